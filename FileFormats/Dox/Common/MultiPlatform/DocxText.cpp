@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <cctype>
+#include <cmath>
 #include <cstring>
 
 #include "DocxBody.h"
@@ -289,7 +290,32 @@ int PageBreak(void*, DocxDocument* d) {
   return VK_SUCCESS;
 }
 
-double NextTabStop(void*, DocxDocument*, DocxParaProps*, int32_t*, int32_t*, double, double x) { return x; }
+// A tab while lines are broken: the line continues at the next stop.
+double NextTabStop(void*, DocxDocument* d, DocxParaProps* para, int32_t* kind, int32_t* defaultUsed, double,
+                   double x) {
+  if (!d || !para) return x;
+  DocxParaLayout& layout = d->para;
+  if (!layout.tail) {
+    if (!NewLine(&layout, AvailableWidth(d, para, true))) return x;
+    RaiseHeight(d, layout.tail, d->currentRun);
+  }
+  DocxTextLine* line = layout.tail;
+  double start = para->indentLeft;
+  if (line->lineNumber == 1) {
+    if (para->firstLineKind == 2) start -= para->indentHanging;
+    if (para->firstLineKind == 1) start += para->indentFirstLine;
+  }
+  int32_t leader = 0, isDefault = 0;
+  const double stop = DocxText_NextStop(para, d->defaultTab, d->noTabHangingIndent, start, line->usedWidth, &leader,
+                                        &isDefault);
+  if (kind) *kind = leader;
+  if (defaultUsed) *defaultUsed = isDefault;
+  if (stop - start > line->usedWidth) line->usedWidth = stop - start;
+  // The text after a tab may start the next line.
+  line->endsAtBreak = 1;
+  line->breakAfter = line->lastPiece;
+  return x;
+}
 int ApplyTab(void*, DocxDocument*, DocxFlowContext*) { return VK_SUCCESS; }
 int Metrics(void*, DocxDocument* d, DocxRunProps* run, int32_t size, DrawTextMetrics* out) {
   return d && d->GetFontMetrics(run, size, out) ? VK_SUCCESS : VK_ERR_NOT_AVAILABLE;
@@ -414,6 +440,40 @@ int32_t DocxText_FitIndex(const char* text, int32_t start, int32_t end, double l
   }
   if (fitted) *fitted = sum;
   return at;
+}
+
+double DocxText_NextStop(const DocxParaProps* para, double defaultTab, int32_t noHangingStop, double start, double x,
+                         int32_t* leader, int32_t* isDefault) {
+  const double t = start + x;
+  const double hanging = para->firstLineKind == 2 ? para->indentHanging : 0;
+  if (leader) *leader = 0;
+  if (isDefault) *isDefault = 0;
+  const int32_t count = para->tabCount < 0 ? 0 : para->tabCount > kDocxMaxTabStops ? kDocxMaxTabStops : para->tabCount;
+  // Compared at 1e-5: a stop a rounding error beyond x is not beyond it.
+  const int64_t at = static_cast<int64_t>(t * 100000);
+  for (int32_t i = 0; i < count; ++i) {
+    const DocxTabStop& tab = para->tabStops[i];
+    if (tab.fromListLevel || tab.kind == 7) continue;
+    if (static_cast<int64_t>(tab.position * 100000) <= at) continue;
+    if (leader) *leader = tab.fill;
+    if (!noHangingStop && hanging > 0 && hanging + start < tab.position && x < hanging) return hanging + start;
+    const double first = para->firstLineKind == 1 ? para->indentFirstLine : 0;
+    if (first != 0 && t < first && first < tab.position) return first + start;
+    return tab.position;
+  }
+  if (isDefault) *isDefault = 1;
+  double result;
+  if (!(defaultTab > 0) || t < 0) {
+    result = t;
+  } else {
+    const double product = std::ceil((t + 1) / defaultTab) * defaultTab;
+    result = product > 0 ? product + 0.1 : defaultTab;
+  }
+  if (!noHangingStop && hanging > 0) {
+    if (result > hanging && x < hanging) return hanging + start;
+    if (hanging > t) return hanging;
+  }
+  return result;
 }
 
 double DocxText_SpacingGap(double previousAfter, double before, int32_t sumBoth) {

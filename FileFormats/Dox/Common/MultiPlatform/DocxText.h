@@ -10,6 +10,7 @@ struct DocxFlowContext;
 struct DocxParaLayout;
 struct DocxBodyCalls;
 struct DocxRunProps;
+struct DocxParaProps;
 namespace pugi {
 struct xml_node_struct;
 }
@@ -21,6 +22,13 @@ const DocxBodyCalls* DocxText_Calls();
 // lines pass the body's bottom; while rendering, draws the page's lines.
 // 1, -1 memory, -100 cancelled, or a parser failure.
 int DocxText_LayoutParagraph(DocxDocument* document, pugi::xml_node_struct* paragraph, DocxFlowContext* flow);
+
+// The next tab stop after x (relative to the paragraph start x start):
+// explicit stops (compared at 1e-5), the hanging indent as a stop unless
+// noHangingStop, else the default interval. Pixels from the page's text
+// start, like the stops' positions.
+double DocxText_NextStop(const DocxParaProps* para, double defaultTab, int32_t noHangingStop, double start, double x,
+                         int32_t* leader, int32_t* isDefault);
 
 // What is added above a paragraph whose previous one left previousAfter
 // below it: the larger of the two spacings is kept, or both with sumBoth.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DocxLayout.h"
+#include "DocxProps.h"
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
 #include "DocxText.h"
@@ -206,5 +207,36 @@ TEST(DocxTextPages, MatchLibreOfficePageByPage) {
     }
     V_RedirectedClose(file);
     DocxLoadContext::Release(context);
+  }
+}
+
+TEST(DocxTextTabs, NextStopTable) {
+  DocxParaProps para;
+  std::memset(&para, 0, sizeof para);
+  const struct {
+    double stops[2];
+    int32_t stopCount;
+    int32_t indentKind;  // 2 hanging, 1 first line
+    double indent;
+    double start, x;
+    double expected;
+    int32_t isDefault;
+  } cases[] = {
+      {{0, 0}, 0, 0, 0, 0, 100, 192.1, 1},               // default stops of 96 from x 100
+      {{720.000001, 800}, 2, 0, 0, 0, 720.000004, 800, 0}, // not beyond at 1e-5
+      {{300, 0}, 1, 0, 0, 0, 100, 300, 0},               // an explicit stop
+      {{300, 0}, 1, 0, 0, 50, 100, 300, 0},              // stops count from the margin
+      {{300, 0}, 1, 2, 120, 0, 20, 120, 0},              // the hanging indent before the stop
+      {{0, 0}, 0, 0, 0, 0, -5, -5, 1},                   // before the start: stays
+  };
+  for (const auto& c : cases) {
+    para.tabCount = c.stopCount;
+    for (int32_t i = 0; i < c.stopCount; ++i) para.tabStops[i].position = c.stops[i];
+    para.firstLineKind = c.indentKind;
+    para.indentHanging = c.indentKind == 2 ? c.indent : 0;
+    para.indentFirstLine = c.indentKind == 1 ? c.indent : 0;
+    int32_t leader = -1, isDefault = -1;
+    EXPECT_NEAR(DocxText_NextStop(&para, 96, 0, c.start, c.x, &leader, &isDefault), c.expected, 1e-9) << c.x;
+    EXPECT_EQ(isDefault, c.isDefault) << c.x;
   }
 }
