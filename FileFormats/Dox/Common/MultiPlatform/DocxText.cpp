@@ -350,7 +350,10 @@ double SpacedHeight(const DocxDocument* d, const DocxParaProps* para, double hei
     }
     default: {
       const double factor = para->line > 0 && para->line < 240 * 100 ? para->line / 240.0 : 1.0;
-      return height * factor;
+      // Whole twips, as the reference layouts keep them: otherwise a page
+      // of 40 lines loses its last line to a fraction of a pixel.
+      const double twips = std::floor(height * factor / twip + 1e-6);
+      return twips > 0 ? twips * twip : height * factor;
     }
   }
 }
@@ -476,6 +479,18 @@ double DocxText_NextStop(const DocxParaProps* para, double defaultTab, int32_t n
   return result;
 }
 
+int32_t DocxText_WidowBreak(int32_t lineNumber, int32_t lineCount, int32_t firstOnPage) {
+  int32_t at = lineNumber;
+  // No single last line on the next page: one more line goes down with it.
+  if (lineCount - at + 1 == 1 && at > 1) --at;
+  // No single first line at the page end: the paragraph moves whole, unless
+  // it started on this page's top already.
+  const int32_t from = firstOnPage > 0 ? firstOnPage : 1;
+  if (at - from == 1) at = from;
+  if (at <= from && firstOnPage > 0) return lineNumber;  // nothing to gain: break where it overflows
+  return at;
+}
+
 double DocxText_SpacingGap(double previousAfter, double before, int32_t sumBoth) {
   if (previousAfter < 0) previousAfter = 0;
   if (before < 0) before = 0;
@@ -559,6 +574,9 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
   const int32_t index = d->currentElementIndex;
   const bool firstElement = d->rendering && index == page.firstElement;
   const bool lastElement = d->rendering && index == page.lastElement;
+  // The paragraph's first line on the current page; 0 when an earlier
+  // paragraph precedes it there (the whole paragraph may then move).
+  int32_t firstOnPage = pageHasLine ? 0 : 1;
   for (DocxTextLine* line = d->para.head; line; line = line->nextLine) {
     line->lineHeight = SpacedHeight(d, para, line->fontHeight);
     if (d->rendering) {
@@ -569,9 +587,20 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
       d->y += line->lineHeight;
       continue;
     }
-    if (d->paginating && pageHasLine && d->y + line->lineHeight > bottom + 0.01) {
-      status = OpenPageBefore(d, paragraph, line->lineNumber);
+    // The extra height of a proportional rule lies below the text and may
+    // pass the body's bottom; half a pixel absorbs the rounding of metrics.
+    const double extraBelow = para->lineRule == 0 && line->lineHeight > line->fontHeight
+                                  ? line->lineHeight - line->fontHeight
+                                  : 0;
+    if (d->paginating && pageHasLine && d->y + line->lineHeight - extraBelow > bottom + 0.5) {
+      const int32_t breakAt =
+          para->widowControl ? DocxText_WidowBreak(line->lineNumber, d->para.lineCount, firstOnPage) : line->lineNumber;
+      status = OpenPageBefore(d, paragraph, breakAt);
       if (status != VK_SUCCESS) return status;
+      firstOnPage = breakAt;
+      // Lines moved down with the break are placed again at the top.
+      for (DocxTextLine* moved = d->para.head; moved && moved != line; moved = moved->nextLine)
+        if (moved->lineNumber >= breakAt) d->y += moved->lineHeight;
     }
     d->y += line->lineHeight;
     pageHasLine = true;
@@ -579,6 +608,7 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
       status = OpenPageBefore(d, paragraph, line->lineNumber + 1);
       if (status != VK_SUCCESS) return status;
       pageHasLine = false;
+      firstOnPage = line->lineNumber + 1;
     }
   }
   d->y += after;

@@ -30,6 +30,13 @@ int DocxText_LayoutParagraph(DocxDocument* document, pugi::xml_node_struct* para
 double DocxText_NextStop(const DocxParaProps* para, double defaultTab, int32_t noHangingStop, double start, double x,
                          int32_t* leader, int32_t* isDefault);
 
+// Under widow control, the line number (of lineCount) before which a page
+// break that would fall before lineNumber goes instead: never one line
+// alone at either side. firstOnPage is the paragraph's first line on the
+// page (0: it starts below other content there); a paragraph already at the
+// page's top breaks where it overflows.
+int32_t DocxText_WidowBreak(int32_t lineNumber, int32_t lineCount, int32_t firstOnPage);
+
 // What is added above a paragraph whose previous one left previousAfter
 // below it: the larger of the two spacings is kept, or both with sumBoth.
 double DocxText_SpacingGap(double previousAfter, double before, int32_t sumBoth);

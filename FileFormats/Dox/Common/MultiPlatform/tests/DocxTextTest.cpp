@@ -177,9 +177,9 @@ TEST(DocxTextSpacing, LargerOfTheTwoOrBothUnderTheCompatibilitySetting) {
 // Page count and blurred similarity of every page against LibreOffice's PDF.
 TEST(DocxTextPages, MatchLibreOfficePageByPage) {
   const std::string dir = docx_text_test::TextFixtureDir();
-  for (const char* name : {"text", "breaks"}) {
+  for (const char* name : {"text", "breaks", "widow37", "widow40"}) {
     const std::vector<std::string> pages = docx_text_test::ReadLines(dir + "/" + name + ".pages");
-    ASSERT_GE(pages.size(), 3u) << name;
+    ASSERT_GE(pages.size(), 2u) << name;
     const std::string path = dir + "/" + name + ".docx";
     DocxLoadContext* context = DocxLoadContext::New();
     ASSERT_NE(context, nullptr);
@@ -239,4 +239,20 @@ TEST(DocxTextTabs, NextStopTable) {
     EXPECT_NEAR(DocxText_NextStop(&para, 96, 0, c.start, c.x, &leader, &isDefault), c.expected, 1e-9) << c.x;
     EXPECT_EQ(isDefault, c.isDefault) << c.x;
   }
+}
+
+TEST(DocxTextWidows, BreakTable) {
+  const struct {
+    int32_t lineNumber, lineCount, firstOnPage, expected;
+  } cases[] = {
+      {2, 5, 0, 1},  // one line would stay behind: the paragraph moves whole
+      {5, 5, 0, 4},  // one line would go alone: one more goes with it
+      {3, 3, 0, 1},  // three lines: two and one become none and three
+      {3, 5, 0, 3},  // two and three: as it falls
+      {2, 5, 1, 2},  // at the page's top already: nothing to gain by moving
+      {9, 20, 7, 9}, // a long paragraph continued from the page before
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DocxText_WidowBreak(c.lineNumber, c.lineCount, c.firstOnPage), c.expected)
+        << c.lineNumber << "/" << c.lineCount << " from " << c.firstOnPage;
 }
