@@ -323,14 +323,9 @@ int Metrics(void*, DocxDocument* d, DocxRunProps* run, int32_t size, DrawTextMet
 int DocumentNothing(void*, DocxDocument*) { return VK_SUCCESS; }
 int ModeNothing(void*, DocxDocument*, int32_t) { return VK_SUCCESS; }
 int CollectNothing(void*, DocxDocument*, int32_t, int32_t) { return VK_SUCCESS; }
-int RunsOf(void*, DocxDocument* d, DocxNode node, DocxFlowContext* flow) {
-  int result = VK_SUCCESS;
-  for (pugi::xml_node element(node); element; element = element.next_sibling()) {
-    if (std::strcmp(element.name(), "w:r") != 0) continue;
-    result = DocxParser_ParseRun(d, element.first_child().internal_object(), flow, d->currentRun, 0);
-    if (result == kCancelled) return result;
-  }
-  return result;
+// Inserted text: the same walk of the runs as the builder road's.
+int RunsOf(void* user, DocxDocument* d, DocxNode node, DocxFlowContext* flow) {
+  return DocxBody_DrawNothingCalls()->LayoutRunsOf(user, d, node, flow);
 }
 int DrawingNothing(void*, DocxDocument*, DocxNode, DocxFlowContext*, int32_t) { return VK_SUCCESS; }
 int ShapesNothing(void*, DocxDocument*, DocxNode, DocxFlowContext*, int32_t, int32_t, int32_t) { return VK_SUCCESS; }

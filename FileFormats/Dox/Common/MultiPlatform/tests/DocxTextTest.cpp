@@ -256,3 +256,47 @@ TEST(DocxTextWidows, BreakTable) {
     EXPECT_EQ(DocxText_WidowBreak(c.lineNumber, c.lineCount, c.firstOnPage), c.expected)
         << c.lineNumber << "/" << c.lineCount << " from " << c.firstOnPage;
 }
+
+namespace docx_text_test {
+int CancelAfterCount(int32_t, void* user) {
+  auto* left = static_cast<int*>(user);
+  return --*left > 0 ? 1 : VK_ERR_USER_ABORT;
+}
+}  // namespace docx_text_test
+
+// Hostile sizes, spacings, indents, tabs and bytes load and render every
+// page; a cancel from the status callback at any point is a clean failure.
+TEST(DocxTextBadInput, HostileParagraphsRenderAndCancelCleanly) {
+  const std::string path = docx_text_test::TextFixtureDir() + "/hostile.docx";
+  RenderSettings settings{};
+  settings.uStructSize = sizeof settings;
+  {
+    DocxLoadContext* context = DocxLoadContext::New();
+    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+    ASSERT_NE(file, -1);
+    ASSERT_EQ(DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr), VK_SUCCESS);
+    // An indent wider than the page puts one character on each line: many
+    // pages, but bounded.
+    EXPECT_GT(context->pageCount, 3);
+    EXPECT_LT(context->pageCount, 200);
+    for (int32_t page = 1; page <= context->pageCount; ++page) {
+      BITMAPHANDLE bitmap;
+      std::memset(&bitmap, 0, sizeof bitmap);
+      FilterLoadRecord load{};
+      ASSERT_EQ(DocxRenderPage(file, &load, &bitmap, page, context, &settings), VK_SUCCESS) << page;
+      V_FreeBitmap(&bitmap);
+    }
+    V_RedirectedClose(file);
+    DocxLoadContext::Release(context);
+  }
+  for (int stop : {1, 2, 3, 5, 20, 60}) {
+    DocxLoadContext* context = DocxLoadContext::New();
+    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+    int left = stop;
+    StatusCallbackRecord status{0, docx_text_test::CancelAfterCount, &left};
+    EXPECT_EQ(DocxDocument_Load(file, context, &settings, nullptr, &status, nullptr), VK_ERR_USER_ABORT) << stop;
+    EXPECT_EQ(context->pageCount, 0) << stop;
+    V_RedirectedClose(file);
+    DocxLoadContext::Release(context);
+  }
+}
