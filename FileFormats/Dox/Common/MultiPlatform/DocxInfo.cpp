@@ -15,6 +15,7 @@
 #include "DocxPageItems.h"
 #include "DocxProps.h"
 #include "DocxSection.h"
+#include "DocxText.h"
 #include "DocxSettings.h"
 #include "DocxStyle.h"
 #include "DocxUnZip.h"
@@ -233,6 +234,7 @@ int LayoutElement(DocxDocument* document, const pugi::xml_node& element, DocxFlo
   std::memset(flow, 0, sizeof *flow);
   const char* name = element.name();
   if (document->builder) return EmitElement(document, element, flow, 0);
+  if (std::strcmp(name, "w:p") == 0) return DocxText_LayoutParagraph(document, element.internal_object(), flow);
   if (std::strcmp(name, "w:pict") == 0 || std::strcmp(name, "w:ins") == 0) flow->drawObjectsNow = 1;
   return Docx_IgnoreElement(document, element);
 }
@@ -316,6 +318,7 @@ void DocxDocument::FreeLayoutResources() {
   anchoredObjectCount = 0;
   V_LocalFree(pendingText, VK_SRC);
   pendingText = nullptr;
+  DocxText_FreeLines(&para);
 }
 
 void DocxDocument::ReleaseLoadState(DocxDocument* document) {
@@ -520,6 +523,8 @@ int32_t DocxDocument::LayoutBody(DocxLoadContext* context) {
   }
   DocxSection_SetPageMargins(this, pageNumber, displayPageNumber);
   areaOffsetY = headerBlockHeight;
+  y = headerBlockHeight;
+  spacingDebt = 0;
   areaKind = 0;
   if (paginating) {
     status = CollectShapeTypes(context);

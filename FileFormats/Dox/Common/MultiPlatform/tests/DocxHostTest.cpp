@@ -120,7 +120,8 @@ TEST(DocxHost, ProtectedPackagesThroughThePluginExports) {
       call.record.Password = &right;
       ASSERT_EQ(info(&call.record), VK_SUCCESS) << name;
       EXPECT_EQ(call.info.Format, VK_FMT_DOCX);
-      EXPECT_EQ(call.info.TotalPages, 1);
+      // 300 paragraphs: LibreOffice's PDF of the unprotected copy has three pages.
+      EXPECT_EQ(call.info.TotalPages, 3);
       EXPECT_GT(call.info.Width, 0);
       DocxLoadCall page(path, &call.slot);
       page.record.Password = &right;

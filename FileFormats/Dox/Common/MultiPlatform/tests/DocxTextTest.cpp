@@ -1,0 +1,346 @@
+// Text lines of the body layout: character fitting, and pages against
+// LibreOffice's PDF of the same python-docx fixture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DocxLayout.h"
+#include "DocxProps.h"
+#include "DocxStructs.h"
+#include "DocxTestSupport.h"
+#include "DocxText.h"
+#include "vkbitmap.h"
+#include "vkfil.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+namespace docx_text_test {
+
+// Every character 10 wide.
+double TenEach(void*, const char*, int32_t) { return 10; }
+
+struct FitCase {
+  const char* text;
+  double limit;
+  int32_t expected;
+};
+
+std::string TextFixtureDir() {
+  static std::string dir;
+  if (dir.empty()) {
+    dir = ::testing::TempDir() + "/docx_text_fixtures";
+    const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_text_fixtures.py";
+    DocxTest_Run(DocxTest_Python() + " " + script + " " + dir);
+  }
+  return dir;
+}
+
+struct GreyPage {
+  int32_t width = 0, height = 0;
+  std::vector<double> pixels;
+};
+
+// A binary PGM (P5, maxval 255) as pdftoppm writes it.
+GreyPage ReadPgm(const std::string& path) {
+  GreyPage page;
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  in >> magic >> page.width >> page.height >> maxval;
+  in.get();
+  if (magic != "P5" || maxval != 255 || page.width <= 0 || page.height <= 0) return GreyPage{};
+  std::vector<unsigned char> bytes(static_cast<size_t>(page.width) * page.height);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  page.pixels.assign(bytes.begin(), bytes.end());
+  return page;
+}
+
+GreyPage GreyOf(const BITMAPHANDLE& bitmap) {
+  GreyPage page;
+  page.width = bitmap.Width;
+  page.height = bitmap.Height;
+  std::vector<uint8_t> row(bitmap.BytesPerLine);
+  const int32_t step = bitmap.BitsPerPixel / 8;
+  for (int32_t y = 0; y < bitmap.Height; ++y) {
+    V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
+    for (int32_t x = 0; x < bitmap.Width; ++x) {
+      const uint8_t* p = row.data() + static_cast<size_t>(x) * step;
+      page.pixels.push_back(0.114 * p[0] + 0.587 * p[1] + 0.299 * p[2]);
+    }
+  }
+  return page;
+}
+
+// Separable Gaussian blur, sigma 2 (radius 6).
+void Blur(GreyPage* page) {
+  double kernel[13], sum = 0;
+  for (int i = -6; i <= 6; ++i) sum += kernel[i + 6] = std::exp(-(i * i) / 8.0);
+  for (double& k : kernel) k /= sum;
+  const int32_t w = page->width, h = page->height;
+  std::vector<double> tmp(page->pixels.size());
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      double v = 0;
+      for (int i = -6; i <= 6; ++i) v += kernel[i + 6] * page->pixels[y * w + std::min(std::max(x + i, 0), w - 1)];
+      tmp[y * w + x] = v;
+    }
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      double v = 0;
+      for (int i = -6; i <= 6; ++i) v += kernel[i + 6] * tmp[std::min(std::max(y + i, 0), h - 1) * w + x];
+      page->pixels[y * w + x] = v;
+    }
+}
+
+// Mean SSIM over 7 x 7 windows (stride 3) of two equally sized pages.
+double MeanSsim(const GreyPage& a, const GreyPage& b) {
+  const double c1 = 6.5025, c2 = 58.5225;
+  double total = 0;
+  int64_t windows = 0;
+  for (int32_t y = 0; y + 7 <= a.height; y += 3)
+    for (int32_t x = 0; x + 7 <= a.width; x += 3) {
+      double ma = 0, mb = 0;
+      for (int j = 0; j < 7; ++j)
+        for (int i = 0; i < 7; ++i) {
+          ma += a.pixels[(y + j) * a.width + x + i];
+          mb += b.pixels[(y + j) * b.width + x + i];
+        }
+      ma /= 49;
+      mb /= 49;
+      double va = 0, vb = 0, cov = 0;
+      for (int j = 0; j < 7; ++j)
+        for (int i = 0; i < 7; ++i) {
+          const double da = a.pixels[(y + j) * a.width + x + i] - ma, db = b.pixels[(y + j) * b.width + x + i] - mb;
+          va += da * da;
+          vb += db * db;
+          cov += da * db;
+        }
+      va /= 48;
+      vb /= 48;
+      cov /= 48;
+      total += ((2 * ma * mb + c1) * (2 * cov + c2)) / ((ma * ma + mb * mb + c1) * (va + vb + c2));
+      ++windows;
+    }
+  return windows ? total / windows : 0;
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace docx_text_test
+
+using docx_text_test::FitCase;
+
+TEST(DocxTextFit, TakesWholeCharactersAndAtLeastOne) {
+  const FitCase cases[] = {
+      {"abcdef", 35, 3},              // three fit
+      {"abcdef", 5, 1},               // nothing fits: one character, not two
+      {"\xC3\xA9" "abc", 5, 2},       // a two-byte first character whole
+      {"\xF0\x9F\x98\x80" "a", 5, 4}, // a four-byte one
+      {"\xFF" "abc", 5, 1},           // an invalid byte counts one
+      {"ab", 1000, 2},                // all of it
+  };
+  for (const FitCase& c : cases) {
+    double fitted = -1;
+    const int32_t end = static_cast<int32_t>(std::strlen(c.text));
+    EXPECT_EQ(DocxText_FitIndex(c.text, 0, end, c.limit, docx_text_test::TenEach, nullptr, &fitted), c.expected)
+        << c.text << " " << c.limit;
+    EXPECT_GT(fitted, 0);
+  }
+}
+
+TEST(DocxTextSpacing, LargerOfTheTwoOrBothUnderTheCompatibilitySetting) {
+  const struct {
+    double after, before;
+    int32_t sumBoth;
+    double gap;
+  } cases[] = {
+      {25, 12.5, 0, 0},     // 12 pt after, 6 pt before: 12 pt in all
+      {25, 12.5, 1, 12.5},  // under w:doNotUseHTMLParagraphAutoSpacing: 18 pt
+      {12.5, 25, 0, 12.5},  // the larger before adds its excess
+      {-5, 10, 0, 10},      // negative spacing counts as none
+  };
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(DocxText_SpacingGap(c.after, c.before, c.sumBoth), c.gap) << c.after << " " << c.before;
+}
+
+// Page count and blurred similarity of every page against LibreOffice's PDF.
+TEST(DocxTextPages, MatchLibreOfficePageByPage) {
+  const std::string dir = docx_text_test::TextFixtureDir();
+  for (const char* name : {"text", "breaks", "widow37", "widow40"}) {
+    const std::vector<std::string> pages = docx_text_test::ReadLines(dir + "/" + name + ".pages");
+    ASSERT_GE(pages.size(), 2u) << name;
+    const std::string path = dir + "/" + name + ".docx";
+    DocxLoadContext* context = DocxLoadContext::New();
+    ASSERT_NE(context, nullptr);
+    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+    ASSERT_NE(file, -1);
+    RenderSettings settings{};
+    settings.uStructSize = sizeof settings;
+    ASSERT_EQ(DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr), VK_SUCCESS) << name;
+    EXPECT_EQ(context->pageCount, static_cast<int32_t>(pages.size())) << name;
+    const int32_t count = std::min(context->pageCount, static_cast<int32_t>(pages.size()));
+    for (int32_t page = 1; page <= count; ++page) {
+      BITMAPHANDLE bitmap;
+      std::memset(&bitmap, 0, sizeof bitmap);
+      FilterLoadRecord load{};
+      ASSERT_EQ(DocxRenderPage(file, &load, &bitmap, page, context, &settings), VK_SUCCESS) << name << page;
+      docx_text_test::GreyPage ours = docx_text_test::GreyOf(bitmap);
+      V_FreeBitmap(&bitmap);
+      docx_text_test::GreyPage theirs =
+          docx_text_test::ReadPgm(dir + "/" + name + "-" + std::to_string(page) + ".pgm");
+      ASSERT_EQ(ours.width, theirs.width) << name << page;
+      ASSERT_EQ(ours.height, theirs.height) << name << page;
+      docx_text_test::Blur(&ours);
+      docx_text_test::Blur(&theirs);
+      EXPECT_GE(docx_text_test::MeanSsim(ours, theirs), 0.9) << name << " page " << page;
+    }
+    V_RedirectedClose(file);
+    DocxLoadContext::Release(context);
+  }
+}
+
+TEST(DocxTextTabs, NextStopTable) {
+  DocxParaProps para;
+  std::memset(&para, 0, sizeof para);
+  const struct {
+    double stops[2];
+    int32_t stopCount;
+    int32_t indentKind;  // 2 hanging, 1 first line
+    double indent;
+    double start, x;
+    double expected;
+    int32_t isDefault;
+  } cases[] = {
+      {{0, 0}, 0, 0, 0, 0, 100, 192.1, 1},               // default stops of 96 from x 100
+      {{720.000001, 800}, 2, 0, 0, 0, 720.000004, 800, 0}, // not beyond at 1e-5
+      {{300, 0}, 1, 0, 0, 0, 100, 300, 0},               // an explicit stop
+      {{300, 0}, 1, 0, 0, 50, 100, 300, 0},              // stops count from the margin
+      {{300, 0}, 1, 2, 120, 0, 20, 120, 0},              // the hanging indent before the stop
+      {{0, 0}, 0, 0, 0, 0, -5, -5, 1},                   // before the start: stays
+  };
+  for (const auto& c : cases) {
+    para.tabCount = c.stopCount;
+    for (int32_t i = 0; i < c.stopCount; ++i) para.tabStops[i].position = c.stops[i];
+    para.firstLineKind = c.indentKind;
+    para.indentHanging = c.indentKind == 2 ? c.indent : 0;
+    para.indentFirstLine = c.indentKind == 1 ? c.indent : 0;
+    int32_t leader = -1, isDefault = -1;
+    EXPECT_NEAR(DocxText_NextStop(&para, 96, 0, c.start, c.x, &leader, &isDefault), c.expected, 1e-9) << c.x;
+    EXPECT_EQ(isDefault, c.isDefault) << c.x;
+  }
+}
+
+TEST(DocxTextWidows, BreakTable) {
+  const struct {
+    int32_t lineNumber, lineCount, firstOnPage, expected;
+  } cases[] = {
+      {2, 5, 0, 1},  // one line would stay behind: the paragraph moves whole
+      {5, 5, 0, 4},  // one line would go alone: one more goes with it
+      {3, 3, 0, 1},  // three lines: two and one become none and three
+      {3, 5, 0, 3},  // two and three: as it falls
+      {2, 5, 1, 2},  // at the page's top already: nothing to gain by moving
+      {9, 20, 7, 9}, // a long paragraph continued from the page before
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DocxText_WidowBreak(c.lineNumber, c.lineCount, c.firstOnPage), c.expected)
+        << c.lineNumber << "/" << c.lineCount << " from " << c.firstOnPage;
+}
+
+namespace docx_text_test {
+int CancelAfterCount(int32_t, void* user) {
+  auto* left = static_cast<int*>(user);
+  return --*left > 0 ? 1 : VK_ERR_USER_ABORT;
+}
+}  // namespace docx_text_test
+
+// Hostile sizes, spacings, indents, tabs and bytes load and render every
+// page; a cancel from the status callback at any point is a clean failure.
+TEST(DocxTextBadInput, HostileParagraphsRenderAndCancelCleanly) {
+  const std::string path = docx_text_test::TextFixtureDir() + "/hostile.docx";
+  RenderSettings settings{};
+  settings.uStructSize = sizeof settings;
+  {
+    DocxLoadContext* context = DocxLoadContext::New();
+    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+    ASSERT_NE(file, -1);
+    ASSERT_EQ(DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr), VK_SUCCESS);
+    // An indent wider than the page puts one character on each line: many
+    // pages, but bounded.
+    EXPECT_GT(context->pageCount, 3);
+    EXPECT_LT(context->pageCount, 200);
+    for (int32_t page = 1; page <= context->pageCount; ++page) {
+      BITMAPHANDLE bitmap;
+      std::memset(&bitmap, 0, sizeof bitmap);
+      FilterLoadRecord load{};
+      ASSERT_EQ(DocxRenderPage(file, &load, &bitmap, page, context, &settings), VK_SUCCESS) << page;
+      V_FreeBitmap(&bitmap);
+    }
+    V_RedirectedClose(file);
+    DocxLoadContext::Release(context);
+  }
+  for (int stop : {1, 2, 3, 5, 20, 60}) {
+    DocxLoadContext* context = DocxLoadContext::New();
+    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+    int left = stop;
+    StatusCallbackRecord status{0, docx_text_test::CancelAfterCount, &left};
+    EXPECT_EQ(DocxDocument_Load(file, context, &settings, nullptr, &status, nullptr), VK_ERR_USER_ABORT) << stop;
+    EXPECT_EQ(context->pageCount, 0) << stop;
+    V_RedirectedClose(file);
+    DocxLoadContext::Release(context);
+  }
+}
+
+// Eight threads render every page of one loaded fixture at once: the same
+// pixels as one thread (run under ThreadSanitizer too).
+TEST(DocxTextPages, EightThreadsRenderTheSamePages) {
+  const std::string path = docx_text_test::TextFixtureDir() + "/breaks.docx";
+  RenderSettings settings{};
+  settings.uStructSize = sizeof settings;
+  DocxLoadContext* context = DocxLoadContext::New();
+  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+  ASSERT_NE(file, -1);
+  ASSERT_EQ(DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr), VK_SUCCESS);
+  V_RedirectedClose(file);
+  const int32_t count = context->pageCount;
+  auto renderAll = [&](std::vector<std::vector<double>>* out) {
+    VKRHANDLE own = V_RedirectedOpenA(path.c_str(), 0, 256);
+    for (int32_t page = 1; page <= count; ++page) {
+      BITMAPHANDLE bitmap;
+      std::memset(&bitmap, 0, sizeof bitmap);
+      FilterLoadRecord load{};
+      if (DocxRenderPage(own, &load, &bitmap, page, context, &settings) != VK_SUCCESS) {
+        out->push_back({});
+        continue;
+      }
+      out->push_back(docx_text_test::GreyOf(bitmap).pixels);
+      V_FreeBitmap(&bitmap);
+    }
+    V_RedirectedClose(own);
+  };
+  std::vector<std::vector<double>> single;
+  renderAll(&single);
+  std::vector<std::vector<std::vector<double>>> results(8);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) threads.emplace_back([&, i] { renderAll(&results[i]); });
+  for (auto& thread : threads) thread.join();
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_EQ(results[i].size(), single.size()) << i;
+    for (size_t page = 0; page < single.size(); ++page) {
+      EXPECT_FALSE(single[page].empty()) << page;
+      EXPECT_TRUE(results[i][page] == single[page]) << "thread " << i << " page " << page + 1;
+    }
+  }
+  DocxLoadContext::Release(context);
+}
