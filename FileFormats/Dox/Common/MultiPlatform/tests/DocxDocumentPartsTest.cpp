@@ -23,6 +23,7 @@
 #include "DocxSettings.h"
 #include "DocxStructs.h"
 #include "DocxStyle.h"
+#include "DocxOpenPackage.h"
 #include "DocxTestSupport.h"
 #include "DocxUnZip.h"
 #include "DocxXml.h"
@@ -79,16 +80,7 @@ struct PackageDocument {
   // An existing package, left in place.
   explicit PackageDocument(const char* existing) { Open(existing); }
   void Open(const std::string& package) {
-    file = V_RedirectedOpenA(package.c_str(), 0, 256);
-    EXPECT_NE(file, -1);
-    EXPECT_EQ(DocxUnZip_ReadDirectory(file, &context->package, nullptr, nullptr), VK_SUCCESS);
-    document->hostFile = file;
-    document->resolution = 150;
-    document->UseLoadContext(context);
-    Docx_OpenPart(document, &context->mainPart, "word/document.xml");
-    if (context->mainPart.xmlPart && context->mainPart.xmlPart->loadStatus == kDocxPartLoaded)
-      context->mainPart.root = context->mainPart.xmlPart->xml->child("w:document").internal_object();
-    EXPECT_EQ(document->MakePropertyRecords(), 1);
+    file = DocxTest_OpenMainPart(document, context, package);
     document->sections = &sections;
   }
   ~PackageDocument() {

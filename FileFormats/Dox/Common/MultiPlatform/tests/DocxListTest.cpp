@@ -24,6 +24,7 @@
 #include "DocxSection.h"
 #include "DocxStructs.h"
 #include "DocxStyle.h"
+#include "DocxOpenPackage.h"
 #include "DocxTestSupport.h"
 #include "DocxUnZip.h"
 #include "DocxXml.h"
@@ -97,16 +98,7 @@ struct ListTestDocument {
   int loadStatus = 0;
 
   explicit ListTestDocument(const std::string& package) {
-    file = V_RedirectedOpenA(package.c_str(), 0, 256);
-    EXPECT_NE(file, -1);
-    EXPECT_EQ(DocxUnZip_ReadDirectory(file, &context->package, nullptr, nullptr), VK_SUCCESS);
-    document->hostFile = file;
-    document->resolution = 150;
-    document->UseLoadContext(context);
-    Docx_OpenPart(document, &context->mainPart, "word/document.xml");
-    if (context->mainPart.xmlPart && context->mainPart.xmlPart->loadStatus == kDocxPartLoaded)
-      context->mainPart.root = context->mainPart.xmlPart->xml->child("w:document").internal_object();
-    EXPECT_EQ(document->MakePropertyRecords(), 1);
+    file = DocxTest_OpenMainPart(document, context, package);
     document->sections = &sections;
     document->paginating = document->measuring = 1;
     document->reader.body = &calls;
