@@ -13,7 +13,6 @@ class xml_node;
 }
 struct XlsxSheet;
 struct XlsxWorkbook;
-struct XlsbRecordTable;
 
 // No sheet holds more ranges in one `sqref` than this; the rest are not kept.
 constexpr size_t kXlsxMaxCfRanges = 1 << 20;
@@ -32,15 +31,5 @@ int XlsxConditionalFormat_Read(VuviVodurezeduzov::XlsxCfBlock* format, const pug
 // Binary sheets are read by the binary reader (no formats here).
 int XlsxSheet_ReadConditionalFormats(XlsxSheet* sheet, XlsxWorkbook* workbook,
                                      std::vector<VuviVodurezeduzov::XlsxCfBlock>* list);
-
-// Binary sheets, built with the binary reader (Xlsb/): the format whose
-// BrtBeginConditionalFormatting is at *index, and one rule of it relative to
-// the format's first range; *index ends past the record read. The range
-// count's payload size 12 + 16 n is taken in 64 bits (-9 when it does not
-// match the payload).
-int XlsxConditionalFormat_ReadXlsb(VuviVodurezeduzov::XlsxCfBlock* format, XlsxWorkbook* workbook,
-                                   XlsbRecordTable* records, int32_t* index);
-int XlsxCfRule_ReadXlsb(VuviVodurezeduzov::XlsxCfRule* rule, XlsxWorkbook* workbook, XlsbRecordTable* records,
-                        const VuviVodurezeduzov::XlsxCfRange* base, int32_t* index);
 
 #endif
