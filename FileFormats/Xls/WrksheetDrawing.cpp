@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "Wrksheet.h"
 #include "vkkrn_memory.h"
@@ -53,6 +54,27 @@ int PushFrame(XlsDrawing* d, uint64_t length) {
     d->frameCapacity = grown;
   }
   d->frames[d->frameCount++] = XlsGroupFrame{nullptr, length, 0};
+  return VK_SUCCESS;
+}
+
+// Some writers count fewer shapes in the FDG than they store (LibreOffice
+// leaves group shapes out): the array grows up to what the records can hold.
+static_assert(std::is_trivially_copyable<XlsShape>::value, "shapes move as bytes");
+int GrowShapes(XlsDrawing* d, int64_t maxShapes) {
+  if (d->capacity >= maxShapes) return VK_ERR_INVALID_PARAMETER;
+  const int64_t wanted = std::min<int64_t>(maxShapes, std::max<int64_t>(8, int64_t{d->capacity} * 2));
+  auto* shapes = static_cast<XlsShape*>(V_LocalAlloc(static_cast<size_t>(wanted), sizeof(XlsShape), __LINE__, __FILE__));
+  if (!shapes) return VK_ERR_NO_MEMORY;
+  for (int64_t i = 0; i < wanted; ++i) new (&shapes[i]) XlsShape();
+  if (d->shapes) {
+    std::memcpy(static_cast<void*>(shapes), d->shapes, sizeof(XlsShape) * static_cast<size_t>(d->capacity));
+    // Open group frames point into the array.
+    for (int32_t f = 0; f < d->frameCount; ++f)
+      if (d->frames[f].group) d->frames[f].group = shapes + (d->frames[f].group - d->shapes);
+    V_LocalFree(d->shapes, __LINE__, __FILE__);
+  }
+  d->shapes = shapes;
+  d->capacity = static_cast<int32_t>(wanted);
   return VK_SUCCESS;
 }
 
@@ -243,6 +265,10 @@ int XlsReadOfficeArt(XlsDrawing* d, VKRHANDLE s, const BiffHeader& header, int64
           if (!d->fdgSeen) {
             status = VK_ERR_FORMAT;
             break;
+          }
+          if (d->current + 1 >= d->capacity) {
+            status = wdr::GrowShapes(d, maxShapes);
+            if (status != VK_SUCCESS) break;
           }
           ++d->current;
           if (XlsShape* group = wdr::TopGroup(d)) ++group->childCount;

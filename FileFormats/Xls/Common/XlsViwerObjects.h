@@ -87,10 +87,12 @@ int32_t XlsView_PictureBrightness(int32_t brightness);
 // A shape's client anchor in sheet pixels: 1, or 0 (empty rectangle) for a
 // shape without anchor or a sheet without geometry; -13 null argument.
 int XlsView_ShapeRect(const XlsSheet* sheet, const XlsShape* shape, XlsObjectRect* rect);
-// A text box's text laid out and drawn clipped to the rectangle.
+// A text box's text laid out and drawn clipped to the rectangle (in one
+// font when fontOverride is given).
 struct XlsTextBox;
+struct DrawFontDesc;
 int XlsView_DrawTextBox(const XlsWorkbook* workbook, double scale, vkdrw::Engine* engine, const XlsTextBox* text,
-                        const XlsObjectRect* rect);
+                        const XlsObjectRect* rect, const DrawFontDesc* fontOverride = nullptr);
 // The painter of a shape's object (chart, button, picture, check box,
 // option button, combo box) in the rectangle, then its text; other shapes
 // draw only their text.

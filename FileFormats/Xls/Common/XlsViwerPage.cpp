@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Common/XlsViwer.h"
+#include "Common/XlsViwerShapeStyle.h"
 #include "DrawObjects.h"
 #include "DrawPicture.h"
 #include "FilterContract.h"
@@ -19,11 +20,6 @@
 #include "vkkrn_memory.h"
 #include "vkmatrix.h"
 #include "vkstatus.h"
-
-// Drawn by the object painters when they are linked in (text boxes,
-// controls, pictures, charts); without them a page shows its cells alone.
-extern "C++" int XlsView_DrawSheetObjects(const XlsWorkbook* workbook, vkdrw::Engine* engine) __attribute__((weak));
-extern "C++" int XlsView_DrawChartSheet(const XlsWorkbook* workbook, vkdrw::Engine* engine) __attribute__((weak));
 
 namespace xls_view_page_detail {
 
@@ -286,13 +282,13 @@ int XlsView_PaintPage(XlsWorkbook* wb, int32_t outputWidth, int32_t outputHeight
   }
   if (status == VK_SUCCESS) status = XlsCallStatusCallback(wb);
   if (status == VK_SUCCESS && sheet->kind == 2) {
-    if (sheet->chart && XlsView_DrawChartSheet) status = XlsView_DrawChartSheet(wb, engine);
+    if (sheet->chart) status = XlsView_DrawChartSheet(wb, engine);
   } else if (status == VK_SUCCESS) {
     if (wb->gridLines && sheet->geometry) status = d::DrawGridLines(wb, sheet, engine);
     if (status == VK_SUCCESS) status = XlsCallStatusCallback(wb);
     if (status == VK_SUCCESS) status = XlsView_DrawTableStyles(wb, engine);
     if (status == VK_SUCCESS) status = XlsView_PaintCells(wb, engine);
-    if (status == VK_SUCCESS && XlsView_DrawSheetObjects) status = XlsView_DrawSheetObjects(wb, engine);
+    if (status == VK_SUCCESS) status = XlsView_DrawSheetObjects(wb, engine);
   }
   engine->ResetTransform();
   DrawObjs_EndDrawingHook(engine);

@@ -48,12 +48,12 @@ int XlsView_ShapeRect(const XlsSheet* sheet, const XlsShape* shape, XlsObjectRec
 }
 
 int XlsView_DrawTextBox(const XlsWorkbook* workbook, double scale, vkdrw::Engine* engine, const XlsTextBox* text,
-                        const XlsObjectRect* rect) {
+                        const XlsObjectRect* rect, const DrawFontDesc* fontOverride) {
   if (!workbook || !engine || !text || !rect) return VK_ERR_INVALID_PARAMETER;
   if (!text->text || !(rect->width > 0) || !(rect->height > 0)) return VK_SUCCESS;
   try {
     XlsShapeTextLines lines;
-    int status = XlsView_WrapShapeText(workbook, scale, text, rect, &lines, nullptr);
+    int status = XlsView_WrapShapeText(workbook, scale, text, rect, &lines, fontOverride);
     if (status != VK_SUCCESS) return status;
     const uint64_t state = engine->SaveState();
     const vkdrw::RectD clip{rect->x, rect->y, rect->width, rect->height};

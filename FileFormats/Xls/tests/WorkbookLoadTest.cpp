@@ -1122,7 +1122,9 @@ TEST(XlsWorkbookLoadHostile, DrawingRecords) {
     int32_t shapes;
   } cases[] = {
       {"FDG of 3 with 2 shapes", DrawingSheet(drawing(3, 2)), VK_SUCCESS, 3},
-      {"FDG of 2 with 3 shapes", DrawingSheet(drawing(2, 2)), VK_ERR_INVALID_PARAMETER, -1},
+      // LibreOffice counts fewer shapes than it stores: the array grows.
+      {"FDG of 2 with 3 shapes", DrawingSheet(drawing(2, 2)), VK_SUCCESS, 3},
+      {"FDG of 0 with 5 shapes", DrawingSheet(drawing(0, 4)), VK_SUCCESS, 5},
       // Bounded by the bytes of the drawing records: allocated small, loaded.
       {"FDG csp of 2^31", DrawingSheet(drawing(INT32_MAX, 1)), VK_SUCCESS, 2},
       {"group before the FDG", DrawingSheet(Art(0x000F, 0xF002, Art(0x000F, 0xF003, ShapeContainer(0, 0)))),

@@ -1,10 +1,14 @@
 // Pages of the plug-in against LibreOffice's print of the same workbook
-// (fixtures/page.xls and its pages from make_page_fixture.py: margins 0, no
-// header or footer, US Letter at 100 %): the page count, the words each page
-// draws against pdftotext's words of that page, and the blurred similarity
-// of each page against pdftoppm's picture of it at 96 dpi.
+// (margins 0, no header or footer, US Letter at 100 %): fixtures/page.xls
+// and its pages from make_page_fixture.py, fixtures/shapes.xls and its page
+// from make_shapes_fixture.py. The page count, the words each page draws
+// against pdftotext's words of that page, the blurred similarity of each
+// page against pdftoppm's picture of it at 96 dpi, and for the shapes the
+// boxes of the page's ink regions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -48,8 +52,8 @@ RenderSettings LetterAt96() {
 }
 
 // LibreOffice's words of each page (1-based) and its page count.
-int32_t ReferenceWords(std::map<int32_t, std::multiset<std::string>>* words) {
-  std::ifstream in(RoadFixture("page.words.tsv"));
+int32_t ReferenceWords(const std::string& fixture, std::map<int32_t, std::multiset<std::string>>* words) {
+  std::ifstream in(RoadFixture(fixture + ".words.tsv"));
   std::string line;
   int32_t pages = 0;
   while (std::getline(in, line)) {
@@ -82,9 +86,9 @@ struct RoadLoad {
   FilterFileInfo info{};
   FilterLoadOptions options{};
   FilterLoadRecord record{};
-  std::string name = RoadFixture("page.xls");
+  std::string name;
   page_compare::PagePixels page;
-  RoadLoad(int32_t number, vkdrw::Engine* engine) {
+  RoadLoad(const std::string& fixture, int32_t number, vkdrw::Engine* engine) : name(RoadFixture(fixture + ".xls")) {
     V_InitFileInfo(&info);
     options.uStructSize = sizeof options;
     options.PageNumber = number;
@@ -93,6 +97,7 @@ struct RoadLoad {
     record.Options = &options;
     record.Settings = LetterAt96();
     record.Engine = engine;
+    record.LoadFromMemory = V_LoadBitmapMemoryA;  // as the file host hands it over
     record.UserData = this;
     record.Callback = [](FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* row, uint32_t, int32_t, int32_t count,
                          void* user) -> int {
@@ -105,9 +110,44 @@ struct RoadLoad {
   }
 };
 
+// Page n of a fixture as rows, and the words it draws on the host's engine.
+void LoadRoadPage(const std::string& fixture, int32_t n, page_compare::PagePixels* pixels,
+                  std::multiset<std::string>* words) {
+  RoadLoad rows(fixture, n, nullptr);
+  ASSERT_EQ(fltLoad(&rows.record), VK_SUCCESS);
+  *pixels = rows.page;
+  BITMAPHANDLE bitmap{};
+  ASSERT_EQ(
+      V_CreateBitmap(&bitmap, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, 816, 1056, 24, 1, nullptr, 1, nullptr, 0),
+      VK_SUCCESS);
+  vkdrw::Engine* engine = nullptr;
+  ASSERT_EQ(V_Drw_FromBitmap(V_Drw_GetDefaultEngine(), &engine, &bitmap), VK_SUCCESS);
+  {
+    RecordingEngine recorder(engine);
+    RoadLoad drawn(fixture, n, &recorder);
+    EXPECT_EQ(fltLoad(&drawn.record), VK_SUCCESS);
+    EXPECT_EQ(drawn.page.height, 0);  // nothing handed over as rows
+    for (const std::string& call : recorder.With("text '")) {
+      std::istringstream split(call.substr(6, call.rfind("' at ") - 6));
+      for (std::string w; split >> w;) words->insert(w);
+    }
+  }
+  V_Drw_Destroy(engine);
+  V_FreeBitmap(&bitmap);
+}
+
+// A page as a binary PPM where VK_XLS_ROAD_DUMP names a folder (for a look).
+void DumpRoadPage(const std::string& name, const page_compare::PagePixels& page) {
+  const char* dir = std::getenv("VK_XLS_ROAD_DUMP");
+  if (!dir) return;
+  std::ofstream out(std::string(dir) + "/" + name + ".ppm", std::ios::binary);
+  out << "P6\n" << page.width << " " << page.height << "\n255\n";
+  for (size_t i = 0; i + 2 < page.bgr.size(); i += 3) out.put(page.bgr[i + 2]).put(page.bgr[i + 1]).put(page.bgr[i]);
+}
+
 TEST(XlsPluginAgainstLibreOffice, PageCountWordsAndBlurredSimilarity) {
   std::map<int32_t, std::multiset<std::string>> theirWords;
-  const int32_t pages = ReferenceWords(&theirWords);
+  const int32_t pages = ReferenceWords("page", &theirWords);
   ASSERT_EQ(pages, 2);
   {
     FilterFileInfo info{};
@@ -130,36 +170,113 @@ TEST(XlsPluginAgainstLibreOffice, PageCountWordsAndBlurredSimilarity) {
     EXPECT_EQ(info.Height, 1056);
   }
   for (int32_t n = 1; n <= pages; ++n) {
-    RoadLoad rows(n, nullptr);
-    ASSERT_EQ(fltLoad(&rows.record), VK_SUCCESS);
+    page_compare::PagePixels ours;
+    std::multiset<std::string> words;
+    LoadRoadPage("page", n, &ours, &words);
     page_compare::PagePixels theirs;
     ASSERT_EQ(page_compare::LoadReference(RoadFixture("page-" + std::to_string(n) + ".png"), &theirs), VK_SUCCESS);
-    ASSERT_EQ(rows.page.width, theirs.width);
-    ASSERT_EQ(rows.page.height, theirs.height);
-    const double ssim = page_compare::Ssim(rows.page, theirs, 0, 0, theirs.width, theirs.height);
-    // The words our painter draws, recorded on the host's engine.
-    BITMAPHANDLE bitmap{};
-    ASSERT_EQ(
-        V_CreateBitmap(&bitmap, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, 816, 1056, 24, 1, nullptr, 1, nullptr, 0),
-        VK_SUCCESS);
-    vkdrw::Engine* engine = nullptr;
-    ASSERT_EQ(V_Drw_FromBitmap(V_Drw_GetDefaultEngine(), &engine, &bitmap), VK_SUCCESS);
-    RecordingEngine recorder(engine);
-    RoadLoad drawn(n, &recorder);
-    EXPECT_EQ(fltLoad(&drawn.record), VK_SUCCESS);
-    EXPECT_EQ(drawn.page.height, 0);  // nothing handed over as rows
-    std::multiset<std::string> ours;
-    for (const std::string& call : recorder.With("text '")) {
-      std::istringstream words(call.substr(6, call.rfind("' at ") - 6));
-      for (std::string w; words >> w;) ours.insert(w);
-    }
-    V_Drw_Destroy(engine);
-    V_FreeBitmap(&bitmap);
-    const double f1 = BagF1(ours, theirWords[n]);
+    ASSERT_EQ(ours.width, theirs.width);
+    ASSERT_EQ(ours.height, theirs.height);
+    const double ssim = page_compare::Ssim(ours, theirs, 0, 0, theirs.width, theirs.height);
+    const double f1 = BagF1(words, theirWords[n]);
     std::printf("page.xls page %d: blurred similarity %.3f, words F1 %.3f\n", n, ssim, f1);
     EXPECT_GE(ssim, 0.85) << n;
     EXPECT_GE(f1, 0.98) << n;
   }
+}
+
+// Where a page has ink: the boxes of its regions, pixels of ink joined
+// through 4-pixel cells that touch (text lines and outlines stay whole).
+struct RoadInkBox {
+  int32_t x0, y0, x1, y1;
+  int64_t ink;
+};
+
+std::vector<RoadInkBox> InkRegions(const page_compare::PagePixels& page) {
+  constexpr int32_t kCell = 4;
+  const int32_t gw = (page.width + kCell - 1) / kCell, gh = (page.height + kCell - 1) / kCell;
+  std::vector<RoadInkBox> cells(static_cast<size_t>(gw) * gh, RoadInkBox{1 << 30, 1 << 30, -1, -1, 0});
+  for (int32_t y = 0; y < page.height; ++y)
+    for (int32_t x = 0; x < page.width; ++x) {
+      const uint8_t* p = page.At(x, y);
+      if (p[0] >= 215 && p[1] >= 215 && p[2] >= 215) continue;
+      RoadInkBox& c = cells[static_cast<size_t>(y / kCell) * gw + x / kCell];
+      c.x0 = std::min(c.x0, x), c.y0 = std::min(c.y0, y), c.x1 = std::max(c.x1, x), c.y1 = std::max(c.y1, y);
+      ++c.ink;
+    }
+  std::vector<int32_t> seen(cells.size(), 0);
+  std::vector<RoadInkBox> regions;
+  for (size_t start = 0; start < cells.size(); ++start) {
+    if (!cells[start].ink || seen[start]) continue;
+    RoadInkBox box{1 << 30, 1 << 30, -1, -1, 0};
+    std::vector<size_t> todo{start};
+    seen[start] = 1;
+    while (!todo.empty()) {
+      const size_t at = todo.back();
+      todo.pop_back();
+      const RoadInkBox& c = cells[at];
+      box.x0 = std::min(box.x0, c.x0), box.y0 = std::min(box.y0, c.y0);
+      box.x1 = std::max(box.x1, c.x1), box.y1 = std::max(box.y1, c.y1);
+      box.ink += c.ink;
+      const int32_t cx = static_cast<int32_t>(at % gw), cy = static_cast<int32_t>(at / gw);
+      for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+          const int32_t nx = cx + dx, ny = cy + dy;
+          if (nx < 0 || ny < 0 || nx >= gw || ny >= gh) continue;
+          const size_t next = static_cast<size_t>(ny) * gw + nx;
+          if (cells[next].ink && !seen[next]) seen[next] = 1, todo.push_back(next);
+        }
+    }
+    if (box.ink >= 40) regions.push_back(box);
+  }
+  return regions;
+}
+
+double BoxIoU(const RoadInkBox& a, const RoadInkBox& b) {
+  const double ix = std::max(0, std::min(a.x1, b.x1) - std::max(a.x0, b.x0) + 1);
+  const double iy = std::max(0, std::min(a.y1, b.y1) - std::max(a.y0, b.y0) + 1);
+  const double both = ix * iy;
+  const double area = double(a.x1 - a.x0 + 1) * (a.y1 - a.y0 + 1) + double(b.x1 - b.x0 + 1) * (b.y1 - b.y0 + 1);
+  return both / (area - both);
+}
+
+// Shapes, a picture, a text box and a check box on one page: each region
+// of LibreOffice's ink is met by one of ours, the words and the picture as
+// a whole agree.
+TEST(XlsPluginAgainstLibreOffice, ShapesPageInkBoxesWordsAndSimilarity) {
+  std::map<int32_t, std::multiset<std::string>> theirWords;
+  ASSERT_EQ(ReferenceWords("shapes", &theirWords), 1);
+  page_compare::PagePixels ours, theirs;
+  std::multiset<std::string> words;
+  LoadRoadPage("shapes", 1, &ours, &words);
+  DumpRoadPage("shapes-ours", ours);
+  ASSERT_EQ(page_compare::LoadReference(RoadFixture("shapes-1.png"), &theirs), VK_SUCCESS);
+  ASSERT_EQ(ours.width, theirs.width);
+  ASSERT_EQ(ours.height, theirs.height);
+  const std::vector<RoadInkBox> mine = InkRegions(ours), lo = InkRegions(theirs);
+  ASSERT_FALSE(lo.empty());
+  double sum = 0, worst = 1;
+  int32_t loose = 0;
+  for (const RoadInkBox& t : lo) {
+    double best = 0;
+    for (const RoadInkBox& o : mine) best = std::max(best, BoxIoU(t, o));
+    std::printf("LibreOffice ink %d,%d-%d,%d: best IoU %.3f\n", t.x0, t.y0, t.x1, t.y1, best);
+    sum += best;
+    worst = std::min(worst, best);
+    if (best < 0.9) ++loose;
+  }
+  const double ssim = page_compare::Ssim(ours, theirs, 0, 0, theirs.width, theirs.height);
+  const double f1 = BagF1(words, theirWords[1]);
+  std::printf("shapes.xls: %zu regions (ours %zu), mean IoU %.3f, worst %.3f, blurred similarity %.3f, words F1 %.3f\n",
+              lo.size(), mine.size(), sum / lo.size(), worst, ssim, f1);
+  EXPECT_EQ(lo.size(), mine.size());
+  EXPECT_GE(sum / lo.size(), 0.9);
+  // The check box alone may sit apart: its picture starts half its width
+  // into the control, LibreOffice's at the control's left edge.
+  EXPECT_LE(loose, 1);
+  EXPECT_GE(worst, 0.3);
+  EXPECT_GE(ssim, 0.85);
+  EXPECT_GE(f1, 0.98);
 }
 
 }  // namespace xls_plugin_road_test

@@ -6,6 +6,7 @@ vk_add_test(xls_viwer_compare SOURCES XlsViwerCompareTest.cpp LIBS vfxls_core vk
 target_include_directories(xls_viwer_compare PRIVATE ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/tests)
 # The plug-in's entry points over the fixtures, and its page painter.
 vk_add_test(xls_plugin SOURCES XlsPluginTest.cpp LIBS vfxls_internal vkfil)
-# Against LibreOffice's print of fixtures/page.xls (make_page_fixture.py).
+# Against LibreOffice's print of fixtures/page.xls (make_page_fixture.py) and
+# fixtures/shapes.xls (make_shapes_fixture.py).
 vk_add_test(xls_plugin_road SOURCES XlsPluginRoadTest.cpp LIBS vfxls_internal vkfil)
 target_include_directories(xls_plugin_road PRIVATE ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/tests)
