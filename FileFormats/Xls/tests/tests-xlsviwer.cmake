@@ -10,3 +10,6 @@ vk_add_test(xls_plugin SOURCES XlsPluginTest.cpp LIBS vfxls_internal vkfil)
 # fixtures/shapes.xls (make_shapes_fixture.py).
 vk_add_test(xls_plugin_road SOURCES XlsPluginRoadTest.cpp LIBS vfxls_internal vkfil)
 target_include_directories(xls_plugin_road PRIVATE ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/tests)
+# The shape style and the object pass over shapes the test builds.
+vk_add_test(xls_viwer_shape_style SOURCES XlsViwerShapeStyleTest.cpp LIBS vfxls_core)
+target_include_directories(xls_viwer_shape_style PRIVATE ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/tests)
