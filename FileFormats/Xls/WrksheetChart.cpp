@@ -155,6 +155,7 @@ struct ChartSeriesItem {
 struct ChartAxisItem {
   uint16_t type = 0xFFFF;  // 0 category, 1 value, 2 series
   int32_t reversed = 0, logarithmic = 0, crossesAtMax = 0, dateAxis = 0;
+  int32_t between = 1;  // CATSERRANGE fBetween: the value axis crosses between categories
   int32_t minSet = 0, maxSet = 0, majorSet = 0, minorSet = 0, crossSet = 0;
   double min = 0, max = 0, major = 0, minor = 0, cross = 0;
   int32_t majorGrid = 0, minorGrid = 0;
@@ -386,7 +387,10 @@ int ReadAxis(ChartReadState* s, const ChartRecord& r, int32_t depth, ChartAxisIt
     const uint8_t* d = child.d;
     switch (child.type) {
       case 0x1020:
-        if (child.size >= 8) axis->reversed = ChU16(d + 6) >> 2 & 1, axis->crossesAtMax = ChU16(d + 6) >> 1 & 1;
+        if (child.size >= 8) {
+          axis->reversed = ChU16(d + 6) >> 2 & 1, axis->crossesAtMax = ChU16(d + 6) >> 1 & 1;
+          axis->between = ChU16(d + 6) & 1;
+        }
         break;
       case 0x101F: {
         if (child.size < 42) return VK_ERR_INVALID_PARAMETER;
@@ -723,6 +727,11 @@ int FillModel(ChartReadState* s, ChartSpace* chart) {
       }
       if (x.crossesAtMax) a.crosses = 2;
       if (x.type == 2) a.skip = 1;
+      // The category axis says where the value axis crosses it; the shared
+      // model keeps that on the value axis (0 between categories, 1 on them).
+      if (valueAxis)
+        for (int32_t k = 0; k < s->axisCount; ++k)
+          if (k != i && s->axes[k].type == 0) a.crossBetween = s->axes[k].between ? 0 : 1;
       const int status = SetTitle(&a.title, x.title);
       if (status != VK_SUCCESS) return status;
       if (a.title) ChartTextDefaults(&a.title->textProps, 10, dpi);

@@ -304,6 +304,27 @@ TEST(XlsCharts, AxesTitlesLegendAndLabels) {
   EXPECT_EQ(run.chart->series[0].dataLabels.showPercent, 0);
 }
 
+// CATSERRANGE's fBetween on the category axis: where the value axis
+// crosses it (bars between the tick marks, or centred on them).
+TEST(XlsCharts, CategoryAxisSaysWhereTheValueAxisCrosses) {
+  for (uint16_t flags : {0, 1}) {
+    ChartBytes c;
+    c.Rec(0x1003, Zeros(12)).Begin().Rec(0x1006, Words({0xFFFF, 0, 0, 0}, 8)).Begin();
+    c.Rec(0x100C, Words({1}, 2)).End().End();
+    c.Rec(0x1041, Zeros(18)).Begin();
+    c.Rec(0x101D, Words({0}, 18)).Begin().Rec(0x1020, Words({1, 1, 1, flags}, 8)).End();
+    c.Rec(0x101D, Words({1}, 18)).Begin().End();
+    c.Rec(0x1014, Zeros(20)).Begin().Rec(0x1017, Zeros(6)).End();
+    c.End().Rec(0x000A);
+    ChartRun run;
+    RunChart(c.bytes, &run);
+    ASSERT_EQ(run.status, VK_SUCCESS) << flags;
+    ASSERT_EQ(run.chart->axisCount, 2) << flags;
+    EXPECT_EQ(run.chart->axes[1].kind, 3) << flags;
+    EXPECT_EQ(run.chart->axes[1].crossBetween, flags ? 0 : 1) << flags;
+  }
+}
+
 TEST(XlsCharts, BadAndTruncatedSubstreams) {
   struct BadCase {
     const char* label;

@@ -245,7 +245,7 @@ double BoxIoU(const RoadInkBox& a, const RoadInkBox& b) {
 // a whole agree.
 TEST(XlsPluginAgainstLibreOffice, ShapesPageInkBoxesWordsAndSimilarity) {
   std::map<int32_t, std::multiset<std::string>> theirWords;
-  ASSERT_EQ(ReferenceWords("shapes", &theirWords), 1);
+  ASSERT_EQ(ReferenceWords("shapes", &theirWords), 2);
   page_compare::PagePixels ours, theirs;
   std::multiset<std::string> words;
   LoadRoadPage("shapes", 1, &ours, &words);
@@ -277,6 +277,42 @@ TEST(XlsPluginAgainstLibreOffice, ShapesPageInkBoxesWordsAndSimilarity) {
   EXPECT_GE(worst, 0.3);
   EXPECT_GE(ssim, 0.85);
   EXPECT_GE(f1, 0.98);
+}
+
+// An embedded column chart below its data: where the chart's ink lies, the
+// words and the page.
+TEST(XlsPluginAgainstLibreOffice, EmbeddedChartPage) {
+  std::map<int32_t, std::multiset<std::string>> theirWords;
+  ASSERT_EQ(ReferenceWords("shapes", &theirWords), 2);
+  page_compare::PagePixels ours, theirs;
+  std::multiset<std::string> words;
+  LoadRoadPage("shapes", 2, &ours, &words);
+  DumpRoadPage("shapes-2-ours", ours);
+  ASSERT_EQ(page_compare::LoadReference(RoadFixture("shapes-2.png"), &theirs), VK_SUCCESS);
+  ASSERT_EQ(ours.width, theirs.width);
+  ASSERT_EQ(ours.height, theirs.height);
+  auto largest = [](const std::vector<RoadInkBox>& regions) {
+    RoadInkBox best{0, 0, -1, -1, 0};
+    for (const RoadInkBox& r : regions)
+      if (double(r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1) > double(best.x1 - best.x0 + 1) * (best.y1 - best.y0 + 1))
+        best = r;
+    return best;
+  };
+  const RoadInkBox mine = largest(InkRegions(ours)), lo = largest(InkRegions(theirs));
+  // Our chart frames its whole anchor; LibreOffice draws no frame, so its
+  // ink (plot area, legend, title) lies inside ours, down to the same edge.
+  const double ix = std::max(0, std::min(mine.x1, lo.x1) - std::max(mine.x0, lo.x0) + 1);
+  const double iy = std::max(0, std::min(mine.y1, lo.y1) - std::max(mine.y0, lo.y0) + 1);
+  const double inside = ix * iy / (double(lo.x1 - lo.x0 + 1) * (lo.y1 - lo.y0 + 1));
+  const double ssim = page_compare::Ssim(ours, theirs, 0, 0, theirs.width, theirs.height);
+  const double f1 = BagF1(words, theirWords[2]);
+  std::printf("shapes.xls page 2: chart ink %d,%d-%d,%d (LibreOffice %d,%d-%d,%d, %.3f of it inside), blurred "
+              "similarity %.3f, words F1 %.3f\n", mine.x0, mine.y0, mine.x1, mine.y1, lo.x0, lo.y0, lo.x1, lo.y1, inside,
+              ssim, f1);
+  EXPECT_GE(inside, 0.98);
+  EXPECT_NEAR(mine.y1, lo.y1, 3);
+  EXPECT_GE(ssim, 0.85);
+  EXPECT_GE(f1, 0.9);
 }
 
 }  // namespace xls_plugin_road_test

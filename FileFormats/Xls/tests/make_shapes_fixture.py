@@ -2,10 +2,11 @@
 """Writes the shapes page fixture: one sheet of drawing objects anchored to
 cells (a filled rectangle, a rounded rectangle, an ellipse, a right arrow, a
 rotated rectangle, a flipped triangle, nested groups, a free-form polygon, a
-text box, a picture and a check box, several holding words) on a US Letter
+text box, a picture and a check box, several holding words) and a sheet of
+data with an embedded column chart (title, legend, categories) on a US Letter
 page style of margins 0 without header or footer at 100 %, saved by
 LibreOffice as BIFF8 (shapes.xls). LibreOffice then prints that XLS to PDF;
-pdftoppm renders its page at 96 dpi (shapes-1.png), shapes.words.tsv holds
+pdftoppm renders its pages at 96 dpi (shapes-N.png), shapes.words.tsv holds
 the page count and pdftotext's words (page, tab, word).
 
 usage: make_shapes_fixture.py OUTDIR
@@ -22,7 +23,7 @@ sys.path.insert(0, HERE)
 import fods_to_xls  # noqa: E402
 from make_page_fixture import MASTER, PAGE_LAYOUT  # noqa: E402
 
-NS = fods_to_xls.namespaces("office", "table", "text", "draw", "form", "svg", "style", "fo", "xlink")
+NS = fods_to_xls.namespaces("office", "table", "text", "draw", "chart", "form", "svg", "style", "fo", "xlink")
 
 GRAPHICS = [
     ("grBlue", 'draw:fill="solid" draw:fill-color="#4472c4" draw:stroke="solid" svg:stroke-color="#1f3864" '
@@ -52,6 +53,34 @@ def custom(kind, style, width, height, cell, words="", extra=""):
     return ('<draw:custom-shape draw:style-name="%s" svg:x="0.2cm" svg:y="0.1cm" svg:width="%scm" svg:height="%scm" '
             '%s>%s<draw:enhanced-geometry draw:type="%s" %s/></draw:custom-shape>'
             % (style, width, height, end(cell), text, kind, extra))
+
+
+DATA = [("Quarter", "North", "South"), ("Spring", 10, 4), ("Summer", 12, 7), ("Autumn", 9, 11), ("Winter", 15, 6)]
+
+
+def chart_sheet():
+    """A data sheet with a column chart anchored below the data."""
+    series = "".join('<chart:series chart:class="chart:bar" chart:values-cell-range-address="Chart.$%s$2:.$%s$5" '
+                     'chart:label-cell-address="Chart.$%s$1"/>' % (c, c, c) for c in "BC")
+    doc = ('<office:document office:mimetype="application/vnd.oasis.opendocument.chart" office:version="1.2">'
+           '<office:body><office:chart><chart:chart chart:class="chart:bar" svg:width="12cm" svg:height="7cm">'
+           '<chart:title><text:p>Yearly sales</text:p></chart:title><chart:legend chart:legend-position="end"/>'
+           '<chart:plot-area><chart:axis chart:dimension="x" chart:name="primary-x"><chart:categories '
+           'table:cell-range-address="Chart.$A$2:.$A$5"/></chart:axis><chart:axis chart:dimension="y" '
+           'chart:name="primary-y"/>%s</chart:plot-area></chart:chart></office:chart></office:body>'
+           '</office:document>' % series)
+    frame = ('<draw:frame svg:x="0.2cm" svg:y="0.2cm" svg:width="12cm" svg:height="7cm"><draw:object>%s'
+             '</draw:object></draw:frame>' % doc)
+    rows = []
+    for values in DATA:
+        cells = "".join('<table:table-cell office:value-type="string"><text:p>%s</text:p></table:table-cell>' % v
+                        if isinstance(v, str) else
+                        '<table:table-cell office:value-type="float" office:value="%s"><text:p>%s</text:p>'
+                        '</table:table-cell>' % (v, v) for v in values)
+        rows.append("<table:table-row>%s</table:table-row>" % cells)
+    rows.append("<table:table-row><table:table-cell>%s</table:table-cell></table:table-row>" % frame)
+    return ('<table:table table:name="Chart"><table:table-column table:style-name="col" '
+            'table:number-columns-repeated="3"/>%s</table:table>' % "".join(rows))
 
 
 def main(out_dir):
@@ -95,7 +124,7 @@ def main(out_dir):
              '<form:checkbox form:name="Check" form:id="check1" xml:id="check1" form:label="Tick" '
              'form:current-state="checked"/></form:form></office:forms>')
     body = ('<table:table table:name="Shapes">%s<table:table-column table:style-name="col" '
-            'table:number-columns-repeated="8"/>%s</table:table>' % (forms, "".join(rows)))
+            'table:number-columns-repeated="8"/>%s</table:table>' % (forms, "".join(rows))) + chart_sheet()
     fods_to_xls.convert(NS, body, "shapes", out_dir, styles())
     work = tempfile.mkdtemp()
     try:
