@@ -100,6 +100,7 @@ struct LoadCall {
     record.RenderFlags = flags;
     record.Settings = settings;
     record.UserData = this;
+    record.LoadFromMemory = V_LoadBitmapMemoryA;  // the file host's picture decoder
     record.Callback = [](FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* row, uint32_t, int32_t, int32_t count,
                          void* user) -> int {
       auto* self = static_cast<LoadCall*>(user);
@@ -158,7 +159,7 @@ TEST_P(XlsPluginPages, DescribesTheWorkbook) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, XlsPluginPages,
                          Values(PageCase{"paint.xls", 0, 1}, PageCase{"cells.xls", 0, 2}, PageCase{"pages.xls", 0, 1},
-                                PageCase{"default_password.xls", 0, 1}));
+                                PageCase{"default_password.xls", 0, 1}, PageCase{"shapes.xls", 0, 2}));
 
 TEST(XlsPlugin, AChangedFlagsWordParsesAgainIntoPrintedPages) {
   PluginSlot slot;
@@ -174,8 +175,11 @@ TEST(XlsPlugin, AChangedFlagsWordParsesAgainIntoPrintedPages) {
   EXPECT_EQ(beyond.info.PageNumber, printed.info.TotalPages);
 }
 
-TEST(XlsPlugin, PagesPaintedAtOnceFromOneParseMatchThoseOneAfterTheOther) {
-  const std::string path = PluginFixture("cells.xls");
+// Cells, and drawing objects (shapes, a picture, a check box, a chart).
+class XlsPluginParallel : public TestWithParam<const char*> {};
+
+TEST_P(XlsPluginParallel, PagesPaintedAtOnceFromOneParseMatchThoseOneAfterTheOther) {
+  const std::string path = PluginFixture(GetParam());
   PluginSlot slot;
   InfoCall info(path, &slot.slot, PluginSettings(96), 0);
   ASSERT_EQ(info.Run(), VK_SUCCESS);
@@ -201,6 +205,8 @@ TEST(XlsPlugin, PagesPaintedAtOnceFromOneParseMatchThoseOneAfterTheOther) {
   ASSERT_EQ(alone.Run(), VK_SUCCESS);
   EXPECT_EQ(alone.pixels, second.pixels);
 }
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, XlsPluginParallel, Values("cells.xls", "shapes.xls"));
 
 TEST(XlsPlugin, TheHostMaximumScalesALargerPage) {
   const std::string path = PluginFixture("paint.xls");
