@@ -113,6 +113,8 @@ int Parse(const ParseInput& in, XlsWorkbook** out, std::vector<int32_t>* firstPa
   model->passwords = in.passwords;
   model->slot = in.slot;
   model->infoRecord = in.info;
+  // An info call keeps a password failure's reason in the host's record.
+  model->infoMode = in.info ? 1 : 0;
   model->input = in.input;
   model->ownsInput = 0;
   ApplySettings(model, s, in.flags);

@@ -391,14 +391,16 @@ struct PasswordCase {
   const char* fixture;
   const char* password;
   bool opens;
+  int reason;  // what fltInfo keeps behind -1863
 };
 
 TEST(XlsPlugin, ProtectedWorkbooksOpenWithTheirPasswordOnly) {
-  const PasswordCase cases[] = {{"rc4.xls", "Secret-42", true},
-                                {"rc4.xls", nullptr, false},
-                                {"rc4.xls", "wrong", false},
-                                {"cryptoapi128.xls", "Secret-42", true},
-                                {"cryptoapi40.xls", nullptr, false}};
+  const PasswordCase cases[] = {{"rc4.xls", "Secret-42", true, 0},
+                                {"rc4.xls", nullptr, false, VK_ERR_NO_PASSWORD},
+                                {"rc4.xls", "wrong", false, VK_ERR_WRONG_PASSWORD},
+                                {"cryptoapi128.xls", "Secret-42", true, 0},
+                                {"cryptoapi128.xls", "wrong", false, VK_ERR_WRONG_PASSWORD},
+                                {"cryptoapi40.xls", nullptr, false, VK_ERR_NO_PASSWORD}};
   for (const PasswordCase& c : cases) {
     PluginSlot slot;
     PasswordSource source{};
@@ -410,8 +412,15 @@ TEST(XlsPlugin, ProtectedWorkbooksOpenWithTheirPasswordOnly) {
       EXPECT_EQ(status, VK_SUCCESS) << c.fixture;
       EXPECT_EQ(call.info.TotalPages, 1) << c.fixture;
     } else {
-      EXPECT_LT(status, 0) << c.fixture;
+      EXPECT_EQ(status, VK_ERR_DETAIL_STORED) << c.fixture;
+      EXPECT_EQ(call.record.DetailStatus, c.reason) << c.fixture;
       EXPECT_EQ(HeldBlock(slot), nullptr) << c.fixture;
+      // A page load has no record for the reason: the status itself.
+      PasswordSource again{};
+      again.Password = c.password;
+      LoadCall load(ProtectedFixture(c.fixture), nullptr, PluginSettings(96), 0, 1);
+      load.record.Password = &again;
+      EXPECT_EQ(load.Run(), c.reason) << c.fixture;
     }
   }
 }
