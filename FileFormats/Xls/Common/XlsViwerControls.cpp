@@ -22,19 +22,7 @@ constexpr uint32_t kFlatEdge = 0xFFDBDBDBu;
 constexpr uint32_t kSunkenEdge = 0xFFACACACu;
 constexpr double kHairline = 0.1;
 
-// Pens and brushes of one control, disposed on every way out.
-struct ControlTools {
-  vkdrw::Engine* engine;
-  vkdrw::Pen* pen = nullptr;
-  vkdrw::Brush* brush = nullptr;
-  explicit ControlTools(vkdrw::Engine* e) : engine(e) {}
-  ~ControlTools() {
-    DrawObjs_DisposeIfSet(engine, pen);
-    DrawObjs_DisposeIfSet(engine, brush);
-  }
-  ControlTools(const ControlTools&) = delete;
-  ControlTools& operator=(const ControlTools&) = delete;
-};
+using ControlTools = XlsObjectTools;
 
 bool ValidRect(const XlsObjectRect* r) { return r && r->width >= 0 && r->height >= 0; }
 
@@ -99,6 +87,11 @@ int XlsView_DrawCheckControl(const XlsWorkbook* workbook, LoadFromMemoryFunction
   }
   if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
   return status;
+}
+
+XlsObjectTools::~XlsObjectTools() {
+  DrawObjs_DisposeIfSet(engine, pen);
+  DrawObjs_DisposeIfSet(engine, brush);
 }
 
 int XlsView_DrawButton(vkdrw::Engine* engine, const XlsObjectRect* rect) {

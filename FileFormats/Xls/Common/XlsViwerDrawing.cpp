@@ -33,21 +33,12 @@ struct ShapeGroupFrame {
   int32_t done = 0;
 };
 
-// Pen and brush of one object, disposed with it.
-struct ObjectTools {
-  vkdrw::Engine* engine;
-  vkdrw::Pen* pen = nullptr;
-  vkdrw::Brush* brush = nullptr;
-  explicit ObjectTools(vkdrw::Engine* e) : engine(e) {}
-  ~ObjectTools() {
-    DrawObjs_DisposeIfSet(engine, pen);
-    DrawObjs_DisposeIfSet(engine, brush);
-  }
-  void Make(uint32_t lineColour, int32_t dash, double width, uint32_t fillColour, int32_t fillKind, int32_t hatch) {
-    if (dash != kDrawLineNone) DrawObjs_MakePen(engine, lineColour, dash, &pen, nullptr, width);
-    if (fillKind != kDrawFillNone) DrawObjs_MakeBrush(engine, fillColour, fillKind, hatch, &brush);
-  }
-};
+// Pen and brush of an object from its line and fill.
+void MakeObjectTools(XlsObjectTools* tools, uint32_t lineColour, int32_t dash, double width, uint32_t fillColour,
+                     int32_t fillKind, int32_t hatch) {
+  if (dash != kDrawLineNone) DrawObjs_MakePen(tools->engine, lineColour, dash, &tools->pen, nullptr, width);
+  if (fillKind != kDrawFillNone) DrawObjs_MakeBrush(tools->engine, fillColour, fillKind, hatch, &tools->brush);
+}
 
 bool Finite(double x, double y, double w, double h) {
   return std::isfinite(x) && std::isfinite(y) && std::isfinite(w) && std::isfinite(h);
@@ -206,8 +197,8 @@ int DrawOneShape(const XlsWorkbook* wb, const XlsSheet* sheet, vkdrw::Engine* en
                  const XlsShapeStyle& s) {
   const XlsObjectRect anchor{s.x, s.y, s.width, s.height};
   const bool sized = s.width > 0 && s.height > 0;
-  ObjectTools tools(engine);
-  tools.Make(s.lineColour, s.dashStyle, s.strokeWidth, s.fillColour, s.fillKind, s.hatch);
+  XlsObjectTools tools(engine);
+  MakeObjectTools(&tools, s.lineColour, s.dashStyle, s.strokeWidth, s.fillColour, s.fillKind, s.hatch);
   vkdrw::Pen* pen = tools.pen;
   vkdrw::Brush* brush = tools.brush;
   double label[2] = {s.x, s.y};
@@ -387,27 +378,10 @@ int DrawObject5Picture(const XlsWorkbook* wb, vkdrw::Engine* engine, const XlsPi
 }
 
 int DrawObject5(const XlsWorkbook* wb, const XlsSheet* sheet, vkdrw::Engine* engine, const XlsObject5& o) {
-  const XlsSheetGeometry* g = sheet->geometry;
-  if (!g || (g->columnCount > 0 && !g->columns) || (g->rowCount > 0 && !g->rows)) return VK_SUCCESS;
-  auto colStart = [&](uint32_t c) {
-    return static_cast<int64_t>(c) < g->columnCount ? g->columns[c].x
-                                                    : g->totalWidth + (double(c) - g->columnCount) * g->defaultColumnPixels;
-  };
-  auto colWidth = [&](uint32_t c) {
-    return static_cast<int64_t>(c) < g->columnCount ? g->columns[c].width : g->defaultColumnPixels;
-  };
-  auto rowStart = [&](uint32_t r) {
-    return static_cast<int64_t>(r) < g->rowCount ? g->rows[r].y
-                                                 : g->totalHeight + (double(r) - g->rowCount) * g->defaultRowPixels;
-  };
-  auto rowHeight = [&](uint32_t r) {
-    return static_cast<int64_t>(r) < g->rowCount ? g->rows[r].height : g->defaultRowPixels;
-  };
-  const uint16_t* a = o.anchor;  // colL, dxL, rwT, dyT, colR, dxR, rwB, dyB
-  const double x = colStart(a[0]) + colWidth(a[0]) * a[1] / 1024;
-  const double y = rowStart(a[2]) + rowHeight(a[2]) * a[3] / 256;
-  const double w = colStart(a[4]) + colWidth(a[4]) * a[5] / 1024 - x;
-  const double h = rowStart(a[6]) + rowHeight(a[6]) * a[7] / 256 - y;
+  double r[4];
+  // The far x offset is not capped here.
+  if (!XlsView_CellAnchorRect(sheet->geometry, o.anchor, 0, r)) return VK_SUCCESS;
+  const double x = r[0], y = r[1], w = r[2], h = r[3];
   if (!Finite(x, y, w, h) || !ObjectVisible(wb, nullptr, x, y, w, h)) return VK_SUCCESS;
   const XlsObjectRect anchor{x, y, w, h};
   const bool sized = w > 0 && h > 0;
@@ -415,9 +389,9 @@ int DrawObject5(const XlsWorkbook* wb, const XlsSheet* sheet, vkdrw::Engine* eng
   bool labelled = false;
   int status = VK_SUCCESS;
   {
-    ObjectTools tools(engine);
-    int32_t hatch = static_cast<int32_t>(o.fillHatch);
-    tools.Make(o.lineColour, o.lineStyle, o.lineWidth, o.fillColour, o.fillKind, hatch);
+    XlsObjectTools tools(engine);
+    MakeObjectTools(&tools, o.lineColour, o.lineStyle, o.lineWidth, o.fillColour, o.fillKind,
+                    static_cast<int32_t>(o.fillHatch));
     switch (o.objectType) {
       case 1: {
         if (!tools.pen) break;

@@ -26,6 +26,17 @@ struct XlsObjectRect {
   double x, y, width, height;
 };
 
+// The pen and brush of one object, disposed on every way out.
+struct XlsObjectTools {
+  vkdrw::Engine* engine;
+  vkdrw::Pen* pen = nullptr;
+  vkdrw::Brush* brush = nullptr;
+  explicit XlsObjectTools(vkdrw::Engine* e) : engine(e) {}
+  ~XlsObjectTools();
+  XlsObjectTools(const XlsObjectTools&) = delete;
+  XlsObjectTools& operator=(const XlsObjectTools&) = delete;
+};
+
 // A check box (11) or option button (12): state 0 off, 1 on, 2 mixed.
 struct XlsCheckData {
   int16_t objectType;

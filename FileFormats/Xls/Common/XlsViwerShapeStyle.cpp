@@ -81,6 +81,18 @@ int32_t ReadI32(const uint8_t* p) {
 
 }  // namespace xls_viwer_shape_style_detail
 
+int XlsView_CellAnchorRect(const XlsSheetGeometry* g, const uint16_t a[8], int capRight, double out[4]) {
+  namespace d = xls_viwer_shape_style_detail;
+  out[0] = out[1] = out[2] = out[3] = 0;
+  if (!d::UsableGeometry(g) || !a) return 0;
+  const double farX = capRight ? std::min<uint16_t>(a[5], 1024) : a[5];
+  out[0] = d::ShapeColumnStart(*g, a[0]) + d::ShapeColumnWidth(*g, a[0]) * a[1] / 1024;
+  out[1] = d::ShapeRowStart(*g, a[2]) + d::ShapeRowHeight(*g, a[2]) * a[3] / 256;
+  out[2] = d::ShapeColumnStart(*g, a[4]) + d::ShapeColumnWidth(*g, a[4]) * farX / 1024 - out[0];
+  out[3] = d::ShapeRowStart(*g, a[6]) + d::ShapeRowHeight(*g, a[6]) * a[7] / 256 - out[1];
+  return 1;
+}
+
 uint32_t XlsView_ShapeColour(const XlsWorkbook* workbook, uint32_t v) {
   if (v & 0x08000000u) return workbook && workbook->globals ? workbook->globals->GetPaletteColour(v & 0xFFFF) : 0;
   if (v == 0x10000011u) return 0xFFFFFFFFu;
@@ -164,15 +176,9 @@ int XlsView_ReadShapeStyle(XlsShapeStyle* style, const XlsWorkbook* workbook, co
     const XlsSheet* sheet = XlsView_CurrentSheet(workbook);
     const XlsSheetGeometry* g = sheet ? sheet->geometry : nullptr;
     if (shape->hasClientAnchor) {
-      if (d::UsableGeometry(g)) {
-        const uint16_t* a = shape->clientAnchor;  // flags, colL, dxL, rwT, dyT, colR, dxR, rwB, dyB
-        style->x = d::ShapeColumnStart(*g, a[1]) + d::ShapeColumnWidth(*g, a[1]) * a[2] / 1024;
-        style->y = d::ShapeRowStart(*g, a[3]) + d::ShapeRowHeight(*g, a[3]) * a[4] / 256;
-        style->width =
-            d::ShapeColumnStart(*g, a[5]) + d::ShapeColumnWidth(*g, a[5]) * std::min<uint16_t>(a[6], 1024) / 1024 -
-            style->x;
-        style->height = d::ShapeRowStart(*g, a[7]) + d::ShapeRowHeight(*g, a[7]) * a[8] / 256 - style->y;
-      }
+      double r[4];
+      XlsView_CellAnchorRect(g, shape->clientAnchor + 1, 1, r);  // after the flags word
+      style->x = r[0], style->y = r[1], style->width = r[2], style->height = r[3];
     } else {
       const int32_t* c = shape->childAnchor;
       const XlsShapeGroupCoords& gc = style->group;

@@ -62,6 +62,12 @@ struct XlsShapeStyle {
   int32_t VertexCount() const { return static_cast<int32_t>(vertices.size() / 2); }
 };
 
+struct XlsSheetGeometry;
+// The rectangle {x, y, width, height} of a cell anchor (first column, x
+// offset in 1/1024 of its width, top row, y offset in 1/256 of its height,
+// then the same for the far corner) in sheet pixels; capRight caps the far
+// x offset at the whole column. 1, or 0 and zeros without a usable geometry.
+int XlsView_CellAnchorRect(const XlsSheetGeometry* geometry, const uint16_t anchor[8], int capRight, double out[4]);
 // An OfficeArt colour value as 0xAABBGGRR.
 uint32_t XlsView_ShapeColour(const XlsWorkbook* workbook, uint32_t value);
 // The hatch pattern (0-5) of a fill picture name, or -1 for a name the

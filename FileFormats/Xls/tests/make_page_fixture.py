@@ -41,24 +41,30 @@ def main(out_dir):
     os.makedirs(out_dir, exist_ok=True)
     styles = paint.style_xml().replace("<office:automatic-styles>", "<office:automatic-styles>" + PAGE_LAYOUT, 1)
     fods_to_xls.convert(paint.NS, paint.sheet() + second_sheet(), "page", out_dir, styles + MASTER)
+    print_reference(out_dir, "page", lambda w: w.translate(paint.BIDI_MARKS))
+
+
+def print_reference(out_dir, name, clean=lambda w: w):
+    """LibreOffice prints out_dir/NAME.xls to PDF: NAME-N.png of each page at
+    96 dpi and NAME.words.tsv with the page count and each page's words."""
     work = tempfile.mkdtemp()
     try:
-        shutil.copy(os.path.join(out_dir, "page.xls"), os.path.join(work, "page.xls"))
+        shutil.copy(os.path.join(out_dir, name + ".xls"), os.path.join(work, name + ".xls"))
         subprocess.run(["soffice", "--headless", "--norestore", "-env:UserInstallation=file://" + work + "/p",
-                        "--convert-to", "pdf", "--outdir", work, os.path.join(work, "page.xls")], check=True,
+                        "--convert-to", "pdf", "--outdir", work, os.path.join(work, name + ".xls")], check=True,
                        capture_output=True)
-        pdf = os.path.join(work, "page.pdf")
+        pdf = os.path.join(work, name + ".pdf")
         info = subprocess.run(["pdfinfo", pdf], check=True, capture_output=True, text=True).stdout
         pages = int([line.split()[-1] for line in info.splitlines() if line.startswith("Pages:")][0])
-        with open(os.path.join(out_dir, "page.words.tsv"), "w", encoding="utf-8") as f:
+        with open(os.path.join(out_dir, name + ".words.tsv"), "w", encoding="utf-8") as f:
             f.write("pages\t%d\n" % pages)
             for n in range(1, pages + 1):
                 subprocess.run(["pdftoppm", "-r", "96", "-f", str(n), "-l", str(n), "-png", "-singlefile", pdf,
-                                os.path.join(out_dir, "page-%d" % n)], check=True)
+                                os.path.join(out_dir, "%s-%d" % (name, n))], check=True)
                 words = subprocess.run(["pdftotext", "-f", str(n), "-l", str(n), pdf, "-"], check=True,
                                        capture_output=True, text=True).stdout.split()
                 for w in words:
-                    f.write("%d\t%s\n" % (n, w.translate(paint.BIDI_MARKS)))
+                    f.write("%d\t%s\n" % (n, clean(w)))
     finally:
         shutil.rmtree(work)
 

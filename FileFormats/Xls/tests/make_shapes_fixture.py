@@ -13,15 +13,12 @@ usage: make_shapes_fixture.py OUTDIR
 """
 import base64
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import fods_to_xls  # noqa: E402
-from make_page_fixture import MASTER, PAGE_LAYOUT  # noqa: E402
+from make_page_fixture import MASTER, PAGE_LAYOUT, print_reference  # noqa: E402
 
 NS = fods_to_xls.namespaces("office", "table", "text", "draw", "chart", "form", "svg", "style", "fo", "xlink")
 
@@ -126,26 +123,7 @@ def main(out_dir):
     body = ('<table:table table:name="Shapes">%s<table:table-column table:style-name="col" '
             'table:number-columns-repeated="8"/>%s</table:table>' % (forms, "".join(rows))) + chart_sheet()
     fods_to_xls.convert(NS, body, "shapes", out_dir, styles())
-    work = tempfile.mkdtemp()
-    try:
-        shutil.copy(os.path.join(out_dir, "shapes.xls"), os.path.join(work, "shapes.xls"))
-        subprocess.run(["soffice", "--headless", "--norestore", "-env:UserInstallation=file://" + work + "/p",
-                        "--convert-to", "pdf", "--outdir", work, os.path.join(work, "shapes.xls")], check=True,
-                       capture_output=True)
-        pdf = os.path.join(work, "shapes.pdf")
-        info = subprocess.run(["pdfinfo", pdf], check=True, capture_output=True, text=True).stdout
-        pages = int([line.split()[-1] for line in info.splitlines() if line.startswith("Pages:")][0])
-        with open(os.path.join(out_dir, "shapes.words.tsv"), "w", encoding="utf-8") as f:
-            f.write("pages\t%d\n" % pages)
-            for n in range(1, pages + 1):
-                subprocess.run(["pdftoppm", "-r", "96", "-f", str(n), "-l", str(n), "-png", "-singlefile", pdf,
-                                os.path.join(out_dir, "shapes-%d" % n)], check=True)
-                words = subprocess.run(["pdftotext", "-f", str(n), "-l", str(n), pdf, "-"], check=True,
-                                       capture_output=True, text=True).stdout.split()
-                for w in words:
-                    f.write("%d\t%s\n" % (n, w))
-    finally:
-        shutil.rmtree(work)
+    print_reference(out_dir, "shapes")
 
 
 if __name__ == "__main__":
