@@ -40,8 +40,14 @@ void MakeObjectTools(XlsObjectTools* tools, uint32_t lineColour, int32_t dash, d
   if (fillKind != kDrawFillNone) DrawObjs_MakeBrush(tools->engine, fillColour, fillKind, hatch, &tools->brush);
 }
 
+// No page reaches this far: a hostile group scale or anchor could otherwise
+// hand the engine shapes of astronomical size.
+constexpr double kFarthestPixel = 1e7;
+
 bool Finite(double x, double y, double w, double h) {
-  return std::isfinite(x) && std::isfinite(y) && std::isfinite(w) && std::isfinite(h);
+  return std::isfinite(x) && std::isfinite(y) && std::isfinite(w) && std::isfinite(h) &&
+         std::fabs(x) <= kFarthestPixel && std::fabs(y) <= kFarthestPixel && std::fabs(w) <= kFarthestPixel &&
+         std::fabs(h) <= kFarthestPixel;
 }
 
 LoadFromMemoryFunction PictureLoader(const XlsWorkbook* wb) {

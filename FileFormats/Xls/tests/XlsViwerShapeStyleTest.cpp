@@ -359,6 +359,25 @@ TEST(XlsShapePass, RoundedCornersPathsAndVisibility) {
   }
 }
 
+// A group whose FSPGR is one unit wide over a wide anchor scales its child
+// far past any page: nothing is drawn and the page goes on.
+TEST(XlsShapePass, ShapesFarPastAnyPageAreLeftOut) {
+  ShapeBook book;
+  XlsShape patriarch;
+  patriarch.isGroup = 1;
+  XlsShape group = ShapeBook::Client(0, 0, 0, 7, 11);
+  group.isGroup = 1, group.childCount = 2;
+  group.groupRect[2] = group.groupRect[3] = 1;
+  book.shapes = {patriarch, group, ShapeBook::Child(3, 0, 0, 2000000000, 2000000000),
+                 ShapeBook::Child(1, 0, 0, 1, 1)};
+  ASSERT_TRUE(book.Ready());
+  book.workbook.layoutMode = 0, book.workbook.fitFlag = 1;  // everything counts as visible
+  EXPECT_EQ(XlsView_DrawSheetObjects(&book.workbook, book.recorder), VK_SUCCESS);
+  EXPECT_EQ(book.recorder->With("placed "), std::vector<std::string>{"placed 0,0 448x220"});
+  EXPECT_EQ(XlsView_DrawSheetObjects(nullptr, book.recorder), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(XlsView_DrawChartSheet(&book.workbook, book.recorder), VK_SUCCESS);  // not a chart sheet
+}
+
 TEST(XlsShapePass, Biff5LinesAndPolygons) {
   ShapeBook book;
   uint16_t points[2] = {8192, 16384};
