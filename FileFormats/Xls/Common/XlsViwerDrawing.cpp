@@ -59,6 +59,14 @@ double SheetScale(const XlsWorkbook* wb, const XlsSheet* sheet) {
   return wb->layoutMode == 2 && sheet->printScale > 0 ? sheet->printScale : 1.0;
 }
 
+// A chart whose model the renderer refuses (no values in range, no series
+// for its axes) leaves what it drew so far; the page goes on without it.
+int DrawChartObject(const XlsWorkbook* wb, vkdrw::Engine* engine, const ChartSpace* chart, const XlsObjectRect& rect,
+                    double scale) {
+  const int status = XlsView_DrawChart(wb, engine, chart, &rect, scale);
+  return status == VK_ERR_INVALID_PARAMETER ? VK_SUCCESS : status;
+}
+
 // Everything is drawn for a fitted whole sheet; else what meets the page.
 bool ObjectVisible(const XlsWorkbook* wb, const VK_MATRIX* sheetMatrix, double x, double y, double w, double h) {
   if (wb->layoutMode != 2 && wb->fitFlag != 0) return true;
@@ -261,7 +269,7 @@ int DrawOneShape(const XlsWorkbook* wb, const XlsSheet* sheet, vkdrw::Engine* en
       if (!sized) break;
       switch (shape.objectType) {
         case 5:
-          if (shape.chart) status = XlsView_DrawChart(wb, engine, shape.chart, &anchor, SheetScale(wb, sheet));
+          if (shape.chart) status = DrawChartObject(wb, engine, shape.chart, anchor, SheetScale(wb, sheet));
           break;
         case 7:
           status = XlsView_DrawButton(engine, &anchor);
@@ -421,7 +429,7 @@ int DrawObject5(const XlsWorkbook* wb, const XlsSheet* sheet, vkdrw::Engine* eng
         break;
       }
       case 5:
-        if (o.chart && sized) status = XlsView_DrawChart(wb, engine, o.chart, &anchor, SheetScale(wb, sheet));
+        if (o.chart && sized) status = DrawChartObject(wb, engine, o.chart, anchor, SheetScale(wb, sheet));
         break;
       case 7:
         if (sized) status = XlsView_DrawButton(engine, &anchor);
@@ -509,5 +517,5 @@ int XlsView_DrawChartSheet(const XlsWorkbook* workbook, vkdrw::Engine* engine) {
   if (!sheet || !sheet->chart) return VK_SUCCESS;
   const double* v = workbook->viewRegion;
   const XlsObjectRect page{v[0], v[1], v[2] - v[0], v[3] - v[1]};
-  return XlsView_DrawChart(workbook, engine, sheet->chart, &page, 1.0);
+  return xls_viwer_drawing_detail::DrawChartObject(workbook, engine, sheet->chart, page, 1.0);
 }

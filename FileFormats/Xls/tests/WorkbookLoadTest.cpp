@@ -20,10 +20,12 @@
 
 #include "CfbTestSupport.h"
 #include "ChartModel.h"
+#include "Common/XlsViwerPage.h"
 #include "CompoundFile.h"
 #include "MultiRedirectIO.h"
 #include "Workbook.h"
 #include "Wrksheet.h"
+#include "vkbitmap.h"
 #include "vkfil.h"
 #include "vkkrn_io.h"
 #include "vkkrn_memory.h"
@@ -853,6 +855,20 @@ TEST(XlsWorkbookLoadHostile, ChartSheetsKeepTheirChart) {
     EXPECT_EQ(s.chart->chartType, 1);  // area
     ASSERT_EQ(s.chart->seriesCount, 1);
     EXPECT_STREQ(s.chart->series[0].name, "One");
+    // Its page shows what the renderer draws of a chart without values (its
+    // frame) and goes on; the renderer refuses the rest of such a model.
+    XlsWorkbook& painted = const_cast<XlsWorkbook&>(wb);
+    painted.currentSheet = 0, painted.sheetPage = 0;
+    BITMAPHANDLE page{};
+    ASSERT_EQ(XlsView_PaintPage(&painted, 400, 300, &page), VK_SUCCESS);
+    std::vector<uint8_t> row(static_cast<size_t>(page.BytesPerLine));
+    int64_t dark = 0;
+    for (int32_t y = 0; y < page.Height; ++y) {
+      V_GetBitmapRow(&page, row.data(), y, static_cast<uint32_t>(row.size()));
+      for (int32_t x = 0; x < page.Width * 3; ++x) dark += row[static_cast<size_t>(x)] < 128;
+    }
+    V_FreeBitmap(&page);
+    EXPECT_GT(dark, 100);
   });
   EXPECT_EQ(status, VK_SUCCESS);
   EXPECT_EQ(pages, 1);
