@@ -2,8 +2,9 @@
 """Writes the shapes page fixture: one sheet of drawing objects anchored to
 cells (a filled rectangle, a rounded rectangle, an ellipse, a right arrow, a
 rotated rectangle, a flipped triangle, nested groups, a free-form polygon, a
-text box, a picture and a check box, several holding words) and a sheet of
-data with an embedded column chart (title, legend, categories) on a US Letter
+line, a text box, PNG and JPEG pictures and a check box, several holding
+words) and a sheet of data with an embedded column chart (title, legend,
+categories) on a US Letter
 page style of margins 0 without header or footer at 100 %, saved by
 LibreOffice as BIFF8 (shapes.xls). LibreOffice then prints that XLS to PDF;
 pdftoppm renders its pages at 96 dpi (shapes-N.png), shapes.words.tsv holds
@@ -83,6 +84,7 @@ def chart_sheet():
 def main(out_dir):
     os.makedirs(out_dir, exist_ok=True)
     picture = base64.b64encode(open(os.path.join(HERE, "fixtures", "picture.png"), "rb").read()).decode()
+    jpeg = base64.b64encode(open(os.path.join(HERE, "fixtures", "picture.jpg"), "rb").read()).decode()
     objects = {
         (1, 0): ('<draw:rect draw:style-name="grBlue" svg:x="0.2cm" svg:y="0.1cm" svg:width="4cm" '
                  'svg:height="1.5cm" %s><text:p>Blue rectangle</text:p></draw:rect>' % end("B3")),
@@ -108,6 +110,9 @@ def main(out_dir):
         (15, 3): ('<draw:frame svg:x="0.2cm" svg:y="0.1cm" svg:width="2.5cm" svg:height="1.5cm" %s>'
                   '<draw:image><office:binary-data>%s</office:binary-data></draw:image></draw:frame>'
                   % (end("E17"), picture)),
+        (15, 7): ('<draw:frame svg:x="0.2cm" svg:y="0.1cm" svg:width="2cm" svg:height="1.5cm">'
+                  '<draw:image><office:binary-data>%s</office:binary-data></draw:image></draw:frame>' % jpeg),
+        (10, 6): ('<draw:line draw:style-name="grOutline" svg:x1="0.2cm" svg:y1="0.1cm" svg:x2="4cm" svg:y2="1.8cm"/>'),
         (15, 5): ('<draw:control draw:control="check1" svg:x="0.2cm" svg:y="0.1cm" svg:width="3.5cm" '
                   'svg:height="0.6cm" %s/>' % end("H16")),
     }
