@@ -172,7 +172,7 @@ TEST(XlsPluginAgainstLibreOffice, PageCountWordsAndBlurredSimilarity) {
   for (int32_t n = 1; n <= pages; ++n) {
     page_compare::PagePixels ours;
     std::multiset<std::string> words;
-    LoadRoadPage("page", n, &ours, &words);
+    ASSERT_NO_FATAL_FAILURE(LoadRoadPage("page", n, &ours, &words));
     page_compare::PagePixels theirs;
     ASSERT_EQ(page_compare::LoadReference(RoadFixture("page-" + std::to_string(n) + ".png"), &theirs), VK_SUCCESS);
     ASSERT_EQ(ours.width, theirs.width);
@@ -240,19 +240,31 @@ double BoxIoU(const RoadInkBox& a, const RoadInkBox& b) {
   return both / (area - both);
 }
 
-// Shapes, a picture, a text box and a check box on one page: each region
+// Page n of the shapes fixture, ours and LibreOffice's, with their words.
+struct ShapesPage {
+  page_compare::PagePixels ours, theirs;
+  std::multiset<std::string> words, theirWords;
+};
+
+void LoadShapesPage(int32_t n, ShapesPage* page) {
+  std::map<int32_t, std::multiset<std::string>> theirWords;
+  ASSERT_EQ(ReferenceWords("shapes", &theirWords), 2);
+  page->theirWords = theirWords[n];
+  LoadRoadPage("shapes", n, &page->ours, &page->words);
+  DumpRoadPage("shapes-" + std::to_string(n) + "-ours", page->ours);
+  ASSERT_EQ(page_compare::LoadReference(RoadFixture("shapes-" + std::to_string(n) + ".png"), &page->theirs),
+            VK_SUCCESS);
+  ASSERT_EQ(page->ours.width, page->theirs.width);
+  ASSERT_EQ(page->ours.height, page->theirs.height);
+}
+
+// Shapes, pictures, a line, a text box and a check box on one page: each region
 // of LibreOffice's ink is met by one of ours, the words and the picture as
 // a whole agree.
 TEST(XlsPluginAgainstLibreOffice, ShapesPageInkBoxesWordsAndSimilarity) {
-  std::map<int32_t, std::multiset<std::string>> theirWords;
-  ASSERT_EQ(ReferenceWords("shapes", &theirWords), 2);
-  page_compare::PagePixels ours, theirs;
-  std::multiset<std::string> words;
-  LoadRoadPage("shapes", 1, &ours, &words);
-  DumpRoadPage("shapes-ours", ours);
-  ASSERT_EQ(page_compare::LoadReference(RoadFixture("shapes-1.png"), &theirs), VK_SUCCESS);
-  ASSERT_EQ(ours.width, theirs.width);
-  ASSERT_EQ(ours.height, theirs.height);
+  ShapesPage page;
+  ASSERT_NO_FATAL_FAILURE(LoadShapesPage(1, &page));
+  const page_compare::PagePixels &ours = page.ours, &theirs = page.theirs;
   const std::vector<RoadInkBox> mine = InkRegions(ours), lo = InkRegions(theirs);
   ASSERT_FALSE(lo.empty());
   double sum = 0, worst = 1;
@@ -266,7 +278,7 @@ TEST(XlsPluginAgainstLibreOffice, ShapesPageInkBoxesWordsAndSimilarity) {
     if (best < 0.9) ++loose;
   }
   const double ssim = page_compare::Ssim(ours, theirs, 0, 0, theirs.width, theirs.height);
-  const double f1 = BagF1(words, theirWords[1]);
+  const double f1 = BagF1(page.words, page.theirWords);
   std::printf("shapes.xls: %zu regions (ours %zu), mean IoU %.3f, worst %.3f, blurred similarity %.3f, words F1 %.3f\n",
               lo.size(), mine.size(), sum / lo.size(), worst, ssim, f1);
   EXPECT_EQ(lo.size(), mine.size());
@@ -282,15 +294,9 @@ TEST(XlsPluginAgainstLibreOffice, ShapesPageInkBoxesWordsAndSimilarity) {
 // An embedded column chart below its data: where the chart's ink lies, the
 // words and the page.
 TEST(XlsPluginAgainstLibreOffice, EmbeddedChartPage) {
-  std::map<int32_t, std::multiset<std::string>> theirWords;
-  ASSERT_EQ(ReferenceWords("shapes", &theirWords), 2);
-  page_compare::PagePixels ours, theirs;
-  std::multiset<std::string> words;
-  LoadRoadPage("shapes", 2, &ours, &words);
-  DumpRoadPage("shapes-2-ours", ours);
-  ASSERT_EQ(page_compare::LoadReference(RoadFixture("shapes-2.png"), &theirs), VK_SUCCESS);
-  ASSERT_EQ(ours.width, theirs.width);
-  ASSERT_EQ(ours.height, theirs.height);
+  ShapesPage page;
+  ASSERT_NO_FATAL_FAILURE(LoadShapesPage(2, &page));
+  const page_compare::PagePixels &ours = page.ours, &theirs = page.theirs;
   auto largest = [](const std::vector<RoadInkBox>& regions) {
     RoadInkBox best{0, 0, -1, -1, 0};
     for (const RoadInkBox& r : regions)
@@ -305,7 +311,7 @@ TEST(XlsPluginAgainstLibreOffice, EmbeddedChartPage) {
   const double iy = std::max(0, std::min(mine.y1, lo.y1) - std::max(mine.y0, lo.y0) + 1);
   const double inside = ix * iy / (double(lo.x1 - lo.x0 + 1) * (lo.y1 - lo.y0 + 1));
   const double ssim = page_compare::Ssim(ours, theirs, 0, 0, theirs.width, theirs.height);
-  const double f1 = BagF1(words, theirWords[2]);
+  const double f1 = BagF1(page.words, page.theirWords);
   std::printf("shapes.xls page 2: chart ink %d,%d-%d,%d (LibreOffice %d,%d-%d,%d, %.3f of it inside), blurred "
               "similarity %.3f, words F1 %.3f\n", mine.x0, mine.y0, mine.x1, mine.y1, lo.x0, lo.y0, lo.x1, lo.y1, inside,
               ssim, f1);
