@@ -37,6 +37,16 @@ class ShapePassRecorder : public XlsPaintRecorder {
     calls.push_back("path " + std::to_string(count));
     return XlsPaintRecorder::DrawPath(p, b, path);
   }
+  int32_t DrawArc(vkdrw::Pen* p, double x, double y, double w, double h, double start, double sweep) override {
+    calls.push_back("arc " + Num(x) + "," + Num(y) + " " + Num(w) + "x" + Num(h));
+    return XlsPaintRecorder::DrawArc(p, x, y, w, h, start, sweep);
+  }
+  int32_t DrawPie(vkdrw::Pen* p, vkdrw::Brush* b, double x, double y, double w, double h, double start,
+                  double sweep) override {
+    calls.push_back("pie " + Num(x) + "," + Num(y) + " " + Num(w) + "x" + Num(h) + (p ? " pen" : "") +
+                    (b ? " brush" : ""));
+    return XlsPaintRecorder::DrawPie(p, b, x, y, w, h, start, sweep);
+  }
   int32_t DrawPolygon(vkdrw::Pen* p, vkdrw::Brush* b, const vkdrw::PointD* pts, int32_t n, int32_t m) override {
     std::string s = "polygon " + std::to_string(n);
     for (int32_t i = 0; i < n; ++i) s += " " + Num(pts[i].x) + "," + Num(pts[i].y);
@@ -376,6 +386,19 @@ TEST(XlsShapePass, ShapesFarPastAnyPageAreLeftOut) {
   EXPECT_EQ(book.recorder->With("placed "), std::vector<std::string>{"placed 0,0 448x220"});
   EXPECT_EQ(XlsView_DrawSheetObjects(nullptr, book.recorder), VK_ERR_INVALID_PARAMETER);
   EXPECT_EQ(XlsView_DrawChartSheet(&book.workbook, book.recorder), VK_SUCCESS);  // not a chart sheet
+}
+
+// An arc without vertices or angles: a quarter of the ellipse about the
+// anchor's bottom-left corner, its slice filled first, then stroked.
+TEST(XlsShapePass, ArcsFromTheirAnchor) {
+  ShapeBook book;
+  XlsShape arc = ShapeBook::Client(19, 1, 1, 3, 3);  // 64, 20, 128 x 40
+  book.SetProperties(&arc, {{385, 0x000000FF, {}}});
+  book.shapes = {arc};
+  ASSERT_TRUE(book.Ready());
+  ASSERT_EQ(XlsView_DrawSheetObjects(&book.workbook, book.recorder), VK_SUCCESS);
+  EXPECT_EQ(book.recorder->With("pie "), std::vector<std::string>{"pie 0,20 128x80 brush"});
+  EXPECT_EQ(book.recorder->With("arc "), std::vector<std::string>{"arc 0,20 128x80"});
 }
 
 TEST(XlsShapePass, Biff5LinesAndPolygons) {
