@@ -401,6 +401,24 @@ TEST(XlsShapePass, ArcsFromTheirAnchor) {
   EXPECT_EQ(book.recorder->With("arc "), std::vector<std::string>{"arc 0,20 128x80"});
 }
 
+// A WordArt text stands in for a text box without text; the model keeps
+// its empty text box.
+TEST(XlsShapePass, WordArtTextIsDrawnWithoutWritingTheModel) {
+  ShapeBook book;
+  XlsTextBox box;
+  XlsShape shape = ShapeBook::Client(136, 1, 1, 4, 3);
+  shape.textBox = &box;
+  book.SetProperties(&shape, {{192, 0, Utf16("Curved")}});
+  book.shapes = {shape};
+  ASSERT_TRUE(book.Ready());
+  ASSERT_EQ(XlsView_DrawSheetObjects(&book.workbook, book.recorder), VK_SUCCESS);
+  const std::vector<std::string> texts = book.recorder->With("text '");
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].compare(0, 13, "text 'Curved'"), 0) << texts[0];
+  EXPECT_EQ(box.text, nullptr);
+  book.shapes[0].textBox = nullptr;
+}
+
 TEST(XlsShapePass, Biff5LinesAndPolygons) {
   ShapeBook book;
   uint16_t points[2] = {8192, 16384};
