@@ -12,6 +12,8 @@
 
 extern "C" {
 typedef struct fz_path fz_path;
+typedef struct fz_display_list fz_display_list;
+typedef struct fz_device fz_device;
 }
 
 // Text fields: comb fields edit the existing form XObject, the others are
@@ -48,6 +50,16 @@ struct VWidgetTextLayout {
   float* extents = nullptr;  // 2 per line: bottom, top
   int lines = 0;
 };
+// What a display-list widget generator holds while it draws.
+struct VWidgetDrawing {
+  VTextWidgetInfo info;
+  VWidgetTextLayout layout;
+  VAppearanceFontList fonts;
+  fz_display_list* list = nullptr;
+  fz_device* dev = nullptr;
+};
+void widget_drawing_release(fz_context* ctx, VWidgetDrawing* drawing);
+
 void layout_widget_text(fz_context* ctx, const char* utf8, size_t bytes, fz_rect rect, VFontSelection* font,
                         VAppearanceFontList* fonts, VWidgetTextLayout* layout);
 void widget_text_layout_release(fz_context* ctx, VWidgetTextLayout* layout);

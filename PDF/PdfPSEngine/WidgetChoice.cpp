@@ -140,21 +140,18 @@ const char* lookup_option_display(fz_context* ctx, pdf_obj* opt, const char* val
 void update_listbox_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot) {
   namespace wch = widget_choice_detail;
   if (!ctx || !doc || !annot) return;
-  VTextWidgetInfo info;
-  VWidgetTextLayout layout;
-  VAppearanceFontList fonts;
+  VWidgetDrawing d;
+  VTextWidgetInfo& info = d.info;
+  VWidgetTextLayout& layout = d.layout;
+  VAppearanceFontList& fonts = d.fonts;
   unsigned char* selected = nullptr;
   fz_buffer* joined = nullptr;
   char* ex = nullptr;
   char* shown = nullptr;
-  fz_display_list* list = nullptr;
-  fz_device* dev = nullptr;
   fz_var(selected);
   fz_var(joined);
   fz_var(ex);
   fz_var(shown);
-  fz_var(list);
-  fz_var(dev);
   fz_try(ctx) {
     pdf_obj* widget = pdf_annot_obj(ctx, annot);
     const fz_rect rect = pdf_dict_get_rect(ctx, widget, PDF_NAME(Rect));
@@ -169,12 +166,12 @@ void update_listbox_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* an
       listRect = fz_make_rect(rect.x0 + 1, rect.y0 + 1, rect.x1 - 1, rect.y1 - 1);
     if (info.font.da.font_size == 0)
       info.font.da.font_size = widget_auto_font_size(listRect.y1 - listRect.y0, info.font.line_height, info.multiline);
-    list = fz_new_display_list(ctx, rect);
-    dev = fz_new_list_device(ctx, list);
+    d.list = fz_new_display_list(ctx, rect);
+    d.dev = fz_new_list_device(ctx, d.list);
     fz_matrix ctm = fz_identity;
     if (pdf_page* page = pdf_annot_page(ctx, annot)) pdf_page_transform(ctx, page, nullptr, &ctm);
     fz_rect contentRect = rect;
-    draw_widget_border(ctx, dev, widget, &contentRect, ctm);
+    draw_widget_border(ctx, d.dev, widget, &contentRect, ctm);
     joined = fz_new_buffer(ctx, 64);
     for (int i = 0; i < n; ++i) {
       wch::OptionTexts(ctx, pdf_array_get(ctx, opt, i), &ex, &shown);
@@ -196,20 +193,16 @@ void update_listbox_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* an
       // Highlights of lines outside the list are never seen.
       if (!selected[i] || layout.extents[2 * i + 1] <= listRect.y0 || layout.extents[2 * i] >= listRect.y1) continue;
       const fz_rect band = fz_make_rect(listRect.x0, layout.extents[2 * i], listRect.x1, layout.extents[2 * i + 1]);
-      fill_rect_path(ctx, dev, ctm, band, fz_device_rgb(ctx), wch::kHighlight);
+      fill_rect_path(ctx, d.dev, ctm, band, fz_device_rgb(ctx), wch::kHighlight);
     }
-    wch::StoreChoice(ctx, doc, annot, list, dev, &layout, &info, ctm, rect);
+    wch::StoreChoice(ctx, doc, annot, d.list, d.dev, &layout, &info, ctm, rect);
   }
   fz_always(ctx) {
     fz_free(ctx, selected);
     fz_drop_buffer(ctx, joined);
     fz_free(ctx, ex);
     fz_free(ctx, shown);
-    text_widget_info_release(ctx, &info);
-    fz_drop_device(ctx, dev);
-    fz_drop_display_list(ctx, list);
-    widget_text_layout_release(ctx, &layout);
-    appearance_font_list_clear(ctx, &fonts);
+    widget_drawing_release(ctx, &d);
   }
   fz_catch(ctx) fz_warn(ctx, "update_text_appearance failed");
 }
@@ -217,15 +210,12 @@ void update_listbox_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* an
 void update_combobox_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot) {
   namespace wch = widget_choice_detail;
   if (!ctx || !doc || !annot) return;
-  VTextWidgetInfo info;
-  VWidgetTextLayout layout;
-  VAppearanceFontList fonts;
+  VWidgetDrawing d;
+  VTextWidgetInfo& info = d.info;
+  VWidgetTextLayout& layout = d.layout;
+  VAppearanceFontList& fonts = d.fonts;
   char* shown = nullptr;
-  fz_display_list* list = nullptr;
-  fz_device* dev = nullptr;
   fz_var(shown);
-  fz_var(list);
-  fz_var(dev);
   fz_try(ctx) {
     pdf_obj* widget = pdf_annot_obj(ctx, annot);
     const fz_rect rect = pdf_dict_get_rect(ctx, widget, PDF_NAME(Rect));
@@ -248,12 +238,12 @@ void update_combobox_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* a
     size_t shownLen = 0;
     const char* display = lookup_option_display(ctx, opt, raw, rawLen, &shownLen);
     shown = pdf_new_utf8_from_pdf_string(ctx, display, shownLen);
-    list = fz_new_display_list(ctx, rect);
-    dev = fz_new_list_device(ctx, list);
+    d.list = fz_new_display_list(ctx, rect);
+    d.dev = fz_new_list_device(ctx, d.list);
     fz_matrix ctm = fz_identity;
     if (pdf_page* page = pdf_annot_page(ctx, annot)) pdf_page_transform(ctx, page, nullptr, &ctm);
     fz_rect contentRect = rect;
-    draw_widget_border(ctx, dev, widget, &contentRect, ctm);
+    draw_widget_border(ctx, d.dev, widget, &contentRect, ctm);
     if (info.font.da.font_size == 0)
       info.font.da.font_size = widget_auto_font_size(contentRect.y1 - contentRect.y0, info.font.line_height,
                                                      info.multiline);
@@ -264,15 +254,11 @@ void update_combobox_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* a
     layout.size = float(info.font.da.font_size);
     layout_widget_text(ctx, shown, strlen(shown), contentRect, &info.font, &fonts, &layout);
     write_loaded_fonts_to_resources(ctx, &fonts);
-    wch::StoreChoice(ctx, doc, annot, list, dev, &layout, &info, ctm, rect);
+    wch::StoreChoice(ctx, doc, annot, d.list, d.dev, &layout, &info, ctm, rect);
   }
   fz_always(ctx) {
     fz_free(ctx, shown);
-    text_widget_info_release(ctx, &info);
-    fz_drop_device(ctx, dev);
-    fz_drop_display_list(ctx, list);
-    widget_text_layout_release(ctx, &layout);
-    appearance_font_list_clear(ctx, &fonts);
+    widget_drawing_release(ctx, &d);
   }
   fz_catch(ctx) fz_warn(ctx, "update_text_appearance failed");
 }

@@ -128,21 +128,18 @@ void ensure_form_font_resource(fz_context* ctx, pdf_document* doc, pdf_obj* xobj
 void update_text_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot, const char* given) {
   namespace wtf = widget_text_field_detail;
   if (!ctx || !doc || !annot) return;
-  VTextWidgetInfo info;
-  VWidgetTextLayout layout;
-  VAppearanceFontList fonts;
+  VWidgetDrawing d;
+  VTextWidgetInfo& info = d.info;
+  VWidgetTextLayout& layout = d.layout;
+  VAppearanceFontList& fonts = d.fonts;
   char* text = nullptr;
   pdf_obj* xobj = nullptr;
   fz_buffer* border = nullptr;
   fz_buffer* content = nullptr;
-  fz_display_list* list = nullptr;
-  fz_device* dev = nullptr;
   fz_var(text);
   fz_var(xobj);
   fz_var(border);
   fz_var(content);
-  fz_var(list);
-  fz_var(dev);
   fz_try(ctx) {
     pdf_obj* widget = pdf_annot_obj(ctx, annot);
     const fz_rect rect = pdf_dict_get_rect(ctx, widget, PDF_NAME(Rect));
@@ -166,9 +163,9 @@ void update_text_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot
       const int rotation = pdf_dict_get_int(ctx, pdf_dict_get(ctx, widget, PDF_NAME(MK)), PDF_NAME(R));
       const fz_rect fieldBox = fz_make_rect(0, 0, rect.x1 - rect.x0, rect.y1 - rect.y0);
       fz_rect contentRect = fieldBox;
-      list = fz_new_display_list(ctx, fieldBox);
-      dev = fz_new_list_device(ctx, list);
-      draw_widget_border(ctx, dev, widget, &contentRect, ctm);
+      d.list = fz_new_display_list(ctx, fieldBox);
+      d.dev = fz_new_list_device(ctx, d.list);
+      draw_widget_border(ctx, d.dev, widget, &contentRect, ctm);
       // The rotated text covers the unrotated content area, so that is the clip.
       const fz_rect clipRect = contentRect;
       fz_matrix turn = fz_identity;
@@ -189,14 +186,14 @@ void update_text_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot
       layout_widget_text(ctx, text, strlen(text), contentRect, &info.font, &fonts, &layout);
       write_loaded_fonts_to_resources(ctx, &fonts);
       if (rotation) transform_text_glyphs(ctx, layout.text, turn);
-      fz_begin_layer(ctx, dev, "Tx");
-      clip_rect_path(ctx, dev, ctm, clipRect);
-      fz_fill_text(ctx, dev, layout.text, ctm, colorspace_for_component_count(ctx, info.font.da.color_count),
+      fz_begin_layer(ctx, d.dev, "Tx");
+      clip_rect_path(ctx, d.dev, ctm, clipRect);
+      fz_fill_text(ctx, d.dev, layout.text, ctm, colorspace_for_component_count(ctx, info.font.da.color_count),
                    info.font.da.color, 1, fz_default_color_params);
-      fz_pop_clip(ctx, dev);
-      fz_end_layer(ctx, dev);
-      fz_close_device(ctx, dev);
-      set_appearance_from_display_list(ctx, doc, annot, rect, &fieldBox, list, 0);
+      fz_pop_clip(ctx, d.dev);
+      fz_end_layer(ctx, d.dev);
+      fz_close_device(ctx, d.dev);
+      set_appearance_from_display_list(ctx, doc, annot, rect, &fieldBox, d.list, 0);
     }
   }
   fz_always(ctx) {
@@ -204,11 +201,7 @@ void update_text_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot
     pdf_drop_obj(ctx, xobj);
     fz_drop_buffer(ctx, border);
     fz_drop_buffer(ctx, content);
-    text_widget_info_release(ctx, &info);
-    fz_drop_device(ctx, dev);
-    fz_drop_display_list(ctx, list);
-    widget_text_layout_release(ctx, &layout);
-    appearance_font_list_clear(ctx, &fonts);
+    widget_drawing_release(ctx, &d);
   }
   fz_catch(ctx) fz_warn(ctx, "update_text_appearance failed");
 }

@@ -49,7 +49,8 @@ bool widget_rect_is_finite(fz_context* ctx, pdf_obj* annot) {
 int widget_auto_font_size(float height, float line_height, int multiline) {
   if (multiline) return 14;
   const double lh = line_height > 0 && std::isfinite(line_height) ? line_height : 1;
-  const double fit = double(height) / lh;
+  // Rounding slack so 18 / 1.2 gives 15, not 14.999.
+  const double fit = double(height) / lh + 1e-4;
   if (!std::isfinite(fit) || fit <= 0) return 0;
   return fit > 1e5 ? 100000 : int(fit);
 }
@@ -61,6 +62,17 @@ void widget_text_layout_release(fz_context* ctx, VWidgetTextLayout* layout) {
   fz_free(ctx, layout->extents);
   layout->extents = nullptr;
   layout->lines = 0;
+}
+
+void widget_drawing_release(fz_context* ctx, VWidgetDrawing* d) {
+  if (!d) return;
+  text_widget_info_release(ctx, &d->info);
+  fz_drop_device(ctx, d->dev);
+  d->dev = nullptr;
+  fz_drop_display_list(ctx, d->list);
+  d->list = nullptr;
+  widget_text_layout_release(ctx, &d->layout);
+  appearance_font_list_clear(ctx, &d->fonts);
 }
 
 void transform_text_glyphs(fz_context* ctx, fz_text* text, fz_matrix m) {

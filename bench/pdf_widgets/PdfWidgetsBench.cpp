@@ -82,18 +82,7 @@ struct WidgetChildRun {
 WidgetChildRun RunWidgetChild(const std::string& command) {
   WidgetChildRun run;
   const vkbench::ChildResult child = vkbench::RunChild(command);
-  if (!child.ok) return run;
-  // Warnings may share the output: the figures are the line of two numbers.
-  size_t start = 0;
-  while (start < child.output.size()) {
-    size_t end = child.output.find('\n', start);
-    if (end == std::string::npos) end = child.output.size();
-    const std::string line = child.output.substr(start, end - start);
-    char rest = 0;
-    if (sscanf(line.c_str(), "%lf %d %c", &run.ms, &run.count, &rest) == 2) return run;
-    start = end + 1;
-  }
-  run.ms = -1;
+  if (!child.ok || !vkbench::FiguresLine(child.output, &run.ms, &run.count)) run.ms = -1;
   return run;
 }
 

@@ -37,16 +37,8 @@ std::string Written(fz_context* ctx, Writer&& write) {
 }
 
 pdf_obj* ParsedObject(fz_context* ctx, pdf_document* doc, const char* text) {
-  pdf_obj* obj = nullptr;
-  pdf_lexbuf lb;
-  pdf_lexbuf_init(ctx, &lb, PDF_LEXBUF_SMALL);
-  fz_stream* in = fz_open_memory(ctx, (const unsigned char*)text, strlen(text));
-  fz_try(ctx) obj = pdf_parse_stm_obj(ctx, doc, in, &lb);
-  fz_always(ctx) {
-    fz_drop_stream(ctx, in);
-    pdf_lexbuf_fin(ctx, &lb);
-  }
-  fz_catch(ctx) ADD_FAILURE() << text;
+  pdf_obj* obj = pdf_fixtures::ParsePdfObject(ctx, doc, text);
+  if (!obj) ADD_FAILURE() << text;
   return obj;
 }
 

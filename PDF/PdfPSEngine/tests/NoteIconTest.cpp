@@ -19,20 +19,6 @@ namespace note_icon_test {
 using pdf_fixtures::ScopedContext;
 using widget_fixtures::RegeneratedItem;
 
-pdf_obj* NoteParsed(fz_context* ctx, pdf_document* doc, const char* text) {
-  pdf_obj* obj = nullptr;
-  pdf_lexbuf lb;
-  pdf_lexbuf_init(ctx, &lb, PDF_LEXBUF_SMALL);
-  fz_stream* in = fz_open_memory(ctx, (const unsigned char*)text, strlen(text));
-  fz_try(ctx) obj = pdf_parse_stm_obj(ctx, doc, in, &lb);
-  fz_always(ctx) {
-    fz_drop_stream(ctx, in);
-    pdf_lexbuf_fin(ctx, &lb);
-  }
-  fz_catch(ctx) ADD_FAILURE() << text;
-  return obj;
-}
-
 TEST(NoteIconIndex, NamesCaseAndLength) {
   ScopedContext sc;
   fz_context* ctx = sc.ctx;
@@ -53,7 +39,7 @@ TEST(NoteIconIndex, NamesCaseAndLength) {
       {"<< /Name (STAR) >>", 12},        {"<< /Name 5 >>", 0},            {"<< >>", 0},
   };
   for (const auto& c : cases) {
-    pdf_obj* obj = NoteParsed(ctx, doc, c.dict);
+    pdf_obj* obj = pdf_fixtures::ParsePdfObject(ctx, doc, c.dict);
     EXPECT_EQ(c.icon, text_annot_icon_index(ctx, obj)) << c.dict;
     pdf_drop_obj(ctx, obj);
   }
@@ -116,36 +102,6 @@ TEST(NoteIconFit, TopLeftAndCentred) {
   EXPECT_FLOAT_EQ(10, degenerate.y0);
 }
 
-// A page holding one Text annotation; the annotation after generation.
-struct NoteScene {
-  fz_context* ctx;
-  pdf_document* doc = nullptr;
-  pdf_page* page = nullptr;
-  pdf_annot* annot = nullptr;
-  NoteScene(fz_context* c, const char* dict) : ctx(c) {
-    fz_try(ctx) {
-      doc = pdf_create_document(ctx);
-      pdf_obj* pageObj = pdf_add_page(ctx, doc, fz_make_rect(0, 0, 300, 300), 0, nullptr, nullptr);
-      pdf_insert_page(ctx, doc, -1, pageObj);
-      pdf_drop_obj(ctx, pageObj);
-      pdf_obj* parsed = NoteParsed(ctx, doc, dict);
-      pdf_obj* ref = pdf_add_object(ctx, doc, parsed);
-      pdf_drop_obj(ctx, parsed);
-      pdf_array_push(ctx, pdf_dict_put_array(ctx, pdf_lookup_page_obj(ctx, doc, 0), PDF_NAME(Annots), 1), ref);
-      pdf_drop_obj(ctx, ref);
-      page = pdf_load_page(ctx, doc, 0);
-      annot = pdf_first_annot(ctx, page);
-    }
-    fz_catch(ctx) ADD_FAILURE() << fz_caught_message(ctx);
-  }
-  ~NoteScene() {
-    if (page) fz_drop_page(ctx, &page->super);
-    pdf_drop_document(ctx, doc);
-  }
-  NoteScene(const NoteScene&) = delete;
-  NoteScene& operator=(const NoteScene&) = delete;
-};
-
 TEST(NoteIconAppearance, RectRulesAndColours) {
   ScopedContext sc;
   fz_context* ctx = sc.ctx;
@@ -166,7 +122,7 @@ TEST(NoteIconAppearance, RectRulesAndColours) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dict);
-    NoteScene scene(ctx, c.dict);
+    widget_fixtures::AnnotScene scene(ctx, c.dict);
     ASSERT_NE(nullptr, scene.annot);
     std::string content;
     fz_rect rect = fz_empty_rect;
@@ -192,39 +148,13 @@ TEST(NoteIconAppearance, RectRulesAndColours) {
     EXPECT_NE(std::string::npos, content.find("f*")) << content;  // even-odd fill
   }
   // Not finite numbers raise and write nothing.
-  NoteScene scene(ctx, "<< /Type /Annot /Subtype /Text /Rect [100 100 120 140] >>");
+  widget_fixtures::AnnotScene scene(ctx, "<< /Type /Annot /Subtype /Text /Rect [100 100 120 140] >>");
   pdf_dict_put_rect(ctx, pdf_annot_obj(ctx, scene.annot), PDF_NAME(Rect), fz_make_rect(NAN, 0, 10, 10));
   bool raised = false;
   fz_try(ctx) build_text_icon_appearance(ctx, scene.doc, scene.annot);
   fz_catch(ctx) raised = true;
   EXPECT_TRUE(raised);
   EXPECT_EQ(nullptr, pdf_dict_getp(ctx, pdf_annot_obj(ctx, scene.annot), "AP/N"));
-}
-
-struct NoteRun {
-  std::string saved;
-  std::vector<RegeneratedItem> items;
-};
-
-const NoteRun& RegeneratedNotes() {
-  static NoteRun run;
-  static bool made = false;
-  if (made) return run;
-  made = true;
-  const std::string in = widget_fixtures::WidgetFixture("notes");
-  if (in.empty()) return run;
-  ScopedContext sc;
-  const std::string out = pdf_fixtures::ScratchDir() + "/regenerated_notes.pdf";
-  if (widget_fixtures::RegenerateFile(sc.ctx, in, out, &run.items)) run.saved = out;
-  return run;
-}
-
-std::vector<float> NoteNumbers(const std::string& text) {
-  std::vector<float> v;
-  std::istringstream in(text);
-  float f;
-  while (in >> f) v.push_back(f);
-  return v;
 }
 
 // The ink box the icon rules give: the fitted box of the icon box (path
@@ -255,7 +185,7 @@ fz_rect ExpectedInk(fz_context* ctx, int icon, fz_rect rect) {
 }
 
 TEST(NoteIconFixture, InkBoxesAreTheFittedBoxes) {
-  const NoteRun& run = RegeneratedNotes();
+  const auto& run = widget_fixtures::Regenerated("notes");
   ASSERT_FALSE(run.saved.empty());
   EXPECT_EQ("", widget_fixtures::QpdfProblems(run.saved));
   ScopedContext sc;
@@ -274,13 +204,13 @@ TEST(NoteIconFixture, InkBoxesAreTheFittedBoxes) {
     char args[256];
     snprintf(args, sizeof args, "inkbox '%s' 1 %g %g %g %g", run.saved.c_str(), rect.x0 - 2, rect.y0 - 2, rect.x1 + 2,
              rect.y1 + 2);
-    const std::vector<float> got = NoteNumbers(widget_fixtures::Judge(args));
+    const std::vector<float> got = widget_fixtures::JudgeNumbers(widget_fixtures::Judge(args));
     ASSERT_EQ(4u, got.size());
-    // One pixel at 144 dpi, and a little for anti-aliased edges.
-    EXPECT_NEAR(want.x0, got[0], 0.75);
-    EXPECT_NEAR(want.y0, got[1], 0.75);
-    EXPECT_NEAR(want.x1, got[2], 0.75);
-    EXPECT_NEAR(want.y1, got[3], 0.75);
+    // One pixel at 144 dpi.
+    EXPECT_NEAR(want.x0, got[0], 0.5);
+    EXPECT_NEAR(want.y0, got[1], 0.5);
+    EXPECT_NEAR(want.x1, got[2], 0.5);
+    EXPECT_NEAR(want.y1, got[3], 0.5);
     ++checked;
   }
   EXPECT_EQ(26, checked);
@@ -288,7 +218,7 @@ TEST(NoteIconFixture, InkBoxesAreTheFittedBoxes) {
 }
 
 TEST(NoteIconFixture, ArrowsAndPointersAreTurnedShapes) {
-  const NoteRun& run = RegeneratedNotes();
+  const auto& run = widget_fixtures::Regenerated("notes");
   ASSERT_FALSE(run.saved.empty());
   const struct {
     const char* name;
@@ -317,7 +247,7 @@ TEST(NoteIconFixture, ArrowsAndPointersAreTurnedShapes) {
 }
 
 TEST(NoteIconFixture, OpenAndNarrowNotes) {
-  const NoteRun& run = RegeneratedNotes();
+  const auto& run = widget_fixtures::Regenerated("notes");
   ASSERT_FALSE(run.saved.empty());
   std::vector<const RegeneratedItem*> page2;
   for (const RegeneratedItem& item : run.items)
@@ -329,7 +259,7 @@ TEST(NoteIconFixture, OpenAndNarrowNotes) {
   // The Key in a 20 x 200 box keeps its proportions at the top-left.
   char args[256];
   snprintf(args, sizeof args, "inkbox '%s' 2 138 98 162 302", run.saved.c_str());
-  const std::vector<float> ink = NoteNumbers(widget_fixtures::Judge(args));
+  const std::vector<float> ink = widget_fixtures::JudgeNumbers(widget_fixtures::Judge(args));
   ASSERT_EQ(4u, ink.size());
   EXPECT_LT(ink[0], 141);
   EXPECT_GT(ink[3], 299);

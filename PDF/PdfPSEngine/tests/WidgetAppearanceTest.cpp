@@ -21,14 +21,6 @@ namespace widget_appearance_test {
 using pdf_fixtures::ScopedContext;
 using widget_fixtures::RegeneratedItem;
 
-std::vector<float> WidgetNumbers(const std::string& text) {
-  std::vector<float> v;
-  std::istringstream in(text);
-  float f;
-  while (in >> f) v.push_back(f);
-  return v;
-}
-
 std::string WidgetStreamText(fz_context* ctx, pdf_obj* stream) {
   std::string text;
   fz_buffer* buf = nullptr;
@@ -46,6 +38,7 @@ std::string WidgetStreamText(fz_context* ctx, pdf_obj* stream) {
 
 TEST(WidgetTextLayout, AutomaticSize) {
   EXPECT_EQ(17, widget_auto_font_size(20, 1.15f, 0));
+  EXPECT_EQ(15, widget_auto_font_size(18, 1.2f, 0));
   EXPECT_EQ(14, widget_auto_font_size(20, 1.15f, 1));
   EXPECT_EQ(0, widget_auto_font_size(NAN, 1.15f, 0));
   EXPECT_EQ(0, widget_auto_font_size(-5, 1.15f, 0));
@@ -129,25 +122,6 @@ TEST(WidgetTextLayout, TransformMovesEveryGlyph) {
   fz_drop_font(ctx, font);
 }
 
-// Every fixture regenerated once per process; the saved file and its items.
-struct WidgetRun {
-  std::string saved;
-  std::vector<RegeneratedItem> items;
-};
-
-const WidgetRun& Regenerated(const std::string& kind) {
-  static std::map<std::string, WidgetRun> runs;
-  auto it = runs.find(kind);
-  if (it != runs.end()) return it->second;
-  WidgetRun& run = runs[kind];
-  const std::string in = widget_fixtures::WidgetFixture(kind);
-  if (in.empty()) return run;
-  ScopedContext sc;
-  const std::string out = pdf_fixtures::ScratchDir() + "/regenerated_" + kind + ".pdf";
-  if (widget_fixtures::RegenerateFile(sc.ctx, in, out, &run.items)) run.saved = out;
-  return run;
-}
-
 struct WidgetTextCase {
   const char* fixture;
   const char* name;
@@ -186,13 +160,13 @@ TEST(WidgetFixtureText, AreasShowTheirValues) {
       {"lo", "send", "Send"},
   };
   for (const char* kind : {"fields", "lo"}) {
-    const WidgetRun& run = Regenerated(kind);
+    const auto& run = widget_fixtures::Regenerated(kind);
     ASSERT_FALSE(run.saved.empty()) << kind;
     EXPECT_EQ("", widget_fixtures::QpdfProblems(run.saved)) << kind;
   }
   for (const WidgetTextCase& c : cases) {
     SCOPED_TRACE(std::string(c.fixture) + "/" + c.name);
-    const WidgetRun& run = Regenerated(c.fixture);
+    const auto& run = widget_fixtures::Regenerated(c.fixture);
     const RegeneratedItem* item = widget_fixtures::FindItem(run.items, c.name);
     ASSERT_NE(nullptr, item);
     EXPECT_EQ(c.text, widget_fixtures::AreaText(run.saved, *item));
@@ -201,14 +175,11 @@ TEST(WidgetFixtureText, AreasShowTheirValues) {
 
 TEST(WidgetFixtureRender, BothRenderersAgreeOnEveryWidget) {
   for (const char* kind : {"fields", "lo"}) {
-    const WidgetRun& run = Regenerated(kind);
+    const auto& run = widget_fixtures::Regenerated(kind);
     ASSERT_FALSE(run.saved.empty()) << kind;
     for (const RegeneratedItem& item : run.items) {
       SCOPED_TRACE(std::string(kind) + "/" + item.name);
-      char args[256];
-      snprintf(args, sizeof args, "iou '%s' %d %g %g %g %g", run.saved.c_str(), item.page, item.rect[0], item.rect[1],
-               item.rect[2], item.rect[3]);
-      const std::string out = widget_fixtures::Judge(args);
+      const std::string out = widget_fixtures::JudgeArea("iou", run.saved, item);
       ASSERT_FALSE(out.empty());
       EXPECT_GE(atof(out.c_str()), 0.95) << out;
     }
@@ -216,16 +187,13 @@ TEST(WidgetFixtureRender, BothRenderersAgreeOnEveryWidget) {
 }
 
 TEST(WidgetFixtureRender, RotatedFieldsTurnTheirText) {
-  const WidgetRun& run = Regenerated("fields");
+  const auto& run = widget_fixtures::Regenerated("fields");
   ASSERT_FALSE(run.saved.empty());
   for (const char* name : {"rot0", "rot90", "rot180", "rot270"}) {
     SCOPED_TRACE(name);
     const RegeneratedItem* item = widget_fixtures::FindItem(run.items, name);
     ASSERT_NE(nullptr, item);
-    char args[256];
-    snprintf(args, sizeof args, "inkbox '%s' %d %g %g %g %g", run.saved.c_str(), item->page, item->rect[0],
-             item->rect[1], item->rect[2], item->rect[3]);
-    const std::vector<float> box = WidgetNumbers(widget_fixtures::Judge(args));
+    const std::vector<float> box = widget_fixtures::JudgeNumbers(widget_fixtures::JudgeArea("inkbox", run.saved, *item));
     ASSERT_EQ(4u, box.size());
     const bool upright = std::string(name) == "rot0" || std::string(name) == "rot180";
     // Text runs along the width when upright, along the height when turned.
@@ -237,14 +205,12 @@ TEST(WidgetFixtureRender, RotatedFieldsTurnTheirText) {
 }
 
 TEST(WidgetListBox, HighlightsLieOnTheSelectedLines) {
-  const WidgetRun& run = Regenerated("fields");
+  const auto& run = widget_fixtures::Regenerated("fields");
   ASSERT_FALSE(run.saved.empty());
   const RegeneratedItem* item = widget_fixtures::FindItem(run.items, "list");
   ASSERT_NE(nullptr, item);
-  char args[256];
-  snprintf(args, sizeof args, "rows '%s' %d %g %g %g %g 0.6 0.75 0.85", run.saved.c_str(), item->page, item->rect[0],
-           item->rect[1], item->rect[2], item->rect[3]);
-  const std::vector<float> runs = WidgetNumbers(widget_fixtures::Judge(args));
+  const std::vector<float> runs =
+      widget_fixtures::JudgeNumbers(widget_fixtures::JudgeArea("rows", run.saved, *item, "0.6 0.75 0.85"));
   // V names "b" (shared by options 1 and 2: only 1) and the UTF-16 option 3.
   ASSERT_EQ(4u, runs.size());
   const float line = runs[1] - runs[0];
@@ -285,60 +251,6 @@ TEST(WidgetListBox, RegeneratingTwiceKeepsRect) {
               first.y1 == second.y1);
 }
 
-// One widget dictionary on a page of a new document, as an annotation.
-struct WidgetScene {
-  fz_context* ctx;
-  pdf_document* doc = nullptr;
-  pdf_page* page = nullptr;
-  pdf_annot* annot = nullptr;
-  WidgetScene(fz_context* c, const char* dict) : ctx(c) {
-    fz_try(ctx) {
-      doc = pdf_create_document(ctx);
-      pdf_obj* helv = pdf_add_new_dict(ctx, doc, 4);
-      pdf_dict_put(ctx, helv, PDF_NAME(Type), PDF_NAME(Font));
-      pdf_dict_put(ctx, helv, PDF_NAME(Subtype), PDF_NAME(Type1));
-      pdf_dict_put_name(ctx, helv, PDF_NAME(BaseFont), "Helvetica");
-      pdf_dict_put(ctx, helv, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
-      pdf_obj* form = pdf_get_or_create_acroform(ctx, doc);
-      pdf_obj* fonts = pdf_dict_put_dict(ctx, pdf_dict_put_dict(ctx, form, PDF_NAME(DR), 1), PDF_NAME(Font), 1);
-      pdf_dict_puts(ctx, fonts, "Helv", helv);
-      pdf_drop_obj(ctx, helv);
-      pdf_obj* pageObj = pdf_add_page(ctx, doc, fz_make_rect(0, 0, 300, 300), 0, nullptr, nullptr);
-      pdf_insert_page(ctx, doc, -1, pageObj);
-      pdf_drop_obj(ctx, pageObj);
-      fz_stream* in = fz_open_memory(ctx, (const unsigned char*)dict, strlen(dict));
-      pdf_lexbuf lb;
-      pdf_lexbuf_init(ctx, &lb, PDF_LEXBUF_SMALL);
-      pdf_obj* parsed = nullptr;
-      fz_try(ctx) parsed = pdf_parse_stm_obj(ctx, doc, in, &lb);
-      fz_always(ctx) {
-        fz_drop_stream(ctx, in);
-        pdf_lexbuf_fin(ctx, &lb);
-      }
-      fz_catch(ctx) fz_rethrow(ctx);
-      pdf_obj* ref = pdf_add_object(ctx, doc, parsed);
-      pdf_drop_obj(ctx, parsed);
-      pdf_obj* po = pdf_lookup_page_obj(ctx, doc, 0);
-      pdf_dict_put(ctx, ref, PDF_NAME(P), po);
-      pdf_array_push(ctx, pdf_dict_put_array(ctx, po, PDF_NAME(Annots), 1), ref);
-      pdf_array_push(ctx, pdf_dict_get(ctx, form, PDF_NAME(Fields)), ref);
-      pdf_drop_obj(ctx, ref);
-      page = pdf_load_page(ctx, doc, 0);
-      annot = pdf_first_widget(ctx, page);
-      if (!annot) annot = pdf_first_annot(ctx, page);
-    }
-    fz_catch(ctx) ADD_FAILURE() << fz_caught_message(ctx);
-  }
-  ~WidgetScene() {
-    if (page) fz_drop_page(ctx, &page->super);
-    pdf_drop_document(ctx, doc);
-  }
-  pdf_obj* Obj() { return pdf_annot_obj(ctx, annot); }
-  std::string Normal() { return WidgetStreamText(ctx, pdf_dict_getp(ctx, Obj(), "AP/N")); }
-  WidgetScene(const WidgetScene&) = delete;
-  WidgetScene& operator=(const WidgetScene&) = delete;
-};
-
 int WidgetCount(const std::string& text, const std::string& what) {
   int n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -351,7 +263,7 @@ TEST(WidgetTextField, CombFieldEditsItsXObjectAndPlainFieldIsRebuilt) {
   const char* comb =
       "<< /Type /Annot /Subtype /Widget /FT /Tx /T (c) /Rect [10 10 130 34] /DA (/Helv 12 Tf 0 g) /V (ABC123)"
       " /Ff 16777216 /MaxLen 6 /MK << /BC [0] >> >>";
-  WidgetScene scene(ctx, comb);
+  widget_fixtures::AnnotScene scene(ctx, comb);
   ASSERT_NE(nullptr, scene.annot);
   fz_try(ctx) {
     // An existing appearance with content outside the marked section.
@@ -382,7 +294,7 @@ TEST(WidgetTextField, CombFieldEditsItsXObjectAndPlainFieldIsRebuilt) {
 TEST(WidgetTextField, GivenTextAndGrayFill) {
   ScopedContext sc;
   fz_context* ctx = sc.ctx;
-  WidgetScene scene(ctx, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (g) /Rect [10 10 130 34]"
+  widget_fixtures::AnnotScene scene(ctx, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (g) /Rect [10 10 130 34]"
                          " /DA (/Helv 12 Tf 0.5 g) /V (old) >>");
   ASSERT_NE(nullptr, scene.annot);
   update_text_appearance(ctx, scene.doc, scene.annot, "new text");
@@ -405,7 +317,7 @@ TEST(WidgetTextField, FailuresKeepTheOldAppearance) {
   };
   for (const char* dict : dicts) {
     SCOPED_TRACE(dict);
-    WidgetScene scene(ctx, dict);
+    widget_fixtures::AnnotScene scene(ctx, dict);
     ASSERT_NE(nullptr, scene.annot);
     if (dict == dicts[1]) pdf_dict_put_rect(ctx, scene.Obj(), PDF_NAME(Rect), fz_make_rect(10, NAN, 130, 34));
     update_text_appearance(ctx, scene.doc, scene.annot, nullptr);
@@ -418,7 +330,7 @@ TEST(WidgetTextField, FailuresKeepTheOldAppearance) {
 TEST(WidgetChoice, OptionLookupAndTextReading) {
   ScopedContext sc;
   fz_context* ctx = sc.ctx;
-  WidgetScene scene(ctx, "<< /Opt [[(x) (Ex)] (y) [(z)] [(w) (Double)] [(w) (Second)]] /S <FEFF03A9006D> /U <FEFF00>"
+  widget_fixtures::AnnotScene scene(ctx, "<< /Opt [[(x) (Ex)] (y) [(z)] [(w) (Double)] [(w) (Second)]] /S <FEFF03A9006D> /U <FEFF00>"
                          " /PD (Gr\\374\\337e) >>");
   pdf_obj* opt = pdf_dict_get(ctx, scene.Obj(), PDF_NAME(Opt));
   auto shown = [&](const char* value, size_t n) {
@@ -448,7 +360,7 @@ TEST(WidgetChoice, OptionLookupAndTextReading) {
 }
 
 TEST(WidgetChoice, HostileOptionListStaysBounded) {
-  const WidgetRun& run = Regenerated("hostile");
+  const auto& run = widget_fixtures::Regenerated("hostile");
   ASSERT_FALSE(run.saved.empty());
   EXPECT_EQ("", widget_fixtures::QpdfProblems(run.saved));
   ScopedContext sc;
@@ -528,14 +440,7 @@ TEST(WidgetPushButton, IconFit) {
   };
   for (const IconFitCase& c : cases) {
     SCOPED_TRACE(c.fit);
-    pdf_obj* fit = nullptr;
-    fz_stream* in = fz_open_memory(ctx, (const unsigned char*)c.fit, strlen(c.fit));
-    pdf_lexbuf lb;
-    pdf_lexbuf_init(ctx, &lb, PDF_LEXBUF_SMALL);
-    fz_try(ctx) fit = pdf_parse_stm_obj(ctx, doc, in, &lb);
-    fz_catch(ctx) {}
-    fz_drop_stream(ctx, in);
-    pdf_lexbuf_fin(ctx, &lb);
+    pdf_obj* fit = pdf_fixtures::ParsePdfObject(ctx, doc, c.fit);
     VButtonIconFit f;
     read_button_icon_fit(ctx, fit, &f);
     // An image icon of 10 x 10 (unit box) in a 40 x 20 area.
@@ -562,7 +467,7 @@ TEST(WidgetPushButton, IconFit) {
 }
 
 TEST(WidgetPushButton, RenderedIconAndCaptionPlaces) {
-  const WidgetRun& run = Regenerated("fields");
+  const auto& run = widget_fixtures::Regenerated("fields");
   ASSERT_FALSE(run.saved.empty());
   // 10 x 10 square icons in 40 x 20 areas at (20, y).
   const struct {
@@ -573,10 +478,7 @@ TEST(WidgetPushButton, RenderedIconAndCaptionPlaces) {
     SCOPED_TRACE(c.name);
     const RegeneratedItem* item = widget_fixtures::FindItem(run.items, c.name);
     ASSERT_NE(nullptr, item);
-    char args[256];
-    snprintf(args, sizeof args, "inkbox '%s' %d %g %g %g %g", run.saved.c_str(), item->page, item->rect[0],
-             item->rect[1], item->rect[2], item->rect[3]);
-    const std::vector<float> box = WidgetNumbers(widget_fixtures::Judge(args));
+    const std::vector<float> box = widget_fixtures::JudgeNumbers(widget_fixtures::JudgeArea("inkbox", run.saved, *item));
     ASSERT_EQ(4u, box.size());
     EXPECT_NEAR(c.x0, box[0], 0.6);
     EXPECT_NEAR(c.x1, box[2], 0.6);
@@ -588,7 +490,7 @@ TEST(WidgetPushButton, StreamsForCaptionsAndPlainButtons) {
   ScopedContext sc;
   fz_context* ctx = sc.ctx;
   {
-    WidgetScene scene(ctx, "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (p) /Rect [0 0 60 20]"
+    widget_fixtures::AnnotScene scene(ctx, "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (p) /Rect [0 0 60 20]"
                            " /DA (/Helv 0 Tf 0 g) /MK << /BG [1 1 0] /BC [0] >> >>");
     fz_try(ctx) update_pushbutton_appearance(ctx, scene.doc, scene.Obj());
     fz_catch(ctx) ADD_FAILURE() << fz_caught_message(ctx);
@@ -599,7 +501,7 @@ TEST(WidgetPushButton, StreamsForCaptionsAndPlainButtons) {
   }
   {
     // DA size 0: the largest integer size whose text box fits.
-    WidgetScene scene(ctx, "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (p) /Rect [0 0 200 40]"
+    widget_fixtures::AnnotScene scene(ctx, "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (p) /Rect [0 0 200 40]"
                            " /DA (/Helv 0 Tf 0 g) /MK << /CA (OK) /TP 2 >> >>");
     fz_try(ctx) update_pushbutton_appearance(ctx, scene.doc, scene.Obj());
     fz_catch(ctx) ADD_FAILURE() << fz_caught_message(ctx);
@@ -624,7 +526,7 @@ TEST(WidgetPushButton, StreamsForCaptionsAndPlainButtons) {
   }
   {
     // Infinite Rect: refused before anything is written.
-    WidgetScene scene(ctx, "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (p) /Rect [0 0 60 20]"
+    widget_fixtures::AnnotScene scene(ctx, "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (p) /Rect [0 0 60 20]"
                            " /DA (/Helv 0 Tf 0 g) /MK << /CA (OK) >> >>");
     pdf_dict_put_rect(ctx, scene.Obj(), PDF_NAME(Rect), fz_make_rect(0, 0, NAN, 20));
     bool raised = false;

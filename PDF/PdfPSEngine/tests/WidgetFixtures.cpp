@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 
 #include "PdfFixtures.h"
 #include "PdfWidgetAppearance.h"
@@ -108,6 +110,19 @@ bool RegenerateFile(fz_context* ctx, const std::string& in, const std::string& o
   return ok;
 }
 
+const RegeneratedFixture& Regenerated(const std::string& kind) {
+  static std::map<std::string, RegeneratedFixture> runs;
+  auto it = runs.find(kind);
+  if (it != runs.end()) return it->second;
+  RegeneratedFixture& run = runs[kind];
+  const std::string in = WidgetFixture(kind);
+  if (in.empty()) return run;
+  pdf_fixtures::ScopedContext sc;
+  const std::string out = pdf_fixtures::ScratchDir() + "/regenerated_" + kind + ".pdf";
+  if (RegenerateFile(sc.ctx, in, out, &run.items)) run.saved = out;
+  return run;
+}
+
 const RegeneratedItem* FindItem(const std::vector<RegeneratedItem>& items, const std::string& name) {
   for (const RegeneratedItem& item : items)
     if (item.name == name) return &item;
@@ -124,6 +139,78 @@ std::string Judge(const std::string& args) {
   }
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
+}
+
+std::string JudgeArea(const std::string& mode, const std::string& pdf, const RegeneratedItem& item,
+                      const std::string& extra) {
+  char area[160];
+  snprintf(area, sizeof area, " %d %g %g %g %g ", item.page, item.rect[0], item.rect[1], item.rect[2], item.rect[3]);
+  return Judge(mode + " '" + pdf + "'" + area + extra);
+}
+
+std::vector<float> JudgeNumbers(const std::string& text) {
+  std::vector<float> v;
+  const char* p = text.c_str();
+  char* end = nullptr;
+  for (float f = strtof(p, &end); end != p; f = strtof(p, &end)) {
+    v.push_back(f);
+    p = end;
+  }
+  return v;
+}
+
+AnnotScene::AnnotScene(fz_context* c, const char* dict) : ctx(c) {
+  fz_try(ctx) {
+    doc = pdf_create_document(ctx);
+    pdf_obj* helv = pdf_add_new_dict(ctx, doc, 4);
+    pdf_dict_put(ctx, helv, PDF_NAME(Type), PDF_NAME(Font));
+    pdf_dict_put(ctx, helv, PDF_NAME(Subtype), PDF_NAME(Type1));
+    pdf_dict_put_name(ctx, helv, PDF_NAME(BaseFont), "Helvetica");
+    pdf_dict_put(ctx, helv, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
+    pdf_obj* form = pdf_get_or_create_acroform(ctx, doc);
+    pdf_obj* fonts = pdf_dict_put_dict(ctx, pdf_dict_put_dict(ctx, form, PDF_NAME(DR), 1), PDF_NAME(Font), 1);
+    pdf_dict_puts(ctx, fonts, "Helv", helv);
+    pdf_drop_obj(ctx, helv);
+    pdf_obj* pageObj = pdf_add_page(ctx, doc, fz_make_rect(0, 0, 300, 300), 0, nullptr, nullptr);
+    pdf_insert_page(ctx, doc, -1, pageObj);
+    pdf_drop_obj(ctx, pageObj);
+    pdf_obj* parsed = pdf_fixtures::ParsePdfObject(ctx, doc, dict);
+    if (!parsed) fz_throw(ctx, FZ_ERROR_GENERIC, "the dictionary does not parse");
+    pdf_obj* ref = pdf_add_object(ctx, doc, parsed);
+    pdf_drop_obj(ctx, parsed);
+    pdf_obj* po = pdf_lookup_page_obj(ctx, doc, 0);
+    pdf_dict_put(ctx, ref, PDF_NAME(P), po);
+    pdf_array_push(ctx, pdf_dict_put_array(ctx, po, PDF_NAME(Annots), 1), ref);
+    if (pdf_name_eq(ctx, pdf_dict_get(ctx, ref, PDF_NAME(Subtype)), PDF_NAME(Widget)))
+      pdf_array_push(ctx, pdf_dict_get(ctx, form, PDF_NAME(Fields)), ref);
+    pdf_drop_obj(ctx, ref);
+    page = pdf_load_page(ctx, doc, 0);
+    annot = pdf_first_widget(ctx, page);
+    if (!annot) annot = pdf_first_annot(ctx, page);
+  }
+  fz_catch(ctx) ADD_FAILURE() << fz_caught_message(ctx);
+}
+
+AnnotScene::~AnnotScene() {
+  if (page) fz_drop_page(ctx, &page->super);
+  pdf_drop_document(ctx, doc);
+}
+
+pdf_obj* AnnotScene::Obj() const { return pdf_annot_obj(ctx, annot); }
+
+std::string AnnotScene::Normal() const {
+  std::string text;
+  fz_buffer* buf = nullptr;
+  fz_var(buf);
+  fz_try(ctx) {
+    buf = pdf_load_stream(ctx, pdf_dict_getp(ctx, Obj(), "AP/N"));
+    unsigned char* data = nullptr;
+    const size_t len = fz_buffer_storage(ctx, buf, &data);
+    text.assign(reinterpret_cast<char*>(data), len);
+  }
+  fz_always(ctx) fz_drop_buffer(ctx, buf);
+  fz_catch(ctx) {}
+  return text;
 }
 
 std::string QpdfProblems(const std::string& pdf) {

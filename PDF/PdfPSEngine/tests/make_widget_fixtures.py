@@ -9,33 +9,15 @@ usage: make_widget_fixtures.py lo OUT.pdf      LibreOffice Writer form (flat ODT
 Each widget's /T names it; the tests find widgets by name."""
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
 import pikepdf
 from pikepdf import Array, Dictionary, Name, String
 
-ODT_HEAD = """<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
- xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
- xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
- xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
- xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
- xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
- xmlns:form="urn:oasis:names:tc:opendocument:xmlns:form:1.0"
- xmlns:ooo="http://openoffice.org/2004/office" office:version="1.3"
- office:mimetype="application/vnd.oasis.opendocument.text">
- <office:automatic-styles>
-  <style:style style:name="P1" style:family="paragraph"><style:paragraph-properties fo:text-align="start"/></style:style>
-  <style:style style:name="gr1" style:family="graphic"><style:graphic-properties style:vertical-pos="from-top"
-   style:horizontal-pos="from-left" style:horizontal-rel="paragraph"/></style:style>
- </office:automatic-styles>
- <office:body><office:text>
-  <office:forms form:automatic-focus="false" form:apply-design-mode="false">
-   <form:form form:name="Form" form:apply-filter="true" form:command-type="table"
-    form:control-implementation="ooo:com.sun.star.form.component.Form">
-"""
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_form_fixtures import lo_convert  # noqa: E402  (the form fixtures' LibreOffice export)
+
 IMPL = {"text": "TextField", "password": "TextField", "textarea": "TextField", "listbox": "ListBox",
         "combobox": "ComboBox", "button": "CommandButton"}
 
@@ -69,13 +51,7 @@ def run_lo(controls, out):
     body = "\n".join(forms) + "\n</form:form></office:forms>\n" + "\n".join(paragraphs)
     work = tempfile.mkdtemp(prefix="vk-lo-widgets-")
     try:
-        src = os.path.join(work, "form.fodt")
-        with open(src, "w", encoding="utf-8") as f:
-            f.write(ODT_HEAD + body + "\n</office:text></office:body></office:document>\n")
-        subprocess.run(["soffice", "-env:UserInstallation=file://" + os.path.join(work, "profile"), "--headless",
-                        "--convert-to", "pdf", "--outdir", work, src], check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=300)
-        shutil.copy(os.path.join(work, "form.pdf"), out)
+        shutil.copy(lo_convert(body, work), out)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
