@@ -136,6 +136,8 @@ void build_text_icon_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* a
                    fz_default_color_params);
     fz_close_device(ctx, dev);
     set_appearance_from_display_list(ctx, doc, annot, rect, nullptr, list, 0);
+    // Viewers reload the new form; the library's own generator leaves it be.
+    pdf_set_annot_resynthesised(ctx, annot);
   }
   fz_always(ctx) {
     fz_drop_device(ctx, dev);

@@ -114,6 +114,8 @@ void StoreChoice(fz_context* ctx, pdf_document* doc, pdf_annot* annot, fz_displa
                info->font.da.color, 1, fz_default_color_params);
   fz_close_device(ctx, dev);
   set_appearance_from_display_list(ctx, doc, annot, rect, &rect, list, 0);
+  // Viewers reload the new form; the library's own generator leaves it be.
+  pdf_set_annot_resynthesised(ctx, annot);
 }
 
 }  // namespace widget_choice_detail

@@ -195,6 +195,8 @@ void update_text_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot
       fz_close_device(ctx, d.dev);
       set_appearance_from_display_list(ctx, doc, annot, rect, &fieldBox, d.list, 0);
     }
+    // Viewers reload the new form; the library's own generator leaves it be.
+    pdf_set_annot_resynthesised(ctx, annot);
   }
   fz_always(ctx) {
     fz_free(ctx, text);

@@ -4,7 +4,9 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -192,6 +194,7 @@ TEST(NoteIconFixture, InkBoxesAreTheFittedBoxes) {
   fz_context* ctx = sc.ctx;
   pdf_document* doc = pdf_create_document(ctx);
   int checked = 0;
+  float worst = 0;
   for (const RegeneratedItem& item : run.items) {
     if (item.page != 1) continue;
     SCOPED_TRACE(item.name);
@@ -211,13 +214,17 @@ TEST(NoteIconFixture, InkBoxesAreTheFittedBoxes) {
     EXPECT_NEAR(want.y0, got[1], 0.5);
     EXPECT_NEAR(want.x1, got[2], 0.5);
     EXPECT_NEAR(want.y1, got[3], 0.5);
+    worst = std::max({worst, fabsf(want.x0 - got[0]), fabsf(want.y0 - got[1]), fabsf(want.x1 - got[2]),
+                      fabsf(want.y1 - got[3])});
     ++checked;
   }
   EXPECT_EQ(26, checked);
+  printf("%d icons, largest ink-box edge offset %.2f pt\n", checked, worst);
   pdf_drop_document(ctx, doc);
 }
 
 TEST(NoteIconFixture, ArrowsAndPointersAreTurnedShapes) {
+  double lowest = 1;
   const auto& run = widget_fixtures::Regenerated("notes");
   ASSERT_FALSE(run.saved.empty());
   const struct {
@@ -243,7 +250,9 @@ TEST(NoteIconFixture, ArrowsAndPointersAreTurnedShapes) {
     const std::string out = widget_fixtures::Judge(args);
     ASSERT_FALSE(out.empty());
     EXPECT_GE(atof(out.c_str()), 0.9) << out;
+    lowest = std::min(lowest, atof(out.c_str()));
   }
+  printf("lowest turned-shape IoU %.4f\n", lowest);
 }
 
 TEST(NoteIconFixture, OpenAndNarrowNotes) {

@@ -4,7 +4,9 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -174,7 +176,9 @@ TEST(WidgetFixtureText, AreasShowTheirValues) {
 }
 
 TEST(WidgetFixtureRender, BothRenderersAgreeOnEveryWidget) {
-  for (const char* kind : {"fields", "lo"}) {
+  double lowest = 1;
+  int judged = 0;
+  for (const char* kind : {"fields", "lo", "notes"}) {
     const auto& run = widget_fixtures::Regenerated(kind);
     ASSERT_FALSE(run.saved.empty()) << kind;
     for (const RegeneratedItem& item : run.items) {
@@ -182,8 +186,11 @@ TEST(WidgetFixtureRender, BothRenderersAgreeOnEveryWidget) {
       const std::string out = widget_fixtures::JudgeArea("iou", run.saved, item);
       ASSERT_FALSE(out.empty());
       EXPECT_GE(atof(out.c_str()), 0.95) << out;
+      lowest = std::min(lowest, atof(out.c_str()));
+      ++judged;
     }
   }
+  printf("%d areas, lowest ink-mask IoU %.4f\n", judged, lowest);
 }
 
 TEST(WidgetFixtureRender, RotatedFieldsTurnTheirText) {
@@ -367,14 +374,19 @@ TEST(WidgetChoice, HostileOptionListStaysBounded) {
   fz_context* ctx = sc.ctx;
   fz_document* doc = pdf_fixtures::OpenDocument(ctx, run.saved);
   ASSERT_NE(nullptr, doc);
-  size_t listBytes = 0;
+  size_t listBytes = 0, captionBytes = 0;
+  int badNumbers = 0;
   fz_try(ctx) {
     pdf_document* pdf = pdf_specifics(ctx, doc);
     pdf_page* page = pdf_load_page(ctx, pdf, 0);
     for (pdf_annot* w = pdf_first_widget(ctx, page); w; w = pdf_next_widget(ctx, w)) {
       pdf_obj* obj = pdf_annot_obj(ctx, w);
       const std::string name = pdf_dict_get_text_string(ctx, obj, PDF_NAME(T));
-      if (name == "huge_opt") listBytes = WidgetStreamText(ctx, pdf_dict_getp(ctx, obj, "AP/N")).size();
+      const std::string content = WidgetStreamText(ctx, pdf_dict_getp(ctx, obj, "AP/N"));
+      if (name == "huge_opt") listBytes = content.size();
+      if (name == "long_caption") captionBytes = content.size();
+      // Out-of-range numbers never reach the operators.
+      if (content.find("nan") != std::string::npos || content.find("inf") != std::string::npos) ++badNumbers;
     }
     fz_drop_page(ctx, &page->super);
   }
@@ -383,6 +395,8 @@ TEST(WidgetChoice, HostileOptionListStaysBounded) {
   // Only the lines inside the box are drawn, not 100,000 of them.
   EXPECT_GT(listBytes, 100u);
   EXPECT_LT(listBytes, 20000u);
+  EXPECT_GT(captionBytes, 100000u);  // every character of the caption, once
+  EXPECT_EQ(0, badNumbers);
   // The self-drawing icon is written once; the renderer stops the loop.
   const std::string pgm = pdf_fixtures::ScratchDir() + "/hostile.pgm";
   EXPECT_EQ(0, pdf_fixtures::RunCommand("timeout 60 mutool draw -q -r 36 -o '" + pgm + "' '" + run.saved +
