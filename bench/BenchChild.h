@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 namespace vkbench {
@@ -40,6 +41,21 @@ inline ChildResult RunChild(const std::string& command) {
     result.peakKb = usage.ru_maxrss;
   }
   return result;
+}
+
+// The first line of output that reads as exactly "milliseconds count"
+// (tools may warn on the same stream); false when there is none.
+inline bool FiguresLine(const std::string& output, double* ms, int* count) {
+  size_t start = 0;
+  while (start < output.size()) {
+    size_t end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    const std::string line = output.substr(start, end - start);
+    char rest = 0;
+    if (sscanf(line.c_str(), "%lf %d %c", ms, count, &rest) == 2) return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 }  // namespace vkbench

@@ -49,8 +49,20 @@ void EmitToken(fz_context* ctx, fz_buffer* out, pdf_token tok, pdf_lexbuf* lb) {
     case PDF_TOK_INT: fz_append_printf(ctx, out, "%ld ", (long)lb->i); break;
     case PDF_TOK_REAL: fz_append_printf(ctx, out, "%g ", lb->f); break;
     case PDF_TOK_STRING:
-      fz_append_pdf_string(ctx, out, lb->scratch);
-      fz_append_byte(ctx, out, ' ');
+      // The lexer's scratch is not terminated after a string: use its length.
+      fz_append_byte(ctx, out, '(');
+      for (size_t i = 0; i < lb->len; ++i) {
+        const unsigned char c = (unsigned char)lb->scratch[i];
+        if (c == '(' || c == ')' || c == '\\') {
+          fz_append_byte(ctx, out, '\\');
+          fz_append_byte(ctx, out, c);
+        } else if (c < 32 || c >= 127) {
+          fz_append_printf(ctx, out, "\\%c%c%c", '0' + (c >> 6), '0' + ((c >> 3) & 7), '0' + (c & 7));
+        } else {
+          fz_append_byte(ctx, out, c);
+        }
+      }
+      fz_append_string(ctx, out, ") ");
       break;
     case PDF_TOK_OPEN_ARRAY: fz_append_string(ctx, out, "[ "); break;
     case PDF_TOK_CLOSE_ARRAY: fz_append_string(ctx, out, "] "); break;

@@ -115,16 +115,19 @@ namespace default_appearance_detail {
 
 constexpr int kInheritDepthLimit = 64;
 
-// The value on the field or its parents, else in the AcroForm dictionary.
 pdf_obj* InheritedValue(fz_context* ctx, pdf_document* doc, pdf_obj* field, pdf_obj* key) {
-  for (int depth = 0; field && depth < kInheritDepthLimit; ++depth) {
-    if (pdf_obj* v = pdf_dict_get(ctx, field, key)) return v;
-    field = pdf_dict_get(ctx, field, PDF_NAME(Parent));
-  }
-  return pdf_dict_get(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm"), key);
+  return widget_inherited_value(ctx, doc, field, key);
 }
 
 }  // namespace default_appearance_detail
+
+pdf_obj* widget_inherited_value(fz_context* ctx, pdf_document* doc, pdf_obj* field, pdf_obj* key) {
+  for (int depth = 0; field && depth < default_appearance_detail::kInheritDepthLimit; ++depth) {
+    if (pdf_obj* v = pdf_dict_get(ctx, field, key)) return v;
+    field = pdf_dict_get(ctx, field, PDF_NAME(Parent));
+  }
+  return doc ? pdf_dict_get(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm"), key) : nullptr;
+}
 
 void load_default_appearance(fz_context* ctx, pdf_document* doc, pdf_obj* dr, const char* da, VFontSelection* sel) {
   parse_default_appearance(ctx, da, &sel->da);

@@ -94,6 +94,9 @@ struct VTextWidgetInfo {
 // Parses DA, cuts a style suffix and resolves the font; raises "No font
 // name in default appearance" when DA names none.
 void load_default_appearance(fz_context* ctx, pdf_document* doc, pdf_obj* dr, const char* da, VFontSelection* sel);
+// The value on the field or its parents (64 levels at most), else in the
+// AcroForm dictionary.
+pdf_obj* widget_inherited_value(fz_context* ctx, pdf_document* doc, pdf_obj* field, pdf_obj* key);
 void get_text_widget_info(fz_context* ctx, pdf_document* doc, pdf_obj* widget, VTextWidgetInfo* info);
 void text_widget_info_release(fz_context* ctx, VTextWidgetInfo* info);
 

@@ -38,19 +38,7 @@ struct ChildRun {
 ChildRun Run(const std::string& command) {
   ChildRun run;
   const vkbench::ChildResult child = vkbench::RunChild(command);
-  if (!child.ok) return run;
-  // The fitz build warns on standard error as well: the figures are the line
-  // that reads as two numbers.
-  size_t start = 0;
-  while (start < child.output.size()) {
-    size_t end = child.output.find('\n', start);
-    if (end == std::string::npos) end = child.output.size();
-    const std::string line = child.output.substr(start, end - start);
-    char rest = 0;
-    if (sscanf(line.c_str(), "%lf %d %c", &run.ms, &run.count, &rest) == 2) return run;
-    start = end + 1;
-  }
-  run.ms = -1;
+  if (!child.ok || !vkbench::FiguresLine(child.output, &run.ms, &run.count)) run.ms = -1;
   return run;
 }
 

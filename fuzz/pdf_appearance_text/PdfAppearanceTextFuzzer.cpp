@@ -1,7 +1,8 @@
 // Appearance text from outside bytes: the first byte picks the road (a DA
 // string parsed and written back; a field dictionary into the text-widget
-// information and the comb text; an appearance stream spliced), the rest is
-// the input. A field dictionary's value follows a NUL byte.
+// information and the comb text; an appearance stream spliced; a PDF file
+// whose widgets and notes get every generator), the rest is the input. A
+// field dictionary's value follows a NUL byte.
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
@@ -12,6 +13,7 @@
 #include "../FontWarmUp.h"
 #include "../PdfFuzzContext.h"
 #include "PdfAppearanceFonts.h"
+#include "PdfWidgetAppearance.h"
 
 namespace appearance_text_fuzz {
 
@@ -99,6 +101,57 @@ void SpliceRoad(fz_context* ctx, const std::string& content) {
   fz_catch(ctx) {}
 }
 
+// Every widget generator on each widget, the icon generator on each
+// annotation, of the first pages; then the document is written.
+void GeneratorRoad(fz_context* ctx, const std::string& file) {
+  constexpr int kPages = 2, kAnnots = 64;
+  fz_stream* in = nullptr;
+  pdf_document* doc = nullptr;
+  pdf_page* page = nullptr;
+  fz_buffer* out = nullptr;
+  fz_output* sink = nullptr;
+  fz_var(in);
+  fz_var(doc);
+  fz_var(page);
+  fz_var(out);
+  fz_var(sink);
+  fz_try(ctx) {
+    in = fz_open_memory(ctx, reinterpret_cast<const unsigned char*>(file.data()), file.size());
+    doc = pdf_open_document_with_stream(ctx, in);
+    const int pages = pdf_count_pages(ctx, doc);
+    for (int i = 0; i < pages && i < kPages; ++i) {
+      page = pdf_load_page(ctx, doc, i);
+      int n = 0;
+      for (pdf_annot* w = pdf_first_widget(ctx, page); w && n < kAnnots; w = pdf_next_widget(ctx, w), ++n) {
+        update_text_appearance(ctx, doc, w, nullptr);
+        update_listbox_appearance(ctx, doc, w);
+        update_combobox_appearance(ctx, doc, w);
+        fz_try(ctx) update_pushbutton_appearance(ctx, doc, pdf_annot_obj(ctx, w));
+        fz_catch(ctx) {}
+      }
+      n = 0;
+      for (pdf_annot* a = pdf_first_annot(ctx, page); a && n < kAnnots; a = pdf_next_annot(ctx, a), ++n) {
+        fz_try(ctx) build_text_icon_appearance(ctx, doc, a);
+        fz_catch(ctx) {}
+      }
+      fz_drop_page(ctx, &page->super);
+      page = nullptr;
+    }
+    out = fz_new_buffer(ctx, 4096);
+    sink = fz_new_output_with_buffer(ctx, out);
+    pdf_write_document(ctx, doc, sink, nullptr);
+    fz_close_output(ctx, sink);
+  }
+  fz_always(ctx) {
+    fz_drop_output(ctx, sink);
+    fz_drop_buffer(ctx, out);
+    if (page) fz_drop_page(ctx, &page->super);
+    pdf_drop_document(ctx, doc);
+    fz_drop_stream(ctx, in);
+  }
+  fz_catch(ctx) {}
+}
+
 }  // namespace appearance_text_fuzz
 
 // Installed fonts are reached through fontconfig: its one-time load
@@ -125,10 +178,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fz_context* ctx = VkPdfFuzzContext();
   if (!ctx || size < 1 || size > (1u << 22)) return 0;
   const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
-  switch (data[0] % 3) {
+  switch (data[0] % 4) {
     case 0: appearance_text_fuzz::DaRoad(ctx, input); break;
     case 1: appearance_text_fuzz::FieldRoad(ctx, input); break;
-    default: appearance_text_fuzz::SpliceRoad(ctx, input); break;
+    case 2: appearance_text_fuzz::SpliceRoad(ctx, input); break;
+    default: appearance_text_fuzz::GeneratorRoad(ctx, input); break;
   }
   return 0;
 }

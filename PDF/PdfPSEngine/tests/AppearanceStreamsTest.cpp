@@ -37,16 +37,8 @@ std::string Written(fz_context* ctx, Writer&& write) {
 }
 
 pdf_obj* ParsedObject(fz_context* ctx, pdf_document* doc, const char* text) {
-  pdf_obj* obj = nullptr;
-  pdf_lexbuf lb;
-  pdf_lexbuf_init(ctx, &lb, PDF_LEXBUF_SMALL);
-  fz_stream* in = fz_open_memory(ctx, (const unsigned char*)text, strlen(text));
-  fz_try(ctx) obj = pdf_parse_stm_obj(ctx, doc, in, &lb);
-  fz_always(ctx) {
-    fz_drop_stream(ctx, in);
-    pdf_lexbuf_fin(ctx, &lb);
-  }
-  fz_catch(ctx) ADD_FAILURE() << text;
+  pdf_obj* obj = pdf_fixtures::ParsePdfObject(ctx, doc, text);
+  if (!obj) ADD_FAILURE() << text;
   return obj;
 }
 
@@ -338,6 +330,10 @@ TEST(AppearanceSplice, ReplacesTheMarkedSection) {
   EXPECT_EQ("0 g [ 1 2 ] 0 d /Tx BMC q BT (new) Tj ET Q EMC ",
             SplicedContent(ctx, "0 g [1 2] 0 d", fresh, nullptr));
   EXPECT_EQ("1 G\n/Tx BMC q BT (new) Tj ET Q EMC ", SplicedContent(ctx, "/Tx BMC (x) Tj EMC", fresh, "1 G\n"));
+  // Strings keep their own bytes after longer tokens, escapes included.
+  EXPECT_EQ("/Tx BMC q BT 7.5 0 Td (A) Tj 25 0 Td (\\(\\)) Tj (\\000\\377) Tj ET Q EMC ",
+            SplicedContent(ctx, "/Tx BMC EMC", "/Tx BMC q BT 7.5 0 Td (A) Tj 25 0 Td (\\(\\)) Tj <00FF> Tj ET Q EMC",
+                           nullptr));
   // Inline image data passes through untouched.
   EXPECT_EQ("q BI /W 1 /H 1 ID \x01\xff EI Q /Tx BMC q BT (new) Tj ET Q EMC ",
             SplicedContent(ctx, "q BI /W 1 /H 1 ID \x01\xff EI Q", fresh, nullptr));

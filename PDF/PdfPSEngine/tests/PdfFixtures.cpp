@@ -1,6 +1,7 @@
 #include "PdfFixtures.h"
 
 #include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 
 #include "PdfAdaptations.h"
 
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -150,6 +152,20 @@ ScopedContext::ScopedContext(bool icc) {
 }
 
 ScopedContext::~ScopedContext() { v_pdf_drop_context(ctx); }
+
+pdf_obj* ParsePdfObject(fz_context* ctx, pdf_document* doc, const char* text) {
+  pdf_obj* obj = nullptr;
+  pdf_lexbuf lb;
+  pdf_lexbuf_init(ctx, &lb, PDF_LEXBUF_SMALL);
+  fz_stream* in = fz_open_memory(ctx, (const unsigned char*)text, strlen(text));
+  fz_try(ctx) obj = pdf_parse_stm_obj(ctx, doc, in, &lb);
+  fz_always(ctx) {
+    fz_drop_stream(ctx, in);
+    pdf_lexbuf_fin(ctx, &lb);
+  }
+  fz_catch(ctx) obj = nullptr;
+  return obj;
+}
 
 fz_document* OpenDocument(fz_context* ctx, const std::string& path) {
   fz_document* doc = nullptr;

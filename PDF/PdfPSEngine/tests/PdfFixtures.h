@@ -10,6 +10,8 @@
 extern "C" {
 typedef struct fz_context fz_context;
 typedef struct fz_document fz_document;
+typedef struct pdf_document pdf_document;
+typedef struct pdf_obj pdf_obj;
 }
 
 namespace pdf_fixtures {
@@ -43,6 +45,9 @@ struct ScopedContext {
   ScopedContext(const ScopedContext&) = delete;
   ScopedContext& operator=(const ScopedContext&) = delete;
 };
+
+// A PDF object parsed from text; null when it does not parse.
+pdf_obj* ParsePdfObject(fz_context* ctx, pdf_document* doc, const char* text);
 
 // Opens a document by path; null when the library refuses it.
 fz_document* OpenDocument(fz_context* ctx, const std::string& path);

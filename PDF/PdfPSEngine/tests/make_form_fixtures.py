@@ -154,19 +154,25 @@ def lo_form(out):
     body = "\n".join(controls) + "\n</form:form></office:forms>\n" + "\n".join(paragraphs)
     work = tempfile.mkdtemp(prefix="vk-lo-form-")
     try:
-        src = os.path.join(work, "form.fodt")
-        with open(src, "w", encoding="utf-8") as f:
-            f.write(ODT_HEAD + body + "\n</office:text></office:body></office:document>\n")
-        subprocess.run(["soffice", "-env:UserInstallation=file://" + os.path.join(work, "profile"), "--headless",
-                        "--convert-to", "pdf", "--outdir", work, src], check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=300)
-        pdf = pikepdf.open(os.path.join(work, "form.pdf"))
+        pdf = pikepdf.open(lo_convert(body, work))
         for field in pdf.Root.AcroForm.Fields:
             if str(field.T) == "size":
                 field.Ff = int(field.Ff) & ~(1 << 14)
         pdf.save(out)
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+def lo_convert(body, work):
+    """The flat ODT of ODT_HEAD, body and the closing tags, exported to PDF
+    by LibreOffice in the folder work; the PDF's path."""
+    src = os.path.join(work, "form.fodt")
+    with open(src, "w", encoding="utf-8") as f:
+        f.write(ODT_HEAD + body + "\n</office:text></office:body></office:document>\n")
+    subprocess.run(["soffice", "-env:UserInstallation=file://" + os.path.join(work, "profile"), "--headless",
+                    "--convert-to", "pdf", "--outdir", work, src], check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=300)
+    return os.path.join(work, "form.pdf")
 
 
 def widgets(path):

@@ -1,0 +1,120 @@
+// Regenerating all widget appearances of a 200-field LibreOffice form
+// through our generators, against MuPDF 1.21 updating the same widgets with
+// its own generator (mutool run), each timed inside its child from the
+// first page load to the last widget: time at most 2x.
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "../BenchChild.h"
+#include "../BenchTiming.h"
+#include "PdfAdaptations.h"
+#include "PdfWidgetAppearance.h"
+
+namespace pdf_widgets_bench {
+
+constexpr int kRounds = 5;
+
+void RegenerateWidget(fz_context* ctx, pdf_document* doc, pdf_annot* w) {
+  pdf_obj* obj = pdf_annot_obj(ctx, w);
+  pdf_obj* ft = widget_inherited_value(ctx, doc, obj, PDF_NAME(FT));
+  const int ff = pdf_to_int(ctx, widget_inherited_value(ctx, doc, obj, PDF_NAME(Ff)));
+  if (pdf_name_eq(ctx, ft, PDF_NAME(Tx))) {
+    update_text_appearance(ctx, doc, w, nullptr);
+  } else if (pdf_name_eq(ctx, ft, PDF_NAME(Ch))) {
+    if (ff & PDF_CH_FIELD_IS_COMBO)
+      update_combobox_appearance(ctx, doc, w);
+    else
+      update_listbox_appearance(ctx, doc, w);
+  } else if (pdf_name_eq(ctx, ft, PDF_NAME(Btn)) && (ff & PDF_BTN_FIELD_IS_PUSHBUTTON)) {
+    update_pushbutton_appearance(ctx, doc, obj);
+  }
+}
+
+// Child: every widget once; prints the milliseconds and the count.
+int RegenerateAll(const char* file) {
+  int status = 0;
+  fz_context* ctx = v_pdf_new_context(FZ_STORE_DEFAULT, &status);
+  if (!ctx) return 3;
+  pdf_document* doc = nullptr;
+  pdf_page* page = nullptr;
+  int count = 0;
+  double ms = -1;
+  fz_var(doc);
+  fz_var(page);
+  fz_try(ctx) {
+    doc = pdf_open_document(ctx, file);
+    const auto started = vkbench::Clock::now();
+    const int pages = pdf_count_pages(ctx, doc);
+    for (int i = 0; i < pages; ++i) {
+      page = pdf_load_page(ctx, doc, i);
+      for (pdf_annot* w = pdf_first_widget(ctx, page); w; w = pdf_next_widget(ctx, w)) {
+        RegenerateWidget(ctx, doc, w);
+        ++count;
+      }
+      fz_drop_page(ctx, &page->super);
+      page = nullptr;
+    }
+    ms = vkbench::Seconds(started) * 1000;
+  }
+  fz_always(ctx) {
+    if (page) fz_drop_page(ctx, &page->super);
+    pdf_drop_document(ctx, doc);
+  }
+  fz_catch(ctx) ms = -1;
+  v_pdf_drop_context(ctx);
+  if (ms < 0) return 3;
+  printf("%.3f %d\n", ms, count);
+  return 0;
+}
+
+struct WidgetChildRun {
+  double ms = -1;
+  int count = 0;
+};
+
+WidgetChildRun RunWidgetChild(const std::string& command) {
+  WidgetChildRun run;
+  const vkbench::ChildResult child = vkbench::RunChild(command);
+  if (!child.ok || !vkbench::FiguresLine(child.output, &run.ms, &run.count)) run.ms = -1;
+  return run;
+}
+
+}  // namespace pdf_widgets_bench
+
+int main(int argc, char** argv) {
+  if (argc == 3 && strcmp(argv[1], "--regenerate") == 0) return pdf_widgets_bench::RegenerateAll(argv[2]);
+  const std::string file = std::string(VK_PDF_WIDGET_BENCH_DIR) + "/form200.pdf";
+  if (system(("/usr/bin/python3 '" VK_PDF_WIDGET_BENCH_FIXTURES "' lo200 '" + file + "' >/dev/null 2>&1").c_str()) !=
+      0) {
+    fprintf(stderr, "the form could not be made\n");
+    return 1;
+  }
+  char exe[4096] = {0};
+  if (readlink(("/proc/" + std::to_string(getpid()) + "/exe").c_str(), exe, sizeof exe - 1) <= 0) return 1;
+  double ours = 1e9, theirs = 1e9;
+  int counts[2] = {0, 0};
+  for (int round = 0; round < pdf_widgets_bench::kRounds; ++round) {
+    const auto a = pdf_widgets_bench::RunWidgetChild(std::string("'") + exe + "' --regenerate '" + file + "'");
+    const auto b = pdf_widgets_bench::RunWidgetChild("mutool run '" VK_PDF_WIDGET_BENCH_ANCHOR "' '" + file + "'");
+    if (a.ms < 0 || b.ms < 0) {
+      fprintf(stderr, "a run failed\n");
+      return 1;
+    }
+    ours = std::min(ours, a.ms);
+    theirs = std::min(theirs, b.ms);
+    counts[0] = a.count;
+    counts[1] = b.count;
+  }
+  // MuPDF's clock is whole milliseconds: never below one.
+  const double ratio = ours / std::max(theirs, 1.0);
+  printf("%d widgets: generators %.1f ms, mutool run %.1f ms (%d), ratio %.3f (goal <= 2)\n", counts[0], ours, theirs,
+         counts[1], ratio);
+  return ratio <= 2.0 && counts[0] == 200 && counts[1] == 200 ? 0 : 1;
+}
