@@ -3,6 +3,8 @@
 // linearisation; pdfinfo, pdfimages, pdftotext and mutool see the pages.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
@@ -579,6 +581,71 @@ TEST_F(EngineWritersTest, RedactionRemovesTextLinksAndPaintsTheAreas) {
                                       nullptr, nullptr),
             VK_SUCCESS);
   EXPECT_FALSE(Exists(refused));
+}
+
+struct RedactionCalls {
+  std::vector<PdfEngineRedactionImageRequest> requests;
+  std::vector<double> firstRect;
+  bool blankedFirst = false;
+  int answer = 1;
+};
+
+// Repaints the whole image red (flate-compressed RGB samples).
+int32_t RepaintRed(PdfEngineRedactionImageRequest* r, void* user) {
+  auto* calls = static_cast<RedactionCalls*>(user);
+  calls->requests.push_back(*r);
+  calls->firstRect.assign(r->rects, r->rects + 4);
+  // The area is black before the caller sees the pixels.
+  const int x = int(r->rects[0]) + 2, y = int(r->rects[1]) + 2;
+  const uint8_t* px = r->samples + (size_t(y) * r->width + x) * 3;
+  calls->blankedFirst = px[0] == 0 && px[1] == 0 && px[2] == 0;
+  if (calls->answer != 1) return calls->answer;
+  std::vector<uint8_t> red(size_t(r->width) * r->height * 3);
+  for (size_t i = 0; i < red.size(); i += 3) red[i] = 255;
+  uLongf size = compressBound(uLong(red.size()));
+  auto* out = static_cast<uint8_t*>(malloc(size));
+  compress(out, &size, red.data(), uLong(red.size()));
+  r->outputBuffer = out;
+  r->outputSize = int64_t(size);
+  return 1;
+}
+
+TEST_F(EngineWritersTest, TouchedImagesAreBlankedAndRepaintedByTheCallback) {
+  PdfEngineRedactionRect rect{};
+  rect.structSize = sizeof rect;
+  rect.page = 1;
+  rect.x0 = 100, rect.y0 = 100, rect.x1 = 150, rect.y1 = 150;
+  PdfEngineRedactionList list{sizeof list, 1, &rect};
+  RedactionCalls calls;
+  const std::string out = Fresh("redacted-picture.pdf");
+  ASSERT_EQ(V_PdfEngineRedactDocument(FormsFile("picture.pdf"), out.c_str(), nullptr, nullptr, &list, nullptr,
+                                      RepaintRed, &calls),
+            VK_SUCCESS);
+  ASSERT_EQ(calls.requests.size(), 1u);
+  const PdfEngineRedactionImageRequest& r = calls.requests[0];
+  EXPECT_EQ(r.width, 100);
+  EXPECT_EQ(r.height, 100);
+  EXPECT_EQ(r.bitsPerComponent, 8);
+  EXPECT_EQ(r.formatCode, 381);
+  EXPECT_EQ(r.rectCount, 1);
+  // 200 points for 100 pixels: the area is pixels 14 to 39.
+  EXPECT_NEAR(calls.firstRect[0], 14, 0.5);
+  EXPECT_NEAR(calls.firstRect[3], 39, 0.5);
+  EXPECT_TRUE(calls.blankedFirst);
+  const std::string dump = OutPath("redacted-picture-img");
+  ASSERT_EQ(system(("pdfimages -png '" + out + "' '" + dump + "'").c_str()), 0);
+  const std::string pixel = Python("from PIL import Image\nimport sys\nprint(Image.open(sys.argv[1]).convert('RGB').getpixel((80, 80)))\n",
+                                   dump + "-000.png");
+  EXPECT_EQ(pixel, "(255, 0, 0)\n");
+  EXPECT_NE(PageText(out, 1).find("hidden words here"), std::string::npos);
+  // A callback answering 0: nothing saved, the call answers 0.
+  RedactionCalls refusing;
+  refusing.answer = 0;
+  const std::string none = Fresh("redacted-refused.pdf");
+  EXPECT_EQ(V_PdfEngineRedactDocument(FormsFile("picture.pdf"), none.c_str(), nullptr, nullptr, &list, nullptr,
+                                      RepaintRed, &refusing),
+            0);
+  EXPECT_FALSE(Exists(none));
 }
 
 TEST(EngineWritersText, Utf16UnitsPairSurrogates) {
