@@ -93,17 +93,33 @@ void CollectTouchedImages(fz_context* ctx, pdf_page* page, const std::vector<fz_
   fz_catch(ctx) fz_rethrow(ctx);
 }
 
-// Applies the page's Redact annotations (their areas given): text under
-// them removed, black boxes painted, links over them dropped. Images are
-// handled by the image pass. 1, or a status.
+// Redacts the page's areas: one Redact annotation holds them all (as
+// quadrilaterals, so many areas cost one annotation), the library's
+// redaction removes the text under them, paints them black and drops the
+// links over them. Images are handled by the image pass. 1, or a status.
 int FilterRedactedPage(fz_context* ctx, pdf_document* doc, fz_page* page, const std::vector<fz_rect>& areas,
                        std::vector<TouchedImage>* touched) {
+  if (areas.empty()) return VK_SUCCESS;
   int status = VK_SUCCESS;
+  pdf_annot* annot = nullptr;
+  fz_var(annot);
   fz_try(ctx) {
-    CollectTouchedImages(ctx, reinterpret_cast<pdf_page*>(page), areas, touched);
+    auto* p = reinterpret_cast<pdf_page*>(page);
+    CollectTouchedImages(ctx, p, areas, touched);
+    std::vector<fz_quad> quads;
+    quads.reserve(areas.size());
+    fz_rect all = fz_empty_rect;
+    for (const fz_rect& a : areas) {
+      quads.push_back(fz_quad_from_rect(a));
+      all = fz_union_rect(all, a);
+    }
+    annot = pdf_create_annot(ctx, p, PDF_ANNOT_REDACT);
+    pdf_set_annot_rect(ctx, annot, all);
+    pdf_set_annot_quad_points(ctx, annot, int(quads.size()), quads.data());
     pdf_redact_options options = {1, PDF_REDACT_IMAGE_NONE};
-    pdf_redact_page(ctx, doc, reinterpret_cast<pdf_page*>(page), &options);
+    pdf_redact_page(ctx, doc, p, &options);
   }
+  fz_always(ctx) pdf_drop_annot(ctx, annot);
   fz_catch(ctx) status = v_pdf_status_from_error(ctx);
   return status;
 }
@@ -311,14 +327,11 @@ VK_API(int) V_PdfEngineRedactDocument(PdfEngineFileObject* file, const char* out
         break;
       }
     }
-    fz_try(ctx) {
-      pdf_annot* annot = pdf_create_annot(ctx, reinterpret_cast<pdf_page*>(loaded), PDF_ANNOT_REDACT);
-      const fz_rect area = fz_make_rect(float(r.x0), float(r.y0), float(r.x1), float(r.y1));
-      pdf_set_annot_rect(ctx, annot, area);
-      pdf_drop_annot(ctx, annot);
-      areas.push_back(area);
+    if (areas.size() >= size_t(1) << 24) {
+      status = VK_ERR_INVALID_PARAMETER;
+      break;
     }
-    fz_catch(ctx) status = v_pdf_status_from_error(ctx);
+    areas.push_back(fz_make_rect(float(r.x0), float(r.y0), float(r.x1), float(r.y1)));
   }
   if (loaded && status == VK_SUCCESS) status = rdd::FilterRedactedPage(ctx, entry.doc, loaded, areas, &touched);
   fz_drop_page(ctx, loaded);

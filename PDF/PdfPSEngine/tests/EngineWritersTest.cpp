@@ -648,6 +648,44 @@ TEST_F(EngineWritersTest, TouchedImagesAreBlankedAndRepaintedByTheCallback) {
   EXPECT_FALSE(Exists(none));
 }
 
+TEST_F(EngineWritersTest, HostileEditsAnswerCleanly) {
+  // 100,000 small areas on one page.
+  std::vector<PdfEngineRedactionRect> rects(100000);
+  for (size_t i = 0; i < rects.size(); ++i) {
+    rects[i].structSize = sizeof rects[i];
+    rects[i].page = 1;
+    rects[i].x0 = double(i % 500), rects[i].y0 = double(i / 500) * 3;
+    rects[i].x1 = rects[i].x0 + 1, rects[i].y1 = rects[i].y0 + 1;
+  }
+  PdfEngineRedactionList list{sizeof list, int32_t(rects.size()), rects.data()};
+  const std::string out = Fresh("many-areas.pdf");
+  EXPECT_EQ(V_PdfEngineRedactDocument(FormsFile("annots.pdf"), out.c_str(), nullptr, nullptr, &list, nullptr, nullptr,
+                                      nullptr),
+            VK_SUCCESS);
+  EXPECT_NE(Capture("qpdf --check '" + out + "' 2>&1").find("No syntax or stream encoding errors"), std::string::npos);
+  // A content stream that is an array of nothing, an AcroForm that is no
+  // dictionary: the image goes onto a stream of its own.
+  BITMAPHANDLE bitmap{};
+  ASSERT_EQ(V_CreateBitmap(&bitmap, sizeof bitmap, VK_MEMORY_CONVENTIONAL, 8, 8, 24, VK_ORDER_BGR, nullptr, 1, nullptr,
+                           0),
+            VK_SUCCESS);
+  PdfEngineImagePlacement at{sizeof at, 10, 10, 50, 50, 2};
+  PdfEngineImageItem item{sizeof item, 1, &at, &bitmap};
+  PdfEngineImageList images{sizeof images, 1, &item};
+  const std::string stamped = Fresh("hostile-image.pdf");
+  EXPECT_EQ(V_PdfEngineAddImages(FormsFile("hostile-bad.pdf"), stamped.c_str(), nullptr, nullptr, &images, nullptr, 0),
+            VK_SUCCESS);
+  V_FreeBitmap(&bitmap);
+  EXPECT_NE(Capture("pdfimages -list -f 2 -l 2 '" + stamped + "'").find("    8     8  rgb"), std::string::npos);
+  // Nothing to merge from a file that does not open: its status, no file.
+  PdfEngineMergeItem bad{sizeof bad, V_PdfFileCreateFromPath("/nonexistent/x.pdf"), nullptr, nullptr, 1, -1};
+  PdfEngineMergeList one{sizeof one, &bad, 1};
+  const std::string merged = Fresh("merge-failed.pdf");
+  PdfEngineMergeOutput output{0, merged.c_str()};
+  EXPECT_LT(V_PdfEngineMergeDocuments(&one, &output, nullptr), 0);
+  EXPECT_FALSE(Exists(merged));
+}
+
 TEST(EngineWritersText, Utf16UnitsPairSurrogates) {
   const uint16_t units[] = {'a', 0xD83D, 0xDE00, 0xDC00, 'b', 0xD800};
   size_t length = 0;
