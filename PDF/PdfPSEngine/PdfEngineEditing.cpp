@@ -26,9 +26,12 @@ namespace pdf_engine_editing_detail {
 
 using pdfengine::EngineSaveOptions;
 
+// Content streams are copied as they are: rewriting every page's content
+// (the library's cleaning) costs five times the copy and changes nothing
+// a reader shows.
 EngineSaveOptions MergeOptions() {
   EngineSaveOptions o{};
-  o.compress = o.garbage = o.clean = 1;
+  o.compress = o.garbage = 1;
   return o;
 }
 
@@ -472,6 +475,7 @@ VK_API(int) V_PdfEngineAddImages(PdfEngineFileObject* file, const char* outputPa
   fz_catch(ctx) status = v_pdf_status_from_error(ctx);
   if (status != VK_SUCCESS) return status;
   pdfengine::ApplyVersionArgument(entry.doc, version);
-  const pdfengine::EngineSaveOptions options = edd::MergeOptions();
+  pdfengine::EngineSaveOptions options = edd::MergeOptions();
+  options.clean = 1;
   return pdfengine::SaveEngineDocument(ctx, entry.doc, outputPath, &options);
 }

@@ -488,6 +488,27 @@ TEST_F(EngineWritersTest, AddedImagesKeepTheirAspectAtTheAnchor) {
   EXPECT_FALSE(red(200, 305));
 }
 
+TEST_F(EngineWritersTest, PlacementsOfZeroSizeAndPredictedContentStayReadable) {
+  BITMAPHANDLE bitmap{};
+  ASSERT_EQ(V_CreateBitmap(&bitmap, sizeof bitmap, VK_MEMORY_CONVENTIONAL, 40, 20, 24, VK_ORDER_BGR, nullptr, 1,
+                           nullptr, 0),
+            VK_SUCCESS);
+  // A rectangle of zero size: the natural size (pixels as points) at the corner.
+  PdfEngineImagePlacement at{sizeof at, 100, 300, 100, 300, 1};
+  PdfEngineImageItem item{sizeof item, 1, &at, &bitmap};
+  PdfEngineImageList images{sizeof images, 1, &item};
+  const std::string out = Fresh("predictor-image.pdf");
+  ASSERT_EQ(V_PdfEngineAddImages(FormsFile("predictor.pdf"), out.c_str(), nullptr, nullptr, &images, nullptr, 0),
+            VK_SUCCESS);
+  V_FreeBitmap(&bitmap);
+  EXPECT_EQ(Python("import fitz,sys\nd=fitz.open(sys.argv[1])\n"
+                   "print([[round(v) for v in i['bbox']] for i in d[0].get_image_info()])\n",
+                   out),
+            "[[100, 280, 140, 300]]\n");
+  // The predictor went with the old filter: the text still decodes.
+  EXPECT_NE(PageText(out, 1).find("predicted text"), std::string::npos);
+}
+
 TEST_F(EngineWritersTest, CompactedCrossReferencesKeepEveryObject) {
   const std::string out = Fresh("xref-copy.pdf");
   const int32_t none[1] = {0};
@@ -677,6 +698,13 @@ TEST_F(EngineWritersTest, HostileEditsAnswerCleanly) {
             VK_SUCCESS);
   V_FreeBitmap(&bitmap);
   EXPECT_NE(Capture("pdfimages -list -f 2 -l 2 '" + stamped + "'").find("    8     8  rgb"), std::string::npos);
+  // Kids that loop and a Parent loop in the merged fields end.
+  PdfEngineMergeItem loops{sizeof loops, FormsFile("hostile.pdf"), nullptr, nullptr, 1, -1};
+  PdfEngineMergeList loopList{sizeof loopList, &loops, 1};
+  const std::string loopOut = Fresh("merge-loops.pdf");
+  PdfEngineMergeOutput loopOutput{0, loopOut.c_str()};
+  EXPECT_EQ(V_PdfEngineMergeDocuments(&loopList, &loopOutput, nullptr), VK_SUCCESS);
+  EXPECT_EQ(Capture("qpdf --show-npages '" + loopOut + "'"), "2\n");
   // Nothing to merge from a file that does not open: its status, no file.
   PdfEngineMergeItem bad{sizeof bad, V_PdfFileCreateFromPath("/nonexistent/x.pdf"), nullptr, nullptr, 1, -1};
   PdfEngineMergeList one{sizeof one, &bad, 1};
