@@ -169,6 +169,26 @@ pdf_page* SwitchPage(fz_context* ctx, pdf_document* doc, fz_page** loaded, int* 
 }  // namespace pdf_engine_editing_detail
 
 namespace pdfengine {
+int place_image_on_page(fz_context* ctx, pdf_document* doc, pdf_page* page, fz_image* image, const fz_rect* rect);
+}
+
+namespace pdf_engine_editing_detail {
+
+// The image the loader makes, placed and dropped; -12 when it cannot be made.
+template <typename Load>
+int PlaceLoadedImage(fz_context* ctx, pdf_document* doc, pdf_page* page, const fz_rect* rect, Load load) {
+  fz_image* image = nullptr;
+  fz_var(image);
+  fz_try(ctx) image = load();
+  fz_catch(ctx) return VK_ERR_BAD_DESCRIPTOR;
+  const int status = pdfengine::place_image_on_page(ctx, doc, page, image, rect);
+  fz_drop_image(ctx, image);
+  return status;
+}
+
+}  // namespace pdf_engine_editing_detail
+
+namespace pdfengine {
 
 namespace edd = pdf_engine_editing_detail;
 
@@ -246,25 +266,13 @@ int place_image_on_page(fz_context* ctx, pdf_document* doc, pdf_page* page, fz_i
 int place_image_file_on_page(fz_context* ctx, pdf_document* doc, pdf_page* page, const char* path,
                              const fz_rect* rect) {
   if (!path) return VK_ERR_INVALID_PARAMETER;
-  fz_image* image = nullptr;
-  fz_var(image);
-  fz_try(ctx) image = fz_new_image_from_file(ctx, path);
-  fz_catch(ctx) return VK_ERR_BAD_DESCRIPTOR;
-  const int status = place_image_on_page(ctx, doc, page, image, rect);
-  fz_drop_image(ctx, image);
-  return status;
+  return edd::PlaceLoadedImage(ctx, doc, page, rect, [&] { return fz_new_image_from_file(ctx, path); });
 }
 
 int place_image_buffer_on_page(fz_context* ctx, pdf_document* doc, pdf_page* page, fz_buffer* buffer,
                                const fz_rect* rect) {
   if (!buffer) return VK_ERR_INVALID_PARAMETER;
-  fz_image* image = nullptr;
-  fz_var(image);
-  fz_try(ctx) image = fz_new_image_from_buffer(ctx, buffer);
-  fz_catch(ctx) return VK_ERR_BAD_DESCRIPTOR;
-  const int status = place_image_on_page(ctx, doc, page, image, rect);
-  fz_drop_image(ctx, image);
-  return status;
+  return edd::PlaceLoadedImage(ctx, doc, page, rect, [&] { return fz_new_image_from_buffer(ctx, buffer); });
 }
 
 }  // namespace pdfengine
@@ -404,14 +412,9 @@ VK_API(int) V_PdfEngineLinearizeDocument(PdfEngineFileObject* file, const char* 
     return VK_ERR_INVALID_PARAMETER;
   }
   WriterEntry entry;
-  int status = entry.Open(file, password, passwordUser, nullptr, nullptr);
-  if (status != VK_SUCCESS) return status;
-  status = entry.InstallFonts();
+  int status = entry.OpenWithProperties(file, password, passwordUser, properties);
   if (status != VK_SUCCESS) return status;
   fz_context* ctx = entry.ctx;
-  fz_try(ctx) pdfengine::WriteDocumentProperties(ctx, entry.doc, properties);
-  fz_catch(ctx) status = v_pdf_status_from_error(ctx);
-  if (status != VK_SUCCESS) return status;
   pdfengine::ApplyVersionArgument(entry.doc, version);
   pdfengine::EngineSaveOptions options{};
   options.linearize = options.compress = options.continueOnError = 1;

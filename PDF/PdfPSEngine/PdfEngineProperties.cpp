@@ -292,14 +292,9 @@ VK_API(int) V_PdfEngineSetDocumentProperties(PdfEngineFileObject* file, const ch
     return VK_ERR_NO_MEMORY;
   }
   WriterEntry entry;
-  int status = entry.Open(file, password, passwordUser, nullptr, nullptr);
-  if (status != VK_SUCCESS) return status;
-  status = entry.InstallFonts();
+  int status = entry.OpenWithProperties(file, password, passwordUser, properties);
   if (status != VK_SUCCESS) return status;
   fz_context* ctx = entry.ctx;
-  fz_try(ctx) pdfengine::WriteDocumentProperties(ctx, entry.doc, properties);
-  fz_catch(ctx) status = v_pdf_status_from_error(ctx);
-  if (status != VK_SUCCESS) return status;
   pdfengine::EngineSaveOptions options{};
   options.pretty = options.compress = options.clean = options.garbage = 1;
   return pdfengine::SaveEngineDocument(ctx, entry.doc, outputPath, &options);

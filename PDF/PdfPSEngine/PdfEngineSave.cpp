@@ -15,6 +15,7 @@
 
 #include "PdfAdaptations.h"
 #include "vkpdf.h"
+#include "PdfEngineWriters.h"
 #include "PdfFontServices.h"
 #include "vkkrn_io.h"
 #include "vkstatus.h"
@@ -110,6 +111,16 @@ int SaveEngineDocument(fz_context* ctx, pdf_document* doc, const char* path, con
 int WriterEntry::InstallFonts() {
   const int status = v_pdf_install_system_fonts(ctx);
   fontsInstalled = status == VK_SUCCESS;
+  return status;
+}
+
+int WriterEntry::OpenWithProperties(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* user,
+                                    const PdfEngineDocumentProperties* properties) {
+  int status = Open(file, password, user, nullptr, nullptr);
+  if (status == VK_SUCCESS) status = InstallFonts();
+  if (status != VK_SUCCESS) return status;
+  fz_try(ctx) WriteDocumentProperties(ctx, doc, properties);
+  fz_catch(ctx) status = v_pdf_status_from_error(ctx);
   return status;
 }
 

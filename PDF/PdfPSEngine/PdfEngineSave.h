@@ -53,6 +53,10 @@ struct WriterEntry : EntryDocument {
   bool fontsInstalled = false;
   // 1, or the loaders' status.
   int InstallFonts();
+  // Open, the loaders, then the properties record written (null: none):
+  // 1 or the first failure's status.
+  int OpenWithProperties(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* user,
+                         const PdfEngineDocumentProperties* properties);
   ~WriterEntry();
 };
 

@@ -45,17 +45,7 @@ const std::string& FormsDir() {
 std::string FormsPath(const std::string& name) { return FormsDir() + "/" + name; }
 PdfEngineFileObject* FormsFile(const std::string& name) { return V_PdfFileCreateFromPath(FormsPath(name).c_str()); }
 
-// The standard output of a shell command.
-std::string Capture(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+std::string Capture(const std::string& command) { return engine_fixtures::CommandOutput(command); }
 
 std::string OutPath(const std::string& name) {
   static std::string dir = FormsDir() + "/out";
