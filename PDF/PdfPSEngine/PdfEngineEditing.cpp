@@ -444,7 +444,9 @@ VK_API(int) V_PdfEngineAddImages(PdfEngineFileObject* file, const char* outputPa
   fz_page* loaded = nullptr;
   int loadedIndex = -1;
   int itemStatus = VK_SUCCESS;
-  for (int i = 0; i < images->count; ++i) {
+  // The first item that fails ends the call unsaved: a later success must
+  // not hide an image that was never placed.
+  for (int i = 0; i < images->count && itemStatus == VK_SUCCESS; ++i) {
     const PdfEngineImageItem& item = images->items[i];
     void* handle = nullptr;
     uint64_t size = 0;
@@ -452,15 +454,15 @@ VK_API(int) V_PdfEngineAddImages(PdfEngineFileObject* file, const char* outputPa
                              : VK_ERR_INVALID_PARAMETER;
     if (itemStatus != VK_SUCCESS) {
       if (handle) V_GlobalFree(handle);
-      continue;
+      break;
     }
     fz_buffer* buffer = pdfengine::buffer_from_bytes(ctx, handle, size_t(size));
     V_GlobalFree(handle);
     if (!buffer) {
       itemStatus = VK_ERR_NO_MEMORY;
-      continue;
+      break;
     }
-    for (int k = 0; k < item.placementCount && item.placements; ++k) {
+    for (int k = 0; k < item.placementCount && item.placements && itemStatus == VK_SUCCESS; ++k) {
       const PdfEngineImagePlacement& at = item.placements[k];
       pdf_page* page = edd::SwitchPage(ctx, entry.doc, &loaded, &loadedIndex, at.page, first, last);
       if (!page) {

@@ -320,10 +320,10 @@ TEST_F(EngineWritersTest, PropertiesGoToInfoAndXmp) {
   EXPECT_NE(info.find("<rdf:li>X &amp; Y</rdf:li>"), std::string::npos) << info;
   EXPECT_NE(info.find("<xmp:CreateDate>1970-01-01T00:00:00+00:00</xmp:CreateDate>"), std::string::npos) << info;
   EXPECT_NE(info.find("<xmp:ModifyDate>2000-01-01T00:00:00Z</xmp:ModifyDate>"), std::string::npos) << info;
-  if (system("command -v exiftool >/dev/null 2>&1") == 0) {
-    const std::string exif = Capture("exiftool -XMP:all '" + out + "'");
-    EXPECT_NE(exif.find("X & Y"), std::string::npos) << exif;
-  }
+  const std::string exif = Capture("exiftool -a -G1 -XMP:all '" + out + "'");
+  EXPECT_NE(exif.find("Creator                         : X & Y"), std::string::npos) << exif;
+  EXPECT_NE(exif.find("Create Date                     : 1970:01:01 00:00:00+00:00"), std::string::npos) << exif;
+  EXPECT_NE(exif.find("Title                           : Old title"), std::string::npos) << exif;
   // A path that cannot be written: a failure and no file.
   const std::string bad = OutPath("missing-dir/props.pdf");
   EXPECT_LT(V_PdfEngineSetDocumentProperties(FormsFile("info.pdf"), bad.c_str(), nullptr, nullptr, &props, 0), 0);
@@ -462,6 +462,13 @@ TEST_F(EngineWritersTest, AddedImagesKeepTheirAspectAtTheAnchor) {
   const std::string out = Fresh("images.pdf");
   ASSERT_EQ(V_PdfEngineAddImages(FormsFile("annots.pdf"), out.c_str(), nullptr, nullptr, &images, nullptr, 0),
             VK_SUCCESS);
+  // An item without a bitmap after a good one: nothing saved.
+  PdfEngineImageItem items[2] = {item, {sizeof item, 1, &at, nullptr}};
+  PdfEngineImageList failing{sizeof failing, 2, items};
+  const std::string unsaved = Fresh("images-failed.pdf");
+  EXPECT_EQ(V_PdfEngineAddImages(FormsFile("annots.pdf"), unsaved.c_str(), nullptr, nullptr, &failing, nullptr, 0),
+            VK_ERR_INVALID_PARAMETER);
+  EXPECT_FALSE(Exists(unsaved));
   V_FreeBitmap(&bitmap);
   const std::string list = Capture("pdfimages -list -f 2 -l 2 '" + out + "'");
   EXPECT_NE(list.find("   40    20  rgb"), std::string::npos) << list;
