@@ -94,23 +94,24 @@ struct LoadedForm {
   }
 };
 
-TEST_F(EngineWritersTest, LoadedFieldsAgreeWithAnIndependentReader) {
-  LoadedForm form("widgets.pdf");
-  ASSERT_EQ(form.status, VK_SUCCESS);
-  // One JSON line per widget from python3-fitz.
+// Every loaded record agrees with python3-fitz's widget in order: name,
+// rectangle, flags, MaxLen, text value.
+void ExpectAgreesWithFitz(const LoadedForm& form, const std::string& file) {
   const std::string widgets = Capture("/usr/bin/python3 '" + std::string(getenv("VK_PDF_FORMS_FIXTURE_SCRIPT")) +
-                                      "' widgets '" + FormsPath("widgets.pdf") + "' 2>/dev/null");
+                                      "' widgets '" + FormsPath(file) + "' 2>/dev/null");
   std::istringstream lines(widgets);
   std::string line;
   int seen = 0;
-  for (int i = 0; std::getline(lines, line);) {
+  while (std::getline(lines, line)) {
     if (line.empty() || line[0] != '{') continue;  // the reader's own chatter
-    ASSERT_LT(i, form.list.count) << line;
-    const PdfEngineFormField& f = form.list.items[i];
+    ASSERT_LT(seen, form.list.count) << line;
+    const PdfEngineFormField& f = form.list.items[seen++];
     EXPECT_NE(line.find("\"name\": \"" + std::string(f.name) + "\""), std::string::npos) << line;
-    char rect[96];
-    snprintf(rect, sizeof rect, "\"rect\": [%.1f, %.1f, %.1f, %.1f]", f.rect[0], f.rect[1], f.rect[2], f.rect[3]);
-    EXPECT_NE(line.find(rect), std::string::npos) << line << " vs " << rect;
+    double r[4] = {0, 0, 0, 0};
+    const size_t at = line.find("\"rect\": [");
+    ASSERT_NE(at, std::string::npos) << line;
+    ASSERT_EQ(sscanf(line.c_str() + at + 9, "%lf, %lf, %lf, %lf", &r[0], &r[1], &r[2], &r[3]), 4) << line;
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(f.rect[k], r[k], 0.01) << line;
     char flags[40];
     snprintf(flags, sizeof flags, "\"flags\": %d,", f.fieldFlags);
     EXPECT_NE(line.find(flags), std::string::npos) << line;
@@ -119,9 +120,14 @@ TEST_F(EngineWritersTest, LoadedFieldsAgreeWithAnIndependentReader) {
     EXPECT_NE(line.find(maxlen), std::string::npos) << line;
     if (f.kind == VK_PDF_FIELD_TEXT && f.valueCount == 1)
       EXPECT_NE(line.find("\"value\": \"" + std::string(f.values[0]) + "\""), std::string::npos) << line;
-    ++i, ++seen;
   }
   EXPECT_EQ(seen, form.list.count);
+}
+
+TEST_F(EngineWritersTest, LoadedFieldsAgreeWithAnIndependentReader) {
+  LoadedForm form("widgets.pdf");
+  ASSERT_EQ(form.status, VK_SUCCESS);
+  ExpectAgreesWithFitz(form, "widgets.pdf");
 
   const PdfEngineFormField* name = form.Find("name");
   ASSERT_NE(name, nullptr);
@@ -160,6 +166,39 @@ TEST_F(EngineWritersTest, LoadedFieldsAgreeWithAnIndependentReader) {
   EXPECT_EQ(form.Find("city")->kind, VK_PDF_FIELD_COMBOBOX);
 }
 
+TEST_F(EngineWritersTest, LibreOfficeFormsReadAsFitzReadsThem) {
+  LoadedForm form("lo-form.pdf");
+  ASSERT_EQ(form.status, VK_SUCCESS);
+  ExpectAgreesWithFitz(form, "lo-form.pdf");
+  // One group per radio field, numbered after the check boxes.
+  const PdfEngineFormField* red = form.Find("colour");
+  ASSERT_NE(red, nullptr);
+  EXPECT_EQ(red->kind, VK_PDF_FIELD_RADIO);
+  EXPECT_EQ(form.Find("colour", 2)->group, red->group);
+  EXPECT_EQ(form.Find("size")->group, red->group + 1);
+  EXPECT_EQ(red->isOn, 1);
+  const PdfEngineFormField* fruit = form.Find("fruit");
+  ASSERT_NE(fruit, nullptr);
+  EXPECT_EQ(fruit->kind, VK_PDF_FIELD_LISTBOX);
+  EXPECT_EQ(fruit->valueCount, 3);
+  EXPECT_EQ(form.Find("city")->kind, VK_PDF_FIELD_COMBOBOX);
+
+  // Three copies merged: the second and third copies' fields are renamed.
+  PdfEngineMergeItem items[3];
+  for (PdfEngineMergeItem& item : items) item = PdfEngineMergeItem{sizeof item, FormsFile("lo-form.pdf"), nullptr, nullptr, 1, -1};
+  PdfEngineMergeList list{sizeof list, items, 3};
+  const std::string out = Fresh("lo-merged.pdf");
+  PdfEngineMergeOutput output{0, out.c_str()};
+  ASSERT_EQ(V_PdfEngineMergeDocuments(&list, &output, nullptr), VK_SUCCESS);
+  // python3-fitz stumbles over the merged radio kids: pikepdf reads the names.
+  const std::string names = Python(
+      "import pikepdf,sys\np=pikepdf.open(sys.argv[1])\n"
+      "print(sorted(str(f.T) for f in p.Root.AcroForm.Fields if str(f.get('/T','')).startswith('colour')))\n",
+      out);
+  EXPECT_EQ(names, "['colour', 'colour0', 'colour1']\n");
+  EXPECT_NE(Capture("qpdf --check '" + out + "' 2>&1").find("No syntax or stream encoding errors"), std::string::npos);
+}
+
 TEST_F(EngineWritersTest, NamesOptionsAndLineEndsFollowTheJoiningRules) {
   LoadedForm form("names.pdf");
   ASSERT_EQ(form.status, VK_SUCCESS);
@@ -171,7 +210,10 @@ TEST_F(EngineWritersTest, NamesOptionsAndLineEndsFollowTheJoiningRules) {
   EXPECT_EQ(form.Find("b")->borderWidth, 3);
   EXPECT_EQ(form.Find("b")->rotation, 90);
   // Surrogates paired; a lone one becomes U+FFFD.
-  EXPECT_NE(form.Find("g\xC3\xA9o\xF0\x9F\x98\x80"), nullptr);
+  const PdfEngineFormField* utf16 = form.Find("g\xC3\xA9o\xF0\x9F\x98\x80");
+  ASSERT_NE(utf16, nullptr);
+  EXPECT_STREQ(utf16->mappingName, "m1");
+  EXPECT_STREQ(utf16->alternateName, "tip");
   EXPECT_NE(form.Find("x\xEF\xBF\xBDy"), nullptr);
   const PdfEngineFormField* mixed = form.Find("mixed");
   ASSERT_NE(mixed, nullptr);
