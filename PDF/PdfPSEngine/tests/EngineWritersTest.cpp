@@ -554,9 +554,45 @@ TEST_F(EngineWritersTest, CompactedCrossReferencesKeepEveryObject) {
   ASSERT_EQ(V_PdfEngineRotatePdfDocument(FormsFile("xref.pdf"), nullptr, nullptr, out.c_str(), 1, 1, none),
             VK_SUCCESS);
   EXPECT_NE(Capture("qpdf --check '" + out + "' 2>&1").find("No syntax or stream encoding errors"), std::string::npos);
-  const std::string code = "import pikepdf,sys\np=pikepdf.open(sys.argv[1])\nprint(int(p.Root.Counter.N))\n";
-  EXPECT_EQ(Python(code, out), "2000\n");
-  EXPECT_EQ(Python(code, FormsPath("xref.pdf")), "2000\n");
+  const std::string code =
+      "import pikepdf,sys\np=pikepdf.open(sys.argv[1])\nprint(int(p.Root.Counter.N), len(p.objects))\n";
+  const std::string before = Python(code, FormsPath("xref.pdf"));
+  EXPECT_EQ(before.compare(0, 5, "2000 "), 0) << before;
+  EXPECT_EQ(Python(code, out), before);
+  // One table of 2,000 one-object subsections.
+  const std::string joined = Fresh("subsections-copy.pdf");
+  ASSERT_EQ(V_PdfEngineRotatePdfDocument(FormsFile("subsections.pdf"), nullptr, nullptr, joined.c_str(), 1, 1, none),
+            VK_SUCCESS);
+  EXPECT_NE(Capture("qpdf --check '" + joined + "' 2>&1").find("No syntax or stream encoding errors"),
+            std::string::npos);
+  const std::string count = "import pikepdf,sys\nprint(len(pikepdf.open(sys.argv[1]).objects))\n";
+  EXPECT_EQ(Python(count, joined), Python(count, FormsPath("subsections.pdf")));
+}
+
+int SubsectionCount(pdf_document* doc) {
+  int count = 0;
+  for (int s = 0; s < doc->num_xref_sections; ++s)
+    for (pdf_xref_subsec* sub = doc->xref_sections[s].subsec; sub; sub = sub->next) ++count;
+  return count;
+}
+
+TEST_F(EngineWritersTest, OneObjectSubsectionsOfAFileJoin) {
+  pdf_fixtures::ScopedContext scoped;
+  fz_context* ctx = scoped.ctx;
+  pdf_document* doc = nullptr;
+  fz_try(ctx) doc = pdf_open_document(ctx, FormsPath("subsections.pdf").c_str());
+  fz_catch(ctx) FAIL() << fz_caught_message(ctx);
+  // The linked loader already keeps one table per section; the pass must
+  // leave such a document whole.
+  fz_try(ctx) pdfengine::merge_xref_subsections_all(ctx, doc, 10000);
+  fz_catch(ctx) FAIL() << fz_caught_message(ctx);
+  EXPECT_LE(SubsectionCount(doc), 2);
+  pdf_obj* last = nullptr;
+  fz_try(ctx) last = pdf_load_object(ctx, doc, 5 + 2 * 1996);
+  fz_catch(ctx) last = nullptr;
+  EXPECT_EQ(pdf_dict_get_int(ctx, last, PDF_NAME(N)), 1996);
+  pdf_drop_obj(ctx, last);
+  fz_drop_document(ctx, &doc->super);
 }
 
 TEST(EngineWritersXref, SmallSubsectionsJoinIntoOne) {
