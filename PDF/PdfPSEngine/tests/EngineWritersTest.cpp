@@ -576,7 +576,7 @@ int SubsectionCount(pdf_document* doc) {
   return count;
 }
 
-TEST_F(EngineWritersTest, OneObjectSubsectionsOfAFileJoin) {
+TEST_F(EngineWritersTest, OneTableDocumentsStayWhole) {
   pdf_fixtures::ScopedContext scoped;
   fz_context* ctx = scoped.ctx;
   pdf_document* doc = nullptr;
