@@ -77,6 +77,20 @@ pdf_obj* TargetFields(fz_context* ctx, pdf_document* target) {
   return fields;
 }
 
+// Appends the page to the new document's one Pages node: inserting at the
+// end through the library walks the whole Kids array for every page.
+void AppendPage(fz_context* ctx, pdf_document* target, pdf_obj* page) {
+  pdf_obj* pages = pdf_dict_getp(ctx, pdf_trailer(ctx, target), "Root/Pages");
+  pdf_obj* kids = pdf_dict_get(ctx, pages, PDF_NAME(Kids));
+  if (!pdf_is_array(ctx, kids)) {
+    pdf_insert_page(ctx, target, -1, page);
+    return;
+  }
+  pdf_array_push(ctx, kids, page);
+  pdf_dict_put(ctx, page, PDF_NAME(Parent), pages);
+  pdf_dict_put_int(ctx, pages, PDF_NAME(Count), pdf_array_len(ctx, kids));
+}
+
 void copy_page_to_document(fz_context* ctx, pdf_document* source, pdf_document* target, int index,
                            pdf_graft_map* map) {
   static pdf_obj* const kKeys[] = {PDF_NAME(Contents), PDF_NAME(Resources), PDF_NAME(MediaBox),
@@ -94,7 +108,7 @@ void copy_page_to_document(fz_context* ctx, pdf_document* source, pdf_document* 
       if (pdf_obj* v = pdf_dict_get(ctx, sourcePage, key))
         pdf_dict_put_drop(ctx, page, key, pdf_graft_mapped_object(ctx, map, v));
     ref = pdf_add_object(ctx, target, page);
-    pdf_insert_page(ctx, target, -1, ref);
+    AppendPage(ctx, target, ref);
     pdf_obj* fields = pdf_dict_getp(ctx, pdf_trailer(ctx, source), "Root/AcroForm/Fields");
     for (int i = 0, n = pdf_array_len(ctx, fields); i < n; ++i) {
       pdf_obj* field = pdf_array_get(ctx, fields, i);

@@ -18,7 +18,7 @@
 
 namespace pdf_merge_bench {
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 constexpr int kCopies = 20;
 
 int MergeAll(const char* file, const char* out) {
