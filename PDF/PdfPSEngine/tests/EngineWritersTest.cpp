@@ -183,6 +183,27 @@ TEST_F(EngineWritersTest, LibreOfficeFormsReadAsFitzReadsThem) {
   EXPECT_EQ(fruit->valueCount, 3);
   EXPECT_EQ(form.Find("city")->kind, VK_PDF_FIELD_COMBOBOX);
 
+  // Buttons filled: box1 on, box2 off, the green radio button chosen.
+  for (int i = 0; i < form.list.count; ++i) {
+    PdfEngineFormField& f = form.list.items[i];
+    const std::string n = f.name;
+    const char* state = f.exportValues && f.valueCount > 0 ? f.exportValues[0] : "";
+    if (n == "box1" || (n == "colour" && strcmp(state, "green") == 0)) f.isOn = 1;
+    if (n == "box2" || (n == "colour" && strcmp(state, "green") != 0)) f.isOn = 0;
+  }
+  const std::string filled = Fresh("lo-filled.pdf");
+  ASSERT_EQ(V_PdfEngineFillFormFields(FormsFile("lo-form.pdf"), filled.c_str(), nullptr, nullptr, nullptr, 0,
+                                      &form.list),
+            VK_SUCCESS);
+  EXPECT_EQ(Python("import pikepdf,sys\np=pikepdf.open(sys.argv[1])\n"
+                   "for f in p.Root.AcroForm.Fields:\n"
+                   "  t=str(f.get('/T'))\n"
+                   "  if t in ('box1','box2','colour'):\n"
+                   "    ks=f.get('/Kids',[f])\n"
+                   "    print(t, str(f.V), ' '.join(str(k.get('/AS')) for k in ks))\n",
+                   filled),
+            "box1 /Yes /Yes\nbox2 /Off /Off\ncolour /green /Off /green /Off\n");
+
   // Three copies merged: the second and third copies' fields are renamed.
   PdfEngineMergeItem items[3];
   for (PdfEngineMergeItem& item : items) item = PdfEngineMergeItem{sizeof item, FormsFile("lo-form.pdf"), nullptr, nullptr, 1, -1};
