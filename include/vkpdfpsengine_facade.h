@@ -6,6 +6,7 @@
 
 #include "vkpdfpsengine.h"
 #include "vkpdfpsengine_annot.h"
+#include "vkpdfpsengine_forms.h"
 
 /* The facade is a C++ interface; C callers use the exports it wraps. */
 #ifdef __cplusplus
@@ -32,9 +33,14 @@ class PDFEngine {
                       int32_t* embeddedFileCount, int32_t* portfolio, int32_t* objectCount,
                       int32_t* needsPassword) = 0;          /* 8 */
   virtual int LoadAndVerifySignatures() = 0;                /* 9 */
-  virtual int LoadFormFields() = 0;                         /* 10 */
-  virtual int FillFormFields() = 0;                         /* 11 */
-  virtual int AddImages() = 0;                              /* 12 */
+  virtual int LoadFormFields(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                             PdfEngineFormFieldList* list, int32_t firstPage, int32_t lastPage) = 0; /* 10 */
+  virtual int FillFormFields(PdfEngineFileObject* file, const char* outputPath, PdfEnginePasswordCallback password,
+                             void* passwordUser, const PdfEngineDocumentProperties* properties, int32_t version,
+                             PdfEngineFormFieldList* list) = 0; /* 11 */
+  virtual int AddImages(PdfEngineFileObject* file, const char* outputPath, PdfEnginePasswordCallback password,
+                        void* passwordUser, const PdfEngineImageList* images,
+                        const PdfEngineDocumentProperties* properties, int32_t version) = 0; /* 12 */
   virtual int ExtractAnnotations(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
                                  PdfEngineAnnotationList* list, int32_t firstPage, int32_t lastPage,
                                  int32_t flags) = 0;        /* 13 */
@@ -52,7 +58,9 @@ class PDFEngine {
                           PdfEngineImageInfo* info, void** pixels, uint32_t* size, void** mask,
                           uint32_t* maskSize) = 0;          /* 18 */
   virtual int SignDocument() = 0;                           /* 19 */
-  virtual int RotatePdfDocument() = 0;                      /* 20 */
+  virtual int RotatePdfDocument(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                                const char* outputPath, int32_t firstPage, int32_t lastPage,
+                                const int32_t* rotations) = 0; /* 20 */
   virtual int GetEmbeddedFilesInfo(PdfEngineFileObject* file, PdfEnginePasswordCallback password,
                                    void* passwordUser, PdfEngineList* files) = 0; /* 21 */
   virtual int ExtractEmbeddedFileBuffer(PdfEngineFileObject* file, PdfEnginePasswordCallback password,
@@ -63,16 +71,24 @@ class PDFEngine {
                                      PdfEngineList* pages, int32_t* pageCount, int32_t* pdfA,
                                      int32_t* needsPassword, int32_t* linearized, int32_t* portfolio,
                                      int32_t* hasEmbeddedFiles, int32_t* objectCount) = 0; /* 23 */
-  virtual int SetDocumentProperties() = 0;                  /* 24 */
-  virtual int RedactDocument() = 0;                         /* 25 */
+  virtual int SetDocumentProperties(PdfEngineFileObject* file, const char* outputPath,
+                                    PdfEnginePasswordCallback password, void* passwordUser,
+                                    const PdfEngineDocumentProperties* properties, int32_t ignored) = 0; /* 24 */
+  virtual int RedactDocument(PdfEngineFileObject* file, const char* outputPath, PdfEnginePasswordCallback password,
+                             void* passwordUser, const PdfEngineRedactionList* list, void* ignored,
+                             PdfEngineRedactionImageCallback callback, void* callbackUser) = 0; /* 25 */
   virtual int ExtractSecurityInformation(PdfEngineFileObject* file, PdfEnginePasswordCallback password,
                                          void* passwordUser, PdfEngineSecurityInfo* security) = 0; /* 26 */
   virtual int LoadBitmapRect(PdfEngineFileObject* file, PdfEngineDocument** document, int32_t pageNumber,
                              PdfEnginePasswordCallback password, void* passwordUser, const int32_t* rect,
                              double xres, double yres, void** pixels, int32_t flags) = 0; /* 27 */
-  virtual int RemoveAnnotations() = 0;                      /* 28 */
-  virtual int MergeDocuments() = 0;                         /* 29 */
-  virtual int LinearizeDocument() = 0;                      /* 30 */
+  virtual int RemoveAnnotations(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                                const char* outputPath, int32_t firstPage, int32_t lastPage) = 0; /* 28 */
+  virtual int MergeDocuments(PdfEngineMergeList* list, const PdfEngineMergeOutput* output,
+                             void* ignored) = 0;            /* 29 */
+  virtual int LinearizeDocument(PdfEngineFileObject* file, const char* outputPath,
+                                PdfEnginePasswordCallback password, void* passwordUser,
+                                const PdfEngineDocumentProperties* properties, int32_t version) = 0; /* 30 */
   virtual int WriteJavaScripts(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
                                const char* path, const PdfEngineJavaScriptList* scripts) = 0; /* 31 */
   virtual int FreeHyperlinks(void* list) = 0;               /* 32 */
@@ -94,11 +110,13 @@ class PDFEngine {
   virtual int64_t ConvertToDate(const char* date) = 0;      /* 48 */
   virtual int GetDocumentType(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
                               int32_t firstPage, int32_t lastPage, int32_t* results) = 0; /* 49 */
-  virtual int GetXmp() = 0;                                 /* 50 */
-  virtual int SetXmp() = 0;                                 /* 51 */
+  virtual int GetXmp(PdfEngineFileObject* file, char** buffer, uint64_t* length) = 0; /* 50 */
+  virtual int SetXmp(PdfEngineFileObject* input, PdfEngineFileObject* output, const void* bytes,
+                     int64_t count) = 0;            /* 51 */
   virtual int FindPassword(const char* path, PdfEnginePasswordCallback callback, void* user,
                            char** password) = 0;            /* 52 */
-  virtual int EnumDocumentInfo() = 0;                       /* 53 */
+  virtual int EnumDocumentInfo(PdfEngineFileObject* file, PdfEngineInfoCallback callback,
+                               void* user) = 0;             /* 53 */
   virtual int ExtractDocumentContents() = 0;                /* 54 */
   virtual int DigitalSignatureSupportedStatus() = 0;        /* 55 */
   virtual int SetPendingCallback(int32_t value, PSEnginePendingCallback callback, void* data1,

@@ -8,6 +8,7 @@
 #include "PdfEngineInfo.h"
 #include "PdfEngineObjects.h"
 #include "PdfEngineRender.h"
+#include "PdfEngineWriters.h"
 #include "vkkrn_memory.h"
 #include "vkpdf.h"
 #include "vkstatus.h"
@@ -207,6 +208,10 @@ int PSEngine::FreeEmbeddedFiles(void* list) {
 int PSEngine::FreeEmbeddedFileData(void* data) {
   V_PdfEngineFreeEmbeddedFileData(data);
   return 1;
+}
+
+int PSEngine::EnumDocumentInfo(PdfEngineFileObject* file, PdfEngineInfoCallback callback, void* user) {
+  return pdfengine::EnumDocumentInfo(file, callback, user);
 }
 
 int PSEngine::FindPassword(const char* path, PdfEnginePasswordCallback callback, void* user, char** password) {

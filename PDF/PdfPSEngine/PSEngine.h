@@ -117,25 +117,66 @@ class PSEngine : public PDFEngine {
 
   // Entries of later work: not available yet.
   int LoadAndVerifySignatures() override { return VK_ERR_NOT_AVAILABLE; }
-  int LoadFormFields() override { return VK_ERR_NOT_AVAILABLE; }
-  int FillFormFields() override { return VK_ERR_NOT_AVAILABLE; }
-  int AddImages() override { return VK_ERR_NOT_AVAILABLE; }
   int SignDocument() override { return VK_ERR_NOT_AVAILABLE; }
-  int RotatePdfDocument() override { return VK_ERR_NOT_AVAILABLE; }
-  int SetDocumentProperties() override { return VK_ERR_NOT_AVAILABLE; }
-  int RedactDocument() override { return VK_ERR_NOT_AVAILABLE; }
-  int RemoveAnnotations() override { return VK_ERR_NOT_AVAILABLE; }
-  int MergeDocuments() override { return VK_ERR_NOT_AVAILABLE; }
-  int LinearizeDocument() override { return VK_ERR_NOT_AVAILABLE; }
   // No list of these kinds can exist yet: nothing to free.
   int FreeHyperlinks(void*) override { return 1; }
   int FreeSignatures(void*) override { return 1; }
-  int FreeFormFields(void*) override { return 1; }
-  int GetXmp() override { return VK_ERR_NOT_AVAILABLE; }
-  int SetXmp() override { return VK_ERR_NOT_AVAILABLE; }
-  int EnumDocumentInfo() override { return VK_ERR_NOT_AVAILABLE; }
   int ExtractDocumentContents() override { return VK_ERR_NOT_AVAILABLE; }
   int DigitalSignatureSupportedStatus() override { return VK_ERR_NOT_AVAILABLE; }
+
+  // Forms, properties and XMP, editing and redaction.
+  int LoadFormFields(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                     PdfEngineFormFieldList* list, int32_t firstPage, int32_t lastPage) override {
+    return V_PdfEngineLoadFormFields(file, password, passwordUser, list, firstPage, lastPage);
+  }
+  int FillFormFields(PdfEngineFileObject* file, const char* outputPath, PdfEnginePasswordCallback password,
+                     void* passwordUser, const PdfEngineDocumentProperties* properties, int32_t version,
+                     PdfEngineFormFieldList* list) override {
+    return V_PdfEngineFillFormFields(file, outputPath, password, passwordUser, properties, version, list);
+  }
+  int AddImages(PdfEngineFileObject* file, const char* outputPath, PdfEnginePasswordCallback password,
+                void* passwordUser, const PdfEngineImageList* images, const PdfEngineDocumentProperties* properties,
+                int32_t version) override {
+    return V_PdfEngineAddImages(file, outputPath, password, passwordUser, images, properties, version);
+  }
+  int RotatePdfDocument(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                        const char* outputPath, int32_t firstPage, int32_t lastPage,
+                        const int32_t* rotations) override {
+    return V_PdfEngineRotatePdfDocument(file, password, passwordUser, outputPath, firstPage, lastPage, rotations);
+  }
+  int SetDocumentProperties(PdfEngineFileObject* file, const char* outputPath, PdfEnginePasswordCallback password,
+                            void* passwordUser, const PdfEngineDocumentProperties* properties,
+                            int32_t ignored) override {
+    return V_PdfEngineSetDocumentProperties(file, outputPath, password, passwordUser, properties, ignored);
+  }
+  int RedactDocument(PdfEngineFileObject* file, const char* outputPath, PdfEnginePasswordCallback password,
+                     void* passwordUser, const PdfEngineRedactionList* list, void* ignored,
+                     PdfEngineRedactionImageCallback callback, void* callbackUser) override {
+    return V_PdfEngineRedactDocument(file, outputPath, password, passwordUser, list, ignored, callback, callbackUser);
+  }
+  int RemoveAnnotations(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                        const char* outputPath, int32_t firstPage, int32_t lastPage) override {
+    return V_PdfEngineRemoveAnnotations(file, password, passwordUser, outputPath, firstPage, lastPage);
+  }
+  int MergeDocuments(PdfEngineMergeList* list, const PdfEngineMergeOutput* output, void* ignored) override {
+    return V_PdfEngineMergeDocuments(list, output, ignored);
+  }
+  int LinearizeDocument(PdfEngineFileObject* file, const char* outputPath, PdfEnginePasswordCallback password,
+                        void* passwordUser, const PdfEngineDocumentProperties* properties,
+                        int32_t version) override {
+    return V_PdfEngineLinearizeDocument(file, outputPath, password, passwordUser, properties, version);
+  }
+  int FreeFormFields(void* list) override {
+    V_PdfEngineFreeFormFields(static_cast<PdfEngineFormFieldList*>(list));
+    return 1;
+  }
+  int GetXmp(PdfEngineFileObject* file, char** buffer, uint64_t* length) override {
+    return V_PdfEngineGetXmp(file, buffer, length);
+  }
+  int SetXmp(PdfEngineFileObject* input, PdfEngineFileObject* output, const void* bytes, int64_t count) override {
+    return V_PdfEngineSetXmp(input, output, bytes, count);
+  }
+  int EnumDocumentInfo(PdfEngineFileObject* file, PdfEngineInfoCallback callback, void* user) override;
 
  private:
   void* userData_ = nullptr;

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "PdfAdaptations.h"
+#include "PdfEngineSave.h"
 #include "vkkrn_memory.h"
 #include "vkpdf.h"
 #include "vkstatus.h"
@@ -166,6 +167,7 @@ int OpenEngineDocument(fz_context* ctx, PdfEngineFileObject* file, PdfEnginePass
       } else {
         doc = pdf_open_document(ctx, file->path);
       }
+      merge_xref_subsections_all(ctx, doc, 10000);
     }
     fz_always(ctx) {
       fz_drop_stream(ctx, stm);

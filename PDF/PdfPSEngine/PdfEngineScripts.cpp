@@ -9,13 +9,12 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "PdfAdaptations.h"
 #include "PdfEngineFrame.h"
 #include "PdfEngineObjects.h"
 #include "PdfEngineOutput.h"
+#include "PdfEngineSave.h"
 #include "vkkrn_io.h"
 #include "vkkrn_memory.h"
 #include "vkpdf.h"
@@ -119,62 +118,6 @@ void SetJavaScriptNameTree(fz_context* ctx, pdf_document* doc, const std::vector
   }
 }
 
-
-int OpenOsError() {
-  const int status = V_OsGetLastError(VK_ERR_FILE_CREATE);
-  return status < 0 ? status : VK_ERR_FILE_CREATE;
-}
-
-// Writes the whole document to an already open redirected file.
-int WriteDocumentToHandle(fz_context* ctx, pdf_document* doc, VKRHANDLE handle) {
-  int status = VK_SUCCESS;
-  fz_output* out = nullptr;
-  bool closed = false;
-  fz_var(out);
-  fz_var(closed);
-  fz_try(ctx) {
-    out = pdfengine::NewRedirectedFileOutput(ctx, reinterpret_cast<intptr_t>(handle));
-    pdf_write_options options = pdf_default_write_options;
-    pdf_write_document(ctx, doc, out, &options);
-    closed = true;
-    fz_close_output(ctx, out);
-  }
-  fz_always(ctx) fz_drop_output(ctx, out);
-  fz_catch(ctx) status = v_pdf_status_from_error(ctx);
-  if (!out || !closed) V_RedirectedClose(handle);
-  return status;
-}
-
-// The document may still be reading from the target (writing over its own
-// file), so an OS file is written beside it and renamed over it only when
-// complete; a failure leaves the target as it was. Redirected names (memory,
-// host tables) have no folder to rename in and are written in place,
-// truncated so a shorter document keeps no old tail.
-int WriteDocumentToPath(fz_context* ctx, pdf_document* doc, const char* path) {
-  if (V_UsesRedirectIO(path, 0)) {
-    const VKRHANDLE handle = V_RedirectedOpenA(path, 0x242, 0600);
-    if (handle == VK_INVALID_RHANDLE) return OpenOsError();
-    const int status = WriteDocumentToHandle(ctx, doc, handle);
-    if (status != VK_SUCCESS) remove(path);
-    return status;
-  }
-  std::string target = path;
-  if (char* resolved = realpath(path, nullptr)) {  // a link keeps pointing at the new file
-    target = resolved;
-    free(resolved);
-  }
-  std::string temp = target + ".XXXXXX";
-  const int fd = mkstemp(&temp[0]);
-  if (fd < 0) return OpenOsError();
-  struct stat old;
-  if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) (void)fchmod(fd, old.st_mode & 07777);
-  close(fd);
-  const VKRHANDLE handle = V_RedirectedOpenA(temp.c_str(), 0x242, 0600);
-  int status = handle == VK_INVALID_RHANDLE ? OpenOsError() : WriteDocumentToHandle(ctx, doc, handle);
-  if (status == VK_SUCCESS && rename(temp.c_str(), target.c_str()) != 0) status = OpenOsError();
-  if (status != VK_SUCCESS) remove(temp.c_str());
-  return status;
-}
 
 }  // namespace pdf_engine_scripts_detail
 
@@ -310,7 +253,7 @@ int WriteJavaScripts(PdfEngineFileObject* file, PdfEnginePasswordCallback passwo
   pdf_document* doc = entry.doc;
   fz_try(ctx) scd::SetJavaScriptNameTree(ctx, doc, items);
   fz_catch(ctx) status = v_pdf_status_from_error(ctx);
-  if (status == VK_SUCCESS) status = scd::WriteDocumentToPath(ctx, doc, path);
+  if (status == VK_SUCCESS) status = SaveEngineDocument(ctx, doc, path, nullptr);
   return status;
 }
 

@@ -20,6 +20,11 @@ vk_add_library(vkpdfpsengine
     ${CMAKE_CURRENT_LIST_DIR}/PdfEngineScripts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PdfEngineAttachments.cpp
     ${CMAKE_CURRENT_LIST_DIR}/VKPdfEngine.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PdfEngineSave.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PdfEngineForms.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PdfEngineProperties.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PdfEngineEditing.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PdfEngineRedaction.cpp
   LIBS vkpdf vkdrw vkfil
   PRIVATE_LIBS vkpdfadaptations vkcommon vkaccountedbuffer
   INCLUDES ${CMAKE_CURRENT_LIST_DIR})

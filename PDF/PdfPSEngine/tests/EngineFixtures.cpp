@@ -28,6 +28,17 @@ const std::string& EngineFixtureDir() {
 
 std::string EnginePath(const std::string& name) { return EngineFixtureDir() + "/" + name; }
 
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
 PdfEngineFileObject* FileFor(const std::string& name) { return V_PdfFileCreateFromPath(EnginePath(name).c_str()); }
 
 int32_t ScriptedPassword(char** text, void* user) {

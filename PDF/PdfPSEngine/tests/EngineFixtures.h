@@ -21,6 +21,9 @@ std::string RunFixtureScript(const char* scriptVar, const char* dirVar);
 const std::string& EngineFixtureDir();
 std::string EnginePath(const std::string& name);
 
+// The standard output of a shell command.
+std::string CommandOutput(const std::string& command);
+
 // A file object for a fixture over the redirected I/O.
 PdfEngineFileObject* FileFor(const std::string& name);
 

@@ -16,17 +16,8 @@ using engine_fixtures::EnginePath;
 using engine_fixtures::FileFor;
 using engine_fixtures::PasswordScript;
 using engine_fixtures::ScriptedPassword;
+using engine_fixtures::CommandOutput;
 
-std::string CommandOutput(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
 
 struct PikepdfView {
   int pages = -1;
