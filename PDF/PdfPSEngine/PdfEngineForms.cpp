@@ -14,15 +14,9 @@
 #include "PdfEngineFrame.h"
 #include "PdfEngineSave.h"
 #include "PdfEngineWriters.h"
+#include "PdfWidgetAppearance.h"
 #include "vkpdf.h"
 #include "vkstatus.h"
-
-// The widget appearance generators, where the tree has them; otherwise the
-// library's own appearance update serves.
-void update_text_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot, const char* text)
-    __attribute__((weak));
-void update_listbox_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot) __attribute__((weak));
-void update_combobox_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot) __attribute__((weak));
 
 namespace pdf_engine_forms_detail {
 
@@ -365,11 +359,11 @@ void SetButtonState(fz_context* ctx, pdf_document* doc, pdf_obj* widget, const c
 }
 
 void RegenerateAppearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot, int type) {
-  if (type == PDF_WIDGET_TYPE_TEXT && update_text_appearance) {
+  if (type == PDF_WIDGET_TYPE_TEXT) {
     update_text_appearance(ctx, doc, annot, nullptr);
-  } else if (type == PDF_WIDGET_TYPE_LISTBOX && update_listbox_appearance) {
+  } else if (type == PDF_WIDGET_TYPE_LISTBOX) {
     update_listbox_appearance(ctx, doc, annot);
-  } else if (type == PDF_WIDGET_TYPE_COMBOBOX && update_combobox_appearance) {
+  } else if (type == PDF_WIDGET_TYPE_COMBOBOX) {
     update_combobox_appearance(ctx, doc, annot);
   } else {
     pdf_dirty_annot(ctx, annot);
