@@ -25,4 +25,5 @@ target_sources(vk_dox_shared PRIVATE
   OMML/OmmlSymbols.cpp
   OMML/OmmlList.cpp
   OMML/OmmlConstructs.cpp
-  OMML/OmmlStretch.cpp)
+  OMML/OmmlStretch.cpp
+  OMML/OmmlTextCache.cpp)

@@ -402,6 +402,7 @@ struct OmmlZone {
   int32_t inlineMath;
   vkdrw::Engine* measureEngine;
   int32_t nesting;  // the walkers' own depth count
+  void* workspace;  // the walkers' text caches, during one measure or draw
 };
 
 void OmmlMathProps_Init(OmmlParser* parser);

@@ -207,7 +207,7 @@ int32_t Omml_MeasureFraction(vkdrw::Engine* engine, OmmlZone* zone, OmmlElementL
       Omml_MakeFontDesc(&desc, nullptr, &el->base, zone->dpi);
       desc.italic = 0;
       DrawTextSize slash{0, 0};
-      Omml_MeasureChar(engine, "/", &desc, &slash);
+      Omml_MeasureChar(engine, "/", &desc, &slash, zone);
       asc = std::max(num->ascent, den->ascent);
       h = std::max(num->height, den->height);
       w = num->width + den->width + slash.width;
@@ -243,7 +243,7 @@ int32_t Omml_DrawFraction(vkdrw::Engine* engine, OmmlZone* zone, OmmlFraction* e
   Omml_MakeFontDesc(&desc, nullptr, &el->base, zone->dpi);
   desc.italic = 0;
   DrawTextSize slash{0, 0};
-  Omml_MeasureChar(zone->measureEngine ? zone->measureEngine : engine, "/", &desc, &slash);
+  Omml_MeasureChar(zone->measureEngine ? zone->measureEngine : engine, "/", &desc, &slash, zone);
   int32_t status = Omml_DrawText(engine, "/", 1, &desc, el->base.colour, x + num->width,
                                  y + Omml_TextBaselineOffset(engine, zone, &desc), 4);
   if (status != VK_SUCCESS) return status;
@@ -324,7 +324,7 @@ int32_t Omml_DrawGroupChar(vkdrw::Engine* engine, OmmlZone* zone, OmmlGroupChar*
     Omml_MakeFontDesc(&desc, nullptr, &el->base, zone->dpi);
     desc.italic = 0;
     DrawTextSize cw{0, 0};
-    Omml_MeasureChar(zone->measureEngine ? zone->measureEngine : engine, el->groupChr, &desc, &cw);
+    Omml_MeasureChar(zone->measureEngine ? zone->measureEngine : engine, el->groupChr, &desc, &cw, zone);
     const double xc = x + (el->width - cw.width) / 2;
     const int32_t length = int32_t(strnlen(el->groupChr, sizeof el->groupChr));
     int32_t status;

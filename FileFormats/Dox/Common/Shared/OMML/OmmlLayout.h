@@ -23,6 +23,12 @@ constexpr int32_t kOmmlMaxRunChars = 65536;
 constexpr double kOmmlScriptScale = 0.73;
 constexpr double kOmmlDegreeScale = 0.60;
 
+// The default math face is not installed on the systems this runs on; its
+// elements are drawn in this installed math face, whose metrics are close
+// (the engine's own fallback picks faces with very tall line boxes).
+constexpr const char* kOmmlDefaultMathFace = "Cambria Math";
+constexpr const char* kOmmlMathFaceStandIn = "Noto Sans Math";
+
 // A size of an element clamped to 0..kOmmlMaxHalfPoints (enlarged sizes to
 // four times that).
 int32_t Omml_ClampSize(int64_t halfPoints, int32_t factor = 1);
@@ -32,13 +38,35 @@ double Omml_Px(const OmmlZone* zone, double c, int32_t size);
 double Omml_PxPoints(const OmmlZone* zone, double c, int32_t size);
 
 // ---- fonts, characters and runs ----
+// Text metrics and widths of short texts on the zone's measuring engine are
+// kept for the length of one zone measure or draw: long runs and big arrays
+// repeat few characters in few fonts.
+class OmmlWorkspace {
+ public:
+  explicit OmmlWorkspace(OmmlZone* zone);
+  ~OmmlWorkspace();
+  OmmlWorkspace(const OmmlWorkspace&) = delete;
+  OmmlWorkspace& operator=(const OmmlWorkspace&) = delete;
+
+ private:
+  OmmlZone* zone_;
+  void* previous_;
+};
+void Omml_GetTextMetrics(vkdrw::Engine* engine, const OmmlZone* zone, const DrawFontDesc* desc,
+                         DrawTextMetrics* out);
+double Omml_TextWidth(vkdrw::Engine* engine, const OmmlZone* zone, const char* text,
+                      int32_t length, const DrawFontDesc* desc);
+// The right edge of what the engine shows, in its current world space
+// (infinite when it cannot tell); drawing stops past it.
+double Omml_VisibleRight(vkdrw::Engine* engine);
+
 void Omml_MakeFontDesc(DrawFontDesc* out, const OmmlRunProps* props, const OmmlRunBase* base,
                        double dpi);
 void Omml_SetFontSize(DrawFontDesc* desc, int32_t halfPoints, double dpi);
 double Omml_TextBaselineOffset(vkdrw::Engine* engine, const OmmlZone* zone,
                                const DrawFontDesc* desc);
 int32_t Omml_MeasureChar(vkdrw::Engine* engine, const char* text, const DrawFontDesc* desc,
-                         DrawTextSize* out);
+                         DrawTextSize* out, const OmmlZone* zone = nullptr);
 // Baseline-anchored math text at (x, y + offset); nothing for an empty font.
 int32_t Omml_DrawText(vkdrw::Engine* engine, const char* text, int32_t length,
                       const DrawFontDesc* desc, uint32_t colour, double x, double y,

@@ -226,12 +226,14 @@ int32_t Omml_DrawList(vkdrw::Engine* engine, OmmlZone* zone, OmmlElementList* li
   if (!level.Allowed() || !list->items) return VK_SUCCESS;
   omml_list_detail::ListScale scale(engine, list->scale, &x, &y);
   const double divisor = list->scale > 0 ? list->scale : 1.0;
+  const double right = Omml_VisibleRight(engine);
   int32_t operatorState = 0;
   int32_t lastSize = 0;
   const bool spaced = list->scale == 1.0;
   for (int32_t i = 0; i < list->count; ++i) {
     const OmmlListEntry& entry = list->items[i];
     if (entry.kind < kOmmlAccent || entry.kind > kOmmlRun || !entry.element) continue;
+    if (x > right) break;  // elements only move further right
     const int32_t size = BaseOf(entry.kind, entry.element)->size;
     int32_t status;
     if (entry.kind == kOmmlRun) {
@@ -257,6 +259,7 @@ int32_t Omml_MeasureZone(vkdrw::Engine* engine, OmmlZone* zone) {
   if (!zone->root) return VK_SUCCESS;
   if (!engine) return VK_ERR_INVALID_PARAMETER;
   if (!zone->measureEngine) zone->measureEngine = engine;
+  OmmlWorkspace workspace(zone);
   zone->root->scale = 1.0;
   OmmlMathConstants_Init(&zone->constants);
   zone->nesting = 0;
@@ -273,6 +276,7 @@ int32_t Omml_DrawZone(vkdrw::Engine* engine, OmmlZone* zone, double x, double y)
   if (!zone->root) return VK_SUCCESS;
   if (!engine) return VK_ERR_INVALID_PARAMETER;
   zone->nesting = 0;
+  OmmlWorkspace workspace(zone);
   return Omml_DrawList(engine, zone, zone->root, x, y + zone->root->ascent);
 }
 
@@ -331,6 +335,7 @@ int32_t Omml_DrawZoneToBitmap(vkdrw::Engine* engine, OmmlZone* zone, uint32_t ba
   if (status != VK_SUCCESS) return status;
   zone->outputDpi = k * zone->dpi;
   zone->nesting = 0;
+  OmmlWorkspace workspace(zone);
   status = Omml_DrawList(off.engine, zone, zone->root, 0, zone->root->ascent);
   if (status != VK_SUCCESS) return status;
   V_Drw_Destroy(off.engine);

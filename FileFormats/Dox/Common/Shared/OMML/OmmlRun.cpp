@@ -41,25 +41,19 @@ void Omml_MakeFontDesc(DrawFontDesc* out, const OmmlRunProps* props, const OmmlR
   out->outPrecision = 1;
   out->clipPrecision = 0;
   out->quality = 2;
-  std::strncpy(out->faceName, base->fontAscii, 31);
+  const char* face = base->fontAscii;
+  if (std::strncmp(face, kOmmlDefaultMathFace, sizeof base->fontAscii) == 0) face = kOmmlMathFaceStandIn;
+  std::strncpy(out->faceName, face, 31);
   out->faceName[31] = '\0';
 }
 
 double Omml_TextBaselineOffset(vkdrw::Engine* engine, const OmmlZone* zone,
                                const DrawFontDesc* desc) {
   DrawTextMetrics m{};
-  (void)engine;
-  DrawObjs_GetTextMetricsEx(zone->measureEngine ? zone->measureEngine : engine, desc, &m);
+  Omml_GetTextMetrics(zone->measureEngine ? zone->measureEngine : engine, zone, desc, &m);
   if (double(m.ascent) > 2.0 * (double(m.typoAscent) + double(m.maxWidth)))
     return double(m.ascent) - m.typoAscent;
   return 0;
-}
-
-int32_t Omml_MeasureChar(vkdrw::Engine* engine, const char* text, const DrawFontDesc* desc,
-                         DrawTextSize* out) {
-  *out = DrawTextSize{0, 0};
-  if (!text || !*text || desc->height <= 0) return VK_SUCCESS;
-  return DrawObjs_MeasureText(engine, text, int32_t(std::strlen(text)), desc, out);
 }
 
 int32_t Omml_DrawText(vkdrw::Engine* engine, const char* text, int32_t length,
@@ -234,31 +228,6 @@ int32_t SpacesBefore(const RunPiece& piece, bool drawing, int32_t& operatorOn, b
   return spaces;
 }
 
-// The widths of the characters of one run seen so far, by code: long runs
-// repeat few characters.
-class PieceWidthCache {
- public:
-  double Measure(vkdrw::Engine* engine, const RunPiece& piece, const DrawFontDesc& desc) {
-    uint32_t key = 0;
-    std::memcpy(&key, piece.bytes, piece.length < 4 ? piece.length : 4);
-    key ^= uint32_t(piece.length) << 29;
-    Slot& slot = slots_[(key * 2654435761u) >> 26];
-    if (slot.used && slot.key == key) return slot.width;
-    DrawTextSize size{0, 0};
-    if (desc.height > 0) DrawObjs_MeasureText(engine, piece.bytes, piece.length, &desc, &size);
-    slot = Slot{key, size.width, true};
-    return size.width;
-  }
-
- private:
-  struct Slot {
-    uint32_t key;
-    double width;
-    bool used;
-  };
-  Slot slots_[64] = {};
-};
-
 // The run's text as valid UTF-8 in the working buffer (invalid bytes become
 // U+FFFD, three bytes each), for runs measured and drawn in one piece.
 int32_t CleanText(const OmmlRun* run, int32_t size, KernelBuffer& work) {
@@ -307,7 +276,7 @@ int32_t Omml_MeasureRun(vkdrw::Engine* engine, OmmlZone* zone, OmmlElementList* 
   KernelBuffer work;
   if (!work.Allocate(size_t(size) * 4 + 8)) return VK_ERR_NO_MEMORY;
   DrawTextMetrics metrics{};
-  if (desc.height > 0) DrawObjs_GetTextMetricsEx(engine, &desc, &metrics);
+  Omml_GetTextMetrics(engine, zone, &desc, &metrics);
   double width = 0, height = 0;
   const double ascent = metrics.typoAscent;
   if (run->props.nor == 1) {
@@ -322,13 +291,12 @@ int32_t Omml_MeasureRun(vkdrw::Engine* engine, OmmlZone* zone, OmmlElementList* 
                                                       run->base.size)
                                             : 0.0;
     bool ordinaryOn = notFirst != 0;
-    omml_run_detail::PieceWidthCache cache;
     const auto* text = reinterpret_cast<const uint8_t*>(run->text);
     for (int32_t at = 0; at < size;) {
       RunPiece piece;
       omml_run_detail::NextPiece(text, size, at, run->props.sty, *operatorState != 0, piece);
       width += space * omml_run_detail::SpacesBefore(piece, false, *operatorState, ordinaryOn);
-      width += cache.Measure(engine, piece, desc);
+      width += Omml_TextWidth(engine, zone, piece.bytes, piece.length, &desc);
     }
     height = ascent + std::fabs(double(metrics.typoDescent));
   }
@@ -358,17 +326,20 @@ int32_t Omml_DrawRun(vkdrw::Engine* engine, OmmlZone* zone, OmmlElementList* lis
   const double space =
       list->scale == 1.0 ? Omml_Px(zone, zone->constants.mediumMathSpace, run->base.size) : 0.0;
   bool ordinaryOn = notFirst != 0;
-  omml_run_detail::PieceWidthCache cache;
   vkdrw::Engine* measurer = zone->measureEngine ? zone->measureEngine : engine;
+  const double right = Omml_VisibleRight(engine);
   const auto* text = reinterpret_cast<const uint8_t*>(run->text);
   for (int32_t at = 0; at < size;) {
     RunPiece piece;
     omml_run_detail::NextPiece(text, size, at, run->props.sty, *operatorState != 0, piece);
     x += space * omml_run_detail::SpacesBefore(piece, true, *operatorState, ordinaryOn);
+    // Nothing further right shows; the states no longer matter to anyone
+    // but this run, whose measured width the caller advances by.
+    if (x > right) break;
     const int32_t status =
         Omml_DrawText(engine, piece.bytes, piece.length, &desc, run->base.colour, x, baseline, 4);
     if (status != VK_SUCCESS) return status;
-    x += cache.Measure(measurer, piece, desc);
+    x += Omml_TextWidth(measurer, zone, piece.bytes, piece.length, &desc);
   }
   return VK_SUCCESS;
 }

@@ -22,7 +22,7 @@ void DelimiterCharSize(vkdrw::Engine* engine, OmmlZone* zone, const OmmlDelimite
                        const DrawFontDesc& desc, const char* text, double cover,
                        DrawTextSize* out, bool* picture) {
   *picture = false;
-  Omml_MeasureChar(engine, text, &desc, out);
+  Omml_MeasureChar(engine, text, &desc, out, zone);
   if (!(cover > 1.5 * out->height) || el->grow != 1) return;
   DrawTextSize sized{0, 0};
   if (Omml_SymbolPictureSize(text, &sized, 0, cover, zone->dpi, 0) == VK_SUCCESS) {
@@ -33,7 +33,7 @@ void DelimiterCharSize(vkdrw::Engine* engine, OmmlZone* zone, const OmmlDelimite
   DrawFontDesc larger = desc;
   Omml_SetFontSize(&larger, Omml_ScaledFontSize(Omml_ClampSize(el->base.size), out->height, cover),
                    zone->dpi);
-  Omml_MeasureChar(engine, text, &larger, out);
+  Omml_MeasureChar(engine, text, &larger, out, zone);
 }
 
 // One begin, end or separator character drawn to cover the delimiter.
@@ -43,7 +43,7 @@ int32_t DrawDelimiterChar(vkdrw::Engine* engine, OmmlZone* zone, const OmmlDelim
   *out = DrawTextSize{0, 0};
   if (!text[0]) return VK_SUCCESS;
   DrawTextSize plain{0, 0};
-  Omml_MeasureChar(Measurer(engine, zone), text, &desc, &plain);
+  Omml_MeasureChar(Measurer(engine, zone), text, &desc, &plain, zone);
   const double cover = el->height;
   if (cover > 1.5 * plain.height && el->grow == 1) {
     const int32_t status =
@@ -81,7 +81,7 @@ double LineHeight(vkdrw::Engine* engine, const OmmlZone* zone, const OmmlRunBase
   DrawFontDesc desc;
   Omml_MakeFontDesc(&desc, nullptr, base, zone->dpi);
   DrawTextSize size{0, 0};
-  Omml_MeasureChar(engine, "\r", &desc, &size);
+  Omml_MeasureChar(engine, "\r", &desc, &size, zone);
   return size.height;
 }
 
@@ -155,10 +155,12 @@ int32_t Omml_DrawDelimiter(vkdrw::Engine* engine, OmmlZone* zone, OmmlDelimiter*
   if (status != VK_SUCCESS) return status;
   x += size.width;
   const double thin = Omml_Px(zone, zone->constants.thinMathSpace, el->base.size);
+  const double right = Omml_VisibleRight(engine);
   for (int32_t i = 0; i < el->argCount; ++i) {
+    if (x > right) return VK_SUCCESS;  // the rest would not show
     if (i > 0 && el->sepChr[0]) {
       DrawTextSize plain{0, 0};
-      Omml_MeasureChar(omml_stretch_detail::Measurer(engine, zone), el->sepChr, &desc, &plain);
+      Omml_MeasureChar(omml_stretch_detail::Measurer(engine, zone), el->sepChr, &desc, &plain, zone);
       DrawTextSize probe{0, 0};
       const bool growing = el->height > 1.5 * plain.height && el->grow == 1;
       if (growing && Omml_SymbolPictureSize(el->sepChr, &probe, 0, el->height, zone->dpi, 0) ==
@@ -206,7 +208,7 @@ int32_t Omml_MeasureNary(vkdrw::Engine* engine, OmmlZone* zone, OmmlElementList*
   DrawTextSize sym{0, 0};
   int32_t textSize = 0;
   if ((zone->inlineMath == 1 && el->grow == 0) || list->scriptFlag == 1) {
-    Omml_MeasureChar(engine, el->naryChr, &desc, &sym);
+    Omml_MeasureChar(engine, el->naryChr, &desc, &sym, zone);
     textSize = size;
   } else if (el->e) {
     if (Omml_SymbolPictureSize(el->naryChr, &sym, el->grow, el->e->height, zone->dpi, smallest) !=
@@ -214,7 +216,7 @@ int32_t Omml_MeasureNary(vkdrw::Engine* engine, OmmlZone* zone, OmmlElementList*
       textSize = Omml_NaryFontSize(engine, zone, el, el->e->height);
       DrawFontDesc larger = desc;
       Omml_SetFontSize(&larger, textSize, zone->dpi);
-      Omml_MeasureChar(engine, el->naryChr, &larger, &sym);
+      Omml_MeasureChar(engine, el->naryChr, &larger, &sym, zone);
     }
   }
   double as = sym.height - sym.height / 2.5;
@@ -285,8 +287,8 @@ int32_t Omml_DrawNary(vkdrw::Engine* engine, OmmlZone* zone, OmmlNary* el,
   int32_t status = VK_SUCCESS;
   // The operator as text at a size, baseline-anchored at (x, y).
   auto drawAsText = [&](const DrawFontDesc& font) {
-    DrawObjs_GetTextMetricsEx(measurer, &font, &metrics);
-    Omml_MeasureChar(measurer, el->naryChr, &font, &sym);
+    Omml_GetTextMetrics(measurer, zone, &font, &metrics);
+    Omml_MeasureChar(measurer, el->naryChr, &font, &sym, zone);
     return Omml_DrawText(engine, el->naryChr, length, &font, 0xff000000u, x,
                          y + Omml_TextBaselineOffset(engine, zone, &font), 4);
   };

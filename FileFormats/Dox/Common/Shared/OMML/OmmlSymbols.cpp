@@ -114,7 +114,7 @@ int32_t Omml_DrawSymbolPicture(vkdrw::Engine* engine, OmmlZone* zone, const char
   if (transform == omml_symbols_detail::kMirrored) status = V_ReverseBitmap(&bitmap.h);
   if (status != VK_SUCCESS) return status;
   const double sw = resample ? w : bitmap.h.Width, sh = resample ? h : bitmap.h.Height;
-  return DrawObjs_DrawBitmapRect(engine, &bitmap.h, x, y, w, h, 0, 0, sw, sh);
+  return DrawObjs_DrawBitmapRect(engine, &bitmap.h, x, y, out->width, out->height, 0, 0, sw, sh);
 }
 
 int32_t Omml_ScaledFontSize(int32_t size, double h, double t) {
@@ -132,7 +132,7 @@ int32_t Omml_NaryFontSize(vkdrw::Engine* engine, OmmlZone* zone, const OmmlNary*
   Omml_MakeFontDesc(&desc, nullptr, &nary->base, zone->dpi);
   desc.italic = 0;
   DrawTextSize size{0, 0};
-  Omml_MeasureChar(engine, nary->naryChr, &desc, &size);
+  Omml_MeasureChar(engine, nary->naryChr, &desc, &size, zone);
   const double h = size.height;
   const int64_t s = Omml_ClampSize(nary->base.size);
   if (t > 2 * h && t < 3 * h) return Omml_ClampSize(3 * s, 4);
@@ -151,7 +151,7 @@ int32_t Omml_DrawLargeChar(vkdrw::Engine* engine, OmmlZone* zone, const OmmlRunB
   vkdrw::Engine* measurer = zone->measureEngine ? zone->measureEngine : engine;
   if (!keepSize) {
     DrawTextSize measured{0, 0};
-    Omml_MeasureChar(measurer, text, &desc, &measured);
+    Omml_MeasureChar(measurer, text, &desc, &measured, zone);
     Omml_SetFontSize(&desc, Omml_ScaledFontSize(Omml_ClampSize(base->size), measured.height,
                                                 elementHeight),
                      zone->dpi);
@@ -160,5 +160,5 @@ int32_t Omml_DrawLargeChar(vkdrw::Engine* engine, OmmlZone* zone, const OmmlRunB
       Omml_DrawText(engine, text, int32_t(std::strlen(text)), &desc, 0xff000000u, x,
                     y + Omml_TextBaselineOffset(engine, zone, &desc), 4);
   if (status != VK_SUCCESS) return status;
-  return Omml_MeasureChar(measurer, text, &desc, out);
+  return Omml_MeasureChar(measurer, text, &desc, out, zone);
 }

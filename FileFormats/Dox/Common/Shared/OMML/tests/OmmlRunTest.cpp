@@ -134,11 +134,11 @@ TEST(OmmlRun, NormalTextIsOnePieceInTheBaseFormatting) {
   const auto texts = z.Draw();
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].text, "sin x");
-  EXPECT_FALSE(z.engines.rec.With("font 'Cambria Math' style 1").empty());
+  EXPECT_FALSE(z.engines.rec.With("font 'Noto Sans Math' style 1").empty());
   RunZone plain("x");
   plain.Draw();
-  EXPECT_FALSE(plain.engines.rec.With("font 'Cambria Math' style 0").empty());
-  EXPECT_TRUE(plain.engines.rec.With("font 'Cambria Math' style 1").empty());
+  EXPECT_FALSE(plain.engines.rec.With("font 'Noto Sans Math' style 0").empty());
+  EXPECT_TRUE(plain.engines.rec.With("font 'Noto Sans Math' style 1").empty());
 }
 
 TEST(OmmlRun, FontDescriptionOfElements) {
@@ -153,6 +153,9 @@ TEST(OmmlRun, FontDescriptionOfElements) {
   EXPECT_EQ(d.weight, 700);
   EXPECT_EQ(d.italic, 1);
   EXPECT_EQ(std::string(d.faceName), std::string(base.fontAscii, 31));
+  std::strcpy(base.fontAscii, "Cambria Math");
+  Omml_MakeFontDesc(&d, nullptr, &base, 150);
+  EXPECT_STREQ(d.faceName, "Noto Sans Math");
   EXPECT_EQ(d.charSet, 1);
   EXPECT_EQ(d.outPrecision, 1);
   EXPECT_EQ(d.clipPrecision, 0);
