@@ -9,6 +9,7 @@
 #include "DocxStructs.h"
 
 struct DocxHdrFtrRef;
+struct DocxLineView;
 struct DocxSectionProps;
 
 // The nested-area operations of the layout that header, footer and note
@@ -36,6 +37,14 @@ struct DocxAreaCalls {
   int (*DrawAnchoredObjects)(void* user, DocxDocument* document, int32_t layer);
   // Lays out a flow's deferred drawing items with drawing off.
   int (*LayoutDeferredItems)(void* user, DocxDocument* document, DocxFlowContext* flow);
+  // The paragraph's current line (which 0), the line being drawn (1) or its
+  // first line (2): 1, or 0 when there is none.
+  int (*GetLine)(void* user, DocxDocument* document, int32_t which, DocxLineView* out);
+  int (*SetLine)(void* user, DocxDocument* document, int32_t which, const DocxLineView* line);
+  // The paragraph's extra line spacing in pixels.
+  double (*ExtraLineSpacing)(void* user, DocxDocument* document, DocxParaProps* para);
+  // Moves the cursor x right by the width.
+  int (*AdvanceX)(void* user, DocxDocument* document, double width);
 };
 
 const DocxAreaCalls* DocxArea_Calls(const DocxDocument* document);

@@ -59,11 +59,18 @@ int SdtEmit(void*, DocxDocument* document, DocxNode sdt, DocxFlowContext* flow, 
 }
 int LayerNothing(void*, DocxDocument*, int32_t) { return VK_SUCCESS; }
 int DeferredNothing(void*, DocxDocument*, DocxFlowContext*) { return VK_SUCCESS; }
+int NoLine(void*, DocxDocument*, int32_t, DocxLineView*) { return 0; }
+int SetNoLine(void*, DocxDocument*, int32_t, const DocxLineView*) { return 0; }
+double NoExtraSpacing(void*, DocxDocument*, DocxParaProps*) { return 0; }
+int AdvanceAbsent(void*, DocxDocument*, double) { return VK_ERR_NOT_AVAILABLE; }
+int AdvanceNothing(void*, DocxDocument*, double) { return VK_SUCCESS; }
 
 const DocxAreaCalls kAreaNotAvailable = {nullptr,     SubDocumentAbsent, TableAbsent, DrawTableAbsent, SdtAbsent,
-                                         LineStartAt, LayerAbsent,       DeferredAbsent};
+                                         LineStartAt, LayerAbsent,       DeferredAbsent, NoLine,   SetNoLine,
+                                         NoExtraSpacing, AdvanceAbsent};
 const DocxAreaCalls kAreaBuilder = {nullptr,     SubDocumentEmit, TableNothing, DrawTableNothing, SdtEmit,
-                                    LineStartAt, LayerNothing,    DeferredNothing};
+                                    LineStartAt, LayerNothing,    DeferredNothing, NoLine,       SetNoLine,
+                                    NoExtraSpacing, AdvanceNothing};
 
 }  // namespace docx_area_calls_detail
 

@@ -13,6 +13,7 @@
 #include "DocxList.h"
 #include "DocxFont.h"
 #include "DocxHdrFtr.h"
+#include "DocxMath.h"
 #include "DocxNotes.h"
 #include "DocxPageItems.h"
 #include "DocxProps.h"
@@ -341,6 +342,7 @@ void DocxDocument::ReleaseLoadState(DocxDocument* document) {
   DocxList_Free(document);
   DocxFont_FreeFontTable(document);
   DocxWebSettings_Free(document);
+  DocxMath_FreeDefaults(document);
   // Field and pending texts the body parser may leave at an early end.
   char** texts[] = {&document->instructionText, &document->fieldText, &document->secondFieldText,
                     &document->pendingText};

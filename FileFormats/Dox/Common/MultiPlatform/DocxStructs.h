@@ -368,6 +368,7 @@ struct DocxWebDiv;
 // State the property readers keep in the document between calls.
 struct DocxBodyCalls;
 struct DocxAreaCalls;
+struct DocxMathZoneCalls;
 
 struct DocxReaderState {
   const DocxReaderHooks* hooks;
@@ -375,6 +376,8 @@ struct DocxReaderState {
   const DocxBodyCalls* body;
   // The nested-area calls of headers, footers and notes (DocxHdrFtr.h).
   const DocxAreaCalls* areas;
+  // The math layout's zone calls (DocxMath.h).
+  const DocxMathZoneCalls* math;
   int32_t bodyNesting;   // runs and inline containers in progress
   int32_t sectionToBuilder;  // sections handed to the document builder so far
   int32_t paraMarkDeleted;

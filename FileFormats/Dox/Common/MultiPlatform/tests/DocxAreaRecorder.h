@@ -134,10 +134,18 @@ struct DocxAreaRecorder {
   }
   static int Layer(void*, DocxDocument*, int32_t) { return 1; }
   static int Deferred(void*, DocxDocument*, DocxFlowContext*) { return 1; }
+  static int NoLine(void*, DocxDocument*, int32_t, DocxLineView*) { return 0; }
+  static int SetNoLine(void*, DocxDocument*, int32_t, const DocxLineView*) { return 0; }
+  static double NoExtra(void*, DocxDocument*, DocxParaProps*) { return 0; }
+  static int Advance(void*, DocxDocument* document, double width) {
+    document->x += width;
+    return 1;
+  }
 
   DocxBodyCalls body = {this,    AddRunText, Flush,   AppendLine, NextTabStop, ApplyTab, Metrics,
                         NewPage, Reset,      Collect, RunsOf,     Drawing,     Shapes,   Shape};
-  DocxAreaCalls areas = {this, SubDocument, Table, DrawTable, Sdt, LineStart, Layer, Deferred};
+  DocxAreaCalls areas = {this, SubDocument, Table, DrawTable, Sdt, LineStart, Layer, Deferred, NoLine, SetNoLine,
+                         NoExtra, Advance};
 
   void Bind(DocxDocument* document) {
     document->reader.body = &body;
