@@ -47,17 +47,16 @@ TextCache* CacheOf(vkdrw::Engine* engine, const OmmlZone* zone) {
 
 }  // namespace omml_text_cache_detail
 
+// Each entry makes its own cache; what the zone held before (garbage in a
+// record the caller did not zero, or an outer entry's cache) is put back.
 OmmlWorkspace::OmmlWorkspace(OmmlZone* zone) : zone_(zone), previous_(zone->workspace) {
-  if (previous_) return;
   // Without memory for it the walkers measure without a cache.
-  zone_->workspace =
-      V_LocalAllocInit(1, sizeof(omml_text_cache_detail::TextCache), VK_SRC);
+  zone_->workspace = V_LocalAllocInit(1, sizeof(omml_text_cache_detail::TextCache), VK_SRC);
 }
 
 OmmlWorkspace::~OmmlWorkspace() {
-  if (previous_) return;
   if (zone_->workspace) V_LocalFree(zone_->workspace, VK_SRC);
-  zone_->workspace = nullptr;
+  zone_->workspace = previous_;
 }
 
 void Omml_GetTextMetrics(vkdrw::Engine* engine, const OmmlZone* zone, const DrawFontDesc* desc,
