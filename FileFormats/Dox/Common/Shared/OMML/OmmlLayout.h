@@ -28,6 +28,9 @@ constexpr double kOmmlDegreeScale = 0.60;
 // (the engine's own fallback picks faces with very tall line boxes).
 constexpr const char* kOmmlDefaultMathFace = "Cambria Math";
 constexpr const char* kOmmlMathFaceStandIn = "Noto Sans Math";
+// The asked face's typographic ascent and descent in ems.
+constexpr double kOmmlMathFaceAscent = 0.78;
+constexpr double kOmmlMathFaceDescent = 0.22;
 
 // A size of an element clamped to 0..kOmmlMaxHalfPoints (enlarged sizes to
 // four times that).

@@ -59,6 +59,20 @@ OmmlWorkspace::~OmmlWorkspace() {
   zone_->workspace = previous_;
 }
 
+namespace omml_text_cache_detail {
+
+// The stand-in math face reaches far lower below the baseline than the face
+// documents ask for; its typographic ascent and descent are taken in the
+// asked face's proportions, as the shared metrics do for other stand-ins.
+void ReadMetrics(vkdrw::Engine* engine, const DrawFontDesc* desc, DrawTextMetrics* out) {
+  DrawObjs_GetTextMetricsEx(engine, desc, out);
+  if (std::strncmp(desc->faceName, kOmmlMathFaceStandIn, sizeof desc->faceName) != 0) return;
+  out->typoAscent = int32_t(desc->height * kOmmlMathFaceAscent + 0.5);
+  out->typoDescent = int32_t(desc->height * kOmmlMathFaceDescent + 0.5);
+}
+
+}  // namespace omml_text_cache_detail
+
 void Omml_GetTextMetrics(vkdrw::Engine* engine, const OmmlZone* zone, const DrawFontDesc* desc,
                          DrawTextMetrics* out) {
   *out = DrawTextMetrics{};
@@ -66,13 +80,13 @@ void Omml_GetTextMetrics(vkdrw::Engine* engine, const OmmlZone* zone, const Draw
   using namespace omml_text_cache_detail;
   TextCache* cache = CacheOf(engine, zone);
   if (!cache) {
-    DrawObjs_GetTextMetricsEx(engine, desc, out);
+    ReadMetrics(engine, desc, out);
     return;
   }
   const uint64_t font = HashFont(desc);
   MetricsSlot& slot = cache->metrics[font % 16];
   if (!slot.used || slot.font != font) {
-    DrawObjs_GetTextMetricsEx(engine, desc, &slot.metrics);
+    ReadMetrics(engine, desc, &slot.metrics);
     slot.font = font;
     slot.used = true;
   }
