@@ -17,58 +17,42 @@ bool SpacesLikeOperator(int32_t kind) {
          kind == kOmmlFunction || kind == kOmmlMatrix || kind == kOmmlNary;
 }
 
-// The run base of an element of kind 1-20.
-const OmmlRunBase* BaseOf(int32_t kind, const void* element) {
+// Calls f with the element as its record type (kinds 1-20); `fallback` for
+// other kinds.
+template <class F, class R>
+R WithRecord(int32_t kind, const void* element, F f, R fallback) {
   switch (kind) {
-    case kOmmlAccent: return &static_cast<const OmmlAccent*>(element)->base;
-    case kOmmlBar: return &static_cast<const OmmlBar*>(element)->base;
-    case kOmmlBox: return &static_cast<const OmmlBox*>(element)->base;
-    case kOmmlBorderBox: return &static_cast<const OmmlBorderBox*>(element)->base;
-    case kOmmlDelimiter: return &static_cast<const OmmlDelimiter*>(element)->base;
-    case kOmmlEqArray: return &static_cast<const OmmlEqArray*>(element)->base;
-    case kOmmlFraction: return &static_cast<const OmmlFraction*>(element)->base;
-    case kOmmlFunction: return &static_cast<const OmmlFunction*>(element)->base;
-    case kOmmlGroupChar: return &static_cast<const OmmlGroupChar*>(element)->base;
+    case kOmmlAccent: return f(static_cast<const OmmlAccent*>(element));
+    case kOmmlBar: return f(static_cast<const OmmlBar*>(element));
+    case kOmmlBox: return f(static_cast<const OmmlBox*>(element));
+    case kOmmlBorderBox: return f(static_cast<const OmmlBorderBox*>(element));
+    case kOmmlDelimiter: return f(static_cast<const OmmlDelimiter*>(element));
+    case kOmmlEqArray: return f(static_cast<const OmmlEqArray*>(element));
+    case kOmmlFraction: return f(static_cast<const OmmlFraction*>(element));
+    case kOmmlFunction: return f(static_cast<const OmmlFunction*>(element));
+    case kOmmlGroupChar: return f(static_cast<const OmmlGroupChar*>(element));
     case kOmmlLowerLimit:
-    case kOmmlUpperLimit: return &static_cast<const OmmlLimit*>(element)->base;
-    case kOmmlMatrix: return &static_cast<const OmmlMatrix*>(element)->base;
-    case kOmmlNary: return &static_cast<const OmmlNary*>(element)->base;
-    case kOmmlPhantom: return &static_cast<const OmmlPhantom*>(element)->base;
-    case kOmmlRadical: return &static_cast<const OmmlRadical*>(element)->base;
+    case kOmmlUpperLimit: return f(static_cast<const OmmlLimit*>(element));
+    case kOmmlMatrix: return f(static_cast<const OmmlMatrix*>(element));
+    case kOmmlNary: return f(static_cast<const OmmlNary*>(element));
+    case kOmmlPhantom: return f(static_cast<const OmmlPhantom*>(element));
+    case kOmmlRadical: return f(static_cast<const OmmlRadical*>(element));
     case kOmmlPreScript:
-    case kOmmlSubSupScript: return &static_cast<const OmmlSubSup*>(element)->base;
-    case kOmmlSubScript: return &static_cast<const OmmlSub*>(element)->base;
-    case kOmmlSupScript: return &static_cast<const OmmlSup*>(element)->base;
-    case kOmmlRun: return &static_cast<const OmmlRun*>(element)->base;
-    default: return nullptr;
+    case kOmmlSubSupScript: return f(static_cast<const OmmlSubSup*>(element));
+    case kOmmlSubScript: return f(static_cast<const OmmlSub*>(element));
+    case kOmmlSupScript: return f(static_cast<const OmmlSup*>(element));
+    case kOmmlRun: return f(static_cast<const OmmlRun*>(element));
+    default: return fallback;
   }
 }
 
-// The measured width of an element of kind 1-20.
+const OmmlRunBase* BaseOf(int32_t kind, const void* element) {
+  return WithRecord(kind, element, [](const auto* e) -> const OmmlRunBase* { return &e->base; },
+                    static_cast<const OmmlRunBase*>(nullptr));
+}
+
 double WidthOf(int32_t kind, const void* element) {
-  switch (kind) {
-    case kOmmlAccent: return static_cast<const OmmlAccent*>(element)->width;
-    case kOmmlBar: return static_cast<const OmmlBar*>(element)->width;
-    case kOmmlBox: return static_cast<const OmmlBox*>(element)->width;
-    case kOmmlBorderBox: return static_cast<const OmmlBorderBox*>(element)->width;
-    case kOmmlDelimiter: return static_cast<const OmmlDelimiter*>(element)->width;
-    case kOmmlEqArray: return static_cast<const OmmlEqArray*>(element)->width;
-    case kOmmlFraction: return static_cast<const OmmlFraction*>(element)->width;
-    case kOmmlFunction: return static_cast<const OmmlFunction*>(element)->width;
-    case kOmmlGroupChar: return static_cast<const OmmlGroupChar*>(element)->width;
-    case kOmmlLowerLimit:
-    case kOmmlUpperLimit: return static_cast<const OmmlLimit*>(element)->width;
-    case kOmmlMatrix: return static_cast<const OmmlMatrix*>(element)->width;
-    case kOmmlNary: return static_cast<const OmmlNary*>(element)->width;
-    case kOmmlPhantom: return static_cast<const OmmlPhantom*>(element)->width;
-    case kOmmlRadical: return static_cast<const OmmlRadical*>(element)->width;
-    case kOmmlPreScript:
-    case kOmmlSubSupScript: return static_cast<const OmmlSubSup*>(element)->width;
-    case kOmmlSubScript: return static_cast<const OmmlSub*>(element)->width;
-    case kOmmlSupScript: return static_cast<const OmmlSup*>(element)->width;
-    case kOmmlRun: return static_cast<const OmmlRun*>(element)->width;
-    default: return 0;
-  }
+  return WithRecord(kind, element, [](const auto* e) { return e->width; }, 0.0);
 }
 
 int32_t MeasureElement(vkdrw::Engine* e, OmmlZone* z, OmmlElementList* l, int32_t kind, void* el) {

@@ -62,6 +62,26 @@ int32_t ResolvedLimits(const OmmlZone* zone, const OmmlNary* el, bool integral) 
   return integral ? zone->mathProps.intLim : zone->mathProps.naryLim;
 }
 
+// What measuring and drawing of an n-ary operator both start from: its font
+// with italic off, whether it is an integral, its smallest symbol height and
+// which limits show.
+struct NaryFrame {
+  int32_t size;
+  DrawFontDesc desc;
+  bool integral, subShown, supShown;
+  double smallest;
+  NaryFrame(const OmmlZone* zone, const OmmlNary* el) : size(el->base.size) {
+    Omml_MakeFontDesc(&desc, nullptr, &el->base, zone->dpi);
+    desc.italic = 0;
+    integral = Omml_IsIntegral(el->naryChr);
+    const OmmlMathConstants& c = zone->constants;
+    smallest = Omml_Px(zone, c.displayOperatorMinHeight, size) +
+               (integral ? Omml_Px(zone, c.integralExtraHeight, size) : 0);
+    subShown = IsShown(el->sub, el->subHide);
+    supShown = IsShown(el->sup, el->supHide);
+  }
+};
+
 // Row spacing of equation arrays and matrices, from the line height lh.
 double RowGap(const OmmlZone* zone, int64_t rule, int32_t spacing, double lh) {
   if (rule == 4) return spacing * 0.5 * lh;
@@ -188,15 +208,12 @@ int32_t Omml_DrawDelimiter(vkdrw::Engine* engine, OmmlZone* zone, OmmlDelimiter*
 
 int32_t Omml_MeasureNary(vkdrw::Engine* engine, OmmlZone* zone, OmmlElementList* list,
                          OmmlNary* el) {
+  const omml_stretch_detail::NaryFrame f(zone, el);
   const OmmlMathConstants& c = zone->constants;
-  const int32_t size = el->base.size;
-  DrawFontDesc desc;
-  Omml_MakeFontDesc(&desc, nullptr, &el->base, zone->dpi);
-  desc.italic = 0;
-  const bool integral = Omml_IsIntegral(el->naryChr);
-  const double smallest = Omml_Px(zone, c.displayOperatorMinHeight, size) +
-                          (integral ? Omml_Px(zone, c.integralExtraHeight, size) : 0);
-  const bool subShown = IsShown(el->sub, el->subHide), supShown = IsShown(el->sup, el->supHide);
+  const int32_t size = f.size;
+  const DrawFontDesc& desc = f.desc;
+  const bool integral = f.integral, subShown = f.subShown, supShown = f.supShown;
+  const double smallest = f.smallest;
   int32_t status = VK_SUCCESS;
   if (subShown) status = Omml_MeasureChild(engine, zone, el->sub, kOmmlScriptScale);
   if (status == VK_SUCCESS && supShown) status = Omml_MeasureChild(engine, zone, el->sup, kOmmlScriptScale);
@@ -258,16 +275,13 @@ int32_t Omml_MeasureNary(vkdrw::Engine* engine, OmmlZone* zone, OmmlElementList*
 int32_t Omml_DrawNary(vkdrw::Engine* engine, OmmlZone* zone, OmmlNary* el,
                       const OmmlElementList* list, double x, double y) {
   if (!el->e) return VK_SUCCESS;
+  const omml_stretch_detail::NaryFrame f(zone, el);
   const OmmlMathConstants& c = zone->constants;
-  const int32_t size = el->base.size;
+  const int32_t size = f.size;
   vkdrw::Engine* measurer = omml_stretch_detail::Measurer(engine, zone);
-  DrawFontDesc desc;
-  Omml_MakeFontDesc(&desc, nullptr, &el->base, zone->dpi);
-  desc.italic = 0;
-  const bool integral = Omml_IsIntegral(el->naryChr);
-  const double smallest = Omml_Px(zone, c.displayOperatorMinHeight, size) +
-                          (integral ? Omml_Px(zone, c.integralExtraHeight, size) : 0);
-  const bool subShown = IsShown(el->sub, el->subHide), supShown = IsShown(el->sup, el->supHide);
+  const DrawFontDesc& desc = f.desc;
+  const bool integral = f.integral, subShown = f.subShown, supShown = f.supShown;
+  const double smallest = f.smallest;
   const int32_t length = int32_t(strnlen(el->naryChr, sizeof el->naryChr));
   const double medium = Omml_Px(zone, c.mediumMathSpace, size);
   double top = y - el->ascent;
