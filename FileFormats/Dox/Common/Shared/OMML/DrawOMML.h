@@ -81,7 +81,8 @@ struct OmmlListEntry {
   int32_t kind;
 };
 
-// A sequence of elements. Entries grow one at a time, new ones zeroed.
+// A sequence of elements. Entries are appended one at a time, new ones
+// zeroed (room doubles underneath, so long arrays are not copied each time).
 struct OmmlElementList {
   OmmlListEntry* items;
   int32_t count;

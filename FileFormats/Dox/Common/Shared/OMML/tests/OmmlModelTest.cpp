@@ -329,3 +329,27 @@ TEST(OmmlModel, RunTextIsReplaced) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OmmlModel, AppendedInlineListsStartZeroed) {
+  OmmlElementList* array = nullptr;
+  int32_t count = 0;
+  for (int i = 0; i < 40; ++i) {
+    OmmlElementList* fresh = OmmlAppendInlineList(&array, &count);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(count, i + 1);
+    EXPECT_EQ(fresh, &array[i]);
+    EXPECT_EQ(fresh->items, nullptr);
+    EXPECT_EQ(fresh->count, 0);
+    EXPECT_EQ(fresh->width, 0);
+    // Dirty it, as a parser filling it would.
+    fresh->width = 7;
+    fresh->scriptFlag = 1;
+  }
+  for (int i = 0; i < count; ++i) EXPECT_EQ(array[i].width, 7) << i;
+  EXPECT_EQ(OmmlAppendInlineList(nullptr, &count), nullptr);
+  OmmlRelease(array);
+}
+
+}  // namespace
