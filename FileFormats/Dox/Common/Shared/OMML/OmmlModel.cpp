@@ -11,8 +11,9 @@ constexpr const char* kReleaseTag = "Dox/Common/Shared/OMML/DrawOMML";
 constexpr const char* kDefaultMathFont = "Cambria Math";
 
 void CopyFace(char (&destination)[128], const char* face) {
-  std::strncpy(destination, face, sizeof destination - 1);
-  destination[sizeof destination - 1] = '\0';
+  const size_t length = strnlen(face, sizeof destination - 1);
+  std::memmove(destination, face, length);
+  destination[length] = '\0';
 }
 
 void FreeChildList(OmmlElementList*& list) {

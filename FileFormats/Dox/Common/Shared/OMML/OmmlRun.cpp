@@ -43,8 +43,10 @@ void Omml_MakeFontDesc(DrawFontDesc* out, const OmmlRunProps* props, const OmmlR
   out->quality = 2;
   const char* face = base->fontAscii;
   if (std::strncmp(face, kOmmlDefaultMathFace, sizeof base->fontAscii) == 0) face = kOmmlMathFaceStandIn;
-  std::strncpy(out->faceName, face, 31);
-  out->faceName[31] = '\0';
+  // The face is cut to 31 characters.
+  const size_t length = strnlen(face, 31);
+  std::memcpy(out->faceName, face, length);
+  out->faceName[length] = '\0';
 }
 
 double Omml_TextBaselineOffset(vkdrw::Engine* engine, const OmmlZone* zone,
