@@ -12,6 +12,9 @@
 #include "DocxLayout.h"
 #include "DocxList.h"
 #include "DocxFont.h"
+#include "DocxHdrFtr.h"
+#include "DocxMath.h"
+#include "DocxNotes.h"
 #include "DocxPageItems.h"
 #include "DocxProps.h"
 #include "DocxSection.h"
@@ -319,6 +322,7 @@ void DocxDocument::FreeLayoutResources() {
   V_LocalFree(pendingText, VK_SRC);
   pendingText = nullptr;
   DocxText_FreeLines(&para);
+  DocxNotes_Free(this);
 }
 
 void DocxDocument::ReleaseLoadState(DocxDocument* document) {
@@ -338,6 +342,7 @@ void DocxDocument::ReleaseLoadState(DocxDocument* document) {
   DocxList_Free(document);
   DocxFont_FreeFontTable(document);
   DocxWebSettings_Free(document);
+  DocxMath_FreeDefaults(document);
   // Field and pending texts the body parser may leave at an early end.
   char** texts[] = {&document->instructionText, &document->fieldText, &document->secondFieldText,
                     &document->pendingText};
@@ -435,9 +440,8 @@ int32_t DocxDocument::HeaderFooterSetOf(int32_t page, const DocxSectionProps* se
 }
 
 void DocxDocument::LayoutHeaderFooter(int32_t page, const DocxSectionProps* section) {
-  // The chosen set's floating objects register wrap areas once their
-  // readers exist; header and footer parts hold none yet.
-  (void)HeaderFooterSetOf(page, section);
+  // Drawn through the layout's nested-area calls once it binds them.
+  if (reader.areas) DocxHdrFtr_LayoutPageParts(this, page, section);
 }
 
 int32_t DocxDocument::LayoutHeaderFooterIfAny(int32_t page, const DocxSectionProps* section) {
@@ -499,6 +503,9 @@ int32_t DocxDocument::LayoutBody(DocxLoadContext* context) {
   }
   hasHeaderFooterParts = sections->hasHeaderFooterParts;
   if ((status = DocxList_LoadNumbering(this, context)) != VK_SUCCESS) return status;
+  // Until the layout binds its nested-area calls only the builder road lays headers out.
+  if (paginating && !infoOnly && hasHeaderFooterParts && (builder || reader.areas))
+    if ((status = DocxHdrFtr_LayoutAllSections(this)) != VK_SUCCESS) return status;
   ResetCurrentProperties(this);
   if (!ReservePages(pageNumber)) return VK_ERR_NO_MEMORY;
   const pugi::xml_node body = BodyOf(context);

@@ -5,6 +5,7 @@
 
 #include "DocBuilder.h"
 #include "DocxBody.h"
+#include "DocxMath.h"
 #include "DocxBodyCalls.h"
 #include "DocxBuilderExport.h"
 #include "DocxConv.h"
@@ -233,9 +234,16 @@ int ReadChild(ParagraphState& s, const pugi::xml_node& child) {
     return ReadDrawingRun(s, child);
   }
   if (std::strcmp(name, "m:oMath") == 0 || std::strcmp(name, "m:oMathPara") == 0) {
-    // Math is laid out by its own reader; the paragraph flushes before it.
+    // Math is laid out by its own reader, after the text before it; its
+    // result does not end the paragraph.
     s.empty = 0;
-    return Flush(document, s.flow);
+    const int status = Flush(document, s.flow);
+    if (status != VK_SUCCESS) return status;
+    if (name[7] == 0)
+      DocxDocument_ParseInlineMath(document, child.internal_object());
+    else
+      DocxDocument_ParseMathParagraph(document, child.internal_object());
+    return status;
   }
   return VK_SUCCESS;
 }

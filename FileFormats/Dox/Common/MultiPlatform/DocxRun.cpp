@@ -5,6 +5,7 @@
 
 #include "DocBuilder.h"
 #include "DocxBody.h"
+#include "DocxNotes.h"
 #include "DocxBodyCalls.h"
 #include "DocxBuilderExport.h"
 #include "DocxConv.h"
@@ -213,14 +214,7 @@ int ReadNoteMark(DocxDocument* document, DocxFlowContext* flow, DocxRunProps* ru
     const int32_t number = document->inTableCell ? document->footnoteId : document->footnoteCounter + 1;
     std::snprintf(text, sizeof text, "%d", number);
   } else {
-    const int32_t number = document->endnoteNumber;
-    switch (document->endnoteFormat) {
-      case 1: DocxConv_FormatRomanNumber(number, 1, text, sizeof text); break;
-      case 2: DocxConv_FormatRomanNumber(number, 0, text, sizeof text); break;
-      case 3: DocxConv_FormatLetterNumber(number, 1, text, sizeof text); break;
-      case 4: DocxConv_FormatLetterNumber(number, 0, text, sizeof text); break;
-      default: std::snprintf(text, sizeof text, "%d", number); break;
-    }
+    DocxNotes_FormatEndnoteMark(document->endnoteNumber, document->endnoteFormat, text, sizeof text);
   }
   if (document->collecting) return VK_SUCCESS;
   const int32_t literal = document->literalText;
@@ -568,8 +562,12 @@ int DocxParser_ParseRun(DocxDocument* document, DocxNode firstChild, DocxFlowCon
       step = DocxParser_ResolveAlternateContent(document, child.first_child().internal_object(), flow);
     } else if (std::strcmp(name, "w:ptab") == 0) {
       step = Flush(document, flow);
-    } else if (std::strcmp(name, "w:footnoteReference") == 0 || std::strcmp(name, "w:endnoteReference") == 0) {
-      step = Flush(document, flow);
+    } else if (std::strcmp(name, "w:footnoteReference") == 0) {
+      if ((step = Flush(document, flow)) == kCancelled) return step;
+      step = DocxParser_FootnoteReference(document, child.internal_object(), run, flow);
+    } else if (std::strcmp(name, "w:endnoteReference") == 0) {
+      if ((step = Flush(document, flow)) == kCancelled) return step;
+      step = DocxParser_EndnoteReference(document, child.internal_object(), run, flow);
     } else if (std::strcmp(name, "w:footnoteRef") == 0 || std::strcmp(name, "w:endnoteRef") == 0) {
       if ((step = Flush(document, flow)) == kCancelled) return step;
       step = ReadNoteMark(document, flow, run, name[2] == 'f');

@@ -7,6 +7,7 @@
 
 #include "DocxConv.h"
 #include "DocxDrawing.h"
+#include "DocxHdrFtr.h"
 #include "DocxLayout.h"
 #include "DocxRead.h"
 #include "DocxValueTables.h"
@@ -37,7 +38,9 @@ DocxSectionProps* NewSection(DocxSectionList* list) {
   section->firstPage = 1;
   section->index = list->count;
   if (const DocxSectionProps* previous = list->last) {
-    std::memcpy(section->references, previous->references, sizeof section->references);
+    // Only the ids are inherited: what the slots own belongs to one section.
+    for (int slot = 0; slot < 6; ++slot)
+      std::memcpy(section->references[slot].id, previous->references[slot].id, kDocxNameCapacity);
     section->hasHeaderOrFooter = previous->hasHeaderOrFooter;
     section->hasHeader = previous->hasHeader;
     section->hasFooter = previous->hasFooter;
@@ -293,6 +296,7 @@ void DocxSection_FreeList(DocxSectionList* list) {
   for (DocxSectionProps* section = list->first; section;) {
     DocxSectionProps* next = section->next;
     V_LocalFree(section->columns, VK_SRC);
+    DocxHdrFtr_FreeSlots(section);
     V_ResourceRemove(VK_RESOURCE_ARRAY, section, VK_SRC);
     V_LocalFree(section, VK_SRC);
     section = next;

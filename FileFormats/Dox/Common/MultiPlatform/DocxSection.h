@@ -13,9 +13,18 @@ namespace pugi {
 class xml_node;
 }
 
-// A header or footer reference: the relationship id of its part.
+// A header or footer reference: the relationship id of its part and what
+// laying the part out once per load learnt of it (DocxHdrFtr.h).
 struct DocxHdrFtrRef {
   char id[kDocxNameCapacity];
+  double height;            // pixels below the header or footer distance
+  DocxPart headerPart;      // root: its w:hdr
+  DocxPart footerPart;      // root: its w:ftr
+  DocxNode* shapeTypes;     // owned
+  int32_t shapeTypeCount;
+  int32_t overlapsBody;     // header slots: an anchored object reaches the body
+  DocxWrapArea* wrapAreas;  // owned
+  int32_t wrapAreaCount;
 };
 
 enum DocxHdrFtrSlot {

@@ -7,6 +7,7 @@
 #include "DocxConv.h"
 #include "DocxDrawing.h"
 #include "DocxLayout.h"
+#include "DocxMath.h"
 #include "DocxRead.h"
 #include "DocxValueTables.h"
 #include "DocxXml.h"
@@ -192,6 +193,7 @@ int DocxSettings_Load(DocxDocument* document) {
   DocxPart part;
   const pugi::xml_node settings = OpenedRoot(document, &part, "word/settings.xml", "w:settings");
   if (!settings) return VK_SUCCESS;
+  DocxMath_FreeDefaults(document);  // each load starts from the math defaults
   for (pugi::xml_node child = settings.first_child(); child; child = child.next_sibling()) {
     const char* name = child.name();
     if (Is(name, "w:defaultTabStop")) {
@@ -212,6 +214,8 @@ int DocxSettings_Load(DocxDocument* document) {
       ReadEndnoteProps(document, child);
     } else if (Is(name, "w:clrSchemeMapping")) {
       document->colourSchemeMapping = child.internal_object();
+    } else if (Is(name, "m:mathPr")) {
+      if (DocxMathDefaults* math = DocxMath_Defaults(document)) Omml_ReadMathPr(child.internal_object(), &math->parser);
     }
   }
   return DocxCallStatusCallback(document->status);

@@ -220,6 +220,7 @@ struct DocxMathDefaults;
 struct DocxBorderSet;
 struct DocxFrameState;
 struct DocxEndnoteList;
+struct DocxNoteIndex;
 struct DocxDivMap;
 struct DocxDivChain;
 struct DocxPendingItems;
@@ -366,11 +367,17 @@ struct DocxWebDiv;
 
 // State the property readers keep in the document between calls.
 struct DocxBodyCalls;
+struct DocxAreaCalls;
+struct DocxMathZoneCalls;
 
 struct DocxReaderState {
   const DocxReaderHooks* hooks;
   // The layout operations of the body parser; null takes the road's default.
   const DocxBodyCalls* body;
+  // The nested-area calls of headers, footers and notes (DocxHdrFtr.h).
+  const DocxAreaCalls* areas;
+  // The math layout's zone calls (DocxMath.h).
+  const DocxMathZoneCalls* math;
   int32_t bodyNesting;   // runs and inline containers in progress
   int32_t sectionToBuilder;  // sections handed to the document builder so far
   int32_t paraMarkDeleted;
@@ -664,6 +671,13 @@ struct DocxDocument {
   int32_t ownsSections;
 
   DocxReaderState reader;
+
+  // Headers, footers and notes being laid out.
+  int32_t marginalMode;    // 1 while every section's slots are laid out
+  int32_t hdrFtrSlot;      // 0 first page, 1 even pages, 2 default
+  int32_t headerOverlap;   // a header's anchored object reached the body
+  int32_t endnoteListCount;
+  DocxNoteIndex* noteIndex[2];  // footnotes, endnotes: id -> note
 
   // Life of the document.
   static DocxDocument* New();

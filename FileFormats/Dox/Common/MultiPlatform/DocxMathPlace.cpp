@@ -1,0 +1,200 @@
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cstring>
+
+#include "DocxBodyCalls.h"
+#include "DocxHdrFtr.h"
+#include "DocxMath.h"
+#include "DocxProps.h"
+#include "DocxSection.h"
+#include "DrawText.h"
+#include "vkdrw.h"
+#include "vkstatus.h"
+
+namespace docx_math_place_detail {
+
+constexpr int32_t kBitmapEngineKind = 10;
+
+int32_t MeasureAbsent(void*, vkdrw::Engine*, OmmlZone*) { return VK_ERR_NOT_AVAILABLE; }
+int32_t DrawAbsent(void*, vkdrw::Engine*, OmmlZone*, double, double) { return VK_ERR_NOT_AVAILABLE; }
+int32_t DrawToBitmapAbsent(void*, vkdrw::Engine*, OmmlZone*, uint32_t, double, double) {
+  return VK_ERR_NOT_AVAILABLE;
+}
+const DocxMathZoneCalls kZoneNotAvailable = {nullptr, MeasureAbsent, DrawAbsent, DrawToBitmapAbsent};
+
+// Margins of m:mathPr are twips: converted at the layout resolution before
+// they are added to pixel positions.
+double TwipsToPixels(const DocxDocument* document, int32_t twips) {
+  return twips * (document->resolution > 0 ? document->resolution : kDocxLayoutDpi) / 1440.0;
+}
+
+double CursorY(const DocxDocument* document) {
+  const bool noOrigin = document->textBoxContent && !document->inFrame;
+  return document->y + (noOrigin ? 0 : document->yOrigin);
+}
+
+double DisplayX(const DocxDocument* document, const OmmlZone& zone) {
+  const double w = zone.width;
+  const double left = TwipsToPixels(document, zone.mathProps.lMargin);
+  const double right = TwipsToPixels(document, zone.mathProps.rMargin);
+  const double indent = document->currentPara ? document->currentPara->indentLeft : 0;
+  const double x = document->x;
+  const double areaWidth = document->para.areaWidth;
+  const int32_t jc = zone.mathProps.defJc;
+  double result;
+  if (document->inTableCell) {
+    const double start = document->cellX + indent + x + left;
+    result = jc == 0 ? start : jc == 1 ? areaWidth - (w + right) + start : areaWidth / 2 - w / 2 + start;
+  } else {
+    const DocxSectionProps* section = document->currentSection;
+    const double marginLeft = section ? section->marginLeft : 0;
+    const double marginRight = section ? section->marginRight : 0;
+    const double pageWidth = section ? section->pageWidth : 0;
+    if (jc == 0)
+      result = marginLeft + indent + document->columnOffsetX + x + left;
+    else if (jc == 1)
+      result = pageWidth - marginRight - (w + right);
+    else
+      result = marginLeft + indent + document->columnOffsetX + document->columnWidth / 2 - w / 2;
+  }
+  if (document->inFrame) {
+    const double start = document->areaX + indent + document->columnOffsetX + x + left;
+    if (jc == 0)
+      result += document->areaX;
+    else if (jc == 1)
+      result = areaWidth - (w + right) + start;
+    else
+      result = areaWidth / 2 - w / 2 + start;
+  }
+  return result;
+}
+
+int DrawZone(DocxDocument* document, const DocxMathZoneCalls* calls, OmmlZone& zone, double x, double y) {
+  zone.pictureLoader = document->pictureLoader;
+  zone.outputDpi = document->outputResolution;
+  zone.measureEngine = document->measureEngine;
+  vkdrw::Engine* engine = document->pageEngine;
+  if (engine && engine->GetEngineKind() == kBitmapEngineKind)
+    return calls->DrawToBitmap(calls->user, engine, &zone, static_cast<uint32_t>(document->backgroundColour), x, y);
+  return calls->Draw(calls->user, engine, &zone, x, y);
+}
+
+int MeasureZone(DocxDocument* document, const DocxMathZoneCalls* calls, OmmlZone& zone) {
+  zone.dpi = document->resolution > 0 ? document->resolution : kDocxLayoutDpi;
+  zone.measureEngine = document->measureEngine;
+  return calls->Measure(calls->user, document->measureEngine, &zone);
+}
+
+// Books an inline zone on the paragraph's lines while they are built.
+int BookInline(DocxDocument* document, const DocxAreaCalls* areas, double w, double h, double d) {
+  DocxLineView line = {};
+  DocxLineView first = {};
+  const bool hasFirst = areas->GetLine(areas->user, document, 2, &first) == 1 || document->para.lineCount != 0;
+  const DocxBodyCalls* body = DocxBody_Calls(document);
+  int status = VK_SUCCESS;
+  if (hasFirst && areas->GetLine(areas->user, document, 0, &line) == 1) {
+    if (w + line.usedWidth > line.availableWidth && line.usedWidth != 0) {
+      status = body->AppendLine(body->user, document, 0, nullptr, document->currentRun, 0, h);
+      if (status != VK_SUCCESS) return status;
+      if (areas->GetLine(areas->user, document, 0, &line) != 1) return VK_SUCCESS;
+    } else {
+      line.height = std::max(line.height, h);
+    }
+  } else {
+    DrawTextMetrics metrics;
+    std::memset(&metrics, 0, sizeof metrics);
+    body->GetFontMetrics(body->user, document, document->currentRun, 0, &metrics);
+    status = body->AppendLine(body->user, document, 1, nullptr, document->currentRun, 0, h);
+    if (status != VK_SUCCESS) return status;
+    if (areas->GetLine(areas->user, document, 0, &line) != 1) return VK_SUCCESS;
+    line.naturalHeight = metrics.height;
+  }
+  line.lineNumber = document->para.currentLineNumber;
+  document->para.widestItem = std::max(document->para.widestItem, w);
+  if (!(document->currentRun && document->currentRun->vanish)) line.usedWidth += w;
+  line.descent = std::max(line.descent, d);
+  areas->SetLine(areas->user, document, 0, &line);
+  return VK_SUCCESS;
+}
+
+int DrawInline(DocxDocument* document, const DocxAreaCalls* areas, const DocxMathZoneCalls* calls, OmmlZone& zone) {
+  const double w = zone.width, h = zone.height, d = zone.height - zone.ascent;
+  DocxLineView line = {};
+  const bool drawnLine = areas->GetLine(areas->user, document, 1, &line) == 1;
+  if (!drawnLine && areas->GetLine(areas->user, document, 2, &line) != 1) line = DocxLineView{};
+  const DocxParaLayout& layout = document->para;
+  if (drawnLine && layout.currentLineIndex != -1 &&
+      !(layout.firstLineNumber <= line.indexInParagraph && line.indexInParagraph <= layout.currentLineIndex))
+    return VK_SUCCESS;
+  DocxParaProps* para = document->currentPara;
+  const double x = areas->LineStartX(areas->user, document, para, 1, para ? para->bidi : 0, line.availableWidth,
+                                     line.usedWidth, w, document->x);
+  double y = CursorY(document);
+  if (line.height > h) y += line.height - areas->ExtraLineSpacing(areas->user, document, para) - h;
+  if (line.descent > d) y -= line.descent - d;
+  const int status = DrawZone(document, calls, zone, x, y);
+  if (status != VK_SUCCESS) return status;
+  return areas->AdvanceX(areas->user, document, w);
+}
+
+}  // namespace docx_math_place_detail
+
+const DocxMathZoneCalls* DocxMath_ZoneCalls(const DocxDocument* document) {
+  if (document && document->reader.math) return document->reader.math;
+  return &docx_math_place_detail::kZoneNotAvailable;
+}
+
+int DocxDocument_ParseMathParagraph(DocxDocument* document, DocxNode oMathPara) {
+  using namespace docx_math_place_detail;
+  if (!document || !oMathPara) return VK_ERR_INVALID_PARAMETER;
+  const DocxMathZoneCalls* calls = DocxMath_ZoneCalls(document);
+  OmmlParser parseTemplate;
+  DocxMath_MakeTemplate(document, &parseTemplate);
+  double y = CursorY(document);
+  // Zones are placed one after the other: each takes the justification in
+  // force where it stands, and only one tree is held at a time.
+  for (pugi::xml_node child = pugi::xml_node(oMathPara).first_child(); child; child = child.next_sibling()) {
+    const char* name = child.name();
+    if (std::strcmp(name, "m:oMathParaPr") == 0) {
+      Omml_ReadParaJustification(child.internal_object(), &parseTemplate);
+      continue;
+    }
+    if (std::strcmp(name, "m:oMath") != 0) continue;
+    OmmlZone zone;
+    std::memset(&zone, 0, sizeof zone);
+    int status = Omml_ParseZone(&parseTemplate, child.internal_object(), &zone);
+    if (status == VK_SUCCESS) status = MeasureZone(document, calls, zone);
+    if (status == VK_SUCCESS && document->measuring) {
+      document->para.displayMath = 1;
+      document->para.displayMathHeight += zone.height;
+    }
+    if (status == VK_SUCCESS && document->drawing) status = DrawZone(document, calls, zone, DisplayX(document, zone), y);
+    y += zone.height;
+    Omml_ReleaseZone(&zone);
+    if (status != VK_SUCCESS) return status;
+  }
+  return VK_SUCCESS;
+}
+
+int DocxDocument_ParseInlineMath(DocxDocument* document, DocxNode oMath) {
+  using namespace docx_math_place_detail;
+  if (!document || !oMath) return VK_ERR_INVALID_PARAMETER;
+  const DocxMathZoneCalls* calls = DocxMath_ZoneCalls(document);
+  const DocxAreaCalls* areas = DocxArea_Calls(document);
+  OmmlParser parseTemplate;
+  DocxMath_MakeTemplate(document, &parseTemplate);
+  OmmlZone zone;
+  std::memset(&zone, 0, sizeof zone);
+  int status = Omml_ParseZone(&parseTemplate, oMath, &zone);
+  if (status != VK_SUCCESS) return status;
+  zone.inlineMath = 1;
+  status = MeasureZone(document, calls, zone);
+  if (status == VK_SUCCESS && document->measuring)
+    status = BookInline(document, areas, zone.width, zone.height, zone.height - zone.ascent);
+  const bool vanish = document->currentRun && document->currentRun->vanish;
+  if (status == VK_SUCCESS && document->drawing && !document->measuring && !vanish)
+    status = DrawInline(document, areas, calls, zone);
+  Omml_ReleaseZone(&zone);
+  return status;
+}
