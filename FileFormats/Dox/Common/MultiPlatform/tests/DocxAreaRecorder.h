@@ -70,11 +70,8 @@ struct DocxAreaRecorder {
   }
   static int Collect(void*, DocxDocument*, int32_t, int32_t) { return 1; }
   static int RunsOf(void*, DocxDocument* document, DocxNode node, DocxFlowContext* flow) {
-    int result = 1;
-    for (pugi::xml_node element(node); element; element = element.next_sibling())
-      if (std::strcmp(element.name(), "w:r") == 0)
-        result = DocxParser_ParseRun(document, element.first_child().internal_object(), flow, document->currentRun, 0);
-    return result;
+    const DocxBodyCalls* shown = DocxBody_DrawNothingCalls();  // every w:r of the insertion
+    return shown->LayoutRunsOf(shown->user, document, node, flow);
   }
   static int Drawing(void*, DocxDocument*, DocxNode, DocxFlowContext*, int32_t) { return 1; }
   static int Shapes(void*, DocxDocument*, DocxNode, DocxFlowContext*, int32_t, int32_t, int32_t) { return 1; }

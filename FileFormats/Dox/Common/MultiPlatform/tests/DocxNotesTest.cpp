@@ -215,13 +215,19 @@ TEST(DocxNotes, TenThousandFootnotesOnOnePage) {
 TEST(DocxNotes, MissingPartsAndIds) {
   const std::string& folder = DocxTest_NotesFixtureDir();
   {
-    // No footnotes part: the reference passes -7 up.
+    // No footnotes part: the loader says so; the reference shows its mark
+    // and the document goes on.
     NotesPackage package(folder + "/hdrftr.docx");
+    double height = -1;
+    EXPECT_EQ(DocxParser_LoadFootnote(package.document, 1, &height), VK_ERR_FILE_READ);
+    EXPECT_DOUBLE_EQ(height, 0);
     pugi::xml_document xml;
     ASSERT_TRUE(xml.load_string("<w:footnoteReference xmlns:w=\"w\" w:id=\"1\"/>"));
     EXPECT_EQ(DocxParser_FootnoteReference(package.document, xml.first_child().internal_object(),
                                            package.document->currentRun, nullptr),
-              VK_ERR_FILE_READ);
+              VK_SUCCESS);
+    EXPECT_EQ(package.MarksOf(0), std::vector<std::string>{"1"});
+    EXPECT_EQ(package.document->para.noteCount, 1);
   }
   NotesPackage package(folder + "/notes.docx");
   pugi::xml_document xml;
@@ -249,6 +255,16 @@ TEST(DocxNotes, ACancelInsideANoteRestoresTheReferencingParagraph) {
   EXPECT_EQ(package.document->partKind, 0);
   EXPECT_DOUBLE_EQ(package.document->x, x);
   EXPECT_EQ(package.document->para.noteCount, 0);
+}
+
+TEST(DocxNotes, WithoutTheLayoutsCallsMarksAreNumberedAndNoNoteIsLaidOut) {
+  NotesPackage package(DocxTest_NotesFixtureDir() + "/notes.docx");
+  package.document->reader.areas = nullptr;
+  ASSERT_EQ(package.ParseBodyParagraph(0), VK_SUCCESS);
+  EXPECT_EQ(package.MarksOf(0), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_TRUE(package.recorder.paragraphs.empty());
+  ASSERT_EQ(package.ParseBodyParagraph(1), VK_SUCCESS);
+  EXPECT_EQ(package.MarksOf(0)[12], "J");
 }
 
 TEST(DocxNotes, EndnoteMarkFormats) {
