@@ -32,6 +32,7 @@ struct DocxAreaRecorder {
   std::vector<Paragraph> paragraphs;
   std::vector<std::string> marks;  // "partKind:mark"
   std::vector<std::string> openTexts;  // one per open nested paragraph
+  std::string loose;                   // texts laid out outside a paragraph (insertions)
   int32_t depth = 0, deepest = 0, measured = 0, tables = 0, resets = 0;
   double paragraphHeight = 20;
   double tableHeight = 50;
@@ -48,6 +49,8 @@ struct DocxAreaRecorder {
       r->marks.push_back(std::to_string(document->partKind) + ":" + piece);
     else if (!r->openTexts.empty())
       r->openTexts.back() += piece;
+    else
+      r->loose += piece;
     return 1;
   }
   static int Flush(void*, DocxDocument*, DocxFlowContext*) { return 1; }

@@ -149,6 +149,7 @@ TEST(DocxHdrFtr, TablesInsertionsAndDeletionsOfAPart) {
   EXPECT_DOUBLE_EQ(height, 20 + 50 + 20);
   EXPECT_EQ(part.recorder.tables, 2);
   EXPECT_EQ(part.recorder.TextsOf(1), "one\ttagged");
+  EXPECT_EQ(part.recorder.loose, "inserted");  // w:del shows nothing
 }
 
 TEST(DocxHdrFtr, AnAreaAboveItsParagraphRestartsThePartOnce) {
