@@ -38,8 +38,8 @@ enum OmmlKind : int32_t {
   kOmmlRun = 20,
 };
 
-// Deepest element nesting that is measured and drawn (the reader should stop
-// building there too); deeper trees measure with VK_ERR_FORMAT.
+// Deepest list nesting that is measured and drawn (the reader should stop
+// building there too); deeper lists measure as empty and draw nothing.
 constexpr int32_t kOmmlMaxNesting = 64;
 // Rows of equation arrays and matrices, and cells of a matrix row, laid out.
 constexpr int32_t kOmmlMaxRows = 16;
@@ -401,6 +401,8 @@ struct OmmlZone {
   double outputDpi;
   int32_t inlineMath;
   vkdrw::Engine* measureEngine;
+  int32_t nesting;  // the walkers' own depth count
+  void* workspace;  // the walkers' text caches, during one measure or draw
 };
 
 void OmmlMathProps_Init(OmmlParser* parser);

@@ -56,11 +56,17 @@ void OmmlFreeList(OmmlElementList* list) {
 }
 
 // Grows a kernel array by one zeroed element; the old block stays valid on
-// failure.
+// failure. Room is doubled when it runs out, so a long array is not copied
+// once per element.
 static void* OmmlGrowByOne(void* array, int32_t count, size_t elementSize) {
   if (count < 0 || static_cast<uint64_t>(count) >= (1u << 30) / elementSize) return nullptr;
-  size_t oldSize = static_cast<size_t>(count) * elementSize;
-  return V_LocalReallocInit(array, oldSize, oldSize + elementSize, VK_SRC);
+  const size_t used = static_cast<size_t>(count) * elementSize;
+  if (array && V_LocalSize(array) >= used + elementSize) {
+    std::memset(static_cast<char*>(array) + used, 0, elementSize);
+    return array;
+  }
+  const size_t room = used < 8 * elementSize ? 8 * elementSize : 2 * used;
+  return V_LocalReallocInit(array, used, room, VK_SRC);
 }
 
 int32_t OmmlElementList_Append(OmmlElementList* list, void* element, int32_t kind) {
