@@ -25,6 +25,21 @@ double Best(int rounds, F f) {
   return best;
 }
 
+// The best of rounds of two runs, their order alternating so that neither
+// always runs on a warmer cache.
+template <typename A, typename B>
+void BestAlternating(int rounds, A first, B second, double* firstBest, double* secondBest) {
+  for (int round = 0; round < rounds; ++round) {
+    if (round % 2) {
+      *firstBest = std::min(*firstBest, Best(1, first));
+      *secondBest = std::min(*secondBest, Best(1, second));
+    } else {
+      *secondBest = std::min(*secondBest, Best(1, second));
+      *firstBest = std::min(*firstBest, Best(1, first));
+    }
+  }
+}
+
 }  // namespace vkbench
 
 #endif

@@ -97,17 +97,9 @@ int main() {
   OmmlMathProps_Init(&parser);
   volatile int sink = ParseZones(equations, parser);
   double ours = 1e9, anchor = 1e9;
-  for (int round = 0; round < kRuns; ++round) {
-    auto runOurs = [&] { sink = sink + ParseZones(equations, parser); };
-    auto runAnchor = [&] { sink = sink + static_cast<int>(ParseWithPugixml(text)); };
-    if (round % 2) {
-      ours = std::min(ours, vkbench::Best(1, runOurs));
-      anchor = std::min(anchor, vkbench::Best(1, runAnchor));
-    } else {
-      anchor = std::min(anchor, vkbench::Best(1, runAnchor));
-      ours = std::min(ours, vkbench::Best(1, runOurs));
-    }
-  }
+  vkbench::BestAlternating(
+      kRuns, [&] { sink = sink + ParseZones(equations, parser); },
+      [&] { sink = sink + static_cast<int>(ParseWithPugixml(text)); }, &ours, &anchor);
   const double ratio = ours / anchor;
   std::printf("docx math: %zu equations in %.1f KB, zone parse %.2f ms, pugixml parse %.2f ms, ratio %.2f (goal <= %.1f)\n",
               equations.size(), text.size() / 1024.0, ours * 1e3, anchor * 1e3, ratio, kGoal);

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "DocxBodyCalls.h"
+#include "DocxHdrFtr.h"
 #include "DocxMath.h"
 #include "DocxStructs.h"
 #include "vkkrn.h"
@@ -53,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (document && document->MakePropertyRecords() == 1) {
     document->resolution = 150;
     document->reader.math = &kCalls;
+    document->reader.areas = DocxArea_BuilderCalls();
+    document->reader.body = DocxBody_DrawNothingCalls();
     int zones = 0;
     Walk(xml.document_element(), 200000, [&](const pugi::xml_node& node) {
       const char* name = node.name();

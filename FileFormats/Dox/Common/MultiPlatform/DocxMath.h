@@ -56,8 +56,8 @@ void DocxMath_FreeDefaults(DocxDocument* document);
 // formatting.
 void DocxMath_MakeTemplate(DocxDocument* document, OmmlParser* out);
 
-// The math layout's zone calls; until the math layout binds them through
-// reader.math, measuring answers "not available".
+// The math layout's zone calls: Omml_MeasureZone, Omml_DrawZone and
+// Omml_DrawZoneToBitmap unless reader.math binds others.
 struct DocxMathZoneCalls {
   void* user;
   int32_t (*Measure)(void* user, vkdrw::Engine* engine, OmmlZone* zone);
@@ -79,7 +79,8 @@ struct DocxLineView {
 };
 
 // Display math (m:oMathPara) and inline math (m:oMath) in the flow: 1 or the
-// first failure of parsing, measuring or drawing.
+// first failure of parsing, measuring or drawing. Nothing is done until the
+// layout binds its area and line calls (reader.areas).
 int DocxDocument_ParseMathParagraph(DocxDocument* document, DocxNode oMathPara);
 int DocxDocument_ParseInlineMath(DocxDocument* document, DocxNode oMath);
 

@@ -16,12 +16,20 @@ namespace docx_math_place_detail {
 
 constexpr int32_t kBitmapEngineKind = 10;
 
-int32_t MeasureAbsent(void*, vkdrw::Engine*, OmmlZone*) { return VK_ERR_NOT_AVAILABLE; }
-int32_t DrawAbsent(void*, vkdrw::Engine*, OmmlZone*, double, double) { return VK_ERR_NOT_AVAILABLE; }
-int32_t DrawToBitmapAbsent(void*, vkdrw::Engine*, OmmlZone*, uint32_t, double, double) {
-  return VK_ERR_NOT_AVAILABLE;
+// The math layout's own entries.
+int32_t MeasureZone(void*, vkdrw::Engine* engine, OmmlZone* zone) { return Omml_MeasureZone(engine, zone); }
+int32_t DrawZoneAt(void*, vkdrw::Engine* engine, OmmlZone* zone, double x, double y) {
+  return Omml_DrawZone(engine, zone, x, y);
 }
-const DocxMathZoneCalls kZoneNotAvailable = {nullptr, MeasureAbsent, DrawAbsent, DrawToBitmapAbsent};
+int32_t DrawZoneThroughBitmap(void*, vkdrw::Engine* engine, OmmlZone* zone, uint32_t background, double x,
+                              double y) {
+  return Omml_DrawZoneToBitmap(engine, zone, background, x, y);
+}
+const DocxMathZoneCalls kZoneCalls = {nullptr, MeasureZone, DrawZoneAt, DrawZoneThroughBitmap};
+
+// Math takes room only where the layout books it: until the layout binds
+// its line and area calls, math is neither measured nor drawn.
+bool LayoutPlacesMath(const DocxDocument* document) { return document->reader.areas != nullptr; }
 
 // Margins of m:mathPr are twips: converted at the layout resolution before
 // they are added to pixel positions.
@@ -80,7 +88,7 @@ int DrawZone(DocxDocument* document, const DocxMathZoneCalls* calls, OmmlZone& z
   return calls->Draw(calls->user, engine, &zone, x, y);
 }
 
-int MeasureZone(DocxDocument* document, const DocxMathZoneCalls* calls, OmmlZone& zone) {
+int MeasureOne(DocxDocument* document, const DocxMathZoneCalls* calls, OmmlZone& zone) {
   zone.dpi = document->resolution > 0 ? document->resolution : kDocxLayoutDpi;
   zone.measureEngine = document->measureEngine;
   return calls->Measure(calls->user, document->measureEngine, &zone);
@@ -142,12 +150,13 @@ int DrawInline(DocxDocument* document, const DocxAreaCalls* areas, const DocxMat
 
 const DocxMathZoneCalls* DocxMath_ZoneCalls(const DocxDocument* document) {
   if (document && document->reader.math) return document->reader.math;
-  return &docx_math_place_detail::kZoneNotAvailable;
+  return &docx_math_place_detail::kZoneCalls;
 }
 
 int DocxDocument_ParseMathParagraph(DocxDocument* document, DocxNode oMathPara) {
   using namespace docx_math_place_detail;
   if (!document || !oMathPara) return VK_ERR_INVALID_PARAMETER;
+  if (!LayoutPlacesMath(document)) return VK_SUCCESS;
   const DocxMathZoneCalls* calls = DocxMath_ZoneCalls(document);
   OmmlParser parseTemplate;
   DocxMath_MakeTemplate(document, &parseTemplate);
@@ -164,7 +173,7 @@ int DocxDocument_ParseMathParagraph(DocxDocument* document, DocxNode oMathPara) 
     OmmlZone zone;
     std::memset(&zone, 0, sizeof zone);
     int status = Omml_ParseZone(&parseTemplate, child.internal_object(), &zone);
-    if (status == VK_SUCCESS) status = MeasureZone(document, calls, zone);
+    if (status == VK_SUCCESS) status = MeasureOne(document, calls, zone);
     if (status == VK_SUCCESS && document->measuring) {
       document->para.displayMath = 1;
       document->para.displayMathHeight += zone.height;
@@ -180,6 +189,7 @@ int DocxDocument_ParseMathParagraph(DocxDocument* document, DocxNode oMathPara) 
 int DocxDocument_ParseInlineMath(DocxDocument* document, DocxNode oMath) {
   using namespace docx_math_place_detail;
   if (!document || !oMath) return VK_ERR_INVALID_PARAMETER;
+  if (!LayoutPlacesMath(document)) return VK_SUCCESS;
   const DocxMathZoneCalls* calls = DocxMath_ZoneCalls(document);
   const DocxAreaCalls* areas = DocxArea_Calls(document);
   OmmlParser parseTemplate;
@@ -189,7 +199,7 @@ int DocxDocument_ParseInlineMath(DocxDocument* document, DocxNode oMath) {
   int status = Omml_ParseZone(&parseTemplate, oMath, &zone);
   if (status != VK_SUCCESS) return status;
   zone.inlineMath = 1;
-  status = MeasureZone(document, calls, zone);
+  status = MeasureOne(document, calls, zone);
   if (status == VK_SUCCESS && document->measuring)
     status = BookInline(document, areas, zone.width, zone.height, zone.height - zone.ascent);
   const bool vanish = document->currentRun && document->currentRun->vanish;

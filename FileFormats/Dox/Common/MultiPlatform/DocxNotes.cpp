@@ -29,21 +29,16 @@ constexpr int32_t kFirstNoteCapacity = 10;
 
 bool InNote(const DocxDocument* document) { return document->partKind == 3 || document->partKind == 4; }
 
-// The mark through the layout as literal text; exceptions of the layout are
-// not the reference's.
-int LayOutMark(DocxDocument* document, DocxFlowContext* flow, DocxRunProps* run, const char* mark) {
-  if (document->collecting || !mark[0]) return VK_SUCCESS;
-  const int32_t literal = document->literalText;
-  document->literalText = 1;
-  int status;
-  try {
-    const DocxBodyCalls* calls = DocxBody_Calls(document);
-    status = calls->AddRunText(calls->user, document, flow, run, mark, static_cast<int32_t>(std::strlen(mark)), 0, 0);
-  } catch (...) {
-    status = VK_SUCCESS;
-  }
-  document->literalText = literal;
-  return status == kCancelled ? kCancelled : VK_SUCCESS;
+// Until the layout binds its nested-area calls the layout road numbers the
+// references and shows their marks, but lays out no note.
+bool NotesLaidOut(const DocxDocument* document) { return DocxArea_Calls(document) != DocxArea_NotAvailableCalls(); }
+
+// A reference whose notes part is missing shows its mark and reaches no
+// note: the rest of the document still loads.
+int NoteLoaded(int status, double* height) {
+  if (status != VK_ERR_FILE_READ) return status;
+  *height = 0;
+  return VK_SUCCESS;
 }
 
 // The line being drawn belongs to this page (or no line is drawn).
@@ -378,6 +373,21 @@ int LoadNote(DocxDocument* document, int32_t noteId, double* height, bool footno
 
 }  // namespace docx_notes_detail
 
+int DocxNotes_LayOutMark(DocxDocument* document, DocxFlowContext* flow, DocxRunProps* run, const char* mark) {
+  if (!document || !mark || document->collecting || !mark[0]) return VK_SUCCESS;
+  const int32_t literal = document->literalText;
+  document->literalText = 1;
+  int status;
+  try {
+    const DocxBodyCalls* calls = DocxBody_Calls(document);
+    status = calls->AddRunText(calls->user, document, flow, run, mark, static_cast<int32_t>(std::strlen(mark)), 0, 0);
+  } catch (...) {
+    status = VK_SUCCESS;  // the layout's exception is not the reference's
+  }
+  document->literalText = literal;
+  return status == docx_notes_detail::kCancelled ? status : VK_SUCCESS;
+}
+
 void DocxNotes_FormatEndnoteMark(int32_t number, int32_t format, char* out, int32_t capacity) {
   if (!out || capacity <= 0) return;
   out[0] = 0;
@@ -455,16 +465,17 @@ int DocxParser_FootnoteReference(DocxDocument* document, DocxNode reference, Doc
       std::snprintf(mark, sizeof mark, "%d", document->footnoteCounter + 1);
   }
   document->footnoteId = noteId;
-  int status = LayOutMark(document, flow, run ? run : document->currentRun, mark);
+  int status = DocxNotes_LayOutMark(document, flow, run ? run : document->currentRun, mark);
   if (status == kCancelled) return status;
   // A reference met inside a note shows its mark only: a note that refers to
   // itself, or two that refer to each other, must not be laid out again.
   if (InNote(document) || !idAttribute) return DocxCallStatusCallback(document->status);
   double height = 0;
-  if (document->measuring) {
-    status = DocxParser_LoadFootnote(document, noteId, &height);
-  } else if (document->rendering && (!document->drawing || LineOnPage(document))) {
-    status = DocxParser_LoadFootnote(document, noteId, &height);
+  const bool layOut = NotesLaidOut(document);
+  if (document->measuring && layOut) {
+    status = NoteLoaded(DocxParser_LoadFootnote(document, noteId, &height), &height);
+  } else if (document->rendering && layOut && (!document->drawing || LineOnPage(document))) {
+    status = NoteLoaded(DocxParser_LoadFootnote(document, noteId, &height), &height);
     if (status == VK_SUCCESS) document->noteHeightToDraw -= height;
   }
   if (status != VK_SUCCESS) return status;
@@ -515,12 +526,12 @@ int DocxParser_EndnoteReference(DocxDocument* document, DocxNode reference, Docx
   }
   char mark[kDocxNoteMarkCapacity];
   DocxNotes_FormatEndnoteMark(number, document->endnoteFormat, mark, sizeof mark);
-  int status = LayOutMark(document, flow, run ? run : document->currentRun, mark);
+  int status = DocxNotes_LayOutMark(document, flow, run ? run : document->currentRun, mark);
   if (status == kCancelled) return status;
   if (list && !nested) {
     document->endnoteNumber = number;
     double height = 0;
-    status = DocxParser_LoadEndnotes(document, noteId, &height);
+    if (NotesLaidOut(document)) status = NoteLoaded(DocxParser_LoadEndnotes(document, noteId, &height), &height);
     if (status != VK_SUCCESS) return status;
     if (!list->entries) height += LineHeightOfDefaultRun(document, nullptr);
     const DocxNoteEntry entry = {noteId, height, number};

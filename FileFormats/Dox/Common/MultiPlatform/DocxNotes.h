@@ -37,6 +37,9 @@ int DocxParser_LayoutEndnote(DocxDocument* document, DocxNode note, double* heig
 // The mark of an endnote number in the endnote format: 0 decimal, 1 upper
 // Roman, 3 upper letters, 4 lower letters, other lower Roman.
 void DocxNotes_FormatEndnoteMark(int32_t number, int32_t format, char* out, int32_t capacity);
+// Lays a note mark out as literal text (nothing while field text is
+// collected): 1, or -100.
+int DocxNotes_LayOutMark(DocxDocument* document, DocxFlowContext* flow, DocxRunProps* run, const char* mark);
 // The list an endnote reference of the current section goes to (made on
 // first use): null without memory.
 DocxEndnoteList* DocxNotes_EndnoteList(DocxDocument* document);

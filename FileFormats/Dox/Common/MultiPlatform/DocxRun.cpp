@@ -209,25 +209,14 @@ int ReadSymbol(DocxDocument* document, const pugi::xml_node& element, DocxFlowCo
 }
 
 int ReadNoteMark(DocxDocument* document, DocxFlowContext* flow, DocxRunProps* run, bool footnote) {
-  char text[64] = {};
+  char text[kDocxNoteMarkCapacity] = {};
   if (footnote) {
     const int32_t number = document->inTableCell ? document->footnoteId : document->footnoteCounter + 1;
     std::snprintf(text, sizeof text, "%d", number);
   } else {
     DocxNotes_FormatEndnoteMark(document->endnoteNumber, document->endnoteFormat, text, sizeof text);
   }
-  if (document->collecting) return VK_SUCCESS;
-  const int32_t literal = document->literalText;
-  document->literalText = 1;
-  int status;
-  try {
-    const DocxBodyCalls* calls = Calls(document);
-    status = calls->AddRunText(calls->user, document, flow, run, text, static_cast<int32_t>(std::strlen(text)), 0, 0);
-  } catch (...) {
-    status = VK_SUCCESS;
-  }
-  document->literalText = literal;
-  return status == kCancelled ? kCancelled : VK_SUCCESS;
+  return DocxNotes_LayOutMark(document, flow, run, text);
 }
 
 int32_t BreakClear(const char* value) {

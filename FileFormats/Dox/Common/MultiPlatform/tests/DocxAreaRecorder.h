@@ -32,6 +32,7 @@ struct DocxAreaRecorder {
   std::vector<Paragraph> paragraphs;
   std::vector<std::string> marks;  // "partKind:mark"
   std::vector<std::string> openTexts;  // one per open nested paragraph
+  std::string loose;                   // texts laid out outside a paragraph (insertions)
   int32_t depth = 0, deepest = 0, measured = 0, tables = 0, resets = 0;
   double paragraphHeight = 20;
   double tableHeight = 50;
@@ -48,6 +49,8 @@ struct DocxAreaRecorder {
       r->marks.push_back(std::to_string(document->partKind) + ":" + piece);
     else if (!r->openTexts.empty())
       r->openTexts.back() += piece;
+    else
+      r->loose += piece;
     return 1;
   }
   static int Flush(void*, DocxDocument*, DocxFlowContext*) { return 1; }
@@ -70,11 +73,8 @@ struct DocxAreaRecorder {
   }
   static int Collect(void*, DocxDocument*, int32_t, int32_t) { return 1; }
   static int RunsOf(void*, DocxDocument* document, DocxNode node, DocxFlowContext* flow) {
-    int result = 1;
-    for (pugi::xml_node element(node); element; element = element.next_sibling())
-      if (std::strcmp(element.name(), "w:r") == 0)
-        result = DocxParser_ParseRun(document, element.first_child().internal_object(), flow, document->currentRun, 0);
-    return result;
+    const DocxBodyCalls* shown = DocxBody_DrawNothingCalls();  // every w:r of the insertion
+    return shown->LayoutRunsOf(shown->user, document, node, flow);
   }
   static int Drawing(void*, DocxDocument*, DocxNode, DocxFlowContext*, int32_t) { return 1; }
   static int Shapes(void*, DocxDocument*, DocxNode, DocxFlowContext*, int32_t, int32_t, int32_t) { return 1; }

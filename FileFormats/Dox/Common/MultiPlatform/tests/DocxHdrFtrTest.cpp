@@ -89,6 +89,28 @@ TEST(DocxHdrFtr, EverySlotOfEverySectionHasPythonDocxTexts) {
   EXPECT_EQ(package.document->currentSection, first);
 }
 
+// A render draws the header and footer of the page's set: first page, then
+// even and odd pages by the settings.
+TEST(DocxHdrFtr, EachPageDrawsTheSetItsMarginsChoose) {
+  HdrFtrPackage package(DocxTest_NotesFixtureDir() + "/hdrftr.docx");
+  ASSERT_EQ(DocxHdrFtr_LayoutAllSections(package.document), VK_SUCCESS);
+  DocxDocument* document = package.document;
+  document->paginating = document->measuring = 0;
+  document->rendering = document->drawing = 1;
+  document->evenAndOddHeaders = 1;
+  const char* const expected[3][2] = {{"First page header", "First page footer"},
+                                      {"Even page header", "Even page footer"},
+                                      {"Default header one\tsecond line", "Default footer one"}};
+  for (int32_t page = 1; page <= 3; ++page) {
+    package.recorder.paragraphs.clear();
+    ASSERT_EQ(DocxHdrFtr_LayoutPageParts(document, page, document->firstSection), VK_SUCCESS);
+    EXPECT_EQ(package.recorder.TextsOf(1), expected[page - 1][0]) << page;
+    EXPECT_EQ(package.recorder.TextsOf(2), expected[page - 1][1]) << page;
+  }
+  EXPECT_EQ(document->partKind, 0);
+  EXPECT_EQ(document->currentHeader, nullptr);
+}
+
 TEST(DocxHdrFtr, ReferencesToMissingPartsAndTheMainPartLayOutNothing) {
   HdrFtrPackage package(DocxTest_NotesFixtureDir() + "/hdr_missing.docx");
   const DocxSectionProps* section = package.document->firstSection;
@@ -149,6 +171,7 @@ TEST(DocxHdrFtr, TablesInsertionsAndDeletionsOfAPart) {
   EXPECT_DOUBLE_EQ(height, 20 + 50 + 20);
   EXPECT_EQ(part.recorder.tables, 2);
   EXPECT_EQ(part.recorder.TextsOf(1), "one\ttagged");
+  EXPECT_EQ(part.recorder.loose, "inserted");  // w:del shows nothing
 }
 
 TEST(DocxHdrFtr, AnAreaAboveItsParagraphRestartsThePartOnce) {

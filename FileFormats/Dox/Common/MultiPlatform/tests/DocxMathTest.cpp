@@ -16,6 +16,7 @@
 #include "DocxOpenPackage.h"
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
+#include "vkdrw.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
 
@@ -524,11 +525,28 @@ TEST(DocxMathPlacement, FailuresEndTheOperationWithTheirStatus) {
   EXPECT_EQ(math.Display("<m:oMath/><m:oMath/>"), -1);
   EXPECT_EQ(math.zones.justifications.size(), 1u);
   EXPECT_EQ(math.Inline(), -1);
-  // Without the math layout's calls measuring is not available.
-  MathDocument absent;
-  absent.document->reader.math = nullptr;
-  EXPECT_EQ(absent.Display("<m:oMath/>"), VK_ERR_NOT_AVAILABLE);
+  // Without the layout's calls math is not placed at all.
+  MathDocument unbound;
+  unbound.document->reader.areas = nullptr;
+  EXPECT_EQ(unbound.Display("<m:oMath/>"), VK_SUCCESS);
+  EXPECT_TRUE(unbound.zones.justifications.empty());
   EXPECT_EQ(DocxDocument_ParseInlineMath(nullptr, nullptr), VK_ERR_INVALID_PARAMETER);
+}
+
+// The math layout's own measuring: a display fraction takes room.
+TEST(DocxMathPlacement, TheMathLayoutMeasuresDisplayZones) {
+  MathDocument math;
+  math.document->reader.math = nullptr;
+  vkdrw::Engine* engine = nullptr;
+  ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &engine), 1);
+  math.document->measureEngine = engine;
+  math.document->measuring = 1;
+  EXPECT_EQ(math.Display("<m:oMath><m:f><m:num><m:r><m:t>a</m:t></m:r></m:num><m:den><m:r><m:t>b</m:t></m:r>"
+                         "</m:den></m:f></m:oMath>"),
+            VK_SUCCESS);
+  EXPECT_GT(math.document->para.displayMathHeight, 10);
+  math.document->measureEngine = nullptr;
+  V_Drw_Destroy(engine);
 }
 
 }  // namespace docx_math_test

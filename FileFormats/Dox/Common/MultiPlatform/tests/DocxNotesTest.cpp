@@ -9,15 +9,18 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DocxAreaRecorder.h"
+#include "DocxLayout.h"
 #include "DocxBody.h"
 #include "DocxNotes.h"
 #include "DocxOpenPackage.h"
 #include "DocxSettings.h"
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
+#include "vkbitmap.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
 
@@ -215,13 +218,19 @@ TEST(DocxNotes, TenThousandFootnotesOnOnePage) {
 TEST(DocxNotes, MissingPartsAndIds) {
   const std::string& folder = DocxTest_NotesFixtureDir();
   {
-    // No footnotes part: the reference passes -7 up.
+    // No footnotes part: the loader says so; the reference shows its mark
+    // and the document goes on.
     NotesPackage package(folder + "/hdrftr.docx");
+    double height = -1;
+    EXPECT_EQ(DocxParser_LoadFootnote(package.document, 1, &height), VK_ERR_FILE_READ);
+    EXPECT_DOUBLE_EQ(height, 0);
     pugi::xml_document xml;
     ASSERT_TRUE(xml.load_string("<w:footnoteReference xmlns:w=\"w\" w:id=\"1\"/>"));
     EXPECT_EQ(DocxParser_FootnoteReference(package.document, xml.first_child().internal_object(),
                                            package.document->currentRun, nullptr),
-              VK_ERR_FILE_READ);
+              VK_SUCCESS);
+    EXPECT_EQ(package.MarksOf(0), std::vector<std::string>{"1"});
+    EXPECT_EQ(package.document->para.noteCount, 1);
   }
   NotesPackage package(folder + "/notes.docx");
   pugi::xml_document xml;
@@ -251,6 +260,16 @@ TEST(DocxNotes, ACancelInsideANoteRestoresTheReferencingParagraph) {
   EXPECT_EQ(package.document->para.noteCount, 0);
 }
 
+TEST(DocxNotes, WithoutTheLayoutsCallsMarksAreNumberedAndNoNoteIsLaidOut) {
+  NotesPackage package(DocxTest_NotesFixtureDir() + "/notes.docx");
+  package.document->reader.areas = nullptr;
+  ASSERT_EQ(package.ParseBodyParagraph(0), VK_SUCCESS);
+  EXPECT_EQ(package.MarksOf(0), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_TRUE(package.recorder.paragraphs.empty());
+  ASSERT_EQ(package.ParseBodyParagraph(1), VK_SUCCESS);
+  EXPECT_EQ(package.MarksOf(0)[12], "J");
+}
+
 TEST(DocxNotes, EndnoteMarkFormats) {
   const struct {
     int32_t number, format;
@@ -260,6 +279,62 @@ TEST(DocxNotes, EndnoteMarkFormats) {
     char mark[kDocxNoteMarkCapacity];
     DocxNotes_FormatEndnoteMark(c.number, c.format, mark, sizeof mark);
     EXPECT_STREQ(mark, c.mark) << c.format;
+  }
+}
+
+// The rows of a rendered page, byte for byte.
+std::vector<uint8_t> PageBytes(const BITMAPHANDLE& bitmap) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(bitmap.BytesPerLine) * bitmap.Height);
+  for (int32_t y = 0; y < bitmap.Height; ++y)
+    V_GetBitmapRow(&bitmap, bytes.data() + static_cast<size_t>(y) * bitmap.BytesPerLine, y,
+                   static_cast<uint32_t>(bitmap.BytesPerLine));
+  return bytes;
+}
+
+// Pages with note references, math and headers rendered by eight threads at
+// once from one load: the same bytes as one thread (run under
+// ThreadSanitizer too).
+TEST(DocxNotes, EightThreadsRenderPagesWithNotesMathAndHeaders) {
+  for (const char* name : {"notes.docx", "math_own.docx", "hdrftr.docx"}) {
+    const std::string path = DocxTest_NotesFixtureDir() + "/" + name;
+    RenderSettings settings{};
+    settings.uStructSize = sizeof settings;
+    DocxLoadContext* context = DocxLoadContext::New();
+    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+    ASSERT_NE(file, -1);
+    ASSERT_EQ(DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr), VK_SUCCESS) << name;
+    V_RedirectedClose(file);
+    const int32_t count = context->pageCount;
+    ASSERT_GE(count, 1);
+    auto renderAll = [&](std::vector<std::vector<uint8_t>>* out) {
+      VKRHANDLE own = V_RedirectedOpenA(path.c_str(), 0, 256);
+      for (int32_t page = 1; page <= count; ++page) {
+        BITMAPHANDLE bitmap;
+        std::memset(&bitmap, 0, sizeof bitmap);
+        FilterLoadRecord load{};
+        if (DocxRenderPage(own, &load, &bitmap, page, context, &settings) != VK_SUCCESS) {
+          out->push_back({});
+          continue;
+        }
+        out->push_back(PageBytes(bitmap));
+        V_FreeBitmap(&bitmap);
+      }
+      V_RedirectedClose(own);
+    };
+    std::vector<std::vector<uint8_t>> single;
+    renderAll(&single);
+    std::vector<std::vector<std::vector<uint8_t>>> results(8);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) threads.emplace_back([&, i] { renderAll(&results[i]); });
+    for (auto& thread : threads) thread.join();
+    for (int i = 0; i < 8; ++i) {
+      ASSERT_EQ(results[i].size(), single.size()) << name;
+      for (size_t page = 0; page < single.size(); ++page) {
+        EXPECT_FALSE(single[page].empty()) << name << page;
+        EXPECT_TRUE(results[i][page] == single[page]) << name << " thread " << i << " page " << page + 1;
+      }
+    }
+    DocxLoadContext::Release(context);
   }
 }
 
