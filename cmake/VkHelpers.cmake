@@ -3,6 +3,17 @@
 
 set(VK_INCLUDE_DIRS ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/Platform/include)
 
+# Flags of the test code itself (not of the libraries under test).
+# Optimising it would take most of the build's time (three times as long as
+# -O0 under the sanitizers, four times at -O3) for nothing the tests prove.
+# Under the sanitizers the test code keeps AddressSanitizer but not the
+# undefined-behaviour checks: those double the compile time of framework
+# templates, while every library the tests call keeps both.
+set(VK_TEST_CODE_OPTIONS -O0)
+if(VK_SANITIZE)
+  list(APPEND VK_TEST_CODE_OPTIONS -fno-sanitize=undefined)
+endif()
+
 # vk_add_library(<name> SOURCES ... [LIBS ...] [PRIVATE_LIBS ...] [INCLUDES ...] [NO_KERNEL])
 # Builds lib<name>.so with hidden visibility (exports are marked VK_EXPORT),
 # plus <name>_internal, a static archive of the same objects for tests that
@@ -76,11 +87,8 @@ function(vk_add_test name)
   target_link_libraries(${exe} PRIVATE ${name})
   # Entries of its own (other arguments, a held CPU set) find the program here.
   set_target_properties(${name} PROPERTIES VK_TEST_EXECUTABLE ${exe})
-  # The libraries under test keep their tree's optimisation; optimising the
-  # test code itself would take most of the build's time (three times as
-  # long as -O0 under the sanitizers, four times at -O3) for nothing the
-  # tests prove.
-  target_compile_options(${name} PRIVATE -O0)
+  # The libraries under test keep their tree's flags.
+  target_compile_options(${name} PRIVATE ${VK_TEST_CODE_OPTIONS})
   # Every test target reads GoogleTest from the one precompiled header.
   if(own)
     target_precompile_headers(${name} REUSE_FROM vk_test_main)
@@ -109,7 +117,7 @@ function(vk_add_shared_mains)
   add_library(vk_test_main OBJECT ${CMAKE_SOURCE_DIR}/cmake/TestMain.cpp)
   set_target_properties(vk_test_main PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(vk_test_main PUBLIC GTest::gtest GTest::gmock Threads::Threads)
-  target_compile_options(vk_test_main PRIVATE -O0)
+  target_compile_options(vk_test_main PRIVATE ${VK_TEST_CODE_OPTIONS})
   target_precompile_headers(vk_test_main PRIVATE <gtest/gtest.h> <string> <vector>)
   if(NOT VK_FUZZ)
     add_library(vk_fuzz_replay_main OBJECT ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
