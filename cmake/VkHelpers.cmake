@@ -3,6 +3,11 @@
 
 set(VK_INCLUDE_DIRS ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/Platform/include)
 
+# Where the tests keep LibreOffice's conversions of their fixtures: one
+# folder for every tree of a checkout, so the second tree converts nothing.
+set(VK_SOFFICE_CACHE ${CMAKE_SOURCE_DIR}/build/soffice-cache CACHE PATH
+    "Folder of the tests' kept LibreOffice conversions (empty: none kept)")
+
 # Flags of the test code itself (not of the libraries under test).
 # Optimising it would take most of the build's time (three times as long as
 # -O0 under the sanitizers, four times at -O3) for nothing the tests prove.
@@ -130,6 +135,9 @@ function(vk_register_test test exe files env)
   set_tests_properties(${test} PROPERTIES
     ENVIRONMENT "${env}"
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  # LibreOffice conversions through scripts/testbin/soffice, kept for reuse.
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+    "PATH=path_list_prepend:${CMAKE_SOURCE_DIR}/scripts/testbin" "VK_SOFFICE_CACHE=set:${VK_SOFFICE_CACHE}")
   if(VK_TSAN)
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION
       "TSAN_OPTIONS=string_append: suppressions=${CMAKE_SOURCE_DIR}/scripts/tsan.supp")
