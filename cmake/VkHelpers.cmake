@@ -3,6 +3,22 @@
 
 set(VK_INCLUDE_DIRS ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/Platform/include)
 
+# Where the tests keep LibreOffice's conversions of their fixtures: one
+# folder for every tree of a checkout, so the second tree converts nothing.
+set(VK_SOFFICE_CACHE ${CMAKE_SOURCE_DIR}/build/soffice-cache CACHE PATH
+    "Folder of the tests' kept LibreOffice conversions (empty: none kept)")
+
+# Flags of the test code itself (not of the libraries under test).
+# Optimising it would take most of the build's time (three times as long as
+# -O0 under the sanitizers, four times at -O3) for nothing the tests prove.
+# Under the sanitizers the test code keeps AddressSanitizer but not the
+# undefined-behaviour checks: those double the compile time of framework
+# templates, while every library the tests call keeps both.
+set(VK_TEST_CODE_OPTIONS -O0)
+if(VK_SANITIZE)
+  list(APPEND VK_TEST_CODE_OPTIONS -fno-sanitize=undefined)
+endif()
+
 # vk_add_library(<name> SOURCES ... [LIBS ...] [PRIVATE_LIBS ...] [INCLUDES ...] [NO_KERNEL])
 # Builds lib<name>.so with hidden visibility (exports are marked VK_EXPORT),
 # plus <name>_internal, a static archive of the same objects for tests that
@@ -76,11 +92,8 @@ function(vk_add_test name)
   target_link_libraries(${exe} PRIVATE ${name})
   # Entries of its own (other arguments, a held CPU set) find the program here.
   set_target_properties(${name} PROPERTIES VK_TEST_EXECUTABLE ${exe})
-  # The libraries under test keep their tree's optimisation; optimising the
-  # test code itself would take most of the build's time (three times as
-  # long as -O0 under the sanitizers, four times at -O3) for nothing the
-  # tests prove.
-  target_compile_options(${name} PRIVATE -O0)
+  # The libraries under test keep their tree's flags.
+  target_compile_options(${name} PRIVATE ${VK_TEST_CODE_OPTIONS})
   # Every test target reads GoogleTest from the one precompiled header.
   if(own)
     target_precompile_headers(${name} REUSE_FROM vk_test_main)
@@ -109,7 +122,7 @@ function(vk_add_shared_mains)
   add_library(vk_test_main OBJECT ${CMAKE_SOURCE_DIR}/cmake/TestMain.cpp)
   set_target_properties(vk_test_main PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(vk_test_main PUBLIC GTest::gtest GTest::gmock Threads::Threads)
-  target_compile_options(vk_test_main PRIVATE -O0)
+  target_compile_options(vk_test_main PRIVATE ${VK_TEST_CODE_OPTIONS})
   target_precompile_headers(vk_test_main PRIVATE <gtest/gtest.h> <string> <vector>)
   if(NOT VK_FUZZ)
     add_library(vk_fuzz_replay_main OBJECT ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
@@ -122,6 +135,9 @@ function(vk_register_test test exe files env)
   set_tests_properties(${test} PROPERTIES
     ENVIRONMENT "${env}"
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  # LibreOffice conversions through scripts/testbin/soffice, kept for reuse.
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+    "PATH=path_list_prepend:${CMAKE_SOURCE_DIR}/scripts/testbin" "VK_SOFFICE_CACHE=set:${VK_SOFFICE_CACHE}")
   if(VK_TSAN)
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION
       "TSAN_OPTIONS=string_append: suppressions=${CMAKE_SOURCE_DIR}/scripts/tsan.supp")
