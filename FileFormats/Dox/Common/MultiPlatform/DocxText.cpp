@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 
 #include "DocxBody.h"
 #include "DocxBodyCalls.h"
@@ -13,6 +14,9 @@
 #include "DocxSection.h"
 #include "DocxStructs.h"
 #include "DocxTool.h"
+#include "DocxXml.h"
+#include "DmlShape.h"
+#include "DrawObjects.h"
 #include "DrawText.h"
 #include "vkstatus.h"
 
@@ -23,6 +27,8 @@ struct DocxTextPiece {
   int32_t length;
   double x;
   double width;
+  double trailingWidth;  // of the spaces that end the piece
+  char* link;  // the hyperlink target handed to the text drawing, or null
   DocxRunProps run;
 };
 
@@ -36,6 +42,9 @@ struct DocxTextLine {
   double fontHeight;
   int32_t endsAtBreak;  // the last piece ends in a space or hyphen
   int32_t pageBreakAfter;  // a w:br w:type="page" ends the line
+  int32_t manualBreak;     // a w:br ends the line: never justified
+  double raised, lowered;  // extents of text moved by w:position
+  DocxTextPiece* firstJustified;  // the last piece before the line's last tab
   DocxTextPiece* pieces;
   DocxTextPiece* lastPiece;
   DocxTextPiece* breakAfter;  // last piece ending at a break; null: none
@@ -44,6 +53,7 @@ struct DocxTextLine {
 namespace docx_text_detail {
 
 constexpr int kCancelled = -100;
+constexpr int32_t kJustifyBoth = 5;
 constexpr int32_t kProbeBytes = 1024;
 // Bounds the memory of hostile input (an indent wider than the page puts
 // one character on each line).
@@ -88,22 +98,106 @@ void RaiseHeight(DocxDocument* d, DocxTextLine* line, DocxRunProps* run) {
   run->pixelSize = pixelSize;
   DrawObjs_GetTextMetrics(d->measureEngine, &desc, &m);
   double height = m.height > 0 ? m.height / kMetricsScale : Px(d, run->size > 0 ? run->size : 20) * 1.15;
+  const double ascent = m.ascent > 0 ? m.ascent / kMetricsScale : height * 0.8;
   if (height > line->fontHeight) {
     line->fontHeight = height;
-    line->ascent = m.ascent > 0 ? m.ascent / kMetricsScale : height * 0.8;
+    line->ascent = ascent;
+  }
+  // Text raised or lowered by w:position widens the line by what passes the
+  // line's own ascent or descent (added when the line is finished).
+  if (run->position != 0 && !run->vanish) {
+    const double shift = std::floor(std::fabs(static_cast<double>(run->position / 2)) / 72.0 * d->resolution);
+    if (run->position > 0 && ascent + shift > line->raised) line->raised = ascent + shift;
+    if (run->position < 0 && height - ascent + shift > line->lowered) line->lowered = height - ascent + shift;
   }
 }
 
-struct MeasureUser {
+// The raised and lowered extents join the line's height once, when the
+// paragraph's lines are finished.
+void ApplyShiftedExtents(DocxTextLine* line) {
+  const double above = line->raised - line->ascent;
+  const double below = line->lowered - (line->fontHeight - line->ascent);
+  if (above > 0) {
+    line->ascent += above;
+    line->fontHeight += above;
+  }
+  if (below > 0) line->fontHeight += below;
+  line->raised = line->lowered = 0;
+}
+
+// How a run's text measures and draws: its font (two thirds high for super-
+// and subscript), small capitals, character spacing and horizontal scale.
+struct DocxRunMeasure {
   DocxDocument* document;
-  DrawFontDesc* desc;
+  DrawFontDesc desc;
+  DrawFontDesc small;  // lower case of small capitals, upper-cased 0.2 smaller
+  int32_t smallCaps;
+  double spacing;  // pixels after every character
+  double scale;    // 1 unscaled
 };
 
+constexpr int64_t kMaxScale = 600;  // w:w's largest percentage
+
+void InitRunMeasure(DocxRunMeasure* m, DocxDocument* d, DocxRunProps* run) {
+  m->document = d;
+  const int32_t pixelSize = run->pixelSize;
+  DocxDocument::MakeFontDesc(&m->desc, d, run, nullptr, run->vertAlign == 1 || run->vertAlign == 2 ? 1 : 0, 0,
+                             d->resolution, 0, 0);
+  run->pixelSize = pixelSize;
+  m->smallCaps = run->smallCaps && !run->caps;
+  m->small = m->desc;
+  if (m->smallCaps) {
+    const int32_t halfPoints = static_cast<int32_t>(m->desc.height * 144.0 / d->resolution + 0.5);
+    const double height = (halfPoints - static_cast<int32_t>(0.2 * halfPoints)) * 0.5 / 72.0 * d->resolution;
+    m->small.height = height > 0 ? height : m->desc.height;
+    m->small.logHeight = -static_cast<int32_t>(m->small.height + 0.5);
+  }
+  m->spacing = run->spacing / 1440.0 * d->resolution;
+  m->scale = run->scale > 0 && run->scale != 100 && run->scale <= kMaxScale ? run->scale / 100.0 : 1.0;
+}
+
+bool IsLowerAscii(char c) { return c >= 'a' && c <= 'z'; }
+
+// Calls out(user, stretch, length, desc) for every stretch of the text in
+// one font: lower case of small capitals upper-cased in the smaller font.
+template <class Out>
+int ForEachCapsStretch(const DocxRunMeasure* m, const char* text, int32_t length, Out out) {
+  if (!m->smallCaps) return out(text, length, &m->desc);
+  char upper[256];
+  for (int32_t i = 0; i < length;) {
+    const bool lower = IsLowerAscii(text[i]);
+    int32_t end = i;
+    while (end < length && IsLowerAscii(text[end]) == lower && end - i < static_cast<int32_t>(sizeof upper)) ++end;
+    int status;
+    if (lower) {
+      for (int32_t k = i; k < end; ++k) upper[k - i] = static_cast<char>(text[k] - 'a' + 'A');
+      status = out(upper, end - i, &m->small);
+    } else {
+      status = out(text + i, end - i, &m->desc);
+    }
+    if (status != VK_SUCCESS) return status;
+    i = end;
+  }
+  return VK_SUCCESS;
+}
+
+int32_t CharacterCount(const char* text, int32_t length) {
+  int32_t count = 0;
+  for (int32_t i = 0; i < length; i += DocxUtf8CharLength(text + i, length - i)) ++count;
+  return count;
+}
+
 double MeasureSpan(void* user, const char* text, int32_t length) {
-  auto* u = static_cast<MeasureUser*>(user);
-  DrawTextSize size{};
-  DrawObjs_MeasureText(u->document->measureEngine, text, length, u->desc, &size);
-  return size.width > 0 ? size.width : 0;
+  auto* m = static_cast<DocxRunMeasure*>(user);
+  double width = 0;
+  ForEachCapsStretch(m, text, length, [&](const char* piece, int32_t n, const DrawFontDesc* desc) {
+    DrawTextSize size{};
+    DrawObjs_MeasureText(m->document->measureEngine, piece, n, desc, &size);
+    if (size.width > 0) width += size.width;
+    return VK_SUCCESS;
+  });
+  width = width * m->scale + (m->spacing != 0 ? m->spacing * CharacterCount(text, length) : 0);
+  return width > 0 ? width : 0;
 }
 
 bool IsBreakByte(char c) { return c == ' ' || c == '-'; }
@@ -129,12 +223,24 @@ void MovePieces(DocxTextLine* from, DocxTextLine* to) {
   to->pieces = first;
 }
 
-int AddPiece(DocxTextLine* line, DocxRunProps* run, const char* text, int32_t length, double width) {
+void FreePiece(DocxTextPiece* piece) {
+  V_LocalFree(piece->text, VK_SRC);
+  V_LocalFree(piece->link, VK_SRC);
+  V_LocalFree(piece, VK_SRC);
+}
+
+int AddPiece(DocxTextLine* line, DocxRunProps* run, const char* text, int32_t length, double width,
+             const char* link) {
   auto* piece = static_cast<DocxTextPiece*>(V_LocalAllocInit(1, sizeof(DocxTextPiece), VK_SRC));
   if (!piece) return VK_ERR_NO_MEMORY;
   piece->text = static_cast<char*>(V_LocalAlloc(static_cast<size_t>(length) + 1, 1, VK_SRC));
-  if (!piece->text) {
-    V_LocalFree(piece, VK_SRC);
+  if (link) {
+    const size_t size = std::strlen(link) + 1;
+    piece->link = static_cast<char*>(V_LocalAlloc(size, 1, VK_SRC));
+    if (piece->link) std::memcpy(piece->link, link, size);
+  }
+  if (!piece->text || (link && !piece->link)) {
+    FreePiece(piece);
     return VK_ERR_NO_MEMORY;
   }
   std::memcpy(piece->text, text, static_cast<size_t>(length));
@@ -165,7 +271,7 @@ char* CapsCopy(const char* text, int32_t length) {
   return copy;
 }
 
-int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t length) {
+int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t length, const char* link) {
   DocxParaLayout& layout = d->para;
   DocxParaProps* para = d->currentPara;
   DocxTextLine* line = layout.tail;
@@ -174,9 +280,8 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
     if (!line) return VK_ERR_NO_MEMORY;
   }
   RaiseHeight(d, line, run);
-  DrawFontDesc desc;
-  DocxDocument::MakeFontDesc(&desc, d, run, nullptr, 0, 0, d->resolution, 0, 0);
-  MeasureUser user{d, &desc};
+  DocxRunMeasure user;
+  InitRunMeasure(&user, d, run);
   int32_t p = 0;
   while (p < length) {
     // A word: up to and with a hyphen, or up to a space with the spaces after it.
@@ -211,7 +316,7 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
         // Longer than a line: cut at the last whole character that fits.
         double fitted = 0;
         const int32_t cut = DocxText_FitIndex(text, p, ink, room, MeasureSpan, &user, &fitted);
-        const int status = AddPiece(line, run, text + p, cut - p, fitted);
+        const int status = AddPiece(line, run, text + p, cut - p, fitted, link);
         if (status != VK_SUCCESS) return status;
         line->endsAtBreak = 1;
         p = cut;
@@ -226,28 +331,31 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
       }
     }
     if (run->vanish) full = 0;
-    const int status = AddPiece(line, run, text + p, end - p, full);
+    const int status = AddPiece(line, run, text + p, end - p, full, link);
     if (status != VK_SUCCESS) return status;
+    line->lastPiece->trailingWidth = full > inkWidth ? full - inkWidth : 0;
     line->endsAtBreak = IsBreakByte(text[end - 1]);
     p = end;
   }
   return VK_SUCCESS;
 }
 
-int AddRunText(void*, DocxDocument* d, DocxFlowContext*, DocxRunProps* run, const char* text, int32_t length,
+int AddRunText(void*, DocxDocument* d, DocxFlowContext* flow, DocxRunProps* run, const char* text, int32_t length,
                int32_t startOffset, int32_t) {
   if (!d || !run || !text || length <= 0 || startOffset >= length) return VK_SUCCESS;
   if (startOffset < 0) startOffset = 0;
   text += startOffset;
   length -= startOffset;
+  const char* link = flow && DocxText_LinkTarget(flow->hyperlinkKind, flow->hyperlinkTarget) ? flow->hyperlinkTarget
+                                                                                            : nullptr;
   if (run->caps) {
     char* copy = CapsCopy(text, length);
     if (!copy) return VK_ERR_NO_MEMORY;
-    const int status = LayOutWords(d, run, copy, length);
+    const int status = LayOutWords(d, run, copy, length, link);
     V_LocalFree(copy, VK_SRC);
     return status;
   }
-  return LayOutWords(d, run, text, length);
+  return LayOutWords(d, run, text, length, link);
 }
 
 int FlushPendingText(void*, DocxDocument* d, DocxFlowContext*) {
@@ -267,6 +375,7 @@ int AppendLine(void*, DocxDocument* d, int32_t, void*, DocxRunProps* run, int32_
     if (!NewLine(&layout, AvailableWidth(d, d->currentPara, true))) return VK_ERR_NO_MEMORY;
     if (run) RaiseHeight(d, layout.tail, run);
   }
+  layout.tail->manualBreak = 1;
   DocxTextLine* line = NewLine(&layout, AvailableWidth(d, d->currentPara, false));
   if (!line) return VK_ERR_NO_MEMORY;
   if (run) RaiseHeight(d, line, run);
@@ -283,6 +392,7 @@ int PageBreak(void*, DocxDocument* d) {
     RaiseHeight(d, layout.tail, d->currentRun);
   }
   layout.tail->pageBreakAfter = 1;
+  layout.tail->manualBreak = 1;
   DocxTextLine* line = NewLine(&layout, AvailableWidth(d, d->currentPara, false));
   if (!line) return VK_ERR_NO_MEMORY;
   RaiseHeight(d, line, d->currentRun);
@@ -314,6 +424,7 @@ double NextTabStop(void*, DocxDocument* d, DocxParaProps* para, int32_t* kind, i
   // The text after a tab may start the next line.
   line->endsAtBreak = 1;
   line->breakAfter = line->lastPiece;
+  line->firstJustified = line->lastPiece;
   return x;
 }
 int ApplyTab(void*, DocxDocument*, DocxFlowContext*) { return VK_SUCCESS; }
@@ -366,10 +477,8 @@ double StartX(const DocxDocument* d, const DocxParaProps* para, const DocxTextLi
     while (n > 0 && last->text[n - 1] == ' ') --n;
     if (n < last->length) {
       // Trailing spaces do not count for alignment: measure them off.
-      DrawFontDesc desc;
-      DocxDocument::MakeFontDesc(&desc, const_cast<DocxDocument*>(d), const_cast<DocxRunProps*>(&last->run), nullptr, 0,
-                                 0, d->resolution, 0, 0);
-      MeasureUser user{const_cast<DocxDocument*>(d), &desc};
+      DocxRunMeasure user;
+      InitRunMeasure(&user, const_cast<DocxDocument*>(d), const_cast<DocxRunProps*>(&last->run));
       visible = last->x + (n > 0 ? MeasureSpan(&user, last->text, n) : 0);
     }
   }
@@ -381,24 +490,181 @@ double StartX(const DocxDocument* d, const DocxParaProps* para, const DocxTextLi
   return x;
 }
 
+int FillRect(DocxDocument* d, uint32_t colour, double x, double y, double width, double height) {
+  if (!(width > 0) || !(height > 0)) return VK_SUCCESS;
+  vkdrw::Brush* brush = nullptr;
+  DrawObjs_MakeBrush(d->pageEngine, colour, 0, 0, &brush);
+  if (!brush) return VK_ERR_NO_MEMORY;
+  const int status = d->pageEngine->DrawRectangle(nullptr, brush, x, y, width, height);
+  d->pageEngine->DisposeObject(brush);
+  return status;
+}
+
+// The fill behind a run's text: its highlight, else its shading.
+bool RunFill(const DocxRunProps* run, uint32_t* colour) {
+  if (run->highlight != 0) {
+    *colour = DocxHighlightColor(static_cast<uint32_t>(run->highlight));
+    return true;
+  }
+  if (run->shadingSet && !run->shadingAuto) {
+    *colour = run->shadingFill | 0xFF000000u;
+    return true;
+  }
+  return false;
+}
+
+// w:bdr around a piece, the corners moved by the border's space.
+int DrawRunBorder(DocxDocument* d, const DocxRunBorder& border, double x, double y, double width, double height) {
+  DocxBorderSide side;
+  std::memset(&side, 0, sizeof side);
+  side.present = 1;
+  side.colour = border.colour;
+  side.style = border.style;
+  side.size = border.size;
+  side.space = border.space;
+  const double s = std::floor(static_cast<double>(border.space) * static_cast<int32_t>(d->resolution) / 72.0 + 0.5);
+  const double left = x + s, top = y + s, right = x + width + 2 * s, bottom = y + height + 2 * s;
+  int status = VK_SUCCESS;
+  if (width > 0) {
+    status = Docx_DrawBorderLine(d->pageEngine, &side, d, 0, left, top, right, top);
+    if (status == VK_SUCCESS) status = Docx_DrawBorderLine(d->pageEngine, &side, d, 2, left, bottom, right, bottom);
+  }
+  if (status == VK_SUCCESS && height > 0) {
+    status = Docx_DrawBorderLine(d->pageEngine, &side, d, 1, left, top, left, bottom);
+    if (status == VK_SUCCESS) status = Docx_DrawBorderLine(d->pageEngine, &side, d, 3, right, top, right, bottom);
+  }
+  return status;
+}
+
+int32_t TrailingSpaces(const DocxTextPiece* p) {
+  int32_t n = 0;
+  while (n < p->length && p->text[p->length - 1 - n] == ' ') ++n;
+  return n;
+}
+
+// Draws the stretches of one piece from x with the top of the tallest font
+// at baseline - ascent; spacing per character, small capitals per stretch.
+// metrics: those of m.desc (the document's cached ones when they match).
+int DrawStretches(DocxDocument* d, const DocxRunMeasure& m, const DocxTextPiece* p, double x, double baseline,
+                  uint32_t colour, const char* link, double linkHeight, const DrawTextMetrics& metrics) {
+  int status = VK_SUCCESS;
+  ForEachCapsStretch(&m, p->text, p->length, [&](const char* text, int32_t n, const DrawFontDesc* desc) {
+    DrawTextMetrics tm = metrics;
+    if (desc != &m.desc) {
+      std::memset(&tm, 0, sizeof tm);
+      DrawObjs_GetTextMetrics(d->measureEngine, desc, &tm);
+    }
+    const double y = baseline - (tm.ascent > 0 ? tm.ascent : desc->height * 0.8);
+    DrawTextSize size{};
+    DrawObjs_MeasureText(d->measureEngine, text, n, desc, &size);
+    // Trailing spaces are measured (option 4) so that a fill or a link box
+    // covers them.
+    const int32_t option = n > 0 && text[n - 1] == ' ' ? 4 : 0;
+    if (m.spacing != 0) {
+      status = DrawObjs_DrawTextCharSpaced(d->pageEngine, text, n, desc, option, colour, x, y, m.spacing / m.scale);
+      x += size.width + m.spacing / m.scale * CharacterCount(text, n);
+    } else if (link) {
+      status = DrawObjs_DrawText(d->pageEngine, text, n, desc, colour, option, x, y, size.width * 2 + desc->height,
+                                 linkHeight, 0, 0, link);
+      x += size.width;
+    } else {
+      status = DrawObjs_DrawText(d->pageEngine, text, n, desc, colour, option, x, y, 0, 0, 0, 0, nullptr);
+      x += size.width;
+    }
+    if (status == 1) status = VK_SUCCESS;
+    return status;
+  });
+  return status;
+}
+
+// One piece at x: fill, border, the text raised, lowered, scaled or spaced.
+int DrawPiece(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line, const DocxTextPiece* p, double x,
+              double width, double top, double baseline) {
+  DocxRunProps* run = const_cast<DocxRunProps*>(&p->run);
+  uint32_t fill = 0;
+  const bool filled = RunFill(run, &fill);
+  int status = VK_SUCCESS;
+  if (filled) status = FillRect(d, fill, x, top, width, line->lineHeight);
+  if (status == VK_SUCCESS && run->border.present)
+    status = DrawRunBorder(d, run->border, x, top, width, line->lineHeight);
+  if (status != VK_SUCCESS) return status;
+  DocxRunMeasure m;
+  InitRunMeasure(&m, d, run);
+  DrawTextMetrics full;
+  std::memset(&full, 0, sizeof full);
+  d->GetFontMetrics(run, 0, &full);
+  double shift = 0;  // positive lowers
+  DrawTextMetrics drawn = full;
+  if (run->vertAlign == 1 || run->vertAlign == 2) {
+    std::memset(&drawn, 0, sizeof drawn);
+    DrawObjs_GetTextMetrics(d->measureEngine, &m.desc, &drawn);
+  }
+  if (run->position != 0) {
+    shift = -(run->position * 0.5 / 72.0) * d->resolution;
+  } else if (run->vertAlign == 1 || run->vertAlign == 2) {
+    const DrawTextMetrics& reduced = drawn;
+    const double height = full.height > 0 ? full.height : m.desc.height * 1.5;
+    shift = run->vertAlign == 1 ? -static_cast<int32_t>(0.35 * height - reduced.typoDescent)
+                                : static_cast<int32_t>(0.35 * height);
+  }
+  uint32_t colour = run->colour | 0xFF000000u;
+  if (run->colourAuto) {
+    uint32_t background = 0;
+    bool known = filled;
+    if (filled) background = fill;
+    else if (para->shadingSet && !para->shadingAuto) background = para->shadingFill, known = true;
+    colour = known ? DocxText_AutoTextColour(background) : 0xFF000000u;
+  }
+  const char* link = p->link;
+  const double linkHeight = line->lineHeight * 2;
+  double drawX = x;
+  vkdrw::Matrix saved;
+  const bool scaled = m.scale != 1.0;
+  if (scaled) {
+    // Scaled about the piece's start: it starts where it would unscaled.
+    d->pageEngine->GetTransform(&saved);
+    d->pageEngine->Slot9(x, 0);
+    d->pageEngine->Slot10(m.scale, 1);
+    drawX = 0;
+  }
+  const double at = baseline + shift;
+  if (run->shadow) {
+    const double offset = static_cast<int32_t>(run->pixelSize / 25) + 1;
+    status = DrawStretches(d, m, p, drawX + offset / m.scale, at + offset, 0xFFC0C0C0u, nullptr, 0, drawn);
+  }
+  if (status == VK_SUCCESS) status = DrawStretches(d, m, p, drawX, at, colour, link, linkHeight, drawn);
+  if (scaled) d->pageEngine->SetTransform(&saved);
+  return status;
+}
+
 int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line, double top) {
   const double x0 = StartX(d, para, line);
   // Extra height of a proportional line rule goes below the text; exact and
   // at-least heights put their difference above it.
   const double extra = line->lineHeight - line->fontHeight;
   const double baseline = top + (para->lineRule != 0 && extra > 0 ? extra : 0) + line->ascent;
+  // Justified lines widen their spaces, all but those ending the line, to
+  // fill the line; not the paragraph's last line nor one ending at a w:br.
+  double perSpace = 0;
+  if (para->justification == kJustifyBoth && line->nextLine && !line->manualBreak && line->lastPiece) {
+    int32_t spaces = 0;
+    for (const DocxTextPiece* p = line->firstJustified ? line->firstJustified->next : line->pieces;
+         p && p != line->lastPiece; p = p->next)
+      spaces += TrailingSpaces(p);
+    const DocxTextPiece* last = line->lastPiece;
+    const double visible = last->x + last->width - (TrailingSpaces(last) > 0 ? last->trailingWidth : 0);
+    if (spaces > 0 && line->availWidth > visible) perSpace = (line->availWidth - visible) / spaces;
+  }
+  double added = 0;
+  bool widen = line->firstJustified == nullptr;
   for (const DocxTextPiece* p = line->pieces; p; p = p->next) {
-    if (p->run.vanish) continue;
-    DrawFontDesc desc;
-    DocxDocument::MakeFontDesc(&desc, d, const_cast<DocxRunProps*>(&p->run), nullptr, 0, 0, d->resolution, 0, 0);
-    DrawTextMetrics m;
-    std::memset(&m, 0, sizeof m);
-    d->GetFontMetrics(const_cast<DocxRunProps*>(&p->run), 0, &m);
-    const double ascent = m.ascent > 0 ? m.ascent : line->ascent;
-    const uint32_t colour = p->run.colourAuto ? 0xFF000000u : (p->run.colour | 0xFF000000u);
-    const int status = DrawObjs_DrawText(d->pageEngine, p->text, p->length, &desc, colour, 0, x0 + p->x,
-                                         baseline - ascent, 0, 0, 0, 0, nullptr);
-    if (status != 1 && status != VK_SUCCESS) return status;
+    const double grow = widen && p != line->lastPiece ? perSpace * TrailingSpaces(p) : 0;
+    if (!p->run.vanish) {
+      const int status = DrawPiece(d, para, line, p, x0 + p->x + added, p->width + grow, top, baseline);
+      if (status != VK_SUCCESS) return status;
+    }
+    added += grow;
+    if (p == line->firstJustified) widen = true;
   }
   return VK_SUCCESS;
 }
@@ -423,6 +689,17 @@ int OpenPageBefore(DocxDocument* d, DocxNode paragraph, int32_t lineNumber) {
 }  // namespace docx_text_detail
 
 const DocxBodyCalls* DocxText_Calls() { return &docx_text_detail::kTextCalls; }
+
+int32_t DocxText_LinkTarget(uint32_t kind, const char* target) {
+  if (kind == 0 || !target || std::strlen(target) < 9) return 0;
+  return strncasecmp(target, "http://", 7) == 0 || strncasecmp(target, "https://", 8) == 0 ? 1 : 0;
+}
+
+uint32_t DocxText_AutoTextColour(uint32_t background) {
+  double hue = 0, saturation = 0, luminance = 0;
+  DmlColor_RgbToHsl(background, &hue, &saturation, &luminance);
+  return luminance < 30 ? 0xFFFFFFFFu : 0xFF000000u;
+}
 
 int32_t DocxText_FitIndex(const char* text, int32_t start, int32_t end, double limit, DocxTextWidthFn width,
                           void* user, double* fitted) {
@@ -498,8 +775,7 @@ void DocxText_FreeLines(DocxParaLayout* layout) {
   for (DocxTextLine* line = layout->head; line;) {
     for (DocxTextPiece* p = line->pieces; p;) {
       DocxTextPiece* next = p->next;
-      V_LocalFree(p->text, VK_SRC);
-      V_LocalFree(p, VK_SRC);
+      docx_text_detail::FreePiece(p);
       p = next;
     }
     DocxTextLine* next = line->nextLine;
@@ -573,6 +849,7 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
   // paragraph precedes it there (the whole paragraph may then move).
   int32_t firstOnPage = pageHasLine ? 0 : 1;
   for (DocxTextLine* line = d->para.head; line; line = line->nextLine) {
+    ApplyShiftedExtents(line);
     line->lineHeight = SpacedHeight(d, para, line->fontHeight);
     if (d->rendering) {
       if (firstElement && page.firstLine > 1 && line->lineNumber < page.firstLine) continue;

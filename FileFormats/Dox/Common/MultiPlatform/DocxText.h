@@ -52,4 +52,11 @@ using DocxTextWidthFn = double (*)(void* user, const char* character, int32_t le
 int32_t DocxText_FitIndex(const char* text, int32_t start, int32_t end, double limit, DocxTextWidthFn width,
                           void* user, double* fitted);
 
+// 1 when a run's hyperlink target goes to the text drawing with its text:
+// http and https targets (any case) of at least 9 characters.
+int32_t DocxText_LinkTarget(uint32_t kind, const char* target);
+
+// Automatic text colour on a fill: white below 30 percent luminance, else black.
+uint32_t DocxText_AutoTextColour(uint32_t background);
+
 #endif

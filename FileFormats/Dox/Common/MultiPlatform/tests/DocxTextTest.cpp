@@ -16,6 +16,7 @@
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
 #include "DocxText.h"
+#include "DocxTool.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
 #include "vkkrn.h"
@@ -200,9 +201,9 @@ TEST(DocxTextSpacing, LargerOfTheTwoOrBothUnderTheCompatibilitySetting) {
 // Page count and blurred similarity of every page against LibreOffice's PDF.
 TEST(DocxTextPages, MatchLibreOfficePageByPage) {
   const std::string dir = docx_text_test::TextFixtureDir();
-  for (const char* name : {"text", "breaks", "widow37", "widow40"}) {
+  for (const char* name : {"text", "breaks", "runs", "widow37", "widow40"}) {
     const std::vector<std::string> pages = docx_text_test::ReadLines(dir + "/" + name + ".pages");
-    ASSERT_GE(pages.size(), 2u) << name;
+    ASSERT_GE(pages.size(), 1u) << name;
     const std::string path = dir + "/" + name + ".docx";
     DocxLoadContext* context = DocxLoadContext::New();
     ASSERT_NE(context, nullptr);
@@ -219,6 +220,11 @@ TEST(DocxTextPages, MatchLibreOfficePageByPage) {
       FilterLoadRecord load{};
       ASSERT_EQ(DocxRenderPage(file, &load, &bitmap, page, context, &settings), VK_SUCCESS) << name << page;
       docx_text_test::GreyPage ours = docx_text_test::GreyOf(bitmap);
+      if (const char* dump = std::getenv("DOCXTEXT_DUMP")) {
+        std::ofstream out(std::string(dump) + "/" + name + "-" + std::to_string(page) + ".pgm", std::ios::binary);
+        out << "P5\n" << ours.width << " " << ours.height << "\n255\n";
+        for (double v : ours.pixels) out.put(static_cast<char>(v < 0 ? 0 : v > 255 ? 255 : v));
+      }
       V_FreeBitmap(&bitmap);
       docx_text_test::GreyPage theirs =
           docx_text_test::ReadPgm(dir + "/" + name + "-" + std::to_string(page) + ".pgm");
@@ -231,6 +237,33 @@ TEST(DocxTextPages, MatchLibreOfficePageByPage) {
     V_RedirectedClose(file);
     DocxLoadContext::Release(context);
   }
+}
+
+TEST(DocxTextRuns, LinkTargetsAndAutomaticColours) {
+  const struct {
+    uint32_t kind;
+    const char* target;
+    int32_t linked;
+  } links[] = {
+      {1, "http://a.b", 1},     {1, "HTTPS://example.org", 1}, {1, "http://a", 0},  // 8 characters: too short
+      {1, "mailto:someone@example.net", 0}, {1, "ftp://example.com/x", 0},      {0, "http://example.com", 0},
+      {1, nullptr, 0},
+  };
+  for (const auto& c : links)
+    EXPECT_EQ(DocxText_LinkTarget(c.kind, c.target), c.linked) << (c.target ? c.target : "null");
+  const struct {
+    uint32_t fill, text;
+  } colours[] = {
+      {0xFF64381F, 0xFFFFFFFF},  // dark blue fill 1F3864: white text
+      {0xFF000000, 0xFFFFFFFF},
+      {0xFF4C4C4C, 0xFFFFFFFF},  // luminance 29.8
+      {0xFF4D4D4D, 0xFF000000},  // luminance 30.2
+      {0xFF00FFFF, 0xFF000000},  // yellow
+  };
+  for (const auto& c : colours) EXPECT_EQ(DocxText_AutoTextColour(c.fill), c.text) << std::hex << c.fill;
+  EXPECT_EQ(DocxHighlightColor(17), 0xFF00FFFFu);
+  EXPECT_EQ(DocxHighlightColor(6), 0xFF00FFFFu);
+  EXPECT_EQ(DocxHighlightColor(16), 0xFF000000u);
 }
 
 TEST(DocxTextTabs, NextStopTable) {
