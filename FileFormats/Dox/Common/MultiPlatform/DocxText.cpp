@@ -32,6 +32,17 @@ struct DocxTextPiece {
   DocxRunProps run;
 };
 
+// A tab on a line: where it began, its stop, and where the text after it
+// starts once aligned (x relative to the line start).
+struct DocxLineTab {
+  double start, stop, textStart;
+  int32_t kind;    // 0 left, 1 right, 2 centre, 3 decimal
+  int32_t leader;  // w:leader: 1 dot, 2 hyphen, 3 underscore, 4 heavy, 5 middle dot
+  DocxTextPiece* before;  // the last piece before the tab, or null
+};
+
+constexpr int32_t kDocxLineTabs = 63;
+
 struct DocxTextLine {
   DocxTextLine* nextLine;
   int32_t lineNumber;
@@ -45,6 +56,9 @@ struct DocxTextLine {
   int32_t manualBreak;     // a w:br ends the line: never justified
   double raised, lowered;  // extents of text moved by w:position
   DocxTextPiece* firstJustified;  // the last piece before the line's last tab
+  DocxLineTab* tabs;  // kDocxLineTabs records, made at the line's first tab
+  int32_t tabCount;    // at most kDocxLineTabs; later tabs still move the text
+  int32_t pendingTab;  // 1 + the index of a right, centre or decimal tab whose text is not aligned yet
   DocxTextPiece* pieces;
   DocxTextPiece* lastPiece;
   DocxTextPiece* breakAfter;  // last piece ending at a break; null: none
@@ -54,6 +68,9 @@ namespace docx_text_detail {
 
 constexpr int kCancelled = -100;
 constexpr int32_t kJustifyBoth = 5;
+
+void ResolveTab(DocxDocument* d, DocxTextLine* line);
+void DropPendingTab(DocxTextLine* line);
 constexpr int32_t kProbeBytes = 1024;
 // Bounds the memory of hostile input (an indent wider than the page puts
 // one character on each line).
@@ -303,6 +320,7 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
     const bool bounded = line->availWidth >= 0;
     if (bounded && line->usedWidth + inkWidth > line->availWidth && (line->pieces || inkWidth > line->availWidth)) {
       if (line->pieces) {
+        DropPendingTab(line);
         DocxTextLine* next = NewLine(&layout, AvailableWidth(d, para, false));
         if (!next) return VK_ERR_NO_MEMORY;
         // A word continued from the run before goes down with its start.
@@ -376,6 +394,7 @@ int AppendLine(void*, DocxDocument* d, int32_t, void*, DocxRunProps* run, int32_
     if (run) RaiseHeight(d, layout.tail, run);
   }
   layout.tail->manualBreak = 1;
+  ResolveTab(d, layout.tail);
   DocxTextLine* line = NewLine(&layout, AvailableWidth(d, d->currentPara, false));
   if (!line) return VK_ERR_NO_MEMORY;
   if (run) RaiseHeight(d, line, run);
@@ -393,6 +412,8 @@ int PageBreak(void*, DocxDocument* d) {
   }
   layout.tail->pageBreakAfter = 1;
   layout.tail->manualBreak = 1;
+  ResolveTab(d, layout.tail);
+  ResolveTab(d, layout.tail);
   DocxTextLine* line = NewLine(&layout, AvailableWidth(d, d->currentPara, false));
   if (!line) return VK_ERR_NO_MEMORY;
   RaiseHeight(d, line, d->currentRun);
@@ -401,6 +422,61 @@ int PageBreak(void*, DocxDocument* d) {
 }
 
 // A tab while lines are broken: the line continues at the next stop.
+// Width of the text after a decimal tab up to its first non-digit after a
+// digit; the whole width when there is none.
+double DecimalPartWidth(DocxDocument* d, DocxTextLine* line, const DocxLineTab& tab) {
+  bool digit = false;
+  for (DocxTextPiece* p = tab.before ? tab.before->next : line->pieces; p; p = p->next)
+    for (int32_t i = 0; i < p->length; ++i) {
+      const bool isDigit = p->text[i] >= '0' && p->text[i] <= '9';
+      if (isDigit) digit = true;
+      if (digit && !isDigit) {
+        DocxRunMeasure m;
+        InitRunMeasure(&m, d, &p->run);
+        return p->x - tab.start + (i > 0 ? MeasureSpan(&m, p->text, i) : 0);
+      }
+    }
+  return line->usedWidth - tab.start;
+}
+
+// Aligns the text after the line's pending tab at its stop.
+void ResolveTab(DocxDocument* d, DocxTextLine* line) {
+  if (line->pendingTab <= 0) return;
+  DocxLineTab& tab = line->tabs[line->pendingTab - 1];
+  line->pendingTab = 0;
+  const double width = line->usedWidth - tab.start;
+  const double decimal = tab.kind == 3 ? DecimalPartWidth(d, line, tab) : width;
+  const double shift = DocxText_TabAlignShift(tab.kind, tab.stop - tab.start, width, decimal);
+  for (DocxTextPiece* p = tab.before ? tab.before->next : line->pieces; p; p = p->next) p->x += shift;
+  line->usedWidth += shift;
+  tab.textStart = tab.start + shift;
+}
+
+// Text that no longer fits after a pending tab flows on from the tab's start.
+void DropPendingTab(DocxTextLine* line) {
+  if (line->pendingTab > 0) line->tabs[line->pendingTab - 1].textStart = line->tabs[line->pendingTab - 1].start;
+  line->pendingTab = 0;
+}
+
+int32_t TabKindOf(const DocxParaProps* para, double stop, int32_t isDefault) {
+  if (isDefault) return 0;
+  const int32_t count = para->tabCount < 0 ? 0 : para->tabCount > kDocxMaxTabStops ? kDocxMaxTabStops : para->tabCount;
+  for (int32_t i = 0; i < count; ++i) {
+    const DocxTabStop& tab = para->tabStops[i];
+    if (tab.fromListLevel || std::fabs(tab.position - stop) > 1e-9) continue;
+    switch (tab.kind) {
+      case 2: return 2;
+      case 3:
+      case 4: return 1;
+      case 5: return 3;
+      default: return 0;
+    }
+  }
+  return 0;  // the hanging or first-line indent as a stop
+}
+
+// A tab while lines are broken: the line continues at the next stop; text
+// after a right, centre or decimal stop is aligned once it is complete.
 double NextTabStop(void*, DocxDocument* d, DocxParaProps* para, int32_t* kind, int32_t* defaultUsed, double,
                    double x) {
   if (!d || !para) return x;
@@ -410,6 +486,7 @@ double NextTabStop(void*, DocxDocument* d, DocxParaProps* para, int32_t* kind, i
     RaiseHeight(d, layout.tail, d->currentRun);
   }
   DocxTextLine* line = layout.tail;
+  ResolveTab(d, line);
   double start = para->indentLeft;
   if (line->lineNumber == 1) {
     if (para->firstLineKind == 2) start -= para->indentHanging;
@@ -420,7 +497,26 @@ double NextTabStop(void*, DocxDocument* d, DocxParaProps* para, int32_t* kind, i
                                         &isDefault);
   if (kind) *kind = leader;
   if (defaultUsed) *defaultUsed = isDefault;
-  if (stop - start > line->usedWidth) line->usedWidth = stop - start;
+  const double at = stop - start;
+  const int32_t alignment = at > line->usedWidth ? TabKindOf(para, stop, isDefault) : 0;
+  if (!line->tabs)
+    line->tabs = static_cast<DocxLineTab*>(V_LocalAllocInit(kDocxLineTabs, sizeof(DocxLineTab), VK_SRC));
+  if (line->tabs && line->tabCount < kDocxLineTabs) {
+    DocxLineTab& tab = line->tabs[line->tabCount++];
+    tab.start = line->usedWidth;
+    tab.stop = at > line->usedWidth ? at : line->usedWidth;
+    tab.textStart = tab.stop;
+    tab.kind = alignment;
+    tab.leader = leader;
+    tab.before = line->lastPiece;
+    if (alignment != 0) {
+      tab.textStart = tab.start;
+      line->pendingTab = line->tabCount;
+    }
+  }
+  if (alignment == 0 || line->pendingTab == 0) {
+    if (at > line->usedWidth) line->usedWidth = at;
+  }
   // The text after a tab may start the next line.
   line->endsAtBreak = 1;
   line->breakAfter = line->lastPiece;
@@ -637,6 +733,41 @@ int DrawPiece(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* li
   return status;
 }
 
+// The leader of a tab from its start to the start of its text, in the font
+// of the text after it (else before it).
+int DrawTabLeader(DocxDocument* d, const DocxTextLine* line, const DocxLineTab& tab, double x0, double baseline) {
+  static const char* const kLeaders[] = {nullptr, ".", "-", "_", "_", "\xC2\xB7"};
+  if (tab.leader <= 0 || tab.leader > 5) return VK_SUCCESS;
+  const DocxTextPiece* piece = tab.before ? tab.before->next : line->pieces;
+  if (!piece) piece = tab.before;
+  if (!piece) return VK_SUCCESS;
+  DocxRunProps* run = const_cast<DocxRunProps*>(&piece->run);
+  DrawFontDesc desc;
+  const int32_t pixelSize = run->pixelSize;
+  DocxDocument::MakeFontDesc(&desc, d, run, nullptr, 0, 0, d->resolution, 0, 0);
+  run->pixelSize = pixelSize;
+  desc.underline = desc.strikeout = 0;
+  const char* character = kLeaders[tab.leader];
+  const int32_t length = static_cast<int32_t>(std::strlen(character));
+  DrawTextSize size{};
+  DrawObjs_MeasureText(d->measureEngine, character, length, &desc, &size);
+  const int32_t count = DocxText_LeaderCount(tab.textStart - tab.start, size.width);
+  if (count <= 0) return VK_SUCCESS;
+  char* text = static_cast<char*>(V_LocalAlloc(static_cast<size_t>(count) * length, 1, VK_SRC));
+  if (!text) return VK_ERR_NO_MEMORY;
+  for (int32_t i = 0; i < count; ++i) std::memcpy(text + static_cast<size_t>(i) * length, character, length);
+  DrawTextMetrics m;
+  std::memset(&m, 0, sizeof m);
+  d->GetFontMetrics(run, 0, &m);
+  // Ends at the text: the gap left over goes before the first character.
+  const double x = x0 + tab.textStart - count * size.width;
+  int status = DrawObjs_DrawText(d->pageEngine, text, count * length, &desc, 0xFF000000u, 0, x,
+                                 baseline - (m.ascent > 0 ? m.ascent : desc.height * 0.8), 0, 0, 0, 0, nullptr);
+  V_LocalFree(text, VK_SRC);
+  if (status == 1) status = VK_SUCCESS;
+  return status == VK_SUCCESS ? DocxCallStatusCallback(d->status) : status;
+}
+
 int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line, double top) {
   const double x0 = StartX(d, para, line);
   // Extra height of a proportional line rule goes below the text; exact and
@@ -654,6 +785,10 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
     const DocxTextPiece* last = line->lastPiece;
     const double visible = last->x + last->width - (TrailingSpaces(last) > 0 ? last->trailingWidth : 0);
     if (spaces > 0 && line->availWidth > visible) perSpace = (line->availWidth - visible) / spaces;
+  }
+  for (int32_t i = 0; i < line->tabCount; ++i) {
+    const int status = DrawTabLeader(d, line, line->tabs[i], x0, baseline);
+    if (status != VK_SUCCESS) return status;
   }
   double added = 0;
   bool widen = line->firstJustified == nullptr;
@@ -689,6 +824,24 @@ int OpenPageBefore(DocxDocument* d, DocxNode paragraph, int32_t lineNumber) {
 }  // namespace docx_text_detail
 
 const DocxBodyCalls* DocxText_Calls() { return &docx_text_detail::kTextCalls; }
+
+double DocxText_TabAlignShift(int32_t kind, double room, double width, double beforeDecimal) {
+  double shift = 0;
+  switch (kind) {
+    case 1: shift = room - width; break;
+    case 2: shift = room - width * 0.5; break;
+    case 3: shift = room - beforeDecimal; break;
+    default: break;
+  }
+  return shift > 0 ? shift : 0;
+}
+
+int32_t DocxText_LeaderCount(double gap, double characterWidth) {
+  // A leader character that measures nothing would never advance.
+  if (!(characterWidth > 0) || !(gap > 0)) return 0;
+  const double count = std::floor(gap / characterWidth);
+  return count > kDocxMaxLeaderCharacters ? kDocxMaxLeaderCharacters : static_cast<int32_t>(count);
+}
 
 int32_t DocxText_LinkTarget(uint32_t kind, const char* target) {
   if (kind == 0 || !target || std::strlen(target) < 9) return 0;
@@ -779,6 +932,7 @@ void DocxText_FreeLines(DocxParaLayout* layout) {
       p = next;
     }
     DocxTextLine* next = line->nextLine;
+    V_LocalFree(line->tabs, VK_SRC);
     V_LocalFree(line, VK_SRC);
     line = next;
   }
@@ -849,6 +1003,7 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
   // paragraph precedes it there (the whole paragraph may then move).
   int32_t firstOnPage = pageHasLine ? 0 : 1;
   for (DocxTextLine* line = d->para.head; line; line = line->nextLine) {
+    ResolveTab(d, line);
     ApplyShiftedExtents(line);
     line->lineHeight = SpacedHeight(d, para, line->fontHeight);
     if (d->rendering) {

@@ -52,6 +52,17 @@ using DocxTextWidthFn = double (*)(void* user, const char* character, int32_t le
 int32_t DocxText_FitIndex(const char* text, int32_t start, int32_t end, double limit, DocxTextWidthFn width,
                           void* user, double* fitted);
 
+// How far the text after a tab moves right from the tab's start: kind 1
+// right (its end at the stop), 2 centre (its middle), 3 decimal (the end of
+// the text before its decimal part); 0 for left tabs, never negative. room
+// is the distance from the tab's start to its stop.
+double DocxText_TabAlignShift(int32_t kind, double room, double width, double beforeDecimal);
+
+// Leader characters of characterWidth that fill a tab gap: none when the
+// character measures nothing; at most kDocxMaxLeaderCharacters.
+constexpr int32_t kDocxMaxLeaderCharacters = 4096;
+int32_t DocxText_LeaderCount(double gap, double characterWidth);
+
 // 1 when a run's hyperlink target goes to the text drawing with its text:
 // http and https targets (any case) of at least 9 characters.
 int32_t DocxText_LinkTarget(uint32_t kind, const char* target);

@@ -201,7 +201,7 @@ TEST(DocxTextSpacing, LargerOfTheTwoOrBothUnderTheCompatibilitySetting) {
 // Page count and blurred similarity of every page against LibreOffice's PDF.
 TEST(DocxTextPages, MatchLibreOfficePageByPage) {
   const std::string dir = docx_text_test::TextFixtureDir();
-  for (const char* name : {"text", "breaks", "runs", "widow37", "widow40"}) {
+  for (const char* name : {"text", "breaks", "runs", "tabs", "widow37", "widow40"}) {
     const std::vector<std::string> pages = docx_text_test::ReadLines(dir + "/" + name + ".pages");
     ASSERT_GE(pages.size(), 1u) << name;
     const std::string path = dir + "/" + name + ".docx";
@@ -295,6 +295,31 @@ TEST(DocxTextTabs, NextStopTable) {
     EXPECT_NEAR(DocxText_NextStop(&para, 96, 0, c.start, c.x, &leader, &isDefault), c.expected, 1e-9) << c.x;
     EXPECT_EQ(isDefault, c.isDefault) << c.x;
   }
+}
+
+TEST(DocxTextTabs, AlignmentAndLeaderTable) {
+  const struct {
+    int32_t kind;
+    double room, width, beforeDecimal, shift;
+  } aligned[] = {
+      {1, 100, 30, 30, 70},   // right: "12345" ends at the stop
+      {1, 100, 130, 130, 0},  // more than the gap holds starts at the tab's start
+      {2, 100, 40, 40, 80},   // centre: its middle at the stop
+      {2, 100, 300, 300, 0},
+      {3, 100, 50, 30, 70},   // decimal: "123" ends at the stop, ".45" follows
+      {3, 100, 50, 50, 50},   // no decimal part: right-aligned
+      {0, 100, 30, 30, 0},    // left
+  };
+  for (const auto& c : aligned)
+    EXPECT_DOUBLE_EQ(DocxText_TabAlignShift(c.kind, c.room, c.width, c.beforeDecimal), c.shift) << c.kind << " " << c.width;
+  const struct {
+    double gap, width;
+    int32_t count;
+  } leaders[] = {
+      {100, 7, 14}, {6, 7, 0}, {100, 0, 0},  // a leader that measures nothing never fills
+      {100, -1, 0}, {-5, 7, 0}, {1e9, 0.001, kDocxMaxLeaderCharacters},
+  };
+  for (const auto& c : leaders) EXPECT_EQ(DocxText_LeaderCount(c.gap, c.width), c.count) << c.gap << " " << c.width;
 }
 
 TEST(DocxTextWidows, BreakTable) {
