@@ -270,6 +270,7 @@ struct DocxParaLayout {
   int32_t columnContinuation;
   int32_t firstPageLine, lastPageLine;
   int32_t splitA, splitB;
+  double boxBottom;  // where the last drawn part of a paragraph border box ended
 };
 
 // Where the last page break fell.

@@ -11,6 +11,7 @@
 #include "DocxBodyCalls.h"
 #include "DocxConv.h"
 #include "DocxLayout.h"
+#include "DocxParagraphBorders.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
 #include "DocxTool.h"
@@ -804,6 +805,48 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
   return VK_SUCCESS;
 }
 
+double PointsPx(const DocxDocument* d, double points) { return points * d->resolution / 72.0; }
+// A border side's width in pixels (w:sz is eighths of a point).
+double SideWidth(const DocxDocument* d, const DocxBorderSide& side) {
+  return side.present && side.style > 1 ? side.size / 8.0 / 72.0 * d->resolution : 0;
+}
+bool HasSides(const DocxParaProps* para) {
+  return para->hasBorders &&
+         (para->borderTop.present || para->borderLeft.present || para->borderRight.present || para->borderBottom.present);
+}
+
+// Where a paragraph's border box and shading lie across: the text area
+// between the indents, the first line's hanging indent included.
+void BoxExtent(const DocxDocument* d, const DocxParaProps* para, double* left, double* right) {
+  const DocxSectionProps* section = d->currentSection;
+  const double origin = (section ? section->marginLeft : 0) + d->columnOffsetX;
+  *left = origin + para->indentLeft - (para->firstLineKind == 2 ? para->indentHanging : 0);
+  *right = origin + d->para.areaWidth - para->indentRight;
+}
+
+// The part of a paragraph's box on this page from top to bottom: sides,
+// the top unless the box continues from the paragraph before, the bottom
+// unless it goes on into the next.
+int DrawBoxPart(DocxDocument* d, const DocxParaProps* para, double top, double bottom, bool drawTop, bool drawBottom) {
+  double left, right;
+  BoxExtent(d, para, &left, &right);
+  const double leftX = left - (para->borderLeft.present ? PointsPx(d, para->borderLeft.space) : 0);
+  const double rightX = right + (para->borderRight.present ? PointsPx(d, para->borderRight.space) : 0);
+  vkdrw::Engine* engine = d->pageEngine;
+  int status = VK_SUCCESS;
+  const double topY = top + SideWidth(d, para->borderTop) * 0.5;
+  const double bottomY = bottom - SideWidth(d, para->borderBottom) * 0.5;
+  if (drawTop && para->borderTop.present)
+    status = Docx_DrawBorderLine(engine, &para->borderTop, d, 0, leftX, topY, rightX, topY);
+  if (status == VK_SUCCESS && para->borderLeft.present)
+    status = Docx_DrawBorderLine(engine, &para->borderLeft, d, 1, leftX, top, leftX, bottom);
+  if (status == VK_SUCCESS && para->borderRight.present)
+    status = Docx_DrawBorderLine(engine, &para->borderRight, d, 3, rightX, top, rightX, bottom);
+  if (status == VK_SUCCESS && drawBottom && para->borderBottom.present)
+    status = Docx_DrawBorderLine(engine, &para->borderBottom, d, 2, leftX, bottomY, rightX, bottomY);
+  return status;
+}
+
 // Ends the page before line number lineNumber of the paragraph being laid
 // out (1: before the paragraph) and opens the next at its top.
 int OpenPageBefore(DocxDocument* d, DocxNode paragraph, int32_t lineNumber) {
@@ -999,13 +1042,48 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
   const int32_t index = d->currentElementIndex;
   const bool firstElement = d->rendering && index == page.firstElement;
   const bool lastElement = d->rendering && index == page.lastElement;
-  // The paragraph's first line on the current page; 0 when an earlier
-  // paragraph precedes it there (the whole paragraph may then move).
-  int32_t firstOnPage = pageHasLine ? 0 : 1;
+  // A border box shared with the paragraphs before and after it keeps its
+  // top and bottom (with their spaces) at the box's ends only.
+  const bool boxed = HasSides(para);
+  const bool continues = boxed && DocxParagraphBorders_Share(d, node.previous_sibling().internal_object(), paragraph);
+  const bool goesOn = boxed && DocxParagraphBorders_Share(d, paragraph, node.next_sibling().internal_object());
+  const double topReserve =
+      boxed && para->borderTop.present && !continues ? PointsPx(d, para->borderTop.space) + SideWidth(d, para->borderTop) : 0;
+  const double bottomReserve = boxed && para->borderBottom.present && !goesOn
+                                   ? PointsPx(d, para->borderBottom.space) + SideWidth(d, para->borderBottom)
+                                   : 0;
+  // A box closes at a page end: its bottom needs room below the last line there.
+  const double closeReserve = boxed && para->borderBottom.present
+                                  ? PointsPx(d, para->borderBottom.space) + SideWidth(d, para->borderBottom)
+                                  : 0;
+  const bool startsHere = !(firstElement && page.firstLine > 1);
+  if (startsHere) d->y += topReserve;
   for (DocxTextLine* line = d->para.head; line; line = line->nextLine) {
     ResolveTab(d, line);
     ApplyShiftedExtents(line);
     line->lineHeight = SpacedHeight(d, para, line->fontHeight);
+  }
+  const bool shaded = para->shadingSet && !para->shadingAuto;
+  double boxTop = d->y - (startsHere ? topReserve : 0);
+  if (d->rendering && continues && startsHere && !firstElement) boxTop = d->para.boxBottom;
+  const bool endsHere = !(lastElement && page.lastLine > 0 && page.lastLine < d->para.lineCount);
+  if (d->rendering && shaded) {
+    double height = 0;
+    for (DocxTextLine* line = d->para.head; line; line = line->nextLine) {
+      if (firstElement && page.firstLine > 1 && line->lineNumber < page.firstLine) continue;
+      if (lastElement && page.lastLine > 0 && line->lineNumber > page.lastLine) break;
+      height += line->lineHeight;
+    }
+    double left, right;
+    BoxExtent(d, para, &left, &right);
+    const double below = endsHere ? bottomReserve : 0;
+    status = FillRect(d, para->shadingFill | 0xFF000000u, left, boxTop, right - left, d->y + height + below - boxTop);
+    if (status != VK_SUCCESS) return status;
+  }
+  // The paragraph's first line on the current page; 0 when an earlier
+  // paragraph precedes it there (the whole paragraph may then move).
+  int32_t firstOnPage = pageHasLine ? 0 : 1;
+  for (DocxTextLine* line = d->para.head; line; line = line->nextLine) {
     if (d->rendering) {
       if (firstElement && page.firstLine > 1 && line->lineNumber < page.firstLine) continue;
       if (lastElement && page.lastLine > 0 && line->lineNumber > page.lastLine) break;
@@ -1019,7 +1097,7 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
     const double extraBelow = para->lineRule == 0 && line->lineHeight > line->fontHeight
                                   ? line->lineHeight - line->fontHeight
                                   : 0;
-    if (d->paginating && pageHasLine && d->y + line->lineHeight - extraBelow > bottom + 0.5) {
+    if (d->paginating && pageHasLine && d->y + line->lineHeight - extraBelow + closeReserve > bottom + 0.5) {
       const int32_t breakAt =
           para->widowControl ? DocxText_WidowBreak(line->lineNumber, d->para.lineCount, firstOnPage) : line->lineNumber;
       status = OpenPageBefore(d, paragraph, breakAt);
@@ -1038,6 +1116,14 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
       firstOnPage = line->lineNumber + 1;
     }
   }
+  if (endsHere) d->y += bottomReserve;
+  if (d->rendering && boxed) {
+    // At the page's end the box closes; on the next page it opens again.
+    const bool closes = !goesOn || lastElement;
+    status = DrawBoxPart(d, para, boxTop, d->y, !continues || firstElement, closes);
+    if (status != VK_SUCCESS) return status;
+  }
+  d->para.boxBottom = d->y;
   d->y += after;
   d->spacingDebt = after;
   DocxConv_CopyBounded(d->para.previousStyleName, sizeof d->para.previousStyleName, para->styleId);

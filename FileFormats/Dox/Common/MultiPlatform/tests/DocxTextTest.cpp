@@ -15,6 +15,9 @@
 #include "DocxProps.h"
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
+#include "DocxOpenPackage.h"
+#include "DocxParagraphBorders.h"
+#include "DocxStyle.h"
 #include "DocxText.h"
 #include "DocxTool.h"
 #include "vkbitmap.h"
@@ -201,7 +204,7 @@ TEST(DocxTextSpacing, LargerOfTheTwoOrBothUnderTheCompatibilitySetting) {
 // Page count and blurred similarity of every page against LibreOffice's PDF.
 TEST(DocxTextPages, MatchLibreOfficePageByPage) {
   const std::string dir = docx_text_test::TextFixtureDir();
-  for (const char* name : {"text", "breaks", "runs", "tabs", "widow37", "widow40"}) {
+  for (const char* name : {"text", "breaks", "runs", "tabs", "borders", "widow37", "widow40"}) {
     const std::vector<std::string> pages = docx_text_test::ReadLines(dir + "/" + name + ".pages");
     ASSERT_GE(pages.size(), 1u) << name;
     const std::string path = dir + "/" + name + ".docx";
@@ -320,6 +323,41 @@ TEST(DocxTextTabs, AlignmentAndLeaderTable) {
       {100, -1, 0}, {-5, 7, 0}, {1e9, 0.001, kDocxMaxLeaderCharacters},
   };
   for (const auto& c : leaders) EXPECT_EQ(DocxText_LeaderCount(c.gap, c.width), c.count) << c.gap << " " << c.width;
+}
+
+// Three paragraphs with equal sides (their spaces differ) share one box;
+// the fourth, in another colour, stands alone, as does the shaded fifth.
+TEST(DocxTextBorders, EqualSidesShareOneBox) {
+  const std::string package = docx_text_test::TextFixtureDir() + "/borders.docx";
+  DocxLoadContext* context = DocxLoadContext::New();
+  DocxDocument* document = DocxDocument::New();
+  const VKRHANDLE file = DocxTest_OpenMainPart(document, context, package);
+  ASSERT_EQ(DocxStyle_LoadStyles(document), 1);
+  const pugi::xml_node body = pugi::xml_node(context->mainPart.root).child("w:body");
+  DocxParagraphBorderRecord* records = nullptr;
+  ASSERT_EQ(DocxParagraphBorders_Collect(document, body.first_child().internal_object(), 6, &records), VK_SUCCESS);
+  ASSERT_NE(records, nullptr);
+  const int32_t positions[] = {1, 2, 3, 0, 0, 0};
+  const int32_t bordered[] = {1, 1, 1, 1, 0, 0};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(records[i].boxPosition, positions[i]) << i;
+    EXPECT_EQ(records[i].hasBorders, bordered[i]) << i;
+  }
+  EXPECT_EQ(records[3].top.colour, 0xFF0000C0u);
+  V_LocalFree(records, VK_SRC);
+  const pugi::xml_node first = body.first_child();
+  EXPECT_EQ(DocxParagraphBorders_Share(document, first.internal_object(), first.next_sibling().internal_object()), 1);
+  EXPECT_EQ(DocxParagraphBorders_Share(document, first.next_sibling().next_sibling().internal_object(),
+                                       first.next_sibling().next_sibling().next_sibling().internal_object()),
+            0);
+  EXPECT_EQ(DocxParagraphBorders_Share(document, first.internal_object(), nullptr), 0);
+  // Nothing to collect, and no out record.
+  EXPECT_EQ(DocxParagraphBorders_Collect(document, first.internal_object(), 0, &records), VK_SUCCESS);
+  EXPECT_EQ(records, nullptr);
+  EXPECT_EQ(DocxParagraphBorders_Collect(document, first.internal_object(), 3, nullptr), VK_ERR_INVALID_PARAMETER);
+  DocxDocument::Delete(VK_SRC, document);
+  V_RedirectedClose(file);
+  DocxLoadContext::Release(context);
 }
 
 TEST(DocxTextWidows, BreakTable) {
