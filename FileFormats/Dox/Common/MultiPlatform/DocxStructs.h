@@ -271,6 +271,11 @@ struct DocxParaLayout {
   int32_t firstPageLine, lastPageLine;
   int32_t splitA, splitB;
   double boxBottom;  // where the last drawn part of a paragraph border box ended
+  // The open chain of keep-with-next paragraphs: its first paragraph, the y
+  // of that paragraph's first line and its page; keepStartNode null: none.
+  DocxNode keepStartNode;
+  int32_t keepStartElement, keepStartPage;
+  double keepStartY;
 };
 
 // Where the last page break fell.

@@ -13,6 +13,7 @@
 #include "DocxLayout.h"
 #include "DocxParagraphBorders.h"
 #include "DocxSection.h"
+#include "DocxStyle.h"
 #include "DocxStructs.h"
 #include "DocxTool.h"
 #include "DocxXml.h"
@@ -849,8 +850,7 @@ int DrawBoxPart(DocxDocument* d, const DocxParaProps* para, double top, double b
 
 // Ends the page before line number lineNumber of the paragraph being laid
 // out (1: before the paragraph) and opens the next at its top.
-int OpenPageBefore(DocxDocument* d, DocxNode paragraph, int32_t lineNumber) {
-  const int32_t index = d->currentElementIndex;
+int OpenPageBefore(DocxDocument* d, DocxNode paragraph, int32_t lineNumber, int32_t index) {
   DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
   record.lastElement = lineNumber > 1 ? index : index - 1;
   record.lastLine = lineNumber > 1 ? lineNumber - 1 : -1;
@@ -864,9 +864,43 @@ int OpenPageBefore(DocxDocument* d, DocxNode paragraph, int32_t lineNumber) {
   return DocxCallStatusCallback(d->status);
 }
 
+int OpenPageBefore(DocxDocument* d, DocxNode paragraph, int32_t lineNumber) {
+  return OpenPageBefore(d, paragraph, lineNumber, d->currentElementIndex);
+}
+
+bool OnValue(const pugi::xml_node& element) {
+  const pugi::xml_attribute value = element.attribute("w:val");
+  if (!value) return true;
+  const char* text = value.value();
+  return !(std::strcmp(text, "0") == 0 || std::strcmp(text, "false") == 0 || std::strcmp(text, "off") == 0);
+}
+
+constexpr int32_t kMaxStyleDepth = 32;
+
+// A paragraph's on/off property (w:keepNext, w:keepLines): direct, else
+// from its style and the styles that style is based on.
+bool ParagraphFlag(DocxDocument* d, const pugi::xml_node& paragraph, const char* name) {
+  const pugi::xml_node pPr = paragraph.child("w:pPr");
+  if (const pugi::xml_node direct = pPr.child(name)) return OnValue(direct);
+  const char* id = pPr.child("w:pStyle").attribute("w:val").value();
+  for (int32_t depth = 0; id[0] && depth < kMaxStyleDepth; ++depth) {
+    const DocxStyleEntry* style = DocxStyle_Find(d, id);
+    if (!style) break;
+    if (style->paraProps)
+      if (const pugi::xml_node found = pugi::xml_node(style->paraProps).child(name)) return OnValue(found);
+    id = style->basedOn;
+  }
+  return false;
+}
+
 }  // namespace docx_text_detail
 
 const DocxBodyCalls* DocxText_Calls() { return &docx_text_detail::kTextCalls; }
+
+int32_t DocxText_KeepChainMoves(int32_t chainOpen, int32_t chainPage, int32_t page, double chainY, double pageTop) {
+  // A chain that starts at the page's top already would move without end.
+  return chainOpen && chainPage == page && chainY > pageTop + 0.5 ? 1 : 0;
+}
 
 double DocxText_TabAlignShift(int32_t kind, double room, double width, double beforeDecimal) {
   double shift = 0;
@@ -1058,6 +1092,13 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
                                   : 0;
   const bool startsHere = !(firstElement && page.firstLine > 1);
   if (startsHere) d->y += topReserve;
+  // Keep-with-next chains and w:keepLines (pagination only).
+  const bool keepLines = d->paginating && !d->rendering && ParagraphFlag(d, node, "w:keepLines");
+  const bool chainOpen = d->paginating && !d->rendering && d->para.keepStartNode != nullptr;
+  const int32_t chainPage = d->para.keepStartPage;
+  const double chainY = d->para.keepStartY;
+  const double firstLineY = d->y;
+  const int32_t startPage = d->pageNumber;
   for (DocxTextLine* line = d->para.head; line; line = line->nextLine) {
     ResolveTab(d, line);
     ApplyShiftedExtents(line);
@@ -1098,10 +1139,17 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
                                   ? line->lineHeight - line->fontHeight
                                   : 0;
     if (d->paginating && pageHasLine && d->y + line->lineHeight - extraBelow + closeReserve > bottom + 0.5) {
-      const int32_t breakAt =
+      int32_t breakAt =
           para->widowControl ? DocxText_WidowBreak(line->lineNumber, d->para.lineCount, firstOnPage) : line->lineNumber;
-      status = OpenPageBefore(d, paragraph, breakAt);
+      // w:keepLines: a paragraph that started below other content moves whole.
+      if (keepLines && firstOnPage == 0) breakAt = 1;
+      const bool moveChain = breakAt == 1 && firstOnPage == 0 && DocxText_KeepChainMoves(chainOpen, chainPage, d->pageNumber,
+                                                                                      chainY, top);
+      status = moveChain ? OpenPageBefore(d, d->para.keepStartNode, 1, d->para.keepStartElement)
+                         : OpenPageBefore(d, paragraph, breakAt);
       if (status != VK_SUCCESS) return status;
+      // The chain's paragraphs go down whole with this one, as laid out.
+      if (moveChain) d->y += firstLineY - chainY;
       firstOnPage = breakAt;
       // Lines moved down with the break are placed again at the top.
       for (DocxTextLine* moved = d->para.head; moved && moved != line; moved = moved->nextLine)
@@ -1117,6 +1165,21 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
     }
   }
   if (endsHere) d->y += bottomReserve;
+  if (d->paginating && !d->rendering) {
+    // A keep-with-next paragraph laid out on one page opens a chain, or
+    // joins the open one that started on this page.
+    const bool keepNext = ParagraphFlag(d, node, "w:keepNext");
+    const bool onePage = d->pageNumber == startPage;
+    const bool joins = chainOpen && onePage && chainPage == d->pageNumber;
+    if (!keepNext) {
+      d->para.keepStartNode = nullptr;
+    } else if (!joins) {
+      d->para.keepStartNode = onePage ? paragraph : nullptr;
+      d->para.keepStartElement = index;
+      d->para.keepStartPage = d->pageNumber;
+      d->para.keepStartY = firstLineY;
+    }
+  }
   if (d->rendering && boxed) {
     // At the page's end the box closes; on the next page it opens again.
     const bool closes = !goesOn || lastElement;

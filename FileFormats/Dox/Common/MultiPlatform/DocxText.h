@@ -52,6 +52,11 @@ using DocxTextWidthFn = double (*)(void* user, const char* character, int32_t le
 int32_t DocxText_FitIndex(const char* text, int32_t start, int32_t end, double limit, DocxTextWidthFn width,
                           void* user, double* fitted);
 
+// 1 when a paragraph that moves whole to the next page takes the open
+// keep-with-next chain before it along: the chain started on this page
+// (at y chainY, its first line), below the page's top.
+int32_t DocxText_KeepChainMoves(int32_t chainOpen, int32_t chainPage, int32_t page, double chainY, double pageTop);
+
 // How far the text after a tab moves right from the tab's start: kind 1
 // right (its end at the stop), 2 centre (its middle), 3 decimal (the end of
 // the text before its decimal part); 0 for left tabs, never negative. room

@@ -204,7 +204,7 @@ TEST(DocxTextSpacing, LargerOfTheTwoOrBothUnderTheCompatibilitySetting) {
 // Page count and blurred similarity of every page against LibreOffice's PDF.
 TEST(DocxTextPages, MatchLibreOfficePageByPage) {
   const std::string dir = docx_text_test::TextFixtureDir();
-  for (const char* name : {"text", "breaks", "runs", "tabs", "borders", "widow37", "widow40"}) {
+  for (const char* name : {"text", "breaks", "runs", "tabs", "borders", "keeps", "widow37", "widow40"}) {
     const std::vector<std::string> pages = docx_text_test::ReadLines(dir + "/" + name + ".pages");
     ASSERT_GE(pages.size(), 1u) << name;
     const std::string path = dir + "/" + name + ".docx";
@@ -358,6 +358,21 @@ TEST(DocxTextBorders, EqualSidesShareOneBox) {
   DocxDocument::Delete(VK_SRC, document);
   V_RedirectedClose(file);
   DocxLoadContext::Release(context);
+}
+
+TEST(DocxTextKeeps, ChainMovesOnlyFromBelowItsPageTop) {
+  const struct {
+    int32_t open, chainPage, page;
+    double chainY;
+    int32_t moves;
+  } cases[] = {
+      {1, 3, 3, 400, 1},  // a heading near the end goes down with its paragraph
+      {1, 3, 3, 100, 0},  // the chain starts at the page's top: moving it gains nothing and never ends
+      {1, 2, 3, 400, 0},  // started on an earlier page
+      {0, 3, 3, 400, 0},  // no chain
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DocxText_KeepChainMoves(c.open, c.chainPage, c.page, c.chainY, 100), c.moves) << c.chainY;
 }
 
 TEST(DocxTextWidows, BreakTable) {
