@@ -276,6 +276,9 @@ struct DocxParaLayout {
   DocxNode keepStartNode;
   int32_t keepStartElement, keepStartPage;
   double keepStartY;
+  // Footnote room taken on page notePage by the lines placed there.
+  double pageNoteRoom;
+  int32_t notePage;
 };
 
 // Where the last page break fell.

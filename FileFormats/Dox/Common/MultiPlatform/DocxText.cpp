@@ -60,6 +60,7 @@ struct DocxTextLine {
   DocxTextPiece* firstJustified;  // the last piece before the line's last tab
   DocxLineTab* tabs;  // kDocxLineTabs records, made at the line's first tab
   int32_t tabCount;    // at most kDocxLineTabs; later tabs still move the text
+  double noteHeight;   // room the footnotes referenced on the line take at the page's bottom
   int32_t pendingTab;  // 1 + the index of a right, centre or decimal tab whose text is not aligned yet
   DocxTextPiece* pieces;
   DocxTextPiece* lastPiece;
@@ -544,7 +545,17 @@ const DocxBodyCalls kTextCalls = {nullptr,     AddRunText,     FlushPendingText,
                                   RunsOf,      DrawingNothing, ShapesNothing,    DrawingNothing};
 
 // Line height under w:spacing's line rule.
+double RuleHeight(const DocxDocument* d, const DocxParaProps* para, double height);
+
+// The height under the line rule, then on the section's document grid.
 double SpacedHeight(const DocxDocument* d, const DocxParaProps* para, double height) {
+  const DocxSectionProps* section = d->currentSection;
+  const double spaced = RuleHeight(d, para, height);
+  if (!section || d->inTableCell) return spaced;
+  return DocxText_SnapToGrid(spaced, section->gridType, section->gridLinePitch, para->lineRule, d->resolution);
+}
+
+double RuleHeight(const DocxDocument* d, const DocxParaProps* para, double height) {
   const double twip = d->resolution / 1440.0;
   switch (para->lineRule) {
     case 1: return para->line > 0 ? para->line * twip : height;
@@ -897,6 +908,31 @@ bool ParagraphFlag(DocxDocument* d, const pugi::xml_node& paragraph, const char*
 
 const DocxBodyCalls* DocxText_Calls() { return &docx_text_detail::kTextCalls; }
 
+double DocxText_SnapToGrid(double height, int32_t gridType, int32_t linePitch, int32_t lineRule, double resolution) {
+  if (gridType == 0 || lineRule == 1 || linePitch <= 0 || !(height > 0)) return height;
+  const double pitch = linePitch / 1440.0 * resolution;
+  const double steps = std::ceil(height / pitch - 1e-9);
+  // Bounded: a hostile height stays what it was rather than a grid of steps.
+  return steps > 0 && steps < 1e6 ? steps * pitch : height;
+}
+
+int32_t DocxText_LineFits(double y, double height, double noteRoom, double bottom) {
+  // Half a pixel absorbs the rounding of metrics.
+  return y + height + (noteRoom > 0 ? noteRoom : 0) > bottom + 0.5 ? 0 : 1;
+}
+
+int DocxText_AddFootnoteRoom(DocxDocument* d, double height) {
+  if (!d || !(height >= 0) || height > 1e7) return VK_ERR_INVALID_PARAMETER;
+  DocxParaLayout& layout = d->para;
+  if (!layout.tail) {
+    if (!docx_text_detail::NewLine(&layout, docx_text_detail::AvailableWidth(d, d->currentPara, true)))
+      return VK_ERR_NO_MEMORY;
+    docx_text_detail::RaiseHeight(d, layout.tail, d->currentRun);
+  }
+  layout.tail->noteHeight += height;
+  return VK_SUCCESS;
+}
+
 int32_t DocxText_KeepChainMoves(int32_t chainOpen, int32_t chainPage, int32_t page, double chainY, double pageTop) {
   // A chain that starts at the page's top already would move without end.
   return chainOpen && chainPage == page && chainY > pageTop + 0.5 ? 1 : 0;
@@ -1138,7 +1174,13 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
     const double extraBelow = para->lineRule == 0 && line->lineHeight > line->fontHeight
                                   ? line->lineHeight - line->fontHeight
                                   : 0;
-    if (d->paginating && pageHasLine && d->y + line->lineHeight - extraBelow + closeReserve > bottom + 0.5) {
+    if (d->para.notePage != d->pageNumber) {
+      d->para.notePage = d->pageNumber;
+      d->para.pageNoteRoom = 0;
+    }
+    if (d->paginating && pageHasLine &&
+        !DocxText_LineFits(d->y, line->lineHeight - extraBelow + closeReserve, d->para.pageNoteRoom + line->noteHeight,
+                           bottom)) {
       int32_t breakAt =
           para->widowControl ? DocxText_WidowBreak(line->lineNumber, d->para.lineCount, firstOnPage) : line->lineNumber;
       // w:keepLines: a paragraph that started below other content moves whole.
@@ -1156,6 +1198,7 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
         if (moved->lineNumber >= breakAt) d->y += moved->lineHeight;
     }
     d->y += line->lineHeight;
+    d->para.pageNoteRoom += line->noteHeight;
     pageHasLine = true;
     if (d->paginating && line->pageBreakAfter) {
       status = OpenPageBefore(d, paragraph, line->lineNumber + 1);

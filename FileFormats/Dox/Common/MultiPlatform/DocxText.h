@@ -52,6 +52,22 @@ using DocxTextWidthFn = double (*)(void* user, const char* character, int32_t le
 int32_t DocxText_FitIndex(const char* text, int32_t start, int32_t end, double limit, DocxTextWidthFn width,
                           void* user, double* fitted);
 
+// A line height on the section's document grid (w:docGrid w:type other
+// than the default, w:linePitch in twips): whole pitches, rounded up; exact
+// line rules (1) keep their height.
+double DocxText_SnapToGrid(double height, int32_t gridType, int32_t linePitch, int32_t lineRule, double resolution);
+
+// Footnote room: the reader of a footnote reference (while lines are
+// broken) adds the height its note takes at the page's bottom to the line
+// being filled; pagination keeps the room of the lines placed on a page free
+// below them, so a line whose note does not fit goes down with it. 1, -2 for
+// a null document or a negative or absurd height, -1 without memory.
+int DocxText_AddFootnoteRoom(DocxDocument* document, double height);
+
+// 1 when a line of height at y, with noteRoom kept free below it for the
+// page's footnotes, ends within bottom (half a pixel of tolerance).
+int32_t DocxText_LineFits(double y, double height, double noteRoom, double bottom);
+
 // 1 when a paragraph that moves whole to the next page takes the open
 // keep-with-next chain before it along: the chain started on this page
 // (at y chainY, its first line), below the page's top.

@@ -375,6 +375,39 @@ TEST(DocxTextKeeps, ChainMovesOnlyFromBelowItsPageTop) {
     EXPECT_EQ(DocxText_KeepChainMoves(c.open, c.chainPage, c.page, c.chainY, 100), c.moves) << c.chainY;
 }
 
+TEST(DocxTextGrid, LinesSnapToWholePitches) {
+  const struct {
+    double height;
+    int32_t type, pitch, rule;
+    double snapped;
+  } cases[] = {
+      {40, 1, 300, 0, 62.5},   // a 300-twip pitch is 31.25 pixels: two of them
+      {31.25, 1, 300, 0, 31.25},
+      {40, 1, 300, 2, 62.5},   // at least
+      {40, 1, 300, 1, 40},     // exact heights keep theirs
+      {40, 0, 300, 0, 40},     // no grid
+      {40, 2, 0, 0, 40},       // no pitch
+      {40, 3, -300, 0, 40},
+  };
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(DocxText_SnapToGrid(c.height, c.type, c.pitch, c.rule, 150), c.snapped) << c.height << " " << c.type;
+}
+
+TEST(DocxTextNotes, FootnoteRoomPushesTheLineThatReferencesIt) {
+  const struct {
+    double y, height, noteRoom, bottom;
+    int32_t fits;
+  } cases[] = {
+      {900, 25, 0, 950, 1},
+      {900, 25, 40, 950, 0},     // its note does not fit below it: the line moves
+      {900, 25, 25, 950, 1},     // exactly
+      {900, 25.4, 25, 950, 1},   // within half a pixel
+      {900, 25, -10, 950, 1},    // no negative room
+  };
+  for (const auto& c : cases) EXPECT_EQ(DocxText_LineFits(c.y, c.height, c.noteRoom, c.bottom), c.fits) << c.noteRoom;
+  EXPECT_EQ(DocxText_AddFootnoteRoom(nullptr, 10), VK_ERR_INVALID_PARAMETER);
+}
+
 TEST(DocxTextWidows, BreakTable) {
   const struct {
     int32_t lineNumber, lineCount, firstOnPage, expected;
