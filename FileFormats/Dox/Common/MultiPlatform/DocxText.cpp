@@ -1126,8 +1126,11 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
   const double closeReserve = boxed && para->borderBottom.present
                                   ? PointsPx(d, para->borderBottom.space) + SideWidth(d, para->borderBottom)
                                   : 0;
+  // A box continued from the page before opens again with its top.
+  const double reopenReserve =
+      boxed && para->borderTop.present ? PointsPx(d, para->borderTop.space) + SideWidth(d, para->borderTop) : 0;
   const bool startsHere = !(firstElement && page.firstLine > 1);
-  if (startsHere) d->y += topReserve;
+  d->y += startsHere ? topReserve : reopenReserve;
   // Keep-with-next chains and w:keepLines (pagination only).
   const bool keepLines = d->paginating && !d->rendering && ParagraphFlag(d, node, "w:keepLines");
   const bool chainOpen = d->paginating && !d->rendering && d->para.keepStartNode != nullptr;
@@ -1141,7 +1144,7 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
     line->lineHeight = SpacedHeight(d, para, line->fontHeight);
   }
   const bool shaded = para->shadingSet && !para->shadingAuto;
-  double boxTop = d->y - (startsHere ? topReserve : 0);
+  double boxTop = d->y - (startsHere ? topReserve : reopenReserve);
   if (d->rendering && continues && startsHere && !firstElement) boxTop = d->para.boxBottom;
   const bool endsHere = !(lastElement && page.lastLine > 0 && page.lastLine < d->para.lineCount);
   if (d->rendering && shaded) {
@@ -1192,6 +1195,7 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
       if (status != VK_SUCCESS) return status;
       // The chain's paragraphs go down whole with this one, as laid out.
       if (moveChain) d->y += firstLineY - chainY;
+      d->y += breakAt > 1 ? reopenReserve : topReserve;
       firstOnPage = breakAt;
       // Lines moved down with the break are placed again at the top.
       for (DocxTextLine* moved = d->para.head; moved && moved != line; moved = moved->nextLine)
@@ -1226,7 +1230,7 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
   if (d->rendering && boxed) {
     // At the page's end the box closes; on the next page it opens again.
     const bool closes = !goesOn || lastElement;
-    status = DrawBoxPart(d, para, boxTop, d->y, !continues || firstElement, closes);
+    status = DrawBoxPart(d, para, boxTop, d->y, !continues || firstElement || !startsHere, closes);
     if (status != VK_SUCCESS) return status;
   }
   d->para.boxBottom = d->y;

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "DocxStyle.h"
 #include "DocxText.h"
 #include "DocxTool.h"
+#include "../../Shared/tests/RecordingEngine.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
 #include "vkkrn.h"
@@ -164,9 +167,143 @@ std::vector<std::string> ReadLines(const std::string& path) {
   return lines;
 }
 
+// A word on a page: its text, left edge and top in pixels at 150 dpi.
+struct PageWord {
+  std::string text;
+  double x, y;
+  bool placed;  // x and y are the word's own (the first word of a drawn piece)
+  bool lineStart;
+};
+
+double AttributeOf(const std::string& line, const char* name) {
+  const size_t at = line.find(std::string(name) + "=\"");
+  return at == std::string::npos ? 0 : std::atof(line.c_str() + at + std::strlen(name) + 2);
+}
+
+// The words of one page of LibreOffice's PDF (pdftotext -bbox-layout).
+std::vector<PageWord> ReferenceWords(const std::string& pdf, int32_t page, const std::string& out) {
+  DocxTest_Run("pdftotext -bbox-layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + pdf + " " +
+               out);
+  std::vector<PageWord> words;
+  std::ifstream in(out);
+  const double scale = 150.0 / 72.0;
+  bool lineOpened = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("<line") != std::string::npos) lineOpened = true;
+    const size_t open = line.find("<word ");
+    if (open == std::string::npos) continue;
+    const size_t start = line.find('>', open) + 1, end = line.find("</word>", start);
+    if (end == std::string::npos) continue;
+    std::string text = line.substr(start, end - start);
+    for (const auto& entity : {std::make_pair("&amp;", "&"), std::make_pair("&lt;", "<"), std::make_pair("&gt;", ">"),
+                               std::make_pair("&quot;", "\""), std::make_pair("&apos;", "'")})
+      for (size_t at; (at = text.find(entity.first)) != std::string::npos;)
+        text.replace(at, std::strlen(entity.first), entity.second);
+    words.push_back({text, AttributeOf(line, "xMin") * scale, AttributeOf(line, "yMin") * scale, true, lineOpened});
+    lineOpened = false;
+  }
+  return words;
+}
+
+// The words our render draws, from the recording engine's text calls.
+std::vector<PageWord> DrawnWords(const std::vector<std::string>& calls) {
+  std::vector<PageWord> words;
+  for (const std::string& call : calls) {
+    if (call.compare(0, 6, "text '") != 0) continue;
+    const size_t end = call.rfind("' at ");
+    if (end == std::string::npos || end < 6) continue;
+    double x = 0, y = 0;
+    if (std::sscanf(call.c_str() + end + 5, "%lf,%lf", &x, &y) != 2) continue;
+    std::istringstream text(call.substr(6, end - 6));
+    bool first = call[6] != ' ';
+    for (std::string word; text >> word; first = false)
+      words.push_back({word, x, y, first, words.empty() || std::fabs(words.back().y - y) > 1});
+  }
+  return words;
+}
+
+double BagF1(const std::vector<PageWord>& ours, const std::vector<PageWord>& theirs) {
+  std::map<std::string, int> count;
+  for (const PageWord& w : theirs) ++count[w.text];
+  int common = 0;
+  for (const PageWord& w : ours)
+    if (count[w.text]-- > 0) ++common;
+  if (ours.empty() || theirs.empty()) return ours.empty() && theirs.empty() ? 1 : 0;
+  const double precision = static_cast<double>(common) / ours.size(), recall = static_cast<double>(common) / theirs.size();
+  return common ? 2 * precision * recall / (precision + recall) : 0;
+}
+
 }  // namespace docx_text_test
 
 using docx_text_test::FitCase;
+
+// Words drawn into a recording host engine against LibreOffice's PDF of the
+// same fixture: the words of every page, its first and last word, the first
+// word of each line, and the left edge and top of each word matched.
+TEST(DocxTextPages, WordsAndTheirBoxesMatchLibreOffice) {
+  const std::string dir = docx_text_test::TextFixtureDir();
+  for (const char* name : {"text", "breaks", "borders", "keeps"}) {
+    const std::string path = dir + "/" + name + ".docx";
+    DocxLoadContext* context = DocxLoadContext::New();
+    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+    ASSERT_NE(file, -1);
+    RenderSettings settings{};
+    settings.uStructSize = sizeof settings;
+    ASSERT_EQ(DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr), VK_SUCCESS) << name;
+    int32_t matched = 0, within = 0, lines = 0, sameFirst = 0;
+    for (int32_t page = 1; page <= context->pageCount; ++page) {
+      vkdrw::Engine* inner = nullptr;
+      ASSERT_EQ(V_Drw_Create(1, &inner), VK_SUCCESS);
+      RecordingEngine recording(inner);
+      FilterLoadRecord load{};
+      load.Engine = &recording;
+      BITMAPHANDLE bitmap;
+      std::memset(&bitmap, 0, sizeof bitmap);
+      ASSERT_EQ(DocxRenderPage(file, &load, &bitmap, page, context, &settings), VK_SUCCESS) << name << page;
+      V_Drw_Destroy(inner);
+      const std::vector<docx_text_test::PageWord> ours = docx_text_test::DrawnWords(recording.calls);
+      const std::vector<docx_text_test::PageWord> theirs = docx_text_test::ReferenceWords(
+          dir + "/" + name + ".pdf", page, dir + "/" + name + "-" + std::to_string(page) + ".html");
+      ASSERT_FALSE(ours.empty()) << name << page;
+      ASSERT_FALSE(theirs.empty()) << name << page;
+      EXPECT_GE(docx_text_test::BagF1(ours, theirs), 0.99) << name << " page " << page;
+      EXPECT_EQ(ours.front().text, theirs.front().text) << name << " page " << page;
+      EXPECT_EQ(ours.back().text, theirs.back().text) << name << " page " << page;
+      // Words matched in order; lines are runs of words on one top.
+      size_t j = 0;
+      for (size_t i = 0; i < ours.size() && j < theirs.size(); ++i) {
+        size_t k = j;
+        while (k < theirs.size() && k < j + 8 && theirs[k].text != ours[i].text) ++k;
+        if (k >= theirs.size() || theirs[k].text != ours[i].text) continue;
+        if (ours[i].placed) {
+          ++matched;
+          within += std::fabs(ours[i].x - theirs[k].x) <= 3 && std::fabs(ours[i].y - theirs[k].y) <= 3;
+        }
+        j = k + 1;
+      }
+      // Every reference line's first word starts one of our lines at its top.
+      for (const docx_text_test::PageWord& line : theirs) {
+        if (!line.lineStart) continue;
+        // A column after a tab is a line of its own to pdftotext: only the
+        // leftmost word at a top starts a line.
+        bool leftmost = true;
+        for (const docx_text_test::PageWord& w : theirs)
+          if (std::fabs(w.y - line.y) <= 1 && w.x < line.x - 1) leftmost = false;
+        if (!leftmost) continue;
+        ++lines;
+        for (const docx_text_test::PageWord& w : ours)
+          if (w.lineStart && w.text == line.text && std::fabs(w.y - line.y) <= 3) {
+            ++sameFirst;
+            break;
+          }
+      }
+    }
+    EXPECT_GE(sameFirst, lines * 97 / 100) << name << ": lines starting with the same word";
+    EXPECT_GE(within, matched * 97 / 100) << name << ": word boxes within 3 pixels of " << matched;
+    V_RedirectedClose(file);
+    DocxLoadContext::Release(context);
+  }
+}
 
 TEST(DocxTextFit, TakesWholeCharactersAndAtLeastOne) {
   const FitCase cases[] = {
@@ -223,11 +360,6 @@ TEST(DocxTextPages, MatchLibreOfficePageByPage) {
       FilterLoadRecord load{};
       ASSERT_EQ(DocxRenderPage(file, &load, &bitmap, page, context, &settings), VK_SUCCESS) << name << page;
       docx_text_test::GreyPage ours = docx_text_test::GreyOf(bitmap);
-      if (const char* dump = std::getenv("DOCXTEXT_DUMP")) {
-        std::ofstream out(std::string(dump) + "/" + name + "-" + std::to_string(page) + ".pgm", std::ios::binary);
-        out << "P5\n" << ours.width << " " << ours.height << "\n255\n";
-        for (double v : ours.pixels) out.put(static_cast<char>(v < 0 ? 0 : v > 255 ? 255 : v));
-      }
       V_FreeBitmap(&bitmap);
       docx_text_test::GreyPage theirs =
           docx_text_test::ReadPgm(dir + "/" + name + "-" + std::to_string(page) + ".pgm");
