@@ -57,14 +57,14 @@ int main() {
   if (!mkdtemp(pattern)) return 1;
   const std::string dir = pattern;
   const std::string path = dir + "/text.docx";
-  // Like pages: eight paragraphs of 60 words each, fifty times.
+  // Like pages: about eight paragraphs of 60 words each, fifty times.
   const std::string make =
       "/usr/bin/python3 -c \"import docx, random\n"
       "from docx.shared import Pt\n"
       "d = docx.Document(); s = d.styles['Normal']; s.font.name = 'Liberation Serif'; s.font.size = Pt(12)\n"
       "w = 'the quick brown fox jumps over a lazy dog while seven wizards box and judge liquor jars'.split()\n"
       "r = random.Random(3)\n"
-      "for i in range(" + std::to_string(kPages * 7) + "): d.add_paragraph(' '.join(r.choice(w) for _ in range(60)))\n"
+      "for i in range(" + std::to_string(kPages * 8 + 20) + "): d.add_paragraph(' '.join(r.choice(w) for _ in range(60)))\n"
       "d.save('" + path + "')\"";
   if (Run(make) != 0) {
     std::fprintf(stderr, "python3-docx cannot write the package\n");

@@ -600,6 +600,62 @@ TEST(DocxTextBadInput, HostileParagraphsRenderAndCancelCleanly) {
   }
 }
 
+namespace docx_text_test {
+int CountCalls(int32_t, void* user) {
+  ++*static_cast<int*>(user);
+  return 1;
+}
+}  // namespace docx_text_test
+
+// A render starts at its page: the last page of fifty like pages asks the
+// status callback about as often as the first; at 300 dpi the host engine
+// receives the same drawing under a transform of two.
+TEST(DocxTextPages, LastPageCostsAsMuchAsTheFirstAndDpiOnlyScales) {
+  const std::string path = docx_text_test::TextFixtureDir() + "/pages50.docx";
+  RenderSettings settings{};
+  settings.uStructSize = sizeof settings;
+  DocxLoadContext* context = DocxLoadContext::New();
+  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+  ASSERT_NE(file, -1);
+  ASSERT_EQ(DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr), VK_SUCCESS);
+  ASSERT_GE(context->pageCount, 45);
+  int asked[2] = {0, 0};
+  const int32_t pages[2] = {1, context->pageCount};
+  for (int i = 0; i < 2; ++i) {
+    StatusCallbackRecord status{0, docx_text_test::CountCalls, &asked[i]};
+    FilterLoadRecord load{};
+    load.Status = &status;
+    BITMAPHANDLE bitmap;
+    std::memset(&bitmap, 0, sizeof bitmap);
+    ASSERT_EQ(DocxRenderPage(file, &load, &bitmap, pages[i], context, &settings), VK_SUCCESS) << pages[i];
+    V_FreeBitmap(&bitmap);
+  }
+  EXPECT_GT(asked[0], 0);
+  EXPECT_LE(std::abs(asked[1] - asked[0]), asked[0] / 10 + 1) << asked[0] << " " << asked[1];
+  std::vector<std::string> drawn[2];
+  for (int i = 0; i < 2; ++i) {
+    vkdrw::Engine* inner = nullptr;
+    ASSERT_EQ(V_Drw_Create(1, &inner), VK_SUCCESS);
+    RecordingEngine recording(inner);
+    FilterLoadRecord load{};
+    load.Engine = &recording;
+    RenderSettings scaled = settings;
+    scaled.XResolution = scaled.YResolution = i == 0 ? 150 : 300;
+    BITMAPHANDLE bitmap;
+    std::memset(&bitmap, 0, sizeof bitmap);
+    ASSERT_EQ(DocxRenderPage(file, &load, &bitmap, 2, context, &scaled), VK_SUCCESS);
+    VK_MATRIX transform{};
+    ASSERT_EQ(recording.GetTransform(&transform), VK_SUCCESS);
+    EXPECT_DOUBLE_EQ(transform.m11, i == 0 ? 1.0 : 2.0);
+    drawn[i] = recording.With("text ");
+    V_Drw_Destroy(inner);
+  }
+  EXPECT_FALSE(drawn[0].empty());
+  EXPECT_EQ(drawn[0], drawn[1]);
+  V_RedirectedClose(file);
+  DocxLoadContext::Release(context);
+}
+
 // Eight threads render every page of one loaded fixture at once: the same
 // pixels as one thread (run under ThreadSanitizer too).
 TEST(DocxTextPages, EightThreadsRenderTheSamePages) {
