@@ -334,6 +334,8 @@ int EndParagraph(ParagraphState& s) {
     DocxParser_ExportParagraphFormat(s.local, &record);
     if ((status = builder->SetParagraphProps(&record)) != VK_SUCCESS) return status;
     if ((status = builder->EndParagraph()) != VK_SUCCESS) return status;
+    for (; document->reader.builderPageBreaks > 0; --document->reader.builderPageBreaks)
+      if ((status = builder->AddPageBreak()) != VK_SUCCESS) return status;
   }
   document->backgroundColour = s.background;
   return DocxCallStatusCallback(document->status);

@@ -393,6 +393,7 @@ struct DocxReaderState {
   int32_t numberingFromStyle;
   int32_t listLabelPending;
   int32_t tableRow;  // the current row of the table laid out, -1 none
+  int32_t builderPageBreaks;  // w:br page breaks of the paragraph, for the builder after it
   int32_t tableEntry;
   double dropCapSpacing;
   DocxKeepNextChain keepNext;
