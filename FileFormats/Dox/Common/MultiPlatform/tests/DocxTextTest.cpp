@@ -233,6 +233,21 @@ double BagF1(const std::vector<PageWord>& ours, const std::vector<PageWord>& the
   return common ? 2 * precision * recall / (precision + recall) : 0;
 }
 
+// A loaded context over the fixture at path (null when the load fails); its
+// open file in *file for the renders, the caller's to close.
+DocxLoadContext* LoadTextFixture(const std::string& path, RenderSettings* settings, VKRHANDLE* file) {
+  std::memset(settings, 0, sizeof *settings);
+  settings->uStructSize = sizeof *settings;
+  DocxLoadContext* context = DocxLoadContext::New();
+  *file = V_RedirectedOpenA(path.c_str(), 0, 256);
+  if (!context || *file == -1 || DocxDocument_Load(*file, context, settings, nullptr, nullptr, nullptr) != VK_SUCCESS) {
+    if (*file != -1) V_RedirectedClose(*file);
+    DocxLoadContext::Release(context);
+    return nullptr;
+  }
+  return context;
+}
+
 }  // namespace docx_text_test
 
 using docx_text_test::FitCase;
@@ -243,13 +258,10 @@ using docx_text_test::FitCase;
 TEST(DocxTextPages, WordsAndTheirBoxesMatchLibreOffice) {
   const std::string dir = docx_text_test::TextFixtureDir();
   for (const char* name : {"text", "breaks", "borders", "keeps"}) {
-    const std::string path = dir + "/" + name + ".docx";
-    DocxLoadContext* context = DocxLoadContext::New();
-    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
-    ASSERT_NE(file, -1);
-    RenderSettings settings{};
-    settings.uStructSize = sizeof settings;
-    ASSERT_EQ(DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr), VK_SUCCESS) << name;
+    RenderSettings settings;
+    VKRHANDLE file = -1;
+    DocxLoadContext* context = docx_text_test::LoadTextFixture(dir + "/" + name + ".docx", &settings, &file);
+    ASSERT_NE(context, nullptr) << name;
     int32_t matched = 0, within = 0, lines = 0, sameFirst = 0;
     for (int32_t page = 1; page <= context->pageCount; ++page) {
       vkdrw::Engine* inner = nullptr;
@@ -611,13 +623,11 @@ int CountCalls(int32_t, void* user) {
 // status callback about as often as the first; at 300 dpi the host engine
 // receives the same drawing under a transform of two.
 TEST(DocxTextPages, LastPageCostsAsMuchAsTheFirstAndDpiOnlyScales) {
-  const std::string path = docx_text_test::TextFixtureDir() + "/pages50.docx";
-  RenderSettings settings{};
-  settings.uStructSize = sizeof settings;
-  DocxLoadContext* context = DocxLoadContext::New();
-  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
-  ASSERT_NE(file, -1);
-  ASSERT_EQ(DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr), VK_SUCCESS);
+  RenderSettings settings;
+  VKRHANDLE file = -1;
+  DocxLoadContext* context =
+      docx_text_test::LoadTextFixture(docx_text_test::TextFixtureDir() + "/pages50.docx", &settings, &file);
+  ASSERT_NE(context, nullptr);
   ASSERT_GE(context->pageCount, 45);
   int asked[2] = {0, 0};
   const int32_t pages[2] = {1, context->pageCount};
