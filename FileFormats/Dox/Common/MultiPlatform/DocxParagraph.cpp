@@ -16,6 +16,7 @@
 #include "DocxSection.h"
 #include "DocxSettings.h"
 #include "DocxStructs.h"
+#include "DocxXml.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
 
@@ -161,6 +162,32 @@ int ReadInlineContainer(ParagraphState& s, const pugi::xml_node& container, cons
   return result;
 }
 
+// The runs of a w:hyperlink carry its external target (r:id) in the flow
+// while they are read; the flow's earlier target comes back after them.
+int ReadHyperlink(ParagraphState& s, const pugi::xml_node& link, const DocxRunProps* start) {
+  DocxDocument* document = s.document;
+  DocxFlowContext* flow = s.flow;
+  char path[kDocxPathCapacity];
+  path[0] = 0;
+  const char* id = link.attribute("r:id").value();
+  char* target = nullptr;
+  if (id[0] && document->mainPart && Docx_ResolveRelationship(document, document->mainPart, id, path, sizeof path) == 1) {
+    const size_t size = std::strlen(path) + 1;
+    target = static_cast<char*>(V_LocalAlloc(size, 1, VK_SRC));
+    if (!target) return VK_ERR_NO_MEMORY;
+    std::memcpy(target, path, size);
+  }
+  const uint32_t savedKind = flow->hyperlinkKind;
+  char* savedTarget = flow->hyperlinkTarget;
+  flow->hyperlinkKind = target ? 1 : 0;
+  flow->hyperlinkTarget = target;
+  const int status = ReadInlineContainer(s, link, start);
+  flow->hyperlinkKind = savedKind;
+  flow->hyperlinkTarget = savedTarget;
+  V_LocalFree(target, VK_SRC);
+  return status;
+}
+
 int ReadChild(ParagraphState& s, const pugi::xml_node& child) {
   DocxDocument* document = s.document;
   const char* name = child.name();
@@ -210,6 +237,7 @@ int ReadChild(ParagraphState& s, const pugi::xml_node& child) {
       document->blockTagMode = blockMode;
       return status;
     }
+    if (link && s.flow) return ReadHyperlink(s, child, start);
     return ReadInlineContainer(s, child, start);
   }
   if (std::strcmp(name, "w:ins") == 0) {
@@ -314,6 +342,8 @@ int EndParagraph(ParagraphState& s) {
     DocxParser_ExportParagraphFormat(s.local, &record);
     if ((status = builder->SetParagraphProps(&record)) != VK_SUCCESS) return status;
     if ((status = builder->EndParagraph()) != VK_SUCCESS) return status;
+    for (; document->reader.builderPageBreaks > 0; --document->reader.builderPageBreaks)
+      if ((status = builder->AddPageBreak()) != VK_SUCCESS) return status;
   }
   document->backgroundColour = s.background;
   return DocxCallStatusCallback(document->status);

@@ -4,6 +4,7 @@
 
 #include "DocxBody.h"
 #include "DocxLayout.h"
+#include "DocxParagraphBorders.h"
 #include "DocxRead.h"
 #include "DocxStructs.h"
 #include "DocxStyle.h"
@@ -16,17 +17,28 @@ namespace docx_paragraph_borders_detail {
 
 constexpr int32_t kDoubleBorder = 4;
 
-// The direct w:pBdr of a paragraph, else its style's; false when neither.
+// The borders of a paragraph: the first of its w:pPr children that settles
+// them, a w:pBdr or a w:pStyle whose style has one; false when none does.
 bool BordersOf(DocxDocument* document, const pugi::xml_node& paragraph, DocxBorderSet* out) {
   std::memset(out, 0, sizeof *out);
-  const pugi::xml_node pPr = paragraph.child("w:pPr");
-  pugi::xml_node group = pPr.child("w:pBdr");
-  if (!group) {
-    const DocxStyleEntry* style = DocxStyle_Find(document, pPr.child("w:pStyle").attribute("w:val").value());
-    if (style && style->paraProps) group = pugi::xml_node(style->paraProps).child("w:pBdr");
+  for (pugi::xml_node child = paragraph.child("w:pPr").first_child(); child; child = child.next_sibling()) {
+    pugi::xml_node group;
+    if (std::strcmp(child.name(), "w:pBdr") == 0) {
+      group = child;
+    } else if (std::strcmp(child.name(), "w:pStyle") == 0) {
+      const DocxStyleEntry* style = DocxStyle_Find(document, child.attribute("w:val").value());
+      if (style && style->paraProps) group = pugi::xml_node(style->paraProps).child("w:pBdr");
+    }
+    if (!group) continue;
+    DocxParser_ParseBorders(document, group.internal_object(), out->sides);
+    return true;
   }
-  if (!group) return false;
-  DocxParser_ParseBorders(document, group.internal_object(), out->sides);
+  return false;
+}
+
+bool SidesEqual(const DocxBorderSide* a, const DocxBorderSide* b) {
+  for (int side = 0; side < 4; ++side)
+    if (!DocxBorder_Equal(&a[side], &b[side])) return false;
   return true;
 }
 
@@ -96,4 +108,51 @@ int Docx_DrawBorderLine(vkdrw::Engine* engine, const DocxBorderSide* border, Doc
   }
   const int answer = DocxCallStatusCallback(document->status);
   return status == VK_SUCCESS ? answer : status;
+}
+
+void DocxParagraphBorders_MergeWithPrevious(DocxParagraphBorderRecord* records, int32_t index) {
+  if (!records || index <= 0) return;
+  DocxParagraphBorderRecord& previous = records[index - 1];
+  DocxParagraphBorderRecord& current = records[index];
+  const DocxBorderSide a[] = {previous.top, previous.left, previous.right, previous.bottom};
+  const DocxBorderSide b[] = {current.top, current.left, current.right, current.bottom};
+  if (!docx_paragraph_borders_detail::SidesEqual(a, b)) return;
+  previous.boxPosition = previous.boxPosition == 0 ? 1 : 2;
+  current.boxPosition = 3;
+}
+
+int DocxParagraphBorders_Collect(DocxDocument* document, pugi::xml_node_struct* first, int32_t count,
+                                 DocxParagraphBorderRecord** out) {
+  using namespace docx_paragraph_borders_detail;
+  if (!out) return VK_ERR_INVALID_PARAMETER;
+  *out = nullptr;
+  if (!document || count <= 0) return VK_SUCCESS;
+  auto* records =
+      static_cast<DocxParagraphBorderRecord*>(V_LocalAllocInit(count, sizeof(DocxParagraphBorderRecord), VK_SRC));
+  if (!records) return VK_ERR_NO_MEMORY;
+  int32_t i = 0;
+  for (pugi::xml_node node(first); node && i < count; node = node.next_sibling(), ++i) {
+    if (std::strcmp(node.name(), "w:p") != 0) continue;
+    DocxBorderSet set;
+    if (!BordersOf(document, node, &set)) continue;
+    DocxParagraphBorderRecord& record = records[i];
+    record.top = set.sides[0];
+    record.left = set.sides[1];
+    record.right = set.sides[2];
+    record.bottom = set.sides[3];
+    record.hasBorders = 1;
+    if (i > 0 && records[i - 1].hasBorders) DocxParagraphBorders_MergeWithPrevious(records, i);
+  }
+  *out = records;
+  return VK_SUCCESS;
+}
+
+int32_t DocxParagraphBorders_Share(DocxDocument* document, pugi::xml_node_struct* a, pugi::xml_node_struct* b) {
+  using namespace docx_paragraph_borders_detail;
+  if (!document || !a || !b) return 0;
+  const pugi::xml_node first(a), second(b);
+  if (std::strcmp(first.name(), "w:p") != 0 || std::strcmp(second.name(), "w:p") != 0) return 0;
+  DocxBorderSet one, two;
+  if (!BordersOf(document, first, &one) || !BordersOf(document, second, &two)) return 0;
+  return SidesEqual(one.sides, two.sides) ? 1 : 0;
 }

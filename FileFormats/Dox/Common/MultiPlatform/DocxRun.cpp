@@ -342,6 +342,8 @@ int DocxParser_Break(DocxDocument* document, int32_t kind, int32_t clear, DocxRu
     }
   }
   if (kind == 1) {
+    // The builder gets the break after the paragraph; pages that overflow give it none.
+    if (document->builder && document->reader.builderPageBreaks < INT32_MAX) ++document->reader.builderPageBreaks;
     if (document->paginating) {
       if (document->immediatePage) {
         int status = calls->CollectPageDrawings(calls->user, document, document->currentElementIndex, -1);

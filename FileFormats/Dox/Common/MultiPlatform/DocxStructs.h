@@ -271,6 +271,15 @@ struct DocxParaLayout {
   int32_t columnContinuation;
   int32_t firstPageLine, lastPageLine;
   int32_t splitA, splitB;
+  double boxBottom;  // where the last drawn part of a paragraph border box ended
+  // The open chain of keep-with-next paragraphs: its first paragraph, the y
+  // of that paragraph's first line and its page; keepStartNode null: none.
+  DocxNode keepStartNode;
+  int32_t keepStartElement, keepStartPage;
+  double keepStartY;
+  // Footnote room taken on page notePage by the lines placed there.
+  double pageNoteRoom;
+  int32_t notePage;
 };
 
 // Where the last page break fell.
@@ -391,6 +400,7 @@ struct DocxReaderState {
   int32_t numberingFromStyle;
   int32_t listLabelPending;
   int32_t tableRow;  // the current row of the table laid out, -1 none
+  int32_t builderPageBreaks;  // w:br page breaks of the paragraph, for the builder after it
   int32_t tableEntry;
   double dropCapSpacing;
   DocxKeepNextChain keepNext;

@@ -5,14 +5,20 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 
 #include "DocxBody.h"
 #include "DocxBodyCalls.h"
 #include "DocxConv.h"
 #include "DocxLayout.h"
+#include "DocxParagraphBorders.h"
 #include "DocxSection.h"
+#include "DocxStyle.h"
 #include "DocxStructs.h"
 #include "DocxTool.h"
+#include "DocxXml.h"
+#include "DmlShape.h"
+#include "DrawObjects.h"
 #include "DrawText.h"
 #include "vkstatus.h"
 
@@ -23,8 +29,21 @@ struct DocxTextPiece {
   int32_t length;
   double x;
   double width;
+  double trailingWidth;  // of the spaces that end the piece
+  char* link;  // the hyperlink target handed to the text drawing, or null
   DocxRunProps run;
 };
+
+// A tab on a line: where it began, its stop, and where the text after it
+// starts once aligned (x relative to the line start).
+struct DocxLineTab {
+  double start, stop, textStart;
+  int32_t kind;    // 0 left, 1 right, 2 centre, 3 decimal
+  int32_t leader;  // w:leader: 1 dot, 2 hyphen, 3 underscore, 4 heavy, 5 middle dot
+  DocxTextPiece* before;  // the last piece before the tab, or null
+};
+
+constexpr int32_t kDocxLineTabs = 63;
 
 struct DocxTextLine {
   DocxTextLine* nextLine;
@@ -36,6 +55,13 @@ struct DocxTextLine {
   double fontHeight;
   int32_t endsAtBreak;  // the last piece ends in a space or hyphen
   int32_t pageBreakAfter;  // a w:br w:type="page" ends the line
+  int32_t manualBreak;     // a w:br ends the line: never justified
+  double raised, lowered;  // extents of text moved by w:position
+  DocxTextPiece* firstJustified;  // the last piece before the line's last tab
+  DocxLineTab* tabs;  // kDocxLineTabs records, made at the line's first tab
+  int32_t tabCount;    // at most kDocxLineTabs; later tabs still move the text
+  double noteHeight;   // room the footnotes referenced on the line take at the page's bottom
+  int32_t pendingTab;  // 1 + the index of a right, centre or decimal tab whose text is not aligned yet
   DocxTextPiece* pieces;
   DocxTextPiece* lastPiece;
   DocxTextPiece* breakAfter;  // last piece ending at a break; null: none
@@ -44,6 +70,10 @@ struct DocxTextLine {
 namespace docx_text_detail {
 
 constexpr int kCancelled = -100;
+constexpr int32_t kJustifyBoth = 5;
+
+void ResolveTab(DocxDocument* d, DocxTextLine* line);
+void DropPendingTab(DocxTextLine* line);
 constexpr int32_t kProbeBytes = 1024;
 // Bounds the memory of hostile input (an indent wider than the page puts
 // one character on each line).
@@ -88,22 +118,106 @@ void RaiseHeight(DocxDocument* d, DocxTextLine* line, DocxRunProps* run) {
   run->pixelSize = pixelSize;
   DrawObjs_GetTextMetrics(d->measureEngine, &desc, &m);
   double height = m.height > 0 ? m.height / kMetricsScale : Px(d, run->size > 0 ? run->size : 20) * 1.15;
+  const double ascent = m.ascent > 0 ? m.ascent / kMetricsScale : height * 0.8;
   if (height > line->fontHeight) {
     line->fontHeight = height;
-    line->ascent = m.ascent > 0 ? m.ascent / kMetricsScale : height * 0.8;
+    line->ascent = ascent;
+  }
+  // Text raised or lowered by w:position widens the line by what passes the
+  // line's own ascent or descent (added when the line is finished).
+  if (run->position != 0 && !run->vanish) {
+    const double shift = std::floor(std::fabs(static_cast<double>(run->position / 2)) / 72.0 * d->resolution);
+    if (run->position > 0 && ascent + shift > line->raised) line->raised = ascent + shift;
+    if (run->position < 0 && height - ascent + shift > line->lowered) line->lowered = height - ascent + shift;
   }
 }
 
-struct MeasureUser {
+// The raised and lowered extents join the line's height once, when the
+// paragraph's lines are finished.
+void ApplyShiftedExtents(DocxTextLine* line) {
+  const double above = line->raised - line->ascent;
+  const double below = line->lowered - (line->fontHeight - line->ascent);
+  if (above > 0) {
+    line->ascent += above;
+    line->fontHeight += above;
+  }
+  if (below > 0) line->fontHeight += below;
+  line->raised = line->lowered = 0;
+}
+
+// How a run's text measures and draws: its font (two thirds high for super-
+// and subscript), small capitals, character spacing and horizontal scale.
+struct DocxRunMeasure {
   DocxDocument* document;
-  DrawFontDesc* desc;
+  DrawFontDesc desc;
+  DrawFontDesc small;  // lower case of small capitals, upper-cased 0.2 smaller
+  int32_t smallCaps;
+  double spacing;  // pixels after every character
+  double scale;    // 1 unscaled
 };
 
+constexpr int64_t kMaxScale = 600;  // w:w's largest percentage
+
+void InitRunMeasure(DocxRunMeasure* m, DocxDocument* d, DocxRunProps* run) {
+  m->document = d;
+  const int32_t pixelSize = run->pixelSize;
+  DocxDocument::MakeFontDesc(&m->desc, d, run, nullptr, run->vertAlign == 1 || run->vertAlign == 2 ? 1 : 0, 0,
+                             d->resolution, 0, 0);
+  run->pixelSize = pixelSize;
+  m->smallCaps = run->smallCaps && !run->caps;
+  m->small = m->desc;
+  if (m->smallCaps) {
+    const int32_t halfPoints = static_cast<int32_t>(m->desc.height * 144.0 / d->resolution + 0.5);
+    const double height = (halfPoints - static_cast<int32_t>(0.2 * halfPoints)) * 0.5 / 72.0 * d->resolution;
+    m->small.height = height > 0 ? height : m->desc.height;
+    m->small.logHeight = -static_cast<int32_t>(m->small.height + 0.5);
+  }
+  m->spacing = run->spacing / 1440.0 * d->resolution;
+  m->scale = run->scale > 0 && run->scale != 100 && run->scale <= kMaxScale ? run->scale / 100.0 : 1.0;
+}
+
+bool IsLowerAscii(char c) { return c >= 'a' && c <= 'z'; }
+
+// Calls out(user, stretch, length, desc) for every stretch of the text in
+// one font: lower case of small capitals upper-cased in the smaller font.
+template <class Out>
+int ForEachCapsStretch(const DocxRunMeasure* m, const char* text, int32_t length, Out out) {
+  if (!m->smallCaps) return out(text, length, &m->desc);
+  char upper[256];
+  for (int32_t i = 0; i < length;) {
+    const bool lower = IsLowerAscii(text[i]);
+    int32_t end = i;
+    while (end < length && IsLowerAscii(text[end]) == lower && end - i < static_cast<int32_t>(sizeof upper)) ++end;
+    int status;
+    if (lower) {
+      for (int32_t k = i; k < end; ++k) upper[k - i] = static_cast<char>(text[k] - 'a' + 'A');
+      status = out(upper, end - i, &m->small);
+    } else {
+      status = out(text + i, end - i, &m->desc);
+    }
+    if (status != VK_SUCCESS) return status;
+    i = end;
+  }
+  return VK_SUCCESS;
+}
+
+int32_t CharacterCount(const char* text, int32_t length) {
+  int32_t count = 0;
+  for (int32_t i = 0; i < length; i += DocxUtf8CharLength(text + i, length - i)) ++count;
+  return count;
+}
+
 double MeasureSpan(void* user, const char* text, int32_t length) {
-  auto* u = static_cast<MeasureUser*>(user);
-  DrawTextSize size{};
-  DrawObjs_MeasureText(u->document->measureEngine, text, length, u->desc, &size);
-  return size.width > 0 ? size.width : 0;
+  auto* m = static_cast<DocxRunMeasure*>(user);
+  double width = 0;
+  ForEachCapsStretch(m, text, length, [&](const char* piece, int32_t n, const DrawFontDesc* desc) {
+    DrawTextSize size{};
+    DrawObjs_MeasureText(m->document->measureEngine, piece, n, desc, &size);
+    if (size.width > 0) width += size.width;
+    return VK_SUCCESS;
+  });
+  width = width * m->scale + (m->spacing != 0 ? m->spacing * CharacterCount(text, length) : 0);
+  return width > 0 ? width : 0;
 }
 
 bool IsBreakByte(char c) { return c == ' ' || c == '-'; }
@@ -129,12 +243,24 @@ void MovePieces(DocxTextLine* from, DocxTextLine* to) {
   to->pieces = first;
 }
 
-int AddPiece(DocxTextLine* line, DocxRunProps* run, const char* text, int32_t length, double width) {
+void FreePiece(DocxTextPiece* piece) {
+  V_LocalFree(piece->text, VK_SRC);
+  V_LocalFree(piece->link, VK_SRC);
+  V_LocalFree(piece, VK_SRC);
+}
+
+int AddPiece(DocxTextLine* line, DocxRunProps* run, const char* text, int32_t length, double width,
+             const char* link) {
   auto* piece = static_cast<DocxTextPiece*>(V_LocalAllocInit(1, sizeof(DocxTextPiece), VK_SRC));
   if (!piece) return VK_ERR_NO_MEMORY;
   piece->text = static_cast<char*>(V_LocalAlloc(static_cast<size_t>(length) + 1, 1, VK_SRC));
-  if (!piece->text) {
-    V_LocalFree(piece, VK_SRC);
+  if (link) {
+    const size_t size = std::strlen(link) + 1;
+    piece->link = static_cast<char*>(V_LocalAlloc(size, 1, VK_SRC));
+    if (piece->link) std::memcpy(piece->link, link, size);
+  }
+  if (!piece->text || (link && !piece->link)) {
+    FreePiece(piece);
     return VK_ERR_NO_MEMORY;
   }
   std::memcpy(piece->text, text, static_cast<size_t>(length));
@@ -165,7 +291,7 @@ char* CapsCopy(const char* text, int32_t length) {
   return copy;
 }
 
-int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t length) {
+int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t length, const char* link) {
   DocxParaLayout& layout = d->para;
   DocxParaProps* para = d->currentPara;
   DocxTextLine* line = layout.tail;
@@ -174,9 +300,8 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
     if (!line) return VK_ERR_NO_MEMORY;
   }
   RaiseHeight(d, line, run);
-  DrawFontDesc desc;
-  DocxDocument::MakeFontDesc(&desc, d, run, nullptr, 0, 0, d->resolution, 0, 0);
-  MeasureUser user{d, &desc};
+  DocxRunMeasure user;
+  InitRunMeasure(&user, d, run);
   int32_t p = 0;
   while (p < length) {
     // A word: up to and with a hyphen, or up to a space with the spaces after it.
@@ -198,6 +323,7 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
     const bool bounded = line->availWidth >= 0;
     if (bounded && line->usedWidth + inkWidth > line->availWidth && (line->pieces || inkWidth > line->availWidth)) {
       if (line->pieces) {
+        DropPendingTab(line);
         DocxTextLine* next = NewLine(&layout, AvailableWidth(d, para, false));
         if (!next) return VK_ERR_NO_MEMORY;
         // A word continued from the run before goes down with its start.
@@ -211,7 +337,7 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
         // Longer than a line: cut at the last whole character that fits.
         double fitted = 0;
         const int32_t cut = DocxText_FitIndex(text, p, ink, room, MeasureSpan, &user, &fitted);
-        const int status = AddPiece(line, run, text + p, cut - p, fitted);
+        const int status = AddPiece(line, run, text + p, cut - p, fitted, link);
         if (status != VK_SUCCESS) return status;
         line->endsAtBreak = 1;
         p = cut;
@@ -226,28 +352,31 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
       }
     }
     if (run->vanish) full = 0;
-    const int status = AddPiece(line, run, text + p, end - p, full);
+    const int status = AddPiece(line, run, text + p, end - p, full, link);
     if (status != VK_SUCCESS) return status;
+    line->lastPiece->trailingWidth = full > inkWidth ? full - inkWidth : 0;
     line->endsAtBreak = IsBreakByte(text[end - 1]);
     p = end;
   }
   return VK_SUCCESS;
 }
 
-int AddRunText(void*, DocxDocument* d, DocxFlowContext*, DocxRunProps* run, const char* text, int32_t length,
+int AddRunText(void*, DocxDocument* d, DocxFlowContext* flow, DocxRunProps* run, const char* text, int32_t length,
                int32_t startOffset, int32_t) {
   if (!d || !run || !text || length <= 0 || startOffset >= length) return VK_SUCCESS;
   if (startOffset < 0) startOffset = 0;
   text += startOffset;
   length -= startOffset;
+  const char* link = flow && DocxText_LinkTarget(flow->hyperlinkKind, flow->hyperlinkTarget) ? flow->hyperlinkTarget
+                                                                                            : nullptr;
   if (run->caps) {
     char* copy = CapsCopy(text, length);
     if (!copy) return VK_ERR_NO_MEMORY;
-    const int status = LayOutWords(d, run, copy, length);
+    const int status = LayOutWords(d, run, copy, length, link);
     V_LocalFree(copy, VK_SRC);
     return status;
   }
-  return LayOutWords(d, run, text, length);
+  return LayOutWords(d, run, text, length, link);
 }
 
 int FlushPendingText(void*, DocxDocument* d, DocxFlowContext*) {
@@ -267,6 +396,8 @@ int AppendLine(void*, DocxDocument* d, int32_t, void*, DocxRunProps* run, int32_
     if (!NewLine(&layout, AvailableWidth(d, d->currentPara, true))) return VK_ERR_NO_MEMORY;
     if (run) RaiseHeight(d, layout.tail, run);
   }
+  layout.tail->manualBreak = 1;
+  ResolveTab(d, layout.tail);
   DocxTextLine* line = NewLine(&layout, AvailableWidth(d, d->currentPara, false));
   if (!line) return VK_ERR_NO_MEMORY;
   if (run) RaiseHeight(d, line, run);
@@ -283,6 +414,9 @@ int PageBreak(void*, DocxDocument* d) {
     RaiseHeight(d, layout.tail, d->currentRun);
   }
   layout.tail->pageBreakAfter = 1;
+  layout.tail->manualBreak = 1;
+  ResolveTab(d, layout.tail);
+  ResolveTab(d, layout.tail);
   DocxTextLine* line = NewLine(&layout, AvailableWidth(d, d->currentPara, false));
   if (!line) return VK_ERR_NO_MEMORY;
   RaiseHeight(d, line, d->currentRun);
@@ -291,6 +425,61 @@ int PageBreak(void*, DocxDocument* d) {
 }
 
 // A tab while lines are broken: the line continues at the next stop.
+// Width of the text after a decimal tab up to its first non-digit after a
+// digit; the whole width when there is none.
+double DecimalPartWidth(DocxDocument* d, DocxTextLine* line, const DocxLineTab& tab) {
+  bool digit = false;
+  for (DocxTextPiece* p = tab.before ? tab.before->next : line->pieces; p; p = p->next)
+    for (int32_t i = 0; i < p->length; ++i) {
+      const bool isDigit = p->text[i] >= '0' && p->text[i] <= '9';
+      if (isDigit) digit = true;
+      if (digit && !isDigit) {
+        DocxRunMeasure m;
+        InitRunMeasure(&m, d, &p->run);
+        return p->x - tab.start + (i > 0 ? MeasureSpan(&m, p->text, i) : 0);
+      }
+    }
+  return line->usedWidth - tab.start;
+}
+
+// Aligns the text after the line's pending tab at its stop.
+void ResolveTab(DocxDocument* d, DocxTextLine* line) {
+  if (line->pendingTab <= 0) return;
+  DocxLineTab& tab = line->tabs[line->pendingTab - 1];
+  line->pendingTab = 0;
+  const double width = line->usedWidth - tab.start;
+  const double decimal = tab.kind == 3 ? DecimalPartWidth(d, line, tab) : width;
+  const double shift = DocxText_TabAlignShift(tab.kind, tab.stop - tab.start, width, decimal);
+  for (DocxTextPiece* p = tab.before ? tab.before->next : line->pieces; p; p = p->next) p->x += shift;
+  line->usedWidth += shift;
+  tab.textStart = tab.start + shift;
+}
+
+// Text that no longer fits after a pending tab flows on from the tab's start.
+void DropPendingTab(DocxTextLine* line) {
+  if (line->pendingTab > 0) line->tabs[line->pendingTab - 1].textStart = line->tabs[line->pendingTab - 1].start;
+  line->pendingTab = 0;
+}
+
+int32_t TabKindOf(const DocxParaProps* para, double stop, int32_t isDefault) {
+  if (isDefault) return 0;
+  const int32_t count = para->tabCount < 0 ? 0 : para->tabCount > kDocxMaxTabStops ? kDocxMaxTabStops : para->tabCount;
+  for (int32_t i = 0; i < count; ++i) {
+    const DocxTabStop& tab = para->tabStops[i];
+    if (tab.fromListLevel || std::fabs(tab.position - stop) > 1e-9) continue;
+    switch (tab.kind) {
+      case 2: return 2;
+      case 3:
+      case 4: return 1;
+      case 5: return 3;
+      default: return 0;
+    }
+  }
+  return 0;  // the hanging or first-line indent as a stop
+}
+
+// A tab while lines are broken: the line continues at the next stop; text
+// after a right, centre or decimal stop is aligned once it is complete.
 double NextTabStop(void*, DocxDocument* d, DocxParaProps* para, int32_t* kind, int32_t* defaultUsed, double,
                    double x) {
   if (!d || !para) return x;
@@ -300,6 +489,7 @@ double NextTabStop(void*, DocxDocument* d, DocxParaProps* para, int32_t* kind, i
     RaiseHeight(d, layout.tail, d->currentRun);
   }
   DocxTextLine* line = layout.tail;
+  ResolveTab(d, line);
   double start = para->indentLeft;
   if (line->lineNumber == 1) {
     if (para->firstLineKind == 2) start -= para->indentHanging;
@@ -310,10 +500,30 @@ double NextTabStop(void*, DocxDocument* d, DocxParaProps* para, int32_t* kind, i
                                         &isDefault);
   if (kind) *kind = leader;
   if (defaultUsed) *defaultUsed = isDefault;
-  if (stop - start > line->usedWidth) line->usedWidth = stop - start;
+  const double at = stop - start;
+  const int32_t alignment = at > line->usedWidth ? TabKindOf(para, stop, isDefault) : 0;
+  if (!line->tabs)
+    line->tabs = static_cast<DocxLineTab*>(V_LocalAllocInit(kDocxLineTabs, sizeof(DocxLineTab), VK_SRC));
+  if (line->tabs && line->tabCount < kDocxLineTabs) {
+    DocxLineTab& tab = line->tabs[line->tabCount++];
+    tab.start = line->usedWidth;
+    tab.stop = at > line->usedWidth ? at : line->usedWidth;
+    tab.textStart = tab.stop;
+    tab.kind = alignment;
+    tab.leader = leader;
+    tab.before = line->lastPiece;
+    if (alignment != 0) {
+      tab.textStart = tab.start;
+      line->pendingTab = line->tabCount;
+    }
+  }
+  if (alignment == 0 || line->pendingTab == 0) {
+    if (at > line->usedWidth) line->usedWidth = at;
+  }
   // The text after a tab may start the next line.
   line->endsAtBreak = 1;
   line->breakAfter = line->lastPiece;
+  line->firstJustified = line->lastPiece;
   return x;
 }
 int ApplyTab(void*, DocxDocument*, DocxFlowContext*) { return VK_SUCCESS; }
@@ -335,7 +545,17 @@ const DocxBodyCalls kTextCalls = {nullptr,     AddRunText,     FlushPendingText,
                                   RunsOf,      DrawingNothing, ShapesNothing,    DrawingNothing};
 
 // Line height under w:spacing's line rule.
+double RuleHeight(const DocxDocument* d, const DocxParaProps* para, double height);
+
+// The height under the line rule, then on the section's document grid.
 double SpacedHeight(const DocxDocument* d, const DocxParaProps* para, double height) {
+  const DocxSectionProps* section = d->currentSection;
+  const double spaced = RuleHeight(d, para, height);
+  if (!section || d->inTableCell) return spaced;
+  return DocxText_SnapToGrid(spaced, section->gridType, section->gridLinePitch, para->lineRule, d->resolution);
+}
+
+double RuleHeight(const DocxDocument* d, const DocxParaProps* para, double height) {
   const double twip = d->resolution / 1440.0;
   switch (para->lineRule) {
     case 1: return para->line > 0 ? para->line * twip : height;
@@ -366,10 +586,8 @@ double StartX(const DocxDocument* d, const DocxParaProps* para, const DocxTextLi
     while (n > 0 && last->text[n - 1] == ' ') --n;
     if (n < last->length) {
       // Trailing spaces do not count for alignment: measure them off.
-      DrawFontDesc desc;
-      DocxDocument::MakeFontDesc(&desc, const_cast<DocxDocument*>(d), const_cast<DocxRunProps*>(&last->run), nullptr, 0,
-                                 0, d->resolution, 0, 0);
-      MeasureUser user{const_cast<DocxDocument*>(d), &desc};
+      DocxRunMeasure user;
+      InitRunMeasure(&user, const_cast<DocxDocument*>(d), const_cast<DocxRunProps*>(&last->run));
       visible = last->x + (n > 0 ? MeasureSpan(&user, last->text, n) : 0);
     }
   }
@@ -381,32 +599,269 @@ double StartX(const DocxDocument* d, const DocxParaProps* para, const DocxTextLi
   return x;
 }
 
+int FillRect(DocxDocument* d, uint32_t colour, double x, double y, double width, double height) {
+  if (!(width > 0) || !(height > 0)) return VK_SUCCESS;
+  vkdrw::Brush* brush = nullptr;
+  DrawObjs_MakeBrush(d->pageEngine, colour, 0, 0, &brush);
+  if (!brush) return VK_ERR_NO_MEMORY;
+  const int status = d->pageEngine->DrawRectangle(nullptr, brush, x, y, width, height);
+  d->pageEngine->DisposeObject(brush);
+  return status;
+}
+
+// The fill behind a run's text: its highlight, else its shading.
+bool RunFill(const DocxRunProps* run, uint32_t* colour) {
+  if (run->highlight != 0) {
+    *colour = DocxHighlightColor(static_cast<uint32_t>(run->highlight));
+    return true;
+  }
+  if (run->shadingSet && !run->shadingAuto) {
+    *colour = run->shadingFill | 0xFF000000u;
+    return true;
+  }
+  return false;
+}
+
+// w:bdr around a piece, the corners moved by the border's space.
+int DrawRunBorder(DocxDocument* d, const DocxRunBorder& border, double x, double y, double width, double height) {
+  DocxBorderSide side;
+  std::memset(&side, 0, sizeof side);
+  side.present = 1;
+  side.colour = border.colour;
+  side.style = border.style;
+  side.size = border.size;
+  side.space = border.space;
+  const double s = std::floor(static_cast<double>(border.space) * static_cast<int32_t>(d->resolution) / 72.0 + 0.5);
+  const double left = x + s, top = y + s, right = x + width + 2 * s, bottom = y + height + 2 * s;
+  int status = VK_SUCCESS;
+  if (width > 0) {
+    status = Docx_DrawBorderLine(d->pageEngine, &side, d, 0, left, top, right, top);
+    if (status == VK_SUCCESS) status = Docx_DrawBorderLine(d->pageEngine, &side, d, 2, left, bottom, right, bottom);
+  }
+  if (status == VK_SUCCESS && height > 0) {
+    status = Docx_DrawBorderLine(d->pageEngine, &side, d, 1, left, top, left, bottom);
+    if (status == VK_SUCCESS) status = Docx_DrawBorderLine(d->pageEngine, &side, d, 3, right, top, right, bottom);
+  }
+  return status;
+}
+
+int32_t TrailingSpaces(const DocxTextPiece* p) {
+  int32_t n = 0;
+  while (n < p->length && p->text[p->length - 1 - n] == ' ') ++n;
+  return n;
+}
+
+// Draws the stretches of one piece from x with the top of the tallest font
+// at baseline - ascent; spacing per character, small capitals per stretch.
+// metrics: those of m.desc (the document's cached ones when they match).
+int DrawStretches(DocxDocument* d, const DocxRunMeasure& m, const DocxTextPiece* p, double x, double baseline,
+                  uint32_t colour, const char* link, double linkHeight, const DrawTextMetrics& metrics) {
+  int status = VK_SUCCESS;
+  ForEachCapsStretch(&m, p->text, p->length, [&](const char* text, int32_t n, const DrawFontDesc* desc) {
+    DrawTextMetrics tm = metrics;
+    if (desc != &m.desc) {
+      std::memset(&tm, 0, sizeof tm);
+      DrawObjs_GetTextMetrics(d->measureEngine, desc, &tm);
+    }
+    const double y = baseline - (tm.ascent > 0 ? tm.ascent : desc->height * 0.8);
+    DrawTextSize size{};
+    DrawObjs_MeasureText(d->measureEngine, text, n, desc, &size);
+    // Trailing spaces are measured (option 4) so that a fill or a link box
+    // covers them.
+    const int32_t option = n > 0 && text[n - 1] == ' ' ? 4 : 0;
+    if (m.spacing != 0) {
+      status = DrawObjs_DrawTextCharSpaced(d->pageEngine, text, n, desc, option, colour, x, y, m.spacing / m.scale);
+      x += size.width + m.spacing / m.scale * CharacterCount(text, n);
+    } else if (link) {
+      status = DrawObjs_DrawText(d->pageEngine, text, n, desc, colour, option, x, y, size.width * 2 + desc->height,
+                                 linkHeight, 0, 0, link);
+      x += size.width;
+    } else {
+      status = DrawObjs_DrawText(d->pageEngine, text, n, desc, colour, option, x, y, 0, 0, 0, 0, nullptr);
+      x += size.width;
+    }
+    if (status == 1) status = VK_SUCCESS;
+    return status;
+  });
+  return status;
+}
+
+// One piece at x: fill, border, the text raised, lowered, scaled or spaced.
+int DrawPiece(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line, const DocxTextPiece* p, double x,
+              double width, double top, double baseline) {
+  DocxRunProps* run = const_cast<DocxRunProps*>(&p->run);
+  uint32_t fill = 0;
+  const bool filled = RunFill(run, &fill);
+  int status = VK_SUCCESS;
+  if (filled) status = FillRect(d, fill, x, top, width, line->lineHeight);
+  if (status == VK_SUCCESS && run->border.present)
+    status = DrawRunBorder(d, run->border, x, top, width, line->lineHeight);
+  if (status != VK_SUCCESS) return status;
+  DocxRunMeasure m;
+  InitRunMeasure(&m, d, run);
+  DrawTextMetrics full;
+  std::memset(&full, 0, sizeof full);
+  d->GetFontMetrics(run, 0, &full);
+  double shift = 0;  // positive lowers
+  DrawTextMetrics drawn = full;
+  if (run->vertAlign == 1 || run->vertAlign == 2) {
+    std::memset(&drawn, 0, sizeof drawn);
+    DrawObjs_GetTextMetrics(d->measureEngine, &m.desc, &drawn);
+  }
+  if (run->position != 0) {
+    shift = -(run->position * 0.5 / 72.0) * d->resolution;
+  } else if (run->vertAlign == 1 || run->vertAlign == 2) {
+    const DrawTextMetrics& reduced = drawn;
+    const double height = full.height > 0 ? full.height : m.desc.height * 1.5;
+    shift = run->vertAlign == 1 ? -static_cast<int32_t>(0.35 * height - reduced.typoDescent)
+                                : static_cast<int32_t>(0.35 * height);
+  }
+  uint32_t colour = run->colour | 0xFF000000u;
+  if (run->colourAuto) {
+    uint32_t background = 0;
+    bool known = filled;
+    if (filled) background = fill;
+    else if (para->shadingSet && !para->shadingAuto) background = para->shadingFill, known = true;
+    colour = known ? DocxText_AutoTextColour(background) : 0xFF000000u;
+  }
+  const char* link = p->link;
+  const double linkHeight = line->lineHeight * 2;
+  double drawX = x;
+  vkdrw::Matrix saved;
+  const bool scaled = m.scale != 1.0;
+  if (scaled) {
+    // Scaled about the piece's start: it starts where it would unscaled.
+    d->pageEngine->GetTransform(&saved);
+    d->pageEngine->Slot9(x, 0);
+    d->pageEngine->Slot10(m.scale, 1);
+    drawX = 0;
+  }
+  const double at = baseline + shift;
+  if (run->shadow) {
+    const double offset = static_cast<int32_t>(run->pixelSize / 25) + 1;
+    status = DrawStretches(d, m, p, drawX + offset / m.scale, at + offset, 0xFFC0C0C0u, nullptr, 0, drawn);
+  }
+  if (status == VK_SUCCESS) status = DrawStretches(d, m, p, drawX, at, colour, link, linkHeight, drawn);
+  if (scaled) d->pageEngine->SetTransform(&saved);
+  return status;
+}
+
+// The leader of a tab from its start to the start of its text, in the font
+// of the text after it (else before it).
+int DrawTabLeader(DocxDocument* d, const DocxTextLine* line, const DocxLineTab& tab, double x0, double baseline) {
+  static const char* const kLeaders[] = {nullptr, ".", "-", "_", "_", "\xC2\xB7"};
+  if (tab.leader <= 0 || tab.leader > 5) return VK_SUCCESS;
+  const DocxTextPiece* piece = tab.before ? tab.before->next : line->pieces;
+  if (!piece) piece = tab.before;
+  if (!piece) return VK_SUCCESS;
+  DocxRunProps* run = const_cast<DocxRunProps*>(&piece->run);
+  DrawFontDesc desc;
+  const int32_t pixelSize = run->pixelSize;
+  DocxDocument::MakeFontDesc(&desc, d, run, nullptr, 0, 0, d->resolution, 0, 0);
+  run->pixelSize = pixelSize;
+  desc.underline = desc.strikeout = 0;
+  const char* character = kLeaders[tab.leader];
+  const int32_t length = static_cast<int32_t>(std::strlen(character));
+  DrawTextSize size{};
+  DrawObjs_MeasureText(d->measureEngine, character, length, &desc, &size);
+  const int32_t count = DocxText_LeaderCount(tab.textStart - tab.start, size.width);
+  if (count <= 0) return VK_SUCCESS;
+  char* text = static_cast<char*>(V_LocalAlloc(static_cast<size_t>(count) * length, 1, VK_SRC));
+  if (!text) return VK_ERR_NO_MEMORY;
+  for (int32_t i = 0; i < count; ++i) std::memcpy(text + static_cast<size_t>(i) * length, character, length);
+  DrawTextMetrics m;
+  std::memset(&m, 0, sizeof m);
+  d->GetFontMetrics(run, 0, &m);
+  // Ends at the text: the gap left over goes before the first character.
+  const double x = x0 + tab.textStart - count * size.width;
+  int status = DrawObjs_DrawText(d->pageEngine, text, count * length, &desc, 0xFF000000u, 0, x,
+                                 baseline - (m.ascent > 0 ? m.ascent : desc.height * 0.8), 0, 0, 0, 0, nullptr);
+  V_LocalFree(text, VK_SRC);
+  if (status == 1) status = VK_SUCCESS;
+  return status == VK_SUCCESS ? DocxCallStatusCallback(d->status) : status;
+}
+
 int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line, double top) {
   const double x0 = StartX(d, para, line);
   // Extra height of a proportional line rule goes below the text; exact and
   // at-least heights put their difference above it.
   const double extra = line->lineHeight - line->fontHeight;
   const double baseline = top + (para->lineRule != 0 && extra > 0 ? extra : 0) + line->ascent;
+  // Justified lines widen their spaces, all but those ending the line, to
+  // fill the line; not the paragraph's last line nor one ending at a w:br.
+  double perSpace = 0;
+  if (para->justification == kJustifyBoth && line->nextLine && !line->manualBreak && line->lastPiece) {
+    int32_t spaces = 0;
+    for (const DocxTextPiece* p = line->firstJustified ? line->firstJustified->next : line->pieces;
+         p && p != line->lastPiece; p = p->next)
+      spaces += TrailingSpaces(p);
+    const DocxTextPiece* last = line->lastPiece;
+    const double visible = last->x + last->width - (TrailingSpaces(last) > 0 ? last->trailingWidth : 0);
+    if (spaces > 0 && line->availWidth > visible) perSpace = (line->availWidth - visible) / spaces;
+  }
+  for (int32_t i = 0; i < line->tabCount; ++i) {
+    const int status = DrawTabLeader(d, line, line->tabs[i], x0, baseline);
+    if (status != VK_SUCCESS) return status;
+  }
+  double added = 0;
+  bool widen = line->firstJustified == nullptr;
   for (const DocxTextPiece* p = line->pieces; p; p = p->next) {
-    if (p->run.vanish) continue;
-    DrawFontDesc desc;
-    DocxDocument::MakeFontDesc(&desc, d, const_cast<DocxRunProps*>(&p->run), nullptr, 0, 0, d->resolution, 0, 0);
-    DrawTextMetrics m;
-    std::memset(&m, 0, sizeof m);
-    d->GetFontMetrics(const_cast<DocxRunProps*>(&p->run), 0, &m);
-    const double ascent = m.ascent > 0 ? m.ascent : line->ascent;
-    const uint32_t colour = p->run.colourAuto ? 0xFF000000u : (p->run.colour | 0xFF000000u);
-    const int status = DrawObjs_DrawText(d->pageEngine, p->text, p->length, &desc, colour, 0, x0 + p->x,
-                                         baseline - ascent, 0, 0, 0, 0, nullptr);
-    if (status != 1 && status != VK_SUCCESS) return status;
+    const double grow = widen && p != line->lastPiece ? perSpace * TrailingSpaces(p) : 0;
+    if (!p->run.vanish) {
+      const int status = DrawPiece(d, para, line, p, x0 + p->x + added, p->width + grow, top, baseline);
+      if (status != VK_SUCCESS) return status;
+    }
+    added += grow;
+    if (p == line->firstJustified) widen = true;
   }
   return VK_SUCCESS;
 }
 
+double PointsPx(const DocxDocument* d, double points) { return points * d->resolution / 72.0; }
+// A border side's width in pixels (w:sz is eighths of a point).
+double SideWidth(const DocxDocument* d, const DocxBorderSide& side) {
+  return side.present && side.style > 1 ? side.size / 8.0 / 72.0 * d->resolution : 0;
+}
+bool HasSides(const DocxParaProps* para) {
+  return para->hasBorders &&
+         (para->borderTop.present || para->borderLeft.present || para->borderRight.present || para->borderBottom.present);
+}
+
+// Where a paragraph's border box and shading lie across: the text area
+// between the indents, the first line's hanging indent included.
+void BoxExtent(const DocxDocument* d, const DocxParaProps* para, double* left, double* right) {
+  const DocxSectionProps* section = d->currentSection;
+  const double origin = (section ? section->marginLeft : 0) + d->columnOffsetX;
+  *left = origin + para->indentLeft - (para->firstLineKind == 2 ? para->indentHanging : 0);
+  *right = origin + d->para.areaWidth - para->indentRight;
+}
+
+// The part of a paragraph's box on this page from top to bottom: sides,
+// the top unless the box continues from the paragraph before, the bottom
+// unless it goes on into the next.
+int DrawBoxPart(DocxDocument* d, const DocxParaProps* para, double top, double bottom, bool drawTop, bool drawBottom) {
+  double left, right;
+  BoxExtent(d, para, &left, &right);
+  const double leftX = left - (para->borderLeft.present ? PointsPx(d, para->borderLeft.space) : 0);
+  const double rightX = right + (para->borderRight.present ? PointsPx(d, para->borderRight.space) : 0);
+  vkdrw::Engine* engine = d->pageEngine;
+  int status = VK_SUCCESS;
+  const double topY = top + SideWidth(d, para->borderTop) * 0.5;
+  const double bottomY = bottom - SideWidth(d, para->borderBottom) * 0.5;
+  if (drawTop && para->borderTop.present)
+    status = Docx_DrawBorderLine(engine, &para->borderTop, d, 0, leftX, topY, rightX, topY);
+  if (status == VK_SUCCESS && para->borderLeft.present)
+    status = Docx_DrawBorderLine(engine, &para->borderLeft, d, 1, leftX, top, leftX, bottom);
+  if (status == VK_SUCCESS && para->borderRight.present)
+    status = Docx_DrawBorderLine(engine, &para->borderRight, d, 3, rightX, top, rightX, bottom);
+  if (status == VK_SUCCESS && drawBottom && para->borderBottom.present)
+    status = Docx_DrawBorderLine(engine, &para->borderBottom, d, 2, leftX, bottomY, rightX, bottomY);
+  return status;
+}
+
 // Ends the page before line number lineNumber of the paragraph being laid
 // out (1: before the paragraph) and opens the next at its top.
-int OpenPageBefore(DocxDocument* d, DocxNode paragraph, int32_t lineNumber) {
-  const int32_t index = d->currentElementIndex;
+int OpenPageBefore(DocxDocument* d, DocxNode paragraph, int32_t lineNumber, int32_t index) {
   DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
   record.lastElement = lineNumber > 1 ? index : index - 1;
   record.lastLine = lineNumber > 1 ? lineNumber - 1 : -1;
@@ -420,9 +875,97 @@ int OpenPageBefore(DocxDocument* d, DocxNode paragraph, int32_t lineNumber) {
   return DocxCallStatusCallback(d->status);
 }
 
+int OpenPageBefore(DocxDocument* d, DocxNode paragraph, int32_t lineNumber) {
+  return OpenPageBefore(d, paragraph, lineNumber, d->currentElementIndex);
+}
+
+bool OnValue(const pugi::xml_node& element) {
+  const pugi::xml_attribute value = element.attribute("w:val");
+  if (!value) return true;
+  const char* text = value.value();
+  return !(std::strcmp(text, "0") == 0 || std::strcmp(text, "false") == 0 || std::strcmp(text, "off") == 0);
+}
+
+constexpr int32_t kMaxStyleDepth = 32;
+
+// A paragraph's on/off property (w:keepNext, w:keepLines): direct, else
+// from its style and the styles that style is based on.
+bool ParagraphFlag(DocxDocument* d, const pugi::xml_node& paragraph, const char* name) {
+  const pugi::xml_node pPr = paragraph.child("w:pPr");
+  if (const pugi::xml_node direct = pPr.child(name)) return OnValue(direct);
+  const char* id = pPr.child("w:pStyle").attribute("w:val").value();
+  for (int32_t depth = 0; id[0] && depth < kMaxStyleDepth; ++depth) {
+    const DocxStyleEntry* style = DocxStyle_Find(d, id);
+    if (!style) break;
+    if (style->paraProps)
+      if (const pugi::xml_node found = pugi::xml_node(style->paraProps).child(name)) return OnValue(found);
+    id = style->basedOn;
+  }
+  return false;
+}
+
 }  // namespace docx_text_detail
 
 const DocxBodyCalls* DocxText_Calls() { return &docx_text_detail::kTextCalls; }
+
+double DocxText_SnapToGrid(double height, int32_t gridType, int32_t linePitch, int32_t lineRule, double resolution) {
+  if (gridType == 0 || lineRule == 1 || linePitch <= 0 || !(height > 0)) return height;
+  const double pitch = linePitch / 1440.0 * resolution;
+  const double steps = std::ceil(height / pitch - 1e-9);
+  // Bounded: a hostile height stays what it was rather than a grid of steps.
+  return steps > 0 && steps < 1e6 ? steps * pitch : height;
+}
+
+int32_t DocxText_LineFits(double y, double height, double noteRoom, double bottom) {
+  // Half a pixel absorbs the rounding of metrics.
+  return y + height + (noteRoom > 0 ? noteRoom : 0) > bottom + 0.5 ? 0 : 1;
+}
+
+int DocxText_AddFootnoteRoom(DocxDocument* d, double height) {
+  if (!d || !(height >= 0) || height > 1e7) return VK_ERR_INVALID_PARAMETER;
+  DocxParaLayout& layout = d->para;
+  if (!layout.tail) {
+    if (!docx_text_detail::NewLine(&layout, docx_text_detail::AvailableWidth(d, d->currentPara, true)))
+      return VK_ERR_NO_MEMORY;
+    docx_text_detail::RaiseHeight(d, layout.tail, d->currentRun);
+  }
+  layout.tail->noteHeight += height;
+  return VK_SUCCESS;
+}
+
+int32_t DocxText_KeepChainMoves(int32_t chainOpen, int32_t chainPage, int32_t page, double chainY, double pageTop) {
+  // A chain that starts at the page's top already would move without end.
+  return chainOpen && chainPage == page && chainY > pageTop + 0.5 ? 1 : 0;
+}
+
+double DocxText_TabAlignShift(int32_t kind, double room, double width, double beforeDecimal) {
+  double shift = 0;
+  switch (kind) {
+    case 1: shift = room - width; break;
+    case 2: shift = room - width * 0.5; break;
+    case 3: shift = room - beforeDecimal; break;
+    default: break;
+  }
+  return shift > 0 ? shift : 0;
+}
+
+int32_t DocxText_LeaderCount(double gap, double characterWidth) {
+  // A leader character that measures nothing would never advance.
+  if (!(characterWidth > 0) || !(gap > 0)) return 0;
+  const double count = std::floor(gap / characterWidth);
+  return count > kDocxMaxLeaderCharacters ? kDocxMaxLeaderCharacters : static_cast<int32_t>(count);
+}
+
+int32_t DocxText_LinkTarget(uint32_t kind, const char* target) {
+  if (kind == 0 || !target || std::strlen(target) < 9) return 0;
+  return strncasecmp(target, "http://", 7) == 0 || strncasecmp(target, "https://", 8) == 0 ? 1 : 0;
+}
+
+uint32_t DocxText_AutoTextColour(uint32_t background) {
+  double hue = 0, saturation = 0, luminance = 0;
+  DmlColor_RgbToHsl(background, &hue, &saturation, &luminance);
+  return luminance < 30 ? 0xFFFFFFFFu : 0xFF000000u;
+}
 
 int32_t DocxText_FitIndex(const char* text, int32_t start, int32_t end, double limit, DocxTextWidthFn width,
                           void* user, double* fitted) {
@@ -498,11 +1041,11 @@ void DocxText_FreeLines(DocxParaLayout* layout) {
   for (DocxTextLine* line = layout->head; line;) {
     for (DocxTextPiece* p = line->pieces; p;) {
       DocxTextPiece* next = p->next;
-      V_LocalFree(p->text, VK_SRC);
-      V_LocalFree(p, VK_SRC);
+      docx_text_detail::FreePiece(p);
       p = next;
     }
     DocxTextLine* next = line->nextLine;
+    V_LocalFree(line->tabs, VK_SRC);
     V_LocalFree(line, VK_SRC);
     line = next;
   }
@@ -569,11 +1112,58 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
   const int32_t index = d->currentElementIndex;
   const bool firstElement = d->rendering && index == page.firstElement;
   const bool lastElement = d->rendering && index == page.lastElement;
+  // A border box shared with the paragraphs before and after it keeps its
+  // top and bottom (with their spaces) at the box's ends only.
+  const bool boxed = HasSides(para);
+  const bool continues = boxed && DocxParagraphBorders_Share(d, node.previous_sibling().internal_object(), paragraph);
+  const bool goesOn = boxed && DocxParagraphBorders_Share(d, paragraph, node.next_sibling().internal_object());
+  const double topReserve =
+      boxed && para->borderTop.present && !continues ? PointsPx(d, para->borderTop.space) + SideWidth(d, para->borderTop) : 0;
+  const double bottomReserve = boxed && para->borderBottom.present && !goesOn
+                                   ? PointsPx(d, para->borderBottom.space) + SideWidth(d, para->borderBottom)
+                                   : 0;
+  // A box closes at a page end: its bottom needs room below the last line there.
+  const double closeReserve = boxed && para->borderBottom.present
+                                  ? PointsPx(d, para->borderBottom.space) + SideWidth(d, para->borderBottom)
+                                  : 0;
+  // A box continued from the page before opens again with its top.
+  const double reopenReserve =
+      boxed && para->borderTop.present ? PointsPx(d, para->borderTop.space) + SideWidth(d, para->borderTop) : 0;
+  const bool startsHere = !(firstElement && page.firstLine > 1);
+  d->y += startsHere ? topReserve : reopenReserve;
+  // Keep-with-next chains and w:keepLines (pagination only).
+  const bool keepLines = d->paginating && !d->rendering && ParagraphFlag(d, node, "w:keepLines");
+  const bool chainOpen = d->paginating && !d->rendering && d->para.keepStartNode != nullptr;
+  const int32_t chainPage = d->para.keepStartPage;
+  const double chainY = d->para.keepStartY;
+  const double firstLineY = d->y;
+  const int32_t startPage = d->pageNumber;
+  for (DocxTextLine* line = d->para.head; line; line = line->nextLine) {
+    ResolveTab(d, line);
+    ApplyShiftedExtents(line);
+    line->lineHeight = SpacedHeight(d, para, line->fontHeight);
+  }
+  const bool shaded = para->shadingSet && !para->shadingAuto;
+  double boxTop = d->y - (startsHere ? topReserve : reopenReserve);
+  if (d->rendering && continues && startsHere && !firstElement) boxTop = d->para.boxBottom;
+  const bool endsHere = !(lastElement && page.lastLine > 0 && page.lastLine < d->para.lineCount);
+  if (d->rendering && shaded) {
+    double height = 0;
+    for (DocxTextLine* line = d->para.head; line; line = line->nextLine) {
+      if (firstElement && page.firstLine > 1 && line->lineNumber < page.firstLine) continue;
+      if (lastElement && page.lastLine > 0 && line->lineNumber > page.lastLine) break;
+      height += line->lineHeight;
+    }
+    double left, right;
+    BoxExtent(d, para, &left, &right);
+    const double below = endsHere ? bottomReserve : 0;
+    status = FillRect(d, para->shadingFill | 0xFF000000u, left, boxTop, right - left, d->y + height + below - boxTop);
+    if (status != VK_SUCCESS) return status;
+  }
   // The paragraph's first line on the current page; 0 when an earlier
   // paragraph precedes it there (the whole paragraph may then move).
   int32_t firstOnPage = pageHasLine ? 0 : 1;
   for (DocxTextLine* line = d->para.head; line; line = line->nextLine) {
-    line->lineHeight = SpacedHeight(d, para, line->fontHeight);
     if (d->rendering) {
       if (firstElement && page.firstLine > 1 && line->lineNumber < page.firstLine) continue;
       if (lastElement && page.lastLine > 0 && line->lineNumber > page.lastLine) break;
@@ -587,17 +1177,32 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
     const double extraBelow = para->lineRule == 0 && line->lineHeight > line->fontHeight
                                   ? line->lineHeight - line->fontHeight
                                   : 0;
-    if (d->paginating && pageHasLine && d->y + line->lineHeight - extraBelow > bottom + 0.5) {
-      const int32_t breakAt =
+    if (d->para.notePage != d->pageNumber) {
+      d->para.notePage = d->pageNumber;
+      d->para.pageNoteRoom = 0;
+    }
+    if (d->paginating && pageHasLine &&
+        !DocxText_LineFits(d->y, line->lineHeight - extraBelow + closeReserve, d->para.pageNoteRoom + line->noteHeight,
+                           bottom)) {
+      int32_t breakAt =
           para->widowControl ? DocxText_WidowBreak(line->lineNumber, d->para.lineCount, firstOnPage) : line->lineNumber;
-      status = OpenPageBefore(d, paragraph, breakAt);
+      // w:keepLines: a paragraph that started below other content moves whole.
+      if (keepLines && firstOnPage == 0) breakAt = 1;
+      const bool moveChain = breakAt == 1 && firstOnPage == 0 && DocxText_KeepChainMoves(chainOpen, chainPage, d->pageNumber,
+                                                                                      chainY, top);
+      status = moveChain ? OpenPageBefore(d, d->para.keepStartNode, 1, d->para.keepStartElement)
+                         : OpenPageBefore(d, paragraph, breakAt);
       if (status != VK_SUCCESS) return status;
+      // The chain's paragraphs go down whole with this one, as laid out.
+      if (moveChain) d->y += firstLineY - chainY;
+      d->y += breakAt > 1 ? reopenReserve : topReserve;
       firstOnPage = breakAt;
       // Lines moved down with the break are placed again at the top.
       for (DocxTextLine* moved = d->para.head; moved && moved != line; moved = moved->nextLine)
         if (moved->lineNumber >= breakAt) d->y += moved->lineHeight;
     }
     d->y += line->lineHeight;
+    d->para.pageNoteRoom += line->noteHeight;
     pageHasLine = true;
     if (d->paginating && line->pageBreakAfter) {
       status = OpenPageBefore(d, paragraph, line->lineNumber + 1);
@@ -606,6 +1211,29 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
       firstOnPage = line->lineNumber + 1;
     }
   }
+  if (endsHere) d->y += bottomReserve;
+  if (d->paginating && !d->rendering) {
+    // A keep-with-next paragraph laid out on one page opens a chain, or
+    // joins the open one that started on this page.
+    const bool keepNext = ParagraphFlag(d, node, "w:keepNext");
+    const bool onePage = d->pageNumber == startPage;
+    const bool joins = chainOpen && onePage && chainPage == d->pageNumber;
+    if (!keepNext) {
+      d->para.keepStartNode = nullptr;
+    } else if (!joins) {
+      d->para.keepStartNode = onePage ? paragraph : nullptr;
+      d->para.keepStartElement = index;
+      d->para.keepStartPage = d->pageNumber;
+      d->para.keepStartY = firstLineY;
+    }
+  }
+  if (d->rendering && boxed) {
+    // At the page's end the box closes; on the next page it opens again.
+    const bool closes = !goesOn || lastElement;
+    status = DrawBoxPart(d, para, boxTop, d->y, !continues || firstElement || !startsHere, closes);
+    if (status != VK_SUCCESS) return status;
+  }
+  d->para.boxBottom = d->y;
   d->y += after;
   d->spacingDebt = after;
   DocxConv_CopyBounded(d->para.previousStyleName, sizeof d->para.previousStyleName, para->styleId);

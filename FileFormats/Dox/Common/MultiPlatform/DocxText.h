@@ -52,4 +52,43 @@ using DocxTextWidthFn = double (*)(void* user, const char* character, int32_t le
 int32_t DocxText_FitIndex(const char* text, int32_t start, int32_t end, double limit, DocxTextWidthFn width,
                           void* user, double* fitted);
 
+// A line height on the section's document grid (w:docGrid w:type other
+// than the default, w:linePitch in twips): whole pitches, rounded up; exact
+// line rules (1) keep their height.
+double DocxText_SnapToGrid(double height, int32_t gridType, int32_t linePitch, int32_t lineRule, double resolution);
+
+// Footnote room: the reader of a footnote reference (while lines are
+// broken) adds the height its note takes at the page's bottom to the line
+// being filled; pagination keeps the room of the lines placed on a page free
+// below them, so a line whose note does not fit goes down with it. 1, -2 for
+// a null document or a negative or absurd height, -1 without memory.
+int DocxText_AddFootnoteRoom(DocxDocument* document, double height);
+
+// 1 when a line of height at y, with noteRoom kept free below it for the
+// page's footnotes, ends within bottom (half a pixel of tolerance).
+int32_t DocxText_LineFits(double y, double height, double noteRoom, double bottom);
+
+// 1 when a paragraph that moves whole to the next page takes the open
+// keep-with-next chain before it along: the chain started on this page
+// (at y chainY, its first line), below the page's top.
+int32_t DocxText_KeepChainMoves(int32_t chainOpen, int32_t chainPage, int32_t page, double chainY, double pageTop);
+
+// How far the text after a tab moves right from the tab's start: kind 1
+// right (its end at the stop), 2 centre (its middle), 3 decimal (the end of
+// the text before its decimal part); 0 for left tabs, never negative. room
+// is the distance from the tab's start to its stop.
+double DocxText_TabAlignShift(int32_t kind, double room, double width, double beforeDecimal);
+
+// Leader characters of characterWidth that fill a tab gap: none when the
+// character measures nothing; at most kDocxMaxLeaderCharacters.
+constexpr int32_t kDocxMaxLeaderCharacters = 4096;
+int32_t DocxText_LeaderCount(double gap, double characterWidth);
+
+// 1 when a run's hyperlink target goes to the text drawing with its text:
+// http and https targets (any case) of at least 9 characters.
+int32_t DocxText_LinkTarget(uint32_t kind, const char* target);
+
+// Automatic text colour on a fill: white below 30 percent luminance, else black.
+uint32_t DocxText_AutoTextColour(uint32_t background);
+
 #endif

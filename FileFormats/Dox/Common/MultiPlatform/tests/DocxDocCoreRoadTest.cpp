@@ -309,6 +309,68 @@ TEST(DocxDocCoreRoad, DirectParagraphFormatsEqualPythonDocx) {
   }
 }
 
+// A w:br page break reaches the builder once, after its paragraph; pages
+// that overflow and a page break before a paragraph give it none. The
+// paragraph texts are python-docx's.
+TEST(DocxDocCoreRoad, APageBreakRunReachesTheBuilderOnceAfterItsParagraph) {
+  using namespace docx_doccore_road_test;
+  const std::string dir = ::testing::TempDir() + "/docx_road_breaks";
+  const std::string docx = dir + "/breaks.docx";
+  const std::string script =
+      "import docx, random, sys\n"
+      "from docx.enum.text import WD_BREAK\n"
+      "d = docx.Document(); r = random.Random(2)\n"
+      "w = 'the quick brown fox jumps over a lazy dog'.split()\n"
+      "for i in range(90): d.add_paragraph(' '.join(r.choice(w) for _ in range(40)))\n"
+      "p = d.add_paragraph(); p.add_run('before'); p.add_run().add_break(WD_BREAK.PAGE); p.add_run('after')\n"
+      "d.add_paragraph('kept apart').paragraph_format.page_break_before = True\n"
+      "d.add_paragraph('closing words')\n"
+      "d.save(sys.argv[1])\n"
+      "print('\\n'.join(q.text.replace(chr(10), '') for q in docx.Document(sys.argv[1]).paragraphs))\n";
+  DocxTest_Run("mkdir -p " + dir);
+  {
+    std::ofstream out(dir + "/make.py");
+    out << script;
+  }
+  std::istringstream expected(DocxTest_Run(DocxTest_Python() + " " + dir + "/make.py " + docx));
+  std::vector<std::string> texts;
+  for (std::string line; std::getline(expected, line);) texts.push_back(line);
+  ASSERT_EQ(texts.size(), 93u);
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const std::string json = docx + ".json";
+  DocCoreOutputRecord output = {};
+  output.uStructSize = sizeof output;
+  output.OutputFile = json.c_str();
+  ASSERT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS) << V_FileHostLastError();
+  V_FileHostClose(document);
+  RoadHandle doc, section;
+  ASSERT_EQ(V_DCE_ImportJSON(json.c_str(), doc.out()), VK_SUCCESS);
+  V_DCE_GetSection(doc.h, 0, section.out());
+  std::vector<uint32_t> kinds;
+  for (const RoadHandle& block : Members(section.h, "content")) {
+    uint32_t type = 99;
+    V_DC_GetUINT32(block.h, "blockType", &type);
+    kinds.push_back(type);
+  }
+  int status = 0;
+  const std::vector<RoadParagraph> paragraphs = LoadThroughHost(docx, &status);
+  ASSERT_EQ(status, VK_SUCCESS);
+  ASSERT_EQ(paragraphs.size(), texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    // The manual break inside the paragraph may come through as a line end.
+    std::string text = paragraphs[i].text;
+    text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+    std::string theirs = texts[i];
+    EXPECT_EQ(text, theirs) << i;
+  }
+  // One block beyond the paragraphs, after the paragraph with the break.
+  ASSERT_EQ(kinds.size(), texts.size() + 1);
+  EXPECT_NE(kinds[91], 0u);
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 0u), static_cast<long>(texts.size()));
+  std::remove(json.c_str());
+}
+
 TEST(DocxDocCoreRoad, OwnXmlThroughTheWholeRoad) {
   using namespace docx_doccore_road_test;
   const int64_t before = V_ResourceCount(0);

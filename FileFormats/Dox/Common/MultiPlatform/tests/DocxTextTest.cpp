@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,7 +17,12 @@
 #include "DocxProps.h"
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
+#include "DocxOpenPackage.h"
+#include "DocxParagraphBorders.h"
+#include "DocxStyle.h"
 #include "DocxText.h"
+#include "DocxTool.h"
+#include "../../Shared/tests/RecordingEngine.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
 #include "vkkrn.h"
@@ -160,9 +167,155 @@ std::vector<std::string> ReadLines(const std::string& path) {
   return lines;
 }
 
+// A word on a page: its text, left edge and top in pixels at 150 dpi.
+struct PageWord {
+  std::string text;
+  double x, y;
+  bool placed;  // x and y are the word's own (the first word of a drawn piece)
+  bool lineStart;
+};
+
+double AttributeOf(const std::string& line, const char* name) {
+  const size_t at = line.find(std::string(name) + "=\"");
+  return at == std::string::npos ? 0 : std::atof(line.c_str() + at + std::strlen(name) + 2);
+}
+
+// The words of one page of LibreOffice's PDF (pdftotext -bbox-layout).
+std::vector<PageWord> ReferenceWords(const std::string& pdf, int32_t page, const std::string& out) {
+  DocxTest_Run("pdftotext -bbox-layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + pdf + " " +
+               out);
+  std::vector<PageWord> words;
+  std::ifstream in(out);
+  const double scale = 150.0 / 72.0;
+  bool lineOpened = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("<line") != std::string::npos) lineOpened = true;
+    const size_t open = line.find("<word ");
+    if (open == std::string::npos) continue;
+    const size_t start = line.find('>', open) + 1, end = line.find("</word>", start);
+    if (end == std::string::npos) continue;
+    std::string text = line.substr(start, end - start);
+    for (const auto& entity : {std::make_pair("&amp;", "&"), std::make_pair("&lt;", "<"), std::make_pair("&gt;", ">"),
+                               std::make_pair("&quot;", "\""), std::make_pair("&apos;", "'")})
+      for (size_t at; (at = text.find(entity.first)) != std::string::npos;)
+        text.replace(at, std::strlen(entity.first), entity.second);
+    words.push_back({text, AttributeOf(line, "xMin") * scale, AttributeOf(line, "yMin") * scale, true, lineOpened});
+    lineOpened = false;
+  }
+  return words;
+}
+
+// The words our render draws, from the recording engine's text calls.
+std::vector<PageWord> DrawnWords(const std::vector<std::string>& calls) {
+  std::vector<PageWord> words;
+  for (const std::string& call : calls) {
+    if (call.compare(0, 6, "text '") != 0) continue;
+    const size_t end = call.rfind("' at ");
+    if (end == std::string::npos || end < 6) continue;
+    double x = 0, y = 0;
+    if (std::sscanf(call.c_str() + end + 5, "%lf,%lf", &x, &y) != 2) continue;
+    std::istringstream text(call.substr(6, end - 6));
+    bool first = call[6] != ' ';
+    for (std::string word; text >> word; first = false)
+      words.push_back({word, x, y, first, words.empty() || std::fabs(words.back().y - y) > 1});
+  }
+  return words;
+}
+
+double BagF1(const std::vector<PageWord>& ours, const std::vector<PageWord>& theirs) {
+  std::map<std::string, int> count;
+  for (const PageWord& w : theirs) ++count[w.text];
+  int common = 0;
+  for (const PageWord& w : ours)
+    if (count[w.text]-- > 0) ++common;
+  if (ours.empty() || theirs.empty()) return ours.empty() && theirs.empty() ? 1 : 0;
+  const double precision = static_cast<double>(common) / ours.size(), recall = static_cast<double>(common) / theirs.size();
+  return common ? 2 * precision * recall / (precision + recall) : 0;
+}
+
+// A loaded context over the fixture at path (null when the load fails); its
+// open file in *file for the renders, the caller's to close.
+DocxLoadContext* LoadTextFixture(const std::string& path, RenderSettings* settings, VKRHANDLE* file) {
+  std::memset(settings, 0, sizeof *settings);
+  settings->uStructSize = sizeof *settings;
+  DocxLoadContext* context = DocxLoadContext::New();
+  *file = V_RedirectedOpenA(path.c_str(), 0, 256);
+  if (!context || *file == -1 || DocxDocument_Load(*file, context, settings, nullptr, nullptr, nullptr) != VK_SUCCESS) {
+    if (*file != -1) V_RedirectedClose(*file);
+    DocxLoadContext::Release(context);
+    return nullptr;
+  }
+  return context;
+}
+
 }  // namespace docx_text_test
 
 using docx_text_test::FitCase;
+
+// Words drawn into a recording host engine against LibreOffice's PDF of the
+// same fixture: the words of every page, its first and last word, the first
+// word of each line, and the left edge and top of each word matched.
+TEST(DocxTextPages, WordsAndTheirBoxesMatchLibreOffice) {
+  const std::string dir = docx_text_test::TextFixtureDir();
+  for (const char* name : {"text", "breaks", "borders", "keeps"}) {
+    RenderSettings settings;
+    VKRHANDLE file = -1;
+    DocxLoadContext* context = docx_text_test::LoadTextFixture(dir + "/" + name + ".docx", &settings, &file);
+    ASSERT_NE(context, nullptr) << name;
+    int32_t matched = 0, within = 0, lines = 0, sameFirst = 0;
+    for (int32_t page = 1; page <= context->pageCount; ++page) {
+      vkdrw::Engine* inner = nullptr;
+      ASSERT_EQ(V_Drw_Create(1, &inner), VK_SUCCESS);
+      RecordingEngine recording(inner);
+      FilterLoadRecord load{};
+      load.Engine = &recording;
+      BITMAPHANDLE bitmap;
+      std::memset(&bitmap, 0, sizeof bitmap);
+      ASSERT_EQ(DocxRenderPage(file, &load, &bitmap, page, context, &settings), VK_SUCCESS) << name << page;
+      V_Drw_Destroy(inner);
+      const std::vector<docx_text_test::PageWord> ours = docx_text_test::DrawnWords(recording.calls);
+      const std::vector<docx_text_test::PageWord> theirs = docx_text_test::ReferenceWords(
+          dir + "/" + name + ".pdf", page, dir + "/" + name + "-" + std::to_string(page) + ".html");
+      ASSERT_FALSE(ours.empty()) << name << page;
+      ASSERT_FALSE(theirs.empty()) << name << page;
+      EXPECT_GE(docx_text_test::BagF1(ours, theirs), 0.99) << name << " page " << page;
+      EXPECT_EQ(ours.front().text, theirs.front().text) << name << " page " << page;
+      EXPECT_EQ(ours.back().text, theirs.back().text) << name << " page " << page;
+      // Words matched in order; lines are runs of words on one top.
+      size_t j = 0;
+      for (size_t i = 0; i < ours.size() && j < theirs.size(); ++i) {
+        size_t k = j;
+        while (k < theirs.size() && k < j + 8 && theirs[k].text != ours[i].text) ++k;
+        if (k >= theirs.size() || theirs[k].text != ours[i].text) continue;
+        if (ours[i].placed) {
+          ++matched;
+          within += std::fabs(ours[i].x - theirs[k].x) <= 3 && std::fabs(ours[i].y - theirs[k].y) <= 3;
+        }
+        j = k + 1;
+      }
+      // Every reference line's first word starts one of our lines at its top.
+      for (const docx_text_test::PageWord& line : theirs) {
+        if (!line.lineStart) continue;
+        // A column after a tab is a line of its own to pdftotext: only the
+        // leftmost word at a top starts a line.
+        bool leftmost = true;
+        for (const docx_text_test::PageWord& w : theirs)
+          if (std::fabs(w.y - line.y) <= 1 && w.x < line.x - 1) leftmost = false;
+        if (!leftmost) continue;
+        ++lines;
+        for (const docx_text_test::PageWord& w : ours)
+          if (w.lineStart && w.text == line.text && std::fabs(w.y - line.y) <= 3) {
+            ++sameFirst;
+            break;
+          }
+      }
+    }
+    EXPECT_GE(sameFirst, lines * 97 / 100) << name << ": lines starting with the same word";
+    EXPECT_GE(within, matched * 97 / 100) << name << ": word boxes within 3 pixels of " << matched;
+    V_RedirectedClose(file);
+    DocxLoadContext::Release(context);
+  }
+}
 
 TEST(DocxTextFit, TakesWholeCharactersAndAtLeastOne) {
   const FitCase cases[] = {
@@ -200,9 +353,9 @@ TEST(DocxTextSpacing, LargerOfTheTwoOrBothUnderTheCompatibilitySetting) {
 // Page count and blurred similarity of every page against LibreOffice's PDF.
 TEST(DocxTextPages, MatchLibreOfficePageByPage) {
   const std::string dir = docx_text_test::TextFixtureDir();
-  for (const char* name : {"text", "breaks", "widow37", "widow40"}) {
+  for (const char* name : {"text", "breaks", "runs", "tabs", "borders", "keeps", "widow37", "widow40"}) {
     const std::vector<std::string> pages = docx_text_test::ReadLines(dir + "/" + name + ".pages");
-    ASSERT_GE(pages.size(), 2u) << name;
+    ASSERT_GE(pages.size(), 1u) << name;
     const std::string path = dir + "/" + name + ".docx";
     DocxLoadContext* context = DocxLoadContext::New();
     ASSERT_NE(context, nullptr);
@@ -231,6 +384,33 @@ TEST(DocxTextPages, MatchLibreOfficePageByPage) {
     V_RedirectedClose(file);
     DocxLoadContext::Release(context);
   }
+}
+
+TEST(DocxTextRuns, LinkTargetsAndAutomaticColours) {
+  const struct {
+    uint32_t kind;
+    const char* target;
+    int32_t linked;
+  } links[] = {
+      {1, "http://a.b", 1},     {1, "HTTPS://example.org", 1}, {1, "http://a", 0},  // 8 characters: too short
+      {1, "mailto:someone@example.net", 0}, {1, "ftp://example.com/x", 0},      {0, "http://example.com", 0},
+      {1, nullptr, 0},
+  };
+  for (const auto& c : links)
+    EXPECT_EQ(DocxText_LinkTarget(c.kind, c.target), c.linked) << (c.target ? c.target : "null");
+  const struct {
+    uint32_t fill, text;
+  } colours[] = {
+      {0xFF64381F, 0xFFFFFFFF},  // dark blue fill 1F3864: white text
+      {0xFF000000, 0xFFFFFFFF},
+      {0xFF4C4C4C, 0xFFFFFFFF},  // luminance 29.8
+      {0xFF4D4D4D, 0xFF000000},  // luminance 30.2
+      {0xFF00FFFF, 0xFF000000},  // yellow
+  };
+  for (const auto& c : colours) EXPECT_EQ(DocxText_AutoTextColour(c.fill), c.text) << std::hex << c.fill;
+  EXPECT_EQ(DocxHighlightColor(17), 0xFF00FFFFu);
+  EXPECT_EQ(DocxHighlightColor(6), 0xFF00FFFFu);
+  EXPECT_EQ(DocxHighlightColor(16), 0xFF000000u);
 }
 
 TEST(DocxTextTabs, NextStopTable) {
@@ -262,6 +442,114 @@ TEST(DocxTextTabs, NextStopTable) {
     EXPECT_NEAR(DocxText_NextStop(&para, 96, 0, c.start, c.x, &leader, &isDefault), c.expected, 1e-9) << c.x;
     EXPECT_EQ(isDefault, c.isDefault) << c.x;
   }
+}
+
+TEST(DocxTextTabs, AlignmentAndLeaderTable) {
+  const struct {
+    int32_t kind;
+    double room, width, beforeDecimal, shift;
+  } aligned[] = {
+      {1, 100, 30, 30, 70},   // right: "12345" ends at the stop
+      {1, 100, 130, 130, 0},  // more than the gap holds starts at the tab's start
+      {2, 100, 40, 40, 80},   // centre: its middle at the stop
+      {2, 100, 300, 300, 0},
+      {3, 100, 50, 30, 70},   // decimal: "123" ends at the stop, ".45" follows
+      {3, 100, 50, 50, 50},   // no decimal part: right-aligned
+      {0, 100, 30, 30, 0},    // left
+  };
+  for (const auto& c : aligned)
+    EXPECT_DOUBLE_EQ(DocxText_TabAlignShift(c.kind, c.room, c.width, c.beforeDecimal), c.shift) << c.kind << " " << c.width;
+  const struct {
+    double gap, width;
+    int32_t count;
+  } leaders[] = {
+      {100, 7, 14}, {6, 7, 0}, {100, 0, 0},  // a leader that measures nothing never fills
+      {100, -1, 0}, {-5, 7, 0}, {1e9, 0.001, kDocxMaxLeaderCharacters},
+  };
+  for (const auto& c : leaders) EXPECT_EQ(DocxText_LeaderCount(c.gap, c.width), c.count) << c.gap << " " << c.width;
+}
+
+// Three paragraphs with equal sides (their spaces differ) share one box;
+// the fourth, in another colour, stands alone, as does the shaded fifth.
+TEST(DocxTextBorders, EqualSidesShareOneBox) {
+  const std::string package = docx_text_test::TextFixtureDir() + "/borders.docx";
+  DocxLoadContext* context = DocxLoadContext::New();
+  DocxDocument* document = DocxDocument::New();
+  const VKRHANDLE file = DocxTest_OpenMainPart(document, context, package);
+  ASSERT_EQ(DocxStyle_LoadStyles(document), 1);
+  const pugi::xml_node body = pugi::xml_node(context->mainPart.root).child("w:body");
+  DocxParagraphBorderRecord* records = nullptr;
+  ASSERT_EQ(DocxParagraphBorders_Collect(document, body.first_child().internal_object(), 6, &records), VK_SUCCESS);
+  ASSERT_NE(records, nullptr);
+  const int32_t positions[] = {1, 2, 3, 0, 0, 0};
+  const int32_t bordered[] = {1, 1, 1, 1, 0, 0};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(records[i].boxPosition, positions[i]) << i;
+    EXPECT_EQ(records[i].hasBorders, bordered[i]) << i;
+  }
+  EXPECT_EQ(records[3].top.colour, 0xFF0000C0u);
+  V_LocalFree(records, VK_SRC);
+  const pugi::xml_node first = body.first_child();
+  EXPECT_EQ(DocxParagraphBorders_Share(document, first.internal_object(), first.next_sibling().internal_object()), 1);
+  EXPECT_EQ(DocxParagraphBorders_Share(document, first.next_sibling().next_sibling().internal_object(),
+                                       first.next_sibling().next_sibling().next_sibling().internal_object()),
+            0);
+  EXPECT_EQ(DocxParagraphBorders_Share(document, first.internal_object(), nullptr), 0);
+  // Nothing to collect, and no out record.
+  EXPECT_EQ(DocxParagraphBorders_Collect(document, first.internal_object(), 0, &records), VK_SUCCESS);
+  EXPECT_EQ(records, nullptr);
+  EXPECT_EQ(DocxParagraphBorders_Collect(document, first.internal_object(), 3, nullptr), VK_ERR_INVALID_PARAMETER);
+  DocxDocument::Delete(VK_SRC, document);
+  V_RedirectedClose(file);
+  DocxLoadContext::Release(context);
+}
+
+TEST(DocxTextKeeps, ChainMovesOnlyFromBelowItsPageTop) {
+  const struct {
+    int32_t open, chainPage, page;
+    double chainY;
+    int32_t moves;
+  } cases[] = {
+      {1, 3, 3, 400, 1},  // a heading near the end goes down with its paragraph
+      {1, 3, 3, 100, 0},  // the chain starts at the page's top: moving it gains nothing and never ends
+      {1, 2, 3, 400, 0},  // started on an earlier page
+      {0, 3, 3, 400, 0},  // no chain
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DocxText_KeepChainMoves(c.open, c.chainPage, c.page, c.chainY, 100), c.moves) << c.chainY;
+}
+
+TEST(DocxTextGrid, LinesSnapToWholePitches) {
+  const struct {
+    double height;
+    int32_t type, pitch, rule;
+    double snapped;
+  } cases[] = {
+      {40, 1, 300, 0, 62.5},   // a 300-twip pitch is 31.25 pixels: two of them
+      {31.25, 1, 300, 0, 31.25},
+      {40, 1, 300, 2, 62.5},   // at least
+      {40, 1, 300, 1, 40},     // exact heights keep theirs
+      {40, 0, 300, 0, 40},     // no grid
+      {40, 2, 0, 0, 40},       // no pitch
+      {40, 3, -300, 0, 40},
+  };
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(DocxText_SnapToGrid(c.height, c.type, c.pitch, c.rule, 150), c.snapped) << c.height << " " << c.type;
+}
+
+TEST(DocxTextNotes, FootnoteRoomPushesTheLineThatReferencesIt) {
+  const struct {
+    double y, height, noteRoom, bottom;
+    int32_t fits;
+  } cases[] = {
+      {900, 25, 0, 950, 1},
+      {900, 25, 40, 950, 0},     // its note does not fit below it: the line moves
+      {900, 25, 25, 950, 1},     // exactly
+      {900, 25.4, 25, 950, 1},   // within half a pixel
+      {900, 25, -10, 950, 1},    // no negative room
+  };
+  for (const auto& c : cases) EXPECT_EQ(DocxText_LineFits(c.y, c.height, c.noteRoom, c.bottom), c.fits) << c.noteRoom;
+  EXPECT_EQ(DocxText_AddFootnoteRoom(nullptr, 10), VK_ERR_INVALID_PARAMETER);
 }
 
 TEST(DocxTextWidows, BreakTable) {
@@ -322,6 +610,60 @@ TEST(DocxTextBadInput, HostileParagraphsRenderAndCancelCleanly) {
     V_RedirectedClose(file);
     DocxLoadContext::Release(context);
   }
+}
+
+namespace docx_text_test {
+int CountCalls(int32_t, void* user) {
+  ++*static_cast<int*>(user);
+  return 1;
+}
+}  // namespace docx_text_test
+
+// A render starts at its page: the last page of fifty like pages asks the
+// status callback about as often as the first; at 300 dpi the host engine
+// receives the same drawing under a transform of two.
+TEST(DocxTextPages, LastPageCostsAsMuchAsTheFirstAndDpiOnlyScales) {
+  RenderSettings settings;
+  VKRHANDLE file = -1;
+  DocxLoadContext* context =
+      docx_text_test::LoadTextFixture(docx_text_test::TextFixtureDir() + "/pages50.docx", &settings, &file);
+  ASSERT_NE(context, nullptr);
+  ASSERT_GE(context->pageCount, 45);
+  int asked[2] = {0, 0};
+  const int32_t pages[2] = {1, context->pageCount};
+  for (int i = 0; i < 2; ++i) {
+    StatusCallbackRecord status{0, docx_text_test::CountCalls, &asked[i]};
+    FilterLoadRecord load{};
+    load.Status = &status;
+    BITMAPHANDLE bitmap;
+    std::memset(&bitmap, 0, sizeof bitmap);
+    ASSERT_EQ(DocxRenderPage(file, &load, &bitmap, pages[i], context, &settings), VK_SUCCESS) << pages[i];
+    V_FreeBitmap(&bitmap);
+  }
+  EXPECT_GT(asked[0], 0);
+  EXPECT_LE(std::abs(asked[1] - asked[0]), asked[0] / 10 + 1) << asked[0] << " " << asked[1];
+  std::vector<std::string> drawn[2];
+  for (int i = 0; i < 2; ++i) {
+    vkdrw::Engine* inner = nullptr;
+    ASSERT_EQ(V_Drw_Create(1, &inner), VK_SUCCESS);
+    RecordingEngine recording(inner);
+    FilterLoadRecord load{};
+    load.Engine = &recording;
+    RenderSettings scaled = settings;
+    scaled.XResolution = scaled.YResolution = i == 0 ? 150 : 300;
+    BITMAPHANDLE bitmap;
+    std::memset(&bitmap, 0, sizeof bitmap);
+    ASSERT_EQ(DocxRenderPage(file, &load, &bitmap, 2, context, &scaled), VK_SUCCESS);
+    VK_MATRIX transform{};
+    ASSERT_EQ(recording.GetTransform(&transform), VK_SUCCESS);
+    EXPECT_DOUBLE_EQ(transform.m11, i == 0 ? 1.0 : 2.0);
+    drawn[i] = recording.With("text ");
+    V_Drw_Destroy(inner);
+  }
+  EXPECT_FALSE(drawn[0].empty());
+  EXPECT_EQ(drawn[0], drawn[1]);
+  V_RedirectedClose(file);
+  DocxLoadContext::Release(context);
 }
 
 // Eight threads render every page of one loaded fixture at once: the same
