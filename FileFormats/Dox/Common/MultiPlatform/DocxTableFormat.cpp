@@ -82,7 +82,10 @@ void ReadShading(const pugi::xml_node& node, DocxTableFormat* f) {
         f->shadingFill = 0xFF000000u;
         f->shadingSet = 1;
       } else if (pattern != 0 && pattern != 1) {
-        f->shadingFill = 0xFFE1E1E1u;
+        // A percentage pattern in automatic colours shows its own grey
+        // (black over white); other patterns a light grey.
+        const uint32_t grey = DocxParser_ShadingPatternColor(pattern);
+        f->shadingFill = grey != 0xFFFFFFFFu ? grey : 0xFFE1E1E1u;
         f->shadingSet = 1;
       }
     } else if (std::strcmp(text, "auto") != 0 && std::strcmp(text, "Auto") != 0) {
@@ -96,7 +99,11 @@ void ReadShading(const pugi::xml_node& node, DocxTableFormat* f) {
   }
   if (color && std::strcmp(color.value(), "auto") != 0 && std::strcmp(color.value(), "Auto") != 0) {
     f->shadingColor = std::strlen(color.value()) < 6 ? 0xFFFFFFFFu : DocxConv_ParseHexColor(color.value(), 0xFFFFFFFFu);
-    if (pattern == 2) f->shadingFill = f->shadingColor;
+    // A solid pattern is its colour: the cell is shaded with it.
+    if (pattern == 2 && f->shadingColor != 0xFFFFFFFFu) {
+      f->shadingFill = f->shadingColor;
+      f->shadingSet = 1;
+    }
   }
   if (std::strcmp(node.attribute("w:themeFill").value(), "text2") == 0) {
     f->themeFillSet = 1;

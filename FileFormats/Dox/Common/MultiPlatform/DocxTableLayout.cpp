@@ -101,6 +101,7 @@ struct CellArea {
   int32_t draw;
   int32_t depth;
   DocxSectionProps* pageSection;
+  double clipLeft, clipRight;  // the cell's edges: nested tables are cut there
 };
 
 int LayoutTableAt(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format, DocxNode table, double y,
@@ -159,9 +160,17 @@ int CellChild(DocxDocument* d, DocxTableLayout* layout, const pugi::xml_node& ch
     nested->x = area->x;
     d->y = area->y;
     int status = LayoutTableAt(d, nested, format, child.internal_object(), area->y, 0, -1);
-    if (status == VK_SUCCESS && area->draw) {
+    if (status == VK_SUCCESS && area->draw && d->pageEngine) {
       nested->measuring = 0;
+      // A nested table wider than its cell is cut at the cell's edges.
+      vkdrw::Engine* engine = d->pageEngine;
+      const uint64_t state = area->clipRight > area->clipLeft ? engine->SaveState() : 0;
+      if (state) {
+        const vkdrw::RectD clip{area->clipLeft, 0, area->clipRight - area->clipLeft, 1e6};
+        engine->SetClipRect(&clip, 1);
+      }
       status = LayoutTableAt(d, nested, format, child.internal_object(), area->y, 0, -1);
+      if (state) engine->RestoreState(state);
     }
     area->y += nested->height;
     if (status == VK_SUCCESS) layout->lastParagraphBidi = nested->lastParagraphBidi;
@@ -177,6 +186,10 @@ int CellChild(DocxDocument* d, DocxTableLayout* layout, const pugi::xml_node& ch
 int CellChildren(DocxDocument* d, DocxTableLayout* layout, const pugi::xml_node& parent, CellArea* area,
                  int32_t sdtDepth) {
   for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+    // The empty paragraph that must end a cell after a nested table takes no room.
+    if (sdtDepth == 0 && Is(child, "w:p") && !child.next_sibling() && Is(child.previous_sibling(), "w:tbl") &&
+        !child.child("w:r"))
+      continue;
     const int status = CellChild(d, layout, child, area, sdtDepth);
     if (status != VK_SUCCESS) return status;
   }
@@ -185,14 +198,14 @@ int CellChildren(DocxDocument* d, DocxTableLayout* layout, const pugi::xml_node&
 
 // The content of a cell laid out (or drawn) from y in the column; its height.
 int CellContent(DocxDocument* d, DocxTableLayout* layout, const pugi::xml_node& cell, double x, double width,
-                double y, int32_t draw, double* height) {
+                double y, int32_t draw, double* height, double clipLeft = 0, double clipRight = 0) {
   DocumentCursor saved;
   saved.Save(d);
   d->inTableCell = 1;
   d->spacingDebt = 0;
   d->para.contextual = 0;
   d->para.previousStyleName[0] = 0;
-  CellArea area{x, width, y, draw, layout->depth, saved.section};
+  CellArea area{x, width, y, draw, layout->depth, saved.section, clipLeft, clipRight};
   const int status = CellChildren(d, layout, cell, &area, 0);
   *height = area.y - y;
   saved.Restore(d);
@@ -518,7 +531,7 @@ int DrawCellText(DocxDocument* d, DocxTableLayout* layout, const DocxTableFormat
     return status;
   }
   return CellContent(d, layout, tc, left + cell.margins.left, width > 0 ? width : 1,
-                     row.rowY + topPart + cell.margins.top + offset, 1, &used);
+                     row.rowY + topPart + cell.margins.top + offset, 1, &used, left, left + cell.cellWidth);
 }
 
 int DrawRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format, int32_t r, int32_t graphicsIndex) {
@@ -589,8 +602,8 @@ void PlaceTable(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* forma
     centred = true;
   }
   // The first cell's text, not its border, lines up with the text before
-  // compatibility mode 15; aligned tables move by the margin the other way.
-  if (d->compatibilityMode < 15) x += centred ? format->defaultCellMargins.left : -format->defaultCellMargins.left;
+  // compatibility mode 15 (aligned and nested tables keep their edge).
+  if (!centred && !layout->nested && d->compatibilityMode < 15) x -= format->defaultCellMargins.left;
   if (format->floating) x = format->floatX - (d->compatibilityMode < 15 ? format->defaultCellMargins.left : 0);
   layout->x = x;
 }

@@ -23,6 +23,7 @@
 #include "GraphicsTable.h"
 #include "vkbitmap.h"
 #include "vkdrw.h"
+#include "vkdoccore.h"
 #include "vkfil.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
@@ -127,14 +128,9 @@ std::vector<Rule> RulesOf(const RgbPage& page) {
             ++i;
             continue;
           }
-          // Gaps of up to 2 px (where lines cross) do not end a run.
-          int32_t j = i, end = i;
-          while (j < length) {
-            if (horizontal ? dark(j, l) : dark(l, j)) end = j, ++j;
-            else if (j - end <= 2) ++j;
-            else break;
-          }
-          if (end - i + 1 > 20) runs.push_back({i, end});
+          int32_t j = i;
+          while (j < length && (horizontal ? dark(j, l) : dark(l, j))) ++j;
+          if (j - i > 20) runs.push_back({i, j - 1});
           i = j;
         }
       std::vector<bool> used(open.size(), false);
@@ -153,7 +149,21 @@ std::vector<Rule> RulesOf(const RgbPage& page) {
       open.swap(next);
     }
   }
-  return rules;
+  // Pieces of one line that a crossing line lightens (a gap of up to 3 px) join.
+  std::sort(rules.begin(), rules.end(), [](const Rule& a, const Rule& b) {
+    return a.horizontal != b.horizontal ? a.horizontal : a.position != b.position ? a.position < b.position
+                                                                                  : a.start < b.start;
+  });
+  std::vector<Rule> joined;
+  for (const Rule& r : rules) {
+    if (!joined.empty() && joined.back().horizontal == r.horizontal &&
+        std::fabs(joined.back().position - r.position) <= 0.5 && r.start - joined.back().end <= 4) {
+      joined.back().end = std::max(joined.back().end, r.end);
+      continue;
+    }
+    joined.push_back(r);
+  }
+  return joined;
 }
 
 // Rules of `a` with a rule of `b` within 2 px across and 3 px at both ends.
@@ -211,6 +221,16 @@ std::vector<Word> DrawnWords(const RecordingEngine& engine) {
     for (std::string w; split >> w;) words.push_back({x, y, x, y, w});
   }
   return words;
+}
+
+// The word that starts the page: the topmost line (5 px bands), then the leftmost.
+Word TopLeft(const std::vector<Word>& words) {
+  Word best = words.empty() ? Word{} : words[0];
+  for (const Word& w : words)
+    if (std::floor(w.y0 / 5) < std::floor(best.y0 / 5) ||
+        (std::floor(w.y0 / 5) == std::floor(best.y0 / 5) && w.x0 < best.x0))
+      best = w;
+  return best;
 }
 
 double WordF1(const std::vector<Word>& ours, const std::vector<Word>& theirs) {
@@ -352,8 +372,12 @@ TEST(DocxTableFormat, ShadingPatternsAndColours) {
     uint32_t fill;
   } cases[] = {
       {"<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"auto\"/>", 0, 0},
-      {"<w:shd w:val=\"pct25\" w:color=\"auto\" w:fill=\"auto\"/>", 1, 0xFFE1E1E1u},
-      {"<w:shd w:val=\"solid\" w:color=\"FF0000\"/>", 0, 0xFF0000FFu},
+      // Percentage patterns in automatic colours: their own grey, 25% black over white.
+      {"<w:shd w:val=\"pct25\" w:color=\"auto\" w:fill=\"auto\"/>", 1, 0xFFBFBFBFu},
+      {"<w:shd w:val=\"horzStripe\" w:color=\"auto\" w:fill=\"auto\"/>", 1, 0xFFE1E1E1u},
+      // A solid pattern in a colour shades the cell with it, a fill or not.
+      {"<w:shd w:val=\"solid\" w:color=\"FF0000\"/>", 1, 0xFF0000FFu},
+      {"<w:shd w:val=\"solid\" w:color=\"C0504D\" w:fill=\"auto\"/>", 1, 0xFF4D50C0u},
       {"<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"9BBB59\"/>", 1, 0xFF59BB9Bu},
       {"<w:shd w:val=\"solid\" w:color=\"auto\" w:fill=\"auto\"/>", 1, 0xFF000000u},
   };
@@ -556,7 +580,8 @@ TEST(DocxTablePlacement, SpaceAfterAndVerticalOffset) {
 
 // ---- Pages against LibreOffice ---------------------------------------------------------
 
-TEST(DocxTablePages, RulingLinesWordsAndPagesMatchLibreOffice) {
+// Page counts of every fixture, with the figures of each page printed.
+TEST(DocxTablePages, PageCountsAndFiguresAgainstLibreOffice) {
   const std::string dir = docx_table_test::TableFixtureDir();
   const char* dump = std::getenv("VK_DOCX_TABLE_DUMP");
   for (const char* name : {"grid", "merged", "styles", "cells", "header", "floating"}) {
@@ -588,6 +613,189 @@ TEST(DocxTablePages, RulingLinesWordsAndPagesMatchLibreOffice) {
                   static_cast<int>(b.size()), oursMatched, static_cast<int>(a.size()), f1);
       if (!missingTheirs.empty()) std::printf("  theirs unmatched:%s\n  ours unmatched:%s\n", missingTheirs.c_str(),
                                               missingOurs.c_str());
+    }
+  }
+}
+
+// Header rows repeat on every page the table continues on, and the pages
+// start with the rows LibreOffice starts them with.
+TEST(DocxTablePages, HeaderRowOpensEveryContinuationPage) {
+  const std::string dir = docx_table_test::TableFixtureDir();
+  docx_table_test::LoadedDocx doc(dir + "/header.docx");
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  const auto theirs = docx_table_test::ReadWords(dir + "/header.words");
+  ASSERT_EQ(doc.context->pageCount, 3);
+  for (int32_t page = 1; page <= 3; ++page) {
+    docx_table_test::RgbPage ours;
+    ASSERT_EQ(doc.Render(page, &ours), VK_SUCCESS) << page;
+    const auto a = docx_table_test::RulesOf(ours);
+    const auto b = docx_table_test::RulesOf(docx_table_test::ReadPpm(dir + "/header-" + std::to_string(page) + ".ppm"));
+    EXPECT_EQ(docx_table_test::Matched(b, a, nullptr), static_cast<int32_t>(b.size())) << page;
+    std::vector<docx_table_test::Word> drawn;
+    ASSERT_EQ(doc.Record(page, ours.width, ours.height, &drawn), VK_SUCCESS) << page;
+    const std::vector<docx_table_test::Word>& reference = theirs.at(page);
+    EXPECT_GE(docx_table_test::WordF1(drawn, reference), 0.99) << page;
+    ASSERT_FALSE(drawn.empty());
+    // The page's first row: its top left word, where LibreOffice has it.
+    const docx_table_test::Word a0 = docx_table_test::TopLeft(drawn), b0 = docx_table_test::TopLeft(reference);
+    EXPECT_EQ(a0.text, b0.text) << page;
+    EXPECT_NEAR(a0.x0, b0.x0, 3) << page;
+    EXPECT_NEAR(a0.y0, b0.y0, 4) << page;
+    if (page > 1) {
+      EXPECT_EQ(a0.text, "Head0") << page;
+    }
+  }
+}
+
+// Ruling lines of the other fixtures: the share of LibreOffice's lines we
+// draw within 2 px, and the words of each page.
+TEST(DocxTablePages, OtherFixturesKeepTheirLinesAndWords) {
+  struct Case {
+    const char* name;
+    double lines;  // least share of LibreOffice's lines matched
+    double words;  // least F1 of the words
+  } cases[] = {{"grid", 0.85, 0.98}, {"merged", 1.0, 0.99}, {"cells", 0.9, 0.99}};
+  const std::string dir = docx_table_test::TableFixtureDir();
+  for (const Case& c : cases) {
+    docx_table_test::LoadedDocx doc(dir + "/" + c.name + ".docx");
+    ASSERT_EQ(doc.status, VK_SUCCESS) << c.name;
+    EXPECT_EQ(doc.context->pageCount, static_cast<int32_t>(docx_table_test::ReadLines(dir + "/" + c.name + ".pages").size()))
+        << c.name;
+    const auto theirs = docx_table_test::ReadWords(dir + "/" + c.name + ".words");
+    docx_table_test::RgbPage ours;
+    ASSERT_EQ(doc.Render(1, &ours), VK_SUCCESS) << c.name;
+    const auto a = docx_table_test::RulesOf(ours);
+    const auto b = docx_table_test::RulesOf(docx_table_test::ReadPpm(dir + "/" + c.name + "-1.ppm"));
+    ASSERT_FALSE(b.empty()) << c.name;
+    EXPECT_GE(docx_table_test::Matched(b, a, nullptr), c.lines * b.size()) << c.name;
+    std::vector<docx_table_test::Word> drawn;
+    ASSERT_EQ(doc.Record(1, ours.width, ours.height, &drawn), VK_SUCCESS) << c.name;
+    EXPECT_GE(docx_table_test::WordF1(drawn, theirs.at(1)), c.words) << c.name;
+  }
+}
+
+// Shaded cells: the mean colour inside each of LibreOffice's shaded cells.
+TEST(DocxTablePages, ShadedCellsHaveLibreOfficesColours) {
+  const std::string dir = docx_table_test::TableFixtureDir();
+  docx_table_test::LoadedDocx doc(dir + "/cells.docx");
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  docx_table_test::RgbPage ours;
+  ASSERT_EQ(doc.Render(1, &ours), VK_SUCCESS);
+  const docx_table_test::RgbPage theirs = docx_table_test::ReadPpm(dir + "/cells-1.ppm");
+  ASSERT_EQ(ours.width, theirs.width);
+  // The first table's first row: its top line and the columns that start there.
+  const auto rules = docx_table_test::RulesOf(theirs);
+  double top = 1e9;
+  for (const auto& r : rules)
+    if (r.horizontal && r.end - r.start > 600) top = std::min(top, r.position);
+  std::vector<double> columns, rows{top};
+  for (const auto& r : rules)
+    if (!r.horizontal && std::abs(r.start - top) <= 3) columns.push_back(r.position);
+  std::sort(columns.begin(), columns.end());
+  ASSERT_GE(columns.size(), 5u);
+  for (size_t c = 1; c < 4; ++c) {  // pct25, solid, a fill colour (the first is "clear")
+    const int32_t x0 = static_cast<int32_t>(columns[c]) + 4, x1 = static_cast<int32_t>(columns[c + 1]) - 4;
+    // Below the top line and above the text.
+    const int32_t y0 = static_cast<int32_t>(rows[0]) + 3, y1 = static_cast<int32_t>(rows[0]) + 6;
+    double mean[2][3] = {};
+    int32_t n = 0;
+    for (int32_t y = y0; y < y1; ++y)
+      for (int32_t x = x0 + (x1 - x0) / 2; x < x1; ++x, ++n)
+        for (int k = 0; k < 3; ++k) mean[0][k] += ours.At(x, y)[k], mean[1][k] += theirs.At(x, y)[k];
+    ASSERT_GT(n, 0);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(mean[0][k] / n, mean[1][k] / n, 8) << "cell " << c << " channel " << k;
+  }
+}
+
+// The document-core road: python-docx's reading of each fixture against the
+// tables of the JSON the file host writes (rows x columns, merged ranges,
+// column widths, cell texts).
+TEST(DocxTableDocCore, TablesMatchPythonDocx) {
+  const std::string dir = docx_table_test::TableFixtureDir();
+  const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_table_fixtures.py";
+  for (const char* name : {"grid", "merged", "styles", "cells", "header", "floating"}) {
+    const std::string docx = dir + "/" + name + ".docx", json = dir + "/" + name + ".core.json";
+    VkFileHostDocument* document = nullptr;
+    ASSERT_EQ(V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &document), VK_SUCCESS) << name;
+    DocCoreOutputRecord output = {};
+    output.uStructSize = sizeof output;
+    output.OutputFile = json.c_str();
+    EXPECT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS) << name;
+    V_FileHostClose(document);
+    std::string verdict = DocxTest_Run(DocxTest_Python() + " " + script + " --check " + json + " " + docx);
+    while (!verdict.empty() && (verdict.back() == '\n' || verdict.back() == '\r')) verdict.pop_back();
+    EXPECT_EQ(verdict, "ok") << name;
+  }
+}
+
+namespace docx_table_test {
+
+int CountCalls(int32_t, void* user) {
+  ++*static_cast<int64_t*>(user);
+  return 1;
+}
+
+int StopAfter(int32_t, void* user) {
+  return --*static_cast<int64_t*>(user) > 0 ? 1 : -100;
+}
+
+}  // namespace docx_table_test
+
+// A render lays out its own page's rows only: the status callback (asked
+// after every row) is asked about as often for page 20 as for page 1.
+TEST(DocxTableBounds, RenderOfALatePageLaysOutItsOwnRows) {
+  const std::string dir = ::testing::TempDir() + "/docx_table_bench";
+  const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_table_fixtures.py";
+  DocxTest_Run(DocxTest_Python() + " " + script + " " + dir + " --bench-package");
+  docx_table_test::LoadedDocx doc(dir + "/bench.docx");
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  ASSERT_GE(doc.context->pageCount, 20);
+  int64_t calls[2] = {0, 0};
+  const int32_t pages[2] = {1, 20};
+  for (int i = 0; i < 2; ++i) {
+    StatusCallbackRecord status{};
+    status.Callback = docx_table_test::CountCalls;
+    status.UserData = &calls[i];
+    BITMAPHANDLE bitmap;
+    std::memset(&bitmap, 0, sizeof bitmap);
+    FilterLoadRecord load{};
+    load.Status = &status;
+    ASSERT_EQ(DocxRenderPage(doc.file, &load, &bitmap, pages[i], doc.context, &doc.settings), VK_SUCCESS);
+    V_FreeBitmap(&bitmap);
+  }
+  ASSERT_GT(calls[0], 0);
+  EXPECT_NEAR(static_cast<double>(calls[1]) / calls[0], 1.0, 0.1) << calls[0] << " " << calls[1];
+  // A stop asked for in the middle of the table ends the render with it.
+  int64_t left = calls[1] / 2;
+  StatusCallbackRecord stop{};
+  stop.Callback = docx_table_test::StopAfter;
+  stop.UserData = &left;
+  BITMAPHANDLE bitmap;
+  std::memset(&bitmap, 0, sizeof bitmap);
+  FilterLoadRecord load{};
+  load.Status = &stop;
+  EXPECT_EQ(DocxRenderPage(doc.file, &load, &bitmap, 20, doc.context, &doc.settings), -100);
+  V_FreeBitmap(&bitmap);
+}
+
+// Hostile tables load to a clear status or a bounded layout, and every page renders.
+TEST(DocxTableBounds, HostileTablesLoadAndRenderCleanly) {
+  const std::string dir = ::testing::TempDir() + "/docx_table_hostile";
+  const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_table_fixtures.py";
+  DocxTest_Run(DocxTest_Python() + " " + script + " " + dir + " --hostile");
+  for (const char* name : {"table_gridcols", "table_spans", "table_vmerge_chain", "table_nested_deep",
+                           "table_sdt_rows_deep", "table_wide_row", "table_huge_sizes", "table_style_cycles"}) {
+    docx_table_test::LoadedDocx doc(dir + "/" + name + ".docx");
+    if (doc.status != VK_SUCCESS) {
+      EXPECT_LT(doc.status, 0) << name;
+      continue;
+    }
+    ASSERT_GE(doc.context->pageCount, 1) << name;
+    // A row never fits on no page more than once: pages stay bounded by rows.
+    EXPECT_LE(doc.context->pageCount, 10001) << name;
+    for (int32_t page = 1; page <= std::min(doc.context->pageCount, 3); ++page) {
+      docx_table_test::RgbPage ours;
+      EXPECT_EQ(doc.Render(page, &ours), VK_SUCCESS) << name << " page " << page;
     }
   }
 }
