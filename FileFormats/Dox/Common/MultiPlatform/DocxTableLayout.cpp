@@ -526,7 +526,11 @@ int DrawCellText(DocxDocument* d, DocxTableLayout* layout, const DocxTableFormat
       engine->Slot9(left + cell.cellWidth - cell.margins.right, row.rowY + topPart + cell.margins.top);
       engine->Slot11(90);
     }
-    const int status = CellContent(d, layout, tc, 0, extent > 1 ? extent : 1, 0, 1, &used);
+    // Lines are laid out below the page's top (where no paragraph counts as
+    // the page's first), moved back to the corner in the turned frame.
+    const double base = d->headerBlockHeight + 100;
+    engine->Slot9(0, -base);
+    const int status = CellContent(d, layout, tc, 0, extent > 1 ? extent : 1, base, 1, &used);
     engine->SetTransform(&saved);
     return status;
   }
