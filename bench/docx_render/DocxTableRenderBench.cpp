@@ -12,6 +12,7 @@
 #include <string>
 
 #include "BenchTiming.h"
+#include "OfficePdfAnchor.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
 #include "vkkrn.h"
@@ -26,13 +27,6 @@ std::string g_dir;
 int Run(const std::string& command) {
   const int rc = std::system(command.c_str());
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
-
-double LibreOfficeSeconds(const std::string& inputs) {
-  const std::string command = "cd " + g_dir + " && soffice -env:UserInstallation=file://" + g_dir +
-                              "/profile --headless --convert-to pdf --outdir " + g_dir + "/pdf " + inputs +
-                              " >/dev/null 2>&1";
-  return vkbench::Best(2, [&] { Run(command); });
 }
 
 // Opens the package and renders all its pages; the page count out.
@@ -70,16 +64,10 @@ int main() {
     std::fprintf(stderr, "docx_table_render: the fixture script failed (set VK_SOURCE_ROOT)\n");
     return 1;
   }
-  std::string all;
-  for (int i = 0; i < kCopies; ++i) {
-    const std::string copy = g_dir + "/copy" + std::to_string(i) + ".docx";
-    Run("cp " + g_dir + "/bench.docx " + copy);
-    all += " " + copy;
-  }
-  LibreOfficeSeconds(g_dir + "/bench.docx");  // makes the profile
-  const double one = LibreOfficeSeconds(g_dir + "/copy0.docx");
-  const double many = LibreOfficeSeconds(all);
-  const double theirs = (many - one) / (kCopies - 1);
+  const std::string package = g_dir + "/bench.docx";
+  const double one = vkbench::SofficePdfSeconds(g_dir, package, ".docx", 1);
+  const double many = vkbench::SofficePdfSeconds(g_dir, package, ".docx", kCopies);
+  const double theirs = one >= 0 && many >= 0 ? (many - one) / (kCopies - 1) : -1;
   bool ok = true;
   int32_t pages = 0;
   const double ours = vkbench::Best(2, [&] {

@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../../Shared/tests/RecordingEngine.h"
@@ -56,6 +57,24 @@ struct TableSnippet {
   // The first element of the snippet, as the readers take a list of children.
   DocxNode First() const { return xml.first_child().first_child().internal_object(); }
   DocxNode Element() const { return xml.first_child().first_child().internal_object(); }
+};
+
+// A table layout of one row of one cell, for the cell routines.
+struct OneCellTable {
+  DocxTableLayout layout{};
+  DocxTableRowLayout row{};
+  DocxTableCellLayout cell{};
+  DocxTableFormat format;
+  explicit OneCellTable(double rowHeight) {
+    row.cells = &cell;
+    row.cellCount = 1;
+    row.height = rowHeight;
+    layout.rows = &row;
+    layout.rowCount = 1;
+    DocxTableProps_Init(&format);
+  }
+  OneCellTable(const OneCellTable&) = delete;
+  OneCellTable& operator=(const OneCellTable&) = delete;
 };
 
 struct RgbPage {
@@ -460,18 +479,11 @@ TEST(DocxTableBorders, NilRemovesTheTableBorderAndNoneDoesNot) {
 
 TEST(DocxTableBorders, ZeroCellSpacingDrawsHalfAPixel) {
   docx_table_test::TableReaderDocument doc;
-  DocxTableLayout layout{};
-  DocxTableRowLayout row{};
-  DocxTableCellLayout cell{};
-  cell.cellWidth = 100;
-  row.cells = &cell;
-  row.cellCount = 1;
-  row.height = 20;
-  layout.rows = &row;
-  layout.rowCount = 1;
-  DocxTableFormat format;
-  DocxTableProps_Init(&format);
-  format.cellSpacingSet = 1;
+  docx_table_test::OneCellTable t(20);
+  t.cell.cellWidth = 100;
+  t.format.cellSpacingSet = 1;
+  DocxTableFormat& format = t.format;
+  DocxTableLayout& layout = t.layout;
   GraphicsCellProperties block;
   EXPECT_DOUBLE_EQ(DocxDocument_FillCellDrawProps(doc.d, &block, &format, &layout, 0, 0), 0.5);
   EXPECT_DOUBLE_EQ(block.borders[kCellBorderTop].spacing, 0.5);
@@ -561,21 +573,12 @@ TEST(DocxTablePlacement, SpaceAfterAndVerticalOffset) {
   EXPECT_DOUBLE_EQ(DocxTable_ParagraphSpaceAfter(first.internal_object(), 1, "A", 12), 0);
   EXPECT_DOUBLE_EQ(DocxTable_ParagraphSpaceAfter(first.internal_object(), 0, "A", 12), 12);
   EXPECT_DOUBLE_EQ(DocxTable_ParagraphSpaceAfter(first.next_sibling().next_sibling().internal_object(), 1, "A", 12), 12);
-  DocxTableLayout layout{};
-  DocxTableRowLayout row{};
-  DocxTableCellLayout cell{};
-  cell.height = 40;
-  cell.margins.top = 5;
-  row.cells = &cell;
-  row.cellCount = 1;
-  row.height = 100;
-  layout.rows = &row;
-  layout.rowCount = 1;
-  DocxTableFormat format;
-  DocxTableProps_Init(&format);
-  format.verticalAlignment = 1;
-  format.rowHeightRule = 2;
-  EXPECT_DOUBLE_EQ(DocxTableLayout_CellContentOffset(&layout, &format, 0, 0, 0), 25);
+  docx_table_test::OneCellTable t(100);
+  t.cell.height = 40;
+  t.cell.margins.top = 5;
+  t.format.verticalAlignment = 1;
+  t.format.rowHeightRule = 2;
+  EXPECT_DOUBLE_EQ(DocxTableLayout_CellContentOffset(&t.layout, &t.format, 0, 0, 0), 25);
 }
 
 // ---- Pages against LibreOffice ---------------------------------------------------------
@@ -796,6 +799,43 @@ TEST(DocxTableBounds, HostileTablesLoadAndRenderCleanly) {
     for (int32_t page = 1; page <= std::min(doc.context->pageCount, 3); ++page) {
       docx_table_test::RgbPage ours;
       EXPECT_EQ(doc.Render(page, &ours), VK_SUCCESS) << name << " page " << page;
+    }
+  }
+}
+
+// Concurrent renders of one loaded package's table pages give the pages a
+// single render gives (the table layout keeps no state beyond its pass).
+TEST(DocxTableBounds, EightThreadsRenderTheSameTablePages) {
+  const std::string path = docx_table_test::TableFixtureDir() + "/header.docx";
+  docx_table_test::LoadedDocx doc(path);
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  const int32_t count = doc.context->pageCount;
+  auto renderAll = [&](std::vector<std::vector<uint8_t>>* out) {
+    VKRHANDLE own = V_RedirectedOpenA(path.c_str(), 0, 256);
+    for (int32_t page = 1; page <= count; ++page) {
+      BITMAPHANDLE bitmap;
+      std::memset(&bitmap, 0, sizeof bitmap);
+      FilterLoadRecord load{};
+      if (DocxRenderPage(own, &load, &bitmap, page, doc.context, &doc.settings) != VK_SUCCESS) {
+        out->push_back({});
+        continue;
+      }
+      out->push_back(docx_table_test::PageOf(bitmap).rgb);
+      V_FreeBitmap(&bitmap);
+    }
+    V_RedirectedClose(own);
+  };
+  std::vector<std::vector<uint8_t>> single;
+  renderAll(&single);
+  std::vector<std::vector<std::vector<uint8_t>>> results(8);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) threads.emplace_back([&, i] { renderAll(&results[i]); });
+  for (auto& thread : threads) thread.join();
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_EQ(results[i].size(), single.size()) << i;
+    for (size_t page = 0; page < single.size(); ++page) {
+      EXPECT_FALSE(single[page].empty()) << page;
+      EXPECT_TRUE(results[i][page] == single[page]) << "thread " << i << " page " << page + 1;
     }
   }
 }
