@@ -439,10 +439,7 @@ int MeasureRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format
       if (cell.textDirection == 2 || cell.textDirection == 4) content = 0;
     }
     cell.contentHeight = content;
-    double height = content;
-    if (rowFormat.rowHeightRule != 2) height += cell.margins.top + cell.margins.bottom;
-    if (height == 0) height = 10;
-    cell.height = height;
+    cell.height = DocxTable_CellHeight(content, cell.margins, rowFormat.rowHeightRule);
     if (cell.vMergeState == 1) {
       cell.contentBottom = content + cell.margins.top + cell.margins.bottom;
       cell.height = cell.margins.top + cell.margins.bottom;
@@ -454,13 +451,8 @@ int MeasureRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format
     if (status != VK_SUCCESS) return status;
   }
   (void)lastCoveredColumn;
-  const double H = rowFormat.rowHeight, M = tallest, B = row.maxBottomMargin, T = row.maxTopMargin;
-  double height;
-  switch (rowFormat.rowHeightRule) {
-    case 1: height = H + B; break;
-    case 2: height = H > M ? H + B + T : M + B + T; break;
-    default: height = H > M ? H + B + T : M; break;
-  }
+  double height = DocxTable_RowHeightByRule(rowFormat.rowHeightRule, rowFormat.rowHeight, tallest,
+                                            row.maxBottomMargin, row.maxTopMargin);
   if (rowFormat.rowHeightRule != 1) {
     height += r == 0 ? row.topBorder : row.topBorder * 0.5;
     height += r == layout->rowCount - 1 ? row.bottomBorder : row.bottomBorder * 0.5;
@@ -743,6 +735,20 @@ void DocxTableLayout_FreeRows(DocxTableLayout* layout) {
   V_LocalFree(layout->rows, VK_SRC);
   layout->rows = nullptr;
   layout->rowCount = 0;
+}
+
+double DocxTable_RowHeightByRule(int32_t rule, double H, double M, double B, double T) {
+  switch (rule) {
+    case 1: return H + B;
+    case 2: return H > M ? H + B + T : M + B + T;
+    default: return H > M ? H + B + T : M;
+  }
+}
+
+double DocxTable_CellHeight(double content, const DocxCellMargins& margins, int32_t rule) {
+  double height = content;
+  if (rule != 2) height += margins.top + margins.bottom;
+  return height == 0 ? 10 : height;
 }
 
 double DocxTable_BorderPixels(const DocxDocument* document, int32_t eighths) {

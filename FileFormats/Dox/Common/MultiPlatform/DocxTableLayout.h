@@ -143,6 +143,12 @@ void DocxTable_ComposeCellBorders(DocxTableCellLayout* cell, const DocxTableBord
 double DocxDocument_FillCellDrawProps(DocxDocument* document, GraphicsCellProperties* block,
                                       const DocxTableFormat* format, const DocxTableLayout* layout, int32_t row,
                                       int32_t cell);
+// A row's height by its w:hRule (0 auto, 1 exact, 2 at least) from the
+// w:trHeight H, the tallest cell M and the largest bottom and top margins.
+double DocxTable_RowHeightByRule(int32_t rule, double H, double M, double B, double T);
+// A cell's height from its content: with its margins except under an
+// at-least rule; a cell of no height counts 10.
+double DocxTable_CellHeight(double content, const DocxCellMargins& margins, int32_t rule);
 // The pixels of a border size (eighths of a point) at the document resolution.
 double DocxTable_BorderPixels(const DocxDocument* document, int32_t eighths);
 // The fault mended beside a wrap area: the grid loses what passes the

@@ -44,7 +44,10 @@ std::string TableFixtureDir() {
 // A document record for the readers: resolution 150, nothing else.
 struct TableReaderDocument {
   DocxDocument* d = DocxDocument::New();
-  TableReaderDocument() { d->resolution = 150; }
+  TableReaderDocument() {
+    d->resolution = 150;
+    d->MakePropertyRecords();
+  }
   ~TableReaderDocument() { DocxDocument::Delete(__LINE__, __FILE__, d); }
   TableReaderDocument(const TableReaderDocument&) = delete;
   TableReaderDocument& operator=(const TableReaderDocument&) = delete;
@@ -533,6 +536,43 @@ TEST(DocxTableGrid, GridBesideAWrapAreaStaysPositiveAndIgnoresAreasAtItsLeft) {
   for (int i = 0; i < 3; ++i) EXPECT_GT(format.gridWidths[i], 0);
 }
 
+TEST(DocxTableRows, HeightByRuleAndCellHeights) {
+  struct Case {
+    int32_t rule;
+    double H, M, expected;
+  } cases[] = {
+      {0, 50, 30, 50 + 4 + 3}, {0, 20, 30, 30},          // auto: H with both margins when larger, else the content
+      {1, 20, 30, 20 + 4}, {1, 50, 30, 50 + 4},          // exact: H and the bottom margin, whatever the content
+      {2, 50, 30, 50 + 4 + 3}, {2, 20, 30, 30 + 4 + 3},  // at least: the larger, with both margins
+  };
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(DocxTable_RowHeightByRule(c.rule, c.H, c.M, 4, 3), c.expected) << c.rule << " " << c.H;
+  const DocxCellMargins none{0, 0, 0, 0}, some{5, 5, 2, 3};
+  EXPECT_DOUBLE_EQ(DocxTable_CellHeight(0, none, 0), 10);
+  EXPECT_DOUBLE_EQ(DocxTable_CellHeight(20, some, 0), 25);
+  EXPECT_DOUBLE_EQ(DocxTable_CellHeight(20, some, 2), 20);
+}
+
+TEST(DocxTableRows, SpanFromColumn148TakesTheTwoLastWidths) {
+  // The widths of columns 148 and 149 only: the grid ends there.
+  docx_table_test::TableReaderDocument doc;
+  std::string grid = "<w:tblGrid>";
+  for (int i = 0; i < 150; ++i) grid += "<w:gridCol w:w=\"" + std::to_string(i < 148 ? 15 : 1440) + "\"/>";
+  grid += "</w:tblGrid>";
+  std::string row = "<w:tr><w:trPr><w:gridBefore w:val=\"148\"/></w:trPr><w:tc><w:tcPr><w:gridSpan w:val=\"3\"/>"
+                    "</w:tcPr><w:p/></w:tc></w:tr>";
+  docx_table_test::TableSnippet table("<w:tbl>" + grid + row + "</w:tbl>");
+  DocxTableLayout layout{};
+  DocxTableFormat format;
+  DocxTableProps_Init(&format);
+  ASSERT_EQ(DocxDocument_LayoutTable(doc.d, &layout, &format, table.First(), 0, 0, -1), VK_SUCCESS);
+  ASSERT_EQ(layout.rowCount, 1);
+  ASSERT_EQ(layout.rows[0].cellCount, 1);
+  EXPECT_EQ(layout.rows[0].cells[0].gridStart, 148);
+  EXPECT_DOUBLE_EQ(layout.rows[0].cells[0].cellWidth, 300);
+  DocxTableLayout_FreeRows(&layout);
+}
+
 // ---- XML walkers ------------------------------------------------------------------
 
 TEST(DocxTableXml, RowsInsideContentControlsCount) {
@@ -837,5 +877,35 @@ TEST(DocxTableBounds, EightThreadsRenderTheSameTablePages) {
       EXPECT_FALSE(single[page].empty()) << page;
       EXPECT_TRUE(results[i][page] == single[page]) << "thread " << i << " page " << page + 1;
     }
+  }
+}
+
+// fltLoad through the file host from eight threads on one open package of
+// tables: every thread gets the pages one thread gets.
+TEST(DocxTableBounds, EightThreadsLoadTablePagesThroughTheHost) {
+  const std::string path = docx_table_test::TableFixtureDir() + "/header.docx";
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  auto load = [&](int32_t page, std::vector<uint8_t>* out) {
+    FileHostLoadRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.uStructSize = sizeof request;
+    request.Page = page;
+    BITMAPHANDLE bitmap;
+    std::memset(&bitmap, 0, sizeof bitmap);
+    if (V_FileHostLoadPage(document, &request, &bitmap) != 1) return;
+    *out = docx_table_test::PageOf(bitmap).rgb;
+    V_FreeBitmap(&bitmap);
+  };
+  std::vector<std::vector<uint8_t>> single(3);
+  for (int32_t page = 1; page <= 3; ++page) load(page, &single[page - 1]);
+  std::vector<std::vector<uint8_t>> results(8);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) threads.emplace_back([&, i] { load(i % 3 + 1, &results[i]); });
+  for (auto& thread : threads) thread.join();
+  V_FileHostClose(document);
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_FALSE(results[i].empty()) << i;
+    EXPECT_TRUE(results[i] == single[i % 3]) << "thread " << i;
   }
 }
