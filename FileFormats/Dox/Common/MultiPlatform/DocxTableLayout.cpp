@@ -504,26 +504,12 @@ int DrawCellText(DocxDocument* d, DocxTableLayout* layout, const DocxTableFormat
   const double width = cell.cellWidth - cell.margins.left - cell.margins.right;
   const pugi::xml_node tc(cell.cellNode);
   double used = 0;
-  if (cell.textDirection == 2 || cell.textDirection == 4) {
-    vkdrw::Engine* engine = d->pageEngine;
-    if (!engine) return VK_SUCCESS;
-    vkdrw::Matrix saved;
-    std::memset(&saved, 0, sizeof saved);
-    engine->GetTransform(&saved);
+  vkdrw::Matrix saved;
+  double x = left + cell.margins.left, y = row.rowY + topPart + cell.margins.top;
+  if (DocxDocument_BeginRotatedCellText(d, layout, &cell, &saved, &x, height - topPart, &y)) {
     const double extent = height - topPart - cell.margins.top - cell.margins.bottom;
-    if (cell.textDirection == 4) {  // btLr: from the bottom left corner upwards
-      engine->Slot9(left + cell.margins.left, row.rowY + height - cell.margins.bottom);
-      engine->Slot11(-90);
-    } else {  // tbRl: from the top right corner downwards
-      engine->Slot9(left + cell.cellWidth - cell.margins.right, row.rowY + topPart + cell.margins.top);
-      engine->Slot11(90);
-    }
-    // Lines are laid out below the page's top (where no paragraph counts as
-    // the page's first), moved back to the corner in the turned frame.
-    const double base = d->headerBlockHeight + 100;
-    engine->Slot9(0, -base);
-    const int status = CellContent(d, layout, tc, 0, extent > 1 ? extent : 1, base, 1, &used);
-    engine->SetTransform(&saved);
+    const int status = CellContent(d, layout, tc, x, extent > 1 ? extent : 1, y, 1, &used);
+    DocxDocument_EndRotatedCellText(d, &cell, &x, &y, left + cell.margins.left, &saved);
     return status;
   }
   return CellContent(d, layout, tc, left + cell.margins.left, width > 0 ? width : 1,
@@ -735,6 +721,40 @@ void DocxTableLayout_FreeRows(DocxTableLayout* layout) {
   V_LocalFree(layout->rows, VK_SRC);
   layout->rows = nullptr;
   layout->rowCount = 0;
+}
+
+int DocxDocument_BeginRotatedCellText(DocxDocument* document, const DocxTableLayout* layout,
+                                      const DocxTableCellLayout* cell, vkdrw::Matrix* saved, double* x, double height,
+                                      double* y) {
+  (void)layout;
+  if (!document || !cell || !saved || !x || !y || !document->pageEngine) return 0;
+  if (cell->textDirection != 2 && cell->textDirection != 4) return 0;
+  vkdrw::Engine* engine = document->pageEngine;
+  std::memset(saved, 0, sizeof *saved);
+  engine->GetTransform(saved);
+  const double left = *x - cell->margins.left, top = *y - cell->margins.top;
+  if (cell->textDirection == 4) {  // btLr: from the bottom left corner upwards
+    engine->Slot9(left + cell->margins.left, top + height - cell->margins.bottom);
+    engine->Slot11(-90);
+  } else {  // tbRl: from the top right corner downwards
+    engine->Slot9(left + cell->cellWidth - cell->margins.right, top + cell->margins.top);
+    engine->Slot11(90);
+  }
+  // Lines are laid out below the page's top (where no paragraph counts as
+  // the page's first), moved back to the corner in the turned frame.
+  const double base = document->headerBlockHeight + 100;
+  engine->Slot9(0, -base);
+  *x = 0;
+  *y = base;
+  return 1;
+}
+
+double DocxDocument_EndRotatedCellText(DocxDocument* document, const DocxTableCellLayout* cell, double* x, double* y,
+                                       double restoreX, const vkdrw::Matrix* saved) {
+  if (!document || !cell || !x || !y || !saved || !document->pageEngine) return restoreX;
+  document->pageEngine->SetTransform(saved);
+  *x = restoreX;
+  return restoreX;
 }
 
 double DocxTable_RowHeightByRule(int32_t rule, double H, double M, double B, double T) {

@@ -13,6 +13,7 @@ class GraphicsTable;
 class GraphicsRow;
 class GraphicsCell;
 struct GraphicsCellProperties;
+struct VK_MATRIX;
 
 // Tables inside cells deeper than this are not laid out (their cell keeps
 // its other content); block tags holding rows likewise.
@@ -132,6 +133,16 @@ double DocxTableLayout_CellContentOffset(const DocxTableLayout* layout, const Do
 double DocxTable_CellTextExtent(const DocxTableLayout* layout, const DocxTableFormat* format, int32_t row,
                                 int32_t cell, double width);
 double DocxTable_ParagraphSpaceAfter(DocxNode node, int32_t contextual, const char* styleName, double spaceAfter);
+
+// Turns the page engine for a cell of vertical text ("btLr", "tbRl"):
+// saves its transform, moves x, y to the turned frame's origin; 1 when
+// turned, 0 for horizontal text. height: the cell's height below its top border.
+int DocxDocument_BeginRotatedCellText(DocxDocument* document, const DocxTableLayout* layout,
+                                      const DocxTableCellLayout* cell, VK_MATRIX* saved, double* x, double height,
+                                      double* y);
+// Sets the saved transform again and x back: the restored x.
+double DocxDocument_EndRotatedCellText(DocxDocument* document, const DocxTableCellLayout* cell, double* x, double* y,
+                                       double restoreX, const VK_MATRIX* saved);
 
 // ---- Style conditions and borders ----
 int DocxDocument_ApplyTableStyleToCell(DocxDocument* document, DocxTableLayout* layout, DocxTableFormat* format,

@@ -267,6 +267,19 @@ double WordF1(const std::vector<Word>& ours, const std::vector<Word>& theirs) {
   return p + r > 0 ? 2 * p * r / (p + r) : 0;
 }
 
+// Our words whose nearest LibreOffice word of the same text starts within
+// 3 px across and down.
+int32_t BoxesWithin3(const std::vector<Word>& ours, const std::vector<Word>& theirs) {
+  int32_t near = 0;
+  for (const Word& w : ours) {
+    double best = 1e9;
+    for (const Word& t : theirs)
+      if (t.text == w.text) best = std::min(best, std::max(std::fabs(t.x0 - w.x0), std::fabs(t.y0 - w.y0)));
+    if (best <= 3) ++near;
+  }
+  return near;
+}
+
 struct LoadedDocx {
   DocxLoadContext* context = DocxLoadContext::New();
   VKRHANDLE file = -1;
@@ -652,8 +665,11 @@ TEST(DocxTablePages, PageCountsAndFiguresAgainstLibreOffice) {
       const auto it = words.find(page);
       const double f1 = docx_table_test::WordF1(drawn, it == words.end() ? std::vector<docx_table_test::Word>{}
                                                                           : it->second);
-      std::printf("%s page %d: rules %d/%d of theirs, %d/%d of ours, words F1 %.3f\n", name, page, theirsMatched,
-                  static_cast<int>(b.size()), oursMatched, static_cast<int>(a.size()), f1);
+      const std::vector<docx_table_test::Word> none;
+      const int32_t boxes = docx_table_test::BoxesWithin3(drawn, it == words.end() ? none : it->second);
+      std::printf("%s page %d: rules %d/%d of theirs, %d/%d of ours, words F1 %.3f, boxes within 3 px %d/%d\n", name,
+                  page, theirsMatched, static_cast<int>(b.size()), oursMatched, static_cast<int>(a.size()), f1, boxes,
+                  static_cast<int>(drawn.size()));
       if (!missingTheirs.empty()) std::printf("  theirs unmatched:%s\n  ours unmatched:%s\n", missingTheirs.c_str(),
                                               missingOurs.c_str());
     }
