@@ -380,7 +380,8 @@ int MeasureRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format
     double width = 0;
     for (int64_t c = cursor; c < cursor + span && c < kDocxMaxGridColumns && c < format->gridColumnCount; ++c)
       if (c >= 0) width += format->gridWidths[c];
-    if (format->gridColumnCount == 0 && !cell.hMergedAway) width = cellFormat.cellWidth;
+    // Past the grid (or without one) a cell takes its own w:tcW.
+    if (width == 0 && !cell.hMergedAway) width = cellFormat.cellWidth;
     cursor += span;
     if (cursor > kDocxMaxGridColumns) cursor = kDocxMaxGridColumns;
     cell.cellWidth = width;

@@ -586,6 +586,24 @@ TEST(DocxTableRows, SpanFromColumn148TakesTheTwoLastWidths) {
   DocxTableLayout_FreeRows(&layout);
 }
 
+TEST(DocxTableRows, NegativeGridBeforeStartsAtTheFirstColumn) {
+  docx_table_test::TableReaderDocument doc;
+  docx_table_test::TableSnippet table(
+      "<w:tbl><w:tblGrid><w:gridCol w:w=\"1440\"/><w:gridCol w:w=\"720\"/></w:tblGrid>"
+      "<w:tr><w:trPr><w:gridBefore w:val=\"-5\"/></w:trPr><w:tc><w:tcPr><w:gridSpan w:val=\"-3\"/></w:tcPr><w:p/>"
+      "</w:tc><w:tc><w:p/></w:tc></w:tr></w:tbl>");
+  DocxTableLayout layout{};
+  DocxTableFormat format;
+  DocxTableProps_Init(&format);
+  ASSERT_EQ(DocxDocument_LayoutTable(doc.d, &layout, &format, table.First(), 0, 0, -1), VK_SUCCESS);
+  ASSERT_EQ(layout.rows[0].cellCount, 2);
+  EXPECT_EQ(layout.rows[0].cells[0].gridStart, 0);
+  EXPECT_DOUBLE_EQ(layout.rows[0].cells[0].cellWidth, 150);  // a span of -3 counts as 1
+  EXPECT_EQ(layout.rows[0].cells[1].gridStart, 1);
+  EXPECT_DOUBLE_EQ(layout.rows[0].cells[1].cellWidth, 75);
+  DocxTableLayout_FreeRows(&layout);
+}
+
 // ---- XML walkers ------------------------------------------------------------------
 
 TEST(DocxTableXml, RowsInsideContentControlsCount) {
@@ -843,7 +861,8 @@ TEST(DocxTableBounds, HostileTablesLoadAndRenderCleanly) {
   const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_table_fixtures.py";
   DocxTest_Run(DocxTest_Python() + " " + script + " " + dir + " --hostile");
   for (const char* name : {"table_gridcols", "table_spans", "table_vmerge_chain", "table_nested_deep",
-                           "table_sdt_rows_deep", "table_wide_row", "table_huge_sizes", "table_style_cycles"}) {
+                           "table_sdt_rows_deep", "table_wide_row", "table_many_cells", "table_huge_sizes",
+                           "table_style_cycles"}) {
     docx_table_test::LoadedDocx doc(dir + "/" + name + ".docx");
     if (doc.status != VK_SUCCESS) {
       EXPECT_LT(doc.status, 0) << name;
