@@ -73,7 +73,21 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
   int status = DocxDocument_LayoutTable(d, layout, t.format, table, d->y, 0, -1);
   if (status != VK_SUCCESS) return status;
   const double top = d->headerBlockHeight;
-  if (t.format->floating) return VK_SUCCESS;  // text after it is not pushed aside yet
+  if (t.format->floating) {
+    // A table floating in the text that would pass the page's bottom starts
+    // the next page (text after it is not pushed aside yet).
+    const double bottom = top + d->bodyBottom;
+    const bool pageHasContent = d->y > top + 0.5 && d->currentElementIndex > 0;
+    if (pageHasContent && (layout->height > d->bodyBottom ||
+                           (t.format->vertAnchor == 0 && t.format->floatY + layout->height > bottom)))
+    {
+      status = BreakBeforeRow(d, table, 0, layout);
+      if (status != VK_SUCCESS) return status;
+      DocxSection_SetPageMarginsFor(d, d->pageNumber, d->displayPageNumber, d->currentSection);
+      d->y = d->headerBlockHeight;
+    }
+    return VK_SUCCESS;
+  }
   double header = 0;
   for (int32_t r = 0; layout->hasHeaderRows && r <= layout->lastHeaderRow && r < layout->rowCount; ++r)
     header += layout->rows[r].height;

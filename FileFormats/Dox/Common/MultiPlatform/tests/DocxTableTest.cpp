@@ -855,6 +855,24 @@ TEST(DocxTableBounds, RenderOfALatePageLaysOutItsOwnRows) {
   V_FreeBitmap(&bitmap);
 }
 
+// A table floating in the text that would pass the page's bottom opens the
+// next page, where it is drawn.
+TEST(DocxTableBounds, FloatingTableAtThePageEndMovesToTheNextPage) {
+  const std::string dir = ::testing::TempDir() + "/docx_table_hostile";
+  const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_table_fixtures.py";
+  DocxTest_Run(DocxTest_Python() + " " + script + " " + dir + " --hostile");
+  docx_table_test::LoadedDocx doc(dir + "/table_floating_bottom.docx");
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  ASSERT_EQ(doc.context->pageCount, 2);
+  docx_table_test::RgbPage page;
+  ASSERT_EQ(doc.Render(2, &page), VK_SUCCESS);
+  std::vector<docx_table_test::Word> drawn;
+  ASSERT_EQ(doc.Record(2, page.width, page.height, &drawn), VK_SUCCESS);
+  EXPECT_EQ(drawn.size(), 9u);  // the table's nine cells, nothing else
+  ASSERT_EQ(doc.Record(1, page.width, page.height, &drawn), VK_SUCCESS);
+  EXPECT_EQ(drawn.size(), 80u);  // the 40 lines
+}
+
 // Hostile tables load to a clear status or a bounded layout, and every page renders.
 TEST(DocxTableBounds, HostileTablesLoadAndRenderCleanly) {
   const std::string dir = ::testing::TempDir() + "/docx_table_hostile";
