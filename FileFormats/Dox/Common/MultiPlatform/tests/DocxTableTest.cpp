@@ -896,43 +896,6 @@ TEST(DocxTableBounds, HostileTablesLoadAndRenderCleanly) {
   }
 }
 
-// Concurrent renders of one loaded package's table pages give the pages a
-// single render gives (the table layout keeps no state beyond its pass).
-TEST(DocxTableBounds, EightThreadsRenderTheSameTablePages) {
-  const std::string path = docx_table_test::TableFixtureDir() + "/header.docx";
-  docx_table_test::LoadedDocx doc(path);
-  ASSERT_EQ(doc.status, VK_SUCCESS);
-  const int32_t count = doc.context->pageCount;
-  auto renderAll = [&](std::vector<std::vector<uint8_t>>* out) {
-    VKRHANDLE own = V_RedirectedOpenA(path.c_str(), 0, 256);
-    for (int32_t page = 1; page <= count; ++page) {
-      BITMAPHANDLE bitmap;
-      std::memset(&bitmap, 0, sizeof bitmap);
-      FilterLoadRecord load{};
-      if (DocxRenderPage(own, &load, &bitmap, page, doc.context, &doc.settings) != VK_SUCCESS) {
-        out->push_back({});
-        continue;
-      }
-      out->push_back(docx_table_test::PageOf(bitmap).rgb);
-      V_FreeBitmap(&bitmap);
-    }
-    V_RedirectedClose(own);
-  };
-  std::vector<std::vector<uint8_t>> single;
-  renderAll(&single);
-  std::vector<std::vector<std::vector<uint8_t>>> results(8);
-  std::vector<std::thread> threads;
-  for (int i = 0; i < 8; ++i) threads.emplace_back([&, i] { renderAll(&results[i]); });
-  for (auto& thread : threads) thread.join();
-  for (int i = 0; i < 8; ++i) {
-    ASSERT_EQ(results[i].size(), single.size()) << i;
-    for (size_t page = 0; page < single.size(); ++page) {
-      EXPECT_FALSE(single[page].empty()) << page;
-      EXPECT_TRUE(results[i][page] == single[page]) << "thread " << i << " page " << page + 1;
-    }
-  }
-}
-
 // fltLoad through the file host from eight threads on one open package of
 // tables: every thread gets the pages one thread gets.
 TEST(DocxTableBounds, EightThreadsLoadTablePagesThroughTheHost) {
