@@ -18,6 +18,7 @@
 #include "DocxPageItems.h"
 #include "DocxProps.h"
 #include "DocxSection.h"
+#include "DocxTableLayout.h"
 #include "DocxText.h"
 #include "DocxSettings.h"
 #include "DocxStyle.h"
@@ -221,6 +222,7 @@ int EmitElement(DocxDocument* document, const pugi::xml_node& element, DocxFlowC
     if (status == VK_SUCCESS && element.child("w:pPr").child("w:sectPr")) status = EmitNextSection(document);
     return status;
   }
+  if (std::strcmp(name, "w:tbl") == 0) return DocxTable_EmitToBuilder(document, element.internal_object(), 0);
   if (std::strcmp(name, "w:sdt") == 0) {
     if (depth >= kDocxMaxBodyNesting) return VK_ERR_FORMAT;
     for (pugi::xml_node child = element.child("w:sdtContent").first_child(); child; child = child.next_sibling()) {
@@ -238,6 +240,7 @@ int LayoutElement(DocxDocument* document, const pugi::xml_node& element, DocxFlo
   const char* name = element.name();
   if (document->builder) return EmitElement(document, element, flow, 0);
   if (std::strcmp(name, "w:p") == 0) return DocxText_LayoutParagraph(document, element.internal_object(), flow);
+  if (std::strcmp(name, "w:tbl") == 0) return DocxTable_LayoutBodyTable(document, element.internal_object());
   if (std::strcmp(name, "w:pict") == 0 || std::strcmp(name, "w:ins") == 0) flow->drawObjectsNow = 1;
   return Docx_IgnoreElement(document, element);
 }

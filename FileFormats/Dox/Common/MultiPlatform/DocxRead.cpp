@@ -898,6 +898,7 @@ int DocxParser_ParseContextualSpacing(DocxDocument*, DocxNode element, DocxParaP
 int DocxParser_ParsePageBreakBefore(DocxDocument* document, DocxNode element) {
   if (!document) return VK_ERR_INVALID_PARAMETER;
   if (!docx_read_detail::OnOf(pugi::xml_node(element), 1)) return VK_SUCCESS;
+  if (document->inTableCell) return VK_SUCCESS;  // no page breaks inside table cells
   DocxReaderState& reader = document->reader;
   DocxPageRecord* page =
       document->pageTable && document->pageNumber >= 1 && document->pageNumber <= document->pageTableCapacity

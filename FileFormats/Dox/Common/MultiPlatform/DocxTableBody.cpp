@@ -1,0 +1,329 @@
+// Tables of the body pass: pagination between rows (header rows repeated
+// on every continuation page), the render of a page's rows, and the
+// document-core road's export of tables to the builder.
+#include <pugixml.hpp>
+
+#include <cstring>
+
+#include "DocBuilder.h"
+#include "DocxBody.h"
+#include "DocxLayout.h"
+#include "DocxRead.h"
+#include "DocxSection.h"
+#include "DocxStructs.h"
+#include "DocxTableLayout.h"
+#include "DocxXml.h"
+#include "vkstatus.h"
+
+namespace docx_table_body_detail {
+
+constexpr int kCancelled = -100;
+
+bool NameIs(const pugi::xml_node& node, const char* name) { return node && std::strcmp(node.name(), name) == 0; }
+
+// The table records of one body table, in kernel memory (they are large).
+struct TableRecords {
+  DocxTableLayout* layout = static_cast<DocxTableLayout*>(V_LocalAllocInit(1, sizeof(DocxTableLayout), VK_SRC));
+  DocxTableFormat* format = static_cast<DocxTableFormat*>(V_LocalAlloc(1, sizeof(DocxTableFormat), VK_SRC));
+  TableRecords() { DocxTableProps_Init(format); }
+  TableRecords(const TableRecords&) = delete;
+  TableRecords& operator=(const TableRecords&) = delete;
+  ~TableRecords() {
+    DocxTableLayout_FreeRows(layout);
+    DocxTableProps_FreeBuffer(format);
+    V_LocalFree(layout, VK_SRC);
+    V_LocalFree(format, VK_SRC);
+  }
+  bool ok() const { return layout && format; }
+};
+
+// Ends the current page before row (0: before the table) and opens the next.
+int BreakBeforeRow(DocxDocument* d, DocxNode table, int32_t row, const DocxTableLayout* layout) {
+  const int32_t index = d->currentElementIndex;
+  DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
+  record.lastElement = row > 0 ? index : index - 1;
+  record.lastRow = row;
+  if (!d->NewPage()) return VK_ERR_NO_MEMORY;
+  DocxPageRecord& next = d->pageTable[d->pageNumber - 1];
+  next.firstElement = index;
+  next.firstNode = table;
+  next.firstRow = row;
+  next.firstLine = 0;
+  next.section = d->currentSection;
+  if (layout->hasHeaderRows && row > layout->lastHeaderRow) {
+    next.repeatHeaderRows = 1;
+    next.lastHeaderRow = layout->lastHeaderRow;
+    next.headerRepeatRow = row;
+  }
+  return DocxCallStatusCallback(d->status);
+}
+
+// Contextual spacing drops the previous paragraph's spacing after when the
+// table's first paragraph has the same style.
+double SpacingDropped(const DocxDocument* d, const pugi::xml_node& table) {
+  if (!d->para.contextual || d->spacingDebt <= 0) return 0;
+  pugi::xml_node row = table.child("w:tr");
+  if (!row) row = table.child("w:sdt").child("w:sdtContent").child("w:tr");
+  const pugi::xml_attribute style = row.child("w:tc").child("w:p").child("w:pPr").child("w:pStyle").attribute("w:val");
+  return style && std::strncmp(style.value(), d->para.previousStyleName, 127) == 0 ? d->spacingDebt : 0;
+}
+
+int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
+  DocxTableLayout* layout = t.layout;
+  int status = DocxDocument_LayoutTable(d, layout, t.format, table, d->y, 0, -1);
+  if (status != VK_SUCCESS) return status;
+  const double top = d->headerBlockHeight;
+  if (t.format->floating) {
+    // A table floating in the text that would pass the page's bottom starts
+    // the next page (text after it is not pushed aside yet).
+    const double bottom = top + d->bodyBottom;
+    const bool pageHasContent = d->y > top + 0.5 && d->currentElementIndex > 0;
+    if (pageHasContent && (layout->height > d->bodyBottom ||
+                           (t.format->vertAnchor == 0 && t.format->floatY + layout->height > bottom)))
+    {
+      status = BreakBeforeRow(d, table, 0, layout);
+      if (status != VK_SUCCESS) return status;
+      DocxSection_SetPageMarginsFor(d, d->pageNumber, d->displayPageNumber, d->currentSection);
+      d->y = d->headerBlockHeight;
+    }
+    return VK_SUCCESS;
+  }
+  double header = 0;
+  for (int32_t r = 0; layout->hasHeaderRows && r <= layout->lastHeaderRow && r < layout->rowCount; ++r)
+    header += layout->rows[r].height;
+  double y = d->y;
+  int32_t placed = 0;
+  for (int32_t r = 0; r < layout->rowCount; ++r) {
+    const double h = layout->rows[r].height;
+    const double bottom = d->headerBlockHeight + d->bodyBottom;
+    // A row that does not fit goes to the next page; one that fits on no
+    // page is placed at a page's top and cut at its bottom.
+    if (y + h > bottom + 0.5 && (placed > 0 || (r == 0 && y > top + 0.5))) {
+      status = BreakBeforeRow(d, table, r, layout);
+      if (status != VK_SUCCESS) return status;
+      DocxSection_SetPageMarginsFor(d, d->pageNumber, d->displayPageNumber, d->currentSection);
+      y = d->headerBlockHeight;
+      if (layout->hasHeaderRows && r > layout->lastHeaderRow && header + h <= d->bodyBottom) y += header;
+      placed = 0;
+    }
+    y += h;
+    ++placed;
+  }
+  d->y = y;
+  return VK_SUCCESS;
+}
+
+int Render(DocxDocument* d, DocxNode table, TableRecords& t) {
+  const DocxPageState& page = d->resumeState;
+  const int32_t index = d->currentElementIndex;
+  int32_t startRow = 0, endRow = -1;
+  if (index == page.firstElement && page.firstNode == table) startRow = page.firstRow;
+  if (index == page.lastElement && page.lastRow > 0) endRow = page.lastRow - 1;
+  if (startRow > 0) {
+    d->y = d->headerBlockHeight;
+    if (page.repeatHeaderRows) {
+      t.layout->hasHeaderRows = 1;
+      t.layout->lastHeaderRow = page.lastHeaderRow;
+    }
+  }
+  int status = DocxDocument_LayoutTable(d, t.layout, t.format, table, d->y, startRow, endRow);
+  if (status != VK_SUCCESS || !t.layout->rows) return status;
+  const int32_t drawing = d->drawing;
+  d->drawing = 1;
+  status = DocxDocument_LayoutTable(d, t.layout, t.format, table, d->y, startRow, endRow);
+  d->drawing = drawing;
+  if (status == VK_SUCCESS && !t.format->floating) d->y = t.layout->y + t.layout->height;
+  return status;
+}
+
+// ---- Document-core road ----
+
+struct BuilderMerge {
+  int32_t row[kDocxMaxGridColumns];
+  int32_t span[kDocxMaxGridColumns];
+};
+
+int EmitCellContent(DocxDocument* d, const pugi::xml_node& parent, int32_t row, int32_t column, int32_t depth);
+
+int EmitCellChild(DocxDocument* d, const pugi::xml_node& child, int32_t row, int32_t column, int32_t depth) {
+  if (NameIs(child, "w:p")) {
+    d->builderCell[0] = row;
+    d->builderCell[1] = column;
+    DocxFlowContext flow;
+    std::memset(&flow, 0, sizeof flow);
+    flow.inTableCell = 1;
+    const int32_t children = static_cast<int32_t>(std::distance(child.begin(), child.end()));
+    int status = DocxParser_ParseParagraph(d, child.first_child().internal_object(), &flow, 0, 0, children, nullptr, 0);
+    DocxFreeFlowContext(&flow);
+    if (status == kDocxParseTableInRun) status = VK_SUCCESS;
+    return status;
+  }
+  if (NameIs(child, "w:tbl")) {
+    d->builderCell[0] = row;
+    d->builderCell[1] = column;
+    return DocxTable_EmitToBuilder(d, child.internal_object(), depth + 1);
+  }
+  if (NameIs(child, "w:sdt") && depth < kDocxMaxSdtRowNesting)
+    return EmitCellContent(d, child.child("w:sdtContent"), row, column, depth + 1);
+  return VK_SUCCESS;
+}
+
+int EmitCellContent(DocxDocument* d, const pugi::xml_node& parent, int32_t row, int32_t column, int32_t depth) {
+  for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+    const int status = EmitCellChild(d, child, row, column, depth);
+    if (status != VK_SUCCESS) return status;
+  }
+  return VK_SUCCESS;
+}
+
+void ToBuilderBorder(DocBuilderBorder* out, const DocxTableBorder& in) {
+  out->present = in.set && in.style > 1;
+  out->style = static_cast<uint32_t>(in.style);
+  out->color = static_cast<int32_t>(in.colour & 0x00FFFFFFu);
+  out->size = in.size / 8.0;
+}
+
+}  // namespace docx_table_body_detail
+
+int DocxTable_LayoutBodyTable(DocxDocument* document, DocxNode table) {
+  using namespace docx_table_body_detail;
+  if (!document || !table) return VK_ERR_INVALID_PARAMETER;
+  TableRecords t;
+  if (!t.ok()) return VK_ERR_NO_MEMORY;
+  document->y -= SpacingDropped(document, pugi::xml_node(table));
+  int status = document->rendering ? Render(document, table, t) : Paginate(document, table, t);
+  document->spacingDebt = 0;
+  document->para.contextual = 0;
+  document->para.previousStyleName[0] = 0;
+  return status;
+}
+
+int DocxTable_EmitToBuilder(DocxDocument* d, DocxNode table, int32_t depth) {
+  using namespace docx_table_body_detail;
+  if (!d || !table || !d->builder) return VK_ERR_INVALID_PARAMETER;
+  if (depth >= kDocxMaxTableNesting) return VK_SUCCESS;
+  DocCoreBuilder* builder = d->builder;
+  TableRecords t;
+  if (!t.ok()) return VK_ERR_NO_MEMORY;
+  const pugi::xml_node tbl(table);
+  DocxTableFormat* format = t.format;
+  int status = DocxDocument_ReadTableProps(d, tbl.child("w:tblPr").first_child().internal_object(), format, 0);
+  if (status != VK_SUCCESS) return status;
+  if (const pugi::xml_node grid = tbl.child("w:tblGrid")) DocxDocument_ReadTableGrid(d, grid.internal_object(), format, nullptr);
+  const int32_t count = DocxTable_CountRows(tbl.first_child().internal_object(), 0, INT32_MAX);
+  const int32_t rowCount = count > kDocxMaxTableRows ? kDocxMaxTableRows : count;
+  if (rowCount <= 0) return VK_SUCCESS;
+  DocxNode* rows = static_cast<DocxNode*>(V_LocalAlloc(rowCount, sizeof(DocxNode), VK_SRC));
+  DocxNode* cells = static_cast<DocxNode*>(V_LocalAlloc(kDocxMaxRowCells, sizeof(DocxNode), VK_SRC));
+  BuilderMerge* merges = static_cast<BuilderMerge*>(V_LocalAlloc(1, sizeof(BuilderMerge), VK_SRC));
+  struct Frees {
+    void* blocks[3];
+    ~Frees() {
+      for (void* b : blocks) V_LocalFree(b, VK_SRC);
+    }
+  } frees{{rows, cells, merges}};
+  if (!rows || !cells || !merges) return VK_ERR_NO_MEMORY;
+  const int32_t n = DocxTable_CollectRows(table, rows, rowCount);
+  // Columns: the grid, else the widest row in grid columns.
+  int32_t columns = format->gridColumnCount;
+  if (columns == 0) {
+    for (int32_t r = 0; r < n; ++r) {
+      int64_t c = 0;
+      const int32_t k = DocxTable_CollectCells(rows[r], cells, kDocxMaxRowCells);
+      for (int32_t j = 0; j < k; ++j) {
+        const pugi::xml_attribute span = DocxXml_Val(pugi::xml_node(cells[j]).child("w:tcPr").child("w:gridSpan"));
+        const int64_t s = span ? DocxRead_Int64(span.value()) : 1;
+        c += s < 1 ? 1 : s > kDocxMaxGridColumns ? kDocxMaxGridColumns : s;
+      }
+      if (c > columns) columns = c > kDocxMaxGridColumns ? kDocxMaxGridColumns : static_cast<int32_t>(c);
+    }
+  }
+  if (columns <= 0) return VK_SUCCESS;
+  status = depth > 0 ? builder->BeginNestedTable(builder->GetCurrentTable(), d->builderCell[0], d->builderCell[1], n,
+                                                 columns)
+                     : builder->BeginTable(n, columns);
+  if (status != VK_SUCCESS) return status;
+  const DocBuilderTableProps alignment = {format->tableIndent / kDocxLayoutDpi, 5};
+  status = builder->SetTableAlignment(&alignment);
+  const DocxSectionProps* section = d->currentSection;
+  const double room = section ? section->pageWidth - section->marginLeft - section->marginRight : 0;
+  for (int32_t c = 0; c < columns && status == VK_SUCCESS; ++c) {
+    const double width = format->gridColumnCount ? format->gridWidths[c] : room / columns;
+    const DocBuilderRowColumn record = {static_cast<uint32_t>(c), (width < 0 ? -width : width) / kDocxLayoutDpi};
+    status = builder->SetColumnWidth(&record);
+  }
+  for (int32_t c = 0; c < kDocxMaxGridColumns; ++c) merges->row[c] = -1;
+  const int32_t savedCell[2] = {d->builderCell[0], d->builderCell[1]};
+  for (int32_t r = 0; r < n && status == VK_SUCCESS; ++r) {
+    DocxTableFormat rowFormat;
+    std::memcpy(&rowFormat, format, sizeof rowFormat);
+    status = DocxDocument_ReadRowProps(d, pugi::xml_node(rows[r]).child("w:trPr").first_child().internal_object(),
+                                       &rowFormat);
+    if (status != VK_SUCCESS) break;
+    if (rowFormat.rowHeightRule == 1 || rowFormat.rowHeightRule == 2) {
+      const DocBuilderRowColumn height = {static_cast<uint32_t>(r), rowFormat.rowHeight / kDocxLayoutDpi};
+      status = builder->SetRowHeight(&height);
+    }
+    const int32_t k = DocxTable_CollectCells(rows[r], cells, kDocxMaxRowCells);
+    int64_t column = rowFormat.gridBefore < 0 ? 0 : rowFormat.gridBefore > columns ? columns : rowFormat.gridBefore;
+    for (int32_t j = 0; j < k && status == VK_SUCCESS && column < columns; ++j) {
+      DocxTableFormat cellFormat;
+      std::memcpy(&cellFormat, &rowFormat, sizeof cellFormat);
+      cellFormat.cellMargins = cellFormat.defaultCellMargins;
+      const pugi::xml_node tc(cells[j]);
+      status = DocxDocument_ReadCellProps(d, tc.child("w:tcPr").first_child().internal_object(), &cellFormat, 0);
+      if (status != VK_SUCCESS) break;
+      int32_t span = cellFormat.gridSpan > 0 ? cellFormat.gridSpan : 1;
+      if (cellFormat.hMerged && cellFormat.gridSpan <= 0) {
+        if (!cellFormat.hMergeRestart) continue;  // covered by the cell before
+        span = DocxTable_CountHMergedCells(tc.internal_object(), j);
+      }
+      if (column + span > columns) span = static_cast<int32_t>(columns - column);
+      const int32_t c = static_cast<int32_t>(column);
+      const bool continues = cellFormat.vMerged && !cellFormat.vMergeRestart && merges->row[c] >= 0;
+      if (!continues && merges->row[c] >= 0) {
+        if (r - 1 > merges->row[c])
+          status = builder->MergeCells(merges->row[c], c, r - 1, c + merges->span[c] - 1);
+        merges->row[c] = -1;
+        if (status == 0) status = VK_SUCCESS;  // a region the builder refuses is left unmerged
+      }
+      if (cellFormat.vMerged && !continues) {
+        merges->row[c] = r;
+        merges->span[c] = span;
+      }
+      DocBuilderCellProps props;
+      std::memset(&props, 0, sizeof props);
+      props.row = static_cast<uint32_t>(r);
+      props.column = static_cast<uint32_t>(c);
+      props.marginTop = cellFormat.cellMargins.top / kDocxLayoutDpi;
+      props.marginBottom = cellFormat.cellMargins.bottom / kDocxLayoutDpi;
+      props.marginLeft = cellFormat.cellMargins.left / kDocxLayoutDpi;
+      props.marginRight = cellFormat.cellMargins.right / kDocxLayoutDpi;
+      const int32_t order[4] = {kDocxSideTop, kDocxSideBottom, kDocxSideLeft, kDocxSideRight};
+      for (int32_t i = 0; i < 4; ++i) {
+        const DocxTableBorder& own = cellFormat.cellBorders.sides[order[i]];
+        ToBuilderBorder(&props.borders[i], own.set ? own : format->tableBorders.sides[order[i]]);
+      }
+      props.backgroundSet = cellFormat.shadingSet;
+      props.backgroundColor = static_cast<int32_t>(cellFormat.shadingFill & 0x00FFFFFFu);
+      if (status == VK_SUCCESS) status = builder->SetCellProps(&props);
+      if (status == VK_SUCCESS && !continues) status = EmitCellContent(d, tc, r, c, depth);
+      if (status == VK_SUCCESS && span > 1 && !cellFormat.vMerged) {
+        status = builder->MergeCells(r, c, r, c + span - 1);
+        if (status == 0) status = VK_SUCCESS;
+      }
+      column += span;
+    }
+    if (status == VK_SUCCESS) status = DocxCallStatusCallback(d->status);
+  }
+  for (int32_t c = 0; c < columns && status == VK_SUCCESS; ++c)
+    if (merges->row[c] >= 0 && n - 1 > merges->row[c]) {
+      status = builder->MergeCells(merges->row[c], c, n - 1, c + merges->span[c] - 1);
+      if (status == 0) status = VK_SUCCESS;
+    }
+  d->builderCell[0] = savedCell[0];
+  d->builderCell[1] = savedCell[1];
+  const int end = builder->EndTable();
+  if (status == VK_SUCCESS && end != VK_SUCCESS) status = end;
+  return status;
+}

@@ -1,0 +1,784 @@
+// Measure and draw passes over the rows of a table: row properties, the
+// table style around each cell, cell widths from the grid, cell content
+// through the paragraph layout in a column of the cell's width, row
+// heights by their rule, vertical merges, shading, borders and text.
+#include "DocxTableLayout.h"
+
+#include <pugixml.hpp>
+
+#include <cmath>
+#include <cstring>
+
+#include "DocxLayout.h"
+#include "DocxRead.h"
+#include "DocxSection.h"
+#include "DocxStructs.h"
+#include "DocxStyle.h"
+#include "DocxText.h"
+#include "DrawObjects.h"
+#include "DrawText.h"
+#include "GraphicsTable.h"
+#include "vkdrw.h"
+#include "vkdrw_objects.h"
+#include "vkstatus.h"
+
+namespace docx_table_layout_detail {
+
+constexpr int kCancelled = -100;
+// Cell content is laid out without page breaks: a bottom no line reaches.
+constexpr double kNoBottom = 1e12;
+
+bool Is(const pugi::xml_node& node, const char* name) { return node && std::strcmp(node.name(), name) == 0; }
+
+// The document's default paragraph and run records as a table found them;
+// cells apply their style onto the defaults and get these back after.
+struct SavedDefaults {
+  DocxParaProps* para = nullptr;
+  DocxRunProps* run = nullptr;
+  DocxDocument* document = nullptr;
+  explicit SavedDefaults(DocxDocument* d) : document(d) {
+    para = static_cast<DocxParaProps*>(V_LocalAllocInit(1, sizeof(DocxParaProps), VK_SRC));
+    run = static_cast<DocxRunProps*>(V_LocalAllocInit(1, sizeof(DocxRunProps), VK_SRC));
+    if (para && run && d->defaultPara && d->defaultRun) {
+      DocxParaProps::CopyFrom(para, d->defaultPara);
+      DocxRunProps::CopyFrom(run, d->defaultRun, 1);
+    }
+  }
+  SavedDefaults(const SavedDefaults&) = delete;
+  SavedDefaults& operator=(const SavedDefaults&) = delete;
+  bool ok() const { return para && run && document->defaultPara && document->defaultRun; }
+  void Restore() const {
+    if (!ok()) return;
+    DocxParaProps::CopyFrom(document->defaultPara, para);
+    DocxRunProps::CopyFrom(document->defaultRun, run, 1);
+  }
+  ~SavedDefaults() {
+    Restore();
+    V_LocalFree(para, VK_SRC);
+    V_LocalFree(run, VK_SRC);
+  }
+};
+
+// Everything a cell's layout changes on the document and gives back.
+struct DocumentCursor {
+  DocxSectionProps* section;
+  double y, bodyBottom, columnOffsetX, spacingDebt;
+  int32_t rendering, paginating, drawing, inTableCell, elementIndex, contextual;
+  char previousStyle[kDocxNameCapacity];
+  void Save(const DocxDocument* d) {
+    section = d->currentSection;
+    y = d->y;
+    bodyBottom = d->bodyBottom;
+    columnOffsetX = d->columnOffsetX;
+    spacingDebt = d->spacingDebt;
+    rendering = d->rendering;
+    paginating = d->paginating;
+    drawing = d->drawing;
+    inTableCell = d->inTableCell;
+    elementIndex = d->currentElementIndex;
+    contextual = d->para.contextual;
+    std::memcpy(previousStyle, d->para.previousStyleName, sizeof previousStyle);
+  }
+  void Restore(DocxDocument* d) const {
+    d->currentSection = section;
+    d->y = y;
+    d->bodyBottom = bodyBottom;
+    d->columnOffsetX = columnOffsetX;
+    d->spacingDebt = spacingDebt;
+    d->rendering = rendering;
+    d->paginating = paginating;
+    d->drawing = drawing;
+    d->inTableCell = inTableCell;
+    d->currentElementIndex = elementIndex;
+    d->para.contextual = contextual;
+    std::memcpy(d->para.previousStyleName, previousStyle, sizeof previousStyle);
+  }
+};
+
+struct CellArea {
+  double x, width;  // content column in page pixels
+  double y;         // running content y
+  int32_t draw;
+  int32_t depth;
+  DocxSectionProps* pageSection;
+  double clipLeft, clipRight;  // the cell's edges: nested tables are cut there
+};
+
+int LayoutTableAt(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format, DocxNode table, double y,
+                  int32_t startRow, int32_t endRow);
+
+// One paragraph of a cell in a column [x, x + width): the paragraph layout
+// breaks and (drawing) draws its lines at the document's y.
+int CellParagraph(DocxDocument* d, const pugi::xml_node& p, CellArea* area) {
+  DocxSectionProps column;
+  if (area->pageSection) std::memcpy(&column, area->pageSection, sizeof column);
+  else std::memset(&column, 0, sizeof column);
+  column.marginLeft = area->x;
+  column.marginRight = column.pageWidth - area->x - (area->width > 1 ? area->width : 1);
+  d->currentSection = &column;
+  d->columnOffsetX = 0;
+  d->y = area->y;
+  d->bodyBottom = kNoBottom;
+  d->rendering = area->draw;
+  d->drawing = area->draw;
+  // The page range checks of the paragraph layout concern body elements.
+  d->currentElementIndex = INT32_MIN;
+  DocxFlowContext flow;
+  std::memset(&flow, 0, sizeof flow);
+  flow.inTableCell = 1;
+  const int status = DocxText_LayoutParagraph(d, p.internal_object(), &flow);
+  DocxFreeFlowContext(&flow);
+  area->y = d->y;
+  d->currentSection = area->pageSection;
+  return status;
+}
+
+int CellChildren(DocxDocument* d, DocxTableLayout* layout, const pugi::xml_node& parent, CellArea* area,
+                 int32_t sdtDepth);
+
+int CellChild(DocxDocument* d, DocxTableLayout* layout, const pugi::xml_node& child, CellArea* area,
+              int32_t sdtDepth) {
+  if (Is(child, "w:p")) return CellParagraph(d, child, area);
+  if (Is(child, "w:sdt")) {
+    if (sdtDepth >= kDocxMaxSdtRowNesting) return VK_SUCCESS;
+    return CellChildren(d, layout, child.child("w:sdtContent"), area, sdtDepth + 1);
+  }
+  if (Is(child, "w:tbl")) {
+    // Deeper tables are left out: the depth of the stack stays bounded.
+    if (area->depth + 1 >= kDocxMaxTableNesting) return VK_SUCCESS;
+    DocxTableLayout* nested = static_cast<DocxTableLayout*>(V_LocalAllocInit(1, sizeof(DocxTableLayout), VK_SRC));
+    DocxTableFormat* format = static_cast<DocxTableFormat*>(V_LocalAlloc(1, sizeof(DocxTableFormat), VK_SRC));
+    if (!nested || !format) {
+      V_LocalFree(nested, VK_SRC);
+      V_LocalFree(format, VK_SRC);
+      return VK_ERR_NO_MEMORY;
+    }
+    DocxTableProps_Init(format);
+    nested->nested = 1;
+    nested->depth = area->depth + 1;
+    nested->cellWidth = area->width;
+    nested->x = area->x;
+    d->y = area->y;
+    int status = LayoutTableAt(d, nested, format, child.internal_object(), area->y, 0, -1);
+    if (status == VK_SUCCESS && area->draw && d->pageEngine) {
+      nested->measuring = 0;
+      // A nested table wider than its cell is cut at the cell's edges.
+      vkdrw::Engine* engine = d->pageEngine;
+      const uint64_t state = area->clipRight > area->clipLeft ? engine->SaveState() : 0;
+      if (state) {
+        const vkdrw::RectD clip{area->clipLeft, 0, area->clipRight - area->clipLeft, 1e6};
+        engine->SetClipRect(&clip, 1);
+      }
+      status = LayoutTableAt(d, nested, format, child.internal_object(), area->y, 0, -1);
+      if (state) engine->RestoreState(state);
+    }
+    area->y += nested->height;
+    if (status == VK_SUCCESS) layout->lastParagraphBidi = nested->lastParagraphBidi;
+    DocxTableLayout_FreeRows(nested);
+    DocxTableProps_FreeBuffer(format);
+    V_LocalFree(nested, VK_SRC);
+    V_LocalFree(format, VK_SRC);
+    return status;
+  }
+  return VK_SUCCESS;
+}
+
+int CellChildren(DocxDocument* d, DocxTableLayout* layout, const pugi::xml_node& parent, CellArea* area,
+                 int32_t sdtDepth) {
+  for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+    // The empty paragraph that must end a cell after a nested table takes no room.
+    if (sdtDepth == 0 && Is(child, "w:p") && !child.next_sibling() && Is(child.previous_sibling(), "w:tbl") &&
+        !child.child("w:r"))
+      continue;
+    const int status = CellChild(d, layout, child, area, sdtDepth);
+    if (status != VK_SUCCESS) return status;
+  }
+  return VK_SUCCESS;
+}
+
+// The content of a cell laid out (or drawn) from y in the column; its height.
+int CellContent(DocxDocument* d, DocxTableLayout* layout, const pugi::xml_node& cell, double x, double width,
+                double y, int32_t draw, double* height, double clipLeft = 0, double clipRight = 0) {
+  DocumentCursor saved;
+  saved.Save(d);
+  d->inTableCell = 1;
+  d->spacingDebt = 0;
+  d->para.contextual = 0;
+  d->para.previousStyleName[0] = 0;
+  CellArea area{x, width, y, draw, layout->depth, saved.section, clipLeft, clipRight};
+  const int status = CellChildren(d, layout, cell, &area, 0);
+  *height = area.y - y;
+  saved.Restore(d);
+  return status;
+}
+
+double Pixels(const DocxDocument* d, int32_t eighths) { return DocxTable_BorderPixels(d, eighths); }
+
+bool Drawn(const DocxTableBorder& b) { return b.set && b.style > 1 && b.size >= 0; }
+
+double SideWidth(const DocxDocument* d, const DocxTableBorder& b) {
+  if (!Drawn(b)) return 0;
+  return b.size < 2 ? Pixels(d, 2) : Pixels(d, b.size);
+}
+
+// The section the table's page uses (the body's, never a cell's column).
+const DocxSectionProps* PageSection(const DocxDocument* d) { return d->currentSection; }
+
+double TextWidth(const DocxDocument* d) {
+  const DocxSectionProps* s = PageSection(d);
+  return s ? s->pageWidth - s->marginLeft - s->marginRight : 0;
+}
+
+// The table style's own paragraph and run properties onto the defaults.
+int ApplyStyleText(DocxDocument* d, const char* styleId) {
+  if (!styleId || !*styleId || std::strcmp(styleId, "noStyle") == 0) return VK_SUCCESS;
+  const DocxStyleEntry* chain[kDocxMaxTableStyleVisits];
+  int32_t count = 0;
+  for (const DocxStyleEntry* s = DocxStyle_Find(d, styleId); s && count < kDocxMaxTableStyleVisits;
+       s = s->basedOn[0] ? DocxStyle_Find(d, s->basedOn) : nullptr) {
+    bool seen = false;
+    for (int32_t i = 0; i < count && !seen; ++i) seen = chain[i] == s;
+    if (seen) break;
+    chain[count++] = s;
+  }
+  for (int32_t i = count - 1; i >= 0; --i) {
+    if (chain[i]->paraProps &&
+        DocxParser_ParseParaProps(d, chain[i]->paraProps, d->defaultPara, nullptr, 1, 0) == kCancelled)
+      return kCancelled;
+    if (chain[i]->runProps && DocxParser_ParseRunProps(d, chain[i]->runProps, d->defaultRun, 1, nullptr) == kCancelled)
+      return kCancelled;
+  }
+  return VK_SUCCESS;
+}
+
+int32_t Clamp(int64_t v, int32_t low, int32_t high) { return v < low ? low : v > high ? high : static_cast<int32_t>(v); }
+
+double GridOffset(const DocxTableFormat* format, int32_t column) {
+  double x = 0;
+  for (int32_t i = 0; i < column && i < format->gridColumnCount && i < kDocxMaxGridColumns; ++i)
+    x += format->gridWidths[i];
+  return x;
+}
+
+}  // namespace docx_table_layout_detail
+
+namespace docx_table_layout_detail {
+
+// The table part the cell reads: the row's copy, the style's conditional
+// formats for the cell's position, then its own w:tcPr.
+int PrepareCell(DocxDocument* d, DocxTableLayout* layout, const DocxTableFormat* rowFormat, int32_t r, int32_t j,
+                const pugi::xml_node& cell, DocxTableFormat* out) {
+  std::memcpy(out, rowFormat, sizeof *out);
+  DocxDocument_ReadCellCnfStyle(d, out, cell.internal_object());
+  int status = ApplyStyleText(d, rowFormat->styleName);
+  if (status == VK_SUCCESS) status = DocxDocument_ApplyTableStyleToCell(d, layout, out, r, j);
+  if (status != VK_SUCCESS) return status;
+  out->cellMargins = out->defaultCellMargins;
+  const pugi::xml_node tcPr = cell.child("w:tcPr");
+  status = DocxDocument_ReadCellProps(d, tcPr.first_child().internal_object(), out, 0);
+  return status == kCancelled ? status : VK_SUCCESS;
+}
+
+void SetPositionFlags(DocxTableRowLayout* row, DocxTableCellLayout* cells, int32_t count) {
+  for (int32_t j = 0; j < count; ++j) {
+    DocxTableCellLayout& c = cells[j];
+    c.oddColumn = j & 1;
+    c.evenColumn = !(j & 1);
+    c.firstColumn = j == 0;
+    c.lastColumn = j == count - 1;
+    c.rowOddBand = row->oddBand;
+    c.rowEvenBand = row->evenBand;
+    c.rowFirst = row->firstRow;
+    c.rowLast = row->lastRow;
+    c.nwCell = row->firstRow && c.firstColumn;
+    c.neCell = row->firstRow && c.lastColumn;
+    c.swCell = row->lastRow && c.firstColumn;
+    c.seCell = row->lastRow && c.lastColumn;
+  }
+}
+
+struct MergeColumns {
+  int32_t row[kDocxMaxGridColumns];
+  int32_t cell[kDocxMaxGridColumns];
+};
+
+void CloseMerge(DocxDocument* d, DocxTableLayout* layout, MergeColumns* merges, int32_t column, int32_t endRow) {
+  const int32_t startRow = merges->row[column];
+  merges->row[column] = -1;
+  if (startRow < 0 || startRow > endRow || endRow >= layout->rowCount) return;
+  DocxTableRowLayout& first = layout->rows[startRow];
+  const int32_t index = merges->cell[column];
+  if (index < 0 || index >= first.cellCount || !first.cells) return;
+  DocxTableCellLayout& start = first.cells[index];
+  start.mergeEndRow = endRow;
+  double sum = 0;
+  for (int32_t r = startRow; r <= endRow; ++r) sum += layout->rows[r].height;
+  if (start.contentBottom > sum) layout->rows[endRow].height += start.contentBottom - sum;
+  start.mergedHeight = sum > start.contentBottom ? sum : start.contentBottom;
+  if (endRow > startRow) start.borders.sides[kDocxSideBottom].set = 0;
+  (void)d;
+}
+
+double RowTopPart(const DocxTableLayout* layout, int32_t r) {
+  const DocxTableRowLayout& row = layout->rows[r];
+  return row.builderHeightRule == 1 ? 0 : r == 0 ? row.topBorder : row.topBorder * 0.5;
+}
+
+int MeasureRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format, int32_t r, DocxNode* cellNodes,
+               MergeColumns* merges) {
+  DocxTableRowLayout& row = layout->rows[r];
+  const pugi::xml_node tr(row.rowNode);
+  DocxTableFormat rowFormat;
+  std::memcpy(&rowFormat, format, sizeof rowFormat);
+  int status = DocxDocument_ReadRowProps(d, tr.child("w:trPr").first_child().internal_object(), &rowFormat);
+  if (status != VK_SUCCESS) return status;
+  row.measured = 1;
+  row.deleted = rowFormat.rowDeleted;
+  row.hidden = rowFormat.rowHidden;
+  row.headerRow = rowFormat.headerRow;
+  row.cantSplit = rowFormat.cantSplit;
+  row.gridBefore = Clamp(rowFormat.gridBefore, 0, kDocxMaxGridColumns);
+  row.gridAfter = Clamp(rowFormat.gridAfter, 0, kDocxMaxGridColumns);
+  row.cnfStyle = rowFormat.rowCnf;
+  row.builderHeight = rowFormat.rowHeight;
+  row.builderHeightRule = rowFormat.rowHeightRule;
+  row.rowOffset = d->alignTablesRowByRow ? 0 : rowFormat.widthBefore;
+  row.height = 0;
+  row.maxBottomMargin = row.maxTopMargin = row.topBorder = row.bottomBorder = 0;
+  if (row.deleted) return VK_SUCCESS;
+  const int32_t count = DocxTable_CollectCells(row.rowNode, cellNodes, kDocxMaxRowCells);
+  V_LocalFree(row.cells, VK_SRC);
+  row.cells = nullptr;
+  row.cellCount = 0;
+  if (count > 0) {
+    row.cells = static_cast<DocxTableCellLayout*>(V_LocalAllocInit(count, sizeof(DocxTableCellLayout), VK_SRC));
+    if (!row.cells) return VK_ERR_NO_MEMORY;
+    row.cellCount = count;
+  }
+  SetPositionFlags(&row, row.cells, count);
+  SavedDefaults defaults(d);
+  if (!defaults.ok()) return VK_ERR_NO_MEMORY;
+  DocxTableFormat cellFormat;
+  int64_t cursor = row.gridBefore;
+  double tallest = 0;
+  int32_t lastCoveredColumn = -1;
+  for (int32_t j = 0; j < count; ++j) {
+    DocxTableCellLayout& cell = row.cells[j];
+    const pugi::xml_node tc(cellNodes[j]);
+    cell.cellNode = tc.internal_object();
+    cell.mergeStartRow = cell.mergeEndRow = -1;
+    status = PrepareCell(d, layout, &rowFormat, r, j, tc, &cellFormat);
+    if (status != VK_SUCCESS) return status;
+    int32_t span = cellFormat.gridSpan > 0 ? cellFormat.gridSpan : 1;
+    if (cellFormat.hMerged && cellFormat.gridSpan <= 0) {
+      if (cellFormat.hMergeRestart) span = DocxTable_CountHMergedCells(tc.internal_object(), j);
+      else cell.hMergedAway = 1;
+    }
+    if (cell.hMergedAway) span = 0;
+    cell.gridStart = Clamp(cursor, 0, kDocxMaxGridColumns - 1);
+    cell.gridSpan = span;
+    double width = 0;
+    for (int64_t c = cursor; c < cursor + span && c < kDocxMaxGridColumns && c < format->gridColumnCount; ++c)
+      if (c >= 0) width += format->gridWidths[c];
+    // Past the grid (or without one) a cell takes its own w:tcW.
+    if (width == 0 && !cell.hMergedAway) width = cellFormat.cellWidth;
+    cursor += span;
+    if (cursor > kDocxMaxGridColumns) cursor = kDocxMaxGridColumns;
+    cell.cellWidth = width;
+    cell.margins = cellFormat.cellMargins;
+    cell.verticalAlignment = cellFormat.verticalAlignment;
+    cell.textDirection = cellFormat.textDirection;
+    cell.shadingSet = cellFormat.shadingSet;
+    cell.shadingFill = cellFormat.shadingFill;
+    cell.shadingColor = cellFormat.shadingColor;
+    cell.builderGridSpan = cellFormat.gridSpan;
+    cell.builderVAlign = cellFormat.verticalAlignment;
+    cell.builderMargins = cellFormat.cellMargins;
+    DocxTableBorderSet table = format->tableBorders;
+    DocxTable_ComposeCellBorders(&cell, &table, &cellFormat.cellBorders);
+    if (cellFormat.bidiVisual) {
+      const DocxTableBorder left = cell.borders.sides[kDocxSideLeft];
+      cell.borders.sides[kDocxSideLeft] = cell.borders.sides[kDocxSideRight];
+      cell.borders.sides[kDocxSideRight] = left;
+    }
+    // Vertical merges by grid column.
+    const int32_t column = cell.gridStart;
+    if (cellFormat.vMerged && !cellFormat.vMergeRestart && merges->row[column] >= 0 && r > merges->row[column]) {
+      cell.vMergeState = 2;
+      cell.mergeStartRow = merges->row[column];
+      cell.borders.sides[kDocxSideTop].set = 0;
+    } else {
+      if (merges->row[column] >= 0 && r > 0) CloseMerge(d, layout, merges, column, r - 1);
+      if (cellFormat.vMerged) {
+        cell.vMergeState = 1;
+        merges->row[column] = r;
+        merges->cell[column] = j;
+      }
+    }
+    if (cell.vMergeState == 2) {
+      // The merge goes on below: no bottom border between its cells.
+      DocxTableFormat probe;
+      probe.vMerged = 1;
+      DocxTable_ContinuesVMerge(tc.internal_object(), &probe, column);
+      if (probe.vMerged && r + 1 < layout->rowCount) cell.borders.sides[kDocxSideBottom].set = 0;
+    }
+    lastCoveredColumn = column + span - 1;
+    row.maxTopMargin = cell.margins.top > row.maxTopMargin ? cell.margins.top : row.maxTopMargin;
+    row.maxBottomMargin = cell.margins.bottom > row.maxBottomMargin ? cell.margins.bottom : row.maxBottomMargin;
+    const double top = SideWidth(d, cell.borders.sides[kDocxSideTop]);
+    const double bottom = SideWidth(d, cell.borders.sides[kDocxSideBottom]);
+    if (top > row.topBorder) row.topBorder = top;
+    if (bottom > row.bottomBorder) row.bottomBorder = bottom;
+    double content = 0;
+    if (!cell.hMergedAway && cell.vMergeState != 2) {
+      const double textWidth = DocxTable_CellTextExtent(layout, &cellFormat, r, j, -1);
+      const double x = layout->x + GridOffset(format, cell.gridStart) + cell.margins.left;
+      // Measured below the page's top, where no paragraph counts as the page's first.
+      status = CellContent(d, layout, tc, x, textWidth > 0 ? textWidth : 1, d->headerBlockHeight + 100, 0, &content);
+      if (status != VK_SUCCESS) return status;
+      // Text turned by 90 degrees: its lines run across the row, whose height they do not set.
+      if (cell.textDirection == 2 || cell.textDirection == 4) content = 0;
+    }
+    cell.contentHeight = content;
+    cell.height = DocxTable_CellHeight(content, cell.margins, rowFormat.rowHeightRule);
+    if (cell.vMergeState == 1) {
+      cell.contentBottom = content + cell.margins.top + cell.margins.bottom;
+      cell.height = cell.margins.top + cell.margins.bottom;
+    }
+    if (content > 0) row.noContent = 0;
+    if (cell.height > tallest) tallest = cell.height;
+    defaults.Restore();
+    status = DocxCallStatusCallback(d->status);
+    if (status != VK_SUCCESS) return status;
+  }
+  (void)lastCoveredColumn;
+  double height = DocxTable_RowHeightByRule(rowFormat.rowHeightRule, rowFormat.rowHeight, tallest,
+                                            row.maxBottomMargin, row.maxTopMargin);
+  if (rowFormat.rowHeightRule != 1) {
+    height += r == 0 ? row.topBorder : row.topBorder * 0.5;
+    height += r == layout->rowCount - 1 ? row.bottomBorder : row.bottomBorder * 0.5;
+  }
+  if (row.hidden && tallest <= 10 && count == 0) height = 0;
+  row.height = height;
+  return VK_SUCCESS;
+}
+
+int FillShading(DocxDocument* d, double x, double y, double width, double height, uint32_t colour) {
+  if (!d->pageEngine || width <= 0 || height <= 0) return VK_SUCCESS;
+  vkdrw::Brush* brush = nullptr;
+  DrawObjs_MakeBrush(d->pageEngine, colour | 0xFF000000u, 0, 0, &brush);
+  if (!brush) return VK_SUCCESS;
+  const int32_t status = DrawObjs_Rectangle(d->pageEngine, nullptr, brush, x, y, width, height);
+  DrawObjs_DisposeIfSet(d->pageEngine, reinterpret_cast<vkdrw::Disposable*>(brush));
+  return status == 1 || status == VK_SUCCESS ? VK_SUCCESS : kCancelled;
+}
+
+double CellLeft(const DocxTableLayout* layout, const DocxTableFormat* format, const DocxTableRowLayout& row,
+                const DocxTableCellLayout& cell) {
+  const double offset = GridOffset(format, cell.gridStart) + row.rowOffset;
+  if (!format->bidiVisual) return layout->x + offset;
+  return layout->x + layout->width - offset - cell.cellWidth;
+}
+
+double MergedHeight(const DocxTableLayout* layout, int32_t r, const DocxTableCellLayout& cell) {
+  if (cell.vMergeState != 1 || cell.mergeEndRow <= r) return layout->rows[r].height;
+  double sum = 0;
+  for (int32_t k = r; k <= cell.mergeEndRow && k <= layout->endRow; ++k) sum += layout->rows[k].height;
+  return sum;
+}
+
+// Text of one cell, turned for vertical text directions.
+int DrawCellText(DocxDocument* d, DocxTableLayout* layout, const DocxTableFormat* format, int32_t r, int32_t j) {
+  DocxTableRowLayout& row = layout->rows[r];
+  DocxTableCellLayout& cell = row.cells[j];
+  if (cell.hMergedAway || cell.vMergeState == 2 || cell.cellWidth <= 0) return VK_SUCCESS;
+  const double left = CellLeft(layout, format, row, cell);
+  const double height = MergedHeight(layout, r, cell);
+  const double topPart = RowTopPart(layout, r);
+  const double contentHeight = cell.vMergeState == 1 ? cell.contentBottom : cell.height;
+  const double inner = height - topPart;
+  double offset = 0;
+  if (cell.textDirection != 2 && cell.textDirection != 4) {
+    if (cell.verticalAlignment == 1 && inner > contentHeight) offset = (inner - contentHeight) * 0.5;
+    if (cell.verticalAlignment == 2 && inner > contentHeight) offset = inner - contentHeight;
+  }
+  const double width = cell.cellWidth - cell.margins.left - cell.margins.right;
+  const pugi::xml_node tc(cell.cellNode);
+  double used = 0;
+  vkdrw::Matrix saved;
+  double x = left + cell.margins.left, y = row.rowY + topPart + cell.margins.top;
+  if (DocxDocument_BeginRotatedCellText(d, layout, &cell, &saved, &x, height - topPart, &y)) {
+    const double extent = height - topPart - cell.margins.top - cell.margins.bottom;
+    const int status = CellContent(d, layout, tc, x, extent > 1 ? extent : 1, y, 1, &used);
+    DocxDocument_EndRotatedCellText(d, &cell, &x, &y, left + cell.margins.left, &saved);
+    return status;
+  }
+  return CellContent(d, layout, tc, left + cell.margins.left, width > 0 ? width : 1,
+                     row.rowY + topPart + cell.margins.top + offset, 1, &used, left, left + cell.cellWidth);
+}
+
+int DrawRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format, int32_t r, int32_t graphicsIndex) {
+  DocxTableRowLayout& row = layout->rows[r];
+  if (row.deleted || row.height <= 0) return VK_SUCCESS;
+  GraphicsRow* graphics = layout->graphicsTable ? layout->graphicsTable->GetRow(graphicsIndex) : nullptr;
+  if (graphics) {
+    graphics->Open();
+    if (row.cellCount > 0) graphics->AddCells(row.cellCount);
+  }
+  SavedDefaults defaults(d);
+  if (!defaults.ok()) return VK_ERR_NO_MEMORY;
+  DocxTableFormat rowFormat, cellFormat;
+  std::memcpy(&rowFormat, format, sizeof rowFormat);
+  int status = DocxDocument_ReadRowProps(d, pugi::xml_node(row.rowNode).child("w:trPr").first_child().internal_object(),
+                                         &rowFormat);
+  for (int32_t j = 0; status == VK_SUCCESS && j < row.cellCount; ++j) {
+    DocxTableCellLayout& cell = row.cells[j];
+    status = PrepareCell(d, layout, &rowFormat, r, j, pugi::xml_node(cell.cellNode), &cellFormat);
+    if (status == VK_SUCCESS) status = DrawCellText(d, layout, format, r, j);
+    defaults.Restore();
+    if (status != VK_SUCCESS) break;
+    GraphicsCell* gc = graphics && j < graphics->CellCount() ? graphics->GetCell(j) : nullptr;
+    if (gc && !cell.hMergedAway && cell.cellWidth > 0) {
+      GraphicsCellProperties block;
+      DocxDocument_FillCellDrawProps(d, &block, &cellFormat, layout, r, j);
+      gc->Open();
+      gc->SetProperties(&block);
+    }
+  }
+  if (graphics) {
+    const int32_t drawn = graphics->ClearCells();
+    if (status == VK_SUCCESS && drawn == kCancelled) status = kCancelled;
+  }
+  if (status == VK_SUCCESS) status = DocxCallStatusCallback(d->status);
+  return status;
+}
+
+int DrawShadingOfRow(DocxDocument* d, DocxTableLayout* layout, const DocxTableFormat* format, int32_t r) {
+  DocxTableRowLayout& row = layout->rows[r];
+  for (int32_t j = 0; j < row.cellCount; ++j) {
+    const DocxTableCellLayout& cell = row.cells[j];
+    if (!cell.shadingSet || cell.hMergedAway || cell.vMergeState == 2) continue;
+    const int status = FillShading(d, CellLeft(layout, format, row, cell), row.rowY, cell.cellWidth,
+                                   MergedHeight(layout, r, cell), cell.shadingFill);
+    if (status != VK_SUCCESS) return status;
+  }
+  return VK_SUCCESS;
+}
+
+void PlaceTable(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format) {
+  double sum = 0;
+  for (int32_t i = 0; i < format->gridColumnCount; ++i) sum += format->gridWidths[i];
+  const double w = format->tableWidth > 0 ? format->tableWidth : sum;
+  layout->width = w;
+  layout->tableIndent = format->tableIndent;
+  const DocxSectionProps* s = PageSection(d);
+  double base = layout->nested ? layout->x : (s ? s->marginLeft : 0) + d->columnOffsetX;
+  const double room = layout->nested ? layout->cellWidth : TextWidth(d);
+  double x = base + format->tableIndent + layout->divMarginLeft;
+  bool centred = false;
+  if (std::strcmp(format->alignment, "center") == 0 && w > 0 && (format->tableWidth > 0 || w < room)) {
+    x = base + (room - w) * 0.5;
+    centred = true;
+  } else if ((std::strcmp(format->alignment, "right") == 0 || std::strcmp(format->alignment, "end") == 0) && w > 0 &&
+             (format->tableWidth > 0 || w < room)) {
+    x = base + room - w;
+    centred = true;
+  }
+  // The first cell's text, not its border, lines up with the text before
+  // compatibility mode 15 (aligned and nested tables keep their edge).
+  if (!centred && !layout->nested && d->compatibilityMode < 15) x -= format->defaultCellMargins.left;
+  if (format->floating) x = format->floatX - (d->compatibilityMode < 15 ? format->defaultCellMargins.left : 0);
+  layout->x = x;
+}
+
+int LayoutTableAt(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format, DocxNode table, double y,
+                  int32_t startRow, int32_t endRow) {
+  const pugi::xml_node tbl(table);
+  if (!layout->rows) {
+    // Measure pass: the format, the grid, the row records.
+    layout->measuring = 1;
+    int status = VK_SUCCESS;
+    if (const pugi::xml_node tblPr = tbl.child("w:tblPr"))
+      status = DocxDocument_ReadTableProps(d, tblPr.first_child().internal_object(), format, 0);
+    if (status != VK_SUCCESS) return status;
+    if (const pugi::xml_node grid = tbl.child("w:tblGrid"))
+      DocxDocument_ReadTableGrid(d, grid.internal_object(), format, layout);
+    const int32_t count = DocxTable_CountRows(tbl.first_child().internal_object(), 0, INT32_MAX);
+    const int32_t rows = count > kDocxMaxTableRows ? kDocxMaxTableRows : count;
+    if (rows <= 0) {
+      layout->height = 0;
+      return VK_SUCCESS;
+    }
+    layout->rows = static_cast<DocxTableRowLayout*>(V_LocalAllocInit(rows, sizeof(DocxTableRowLayout), VK_SRC));
+    DocxNode* nodes = static_cast<DocxNode*>(V_LocalAlloc(rows, sizeof(DocxNode), VK_SRC));
+    if (!layout->rows || !nodes) {
+      V_LocalFree(nodes, VK_SRC);
+      DocxTableLayout_FreeRows(layout);
+      return VK_ERR_NO_MEMORY;
+    }
+    layout->rowCount = DocxTable_CollectRows(table, nodes, rows);
+    for (int32_t r = 0; r < layout->rowCount; ++r) {
+      DocxTableRowLayout& row = layout->rows[r];
+      row.rowNode = nodes[r];
+      row.oddBand = r & 1;
+      row.evenBand = !(r & 1);
+      row.firstRow = r == 0;
+      row.lastRow = r == layout->rowCount - 1;
+      row.noContent = 1;
+    }
+    V_LocalFree(nodes, VK_SRC);
+    if (format->gridColumnCount == 0) {
+      status = DocxDocument_MeasureTableGrid(d, format, layout, table);
+      if (status != VK_SUCCESS) return status;
+    }
+    PlaceTable(d, layout, format);
+  }
+  const int32_t last = layout->rowCount - 1;
+  layout->startRow = startRow < 0 ? 0 : startRow > last ? last : startRow;
+  layout->endRow = endRow < 0 || endRow > last ? last : endRow;
+  if (layout->endRow < layout->startRow) layout->endRow = layout->startRow;
+  const bool headers = layout->hasHeaderRows && layout->startRow > 0;
+  const int32_t lastHeader = layout->lastHeaderRow < layout->startRow ? layout->lastHeaderRow : layout->startRow - 1;
+  if (layout->measuring) {
+    DocxNode* cells = static_cast<DocxNode*>(V_LocalAlloc(kDocxMaxRowCells, sizeof(DocxNode), VK_SRC));
+    MergeColumns* merges = static_cast<MergeColumns*>(V_LocalAlloc(1, sizeof(MergeColumns), VK_SRC));
+    if (!cells || !merges) {
+      V_LocalFree(cells, VK_SRC);
+      V_LocalFree(merges, VK_SRC);
+      return VK_ERR_NO_MEMORY;
+    }
+    for (int32_t c = 0; c < kDocxMaxGridColumns; ++c) merges->row[c] = -1;
+    int status = VK_SUCCESS;
+    layout->rowsLaidOut = 0;
+    for (int32_t r = 0; r <= layout->endRow && status == VK_SUCCESS; ++r) {
+      if (r < layout->startRow && !(headers && r <= lastHeader)) continue;
+      status = MeasureRow(d, layout, format, r, cells, merges);
+      ++layout->rowsLaidOut;
+      // Header rows: consecutive rows from row 0 marked w:tblHeader.
+      if (status == VK_SUCCESS && d->paginating && layout->startRow == 0) {
+        const DocxTableRowLayout& row = layout->rows[r];
+        if (row.headerRow && r == 0) {
+          layout->hasHeaderRows = 1;
+          layout->lastHeaderRow = 0;
+        } else if (row.headerRow && layout->hasHeaderRows && layout->lastHeaderRow == r - 1) {
+          layout->lastHeaderRow = r;
+        }
+      }
+      if (status == VK_SUCCESS) status = DocxCallStatusCallback(d->status);
+    }
+    for (int32_t c = 0; c < kDocxMaxGridColumns && status == VK_SUCCESS; ++c)
+      if (merges->row[c] >= 0) CloseMerge(d, layout, merges, c, layout->endRow);
+    V_LocalFree(cells, VK_SRC);
+    V_LocalFree(merges, VK_SRC);
+    if (status != VK_SUCCESS) return status;
+    // Placement: repeated header rows first, then the range.
+    double top = format->floating ? format->floatY : y, h = 0;
+    layout->headerHeight = 0;
+    for (int32_t r = 0; headers && r <= lastHeader; ++r) {
+      layout->rows[r].rowY = top + h;
+      h += layout->rows[r].height;
+      layout->headerHeight += layout->rows[r].height;
+    }
+    for (int32_t r = layout->startRow; r <= layout->endRow; ++r) {
+      layout->rows[r].rowY = top + h;
+      h += layout->rows[r].height;
+    }
+    layout->y = top;
+    layout->height = h;
+    layout->measuring = 0;
+    return VK_SUCCESS;
+  }
+  // Draw pass.
+  if (!d->pageEngine) return VK_SUCCESS;
+  GraphicsTable* graphics = GraphicsTable_Create(VK_SRC, d->pageEngine);
+  layout->graphicsTable = graphics;
+  int32_t drawnRows = layout->endRow - layout->startRow + 1 + (headers ? lastHeader + 1 : 0);
+  if (graphics) {
+    graphics->Open();
+    if (graphics->AddRows(drawnRows) != 1) drawnRows = 0;
+  }
+  int status = VK_SUCCESS;
+  for (int pass = 0; pass < 2 && status == VK_SUCCESS; ++pass) {
+    int32_t k = 0;
+    for (int32_t r = 0; r <= layout->endRow && status == VK_SUCCESS; ++r) {
+      if (r < layout->startRow && !(headers && r <= lastHeader)) continue;
+      status = pass == 0 ? DrawShadingOfRow(d, layout, format, r) : DrawRow(d, layout, format, r, k);
+      ++k;
+    }
+  }
+  if (graphics) {
+    graphics->Close();
+    GraphicsTable_Free(VK_SRC, graphics);
+  }
+  layout->graphicsTable = nullptr;
+  return status;
+}
+
+}  // namespace docx_table_layout_detail
+
+void DocxTableLayout_FreeRows(DocxTableLayout* layout) {
+  if (!layout || !layout->rows) return;
+  for (int32_t r = 0; r < layout->rowCount; ++r) V_LocalFree(layout->rows[r].cells, VK_SRC);
+  V_LocalFree(layout->rows, VK_SRC);
+  layout->rows = nullptr;
+  layout->rowCount = 0;
+}
+
+int DocxDocument_BeginRotatedCellText(DocxDocument* document, const DocxTableLayout* layout,
+                                      const DocxTableCellLayout* cell, vkdrw::Matrix* saved, double* x, double height,
+                                      double* y) {
+  (void)layout;
+  if (!document || !cell || !saved || !x || !y || !document->pageEngine) return 0;
+  if (cell->textDirection != 2 && cell->textDirection != 4) return 0;
+  vkdrw::Engine* engine = document->pageEngine;
+  std::memset(saved, 0, sizeof *saved);
+  engine->GetTransform(saved);
+  const double left = *x - cell->margins.left, top = *y - cell->margins.top;
+  if (cell->textDirection == 4) {  // btLr: from the bottom left corner upwards
+    engine->Slot9(left + cell->margins.left, top + height - cell->margins.bottom);
+    engine->Slot11(-90);
+  } else {  // tbRl: from the top right corner downwards
+    engine->Slot9(left + cell->cellWidth - cell->margins.right, top + cell->margins.top);
+    engine->Slot11(90);
+  }
+  // Lines are laid out below the page's top (where no paragraph counts as
+  // the page's first), moved back to the corner in the turned frame.
+  const double base = document->headerBlockHeight + 100;
+  engine->Slot9(0, -base);
+  *x = 0;
+  *y = base;
+  return 1;
+}
+
+double DocxDocument_EndRotatedCellText(DocxDocument* document, const DocxTableCellLayout* cell, double* x, double* y,
+                                       double restoreX, const vkdrw::Matrix* saved) {
+  if (!document || !cell || !x || !y || !saved || !document->pageEngine) return restoreX;
+  document->pageEngine->SetTransform(saved);
+  *x = restoreX;
+  return restoreX;
+}
+
+double DocxTable_RowHeightByRule(int32_t rule, double H, double M, double B, double T) {
+  switch (rule) {
+    case 1: return H + B;
+    case 2: return H > M ? H + B + T : M + B + T;
+    default: return H > M ? H + B + T : M;
+  }
+}
+
+double DocxTable_CellHeight(double content, const DocxCellMargins& margins, int32_t rule) {
+  double height = content;
+  if (rule != 2) height += margins.top + margins.bottom;
+  return height == 0 ? 10 : height;
+}
+
+double DocxTable_BorderPixels(const DocxDocument* document, int32_t eighths) {
+  const double r = document && document->resolution > 0 ? document->resolution : kDocxLayoutDpi;
+  return eighths * 0.125 / 72.0 * r;
+}
+
+int DocxDocument_LayoutTable(DocxDocument* document, DocxTableLayout* layout, DocxTableFormat* format,
+                             DocxNode table, double y, int32_t startRow, int32_t endRow) {
+  if (!document || !layout || !format || !table) return VK_ERR_INVALID_PARAMETER;
+  return docx_table_layout_detail::LayoutTableAt(document, layout, format, table, y, startRow, endRow);
+}

@@ -1,0 +1,927 @@
+// Tables of the DOCX layout: the format readers, styles, borders and grid
+// routines on XML of the test's own, and pages of python-docx fixtures
+// against LibreOffice's PDF of them (ruling lines, words, shading, page
+// starts).
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../../Shared/tests/RecordingEngine.h"
+#include "DocxLayout.h"
+#include "DocxStructs.h"
+#include "DocxTableLayout.h"
+#include "DocxTestSupport.h"
+#include "GraphicsTable.h"
+#include "vkbitmap.h"
+#include "vkdrw.h"
+#include "vkdoccore.h"
+#include "vkfil.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+namespace docx_table_test {
+
+std::string TableFixtureDir() {
+  static std::string dir;
+  if (dir.empty()) {
+    dir = ::testing::TempDir() + "/docx_table_fixtures";
+    const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_table_fixtures.py";
+    DocxTest_Run(DocxTest_Python() + " " + script + " " + dir);
+  }
+  return dir;
+}
+
+// A document record for the readers: resolution 150, nothing else.
+struct TableReaderDocument {
+  DocxDocument* d = DocxDocument::New();
+  TableReaderDocument() {
+    d->resolution = 150;
+    d->MakePropertyRecords();
+  }
+  ~TableReaderDocument() { DocxDocument::Delete(__LINE__, __FILE__, d); }
+  TableReaderDocument(const TableReaderDocument&) = delete;
+  TableReaderDocument& operator=(const TableReaderDocument&) = delete;
+};
+
+// The first child of the root element of a snippet (namespace prefix w:).
+struct TableSnippet {
+  pugi::xml_document xml;
+  explicit TableSnippet(const std::string& body) { xml.load_string(("<r>" + body + "</r>").c_str()); }
+  // The first element of the snippet, as the readers take a list of children.
+  DocxNode First() const { return xml.first_child().first_child().internal_object(); }
+  DocxNode Element() const { return xml.first_child().first_child().internal_object(); }
+};
+
+// A table layout of one row of one cell, for the cell routines.
+struct OneCellTable {
+  DocxTableLayout layout{};
+  DocxTableRowLayout row{};
+  DocxTableCellLayout cell{};
+  DocxTableFormat format;
+  explicit OneCellTable(double rowHeight) {
+    row.cells = &cell;
+    row.cellCount = 1;
+    row.height = rowHeight;
+    layout.rows = &row;
+    layout.rowCount = 1;
+    DocxTableProps_Init(&format);
+  }
+  OneCellTable(const OneCellTable&) = delete;
+  OneCellTable& operator=(const OneCellTable&) = delete;
+};
+
+struct RgbPage {
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* At(int32_t x, int32_t y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+RgbPage ReadPpm(const std::string& path) {
+  RgbPage page;
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  in >> magic >> page.width >> page.height >> maxval;
+  in.get();
+  if (magic != "P6" || maxval != 255 || page.width <= 0 || page.height <= 0) return RgbPage{};
+  page.rgb.resize(static_cast<size_t>(page.width) * page.height * 3);
+  in.read(reinterpret_cast<char*>(page.rgb.data()), static_cast<std::streamsize>(page.rgb.size()));
+  return page;
+}
+
+RgbPage PageOf(const BITMAPHANDLE& bitmap) {
+  RgbPage page;
+  page.width = bitmap.Width;
+  page.height = bitmap.Height;
+  page.rgb.resize(static_cast<size_t>(page.width) * page.height * 3);
+  std::vector<uint8_t> row(bitmap.BytesPerLine);
+  const int32_t step = bitmap.BitsPerPixel / 8;
+  for (int32_t y = 0; y < bitmap.Height; ++y) {
+    V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
+    for (int32_t x = 0; x < bitmap.Width; ++x) {
+      const uint8_t* p = row.data() + static_cast<size_t>(x) * step;
+      uint8_t* q = &page.rgb[(static_cast<size_t>(y) * page.width + x) * 3];
+      q[0] = p[2], q[1] = p[1], q[2] = p[0];
+    }
+  }
+  return page;
+}
+
+// A horizontal or vertical line: runs of dark pixels longer than 20 px on
+// neighbouring rows (columns), at most 6 px thick (fills are not lines).
+struct Rule {
+  bool horizontal;
+  double position;
+  int32_t start, end;
+};
+
+std::vector<Rule> RulesOf(const RgbPage& page) {
+  std::vector<Rule> rules;
+  auto dark = [&](int32_t x, int32_t y) {
+    const uint8_t* p = page.At(x, y);
+    return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2] < 170;
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    const bool horizontal = pass == 0;
+    const int32_t lines = horizontal ? page.height : page.width, length = horizontal ? page.width : page.height;
+    struct Open {
+      int32_t start, end, first, last;
+    };
+    std::vector<Open> open, next;
+    auto close = [&](const Open& o) {
+      if (o.last - o.first + 1 <= 6) rules.push_back({horizontal, (o.first + o.last) * 0.5, o.start, o.end});
+    };
+    for (int32_t l = 0; l <= lines; ++l) {
+      next.clear();
+      std::vector<std::pair<int32_t, int32_t>> runs;
+      if (l < lines)
+        for (int32_t i = 0; i < length;) {
+          if (!(horizontal ? dark(i, l) : dark(l, i))) {
+            ++i;
+            continue;
+          }
+          int32_t j = i;
+          while (j < length && (horizontal ? dark(j, l) : dark(l, j))) ++j;
+          if (j - i > 20) runs.push_back({i, j - 1});
+          i = j;
+        }
+      std::vector<bool> used(open.size(), false);
+      for (const auto& run : runs) {
+        bool joined = false;
+        for (size_t k = 0; k < open.size() && !joined; ++k)
+          if (!used[k] && std::abs(open[k].start - run.first) <= 3 && std::abs(open[k].end - run.second) <= 3) {
+            used[k] = true;
+            joined = true;
+            next.push_back({std::min(open[k].start, run.first), std::max(open[k].end, run.second), open[k].first, l});
+          }
+        if (!joined) next.push_back({run.first, run.second, l, l});
+      }
+      for (size_t k = 0; k < open.size(); ++k)
+        if (!used[k]) close(open[k]);
+      open.swap(next);
+    }
+  }
+  // Pieces of one line that a crossing line lightens (a gap of up to 3 px) join.
+  std::sort(rules.begin(), rules.end(), [](const Rule& a, const Rule& b) {
+    return a.horizontal != b.horizontal ? a.horizontal : a.position != b.position ? a.position < b.position
+                                                                                  : a.start < b.start;
+  });
+  std::vector<Rule> joined;
+  for (const Rule& r : rules) {
+    if (!joined.empty() && joined.back().horizontal == r.horizontal &&
+        std::fabs(joined.back().position - r.position) <= 0.5 && r.start - joined.back().end <= 4) {
+      joined.back().end = std::max(joined.back().end, r.end);
+      continue;
+    }
+    joined.push_back(r);
+  }
+  return joined;
+}
+
+// Rules of `a` with a rule of `b` within 2 px across and 3 px at both ends.
+int32_t Matched(const std::vector<Rule>& a, const std::vector<Rule>& b, std::string* missing) {
+  int32_t matched = 0;
+  for (const Rule& r : a) {
+    bool found = false;
+    for (const Rule& s : b)
+      found = found || (s.horizontal == r.horizontal && std::fabs(s.position - r.position) <= 2 &&
+                        std::abs(s.start - r.start) <= 3 && std::abs(s.end - r.end) <= 3);
+    if (found) {
+      ++matched;
+    } else if (missing && missing->size() < 400) {
+      char text[96];
+      std::snprintf(text, sizeof text, " %c@%.1f[%d,%d]", r.horizontal ? 'h' : 'v', r.position, r.start, r.end);
+      *missing += text;
+    }
+  }
+  return matched;
+}
+
+struct Word {
+  double x0, y0, x1, y1;
+  std::string text;
+};
+
+std::map<int32_t, std::vector<Word>> ReadWords(const std::string& path) {
+  std::map<int32_t, std::vector<Word>> pages;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    int32_t page = 0;
+    Word w;
+    fields >> page >> w.x0 >> w.y0 >> w.x1 >> w.y1;
+    std::getline(fields >> std::ws, w.text);
+    if (!w.text.empty()) pages[page].push_back(w);
+  }
+  return pages;
+}
+
+// Words our page draws, from the recorded text calls ("text '...' at x,y").
+std::vector<Word> DrawnWords(const RecordingEngine& engine) {
+  std::vector<Word> words;
+  for (const std::string& call : engine.calls) {
+    if (call.compare(0, 6, "text '") != 0) continue;
+    const size_t close = call.rfind("' ");
+    if (close == std::string::npos || close < 6) continue;
+    const std::string text = call.substr(6, close - 6);
+    double x = 0, y = 0;
+    const char* at = std::strstr(call.c_str() + close, " at ");
+    const char* in = std::strstr(call.c_str() + close, " in ");
+    if (at) std::sscanf(at + 4, "%lf,%lf", &x, &y);
+    else if (in) std::sscanf(in + 4, "%lf,%lf", &x, &y);
+    std::istringstream split(text);
+    for (std::string w; split >> w;) words.push_back({x, y, x, y, w});
+  }
+  return words;
+}
+
+// The word that starts the page: the topmost line (5 px bands), then the leftmost.
+Word TopLeft(const std::vector<Word>& words) {
+  Word best = words.empty() ? Word{} : words[0];
+  for (const Word& w : words)
+    if (std::floor(w.y0 / 5) < std::floor(best.y0 / 5) ||
+        (std::floor(w.y0 / 5) == std::floor(best.y0 / 5) && w.x0 < best.x0))
+      best = w;
+  return best;
+}
+
+double WordF1(const std::vector<Word>& ours, const std::vector<Word>& theirs) {
+  std::map<std::string, int> counts;
+  for (const Word& w : theirs) ++counts[w.text];
+  int common = 0;
+  for (const Word& w : ours)
+    if (counts[w.text] > 0) --counts[w.text], ++common;
+  if (ours.empty() && theirs.empty()) return 1;
+  if (ours.empty() || theirs.empty()) return 0;
+  const double p = static_cast<double>(common) / ours.size(), r = static_cast<double>(common) / theirs.size();
+  return p + r > 0 ? 2 * p * r / (p + r) : 0;
+}
+
+// Our words whose nearest LibreOffice word of the same text starts within
+// 3 px across and down.
+int32_t BoxesWithin3(const std::vector<Word>& ours, const std::vector<Word>& theirs) {
+  int32_t near = 0;
+  for (const Word& w : ours) {
+    double best = 1e9;
+    for (const Word& t : theirs)
+      if (t.text == w.text) best = std::min(best, std::max(std::fabs(t.x0 - w.x0), std::fabs(t.y0 - w.y0)));
+    if (best <= 3) ++near;
+  }
+  return near;
+}
+
+struct LoadedDocx {
+  DocxLoadContext* context = DocxLoadContext::New();
+  VKRHANDLE file = -1;
+  RenderSettings settings{};
+  int status = 0;
+  explicit LoadedDocx(const std::string& path) {
+    file = V_RedirectedOpenA(path.c_str(), 0, 256);
+    settings.uStructSize = sizeof settings;
+    status = DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr);
+  }
+  ~LoadedDocx() {
+    if (file != -1) V_RedirectedClose(file);
+    DocxLoadContext::Release(context);
+  }
+  LoadedDocx(const LoadedDocx&) = delete;
+  LoadedDocx& operator=(const LoadedDocx&) = delete;
+  int Render(int32_t page, RgbPage* out) {
+    BITMAPHANDLE bitmap;
+    std::memset(&bitmap, 0, sizeof bitmap);
+    FilterLoadRecord load{};
+    const int s = DocxRenderPage(file, &load, &bitmap, page, context, &settings);
+    if (s == VK_SUCCESS) *out = PageOf(bitmap);
+    V_FreeBitmap(&bitmap);
+    return s;
+  }
+  // The page drawn through a recording engine over a bitmap of its size.
+  int Record(int32_t page, int32_t width, int32_t height, std::vector<Word>* words) {
+    BITMAPHANDLE bitmap;
+    std::memset(&bitmap, 0, sizeof bitmap);
+    int s = V_CreateBitmap(&bitmap, sizeof bitmap, VK_MEMORY_CONVENTIONAL, width, height, 24, VK_ORDER_BGR, nullptr, 1,
+                           nullptr, 0);
+    if (s != VK_SUCCESS) return s;
+    vkdrw::Engine* real = nullptr;
+    s = V_Drw_FromBitmap(V_Drw_GetDefaultEngine(), &real, &bitmap);
+    if (s != VK_SUCCESS) {
+      V_FreeBitmap(&bitmap);
+      return s;
+    }
+    RecordingEngine engine(real);
+    FilterLoadRecord load{};
+    load.Engine = &engine;
+    BITMAPHANDLE unused;
+    std::memset(&unused, 0, sizeof unused);
+    s = DocxRenderPage(file, &load, &unused, page, context, &settings);
+    *words = DrawnWords(engine);
+    V_Drw_Destroy(real);
+    V_FreeBitmap(&bitmap);
+    return s;
+  }
+};
+
+void WritePpm(const std::string& path, const RgbPage& page) {
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << page.width << " " << page.height << "\n255\n";
+  out.write(reinterpret_cast<const char*>(page.rgb.data()), static_cast<std::streamsize>(page.rgb.size()));
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace docx_table_test
+
+
+// ---- Readers -------------------------------------------------------------------
+
+TEST(DocxTableFormat, CellWidthInPercentOfTheTableOnlyWithoutGrid) {
+  docx_table_test::TableReaderDocument doc;
+  DocxTableFormat format;
+  DocxTableProps_Init(&format);
+  format.tableWidth = 600;
+  docx_table_test::TableSnippet cell("<w:tcW w:w=\"2500\" w:type=\"pct\"/>");
+  ASSERT_EQ(DocxDocument_ReadCellProps(doc.d, cell.Element(), &format, 0), VK_SUCCESS);
+  EXPECT_DOUBLE_EQ(format.cellWidth, 300);
+  format.gridColumnCount = 2;
+  format.cellWidth = 7;
+  ASSERT_EQ(DocxDocument_ReadCellProps(doc.d, cell.Element(), &format, 0), VK_SUCCESS);
+  EXPECT_DOUBLE_EQ(format.cellWidth, 0);
+}
+
+TEST(DocxTableFormat, TableLookValuesAndAttributes) {
+  struct Case {
+    const char* xml;
+    DocxTableLook expected;
+  } cases[] = {
+      {"<w:tblLook w:val=\"04A0\"/>", {1, 0, 1, 0, 0, 1}},
+      {"<w:tblLook w:val=\"4A0\" w:firstRow=\"1\"/>", {0, 0, 0, 0, 0, 0}},
+      {"<w:tblLook w:val=\"0000\" w:noHBand=\"1\"/>", {0, 0, 0, 0, 1, 0}},
+      {"<w:tblLook w:val=\"0620\"/>", {1, 0, 0, 0, 1, 1}},
+      {"<w:tblLook w:lastRow=\"true\" w:lastColumn=\"on\"/>", {0, 1, 0, 1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    docx_table_test::TableReaderDocument doc;
+    DocxTableLook look{};
+    docx_table_test::TableSnippet s(c.xml);
+    ASSERT_EQ(DocxTable_ReadTableLook(doc.d, s.Element(), &look), VK_SUCCESS);
+    EXPECT_EQ(std::memcmp(&look, &c.expected, sizeof look), 0) << c.xml;
+  }
+}
+
+TEST(DocxTableFormat, GridSpanIsLimitedToTheGridAndKeptAsWritten) {
+  struct Case {
+    const char* value;
+    int32_t span, read;
+  } cases[] = {{"7", 5, 7}, {"-5", 0, -5}, {"1000000000", 5, 1000000000}, {"2", 2, 2}};
+  for (const Case& c : cases) {
+    docx_table_test::TableReaderDocument doc;
+    DocxTableFormat format;
+    DocxTableProps_Init(&format);
+    format.gridColumnCount = 5;
+    docx_table_test::TableSnippet s(std::string("<w:gridSpan w:val=\"") + c.value + "\"/>");
+    ASSERT_EQ(DocxDocument_ReadCellProps(doc.d, s.Element(), &format, 0), VK_SUCCESS);
+    EXPECT_EQ(format.gridSpan, c.span) << c.value;
+    EXPECT_EQ(format.gridSpanRead, c.read) << c.value;
+  }
+}
+
+TEST(DocxTableFormat, ShadingPatternsAndColours) {
+  struct Case {
+    const char* xml;
+    int32_t set;
+    uint32_t fill;
+  } cases[] = {
+      {"<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"auto\"/>", 0, 0},
+      // Percentage patterns in automatic colours: their own grey, 25% black over white.
+      {"<w:shd w:val=\"pct25\" w:color=\"auto\" w:fill=\"auto\"/>", 1, 0xFFBFBFBFu},
+      {"<w:shd w:val=\"horzStripe\" w:color=\"auto\" w:fill=\"auto\"/>", 1, 0xFFE1E1E1u},
+      // A solid pattern in a colour shades the cell with it, a fill or not.
+      {"<w:shd w:val=\"solid\" w:color=\"FF0000\"/>", 1, 0xFF0000FFu},
+      {"<w:shd w:val=\"solid\" w:color=\"C0504D\" w:fill=\"auto\"/>", 1, 0xFF4D50C0u},
+      {"<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"9BBB59\"/>", 1, 0xFF59BB9Bu},
+      {"<w:shd w:val=\"solid\" w:color=\"auto\" w:fill=\"auto\"/>", 1, 0xFF000000u},
+  };
+  for (const Case& c : cases) {
+    docx_table_test::TableReaderDocument doc;
+    DocxTableFormat format;
+    DocxTableProps_Init(&format);
+    docx_table_test::TableSnippet s(c.xml);
+    ASSERT_EQ(DocxDocument_ReadCellProps(doc.d, s.Element(), &format, 0), VK_SUCCESS);
+    EXPECT_EQ(format.shadingSet, c.set) << c.xml;
+    EXPECT_EQ(format.shadingFill, c.fill) << c.xml;
+  }
+}
+
+TEST(DocxTableFormat, RowPropertiesAndTheirBounds) {
+  docx_table_test::TableReaderDocument doc;
+  DocxTableFormat format;
+  DocxTableProps_Init(&format);
+  docx_table_test::TableSnippet row("<w:trHeight w:val=\"400\"/><w:tblHeader w:val=\"0\"/><w:gridBefore w:val=\"-5\"/>"
+              "<w:cantSplit/>");
+  ASSERT_EQ(DocxDocument_ReadRowProps(doc.d, row.First(), &format), VK_SUCCESS);
+  EXPECT_NEAR(format.rowHeight, 41.6667, 1e-3);
+  EXPECT_EQ(format.rowHeightRule, 2);
+  EXPECT_EQ(format.headerRow, 1);
+  EXPECT_EQ(format.gridBefore, -5);
+  EXPECT_EQ(format.cantSplit, 1);
+  // 10^9 twips: a page's height at most.
+  docx_table_test::TableSnippet huge("<w:trHeight w:val=\"1000000000\" w:hRule=\"exact\"/>");
+  ASSERT_EQ(DocxDocument_ReadRowProps(doc.d, huge.First(), &format), VK_SUCCESS);
+  EXPECT_LE(format.rowHeight, 22 * 150.0);
+  EXPECT_EQ(format.rowHeightRule, 1);
+}
+
+TEST(DocxTableFormat, TableWidthTypesAndCellSpacing) {
+  docx_table_test::TableReaderDocument doc;
+  DocxTableFormat format;
+  DocxTableProps_Init(&format);
+  docx_table_test::TableSnippet pct("<w:tblW w:w=\"5000\" w:type=\"pct\"/><w:tblCellSpacing w:w=\"0\" w:type=\"dxa\"/>");
+  ASSERT_EQ(DocxDocument_ReadTableProps(doc.d, pct.First(), &format, 1), VK_SUCCESS);
+  EXPECT_DOUBLE_EQ(format.tableWidth, 0);
+  EXPECT_EQ(format.tableWidthSet, 1);
+  EXPECT_EQ(format.tableWidthPct, 1);
+  EXPECT_EQ(format.cellSpacingSet, 1);
+  docx_table_test::TableSnippet untyped("<w:tblW w:w=\"3000\"/><w:tblCellSpacing w:w=\"1000000000\" w:type=\"dxa\"/>");
+  ASSERT_EQ(DocxDocument_ReadTableProps(doc.d, untyped.First(), &format, 1), VK_SUCCESS);
+  EXPECT_DOUBLE_EQ(format.tableWidth, 0);
+  EXPECT_LE(format.cellSpacing, 150.0);
+}
+
+TEST(DocxTableFormat, GridKeepsAtMost150Columns) {
+  docx_table_test::TableReaderDocument doc;
+  DocxTableFormat format;
+  DocxTableProps_Init(&format);
+  std::string grid = "<w:tblGrid>";
+  for (int i = 0; i < 10000; ++i) grid += "<w:gridCol w:w=\"144\"/>";
+  docx_table_test::TableSnippet s(grid + "</w:tblGrid>");
+  ASSERT_EQ(DocxDocument_ReadTableGrid(doc.d, s.Element(), &format, nullptr), VK_SUCCESS);
+  EXPECT_EQ(format.gridColumnCount, 150);
+  EXPECT_DOUBLE_EQ(format.gridWidths[149], 15);
+}
+
+// ---- Borders, conditions and grid -------------------------------------------------
+
+TEST(DocxTableBorders, NilRemovesTheTableBorderAndNoneDoesNot) {
+  docx_table_test::TableReaderDocument doc;
+  DocxTableBorderSet table{};
+  docx_table_test::TableSnippet borders("<w:top w:val=\"single\" w:sz=\"4\"/><w:bottom w:val=\"single\" w:sz=\"4\"/>"
+                  "<w:left w:val=\"single\" w:sz=\"4\"/><w:right w:val=\"single\" w:sz=\"4\"/>");
+  DocxTable_ReadBorders(doc.d, borders.First(), &table);
+  DocxTableBorderSet own{};
+  docx_table_test::TableSnippet cell("<w:top w:val=\"nil\"/><w:bottom w:val=\"none\"/>");
+  DocxTable_ReadBorders(doc.d, cell.First(), &own);
+  DocxTableCellLayout layout{};
+  layout.rowFirst = layout.rowLast = layout.firstColumn = layout.lastColumn = 1;
+  DocxTable_ComposeCellBorders(&layout, &table, &own);
+  EXPECT_EQ(layout.borders.sides[kDocxSideTop].style, 0);     // nil: no line
+  EXPECT_EQ(layout.borders.sides[kDocxSideBottom].style, 2);  // none: the table's single line stays
+  EXPECT_EQ(layout.borders.sides[kDocxSideLeft].style, 2);
+}
+
+TEST(DocxTableBorders, ZeroCellSpacingDrawsHalfAPixel) {
+  docx_table_test::TableReaderDocument doc;
+  docx_table_test::OneCellTable t(20);
+  t.cell.cellWidth = 100;
+  t.format.cellSpacingSet = 1;
+  DocxTableFormat& format = t.format;
+  DocxTableLayout& layout = t.layout;
+  GraphicsCellProperties block;
+  EXPECT_DOUBLE_EQ(DocxDocument_FillCellDrawProps(doc.d, &block, &format, &layout, 0, 0), 0.5);
+  EXPECT_DOUBLE_EQ(block.borders[kCellBorderTop].spacing, 0.5);
+  EXPECT_DOUBLE_EQ(block.height, 20);
+  format.cellSpacingSet = 0;
+  EXPECT_DOUBLE_EQ(DocxDocument_FillCellDrawProps(doc.d, &block, &format, &layout, 0, 0), 0);
+}
+
+TEST(DocxTableGrid, AutofitShrinkStopsAfter1001Visits) {
+  // Two shrinkable columns that can give a little each visit: the excess
+  // outlasts the visit budget.
+  double mn[2] = {0, 0}, pref[2] = {1e9, 1e9}, mx[2] = {0, 0}, grid[2];
+  int32_t visits = 0;
+  DocxTable_AutofitColumns(mn, pref, mx, 2, 1, 0, 1000, 0, grid, &visits);
+  EXPECT_LE(visits, 1001);
+  double tiny[2] = {0, 0}, big[2] = {500, 500}, none[2] = {0, 0};
+  DocxTable_AutofitColumns(tiny, big, none, 2, 600, 0, 600, 0, grid, &visits);
+  EXPECT_NEAR(grid[0] + grid[1], 600, 1e-6);
+}
+
+TEST(DocxTableGrid, MetricsIgnoreNegativeSpansAndColumns) {
+  std::vector<double> metrics(451 + 16, -1);
+  double* m = metrics.data() + 8;  // guards before and after the record
+  std::fill(m, m + 451, 0.0);
+  DocxTable_AddColumnMetrics(m, -3, 1, 10, 20, 30, 0, 0);
+  DocxTable_AddColumnMetrics(m, 2, -5, 10, 20, 30, 1, 1);
+  DocxTable_AddColumnMetrics(m, 148, 3, 30, 30, 0, 0, 0);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(metrics[i], -1) << i;
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(metrics[8 + 451 + i], -1) << i;
+  EXPECT_DOUBLE_EQ(m[1 + 2], 12);     // span -5 counts as 1
+  EXPECT_DOUBLE_EQ(m[151 + 2], 30);
+  EXPECT_DOUBLE_EQ(m[1 + 148], 10);   // a span of 3 from 148 spreads over its columns up to 149
+  EXPECT_DOUBLE_EQ(m[1 + 149], 10);
+}
+
+TEST(DocxTableGrid, GridBesideAWrapAreaStaysPositiveAndIgnoresAreasAtItsLeft) {
+  DocxTableFormat format;
+  DocxTableProps_Init(&format);
+  format.gridColumnCount = 3;
+  format.gridWidths[0] = format.gridWidths[1] = format.gridWidths[2] = 100;
+  format.tableIndent = 50;
+  EXPECT_EQ(DocxTable_FitGridBeside(&format, 0, 40), 0);  // the area lies left of the table
+  EXPECT_DOUBLE_EQ(format.gridWidths[0], 100);
+  EXPECT_EQ(DocxTable_FitGridBeside(&format, 0, 260), 1);
+  EXPECT_NEAR(format.gridWidths[0] + format.gridWidths[1] + format.gridWidths[2] + 50, 260, 1e-9);
+  EXPECT_EQ(DocxTable_FitGridBeside(&format, 0, 55), 1);
+  for (int i = 0; i < 3; ++i) EXPECT_GT(format.gridWidths[i], 0);
+}
+
+TEST(DocxTableRows, HeightByRuleAndCellHeights) {
+  struct Case {
+    int32_t rule;
+    double H, M, expected;
+  } cases[] = {
+      {0, 50, 30, 50 + 4 + 3}, {0, 20, 30, 30},          // auto: H with both margins when larger, else the content
+      {1, 20, 30, 20 + 4}, {1, 50, 30, 50 + 4},          // exact: H and the bottom margin, whatever the content
+      {2, 50, 30, 50 + 4 + 3}, {2, 20, 30, 30 + 4 + 3},  // at least: the larger, with both margins
+  };
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(DocxTable_RowHeightByRule(c.rule, c.H, c.M, 4, 3), c.expected) << c.rule << " " << c.H;
+  const DocxCellMargins none{0, 0, 0, 0}, some{5, 5, 2, 3};
+  EXPECT_DOUBLE_EQ(DocxTable_CellHeight(0, none, 0), 10);
+  EXPECT_DOUBLE_EQ(DocxTable_CellHeight(20, some, 0), 25);
+  EXPECT_DOUBLE_EQ(DocxTable_CellHeight(20, some, 2), 20);
+}
+
+TEST(DocxTableRows, SpanFromColumn148TakesTheTwoLastWidths) {
+  // The widths of columns 148 and 149 only: the grid ends there.
+  docx_table_test::TableReaderDocument doc;
+  std::string grid = "<w:tblGrid>";
+  for (int i = 0; i < 150; ++i) grid += "<w:gridCol w:w=\"" + std::to_string(i < 148 ? 15 : 1440) + "\"/>";
+  grid += "</w:tblGrid>";
+  std::string row = "<w:tr><w:trPr><w:gridBefore w:val=\"148\"/></w:trPr><w:tc><w:tcPr><w:gridSpan w:val=\"3\"/>"
+                    "</w:tcPr><w:p/></w:tc></w:tr>";
+  docx_table_test::TableSnippet table("<w:tbl>" + grid + row + "</w:tbl>");
+  DocxTableLayout layout{};
+  DocxTableFormat format;
+  DocxTableProps_Init(&format);
+  ASSERT_EQ(DocxDocument_LayoutTable(doc.d, &layout, &format, table.First(), 0, 0, -1), VK_SUCCESS);
+  ASSERT_EQ(layout.rowCount, 1);
+  ASSERT_EQ(layout.rows[0].cellCount, 1);
+  EXPECT_EQ(layout.rows[0].cells[0].gridStart, 148);
+  EXPECT_DOUBLE_EQ(layout.rows[0].cells[0].cellWidth, 300);
+  DocxTableLayout_FreeRows(&layout);
+}
+
+TEST(DocxTableRows, NegativeGridBeforeStartsAtTheFirstColumn) {
+  docx_table_test::TableReaderDocument doc;
+  docx_table_test::TableSnippet table(
+      "<w:tbl><w:tblGrid><w:gridCol w:w=\"1440\"/><w:gridCol w:w=\"720\"/></w:tblGrid>"
+      "<w:tr><w:trPr><w:gridBefore w:val=\"-5\"/></w:trPr><w:tc><w:tcPr><w:gridSpan w:val=\"-3\"/></w:tcPr><w:p/>"
+      "</w:tc><w:tc><w:p/></w:tc></w:tr></w:tbl>");
+  DocxTableLayout layout{};
+  DocxTableFormat format;
+  DocxTableProps_Init(&format);
+  ASSERT_EQ(DocxDocument_LayoutTable(doc.d, &layout, &format, table.First(), 0, 0, -1), VK_SUCCESS);
+  ASSERT_EQ(layout.rows[0].cellCount, 2);
+  EXPECT_EQ(layout.rows[0].cells[0].gridStart, 0);
+  EXPECT_DOUBLE_EQ(layout.rows[0].cells[0].cellWidth, 150);  // a span of -3 counts as 1
+  EXPECT_EQ(layout.rows[0].cells[1].gridStart, 1);
+  EXPECT_DOUBLE_EQ(layout.rows[0].cells[1].cellWidth, 75);
+  DocxTableLayout_FreeRows(&layout);
+}
+
+// ---- XML walkers ------------------------------------------------------------------
+
+TEST(DocxTableXml, RowsInsideContentControlsCount) {
+  docx_table_test::TableSnippet table("<w:tbl><w:tblPr/><w:tr/><w:sdt><w:sdtContent><w:tr/><w:tr/>"
+                "<w:sdt><w:sdtContent><w:tr/></w:sdtContent></w:sdt></w:sdtContent></w:sdt><w:tr/></w:tbl>");
+  EXPECT_EQ(DocxTable_CountRows(pugi::xml_node(table.Element()).first_child().internal_object(), 0, 100), 5);
+  DocxNode rows[8];
+  ASSERT_EQ(DocxTable_CollectRows(table.Element(), rows, 8), 5);
+  // The row after the first continues into the tag's first row.
+  EXPECT_EQ(DocxTable_NextRow(rows[0]), rows[1]);
+  EXPECT_EQ(DocxTable_NextRowOfTable(rows[2]) == nullptr, false);
+}
+
+TEST(DocxTableXml, MergesByGridPosition) {
+  docx_table_test::TableSnippet table("<w:tbl><w:tr><w:tc><w:tcPr><w:vMerge w:val=\"restart\"/></w:tcPr></w:tc>"
+                "<w:tc><w:tcPr><w:hMerge w:val=\"restart\"/></w:tcPr></w:tc><w:tc><w:tcPr><w:hMerge/></w:tcPr></w:tc>"
+                "<w:tc><w:tcPr><w:hMerge/></w:tcPr></w:tc></w:tr>"
+                "<w:tr><w:tc><w:tcPr><w:vMerge/></w:tcPr></w:tc><w:tc/></w:tr>"
+                "<w:tr><w:tc><w:tcPr><w:vMerge w:val=\"restart\"/></w:tcPr></w:tc></w:tr></w:tbl>");
+  const pugi::xml_node tbl(table.Element());
+  const pugi::xml_node first = tbl.child("w:tr");
+  EXPECT_EQ(DocxTable_CountHMergedCells(first.first_child().internal_object(), 1), 3);
+  DocxTableFormat format;
+  DocxTableProps_Init(&format);
+  format.vMerged = 1;
+  DocxTable_ContinuesVMerge(first.internal_object(), &format, 0);
+  EXPECT_EQ(format.vMerged, 1);  // w:vMerge without a value continues
+  DocxTable_ContinuesVMerge(first.next_sibling().internal_object(), &format, 0);
+  EXPECT_EQ(format.vMerged, 0);  // "restart" below ends it
+}
+
+// ---- Cell placement ------------------------------------------------------------------
+
+TEST(DocxTablePlacement, SpaceAfterAndVerticalOffset) {
+  docx_table_test::TableSnippet body("<w:p><w:pPr><w:pStyle w:val=\"A\"/></w:pPr></w:p><w:p><w:pPr><w:pStyle w:val=\"A\"/></w:pPr></w:p>"
+               "<w:p/><w:tbl/>");
+  const pugi::xml_node first = pugi::xml_node(body.First());
+  EXPECT_DOUBLE_EQ(DocxTable_ParagraphSpaceAfter(first.internal_object(), 1, "A", 12), 0);
+  EXPECT_DOUBLE_EQ(DocxTable_ParagraphSpaceAfter(first.internal_object(), 0, "A", 12), 12);
+  EXPECT_DOUBLE_EQ(DocxTable_ParagraphSpaceAfter(first.next_sibling().next_sibling().internal_object(), 1, "A", 12), 12);
+  docx_table_test::OneCellTable t(100);
+  t.cell.height = 40;
+  t.cell.margins.top = 5;
+  t.format.verticalAlignment = 1;
+  t.format.rowHeightRule = 2;
+  EXPECT_DOUBLE_EQ(DocxTableLayout_CellContentOffset(&t.layout, &t.format, 0, 0, 0), 25);
+}
+
+// ---- Pages against LibreOffice ---------------------------------------------------------
+
+// Page counts of every fixture, with the figures of each page printed.
+TEST(DocxTablePages, PageCountsAndFiguresAgainstLibreOffice) {
+  const std::string dir = docx_table_test::TableFixtureDir();
+  const char* dump = std::getenv("VK_DOCX_TABLE_DUMP");
+  for (const char* name : {"grid", "merged", "styles", "cells", "header", "floating"}) {
+    const std::vector<std::string> pages = docx_table_test::ReadLines(dir + "/" + name + ".pages");
+    ASSERT_GE(pages.size(), 1u) << name;
+    docx_table_test::LoadedDocx doc(dir + "/" + name + ".docx");
+    ASSERT_EQ(doc.status, VK_SUCCESS) << name;
+    EXPECT_EQ(doc.context->pageCount, static_cast<int32_t>(pages.size())) << name;
+    const auto words = docx_table_test::ReadWords(dir + "/" + name + ".words");
+    const int32_t count = std::min(doc.context->pageCount, static_cast<int32_t>(pages.size()));
+    for (int32_t page = 1; page <= count; ++page) {
+      docx_table_test::RgbPage ours;
+      ASSERT_EQ(doc.Render(page, &ours), VK_SUCCESS) << name << page;
+      if (dump) docx_table_test::WritePpm(std::string(dump) + "/" + name + "-" + std::to_string(page) + ".ppm", ours);
+      const docx_table_test::RgbPage theirs =
+          docx_table_test::ReadPpm(dir + "/" + name + "-" + std::to_string(page) + ".ppm");
+      ASSERT_EQ(ours.width, theirs.width) << name << page;
+      ASSERT_EQ(ours.height, theirs.height) << name << page;
+      const auto a = docx_table_test::RulesOf(ours), b = docx_table_test::RulesOf(theirs);
+      std::string missingOurs, missingTheirs;
+      const int32_t theirsMatched = docx_table_test::Matched(b, a, &missingTheirs);
+      const int32_t oursMatched = docx_table_test::Matched(a, b, &missingOurs);
+      std::vector<docx_table_test::Word> drawn;
+      ASSERT_EQ(doc.Record(page, ours.width, ours.height, &drawn), VK_SUCCESS) << name << page;
+      const auto it = words.find(page);
+      const double f1 = docx_table_test::WordF1(drawn, it == words.end() ? std::vector<docx_table_test::Word>{}
+                                                                          : it->second);
+      const std::vector<docx_table_test::Word> none;
+      const int32_t boxes = docx_table_test::BoxesWithin3(drawn, it == words.end() ? none : it->second);
+      std::printf("%s page %d: rules %d/%d of theirs, %d/%d of ours, words F1 %.3f, boxes within 3 px %d/%d\n", name,
+                  page, theirsMatched, static_cast<int>(b.size()), oursMatched, static_cast<int>(a.size()), f1, boxes,
+                  static_cast<int>(drawn.size()));
+      if (!missingTheirs.empty()) std::printf("  theirs unmatched:%s\n  ours unmatched:%s\n", missingTheirs.c_str(),
+                                              missingOurs.c_str());
+    }
+  }
+}
+
+// Header rows repeat on every page the table continues on, and the pages
+// start with the rows LibreOffice starts them with.
+TEST(DocxTablePages, HeaderRowOpensEveryContinuationPage) {
+  const std::string dir = docx_table_test::TableFixtureDir();
+  docx_table_test::LoadedDocx doc(dir + "/header.docx");
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  const auto theirs = docx_table_test::ReadWords(dir + "/header.words");
+  ASSERT_EQ(doc.context->pageCount, 3);
+  for (int32_t page = 1; page <= 3; ++page) {
+    docx_table_test::RgbPage ours;
+    ASSERT_EQ(doc.Render(page, &ours), VK_SUCCESS) << page;
+    const auto a = docx_table_test::RulesOf(ours);
+    const auto b = docx_table_test::RulesOf(docx_table_test::ReadPpm(dir + "/header-" + std::to_string(page) + ".ppm"));
+    EXPECT_EQ(docx_table_test::Matched(b, a, nullptr), static_cast<int32_t>(b.size())) << page;
+    std::vector<docx_table_test::Word> drawn;
+    ASSERT_EQ(doc.Record(page, ours.width, ours.height, &drawn), VK_SUCCESS) << page;
+    const std::vector<docx_table_test::Word>& reference = theirs.at(page);
+    EXPECT_GE(docx_table_test::WordF1(drawn, reference), 0.99) << page;
+    ASSERT_FALSE(drawn.empty());
+    // The page's first row: its top left word, where LibreOffice has it.
+    const docx_table_test::Word a0 = docx_table_test::TopLeft(drawn), b0 = docx_table_test::TopLeft(reference);
+    EXPECT_EQ(a0.text, b0.text) << page;
+    EXPECT_NEAR(a0.x0, b0.x0, 3) << page;
+    EXPECT_NEAR(a0.y0, b0.y0, 4) << page;
+    if (page > 1) {
+      EXPECT_EQ(a0.text, "Head0") << page;
+    }
+  }
+}
+
+// Ruling lines of the other fixtures: the share of LibreOffice's lines we
+// draw within 2 px, and the words of each page.
+TEST(DocxTablePages, OtherFixturesKeepTheirLinesAndWords) {
+  struct Case {
+    const char* name;
+    double lines;  // least share of LibreOffice's lines matched
+    double words;  // least F1 of the words
+  } cases[] = {{"grid", 0.85, 0.98}, {"merged", 1.0, 0.99}, {"cells", 0.9, 0.99}};
+  const std::string dir = docx_table_test::TableFixtureDir();
+  for (const Case& c : cases) {
+    docx_table_test::LoadedDocx doc(dir + "/" + c.name + ".docx");
+    ASSERT_EQ(doc.status, VK_SUCCESS) << c.name;
+    EXPECT_EQ(doc.context->pageCount, static_cast<int32_t>(docx_table_test::ReadLines(dir + "/" + c.name + ".pages").size()))
+        << c.name;
+    const auto theirs = docx_table_test::ReadWords(dir + "/" + c.name + ".words");
+    docx_table_test::RgbPage ours;
+    ASSERT_EQ(doc.Render(1, &ours), VK_SUCCESS) << c.name;
+    const auto a = docx_table_test::RulesOf(ours);
+    const auto b = docx_table_test::RulesOf(docx_table_test::ReadPpm(dir + "/" + c.name + "-1.ppm"));
+    ASSERT_FALSE(b.empty()) << c.name;
+    EXPECT_GE(docx_table_test::Matched(b, a, nullptr), c.lines * b.size()) << c.name;
+    std::vector<docx_table_test::Word> drawn;
+    ASSERT_EQ(doc.Record(1, ours.width, ours.height, &drawn), VK_SUCCESS) << c.name;
+    EXPECT_GE(docx_table_test::WordF1(drawn, theirs.at(1)), c.words) << c.name;
+  }
+}
+
+// Shaded cells: the mean colour inside each of LibreOffice's shaded cells.
+TEST(DocxTablePages, ShadedCellsHaveLibreOfficesColours) {
+  const std::string dir = docx_table_test::TableFixtureDir();
+  docx_table_test::LoadedDocx doc(dir + "/cells.docx");
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  docx_table_test::RgbPage ours;
+  ASSERT_EQ(doc.Render(1, &ours), VK_SUCCESS);
+  const docx_table_test::RgbPage theirs = docx_table_test::ReadPpm(dir + "/cells-1.ppm");
+  ASSERT_EQ(ours.width, theirs.width);
+  // The first table's first row: its top line and the columns that start there.
+  const auto rules = docx_table_test::RulesOf(theirs);
+  double top = 1e9;
+  for (const auto& r : rules)
+    if (r.horizontal && r.end - r.start > 600) top = std::min(top, r.position);
+  std::vector<double> columns, rows{top};
+  for (const auto& r : rules)
+    if (!r.horizontal && std::abs(r.start - top) <= 3) columns.push_back(r.position);
+  std::sort(columns.begin(), columns.end());
+  ASSERT_GE(columns.size(), 5u);
+  for (size_t c = 1; c < 4; ++c) {  // pct25, solid, a fill colour (the first is "clear")
+    const int32_t x0 = static_cast<int32_t>(columns[c]) + 4, x1 = static_cast<int32_t>(columns[c + 1]) - 4;
+    // Below the top line and above the text.
+    const int32_t y0 = static_cast<int32_t>(rows[0]) + 3, y1 = static_cast<int32_t>(rows[0]) + 6;
+    double mean[2][3] = {};
+    int32_t n = 0;
+    for (int32_t y = y0; y < y1; ++y)
+      for (int32_t x = x0 + (x1 - x0) / 2; x < x1; ++x, ++n)
+        for (int k = 0; k < 3; ++k) mean[0][k] += ours.At(x, y)[k], mean[1][k] += theirs.At(x, y)[k];
+    ASSERT_GT(n, 0);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(mean[0][k] / n, mean[1][k] / n, 8) << "cell " << c << " channel " << k;
+  }
+}
+
+// The document-core road: python-docx's reading of each fixture against the
+// tables of the JSON the file host writes (rows x columns, merged ranges,
+// column widths, cell texts).
+TEST(DocxTableDocCore, TablesMatchPythonDocx) {
+  const std::string dir = docx_table_test::TableFixtureDir();
+  const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_table_fixtures.py";
+  for (const char* name : {"grid", "merged", "styles", "cells", "header", "floating"}) {
+    const std::string docx = dir + "/" + name + ".docx", json = dir + "/" + name + ".core.json";
+    VkFileHostDocument* document = nullptr;
+    ASSERT_EQ(V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &document), VK_SUCCESS) << name;
+    DocCoreOutputRecord output = {};
+    output.uStructSize = sizeof output;
+    output.OutputFile = json.c_str();
+    EXPECT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS) << name;
+    V_FileHostClose(document);
+    std::string verdict = DocxTest_Run(DocxTest_Python() + " " + script + " --check " + json + " " + docx);
+    while (!verdict.empty() && (verdict.back() == '\n' || verdict.back() == '\r')) verdict.pop_back();
+    EXPECT_EQ(verdict, "ok") << name;
+  }
+}
+
+namespace docx_table_test {
+
+int CountCalls(int32_t, void* user) {
+  ++*static_cast<int64_t*>(user);
+  return 1;
+}
+
+int StopAfter(int32_t, void* user) {
+  return --*static_cast<int64_t*>(user) > 0 ? 1 : -100;
+}
+
+}  // namespace docx_table_test
+
+// A render lays out its own page's rows only: the status callback (asked
+// after every row) is asked about as often for page 20 as for page 1.
+TEST(DocxTableBounds, RenderOfALatePageLaysOutItsOwnRows) {
+  const std::string dir = ::testing::TempDir() + "/docx_table_bench";
+  const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_table_fixtures.py";
+  DocxTest_Run(DocxTest_Python() + " " + script + " " + dir + " --bench-package");
+  docx_table_test::LoadedDocx doc(dir + "/bench.docx");
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  ASSERT_GE(doc.context->pageCount, 20);
+  int64_t calls[2] = {0, 0};
+  const int32_t pages[2] = {1, 20};
+  for (int i = 0; i < 2; ++i) {
+    StatusCallbackRecord status{};
+    status.Callback = docx_table_test::CountCalls;
+    status.UserData = &calls[i];
+    BITMAPHANDLE bitmap;
+    std::memset(&bitmap, 0, sizeof bitmap);
+    FilterLoadRecord load{};
+    load.Status = &status;
+    ASSERT_EQ(DocxRenderPage(doc.file, &load, &bitmap, pages[i], doc.context, &doc.settings), VK_SUCCESS);
+    V_FreeBitmap(&bitmap);
+  }
+  ASSERT_GT(calls[0], 0);
+  EXPECT_NEAR(static_cast<double>(calls[1]) / calls[0], 1.0, 0.1) << calls[0] << " " << calls[1];
+  // A stop asked for in the middle of the table ends the render with it.
+  int64_t left = calls[1] / 2;
+  StatusCallbackRecord stop{};
+  stop.Callback = docx_table_test::StopAfter;
+  stop.UserData = &left;
+  BITMAPHANDLE bitmap;
+  std::memset(&bitmap, 0, sizeof bitmap);
+  FilterLoadRecord load{};
+  load.Status = &stop;
+  EXPECT_EQ(DocxRenderPage(doc.file, &load, &bitmap, 20, doc.context, &doc.settings), -100);
+  V_FreeBitmap(&bitmap);
+}
+
+// A table floating in the text that would pass the page's bottom opens the
+// next page, where it is drawn.
+TEST(DocxTableBounds, FloatingTableAtThePageEndMovesToTheNextPage) {
+  const std::string dir = ::testing::TempDir() + "/docx_table_hostile";
+  const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_table_fixtures.py";
+  DocxTest_Run(DocxTest_Python() + " " + script + " " + dir + " --hostile");
+  docx_table_test::LoadedDocx doc(dir + "/table_floating_bottom.docx");
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  ASSERT_EQ(doc.context->pageCount, 2);
+  docx_table_test::RgbPage page;
+  ASSERT_EQ(doc.Render(2, &page), VK_SUCCESS);
+  std::vector<docx_table_test::Word> drawn;
+  ASSERT_EQ(doc.Record(2, page.width, page.height, &drawn), VK_SUCCESS);
+  EXPECT_EQ(drawn.size(), 9u);  // the table's nine cells, nothing else
+  ASSERT_EQ(doc.Record(1, page.width, page.height, &drawn), VK_SUCCESS);
+  EXPECT_EQ(drawn.size(), 80u);  // the 40 lines
+}
+
+// Hostile tables load to a clear status or a bounded layout, and every page renders.
+TEST(DocxTableBounds, HostileTablesLoadAndRenderCleanly) {
+  const std::string dir = ::testing::TempDir() + "/docx_table_hostile";
+  const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_table_fixtures.py";
+  DocxTest_Run(DocxTest_Python() + " " + script + " " + dir + " --hostile");
+  for (const char* name : {"table_gridcols", "table_spans", "table_vmerge_chain", "table_nested_deep",
+                           "table_sdt_rows_deep", "table_wide_row", "table_many_cells", "table_huge_sizes",
+                           "table_style_cycles"}) {
+    docx_table_test::LoadedDocx doc(dir + "/" + name + ".docx");
+    if (doc.status != VK_SUCCESS) {
+      EXPECT_LT(doc.status, 0) << name;
+      continue;
+    }
+    ASSERT_GE(doc.context->pageCount, 1) << name;
+    // A row never fits on no page more than once: pages stay bounded by rows.
+    EXPECT_LE(doc.context->pageCount, 10001) << name;
+    for (int32_t page = 1; page <= std::min(doc.context->pageCount, 3); ++page) {
+      docx_table_test::RgbPage ours;
+      EXPECT_EQ(doc.Render(page, &ours), VK_SUCCESS) << name << " page " << page;
+    }
+  }
+}
+
+// fltLoad through the file host from eight threads on one open package of
+// tables: every thread gets the pages one thread gets.
+TEST(DocxTableBounds, EightThreadsLoadTablePagesThroughTheHost) {
+  const std::string path = docx_table_test::TableFixtureDir() + "/header.docx";
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  auto load = [&](int32_t page, std::vector<uint8_t>* out) {
+    FileHostLoadRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.uStructSize = sizeof request;
+    request.Page = page;
+    BITMAPHANDLE bitmap;
+    std::memset(&bitmap, 0, sizeof bitmap);
+    if (V_FileHostLoadPage(document, &request, &bitmap) != 1) return;
+    *out = docx_table_test::PageOf(bitmap).rgb;
+    V_FreeBitmap(&bitmap);
+  };
+  std::vector<std::vector<uint8_t>> single(3);
+  for (int32_t page = 1; page <= 3; ++page) load(page, &single[page - 1]);
+  std::vector<std::vector<uint8_t>> results(8);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) threads.emplace_back([&, i] { load(i % 3 + 1, &results[i]); });
+  for (auto& thread : threads) thread.join();
+  V_FileHostClose(document);
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_FALSE(results[i].empty()) << i;
+    EXPECT_TRUE(results[i] == single[i % 3]) << "thread " << i;
+  }
+}
