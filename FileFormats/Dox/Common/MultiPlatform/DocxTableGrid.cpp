@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "DocxLayout.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
 #include "DocxTableLayout.h"
