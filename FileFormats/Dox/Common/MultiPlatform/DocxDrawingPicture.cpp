@@ -1,0 +1,136 @@
+// Pictures of DrawingML objects: bytes from the story's relationship (never
+// an external target), decoded by the host, drawn cropped and turned.
+#include <pugixml.hpp>
+
+#include <cmath>
+#include <cstring>
+
+#include "DocxDrawingObject.h"
+#include "DocxImage.h"
+#include "DocxStructs.h"
+#include "DocxXml.h"
+#include "DrawObjects.h"
+#include "DrawPicture.h"
+#include "vkbitmap.h"
+#include "vkdrw.h"
+#include "vkkrn.h"
+#include "vkmatrix.h"
+#include "vkstatus.h"
+
+namespace docx_drawing_picture_detail {
+
+// Larger package parts are not pictures worth decoding.
+constexpr uint32_t kMaxPictureBytes = 256u << 20;
+
+// One axis of a crop: the kept window [from, 1 - to] of the bitmap and where
+// its part inside the bitmap lands in a box of length size.
+bool CropAxis(double from, double to, double size, double* sourceStart, double* sourceLength, double* destStart,
+              double* destLength) {
+  if (!std::isfinite(from) || !std::isfinite(to)) return false;
+  const double window = 1.0 - from - to;
+  if (!(window > 1e-9)) return false;
+  const double start = from > 0 ? from : 0;
+  const double end = 1.0 - to < 1.0 ? 1.0 - to : 1.0;
+  if (!(end - start > 1e-9)) return false;
+  *sourceStart = start;
+  *sourceLength = end - start;
+  *destStart = (start - from) / window * size;
+  *destLength = (end - start) / window * size;
+  return true;
+}
+
+bool IsExternal(DocxDocument* document, const DocxPart* story, const char* id) {
+  if (!story->relsPath[0]) return false;
+  DocxXmlPart* rels = story->relsPart ? story->relsPart : Docx_GetPart(document, story->relsPath);
+  if (!rels || !rels->xml) return false;
+  for (pugi::xml_node entry = rels->xml->child("Relationships").child("Relationship"); entry;
+       entry = entry.next_sibling("Relationship"))
+    if (std::strcmp(entry.attribute("Id").value(), id) == 0)
+      return std::strcmp(entry.attribute("TargetMode").value(), "External") == 0;
+  return false;
+}
+
+}  // namespace docx_drawing_picture_detail
+
+int DocxDrawing_CropWindow(double left, double top, double right, double bottom, double width, double height,
+                           DocxCropWindow* out) {
+  using docx_drawing_picture_detail::CropAxis;
+  if (!out) return 0;
+  std::memset(out, 0, sizeof *out);
+  if (!CropAxis(left, right, width, &out->sourceX, &out->sourceWidth, &out->destX, &out->destWidth)) return 0;
+  if (!CropAxis(top, bottom, height, &out->sourceY, &out->sourceHeight, &out->destY, &out->destHeight)) return 0;
+  return 1;
+}
+
+int DocxDrawing_LoadPicture(DocxDocument* document, const DocxPart* story, const DocxDrawingObject* object,
+                            DocxImageSource* source) {
+  using namespace docx_drawing_picture_detail;
+  if (!document || !story || !object || !source) return VK_ERR_INVALID_PARAMETER;
+  std::memset(source, 0, sizeof *source);
+  if (!object->imageRelId[0] || !document->pictureLoader) return 0;
+  // Linked pictures would be read from the file system or the network.
+  if (IsExternal(document, story, object->imageRelId)) return 0;
+  uint8_t* bytes = nullptr;
+  uint32_t size = 0;
+  const int read = DocxXml_ReadRelatedPartBytes(document, story, object->imageRelId, &bytes, &size);
+  if (read == VK_ERR_NO_MEMORY) return read;
+  if (read != VK_SUCCESS || !bytes || size == 0 || size > kMaxPictureBytes) {
+    V_LocalFree(bytes, VK_SRC);
+    return 0;
+  }
+  const int32_t format = Docx_DetectImageFormat(bytes, size);
+  int status = 0;
+  // Metafiles are never rasterised; unknown bytes are left to the decoder.
+  if (format != VK_FMT_EMF && format != VK_FMT_WMF)
+    status = Docx_LoadImageFromMemory(bytes, size, source, document->pictureLoader);
+  V_LocalFree(bytes, VK_SRC);
+  if (status != VK_SUCCESS || source->kind != 1) {
+    Docx_FreeImageSource(source);
+    return status == VK_ERR_NO_MEMORY ? status : 0;
+  }
+  return VK_SUCCESS;
+}
+
+int DocxDrawing_DrawPicture(DocxDocument* document, vkdrw::Engine* engine, const DocxDrawingObject* object,
+                            DocxImageSource* source, double x, double y) {
+  if (!document || !engine || !object || !source) return VK_ERR_INVALID_PARAMETER;
+  if (source->kind != 1) return VK_SUCCESS;
+  BITMAPHANDLE* bitmap = &source->bitmap;
+  const double w = object->width, h = object->height;
+  if (!(w > 0) || !(h > 0) || bitmap->Width <= 0 || bitmap->Height <= 0) return VK_SUCCESS;
+  DocxCropWindow crop;
+  const double l = object->cropSet ? object->cropLeft : 0, t = object->cropSet ? object->cropTop : 0;
+  const double r = object->cropSet ? object->cropRight : 0, b = object->cropSet ? object->cropBottom : 0;
+  // A crop that keeps nothing skips the picture; the page goes on.
+  if (!DocxDrawing_CropWindow(l, t, r, b, w, h, &crop)) return VK_SUCCESS;
+  vkdrw::Matrix saved{};
+  const bool turned = object->rotation != 0 || object->flipH || object->flipV;
+  if (turned) {
+    engine->GetTransform(&saved);
+    vkdrw::Matrix working = saved;
+    const double cx = x + w / 2, cy = y + h / 2;
+    V_Matrix_TranslatePrepend(&working, cx, cy);
+    V_Matrix_RotatePrepend(&working, object->rotation);
+    V_Matrix_ScalePrepend(&working, object->flipH ? -1 : 1, object->flipV ? -1 : 1);
+    V_Matrix_TranslatePrepend(&working, -cx, -cy);
+    engine->SetTransform(&working);
+  }
+  const double bw = bitmap->Width, bh = bitmap->Height;
+  int status = DrawObjs_DrawBitmapRect(engine, bitmap, x + crop.destX, y + crop.destY, crop.destWidth,
+                                       crop.destHeight, crop.sourceX * bw, crop.sourceY * bh, crop.sourceWidth * bw,
+                                       crop.sourceHeight * bh);
+  if (status == VK_SUCCESS && object->outlineSet && object->outlineWidth > 0) {
+    // The stroke is centred on the picture's edge: the box grows by the
+    // whole width, half at each side.
+    const double lw = object->outlineWidth;
+    vkdrw::Pen* pen = nullptr;
+    DrawObjs_MakePen(engine, object->outlineColor, 0, &pen, nullptr, std::floor(lw) > 0 ? std::floor(lw) : lw);
+    if (pen) {
+      status = DrawObjs_Rectangle(engine, pen, nullptr, x - lw / 2, y - lw / 2, w + lw, h + lw);
+      DrawObjs_DisposeIfSet(engine, pen);
+    }
+  }
+  if (turned) engine->SetTransform(&saved);
+  // The engine refusing a depth leaves the picture out, not the page.
+  return status == VK_SUCCESS || status == 1 ? VK_SUCCESS : status == -100 ? status : VK_SUCCESS;
+}

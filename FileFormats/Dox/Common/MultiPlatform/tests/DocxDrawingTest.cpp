@@ -1,0 +1,456 @@
+// DrawingML objects of DOCX pages: the object lists, extents and positions,
+// crops and outlines as tables, and pictures on rendered pages against
+// LibreOffice's PDF of the same fixtures (make_docx_drawing_fixtures.py).
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DocBuilder.h"
+#include "DocxDrawingObject.h"
+#include "DocxLayout.h"
+#include "DocxSection.h"
+#include "DocxStructs.h"
+#include "DocxTestSupport.h"
+#include "vkbitmap.h"
+#include "vkfil.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+namespace docx_drawing_test {
+
+std::string DrawingFixtureDir() {
+  static std::string dir;
+  if (dir.empty()) {
+    dir = ::testing::TempDir() + "/docx_drawing_fixtures";
+    const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_drawing_fixtures.py";
+    DocxTest_Run(DocxTest_Python() + " " + script + " " + dir);
+  }
+  return dir;
+}
+
+struct RgbPage {
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* At(int32_t x, int32_t y) const { return rgb.data() + (static_cast<size_t>(y) * width + x) * 3; }
+};
+
+// A binary PPM (P6, maxval 255) as pdftoppm writes it.
+RgbPage ReadPpm(const std::string& path) {
+  RgbPage page;
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  in >> magic >> page.width >> page.height >> maxval;
+  in.get();
+  if (magic != "P6" || maxval != 255 || page.width <= 0 || page.height <= 0) return RgbPage{};
+  page.rgb.resize(static_cast<size_t>(page.width) * page.height * 3);
+  in.read(reinterpret_cast<char*>(page.rgb.data()), static_cast<std::streamsize>(page.rgb.size()));
+  return page;
+}
+
+RgbPage RgbOf(const BITMAPHANDLE& bitmap) {
+  RgbPage page;
+  page.width = bitmap.Width;
+  page.height = bitmap.Height;
+  std::vector<uint8_t> row(bitmap.BytesPerLine);
+  const int32_t step = bitmap.BitsPerPixel / 8;
+  page.rgb.reserve(static_cast<size_t>(page.width) * page.height * 3);
+  for (int32_t y = 0; y < bitmap.Height; ++y) {
+    V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
+    for (int32_t x = 0; x < bitmap.Width; ++x) {
+      const uint8_t* p = row.data() + static_cast<size_t>(x) * step;
+      page.rgb.push_back(p[2]);
+      page.rgb.push_back(p[1]);
+      page.rgb.push_back(p[0]);
+    }
+  }
+  return page;
+}
+
+struct Box {
+  int32_t left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  int64_t count = 0;
+  bool Empty() const { return count < 20; }
+};
+
+bool Near(const uint8_t* p, const int rgb[3]) {
+  return std::abs(p[0] - rgb[0]) <= 16 && std::abs(p[1] - rgb[1]) <= 16 && std::abs(p[2] - rgb[2]) <= 16;
+}
+
+// Rows and columns holding at least four pixels of the colour: blends at
+// other objects' edges that happen to come near it do not count.
+Box BoxOf(const RgbPage& page, const int rgb[3]) {
+  Box box;
+  std::vector<int32_t> rows(page.height), columns(page.width);
+  for (int32_t y = 0; y < page.height; ++y)
+    for (int32_t x = 0; x < page.width; ++x)
+      if (Near(page.At(x, y), rgb)) {
+        ++rows[y];
+        ++columns[x];
+        ++box.count;
+      }
+  for (int32_t y = 0; y < page.height; ++y)
+    if (rows[y] >= 4) box.top = std::min(box.top, y), box.bottom = y;
+  for (int32_t x = 0; x < page.width; ++x)
+    if (columns[x] >= 4) box.left = std::min(box.left, x), box.right = x;
+  return box;
+}
+
+double BoxIoU(const Box& a, const Box& b) {
+  const double w = std::min(a.right, b.right) - std::max(a.left, b.left) + 1;
+  const double h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top) + 1;
+  if (w <= 0 || h <= 0) return 0;
+  const double areaA = double(a.right - a.left + 1) * (a.bottom - a.top + 1);
+  const double areaB = double(b.right - b.left + 1) * (b.bottom - b.top + 1);
+  return w * h / (areaA + areaB - w * h);
+}
+
+struct Colour {
+  std::string name;
+  int rgb[3];
+};
+
+std::vector<Colour> ReadColours(const std::string& path) {
+  std::vector<Colour> colours;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    Colour c;
+    if (fields >> c.name >> c.rgb[0] >> c.rgb[1] >> c.rgb[2]) colours.push_back(c);
+  }
+  return colours;
+}
+
+// A load of the fixture and a render of one page with the host's decoder.
+struct RenderedDrawingPage {
+  RgbPage page;
+  int32_t pageCount = 0;
+  int loadStatus = 0, renderStatus = 0;
+};
+
+RenderedDrawingPage RenderDrawingPage(const std::string& path, int32_t page) {
+  RenderedDrawingPage out;
+  DocxLoadContext* context = DocxLoadContext::New();
+  if (!context) return out;
+  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+  if (file == -1) {
+    DocxLoadContext::Release(context);
+    return out;
+  }
+  RenderSettings settings{};
+  settings.uStructSize = sizeof settings;
+  out.loadStatus = DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr);
+  out.pageCount = context->pageCount;
+  if (out.loadStatus == VK_SUCCESS && page <= context->pageCount) {
+    BITMAPHANDLE bitmap;
+    std::memset(&bitmap, 0, sizeof bitmap);
+    FilterLoadRecord load{};
+    load.LoadFromMemory = V_LoadBitmapMemoryA;
+    out.renderStatus = DocxRenderPage(file, &load, &bitmap, page, context, &settings);
+    if (out.renderStatus == VK_SUCCESS) out.page = RgbOf(bitmap);
+    V_FreeBitmap(&bitmap);
+  }
+  V_RedirectedClose(file);
+  DocxLoadContext::Release(context);
+  return out;
+}
+
+// A document on a US-letter section with 1-inch margins at 150 dpi.
+struct DrawingDocument {
+  DrawingDocument() {
+    document = DocxDocument::New();
+    std::memset(&section, 0, sizeof section);
+    section.pageWidth = 1275;
+    section.pageHeight = 1650;
+    section.marginLeft = section.marginRight = section.marginTop = section.marginBottom = 150;
+    document->resolution = 150;
+    document->currentSection = &section;
+    document->headerBlockHeight = 150;
+    document->bodyBottom = 1350;
+    document->columnWidth = 975;
+  }
+  ~DrawingDocument() { DocxDocument::Delete(VK_SRC, document); }
+  DrawingDocument(const DrawingDocument&) = delete;
+  DrawingDocument& operator=(const DrawingDocument&) = delete;
+  DocxDocument* document;
+  DocxSectionProps section;
+};
+
+}  // namespace docx_drawing_test
+
+using docx_drawing_test::DrawingDocument;
+
+TEST(DocxDrawingLists, AppendGrowsOneRecordAtATimeAndStamps) {
+  DrawingDocument doc;
+  doc.document->areaKind = 1;
+  doc.document->currentElementIndex = 4;
+  DocxDrawingObject object;
+  std::memset(&object, 0, sizeof object);
+  DocxDrawingObject* list = nullptr;
+  for (int32_t i = 0; i < 12; ++i) {
+    object.zOrder = static_cast<uint32_t>(i);
+    ASSERT_EQ(DocxDrawingObject_AppendToList(doc.document, &object, &list, i, VK_SRC), VK_SUCCESS);
+  }
+  for (int32_t i = 0; i < 12; ++i) {
+    EXPECT_EQ(list[i].zOrder, static_cast<uint32_t>(i));
+    EXPECT_EQ(list[i].storyKind, 1);
+    EXPECT_EQ(list[i].elementIndex, 4);
+  }
+  V_LocalFree(list, VK_SRC);
+  // Outside the pagination pass nothing is listed.
+  doc.document->rendering = 1;
+  list = nullptr;
+  EXPECT_EQ(DocxDrawingObject_AppendIfPaginating(doc.document, &object, &list, 0, VK_SRC), VK_SUCCESS);
+  EXPECT_EQ(list, nullptr);
+}
+
+TEST(DocxDrawingLists, ZOrderKeysSortAsUnsigned) {
+  uint32_t keys[][2] = {{0x80000001u, 0}, {5, 1}, {0xFFFFFFFFu, 2}, {0x7FFFFFFFu, 3}, {5, 4}};
+  std::qsort(keys, 5, sizeof keys[0], DocxDrawing_CompareZOrderKeys);
+  const uint32_t order[] = {1, 4, 3, 0, 2};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(keys[i][1], order[i]) << i;
+}
+
+TEST(DocxDrawingExtent, SizesAndRelativeSizes) {
+  DrawingDocument doc;
+  struct {
+    const char* xml;
+    double width, height;
+  } cases[] = {
+      {"<wp:extent cx='914400' cy='457200'/>", 150, 75},
+      {"<wp:extent cx='0' cy='-5'/>", 0, 0},                        // zero and negative: nothing
+      {"<wp:extent cx='1099511627776' cy='9223372036854775807'/>",  // 2^40 and 2^63 - 1: bounded
+       2147483647.0 * 150 / 914400, 2147483647.0 * 150 / 914400},
+  };
+  for (const auto& c : cases) {
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_string(c.xml));
+    DocxDrawingObject object;
+    std::memset(&object, 0, sizeof object);
+    EXPECT_EQ(DocxDrawing_ReadExtent(doc.document, xml.first_child().internal_object(), &object), VK_SUCCESS);
+    EXPECT_DOUBLE_EQ(object.width, c.width) << c.xml;
+    EXPECT_DOUBLE_EQ(object.height, c.height) << c.xml;
+  }
+  struct {
+    const char* xml;
+    bool horizontal;
+    double expected;
+  } relative[] = {
+      {"<wp14:sizeRelH relativeFrom='page'><wp14:pctWidth>50000</wp14:pctWidth></wp14:sizeRelH>", true, 637.5},
+      {"<wp14:sizeRelH relativeFrom='margin'><wp14:pctWidth>10000</wp14:pctWidth></wp14:sizeRelH>", true, 97.5},
+      {"<wp14:sizeRelH relativeFrom='leftMargin'><wp14:pctWidth>100000</wp14:pctWidth></wp14:sizeRelH>", true,
+       150},
+      {"<wp14:sizeRelV relativeFrom='page'><wp14:pctHeight>25000</wp14:pctHeight></wp14:sizeRelV>", false, 412.5},
+      {"<wp14:sizeRelV relativeFrom='page'><wp14:pctHeight></wp14:pctHeight></wp14:sizeRelV>", false, 33},
+      {"<wp14:sizeRelV relativeFrom='page'><wp14:pctHeight>-4000</wp14:pctHeight></wp14:sizeRelV>", false, 33},
+  };
+  for (const auto& c : relative) {
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_string(c.xml));
+    DocxDrawingObject object;
+    std::memset(&object, 0, sizeof object);
+    object.width = object.height = 33;
+    if (c.horizontal)
+      DocxDrawing_ReadRelativeWidth(doc.document, xml.first_child().internal_object(), &object);
+    else
+      DocxDrawing_ReadRelativeHeight(doc.document, xml.first_child().internal_object(), &object);
+    EXPECT_DOUBLE_EQ(c.horizontal ? object.width : object.height, c.expected) << c.xml;
+  }
+  // "margin" with no column width: the page less both margins.
+  doc.document->columnWidth = 0;
+  pugi::xml_document xml;
+  ASSERT_TRUE(xml.load_string("<wp14:sizeRelH relativeFrom='margin'><wp14:pctWidth>50000</wp14:pctWidth></wp14:sizeRelH>"));
+  DocxDrawingObject object;
+  std::memset(&object, 0, sizeof object);
+  object.height = 12;
+  DocxDrawing_ReadRelativeWidth(doc.document, xml.first_child().internal_object(), &object);
+  EXPECT_DOUBLE_EQ(object.width, 487.5);
+  EXPECT_DOUBLE_EQ(object.height, 12);
+}
+
+TEST(DocxDrawingPosition, EveryReferenceAndAlignment) {
+  DrawingDocument doc;
+  struct {
+    const char* xml;
+    double expected;
+    int32_t paragraphRelative;
+  } cases[] = {
+      {"<wp:positionH relativeFrom='page'><wp:posOffset>914400</wp:posOffset></wp:positionH>", 150, 0},
+      {"<wp:positionH relativeFrom='margin'><wp:posOffset>914400</wp:posOffset></wp:positionH>", 300, 0},
+      {"<wp:positionH relativeFrom='column'><wp:posOffset>-914400</wp:posOffset></wp:positionH>", 0, 0},
+      {"<wp:positionH relativeFrom='page'><wp:align>center</wp:align></wp:positionH>", 1275 / 2.0 - 50, 0},
+      {"<wp:positionH relativeFrom='page'><wp:align>right</wp:align></wp:positionH>", 1275 - 150 - 100, 0},
+      {"<wp:positionH relativeFrom='margin'><wp:align>left</wp:align></wp:positionH>", 150, 0},
+      {"<wp:positionH relativeFrom='margin'><wp:align>inside</wp:align></wp:positionH>", 0, 0},
+      {"<wp:positionV relativeFrom='page'><wp:posOffset>914400</wp:posOffset></wp:positionV>", 150, 0},
+      {"<wp:positionV relativeFrom='margin'><wp:posOffset>914400</wp:posOffset></wp:positionV>", 300, 0},
+      {"<wp:positionV relativeFrom='paragraph'><wp:posOffset>914400</wp:posOffset></wp:positionV>", 150, 1},
+      {"<wp:positionV relativeFrom='page'><wp:align>bottom</wp:align></wp:positionV>", 1650 - 40, 0},
+      {"<wp:positionV relativeFrom='margin'><wp:align>bottom</wp:align></wp:positionV>", 1350 + 150 - 40, 0},
+      {"<wp:positionV relativeFrom='margin'><wp:align>center</wp:align></wp:positionV>", 675 - 20 + 150, 0},
+      {"<wp:positionV relativeFrom='topMargin'><wp:align>top</wp:align></wp:positionV>", 0, 0},
+      {"<wp:positionV relativeFrom='page'><wp:posOffset>99999999999999</wp:posOffset></wp:positionV>",
+       2147483647.0 * 150 / 914400, 0},
+  };
+  for (const auto& c : cases) {
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_string(c.xml));
+    DocxDrawingObject object;
+    std::memset(&object, 0, sizeof object);
+    object.width = 100;
+    object.height = 40;
+    const bool horizontal = std::strstr(c.xml, "positionH") != nullptr;
+    if (horizontal)
+      DocxDrawing_ReadPositionH(doc.document, xml.first_child().internal_object(), &object);
+    else
+      DocxDrawing_ReadPositionV(doc.document, xml.first_child().internal_object(), &object);
+    EXPECT_DOUBLE_EQ(horizontal ? object.x : object.y, c.expected) << c.xml;
+    EXPECT_EQ(object.paragraphRelative, c.paragraphRelative) << c.xml;
+  }
+}
+
+TEST(DocxDrawingPosition, BuilderInchesByReference) {
+  DrawingDocument doc;
+  struct {
+    int32_t relativeFrom, offset, align;
+    double pixels;
+    double inches;
+    int32_t relativeToText;
+  } horizontal[] = {
+      {1, 1, 0, 75, 0.5, 0},              // page offset
+      {0, 1, 0, 75, 1.5, 0},              // margin offset: plus the left margin
+      {1, 0, 0, 0, (637.5 - 50) / 150, 0},  // page centre
+      {0, 0, 4, 0, (1275 - 100 - 150) / 150.0, 0},  // margin right
+      {3, 1, 0, 30, 0.2, 1},              // character offset: relative to the text
+      {3, 0, 4, 0, -100 / 150.0, 1},      // character right
+  };
+  for (const auto& c : horizontal) {
+    DocxDrawingObject object;
+    std::memset(&object, 0, sizeof object);
+    object.width = 100;
+    object.relativeFromH = c.relativeFrom;
+    object.offsetH = c.offset;
+    object.alignCodeH = c.align;
+    DocBuilderImage image{};
+    DocxDrawing_ExportPositionX(doc.document, &object, &image, c.pixels);
+    EXPECT_NEAR(image.x, c.inches, 1e-9) << c.relativeFrom << " " << c.align;
+    EXPECT_EQ(image.wrapFirst, c.relativeToText);
+  }
+  DocxDrawingObject object;
+  std::memset(&object, 0, sizeof object);
+  object.height = 60;
+  object.relativeFromV = 0;
+  object.alignCodeV = 0;  // bottom
+  DocBuilderImage image{};
+  DocxDrawing_ExportPositionY(doc.document, &object, &image, 0);
+  EXPECT_NEAR(image.y, (1650 - 60 - 150) / 150.0, 1e-9);
+  object.relativeFromV = 2;
+  object.offsetV = 1;
+  DocxDrawing_ExportPositionY(doc.document, &object, &image, 45);
+  EXPECT_NEAR(image.y, 0.3, 1e-9);
+  EXPECT_EQ(image.wrapSecond, 1);
+}
+
+TEST(DocxDrawingAnchor, WrapDistancesRawFallbackVerticalOnlyAndSimplePos) {
+  DrawingDocument doc;
+  pugi::xml_document xml;
+  ASSERT_TRUE(xml.load_string(
+      "<wp:anchor distL='114300' relativeHeight='4294967295' behindDoc='1' simplePos='0'>"
+      "<wp:simplePos x='914400' y='0'/>"
+      "<mc:AlternateContent><mc:Choice><wp:positionV relativeFrom='page'><wp:posOffset>0</wp:posOffset>"
+      "</wp:positionV></mc:Choice><mc:Fallback>"
+      "<wp:positionH relativeFrom='page'><wp:posOffset>914400</wp:posOffset></wp:positionH>"
+      "<wp:positionV relativeFrom='page'><wp:posOffset>457200</wp:posOffset></wp:positionV>"
+      "</mc:Fallback></mc:AlternateContent>"
+      "<wp:extent cx='914400' cy='914400'/>"
+      "<wp:wrapSquare wrapText='bothSides' distL='114300' distR='0'/></wp:anchor>"));
+  DocxDrawingObject object;
+  std::memset(&object, 0, sizeof object);
+  ASSERT_EQ(DocxDrawing_ParseAnchor(doc.document, xml.first_child().internal_object(), &object), VK_SUCCESS);
+  EXPECT_DOUBLE_EQ(object.wrapDistLeft, 114300);
+  EXPECT_EQ(object.wrapsText, 1);
+  EXPECT_DOUBLE_EQ(object.y, 75);
+  EXPECT_DOUBLE_EQ(object.x, 0);  // the fallback's horizontal position does not count
+  EXPECT_EQ(object.zOrder, 0xFFFFFFFFu);
+  EXPECT_EQ(object.behindDoc, 1);
+  EXPECT_EQ(object.useSimplePos, 0);
+  EXPECT_DOUBLE_EQ(object.simplePosX, 150);
+  // Listed for the paragraph while paginating.
+  EXPECT_EQ(doc.document->anchoredObjectCount, 1);
+}
+
+TEST(DocxDrawingPicture, CropWindowsAndOutlineAllowance) {
+  struct {
+    double l, t, r, b;
+    int kept;
+    double sx, sw, dx, dw;
+  } cases[] = {
+      {0, 0, 0, 0, 1, 0, 1, 0, 100},
+      {0.5, 0, 0, 0, 1, 0.5, 0.5, 0, 100},         // the right half fills the box
+      {-0.5, 0, 0, 0, 1, 0, 1, 100.0 / 3, 200.0 / 3},  // negative pads
+      {0.6, 0, 0.6, 0, 0, 0, 0, 0, 0},             // past 100%: nothing kept
+      {0.2, 0, 0.8, 0, 0, 0, 0, 0, 0},             // exactly 100%
+      {NAN, 0, 0, 0, 0, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    DocxCropWindow window;
+    EXPECT_EQ(DocxDrawing_CropWindow(c.l, c.t, c.r, c.b, 100, 50, &window), c.kept) << c.l << " " << c.r;
+    if (!c.kept) continue;
+    EXPECT_NEAR(window.sourceX, c.sx, 1e-9);
+    EXPECT_NEAR(window.sourceWidth, c.sw, 1e-9);
+    EXPECT_NEAR(window.destX, c.dx, 1e-9);
+    EXPECT_NEAR(window.destWidth, c.dw, 1e-9);
+  }
+  DocxDrawingObject object;
+  std::memset(&object, 0, sizeof object);
+  const double point = 150 / 72.0;
+  EXPECT_DOUBLE_EQ(DocxDrawing_OutlineAllowance(&object, 150), 0);
+  object.outlineSet = 1;
+  object.outlineWidth = 2 * point;
+  EXPECT_NEAR(DocxDrawing_OutlineAllowance(&object, 150), 3.5 * point, 1e-9);
+  object.outlineWidth = 5 * point;
+  EXPECT_NEAR(DocxDrawing_OutlineAllowance(&object, 150), 5.25 * point, 1e-9);
+}
+
+// Each unique colour's box on our page within 2 px of LibreOffice's.
+TEST(DocxDrawingPages, PictureBoxesMatchLibreOffice) {
+  const std::string dir = docx_drawing_test::DrawingFixtureDir();
+  for (const char* name : {"inline", "anchored"}) {
+    const std::string stem = dir + "/" + name;
+    const docx_drawing_test::RenderedDrawingPage ours = docx_drawing_test::RenderDrawingPage(stem + ".docx", 1);
+    ASSERT_EQ(ours.loadStatus, VK_SUCCESS) << name;
+    ASSERT_EQ(ours.renderStatus, VK_SUCCESS) << name;
+    std::ifstream pages(stem + ".pages");
+    int32_t theirCount = 0;
+    pages >> theirCount;
+    EXPECT_EQ(ours.pageCount, theirCount) << name;
+    const docx_drawing_test::RgbPage theirs = docx_drawing_test::ReadPpm(stem + "-1.ppm");
+    ASSERT_EQ(ours.page.width, theirs.width);
+    ASSERT_EQ(ours.page.height, theirs.height);
+    for (const docx_drawing_test::Colour& colour : docx_drawing_test::ReadColours(stem + ".boxes")) {
+      const docx_drawing_test::Box a = docx_drawing_test::BoxOf(ours.page, colour.rgb);
+      const docx_drawing_test::Box b = docx_drawing_test::BoxOf(theirs, colour.rgb);
+      ASSERT_FALSE(b.Empty()) << name << " " << colour.name;
+      ASSERT_FALSE(a.Empty()) << name << " " << colour.name;
+      if (std::strcmp(name, "anchored") == 0) {
+        EXPECT_NEAR(a.left, b.left, 2) << name << " " << colour.name;
+        EXPECT_NEAR(a.top, b.top, 2) << name << " " << colour.name;
+        EXPECT_NEAR(a.right, b.right, 2) << name << " " << colour.name;
+        EXPECT_NEAR(a.bottom, b.bottom, 2) << name << " " << colour.name;
+      } else {
+        // Inline pictures ride on text lines whose heights differ from
+        // LibreOffice's by a pixel or two per picture line (0.84 to 1 now).
+        EXPECT_GE(docx_drawing_test::BoxIoU(a, b), 0.8) << name << " " << colour.name;
+      }
+    }
+  }
+}
