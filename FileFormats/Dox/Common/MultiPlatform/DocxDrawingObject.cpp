@@ -81,21 +81,35 @@ double OffsetPixels(const DocxDocument* d, const pugi::xml_node& offset) {
 
 // ---- Lists -------------------------------------------------------------------------
 
+int DocxDrawingObject_GrowList(DocxDrawingObject** list, int32_t count, int line, const char* file) {
+  if (!list || count < 0) return VK_ERR_INVALID_PARAMETER;
+  if (count == 0 || !*list) {
+    auto* array = static_cast<DocxDrawingObject*>(V_LocalAllocInit(10, sizeof(DocxDrawingObject), line, file));
+    if (!array) return VK_ERR_NO_MEMORY;
+    V_LocalFree(*list, VK_SRC);
+    *list = array;
+    return VK_SUCCESS;
+  }
+  // Capacities 10, 20, 40 ...: growing one record at a time would copy a
+  // page of many objects quadratically often.
+  int64_t capacity = 10;
+  while (capacity < count) capacity *= 2;
+  if (capacity != count) return VK_SUCCESS;
+  if (count >= (1 << 24)) return VK_ERR_NO_MEMORY;
+  auto* grown = static_cast<DocxDrawingObject*>(
+      V_LocalRealloc(*list, static_cast<size_t>(capacity) * 2 * sizeof(DocxDrawingObject), line, file));
+  if (!grown) return VK_ERR_NO_MEMORY;
+  *list = grown;
+  return VK_SUCCESS;
+}
+
 int DocxDrawingObject_AppendToList(DocxDocument* document, const DocxDrawingObject* object,
                                    DocxDrawingObject** list, int32_t count, int line, const char* file) {
   if (!document || !object || !list || count < 0) return VK_ERR_INVALID_PARAMETER;
+  if (!*list) count = 0;
+  const int grown = DocxDrawingObject_GrowList(list, count, line, file);
+  if (grown != VK_SUCCESS) return grown;
   DocxDrawingObject* array = *list;
-  if (count == 0 || !array) {
-    array = static_cast<DocxDrawingObject*>(V_LocalAllocInit(10, sizeof(DocxDrawingObject), line, file));
-    if (!array) return VK_ERR_NO_MEMORY;
-    V_LocalFree(*list, VK_SRC);
-    count = 0;
-  } else if (count >= 10) {
-    auto* grown = static_cast<DocxDrawingObject*>(
-        V_LocalRealloc(array, static_cast<size_t>(count + 1) * sizeof(DocxDrawingObject), line, file));
-    if (!grown) return VK_ERR_NO_MEMORY;
-    array = grown;
-  }
   *list = array;
   DocxDrawingObject* slot = array + count;
   std::memcpy(slot, object, sizeof *slot);

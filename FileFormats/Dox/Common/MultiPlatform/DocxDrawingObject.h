@@ -59,6 +59,9 @@ struct DocxDrawingObject {
 
 // ---- Lists -----------------------------------------------------------------------
 
+// Room for record count in *list (a new array when count is 0): 1 or -1
+// with the list unchanged.
+int DocxDrawingObject_GrowList(DocxDrawingObject** list, int32_t count, int line, const char* file);
 // Appends a copy to *list (count records so far) with the document's stamps:
 // 1, or -1 with the list unchanged. The caller raises the count.
 int DocxDrawingObject_AppendToList(DocxDocument* document, const DocxDrawingObject* object,

@@ -318,21 +318,11 @@ int DocxDrawing_PlaceParagraphObjects(DocxDocument* document, double top) {
         object.paragraphRelative = 0;
       }
       // Appended as it is: the stamps are those of the paragraph's parse.
+      const int32_t at = page.anchoredObjects ? page.anchoredObjectCount : 0;
+      if ((status = DocxDrawingObject_GrowList(&page.anchoredObjects, at, VK_SRC)) != VK_SUCCESS) break;
       DocxDrawingObject* list = page.anchoredObjects;
-      const int32_t at = page.anchoredObjectCount;
-      if (at == 0 || at >= 10) {
-        auto* grown = static_cast<DocxDrawingObject*>(
-            at == 0 ? V_LocalAllocInit(10, sizeof(DocxDrawingObject), VK_SRC)
-                    : V_LocalRealloc(list, static_cast<size_t>(at + 1) * sizeof(DocxDrawingObject), VK_SRC));
-        if (!grown) {
-          status = VK_ERR_NO_MEMORY;
-          break;
-        }
-        list = grown;
-      }
       std::memcpy(list + at, &object, sizeof object);
-      page.anchoredObjects = list;
-      ++page.anchoredObjectCount;
+      page.anchoredObjectCount = at + 1;
     }
   }
   V_LocalFree(pending, VK_SRC);
@@ -370,23 +360,32 @@ int DocxDrawing_DrawPageObjects(DocxDocument* document, const DocxDrawingObject*
   std::qsort(keys, static_cast<size_t>(used), 2 * sizeof(uint32_t), DocxDrawing_CompareZOrderKeys);
   int status = VK_SUCCESS;
   const int32_t savedKind = document->areaKind;
+  // One picture decoded at a time; objects showing the same part share it.
+  DocxImageSource source;
+  std::memset(&source, 0, sizeof source);
+  const DocxDrawingObject* decoded = nullptr;
   for (int32_t k = 0; k < used && status == VK_SUCCESS; ++k) {
     const DocxDrawingObject& object = objects[keys[k * 2 + 1]];
     if (!object.imageRelId[0] || object.isShape || object.isChart) continue;
     document->areaKind = object.storyKind;
-    DocxImageSource source;
-    status = DocxDrawing_LoadPicture(document, StoryPart(document, object.storyKind), &object, &source);
-    if (status != VK_SUCCESS) {
-      // A picture that cannot be read is left out.
-      status = status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
-      continue;
+    if (!decoded || decoded->storyKind != object.storyKind ||
+        std::strcmp(decoded->imageRelId, object.imageRelId) != 0) {
+      Docx_FreeImageSource(&source);
+      decoded = &object;
+      status = DocxDrawing_LoadPicture(document, StoryPart(document, object.storyKind), &object, &source);
+      if (status != VK_SUCCESS) {
+        // A picture that cannot be read is left out.
+        status = status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
+        continue;
+      }
     }
+    if (source.kind != 1) continue;
     const double x = object.useSimplePos ? object.simplePosX : object.x;
     const double y = object.useSimplePos ? object.simplePosY : object.y;
     status = DocxDrawing_DrawPicture(document, document->pageEngine, &object, &source, x, y);
-    Docx_FreeImageSource(&source);
     if (status == VK_SUCCESS) status = DocxCallStatusCallback(document->status);
   }
+  Docx_FreeImageSource(&source);
   document->areaKind = savedKind;
   V_LocalFree(keys, VK_SRC);
   return status;

@@ -7,6 +7,7 @@
 
 #include "DocxDrawingObject.h"
 #include "DocxImage.h"
+#include "DocxSection.h"
 #include "DocxStructs.h"
 #include "DocxXml.h"
 #include "DrawObjects.h"
@@ -103,8 +104,30 @@ int DocxDrawing_DrawPicture(DocxDocument* document, vkdrw::Engine* engine, const
   const double r = object->cropSet ? object->cropRight : 0, b = object->cropSet ? object->cropBottom : 0;
   // A crop that keeps nothing skips the picture; the page goes on.
   if (!DocxDrawing_CropWindow(l, t, r, b, w, h, &crop)) return VK_SUCCESS;
-  vkdrw::Matrix saved{};
   const bool turned = object->rotation != 0 || object->flipH || object->flipV;
+  double dx = x + crop.destX, dy = y + crop.destY, dw = crop.destWidth, dh = crop.destHeight;
+  double sx = crop.sourceX * bitmap->Width, sy = crop.sourceY * bitmap->Height;
+  double sw = crop.sourceWidth * bitmap->Width, sh = crop.sourceHeight * bitmap->Height;
+  // The part off the page is not drawn: a picture of a file-given size of
+  // any extent costs no more than the page.
+  const double pageW = document->currentSection ? document->currentSection->pageWidth : document->resumeState.pageWidth;
+  const double pageH = document->currentSection ? document->currentSection->pageHeight : document->resumeState.pageHeight;
+  if (pageW > 0 && pageH > 0) {
+    if (turned) {
+      if (w > 4 * pageW || h > 4 * pageH) return VK_SUCCESS;
+    } else {
+      const double left = dx < 0 ? 0 : dx, top = dy < 0 ? 0 : dy;
+      const double right = dx + dw > pageW ? pageW : dx + dw, bottom = dy + dh > pageH ? pageH : dy + dh;
+      if (right <= left || bottom <= top) return VK_SUCCESS;
+      const double kx = sw / dw, ky = sh / dh;
+      sx += (left - dx) * kx;
+      sy += (top - dy) * ky;
+      sw = (right - left) * kx;
+      sh = (bottom - top) * ky;
+      dx = left, dy = top, dw = right - left, dh = bottom - top;
+    }
+  }
+  vkdrw::Matrix saved{};
   if (turned) {
     engine->GetTransform(&saved);
     vkdrw::Matrix working = saved;
@@ -115,10 +138,7 @@ int DocxDrawing_DrawPicture(DocxDocument* document, vkdrw::Engine* engine, const
     V_Matrix_TranslatePrepend(&working, -cx, -cy);
     engine->SetTransform(&working);
   }
-  const double bw = bitmap->Width, bh = bitmap->Height;
-  int status = DrawObjs_DrawBitmapRect(engine, bitmap, x + crop.destX, y + crop.destY, crop.destWidth,
-                                       crop.destHeight, crop.sourceX * bw, crop.sourceY * bh, crop.sourceWidth * bw,
-                                       crop.sourceHeight * bh);
+  int status = DrawObjs_DrawBitmapRect(engine, bitmap, dx, dy, dw, dh, sx, sy, sw, sh);
   if (status == VK_SUCCESS && object->outlineSet && object->outlineWidth > 0) {
     // The stroke is centred on the picture's edge: the box grows by the
     // whole width, half at each side.

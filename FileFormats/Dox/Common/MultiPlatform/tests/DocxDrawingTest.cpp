@@ -189,18 +189,19 @@ struct DrawingDocument {
 
 using docx_drawing_test::DrawingDocument;
 
-TEST(DocxDrawingLists, AppendGrowsOneRecordAtATimeAndStamps) {
+TEST(DocxDrawingLists, AppendKeepsEveryRecordAndStampsIt) {
   DrawingDocument doc;
   doc.document->areaKind = 1;
   doc.document->currentElementIndex = 4;
   DocxDrawingObject object;
   std::memset(&object, 0, sizeof object);
   DocxDrawingObject* list = nullptr;
-  for (int32_t i = 0; i < 12; ++i) {
+  // Past the first array of ten and two growths.
+  for (int32_t i = 0; i < 45; ++i) {
     object.zOrder = static_cast<uint32_t>(i);
     ASSERT_EQ(DocxDrawingObject_AppendToList(doc.document, &object, &list, i, VK_SRC), VK_SUCCESS);
   }
-  for (int32_t i = 0; i < 12; ++i) {
+  for (int32_t i = 0; i < 45; ++i) {
     EXPECT_EQ(list[i].zOrder, static_cast<uint32_t>(i));
     EXPECT_EQ(list[i].storyKind, 1);
     EXPECT_EQ(list[i].elementIndex, 4);
@@ -452,5 +453,20 @@ TEST(DocxDrawingPages, PictureBoxesMatchLibreOffice) {
         EXPECT_GE(docx_drawing_test::BoxIoU(a, b), 0.8) << name << " " << colour.name;
       }
     }
+  }
+}
+
+// Zero, negative and 2^40 extents, crops past 100%, rot 2^31, a:lum of
+// 10^9, missing, external and climbing targets, truncated and mislabelled
+// picture bytes and 10^4 anchors on one page: the pages render.
+TEST(DocxDrawingBadInput, HostilePicturesRenderCleanly) {
+  const std::string path = docx_drawing_test::DrawingFixtureDir() + "/hostile.docx";
+  for (int32_t page = 1; page <= 2; ++page) {
+    const docx_drawing_test::RenderedDrawingPage ours = docx_drawing_test::RenderDrawingPage(path, page);
+    ASSERT_EQ(ours.loadStatus, VK_SUCCESS);
+    ASSERT_GE(ours.pageCount, 1);
+    if (page > ours.pageCount) break;
+    EXPECT_EQ(ours.renderStatus, VK_SUCCESS) << page;
+    EXPECT_GT(ours.page.width, 0);
   }
 }
