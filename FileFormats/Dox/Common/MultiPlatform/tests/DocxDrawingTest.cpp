@@ -456,6 +456,35 @@ TEST(DocxDrawingPages, PictureBoxesMatchLibreOffice) {
   }
 }
 
+int64_t DarkPixelsIn(const docx_drawing_test::RgbPage& page, const docx_drawing_test::Box& box) {
+  int64_t dark = 0;
+  for (int32_t y = box.top + 8; y < box.bottom - 8; ++y)
+    for (int32_t x = box.left + 8; x < box.right - 8; ++x) {
+      const uint8_t* p = page.At(x, y);
+      if (p[0] < 90 && p[1] < 90 && p[2] < 90) ++dark;
+    }
+  return dark;
+}
+
+// The higher relativeHeight wins the overlap whatever the document order,
+// and the text stays dark over a picture behind it.
+TEST(DocxDrawingPages, OverlapAndBehindTextAsLibreOffice) {
+  const std::string stem = docx_drawing_test::DrawingFixtureDir() + "/anchored";
+  const docx_drawing_test::RenderedDrawingPage ours = docx_drawing_test::RenderDrawingPage(stem + ".docx", 1);
+  ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+  const docx_drawing_test::RgbPage theirs = docx_drawing_test::ReadPpm(stem + "-1.ppm");
+  ASSERT_EQ(ours.page.width, theirs.width);
+  const int cyan[3] = {30, 200, 210}, pink[3] = {250, 170, 190};
+  // The overlap of cyan (z 7, first) and orange (z 3, later): 5.9 x 5.3 inches.
+  EXPECT_TRUE(docx_drawing_test::Near(theirs.At(885, 795), cyan));
+  EXPECT_TRUE(docx_drawing_test::Near(ours.page.At(885, 795), cyan));
+  const docx_drawing_test::Box behindOurs = docx_drawing_test::BoxOf(ours.page, pink);
+  const docx_drawing_test::Box behindTheirs = docx_drawing_test::BoxOf(theirs, pink);
+  ASSERT_FALSE(behindOurs.Empty());
+  EXPECT_GT(DarkPixelsIn(theirs, behindTheirs), 200);
+  EXPECT_GT(DarkPixelsIn(ours.page, behindOurs), 200);
+}
+
 // Zero, negative and 2^40 extents, crops past 100%, rot 2^31, a:lum of
 // 10^9, missing, external and climbing targets, truncated and mislabelled
 // picture bytes and 10^4 anchors on one page: the pages render.
