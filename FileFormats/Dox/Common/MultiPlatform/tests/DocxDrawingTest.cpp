@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
 #include "vkbitmap.h"
+#include "vkdoccore.h"
 #include "vkfil.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
@@ -184,6 +186,100 @@ struct DrawingDocument {
   DocxDocument* document;
   DocxSectionProps section;
 };
+
+// A document-core handle released with its holder.
+struct CoreHandle {
+  DocCoreHandle h = nullptr;
+  CoreHandle() = default;
+  CoreHandle(const CoreHandle&) = delete;
+  CoreHandle& operator=(const CoreHandle&) = delete;
+  CoreHandle(CoreHandle&& other) noexcept : h(other.h) { other.h = nullptr; }
+  ~CoreHandle() { V_DC_DeleteHandle(h); }
+  DocCoreHandle* out() {
+    V_DC_DeleteHandle(h);
+    h = nullptr;
+    return &h;
+  }
+};
+
+std::vector<CoreHandle> CoreMembers(DocCoreHandle owner, const char* key) {
+  std::vector<CoreHandle> found;
+  CoreHandle collection, it;
+  if (V_DC_GetELEMENT(owner, key, collection.out()) != 1) return found;
+  if (V_DC_IterateElementChildren(collection.h, it.out()) != 1) return found;
+  while (V_DC_MoreElementChildren(it.h) == 1) {
+    CoreHandle child;
+    V_DC_GetElementChild(it.h, child.out());
+    found.push_back(std::move(child));
+    V_DC_NextElementChild(it.h);
+  }
+  return found;
+}
+
+struct CoreImage {
+  double x = 0, y = 0, width = 0, height = 0;
+  uint32_t flags = 0;
+  std::string bytes;
+};
+
+std::string DecodeBase64(const std::string& text) {
+  std::string out;
+  uint32_t group = 0;
+  int bits = 0;
+  for (char c : text) {
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const char* at = std::strchr(alphabet, c);
+    if (!at || !c) break;
+    group = (group << 6) | static_cast<uint32_t>(at - alphabet);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<char>((group >> bits) & 0xFF));
+    }
+  }
+  return out;
+}
+
+// The pictures of the first section's paragraphs through the file host's
+// document-core road.
+std::vector<CoreImage> CoreImagesOf(const std::string& docx, int* status) {
+  std::vector<CoreImage> images;
+  const std::string json = docx + ".json";
+  VkFileHostDocument* document = nullptr;
+  *status = V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &document);
+  if (*status != VK_SUCCESS) return images;
+  DocCoreOutputRecord output = {};
+  output.uStructSize = sizeof output;
+  output.OutputFile = json.c_str();
+  *status = V_FileHostLoadDocCore(document, &output);
+  V_FileHostClose(document);
+  if (*status != VK_SUCCESS) return images;
+  CoreHandle doc, section;
+  *status = V_DCE_ImportJSON(json.c_str(), doc.out());
+  if (*status != VK_SUCCESS) return images;
+  V_DCE_GetSection(doc.h, 0, section.out());
+  for (const CoreHandle& block : CoreMembers(section.h, "content"))
+    for (const CoreHandle& item : CoreMembers(block.h, "content")) {
+      uint32_t kind = 99;
+      V_DC_GetUINT32(item.h, "type", &kind);
+      if (kind != 2) continue;
+      CoreImage image;
+      V_DC_GetDOUBLE(item.h, "_x", &image.x);
+      V_DC_GetDOUBLE(item.h, "_y", &image.y);
+      V_DC_GetDOUBLE(item.h, "_width", &image.width);
+      V_DC_GetDOUBLE(item.h, "_height", &image.height);
+      V_DC_GetUINT32(item.h, "_flags", &image.flags);
+      int32_t length = 0;
+      if (V_DC_GetSTRINGLength(item.h, "_imageUrl", &length) == 1 && length > 0) {
+        std::string url(static_cast<size_t>(length) + 1, '\0');
+        V_DC_GetSTRING(item.h, "_imageUrl", &url[0], static_cast<uint32_t>(url.size()), &length);
+        const size_t comma = url.find(',');
+        if (comma != std::string::npos) image.bytes = DecodeBase64(url.substr(comma + 1));
+      }
+      images.push_back(std::move(image));
+    }
+  return images;
+}
 
 }  // namespace docx_drawing_test
 
@@ -498,4 +594,36 @@ TEST(DocxDrawingBadInput, HostilePicturesRenderCleanly) {
     EXPECT_EQ(ours.renderStatus, VK_SUCCESS) << page;
     EXPECT_GT(ours.page.width, 0);
   }
+}
+
+// Anchored pictures reach the document builder at the inches python computes
+// from the fixture's EMU values, plain ones as their package part's bytes.
+TEST(DocxDrawingDocCore, AnchoredPicturesAtTheirPagePositions) {
+  const std::string stem = docx_drawing_test::DrawingFixtureDir() + "/anchored";
+  int status = 0;
+  const std::vector<docx_drawing_test::CoreImage> images = docx_drawing_test::CoreImagesOf(stem + ".docx", &status);
+  ASSERT_EQ(status, VK_SUCCESS);
+  std::ifstream expected(stem + ".images");
+  size_t index = 0;
+  for (std::string line; std::getline(expected, line); ++index) {
+    std::istringstream fields(line);
+    double x, y, w, h;
+    int relativeX, relativeY, plain;
+    std::string picture;
+    ASSERT_TRUE(fields >> x >> y >> w >> h >> relativeX >> relativeY >> plain >> picture);
+    ASSERT_LT(index, images.size());
+    const docx_drawing_test::CoreImage& image = images[index];
+    EXPECT_NEAR(image.x, x, 0.01) << index;
+    EXPECT_NEAR(image.y, y, 0.01) << index;
+    EXPECT_NEAR(image.width, w, 0.01) << index;
+    EXPECT_NEAR(image.height, h, 0.01) << index;
+    // The builder's wrap flags: 1 and 0x100 when x and y are page-relative.
+    EXPECT_EQ(image.flags, (relativeX ? 0u : 1u) + (relativeY ? 0u : 0x100u)) << index;
+    if (!plain) continue;
+    std::ifstream in(picture, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(image.bytes, bytes) << index;
+  }
+  EXPECT_EQ(index, 10u);
+  EXPECT_EQ(images.size(), 10u);
 }
