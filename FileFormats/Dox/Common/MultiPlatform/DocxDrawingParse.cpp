@@ -17,6 +17,7 @@
 #include "DocxStructs.h"
 #include "DocxText.h"
 #include "DocxXml.h"
+#include "OfficeDrawingML.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
 
@@ -141,6 +142,78 @@ int EmitPicture(DocxDocument* d, const DocxDrawingObject* object, int32_t anchor
   const int status = d->builder->AddImage(&image);
   V_LocalFree(bytes, VK_SRC);
   return status;
+}
+
+// Pictures of shape fills come from the story part; text boxes of shapes
+// are not laid out here (they measure and draw nothing).
+class DocxShapeHost : public OfficeDmlHost {
+ public:
+  DocxShapeHost(DocxDocument* document, const DocxPart* story) : document_(document), story_(story) {}
+  int32_t LoadPicture(const char* id, BITMAPHANDLE* bitmap, int32_t, int32_t) override {
+    DocxDrawingObject object;
+    std::memset(&object, 0, sizeof object);
+    DocxConv_CopyBounded(object.imageRelId, sizeof object.imageRelId, id);
+    DocxImageSource source;
+    const int status = DocxDrawing_LoadPicture(document_, story_, &object, &source);
+    if (status != VK_SUCCESS) return status == VK_ERR_NO_MEMORY ? status : VK_ERR_FORMAT;
+    std::memcpy(bitmap, &source.bitmap, sizeof *bitmap);
+    return VK_SUCCESS;
+  }
+  int32_t MeasureTextBox(pugi::xml_node, double, double* height) override {
+    if (height) *height = 0;
+    return VK_SUCCESS;
+  }
+  int32_t DrawTextBox(pugi::xml_node, uint32_t, double, double, double, double) override { return VK_SUCCESS; }
+
+ private:
+  DocxDocument* document_;
+  const DocxPart* story_;
+};
+
+// a:themeElements of the main part's theme relationship, or an empty node.
+pugi::xml_node ThemeElementsOf(DocxDocument* d) {
+  const DocxPart* main = d->mainPart;
+  if (!main || !main->relsPath[0]) return pugi::xml_node();
+  DocxXmlPart* rels = main->relsPart ? main->relsPart : Docx_GetPart(d, main->relsPath);
+  if (!rels || !rels->xml) return pugi::xml_node();
+  for (pugi::xml_node entry = rels->xml->child("Relationships").child("Relationship"); entry;
+       entry = entry.next_sibling("Relationship")) {
+    const char* type = entry.attribute("Type").value();
+    const size_t length = std::strlen(type);
+    if (length < 6 || std::strcmp(type + length - 6, "/theme") != 0) continue;
+    if (std::strcmp(entry.attribute("TargetMode").value(), "External") == 0) break;
+    char path[kDocxPathCapacity];
+    if (!Docx_JoinPackagePath(main->folder, entry.attribute("Target").value(), path, sizeof path)) break;
+    DocxXmlPart* theme = Docx_GetPart(d, path);
+    if (!theme || !theme->xml) break;
+    return theme->xml->child("a:theme").child("a:themeElements");
+  }
+  return pugi::xml_node();
+}
+
+// A wps:wsp, wpg:wgp or wpc:wpc through the DrawingML renderer in the box.
+int DrawShape(DocxDocument* d, const DocxDrawingObject* object, double x, double y) {
+  if (!object->graphicNode || !d->pageEngine || !(object->width > 0) || !(object->height > 0)) return VK_SUCCESS;
+  // Shapes far larger than any page are file-given sizes, not drawings.
+  if (object->width > 1e5 || object->height > 1e5) return VK_SUCCESS;
+  DocxShapeHost host(d, StoryPart(d, object->storyKind));
+  OfficeDmlGraphic graphic{};
+  std::strcpy(graphic.shapePrefix, "wps");
+  std::strcpy(graphic.groupPrefix, "wpg");
+  std::strcpy(graphic.canvasPrefix, "wpc");
+  std::strcpy(graphic.contentPrefix, "w");
+  graphic.colorMapping = pugi::xml_node(d->colourSchemeMapping);
+  graphic.layoutDpi = graphic.deviceDpi = static_cast<int32_t>(d->resolution);
+  graphic.engine = d->pageEngine;
+  graphic.host = &host;
+  int status = OfficeDrawingML_ReadGraphic(&graphic, pugi::xml_node(object->graphicNode), ThemeElementsOf(d));
+  if (status == 1) {
+    const OfficeDmlBounds bounds{x, y, object->width, object->height};
+    status = OfficeDrawingML_DrawGraphic(&graphic, bounds);
+  }
+  OfficeDrawingML_FreeGraphic(&graphic);
+  // A shape the renderer cannot read is left out; a stop is passed up.
+  return status == kCancelled || status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
 }
 
 }  // namespace docx_drawing_parse_detail
@@ -332,7 +405,12 @@ int DocxDrawing_PlaceParagraphObjects(DocxDocument* document, double top) {
 int DocxDrawing_DrawInline(DocxDocument* document, const DocxDrawingObject* object, double x, double baseline) {
   using namespace docx_drawing_parse_detail;
   if (!document || !object) return VK_ERR_INVALID_PARAMETER;
-  if (object->hidden || !object->imageRelId[0] || object->isShape || object->isChart) return VK_SUCCESS;
+  if (object->hidden || object->isChart) return VK_SUCCESS;
+  if (object->isShape) {
+    const int drawn = DrawShape(document, object, x, baseline - object->height);
+    return drawn == VK_SUCCESS ? DocxCallStatusCallback(document->status) : drawn;
+  }
+  if (!object->imageRelId[0]) return VK_SUCCESS;
   DocxImageSource source;
   int status = DocxDrawing_LoadPicture(document, StoryPart(document, object->storyKind), object, &source);
   if (status != VK_SUCCESS) return status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
@@ -366,8 +444,14 @@ int DocxDrawing_DrawPageObjects(DocxDocument* document, const DocxDrawingObject*
   const DocxDrawingObject* decoded = nullptr;
   for (int32_t k = 0; k < used && status == VK_SUCCESS; ++k) {
     const DocxDrawingObject& object = objects[keys[k * 2 + 1]];
-    if (!object.imageRelId[0] || object.isShape || object.isChart) continue;
     document->areaKind = object.storyKind;
+    if (object.isShape) {
+      status = DrawShape(document, &object, object.useSimplePos ? object.simplePosX : object.x,
+                         object.useSimplePos ? object.simplePosY : object.y);
+      if (status == VK_SUCCESS) status = DocxCallStatusCallback(document->status);
+      continue;
+    }
+    if (!object.imageRelId[0] || object.isChart) continue;
     if (!decoded || decoded->storyKind != object.storyKind ||
         std::strcmp(decoded->imageRelId, object.imageRelId) != 0) {
       Docx_FreeImageSource(&source);

@@ -627,3 +627,34 @@ TEST(DocxDrawingDocCore, AnchoredPicturesAtTheirPagePositions) {
   EXPECT_EQ(index, 10u);
   EXPECT_EQ(images.size(), 10u);
 }
+
+namespace docx_drawing_test {
+
+// Pixels of the colour in both pages over pixels of it in either.
+double MaskIoU(const RgbPage& a, const RgbPage& b, const int rgb[3]) {
+  int64_t both = 0, either = 0;
+  for (int32_t y = 0; y < a.height; ++y)
+    for (int32_t x = 0; x < a.width; ++x) {
+      const bool inA = Near(a.At(x, y), rgb), inB = Near(b.At(x, y), rgb);
+      both += inA && inB;
+      either += inA || inB;
+    }
+  return either ? double(both) / either : 0;
+}
+
+}  // namespace docx_drawing_test
+
+// wps:wsp presets drawn through the DrawingML renderer where LibreOffice
+// draws them: the filled mask of each (the stroke of the line).
+TEST(DocxDrawingPages, ShapesMatchLibreOfficesMasks) {
+  const std::string stem = docx_drawing_test::DrawingFixtureDir() + "/shapes";
+  const docx_drawing_test::RenderedDrawingPage ours = docx_drawing_test::RenderDrawingPage(stem + ".docx", 1);
+  ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+  const docx_drawing_test::RgbPage theirs = docx_drawing_test::ReadPpm(stem + "-1.ppm");
+  ASSERT_EQ(ours.page.width, theirs.width);
+  ASSERT_EQ(ours.page.height, theirs.height);
+  for (const docx_drawing_test::Colour& colour : docx_drawing_test::ReadColours(stem + ".boxes")) {
+    const double iou = docx_drawing_test::MaskIoU(ours.page, theirs, colour.rgb);
+    EXPECT_GE(iou, 0.97) << colour.name;
+  }
+}
