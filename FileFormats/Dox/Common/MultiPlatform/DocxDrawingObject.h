@@ -55,6 +55,7 @@ struct DocxDrawingObject {
   int32_t hidden;
   double columnOffsetX;
   char hyperlinkRelId[64];
+  char chartRelId[64];  // c:chart r:id, against the story's part
 };
 
 // ---- Lists -----------------------------------------------------------------------

@@ -18,6 +18,8 @@
 #include "DocxText.h"
 #include "DocxXml.h"
 #include "OfficeDrawingML.h"
+#include "ChartDraw.h"
+#include "ChartModel.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
 
@@ -216,6 +218,65 @@ int DrawShape(DocxDocument* d, const DocxDrawingObject* object, double x, double
   return status == kCancelled || status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
 }
 
+const char* LocalName(const char* name) {
+  const char* colon = std::strchr(name, ':');
+  return colon ? colon + 1 : name;
+}
+
+// The c:chartSpace of the object's chart part, or an empty node for a part
+// that is missing, external or no chart space.
+pugi::xml_node ChartSpaceOf(DocxDocument* d, const DocxDrawingObject* object) {
+  if (!object->chartRelId[0]) return pugi::xml_node();
+  const DocxPart* story = StoryPart(d, object->storyKind);
+  if (!story || !story->relsPath[0]) return pugi::xml_node();
+  DocxXmlPart* rels = story->relsPart ? story->relsPart : Docx_GetPart(d, story->relsPath);
+  if (!rels || !rels->xml) return pugi::xml_node();
+  for (pugi::xml_node entry = rels->xml->child("Relationships").child("Relationship"); entry;
+       entry = entry.next_sibling("Relationship")) {
+    if (std::strcmp(entry.attribute("Id").value(), object->chartRelId) != 0) continue;
+    if (std::strcmp(entry.attribute("TargetMode").value(), "External") == 0) return pugi::xml_node();
+    char path[kDocxPathCapacity];
+    if (!Docx_JoinPackagePath(story->folder, entry.attribute("Target").value(), path, sizeof path))
+      return pugi::xml_node();
+    DocxXmlPart* part = Docx_GetPart(d, path);
+    if (!part || !part->xml) return pugi::xml_node();
+    const pugi::xml_node space = part->xml->document_element();
+    return std::strcmp(LocalName(space.name()), "chartSpace") == 0 ? space : pugi::xml_node();
+  }
+  return pugi::xml_node();
+}
+
+// Radar charts are counted as charts but not drawn.
+bool IsRadarChart(const pugi::xml_node& space) {
+  for (pugi::xml_node chart = space.first_child(); chart; chart = chart.next_sibling()) {
+    if (std::strcmp(LocalName(chart.name()), "chart") != 0) continue;
+    for (pugi::xml_node area = chart.first_child(); area; area = area.next_sibling()) {
+      if (std::strcmp(LocalName(area.name()), "plotArea") != 0) continue;
+      for (pugi::xml_node kind = area.first_child(); kind; kind = kind.next_sibling())
+        if (std::strcmp(LocalName(kind.name()), "radarChart") == 0) return true;
+    }
+  }
+  return false;
+}
+
+// The chart part drawn by the chart renderer into the object's box.
+int DrawChart(DocxDocument* d, const DocxDrawingObject* object, double x, double y) {
+  if (!d->pageEngine || !(object->width > 0) || !(object->height > 0)) return VK_SUCCESS;
+  if (object->width > 1e5 || object->height > 1e5) return VK_SUCCESS;
+  const pugi::xml_node space = ChartSpaceOf(d, object);
+  if (!space || IsRadarChart(space)) return VK_SUCCESS;
+  ChartDrawContext context = {};
+  context.theme = ThemeElementsOf(d).internal_object();
+  context.scale = 1;
+  context.dpi = static_cast<uint32_t>(d->resolution);
+  // Texts are measured on the page's own engine: the shared one serves
+  // other pages at the same time.
+  context.measureEngine = d->pageEngine;
+  const ChartRect target{x, y, object->width, object->height};
+  const int status = Chart_RenderChartSpace(&context, d->pageEngine, space, &target);
+  return status == kCancelled || status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
+}
+
 }  // namespace docx_drawing_parse_detail
 
 double DocxDrawing_OutlineAllowance(const DocxDrawingObject* object, double resolution) {
@@ -239,6 +300,7 @@ int DocxDrawing_ParseGraphicData(DocxDocument* document, pugi::xml_node_struct* 
     }
     if (Named(child, "c:chart")) {
       object->isChart = 1;
+      DocxConv_CopyBounded(object->chartRelId, sizeof object->chartRelId, child.attribute("r:id").value());
       object->graphicNode = child.internal_object();
       break;
     }
@@ -405,7 +467,11 @@ int DocxDrawing_PlaceParagraphObjects(DocxDocument* document, double top) {
 int DocxDrawing_DrawInline(DocxDocument* document, const DocxDrawingObject* object, double x, double baseline) {
   using namespace docx_drawing_parse_detail;
   if (!document || !object) return VK_ERR_INVALID_PARAMETER;
-  if (object->hidden || object->isChart) return VK_SUCCESS;
+  if (object->hidden) return VK_SUCCESS;
+  if (object->isChart) {
+    const int drawn = DrawChart(document, object, x, baseline - object->height);
+    return drawn == VK_SUCCESS ? DocxCallStatusCallback(document->status) : drawn;
+  }
   if (object->isShape) {
     const int drawn = DrawShape(document, object, x, baseline - object->height);
     return drawn == VK_SUCCESS ? DocxCallStatusCallback(document->status) : drawn;
@@ -451,7 +517,13 @@ int DocxDrawing_DrawPageObjects(DocxDocument* document, const DocxDrawingObject*
       if (status == VK_SUCCESS) status = DocxCallStatusCallback(document->status);
       continue;
     }
-    if (!object.imageRelId[0] || object.isChart) continue;
+    if (object.isChart) {
+      status = DrawChart(document, &object, object.useSimplePos ? object.simplePosX : object.x,
+                         object.useSimplePos ? object.simplePosY : object.y);
+      if (status == VK_SUCCESS) status = DocxCallStatusCallback(document->status);
+      continue;
+    }
+    if (!object.imageRelId[0]) continue;
     if (!decoded || decoded->storyKind != object.storyKind ||
         std::strcmp(decoded->imageRelId, object.imageRelId) != 0) {
       Docx_FreeImageSource(&source);

@@ -658,3 +658,32 @@ TEST(DocxDrawingPages, ShapesMatchLibreOfficesMasks) {
     EXPECT_GE(iou, 0.97) << colour.name;
   }
 }
+
+namespace docx_drawing_test {
+
+// Pixels darker than light grey inside [left, right) x [top, bottom).
+int64_t InkIn(const RgbPage& page, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  int64_t ink = 0;
+  for (int32_t y = std::max(top, 0); y < std::min(bottom, page.height); ++y)
+    for (int32_t x = std::max(left, 0); x < std::min(right, page.width); ++x) {
+      const uint8_t* p = page.At(x, y);
+      ink += std::min({p[0], p[1], p[2]}) < 200;
+    }
+  return ink;
+}
+
+}  // namespace docx_drawing_test
+
+// The bar chart part is drawn by the chart renderer inside its frame (4 x 3
+// inches at 1 x 3 inches); the radar chart below draws nothing.
+TEST(DocxDrawingPages, ChartsDrawInsideTheirFrameRadarNot) {
+  const std::string stem = docx_drawing_test::DrawingFixtureDir() + "/chart";
+  const docx_drawing_test::RenderedDrawingPage ours = docx_drawing_test::RenderDrawingPage(stem + ".docx", 1);
+  ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+  const int32_t left = 150, top = 450, right = 750, bottom = 900;
+  EXPECT_GT(docx_drawing_test::InkIn(ours.page, left, top, right, bottom), 20000);
+  // Nothing between the text and the frame, nor beside or below it.
+  EXPECT_EQ(docx_drawing_test::InkIn(ours.page, 0, 300, ours.page.width, top - 2), 0);
+  EXPECT_EQ(docx_drawing_test::InkIn(ours.page, right + 2, top, ours.page.width, bottom), 0);
+  EXPECT_EQ(docx_drawing_test::InkIn(ours.page, 0, bottom + 2, ours.page.width, ours.page.height), 0);
+}
