@@ -13,6 +13,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DocBuilder.h"
@@ -686,4 +687,39 @@ TEST(DocxDrawingPages, ChartsDrawInsideTheirFrameRadarNot) {
   EXPECT_EQ(docx_drawing_test::InkIn(ours.page, 0, 300, ours.page.width, top - 2), 0);
   EXPECT_EQ(docx_drawing_test::InkIn(ours.page, right + 2, top, ours.page.width, bottom), 0);
   EXPECT_EQ(docx_drawing_test::InkIn(ours.page, 0, bottom + 2, ours.page.width, ours.page.height), 0);
+}
+
+// One load, eight threads rendering its pictures, shapes and charts: the
+// same pixels as one render (the page lists and parts are only read).
+TEST(DocxDrawingPages, EightThreadsRenderTheSameDrawings) {
+  for (const char* name : {"anchored", "shapes", "chart"}) {
+    const std::string path = docx_drawing_test::DrawingFixtureDir() + "/" + name + ".docx";
+    RenderSettings settings{};
+    settings.uStructSize = sizeof settings;
+    DocxLoadContext* context = DocxLoadContext::New();
+    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+    ASSERT_NE(file, -1);
+    ASSERT_EQ(DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr), VK_SUCCESS);
+    V_RedirectedClose(file);
+    auto render = [&](std::vector<uint8_t>* out) {
+      VKRHANDLE own = V_RedirectedOpenA(path.c_str(), 0, 256);
+      BITMAPHANDLE bitmap;
+      std::memset(&bitmap, 0, sizeof bitmap);
+      FilterLoadRecord load{};
+      load.LoadFromMemory = V_LoadBitmapMemoryA;
+      if (DocxRenderPage(own, &load, &bitmap, 1, context, &settings) == VK_SUCCESS)
+        *out = docx_drawing_test::RgbOf(bitmap).rgb;
+      V_FreeBitmap(&bitmap);
+      V_RedirectedClose(own);
+    };
+    std::vector<uint8_t> single;
+    render(&single);
+    ASSERT_FALSE(single.empty()) << name;
+    std::vector<std::vector<uint8_t>> results(8);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) threads.emplace_back([&, i] { render(&results[i]); });
+    for (auto& thread : threads) thread.join();
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(results[i] == single) << name << " thread " << i;
+    DocxLoadContext::Release(context);
+  }
 }
