@@ -154,55 +154,44 @@ int DocxDrawing_ReadExtent(DocxDocument* document, pugi::xml_node_struct* extent
   return VK_SUCCESS;
 }
 
-int DocxDrawing_ReadRelativeWidth(DocxDocument* document, pugi::xml_node_struct* sizeRel, DocxDrawingObject* object) {
-  using namespace docx_drawing_object_detail;
-  if (!document || !object) return VK_ERR_INVALID_PARAMETER;
-  const pugi::xml_node node(sizeRel);
-  const char* text = node.child("wp14:pctWidth").child_value();
-  if (!*text) return VK_SUCCESS;
+namespace docx_drawing_object_detail {
+
+// wp14:sizeRelH (horizontal) or wp14:sizeRelV: the fraction of the length
+// its relativeFrom names; nothing for an empty, zero or negative fraction.
+void ReadRelativeSize(DocxDocument* d, const pugi::xml_node& node, bool horizontal, double* size) {
+  const char* text = node.child(horizontal ? "wp14:pctWidth" : "wp14:pctHeight").child_value();
+  if (!*text) return;
   const double p = DocxDrawing_ParsePercentage(text);
-  if (!(p > 0) || p > 1000) return VK_SUCCESS;
+  if (!(p > 0) || p > 1000) return;
   const pugi::xml_attribute from = node.attribute("relativeFrom");
   const char* value = from.value();
-  if (!from) {
-    object->width = p * document->columnWidth;
-  } else if (std::strcmp(value, "page") == 0) {
-    object->width = p * PageWidthOf(document);
-  } else if (std::strcmp(value, "leftMargin") == 0) {
-    object->width = p * MarginOf(document, 0);
-  } else if (std::strcmp(value, "rightMargin") == 0) {
-    object->width = p * MarginOf(document, 1);
-  } else {
-    const double base = document->columnWidth;
-    object->width = base != 0 ? p * base : p * (PageWidthOf(document) - MarginOf(document, 0) - MarginOf(document, 1));
-  }
+  const double column = horizontal ? d->columnWidth : d->bodyBottom;
+  const double page = horizontal ? PageWidthOf(d) : PageHeightOf(d);
+  const double low = MarginOf(d, horizontal ? 0 : 2), high = MarginOf(d, horizontal ? 1 : 3);
+  if (!from)
+    *size = p * column;
+  else if (std::strcmp(value, "page") == 0)
+    *size = p * page;
+  else if (std::strcmp(value, horizontal ? "leftMargin" : "topMargin") == 0)
+    *size = p * low;
+  else if (std::strcmp(value, horizontal ? "rightMargin" : "bottomMargin") == 0)
+    *size = p * high;
+  else
+    *size = column != 0 ? p * column : p * (page - low - high);
+}
+
+}  // namespace docx_drawing_object_detail
+
+int DocxDrawing_ReadRelativeWidth(DocxDocument* document, pugi::xml_node_struct* sizeRel, DocxDrawingObject* object) {
+  if (!document || !object) return VK_ERR_INVALID_PARAMETER;
+  docx_drawing_object_detail::ReadRelativeSize(document, pugi::xml_node(sizeRel), true, &object->width);
   return VK_SUCCESS;
 }
 
 int DocxDrawing_ReadRelativeHeight(DocxDocument* document, pugi::xml_node_struct* sizeRel,
                                    DocxDrawingObject* object) {
-  using namespace docx_drawing_object_detail;
   if (!document || !object) return VK_ERR_INVALID_PARAMETER;
-  const pugi::xml_node node(sizeRel);
-  const char* text = node.child("wp14:pctHeight").child_value();
-  if (!*text) return VK_SUCCESS;
-  const double p = DocxDrawing_ParsePercentage(text);
-  if (!(p > 0) || p > 1000) return VK_SUCCESS;
-  const pugi::xml_attribute from = node.attribute("relativeFrom");
-  const char* value = from.value();
-  if (!from) {
-    object->height = p * document->bodyBottom;
-  } else if (std::strcmp(value, "page") == 0) {
-    object->height = p * PageHeightOf(document);
-  } else if (std::strcmp(value, "topMargin") == 0) {
-    object->height = p * MarginOf(document, 2);
-  } else if (std::strcmp(value, "bottomMargin") == 0) {
-    object->height = p * MarginOf(document, 3);
-  } else {
-    const double base = document->bodyBottom;
-    object->height =
-        base != 0 ? p * base : p * (PageHeightOf(document) - MarginOf(document, 2) - MarginOf(document, 3));
-  }
+  docx_drawing_object_detail::ReadRelativeSize(document, pugi::xml_node(sizeRel), false, &object->height);
   return VK_SUCCESS;
 }
 

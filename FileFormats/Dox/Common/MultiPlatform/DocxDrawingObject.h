@@ -94,6 +94,9 @@ void DocxDrawing_ExportPositionY(const DocxDocument* document, const DocxDrawing
 
 // ---- Pictures ----------------------------------------------------------------------
 
+// The Relationship element of the id in the part's relationships, or null.
+pugi::xml_node_struct* DocxDrawing_FindRelationship(DocxDocument* document, const DocxPart* part, const char* id);
+
 // The picture of the object decoded from the story part's relationship:
 // 1 loaded, 0 nothing to draw (missing, external, undecodable, metafile),
 // -1 memory.

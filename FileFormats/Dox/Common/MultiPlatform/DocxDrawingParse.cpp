@@ -228,22 +228,15 @@ const char* LocalName(const char* name) {
 pugi::xml_node ChartSpaceOf(DocxDocument* d, const DocxDrawingObject* object) {
   if (!object->chartRelId[0]) return pugi::xml_node();
   const DocxPart* story = StoryPart(d, object->storyKind);
-  if (!story || !story->relsPath[0]) return pugi::xml_node();
-  DocxXmlPart* rels = story->relsPart ? story->relsPart : Docx_GetPart(d, story->relsPath);
-  if (!rels || !rels->xml) return pugi::xml_node();
-  for (pugi::xml_node entry = rels->xml->child("Relationships").child("Relationship"); entry;
-       entry = entry.next_sibling("Relationship")) {
-    if (std::strcmp(entry.attribute("Id").value(), object->chartRelId) != 0) continue;
-    if (std::strcmp(entry.attribute("TargetMode").value(), "External") == 0) return pugi::xml_node();
-    char path[kDocxPathCapacity];
-    if (!Docx_JoinPackagePath(story->folder, entry.attribute("Target").value(), path, sizeof path))
-      return pugi::xml_node();
-    DocxXmlPart* part = Docx_GetPart(d, path);
-    if (!part || !part->xml) return pugi::xml_node();
-    const pugi::xml_node space = part->xml->document_element();
-    return std::strcmp(LocalName(space.name()), "chartSpace") == 0 ? space : pugi::xml_node();
-  }
-  return pugi::xml_node();
+  const pugi::xml_node entry(DocxDrawing_FindRelationship(d, story, object->chartRelId));
+  if (!entry || std::strcmp(entry.attribute("TargetMode").value(), "External") == 0) return pugi::xml_node();
+  char path[kDocxPathCapacity];
+  if (!Docx_JoinPackagePath(story->folder, entry.attribute("Target").value(), path, sizeof path))
+    return pugi::xml_node();
+  DocxXmlPart* part = Docx_GetPart(d, path);
+  if (!part || !part->xml) return pugi::xml_node();
+  const pugi::xml_node space = part->xml->document_element();
+  return std::strcmp(LocalName(space.name()), "chartSpace") == 0 ? space : pugi::xml_node();
 }
 
 // Radar charts are counted as charts but not drawn.

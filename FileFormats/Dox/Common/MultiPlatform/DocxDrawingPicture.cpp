@@ -41,17 +41,21 @@ bool CropAxis(double from, double to, double size, double* sourceStart, double* 
 }
 
 bool IsExternal(DocxDocument* document, const DocxPart* story, const char* id) {
-  if (!story->relsPath[0]) return false;
-  DocxXmlPart* rels = story->relsPart ? story->relsPart : Docx_GetPart(document, story->relsPath);
-  if (!rels || !rels->xml) return false;
-  for (pugi::xml_node entry = rels->xml->child("Relationships").child("Relationship"); entry;
-       entry = entry.next_sibling("Relationship"))
-    if (std::strcmp(entry.attribute("Id").value(), id) == 0)
-      return std::strcmp(entry.attribute("TargetMode").value(), "External") == 0;
-  return false;
+  const pugi::xml_node entry(DocxDrawing_FindRelationship(document, story, id));
+  return std::strcmp(entry.attribute("TargetMode").value(), "External") == 0;
 }
 
 }  // namespace docx_drawing_picture_detail
+
+pugi::xml_node_struct* DocxDrawing_FindRelationship(DocxDocument* document, const DocxPart* part, const char* id) {
+  if (!document || !part || !id || !part->relsPath[0]) return nullptr;
+  DocxXmlPart* rels = part->relsPart ? part->relsPart : Docx_GetPart(document, part->relsPath);
+  if (!rels || !rels->xml) return nullptr;
+  for (pugi::xml_node entry = rels->xml->child("Relationships").child("Relationship"); entry;
+       entry = entry.next_sibling("Relationship"))
+    if (std::strcmp(entry.attribute("Id").value(), id) == 0) return entry.internal_object();
+  return nullptr;
+}
 
 int DocxDrawing_CropWindow(double left, double top, double right, double bottom, double width, double height,
                            DocxCropWindow* out) {

@@ -138,6 +138,10 @@ struct RenderedDrawingPage {
   RgbPage page;
   int32_t pageCount = 0;
   int loadStatus = 0, renderStatus = 0;
+  RgbPage theirs;  // LibreOffice's page, when asked for
+  bool Comparable() const {
+    return renderStatus == VK_SUCCESS && page.width == theirs.width && page.height == theirs.height && page.width > 0;
+  }
 };
 
 RenderedDrawingPage RenderDrawingPage(const std::string& path, int32_t page) {
@@ -165,6 +169,14 @@ RenderedDrawingPage RenderDrawingPage(const std::string& path, int32_t page) {
   V_RedirectedClose(file);
   DocxLoadContext::Release(context);
   return out;
+}
+
+// Page 1 of the fixture, ours and LibreOffice's.
+RenderedDrawingPage RenderBesideLibreOffice(const char* name) {
+  const std::string stem = DrawingFixtureDir() + "/" + name;
+  RenderedDrawingPage both = RenderDrawingPage(stem + ".docx", 1);
+  both.theirs = ReadPpm(stem + "-1.ppm");
+  return both;
 }
 
 // A document on a US-letter section with 1-inch margins at 150 dpi.
@@ -524,16 +536,13 @@ TEST(DocxDrawingPages, PictureBoxesMatchLibreOffice) {
   const std::string dir = docx_drawing_test::DrawingFixtureDir();
   for (const char* name : {"inline", "anchored"}) {
     const std::string stem = dir + "/" + name;
-    const docx_drawing_test::RenderedDrawingPage ours = docx_drawing_test::RenderDrawingPage(stem + ".docx", 1);
-    ASSERT_EQ(ours.loadStatus, VK_SUCCESS) << name;
-    ASSERT_EQ(ours.renderStatus, VK_SUCCESS) << name;
+    const docx_drawing_test::RenderedDrawingPage ours = docx_drawing_test::RenderBesideLibreOffice(name);
+    ASSERT_TRUE(ours.Comparable()) << name;
     std::ifstream pages(stem + ".pages");
     int32_t theirCount = 0;
     pages >> theirCount;
     EXPECT_EQ(ours.pageCount, theirCount) << name;
-    const docx_drawing_test::RgbPage theirs = docx_drawing_test::ReadPpm(stem + "-1.ppm");
-    ASSERT_EQ(ours.page.width, theirs.width);
-    ASSERT_EQ(ours.page.height, theirs.height);
+    const docx_drawing_test::RgbPage& theirs = ours.theirs;
     for (const docx_drawing_test::Colour& colour : docx_drawing_test::ReadColours(stem + ".boxes")) {
       const docx_drawing_test::Box a = docx_drawing_test::BoxOf(ours.page, colour.rgb);
       const docx_drawing_test::Box b = docx_drawing_test::BoxOf(theirs, colour.rgb);
@@ -566,11 +575,9 @@ int64_t DarkPixelsIn(const docx_drawing_test::RgbPage& page, const docx_drawing_
 // The higher relativeHeight wins the overlap whatever the document order,
 // and the text stays dark over a picture behind it.
 TEST(DocxDrawingPages, OverlapAndBehindTextAsLibreOffice) {
-  const std::string stem = docx_drawing_test::DrawingFixtureDir() + "/anchored";
-  const docx_drawing_test::RenderedDrawingPage ours = docx_drawing_test::RenderDrawingPage(stem + ".docx", 1);
-  ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
-  const docx_drawing_test::RgbPage theirs = docx_drawing_test::ReadPpm(stem + "-1.ppm");
-  ASSERT_EQ(ours.page.width, theirs.width);
+  const docx_drawing_test::RenderedDrawingPage ours = docx_drawing_test::RenderBesideLibreOffice("anchored");
+  ASSERT_TRUE(ours.Comparable());
+  const docx_drawing_test::RgbPage& theirs = ours.theirs;
   const int cyan[3] = {30, 200, 210}, pink[3] = {250, 170, 190};
   // The overlap of cyan (z 7, first) and orange (z 3, later): 5.9 x 5.3 inches.
   EXPECT_TRUE(docx_drawing_test::Near(theirs.At(885, 795), cyan));
@@ -649,11 +656,9 @@ double MaskIoU(const RgbPage& a, const RgbPage& b, const int rgb[3]) {
 // draws them: the filled mask of each (the stroke of the line).
 TEST(DocxDrawingPages, ShapesMatchLibreOfficesMasks) {
   const std::string stem = docx_drawing_test::DrawingFixtureDir() + "/shapes";
-  const docx_drawing_test::RenderedDrawingPage ours = docx_drawing_test::RenderDrawingPage(stem + ".docx", 1);
-  ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
-  const docx_drawing_test::RgbPage theirs = docx_drawing_test::ReadPpm(stem + "-1.ppm");
-  ASSERT_EQ(ours.page.width, theirs.width);
-  ASSERT_EQ(ours.page.height, theirs.height);
+  const docx_drawing_test::RenderedDrawingPage ours = docx_drawing_test::RenderBesideLibreOffice("shapes");
+  ASSERT_TRUE(ours.Comparable());
+  const docx_drawing_test::RgbPage& theirs = ours.theirs;
   for (const docx_drawing_test::Colour& colour : docx_drawing_test::ReadColours(stem + ".boxes")) {
     const double iou = docx_drawing_test::MaskIoU(ours.page, theirs, colour.rgb);
     EXPECT_GE(iou, 0.97) << colour.name;
