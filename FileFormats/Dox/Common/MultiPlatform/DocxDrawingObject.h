@@ -56,6 +56,7 @@ struct DocxDrawingObject {
   double columnOffsetX;
   char hyperlinkRelId[64];
   char chartRelId[64];  // c:chart r:id, against the story's part
+  double presetAdjust;  // the "adj" guide; -1 when absent
 };
 
 // ---- Lists -----------------------------------------------------------------------
@@ -114,6 +115,29 @@ int DocxDrawing_CropWindow(double left, double top, double right, double bottom,
 // and flipped about its centre, with its outline: the engine's status.
 int DocxDrawing_DrawPicture(DocxDocument* document, vkdrw::Engine* engine, const DocxDrawingObject* object,
                             DocxImageSource* source, double x, double y);
+
+// ---- Simple presets and arcs ----------------------------------------------------------
+
+namespace vkdrw {
+class Pen;
+class Brush;
+}
+// presetAdjust from the a:gd named "adj" whose formula is "val N".
+void DocxDrawing_ReadAdjustGuide(pugi::xml_node_struct* first, DocxDrawingObject* shape);
+// rect, roundRect (corners 0.1 x the smaller side), ellipse, hexagon or line
+// in the shape's size at (x, y), turned by its rotation about its centre;
+// nothing for another name. Fill type 1: no brush; line style 5: no pen.
+int DocxDrawing_DrawSimplePreset(DocxDocument* document, const DocxDrawingObject* shape, const char* preset,
+                                 uint32_t fillColour, int32_t fillType, uint32_t lineColour, int32_t lineStyle,
+                                 double x, double y, double lineWidth);
+int DocxDrawing_DrawHexagon(vkdrw::Engine* engine, vkdrw::Pen* pen, vkdrw::Brush* brush, double x, double y,
+                            double width, double height, double adjust);
+double Docx_EllipseAngle(double a, double b, double angle);
+void Docx_PointAtAngle(double cx, double cy, double* x, double* y, double degrees, double rx, double ry);
+// Up to 13 points {x, y} (room for 26 doubles): the start point, then three
+// per segment of at most 90 degrees. The count written.
+int32_t DocxDrawing_EllipticArcToBeziers(double cx, double cy, double* points, double rx, double ry, double start,
+                                         double sweep);
 
 // ---- The layout's walk ---------------------------------------------------------------
 

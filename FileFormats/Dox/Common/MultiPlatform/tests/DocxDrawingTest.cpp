@@ -728,3 +728,100 @@ TEST(DocxDrawingPages, EightThreadsRenderTheSameDrawings) {
     DocxLoadContext::Release(context);
   }
 }
+
+namespace docx_drawing_test {
+
+// A white 24-bit page of 400 x 400 with an engine on it.
+struct PresetCanvas {
+  PresetCanvas() {
+    std::memset(&bitmap, 0, sizeof bitmap);
+    V_CreateBitmap(&bitmap, sizeof bitmap, VK_MEMORY_CONVENTIONAL, 400, 400, 24, VK_ORDER_BGR, nullptr, 1, nullptr,
+                   0);
+    V_FillBitmap(&bitmap, 0xFFFFFFFFu);
+    V_Drw_FromBitmap(V_Drw_GetDefaultEngine(), &engine, &bitmap);
+  }
+  ~PresetCanvas() {
+    if (engine) V_Drw_Destroy(engine);
+    V_FreeBitmap(&bitmap);
+  }
+  PresetCanvas(const PresetCanvas&) = delete;
+  PresetCanvas& operator=(const PresetCanvas&) = delete;
+  BITMAPHANDLE bitmap;
+  vkdrw::Engine* engine = nullptr;
+};
+
+}  // namespace docx_drawing_test
+
+// Each preset fills its own outline of a 200 x 100 box at (50, 50), turned
+// about its centre; another name draws nothing.
+TEST(DocxDrawingPreset, FivePresetsAndNothingElse) {
+  struct Probe {
+    int32_t x, y;
+    bool inked;
+  };
+  struct {
+    const char* preset;
+    double rotation;
+    std::vector<Probe> probes;
+  } cases[] = {
+      {"rect", 0, {{52, 52, true}, {247, 147, true}, {150, 40, false}}},
+      {"roundRect", 0, {{50, 50, false}, {150, 52, true}, {150, 100, true}}},
+      {"ellipse", 0, {{53, 53, false}, {150, 100, true}, {53, 100, true}}},
+      {"hexagon", 0, {{56, 52, false}, {80, 53, true}, {52, 100, true}, {244, 52, false}}},
+      {"line", 0, {{150, 100, true}, {52, 140, false}, {240, 55, false}}},
+      {"star5", 0, {{150, 100, false}, {52, 52, false}}},
+      // Turned a quarter: 100 wide and 200 high about (150, 100).
+      {"rect", 90, {{60, 100, false}, {150, 10, true}, {150, 190, true}, {240, 100, false}}},
+  };
+  for (const auto& c : cases) {
+    docx_drawing_test::PresetCanvas canvas;
+    ASSERT_NE(canvas.engine, nullptr);
+    DrawingDocument doc;
+    doc.document->pageEngine = canvas.engine;
+    doc.document->outputResolution = 150;
+    DocxDrawingObject shape;
+    std::memset(&shape, 0, sizeof shape);
+    shape.width = 200;
+    shape.height = 100;
+    shape.rotation = c.rotation;
+    shape.presetAdjust = -1;
+    const bool line = std::strcmp(c.preset, "line") == 0;
+    EXPECT_EQ(DocxDrawing_DrawSimplePreset(doc.document, &shape, c.preset, 0xFF2020D0u, line ? 1 : 0, 0xFF000000u,
+                                           line ? 0 : 5, 50, 50, 3),
+              VK_SUCCESS)
+        << c.preset;
+    doc.document->pageEngine = nullptr;
+    const docx_drawing_test::RgbPage page = docx_drawing_test::RgbOf(canvas.bitmap);
+    for (const Probe& probe : c.probes) {
+      const uint8_t* p = page.At(probe.x, probe.y);
+      EXPECT_EQ(std::min({p[0], p[1], p[2]}) < 200, probe.inked)
+          << c.preset << " " << c.rotation << " at " << probe.x << "," << probe.y;
+    }
+  }
+}
+
+TEST(DocxDrawingPreset, ArcBeziersAndAdjustGuide) {
+  double points[26];
+  struct {
+    double start, sweep;
+    int32_t count;
+  } arcs[] = {{0, 360, 13}, {0, 90, 4}, {30, 100, 7}, {0, 0, 1}, {90, -90, 4}};
+  for (const auto& a : arcs)
+    EXPECT_EQ(DocxDrawing_EllipticArcToBeziers(0, 0, points, 10, 10, a.start, a.sweep), a.count) << a.start;
+  // A circle's quarter ends where it should and its controls lie outside the arc.
+  ASSERT_EQ(DocxDrawing_EllipticArcToBeziers(0, 0, points, 10, 10, 0, 90), 4);
+  EXPECT_NEAR(points[0], 10, 1e-6);
+  EXPECT_NEAR(points[6], 0, 1e-6);
+  EXPECT_NEAR(points[7], 10, 1e-6);
+  EXPECT_GT(std::hypot(points[2], points[3]), 10);
+  EXPECT_DOUBLE_EQ(Docx_EllipseAngle(20, 10, 90), 90);
+  EXPECT_DOUBLE_EQ(Docx_EllipseAngle(20, 10, 450), 450);
+  EXPECT_NEAR(Docx_EllipseAngle(10, 10, 30), 30, 1e-4);
+  pugi::xml_document xml;
+  ASSERT_TRUE(xml.load_string("<a:gd name='other' fmla='val 1'/><a:gd name='adj' fmla='val 18000'/>"));
+  DocxDrawingObject shape;
+  std::memset(&shape, 0, sizeof shape);
+  shape.presetAdjust = -1;
+  DocxDrawing_ReadAdjustGuide(xml.first_child().internal_object(), &shape);
+  EXPECT_DOUBLE_EQ(shape.presetAdjust, 18000);
+}
