@@ -158,6 +158,10 @@ int DocxDrawing_DrawPageObjects(DocxDocument* document, const DocxDrawingObject*
                                 int32_t behind);
 // Draws an inline object whose box's top left is (x, y).
 int DocxDrawing_DrawInline(DocxDocument* document, const DocxDrawingObject* object, double x, double y);
+// An exact line lower than the picture keeps the picture's bottom part of
+// the line's height (cropped from the top); a taller line or a picture of
+// height 0 leaves it as it is.
+void DocxDrawing_CutToExactLine(DocxDrawingObject* object, double lineHeight);
 // Outline allowance added to an inline picture's line: 3.5 pt up to a 2 pt
 // outline, else ceil(w / 2 pt) x 1.75 pt.
 double DocxDrawing_OutlineAllowance(const DocxDrawingObject* object, double resolution);

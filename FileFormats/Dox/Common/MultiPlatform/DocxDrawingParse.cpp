@@ -272,6 +272,15 @@ int DrawChart(DocxDocument* d, const DocxDrawingObject* object, double x, double
 
 }  // namespace docx_drawing_parse_detail
 
+void DocxDrawing_CutToExactLine(DocxDrawingObject* object, double lineHeight) {
+  if (!object || !(object->height > 0) || !(lineHeight > 0) || lineHeight >= object->height) return;
+  const double kept = object->cropSet ? 1.0 - object->cropTop - object->cropBottom : 1.0;
+  object->cropTop = static_cast<float>((object->cropSet ? object->cropTop : 0) +
+                                       kept * (object->height - lineHeight) / object->height);
+  object->cropSet = 1;
+  object->height = lineHeight;
+}
+
 double DocxDrawing_OutlineAllowance(const DocxDrawingObject* object, double resolution) {
   if (!object || !object->outlineSet) return 0;
   const double point = resolution / 72.0;
@@ -342,16 +351,8 @@ int DocxDrawing_ParseInline(DocxDocument* document, pugi::xml_node_struct* inlin
   const DocxParaProps* para = document->currentPara;
   // An exact line lower than the picture shows the picture's bottom; a
   // taller one leaves it whole.
-  if (para && para->lineRule == 1 && para->line > 0 && object->height > 0) {
-    const double lineHeight = para->line * document->resolution / 1440.0;
-    if (lineHeight < object->height) {
-      const double kept = object->cropSet ? 1.0 - object->cropTop - object->cropBottom : 1.0;
-      object->cropTop = static_cast<float>((object->cropSet ? object->cropTop : 0) +
-                                           kept * (object->height - lineHeight) / object->height);
-      object->cropSet = 1;
-      object->height = lineHeight;
-    }
-  }
+  if (para && para->lineRule == 1 && para->line > 0)
+    DocxDrawing_CutToExactLine(object, para->line * document->resolution / 1440.0);
   const double allowance = DocxDrawing_OutlineAllowance(object, document->resolution);
   status = DocxText_AddInlineObject(document, object, extents[0] + object->width + extents[2],
                                     allowance + object->height + extents[1] + extents[3], extents[0], extents[3]);

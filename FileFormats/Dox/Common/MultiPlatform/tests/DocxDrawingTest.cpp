@@ -825,3 +825,64 @@ TEST(DocxDrawingPreset, ArcBeziersAndAdjustGuide) {
   DocxDrawing_ReadAdjustGuide(xml.first_child().internal_object(), &shape);
   EXPECT_DOUBLE_EQ(shape.presetAdjust, 18000);
 }
+
+TEST(DocxDrawingInline, ExactLineCutsOnlyWhenLower) {
+  struct {
+    double height, line;
+    int32_t cropSet;
+    float cropTopBefore;
+    double heightAfter, cropTopAfter;
+    int32_t cropSetAfter;
+  } cases[] = {
+      {150, 25, 0, 0, 25, 125.0 / 150, 1},   // the bottom sixth stays
+      {150, 300, 0, 0, 150, 0, 0},           // a taller line leaves the picture whole
+      {0, 25, 0, 0, 0, 0, 0},                // height 0: no division
+      {100, 50, 1, 0.5f, 50, 0.75, 1},       // cut inside an earlier crop
+  };
+  for (const auto& c : cases) {
+    DocxDrawingObject object;
+    std::memset(&object, 0, sizeof object);
+    object.height = c.height;
+    object.cropSet = c.cropSet;
+    object.cropTop = c.cropTopBefore;
+    DocxDrawing_CutToExactLine(&object, c.line);
+    EXPECT_DOUBLE_EQ(object.height, c.heightAfter) << c.height << " " << c.line;
+    EXPECT_NEAR(object.cropTop, c.cropTopAfter, 1e-6) << c.height << " " << c.line;
+    EXPECT_EQ(object.cropSet, c.cropSetAfter);
+  }
+}
+
+// The outline's rectangle lies half its width outside the picture at all
+// four sides: the strokes frame the picture and cover none of it.
+TEST(DocxDrawingPicture, OutlineFramesEveryEdge) {
+  docx_drawing_test::PresetCanvas canvas;
+  ASSERT_NE(canvas.engine, nullptr);
+  DrawingDocument doc;
+  DocxImageSource source;
+  std::memset(&source, 0, sizeof source);
+  source.kind = 1;
+  V_CreateBitmap(&source.bitmap, sizeof source.bitmap, VK_MEMORY_CONVENTIONAL, 10, 10, 24, VK_ORDER_BGR, nullptr, 1,
+                 nullptr, 0);
+  V_FillBitmap(&source.bitmap, 0xFF00FF00u);
+  DocxDrawingObject object;
+  std::memset(&object, 0, sizeof object);
+  object.width = object.height = 100;
+  object.outlineSet = 1;
+  object.outlineWidth = 10;
+  object.outlineColor = 0xFF000000u;
+  ASSERT_EQ(DocxDrawing_DrawPicture(doc.document, canvas.engine, &object, &source, 100, 100), VK_SUCCESS);
+  V_FreeBitmap(&source.bitmap);
+  const docx_drawing_test::RgbPage page = docx_drawing_test::RgbOf(canvas.bitmap);
+  auto dark = [&](int32_t x, int32_t y) {
+    const uint8_t* p = page.At(x, y);
+    return p[0] < 60 && p[1] < 60 && p[2] < 60;
+  };
+  for (const int32_t at : {95, 205}) {
+    EXPECT_TRUE(dark(at, 150)) << at;  // left and right strokes
+    EXPECT_TRUE(dark(150, at)) << at;  // top and bottom strokes
+  }
+  for (const int32_t at : {103, 197, 87, 213}) {
+    EXPECT_FALSE(dark(at, 150)) << at;  // the picture's edge, and beyond the strokes
+    EXPECT_FALSE(dark(150, at)) << at;
+  }
+}
