@@ -268,46 +268,66 @@ int DocxDrawing_ReadPositionH(DocxDocument* document, pugi::xml_node_struct* pos
   return VK_SUCCESS;
 }
 
+namespace docx_drawing_object_detail {
+
+enum ExportReference { kExportPage, kExportMargin, kExportText, kExportOther };
+enum ExportAlign { kExportOffset, kExportLow, kExportCentre, kExportHigh };
+
+// One axis of the builder's tables: the page-relative length (pixels) for
+// the reference and placement, with the page length, the object's size and
+// the margins before (low) and after (high) it.
+double ExportAxis(ExportReference reference, ExportAlign align, double offset, double page, double size, double low,
+                  double high) {
+  switch (reference) {
+    case kExportPage:
+      return align == kExportOffset ? offset : align == kExportCentre ? page / 2 - size / 2
+                                           : align == kExportHigh   ? page - size
+                                                                    : 0;
+    case kExportMargin:
+      return align == kExportOffset   ? offset + low
+             : align == kExportCentre ? (page - high - low) / 2 - size / 2 + low
+             : align == kExportHigh   ? page - size - high
+                                      : low;
+    case kExportText:
+      return align == kExportOffset ? offset : align == kExportCentre ? -size / 2 : align == kExportHigh ? -size : 0;
+    default: return offset;
+  }
+}
+
+}  // namespace docx_drawing_object_detail
+
 void DocxDrawing_ExportPositionX(const DocxDocument* document, const DocxDrawingObject* object,
                                  DocBuilderImage* image, double offset) {
   using namespace docx_drawing_object_detail;
   if (!document || !object || !image) return;
-  const double pw = PageWidthOf(document), w = object->width;
-  const double left = MarginOf(document, 0), right = MarginOf(document, 1);
-  const int32_t a = object->offsetH ? -1 : object->alignCodeH;  // -1 offset, 0 centre, 4 right, else left
-  double x = offset;
-  image->wrapFirst = 0;
-  switch (object->relativeFromH) {
-    case 1: x = a == -1 ? offset : a == 0 ? pw / 2 - w / 2 : a == 4 ? pw - w : 0; break;
-    case 0:
-    case 2: x = a == -1 ? offset + left : a == 0 ? (pw - right - left) / 2 - w / 2 + left : a == 4 ? pw - w - right : left; break;
-    case 3:
-      image->wrapFirst = 1;
-      x = a == -1 ? offset : a == 0 ? -w / 2 : a == 4 ? -w : 0;
-      break;
-    default: break;
-  }
-  image->x = x / kDocxLayoutDpi;
+  const int32_t from = object->relativeFromH;
+  const ExportReference reference = from == 1 ? kExportPage : from == 0 || from == 2 ? kExportMargin
+                                                            : from == 3               ? kExportText
+                                                                                      : kExportOther;
+  const ExportAlign align = object->offsetH           ? kExportOffset
+                            : object->alignCodeH == 0 ? kExportCentre
+                            : object->alignCodeH == 4 ? kExportHigh
+                                                      : kExportLow;
+  image->wrapFirst = reference == kExportText;
+  image->x = ExportAxis(reference, align, offset, PageWidthOf(document), object->width, MarginOf(document, 0),
+                        MarginOf(document, 1)) /
+             kDocxLayoutDpi;
 }
 
 void DocxDrawing_ExportPositionY(const DocxDocument* document, const DocxDrawingObject* object,
                                  DocBuilderImage* image, double offset) {
   using namespace docx_drawing_object_detail;
   if (!document || !object || !image) return;
-  const double ph = PageHeightOf(document), h = object->height;
-  const double top = MarginOf(document, 2), bottom = MarginOf(document, 3);
-  const int32_t a = object->offsetV ? -1 : object->alignCodeV;  // -1 offset, 1 centre, 0 bottom, else top
-  double y = offset;
-  image->wrapSecond = 0;
-  switch (object->relativeFromV) {
-    case 1: y = a == -1 ? offset : a == 1 ? ph / 2 - h / 2 : a == 0 ? ph - h : 0; break;
-    case 0: y = a == -1 ? offset + top : a == 1 ? (ph - top - bottom) / 2 - h / 2 + top : a == 0 ? ph - h - bottom : top; break;
-    case 2:
-    case 3:
-      image->wrapSecond = 1;
-      y = a == -1 ? offset : a == 1 ? -h / 2 : a == 0 ? -h : 0;
-      break;
-    default: break;
-  }
-  image->y = y / kDocxLayoutDpi;
+  const int32_t from = object->relativeFromV;
+  const ExportReference reference = from == 1 ? kExportPage : from == 0 ? kExportMargin
+                                                            : from == 2 || from == 3 ? kExportText
+                                                                                     : kExportOther;
+  const ExportAlign align = object->offsetV           ? kExportOffset
+                            : object->alignCodeV == 1 ? kExportCentre
+                            : object->alignCodeV == 0 ? kExportHigh
+                                                      : kExportLow;
+  image->wrapSecond = reference == kExportText;
+  image->y = ExportAxis(reference, align, offset, PageHeightOf(document), object->height, MarginOf(document, 2),
+                        MarginOf(document, 3)) /
+             kDocxLayoutDpi;
 }
