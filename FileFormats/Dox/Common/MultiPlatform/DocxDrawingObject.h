@@ -111,6 +111,9 @@ struct DocxCropWindow {
 };
 int DocxDrawing_CropWindow(double left, double top, double right, double bottom, double width, double height,
                            DocxCropWindow* out);
+// a:lum on the decoded picture: contrast and brightness in -1000..1000
+// (larger values are bounded), brightness first unless it is the larger.
+int DocxDrawing_ApplyLum(DocxImageSource* source, double contrast, double brightness);
 // Draws the decoded picture at (x, y) in the object's size, cropped, turned
 // and flipped about its centre, with its outline: the engine's status.
 int DocxDrawing_DrawPicture(DocxDocument* document, vkdrw::Engine* engine, const DocxDrawingObject* object,

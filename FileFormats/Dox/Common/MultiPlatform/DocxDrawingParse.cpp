@@ -474,6 +474,7 @@ int DocxDrawing_DrawInline(DocxDocument* document, const DocxDrawingObject* obje
   DocxImageSource source;
   int status = DocxDrawing_LoadPicture(document, StoryPart(document, object->storyKind), object, &source);
   if (status != VK_SUCCESS) return status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
+  DocxDrawing_ApplyLum(&source, object->contrast, object->brightness);
   status = DocxDrawing_DrawPicture(document, document->pageEngine, object, &source, x, baseline - object->height);
   Docx_FreeImageSource(&source);
   if (status != VK_SUCCESS) return status;
@@ -518,8 +519,8 @@ int DocxDrawing_DrawPageObjects(DocxDocument* document, const DocxDrawingObject*
       continue;
     }
     if (!object.imageRelId[0]) continue;
-    if (!decoded || decoded->storyKind != object.storyKind ||
-        std::strcmp(decoded->imageRelId, object.imageRelId) != 0) {
+    if (!decoded || decoded->storyKind != object.storyKind || decoded->contrast != object.contrast ||
+        decoded->brightness != object.brightness || std::strcmp(decoded->imageRelId, object.imageRelId) != 0) {
       Docx_FreeImageSource(&source);
       decoded = &object;
       status = DocxDrawing_LoadPicture(document, StoryPart(document, object.storyKind), &object, &source);
@@ -528,6 +529,7 @@ int DocxDrawing_DrawPageObjects(DocxDocument* document, const DocxDrawingObject*
         status = status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
         continue;
       }
+      DocxDrawing_ApplyLum(&source, object.contrast, object.brightness);
     }
     if (source.kind != 1) continue;
     const double x = object.useSimplePos ? object.simplePosX : object.x;

@@ -96,6 +96,24 @@ int DocxDrawing_LoadPicture(DocxDocument* document, const DocxPart* story, const
   return VK_SUCCESS;
 }
 
+int DocxDrawing_ApplyLum(DocxImageSource* source, double contrast, double brightness) {
+  if (!source || source->kind != 1) return VK_SUCCESS;
+  auto bounded = [](double v) {
+    if (!std::isfinite(v)) return 0;
+    return static_cast<int32_t>(v > 1000 ? 1000 : v < -1000 ? -1000 : v);
+  };
+  const int32_t c = bounded(contrast), b = bounded(brightness);
+  if (c == 0 && b == 0) return VK_SUCCESS;
+  // The kernel's failures leave the picture as decoded.
+  if (b > c) {
+    V_ContBrightIntBitmap(&source->bitmap, c, b, 0, 0);
+  } else {
+    V_ContBrightIntBitmap(&source->bitmap, 0, b, 0, 0);
+    V_ContBrightIntBitmap(&source->bitmap, c, 0, 0, 0);
+  }
+  return VK_SUCCESS;
+}
+
 int DocxDrawing_DrawPicture(DocxDocument* document, vkdrw::Engine* engine, const DocxDrawingObject* object,
                             DocxImageSource* source, double x, double y) {
   if (!document || !engine || !object || !source) return VK_ERR_INVALID_PARAMETER;

@@ -886,3 +886,32 @@ TEST(DocxDrawingPicture, OutlineFramesEveryEdge) {
     EXPECT_FALSE(dark(150, at)) << at;
   }
 }
+
+// a:lum through the kernel: brightness scales, contrast stretches about mid
+// grey, values past the kernel's range are bounded, not wrapped.
+TEST(DocxDrawingPicture, LumBrightnessAndContrast) {
+  struct {
+    double contrast, brightness;
+    int lowest, highest;  // the grey 100 after the change
+  } cases[] = {
+      {0, 0, 100, 100},
+      {0, 465, 140, 155},        // x 1.465
+      {500, 0, 0, 80},           // stretched away from mid grey
+      {0, -1e9, 0, 5},           // bounded at -1000: black
+      {NAN, 0, 100, 100},
+  };
+  for (const auto& c : cases) {
+    DocxImageSource source;
+    std::memset(&source, 0, sizeof source);
+    source.kind = 1;
+    ASSERT_EQ(V_CreateBitmap(&source.bitmap, sizeof source.bitmap, VK_MEMORY_CONVENTIONAL, 4, 4, 24, VK_ORDER_BGR,
+                             nullptr, 1, nullptr, 0),
+              VK_SUCCESS);
+    V_FillBitmap(&source.bitmap, 0xFF646464u);
+    EXPECT_EQ(DocxDrawing_ApplyLum(&source, c.contrast, c.brightness), VK_SUCCESS);
+    const docx_drawing_test::RgbPage page = docx_drawing_test::RgbOf(source.bitmap);
+    EXPECT_GE(page.At(1, 1)[0], c.lowest) << c.contrast << " " << c.brightness;
+    EXPECT_LE(page.At(1, 1)[0], c.highest) << c.contrast << " " << c.brightness;
+    V_FreeBitmap(&source.bitmap);
+  }
+}
