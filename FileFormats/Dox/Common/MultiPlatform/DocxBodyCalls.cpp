@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "DocxBody.h"
+#include "DocxDrawingObject.h"
 #include "DocxStructs.h"
 #include "vkstatus.h"
 
@@ -64,7 +65,7 @@ const DocxBodyCalls kNotAvailable = {nullptr,        AddRunTextAbsent, FlushAbse
 
 const DocxBodyCalls kDrawNothing = {nullptr,           AddRunTextNothing, FlushNothing,   AppendLineNothing,
                                     NextTabStopAbsent, FlushNothing,      MetricsNothing, DocumentNothing,
-                                    ModeNothing,       CollectNothing,    RunsOfNode,     DrawingNothing,
+                                    ModeNothing,       CollectNothing,    RunsOfNode,     DocxDrawing_ParseDrawing,
                                     ShapesNothing,     DrawingNothing};
 
 }  // namespace docx_body_calls_detail

@@ -9,6 +9,7 @@
 #include "ApiUtils.h"
 #include "DocBuilder.h"
 #include "DocxBody.h"
+#include "DocxDrawingObject.h"
 #include "DocxLayout.h"
 #include "DocxList.h"
 #include "DocxFont.h"
@@ -42,6 +43,9 @@ void ReleaseContextLayoutData(DocxLoadContext* context) {
     DocxFreeAbstractNumArray(context->pages[i].numberingSnapshot, context->pages[i].numberingSnapshotCount);
     context->pages[i].numberingSnapshot = nullptr;
     context->pages[i].numberingSnapshotCount = 0;
+    V_LocalFree(context->pages[i].anchoredObjects, VK_SRC);
+    context->pages[i].anchoredObjects = nullptr;
+    context->pages[i].anchoredObjectCount = 0;
   }
   if (context->sections) {
     DocxSection_FreeList(context->sections);
@@ -300,8 +304,10 @@ DocxDocument* DocxDocument::New() {
 }
 
 void DocxDocument::FreePageTable() {
-  for (int32_t i = 0; pageTable && i < pageTableCapacity; ++i)
+  for (int32_t i = 0; pageTable && i < pageTableCapacity; ++i) {
     DocxFreeAbstractNumArray(pageTable[i].numberingSnapshot, pageTable[i].numberingSnapshotCount);
+    V_LocalFree(pageTable[i].anchoredObjects, VK_SRC);
+  }
   V_LocalFree(pageTable, VK_SRC);
   pageTable = nullptr;
   pageTableCapacity = 0;
@@ -765,7 +771,11 @@ int DocxRenderPage(VKRHANDLE file, FilterLoadRecord* load, BITMAPHANDLE* bitmap,
       engine->GetTransform(&transform);
       V_Matrix_ScalePrepend(&transform, resolution / kDocxLayoutDpi, resolution / kDocxLayoutDpi);
       engine->SetTransform(&transform);
-      result = document->LayoutBody(context);
+      // Objects behind the text first, those in front over it.
+      result = DocxDrawing_DrawPageObjects(document, state.anchoredObjects, state.anchoredObjectCount, 1);
+      if (result == VK_SUCCESS) result = document->LayoutBody(context);
+      if (result == VK_SUCCESS)
+        result = DocxDrawing_DrawPageObjects(document, state.anchoredObjects, state.anchoredObjectCount, 0);
     }
     if (result == VK_SUCCESS) {
       document->FreeLayoutResources();

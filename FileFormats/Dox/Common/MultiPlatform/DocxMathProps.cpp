@@ -89,14 +89,15 @@ bool CtrlPr(const pugi::xml_node& child, OmmlRunBase* base) {
 
 }  // namespace docx_math_props_detail
 
-using namespace docx_math_props_detail;
 
 int DocxParser_ParseOnOff(const char* value) {
+  using namespace docx_math_props_detail;
   if (!value) return 0;
   return Is(value, "on") || Is(value, "one") || Is(value, "true") || Is(value, "1") ? 1 : 0;
 }
 
 int Omml_ReadMathPr(DocxNode mathPr, OmmlParser* target) {
+  using namespace docx_math_props_detail;
   if (!mathPr || !target) return VK_SUCCESS;
   const pugi::xml_node node(mathPr);
   static const char* const kBrkBin[] = {"before", "after", "repeat"};
@@ -124,6 +125,7 @@ int Omml_ReadMathPr(DocxNode mathPr, OmmlParser* target) {
 }
 
 int Omml_ReadMathRunPr(DocxNode rPr, OmmlRunProps* target) {
+  using namespace docx_math_props_detail;
   if (!rPr || !target) return VK_SUCCESS;
   const pugi::xml_node node(rPr);
   static const char* const kScr[] = {"roman", "script", "fraktur", "double-struck", "sans-serif", "monospace"};
@@ -140,6 +142,7 @@ int Omml_ReadMathRunPr(DocxNode rPr, OmmlRunProps* target) {
 }
 
 int Omml_ReadMathWRunPr(DocxNode rPr, OmmlRunBase* target) {
+  using namespace docx_math_props_detail;
   if (!rPr || !target) return VK_SUCCESS;
   const pugi::xml_node node(rPr);
   const char* const val = "w:val";
@@ -169,16 +172,19 @@ int Omml_ReadMathWRunPr(DocxNode rPr, OmmlRunBase* target) {
 }
 
 int Omml_ReadCtrlPr(DocxNode ctrlPr, OmmlRunBase* target) {
+  using namespace docx_math_props_detail;
   if (!ctrlPr) return VK_SUCCESS;
   return Omml_ReadMathWRunPr(pugi::xml_node(ctrlPr).child("w:rPr").internal_object(), target);
 }
 
 int Omml_ReadCtrlPrOnly(DocxNode properties, OmmlRunBase* target) {
+  using namespace docx_math_props_detail;
   for (pugi::xml_node c : pugi::xml_node(properties).children()) CtrlPr(c, target);
   return VK_SUCCESS;
 }
 
 int Omml_ReadAccPr(DocxNode properties, OmmlAccent* t) {
+  using namespace docx_math_props_detail;
   for (pugi::xml_node c : pugi::xml_node(properties).children()) {
     if (CtrlPr(c, &t->base)) continue;
     if (Is(c.name(), "m:chr")) Character(c, t->accentChar, kOmmlCharSize);
@@ -187,6 +193,7 @@ int Omml_ReadAccPr(DocxNode properties, OmmlAccent* t) {
 }
 
 int Omml_ReadBarPr(DocxNode properties, OmmlBar* t) {
+  using namespace docx_math_props_detail;
   for (pugi::xml_node c : pugi::xml_node(properties).children()) {
     if (CtrlPr(c, &t->base)) continue;
     if (Is(c.name(), "m:pos")) Choice(c, &t->barPos, kPosTexts, kPosCodes, 2);
@@ -195,6 +202,7 @@ int Omml_ReadBarPr(DocxNode properties, OmmlBar* t) {
 }
 
 int Omml_ReadBoxPr(DocxNode properties, OmmlBox* t) {
+  using namespace docx_math_props_detail;
   for (pugi::xml_node c : pugi::xml_node(properties).children()) {
     if (CtrlPr(c, &t->base)) continue;
     const char* n = c.name();
@@ -208,6 +216,7 @@ int Omml_ReadBoxPr(DocxNode properties, OmmlBox* t) {
 }
 
 int Omml_ReadBorderBoxPr(DocxNode properties, OmmlBorderBox* t) {
+  using namespace docx_math_props_detail;
   for (pugi::xml_node c : pugi::xml_node(properties).children()) {
     if (CtrlPr(c, &t->base)) continue;
     const char* n = c.name();
@@ -224,6 +233,7 @@ int Omml_ReadBorderBoxPr(DocxNode properties, OmmlBorderBox* t) {
 }
 
 int Omml_ReadDPr(DocxNode properties, OmmlDelimiter* t) {
+  using namespace docx_math_props_detail;
   for (pugi::xml_node c : pugi::xml_node(properties).children()) {
     if (CtrlPr(c, &t->base)) continue;
     const char* n = c.name();
@@ -237,6 +247,7 @@ int Omml_ReadDPr(DocxNode properties, OmmlDelimiter* t) {
 }
 
 int Omml_ReadEqArrPr(DocxNode properties, OmmlEqArray* t) {
+  using namespace docx_math_props_detail;
   for (pugi::xml_node c : pugi::xml_node(properties).children()) {
     if (CtrlPr(c, &t->base)) continue;
     const char* n = c.name();
@@ -250,6 +261,7 @@ int Omml_ReadEqArrPr(DocxNode properties, OmmlEqArray* t) {
 }
 
 int Omml_ReadFPr(DocxNode properties, OmmlFraction* t) {
+  using namespace docx_math_props_detail;
   static const char* const kTypes[] = {"bar", "skw", "lin", "noBar"};
   static const int32_t kCodes[] = {0, 1, 2, 3};
   for (pugi::xml_node c : pugi::xml_node(properties).children()) {
@@ -260,6 +272,7 @@ int Omml_ReadFPr(DocxNode properties, OmmlFraction* t) {
 }
 
 int Omml_ReadGroupChrPr(DocxNode properties, OmmlGroupChar* t) {
+  using namespace docx_math_props_detail;
   for (pugi::xml_node c : pugi::xml_node(properties).children()) {
     if (CtrlPr(c, &t->base)) continue;
     const char* n = c.name();
@@ -276,6 +289,7 @@ int Omml_ReadGroupChrPr(DocxNode properties, OmmlGroupChar* t) {
 }
 
 int Omml_ReadMPr(DocxNode properties, OmmlMatrix* t) {
+  using namespace docx_math_props_detail;
   static const char* const kMcJc[] = {"left", "center", "right"};
   static const int32_t kMcJcCodes[] = {0, 1, 2};
   for (pugi::xml_node c : pugi::xml_node(properties).children()) {
@@ -298,6 +312,7 @@ int Omml_ReadMPr(DocxNode properties, OmmlMatrix* t) {
 }
 
 int Omml_ReadNaryPr(DocxNode properties, OmmlNary* t) {
+  using namespace docx_math_props_detail;
   for (pugi::xml_node c : pugi::xml_node(properties).children()) {
     if (CtrlPr(c, &t->base)) continue;
     const char* n = c.name();
@@ -311,6 +326,7 @@ int Omml_ReadNaryPr(DocxNode properties, OmmlNary* t) {
 }
 
 int Omml_ReadPhantPr(DocxNode properties, OmmlPhantom* t) {
+  using namespace docx_math_props_detail;
   for (pugi::xml_node c : pugi::xml_node(properties).children()) {
     if (CtrlPr(c, &t->base)) continue;
     const char* n = c.name();
@@ -324,6 +340,7 @@ int Omml_ReadPhantPr(DocxNode properties, OmmlPhantom* t) {
 }
 
 int Omml_ReadRadPr(DocxNode properties, OmmlRadical* t) {
+  using namespace docx_math_props_detail;
   for (pugi::xml_node c : pugi::xml_node(properties).children()) {
     if (CtrlPr(c, &t->base)) continue;
     if (Is(c.name(), "m:degHide")) OnOff(c, &t->degHide);
@@ -332,6 +349,7 @@ int Omml_ReadRadPr(DocxNode properties, OmmlRadical* t) {
 }
 
 int Omml_ReadParaJustification(DocxNode oMathParaPr, OmmlParser* target) {
+  using namespace docx_math_props_detail;
   if (!oMathParaPr || !target) return VK_SUCCESS;
   static const char* const kJc[] = {"centerGroup", "center", "left", "right"};
   static const int32_t kCodes[] = {3, 2, 0, 1};
@@ -340,6 +358,7 @@ int Omml_ReadParaJustification(DocxNode oMathParaPr, OmmlParser* target) {
 }
 
 DocxMathDefaults* DocxMath_Defaults(DocxDocument* document) {
+  using namespace docx_math_props_detail;
   if (!document) return nullptr;
   if (!document->mathDefaults) {
     auto* defaults = static_cast<DocxMathDefaults*>(V_LocalAllocInit(1, sizeof(DocxMathDefaults), VK_SRC));
@@ -351,12 +370,14 @@ DocxMathDefaults* DocxMath_Defaults(DocxDocument* document) {
 }
 
 void DocxMath_FreeDefaults(DocxDocument* document) {
+  using namespace docx_math_props_detail;
   if (!document) return;
   V_LocalFree(document->mathDefaults, VK_SRC);
   document->mathDefaults = nullptr;
 }
 
 void DocxMath_MakeTemplate(DocxDocument* document, OmmlParser* out) {
+  using namespace docx_math_props_detail;
   if (!out) return;
   if (const DocxMathDefaults* defaults = document ? DocxMath_Defaults(document) : nullptr)
     *out = defaults->parser;

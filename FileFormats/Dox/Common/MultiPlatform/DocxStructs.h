@@ -129,7 +129,7 @@ struct DocxPageState {
   DocxAbstractNum* numberingSnapshot;
   int32_t numberingSnapshotCount;
   DocxWrapArea* wrapAreas;
-  DocxDrawingObject** anchoredObjects;
+  DocxDrawingObject* anchoredObjects;
   int32_t anchoredObjectCount;
   int32_t wrapAreaCount;
   int32_t wrapAreaCapacity;
@@ -158,7 +158,7 @@ struct DocxPageRecord {
   DocxSectionProps* section;
   DocxAbstractNum* numberingSnapshot;
   int32_t numberingSnapshotCount;
-  DocxDrawingObject** anchoredObjects;
+  DocxDrawingObject* anchoredObjects;
   int32_t anchoredObjectCount;
   DocxColumnStates* columnStates;
   double carriedSpacing;
@@ -611,7 +611,7 @@ struct DocxDocument {
   int32_t wrapAreaCount;
   int32_t wrapAreaCapacity;
   int32_t wrapAreasActive;
-  DocxDrawingObject** anchoredObjects;
+  DocxDrawingObject* anchoredObjects;
   int32_t anchoredObjectCount;
   DocxNoteLists* noteLists;
   int32_t inTocField;

@@ -10,6 +10,7 @@
 #include "DocxBody.h"
 #include "DocxBodyCalls.h"
 #include "DocxConv.h"
+#include "DocxDrawingObject.h"
 #include "DocxLayout.h"
 #include "DocxParagraphBorders.h"
 #include "DocxSection.h"
@@ -32,6 +33,8 @@ struct DocxTextPiece {
   double trailingWidth;  // of the spaces that end the piece
   char* link;  // the hyperlink target handed to the text drawing, or null
   DocxRunProps run;
+  DocxDrawingObject* object;  // an inline drawing: no text
+  double objectLeft, objectBottom;
 };
 
 // A tab on a line: where it began, its stop, and where the text after it
@@ -65,6 +68,7 @@ struct DocxTextLine {
   DocxTextPiece* pieces;
   DocxTextPiece* lastPiece;
   DocxTextPiece* breakAfter;  // last piece ending at a break; null: none
+  double objectHeight;  // the tallest inline drawing, standing on the baseline
 };
 
 namespace docx_text_detail {
@@ -78,6 +82,12 @@ constexpr int32_t kProbeBytes = 1024;
 // Bounds the memory of hostile input (an indent wider than the page puts
 // one character on each line).
 constexpr int32_t kMaxParagraphLines = 200000;
+
+// An inline drawing taller than the text's ascent raises the line by the
+// difference; the line rule's extra stays the text's.
+double ObjectRaise(const DocxTextLine* line) {
+  return line->objectHeight > line->ascent ? line->objectHeight - line->ascent : 0;
+}
 
 double Px(const DocxDocument* d, double halfPoints) { return halfPoints * 0.5 / 72.0 * d->resolution; }
 
@@ -246,6 +256,7 @@ void MovePieces(DocxTextLine* from, DocxTextLine* to) {
 void FreePiece(DocxTextPiece* piece) {
   V_LocalFree(piece->text, VK_SRC);
   V_LocalFree(piece->link, VK_SRC);
+  V_LocalFree(piece->object, VK_SRC);
   V_LocalFree(piece, VK_SRC);
 }
 
@@ -542,7 +553,7 @@ int ShapesNothing(void*, DocxDocument*, DocxNode, DocxFlowContext*, int32_t, int
 
 const DocxBodyCalls kTextCalls = {nullptr,     AddRunText,     FlushPendingText, AppendLine, NextTabStop,
                                   ApplyTab,    Metrics,        PageBreak,        ModeNothing, CollectNothing,
-                                  RunsOf,      DrawingNothing, ShapesNothing,    DrawingNothing};
+                                  RunsOf,      DocxDrawing_ParseDrawing, ShapesNothing, DrawingNothing};
 
 // Line height under w:spacing's line rule.
 double RuleHeight(const DocxDocument* d, const DocxParaProps* para, double height);
@@ -786,7 +797,8 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
   // Extra height of a proportional line rule goes below the text; exact and
   // at-least heights put their difference above it.
   const double extra = line->lineHeight - line->fontHeight;
-  const double baseline = top + (para->lineRule != 0 && extra > 0 ? extra : 0) + line->ascent;
+  const double raise = para->lineRule == 1 ? 0 : ObjectRaise(line);
+  const double baseline = top + (para->lineRule != 0 && extra - raise > 0 ? extra - raise : 0) + line->ascent + raise;
   // Justified lines widen their spaces, all but those ending the line, to
   // fill the line; not the paragraph's last line nor one ending at a w:br.
   double perSpace = 0;
@@ -807,7 +819,10 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
   bool widen = line->firstJustified == nullptr;
   for (const DocxTextPiece* p = line->pieces; p; p = p->next) {
     const double grow = widen && p != line->lastPiece ? perSpace * TrailingSpaces(p) : 0;
-    if (!p->run.vanish) {
+    if (p->object) {
+      const int status = DocxDrawing_DrawInline(d, p->object, x0 + p->x + added + p->objectLeft, baseline - p->objectBottom);
+      if (status != VK_SUCCESS) return status;
+    } else if (!p->run.vanish) {
       const int status = DrawPiece(d, para, line, p, x0 + p->x + added, p->width + grow, top, baseline);
       if (status != VK_SUCCESS) return status;
     }
@@ -905,6 +920,50 @@ bool ParagraphFlag(DocxDocument* d, const pugi::xml_node& paragraph, const char*
 }
 
 }  // namespace docx_text_detail
+
+int DocxText_AddInlineObject(DocxDocument* d, const DocxDrawingObject* object, double width, double height,
+                             double left, double bottom) {
+  using namespace docx_text_detail;
+  if (!d || !object || !d->currentPara) return VK_ERR_INVALID_PARAMETER;
+  DocxParaLayout& layout = d->para;
+  DocxTextLine* line = layout.tail;
+  if (!line) {
+    if (!(line = NewLine(&layout, AvailableWidth(d, d->currentPara, true)))) return VK_ERR_NO_MEMORY;
+    RaiseHeight(d, line, d->currentRun);
+  }
+  DocxRunProps* run = d->currentRun;
+  const bool hidden = run && run->vanish;
+  if (!hidden && line->pieces && line->availWidth >= 0 && line->usedWidth + width > line->availWidth) {
+    if (!(line = NewLine(&layout, AvailableWidth(d, d->currentPara, false)))) return VK_ERR_NO_MEMORY;
+    RaiseHeight(d, line, run);
+  }
+  auto* piece = static_cast<DocxTextPiece*>(V_LocalAllocInit(1, sizeof(DocxTextPiece), VK_SRC));
+  if (!piece) return VK_ERR_NO_MEMORY;
+  piece->text = static_cast<char*>(V_LocalAllocInit(1, 1, VK_SRC));
+  piece->object = static_cast<DocxDrawingObject*>(V_LocalAlloc(1, sizeof(DocxDrawingObject), VK_SRC));
+  if (!piece->text || !piece->object) {
+    V_LocalFree(piece->text, VK_SRC);
+    V_LocalFree(piece->object, VK_SRC);
+    V_LocalFree(piece, VK_SRC);
+    return VK_ERR_NO_MEMORY;
+  }
+  std::memcpy(piece->object, object, sizeof *object);
+  if (run) std::memcpy(&piece->run, run, sizeof *run);
+  piece->objectLeft = left;
+  piece->objectBottom = bottom;
+  piece->x = line->usedWidth;
+  piece->width = hidden ? 0 : width;
+  if (line->lastPiece)
+    line->lastPiece->next = piece;
+  else
+    line->pieces = piece;
+  line->lastPiece = piece;
+  line->usedWidth += piece->width;
+  if (!hidden && height > line->objectHeight) line->objectHeight = height;
+  line->breakAfter = piece;
+  line->endsAtBreak = 1;
+  return VK_SUCCESS;
+}
 
 const DocxBodyCalls* DocxText_Calls() { return &docx_text_detail::kTextCalls; }
 
@@ -1107,6 +1166,7 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
   double gap = DocxText_SpacingGap(d->spacingDebt, before, d->autoSpacingCompat);
   if (atTop) gap = d->pageNumber == 1 ? before : 0;
   d->y = (atTop ? top : d->y) + gap;
+  if (!d->rendering && (status = DocxDrawing_PlaceParagraphObjects(d, d->y)) != VK_SUCCESS) return status;
   bool pageHasLine = !atTop;
   const DocxPageState& page = d->resumeState;
   const int32_t index = d->currentElementIndex;
@@ -1141,7 +1201,7 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
   for (DocxTextLine* line = d->para.head; line; line = line->nextLine) {
     ResolveTab(d, line);
     ApplyShiftedExtents(line);
-    line->lineHeight = SpacedHeight(d, para, line->fontHeight);
+    line->lineHeight = SpacedHeight(d, para, line->fontHeight) + (para->lineRule == 1 ? 0 : ObjectRaise(line));
   }
   const bool shaded = para->shadingSet && !para->shadingAuto;
   double boxTop = d->y - (startsHere ? topReserve : reopenReserve);
@@ -1174,9 +1234,8 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
     }
     // The extra height of a proportional rule lies below the text and may
     // pass the body's bottom; half a pixel absorbs the rounding of metrics.
-    const double extraBelow = para->lineRule == 0 && line->lineHeight > line->fontHeight
-                                  ? line->lineHeight - line->fontHeight
-                                  : 0;
+    const double textHeight = line->lineHeight - ObjectRaise(line);
+    const double extraBelow = para->lineRule == 0 && textHeight > line->fontHeight ? textHeight - line->fontHeight : 0;
     if (d->para.notePage != d->pageNumber) {
       d->para.notePage = d->pageNumber;
       d->para.pageNoteRoom = 0;

@@ -41,6 +41,13 @@ int32_t DocxText_WidowBreak(int32_t lineNumber, int32_t lineCount, int32_t first
 // below it: the larger of the two spacings is kept, or both with sumBoth.
 double DocxText_SpacingGap(double previousAfter, double before, int32_t sumBoth);
 
+// An inline drawing of width x height (its box with effect extents and
+// outline allowance) joins the current line, on a new one when it does not
+// fit; drawn later with its left and bottom extents. 1 or -1.
+struct DocxDrawingObject;
+int DocxText_AddInlineObject(DocxDocument* document, const DocxDrawingObject* object, double width, double height,
+                             double left, double bottom);
+
 // Frees the paragraph's lines and their pieces.
 void DocxText_FreeLines(DocxParaLayout* layout);
 

@@ -1,0 +1,544 @@
+// The w:drawing walk of the layout: inline objects join their text line,
+// anchored ones are placed while paginating and listed on their page, and
+// with the document builder bound pictures go to it instead.
+#include <pugixml.hpp>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "DocBuilder.h"
+#include "DocxConv.h"
+#include "DocxDrawing.h"
+#include "DocxDrawingObject.h"
+#include "DocxImage.h"
+#include "DocxLayout.h"
+#include "DocxSection.h"
+#include "DocxStructs.h"
+#include "DocxText.h"
+#include "DocxXml.h"
+#include "OfficeDrawingML.h"
+#include "ChartDraw.h"
+#include "ChartModel.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+namespace docx_drawing_parse_detail {
+
+constexpr int kCancelled = -100;
+
+bool Named(const pugi::xml_node& node, const char* name) { return std::strcmp(node.name(), name) == 0; }
+
+// Degrees of an a:xfrm rot (60000ths), folded into one turn.
+double RotationDegrees(const char* text) {
+  if (!text || !*text) return 0;
+  long long value = std::strtoll(text, nullptr, 10) % 21600000LL;
+  if (value < 0) value += 21600000LL;
+  return static_cast<double>(value) / 60000.0;
+}
+
+// A fraction of thousandths of a percent, bounded so hostile values stay finite.
+float Fraction(const pugi::xml_attribute& attribute) {
+  if (!attribute) return 0;
+  long long value = std::strtoll(attribute.value(), nullptr, 10);
+  if (value > 10000000LL) value = 10000000LL;
+  if (value < -10000000LL) value = -10000000LL;
+  return static_cast<float>(static_cast<double>(value) / 100000.0);
+}
+
+uint32_t HexColour(const char* text) {
+  const unsigned long rgb = std::strtoul(text, nullptr, 16) & 0xFFFFFFul;
+  return 0xFF000000u | static_cast<uint32_t>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
+}
+
+const DocxPart* StoryPart(const DocxDocument* d, int32_t kind) {
+  const DocxPart* part = nullptr;
+  switch (kind) {
+    case 1: part = d->currentHeader; break;
+    case 2: part = d->currentFooter; break;
+    case 3: part = d->footnotesPart; break;
+    case 4: part = d->endnotesPart; break;
+    default: break;
+  }
+  return part ? part : d->mainPart;
+}
+
+void ReadPicture(DocxDocument* d, const pugi::xml_node& picture, DocxDrawingObject* object) {
+  const pugi::xml_node blipFill = picture.child("pic:blipFill");
+  const pugi::xml_node blip = blipFill.child("a:blip");
+  DocxConv_CopyBounded(object->imageRelId, sizeof object->imageRelId, blip.attribute("r:embed").value());
+  if (const pugi::xml_node lum = blip.child("a:lum")) {
+    object->brightness = Fraction(lum.attribute("bright")) * 930.0;
+    object->contrast = Fraction(lum.attribute("contrast")) * 1000.0;
+  }
+  if (const pugi::xml_node crop = blipFill.child("a:srcRect")) {
+    object->cropSet = crop.attribute("l") || crop.attribute("t") || crop.attribute("r") || crop.attribute("b");
+    object->cropLeft = Fraction(crop.attribute("l"));
+    object->cropTop = Fraction(crop.attribute("t"));
+    object->cropRight = Fraction(crop.attribute("r"));
+    object->cropBottom = Fraction(crop.attribute("b"));
+  }
+  const pugi::xml_node shapeProps = picture.child("pic:spPr");
+  if (const pugi::xml_node xfrm = shapeProps.child("a:xfrm")) {
+    object->rotation = RotationDegrees(xfrm.attribute("rot").value());
+    object->flipH = xfrm.attribute("flipH").as_bool();
+    object->flipV = xfrm.attribute("flipV").as_bool();
+  }
+  if (const pugi::xml_node line = shapeProps.child("a:ln")) {
+    if (const pugi::xml_node fill = line.child("a:solidFill")) {
+      object->outlineSet = 1;
+      const pugi::xml_attribute w = line.attribute("w");
+      object->outlineWidth = w ? static_cast<double>(DocxDrawing_ReadEmu(w.value())) / 12700.0 * d->resolution / 72.0
+                               : 1.56;
+      // Wider than an inch is no outline a page can show.
+      if (object->outlineWidth > d->resolution) object->outlineWidth = d->resolution;
+      const pugi::xml_node rgb = fill.child("a:srgbClr");
+      object->outlineColor = rgb ? HexColour(rgb.attribute("val").value()) : 0xFF000000u;
+    }
+  }
+  object->hasEffects = shapeProps.child("a:effectLst") ? 1 : 0;
+}
+
+// Effect extents of the object: left, top, right, bottom pixels (0 unless
+// the shape holds effects).
+void EffectExtents(const DocxDocument* d, const pugi::xml_node& owner, const DocxDrawingObject* object,
+                   double out[4]) {
+  out[0] = out[1] = out[2] = out[3] = 0;
+  const pugi::xml_node extent = owner.child("wp:effectExtent");
+  if (!extent || !object->hasEffects) return;
+  const char* names[4] = {"l", "t", "r", "b"};
+  for (int i = 0; i < 4; ++i) {
+    long long value = std::strtoll(extent.attribute(names[i]).value(), nullptr, 10);
+    if (value < 0) value = 0;
+    if (value > 0x7FFFFFFF) value = 0x7FFFFFFF;
+    out[i] = Docx_EmuToPixels(value, d->resolution);
+  }
+}
+
+// The builder receives the package part's bytes as they are.
+int EmitPicture(DocxDocument* d, const DocxDrawingObject* object, int32_t anchored) {
+  if (!object->imageRelId[0] || object->isChart || object->isShape) return VK_SUCCESS;
+  const DocxPart* story = StoryPart(d, d->areaKind);
+  uint8_t* bytes = nullptr;
+  uint32_t size = 0;
+  const int read = DocxXml_ReadRelatedPartBytes(d, story, object->imageRelId, &bytes, &size);
+  if (read != VK_SUCCESS || !bytes || size == 0) {
+    V_LocalFree(bytes, VK_SRC);
+    return read == VK_ERR_NO_MEMORY ? read : VK_SUCCESS;
+  }
+  DocBuilderImage image;
+  std::memset(&image, 0, sizeof image);
+  image.width = object->width / kDocxLayoutDpi;
+  image.height = object->height / kDocxLayoutDpi;
+  image.anchored = anchored;
+  image.bytes = bytes;
+  image.size = size;
+  if (anchored) {
+    // The offsets without the reference's base that the position readers added.
+    const double left = d->currentSection ? d->currentSection->marginLeft : 0;
+    const double baseX = object->relativeFromH == 0 ? left : object->relativeFromH == 2 ? left + d->columnOffsetX : 0;
+    const double baseY = object->relativeFromV == 0 ? d->headerBlockHeight : 0;
+    DocxDrawing_ExportPositionX(d, object, &image, object->x - baseX);
+    DocxDrawing_ExportPositionY(d, object, &image, object->y - baseY);
+  }
+  const int status = d->builder->AddImage(&image);
+  V_LocalFree(bytes, VK_SRC);
+  return status;
+}
+
+// Pictures of shape fills come from the story part; text boxes of shapes
+// are not laid out here (they measure and draw nothing).
+class DocxShapeHost : public OfficeDmlHost {
+ public:
+  DocxShapeHost(DocxDocument* document, const DocxPart* story) : document_(document), story_(story) {}
+  int32_t LoadPicture(const char* id, BITMAPHANDLE* bitmap, int32_t, int32_t) override {
+    DocxDrawingObject object;
+    std::memset(&object, 0, sizeof object);
+    DocxConv_CopyBounded(object.imageRelId, sizeof object.imageRelId, id);
+    DocxImageSource source;
+    const int status = DocxDrawing_LoadPicture(document_, story_, &object, &source);
+    if (status != VK_SUCCESS) return status == VK_ERR_NO_MEMORY ? status : VK_ERR_FORMAT;
+    std::memcpy(bitmap, &source.bitmap, sizeof *bitmap);
+    return VK_SUCCESS;
+  }
+  int32_t MeasureTextBox(pugi::xml_node, double, double* height) override {
+    if (height) *height = 0;
+    return VK_SUCCESS;
+  }
+  int32_t DrawTextBox(pugi::xml_node, uint32_t, double, double, double, double) override { return VK_SUCCESS; }
+
+ private:
+  DocxDocument* document_;
+  const DocxPart* story_;
+};
+
+// a:themeElements of the main part's theme relationship, or an empty node.
+pugi::xml_node ThemeElementsOf(DocxDocument* d) {
+  const DocxPart* main = d->mainPart;
+  if (!main || !main->relsPath[0]) return pugi::xml_node();
+  DocxXmlPart* rels = main->relsPart ? main->relsPart : Docx_GetPart(d, main->relsPath);
+  if (!rels || !rels->xml) return pugi::xml_node();
+  for (pugi::xml_node entry = rels->xml->child("Relationships").child("Relationship"); entry;
+       entry = entry.next_sibling("Relationship")) {
+    const char* type = entry.attribute("Type").value();
+    const size_t length = std::strlen(type);
+    if (length < 6 || std::strcmp(type + length - 6, "/theme") != 0) continue;
+    if (std::strcmp(entry.attribute("TargetMode").value(), "External") == 0) break;
+    char path[kDocxPathCapacity];
+    if (!Docx_JoinPackagePath(main->folder, entry.attribute("Target").value(), path, sizeof path)) break;
+    DocxXmlPart* theme = Docx_GetPart(d, path);
+    if (!theme || !theme->xml) break;
+    return theme->xml->child("a:theme").child("a:themeElements");
+  }
+  return pugi::xml_node();
+}
+
+// A wps:wsp, wpg:wgp or wpc:wpc through the DrawingML renderer in the box.
+int DrawShape(DocxDocument* d, const DocxDrawingObject* object, double x, double y) {
+  if (!object->graphicNode || !d->pageEngine || !(object->width > 0) || !(object->height > 0)) return VK_SUCCESS;
+  // Shapes far larger than any page are file-given sizes, not drawings.
+  if (object->width > 1e5 || object->height > 1e5) return VK_SUCCESS;
+  DocxShapeHost host(d, StoryPart(d, object->storyKind));
+  OfficeDmlGraphic graphic{};
+  std::strcpy(graphic.shapePrefix, "wps");
+  std::strcpy(graphic.groupPrefix, "wpg");
+  std::strcpy(graphic.canvasPrefix, "wpc");
+  std::strcpy(graphic.contentPrefix, "w");
+  graphic.colorMapping = pugi::xml_node(d->colourSchemeMapping);
+  graphic.layoutDpi = graphic.deviceDpi = static_cast<int32_t>(d->resolution);
+  graphic.engine = d->pageEngine;
+  graphic.host = &host;
+  int status = OfficeDrawingML_ReadGraphic(&graphic, pugi::xml_node(object->graphicNode), ThemeElementsOf(d));
+  if (status == 1) {
+    const OfficeDmlBounds bounds{x, y, object->width, object->height};
+    status = OfficeDrawingML_DrawGraphic(&graphic, bounds);
+  }
+  OfficeDrawingML_FreeGraphic(&graphic);
+  // A shape the renderer cannot read is left out; a stop is passed up.
+  return status == kCancelled || status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
+}
+
+const char* LocalName(const char* name) {
+  const char* colon = std::strchr(name, ':');
+  return colon ? colon + 1 : name;
+}
+
+// The c:chartSpace of the object's chart part, or an empty node for a part
+// that is missing, external or no chart space.
+pugi::xml_node ChartSpaceOf(DocxDocument* d, const DocxDrawingObject* object) {
+  if (!object->chartRelId[0]) return pugi::xml_node();
+  const DocxPart* story = StoryPart(d, object->storyKind);
+  const pugi::xml_node entry(DocxDrawing_FindRelationship(d, story, object->chartRelId));
+  if (!entry || std::strcmp(entry.attribute("TargetMode").value(), "External") == 0) return pugi::xml_node();
+  char path[kDocxPathCapacity];
+  if (!Docx_JoinPackagePath(story->folder, entry.attribute("Target").value(), path, sizeof path))
+    return pugi::xml_node();
+  DocxXmlPart* part = Docx_GetPart(d, path);
+  if (!part || !part->xml) return pugi::xml_node();
+  const pugi::xml_node space = part->xml->document_element();
+  return std::strcmp(LocalName(space.name()), "chartSpace") == 0 ? space : pugi::xml_node();
+}
+
+// Radar charts are counted as charts but not drawn.
+bool IsRadarChart(const pugi::xml_node& space) {
+  for (pugi::xml_node chart = space.first_child(); chart; chart = chart.next_sibling()) {
+    if (std::strcmp(LocalName(chart.name()), "chart") != 0) continue;
+    for (pugi::xml_node area = chart.first_child(); area; area = area.next_sibling()) {
+      if (std::strcmp(LocalName(area.name()), "plotArea") != 0) continue;
+      for (pugi::xml_node kind = area.first_child(); kind; kind = kind.next_sibling())
+        if (std::strcmp(LocalName(kind.name()), "radarChart") == 0) return true;
+    }
+  }
+  return false;
+}
+
+// The chart part drawn by the chart renderer into the object's box.
+int DrawChart(DocxDocument* d, const DocxDrawingObject* object, double x, double y) {
+  if (!d->pageEngine || !(object->width > 0) || !(object->height > 0)) return VK_SUCCESS;
+  if (object->width > 1e5 || object->height > 1e5) return VK_SUCCESS;
+  const pugi::xml_node space = ChartSpaceOf(d, object);
+  if (!space || IsRadarChart(space)) return VK_SUCCESS;
+  ChartDrawContext context = {};
+  context.theme = ThemeElementsOf(d).internal_object();
+  context.scale = 1;
+  context.dpi = static_cast<uint32_t>(d->resolution);
+  // Texts are measured on the page's own engine: the shared one serves
+  // other pages at the same time.
+  context.measureEngine = d->pageEngine;
+  const ChartRect target{x, y, object->width, object->height};
+  const int status = Chart_RenderChartSpace(&context, d->pageEngine, space, &target);
+  return status == kCancelled || status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
+}
+
+}  // namespace docx_drawing_parse_detail
+
+void DocxDrawing_CutToExactLine(DocxDrawingObject* object, double lineHeight) {
+  if (!object || !(object->height > 0) || !(lineHeight > 0) || lineHeight >= object->height) return;
+  const double kept = object->cropSet ? 1.0 - object->cropTop - object->cropBottom : 1.0;
+  object->cropTop = static_cast<float>((object->cropSet ? object->cropTop : 0) +
+                                       kept * (object->height - lineHeight) / object->height);
+  object->cropSet = 1;
+  object->height = lineHeight;
+}
+
+double DocxDrawing_OutlineAllowance(const DocxDrawingObject* object, double resolution) {
+  if (!object || !object->outlineSet) return 0;
+  const double point = resolution / 72.0;
+  const double w = object->outlineWidth;
+  if (w <= 2 * point) return 3.5 * point;
+  return std::ceil(w / (2 * point)) * 1.75 * point;
+}
+
+int DocxDrawing_ParseGraphicData(DocxDocument* document, pugi::xml_node_struct* graphicData,
+                                 DocxDrawingObject* object) {
+  using namespace docx_drawing_parse_detail;
+  if (!document || !object) return VK_ERR_INVALID_PARAMETER;
+  const pugi::xml_node data(graphicData);
+  for (pugi::xml_node child = data.first_child(); child; child = child.next_sibling()) {
+    if (Named(child, "pic:pic")) {
+      ReadPicture(document, child, object);
+      object->graphicNode = child.internal_object();
+      break;
+    }
+    if (Named(child, "c:chart")) {
+      object->isChart = 1;
+      DocxConv_CopyBounded(object->chartRelId, sizeof object->chartRelId, child.attribute("r:id").value());
+      object->graphicNode = child.internal_object();
+      break;
+    }
+    if (Named(child, "wps:wsp") || Named(child, "wpg:wgp") || Named(child, "wpc:wpc") ||
+        Named(child, "dgm:relIds")) {
+      object->isShape = 1;
+      object->graphicNode = child.internal_object();
+      break;
+    }
+  }
+  return VK_SUCCESS;
+}
+
+namespace docx_drawing_parse_detail {
+
+int ReadGraphic(DocxDocument* d, const pugi::xml_node& owner, DocxDrawingObject* object) {
+  const pugi::xml_node data = owner.child("a:graphic").child("a:graphicData");
+  if (!data) return VK_SUCCESS;
+  return DocxDrawing_ParseGraphicData(d, data.internal_object(), object);
+}
+
+void ReadSize(DocxDocument* d, const pugi::xml_node& owner, DocxDrawingObject* object) {
+  if (const pugi::xml_node extent = owner.child("wp:extent"))
+    DocxDrawing_ReadExtent(d, extent.internal_object(), object);
+  if (const pugi::xml_node rel = owner.child("wp14:sizeRelH"))
+    DocxDrawing_ReadRelativeWidth(d, rel.internal_object(), object);
+  if (const pugi::xml_node rel = owner.child("wp14:sizeRelV"))
+    DocxDrawing_ReadRelativeHeight(d, rel.internal_object(), object);
+}
+
+}  // namespace docx_drawing_parse_detail
+
+int DocxDrawing_ParseInline(DocxDocument* document, pugi::xml_node_struct* inlineNode, DocxDrawingObject* object) {
+  using namespace docx_drawing_parse_detail;
+  if (!document || !object) return VK_ERR_INVALID_PARAMETER;
+  const pugi::xml_node node(inlineNode);
+  ReadSize(document, node, object);
+  int status = ReadGraphic(document, node, object);
+  if (status != VK_SUCCESS) return status;
+  if (document->builder) return EmitPicture(document, object, 0);
+  const DocxRunProps* run = document->currentRun;
+  object->hidden = run && run->vanish;
+  object->storyKind = document->areaKind;
+  double extents[4];
+  EffectExtents(document, node, object, extents);
+  const DocxParaProps* para = document->currentPara;
+  // An exact line lower than the picture shows the picture's bottom; a
+  // taller one leaves it whole.
+  if (para && para->lineRule == 1 && para->line > 0)
+    DocxDrawing_CutToExactLine(object, para->line * document->resolution / 1440.0);
+  const double allowance = DocxDrawing_OutlineAllowance(object, document->resolution);
+  status = DocxText_AddInlineObject(document, object, extents[0] + object->width + extents[2],
+                                    allowance + object->height + extents[1] + extents[3], extents[0], extents[3]);
+  if (status != VK_SUCCESS) return status;
+  return DocxCallStatusCallback(document->status);
+}
+
+int DocxDrawing_ParseAnchor(DocxDocument* document, pugi::xml_node_struct* anchorNode, DocxDrawingObject* object) {
+  using namespace docx_drawing_parse_detail;
+  if (!document || !object) return VK_ERR_INVALID_PARAMETER;
+  const pugi::xml_node node(anchorNode);
+  object->zOrder = static_cast<uint32_t>(std::strtoull(node.attribute("relativeHeight").value(), nullptr, 10));
+  object->behindDoc = node.attribute("behindDoc").as_bool();
+  ReadSize(document, node, object);
+  int status = ReadGraphic(document, node, object);
+  if (status != VK_SUCCESS) return status;
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    if (Named(child, "wp:positionH")) {
+      DocxDrawing_ReadPositionH(document, child.internal_object(), object);
+    } else if (Named(child, "wp:positionV")) {
+      DocxDrawing_ReadPositionV(document, child.internal_object(), object);
+    } else if (Named(child, "mc:AlternateContent")) {
+      // Only the fallback counts, and a vertical position there first.
+      const pugi::xml_node fallback = child.child("mc:Fallback");
+      if (const pugi::xml_node v = fallback.child("wp:positionV"))
+        DocxDrawing_ReadPositionV(document, v.internal_object(), object);
+      else if (const pugi::xml_node h = fallback.child("wp:positionH"))
+        DocxDrawing_ReadPositionH(document, h.internal_object(), object);
+    } else if (Named(child, "wp:simplePos")) {
+      object->simplePosX = Docx_EmuToPixels(DocxDrawing_ReadEmu(child.attribute("x").value()), document->resolution);
+      object->simplePosY = Docx_EmuToPixels(DocxDrawing_ReadEmu(child.attribute("y").value()), document->resolution);
+    } else if (Named(child, "wp:wrapSquare") || Named(child, "wp:wrapTight") || Named(child, "wp:wrapThrough") ||
+               Named(child, "wp:wrapTopAndBottom")) {
+      object->wrapsText = 1;
+      object->wrapsSquare = Named(child, "wp:wrapSquare") || Named(child, "wp:wrapTopAndBottom");
+      // The wrap element's distances stay raw EMU.
+      object->wrapDistLeft = static_cast<double>(DocxDrawing_ReadEmu(child.attribute("distL").value()));
+      object->wrapDistRight = static_cast<double>(DocxDrawing_ReadEmu(child.attribute("distR").value()));
+      object->wrapDistTop = static_cast<double>(DocxDrawing_ReadEmu(child.attribute("distT").value()));
+      object->wrapDistBottom = static_cast<double>(DocxDrawing_ReadEmu(child.attribute("distB").value()));
+    }
+  }
+  object->useSimplePos = std::strcmp(node.attribute("simplePos").value(), "1") == 0 ||
+                         std::strcmp(node.child("wp:simplePos").attribute("val").value(), "1") == 0;
+  object->storyKind = document->areaKind;
+  if (document->builder) return EmitPicture(document, object, 1);
+  // Placed and listed once, while paginating; the renders draw the lists.
+  if (!document->rendering && !(document->currentRun && document->currentRun->vanish)) {
+    if (document->anchoredObjectCount >= kDocxMaxPageObjects) return DocxCallStatusCallback(document->status);
+    status = DocxDrawingObject_AppendToList(document, object, &document->anchoredObjects,
+                                            document->anchoredObjectCount, VK_SRC);
+    if (status != VK_SUCCESS) return status;
+    ++document->anchoredObjectCount;
+  }
+  return DocxCallStatusCallback(document->status);
+}
+
+int DocxDrawing_ParseDrawing(void*, DocxDocument* document, pugi::xml_node_struct* first, DocxFlowContext*,
+                             int32_t count) {
+  using namespace docx_drawing_parse_detail;
+  if (!document) return VK_ERR_INVALID_PARAMETER;
+  int result = VK_SUCCESS;
+  int32_t handled = 0;
+  for (pugi::xml_node child(first); child && handled < count; child = child.next_sibling(), ++handled) {
+    DocxDrawingObject object;
+    std::memset(&object, 0, sizeof object);
+    if (Named(child, "wp:inline"))
+      result = DocxDrawing_ParseInline(document, child.internal_object(), &object);
+    else if (Named(child, "wp:anchor"))
+      result = DocxDrawing_ParseAnchor(document, child.internal_object(), &object);
+    else
+      continue;
+    if (result == kCancelled) return result;
+  }
+  return result;
+}
+
+int DocxDrawing_PlaceParagraphObjects(DocxDocument* document, double top) {
+  if (!document) return VK_ERR_INVALID_PARAMETER;
+  DocxDrawingObject* pending = document->anchoredObjects;
+  const int32_t count = document->anchoredObjectCount;
+  document->anchoredObjects = nullptr;
+  document->anchoredObjectCount = 0;
+  int status = VK_SUCCESS;
+  if (document->pageTable && document->pageNumber >= 1 && document->pageNumber <= document->pageTableCapacity) {
+    DocxPageRecord& page = document->pageTable[document->pageNumber - 1];
+    for (int32_t i = 0; i < count && status == VK_SUCCESS; ++i) {
+      if (page.anchoredObjectCount >= kDocxMaxPageObjects) break;
+      DocxDrawingObject& object = pending[i];
+      if (object.paragraphRelative) {
+        object.y += top;
+        object.paragraphRelative = 0;
+      }
+      // Appended as it is: the stamps are those of the paragraph's parse.
+      const int32_t at = page.anchoredObjects ? page.anchoredObjectCount : 0;
+      if ((status = DocxDrawingObject_GrowList(&page.anchoredObjects, at, VK_SRC)) != VK_SUCCESS) break;
+      DocxDrawingObject* list = page.anchoredObjects;
+      std::memcpy(list + at, &object, sizeof object);
+      page.anchoredObjectCount = at + 1;
+    }
+  }
+  V_LocalFree(pending, VK_SRC);
+  return status;
+}
+
+int DocxDrawing_DrawInline(DocxDocument* document, const DocxDrawingObject* object, double x, double baseline) {
+  using namespace docx_drawing_parse_detail;
+  if (!document || !object) return VK_ERR_INVALID_PARAMETER;
+  if (object->hidden) return VK_SUCCESS;
+  if (object->isChart) {
+    const int drawn = DrawChart(document, object, x, baseline - object->height);
+    return drawn == VK_SUCCESS ? DocxCallStatusCallback(document->status) : drawn;
+  }
+  if (object->isShape) {
+    const int drawn = DrawShape(document, object, x, baseline - object->height);
+    return drawn == VK_SUCCESS ? DocxCallStatusCallback(document->status) : drawn;
+  }
+  if (!object->imageRelId[0]) return VK_SUCCESS;
+  DocxImageSource source;
+  int status = DocxDrawing_LoadPicture(document, StoryPart(document, object->storyKind), object, &source);
+  if (status != VK_SUCCESS) return status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
+  DocxDrawing_ApplyLum(&source, object->contrast, object->brightness);
+  status = DocxDrawing_DrawPicture(document, document->pageEngine, object, &source, x, baseline - object->height);
+  Docx_FreeImageSource(&source);
+  if (status != VK_SUCCESS) return status;
+  return DocxCallStatusCallback(document->status);
+}
+
+int DocxDrawing_DrawPageObjects(DocxDocument* document, const DocxDrawingObject* objects, int32_t count,
+                                int32_t behind) {
+  using namespace docx_drawing_parse_detail;
+  if (!document) return VK_ERR_INVALID_PARAMETER;
+  if (!objects || count <= 0 || !document->pageEngine) return VK_SUCCESS;
+  if (count > kDocxMaxPageObjects) count = kDocxMaxPageObjects;
+  auto* keys = static_cast<uint32_t*>(V_LocalAlloc(static_cast<size_t>(count) * 2, sizeof(uint32_t), VK_SRC));
+  if (!keys) return VK_ERR_NO_MEMORY;
+  int32_t used = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if ((objects[i].behindDoc != 0) != (behind != 0)) continue;
+    keys[used * 2] = objects[i].zOrder;
+    keys[used * 2 + 1] = static_cast<uint32_t>(i);
+    ++used;
+  }
+  std::qsort(keys, static_cast<size_t>(used), 2 * sizeof(uint32_t), DocxDrawing_CompareZOrderKeys);
+  int status = VK_SUCCESS;
+  const int32_t savedKind = document->areaKind;
+  // One picture decoded at a time; objects showing the same part share it.
+  DocxImageSource source;
+  std::memset(&source, 0, sizeof source);
+  const DocxDrawingObject* decoded = nullptr;
+  for (int32_t k = 0; k < used && status == VK_SUCCESS; ++k) {
+    const DocxDrawingObject& object = objects[keys[k * 2 + 1]];
+    document->areaKind = object.storyKind;
+    if (object.isShape) {
+      status = DrawShape(document, &object, object.useSimplePos ? object.simplePosX : object.x,
+                         object.useSimplePos ? object.simplePosY : object.y);
+      if (status == VK_SUCCESS) status = DocxCallStatusCallback(document->status);
+      continue;
+    }
+    if (object.isChart) {
+      status = DrawChart(document, &object, object.useSimplePos ? object.simplePosX : object.x,
+                         object.useSimplePos ? object.simplePosY : object.y);
+      if (status == VK_SUCCESS) status = DocxCallStatusCallback(document->status);
+      continue;
+    }
+    if (!object.imageRelId[0]) continue;
+    if (!decoded || decoded->storyKind != object.storyKind || decoded->contrast != object.contrast ||
+        decoded->brightness != object.brightness || std::strcmp(decoded->imageRelId, object.imageRelId) != 0) {
+      Docx_FreeImageSource(&source);
+      decoded = &object;
+      status = DocxDrawing_LoadPicture(document, StoryPart(document, object.storyKind), &object, &source);
+      if (status != VK_SUCCESS) {
+        // A picture that cannot be read is left out.
+        status = status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
+        continue;
+      }
+      DocxDrawing_ApplyLum(&source, object.contrast, object.brightness);
+    }
+    if (source.kind != 1) continue;
+    const double x = object.useSimplePos ? object.simplePosX : object.x;
+    const double y = object.useSimplePos ? object.simplePosY : object.y;
+    status = DocxDrawing_DrawPicture(document, document->pageEngine, &object, &source, x, y);
+    if (status == VK_SUCCESS) status = DocxCallStatusCallback(document->status);
+  }
+  Docx_FreeImageSource(&source);
+  document->areaKind = savedKind;
+  V_LocalFree(keys, VK_SRC);
+  return status;
+}

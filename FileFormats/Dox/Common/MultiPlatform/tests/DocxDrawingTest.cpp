@@ -1,0 +1,918 @@
+// DrawingML objects of DOCX pages: the object lists, extents and positions,
+// crops and outlines as tables, and pictures on rendered pages against
+// LibreOffice's PDF of the same fixtures (make_docx_drawing_fixtures.py).
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DocBuilder.h"
+#include "DocxDrawingObject.h"
+#include "DocxLayout.h"
+#include "DocxSection.h"
+#include "DocxStructs.h"
+#include "DocxTestSupport.h"
+#include "vkbitmap.h"
+#include "vkdoccore.h"
+#include "vkdrw.h"
+#include "vkfil.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+namespace docx_drawing_test {
+
+std::string DrawingFixtureDir() {
+  static std::string dir;
+  if (dir.empty()) {
+    dir = ::testing::TempDir() + "/docx_drawing_fixtures";
+    const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_drawing_fixtures.py";
+    DocxTest_Run(DocxTest_Python() + " " + script + " " + dir);
+  }
+  return dir;
+}
+
+struct RgbPage {
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* At(int32_t x, int32_t y) const { return rgb.data() + (static_cast<size_t>(y) * width + x) * 3; }
+};
+
+// A binary PPM (P6, maxval 255) as pdftoppm writes it.
+RgbPage ReadPpm(const std::string& path) {
+  RgbPage page;
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  in >> magic >> page.width >> page.height >> maxval;
+  in.get();
+  if (magic != "P6" || maxval != 255 || page.width <= 0 || page.height <= 0) return RgbPage{};
+  page.rgb.resize(static_cast<size_t>(page.width) * page.height * 3);
+  in.read(reinterpret_cast<char*>(page.rgb.data()), static_cast<std::streamsize>(page.rgb.size()));
+  return page;
+}
+
+RgbPage RgbOf(const BITMAPHANDLE& bitmap) {
+  RgbPage page;
+  page.width = bitmap.Width;
+  page.height = bitmap.Height;
+  std::vector<uint8_t> row(bitmap.BytesPerLine);
+  const int32_t step = bitmap.BitsPerPixel / 8;
+  page.rgb.reserve(static_cast<size_t>(page.width) * page.height * 3);
+  for (int32_t y = 0; y < bitmap.Height; ++y) {
+    V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
+    for (int32_t x = 0; x < bitmap.Width; ++x) {
+      const uint8_t* p = row.data() + static_cast<size_t>(x) * step;
+      page.rgb.push_back(p[2]);
+      page.rgb.push_back(p[1]);
+      page.rgb.push_back(p[0]);
+    }
+  }
+  return page;
+}
+
+struct Box {
+  int32_t left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  int64_t count = 0;
+  bool Empty() const { return count < 20; }
+};
+
+bool Near(const uint8_t* p, const int rgb[3]) {
+  return std::abs(p[0] - rgb[0]) <= 16 && std::abs(p[1] - rgb[1]) <= 16 && std::abs(p[2] - rgb[2]) <= 16;
+}
+
+// Rows and columns holding at least four pixels of the colour: blends at
+// other objects' edges that happen to come near it do not count.
+Box BoxOf(const RgbPage& page, const int rgb[3]) {
+  Box box;
+  std::vector<int32_t> rows(page.height), columns(page.width);
+  for (int32_t y = 0; y < page.height; ++y)
+    for (int32_t x = 0; x < page.width; ++x)
+      if (Near(page.At(x, y), rgb)) {
+        ++rows[y];
+        ++columns[x];
+        ++box.count;
+      }
+  for (int32_t y = 0; y < page.height; ++y)
+    if (rows[y] >= 4) box.top = std::min(box.top, y), box.bottom = y;
+  for (int32_t x = 0; x < page.width; ++x)
+    if (columns[x] >= 4) box.left = std::min(box.left, x), box.right = x;
+  return box;
+}
+
+double BoxIoU(const Box& a, const Box& b) {
+  const double w = std::min(a.right, b.right) - std::max(a.left, b.left) + 1;
+  const double h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top) + 1;
+  if (w <= 0 || h <= 0) return 0;
+  const double areaA = double(a.right - a.left + 1) * (a.bottom - a.top + 1);
+  const double areaB = double(b.right - b.left + 1) * (b.bottom - b.top + 1);
+  return w * h / (areaA + areaB - w * h);
+}
+
+struct Colour {
+  std::string name;
+  int rgb[3];
+};
+
+std::vector<Colour> ReadColours(const std::string& path) {
+  std::vector<Colour> colours;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    Colour c;
+    if (fields >> c.name >> c.rgb[0] >> c.rgb[1] >> c.rgb[2]) colours.push_back(c);
+  }
+  return colours;
+}
+
+// A load of the fixture and a render of one page with the host's decoder.
+struct RenderedDrawingPage {
+  RgbPage page;
+  int32_t pageCount = 0;
+  int loadStatus = 0, renderStatus = 0;
+  RgbPage theirs;  // LibreOffice's page, when asked for
+  bool Comparable() const {
+    return renderStatus == VK_SUCCESS && page.width == theirs.width && page.height == theirs.height && page.width > 0;
+  }
+};
+
+RenderedDrawingPage RenderDrawingPage(const std::string& path, int32_t page) {
+  RenderedDrawingPage out;
+  DocxLoadContext* context = DocxLoadContext::New();
+  if (!context) return out;
+  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+  if (file == -1) {
+    DocxLoadContext::Release(context);
+    return out;
+  }
+  RenderSettings settings{};
+  settings.uStructSize = sizeof settings;
+  out.loadStatus = DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr);
+  out.pageCount = context->pageCount;
+  if (out.loadStatus == VK_SUCCESS && page <= context->pageCount) {
+    BITMAPHANDLE bitmap;
+    std::memset(&bitmap, 0, sizeof bitmap);
+    FilterLoadRecord load{};
+    load.LoadFromMemory = V_LoadBitmapMemoryA;
+    out.renderStatus = DocxRenderPage(file, &load, &bitmap, page, context, &settings);
+    if (out.renderStatus == VK_SUCCESS) out.page = RgbOf(bitmap);
+    V_FreeBitmap(&bitmap);
+  }
+  V_RedirectedClose(file);
+  DocxLoadContext::Release(context);
+  return out;
+}
+
+// Page 1 of the fixture, ours and LibreOffice's.
+RenderedDrawingPage RenderBesideLibreOffice(const char* name) {
+  const std::string stem = DrawingFixtureDir() + "/" + name;
+  RenderedDrawingPage both = RenderDrawingPage(stem + ".docx", 1);
+  both.theirs = ReadPpm(stem + "-1.ppm");
+  return both;
+}
+
+// A document on a US-letter section with 1-inch margins at 150 dpi.
+struct DrawingDocument {
+  DrawingDocument() {
+    document = DocxDocument::New();
+    std::memset(&section, 0, sizeof section);
+    section.pageWidth = 1275;
+    section.pageHeight = 1650;
+    section.marginLeft = section.marginRight = section.marginTop = section.marginBottom = 150;
+    document->resolution = 150;
+    document->currentSection = &section;
+    document->headerBlockHeight = 150;
+    document->bodyBottom = 1350;
+    document->columnWidth = 975;
+  }
+  ~DrawingDocument() { DocxDocument::Delete(VK_SRC, document); }
+  DrawingDocument(const DrawingDocument&) = delete;
+  DrawingDocument& operator=(const DrawingDocument&) = delete;
+  DocxDocument* document;
+  DocxSectionProps section;
+};
+
+// A document-core handle released with its holder.
+struct CoreHandle {
+  DocCoreHandle h = nullptr;
+  CoreHandle() = default;
+  CoreHandle(const CoreHandle&) = delete;
+  CoreHandle& operator=(const CoreHandle&) = delete;
+  CoreHandle(CoreHandle&& other) noexcept : h(other.h) { other.h = nullptr; }
+  ~CoreHandle() { V_DC_DeleteHandle(h); }
+  DocCoreHandle* out() {
+    V_DC_DeleteHandle(h);
+    h = nullptr;
+    return &h;
+  }
+};
+
+std::vector<CoreHandle> CoreMembers(DocCoreHandle owner, const char* key) {
+  std::vector<CoreHandle> found;
+  CoreHandle collection, it;
+  if (V_DC_GetELEMENT(owner, key, collection.out()) != 1) return found;
+  if (V_DC_IterateElementChildren(collection.h, it.out()) != 1) return found;
+  while (V_DC_MoreElementChildren(it.h) == 1) {
+    CoreHandle child;
+    V_DC_GetElementChild(it.h, child.out());
+    found.push_back(std::move(child));
+    V_DC_NextElementChild(it.h);
+  }
+  return found;
+}
+
+struct CoreImage {
+  double x = 0, y = 0, width = 0, height = 0;
+  uint32_t flags = 0;
+  std::string bytes;
+};
+
+std::string DecodeBase64(const std::string& text) {
+  std::string out;
+  uint32_t group = 0;
+  int bits = 0;
+  for (char c : text) {
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const char* at = std::strchr(alphabet, c);
+    if (!at || !c) break;
+    group = (group << 6) | static_cast<uint32_t>(at - alphabet);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<char>((group >> bits) & 0xFF));
+    }
+  }
+  return out;
+}
+
+// The pictures of the first section's paragraphs through the file host's
+// document-core road.
+std::vector<CoreImage> CoreImagesOf(const std::string& docx, int* status) {
+  std::vector<CoreImage> images;
+  const std::string json = docx + ".json";
+  VkFileHostDocument* document = nullptr;
+  *status = V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &document);
+  if (*status != VK_SUCCESS) return images;
+  DocCoreOutputRecord output = {};
+  output.uStructSize = sizeof output;
+  output.OutputFile = json.c_str();
+  *status = V_FileHostLoadDocCore(document, &output);
+  V_FileHostClose(document);
+  if (*status != VK_SUCCESS) return images;
+  CoreHandle doc, section;
+  *status = V_DCE_ImportJSON(json.c_str(), doc.out());
+  if (*status != VK_SUCCESS) return images;
+  V_DCE_GetSection(doc.h, 0, section.out());
+  for (const CoreHandle& block : CoreMembers(section.h, "content"))
+    for (const CoreHandle& item : CoreMembers(block.h, "content")) {
+      uint32_t kind = 99;
+      V_DC_GetUINT32(item.h, "type", &kind);
+      if (kind != 2) continue;
+      CoreImage image;
+      V_DC_GetDOUBLE(item.h, "_x", &image.x);
+      V_DC_GetDOUBLE(item.h, "_y", &image.y);
+      V_DC_GetDOUBLE(item.h, "_width", &image.width);
+      V_DC_GetDOUBLE(item.h, "_height", &image.height);
+      V_DC_GetUINT32(item.h, "_flags", &image.flags);
+      int32_t length = 0;
+      if (V_DC_GetSTRINGLength(item.h, "_imageUrl", &length) == 1 && length > 0) {
+        std::string url(static_cast<size_t>(length) + 1, '\0');
+        V_DC_GetSTRING(item.h, "_imageUrl", &url[0], static_cast<uint32_t>(url.size()), &length);
+        const size_t comma = url.find(',');
+        if (comma != std::string::npos) image.bytes = DecodeBase64(url.substr(comma + 1));
+      }
+      images.push_back(std::move(image));
+    }
+  return images;
+}
+
+}  // namespace docx_drawing_test
+
+using docx_drawing_test::DrawingDocument;
+
+TEST(DocxDrawingLists, AppendKeepsEveryRecordAndStampsIt) {
+  DrawingDocument doc;
+  doc.document->areaKind = 1;
+  doc.document->currentElementIndex = 4;
+  DocxDrawingObject object;
+  std::memset(&object, 0, sizeof object);
+  DocxDrawingObject* list = nullptr;
+  // Past the first array of ten and two growths.
+  for (int32_t i = 0; i < 45; ++i) {
+    object.zOrder = static_cast<uint32_t>(i);
+    ASSERT_EQ(DocxDrawingObject_AppendToList(doc.document, &object, &list, i, VK_SRC), VK_SUCCESS);
+  }
+  for (int32_t i = 0; i < 45; ++i) {
+    EXPECT_EQ(list[i].zOrder, static_cast<uint32_t>(i));
+    EXPECT_EQ(list[i].storyKind, 1);
+    EXPECT_EQ(list[i].elementIndex, 4);
+  }
+  V_LocalFree(list, VK_SRC);
+  // Outside the pagination pass nothing is listed.
+  doc.document->rendering = 1;
+  list = nullptr;
+  EXPECT_EQ(DocxDrawingObject_AppendIfPaginating(doc.document, &object, &list, 0, VK_SRC), VK_SUCCESS);
+  EXPECT_EQ(list, nullptr);
+}
+
+TEST(DocxDrawingLists, ZOrderKeysSortAsUnsigned) {
+  uint32_t keys[][2] = {{0x80000001u, 0}, {5, 1}, {0xFFFFFFFFu, 2}, {0x7FFFFFFFu, 3}, {5, 4}};
+  std::qsort(keys, 5, sizeof keys[0], DocxDrawing_CompareZOrderKeys);
+  const uint32_t order[] = {1, 4, 3, 0, 2};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(keys[i][1], order[i]) << i;
+}
+
+TEST(DocxDrawingExtent, SizesAndRelativeSizes) {
+  DrawingDocument doc;
+  struct {
+    const char* xml;
+    double width, height;
+  } cases[] = {
+      {"<wp:extent cx='914400' cy='457200'/>", 150, 75},
+      {"<wp:extent cx='0' cy='-5'/>", 0, 0},                        // zero and negative: nothing
+      {"<wp:extent cx='1099511627776' cy='9223372036854775807'/>",  // 2^40 and 2^63 - 1: bounded
+       2147483647.0 * 150 / 914400, 2147483647.0 * 150 / 914400},
+  };
+  for (const auto& c : cases) {
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_string(c.xml));
+    DocxDrawingObject object;
+    std::memset(&object, 0, sizeof object);
+    EXPECT_EQ(DocxDrawing_ReadExtent(doc.document, xml.first_child().internal_object(), &object), VK_SUCCESS);
+    EXPECT_DOUBLE_EQ(object.width, c.width) << c.xml;
+    EXPECT_DOUBLE_EQ(object.height, c.height) << c.xml;
+  }
+  struct {
+    const char* xml;
+    bool horizontal;
+    double expected;
+  } relative[] = {
+      {"<wp14:sizeRelH relativeFrom='page'><wp14:pctWidth>50000</wp14:pctWidth></wp14:sizeRelH>", true, 637.5},
+      {"<wp14:sizeRelH relativeFrom='margin'><wp14:pctWidth>10000</wp14:pctWidth></wp14:sizeRelH>", true, 97.5},
+      {"<wp14:sizeRelH relativeFrom='leftMargin'><wp14:pctWidth>100000</wp14:pctWidth></wp14:sizeRelH>", true,
+       150},
+      {"<wp14:sizeRelV relativeFrom='page'><wp14:pctHeight>25000</wp14:pctHeight></wp14:sizeRelV>", false, 412.5},
+      {"<wp14:sizeRelV relativeFrom='page'><wp14:pctHeight></wp14:pctHeight></wp14:sizeRelV>", false, 33},
+      {"<wp14:sizeRelV relativeFrom='page'><wp14:pctHeight>-4000</wp14:pctHeight></wp14:sizeRelV>", false, 33},
+  };
+  for (const auto& c : relative) {
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_string(c.xml));
+    DocxDrawingObject object;
+    std::memset(&object, 0, sizeof object);
+    object.width = object.height = 33;
+    if (c.horizontal)
+      DocxDrawing_ReadRelativeWidth(doc.document, xml.first_child().internal_object(), &object);
+    else
+      DocxDrawing_ReadRelativeHeight(doc.document, xml.first_child().internal_object(), &object);
+    EXPECT_DOUBLE_EQ(c.horizontal ? object.width : object.height, c.expected) << c.xml;
+  }
+  // "margin" with no column width: the page less both margins.
+  doc.document->columnWidth = 0;
+  pugi::xml_document xml;
+  ASSERT_TRUE(xml.load_string("<wp14:sizeRelH relativeFrom='margin'><wp14:pctWidth>50000</wp14:pctWidth></wp14:sizeRelH>"));
+  DocxDrawingObject object;
+  std::memset(&object, 0, sizeof object);
+  object.height = 12;
+  DocxDrawing_ReadRelativeWidth(doc.document, xml.first_child().internal_object(), &object);
+  EXPECT_DOUBLE_EQ(object.width, 487.5);
+  EXPECT_DOUBLE_EQ(object.height, 12);
+}
+
+TEST(DocxDrawingPosition, EveryReferenceAndAlignment) {
+  DrawingDocument doc;
+  struct {
+    const char* xml;
+    double expected;
+    int32_t paragraphRelative;
+  } cases[] = {
+      {"<wp:positionH relativeFrom='page'><wp:posOffset>914400</wp:posOffset></wp:positionH>", 150, 0},
+      {"<wp:positionH relativeFrom='margin'><wp:posOffset>914400</wp:posOffset></wp:positionH>", 300, 0},
+      {"<wp:positionH relativeFrom='column'><wp:posOffset>-914400</wp:posOffset></wp:positionH>", 0, 0},
+      {"<wp:positionH relativeFrom='page'><wp:align>center</wp:align></wp:positionH>", 1275 / 2.0 - 50, 0},
+      {"<wp:positionH relativeFrom='page'><wp:align>right</wp:align></wp:positionH>", 1275 - 150 - 100, 0},
+      {"<wp:positionH relativeFrom='margin'><wp:align>left</wp:align></wp:positionH>", 150, 0},
+      {"<wp:positionH relativeFrom='margin'><wp:align>inside</wp:align></wp:positionH>", 0, 0},
+      {"<wp:positionV relativeFrom='page'><wp:posOffset>914400</wp:posOffset></wp:positionV>", 150, 0},
+      {"<wp:positionV relativeFrom='margin'><wp:posOffset>914400</wp:posOffset></wp:positionV>", 300, 0},
+      {"<wp:positionV relativeFrom='paragraph'><wp:posOffset>914400</wp:posOffset></wp:positionV>", 150, 1},
+      {"<wp:positionV relativeFrom='page'><wp:align>bottom</wp:align></wp:positionV>", 1650 - 40, 0},
+      {"<wp:positionV relativeFrom='margin'><wp:align>bottom</wp:align></wp:positionV>", 1350 + 150 - 40, 0},
+      {"<wp:positionV relativeFrom='margin'><wp:align>center</wp:align></wp:positionV>", 675 - 20 + 150, 0},
+      {"<wp:positionV relativeFrom='topMargin'><wp:align>top</wp:align></wp:positionV>", 0, 0},
+      {"<wp:positionV relativeFrom='page'><wp:posOffset>99999999999999</wp:posOffset></wp:positionV>",
+       2147483647.0 * 150 / 914400, 0},
+  };
+  for (const auto& c : cases) {
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_string(c.xml));
+    DocxDrawingObject object;
+    std::memset(&object, 0, sizeof object);
+    object.width = 100;
+    object.height = 40;
+    const bool horizontal = std::strstr(c.xml, "positionH") != nullptr;
+    if (horizontal)
+      DocxDrawing_ReadPositionH(doc.document, xml.first_child().internal_object(), &object);
+    else
+      DocxDrawing_ReadPositionV(doc.document, xml.first_child().internal_object(), &object);
+    EXPECT_DOUBLE_EQ(horizontal ? object.x : object.y, c.expected) << c.xml;
+    EXPECT_EQ(object.paragraphRelative, c.paragraphRelative) << c.xml;
+  }
+}
+
+TEST(DocxDrawingPosition, BuilderInchesByReference) {
+  DrawingDocument doc;
+  struct {
+    int32_t relativeFrom, offset, align;
+    double pixels;
+    double inches;
+    int32_t relativeToText;
+  } horizontal[] = {
+      {1, 1, 0, 75, 0.5, 0},              // page offset
+      {0, 1, 0, 75, 1.5, 0},              // margin offset: plus the left margin
+      {1, 0, 0, 0, (637.5 - 50) / 150, 0},  // page centre
+      {0, 0, 4, 0, (1275 - 100 - 150) / 150.0, 0},  // margin right
+      {3, 1, 0, 30, 0.2, 1},              // character offset: relative to the text
+      {3, 0, 4, 0, -100 / 150.0, 1},      // character right
+  };
+  for (const auto& c : horizontal) {
+    DocxDrawingObject object;
+    std::memset(&object, 0, sizeof object);
+    object.width = 100;
+    object.relativeFromH = c.relativeFrom;
+    object.offsetH = c.offset;
+    object.alignCodeH = c.align;
+    DocBuilderImage image{};
+    DocxDrawing_ExportPositionX(doc.document, &object, &image, c.pixels);
+    EXPECT_NEAR(image.x, c.inches, 1e-9) << c.relativeFrom << " " << c.align;
+    EXPECT_EQ(image.wrapFirst, c.relativeToText);
+  }
+  DocxDrawingObject object;
+  std::memset(&object, 0, sizeof object);
+  object.height = 60;
+  object.relativeFromV = 0;
+  object.alignCodeV = 0;  // bottom
+  DocBuilderImage image{};
+  DocxDrawing_ExportPositionY(doc.document, &object, &image, 0);
+  EXPECT_NEAR(image.y, (1650 - 60 - 150) / 150.0, 1e-9);
+  object.relativeFromV = 2;
+  object.offsetV = 1;
+  DocxDrawing_ExportPositionY(doc.document, &object, &image, 45);
+  EXPECT_NEAR(image.y, 0.3, 1e-9);
+  EXPECT_EQ(image.wrapSecond, 1);
+}
+
+TEST(DocxDrawingAnchor, WrapDistancesRawFallbackVerticalOnlyAndSimplePos) {
+  DrawingDocument doc;
+  pugi::xml_document xml;
+  ASSERT_TRUE(xml.load_string(
+      "<wp:anchor distL='114300' relativeHeight='4294967295' behindDoc='1' simplePos='0'>"
+      "<wp:simplePos x='914400' y='0'/>"
+      "<mc:AlternateContent><mc:Choice><wp:positionV relativeFrom='page'><wp:posOffset>0</wp:posOffset>"
+      "</wp:positionV></mc:Choice><mc:Fallback>"
+      "<wp:positionH relativeFrom='page'><wp:posOffset>914400</wp:posOffset></wp:positionH>"
+      "<wp:positionV relativeFrom='page'><wp:posOffset>457200</wp:posOffset></wp:positionV>"
+      "</mc:Fallback></mc:AlternateContent>"
+      "<wp:extent cx='914400' cy='914400'/>"
+      "<wp:wrapSquare wrapText='bothSides' distL='114300' distR='0'/></wp:anchor>"));
+  DocxDrawingObject object;
+  std::memset(&object, 0, sizeof object);
+  ASSERT_EQ(DocxDrawing_ParseAnchor(doc.document, xml.first_child().internal_object(), &object), VK_SUCCESS);
+  EXPECT_DOUBLE_EQ(object.wrapDistLeft, 114300);
+  EXPECT_EQ(object.wrapsText, 1);
+  EXPECT_DOUBLE_EQ(object.y, 75);
+  EXPECT_DOUBLE_EQ(object.x, 0);  // the fallback's horizontal position does not count
+  EXPECT_EQ(object.zOrder, 0xFFFFFFFFu);
+  EXPECT_EQ(object.behindDoc, 1);
+  EXPECT_EQ(object.useSimplePos, 0);
+  EXPECT_DOUBLE_EQ(object.simplePosX, 150);
+  // Listed for the paragraph while paginating.
+  EXPECT_EQ(doc.document->anchoredObjectCount, 1);
+}
+
+TEST(DocxDrawingPicture, CropWindowsAndOutlineAllowance) {
+  struct {
+    double l, t, r, b;
+    int kept;
+    double sx, sw, dx, dw;
+  } cases[] = {
+      {0, 0, 0, 0, 1, 0, 1, 0, 100},
+      {0.5, 0, 0, 0, 1, 0.5, 0.5, 0, 100},         // the right half fills the box
+      {-0.5, 0, 0, 0, 1, 0, 1, 100.0 / 3, 200.0 / 3},  // negative pads
+      {0.6, 0, 0.6, 0, 0, 0, 0, 0, 0},             // past 100%: nothing kept
+      {0.2, 0, 0.8, 0, 0, 0, 0, 0, 0},             // exactly 100%
+      {NAN, 0, 0, 0, 0, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    DocxCropWindow window;
+    EXPECT_EQ(DocxDrawing_CropWindow(c.l, c.t, c.r, c.b, 100, 50, &window), c.kept) << c.l << " " << c.r;
+    if (!c.kept) continue;
+    EXPECT_NEAR(window.sourceX, c.sx, 1e-9);
+    EXPECT_NEAR(window.sourceWidth, c.sw, 1e-9);
+    EXPECT_NEAR(window.destX, c.dx, 1e-9);
+    EXPECT_NEAR(window.destWidth, c.dw, 1e-9);
+  }
+  DocxDrawingObject object;
+  std::memset(&object, 0, sizeof object);
+  const double point = 150 / 72.0;
+  EXPECT_DOUBLE_EQ(DocxDrawing_OutlineAllowance(&object, 150), 0);
+  object.outlineSet = 1;
+  object.outlineWidth = 2 * point;
+  EXPECT_NEAR(DocxDrawing_OutlineAllowance(&object, 150), 3.5 * point, 1e-9);
+  object.outlineWidth = 5 * point;
+  EXPECT_NEAR(DocxDrawing_OutlineAllowance(&object, 150), 5.25 * point, 1e-9);
+}
+
+// Each unique colour's box on our page within 2 px of LibreOffice's.
+TEST(DocxDrawingPages, PictureBoxesMatchLibreOffice) {
+  const std::string dir = docx_drawing_test::DrawingFixtureDir();
+  for (const char* name : {"inline", "anchored"}) {
+    const std::string stem = dir + "/" + name;
+    const docx_drawing_test::RenderedDrawingPage ours = docx_drawing_test::RenderBesideLibreOffice(name);
+    ASSERT_TRUE(ours.Comparable()) << name;
+    std::ifstream pages(stem + ".pages");
+    int32_t theirCount = 0;
+    pages >> theirCount;
+    EXPECT_EQ(ours.pageCount, theirCount) << name;
+    const docx_drawing_test::RgbPage& theirs = ours.theirs;
+    for (const docx_drawing_test::Colour& colour : docx_drawing_test::ReadColours(stem + ".boxes")) {
+      const docx_drawing_test::Box a = docx_drawing_test::BoxOf(ours.page, colour.rgb);
+      const docx_drawing_test::Box b = docx_drawing_test::BoxOf(theirs, colour.rgb);
+      ASSERT_FALSE(b.Empty()) << name << " " << colour.name;
+      ASSERT_FALSE(a.Empty()) << name << " " << colour.name;
+      if (std::strcmp(name, "anchored") == 0) {
+        EXPECT_NEAR(a.left, b.left, 2) << name << " " << colour.name;
+        EXPECT_NEAR(a.top, b.top, 2) << name << " " << colour.name;
+        EXPECT_NEAR(a.right, b.right, 2) << name << " " << colour.name;
+        EXPECT_NEAR(a.bottom, b.bottom, 2) << name << " " << colour.name;
+      } else {
+        // Inline pictures ride on text lines whose heights differ from
+        // LibreOffice's by a pixel or two per picture line (0.84 to 1 now).
+        EXPECT_GE(docx_drawing_test::BoxIoU(a, b), 0.8) << name << " " << colour.name;
+      }
+    }
+  }
+}
+
+int64_t DarkPixelsIn(const docx_drawing_test::RgbPage& page, const docx_drawing_test::Box& box) {
+  int64_t dark = 0;
+  for (int32_t y = box.top + 8; y < box.bottom - 8; ++y)
+    for (int32_t x = box.left + 8; x < box.right - 8; ++x) {
+      const uint8_t* p = page.At(x, y);
+      if (p[0] < 90 && p[1] < 90 && p[2] < 90) ++dark;
+    }
+  return dark;
+}
+
+// The higher relativeHeight wins the overlap whatever the document order,
+// and the text stays dark over a picture behind it.
+TEST(DocxDrawingPages, OverlapAndBehindTextAsLibreOffice) {
+  const docx_drawing_test::RenderedDrawingPage ours = docx_drawing_test::RenderBesideLibreOffice("anchored");
+  ASSERT_TRUE(ours.Comparable());
+  const docx_drawing_test::RgbPage& theirs = ours.theirs;
+  const int cyan[3] = {30, 200, 210}, pink[3] = {250, 170, 190};
+  // The overlap of cyan (z 7, first) and orange (z 3, later): 5.9 x 5.3 inches.
+  EXPECT_TRUE(docx_drawing_test::Near(theirs.At(885, 795), cyan));
+  EXPECT_TRUE(docx_drawing_test::Near(ours.page.At(885, 795), cyan));
+  const docx_drawing_test::Box behindOurs = docx_drawing_test::BoxOf(ours.page, pink);
+  const docx_drawing_test::Box behindTheirs = docx_drawing_test::BoxOf(theirs, pink);
+  ASSERT_FALSE(behindOurs.Empty());
+  EXPECT_GT(DarkPixelsIn(theirs, behindTheirs), 200);
+  EXPECT_GT(DarkPixelsIn(ours.page, behindOurs), 200);
+}
+
+// Zero, negative and 2^40 extents, crops past 100%, rot 2^31, a:lum of
+// 10^9, missing, external and climbing targets, truncated and mislabelled
+// picture bytes and 10^4 anchors on one page: the pages render.
+TEST(DocxDrawingBadInput, HostilePicturesRenderCleanly) {
+  const std::string path = docx_drawing_test::DrawingFixtureDir() + "/hostile.docx";
+  for (int32_t page = 1; page <= 2; ++page) {
+    const docx_drawing_test::RenderedDrawingPage ours = docx_drawing_test::RenderDrawingPage(path, page);
+    ASSERT_EQ(ours.loadStatus, VK_SUCCESS);
+    ASSERT_GE(ours.pageCount, 1);
+    if (page > ours.pageCount) break;
+    EXPECT_EQ(ours.renderStatus, VK_SUCCESS) << page;
+    EXPECT_GT(ours.page.width, 0);
+  }
+}
+
+// Anchored pictures reach the document builder at the inches python computes
+// from the fixture's EMU values, plain ones as their package part's bytes.
+TEST(DocxDrawingDocCore, AnchoredPicturesAtTheirPagePositions) {
+  const std::string stem = docx_drawing_test::DrawingFixtureDir() + "/anchored";
+  int status = 0;
+  const std::vector<docx_drawing_test::CoreImage> images = docx_drawing_test::CoreImagesOf(stem + ".docx", &status);
+  ASSERT_EQ(status, VK_SUCCESS);
+  std::ifstream expected(stem + ".images");
+  size_t index = 0;
+  for (std::string line; std::getline(expected, line); ++index) {
+    std::istringstream fields(line);
+    double x, y, w, h;
+    int relativeX, relativeY, plain;
+    std::string picture;
+    ASSERT_TRUE(fields >> x >> y >> w >> h >> relativeX >> relativeY >> plain >> picture);
+    ASSERT_LT(index, images.size());
+    const docx_drawing_test::CoreImage& image = images[index];
+    EXPECT_NEAR(image.x, x, 0.01) << index;
+    EXPECT_NEAR(image.y, y, 0.01) << index;
+    EXPECT_NEAR(image.width, w, 0.01) << index;
+    EXPECT_NEAR(image.height, h, 0.01) << index;
+    // The builder's wrap flags: 1 and 0x100 when x and y are page-relative.
+    EXPECT_EQ(image.flags, (relativeX ? 0u : 1u) + (relativeY ? 0u : 0x100u)) << index;
+    if (!plain) continue;
+    std::ifstream in(picture, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(image.bytes, bytes) << index;
+  }
+  EXPECT_EQ(index, 10u);
+  EXPECT_EQ(images.size(), 10u);
+}
+
+namespace docx_drawing_test {
+
+// Pixels of the colour in both pages over pixels of it in either.
+double MaskIoU(const RgbPage& a, const RgbPage& b, const int rgb[3]) {
+  int64_t both = 0, either = 0;
+  for (int32_t y = 0; y < a.height; ++y)
+    for (int32_t x = 0; x < a.width; ++x) {
+      const bool inA = Near(a.At(x, y), rgb), inB = Near(b.At(x, y), rgb);
+      both += inA && inB;
+      either += inA || inB;
+    }
+  return either ? double(both) / either : 0;
+}
+
+}  // namespace docx_drawing_test
+
+// wps:wsp presets drawn through the DrawingML renderer where LibreOffice
+// draws them: the filled mask of each (the stroke of the line).
+TEST(DocxDrawingPages, ShapesMatchLibreOfficesMasks) {
+  const std::string stem = docx_drawing_test::DrawingFixtureDir() + "/shapes";
+  const docx_drawing_test::RenderedDrawingPage ours = docx_drawing_test::RenderBesideLibreOffice("shapes");
+  ASSERT_TRUE(ours.Comparable());
+  const docx_drawing_test::RgbPage& theirs = ours.theirs;
+  for (const docx_drawing_test::Colour& colour : docx_drawing_test::ReadColours(stem + ".boxes")) {
+    const double iou = docx_drawing_test::MaskIoU(ours.page, theirs, colour.rgb);
+    EXPECT_GE(iou, 0.97) << colour.name;
+  }
+}
+
+namespace docx_drawing_test {
+
+// Pixels darker than light grey inside [left, right) x [top, bottom).
+int64_t InkIn(const RgbPage& page, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  int64_t ink = 0;
+  for (int32_t y = std::max(top, 0); y < std::min(bottom, page.height); ++y)
+    for (int32_t x = std::max(left, 0); x < std::min(right, page.width); ++x) {
+      const uint8_t* p = page.At(x, y);
+      ink += std::min({p[0], p[1], p[2]}) < 200;
+    }
+  return ink;
+}
+
+}  // namespace docx_drawing_test
+
+// The bar chart part is drawn by the chart renderer inside its frame (4 x 3
+// inches at 1 x 3 inches); the radar chart below draws nothing.
+TEST(DocxDrawingPages, ChartsDrawInsideTheirFrameRadarNot) {
+  const std::string stem = docx_drawing_test::DrawingFixtureDir() + "/chart";
+  const docx_drawing_test::RenderedDrawingPage ours = docx_drawing_test::RenderDrawingPage(stem + ".docx", 1);
+  ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+  const int32_t left = 150, top = 450, right = 750, bottom = 900;
+  EXPECT_GT(docx_drawing_test::InkIn(ours.page, left, top, right, bottom), 20000);
+  // Nothing between the text and the frame, nor beside or below it.
+  EXPECT_EQ(docx_drawing_test::InkIn(ours.page, 0, 300, ours.page.width, top - 2), 0);
+  EXPECT_EQ(docx_drawing_test::InkIn(ours.page, right + 2, top, ours.page.width, bottom), 0);
+  EXPECT_EQ(docx_drawing_test::InkIn(ours.page, 0, bottom + 2, ours.page.width, ours.page.height), 0);
+}
+
+// One load, eight threads rendering its pictures, shapes and charts: the
+// same pixels as one render (the page lists and parts are only read).
+TEST(DocxDrawingPages, EightThreadsRenderTheSameDrawings) {
+  for (const char* name : {"anchored", "shapes", "chart"}) {
+    const std::string path = docx_drawing_test::DrawingFixtureDir() + "/" + name + ".docx";
+    RenderSettings settings{};
+    settings.uStructSize = sizeof settings;
+    DocxLoadContext* context = DocxLoadContext::New();
+    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+    ASSERT_NE(file, -1);
+    ASSERT_EQ(DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr), VK_SUCCESS);
+    V_RedirectedClose(file);
+    auto render = [&](std::vector<uint8_t>* out) {
+      VKRHANDLE own = V_RedirectedOpenA(path.c_str(), 0, 256);
+      BITMAPHANDLE bitmap;
+      std::memset(&bitmap, 0, sizeof bitmap);
+      FilterLoadRecord load{};
+      load.LoadFromMemory = V_LoadBitmapMemoryA;
+      if (DocxRenderPage(own, &load, &bitmap, 1, context, &settings) == VK_SUCCESS)
+        *out = docx_drawing_test::RgbOf(bitmap).rgb;
+      V_FreeBitmap(&bitmap);
+      V_RedirectedClose(own);
+    };
+    std::vector<uint8_t> single;
+    render(&single);
+    ASSERT_FALSE(single.empty()) << name;
+    std::vector<std::vector<uint8_t>> results(8);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) threads.emplace_back([&, i] { render(&results[i]); });
+    for (auto& thread : threads) thread.join();
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(results[i] == single) << name << " thread " << i;
+    DocxLoadContext::Release(context);
+  }
+}
+
+namespace docx_drawing_test {
+
+// A white 24-bit page of 400 x 400 with an engine on it.
+struct PresetCanvas {
+  PresetCanvas() {
+    std::memset(&bitmap, 0, sizeof bitmap);
+    V_CreateBitmap(&bitmap, sizeof bitmap, VK_MEMORY_CONVENTIONAL, 400, 400, 24, VK_ORDER_BGR, nullptr, 1, nullptr,
+                   0);
+    V_FillBitmap(&bitmap, 0xFFFFFFFFu);
+    V_Drw_FromBitmap(V_Drw_GetDefaultEngine(), &engine, &bitmap);
+  }
+  ~PresetCanvas() {
+    if (engine) V_Drw_Destroy(engine);
+    V_FreeBitmap(&bitmap);
+  }
+  PresetCanvas(const PresetCanvas&) = delete;
+  PresetCanvas& operator=(const PresetCanvas&) = delete;
+  BITMAPHANDLE bitmap;
+  vkdrw::Engine* engine = nullptr;
+};
+
+}  // namespace docx_drawing_test
+
+// Each preset fills its own outline of a 200 x 100 box at (50, 50), turned
+// about its centre; another name draws nothing.
+TEST(DocxDrawingPreset, FivePresetsAndNothingElse) {
+  struct Probe {
+    int32_t x, y;
+    bool inked;
+  };
+  struct {
+    const char* preset;
+    double rotation;
+    std::vector<Probe> probes;
+  } cases[] = {
+      {"rect", 0, {{52, 52, true}, {247, 147, true}, {150, 40, false}}},
+      {"roundRect", 0, {{50, 50, false}, {150, 52, true}, {150, 100, true}}},
+      {"ellipse", 0, {{53, 53, false}, {150, 100, true}, {53, 100, true}}},
+      {"hexagon", 0, {{56, 52, false}, {80, 53, true}, {52, 100, true}, {244, 52, false}}},
+      {"line", 0, {{150, 100, true}, {52, 140, false}, {240, 55, false}}},
+      {"star5", 0, {{150, 100, false}, {52, 52, false}}},
+      // Turned a quarter: 100 wide and 200 high about (150, 100).
+      {"rect", 90, {{60, 100, false}, {150, 10, true}, {150, 190, true}, {240, 100, false}}},
+  };
+  for (const auto& c : cases) {
+    docx_drawing_test::PresetCanvas canvas;
+    ASSERT_NE(canvas.engine, nullptr);
+    DrawingDocument doc;
+    doc.document->pageEngine = canvas.engine;
+    doc.document->outputResolution = 150;
+    DocxDrawingObject shape;
+    std::memset(&shape, 0, sizeof shape);
+    shape.width = 200;
+    shape.height = 100;
+    shape.rotation = c.rotation;
+    shape.presetAdjust = -1;
+    const bool line = std::strcmp(c.preset, "line") == 0;
+    EXPECT_EQ(DocxDrawing_DrawSimplePreset(doc.document, &shape, c.preset, 0xFF2020D0u, line ? 1 : 0, 0xFF000000u,
+                                           line ? 0 : 5, 50, 50, 3),
+              VK_SUCCESS)
+        << c.preset;
+    doc.document->pageEngine = nullptr;
+    const docx_drawing_test::RgbPage page = docx_drawing_test::RgbOf(canvas.bitmap);
+    for (const Probe& probe : c.probes) {
+      const uint8_t* p = page.At(probe.x, probe.y);
+      EXPECT_EQ(std::min({p[0], p[1], p[2]}) < 200, probe.inked)
+          << c.preset << " " << c.rotation << " at " << probe.x << "," << probe.y;
+    }
+  }
+}
+
+TEST(DocxDrawingPreset, ArcBeziersAndAdjustGuide) {
+  double points[26];
+  struct {
+    double start, sweep;
+    int32_t count;
+  } arcs[] = {{0, 360, 13}, {0, 90, 4}, {30, 100, 7}, {0, 0, 1}, {90, -90, 4}};
+  for (const auto& a : arcs)
+    EXPECT_EQ(DocxDrawing_EllipticArcToBeziers(0, 0, points, 10, 10, a.start, a.sweep), a.count) << a.start;
+  // A circle's quarter ends where it should and its controls lie outside the arc.
+  ASSERT_EQ(DocxDrawing_EllipticArcToBeziers(0, 0, points, 10, 10, 0, 90), 4);
+  EXPECT_NEAR(points[0], 10, 1e-6);
+  EXPECT_NEAR(points[6], 0, 1e-6);
+  EXPECT_NEAR(points[7], 10, 1e-6);
+  EXPECT_GT(std::hypot(points[2], points[3]), 10);
+  EXPECT_DOUBLE_EQ(Docx_EllipseAngle(20, 10, 90), 90);
+  EXPECT_DOUBLE_EQ(Docx_EllipseAngle(20, 10, 450), 450);
+  EXPECT_NEAR(Docx_EllipseAngle(10, 10, 30), 30, 1e-4);
+  pugi::xml_document xml;
+  ASSERT_TRUE(xml.load_string("<a:gd name='other' fmla='val 1'/><a:gd name='adj' fmla='val 18000'/>"));
+  DocxDrawingObject shape;
+  std::memset(&shape, 0, sizeof shape);
+  shape.presetAdjust = -1;
+  DocxDrawing_ReadAdjustGuide(xml.first_child().internal_object(), &shape);
+  EXPECT_DOUBLE_EQ(shape.presetAdjust, 18000);
+}
+
+TEST(DocxDrawingInline, ExactLineCutsOnlyWhenLower) {
+  struct {
+    double height, line;
+    int32_t cropSet;
+    float cropTopBefore;
+    double heightAfter, cropTopAfter;
+    int32_t cropSetAfter;
+  } cases[] = {
+      {150, 25, 0, 0, 25, 125.0 / 150, 1},   // the bottom sixth stays
+      {150, 300, 0, 0, 150, 0, 0},           // a taller line leaves the picture whole
+      {0, 25, 0, 0, 0, 0, 0},                // height 0: no division
+      {100, 50, 1, 0.5f, 50, 0.75, 1},       // cut inside an earlier crop
+  };
+  for (const auto& c : cases) {
+    DocxDrawingObject object;
+    std::memset(&object, 0, sizeof object);
+    object.height = c.height;
+    object.cropSet = c.cropSet;
+    object.cropTop = c.cropTopBefore;
+    DocxDrawing_CutToExactLine(&object, c.line);
+    EXPECT_DOUBLE_EQ(object.height, c.heightAfter) << c.height << " " << c.line;
+    EXPECT_NEAR(object.cropTop, c.cropTopAfter, 1e-6) << c.height << " " << c.line;
+    EXPECT_EQ(object.cropSet, c.cropSetAfter);
+  }
+}
+
+// The outline's rectangle lies half its width outside the picture at all
+// four sides: the strokes frame the picture and cover none of it.
+TEST(DocxDrawingPicture, OutlineFramesEveryEdge) {
+  docx_drawing_test::PresetCanvas canvas;
+  ASSERT_NE(canvas.engine, nullptr);
+  DrawingDocument doc;
+  DocxImageSource source;
+  std::memset(&source, 0, sizeof source);
+  source.kind = 1;
+  V_CreateBitmap(&source.bitmap, sizeof source.bitmap, VK_MEMORY_CONVENTIONAL, 10, 10, 24, VK_ORDER_BGR, nullptr, 1,
+                 nullptr, 0);
+  V_FillBitmap(&source.bitmap, 0xFF00FF00u);
+  DocxDrawingObject object;
+  std::memset(&object, 0, sizeof object);
+  object.width = object.height = 100;
+  object.outlineSet = 1;
+  object.outlineWidth = 10;
+  object.outlineColor = 0xFF000000u;
+  ASSERT_EQ(DocxDrawing_DrawPicture(doc.document, canvas.engine, &object, &source, 100, 100), VK_SUCCESS);
+  V_FreeBitmap(&source.bitmap);
+  const docx_drawing_test::RgbPage page = docx_drawing_test::RgbOf(canvas.bitmap);
+  auto dark = [&](int32_t x, int32_t y) {
+    const uint8_t* p = page.At(x, y);
+    return p[0] < 60 && p[1] < 60 && p[2] < 60;
+  };
+  for (const int32_t at : {95, 205}) {
+    EXPECT_TRUE(dark(at, 150)) << at;  // left and right strokes
+    EXPECT_TRUE(dark(150, at)) << at;  // top and bottom strokes
+  }
+  for (const int32_t at : {103, 197, 87, 213}) {
+    EXPECT_FALSE(dark(at, 150)) << at;  // the picture's edge, and beyond the strokes
+    EXPECT_FALSE(dark(150, at)) << at;
+  }
+}
+
+// a:lum through the kernel: brightness scales, contrast stretches about mid
+// grey, values past the kernel's range are bounded, not wrapped.
+TEST(DocxDrawingPicture, LumBrightnessAndContrast) {
+  struct {
+    double contrast, brightness;
+    int lowest, highest;  // the grey 100 after the change
+  } cases[] = {
+      {0, 0, 100, 100},
+      {0, 465, 140, 155},        // x 1.465
+      {500, 0, 0, 80},           // stretched away from mid grey
+      {0, -1e9, 0, 5},           // bounded at -1000: black
+      {NAN, 0, 100, 100},
+  };
+  for (const auto& c : cases) {
+    DocxImageSource source;
+    std::memset(&source, 0, sizeof source);
+    source.kind = 1;
+    ASSERT_EQ(V_CreateBitmap(&source.bitmap, sizeof source.bitmap, VK_MEMORY_CONVENTIONAL, 4, 4, 24, VK_ORDER_BGR,
+                             nullptr, 1, nullptr, 0),
+              VK_SUCCESS);
+    V_FillBitmap(&source.bitmap, 0xFF646464u);
+    EXPECT_EQ(DocxDrawing_ApplyLum(&source, c.contrast, c.brightness), VK_SUCCESS);
+    const docx_drawing_test::RgbPage page = docx_drawing_test::RgbOf(source.bitmap);
+    EXPECT_GE(page.At(1, 1)[0], c.lowest) << c.contrast << " " << c.brightness;
+    EXPECT_LE(page.At(1, 1)[0], c.highest) << c.contrast << " " << c.brightness;
+    V_FreeBitmap(&source.bitmap);
+  }
+}
