@@ -154,7 +154,10 @@ int XlsxSheet_ReadConditionalFormats(XlsxSheet* sheet, XlsxWorkbook* workbook,
                                      std::vector<VuviVodurezeduzov::XlsxCfBlock>* list) {
   if (!sheet || !workbook || !list) return VK_ERR_INVALID_PARAMETER;
   try {
-    if (sheet->xml) {
+    if (sheet->xlsbTable) {
+      const int status = XlsbSheet_ReadConditionalFormats(sheet, workbook, list);
+      if (status != VK_SUCCESS) return status;
+    } else if (sheet->xml) {
       const pugi::xml_node worksheet = sheet->xml->document_element();
       for (pugi::xml_node cf = worksheet.child("conditionalFormatting"); cf;
            cf = cf.next_sibling("conditionalFormatting")) {
