@@ -2,7 +2,7 @@
 // reader over every record (on copies, so each reader sees the raw bytes)
 // and the formula converter over each record's bytes and after each cell
 // prefix. The part doubles as the workbook part, so sheet prefixes and
-// defined names resolve through it. Nothing may crash or outlive the case.
+// defined names resolve through it; then its conditional formats. Nothing may crash or outlive the case.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -10,6 +10,7 @@
 #include "ChartString.h"
 #include "Xlsb/XlsbReader.h"
 #include "XlsxCells.h"
+#include "XlsxCfRead.h"
 #include "XlsxModel.h"
 #include "XlsxStyles.h"
 #include "vkexport.h"
@@ -134,6 +135,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t i = 0; i < table->count && i < 4096; ++i) copies.push_back(CopyOf(table->records[i], table->records[i].key));
     for (const XlsbRecord& r : copies) RunReaders(&workbook, r);
     for (XlsbRecord& r : copies) Release(&r);
+    // The part as a binary sheet: its conditional formats.
+    XlsxSheet sheet{};
+    sheet.xlsbTable = table;
+    std::vector<VuviVodurezeduzov::XlsxCfBlock> formats;
+    XlsxSheet_ReadConditionalFormats(&sheet, &workbook, &formats);
+    sheet.xlsbTable = nullptr;
     workbook.sheetNames = nullptr;
     XlsbDefinedNames_Free(&workbook.definedNames, &workbook.definedNameCount);
   }

@@ -51,7 +51,8 @@ int CfFormula(XlsxWorkbook* workbook, const uint8_t** at, const uint8_t* end, in
   ChartString out{nullptr, -1};
   const int status = XlsbFormulaToText(workbook, &cursor, stop, cell, &out);
   const bool ok = status == VK_SUCCESS && out.text;
-  if (ok) text->assign(out.text);
+  // As in the XML form, two double quotes alone stand for the empty text.
+  if (ok) text->assign(std::strcmp(out.text, "\"\"") == 0 ? "" : out.text);
   out.Release();
   *at = stop;
   return ok ? 1 : 0;
