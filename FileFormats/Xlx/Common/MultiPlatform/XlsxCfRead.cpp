@@ -179,3 +179,23 @@ int XlsxSheet_ReadConditionalFormats(XlsxSheet* sheet, XlsxWorkbook* workbook,
     return VK_ERR_READER_EXCEPTION;
   }
 }
+
+void XlsxSheet_FreeConditionalFormats(XlsxSheet* sheet) {
+  if (!sheet) return;
+  delete sheet->conditionalFormats;
+  sheet->conditionalFormats = nullptr;
+}
+
+int XlsxSheet_LoadConditionalFormats(XlsxSheet* sheet, XlsxWorkbook* workbook) {
+  if (!sheet || !workbook) return VK_ERR_INVALID_PARAMETER;
+  XlsxSheet_FreeConditionalFormats(sheet);
+  XlsxSheetCfList* list = new (std::nothrow) XlsxSheetCfList;
+  if (!list) return VK_ERR_NO_MEMORY;
+  const int status = XlsxSheet_ReadConditionalFormats(sheet, workbook, &list->formats);
+  if (status != VK_SUCCESS || list->formats.empty()) {
+    delete list;
+    return status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
+  }
+  sheet->conditionalFormats = list;
+  return VK_SUCCESS;
+}

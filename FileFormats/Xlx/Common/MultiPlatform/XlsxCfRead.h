@@ -31,6 +31,15 @@ int XlsxConditionalFormat_Read(VuviVodurezeduzov::XlsxCfBlock* format, const pug
 int XlsxSheet_ReadConditionalFormats(XlsxSheet* sheet, XlsxWorkbook* workbook,
                                      std::vector<VuviVodurezeduzov::XlsxCfBlock>* list);
 
+// What the load keeps of a sheet's formats for the cell-text pass.
+struct XlsxSheetCfList {
+  std::vector<VuviVodurezeduzov::XlsxCfBlock> formats;
+};
+// The sheet's formats into sheet->conditionalFormats (replacing any) while
+// its tree or records are held: 1, or -1 out of memory. Formats that cannot
+// be read are dropped (none kept) and the sheet loads without them.
+int XlsxSheet_LoadConditionalFormats(XlsxSheet* sheet, XlsxWorkbook* workbook);
+
 // Binary sheets. One BrtBeginConditionalFormatting block at the index, which
 // moves past its end record: 1; -13 no workbook, index outside or not the
 // block's first record; -9 no payload, rule or range counts that disagree

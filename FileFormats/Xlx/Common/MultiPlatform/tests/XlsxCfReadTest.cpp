@@ -66,13 +66,7 @@ TEST(XlsxCfRead, FormatsAndRulesEqualOpenpyxlsInPriorityOrder) {
 // The binary sheet's list as the XML reader writes it: a cell rule with a
 // text operator is the text rule of the same operator; formulas without
 // blanks.
-std::vector<std::string> CfBinaryLines(xlsx_test::LoadedFixture& f, const char* sheetName) {
-  XlsxSheet* sheet = f.Sheet(sheetName);
-  EXPECT_NE(sheet, nullptr);
-  if (!sheet) return {};
-  EXPECT_NE(sheet->xlsbTable, nullptr);
-  std::vector<XlsxCfBlock> formats;
-  EXPECT_EQ(XlsxSheet_ReadConditionalFormats(sheet, &f.Workbook(), &formats), VK_SUCCESS);
+std::vector<std::string> CfBinaryLines(std::vector<XlsxCfBlock>& formats) {
   static const uint8_t kTextKinds[] = {14, 40, 38, 39};
   std::vector<std::string> lines;
   for (size_t i = 0; i < formats.size(); ++i)
@@ -86,6 +80,33 @@ std::vector<std::string> CfBinaryLines(xlsx_test::LoadedFixture& f, const char* 
       lines.push_back(CfRuleLine(i, formats[i], r));
     }
   return lines;
+}
+
+std::vector<std::string> CfBinaryLines(xlsx_test::LoadedFixture& f, const char* sheetName) {
+  XlsxSheet* sheet = f.Sheet(sheetName);
+  EXPECT_NE(sheet, nullptr);
+  if (!sheet) return {};
+  EXPECT_NE(sheet->xlsbTable, nullptr);
+  std::vector<XlsxCfBlock> formats;
+  EXPECT_EQ(XlsxSheet_ReadConditionalFormats(sheet, &f.Workbook(), &formats), VK_SUCCESS);
+  return CfBinaryLines(formats);
+}
+
+// The load keeps each sheet's formats in the model, XML and binary alike.
+TEST(XlsxCfRead, TheLoadKeepsTheSheetsFormats) {
+  for (const char* name : {"cf_rules.xlsx", "xlsb_cf.xlsb"}) {
+    xlsx_test::LoadedFixture f(name, 1);
+    ASSERT_EQ(f.loadStatus, VK_SUCCESS) << name;
+    XlsxSheet* sheet = f.Sheet("Rules");
+    ASSERT_NE(sheet, nullptr) << name;
+    ASSERT_NE(sheet->conditionalFormats, nullptr) << name;
+    EXPECT_EQ(CfBinaryLines(sheet->conditionalFormats->formats), xlsx_test::FixtureTsvLines("cf_rules.tsv")) << name;
+  }
+  // A sheet without formats keeps none.
+  xlsx_test::LoadedFixture plain("pages_one.xlsx", 1);
+  ASSERT_EQ(plain.loadStatus, VK_SUCCESS);
+  ASSERT_GT(plain.Workbook().sheetCount, 0);
+  EXPECT_EQ(plain.Workbook().sheets[0].conditionalFormats, nullptr);
 }
 
 TEST(XlsxCfRead, BinaryFormOfTheFixtureGivesTheSameList) {

@@ -80,6 +80,7 @@ struct XlsbCfSheet {
     return XlsxSheet_ReadConditionalFormats(&sheet, &workbook, &list);
   }
   ~XlsbCfSheet() {
+    XlsxSheet_FreeConditionalFormats(&sheet);
     sheet.xlsbTable = nullptr;
     XlsbRecordTable::Clear(&table);
   }
@@ -196,6 +197,9 @@ TEST(XlsbConditionalFormats, HostileBlocks) {
   for (const XlsbCfBadCase& c : cases) {
     XlsbCfSheet s;
     EXPECT_EQ(s.Read(c.part), c.status) << c.label;
+    // The load goes on without the sheet's formats.
+    EXPECT_EQ(XlsxSheet_LoadConditionalFormats(&s.sheet, &s.workbook), VK_SUCCESS) << c.label;
+    EXPECT_EQ(s.sheet.conditionalFormats, nullptr) << c.label;
   }
   // A cut rule text is no text, not a failure.
   XlsbCfSheet s;
