@@ -2,7 +2,8 @@
 // reader over every record (on copies, so each reader sees the raw bytes)
 // and the formula converter over each record's bytes and after each cell
 // prefix. The part doubles as the workbook part, so sheet prefixes and
-// defined names resolve through it; then its conditional formats. Nothing may crash or outlive the case.
+// defined names resolve through it; then its conditional formats and the
+// pivot table reader. Nothing may crash or outlive the case.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "XlsxCfRead.h"
 #include "XlsxModel.h"
 #include "XlsxStyles.h"
+#include "XlsxTables.h"
 #include "vkexport.h"
 #include "vkkrn_memory.h"
 
@@ -141,6 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<VuviVodurezeduzov::XlsxCfBlock> formats;
     XlsxSheet_ReadConditionalFormats(&sheet, &workbook, &formats);
     sheet.xlsbTable = nullptr;
+    // And as a pivot table part.
+    VuviVodurezeduzov::PivotTable pivot;
+    VuviVodurezeduzov::PivotTable::ReadXlsb(&pivot, table);
     workbook.sheetNames = nullptr;
     XlsbDefinedNames_Free(&workbook.definedNames, &workbook.definedNameCount);
   }
