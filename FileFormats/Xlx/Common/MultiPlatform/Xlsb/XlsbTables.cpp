@@ -51,6 +51,27 @@ int32_t OffsetInRange(int32_t raw, int32_t first, int32_t extent) {
   return offset > extent ? 0 : int32_t(offset);
 }
 
+// One table or pivot part into the sheet's next slot: 1 or the failure (the
+// object is then freed).
+template <class T>
+int ReadBinaryTablePart(XlsxSheet* sheet, XlsxWorkbook* workbook, const char* path) {
+  XlsbRecordTable* part = XlsbRecordTable_New(VK_SRC);
+  if (!part) return VK_ERR_NO_MEMORY;
+  int status = XlsbRecordTable::Load(part, workbook, path);
+  T* table = status == VK_SUCCESS ? new (std::nothrow) T() : nullptr;
+  if (status == VK_SUCCESS && !table) status = VK_ERR_NO_MEMORY;
+  if (status == VK_SUCCESS) status = T::ReadXlsb(table, part);
+  XlsbRecordTable_Free(VK_SRC, part);
+  if (status == VK_SUCCESS && sheet->name && !(table->sheetName = XlsxStrDup(sheet->name))) status = VK_ERR_NO_MEMORY;
+  if (status == VK_SUCCESS) status = XlsxTable_ResolveStyle(table, workbook);
+  if (status != VK_SUCCESS) {
+    delete table;
+    return status;
+  }
+  sheet->tables[sheet->tableCount++] = table;
+  return VK_SUCCESS;
+}
+
 }  // namespace xlsb_tables_detail
 
 int VuviVodurezeduzov::PivotTable::ReadXlsb(PivotTable* pivot, XlsbRecordTable* records) {
@@ -245,23 +266,7 @@ int XlsbSheet_ReadTables(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   for (int32_t r = 0; r < sheet->relationshipCount && sheet->tableCount < pivots && status == VK_SUCCESS; ++r) {
     const XlsxRelationship& rel = sheet->relationships[r];
     if (!XlsxPartNamesEqual(rel.type, "pivotTable") || !rel.path || !std::strstr(rel.path, ".bin")) continue;
-    XlsbRecordTable* part = XlsbRecordTable_New(VK_SRC);
-    if (!part) {
-      status = VK_ERR_NO_MEMORY;
-      break;
-    }
-    status = XlsbRecordTable::Load(part, workbook, rel.path);
-    auto* pivot = status == VK_SUCCESS ? new (std::nothrow) VuviVodurezeduzov::PivotTable() : nullptr;
-    if (status == VK_SUCCESS && !pivot) status = VK_ERR_NO_MEMORY;
-    if (status == VK_SUCCESS) status = VuviVodurezeduzov::PivotTable::ReadXlsb(pivot, part);
-    XlsbRecordTable_Free(VK_SRC, part);
-    if (status == VK_SUCCESS && sheet->name && !(pivot->sheetName = XlsxStrDup(sheet->name))) status = VK_ERR_NO_MEMORY;
-    if (status == VK_SUCCESS) status = XlsxTable_ResolveStyle(pivot, workbook);
-    if (status != VK_SUCCESS) {
-      delete pivot;
-      break;
-    }
-    sheet->tables[sheet->tableCount++] = pivot;
+    status = ReadBinaryTablePart<VuviVodurezeduzov::PivotTable>(sheet, workbook, rel.path);
   }
   for (int32_t i = first < 0 ? records->count : first; i < records->count && records->records[i].key != kKeyEndListParts &&
                           sheet->tableCount < count && status == VK_SUCCESS;
@@ -276,23 +281,7 @@ int XlsbSheet_ReadTables(XlsxSheet* sheet, XlsxWorkbook* workbook) {
         XlsxRelationships_FindById(sheet->relationships, sheet->relationshipCount, id);
     XlsbText_Free(&id);
     if (!relationship || !relationship->path || !*relationship->path) continue;
-    XlsbRecordTable* part = XlsbRecordTable_New(VK_SRC);
-    if (!part) {
-      status = VK_ERR_NO_MEMORY;
-      break;
-    }
-    status = XlsbRecordTable::Load(part, workbook, relationship->path);
-    auto* table = status == VK_SUCCESS ? new (std::nothrow) VuviVodurezeduzov::Table() : nullptr;
-    if (status == VK_SUCCESS && !table) status = VK_ERR_NO_MEMORY;
-    if (status == VK_SUCCESS) status = VuviVodurezeduzov::Table::ReadXlsb(table, part);
-    XlsbRecordTable_Free(VK_SRC, part);
-    if (status == VK_SUCCESS && sheet->name && !(table->sheetName = XlsxStrDup(sheet->name))) status = VK_ERR_NO_MEMORY;
-    if (status == VK_SUCCESS) status = XlsxTable_ResolveStyle(table, workbook);
-    if (status != VK_SUCCESS) {
-      delete table;
-      break;
-    }
-    sheet->tables[sheet->tableCount++] = table;
+    status = ReadBinaryTablePart<VuviVodurezeduzov::Table>(sheet, workbook, relationship->path);
   }
   if (status != VK_SUCCESS) XlsxSheet_FreeTables(sheet);
   return status;
