@@ -149,7 +149,8 @@ int XlsxConditionalFormat_ReadXlsb(VuviVodurezeduzov::XlsxCfBlock* format, XlsxW
     // In 64 bits: 12 + 16n overflows 32 for hostile counts.
     if (int64_t(head.size) != 12 + 16 * int64_t(rangeCount)) return VK_ERR_FORMAT;
     format->pivot = d::CfLe32(head, 4) != 0;
-    for (int32_t i = 0; i < rangeCount; ++i) {
+    // As in the XML form, ranges past the bound are not kept.
+    for (int32_t i = 0; i < rangeCount && format->ranges.size() < kXlsxMaxCfRanges; ++i) {
       const int32_t at = 12 + 16 * i;
       const int32_t r1 = d::CfLe32(head, at), r2 = d::CfLe32(head, at + 4), c1 = d::CfLe32(head, at + 8),
                     c2 = d::CfLe32(head, at + 12);
