@@ -22,6 +22,17 @@ int32_t Le32(const uint8_t* p) {
   return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
 }
 
+// A nullable wide string at the cursor in place of the owned text: 1 or the
+// string reader's failure (the text then stays).
+int ReplaceWithWideString(const uint8_t* at, const uint8_t* end, char** owned) {
+  char* text = nullptr;
+  const int status = XlsbReadWideString(1, 0, &at, end, &text);
+  if (status != VK_SUCCESS) return status;
+  XlsxStrFree(owned);
+  *owned = text;
+  return VK_SUCCESS;
+}
+
 int32_t CountUntil(const XlsbRecordTable* table, int32_t from, int32_t key, int32_t endKey) {
   int32_t n = 0;
   for (int32_t i = from; i < table->count && table->records[i].key != endKey; ++i) n += table->records[i].key == key;
@@ -81,12 +92,8 @@ int VuviVodurezeduzov::PivotTable::ReadXlsb(PivotTable* pivot, XlsbRecordTable* 
   if (at >= 0) {
     const XlsbRecord& view = records->records[at];
     if (!view.data || view.size <= 31 || view.stored <= 31) return VK_ERR_INVALID_PARAMETER;
-    const uint8_t* cursor = view.data + 32;
-    char* name = nullptr;
-    const int status = XlsbReadWideString(1, 0, &cursor, view.data + view.stored, &name);
+    const int status = ReplaceWithWideString(view.data + 32, view.data + view.stored, &pivot->name);
     if (status != VK_SUCCESS) return status;
-    XlsxStrFree(&pivot->name);
-    pivot->name = name;
   }
   at = FirstOf(records, kKeySxLocation);
   if (at >= 0) {
@@ -116,12 +123,8 @@ int VuviVodurezeduzov::PivotTable::ReadXlsb(PivotTable* pivot, XlsbRecordTable* 
     pivot->showColumnStripes = flags >> 3 & 1;
     pivot->showRowHeaders = flags >> 4 & 1;
     pivot->showColumnHeaders = flags >> 5 & 1;
-    const uint8_t* cursor = client.data + 2;
-    char* style = nullptr;
-    const int status = XlsbReadWideString(1, 0, &cursor, client.data + client.stored, &style);
+    const int status = ReplaceWithWideString(client.data + 2, client.data + client.stored, &pivot->styleName);
     if (status != VK_SUCCESS) return status;
-    XlsxStrFree(&pivot->styleName);
-    pivot->styleName = style;
   }
   at = FirstOf(records, kKeySxRowFields);
   if (at >= 0 && records->records[at].data && records->records[at].stored >= 4) {
@@ -230,12 +233,8 @@ int VuviVodurezeduzov::Table::ReadXlsb(Table* table, XlsbRecordTable* records) {
         table->showLastColumn = flags >> 1 & 1;
         table->showRowStripes = flags >> 2 & 1;
         table->showColumnStripes = flags >> 3 & 1;
-        const uint8_t* at = data + 2;
-        char* style = nullptr;
-        status = XlsbReadWideString(1, 0, &at, end, &style);
+        status = ReplaceWithWideString(data + 2, end, &table->styleName);
         if (status != VK_SUCCESS) return status;
-        XlsxStrFree(&table->styleName);
-        table->styleName = style;
         break;
       }
       default: break;
