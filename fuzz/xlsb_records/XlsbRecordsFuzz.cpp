@@ -2,7 +2,8 @@
 // reader over every record (on copies, so each reader sees the raw bytes)
 // and the formula converter over each record's bytes and after each cell
 // prefix. The part doubles as the workbook part, so sheet prefixes and
-// defined names resolve through it. Nothing may crash or outlive the case.
+// defined names resolve through it; then its conditional formats and the
+// pivot table reader. Nothing may crash or outlive the case.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -10,8 +11,10 @@
 #include "ChartString.h"
 #include "Xlsb/XlsbReader.h"
 #include "XlsxCells.h"
+#include "XlsxCfRead.h"
 #include "XlsxModel.h"
 #include "XlsxStyles.h"
+#include "XlsxTables.h"
 #include "vkexport.h"
 #include "vkkrn_memory.h"
 
@@ -134,6 +137,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t i = 0; i < table->count && i < 4096; ++i) copies.push_back(CopyOf(table->records[i], table->records[i].key));
     for (const XlsbRecord& r : copies) RunReaders(&workbook, r);
     for (XlsbRecord& r : copies) Release(&r);
+    // The part as a binary sheet: its conditional formats.
+    XlsxSheet sheet{};
+    sheet.xlsbTable = table;
+    std::vector<VuviVodurezeduzov::XlsxCfBlock> formats;
+    XlsxSheet_ReadConditionalFormats(&sheet, &workbook, &formats);
+    sheet.xlsbTable = nullptr;
+    // And as a pivot table part.
+    VuviVodurezeduzov::PivotTable pivot;
+    VuviVodurezeduzov::PivotTable::ReadXlsb(&pivot, table);
     workbook.sheetNames = nullptr;
     XlsbDefinedNames_Free(&workbook.definedNames, &workbook.definedNameCount);
   }

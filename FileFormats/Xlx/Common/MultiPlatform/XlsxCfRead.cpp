@@ -154,7 +154,10 @@ int XlsxSheet_ReadConditionalFormats(XlsxSheet* sheet, XlsxWorkbook* workbook,
                                      std::vector<VuviVodurezeduzov::XlsxCfBlock>* list) {
   if (!sheet || !workbook || !list) return VK_ERR_INVALID_PARAMETER;
   try {
-    if (sheet->xml) {
+    if (sheet->xlsbTable) {
+      const int status = XlsbSheet_ReadConditionalFormats(sheet, workbook, list);
+      if (status != VK_SUCCESS) return status;
+    } else if (sheet->xml) {
       const pugi::xml_node worksheet = sheet->xml->document_element();
       for (pugi::xml_node cf = worksheet.child("conditionalFormatting"); cf;
            cf = cf.next_sibling("conditionalFormatting")) {
@@ -175,4 +178,24 @@ int XlsxSheet_ReadConditionalFormats(XlsxSheet* sheet, XlsxWorkbook* workbook,
   } catch (...) {
     return VK_ERR_READER_EXCEPTION;
   }
+}
+
+void XlsxSheet_FreeConditionalFormats(XlsxSheet* sheet) {
+  if (!sheet) return;
+  delete sheet->conditionalFormats;
+  sheet->conditionalFormats = nullptr;
+}
+
+int XlsxSheet_LoadConditionalFormats(XlsxSheet* sheet, XlsxWorkbook* workbook) {
+  if (!sheet || !workbook) return VK_ERR_INVALID_PARAMETER;
+  XlsxSheet_FreeConditionalFormats(sheet);
+  XlsxSheetCfList* list = new (std::nothrow) XlsxSheetCfList;
+  if (!list) return VK_ERR_NO_MEMORY;
+  const int status = XlsxSheet_ReadConditionalFormats(sheet, workbook, &list->formats);
+  if (status != VK_SUCCESS || list->formats.empty()) {
+    delete list;
+    return status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
+  }
+  sheet->conditionalFormats = list;
+  return VK_SUCCESS;
 }

@@ -28,8 +28,31 @@ int XlsxCfRule_Read(VuviVodurezeduzov::XlsxCfRule* rule, const pugi::xml_node& e
 int XlsxConditionalFormat_Read(VuviVodurezeduzov::XlsxCfBlock* format, const pugi::xml_node& element);
 // The sheet's formats appended to the list, which is then ordered (stably)
 // by the priority of each format's last rule: 1 or the first failure.
-// Binary sheets are read by the binary reader (no formats here).
 int XlsxSheet_ReadConditionalFormats(XlsxSheet* sheet, XlsxWorkbook* workbook,
+                                     std::vector<VuviVodurezeduzov::XlsxCfBlock>* list);
+
+// What the load keeps of a sheet's formats for the cell-text pass.
+struct XlsxSheetCfList {
+  std::vector<VuviVodurezeduzov::XlsxCfBlock> formats;
+};
+// The sheet's formats into sheet->conditionalFormats (replacing any) while
+// its tree or records are held: 1, or -1 out of memory. Formats that cannot
+// be read are dropped (none kept) and the sheet loads without them.
+int XlsxSheet_LoadConditionalFormats(XlsxSheet* sheet, XlsxWorkbook* workbook);
+
+// Binary sheets. One BrtBeginConditionalFormatting block at the index, which
+// moves past its end record: 1; -13 no workbook, index outside or not the
+// block's first record; -9 no payload, rule or range counts that disagree
+// with the records; or the rule reader's failure.
+struct XlsbRecordTable;
+int XlsxConditionalFormat_ReadXlsb(VuviVodurezeduzov::XlsxCfBlock* format, XlsxWorkbook* workbook,
+                                   XlsbRecordTable* table, int32_t* index);
+// One BrtBeginCFRule up to its end record; formulas relative to the base
+// range's first cell. A formula that cannot be written ends the rule (1).
+int XlsxCfRule_ReadXlsb(VuviVodurezeduzov::XlsxCfRule* rule, XlsxWorkbook* workbook, XlsbRecordTable* table,
+                        const VuviVodurezeduzov::XlsxCfRange* base, int32_t* index);
+// Every block of a binary sheet appended to the list (unsorted).
+int XlsbSheet_ReadConditionalFormats(XlsxSheet* sheet, XlsxWorkbook* workbook,
                                      std::vector<VuviVodurezeduzov::XlsxCfBlock>* list);
 
 #endif

@@ -158,6 +158,7 @@ void XlsxSheet::Clear(XlsxSheet* sheet) {
   sheet->mergedRanges = nullptr;
   sheet->mergedRangeCount = 0;
   XlsxSheet_FreeTables(sheet);
+  XlsxSheet_FreeConditionalFormats(sheet);
   XlsbRecordTable_Free(VK_SRC, static_cast<XlsbRecordTable*>(sheet->xlsbTable));
   sheet->xlsbTable = nullptr;
   XlsbSheetLayout_Free(&sheet->xlsbLayout);

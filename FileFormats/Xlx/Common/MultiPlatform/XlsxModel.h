@@ -198,6 +198,9 @@ struct XlsxSheet {
   // The sheet's tables, owned here (XlsxSheet_ReadTables).
   VuviVodurezeduzov::TableBase** tables;
   int32_t tableCount;
+  // The sheet's conditional formats in priority order, owned here
+  // (XlsxSheet_LoadConditionalFormats); null when it has none.
+  struct XlsxSheetCfList* conditionalFormats;
 
   static void Init(XlsxSheet* sheet);
   static void Clear(XlsxSheet* sheet);
@@ -343,6 +346,7 @@ void XlsxSheets_Free(int line, const char* file, XlsxSheet* sheets, int32_t coun
 // After the sheet load: cell values taken from the worksheet tree, which is
 // then freed (the cells no longer point into it). 1 or -1 no memory.
 int XlsxSheet_ReleaseXml(XlsxSheet* sheet, XlsxWorkbook* workbook);
+void XlsxSheet_FreeConditionalFormats(XlsxSheet* sheet);
 // The sheet load with the worksheet tree parsed for it and released after
 // it: 1 or the failure of the part, the load or the release.
 int XlsxSheet_LoadFromPackage(XlsxSheet* sheet, XlsxWorkbook* workbook);

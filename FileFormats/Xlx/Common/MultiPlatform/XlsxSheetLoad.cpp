@@ -5,6 +5,7 @@
 
 #include "FormulaEvaluator.h"
 #include "XlsxCells.h"
+#include "XlsxCfRead.h"
 #include "XlsxFormulaAdapter.h"
 #include "XlsxModel.h"
 #include "XlsxNumberText.h"
@@ -110,6 +111,8 @@ int XlsxSheet::Load(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   if (status == VK_SUCCESS) status = XlsxSheet::ReadMergedCells(sheet, workbook);
   if (status == VK_SUCCESS) status = XlsxSheet::LoadContent(sheet, workbook);
   if (status == VK_SUCCESS) status = XlsxSheet_ReadTables(sheet, workbook);
+  // While the sheet's tree is held: the cell-text pass evaluates them.
+  if (status == VK_SUCCESS) status = XlsxSheet_LoadConditionalFormats(sheet, workbook);
   if (status == VK_SUCCESS) status = XlsxSheet::ReadPageSetupInPageMode(sheet, workbook);
   if (status != VK_SUCCESS) return status;
   if (workbook->pageMode != 2 && xlsx_sheet_load_detail::SheetTooLarge(sheet)) return VK_ERR_NO_MEMORY;

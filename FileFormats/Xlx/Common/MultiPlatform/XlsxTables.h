@@ -75,6 +75,10 @@ class PivotTable : public TableBase {
   // From a `pivotTableDefinition` element (absent: nothing read): 1, or -1
   // out of memory.
   static int Read(PivotTable* pivot, const pugi::xml_node& element);
+  // The records of a binary pivot part (Xlsb/XlsbTables.cpp): 1, -13 no
+  // records or a malformed view, location or style record, -1 out of memory,
+  // or a string reader's failure.
+  static int ReadXlsb(PivotTable* pivot, struct XlsbRecordTable* records);
 };
 
 }  // namespace VuviVodurezeduzov

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,6 +61,89 @@ TEST(XlsxCfRead, FormatsAndRulesEqualOpenpyxlsInPriorityOrder) {
   const std::vector<std::string> theirs = xlsx_test::FixtureTsvLines("cf_rules.tsv");
   ASSERT_EQ(theirs.size(), 28u);
   EXPECT_EQ(ours, theirs);
+}
+
+// The binary sheet's list as the XML reader writes it: a cell rule with a
+// text operator is the text rule of the same operator; formulas without
+// blanks.
+std::vector<std::string> CfBinaryLines(std::vector<XlsxCfBlock>& formats) {
+  static const uint8_t kTextKinds[] = {14, 40, 38, 39};
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < formats.size(); ++i)
+    for (XlsxCfRule& r : formats[i].rules) {
+      if (r.type == 1 && r.op >= 9 && r.op <= 12) {
+        r.type = kTextKinds[r.op - 9];
+        r.op = 0;
+      }
+      for (std::string* text : {&r.formula1, &r.formula2})
+        text->erase(std::remove(text->begin(), text->end(), ' '), text->end());
+      lines.push_back(CfRuleLine(i, formats[i], r));
+    }
+  return lines;
+}
+
+std::vector<std::string> CfBinaryLines(xlsx_test::LoadedFixture& f, const char* sheetName) {
+  XlsxSheet* sheet = f.Sheet(sheetName);
+  EXPECT_NE(sheet, nullptr);
+  if (!sheet) return {};
+  EXPECT_NE(sheet->xlsbTable, nullptr);
+  std::vector<XlsxCfBlock> formats;
+  EXPECT_EQ(XlsxSheet_ReadConditionalFormats(sheet, &f.Workbook(), &formats), VK_SUCCESS);
+  return CfBinaryLines(formats);
+}
+
+// The load keeps each sheet's formats in the model, XML and binary alike.
+TEST(XlsxCfRead, TheLoadKeepsTheSheetsFormats) {
+  for (const char* name : {"cf_rules.xlsx", "xlsb_cf.xlsb"}) {
+    xlsx_test::LoadedFixture f(name, 1);
+    ASSERT_EQ(f.loadStatus, VK_SUCCESS) << name;
+    XlsxSheet* sheet = f.Sheet("Rules");
+    ASSERT_NE(sheet, nullptr) << name;
+    ASSERT_NE(sheet->conditionalFormats, nullptr) << name;
+    EXPECT_EQ(CfBinaryLines(sheet->conditionalFormats->formats), xlsx_test::FixtureTsvLines("cf_rules.tsv")) << name;
+  }
+  // A sheet without formats keeps none.
+  xlsx_test::LoadedFixture plain("pages_one.xlsx", 1);
+  ASSERT_EQ(plain.loadStatus, VK_SUCCESS);
+  ASSERT_GT(plain.Workbook().sheetCount, 0);
+  EXPECT_EQ(plain.Workbook().sheets[0].conditionalFormats, nullptr);
+}
+
+TEST(XlsxCfRead, BinaryFormOfTheFixtureGivesTheSameList) {
+  xlsx_test::LoadedFixture f("xlsb_cf.xlsb", 1);
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  const std::vector<std::string> ours = CfBinaryLines(f, "Rules");
+  EXPECT_EQ(ours, xlsx_test::FixtureTsvLines("cf_rules.tsv"));
+}
+
+// LibreOffice's import of the same XLSB, through openpyxl: it renumbers
+// priorities and differential formats, drops stopIfTrue and the visual rules,
+// makes blank rules expressions and spells some formulas its own way; every
+// rule it keeps with its kind matches one of ours in range, kind, operator,
+// text, rank, bottom, percent, period and (cell rules) formulas.
+TEST(XlsxCfRead, BinaryFormAgreesWithLibreOfficesImport) {
+  xlsx_test::LoadedFixture f("xlsb_cf.xlsb", 1);
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  auto key = [](const std::string& line) {
+    std::vector<std::string> cols;
+    std::stringstream in(line);
+    for (std::string c; std::getline(in, c, '\t');) cols.push_back(c);
+    cols.resize(15);
+    std::string k = cols[1] + '|' + cols[5] + '|' + cols[6] + '|' + cols[7] + '|' + cols[8] + '|' + cols[9] + '|' +
+                    cols[10] + '|' + cols[12];
+    if (cols[5] == "1") k += '|' + cols[13] + '|' + cols[14];
+    return std::make_pair(cols[5], k);
+  };
+  std::set<std::string> ours;
+  for (const std::string& line : CfBinaryLines(f, "Rules")) ours.insert(key(line).second);
+  size_t matched = 0;
+  for (const std::string& line : xlsx_test::FixtureTsvLines("xlsb_cf_lo.tsv")) {
+    const auto k = key(line);
+    if (k.first == "7") continue;  // blank rules and expressions LibreOffice rewrote
+    EXPECT_TRUE(ours.count(k.second)) << line;
+    ++matched;
+  }
+  EXPECT_GE(matched, 18u);
 }
 
 struct CfXmlCase {

@@ -585,17 +585,16 @@ TEST_F(XlsxFilter, ConcurrentLoadsOfAFormulaWorkbook) {
   EXPECT_EQ(failures, 0);
 }
 
-// Concurrent loads of a binary workbook: its record tables and lazily read
-// records are shared by the pages of one cached parse.
-TEST_F(XlsxFilter, ConcurrentLoadsOfABinaryWorkbook) {
-  const std::string path =
-      std::string(VK_SOURCE_ROOT) + "/FileFormats/Xlx/Common/MultiPlatform/Xlsb/tests/fixtures/xlsb_basic.xlsb";
-  InfoCall info(path, &slot_);
+// Every page of the file loaded by 8 threads at once, half through the shared
+// cached parse, half each through a fresh one: each page as loaded alone.
+void XlsxFilterLoadPagesConcurrently(const std::string& path, FilterDataSlot* slot) {
+  InfoCall info(path, slot);
   ASSERT_EQ(info.Run(), VK_SUCCESS);
-  ASSERT_EQ(info.info.TotalPages, 3);
-  uint64_t reference[3];
-  for (int32_t page = 1; page <= 3; ++page) {
-    LoadCall load(path, &slot_, page, 32, 24);
+  const int32_t pages = info.info.TotalPages;
+  ASSERT_GT(pages, 0);
+  std::vector<uint64_t> reference(size_t(pages), 0);
+  for (int32_t page = 1; page <= pages; ++page) {
+    LoadCall load(path, slot, page, 32, 24);
     ASSERT_EQ(load.Run(), VK_SUCCESS);
     reference[page - 1] = load.rows.hash;
   }
@@ -605,9 +604,9 @@ TEST_F(XlsxFilter, ConcurrentLoadsOfABinaryWorkbook) {
     for (int t = 0; t < 8; ++t)
       threads.emplace_back([&, t] {
         for (int round = 0; round < 3; ++round) {
-          const int32_t page = (t + round) % 3 + 1;
+          const int32_t page = (t + round) % pages + 1;
           if (t % 2) {
-            LoadCall shared(path, &slot_, page, 32, 24);
+            LoadCall shared(path, slot, page, 32, 24);
             if (shared.Run() != VK_SUCCESS || shared.rows.hash != reference[page - 1]) ++failures;
           } else {
             FilterDataSlot own{};
@@ -623,6 +622,25 @@ TEST_F(XlsxFilter, ConcurrentLoadsOfABinaryWorkbook) {
   });
   ASSERT_EQ(work.wait_for(std::chrono::seconds(120)), std::future_status::ready) << "deadlock";
   EXPECT_EQ(failures, 0);
+}
+
+// Concurrent loads of a binary workbook: its record tables and lazily read
+// records are shared by the pages of one cached parse.
+TEST_F(XlsxFilter, ConcurrentLoadsOfABinaryWorkbook) {
+  const std::string path =
+      std::string(VK_SOURCE_ROOT) + "/FileFormats/Xlx/Common/MultiPlatform/Xlsb/tests/fixtures/xlsb_basic.xlsb";
+  InfoCall info(path, &slot_);
+  ASSERT_EQ(info.Run(), VK_SUCCESS);
+  ASSERT_EQ(info.info.TotalPages, 3);
+  XlsxFilterLoadPagesConcurrently(path, &slot_);
+}
+
+// Each load reads the sheets' conditional formats, XML and binary.
+TEST_F(XlsxFilter, ConcurrentLoadsOfSheetsWithConditionalFormats) {
+  XlsxFilterLoadPagesConcurrently(xlsx_test::FixturePath("cf_rules.xlsx"), &slot_);
+  FilterDataSlot binary{};
+  XlsxFilterLoadPagesConcurrently(xlsx_test::FixturePath("xlsb_cf.xlsb"), &binary);
+  if (binary.Block) fltFreeData(binary.Block, 0);
 }
 
 }  // namespace xlsx_filter_test

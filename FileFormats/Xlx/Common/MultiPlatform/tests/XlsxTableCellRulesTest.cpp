@@ -1,7 +1,7 @@
 // Which cells a table style's font elements cover: the header row switched
-// off, a pivot table's first header cell over its three row fields, row
-// and column stripes of sizes 1 and 2, and the first column below a header
-// element.
+// off, a pivot table's first header cell over its three row fields, its
+// subtotal rows and row subheadings, row and column stripes of sizes 1 and 2,
+// and the first column below a header element.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -33,6 +33,10 @@ struct CellRuleCase {
   std::vector<CellRuleElement> elements;
   // The cells of B2:E7 that take the last element's format.
   std::set<std::string> cells;
+  // Pivot tables: row groups (offsets from the first row), the totals and
+  // row-header switches.
+  std::vector<XlsxPivotRowGroup> groups = {};
+  bool totals = false, rowHeaders = false;
 };
 
 void PrintTo(const CellRuleCase& c, std::ostream* out) { *out << c.label; }
@@ -78,11 +82,15 @@ TEST_P(XlsxTableCellRules, TheLastElementCoversItsCells) {
   VuviVodurezeduzov::TableBase* entry = c.pivot ? static_cast<VuviVodurezeduzov::TableBase*>(&pivot) : &table;
   entry->firstColumn = 2, entry->firstRow = 2, entry->lastColumn = 5, entry->lastRow = 7, entry->rangeValid = 1;
   entry->showRowStripes = entry->showColumnStripes = c.stripes;
-  entry->showTotalsRow = 0;
+  entry->showTotalsRow = c.totals ? 1 : 0;
   entry->style = &style;
   pivot.rowFieldCount = c.rowFields;
   pivot.firstDataRow = 1;
   pivot.showColumnHeaders = c.firstColumn;
+  pivot.showRowHeaders = c.rowHeaders;
+  std::vector<XlsxPivotRowGroup> groups = c.groups;
+  pivot.rowGroups = groups.empty() ? nullptr : groups.data();
+  pivot.rowGroupCount = static_cast<int32_t>(groups.size());
   table.showHeaderRow = c.headerRow;
   table.showFirstColumn = c.firstColumn;
 
@@ -91,6 +99,7 @@ TEST_P(XlsxTableCellRules, TheLastElementCoversItsCells) {
   sheet->tables = &entry;
   sheet->tableCount = 1;
   const int status = XlsxSheet::ApplyTableStyles(sheet, &f.workbook);
+  pivot.rowGroups = nullptr;  // the test's, not the pivot's to free
   std::set<std::string> got;
   for (const std::string& ref : refs)
     if (f.Cell("Fonts", ref)->tableDxf == &formats.back()) got.insert(ref);
@@ -119,7 +128,17 @@ INSTANTIATE_TEST_SUITE_P(
            // No header element: column stripes start on the first row.
            CellRuleCase{"ColumnStripesOfSizeTwo", false, 0, true, false, true, {{kTsFirstColumnStripe, 2}},
                         {"B2", "B3", "B4", "B5", "B6", "B7", "C2", "C3", "C4", "C5", "C6", "C7", "E2", "E3", "E4",
-                         "E5", "E6", "E7"}}),
+                         "E5", "E6", "E7"}},
+           // Groups from rows 3 and 5; their subtotal rows are 5 and 7 of the sheet.
+           CellRuleCase{"PivotSubtotalRows", true, 1, true, false, false, {{kTsFirstSubtotalRow, 0}},
+                        {"B5", "C5", "D5", "E5", "B7", "C7", "D7", "E7"}, {{1, 2, 3, 1}, {4, 1, 5, 1}}, true},
+           CellRuleCase{"PivotSubtotalRowsNeedTheTotals", true, 1, true, false, false, {{kTsFirstSubtotalRow, 0}},
+                        {}, {{1, 2, 3, 1}, {4, 1, 5, 1}}, false},
+           // Subheadings: the first column of each group's rows.
+           CellRuleCase{"PivotRowSubheadings", true, 1, true, false, false, {{kTsFirstRowSubheading, 0}},
+                        {"B3", "B5", "B6"}, {{1, 1, 0, 0}, {3, 2, 0, 0}}, false, true},
+           CellRuleCase{"PivotRowSubheadingsNeedTheRowHeaders", true, 1, true, false, false,
+                        {{kTsFirstRowSubheading, 0}}, {}, {{1, 1, 0, 0}, {3, 2, 0, 0}}, false, false}),
     [](const TestParamInfo<CellRuleCase>& info) { return std::string(info.param.label); });
 
 }  // namespace xlsx_table_cell_rules_test
