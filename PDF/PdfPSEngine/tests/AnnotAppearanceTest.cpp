@@ -1,0 +1,276 @@
+// The appearance dispatcher and the markup and ink generators, on
+// one-annotation documents made by the test.
+#include <gtest/gtest.h>
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <cmath>
+#include <string>
+
+#include "PdfAdaptations.h"
+#include "PdfAnnotAppearance.h"
+#include "PdfFixtures.h"
+#include "WidgetFixtures.h"
+
+namespace annot_appearance_test {
+
+using pdf_fixtures::ScopedContext;
+using widget_fixtures::AnnotScene;
+
+pdf_obj* AatDict(fz_context* ctx, pdf_document* doc, const char* text) {
+  return pdf_fixtures::ParsePdfObject(ctx, doc, text);
+}
+
+fz_rect AatRect(const AnnotScene& s) { return pdf_dict_get_rect(s.ctx, s.Obj(), PDF_NAME(Rect)); }
+
+TEST(AnnotDispatch, TypeCodesAreExactNames) {
+  ScopedContext sc;
+  pdf_document* doc = pdf_create_document(sc.ctx);
+  const struct {
+    const char* dict;
+    int code;
+  } cases[] = {{"<< /Subtype /Text >>", 0},      {"<< /Subtype /FreeText >>", 2}, {"<< /Subtype /Redact >>", 12},
+               {"<< /Subtype /Ink >>", 15},      {"<< /Subtype /Widget >>", 20},  {"<< /Subtype /3D >>", 25},
+               {"<< /Subtype /text >>", -1},     {"<< /Subtype (Text) >>", -1},   {"<< >>", -1},
+               {"<< /Subtype /StrikeOut >>", 11}};
+  for (const auto& c : cases) {
+    pdf_obj* o = AatDict(sc.ctx, doc, c.dict);
+    EXPECT_EQ(annot_type_code(sc.ctx, o), c.code) << c.dict;
+    pdf_drop_obj(sc.ctx, o);
+  }
+  pdf_drop_document(sc.ctx, doc);
+}
+
+TEST(AnnotDispatch, WidgetFieldTypesThroughParent) {
+  ScopedContext sc;
+  pdf_document* doc = pdf_create_document(sc.ctx);
+  const struct {
+    const char* dict;
+    int code;
+  } cases[] = {{"<< /FT /Btn /Ff 65536 >>", 0},        {"<< /FT /Btn /Ff 32768 >>", 2},
+               {"<< /FT /Btn >>", 1},                  {"<< /FT /Ch >>", 4},
+               {"<< /FT /Ch /Ff 131072 >>", 5},        {"<< /FT /Tx >>", 3},
+               {"<< /FT /Sig >>", 6},                  {"<< >>", -1},
+               {"<< /Parent << /FT /Ch /Ff 131072 >> >>", 5}};
+  for (const auto& c : cases) {
+    pdf_obj* o = AatDict(sc.ctx, doc, c.dict);
+    EXPECT_EQ(widget_field_type_code(sc.ctx, o), c.code) << c.dict;
+    pdf_drop_obj(sc.ctx, o);
+  }
+  pdf_drop_document(sc.ctx, doc);
+}
+
+TEST(AnnotDispatch, LineWidthRules) {
+  ScopedContext sc;
+  const struct {
+    const char* extra;
+    float width;
+  } cases[] = {{"/BS << /W 0 >> /Border [0 0 0]", 1}, {"/BS << /W 2.5 >>", 2.5f}, {"/Border [0 0 3]", 3},
+               {"", 1},                               {"/BS << /W -4 >> /Border [0 0 2]", 2}};
+  for (const auto& c : cases) {
+    const std::string dict = std::string("<< /Type /Annot /Subtype /Ink /Rect [0 0 50 50] ") + c.extra + " >>";
+    AnnotScene s(sc.ctx, dict.c_str());
+    ASSERT_TRUE(s.annot) << dict;
+    EXPECT_FLOAT_EQ(annot_line_width(sc.ctx, s.annot), c.width) << dict;
+  }
+}
+
+TEST(AnnotDispatch, RegeneratesWithoutNormalAndKeepsCleanOnes) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  {
+    AnnotScene s(ctx, "<< /Type /Annot /Subtype /Text /Rect [10 10 40 40] /AP << >> >>");
+    ASSERT_TRUE(s.annot);
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    EXPECT_FALSE(s.Normal().empty());
+  }
+  {
+    AnnotScene s(ctx,
+                 "<< /Type /Annot /Subtype /Highlight /Rect [0 0 100 20] /QuadPoints [0 20 100 20 0 0 100 0] >>");
+    ASSERT_TRUE(s.annot);
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    const std::string first = s.Normal();
+    ASSERT_FALSE(first.empty());
+    // Clean with AP/N: untouched even when the entries changed.
+    pdf_dict_put(ctx, s.Obj(), PDF_NAME(C), nullptr);
+    pdf_array_put_drop(ctx, pdf_dict_get(ctx, s.Obj(), PDF_NAME(QuadPoints)), 1, pdf_new_real(ctx, 40));
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    EXPECT_EQ(s.Normal(), first);
+    // Marked: made again.
+    v_pdf_mark_for_regeneration(ctx, s.doc, s.Obj());
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    EXPECT_NE(s.Normal(), first);
+    EXPECT_EQ(v_pdf_needs_regeneration(ctx, s.doc, s.Obj()), 0);
+    v_pdf_forget_regeneration_marks(s.doc);
+  }
+}
+
+TEST(AnnotDispatch, UngeneratedTypesOnlyMarkedClean) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  const char* dicts[] = {
+      "<< /Type /Annot /Subtype /Squiggly /Rect [0 0 100 20] /QuadPoints [0 20 100 20 0 0 100 0] >>",
+      "<< /Type /Annot /Subtype /Caret /Rect [0 0 20 20] >>",
+      "<< /Type /Annot /Subtype /Redact /Rect [0 0 20 20] >>",
+      "<< /Type /Annot /Subtype /Widget /FT /Btn /T (cb) /Rect [0 0 20 20] >>",
+      "<< /Type /Annot /Subtype /Highlight /Rect [0 0 20 20] /QuadPoints [0 20 100 20 0 0 100 0 1 2 3 4] >>"};
+  for (const char* d : dicts) {
+    AnnotScene s(ctx, d);
+    ASSERT_TRUE(s.annot) << d;
+    v_pdf_mark_for_regeneration(ctx, s.doc, s.Obj());
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    EXPECT_EQ(v_pdf_needs_regeneration(ctx, s.doc, s.Obj()), 0) << d;
+    EXPECT_FALSE(pdf_dict_getp(ctx, s.Obj(), "AP/N")) << d;
+    v_pdf_forget_regeneration_marks(s.doc);
+  }
+}
+
+TEST(AnnotDispatch, FailingGeneratorKeepsTheMark) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  const char* dicts[] = {"<< /Type /Annot /Subtype /Ink /Rect [0 0 20 20] /InkList [[1 1 3 2]] >>",
+                         "<< /Type /Annot /Subtype /Text /Rect [0 0 20 20] >>"};
+  for (const char* d : dicts) {
+    AnnotScene s(ctx, d);
+    ASSERT_TRUE(s.annot) << d;
+    // A Rect with NaN makes the note icon generator raise.
+    if (annot_type_code(ctx, s.Obj()) == kVAnnotText)
+      pdf_array_put_drop(ctx, pdf_dict_get(ctx, s.Obj(), PDF_NAME(Rect)), 2, pdf_new_real(ctx, NAN));
+    else  // an ink coordinate of 1e30 is refused
+      pdf_array_put_drop(ctx, pdf_array_get(ctx, pdf_dict_get(ctx, s.Obj(), PDF_NAME(InkList)), 0), 2,
+                         pdf_new_real(ctx, 1e30f));
+    v_pdf_mark_for_regeneration(ctx, s.doc, s.Obj());
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    EXPECT_EQ(v_pdf_needs_regeneration(ctx, s.doc, s.Obj()), 1) << d;
+    v_pdf_forget_regeneration_marks(s.doc);
+  }
+  pdf_update_appearance(ctx, nullptr, nullptr);
+}
+
+// A horizontal quad 10 high, in the two point orders writers use.
+TEST(AnnotMarkup, UnderlineAndStrikeOutGeometry) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  const char* orders[] = {"[10 30 110 30 10 20 110 20]", "[10 30 10 20 110 30 110 20]"};
+  const struct {
+    const char* subtype;
+    const char* width;
+    const char* line;
+  } kinds[] = {{"Underline", "\n.7 w", "10 20.75 m\n110 20.75 l"},
+               {"StrikeOut", "\n.7 w", "10 24.75 m\n110 24.75 l"},
+               {"Highlight", "10 w", "10 25 m\n110 25 l"}};
+  for (const auto& k : kinds) {
+    std::string previous;
+    for (const char* q : orders) {
+      const std::string dict = std::string("<< /Type /Annot /Subtype /") + k.subtype +
+                               " /Rect [0 0 200 200] /QuadPoints " + q + " >>";
+      AnnotScene s(ctx, dict.c_str());
+      ASSERT_TRUE(s.annot);
+      build_text_markup_appearance(ctx, s.doc, s.annot, annot_type_code(ctx, s.Obj()));
+      const std::string n = s.Normal();
+      EXPECT_NE(n.find(k.width), std::string::npos) << dict << "\n" << n;
+      EXPECT_NE(n.find(k.line), std::string::npos) << dict << "\n" << n;
+      if (!previous.empty()) {
+        EXPECT_EQ(n, previous) << dict;
+      }
+      previous = n;
+      const fz_rect r = AatRect(s);
+      EXPECT_FLOAT_EQ(r.x0, 10);
+      EXPECT_FLOAT_EQ(r.y0, 20);
+      EXPECT_FLOAT_EQ(r.x1, 110);
+      EXPECT_FLOAT_EQ(r.y1, 30);
+    }
+  }
+}
+
+TEST(AnnotMarkup, ColourOpacityAndGroupedWidths) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  AnnotScene s(ctx,
+               "<< /Type /Annot /Subtype /Highlight /Rect [0 0 200 200] /C [0 1 0] /CA 0.9 "
+               "/QuadPoints [0 20 100 20 0 0 100 0 0 60 100 60 0 50 100 50] >>");
+  ASSERT_TRUE(s.annot);
+  pdf_update_appearance(ctx, s.doc, s.annot);
+  const std::string n = s.Normal();
+  EXPECT_NE(n.find("0 1 0 RG"), std::string::npos) << n;
+  EXPECT_NE(n.find("20 w"), std::string::npos) << n;
+  EXPECT_NE(n.find("10 w"), std::string::npos) << n;
+  pdf_obj* gs = pdf_dict_getp(ctx, s.Obj(), "AP/N/Resources/ExtGState");
+  ASSERT_TRUE(pdf_dict_len(ctx, gs) > 0);
+  EXPECT_FLOAT_EQ(pdf_dict_get_real(ctx, pdf_dict_get_val(ctx, gs, 0), PDF_NAME(CA)), 0.5f);
+}
+
+TEST(AnnotInk, SplineControlsSolveTheSystem) {
+  ScopedContext sc;
+  const float pts[] = {0, 0, 10, 5, 20, -3, 35, 8, 40, 0, 55, 12, 60, 1};
+  const int n = 7;
+  float ctl[4 * (n - 1)];
+  ink_spline_controls(sc.ctx, pts, n, ctl);
+  // Recover D from the controls: D(i) = 2 c2(i) - c1(i).
+  float d[2 * n];
+  d[0] = pts[0], d[1] = pts[1];
+  for (int i = 1; i < n; ++i)
+    for (int a = 0; a < 2; ++a) d[2 * i + a] = 2 * ctl[4 * (i - 1) + 2 + a] - ctl[4 * (i - 1) + a];
+  EXPECT_NEAR(d[2 * (n - 1)], pts[2 * (n - 1)], 1e-4);
+  for (int i = 1; i < n - 1; ++i)
+    for (int a = 0; a < 2; ++a)
+      EXPECT_NEAR(d[2 * (i - 1) + a] + 4 * d[2 * i + a] + d[2 * (i + 1) + a], 6 * pts[2 * i + a], 1e-3);
+}
+
+TEST(AnnotInk, PolylineCurvesAndBounds) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  const struct {
+    const char* ink;
+    int curves;
+    float margin;
+  } cases[] = {{"[[10 10 20 20]]", 0, 0.5f},
+               {"[[10 10 20 20] [30 30 40 40]]", 0, 5.5f},
+               {"[[10 10 20 30 30 10 40 30 50 10]]", 0, 5.5f},
+               {"[[10 10 20 30 30 10 40 30 50 10 60 30]]", 5, 5.5f},
+               {"[[15 15]]", 0, 0.5f}};
+  for (const auto& c : cases) {
+    const std::string dict = std::string("<< /Type /Annot /Subtype /Ink /Rect [0 0 1 1] /C [1 0 0] /InkList ") +
+                             c.ink + " >>";
+    AnnotScene s(ctx, dict.c_str());
+    ASSERT_TRUE(s.annot);
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    const std::string n = s.Normal();
+    int curves = 0;
+    for (size_t at = n.find(" c\n"); at != std::string::npos; at = n.find(" c\n", at + 1)) ++curves;
+    EXPECT_EQ(curves, c.curves) << dict << "\n" << n;
+    EXPECT_NE(n.find("1 J"), std::string::npos) << n;
+    // The first point's box grows by the margin.
+    const fz_rect r = AatRect(s);
+    pdf_obj* first = pdf_array_get(ctx, pdf_dict_get(ctx, s.Obj(), PDF_NAME(InkList)), 0);
+    EXPECT_NEAR(r.x0, pdf_array_get_real(ctx, first, 0) - c.margin, 1e-4) << dict;
+    EXPECT_NEAR(r.y0, pdf_array_get_real(ctx, first, 1) - c.margin, 1e-4) << dict;
+  }
+}
+
+TEST(AnnotInk, SameBytesTwiceAndHostileLists) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  AnnotScene s(ctx, "<< /Type /Annot /Subtype /Ink /Rect [0 0 1 1] /BS << /S /D /D [0 0] /W 2 >> "
+                    "/InkList [[10 10 20 30 30 10 40 30 50 10 60 30 70 5]] >>");
+  ASSERT_TRUE(s.annot);
+  build_ink_appearance(ctx, s.doc, s.annot);
+  const std::string first = s.Normal();
+  build_ink_appearance(ctx, s.doc, s.annot);
+  EXPECT_EQ(s.Normal(), first);
+  EXPECT_EQ(first.find(" d\n"), std::string::npos) << first;  // all-zero dashes: solid
+
+  // 10^5 strokes of one point each stay linear and bounded.
+  pdf_obj* list = pdf_dict_put_array(ctx, s.Obj(), PDF_NAME(InkList), 100000);
+  for (int i = 0; i < 100000; ++i) {
+    pdf_obj* st = pdf_array_push_array(ctx, list, 2);
+    pdf_array_push_real(ctx, st, i % 300);
+    pdf_array_push_real(ctx, st, i / 300);
+  }
+  v_pdf_mark_for_regeneration(ctx, s.doc, s.Obj());
+  pdf_update_appearance(ctx, s.doc, s.annot);
+  EXPECT_EQ(v_pdf_needs_regeneration(ctx, s.doc, s.Obj()), 0);
+  v_pdf_forget_regeneration_marks(s.doc);
+}
+
+}  // namespace annot_appearance_test
