@@ -84,10 +84,14 @@ void pdf_update_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot)
       case kVAnnotInk:
         build_ink_appearance(ctx, doc, annot);
         break;
+      case kVAnnotSquare:
+        build_square_appearance(ctx, doc, annot);
+        break;
+      case kVAnnotCircle:
+        build_circle_appearance(ctx, doc, annot);
+        break;
       case kVAnnotFreeText:
       case kVAnnotLine:
-      case kVAnnotSquare:
-      case kVAnnotCircle:
       case kVAnnotPolygon:
       case kVAnnotPolyLine:
       case kVAnnotStamp:

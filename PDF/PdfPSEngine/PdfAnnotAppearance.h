@@ -4,11 +4,20 @@
 #ifndef VK_PDF_ANNOT_APPEARANCE_H
 #define VK_PDF_ANNOT_APPEARANCE_H
 
+#include <mupdf/fitz/geometry.h>
+
+#include "vkpdfpsengine_annot.h"
+
 extern "C" {
 typedef struct fz_context fz_context;
+typedef struct fz_device fz_device;
 typedef struct pdf_document pdf_document;
 typedef struct pdf_obj pdf_obj;
 typedef struct pdf_annot pdf_annot;
+}
+
+namespace pdfannot {
+struct AnnotMatrix;
 }
 
 // Subtype codes: 0 Text .. 25 3D (12 Redact), -1 anything else.
@@ -39,5 +48,26 @@ void build_ink_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot);
 // Control points of the spline through n points (x, y pairs): 4 (n - 1)
 // floats, two control points per segment.
 void ink_spline_controls(fz_context* ctx, const float* points, int n, float* controls);
+
+// Shapes, plain or cloudy (intensity > 0), filled and/or stroked with the
+// engine's style records under ctm. rect comes back inset by half the
+// stroke width; drawn receives the area the drawing may cover.
+void draw_rect_shape(fz_context* ctx, fz_device* dev, fz_rect* rect, fz_matrix ctm, const PdfEngineBorderStyle* stroke,
+                     const PdfEngineInteriorColor* fill, float opacity, int cloudy, int intensity, fz_rect* drawn);
+void draw_ellipse_shape(fz_context* ctx, fz_device* dev, fz_rect* bounds, double cx, double cy, fz_matrix ctm,
+                        const PdfEngineBorderStyle* stroke, double rx, double ry, float opacity,
+                        const PdfEngineInteriorColor* fill, int cloudy, int intensity, fz_rect* drawn);
+fz_point point_on_circle(float x, float y, float r, float angle);
+
+// Squares and circles inside Rect less RD; RD and Rect grow to hold a cloud.
+void build_square_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot);
+void build_circle_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot);
+float annot_ca_opacity(fz_context* ctx, pdf_obj* annot);
+void apply_rd_to_rect(fz_context* ctx, pdf_obj* annot, fz_rect* rect, const pdfannot::AnnotMatrix* matrix);
+bool rect_exceeds(fz_rect outer, fz_rect inner);
+void write_rd_for_bounds(fz_context* ctx, pdf_document* doc, pdf_obj* annot, fz_rect bounds, fz_rect inner,
+                         fz_rect* rectOut);
+void rect_to_normalized_doubles(fz_rect r, double out[4]);
+fz_rect doubles_to_rect(const double in[4]);
 
 #endif

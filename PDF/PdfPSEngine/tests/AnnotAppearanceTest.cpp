@@ -274,3 +274,120 @@ TEST(AnnotInk, SameBytesTwiceAndHostileLists) {
 }
 
 }  // namespace annot_appearance_test
+
+namespace annot_shape_test {
+
+using pdf_fixtures::ScopedContext;
+using widget_fixtures::AnnotScene;
+
+int ShapeCount(const std::string& text, const char* op) {
+  int n = 0;
+  for (size_t at = text.find(op); at != std::string::npos; at = text.find(op, at + 1)) ++n;
+  return n;
+}
+
+std::string ShapeArray(fz_context* ctx, pdf_obj* a) {
+  std::string out;
+  for (int i = 0; i < pdf_array_len(ctx, a); ++i) {
+    char num[32];
+    snprintf(num, sizeof num, "%s%.2f", i ? " " : "", pdf_array_get_real(ctx, a, i));
+    out += num;
+  }
+  return out;
+}
+
+TEST(AnnotSquare, PlainBorderKeepsRect) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  AnnotScene s(ctx, "<< /Type /Annot /Subtype /Square /Rect [0 0 100 50] /BS << /W 2 >> /C [1 0 0] >>");
+  ASSERT_TRUE(s.annot);
+  pdf_update_appearance(ctx, s.doc, s.annot);
+  const std::string n = s.Normal();
+  EXPECT_NE(n.find("1 1 m\n99 1 l\n99 49 l\n1 49 l\nh\nS"), std::string::npos) << n;
+  EXPECT_EQ(ShapeArray(ctx, pdf_dict_get(ctx, s.Obj(), PDF_NAME(Rect))), "0.00 0.00 100.00 50.00");
+  EXPECT_FALSE(pdf_dict_gets(ctx, s.Obj(), "RD"));
+}
+
+TEST(AnnotSquare, CloudGrowsRectAndRdOnceAndCountsBumps) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  // Inset size 100 x 50 with width 1: 13 bumps per long edge, 7 per short.
+  AnnotScene s(ctx, "<< /Type /Annot /Subtype /Square /C [0 0 0] /Rect [-0.5 -0.5 100.5 50.5] /BE << /S /C /I 1 >> >>");
+  ASSERT_TRUE(s.annot);
+  build_square_appearance(ctx, s.doc, s.annot);
+  const std::string first = s.Normal();
+  EXPECT_EQ(ShapeCount(first, " l\n"), 2 * 13 + 2 * 7 - 1) << first;
+  EXPECT_EQ(ShapeArray(ctx, pdf_dict_gets(ctx, s.Obj(), "RD")), "4.60 4.60 4.60 4.60");
+  EXPECT_EQ(ShapeArray(ctx, pdf_dict_get(ctx, s.Obj(), PDF_NAME(Rect))), "-5.10 -5.10 105.10 55.10");
+  build_square_appearance(ctx, s.doc, s.annot);
+  EXPECT_EQ(ShapeArray(ctx, pdf_dict_gets(ctx, s.Obj(), "RD")), "4.60 4.60 4.60 4.60");
+  EXPECT_EQ(ShapeArray(ctx, pdf_dict_get(ctx, s.Obj(), PDF_NAME(Rect))), "-5.10 -5.10 105.10 55.10");
+  EXPECT_EQ(s.Normal(), first);
+}
+
+TEST(AnnotSquare, NoStrokeFillsAndNothingDrawsNothing) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  {
+    AnnotScene s(ctx, "<< /Type /Annot /Subtype /Square /Rect [0 0 40 40] /BS << /W 0 >> /IC [0 0 1] /CA 0.25 >>");
+    ASSERT_TRUE(s.annot);
+    build_square_appearance(ctx, s.doc, s.annot);
+    const std::string n = s.Normal();
+    EXPECT_NE(n.find("0 0 1 rg"), std::string::npos) << n;
+    EXPECT_EQ(ShapeCount(n, "\nS\n"), 0) << n;
+    pdf_obj* gs = pdf_dict_getp(ctx, s.Obj(), "AP/N/Resources/ExtGState");
+    ASSERT_GT(pdf_dict_len(ctx, gs), 0);
+    EXPECT_FLOAT_EQ(pdf_dict_get_real(ctx, pdf_dict_get_val(ctx, gs, 0), PDF_NAME(ca)), 0.25f);
+  }
+  {
+    AnnotScene s(ctx, "<< /Type /Annot /Subtype /Square /Rect [0 0 40 40] /BS << /W 0 >> >>");
+    ASSERT_TRUE(s.annot);
+    build_square_appearance(ctx, s.doc, s.annot);
+    EXPECT_TRUE(pdf_is_stream(ctx, pdf_dict_getp(ctx, s.Obj(), "AP/N")));
+    EXPECT_EQ(ShapeCount(s.Normal(), " re"), 0) << s.Normal();
+  }
+}
+
+TEST(AnnotCircle, RdRadiusAndHostileIntensities) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  {
+    AnnotScene s(ctx, "<< /Type /Annot /Subtype /Circle /C [0 0 0] /Rect [0 0 100 100] /RD [10 10 10 10] >>");
+    ASSERT_TRUE(s.annot);
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    const std::string n = s.Normal();
+    EXPECT_NE(n.find("50 89.5 m"), std::string::npos) << n;
+    EXPECT_NE(n.find(" 89.5 50 c"), std::string::npos) << n;
+  }
+  // 0 or negative intensities draw the plain ellipse; a vast one ends.
+  const char* intensities[] = {"-1", "0", "1000000", "2"};
+  for (const char* i : intensities) {
+    const std::string dict =
+        std::string("<< /Type /Annot /Subtype /Circle /C [0 0 0] /Rect [0 0 100 60] /BE << /S /C /I ") + i + " >> >>";
+    AnnotScene s(ctx, dict.c_str());
+    ASSERT_TRUE(s.annot);
+    v_pdf_mark_for_regeneration(ctx, s.doc, s.Obj());
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    EXPECT_EQ(v_pdf_needs_regeneration(ctx, s.doc, s.Obj()), 0) << dict;
+    const std::string n = s.Normal();
+    const bool cloudy = i[0] != '-' && i[0] != '0';
+    EXPECT_EQ(ShapeCount(n, " l\n") > 0, cloudy && i[1] == 0) << dict << "\n" << n;
+    v_pdf_forget_regeneration_marks(s.doc);
+  }
+}
+
+TEST(AnnotCircle, CloudPointsAreEvenlySpaced) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  // Radius 10 (with the 1-wide border, 10.5 given), intensity 2: about
+  // 15.3 between points: a polygon of 4 or 5 points, as many bumps.
+  AnnotScene s(ctx, "<< /Type /Annot /Subtype /Circle /C [0 0 0] /Rect [0 0 21 21] /BE << /S /C /I 2 >> >>");
+  ASSERT_TRUE(s.annot);
+  build_circle_appearance(ctx, s.doc, s.annot);
+  const int bumps = ShapeCount(s.Normal(), " l\n") + 1;
+  EXPECT_GE(bumps, 4);
+  EXPECT_LE(bumps, 5);
+  EXPECT_EQ(ShapeArray(ctx, pdf_dict_gets(ctx, s.Obj(), "RD")), "9.20 9.20 9.20 9.20");
+}
+
+}  // namespace annot_shape_test
