@@ -5,6 +5,7 @@
 
 #include "PdfAdaptations.h"
 #include "PdfAnnotAppearance.h"
+#include "PdfAnnotReaders.h"
 #include "PdfWidgetAppearance.h"
 
 namespace annot_dispatch_detail {
@@ -90,10 +91,26 @@ void pdf_update_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot)
       case kVAnnotCircle:
         build_circle_appearance(ctx, doc, annot);
         break;
-      case kVAnnotFreeText:
       case kVAnnotLine:
       case kVAnnotPolygon:
-      case kVAnnotPolyLine:
+      case kVAnnotPolyLine: {
+        fz_matrix ctm = fz_identity;
+        if (pdf_page* page = pdf_annot_page(ctx, annot)) pdf_page_transform(ctx, page, nullptr, &ctm);
+        const float width = annot_line_width(ctx, annot);
+        if (type == kVAnnotLine) {
+          pdf_obj* l = pdf_dict_get(ctx, obj, PDF_NAME(L));
+          if (pdf_array_len(ctx, l) == 4) build_line_appearance(ctx, doc, annot, l, ctm, 0, width, 0, 0);
+        } else {
+          int cloudy = 0, intensity = 0;
+          if (type == kVAnnotPolygon) pdfannot::read_border_effect(ctx, obj, &cloudy, &intensity);
+          // A cloud needs a positive intensity; others draw plain.
+          if (intensity <= 0) cloudy = 0;
+          build_line_appearance(ctx, doc, annot, pdf_dict_get(ctx, obj, PDF_NAME(Vertices)), ctm,
+                                type == kVAnnotPolygon, width, cloudy, intensity);
+        }
+        break;
+      }
+      case kVAnnotFreeText:
       case kVAnnotStamp:
         // Their generators are not built yet: keep the mark for later.
         handled = false;

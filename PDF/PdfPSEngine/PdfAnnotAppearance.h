@@ -5,12 +5,17 @@
 #define VK_PDF_ANNOT_APPEARANCE_H
 
 #include <mupdf/fitz/geometry.h>
+#include <mupdf/fitz/path.h>  // the stroke record is an unnamed struct
+
+#include <stdint.h>
 
 #include "vkpdfpsengine_annot.h"
 
 extern "C" {
 typedef struct fz_context fz_context;
 typedef struct fz_device fz_device;
+typedef struct fz_colorspace fz_colorspace;
+
 typedef struct pdf_document pdf_document;
 typedef struct pdf_obj pdf_obj;
 typedef struct pdf_annot pdf_annot;
@@ -69,5 +74,29 @@ void write_rd_for_bounds(fz_context* ctx, pdf_document* doc, pdf_obj* annot, fz_
                          fz_rect* rectOut);
 void rect_to_normalized_doubles(fz_rect r, double out[4]);
 fz_rect doubles_to_rect(const double in[4]);
+
+// What the line drawer's callbacks draw with; engine records override
+// the colours and stroke for circle endings when given.
+struct VDrawingState {
+  fz_context* ctx = nullptr;
+  fz_device* dev = nullptr;
+  fz_matrix ctm = {1, 0, 0, 1, 0, 0};
+  fz_colorspace* fill_cs = nullptr;
+  float fill[4] = {0, 0, 0, 0};
+  fz_colorspace* stroke_cs = nullptr;
+  float stroke_color[4] = {0, 0, 0, 0};
+  float opacity = 1;
+  fz_stroke_state* stroke = nullptr;
+  const PdfEngineBorderStyle* engine_stroke = nullptr;
+  const PdfEngineInteriorColor* engine_fill = nullptr;
+};
+// Lines (open), polylines and polygons (closed) from a flat point array.
+void build_line_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot, pdf_obj* points, fz_matrix ctm,
+                           int closed, float width, int cloudy, int intensity);
+// BS/D (at most 32 lengths; absent: 3 on, 3 off) on a copy of stroke,
+// which it takes over.
+fz_stroke_state* apply_border_dash(fz_context* ctx, pdf_obj* annot, fz_stroke_state* stroke);
+void draw_state_ellipse(VDrawingState* st, double cx, double cy, double rx, double ry, double width, int fill);
+uint32_t pack_rgb_color(fz_context* ctx, fz_colorspace* cs, const float* values);
 
 #endif

@@ -5,6 +5,7 @@
 #include <mupdf/pdf.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 
 #include "PdfAdaptations.h"
@@ -391,3 +392,169 @@ TEST(AnnotCircle, CloudPointsAreEvenlySpaced) {
 }
 
 }  // namespace annot_shape_test
+
+namespace annot_line_test {
+
+using pdf_fixtures::ScopedContext;
+using widget_fixtures::AnnotScene;
+
+int LineCount(const std::string& text, const char* op) {
+  int n = 0;
+  for (size_t at = text.find(op); at != std::string::npos; at = text.find(op, at + 1)) ++n;
+  return n;
+}
+
+// The box of every number pair in path operators of the stream.
+fz_rect LinePathBox(const std::string& text) {
+  fz_rect box = fz_empty_rect;
+  bool first = true;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    const char op = line.back();
+    if (op != 'm' && op != 'l' && op != 'c') continue;
+    std::istringstream nums(line);
+    float x, y;
+    while (nums >> x >> y) {
+      const fz_point p = fz_make_point(x, y);
+      box = first ? fz_make_rect(x, y, x, y) : fz_include_point_in_rect(box, p);
+      first = false;
+    }
+  }
+  return box;
+}
+
+TEST(AnnotLine, FlatLineGetsHeightAndEndingsGoWhereNamed) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  {
+    AnnotScene s(ctx, "<< /Type /Annot /Subtype /Line /Rect [0 0 1 1] /C [0 0 0] /L [10 50 90 50] >>");
+    ASSERT_TRUE(s.annot);
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    const fz_rect r = pdf_dict_get_rect(ctx, s.Obj(), PDF_NAME(Rect));
+    EXPECT_FLOAT_EQ(r.y0, 49.5f);
+    EXPECT_FLOAT_EQ(r.y1, 50.5f);
+    EXPECT_NE(s.Normal().find("10 50 m\n90 50 l\nS"), std::string::npos) << s.Normal();
+  }
+  {
+    AnnotScene s(ctx, "<< /Type /Annot /Subtype /Line /Rect [0 0 1 1] /C [0 0 0] /L [10 50 90 50] "
+                      "/LE [/None /OpenArrow] >>");
+    ASSERT_TRUE(s.annot);
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    const std::string n = s.Normal();
+    EXPECT_EQ(LineCount(n, " m\n"), 2) << n;
+    const fz_rect box = LinePathBox(n);
+    EXPECT_NEAR(box.x0, 10, 0.01);   // nothing before the start
+    EXPECT_NEAR(box.y1, 54.5, 0.01);  // the arrow's wings: 9 x 0.5
+  }
+  {
+    AnnotScene s(ctx, "<< /Type /Annot /Subtype /Line /Rect [0 0 1 1] /C [0 0 0] /L [10 50 90 50] /LE /Circle >>");
+    ASSERT_TRUE(s.annot);
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    const fz_rect box = LinePathBox(s.Normal());
+    EXPECT_NEAR(box.x0, 7, 0.01) << s.Normal();  // a circle of radius 3 at the start
+    EXPECT_NEAR(box.x1, 90, 0.01);
+  }
+  {
+    AnnotScene s(ctx, "<< /Type /Annot /Subtype /Line /Rect [0 0 1 1] /L [10 50 90 50 4 4] >>");
+    ASSERT_TRUE(s.annot);
+    v_pdf_mark_for_regeneration(ctx, s.doc, s.Obj());
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    EXPECT_FALSE(pdf_dict_getp(ctx, s.Obj(), "AP/N"));
+    EXPECT_EQ(v_pdf_needs_regeneration(ctx, s.doc, s.Obj()), 0);
+    v_pdf_forget_regeneration_marks(s.doc);
+  }
+}
+
+TEST(AnnotLine, PolygonCloudsFaceOutwardInBothOrders) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  const char* orders[] = {"[20 20 20 80 120 80 120 20]", "[20 20 120 20 120 80 20 80]"};
+  fz_rect boxes[2];
+  for (int k = 0; k < 2; ++k) {
+    const std::string dict = std::string("<< /Type /Annot /Subtype /Polygon /Rect [0 0 1 1] /C [1 0 0] "
+                                         "/BE << /S /C /I 1 >> /Vertices ") + orders[k] + " >>";
+    AnnotScene s(ctx, dict.c_str());
+    ASSERT_TRUE(s.annot);
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    const std::string n = s.Normal();
+    EXPECT_NE(n.find("1 0 0 RG"), std::string::npos) << n;
+    EXPECT_EQ(LineCount(n, "\nf"), 0) << n;
+    EXPECT_GT(LineCount(n, " c\n"), 20) << n;
+    boxes[k] = LinePathBox(n);
+    EXPECT_LT(boxes[k].x0, 20 - 3.5f) << dict;
+    EXPECT_GT(boxes[k].x1, 120 + 3.5f) << dict;
+    EXPECT_LT(boxes[k].y0, 20 - 3.5f) << dict;
+  }
+  EXPECT_NEAR(boxes[0].x0, boxes[1].x0, 0.6);
+  EXPECT_NEAR(boxes[0].y1, boxes[1].y1, 0.6);
+  // Intensity 0 and a PolyLine with the same BE draw plain outlines.
+  const char* plain[] = {"<< /Type /Annot /Subtype /Polygon /Rect [0 0 1 1] /C [0 0 0] /BE << /S /C /I 0 >> "
+                         "/Vertices [20 20 20 80 120 80] >>",
+                         "<< /Type /Annot /Subtype /PolyLine /Rect [0 0 1 1] /C [0 0 0] /BE << /S /C /I 2 >> "
+                         "/Vertices [20 20 20 80 120 80] >>",
+                         "<< /Type /Annot /Subtype /Polygon /Rect [0 0 1 1] /C [0 0 0] /BE << /S /C /I -1 >> "
+                         "/Vertices [20 20 20 80 120 80] >>"};
+  for (const char* d : plain) {
+    AnnotScene s(ctx, d);
+    ASSERT_TRUE(s.annot);
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    EXPECT_EQ(LineCount(s.Normal(), " c\n"), 0) << d << "\n" << s.Normal();
+    EXPECT_EQ(LineCount(s.Normal(), " l\n"), 2) << d;
+  }
+}
+
+TEST(AnnotLine, DashesOpacityAndHostilePoints) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  std::string forty;
+  for (int i = 0; i < 40; ++i) forty += i % 2 ? " 2" : " 1";
+  const struct {
+    std::string extra;
+    const char* expect;
+  } cases[] = {{"/BS << /S /D >>", "[3]0 d"},
+               {"/BS << /S /D /D [" + forty + "] >>", "[1 2 1 2 1 2 1 2 1 2 1 2 1 2 1 2 1 2 1 2 1 2 1 2 1 2 1 2 1 2 1 2]0 d"},
+               {"/CA 0.5", " gs\n"}};
+  for (const auto& c : cases) {
+    const std::string dict = "<< /Type /Annot /Subtype /PolyLine /Rect [0 0 1 1] /C [0 0 1] /Vertices [10 10 50 90 90 10] " +
+                             c.extra + " >>";
+    AnnotScene s(ctx, dict.c_str());
+    ASSERT_TRUE(s.annot);
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    EXPECT_NE(s.Normal().find(c.expect), std::string::npos) << dict << "\n" << s.Normal();
+  }
+  {
+    AnnotScene s(ctx, "<< /Type /Annot /Subtype /PolyLine /Rect [0 0 1 1] /C [0 0 1] /CA (half) "
+                      "/Vertices [10 10 50 90 90 10] >>");
+    ASSERT_TRUE(s.annot);
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    EXPECT_EQ(s.Normal().find(" gs\n"), std::string::npos) << s.Normal();
+  }
+  // A coordinate of 1e30 or NaN is refused and the mark stays.
+  const float bad[] = {1e30f, NAN};
+  for (float v : bad) {
+    AnnotScene s(ctx, "<< /Type /Annot /Subtype /Polygon /Rect [0 0 1 1] /C [0 0 1] /BE << /S /C /I 1 >> "
+                      "/Vertices [10 10 50 90 90 10] >>");
+    ASSERT_TRUE(s.annot);
+    pdf_array_put_drop(ctx, pdf_dict_get(ctx, s.Obj(), PDF_NAME(Vertices)), 3, pdf_new_real(ctx, v));
+    v_pdf_mark_for_regeneration(ctx, s.doc, s.Obj());
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    EXPECT_EQ(v_pdf_needs_regeneration(ctx, s.doc, s.Obj()), 1);
+    v_pdf_forget_regeneration_marks(s.doc);
+  }
+  // 10^6 vertices with a cloud: the bump count is refused, the outline is plain.
+  {
+    AnnotScene s(ctx, "<< /Type /Annot /Subtype /Polygon /Rect [0 0 1 1] /C [0 0 1] /BE << /S /C /I 1 >> >>");
+    ASSERT_TRUE(s.annot);
+    pdf_obj* v = pdf_dict_put_array(ctx, s.Obj(), PDF_NAME(Vertices), 2000000);
+    for (int i = 0; i < 1000000; ++i) {
+      pdf_array_push_real(ctx, v, (i * 37) % 1000);
+      pdf_array_push_real(ctx, v, (i * 91) % 1000);
+    }
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    EXPECT_TRUE(pdf_is_stream(ctx, pdf_dict_getp(ctx, s.Obj(), "AP/N")));
+  }
+}
+
+}  // namespace annot_line_test
