@@ -70,7 +70,9 @@ void pdf_update_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot)
   pdf_obj* obj = pdf_annot_obj(ctx, annot);
   fz_try(ctx) {
     pdf_obj* ap = pdf_dict_get(ctx, obj, PDF_NAME(AP));
-    if (ap && pdf_dict_get(ctx, ap, PDF_NAME(N)) && !v_pdf_needs_regeneration(ctx, doc, obj)) break;
+    pdf_obj* normal = pdf_dict_get(ctx, ap, PDF_NAME(N));
+    // A local N is the library's own display synthesis, not the document's.
+    if (normal && !pdf_is_local_object(ctx, doc, normal) && !v_pdf_needs_regeneration(ctx, doc, obj)) break;
     const int type = annot_type_code(ctx, obj);
     bool handled = true;
     switch (type) {

@@ -5,8 +5,12 @@
 #include <mupdf/pdf.h>
 
 #include <cmath>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "PdfAdaptations.h"
 #include "PdfAnnotAppearance.h"
@@ -558,3 +562,92 @@ TEST(AnnotLine, DashesOpacityAndHostilePoints) {
 }
 
 }  // namespace annot_line_test
+
+namespace annot_render_test {
+
+using pdf_fixtures::ScopedContext;
+
+std::string RenderSourceDir() {
+  const char* v = getenv("VK_TEST_SOURCE_DIR");
+  return v ? v : ".";
+}
+
+struct RenderedAnnot {
+  std::string subtype;
+  fz_rect rect;
+};
+
+// The script's fixture regenerated through the dispatcher and saved;
+// empty when the script or the library failed.
+std::string RegenerateAnnotFixture(fz_context* ctx, std::vector<RenderedAnnot>* items) {
+  const std::string src = pdf_fixtures::ScratchDir() + "/annot_appearance_src.pdf";
+  const std::string out = pdf_fixtures::ScratchDir() + "/annot_appearance_out.pdf";
+  const std::string cmd =
+      "/usr/bin/python3 '" + RenderSourceDir() + "/make_annot_appearance_fixtures.py' '" + src + "' 2>&1";
+  if (system(cmd.c_str()) != 0) return "";
+  pdf_document* doc = nullptr;
+  pdf_page* page = nullptr;
+  bool ok = false;
+  fz_var(doc);
+  fz_var(page);
+  fz_try(ctx) {
+    doc = pdf_open_document(ctx, src.c_str());
+    page = pdf_load_page(ctx, doc, 0);
+    for (pdf_annot* a = pdf_first_annot(ctx, page); a; a = pdf_next_annot(ctx, a)) {
+      pdf_update_appearance(ctx, doc, a);
+      pdf_obj* o = pdf_annot_obj(ctx, a);
+      items->push_back({pdf_to_name(ctx, pdf_dict_get(ctx, o, PDF_NAME(Subtype))),
+                        pdf_dict_get_rect(ctx, o, PDF_NAME(Rect))});
+    }
+    pdf_write_options opts = pdf_default_write_options;
+    opts.do_appearance = 0;
+    pdf_save_document(ctx, doc, out.c_str(), &opts);
+    ok = true;
+  }
+  fz_always(ctx) {
+    if (page) fz_drop_page(ctx, &page->super);
+    pdf_drop_document(ctx, doc);
+  }
+  fz_catch(ctx) ADD_FAILURE() << fz_caught_message(ctx);
+  return ok ? out : "";
+}
+
+TEST(AnnotRender, TwoRenderersAgreeAndPageLoadAddsNothing) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  std::vector<RenderedAnnot> items;
+  const std::string saved = RegenerateAnnotFixture(ctx, &items);
+  ASSERT_FALSE(saved.empty());
+  ASSERT_EQ(items.size(), 17u);
+  EXPECT_EQ(widget_fixtures::QpdfProblems(saved), "");
+
+  // Every dispatched annotation has its own AP/N; a fresh page load of the
+  // saved file synthesises nothing into the document.
+  pdf_document* doc = pdf_open_document(ctx, saved.c_str());
+  const int before = pdf_xref_len(ctx, doc);
+  fz_page* page = fz_load_page(ctx, &doc->super, 0);
+  EXPECT_EQ(pdf_xref_len(ctx, doc), before);
+  for (pdf_annot* a = pdf_first_annot(ctx, reinterpret_cast<pdf_page*>(page)); a; a = pdf_next_annot(ctx, a)) {
+    pdf_obj* n = pdf_dict_getp(ctx, pdf_annot_obj(ctx, a), "AP/N");
+    EXPECT_TRUE(pdf_is_stream(ctx, n) && !pdf_is_local_object(ctx, doc, n));
+  }
+  fz_drop_page(ctx, page);
+  pdf_drop_document(ctx, doc);
+
+  float lowest = 1;
+  for (const RenderedAnnot& it : items) {
+    widget_fixtures::RegeneratedItem area;
+    area.name = it.subtype;
+    area.page = 1;
+    area.rect[0] = it.rect.x0 - 2, area.rect[1] = it.rect.y0 - 2;
+    area.rect[2] = it.rect.x1 + 2, area.rect[3] = it.rect.y1 + 2;
+    const std::vector<float> iou = widget_fixtures::JudgeNumbers(widget_fixtures::JudgeArea("iou", saved, area));
+    ASSERT_EQ(iou.size(), 1u) << it.subtype;
+    EXPECT_GE(iou[0], 0.95f) << it.subtype;
+    lowest = std::min(lowest, iou[0]);
+  }
+  RecordProperty("lowest_iou", std::to_string(lowest));
+  printf("lowest mutool/pdftoppm IoU %.4f over %zu annotations\n", lowest, items.size());
+}
+
+}  // namespace annot_render_test
