@@ -3,7 +3,8 @@
 lines with endings, polylines and polygons (clouds in both point orders),
 squares and circles (RD, clouds), markup in both quad orders, ink.
 
-usage: make_annot_appearance_fixtures.py OUT.pdf"""
+usage: make_annot_appearance_fixtures.py OUT.pdf [COUNT]
+       COUNT annotations (the list repeated, shifted) for the benchmark"""
 import sys
 
 import pikepdf
@@ -49,8 +50,15 @@ def main():
     pdf.add_blank_page(page_size=(600, 800))
     page = pdf.pages[0]
     annots = Array()
-    for a in ANNOTS:
-        d = dict(a)
+    count = int(sys.argv[2]) if len(sys.argv) > 2 else len(ANNOTS)
+    for i in range(count):
+        d = dict(ANNOTS[i % len(ANNOTS)])
+        shift = (i // len(ANNOTS)) % 7
+        for key in ("L", "Vertices", "QuadPoints", "Rect"):
+            if key in d:
+                d[key] = [v + shift for v in d[key]]
+        if "InkList" in d:
+            d["InkList"] = [[v + shift for v in s] for s in d["InkList"]]
         if "Rect" not in d:
             d["Rect"] = [0, 0, 1, 1]
         d["Type"] = "/Annot"
