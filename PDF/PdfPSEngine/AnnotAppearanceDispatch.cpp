@@ -6,6 +6,7 @@
 #include "PdfAdaptations.h"
 #include "PdfAnnotAppearance.h"
 #include "PdfAnnotReaders.h"
+#include "PdfAppearance.h"
 #include "PdfWidgetAppearance.h"
 
 namespace annot_dispatch_detail {
@@ -65,6 +66,20 @@ float annot_line_width(fz_context* ctx, pdf_annot* annot) {
   return width;
 }
 
+fz_matrix annot_page_ctm(fz_context* ctx, pdf_annot* annot) {
+  fz_matrix ctm = fz_identity;
+  if (pdf_page* page = pdf_annot_page(ctx, annot)) pdf_page_transform(ctx, page, nullptr, &ctm);
+  return ctm;
+}
+
+void finish_annot_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot, fz_device* dev,
+                             fz_display_list* list, fz_rect rect) {
+  fz_close_device(ctx, dev);
+  set_appearance_from_display_list(ctx, doc, annot, rect, nullptr, list, 0);
+  // Viewers reload the new form; the library's own generator leaves it be.
+  pdf_set_annot_resynthesised(ctx, annot);
+}
+
 void pdf_update_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot) {
   if (!ctx || !doc || !annot) return;
   pdf_obj* obj = pdf_annot_obj(ctx, annot);
@@ -96,8 +111,7 @@ void pdf_update_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot)
       case kVAnnotLine:
       case kVAnnotPolygon:
       case kVAnnotPolyLine: {
-        fz_matrix ctm = fz_identity;
-        if (pdf_page* page = pdf_annot_page(ctx, annot)) pdf_page_transform(ctx, page, nullptr, &ctm);
+        const fz_matrix ctm = annot_page_ctm(ctx, annot);
         const float width = annot_line_width(ctx, annot);
         if (type == kVAnnotLine) {
           pdf_obj* l = pdf_dict_get(ctx, obj, PDF_NAME(L));

@@ -216,9 +216,7 @@ void build_line_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot,
       bounds = fz_make_rect(float(box[0]), float(box[1]), float(box[2]), float(box[3]));
     }
     if (!points) bounds = pdf_dict_get_rect(ctx, obj, PDF_NAME(Rect));
-    fz_close_device(ctx, dev);
-    set_appearance_from_display_list(ctx, doc, annot, bounds, nullptr, list, 0);
-    pdf_set_annot_resynthesised(ctx, annot);
+    finish_annot_appearance(ctx, doc, annot, dev, list, bounds);
   }
   fz_always(ctx) {
     fz_drop_device(ctx, dev);

@@ -8,12 +8,6 @@
 
 namespace annot_markup_ink_detail {
 
-fz_matrix MarkupPageCtm(fz_context* ctx, pdf_annot* annot) {
-  fz_matrix ctm = fz_identity;
-  if (pdf_page* page = pdf_annot_page(ctx, annot)) pdf_page_transform(ctx, page, nullptr, &ctm);
-  return ctm;
-}
-
 // Every point and control point must stay where float arithmetic is exact
 // enough to draw: NaN, infinities and 1e30 are refused.
 bool MarkupCoordinateUsable(float v) { return isfinite(v) && fabsf(v) < 1e7f; }
@@ -52,7 +46,7 @@ void draw_markup_lines(fz_context* ctx, pdf_document* doc, pdf_annot* annot, con
   float* raw = read_quad_points(ctx, obj, &count);
   if (!raw) return;
   fz_point* q = reinterpret_cast<fz_point*>(raw);
-  const fz_matrix ctm = ami::MarkupPageCtm(ctx, annot);
+  const fz_matrix ctm = annot_page_ctm(ctx, annot);
   fz_rect bounds = fz_make_rect(q[0].x, q[0].y, q[0].x, q[0].y);
   for (int i = 1; i < count; ++i) bounds = fz_include_point_in_rect(bounds, q[i]);
 
@@ -123,9 +117,7 @@ void draw_markup_lines(fz_context* ctx, pdf_document* doc, pdf_annot* annot, con
     }
     if (path)
       fz_stroke_path(ctx, dev, path, stroke, ctm, fz_device_rgb(ctx), colour, opacity, fz_default_color_params);
-    fz_close_device(ctx, dev);
-    set_appearance_from_display_list(ctx, doc, annot, bounds, nullptr, list, 0);
-    pdf_set_annot_resynthesised(ctx, annot);
+    finish_annot_appearance(ctx, doc, annot, dev, list, bounds);
   }
   fz_always(ctx) {
     fz_drop_device(ctx, dev);
@@ -196,7 +188,7 @@ void ink_spline_controls(fz_context* ctx, const float* points, int n, float* con
 void build_ink_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot) {
   namespace ami = annot_markup_ink_detail;
   pdf_obj* obj = pdf_annot_obj(ctx, annot);
-  const fz_matrix ctm = ami::MarkupPageCtm(ctx, annot);
+  const fz_matrix ctm = annot_page_ctm(ctx, annot);
   const float width = annot_line_width(ctx, annot);
   pdf_obj* ink = pdf_dict_get(ctx, obj, PDF_NAME(InkList));
   const int strokes = pdf_array_len(ctx, ink);
@@ -217,23 +209,8 @@ void build_ink_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot) 
     list = fz_new_display_list(ctx, fz_infinite_rect);
     dev = fz_new_list_device(ctx, list);
     path = fz_new_path(ctx);
-    float lengths[32];
-    int nd = 0;
-    if (annot_border_style(ctx, obj) == 1) {
-      pdf_obj* dash = pdf_dict_get(ctx, pdf_dict_get(ctx, obj, PDF_NAME(BS)), PDF_NAME(D));
-      nd = pdf_array_len(ctx, dash) < 32 ? pdf_array_len(ctx, dash) : 32;
-      float total = 0;
-      for (int i = 0; i < nd; ++i) {
-        lengths[i] = pdf_array_get_real(ctx, dash, i);
-        if (!(lengths[i] >= 0) || !(lengths[i] < 1e6f)) lengths[i] = 0;
-        total += lengths[i];
-      }
-      // All-zero dashes would draw nothing at endless cost; keep it solid.
-      if (!(total > 0)) nd = 0;
-    }
-    stroke = nd > 0 ? fz_new_stroke_state_with_dash_len(ctx, nd) : fz_new_stroke_state(ctx);
-    stroke->dash_len = nd;
-    for (int i = 0; i < nd; ++i) stroke->dash_list[i] = lengths[i];
+    stroke = fz_new_stroke_state(ctx);
+    if (annot_border_style(ctx, obj) == 1) stroke = apply_border_dash(ctx, obj, stroke);
     stroke->linewidth = width;
     stroke->start_cap = stroke->end_cap = stroke->dash_cap = FZ_LINECAP_ROUND;
     stroke->linejoin = FZ_LINEJOIN_ROUND;
@@ -286,9 +263,7 @@ void build_ink_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot) 
     } else {
       bounds = pdf_dict_get_rect(ctx, obj, PDF_NAME(Rect));
     }
-    fz_close_device(ctx, dev);
-    set_appearance_from_display_list(ctx, doc, annot, bounds, nullptr, list, 0);
-    pdf_set_annot_resynthesised(ctx, annot);
+    finish_annot_appearance(ctx, doc, annot, dev, list, bounds);
   }
   fz_always(ctx) {
     fz_drop_device(ctx, dev);

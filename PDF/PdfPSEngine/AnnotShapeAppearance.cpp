@@ -266,8 +266,7 @@ namespace annot_shape_appearance_detail {
 void ShapeBuild(fz_context* ctx, pdf_document* doc, pdf_annot* annot, bool circle) {
   pdf_obj* obj = pdf_annot_obj(ctx, annot);
   const float opacity = annot_ca_opacity(ctx, obj);
-  fz_matrix ctm = fz_identity;
-  if (pdf_page* page = pdf_annot_page(ctx, annot)) pdf_page_transform(ctx, page, nullptr, &ctm);
+  const fz_matrix ctm = annot_page_ctm(ctx, annot);
   fz_rect rect = pdf_dict_get_rect(ctx, obj, PDF_NAME(Rect));
   fz_rect inner = rect;
   apply_rd_to_rect(ctx, obj, &inner, nullptr);
@@ -298,10 +297,8 @@ void ShapeBuild(fz_context* ctx, pdf_document* doc, pdf_annot* annot, bool circl
       draw_rect_shape(ctx, dev, &box, ctm, stroke, &square.interior, opacity, square.cloudy, square.cloudIntensity,
                       &drawn);
     }
-    fz_close_device(ctx, dev);
     write_rd_for_bounds(ctx, doc, obj, drawn, inner, &rect);
-    set_appearance_from_display_list(ctx, doc, annot, rect, nullptr, list, 0);
-    pdf_set_annot_resynthesised(ctx, annot);
+    finish_annot_appearance(ctx, doc, annot, dev, list, rect);
   }
   fz_always(ctx) {
     fz_drop_device(ctx, dev);

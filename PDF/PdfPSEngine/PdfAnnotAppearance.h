@@ -38,6 +38,13 @@ int widget_field_type_code(fz_context* ctx, pdf_obj* widget);
 // BS/W when > 0, else Border[2]; 0 or no Border counts as 1.
 float annot_line_width(fz_context* ctx, pdf_annot* annot);
 
+// The page transform of the annotation's page (identity without a page).
+fz_matrix annot_page_ctm(fz_context* ctx, pdf_annot* annot);
+// Closes dev and stores its list as the normal appearance with rect as
+// Rect and BBox, rotation 0.
+void finish_annot_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot, fz_device* dev,
+                             fz_display_list* list, fz_rect rect);
+
 // Regenerates AP/N when it is missing or the annotation carries our
 // regeneration mark; raises nothing.
 void pdf_update_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot);
