@@ -126,8 +126,10 @@ void pdf_update_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot)
         }
         break;
       }
-      case kVAnnotFreeText:
       case kVAnnotStamp:
+        build_stamp_appearance(ctx, doc, annot);
+        break;
+      case kVAnnotFreeText:
         // Their generators are not built yet: keep the mark for later.
         handled = false;
         break;

@@ -104,6 +104,12 @@ void build_line_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot,
 // which it takes over.
 fz_stroke_state* apply_border_dash(fz_context* ctx, pdf_obj* annot, fz_stroke_state* stroke);
 void draw_state_ellipse(VDrawingState* st, double cx, double cy, double rx, double ry, double width, int fill);
+// Stamps: built-in by Name (1 drawn, 0 no definition) or custom.
+void build_stamp_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot);
+int draw_builtin_stamp(fz_context* ctx, pdf_document* doc, fz_device* dev, pdf_obj* annot, fz_matrix ctm,
+                       fz_rect stampBox, float opacity);
+// Upper case, a space between a lower-case and an upper-case letter.
+char* stamp_display_text(fz_context* ctx, const char* name);
 uint32_t pack_rgb_color(fz_context* ctx, fz_colorspace* cs, const float* values);
 
 #endif

@@ -26,5 +26,9 @@ put("ink", "<< /Subtype /Ink /C [0 0 1] /BS << /W 3 >> /InkList [[10 10 20 30 30
 put("ink_many", "<< /Subtype /Ink /InkList [" + " ".join("[%d %d]" % (i % 300, i // 300) for i in range(10000)) + "] >>")
 put("text_note", "<< /Subtype /Text /Rect [10 10 20 20] /Name /Comment /Open true >>")
 put("widget_text", "<< /Subtype /Widget /FT /Tx /Rect [10 10 110 30] /V (a < b & R&D) /DA (/Helv 0 Tf 0 g) >>")
+put("stamp_builtin", "<< /Subtype /Stamp /Rect [20 20 220 80] /Name /NotApproved /CA 0.7 >>")
+put("stamp_check", "<< /Subtype /Stamp /Rect [20 20 80 80] /Name /Accepted >>")
+put("stamp_custom_rotated", "<< /Subtype /Stamp /Rect [0 0 80 50] /Rotate 30 /C [0 0 1] /BS << /W 0.4 >> /Contents (a < b & R&D) /VVertTextAlign 4 >>")
+put("stamp_long_name", "<< /Subtype /Stamp /Rect [0 0 80 50] /Name /SB" + "x" * 10000 + " >>")
 put("squiggly", "<< /Subtype /Squiggly /QuadPoints [0 20 100 20 0 0 100 0] >>")
 PY

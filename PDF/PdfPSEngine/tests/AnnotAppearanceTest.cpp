@@ -618,7 +618,7 @@ TEST(AnnotRender, TwoRenderersAgreeAndPageLoadAddsNothing) {
   std::vector<RenderedAnnot> items;
   const std::string saved = RegenerateAnnotFixture(ctx, &items);
   ASSERT_FALSE(saved.empty());
-  ASSERT_EQ(items.size(), 17u);
+  ASSERT_EQ(items.size(), 20u);
   EXPECT_EQ(widget_fixtures::QpdfProblems(saved), "");
 
   // Every dispatched annotation has its own AP/N; a fresh page load of the
@@ -647,7 +647,89 @@ TEST(AnnotRender, TwoRenderersAgreeAndPageLoadAddsNothing) {
     lowest = std::min(lowest, iou[0]);
   }
   RecordProperty("lowest_iou", std::to_string(lowest));
+  // Built-in stamps show their names in capitals.
+  std::string words;
+  if (FILE* p = popen(("pdftotext -q '" + saved + "' - 2>/dev/null").c_str(), "r")) {
+    char buf[4096];
+    size_t got;
+    while ((got = fread(buf, 1, sizeof buf, p)) > 0) words.append(buf, got);
+    pclose(p);
+  }
+  EXPECT_NE(words.find("NOT APPROVED"), std::string::npos) << words;
+  EXPECT_NE(words.find("SIGN HERE"), std::string::npos) << words;
   printf("lowest mutool/pdftoppm IoU %.4f over %zu annotations\n", lowest, items.size());
 }
 
 }  // namespace annot_render_test
+
+namespace annot_stamp_test {
+
+using pdf_fixtures::ScopedContext;
+using widget_fixtures::AnnotScene;
+
+TEST(AnnotStamp, DisplayText) {
+  ScopedContext sc;
+  const struct {
+    const char* name;
+    const char* shown;
+  } cases[] = {{"Approved", "APPROVED"}, {"NotApproved", "NOT APPROVED"}, {"ForPublicRelease", "FOR PUBLIC RELEASE"},
+               {"SB2Go", "SB2GO"}, {"", ""}};
+  for (const auto& c : cases) {
+    char* t = stamp_display_text(sc.ctx, c.name);
+    EXPECT_STREQ(t, c.shown);
+    fz_free(sc.ctx, t);
+  }
+}
+
+fz_rect StampBBox(fz_context* ctx, const AnnotScene& s) {
+  return pdf_dict_get_rect(ctx, pdf_dict_getp(ctx, s.Obj(), "AP/N"), PDF_NAME(BBox));
+}
+
+TEST(AnnotStamp, BuiltInKindsAndRotatedCustomBoxes) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  const struct {
+    const char* name;
+    const char* fill;
+    bool text;
+  } builtins[] = {{"Approved", ".7294118 .79607847 .5568628 rg", true},
+                  {"SignHere", ".88235297 .45490197 .3882353 rg", true},
+                  {"Accepted", ".4235294", false},
+                  {"SBMyOwn", ".6509804", true}};
+  for (const auto& c : builtins) {
+    const char* name = c.name;
+    const std::string dict = std::string("<< /Type /Annot /Subtype /Stamp /Rect [20 20 220 80] /Name /") + name + " >>";
+    AnnotScene s(ctx, dict.c_str());
+    ASSERT_TRUE(s.annot);
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    const std::string n = s.Normal();
+    EXPECT_NE(n.find(c.fill), std::string::npos) << name << "\n" << n;
+    EXPECT_EQ(n.find("TJ") != std::string::npos, c.text) << name << "\n" << n;
+  }
+  {
+    AnnotScene s(ctx, "<< /Type /Annot /Subtype /Stamp /Rect [0 0 40 100] /Rotate 90 /C [0 0 1] /Contents (Hi) >>");
+    ASSERT_TRUE(s.annot);
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    const fz_rect b = StampBBox(ctx, s);
+    EXPECT_NEAR(b.x1 - b.x0, 100, 1e-3);
+    EXPECT_NEAR(b.y1 - b.y0, 40, 1e-3);
+  }
+  {
+    AnnotScene s(ctx, "<< /Type /Annot /Subtype /Stamp /Rect [0 0 80 50] /Rotate 30 /C [0 0 1] >>");
+    ASSERT_TRUE(s.annot);
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    const fz_rect b = StampBBox(ctx, s);
+    EXPECT_NEAR((b.x1 - b.x0) / 2, 32.90, 0.01);
+    EXPECT_NEAR((b.y1 - b.y0) / 2, 9.87, 0.01);
+  }
+  {
+    // A 10 KB Name with no definition: a custom stamp, drawn once.
+    std::string dict = "<< /Type /Annot /Subtype /Stamp /Rect [0 0 80 50] /Name /" + std::string(10000, 'x') + " >>";
+    AnnotScene s(ctx, dict.c_str());
+    ASSERT_TRUE(s.annot);
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    EXPECT_TRUE(pdf_is_stream(ctx, pdf_dict_getp(ctx, s.Obj(), "AP/N")));
+  }
+}
+
+}  // namespace annot_stamp_test

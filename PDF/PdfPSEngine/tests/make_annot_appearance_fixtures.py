@@ -32,7 +32,12 @@ ANNOTS = [
     dict(Subtype="/Ink", InkList=[[240, 250, 270, 290, 300, 250, 330, 290, 360, 250, 390, 290, 420, 250]], C=[0, 0, 1],
          BS=dict(W=3)),
     dict(Subtype="/Ink", InkList=[[460, 250, 500, 290], [470, 240, 520, 240, 540, 280]], C=[1, 0, 0]),
+    dict(Subtype="/Stamp", Rect=[40, 120, 240, 180], Name="/NotApproved"),
+    dict(Subtype="/Stamp", Rect=[280, 120, 480, 180], Name="/SignHere"),
+    dict(Subtype="/Stamp", Rect=[40, 40, 120, 100], Name="/Accepted"),
 ]
+# Stamps whose display text pdftotext must find.
+STAMP_TEXTS = ["NOT APPROVED", "SIGN HERE"]
 
 
 def obj(v):
