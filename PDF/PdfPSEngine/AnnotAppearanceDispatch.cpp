@@ -89,7 +89,6 @@ void pdf_update_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot)
     // A local N is the library's own display synthesis, not the document's.
     if (normal && !pdf_is_local_object(ctx, doc, normal) && !v_pdf_needs_regeneration(ctx, doc, obj)) break;
     const int type = annot_type_code(ctx, obj);
-    bool handled = true;
     switch (type) {
       case kVAnnotText:
         build_text_icon_appearance(ctx, doc, annot);
@@ -130,8 +129,7 @@ void pdf_update_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot)
         build_stamp_appearance(ctx, doc, annot);
         break;
       case kVAnnotFreeText:
-        // Their generators are not built yet: keep the mark for later.
-        handled = false;
+        build_free_text_appearance(ctx, doc, annot);
         break;
       case kVAnnotWidget:
         switch (widget_field_type_code(ctx, obj)) {
@@ -154,7 +152,7 @@ void pdf_update_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot)
       default:
         break;
     }
-    if (handled) v_pdf_clear_regeneration(ctx, doc, obj);
+    v_pdf_clear_regeneration(ctx, doc, obj);
   }
   fz_catch(ctx) {
     // Dropped on purpose: the mark stays so the next update tries again.

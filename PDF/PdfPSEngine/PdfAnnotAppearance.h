@@ -110,6 +110,12 @@ int draw_builtin_stamp(fz_context* ctx, pdf_document* doc, fz_device* dev, pdf_o
                        fz_rect stampBox, float opacity);
 // Upper case, a space between a lower-case and an upper-case letter.
 char* stamp_display_text(fz_context* ctx, const char* name);
+struct VFontSelection;
+struct VAppearanceFontList;
+void load_annot_text_font(fz_context* ctx, pdf_document* doc, pdf_obj* resources, VFontSelection* sel,
+                          const PdfEngineRunStyle* style, VAppearanceFontList* fonts);
+// Free text: callout, frame and plain text (RC's text, else Contents).
+void build_free_text_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot);
 uint32_t pack_rgb_color(fz_context* ctx, fz_colorspace* cs, const float* values);
 
 #endif

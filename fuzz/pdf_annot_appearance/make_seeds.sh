@@ -30,5 +30,9 @@ put("stamp_builtin", "<< /Subtype /Stamp /Rect [20 20 220 80] /Name /NotApproved
 put("stamp_check", "<< /Subtype /Stamp /Rect [20 20 80 80] /Name /Accepted >>")
 put("stamp_custom_rotated", "<< /Subtype /Stamp /Rect [0 0 80 50] /Rotate 30 /C [0 0 1] /BS << /W 0.4 >> /Contents (a < b & R&D) /VVertTextAlign 4 >>")
 put("stamp_long_name", "<< /Subtype /Stamp /Rect [0 0 80 50] /Name /SB" + "x" * 10000 + " >>")
+put("freetext_plain", "<< /Subtype /FreeText /Rect [10 10 210 60] /Contents (a < b & R&D) /DA (/Helv 11.7 Tf 0 0 1 rg) /Q 1 /BS << /W 2 >> >>")
+put("freetext_callout", "<< /Subtype /FreeText /Rect [100 100 200 150] /Contents (Hi) /IT /FreeTextCallout /CL [20 20 60 60 100 120] /LE /OpenArrow /BE << /S /C /I 1 >> /Rotate 30 >>")
+put("freetext_rc", "<< /Subtype /FreeText /Rect [10 10 210 60] /RC (<body><p>rich <span style=\\\"font-weight:bold\\\">text</span></p></body>) >>")
+put("freetext_rc_deep", "<< /Subtype /FreeText /Rect [10 10 210 60] /RC (" + "<span>" * 10000 + "x" + "</span>" * 10000 + ") >>")
 put("squiggly", "<< /Subtype /Squiggly /QuadPoints [0 20 100 20 0 0 100 0] >>")
 PY

@@ -618,7 +618,7 @@ TEST(AnnotRender, TwoRenderersAgreeAndPageLoadAddsNothing) {
   std::vector<RenderedAnnot> items;
   const std::string saved = RegenerateAnnotFixture(ctx, &items);
   ASSERT_FALSE(saved.empty());
-  ASSERT_EQ(items.size(), 20u);
+  ASSERT_EQ(items.size(), 22u);
   EXPECT_EQ(widget_fixtures::QpdfProblems(saved), "");
 
   // Every dispatched annotation has its own AP/N; a fresh page load of the
@@ -657,6 +657,9 @@ TEST(AnnotRender, TwoRenderersAgreeAndPageLoadAddsNothing) {
   }
   EXPECT_NE(words.find("NOT APPROVED"), std::string::npos) << words;
   EXPECT_NE(words.find("SIGN HERE"), std::string::npos) << words;
+  // Free text keeps "<" and "&" of a Contents without RC.
+  EXPECT_NE(words.find("a < b & R&D"), std::string::npos) << words;
+  EXPECT_NE(words.find("Callout text"), std::string::npos) << words;
   printf("lowest mutool/pdftoppm IoU %.4f over %zu annotations\n", lowest, items.size());
 }
 
@@ -733,3 +736,49 @@ TEST(AnnotStamp, BuiltInKindsAndRotatedCustomBoxes) {
 }
 
 }  // namespace annot_stamp_test
+
+namespace annot_free_text_test {
+
+using pdf_fixtures::ScopedContext;
+using widget_fixtures::AnnotScene;
+
+TEST(AnnotFreeText, CalloutWidensRectAndRdNeverNegative) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  AnnotScene s(ctx, "<< /Type /Annot /Subtype /FreeText /Rect [100 100 200 150] /Contents (Hello) "
+                    "/DA (/Helv 11.7 Tf 0 g) /IT /FreeTextCallout /CL [20 20 60 60 100 120] /LE /OpenArrow >>");
+  ASSERT_TRUE(s.annot);
+  pdf_update_appearance(ctx, s.doc, s.annot);
+  const fz_rect r = pdf_dict_get_rect(ctx, s.Obj(), PDF_NAME(Rect));
+  EXPECT_LE(r.x0, 20);
+  EXPECT_LE(r.y0, 20);
+  pdf_obj* rd = pdf_dict_gets(ctx, s.Obj(), "RD");
+  ASSERT_EQ(pdf_array_len(ctx, rd), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_GE(pdf_array_get_real(ctx, rd, i), 0);
+  EXPECT_GT(pdf_array_get_real(ctx, rd, 0), 70);
+  EXPECT_NE(s.Normal().find(" 11 Tf"), std::string::npos) << s.Normal();
+}
+
+TEST(AnnotFreeText, RotatedTextAndFailingReaderKeepsMark) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  {
+    AnnotScene s(ctx, "<< /Type /Annot /Subtype /FreeText /Rect [100 100 140 200] /Contents (Up) /Rotate 90 "
+                      "/DA (/Helv 10 Tf 0 g) >>");
+    ASSERT_TRUE(s.annot);
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    EXPECT_NE(s.Normal().find(" Tm"), std::string::npos) << s.Normal();
+    EXPECT_NE(s.Normal().find("0 1 -1 0 "), std::string::npos) << s.Normal();
+  }
+  {
+    AnnotScene s(ctx, "<< /Type /Annot /Subtype /FreeText /Rect [0 0 10 10] /Contents (x) >>");
+    ASSERT_TRUE(s.annot);
+    pdf_array_put_drop(ctx, pdf_dict_get(ctx, s.Obj(), PDF_NAME(Rect)), 2, pdf_new_real(ctx, NAN));
+    v_pdf_mark_for_regeneration(ctx, s.doc, s.Obj());
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    EXPECT_EQ(v_pdf_needs_regeneration(ctx, s.doc, s.Obj()), 1);
+    v_pdf_forget_regeneration_marks(s.doc);
+  }
+}
+
+}  // namespace annot_free_text_test

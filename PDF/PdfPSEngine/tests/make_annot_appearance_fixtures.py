@@ -35,9 +35,13 @@ ANNOTS = [
     dict(Subtype="/Stamp", Rect=[40, 120, 240, 180], Name="/NotApproved"),
     dict(Subtype="/Stamp", Rect=[280, 120, 480, 180], Name="/SignHere"),
     dict(Subtype="/Stamp", Rect=[40, 40, 120, 100], Name="/Accepted"),
+    dict(Subtype="/FreeText", Rect=[300, 20, 560, 60], Contents="a < b & R&D", DA="/Helv 12 Tf 0 0 1 rg",
+         BS=dict(W=1), C=[0, 0, 0]),
+    dict(Subtype="/FreeText", Rect=[140, 20, 280, 100], Contents="Callout text", DA="/Helv 10 Tf 0 g",
+         IT="/FreeTextCallout", CL=[150, 190, 170, 150, 180, 100], LE="/OpenArrow", RD=[0, 0, 0, 0]),
 ]
 # Stamps whose display text pdftotext must find.
-STAMP_TEXTS = ["NOT APPROVED", "SIGN HERE"]
+STAMP_TEXTS = ["NOT APPROVED", "SIGN HERE", "a < b & R&D", "Callout text"]
 
 
 def obj(v):
