@@ -21,29 +21,6 @@ void FreeTextUnpack(uint32_t v, float rgb[3]) {
   rgb[2] = float((v >> 16) & 255) / 255;
 }
 
-void FreeTextPolygon(void* data, const pdfannot::LinePoint* points, int count, int closed, int fill, int noStroke) {
-  VDrawingState* st = static_cast<VDrawingState*>(data);
-  fz_context* ctx = st->ctx;
-  fz_path* path = fz_new_path(ctx);
-  fz_try(ctx) {
-    fz_moveto(ctx, path, float(points[0].x), float(points[0].y));
-    for (int i = 1; i < count; ++i) fz_lineto(ctx, path, float(points[i].x), float(points[i].y));
-    if (closed) fz_closepath(ctx, path);
-    if (fill && closed && st->fill_cs)
-      fz_fill_path(ctx, st->dev, path, 0, st->ctm, st->fill_cs, st->fill, st->opacity, fz_default_color_params);
-    if (!noStroke && st->stroke_cs)
-      fz_stroke_path(ctx, st->dev, path, st->stroke, st->ctm, st->stroke_cs, st->stroke_color, st->opacity,
-                     fz_default_color_params);
-  }
-  fz_always(ctx) fz_drop_path(ctx, path);
-  fz_catch(ctx) fz_rethrow(ctx);
-}
-
-void FreeTextCircle(void* data, pdfannot::LinePoint c, int fill, double rx, double ry) {
-  VDrawingState* st = static_cast<VDrawingState*>(data);
-  draw_state_ellipse(st, c.x, c.y, rx, ry, st->stroke ? st->stroke->linewidth : 1, fill);
-}
-
 bool FreeTextFinite(const double* v, int n) {
   for (int i = 0; i < n; ++i)
     if (!isfinite(v[i]) || fabs(v[i]) > 1e7) return false;
@@ -160,8 +137,9 @@ void build_free_text_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* a
         st.fill_cs = fz_device_rgb(ctx);
       }
       pdfannot::LineDrawOps ops = {};
-      ops.polygon = aft::FreeTextPolygon;
-      ops.circle = aft::FreeTextCircle;
+      ops.polygon = draw_state_polyline;
+      ops.rectangle = draw_state_rectangle;
+      ops.circle = draw_state_circle;
       pdfannot::draw_line_with_endings(&ops, &st, callout, n, 0, st.fill_cs ? 1 : 0, stroke->linewidth,
                                        info.border.style == PDF_ENGINE_BORDER_NONE, info.startLineEnding, nullptr,
                                        box);

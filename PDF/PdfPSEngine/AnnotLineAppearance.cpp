@@ -18,7 +18,9 @@ constexpr int kLineMaxBumps = 100000;
 
 using pdfannot::LinePoint;
 
-void LineOpPolygon(void* data, const LinePoint* points, int count, int closed, int fill, int noStroke) {
+}  // namespace annot_line_appearance_detail
+
+void draw_state_polyline(void* data, const pdfannot::LinePoint* points, int count, int closed, int fill, int noStroke) {
   VDrawingState* st = static_cast<VDrawingState*>(data);
   fz_context* ctx = st->ctx;
   fz_path* path = fz_new_path(ctx);
@@ -36,18 +38,21 @@ void LineOpPolygon(void* data, const LinePoint* points, int count, int closed, i
   fz_catch(ctx) fz_rethrow(ctx);
 }
 
-void LineOpRectangle(void* data, LinePoint lowerLeft, int fill, double width, double height) {
-  const LinePoint corners[4] = {{lowerLeft.x, lowerLeft.y},
+void draw_state_rectangle(void* data, pdfannot::LinePoint lowerLeft, int fill, double width, double height) {
+  const pdfannot::LinePoint corners[4] = {{lowerLeft.x, lowerLeft.y},
                                 {lowerLeft.x, lowerLeft.y + height},
                                 {lowerLeft.x + width, lowerLeft.y + height},
                                 {lowerLeft.x + width, lowerLeft.y}};
-  LineOpPolygon(data, corners, 4, 1, fill, 0);
+  draw_state_polyline(data, corners, 4, 1, fill, 0);
 }
 
-void LineOpCircle(void* data, LinePoint centre, int fill, double rx, double ry) {
+
+void draw_state_circle(void* data, pdfannot::LinePoint centre, int fill, double rx, double ry) {
   VDrawingState* st = static_cast<VDrawingState*>(data);
   draw_state_ellipse(st, centre.x, centre.y, rx, ry, st->stroke ? st->stroke->linewidth : 1, fill);
 }
+
+namespace annot_line_appearance_detail {
 
 bool LineUsable(double v) { return isfinite(v) && fabs(v) < kLineMaxCoordinate; }
 
@@ -206,9 +211,9 @@ void build_line_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot,
     if (points && !clouded) {
       double box[4] = {bounds.x0, fmin(bounds.y0, bounds.y1), bounds.x1, fmax(bounds.y0, bounds.y1)};
       pdfannot::LineDrawOps ops = {};
-      ops.polygon = ala::LineOpPolygon;
-      ops.rectangle = ala::LineOpRectangle;
-      ops.circle = ala::LineOpCircle;
+      ops.polygon = draw_state_polyline;
+      ops.rectangle = draw_state_rectangle;
+      ops.circle = draw_state_circle;
       pdfannot::draw_line_with_endings(&ops, &st, points, n, closed, st.fill_cs ? 1 : 0, width,
                                        st.stroke_cs ? 0 : 1, startEnding, endEnding, box);
       if (box[2] - box[0] < 0.00001) box[0] -= width / 2, box[2] += width / 2;

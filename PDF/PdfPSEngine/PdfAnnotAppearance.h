@@ -23,6 +23,7 @@ typedef struct pdf_annot pdf_annot;
 
 namespace pdfannot {
 struct AnnotMatrix;
+struct LinePoint;
 }
 
 // Subtype codes: 0 Text .. 25 3D (12 Redact), -1 anything else.
@@ -103,6 +104,12 @@ void build_line_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot,
 // BS/D (at most 32 lengths; absent: 3 on, 3 off) on a copy of stroke,
 // which it takes over.
 fz_stroke_state* apply_border_dash(fz_context* ctx, pdf_obj* annot, fz_stroke_state* stroke);
+// The line drawer's callbacks over a VDrawingState: the polyline (filled
+// when closed and asked) and the circle ending.
+void draw_state_polyline(void* data, const pdfannot::LinePoint* points, int count, int closed, int fill,
+                         int noStroke);
+void draw_state_rectangle(void* data, pdfannot::LinePoint lowerLeft, int fill, double width, double height);
+void draw_state_circle(void* data, pdfannot::LinePoint centre, int fill, double rx, double ry);
 void draw_state_ellipse(VDrawingState* st, double cx, double cy, double rx, double ry, double width, int fill);
 // Stamps: built-in by Name (1 drawn, 0 no definition) or custom.
 void build_stamp_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot);
