@@ -1,0 +1,784 @@
+// The appearance dispatcher and the markup and ink generators, on
+// one-annotation documents made by the test.
+#include <gtest/gtest.h>
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <cmath>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "PdfAdaptations.h"
+#include "PdfAnnotAppearance.h"
+#include "PdfFixtures.h"
+#include "WidgetFixtures.h"
+
+namespace annot_appearance_test {
+
+using pdf_fixtures::ScopedContext;
+using widget_fixtures::AnnotScene;
+
+pdf_obj* AatDict(fz_context* ctx, pdf_document* doc, const char* text) {
+  return pdf_fixtures::ParsePdfObject(ctx, doc, text);
+}
+
+fz_rect AatRect(const AnnotScene& s) { return pdf_dict_get_rect(s.ctx, s.Obj(), PDF_NAME(Rect)); }
+
+TEST(AnnotDispatch, TypeCodesAreExactNames) {
+  ScopedContext sc;
+  pdf_document* doc = pdf_create_document(sc.ctx);
+  const struct {
+    const char* dict;
+    int code;
+  } cases[] = {{"<< /Subtype /Text >>", 0},      {"<< /Subtype /FreeText >>", 2}, {"<< /Subtype /Redact >>", 12},
+               {"<< /Subtype /Ink >>", 15},      {"<< /Subtype /Widget >>", 20},  {"<< /Subtype /3D >>", 25},
+               {"<< /Subtype /text >>", -1},     {"<< /Subtype (Text) >>", -1},   {"<< >>", -1},
+               {"<< /Subtype /StrikeOut >>", 11}};
+  for (const auto& c : cases) {
+    pdf_obj* o = AatDict(sc.ctx, doc, c.dict);
+    EXPECT_EQ(annot_type_code(sc.ctx, o), c.code) << c.dict;
+    pdf_drop_obj(sc.ctx, o);
+  }
+  pdf_drop_document(sc.ctx, doc);
+}
+
+TEST(AnnotDispatch, WidgetFieldTypesThroughParent) {
+  ScopedContext sc;
+  pdf_document* doc = pdf_create_document(sc.ctx);
+  const struct {
+    const char* dict;
+    int code;
+  } cases[] = {{"<< /FT /Btn /Ff 65536 >>", 0},        {"<< /FT /Btn /Ff 32768 >>", 2},
+               {"<< /FT /Btn >>", 1},                  {"<< /FT /Ch >>", 4},
+               {"<< /FT /Ch /Ff 131072 >>", 5},        {"<< /FT /Tx >>", 3},
+               {"<< /FT /Sig >>", 6},                  {"<< >>", -1},
+               {"<< /Parent << /FT /Ch /Ff 131072 >> >>", 5}};
+  for (const auto& c : cases) {
+    pdf_obj* o = AatDict(sc.ctx, doc, c.dict);
+    EXPECT_EQ(widget_field_type_code(sc.ctx, o), c.code) << c.dict;
+    pdf_drop_obj(sc.ctx, o);
+  }
+  pdf_drop_document(sc.ctx, doc);
+}
+
+TEST(AnnotDispatch, LineWidthRules) {
+  ScopedContext sc;
+  const struct {
+    const char* extra;
+    float width;
+  } cases[] = {{"/BS << /W 0 >> /Border [0 0 0]", 1}, {"/BS << /W 2.5 >>", 2.5f}, {"/Border [0 0 3]", 3},
+               {"", 1},                               {"/BS << /W -4 >> /Border [0 0 2]", 2}};
+  for (const auto& c : cases) {
+    const std::string dict = std::string("<< /Type /Annot /Subtype /Ink /Rect [0 0 50 50] ") + c.extra + " >>";
+    AnnotScene s(sc.ctx, dict.c_str());
+    ASSERT_TRUE(s.annot) << dict;
+    EXPECT_FLOAT_EQ(annot_line_width(sc.ctx, s.annot), c.width) << dict;
+  }
+}
+
+TEST(AnnotDispatch, RegeneratesWithoutNormalAndKeepsCleanOnes) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  {
+    AnnotScene s(ctx, "<< /Type /Annot /Subtype /Text /Rect [10 10 40 40] /AP << >> >>");
+    ASSERT_TRUE(s.annot);
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    EXPECT_FALSE(s.Normal().empty());
+  }
+  {
+    AnnotScene s(ctx,
+                 "<< /Type /Annot /Subtype /Highlight /Rect [0 0 100 20] /QuadPoints [0 20 100 20 0 0 100 0] >>");
+    ASSERT_TRUE(s.annot);
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    const std::string first = s.Normal();
+    ASSERT_FALSE(first.empty());
+    // Clean with AP/N: untouched even when the entries changed.
+    pdf_dict_put(ctx, s.Obj(), PDF_NAME(C), nullptr);
+    pdf_array_put_drop(ctx, pdf_dict_get(ctx, s.Obj(), PDF_NAME(QuadPoints)), 1, pdf_new_real(ctx, 40));
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    EXPECT_EQ(s.Normal(), first);
+    // Marked: made again.
+    v_pdf_mark_for_regeneration(ctx, s.doc, s.Obj());
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    EXPECT_NE(s.Normal(), first);
+    EXPECT_EQ(v_pdf_needs_regeneration(ctx, s.doc, s.Obj()), 0);
+    v_pdf_forget_regeneration_marks(s.doc);
+  }
+}
+
+TEST(AnnotDispatch, UngeneratedTypesOnlyMarkedClean) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  const char* dicts[] = {
+      "<< /Type /Annot /Subtype /Squiggly /Rect [0 0 100 20] /QuadPoints [0 20 100 20 0 0 100 0] >>",
+      "<< /Type /Annot /Subtype /Caret /Rect [0 0 20 20] >>",
+      "<< /Type /Annot /Subtype /Redact /Rect [0 0 20 20] >>",
+      "<< /Type /Annot /Subtype /Widget /FT /Btn /T (cb) /Rect [0 0 20 20] >>",
+      "<< /Type /Annot /Subtype /Highlight /Rect [0 0 20 20] /QuadPoints [0 20 100 20 0 0 100 0 1 2 3 4] >>"};
+  for (const char* d : dicts) {
+    AnnotScene s(ctx, d);
+    ASSERT_TRUE(s.annot) << d;
+    v_pdf_mark_for_regeneration(ctx, s.doc, s.Obj());
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    EXPECT_EQ(v_pdf_needs_regeneration(ctx, s.doc, s.Obj()), 0) << d;
+    EXPECT_FALSE(pdf_dict_getp(ctx, s.Obj(), "AP/N")) << d;
+    v_pdf_forget_regeneration_marks(s.doc);
+  }
+}
+
+TEST(AnnotDispatch, FailingGeneratorKeepsTheMark) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  const char* dicts[] = {"<< /Type /Annot /Subtype /Ink /Rect [0 0 20 20] /InkList [[1 1 3 2]] >>",
+                         "<< /Type /Annot /Subtype /Text /Rect [0 0 20 20] >>"};
+  for (const char* d : dicts) {
+    AnnotScene s(ctx, d);
+    ASSERT_TRUE(s.annot) << d;
+    // A Rect with NaN makes the note icon generator raise.
+    if (annot_type_code(ctx, s.Obj()) == kVAnnotText)
+      pdf_array_put_drop(ctx, pdf_dict_get(ctx, s.Obj(), PDF_NAME(Rect)), 2, pdf_new_real(ctx, NAN));
+    else  // an ink coordinate of 1e30 is refused
+      pdf_array_put_drop(ctx, pdf_array_get(ctx, pdf_dict_get(ctx, s.Obj(), PDF_NAME(InkList)), 0), 2,
+                         pdf_new_real(ctx, 1e30f));
+    v_pdf_mark_for_regeneration(ctx, s.doc, s.Obj());
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    EXPECT_EQ(v_pdf_needs_regeneration(ctx, s.doc, s.Obj()), 1) << d;
+    v_pdf_forget_regeneration_marks(s.doc);
+  }
+  pdf_update_appearance(ctx, nullptr, nullptr);
+}
+
+// A horizontal quad 10 high, in the two point orders writers use.
+TEST(AnnotMarkup, UnderlineAndStrikeOutGeometry) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  const char* orders[] = {"[10 30 110 30 10 20 110 20]", "[10 30 10 20 110 30 110 20]"};
+  const struct {
+    const char* subtype;
+    const char* width;
+    const char* line;
+  } kinds[] = {{"Underline", "\n.7 w", "10 20.75 m\n110 20.75 l"},
+               {"StrikeOut", "\n.7 w", "10 24.75 m\n110 24.75 l"},
+               {"Highlight", "10 w", "10 25 m\n110 25 l"}};
+  for (const auto& k : kinds) {
+    std::string previous;
+    for (const char* q : orders) {
+      const std::string dict = std::string("<< /Type /Annot /Subtype /") + k.subtype +
+                               " /Rect [0 0 200 200] /QuadPoints " + q + " >>";
+      AnnotScene s(ctx, dict.c_str());
+      ASSERT_TRUE(s.annot);
+      build_text_markup_appearance(ctx, s.doc, s.annot, annot_type_code(ctx, s.Obj()));
+      const std::string n = s.Normal();
+      EXPECT_NE(n.find(k.width), std::string::npos) << dict << "\n" << n;
+      EXPECT_NE(n.find(k.line), std::string::npos) << dict << "\n" << n;
+      if (!previous.empty()) {
+        EXPECT_EQ(n, previous) << dict;
+      }
+      previous = n;
+      const fz_rect r = AatRect(s);
+      EXPECT_FLOAT_EQ(r.x0, 10);
+      EXPECT_FLOAT_EQ(r.y0, 20);
+      EXPECT_FLOAT_EQ(r.x1, 110);
+      EXPECT_FLOAT_EQ(r.y1, 30);
+    }
+  }
+}
+
+TEST(AnnotMarkup, ColourOpacityAndGroupedWidths) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  AnnotScene s(ctx,
+               "<< /Type /Annot /Subtype /Highlight /Rect [0 0 200 200] /C [0 1 0] /CA 0.9 "
+               "/QuadPoints [0 20 100 20 0 0 100 0 0 60 100 60 0 50 100 50] >>");
+  ASSERT_TRUE(s.annot);
+  pdf_update_appearance(ctx, s.doc, s.annot);
+  const std::string n = s.Normal();
+  EXPECT_NE(n.find("0 1 0 RG"), std::string::npos) << n;
+  EXPECT_NE(n.find("20 w"), std::string::npos) << n;
+  EXPECT_NE(n.find("10 w"), std::string::npos) << n;
+  pdf_obj* gs = pdf_dict_getp(ctx, s.Obj(), "AP/N/Resources/ExtGState");
+  ASSERT_TRUE(pdf_dict_len(ctx, gs) > 0);
+  EXPECT_FLOAT_EQ(pdf_dict_get_real(ctx, pdf_dict_get_val(ctx, gs, 0), PDF_NAME(CA)), 0.5f);
+}
+
+TEST(AnnotInk, SplineControlsSolveTheSystem) {
+  ScopedContext sc;
+  const float pts[] = {0, 0, 10, 5, 20, -3, 35, 8, 40, 0, 55, 12, 60, 1};
+  const int n = 7;
+  float ctl[4 * (n - 1)];
+  ink_spline_controls(sc.ctx, pts, n, ctl);
+  // Recover D from the controls: D(i) = 2 c2(i) - c1(i).
+  float d[2 * n];
+  d[0] = pts[0], d[1] = pts[1];
+  for (int i = 1; i < n; ++i)
+    for (int a = 0; a < 2; ++a) d[2 * i + a] = 2 * ctl[4 * (i - 1) + 2 + a] - ctl[4 * (i - 1) + a];
+  EXPECT_NEAR(d[2 * (n - 1)], pts[2 * (n - 1)], 1e-4);
+  for (int i = 1; i < n - 1; ++i)
+    for (int a = 0; a < 2; ++a)
+      EXPECT_NEAR(d[2 * (i - 1) + a] + 4 * d[2 * i + a] + d[2 * (i + 1) + a], 6 * pts[2 * i + a], 1e-3);
+}
+
+TEST(AnnotInk, PolylineCurvesAndBounds) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  const struct {
+    const char* ink;
+    int curves;
+    float margin;
+  } cases[] = {{"[[10 10 20 20]]", 0, 0.5f},
+               {"[[10 10 20 20] [30 30 40 40]]", 0, 5.5f},
+               {"[[10 10 20 30 30 10 40 30 50 10]]", 0, 5.5f},
+               {"[[10 10 20 30 30 10 40 30 50 10 60 30]]", 5, 5.5f},
+               {"[[15 15]]", 0, 0.5f}};
+  for (const auto& c : cases) {
+    const std::string dict = std::string("<< /Type /Annot /Subtype /Ink /Rect [0 0 1 1] /C [1 0 0] /InkList ") +
+                             c.ink + " >>";
+    AnnotScene s(ctx, dict.c_str());
+    ASSERT_TRUE(s.annot);
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    const std::string n = s.Normal();
+    int curves = 0;
+    for (size_t at = n.find(" c\n"); at != std::string::npos; at = n.find(" c\n", at + 1)) ++curves;
+    EXPECT_EQ(curves, c.curves) << dict << "\n" << n;
+    EXPECT_NE(n.find("1 J"), std::string::npos) << n;
+    // The first point's box grows by the margin.
+    const fz_rect r = AatRect(s);
+    pdf_obj* first = pdf_array_get(ctx, pdf_dict_get(ctx, s.Obj(), PDF_NAME(InkList)), 0);
+    EXPECT_NEAR(r.x0, pdf_array_get_real(ctx, first, 0) - c.margin, 1e-4) << dict;
+    EXPECT_NEAR(r.y0, pdf_array_get_real(ctx, first, 1) - c.margin, 1e-4) << dict;
+  }
+}
+
+TEST(AnnotInk, SameBytesTwiceAndHostileLists) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  AnnotScene s(ctx, "<< /Type /Annot /Subtype /Ink /Rect [0 0 1 1] /BS << /S /D /D [0 0] /W 2 >> "
+                    "/InkList [[10 10 20 30 30 10 40 30 50 10 60 30 70 5]] >>");
+  ASSERT_TRUE(s.annot);
+  build_ink_appearance(ctx, s.doc, s.annot);
+  const std::string first = s.Normal();
+  build_ink_appearance(ctx, s.doc, s.annot);
+  EXPECT_EQ(s.Normal(), first);
+  EXPECT_EQ(first.find(" d\n"), std::string::npos) << first;  // all-zero dashes: solid
+
+  // 10^5 strokes of one point each stay linear and bounded.
+  pdf_obj* list = pdf_dict_put_array(ctx, s.Obj(), PDF_NAME(InkList), 100000);
+  for (int i = 0; i < 100000; ++i) {
+    pdf_obj* st = pdf_array_push_array(ctx, list, 2);
+    pdf_array_push_real(ctx, st, i % 300);
+    pdf_array_push_real(ctx, st, i / 300);
+  }
+  v_pdf_mark_for_regeneration(ctx, s.doc, s.Obj());
+  pdf_update_appearance(ctx, s.doc, s.annot);
+  EXPECT_EQ(v_pdf_needs_regeneration(ctx, s.doc, s.Obj()), 0);
+  v_pdf_forget_regeneration_marks(s.doc);
+}
+
+}  // namespace annot_appearance_test
+
+namespace annot_shape_test {
+
+using pdf_fixtures::ScopedContext;
+using widget_fixtures::AnnotScene;
+
+int ShapeCount(const std::string& text, const char* op) {
+  int n = 0;
+  for (size_t at = text.find(op); at != std::string::npos; at = text.find(op, at + 1)) ++n;
+  return n;
+}
+
+std::string ShapeArray(fz_context* ctx, pdf_obj* a) {
+  std::string out;
+  for (int i = 0; i < pdf_array_len(ctx, a); ++i) {
+    char num[32];
+    snprintf(num, sizeof num, "%s%.2f", i ? " " : "", pdf_array_get_real(ctx, a, i));
+    out += num;
+  }
+  return out;
+}
+
+TEST(AnnotSquare, PlainBorderKeepsRect) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  AnnotScene s(ctx, "<< /Type /Annot /Subtype /Square /Rect [0 0 100 50] /BS << /W 2 >> /C [1 0 0] >>");
+  ASSERT_TRUE(s.annot);
+  pdf_update_appearance(ctx, s.doc, s.annot);
+  const std::string n = s.Normal();
+  EXPECT_NE(n.find("1 1 m\n99 1 l\n99 49 l\n1 49 l\nh\nS"), std::string::npos) << n;
+  EXPECT_EQ(ShapeArray(ctx, pdf_dict_get(ctx, s.Obj(), PDF_NAME(Rect))), "0.00 0.00 100.00 50.00");
+  EXPECT_FALSE(pdf_dict_gets(ctx, s.Obj(), "RD"));
+}
+
+TEST(AnnotSquare, CloudGrowsRectAndRdOnceAndCountsBumps) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  // Inset size 100 x 50 with width 1: 13 bumps per long edge, 7 per short.
+  AnnotScene s(ctx, "<< /Type /Annot /Subtype /Square /C [0 0 0] /Rect [-0.5 -0.5 100.5 50.5] /BE << /S /C /I 1 >> >>");
+  ASSERT_TRUE(s.annot);
+  build_square_appearance(ctx, s.doc, s.annot);
+  const std::string first = s.Normal();
+  EXPECT_EQ(ShapeCount(first, " l\n"), 2 * 13 + 2 * 7 - 1) << first;
+  EXPECT_EQ(ShapeArray(ctx, pdf_dict_gets(ctx, s.Obj(), "RD")), "4.60 4.60 4.60 4.60");
+  EXPECT_EQ(ShapeArray(ctx, pdf_dict_get(ctx, s.Obj(), PDF_NAME(Rect))), "-5.10 -5.10 105.10 55.10");
+  build_square_appearance(ctx, s.doc, s.annot);
+  EXPECT_EQ(ShapeArray(ctx, pdf_dict_gets(ctx, s.Obj(), "RD")), "4.60 4.60 4.60 4.60");
+  EXPECT_EQ(ShapeArray(ctx, pdf_dict_get(ctx, s.Obj(), PDF_NAME(Rect))), "-5.10 -5.10 105.10 55.10");
+  EXPECT_EQ(s.Normal(), first);
+}
+
+TEST(AnnotSquare, NoStrokeFillsAndNothingDrawsNothing) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  {
+    AnnotScene s(ctx, "<< /Type /Annot /Subtype /Square /Rect [0 0 40 40] /BS << /W 0 >> /IC [0 0 1] /CA 0.25 >>");
+    ASSERT_TRUE(s.annot);
+    build_square_appearance(ctx, s.doc, s.annot);
+    const std::string n = s.Normal();
+    EXPECT_NE(n.find("0 0 1 rg"), std::string::npos) << n;
+    EXPECT_EQ(ShapeCount(n, "\nS\n"), 0) << n;
+    pdf_obj* gs = pdf_dict_getp(ctx, s.Obj(), "AP/N/Resources/ExtGState");
+    ASSERT_GT(pdf_dict_len(ctx, gs), 0);
+    EXPECT_FLOAT_EQ(pdf_dict_get_real(ctx, pdf_dict_get_val(ctx, gs, 0), PDF_NAME(ca)), 0.25f);
+  }
+  {
+    AnnotScene s(ctx, "<< /Type /Annot /Subtype /Square /Rect [0 0 40 40] /BS << /W 0 >> >>");
+    ASSERT_TRUE(s.annot);
+    build_square_appearance(ctx, s.doc, s.annot);
+    EXPECT_TRUE(pdf_is_stream(ctx, pdf_dict_getp(ctx, s.Obj(), "AP/N")));
+    EXPECT_EQ(ShapeCount(s.Normal(), " re"), 0) << s.Normal();
+  }
+}
+
+TEST(AnnotCircle, RdRadiusAndHostileIntensities) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  {
+    AnnotScene s(ctx, "<< /Type /Annot /Subtype /Circle /C [0 0 0] /Rect [0 0 100 100] /RD [10 10 10 10] >>");
+    ASSERT_TRUE(s.annot);
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    const std::string n = s.Normal();
+    EXPECT_NE(n.find("50 89.5 m"), std::string::npos) << n;
+    EXPECT_NE(n.find(" 89.5 50 c"), std::string::npos) << n;
+  }
+  // 0 or negative intensities draw the plain ellipse; a vast one ends.
+  const char* intensities[] = {"-1", "0", "1000000", "2"};
+  for (const char* i : intensities) {
+    const std::string dict =
+        std::string("<< /Type /Annot /Subtype /Circle /C [0 0 0] /Rect [0 0 100 60] /BE << /S /C /I ") + i + " >> >>";
+    AnnotScene s(ctx, dict.c_str());
+    ASSERT_TRUE(s.annot);
+    v_pdf_mark_for_regeneration(ctx, s.doc, s.Obj());
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    EXPECT_EQ(v_pdf_needs_regeneration(ctx, s.doc, s.Obj()), 0) << dict;
+    const std::string n = s.Normal();
+    const bool cloudy = i[0] != '-' && i[0] != '0';
+    EXPECT_EQ(ShapeCount(n, " l\n") > 0, cloudy && i[1] == 0) << dict << "\n" << n;
+    v_pdf_forget_regeneration_marks(s.doc);
+  }
+}
+
+TEST(AnnotCircle, CloudPointsAreEvenlySpaced) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  // Radius 10 (with the 1-wide border, 10.5 given), intensity 2: about
+  // 15.3 between points: a polygon of 4 or 5 points, as many bumps.
+  AnnotScene s(ctx, "<< /Type /Annot /Subtype /Circle /C [0 0 0] /Rect [0 0 21 21] /BE << /S /C /I 2 >> >>");
+  ASSERT_TRUE(s.annot);
+  build_circle_appearance(ctx, s.doc, s.annot);
+  const int bumps = ShapeCount(s.Normal(), " l\n") + 1;
+  EXPECT_GE(bumps, 4);
+  EXPECT_LE(bumps, 5);
+  EXPECT_EQ(ShapeArray(ctx, pdf_dict_gets(ctx, s.Obj(), "RD")), "9.20 9.20 9.20 9.20");
+}
+
+}  // namespace annot_shape_test
+
+namespace annot_line_test {
+
+using pdf_fixtures::ScopedContext;
+using widget_fixtures::AnnotScene;
+
+int LineCount(const std::string& text, const char* op) {
+  int n = 0;
+  for (size_t at = text.find(op); at != std::string::npos; at = text.find(op, at + 1)) ++n;
+  return n;
+}
+
+// The box of every number pair in path operators of the stream.
+fz_rect LinePathBox(const std::string& text) {
+  fz_rect box = fz_empty_rect;
+  bool first = true;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    const char op = line.back();
+    if (op != 'm' && op != 'l' && op != 'c') continue;
+    std::istringstream nums(line);
+    float x, y;
+    while (nums >> x >> y) {
+      const fz_point p = fz_make_point(x, y);
+      box = first ? fz_make_rect(x, y, x, y) : fz_include_point_in_rect(box, p);
+      first = false;
+    }
+  }
+  return box;
+}
+
+TEST(AnnotLine, FlatLineGetsHeightAndEndingsGoWhereNamed) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  {
+    AnnotScene s(ctx, "<< /Type /Annot /Subtype /Line /Rect [0 0 1 1] /C [0 0 0] /L [10 50 90 50] >>");
+    ASSERT_TRUE(s.annot);
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    const fz_rect r = pdf_dict_get_rect(ctx, s.Obj(), PDF_NAME(Rect));
+    EXPECT_FLOAT_EQ(r.y0, 49.5f);
+    EXPECT_FLOAT_EQ(r.y1, 50.5f);
+    EXPECT_NE(s.Normal().find("10 50 m\n90 50 l\nS"), std::string::npos) << s.Normal();
+  }
+  {
+    AnnotScene s(ctx, "<< /Type /Annot /Subtype /Line /Rect [0 0 1 1] /C [0 0 0] /L [10 50 90 50] "
+                      "/LE [/None /OpenArrow] >>");
+    ASSERT_TRUE(s.annot);
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    const std::string n = s.Normal();
+    EXPECT_EQ(LineCount(n, " m\n"), 2) << n;
+    const fz_rect box = LinePathBox(n);
+    EXPECT_NEAR(box.x0, 10, 0.01);   // nothing before the start
+    EXPECT_NEAR(box.y1, 54.5, 0.01);  // the arrow's wings: 9 x 0.5
+  }
+  {
+    AnnotScene s(ctx, "<< /Type /Annot /Subtype /Line /Rect [0 0 1 1] /C [0 0 0] /L [10 50 90 50] /LE /Circle >>");
+    ASSERT_TRUE(s.annot);
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    const fz_rect box = LinePathBox(s.Normal());
+    EXPECT_NEAR(box.x0, 7, 0.01) << s.Normal();  // a circle of radius 3 at the start
+    EXPECT_NEAR(box.x1, 90, 0.01);
+  }
+  {
+    AnnotScene s(ctx, "<< /Type /Annot /Subtype /Line /Rect [0 0 1 1] /L [10 50 90 50 4 4] >>");
+    ASSERT_TRUE(s.annot);
+    v_pdf_mark_for_regeneration(ctx, s.doc, s.Obj());
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    EXPECT_FALSE(pdf_dict_getp(ctx, s.Obj(), "AP/N"));
+    EXPECT_EQ(v_pdf_needs_regeneration(ctx, s.doc, s.Obj()), 0);
+    v_pdf_forget_regeneration_marks(s.doc);
+  }
+}
+
+TEST(AnnotLine, PolygonCloudsFaceOutwardInBothOrders) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  const char* orders[] = {"[20 20 20 80 120 80 120 20]", "[20 20 120 20 120 80 20 80]"};
+  fz_rect boxes[2];
+  for (int k = 0; k < 2; ++k) {
+    const std::string dict = std::string("<< /Type /Annot /Subtype /Polygon /Rect [0 0 1 1] /C [1 0 0] "
+                                         "/BE << /S /C /I 1 >> /Vertices ") + orders[k] + " >>";
+    AnnotScene s(ctx, dict.c_str());
+    ASSERT_TRUE(s.annot);
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    const std::string n = s.Normal();
+    EXPECT_NE(n.find("1 0 0 RG"), std::string::npos) << n;
+    EXPECT_EQ(LineCount(n, "\nf"), 0) << n;
+    EXPECT_GT(LineCount(n, " c\n"), 20) << n;
+    boxes[k] = LinePathBox(n);
+    EXPECT_LT(boxes[k].x0, 20 - 3.5f) << dict;
+    EXPECT_GT(boxes[k].x1, 120 + 3.5f) << dict;
+    EXPECT_LT(boxes[k].y0, 20 - 3.5f) << dict;
+  }
+  EXPECT_NEAR(boxes[0].x0, boxes[1].x0, 0.6);
+  EXPECT_NEAR(boxes[0].y1, boxes[1].y1, 0.6);
+  // Intensity 0 and a PolyLine with the same BE draw plain outlines.
+  const char* plain[] = {"<< /Type /Annot /Subtype /Polygon /Rect [0 0 1 1] /C [0 0 0] /BE << /S /C /I 0 >> "
+                         "/Vertices [20 20 20 80 120 80] >>",
+                         "<< /Type /Annot /Subtype /PolyLine /Rect [0 0 1 1] /C [0 0 0] /BE << /S /C /I 2 >> "
+                         "/Vertices [20 20 20 80 120 80] >>",
+                         "<< /Type /Annot /Subtype /Polygon /Rect [0 0 1 1] /C [0 0 0] /BE << /S /C /I -1 >> "
+                         "/Vertices [20 20 20 80 120 80] >>"};
+  for (const char* d : plain) {
+    AnnotScene s(ctx, d);
+    ASSERT_TRUE(s.annot);
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    EXPECT_EQ(LineCount(s.Normal(), " c\n"), 0) << d << "\n" << s.Normal();
+    EXPECT_EQ(LineCount(s.Normal(), " l\n"), 2) << d;
+  }
+}
+
+TEST(AnnotLine, DashesOpacityAndHostilePoints) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  std::string forty;
+  for (int i = 0; i < 40; ++i) forty += i % 2 ? " 2" : " 1";
+  const struct {
+    std::string extra;
+    const char* expect;
+  } cases[] = {{"/BS << /S /D >>", "[3]0 d"},
+               {"/BS << /S /D /D [" + forty + "] >>", "[1 2 1 2 1 2 1 2 1 2 1 2 1 2 1 2 1 2 1 2 1 2 1 2 1 2 1 2 1 2 1 2]0 d"},
+               {"/CA 0.5", " gs\n"}};
+  for (const auto& c : cases) {
+    const std::string dict = "<< /Type /Annot /Subtype /PolyLine /Rect [0 0 1 1] /C [0 0 1] /Vertices [10 10 50 90 90 10] " +
+                             c.extra + " >>";
+    AnnotScene s(ctx, dict.c_str());
+    ASSERT_TRUE(s.annot);
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    EXPECT_NE(s.Normal().find(c.expect), std::string::npos) << dict << "\n" << s.Normal();
+  }
+  {
+    AnnotScene s(ctx, "<< /Type /Annot /Subtype /PolyLine /Rect [0 0 1 1] /C [0 0 1] /CA (half) "
+                      "/Vertices [10 10 50 90 90 10] >>");
+    ASSERT_TRUE(s.annot);
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    EXPECT_EQ(s.Normal().find(" gs\n"), std::string::npos) << s.Normal();
+  }
+  // A coordinate of 1e30 or NaN is refused and the mark stays.
+  const float bad[] = {1e30f, NAN};
+  for (float v : bad) {
+    AnnotScene s(ctx, "<< /Type /Annot /Subtype /Polygon /Rect [0 0 1 1] /C [0 0 1] /BE << /S /C /I 1 >> "
+                      "/Vertices [10 10 50 90 90 10] >>");
+    ASSERT_TRUE(s.annot);
+    pdf_array_put_drop(ctx, pdf_dict_get(ctx, s.Obj(), PDF_NAME(Vertices)), 3, pdf_new_real(ctx, v));
+    v_pdf_mark_for_regeneration(ctx, s.doc, s.Obj());
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    EXPECT_EQ(v_pdf_needs_regeneration(ctx, s.doc, s.Obj()), 1);
+    v_pdf_forget_regeneration_marks(s.doc);
+  }
+  // 10^6 vertices with a cloud: the bump count is refused, the outline is plain.
+  {
+    AnnotScene s(ctx, "<< /Type /Annot /Subtype /Polygon /Rect [0 0 1 1] /C [0 0 1] /BE << /S /C /I 1 >> >>");
+    ASSERT_TRUE(s.annot);
+    pdf_obj* v = pdf_dict_put_array(ctx, s.Obj(), PDF_NAME(Vertices), 2000000);
+    for (int i = 0; i < 1000000; ++i) {
+      pdf_array_push_real(ctx, v, (i * 37) % 1000);
+      pdf_array_push_real(ctx, v, (i * 91) % 1000);
+    }
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    EXPECT_TRUE(pdf_is_stream(ctx, pdf_dict_getp(ctx, s.Obj(), "AP/N")));
+  }
+}
+
+}  // namespace annot_line_test
+
+namespace annot_render_test {
+
+using pdf_fixtures::ScopedContext;
+
+std::string RenderSourceDir() {
+  const char* v = getenv("VK_TEST_SOURCE_DIR");
+  return v ? v : ".";
+}
+
+struct RenderedAnnot {
+  std::string subtype;
+  fz_rect rect;
+};
+
+// The script's fixture regenerated through the dispatcher and saved;
+// empty when the script or the library failed.
+std::string RegenerateAnnotFixture(fz_context* ctx, std::vector<RenderedAnnot>* items) {
+  const std::string src = pdf_fixtures::ScratchDir() + "/annot_appearance_src.pdf";
+  const std::string out = pdf_fixtures::ScratchDir() + "/annot_appearance_out.pdf";
+  const std::string cmd =
+      "/usr/bin/python3 '" + RenderSourceDir() + "/make_annot_appearance_fixtures.py' '" + src + "' 2>&1";
+  if (system(cmd.c_str()) != 0) return "";
+  pdf_document* doc = nullptr;
+  pdf_page* page = nullptr;
+  bool ok = false;
+  fz_var(doc);
+  fz_var(page);
+  fz_try(ctx) {
+    doc = pdf_open_document(ctx, src.c_str());
+    page = pdf_load_page(ctx, doc, 0);
+    for (pdf_annot* a = pdf_first_annot(ctx, page); a; a = pdf_next_annot(ctx, a)) {
+      pdf_update_appearance(ctx, doc, a);
+      pdf_obj* o = pdf_annot_obj(ctx, a);
+      items->push_back({pdf_to_name(ctx, pdf_dict_get(ctx, o, PDF_NAME(Subtype))),
+                        pdf_dict_get_rect(ctx, o, PDF_NAME(Rect))});
+    }
+    pdf_write_options opts = pdf_default_write_options;
+    opts.do_appearance = 0;
+    pdf_save_document(ctx, doc, out.c_str(), &opts);
+    ok = true;
+  }
+  fz_always(ctx) {
+    if (page) fz_drop_page(ctx, &page->super);
+    pdf_drop_document(ctx, doc);
+  }
+  fz_catch(ctx) ADD_FAILURE() << fz_caught_message(ctx);
+  return ok ? out : "";
+}
+
+TEST(AnnotRender, TwoRenderersAgreeAndPageLoadAddsNothing) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  std::vector<RenderedAnnot> items;
+  const std::string saved = RegenerateAnnotFixture(ctx, &items);
+  ASSERT_FALSE(saved.empty());
+  ASSERT_EQ(items.size(), 22u);
+  EXPECT_EQ(widget_fixtures::QpdfProblems(saved), "");
+
+  // Every dispatched annotation has its own AP/N; a fresh page load of the
+  // saved file synthesises nothing into the document.
+  pdf_document* doc = pdf_open_document(ctx, saved.c_str());
+  const int before = pdf_xref_len(ctx, doc);
+  fz_page* page = fz_load_page(ctx, &doc->super, 0);
+  EXPECT_EQ(pdf_xref_len(ctx, doc), before);
+  for (pdf_annot* a = pdf_first_annot(ctx, reinterpret_cast<pdf_page*>(page)); a; a = pdf_next_annot(ctx, a)) {
+    pdf_obj* n = pdf_dict_getp(ctx, pdf_annot_obj(ctx, a), "AP/N");
+    EXPECT_TRUE(pdf_is_stream(ctx, n) && !pdf_is_local_object(ctx, doc, n));
+  }
+  fz_drop_page(ctx, page);
+  pdf_drop_document(ctx, doc);
+
+  float lowest = 1;
+  for (const RenderedAnnot& it : items) {
+    widget_fixtures::RegeneratedItem area;
+    area.name = it.subtype;
+    area.page = 1;
+    area.rect[0] = it.rect.x0 - 2, area.rect[1] = it.rect.y0 - 2;
+    area.rect[2] = it.rect.x1 + 2, area.rect[3] = it.rect.y1 + 2;
+    const std::vector<float> iou = widget_fixtures::JudgeNumbers(widget_fixtures::JudgeArea("iou", saved, area));
+    ASSERT_EQ(iou.size(), 1u) << it.subtype;
+    EXPECT_GE(iou[0], 0.95f) << it.subtype;
+    lowest = std::min(lowest, iou[0]);
+  }
+  RecordProperty("lowest_iou", std::to_string(lowest));
+  // Built-in stamps show their names in capitals.
+  std::string words;
+  if (FILE* p = popen(("pdftotext -q '" + saved + "' - 2>/dev/null").c_str(), "r")) {
+    char buf[4096];
+    size_t got;
+    while ((got = fread(buf, 1, sizeof buf, p)) > 0) words.append(buf, got);
+    pclose(p);
+  }
+  EXPECT_NE(words.find("NOT APPROVED"), std::string::npos) << words;
+  EXPECT_NE(words.find("SIGN HERE"), std::string::npos) << words;
+  // Free text keeps "<" and "&" of a Contents without RC.
+  EXPECT_NE(words.find("a < b & R&D"), std::string::npos) << words;
+  EXPECT_NE(words.find("Callout text"), std::string::npos) << words;
+  printf("lowest mutool/pdftoppm IoU %.4f over %zu annotations\n", lowest, items.size());
+}
+
+}  // namespace annot_render_test
+
+namespace annot_stamp_test {
+
+using pdf_fixtures::ScopedContext;
+using widget_fixtures::AnnotScene;
+
+TEST(AnnotStamp, DisplayText) {
+  ScopedContext sc;
+  const struct {
+    const char* name;
+    const char* shown;
+  } cases[] = {{"Approved", "APPROVED"}, {"NotApproved", "NOT APPROVED"}, {"ForPublicRelease", "FOR PUBLIC RELEASE"},
+               {"SB2Go", "SB2GO"}, {"", ""}};
+  for (const auto& c : cases) {
+    char* t = stamp_display_text(sc.ctx, c.name);
+    EXPECT_STREQ(t, c.shown);
+    fz_free(sc.ctx, t);
+  }
+}
+
+fz_rect StampBBox(fz_context* ctx, const AnnotScene& s) {
+  return pdf_dict_get_rect(ctx, pdf_dict_getp(ctx, s.Obj(), "AP/N"), PDF_NAME(BBox));
+}
+
+TEST(AnnotStamp, BuiltInKindsAndRotatedCustomBoxes) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  const struct {
+    const char* name;
+    const char* fill;
+    bool text;
+  } builtins[] = {{"Approved", ".7294118 .79607847 .5568628 rg", true},
+                  {"SignHere", ".88235297 .45490197 .3882353 rg", true},
+                  {"Accepted", ".4235294", false},
+                  {"SBMyOwn", ".6509804", true}};
+  for (const auto& c : builtins) {
+    const char* name = c.name;
+    const std::string dict = std::string("<< /Type /Annot /Subtype /Stamp /Rect [20 20 220 80] /Name /") + name + " >>";
+    AnnotScene s(ctx, dict.c_str());
+    ASSERT_TRUE(s.annot);
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    const std::string n = s.Normal();
+    EXPECT_NE(n.find(c.fill), std::string::npos) << name << "\n" << n;
+    EXPECT_EQ(n.find("TJ") != std::string::npos, c.text) << name << "\n" << n;
+  }
+  {
+    AnnotScene s(ctx, "<< /Type /Annot /Subtype /Stamp /Rect [0 0 40 100] /Rotate 90 /C [0 0 1] /Contents (Hi) >>");
+    ASSERT_TRUE(s.annot);
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    const fz_rect b = StampBBox(ctx, s);
+    EXPECT_NEAR(b.x1 - b.x0, 100, 1e-3);
+    EXPECT_NEAR(b.y1 - b.y0, 40, 1e-3);
+  }
+  {
+    AnnotScene s(ctx, "<< /Type /Annot /Subtype /Stamp /Rect [0 0 80 50] /Rotate 30 /C [0 0 1] >>");
+    ASSERT_TRUE(s.annot);
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    const fz_rect b = StampBBox(ctx, s);
+    EXPECT_NEAR((b.x1 - b.x0) / 2, 32.90, 0.01);
+    EXPECT_NEAR((b.y1 - b.y0) / 2, 9.87, 0.01);
+  }
+  {
+    // A 10 KB Name with no definition: a custom stamp, drawn once.
+    std::string dict = "<< /Type /Annot /Subtype /Stamp /Rect [0 0 80 50] /Name /" + std::string(10000, 'x') + " >>";
+    AnnotScene s(ctx, dict.c_str());
+    ASSERT_TRUE(s.annot);
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    EXPECT_TRUE(pdf_is_stream(ctx, pdf_dict_getp(ctx, s.Obj(), "AP/N")));
+  }
+}
+
+}  // namespace annot_stamp_test
+
+namespace annot_free_text_test {
+
+using pdf_fixtures::ScopedContext;
+using widget_fixtures::AnnotScene;
+
+TEST(AnnotFreeText, CalloutWidensRectAndRdNeverNegative) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  AnnotScene s(ctx, "<< /Type /Annot /Subtype /FreeText /Rect [100 100 200 150] /Contents (Hello) "
+                    "/DA (/Helv 11.7 Tf 0 g) /IT /FreeTextCallout /CL [20 20 60 60 100 120] /LE /OpenArrow >>");
+  ASSERT_TRUE(s.annot);
+  pdf_update_appearance(ctx, s.doc, s.annot);
+  const fz_rect r = pdf_dict_get_rect(ctx, s.Obj(), PDF_NAME(Rect));
+  EXPECT_LE(r.x0, 20);
+  EXPECT_LE(r.y0, 20);
+  pdf_obj* rd = pdf_dict_gets(ctx, s.Obj(), "RD");
+  ASSERT_EQ(pdf_array_len(ctx, rd), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_GE(pdf_array_get_real(ctx, rd, i), 0);
+  EXPECT_GT(pdf_array_get_real(ctx, rd, 0), 70);
+  EXPECT_NE(s.Normal().find(" 11 Tf"), std::string::npos) << s.Normal();
+}
+
+TEST(AnnotFreeText, RotatedTextAndFailingReaderKeepsMark) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  {
+    AnnotScene s(ctx, "<< /Type /Annot /Subtype /FreeText /Rect [100 100 140 200] /Contents (Up) /Rotate 90 "
+                      "/DA (/Helv 10 Tf 0 g) >>");
+    ASSERT_TRUE(s.annot);
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    EXPECT_NE(s.Normal().find(" Tm"), std::string::npos) << s.Normal();
+    EXPECT_NE(s.Normal().find("0 1 -1 0 "), std::string::npos) << s.Normal();
+  }
+  {
+    AnnotScene s(ctx, "<< /Type /Annot /Subtype /FreeText /Rect [0 0 10 10] /Contents (x) >>");
+    ASSERT_TRUE(s.annot);
+    pdf_array_put_drop(ctx, pdf_dict_get(ctx, s.Obj(), PDF_NAME(Rect)), 2, pdf_new_real(ctx, NAN));
+    v_pdf_mark_for_regeneration(ctx, s.doc, s.Obj());
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    EXPECT_EQ(v_pdf_needs_regeneration(ctx, s.doc, s.Obj()), 1);
+    v_pdf_forget_regeneration_marks(s.doc);
+  }
+}
+
+}  // namespace annot_free_text_test
