@@ -1,0 +1,332 @@
+// Signing and signature records judged by independent tools: pdfsig, qpdf
+// and `openssl cms` check what the engine signs (judge_signed.py), `openssl
+// x509` says what each record must hold; poppler's own signature is read
+// back too. The certificate and its password exist only in this test run.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "EngineFixtures.h"
+#include "PdfEngineSignatures.h"
+#include "vkpdf.h"
+#include "vkpdfpsengine_sign.h"
+#include "vkstatus.h"
+
+namespace engine_signatures_test_detail {
+
+const char kCertificatePassword[] = "test-only-7c1e";
+
+const std::string& SigningDir() {
+  static std::string dir;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const char* script = getenv("VK_PDF_SIGNING_FIXTURE_SCRIPT");
+    const char* out = getenv("VK_PDF_SIGNING_FIXTURE_DIR");
+    if (!script || !out) return;
+    const std::string cmd = std::string("/usr/bin/python3 '") + script + "' '" + out + "' '" + kCertificatePassword +
+                            "' >'" + out + ".log' 2>&1 && echo ok";
+    if (engine_fixtures::CommandOutput(cmd).find("ok") != std::string::npos) dir = out;
+  });
+  return dir;
+}
+std::string SigningPath(const std::string& name) { return SigningDir() + "/" + name; }
+PdfEngineFileObject* SigningFile(const std::string& name) {
+  return V_PdfFileCreateFromPath(SigningPath(name).c_str());
+}
+std::string FreshOutput(const std::string& name) {
+  const std::string dir = SigningDir() + "/out";
+  mkdir(dir.c_str(), 0755);
+  const std::string path = dir + "/" + name;
+  remove(path.c_str());
+  return path;
+}
+bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// "key value" lines of a file or a command's output.
+std::multimap<std::string, std::string> KeyValues(const std::string& text) {
+  std::multimap<std::string, std::string> out;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t space = line.find(' ');
+    if (space != std::string::npos) out.emplace(line.substr(0, space), line.substr(space + 1));
+  }
+  return out;
+}
+std::map<std::string, std::string> Expected() {
+  std::ifstream f(SigningPath("signer.expect"));
+  std::stringstream s;
+  s << f.rdbuf();
+  std::map<std::string, std::string> out;
+  for (const auto& kv : KeyValues(s.str())) out[kv.first] = kv.second;
+  return out;
+}
+std::multimap<std::string, std::string> Judge(const std::string& file) {
+  return KeyValues(engine_fixtures::CommandOutput("/usr/bin/python3 '" +
+                                                  std::string(getenv("VK_PDF_SIGNING_JUDGE")) + "' '" + file +
+                                                  "' 2>&1"));
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+void Spit(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary);
+  f << bytes;
+}
+
+struct SignatureRecords {
+  PdfEngineSignatureList list{};
+  int status = 0;
+  explicit SignatureRecords(const std::string& path, int first = 1, int last = -1) {
+    status = V_PdfEngineLoadAndVerifySignatures(V_PdfFileCreateFromPath(path.c_str()), nullptr, nullptr, &list,
+                                                first, last);
+  }
+  ~SignatureRecords() { V_PdfEngineFreeSignatures(&list); }
+};
+
+class EngineSignaturesTest : public engine_fixtures::EngineFixtureTest {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(SigningDir().empty()) << "signing fixtures not made";
+    ASSERT_EQ(V_PdfEngineDigitalSignatureSupportedStatus(), VK_SUCCESS);
+    EngineFixtureTest::SetUp();
+  }
+  // Signs the fixture into out: the engine's status.
+  int Sign(const std::string& fixture, const std::string& out, const char* password = kCertificatePassword) {
+    return V_PdfEngineSignDocument(SigningFile(fixture), nullptr, nullptr, out.c_str(),
+                                   SigningPath("signer.p12").c_str(), password);
+  }
+};
+
+TEST(EngineCryptoBinding, BindsOnceForEveryThread) {
+  std::vector<int> answers(8, 0);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&answers, i] { answers[i] = V_PdfEngineDigitalSignatureSupportedStatus(); });
+  for (auto& t : threads) t.join();
+  for (int a : answers) EXPECT_EQ(a, VK_SUCCESS);
+}
+
+// A library without OPENSSL_init_crypto (zlib here) gives -1864, and the
+// answer stays for the process: this test binary run again with only the
+// child test, before anything bound.
+TEST(EngineCryptoBinding, ChildWithoutTheFunctions) {
+  if (!getenv("VK_PDF_CRYPTO_CHILD")) GTEST_SKIP() << "run by the test below";
+  const int first = V_PdfEngineDigitalSignatureSupportedStatus();
+  unsetenv("VK_CRYPTO_LIBRARY");
+  const int second = V_PdfEngineDigitalSignatureSupportedStatus();
+  _exit(first == VK_ERR_NO_CRYPTO && second == VK_ERR_NO_CRYPTO ? 42 : 1);
+}
+
+TEST(EngineCryptoBinding, ALibraryWithoutTheFunctionsIsNotAvailableForGood) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("VK_PDF_CRYPTO_CHILD", "1", 1);
+    setenv("VK_CRYPTO_LIBRARY", "libz.so.1", 1);
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    execl("/proc/self/exe", "child", "--gtest_filter=EngineCryptoBinding.ChildWithoutTheFunctions", nullptr);
+    _exit(2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 42) << status;
+}
+
+TEST_F(EngineSignaturesTest, SignedOutputPassesIndependentCheckers) {
+  const std::string out = FreshOutput("signed.pdf");
+  ASSERT_EQ(Sign("plain.pdf", out), VK_SUCCESS);
+  const auto judged = Judge(out);
+  for (const char* check : {"pdfsig_valid", "pdfsig_detached", "qpdf_check", "covers_all_but_contents",
+                            "cms_verify", "sha256"}) {
+    auto it = judged.find(check);
+    ASSERT_NE(it, judged.end()) << check;
+    EXPECT_EQ(it->second, "1") << check;
+  }
+  auto field = judged.find("field");
+  ASSERT_NE(field, judged.end());
+  EXPECT_EQ(field->second, "DigitalSignature");
+}
+
+TEST_F(EngineSignaturesTest, TakenFieldNamesGiveTheNextCounter) {
+  const std::string out = FreshOutput("third.pdf");
+  ASSERT_EQ(Sign("twofields.pdf", out), VK_SUCCESS);
+  std::vector<std::string> names;
+  for (const auto& kv : Judge(out))
+    if (kv.first == "field") names.push_back(kv.second);
+  EXPECT_EQ(names, (std::vector<std::string>{"DigitalSignature", "DigitalSignature1", "DigitalSignature2"}));
+}
+
+TEST_F(EngineSignaturesTest, FailuresWriteNoFile) {
+  const std::string out = FreshOutput("refused.pdf");
+  EXPECT_EQ(Sign("plain.pdf", out, "not-the-password"), VK_ERR_WRONG_PASSWORD);
+  EXPECT_FALSE(FileExists(out));
+  EXPECT_EQ(V_PdfEngineSignDocument(SigningFile("plain.pdf"), nullptr, nullptr, out.c_str(),
+                                    SigningPath("missing.p12").c_str(), kCertificatePassword),
+            VK_ERR_FILE_OPEN);
+  EXPECT_FALSE(FileExists(out));
+  EXPECT_EQ(V_PdfEngineSignDocument(SigningFile("signer.crt"), nullptr, nullptr, out.c_str(),
+                                    SigningPath("signer.p12").c_str(), kCertificatePassword),
+            VK_ERR_FILE_OPEN);
+  EXPECT_FALSE(FileExists(out));
+  EXPECT_EQ(V_PdfEngineSignDocument(nullptr, nullptr, nullptr, out.c_str(), "x", "y"), VK_ERR_NULL_POINTER);
+  EXPECT_EQ(V_PdfEngineSignDocument(SigningFile("plain.pdf"), nullptr, nullptr, nullptr, "x", "y"),
+            VK_ERR_INVALID_PARAMETER);
+}
+
+// Our signature and poppler's: the record holds what openssl x509 says.
+TEST_F(EngineSignaturesTest, RecordsHoldTheSignerCertificate) {
+  const std::string ours = FreshOutput("verified.pdf");
+  ASSERT_EQ(Sign("plain.pdf", ours), VK_SUCCESS);
+  std::vector<std::string> files{ours};
+  if (FileExists(SigningPath("poppler-signed.pdf"))) files.push_back(SigningPath("poppler-signed.pdf"));
+  const auto expected = Expected();
+  for (const std::string& file : files) {
+    SignatureRecords records(file);
+    ASSERT_EQ(records.status, VK_SUCCESS) << file;
+    ASSERT_EQ(records.list.count, 1) << file;
+    const PdfEngineSignature& s = records.list.items[0];
+    EXPECT_EQ(s.size, sizeof(PdfEngineSignature));
+    EXPECT_EQ(s.page, 1);
+    EXPECT_EQ(s.examined, 1);
+    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.certificateVersion, 3);
+    ASSERT_TRUE(s.serialNumber && s.issuer && s.subject && s.publicKey) << file;
+    EXPECT_EQ(std::string(s.serialNumber), expected.at("serial"));
+    EXPECT_EQ(std::string(s.subject), expected.at("subject"));
+    EXPECT_EQ(std::string(s.issuer), expected.at("issuer"));
+    EXPECT_EQ(s.keyBits, std::stoi(expected.at("bits")));
+    EXPECT_EQ(s.keyUsage, 2 | 4);
+    EXPECT_EQ(s.notBefore, std::stoll(expected.at("notBefore")));
+    EXPECT_EQ(s.notAfter, std::stoll(expected.at("notAfter")));
+    EXPECT_EQ(s.thumbprint, nullptr);
+  }
+}
+
+TEST_F(EngineSignaturesTest, PagesWithoutSignaturesAddNone) {
+  SignatureRecords plain(SigningPath("plain.pdf"));
+  EXPECT_EQ(plain.status, VK_SUCCESS);
+  EXPECT_EQ(plain.list.count, 0);
+  const std::string out = FreshOutput("second-page.pdf");
+  ASSERT_EQ(Sign("plain.pdf", out), VK_SUCCESS);
+  SignatureRecords second(out, 2, 2);
+  EXPECT_EQ(second.status, VK_SUCCESS);
+  EXPECT_EQ(second.list.count, 0);
+  // Unsigned fields are listed, not examined.
+  SignatureRecords empty(SigningPath("twofields.pdf"));
+  EXPECT_EQ(empty.status, VK_SUCCESS);
+  ASSERT_EQ(empty.list.count, 2);
+  EXPECT_EQ(empty.list.items[0].examined, 0);
+  EXPECT_NEAR(empty.list.items[0].rect[1], 792 - 650, 0.01);
+  EXPECT_NEAR(empty.list.items[0].rect[3], 792 - 600, 0.01);
+}
+
+TEST_F(EngineSignaturesTest, OpenFailuresAreReported) {
+  PdfEngineSignatureList list{};
+  EXPECT_EQ(V_PdfEngineLoadAndVerifySignatures(SigningFile("missing.pdf"), nullptr, nullptr, &list, 1, -1) < 0,
+            true);
+  EXPECT_EQ(list.items, nullptr);
+  EXPECT_EQ(V_PdfEngineLoadAndVerifySignatures(nullptr, nullptr, nullptr, &list, 1, 1), VK_ERR_NULL_POINTER);
+  EXPECT_EQ(V_PdfEngineLoadAndVerifySignatures(SigningFile("plain.pdf"), nullptr, nullptr, nullptr, 1, 1),
+            VK_ERR_NULL_POINTER);
+  V_PdfEngineFreeSignatures(nullptr);
+}
+
+// Altered signed files: the call succeeds and the record tells.
+TEST_F(EngineSignaturesTest, AlteredSignaturesAreReportedInTheirRecords) {
+  const std::string signedFile = FreshOutput("to-alter.pdf");
+  ASSERT_EQ(Sign("plain.pdf", signedFile), VK_SUCCESS);
+  const std::string bytes = Slurp(signedFile);
+  const size_t contents = bytes.rfind("/Contents<");
+  const size_t range = bytes.rfind("/ByteRange[");
+  ASSERT_NE(contents, std::string::npos);
+  ASSERT_NE(range, std::string::npos);
+  struct Alteration {
+    const char* name;
+    std::string bytes;
+    int status;
+    int examined;
+  };
+  std::vector<Alteration> cases;
+  std::string text = bytes;  // a changed signed byte: the header's version
+  ASSERT_EQ(text.compare(0, 8, "%PDF-1.7"), 0);
+  text[7] = '6';
+  cases.push_back({"signed bytes changed", text, 0, 1});
+  std::string notDer = bytes;  // the structure's first bytes no longer DER
+  notDer.replace(contents + 10, 8, "DEADBEEF");
+  cases.push_back({"not DER", notDer, 2, 0});
+  std::string empty = bytes;  // an empty string, the digits left as junk
+  empty[contents + 10] = '>';
+  cases.push_back({"empty contents", empty, 0, 0});
+  std::string odd = bytes;  // an odd number of hex digits: the padding's last
+  const size_t end = odd.find('>', contents);
+  ASSERT_NE(end, std::string::npos);
+  odd[end - 1] = '>';
+  odd[end] = ' ';
+  cases.push_back({"odd length", odd, 0, 1});
+  std::string past = bytes;  // the last range runs past the file
+  const size_t close = past.find(']', range);
+  const size_t lastSpace = past.rfind(' ', close - 1);
+  for (size_t i = lastSpace + 1; i < close; ++i) past[i] = '9';
+  cases.push_back({"range past the file", past, 0, 0});
+  for (const Alteration& c : cases) {
+    const std::string path = FreshOutput("altered.pdf");
+    Spit(path, c.bytes);
+    SignatureRecords records(path);
+    EXPECT_EQ(records.status, VK_SUCCESS) << c.name;
+    ASSERT_EQ(records.list.count, 1) << c.name;
+    EXPECT_EQ(records.list.items[0].status, c.status) << c.name;
+    EXPECT_EQ(records.list.items[0].examined, c.examined) << c.name;
+  }
+}
+
+TEST(EngineSignatureNames, HexEscapesOfUtf16ValuesBecomeUtf8) {
+  struct NameCase {
+    const char* in;
+    const char* out;
+  };
+  const NameCase cases[] = {
+      {"CN=\\x00A\\x00B", "CN=AB"},
+      {"CN=\\x04\\x1F\\x04\\x40", "CN=\xD0\x9F\xD1\x80"},
+      {"/C=DE/CN=Plain Name", "/C=DE/CN=Plain Name"},
+      {"CN=\\x00A\\x0", "CN=\\x00A\\x0"},
+      {"CN=\\x00A\\xZZ", "CN=\\x00A\\xZZ"},
+      {"CN=\\x00A\\x00", "CN=\\x00A\\x00"},  // three bytes: odd
+      {"CN=\\x", "CN=\\x"},
+  };
+  for (const NameCase& c : cases) {
+    char buffer[64];
+    snprintf(buffer, sizeof buffer, "%s", c.in);
+    decode_dn_hex_escapes(buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, c.out) << c.in;
+  }
+  // A 4 KB name of escapes stays within its capacity.
+  std::string big = "CN=";
+  while (big.size() < 4096) big += "\\x04\\x1F";
+  std::vector<char> buffer(big.begin(), big.end());
+  buffer.push_back(0);
+  decode_dn_hex_escapes(buffer.data(), buffer.size());
+  EXPECT_EQ(strncmp(buffer.data(), "CN=\xD0\x9F\xD0\x9F", 7), 0);
+  char tight[] = "CN=\\x00A\\x00B";
+  decode_dn_hex_escapes(tight, 5);  // "CN=AB" needs 6 bytes
+  EXPECT_STREQ(tight, "CN=\\x00A\\x00B");
+}
+
+}  // namespace engine_signatures_test_detail

@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""Fixtures of the signing tests: a self-signed certificate with key usage
+(`openssl req -x509`) exported as PKCS#12 with the password given, two
+small PDFs written here and rewritten by qpdf (plain.pdf: two pages of text;
+twofields.pdf: signature fields DigitalSignature and DigitalSignature1 on
+page 1), poppler-signed.pdf (plain.pdf signed by `pdfsig -add-signature`
+over an NSS database), and signer.expect with what `openssl x509 -noout -text` says of the
+certificate. Usage: make_signing_fixtures.py OUTDIR PASSWORD"""
+import calendar
+import os
+import re
+import subprocess
+import sys
+import time
+
+OUT, PASSWORD = sys.argv[1], sys.argv[2]
+STAMP = os.path.join(OUT, "stamp-1")
+if os.path.exists(STAMP):
+    sys.exit(0)
+os.makedirs(OUT, exist_ok=True)
+
+
+def path(name):
+    return os.path.join(OUT, name)
+
+
+def run(*cmd):
+    return subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
+
+
+run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", path("signer.key"), "-out",
+    path("signer.crt"), "-days", "3650", "-subj", "/C=DE/O=Vk Test/OU=Signing/CN=Vk Signer",
+    "-addext", "keyUsage=critical,digitalSignature,nonRepudiation")
+run("openssl", "pkcs12", "-export", "-inkey", path("signer.key"), "-in", path("signer.crt"), "-out",
+    path("signer.p12"), "-passout", "pass:" + PASSWORD, "-name", "Vk Signer")
+
+text = run("openssl", "x509", "-in", path("signer.crt"), "-noout", "-text", "-nameopt", "compat")
+serial = run("openssl", "x509", "-in", path("signer.crt"), "-noout", "-serial").strip().split("=")[1].lower()
+bits = re.search(r"Public-Key: \((\d+) bit\)", text).group(1)
+
+
+def when(label):
+    stamp = re.search(label + r"\s*:\s*(.+)", text).group(1).strip()
+    return calendar.timegm(time.strptime(stamp, "%b %d %H:%M:%S %Y GMT"))
+
+
+subject = run("openssl", "x509", "-in", path("signer.crt"), "-noout", "-subject", "-nameopt", "compat")
+issuer = run("openssl", "x509", "-in", path("signer.crt"), "-noout", "-issuer", "-nameopt", "compat")
+with open(path("signer.expect"), "w") as f:
+    f.write("serial %s\nbits %s\nnotBefore %d\nnotAfter %d\n" % (serial, bits, when("Not Before"), when("Not After")))
+    f.write("subject %s\nissuer %s\n" % (subject.split("=", 1)[1].strip(), issuer.split("=", 1)[1].strip()))
+
+
+def write_pdf(name, objects):
+    out = bytearray(b"%PDF-1.7\n")
+    offsets = []
+    for i, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n%s\nendobj\n" % (i, body)
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    for o in offsets:
+        out += b"%010d 00000 n \n" % o
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    raw = path(name + ".raw")
+    open(raw, "wb").write(bytes(out))
+    run("qpdf", raw, path(name))
+    os.remove(raw)
+
+
+def content(words):
+    s = b"BT /F1 18 Tf 72 720 Td (%s) Tj ET" % words
+    return b"<< /Length %d >>\nstream\n%s\nendstream" % (len(s), s)
+
+
+font = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
+write_pdf("plain.pdf", [
+    b"<< /Type /Catalog /Pages 2 0 R >>",
+    b"<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> /Contents 6 0 R >>",
+    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> /Contents 7 0 R >>",
+    font, content(b"First page to sign"), content(b"Second page"),
+])
+write_pdf("twofields.pdf", [
+    b"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R 6 0 R] /SigFlags 0 >> >>",
+    b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> "
+    b"/Contents 7 0 R /Annots [5 0 R 6 0 R] >>",
+    font,
+    b"<< /Type /Annot /Subtype /Widget /FT /Sig /T (DigitalSignature) /Rect [72 600 272 650] /F 4 /P 3 0 R >>",
+    b"<< /Type /Annot /Subtype /Widget /FT /Sig /T (DigitalSignature1) /Rect [72 500 272 550] /F 4 /P 3 0 R >>",
+    content(b"Two empty signature fields"),
+])
+# The same plain file signed by poppler from an NSS database filled from the
+# PKCS#12 (when libnss3-tools is installed).
+nss = path("nss")
+os.makedirs(nss, exist_ok=True)
+try:
+    run("certutil", "-N", "-d", "sql:" + nss, "--empty-password")
+    run("pk12util", "-i", path("signer.p12"), "-d", "sql:" + nss, "-W", PASSWORD)
+    run("pdfsig", "-add-signature", "-nssdir", "sql:" + nss, "-nick", "Vk Signer",
+        "-new-signature-field-name", "PopplerSignature", path("plain.pdf"), path("poppler-signed.pdf"))
+except (OSError, subprocess.CalledProcessError):
+    pass
+open(STAMP, "w").write("ok\n")
