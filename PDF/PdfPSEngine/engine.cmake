@@ -27,6 +27,7 @@ vk_add_library(vkpdfpsengine
     ${CMAKE_CURRENT_LIST_DIR}/PdfEngineRedaction.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PdfEngineCrypto.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PdfEngineSignatures.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PdfEngineContents.cpp
   LIBS vkpdf vkdrw vkfil
   PRIVATE_LIBS vkpdfadaptations vkcommon vkaccountedbuffer
   INCLUDES ${CMAKE_CURRENT_LIST_DIR})

@@ -21,6 +21,7 @@
 
 #include "EngineFixtures.h"
 #include "PdfEngineSignatures.h"
+#include "vkpdfpsengine_contents.h"
 #include "vkpdf.h"
 #include "vkpdfpsengine_sign.h"
 #include "vkstatus.h"
@@ -327,6 +328,124 @@ TEST(EngineSignatureNames, HexEscapesOfUtf16ValuesBecomeUtf8) {
   char tight[] = "CN=\\x00A\\x00B";
   decode_dn_hex_escapes(tight, 5);  // "CN=AB" needs 6 bytes
   EXPECT_STREQ(tight, "CN=\\x00A\\x00B");
+}
+
+// The one-pass extraction against the separate entries over the same range,
+// and its hyperlinks against the link annotations qpdf reads.
+struct ContentsResult {
+  PdfEngineList objects{}, bookmarks{}, links{};
+  PdfEngineHyperlinkList hyperlinks{};
+  PdfEngineAnnotationList annotations{};
+  PdfEngineFormFieldList fields{};
+  PdfEngineSignatureList signatures{};
+  int status = 0;
+  ContentsResult(const std::string& path, int flags) {
+    status = V_PdfEngineExtractDocumentContents(V_PdfFileCreateFromPath(path.c_str()), nullptr, nullptr, 1, 3,
+                                                &objects, &hyperlinks, nullptr, &bookmarks, &links, &annotations,
+                                                &fields, &signatures, flags);
+  }
+  ~ContentsResult() {
+    V_PdfEngineFreeObjects(&objects);
+    V_PdfEngineFreeBookmarks(&bookmarks);
+    V_PdfEngineFreeInternalLinks(&links);
+    V_PdfEngineFreeHyperlinks(&hyperlinks);
+    V_PdfEngineFreeAnnotations(&annotations);
+    V_PdfEngineFreeFormFields(&fields);
+    V_PdfEngineFreeSignatures(&signatures);
+  }
+};
+
+TEST_F(EngineSignaturesTest, ContentsEqualTheSeparateEntries) {
+  const std::string file = FreshOutput("contents-signed.pdf");
+  ASSERT_EQ(Sign("contents.pdf", file), VK_SUCCESS);
+  auto open = [&] { return V_PdfFileCreateFromPath(file.c_str()); };
+  // Pages loaded as the object extraction loads them (the same bit asks for
+  // appearance handles, as the annotation entry gives).
+  ContentsResult all(file, PDF_ENGINE_CONTENTS_PLAIN_PAGES);
+  ASSERT_EQ(all.status, VK_SUCCESS);
+
+  PdfEngineList objects{};
+  ASSERT_EQ(V_PdfEngineExtractObjects(open(), nullptr, nullptr, 1, 3, &objects), VK_SUCCESS);
+  ASSERT_EQ(all.objects.count, objects.count);
+  EXPECT_GT(objects.count, 20);
+  for (int i = 0; i < objects.count; ++i) {
+    const auto& a = static_cast<PdfEngineObject*>(all.objects.items)[i];
+    const auto& b = static_cast<PdfEngineObject*>(objects.items)[i];
+    EXPECT_EQ(a.code, b.code) << i;
+    EXPECT_EQ(a.x0, b.x0) << i;
+    EXPECT_EQ(a.x1, b.x1) << i;
+    // The session's system fonts stand in for the base font here: its
+    // ascent, not the glyph positions, may differ.
+    EXPECT_NEAR(a.y1, b.y1, 10) << i;
+  }
+  V_PdfEngineFreeObjects(&objects);
+
+  PdfEngineList bookmarks{}, links{};
+  ASSERT_EQ(V_PdfEngineExtractBookmarksAndLinks(open(), nullptr, nullptr, &bookmarks, &links, 1, 3), VK_SUCCESS);
+  ASSERT_EQ(all.bookmarks.count, 2);
+  ASSERT_EQ(all.bookmarks.count, bookmarks.count);
+  for (int i = 0; i < bookmarks.count; ++i)
+    EXPECT_STREQ(static_cast<PdfEngineBookmark*>(all.bookmarks.items)[i].title,
+                 static_cast<PdfEngineBookmark*>(bookmarks.items)[i].title);
+  ASSERT_EQ(all.links.count, 1);
+  ASSERT_EQ(all.links.count, links.count);
+  EXPECT_EQ(memcmp(all.links.items, links.items, sizeof(PdfEngineInternalLink)), 0);
+  V_PdfEngineFreeBookmarks(&bookmarks);
+  V_PdfEngineFreeInternalLinks(&links);
+
+  PdfEngineAnnotationList annotations{};
+  ASSERT_EQ(V_PdfEngineExtractAnnotations(open(), nullptr, nullptr, &annotations, 1, 3,
+                                          PDF_ENGINE_ANNOT_APPEARANCE_HANDLES),
+            VK_SUCCESS);
+  ASSERT_EQ(all.annotations.count, annotations.count);
+  EXPECT_GE(annotations.count, 2);
+  for (int i = 0; i < annotations.count; ++i) {
+    EXPECT_EQ(all.annotations.items[i].kind, annotations.items[i].kind) << i;
+    EXPECT_EQ(all.annotations.items[i].pageNumber, annotations.items[i].pageNumber) << i;
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(all.annotations.items[i].rect[k], annotations.items[i].rect[k]) << i;
+  }
+  V_PdfEngineFreeAnnotations(&annotations);
+
+  PdfEngineFormFieldList fields{};
+  ASSERT_EQ(V_PdfEngineLoadFormFields(open(), nullptr, nullptr, &fields, 1, 3), VK_SUCCESS);
+  ASSERT_EQ(all.fields.count, fields.count);
+  for (int i = 0; i < fields.count; ++i) EXPECT_STREQ(all.fields.items[i].name, fields.items[i].name) << i;
+  V_PdfEngineFreeFormFields(&fields);
+
+  SignatureRecords signatures(file, 1, 3);
+  ASSERT_EQ(signatures.status, VK_SUCCESS);
+  ASSERT_EQ(all.signatures.count, 1);
+  ASSERT_EQ(signatures.list.count, 1);
+  EXPECT_STREQ(all.signatures.items[0].serialNumber, signatures.list.items[0].serialNumber);
+}
+
+TEST_F(EngineSignaturesTest, HyperlinksAreTheUriLinksQpdfReads) {
+  ContentsResult only(SigningPath("contents.pdf"), 0);
+  ASSERT_EQ(only.status, VK_SUCCESS);
+  // qpdf: each URI link annotation's page, URI and Rect; the zero one skipped.
+  const std::string read = engine_fixtures::CommandOutput("/usr/bin/python3 '" +
+                                                         std::string(getenv("VK_PDF_SIGNING_LINKS")) + "' '" +
+                                                         SigningPath("contents.pdf") + "' 2>/dev/null");
+  std::istringstream lines(read);
+  int page = 0, seen = 0;
+  std::string uri;
+  double r[4];
+  while (lines >> page >> uri >> r[0] >> r[1] >> r[2] >> r[3]) {
+    ASSERT_LT(seen, only.hyperlinks.count) << read;
+    struct {
+      int32_t zero, page;
+      char* uri;
+      double rect[4];
+      char* second;
+    } item;
+    memcpy(&item, only.hyperlinks.items[seen++], sizeof item);
+    EXPECT_EQ(item.page, page);
+    EXPECT_EQ(std::string(item.uri), uri);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(item.rect[k], r[k], 0.01) << uri;
+    EXPECT_EQ(item.second, nullptr);
+  }
+  EXPECT_EQ(seen, 2) << read;
+  EXPECT_EQ(only.hyperlinks.count, seen);
 }
 
 }  // namespace engine_signatures_test_detail

@@ -91,6 +91,32 @@ write_pdf("twofields.pdf", [
     b"<< /Type /Annot /Subtype /Widget /FT /Sig /T (DigitalSignature1) /Rect [72 500 272 550] /F 4 /P 3 0 R >>",
     content(b"Two empty signature fields"),
 ])
+# Contents: page 1 with text, URI links (one of zero size), a link to page
+# 3, a note, a square and a text field; page 2 a kid that is a number; page 3
+# with a URI link; an outline of two entries.
+write_pdf("contents.pdf", [
+    b"<< /Type /Catalog /Pages 2 0 R /Outlines 12 0 R /AcroForm << /Fields [10 0 R] >> >>",
+    b"<< /Type /Pages /Kids [3 0 R 15 0 R 4 0 R] /Count 3 >>",
+    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+    b"/Contents 6 0 R /Annots [7 0 R 8 0 R 9 0 R 10 0 R 11 0 R 16 0 R] >>",
+    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+    b"/Contents 17 0 R /Annots [18 0 R] >>",
+    font, content(b"Contents of page one"),
+    b"<< /Type /Annot /Subtype /Link /Rect [72 700 200 720] /Border [0 0 0] "
+    b"/A << /S /URI /URI (https://example.org/one) >> >>",
+    b"<< /Type /Annot /Subtype /Link /Rect [0 0 0 0] /A << /S /URI /URI (https://example.org/zero) >> >>",
+    b"<< /Type /Annot /Subtype /Link /Rect [72 650 200 670] /Dest [4 0 R /XYZ 0 792 0] >>",
+    b"<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /V (Ada) /Rect [72 500 272 530] /F 4 /P 3 0 R "
+    b"/DA (/Helv 12 Tf 0 g) >>",
+    b"<< /Type /Annot /Subtype /Text /Rect [400 700 420 720] /Contents (A note) /Name /Comment >>",
+    b"<< /Type /Outlines /First 13 0 R /Last 14 0 R /Count 2 >>",
+    b"<< /Title (Start) /Parent 12 0 R /Next 14 0 R /Dest [3 0 R /XYZ 0 792 0] >>",
+    b"<< /Title (End) /Parent 12 0 R /Prev 13 0 R /Dest [4 0 R /XYZ 0 792 0] >>",
+    b"42",
+    b"<< /Type /Annot /Subtype /Square /Rect [300 300 400 400] /C [1 0 0] /Contents (Box) >>",
+    content(b"Contents of page three"),
+    b"<< /Type /Annot /Subtype /Link /Rect [72 100 300 130] /A << /S /URI /URI (https://example.org/three) >> >>",
+])
 # The same plain file signed by poppler from an NSS database filled from the
 # PKCS#12 (when libnss3-tools is installed).
 nss = path("nss")
