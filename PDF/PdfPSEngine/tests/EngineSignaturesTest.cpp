@@ -298,6 +298,58 @@ TEST_F(EngineSignaturesTest, AlteredSignaturesAreReportedInTheirRecords) {
   }
 }
 
+// A raw one-page PDF with the given annotation objects (numbered from 4).
+std::string RawPdfWithAnnots(const std::vector<std::string>& annots) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                      ""};
+  std::string kids = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [";
+  for (size_t i = 0; i < annots.size(); ++i) kids += std::to_string(i + 4) + " 0 R ";
+  objects[2] = kids + "] >>";
+  objects.insert(objects.end(), annots.begin(), annots.end());
+  std::string out = "%PDF-1.7\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  char line[32];
+  for (size_t o : offsets) {
+    snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+    out += line;
+  }
+  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
+
+TEST_F(EngineSignaturesTest, HostileSignatureFieldsAreBounded) {
+  // 10,000 signature widgets: one record each.
+  std::vector<std::string> many;
+  for (int i = 0; i < 10000; ++i)
+    many.push_back("<< /Type /Annot /Subtype /Widget /FT /Sig /T (S" + std::to_string(i) + ") /Rect [0 0 10 10] >>");
+  std::string path = FreshOutput("many.pdf");
+  Spit(path, RawPdfWithAnnots(many));
+  {
+    SignatureRecords records(path);
+    EXPECT_EQ(records.status, VK_SUCCESS);
+    EXPECT_EQ(records.list.count, 10000);
+  }
+  // A 10 MB Contents string that is not a signature, and a ByteRange past
+  // the file: the record tells, the call succeeds.
+  path = FreshOutput("huge-contents.pdf");
+  Spit(path, RawPdfWithAnnots({"<< /Type /Annot /Subtype /Widget /FT /Sig /T (Big) /Rect [0 0 10 10] /V << /Type /Sig "
+                               "/Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /ByteRange [0 10 20 99999999] "
+                               "/Contents <" + std::string(10 << 20, 'a') + "> >> >>"}));
+  {
+    SignatureRecords records(path);
+    EXPECT_EQ(records.status, VK_SUCCESS);
+    ASSERT_EQ(records.list.count, 1);
+    EXPECT_EQ(records.list.items[0].examined, 0);
+  }
+}
+
 TEST(EngineSignatureNames, HexEscapesOfUtf16ValuesBecomeUtf8) {
   struct NameCase {
     const char* in;
