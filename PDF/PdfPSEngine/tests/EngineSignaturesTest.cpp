@@ -500,4 +500,28 @@ TEST_F(EngineSignaturesTest, HyperlinksAreTheUriLinksQpdfReads) {
   EXPECT_EQ(only.hyperlinks.count, seen);
 }
 
+// Flag 0x4000: the annotation handles become pdfmark texts that
+// Ghostscript's pdfwrite takes.
+TEST_F(EngineSignaturesTest, FlattenedHandlesAreTextsGhostscriptTakes) {
+  ContentsResult flat(SigningPath("contents.pdf"), PDF_ENGINE_CONTENTS_PLAIN_PAGES | PDF_ENGINE_CONTENTS_FLATTEN);
+  ASSERT_EQ(flat.status, VK_SUCCESS);
+  int texts = 0;
+  for (int i = 0; i < flat.annotations.count; ++i) {
+    const PdfEngineAnnotation& item = flat.annotations.items[i];
+    const char* text = static_cast<const char*>(item.appearanceHandle);
+    if (!text) continue;
+    ASSERT_EQ(strncmp(text, "V_APFLT\n", 8), 0) << i;
+    ++texts;
+    const std::string stem = FreshOutput("flat" + std::to_string(i));
+    char head[200];
+    snprintf(head, sizeof head, "%%!PS\n<< /PageSize [612 792] >> setpagedevice\n[ /Rect [%g %g %g %g] /F 4 ",
+             item.rect[0], item.rect[1], item.rect[2], item.rect[3]);
+    Spit(stem + ".ps", std::string(head) + (text + 8) + " /ANN pdfmark\nshowpage\n");
+    EXPECT_EQ(0, system(("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile='" + stem + ".pdf' '" + stem +
+                         ".ps' >'" + stem + ".log' 2>&1").c_str()))
+        << text;
+  }
+  EXPECT_GE(texts, 1);
+}
+
 }  // namespace engine_signatures_test_detail

@@ -9,12 +9,13 @@ certificate. Usage: make_signing_fixtures.py OUTDIR PASSWORD"""
 import calendar
 import os
 import re
+import shutil
 import subprocess
 import sys
 import time
 
 OUT, PASSWORD = sys.argv[1], sys.argv[2]
-STAMP = os.path.join(OUT, "stamp-1")
+STAMP = os.path.join(OUT, "stamp-2")
 if os.path.exists(STAMP):
     sys.exit(0)
 os.makedirs(OUT, exist_ok=True)
@@ -25,7 +26,9 @@ def path(name):
 
 
 def run(*cmd):
-    return subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
+    # No tool may wait for a terminal.
+    return subprocess.run(cmd, check=True, capture_output=True, text=True, stdin=subprocess.DEVNULL,
+                          timeout=120).stdout
 
 
 run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", path("signer.key"), "-out",
@@ -92,7 +95,8 @@ write_pdf("twofields.pdf", [
     content(b"Two empty signature fields"),
 ])
 # Contents: page 1 with text, URI links (one of zero size), a link to page
-# 3, a note, a square and a text field; page 2 a kid that is a number; page 3
+# 3, a note, a square with its appearance
+# and a text field; page 2 a kid that is a number; page 3
 # with a URI link; an outline of two entries.
 write_pdf("contents.pdf", [
     b"<< /Type /Catalog /Pages 2 0 R /Outlines 12 0 R /AcroForm << /Fields [10 0 R] >> >>",
@@ -113,19 +117,21 @@ write_pdf("contents.pdf", [
     b"<< /Title (Start) /Parent 12 0 R /Next 14 0 R /Dest [3 0 R /XYZ 0 792 0] >>",
     b"<< /Title (End) /Parent 12 0 R /Prev 13 0 R /Dest [4 0 R /XYZ 0 792 0] >>",
     b"42",
-    b"<< /Type /Annot /Subtype /Square /Rect [300 300 400 400] /C [1 0 0] /Contents (Box) >>",
+    b"<< /Type /Annot /Subtype /Square /Rect [300 300 400 400] /C [1 0 0] /Contents (Box) /AP << /N 19 0 R >> >>",
     content(b"Contents of page three"),
     b"<< /Type /Annot /Subtype /Link /Rect [72 100 300 130] /A << /S /URI /URI (https://example.org/three) >> >>",
+    b"<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Length 27 >>\nstream\n1 0 0 RG 2 w 1 1 98 98 re S\nendstream",
 ])
 # The same plain file signed by poppler from an NSS database filled from the
 # PKCS#12 (when libnss3-tools is installed).
 nss = path("nss")
-os.makedirs(nss, exist_ok=True)
+shutil.rmtree(nss, ignore_errors=True)
+os.makedirs(nss)
 try:
     run("certutil", "-N", "-d", "sql:" + nss, "--empty-password")
     run("pk12util", "-i", path("signer.p12"), "-d", "sql:" + nss, "-W", PASSWORD)
     run("pdfsig", "-add-signature", "-nssdir", "sql:" + nss, "-nick", "Vk Signer",
         "-new-signature-field-name", "PopplerSignature", path("plain.pdf"), path("poppler-signed.pdf"))
-except (OSError, subprocess.CalledProcessError):
+except (OSError, subprocess.CalledProcessError, subprocess.TimeoutExpired):
     pass
 open(STAMP, "w").write("ok\n")
