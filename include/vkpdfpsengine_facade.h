@@ -7,6 +7,8 @@
 #include "vkpdfpsengine.h"
 #include "vkpdfpsengine_annot.h"
 #include "vkpdfpsengine_forms.h"
+#include "vkpdfpsengine_objects.h"
+#include "vkpdfpsengine_sign.h"
 
 /* The facade is a C++ interface; C callers use the exports it wraps. */
 #ifdef __cplusplus
@@ -32,7 +34,9 @@ class PDFEngine {
                       void* passwordUser, int32_t* grey, PdfEngineDocument** document, int32_t* pageRect,
                       int32_t* embeddedFileCount, int32_t* portfolio, int32_t* objectCount,
                       int32_t* needsPassword) = 0;          /* 8 */
-  virtual int LoadAndVerifySignatures() = 0;                /* 9 */
+  virtual int LoadAndVerifySignatures(PdfEngineFileObject* file, PdfEnginePasswordCallback password,
+                                      void* passwordUser, PdfEngineSignatureList* list, int32_t firstPage,
+                                      int32_t lastPage) = 0; /* 9 */
   virtual int LoadFormFields(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
                              PdfEngineFormFieldList* list, int32_t firstPage, int32_t lastPage) = 0; /* 10 */
   virtual int FillFormFields(PdfEngineFileObject* file, const char* outputPath, PdfEnginePasswordCallback password,
@@ -57,7 +61,9 @@ class PDFEngine {
   virtual int DecodeImage(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
                           PdfEngineImageInfo* info, void** pixels, uint32_t* size, void** mask,
                           uint32_t* maskSize) = 0;          /* 18 */
-  virtual int SignDocument() = 0;                           /* 19 */
+  virtual int SignDocument(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                           const char* outputPath, const char* certificatePath,
+                           const char* certificatePassword) = 0; /* 19 */
   virtual int RotatePdfDocument(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
                                 const char* outputPath, int32_t firstPage, int32_t lastPage,
                                 const int32_t* rotations) = 0; /* 20 */
@@ -117,7 +123,13 @@ class PDFEngine {
                            char** password) = 0;            /* 52 */
   virtual int EnumDocumentInfo(PdfEngineFileObject* file, PdfEngineInfoCallback callback,
                                void* user) = 0;             /* 53 */
-  virtual int ExtractDocumentContents() = 0;                /* 54 */
+  virtual int ExtractDocumentContents(PdfEngineFileObject* file, PdfEnginePasswordCallback password,
+                                      void* passwordUser, int32_t firstPage, int32_t lastPage,
+                                      PdfEngineList* objects, PdfEngineHyperlinkList* hyperlinks,
+                                      const void* objectRequest, PdfEngineList* bookmarks,
+                                      PdfEngineList* internalLinks, PdfEngineAnnotationList* annotations,
+                                      PdfEngineFormFieldList* formFields, PdfEngineSignatureList* signatures,
+                                      int32_t flags) = 0; /* 54 */
   virtual int DigitalSignatureSupportedStatus() = 0;        /* 55 */
   virtual int SetPendingCallback(int32_t value, PSEnginePendingCallback callback, void* data1,
                                  void* data2) = 0;          /* 56 */

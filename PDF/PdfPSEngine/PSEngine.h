@@ -2,6 +2,7 @@
 #ifndef VK_PDF_PSENGINE_H
 #define VK_PDF_PSENGINE_H
 
+#include "vkpdfpsengine_contents.h"
 #include "vkpdfpsengine_facade.h"
 #include "vkstatus.h"
 
@@ -115,14 +116,34 @@ class PSEngine : public PDFEngine {
   int FreeEmbeddedFiles(void* list) override;
   int FreeEmbeddedFileData(void* data) override;
 
-  // Entries of later work: not available yet.
-  int LoadAndVerifySignatures() override { return VK_ERR_NOT_AVAILABLE; }
-  int SignDocument() override { return VK_ERR_NOT_AVAILABLE; }
-  // No list of these kinds can exist yet: nothing to free.
-  int FreeHyperlinks(void*) override { return 1; }
-  int FreeSignatures(void*) override { return 1; }
-  int ExtractDocumentContents() override { return VK_ERR_NOT_AVAILABLE; }
-  int DigitalSignatureSupportedStatus() override { return VK_ERR_NOT_AVAILABLE; }
+  // Signatures and the contents extraction.
+  int LoadAndVerifySignatures(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                              PdfEngineSignatureList* list, int32_t firstPage, int32_t lastPage) override {
+    return V_PdfEngineLoadAndVerifySignatures(file, password, passwordUser, list, firstPage, lastPage);
+  }
+  int SignDocument(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                   const char* outputPath, const char* certificatePath, const char* certificatePassword) override {
+    return V_PdfEngineSignDocument(file, password, passwordUser, outputPath, certificatePath, certificatePassword);
+  }
+  int FreeHyperlinks(void* list) override {
+    V_PdfEngineFreeHyperlinks(static_cast<PdfEngineHyperlinkList*>(list));
+    return 1;
+  }
+  int FreeSignatures(void* list) override {
+    V_PdfEngineFreeSignatures(static_cast<PdfEngineSignatureList*>(list));
+    return 1;
+  }
+  int ExtractDocumentContents(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,
+                              int32_t firstPage, int32_t lastPage, PdfEngineList* objects,
+                              PdfEngineHyperlinkList* hyperlinks, const void* objectRequest, PdfEngineList* bookmarks,
+                              PdfEngineList* internalLinks, PdfEngineAnnotationList* annotations,
+                              PdfEngineFormFieldList* formFields, PdfEngineSignatureList* signatures,
+                              int32_t flags) override {
+    return V_PdfEngineExtractDocumentContents(file, password, passwordUser, firstPage, lastPage, objects, hyperlinks,
+                                              objectRequest, bookmarks, internalLinks, annotations, formFields,
+                                              signatures, flags);
+  }
+  int DigitalSignatureSupportedStatus() override { return V_PdfEngineDigitalSignatureSupportedStatus(); }
 
   // Forms, properties and XMP, editing and redaction.
   int LoadFormFields(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* passwordUser,

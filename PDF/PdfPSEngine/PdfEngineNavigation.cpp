@@ -183,45 +183,53 @@ int ExtractBookmarks(fz_context* ctx, pdf_document* doc, PdfEngineList* list) {
   return status;
 }
 
+// The internal links of one loaded page appended: 1 or -1. Raises library
+// errors.
+int AddPageLinkItems(fz_context* ctx, pdf_document* doc, fz_page* page, int index, PdfEngineList* list,
+                     int* capacity) {
+  int status = VK_SUCCESS;
+  fz_link* links = nullptr;
+  fz_var(links);
+  fz_var(status);
+  fz_try(ctx) {
+    const float H = fz_bound_page(ctx, page).y1;
+    fz_point box = {0, 0};
+    pdfengine::PageBoxOffset(ctx, reinterpret_cast<pdf_page*>(page), &box.x, &box.y);
+    links = fz_load_links(ctx, page);
+    for (fz_link* link = links; link && status == VK_SUCCESS; link = link->next) {
+      if (!link->uri || fz_is_external_link(ctx, link->uri)) continue;
+      const Destination d = ResolveDestination(ctx, doc, link->uri);
+      if (!Grow(list, capacity, sizeof(PdfEngineInternalLink))) {
+        status = VK_ERR_NO_MEMORY;
+        break;
+      }
+      PdfEngineInternalLink* item = static_cast<PdfEngineInternalLink*>(list->items) + list->count++;
+      memset(item, 0, sizeof *item);
+      item->structSize = sizeof(PdfEngineInternalLink);
+      item->sourcePage = index + 1;
+      item->x0 = link->rect.x0 + box.x;
+      item->x1 = link->rect.x1 + box.x;
+      item->y0 = H - link->rect.y1 + box.y;
+      item->y1 = H - link->rect.y0 + box.y;
+      item->destinationPage = d.page + 1;
+      if (d.flags & kLeftValid) item->left = d.left / 10;
+      if (d.flags & kTopValid) item->top = d.top / 10;
+      item->fit = FitKind(d.flags);
+    }
+  }
+  fz_always(ctx) fz_drop_link(ctx, links);
+  fz_catch(ctx) fz_rethrow(ctx);
+  return status;
+}
+
 int ExtractInternalLinks(fz_context* ctx, pdf_document* doc, int first, int last, PdfEngineList* list) {
   int capacity = 0;
   int status = VK_SUCCESS;
   for (int index = first; index <= last && status == VK_SUCCESS; ++index) {
     fz_page* page = pdfengine::LoadPageWithFlags(ctx, doc, index, int(0x80000000u));
     if (!page) continue;
-    fz_link* links = nullptr;
-    fz_var(links);
-    fz_var(status);
-    fz_try(ctx) {
-      const float H = fz_bound_page(ctx, page).y1;
-      fz_point box = {0, 0};
-      pdfengine::PageBoxOffset(ctx, reinterpret_cast<pdf_page*>(page), &box.x, &box.y);
-      links = fz_load_links(ctx, page);
-      for (fz_link* link = links; link && status == VK_SUCCESS; link = link->next) {
-        if (!link->uri || fz_is_external_link(ctx, link->uri)) continue;
-        const Destination d = ResolveDestination(ctx, doc, link->uri);
-        if (!Grow(list, &capacity, sizeof(PdfEngineInternalLink))) {
-          status = VK_ERR_NO_MEMORY;
-          break;
-        }
-        PdfEngineInternalLink* item = static_cast<PdfEngineInternalLink*>(list->items) + list->count++;
-        memset(item, 0, sizeof *item);
-        item->structSize = sizeof(PdfEngineInternalLink);
-        item->sourcePage = index + 1;
-        item->x0 = link->rect.x0 + box.x;
-        item->x1 = link->rect.x1 + box.x;
-        item->y0 = H - link->rect.y1 + box.y;
-        item->y1 = H - link->rect.y0 + box.y;
-        item->destinationPage = d.page + 1;
-        if (d.flags & kLeftValid) item->left = d.left / 10;
-        if (d.flags & kTopValid) item->top = d.top / 10;
-        item->fit = FitKind(d.flags);
-      }
-    }
-    fz_always(ctx) {
-      fz_drop_link(ctx, links);
-      fz_drop_page(ctx, page);
-    }
+    fz_try(ctx) status = AddPageLinkItems(ctx, doc, page, index, list, &capacity);
+    fz_always(ctx) fz_drop_page(ctx, page);
     fz_catch(ctx) status = v_pdf_status_from_error(ctx);
   }
   if (status != VK_SUCCESS) {
@@ -250,6 +258,17 @@ int ExtractBookmarksAndLinks(PdfEngineFileObject* file, PdfEnginePasswordCallbac
   pdf_document* doc = entry.doc;
   if (bookmarks) status = nvd::ExtractBookmarks(ctx, doc, bookmarks);
   if (links && status == VK_SUCCESS) status = nvd::ExtractInternalLinks(ctx, doc, first, last, links);
+  return status;
+}
+
+int ExtractBookmarkList(fz_context* ctx, pdf_document* doc, PdfEngineList* list) {
+  return nvd::ExtractBookmarks(ctx, doc, list);
+}
+
+int AddPageLinks(fz_context* ctx, pdf_document* doc, fz_page* page, int index, PdfEngineList* list, int* capacity) {
+  int status = VK_SUCCESS;
+  fz_try(ctx) status = nvd::AddPageLinkItems(ctx, doc, page, index, list, capacity);
+  fz_catch(ctx) status = v_pdf_status_from_error(ctx);
   return status;
 }
 

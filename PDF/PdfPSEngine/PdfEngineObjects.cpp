@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "PdfAdaptations.h"
@@ -265,6 +266,18 @@ int ExtractObjects(PdfEngineFileObject* file, PdfEnginePasswordCallback password
   pdf_document* doc = entry.doc;
   status = ExtractObjectsOfPages(ctx, doc, first, last, list);
   return status;
+}
+
+PageObjectsWalk::PageObjectsWalk() : fonts_(new (std::nothrow) obd::FontsMet) {}
+PageObjectsWalk::~PageObjectsWalk() { delete static_cast<obd::FontsMet*>(fonts_); }
+
+int PageObjectsWalk::Page(fz_context* ctx, fz_page* page, int pageNumber, PdfEngineList* list) {
+  if (!fonts_) return VK_ERR_NO_MEMORY;
+  obd::PageWalk walk{ctx, reinterpret_cast<pdf_page*>(page), pageNumber, {0, 0}, list,
+                     static_cast<obd::FontsMet*>(fonts_)};
+  fz_try(ctx) PageBoxOffset(ctx, walk.page, &walk.offset.x, &walk.offset.y);
+  fz_catch(ctx) v_pdf_status_from_error(ctx);
+  return obd::ExtractPageObjects(walk);
 }
 
 void FreeObjects(PdfEngineList* list) {

@@ -44,6 +44,20 @@ int FindImageObject(fz_context* ctx, pdf_obj* resources, fz_image* image, int de
 // XObject dictionary into the record.
 void FillImageReference(fz_context* ctx, pdf_document* doc, pdf_obj* ref, PdfEngineImageInfo* info);
 
+// The object extraction one page at a time (the contents extraction), the
+// font numbering kept across its pages. Page: 1 or the status that stops.
+class PageObjectsWalk {
+ public:
+  PageObjectsWalk();
+  ~PageObjectsWalk();
+  PageObjectsWalk(const PageObjectsWalk&) = delete;
+  PageObjectsWalk& operator=(const PageObjectsWalk&) = delete;
+  int Page(fz_context* ctx, fz_page* page, int pageNumber, PdfEngineList* list);
+
+ private:
+  void* fonts_;
+};
+
 // Lower-left corner of the intersection of the page's inherited MediaBox
 // and CropBox: the offset of page coordinates in PDF space.
 void PageBoxOffset(fz_context* ctx, pdf_page* page, float* x, float* y);
@@ -73,6 +87,11 @@ void FreeFontOrImageList(PdfEngineList* list);
 int ExtractBookmarksAndLinks(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* user,
                              PdfEngineList* bookmarks, PdfEngineList* links, int first, int last);
 void FreeBookmarks(PdfEngineList* list);
+// The contents extraction's steps: the outline (1 or a status; the list
+// emptied on failure) and one loaded page's internal links appended (the
+// capacity kept by the caller, 0 first): 1 or a status.
+int ExtractBookmarkList(fz_context* ctx, pdf_document* doc, PdfEngineList* list);
+int AddPageLinks(fz_context* ctx, pdf_document* doc, fz_page* page, int index, PdfEngineList* list, int* capacity);
 void FreeInternalLinks(PdfEngineList* list);
 int ExtractJavaScripts(PdfEngineFileObject* file, PdfEnginePasswordCallback password, void* user,
                        PdfEngineJavaScriptList* list);

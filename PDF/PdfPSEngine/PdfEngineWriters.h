@@ -53,4 +53,11 @@ int place_image_buffer_on_page(fz_context* ctx, pdf_document* doc, pdf_page* pag
 
 }  // namespace pdfengine
 
+namespace pdf_engine_forms_detail {
+// Appends the records of one page's fields: 1, or -1 when the array cannot
+// grow. Raises library errors.
+int collect_page_form_fields(fz_context* ctx, pdf_document* doc, pdf_page* page, int pageNumber, int* group,
+                             PdfEngineFormFieldList* list);
+}  // namespace pdf_engine_forms_detail
+
 #endif

@@ -25,6 +25,9 @@ vk_add_library(vkpdfpsengine
     ${CMAKE_CURRENT_LIST_DIR}/PdfEngineProperties.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PdfEngineEditing.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PdfEngineRedaction.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PdfEngineCrypto.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PdfEngineSignatures.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PdfEngineContents.cpp
   LIBS vkpdf vkdrw vkfil
   PRIVATE_LIBS vkpdfadaptations vkcommon vkaccountedbuffer
   INCLUDES ${CMAKE_CURRENT_LIST_DIR})
@@ -32,3 +35,6 @@ vk_add_library(vkpdfpsengine
 # The TrueType library is shared code here, not an interface of the engine.
 target_link_options(vkpdfpsengine PRIVATE "LINKER:--undefined=CreateDrawingEngine"
   "LINKER:--undefined=DestroyDrawingEngine" "LINKER:--exclude-libs,libvkttf.a")
+# Signatures: the crypto binding's first library name is the Office decrypter's.
+target_link_libraries(vkpdfpsengine_obj PRIVATE vk_dox_shared)
+target_link_libraries(vkpdfpsengine PRIVATE vk_dox_shared)

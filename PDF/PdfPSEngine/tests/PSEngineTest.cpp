@@ -3,6 +3,7 @@
 
 #include "EngineFixtures.h"
 #include "PSEngine.h"
+#include "vkpdfpsengine_contents.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
 
@@ -170,8 +171,27 @@ TEST(PSEngineFacade, DocumentSlotsForwardToTheirEntries) {
     EXPECT_EQ(1, V_PdfEngineFindPassword(file.c_str(), GivePassword, nullptr, &viaExport));
     EXPECT_EQ(viaExport, viaSlot);
   }
-  // Slots of later entries answer "not available"; their frees accept anything.
-  EXPECT_EQ(VK_ERR_NOT_AVAILABLE, SlotOf<int (*)(PSEngine*)>(engine, 9)(engine));
+  // Signatures and contents: the slots reach the exports.
+  {
+    EXPECT_EQ(V_PdfEngineDigitalSignatureSupportedStatus(), SlotOf<int (*)(PSEngine*)>(engine, 55)(engine));
+    using Verify = int (*)(PSEngine*, PdfEngineFileObject*, PdfEnginePasswordCallback, void*, PdfEngineSignatureList*,
+                           int32_t, int32_t);
+    PdfEngineSignatureList signatures{};
+    EXPECT_EQ(1, SlotOf<Verify>(engine, 9)(engine, FileFor("report.pdf"), nullptr, nullptr, &signatures, 1, -1));
+    EXPECT_EQ(0, signatures.count);
+    EXPECT_EQ(1, SlotOf<int (*)(PSEngine*, void*)>(engine, 42)(engine, &signatures));
+    using Sign = int (*)(PSEngine*, PdfEngineFileObject*, PdfEnginePasswordCallback, void*, const char*, const char*,
+                         const char*);
+    EXPECT_EQ(VK_ERR_NULL_POINTER, SlotOf<Sign>(engine, 19)(engine, nullptr, nullptr, nullptr, "out.pdf", "c", "p"));
+    using Contents = int (*)(PSEngine*, PdfEngineFileObject*, PdfEnginePasswordCallback, void*, int32_t, int32_t,
+                             PdfEngineList*, PdfEngineHyperlinkList*, const void*, PdfEngineList*, PdfEngineList*,
+                             PdfEngineAnnotationList*, PdfEngineFormFieldList*, PdfEngineSignatureList*, int32_t);
+    PdfEngineHyperlinkList hyperlinks{};
+    EXPECT_EQ(1, SlotOf<Contents>(engine, 54)(engine, FileFor("report.pdf"), nullptr, nullptr, 1, -1, nullptr,
+                                              &hyperlinks, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0));
+    EXPECT_EQ(1, SlotOf<int (*)(PSEngine*, void*)>(engine, 32)(engine, &hyperlinks));
+    EXPECT_EQ(nullptr, hyperlinks.items);
+  }
   EXPECT_EQ(1, SlotOf<int (*)(PSEngine*, void*)>(engine, 41)(engine, nullptr));
   V_PsEngine_Destroy(engine);
 }
