@@ -10,6 +10,7 @@
 #include "DocxBodyCalls.h"
 #include "DocxConv.h"
 #include "DocxLayout.h"
+#include "DocxMath.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
 #include "DocxTool.h"
@@ -612,4 +613,92 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
   d->para.contextual = para->contextualSpacing;
   DocxText_FreeLines(&d->para);
   return VK_SUCCESS;
+}
+
+int DocxText_LayoutArea(DocxDocument* d, pugi::xml_node_struct* paragraph, DocxFlowContext* flow, double width,
+                        int32_t draw, double* height) {
+  using namespace docx_text_detail;
+  if (height) *height = 0;
+  if (!d || !paragraph || !d->currentPara) return VK_ERR_INVALID_PARAMETER;
+  // The paragraph that reached the area (a note's reference) keeps its lines.
+  const DocxParaLayout saved = d->para;
+  d->para.head = d->para.tail = d->para.drawLine = nullptr;
+  d->para.lineCount = 0;
+  d->para.areaWidth = width > 0 ? width : 0;
+  const DocxBodyCalls* savedCalls = d->reader.body;
+  const int32_t savedImmediate = d->immediatePage, savedPaginating = d->paginating;
+  const int32_t savedBreak = d->reader.pageBreakBefore;
+  d->reader.body = DocxText_Calls();
+  // An area opens no page: its page breaks only end their line.
+  d->immediatePage = 1;
+  d->paginating = 0;
+  int status = DocxParser_ParseParagraph(d, pugi::xml_node(paragraph).first_child().internal_object(), flow, 0, 0,
+                                         INT32_MAX, nullptr, 0);
+  d->immediatePage = savedImmediate;
+  d->paginating = savedPaginating;
+  d->reader.body = savedCalls;
+  d->reader.pageBreakBefore = savedBreak;
+  if (status == kDocxParseTableInRun) status = VK_SUCCESS;
+  const DocxParaProps* para = d->currentPara;
+  if (status == VK_SUCCESS && !d->para.head) {
+    if (!NewLine(&d->para, AvailableWidth(d, para, true)))
+      status = VK_ERR_NO_MEMORY;
+    else
+      RaiseHeight(d, d->para.tail, d->currentRun);
+  }
+  double y = d->y + Px(d, para->spaceBefore);
+  for (DocxTextLine* line = d->para.head; line && status == VK_SUCCESS; line = line->nextLine) {
+    line->lineHeight = SpacedHeight(d, para, line->fontHeight);
+    if (draw && d->pageEngine) status = DrawLine(d, para, line, y);
+    y += line->lineHeight;
+  }
+  y += Px(d, para->spaceAfter);
+  DocxText_FreeLines(&d->para);
+  d->para = saved;
+  if (status != VK_SUCCESS) return status;
+  if (height) *height = y - d->y;
+  return VK_SUCCESS;
+}
+
+int DocxText_GetLineView(DocxDocument* d, int32_t which, DocxLineView* out) {
+  using namespace docx_text_detail;
+  if (!d || !out || !d->currentPara || (which != 0 && which != 2)) return 0;
+  DocxParaLayout* layout = &d->para;
+  // Lines start as text reaches them: an item at the paragraph's start
+  // opens its first line.
+  if (!layout->head) {
+    if (!NewLine(layout, AvailableWidth(d, d->currentPara, true))) return 0;
+    if (d->currentRun) RaiseHeight(d, layout->tail, d->currentRun);
+  }
+  const DocxTextLine* line = which == 0 ? layout->tail : layout->head;
+  if (!line) return 0;
+  std::memset(out, 0, sizeof *out);
+  out->lineNumber = line->lineNumber;
+  out->indexInParagraph = line->lineNumber;
+  out->usedWidth = line->usedWidth;
+  out->availableWidth = line->availWidth;
+  out->naturalHeight = line->fontHeight;
+  out->height = line->fontHeight;
+  out->descent = line->fontHeight - line->ascent;
+  return 1;
+}
+
+int DocxText_SetLineView(DocxParaLayout* layout, int32_t which, const DocxLineView* view) {
+  if (!layout || !view || (which != 0 && which != 2)) return 0;
+  DocxTextLine* line = which == 0 ? layout->tail : layout->head;
+  if (!line) return 0;
+  // Booked items (inline math) widen the line and raise it; a later word
+  // that does not fit starts the next line, as after any piece.
+  if (view->usedWidth > line->usedWidth) {
+    line->usedWidth = view->usedWidth;
+    line->endsAtBreak = 1;
+    line->breakAfter = line->lastPiece;
+  }
+  const double descent = view->descent > 0 ? view->descent : 0;
+  const double ascent = view->height - descent;
+  const double below = line->fontHeight - line->ascent;
+  if (ascent > line->ascent) line->ascent = ascent;
+  const double total = line->ascent + (descent > below ? descent : below);
+  if (total > line->fontHeight) line->fontHeight = total;
+  return 1;
 }

@@ -11,6 +11,7 @@ struct DocxParaLayout;
 struct DocxBodyCalls;
 struct DocxRunProps;
 struct DocxParaProps;
+struct DocxLineView;
 namespace pugi {
 struct xml_node_struct;
 }
@@ -51,5 +52,18 @@ void DocxText_FreeLines(DocxParaLayout* layout);
 using DocxTextWidthFn = double (*)(void* user, const char* character, int32_t length);
 int32_t DocxText_FitIndex(const char* text, int32_t start, int32_t end, double limit, DocxTextWidthFn width,
                           void* user, double* fitted);
+
+// A paragraph of a nested area (header, footer, note) laid out at the
+// document's y within width: no page opens, lines are drawn when draw is
+// set. The paragraph's own lines are kept aside and given back. *height gets
+// the lines' height with the spacing before and after. 1 or a parser failure.
+int DocxText_LayoutArea(DocxDocument* document, pugi::xml_node_struct* paragraph, DocxFlowContext* flow,
+                        double width, int32_t draw, double* height);
+
+// The line being built (which 0) or the paragraph's first line (2) as a
+// view (the first line opened when there is none yet), and back: 1, or 0
+// (line 1, the one drawn, is never known while lines are built).
+int DocxText_GetLineView(DocxDocument* document, int32_t which, DocxLineView* out);
+int DocxText_SetLineView(DocxParaLayout* layout, int32_t which, const DocxLineView* line);
 
 #endif
