@@ -117,9 +117,15 @@ int AreaAdvance(void*, DocxDocument* document, double width) {
   return VK_SUCCESS;
 }
 
+int AreaPlaceMath(void*, DocxDocument* document, DocxNode oMath, double x, double width, double height,
+                  double ascent, int32_t display) {
+  return DocxText_AddMathItem(document, oMath, x, width, height, ascent, display);
+}
+
 const DocxAreaCalls kLayoutAreaCalls = {nullptr,        AreaSubDocument, AreaTable,    AreaDrawTable,
                                         AreaSdt,        AreaLineStartX,  AreaLayer,    AreaDeferred,
-                                        AreaGetLine,    AreaSetLine,     AreaExtraSpacing, AreaAdvance};
+                                        AreaGetLine,    AreaSetLine,     AreaExtraSpacing, AreaAdvance,
+                                        AreaPlaceMath};
 
 }  // namespace docx_area_binding_detail
 

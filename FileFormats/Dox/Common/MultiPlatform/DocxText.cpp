@@ -25,6 +25,10 @@ struct DocxTextPiece {
   double x;
   double width;
   DocxRunProps run;
+  DocxNode mathNode;  // an m:oMath placed here instead of text
+  double mathX;       // display zones: the page x they are drawn at
+  double mathAscent;
+  int32_t mathDisplay;
 };
 
 struct DocxTextLine {
@@ -390,6 +394,13 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
   const double baseline = top + (para->lineRule != 0 && extra > 0 ? extra : 0) + line->ascent;
   for (const DocxTextPiece* p = line->pieces; p; p = p->next) {
     if (p->run.vanish) continue;
+    if (p->mathNode) {
+      const double x = p->mathDisplay ? p->mathX : x0 + p->x;
+      const int placed = DocxMath_DrawPlaced(d, p->mathNode, const_cast<DocxRunProps*>(&p->run), x,
+                                             baseline - p->mathAscent, p->mathDisplay);
+      if (placed != VK_SUCCESS) return placed;
+      continue;
+    }
     DrawFontDesc desc;
     DocxDocument::MakeFontDesc(&desc, d, const_cast<DocxRunProps*>(&p->run), nullptr, 0, 0, d->resolution, 0, 0);
     DrawTextMetrics m;
@@ -701,4 +712,64 @@ int DocxText_SetLineView(DocxParaLayout* layout, int32_t which, const DocxLineVi
   const double total = line->ascent + (descent > below ? descent : below);
   if (total > line->fontHeight) line->fontHeight = total;
   return 1;
+}
+
+int DocxText_AddMathItem(DocxDocument* d, DocxNode oMath, double x, double width, double height, double ascent,
+                         int32_t display) {
+  using namespace docx_text_detail;
+  if (!d || !oMath || !d->currentPara || !d->currentRun) return VK_ERR_INVALID_PARAMETER;
+  if (!(width >= 0) || !(height >= 0)) return VK_ERR_INVALID_PARAMETER;
+  DocxParaLayout& layout = d->para;
+  DocxParaProps* para = d->currentPara;
+  DocxTextLine* line = layout.tail;
+  const bool vanish = d->currentRun->vanish != 0;
+  if (display) {
+    // A display zone is a line of its own.
+    if (!line || line->pieces) line = NewLine(&layout, AvailableWidth(d, para, !layout.head));
+    if (!line) return VK_ERR_NO_MEMORY;
+    line->fontHeight = vanish ? 0 : height;
+    line->ascent = vanish ? 0 : ascent;
+  } else {
+    if (!line) {
+      line = NewLine(&layout, AvailableWidth(d, para, true));
+      if (!line) return VK_ERR_NO_MEMORY;
+      RaiseHeight(d, line, d->currentRun);
+    }
+    if (line->pieces && line->availWidth >= 0 && line->usedWidth + width > line->availWidth) {
+      line = NewLine(&layout, AvailableWidth(d, para, false));
+      if (!line) return VK_ERR_NO_MEMORY;
+      RaiseHeight(d, line, d->currentRun);
+    }
+  }
+  auto* piece = static_cast<DocxTextPiece*>(V_LocalAllocInit(1, sizeof(DocxTextPiece), VK_SRC));
+  if (!piece) return VK_ERR_NO_MEMORY;
+  piece->text = nullptr;
+  piece->x = line->usedWidth;
+  piece->width = vanish ? 0 : width;
+  std::memcpy(&piece->run, d->currentRun, sizeof piece->run);
+  piece->mathNode = oMath;
+  piece->mathX = x;
+  piece->mathAscent = ascent;
+  piece->mathDisplay = display ? 1 : 0;
+  if (line->lastPiece)
+    line->lastPiece->next = piece;
+  else
+    line->pieces = piece;
+  line->lastPiece = piece;
+  line->usedWidth += piece->width;
+  // A line may break after a zone, never inside it.
+  line->breakAfter = piece;
+  line->endsAtBreak = 1;
+  if (display) {
+    // Text after the zone starts a line below it.
+    if (!NewLine(&layout, AvailableWidth(d, para, false))) return VK_ERR_NO_MEMORY;
+    return VK_SUCCESS;
+  }
+  if (!vanish) {
+    const double below = line->fontHeight - line->ascent;
+    if (ascent > line->ascent) line->ascent = ascent;
+    const double under = height - ascent;
+    line->fontHeight = line->ascent + (under > below ? under : below);
+  }
+  return VK_SUCCESS;
 }

@@ -66,4 +66,11 @@ int DocxText_LayoutArea(DocxDocument* document, pugi::xml_node_struct* paragraph
 int DocxText_GetLineView(DocxDocument* document, int32_t which, DocxLineView* out);
 int DocxText_SetLineView(DocxParaLayout* layout, int32_t which, const DocxLineView* line);
 
+// A measured m:oMath on the paragraph's lines, drawn with its line through
+// DocxMath_DrawPlaced: inline where the text has reached (a new line when it
+// does not fit), or a display zone on a line of its own drawn at page x.
+// 1, -1 memory, -2 bad arguments.
+int DocxText_AddMathItem(DocxDocument* document, pugi::xml_node_struct* oMath, double x, double width,
+                         double height, double ascent, int32_t display);
+
 #endif
