@@ -22,6 +22,13 @@ bool AreaDraws(const DocxDocument* document) { return document->rendering && doc
 double AreaSubDocument(void*, DocxDocument* document, DocxNode paragraph, DocxFlowContext* flow, double width,
                        int* status) {
   double height = 0;
+  // A footnote paragraph that starts below the page shows nothing there: a
+  // render of a page with thousands of notes lays out only those on it.
+  const DocxSectionProps* section = document->currentSection;
+  if (document->partKind == 3 && AreaDraws(document) && section && document->y >= section->pageHeight) {
+    if (status) *status = VK_SUCCESS;
+    return 0;
+  }
   const int result = DocxText_LayoutArea(document, paragraph, flow, width, AreaDraws(document) ? 1 : 0, &height);
   // The area's paragraph is measured and drawn here, spacing included: the
   // caller adds no spacing of its own and draws no lines again.

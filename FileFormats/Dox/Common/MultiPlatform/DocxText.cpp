@@ -398,7 +398,9 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
       const double x = p->mathDisplay ? p->mathX : x0 + p->x;
       const int placed = DocxMath_DrawPlaced(d, p->mathNode, const_cast<DocxRunProps*>(&p->run), x,
                                              baseline - p->mathAscent, p->mathDisplay);
-      if (placed != VK_SUCCESS) return placed;
+      // A zone that cannot be drawn leaves its room empty: the page's text
+      // still renders.
+      if (placed == kCancelled) return placed;
       continue;
     }
     DrawFontDesc desc;

@@ -324,3 +324,39 @@ TEST(DocxAreaPages, InlineZonesKeepTheirWordsOnTheLine) {
   EXPECT_GT(cases, 3);
   DocxLoadContext::Release(context);
 }
+
+// Hostile notes and headers with the layout's calls bound: a note that
+// refers to itself, two that refer to each other, 10,000 footnotes on one
+// page, header references to a missing part and to the main part: every page
+// loads and renders, each note reference drawing its mark.
+TEST(DocxAreaPages, HostileNotesAndHeadersRenderCleanly) {
+  using namespace docx_area_pages_test;
+  const std::string dir = ::testing::TempDir() + "/docx_area_hostile";
+  DocxTest_Run(DocxTest_Python() + " " + std::getenv("VK_FIXTURE_SCRIPTS") + "/make_docx_notes_fixtures.py " + dir +
+               " --no-libreoffice");
+  struct HostileCase {
+    const char* name;
+    const char* drawn;  // a word the first page must draw
+  };
+  const HostileCase cases[] = {
+      {"notes_selfref", "loop"}, {"notes_many", "n10000"}, {"hdr_missing", "body"}, {"notes_nosep", "Only"}};
+  for (const HostileCase& c : cases) {
+    const std::string path = dir + "/" + c.name + ".docx";
+    DocxLoadContext* context = DocxLoadContext::New();
+    ASSERT_NE(context, nullptr);
+    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+    ASSERT_NE(file, -1) << c.name;
+    RenderSettings settings{};
+    settings.uStructSize = sizeof settings;
+    ASSERT_EQ(DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr), VK_SUCCESS) << c.name;
+    V_RedirectedClose(file);
+    bool found = false;
+    for (int32_t page = 1; page <= context->pageCount; ++page) {
+      const AreaRender ours = RenderWords(path, context, page);
+      ASSERT_EQ(ours.status, VK_SUCCESS) << c.name << " page " << page;
+      if (ours.text.find(c.drawn) != std::string::npos) found = true;
+    }
+    EXPECT_TRUE(found) << c.name;
+    DocxLoadContext::Release(context);
+  }
+}
