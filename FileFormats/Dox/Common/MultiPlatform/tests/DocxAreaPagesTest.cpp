@@ -72,6 +72,23 @@ std::string DrawnText(const std::vector<std::string>& calls) {
   return all;
 }
 
+// The fixture loaded (paginated) for renders; null when it does not load.
+DocxLoadContext* LoadForRenders(const std::string& path) {
+  DocxLoadContext* context = DocxLoadContext::New();
+  if (!context) return nullptr;
+  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+  RenderSettings settings{};
+  settings.uStructSize = sizeof settings;
+  const int status =
+      file == -1 ? VK_ERR_FILE_READ : DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr);
+  if (file != -1) V_RedirectedClose(file);
+  if (status != VK_SUCCESS) {
+    DocxLoadContext::Release(context);
+    return nullptr;
+  }
+  return context;
+}
+
 struct AreaRender {
   int status = VK_ERR_NO_MEMORY;
   std::string text;
@@ -175,14 +192,8 @@ TEST(DocxAreaPages, HeaderFooterAndFootnoteWordsMatchLibreOffice) {
     const std::string path = dir + "/" + name + ".docx";
     const int32_t pages = std::atoi(FileText(dir + "/" + name + ".pages").c_str());
     ASSERT_GE(pages, 1) << name;
-    DocxLoadContext* context = DocxLoadContext::New();
-    ASSERT_NE(context, nullptr);
-    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
-    ASSERT_NE(file, -1);
-    RenderSettings settings{};
-    settings.uStructSize = sizeof settings;
-    ASSERT_EQ(DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr), VK_SUCCESS) << name;
-    V_RedirectedClose(file);
+    DocxLoadContext* context = LoadForRenders(path);
+    ASSERT_NE(context, nullptr) << name;
     EXPECT_EQ(context->pageCount, pages) << name;
     for (int32_t page = 1; page <= std::min(pages, context->pageCount); ++page) {
       const AreaRender ours = RenderWords(path, context, page);
@@ -200,14 +211,8 @@ TEST(DocxAreaPages, HeaderFooterAndFootnoteWordsMatchLibreOffice) {
 TEST(DocxAreaPages, ConcurrentRendersDrawTheSameWords) {
   using namespace docx_area_pages_test;
   const std::string path = AreaPagesDir() + "/footnotes.docx";
-  DocxLoadContext* context = DocxLoadContext::New();
+  DocxLoadContext* context = LoadForRenders(path);
   ASSERT_NE(context, nullptr);
-  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
-  ASSERT_NE(file, -1);
-  RenderSettings settings{};
-  settings.uStructSize = sizeof settings;
-  ASSERT_EQ(DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr), VK_SUCCESS);
-  V_RedirectedClose(file);
   const AreaRender single = RenderWords(path, context, 1);
   ASSERT_EQ(single.status, VK_SUCCESS);
   ASSERT_FALSE(single.text.empty());
@@ -236,14 +241,13 @@ TEST(DocxAreaPages, DisplayEquationInkBoxesAgainstLibreOffice) {
     for (std::string name, jc; in >> name >> jc;) formulas.emplace_back(name, jc);
   }
   ASSERT_GE(formulas.size(), 20u);
-  DocxLoadContext* context = DocxLoadContext::New();
+  DocxLoadContext* context = LoadForRenders(path);
   ASSERT_NE(context, nullptr);
   VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
   ASSERT_NE(file, -1);
   RenderSettings settings{};
   settings.uStructSize = sizeof settings;
   settings.XResolution = settings.YResolution = 96;
-  ASSERT_EQ(DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr), VK_SUCCESS);
   ASSERT_EQ(context->pageCount, static_cast<int32_t>(formulas.size()));
   int32_t placed = 0;
   std::string report;
@@ -286,14 +290,8 @@ TEST(DocxAreaPages, InlineZonesKeepTheirWordsOnTheLine) {
   using namespace docx_area_pages_test;
   const std::string& dir = AreaPagesDir();
   const std::string path = dir + "/math_inline.docx";
-  DocxLoadContext* context = DocxLoadContext::New();
+  DocxLoadContext* context = LoadForRenders(path);
   ASSERT_NE(context, nullptr);
-  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
-  ASSERT_NE(file, -1);
-  RenderSettings settings{};
-  settings.uStructSize = sizeof settings;
-  ASSERT_EQ(DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr), VK_SUCCESS);
-  V_RedirectedClose(file);
   const int32_t pages = std::atoi(FileText(dir + "/math_inline.pages").c_str());
   EXPECT_EQ(context->pageCount, pages);
   int32_t cases = 0;
@@ -342,14 +340,8 @@ TEST(DocxAreaPages, HostileNotesAndHeadersRenderCleanly) {
       {"notes_selfref", "loop"}, {"notes_many", "n10000"}, {"hdr_missing", "body"}, {"notes_nosep", "Only"}};
   for (const HostileCase& c : cases) {
     const std::string path = dir + "/" + c.name + ".docx";
-    DocxLoadContext* context = DocxLoadContext::New();
-    ASSERT_NE(context, nullptr);
-    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
-    ASSERT_NE(file, -1) << c.name;
-    RenderSettings settings{};
-    settings.uStructSize = sizeof settings;
-    ASSERT_EQ(DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr), VK_SUCCESS) << c.name;
-    V_RedirectedClose(file);
+    DocxLoadContext* context = LoadForRenders(path);
+    ASSERT_NE(context, nullptr) << c.name;
     bool found = false;
     for (int32_t page = 1; page <= context->pageCount; ++page) {
       const AreaRender ours = RenderWords(path, context, page);
