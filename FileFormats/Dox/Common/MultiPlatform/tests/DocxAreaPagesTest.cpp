@@ -206,26 +206,28 @@ TEST(DocxAreaPages, HeaderFooterAndFootnoteWordsMatchLibreOffice) {
   }
 }
 
-// Four threads render the pages of one load at once (ThreadSanitizer too):
-// each draws the words one thread draws.
+// Four threads render a page of one load at once (ThreadSanitizer too): each
+// makes the text calls, places included, that one thread makes.
 TEST(DocxAreaPages, ConcurrentRendersDrawTheSameWords) {
   using namespace docx_area_pages_test;
-  const std::string path = AreaPagesDir() + "/footnotes.docx";
-  DocxLoadContext* context = LoadForRenders(path);
-  ASSERT_NE(context, nullptr);
-  const AreaRender single = RenderWords(path, context, 1);
-  ASSERT_EQ(single.status, VK_SUCCESS);
-  ASSERT_FALSE(single.text.empty());
-  std::vector<AreaRender> results(4);
-  std::vector<std::thread> threads;
-  for (size_t i = 0; i < results.size(); ++i)
-    threads.emplace_back([&, i] { results[i] = RenderWords(path, context, 1); });
-  for (auto& thread : threads) thread.join();
-  for (const AreaRender& result : results) {
-    EXPECT_EQ(result.status, VK_SUCCESS);
-    EXPECT_EQ(result.text, single.text);
+  for (const char* name : {"footnotes", "math_inline"}) {
+    const std::string path = AreaPagesDir() + "/" + name + ".docx";
+    DocxLoadContext* context = LoadForRenders(path);
+    ASSERT_NE(context, nullptr) << name;
+    const AreaRender single = RenderWords(path, context, 1);
+    ASSERT_EQ(single.status, VK_SUCCESS) << name;
+    ASSERT_FALSE(single.text.empty()) << name;
+    std::vector<AreaRender> results(4);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < results.size(); ++i)
+      threads.emplace_back([&, i] { results[i] = RenderWords(path, context, 1); });
+    for (auto& thread : threads) thread.join();
+    for (const AreaRender& result : results) {
+      EXPECT_EQ(result.status, VK_SUCCESS) << name;
+      EXPECT_EQ(result.calls, single.calls) << name;
+    }
+    DocxLoadContext::Release(context);
   }
-  DocxLoadContext::Release(context);
 }
 
 // Each display equation's ink box on our 96-dpi page against LibreOffice's:
