@@ -110,12 +110,9 @@ double AreaLineStartX(void*, DocxDocument* document, DocxParaProps* para, int32_
 int AreaLayer(void*, DocxDocument*, int32_t) { return VK_SUCCESS; }
 int AreaDeferred(void*, DocxDocument*, DocxFlowContext*) { return VK_SUCCESS; }
 
-int AreaGetLine(void*, DocxDocument* document, int32_t which, DocxLineView* out) {
-  return DocxText_GetLineView(document, which, out);
-}
-int AreaSetLine(void*, DocxDocument* document, int32_t which, const DocxLineView* line) {
-  return document ? DocxText_SetLineView(&document->para, which, line) : 0;
-}
+// Math goes through PlaceMath: no line is handed out to be raised.
+int AreaGetLine(void*, DocxDocument*, int32_t, DocxLineView*) { return 0; }
+int AreaSetLine(void*, DocxDocument*, int32_t, const DocxLineView*) { return 0; }
 // Line heights already hold the paragraph's line rule.
 double AreaExtraSpacing(void*, DocxDocument*, DocxParaProps*) { return 0; }
 int AreaAdvance(void*, DocxDocument* document, double width) {

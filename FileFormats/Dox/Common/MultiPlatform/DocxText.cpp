@@ -673,49 +673,6 @@ int DocxText_LayoutArea(DocxDocument* d, pugi::xml_node_struct* paragraph, DocxF
   return VK_SUCCESS;
 }
 
-int DocxText_GetLineView(DocxDocument* d, int32_t which, DocxLineView* out) {
-  using namespace docx_text_detail;
-  if (!d || !out || !d->currentPara || (which != 0 && which != 2)) return 0;
-  DocxParaLayout* layout = &d->para;
-  // Lines start as text reaches them: an item at the paragraph's start
-  // opens its first line.
-  if (!layout->head) {
-    if (!NewLine(layout, AvailableWidth(d, d->currentPara, true))) return 0;
-    if (d->currentRun) RaiseHeight(d, layout->tail, d->currentRun);
-  }
-  const DocxTextLine* line = which == 0 ? layout->tail : layout->head;
-  if (!line) return 0;
-  std::memset(out, 0, sizeof *out);
-  out->lineNumber = line->lineNumber;
-  out->indexInParagraph = line->lineNumber;
-  out->usedWidth = line->usedWidth;
-  out->availableWidth = line->availWidth;
-  out->naturalHeight = line->fontHeight;
-  out->height = line->fontHeight;
-  out->descent = line->fontHeight - line->ascent;
-  return 1;
-}
-
-int DocxText_SetLineView(DocxParaLayout* layout, int32_t which, const DocxLineView* view) {
-  if (!layout || !view || (which != 0 && which != 2)) return 0;
-  DocxTextLine* line = which == 0 ? layout->tail : layout->head;
-  if (!line) return 0;
-  // Booked items (inline math) widen the line and raise it; a later word
-  // that does not fit starts the next line, as after any piece.
-  if (view->usedWidth > line->usedWidth) {
-    line->usedWidth = view->usedWidth;
-    line->endsAtBreak = 1;
-    line->breakAfter = line->lastPiece;
-  }
-  const double descent = view->descent > 0 ? view->descent : 0;
-  const double ascent = view->height - descent;
-  const double below = line->fontHeight - line->ascent;
-  if (ascent > line->ascent) line->ascent = ascent;
-  const double total = line->ascent + (descent > below ? descent : below);
-  if (total > line->fontHeight) line->fontHeight = total;
-  return 1;
-}
-
 int DocxText_AddMathItem(DocxDocument* d, DocxNode oMath, double x, double width, double height, double ascent,
                          int32_t display) {
   using namespace docx_text_detail;

@@ -11,7 +11,6 @@ struct DocxParaLayout;
 struct DocxBodyCalls;
 struct DocxRunProps;
 struct DocxParaProps;
-struct DocxLineView;
 namespace pugi {
 struct xml_node_struct;
 }
@@ -59,12 +58,6 @@ int32_t DocxText_FitIndex(const char* text, int32_t start, int32_t end, double l
 // the lines' height with the spacing before and after. 1 or a parser failure.
 int DocxText_LayoutArea(DocxDocument* document, pugi::xml_node_struct* paragraph, DocxFlowContext* flow,
                         double width, int32_t draw, double* height);
-
-// The line being built (which 0) or the paragraph's first line (2) as a
-// view (the first line opened when there is none yet), and back: 1, or 0
-// (line 1, the one drawn, is never known while lines are built).
-int DocxText_GetLineView(DocxDocument* document, int32_t which, DocxLineView* out);
-int DocxText_SetLineView(DocxParaLayout* layout, int32_t which, const DocxLineView* line);
 
 // A measured m:oMath on the paragraph's lines, drawn with its line through
 // DocxMath_DrawPlaced: inline where the text has reached (a new line when it
