@@ -45,6 +45,11 @@ struct DocxAreaCalls {
   double (*ExtraLineSpacing)(void* user, DocxDocument* document, DocxParaProps* para);
   // Moves the cursor x right by the width.
   int (*AdvanceX)(void* user, DocxDocument* document, double width);
+  // Places a measured math zone on the paragraph's lines, drawn with them
+  // (display: a line of its own, drawn at x). Null where the math code
+  // books and draws zones itself through the line calls.
+  int (*PlaceMath)(void* user, DocxDocument* document, DocxNode oMath, double x, double width, double height,
+                   double ascent, int32_t display);
 };
 
 const DocxAreaCalls* DocxArea_Calls(const DocxDocument* document);

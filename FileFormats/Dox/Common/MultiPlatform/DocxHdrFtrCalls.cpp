@@ -67,10 +67,10 @@ int AdvanceNothing(void*, DocxDocument*, double) { return VK_SUCCESS; }
 
 const DocxAreaCalls kAreaNotAvailable = {nullptr,     SubDocumentAbsent, TableAbsent, DrawTableAbsent, SdtAbsent,
                                          LineStartAt, LayerAbsent,       DeferredAbsent, NoLine,   SetNoLine,
-                                         NoExtraSpacing, AdvanceAbsent};
+                                         NoExtraSpacing, AdvanceAbsent,  nullptr};
 const DocxAreaCalls kAreaBuilder = {nullptr,     SubDocumentEmit, TableNothing, DrawTableNothing, SdtEmit,
                                     LineStartAt, LayerNothing,    DeferredNothing, NoLine,       SetNoLine,
-                                    NoExtraSpacing, AdvanceNothing};
+                                    NoExtraSpacing, AdvanceNothing, nullptr};
 
 }  // namespace docx_area_calls_detail
 

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "ApiUtils.h"
+#include "DocxAreaBinding.h"
 #include "DocBuilder.h"
 #include "DocxBody.h"
 #include "DocxDrawingObject.h"
@@ -482,6 +483,7 @@ int32_t DocxDocument::LayoutBody(DocxLoadContext* context) {
   using namespace docx_info_detail;
   if (!context || !context->mainPart.root) return VK_ERR_INVALID_PARAMETER;
   // Set-up.
+  DocxAreaBinding_Bind(this);
   hdrFtrWrapAreas = 0;
   currentColumn = 1;
   columnsTopY = carriedSpacing = columnOffsetX = sectionTopY = 0;
@@ -542,6 +544,7 @@ int32_t DocxDocument::LayoutBody(DocxLoadContext* context) {
   y = headerBlockHeight;
   spacingDebt = 0;
   areaKind = 0;
+  if (rendering && (status = DocxAreaBinding_DrawPageParts(this)) != VK_SUCCESS) return status;
   if (paginating) {
     status = CollectShapeTypes(context);
     if (status != VK_SUCCESS) return status;

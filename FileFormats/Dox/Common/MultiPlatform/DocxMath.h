@@ -84,4 +84,9 @@ struct DocxLineView {
 int DocxDocument_ParseMathParagraph(DocxDocument* document, DocxNode oMathPara);
 int DocxDocument_ParseInlineMath(DocxDocument* document, DocxNode oMath);
 
+// Draws an m:oMath placed on a text line: parsed and measured again in the
+// run's formatting, drawn with its top at y. 1 or a failure.
+int DocxMath_DrawPlaced(DocxDocument* document, DocxNode oMath, DocxRunProps* run, double x, double top,
+                        int32_t display);
+
 #endif

@@ -174,6 +174,20 @@ int DocxDocument_ParseMathParagraph(DocxDocument* document, DocxNode oMathPara) 
     std::memset(&zone, 0, sizeof zone);
     int status = Omml_ParseZone(&parseTemplate, child.internal_object(), &zone);
     if (status == VK_SUCCESS) status = MeasureOne(document, calls, zone);
+    const DocxAreaCalls* areas = DocxArea_Calls(document);
+    if (status == VK_SUCCESS && areas->PlaceMath) {
+      // The text-line layout keeps the zone on a line of its own: it starts
+      // at the line's start, whatever x the cursor holds.
+      const double cursorX = document->x;
+      document->x = 0;
+      const double x = DisplayX(document, zone);
+      document->x = cursorX;
+      status = areas->PlaceMath(areas->user, document, child.internal_object(), x, zone.width, zone.height,
+                                zone.ascent, 1);
+      Omml_ReleaseZone(&zone);
+      if (status != VK_SUCCESS) return status;
+      continue;
+    }
     if (status == VK_SUCCESS && document->measuring) {
       document->para.displayMath = 1;
       document->para.displayMathHeight += zone.height;
@@ -200,11 +214,38 @@ int DocxDocument_ParseInlineMath(DocxDocument* document, DocxNode oMath) {
   if (status != VK_SUCCESS) return status;
   zone.inlineMath = 1;
   status = MeasureOne(document, calls, zone);
+  if (status == VK_SUCCESS && areas->PlaceMath) {
+    status = areas->PlaceMath(areas->user, document, oMath, 0, zone.width, zone.height, zone.ascent, 0);
+    Omml_ReleaseZone(&zone);
+    return status;
+  }
   if (status == VK_SUCCESS && document->measuring)
     status = BookInline(document, areas, zone.width, zone.height, zone.height - zone.ascent);
   const bool vanish = document->currentRun && document->currentRun->vanish;
   if (status == VK_SUCCESS && document->drawing && !document->measuring && !vanish)
     status = DrawInline(document, areas, calls, zone);
+  Omml_ReleaseZone(&zone);
+  return status;
+}
+
+int DocxMath_DrawPlaced(DocxDocument* document, DocxNode oMath, DocxRunProps* run, double x, double top,
+                        int32_t display) {
+  using namespace docx_math_place_detail;
+  if (!document || !oMath) return VK_ERR_INVALID_PARAMETER;
+  const DocxMathZoneCalls* calls = DocxMath_ZoneCalls(document);
+  // The zone takes the formatting of the run it was placed in.
+  DocxRunProps* savedRun = document->currentRun;
+  if (run) document->currentRun = run;
+  OmmlParser parseTemplate;
+  DocxMath_MakeTemplate(document, &parseTemplate);
+  document->currentRun = savedRun;
+  OmmlZone zone;
+  std::memset(&zone, 0, sizeof zone);
+  int status = Omml_ParseZone(&parseTemplate, oMath, &zone);
+  if (status != VK_SUCCESS) return status;
+  zone.inlineMath = display ? 0 : 1;
+  status = MeasureOne(document, calls, zone);
+  if (status == VK_SUCCESS) status = DrawZone(document, calls, zone, x, top);
   Omml_ReleaseZone(&zone);
   return status;
 }

@@ -209,6 +209,9 @@ int ReadChild(ParagraphState& s, const pugi::xml_node& child) {
     if (document->rendering && !s.pPrApplied) {
       const pugi::xml_node pPr = child.parent().child("w:pPr");
       if (pPr && (status = ReadParagraphProperties(s, pPr)) != VK_SUCCESS) return status;
+      // Without a w:pPr nothing is to be applied: looking again for every
+      // run of a long paragraph would take quadratic time.
+      if (!pPr) s.pPrApplied = 1;
     }
     DocxParaProps::CopyFrom(document->currentPara, s.local);
     DocxRunProps::CopyFrom(document->currentRun, s.paraRun, 1);

@@ -13,6 +13,7 @@
 #include "DocxDrawingObject.h"
 #include "DocxLayout.h"
 #include "DocxParagraphBorders.h"
+#include "DocxMath.h"
 #include "DocxSection.h"
 #include "DocxStyle.h"
 #include "DocxStructs.h"
@@ -35,6 +36,10 @@ struct DocxTextPiece {
   DocxRunProps run;
   DocxDrawingObject* object;  // an inline drawing: no text
   double objectLeft, objectBottom;
+  DocxNode mathNode;  // an m:oMath placed here instead of text
+  double mathX;       // display zones: the page x they are drawn at
+  double mathAscent;
+  int32_t mathDisplay;
 };
 
 // A tab on a line: where it began, its stop, and where the text after it
@@ -819,7 +824,14 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
   bool widen = line->firstJustified == nullptr;
   for (const DocxTextPiece* p = line->pieces; p; p = p->next) {
     const double grow = widen && p != line->lastPiece ? perSpace * TrailingSpaces(p) : 0;
-    if (p->object) {
+    if (p->mathNode && !p->run.vanish) {
+      const double x = p->mathDisplay ? p->mathX : x0 + p->x + added;
+      const int placed = DocxMath_DrawPlaced(d, p->mathNode, const_cast<DocxRunProps*>(&p->run), x,
+                                             baseline - p->mathAscent, p->mathDisplay);
+      // A zone that cannot be drawn leaves its room empty: the page's text
+      // still renders.
+      if (placed == kCancelled) return placed;
+    } else if (p->object) {
       const int status = DocxDrawing_DrawInline(d, p->object, x0 + p->x + added + p->objectLeft, baseline - p->objectBottom);
       if (status != VK_SUCCESS) return status;
     } else if (!p->run.vanish) {
@@ -1298,5 +1310,110 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
   DocxConv_CopyBounded(d->para.previousStyleName, sizeof d->para.previousStyleName, para->styleId);
   d->para.contextual = para->contextualSpacing;
   DocxText_FreeLines(&d->para);
+  return VK_SUCCESS;
+}
+
+int DocxText_LayoutArea(DocxDocument* d, pugi::xml_node_struct* paragraph, DocxFlowContext* flow, double width,
+                        int32_t draw, double* height) {
+  using namespace docx_text_detail;
+  if (height) *height = 0;
+  if (!d || !paragraph || !d->currentPara) return VK_ERR_INVALID_PARAMETER;
+  // The paragraph that reached the area (a note's reference) keeps its lines.
+  const DocxParaLayout saved = d->para;
+  d->para.head = d->para.tail = d->para.drawLine = nullptr;
+  d->para.lineCount = 0;
+  d->para.areaWidth = width > 0 ? width : 0;
+  const DocxBodyCalls* savedCalls = d->reader.body;
+  const int32_t savedImmediate = d->immediatePage, savedPaginating = d->paginating;
+  const int32_t savedBreak = d->reader.pageBreakBefore;
+  d->reader.body = DocxText_Calls();
+  // An area opens no page: its page breaks only end their line.
+  d->immediatePage = 1;
+  d->paginating = 0;
+  int status = DocxParser_ParseParagraph(d, pugi::xml_node(paragraph).first_child().internal_object(), flow, 0, 0,
+                                         INT32_MAX, nullptr, 0);
+  d->immediatePage = savedImmediate;
+  d->paginating = savedPaginating;
+  d->reader.body = savedCalls;
+  d->reader.pageBreakBefore = savedBreak;
+  if (status == kDocxParseTableInRun) status = VK_SUCCESS;
+  const DocxParaProps* para = d->currentPara;
+  if (status == VK_SUCCESS && !d->para.head) {
+    if (!NewLine(&d->para, AvailableWidth(d, para, true)))
+      status = VK_ERR_NO_MEMORY;
+    else
+      RaiseHeight(d, d->para.tail, d->currentRun);
+  }
+  double y = d->y + Px(d, para->spaceBefore);
+  for (DocxTextLine* line = d->para.head; line && status == VK_SUCCESS; line = line->nextLine) {
+    line->lineHeight = SpacedHeight(d, para, line->fontHeight);
+    if (draw && d->pageEngine) status = DrawLine(d, para, line, y);
+    y += line->lineHeight;
+  }
+  y += Px(d, para->spaceAfter);
+  DocxText_FreeLines(&d->para);
+  d->para = saved;
+  if (status != VK_SUCCESS) return status;
+  if (height) *height = y - d->y;
+  return VK_SUCCESS;
+}
+
+int DocxText_AddMathItem(DocxDocument* d, DocxNode oMath, double x, double width, double height, double ascent,
+                         int32_t display) {
+  using namespace docx_text_detail;
+  if (!d || !oMath || !d->currentPara || !d->currentRun) return VK_ERR_INVALID_PARAMETER;
+  if (!(width >= 0) || !(height >= 0)) return VK_ERR_INVALID_PARAMETER;
+  DocxParaLayout& layout = d->para;
+  DocxParaProps* para = d->currentPara;
+  DocxTextLine* line = layout.tail;
+  const bool vanish = d->currentRun->vanish != 0;
+  if (display) {
+    // A display zone is a line of its own.
+    if (!line || line->pieces) line = NewLine(&layout, AvailableWidth(d, para, !layout.head));
+    if (!line) return VK_ERR_NO_MEMORY;
+    line->fontHeight = vanish ? 0 : height;
+    line->ascent = vanish ? 0 : ascent;
+  } else {
+    if (!line) {
+      line = NewLine(&layout, AvailableWidth(d, para, true));
+      if (!line) return VK_ERR_NO_MEMORY;
+      RaiseHeight(d, line, d->currentRun);
+    }
+    if (line->pieces && line->availWidth >= 0 && line->usedWidth + width > line->availWidth) {
+      line = NewLine(&layout, AvailableWidth(d, para, false));
+      if (!line) return VK_ERR_NO_MEMORY;
+      RaiseHeight(d, line, d->currentRun);
+    }
+  }
+  auto* piece = static_cast<DocxTextPiece*>(V_LocalAllocInit(1, sizeof(DocxTextPiece), VK_SRC));
+  if (!piece) return VK_ERR_NO_MEMORY;
+  piece->text = nullptr;
+  piece->x = line->usedWidth;
+  piece->width = vanish ? 0 : width;
+  std::memcpy(&piece->run, d->currentRun, sizeof piece->run);
+  piece->mathNode = oMath;
+  piece->mathX = x;
+  piece->mathAscent = ascent;
+  piece->mathDisplay = display ? 1 : 0;
+  if (line->lastPiece)
+    line->lastPiece->next = piece;
+  else
+    line->pieces = piece;
+  line->lastPiece = piece;
+  line->usedWidth += piece->width;
+  // A line may break after a zone, never inside it.
+  line->breakAfter = piece;
+  line->endsAtBreak = 1;
+  if (display) {
+    // Text after the zone starts a line below it.
+    if (!NewLine(&layout, AvailableWidth(d, para, false))) return VK_ERR_NO_MEMORY;
+    return VK_SUCCESS;
+  }
+  if (!vanish) {
+    const double below = line->fontHeight - line->ascent;
+    if (ascent > line->ascent) line->ascent = ascent;
+    const double under = height - ascent;
+    line->fontHeight = line->ascent + (under > below ? under : below);
+  }
   return VK_SUCCESS;
 }

@@ -98,4 +98,18 @@ int32_t DocxText_LinkTarget(uint32_t kind, const char* target);
 // Automatic text colour on a fill: white below 30 percent luminance, else black.
 uint32_t DocxText_AutoTextColour(uint32_t background);
 
+// A paragraph of a nested area (header, footer, note) laid out at the
+// document's y within width: no page opens, lines are drawn when draw is
+// set. The paragraph's own lines are kept aside and given back. *height gets
+// the lines' height with the spacing before and after. 1 or a parser failure.
+int DocxText_LayoutArea(DocxDocument* document, pugi::xml_node_struct* paragraph, DocxFlowContext* flow,
+                        double width, int32_t draw, double* height);
+
+// A measured m:oMath on the paragraph's lines, drawn with its line through
+// DocxMath_DrawPlaced: inline where the text has reached (a new line when it
+// does not fit), or a display zone on a line of its own drawn at page x.
+// 1, -1 memory, -2 bad arguments.
+int DocxText_AddMathItem(DocxDocument* document, pugi::xml_node_struct* oMath, double x, double width,
+                         double height, double ascent, int32_t display);
+
 #endif

@@ -145,7 +145,7 @@ struct DocxAreaRecorder {
   DocxBodyCalls body = {this,    AddRunText, Flush,   AppendLine, NextTabStop, ApplyTab, Metrics,
                         NewPage, Reset,      Collect, RunsOf,     Drawing,     Shapes,   Shape};
   DocxAreaCalls areas = {this, SubDocument, Table, DrawTable, Sdt, LineStart, Layer, Deferred, NoLine, SetNoLine,
-                         NoExtra, Advance};
+                         NoExtra, Advance, nullptr};
 
   void Bind(DocxDocument* document) {
     document->reader.body = &body;

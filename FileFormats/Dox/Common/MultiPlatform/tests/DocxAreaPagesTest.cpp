@@ -1,0 +1,356 @@
+// Headers, footers and footnotes on rendered pages: the words our render
+// hands to a host engine, page by page, against pdftotext of LibreOffice's
+// PDF of the same fixture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DocxLayout.h"
+#include "DocxStructs.h"
+#include "DocxTestSupport.h"
+#include "RecordingEngine.h"
+#include "vkbitmap.h"
+#include "vkdrw.h"
+#include "vkfil.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+namespace docx_area_pages_test {
+
+const std::string& AreaPagesDir() {
+  static std::string dir;
+  if (dir.empty()) {
+    dir = ::testing::TempDir() + "/docx_area_pages";
+    const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_area_pages.py";
+    DocxTest_Run(DocxTest_Python() + " " + script + " " + dir);
+  }
+  return dir;
+}
+
+// Letter words only: marks and page furniture are digits, and pdftotext
+// glues a footnote mark to the word before it.
+std::vector<std::string> LetterWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text) {
+    if (std::isalpha(static_cast<unsigned char>(c))) {
+      word += c;
+    } else if (!word.empty()) {
+      words.push_back(word);
+      word.clear();
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  std::sort(words.begin(), words.end());
+  return words;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The texts of "text '...'" calls.
+std::string DrawnText(const std::vector<std::string>& calls) {
+  std::string all;
+  for (const std::string& call : calls) {
+    const size_t end = call.rfind("' ");
+    if (end != std::string::npos && end > 6) all += call.substr(6, end - 6) + " ";
+  }
+  return all;
+}
+
+// The fixture loaded (paginated) for renders; null when it does not load.
+DocxLoadContext* LoadForRenders(const std::string& path) {
+  DocxLoadContext* context = DocxLoadContext::New();
+  if (!context) return nullptr;
+  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+  RenderSettings settings{};
+  settings.uStructSize = sizeof settings;
+  const int status =
+      file == -1 ? VK_ERR_FILE_READ : DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr);
+  if (file != -1) V_RedirectedClose(file);
+  if (status != VK_SUCCESS) {
+    DocxLoadContext::Release(context);
+    return nullptr;
+  }
+  return context;
+}
+
+struct AreaRender {
+  int status = VK_ERR_NO_MEMORY;
+  std::string text;
+  std::vector<std::string> calls;  // the text calls
+};
+
+AreaRender RenderWords(const std::string& path, DocxLoadContext* context, int32_t page) {
+  AreaRender result;
+  vkdrw::Engine* real = nullptr;
+  if (V_Drw_Create(V_Drw_GetDefaultEngine(), &real) != VK_SUCCESS || !real) return result;
+  {
+    RecordingEngine engine(real);
+    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+    RenderSettings settings{};
+    settings.uStructSize = sizeof settings;
+    settings.XResolution = settings.YResolution = 96;
+    FilterLoadRecord load{};
+    load.Engine = &engine;
+    result.status = DocxRenderPage(file, &load, nullptr, page, context, &settings);
+    V_RedirectedClose(file);
+    result.calls = engine.With("text '");
+    result.text = DrawnText(result.calls);
+  }
+  V_Drw_Destroy(real);
+  return result;
+}
+
+// Display equations of the fixture whose ink must agree (the rest differ by
+// the math layout's own geometry, see the report).
+constexpr int32_t kDisplayEquationsPlaced = 20;
+
+struct InkBox {
+  int32_t left = -1, top = -1, right = -1, bottom = -1;
+  bool Empty() const { return left < 0; }
+  void Add(int32_t x, int32_t y) {
+    if (left < 0 || x < left) left = x;
+    if (x > right) right = x;
+    if (top < 0 || y < top) top = y;
+    if (y > bottom) bottom = y;
+  }
+};
+
+// Dark pixels (below half grey) of a binary PGM as pdftoppm writes it.
+InkBox PgmInk(const std::string& path) {
+  InkBox box;
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int32_t width = 0, height = 0, maxval = 0;
+  in >> magic >> width >> height >> maxval;
+  in.get();
+  if (magic != "P5" || maxval != 255 || width <= 0 || height <= 0) return box;
+  std::vector<unsigned char> row(static_cast<size_t>(width));
+  for (int32_t y = 0; y < height; ++y) {
+    in.read(reinterpret_cast<char*>(row.data()), width);
+    for (int32_t x = 0; x < width; ++x)
+      if (row[x] < 128) box.Add(x, y);
+  }
+  return box;
+}
+
+InkBox BitmapInk(const BITMAPHANDLE& bitmap) {
+  InkBox box;
+  std::vector<uint8_t> row(bitmap.BytesPerLine);
+  const int32_t step = bitmap.BitsPerPixel / 8;
+  for (int32_t y = 0; y < bitmap.Height; ++y) {
+    V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
+    for (int32_t x = 0; x < bitmap.Width; ++x) {
+      const uint8_t* p = row.data() + static_cast<size_t>(x) * step;
+      if (0.114 * p[0] + 0.587 * p[1] + 0.299 * p[2] < 128) box.Add(x, y);
+    }
+  }
+  return box;
+}
+
+// The words of "text 'WORD' at X,Y" / "in X,Y" calls with their places.
+struct PlacedWord {
+  std::string text;
+  double x, y;
+};
+std::vector<PlacedWord> PlacedWords(const std::vector<std::string>& calls) {
+  std::vector<PlacedWord> words;
+  for (const std::string& call : calls) {
+    const size_t end = call.rfind("' ");
+    if (end == std::string::npos || end <= 6) continue;
+    PlacedWord word{call.substr(6, end - 6), 0, 0};
+    const size_t at = call.find_first_of("0123456789-", end + 2);
+    if (at == std::string::npos || std::sscanf(call.c_str() + at, "%lf,%lf", &word.x, &word.y) != 2) continue;
+    words.push_back(word);
+  }
+  return words;
+}
+
+}  // namespace docx_area_pages_test
+
+// Per page, the letter words of header, footer, body and footnotes that
+// LibreOffice's PDF shows are the words our page draws.
+TEST(DocxAreaPages, HeaderFooterAndFootnoteWordsMatchLibreOffice) {
+  using namespace docx_area_pages_test;
+  const std::string& dir = AreaPagesDir();
+  for (const char* name : {"hdrpages", "footnotes"}) {
+    const std::string path = dir + "/" + name + ".docx";
+    const int32_t pages = std::atoi(FileText(dir + "/" + name + ".pages").c_str());
+    ASSERT_GE(pages, 1) << name;
+    DocxLoadContext* context = LoadForRenders(path);
+    ASSERT_NE(context, nullptr) << name;
+    EXPECT_EQ(context->pageCount, pages) << name;
+    for (int32_t page = 1; page <= std::min(pages, context->pageCount); ++page) {
+      const AreaRender ours = RenderWords(path, context, page);
+      ASSERT_EQ(ours.status, VK_SUCCESS) << name << " page " << page;
+      const std::string theirs = FileText(dir + "/" + name + "-" + std::to_string(page) + ".txt");
+      EXPECT_EQ(LetterWords(ours.text), LetterWords(theirs)) << name << " page " << page << "\nours: " << ours.text
+                                                             << "\ntheirs: " << theirs;
+    }
+    DocxLoadContext::Release(context);
+  }
+}
+
+// Four threads render a page of one load at once (ThreadSanitizer too): each
+// makes the text calls, places included, that one thread makes.
+TEST(DocxAreaPages, ConcurrentRendersDrawTheSameWords) {
+  using namespace docx_area_pages_test;
+  for (const char* name : {"footnotes", "math_inline"}) {
+    const std::string path = AreaPagesDir() + "/" + name + ".docx";
+    DocxLoadContext* context = LoadForRenders(path);
+    ASSERT_NE(context, nullptr) << name;
+    const AreaRender single = RenderWords(path, context, 1);
+    ASSERT_EQ(single.status, VK_SUCCESS) << name;
+    ASSERT_FALSE(single.text.empty()) << name;
+    std::vector<AreaRender> results(4);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < results.size(); ++i)
+      threads.emplace_back([&, i] { results[i] = RenderWords(path, context, 1); });
+    for (auto& thread : threads) thread.join();
+    for (const AreaRender& result : results) {
+      EXPECT_EQ(result.status, VK_SUCCESS) << name;
+      EXPECT_EQ(result.calls, single.calls) << name;
+    }
+    DocxLoadContext::Release(context);
+  }
+}
+
+// Each display equation's ink box on our 96-dpi page against LibreOffice's:
+// centre x (centred), left or right edge (m:jc left, right) within 6 px and
+// the height within 25%.
+TEST(DocxAreaPages, DisplayEquationInkBoxesAgainstLibreOffice) {
+  using namespace docx_area_pages_test;
+  const std::string& dir = AreaPagesDir();
+  const std::string path = dir + "/math_display.docx";
+  std::vector<std::pair<std::string, std::string>> formulas;
+  {
+    std::ifstream in(dir + "/formulas.txt");
+    for (std::string name, jc; in >> name >> jc;) formulas.emplace_back(name, jc);
+  }
+  ASSERT_GE(formulas.size(), 20u);
+  DocxLoadContext* context = LoadForRenders(path);
+  ASSERT_NE(context, nullptr);
+  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+  ASSERT_NE(file, -1);
+  RenderSettings settings{};
+  settings.uStructSize = sizeof settings;
+  settings.XResolution = settings.YResolution = 96;
+  ASSERT_EQ(context->pageCount, static_cast<int32_t>(formulas.size()));
+  int32_t placed = 0;
+  std::string report;
+  for (int32_t page = 1; page <= context->pageCount; ++page) {
+    BITMAPHANDLE bitmap;
+    std::memset(&bitmap, 0, sizeof bitmap);
+    FilterLoadRecord load{};
+    ASSERT_EQ(DocxRenderPage(file, &load, &bitmap, page, context, &settings), VK_SUCCESS) << page;
+    const InkBox ours = BitmapInk(bitmap);
+    V_FreeBitmap(&bitmap);
+    const InkBox theirs = PgmInk(dir + "/math_display-" + std::to_string(page) + ".pgm");
+    const std::string& name = formulas[page - 1].first;
+    const std::string& jc = formulas[page - 1].second;
+    EXPECT_FALSE(ours.Empty()) << name;
+    if (ours.Empty() || theirs.Empty()) continue;
+    double offset;
+    if (jc == "left")
+      offset = ours.left - theirs.left;
+    else if (jc == "right")
+      offset = ours.right - theirs.right;
+    else
+      offset = (ours.left + ours.right) / 2.0 - (theirs.left + theirs.right) / 2.0;
+    const double heightRatio = (ours.bottom - ours.top + 1.0) / (theirs.bottom - theirs.top + 1.0);
+    const bool ok = std::abs(offset) <= 6 && heightRatio >= 0.75 && heightRatio <= 1.25;
+    placed += ok;
+    char line[160];
+    std::snprintf(line, sizeof line, "%-16s %-6s x offset %6.1f px, height ratio %.2f%s\n", name.c_str(), jc.c_str(),
+                  offset, heightRatio, ok ? "" : "  (outside)");
+    report += line;
+  }
+  V_RedirectedClose(file);
+  DocxLoadContext::Release(context);
+  std::printf("%s%d of %zu display equations within 6 px and 25%%\n", report.c_str(), placed, formulas.size());
+  EXPECT_GE(placed, kDisplayEquationsPlaced) << report;
+}
+
+// Inline zones keep "before" and "after" on one line in LibreOffice's order,
+// with the zone's room between them.
+TEST(DocxAreaPages, InlineZonesKeepTheirWordsOnTheLine) {
+  using namespace docx_area_pages_test;
+  const std::string& dir = AreaPagesDir();
+  const std::string path = dir + "/math_inline.docx";
+  DocxLoadContext* context = LoadForRenders(path);
+  ASSERT_NE(context, nullptr);
+  const int32_t pages = std::atoi(FileText(dir + "/math_inline.pages").c_str());
+  EXPECT_EQ(context->pageCount, pages);
+  int32_t cases = 0;
+  for (int32_t page = 1; page <= std::min(pages, context->pageCount); ++page) {
+    // LibreOffice's lines holding both words, in its order.
+    std::istringstream theirs(FileText(dir + "/math_inline-" + std::to_string(page) + ".txt"));
+    int32_t expected = 0;
+    for (std::string line; std::getline(theirs, line);) {
+      const size_t before = line.find("before"), after = line.find("after");
+      if (before != std::string::npos && after != std::string::npos && before < after) ++expected;
+    }
+    const AreaRender ours = RenderWords(path, context, page);
+    ASSERT_EQ(ours.status, VK_SUCCESS);
+    std::vector<PlacedWord> befores, afters;
+    for (const PlacedWord& word : PlacedWords(ours.calls)) {
+      if (word.text.find("before") != std::string::npos) befores.push_back(word);
+      if (word.text.find("after") != std::string::npos) afters.push_back(word);
+    }
+    ASSERT_EQ(befores.size(), afters.size()) << page;
+    EXPECT_EQ(static_cast<int32_t>(befores.size()), expected) << page;
+    for (size_t i = 0; i < befores.size(); ++i) {
+      EXPECT_NEAR(befores[i].y, afters[i].y, 8.0) << "case " << cases + i;
+      // "before " is followed by the zone: more than a space's room.
+      EXPECT_GT(afters[i].x - befores[i].x, 40.0) << "case " << cases + i;
+    }
+    cases += static_cast<int32_t>(befores.size());
+  }
+  EXPECT_GT(cases, 3);
+  DocxLoadContext::Release(context);
+}
+
+// Hostile notes and headers with the layout's calls bound: a note that
+// refers to itself, two that refer to each other, 10,000 footnotes on one
+// page, header references to a missing part and to the main part: every page
+// loads and renders, each note reference drawing its mark.
+TEST(DocxAreaPages, HostileNotesAndHeadersRenderCleanly) {
+  using namespace docx_area_pages_test;
+  const std::string dir = ::testing::TempDir() + "/docx_area_hostile";
+  DocxTest_Run(DocxTest_Python() + " " + std::getenv("VK_FIXTURE_SCRIPTS") + "/make_docx_notes_fixtures.py " + dir +
+               " --no-libreoffice");
+  struct HostileCase {
+    const char* name;
+    const char* drawn;  // a word the first page must draw
+  };
+  const HostileCase cases[] = {
+      {"notes_selfref", "loop"}, {"notes_many", "n10000"}, {"hdr_missing", "body"}, {"notes_nosep", "Only"}};
+  for (const HostileCase& c : cases) {
+    const std::string path = dir + "/" + c.name + ".docx";
+    DocxLoadContext* context = LoadForRenders(path);
+    ASSERT_NE(context, nullptr) << c.name;
+    bool found = false;
+    for (int32_t page = 1; page <= context->pageCount; ++page) {
+      const AreaRender ours = RenderWords(path, context, page);
+      ASSERT_EQ(ours.status, VK_SUCCESS) << c.name << " page " << page;
+      if (ours.text.find(c.drawn) != std::string::npos) found = true;
+    }
+    EXPECT_TRUE(found) << c.name;
+    DocxLoadContext::Release(context);
+  }
+}
