@@ -2,8 +2,6 @@
 // V_PdfEngineExtractAnnotations, against python3-fitz reading the same
 // annotations' rectangles, colours, borders, vertices and texts, each in
 // one run with start-up left out: time at most 1.5x.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -30,18 +28,6 @@ int ExtractAll(const char* file) {
   return 0;
 }
 
-struct ChildRun {
-  double ms = -1;
-  int count = 0;
-};
-
-ChildRun Run(const std::string& command) {
-  ChildRun run;
-  const vkbench::ChildResult child = vkbench::RunChild(command);
-  if (!child.ok || !vkbench::FiguresLine(child.output, &run.ms, &run.count)) run.ms = -1;
-  return run;
-}
-
 }  // namespace pdf_annots_bench
 
 int main(int argc, char** argv) {
@@ -53,13 +39,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string file = dir + "/bench.pdf";
-  char exe[4096] = {0};
-  if (readlink(("/proc/" + std::to_string(getpid()) + "/exe").c_str(), exe, sizeof exe - 1) <= 0) return 1;
+  const std::string exe = vkbench::SelfExecutable();
+  if (exe.empty()) return 1;
   double ours = 1e9, theirs = 1e9;
   int counts[2] = {0, 0};
   for (int round = 0; round < pdf_annots_bench::kRounds; ++round) {
-    const auto a = pdf_annots_bench::Run(std::string("'") + exe + "' --extract '" + file + "'");
-    const auto b = pdf_annots_bench::Run("/usr/bin/python3 '" + script + "' read '" + file + "'");
+    const auto a = vkbench::RunTimedChild("'" + exe + "' --extract '" + file + "'");
+    const auto b = vkbench::RunTimedChild("/usr/bin/python3 '" + script + "' read '" + file + "'");
     if (a.ms < 0 || b.ms < 0) {
       fprintf(stderr, "a run failed\n");
       return 1;
