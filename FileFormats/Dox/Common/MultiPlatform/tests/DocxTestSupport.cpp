@@ -193,14 +193,24 @@ void DocxTest_OnThreads(int count, const std::function<void(int)>& work) {
   for (std::thread& thread : threads) thread.join();
 }
 
+namespace docx_test_support_detail {
+
+// The header of a binary PNM of maxval 255 with the given magic, as pdftoppm
+// writes it; false when the file is not one.
+bool ReadPnmHeader(std::ifstream& in, const char* magic, int32_t* width, int32_t* height) {
+  std::string found;
+  int maxval = 0;
+  in >> found >> *width >> *height >> maxval;
+  in.get();
+  return found == magic && maxval == 255 && *width > 0 && *height > 0;
+}
+
+}  // namespace docx_test_support_detail
+
 DocxTestRgbPage DocxTest_ReadPpm(const std::string& path) {
   DocxTestRgbPage page;
   std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int maxval = 0;
-  in >> magic >> page.width >> page.height >> maxval;
-  in.get();
-  if (magic != "P6" || maxval != 255 || page.width <= 0 || page.height <= 0) return DocxTestRgbPage{};
+  if (!docx_test_support_detail::ReadPnmHeader(in, "P6", &page.width, &page.height)) return DocxTestRgbPage{};
   page.rgb.resize(static_cast<size_t>(page.width) * page.height * 3);
   in.read(reinterpret_cast<char*>(page.rgb.data()), static_cast<std::streamsize>(page.rgb.size()));
   return page;
@@ -227,11 +237,7 @@ DocxTestRgbPage DocxTest_RgbOf(const BITMAPHANDLE& bitmap) {
 DocxTestGreyPage DocxTest_ReadPgm(const std::string& path) {
   DocxTestGreyPage page;
   std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int maxval = 0;
-  in >> magic >> page.width >> page.height >> maxval;
-  in.get();
-  if (magic != "P5" || maxval != 255 || page.width <= 0 || page.height <= 0) return DocxTestGreyPage{};
+  if (!docx_test_support_detail::ReadPnmHeader(in, "P5", &page.width, &page.height)) return DocxTestGreyPage{};
   std::vector<unsigned char> bytes(static_cast<size_t>(page.width) * page.height);
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   page.pixels.assign(bytes.begin(), bytes.end());
