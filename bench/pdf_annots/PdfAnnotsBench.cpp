@@ -43,17 +43,17 @@ int main(int argc, char** argv) {
   if (exe.empty()) return 1;
   double ours = 1e9, theirs = 1e9;
   int counts[2] = {0, 0};
-  for (int round = 0; round < pdf_annots_bench::kRounds; ++round) {
-    const auto a = vkbench::RunTimedChild("'" + exe + "' --extract '" + file + "'");
-    const auto b = vkbench::RunTimedChild("/usr/bin/python3 '" + script + "' read '" + file + "'");
-    if (a.ms < 0 || b.ms < 0) {
-      fprintf(stderr, "a run failed\n");
-      return 1;
-    }
-    ours = std::min(ours, a.ms);
-    theirs = std::min(theirs, b.ms);
-    counts[0] = a.count;
-    counts[1] = b.count;
+  auto timed = [&](const std::string& command, int* count) {
+    const vkbench::TimedChild run = vkbench::RunTimedChild(command);
+    *count = run.count;
+    return run.ms;
+  };
+  const bool ran = vkbench::BestOfPairs(
+      pdf_annots_bench::kRounds, [&] { return timed("'" + exe + "' --extract '" + file + "'", &counts[0]); },
+      [&] { return timed("/usr/bin/python3 '" + script + "' read '" + file + "'", &counts[1]); }, &ours, &theirs);
+  if (!ran) {
+    fprintf(stderr, "a run failed\n");
+    return 1;
   }
   const double ratio = ours / theirs;
   printf("%d annotations on 200 pages: engine %.1f ms, python3-fitz %.1f ms (%d), ratio %.3f (goal <= 1.5)\n",

@@ -47,16 +47,14 @@ int main(int argc, char** argv) {
   const std::string exe = vkbench::SelfExecutable();
   if (exe.empty()) return 1;
   double ours = 1e9, theirs = 1e9;
-  for (int round = 0; round < pdf_merge_bench::kRounds; ++round) {
-    const double a = vkbench::CommandMilliseconds("'" + exe + "' --merge '" + file + "' '" + dir +
-                                                  "/ours.pdf'");
-    const double b = vkbench::CommandMilliseconds("qpdf --empty --pages" + copies + " -- '" + dir + "/qpdf.pdf'");
-    if (a < 0 || b < 0) {
-      fprintf(stderr, "a run failed\n");
-      return 1;
-    }
-    ours = std::min(ours, a);
-    theirs = std::min(theirs, b);
+  const bool ran = vkbench::BestOfPairs(
+      pdf_merge_bench::kRounds,
+      [&] { return vkbench::CommandMilliseconds("'" + exe + "' --merge '" + file + "' '" + dir + "/ours.pdf'"); },
+      [&] { return vkbench::CommandMilliseconds("qpdf --empty --pages" + copies + " -- '" + dir + "/qpdf.pdf'"); },
+      &ours, &theirs);
+  if (!ran) {
+    fprintf(stderr, "a run failed\n");
+    return 1;
   }
   const double ratio = ours / theirs;
   printf("merge of 20 x 50 pages: ours %.1f ms, qpdf --pages %.1f ms, ratio %.3f (goal <= 1.2)\n", ours, theirs,

@@ -43,16 +43,16 @@ int main(int argc, char** argv) {
   const std::string exe = vkbench::SelfExecutable();
   if (exe.empty()) return 1;
   double ours = 1e9, theirs = 1e9;
-  for (int round = 0; round < pdf_objects_bench::kRounds; ++round) {
-    const double a = vkbench::CommandMilliseconds("'" + exe + "' --extract '" + file + "'");
-    const double b =
-        vkbench::CommandMilliseconds("mutool draw -F stext -o /dev/null '" + file + "' 1-100 >/dev/null 2>&1");
-    if (a < 0 || b < 0) {
-      fprintf(stderr, "a run failed\n");
-      return 1;
-    }
-    ours = std::min(ours, a);
-    theirs = std::min(theirs, b);
+  const bool ran = vkbench::BestOfPairs(
+      pdf_objects_bench::kRounds,
+      [&] { return vkbench::CommandMilliseconds("'" + exe + "' --extract '" + file + "'"); },
+      [&] {
+        return vkbench::CommandMilliseconds("mutool draw -F stext -o /dev/null '" + file + "' 1-100 >/dev/null 2>&1");
+      },
+      &ours, &theirs);
+  if (!ran) {
+    fprintf(stderr, "a run failed\n");
+    return 1;
   }
   const double ratio = ours / theirs;
   printf("objects of 100 pages: ours %.1f ms, mutool draw -F stext %.1f ms, ratio %.3f (goal <= 1.2)\n", ours, theirs,

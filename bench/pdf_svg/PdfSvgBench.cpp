@@ -61,17 +61,20 @@ int main(int argc, char** argv) {
   const std::string exe = vkbench::SelfExecutable();
   if (exe.empty()) return 1;
   double ours = 1e9, theirs = 1e9;
-  for (int round = 0; round < pdf_svg_bench::kRounds; ++round) {
-    const double a = vkbench::CommandMilliseconds("'" + exe + "' --convert '" + file + "' '" + dir +
-                                                "' " + std::to_string(pdf_svg_bench::kPages));
-    const double b = vkbench::CommandMilliseconds("mutool convert -F svg -o '" + dir + "/theirs_%d.svg' '" + file +
-                                                "' 1-" + std::to_string(pdf_svg_bench::kPages) + " >/dev/null 2>&1");
-    if (a < 0 || b < 0) {
-      fprintf(stderr, "a run failed\n");
-      return 1;
-    }
-    ours = std::min(ours, a);
-    theirs = std::min(theirs, b);
+  const bool ran = vkbench::BestOfPairs(
+      pdf_svg_bench::kRounds,
+      [&] {
+        return vkbench::CommandMilliseconds("'" + exe + "' --convert '" + file + "' '" + dir + "' " +
+                                            std::to_string(pdf_svg_bench::kPages));
+      },
+      [&] {
+        return vkbench::CommandMilliseconds("mutool convert -F svg -o '" + dir + "/theirs_%d.svg' '" + file + "' 1-" +
+                                            std::to_string(pdf_svg_bench::kPages) + " >/dev/null 2>&1");
+      },
+      &ours, &theirs);
+  if (!ran) {
+    fprintf(stderr, "a run failed\n");
+    return 1;
   }
   const double ratio = ours / theirs;
   printf("20 pages to SVG: ours %.1f ms, mutool convert %.1f ms, ratio %.3f (goal <= 1.5)\n", ours, theirs, ratio);

@@ -87,17 +87,17 @@ int main(int argc, char** argv) {
   if (exe.empty()) return 1;
   double ours = 1e9, theirs = 1e9;
   int counts[2] = {0, 0};
-  for (int round = 0; round < pdf_widgets_bench::kRounds; ++round) {
-    const auto a = vkbench::RunTimedChild("'" + exe + "' --regenerate '" + file + "'");
-    const auto b = vkbench::RunTimedChild("mutool run '" VK_PDF_WIDGET_BENCH_ANCHOR "' '" + file + "'");
-    if (a.ms < 0 || b.ms < 0) {
-      fprintf(stderr, "a run failed\n");
-      return 1;
-    }
-    ours = std::min(ours, a.ms);
-    theirs = std::min(theirs, b.ms);
-    counts[0] = a.count;
-    counts[1] = b.count;
+  auto timed = [&](const std::string& command, int* count) {
+    const vkbench::TimedChild run = vkbench::RunTimedChild(command);
+    *count = run.count;
+    return run.ms;
+  };
+  const bool ran = vkbench::BestOfPairs(
+      pdf_widgets_bench::kRounds, [&] { return timed("'" + exe + "' --regenerate '" + file + "'", &counts[0]); },
+      [&] { return timed("mutool run '" VK_PDF_WIDGET_BENCH_ANCHOR "' '" + file + "'", &counts[1]); }, &ours, &theirs);
+  if (!ran) {
+    fprintf(stderr, "a run failed\n");
+    return 1;
   }
   // MuPDF's clock is whole milliseconds: never below one.
   const double ratio = ours / std::max(theirs, 1.0);
