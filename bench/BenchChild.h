@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#include "BenchTiming.h"
 
 namespace vkbench {
 
@@ -56,6 +59,36 @@ inline bool FiguresLine(const std::string& output, double* ms, int* count) {
     start = end + 1;
   }
   return false;
+}
+
+// A child that prints "milliseconds count" as it times itself: ms is -1
+// when it fails or prints no such line.
+struct TimedChild {
+  double ms = -1;
+  int count = 0;
+};
+
+inline TimedChild RunTimedChild(const std::string& command) {
+  TimedChild run;
+  const ChildResult child = RunChild(command);
+  if (!child.ok || !FiguresLine(child.output, &run.ms, &run.count)) run.ms = -1;
+  return run;
+}
+
+// Wall milliseconds of a shell command, or -1 when it fails.
+inline double CommandMilliseconds(const std::string& command) {
+  const auto started = Clock::now();
+  const int rc = std::system(command.c_str());
+  const double ms = Seconds(started) * 1000;
+  return rc == 0 ? ms : -1;
+}
+
+// This program's own path, for running itself as the timed child; empty when
+// /proc cannot tell.
+inline std::string SelfExecutable() {
+  char exe[4096] = {0};
+  if (readlink(("/proc/" + std::to_string(getpid()) + "/exe").c_str(), exe, sizeof exe - 1) <= 0) return {};
+  return exe;
 }
 
 }  // namespace vkbench

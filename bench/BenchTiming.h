@@ -40,6 +40,20 @@ void BestAlternating(int rounds, A first, B second, double* firstBest, double* s
   }
 }
 
+// The best of rounds of two timed runs, one after the other, each answering
+// its milliseconds (negative when it failed); false at the first failure.
+template <typename A, typename B>
+bool BestOfPairs(int rounds, A first, B second, double* firstBest, double* secondBest) {
+  for (int round = 0; round < rounds; ++round) {
+    const double a = first();
+    const double b = second();
+    if (a < 0 || b < 0) return false;
+    *firstBest = std::min(*firstBest, a);
+    *secondBest = std::min(*secondBest, b);
+  }
+  return true;
+}
+
 }  // namespace vkbench
 
 #endif

@@ -4,12 +4,20 @@
 #ifndef VK_BENCH_OFFICE_PDF_ANCHOR_H
 #define VK_BENCH_OFFICE_PDF_ANCHOR_H
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <string>
 
 #include "BenchTiming.h"
 
 namespace vkbench {
+
+// Exit status of a shell command; -1 when it did not exit normally.
+inline int RunShell(const std::string& command) {
+  const int rc = std::system(command.c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
 
 // Seconds of the timed conversion of `copies` copies of path (extension
 // given, with its dot) in dir, or a negative value when soffice fails.
@@ -27,6 +35,30 @@ inline double SofficePdfSeconds(const std::string& dir, const std::string& path,
   const auto started = Clock::now();
   if (std::system(convert.c_str()) != 0) return -1;
   return Seconds(started);
+}
+
+// Seconds per document of LibreOffice converting to `format` (pdf, txt)
+// `copies` copies of path (written to dir as copy<i><extension>) in one call,
+// less a call converting one copy (its start-up); each the best of three
+// calls, after untimed ones that make the profile.
+inline double SofficePerDocumentSeconds(const std::string& dir, const std::string& path, const std::string& extension,
+                                        int copies, const std::string& format = "pdf") {
+  std::string all;
+  for (int i = 0; i < copies; ++i) {
+    const std::string copy = dir + "/copy" + std::to_string(i) + extension;
+    RunShell("cp " + path + " " + copy);
+    all += " " + copy;
+  }
+  auto convert = [&](const std::string& inputs) {
+    const std::string command = "cd " + dir + " && soffice -env:UserInstallation=file://" + dir +
+                                "/profile --headless --convert-to " + format + " --outdir " + dir + "/" + format +
+                                inputs + " >/dev/null 2>&1";
+    return Best(3, [&] { RunShell(command); });
+  };
+  convert(" " + path);  // makes the profile
+  const double one = convert(" " + dir + "/copy0" + extension);
+  const double many = convert(all);
+  return (many - one) / (copies - 1);
 }
 
 }  // namespace vkbench

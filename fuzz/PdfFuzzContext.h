@@ -6,13 +6,13 @@
 #include <cstdint>
 
 #include "PdfAdaptations.h"
+#include "PdfFuzzLimits.h"
 #include "vkkrn_memory.h"
 #include "vkpdf.h"
 
 inline fz_context* VkPdfFuzzContext() {
   static fz_context* ctx = [] {
-    V_PdfHugeMemorySetFileThreshold(uint64_t(1) << 40);
-    V_SetMemoryLimit(int64_t(768) << 20);
+    VkPdfFuzzLimits();
     int status = 0;
     return v_pdf_new_context(64 << 20, &status);
   }();

@@ -3,13 +3,12 @@
 // converting 20 copies to text in one call, less its start-up (a call
 // converting one copy), per document. Goal: ours at most a tenth of
 // LibreOffice's. Exits 1 when the goal is missed.
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "BenchTiming.h"
+#include "OfficePdfAnchor.h"
 #include "vkfil.h"
 #include "vkkrn.h"
 
@@ -19,18 +18,6 @@ constexpr int kCopies = 20;
 constexpr double kGoal = 0.1;
 
 std::string g_dir;
-
-int Run(const std::string& command) {
-  const int rc = std::system(command.c_str());
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
-
-double LibreOfficeSeconds(const std::string& inputs) {
-  const std::string command = "cd " + g_dir + " && soffice -env:UserInstallation=file://" + g_dir +
-                              "/profile --headless --convert-to txt --outdir " + g_dir + "/txt " + inputs +
-                              " >/dev/null 2>&1";
-  return vkbench::Best(3, [&] { Run(command); });
-}
 
 bool ToDocCore(const std::string& path) {
   VkFileHostDocument* document = nullptr;
@@ -61,27 +48,18 @@ int main() {
       "    r = p.add_run(' '.join(words[(i + k + j) % 12] for j in range(4)) + ' ')\n"
       "    r.bold = k == 1\n    r.italic = k == 3\n    r.font.size = Pt(10 + k)\n"
       "d.save('" + g_dir + "/long.docx')\"";
-  if (Run(make) != 0) {
+  if (vkbench::RunShell(make) != 0) {
     std::fprintf(stderr, "python3-docx cannot write the package\n");
     return 1;
   }
-  std::string all;
-  for (int i = 0; i < kCopies; ++i) {
-    const std::string copy = g_dir + "/copy" + std::to_string(i) + ".docx";
-    Run("cp " + g_dir + "/long.docx " + copy);
-    all += " " + copy;
-  }
-  LibreOfficeSeconds(g_dir + "/long.docx");  // makes the profile
-  const double one = LibreOfficeSeconds(g_dir + "/copy0.docx");
-  const double many = LibreOfficeSeconds(all);
-  const double theirs = (many - one) / (kCopies - 1);
+  const double theirs = vkbench::SofficePerDocumentSeconds(g_dir, g_dir + "/long.docx", ".docx", kCopies, "txt");
   bool ok = true;
   const double ours = vkbench::Best(3, [&] {
                         for (int i = 0; i < kCopies; ++i)
                           ok = ToDocCore(g_dir + "/copy" + std::to_string(i) + ".docx") && ok;
                       }) /
                       kCopies;
-  Run("rm -rf " + g_dir);
+  vkbench::RunShell("rm -rf " + g_dir);
   if (!ok) {
     std::fprintf(stderr, "docx_doccore: a package did not convert\n");
     return 1;

@@ -4,8 +4,6 @@
 // LibreOffice converting the same page to PDF (20 copies in one call, less
 // its start-up: a call converting one copy), per page. Goal: ours at most a
 // quarter of LibreOffice's. Exits 1 when the goal is missed.
-#include <sys/wait.h>
-
 #include <pugixml.hpp>
 
 #include <cstdio>
@@ -16,6 +14,7 @@
 #include <string>
 
 #include "BenchTiming.h"
+#include "OfficePdfAnchor.h"
 #include "DocxMath.h"
 #include "OMML/DrawOMML.h"
 #include "vkbitmap.h"
@@ -26,18 +25,6 @@ namespace docx_math_page_bench {
 
 constexpr int kCopies = 20;
 constexpr double kGoal = 0.25;
-
-int Run(const std::string& command) {
-  const int rc = std::system(command.c_str());
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
-
-double LibreOfficeSeconds(const std::string& dir, const std::string& inputs) {
-  const std::string command = "cd " + dir + " && soffice -env:UserInstallation=file://" + dir +
-                              "/profile --headless --convert-to pdf --outdir " + dir + "/pdf " + inputs +
-                              " >/dev/null 2>&1";
-  return vkbench::Best(3, [&] { Run(command); });
-}
 
 // Every display zone of the page laid out down a Letter page at 150 dpi.
 bool RenderPage(const pugi::xml_document& xml, vkdrw::Engine* measure, int* zones) {
@@ -81,7 +68,7 @@ int main() {
   char pattern[] = "/tmp/bench_docx_math_page_XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   const std::string dir = pattern;
-  if (Run("/usr/bin/python3 " VK_FIXTURE_SCRIPTS "/make_docx_math_fixtures.py " + dir) != 0) {
+  if (vkbench::RunShell("/usr/bin/python3 " VK_FIXTURE_SCRIPTS "/make_docx_math_fixtures.py " + dir) != 0) {
     std::fprintf(stderr, "the math fixture script failed\n");
     return 1;
   }
@@ -91,15 +78,7 @@ int main() {
   pugi::xml_document xml;
   if (!xml.load_string(text.str().c_str())) return 1;
 
-  std::string all;
-  for (int i = 0; i < kCopies; ++i) {
-    Run("cp " + dir + "/math_page50.docx " + dir + "/copy" + std::to_string(i) + ".docx");
-    all += " copy" + std::to_string(i) + ".docx";
-  }
-  LibreOfficeSeconds(dir, "math_page50.docx");  // makes the profile
-  const double one = LibreOfficeSeconds(dir, "copy0.docx");
-  const double many = LibreOfficeSeconds(dir, all);
-  const double theirs = (many - one) / (kCopies - 1);
+  const double theirs = vkbench::SofficePerDocumentSeconds(dir, dir + "/math_page50.docx", ".docx", kCopies);
 
   vkdrw::Engine* measure = nullptr;
   V_Drw_Create(V_Drw_GetDefaultEngine(), &measure);
@@ -107,7 +86,7 @@ int main() {
   int zones = 0;
   const double ours = vkbench::Best(3, [&] { ok = RenderPage(xml, measure, &zones) && ok; });
   V_Drw_Destroy(measure);
-  Run("rm -rf " + dir);
+  vkbench::RunShell("rm -rf " + dir);
   if (!ok || zones != 50) {
     std::fprintf(stderr, "docx_math_page: the page did not lay out (%d zones)\n", zones);
     return 1;

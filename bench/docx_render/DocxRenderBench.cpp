@@ -4,17 +4,13 @@
 // start-up (a call converting one copy), per document. Goal: ours at most a
 // tenth of LibreOffice's; a render holds at most its page bitmap plus 8 MB.
 // Exits 1 when a goal is missed.
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "BenchTiming.h"
-#include "vkbitmap.h"
-#include "vkfil.h"
-#include "vkkrn.h"
+#include "FileHostPages.h"
+#include "OfficePdfAnchor.h"
 
 namespace docx_render_bench {
 
@@ -24,46 +20,8 @@ constexpr int64_t kRenderSlack = 8ll << 20;
 
 std::string g_dir;
 
-int Run(const std::string& command) {
-  const int rc = std::system(command.c_str());
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
-
-// LibreOffice's seconds for converting the given packages in one call.
-double LibreOfficeSeconds(const std::string& inputs) {
-  const std::string command = "cd " + g_dir + " && soffice -env:UserInstallation=file://" + g_dir +
-                              "/profile --headless --convert-to pdf --outdir " + g_dir + "/pdf " + inputs +
-                              " >/dev/null 2>&1";
-  return vkbench::Best(3, [&] { Run(command); });
-}
-
-bool OpenAndRender(const std::string& path, int64_t* renderPeak) {
-  VkFileHostDocument* document = nullptr;
-  if (V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document) != 1) return false;
-  FilterFileInfo info;
-  V_InitFileInfo(&info);
-  bool ok = V_FileHostGetInfo(document, &info, sizeof info) == 1;
-  FileHostLoadRequest request;
-  std::memset(&request, 0, sizeof request);
-  request.uStructSize = sizeof request;
-  request.Page = 1;
-  // No settings: the host's rasterising options (150 dpi), as the open used
-  // them, so the render reuses the open's parse.
-  BITMAPHANDLE bitmap;
-  std::memset(&bitmap, 0, sizeof bitmap);
-  const int64_t before = V_GetMemoryInUse();
-  ok = ok && V_FileHostLoadPage(document, &request, &bitmap) == 1;
-  // python-docx's page is Letter: 1275 pixels wide at 150 dpi.
-  ok = ok && bitmap.Width == 1275 && bitmap.XResolution == 150;
-  if (ok) {
-    // What the render left beyond the delivered page.
-    const int64_t held = V_GetMemoryInUse() - before - static_cast<int64_t>(bitmap.BytesPerLine) * bitmap.Height;
-    if (held > *renderPeak) *renderPeak = held;
-    V_FreeBitmap(&bitmap);
-  }
-  V_FileHostClose(document);
-  return ok;
-}
+// python-docx's page is Letter: 1275 pixels wide at 150 dpi.
+bool LetterAt150(const BITMAPHANDLE& bitmap) { return bitmap.Width == 1275 && bitmap.XResolution == 150; }
 
 }  // namespace docx_render_bench
 
@@ -73,29 +31,22 @@ int main() {
   if (!mkdtemp(pattern)) return 1;
   g_dir = pattern;
   const std::string make = "/usr/bin/python3 -c \"import docx; docx.Document().save('" + g_dir + "/empty.docx')\"";
-  if (Run(make) != 0) {
+  if (vkbench::RunShell(make) != 0) {
     std::fprintf(stderr, "python3-docx cannot write the package\n");
     return 1;
   }
-  std::string all;
-  for (int i = 0; i < kCopies; ++i) {
-    const std::string copy = g_dir + "/copy" + std::to_string(i) + ".docx";
-    Run("cp " + g_dir + "/empty.docx " + copy);
-    all += " " + copy;
-  }
-  LibreOfficeSeconds(g_dir + "/empty.docx");  // makes the profile
-  const double one = LibreOfficeSeconds(g_dir + "/copy0.docx");
-  const double many = LibreOfficeSeconds(all);
-  const double theirs = (many - one) / (kCopies - 1);
+  const double theirs = vkbench::SofficePerDocumentSeconds(g_dir, g_dir + "/empty.docx", ".docx", kCopies);
 
   int64_t renderHeld = 0;
   bool ok = true;
   const double ours = vkbench::Best(3, [&] {
                         for (int i = 0; i < kCopies; ++i)
-                          ok = OpenAndRender(g_dir + "/copy" + std::to_string(i) + ".docx", &renderHeld) && ok;
+                          ok = vkbench::FileHostRenderFirstPage(g_dir + "/copy" + std::to_string(i) + ".docx", &renderHeld,
+                                                    LetterAt150) &&
+                               ok;
                       }) /
                       kCopies;
-  Run("rm -rf " + g_dir);
+  vkbench::RunShell("rm -rf " + g_dir);
   if (!ok) {
     std::fprintf(stderr, "docx_render: a package did not open or render\n");
     return 1;

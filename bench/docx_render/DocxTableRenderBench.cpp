@@ -4,18 +4,13 @@
 // converting 20 copies to PDF in one call, less its start-up (a call
 // converting one copy), per document. Goal: ours at most a quarter of
 // LibreOffice's. Exits 1 when the goal is missed.
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "BenchTiming.h"
+#include "FileHostPages.h"
 #include "OfficePdfAnchor.h"
-#include "vkbitmap.h"
-#include "vkfil.h"
-#include "vkkrn.h"
 
 namespace docx_table_bench {
 
@@ -24,32 +19,8 @@ constexpr double kGoal = 0.25;
 
 std::string g_dir;
 
-int Run(const std::string& command) {
-  const int rc = std::system(command.c_str());
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
-
-// Opens the package and renders all its pages; the page count out.
-bool OpenAndRenderAll(const std::string& path, int32_t* pages) {
-  VkFileHostDocument* document = nullptr;
-  if (V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document) != 1) return false;
-  FilterFileInfo info;
-  V_InitFileInfo(&info);
-  bool ok = V_FileHostGetInfo(document, &info, sizeof info) == 1 && info.TotalPages >= 1;
-  *pages = ok ? info.TotalPages : 0;
-  for (int32_t page = 1; ok && page <= info.TotalPages; ++page) {
-    FileHostLoadRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.uStructSize = sizeof request;
-    request.Page = page;
-    BITMAPHANDLE bitmap;
-    std::memset(&bitmap, 0, sizeof bitmap);
-    ok = V_FileHostLoadPage(document, &request, &bitmap) == 1 && bitmap.XResolution == 150;
-    V_FreeBitmap(&bitmap);
-  }
-  V_FileHostClose(document);
-  return ok;
-}
+// The host renders at 150 dpi.
+bool At150(const BITMAPHANDLE& bitmap) { return bitmap.XResolution == 150; }
 
 }  // namespace docx_table_bench
 
@@ -60,7 +31,7 @@ int main() {
   g_dir = pattern;
   const char* root = std::getenv("VK_SOURCE_ROOT");
   const std::string script = std::string(root ? root : ".") + "/scripts/fixtures/make_docx_table_fixtures.py";
-  if (Run("/usr/bin/python3 " + script + " " + g_dir + " --bench-package") != 0) {
+  if (vkbench::RunShell("/usr/bin/python3 " + script + " " + g_dir + " --bench-package") != 0) {
     std::fprintf(stderr, "docx_table_render: the fixture script failed (set VK_SOURCE_ROOT)\n");
     return 1;
   }
@@ -72,10 +43,12 @@ int main() {
   int32_t pages = 0;
   const double ours = vkbench::Best(2, [&] {
                         for (int i = 0; i < kCopies; ++i)
-                          ok = OpenAndRenderAll(g_dir + "/copy" + std::to_string(i) + ".docx", &pages) && ok;
+                          ok = vkbench::FileHostRenderAll(g_dir + "/copy" + std::to_string(i) + ".docx", &pages,
+                                                          At150) &&
+                               ok;
                       }) /
                       kCopies;
-  Run("rm -rf " + g_dir);
+  vkbench::RunShell("rm -rf " + g_dir);
   if (!ok) {
     std::fprintf(stderr, "docx_table_render: a package did not open or render\n");
     return 1;

@@ -3,18 +3,13 @@
 // against LibreOffice converting 20 copies to PDF in one call, less a call
 // converting one copy (its start-up), per document. Goal: ours at most a
 // quarter of LibreOffice's. Exits 1 when the goal is missed.
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "../OfficePdfAnchor.h"
 #include "BenchTiming.h"
-#include "vkbitmap.h"
-#include "vkfil.h"
-#include "vkkrn.h"
+#include "FileHostPages.h"
 
 namespace docx_text_pages_bench {
 
@@ -22,32 +17,8 @@ constexpr int kCopies = 20;
 constexpr double kGoal = 0.25;
 constexpr int kPages = 50;
 
-int Run(const std::string& command) {
-  const int rc = std::system(command.c_str());
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
-
-// Every page of the package; the page count in *pages.
-bool RenderAll(const std::string& path, int* pages) {
-  VkFileHostDocument* document = nullptr;
-  if (V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document) != 1) return false;
-  FilterFileInfo info;
-  V_InitFileInfo(&info);
-  bool ok = V_FileHostGetInfo(document, &info, sizeof info) == 1;
-  *pages = info.TotalPages;
-  for (int page = 1; ok && page <= info.TotalPages; ++page) {
-    FileHostLoadRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.uStructSize = sizeof request;
-    request.Page = page;
-    BITMAPHANDLE bitmap;
-    std::memset(&bitmap, 0, sizeof bitmap);
-    ok = V_FileHostLoadPage(document, &request, &bitmap) == 1 && bitmap.Width == 1275;
-    V_FreeBitmap(&bitmap);
-  }
-  V_FileHostClose(document);
-  return ok;
-}
+// python-docx's page is Letter: 1275 pixels wide at 150 dpi.
+bool LetterWide(const BITMAPHANDLE& bitmap) { return bitmap.Width == 1275; }
 
 }  // namespace docx_text_pages_bench
 
@@ -66,18 +37,18 @@ int main() {
       "r = random.Random(3)\n"
       "for i in range(" + std::to_string(kPages * 8 + 20) + "): d.add_paragraph(' '.join(r.choice(w) for _ in range(60)))\n"
       "d.save('" + path + "')\"";
-  if (Run(make) != 0) {
+  if (vkbench::RunShell(make) != 0) {
     std::fprintf(stderr, "python3-docx cannot write the package\n");
     return 1;
   }
-  Run("mkdir -p " + dir + "/one " + dir + "/many");
+  vkbench::RunShell("mkdir -p " + dir + "/one " + dir + "/many");
   const double one = vkbench::SofficePdfSeconds(dir + "/one", path, ".docx", 1);
   const double many = vkbench::SofficePdfSeconds(dir + "/many", path, ".docx", kCopies);
   const double theirs = one >= 0 && many >= 0 ? (many - one) / (kCopies - 1) : -1;
-  int pages = 0;
+  int32_t pages = 0;
   bool ok = true;
-  const double ours = vkbench::Best(3, [&] { ok = RenderAll(path, &pages) && ok; });
-  Run("rm -rf " + dir);
+  const double ours = vkbench::Best(3, [&] { ok = vkbench::FileHostRenderAll(path, &pages, LetterWide) && ok; });
+  vkbench::RunShell("rm -rf " + dir);
   if (!ok || pages < kPages * 9 / 10) {
     std::fprintf(stderr, "docx_text_pages: the package did not open or render (%d pages)\n", pages);
     return 1;

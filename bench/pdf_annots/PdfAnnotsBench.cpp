@@ -2,8 +2,6 @@
 // V_PdfEngineExtractAnnotations, against python3-fitz reading the same
 // annotations' rectangles, colours, borders, vertices and texts, each in
 // one run with start-up left out: time at most 1.5x.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -30,18 +28,6 @@ int ExtractAll(const char* file) {
   return 0;
 }
 
-struct ChildRun {
-  double ms = -1;
-  int count = 0;
-};
-
-ChildRun Run(const std::string& command) {
-  ChildRun run;
-  const vkbench::ChildResult child = vkbench::RunChild(command);
-  if (!child.ok || !vkbench::FiguresLine(child.output, &run.ms, &run.count)) run.ms = -1;
-  return run;
-}
-
 }  // namespace pdf_annots_bench
 
 int main(int argc, char** argv) {
@@ -53,21 +39,21 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string file = dir + "/bench.pdf";
-  char exe[4096] = {0};
-  if (readlink(("/proc/" + std::to_string(getpid()) + "/exe").c_str(), exe, sizeof exe - 1) <= 0) return 1;
+  const std::string exe = vkbench::SelfExecutable();
+  if (exe.empty()) return 1;
   double ours = 1e9, theirs = 1e9;
   int counts[2] = {0, 0};
-  for (int round = 0; round < pdf_annots_bench::kRounds; ++round) {
-    const auto a = pdf_annots_bench::Run(std::string("'") + exe + "' --extract '" + file + "'");
-    const auto b = pdf_annots_bench::Run("/usr/bin/python3 '" + script + "' read '" + file + "'");
-    if (a.ms < 0 || b.ms < 0) {
-      fprintf(stderr, "a run failed\n");
-      return 1;
-    }
-    ours = std::min(ours, a.ms);
-    theirs = std::min(theirs, b.ms);
-    counts[0] = a.count;
-    counts[1] = b.count;
+  auto timed = [&](const std::string& command, int* count) {
+    const vkbench::TimedChild run = vkbench::RunTimedChild(command);
+    *count = run.count;
+    return run.ms;
+  };
+  const bool ran = vkbench::BestOfPairs(
+      pdf_annots_bench::kRounds, [&] { return timed("'" + exe + "' --extract '" + file + "'", &counts[0]); },
+      [&] { return timed("/usr/bin/python3 '" + script + "' read '" + file + "'", &counts[1]); }, &ours, &theirs);
+  if (!ran) {
+    fprintf(stderr, "a run failed\n");
+    return 1;
   }
   const double ratio = ours / theirs;
   printf("%d annotations on 200 pages: engine %.1f ms, python3-fitz %.1f ms (%d), ratio %.3f (goal <= 1.5)\n",

@@ -2,8 +2,6 @@
 // fixture's 20 pages joined by qpdf to 50) into one file, against
 // `qpdf --empty --pages` of the same 20 files, each a process of its own,
 // timed side by side: at most 1.2x.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../BenchChild.h"
 #include "../BenchTiming.h"
 #include "vkpdf.h"
 #include "vkpdfpsengine.h"
@@ -29,13 +28,6 @@ int MergeAll(const char* file, const char* out) {
   return V_PdfEngineMergeDocuments(&list, &output, nullptr) == 1 ? 0 : 3;
 }
 
-double TimeCommand(const std::string& command) {
-  const auto started = vkbench::Clock::now();
-  const int rc = system(command.c_str());
-  const double ms = vkbench::Seconds(started) * 1000;
-  return rc == 0 ? ms : -1;
-}
-
 }  // namespace pdf_merge_bench
 
 int main(int argc, char** argv) {
@@ -52,20 +44,17 @@ int main(int argc, char** argv) {
   }
   std::string copies;
   for (int i = 0; i < pdf_merge_bench::kCopies; ++i) copies += " '" + file + "'";
-  const std::string self = "/proc/" + std::to_string(getpid()) + "/exe";
-  char exe[4096] = {0};
-  if (readlink(self.c_str(), exe, sizeof exe - 1) <= 0) return 1;
+  const std::string exe = vkbench::SelfExecutable();
+  if (exe.empty()) return 1;
   double ours = 1e9, theirs = 1e9;
-  for (int round = 0; round < pdf_merge_bench::kRounds; ++round) {
-    const double a = pdf_merge_bench::TimeCommand(std::string("'") + exe + "' --merge '" + file + "' '" + dir +
-                                                  "/ours.pdf'");
-    const double b = pdf_merge_bench::TimeCommand("qpdf --empty --pages" + copies + " -- '" + dir + "/qpdf.pdf'");
-    if (a < 0 || b < 0) {
-      fprintf(stderr, "a run failed\n");
-      return 1;
-    }
-    ours = std::min(ours, a);
-    theirs = std::min(theirs, b);
+  const bool ran = vkbench::BestOfPairs(
+      pdf_merge_bench::kRounds,
+      [&] { return vkbench::CommandMilliseconds("'" + exe + "' --merge '" + file + "' '" + dir + "/ours.pdf'"); },
+      [&] { return vkbench::CommandMilliseconds("qpdf --empty --pages" + copies + " -- '" + dir + "/qpdf.pdf'"); },
+      &ours, &theirs);
+  if (!ran) {
+    fprintf(stderr, "a run failed\n");
+    return 1;
   }
   const double ratio = ours / theirs;
   printf("merge of 20 x 50 pages: ours %.1f ms, qpdf --pages %.1f ms, ratio %.3f (goal <= 1.2)\n", ours, theirs,

@@ -2,14 +2,13 @@
 // fixture's 20 pages five times over, joined by qpdf) in one run, against
 // `mutool draw -F stext` of the same pages, each a process of its own, timed
 // side by side: at most 1.2x.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "../BenchChild.h"
 #include "../BenchTiming.h"
 #include "vkpdf.h"
 #include "vkpdfpsengine.h"
@@ -24,13 +23,6 @@ int ExtractAll(const char* file) {
   const int count = objects.count;
   V_PdfEngineFreeObjects(&objects);
   return status == 1 && count > 10000 ? 0 : 3;
-}
-
-double TimeCommand(const std::string& command) {
-  const auto started = vkbench::Clock::now();
-  const int rc = system(command.c_str());
-  const double ms = vkbench::Seconds(started) * 1000;
-  return rc == 0 ? ms : -1;
 }
 
 }  // namespace pdf_objects_bench
@@ -48,20 +40,19 @@ int main(int argc, char** argv) {
     fprintf(stderr, "fixtures could not be made\n");
     return 1;
   }
-  const std::string self = "/proc/" + std::to_string(getpid()) + "/exe";
-  char exe[4096] = {0};
-  if (readlink(self.c_str(), exe, sizeof exe - 1) <= 0) return 1;
+  const std::string exe = vkbench::SelfExecutable();
+  if (exe.empty()) return 1;
   double ours = 1e9, theirs = 1e9;
-  for (int round = 0; round < pdf_objects_bench::kRounds; ++round) {
-    const double a = pdf_objects_bench::TimeCommand(std::string("'") + exe + "' --extract '" + file + "'");
-    const double b =
-        pdf_objects_bench::TimeCommand("mutool draw -F stext -o /dev/null '" + file + "' 1-100 >/dev/null 2>&1");
-    if (a < 0 || b < 0) {
-      fprintf(stderr, "a run failed\n");
-      return 1;
-    }
-    ours = std::min(ours, a);
-    theirs = std::min(theirs, b);
+  const bool ran = vkbench::BestOfPairs(
+      pdf_objects_bench::kRounds,
+      [&] { return vkbench::CommandMilliseconds("'" + exe + "' --extract '" + file + "'"); },
+      [&] {
+        return vkbench::CommandMilliseconds("mutool draw -F stext -o /dev/null '" + file + "' 1-100 >/dev/null 2>&1");
+      },
+      &ours, &theirs);
+  if (!ran) {
+    fprintf(stderr, "a run failed\n");
+    return 1;
   }
   const double ratio = ours / theirs;
   printf("objects of 100 pages: ours %.1f ms, mutool draw -F stext %.1f ms, ratio %.3f (goal <= 1.2)\n", ours, theirs,

@@ -2,8 +2,6 @@
 // decoration and link passes) against `mutool convert -F svg` of the same
 // pages, each a process of its own, timed side by side: at most 1.5x.
 #include <mupdf/fitz.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "../BenchChild.h"
 #include "../BenchTiming.h"
 #include "PdfAdaptations.h"
 #include "PdfSvg.h"
@@ -47,14 +46,6 @@ int ConvertAll(const char* file, const char* dir, int pages) {
   return rc;
 }
 
-// Wall milliseconds of a command, or -1 when it fails.
-double TimeCommand(const std::string& command) {
-  const auto started = vkbench::Clock::now();
-  const int rc = system(command.c_str());
-  const double ms = vkbench::Seconds(started) * 1000;
-  return rc == 0 ? ms : -1;
-}
-
 }  // namespace pdf_svg_bench
 
 int main(int argc, char** argv) {
@@ -67,21 +58,23 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string file = dir + "/writer20.pdf";
-  const std::string self = "/proc/" + std::to_string(getpid()) + "/exe";
-  char exe[4096] = {0};
-  if (readlink(self.c_str(), exe, sizeof exe - 1) <= 0) return 1;
+  const std::string exe = vkbench::SelfExecutable();
+  if (exe.empty()) return 1;
   double ours = 1e9, theirs = 1e9;
-  for (int round = 0; round < pdf_svg_bench::kRounds; ++round) {
-    const double a = pdf_svg_bench::TimeCommand(std::string("'") + exe + "' --convert '" + file + "' '" + dir +
-                                                "' " + std::to_string(pdf_svg_bench::kPages));
-    const double b = pdf_svg_bench::TimeCommand("mutool convert -F svg -o '" + dir + "/theirs_%d.svg' '" + file +
-                                                "' 1-" + std::to_string(pdf_svg_bench::kPages) + " >/dev/null 2>&1");
-    if (a < 0 || b < 0) {
-      fprintf(stderr, "a run failed\n");
-      return 1;
-    }
-    ours = std::min(ours, a);
-    theirs = std::min(theirs, b);
+  const bool ran = vkbench::BestOfPairs(
+      pdf_svg_bench::kRounds,
+      [&] {
+        return vkbench::CommandMilliseconds("'" + exe + "' --convert '" + file + "' '" + dir + "' " +
+                                            std::to_string(pdf_svg_bench::kPages));
+      },
+      [&] {
+        return vkbench::CommandMilliseconds("mutool convert -F svg -o '" + dir + "/theirs_%d.svg' '" + file + "' 1-" +
+                                            std::to_string(pdf_svg_bench::kPages) + " >/dev/null 2>&1");
+      },
+      &ours, &theirs);
+  if (!ran) {
+    fprintf(stderr, "a run failed\n");
+    return 1;
   }
   const double ratio = ours / theirs;
   printf("20 pages to SVG: ours %.1f ms, mutool convert %.1f ms, ratio %.3f (goal <= 1.5)\n", ours, theirs, ratio);

@@ -4,7 +4,6 @@
 // first page load to the last widget: time at most 2x.
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -74,18 +73,6 @@ int RegenerateAll(const char* file) {
   return 0;
 }
 
-struct WidgetChildRun {
-  double ms = -1;
-  int count = 0;
-};
-
-WidgetChildRun RunWidgetChild(const std::string& command) {
-  WidgetChildRun run;
-  const vkbench::ChildResult child = vkbench::RunChild(command);
-  if (!child.ok || !vkbench::FiguresLine(child.output, &run.ms, &run.count)) run.ms = -1;
-  return run;
-}
-
 }  // namespace pdf_widgets_bench
 
 int main(int argc, char** argv) {
@@ -96,21 +83,21 @@ int main(int argc, char** argv) {
     fprintf(stderr, "the form could not be made\n");
     return 1;
   }
-  char exe[4096] = {0};
-  if (readlink(("/proc/" + std::to_string(getpid()) + "/exe").c_str(), exe, sizeof exe - 1) <= 0) return 1;
+  const std::string exe = vkbench::SelfExecutable();
+  if (exe.empty()) return 1;
   double ours = 1e9, theirs = 1e9;
   int counts[2] = {0, 0};
-  for (int round = 0; round < pdf_widgets_bench::kRounds; ++round) {
-    const auto a = pdf_widgets_bench::RunWidgetChild(std::string("'") + exe + "' --regenerate '" + file + "'");
-    const auto b = pdf_widgets_bench::RunWidgetChild("mutool run '" VK_PDF_WIDGET_BENCH_ANCHOR "' '" + file + "'");
-    if (a.ms < 0 || b.ms < 0) {
-      fprintf(stderr, "a run failed\n");
-      return 1;
-    }
-    ours = std::min(ours, a.ms);
-    theirs = std::min(theirs, b.ms);
-    counts[0] = a.count;
-    counts[1] = b.count;
+  auto timed = [&](const std::string& command, int* count) {
+    const vkbench::TimedChild run = vkbench::RunTimedChild(command);
+    *count = run.count;
+    return run.ms;
+  };
+  const bool ran = vkbench::BestOfPairs(
+      pdf_widgets_bench::kRounds, [&] { return timed("'" + exe + "' --regenerate '" + file + "'", &counts[0]); },
+      [&] { return timed("mutool run '" VK_PDF_WIDGET_BENCH_ANCHOR "' '" + file + "'", &counts[1]); }, &ours, &theirs);
+  if (!ran) {
+    fprintf(stderr, "a run failed\n");
+    return 1;
   }
   // MuPDF's clock is whole milliseconds: never below one.
   const double ratio = ours / std::max(theirs, 1.0);

@@ -5,13 +5,13 @@ and hostile bodies: deep run, smart-tag, hyperlink and content-tag nesting,
 a long w:t, odd w:sym codes, a line of many tabs and a wide paragraph."""
 import os
 import shutil
-import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+from DocxSeedScripts import fixture_folder, write_wrapped  # noqa: E402
+
 SEEDS = os.path.join(HERE, "seeds")
-SCRIPTS = os.path.join(HERE, "..", "..", "scripts", "fixtures")
 W = ('<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" '
      'xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006" '
      'xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><w:body>%s</w:body></w:document>')
@@ -39,19 +39,11 @@ HOSTILE = {
 
 def main():
     os.makedirs(SEEDS, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="docx_body_seeds_")
-    try:
-        subprocess.run([sys.executable, os.path.join(SCRIPTS, "make_docx_body_fixtures.py"), work,
-                        "--no-libreoffice"], check=True, stdout=subprocess.DEVNULL)
+    with fixture_folder("make_docx_body_fixtures.py", "docx_body_seeds_") as work:
         for name in os.listdir(work):
             if name.endswith(".document.xml"):
                 shutil.copyfile(os.path.join(work, name), os.path.join(SEEDS, name))
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    for name, body in HOSTILE.items():
-        with open(os.path.join(SEEDS, name), "w", encoding="utf-8") as out:
-            out.write(W % body)
-
+    write_wrapped(SEEDS, W, HOSTILE)
 
 if __name__ == "__main__":
     main()

@@ -7,15 +7,14 @@ itself and two to each other, a separator without w:separator) and hostile
 ones: a thousand references to one note, a header whose paragraphs hold note
 references, missing parts."""
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+from DocxSeedScripts import fixture_folder  # noqa: E402
+
 SEEDS = os.path.join(HERE, "seeds")
-SCRIPTS = os.path.join(HERE, "..", "..", "scripts", "fixtures")
 W_NS = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
 SEPARATOR = "\n@@PART@@\n"
 HEADER = ('<w:hdr xmlns:w="%s"><w:p><w:r><w:t>Header</w:t></w:r><w:r><w:footnoteReference w:id="1"/></w:r></w:p>'
@@ -36,15 +35,10 @@ def from_fixture(path):
 
 def main():
     os.makedirs(SEEDS, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="docx_notes_seeds_")
-    try:
-        subprocess.run([sys.executable, os.path.join(SCRIPTS, "make_docx_notes_fixtures.py"), work,
-                        "--no-libreoffice"], check=True, stdout=subprocess.DEVNULL)
+    with fixture_folder("make_docx_notes_fixtures.py", "docx_notes_seeds_") as work:
         for name in ("notes", "notes_selfref", "notes_nosep", "notes_bigroman", "hdr_missing"):
             with open(os.path.join(SEEDS, name + ".parts"), "w", encoding="utf-8") as out:
                 out.write(from_fixture(os.path.join(work, name + ".docx")))
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
     document = ('<w:document xmlns:w="%s"><w:body><w:p>%s</w:p></w:body></w:document>'
                 % (W_NS, '<w:r><w:footnoteReference w:id="1"/><w:endnoteReference w:id="1"/></w:r>' * 1000))
     footnotes = ('<w:footnotes xmlns:w="%s"><w:footnote w:id="1"><w:p><w:r><w:footnoteReference w:id="1"/>'

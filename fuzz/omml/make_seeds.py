@@ -4,15 +4,14 @@ math fixtures (scripts/fixtures/make_docx_notes_fixtures.py, without
 LibreOffice) and hostile trees: nesting far past the bound, a wide matrix, a
 100-byte m:chr, a 200-byte m:mathFont, many arguments of one delimiter."""
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+from DocxSeedScripts import fixture_folder, write_wrapped  # noqa: E402
+
 SEEDS = os.path.join(HERE, "seeds")
-SCRIPTS = os.path.join(HERE, "..", "..", "scripts", "fixtures")
 M = ('<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" '
      'xmlns:m="http://schemas.openxmlformats.org/officeDocument/2006/math"><w:body><w:p>%s</w:p></w:body>'
      '</w:document>')
@@ -35,19 +34,11 @@ HOSTILE = {
 
 def main():
     os.makedirs(SEEDS, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="omml_seeds_")
-    try:
-        subprocess.run([sys.executable, os.path.join(SCRIPTS, "make_docx_notes_fixtures.py"), work,
-                        "--no-libreoffice"], check=True, stdout=subprocess.DEVNULL)
+    with fixture_folder("make_docx_notes_fixtures.py", "omml_seeds_") as work:
         with zipfile.ZipFile(os.path.join(work, "math_own.docx")) as package:
             with open(os.path.join(SEEDS, "math_own.document.xml"), "wb") as out:
                 out.write(package.read("word/document.xml"))
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    for name, body in HOSTILE.items():
-        with open(os.path.join(SEEDS, name), "w", encoding="utf-8") as out:
-            out.write(M % body)
-
+    write_wrapped(SEEDS, M, HOSTILE)
 
 if __name__ == "__main__":
     main()

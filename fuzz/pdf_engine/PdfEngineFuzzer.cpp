@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "../PdfFuzzLimits.h"
 #include "../RedirectedInput.h"
 #include "vkkrn_memory.h"
 #include "vkpdf.h"
@@ -19,12 +20,7 @@ int32_t DropBand(PdfEngineBand* band, void*) {
 }  // namespace pdf_engine_fuzz_detail
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool limited = [] {
-    V_PdfHugeMemorySetFileThreshold(uint64_t(1) << 40);
-    V_SetMemoryLimit(int64_t(768) << 20);
-    return true;
-  }();
-  (void)limited;
+  VkPdfFuzzLimits();
   FuzzWithRedirectedFile(data, size, [](const char* name) {
     const int64_t freed = V_PdfFileFreedCount();
     const int64_t huge = V_PdfHugeMemoryLiveBlocks();

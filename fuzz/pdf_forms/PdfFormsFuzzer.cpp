@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "../PdfFuzzLimits.h"
 #include "../RedirectedInput.h"
 #include "vkkrn_io.h"
 #include "vkkrn_memory.h"
@@ -13,12 +14,7 @@
 #include "vkpdfpsengine_forms.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool limited = [] {
-    V_PdfHugeMemorySetFileThreshold(uint64_t(1) << 40);
-    V_SetMemoryLimit(int64_t(768) << 20);
-    return true;
-  }();
-  (void)limited;
+  VkPdfFuzzLimits();
   FuzzWithRedirectedFile(data, size, [](const char* name) {
     const int64_t freed = V_PdfFileFreedCount();
     PdfEngineFormFieldList list{};

@@ -14,9 +14,9 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "DocxTestCore.h"
 #include "DocxTestSupport.h"
 #include "vkdoccore.h"
 #include "vkfil.h"
@@ -25,42 +25,7 @@
 
 namespace docx_doccore_road_test {
 
-struct RoadHandle {
-  DocCoreHandle h = nullptr;
-  RoadHandle() = default;
-  RoadHandle(const RoadHandle&) = delete;
-  RoadHandle& operator=(const RoadHandle&) = delete;
-  RoadHandle(RoadHandle&& other) noexcept : h(other.h) { other.h = nullptr; }
-  ~RoadHandle() { V_DC_DeleteHandle(h); }
-  DocCoreHandle* out() {
-    V_DC_DeleteHandle(h);
-    h = nullptr;
-    return &h;
-  }
-};
-
-std::vector<RoadHandle> Members(DocCoreHandle owner, const char* key) {
-  std::vector<RoadHandle> found;
-  RoadHandle collection, it;
-  if (V_DC_GetELEMENT(owner, key, collection.out()) != 1) return found;
-  if (V_DC_IterateElementChildren(collection.h, it.out()) != 1) return found;
-  while (V_DC_MoreElementChildren(it.h) == 1) {
-    RoadHandle child;
-    V_DC_GetElementChild(it.h, child.out());
-    found.push_back(std::move(child));
-    V_DC_NextElementChild(it.h);
-  }
-  return found;
-}
-
-std::string StringOf(DocCoreHandle h, const char* key) {
-  int32_t length = 0;
-  if (V_DC_GetSTRINGLength(h, key, &length) != 1 || length < 0) return {};
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  V_DC_GetSTRING(h, key, &text[0], static_cast<uint32_t>(text.size()), &length);
-  text.resize(std::strlen(text.c_str()));
-  return text;
-}
+using RoadHandle = DocxTestCoreHandle;
 
 double DoubleOf(DocCoreHandle h, const char* key) {
   double value = 0;
@@ -100,7 +65,7 @@ std::vector<RoadParagraph> LoadThroughHost(const std::string& docx, int* status)
   *status = V_DCE_ImportJSON(json.c_str(), doc.out());
   if (*status != VK_SUCCESS) return paragraphs;
   V_DCE_GetSection(doc.h, 0, section.out());
-  for (const RoadHandle& block : Members(section.h, "content")) {
+  for (const RoadHandle& block : DocxTest_CoreMembers(section.h, "content")) {
     uint32_t type = 99;
     V_DC_GetUINT32(block.h, "blockType", &type);
     if (type != 0) continue;
@@ -111,17 +76,17 @@ std::vector<RoadParagraph> LoadThroughHost(const std::string& docx, int* status)
     p.firstLine = DoubleOf(block.h, "_firstLineIndent");
     p.before = DoubleOf(block.h, "_spaceBefore");
     p.after = DoubleOf(block.h, "_spaceAfter");
-    for (const RoadHandle& stop : Members(block.h, "stops")) p.stops.push_back(DoubleOf(stop.h, "left"));
-    for (const RoadHandle& item : Members(block.h, "content")) {
+    for (const RoadHandle& stop : DocxTest_CoreMembers(block.h, "stops")) p.stops.push_back(DoubleOf(stop.h, "left"));
+    for (const RoadHandle& item : DocxTest_CoreMembers(block.h, "content")) {
       uint32_t kind = 99;
       V_DC_GetUINT32(item.h, "type", &kind);
       RoadRun run;
-      run.text = kind == 2 ? "\t" : StringOf(item.h, "text");
+      run.text = kind == 2 ? "\t" : DocxTest_CoreString(item.h, "text");
       if (run.text == "\xE2\x80\x8B") continue;  // the mark before a leading tab
       V_DC_GetBOOL(item.h, "_bold", &run.bold);
       V_DC_GetBOOL(item.h, "_italic", &run.italic);
       V_DC_GetUINT32(item.h, "_fontSize", &run.size);
-      run.family = StringOf(item.h, "_fontFamily");
+      run.family = DocxTest_CoreString(item.h, "_fontFamily");
       p.text += run.text;
       p.runs.push_back(run);
     }
@@ -348,7 +313,7 @@ TEST(DocxDocCoreRoad, APageBreakRunReachesTheBuilderOnceAfterItsParagraph) {
   ASSERT_EQ(V_DCE_ImportJSON(json.c_str(), doc.out()), VK_SUCCESS);
   V_DCE_GetSection(doc.h, 0, section.out());
   std::vector<uint32_t> kinds;
-  for (const RoadHandle& block : Members(section.h, "content")) {
+  for (const RoadHandle& block : DocxTest_CoreMembers(section.h, "content")) {
     uint32_t type = 99;
     V_DC_GetUINT32(block.h, "blockType", &type);
     kinds.push_back(type);
@@ -410,20 +375,16 @@ TEST(DocxDocCoreRoad, ConcurrentRequestsForOneFileAgree) {
   constexpr int kThreads = 4;
   std::vector<std::string> outputs(kThreads);
   std::vector<int> statuses(kThreads, 0);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] {
-      const std::string json = docx + ".thread" + std::to_string(t) + ".json";
-      DocCoreOutputRecord output = {};
-      output.uStructSize = sizeof output;
-      output.OutputFile = json.c_str();
-      statuses[t] = V_FileHostLoadDocCore(document, &output);
-      std::ifstream in(json, std::ios::binary);
-      outputs[t].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      std::remove(json.c_str());
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
+  DocxTest_OnThreads(kThreads, [&](int t) {
+    const std::string json = docx + ".thread" + std::to_string(t) + ".json";
+    DocCoreOutputRecord output = {};
+    output.uStructSize = sizeof output;
+    output.OutputFile = json.c_str();
+    statuses[t] = V_FileHostLoadDocCore(document, &output);
+    std::ifstream in(json, std::ios::binary);
+    outputs[t].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::remove(json.c_str());
+  });
   V_FileHostClose(document);
   for (int t = 0; t < kThreads; ++t) {
     EXPECT_EQ(statuses[t], VK_SUCCESS) << t;

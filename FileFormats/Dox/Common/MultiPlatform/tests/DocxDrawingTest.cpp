@@ -13,7 +13,6 @@
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "DocBuilder.h"
@@ -21,6 +20,7 @@
 #include "DocxLayout.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
+#include "DocxTestCore.h"
 #include "DocxTestSupport.h"
 #include "vkbitmap.h"
 #include "vkdoccore.h"
@@ -31,54 +31,12 @@
 
 namespace docx_drawing_test {
 
-std::string DrawingFixtureDir() {
-  static std::string dir;
-  if (dir.empty()) {
-    dir = ::testing::TempDir() + "/docx_drawing_fixtures";
-    const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_drawing_fixtures.py";
-    DocxTest_Run(DocxTest_Python() + " " + script + " " + dir);
-  }
+const std::string& DrawingFixtureDir() {
+  static const std::string dir = DocxTest_MakeScriptFixtures("docx_drawing_fixtures", "make_docx_drawing_fixtures.py");
   return dir;
 }
 
-struct RgbPage {
-  int32_t width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  const uint8_t* At(int32_t x, int32_t y) const { return rgb.data() + (static_cast<size_t>(y) * width + x) * 3; }
-};
-
-// A binary PPM (P6, maxval 255) as pdftoppm writes it.
-RgbPage ReadPpm(const std::string& path) {
-  RgbPage page;
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int maxval = 0;
-  in >> magic >> page.width >> page.height >> maxval;
-  in.get();
-  if (magic != "P6" || maxval != 255 || page.width <= 0 || page.height <= 0) return RgbPage{};
-  page.rgb.resize(static_cast<size_t>(page.width) * page.height * 3);
-  in.read(reinterpret_cast<char*>(page.rgb.data()), static_cast<std::streamsize>(page.rgb.size()));
-  return page;
-}
-
-RgbPage RgbOf(const BITMAPHANDLE& bitmap) {
-  RgbPage page;
-  page.width = bitmap.Width;
-  page.height = bitmap.Height;
-  std::vector<uint8_t> row(bitmap.BytesPerLine);
-  const int32_t step = bitmap.BitsPerPixel / 8;
-  page.rgb.reserve(static_cast<size_t>(page.width) * page.height * 3);
-  for (int32_t y = 0; y < bitmap.Height; ++y) {
-    V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
-    for (int32_t x = 0; x < bitmap.Width; ++x) {
-      const uint8_t* p = row.data() + static_cast<size_t>(x) * step;
-      page.rgb.push_back(p[2]);
-      page.rgb.push_back(p[1]);
-      page.rgb.push_back(p[0]);
-    }
-  }
-  return page;
-}
+using RgbPage = DocxTestRgbPage;
 
 struct Box {
   int32_t left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
@@ -164,7 +122,7 @@ RenderedDrawingPage RenderDrawingPage(const std::string& path, int32_t page) {
     FilterLoadRecord load{};
     load.LoadFromMemory = V_LoadBitmapMemoryA;
     out.renderStatus = DocxRenderPage(file, &load, &bitmap, page, context, &settings);
-    if (out.renderStatus == VK_SUCCESS) out.page = RgbOf(bitmap);
+    if (out.renderStatus == VK_SUCCESS) out.page = DocxTest_RgbOf(bitmap);
     V_FreeBitmap(&bitmap);
   }
   V_RedirectedClose(file);
@@ -176,7 +134,7 @@ RenderedDrawingPage RenderDrawingPage(const std::string& path, int32_t page) {
 RenderedDrawingPage RenderBesideLibreOffice(const char* name) {
   const std::string stem = DrawingFixtureDir() + "/" + name;
   RenderedDrawingPage both = RenderDrawingPage(stem + ".docx", 1);
-  both.theirs = ReadPpm(stem + "-1.ppm");
+  both.theirs = DocxTest_ReadPpm(stem + "-1.ppm");
   return both;
 }
 
@@ -201,34 +159,7 @@ struct DrawingDocument {
   DocxSectionProps section;
 };
 
-// A document-core handle released with its holder.
-struct CoreHandle {
-  DocCoreHandle h = nullptr;
-  CoreHandle() = default;
-  CoreHandle(const CoreHandle&) = delete;
-  CoreHandle& operator=(const CoreHandle&) = delete;
-  CoreHandle(CoreHandle&& other) noexcept : h(other.h) { other.h = nullptr; }
-  ~CoreHandle() { V_DC_DeleteHandle(h); }
-  DocCoreHandle* out() {
-    V_DC_DeleteHandle(h);
-    h = nullptr;
-    return &h;
-  }
-};
-
-std::vector<CoreHandle> CoreMembers(DocCoreHandle owner, const char* key) {
-  std::vector<CoreHandle> found;
-  CoreHandle collection, it;
-  if (V_DC_GetELEMENT(owner, key, collection.out()) != 1) return found;
-  if (V_DC_IterateElementChildren(collection.h, it.out()) != 1) return found;
-  while (V_DC_MoreElementChildren(it.h) == 1) {
-    CoreHandle child;
-    V_DC_GetElementChild(it.h, child.out());
-    found.push_back(std::move(child));
-    V_DC_NextElementChild(it.h);
-  }
-  return found;
-}
+using CoreHandle = DocxTestCoreHandle;
 
 struct CoreImage {
   double x = 0, y = 0, width = 0, height = 0;
@@ -272,8 +203,8 @@ std::vector<CoreImage> CoreImagesOf(const std::string& docx, int* status) {
   *status = V_DCE_ImportJSON(json.c_str(), doc.out());
   if (*status != VK_SUCCESS) return images;
   V_DCE_GetSection(doc.h, 0, section.out());
-  for (const CoreHandle& block : CoreMembers(section.h, "content"))
-    for (const CoreHandle& item : CoreMembers(block.h, "content")) {
+  for (const CoreHandle& block : DocxTest_CoreMembers(section.h, "content"))
+    for (const CoreHandle& item : DocxTest_CoreMembers(block.h, "content")) {
       uint32_t kind = 99;
       V_DC_GetUINT32(item.h, "type", &kind);
       if (kind != 2) continue;
@@ -283,13 +214,9 @@ std::vector<CoreImage> CoreImagesOf(const std::string& docx, int* status) {
       V_DC_GetDOUBLE(item.h, "_width", &image.width);
       V_DC_GetDOUBLE(item.h, "_height", &image.height);
       V_DC_GetUINT32(item.h, "_flags", &image.flags);
-      int32_t length = 0;
-      if (V_DC_GetSTRINGLength(item.h, "_imageUrl", &length) == 1 && length > 0) {
-        std::string url(static_cast<size_t>(length) + 1, '\0');
-        V_DC_GetSTRING(item.h, "_imageUrl", &url[0], static_cast<uint32_t>(url.size()), &length);
-        const size_t comma = url.find(',');
-        if (comma != std::string::npos) image.bytes = DecodeBase64(url.substr(comma + 1));
-      }
+      const std::string url = DocxTest_CoreString(item.h, "_imageUrl");
+      const size_t comma = url.find(',');
+      if (comma != std::string::npos) image.bytes = DecodeBase64(url.substr(comma + 1));
       images.push_back(std::move(image));
     }
   return images;
@@ -714,7 +641,7 @@ TEST(DocxDrawingPages, EightThreadsRenderTheSameDrawings) {
       FilterLoadRecord load{};
       load.LoadFromMemory = V_LoadBitmapMemoryA;
       if (DocxRenderPage(own, &load, &bitmap, 1, context, &settings) == VK_SUCCESS)
-        *out = docx_drawing_test::RgbOf(bitmap).rgb;
+        *out = DocxTest_RgbOf(bitmap).rgb;
       V_FreeBitmap(&bitmap);
       V_RedirectedClose(own);
     };
@@ -722,9 +649,7 @@ TEST(DocxDrawingPages, EightThreadsRenderTheSameDrawings) {
     render(&single);
     ASSERT_FALSE(single.empty()) << name;
     std::vector<std::vector<uint8_t>> results(8);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < 8; ++i) threads.emplace_back([&, i] { render(&results[i]); });
-    for (auto& thread : threads) thread.join();
+    DocxTest_OnThreads(8, [&](int i) { render(&results[i]); });
     for (int i = 0; i < 8; ++i) EXPECT_TRUE(results[i] == single) << name << " thread " << i;
     DocxLoadContext::Release(context);
   }
@@ -792,7 +717,7 @@ TEST(DocxDrawingPreset, FivePresetsAndNothingElse) {
               VK_SUCCESS)
         << c.preset;
     doc.document->pageEngine = nullptr;
-    const docx_drawing_test::RgbPage page = docx_drawing_test::RgbOf(canvas.bitmap);
+    const docx_drawing_test::RgbPage page = DocxTest_RgbOf(canvas.bitmap);
     for (const Probe& probe : c.probes) {
       const uint8_t* p = page.At(probe.x, probe.y);
       EXPECT_EQ(std::min({p[0], p[1], p[2]}) < 200, probe.inked)
@@ -873,7 +798,7 @@ TEST(DocxDrawingPicture, OutlineFramesEveryEdge) {
   object.outlineColor = 0xFF000000u;
   ASSERT_EQ(DocxDrawing_DrawPicture(doc.document, canvas.engine, &object, &source, 100, 100), VK_SUCCESS);
   V_FreeBitmap(&source.bitmap);
-  const docx_drawing_test::RgbPage page = docx_drawing_test::RgbOf(canvas.bitmap);
+  const docx_drawing_test::RgbPage page = DocxTest_RgbOf(canvas.bitmap);
   auto dark = [&](int32_t x, int32_t y) {
     const uint8_t* p = page.At(x, y);
     return p[0] < 60 && p[1] < 60 && p[2] < 60;
@@ -910,7 +835,7 @@ TEST(DocxDrawingPicture, LumBrightnessAndContrast) {
               VK_SUCCESS);
     V_FillBitmap(&source.bitmap, 0xFF646464u);
     EXPECT_EQ(DocxDrawing_ApplyLum(&source, c.contrast, c.brightness), VK_SUCCESS);
-    const docx_drawing_test::RgbPage page = docx_drawing_test::RgbOf(source.bitmap);
+    const docx_drawing_test::RgbPage page = DocxTest_RgbOf(source.bitmap);
     EXPECT_GE(page.At(1, 1)[0], c.lowest) << c.contrast << " " << c.brightness;
     EXPECT_LE(page.At(1, 1)[0], c.highest) << c.contrast << " " << c.brightness;
     V_FreeBitmap(&source.bitmap);

@@ -13,7 +13,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../../Shared/tests/RecordingEngine.h"
@@ -31,13 +30,8 @@
 
 namespace docx_table_test {
 
-std::string TableFixtureDir() {
-  static std::string dir;
-  if (dir.empty()) {
-    dir = ::testing::TempDir() + "/docx_table_fixtures";
-    const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_table_fixtures.py";
-    DocxTest_Run(DocxTest_Python() + " " + script + " " + dir);
-  }
+const std::string& TableFixtureDir() {
+  static const std::string dir = DocxTest_MakeScriptFixtures("docx_table_fixtures", "make_docx_table_fixtures.py");
   return dir;
 }
 
@@ -80,42 +74,7 @@ struct OneCellTable {
   OneCellTable& operator=(const OneCellTable&) = delete;
 };
 
-struct RgbPage {
-  int32_t width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  const uint8_t* At(int32_t x, int32_t y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
-};
-
-RgbPage ReadPpm(const std::string& path) {
-  RgbPage page;
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int maxval = 0;
-  in >> magic >> page.width >> page.height >> maxval;
-  in.get();
-  if (magic != "P6" || maxval != 255 || page.width <= 0 || page.height <= 0) return RgbPage{};
-  page.rgb.resize(static_cast<size_t>(page.width) * page.height * 3);
-  in.read(reinterpret_cast<char*>(page.rgb.data()), static_cast<std::streamsize>(page.rgb.size()));
-  return page;
-}
-
-RgbPage PageOf(const BITMAPHANDLE& bitmap) {
-  RgbPage page;
-  page.width = bitmap.Width;
-  page.height = bitmap.Height;
-  page.rgb.resize(static_cast<size_t>(page.width) * page.height * 3);
-  std::vector<uint8_t> row(bitmap.BytesPerLine);
-  const int32_t step = bitmap.BitsPerPixel / 8;
-  for (int32_t y = 0; y < bitmap.Height; ++y) {
-    V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
-    for (int32_t x = 0; x < bitmap.Width; ++x) {
-      const uint8_t* p = row.data() + static_cast<size_t>(x) * step;
-      uint8_t* q = &page.rgb[(static_cast<size_t>(y) * page.width + x) * 3];
-      q[0] = p[2], q[1] = p[1], q[2] = p[0];
-    }
-  }
-  return page;
-}
+using RgbPage = DocxTestRgbPage;
 
 // A horizontal or vertical line: runs of dark pixels longer than 20 px on
 // neighbouring rows (columns), at most 6 px thick (fills are not lines).
@@ -301,7 +260,7 @@ struct LoadedDocx {
     std::memset(&bitmap, 0, sizeof bitmap);
     FilterLoadRecord load{};
     const int s = DocxRenderPage(file, &load, &bitmap, page, context, &settings);
-    if (s == VK_SUCCESS) *out = PageOf(bitmap);
+    if (s == VK_SUCCESS) *out = DocxTest_RgbOf(bitmap);
     V_FreeBitmap(&bitmap);
     return s;
   }
@@ -671,7 +630,7 @@ TEST(DocxTablePages, PageCountsAndFiguresAgainstLibreOffice) {
       ASSERT_EQ(doc.Render(page, &ours), VK_SUCCESS) << name << page;
       if (dump) docx_table_test::WritePpm(std::string(dump) + "/" + name + "-" + std::to_string(page) + ".ppm", ours);
       const docx_table_test::RgbPage theirs =
-          docx_table_test::ReadPpm(dir + "/" + name + "-" + std::to_string(page) + ".ppm");
+          DocxTest_ReadPpm(dir + "/" + name + "-" + std::to_string(page) + ".ppm");
       ASSERT_EQ(ours.width, theirs.width) << name << page;
       ASSERT_EQ(ours.height, theirs.height) << name << page;
       const auto a = docx_table_test::RulesOf(ours), b = docx_table_test::RulesOf(theirs);
@@ -706,7 +665,7 @@ TEST(DocxTablePages, HeaderRowOpensEveryContinuationPage) {
     docx_table_test::RgbPage ours;
     ASSERT_EQ(doc.Render(page, &ours), VK_SUCCESS) << page;
     const auto a = docx_table_test::RulesOf(ours);
-    const auto b = docx_table_test::RulesOf(docx_table_test::ReadPpm(dir + "/header-" + std::to_string(page) + ".ppm"));
+    const auto b = docx_table_test::RulesOf(DocxTest_ReadPpm(dir + "/header-" + std::to_string(page) + ".ppm"));
     EXPECT_EQ(docx_table_test::Matched(b, a, nullptr), static_cast<int32_t>(b.size())) << page;
     std::vector<docx_table_test::Word> drawn;
     ASSERT_EQ(doc.Record(page, ours.width, ours.height, &drawn), VK_SUCCESS) << page;
@@ -742,7 +701,7 @@ TEST(DocxTablePages, OtherFixturesKeepTheirLinesAndWords) {
     docx_table_test::RgbPage ours;
     ASSERT_EQ(doc.Render(1, &ours), VK_SUCCESS) << c.name;
     const auto a = docx_table_test::RulesOf(ours);
-    const auto b = docx_table_test::RulesOf(docx_table_test::ReadPpm(dir + "/" + c.name + "-1.ppm"));
+    const auto b = docx_table_test::RulesOf(DocxTest_ReadPpm(dir + "/" + c.name + "-1.ppm"));
     ASSERT_FALSE(b.empty()) << c.name;
     EXPECT_GE(docx_table_test::Matched(b, a, nullptr), c.lines * b.size()) << c.name;
     std::vector<docx_table_test::Word> drawn;
@@ -758,7 +717,7 @@ TEST(DocxTablePages, ShadedCellsHaveLibreOfficesColours) {
   ASSERT_EQ(doc.status, VK_SUCCESS);
   docx_table_test::RgbPage ours;
   ASSERT_EQ(doc.Render(1, &ours), VK_SUCCESS);
-  const docx_table_test::RgbPage theirs = docx_table_test::ReadPpm(dir + "/cells-1.ppm");
+  const docx_table_test::RgbPage theirs = DocxTest_ReadPpm(dir + "/cells-1.ppm");
   ASSERT_EQ(ours.width, theirs.width);
   // The first table's first row: its top line and the columns that start there.
   const auto rules = docx_table_test::RulesOf(theirs);
@@ -910,15 +869,13 @@ TEST(DocxTableBounds, EightThreadsLoadTablePagesThroughTheHost) {
     BITMAPHANDLE bitmap;
     std::memset(&bitmap, 0, sizeof bitmap);
     if (V_FileHostLoadPage(document, &request, &bitmap) != 1) return;
-    *out = docx_table_test::PageOf(bitmap).rgb;
+    *out = DocxTest_RgbOf(bitmap).rgb;
     V_FreeBitmap(&bitmap);
   };
   std::vector<std::vector<uint8_t>> single(3);
   for (int32_t page = 1; page <= 3; ++page) load(page, &single[page - 1]);
   std::vector<std::vector<uint8_t>> results(8);
-  std::vector<std::thread> threads;
-  for (int i = 0; i < 8; ++i) threads.emplace_back([&, i] { load(i % 3 + 1, &results[i]); });
-  for (auto& thread : threads) thread.join();
+  DocxTest_OnThreads(8, [&](int i) { load(i % 3 + 1, &results[i]); });
   V_FileHostClose(document);
   for (int i = 0; i < 8; ++i) {
     EXPECT_FALSE(results[i].empty()) << i;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "vkkrn.h"
 
@@ -177,4 +178,85 @@ const std::string& DocxTest_BodyFixtureDir() {
     return g_bodyFixtureDir;
   }();
   return dir;
+}
+
+std::string DocxTest_MakeScriptFixtures(const std::string& folder, const std::string& script) {
+  const std::string dir = ::testing::TempDir() + "/" + folder;
+  const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
+  DocxTest_Run(DocxTest_Python() + " " + (scripts ? scripts : "scripts/fixtures") + "/" + script + " " + dir);
+  return dir;
+}
+
+void DocxTest_OnThreads(int count, const std::function<void(int)>& work) {
+  std::vector<std::thread> threads;
+  for (int i = 0; i < count; ++i) threads.emplace_back([&work, i] { work(i); });
+  for (std::thread& thread : threads) thread.join();
+}
+
+namespace docx_test_support_detail {
+
+// The header of a binary PNM of maxval 255 with the given magic, as pdftoppm
+// writes it; false when the file is not one.
+bool ReadPnmHeader(std::ifstream& in, const char* magic, int32_t* width, int32_t* height) {
+  std::string found;
+  int maxval = 0;
+  in >> found >> *width >> *height >> maxval;
+  in.get();
+  return found == magic && maxval == 255 && *width > 0 && *height > 0;
+}
+
+}  // namespace docx_test_support_detail
+
+DocxTestRgbPage DocxTest_ReadPpm(const std::string& path) {
+  DocxTestRgbPage page;
+  std::ifstream in(path, std::ios::binary);
+  if (!docx_test_support_detail::ReadPnmHeader(in, "P6", &page.width, &page.height)) return DocxTestRgbPage{};
+  page.rgb.resize(static_cast<size_t>(page.width) * page.height * 3);
+  in.read(reinterpret_cast<char*>(page.rgb.data()), static_cast<std::streamsize>(page.rgb.size()));
+  return page;
+}
+
+DocxTestRgbPage DocxTest_RgbOf(const BITMAPHANDLE& bitmap) {
+  DocxTestRgbPage page;
+  page.width = bitmap.Width;
+  page.height = bitmap.Height;
+  page.rgb.resize(static_cast<size_t>(page.width) * page.height * 3);
+  std::vector<uint8_t> row(bitmap.BytesPerLine);
+  const int32_t step = bitmap.BitsPerPixel / 8;
+  for (int32_t y = 0; y < bitmap.Height; ++y) {
+    V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
+    for (int32_t x = 0; x < bitmap.Width; ++x) {
+      const uint8_t* p = row.data() + static_cast<size_t>(x) * step;
+      uint8_t* q = &page.rgb[(static_cast<size_t>(y) * page.width + x) * 3];
+      q[0] = p[2], q[1] = p[1], q[2] = p[0];
+    }
+  }
+  return page;
+}
+
+DocxTestGreyPage DocxTest_ReadPgm(const std::string& path) {
+  DocxTestGreyPage page;
+  std::ifstream in(path, std::ios::binary);
+  if (!docx_test_support_detail::ReadPnmHeader(in, "P5", &page.width, &page.height)) return DocxTestGreyPage{};
+  std::vector<unsigned char> bytes(static_cast<size_t>(page.width) * page.height);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  page.pixels.assign(bytes.begin(), bytes.end());
+  return page;
+}
+
+DocxTestGreyPage DocxTest_GreyOf(const BITMAPHANDLE& bitmap) {
+  DocxTestGreyPage page;
+  page.width = bitmap.Width;
+  page.height = bitmap.Height;
+  page.pixels.reserve(static_cast<size_t>(page.width) * page.height);
+  std::vector<uint8_t> row(bitmap.BytesPerLine);
+  const int32_t step = bitmap.BitsPerPixel / 8;
+  for (int32_t y = 0; y < bitmap.Height; ++y) {
+    V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
+    for (int32_t x = 0; x < bitmap.Width; ++x) {
+      const uint8_t* p = row.data() + static_cast<size_t>(x) * step;
+      page.pixels.push_back(0.114 * p[0] + 0.587 * p[1] + 0.299 * p[2]);
+    }
+  }
+  return page;
 }

@@ -3,6 +3,7 @@
 #define VK_DOCX_TEST_SUPPORT_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,33 @@ std::string DocxTest_DecryptFixture(const std::string& name);
 std::string DocxTest_Run(const std::string& command);
 std::string DocxTest_Python();
 void DocxTest_WriteFile(const std::string& path, const std::string& bytes);
+// Runs a fixture script of VK_FIXTURE_SCRIPTS into the folder of that name
+// under the test's temporary directory; answers the folder.
+std::string DocxTest_MakeScriptFixtures(const std::string& folder, const std::string& script);
+// Runs work(0) .. work(count - 1) on as many threads at once and joins them.
+void DocxTest_OnThreads(int count, const std::function<void(int)>& work);
+
+// A page as rows of R, G, B bytes.
+struct DocxTestRgbPage {
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* At(int32_t x, int32_t y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+// A binary PPM (P6, maxval 255) as pdftoppm writes it; empty when it is not one.
+DocxTestRgbPage DocxTest_ReadPpm(const std::string& path);
+// A 24- or 32-bit B, G, R bitmap as an R, G, B page.
+DocxTestRgbPage DocxTest_RgbOf(const BITMAPHANDLE& bitmap);
+
+// A page of grey levels.
+struct DocxTestGreyPage {
+  int32_t width = 0, height = 0;
+  std::vector<double> pixels;
+};
+// A binary PGM (P5, maxval 255) as pdftoppm writes it; empty when it is not one.
+DocxTestGreyPage DocxTest_ReadPgm(const std::string& path);
+// A B, G, R bitmap as luma (BT.601 weights).
+DocxTestGreyPage DocxTest_GreyOf(const BITMAPHANDLE& bitmap);
+
 // Files in the kernel's temporary folder.
 std::vector<std::string> DocxTest_TempFiles();
 

@@ -10,7 +10,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "DocxLayout.h"
@@ -39,51 +38,12 @@ struct FitCase {
   int32_t expected;
 };
 
-std::string TextFixtureDir() {
-  static std::string dir;
-  if (dir.empty()) {
-    dir = ::testing::TempDir() + "/docx_text_fixtures";
-    const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_text_fixtures.py";
-    DocxTest_Run(DocxTest_Python() + " " + script + " " + dir);
-  }
+const std::string& TextFixtureDir() {
+  static const std::string dir = DocxTest_MakeScriptFixtures("docx_text_fixtures", "make_docx_text_fixtures.py");
   return dir;
 }
 
-struct GreyPage {
-  int32_t width = 0, height = 0;
-  std::vector<double> pixels;
-};
-
-// A binary PGM (P5, maxval 255) as pdftoppm writes it.
-GreyPage ReadPgm(const std::string& path) {
-  GreyPage page;
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int maxval = 0;
-  in >> magic >> page.width >> page.height >> maxval;
-  in.get();
-  if (magic != "P5" || maxval != 255 || page.width <= 0 || page.height <= 0) return GreyPage{};
-  std::vector<unsigned char> bytes(static_cast<size_t>(page.width) * page.height);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  page.pixels.assign(bytes.begin(), bytes.end());
-  return page;
-}
-
-GreyPage GreyOf(const BITMAPHANDLE& bitmap) {
-  GreyPage page;
-  page.width = bitmap.Width;
-  page.height = bitmap.Height;
-  std::vector<uint8_t> row(bitmap.BytesPerLine);
-  const int32_t step = bitmap.BitsPerPixel / 8;
-  for (int32_t y = 0; y < bitmap.Height; ++y) {
-    V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
-    for (int32_t x = 0; x < bitmap.Width; ++x) {
-      const uint8_t* p = row.data() + static_cast<size_t>(x) * step;
-      page.pixels.push_back(0.114 * p[0] + 0.587 * p[1] + 0.299 * p[2]);
-    }
-  }
-  return page;
-}
+using GreyPage = DocxTestGreyPage;
 
 // Separable Gaussian blur, sigma 2 (radius 6). Rows are padded with their
 // edge values once, so the taps need no clamping: this runs unoptimised
@@ -371,10 +331,10 @@ TEST(DocxTextPages, MatchLibreOfficePageByPage) {
       std::memset(&bitmap, 0, sizeof bitmap);
       FilterLoadRecord load{};
       ASSERT_EQ(DocxRenderPage(file, &load, &bitmap, page, context, &settings), VK_SUCCESS) << name << page;
-      docx_text_test::GreyPage ours = docx_text_test::GreyOf(bitmap);
+      docx_text_test::GreyPage ours = DocxTest_GreyOf(bitmap);
       V_FreeBitmap(&bitmap);
       docx_text_test::GreyPage theirs =
-          docx_text_test::ReadPgm(dir + "/" + name + "-" + std::to_string(page) + ".pgm");
+          DocxTest_ReadPgm(dir + "/" + name + "-" + std::to_string(page) + ".pgm");
       ASSERT_EQ(ours.width, theirs.width) << name << page;
       ASSERT_EQ(ours.height, theirs.height) << name << page;
       docx_text_test::Blur(&ours);
@@ -688,7 +648,7 @@ TEST(DocxTextPages, EightThreadsRenderTheSamePages) {
         out->push_back({});
         continue;
       }
-      out->push_back(docx_text_test::GreyOf(bitmap).pixels);
+      out->push_back(DocxTest_GreyOf(bitmap).pixels);
       V_FreeBitmap(&bitmap);
     }
     V_RedirectedClose(own);
@@ -696,9 +656,7 @@ TEST(DocxTextPages, EightThreadsRenderTheSamePages) {
   std::vector<std::vector<double>> single;
   renderAll(&single);
   std::vector<std::vector<std::vector<double>>> results(8);
-  std::vector<std::thread> threads;
-  for (int i = 0; i < 8; ++i) threads.emplace_back([&, i] { renderAll(&results[i]); });
-  for (auto& thread : threads) thread.join();
+  DocxTest_OnThreads(8, [&](int i) { renderAll(&results[i]); });
   for (int i = 0; i < 8; ++i) {
     ASSERT_EQ(results[i].size(), single.size()) << i;
     for (size_t page = 0; page < single.size(); ++page) {
