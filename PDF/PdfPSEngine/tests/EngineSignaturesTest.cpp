@@ -222,6 +222,26 @@ TEST_F(EngineSignaturesTest, RecordsHoldTheSignerCertificate) {
   }
 }
 
+// A common name written as a BMPString (UTF-16, zero bytes in every ASCII
+// letter) comes out whole, in UTF-8, in subject and issuer.
+TEST_F(EngineSignaturesTest, Utf16SignerNamesBecomeUtf8) {
+  const std::string out = FreshOutput("bmp-signed.pdf");
+  ASSERT_EQ(Sign("plain.pdf", out, kCertificatePassword, "bmp.p12"), VK_SUCCESS);
+  std::ifstream f(SigningPath("bmp.expect"));
+  std::stringstream s;
+  s << f.rdbuf();
+  const auto expected = KeyValues(s.str());
+  ASSERT_EQ(expected.count("subject"), 1u);
+  const std::string name = expected.find("subject")->second;
+  EXPECT_EQ(name, "/C=DE/CN=Vk \xD0\x9F\xD0\xBE\xD0\xB4\xD0\xBF\xD0\xB8\xD1\x81\xD1\x8C");
+  SignatureRecords records(out);
+  ASSERT_EQ(records.status, VK_SUCCESS);
+  ASSERT_EQ(records.list.count, 1);
+  ASSERT_TRUE(records.list.items[0].subject && records.list.items[0].issuer);
+  EXPECT_EQ(std::string(records.list.items[0].subject), name);
+  EXPECT_EQ(std::string(records.list.items[0].issuer), name);
+}
+
 TEST_F(EngineSignaturesTest, PagesWithoutSignaturesAddNone) {
   SignatureRecords plain(SigningPath("plain.pdf"));
   EXPECT_EQ(plain.status, VK_SUCCESS);
