@@ -36,7 +36,9 @@ namespace pkcs7_verify_detail {
   X(X509_get_subject_name) X(i2d_X509_NAME) X(X509_digest) X(X509_get_extension_flags)     \
   X(X509_get_key_usage) X(X509_get0_notBefore) X(X509_get0_notAfter) X(ERR_peek_error) X(ERR_error_string_n)    \
   X(X509_verify_cert_error_string) X(OBJ_obj2nid) X(CRYPTO_free) X(d2i_PKCS7) X(PKCS7_free) X(BIO_new_mem_buf)  \
-  X(X509_STORE_new) X(X509_STORE_free) X(X509_STORE_add_cert) X(BIO_pop) X(BIO_free) X(X509_NAME_oneline)
+  X(X509_STORE_new) X(X509_STORE_free) X(X509_STORE_add_cert) X(BIO_pop) X(BIO_free) X(X509_NAME_entry_count)     \
+  X(X509_NAME_get_entry) X(X509_NAME_ENTRY_get_object) X(X509_NAME_ENTRY_get_data) X(OBJ_nid2sn) X(OBJ_obj2txt)  \
+  X(ASN1_STRING_to_UTF8)
 
 // The functions this check calls, looked up for each check so that an
 // unloaded library never leaves stale pointers behind.
@@ -99,13 +101,46 @@ char* StringCopy(const std::string& s) {
   return text;
 }
 
-// The one-line form of a name ("/C=../CN=..") of any length, with the
-// library's \xHH escapes turned back into bytes (UTF-8 names read as text).
+// The one-line form of a name ("/C=../CN=..") of any length, built entry by
+// entry as the library's one-line form is, but with the value bytes
+// themselves rather than \xHH escapes: UTF-16 and UTF-32 values (BMPString,
+// UniversalString) become UTF-8, the others are kept as their bytes (UTF-8
+// names read as text). Escaped text would cut UTF-16 names at their first
+// zero byte once turned back into bytes.
 std::string OneLineName(const CryptoCalls& c, const X509_NAME* name) {
-  char* line = c.X509_NAME_oneline(name, nullptr, 0);
-  if (!line) return std::string();
-  std::string out = decode_dn_hex_escapes(line);
-  c.CRYPTO_free(line, __FILE__, __LINE__);
+  std::string out;
+  const int count = name ? c.X509_NAME_entry_count(name) : 0;
+  for (int i = 0; i < count; ++i) {
+    const X509_NAME_ENTRY* entry = c.X509_NAME_get_entry(name, i);
+    if (!entry) continue;
+    const ASN1_OBJECT* object = c.X509_NAME_ENTRY_get_object(entry);
+    const int nid = c.OBJ_obj2nid(object);
+    const char* key = nid != NID_undef ? c.OBJ_nid2sn(nid) : nullptr;
+    char numeric[80] = "";
+    if (!key) {
+      c.OBJ_obj2txt(numeric, sizeof numeric, object, 0);
+      key = numeric;
+    }
+    out += '/';
+    out += key;
+    out += '=';
+    const ASN1_STRING* value = c.X509_NAME_ENTRY_get_data(entry);
+    if (!value) continue;
+    const int type = c.ASN1_STRING_type(value);
+    if (type == V_ASN1_BMPSTRING || type == V_ASN1_UNIVERSALSTRING) {
+      unsigned char* utf8 = nullptr;
+      const int n = c.ASN1_STRING_to_UTF8(&utf8, value);
+      if (n >= 0 && utf8) {
+        out.append(reinterpret_cast<const char*>(utf8), size_t(n));
+        c.CRYPTO_free(utf8, __FILE__, __LINE__);
+        continue;
+      }
+      c.CRYPTO_free(utf8, __FILE__, __LINE__);
+    }
+    const int length = c.ASN1_STRING_length(value);
+    const unsigned char* bytes = c.ASN1_STRING_get0_data(value);
+    if (bytes && length > 0) out.append(reinterpret_cast<const char*>(bytes), size_t(length));
+  }
   return out;
 }
 

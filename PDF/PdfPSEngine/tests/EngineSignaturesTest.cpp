@@ -110,9 +110,10 @@ class EngineSignaturesTest : public engine_fixtures::EngineFixtureTest {
     EngineFixtureTest::SetUp();
   }
   // Signs the fixture into out: the engine's status.
-  int Sign(const std::string& fixture, const std::string& out, const char* password = kCertificatePassword) {
+  int Sign(const std::string& fixture, const std::string& out, const char* password = kCertificatePassword,
+           const char* certificate = "signer.p12") {
     return V_PdfEngineSignDocument(SigningFile(fixture), nullptr, nullptr, out.c_str(),
-                                   SigningPath("signer.p12").c_str(), password);
+                                   SigningPath(certificate).c_str(), password);
   }
 };
 
@@ -219,6 +220,26 @@ TEST_F(EngineSignaturesTest, RecordsHoldTheSignerCertificate) {
     EXPECT_EQ(s.notAfter, std::stoll(expected.at("notAfter")));
     EXPECT_EQ(s.thumbprint, nullptr);
   }
+}
+
+// A common name written as a BMPString (UTF-16, zero bytes in every ASCII
+// letter) comes out whole, in UTF-8, in subject and issuer.
+TEST_F(EngineSignaturesTest, Utf16SignerNamesBecomeUtf8) {
+  const std::string out = FreshOutput("bmp-signed.pdf");
+  ASSERT_EQ(Sign("plain.pdf", out, kCertificatePassword, "bmp.p12"), VK_SUCCESS);
+  std::ifstream f(SigningPath("bmp.expect"));
+  std::stringstream s;
+  s << f.rdbuf();
+  const auto expected = KeyValues(s.str());
+  ASSERT_EQ(expected.count("subject"), 1u);
+  const std::string name = expected.find("subject")->second;
+  EXPECT_EQ(name, "/C=DE/CN=Vk \xD0\x9F\xD0\xBE\xD0\xB4\xD0\xBF\xD0\xB8\xD1\x81\xD1\x8C");
+  SignatureRecords records(out);
+  ASSERT_EQ(records.status, VK_SUCCESS);
+  ASSERT_EQ(records.list.count, 1);
+  ASSERT_TRUE(records.list.items[0].subject && records.list.items[0].issuer);
+  EXPECT_EQ(std::string(records.list.items[0].subject), name);
+  EXPECT_EQ(std::string(records.list.items[0].issuer), name);
 }
 
 TEST_F(EngineSignaturesTest, PagesWithoutSignaturesAddNone) {
@@ -498,6 +519,95 @@ TEST_F(EngineSignaturesTest, HyperlinksAreTheUriLinksQpdfReads) {
   }
   EXPECT_EQ(seen, 2) << read;
   EXPECT_EQ(only.hyperlinks.count, seen);
+}
+
+// What python3-fitz reads of a file (read_fitz_links.py): lines of a kind
+// ("uri" or "sig") split into words.
+std::vector<std::vector<std::string>> FitzLines(const std::string& file, const std::string& kind) {
+  const std::string read = engine_fixtures::CommandOutput("/usr/bin/python3 '" +
+                                                         std::string(getenv("VK_PDF_SIGNING_FITZ")) + "' '" + file +
+                                                         "' 2>/dev/null");
+  std::vector<std::vector<std::string>> out;
+  std::istringstream lines(read);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    if (!w.empty() && w[0] == kind) out.push_back(w);
+  }
+  return out;
+}
+
+struct HyperlinkItemView {
+  int32_t zero, page;
+  char* uri;
+  double rect[4];
+  char* second;
+};
+HyperlinkItemView HyperlinkAt(const PdfEngineHyperlinkList& list, int i) {
+  HyperlinkItemView item;
+  memcpy(&item, list.items[i], sizeof item);
+  return item;
+}
+
+TEST_F(EngineSignaturesTest, HyperlinksAreTheUriLinksFitzReads) {
+  ContentsResult only(SigningPath("contents.pdf"), 0);
+  ASSERT_EQ(only.status, VK_SUCCESS);
+  int seen = 0;
+  for (const auto& w : FitzLines(SigningPath("contents.pdf"), "uri")) {
+    ASSERT_EQ(w.size(), 7u);
+    const double r[4] = {std::stod(w[3]), std::stod(w[4]), std::stod(w[5]), std::stod(w[6])};
+    if (!r[0] && !r[1] && !r[2] && !r[3]) continue;  // all-zero rectangles are skipped
+    ASSERT_LT(seen, only.hyperlinks.count);
+    const HyperlinkItemView item = HyperlinkAt(only.hyperlinks, seen++);
+    EXPECT_EQ(item.page, std::stoi(w[1]));
+    EXPECT_EQ(std::string(item.uri), w[2]);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(item.rect[k], r[k], 0.01) << w[2];
+  }
+  EXPECT_EQ(seen, 2);
+  EXPECT_EQ(only.hyperlinks.count, seen);
+}
+
+// Each signature record's page and rectangle are those python3-fitz gives
+// the signature widget: empty fields, our signature, poppler's.
+TEST_F(EngineSignaturesTest, SignatureWidgetsAreWhereFitzSeesThem) {
+  const std::string ours = FreshOutput("fitz-fields.pdf");
+  ASSERT_EQ(Sign("twofields.pdf", ours), VK_SUCCESS);
+  std::vector<std::string> files{SigningPath("twofields.pdf"), ours};
+  if (FileExists(SigningPath("poppler-signed.pdf"))) files.push_back(SigningPath("poppler-signed.pdf"));
+  for (const std::string& file : files) {
+    const auto widgets = FitzLines(file, "sig");
+    SignatureRecords records(file);
+    ASSERT_EQ(records.status, VK_SUCCESS) << file;
+    ASSERT_EQ(size_t(records.list.count), widgets.size()) << file;
+    ASSERT_FALSE(widgets.empty()) << file;
+    for (size_t i = 0; i < widgets.size(); ++i) {
+      ASSERT_EQ(widgets[i].size(), 6u);
+      EXPECT_EQ(records.list.items[i].page, std::stoi(widgets[i][1])) << file;
+      for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(records.list.items[i].rect[k], std::stod(widgets[i][2 + k]), 0.01) << file << " " << i;
+    }
+  }
+}
+
+// A middle page that cannot be loaded (its page-tree node counts a page but
+// has no kids) is skipped: the pages around it are extracted.
+TEST_F(EngineSignaturesTest, PagesAroundAnUnloadablePageAreExtracted) {
+  ContentsResult around(SigningPath("middle-broken.pdf"), 0);
+  ASSERT_EQ(around.status, VK_SUCCESS);
+  std::string text;
+  for (int i = 0; i < around.objects.count; ++i) {
+    const auto& o = static_cast<PdfEngineObject*>(around.objects.items)[i];
+    if (o.kind == 0 && o.code > 0 && o.code < 128) text += char(o.code);
+  }
+  EXPECT_NE(text.find("Before"), std::string::npos) << text;
+  EXPECT_NE(text.find("After"), std::string::npos) << text;
+  ASSERT_EQ(around.hyperlinks.count, 2);
+  EXPECT_EQ(HyperlinkAt(around.hyperlinks, 0).page, 1);
+  EXPECT_STREQ(HyperlinkAt(around.hyperlinks, 0).uri, "https://example.org/before");
+  EXPECT_EQ(HyperlinkAt(around.hyperlinks, 1).page, 3);
+  EXPECT_STREQ(HyperlinkAt(around.hyperlinks, 1).uri, "https://example.org/after");
 }
 
 // Flag 0x4000: the annotation handles become pdfmark texts that

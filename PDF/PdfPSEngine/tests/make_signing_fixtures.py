@@ -5,7 +5,8 @@ small PDFs written here and rewritten by qpdf (plain.pdf: two pages of text;
 twofields.pdf: signature fields DigitalSignature and DigitalSignature1 on
 page 1), poppler-signed.pdf (plain.pdf signed by `pdfsig -add-signature`
 over an NSS database), and signer.expect with what `openssl x509 -noout -text` says of the
-certificate. Usage: make_signing_fixtures.py OUTDIR PASSWORD"""
+certificate; bmp.p12, a certificate whose common name is a BMPString
+(python3-cryptography), and bmp.expect with its subject in UTF-8. Usage: make_signing_fixtures.py OUTDIR PASSWORD"""
 import calendar
 import os
 import re
@@ -15,7 +16,7 @@ import sys
 import time
 
 OUT, PASSWORD = sys.argv[1], sys.argv[2]
-STAMP = os.path.join(OUT, "stamp-2")
+STAMP = os.path.join(OUT, "stamp-3")
 if os.path.exists(STAMP):
     sys.exit(0)
 os.makedirs(OUT, exist_ok=True)
@@ -53,8 +54,35 @@ with open(path("signer.expect"), "w") as f:
     f.write("serial %s\nbits %s\nnotBefore %d\nnotAfter %d\n" % (serial, bits, when("Not Before"), when("Not After")))
     f.write("subject %s\nissuer %s\n" % (subject.split("=", 1)[1].strip(), issuer.split("=", 1)[1].strip()))
 
+# A subject whose common name is UTF-16 (BMPString): its one-line form
+# holds \x00 escapes.
+from cryptography import x509  # noqa: E402
+from cryptography.hazmat.primitives import hashes, serialization  # noqa: E402
+from cryptography.hazmat.primitives.asymmetric import rsa  # noqa: E402
+from cryptography.x509.name import _ASN1Type  # noqa: E402
+from cryptography.x509.oid import NameOID  # noqa: E402
+import datetime  # noqa: E402
 
-def write_pdf(name, objects):
+BMP_NAME = "Vk \u041f\u043e\u0434\u043f\u0438\u0441\u044c"
+key = rsa.generate_private_key(public_exponent=65537, key_size=2048)
+name = x509.Name([x509.NameAttribute(NameOID.COUNTRY_NAME, "DE"),
+                  x509.NameAttribute(NameOID.COMMON_NAME, BMP_NAME, _type=_ASN1Type.BMPString)])
+now = datetime.datetime(2026, 1, 1)
+cert = (x509.CertificateBuilder().subject_name(name).issuer_name(name).public_key(key.public_key())
+        .serial_number(x509.random_serial_number()).not_valid_before(now)
+        .not_valid_after(now + datetime.timedelta(days=3650))
+        .add_extension(x509.KeyUsage(True, True, False, False, False, False, False, False, False), critical=True)
+        .sign(key, hashes.SHA256()))
+open(path("bmp.key"), "wb").write(key.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
+                                                     serialization.NoEncryption()))
+open(path("bmp.crt"), "wb").write(cert.public_bytes(serialization.Encoding.PEM))
+run("openssl", "pkcs12", "-export", "-inkey", path("bmp.key"), "-in", path("bmp.crt"), "-out", path("bmp.p12"),
+    "-passout", "pass:" + PASSWORD, "-name", "Vk BMP")
+with open(path("bmp.expect"), "w", encoding="utf-8") as f:
+    f.write("subject /C=DE/CN=%s\n" % BMP_NAME)
+
+
+def write_pdf(name, objects, rewrite=True):
     out = bytearray(b"%PDF-1.7\n")
     offsets = []
     for i, body in enumerate(objects, 1):
@@ -65,6 +93,9 @@ def write_pdf(name, objects):
     for o in offsets:
         out += b"%010d 00000 n \n" % o
     out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    if not rewrite:
+        open(path(name), "wb").write(bytes(out))
+        return
     raw = path(name + ".raw")
     open(raw, "wb").write(bytes(out))
     run("qpdf", raw, path(name))
@@ -122,6 +153,20 @@ write_pdf("contents.pdf", [
     b"<< /Type /Annot /Subtype /Link /Rect [72 100 300 130] /A << /S /URI /URI (https://example.org/three) >> >>",
     b"<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Length 27 >>\nstream\n1 0 0 RG 2 w 1 1 98 98 re S\nendstream",
 ])
+# Three pages whose middle one cannot be loaded: its page-tree node counts
+# one page but has no kids (written as it is: qpdf would mend the tree).
+write_pdf("middle-broken.pdf", [
+    b"<< /Type /Catalog /Pages 2 0 R >>",
+    b"<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 6 0 R >> >> "
+    b"/Contents 7 0 R /Annots [9 0 R] >>",
+    b"<< /Type /Pages /Parent 2 0 R /Kids [] /Count 1 >>",
+    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 6 0 R >> >> "
+    b"/Contents 8 0 R /Annots [10 0 R] >>",
+    font, content(b"Before"), content(b"After"),
+    b"<< /Type /Annot /Subtype /Link /Rect [72 700 200 720] /A << /S /URI /URI (https://example.org/before) >> >>",
+    b"<< /Type /Annot /Subtype /Link /Rect [72 600 200 620] /A << /S /URI /URI (https://example.org/after) >> >>",
+], rewrite=False)
 # The same plain file signed by poppler from an NSS database filled from the
 # PKCS#12 (when libnss3-tools is installed).
 nss = path("nss")
