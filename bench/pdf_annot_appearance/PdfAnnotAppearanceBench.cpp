@@ -53,6 +53,7 @@ int GenerateAll(const char* file) {
   }
   fz_always(ctx) {
     if (page) fz_drop_page(ctx, &page->super);
+    if (doc) v_pdf_forget_regeneration_marks(doc);
     pdf_drop_document(ctx, doc);
   }
   fz_catch(ctx) ms = -1;
