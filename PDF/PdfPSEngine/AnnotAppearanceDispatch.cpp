@@ -8,6 +8,7 @@
 #include "PdfAnnotReaders.h"
 #include "PdfAppearance.h"
 #include "PdfWidgetAppearance.h"
+#include "vkstatus.h"
 
 namespace annot_dispatch_detail {
 
@@ -26,7 +27,97 @@ pdf_obj* DispatchInherited(fz_context* ctx, pdf_obj* obj, pdf_obj* key) {
   return nullptr;
 }
 
+// The generators that draw each type; widgets keep their own states.
+bool DispatcherDraws(fz_context* ctx, pdf_obj* annot) {
+  switch (annot_type_code(ctx, annot)) {
+    case kVAnnotText: case kVAnnotHighlight: case kVAnnotUnderline: case kVAnnotStrikeOut: case kVAnnotInk:
+    case kVAnnotSquare: case kVAnnotCircle: case kVAnnotPolygon: case kVAnnotPolyLine: case kVAnnotStamp:
+    case kVAnnotFreeText:
+      return true;
+    case kVAnnotLine:
+      return pdf_array_len(ctx, pdf_dict_get(ctx, annot, PDF_NAME(L))) == 4;
+    default:
+      return false;
+  }
+}
+
+// The empty form the pass before page load leaves: no box, no bytes.
+bool IsUnfilledPlaceholder(fz_context* ctx, pdf_obj* normal) {
+  if (!pdf_is_indirect(ctx, normal) || !pdf_is_stream(ctx, normal)) return false;
+  const fz_rect box = pdf_dict_get_rect(ctx, normal, PDF_NAME(BBox));
+  return box.x0 == 0 && box.y0 == 0 && box.x1 == 0 && box.y1 == 0 &&
+         pdf_dict_get_int(ctx, normal, PDF_NAME(Length)) == 0 && !pdf_dict_get(ctx, normal, PDF_NAME(Resources));
+}
+
+// A placeholder no generator filled leaves the document as it was.
+void DropUnfilledPlaceholder(fz_context* ctx, pdf_document* doc, pdf_obj* annot) {
+  fz_try(ctx) {
+    pdf_obj* ap = pdf_dict_get(ctx, annot, PDF_NAME(AP));
+    pdf_obj* normal = pdf_dict_get(ctx, ap, PDF_NAME(N));
+    if (IsUnfilledPlaceholder(ctx, normal)) {
+      const int num = pdf_to_num(ctx, normal);
+      pdf_dict_del(ctx, ap, PDF_NAME(N));
+      if (pdf_dict_len(ctx, ap) == 0) pdf_dict_del(ctx, annot, PDF_NAME(AP));
+      pdf_delete_object(ctx, doc, num);
+    }
+  }
+  fz_catch(ctx) {
+    // Left as an empty appearance: nothing more can be done here.
+  }
+}
+
 }  // namespace annot_dispatch_detail
+
+int prepare_page_annot_appearances(fz_context* ctx, pdf_document* doc, int pageNumber) {
+  namespace adt = annot_dispatch_detail;
+  if (!ctx || !doc) return VK_ERR_INVALID_PARAMETER;
+  int marked = 0;
+  pdf_obj* form = nullptr;
+  fz_buffer* empty = nullptr;
+  fz_var(form);
+  fz_var(empty);
+  int status = 0;
+  fz_var(marked);
+  fz_var(status);
+  fz_try(ctx) {
+    if (pageNumber < 0 || pageNumber >= pdf_count_pages(ctx, doc)) {
+      status = VK_ERR_PAGE_RANGE;
+      break;
+    }
+    pdf_obj* annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, pageNumber), PDF_NAME(Annots));
+    const int n = pdf_array_len(ctx, annots);
+    for (int i = 0; i < n; ++i) {
+      pdf_obj* annot = pdf_array_get(ctx, annots, i);
+      if (!pdf_is_dict(ctx, annot) || !adt::DispatcherDraws(ctx, annot)) continue;
+      pdf_obj* ap = pdf_dict_get(ctx, annot, PDF_NAME(AP));
+      pdf_obj* normal = pdf_dict_get(ctx, ap, PDF_NAME(N));
+      if (normal && !pdf_is_local_object(ctx, doc, normal) && !v_pdf_needs_regeneration(ctx, doc, annot)) continue;
+      // A document-own N (a state dictionary too) stays as it is.
+      if (!normal || pdf_is_local_object(ctx, doc, normal)) {
+        form = pdf_new_dict(ctx, doc, 4);
+        pdf_dict_put(ctx, form, PDF_NAME(Type), PDF_NAME(XObject));
+        pdf_dict_put(ctx, form, PDF_NAME(Subtype), PDF_NAME(Form));
+        pdf_dict_put_rect(ctx, form, PDF_NAME(BBox), fz_make_rect(0, 0, 0, 0));
+        if (!empty) empty = fz_new_buffer(ctx, 1);
+        pdf_obj* stream = pdf_add_stream(ctx, doc, empty, form, 0);
+        pdf_drop_obj(ctx, form);
+        form = stream;
+        if (!pdf_is_dict(ctx, ap)) ap = pdf_dict_put_dict(ctx, annot, PDF_NAME(AP), 1);
+        pdf_dict_put(ctx, ap, PDF_NAME(N), form);
+        pdf_drop_obj(ctx, form);
+        form = nullptr;
+      }
+      v_pdf_mark_for_regeneration(ctx, doc, annot);
+      ++marked;
+    }
+  }
+  fz_always(ctx) {
+    pdf_drop_obj(ctx, form);
+    fz_drop_buffer(ctx, empty);
+  }
+  fz_catch(ctx) status = VK_ERR_FORMAT;
+  return status < 0 ? status : marked;
+}
 
 int annot_type_code(fz_context* ctx, pdf_obj* annot) {
   namespace adt = annot_dispatch_detail;
@@ -157,4 +248,5 @@ void pdf_update_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot)
   fz_catch(ctx) {
     // Dropped on purpose: the mark stays so the next update tries again.
   }
+  annot_dispatch_detail::DropUnfilledPlaceholder(ctx, doc, obj);
 }

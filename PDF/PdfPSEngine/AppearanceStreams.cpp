@@ -268,15 +268,16 @@ void set_appearance_from_display_list(fz_context* ctx, pdf_document* doc, pdf_an
   const fz_rect box = bbox ? *bbox : rect;
 
   pdf_dict_put_rect(ctx, annotObj, PDF_NAME(Rect), rect);
+  fz_matrix mat = rotation ? fz_rotate(float(rotation)) : fz_identity;
+  const fz_rect turned = fz_transform_rect(box, mat);
+  mat.e -= turned.x0;
+  mat.f -= turned.y0;
   pdf_obj* xobj = pdf_dict_getp(ctx, annotObj, "AP/N");
   if (pdf_is_stream(ctx, xobj)) {
+    // A form made again keeps the rotation a new one would get.
     pdf_dict_put_rect(ctx, xobj, PDF_NAME(BBox), box);
-    pdf_dict_put_matrix(ctx, xobj, PDF_NAME(Matrix), fz_identity);
+    pdf_dict_put_matrix(ctx, xobj, PDF_NAME(Matrix), rotation ? mat : fz_identity);
   } else {
-    fz_matrix mat = rotation ? fz_rotate(float(rotation)) : fz_identity;
-    const fz_rect turned = fz_transform_rect(box, mat);
-    mat.e -= turned.x0;
-    mat.f -= turned.y0;
     xobj = appearance_streams_detail::NewFormXObject(ctx, doc, box, mat);
     pdf_obj* ap = pdf_dict_get(ctx, annotObj, PDF_NAME(AP));
     fz_try(ctx) {

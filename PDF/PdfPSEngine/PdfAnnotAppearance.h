@@ -49,6 +49,12 @@ void finish_annot_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* anno
 // Regenerates AP/N when it is missing or the annotation carries our
 // regeneration mark; raises nothing.
 void pdf_update_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot);
+// Before page pageNumber is loaded: each annotation the dispatcher draws
+// that lacks an AP/N of the document's own gets an empty form as AP/N and
+// our mark, so the library's page load synthesises nothing for it and
+// pdf_update_appearance fills that form (or removes it). Returns the count
+// marked or a negative status.
+int prepare_page_annot_appearances(fz_context* ctx, pdf_document* doc, int pageNumber);
 
 // Highlight (8), Underline (9) and StrikeOut (11); other codes do nothing.
 void build_text_markup_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot, int type);

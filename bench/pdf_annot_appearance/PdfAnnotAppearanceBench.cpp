@@ -2,8 +2,9 @@
 // with clouds, squares, circles, markup, ink) through the dispatcher,
 // against MuPDF 1.21 synthesising its own for the same file (mutool run),
 // each timed inside its child from the first page load to the last
-// annotation: time at most 2x. Our child's page load still runs the
-// library's synthesis too, so its time includes theirs.
+// annotation: time at most 2x. Both children parse the same annotations
+// and make one appearance for each: ours marks them before the page load
+// (so the library synthesises none), theirs synthesises in the load.
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 #include <unistd.h>
@@ -39,6 +40,7 @@ int GenerateAll(const char* file) {
     const auto started = vkbench::Clock::now();
     const int pages = pdf_count_pages(ctx, doc);
     for (int i = 0; i < pages; ++i) {
+      if (prepare_page_annot_appearances(ctx, doc, i) < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "pass failed");
       page = pdf_load_page(ctx, doc, i);
       for (pdf_annot* a = pdf_first_annot(ctx, page); a; a = pdf_next_annot(ctx, a)) {
         pdf_update_appearance(ctx, doc, a);
@@ -51,6 +53,7 @@ int GenerateAll(const char* file) {
   }
   fz_always(ctx) {
     if (page) fz_drop_page(ctx, &page->super);
+    if (doc) v_pdf_forget_regeneration_marks(doc);
     pdf_drop_document(ctx, doc);
   }
   fz_catch(ctx) ms = -1;

@@ -33,20 +33,26 @@ void AppearanceRoad(fz_context* ctx, const uint8_t* data, size_t size) {
     pdf_obj* parsed = pdf_parse_stm_obj(ctx, doc, in, &lb);
     if (pdf_is_dict(ctx, parsed)) {
       annot = pdf_add_object(ctx, doc, parsed);
-      pdf_obj* normal = pdf_new_dict(ctx, doc, 1);
-      fz_buffer* empty = fz_new_buffer(ctx, 1);
-      fz_try(ctx) {
-        pdf_obj* stream = pdf_add_stream(ctx, doc, empty, normal, 0);
-        pdf_dict_put_drop(ctx, pdf_dict_put_dict(ctx, annot, PDF_NAME(AP), 1), PDF_NAME(N), stream);
-      }
-      fz_always(ctx) {
-        pdf_drop_obj(ctx, normal);
-        fz_drop_buffer(ctx, empty);
-      }
-      fz_catch(ctx) fz_rethrow(ctx);
+      pdf_dict_del(ctx, annot, PDF_NAME(AP));
       pdf_obj* po = pdf_lookup_page_obj(ctx, doc, 0);
       pdf_dict_put(ctx, annot, PDF_NAME(P), po);
       pdf_array_push(ctx, pdf_dict_put_array(ctx, po, PDF_NAME(Annots), 1), annot);
+      // The engine's pass before the page load; the types it leaves get an
+      // empty form too, so the library synthesises nothing.
+      prepare_page_annot_appearances(ctx, doc, 0);
+      if (!pdf_dict_getp(ctx, annot, "AP/N")) {
+        pdf_obj* normal = pdf_new_dict(ctx, doc, 1);
+        fz_buffer* empty = fz_new_buffer(ctx, 1);
+        fz_try(ctx) {
+          pdf_obj* stream = pdf_add_stream(ctx, doc, empty, normal, 0);
+          pdf_dict_put_drop(ctx, pdf_dict_put_dict(ctx, annot, PDF_NAME(AP), 1), PDF_NAME(N), stream);
+        }
+        fz_always(ctx) {
+          pdf_drop_obj(ctx, normal);
+          fz_drop_buffer(ctx, empty);
+        }
+        fz_catch(ctx) fz_rethrow(ctx);
+      }
     }
     pdf_drop_obj(ctx, parsed);
     if (annot) {

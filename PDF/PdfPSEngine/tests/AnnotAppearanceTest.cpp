@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "PdfAnnotAppearance.h"
 #include "PdfFixtures.h"
 #include "WidgetFixtures.h"
+#include "vkstatus.h"
 
 namespace annot_appearance_test {
 
@@ -128,6 +130,81 @@ TEST(AnnotDispatch, UngeneratedTypesOnlyMarkedClean) {
     EXPECT_FALSE(pdf_dict_getp(ctx, s.Obj(), "AP/N")) << d;
     v_pdf_forget_regeneration_marks(s.doc);
   }
+}
+
+// A one-page document whose page holds the given annotation dictionaries.
+pdf_document* AatPageWith(fz_context* ctx, const std::vector<const char*>& dicts) {
+  pdf_document* doc = pdf_create_document(ctx);
+  pdf_obj* resources = pdf_new_dict(ctx, doc, 1);
+  fz_buffer* contents = fz_new_buffer(ctx, 1);
+  pdf_obj* page = pdf_add_page(ctx, doc, fz_make_rect(0, 0, 300, 300), 0, resources, contents);
+  pdf_insert_page(ctx, doc, -1, page);
+  pdf_obj* annots = pdf_dict_put_array(ctx, page, PDF_NAME(Annots), int(dicts.size()));
+  for (const char* d : dicts) pdf_array_push_drop(ctx, annots, pdf_add_object_drop(ctx, doc, AatDict(ctx, doc, d)));
+  pdf_drop_obj(ctx, page);
+  fz_drop_buffer(ctx, contents);
+  pdf_drop_obj(ctx, resources);
+  return doc;
+}
+
+TEST(AnnotDispatch, PassBeforePageLoadLeavesFormsOnlyWhereDrawn) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  pdf_document* doc = AatPageWith(
+      ctx, {"<< /Type /Annot /Subtype /Square /Rect [10 10 60 60] /C [1 0 0] >>",
+            "<< /Type /Annot /Subtype /Line /Rect [0 0 100 100] /L [10 10 90 90] >>",
+            "<< /Type /Annot /Subtype /Line /Rect [0 0 100 100] /L [10 10 90 90 5 5] >>",
+            "<< /Type /Annot /Subtype /Squiggly /Rect [0 0 100 20] /QuadPoints [0 20 100 20 0 0 100 0] >>",
+            "<< /Type /Annot /Subtype /Ink /Rect [0 0 20 20] /InkList [[1 1 3 2]] >>",
+            "<< /Type /Annot /Subtype /Circle /Rect [0 0 50 50] /AP << /N 1 0 R >> >>"});
+  pdf_obj* annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, 0), PDF_NAME(Annots));
+  // An ink coordinate of 1e30 is refused.
+  pdf_array_put_drop(ctx, pdf_array_get(ctx, pdf_dict_get(ctx, pdf_array_get(ctx, annots, 4), PDF_NAME(InkList)), 0),
+                     2, pdf_new_real(ctx, 1e30f));
+  // The Circle's own appearance: any document object.
+  pdf_dict_putp(ctx, pdf_array_get(ctx, annots, 5), "AP/N", pdf_array_get(ctx, annots, 0));
+  EXPECT_EQ(prepare_page_annot_appearances(ctx, doc, 1), VK_ERR_PAGE_RANGE);
+  EXPECT_EQ(prepare_page_annot_appearances(ctx, doc, -1), VK_ERR_PAGE_RANGE);
+  EXPECT_EQ(prepare_page_annot_appearances(nullptr, doc, 0), VK_ERR_INVALID_PARAMETER);
+  const int start = pdf_xref_len(ctx, doc);
+  ASSERT_EQ(prepare_page_annot_appearances(ctx, doc, 0), 3);
+  EXPECT_EQ(pdf_xref_len(ctx, doc), start + 3);
+  const bool placed[] = {true, true, false, false, true, false};
+  int forms[6] = {0};
+  for (int i = 0; i < 6; ++i) {
+    pdf_obj* a = pdf_array_get(ctx, annots, i);
+    pdf_obj* n = pdf_dict_getp(ctx, a, "AP/N");
+    EXPECT_EQ(v_pdf_needs_regeneration(ctx, doc, a) != 0, placed[i]) << i;
+    if (placed[i]) {
+      ASSERT_TRUE(pdf_is_stream(ctx, n)) << i;
+      forms[i] = pdf_to_num(ctx, n);
+    } else if (i != 5) {
+      EXPECT_FALSE(n) << i;
+    }
+  }
+  // The page load adds nothing and writes none of the empty forms.
+  pdf_page* page = pdf_load_page(ctx, doc, 0);
+  EXPECT_EQ(pdf_xref_len(ctx, doc), start + 3);
+  for (int i = 0; i < 6; ++i) {
+    if (!placed[i]) continue;
+    pdf_obj* n = pdf_dict_getp(ctx, pdf_array_get(ctx, annots, i), "AP/N");
+    EXPECT_EQ(pdf_dict_get_int(ctx, n, PDF_NAME(Length)), 0) << i;
+  }
+  for (pdf_annot* a = pdf_first_annot(ctx, page); a; a = pdf_next_annot(ctx, a)) pdf_update_appearance(ctx, doc, a);
+  // Drawn ones fill the form they were given; the refused Ink keeps
+  // its mark and loses the empty form.
+  for (int i = 0; i < 2; ++i) {
+    pdf_obj* n = pdf_dict_getp(ctx, pdf_array_get(ctx, annots, i), "AP/N");
+    EXPECT_EQ(pdf_to_num(ctx, n), forms[i]) << i;
+    EXPECT_GT(pdf_dict_get_int(ctx, n, PDF_NAME(Length)), 0) << i;
+  }
+  pdf_obj* ink = pdf_array_get(ctx, annots, 4);
+  EXPECT_FALSE(pdf_dict_get(ctx, ink, PDF_NAME(AP)));
+  EXPECT_NE(v_pdf_needs_regeneration(ctx, doc, ink), 0);
+  EXPECT_EQ(pdf_dict_getp(ctx, pdf_array_get(ctx, annots, 5), "AP/N"), pdf_array_get(ctx, annots, 0));
+  fz_drop_page(ctx, &page->super);
+  v_pdf_forget_regeneration_marks(doc);
+  pdf_drop_document(ctx, doc);
 }
 
 TEST(AnnotDispatch, FailingGeneratorKeepsTheMark) {
@@ -592,7 +669,12 @@ std::string RegenerateAnnotFixture(fz_context* ctx, std::vector<RenderedAnnot>* 
   fz_var(page);
   fz_try(ctx) {
     doc = pdf_open_document(ctx, src.c_str());
+    // The engine's pass first: the page load then adds and synthesises
+    // nothing.
+    EXPECT_GT(prepare_page_annot_appearances(ctx, doc, 0), 0);
+    const int prepared = pdf_xref_len(ctx, doc);
     page = pdf_load_page(ctx, doc, 0);
+    EXPECT_EQ(pdf_xref_len(ctx, doc), prepared);
     for (pdf_annot* a = pdf_first_annot(ctx, page); a; a = pdf_next_annot(ctx, a)) {
       pdf_update_appearance(ctx, doc, a);
       pdf_obj* o = pdf_annot_obj(ctx, a);
@@ -716,6 +798,16 @@ TEST(AnnotStamp, BuiltInKindsAndRotatedCustomBoxes) {
     const fz_rect b = StampBBox(ctx, s);
     EXPECT_NEAR(b.x1 - b.x0, 100, 1e-3);
     EXPECT_NEAR(b.y1 - b.y0, 40, 1e-3);
+    // Made again into the same form: the rotation stays in its Matrix.
+    pdf_obj* form = pdf_dict_getp(ctx, s.Obj(), "AP/N");
+    const fz_matrix first = pdf_dict_get_matrix(ctx, form, PDF_NAME(Matrix));
+    EXPECT_NEAR(std::fabs(first.b), 1, 1e-4);
+    v_pdf_mark_for_regeneration(ctx, s.doc, s.Obj());
+    pdf_update_appearance(ctx, s.doc, s.annot);
+    ASSERT_EQ(pdf_dict_getp(ctx, s.Obj(), "AP/N"), form);
+    const fz_matrix again = pdf_dict_get_matrix(ctx, form, PDF_NAME(Matrix));
+    EXPECT_EQ(std::memcmp(&first, &again, sizeof first), 0);
+    v_pdf_forget_regeneration_marks(s.doc);
   }
   {
     AnnotScene s(ctx, "<< /Type /Annot /Subtype /Stamp /Rect [0 0 80 50] /Rotate 30 /C [0 0 1] >>");
