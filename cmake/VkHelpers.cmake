@@ -136,14 +136,8 @@ function(vk_register_test test exe files env)
     ENVIRONMENT "${env}"
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   # LibreOffice conversions through scripts/testbin/soffice, kept for reuse.
-  # Each entry's temporary folder (GoogleTest's TempDir()) is its own, so
-  # fixtures made under a fixed name there never meet another entry's or
-  # another tree's running at the same time.
-  set(tmp ${CMAKE_BINARY_DIR}/test-tmp/${test})
-  file(MAKE_DIRECTORY ${tmp})
   set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION
-    "PATH=path_list_prepend:${CMAKE_SOURCE_DIR}/scripts/testbin" "VK_SOFFICE_CACHE=set:${VK_SOFFICE_CACHE}"
-    "TEST_TMPDIR=set:${tmp}")
+    "PATH=path_list_prepend:${CMAKE_SOURCE_DIR}/scripts/testbin" "VK_SOFFICE_CACHE=set:${VK_SOFFICE_CACHE}")
   if(VK_TSAN)
     set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION
       "TSAN_OPTIONS=string_append: suppressions=${CMAKE_SOURCE_DIR}/scripts/tsan.supp")
