@@ -11,13 +11,27 @@ set(VK_SOFFICE_CACHE ${CMAKE_SOURCE_DIR}/build/soffice-cache CACHE PATH
 # Flags of the test code itself (not of the libraries under test).
 # Optimising it would take most of the build's time (three times as long as
 # -O0 under the sanitizers, four times at -O3) for nothing the tests prove.
-# Under the sanitizers the test code keeps AddressSanitizer but not the
-# undefined-behaviour checks: those double the compile time of framework
-# templates, while every library the tests call keeps both.
-set(VK_TEST_CODE_OPTIONS -O0)
-if(VK_SANITIZE)
-  list(APPEND VK_TEST_CODE_OPTIONS -fno-sanitize=undefined)
+# Outside the thread sanitizer it leaves out the tree's flags and sanitizers
+# too: every library the tests call keeps them, the sanitizers' run-time
+# still checks each allocation and leak, and the test files compile with one
+# command in both CI trees, so ccache builds them once. (ThreadSanitizer
+# needs every atomic of the test code instrumented.)
+if(VK_TSAN OR VK_FUZZ)
+  set(VK_TEST_CODE_OPTIONS -O0)
+  set(VK_TEST_CODE_REPLACES OFF)
+else()
+  set(VK_TEST_CODE_OPTIONS ${VK_WARNING_OPTIONS} -O0 -g1)
+  set(VK_TEST_CODE_REPLACES ON)
 endif()
+
+# vk_test_code_options(<target>) : gives a test-code target its flags.
+function(vk_test_code_options target)
+  if(VK_TEST_CODE_REPLACES)
+    set_property(TARGET ${target} PROPERTY COMPILE_OPTIONS ${VK_TEST_CODE_OPTIONS})
+  else()
+    target_compile_options(${target} PRIVATE ${VK_TEST_CODE_OPTIONS})
+  endif()
+endfunction()
 
 # vk_add_library(<name> SOURCES ... [LIBS ...] [PRIVATE_LIBS ...] [INCLUDES ...] [NO_KERNEL])
 # Builds lib<name>.so with hidden visibility (exports are marked VK_EXPORT),
@@ -93,7 +107,7 @@ function(vk_add_test name)
   # Entries of its own (other arguments, a held CPU set) find the program here.
   set_target_properties(${name} PROPERTIES VK_TEST_EXECUTABLE ${exe})
   # The libraries under test keep their tree's flags.
-  target_compile_options(${name} PRIVATE ${VK_TEST_CODE_OPTIONS})
+  vk_test_code_options(${name})
   # Every test target reads GoogleTest from the one precompiled header.
   if(own)
     target_precompile_headers(${name} REUSE_FROM vk_test_main)
@@ -122,7 +136,7 @@ function(vk_add_shared_mains)
   add_library(vk_test_main OBJECT ${CMAKE_SOURCE_DIR}/cmake/TestMain.cpp)
   set_target_properties(vk_test_main PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(vk_test_main PUBLIC GTest::gtest GTest::gmock Threads::Threads)
-  target_compile_options(vk_test_main PRIVATE ${VK_TEST_CODE_OPTIONS})
+  vk_test_code_options(vk_test_main)
   target_precompile_headers(vk_test_main PRIVATE <gtest/gtest.h> <string> <vector>)
   if(NOT VK_FUZZ)
     add_library(vk_fuzz_replay_main OBJECT ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
@@ -216,6 +230,12 @@ endmacro()
 # data (OCR/Ocr/tests/OcrTestLangData.h).
 function(vk_use_ocr_langdata name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/OCR/Ocr/tests)
-  target_compile_definitions(${name} PRIVATE VK_OCR_LANGDATA_DIR="${CMAKE_BINARY_DIR}/langdata")
+  get_target_property(test_exe ${name} VK_TEST_EXECUTABLE)
+  if(test_exe)
+    # Found from the program's folder, so the test code names no tree.
+    target_compile_definitions(${name} PRIVATE VK_OCR_LANGDATA_DIR=OcrTestLangDataBesideProgram\(\))
+  else()
+    target_compile_definitions(${name} PRIVATE VK_OCR_LANGDATA_DIR="${CMAKE_BINARY_DIR}/langdata")
+  endif()
   add_dependencies(${name} langdata)
 endfunction()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # scripts/ci_budget.sh [cores] : times a cold CI run on two cores. Clones HEAD
 # into a temporary folder and runs `.ci/run` there pinned to the given cores
-# (default 0,1) without ccache, then prints each phase's time and the total.
+# (default 0,1) with an empty ccache (as a CI machine without a kept cache:
+# the second tree still reuses the first tree's test objects), then prints
+# each phase's time and the total.
 # Extra GoogleTest filters pass through, e.g.
 #   GTEST_FILTER='-AutoRecognize*' scripts/ci_budget.sh
 set -euo pipefail
@@ -9,7 +11,7 @@ cores=${1:-0,1}
 src=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/ci_budget.XXXXXX")
 # The two build trees take about 6 GB; the logs stay after the run.
-trap 'rm -rf "$work/tree"' EXIT
+trap 'rm -rf "$work/tree" "$work/ccache"' EXIT
 avail_kb=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
 if [ "$avail_kb" -lt $(( 10 * 1024 * 1024 )) ]; then
   echo "ci_budget: less than 10 GB free in $work; not starting" >&2
@@ -20,7 +22,7 @@ commit=$(git -C "$work/tree" rev-parse --short HEAD)
 export VK_PHASE_LOG=$work/phases.tsv
 start=$(date +%s)
 status=0
-(cd "$work/tree" && taskset -c "$cores" env CCACHE_DISABLE=1 bash .ci/run) > "$work/run.log" 2>&1 || status=$?
+(cd "$work/tree" && taskset -c "$cores" env CCACHE_DIR="$work/ccache" bash .ci/run) > "$work/run.log" 2>&1 || status=$?
 total=$(( $(date +%s) - start ))
 tail -n 30 "$work/run.log"
 echo
@@ -31,5 +33,6 @@ awk -F'\t' -v n="$(echo "$cores" | tr ',' '\n' | wc -l)" '
   { printf "  %-14s %6d s wall %6d s cpu %6d s cpu/%d%s\n", $1, $2, $3, $3 / n, n, ($4 == 0 ? "" : "  (failed)"); w += $2; c += $3 }
   END { printf "  %-14s %6d s wall %6d s cpu %6d s cpu/%d (%d min)\n", "total", w, c, c / n, n, (c / n + 59) / 60 }' "$VK_PHASE_LOG"
 printf '  whole run    %6d s wall\n' "$total"
+CCACHE_DIR="$work/ccache" ccache -s 2>/dev/null | sed -n '1,4p' || true
 echo "logs: $work/run.log, $work/phases.tsv"
 exit $status

@@ -4,6 +4,7 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "PdfAdaptations.h"
@@ -27,9 +28,13 @@ struct AppearanceHandle {
 };
 static_assert(sizeof(AppearanceHandle) == 24, "appearance handle");
 
+// Callers may pass flat text at any address: the tag is read as bytes, and a
+// handle (always allocated aligned) is never at a misaligned one.
 AppearanceHandle* AsTagged(void* handle) {
-  auto* h = static_cast<AppearanceHandle*>(handle);
-  return memcmp(h->tag, kHandleTag, sizeof kHandleTag) == 0 ? h : nullptr;
+  if (reinterpret_cast<uintptr_t>(handle) % alignof(AppearanceHandle) != 0) return nullptr;
+  char tag[sizeof kHandleTag];
+  memcpy(tag, handle, sizeof tag);
+  return memcmp(tag, kHandleTag, sizeof kHandleTag) == 0 ? static_cast<AppearanceHandle*>(handle) : nullptr;
 }
 
 char* CopyTextN(const char* text, size_t length) {

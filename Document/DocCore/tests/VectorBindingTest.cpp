@@ -1,5 +1,6 @@
 // The vector kernel bound at run time: reached through every forwarder when
 // it is there, -16 when it is missing or lacks one of the bound functions.
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -81,7 +82,11 @@ TEST_F(VectorBindingTest, MissingKernelGivesNotAvailableAndIsRetried) {
 }
 
 TEST_F(VectorBindingTest, KernelWithoutAnEntryPointIsNotKept) {
-  VectorBinding_UseLibraryFile(DOCCORE_VECTOR_STUB);
+  // Beside the tree's libraries (the test code names no tree).
+  const char* libs = std::getenv("VK_LIB_DIR");
+  ASSERT_NE(libs, nullptr);
+  static const std::string stub = std::string(libs) + "/" DOCCORE_VECTOR_STUB;  // kept: the binding holds the pointer
+  VectorBinding_UseLibraryFile(stub.c_str());
   EXPECT_EQ(DocCore_EnsureVectorKernel(), -16);
   VecDrawing drawing{};
   EXPECT_EQ(V_Call_VecInit(&drawing), -16);  // the stub's 777 is never reached

@@ -14,19 +14,24 @@
 
 #include "vkocr.h"
 
-#ifndef VK_OCR_LANGDATA_DIR
-#error "VK_OCR_LANGDATA_DIR names the built language data folder"
-// For runtime-file callbacks of tests: answers the requests for the English
-// language data from the built folder (true, with *result set) and leaves
-// every other request to the caller (false).
-inline bool OcrTestServeEnglishData(OcrRuntimeFileRecord* record, int32_t* result) {
-  if (!record || !record->FileName || std::string(record->FileName) != "VORK.en.bin") return false;
-  *result = 1;
-  if (record->Mode == 1)
-    snprintf(record->FullPath, sizeof(record->FullPath), "%s/VORK.en.bin", OcrTestLanguageDataDir());
-  return true;
+// build/<kind>/bin/<program> -> build/<kind>/langdata: test programs find
+// the data of their own tree without naming it.
+inline const char* OcrTestLangDataBesideProgram() {
+  static const std::string dir = [] {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    std::string self = n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
+    for (int up = 0; up < 2; ++up) {
+      const size_t slash = self.rfind('/');
+      self = slash == std::string::npos ? std::string() : self.substr(0, slash);
+    }
+    return self + "/langdata";
+  }();
+  return dir.c_str();
 }
 
+#ifndef VK_OCR_LANGDATA_DIR
+#error "VK_OCR_LANGDATA_DIR names the built language data folder"
 #endif
 
 // The built language data (VK_OCR_LANGDATA_DIR in the environment overrides it).
