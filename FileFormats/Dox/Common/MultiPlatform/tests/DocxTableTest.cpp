@@ -882,3 +882,57 @@ TEST(DocxTableBounds, EightThreadsLoadTablePagesThroughTheHost) {
     EXPECT_TRUE(results[i] == single[i % 3]) << "thread " << i;
   }
 }
+
+// ---- Rows across page ends and block content controls --------------------------------
+
+namespace docx_split_test {
+
+const std::string& SplitFixtureDir() {
+  static const std::string dir = DocxTest_MakeScriptFixtures("docx_split_fixtures", "make_docx_split_fixtures.py");
+  return dir;
+}
+
+// The word that ends the page: the lowest line (5 px bands), then the rightmost.
+docx_table_test::Word BottomRight(const std::vector<docx_table_test::Word>& words) {
+  docx_table_test::Word best = words.empty() ? docx_table_test::Word{} : words[0];
+  for (const docx_table_test::Word& w : words)
+    if (std::floor(w.y0 / 5) > std::floor(best.y0 / 5) ||
+        (std::floor(w.y0 / 5) == std::floor(best.y0 / 5) && w.x0 > best.x0))
+      best = w;
+  return best;
+}
+
+}  // namespace docx_split_test
+
+// Every fixture against LibreOffice: the page count, the words of every page
+// (F1 >= 0.99), the first and last word of every page, and each page drawn
+// by a load of its own equal to the same page after the others.
+TEST(DocxSplitPages, PagesMatchLibreOffice) {
+  const std::string dir = docx_split_test::SplitFixtureDir();
+  for (const char* name : {"rowlines", "cantsplit", "exact", "vmerge", "nested", "headsplit", "sdtblock"}) {
+    const std::vector<std::string> pages = docx_table_test::ReadLines(dir + "/" + name + ".pages");
+    ASSERT_GE(pages.size(), 2u) << name;
+    docx_table_test::LoadedDocx doc(dir + "/" + name + ".docx");
+    ASSERT_EQ(doc.status, VK_SUCCESS) << name;
+    EXPECT_EQ(doc.context->pageCount, static_cast<int32_t>(pages.size())) << name;
+    const auto theirs = docx_table_test::ReadWords(dir + "/" + name + ".words");
+    const int32_t count = std::min(doc.context->pageCount, static_cast<int32_t>(pages.size()));
+    for (int32_t page = 1; page <= count; ++page) {
+      docx_table_test::RgbPage ours;
+      ASSERT_EQ(doc.Render(page, &ours), VK_SUCCESS) << name << page;
+      std::vector<docx_table_test::Word> drawn;
+      ASSERT_EQ(doc.Record(page, ours.width, ours.height, &drawn), VK_SUCCESS) << name << page;
+      const std::vector<docx_table_test::Word>& reference = theirs.at(page);
+      const double f1 = docx_table_test::WordF1(drawn, reference);
+      EXPECT_GE(f1, 0.99) << name << " page " << page;
+      ASSERT_FALSE(drawn.empty()) << name << page;
+      EXPECT_EQ(docx_table_test::TopLeft(drawn).text, docx_table_test::TopLeft(reference).text) << name << page;
+      EXPECT_EQ(docx_split_test::BottomRight(drawn).text, docx_split_test::BottomRight(reference).text)
+          << name << page;
+      docx_table_test::LoadedDocx alone(dir + "/" + name + ".docx");
+      docx_table_test::RgbPage single;
+      ASSERT_EQ(alone.Render(page, &single), VK_SUCCESS) << name << page;
+      EXPECT_TRUE(single.rgb == ours.rgb) << name << " page " << page;
+    }
+  }
+}
