@@ -99,9 +99,10 @@ double DocxTableSplit_NextCut(const DocxCellLineMarks* m, double contentHeight, 
   }
   if (i >= 0) return m->marks[i].bottom;
   if (!atPageTop) return from;
-  // A line taller than a whole page: cut below it (or the content where it has no breaks).
+  // A line taller than a whole page stays whole on it (and passes its end);
+  // content without break places is cut at the page end.
   const int32_t next = FirstMarkAfter(m, from);
-  if (next >= 0 && m->marks[next].bottom <= limit + kSlack) return m->marks[next].bottom;
+  if (next >= 0) return m->marks[next].bottom;
   return limit < contentHeight ? limit : contentHeight;
 }
 

@@ -17,6 +17,7 @@
 
 #include "../../Shared/tests/RecordingEngine.h"
 #include "DocxLayout.h"
+#include "DocxSdtBlock.h"
 #include "DocxStructs.h"
 #include "DocxTableLayout.h"
 #include "DocxTestSupport.h"
@@ -933,6 +934,145 @@ TEST(DocxSplitPages, PagesMatchLibreOffice) {
       docx_table_test::RgbPage single;
       ASSERT_EQ(alone.Render(page, &single), VK_SUCCESS) << name << page;
       EXPECT_TRUE(single.rgb == ours.rgb) << name << " page " << page;
+    }
+  }
+}
+
+namespace docx_split_test {
+
+// Marks of paragraphs of the given line counts, lines of 10 px one below the other.
+DocxCellLineMarks MarksOf(const std::vector<int32_t>& paragraphs, int32_t widow) {
+  DocxCellLineMarks marks{};
+  double y = 0;
+  for (int32_t lines : paragraphs)
+    for (int32_t line = 1; line <= lines; ++line) DocxCellLineMarks_Add(&marks, y += 10, line, lines, widow);
+  return marks;
+}
+
+}  // namespace docx_split_test
+
+// Where a cell's content breaks, among them the widow cases of compatibility
+// mode 15: four lines of which three fit leave two, three of which two (or
+// one) fit move all; without the rule the lines that fit stay.
+TEST(DocxSplitCells, BreaksBetweenLinesWithWidowControl) {
+  struct Case {
+    std::vector<int32_t> paragraphs;
+    double content, from, room;
+    int32_t atTop, widow;
+    double cut;
+  } cases[] = {
+      {{4}, 40, 0, 35, 0, 1, 20},   // three of four fit: two stay
+      {{3}, 30, 0, 25, 0, 1, 0},    // two of three fit: all move
+      {{3}, 30, 0, 15, 0, 1, 0},    // one of three fits: all move
+      {{3}, 30, 0, 25, 0, 0, 20},   // without widow control two stay
+      {{4}, 40, 0, 45, 0, 1, 40},   // everything fits
+      {{4}, 46, 0, 42, 0, 1, 46},   // only the last paragraph's spacing passes: it all stays
+      {{2, 4}, 60, 0, 35, 0, 1, 20},  // the first paragraph stays, the second moves whole
+      {{1}, 10, 0, 5, 1, 1, 10},    // a line taller than the page's room is cut below it at a page top
+      {{1}, 10, 0, 5, 0, 1, 0},     // elsewhere it moves
+      {{6}, 60, 20, 25, 1, 1, 40},  // a later part goes on from where the last one ended
+  };
+  for (const Case& c : cases) {
+    DocxCellLineMarks marks = docx_split_test::MarksOf(c.paragraphs, 1);
+    EXPECT_DOUBLE_EQ(DocxTableSplit_NextCut(&marks, c.content, c.from, c.room, c.atTop, c.widow), c.cut)
+        << c.paragraphs.size() << " paragraphs, room " << c.room;
+    DocxCellLineMarks_Free(&marks);
+  }
+  EXPECT_DOUBLE_EQ(DocxTableSplit_NextCut(nullptr, 30, 0, 10, 1, 0), 10);
+}
+
+// Row parts: a one-line paragraph that does not fit moves its row; a cell
+// continuing a vertical merge is never split; a row covers at most 48 pages
+// (the limit holds before every part is added, the last takes the rest).
+TEST(DocxSplitCells, RowPartsMovesMergesAndTheirLimit) {
+  docx_table_test::OneCellTable one(10);
+  one.cell.contentHeight = 10;
+  one.cell.marks = docx_split_test::MarksOf({1}, 1);
+  int32_t last = 0, moves = 0;
+  DocxTableSplit_PartCuts(&one.layout, 0, 0, 5, 1000, 0, 1, &last, &moves);
+  EXPECT_EQ(moves, 1);
+  EXPECT_EQ(last, 0);
+  DocxTableSplit_PartCuts(&one.layout, 0, 0, 5, 1000, 1, 1, &last, &moves);
+  EXPECT_EQ(moves, 0);
+  EXPECT_EQ(last, 1);
+  DocxCellLineMarks_Free(&one.cell.marks);
+
+  DocxTableCellLayout cells[2] = {};
+  cells[0].vMergeState = 2;
+  cells[0].contentHeight = 500;
+  cells[1].contentHeight = 1000;
+  cells[1].marks = docx_split_test::MarksOf({100}, 0);
+  DocxTableRowLayout row{};
+  row.cells = cells;
+  row.cellCount = 2;
+  DocxTableLayout layout{};
+  layout.rows = &row;
+  layout.rowCount = 1;
+  double height = DocxTableSplit_PartCuts(&layout, 0, 2, 15, 15, 0, 0, &last, &moves);
+  EXPECT_DOUBLE_EQ(height, 10);
+  EXPECT_DOUBLE_EQ(cells[0].partFrom, 0);
+  EXPECT_DOUBLE_EQ(cells[0].partTo, 0);
+  EXPECT_DOUBLE_EQ(cells[1].partFrom, 20);
+  EXPECT_DOUBLE_EQ(cells[1].partTo, 30);
+  EXPECT_EQ(last, 0);
+  for (int32_t part : {kDocxMaxRowParts, kDocxMaxRowParts + 1, 1000}) {
+    height = DocxTableSplit_PartCuts(&layout, 0, part, 15, 15, 0, 0, &last, &moves);
+    EXPECT_EQ(last, 1) << part;
+    EXPECT_DOUBLE_EQ(cells[1].partFrom, 10.0 * kDocxMaxRowParts) << part;
+    EXPECT_DOUBLE_EQ(cells[1].partTo, 1000) << part;
+  }
+  DocxCellLineMarks_Free(&cells[1].marks);
+
+  // Which rows split: exact heights, header rows and w:cantSplit rows (unless no page holds them) do not.
+  row.builderHeightRule = 1;
+  EXPECT_EQ(DocxTableSplit_RowSplits(&layout, 0, 1), 0);
+  row.builderHeightRule = 0;
+  row.cantSplit = 1;
+  EXPECT_EQ(DocxTableSplit_RowSplits(&layout, 0, 0), 0);
+  EXPECT_EQ(DocxTableSplit_RowSplits(&layout, 0, 1), 1);
+  layout.hasHeaderRows = 1;
+  EXPECT_EQ(DocxTableSplit_RowSplits(&layout, 0, 1), 0);
+  EXPECT_EQ(DocxTableSplit_RowSplits(&layout, 5, 1), 0);
+}
+
+// Balancing a content control over columns: the height spread over the
+// columns the spanning wrap areas leave; none left balances nothing.
+TEST(DocxSdtBlock, BalancingNeedsAColumnLeft) {
+  double bottom = -1;
+  EXPECT_EQ(DocxSdtBlock_BalancedBottom(100, 300, 3, 0, &bottom), 1);
+  EXPECT_DOUBLE_EQ(bottom, 200);
+  EXPECT_EQ(DocxSdtBlock_BalancedBottom(100, 300, 3, 1, &bottom), 1);
+  EXPECT_DOUBLE_EQ(bottom, 250);
+  bottom = -1;
+  EXPECT_EQ(DocxSdtBlock_BalancedBottom(100, 300, 2, 2, &bottom), 0);
+  EXPECT_EQ(DocxSdtBlock_BalancedBottom(100, 300, 2, 5, &bottom), 0);
+  EXPECT_EQ(DocxSdtBlock_BalancedBottom(100, 300, INT32_MIN, INT32_MAX, &bottom), 0);
+  EXPECT_DOUBLE_EQ(bottom, -1);
+  EXPECT_EQ(DocxSdtBlock_BalancedBottom(100, 300, 2, 0, nullptr), 0);
+}
+
+// Hostile packages: a cell of 60 pages (at most 48 pages of its row), a
+// merge over thousands of rows, controls nested 1,000 deep (refused).
+TEST(DocxSplitBounds, HostileRowsAndControlsStayBounded) {
+  const std::string dir = ::testing::TempDir() + "/docx_split_hostile";
+  const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_split_fixtures.py";
+  DocxTest_Run(DocxTest_Python() + " " + script + " " + dir + " --hostile");
+  struct Case {
+    const char* name;
+    int32_t leastPages, mostPages;
+  } cases[] = {{"cell_60_pages", 40, 50}, {"merge_100_pages", 50, 400}, {"sdt_1000_deep", 0, 0}};
+  for (const Case& c : cases) {
+    docx_table_test::LoadedDocx doc(dir + "/" + c.name + ".docx");
+    if (c.mostPages == 0) {
+      EXPECT_EQ(doc.status, VK_ERR_FORMAT) << c.name;
+      continue;
+    }
+    ASSERT_EQ(doc.status, VK_SUCCESS) << c.name;
+    EXPECT_GE(doc.context->pageCount, c.leastPages) << c.name;
+    EXPECT_LE(doc.context->pageCount, c.mostPages) << c.name;
+    for (int32_t page : {1, 2, doc.context->pageCount}) {
+      docx_table_test::RgbPage ours;
+      EXPECT_EQ(doc.Render(page, &ours), VK_SUCCESS) << c.name << " page " << page;
     }
   }
 }
