@@ -856,10 +856,11 @@ TEST(DocxTableBounds, HostileTablesLoadAndRenderCleanly) {
   }
 }
 
-// fltLoad through the file host from eight threads on one open package of
-// tables: every thread gets the pages one thread gets.
-TEST(DocxTableBounds, EightThreadsLoadTablePagesThroughTheHost) {
-  const std::string path = docx_table_test::TableFixtureDir() + "/header.docx";
+namespace docx_table_test {
+
+// fltLoad through the file host from eight threads on one open package:
+// every thread gets the page one thread gets (pages 1 to pages).
+void EightThreadsAgree(const std::string& path, int32_t pages) {
   VkFileHostDocument* document = nullptr;
   ASSERT_EQ(V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document), VK_SUCCESS);
   auto load = [&](int32_t page, std::vector<uint8_t>* out) {
@@ -873,15 +874,21 @@ TEST(DocxTableBounds, EightThreadsLoadTablePagesThroughTheHost) {
     *out = DocxTest_RgbOf(bitmap).rgb;
     V_FreeBitmap(&bitmap);
   };
-  std::vector<std::vector<uint8_t>> single(3);
-  for (int32_t page = 1; page <= 3; ++page) load(page, &single[page - 1]);
+  std::vector<std::vector<uint8_t>> single(pages);
+  for (int32_t page = 1; page <= pages; ++page) load(page, &single[page - 1]);
   std::vector<std::vector<uint8_t>> results(8);
-  DocxTest_OnThreads(8, [&](int i) { load(i % 3 + 1, &results[i]); });
+  DocxTest_OnThreads(8, [&](int i) { load(i % pages + 1, &results[i]); });
   V_FileHostClose(document);
   for (int i = 0; i < 8; ++i) {
     EXPECT_FALSE(results[i].empty()) << i;
-    EXPECT_TRUE(results[i] == single[i % 3]) << "thread " << i;
+    EXPECT_TRUE(results[i] == single[i % pages]) << "thread " << i;
   }
+}
+
+}  // namespace docx_table_test
+
+TEST(DocxTableBounds, EightThreadsLoadTablePagesThroughTheHost) {
+  docx_table_test::EightThreadsAgree(docx_table_test::TableFixtureDir() + "/header.docx", 3);
 }
 
 // ---- Rows across page ends and block content controls --------------------------------
@@ -1075,4 +1082,28 @@ TEST(DocxSplitBounds, HostileRowsAndControlsStayBounded) {
       EXPECT_EQ(doc.Render(page, &ours), VK_SUCCESS) << c.name << " page " << page;
     }
   }
+}
+
+// The document-core road: every paragraph of the block content controls
+// (and of the body around them) reaches the builder once, in order.
+TEST(DocxSdtBlock, DocCoreRoadEmitsEveryParagraphOnce) {
+  const std::string dir = docx_split_test::SplitFixtureDir();
+  const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_split_fixtures.py";
+  const std::string docx = dir + "/sdtblock.docx", json = dir + "/sdtblock.core.json";
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  DocCoreOutputRecord output = {};
+  output.uStructSize = sizeof output;
+  output.OutputFile = json.c_str();
+  EXPECT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS);
+  V_FileHostClose(document);
+  std::string verdict = DocxTest_Run(DocxTest_Python() + " " + script + " --check-text " + json + " " + docx);
+  while (!verdict.empty() && (verdict.back() == '\n' || verdict.back() == '\r')) verdict.pop_back();
+  EXPECT_EQ(verdict, "ok");
+}
+
+// Pages that start inside a split row or a content control, from eight threads.
+TEST(DocxSplitBounds, EightThreadsLoadSplitPagesThroughTheHost) {
+  docx_table_test::EightThreadsAgree(docx_split_test::SplitFixtureDir() + "/headsplit.docx", 2);
+  docx_table_test::EightThreadsAgree(docx_split_test::SplitFixtureDir() + "/sdtblock.docx", 6);
 }
