@@ -38,12 +38,22 @@ struct TableRecords {
   bool ok() const { return layout && format; }
 };
 
-// Ends the current page before row (0: before the table) and opens the next.
-int BreakBeforeRow(DocxDocument* d, DocxNode table, int32_t row, const DocxTableLayout* layout) {
+// Ends the current page before row (0: before the table) and opens the
+// next. Split: the page ends inside the row after its page part `part`
+// and the next shows the row from part + 1; room is the height part 0 had
+// and atTop whether it began at its page's top (a render computes the
+// cuts of its part again from them).
+int BreakBeforeRow(DocxDocument* d, DocxNode table, int32_t row, const DocxTableLayout* layout, bool split = false,
+                   int32_t part = 0, double room = 0, int32_t atTop = 0) {
   const int32_t index = d->currentElementIndex;
   DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
-  record.lastElement = row > 0 ? index : index - 1;
-  record.lastRow = row;
+  record.lastElement = row > 0 || split ? index : index - 1;
+  record.lastRow = split ? row + 1 : row;
+  if (split) {
+    record.lastSplit = 1;
+    record.lastRowY = room;
+    record.lastRowMark = atTop;
+  }
   if (!d->NewPage()) return VK_ERR_NO_MEMORY;
   DocxPageRecord& next = d->pageTable[d->pageNumber - 1];
   next.firstElement = index;
@@ -51,6 +61,12 @@ int BreakBeforeRow(DocxDocument* d, DocxNode table, int32_t row, const DocxTable
   next.firstRow = row;
   next.firstLine = 0;
   next.section = d->currentSection;
+  if (split) {
+    next.firstSplit = 1;
+    next.firstRowPart = part + 1;
+    next.firstRowY = room;
+    next.firstRowMark = atTop;
+  }
   if (layout->hasHeaderRows && row > layout->lastHeaderRow) {
     next.repeatHeaderRows = 1;
     next.lastHeaderRow = layout->lastHeaderRow;
@@ -69,38 +85,6 @@ double SpacingDropped(const DocxDocument* d, const pugi::xml_node& table) {
   return style && std::strncmp(style.value(), d->para.previousStyleName, 127) == 0 ? d->spacingDebt : 0;
 }
 
-// Ends the current page inside row r after its page part `part` and opens
-// the next, which shows the row from part + 1. room is the height part 0
-// had, atTop whether part 0 began at its page's top: a render computes
-// the cuts of its part again from them.
-int EndPageInRow(DocxDocument* d, DocxNode table, int32_t r, int32_t part, double room, int32_t atTop,
-                 const DocxTableLayout* layout) {
-  const int32_t index = d->currentElementIndex;
-  DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
-  record.lastElement = index;
-  record.lastRow = r + 1;
-  record.lastSplit = 1;
-  record.lastRowY = room;
-  record.lastRowMark = atTop;
-  if (!d->NewPage()) return VK_ERR_NO_MEMORY;
-  DocxPageRecord& next = d->pageTable[d->pageNumber - 1];
-  next.firstElement = index;
-  next.firstNode = table;
-  next.firstRow = r;
-  next.firstLine = 0;
-  next.firstSplit = 1;
-  next.firstRowPart = part + 1;
-  next.firstRowY = room;
-  next.firstRowMark = atTop;
-  next.section = d->currentSection;
-  if (layout->hasHeaderRows && r > layout->lastHeaderRow) {
-    next.repeatHeaderRows = 1;
-    next.lastHeaderRow = layout->lastHeaderRow;
-    next.headerRepeatRow = r;
-  }
-  return DocxCallStatusCallback(d->status);
-}
-
 int32_t WidowRule(const DocxDocument* d) { return d->compatibilityMode >= 15; }
 
 // Row r laid out over the page end from *y: its parts go on the following
@@ -110,7 +94,7 @@ int SplitRow(DocxDocument* d, DocxNode table, DocxTableLayout* layout, int32_t r
   const double room = d->headerBlockHeight + d->bodyBottom - *y;
   const bool repeat = layout->hasHeaderRows && r > layout->lastHeaderRow;
   for (int32_t part = 0; part < kDocxMaxRowParts; ++part) {
-    const int status = EndPageInRow(d, table, r, part, room, atTop, layout);
+    const int status = BreakBeforeRow(d, table, r, layout, true, part, room, atTop);
     if (status != VK_SUCCESS) return status;
     DocxSection_SetPageMarginsFor(d, d->pageNumber, d->displayPageNumber, d->currentSection);
     const double top = d->headerBlockHeight + (repeat ? header : 0);
