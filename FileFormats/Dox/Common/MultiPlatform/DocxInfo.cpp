@@ -577,7 +577,8 @@ int32_t DocxDocument::LayoutBody(DocxLoadContext* context) {
     ResetCurrentProperties(this);
     sectionEndsHere = 0;
     ++elementCounter;
-    lastLines = lineInParagraph;
+    // A control ending the body ends the last page with its last item.
+    lastLines = std::strcmp(element.name(), "w:sdt") == 0 ? INT32_MAX : lineInParagraph;
     prevWasTable = std::strcmp(element.name(), "w:tbl") == 0;
   }
 

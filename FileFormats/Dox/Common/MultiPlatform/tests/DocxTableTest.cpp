@@ -932,6 +932,8 @@ TEST(DocxSplitPages, PagesMatchLibreOffice) {
       ASSERT_EQ(doc.Record(page, ours.width, ours.height, &drawn), VK_SUCCESS) << name << page;
       const std::vector<docx_table_test::Word>& reference = theirs.at(page);
       const double f1 = docx_table_test::WordF1(drawn, reference);
+      std::printf("%s page %d: words F1 %.3f, boxes within 3 px %d/%d\n", name, page, f1,
+                  docx_table_test::BoxesWithin3(drawn, reference), static_cast<int>(drawn.size()));
       EXPECT_GE(f1, 0.99) << name << " page " << page;
       ASSERT_FALSE(drawn.empty()) << name << page;
       EXPECT_EQ(docx_table_test::TopLeft(drawn).text, docx_table_test::TopLeft(reference).text) << name << page;
@@ -1082,6 +1084,19 @@ TEST(DocxSplitBounds, HostileRowsAndControlsStayBounded) {
       EXPECT_EQ(doc.Render(page, &ours), VK_SUCCESS) << c.name << " page " << page;
     }
   }
+  // The last page of a body that a control ends shows the control's last paragraph.
+  docx_table_test::LoadedDocx last(dir + "/sdt_last.docx");
+  ASSERT_EQ(last.status, VK_SUCCESS);
+  ASSERT_GE(last.context->pageCount, 2);
+  docx_table_test::RgbPage ours;
+  ASSERT_EQ(last.Render(last.context->pageCount, &ours), VK_SUCCESS);
+  std::vector<docx_table_test::Word> drawn;
+  ASSERT_EQ(last.Record(last.context->pageCount, ours.width, ours.height, &drawn), VK_SUCCESS);
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(docx_split_test::BottomRight(drawn).text, "line");
+  bool closing = false;
+  for (const docx_table_test::Word& w : drawn) closing = closing || w.text == "closing149";
+  EXPECT_TRUE(closing);
 }
 
 // The document-core road: every paragraph of the block content controls
@@ -1106,4 +1121,28 @@ TEST(DocxSdtBlock, DocCoreRoadEmitsEveryParagraphOnce) {
 TEST(DocxSplitBounds, EightThreadsLoadSplitPagesThroughTheHost) {
   docx_table_test::EightThreadsAgree(docx_split_test::SplitFixtureDir() + "/headsplit.docx", 2);
   docx_table_test::EightThreadsAgree(docx_split_test::SplitFixtureDir() + "/sdtblock.docx", 6);
+}
+
+// A row continuing a vertical merge that does not fit restarts the merge on
+// the next page only when the merge's first cell passes the page end.
+TEST(DocxSplitCells, MergeRestartsWhenItsFirstCellPassesThePageEnd) {
+  DocxTableCellLayout first[1] = {}, second[1] = {};
+  first[0].vMergeState = 1;
+  first[0].mergeEndRow = 1;
+  second[0].vMergeState = 2;
+  second[0].mergeStartRow = 0;
+  DocxTableRowLayout rows[2] = {};
+  rows[0].cells = first;
+  rows[1].cells = second;
+  rows[0].cellCount = rows[1].cellCount = 1;
+  rows[0].height = rows[1].height = 50;
+  DocxTableLayout layout{};
+  layout.rows = rows;
+  layout.rowCount = 2;
+  first[0].contentBottom = 300;  // from row 0's top at 100: passes 200
+  EXPECT_EQ(DocxTableSplit_MergeRestartRow(&layout, 1, 150, 200), 0);
+  first[0].contentBottom = 60;
+  EXPECT_EQ(DocxTableSplit_MergeRestartRow(&layout, 1, 150, 200), 1);
+  EXPECT_EQ(DocxTableSplit_MergeRestartRow(&layout, 0, 150, 200), 0);
+  EXPECT_EQ(DocxTableSplit_MergeRestartRow(nullptr, 3, 150, 200), 3);
 }
