@@ -156,11 +156,16 @@ int32_t DocxTableSplit_RowSplits(const DocxTableLayout* layout, int32_t r, int32
   if (row.builderHeightRule == 1 || row.deleted) return 0;
   if (layout->hasHeaderRows && r <= layout->lastHeaderRow) return 0;
   if (row.cantSplit && !canSplitAnyway) return 0;
+  double tallest = 0;
   for (int32_t j = 0; j < row.cellCount && row.cells; ++j) {
     const DocxTableCellLayout& cell = row.cells[j];
     if (cell.textDirection == 2 || cell.textDirection == 4) return 0;
     if (cell.vMergeState == 1 && cell.mergeEndRow > r) return 0;
+    const double content = cell.contentHeight + cell.margins.top + cell.margins.bottom;
+    if (content > tallest) tallest = content;
   }
+  // Content within an at-least height moves with its row.
+  if (row.builderHeightRule == 2 && tallest <= row.builderHeight && !canSplitAnyway) return 0;
   return 1;
 }
 

@@ -49,8 +49,9 @@ double DocxTableSplit_PartCuts(DocxTableLayout* layout, int32_t r, int32_t part,
                                int32_t atPageTop, int32_t widowRule, int32_t* last, int32_t* moves);
 
 // Whether row r may be split at a page end: not a header row, not of exact
-// height, no vertical merge starting in it that reaches below it, and not
-// w:cantSplit unless canSplitAnyway (the row is taller than a page).
+// height, no vertical merge starting in it that reaches below it, and
+// neither w:cantSplit nor of an at-least height its content stays within,
+// unless canSplitAnyway (the row is taller than a page).
 int32_t DocxTableSplit_RowSplits(const DocxTableLayout* layout, int32_t r, int32_t canSplitAnyway);
 
 // Row r at y does not fit above bottom: the first row of a vertical merge

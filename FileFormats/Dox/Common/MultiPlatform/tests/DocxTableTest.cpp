@@ -1039,6 +1039,12 @@ TEST(DocxSplitCells, RowPartsMovesMergesAndTheirLimit) {
   row.cantSplit = 1;
   EXPECT_EQ(DocxTableSplit_RowSplits(&layout, 0, 0), 0);
   EXPECT_EQ(DocxTableSplit_RowSplits(&layout, 0, 1), 1);
+  row.cantSplit = 0;
+  row.builderHeightRule = 2;  // at least: content of 1000 within 1200 moves, past 800 splits
+  row.builderHeight = 1200;
+  EXPECT_EQ(DocxTableSplit_RowSplits(&layout, 0, 0), 0);
+  row.builderHeight = 800;
+  EXPECT_EQ(DocxTableSplit_RowSplits(&layout, 0, 0), 1);
   layout.hasHeaderRows = 1;
   EXPECT_EQ(DocxTableSplit_RowSplits(&layout, 0, 1), 0);
   EXPECT_EQ(DocxTableSplit_RowSplits(&layout, 5, 1), 0);
