@@ -20,6 +20,7 @@
 #include "DocxPageItems.h"
 #include "DocxProps.h"
 #include "DocxSection.h"
+#include "DocxSdtBlock.h"
 #include "DocxTableLayout.h"
 #include "DocxText.h"
 #include "DocxSettings.h"
@@ -246,6 +247,7 @@ int LayoutElement(DocxDocument* document, const pugi::xml_node& element, DocxFlo
   if (document->builder) return EmitElement(document, element, flow, 0);
   if (std::strcmp(name, "w:p") == 0) return DocxText_LayoutParagraph(document, element.internal_object(), flow);
   if (std::strcmp(name, "w:tbl") == 0) return DocxTable_LayoutBodyTable(document, element.internal_object());
+  if (std::strcmp(name, "w:sdt") == 0) return DocxSdtBlock_Layout(document, element.internal_object(), flow);
   if (std::strcmp(name, "w:pict") == 0 || std::strcmp(name, "w:ins") == 0) flow->drawObjectsNow = 1;
   return Docx_IgnoreElement(document, element);
 }
@@ -575,7 +577,8 @@ int32_t DocxDocument::LayoutBody(DocxLoadContext* context) {
     ResetCurrentProperties(this);
     sectionEndsHere = 0;
     ++elementCounter;
-    lastLines = lineInParagraph;
+    // A control ending the body ends the last page with its last item.
+    lastLines = std::strcmp(element.name(), "w:sdt") == 0 ? INT32_MAX : lineInParagraph;
     prevWasTable = std::strcmp(element.name(), "w:tbl") == 0;
   }
 

@@ -333,6 +333,7 @@ void DocxFreeFlowContext(DocxFlowContext* flow);
 
 // The section record the document builder receives, in inches.
 struct DocxDocument;
+struct DocxCellLineMarks;
 
 // One theme colour: the scheme name without prefix and RRGGBB.
 struct DocxThemeColor {
@@ -553,6 +554,11 @@ struct DocxDocument {
   int32_t prevWasTable;
   int32_t sectionEndsHere;
   int32_t areaKind;
+  // A table cell being measured keeps its line bottoms here; a cell drawn
+  // as a page part of its row shows only the lines within the window.
+  DocxCellLineMarks* cellLineMarks;
+  int32_t cellShowWindow;
+  double cellShowTop, cellShowBottom;
 
   // Lists.
   DocxNumInstance* numInstances;

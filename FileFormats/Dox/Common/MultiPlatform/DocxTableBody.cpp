@@ -12,6 +12,7 @@
 #include "DocxSection.h"
 #include "DocxStructs.h"
 #include "DocxTableLayout.h"
+#include "DocxTableSplit.h"
 #include "DocxXml.h"
 #include "vkstatus.h"
 
@@ -37,12 +38,22 @@ struct TableRecords {
   bool ok() const { return layout && format; }
 };
 
-// Ends the current page before row (0: before the table) and opens the next.
-int BreakBeforeRow(DocxDocument* d, DocxNode table, int32_t row, const DocxTableLayout* layout) {
+// Ends the current page before row (0: before the table) and opens the
+// next. Split: the page ends inside the row after its page part `part`
+// and the next shows the row from part + 1; room is the height part 0 had
+// and atTop whether it began at its page's top (a render computes the
+// cuts of its part again from them).
+int BreakBeforeRow(DocxDocument* d, DocxNode table, int32_t row, const DocxTableLayout* layout, bool split = false,
+                   int32_t part = 0, double room = 0, int32_t atTop = 0) {
   const int32_t index = d->currentElementIndex;
   DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
-  record.lastElement = row > 0 ? index : index - 1;
-  record.lastRow = row;
+  record.lastElement = row > 0 || split ? index : index - 1;
+  record.lastRow = split ? row + 1 : row;
+  if (split) {
+    record.lastSplit = 1;
+    record.lastRowY = room;
+    record.lastRowMark = atTop;
+  }
   if (!d->NewPage()) return VK_ERR_NO_MEMORY;
   DocxPageRecord& next = d->pageTable[d->pageNumber - 1];
   next.firstElement = index;
@@ -50,6 +61,12 @@ int BreakBeforeRow(DocxDocument* d, DocxNode table, int32_t row, const DocxTable
   next.firstRow = row;
   next.firstLine = 0;
   next.section = d->currentSection;
+  if (split) {
+    next.firstSplit = 1;
+    next.firstRowPart = part + 1;
+    next.firstRowY = room;
+    next.firstRowMark = atTop;
+  }
   if (layout->hasHeaderRows && row > layout->lastHeaderRow) {
     next.repeatHeaderRows = 1;
     next.lastHeaderRow = layout->lastHeaderRow;
@@ -66,6 +83,28 @@ double SpacingDropped(const DocxDocument* d, const pugi::xml_node& table) {
   if (!row) row = table.child("w:sdt").child("w:sdtContent").child("w:tr");
   const pugi::xml_attribute style = row.child("w:tc").child("w:p").child("w:pPr").child("w:pStyle").attribute("w:val");
   return style && std::strncmp(style.value(), d->para.previousStyleName, 127) == 0 ? d->spacingDebt : 0;
+}
+
+int32_t WidowRule(const DocxDocument* d) { return d->compatibilityMode >= 15; }
+
+// Row r laid out over the page end from *y: its parts go on the following
+// pages until its content ends; *y is left below its last part.
+int SplitRow(DocxDocument* d, DocxNode table, DocxTableLayout* layout, int32_t r, double header, int32_t atTop,
+             double* y) {
+  const double room = d->headerBlockHeight + d->bodyBottom - *y;
+  const bool repeat = layout->hasHeaderRows && r > layout->lastHeaderRow;
+  for (int32_t part = 0; part < kDocxMaxRowParts; ++part) {
+    const int status = BreakBeforeRow(d, table, r, layout, true, part, room, atTop);
+    if (status != VK_SUCCESS) return status;
+    DocxSection_SetPageMarginsFor(d, d->pageNumber, d->displayPageNumber, d->currentSection);
+    const double top = d->headerBlockHeight + (repeat ? header : 0);
+    int32_t last = 0, moves = 0;
+    const double height = DocxTableSplit_PartCuts(layout, r, part + 1, room, d->bodyBottom - (repeat ? header : 0),
+                                                  atTop, WidowRule(d), &last, &moves);
+    *y = top + height;
+    if (last) break;
+  }
+  return VK_SUCCESS;
 }
 
 int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
@@ -92,19 +131,55 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
   for (int32_t r = 0; layout->hasHeaderRows && r <= layout->lastHeaderRow && r < layout->rowCount; ++r)
     header += layout->rows[r].height;
   double y = d->y;
-  int32_t placed = 0;
+  int32_t placed = 0, firstOnPage = 0;
   for (int32_t r = 0; r < layout->rowCount; ++r) {
     const double h = layout->rows[r].height;
     const double bottom = d->headerBlockHeight + d->bodyBottom;
-    // A row that does not fit goes to the next page; one that fits on no
-    // page is placed at a page's top and cut at its bottom.
-    if (y + h > bottom + 0.5 && (placed > 0 || (r == 0 && y > top + 0.5))) {
-      status = BreakBeforeRow(d, table, r, layout);
-      if (status != VK_SUCCESS) return status;
-      DocxSection_SetPageMarginsFor(d, d->pageNumber, d->displayPageNumber, d->currentSection);
-      y = d->headerBlockHeight;
-      if (layout->hasHeaderRows && r > layout->lastHeaderRow && header + h <= d->bodyBottom) y += header;
-      placed = 0;
+    if (y + h > bottom + 0.5) {
+      // A row continuing a vertical merge whose first cell's content passes
+      // the page end takes the merge's first row to the next page (unless
+      // that row opens the page).
+      const int32_t start = DocxTableSplit_MergeRestartRow(layout, r, y, bottom);
+      if (start < r && start > firstOnPage && placed > 0) {
+        status = BreakBeforeRow(d, table, start, layout);
+        if (status != VK_SUCCESS) return status;
+        DocxSection_SetPageMarginsFor(d, d->pageNumber, d->displayPageNumber, d->currentSection);
+        y = d->headerBlockHeight;
+        if (layout->hasHeaderRows && start > layout->lastHeaderRow && header + h <= d->bodyBottom) y += header;
+        placed = 0;
+        firstOnPage = start;
+        r = start - 1;
+        continue;
+      }
+      const bool atTop = placed == 0 && !(r == 0 && y > top + 0.5);
+      const bool repeat = layout->hasHeaderRows && r > layout->lastHeaderRow;
+      const double pageRoom = d->bodyBottom - (repeat ? header : 0);
+      // A row splits at the page end between the lines of its cells; a
+      // w:cantSplit row only when no page holds it.
+      if (DocxTableSplit_RowSplits(layout, r, h > pageRoom + 0.5)) {
+        int32_t last = 0, moves = 0;
+        DocxTableSplit_PartCuts(layout, r, 0, bottom - y, pageRoom, atTop, WidowRule(d), &last, &moves);
+        if (!moves && !last) {
+          status = SplitRow(d, table, layout, r, header, atTop, &y);
+          if (status != VK_SUCCESS) return status;
+          placed = 1;
+          firstOnPage = r;
+          continue;
+        }
+      }
+      // A row that does not fit goes to the next page; one that fits on no
+      // page is placed at a page's top and cut at its bottom.
+      if (placed > 0 || (r == 0 && y > top + 0.5)) {
+        status = BreakBeforeRow(d, table, r, layout);
+        if (status != VK_SUCCESS) return status;
+        DocxSection_SetPageMarginsFor(d, d->pageNumber, d->displayPageNumber, d->currentSection);
+        y = d->headerBlockHeight;
+        if (repeat && header + h <= d->bodyBottom) y += header;
+        placed = 0;
+        firstOnPage = r;
+        --r;  // the row again, at the top of the new page
+        continue;
+      }
     }
     y += h;
     ++placed;
@@ -113,13 +188,56 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
   return VK_SUCCESS;
 }
 
+// Rows at their places again after page parts changed their heights:
+// repeated header rows first, then the range.
+void PlaceRowsAgain(DocxTableLayout* layout) {
+  const bool headers = layout->hasHeaderRows && layout->startRow > 0;
+  const int32_t lastHeader = layout->lastHeaderRow < layout->startRow ? layout->lastHeaderRow : layout->startRow - 1;
+  double h = 0;
+  for (int32_t r = 0; headers && r <= lastHeader; ++r) {
+    layout->rows[r].rowY = layout->y + h;
+    h += layout->rows[r].height;
+  }
+  for (int32_t r = layout->startRow; r <= layout->endRow; ++r) {
+    layout->rows[r].rowY = layout->y + h;
+    h += layout->rows[r].height;
+  }
+  layout->height = h;
+}
+
+// The page parts of the rows that cross this page's ends.
+void ShowRowParts(DocxDocument* d, DocxTableLayout* layout, const DocxPageState& page, bool firstHere,
+                  bool lastHere) {
+  if (!layout->rows || layout->rowCount <= 0) return;
+  const double next = d->bodyBottom - (page.repeatHeaderRows ? layout->headerHeight : 0);
+  int32_t last = 0, moves = 0;
+  const int32_t firstRow = layout->startRow;
+  const bool firstSplit = firstHere && page.firstSplit;
+  if (firstSplit) {
+    DocxTableRowLayout& row = layout->rows[firstRow];
+    row.height = DocxTableSplit_PartCuts(layout, firstRow, page.firstRowPart, page.firstRowY, next, page.firstRowMark,
+                                         WidowRule(d), &last, &moves);
+    row.partShown = 1;
+  }
+  const int32_t endRow = layout->endRow;
+  if (lastHere && page.lastSplit && !(firstSplit && endRow == firstRow)) {
+    DocxTableRowLayout& row = layout->rows[endRow];
+    row.height = DocxTableSplit_PartCuts(layout, endRow, 0, page.lastRowY, next, page.lastRowMark, WidowRule(d),
+                                         &last, &moves);
+    row.partShown = 1;
+  }
+  PlaceRowsAgain(layout);
+}
+
 int Render(DocxDocument* d, DocxNode table, TableRecords& t) {
   const DocxPageState& page = d->resumeState;
   const int32_t index = d->currentElementIndex;
   int32_t startRow = 0, endRow = -1;
-  if (index == page.firstElement && page.firstNode == table) startRow = page.firstRow;
-  if (index == page.lastElement && page.lastRow > 0) endRow = page.lastRow - 1;
-  if (startRow > 0) {
+  const bool firstHere = index == page.firstElement && page.firstNode == table;
+  const bool lastHere = index == page.lastElement && page.lastRow > 0;
+  if (firstHere) startRow = page.firstRow;
+  if (lastHere) endRow = page.lastRow - 1;
+  if (startRow > 0 || (firstHere && page.firstSplit)) {
     d->y = d->headerBlockHeight;
     if (page.repeatHeaderRows) {
       t.layout->hasHeaderRows = 1;
@@ -128,6 +246,7 @@ int Render(DocxDocument* d, DocxNode table, TableRecords& t) {
   }
   int status = DocxDocument_LayoutTable(d, t.layout, t.format, table, d->y, startRow, endRow);
   if (status != VK_SUCCESS || !t.layout->rows) return status;
+  if (!t.format->floating) ShowRowParts(d, t.layout, page, firstHere, lastHere);
   const int32_t drawing = d->drawing;
   d->drawing = 1;
   status = DocxDocument_LayoutTable(d, t.layout, t.format, table, d->y, startRow, endRow);

@@ -159,14 +159,22 @@ int CellChild(DocxDocument* d, DocxTableLayout* layout, const pugi::xml_node& ch
     nested->cellWidth = area->width;
     nested->x = area->x;
     d->y = area->y;
+    DocxCellLineMarks* marks = d->cellLineMarks;
+    d->cellLineMarks = nullptr;
     int status = LayoutTableAt(d, nested, format, child.internal_object(), area->y, 0, -1);
+    d->cellLineMarks = marks;
+    // The rows of a table in a cell are where the cell may break.
+    for (int32_t r = 0; marks && status == VK_SUCCESS && r < nested->rowCount; ++r)
+      DocxCellLineMarks_Add(marks, area->y + nested->rows[r].rowY - nested->y + nested->rows[r].height, 0, 0, 0);
     if (status == VK_SUCCESS && area->draw && d->pageEngine) {
       nested->measuring = 0;
       // A nested table wider than its cell is cut at the cell's edges.
       vkdrw::Engine* engine = d->pageEngine;
       const uint64_t state = area->clipRight > area->clipLeft ? engine->SaveState() : 0;
       if (state) {
-        const vkdrw::RectD clip{area->clipLeft, 0, area->clipRight - area->clipLeft, 1e6};
+        const double top = d->cellShowWindow ? d->cellShowTop : 0;
+        const double bottom = d->cellShowWindow ? d->cellShowBottom : 1e6;
+        const vkdrw::RectD clip{area->clipLeft, top, area->clipRight - area->clipLeft, bottom - top};
         engine->SetClipRect(&clip, 1);
       }
       status = LayoutTableAt(d, nested, format, child.internal_object(), area->y, 0, -1);
@@ -347,6 +355,7 @@ int MeasureRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format
   row.maxBottomMargin = row.maxTopMargin = row.topBorder = row.bottomBorder = 0;
   if (row.deleted) return VK_SUCCESS;
   const int32_t count = DocxTable_CollectCells(row.rowNode, cellNodes, kDocxMaxRowCells);
+  for (int32_t j = 0; j < row.cellCount && row.cells; ++j) DocxCellLineMarks_Free(&row.cells[j].marks);
   V_LocalFree(row.cells, VK_SRC);
   row.cells = nullptr;
   row.cellCount = 0;
@@ -434,7 +443,13 @@ int MeasureRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format
       const double textWidth = DocxTable_CellTextExtent(layout, &cellFormat, r, j, -1);
       const double x = layout->x + GridOffset(format, cell.gridStart) + cell.margins.left;
       // Measured below the page's top, where no paragraph counts as the page's first.
-      status = CellContent(d, layout, tc, x, textWidth > 0 ? textWidth : 1, d->headerBlockHeight + 100, 0, &content);
+      const double origin = d->headerBlockHeight + 100;
+      // Body tables keep where each cell may break at a page end.
+      DocxCellLineMarks* marks = d->cellLineMarks;
+      d->cellLineMarks = layout->depth == 0 && !layout->nested ? &cell.marks : nullptr;
+      cell.marks.origin = origin;
+      status = CellContent(d, layout, tc, x, textWidth > 0 ? textWidth : 1, origin, 0, &content);
+      d->cellLineMarks = marks;
       if (status != VK_SUCCESS) return status;
       // Text turned by 90 degrees: its lines run across the row, whose height they do not set.
       if (cell.textDirection == 2 || cell.textDirection == 4) content = 0;
@@ -498,6 +513,19 @@ int DrawCellText(DocxDocument* d, DocxTableLayout* layout, const DocxTableFormat
   const double contentHeight = cell.vMergeState == 1 ? cell.contentBottom : cell.height;
   const double inner = height - topPart;
   double offset = 0;
+  if (row.partShown) {
+    // One page part of a row crossing a page end: its lines from partFrom, at the top.
+    const double top = row.rowY + topPart + cell.margins.top;
+    const double width = cell.cellWidth - cell.margins.left - cell.margins.right;
+    d->cellShowWindow = 1;
+    d->cellShowTop = top;
+    d->cellShowBottom = top + cell.partTo - cell.partFrom;
+    double shown = 0;
+    const int status = CellContent(d, layout, pugi::xml_node(cell.cellNode), left + cell.margins.left,
+                                   width > 0 ? width : 1, top - cell.partFrom, 1, &shown, left, left + cell.cellWidth);
+    d->cellShowWindow = 0;
+    return status;
+  }
   if (cell.textDirection != 2 && cell.textDirection != 4) {
     if (cell.verticalAlignment == 1 && inner > contentHeight) offset = (inner - contentHeight) * 0.5;
     if (cell.verticalAlignment == 2 && inner > contentHeight) offset = inner - contentHeight;
@@ -718,7 +746,11 @@ int LayoutTableAt(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* for
 
 void DocxTableLayout_FreeRows(DocxTableLayout* layout) {
   if (!layout || !layout->rows) return;
-  for (int32_t r = 0; r < layout->rowCount; ++r) V_LocalFree(layout->rows[r].cells, VK_SRC);
+  for (int32_t r = 0; r < layout->rowCount; ++r) {
+    DocxTableRowLayout& row = layout->rows[r];
+    for (int32_t j = 0; j < row.cellCount && row.cells; ++j) DocxCellLineMarks_Free(&row.cells[j].marks);
+    V_LocalFree(row.cells, VK_SRC);
+  }
   V_LocalFree(layout->rows, VK_SRC);
   layout->rows = nullptr;
   layout->rowCount = 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "DocxTableFormat.h"
+#include "DocxTableSplit.h"
 
 struct DocxDocument;
 class GraphicsTable;
@@ -53,6 +54,10 @@ struct DocxTableCellLayout {
   int32_t builderGridSpan;
   int32_t builderVAlign;
   DocxCellMargins builderMargins;
+  // Break places of the content, and the content shown on the page drawn
+  // when the row crosses a page end.
+  DocxCellLineMarks marks;
+  double partFrom, partTo;
 };
 
 struct DocxTableRowLayout {
@@ -77,6 +82,7 @@ struct DocxTableRowLayout {
   int32_t hidden;
   int32_t measured;
   int32_t closesMerge;
+  int32_t partShown;  // the row is drawn as one of its page parts
 };
 
 struct DocxTableLayout {

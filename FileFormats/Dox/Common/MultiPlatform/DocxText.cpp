@@ -17,6 +17,7 @@
 #include "DocxSection.h"
 #include "DocxStyle.h"
 #include "DocxStructs.h"
+#include "DocxTableSplit.h"
 #include "DocxTool.h"
 #include "DocxXml.h"
 #include "DmlShape.h"
@@ -1165,7 +1166,8 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
   const double bottom = top + d->bodyBottom;
   double before = Px(d, para->spaceBefore);
   const double after = Px(d, para->spaceAfter);
-  const bool atTop = d->y <= top;
+  // A cell's page part drawn from above the page's top is not at the top.
+  const bool atTop = d->y <= top && !d->cellShowWindow;
   // Contextual spacing drops the spacing between paragraphs of one style.
   const bool sameStyle = std::strcmp(para->styleId, d->para.previousStyleName) == 0;
   if (!atTop && sameStyle && d->para.contextual) {
@@ -1239,6 +1241,10 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
     if (d->rendering) {
       if (firstElement && page.firstLine > 1 && line->lineNumber < page.firstLine) continue;
       if (lastElement && page.lastLine > 0 && line->lineNumber > page.lastLine) break;
+      if (d->cellShowWindow && (d->y < d->cellShowTop - 0.5 || d->y + line->lineHeight > d->cellShowBottom + 0.5)) {
+        d->y += line->lineHeight;  // shown on another page part of its row
+        continue;
+      }
       status = DrawLine(d, para, line, d->y);
       if (status != VK_SUCCESS) return status;
       d->y += line->lineHeight;
@@ -1273,6 +1279,8 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
         if (moved->lineNumber >= breakAt) d->y += moved->lineHeight;
     }
     d->y += line->lineHeight;
+    if (d->cellLineMarks)
+      DocxCellLineMarks_Add(d->cellLineMarks, d->y, line->lineNumber, d->para.lineCount, para->widowControl);
     d->para.pageNoteRoom += line->noteHeight;
     pageHasLine = true;
     if (d->paginating && line->pageBreakAfter) {

@@ -17,6 +17,7 @@
 
 #include "../../Shared/tests/RecordingEngine.h"
 #include "DocxLayout.h"
+#include "DocxSdtBlock.h"
 #include "DocxStructs.h"
 #include "DocxTableLayout.h"
 #include "DocxTestSupport.h"
@@ -855,10 +856,11 @@ TEST(DocxTableBounds, HostileTablesLoadAndRenderCleanly) {
   }
 }
 
-// fltLoad through the file host from eight threads on one open package of
-// tables: every thread gets the pages one thread gets.
-TEST(DocxTableBounds, EightThreadsLoadTablePagesThroughTheHost) {
-  const std::string path = docx_table_test::TableFixtureDir() + "/header.docx";
+namespace docx_table_test {
+
+// fltLoad through the file host from eight threads on one open package:
+// every thread gets the page one thread gets (pages 1 to pages).
+void EightThreadsAgree(const std::string& path, int32_t pages) {
   VkFileHostDocument* document = nullptr;
   ASSERT_EQ(V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document), VK_SUCCESS);
   auto load = [&](int32_t page, std::vector<uint8_t>* out) {
@@ -872,13 +874,281 @@ TEST(DocxTableBounds, EightThreadsLoadTablePagesThroughTheHost) {
     *out = DocxTest_RgbOf(bitmap).rgb;
     V_FreeBitmap(&bitmap);
   };
-  std::vector<std::vector<uint8_t>> single(3);
-  for (int32_t page = 1; page <= 3; ++page) load(page, &single[page - 1]);
+  std::vector<std::vector<uint8_t>> single(pages);
+  for (int32_t page = 1; page <= pages; ++page) load(page, &single[page - 1]);
   std::vector<std::vector<uint8_t>> results(8);
-  DocxTest_OnThreads(8, [&](int i) { load(i % 3 + 1, &results[i]); });
+  DocxTest_OnThreads(8, [&](int i) { load(i % pages + 1, &results[i]); });
   V_FileHostClose(document);
   for (int i = 0; i < 8; ++i) {
     EXPECT_FALSE(results[i].empty()) << i;
-    EXPECT_TRUE(results[i] == single[i % 3]) << "thread " << i;
+    EXPECT_TRUE(results[i] == single[i % pages]) << "thread " << i;
   }
+}
+
+}  // namespace docx_table_test
+
+TEST(DocxTableBounds, EightThreadsLoadTablePagesThroughTheHost) {
+  docx_table_test::EightThreadsAgree(docx_table_test::TableFixtureDir() + "/header.docx", 3);
+}
+
+// ---- Rows across page ends and block content controls --------------------------------
+
+namespace docx_split_test {
+
+const std::string& SplitFixtureDir() {
+  static const std::string dir = DocxTest_MakeScriptFixtures("docx_split_fixtures", "make_docx_split_fixtures.py");
+  return dir;
+}
+
+// The word that ends the page: the lowest line (5 px bands), then the rightmost.
+docx_table_test::Word BottomRight(const std::vector<docx_table_test::Word>& words) {
+  docx_table_test::Word best = words.empty() ? docx_table_test::Word{} : words[0];
+  for (const docx_table_test::Word& w : words)
+    if (std::floor(w.y0 / 5) > std::floor(best.y0 / 5) ||
+        (std::floor(w.y0 / 5) == std::floor(best.y0 / 5) && w.x0 > best.x0))
+      best = w;
+  return best;
+}
+
+}  // namespace docx_split_test
+
+// Every fixture against LibreOffice: the page count, the words of every page
+// (F1 >= 0.99), the first and last word of every page, and each page drawn
+// by a load of its own equal to the same page after the others.
+TEST(DocxSplitPages, PagesMatchLibreOffice) {
+  const std::string dir = docx_split_test::SplitFixtureDir();
+  for (const char* name : {"rowlines", "cantsplit", "exact", "vmerge", "nested", "headsplit", "sdtblock"}) {
+    const std::vector<std::string> pages = docx_table_test::ReadLines(dir + "/" + name + ".pages");
+    ASSERT_GE(pages.size(), 2u) << name;
+    docx_table_test::LoadedDocx doc(dir + "/" + name + ".docx");
+    ASSERT_EQ(doc.status, VK_SUCCESS) << name;
+    EXPECT_EQ(doc.context->pageCount, static_cast<int32_t>(pages.size())) << name;
+    const auto theirs = docx_table_test::ReadWords(dir + "/" + name + ".words");
+    const int32_t count = std::min(doc.context->pageCount, static_cast<int32_t>(pages.size()));
+    for (int32_t page = 1; page <= count; ++page) {
+      docx_table_test::RgbPage ours;
+      ASSERT_EQ(doc.Render(page, &ours), VK_SUCCESS) << name << page;
+      std::vector<docx_table_test::Word> drawn;
+      ASSERT_EQ(doc.Record(page, ours.width, ours.height, &drawn), VK_SUCCESS) << name << page;
+      const std::vector<docx_table_test::Word>& reference = theirs.at(page);
+      const double f1 = docx_table_test::WordF1(drawn, reference);
+      std::printf("%s page %d: words F1 %.3f, boxes within 3 px %d/%d\n", name, page, f1,
+                  docx_table_test::BoxesWithin3(drawn, reference), static_cast<int>(drawn.size()));
+      EXPECT_GE(f1, 0.99) << name << " page " << page;
+      ASSERT_FALSE(drawn.empty()) << name << page;
+      EXPECT_EQ(docx_table_test::TopLeft(drawn).text, docx_table_test::TopLeft(reference).text) << name << page;
+      EXPECT_EQ(docx_split_test::BottomRight(drawn).text, docx_split_test::BottomRight(reference).text)
+          << name << page;
+      docx_table_test::LoadedDocx alone(dir + "/" + name + ".docx");
+      docx_table_test::RgbPage single;
+      ASSERT_EQ(alone.Render(page, &single), VK_SUCCESS) << name << page;
+      EXPECT_TRUE(single.rgb == ours.rgb) << name << " page " << page;
+    }
+  }
+}
+
+namespace docx_split_test {
+
+// Marks of paragraphs of the given line counts, lines of 10 px one below the other.
+DocxCellLineMarks MarksOf(const std::vector<int32_t>& paragraphs, int32_t widow) {
+  DocxCellLineMarks marks{};
+  double y = 0;
+  for (int32_t lines : paragraphs)
+    for (int32_t line = 1; line <= lines; ++line) DocxCellLineMarks_Add(&marks, y += 10, line, lines, widow);
+  return marks;
+}
+
+}  // namespace docx_split_test
+
+// Where a cell's content breaks, among them the widow cases of compatibility
+// mode 15: four lines of which three fit leave two, three of which two (or
+// one) fit move all; without the rule the lines that fit stay.
+TEST(DocxSplitCells, BreaksBetweenLinesWithWidowControl) {
+  struct Case {
+    std::vector<int32_t> paragraphs;
+    double content, from, room;
+    int32_t atTop, widow;
+    double cut;
+  } cases[] = {
+      {{4}, 40, 0, 35, 0, 1, 20},   // three of four fit: two stay
+      {{3}, 30, 0, 25, 0, 1, 0},    // two of three fit: all move
+      {{3}, 30, 0, 15, 0, 1, 0},    // one of three fits: all move
+      {{3}, 30, 0, 25, 0, 0, 20},   // without widow control two stay
+      {{4}, 40, 0, 45, 0, 1, 40},   // everything fits
+      {{4}, 46, 0, 42, 0, 1, 46},   // only the last paragraph's spacing passes: it all stays
+      {{2, 4}, 60, 0, 35, 0, 1, 20},  // the first paragraph stays, the second moves whole
+      {{1}, 10, 0, 5, 1, 1, 10},    // a line taller than the page's room is cut below it at a page top
+      {{1}, 10, 0, 5, 0, 1, 0},     // elsewhere it moves
+      {{6}, 60, 20, 25, 1, 1, 40},  // a later part goes on from where the last one ended
+  };
+  for (const Case& c : cases) {
+    DocxCellLineMarks marks = docx_split_test::MarksOf(c.paragraphs, 1);
+    EXPECT_DOUBLE_EQ(DocxTableSplit_NextCut(&marks, c.content, c.from, c.room, c.atTop, c.widow), c.cut)
+        << c.paragraphs.size() << " paragraphs, room " << c.room;
+    DocxCellLineMarks_Free(&marks);
+  }
+  EXPECT_DOUBLE_EQ(DocxTableSplit_NextCut(nullptr, 30, 0, 10, 1, 0), 10);
+}
+
+// Row parts: a one-line paragraph that does not fit moves its row; a cell
+// continuing a vertical merge is never split; a row covers at most 48 pages
+// (the limit holds before every part is added, the last takes the rest).
+TEST(DocxSplitCells, RowPartsMovesMergesAndTheirLimit) {
+  docx_table_test::OneCellTable one(10);
+  one.cell.contentHeight = 10;
+  one.cell.marks = docx_split_test::MarksOf({1}, 1);
+  int32_t last = 0, moves = 0;
+  DocxTableSplit_PartCuts(&one.layout, 0, 0, 5, 1000, 0, 1, &last, &moves);
+  EXPECT_EQ(moves, 1);
+  EXPECT_EQ(last, 0);
+  DocxTableSplit_PartCuts(&one.layout, 0, 0, 5, 1000, 1, 1, &last, &moves);
+  EXPECT_EQ(moves, 0);
+  EXPECT_EQ(last, 1);
+  DocxCellLineMarks_Free(&one.cell.marks);
+
+  DocxTableCellLayout cells[2] = {};
+  cells[0].vMergeState = 2;
+  cells[0].contentHeight = 500;
+  cells[1].contentHeight = 1000;
+  cells[1].marks = docx_split_test::MarksOf({100}, 0);
+  DocxTableRowLayout row{};
+  row.cells = cells;
+  row.cellCount = 2;
+  DocxTableLayout layout{};
+  layout.rows = &row;
+  layout.rowCount = 1;
+  double height = DocxTableSplit_PartCuts(&layout, 0, 2, 15, 15, 0, 0, &last, &moves);
+  EXPECT_DOUBLE_EQ(height, 10);
+  EXPECT_DOUBLE_EQ(cells[0].partFrom, 0);
+  EXPECT_DOUBLE_EQ(cells[0].partTo, 0);
+  EXPECT_DOUBLE_EQ(cells[1].partFrom, 20);
+  EXPECT_DOUBLE_EQ(cells[1].partTo, 30);
+  EXPECT_EQ(last, 0);
+  for (int32_t part : {kDocxMaxRowParts, kDocxMaxRowParts + 1, 1000}) {
+    height = DocxTableSplit_PartCuts(&layout, 0, part, 15, 15, 0, 0, &last, &moves);
+    EXPECT_EQ(last, 1) << part;
+    EXPECT_DOUBLE_EQ(cells[1].partFrom, 10.0 * kDocxMaxRowParts) << part;
+    EXPECT_DOUBLE_EQ(cells[1].partTo, 1000) << part;
+  }
+  DocxCellLineMarks_Free(&cells[1].marks);
+
+  // Which rows split: exact heights, header rows and w:cantSplit rows (unless no page holds them) do not.
+  row.builderHeightRule = 1;
+  EXPECT_EQ(DocxTableSplit_RowSplits(&layout, 0, 1), 0);
+  row.builderHeightRule = 0;
+  row.cantSplit = 1;
+  EXPECT_EQ(DocxTableSplit_RowSplits(&layout, 0, 0), 0);
+  EXPECT_EQ(DocxTableSplit_RowSplits(&layout, 0, 1), 1);
+  row.cantSplit = 0;
+  row.builderHeightRule = 2;  // at least: content of 1000 within 1200 moves, past 800 splits
+  row.builderHeight = 1200;
+  EXPECT_EQ(DocxTableSplit_RowSplits(&layout, 0, 0), 0);
+  row.builderHeight = 800;
+  EXPECT_EQ(DocxTableSplit_RowSplits(&layout, 0, 0), 1);
+  layout.hasHeaderRows = 1;
+  EXPECT_EQ(DocxTableSplit_RowSplits(&layout, 0, 1), 0);
+  EXPECT_EQ(DocxTableSplit_RowSplits(&layout, 5, 1), 0);
+}
+
+// Balancing a content control over columns: the height spread over the
+// columns the spanning wrap areas leave; none left balances nothing.
+TEST(DocxSdtBlock, BalancingNeedsAColumnLeft) {
+  double bottom = -1;
+  EXPECT_EQ(DocxSdtBlock_BalancedBottom(100, 300, 3, 0, &bottom), 1);
+  EXPECT_DOUBLE_EQ(bottom, 200);
+  EXPECT_EQ(DocxSdtBlock_BalancedBottom(100, 300, 3, 1, &bottom), 1);
+  EXPECT_DOUBLE_EQ(bottom, 250);
+  bottom = -1;
+  EXPECT_EQ(DocxSdtBlock_BalancedBottom(100, 300, 2, 2, &bottom), 0);
+  EXPECT_EQ(DocxSdtBlock_BalancedBottom(100, 300, 2, 5, &bottom), 0);
+  EXPECT_EQ(DocxSdtBlock_BalancedBottom(100, 300, INT32_MIN, INT32_MAX, &bottom), 0);
+  EXPECT_DOUBLE_EQ(bottom, -1);
+  EXPECT_EQ(DocxSdtBlock_BalancedBottom(100, 300, 2, 0, nullptr), 0);
+}
+
+// Hostile packages: a cell of 60 pages (at most 48 pages of its row), a
+// merge over thousands of rows, controls nested 1,000 deep (refused).
+TEST(DocxSplitBounds, HostileRowsAndControlsStayBounded) {
+  const std::string dir = ::testing::TempDir() + "/docx_split_hostile";
+  const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_split_fixtures.py";
+  DocxTest_Run(DocxTest_Python() + " " + script + " " + dir + " --hostile");
+  struct Case {
+    const char* name;
+    int32_t leastPages, mostPages;
+  } cases[] = {{"cell_60_pages", 40, 50}, {"merge_100_pages", 50, 400}, {"sdt_1000_deep", 0, 0}};
+  for (const Case& c : cases) {
+    docx_table_test::LoadedDocx doc(dir + "/" + c.name + ".docx");
+    if (c.mostPages == 0) {
+      EXPECT_EQ(doc.status, VK_ERR_FORMAT) << c.name;
+      continue;
+    }
+    ASSERT_EQ(doc.status, VK_SUCCESS) << c.name;
+    EXPECT_GE(doc.context->pageCount, c.leastPages) << c.name;
+    EXPECT_LE(doc.context->pageCount, c.mostPages) << c.name;
+    for (int32_t page : {1, 2, doc.context->pageCount}) {
+      docx_table_test::RgbPage ours;
+      EXPECT_EQ(doc.Render(page, &ours), VK_SUCCESS) << c.name << " page " << page;
+    }
+  }
+  // The last page of a body that a control ends shows the control's last paragraph.
+  docx_table_test::LoadedDocx last(dir + "/sdt_last.docx");
+  ASSERT_EQ(last.status, VK_SUCCESS);
+  ASSERT_GE(last.context->pageCount, 2);
+  docx_table_test::RgbPage ours;
+  ASSERT_EQ(last.Render(last.context->pageCount, &ours), VK_SUCCESS);
+  std::vector<docx_table_test::Word> drawn;
+  ASSERT_EQ(last.Record(last.context->pageCount, ours.width, ours.height, &drawn), VK_SUCCESS);
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(docx_split_test::BottomRight(drawn).text, "line");
+  bool closing = false;
+  for (const docx_table_test::Word& w : drawn) closing = closing || w.text == "closing149";
+  EXPECT_TRUE(closing);
+}
+
+// The document-core road: every paragraph of the block content controls
+// (and of the body around them) reaches the builder once, in order.
+TEST(DocxSdtBlock, DocCoreRoadEmitsEveryParagraphOnce) {
+  const std::string dir = docx_split_test::SplitFixtureDir();
+  const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_split_fixtures.py";
+  const std::string docx = dir + "/sdtblock.docx", json = dir + "/sdtblock.core.json";
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  DocCoreOutputRecord output = {};
+  output.uStructSize = sizeof output;
+  output.OutputFile = json.c_str();
+  EXPECT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS);
+  V_FileHostClose(document);
+  std::string verdict = DocxTest_Run(DocxTest_Python() + " " + script + " --check-text " + json + " " + docx);
+  while (!verdict.empty() && (verdict.back() == '\n' || verdict.back() == '\r')) verdict.pop_back();
+  EXPECT_EQ(verdict, "ok");
+}
+
+// Pages that start inside a split row or a content control, from eight threads.
+TEST(DocxSplitBounds, EightThreadsLoadSplitPagesThroughTheHost) {
+  docx_table_test::EightThreadsAgree(docx_split_test::SplitFixtureDir() + "/headsplit.docx", 2);
+  docx_table_test::EightThreadsAgree(docx_split_test::SplitFixtureDir() + "/sdtblock.docx", 6);
+}
+
+// A row continuing a vertical merge that does not fit restarts the merge on
+// the next page only when the merge's first cell passes the page end.
+TEST(DocxSplitCells, MergeRestartsWhenItsFirstCellPassesThePageEnd) {
+  DocxTableCellLayout first[1] = {}, second[1] = {};
+  first[0].vMergeState = 1;
+  first[0].mergeEndRow = 1;
+  second[0].vMergeState = 2;
+  second[0].mergeStartRow = 0;
+  DocxTableRowLayout rows[2] = {};
+  rows[0].cells = first;
+  rows[1].cells = second;
+  rows[0].cellCount = rows[1].cellCount = 1;
+  rows[0].height = rows[1].height = 50;
+  DocxTableLayout layout{};
+  layout.rows = rows;
+  layout.rowCount = 2;
+  first[0].contentBottom = 300;  // from row 0's top at 100: passes 200
+  EXPECT_EQ(DocxTableSplit_MergeRestartRow(&layout, 1, 150, 200), 0);
+  first[0].contentBottom = 60;
+  EXPECT_EQ(DocxTableSplit_MergeRestartRow(&layout, 1, 150, 200), 1);
+  EXPECT_EQ(DocxTableSplit_MergeRestartRow(&layout, 0, 150, 200), 0);
+  EXPECT_EQ(DocxTableSplit_MergeRestartRow(nullptr, 3, 150, 200), 3);
 }

@@ -1,0 +1,191 @@
+// Rows that cross a page end: each cell breaks between its lines (or the
+// rows of a table inside it) where the page's room ends, with widow control
+// of the broken paragraph; a row covers at most kDocxMaxRowParts pages.
+#include "DocxTableSplit.h"
+
+#include <cstring>
+
+#include "DocxLayout.h"
+#include "DocxTableLayout.h"
+
+namespace docx_table_split_detail {
+
+constexpr double kSlack = 0.5;  // rounding of the metrics
+
+// The index of the last mark ending at or above limit and below from; -1 for none.
+int32_t LastMarkWithin(const DocxCellLineMarks* m, double from, double limit) {
+  int32_t low = 0, high = m->count;  // first mark with bottom > limit
+  while (low < high) {
+    const int32_t mid = low + (high - low) / 2;
+    if (m->marks[mid].bottom <= limit + kSlack) low = mid + 1;
+    else high = mid;
+  }
+  const int32_t i = low - 1;
+  return i >= 0 && m->marks[i].bottom > from + kSlack ? i : -1;
+}
+
+// The first mark below from; -1 for none.
+int32_t FirstMarkAfter(const DocxCellLineMarks* m, double from) {
+  for (int32_t i = 0; i < m->count; ++i)
+    if (m->marks[i].bottom > from + kSlack) return i;
+  return -1;
+}
+
+// Widow control moves the break back: a paragraph's last line never goes
+// alone to the next page, and a paragraph of more than two lines never
+// leaves its first line alone on this one.
+int32_t WidowBreak(const DocxCellLineMarks* m, int32_t i, double from) {
+  const DocxCellLineMark& mark = m->marks[i];
+  if (!mark.widow || mark.line <= 0 || mark.line >= mark.lineCount) return i;
+  int32_t at = i;
+  if (mark.line + 1 == mark.lineCount) --at;
+  // Lines of the paragraph that stay on this part.
+  int32_t staying = 0;
+  for (int32_t k = at; k >= 0 && m->marks[k].bottom > from + kSlack && m->marks[k].lineCount == mark.lineCount &&
+                       m->marks[k].line == mark.line - (i - k);
+       --k)
+    ++staying;
+  if (mark.lineCount > 2 && staying == 1) --at;
+  return at;
+}
+
+bool SingleParagraph(const DocxCellLineMarks* m) {
+  if (m->count == 0) return true;
+  for (int32_t i = 0; i < m->count; ++i)
+    if (m->marks[i].line != i + 1 || m->marks[i].lineCount != m->count) return false;
+  return true;
+}
+
+}  // namespace docx_table_split_detail
+
+void DocxCellLineMarks_Add(DocxCellLineMarks* m, double bottom, int32_t line, int32_t lineCount, int32_t widow) {
+  if (!m || m->count >= kDocxMaxCellMarks) return;
+  const double at = bottom - m->origin;
+  // Marks go down the cell; one that does not is no break place.
+  if (m->count > 0 && at <= m->marks[m->count - 1].bottom) return;
+  if (m->count == m->capacity) {
+    const int32_t grown = m->capacity ? m->capacity * 2 : 64;
+    const int32_t capacity = grown > kDocxMaxCellMarks ? kDocxMaxCellMarks : grown;
+    auto* marks = static_cast<DocxCellLineMark*>(
+        V_LocalRealloc(m->marks, static_cast<size_t>(capacity) * sizeof(DocxCellLineMark), VK_SRC));
+    if (!marks) return;  // the cell keeps the breaks it has
+    m->marks = marks;
+    m->capacity = capacity;
+  }
+  m->marks[m->count++] = {at, line, lineCount, widow ? 1 : 0};
+}
+
+void DocxCellLineMarks_Free(DocxCellLineMarks* m) {
+  if (!m) return;
+  V_LocalFree(m->marks, VK_SRC);
+  m->marks = nullptr;
+  m->count = m->capacity = 0;
+}
+
+double DocxTableSplit_NextCut(const DocxCellLineMarks* m, double contentHeight, double from, double room,
+                              int32_t atPageTop, int32_t widowRule) {
+  using namespace docx_table_split_detail;
+  if (contentHeight - from <= room + kSlack) return contentHeight;
+  static const DocxCellLineMarks kNone = {nullptr, 0, 0, 0};
+  if (!m) m = &kNone;
+  const double limit = from + (room > 0 ? room : 0);
+  // Every line fits: what passes is the last paragraph's spacing.
+  if (m->count > 0 && m->marks[m->count - 1].bottom <= limit + kSlack) return contentHeight;
+  int32_t i = LastMarkWithin(m, from, limit);
+  if (i >= 0 && widowRule) {
+    const int32_t kept = WidowBreak(m, i, from);
+    if (kept >= 0 && m->marks[kept].bottom > from + kSlack) i = kept;
+    else if (!atPageTop) i = -1;
+  }
+  if (i >= 0) return m->marks[i].bottom;
+  if (!atPageTop) return from;
+  // A line taller than a whole page stays whole on it (and passes its end);
+  // content without break places is cut at the page end.
+  const int32_t next = FirstMarkAfter(m, from);
+  if (next >= 0) return m->marks[next].bottom;
+  return limit < contentHeight ? limit : contentHeight;
+}
+
+double DocxTableSplit_PartCuts(DocxTableLayout* layout, int32_t r, int32_t part, double first, double next,
+                               int32_t atPageTop, int32_t widowRule, int32_t* last, int32_t* moves) {
+  using namespace docx_table_split_detail;
+  int32_t lastPart = 1, moveRow = 0;
+  double height = 0;
+  if (layout && layout->rows && r >= 0 && r < layout->rowCount) {
+    DocxTableRowLayout& row = layout->rows[r];
+    if (part < 0) part = 0;
+    if (part > kDocxMaxRowParts) part = kDocxMaxRowParts;
+    const double topPart = row.builderHeightRule == 1 ? 0 : r == 0 ? row.topBorder : row.topBorder * 0.5;
+    const double bottomPart = row.bottomBorder;
+    bool anyShown = false, anyLeft = false;
+    for (int32_t j = 0; j < row.cellCount && row.cells; ++j) {
+      DocxTableCellLayout& cell = row.cells[j];
+      cell.partFrom = cell.partTo = 0;
+      if (cell.hMergedAway || cell.vMergeState == 2) continue;
+      const double margins = cell.margins.top + cell.margins.bottom;
+      const double content = cell.vMergeState == 1 ? cell.contentBottom - margins : cell.contentHeight;
+      double from = 0, to = 0;
+      // The limit is tested before every part is added: the last part takes the rest.
+      for (int32_t k = 0; k <= part; ++k) {
+        const double room = (k == 0 ? first : next) - topPart - bottomPart - margins;
+        to = k == kDocxMaxRowParts ? (content > from ? content : from)
+                                   : DocxTableSplit_NextCut(&cell.marks, content, from, room, k > 0 || atPageTop,
+                                                            widowRule);
+        if (k < part) from = to;
+      }
+      cell.partFrom = from;
+      cell.partTo = to;
+      if (to < content - kSlack) lastPart = 0;
+      if (to > from + kSlack) anyShown = true;
+      if (content > to + kSlack) anyLeft = true;
+      if (part == 0 && !atPageTop && to <= kSlack && content > kSlack && SingleParagraph(&cell.marks)) moveRow = 1;
+      const double h = to - from + margins;
+      if (h > height) height = h;
+    }
+    if (part == 0 && !atPageTop && !anyShown && anyLeft) moveRow = 1;
+    height += topPart + bottomPart;
+  }
+  if (last) *last = lastPart;
+  if (moves) *moves = moveRow;
+  return height;
+}
+
+int32_t DocxTableSplit_RowSplits(const DocxTableLayout* layout, int32_t r, int32_t canSplitAnyway) {
+  if (!layout || !layout->rows || r < 0 || r >= layout->rowCount) return 0;
+  const DocxTableRowLayout& row = layout->rows[r];
+  if (row.builderHeightRule == 1 || row.deleted) return 0;
+  if (layout->hasHeaderRows && r <= layout->lastHeaderRow) return 0;
+  if (row.cantSplit && !canSplitAnyway) return 0;
+  double tallest = 0;
+  for (int32_t j = 0; j < row.cellCount && row.cells; ++j) {
+    const DocxTableCellLayout& cell = row.cells[j];
+    if (cell.textDirection == 2 || cell.textDirection == 4) return 0;
+    if (cell.vMergeState == 1 && cell.mergeEndRow > r) return 0;
+    const double content = cell.contentHeight + cell.margins.top + cell.margins.bottom;
+    if (content > tallest) tallest = content;
+  }
+  // Content within an at-least height moves with its row.
+  if (row.builderHeightRule == 2 && tallest <= row.builderHeight && !canSplitAnyway) return 0;
+  return 1;
+}
+
+int32_t DocxTableSplit_MergeRestartRow(const DocxTableLayout* layout, int32_t r, double y, double bottom) {
+  if (!layout || !layout->rows || r < 0 || r >= layout->rowCount) return r;
+  const DocxTableRowLayout& row = layout->rows[r];
+  int32_t restart = r;
+  for (int32_t j = 0; j < row.cellCount && row.cells; ++j) {
+    const DocxTableCellLayout& cell = row.cells[j];
+    const int32_t s = cell.mergeStartRow;
+    if (cell.vMergeState != 2 || s < 0 || s >= r || s >= restart) continue;
+    // The merge's first cell: its content from its row's top.
+    double top = y;
+    for (int32_t k = s; k < r; ++k) top -= layout->rows[k].height;
+    const DocxTableRowLayout& first = layout->rows[s];
+    for (int32_t i = 0; i < first.cellCount && first.cells; ++i) {
+      const DocxTableCellLayout& c = first.cells[i];
+      if (c.vMergeState == 1 && c.mergeEndRow >= r && c.gridStart == cell.gridStart && top + c.contentBottom > bottom)
+        restart = s;
+    }
+  }
+  return restart;
+}

@@ -1,0 +1,62 @@
+// Rows that cross a page end: the line bottoms a cell's measure leaves
+// (where its content may break), and the cut of every cell of a row on
+// each of the pages the row covers.
+#ifndef VK_DOCX_TABLE_SPLIT_H
+#define VK_DOCX_TABLE_SPLIT_H
+
+#include <cstdint>
+
+struct DocxTableLayout;
+
+// A row covers at most this many pages; the last holds whatever is left.
+constexpr int32_t kDocxMaxRowParts = 48;
+// Break places kept per cell; a cell with more breaks only at these.
+constexpr int32_t kDocxMaxCellMarks = 1 << 18;
+
+struct DocxCellLineMark {
+  double bottom;      // from the top of the cell's content
+  int32_t line;       // line number in its paragraph (1-based); 0 after a nested table row
+  int32_t lineCount;  // lines of that paragraph
+  int32_t widow;      // the paragraph has widow control
+};
+
+struct DocxCellLineMarks {
+  DocxCellLineMark* marks;
+  int32_t count, capacity;
+  double origin;  // the y the cell's content was measured from
+};
+
+// A line (or nested row) of the cell being measured ends at the page y bottom.
+void DocxCellLineMarks_Add(DocxCellLineMarks* marks, double bottom, int32_t line, int32_t lineCount, int32_t widow);
+void DocxCellLineMarks_Free(DocxCellLineMarks* marks);
+
+// The end of the content one cell shows on a page: from is where the page's
+// part begins, room the content height the page has for it. The content
+// ends at a break place; a paragraph's last line does not stand alone on the
+// next page nor its first alone on this one when widowRule is 1 (widow
+// control in compatibility mode 15). Nothing fitting gives from, unless
+// atPageTop: then the next break place (the content is cut there).
+double DocxTableSplit_NextCut(const DocxCellLineMarks* marks, double contentHeight, double from, double room,
+                              int32_t atPageTop, int32_t widowRule);
+
+// The parts of row r: part 0 has the height first (from the row's top to
+// the page bottom), each later part the height next. Fills each cell's
+// partFrom/partTo for part `part` and answers the part's height; *last is 1
+// when the row ends on that part, *moves 1 when part 0 would show no line of
+// a cell whose only content is one paragraph (the row moves whole instead)
+// or of any cell. atPageTop: part 0 starts at a page's top.
+double DocxTableSplit_PartCuts(DocxTableLayout* layout, int32_t r, int32_t part, double first, double next,
+                               int32_t atPageTop, int32_t widowRule, int32_t* last, int32_t* moves);
+
+// Whether row r may be split at a page end: not a header row, not of exact
+// height, no vertical merge starting in it that reaches below it, and
+// neither w:cantSplit nor of an at-least height its content stays within,
+// unless canSplitAnyway (the row is taller than a page).
+int32_t DocxTableSplit_RowSplits(const DocxTableLayout* layout, int32_t r, int32_t canSplitAnyway);
+
+// Row r at y does not fit above bottom: the first row of a vertical merge
+// it continues whose first cell's content passes bottom (the merge starts
+// again on the next page), else r.
+int32_t DocxTableSplit_MergeRestartRow(const DocxTableLayout* layout, int32_t r, double y, double bottom);
+
+#endif
