@@ -491,3 +491,24 @@ TEST(DocxFieldDocCore, HyperlinkTargetsAndTrackedChanges) {
   EXPECT_EQ(all.find("inserted", inserted + 1), std::string::npos);
   EXPECT_NE(all.find("anchor only"), std::string::npos);
 }
+
+// Cells of plain tables and of rows that wrap cells in a w:sdt: the
+// document-core JSON's cells (consecutive indices) against python-docx's
+// table.cell(r, c).text, the wrapped ones through python3-lxml.
+TEST(DocxFieldDocCore, RowLevelTagCellsMatchPythonDocx) {
+  const std::string docx = FieldFixtureDir() + "/field_tables.docx";
+  const std::string json = ::testing::TempDir() + "/docx_field_tables_" + std::to_string(getpid()) + ".json";
+  VkFileHostDocument* host = nullptr;
+  ASSERT_EQ(V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &host), VK_SUCCESS);
+  DocCoreOutputRecord output = {};
+  output.uStructSize = sizeof output;
+  output.OutputFile = json.c_str();
+  EXPECT_EQ(V_FileHostLoadDocCore(host, &output), VK_SUCCESS);
+  V_FileHostClose(host);
+  const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
+  std::string verdict = DocxTest_Run(DocxTest_Python() + " " + (scripts ? scripts : "scripts/fixtures") +
+                                     "/make_docx_field_fixtures.py --check-tables " + json + " " + docx);
+  std::remove(json.c_str());
+  while (!verdict.empty() && (verdict.back() == '\n' || verdict.back() == '\r')) verdict.pop_back();
+  EXPECT_EQ(verdict, "ok");
+}
