@@ -43,6 +43,9 @@ namespace pugi {
 struct xml_node_struct;
 }
 
+// 1 when the first blank-separated word of text (leading blanks skipped) is word.
+int DocxField_FirstWordIs(const char* text, const char* word);
+
 // Field code and instruction texts collected from a file stop growing here:
 // appending piece by piece costs the length each time.
 constexpr int32_t kDocxMaxFieldCodeBytes = 32768;

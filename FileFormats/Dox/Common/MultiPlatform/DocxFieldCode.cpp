@@ -25,14 +25,6 @@ constexpr int kFieldCancelled = -100;
 
 bool FieldNamed(const pugi::xml_node& node, const char* name) { return std::strcmp(node.name(), name) == 0; }
 
-std::string FieldFirstWord(const char* text) {
-  if (!text) return {};
-  while (*text == ' ') ++text;
-  const char* end = text;
-  while (*end && *end != ' ') ++end;
-  return std::string(text, static_cast<size_t>(end - text));
-}
-
 void FreeFieldTexts(DocxDocument* d) {
   V_LocalFree(d->fieldText, VK_SRC);
   d->fieldText = nullptr;
@@ -146,11 +138,10 @@ int FieldSeparate(DocxDocument* d) {
   d->collecting = 1;
   d->formTextFlag = 0;
   if (d->instructionText) {
-    const std::string word = FieldFirstWord(d->instructionText);
-    if (word == "FORMTEXT") {
+    if (DocxField_FirstWordIs(d->instructionText, "FORMTEXT")) {
       if (!d->measuring) d->formTextFlag = 1;
       d->collecting = 0;
-    } else if (word == "TOC") {
+    } else if (DocxField_FirstWordIs(d->instructionText, "TOC")) {
       d->tocFlag = 1;
       d->collecting = 0;
     }
@@ -326,13 +317,11 @@ int DocxParser_FieldResult(DocxDocument* document, const char* instruction, Docx
   int evaluated = 0;
   if (DocxParser_IsFieldInstruction(instruction, nullptr, &evaluated) != 1) return VK_ERR_NO_MEMORY;
   if (evaluated) {
-    const std::string word = FieldFirstWord(instruction);
-    if (word.empty()) return 0;
-    if (word == "FORMCHECKBOX") {
+    if (DocxField_FirstWordIs(instruction, "FORMCHECKBOX")) {
       *kind = 1;
-    } else if (word == "FORMDROPDOWN") {
+    } else if (DocxField_FirstWordIs(instruction, "FORMDROPDOWN")) {
       *kind = 2;
-    } else if (word == "DATE" || word == "TIME") {
+    } else if (DocxField_FirstWordIs(instruction, "DATE") || DocxField_FirstWordIs(instruction, "TIME")) {
       *kind = 3;
     } else {
       const int32_t length = static_cast<int32_t>(std::strlen(instruction));
@@ -409,7 +398,7 @@ int DocxParser_HyperlinkFieldRun(DocxDocument* document, const DocxRunProps* run
   const int32_t brace = BraceOf(document, document->fieldDepth);
   if (brace < 0) return VK_SUCCESS;
   const char* instruction = document->secondFieldText + brace + 1;
-  if (FieldFirstWord(instruction) != "HYPERLINK") return VK_SUCCESS;
+  if (!DocxField_FirstWordIs(instruction, "HYPERLINK")) return VK_SUCCESS;
   const char* open = std::strchr(instruction, '"');
   const char* close = open ? std::strchr(open + 1, '"') : nullptr;
   if (!close) return VK_SUCCESS;
@@ -434,8 +423,7 @@ int DocxParser_ParseSimpleField(DocxDocument* document, pugi::xml_node_struct* f
   if (locked && dirty) return VK_SUCCESS;
   const pugi::xml_attribute instr = field.attribute("w:instr");
   if (!locked && instr) {
-    const std::string word = FieldFirstWord(instr.value());
-    if (word == "PAGE" || word == "NUMPAGES") {
+    if (DocxField_FirstWordIs(instr.value(), "PAGE") || DocxField_FirstWordIs(instr.value(), "NUMPAGES")) {
       DocxFieldResult result = {nullptr, 0};
       int status = DocxFieldResult_Reserve(&result, 128) ? VK_SUCCESS : VK_ERR_NO_MEMORY;
       if (status == VK_SUCCESS) status = DocxParser_EvaluateField(document, instr.value(), 0, &result);

@@ -20,7 +20,6 @@ namespace docx_field_eval_detail {
 
 constexpr size_t kFieldTokenCapacity = 256;
 
-// The first blank-separated word of text (leading blanks skipped).
 std::string FirstFieldWord(const char* text) {
   if (!text) return {};
   while (*text == ' ') ++text;
@@ -30,11 +29,6 @@ std::string FirstFieldWord(const char* text) {
 }
 
 char* NewFieldText() { return static_cast<char*>(V_LocalAllocInit(kFieldTokenCapacity, 1, VK_SRC)); }
-
-bool FieldNumber(const char* token, long* value) {
-  *value = std::strtol(token, nullptr, 10);
-  return true;
-}
 
 // -2 unknown operator; else 1 holds, 0 does not.
 int CompareNumbers(long left, const char* op, long right) {
@@ -91,6 +85,10 @@ void FormatFormulaNumber(double number, char* out, size_t capacity) {
 
 }  // namespace docx_field_eval_detail
 
+int DocxField_FirstWordIs(const char* text, const char* word) {
+  return word && docx_field_eval_detail::FirstFieldWord(text) == word ? 1 : 0;
+}
+
 int DocxParser_ReadFieldToken(const char* instruction, int32_t* position, int32_t length, char* out, size_t capacity,
                               int32_t keepQuotes) {
   if (!out || capacity == 0) return VK_SUCCESS;
@@ -121,22 +119,33 @@ int DocxParser_ReadFieldToken(const char* instruction, int32_t* position, int32_
   return VK_SUCCESS;
 }
 
+namespace docx_field_eval_detail {
+
+// IF (with its two texts) or COMPARE after its keyword: -2 for an operator
+// the comparison does not know, else whether it holds.
+int ComparisonHolds(const char* instruction, const char* keyword, FieldComparison* c) {
+  const bool isIf = std::strcmp(keyword, "IF") == 0;
+  ReadComparison(instruction, AfterKeyword(instruction, keyword, !isIf), isIf, c);
+  long left = 0, right = 0;
+  if (c->textual) {
+    if (std::strcmp(c->op, "=") == 0) return std::strcmp(c->left, c->right) == 0;
+    if (std::strcmp(c->op, "<>") == 0) return std::strcmp(c->left, c->right) != 0;
+    // COMPARE compares texts as 0 with the other operators; IF knows none.
+    return isIf ? -2 : CompareNumbers(0, c->op, 0);
+  }
+  left = std::strtol(c->left, nullptr, 10);
+  right = std::strtol(c->right, nullptr, 10);
+  return CompareNumbers(left, c->op, right);
+}
+
+}  // namespace docx_field_eval_detail
+
 char* DocxParser_EvaluateIf(const char* instruction) {
   using namespace docx_field_eval_detail;
   char* text = NewFieldText();
   if (!text || !instruction) return text;
   FieldComparison c;
-  ReadComparison(instruction, AfterKeyword(instruction, "IF", false), true, &c);
-  int holds = -2;
-  if (c.textual) {
-    if (std::strcmp(c.op, "=") == 0) holds = std::strcmp(c.left, c.right) == 0;
-    if (std::strcmp(c.op, "<>") == 0) holds = std::strcmp(c.left, c.right) != 0;
-  } else {
-    long left = 0, right = 0;
-    FieldNumber(c.left, &left);
-    FieldNumber(c.right, &right);
-    holds = CompareNumbers(left, c.op, right);
-  }
+  const int holds = ComparisonHolds(instruction, "IF", &c);
   if (holds >= 0) DocxConv_CopyBounded(text, kFieldTokenCapacity, holds ? c.whenTrue : c.whenFalse);
   return text;
 }
@@ -146,21 +155,7 @@ char* DocxParser_EvaluateCompare(const char* instruction) {
   char* text = NewFieldText();
   if (!text || !instruction) return text;
   FieldComparison c;
-  ReadComparison(instruction, AfterKeyword(instruction, "COMPARE", true), false, &c);
-  int holds;
-  if (c.textual) {
-    if (std::strcmp(c.op, "=") == 0)
-      holds = std::strcmp(c.left, c.right) == 0;
-    else if (std::strcmp(c.op, "<>") == 0)
-      holds = std::strcmp(c.left, c.right) != 0;
-    else
-      holds = CompareNumbers(0, c.op, 0);  // texts compare as 0 with the other operators
-  } else {
-    long left = 0, right = 0;
-    FieldNumber(c.left, &left);
-    FieldNumber(c.right, &right);
-    holds = CompareNumbers(left, c.op, right);
-  }
+  const int holds = ComparisonHolds(instruction, "COMPARE", &c);
   if (holds >= 0) DocxConv_CopyBounded(text, kFieldTokenCapacity, holds ? "1" : "0");
   return text;
 }
