@@ -20,6 +20,7 @@
 #include "DocxBodyCalls.h"
 #include "DocxField.h"
 #include "DocxLayout.h"
+#include "DocxPageRender.h"
 #include "DocxProps.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
@@ -410,52 +411,6 @@ TEST(DocxFieldCode, HostileFieldCodeStaysBounded) {
   }
 }
 
-namespace docx_field_code_test {
-
-// The words drawn on one page of a loaded fixture.
-std::string FieldRenderedWords(VKRHANDLE file, DocxLoadContext* context, int32_t page, int* status) {
-  vkdrw::Engine* real = nullptr;
-  *status = V_Drw_Create(V_Drw_GetDefaultEngine(), &real);
-  if (*status != VK_SUCCESS || !real) return {};
-  std::string words;
-  {
-    RecordingEngine engine(real);
-    RenderSettings settings{};
-    settings.uStructSize = sizeof settings;
-    settings.XResolution = settings.YResolution = 96;
-    FilterFileInfo info{};
-    info.TotalPages = context->pageCount;
-    FilterLoadRecord load{};
-    load.Engine = &engine;
-    load.FileInfo = &info;
-    *status = DocxRenderPage(file, &load, nullptr, page, context, &settings);
-    for (const std::string& call : engine.With("text '")) {
-      const size_t end = call.rfind("' ");
-      if (end != std::string::npos && end > 6) words += call.substr(6, end - 6) + " ";
-    }
-  }
-  V_Drw_Destroy(real);
-  return words;
-}
-
-DocxLoadContext* LoadFieldFixture(const std::string& path) {
-  DocxLoadContext* context = DocxLoadContext::New();
-  if (!context) return nullptr;
-  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
-  RenderSettings settings{};
-  settings.uStructSize = sizeof settings;
-  settings.XResolution = settings.YResolution = 96;
-  const int status =
-      file == -1 ? VK_ERR_FILE_READ : DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr);
-  if (file != -1) V_RedirectedClose(file);
-  if (status != VK_SUCCESS) {
-    DocxLoadContext::Release(context);
-    return nullptr;
-  }
-  return context;
-}
-
-}  // namespace docx_field_code_test
 
 // PAGE and NUMPAGES in the header and footer of each rendered page show the
 // numbers LibreOffice shows there (roman, letters from the section format).
@@ -465,19 +420,17 @@ TEST(DocxFieldPages, HeaderAndFooterNumbersMatchLibreOffice) {
     const std::string path = dir + "/" + name + ".docx";
     const int32_t pages = std::atoi(FieldFileText(dir + "/" + name + ".pages").c_str());
     ASSERT_GE(pages, 1) << name;
-    DocxLoadContext* context = LoadFieldFixture(path);
+    DocxLoadContext* context = DocxTest_LoadForRenders(path);
     ASSERT_NE(context, nullptr) << name;
     EXPECT_EQ(context->pageCount, pages) << name;
-    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
     for (int32_t page = 1; page <= std::min(pages, context->pageCount); ++page) {
-      int status = 0;
-      const std::string ours = FieldRenderedWords(file, context, page, &status);
-      EXPECT_EQ(status, VK_SUCCESS) << name << " page " << page;
+      const DocxTestPageRender render = DocxTest_RenderPage(path, context, page);
+      EXPECT_EQ(render.status, VK_SUCCESS) << name << " page " << page;
+      const std::string& ours = render.text;
       const std::string theirs = FieldFileText(dir + "/" + name + "-" + std::to_string(page) + ".txt");
       EXPECT_EQ(FieldPageWords(ours), FieldPageWords(theirs)) << name << " page " << page << "\nours: " << ours
                                                               << "\ntheirs: " << theirs;
     }
-    V_RedirectedClose(file);
     DocxLoadContext::Release(context);
   }
 }
@@ -486,27 +439,19 @@ TEST(DocxFieldPages, HeaderAndFooterNumbersMatchLibreOffice) {
 // each page shows the words one thread draws for it.
 TEST(DocxFieldPages, ConcurrentRendersShowTheSameNumbers) {
   const std::string path = FieldFixtureDir() + "/field_pages.docx";
-  DocxLoadContext* context = LoadFieldFixture(path);
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
   ASSERT_NE(context, nullptr);
   ASSERT_GE(context->pageCount, 4);
-  std::vector<std::string> single(4);
-  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+  std::vector<DocxTestPageRender> single;
   for (int32_t page = 1; page <= 4; ++page) {
-    int status = 0;
-    single[page - 1] = FieldRenderedWords(file, context, page, &status);
-    ASSERT_EQ(status, VK_SUCCESS);
+    single.push_back(DocxTest_RenderPage(path, context, page));
+    ASSERT_EQ(single.back().status, VK_SUCCESS);
   }
-  V_RedirectedClose(file);
-  std::vector<std::string> results(8);
-  std::vector<int> statuses(8, 0);
-  DocxTest_OnThreads(8, [&](int i) {
-    VKRHANDLE own = V_RedirectedOpenA(path.c_str(), 0, 256);
-    results[i] = FieldRenderedWords(own, context, i % 4 + 1, &statuses[i]);
-    V_RedirectedClose(own);
-  });
+  std::vector<DocxTestPageRender> results(8);
+  DocxTest_OnThreads(8, [&](int i) { results[i] = DocxTest_RenderPage(path, context, i % 4 + 1); });
   for (int i = 0; i < 8; ++i) {
-    EXPECT_EQ(statuses[i], VK_SUCCESS) << i;
-    EXPECT_EQ(results[i], single[i % 4]) << i;
+    EXPECT_EQ(results[i].status, VK_SUCCESS) << i;
+    EXPECT_EQ(results[i].calls, single[i % 4].calls) << i;
   }
   DocxLoadContext::Release(context);
 }
