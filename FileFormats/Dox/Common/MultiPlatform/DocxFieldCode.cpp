@@ -3,6 +3,7 @@
 // data and HYPERLINK targets for the document builder.
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -106,12 +107,18 @@ int FieldBegin(DocxDocument* d) {
     d->fieldLevels[d->fieldLevelCount][1] = 0;
     ++d->fieldLevelCount;
   }
+  const int32_t enclosing = d->secondFieldText ? d->fieldDepth : 0;
+  const size_t collected = d->fieldText ? std::strlen(d->fieldText) : 0;
+  const int32_t mark = enclosing > 0 && d->showCollected && collected <= static_cast<size_t>(kDocxMaxFieldCodeBytes)
+                           ? static_cast<int32_t>(collected)
+                           : -1;
   if (d->secondFieldText) {
     const int32_t old = d->secondFieldLength;
     if (old > kDocxMaxFieldCodeBytes) {
       // Past the bound the field only counts: its instruction is not kept.
       if (d->fieldDepth < INT32_MAX) ++d->fieldDepth;
       ClearFieldFlag(d, d->fieldDepth - 1);
+      if (d->fieldDepth <= kDocxMaxFieldFlags) d->fieldResultMarks[d->fieldDepth - 1] = -1;
     } else {
       const int status = DocxConv_AppendText(&d->secondFieldText, " {");
       if (status != VK_SUCCESS) {
@@ -120,7 +127,10 @@ int FieldBegin(DocxDocument* d) {
       }
       d->secondFieldLength = old + 2;
       if (d->fieldDepth < INT32_MAX) ++d->fieldDepth;
-      if (d->fieldDepth <= kDocxMaxFieldFlags) d->fieldFlags[d->fieldDepth - 1] = old + 1;
+      if (d->fieldDepth <= kDocxMaxFieldFlags) {
+        d->fieldFlags[d->fieldDepth - 1] = old + 1;
+        d->fieldResultMarks[d->fieldDepth - 1] = mark;
+      }
     }
   } else {
     const int status = DocxConv_AppendText(&d->secondFieldText, " {");
@@ -128,6 +138,7 @@ int FieldBegin(DocxDocument* d) {
     d->secondFieldLength = 2;
     d->fieldDepth = 1;
     d->fieldFlags[0] = 1;
+    d->fieldResultMarks[0] = -1;
   }
   d->collectSecond = 1;
   d->showCollected = 0;
@@ -162,6 +173,38 @@ int ShowCheckBox(DocxDocument* d, DocxRunProps* run) {
   int status = BuilderFieldText(d, run, box);
   if (status != VK_SUCCESS) return status;
   return LayOutFieldText(d, run, box);
+}
+
+// A field that began inside the result of the field around it: its result
+// (evaluated, else its cached text) stays part of that result, and its
+// instruction leaves the instruction text.
+int KeepInOuterResult(DocxDocument* d, int32_t ended, int32_t brace, const char* instruction, const char* result) {
+  int evaluated = 0;
+  if (DocxParser_IsFieldInstruction(instruction, nullptr, &evaluated) != 1) return VK_ERR_NO_MEMORY;
+  const std::string collected = d->fieldText ? d->fieldText : "";
+  const size_t mark = std::min(static_cast<size_t>(d->fieldResultMarks[ended]), collected.size());
+  const std::string kept = collected.substr(0, mark) + (evaluated ? std::string(result) : collected.substr(mark));
+  char* text = nullptr;
+  if (DocxConv_AppendText(&text, kept.c_str()) != VK_SUCCESS) {
+    FreeFieldTexts(d);
+    return VK_ERR_NO_MEMORY;
+  }
+  V_LocalFree(d->fieldText, VK_SRC);
+  d->fieldText = text;
+  if (brace >= 1) {
+    d->secondFieldText[brace - 1] = 0;  // from the blank before its brace
+    d->secondFieldLength = brace - 1;
+  }
+  ClearFieldFlag(d, ended);
+  d->fieldResultMarks[ended] = -1;
+  d->collectSecond = 0;
+  d->showCollected = 1;
+  d->collecting = 1;
+  V_LocalFree(d->instructionText, VK_SRC);
+  d->instructionText = nullptr;
+  ClearFormField(d);
+  PopFieldLevel(d);
+  return VK_SUCCESS;
 }
 
 // The end of a field whose instruction was kept: evaluated from the inside
@@ -199,6 +242,8 @@ int FieldEndCollected(DocxDocument* d, DocxRunProps* run) {
     if (d->fieldDepth == 0) {
       status = LayOutFieldText(d, run, text);
       if (status == VK_SUCCESS) CloseField(d);
+    } else if (ended >= 0 && ended < kDocxMaxFieldFlags && d->fieldResultMarks[ended] >= 0) {
+      status = KeepInOuterResult(d, ended, brace, instruction.c_str(), text);
     } else {
       if (brace >= 0 && d->secondFieldLength - (brace + 1) >= 0) {
         // The inner instruction after its brace gives way to its result.

@@ -668,6 +668,10 @@ struct DocxDocument {
   int32_t fieldLevels[5][2];
   int32_t fieldLevelCount;
   int32_t fieldOutputMode;
+  // Per nesting level: the length of the collected field text when the field
+  // began inside the result of the field around it (its result then stays
+  // part of that result), or -1 when it began in the instruction.
+  int32_t fieldResultMarks[100];
   DocxEndnoteList* endnotes;
   int32_t endnoteNumber;
   DocxDivMap* divMap;

@@ -343,6 +343,17 @@ TEST(DocxFieldCode, NestedFieldsEvaluateFromTheInsideOut) {
     FieldDocument doc(page, 2);
     EXPECT_EQ(doc.Parse("<w:p>" + ifPage + "</w:p>"), page == 1 ? "first" : "other");
   }
+  // Fields inside another field's result stay part of it: a table-of-contents
+  // entry (HYPERLINK around its text and a PAGEREF) keeps its words, an
+  // evaluated PAGE there shows its number.
+  for (int32_t page : {1, 2}) {
+    FieldDocument doc(page, 2);
+    const std::string entry = FieldChar("begin") + FieldInstr(" HYPERLINK \\l \"_Toc1\" ") + FieldChar("separate") +
+                              FieldText("Introduction ") + Complex(" PAGEREF _Toc1 \\h ", "3") +
+                              FieldText(" page ") + Complex(" PAGE ", "9") + FieldChar("end");
+    EXPECT_EQ(doc.Parse("<w:p>" + entry + "</w:p>"), "Introduction 3 page " + std::to_string(page));
+    EXPECT_EQ(doc.document->fieldDepth, 0);
+  }
   // A field that is not evaluated shows its cached result; a TOC its runs as they come.
   FieldDocument doc(1, 1);
   EXPECT_EQ(doc.Parse("<w:p>" + Complex(" REF x ", "cached") + "</w:p><w:p>" + FieldChar("begin") +
