@@ -361,6 +361,16 @@ TEST(DocxFieldCode, NestedFieldsEvaluateFromTheInsideOut) {
                       FieldChar("end") + FieldText(" after") + "</w:p>"),
             "cached|one two after");
   EXPECT_EQ(doc.document->tocFlag, 0);
+  // A text form field shows its runs as they come; an unchecked box its empty box.
+  {
+    FieldDocument form(1, 1);
+    const std::string box = FieldRun("<w:fldChar w:fldCharType=\"begin\"><w:ffData><w:checkBox><w:default "
+                                     "w:val=\"0\"/></w:checkBox></w:ffData></w:fldChar>") +
+                            FieldInstr(" FORMCHECKBOX ") + FieldChar("separate") + FieldChar("end");
+    EXPECT_EQ(form.Parse("<w:p>" + Complex(" FORMTEXT ", "typed") + box + "</w:p>"), "typed\xE2\x98\x90");
+    EXPECT_EQ(form.document->formTextFlag, 0);
+    EXPECT_EQ(form.document->fieldDepth, 0);
+  }
   // A drop-down shows its selected entry; out of range shows nothing.
   for (const char* selected : {"1", "1000000000", "-1"}) {
     FieldDocument form(1, 1);
