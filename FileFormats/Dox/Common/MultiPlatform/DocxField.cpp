@@ -61,6 +61,20 @@ void DocxFieldResult_Free(DocxFieldResult* result) {
   result->capacity = 0;
 }
 
+bool DocxFieldResult_Reserve(DocxFieldResult* result, int32_t wanted) {
+  return result && wanted > 0 && docx_field_detail::Grow(result, wanted);
+}
+
+bool DocxFieldResult_Set(DocxFieldResult* result, const char* text) {
+  if (!text) text = "";
+  const size_t length = std::strlen(text);
+  if (length >= static_cast<size_t>(INT32_MAX)) return false;
+  const int32_t wanted = static_cast<int32_t>(length + 1) < 128 ? 128 : static_cast<int32_t>(length + 1);
+  if (!DocxFieldResult_Reserve(result, wanted)) return false;
+  std::memcpy(result->text, text, length + 1);
+  return true;
+}
+
 void DocxField_SetClock(time_t (*clock)()) { docx_field_detail::g_fieldClock.store(clock); }
 
 int DocxParser_ConvertPictureToken(const char* token, char* out, size_t capacity) {

@@ -9,6 +9,7 @@
 #include "DocxBodyCalls.h"
 #include "DocxBuilderExport.h"
 #include "DocxConv.h"
+#include "DocxField.h"
 #include "DocxLayout.h"
 #include "DocxList.h"
 #include "DocxProps.h"
@@ -171,20 +172,32 @@ int ReadHyperlink(ParagraphState& s, const pugi::xml_node& link, const DocxRunPr
   path[0] = 0;
   const char* id = link.attribute("r:id").value();
   char* target = nullptr;
-  if (id[0] && document->mainPart && Docx_ResolveRelationship(document, document->mainPart, id, path, sizeof path) == 1) {
-    const size_t size = std::strlen(path) + 1;
-    target = static_cast<char*>(V_LocalAlloc(size, 1, VK_SRC));
-    if (!target) return VK_ERR_NO_MEMORY;
-    std::memcpy(target, path, size);
+  char* anchor = nullptr;
+  // The relationships are those of the part being laid out.
+  const DocxPart* parts[] = {document->mainPart, document->currentHeader, document->currentFooter,
+                             document->footnotesPart, document->endnotesPart};
+  const DocxPart* source = document->partKind >= 0 && document->partKind <= 4 ? parts[document->partKind] : nullptr;
+  if (!source) source = document->mainPart;
+  if (id[0] && source && Docx_ResolveRelationship(document, source, id, path, sizeof path) == 1) {
+    if (DocxConv_AppendText(&target, path) != VK_SUCCESS) return VK_ERR_NO_MEMORY;
+  }
+  const pugi::xml_attribute anchorName = link.attribute("w:anchor");
+  if (anchorName && DocxConv_AppendText(&anchor, anchorName.value()) != VK_SUCCESS) {
+    V_LocalFree(target, VK_SRC);
+    return VK_ERR_NO_MEMORY;
   }
   const uint32_t savedKind = flow->hyperlinkKind;
   char* savedTarget = flow->hyperlinkTarget;
-  flow->hyperlinkKind = target ? 1 : 0;
+  char* savedAnchor = flow->hyperlinkAnchor;
+  flow->hyperlinkKind = target || anchor ? 1 : 0;
   flow->hyperlinkTarget = target;
+  flow->hyperlinkAnchor = anchor;
   const int status = ReadInlineContainer(s, link, start);
   flow->hyperlinkKind = savedKind;
   flow->hyperlinkTarget = savedTarget;
+  flow->hyperlinkAnchor = savedAnchor;
   V_LocalFree(target, VK_SRC);
+  V_LocalFree(anchor, VK_SRC);
   return status;
 }
 
@@ -232,13 +245,25 @@ int ReadChild(ParagraphState& s, const pugi::xml_node& child) {
     DocxParaProps::CopyFrom(document->currentPara, s.local);
     s.empty = 0;
     if (tag) {
+      // A w:rPr of the tag's properties formats the runs it holds.
+      KernelRecord<DocxRunProps> tagRun;
+      if (!tagRun.p) return VK_ERR_NO_MEMORY;
+      DocxRunProps::CopyFrom(tagRun.p, start, 1);
+      for (pugi::xml_node rPr = child.child("w:sdtPr").child("w:rPr"); rPr; rPr = rPr.next_sibling("w:rPr")) {
+        status = DocxParser_ParseRunProps(document, rPr.first_child().internal_object(), tagRun.p, 0, nullptr);
+        if (status == kCancelled) return status;
+      }
       const int32_t literal = document->literalText, blockMode = document->blockTagMode;
       document->literalText = 1;
       document->blockTagMode = 0;
-      status = ReadInlineContainer(s, child.child("w:sdtContent"), start);
+      status = ReadInlineContainer(s, child.child("w:sdtContent"), tagRun.p);
       document->literalText = literal;
       document->blockTagMode = blockMode;
       return status;
+    }
+    if (field) {
+      status = DocxParser_ParseSimpleField(document, child.internal_object(), s.flow, s.runOffset);
+      return status == VK_ERR_EXCEPTION ? VK_SUCCESS : status;
     }
     if (link && s.flow) return ReadHyperlink(s, child, start);
     return ReadInlineContainer(s, child, start);

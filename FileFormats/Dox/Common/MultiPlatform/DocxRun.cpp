@@ -9,6 +9,7 @@
 #include "DocxBodyCalls.h"
 #include "DocxBuilderExport.h"
 #include "DocxConv.h"
+#include "DocxField.h"
 #include "DocxLayout.h"
 #include "DocxProps.h"
 #include "DocxRead.h"
@@ -92,6 +93,10 @@ int LayOutText(DocxDocument* document, DocxFlowContext* flow, DocxRunProps* run,
   return calls->AddRunText(calls->user, document, flow, run, text, length, start, preserve);
 }
 
+bool FieldTextFull(const char* collected, int64_t adding) {
+  return (collected ? static_cast<int64_t>(std::strlen(collected)) : 0) + adding > kDocxMaxFieldCodeBytes;
+}
+
 int ReadText(DocxDocument* document, const pugi::xml_node& element, DocxFlowContext* flow, DocxRunProps* run,
              int32_t runOffset) {
   using namespace docx_run_detail;
@@ -112,10 +117,14 @@ int ReadText(DocxDocument* document, const pugi::xml_node& element, DocxFlowCont
   }
   int status = VK_SUCCESS;
   if (DocCoreBuilder* builder = document->builder) {
+    if (document->collecting && document->secondFieldText && document->fieldDepth == 1 &&
+        (status = DocxParser_HyperlinkFieldRun(document, run)) != VK_SUCCESS)
+      return status;
     status = BuilderAddSpan(builder, text, length);
     if (status != VK_SUCCESS) return status;
   }
   if (document->collecting) {
+    if (FieldTextFull(document->fieldText, length)) return VK_SUCCESS;
     status = AppendSpan(&document->fieldText, text, length);
     if (status != VK_SUCCESS) return status;
     if (document->fieldTextRun) DocxRunProps::CopyFrom(document->fieldTextRun, run, 1);
@@ -132,6 +141,8 @@ int ReadText(DocxDocument* document, const pugi::xml_node& element, DocxFlowCont
 
 int ReadInstructionText(DocxDocument* document, const pugi::xml_node& element, const DocxRunProps* run) {
   const char* text = element.child_value();
+  // Field code past its bound is dropped: appending costs the length each time.
+  if (FieldTextFull(document->instructionText, static_cast<int64_t>(std::strlen(text)))) text = "";
   int status = DocxConv_AppendText(&document->instructionText, text);
   if (status != VK_SUCCESS) return status;
   int formText = 0, toc = 0;
@@ -147,10 +158,12 @@ int ReadInstructionText(DocxDocument* document, const pugi::xml_node& element, c
       document->fieldText = document->secondFieldText = nullptr;
       document->secondFieldLength = 0;
     } else if (document->collectSecond) {
+      if (FieldTextFull(document->secondFieldText, static_cast<int64_t>(std::strlen(text)))) text = "";
       if ((status = DocxConv_AppendText(&document->secondFieldText, text)) != VK_SUCCESS) return status;
       document->secondFieldLength += static_cast<int32_t>(std::strlen(text));
       document->collecting = 1;
-    } else if ((status = DocxConv_AppendText(&document->fieldText, text)) != VK_SUCCESS) {
+    } else if (!FieldTextFull(document->fieldText, static_cast<int64_t>(std::strlen(text))) &&
+               (status = DocxConv_AppendText(&document->fieldText, text)) != VK_SUCCESS) {
       return status;
     }
   }
@@ -502,7 +515,7 @@ int DocxParser_ParseRun(DocxDocument* document, DocxNode firstChild, DocxFlowCon
     } else if (std::strcmp(name, "w:noBreakHyphen") == 0) {
       if (document->builder && (step = document->builder->AddText("-")) != VK_SUCCESS) return step;
       if (document->collecting) {
-        step = DocxConv_AppendText(&document->fieldText, "-");
+        if (!FieldTextFull(document->fieldText, 1)) step = DocxConv_AppendText(&document->fieldText, "-");
         if (document->fieldTextRun) DocxRunProps::CopyFrom(document->fieldTextRun, run, 1);
       } else {
         document->reader.paraHasText = 1;
@@ -530,8 +543,8 @@ int DocxParser_ParseRun(DocxDocument* document, DocxNode firstChild, DocxFlowCon
       step = calls->DocxVml_ParseShape(calls->user, document, child.first_child().internal_object(), flow, count);
       if (flow) flow->objectFlag = 0;
     } else if (std::strcmp(name, "w:fldChar") == 0) {
-      // The field characters are the field code's; the flush is the run's.
       step = FlushWithTabFlag(document, flow);
+      if (step == VK_SUCCESS) step = DocxParser_FieldChar(document, child.internal_object(), flow, run);
     } else if (std::strcmp(name, "w:instrText") == 0) {
       if ((step = Flush(document, flow)) == kCancelled) return step;
       step = ReadInstructionText(document, child, run);

@@ -310,6 +310,14 @@ struct DocxLinkRecord {
   int32_t isHyperlink;
 };
 
+// A form field's w:ffData.
+struct DocxFormFieldData {
+  char name[128];
+  int32_t checkBoxSize;  // half-points, 0 none
+  int32_t checked;
+  char dropDownText[128];
+};
+
 struct DocxFlowContext {
   int32_t parserFlags;
   int32_t drawObjectsNow;
@@ -657,6 +665,19 @@ struct DocxDocument {
   char* fieldText;
   int32_t fieldDepth;
   DocxRunProps* fieldTextRun;
+  // Complex fields: the w:ffData of the field being read, the form-text
+  // flag, the nesting levels seen while measuring (at most 5; the count is
+  // the index + 1) and the output mode (check boxes, drop-downs and dates
+  // are shown only in mode 0).
+  DocxFormFieldData formField;
+  int32_t formTextFlag;
+  int32_t fieldLevels[5][2];
+  int32_t fieldLevelCount;
+  int32_t fieldOutputMode;
+  // Per nesting level: the length of the collected field text when the field
+  // began inside the result of the field around it (its result then stays
+  // part of that result), or -1 when it began in the instruction.
+  int32_t fieldResultMarks[100];
   DocxEndnoteList* endnotes;
   int32_t endnoteNumber;
   DocxDivMap* divMap;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "DocxLayout.h"
+#include "DocxPageRender.h"
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
 #include "RecordingEngine.h"
@@ -62,58 +63,12 @@ std::string FileText(const std::string& path) {
   return text.str();
 }
 
-// The texts of "text '...'" calls.
-std::string DrawnText(const std::vector<std::string>& calls) {
-  std::string all;
-  for (const std::string& call : calls) {
-    const size_t end = call.rfind("' ");
-    if (end != std::string::npos && end > 6) all += call.substr(6, end - 6) + " ";
-  }
-  return all;
-}
+using AreaRender = DocxTestPageRender;
 
-// The fixture loaded (paginated) for renders; null when it does not load.
-DocxLoadContext* LoadForRenders(const std::string& path) {
-  DocxLoadContext* context = DocxLoadContext::New();
-  if (!context) return nullptr;
-  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
-  RenderSettings settings{};
-  settings.uStructSize = sizeof settings;
-  const int status =
-      file == -1 ? VK_ERR_FILE_READ : DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr);
-  if (file != -1) V_RedirectedClose(file);
-  if (status != VK_SUCCESS) {
-    DocxLoadContext::Release(context);
-    return nullptr;
-  }
-  return context;
-}
-
-struct AreaRender {
-  int status = VK_ERR_NO_MEMORY;
-  std::string text;
-  std::vector<std::string> calls;  // the text calls
-};
+DocxLoadContext* LoadForRenders(const std::string& path) { return DocxTest_LoadForRenders(path); }
 
 AreaRender RenderWords(const std::string& path, DocxLoadContext* context, int32_t page) {
-  AreaRender result;
-  vkdrw::Engine* real = nullptr;
-  if (V_Drw_Create(V_Drw_GetDefaultEngine(), &real) != VK_SUCCESS || !real) return result;
-  {
-    RecordingEngine engine(real);
-    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
-    RenderSettings settings{};
-    settings.uStructSize = sizeof settings;
-    settings.XResolution = settings.YResolution = 96;
-    FilterLoadRecord load{};
-    load.Engine = &engine;
-    result.status = DocxRenderPage(file, &load, nullptr, page, context, &settings);
-    V_RedirectedClose(file);
-    result.calls = engine.With("text '");
-    result.text = DrawnText(result.calls);
-  }
-  V_Drw_Destroy(real);
-  return result;
+  return DocxTest_RenderPage(path, context, page);
 }
 
 // Display equations of the fixture whose ink must agree (the rest differ by

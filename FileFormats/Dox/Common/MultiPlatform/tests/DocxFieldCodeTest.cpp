@@ -1,0 +1,538 @@
+// Complex and simple fields, content tags, tracked changes and hyperlinks:
+// the evaluators on their own, the field state machine against a recording
+// stand-in of the layout (each fixture paragraph shows the text our script
+// computed), page numbers on rendered pages against LibreOffice's PDF, and
+// hyperlink targets through the document-core road against python-docx.
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DocxBody.h"
+#include "DocxBodyCalls.h"
+#include "DocxField.h"
+#include "DocxLayout.h"
+#include "DocxPageRender.h"
+#include "DocxProps.h"
+#include "DocxSection.h"
+#include "DocxStructs.h"
+#include "DocxTestCore.h"
+#include "DocxTestSupport.h"
+#include "DrawText.h"
+#include "RecordingEngine.h"
+#include "vkdoccore.h"
+#include "vkdrw.h"
+#include "vkfil.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+namespace docx_field_code_test {
+
+constexpr time_t kFieldCodeClock = 1781000000;  // the script's FIELD_CLOCK
+time_t FieldCodeClock() { return kFieldCodeClock; }
+
+const char kFieldNamespaces[] =
+    " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
+    " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+
+const std::string& FieldFixtureDir() {
+  static const std::string dir = DocxTest_MakeScriptFixtures("docx_field_fixtures", "make_docx_field_fixtures.py");
+  return dir;
+}
+
+std::string FieldFileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> FieldFileLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// What the layout was handed: the texts of each paragraph and the bold flag
+// of each text.
+struct FieldRecorder {
+  std::string text;
+  std::vector<std::string> pieces;
+  std::vector<int32_t> bold;
+
+  static FieldRecorder* Of(void* user) { return static_cast<FieldRecorder*>(user); }
+  static int AddRunText(void* user, DocxDocument*, DocxFlowContext*, DocxRunProps* run, const char* text,
+                        int32_t length, int32_t start, int32_t) {
+    const std::string piece(text + start, static_cast<size_t>(length - start));
+    Of(user)->text += piece;
+    Of(user)->pieces.push_back(piece);
+    Of(user)->bold.push_back(run->bold);
+    return 1;
+  }
+  static int Flush(void*, DocxDocument*, DocxFlowContext*) { return 1; }
+  static int AppendLine(void*, DocxDocument*, int32_t, void*, DocxRunProps*, int32_t, double) { return 1; }
+  static double NextTabStop(void*, DocxDocument*, DocxParaProps*, int32_t*, int32_t*, double, double x) {
+    return x + 10;
+  }
+  static int ApplyTab(void*, DocxDocument*, DocxFlowContext*) { return 1; }
+  static int Metrics(void*, DocxDocument*, DocxRunProps*, int32_t, DrawTextMetrics* out) {
+    std::memset(out, 0, sizeof *out);
+    out->height = 20;
+    return 1;
+  }
+  static int NewPage(void*, DocxDocument*) { return 1; }
+  static int Reset(void*, DocxDocument*, int32_t) { return 1; }
+  static int Collect(void*, DocxDocument*, int32_t, int32_t) { return 1; }
+  static int RunsOf(void*, DocxDocument* document, DocxNode node, DocxFlowContext* flow) {
+    int result = 1;
+    for (pugi::xml_node element(node); element && result == 1; element = element.next_sibling())
+      if (std::strcmp(element.name(), "w:r") == 0)
+        result = DocxParser_ParseRun(document, element.first_child().internal_object(), flow, document->currentRun, 0);
+    return result;
+  }
+  static int Drawing(void*, DocxDocument*, DocxNode, DocxFlowContext*, int32_t) { return 1; }
+  static int Shapes(void*, DocxDocument*, DocxNode, DocxFlowContext*, int32_t, int32_t, int32_t) { return 1; }
+  static int Shape(void*, DocxDocument*, DocxNode, DocxFlowContext*, int32_t) { return 1; }
+
+  DocxBodyCalls Calls() {
+    return DocxBodyCalls{this,    AddRunText, Flush,   AppendLine, NextTabStop, ApplyTab, Metrics,
+                         NewPage, Reset,      Collect, RunsOf,     Drawing,     Shapes,   Shape};
+  }
+};
+
+// A document on a page of a section, the recorder bound.
+struct FieldDocument {
+  DocxDocument* document = DocxDocument::New();
+  DocxSectionProps section = {};
+  pugi::xml_document xml;
+  FieldRecorder recorder;
+  DocxBodyCalls calls = recorder.Calls();
+  DocxFlowContext flow = {};
+
+  explicit FieldDocument(int32_t page = 1, int32_t pages = 1) {
+    document->resolution = 150;
+    EXPECT_EQ(document->MakePropertyRecords(), 1);
+    document->paginating = 1;
+    document->reader.body = &calls;
+    section.firstPage = 1;
+    document->currentSection = &section;
+    document->pageNumber = page;
+    document->pageCount = pages;
+  }
+  ~FieldDocument() {
+    DocxFreeFlowContext(&flow);
+    document->currentSection = nullptr;
+    DocxDocument::Delete(VK_SRC, document);
+  }
+  // Parses one paragraph (its w:p given whole) and answers its text.
+  std::string Paragraph(const pugi::xml_node& p, int* status = nullptr) {
+    recorder.text.clear();
+    const int32_t count = static_cast<int32_t>(std::distance(p.begin(), p.end()));
+    const int result =
+        DocxParser_ParseParagraph(document, p.first_child().internal_object(), &flow, 0, 0, count, nullptr, 0);
+    if (status) *status = result;
+    return recorder.text;
+  }
+  // The text of every w:p of <w:body>inner</w:body>, joined by '|'.
+  std::string Parse(const std::string& inner, int* status = nullptr) {
+    const std::string text = std::string("<w:body") + kFieldNamespaces + ">" + inner + "</w:body>";
+    EXPECT_TRUE(xml.load_string(text.c_str(), pugi::parse_default | pugi::parse_ws_pcdata)) << inner.substr(0, 200);
+    std::string all;
+    int result = 1;
+    for (pugi::xml_node p = xml.first_child().child("w:p"); p && result == 1; p = p.next_sibling("w:p"))
+      all += (all.empty() ? "" : "|") + Paragraph(p, &result);
+    if (status) *status = result;
+    return all;
+  }
+};
+
+std::string FieldRun(const std::string& inner) { return "<w:r>" + inner + "</w:r>"; }
+std::string FieldChar(const char* kind) { return FieldRun(std::string("<w:fldChar w:fldCharType=\"") + kind + "\"/>"); }
+std::string FieldInstr(const std::string& text) {
+  return FieldRun("<w:instrText xml:space=\"preserve\">" + text + "</w:instrText>");
+}
+std::string FieldText(const std::string& text) { return FieldRun("<w:t xml:space=\"preserve\">" + text + "</w:t>"); }
+std::string Complex(const std::string& instruction, const std::string& cached) {
+  return FieldChar("begin") + FieldInstr(instruction) + FieldChar("separate") + FieldText(cached) + FieldChar("end");
+}
+
+std::string Evaluated(DocxDocument* document, const char* instruction) {
+  DocxFieldResult result = {nullptr, 0};
+  const int status = DocxParser_EvaluateField(document, instruction, 0, &result);
+  std::string text = status == 1 && result.text ? result.text : "status " + std::to_string(status);
+  DocxFieldResult_Free(&result);
+  return text;
+}
+
+std::string OwnedText(char* text) {
+  std::string copy = text ? text : "(null)";
+  V_LocalFree(text, VK_SRC);
+  return copy;
+}
+
+// Words of a page as pdftotext splits them.
+std::vector<std::string> FieldPageWords(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  std::sort(words.begin(), words.end());
+  return words;
+}
+
+}  // namespace docx_field_code_test
+
+using namespace docx_field_code_test;
+
+TEST(DocxFieldEvaluators, IfCompareAndFormulas) {
+  struct EvalCase {
+    const char* instruction;
+    const char* expected;
+  };
+  const EvalCase cases[] = {
+      {"IF 3 > 2 \"yes\" \"no\"", "yes"},
+      {"IF 3 <= 2 \"yes\" \"no\"", "no"},
+      {" IF {1} = 1 \"first\" \"other\"", "first"},
+      {"IF \"a\" > \"b\" \"yes\" \"no\"", ""},        // textual: only = and <>
+      {"IF \"a\" <> \"b\" \"yes\" \"no\"", "yes"},
+      {"IF 1 ~ 1 \"yes\" \"no\"", ""},                // unlisted operator
+      {"COMPARE \"abc\" <= \"abd\"", "1"},            // texts compare as 0 with <=
+      {"COMPARE 7 < 3", "0"},
+      {"COMPARE \"x\" = \"x\"", "1"},
+      {"COMPARE 1 ?? 1", ""},
+      {"= 2*3 \\# \"0.00\"", "6"},
+      {"=1/4", "0.25"},
+      {"= 1000000*1000000", "1000000000000"},  // whole numbers past 32 bits print whole
+      {"= {2} + {3}", "5"},
+      {"PAGE \\* ROMAN", "IV"},
+      {"PAGE \\* roman", "iv"},
+      {"PAGE \\* MERGEFORMAT", "4"},
+      {"NUMPAGES \\* ROMAN", "XII"},
+      {"HYPERLINK \"x\"", ""},
+  };
+  FieldDocument page4(4, 12);
+  for (const EvalCase& c : cases) EXPECT_EQ(Evaluated(page4.document, c.instruction), c.expected) << c.instruction;
+  EXPECT_EQ(Evaluated(page4.document, "   "), "status 0");
+  EXPECT_EQ(Evaluated(page4.document, "=1+"), "status 2");  // no value: the cached result is shown
+  char* formula = nullptr;
+  EXPECT_EQ(DocxParser_EvaluateFormula("", &formula), 1);
+  EXPECT_EQ(formula, nullptr);
+  EXPECT_EQ(DocxParser_SplitFieldArgument("no equals sign", &formula), 1);
+  EXPECT_EQ(formula, nullptr);
+}
+
+TEST(DocxFieldEvaluators, PageNumbersInSections) {
+  struct PageCase {
+    int32_t page, firstPage, start, hasStart, format;
+    const char* instruction;
+    const char* expected;
+  };
+  const PageCase cases[] = {
+      {4, 1, 1, 1, 0, "PAGE \\* ROMAN", "IV"},  // fourth page of a section restarting at 1
+      {4, 1, 1, 1, 0, "PAGE \\* roman", "iv"},
+      {4, 1, 0, 0, 3, "PAGE", "D"},               // the section's upper-case letters
+      {7, 5, 10, 1, 0, "PAGE", "12"},
+      {7, 5, 10, 1, 2, "PAGE", "xii"},
+      {7, 5, 10, 1, 2, "PAGE \\* ROMAN \\* ALPHABETIC", "XII"},
+      {7, 5, 10, 1, 0, "NUMPAGES", "9"},          // the document's count, restart or not
+  };
+  for (const PageCase& c : cases) {
+    FieldDocument doc(c.page, 9);
+    doc.section.firstPage = c.firstPage;
+    doc.section.numberingStart = c.start;
+    doc.section.hasNumberingStart = c.hasStart;
+    doc.section.numberingFormat = c.format;
+    EXPECT_EQ(Evaluated(doc.document, c.instruction), c.expected) << c.instruction << " page " << c.page;
+  }
+  EXPECT_EQ(DocxParser_PageNumberFormatSwitch("PAGE \\* ROMAN \\* roman", 0), 1);  // the flag flips back
+  EXPECT_EQ(DocxParser_PageNumberFormatSwitch(nullptr, 3), 3);
+}
+
+TEST(DocxFieldEvaluators, TokensAndLongOperandsStayInTheirBuffers) {
+  int32_t position = 0;
+  char token[256];
+  const char* text = " {inner} \"quoted text\" plain";
+  const int32_t length = static_cast<int32_t>(std::strlen(text));
+  DocxParser_ReadFieldToken(text, &position, length, token, sizeof token, 0);
+  EXPECT_STREQ(token, "inner");
+  DocxParser_ReadFieldToken(text, &position, length, token, sizeof token, 0);
+  EXPECT_STREQ(token, "quoted text");
+  DocxParser_ReadFieldToken(text, &position, length, token, sizeof token, 1);
+  EXPECT_STREQ(token, "plain");
+  DocxParser_ReadFieldToken(text, &position, length, token, sizeof token, 1);
+  EXPECT_STREQ(token, "");
+  EXPECT_GT(position, length);
+  // Operands and texts of 1,000 characters are cut at 255.
+  const std::string a(1000, 'a'), t(1000, 't');
+  EXPECT_EQ(OwnedText(DocxParser_EvaluateIf(("IF " + a + " = " + a + " \"" + t + "\" no").c_str())), t.substr(0, 255));
+  EXPECT_EQ(OwnedText(DocxParser_EvaluateCompare(("COMPARE \"" + a + "\" = \"" + a + "\"").c_str())), "1");
+  EXPECT_EQ(OwnedText(DocxParser_EvaluateIf("IF")), "");
+  EXPECT_EQ(OwnedText(DocxParser_EvaluateCompare("COMPARE")), "");
+}
+
+// Every paragraph of the script's fixture shows the text it computed.
+TEST(DocxFieldCode, FixtureParagraphsShowTheComputedResults) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  DocxField_SetClock(FieldCodeClock);
+  const std::vector<std::string> expected = FieldFileLines(FieldFixtureDir() + "/field_eval.expected");
+  ASSERT_FALSE(expected.empty());
+  pugi::xml_document xml;
+  ASSERT_TRUE(xml.load_file((FieldFixtureDir() + "/field_eval.xml").c_str(), pugi::parse_default | pugi::parse_ws_pcdata));
+  FieldDocument doc(1, 1);
+  size_t index = 0;
+  for (pugi::xml_node p = xml.child("w:document").child("w:body").child("w:p"); p; p = p.next_sibling("w:p")) {
+    int status = 0;
+    const std::string text = doc.Paragraph(p, &status);
+    EXPECT_EQ(status, 1) << index;
+    ASSERT_LT(index, expected.size());
+    EXPECT_EQ(text, expected[index]) << "paragraph " << index;
+    if (expected[index] == "bold tag") {
+      ASSERT_FALSE(doc.recorder.bold.empty());
+      EXPECT_NE(doc.recorder.bold.back(), 0);  // the w:rPr of the tag's w:sdtPr
+    }
+    ++index;
+  }
+  EXPECT_EQ(index, expected.size());
+  EXPECT_EQ(doc.document->fieldDepth, 0);
+  EXPECT_EQ(doc.document->secondFieldText, nullptr);
+  DocxField_SetClock(nullptr);
+}
+
+TEST(DocxFieldCode, SimpleFieldLocksAndContainers) {
+  struct SimpleCase {
+    const char* xml;
+    const char* expected;
+  };
+  const SimpleCase cases[] = {
+      {"<w:fldSimple w:instr=\"PAGE\"><w:r><w:t>9</w:t></w:r></w:fldSimple>", "3"},
+      {"<w:fldSimple w:instr=\"PAGE\" w:fldLock=\"1\" w:dirty=\"1\"><w:r><w:t>9</w:t></w:r></w:fldSimple>", ""},
+      {"<w:fldSimple w:instr=\"PAGE\" w:fldLock=\"on\" w:dirty=\"0\"><w:r><w:t>9</w:t></w:r></w:fldSimple>", "9"},
+      {"<w:fldSimple w:instr=\"PAGE\" w:dirty=\"true\"><w:r><w:t>9</w:t></w:r></w:fldSimple>", "3"},
+      {"<w:fldSimple w:instr=\"NUMPAGES \\* ROMAN\"><w:r><w:t>9</w:t></w:r></w:fldSimple>", "V"},
+      {"<w:fldSimple w:instr=\"AUTHOR\"><w:r><w:t>a</w:t></w:r><w:ins><w:r><w:t>b</w:t></w:r></w:ins>"
+       "<w:del><w:r><w:delText>x</w:delText></w:r></w:del><w:sdt><w:sdtContent><w:r><w:t>c</w:t></w:r>"
+       "</w:sdtContent></w:sdt><w:smartTag><w:r><w:t>d</w:t></w:r></w:smartTag></w:fldSimple>",
+       "abcd"},
+      {"<w:hyperlink><w:fldSimple w:instr=\"PAGE\"/><w:ins><w:r><w:t>i</w:t></w:r></w:ins>"
+       "<w:del><w:r><w:delText>x</w:delText></w:r></w:del></w:hyperlink>",
+       "3i"},
+      {"<w:sdt><w:sdtContent><w:ins><w:r><w:t>in</w:t></w:r></w:ins><w:del><w:r><w:t>x</w:t></w:r></w:del>"
+       "</w:sdtContent></w:sdt><w:smartTag><w:del><w:r><w:t>y</w:t></w:r></w:del></w:smartTag>",
+       "in"},
+  };
+  for (const SimpleCase& c : cases) {
+    FieldDocument doc(3, 5);
+    EXPECT_EQ(doc.Parse(std::string("<w:p>") + c.xml + "</w:p>"), c.expected) << c.xml;
+  }
+}
+
+TEST(DocxFieldCode, NestedFieldsEvaluateFromTheInsideOut) {
+  const std::string ifPage = FieldChar("begin") + FieldInstr(" IF ") + Complex(" PAGE ", "7") +
+                             FieldInstr(" = 1 \"first\" \"other\" ") + FieldChar("separate") + FieldText("stale") +
+                             FieldChar("end");
+  for (int32_t page : {1, 2}) {
+    FieldDocument doc(page, 2);
+    EXPECT_EQ(doc.Parse("<w:p>" + ifPage + "</w:p>"), page == 1 ? "first" : "other");
+  }
+  // Fields inside another field's result stay part of it: a table-of-contents
+  // entry (HYPERLINK around its text and a PAGEREF) keeps its words, an
+  // evaluated PAGE there shows its number.
+  for (int32_t page : {1, 2}) {
+    FieldDocument doc(page, 2);
+    const std::string entry = FieldChar("begin") + FieldInstr(" HYPERLINK \\l \"_Toc1\" ") + FieldChar("separate") +
+                              FieldText("Introduction ") + Complex(" PAGEREF _Toc1 \\h ", "3") +
+                              FieldText(" page ") + Complex(" PAGE ", "9") + FieldChar("end");
+    EXPECT_EQ(doc.Parse("<w:p>" + entry + "</w:p>"), "Introduction 3 page " + std::to_string(page));
+    EXPECT_EQ(doc.document->fieldDepth, 0);
+  }
+  // A field that is not evaluated shows its cached result; a TOC its runs as they come.
+  FieldDocument doc(1, 1);
+  EXPECT_EQ(doc.Parse("<w:p>" + Complex(" REF x ", "cached") + "</w:p><w:p>" + FieldChar("begin") +
+                      FieldInstr(" TOC \\o ") + FieldChar("separate") + FieldText("one ") + FieldText("two") +
+                      FieldChar("end") + FieldText(" after") + "</w:p>"),
+            "cached|one two after");
+  EXPECT_EQ(doc.document->tocFlag, 0);
+  // A text form field shows its runs as they come; an unchecked box its empty box.
+  {
+    FieldDocument form(1, 1);
+    const std::string box = FieldRun("<w:fldChar w:fldCharType=\"begin\"><w:ffData><w:checkBox><w:default "
+                                     "w:val=\"0\"/></w:checkBox></w:ffData></w:fldChar>") +
+                            FieldInstr(" FORMCHECKBOX ") + FieldChar("separate") + FieldChar("end");
+    EXPECT_EQ(form.Parse("<w:p>" + Complex(" FORMTEXT ", "typed") + box + "</w:p>"), "typed\xE2\x98\x90");
+    EXPECT_EQ(form.document->formTextFlag, 0);
+    EXPECT_EQ(form.document->fieldDepth, 0);
+  }
+  // A drop-down shows its selected entry; out of range shows nothing.
+  for (const char* selected : {"1", "1000000000", "-1"}) {
+    FieldDocument form(1, 1);
+    const std::string data = std::string("<w:ffData><w:ddList><w:result w:val=\"") + selected +
+                             "\"/><w:listEntry w:val=\"red\"/><w:listEntry w:val=\"green\"/></w:ddList></w:ffData>";
+    const std::string xml = FieldRun("<w:fldChar w:fldCharType=\"begin\">" + data + "</w:fldChar>") +
+                            FieldInstr(" FORMDROPDOWN ") + FieldChar("separate") + FieldChar("end");
+    EXPECT_EQ(form.Parse("<w:p>" + xml + "</w:p>"), std::strcmp(selected, "1") == 0 ? "green" : "") << selected;
+  }
+}
+
+// Stray ends, deep nesting and long field code: statuses, no index out of
+// range, bounded state.
+TEST(DocxFieldCode, HostileFieldCodeStaysBounded) {
+  {
+    FieldDocument doc(2, 2);
+    std::string stray;
+    for (int i = 0; i < 5; ++i) stray += FieldChar("end");
+    EXPECT_EQ(doc.Parse("<w:p>" + stray + Complex(" PAGE ", "9") + stray + "</w:p><w:p>" + Complex(" PAGE ", "9") +
+                        "</w:p>"),
+              "2|2");
+    EXPECT_EQ(doc.document->fieldDepth, 0);
+  }
+  {
+    // 150 nested IF fields: deeper than the recorded levels, still counted.
+    std::string open, close;
+    for (int i = 0; i < 150; ++i) {
+      open += FieldChar("begin") + FieldInstr(" IF ");
+      close = FieldInstr(" = 1 \"y\" \"n\" ") + FieldChar("separate") + FieldText("c") + FieldChar("end") + close;
+    }
+    FieldDocument doc(1, 1);
+    int status = 0;
+    doc.Parse("<w:p>" + open + Complex(" PAGE ", "1") + close + "</w:p>", &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_GE(doc.document->fieldDepth, 0);
+    EXPECT_EQ(doc.document->secondFieldText, nullptr);
+  }
+  {
+    // A 10 MB instruction in pieces of 1 KB, and a 2,000-character HYPERLINK target.
+    const std::string piece(1024, 'x');
+    std::string pieces;
+    for (int i = 0; i < 10 * 1024; ++i) pieces += "<w:instrText>" + piece + "</w:instrText>";
+    FieldDocument doc(1, 1);
+    int status = 0;
+    const std::string text =
+        doc.Parse("<w:p>" + FieldChar("begin") + FieldRun(pieces) + FieldChar("separate") + FieldText("r") +
+                      FieldChar("end") + Complex(" HYPERLINK \"" + std::string(2000, 'h') + "\" ", "link") + "</w:p>",
+                  &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(text, "rlink");
+    EXPECT_EQ(doc.document->instructionText, nullptr);
+  }
+  {
+    // A separate or end without a type, and an unknown type, change nothing.
+    FieldDocument doc(1, 1);
+    EXPECT_EQ(doc.Parse("<w:p>" + FieldRun("<w:fldChar/>") + FieldRun("<w:fldChar w:fldCharType=\"bogus\"/>") +
+                        FieldText("t") + "</w:p>"),
+              "t");
+  }
+}
+
+
+// PAGE and NUMPAGES in the header and footer of each rendered page show the
+// numbers LibreOffice shows there (roman, letters from the section format).
+TEST(DocxFieldPages, HeaderAndFooterNumbersMatchLibreOffice) {
+  const std::string& dir = FieldFixtureDir();
+  for (const char* name : {"field_pages", "field_letters"}) {
+    const std::string path = dir + "/" + name + ".docx";
+    const int32_t pages = std::atoi(FieldFileText(dir + "/" + name + ".pages").c_str());
+    ASSERT_GE(pages, 1) << name;
+    DocxLoadContext* context = DocxTest_LoadForRenders(path);
+    ASSERT_NE(context, nullptr) << name;
+    EXPECT_EQ(context->pageCount, pages) << name;
+    for (int32_t page = 1; page <= std::min(pages, context->pageCount); ++page) {
+      const DocxTestPageRender render = DocxTest_RenderPage(path, context, page);
+      EXPECT_EQ(render.status, VK_SUCCESS) << name << " page " << page;
+      const std::string& ours = render.text;
+      const std::string theirs = FieldFileText(dir + "/" + name + "-" + std::to_string(page) + ".txt");
+      EXPECT_EQ(FieldPageWords(ours), FieldPageWords(theirs)) << name << " page " << page << "\nours: " << ours
+                                                              << "\ntheirs: " << theirs;
+    }
+    DocxLoadContext::Release(context);
+  }
+}
+
+// Four threads render the pages of one load at once (ThreadSanitizer too):
+// each page shows the words one thread draws for it.
+TEST(DocxFieldPages, ConcurrentRendersShowTheSameNumbers) {
+  const std::string path = FieldFixtureDir() + "/field_pages.docx";
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
+  ASSERT_NE(context, nullptr);
+  ASSERT_GE(context->pageCount, 4);
+  std::vector<DocxTestPageRender> single;
+  for (int32_t page = 1; page <= 4; ++page) {
+    single.push_back(DocxTest_RenderPage(path, context, page));
+    ASSERT_EQ(single.back().status, VK_SUCCESS);
+  }
+  std::vector<DocxTestPageRender> results(8);
+  DocxTest_OnThreads(8, [&](int i) { results[i] = DocxTest_RenderPage(path, context, i % 4 + 1); });
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(results[i].status, VK_SUCCESS) << i;
+    EXPECT_EQ(results[i].calls, single[i % 4].calls) << i;
+  }
+  DocxLoadContext::Release(context);
+}
+
+// Through the file host as document-core JSON: the runs' hyperlink targets
+// are python-docx's relationship target and the HYPERLINK field's; deleted
+// text is absent and inserted text there once.
+TEST(DocxFieldDocCore, HyperlinkTargetsAndTrackedChanges) {
+  const std::string docx = FieldFixtureDir() + "/field_eval.docx";
+  const std::vector<std::string> links = FieldFileLines(FieldFixtureDir() + "/field_eval.links");
+  ASSERT_EQ(links.size(), 2u);
+  const std::string json = ::testing::TempDir() + "/docx_field_eval_" + std::to_string(getpid()) + ".json";
+  VkFileHostDocument* host = nullptr;
+  ASSERT_EQ(V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &host), VK_SUCCESS);
+  DocCoreOutputRecord output = {};
+  output.uStructSize = sizeof output;
+  output.OutputFile = json.c_str();
+  ASSERT_EQ(V_FileHostLoadDocCore(host, &output), VK_SUCCESS);
+  V_FileHostClose(host);
+  DocxTestCoreHandle doc, section;
+  ASSERT_EQ(V_DCE_ImportJSON(json.c_str(), doc.out()), VK_SUCCESS);
+  std::remove(json.c_str());
+  V_DCE_GetSection(doc.h, 0, section.out());
+  std::vector<std::string> targets;
+  std::string all;
+  for (const DocxTestCoreHandle& block : DocxTest_CoreMembers(section.h, "content")) {
+    for (const DocxTestCoreHandle& item : DocxTest_CoreMembers(block.h, "content")) {
+      const std::string text = DocxTest_CoreString(item.h, "text");
+      const std::string link = DocxTest_CoreString(item.h, "_hyperlink");
+      all += text;
+      if (!link.empty() && (targets.empty() || targets.back() != link)) targets.push_back(link);
+    }
+    all += "\n";
+  }
+  EXPECT_EQ(targets, links) << all;
+  EXPECT_EQ(all.find("deleted"), std::string::npos);
+  EXPECT_EQ(all.find("gone"), std::string::npos);
+  const size_t inserted = all.find("inserted");
+  ASSERT_NE(inserted, std::string::npos);
+  EXPECT_EQ(all.find("inserted", inserted + 1), std::string::npos);
+  EXPECT_NE(all.find("anchor only"), std::string::npos);
+}
+
+// Cells of plain tables and of rows that wrap cells in a w:sdt: the
+// document-core JSON's cells (consecutive indices) against python-docx's
+// table.cell(r, c).text, the wrapped ones through python3-lxml.
+TEST(DocxFieldDocCore, RowLevelTagCellsMatchPythonDocx) {
+  const std::string docx = FieldFixtureDir() + "/field_tables.docx";
+  const std::string json = ::testing::TempDir() + "/docx_field_tables_" + std::to_string(getpid()) + ".json";
+  VkFileHostDocument* host = nullptr;
+  ASSERT_EQ(V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &host), VK_SUCCESS);
+  DocCoreOutputRecord output = {};
+  output.uStructSize = sizeof output;
+  output.OutputFile = json.c_str();
+  EXPECT_EQ(V_FileHostLoadDocCore(host, &output), VK_SUCCESS);
+  V_FileHostClose(host);
+  const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
+  std::string verdict = DocxTest_Run(DocxTest_Python() + " " + (scripts ? scripts : "scripts/fixtures") +
+                                     "/make_docx_field_fixtures.py --check-tables " + json + " " + docx);
+  std::remove(json.c_str());
+  while (!verdict.empty() && (verdict.back() == '\n' || verdict.back() == '\r')) verdict.pop_back();
+  EXPECT_EQ(verdict, "ok");
+}
