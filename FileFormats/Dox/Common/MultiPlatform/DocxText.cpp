@@ -424,23 +424,28 @@ int AppendLine(void*, DocxDocument* d, int32_t, void*, DocxRunProps* run, int32_
   return VK_SUCCESS;
 }
 
-// A page break inside the paragraph: the line ends and the page after it.
-int PageBreak(void*, DocxDocument* d) {
-  if (!d) return VK_ERR_INVALID_PARAMETER;
+// A page or column break inside the paragraph: the line ends, and the page
+// or column after it.
+int EndLineAtBreak(DocxDocument* d, bool column) {
   DocxParaLayout& layout = d->para;
   if (!layout.tail) {
     if (!NewLine(&layout, AvailableWidth(d, d->currentPara, true))) return VK_ERR_NO_MEMORY;
     RaiseHeight(d, layout.tail, d->currentRun);
   }
-  layout.tail->pageBreakAfter = 1;
+  (column ? layout.tail->columnBreakAfter : layout.tail->pageBreakAfter) = 1;
   layout.tail->manualBreak = 1;
   ResolveTab(d, layout.tail);
-  ResolveTab(d, layout.tail);
+  if (!column) ResolveTab(d, layout.tail);
   DocxTextLine* line = NewLine(&layout, AvailableWidth(d, d->currentPara, false));
   if (!line) return VK_ERR_NO_MEMORY;
   RaiseHeight(d, line, d->currentRun);
   line->endsAtBreak = 1;
   return VK_SUCCESS;
+}
+
+int PageBreak(void*, DocxDocument* d) {
+  if (!d) return VK_ERR_INVALID_PARAMETER;
+  return EndLineAtBreak(d, false);
 }
 
 // A tab while lines are broken: the line continues at the next stop.
@@ -557,19 +562,7 @@ int ColumnBreakLine(void*, DocxDocument* d, int32_t mode) {
   if (mode != 1 || !d) return VK_SUCCESS;
   if (d->currentColumn > 1) --d->currentColumn;
   d->columnBreak[0] = d->columnBreak[1] = 0;
-  DocxParaLayout& layout = d->para;
-  if (!layout.tail) {
-    if (!NewLine(&layout, AvailableWidth(d, d->currentPara, true))) return VK_ERR_NO_MEMORY;
-    RaiseHeight(d, layout.tail, d->currentRun);
-  }
-  layout.tail->columnBreakAfter = 1;
-  layout.tail->manualBreak = 1;
-  ResolveTab(d, layout.tail);
-  DocxTextLine* line = NewLine(&layout, AvailableWidth(d, d->currentPara, false));
-  if (!line) return VK_ERR_NO_MEMORY;
-  RaiseHeight(d, line, d->currentRun);
-  line->endsAtBreak = 1;
-  return VK_SUCCESS;
+  return EndLineAtBreak(d, true);
 }
 int CollectNothing(void*, DocxDocument*, int32_t, int32_t) { return VK_SUCCESS; }
 // Inserted text: the same walk of the runs as the builder road's.

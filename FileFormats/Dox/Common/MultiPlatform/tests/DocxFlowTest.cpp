@@ -33,38 +33,11 @@ const std::string& FlowFixtureDir() {
   return dir;
 }
 
-struct FlowWord {
-  std::string text;
-  double x, y;
-  bool placed;
-  bool lineStart;
-};
+using FlowWord = DocxTestWord;
 
-double FlowAttribute(const std::string& line, const char* name) {
-  const size_t at = line.find(std::string(name) + "=\"");
-  return at == std::string::npos ? 0 : std::atof(line.c_str() + at + std::strlen(name) + 2);
-}
-
-// The words of one page of LibreOffice's PDF (pdftotext -bbox-layout), at 150 dpi.
+// The words of one page of LibreOffice's PDF, at 150 dpi.
 std::vector<FlowWord> LibreOfficeWords(const std::string& pdf, int32_t page) {
-  const std::string out = pdf + "-" + std::to_string(page) + ".html";
-  DocxTest_Run("pdftotext -bbox-layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + pdf +
-               " " + out);
-  std::vector<FlowWord> words;
-  std::ifstream in(out);
-  const double scale = 150.0 / 72.0;
-  bool lineOpened = false;
-  for (std::string line; std::getline(in, line);) {
-    if (line.find("<line") != std::string::npos) lineOpened = true;
-    const size_t open = line.find("<word ");
-    if (open == std::string::npos) continue;
-    const size_t start = line.find('>', open) + 1, end = line.find("</word>", start);
-    if (end == std::string::npos) continue;
-    words.push_back({line.substr(start, end - start), FlowAttribute(line, "xMin") * scale,
-                     FlowAttribute(line, "yMin") * scale, true, lineOpened});
-    lineOpened = false;
-  }
-  return words;
+  return DocxTest_PdfPageWords(pdf, page, pdf + "-" + std::to_string(page) + ".html");
 }
 
 struct RenderedPage {
@@ -88,30 +61,8 @@ RenderedPage Render(VKRHANDLE file, DocxLoadContext* context, RenderSettings* se
   *status = DocxRenderPage(file, &load, &bitmap, page, context, settings);
   V_Drw_Destroy(inner);
   rendered.calls = recording.calls;
-  for (const std::string& call : recording.calls) {
-    if (call.compare(0, 6, "text '") != 0) continue;
-    const size_t end = call.rfind("' at ");
-    if (end == std::string::npos || end < 6) continue;
-    double x = 0, y = 0;
-    if (std::sscanf(call.c_str() + end + 5, "%lf,%lf", &x, &y) != 2) continue;
-    std::istringstream text(call.substr(6, end - 6));
-    bool first = call[6] != ' ';
-    for (std::string word; text >> word; first = false)
-      rendered.words.push_back(
-          {word, x, y, first, rendered.words.empty() || std::fabs(rendered.words.back().y - y) > 1});
-  }
+  rendered.words = DocxTest_DrawnWords(recording.calls);
   return rendered;
-}
-
-double FlowF1(const std::vector<FlowWord>& ours, const std::vector<FlowWord>& theirs) {
-  std::map<std::string, int> count;
-  for (const FlowWord& w : theirs) ++count[w.text];
-  int common = 0;
-  for (const FlowWord& w : ours)
-    if (count[w.text]-- > 0) ++common;
-  if (ours.empty() || theirs.empty()) return ours.empty() && theirs.empty() ? 1 : 0;
-  const double precision = static_cast<double>(common) / ours.size(), recall = static_cast<double>(common) / theirs.size();
-  return common ? 2 * precision * recall / (precision + recall) : 0;
 }
 
 std::vector<std::string> FlowLines(const std::string& path) {
@@ -203,7 +154,7 @@ TEST(DocxFlowPages, MatchLibreOfficePageByPage) {
       const std::vector<FlowWord> theirs = docx_flow_test::LibreOfficeWords(dir + "/" + name + ".pdf", pdfPage);
       ASSERT_FALSE(ours.words.empty()) << name << page;
       ASSERT_FALSE(theirs.empty()) << name << page;
-      EXPECT_GE(docx_flow_test::FlowF1(ours.words, theirs), 0.99) << name << " page " << page;
+      EXPECT_GE(DocxTest_WordsF1(ours.words, theirs), 0.99) << name << " page " << page;
       // The first and last word of every column (one column: of the page).
       const auto ourColumns = docx_flow_test::InColumns(ours.words);
       const auto theirColumns = docx_flow_test::InColumns(theirs);
@@ -344,7 +295,7 @@ TEST(DocxFlowEndnotes, PlacedAfterTheLastContentUnderTheSeparator) {
       theirs.insert(theirs.end(), words.begin(), words.end());
     }
     // LibreOffice numbers endnotes and their marks in lower Roman as this layout does.
-    EXPECT_GE(docx_flow_test::FlowF1(ours, theirs), 0.99) << c.name;
+    EXPECT_GE(DocxTest_WordsF1(ours, theirs), 0.99) << c.name;
   }
 }
 
