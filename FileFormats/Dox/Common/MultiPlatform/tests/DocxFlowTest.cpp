@@ -325,36 +325,42 @@ TEST(DocxFlowFootnotes, EachPageDrawsTheNotesOfItsReferencesBelowItsBody) {
 }
 
 // The document-core road: one page break per section break that starts a
-// page, every paragraph once, the first section's page size.
+// page, every paragraph once (a balanced section too), the first section's
+// page size.
 TEST(DocxFlowRoad, APageBreakPerSectionStartingAPageAndEveryParagraphOnce) {
   const std::string dir = docx_flow_test::FlowFixtureDir();
-  const std::string docx = dir + "/sections.docx";
-  const std::string json = dir + "/sections.road.json";
-  VkFileHostDocument* document = nullptr;
-  ASSERT_EQ(V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &document), VK_SUCCESS);
-  DocCoreOutputRecord output = {};
-  output.uStructSize = sizeof output;
-  output.OutputFile = json.c_str();
-  ASSERT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS) << V_FileHostLastError();
-  V_FileHostClose(document);
-  DocxTestCoreHandle doc, section;
-  ASSERT_EQ(V_DCE_ImportJSON(json.c_str(), doc.out()), VK_SUCCESS);
-  V_DCE_GetSection(doc.h, 0, section.out());
-  double width = 0;
-  V_DC_GetDOUBLE(section.h, "_width", &width);
-  EXPECT_NEAR(width, 8.5, 0.01);
-  int32_t breaks = 0, paragraphs = 0;
-  for (const DocxTestCoreHandle& block : DocxTest_CoreMembers(section.h, "content")) {
-    uint32_t type = 99;
-    V_DC_GetUINT32(block.h, "blockType", &type);
-    (type == 0 ? paragraphs : breaks) += 1;
+  const struct {
+    const char* name;
+    int32_t breaks;  // odd, even, even and next page in sections; two next pages in columns
+  } cases[] = {{"sections", 4}, {"columns", 2}, {"balance", 0}};
+  for (const auto& c : cases) {
+    const std::string docx = dir + "/" + c.name + ".docx";
+    const std::string json = dir + "/" + c.name + ".road.json";
+    VkFileHostDocument* document = nullptr;
+    ASSERT_EQ(V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+    DocCoreOutputRecord output = {};
+    output.uStructSize = sizeof output;
+    output.OutputFile = json.c_str();
+    ASSERT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS) << V_FileHostLastError();
+    V_FileHostClose(document);
+    DocxTestCoreHandle doc, section;
+    ASSERT_EQ(V_DCE_ImportJSON(json.c_str(), doc.out()), VK_SUCCESS);
+    V_DCE_GetSection(doc.h, 0, section.out());
+    double width = 0;
+    V_DC_GetDOUBLE(section.h, "_width", &width);
+    EXPECT_NEAR(width, 8.5, 0.01) << c.name;
+    int32_t breaks = 0, paragraphs = 0;
+    for (const DocxTestCoreHandle& block : DocxTest_CoreMembers(section.h, "content")) {
+      uint32_t type = 99;
+      V_DC_GetUINT32(block.h, "blockType", &type);
+      (type == 0 ? paragraphs : breaks) += 1;
+    }
+    EXPECT_EQ(breaks, c.breaks) << c.name;
+    const std::string count = DocxTest_Run(DocxTest_Python() + " -c \"import docx; print(len(docx.Document('" +
+                                           docx + "').paragraphs))\"");
+    EXPECT_EQ(paragraphs, std::atoi(count.c_str())) << c.name;
+    std::remove(json.c_str());
   }
-  // Odd, even, even and next page start pages; the continuous one does not.
-  EXPECT_EQ(breaks, 4);
-  const std::string count = DocxTest_Run(DocxTest_Python() + " -c \"import docx,sys; print(len(docx.Document('" + docx +
-                                         "').paragraphs))\"");
-  EXPECT_EQ(paragraphs, std::atoi(count.c_str()));
-  std::remove(json.c_str());
 }
 
 TEST(DocxFlowRules, BalancedHeightTable) {
@@ -435,5 +441,35 @@ TEST(DocxFlowBadInput, HostileSectionsAndNotesStayBounded) {
     }
     for (int32_t i = 0; i < loaded.context->pageCount; ++i)
       EXPECT_LE(loaded.context->pages[i].displayPageNumber, (1 << 30) + loaded.context->pageCount) << name;
+  }
+}
+
+// fltLoad through the file host from eight threads on one open package of
+// sections, columns and endnotes: every thread gets the page one thread gets.
+TEST(DocxFlowConcurrency, EightThreadsLoadColumnAndNotePagesThroughTheHost) {
+  const std::string dir = docx_flow_test::FlowFixtureDir();
+  for (const char* name : {"columns", "endnotes_sect"}) {
+    VkFileHostDocument* document = nullptr;
+    ASSERT_EQ(V_FileHostOpenA((dir + "/" + name + ".docx").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+    auto load = [&](int32_t page, std::vector<uint8_t>* out) {
+      FileHostLoadRequest request;
+      std::memset(&request, 0, sizeof request);
+      request.uStructSize = sizeof request;
+      request.Page = page;
+      BITMAPHANDLE bitmap;
+      std::memset(&bitmap, 0, sizeof bitmap);
+      if (V_FileHostLoadPage(document, &request, &bitmap) != 1) return;
+      *out = DocxTest_RgbOf(bitmap).rgb;
+      V_FreeBitmap(&bitmap);
+    };
+    std::vector<std::vector<uint8_t>> single(2);
+    for (int32_t page = 1; page <= 2; ++page) load(page + 3 * (name[0] == 'c'), &single[page - 1]);
+    std::vector<std::vector<uint8_t>> results(8);
+    DocxTest_OnThreads(8, [&](int i) { load(i % 2 + 1 + 3 * (name[0] == 'c'), &results[i]); });
+    V_FileHostClose(document);
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_FALSE(results[i].empty()) << name << " " << i;
+      EXPECT_TRUE(results[i] == single[i % 2]) << name << " thread " << i;
+    }
   }
 }
