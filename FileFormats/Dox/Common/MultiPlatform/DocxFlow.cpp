@@ -44,8 +44,17 @@ int32_t ColumnsOf(const DocxSectionProps* section) {
   return section && section->columns && section->columnCount > 1 ? section->columnCount : 1;
 }
 
+// Widths the reader could not make sense of (a space wider than the text
+// leaves none): the text is shared equally without spaces.
+bool ColumnsBroken(const DocxSectionProps* section) {
+  for (int32_t i = 0; i < section->columnCount; ++i)
+    if (!(section->columns[i].width >= 1)) return true;
+  return false;
+}
+
 // A column's space after it, never negative nor wider than the text.
 double SpaceOf(const DocxSectionProps* section, int32_t i) {
+  if (ColumnsBroken(section)) return 0;
   const double space = section->columns[i].space;
   const double text = TextWidthOf(section);
   return space > 0 ? std::min(space, text) : 0;
@@ -173,9 +182,9 @@ double DocxFlow_ColumnWidth(const DocxSectionProps* section, int32_t column) {
   const double text = TextWidthOf(section);
   const int32_t count = ColumnsOf(section);
   if (count == 1) return text;
+  if (ColumnsBroken(section)) return std::max(1.0, text / count);
   const int32_t i = std::max(1, std::min(column, count)) - 1;
-  const double width = section->columns[i].width;
-  return width >= 1 ? std::min(width, text) : 1;
+  return std::min(section->columns[i].width, text);
 }
 
 double DocxFlow_ColumnOffset(const DocxSectionProps* section, int32_t column) {

@@ -421,6 +421,10 @@ TEST(DocxFlowRules, ColumnWidthsAndOffsetsStayWithinTheText) {
   EXPECT_DOUBLE_EQ(DocxFlow_ColumnOffset(&section, 1), 0);
   EXPECT_DOUBLE_EQ(DocxFlow_ColumnOffset(&section, 2), 300);  // a negative space counts as none
   EXPECT_LE(DocxFlow_ColumnOffset(&section, 3), 975);         // a space of 10^9 ends at the text's edge
+  // A width the reader made negative (a space of 10^9): equal columns without spaces.
+  columns[1].width = -3e8;
+  EXPECT_DOUBLE_EQ(DocxFlow_ColumnWidth(&section, 2), 325);
+  EXPECT_DOUBLE_EQ(DocxFlow_ColumnOffset(&section, 3), 650);
   section.columnCount = 1;
   EXPECT_DOUBLE_EQ(DocxFlow_ColumnWidth(&section, 1), 975);
   EXPECT_DOUBLE_EQ(DocxFlow_ColumnWidth(nullptr, 1), 0);
