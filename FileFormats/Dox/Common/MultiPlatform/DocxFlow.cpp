@@ -97,6 +97,9 @@ void MarkSectionStart(DocxDocument* d, DocxFlowState* fs, int32_t index, DocxNod
           ? d->pageTable[d->pageNumber - 1].columnStates
           : nullptr;
   fs->sectionStartEvents = states ? states->eventCount : 0;
+  fs->sectionStartNoteArea = d->pageTable && d->pageNumber >= 1 && d->pageNumber <= d->pageTableCapacity
+                                 ? d->pageTable[d->pageNumber - 1].footnoteAreaHeight
+                                 : 0;
   fs->sectionStartAnchored = d->anchoredObjectCount;
   fs->sectionStartWrapAreas = d->wrapAreaCount;
   const DocxEndnoteList* list = d->endnotes || d->paginating ? CurrentList(d) : nullptr;
@@ -121,6 +124,9 @@ void RewindToSectionStart(DocxDocument* d, DocxFlowState* fs) {
   d->para.keepStartNode = nullptr;
   if (DocxColumnStates* states = d->pageTable[d->pageNumber - 1].columnStates)
     states->eventCount = std::min(states->eventCount, fs->sectionStartEvents);
+  // The section's footnotes take their room again as its lines are placed again.
+  d->pageTable[d->pageNumber - 1].footnoteAreaHeight = fs->sectionStartNoteArea;
+  if (d->para.notePage == d->pageNumber) d->para.pageNoteRoom = fs->sectionStartNoteArea > 0 ? fs->sectionStartNoteArea + d->noteLineHeight : 0;
   if (d->anchoredObjectCount > fs->sectionStartAnchored) d->anchoredObjectCount = fs->sectionStartAnchored;
   if (d->wrapAreaCount > fs->sectionStartWrapAreas) d->wrapAreaCount = fs->sectionStartWrapAreas;
   if (DocxEndnoteList* list = d->endnotes ? CurrentList(d) : nullptr) {

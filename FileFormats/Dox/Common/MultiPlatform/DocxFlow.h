@@ -61,6 +61,7 @@ struct DocxFlowState {
   double sectionStartSpacing;
   int32_t sectionStartFootnotes;
   int32_t sectionStartEvents;
+  double sectionStartNoteArea;
   int32_t sectionStartEndnotes;
   int32_t sectionStartEndnoteNumber;
   double sectionStartEndnoteHeight;

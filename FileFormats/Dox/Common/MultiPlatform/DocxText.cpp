@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -1305,9 +1306,21 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
       if (moveChain) d->y += firstLineY - chainY;
       d->y += breakAt > 1 ? reopenReserve : topReserve;
       firstOnPage = breakAt;
-      // Lines moved down with the break are placed again at the top.
+      // Lines moved down with the break are placed again at the top, and the
+      // room of their footnotes moves with them.
+      double movedNotes = 0;
       for (DocxTextLine* moved = d->para.head; moved && moved != line; moved = moved->nextLine)
-        if (moved->lineNumber >= breakAt) d->y += moved->lineHeight;
+        if (moved->lineNumber >= breakAt) {
+          d->y += moved->lineHeight;
+          movedNotes += moved->noteHeight;
+        }
+      if (movedNotes > 0 && !toColumn && d->pageNumber > 1) {
+        DocxPageRecord& left = d->pageTable[d->pageNumber - 2];
+        left.footnoteAreaHeight = std::max(0.0, left.footnoteAreaHeight - movedNotes);
+        d->pageTable[d->pageNumber - 1].footnoteAreaHeight += movedNotes;
+        d->para.pageNoteRoom += movedNotes + d->noteLineHeight;
+        if (noteRoom > 0) noteRoom = line->noteHeight;  // the separator's room is taken
+      }
     }
     if ((status = DocxFlow_NoteLine(d, d->y, line->lineHeight)) != VK_SUCCESS) return status;
     d->y += line->lineHeight;
