@@ -145,6 +145,7 @@ TEST(DocxFlowPages, MatchLibreOfficePageByPage) {
     ASSERT_TRUE(loaded.Ok()) << name << " " << loaded.status;
     EXPECT_EQ(loaded.context->pageCount, static_cast<int32_t>(pages.size())) << name;
     int32_t lines = 0, sameStart = 0;
+    double lowestF1 = 1;
     const int32_t count = std::min(loaded.context->pageCount, static_cast<int32_t>(pages.size()));
     for (int32_t page = 1; page <= count; ++page) {
       int status = 0;
@@ -154,7 +155,9 @@ TEST(DocxFlowPages, MatchLibreOfficePageByPage) {
       const std::vector<FlowWord> theirs = docx_flow_test::LibreOfficeWords(dir + "/" + name + ".pdf", pdfPage);
       ASSERT_FALSE(ours.words.empty()) << name << page;
       ASSERT_FALSE(theirs.empty()) << name << page;
-      EXPECT_GE(DocxTest_WordsF1(ours.words, theirs), 0.99) << name << " page " << page;
+      const double f1 = DocxTest_WordsF1(ours.words, theirs);
+      lowestF1 = std::min(lowestF1, f1);
+      EXPECT_GE(f1, 0.99) << name << " page " << page;
       // The first and last word of every column (one column: of the page).
       const auto ourColumns = docx_flow_test::InColumns(ours.words);
       const auto theirColumns = docx_flow_test::InColumns(theirs);
@@ -177,6 +180,8 @@ TEST(DocxFlowPages, MatchLibreOfficePageByPage) {
       }
     }
     EXPECT_GE(sameStart, lines * 97 / 100) << name << ": line starts in place of " << lines;
+    RecordProperty(std::string(name) + "_lowest_f1", std::to_string(lowestF1));
+    RecordProperty(std::string(name) + "_line_starts", std::to_string(sameStart) + "/" + std::to_string(lines));
   }
 }
 
