@@ -230,11 +230,13 @@ int EmitElement(DocxDocument* document, const pugi::xml_node& element, DocxFlowC
     if (status == kDocxParseTableInRun) status = VK_SUCCESS;
     // A paragraph holding a w:sectPr ends its section.
     if (status == VK_SUCCESS && element.child("w:pPr").child("w:sectPr")) {
+      const int32_t emitted = document->reader.sectionToBuilder;
       status = EmitNextSection(document);
       // A section that starts a page starts it in the document too.
       const DocxSectionProps* started = document->firstSection;
       for (int32_t i = 1; started && i < document->reader.sectionToBuilder; ++i) started = started->next;
-      if (status == VK_SUCCESS && started && started != document->firstSection && started->sectionType != 2)
+      if (status == VK_SUCCESS && document->reader.sectionToBuilder > emitted && started &&
+          started != document->firstSection && started->sectionType != 2)
         status = document->builder->AddPageBreak();
     }
     return status;
