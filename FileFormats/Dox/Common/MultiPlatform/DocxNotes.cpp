@@ -472,7 +472,8 @@ int DocxParser_FootnoteReference(DocxDocument* document, DocxNode reference, Doc
   if (InNote(document) || !idAttribute) return DocxCallStatusCallback(document->status);
   double height = 0;
   const bool layOut = NotesLaidOut(document);
-  if (DocxBody_Calls(document) == DocxText_Calls() && !document->inTableCell) {
+  // Body paragraphs only: a nested area (header, footer) keeps its caller's list.
+  if (DocxBody_Calls(document) == DocxText_Calls() && document->paginating && !document->inTableCell) {
     // Text lines: pagination measures the note and keeps its room with the
     // line holding the reference; a render draws it once that line is drawn.
     if (layOut && !document->rendering)
