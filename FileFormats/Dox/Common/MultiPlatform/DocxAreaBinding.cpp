@@ -9,6 +9,7 @@
 #include "DocxBody.h"
 #include "DocxHdrFtr.h"
 #include "DocxMath.h"
+#include "DocxProps.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
 #include "DocxText.h"
@@ -147,6 +148,9 @@ int DocxAreaBinding_DrawPageParts(DocxDocument* document) {
   // page's note area down.
   document->bottomLimit = document->headerBlockHeight + document->bodyBottom;
   document->noteHeightToDraw = document->resumeState.footnoteAreaHeight;
+  // The last note's spacing after may hang below the body, as a last paragraph's does.
+  const double trailing = document->defaultPara ? document->defaultPara->spaceAfter * 0.5 / 72.0 * document->resolution : 0;
+  if (trailing > 0 && document->noteHeightToDraw > trailing) document->noteHeightToDraw -= trailing;
   document->separatorDrawn = 0;
   const DocxSectionProps* section = document->currentSection;
   if (document->reader.areas != DocxAreaBinding_Calls() || !document->hasHeaderFooterParts || !section ||

@@ -11,6 +11,7 @@
 #include "DocBuilder.h"
 #include "DocxBody.h"
 #include "DocxDrawingObject.h"
+#include "DocxFlow.h"
 #include "DocxLayout.h"
 #include "DocxList.h"
 #include "DocxFont.h"
@@ -48,6 +49,8 @@ void ReleaseContextLayoutData(DocxLoadContext* context) {
     V_LocalFree(context->pages[i].anchoredObjects, VK_SRC);
     context->pages[i].anchoredObjects = nullptr;
     context->pages[i].anchoredObjectCount = 0;
+    DocxFlow_FreeColumnStates(context->pages[i].columnStates);
+    context->pages[i].columnStates = nullptr;
   }
   if (context->sections) {
     DocxSection_FreeList(context->sections);
@@ -118,7 +121,9 @@ void CarryNumbering(DocxPageState* pages, int32_t count) {
         current->hasNumberingStart == 0) {
       current->hasNumberingStart = 1;
       current->numberingValue = current->firstPage;
-      current->numberingStart = current->firstPage - previous->firstPage + previous->numberingStart;
+      // Wide arithmetic: a w:start of 2^31-1 must not overflow.
+      const int64_t start = static_cast<int64_t>(current->firstPage) - previous->firstPage + previous->numberingStart;
+      current->numberingStart = static_cast<int32_t>(start < 0 ? 0 : start > (1 << 30) ? (1 << 30) : start);
     }
   }
 }
@@ -225,7 +230,16 @@ int EmitElement(DocxDocument* document, const pugi::xml_node& element, DocxFlowC
                                            nullptr, 0);
     if (status == kDocxParseTableInRun) status = VK_SUCCESS;
     // A paragraph holding a w:sectPr ends its section.
-    if (status == VK_SUCCESS && element.child("w:pPr").child("w:sectPr")) status = EmitNextSection(document);
+    if (status == VK_SUCCESS && element.child("w:pPr").child("w:sectPr")) {
+      const int32_t emitted = document->reader.sectionToBuilder;
+      status = EmitNextSection(document);
+      // A section that starts a page starts it in the document too.
+      const DocxSectionProps* started = document->firstSection;
+      for (int32_t i = 1; started && i < document->reader.sectionToBuilder; ++i) started = started->next;
+      if (status == VK_SUCCESS && document->reader.sectionToBuilder > emitted && started &&
+          started != document->firstSection && started->sectionType != 2)
+        status = document->builder->AddPageBreak();
+    }
     return status;
   }
   if (std::strcmp(name, "w:tbl") == 0) return DocxTable_EmitToBuilder(document, element.internal_object(), 0);
@@ -310,6 +324,7 @@ void DocxDocument::FreePageTable() {
   for (int32_t i = 0; pageTable && i < pageTableCapacity; ++i) {
     DocxFreeAbstractNumArray(pageTable[i].numberingSnapshot, pageTable[i].numberingSnapshotCount);
     V_LocalFree(pageTable[i].anchoredObjects, VK_SRC);
+    DocxFlow_FreeColumnStates(pageTable[i].columnStates);
   }
   V_LocalFree(pageTable, VK_SRC);
   pageTable = nullptr;
@@ -335,6 +350,7 @@ void DocxDocument::FreeLayoutResources() {
   pendingText = nullptr;
   DocxText_FreeLines(&para);
   DocxNotes_Free(this);
+  DocxFlow_Free(this);
 }
 
 void DocxDocument::ReleaseLoadState(DocxDocument* document) {
@@ -440,6 +456,12 @@ int32_t DocxDocument::NewPage() {
   ++pageNumber;
   if (!ReservePages(pageNumber)) return 0;
   pageTable[pageNumber - 1].displayPageNumber = displayPageNumber;
+  // A page starts in its section's first column; a balanced layout ends with its page.
+  currentColumn = 1;
+  columnOffsetX = columnsTopY = 0;
+  balancingPass = 0;
+  balancedHeight = 0;
+  if (flowState) flowState->lineCount = 0;
   return 1;
 }
 
@@ -531,6 +553,10 @@ int32_t DocxDocument::LayoutBody(DocxLoadContext* context) {
     if (infoOnly) return VK_SUCCESS;
   } else {
     footnoteNumber = resumeState.footnoteStateSaved ? resumeState.footnoteNumber : 0;
+    // Note marks go on from the numbers reached before the page's first element.
+    footnoteCounter = resumeState.footnoteStateSaved ? resumeState.footnoteNumber : 0;
+    if (resumeState.columnStates && resumeState.columnStates->endnoteNumber > 0)
+      if (DocxEndnoteList* list = DocxNotes_EndnoteList(this)) list->nextNumber = resumeState.columnStates->endnoteNumber;
   }
   // The start element: a render resumes at its page's first node.
   pugi::xml_node element = body.first_child();
@@ -562,7 +588,8 @@ int32_t DocxDocument::LayoutBody(DocxLoadContext* context) {
   DocxFlowContext flow;
   std::memset(&flow, 0, sizeof flow);
   int32_t lastLines = 0;
-  for (; element; element = element.next_sibling(), ++index) {
+  const bool layoutRoad = !builder;
+  while (element) {
     if (rendering && index > resumeState.lastElement) break;
     currentElement = element.internal_object();
     currentElementIndex = index;
@@ -570,17 +597,42 @@ int32_t DocxDocument::LayoutBody(DocxLoadContext* context) {
       DocxSection_SetPageMarginsFor(this, pageNumber, displayPageNumber, pageTable[pageNumber - 1].section);
       if (footnoteAreaUsed) bodyBottom -= footnoteAreaHeight + footnoteSeparatorHeight;
     }
+    if (layoutRoad && (status = DocxFlow_BeforeElement(this, index, element.internal_object())) != VK_SUCCESS)
+      return status;
+    const int32_t pageBefore = pageNumber, notesBefore = footnoteCounter;
     status = LayoutElement(this, element, &flow);
     DocxFreeFlowContext(&flow);
+    // Pages the element opened resume their note marks at its first.
+    for (int32_t p = pageBefore + 1; paginating && !rendering && p <= pageNumber; ++p)
+      if (!pageTable[p - 1].footnoteStateSaved) {
+        pageTable[p - 1].footnoteNumber = notesBefore;
+        pageTable[p - 1].footnoteStateSaved = 1;
+      }
     if (status == VK_SUCCESS) status = DocxCallStatusCallback(this->status);
     if (status != VK_SUCCESS) return status;
     ResetCurrentProperties(this);
     sectionEndsHere = 0;
-    ++elementCounter;
     // A control ending the body ends the last page with its last item.
     lastLines = std::strcmp(element.name(), "w:sdt") == 0 ? INT32_MAX : lineInParagraph;
     prevWasTable = std::strcmp(element.name(), "w:tbl") == 0;
+    if (layoutRoad && std::strcmp(element.name(), "w:p") == 0 && element.child("w:pPr").child("w:sectPr")) {
+      DocxNode restartNode = nullptr;
+      int32_t restartIndex = 0;
+      status = DocxFlow_SectionEnd(this, index, element.internal_object(), &restartNode, &restartIndex);
+      if (status == kDocxFlowRestart) {
+        // The section again with balanced columns: its elements are counted once.
+        element = pugi::xml_node(restartNode);
+        index = elementCounter = restartIndex;
+        continue;
+      }
+      if (status != VK_SUCCESS) return status;
+    }
+    ++elementCounter;
+    element = element.next_sibling();
+    ++index;
   }
+  // Pagination places the body's endnotes; a render draws what its page still holds.
+  if (layoutRoad && (status = DocxFlow_BodyEnd(this, rendering ? INT32_MAX : index)) != VK_SUCCESS) return status;
 
   // End of the body.
   if (paginating) {

@@ -472,6 +472,22 @@ int DocxParser_FootnoteReference(DocxDocument* document, DocxNode reference, Doc
   if (InNote(document) || !idAttribute) return DocxCallStatusCallback(document->status);
   double height = 0;
   const bool layOut = NotesLaidOut(document);
+  // Body paragraphs only: a nested area (header, footer) keeps its caller's list.
+  if (DocxBody_Calls(document) == DocxText_Calls() && document->paginating && !document->inTableCell) {
+    // Text lines: pagination measures the note and keeps its room with the
+    // line holding the reference; a render draws it once that line is drawn.
+    if (layOut && !document->rendering)
+      status = NoteLoaded(DocxParser_LoadFootnote(document, noteId, &height), &height);
+    if (status != VK_SUCCESS) return status;
+    DocxParaLayout& layout = document->para;
+    if (document->noteLineHeight <= 0) document->noteLineHeight = LineHeightOfDefaultRun(document, nullptr);
+    // The entry keeps the note's number with the line that holds its reference.
+    const DocxNoteEntry entry = {noteId, height, document->footnoteCounter + 1, std::max(1, layout.lineCount)};
+    if ((status = AppendFootnote(layout, entry)) != VK_SUCCESS) return status;
+    ++document->footnoteCounter;
+    if (!document->rendering && (status = DocxText_AddFootnoteRoom(document, height)) != VK_SUCCESS) return status;
+    return DocxCallStatusCallback(document->status);
+  }
   if (document->measuring && layOut) {
     status = NoteLoaded(DocxParser_LoadFootnote(document, noteId, &height), &height);
   } else if (document->rendering && layOut && (!document->drawing || LineOnPage(document))) {
@@ -531,7 +547,8 @@ int DocxParser_EndnoteReference(DocxDocument* document, DocxNode reference, Docx
   if (list && !nested) {
     document->endnoteNumber = number;
     double height = 0;
-    if (NotesLaidOut(document)) status = NoteLoaded(DocxParser_LoadEndnotes(document, noteId, &height), &height);
+    // A render draws endnotes where pagination placed them, not at the reference.
+    if (NotesLaidOut(document) && !document->rendering) status = NoteLoaded(DocxParser_LoadEndnotes(document, noteId, &height), &height);
     if (status != VK_SUCCESS) return status;
     if (!list->entries) height += LineHeightOfDefaultRun(document, nullptr);
     const DocxNoteEntry entry = {noteId, height, number};
@@ -540,4 +557,25 @@ int DocxParser_EndnoteReference(DocxDocument* document, DocxNode reference, Docx
     list->totalHeight += height;
   }
   return DocxCallStatusCallback(document->status);
+}
+
+int DocxNotes_DrawLineNotes(DocxDocument* document, int32_t firstLine, int32_t lastLine) {
+  using namespace docx_notes_detail;
+  if (!document) return VK_ERR_INVALID_PARAMETER;
+  if (!document->rendering || !NotesLaidOut(document)) return VK_SUCCESS;
+  DocxParaLayout& layout = document->para;
+  for (int32_t i = 0; i < layout.noteCount; ++i) {
+    // The entry is copied: laying the note out may grow the list.
+    const DocxNoteEntry entry = layout.notes[i];
+    if (entry.lineNumber < firstLine || entry.lineNumber > lastLine) continue;
+    double height = 0;
+    // The note's own mark shows its number, not the count the paragraph reached.
+    const int32_t counter = document->footnoteCounter;
+    document->footnoteCounter = entry.pageNumber - 1;
+    const int status = NoteLoaded(DocxParser_LoadFootnote(document, entry.noteId, &height), &height);
+    document->footnoteCounter = counter;
+    if (status != VK_SUCCESS) return status;
+    document->noteHeightToDraw -= height;
+  }
+  return VK_SUCCESS;
 }

@@ -43,6 +43,9 @@ int DocxNotes_LayOutMark(DocxDocument* document, DocxFlowContext* flow, DocxRunP
 // The list an endnote reference of the current section goes to (made on
 // first use): null without memory.
 DocxEndnoteList* DocxNotes_EndnoteList(DocxDocument* document);
+// Render: draws the footnotes referenced on lines [firstLine, lastLine] of
+// the paragraph laid out, from the top of the page's note area down. 1, -100.
+int DocxNotes_DrawLineNotes(DocxDocument* document, int32_t firstLine, int32_t lastLine);
 // Frees the paragraph layout's footnote list and the endnote lists.
 void DocxNotes_Free(DocxDocument* document);
 

@@ -233,6 +233,7 @@ struct DocxNoteEntry {
   int32_t noteId;
   double height;
   int32_t pageNumber;
+  int32_t lineNumber;  // footnotes: the paragraph line holding the reference
 };
 
 // The paragraph layout embedded in the document.
@@ -485,6 +486,8 @@ struct DocxDocument {
   int32_t balancingPass;
   double carriedSpacing;
   int32_t newLineFrame;
+  // Sections, columns and endnotes of the pass (DocxFlow.h); owned.
+  struct DocxFlowState* flowState;
 
   // Document settings.
   int32_t endnoteSuppressA;

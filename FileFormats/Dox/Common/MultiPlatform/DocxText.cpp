@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include "DocxBodyCalls.h"
 #include "DocxConv.h"
 #include "DocxDrawingObject.h"
+#include "DocxFlow.h"
+#include "DocxNotes.h"
 #include "DocxLayout.h"
 #include "DocxParagraphBorders.h"
 #include "DocxMath.h"
@@ -64,6 +67,7 @@ struct DocxTextLine {
   double fontHeight;
   int32_t endsAtBreak;  // the last piece ends in a space or hyphen
   int32_t pageBreakAfter;  // a w:br w:type="page" ends the line
+  int32_t columnBreakAfter;  // a w:br w:type="column" ends the line
   int32_t manualBreak;     // a w:br ends the line: never justified
   double raised, lowered;  // extents of text moved by w:position
   DocxTextPiece* firstJustified;  // the last piece before the line's last tab
@@ -422,23 +426,28 @@ int AppendLine(void*, DocxDocument* d, int32_t, void*, DocxRunProps* run, int32_
   return VK_SUCCESS;
 }
 
-// A page break inside the paragraph: the line ends and the page after it.
-int PageBreak(void*, DocxDocument* d) {
-  if (!d) return VK_ERR_INVALID_PARAMETER;
+// A page or column break inside the paragraph: the line ends, and the page
+// or column after it.
+int EndLineAtBreak(DocxDocument* d, bool column) {
   DocxParaLayout& layout = d->para;
   if (!layout.tail) {
     if (!NewLine(&layout, AvailableWidth(d, d->currentPara, true))) return VK_ERR_NO_MEMORY;
     RaiseHeight(d, layout.tail, d->currentRun);
   }
-  layout.tail->pageBreakAfter = 1;
+  (column ? layout.tail->columnBreakAfter : layout.tail->pageBreakAfter) = 1;
   layout.tail->manualBreak = 1;
   ResolveTab(d, layout.tail);
-  ResolveTab(d, layout.tail);
+  if (!column) ResolveTab(d, layout.tail);
   DocxTextLine* line = NewLine(&layout, AvailableWidth(d, d->currentPara, false));
   if (!line) return VK_ERR_NO_MEMORY;
   RaiseHeight(d, line, d->currentRun);
   line->endsAtBreak = 1;
   return VK_SUCCESS;
+}
+
+int PageBreak(void*, DocxDocument* d) {
+  if (!d) return VK_ERR_INVALID_PARAMETER;
+  return EndLineAtBreak(d, false);
 }
 
 // A tab while lines are broken: the line continues at the next stop.
@@ -549,6 +558,14 @@ int Metrics(void*, DocxDocument* d, DocxRunProps* run, int32_t size, DrawTextMet
 }
 int DocumentNothing(void*, DocxDocument*) { return VK_SUCCESS; }
 int ModeNothing(void*, DocxDocument*, int32_t) { return VK_SUCCESS; }
+// Mode 1 is a column break met while the runs are read: the line ends, and
+// pagination moves to the next column after it (the reader's count is undone).
+int ColumnBreakLine(void*, DocxDocument* d, int32_t mode) {
+  if (mode != 1 || !d) return VK_SUCCESS;
+  if (d->currentColumn > 1) --d->currentColumn;
+  d->columnBreak[0] = d->columnBreak[1] = 0;
+  return EndLineAtBreak(d, true);
+}
 int CollectNothing(void*, DocxDocument*, int32_t, int32_t) { return VK_SUCCESS; }
 // Inserted text: the same walk of the runs as the builder road's.
 int RunsOf(void* user, DocxDocument* d, DocxNode node, DocxFlowContext* flow) {
@@ -558,7 +575,7 @@ int DrawingNothing(void*, DocxDocument*, DocxNode, DocxFlowContext*, int32_t) { 
 int ShapesNothing(void*, DocxDocument*, DocxNode, DocxFlowContext*, int32_t, int32_t, int32_t) { return VK_SUCCESS; }
 
 const DocxBodyCalls kTextCalls = {nullptr,     AddRunText,     FlushPendingText, AppendLine, NextTabStop,
-                                  ApplyTab,    Metrics,        PageBreak,        ModeNothing, CollectNothing,
+                                  ApplyTab,    Metrics,        PageBreak,        ColumnBreakLine, CollectNothing,
                                   RunsOf,      DocxDrawing_ParseDrawing, ShapesNothing, DrawingNothing};
 
 // Line height under w:spacing's line rule.
@@ -1131,7 +1148,8 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
   const pugi::xml_node node(paragraph);
   const DocxSectionProps* section = d->currentSection;
   DocxText_FreeLines(&d->para);
-  d->para.areaWidth = section ? section->pageWidth - section->marginLeft - section->marginRight : 0;
+  d->para.areaWidth = section ? DocxFlow_ColumnWidth(section, d->currentColumn) : 0;
+  d->para.noteCount = 0;  // the footnotes of this paragraph's lines
   const DocxBodyCalls* saved = d->reader.body;
   d->reader.body = DocxText_Calls();
   // Page breaks in the text end their line (the calls' NewPage) in both passes.
@@ -1237,6 +1255,7 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
   // The paragraph's first line on the current page; 0 when an earlier
   // paragraph precedes it there (the whole paragraph may then move).
   int32_t firstOnPage = pageHasLine ? 0 : 1;
+  int32_t drawnFrom = 0, drawnTo = -1;
   for (DocxTextLine* line = d->para.head; line; line = line->nextLine) {
     if (d->rendering) {
       if (firstElement && page.firstLine > 1 && line->lineNumber < page.firstLine) continue;
@@ -1245,9 +1264,12 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
         d->y += line->lineHeight;  // shown on another page part of its row
         continue;
       }
+      DocxFlow_RenderLine(d, index, line->lineNumber);
       status = DrawLine(d, para, line, d->y);
       if (status != VK_SUCCESS) return status;
       d->y += line->lineHeight;
+      if (!drawnFrom) drawnFrom = line->lineNumber;
+      drawnTo = line->lineNumber;
       continue;
     }
     // The extra height of a proportional rule lies below the text and may
@@ -1258,31 +1280,75 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
       d->para.notePage = d->pageNumber;
       d->para.pageNoteRoom = 0;
     }
+    // The first footnote of a page brings the separator's room with it.
+    double noteRoom = line->noteHeight;
+    if (noteRoom > 0 && d->para.pageNoteRoom <= 0) noteRoom += d->noteLineHeight;
     if (d->paginating && pageHasLine &&
-        !DocxText_LineFits(d->y, line->lineHeight - extraBelow + closeReserve, d->para.pageNoteRoom + line->noteHeight,
+        !DocxText_LineFits(d->y, line->lineHeight - extraBelow + closeReserve, d->para.pageNoteRoom + noteRoom,
                            bottom)) {
       int32_t breakAt =
           para->widowControl ? DocxText_WidowBreak(line->lineNumber, d->para.lineCount, firstOnPage) : line->lineNumber;
       // w:keepLines: a paragraph that started below other content moves whole.
       if (keepLines && firstOnPage == 0) breakAt = 1;
-      const bool moveChain = breakAt == 1 && firstOnPage == 0 && DocxText_KeepChainMoves(chainOpen, chainPage, d->pageNumber,
-                                                                                      chainY, top);
-      status = moveChain ? OpenPageBefore(d, d->para.keepStartNode, 1, d->para.keepStartElement)
-                         : OpenPageBefore(d, paragraph, breakAt);
+      // A further column of the section takes the lines before a page does.
+      status = DocxFlow_NextColumn(d, index, breakAt);
+      if (status < 0) return status;
+      const bool toColumn = status == 1;
+      const bool moveChain = !toColumn && breakAt == 1 && firstOnPage == 0 &&
+                             DocxText_KeepChainMoves(chainOpen, chainPage, d->pageNumber, chainY, top);
+      if (toColumn) {
+        status = VK_SUCCESS;
+      } else {
+        status = moveChain ? OpenPageBefore(d, d->para.keepStartNode, 1, d->para.keepStartElement)
+                           : OpenPageBefore(d, paragraph, breakAt);
+        if (d->para.notePage != d->pageNumber) {
+          d->para.notePage = d->pageNumber;
+          d->para.pageNoteRoom = 0;
+        }
+        noteRoom = line->noteHeight > 0 ? line->noteHeight + d->noteLineHeight : 0;
+      }
       if (status != VK_SUCCESS) return status;
       // The chain's paragraphs go down whole with this one, as laid out.
       if (moveChain) d->y += firstLineY - chainY;
       d->y += breakAt > 1 ? reopenReserve : topReserve;
       firstOnPage = breakAt;
-      // Lines moved down with the break are placed again at the top.
+      // Lines moved down with the break are placed again at the top, and the
+      // room of their footnotes moves with them.
+      double movedNotes = 0;
       for (DocxTextLine* moved = d->para.head; moved && moved != line; moved = moved->nextLine)
-        if (moved->lineNumber >= breakAt) d->y += moved->lineHeight;
+        if (moved->lineNumber >= breakAt) {
+          d->y += moved->lineHeight;
+          movedNotes += moved->noteHeight;
+        }
+      if (movedNotes > 0 && !toColumn && d->pageNumber > 1) {
+        DocxPageRecord& left = d->pageTable[d->pageNumber - 2];
+        left.footnoteAreaHeight = std::max(0.0, left.footnoteAreaHeight - movedNotes);
+        d->pageTable[d->pageNumber - 1].footnoteAreaHeight += movedNotes;
+        d->para.pageNoteRoom += movedNotes + d->noteLineHeight;
+        if (noteRoom > 0) noteRoom = line->noteHeight;  // the separator's room is taken
+      }
     }
+    if ((status = DocxFlow_NoteLine(d, d->y, line->lineHeight)) != VK_SUCCESS) return status;
     d->y += line->lineHeight;
     if (d->cellLineMarks)
       DocxCellLineMarks_Add(d->cellLineMarks, d->y, line->lineNumber, d->para.lineCount, para->widowControl);
-    d->para.pageNoteRoom += line->noteHeight;
+    if (noteRoom > 0) {
+      // The page's note area: the render draws the notes from its top.
+      d->para.pageNoteRoom += noteRoom;
+      DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
+      record.footnoteAreaHeight += line->noteHeight;
+      record.footnoteSeparatorHeight = d->noteLineHeight;
+    }
     pageHasLine = true;
+    if (d->paginating && line->columnBreakAfter && line->nextLine) {
+      status = DocxFlow_NextColumn(d, index, line->lineNumber + 1);
+      if (status < 0) return status;
+      if (status == 0) status = OpenPageBefore(d, paragraph, line->lineNumber + 1);
+      else status = VK_SUCCESS;
+      if (status != VK_SUCCESS) return status;
+      pageHasLine = false;
+      firstOnPage = line->lineNumber + 1;
+    }
     if (d->paginating && line->pageBreakAfter) {
       status = OpenPageBefore(d, paragraph, line->lineNumber + 1);
       if (status != VK_SUCCESS) return status;
@@ -1290,6 +1356,9 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
       firstOnPage = line->lineNumber + 1;
     }
   }
+  // A render draws the footnotes of the lines it drew, and only those.
+  if (d->rendering && drawnTo >= drawnFrom && (status = DocxNotes_DrawLineNotes(d, drawnFrom, drawnTo)) != VK_SUCCESS)
+    return status;
   if (endsHere) d->y += bottomReserve;
   if (d->paginating && !d->rendering) {
     // A keep-with-next paragraph laid out on one page opens a chain, or

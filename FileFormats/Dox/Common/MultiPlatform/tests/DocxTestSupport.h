@@ -95,4 +95,18 @@ struct DocxLoadCall {
   int32_t stopAfter = -1;
 };
 
+// A word on a page: its text, left edge and top in pixels at 150 dpi.
+struct DocxTestWord {
+  std::string text;
+  double x, y;
+  bool placed;  // x and y are the word's own (the first word of a drawn piece)
+  bool lineStart;
+};
+// The words of one page of a PDF (pdftotext -bbox-layout into out).
+std::vector<DocxTestWord> DocxTest_PdfPageWords(const std::string& pdf, int32_t page, const std::string& out);
+// The words a render drew, from a recording engine's text calls.
+std::vector<DocxTestWord> DocxTest_DrawnWords(const std::vector<std::string>& calls);
+// Bag-of-words F1 of two word lists.
+double DocxTest_WordsF1(const std::vector<DocxTestWord>& ours, const std::vector<DocxTestWord>& theirs);
+
 #endif

@@ -127,70 +127,16 @@ std::vector<std::string> ReadLines(const std::string& path) {
   return lines;
 }
 
-// A word on a page: its text, left edge and top in pixels at 150 dpi.
-struct PageWord {
-  std::string text;
-  double x, y;
-  bool placed;  // x and y are the word's own (the first word of a drawn piece)
-  bool lineStart;
-};
+using PageWord = DocxTestWord;
 
-double AttributeOf(const std::string& line, const char* name) {
-  const size_t at = line.find(std::string(name) + "=\"");
-  return at == std::string::npos ? 0 : std::atof(line.c_str() + at + std::strlen(name) + 2);
-}
-
-// The words of one page of LibreOffice's PDF (pdftotext -bbox-layout).
 std::vector<PageWord> ReferenceWords(const std::string& pdf, int32_t page, const std::string& out) {
-  DocxTest_Run("pdftotext -bbox-layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + pdf + " " +
-               out);
-  std::vector<PageWord> words;
-  std::ifstream in(out);
-  const double scale = 150.0 / 72.0;
-  bool lineOpened = false;
-  for (std::string line; std::getline(in, line);) {
-    if (line.find("<line") != std::string::npos) lineOpened = true;
-    const size_t open = line.find("<word ");
-    if (open == std::string::npos) continue;
-    const size_t start = line.find('>', open) + 1, end = line.find("</word>", start);
-    if (end == std::string::npos) continue;
-    std::string text = line.substr(start, end - start);
-    for (const auto& entity : {std::make_pair("&amp;", "&"), std::make_pair("&lt;", "<"), std::make_pair("&gt;", ">"),
-                               std::make_pair("&quot;", "\""), std::make_pair("&apos;", "'")})
-      for (size_t at; (at = text.find(entity.first)) != std::string::npos;)
-        text.replace(at, std::strlen(entity.first), entity.second);
-    words.push_back({text, AttributeOf(line, "xMin") * scale, AttributeOf(line, "yMin") * scale, true, lineOpened});
-    lineOpened = false;
-  }
-  return words;
+  return DocxTest_PdfPageWords(pdf, page, out);
 }
 
-// The words our render draws, from the recording engine's text calls.
-std::vector<PageWord> DrawnWords(const std::vector<std::string>& calls) {
-  std::vector<PageWord> words;
-  for (const std::string& call : calls) {
-    if (call.compare(0, 6, "text '") != 0) continue;
-    const size_t end = call.rfind("' at ");
-    if (end == std::string::npos || end < 6) continue;
-    double x = 0, y = 0;
-    if (std::sscanf(call.c_str() + end + 5, "%lf,%lf", &x, &y) != 2) continue;
-    std::istringstream text(call.substr(6, end - 6));
-    bool first = call[6] != ' ';
-    for (std::string word; text >> word; first = false)
-      words.push_back({word, x, y, first, words.empty() || std::fabs(words.back().y - y) > 1});
-  }
-  return words;
-}
+std::vector<PageWord> DrawnWords(const std::vector<std::string>& calls) { return DocxTest_DrawnWords(calls); }
 
 double BagF1(const std::vector<PageWord>& ours, const std::vector<PageWord>& theirs) {
-  std::map<std::string, int> count;
-  for (const PageWord& w : theirs) ++count[w.text];
-  int common = 0;
-  for (const PageWord& w : ours)
-    if (count[w.text]-- > 0) ++common;
-  if (ours.empty() || theirs.empty()) return ours.empty() && theirs.empty() ? 1 : 0;
-  const double precision = static_cast<double>(common) / ours.size(), recall = static_cast<double>(common) / theirs.size();
-  return common ? 2 * precision * recall / (precision + recall) : 0;
+  return DocxTest_WordsF1(ours, theirs);
 }
 
 // A loaded context over the fixture at path (null when the load fails); its

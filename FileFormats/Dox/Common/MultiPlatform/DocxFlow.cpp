@@ -1,0 +1,578 @@
+#include "DocxFlow.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "DocBuilder.h"
+#include "DocxLayout.h"
+#include "DocxNotes.h"
+#include "DocxPageItems.h"
+#include "DocxSection.h"
+#include "DrawText.h"
+#include "vkdrw.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+namespace docx_flow_detail {
+
+constexpr int32_t kFirstCapacity = 16;
+constexpr int32_t kLargestPageNumber = 1 << 30;
+
+template <typename T>
+bool GrowArray(T*& array, int32_t count, int32_t& capacity) {
+  if (count < capacity) return true;
+  const int64_t wanted = capacity > 0 ? static_cast<int64_t>(capacity) * 2 : kFirstCapacity;
+  if (wanted > (1 << 26)) return false;
+  auto* grown = static_cast<T*>(V_LocalAllocInit(static_cast<size_t>(wanted), sizeof(T), VK_SRC));
+  if (!grown) return false;
+  if (array && count > 0) std::memcpy(grown, array, sizeof(T) * static_cast<size_t>(count));
+  V_LocalFree(array, VK_SRC);
+  array = grown;
+  capacity = static_cast<int32_t>(wanted);
+  return true;
+}
+
+double TextWidthOf(const DocxSectionProps* section) {
+  const double width = section->pageWidth - section->marginLeft - section->marginRight;
+  return width > 1 ? width : 1;
+}
+
+int32_t ColumnsOf(const DocxSectionProps* section) {
+  return section && section->columns && section->columnCount > 1 ? section->columnCount : 1;
+}
+
+// Widths the reader could not make sense of (a space wider than the text
+// leaves none): the text is shared equally without spaces.
+bool ColumnsBroken(const DocxSectionProps* section) {
+  for (int32_t i = 0; i < section->columnCount; ++i)
+    if (!(section->columns[i].width >= 1)) return true;
+  return false;
+}
+
+// A column's space after it, never negative nor wider than the text.
+double SpaceOf(const DocxSectionProps* section, int32_t i) {
+  if (ColumnsBroken(section)) return 0;
+  const double space = section->columns[i].space;
+  const double text = TextWidthOf(section);
+  return space > 0 ? std::min(space, text) : 0;
+}
+
+int AddEvent(DocxDocument* d, const DocxFlowEvent& event) {
+  DocxColumnStates* states = DocxFlow_PageStates(d, d->pageNumber);
+  if (!states) return VK_ERR_NO_MEMORY;
+  if (states->eventCount >= kDocxMaxFlowEvents) return VK_SUCCESS;
+  if (!GrowArray(states->events, states->eventCount, states->eventCapacity)) return VK_ERR_NO_MEMORY;
+  states->events[states->eventCount++] = event;
+  return VK_SUCCESS;
+}
+
+double ColumnsTop(const DocxDocument* d) { return std::max(d->columnsTopY, d->headerBlockHeight); }
+
+// The height of the separator line's room above a block of notes: the
+// default run's line height, as the reader adds it to a list's first note.
+double SeparatorHeight(DocxDocument* d) {
+  DrawTextMetrics metrics;
+  std::memset(&metrics, 0, sizeof metrics);
+  if (!d->defaultRun || d->GetFontMetrics(d->defaultRun, 0, &metrics) != VK_SUCCESS) return 0;
+  return metrics.height > 0 ? metrics.height : 0;
+}
+
+// The list of the current section (per-section notes) or the document's.
+DocxEndnoteList* CurrentList(DocxDocument* d) { return DocxNotes_EndnoteList(d); }
+
+void MarkSectionStart(DocxDocument* d, DocxFlowState* fs, int32_t index, DocxNode node) {
+  fs->sectionStartElement = index;
+  fs->sectionStartNode = node;
+  fs->sectionStartPage = d->pageNumber;
+  fs->sectionStartY = d->y;
+  fs->sectionStartSpacing = d->spacingDebt;
+  fs->sectionStartFootnotes = d->footnoteCounter;
+  fs->lineCount = 0;
+  fs->tallestY = 0;
+  const DocxColumnStates* states =
+      d->pageTable && d->pageNumber >= 1 && d->pageNumber <= d->pageTableCapacity
+          ? d->pageTable[d->pageNumber - 1].columnStates
+          : nullptr;
+  fs->sectionStartEvents = states ? states->eventCount : 0;
+  fs->sectionStartNoteArea = d->pageTable && d->pageNumber >= 1 && d->pageNumber <= d->pageTableCapacity
+                                 ? d->pageTable[d->pageNumber - 1].footnoteAreaHeight
+                                 : 0;
+  fs->sectionStartAnchored = d->anchoredObjectCount;
+  fs->sectionStartWrapAreas = d->wrapAreaCount;
+  const DocxEndnoteList* list = d->endnotes || d->paginating ? CurrentList(d) : nullptr;
+  fs->sectionStartEndnotes = list ? list->count : 0;
+  fs->sectionStartEndnoteNumber = list ? list->nextNumber : 0;
+  fs->sectionStartEndnoteHeight = list ? list->totalHeight : 0;
+  DocxFreeAbstractNumArray(fs->numbering, fs->numberingCount);
+  fs->numbering = nullptr;
+  fs->numberingCount = 0;
+  // Only multi-column sections are laid out twice: only they need the counters.
+  if (ColumnsOf(d->currentSection) > 1 && d->abstractNums && d->abstractNumCount > 0)
+    DocxCopyAbstractNumArray(d->abstractNums, d->abstractNumCount, &fs->numbering, &fs->numberingCount);
+}
+
+// Back to the section's start for its balanced layout.
+void RewindToSectionStart(DocxDocument* d, DocxFlowState* fs) {
+  d->y = fs->sectionStartY;
+  d->spacingDebt = fs->sectionStartSpacing;
+  d->footnoteCounter = fs->sectionStartFootnotes;
+  d->currentColumn = 1;
+  d->columnOffsetX = 0;
+  d->para.keepStartNode = nullptr;
+  if (DocxColumnStates* states = d->pageTable[d->pageNumber - 1].columnStates)
+    states->eventCount = std::min(states->eventCount, fs->sectionStartEvents);
+  // The section's footnotes take their room again as its lines are placed again.
+  d->pageTable[d->pageNumber - 1].footnoteAreaHeight = fs->sectionStartNoteArea;
+  if (d->para.notePage == d->pageNumber) d->para.pageNoteRoom = fs->sectionStartNoteArea > 0 ? fs->sectionStartNoteArea + d->noteLineHeight : 0;
+  if (d->anchoredObjectCount > fs->sectionStartAnchored) d->anchoredObjectCount = fs->sectionStartAnchored;
+  if (d->wrapAreaCount > fs->sectionStartWrapAreas) d->wrapAreaCount = fs->sectionStartWrapAreas;
+  if (DocxEndnoteList* list = d->endnotes ? CurrentList(d) : nullptr) {
+    if (list->count > fs->sectionStartEndnotes) list->count = fs->sectionStartEndnotes;
+    list->nextNumber = fs->sectionStartEndnoteNumber;
+    list->totalHeight = fs->sectionStartEndnoteHeight;
+  }
+  if (fs->numbering && d->abstractNums && fs->numberingCount == d->abstractNumCount)
+    DocxCopyAbstractNumCounters(fs->numbering, fs->numberingCount, d->abstractNums);
+  fs->lineCount = 0;
+  fs->tallestY = 0;
+}
+
+// w:sectPr children of the paragraph's w:pPr elements, as the section reader counts them.
+int32_t SectionsEndedBy(const pugi::xml_node& paragraph) {
+  int32_t count = 0;
+  for (pugi::xml_node pPr = paragraph.child("w:pPr"); pPr; pPr = pPr.next_sibling("w:pPr"))
+    for (pugi::xml_node sectPr = pPr.child("w:sectPr"); sectPr; sectPr = sectPr.next_sibling("w:sectPr")) ++count;
+  return count;
+}
+
+// Opens the page after the current one for element `first` (node), in section.
+int OpenPageFor(DocxDocument* d, int32_t first, DocxNode node, DocxSectionProps* section, int32_t display) {
+  DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
+  record.lastElement = first - 1;
+  record.lastChild = 0;
+  record.lastLine = -1;
+  if (!d->NewPage()) return VK_ERR_NO_MEMORY;
+  if (display > 0) d->displayPageNumber = display;
+  DocxPageRecord& next = d->pageTable[d->pageNumber - 1];
+  next.displayPageNumber = d->displayPageNumber;
+  if (d->abstractNums && d->abstractNumCount > 0)
+    DocxCopyAbstractNumArray(d->abstractNums, d->abstractNumCount, &next.numberingSnapshot,
+                             &next.numberingSnapshotCount);
+  next.firstElement = first;
+  next.firstNode = node;
+  next.section = section;
+  next.firstChild = next.firstLine = next.firstRow = 0;
+  next.footnoteNumber = d->footnoteCounter;
+  next.footnoteStateSaved = 1;
+  if (DocxColumnStates* states = DocxFlow_PageStates(d, d->pageNumber)) {
+    const DocxEndnoteList* list = d->endnotes ? CurrentList(d) : nullptr;
+    states->endnoteNumber = list ? list->nextNumber : 0;
+  } else {
+    return VK_ERR_NO_MEMORY;
+  }
+  if (d->hasHeaderFooterParts) d->LayoutHeaderFooterIfAny(d->pageNumber, section);
+  DocxSection_SetPageMarginsFor(d, d->pageNumber, d->displayPageNumber, section);
+  d->y = d->headerBlockHeight;
+  d->spacingDebt = 0;
+  return VK_SUCCESS;
+}
+
+}  // namespace docx_flow_detail
+
+double DocxFlow_ColumnWidth(const DocxSectionProps* section, int32_t column) {
+  using namespace docx_flow_detail;
+  if (!section) return 0;
+  const double text = TextWidthOf(section);
+  const int32_t count = ColumnsOf(section);
+  if (count == 1) return text;
+  if (ColumnsBroken(section)) return std::max(1.0, text / count);
+  const int32_t i = std::max(1, std::min(column, count)) - 1;
+  return std::min(section->columns[i].width, text);
+}
+
+double DocxFlow_ColumnOffset(const DocxSectionProps* section, int32_t column) {
+  using namespace docx_flow_detail;
+  if (!section) return 0;
+  const int32_t count = ColumnsOf(section);
+  double x = 0;
+  for (int32_t i = 0; i + 1 < std::min(column, count); ++i) x += DocxFlow_ColumnWidth(section, i + 1) + SpaceOf(section, i);
+  // Columns wider than the page in sum start at its right edge at most.
+  return std::min(x, TextWidthOf(section));
+}
+
+DocxFlowState* DocxFlow_State(DocxDocument* d) {
+  if (!d) return nullptr;
+  if (!d->flowState) {
+    d->flowState = static_cast<DocxFlowState*>(V_LocalAllocInit(1, sizeof(DocxFlowState), VK_SRC));
+    if (d->flowState) d->flowState->sectionStartElement = -1;
+  }
+  return d->flowState;
+}
+
+void DocxFlow_Free(DocxDocument* d) {
+  if (!d || !d->flowState) return;
+  DocxFlowState* fs = d->flowState;
+  V_LocalFree(fs->lines, VK_SRC);
+  V_LocalFree(fs->gaps, VK_SRC);
+  DocxFreeAbstractNumArray(fs->numbering, fs->numberingCount);
+  V_LocalFree(fs, VK_SRC);
+  d->flowState = nullptr;
+}
+
+void DocxFlow_FreeColumnStates(DocxColumnStates* states) {
+  if (!states) return;
+  V_LocalFree(states->events, VK_SRC);
+  V_LocalFree(states->notes, VK_SRC);
+  V_LocalFree(states, VK_SRC);
+}
+
+DocxColumnStates* DocxFlow_PageStates(DocxDocument* d, int32_t page) {
+  if (!d || !d->pageTable || page < 1 || page > d->pageTableCapacity) return nullptr;
+  DocxPageRecord& record = d->pageTable[page - 1];
+  if (!record.columnStates)
+    record.columnStates = static_cast<DocxColumnStates*>(V_LocalAllocInit(1, sizeof(DocxColumnStates), VK_SRC));
+  return record.columnStates;
+}
+
+int DocxFlow_NextColumn(DocxDocument* d, int32_t element, int32_t line) {
+  using namespace docx_flow_detail;
+  if (!d || !d->currentSection) return 0;
+  DocxFlowState* fs = DocxFlow_State(d);
+  if (!fs) return VK_ERR_NO_MEMORY;
+  fs->tallestY = std::max(fs->tallestY, d->y);
+  const int32_t count = ColumnsOf(d->currentSection);
+  // Column records are kept for the first 13 columns only.
+  if (count == 1 || d->currentColumn >= std::min(count, kDocxColumnRecords)) return 0;
+  ++d->currentColumn;
+  d->columnOffsetX = DocxFlow_ColumnOffset(d->currentSection, d->currentColumn);
+  d->y = ColumnsTop(d);
+  DocxFlowEvent event = {};
+  event.kind = kDocxFlowColumn;
+  event.element = element;
+  event.line = line;
+  event.column = d->currentColumn;
+  event.x = d->columnOffsetX;
+  event.y = d->y;
+  return AddEvent(d, event) == VK_SUCCESS ? 1 : VK_ERR_NO_MEMORY;
+}
+
+int DocxFlow_NoteLine(DocxDocument* d, double top, double height) {
+  using namespace docx_flow_detail;
+  if (!d || ColumnsOf(d->currentSection) == 1 || d->rendering) return VK_SUCCESS;
+  DocxFlowState* fs = DocxFlow_State(d);
+  if (!fs) return VK_ERR_NO_MEMORY;
+  // Balancing looks at one page's lines: a section that long is not balanced anyway.
+  if (fs->lineCount >= (1 << 20)) return VK_SUCCESS;
+  int32_t capacity = fs->lineCapacity;
+  if (!GrowArray(fs->lines, fs->lineCount, capacity)) return VK_ERR_NO_MEMORY;
+  int32_t gapCapacity = fs->lineCapacity;
+  if (!GrowArray(fs->gaps, fs->lineCount, gapCapacity)) return VK_ERR_NO_MEMORY;
+  fs->lineCapacity = std::min(capacity, gapCapacity);
+  // The gap above a line: whatever separates it from the line before in its column.
+  const double gap = fs->lineCount > 0 && top > fs->lastBottom ? top - fs->lastBottom : 0;
+  fs->lines[fs->lineCount] = height > 0 ? height : 0;
+  fs->gaps[fs->lineCount] = gap;
+  ++fs->lineCount;
+  fs->lastBottom = top + (height > 0 ? height : 0);
+  fs->tallestY = std::max(fs->tallestY, d->y);
+  return VK_SUCCESS;
+}
+
+void DocxFlow_RenderLine(DocxDocument* d, int32_t element, int32_t line) {
+  if (!d || !d->rendering || !d->flowState) return;
+  const DocxColumnStates* states = d->resumeState.columnStates;
+  if (!states) return;
+  DocxFlowState* fs = d->flowState;
+  while (fs->renderEvent < states->eventCount) {
+    const DocxFlowEvent& event = states->events[fs->renderEvent];
+    if (event.kind != kDocxFlowColumn) break;
+    if (event.element > element || (event.element == element && event.line > line)) break;
+    d->currentColumn = event.column;
+    d->columnOffsetX = event.x;
+    d->y = event.y;
+    ++fs->renderEvent;
+  }
+}
+
+double DocxFlow_BalancedHeight(const double* heights, const double* gaps, int32_t count, int32_t columns) {
+  if (!heights || count <= 0 || columns < 1) return 0;
+  auto gapOf = [gaps](int32_t i) { return gaps && gaps[i] > 0 ? gaps[i] : 0; };
+  double total = 0, tallestLine = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    total += heights[i] + gapOf(i);
+    tallestLine = std::max(tallestLine, heights[i]);
+  }
+  // The walk to the target: a line straddling it stays when more than half fits.
+  const double target = total / columns;
+  double balanced = 0, column = 0;
+  int32_t inColumn = 0, closed = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const double height = heights[i] + (inColumn ? gapOf(i) : 0);
+    if (inColumn && closed < columns - 1 && column + height >= target) {
+      const bool stays = column + height / 2 < target;
+      const double closing = stays ? column + height : column;
+      balanced = std::max(balanced, closing + 0.1);
+      ++closed;
+      column = stays ? 0 : heights[i];
+      inColumn = stays ? 0 : 1;
+      continue;
+    }
+    column += height;
+    ++inColumn;
+  }
+  balanced = std::max(balanced, column + 0.1);
+  // Never less than the greedy fill needs: the last column must not overflow.
+  auto fits = [&](double limit) {
+    int32_t used = 1;
+    double y = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      const double height = heights[i] + (y > 0 ? gapOf(i) : 0);
+      if (y > 0 && y + height > limit + 0.5) {
+        if (++used > columns) return false;
+        y = heights[i];
+      } else {
+        y += height;
+      }
+    }
+    return true;
+  };
+  if (fits(balanced)) return balanced;
+  double low = std::max(target, tallestLine), high = total + 1;
+  for (int i = 0; i < 50 && high - low > 0.01; ++i) {
+    const double middle = (low + high) / 2;
+    (fits(middle) ? high : low) = middle;
+  }
+  return high + 0.1;
+}
+
+int DocxFlow_BeforeElement(DocxDocument* d, int32_t index, DocxNode element) {
+  using namespace docx_flow_detail;
+  if (!d) return VK_ERR_INVALID_PARAMETER;
+  DocxFlowState* fs = DocxFlow_State(d);
+  if (!fs) return VK_ERR_NO_MEMORY;
+  if (d->paginating && !d->rendering) {
+    if (fs->sectionStartElement < 0) MarkSectionStart(d, fs, index, element);
+    if (d->balancingPass && d->balancedHeight > 0) {
+      const double bottom = ColumnsTop(d) + d->balancedHeight - d->headerBlockHeight;
+      if (bottom < d->bodyBottom) d->bodyBottom = bottom;
+    }
+    return VK_SUCCESS;
+  }
+  if (!d->rendering) return VK_SUCCESS;
+  const DocxColumnStates* states = d->resumeState.columnStates;
+  if (!states) return VK_SUCCESS;
+  while (fs->renderEvent < states->eventCount) {
+    const DocxFlowEvent& event = states->events[fs->renderEvent];
+    if (event.element > index) break;
+    if (event.kind == kDocxFlowColumn && event.element == index) break;  // inside the element
+    ++fs->renderEvent;
+    if (event.kind == kDocxFlowSectionTop) {
+      d->y = d->columnsTopY = d->sectionTopY = event.y;
+    } else if (event.kind == kDocxFlowNotes) {
+      const int status = DocxFlow_DrawNoteBlock(d, states, event);
+      if (status != VK_SUCCESS) return status;
+    } else if (event.kind == kDocxFlowColumn) {
+      d->currentColumn = event.column;
+      d->columnOffsetX = event.x;
+      d->y = event.y;
+    }
+  }
+  return VK_SUCCESS;
+}
+
+int32_t DocxFlow_FirstPageNumber(const DocxSectionProps* section, int32_t previousDisplay) {
+  using namespace docx_flow_detail;
+  if (section && section->hasNumberingStart)
+    return std::max(0, std::min(section->numberingStart, kLargestPageNumber));
+  int32_t number = std::min(previousDisplay, kLargestPageNumber) + 1;
+  if (section && section->sectionType == 4 && (number & 1) == 0) ++number;
+  if (section && section->sectionType == 3 && (number & 1) == 1) ++number;
+  return number;
+}
+
+int DocxFlow_SectionEnd(DocxDocument* d, int32_t index, DocxNode element, DocxNode* restartNode,
+                        int32_t* restartIndex) {
+  using namespace docx_flow_detail;
+  if (!d || !element) return VK_ERR_INVALID_PARAMETER;
+  const pugi::xml_node paragraph(element);
+  int32_t ended = SectionsEndedBy(paragraph);
+  if (ended == 0 || !d->currentSection) return VK_SUCCESS;
+  DocxFlowState* fs = DocxFlow_State(d);
+  if (!fs) return VK_ERR_NO_MEMORY;
+  int status = DocxCallStatusCallback(d->status);
+  if (status != VK_SUCCESS) return status;
+  DocxSectionProps* section = d->currentSection;
+  DocxSectionProps* next = section;
+  for (; ended > 0 && next->next; --ended) next = next->next;
+  if (next == section) return VK_SUCCESS;  // the last section: the body ends it
+  const bool paginating = d->paginating && !d->rendering;
+  const bool multi = ColumnsOf(section) > 1;
+  const bool continuous = next->sectionType == 2;
+  const pugi::xml_node following = paragraph.next_sibling();
+  if (paginating) {
+    if (multi && continuous && !d->balancingPass && fs->sectionStartPage == d->pageNumber &&
+        fs->sectionStartElement >= 0 && fs->sectionStartElement <= index && fs->sectionStartNode &&
+        fs->lineCount > 0 && restartNode && restartIndex) {
+      const int32_t columns = std::min(ColumnsOf(section), kDocxColumnRecords);
+      const double height = DocxFlow_BalancedHeight(fs->lines, fs->gaps, fs->lineCount, columns);
+      if (height > 0) {
+        d->balancedHeight = height;
+        d->balancingPass = 1;
+        RewindToSectionStart(d, fs);
+        *restartNode = fs->sectionStartNode;
+        *restartIndex = fs->sectionStartElement;
+        return kDocxFlowRestart;
+      }
+    }
+    fs->tallestY = std::max(fs->tallestY, d->y);
+    if (d->balancingPass) {
+      d->y = std::max(d->y, ColumnsTop(d) + d->balancedHeight);
+    } else if (multi && continuous) {
+      d->y = std::max(d->y, fs->tallestY);
+    }
+    d->balancingPass = 0;
+    d->balancedHeight = 0;
+    if (d->notesAtSectionEnd && d->endnotes) {
+      status = DocxFlow_PlaceNotes(d, CurrentList(d), index + 1, following.internal_object(), 0);
+      if (status != VK_SUCCESS) return status;
+    }
+  }
+  // Numbering of per-section endnotes runs on unless it restarts each section.
+  DocxEndnoteList* before = d->notesAtSectionEnd && d->endnotes ? CurrentList(d) : nullptr;
+  const int32_t carried = before ? before->nextNumber : 0;
+  d->currentSection = next;
+  if (before && d->endnoteRestart != 2) {
+    DocxEndnoteList* after = CurrentList(d);
+    if (after && after != before && after->nextNumber == 0 && carried > 0) after->nextNumber = carried;
+  }
+  d->currentColumn = 1;
+  d->columnOffsetX = 0;
+  d->carriedSpacing = 0;
+  if (!paginating) {
+    DocxSection_SetPageMarginsFor(d, d->pageNumber, d->displayPageNumber, next);
+    return VK_SUCCESS;
+  }
+  if (continuous) {
+    d->columnsTopY = d->sectionTopY = d->y;
+    next->firstPage = d->pageNumber;
+    if (next->hasNumberingStart) next->numberingValue = d->pageNumber;
+    DocxFlowEvent event = {};
+    event.kind = kDocxFlowSectionTop;
+    event.element = index + 1;
+    event.y = d->y;
+    status = AddEvent(d, event);
+    if (status != VK_SUCCESS) return status;
+    DocxSection_SetPageMarginsFor(d, d->pageNumber, d->displayPageNumber, next);
+  } else {
+    d->StoreFootnoteAreaState();
+    status = OpenPageFor(d, index + 1, following.internal_object(), next,
+                         DocxFlow_FirstPageNumber(next, d->displayPageNumber));
+    if (status != VK_SUCCESS) return status;
+    next->firstPage = d->pageNumber;
+    next->numberingValue = d->pageNumber;
+    d->columnsTopY = d->sectionTopY = 0;
+  }
+  MarkSectionStart(d, fs, index + 1, following.internal_object());
+  return DocxCallStatusCallback(d->status);
+}
+
+int DocxFlow_PlaceNotes(DocxDocument* d, const DocxEndnoteList* source, int32_t beforeElement, DocxNode next,
+                        int32_t endOfDocument) {
+  using namespace docx_flow_detail;
+  if (!d) return VK_ERR_INVALID_PARAMETER;
+  if (!source || source->count <= 0 || !source->entries) return VK_SUCCESS;
+  const double separator = SeparatorHeight(d);
+  DocxFlowEvent block = {};
+  block.kind = kDocxFlowNotes;
+  block.element = beforeElement;
+  block.y = d->y;
+  block.sectionIndex = endOfDocument ? -1 : source->sectionIndex;
+  DocxColumnStates* states = DocxFlow_PageStates(d, d->pageNumber);
+  if (!states) return VK_ERR_NO_MEMORY;
+  block.firstNote = states->noteCount;
+  double h = separator;
+  int status = VK_SUCCESS;
+  for (int32_t i = 0; i < source->count; ++i) {
+    const DocxNoteEntry& entry = source->entries[i];
+    // The reader adds the separator's room to a list's first note.
+    double height = entry.height - (i == 0 ? separator : 0);
+    if (!(height > 0)) height = 0;
+    if (height > 1e7) height = 1e7;
+    const double bottom = d->headerBlockHeight + d->bodyBottom;
+    const bool atTop = block.noteCount == 0 && d->y <= d->headerBlockHeight + 0.5;
+    if (!atTop && d->y + h + height > bottom + 0.5) {
+      if (block.noteCount > 0) {
+        block.endY = d->y + h;
+        if ((status = AddEvent(d, block)) != VK_SUCCESS) return status;
+      }
+      status = OpenPageFor(d, beforeElement, next, d->currentSection, 0);
+      if (status != VK_SUCCESS) return status;
+      if (endOfDocument) d->pageTable[d->pageNumber - 1].firstNode = nullptr;
+      if (!(states = DocxFlow_PageStates(d, d->pageNumber))) return VK_ERR_NO_MEMORY;
+      block.y = d->y;
+      block.firstNote = states->noteCount;
+      block.noteCount = 0;
+      h = separator;
+      if ((status = DocxCallStatusCallback(d->status)) != VK_SUCCESS) return status;
+    }
+    if (!GrowArray(states->notes, states->noteCount, states->noteCapacity)) return VK_ERR_NO_MEMORY;
+    states->notes[states->noteCount++] = {entry.noteId, height, entry.pageNumber};
+    ++block.noteCount;
+    h += height;
+  }
+  block.endY = d->y + h;
+  if ((status = AddEvent(d, block)) != VK_SUCCESS) return status;
+  d->y += h;
+  d->spacingDebt = 0;
+  return DocxCallStatusCallback(d->status);
+}
+
+int DocxFlow_DrawNoteBlock(DocxDocument* d, const DocxColumnStates* states, const DocxFlowEvent& block) {
+  using namespace docx_flow_detail;
+  if (!d || !states) return VK_ERR_INVALID_PARAMETER;
+  if (block.noteCount <= 0 || block.firstNote < 0 || block.firstNote + block.noteCount > states->noteCount)
+    return VK_SUCCESS;
+  const double separator = SeparatorHeight(d);
+  const DocxSectionProps* section = d->currentSection;
+  double y = block.y;
+  if (vkdrw::Engine* engine = d->pageEngine) {
+    const double x = (section ? section->marginLeft : 0) + d->columnOffsetX;
+    const double lineY = y + separator / 2;
+    const vkdrw::Color black = {0xFF, 0, 0, 0};
+    vkdrw::Pen* pen = nullptr;
+    if (engine->CreatePen(&pen, &black, 0, 2) == 1 && pen) {
+      const vkdrw::PointD from = {x, lineY}, to = {x + kDocxNoteSeparatorWidth, lineY};
+      const int drawn = engine->DrawLinePoints(pen, &from, &to);
+      engine->DisposeObject(pen);
+      if (drawn < 0) return -100;
+    }
+  }
+  y += separator;
+  int status = VK_SUCCESS;
+  for (int32_t i = 0; i < block.noteCount && status == VK_SUCCESS; ++i) {
+    const DocxNoteEntry& note = states->notes[block.firstNote + i];
+    d->endnoteNumber = note.pageNumber;
+    d->y = y;
+    double height = 0;
+    status = DocxParser_LoadEndnotes(d, note.noteId, &height);
+    if (status == VK_ERR_FILE_READ) status = VK_SUCCESS;  // a missing part draws nothing
+    y += note.height;
+  }
+  d->y = block.endY;
+  return status;
+}
+
+int DocxFlow_BodyEnd(DocxDocument* d, int32_t elementCount) {
+  using namespace docx_flow_detail;
+  if (!d) return VK_ERR_INVALID_PARAMETER;
+  if (d->paginating && !d->rendering) {
+    if (!d->endnotes) return VK_SUCCESS;
+    const DocxEndnoteList* list = d->notesAtSectionEnd ? CurrentList(d) : &d->endnotes[0];
+    return DocxFlow_PlaceNotes(d, list, elementCount, nullptr, 1);
+  }
+  if (!d->rendering) return VK_SUCCESS;
+  return DocxFlow_BeforeElement(d, elementCount, nullptr);
+}

@@ -1,0 +1,141 @@
+// Sections, columns and endnotes of the body pass: where a section ends the
+// next one starts (same page, next page, next odd or even page), multi-column
+// sections move their lines from column to column and a continuous break
+// balances them, and endnotes are placed after a section's or the body's
+// last content. Pagination records per page what the render replays.
+#ifndef VK_DOCX_FLOW_H
+#define VK_DOCX_FLOW_H
+
+#include <cstdint>
+
+#include "DocxStructs.h"
+
+struct DocxEndnoteList;
+
+enum DocxFlowEventKind : int32_t {
+  kDocxFlowColumn = 1,      // before line `line` of element `element`: column `column` at x, top y
+  kDocxFlowSectionTop = 2,  // before element `element`: the cursor and the columns' top at y
+  kDocxFlowNotes = 3,       // before element `element`: notes [firstNote, +noteCount) from y to endY
+};
+
+struct DocxFlowEvent {
+  int32_t kind;
+  int32_t element;
+  int32_t line;
+  int32_t column;
+  double x;
+  double y;
+  double endY;
+  int32_t firstNote;
+  int32_t noteCount;
+  int32_t sectionIndex;
+};
+
+// One per page (the page record's columnStates): what the render replays.
+struct DocxColumnStates {
+  DocxFlowEvent* events;
+  int32_t eventCount;
+  int32_t eventCapacity;
+  DocxNoteEntry* notes;  // {endnote id, height, reference number}
+  int32_t noteCount;
+  int32_t noteCapacity;
+  int32_t endnoteNumber;  // the next endnote number at the page's first element (0: the list's start)
+};
+
+// Column records kept per section on a page, as the layout records them.
+constexpr int32_t kDocxColumnRecords = 13;
+// Events of one page beyond this are dropped: a page of 10^4 continuous
+// sections stays bounded.
+constexpr int32_t kDocxMaxFlowEvents = 4096;
+// The separator above a block of endnotes.
+constexpr double kDocxNoteSeparatorWidth = 300;
+
+// The transient state of one pass.
+struct DocxFlowState {
+  int32_t renderEvent;  // the next event of the rendered page
+  // The current section's start: its first element, the page and y it began at.
+  int32_t sectionStartElement;
+  DocxNode sectionStartNode;
+  int32_t sectionStartPage;
+  double sectionStartY;
+  double sectionStartSpacing;
+  int32_t sectionStartFootnotes;
+  int32_t sectionStartEvents;
+  double sectionStartNoteArea;
+  int32_t sectionStartEndnotes;
+  int32_t sectionStartEndnoteNumber;
+  double sectionStartEndnoteHeight;
+  int32_t sectionStartAnchored;
+  int32_t sectionStartWrapAreas;
+  DocxAbstractNum* numbering;  // the list counters at the section's start
+  int32_t numberingCount;
+  // Line heights (each with the gap above it) laid out in a multi-column
+  // section since its start on this page.
+  double* lines;
+  double* gaps;
+  int32_t lineCount;
+  int32_t lineCapacity;
+  double lastBottom;  // where the last of those lines ended
+  double tallestY;  // the lowest y a column of the section reached on the page
+  int32_t balancedSectionIndex;
+};
+
+// Width and x offset of column `column` (1-based) of a section; the text
+// width for one column. Widths and spaces are clamped to the text width.
+double DocxFlow_ColumnWidth(const DocxSectionProps* section, int32_t column);
+double DocxFlow_ColumnOffset(const DocxSectionProps* section, int32_t column);
+
+// The pass's state, made on first use: null without memory.
+DocxFlowState* DocxFlow_State(DocxDocument* document);
+void DocxFlow_Free(DocxDocument* document);
+void DocxFlow_FreeColumnStates(DocxColumnStates* states);
+// The page's record table, made on first use: null without memory.
+DocxColumnStates* DocxFlow_PageStates(DocxDocument* document, int32_t page);
+
+// Pagination: a line of element `element` does not fit. 1 when the section
+// has a further column: the cursor moved there (its top), and the render
+// will switch before line `line`. 0 when a page must open. -1 memory.
+int DocxFlow_NextColumn(DocxDocument* document, int32_t element, int32_t line);
+// Pagination: a line placed in a multi-column section at top, for
+// balancing. 1 or -1.
+int DocxFlow_NoteLine(DocxDocument* document, double top, double height);
+// Render: apply the column switches recorded before line `line` of `element`.
+void DocxFlow_RenderLine(DocxDocument* document, int32_t element, int32_t line);
+
+// The balanced column height of lines (heights and gaps above them) over
+// `columns` columns: the walk to a target of total / columns, and never
+// less than the greedy fill of that many columns needs. 0 without lines.
+double DocxFlow_BalancedHeight(const double* heights, const double* gaps, int32_t count, int32_t columns);
+
+// Both passes, before element `index` (node element): the section start
+// bookkeeping, the bottom of a balanced section, and in the render the
+// recorded section tops and note blocks. 1 or a failure.
+int DocxFlow_BeforeElement(DocxDocument* document, int32_t index, DocxNode element);
+
+// Both passes, after element `index` when it ends a section (a w:p with
+// w:sectPr). 1; 2 when the section is laid out again balanced (the caller
+// goes back to *restartNode / *restartIndex); or a failure.
+constexpr int kDocxFlowRestart = 2;
+int DocxFlow_SectionEnd(DocxDocument* document, int32_t index, DocxNode element, DocxNode* restartNode,
+                        int32_t* restartIndex);
+
+// The end of the body: pagination places the document's endnotes (and
+// those of a last section with notes at its end); the render draws the
+// page's remaining note blocks. elementCount: the body's children.
+int DocxFlow_BodyEnd(DocxDocument* document, int32_t elementCount);
+
+// Pagination places the notes of source after the cursor, opening pages
+// before element `beforeElement` (node next) when they do not fit. 1, -1, or
+// the status callback's answer.
+int DocxFlow_PlaceNotes(DocxDocument* document, const DocxEndnoteList* source, int32_t beforeElement, DocxNode next,
+                        int32_t endOfDocument);
+// Render: draws the separator and the notes of one recorded block.
+int DocxFlow_DrawNoteBlock(DocxDocument* document, const DocxColumnStates* states, const DocxFlowEvent& block);
+
+// The display number of the first page of a section that starts a new page
+// (the page after `previousDisplay`): its w:pgNumType start, else the next
+// number, one more for an odd-page section on an even number or an
+// even-page section on an odd one.
+int32_t DocxFlow_FirstPageNumber(const DocxSectionProps* section, int32_t previousDisplay);
+
+#endif

@@ -1,0 +1,484 @@
+// Sections, columns, endnotes and footnote room: pages against LibreOffice's
+// PDF of the same fixtures, the balancing and numbering rules as tables, and
+// hostile section and note input.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DocxFlow.h"
+#include "DocxLayout.h"
+#include "DocxSection.h"
+#include "DocxStructs.h"
+#include "DocxTestCore.h"
+#include "DocxTestSupport.h"
+#include "../../Shared/tests/RecordingEngine.h"
+#include "vkdoccore.h"
+#include "vkfil.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+namespace docx_flow_test {
+
+const std::string& FlowFixtureDir() {
+  static const std::string dir = DocxTest_MakeScriptFixtures("docx_flow_fixtures", "make_docx_flow_fixtures.py");
+  return dir;
+}
+
+using FlowWord = DocxTestWord;
+
+// The words of one page of LibreOffice's PDF, at 150 dpi.
+std::vector<FlowWord> LibreOfficeWords(const std::string& pdf, int32_t page) {
+  return DocxTest_PdfPageWords(pdf, page, pdf + "-" + std::to_string(page) + ".html");
+}
+
+struct RenderedPage {
+  std::vector<FlowWord> words;
+  std::vector<std::string> calls;
+};
+
+RenderedPage Render(VKRHANDLE file, DocxLoadContext* context, RenderSettings* settings, int32_t page,
+                    int* status) {
+  RenderedPage rendered;
+  vkdrw::Engine* inner = nullptr;
+  if (V_Drw_Create(1, &inner) != VK_SUCCESS) {
+    *status = VK_ERR_NO_MEMORY;
+    return rendered;
+  }
+  RecordingEngine recording(inner);
+  FilterLoadRecord load{};
+  load.Engine = &recording;
+  BITMAPHANDLE bitmap;
+  std::memset(&bitmap, 0, sizeof bitmap);
+  *status = DocxRenderPage(file, &load, &bitmap, page, context, settings);
+  V_Drw_Destroy(inner);
+  rendered.calls = recording.calls;
+  rendered.words = DocxTest_DrawnWords(recording.calls);
+  return rendered;
+}
+
+std::vector<std::string> FlowLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// A loaded fixture with its open file; released with both.
+struct LoadedFlow {
+  explicit LoadedFlow(const std::string& path) {
+    std::memset(&settings, 0, sizeof settings);
+    settings.uStructSize = sizeof settings;
+    context = DocxLoadContext::New();
+    file = V_RedirectedOpenA(path.c_str(), 0, 256);
+    if (context && file != -1) status = DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr);
+  }
+  ~LoadedFlow() {
+    if (file != -1) V_RedirectedClose(file);
+    DocxLoadContext::Release(context);
+  }
+  LoadedFlow(const LoadedFlow&) = delete;
+  LoadedFlow& operator=(const LoadedFlow&) = delete;
+  bool Ok() const { return context && file != -1 && status == VK_SUCCESS; }
+  RenderedPage Page(int32_t page, int* result) { return Render(file, context, &settings, page, result); }
+
+  DocxLoadContext* context = nullptr;
+  VKRHANDLE file = -1;
+  RenderSettings settings;
+  int status = VK_ERR_FILE_READ;
+};
+
+const FlowWord* FindWord(const std::vector<FlowWord>& words, const std::string& text) {
+  for (const FlowWord& w : words)
+    if (w.text == text) return &w;
+  return nullptr;
+}
+
+// The words in column order: each word joins the column of the rightmost
+// line start at or left of it (starts shared by two lines or more), then
+// columns left to right, lines top down.
+std::vector<std::vector<FlowWord>> InColumns(const std::vector<FlowWord>& words) {
+  std::map<long, int> starts;
+  for (const FlowWord& w : words)
+    if (w.lineStart) ++starts[std::lround(w.x / 10)];
+  std::vector<double> lefts;
+  for (const auto& start : starts)
+    if (start.second >= 2 && (lefts.empty() || start.first * 10.0 > lefts.back() + 100)) lefts.push_back(start.first * 10.0);
+  std::vector<std::vector<FlowWord>> columns(std::max<size_t>(lefts.size(), 1));
+  for (const FlowWord& w : words) {
+    size_t column = 0;
+    for (size_t i = 0; i < lefts.size(); ++i)
+      if (w.x + 10 >= lefts[i]) column = i;
+    columns[column].push_back(w);
+  }
+  for (std::vector<FlowWord>& column : columns)
+    std::stable_sort(column.begin(), column.end(), [](const FlowWord& a, const FlowWord& b) {
+      return std::fabs(a.y - b.y) > 3 ? a.y < b.y : a.x < b.x;
+    });
+  return columns;
+}
+
+}  // namespace docx_flow_test
+
+using docx_flow_test::FlowWord;
+using docx_flow_test::LoadedFlow;
+using docx_flow_test::RenderedPage;
+
+// Page count, the words of each page, its first and last word, and the
+// start of every line (column lines included) against LibreOffice's pages
+// with ink.
+TEST(DocxFlowPages, MatchLibreOfficePageByPage) {
+  const std::string dir = docx_flow_test::FlowFixtureDir();
+  for (const char* name : {"sections", "columns", "balance", "footnotes"}) {
+    const std::vector<std::string> pages = docx_flow_test::FlowLines(dir + "/" + name + ".pages");
+    ASSERT_GE(pages.size(), 1u) << name;
+    LoadedFlow loaded(dir + "/" + name + ".docx");
+    ASSERT_TRUE(loaded.Ok()) << name << " " << loaded.status;
+    EXPECT_EQ(loaded.context->pageCount, static_cast<int32_t>(pages.size())) << name;
+    int32_t lines = 0, sameStart = 0;
+    double lowestF1 = 1;
+    const int32_t count = std::min(loaded.context->pageCount, static_cast<int32_t>(pages.size()));
+    for (int32_t page = 1; page <= count; ++page) {
+      int status = 0;
+      const RenderedPage ours = loaded.Page(page, &status);
+      ASSERT_EQ(status, VK_SUCCESS) << name << page;
+      const int32_t pdfPage = std::atoi(pages[page - 1].c_str());
+      const std::vector<FlowWord> theirs = docx_flow_test::LibreOfficeWords(dir + "/" + name + ".pdf", pdfPage);
+      ASSERT_FALSE(ours.words.empty()) << name << page;
+      ASSERT_FALSE(theirs.empty()) << name << page;
+      const double f1 = DocxTest_WordsF1(ours.words, theirs);
+      lowestF1 = std::min(lowestF1, f1);
+      EXPECT_GE(f1, 0.99) << name << " page " << page;
+      // The first and last word of every column (one column: of the page).
+      const auto ourColumns = docx_flow_test::InColumns(ours.words);
+      const auto theirColumns = docx_flow_test::InColumns(theirs);
+      ASSERT_EQ(ourColumns.size(), theirColumns.size()) << name << " page " << page;
+      for (size_t c = 0; c < ourColumns.size(); ++c) {
+        ASSERT_FALSE(ourColumns[c].empty() || theirColumns[c].empty()) << name << " page " << page << " column " << c;
+        EXPECT_EQ(ourColumns[c].front().text, theirColumns[c].front().text) << name << " page " << page << " column " << c;
+        EXPECT_EQ(ourColumns[c].back().text, theirColumns[c].back().text) << name << " page " << page << " column " << c;
+      }
+      // Every reference line (one per column line) starts one of ours at its
+      // x within 3 px; 5 px in y allow for the note lines' pitch.
+      for (const FlowWord& line : theirs) {
+        if (!line.lineStart) continue;
+        ++lines;
+        for (const FlowWord& w : ours.words)
+          if (w.placed && w.text == line.text && std::fabs(w.y - line.y) <= 5 && std::fabs(w.x - line.x) <= 3) {
+            ++sameStart;
+            break;
+          }
+      }
+    }
+    EXPECT_GE(sameStart, lines * 97 / 100) << name << ": line starts in place of " << lines;
+    RecordProperty(std::string(name) + "_lowest_f1", std::to_string(lowestF1));
+    RecordProperty(std::string(name) + "_line_starts", std::to_string(sameStart) + "/" + std::to_string(lines));
+  }
+}
+
+// Every page rendered alone: together they draw python-docx's words once, in order.
+TEST(DocxFlowPages, PagesHoldEveryBodyWordOnceInOrder) {
+  const std::string dir = docx_flow_test::FlowFixtureDir();
+  for (const char* name : {"sections", "columns", "balance"}) {
+    const std::vector<std::string> expected = docx_flow_test::FlowLines(dir + "/" + name + ".words");
+    LoadedFlow loaded(dir + "/" + name + ".docx");
+    ASSERT_TRUE(loaded.Ok()) << name;
+    std::vector<std::string> drawn;
+    for (int32_t page = 1; page <= loaded.context->pageCount; ++page) {
+      int status = 0;
+      for (const FlowWord& w : loaded.Page(page, &status).words) drawn.push_back(w.text);
+      ASSERT_EQ(status, VK_SUCCESS) << name << page;
+    }
+    EXPECT_EQ(drawn, expected) << name;
+  }
+}
+
+TEST(DocxFlowPages, BalancedColumnsHoldFiveLinesEachAndTheNextSectionStartsBelow) {
+  const std::string dir = docx_flow_test::FlowFixtureDir();
+  LoadedFlow loaded(dir + "/balance.docx");
+  ASSERT_TRUE(loaded.Ok());
+  ASSERT_EQ(loaded.context->pageCount, 1);
+  int status = 0;
+  const RenderedPage ours = loaded.Page(1, &status);
+  ASSERT_EQ(status, VK_SUCCESS);
+  const std::vector<FlowWord> theirs = docx_flow_test::LibreOfficeWords(dir + "/balance.pdf", 1);
+  std::vector<const FlowWord*> lines;
+  for (int i = 0; i < 10; ++i) {
+    const FlowWord* w = docx_flow_test::FindWord(ours.words, "line" + std::to_string(i));
+    const FlowWord* reference = docx_flow_test::FindWord(theirs, "line" + std::to_string(i));
+    ASSERT_NE(w, nullptr) << i;
+    ASSERT_NE(reference, nullptr) << i;
+    EXPECT_NEAR(w->x, reference->x, 3) << i;
+    EXPECT_NEAR(w->y, reference->y, 3) << i;
+    lines.push_back(w);
+  }
+  for (int i = 1; i < 5; ++i) {
+    EXPECT_NEAR(lines[i]->x, lines[0]->x, 1) << i;
+    EXPECT_NEAR(lines[i + 5]->x, lines[5]->x, 1) << i;
+  }
+  EXPECT_GT(lines[5]->x, lines[0]->x + 100);
+  EXPECT_NEAR(lines[5]->y, lines[0]->y, 1);
+  // The next section's first line lies below the taller column.
+  const FlowWord* after = nullptr;
+  for (const FlowWord& w : ours.words)
+    if (!after && w.text.find("b3p0") != std::string::npos) after = &w;
+  ASSERT_NE(after, nullptr);
+  EXPECT_GT(after->y, lines[4]->y);
+}
+
+// The footer numbers LibreOffice shows on its pages with ink: odd and even
+// section breaks skip a number, w:pgNumType w:start restarts it.
+TEST(DocxFlowPages, ShownPageNumbersEqualLibreOffice) {
+  const std::string dir = docx_flow_test::FlowFixtureDir();
+  const std::vector<std::string> numbers = docx_flow_test::FlowLines(dir + "/pagenums.numbers");
+  LoadedFlow loaded(dir + "/pagenums.docx");
+  ASSERT_TRUE(loaded.Ok());
+  ASSERT_EQ(loaded.context->pageCount, static_cast<int32_t>(numbers.size()));
+  for (int32_t i = 0; i < loaded.context->pageCount; ++i)
+    EXPECT_EQ(std::to_string(loaded.context->pages[i].displayPageNumber), numbers[i]) << "page " << i + 1;
+}
+
+// Endnotes follow the last paragraph under a 300 px separator. LibreOffice
+// starts its endnotes on a page of their own: its pages count together.
+TEST(DocxFlowEndnotes, PlacedAfterTheLastContentUnderTheSeparator) {
+  const std::string dir = docx_flow_test::FlowFixtureDir();
+  const struct {
+    const char* name;
+    int32_t pages;
+    const char* lastBody;  // the body's last word, on the page of the first note
+    const char* firstNote;
+  } cases[] = {
+      {"endnotes_doc", 1, "lastpara", "Endnote1"},
+      {"endnotes_many", 2, "mref12", "Endnote1"},
+      {"endnotes_sect", 2, "sa1", "Endnote1"},
+  };
+  for (const auto& c : cases) {
+    LoadedFlow loaded(dir + "/" + c.name + ".docx");
+    ASSERT_TRUE(loaded.Ok()) << c.name;
+    EXPECT_EQ(loaded.context->pageCount, c.pages) << c.name;
+    std::vector<FlowWord> ours, theirs;
+    bool checked = false;
+    for (int32_t page = 1; page <= loaded.context->pageCount; ++page) {
+      int status = 0;
+      const RenderedPage rendered = loaded.Page(page, &status);
+      ASSERT_EQ(status, VK_SUCCESS) << c.name << page;
+      ours.insert(ours.end(), rendered.words.begin(), rendered.words.end());
+      const FlowWord* body = docx_flow_test::FindWord(rendered.words, c.lastBody);
+      const FlowWord* note = docx_flow_test::FindWord(rendered.words, c.firstNote);
+      if (body && note) {
+        checked = true;
+        EXPECT_GT(note->y, body->y) << c.name;
+      }
+      // Every block of notes is headed by one 300 px separator.
+      const FlowWord* firstOnPage = nullptr;
+      for (const FlowWord& w : rendered.words)
+        if (w.text.compare(0, 7, "Endnote") == 0 && (!firstOnPage || w.y < firstOnPage->y)) firstOnPage = &w;
+      if (!firstOnPage) continue;
+      int separators = 0;
+      for (const std::string& call : rendered.calls) {
+        double x1, y1, x2, y2;
+        if (std::sscanf(call.c_str(), "line %lf,%lf %lf,%lf", &x1, &y1, &x2, &y2) != 4) continue;
+        if (std::fabs(x2 - x1 - 300) < 0.5 && std::fabs(y2 - y1) < 0.5 && y1 < firstOnPage->y &&
+            y1 > firstOnPage->y - 60)
+          ++separators;
+      }
+      EXPECT_EQ(separators, 1) << c.name << " page " << page;
+    }
+    EXPECT_TRUE(checked) << c.name << ": the first note on the page of the last body word";
+    const int32_t pdfPages = static_cast<int32_t>(docx_flow_test::FlowLines(dir + "/" + c.name + ".pages").size());
+    for (int32_t page = 1; page <= pdfPages; ++page) {
+      const std::vector<FlowWord> words = docx_flow_test::LibreOfficeWords(dir + "/" + c.name + ".pdf", page);
+      theirs.insert(theirs.end(), words.begin(), words.end());
+    }
+    // LibreOffice numbers endnotes and their marks in lower Roman as this layout does.
+    EXPECT_GE(DocxTest_WordsF1(ours, theirs), 0.99) << c.name;
+  }
+}
+
+// Each page draws the footnotes of the references it holds, below its body.
+TEST(DocxFlowFootnotes, EachPageDrawsTheNotesOfItsReferencesBelowItsBody) {
+  const std::string dir = docx_flow_test::FlowFixtureDir();
+  LoadedFlow loaded(dir + "/footnotes.docx");
+  ASSERT_TRUE(loaded.Ok());
+  const std::vector<std::string> pages = docx_flow_test::FlowLines(dir + "/footnotes.pages");
+  ASSERT_EQ(loaded.context->pageCount, static_cast<int32_t>(pages.size()));
+  for (int32_t page = 1; page <= loaded.context->pageCount; ++page) {
+    int status = 0;
+    const RenderedPage ours = loaded.Page(page, &status);
+    ASSERT_EQ(status, VK_SUCCESS);
+    const std::vector<FlowWord> theirs = docx_flow_test::LibreOfficeWords(dir + "/footnotes.pdf", page);
+    double lowestBody = 0, highestNote = 1e9;
+    for (int i = 1; i <= 9; ++i) {
+      const std::string note = "Footnote" + std::to_string(i);
+      const FlowWord* mine = docx_flow_test::FindWord(ours.words, note);
+      EXPECT_EQ(mine != nullptr, docx_flow_test::FindWord(theirs, note) != nullptr) << note << " page " << page;
+      if (mine) highestNote = std::min(highestNote, mine->y);
+    }
+    for (const FlowWord& w : ours.words)
+      if (w.text.size() > 1 && (w.text[0] != 'F')) lowestBody = std::max(lowestBody, w.y < highestNote ? w.y : 0);
+    EXPECT_LT(lowestBody, highestNote) << page;
+  }
+}
+
+// The document-core road: one page break per section break that starts a
+// page, every paragraph once (a balanced section too), the first section's
+// page size.
+TEST(DocxFlowRoad, APageBreakPerSectionStartingAPageAndEveryParagraphOnce) {
+  const std::string dir = docx_flow_test::FlowFixtureDir();
+  const struct {
+    const char* name;
+    int32_t breaks;  // odd, even, even and next page in sections; two next pages in columns
+  } cases[] = {{"sections", 4}, {"columns", 2}, {"balance", 0}};
+  for (const auto& c : cases) {
+    const std::string docx = dir + "/" + c.name + ".docx";
+    const std::string json = dir + "/" + c.name + ".road.json";
+    VkFileHostDocument* document = nullptr;
+    ASSERT_EQ(V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+    DocCoreOutputRecord output = {};
+    output.uStructSize = sizeof output;
+    output.OutputFile = json.c_str();
+    ASSERT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS) << V_FileHostLastError();
+    V_FileHostClose(document);
+    DocxTestCoreHandle doc, section;
+    ASSERT_EQ(V_DCE_ImportJSON(json.c_str(), doc.out()), VK_SUCCESS);
+    V_DCE_GetSection(doc.h, 0, section.out());
+    double width = 0;
+    V_DC_GetDOUBLE(section.h, "_width", &width);
+    EXPECT_NEAR(width, 8.5, 0.01) << c.name;
+    int32_t breaks = 0, paragraphs = 0;
+    for (const DocxTestCoreHandle& block : DocxTest_CoreMembers(section.h, "content")) {
+      uint32_t type = 99;
+      V_DC_GetUINT32(block.h, "blockType", &type);
+      (type == 0 ? paragraphs : breaks) += 1;
+    }
+    EXPECT_EQ(breaks, c.breaks) << c.name;
+    const std::string count = DocxTest_Run(DocxTest_Python() + " -c \"import docx; print(len(docx.Document('" +
+                                           docx + "').paragraphs))\"");
+    EXPECT_EQ(paragraphs, std::atoi(count.c_str())) << c.name;
+    std::remove(json.c_str());
+  }
+}
+
+TEST(DocxFlowRules, BalancedHeightTable) {
+  const struct {
+    std::vector<double> heights;
+    int32_t columns;
+    double expected;
+  } cases[] = {
+      {{20, 20, 20, 20, 20, 20, 20, 20, 20, 20}, 2, 100.1},  // ten equal lines: five and five
+      {{10, 4, 12}, 2, 14.1},                                // more than half of the straddling line fits: it stays
+      {{10, 10, 10, 10, 10, 10}, 3, 20.1},
+      {{50}, 2, 50.1},
+      {{}, 2, 0},
+  };
+  for (const auto& c : cases) {
+    const std::vector<double> gaps(c.heights.size(), 0);
+    EXPECT_NEAR(DocxFlow_BalancedHeight(c.heights.data(), gaps.data(), static_cast<int32_t>(c.heights.size()),
+                                        c.columns),
+                c.expected, 0.02)
+        << c.heights.size() << " lines over " << c.columns;
+  }
+  // Eleven lines over two columns: the last column must not overflow.
+  const std::vector<double> eleven(11, 20), none(11, 0);
+  EXPECT_GE(DocxFlow_BalancedHeight(eleven.data(), none.data(), 11, 2), 120);
+}
+
+TEST(DocxFlowRules, FirstPageNumberOfASectionStartingAPage) {
+  DocxSectionProps section{};
+  const struct {
+    int32_t type, hasStart, start, previous, expected;
+  } cases[] = {
+      {4, 0, 0, 1, 3},              // odd page after page 1
+      {3, 0, 0, 2, 4},              // even page after page 2
+      {3, 0, 0, 3, 4},              // even page after page 3: no gap
+      {4, 0, 0, 2, 3},
+      {0, 0, 0, 5, 6},              // next page
+      {4, 1, 20, 7, 20},            // a start of its own wins
+      {0, 1, -5, 7, 0},             // negative start: 0
+      {0, 1, INT32_MAX, 7, 1 << 30},  // bounded, so later pages cannot overflow
+  };
+  for (const auto& c : cases) {
+    section.sectionType = c.type;
+    section.hasNumberingStart = c.hasStart;
+    section.numberingStart = c.start;
+    EXPECT_EQ(DocxFlow_FirstPageNumber(&section, c.previous), c.expected) << c.type << " " << c.previous;
+  }
+}
+
+TEST(DocxFlowRules, ColumnWidthsAndOffsetsStayWithinTheText) {
+  DocxSectionColumn columns[3] = {{-50, 300}, {1e9, 200}, {10, 5000}};
+  DocxSectionProps section{};
+  section.pageWidth = 1275;
+  section.marginLeft = section.marginRight = 150;
+  section.columnCount = 3;
+  section.columns = columns;
+  EXPECT_DOUBLE_EQ(DocxFlow_ColumnWidth(&section, 1), 300);
+  EXPECT_DOUBLE_EQ(DocxFlow_ColumnWidth(&section, 3), 975);  // wider than the text: the text
+  EXPECT_DOUBLE_EQ(DocxFlow_ColumnOffset(&section, 1), 0);
+  EXPECT_DOUBLE_EQ(DocxFlow_ColumnOffset(&section, 2), 300);  // a negative space counts as none
+  EXPECT_LE(DocxFlow_ColumnOffset(&section, 3), 975);         // a space of 10^9 ends at the text's edge
+  // A width the reader made negative (a space of 10^9): equal columns without spaces.
+  columns[1].width = -3e8;
+  EXPECT_DOUBLE_EQ(DocxFlow_ColumnWidth(&section, 2), 325);
+  EXPECT_DOUBLE_EQ(DocxFlow_ColumnOffset(&section, 3), 650);
+  section.columnCount = 1;
+  EXPECT_DOUBLE_EQ(DocxFlow_ColumnWidth(&section, 1), 975);
+  EXPECT_DOUBLE_EQ(DocxFlow_ColumnWidth(nullptr, 1), 0);
+}
+
+// Hostile sections and notes load with bounded pages, and every page renders.
+TEST(DocxFlowBadInput, HostileSectionsAndNotesStayBounded) {
+  const std::string dir = docx_flow_test::FlowFixtureDir();
+  for (const char* name : {"hostile_flow", "endnotes_nopart", "footer_notes"}) {
+    LoadedFlow loaded(dir + "/" + name + ".docx");
+    ASSERT_TRUE(loaded.Ok()) << name << " " << loaded.status;
+    EXPECT_GE(loaded.context->pageCount, 1) << name;
+    EXPECT_LE(loaded.context->pageCount, 30000) << name;
+    for (int32_t page : {1, loaded.context->pageCount / 2 + 1, loaded.context->pageCount}) {
+      int status = 0;
+      loaded.Page(page, &status);
+      EXPECT_EQ(status, VK_SUCCESS) << name << " page " << page;
+    }
+    for (int32_t i = 0; i < loaded.context->pageCount; ++i)
+      EXPECT_LE(loaded.context->pages[i].displayPageNumber, (1 << 30) + loaded.context->pageCount) << name;
+  }
+}
+
+// fltLoad through the file host from eight threads on one open package of
+// sections, columns and endnotes: every thread gets the page one thread gets.
+TEST(DocxFlowConcurrency, EightThreadsLoadColumnAndNotePagesThroughTheHost) {
+  const std::string dir = docx_flow_test::FlowFixtureDir();
+  for (const char* name : {"columns", "endnotes_sect"}) {
+    VkFileHostDocument* document = nullptr;
+    ASSERT_EQ(V_FileHostOpenA((dir + "/" + name + ".docx").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+    auto load = [&](int32_t page, std::vector<uint8_t>* out) {
+      FileHostLoadRequest request;
+      std::memset(&request, 0, sizeof request);
+      request.uStructSize = sizeof request;
+      request.Page = page;
+      BITMAPHANDLE bitmap;
+      std::memset(&bitmap, 0, sizeof bitmap);
+      if (V_FileHostLoadPage(document, &request, &bitmap) != 1) return;
+      *out = DocxTest_RgbOf(bitmap).rgb;
+      V_FreeBitmap(&bitmap);
+    };
+    std::vector<std::vector<uint8_t>> single(2);
+    for (int32_t page = 1; page <= 2; ++page) load(page + 3 * (name[0] == 'c'), &single[page - 1]);
+    std::vector<std::vector<uint8_t>> results(8);
+    DocxTest_OnThreads(8, [&](int i) { load(i % 2 + 1 + 3 * (name[0] == 'c'), &results[i]); });
+    V_FileHostClose(document);
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_FALSE(results[i].empty()) << name << " " << i;
+      EXPECT_TRUE(results[i] == single[i % 2]) << name << " thread " << i;
+    }
+  }
+}
