@@ -120,6 +120,66 @@ static const ByteVotes& byte_votes(const int32_t* votes) {
   return cache;
 }
 
+// Votes equal to the field values (the default 0, 1, 2, 3): a cell's 32
+// two-bit fields are summed side by side in one 64-bit word, four bits a
+// class for five features, then eight bits for 85, then into the counts.
+// One table at a time keeps its sums in registers; the sums are exact, so
+// the counts are those of one vote at a time.
+namespace intmatcher_swar {
+constexpr uint64_t kPairs = 0x3333333333333333ull;
+constexpr uint64_t kNibbles = 0x0F0F0F0F0F0F0F0Full;
+constexpr int kFeatureBlock = 256;
+
+inline void spill_lanes(uint64_t even_lo, uint64_t even_hi, uint64_t odd_lo, uint64_t odd_hi, int32_t* counts) {
+  // Byte b of even_lo is class 4b, of odd_lo 4b + 1, of even_hi 4b + 2, of odd_hi 4b + 3.
+  for (int b = 0; b < 8; ++b, even_lo >>= 8, even_hi >>= 8, odd_lo >>= 8, odd_hi >>= 8) {
+    counts[4 * b] += static_cast<int32_t>(even_lo & 0xFF);
+    counts[4 * b + 1] += static_cast<int32_t>(odd_lo & 0xFF);
+    counts[4 * b + 2] += static_cast<int32_t>(even_hi & 0xFF);
+    counts[4 * b + 3] += static_cast<int32_t>(odd_hi & 0xFF);
+  }
+}
+
+void add_field_votes(const INTEGER_TEMPLATES* templates, int tables, int n, const INTEGER_FEATURE* features,
+                     int32_t* counts) {
+  static_assert(CLASSES_PER_PRUNER == 32 && WERDS_PER_CP_VECTOR == 2, "a cell is one 64-bit word");
+  uint32_t cells[kFeatureBlock];
+  for (int first = 0; first < n; first += kFeatureBlock) {
+    const int m = n - first < kFeatureBlock ? n - first : kFeatureBlock;
+    for (int i = 0; i < m; ++i) {
+      const INTEGER_FEATURE& f = features[first + i];
+      const int x = (3 * f.x) >> 5, y = (3 * f.y) >> 5, d = (3 * f.direction) >> 5;
+      cells[i] = static_cast<uint32_t>(((x * NUM_CP_BUCKETS + y) * NUM_CP_BUCKETS + d) * WERDS_PER_CP_VECTOR);
+    }
+    for (int t = 0; t < tables; ++t) {
+      const CLASS_PRUNER_TABLE* table = templates->class_pruners[t];
+      if (!table) continue;
+      const uint32_t* words = &(*table)[0][0][0][0];
+      int32_t* table_counts = counts + t * CLASSES_PER_PRUNER;
+      for (int i = 0; i < m;) {
+        uint64_t even_lo = 0, even_hi = 0, odd_lo = 0, odd_hi = 0;
+        const int bytes_end = m - i < 85 ? m : i + 85;  // 85 * 3 fits a byte
+        while (i < bytes_end) {
+          uint64_t even = 0, odd = 0;  // nibble j: class 2j, class 2j + 1
+          const int nibbles_end = bytes_end - i < 5 ? bytes_end : i + 5;  // 5 * 3 fits a nibble
+          for (; i < nibbles_end; ++i) {
+            uint64_t cell;
+            memcpy(&cell, words + cells[i], sizeof cell);
+            even += cell & kPairs;
+            odd += (cell >> 2) & kPairs;
+          }
+          even_lo += even & kNibbles;
+          even_hi += (even >> 4) & kNibbles;
+          odd_lo += odd & kNibbles;
+          odd_hi += (odd >> 4) & kNibbles;
+        }
+        spill_lanes(even_lo, even_hi, odd_lo, odd_hi, table_counts);
+      }
+    }
+  }
+}
+}  // namespace intmatcher_swar
+
 int PruneClasses(const Classifier* classifier, INT_MATCHER* matcher, const INTEGER_TEMPLATES* templates,
                  int16_t feature_count, const INTEGER_FEATURE* features, const uint8_t* norm_factors,
                  const uint16_t* expected_counts, PRUNER_RESULT* results) {
@@ -136,7 +196,10 @@ int PruneClasses(const Classifier* classifier, INT_MATCHER* matcher, const INTEG
   int n = feature_count;
   bool small_votes = n <= kMaxIntFeatures;
   for (int i = 0; i < 4; ++i) small_votes = small_votes && votes[i] >= 0 && votes[i] <= kMaxLaneVote;
-  if (small_votes) {
+  const bool field_votes = votes[0] == 0 && votes[1] == 1 && votes[2] == 2 && votes[3] == 3;
+  if (field_votes) {
+    intmatcher_swar::add_field_votes(templates, tables, n, features, counts);
+  } else if (small_votes) {
     // Four classes' votes per table byte, added in 16-bit lanes: the sums
     // stay below 2^16 (at most 512 features of at most 127 votes).
     const ByteVotes& expand = byte_votes(votes);
