@@ -415,6 +415,25 @@ static int proto_evidence_sum(const EVIDENCE_SCRATCH* scratch, int k) {
   return _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
 }
 
+// A prototype's evidence sum into each configuration of `bits`: a byte of
+// configurations at a time (a prototype belongs to some 27 configurations
+// of five bytes on the English data).
+static inline void add_to_configs(int32_t* summed, uint64_t bits, int32_t sum) {
+  static_assert(MAX_NUM_CONFIGS == 64, "eight bytes of configurations");
+  const __m128i value = _mm_set1_epi32(sum);
+  const __m128i low = _mm_setr_epi32(1, 2, 4, 8), high = _mm_setr_epi32(16, 32, 64, 128);
+  while (bits) {
+    const int group = __builtin_ctzll(bits) >> 3;
+    const __m128i byte = _mm_set1_epi32(static_cast<int>((bits >> (8 * group)) & 0xFF));
+    bits &= ~(0xFFull << (8 * group));
+    __m128i* at = reinterpret_cast<__m128i*>(summed + 8 * group);
+    const __m128i add_low = _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(byte, low), low), value);
+    const __m128i add_high = _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(byte, high), high), value);
+    _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), add_low));
+    _mm_storeu_si128(at + 1, _mm_add_epi32(_mm_loadu_si128(at + 1), add_high));
+  }
+}
+
 void MatchClass(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
                 const uint32_t* config_mask, uint16_t blob_length, int16_t feature_count,
                 const INTEGER_FEATURE* features, uint8_t norm_factor, INT_RESULT* result) {
@@ -424,6 +443,8 @@ void MatchClass(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* 
   for (int f = 0; f < feature_count; ++f)
     if (update_evidence(&matcher->similarity, cls, proto_mask, config_mask, features[f], scratch) == 0) ++unmatched;
   int configs = class_configs(cls);
+  const uint64_t valid = configs >= 64 ? ~0ull : ((1ull << configs) - 1);
+  const uint64_t wanted = (config_mask[0] | (static_cast<uint64_t>(config_mask[1]) << 32)) & valid;
   int protos = cls->proto_count > MAX_NUM_PROTOS ? MAX_NUM_PROTOS : cls->proto_count;
   for (int k = 0; k < protos; ++k) {
     const INTEGER_PROTO_SET* set = cls->proto_sets[k / PROTOS_PER_PROTO_SET];
@@ -431,14 +452,8 @@ void MatchClass(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* 
     const INTEGER_PROTO& proto = set->protos[k % PROTOS_PER_PROTO_SET];
     int sum = proto_evidence_sum(scratch, k);
     if (sum == 0) continue;  // adds nothing to any configuration
-    for (int cw = 0; cw < WERDS_PER_CONFIG_VEC; ++cw) {
-      uint32_t config_bits = proto.configs[cw] & config_mask[cw];
-      while (config_bits) {
-        int j = 32 * cw + __builtin_ctz(config_bits);
-        config_bits &= config_bits - 1;
-        if (j < configs) scratch->summed_evidence[j] += sum;
-      }
-    }
+    add_to_configs(scratch->summed_evidence,
+                   (proto.configs[0] | (static_cast<uint64_t>(proto.configs[1]) << 32)) & wanted, sum);
   }
   int32_t best = 0, second = 0;
   int best_config = 0, second_config = 0;

@@ -159,6 +159,24 @@ TEST_F(IntMatcherTest, UpperConfigurationsGatherEvidence) {
   FreeIntegerClass(cls);
 }
 
+// Each byte of configurations takes the evidence of the prototype it holds,
+// and only where the mask lets it through.
+TEST_F(IntMatcherTest, EveryConfigurationByteGathersEvidence) {
+  for (int config : {0, 7, 8, 15, 31, 32, 39, 56, 63}) {
+    INTEGER_CLASS* cls = OneProtoClass(config);
+    INTEGER_FEATURE feature = {128, 128, 0, 0};
+    INT_RESULT result;
+    MatchClass(matcher_, cls, kAllProtosOn, kAllConfigsOn, 100, 1, &feature, 0, &result);
+    EXPECT_EQ(result.config, config);
+    EXPECT_LT(result.rating, 0.5f) << config;
+    uint32_t without[2] = {~0u, ~0u};
+    without[config / 32] &= ~(1u << (config % 32));
+    MatchClass(matcher_, cls, kAllProtosOn, without, 100, 1, &feature, 0, &result);
+    EXPECT_NEAR(result.rating, 100.0 / 114, 1e-6) << config;  // nothing matched
+    FreeIntegerClass(cls);
+  }
+}
+
 TEST_F(IntMatcherTest, ClassWithoutConfigurations) {
   INTEGER_CLASS* cls = nullptr;
   ASSERT_EQ(NewIntegerClass(0, 0, &cls), 1);
