@@ -138,7 +138,10 @@ void* Allocate(size_t size, bool zero) {
   const bool cleared = zero && total <= kSmallZeroed;
   void* raw = zero && !cleared ? calloc(1, total) : malloc(total);
   if (!raw) return nullptr;
-  if (cleared) memset(raw, 0, total);
+  if (cleared) {
+    asm("" : "+r"(raw));  // else the compiler folds malloc and memset back into calloc
+    memset(raw, 0, total);
+  }
   auto* head = static_cast<BlockHead*>(raw);
   head->size = size;
   head->magic = kLiveMagic;

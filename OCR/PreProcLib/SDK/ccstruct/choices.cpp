@@ -110,6 +110,7 @@ namespace choices_detail {
 template <typename T>
 T* zeroed_array(size_t count) {
   void* block = malloc(count * sizeof(T));  // count < 2^31: no overflow
+  asm("" : "+r"(block));  // else the compiler folds malloc and memset back into calloc
   if (block) memset(block, 0, count * sizeof(T));
   return static_cast<T*>(block);
 }
