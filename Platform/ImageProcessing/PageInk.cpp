@@ -1,5 +1,7 @@
 #include "PageInk.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -168,6 +170,23 @@ int InkThreshold(const BITMAPHANDLE& bitmap) {
   return std::clamp(level, 64, 192);
 }
 
+namespace pageink_detail {
+
+// m[x] = p[x] < threshold (1 <= threshold <= 255), sixteen pixels at a time:
+// a grey page whose palette is its luminance.
+void MaskBelow(const uint8_t* p, int32_t w, int threshold, uint8_t* m) {
+  const __m128i level = _mm_set1_epi8(static_cast<char>(threshold));
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
+  int32_t x = 0;
+  for (; x + 16 <= w; x += 16) {
+    const __m128i below = _mm_subs_epu8(level, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(m + x), _mm_andnot_si128(_mm_cmpeq_epi8(below, zero), one));
+  }
+  for (; x < w; ++x) m[x] = p[x] < threshold;
+}
+
+}  // namespace pageink_detail
+
 void BuildInkMask(const BITMAPHANDLE& bitmap, int threshold, InkMask& mask) {
   mask.width = bitmap.Width;
   mask.height = bitmap.Height;
@@ -178,6 +197,8 @@ void BuildInkMask(const BITMAPHANDLE& bitmap, int threshold, InkMask& mask) {
   if (bitmap.BitsPerPixel == 8 || bitmap.BitsPerPixel == 1) {
     uint8_t inked[256];
     for (int i = 0; i < 256; ++i) inked[i] = reader.IndexLuminance(i) < threshold;
+    bool graded = bitmap.BitsPerPixel == 8 && threshold >= 1 && threshold <= 255;
+    for (int i = 0; i < 256 && graded; ++i) graded = inked[i] == (i < threshold);
     uint8_t bytes[256][8];
     if (bitmap.BitsPerPixel == 1)
       for (int v = 0; v < 256; ++v)
@@ -185,7 +206,9 @@ void BuildInkMask(const BITMAPHANDLE& bitmap, int threshold, InkMask& mask) {
     for (int32_t y = 0; y < bitmap.Height; ++y) {
       const uint8_t* p = bitmap.Data + int64_t(y) * bitmap.BytesPerLine;
       uint8_t* m = mask.Row(y);
-      if (bitmap.BitsPerPixel == 8) {
+      if (graded) {
+        pageink_detail::MaskBelow(p, w, threshold, m);
+      } else if (bitmap.BitsPerPixel == 8) {
         for (int32_t x = 0; x < w; ++x) m[x] = inked[p[x]];
       } else {
         const int32_t whole = w >> 3;

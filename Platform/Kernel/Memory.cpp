@@ -129,8 +129,19 @@ bool WithinLimit(size_t growth) {
 
 void* Allocate(size_t size, bool zero) {
   if (size > (SIZE_MAX >> 1) || !WithinLimit(size)) return nullptr;
-  void* raw = zero ? calloc(1, size + sizeof(BlockHead)) : malloc(size + sizeof(BlockHead));
+  // Small zeroed blocks: malloc and memset. This C library's calloc skips
+  // its per-thread cache, so the engine's hundreds of thousands of small
+  // records a page would each take the arena's slow path (and their frees
+  // overflow the cache). Large blocks keep calloc's fresh zero pages.
+  constexpr size_t kSmallZeroed = 1024;
+  const size_t total = size + sizeof(BlockHead);
+  const bool cleared = zero && total <= kSmallZeroed;
+  void* raw = zero && !cleared ? calloc(1, total) : malloc(total);
   if (!raw) return nullptr;
+  if (cleared) {
+    asm("" : "+r"(raw));  // else the compiler folds malloc and memset back into calloc
+    memset(raw, 0, total);
+  }
   auto* head = static_cast<BlockHead*>(raw);
   head->size = size;
   head->magic = kLiveMagic;

@@ -104,15 +104,27 @@ void WORD_CHOICE::free_arrays() {
   length_ = 0;
 }
 
+namespace choices_detail {
+// Zeroed by hand: this C library's calloc skips its per-thread cache, and
+// words are made and dropped a few hundred thousand times a page.
+template <typename T>
+T* zeroed_array(size_t count) {
+  void* block = malloc(count * sizeof(T));  // count < 2^31: no overflow
+  asm("" : "+r"(block));  // else the compiler folds malloc and memset back into calloc
+  if (block) memset(block, 0, count * sizeof(T));
+  return static_cast<T*>(block);
+}
+}  // namespace choices_detail
+
 int WORD_CHOICE::init_capacity(int32_t n) {
   if (n < 0) return VK_ERR_INVALID_PARAMETER;
   free_arrays();
   size_t count = n > 0 ? static_cast<size_t>(n) : 1;
-  unichar_ids = static_cast<int32_t*>(calloc(count, sizeof(int32_t)));
-  blob_counts = static_cast<uint8_t*>(calloc(count, 1));
-  value_a = static_cast<int16_t*>(calloc(count, sizeof(int16_t)));
-  value_b = static_cast<int16_t*>(calloc(count, sizeof(int16_t)));
-  value_c = static_cast<int16_t*>(calloc(count, sizeof(int16_t)));
+  unichar_ids = choices_detail::zeroed_array<int32_t>(count);
+  blob_counts = choices_detail::zeroed_array<uint8_t>(count);
+  value_a = choices_detail::zeroed_array<int16_t>(count);
+  value_b = choices_detail::zeroed_array<int16_t>(count);
+  value_c = choices_detail::zeroed_array<int16_t>(count);
   if (!unichar_ids || !blob_counts || !value_a || !value_b || !value_c) {
     free_arrays();
     return 2;

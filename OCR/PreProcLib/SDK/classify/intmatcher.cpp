@@ -120,6 +120,66 @@ static const ByteVotes& byte_votes(const int32_t* votes) {
   return cache;
 }
 
+// Votes equal to the field values (the default 0, 1, 2, 3): a cell's 32
+// two-bit fields are summed side by side in one 64-bit word, four bits a
+// class for five features, then eight bits for 85, then into the counts.
+// One table at a time keeps its sums in registers; the sums are exact, so
+// the counts are those of one vote at a time.
+namespace intmatcher_swar {
+constexpr uint64_t kPairs = 0x3333333333333333ull;
+constexpr uint64_t kNibbles = 0x0F0F0F0F0F0F0F0Full;
+constexpr int kFeatureBlock = 256;
+
+inline void spill_lanes(uint64_t even_lo, uint64_t even_hi, uint64_t odd_lo, uint64_t odd_hi, int32_t* counts) {
+  // Byte b of even_lo is class 4b, of odd_lo 4b + 1, of even_hi 4b + 2, of odd_hi 4b + 3.
+  for (int b = 0; b < 8; ++b, even_lo >>= 8, even_hi >>= 8, odd_lo >>= 8, odd_hi >>= 8) {
+    counts[4 * b] += static_cast<int32_t>(even_lo & 0xFF);
+    counts[4 * b + 1] += static_cast<int32_t>(odd_lo & 0xFF);
+    counts[4 * b + 2] += static_cast<int32_t>(even_hi & 0xFF);
+    counts[4 * b + 3] += static_cast<int32_t>(odd_hi & 0xFF);
+  }
+}
+
+void add_field_votes(const INTEGER_TEMPLATES* templates, int tables, int n, const INTEGER_FEATURE* features,
+                     int32_t* counts) {
+  static_assert(CLASSES_PER_PRUNER == 32 && WERDS_PER_CP_VECTOR == 2, "a cell is one 64-bit word");
+  uint32_t cells[kFeatureBlock];
+  for (int first = 0; first < n; first += kFeatureBlock) {
+    const int m = n - first < kFeatureBlock ? n - first : kFeatureBlock;
+    for (int i = 0; i < m; ++i) {
+      const INTEGER_FEATURE& f = features[first + i];
+      const int x = (3 * f.x) >> 5, y = (3 * f.y) >> 5, d = (3 * f.direction) >> 5;
+      cells[i] = static_cast<uint32_t>(((x * NUM_CP_BUCKETS + y) * NUM_CP_BUCKETS + d) * WERDS_PER_CP_VECTOR);
+    }
+    for (int t = 0; t < tables; ++t) {
+      const CLASS_PRUNER_TABLE* table = templates->class_pruners[t];
+      if (!table) continue;
+      const uint32_t* words = &(*table)[0][0][0][0];
+      int32_t* table_counts = counts + t * CLASSES_PER_PRUNER;
+      for (int i = 0; i < m;) {
+        uint64_t even_lo = 0, even_hi = 0, odd_lo = 0, odd_hi = 0;
+        const int bytes_end = m - i < 85 ? m : i + 85;  // 85 * 3 fits a byte
+        while (i < bytes_end) {
+          uint64_t even = 0, odd = 0;  // nibble j: class 2j, class 2j + 1
+          const int nibbles_end = bytes_end - i < 5 ? bytes_end : i + 5;  // 5 * 3 fits a nibble
+          for (; i < nibbles_end; ++i) {
+            uint64_t cell;
+            memcpy(&cell, words + cells[i], sizeof cell);
+            even += cell & kPairs;
+            odd += (cell >> 2) & kPairs;
+          }
+          even_lo += even & kNibbles;
+          even_hi += (even >> 4) & kNibbles;
+          odd_lo += odd & kNibbles;
+          odd_hi += (odd >> 4) & kNibbles;
+        }
+        spill_lanes(even_lo, even_hi, odd_lo, odd_hi, table_counts);
+      }
+    }
+  }
+}
+}  // namespace intmatcher_swar
+
 int PruneClasses(const Classifier* classifier, INT_MATCHER* matcher, const INTEGER_TEMPLATES* templates,
                  int16_t feature_count, const INTEGER_FEATURE* features, const uint8_t* norm_factors,
                  const uint16_t* expected_counts, PRUNER_RESULT* results) {
@@ -136,7 +196,10 @@ int PruneClasses(const Classifier* classifier, INT_MATCHER* matcher, const INTEG
   int n = feature_count;
   bool small_votes = n <= kMaxIntFeatures;
   for (int i = 0; i < 4; ++i) small_votes = small_votes && votes[i] >= 0 && votes[i] <= kMaxLaneVote;
-  if (small_votes) {
+  const bool field_votes = votes[0] == 0 && votes[1] == 1 && votes[2] == 2 && votes[3] == 3;
+  if (field_votes) {
+    intmatcher_swar::add_field_votes(templates, tables, n, features, counts);
+  } else if (small_votes) {
     // Four classes' votes per table byte, added in 16-bit lanes: the sums
     // stay below 2^16 (at most 512 features of at most 127 votes).
     const ByteVotes& expand = byte_votes(votes);
@@ -352,6 +415,25 @@ static int proto_evidence_sum(const EVIDENCE_SCRATCH* scratch, int k) {
   return _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
 }
 
+// A prototype's evidence sum into each configuration of `bits`: a byte of
+// configurations at a time (a prototype belongs to some 27 configurations
+// of five bytes on the English data).
+static inline void add_to_configs(int32_t* summed, uint64_t bits, int32_t sum) {
+  static_assert(MAX_NUM_CONFIGS == 64, "eight bytes of configurations");
+  const __m128i value = _mm_set1_epi32(sum);
+  const __m128i low = _mm_setr_epi32(1, 2, 4, 8), high = _mm_setr_epi32(16, 32, 64, 128);
+  while (bits) {
+    const int group = __builtin_ctzll(bits) >> 3;
+    const __m128i byte = _mm_set1_epi32(static_cast<int>((bits >> (8 * group)) & 0xFF));
+    bits &= ~(0xFFull << (8 * group));
+    __m128i* at = reinterpret_cast<__m128i*>(summed + 8 * group);
+    const __m128i add_low = _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(byte, low), low), value);
+    const __m128i add_high = _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(byte, high), high), value);
+    _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), add_low));
+    _mm_storeu_si128(at + 1, _mm_add_epi32(_mm_loadu_si128(at + 1), add_high));
+  }
+}
+
 void MatchClass(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
                 const uint32_t* config_mask, uint16_t blob_length, int16_t feature_count,
                 const INTEGER_FEATURE* features, uint8_t norm_factor, INT_RESULT* result) {
@@ -361,6 +443,8 @@ void MatchClass(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* 
   for (int f = 0; f < feature_count; ++f)
     if (update_evidence(&matcher->similarity, cls, proto_mask, config_mask, features[f], scratch) == 0) ++unmatched;
   int configs = class_configs(cls);
+  const uint64_t valid = configs >= 64 ? ~0ull : ((1ull << configs) - 1);
+  const uint64_t wanted = (config_mask[0] | (static_cast<uint64_t>(config_mask[1]) << 32)) & valid;
   int protos = cls->proto_count > MAX_NUM_PROTOS ? MAX_NUM_PROTOS : cls->proto_count;
   for (int k = 0; k < protos; ++k) {
     const INTEGER_PROTO_SET* set = cls->proto_sets[k / PROTOS_PER_PROTO_SET];
@@ -368,14 +452,8 @@ void MatchClass(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* 
     const INTEGER_PROTO& proto = set->protos[k % PROTOS_PER_PROTO_SET];
     int sum = proto_evidence_sum(scratch, k);
     if (sum == 0) continue;  // adds nothing to any configuration
-    for (int cw = 0; cw < WERDS_PER_CONFIG_VEC; ++cw) {
-      uint32_t config_bits = proto.configs[cw] & config_mask[cw];
-      while (config_bits) {
-        int j = 32 * cw + __builtin_ctz(config_bits);
-        config_bits &= config_bits - 1;
-        if (j < configs) scratch->summed_evidence[j] += sum;
-      }
-    }
+    add_to_configs(scratch->summed_evidence,
+                   (proto.configs[0] | (static_cast<uint64_t>(proto.configs[1]) << 32)) & wanted, sum);
   }
   int32_t best = 0, second = 0;
   int best_config = 0, second_config = 0;

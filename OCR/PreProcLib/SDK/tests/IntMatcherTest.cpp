@@ -2,6 +2,10 @@
 // refused classes, evidence and ratings.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "classify/classifier.h"
 #include "classify/classify_settings.h"
 #include "classify/intmatcher.h"
@@ -155,6 +159,24 @@ TEST_F(IntMatcherTest, UpperConfigurationsGatherEvidence) {
   FreeIntegerClass(cls);
 }
 
+// Each byte of configurations takes the evidence of the prototype it holds,
+// and only where the mask lets it through.
+TEST_F(IntMatcherTest, EveryConfigurationByteGathersEvidence) {
+  for (int config : {0, 7, 8, 15, 31, 32, 39, 56, 63}) {
+    INTEGER_CLASS* cls = OneProtoClass(config);
+    INTEGER_FEATURE feature = {128, 128, 0, 0};
+    INT_RESULT result;
+    MatchClass(matcher_, cls, kAllProtosOn, kAllConfigsOn, 100, 1, &feature, 0, &result);
+    EXPECT_EQ(result.config, config);
+    EXPECT_LT(result.rating, 0.5f) << config;
+    uint32_t without[2] = {~0u, ~0u};
+    without[config / 32] &= ~(1u << (config % 32));
+    MatchClass(matcher_, cls, kAllProtosOn, without, 100, 1, &feature, 0, &result);
+    EXPECT_NEAR(result.rating, 100.0 / 114, 1e-6) << config;  // nothing matched
+    FreeIntegerClass(cls);
+  }
+}
+
 TEST_F(IntMatcherTest, ClassWithoutConfigurations) {
   INTEGER_CLASS* cls = nullptr;
   ASSERT_EQ(NewIntegerClass(0, 0, &cls), 1);
@@ -163,6 +185,57 @@ TEST_F(IntMatcherTest, ClassWithoutConfigurations) {
   MatchClass(matcher_, cls, kAllProtosOn, kAllConfigsOn, 100, 1, &feature, 128, &result);
   EXPECT_NEAR(result.rating, (14 * 0.5 + 100) / 114.0, 1e-6);
   FreeIntegerClass(cls);
+}
+
+// Every vote set's counts equal one vote at a time, on two tables of random
+// fields and one of threes, and more features than the summing blocks hold (also fewer
+// than one block, and none).
+TEST(IntMatcherVotes, CountsEqualOneVoteAtATime) {
+  constexpr int kClasses = 70;
+  INTEGER_TEMPLATES* templates = nullptr;
+  ASSERT_EQ(NewIntegerTemplates(&templates), 1);
+  Classifier classifier;
+  for (int c = 0; c < kClasses; ++c) {
+    INTEGER_CLASS* cls = nullptr;
+    ASSERT_EQ(NewIntegerClass(1, 1, &cls), 1);
+    ASSERT_EQ(AppendIntegerClass(templates, c, cls), 1);
+    classifier.char_set.unichar_insert(("c" + std::to_string(c)).c_str());
+  }
+  ASSERT_EQ(templates->pruner_count, 3);
+  std::mt19937 random(80);
+  for (int t = 0; t < templates->pruner_count; ++t) {
+    uint32_t* words = &(*templates->class_pruners[t])[0][0][0][0];
+    // The last table votes 3 everywhere: the largest sums the blocks must hold.
+    for (size_t i = 0; i < sizeof(CLASS_PRUNER_TABLE) / sizeof(uint32_t); ++i) words[i] = t == 2 ? ~0u : random();
+  }
+  std::vector<INTEGER_FEATURE> features(1300);
+  for (INTEGER_FEATURE& f : features)
+    f = {static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), static_cast<uint8_t>(random()), 0};
+  const int vote_sets[][4] = {{0, 1, 2, 3}, {0, 1, 3, 7}, {1, 2, 3, 4}, {0, 200, 300, 400}};
+  const int feature_counts[] = {1300, 600, 7, 0};
+  std::vector<PRUNER_RESULT> results(MAX_NUM_CLASSES);
+  for (const auto& votes : vote_sets) {
+    CLASSIFY_SETTINGS settings;
+    for (int i = 0; i < 4; ++i) settings.pruner_vote_values[i] = votes[i];
+    INT_MATCHER* matcher = nullptr;
+    ASSERT_EQ(new_int_matcher(&settings, &matcher), 1);
+    for (int n : feature_counts) {
+      PruneClasses(&classifier, matcher, templates, static_cast<int16_t>(n), features.data(), nullptr, nullptr,
+                   results.data());
+      for (int c = 0; c < kClasses; ++c) {
+        int32_t want = 0;
+        for (int f = 0; f < n; ++f) {
+          const int x = (3 * features[f].x) >> 5, y = (3 * features[f].y) >> 5, d = (3 * features[f].direction) >> 5;
+          const uint32_t word = (*templates->class_pruners[c / CLASSES_PER_PRUNER])[x][y][d][class_pruner_word_of(c)];
+          want += votes[(word >> class_pruner_shift_of(c)) & 3];
+        }
+        if (c >= classifier.char_set.slot_count || !classifier.char_set.slots[c].enabled) want = 0;
+        ASSERT_EQ(matcher->class_counts[c], want) << "votes " << votes[1] << " features " << n << " class " << c;
+      }
+    }
+    free_int_matcher(matcher);
+  }
+  FreeIntegerTemplates(templates);
 }
 
 }  // namespace
