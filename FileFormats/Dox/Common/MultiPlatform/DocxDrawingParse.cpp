@@ -481,6 +481,28 @@ int DocxDrawing_DrawInline(DocxDocument* document, const DocxDrawingObject* obje
   return DocxCallStatusCallback(document->status);
 }
 
+int DocxDrawing_DrawListedObject(DocxDocument* document, const DocxDrawingObject* object) {
+  using namespace docx_drawing_parse_detail;
+  if (!document || !object) return VK_ERR_INVALID_PARAMETER;
+  if (!document->pageEngine) return VK_SUCCESS;
+  const double x = object->useSimplePos ? object->simplePosX : object->x;
+  const double y = object->useSimplePos ? object->simplePosY : object->y;
+  int status = VK_SUCCESS;
+  if (object->isShape) {
+    status = DrawShape(document, object, x, y);
+  } else if (object->isChart) {
+    status = DrawChart(document, object, x, y);
+  } else if (object->imageRelId[0]) {
+    DocxImageSource source;
+    status = DocxDrawing_LoadPicture(document, StoryPart(document, object->storyKind), object, &source);
+    if (status != VK_SUCCESS) return status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
+    DocxDrawing_ApplyLum(&source, object->contrast, object->brightness);
+    status = DocxDrawing_DrawPicture(document, document->pageEngine, object, &source, x, y);
+    Docx_FreeImageSource(&source);
+  }
+  return status == VK_SUCCESS ? DocxCallStatusCallback(document->status) : status;
+}
+
 int DocxDrawing_DrawPageObjects(DocxDocument* document, const DocxDrawingObject* objects, int32_t count,
                                 int32_t behind) {
   using namespace docx_drawing_parse_detail;
