@@ -179,6 +179,9 @@ struct DocxStringLists;
 struct DocxNodeList;
 struct DocxNoteLists;
 struct DocxTextBoxOverflowList;
+struct DocxTextBoxOverflowEntry;
+struct DocxVmlShapeProps;
+struct DocxVmlInsets;
 
 // Allocated zero-filled; lives in the cache block or for one fltLoad.
 struct DocxLoadContext {
@@ -736,6 +739,14 @@ struct DocxDocument {
   static DrawFontDesc* MakeGridFontDesc(DrawFontDesc* out, const DocxDocument* document, const DrawFontDesc* source);
   int32_t MeasureFont(DocxRunProps* run, int32_t sizeOverride, DrawTextMetrics* out);
   int32_t GetFontMetrics(DocxRunProps* run, int32_t sizeOverride, DrawTextMetrics* out);
+
+  // Text box content (DocxVmlTextBox.cpp): measure 1 sums the height into
+  // *contentHeight, 0 draws; overflow continues a linked box.
+  int32_t LayoutTextBoxContent(DocxNode first, DocxFlowContext* flow, DocxVmlShapeProps* props, const char* boxName,
+                               double* contentHeight, double availableWidth, int32_t measure,
+                               const DocxTextBoxOverflowEntry* overflow, const DocxVmlInsets* insets);
+  int32_t LayoutContentAt(DocxNode first, const DocxParaLayout* paraLayout, double x, double y,
+                          double availableWidth);
 };
 
 #endif
