@@ -11,6 +11,7 @@
 #include "DocxConv.h"
 #include "DocxDrawing.h"
 #include "DocxDrawingObject.h"
+#include "DocxVmlRead.h"
 #include "DocxImage.h"
 #include "DocxLayout.h"
 #include "DocxSection.h"
@@ -462,6 +463,7 @@ int DocxDrawing_DrawInline(DocxDocument* document, const DocxDrawingObject* obje
   using namespace docx_drawing_parse_detail;
   if (!document || !object) return VK_ERR_INVALID_PARAMETER;
   if (object->hidden) return VK_SUCCESS;
+  if (object->vmlAnchor) return DocxVml_DrawInline(document, object, x, baseline - object->height);
   if (object->isChart) {
     const int drawn = DrawChart(document, object, x, baseline - object->height);
     return drawn == VK_SUCCESS ? DocxCallStatusCallback(document->status) : drawn;
@@ -528,6 +530,11 @@ int DocxDrawing_DrawPageObjects(DocxDocument* document, const DocxDrawingObject*
   for (int32_t k = 0; k < used && status == VK_SUCCESS; ++k) {
     const DocxDrawingObject& object = objects[keys[k * 2 + 1]];
     document->areaKind = object.storyKind;
+    if (object.vmlAnchor) {
+      status = DocxVml_DrawDeferred(document, &object, 0);
+      if (status == VK_SUCCESS) status = DocxCallStatusCallback(document->status);
+      continue;
+    }
     if (object.isShape) {
       status = DrawShape(document, &object, object.useSimplePos ? object.simplePosX : object.x,
                          object.useSimplePos ? object.simplePosY : object.y);
