@@ -172,6 +172,10 @@ double DocxVml_AlignedY(DocxDocument* document, const DocxVmlShapeProps* props);
 double DocxVml_AlignedX(DocxDocument* document, const DocxVmlShapeProps* props);
 int DocxVml_RegisterFloatingShape(DocxDocument* document, const DocxVmlShapeProps* props, DocxDrawingObject* object,
                                   pugi::xml_node_struct* element, int32_t skip);
+// The picture of the story's relationship id drawn into the box: 1 drawn,
+// 2 nothing drawn (missing or undecodable), or a failure.
+int DocxVml_DrawPictureFill(DocxDocument* document, const char* relId, double x, double y, double width,
+                            double height);
 int DocxVml_DrawRectShape(DocxDocument* document, DocxVmlShapeProps* props, const DocxVmlLineFill* lineFill,
                           DocxDrawingObject* object, DocxFlowContext* flow, int32_t inlineFlag);
 
@@ -182,6 +186,8 @@ double DocxVml_PositionShape(DocxDocument* document, const DocxVmlShapeProps* pr
                              DocxDrawingObject* object, double* x, double* y, int32_t allowInCell);
 double DocxVml_LinePosition(DocxDocument* document, const DocxVmlShapeProps* props, double* x, double* y,
                             double x1, double y1, double x2, double y2);
+// Where an item of the width starts on the current line (the layout's own rule).
+double DocxVml_LineStartX(DocxDocument* document, double width);
 void DocxVml_MapGroupPoint(double* outX, double* outY, const DocxVmlGroupMapping* group, double x, double y);
 // May draw (1 or 0); *advancedX (when given) the x advanced through the flow.
 int32_t DocxVml_FlowFitsOnPage(DocxDocument* document, double width, double* advancedX = nullptr);
