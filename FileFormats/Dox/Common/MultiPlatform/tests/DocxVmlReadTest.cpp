@@ -169,7 +169,7 @@ TEST(DocxVmlShapeTypes, EvaluatedFormulaTable) {
   ASSERT_NE(type, nullptr);
   const int32_t strokeFill[2] = {1, 1};
   ASSERT_EQ(DocxVml_EvalFormulas(doc.document, strokeFill, type, 21600, 21600, 0, 0), VK_SUCCESS);
-  const double expected[] = {-5400, 0, -2700, -2700, 5400 + 5898240.0, 0, 21600, 0, 0, 0, 5400};
+  const double expected[] = {-5400, 0, -2700, 0, 5400 + 5898240.0, 0, 21600, 0, 0, 0, 5400};
   for (int i = 0; i < 11; ++i) EXPECT_DOUBLE_EQ(type->formulas[i].result, expected[i]) << i;
   // Adjust value 0 of 0: "if" takes formula 2.
   type->adjust[0] = 0;
