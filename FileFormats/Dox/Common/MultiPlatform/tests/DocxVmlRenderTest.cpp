@@ -1,0 +1,226 @@
+// VML pages rendered against LibreOffice's PDF of the same fixtures
+// (make_vml_docx.py): the box of each shape colour, the colour where
+// z-ordered shapes overlap, text over shapes behind it, the background and
+// the page borders; the document-core road of VML pictures; and hostile
+// VML content that must end cleanly.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DocxLayout.h"
+#include "DocxStructs.h"
+#include "DocxTestSupport.h"
+#include "vkbitmap.h"
+#include "vkfil.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+namespace docx_vml_render_test {
+
+const std::string& VmlFixtureDir() {
+  static const std::string dir = DocxTest_MakeScriptFixtures("docx_vml_fixtures", "make_vml_docx.py");
+  return dir;
+}
+
+struct ShapeBox {
+  int32_t left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  int64_t count = 0;
+};
+
+bool NearColour(const uint8_t* p, const int rgb[3], int tolerance = 30) {
+  return std::abs(p[0] - rgb[0]) <= tolerance && std::abs(p[1] - rgb[1]) <= tolerance &&
+         std::abs(p[2] - rgb[2]) <= tolerance;
+}
+
+ShapeBox ColourBox(const DocxTestRgbPage& page, const int rgb[3]) {
+  ShapeBox box;
+  for (int32_t y = 0; y < page.height; ++y)
+    for (int32_t x = 0; x < page.width; ++x)
+      if (NearColour(page.At(x, y), rgb)) {
+        box.left = std::min(box.left, x), box.right = std::max(box.right, x);
+        box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y);
+        ++box.count;
+      }
+  return box;
+}
+
+// Filled-mask IoU of one colour on two pages of one size.
+double MaskIoU(const DocxTestRgbPage& a, const DocxTestRgbPage& b, const int rgb[3]) {
+  int64_t both = 0, either = 0;
+  for (int32_t y = 0; y < a.height; ++y)
+    for (int32_t x = 0; x < a.width; ++x) {
+      const bool in = NearColour(a.At(x, y), rgb), out = NearColour(b.At(x, y), rgb);
+      both += in && out;
+      either += in || out;
+    }
+  return either ? double(both) / double(either) : 0;
+}
+
+struct NamedColour {
+  std::string name;
+  int rgb[3];
+};
+
+std::vector<NamedColour> ShapeColours(const std::string& stem) {
+  std::vector<NamedColour> colours;
+  std::ifstream in(stem + ".boxes");
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    NamedColour c;
+    if (fields >> c.name >> c.rgb[0] >> c.rgb[1] >> c.rgb[2]) colours.push_back(c);
+  }
+  return colours;
+}
+
+struct VmlRender {
+  int loadStatus = 0, renderStatus = 0;
+  int32_t pageCount = 0;
+  DocxTestRgbPage page;
+};
+
+VmlRender RenderVmlPage(const std::string& path, int32_t dpi) {
+  VmlRender out;
+  DocxLoadContext* context = DocxLoadContext::New();
+  if (!context) return out;
+  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+  if (file == -1) {
+    DocxLoadContext::Release(context);
+    return out;
+  }
+  RenderSettings settings{};
+  settings.uStructSize = sizeof settings;
+  settings.XResolution = settings.YResolution = dpi;
+  out.loadStatus = DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr);
+  out.pageCount = context->pageCount;
+  if (out.loadStatus == VK_SUCCESS && context->pageCount >= 1) {
+    BITMAPHANDLE bitmap;
+    std::memset(&bitmap, 0, sizeof bitmap);
+    FilterLoadRecord load{};
+    load.LoadFromMemory = V_LoadBitmapMemoryA;
+    out.renderStatus = DocxRenderPage(file, &load, &bitmap, 1, context, &settings);
+    if (out.renderStatus == VK_SUCCESS) out.page = DocxTest_RgbOf(bitmap);
+    V_FreeBitmap(&bitmap);
+  }
+  V_RedirectedClose(file);
+  DocxLoadContext::Release(context);
+  return out;
+}
+
+bool SameSize(const DocxTestRgbPage& a, const DocxTestRgbPage& b) {
+  return a.width > 0 && a.width == b.width && a.height == b.height;
+}
+
+}  // namespace docx_vml_render_test
+
+using namespace docx_vml_render_test;
+
+class DocxVmlAgainstLibreOffice : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DocxVmlAgainstLibreOffice, EveryShapeColourCoversTheSamePixels) {
+  const std::string stem = VmlFixtureDir() + "/" + GetParam();
+  for (int32_t dpi : {150, 96}) {
+    const VmlRender ours = RenderVmlPage(stem + ".docx", dpi);
+    ASSERT_EQ(ours.loadStatus, VK_SUCCESS);
+    ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+    const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + (dpi == 96 ? "-96-1.ppm" : "-1.ppm"));
+    ASSERT_TRUE(SameSize(ours.page, theirs)) << ours.page.width << "x" << ours.page.height;
+    for (const NamedColour& c : ShapeColours(stem)) {
+      const double iou = MaskIoU(ours.page, theirs, c.rgb);
+      EXPECT_GE(iou, 0.9) << GetParam() << " " << c.name << " at " << dpi << " dpi";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DocxVmlAgainstLibreOffice, ::testing::Values("shapes", "zorder", "group"));
+
+TEST(DocxVmlRender, OverlapShowsTheHigherZIndexAndTextLiesOverShapesBehindIt) {
+  const std::string stem = VmlFixtureDir() + "/zorder";
+  const VmlRender ours = RenderVmlPage(stem + ".docx", 150);
+  ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+  const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + "-1.ppm");
+  ASSERT_TRUE(SameSize(ours.page, theirs));
+  const int red[3] = {220, 30, 30}, green[3] = {30, 180, 40};
+  // The overlap of red (z 3) over blue (z 2): 250pt, 400pt on the page.
+  const int32_t x = 250 * 150 / 72, y = 400 * 150 / 72;
+  EXPECT_TRUE(NearColour(theirs.At(x, y), red));
+  EXPECT_TRUE(NearColour(ours.page.At(x, y), red));
+  // Dark text pixels inside the green box behind the text.
+  const ShapeBox box = ColourBox(ours.page, green);
+  ASSERT_GT(box.count, 1000);
+  int64_t dark = 0;
+  for (int32_t yy = box.top; yy <= box.bottom; ++yy)
+    for (int32_t xx = box.left; xx <= box.right; ++xx) {
+      const uint8_t* p = ours.page.At(xx, yy);
+      dark += p[0] < 80 && p[1] < 80 && p[2] < 80;
+    }
+  EXPECT_GT(dark, 200);
+}
+
+TEST(DocxVmlRender, BackgroundColourOnlyWithTheSetting) {
+  const VmlRender shown = RenderVmlPage(VmlFixtureDir() + "/background.docx", 150);
+  const VmlRender hidden = RenderVmlPage(VmlFixtureDir() + "/background_off.docx", 150);
+  ASSERT_EQ(shown.renderStatus, VK_SUCCESS);
+  ASSERT_EQ(hidden.renderStatus, VK_SUCCESS);
+  const DocxTestRgbPage theirs = DocxTest_ReadPpm(VmlFixtureDir() + "/background-1.ppm");
+  const DocxTestRgbPage theirsOff = DocxTest_ReadPpm(VmlFixtureDir() + "/background_off-1.ppm");
+  ASSERT_TRUE(SameSize(shown.page, theirs));
+  const int32_t x = 20, y = shown.page.height - 20;
+  const uint8_t* lo = theirs.At(x, y);
+  const int expected[3] = {lo[0], lo[1], lo[2]};
+  EXPECT_TRUE(NearColour(shown.page.At(x, y), expected, 6));
+  const int white[3] = {255, 255, 255};
+  EXPECT_TRUE(NearColour(hidden.page.At(x, y), white, 2));
+  EXPECT_TRUE(NearColour(theirsOff.At(x, y), white, 2));
+}
+
+TEST(DocxVmlRender, TiledBackgroundRepeatsWithThePictureSize) {
+  const VmlRender ours = RenderVmlPage(VmlFixtureDir() + "/tiled.docx", 150);
+  ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+  const int green[3] = {30, 180, 40};
+  // 64 x 48 tiles of one colour cover the page, the last ones cut.
+  EXPECT_TRUE(NearColour(ours.page.At(5, 5), green));
+  EXPECT_TRUE(NearColour(ours.page.At(64 * 3 + 5, 48 * 7 + 5), green));
+  EXPECT_TRUE(NearColour(ours.page.At(ours.page.width - 2, ours.page.height - 2), green));
+}
+
+TEST(DocxVmlRender, PageBordersWithinAPixelOfLibreOffice) {
+  const std::string stem = VmlFixtureDir() + "/borders";
+  const VmlRender ours = RenderVmlPage(stem + ".docx", 150);
+  ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+  const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + "-1.ppm");
+  ASSERT_TRUE(SameSize(ours.page, theirs));
+  // The dark column of the left border and the dark row of the top one.
+  auto darkColumn = [](const DocxTestRgbPage& page, int32_t y) {
+    for (int32_t x = 0; x < page.width / 2; ++x)
+      if (page.At(x, y)[0] < 100) return x;
+    return -1;
+  };
+  auto darkRow = [](const DocxTestRgbPage& page, int32_t x) {
+    for (int32_t y = 0; y < page.height / 2; ++y)
+      if (page.At(x, y)[0] < 100) return y;
+    return -1;
+  };
+  const int32_t mid = ours.page.height / 2;
+  // 24 points outside a one-inch margin: 100 pixels at 150 dpi.
+  EXPECT_NEAR(darkColumn(ours.page, mid), 100, 2);
+  EXPECT_NEAR(darkColumn(ours.page, mid), darkColumn(theirs, mid), 1);
+  EXPECT_NEAR(darkRow(ours.page, ours.page.width / 2), darkRow(theirs, theirs.width / 2), 1);
+}
+
+TEST(DocxVmlRender, HostileContentEndsCleanly) {
+  // Groups nested too deep make the document malformed.
+  EXPECT_EQ(RenderVmlPage(VmlFixtureDir() + "/hostile/deep_groups.docx", 96).loadStatus, VK_ERR_FORMAT);
+  const char* names[] = {"many_formulas", "nan_formulas", "coordsize",
+                         "long_path",   "shape_types",   "empty_background"};
+  for (const char* name : names) {
+    const VmlRender ours = RenderVmlPage(VmlFixtureDir() + "/hostile/" + name + ".docx", 96);
+    EXPECT_TRUE(ours.loadStatus == VK_SUCCESS || ours.loadStatus == VK_ERR_FORMAT) << name << " " << ours.loadStatus;
+    if (ours.loadStatus == VK_SUCCESS) EXPECT_EQ(ours.renderStatus, VK_SUCCESS) << name;
+  }
+}
