@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
 #include "vkbitmap.h"
+#include "vkdoccore.h"
 #include "vkfil.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
@@ -33,7 +35,7 @@ struct ShapeBox {
   int64_t count = 0;
 };
 
-bool NearColour(const uint8_t* p, const int rgb[3], int tolerance = 30) {
+bool VmlNearColour(const uint8_t* p, const int rgb[3], int tolerance = 30) {
   return std::abs(p[0] - rgb[0]) <= tolerance && std::abs(p[1] - rgb[1]) <= tolerance &&
          std::abs(p[2] - rgb[2]) <= tolerance;
 }
@@ -42,7 +44,7 @@ ShapeBox ColourBox(const DocxTestRgbPage& page, const int rgb[3]) {
   ShapeBox box;
   for (int32_t y = 0; y < page.height; ++y)
     for (int32_t x = 0; x < page.width; ++x)
-      if (NearColour(page.At(x, y), rgb)) {
+      if (VmlNearColour(page.At(x, y), rgb)) {
         box.left = std::min(box.left, x), box.right = std::max(box.right, x);
         box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y);
         ++box.count;
@@ -51,11 +53,11 @@ ShapeBox ColourBox(const DocxTestRgbPage& page, const int rgb[3]) {
 }
 
 // Filled-mask IoU of one colour on two pages of one size.
-double MaskIoU(const DocxTestRgbPage& a, const DocxTestRgbPage& b, const int rgb[3]) {
+double VmlMaskIoU(const DocxTestRgbPage& a, const DocxTestRgbPage& b, const int rgb[3]) {
   int64_t both = 0, either = 0;
   for (int32_t y = 0; y < a.height; ++y)
     for (int32_t x = 0; x < a.width; ++x) {
-      const bool in = NearColour(a.At(x, y), rgb), out = NearColour(b.At(x, y), rgb);
+      const bool in = VmlNearColour(a.At(x, y), rgb), out = VmlNearColour(b.At(x, y), rgb);
       both += in && out;
       either += in || out;
     }
@@ -118,7 +120,16 @@ bool SameSize(const DocxTestRgbPage& a, const DocxTestRgbPage& b) {
 
 }  // namespace docx_vml_render_test
 
-using namespace docx_vml_render_test;
+using docx_vml_render_test::ColourBox;
+using docx_vml_render_test::NamedColour;
+using docx_vml_render_test::RenderVmlPage;
+using docx_vml_render_test::SameSize;
+using docx_vml_render_test::ShapeBox;
+using docx_vml_render_test::ShapeColours;
+using docx_vml_render_test::VmlFixtureDir;
+using docx_vml_render_test::VmlMaskIoU;
+using docx_vml_render_test::VmlNearColour;
+using docx_vml_render_test::VmlRender;
 
 class DocxVmlAgainstLibreOffice : public ::testing::TestWithParam<const char*> {};
 
@@ -131,7 +142,7 @@ TEST_P(DocxVmlAgainstLibreOffice, EveryShapeColourCoversTheSamePixels) {
     const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + (dpi == 96 ? "-96-1.ppm" : "-1.ppm"));
     ASSERT_TRUE(SameSize(ours.page, theirs)) << ours.page.width << "x" << ours.page.height;
     for (const NamedColour& c : ShapeColours(stem)) {
-      const double iou = MaskIoU(ours.page, theirs, c.rgb);
+      const double iou = VmlMaskIoU(ours.page, theirs, c.rgb);
       EXPECT_GE(iou, 0.9) << GetParam() << " " << c.name << " at " << dpi << " dpi";
     }
   }
@@ -148,8 +159,8 @@ TEST(DocxVmlRender, OverlapShowsTheHigherZIndexAndTextLiesOverShapesBehindIt) {
   const int red[3] = {220, 30, 30}, green[3] = {30, 180, 40};
   // The overlap of red (z 3) over blue (z 2): 250pt, 400pt on the page.
   const int32_t x = 250 * 150 / 72, y = 400 * 150 / 72;
-  EXPECT_TRUE(NearColour(theirs.At(x, y), red));
-  EXPECT_TRUE(NearColour(ours.page.At(x, y), red));
+  EXPECT_TRUE(VmlNearColour(theirs.At(x, y), red));
+  EXPECT_TRUE(VmlNearColour(ours.page.At(x, y), red));
   // Dark text pixels inside the green box behind the text.
   const ShapeBox box = ColourBox(ours.page, green);
   ASSERT_GT(box.count, 1000);
@@ -173,10 +184,10 @@ TEST(DocxVmlRender, BackgroundColourOnlyWithTheSetting) {
   const int32_t x = 20, y = shown.page.height - 20;
   const uint8_t* lo = theirs.At(x, y);
   const int expected[3] = {lo[0], lo[1], lo[2]};
-  EXPECT_TRUE(NearColour(shown.page.At(x, y), expected, 6));
+  EXPECT_TRUE(VmlNearColour(shown.page.At(x, y), expected, 6));
   const int white[3] = {255, 255, 255};
-  EXPECT_TRUE(NearColour(hidden.page.At(x, y), white, 2));
-  EXPECT_TRUE(NearColour(theirsOff.At(x, y), white, 2));
+  EXPECT_TRUE(VmlNearColour(hidden.page.At(x, y), white, 2));
+  EXPECT_TRUE(VmlNearColour(theirsOff.At(x, y), white, 2));
 }
 
 TEST(DocxVmlRender, TiledBackgroundRepeatsWithThePictureSize) {
@@ -184,9 +195,9 @@ TEST(DocxVmlRender, TiledBackgroundRepeatsWithThePictureSize) {
   ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
   const int green[3] = {30, 180, 40};
   // 64 x 48 tiles of one colour cover the page, the last ones cut.
-  EXPECT_TRUE(NearColour(ours.page.At(5, 5), green));
-  EXPECT_TRUE(NearColour(ours.page.At(64 * 3 + 5, 48 * 7 + 5), green));
-  EXPECT_TRUE(NearColour(ours.page.At(ours.page.width - 2, ours.page.height - 2), green));
+  EXPECT_TRUE(VmlNearColour(ours.page.At(5, 5), green));
+  EXPECT_TRUE(VmlNearColour(ours.page.At(64 * 3 + 5, 48 * 7 + 5), green));
+  EXPECT_TRUE(VmlNearColour(ours.page.At(ours.page.width - 2, ours.page.height - 2), green));
 }
 
 TEST(DocxVmlRender, PageBordersWithinAPixelOfLibreOffice) {
@@ -223,4 +234,36 @@ TEST(DocxVmlRender, HostileContentEndsCleanly) {
     EXPECT_TRUE(ours.loadStatus == VK_SUCCESS || ours.loadStatus == VK_ERR_FORMAT) << name << " " << ours.loadStatus;
     if (ours.loadStatus == VK_SUCCESS) EXPECT_EQ(ours.renderStatus, VK_SUCCESS) << name;
   }
+}
+
+// The document-core road: the inline picture, the rule and the floating
+// picture centred on the page, in document order.
+TEST(DocxVmlRender, PicturesAndRulesReachTheDocumentBuilder) {
+  const std::string docx = VmlFixtureDir() + "/builder.docx";
+  const std::string json = docx + ".json";
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  DocCoreOutputRecord output = {};
+  output.uStructSize = sizeof output;
+  output.OutputFile = json.c_str();
+  const int status = V_FileHostLoadDocCore(document, &output);
+  V_FileHostClose(document);
+  ASSERT_EQ(status, VK_SUCCESS);
+  std::ifstream in(json);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t rules = 0, images = 0;
+  for (size_t at = text.find("\"blockType\":4"); at != std::string::npos; at = text.find("\"blockType\":4", at + 1))
+    ++rules;
+  for (size_t at = text.find("\"key\":\"imageUrl\""); at != std::string::npos;
+       at = text.find("\"key\":\"imageUrl\"", at + 1))
+    ++images;
+  EXPECT_EQ(rules, 1u);
+  EXPECT_EQ(images, 2u);
+  // The inline picture in its size; the floating one 120pt wide, centred on
+  // the 8.5in page, 100pt down, both coordinates page-relative (flags 0x101).
+  EXPECT_NE(text.find("\"value\":\"0.833333\",\"key\":\"width\""), std::string::npos);
+  EXPECT_NE(text.find("\"value\":\"1.66667\",\"key\":\"width\""), std::string::npos);
+  EXPECT_NE(text.find("\"value\":\"3.41667\",\"key\":\"x\""), std::string::npos);
+  EXPECT_NE(text.find("\"value\":\"1.38889\",\"key\":\"y\""), std::string::npos);
+  EXPECT_NE(text.find("\"value\":\"257\",\"key\":\"flags\""), std::string::npos);
 }
