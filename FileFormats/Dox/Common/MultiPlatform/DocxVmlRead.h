@@ -13,6 +13,7 @@ struct DocxDocument;
 struct DocxFlowContext;
 struct DocxDrawingObject;
 struct DocxShapeTextFormat;
+struct DocxParaProps;
 
 constexpr int32_t kDocxVmlFormulaCapacity = 128;
 constexpr int32_t kDocxVmlAdjustCount = 8;
@@ -94,6 +95,9 @@ int DocxVml_ParsePict(DocxDocument* document, DocxFlowContext* flow, DocxZOrderE
 void DocxVml_SortZOrder(DocxZOrderEntry* entries, int32_t count);
 // A deferred VML object drawn at its collected place.
 int DocxVml_DrawDeferred(DocxDocument* document, const DocxDrawingObject* object, int32_t keepPosition);
+// An exact line rule of the paragraph cuts an inline object taller than
+// the line to the line (its bottom part kept); others stay as they are.
+void DocxVml_FitExactLine(const DocxParaProps* para, DocxDrawingObject* object, double resolution);
 // An inline VML object whose box's top left is (x, y).
 int DocxVml_DrawInline(DocxDocument* document, const DocxDrawingObject* object, double x, double y);
 

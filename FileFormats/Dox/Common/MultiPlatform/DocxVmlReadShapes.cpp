@@ -587,10 +587,7 @@ int HandleTopLevel(Walk& w, const pugi::xml_node& e) {
   object.rotation = 0;
   if (props.position == 0 && !Named(e, "v:line")) {
     if (!(props.width > 0) || !(props.height > 0)) return VK_SUCCESS;
-    // An exact line lower than the shape keeps the shape's bottom part.
-    const DocxParaProps* para = d->currentPara;
-    if (para && para->lineRule == 1 && para->line > 0)
-      DocxDrawing_CutToExactLine(&object, para->line * d->resolution / 1440.0);
+    DocxVml_FitExactLine(d->currentPara, &object, d->resolution);
     return DocxText_AddInlineObject(d, &object, object.width, object.height, 0, 0);
   }
   // Floating: listed once while paginating, drawn from the page's list.
@@ -767,12 +764,29 @@ int DocxVml_DrawDeferred(DocxDocument* document, const DocxDrawingObject* object
   return status == kCancelled || status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
 }
 
+void DocxVml_FitExactLine(const DocxParaProps* para, DocxDrawingObject* object, double resolution) {
+  // Only an object taller than the exact line is cut (its top): a shorter
+  // one keeps its size, and a height of 0 is left alone.
+  if (!para || !object || para->lineRule != 1 || para->line <= 0) return;
+  DocxDrawing_CutToExactLine(object, para->line * resolution / 1440.0);
+}
+
 int DocxVml_DrawInline(DocxDocument* document, const DocxDrawingObject* object, double x, double y) {
   using namespace docx_vml_read_detail;
   if (!document || !object) return VK_ERR_INVALID_PARAMETER;
   const pugi::xml_node anchor(object->vmlAnchor);
-  if (!anchor) return VK_SUCCESS;
+  if (!anchor || !document->pageEngine) return VK_SUCCESS;
   Walk w{document, nullptr, 0, object->vmlFitText, object->vmlRotateBox};
-  const int status = DrawElement(w, anchor, VmlBox{x, y, object->width, object->height}, nullptr);
+  int status;
+  if (object->cropSet && object->cropTop > 0 && object->cropTop < 1) {
+    // Cut to an exact line: the whole object drawn, its top part clipped away.
+    const double full = object->height / (1 - object->cropTop);
+    const vkdrw::RectD clip{x, y, object->width, object->height};
+    document->pageEngine->SetClipRect(&clip, 0);
+    status = DrawElement(w, anchor, VmlBox{x, y - (full - object->height), object->width, full}, nullptr);
+    document->pageEngine->ResetClip();
+  } else {
+    status = DrawElement(w, anchor, VmlBox{x, y, object->width, object->height}, nullptr);
+  }
   return status == kCancelled || status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
 }

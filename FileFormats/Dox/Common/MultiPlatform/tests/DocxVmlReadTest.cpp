@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "DocxDrawingObject.h"
+#include "DocxProps.h"
 #include "DocxStructs.h"
 #include "DocxVmlRead.h"
 #include "vkkrn.h"
@@ -303,4 +305,31 @@ TEST(DocxVmlZOrder, EntriesOutsideThePageAndBehindGroupsDrawNothing) {
   EXPECT_EQ(DocxVml_ParsePict(doc.document, nullptr, entries, 2), VK_SUCCESS);
   EXPECT_EQ(doc.document->y, 42);
   EXPECT_EQ(doc.document->anchoredObjectCount, 0);
+}
+
+TEST(DocxVmlWalker, ExactLinesCutOnlyTallerObjects) {
+  DocxParaProps para;
+  std::memset(&para, 0, sizeof para);
+  para.lineRule = 1;
+  para.line = 240;  // 12 points: 25 pixels at 150 dpi
+  struct Case {
+    double height, expectedHeight, cropTop;
+  } const cases[] = {{10, 10, 0}, {25, 25, 0}, {100, 25, 0.75}, {0, 0, 0}};
+  for (const Case& c : cases) {
+    DocxDrawingObject object;
+    std::memset(&object, 0, sizeof object);
+    object.width = 40;
+    object.height = c.height;
+    DocxVml_FitExactLine(&para, &object, 150);
+    EXPECT_DOUBLE_EQ(object.height, c.expectedHeight) << c.height;
+    EXPECT_FLOAT_EQ(object.cropTop, static_cast<float>(c.cropTop)) << c.height;
+    EXPECT_EQ(object.cropSet, c.cropTop > 0 ? 1 : 0) << c.height;
+  }
+  // Another line rule leaves even a tall object alone.
+  para.lineRule = 2;
+  DocxDrawingObject tall;
+  std::memset(&tall, 0, sizeof tall);
+  tall.height = 100;
+  DocxVml_FitExactLine(&para, &tall, 150);
+  EXPECT_EQ(tall.height, 100);
 }
