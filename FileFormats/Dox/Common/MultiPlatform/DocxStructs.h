@@ -336,6 +336,7 @@ void DocxFreeFlowContext(DocxFlowContext* flow);
 
 // The section record the document builder receives, in inches.
 struct DocxDocument;
+struct DocxVmlShapeType;
 
 // One theme colour: the scheme name without prefix and RRGGBB.
 struct DocxThemeColor {
@@ -684,6 +685,13 @@ struct DocxDocument {
   int32_t ownsSections;
 
   DocxReaderState reader;
+
+  // VML shape types met in the document, and the page background colour.
+  DocxVmlShapeType* vmlShapeTypes;
+  DocxVmlShapeType* vmlShapeTypesTail;
+  int32_t vmlShapeTypeCount;
+  uint32_t pageBackground;  // 0xAABBGGRR
+  int32_t pageBackgroundSet;
 
   // Headers, footers and notes being laid out.
   int32_t marginalMode;    // 1 while every section's slots are laid out

@@ -11,6 +11,7 @@
 #include "DocxBodyCalls.h"
 #include "DocxConv.h"
 #include "DocxDrawingObject.h"
+#include "DocxVmlRead.h"
 #include "DocxLayout.h"
 #include "DocxParagraphBorders.h"
 #include "DocxMath.h"
@@ -558,7 +559,8 @@ int ShapesNothing(void*, DocxDocument*, DocxNode, DocxFlowContext*, int32_t, int
 
 const DocxBodyCalls kTextCalls = {nullptr,     AddRunText,     FlushPendingText, AppendLine, NextTabStop,
                                   ApplyTab,    Metrics,        PageBreak,        ModeNothing, CollectNothing,
-                                  RunsOf,      DocxDrawing_ParseDrawing, ShapesNothing, DrawingNothing};
+                                  RunsOf,      DocxDrawing_ParseDrawing, DocxVml_ParseShapes,
+                                  DocxVml_ParseShape};
 
 // Line height under w:spacing's line rule.
 double RuleHeight(const DocxDocument* d, const DocxParaProps* para, double height);

@@ -10,6 +10,7 @@
 #include "DocxHdrFtr.h"
 #include "DocxImage.h"
 #include "DocxLayout.h"
+#include "DocxMath.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
 #include "DocxVml.h"
