@@ -23,6 +23,7 @@
 #include "DocxSection.h"
 #include "DocxTableLayout.h"
 #include "DocxText.h"
+#include "DocxVml.h"
 #include "DocxSettings.h"
 #include "DocxStyle.h"
 #include "DocxUnZip.h"
@@ -355,6 +356,7 @@ void DocxDocument::ReleaseLoadState(DocxDocument* document) {
   DocxFont_FreeFontTable(document);
   DocxWebSettings_Free(document);
   DocxMath_FreeDefaults(document);
+  DocxVml_FreeTextBoxOverflow(document);
   DocxVml_FreeShapeTypes(document);
   // Field and pending texts the body parser may leave at an early end.
   char** texts[] = {&document->instructionText, &document->fieldText, &document->secondFieldText,

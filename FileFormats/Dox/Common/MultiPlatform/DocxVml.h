@@ -248,6 +248,8 @@ int DocxNameList_Add(DocxTextBoxOverflowList* list, pugi::xml_node_struct* node,
                      double remainingHeight, const char* name);
 const DocxTextBoxOverflowEntry* DocxNameList_Find(const DocxTextBoxOverflowList* list, const char* name);
 void DocxNameList_Free(DocxTextBoxOverflowList* list);
+// Frees the document's linked-overflow list.
+void DocxVml_FreeTextBoxOverflow(DocxDocument* document);
 // The defaults (15, 7.5, 15, 7.5 pixels at 150 dpi) overridden by "inset".
 void DocxVml_ReadInsets(DocxDocument* document, const char* inset, DocxVmlInsets* insets);
 int DocxVml_LayoutTextBoxNode(DocxDocument* document, pugi::xml_node_struct* textBox, DocxFlowContext* flow,

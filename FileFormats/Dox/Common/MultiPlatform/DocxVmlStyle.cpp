@@ -271,7 +271,7 @@ int DocxVml_ParseTextPathStyle(DocxDocument* document, const char* style, DocxSh
       format->family[n] = 0;
     } else if (NameIs(d, "font-size")) {
       const double points = VmlLengthOf(document, d) * 72.0 / resolution;
-      const double half = points * 2;
+      const double half = points * 2 + 1e-9;  // 36pt survives the round trip through pixels
       format->size = half > 0 && half < 1e6 ? static_cast<int32_t>(half) : 0;
     } else if (NameIs(d, "font-style")) {
       format->italic = ValueIs(d, "normal", true) ? 0 : 1;
@@ -329,6 +329,9 @@ int DocxVml_ParseFillGradient(pugi::xml_node_struct* fill, DocxVmlLineFill* line
   pugi::xml_node node(fill);
   if (!node) return VK_SUCCESS;
   lineFill->gradientOn = 1;
+  // Without "angle" the second colour is on top (the engine's angles run
+  // clockwise from the x axis), as other renderers show it.
+  lineFill->gradientAngle = 270.0;
   if (pugi::xml_attribute a = node.attribute("angle")) {
     const long long angle = std::strtoll(a.value(), nullptr, 10);
     // Whole turns of an out-of-range angle are dropped so it stays finite.
