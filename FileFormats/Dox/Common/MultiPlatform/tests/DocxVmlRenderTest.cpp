@@ -25,26 +25,26 @@
 
 namespace docx_vml_render_test {
 
-const std::string& VmlFixtureDir() {
+const std::string& VmlPageFixtureDir() {
   static const std::string dir = DocxTest_MakeScriptFixtures("docx_vml_fixtures", "make_vml_docx.py");
   return dir;
 }
 
-struct ShapeBox {
+struct VmlPageBox {
   int32_t left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
   int64_t count = 0;
 };
 
-bool VmlNearColour(const uint8_t* p, const int rgb[3], int tolerance = 30) {
+bool VmlPageNearColour(const uint8_t* p, const int rgb[3], int tolerance = 30) {
   return std::abs(p[0] - rgb[0]) <= tolerance && std::abs(p[1] - rgb[1]) <= tolerance &&
          std::abs(p[2] - rgb[2]) <= tolerance;
 }
 
-ShapeBox ColourBox(const DocxTestRgbPage& page, const int rgb[3]) {
-  ShapeBox box;
+VmlPageBox VmlPageColourBox(const DocxTestRgbPage& page, const int rgb[3]) {
+  VmlPageBox box;
   for (int32_t y = 0; y < page.height; ++y)
     for (int32_t x = 0; x < page.width; ++x)
-      if (VmlNearColour(page.At(x, y), rgb)) {
+      if (VmlPageNearColour(page.At(x, y), rgb)) {
         box.left = std::min(box.left, x), box.right = std::max(box.right, x);
         box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y);
         ++box.count;
@@ -53,41 +53,41 @@ ShapeBox ColourBox(const DocxTestRgbPage& page, const int rgb[3]) {
 }
 
 // Filled-mask IoU of one colour on two pages of one size.
-double VmlMaskIoU(const DocxTestRgbPage& a, const DocxTestRgbPage& b, const int rgb[3]) {
+double VmlPageMaskIoU(const DocxTestRgbPage& a, const DocxTestRgbPage& b, const int rgb[3]) {
   int64_t both = 0, either = 0;
   for (int32_t y = 0; y < a.height; ++y)
     for (int32_t x = 0; x < a.width; ++x) {
-      const bool in = VmlNearColour(a.At(x, y), rgb), out = VmlNearColour(b.At(x, y), rgb);
+      const bool in = VmlPageNearColour(a.At(x, y), rgb), out = VmlPageNearColour(b.At(x, y), rgb);
       both += in && out;
       either += in || out;
     }
   return either ? double(both) / double(either) : 0;
 }
 
-struct NamedColour {
+struct VmlPageColour {
   std::string name;
   int rgb[3];
 };
 
-std::vector<NamedColour> ShapeColours(const std::string& stem) {
-  std::vector<NamedColour> colours;
+std::vector<VmlPageColour> VmlPageColours(const std::string& stem) {
+  std::vector<VmlPageColour> colours;
   std::ifstream in(stem + ".boxes");
   for (std::string line; std::getline(in, line);) {
     std::istringstream fields(line);
-    NamedColour c;
+    VmlPageColour c;
     if (fields >> c.name >> c.rgb[0] >> c.rgb[1] >> c.rgb[2]) colours.push_back(c);
   }
   return colours;
 }
 
-struct VmlRender {
+struct VmlPageRender {
   int loadStatus = 0, renderStatus = 0;
   int32_t pageCount = 0;
   DocxTestRgbPage page;
 };
 
-VmlRender RenderVmlPage(const std::string& path, int32_t dpi) {
-  VmlRender out;
+VmlPageRender RenderVmlPageAt(const std::string& path, int32_t dpi) {
+  VmlPageRender out;
   DocxLoadContext* context = DocxLoadContext::New();
   if (!context) return out;
   VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
@@ -114,35 +114,35 @@ VmlRender RenderVmlPage(const std::string& path, int32_t dpi) {
   return out;
 }
 
-bool SameSize(const DocxTestRgbPage& a, const DocxTestRgbPage& b) {
+bool VmlPageSameSize(const DocxTestRgbPage& a, const DocxTestRgbPage& b) {
   return a.width > 0 && a.width == b.width && a.height == b.height;
 }
 
 }  // namespace docx_vml_render_test
 
-using docx_vml_render_test::ColourBox;
-using docx_vml_render_test::NamedColour;
-using docx_vml_render_test::RenderVmlPage;
-using docx_vml_render_test::SameSize;
-using docx_vml_render_test::ShapeBox;
-using docx_vml_render_test::ShapeColours;
-using docx_vml_render_test::VmlFixtureDir;
-using docx_vml_render_test::VmlMaskIoU;
-using docx_vml_render_test::VmlNearColour;
-using docx_vml_render_test::VmlRender;
+using docx_vml_render_test::VmlPageColourBox;
+using docx_vml_render_test::VmlPageColour;
+using docx_vml_render_test::RenderVmlPageAt;
+using docx_vml_render_test::VmlPageSameSize;
+using docx_vml_render_test::VmlPageBox;
+using docx_vml_render_test::VmlPageColours;
+using docx_vml_render_test::VmlPageFixtureDir;
+using docx_vml_render_test::VmlPageMaskIoU;
+using docx_vml_render_test::VmlPageNearColour;
+using docx_vml_render_test::VmlPageRender;
 
 class DocxVmlAgainstLibreOffice : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(DocxVmlAgainstLibreOffice, EveryShapeColourCoversTheSamePixels) {
-  const std::string stem = VmlFixtureDir() + "/" + GetParam();
+  const std::string stem = VmlPageFixtureDir() + "/" + GetParam();
   for (int32_t dpi : {150, 96}) {
-    const VmlRender ours = RenderVmlPage(stem + ".docx", dpi);
+    const VmlPageRender ours = RenderVmlPageAt(stem + ".docx", dpi);
     ASSERT_EQ(ours.loadStatus, VK_SUCCESS);
     ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
     const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + (dpi == 96 ? "-96-1.ppm" : "-1.ppm"));
-    ASSERT_TRUE(SameSize(ours.page, theirs)) << ours.page.width << "x" << ours.page.height;
-    for (const NamedColour& c : ShapeColours(stem)) {
-      const double iou = VmlMaskIoU(ours.page, theirs, c.rgb);
+    ASSERT_TRUE(VmlPageSameSize(ours.page, theirs)) << ours.page.width << "x" << ours.page.height;
+    for (const VmlPageColour& c : VmlPageColours(stem)) {
+      const double iou = VmlPageMaskIoU(ours.page, theirs, c.rgb);
       EXPECT_GE(iou, 0.9) << GetParam() << " " << c.name << " at " << dpi << " dpi";
     }
   }
@@ -151,18 +151,18 @@ TEST_P(DocxVmlAgainstLibreOffice, EveryShapeColourCoversTheSamePixels) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, DocxVmlAgainstLibreOffice, ::testing::Values("shapes", "zorder", "group"));
 
 TEST(DocxVmlRender, OverlapShowsTheHigherZIndexAndTextLiesOverShapesBehindIt) {
-  const std::string stem = VmlFixtureDir() + "/zorder";
-  const VmlRender ours = RenderVmlPage(stem + ".docx", 150);
+  const std::string stem = VmlPageFixtureDir() + "/zorder";
+  const VmlPageRender ours = RenderVmlPageAt(stem + ".docx", 150);
   ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
   const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + "-1.ppm");
-  ASSERT_TRUE(SameSize(ours.page, theirs));
+  ASSERT_TRUE(VmlPageSameSize(ours.page, theirs));
   const int red[3] = {220, 30, 30}, green[3] = {30, 180, 40};
   // The overlap of red (z 3) over blue (z 2): 250pt, 400pt on the page.
   const int32_t x = 250 * 150 / 72, y = 400 * 150 / 72;
-  EXPECT_TRUE(VmlNearColour(theirs.At(x, y), red));
-  EXPECT_TRUE(VmlNearColour(ours.page.At(x, y), red));
+  EXPECT_TRUE(VmlPageNearColour(theirs.At(x, y), red));
+  EXPECT_TRUE(VmlPageNearColour(ours.page.At(x, y), red));
   // Dark text pixels inside the green box behind the text.
-  const ShapeBox box = ColourBox(ours.page, green);
+  const VmlPageBox box = VmlPageColourBox(ours.page, green);
   ASSERT_GT(box.count, 1000);
   int64_t dark = 0;
   for (int32_t yy = box.top; yy <= box.bottom; ++yy)
@@ -174,38 +174,38 @@ TEST(DocxVmlRender, OverlapShowsTheHigherZIndexAndTextLiesOverShapesBehindIt) {
 }
 
 TEST(DocxVmlRender, BackgroundColourOnlyWithTheSetting) {
-  const VmlRender shown = RenderVmlPage(VmlFixtureDir() + "/background.docx", 150);
-  const VmlRender hidden = RenderVmlPage(VmlFixtureDir() + "/background_off.docx", 150);
+  const VmlPageRender shown = RenderVmlPageAt(VmlPageFixtureDir() + "/background.docx", 150);
+  const VmlPageRender hidden = RenderVmlPageAt(VmlPageFixtureDir() + "/background_off.docx", 150);
   ASSERT_EQ(shown.renderStatus, VK_SUCCESS);
   ASSERT_EQ(hidden.renderStatus, VK_SUCCESS);
-  const DocxTestRgbPage theirs = DocxTest_ReadPpm(VmlFixtureDir() + "/background-1.ppm");
-  const DocxTestRgbPage theirsOff = DocxTest_ReadPpm(VmlFixtureDir() + "/background_off-1.ppm");
-  ASSERT_TRUE(SameSize(shown.page, theirs));
+  const DocxTestRgbPage theirs = DocxTest_ReadPpm(VmlPageFixtureDir() + "/background-1.ppm");
+  const DocxTestRgbPage theirsOff = DocxTest_ReadPpm(VmlPageFixtureDir() + "/background_off-1.ppm");
+  ASSERT_TRUE(VmlPageSameSize(shown.page, theirs));
   const int32_t x = 20, y = shown.page.height - 20;
   const uint8_t* lo = theirs.At(x, y);
   const int expected[3] = {lo[0], lo[1], lo[2]};
-  EXPECT_TRUE(VmlNearColour(shown.page.At(x, y), expected, 6));
+  EXPECT_TRUE(VmlPageNearColour(shown.page.At(x, y), expected, 6));
   const int white[3] = {255, 255, 255};
-  EXPECT_TRUE(VmlNearColour(hidden.page.At(x, y), white, 2));
-  EXPECT_TRUE(VmlNearColour(theirsOff.At(x, y), white, 2));
+  EXPECT_TRUE(VmlPageNearColour(hidden.page.At(x, y), white, 2));
+  EXPECT_TRUE(VmlPageNearColour(theirsOff.At(x, y), white, 2));
 }
 
 TEST(DocxVmlRender, TiledBackgroundRepeatsWithThePictureSize) {
-  const VmlRender ours = RenderVmlPage(VmlFixtureDir() + "/tiled.docx", 150);
+  const VmlPageRender ours = RenderVmlPageAt(VmlPageFixtureDir() + "/tiled.docx", 150);
   ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
   const int green[3] = {30, 180, 40};
   // 64 x 48 tiles of one colour cover the page, the last ones cut.
-  EXPECT_TRUE(VmlNearColour(ours.page.At(5, 5), green));
-  EXPECT_TRUE(VmlNearColour(ours.page.At(64 * 3 + 5, 48 * 7 + 5), green));
-  EXPECT_TRUE(VmlNearColour(ours.page.At(ours.page.width - 2, ours.page.height - 2), green));
+  EXPECT_TRUE(VmlPageNearColour(ours.page.At(5, 5), green));
+  EXPECT_TRUE(VmlPageNearColour(ours.page.At(64 * 3 + 5, 48 * 7 + 5), green));
+  EXPECT_TRUE(VmlPageNearColour(ours.page.At(ours.page.width - 2, ours.page.height - 2), green));
 }
 
 TEST(DocxVmlRender, PageBordersWithinAPixelOfLibreOffice) {
-  const std::string stem = VmlFixtureDir() + "/borders";
-  const VmlRender ours = RenderVmlPage(stem + ".docx", 150);
+  const std::string stem = VmlPageFixtureDir() + "/borders";
+  const VmlPageRender ours = RenderVmlPageAt(stem + ".docx", 150);
   ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
   const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + "-1.ppm");
-  ASSERT_TRUE(SameSize(ours.page, theirs));
+  ASSERT_TRUE(VmlPageSameSize(ours.page, theirs));
   // The dark column of the left border and the dark row of the top one.
   auto darkColumn = [](const DocxTestRgbPage& page, int32_t y) {
     for (int32_t x = 0; x < page.width / 2; ++x)
@@ -226,11 +226,11 @@ TEST(DocxVmlRender, PageBordersWithinAPixelOfLibreOffice) {
 
 TEST(DocxVmlRender, HostileContentEndsCleanly) {
   // Groups nested too deep make the document malformed.
-  EXPECT_EQ(RenderVmlPage(VmlFixtureDir() + "/hostile/deep_groups.docx", 96).loadStatus, VK_ERR_FORMAT);
+  EXPECT_EQ(RenderVmlPageAt(VmlPageFixtureDir() + "/hostile/deep_groups.docx", 96).loadStatus, VK_ERR_FORMAT);
   const char* names[] = {"many_formulas", "nan_formulas", "coordsize",
                          "long_path",   "shape_types",   "empty_background"};
   for (const char* name : names) {
-    const VmlRender ours = RenderVmlPage(VmlFixtureDir() + "/hostile/" + name + ".docx", 96);
+    const VmlPageRender ours = RenderVmlPageAt(VmlPageFixtureDir() + "/hostile/" + name + ".docx", 96);
     EXPECT_TRUE(ours.loadStatus == VK_SUCCESS || ours.loadStatus == VK_ERR_FORMAT) << name << " " << ours.loadStatus;
     if (ours.loadStatus == VK_SUCCESS) EXPECT_EQ(ours.renderStatus, VK_SUCCESS) << name;
   }
@@ -239,7 +239,7 @@ TEST(DocxVmlRender, HostileContentEndsCleanly) {
 // The document-core road: the inline picture, the rule and the floating
 // picture centred on the page, in document order.
 TEST(DocxVmlRender, PicturesAndRulesReachTheDocumentBuilder) {
-  const std::string docx = VmlFixtureDir() + "/builder.docx";
+  const std::string docx = VmlPageFixtureDir() + "/builder.docx";
   const std::string json = docx + ".json";
   VkFileHostDocument* document = nullptr;
   ASSERT_EQ(V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &document), VK_SUCCESS);
