@@ -55,8 +55,10 @@ VmlPageBox VmlPageColourBox(const DocxTestRgbPage& page, const int rgb[3]) {
 // Filled-mask IoU of one colour on two pages of one size.
 double VmlPageMaskIoU(const DocxTestRgbPage& a, const DocxTestRgbPage& b, const int rgb[3]) {
   int64_t both = 0, either = 0;
-  for (int32_t y = 0; y < a.height; ++y)
-    for (int32_t x = 0; x < a.width; ++x) {
+  // pdftoppm rounds the page size up, we truncate: the common area counts.
+  const int32_t width = std::min(a.width, b.width), height = std::min(a.height, b.height);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
       const bool in = VmlPageNearColour(a.At(x, y), rgb), out = VmlPageNearColour(b.At(x, y), rgb);
       both += in && out;
       either += in || out;
@@ -115,7 +117,7 @@ VmlPageRender RenderVmlPageAt(const std::string& path, int32_t dpi) {
 }
 
 bool VmlPageSameSize(const DocxTestRgbPage& a, const DocxTestRgbPage& b) {
-  return a.width > 0 && a.width == b.width && a.height == b.height;
+  return a.width > 0 && b.width > 0 && std::abs(a.width - b.width) <= 2 && std::abs(a.height - b.height) <= 2;
 }
 
 }  // namespace docx_vml_render_test
@@ -133,10 +135,12 @@ using docx_vml_render_test::VmlPageRender;
 
 class DocxVmlAgainstLibreOffice : public ::testing::TestWithParam<const char*> {};
 
+// LibreOffice's own DOCX ("lo") is drawn from its VML fallbacks alone.
 TEST_P(DocxVmlAgainstLibreOffice, EveryShapeColourCoversTheSamePixels) {
   const std::string stem = VmlPageFixtureDir() + "/" + GetParam();
+  const std::string ours_docx = std::string(GetParam()) == "lo" ? stem + "_vml.docx" : stem + ".docx";
   for (int32_t dpi : {150, 96}) {
-    const VmlPageRender ours = RenderVmlPageAt(stem + ".docx", dpi);
+    const VmlPageRender ours = RenderVmlPageAt(ours_docx, dpi);
     ASSERT_EQ(ours.loadStatus, VK_SUCCESS);
     ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
     const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + (dpi == 96 ? "-96-1.ppm" : "-1.ppm"));
@@ -148,7 +152,19 @@ TEST_P(DocxVmlAgainstLibreOffice, EveryShapeColourCoversTheSamePixels) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, DocxVmlAgainstLibreOffice, ::testing::Values("shapes", "zorder", "group"));
+INSTANTIATE_TEST_SUITE_P(Fixtures, DocxVmlAgainstLibreOffice, ::testing::Values("shapes", "zorder", "group", "lo"));
+
+// LibreOffice's VML of each shape drawn as its DrawingML form beside it is.
+TEST(DocxVmlRender, VmlFormMatchesTheDrawingMlForm) {
+  const std::string stem = VmlPageFixtureDir() + "/lo";
+  const VmlPageRender vml = RenderVmlPageAt(stem + "_vml.docx", 96);
+  const VmlPageRender dml = RenderVmlPageAt(stem + "_dml.docx", 96);
+  ASSERT_EQ(vml.renderStatus, VK_SUCCESS);
+  ASSERT_EQ(dml.renderStatus, VK_SUCCESS);
+  ASSERT_TRUE(VmlPageSameSize(vml.page, dml.page));
+  for (const VmlPageColour& c : VmlPageColours(stem))
+    EXPECT_GE(VmlPageMaskIoU(vml.page, dml.page, c.rgb), 0.95) << c.name;
+}
 
 TEST(DocxVmlRender, OverlapShowsTheHigherZIndexAndTextLiesOverShapesBehindIt) {
   const std::string stem = VmlPageFixtureDir() + "/zorder";
