@@ -191,6 +191,22 @@ int WithPenAndBrush(DocxDocument* d, const DocxVmlLineFill& lf, const VmlBox& bo
   return status;
 }
 
+// A flow context that lets a handler draw, and an object of the box, for
+// the handlers that place themselves from them.
+struct DrawingContext {
+  explicit DrawingContext(const VmlBox& box) {
+    std::memset(&flow, 0, sizeof flow);
+    flow.drawObjectsNow = 1;
+    std::memset(&object, 0, sizeof object);
+    object.x = box.x;
+    object.y = box.y;
+    object.width = box.width;
+    object.height = box.height;
+  }
+  DocxFlowContext flow;
+  DocxDrawingObject object;
+};
+
 struct Walk {
   DocxDocument* d;
   DocxFlowContext* flow;
@@ -204,10 +220,8 @@ int DrawTextBoxes(Walk& w, const pugi::xml_node& e, DocxVmlShapeProps* props, co
                   const VmlBox& box, int32_t inGroup) {
   for (pugi::xml_node c = e.child("v:textbox"); c; c = c.next_sibling("v:textbox")) {
     if (!c.first_child()) continue;
-    DocxFlowContext local;
-    std::memset(&local, 0, sizeof local);
-    local.drawObjectsNow = 1;
-    const int status = DocxVml_DrawTextBox(w.d, c.internal_object(), w.flow ? w.flow : &local, props, lf,
+    DrawingContext context(box);
+    const int status = DocxVml_DrawTextBox(w.d, c.internal_object(), w.flow ? w.flow : &context.flow, props, lf,
                                            e.attribute("id").value(), box.x, box.y, box.width, box.height, 0,
                                            inGroup);
     if (status == kCancelled) return status;
@@ -304,13 +318,9 @@ int DrawShapeElement(Walk& w, const pugi::xml_node& e, const VmlBox& box, int32_
     placed.position = 2;
     placed.zIndex = 0;
     placed.rotation = 0;
-    DocxFlowContext local;
-    std::memset(&local, 0, sizeof local);
-    local.drawObjectsNow = 1;
-    DocxDrawingObject object;
-    std::memset(&object, 0, sizeof object);
-    object.width = box.width;
-    object.height = box.height;
+    DrawingContext context(box);
+    DocxFlowContext& local = context.flow;
+    DocxDrawingObject& object = context.object;
     const double sizePair[2] = {box.width, box.height};
     double extent[2] = {0, 0};
     const int32_t savedDrawing = d->drawing;
@@ -339,16 +349,8 @@ int DrawShapeElement(Walk& w, const pugi::xml_node& e, const VmlBox& box, int32_
         placed.top = box.y;
         placed.width = box.width;
         placed.height = box.height;
-        DocxFlowContext local;
-        std::memset(&local, 0, sizeof local);
-        local.drawObjectsNow = 1;
-        DocxDrawingObject object;
-        std::memset(&object, 0, sizeof object);
-        object.x = box.x;
-        object.y = box.y;
-        object.width = box.width;
-        object.height = box.height;
-        status = DocxVml_DrawTextPath(d, &placed, &format, &local, &object, lf.fillColor);
+        DrawingContext context(box);
+        status = DocxVml_DrawTextPath(d, &placed, &format, &context.flow, &context.object, lf.fillColor);
         if (status != kCancelled) status = VK_SUCCESS;
       }
     }
@@ -393,15 +395,9 @@ int DrawGroup(Walk& w, const pugi::xml_node& group, const VmlBox& box, const Doc
 }
 
 int DrawPrimitive(Walk& w, const pugi::xml_node& e, const VmlBox& box, const DocxVmlGroupFrame* frame) {
-  DocxFlowContext local;
-  std::memset(&local, 0, sizeof local);
-  local.drawObjectsNow = 1;
-  DocxDrawingObject object;
-  std::memset(&object, 0, sizeof object);
-  object.x = box.x;
-  object.y = box.y;
-  object.width = box.width;
-  object.height = box.height;
+  DrawingContext context(box);
+  DocxFlowContext& local = context.flow;
+  DocxDrawingObject& object = context.object;
   const DocxVmlGroupMapping* map = frame ? &frame->map : nullptr;
   DocxVmlGroupMapping single;
   if (!map) {
