@@ -386,10 +386,12 @@ int DocxVml_DrawTextBox(DocxDocument* document, pugi::xml_node_struct* textBox, 
     document->y = top;
     if (status == VK_SUCCESS) {
       if (fit) {
+        // The box grows with the shape, so its clip shows all of the text.
         if (vertical)
-          props->width = insets.left + measured + insets.right;
+          props->width = width = insets.left + measured + insets.right;
         else
-          props->height = insets.top + measured + insets.bottom;
+          props->height = height = insets.top + measured + insets.bottom;
+        boxed.height = height;
       } else if (strcasecmp(props->textAnchor, "bottom") == 0) {
         document->y = y + height - (measured + insets.bottom);
       } else {

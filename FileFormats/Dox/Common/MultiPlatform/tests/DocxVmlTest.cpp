@@ -745,6 +745,8 @@ std::vector<VmlBoxLine> ReadVmlBoxes(const std::string& path) {
 }
 
 bool VmlNearColour(const uint8_t* p, const int rgb[3]) {
+  // Black ink: anything darker than mid grey.
+  if (rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0) return p[0] < 128 && p[1] < 128 && p[2] < 128;
   return std::abs(p[0] - rgb[0]) <= 24 && std::abs(p[1] - rgb[1]) <= 24 && std::abs(p[2] - rgb[2]) <= 24;
 }
 
@@ -846,4 +848,47 @@ TEST(DocxVmlPages, FilledShapesMatchLibreOffice) {
       EXPECT_NEAR(mineBottom, refBottom, 24);
     }
   }
+}
+
+// Text boxes through the layout against LibreOffice: each word's ink
+// (pdftotext's word boxes give the places) within 3 px. The anchored boxes
+// are left out: LibreOffice shows them at the top whatever the anchor.
+TEST(DocxVmlPages, TextBoxWordsMatchLibreOffice) {
+  using namespace docx_vml_test;
+  const std::string stem = VmlFixtureDir() + "/textboxes";
+  int status = 0;
+  const DocxTestRgbPage ours = RenderVmlFixturePage(stem + ".docx", &status);
+  const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + "-1.ppm");
+  ASSERT_EQ(status, VK_SUCCESS);
+  ASSERT_EQ(ours.width, theirs.width);
+  std::ifstream in(stem + ".words");
+  const int ink[3] = {0, 0, 0};
+  int checked = 0;
+  double worst = 0;
+  int32_t linkedLines = 0;
+  double lastLinkedY = -1;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string word;
+    double x0, y0, x1, y1;
+    if (!(fields >> word >> x0 >> y0 >> x1 >> y1)) continue;
+    const bool inset = y0 < 200 && x0 < 600;
+    const bool fitted = x0 > 650 && y0 > 400 && y0 < 700;
+    const bool linked = x0 > 350 && y0 > 700 && y0 < 900;
+    if (linked && y0 != lastLinkedY) ++linkedLines, lastLinkedY = y0;
+    // The first box of the chain shows three lines.
+    if (!inset && !fitted && !(linked && linkedLines <= 3)) continue;
+    // Blanks between words are about 6 px: the window keeps to the word.
+    const int32_t l = int32_t(x0) - 2, t = int32_t(y0) - 6, r = int32_t(x1) + 2, b = int32_t(y1) + 6;
+    const std::vector<int32_t> mine = VmlColourBox(ours, ink, l, t, r, b), ref = VmlColourBox(theirs, ink, l, t, r, b);
+    ASSERT_GE(ref[2], ref[0]) << word;
+    ASSERT_GE(mine[2], mine[0]) << "no ink for " << word << " at " << x0 << "," << y0;
+    for (int i = 0; i < 4; ++i) {
+      worst = std::max(worst, double(std::abs(mine[i] - ref[i])));
+      EXPECT_LE(std::abs(mine[i] - ref[i]), 3) << word << " edge " << i << " at " << x0 << "," << y0;
+    }
+    ++checked;
+  }
+  std::printf("vml-figure text-box words %d, worst edge %.0f px\n", checked, worst);
+  EXPECT_GE(checked, 20);
 }
