@@ -690,6 +690,8 @@ struct DocxDocument {
   DocxVmlShapeType* vmlShapeTypes;
   DocxVmlShapeType* vmlShapeTypesTail;
   int32_t vmlShapeTypeCount;
+  const DocxXmlPart* vmlTypesParts[8];  // story parts whose types were collected
+  int32_t vmlTypesPartCount;
   uint32_t pageBackground;  // 0xAABBGGRR
   int32_t pageBackgroundSet;
 

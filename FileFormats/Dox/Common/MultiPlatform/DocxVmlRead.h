@@ -14,6 +14,7 @@ struct DocxFlowContext;
 struct DocxDrawingObject;
 struct DocxShapeTextFormat;
 struct DocxParaProps;
+struct DocxXmlPart;
 
 constexpr int32_t kDocxVmlFormulaCapacity = 128;
 constexpr int32_t kDocxVmlAdjustCount = 8;
@@ -66,6 +67,9 @@ int32_t DocxVml_ReadBoolean(const char* text);
 void DocxDrawing_CollectShapeTypes(DocxDocument* document, pugi::xml_node_struct* const* elements, int32_t count);
 // Registers one v:shapetype (a known id changes nothing). Always 0.
 int DocxDrawing_AddShapeType(DocxDocument* document, pugi::xml_node_struct* element);
+// The shape types of a story part, once per part, so that a shape
+// may name a type that another paragraph of the part defines.
+void DocxVml_CollectPartShapeTypes(DocxDocument* document, const DocxXmlPart* part);
 DocxVmlShapeType* DocxVml_FindShapeType(const DocxDocument* document, const char* id);
 void DocxVml_FreeShapeTypes(DocxDocument* document);
 // The v:f children of a v:formulas: 1, or -1 without memory.

@@ -688,6 +688,8 @@ int DocxVml_ParseShapes(void*, DocxDocument* document, pugi::xml_node_struct* fi
   using namespace docx_vml_read_detail;
   if (!document) return VK_ERR_INVALID_PARAMETER;
   if (!first || count <= 0) return VK_SUCCESS;
+  const DocxPart* story = Story(document);
+  if (story) DocxVml_CollectPartShapeTypes(document, story->xmlPart);
   Walk w{document, flow, 0, fitText, rotateBox};
   return WalkElements(w, first, count, false);
 }
@@ -697,6 +699,8 @@ int DocxVml_ParseShape(void*, DocxDocument* document, pugi::xml_node_struct* fir
   using namespace docx_vml_read_detail;
   if (!document) return VK_ERR_INVALID_PARAMETER;
   if (!first || count <= 0) return VK_SUCCESS;
+  const DocxPart* story = Story(document);
+  if (story) DocxVml_CollectPartShapeTypes(document, story->xmlPart);
   Walk w{document, flow, 0, 0, 0};
   return WalkElements(w, first, count, true);
 }

@@ -9,6 +9,7 @@
 #include "DocxLayout.h"
 #include "DocxStructs.h"
 #include "DocxVmlRead.h"
+#include "DocxXml.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
 
@@ -199,6 +200,28 @@ int DocxDrawing_AddShapeType(DocxDocument* document, pugi::xml_node_struct* node
 void DocxDrawing_CollectShapeTypes(DocxDocument* document, pugi::xml_node_struct* const* elements, int32_t count) {
   if (!document || !elements) return;
   for (int32_t i = 0; i < count; ++i) DocxDrawing_AddShapeType(document, elements[i]);
+}
+
+void DocxVml_CollectPartShapeTypes(DocxDocument* document, const DocxXmlPart* part) {
+  if (!document || !part || !part->xml) return;
+  for (int32_t i = 0; i < document->vmlTypesPartCount; ++i)
+    if (document->vmlTypesParts[i] == part) return;
+  if (document->vmlTypesPartCount >= 8) return;
+  document->vmlTypesParts[document->vmlTypesPartCount++] = part;
+  // Every v:shapetype of the part in document order, walked without
+  // recursion: parts may nest elements arbitrarily deep.
+  const pugi::xml_node root = *part->xml;
+  pugi::xml_node node = root.first_child();
+  while (node && document->vmlShapeTypeCount < kDocxVmlMaxShapeTypes) {
+    if (std::strcmp(node.name(), "v:shapetype") == 0) DocxDrawing_AddShapeType(document, node.internal_object());
+    if (node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (node && node != root && !node.next_sibling()) node = node.parent();
+    if (!node || node == root) break;
+    node = node.next_sibling();
+  }
 }
 
 DocxVmlShapeType* DocxVml_FindShapeType(const DocxDocument* document, const char* id) {

@@ -11,6 +11,7 @@
 #include "DocxDrawingObject.h"
 #include "DocxProps.h"
 #include "DocxStructs.h"
+#include "DocxXml.h"
 #include "DocxVmlRead.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
@@ -332,4 +333,28 @@ TEST(DocxVmlWalker, ExactLinesCutOnlyTallerObjects) {
   tall.height = 100;
   DocxVml_FitExactLine(&para, &tall, 150);
   EXPECT_EQ(tall.height, 100);
+}
+
+TEST(DocxVmlShapeTypes, TypesOfTheWholePartAreCollectedOnce) {
+  VmlDocument doc;
+  DocxPartCache cache;
+  DocxPartCache_Init(&cache);
+  std::string xml = "<w:document" + std::string(docx_vml_read_test::kNamespaces) + "><w:body>";
+  for (int i = 0; i < 3000; ++i) xml += "<w:p>";
+  xml += "<v:shapetype id='deep' path='m0,0e'/>";
+  for (int i = 0; i < 3000; ++i) xml += "</w:p>";
+  xml += "<w:p><w:r><w:pict><v:shapetype id='late' coordsize='10,10'/></w:pict></w:r></w:p></w:body></w:document>";
+  DocxXmlPart* part = DocxPartCache_AddBytes(&cache, "word/document.xml", reinterpret_cast<const uint8_t*>(xml.data()),
+                                             xml.size());
+  ASSERT_NE(part, nullptr);
+  DocxVml_CollectPartShapeTypes(doc.document, part);
+  EXPECT_NE(DocxVml_FindShapeType(doc.document, "deep"), nullptr);
+  EXPECT_NE(DocxVml_FindShapeType(doc.document, "late"), nullptr);
+  EXPECT_EQ(doc.document->vmlShapeTypeCount, 2);
+  DocxVml_FreeShapeTypes(doc.document);
+  // The part is not walked again.
+  DocxVml_CollectPartShapeTypes(doc.document, part);
+  EXPECT_EQ(doc.document->vmlShapeTypeCount, 0);
+  DocxVml_CollectPartShapeTypes(doc.document, nullptr);
+  DocxPartCache_Free(&cache);
 }
