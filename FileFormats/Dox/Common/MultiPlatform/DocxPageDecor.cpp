@@ -83,6 +83,11 @@ int TilePicture(DocxDocument* d, const char* relId) {
 // w:space in points to pixels.
 double Space(const DocxDocument* d, const DocxBorderSide& side) { return side.space * d->resolution / 72.0; }
 
+// The pen width the border line drawer gives a side.
+double PenWidth(const DocxDocument* d, const DocxBorderSide& side) {
+  return side.size < 8 ? 1 : static_cast<int32_t>((side.size / 8) * d->resolution / 72);
+}
+
 struct KeyedObject {
   int32_t key;
   int32_t index;
@@ -149,9 +154,11 @@ int DocxSection_DrawPageBorders(DocxDocument* document) {
   const DocxPageBorders& b = section->pageBorders;
   double left, top, right, bottom;
   if (b.offsetFromPage == 1) {
-    left = Space(document, b.left);
+    // The side lines are drawn outward of their x: measured from the page
+    // edge, their outer edge is the one at the space.
+    left = Space(document, b.left) + PenWidth(document, b.left);
     top = Space(document, b.top);
-    right = section->pageWidth - Space(document, b.right);
+    right = section->pageWidth - Space(document, b.right) - PenWidth(document, b.right);
     bottom = section->pageHeight - Space(document, b.bottom);
   } else {
     left = section->marginLeft - Space(document, b.left);

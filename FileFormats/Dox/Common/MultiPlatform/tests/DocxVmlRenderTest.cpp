@@ -12,6 +12,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DocxLayout.h"
@@ -216,8 +217,13 @@ TEST(DocxVmlRender, TiledBackgroundRepeatsWithThePictureSize) {
   EXPECT_TRUE(VmlPageNearColour(ours.page.At(ours.page.width - 2, ours.page.height - 2), green));
 }
 
-TEST(DocxVmlRender, PageBordersWithinAPixelOfLibreOffice) {
-  const std::string stem = VmlPageFixtureDir() + "/borders";
+class DocxVmlPageBorders : public ::testing::TestWithParam<std::pair<const char*, int32_t>> {};
+
+// The left border 24 points outside a one-inch margin (100 pixels at 150
+// dpi) or 24 points inside the page edge (50 pixels).
+TEST_P(DocxVmlPageBorders, WithinAPixelOfLibreOffice) {
+  const std::string stem = VmlPageFixtureDir() + "/" + GetParam().first;
+  const int32_t expectedLeft = GetParam().second;
   const VmlPageRender ours = RenderVmlPageAt(stem + ".docx", 150);
   ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
   const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + "-1.ppm");
@@ -234,11 +240,13 @@ TEST(DocxVmlRender, PageBordersWithinAPixelOfLibreOffice) {
     return -1;
   };
   const int32_t mid = ours.page.height / 2;
-  // 24 points outside a one-inch margin: 100 pixels at 150 dpi.
-  EXPECT_NEAR(darkColumn(ours.page, mid), 100, 2);
+  EXPECT_NEAR(darkColumn(ours.page, mid), expectedLeft, 2);
   EXPECT_NEAR(darkColumn(ours.page, mid), darkColumn(theirs, mid), 1);
   EXPECT_NEAR(darkRow(ours.page, ours.page.width / 2), darkRow(theirs, theirs.width / 2), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Measured, DocxVmlPageBorders,
+                         ::testing::Values(std::make_pair("borders", 100), std::make_pair("borders_page", 50)));
 
 TEST(DocxVmlRender, HostileContentEndsCleanly) {
   // Groups nested too deep make the document malformed.
