@@ -262,6 +262,34 @@ int DrawRectOrOval(Walk& w, const pugi::xml_node& e, const VmlBox& box, bool ova
   return DrawTextBoxes(w, e, &props, nullptr, box, inGroup);
 }
 
+// w10:border* children along the box edges, each in its o:border*color
+// (the stroke colour when absent).
+int DrawShapeBorders(DocxDocument* d, const pugi::xml_node& e, const DocxVmlLineFill& lf, const VmlBox& box) {
+  struct Edge {
+    const char* element;
+    const char* colour;
+    int32_t side;
+    double x1, y1, x2, y2;
+  } const edges[] = {
+      {"w10:bordertop", "o:bordertopcolor", 0, box.x, box.y, box.x + box.width, box.y},
+      {"w10:borderleft", "o:borderleftcolor", 1, box.x, box.y, box.x, box.y + box.height},
+      {"w10:borderright", "o:borderrightcolor", 3, box.x + box.width, box.y, box.x + box.width, box.y + box.height},
+      {"w10:borderbottom", "o:borderbottomcolor", 2, box.x, box.y + box.height, box.x + box.width, box.y + box.height}};
+  for (pugi::xml_node c = e.first_child(); c; c = c.next_sibling())
+    for (const Edge& edge : edges) {
+      if (!Named(c, edge.element)) continue;
+      DocxBorderSide side;
+      std::memset(&side, 0, sizeof side);
+      DocxVml_ReadBorderElement(c.internal_object(), &side,
+                                DocxConv_ParseColor(e.attribute(edge.colour).as_string(nullptr), lf.penColor));
+      // Widths from the file are eighths of a point: bounded to 12 points.
+      if (side.size > 96) side.size = 96;
+      const int status = Docx_DrawBorderLine(d->pageEngine, &side, d, edge.side, edge.x1, edge.y1, edge.x2, edge.y2);
+      if (status == kCancelled) return status;
+    }
+  return VK_SUCCESS;
+}
+
 int DrawShapeElement(Walk& w, const pugi::xml_node& e, const VmlBox& box, int32_t inGroup) {
   DocxDocument* d = w.d;
   DocxVmlShapeProps props;
@@ -356,6 +384,7 @@ int DrawShapeElement(Walk& w, const pugi::xml_node& e, const VmlBox& box, int32_
     }
   }
   if (turned) d->pageEngine->SetTransform(&saved);
+  if (status == VK_SUCCESS) status = DrawShapeBorders(d, e, lf, box);
   if (status == VK_SUCCESS) status = DrawTextBoxes(w, e, &props, &lf, box, inGroup);
   if (type) std::memcpy(type->adjust, savedAdjust, sizeof savedAdjust);
   return status;

@@ -220,3 +220,28 @@ TEST(DocxPageDecor, AnchoredObjectsOfOwnSectionAndBadArguments) {
   EXPECT_EQ(page.document->currentSection, &page.section);
   EXPECT_EQ(DocxDrawing_DrawAnchoredObjects(page.document, &object, 0, 0, 1), VK_SUCCESS);
 }
+
+// A v:shape's w10:border* lines along its box, in their own colours.
+TEST(DocxPageDecor, ShapeBordersAlongTheBox) {
+  pugi::xml_document xml;
+  ASSERT_TRUE(xml.load_string("<w:pict xmlns:w='w' xmlns:v='v' xmlns:o='o' xmlns:w10='w10'>"
+                              "<v:shape stroked='f' filled='f' o:borderleftcolor='#ff0000'>"
+                              "<w10:bordertop type='single' width='16'/><w10:borderleft type='single' width='16'/>"
+                              "</v:shape></w:pict>"));
+  DecorPage page;
+  ASSERT_TRUE(page.MakeEngine());
+  DocxDrawingObject object =
+      docx_page_decor_test::DeferredRect(xml.first_child().first_child(), 1, 0, 100, 100);
+  EXPECT_EQ(DocxDrawing_DrawAnchoredObjects(page.document, &object, 1, 0, 0), VK_SUCCESS);
+  const DocxTestRgbPage pixels = page.Pixels();
+  bool top = false, left = false;
+  for (int32_t d = -3; d <= 3; ++d) {
+    top |= docx_page_decor_test::Dark(pixels.At(150, 100 + d));
+    left |= docx_page_decor_test::Is(pixels.At(100 + d, 150), 255, 0, 0);
+  }
+  EXPECT_TRUE(top);
+  EXPECT_TRUE(left);
+  // No bottom or right border was given.
+  EXPECT_TRUE(docx_page_decor_test::Is(pixels.At(150, 200), 255, 255, 255));
+  EXPECT_TRUE(docx_page_decor_test::Is(pixels.At(200, 150), 255, 255, 255));
+}
