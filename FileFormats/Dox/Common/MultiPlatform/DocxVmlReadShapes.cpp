@@ -566,14 +566,17 @@ int EmitPictureToBuilder(DocxDocument* d, const pugi::xml_node& image, const Doc
   return status;
 }
 
+bool IsHorizontalRule(const pugi::xml_node& e) {
+  return Named(e, "v:rect") &&
+         ((DocxVml_ReadBoolean(e.attribute("o:hr").value()) && DocxVml_ReadBoolean(e.attribute("o:hrstd").value())) ||
+          (DocxVml_ReadBoolean(e.attribute("horizontal").value()) &&
+           DocxVml_ReadBoolean(e.attribute("horizontalStd").value())));
+}
+
 int ToBuilder(DocxDocument* d, const pugi::xml_node& e) {
   DocxVmlShapeProps props;
   ReadStyle(d, e, &props);
-  if (Named(e, "v:rect") &&
-      ((DocxVml_ReadBoolean(e.attribute("o:hr").value()) && DocxVml_ReadBoolean(e.attribute("o:hrstd").value())) ||
-       (DocxVml_ReadBoolean(e.attribute("horizontal").value()) &&
-        DocxVml_ReadBoolean(e.attribute("horizontalStd").value()))))
-    return d->builder->AddHorzLine();
+  if (IsHorizontalRule(e)) return d->builder->AddHorzLine();
   if (const pugi::xml_node image = e.child("v:imagedata")) return EmitPictureToBuilder(d, image, props);
   return VK_SUCCESS;
 }
@@ -601,6 +604,12 @@ int HandleTopLevel(Walk& w, const pugi::xml_node& e) {
   if (!std::isfinite(props.width) || !std::isfinite(props.height) || props.width < 0 || props.height < 0 ||
       props.width > kLargestBox || props.height > kLargestBox)
     return VK_SUCCESS;
+  if (IsHorizontalRule(e)) {
+    // A rule is as wide as the text area.
+    const DocxSectionProps* s = d->currentSection;
+    props.width = d->textWidth > 0 ? d->textWidth : s ? s->pageWidth - s->marginLeft - s->marginRight : 0;
+    if (!(props.height > 0)) props.height = 1;
+  }
   DocxDrawingObject object;
   std::memset(&object, 0, sizeof object);
   object.width = props.width;

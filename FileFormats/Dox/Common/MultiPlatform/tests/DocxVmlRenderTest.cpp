@@ -323,3 +323,18 @@ TEST(DocxVmlRender, EightThreadsRenderTheSameShapes) {
     DocxLoadContext::Release(context);
   }
 }
+
+// An o:hr rule spans the text area, as LibreOffice draws it.
+TEST(DocxVmlRender, HorizontalRuleAsWideAsTheText) {
+  const std::string stem = VmlPageFixtureDir() + "/rule";
+  const VmlPageRender ours = RenderVmlPageAt(stem + ".docx", 150);
+  ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+  const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + "-1.ppm");
+  ASSERT_TRUE(VmlPageSameSize(ours.page, theirs));
+  const int blue[3] = {40, 60, 220};
+  const VmlPageBox mine = VmlPageColourBox(ours.page, blue), lo = VmlPageColourBox(theirs, blue);
+  ASSERT_GT(lo.count, 1000);
+  EXPECT_NEAR(mine.left, lo.left, 2);
+  EXPECT_NEAR(mine.right, lo.right, 2);
+  EXPECT_NEAR(mine.bottom - mine.top, lo.bottom - lo.top, 2);
+}
