@@ -825,11 +825,6 @@ TEST(DocxVmlPages, FilledShapesMatchLibreOffice) {
   ASSERT_EQ(status, VK_SUCCESS);
   ASSERT_EQ(ours.width, theirs.width);
   ASSERT_EQ(ours.height, theirs.height);
-  if (const char* dump = std::getenv("VK_VML_DUMP")) {
-    std::ofstream out(dump, std::ios::binary);
-    out << "P6\n" << ours.width << " " << ours.height << "\n255\n";
-    out.write(reinterpret_cast<const char*>(ours.rgb.data()), std::streamsize(ours.rgb.size()));
-  }
   for (const VmlBoxLine& b : ReadVmlBoxes(stem + ".boxes")) {
     if (b.kind == "fill") {
       int64_t count = 0;
