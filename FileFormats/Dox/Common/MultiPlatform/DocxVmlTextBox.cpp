@@ -207,8 +207,9 @@ int32_t DocxDocument::LayoutTextBoxContent(DocxNode first, DocxFlowContext* flow
         }
       }
       if (draws || !named) {
+        // A box continuing a chain starts at the line after those shown before.
         status = DocxText_LayoutArea(this, child.internal_object(), &inner, availableWidth, draws ? 1 : 0, &h,
-                                     named ? &range : nullptr);
+                                     named || range.first > 0 ? &range : nullptr);
         DocxFreeFlowContext(&inner);
       } else if (stop) {
         h = 0;
