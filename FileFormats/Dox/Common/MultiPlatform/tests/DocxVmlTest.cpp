@@ -922,3 +922,17 @@ TEST(DocxVmlPages, LinkedBoxContinuesAtTheFourthLine) {
   EXPECT_LE(std::abs((mine[0] - 825) - (ref[0] - 375)), 3);
   EXPECT_LE(std::abs((mine[2] - mine[0]) - (ref[2] - ref[0])), 3);
 }
+
+// Hostile VML (a path of 10^5 commands, a polyline of 10^5 points, stray
+// characters, references out of range, coordsize 0, negative and 10^9,
+// zero-sized arcs, an empty WordArt string, z-index +-2^63, linked boxes in
+// a ring, text boxes nested 500 deep) loads and renders page 1.
+TEST(DocxVmlPages, HostileShapesRenderCleanly) {
+  using namespace docx_vml_test;
+  for (const char* name : {"hostile", "hostile-nested"}) {
+    int status = 0;
+    const DocxTestRgbPage page = RenderVmlFixturePage(VmlFixtureDir() + "/" + name + ".docx", &status);
+    EXPECT_EQ(status, VK_SUCCESS) << name;
+    EXPECT_EQ(page.width, 1275) << name;
+  }
+}
