@@ -176,6 +176,14 @@ int DocxVml_RegisterFloatingShape(DocxDocument* document, const DocxVmlShapeProp
 // 2 nothing drawn (missing or undecodable), or a failure.
 int DocxVml_DrawPictureFill(DocxDocument* document, const char* relId, double x, double y, double width,
                             double height);
+// The pen and brush of a line-and-fill record over a box: the record's pen
+// when stroked (else no line), its fill or gradient brush when filled.
+void DocxVml_MakeLineFillTools(vkdrw::Engine* engine, const DocxVmlLineFill* lineFill, const vkdrw::RectD& box,
+                               vkdrw::Pen** pen, vkdrw::Brush** brush);
+// A picture fill under the shape: drawn into the box, the brush then made
+// transparent (1); 2 when nothing was drawn (brush kept); else a failure.
+int DocxVml_DrawPictureUnder(DocxDocument* document, const DocxVmlLineFill* lineFill, const vkdrw::RectD& box,
+                             vkdrw::Brush** brush);
 int DocxVml_DrawRectShape(DocxDocument* document, DocxVmlShapeProps* props, const DocxVmlLineFill* lineFill,
                           DocxDrawingObject* object, DocxFlowContext* flow, int32_t inlineFlag);
 

@@ -156,23 +156,20 @@ int DrawSubpath(VmlPathRun& run) {
     DrawObjs_MakePen(engine, penColour, lineStyle, &pen, lineStyle == 1 ? &lf->dash : nullptr, penWidth);
   else
     DrawObjs_MakePen(engine, 0xFF000000u, kDrawLineNone, &pen, nullptr, 1);
-  if (filled) DrawObjs_MakeBrush(engine, lf->fillColor, 0, 0, &brush);
   const vkdrw::RectD box{run.x0, run.y0, run.props->width, run.props->height};
-  if (filled && lf->gradientOn) {
-    DrawObjs_DisposeIfSet(engine, brush);
-    brush = nullptr;
-    DrawObjs_CreateGradientBrush(engine, lf->gradientColor1, lf->gradientColor2, &brush, nullptr, lf->gradientAngle, 0,
-                                 box);
+  if (filled) {
+    // The record's own brush (fill or gradient); its pen rule differs here.
+    DocxVmlLineFill fillOnly = *lf;
+    fillOnly.stroked = 0;
+    vkdrw::Pen* none = nullptr;
+    DocxVml_MakeLineFillTools(engine, &fillOnly, box, &none, &brush);
+    DrawObjs_DisposeIfSet(engine, none);
   }
   if (filled && lf->pictureOn && !run.noFill) {
     DrawObjs_SetClip(engine, run.path, 1);
-    const int drawn = DocxVml_DrawPictureFill(run.document, lf->pictureRelId, box.x, box.y, box.width, box.height);
+    const int drawn = DocxVml_DrawPictureUnder(run.document, lf, box, &brush);
     DrawObjs_ResetClip(engine, 0);
-    if (drawn == VK_SUCCESS) {
-      DrawObjs_DisposeIfSet(engine, brush);
-      brush = nullptr;
-      DrawObjs_MakeBrush(engine, 0x00FFFFFFu, 0, 0, &brush);
-    } else if (drawn != 2) {
+    if (drawn != VK_SUCCESS && drawn != 2) {
       DrawObjs_DisposeIfSet(engine, pen);
       DrawObjs_DisposeIfSet(engine, brush);
       return drawn;

@@ -302,6 +302,35 @@ int DocxVml_DrawPictureFill(DocxDocument* document, const char* relId, double x,
   return status;
 }
 
+void DocxVml_MakeLineFillTools(vkdrw::Engine* engine, const DocxVmlLineFill* lineFill, const vkdrw::RectD& box,
+                               vkdrw::Pen** pen, vkdrw::Brush** brush) {
+  *pen = nullptr;
+  *brush = nullptr;
+  if (!engine || !lineFill) return;
+  if (lineFill->stroked)
+    DrawObjs_MakePen(engine, lineFill->penColor, lineFill->lineStyle, pen,
+                     lineFill->lineStyle == 1 ? &lineFill->dash : nullptr, lineFill->penWidth);
+  else
+    DrawObjs_MakePen(engine, 0xFF000000u, kDrawLineNone, pen, nullptr, 1);
+  if (!lineFill->filled) return;
+  if (lineFill->gradientOn)
+    DrawObjs_CreateGradientBrush(engine, lineFill->gradientColor1, lineFill->gradientColor2, brush, nullptr,
+                                 lineFill->gradientAngle, 0, box);
+  else
+    DrawObjs_MakeBrush(engine, lineFill->fillColor, 0, 0, brush);
+}
+
+int DocxVml_DrawPictureUnder(DocxDocument* document, const DocxVmlLineFill* lineFill, const vkdrw::RectD& box,
+                             vkdrw::Brush** brush) {
+  const int drawn = DocxVml_DrawPictureFill(document, lineFill->pictureRelId, box.x, box.y, box.width, box.height);
+  if (drawn == VK_SUCCESS) {
+    DrawObjs_DisposeIfSet(document->pageEngine, *brush);
+    *brush = nullptr;
+    DrawObjs_MakeBrush(document->pageEngine, 0x00FFFFFFu, 0, 0, brush);
+  }
+  return drawn;
+}
+
 int DocxVml_DrawRectShape(DocxDocument* document, DocxVmlShapeProps* props, const DocxVmlLineFill* lineFill,
                           DocxDrawingObject* object, DocxFlowContext* flow, int32_t inlineFlag) {
   using namespace docx_vml_place_detail;
@@ -367,26 +396,11 @@ int DocxVml_DrawRectShape(DocxDocument* document, DocxVmlShapeProps* props, cons
   if (!engine) return VK_SUCCESS;
   vkdrw::Pen* pen = nullptr;
   vkdrw::Brush* brush = nullptr;
-  if (lineFill->stroked)
-    DrawObjs_MakePen(engine, lineFill->penColor, lineFill->lineStyle, &pen,
-                     lineFill->lineStyle == 1 ? &lineFill->dash : nullptr, lineFill->penWidth);
-  else
-    DrawObjs_MakePen(engine, 0xFF000000u, kDrawLineNone, &pen, nullptr, 1);
-  if (lineFill->filled) DrawObjs_MakeBrush(engine, lineFill->fillColor, 0, 0, &brush);
   const vkdrw::RectD box{x, y, props->width, props->height};
-  if (lineFill->filled && lineFill->gradientOn) {
-    DrawObjs_DisposeIfSet(engine, brush);
-    brush = nullptr;
-    DrawObjs_CreateGradientBrush(engine, lineFill->gradientColor1, lineFill->gradientColor2, &brush, nullptr,
-                                 lineFill->gradientAngle, 0, box);
-  }
+  DocxVml_MakeLineFillTools(engine, lineFill, box, &pen, &brush);
   if (lineFill->pictureOn) {
-    const int drawn = DocxVml_DrawPictureFill(document, lineFill->pictureRelId, x, y, props->width, props->height);
-    if (drawn == VK_SUCCESS) {
-      DrawObjs_DisposeIfSet(engine, brush);
-      brush = nullptr;
-      DrawObjs_MakeBrush(engine, 0x00FFFFFFu, 0, 0, &brush);
-    } else if (drawn != 2) {
+    const int drawn = DocxVml_DrawPictureUnder(document, lineFill, box, &brush);
+    if (drawn != VK_SUCCESS && drawn != 2) {
       DrawObjs_DisposeIfSet(engine, pen);
       DrawObjs_DisposeIfSet(engine, brush);
       return drawn;

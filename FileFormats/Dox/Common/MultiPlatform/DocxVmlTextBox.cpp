@@ -207,8 +207,9 @@ int32_t DocxDocument::LayoutTextBoxContent(DocxNode first, DocxFlowContext* flow
         }
       }
       if (draws || !named) {
+        // A box continuing a chain starts at the line after those shown before.
         status = DocxText_LayoutArea(this, child.internal_object(), &inner, availableWidth, draws ? 1 : 0, &h,
-                                     named ? &range : nullptr);
+                                     named || range.first > 0 ? &range : nullptr);
         DocxFreeFlowContext(&inner);
       } else if (stop) {
         h = 0;
@@ -404,18 +405,7 @@ int DocxVml_DrawTextBox(DocxDocument* document, pugi::xml_node_struct* textBox, 
   if (status == VK_SUCCESS && drawBox && lineFill && engine) {
     vkdrw::Pen* pen = nullptr;
     vkdrw::Brush* brush = nullptr;
-    if (lineFill->stroked)
-      DrawObjs_MakePen(engine, lineFill->penColor, lineFill->lineStyle, &pen,
-                       lineFill->lineStyle == 1 ? &lineFill->dash : nullptr, lineFill->penWidth);
-    else
-      DrawObjs_MakePen(engine, 0xFF000000u, kDrawLineNone, &pen, nullptr, 1);
-    if (lineFill->filled) DrawObjs_MakeBrush(engine, lineFill->fillColor, 0, 0, &brush);
-    if (lineFill->filled && lineFill->gradientOn) {
-      DrawObjs_DisposeIfSet(engine, brush);
-      brush = nullptr;
-      DrawObjs_CreateGradientBrush(engine, lineFill->gradientColor1, lineFill->gradientColor2, &brush, nullptr,
-                                   lineFill->gradientAngle, 0, vkdrw::RectD{x, y, width, height});
-    }
+    DocxVml_MakeLineFillTools(engine, lineFill, vkdrw::RectD{x, y, width, height}, &pen, &brush);
     status = DrawObjs_Rectangle(engine, pen, brush, ContentLeft(document) - insets.left, y, width, height);
     DrawObjs_DisposeIfSet(engine, pen);
     DrawObjs_DisposeIfSet(engine, brush);

@@ -825,11 +825,6 @@ TEST(DocxVmlPages, FilledShapesMatchLibreOffice) {
   ASSERT_EQ(status, VK_SUCCESS);
   ASSERT_EQ(ours.width, theirs.width);
   ASSERT_EQ(ours.height, theirs.height);
-  if (const char* dump = std::getenv("VK_VML_DUMP")) {
-    std::ofstream out(dump, std::ios::binary);
-    out << "P6\n" << ours.width << " " << ours.height << "\n255\n";
-    out.write(reinterpret_cast<const char*>(ours.rgb.data()), std::streamsize(ours.rgb.size()));
-  }
   for (const VmlBoxLine& b : ReadVmlBoxes(stem + ".boxes")) {
     if (b.kind == "fill") {
       int64_t count = 0;
@@ -891,4 +886,53 @@ TEST(DocxVmlPages, TextBoxWordsMatchLibreOffice) {
   }
   std::printf("vml-figure text-box words %d, worst edge %.0f px\n", checked, worst);
   EXPECT_GE(checked, 20);
+}
+
+// The second box of a chain goes on at the fourth line of the first box's
+// paragraph: LibreOffice keeps that line in the first box (below its
+// bottom), so our second box's first line is set against that line moved
+// from the first box's frame into the second's.
+TEST(DocxVmlPages, LinkedBoxContinuesAtTheFourthLine) {
+  using namespace docx_vml_test;
+  const std::string stem = VmlFixtureDir() + "/textboxes";
+  int status = 0;
+  const DocxTestRgbPage ours = RenderVmlFixturePage(stem + ".docx", &status);
+  const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + "-1.ppm");
+  ASSERT_EQ(status, VK_SUCCESS);
+  ASSERT_EQ(ours.width, theirs.width);
+  std::ifstream in(stem + ".words");
+  std::vector<double> lineTops, lineBottoms;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string word;
+    double x0, y0, x1, y1;
+    if (!(fields >> word >> x0 >> y0 >> x1 >> y1) || !(x0 > 350 && x0 < 800 && y0 > 700 && y0 < 900)) continue;
+    if (lineTops.empty() || y0 != lineTops.back()) lineTops.push_back(y0), lineBottoms.push_back(y1);
+  }
+  ASSERT_GE(lineTops.size(), 4u);
+  const int ink[3] = {0, 0, 0};
+  // First box: 180pt, 360pt; second box: 396pt, 360pt (375 and 825 px, 750 px down).
+  const std::vector<int32_t> ref = VmlColourBox(theirs, ink, 375, int32_t(lineTops[3]), 750, int32_t(lineBottoms[3]));
+  const double top = 750 + 7.5, height = lineBottoms[3] - lineTops[3];
+  const std::vector<int32_t> mine = VmlColourBox(ours, ink, 825, int32_t(top), 1200, int32_t(top + height));
+  ASSERT_GE(ref[2], ref[0]);
+  ASSERT_GE(mine[2], mine[0]) << "the second box shows nothing";
+  std::printf("vml-figure linked line 4: left %d width %d against left %d width %d\n", mine[0] - 825,
+              mine[2] - mine[0], ref[0] - 375, ref[2] - ref[0]);
+  EXPECT_LE(std::abs((mine[0] - 825) - (ref[0] - 375)), 3);
+  EXPECT_LE(std::abs((mine[2] - mine[0]) - (ref[2] - ref[0])), 3);
+}
+
+// Hostile VML (a path of 10^5 commands, a polyline of 10^5 points, stray
+// characters, references out of range, coordsize 0, negative and 10^9,
+// zero-sized arcs, an empty WordArt string, z-index +-2^63, linked boxes in
+// a ring, text boxes nested 500 deep) loads and renders page 1.
+TEST(DocxVmlPages, HostileShapesRenderCleanly) {
+  using namespace docx_vml_test;
+  for (const char* name : {"hostile", "hostile-nested"}) {
+    int status = 0;
+    const DocxTestRgbPage page = RenderVmlFixturePage(VmlFixtureDir() + "/" + name + ".docx", &status);
+    EXPECT_EQ(status, VK_SUCCESS) << name;
+    EXPECT_EQ(page.width, 1275) << name;
+  }
 }
