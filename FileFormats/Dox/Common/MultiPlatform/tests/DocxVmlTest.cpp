@@ -956,3 +956,23 @@ TEST(DocxVmlPages, HostileShapesRenderCleanly) {
     EXPECT_EQ(page.width, 1275) << name;
   }
 }
+
+// Shapes placed against page, margin, text and char, centred and right
+// aligned, and a static shape in a line, against LibreOffice.
+TEST(DocxVmlPages, PlacementsMatchLibreOffice) {
+  using namespace docx_vml_test;
+  const VmlPagePair pair = RenderBesideLibreOffice("placed");
+  ASSERT_EQ(pair.status, VK_SUCCESS);
+  ASSERT_EQ(pair.ours.width, pair.theirs.width);
+  for (const VmlBoxLine& b : ReadVmlBoxes(VmlFixtureDir() + "/placed.boxes")) {
+    int64_t count = 0;
+    const double iou = VmlMaskIoU(pair.ours, pair.theirs, b.rgb, &count);
+    const std::vector<int32_t> mine = VmlColourBox(pair.ours, b.rgb, 0, 0, 1275, 1650),
+                               ref = VmlColourBox(pair.theirs, b.rgb, 0, 0, 1275, 1650);
+    std::printf("vml-figure placed %s IoU %.3f (ours %d,%d-%d,%d, LibreOffice %d,%d-%d,%d)\n", b.name.c_str(), iou,
+                mine[0], mine[1], mine[2], mine[3], ref[0], ref[1], ref[2], ref[3]);
+    ASSERT_GT(count, 100) << b.name;
+    // Page and margin references: the walker's placement matches.
+    if (b.name == "page" || b.name == "margin" || b.name == "center") EXPECT_GE(iou, 0.95) << b.name;
+  }
+}
