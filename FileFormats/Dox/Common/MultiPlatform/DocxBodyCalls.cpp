@@ -6,6 +6,7 @@
 
 #include "DocxBody.h"
 #include "DocxDrawingObject.h"
+#include "DocxVmlRead.h"
 #include "DocxStructs.h"
 #include "vkstatus.h"
 
@@ -66,7 +67,7 @@ const DocxBodyCalls kNotAvailable = {nullptr,        AddRunTextAbsent, FlushAbse
 const DocxBodyCalls kDrawNothing = {nullptr,           AddRunTextNothing, FlushNothing,   AppendLineNothing,
                                     NextTabStopAbsent, FlushNothing,      MetricsNothing, DocumentNothing,
                                     ModeNothing,       CollectNothing,    RunsOfNode,     DocxDrawing_ParseDrawing,
-                                    ShapesNothing,     DrawingNothing};
+                                    DocxVml_ParseShapes, DocxVml_ParseShape};
 
 }  // namespace docx_body_calls_detail
 

@@ -57,6 +57,8 @@ struct DocxDrawingObject {
   char hyperlinkRelId[64];
   char chartRelId[64];  // c:chart r:id, against the story's part
   double presetAdjust;  // the "adj" guide; -1 when absent
+  pugi::xml_node_struct* vmlAnchor;  // a deferred VML object: walked again from here
+  int32_t vmlFitText, vmlRotateBox;
 };
 
 // ---- Lists -----------------------------------------------------------------------
@@ -159,6 +161,8 @@ int DocxDrawing_PlaceParagraphObjects(DocxDocument* document, double top);
 // Draws the page's listed objects (behind: those behind the text) in z-order.
 int DocxDrawing_DrawPageObjects(DocxDocument* document, const DocxDrawingObject* objects, int32_t count,
                                 int32_t behind);
+// One listed DrawingML object at its place: 1, -100 or a failure.
+int DocxDrawing_DrawListedObject(DocxDocument* document, const DocxDrawingObject* object);
 // Draws an inline object whose box's top left is (x, y).
 int DocxDrawing_DrawInline(DocxDocument* document, const DocxDrawingObject* object, double x, double y);
 // An exact line lower than the picture keeps the picture's bottom part of

@@ -11,6 +11,7 @@
 #include "DocxConv.h"
 #include "DocxDrawing.h"
 #include "DocxDrawingObject.h"
+#include "DocxVmlRead.h"
 #include "DocxImage.h"
 #include "DocxLayout.h"
 #include "DocxSection.h"
@@ -462,6 +463,7 @@ int DocxDrawing_DrawInline(DocxDocument* document, const DocxDrawingObject* obje
   using namespace docx_drawing_parse_detail;
   if (!document || !object) return VK_ERR_INVALID_PARAMETER;
   if (object->hidden) return VK_SUCCESS;
+  if (object->vmlAnchor) return DocxVml_DrawInline(document, object, x, baseline - object->height);
   if (object->isChart) {
     const int drawn = DrawChart(document, object, x, baseline - object->height);
     return drawn == VK_SUCCESS ? DocxCallStatusCallback(document->status) : drawn;
@@ -479,6 +481,28 @@ int DocxDrawing_DrawInline(DocxDocument* document, const DocxDrawingObject* obje
   Docx_FreeImageSource(&source);
   if (status != VK_SUCCESS) return status;
   return DocxCallStatusCallback(document->status);
+}
+
+int DocxDrawing_DrawListedObject(DocxDocument* document, const DocxDrawingObject* object) {
+  using namespace docx_drawing_parse_detail;
+  if (!document || !object) return VK_ERR_INVALID_PARAMETER;
+  if (!document->pageEngine) return VK_SUCCESS;
+  const double x = object->useSimplePos ? object->simplePosX : object->x;
+  const double y = object->useSimplePos ? object->simplePosY : object->y;
+  int status = VK_SUCCESS;
+  if (object->isShape) {
+    status = DrawShape(document, object, x, y);
+  } else if (object->isChart) {
+    status = DrawChart(document, object, x, y);
+  } else if (object->imageRelId[0]) {
+    DocxImageSource source;
+    status = DocxDrawing_LoadPicture(document, StoryPart(document, object->storyKind), object, &source);
+    if (status != VK_SUCCESS) return status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
+    DocxDrawing_ApplyLum(&source, object->contrast, object->brightness);
+    status = DocxDrawing_DrawPicture(document, document->pageEngine, object, &source, x, y);
+    Docx_FreeImageSource(&source);
+  }
+  return status == VK_SUCCESS ? DocxCallStatusCallback(document->status) : status;
 }
 
 int DocxDrawing_DrawPageObjects(DocxDocument* document, const DocxDrawingObject* objects, int32_t count,
@@ -506,6 +530,11 @@ int DocxDrawing_DrawPageObjects(DocxDocument* document, const DocxDrawingObject*
   for (int32_t k = 0; k < used && status == VK_SUCCESS; ++k) {
     const DocxDrawingObject& object = objects[keys[k * 2 + 1]];
     document->areaKind = object.storyKind;
+    if (object.vmlAnchor) {
+      status = DocxVml_DrawDeferred(document, &object, 0);
+      if (status == VK_SUCCESS) status = DocxCallStatusCallback(document->status);
+      continue;
+    }
     if (object.isShape) {
       status = DrawShape(document, &object, object.useSimplePos ? object.simplePosX : object.x,
                          object.useSimplePos ? object.simplePosY : object.y);

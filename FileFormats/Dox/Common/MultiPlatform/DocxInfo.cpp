@@ -18,15 +18,18 @@
 #include "DocxHdrFtr.h"
 #include "DocxMath.h"
 #include "DocxNotes.h"
+#include "DocxPageDecor.h"
 #include "DocxPageItems.h"
 #include "DocxProps.h"
 #include "DocxSection.h"
 #include "DocxSdtBlock.h"
 #include "DocxTableLayout.h"
 #include "DocxText.h"
+#include "DocxVml.h"
 #include "DocxSettings.h"
 #include "DocxStyle.h"
 #include "DocxUnZip.h"
+#include "DocxVmlRead.h"
 #include "DocxXml.h"
 #include "DrawObjects.h"
 #include "vkbitmap.h"
@@ -371,6 +374,8 @@ void DocxDocument::ReleaseLoadState(DocxDocument* document) {
   DocxFont_FreeFontTable(document);
   DocxWebSettings_Free(document);
   DocxMath_FreeDefaults(document);
+  DocxVml_FreeTextBoxOverflow(document);
+  DocxVml_FreeShapeTypes(document);
   // Field and pending texts the body parser may leave at an early end.
   char** texts[] = {&document->instructionText, &document->fieldText, &document->secondFieldText,
                     &document->pendingText};
@@ -829,11 +834,21 @@ int DocxRenderPage(VKRHANDLE file, FilterLoadRecord* load, BITMAPHANDLE* bitmap,
       engine->GetTransform(&transform);
       V_Matrix_ScalePrepend(&transform, resolution / kDocxLayoutDpi, resolution / kDocxLayoutDpi);
       engine->SetTransform(&transform);
-      // Objects behind the text first, those in front over it.
-      result = DocxDrawing_DrawPageObjects(document, state.anchoredObjects, state.anchoredObjectCount, 1);
+      // The background under everything, then the objects behind the text,
+      // the text, those in front over it and the page borders.
+      const int background = DocxSettings_ReadBackground(document);
+      result = background == -100 ? background : VK_SUCCESS;
+      if (result == VK_SUCCESS)
+        result = DocxDrawing_DrawPageObjects(document, state.anchoredObjects, state.anchoredObjectCount, 1);
       if (result == VK_SUCCESS) result = document->LayoutBody(context);
       if (result == VK_SUCCESS)
         result = DocxDrawing_DrawPageObjects(document, state.anchoredObjects, state.anchoredObjectCount, 0);
+      if (result == VK_SUCCESS) {
+        DocxSectionProps* current = document->currentSection;
+        if (!current) document->currentSection = state.section;
+        result = DocxSection_DrawPageBorders(document);
+        document->currentSection = current;
+      }
     }
     if (result == VK_SUCCESS) {
       document->FreeLayoutResources();

@@ -179,6 +179,9 @@ struct DocxStringLists;
 struct DocxNodeList;
 struct DocxNoteLists;
 struct DocxTextBoxOverflowList;
+struct DocxTextBoxOverflowEntry;
+struct DocxVmlShapeProps;
+struct DocxVmlInsets;
 
 // Allocated zero-filled; lives in the cache block or for one fltLoad.
 struct DocxLoadContext {
@@ -342,7 +345,11 @@ void DocxFreeFlowContext(DocxFlowContext* flow);
 
 // The section record the document builder receives, in inches.
 struct DocxDocument;
+<<<<<<< HEAD
 struct DocxCellLineMarks;
+=======
+struct DocxVmlShapeType;
+>>>>>>> h/vml101
 
 // One theme colour: the scheme name without prefix and RRGGBB.
 struct DocxThemeColor {
@@ -712,6 +719,15 @@ struct DocxDocument {
 
   DocxReaderState reader;
 
+  // VML shape types met in the document, and the page background colour.
+  DocxVmlShapeType* vmlShapeTypes;
+  DocxVmlShapeType* vmlShapeTypesTail;
+  int32_t vmlShapeTypeCount;
+  const DocxXmlPart* vmlTypesParts[8];  // story parts whose types were collected
+  int32_t vmlTypesPartCount;
+  uint32_t pageBackground;  // 0xAABBGGRR
+  int32_t pageBackgroundSet;
+
   // Headers, footers and notes being laid out.
   int32_t marginalMode;    // 1 while every section's slots are laid out
   int32_t hdrFtrSlot;      // 0 first page, 1 even pages, 2 default
@@ -758,6 +774,14 @@ struct DocxDocument {
   static DrawFontDesc* MakeGridFontDesc(DrawFontDesc* out, const DocxDocument* document, const DrawFontDesc* source);
   int32_t MeasureFont(DocxRunProps* run, int32_t sizeOverride, DrawTextMetrics* out);
   int32_t GetFontMetrics(DocxRunProps* run, int32_t sizeOverride, DrawTextMetrics* out);
+
+  // Text box content (DocxVmlTextBox.cpp): measure 1 sums the height into
+  // *contentHeight, 0 draws; overflow continues a linked box.
+  int32_t LayoutTextBoxContent(DocxNode first, DocxFlowContext* flow, DocxVmlShapeProps* props, const char* boxName,
+                               double* contentHeight, double availableWidth, int32_t measure,
+                               const DocxTextBoxOverflowEntry* overflow, const DocxVmlInsets* insets);
+  int32_t LayoutContentAt(DocxNode first, const DocxParaLayout* paraLayout, double x, double y,
+                          double availableWidth);
 };
 
 #endif

@@ -12,8 +12,12 @@
 #include "DocxBodyCalls.h"
 #include "DocxConv.h"
 #include "DocxDrawingObject.h"
+<<<<<<< HEAD
 #include "DocxFlow.h"
 #include "DocxNotes.h"
+=======
+#include "DocxVmlRead.h"
+>>>>>>> h/vml101
 #include "DocxLayout.h"
 #include "DocxParagraphBorders.h"
 #include "DocxMath.h"
@@ -575,8 +579,14 @@ int DrawingNothing(void*, DocxDocument*, DocxNode, DocxFlowContext*, int32_t) { 
 int ShapesNothing(void*, DocxDocument*, DocxNode, DocxFlowContext*, int32_t, int32_t, int32_t) { return VK_SUCCESS; }
 
 const DocxBodyCalls kTextCalls = {nullptr,     AddRunText,     FlushPendingText, AppendLine, NextTabStop,
+<<<<<<< HEAD
                                   ApplyTab,    Metrics,        PageBreak,        ColumnBreakLine, CollectNothing,
                                   RunsOf,      DocxDrawing_ParseDrawing, ShapesNothing, DrawingNothing};
+=======
+                                  ApplyTab,    Metrics,        PageBreak,        ModeNothing, CollectNothing,
+                                  RunsOf,      DocxDrawing_ParseDrawing, DocxVml_ParseShapes,
+                                  DocxVml_ParseShape};
+>>>>>>> h/vml101
 
 // Line height under w:spacing's line rule.
 double RuleHeight(const DocxDocument* d, const DocxParaProps* para, double height);
@@ -1391,10 +1401,12 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
 }
 
 int DocxText_LayoutArea(DocxDocument* d, pugi::xml_node_struct* paragraph, DocxFlowContext* flow, double width,
-                        int32_t draw, double* height) {
+                        int32_t draw, double* height, DocxAreaLineRange* range) {
   using namespace docx_text_detail;
   if (height) *height = 0;
   if (!d || !paragraph || !d->currentPara) return VK_ERR_INVALID_PARAMETER;
+  DocxAreaLineRange* lines = range;
+  if (lines) lines->count = 0;
   // The paragraph that reached the area (a note's reference) keeps its lines.
   const DocxParaLayout saved = d->para;
   d->para.head = d->para.tail = d->para.drawLine = nullptr;
@@ -1421,13 +1433,17 @@ int DocxText_LayoutArea(DocxDocument* d, pugi::xml_node_struct* paragraph, DocxF
     else
       RaiseHeight(d, d->para.tail, d->currentRun);
   }
-  double y = d->y + Px(d, para->spaceBefore);
-  for (DocxTextLine* line = d->para.head; line && status == VK_SUCCESS; line = line->nextLine) {
+  // A paragraph continued from a linked text box shows its later lines only.
+  double y = d->y + (lines && lines->first > 0 ? 0 : Px(d, para->spaceBefore));
+  int32_t index = 0;
+  for (DocxTextLine* line = d->para.head; line && status == VK_SUCCESS; line = line->nextLine, ++index) {
     line->lineHeight = SpacedHeight(d, para, line->fontHeight);
+    if (lines && lines->count < lines->capacity && lines->heights) lines->heights[lines->count++] = line->lineHeight;
+    if (lines && (index < lines->first || (lines->end >= 0 && index >= lines->end))) continue;
     if (draw && d->pageEngine) status = DrawLine(d, para, line, y);
     y += line->lineHeight;
   }
-  y += Px(d, para->spaceAfter);
+  if (!lines || lines->end < 0) y += Px(d, para->spaceAfter);
   DocxText_FreeLines(&d->para);
   d->para = saved;
   if (status != VK_SUCCESS) return status;

@@ -98,12 +98,21 @@ int32_t DocxText_LinkTarget(uint32_t kind, const char* target);
 // Automatic text colour on a fill: white below 30 percent luminance, else black.
 uint32_t DocxText_AutoTextColour(uint32_t background);
 
+// Lines of an area paragraph to show, [first, end) (end -1: to the last),
+// and the height of every line (up to capacity) with their count.
+struct DocxAreaLineRange {
+  int32_t first;
+  int32_t end;
+  double* heights;
+  int32_t capacity;
+  int32_t count;
+};
 // A paragraph of a nested area (header, footer, note) laid out at the
 // document's y within width: no page opens, lines are drawn when draw is
 // set. The paragraph's own lines are kept aside and given back. *height gets
 // the lines' height with the spacing before and after. 1 or a parser failure.
 int DocxText_LayoutArea(DocxDocument* document, pugi::xml_node_struct* paragraph, DocxFlowContext* flow,
-                        double width, int32_t draw, double* height);
+                        double width, int32_t draw, double* height, DocxAreaLineRange* range = nullptr);
 
 // A measured m:oMath on the paragraph's lines, drawn with its line through
 // DocxMath_DrawPlaced: inline where the text has reached (a new line when it

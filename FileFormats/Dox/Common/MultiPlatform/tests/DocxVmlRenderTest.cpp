@@ -1,0 +1,340 @@
+// VML pages rendered against LibreOffice's PDF of the same fixtures
+// (make_vml_docx.py): the box of each shape colour, the colour where
+// z-ordered shapes overlap, text over shapes behind it, the background and
+// the page borders; the document-core road of VML pictures; and hostile
+// VML content that must end cleanly.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "DocxLayout.h"
+#include "DocxStructs.h"
+#include "DocxTestSupport.h"
+#include "vkbitmap.h"
+#include "vkdoccore.h"
+#include "vkfil.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+namespace docx_vml_render_test {
+
+const std::string& VmlPageFixtureDir() {
+  static const std::string dir = DocxTest_MakeScriptFixtures("docx_vml_fixtures", "make_vml_docx.py");
+  return dir;
+}
+
+struct VmlPageBox {
+  int32_t left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  int64_t count = 0;
+};
+
+bool VmlPageNearColour(const uint8_t* p, const int rgb[3], int tolerance = 30) {
+  return std::abs(p[0] - rgb[0]) <= tolerance && std::abs(p[1] - rgb[1]) <= tolerance &&
+         std::abs(p[2] - rgb[2]) <= tolerance;
+}
+
+VmlPageBox VmlPageColourBox(const DocxTestRgbPage& page, const int rgb[3]) {
+  VmlPageBox box;
+  for (int32_t y = 0; y < page.height; ++y)
+    for (int32_t x = 0; x < page.width; ++x)
+      if (VmlPageNearColour(page.At(x, y), rgb)) {
+        box.left = std::min(box.left, x), box.right = std::max(box.right, x);
+        box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y);
+        ++box.count;
+      }
+  return box;
+}
+
+// Filled-mask IoU of one colour on two pages of one size.
+double VmlPageMaskIoU(const DocxTestRgbPage& a, const DocxTestRgbPage& b, const int rgb[3]) {
+  int64_t both = 0, either = 0;
+  // pdftoppm rounds the page size up, we truncate: the common area counts.
+  const int32_t width = std::min(a.width, b.width), height = std::min(a.height, b.height);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const bool in = VmlPageNearColour(a.At(x, y), rgb), out = VmlPageNearColour(b.At(x, y), rgb);
+      both += in && out;
+      either += in || out;
+    }
+  return either ? double(both) / double(either) : 0;
+}
+
+struct VmlPageColour {
+  std::string name;
+  int rgb[3];
+};
+
+std::vector<VmlPageColour> VmlPageColours(const std::string& stem) {
+  std::vector<VmlPageColour> colours;
+  std::ifstream in(stem + ".boxes");
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    VmlPageColour c;
+    if (fields >> c.name >> c.rgb[0] >> c.rgb[1] >> c.rgb[2]) colours.push_back(c);
+  }
+  return colours;
+}
+
+struct VmlPageRender {
+  int loadStatus = 0, renderStatus = 0;
+  int32_t pageCount = 0;
+  DocxTestRgbPage page;
+};
+
+VmlPageRender RenderVmlPageAt(const std::string& path, int32_t dpi) {
+  VmlPageRender out;
+  DocxLoadContext* context = DocxLoadContext::New();
+  if (!context) return out;
+  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+  if (file == -1) {
+    DocxLoadContext::Release(context);
+    return out;
+  }
+  RenderSettings settings{};
+  settings.uStructSize = sizeof settings;
+  settings.XResolution = settings.YResolution = dpi;
+  out.loadStatus = DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr);
+  out.pageCount = context->pageCount;
+  if (out.loadStatus == VK_SUCCESS && context->pageCount >= 1) {
+    BITMAPHANDLE bitmap;
+    std::memset(&bitmap, 0, sizeof bitmap);
+    FilterLoadRecord load{};
+    load.LoadFromMemory = V_LoadBitmapMemoryA;
+    out.renderStatus = DocxRenderPage(file, &load, &bitmap, 1, context, &settings);
+    if (out.renderStatus == VK_SUCCESS) out.page = DocxTest_RgbOf(bitmap);
+    V_FreeBitmap(&bitmap);
+  }
+  V_RedirectedClose(file);
+  DocxLoadContext::Release(context);
+  return out;
+}
+
+bool VmlPageSameSize(const DocxTestRgbPage& a, const DocxTestRgbPage& b) {
+  return a.width > 0 && b.width > 0 && std::abs(a.width - b.width) <= 2 && std::abs(a.height - b.height) <= 2;
+}
+
+}  // namespace docx_vml_render_test
+
+using docx_vml_render_test::VmlPageColourBox;
+using docx_vml_render_test::VmlPageColour;
+using docx_vml_render_test::RenderVmlPageAt;
+using docx_vml_render_test::VmlPageSameSize;
+using docx_vml_render_test::VmlPageBox;
+using docx_vml_render_test::VmlPageColours;
+using docx_vml_render_test::VmlPageFixtureDir;
+using docx_vml_render_test::VmlPageMaskIoU;
+using docx_vml_render_test::VmlPageNearColour;
+using docx_vml_render_test::VmlPageRender;
+
+class DocxVmlAgainstLibreOffice : public ::testing::TestWithParam<const char*> {};
+
+// LibreOffice's own DOCX ("lo") is drawn from its VML fallbacks alone.
+TEST_P(DocxVmlAgainstLibreOffice, EveryShapeColourCoversTheSamePixels) {
+  const std::string stem = VmlPageFixtureDir() + "/" + GetParam();
+  const std::string ours_docx = std::string(GetParam()) == "lo" ? stem + "_vml.docx" : stem + ".docx";
+  for (int32_t dpi : {150, 96}) {
+    const VmlPageRender ours = RenderVmlPageAt(ours_docx, dpi);
+    ASSERT_EQ(ours.loadStatus, VK_SUCCESS);
+    ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+    const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + (dpi == 96 ? "-96-1.ppm" : "-1.ppm"));
+    ASSERT_TRUE(VmlPageSameSize(ours.page, theirs)) << ours.page.width << "x" << ours.page.height;
+    for (const VmlPageColour& c : VmlPageColours(stem)) {
+      const double iou = VmlPageMaskIoU(ours.page, theirs, c.rgb);
+      EXPECT_GE(iou, 0.9) << GetParam() << " " << c.name << " at " << dpi << " dpi";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DocxVmlAgainstLibreOffice, ::testing::Values("shapes", "zorder", "group", "lo"));
+
+// LibreOffice's VML of each shape drawn as its DrawingML form beside it is.
+TEST(DocxVmlRender, VmlFormMatchesTheDrawingMlForm) {
+  const std::string stem = VmlPageFixtureDir() + "/lo";
+  const VmlPageRender vml = RenderVmlPageAt(stem + "_vml.docx", 96);
+  const VmlPageRender dml = RenderVmlPageAt(stem + "_dml.docx", 96);
+  ASSERT_EQ(vml.renderStatus, VK_SUCCESS);
+  ASSERT_EQ(dml.renderStatus, VK_SUCCESS);
+  ASSERT_TRUE(VmlPageSameSize(vml.page, dml.page));
+  for (const VmlPageColour& c : VmlPageColours(stem))
+    EXPECT_GE(VmlPageMaskIoU(vml.page, dml.page, c.rgb), 0.95) << c.name;
+}
+
+TEST(DocxVmlRender, OverlapShowsTheHigherZIndexAndTextLiesOverShapesBehindIt) {
+  const std::string stem = VmlPageFixtureDir() + "/zorder";
+  const VmlPageRender ours = RenderVmlPageAt(stem + ".docx", 150);
+  ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+  const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + "-1.ppm");
+  ASSERT_TRUE(VmlPageSameSize(ours.page, theirs));
+  const int red[3] = {220, 30, 30}, green[3] = {30, 180, 40};
+  // The overlap of red (z 3) over blue (z 2): 250pt, 400pt on the page.
+  const int32_t x = 250 * 150 / 72, y = 400 * 150 / 72;
+  EXPECT_TRUE(VmlPageNearColour(theirs.At(x, y), red));
+  EXPECT_TRUE(VmlPageNearColour(ours.page.At(x, y), red));
+  // Dark text pixels inside the green box behind the text.
+  const VmlPageBox box = VmlPageColourBox(ours.page, green);
+  ASSERT_GT(box.count, 1000);
+  int64_t dark = 0;
+  for (int32_t yy = box.top; yy <= box.bottom; ++yy)
+    for (int32_t xx = box.left; xx <= box.right; ++xx) {
+      const uint8_t* p = ours.page.At(xx, yy);
+      dark += p[0] < 80 && p[1] < 80 && p[2] < 80;
+    }
+  EXPECT_GT(dark, 200);
+}
+
+TEST(DocxVmlRender, BackgroundColourOnlyWithTheSetting) {
+  const VmlPageRender shown = RenderVmlPageAt(VmlPageFixtureDir() + "/background.docx", 150);
+  const VmlPageRender hidden = RenderVmlPageAt(VmlPageFixtureDir() + "/background_off.docx", 150);
+  ASSERT_EQ(shown.renderStatus, VK_SUCCESS);
+  ASSERT_EQ(hidden.renderStatus, VK_SUCCESS);
+  const DocxTestRgbPage theirs = DocxTest_ReadPpm(VmlPageFixtureDir() + "/background-1.ppm");
+  const DocxTestRgbPage theirsOff = DocxTest_ReadPpm(VmlPageFixtureDir() + "/background_off-1.ppm");
+  ASSERT_TRUE(VmlPageSameSize(shown.page, theirs));
+  const int32_t x = 20, y = shown.page.height - 20;
+  const uint8_t* lo = theirs.At(x, y);
+  const int expected[3] = {lo[0], lo[1], lo[2]};
+  EXPECT_TRUE(VmlPageNearColour(shown.page.At(x, y), expected, 6));
+  const int white[3] = {255, 255, 255};
+  EXPECT_TRUE(VmlPageNearColour(hidden.page.At(x, y), white, 2));
+  EXPECT_TRUE(VmlPageNearColour(theirsOff.At(x, y), white, 2));
+}
+
+TEST(DocxVmlRender, TiledBackgroundRepeatsWithThePictureSize) {
+  const VmlPageRender ours = RenderVmlPageAt(VmlPageFixtureDir() + "/tiled.docx", 150);
+  ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+  const int green[3] = {30, 180, 40};
+  // 64 x 48 tiles of one colour cover the page, the last ones cut.
+  EXPECT_TRUE(VmlPageNearColour(ours.page.At(5, 5), green));
+  EXPECT_TRUE(VmlPageNearColour(ours.page.At(64 * 3 + 5, 48 * 7 + 5), green));
+  EXPECT_TRUE(VmlPageNearColour(ours.page.At(ours.page.width - 2, ours.page.height - 2), green));
+}
+
+class DocxVmlPageBorders : public ::testing::TestWithParam<std::pair<const char*, int32_t>> {};
+
+// The left border 24 points outside a one-inch margin (100 pixels at 150
+// dpi) or 24 points inside the page edge (50 pixels).
+TEST_P(DocxVmlPageBorders, WithinAPixelOfLibreOffice) {
+  const std::string stem = VmlPageFixtureDir() + "/" + GetParam().first;
+  const int32_t expectedLeft = GetParam().second;
+  const VmlPageRender ours = RenderVmlPageAt(stem + ".docx", 150);
+  ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+  const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + "-1.ppm");
+  ASSERT_TRUE(VmlPageSameSize(ours.page, theirs));
+  // The dark column of the left border and the dark row of the top one.
+  auto darkColumn = [](const DocxTestRgbPage& page, int32_t y) {
+    for (int32_t x = 0; x < page.width / 2; ++x)
+      if (page.At(x, y)[0] < 100) return x;
+    return -1;
+  };
+  auto darkRow = [](const DocxTestRgbPage& page, int32_t x) {
+    for (int32_t y = 0; y < page.height / 2; ++y)
+      if (page.At(x, y)[0] < 100) return y;
+    return -1;
+  };
+  const int32_t mid = ours.page.height / 2;
+  EXPECT_NEAR(darkColumn(ours.page, mid), expectedLeft, 2);
+  EXPECT_NEAR(darkColumn(ours.page, mid), darkColumn(theirs, mid), 1);
+  EXPECT_NEAR(darkRow(ours.page, ours.page.width / 2), darkRow(theirs, theirs.width / 2), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Measured, DocxVmlPageBorders,
+                         ::testing::Values(std::make_pair("borders", 100), std::make_pair("borders_page", 50)));
+
+TEST(DocxVmlRender, HostileContentEndsCleanly) {
+  // Groups nested too deep make the document malformed.
+  EXPECT_EQ(RenderVmlPageAt(VmlPageFixtureDir() + "/hostile/deep_groups.docx", 96).loadStatus, VK_ERR_FORMAT);
+  const char* names[] = {"many_formulas", "nan_formulas", "coordsize",
+                         "long_path",   "shape_types",   "empty_background"};
+  for (const char* name : names) {
+    const VmlPageRender ours = RenderVmlPageAt(VmlPageFixtureDir() + "/hostile/" + name + ".docx", 96);
+    EXPECT_TRUE(ours.loadStatus == VK_SUCCESS || ours.loadStatus == VK_ERR_FORMAT) << name << " " << ours.loadStatus;
+    if (ours.loadStatus == VK_SUCCESS) EXPECT_EQ(ours.renderStatus, VK_SUCCESS) << name;
+  }
+}
+
+// The document-core road: the inline picture, the rule and the floating
+// picture centred on the page, in document order.
+TEST(DocxVmlRender, PicturesAndRulesReachTheDocumentBuilder) {
+  const std::string docx = VmlPageFixtureDir() + "/builder.docx";
+  const std::string json = docx + ".json";
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  DocCoreOutputRecord output = {};
+  output.uStructSize = sizeof output;
+  output.OutputFile = json.c_str();
+  const int status = V_FileHostLoadDocCore(document, &output);
+  V_FileHostClose(document);
+  ASSERT_EQ(status, VK_SUCCESS);
+  std::ifstream in(json);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t rules = 0, images = 0;
+  for (size_t at = text.find("\"blockType\":4"); at != std::string::npos; at = text.find("\"blockType\":4", at + 1))
+    ++rules;
+  for (size_t at = text.find("\"key\":\"imageUrl\""); at != std::string::npos;
+       at = text.find("\"key\":\"imageUrl\"", at + 1))
+    ++images;
+  EXPECT_EQ(rules, 1u);
+  EXPECT_EQ(images, 2u);
+  // The inline picture in its size; the floating one 120pt wide, centred on
+  // the 8.5in page, 100pt down, both coordinates page-relative (flags 0x101).
+  EXPECT_NE(text.find("\"value\":\"0.833333\",\"key\":\"width\""), std::string::npos);
+  EXPECT_NE(text.find("\"value\":\"1.66667\",\"key\":\"width\""), std::string::npos);
+  EXPECT_NE(text.find("\"value\":\"3.41667\",\"key\":\"x\""), std::string::npos);
+  EXPECT_NE(text.find("\"value\":\"1.38889\",\"key\":\"y\""), std::string::npos);
+  EXPECT_NE(text.find("\"value\":\"257\",\"key\":\"flags\""), std::string::npos);
+}
+
+// One load, eight threads rendering its VML pages: the same pixels as one
+// render (shape types and formulas are the render's own, the parts shared).
+TEST(DocxVmlRender, EightThreadsRenderTheSameShapes) {
+  for (const char* name : {"shapes", "group", "lo_vml", "tiled"}) {
+    const std::string path = VmlPageFixtureDir() + "/" + name + ".docx";
+    RenderSettings settings{};
+    settings.uStructSize = sizeof settings;
+    DocxLoadContext* context = DocxLoadContext::New();
+    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+    ASSERT_NE(file, -1);
+    ASSERT_EQ(DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr), VK_SUCCESS);
+    V_RedirectedClose(file);
+    auto render = [&](std::vector<uint8_t>* out) {
+      VKRHANDLE own = V_RedirectedOpenA(path.c_str(), 0, 256);
+      BITMAPHANDLE bitmap;
+      std::memset(&bitmap, 0, sizeof bitmap);
+      FilterLoadRecord load{};
+      load.LoadFromMemory = V_LoadBitmapMemoryA;
+      if (DocxRenderPage(own, &load, &bitmap, 1, context, &settings) == VK_SUCCESS) *out = DocxTest_RgbOf(bitmap).rgb;
+      V_FreeBitmap(&bitmap);
+      V_RedirectedClose(own);
+    };
+    std::vector<uint8_t> single;
+    render(&single);
+    ASSERT_FALSE(single.empty()) << name;
+    std::vector<std::vector<uint8_t>> results(8);
+    DocxTest_OnThreads(8, [&](int i) { render(&results[i]); });
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(results[i] == single) << name << " thread " << i;
+    DocxLoadContext::Release(context);
+  }
+}
+
+// An o:hr rule spans the text area, as LibreOffice draws it.
+TEST(DocxVmlRender, HorizontalRuleAsWideAsTheText) {
+  const std::string stem = VmlPageFixtureDir() + "/rule";
+  const VmlPageRender ours = RenderVmlPageAt(stem + ".docx", 150);
+  ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+  const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + "-1.ppm");
+  ASSERT_TRUE(VmlPageSameSize(ours.page, theirs));
+  const int blue[3] = {40, 60, 220};
+  const VmlPageBox mine = VmlPageColourBox(ours.page, blue), lo = VmlPageColourBox(theirs, blue);
+  ASSERT_GT(lo.count, 1000);
+  EXPECT_NEAR(mine.left, lo.left, 2);
+  EXPECT_NEAR(mine.right, lo.right, 2);
+  EXPECT_NEAR(mine.bottom - mine.top, lo.bottom - lo.top, 2);
+}

@@ -1,0 +1,978 @@
+// VML style records, placement, the path interpreter and formula operands,
+// primitive shapes, arrowheads, text boxes and WordArt: tables of cases on
+// parsed XML through a recording engine, and whole pages of the fixtures of
+// make_docx_vml_fixtures.py against LibreOffice's PDF of them.
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DmlShape.h"
+#include "DocxDrawingObject.h"
+#include "DocxLayout.h"
+#include "DocxProps.h"
+#include "DocxSection.h"
+#include "DocxStructs.h"
+#include "DocxTestSupport.h"
+#include "DocxVml.h"
+#include "DrawText.h"
+#include "DrawingCanvas.h"
+#include "LineRecordingEngine.h"
+#include "vkbitmap.h"
+#include "vkdrw.h"
+#include "vkfil.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+namespace docx_vml_test {
+
+// A recording engine that also keeps the paths drawn (points, types, and
+// whether a pen and a brush drew them), rounded rectangles and transforms.
+class VmlRecorder : public LineRecordingEngine {
+ public:
+  struct DrawnPath {
+    std::vector<vkdrw::PointD> points;
+    std::vector<int32_t> types;
+    bool pen = false, brush = false;
+    double penWidth = 0;
+    uint32_t penRgb = 0;
+  };
+  struct Rounded {
+    double x, y, w, h, cw, ch;
+  };
+  std::vector<DrawnPath> paths;
+  std::vector<Rounded> rounded;
+  std::vector<vkdrw::Matrix> transforms;
+  std::map<vkdrw::Pen*, std::pair<double, uint32_t>> penInfo;
+  int32_t penCount = 0;
+
+  using LineRecordingEngine::LineRecordingEngine;
+
+  int32_t CreatePen(vkdrw::Pen** out, const vkdrw::Color* c, int32_t dash, double width) override {
+    const int32_t s = LineRecordingEngine::CreatePen(out, c, dash, width);
+    if (s == 1 && c) penInfo[*out] = {width, uint32_t(c->r) << 16 | uint32_t(c->g) << 8 | c->b};
+    ++penCount;
+    return s;
+  }
+  int32_t DrawPath(vkdrw::Pen* p, vkdrw::Brush* b, vkdrw::GraphicsPath* path) override {
+    DrawnPath d;
+    d.pen = p != nullptr;
+    d.brush = b != nullptr;
+    if (p && penInfo.count(p)) d.penWidth = penInfo[p].first, d.penRgb = penInfo[p].second;
+    vkdrw::PathData* data = nullptr;
+    if (path && path->GetPathData(&data) == 1 && data) {
+      const int32_t n = data->GetCount();
+      d.points.assign(data->GetPoints(), data->GetPoints() + n);
+      d.types.assign(data->GetTypes(), data->GetTypes() + n);
+      DisposeObject(data);
+    }
+    paths.push_back(d);
+    return LineRecordingEngine::DrawPath(p, b, path);
+  }
+  int32_t DrawRoundedRectangle(vkdrw::Pen* p, vkdrw::Brush* b, double x, double y, double w, double h, double cw,
+                               double ch) override {
+    rounded.push_back(Rounded{x, y, w, h, cw, ch});
+    return LineRecordingEngine::DrawRoundedRectangle(p, b, x, y, w, h, cw, ch);
+  }
+  int32_t SetTransform(const vkdrw::Matrix* m) override {
+    if (m) transforms.push_back(*m);
+    return LineRecordingEngine::SetTransform(m);
+  }
+};
+
+// A US-letter section with 1-inch margins at 150 dpi over a recorder.
+struct VmlPage {
+  VmlPage() : canvas(1275, 1650, false), rec(canvas.engine) {
+    document = DocxDocument::New();
+    std::memset(&section, 0, sizeof section);
+    section.pageWidth = 1275;
+    section.pageHeight = 1650;
+    section.marginLeft = section.marginRight = section.marginTop = section.marginBottom = 150;
+    section.headerDistance = 75;
+    document->resolution = 150;
+    document->outputResolution = 150;
+    document->currentSection = &section;
+    document->headerBlockHeight = 150;
+    document->bodyBottom = 1500;
+    document->footerTopY = 1500;
+    document->columnWidth = 975;
+    document->y = 150;
+    document->pageEngine = &rec;
+    document->rendering = document->drawing = 1;
+    flow.drawObjectsNow = 1;
+  }
+  ~VmlPage() {
+    document->pageEngine = nullptr;
+    DocxDocument::Delete(VK_SRC, document);
+  }
+  VmlPage(const VmlPage&) = delete;
+  VmlPage& operator=(const VmlPage&) = delete;
+  DrawingCanvas canvas;
+  VmlRecorder rec;
+  DocxDocument* document;
+  DocxSectionProps section;
+  DocxFlowContext flow{};
+};
+
+DocxVmlShapeProps StyleOf(DocxDocument* document, const char* style) {
+  DocxVmlShapeProps props;
+  DocxVmlShapeProps::Init(&props);
+  EXPECT_EQ(DocxVml_ParseStyle(document, nullptr, style, nullptr, &props, 0, nullptr), VK_SUCCESS);
+  return props;
+}
+
+pugi::xml_node Parse(pugi::xml_document& doc, const std::string& xml) {
+  const std::string text = "<root xmlns:v='v' xmlns:o='o' xmlns:w='w' xmlns:w10='w10' xmlns:r='r'>" + xml + "</root>";
+  EXPECT_TRUE(doc.load_string(text.c_str()));
+  return doc.first_child().first_child();
+}
+
+DocxVmlLineFill FilledStroked(uint32_t fill, uint32_t pen, int32_t filled, int32_t stroked) {
+  DocxVmlLineFill lf{};
+  lf.filled = filled;
+  lf.stroked = stroked;
+  lf.fillColor = fill;
+  lf.penColor = pen;
+  lf.penWidth = 2;
+  return lf;
+}
+
+// Draws a path on a 150 x 150 shape at (100, 200) of the page (relative position).
+int DrawPathText(VmlPage& page, const char* text, const DocxVmlLineFill& lf, double cw = 0, double ch = 0,
+                 const DocxVmlFormula* formulas = nullptr, int32_t formulaCount = 0, double tw = 0, double th = 0,
+                 double* extent = nullptr) {
+  DocxVmlShapeProps props;
+  DocxVmlShapeProps::Init(&props);
+  props.position = 2;
+  props.left = 100;
+  props.top = 200;
+  props.width = props.height = 150;
+  DocxVmlPathRecord record{text, tw > 0 ? 1 : 0, tw, th, formulaCount};
+  double localExtent[2] = {};
+  return DocxVml_DrawPath(page.document, &record, nullptr, extent ? extent : localExtent, &props, &lf, cw, ch, 0, 0,
+                          &page.flow, 0, const_cast<DocxVmlFormula*>(formulas), nullptr, 0);
+}
+
+bool AllFinite(const std::vector<vkdrw::PointD>& points) {
+  return std::all_of(points.begin(), points.end(),
+                     [](const vkdrw::PointD& p) { return std::isfinite(p.x) && std::isfinite(p.y); });
+}
+
+}  // namespace docx_vml_test
+
+using docx_vml_test::AllFinite;
+using docx_vml_test::DrawPathText;
+using docx_vml_test::FilledStroked;
+using docx_vml_test::Parse;
+using docx_vml_test::StyleOf;
+using docx_vml_test::VmlPage;
+
+// ---- Style and property readers ---------------------------------------------------------
+
+TEST(DocxVmlStyle, ReadsPositionsSizesAndCodes) {
+  VmlPage page;
+  DocxDocument* d = page.document;
+  DocxVmlShapeProps p = StyleOf(d, "position:absolute;margin-left:72pt;margin-top:1in;width:2in;height:36pt;z-index:-5");
+  EXPECT_EQ(p.position, 1);
+  EXPECT_DOUBLE_EQ(p.marginLeft, 150);
+  EXPECT_DOUBLE_EQ(p.marginTop, 150);
+  EXPECT_DOUBLE_EQ(p.width, 300);
+  EXPECT_DOUBLE_EQ(p.height, 75);
+  EXPECT_EQ(p.zIndex, -5);
+  EXPECT_EQ(StyleOf(d, "position:static").position, 0);
+  EXPECT_EQ(StyleOf(d, "position:fixed").position, 0);
+  EXPECT_EQ(StyleOf(d, "position:relative").position, 2);
+  p = StyleOf(d, "mso-position-horizontal-relative:right-margin-area");
+  EXPECT_EQ(p.horizontalRelative, 2);
+  EXPECT_EQ(p.rightMarginArea, 1);
+  p = StyleOf(d, "flip:Y X");
+  EXPECT_EQ(p.flipX, 1);
+  EXPECT_EQ(p.flipY, 1);
+  // The last declaration needs no ";"; one without ":" ends the reading.
+  EXPECT_DOUBLE_EQ(StyleOf(d, "width:10pt;height:20pt").height, 20 * 150 / 72.0);
+  p = StyleOf(d, "width:10pt;broken;height:20pt");
+  EXPECT_GT(p.width, 0);
+  EXPECT_EQ(p.height, 0);
+  // Names are not trimmed.
+  EXPECT_EQ(StyleOf(d, " width:10pt").width, 0);
+  p = StyleOf(d, "mso-next-textbox:#box2;v-text-anchor:middle;mso-fit-shape-to-text:TRUE;layout-flow:vertical");
+  EXPECT_STREQ(p.nextTextBox, "box2");
+  EXPECT_STREQ(p.textAnchor, "middle");
+  EXPECT_EQ(p.fitShapeToText, 1);
+  EXPECT_EQ(p.layoutFlow, 1);
+  EXPECT_EQ(StyleOf(d, "mso-layout-flow-alt:bottom-to-top").layoutFlow, 2);
+  EXPECT_DOUBLE_EQ(StyleOf(d, "mso-left-percent:250").leftPercent, 0.25);
+  EXPECT_DOUBLE_EQ(StyleOf(d, "rotation:90").rotation, 90);
+  EXPECT_DOUBLE_EQ(StyleOf(d, "rotation:5898240fd").rotation, 90);
+  EXPECT_EQ(StyleOf(d, "visibility:hidden").visible, 0);
+  // z-index saturates at the int64 bounds.
+  EXPECT_EQ(StyleOf(d, "z-index:9223372036854775807").zIndex, INT64_MAX);
+  EXPECT_EQ(StyleOf(d, "z-index:-9223372036854775808").zIndex, INT64_MIN);
+  EXPECT_EQ(StyleOf(d, "z-index:99999999999999999999").zIndex, INT64_MAX);
+}
+
+TEST(DocxVmlStyle, RelativeWidthOnlyOutsideHeadersAndCells) {
+  VmlPage page;
+  const char* style = "width:100pt;mso-width-percent:500;mso-width-relative:margin";
+  EXPECT_DOUBLE_EQ(StyleOf(page.document, style).width, 975 / 2.0);
+  EXPECT_DOUBLE_EQ(StyleOf(page.document, "mso-width-percent:500;mso-width-relative:page").width, 1275 / 2.0);
+  page.document->partKind = 1;
+  EXPECT_DOUBLE_EQ(StyleOf(page.document, style).width, 100 * 150 / 72.0);
+  page.document->partKind = 0;
+  EXPECT_DOUBLE_EQ(StyleOf(page.document, ("mso-wrap-style:none;" + std::string(style)).c_str()).width, 100 * 150 / 72.0);
+}
+
+TEST(DocxVmlStyle, BooleansAreExact) {
+  struct Case {
+    const char* text;
+    int32_t value;
+  };
+  const Case cases[] = {{"t", 1},  {"true", 1}, {"True", 1}, {"1", 1},   {"TRUE", 0},
+                        {"T", 0},  {" t", 0},   {"yes", 0},  {"f", 0},   {"", 0}};
+  for (const Case& c : cases) EXPECT_EQ(DocxVml_ParseBool(c.text), c.value) << c.text;
+  EXPECT_EQ(DocxVml_ParseBool(nullptr), 0);
+}
+
+TEST(DocxVmlStyle, TextPathAndItsFont) {
+  VmlPage page;
+  pugi::xml_document doc;
+  pugi::xml_node node = Parse(doc, "<v:textpath on='t' fitshape='True' string='Hello' id='tp' "
+                                   "style='font-family:&quot;Arial Black&quot;;font-size:36pt;font-weight:bold;"
+                                   "font-style:italic;text-decoration:underline;v-text-align:center'/>");
+  DocxShapeTextFormat format;
+  DocxShapeTextFormat::Init(&format);
+  EXPECT_EQ(format.weight, 400);
+  EXPECT_EQ(format.spacing, 100);
+  ASSERT_EQ(DocxVml_ParseTextPath(page.document, node.internal_object(), &format), VK_SUCCESS);
+  EXPECT_EQ(format.on, 1);
+  EXPECT_EQ(format.fitShape, 1);
+  EXPECT_STREQ(format.text, "Hello");
+  EXPECT_STREQ(format.family, "Arial Black");
+  EXPECT_EQ(format.size, 72);
+  EXPECT_EQ(format.weight, 700);
+  EXPECT_EQ(format.italic, 1);
+  EXPECT_EQ(format.underline, 1);
+  EXPECT_STREQ(format.align, "center");
+  DrawFontDesc font;
+  DocxVml_MakeTextPathFont(&font, page.document, &format);
+  EXPECT_STREQ(font.faceName, "Arial Black");
+  EXPECT_EQ(font.weight, 700);
+  EXPECT_EQ(font.italic, 1);
+  EXPECT_NEAR(font.height, 75, 0.01);
+  DocxShapeTextFormat::Init(&format);
+  DocxVml_MakeTextPathFont(&font, page.document, &format);
+  EXPECT_STREQ(font.faceName, "Times New Roman");
+  EXPECT_EQ(font.pitchAndFamily, 2);
+}
+
+TEST(DocxVmlStyle, GradientPictureAndBorderReaders) {
+  pugi::xml_document doc;
+  DocxVmlLineFill lf{};
+  lf.fillColor = 0xFF0000FFu;
+  pugi::xml_node fill = Parse(doc, "<v:fill type='gradient' angle='90' color2='fill darken(128)' r:id='rId7'/>");
+  ASSERT_EQ(DocxVml_ParseFillGradient(fill.internal_object(), &lf), VK_SUCCESS);
+  EXPECT_EQ(lf.gradientOn, 1);
+  EXPECT_DOUBLE_EQ(lf.gradientAngle, 270);
+  EXPECT_EQ(lf.gradientColor1, 0xFF0000FFu);  // the fill colour without "color"
+  double h = 0, s = 0, l1 = 0, l2 = 0;
+  DmlColor_RgbToHsl(lf.gradientColor1, &h, &s, &l1);
+  DmlColor_RgbToHsl(lf.gradientColor2, &h, &s, &l2);
+  EXPECT_NEAR(l2, l1 - 128 / 255.0 * l1, 0.5);
+  // Luminance 60 darkened by 128 gives about 29.9; lightened by 255 gives 100.
+  uint32_t grey60 = 0;
+  DmlColor_HslToRgb(&grey60, 0, 0, 60, 255);
+  pugi::xml_document doc2;
+  DocxVmlLineFill lf2{};
+  lf2.fillColor = grey60;
+  DocxVml_ParseFillGradient(Parse(doc2, "<v:fill color2='fill darken(128)'/>").internal_object(), &lf2);
+  DmlColor_RgbToHsl(lf2.gradientColor2, &h, &s, &l2);
+  EXPECT_NEAR(l2, 29.9, 0.5);
+  pugi::xml_document doc3;
+  DocxVml_ParseFillGradient(Parse(doc3, "<v:fill color2='fill lighten(255)'/>").internal_object(), &lf2);
+  DmlColor_RgbToHsl(lf2.gradientColor2, &h, &s, &l2);
+  EXPECT_NEAR(l2, 100, 0.5);
+  ASSERT_EQ(DocxVml_ParseFillImage(fill.internal_object(), &lf), VK_SUCCESS);
+  EXPECT_EQ(lf.pictureOn, 1);
+  EXPECT_STREQ(lf.pictureRelId, "rId7");
+  DocxVmlLineFill none{};
+  EXPECT_EQ(DocxVml_ParseFillImage(nullptr, &none), VK_SUCCESS);
+  EXPECT_EQ(none.pictureOn, 0);
+  pugi::xml_document doc4;
+  DocxBorderSide border{};
+  DocxVml_ReadBorderElement(Parse(doc4, "<w10:bordertop type='single' width='12'/>").internal_object(), &border,
+                            0xFF00FF00u);
+  EXPECT_EQ(border.present, 1);
+  EXPECT_EQ(border.size, 12);
+  EXPECT_EQ(border.colour, 0xFF00FF00u);
+}
+
+// ---- Placement --------------------------------------------------------------------------
+
+TEST(DocxVmlPlacement, AbsoluteRelativeAndAligned) {
+  VmlPage page;
+  DocxDocument* d = page.document;
+  struct Case {
+    const char* style;
+    double x, y;
+  };
+  const Case cases[] = {
+      {"position:absolute;margin-left:1in;margin-top:0;mso-position-horizontal-relative:page;"
+       "mso-position-vertical-relative:page", 150, 0},
+      {"position:absolute;margin-left:1in;mso-position-horizontal-relative:margin;mso-position-vertical-relative:page",
+       300, 0},
+      {"position:absolute;mso-left-percent:250;mso-position-horizontal-relative:page;"
+       "mso-position-vertical-relative:page", 318.75, 0},
+      {"position:absolute;margin-top:0;mso-position-vertical-relative:bottom-margin-area;"
+       "mso-position-horizontal-relative:page", 0, 1500},
+      {"position:absolute;width:100px;mso-position-horizontal:right;mso-position-horizontal-relative:margin;"
+       "mso-position-vertical-relative:page", 1125 - 100 * 150 / 96.0, 0},
+      {"position:absolute;width:100px;mso-position-horizontal:right;mso-position-horizontal-relative:page;"
+       "mso-position-vertical-relative:page", 1275 - 100 * 150 / 96.0, 0},
+      {"position:relative;left:10px;margin-left:5px;top:20px;mso-position-horizontal-relative:page", 15 * 150 / 96.0,
+       20 * 150 / 96.0},
+  };
+  for (const Case& c : cases) {
+    DocxVmlShapeProps p = StyleOf(d, c.style);
+    double x = -1, y = -1;
+    DocxVml_PositionShape(d, &p, &page.flow, nullptr, &x, &y, 1);
+    EXPECT_NEAR(x, c.x, 1e-9) << c.style;
+    EXPECT_NEAR(y, c.y, 1e-9) << c.style;
+  }
+  // Centred against the page: in the body on the body area, in a footer on the page.
+  DocxVmlShapeProps p = StyleOf(d, "height:100px;mso-position-vertical:center;mso-position-vertical-relative:page");
+  EXPECT_DOUBLE_EQ(DocxVml_AlignedY(d, &p), 1500 / 2.0 - p.height / 2 + d->areaOffsetY);
+  d->partKind = 2;
+  EXPECT_DOUBLE_EQ(DocxVml_AlignedY(d, &p), 1650 / 2.0 - p.height / 2);
+}
+
+TEST(DocxVmlPlacement, GroupPointsAndLines) {
+  DocxVmlGroupMapping g{};
+  g.width = 200;
+  g.height = 100;
+  g.left = 50;
+  g.top = 60;
+  g.coordWidth = 1000;
+  g.coordHeight = 1000;
+  double x = -1, y = -1;
+  g.hasSize = 1;
+  DocxVml_MapGroupPoint(&x, &y, &g, 0, 0);
+  EXPECT_DOUBLE_EQ(x, 50);
+  EXPECT_DOUBLE_EQ(y, 60);
+  DocxVml_MapGroupPoint(&x, &y, &g, 500, 1000);
+  EXPECT_DOUBLE_EQ(x, 150);
+  EXPECT_DOUBLE_EQ(y, 160);
+  g.hasOrigin = 1;
+  g.originX = 100;
+  DocxVml_MapGroupPoint(&x, &y, &g, 600, 0);
+  EXPECT_DOUBLE_EQ(x, 150);
+  g.coordWidth = 0;  // no extent: the group's left
+  DocxVml_MapGroupPoint(&x, &y, &g, 600, 0);
+  EXPECT_DOUBLE_EQ(x, 50);
+  g.hasSize = 0;
+  x = y = -7;
+  DocxVml_MapGroupPoint(&x, &y, &g, 600, 0);  // origin without size: untouched
+  EXPECT_DOUBLE_EQ(x, -7);
+  VmlPage page;
+  DocxVmlShapeProps p = StyleOf(page.document, "position:absolute;mso-position-horizontal:center;"
+                                               "mso-position-horizontal-relative:page;mso-position-vertical-relative:page");
+  double lx = 0, ly = 0;
+  DocxVml_LinePosition(page.document, &p, &lx, &ly, 10, 20, 110, 40);
+  EXPECT_DOUBLE_EQ(lx, 1275 / 2.0 - 50);
+  EXPECT_DOUBLE_EQ(ly, 20);
+}
+
+// ---- Paths and formulas -----------------------------------------------------------------
+
+TEST(DocxVmlPath, TwoSegmentOpenPath) {
+  VmlPage page;
+  ASSERT_EQ(DrawPathText(page, "m0,0 l100,0,100,100 e", FilledStroked(0, 0xFF000000u, 0, 1)), VK_SUCCESS);
+  ASSERT_EQ(page.rec.paths.size(), 1u);
+  const auto& path = page.rec.paths[0];
+  ASSERT_EQ(path.points.size(), 3u);
+  EXPECT_DOUBLE_EQ(path.points[0].x, 100);
+  EXPECT_DOUBLE_EQ(path.points[0].y, 200);
+  EXPECT_DOUBLE_EQ(path.points[2].x, 200);
+  EXPECT_DOUBLE_EQ(path.points[2].y, 300);
+  EXPECT_TRUE((path.types[0] & 6) == 0 || (path.types[0] & 6) == 6) << "a figure starts";
+  for (int32_t t : path.types) EXPECT_FALSE((t & 1) && t != 1) << "the path stays open";
+  EXPECT_TRUE(path.pen);
+  EXPECT_EQ(page.document->drawing, 1) << "the drawing flag is put back";
+}
+
+TEST(DocxVmlPath, CoordinateSpacesMapToTheShape) {
+  VmlPage page;
+  double extent[2] = {};
+  ASSERT_EQ(DrawPathText(page, "m0,0 l21600,21600 e", FilledStroked(0, 0xFF000000u, 0, 1), 21600, 21600, nullptr, 0,
+                         21600, 21600, extent),
+            VK_SUCCESS);
+  ASSERT_EQ(page.rec.paths.size(), 1u);
+  ASSERT_EQ(page.rec.paths[0].points.size(), 2u);
+  EXPECT_DOUBLE_EQ(page.rec.paths[0].points[1].x, 100 + 150);
+  EXPECT_DOUBLE_EQ(page.rec.paths[0].points[1].y, 200 + 150);
+  EXPECT_DOUBLE_EQ(extent[0], 250);
+  EXPECT_DOUBLE_EQ(extent[1], 350);
+}
+
+TEST(DocxVmlPath, FormulaReferencesAndFillModes) {
+  VmlPage page;
+  DocxVmlFormula formulas[2] = {};
+  formulas[0].result = 40;
+  formulas[1].result = 60;
+  // "@2" with two formulas keeps the parameter 0.
+  ASSERT_EQ(DrawPathText(page, "m@0,@1 l@2,@1 e", FilledStroked(0, 0xFF000000u, 0, 1), 0, 0, formulas, 2),
+            VK_SUCCESS);
+  ASSERT_EQ(page.rec.paths.size(), 1u);
+  EXPECT_DOUBLE_EQ(page.rec.paths[0].points[0].x, 140);
+  EXPECT_DOUBLE_EQ(page.rec.paths[0].points[0].y, 260);
+  EXPECT_DOUBLE_EQ(page.rec.paths[0].points[1].x, 100);
+  page.rec.paths.clear();
+  const DocxVmlLineFill both = FilledStroked(0xFF0000FFu, 0xFF000000u, 1, 1);
+  ASSERT_EQ(DrawPathText(page, "m0,0 l10,0,10,10 x ns e m0,0 l20,0,20,20 x nf e", both), VK_SUCCESS);
+  ASSERT_EQ(page.rec.paths.size(), 2u);
+  EXPECT_TRUE(!page.rec.paths[0].pen && page.rec.paths[0].brush) << "ns fills only";
+  EXPECT_TRUE(page.rec.paths[1].pen && !page.rec.paths[1].brush) << "nf strokes only";
+  page.rec.paths.clear();
+  ASSERT_EQ(DrawPathText(page, "nf m0,0 l20,0,20,20 x e", both), VK_SUCCESS);
+  ASSERT_EQ(page.rec.paths.size(), 1u);
+  EXPECT_TRUE(page.rec.paths[0].pen && !page.rec.paths[0].brush) << "nf strokes only";
+  // A filled, unstroked subpath gets a 1 px outline of its fill colour.
+  page.rec.paths.clear();
+  ASSERT_EQ(DrawPathText(page, "m0,0 l20,0,20,20 x e", FilledStroked(0xFF0000FFu, 0xFF000000u, 1, 0)), VK_SUCCESS);
+  ASSERT_EQ(page.rec.paths.size(), 1u);
+  EXPECT_TRUE(page.rec.paths[0].pen);
+  EXPECT_DOUBLE_EQ(page.rec.paths[0].penWidth, 1);
+  EXPECT_EQ(page.rec.paths[0].penRgb, 0xFF0000u);
+}
+
+TEST(DocxVmlPath, EdgeCasesEndCleanly) {
+  struct Case {
+    const char* text;
+    size_t paths;
+  };
+  const Case cases[] = {
+      {"m0,0 l10,10", 1},                    // ends after its numbers: stops (drawn once at the end)
+      {"m0,0 l10,10 e l50,50", 1},           // points after the only "e" are dropped
+      {"m0,0 l10,10,", 1},                   // a trailing separator
+      {"m0,0 l10,10 !!??", 1},               // stray characters
+      {"m0,0 l10h12,20 e", 1},               // "h" skips two characters
+      {"m0,0 l@-1,#9 e", 1},                 // references out of range
+      {"", 0},                               // nothing to draw
+      {"m0,0 at0,0,0,0,0,0,0,0 e", 1},       // an arc of zero size
+      {"m0,0 wa10,10,20,20,15,15,15,15 e", 1},  // points at the centre
+      {"m0,0 qx0,0 qy10,0 e", 1},            // quadrants without extent
+      {"m0,0 at0,0,100,100,100,50,50,0 wr0,0,100,100,50,100,0,50 e", 1},
+      {"m0,0 c10,0,20,10,20,20 v5,5,10,10,15,15 e", 1},
+      {"m0,0 ae10,10,5,5,0,90 al1,1,2,2,3,3 qb1,1,2,2,3,3 e", 1},
+  };
+  for (const Case& c : cases) {
+    VmlPage page;
+    EXPECT_EQ(DrawPathText(page, c.text, FilledStroked(0xFF0000FFu, 0xFF000000u, 1, 1)), VK_SUCCESS) << c.text;
+    EXPECT_EQ(page.rec.paths.size(), c.paths) << c.text;
+    for (const auto& p : page.rec.paths) EXPECT_TRUE(AllFinite(p.points)) << c.text;
+  }
+  // A path of many commands stays linear: 200000 repetitions of "l".
+  std::string longPath = "m0,0";
+  for (int i = 0; i < 200000; ++i) longPath += " l1,1";
+  longPath += " e";
+  VmlPage page;
+  EXPECT_EQ(DrawPathText(page, longPath.c_str(), FilledStroked(0, 0xFF000000u, 0, 1)), VK_SUCCESS);
+  ASSERT_EQ(page.rec.paths.size(), 1u);
+  EXPECT_EQ(page.rec.paths[0].points.size(), 200001u);
+}
+
+TEST(DocxVmlPath, CoordinateSizesOfAnyValue) {
+  const double sizes[][2] = {{0, 0}, {-5, -5}, {1e9, 1e9}, {1e-300, 1e-300}};
+  for (const auto& s : sizes) {
+    VmlPage page;
+    EXPECT_EQ(DrawPathText(page, "m0,0 l100,100 e", FilledStroked(0, 0xFF000000u, 0, 1), s[0], s[1], nullptr, 0, s[0],
+                           s[1]),
+              VK_SUCCESS);
+    for (const auto& p : page.rec.paths) EXPECT_TRUE(AllFinite(p.points));
+  }
+}
+
+TEST(DocxVmlPath, ParametersAndPoints) {
+  VmlPage page;
+  double v[4] = {-1, -1, -1, -1};
+  const char* text = "10,20 30pt 5";
+  const int32_t next = DocxVml_ReadPathParams(page.document, text, int32_t(std::strlen(text)), 0, 3, v, nullptr, 0);
+  EXPECT_DOUBLE_EQ(v[0], 10);
+  EXPECT_DOUBLE_EQ(v[1], 20);
+  EXPECT_DOUBLE_EQ(v[2], 30 * 150 / 72.0);
+  EXPECT_EQ(next, 11);
+  DocxVmlPath path{};
+  for (int i = 0; i < 25; ++i) ASSERT_EQ(DocxVmlPath_AddPoint(&path, i, i, 2), VK_SUCCESS);
+  EXPECT_EQ(path.count, 25);
+  EXPECT_GE(path.capacity, 25);
+  DocxVmlPath_Free(&path);
+  EXPECT_EQ(path.points, nullptr);
+}
+
+TEST(DocxVmlFormula, Operands) {
+  const double adjust[2] = {5400, 10800};
+  DocxVmlFormula formulas[1] = {};
+  formulas[0].result = 77;
+  const int32_t flags[2] = {1, 0};
+  struct Case {
+    const char* operand;
+    double value;
+  };
+  const Case cases[] = {
+      {"#1", 10800},  {"#2", 0},        {"#-1", 0},        {"@0", 77},           {"@1", 0},
+      {"width", 21600}, {"height", 43200}, {"xcenter", 10800}, {"ycenter", 21600}, {"xlimo", 0},
+      {"hasstroke", 1}, {"hasfill", 0},   {"pixelwidth", 21600}, {"emuwidth2", 21600 / 2.0 / 65536 * 914400},
+      {"12.5", 12.5}, {"abc", 0},       {"Width", 0},      {"", 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(DocxVml_FormulaOperand(nullptr, c.operand, flags, adjust, 2, formulas, 1, 21600, 43200, 0, 0),
+                     c.value)
+        << c.operand;
+  EXPECT_DOUBLE_EQ(DocxVml_FormulaOperand(nullptr, "emuwidth", nullptr, nullptr, 0, nullptr, 0, 65536, 0, 0, 0), 914400);
+  EXPECT_DOUBLE_EQ(DocxVml_FormulaOperand(nullptr, "hasstroke", nullptr, nullptr, 0, nullptr, 0, 1, 1, 0, 0), 0);
+  EXPECT_DOUBLE_EQ(DocxVml_FormulaOperand(nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0, 1, 1, 0, 0), 0);
+}
+
+// ---- Primitives and arrowheads -----------------------------------------------------------
+
+TEST(DocxVmlArrow, LengthsByResolutionAndDegenerateSegments) {
+  VmlPage page;
+  DocxVmlLineFill lf = FilledStroked(0, 0xFF000000u, 0, 1);
+  EXPECT_EQ(DocxVml_DrawOpenArrow(&page.rec, &lf, 0, 0, 100, 0, 300), VK_SUCCESS);
+  ASSERT_EQ(page.rec.lines.size(), 2u);
+  for (const auto& l : page.rec.lines) EXPECT_NEAR(std::hypot(l.x2 - l.x1, l.y2 - l.y1), 50, 1e-6);
+  page.rec.lines.clear();
+  EXPECT_EQ(DocxVml_DrawOpenArrow(&page.rec, &lf, 0, 0, 100, 0, 96), VK_SUCCESS);
+  for (const auto& l : page.rec.lines) EXPECT_NEAR(std::hypot(l.x2 - l.x1, l.y2 - l.y1), 0, 1e-9);
+  // A last segment of zero length draws no head.
+  page.rec.lines.clear();
+  const int before = page.rec.polygons;
+  EXPECT_LT(DocxVml_DrawOpenArrow(&page.rec, &lf, 5, 5, 5, 5, 150), 0);
+  EXPECT_LT(DocxVml_DrawBlockArrow(&page.rec, &lf, 5, 5, 5, 5, 150), 0);
+  EXPECT_TRUE(page.rec.lines.empty());
+  EXPECT_EQ(page.rec.polygons, before);
+  EXPECT_EQ(DocxVml_DrawBlockArrow(&page.rec, &lf, 0, 0, 100, 100, 150), VK_SUCCESS);
+  EXPECT_EQ(page.rec.polygons, before + 1);
+  // A path with both arrows ending on a zero-length segment still draws and stays finite.
+  lf.startArrow = 1;
+  lf.endArrow = 2;
+  EXPECT_EQ(DrawPathText(page, "m0,0 l100,100,100,100 e", lf), VK_SUCCESS);
+}
+
+TEST(DocxVmlPrimitives, LineWeightFlipsAndDefaults) {
+  VmlPage page;
+  pugi::xml_document doc;
+  pugi::xml_node line = Parse(doc, "<v:line style='position:relative;width:40px;height:20px' from='10px,10px' "
+                                   "strokeweight='1.5pt' strokecolor='#FF0000'/>");
+  DocxDrawingObject object{};
+  ASSERT_EQ(DocxVml_DrawLine(page.document, line.internal_object(), &page.flow, &object, 0, nullptr), VK_SUCCESS);
+  ASSERT_EQ(page.rec.lines.size(), 1u);
+  const auto& l = page.rec.lines[0];
+  EXPECT_DOUBLE_EQ(l.width, 3) << "1.5pt at 150 dpi is 3.125, truncated";
+  EXPECT_EQ(l.rgb, 0xFF0000u);
+  // Without "to" the line ends at from + the style's size.
+  EXPECT_NEAR(l.x2 - l.x1, 40 * 150 / 96.0, 1e-9);
+  EXPECT_NEAR(l.y2 - l.y1, 20 * 150 / 96.0, 1e-9);
+  pugi::xml_document doc2;
+  pugi::xml_node hidden = Parse(doc2, "<v:line style='position:relative' from='0,0' to='10,10' stroked='f'/>");
+  page.rec.lines.clear();
+  ASSERT_EQ(DocxVml_DrawLine(page.document, hidden.internal_object(), &page.flow, &object, 0, nullptr), VK_SUCCESS);
+  EXPECT_TRUE(page.rec.lines.empty());
+  // A negative z-index is not drawn by its handler.
+  pugi::xml_document doc3;
+  pugi::xml_node behind = Parse(doc3, "<v:line style='position:relative;z-index:-3' from='0,0' to='10,10'/>");
+  ASSERT_EQ(DocxVml_DrawLine(page.document, behind.internal_object(), &page.flow, &object, 0, nullptr), VK_SUCCESS);
+  EXPECT_TRUE(page.rec.lines.empty());
+}
+
+TEST(DocxVmlPrimitives, RoundRectCornersAndCurve) {
+  VmlPage page;
+  pugi::xml_document doc;
+  pugi::xml_node rr = Parse(doc, "<v:roundrect style='position:relative;width:200px;height:100px' arcsize='0.2'/>");
+  // 200 x 100 layout pixels: the style is in CSS pixels of 96 dpi.
+  DocxVmlShapeProps p = StyleOf(page.document, "width:128px;height:64px");
+  EXPECT_DOUBLE_EQ(p.width, 200);
+  pugi::xml_document doc2;
+  pugi::xml_node rr2 = Parse(doc2, "<v:roundrect style='position:relative;width:128px;height:64px' arcsize='0.2' "
+                                   "filled='f'/>");
+  DocxDrawingObject object{};
+  ASSERT_EQ(DocxVml_DrawRoundRect(page.document, rr2.internal_object(), &page.flow, &object, 0, nullptr), VK_SUCCESS);
+  ASSERT_EQ(page.rec.rounded.size(), 1u);
+  EXPECT_DOUBLE_EQ(page.rec.rounded[0].cw, 20);
+  EXPECT_DOUBLE_EQ(page.rec.rounded[0].w, 200);
+  (void)rr;
+  pugi::xml_document doc3;
+  pugi::xml_node curve = Parse(doc3, "<v:curve from='0,0' control1='10pt,20pt' control2='30pt,20pt' to='40pt,0'/>");
+  EXPECT_EQ(DocxVml_DrawCurve(page.document, curve.internal_object(), &page.flow, &object, 0, nullptr), VK_SUCCESS);
+  const auto beziers = page.rec.With("bezier");
+  (void)beziers;
+}
+
+TEST(DocxVmlPrimitives, LongPolylineAndArc) {
+  VmlPage page;
+  std::string points;
+  for (int i = 0; i < 100000; ++i) points += std::to_string(i % 100) + "," + std::to_string(i % 37) + " ";
+  pugi::xml_document doc;
+  pugi::xml_node poly = Parse(doc, "<v:polyline style='position:relative' points='" + points + "'/>");
+  DocxDrawingObject object{};
+  ASSERT_EQ(DocxVml_DrawPolyline(page.document, poly.internal_object(), &page.flow, &object, 0, nullptr), VK_SUCCESS);
+  ASSERT_EQ(page.rec.polylines.size(), 1u);
+  EXPECT_EQ(page.rec.polylines[0].size(), 100000u);
+  pugi::xml_document doc2;
+  pugi::xml_node arc = Parse(doc2, "<v:arc style='position:relative;width:100px;height:50px'/>");
+  EXPECT_EQ(DocxVml_DrawArc(page.document, arc.internal_object(), &page.flow, &object, 0, nullptr), VK_SUCCESS);
+}
+
+// ---- Text boxes and WordArt --------------------------------------------------------------
+
+TEST(DocxVmlTextBox, InsetsAndTheOverflowList) {
+  struct Case {
+    const char* inset;
+    float left, top, right, bottom;
+  };
+  const Case cases[] = {
+      {nullptr, 15, 7.5f, 15, 7.5f},
+      {"0,0", 0, 0, 15, 7.5f},
+      {"5pt,,5pt", float(5 * 150 / 72.0), 7.5f, float(5 * 150 / 72.0), 7.5f},
+      {"1px,2px,3px,4px,5px", float(150 / 96.0), float(2 * 150 / 96.0), float(3 * 150 / 96.0), float(4 * 150 / 96.0)},
+  };
+  VmlPage page;
+  for (const Case& c : cases) {
+    DocxVmlInsets in{};
+    DocxVml_ReadInsets(page.document, c.inset, &in);
+    EXPECT_FLOAT_EQ(in.left, c.left) << (c.inset ? c.inset : "none");
+    EXPECT_FLOAT_EQ(in.top, c.top);
+    EXPECT_FLOAT_EQ(in.right, c.right);
+    EXPECT_FLOAT_EQ(in.bottom, c.bottom);
+  }
+  DocxTextBoxOverflowList list{};
+  EXPECT_EQ(DocxNameList_Add(&list, nullptr, 3, 40, "box2"), VK_SUCCESS);
+  EXPECT_EQ(DocxNameList_Add(&list, nullptr, 9, 90, "box2"), VK_SUCCESS);
+  EXPECT_EQ(list.count, 1) << "a name already listed is not added again";
+  ASSERT_NE(DocxNameList_Find(&list, "box2"), nullptr);
+  EXPECT_EQ(DocxNameList_Find(&list, "box2")->linesShown, 3);
+  EXPECT_EQ(DocxNameList_Find(&list, "Box2"), nullptr);
+  DocxNameList_Free(&list);
+  EXPECT_EQ(list.first, nullptr);
+}
+
+TEST(DocxVmlTextBox, WordArtFillsTheShapeWidth) {
+  VmlPage page;
+  ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &page.document->measureEngine), VK_SUCCESS);
+  DocxVmlShapeProps props = StyleOf(page.document, "position:relative;width:192px;height:48px");
+  DocxShapeTextFormat format;
+  DocxShapeTextFormat::Init(&format);
+  std::strcpy(format.text, "Wide");
+  format.size = 24;
+  DrawFontDesc font;
+  DocxVml_MakeTextPathFont(&font, page.document, &format);
+  DrawTextSize size{};
+  DrawObjs_MeasureText(page.document->measureEngine, "Wide", 4, &font, &size);
+  ASSERT_GT(size.width, 0);
+  ASSERT_EQ(DocxVml_DrawTextPath(page.document, &props, &format, &page.flow, nullptr, 0xFF000000u), VK_SUCCESS);
+  ASSERT_GE(page.rec.transforms.size(), 2u);
+  EXPECT_NEAR(page.rec.transforms[0].m11, props.width / size.width, 1e-6) << "stretched to the shape's width";
+  // An empty string, and a shape without width, draw nothing.
+  page.rec.transforms.clear();
+  format.text[0] = 0;
+  EXPECT_EQ(DocxVml_DrawTextPath(page.document, &props, &format, &page.flow, nullptr, 0xFF000000u), VK_SUCCESS);
+  EXPECT_TRUE(page.rec.transforms.empty());
+  std::strcpy(format.text, "Wide");
+  props.width = 0;
+  EXPECT_EQ(DocxVml_DrawTextPath(page.document, &props, &format, &page.flow, nullptr, 0xFF000000u), VK_SUCCESS);
+  EXPECT_TRUE(page.rec.transforms.empty());
+  V_Drw_Destroy(page.document->measureEngine);
+  page.document->measureEngine = nullptr;
+}
+
+// ---- Pages against LibreOffice -------------------------------------------------------------
+
+namespace docx_vml_test {
+
+const std::string& VmlFixtureDir() {
+  static const std::string dir = DocxTest_MakeScriptFixtures("docx_vml_shape_fixtures", "make_docx_vml_fixtures.py");
+  return dir;
+}
+
+// Page 1 of a fixture through the layout, with the host's picture decoder.
+DocxTestRgbPage RenderVmlFixturePage(const std::string& path, int* status) {
+  DocxTestRgbPage out;
+  *status = VK_ERR_FILE_OPEN;
+  DocxLoadContext* context = DocxLoadContext::New();
+  if (!context) return out;
+  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+  if (file != -1) {
+    RenderSettings settings{};
+    settings.uStructSize = sizeof settings;
+    *status = DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr);
+    if (*status == VK_SUCCESS && context->pageCount >= 1) {
+      BITMAPHANDLE bitmap;
+      std::memset(&bitmap, 0, sizeof bitmap);
+      FilterLoadRecord load{};
+      load.LoadFromMemory = V_LoadBitmapMemoryA;
+      *status = DocxRenderPage(file, &load, &bitmap, 1, context, &settings);
+      if (*status == VK_SUCCESS) out = DocxTest_RgbOf(bitmap);
+      V_FreeBitmap(&bitmap);
+    }
+    V_RedirectedClose(file);
+  }
+  DocxLoadContext::Release(context);
+  return out;
+}
+
+struct VmlBoxLine {
+  std::string name, kind;
+  int rgb[3];
+};
+
+std::vector<VmlBoxLine> ReadVmlBoxes(const std::string& path) {
+  std::vector<VmlBoxLine> out;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    VmlBoxLine b;
+    if (fields >> b.name >> b.kind >> b.rgb[0] >> b.rgb[1] >> b.rgb[2]) out.push_back(b);
+  }
+  return out;
+}
+
+bool VmlNearColour(const uint8_t* p, const int rgb[3]) {
+  // Black ink: anything darker than mid grey.
+  if (rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0) return p[0] < 128 && p[1] < 128 && p[2] < 128;
+  return std::abs(p[0] - rgb[0]) <= 24 && std::abs(p[1] - rgb[1]) <= 24 && std::abs(p[2] - rgb[2]) <= 24;
+}
+
+// Filled-mask IoU of the colour on two pages of the same size.
+double VmlMaskIoU(const DocxTestRgbPage& a, const DocxTestRgbPage& b, const int rgb[3], int64_t* count) {
+  int64_t both = 0, either = 0;
+  *count = 0;
+  for (int32_t y = 0; y < a.height; ++y)
+    for (int32_t x = 0; x < a.width; ++x) {
+      const bool inA = VmlNearColour(a.At(x, y), rgb), inB = VmlNearColour(b.At(x, y), rgb);
+      both += inA && inB;
+      either += inA || inB;
+      *count += inB;
+    }
+  return either ? double(both) / double(either) : 0;
+}
+
+// Left, top, right, bottom of the colour's pixels inside the window.
+std::vector<int32_t> VmlColourBox(const DocxTestRgbPage& page, const int rgb[3], int32_t x0, int32_t y0, int32_t x1,
+                                  int32_t y1) {
+  std::vector<int32_t> box = {1 << 30, 1 << 30, -1, -1};
+  for (int32_t y = std::max(0, y0); y < std::min(page.height, y1); ++y)
+    for (int32_t x = std::max(0, x0); x < std::min(page.width, x1); ++x)
+      if (VmlNearColour(page.At(x, y), rgb)) {
+        box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+        box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+      }
+  return box;
+}
+
+// Page 1 of a fixture, ours and LibreOffice's.
+struct VmlPagePair {
+  DocxTestRgbPage ours, theirs;
+  int status = 0;
+};
+VmlPagePair RenderBesideLibreOffice(const std::string& name) {
+  VmlPagePair pair;
+  const std::string stem = VmlFixtureDir() + "/" + name;
+  pair.ours = RenderVmlFixturePage(stem + ".docx", &pair.status);
+  pair.theirs = DocxTest_ReadPpm(stem + "-1.ppm");
+  return pair;
+}
+
+// pdftotext's words of a fixture: text and box in pixels at 150 dpi.
+struct VmlWord {
+  std::string text;
+  double x0, y0, x1, y1;
+};
+std::vector<VmlWord> ReadVmlWords(const std::string& name) {
+  std::vector<VmlWord> words;
+  std::ifstream in(VmlFixtureDir() + "/" + name + ".words");
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    VmlWord w;
+    if (fields >> w.text >> w.x0 >> w.y0 >> w.x1 >> w.y1) words.push_back(w);
+  }
+  return words;
+}
+
+}  // namespace docx_vml_test
+
+// The v:line of the fixture through its handler on a page of the fixture's
+// size, against LibreOffice's page: end points (with heads) within 2 px.
+TEST(DocxVmlPages, LineEndsMatchLibreOffice) {
+  using namespace docx_vml_test;
+  const std::string stem = VmlFixtureDir() + "/shapes";
+  const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + "-1.ppm");
+  ASSERT_EQ(theirs.width, 1275);
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_file((stem + "-line.xml").c_str()));
+  pugi::xml_node line = doc.first_child().child("w:r").child("w:pict").child("v:line");
+  ASSERT_TRUE(line);
+  VmlPage page;
+  DocxDrawingObject object{};
+  ASSERT_EQ(DocxVml_DrawLine(page.document, line.internal_object(), &page.flow, &object, 0, nullptr), VK_SUCCESS);
+  ASSERT_EQ(page.rec.lines.size(), 1u);
+  const auto& l = page.rec.lines[0];
+  const int brown[3] = {140, 80, 30};
+  // The line runs from (150, 625) to (450, 708) px with its heads.
+  const std::vector<int32_t> ref = VmlColourBox(theirs, brown, 100, 560, 520, 780);
+  // The tips: left and right edges, the bottom (end) tip, and the y of the
+  // start tip in the column beside it (its head's wings reach above it).
+  const double startY = l.x1 < l.x2 ? l.y1 : l.y2;
+  int64_t sum = 0, n = 0;
+  for (int32_t y = 560; y < 780; ++y)
+    if (VmlNearColour(theirs.At(ref[0] + 1, y), brown)) sum += y, ++n;
+  ASSERT_GT(n, 0);
+  const double refStartY = double(sum) / double(n);
+  const double pairs[4][2] = {{std::min(l.x1, l.x2), double(ref[0])},
+                              {std::max(l.x1, l.x2), double(ref[2])},
+                              {std::max(l.y1, l.y2), double(ref[3])},
+                              {startY, refStartY}};
+  for (int i = 0; i < 4; ++i) {
+    std::printf("vml-figure line end %d: %.1f against %.1f\n", i, pairs[i][0], pairs[i][1]);
+    EXPECT_LE(std::fabs(pairs[i][0] - pairs[i][1]), 2.0) << "end " << i;
+  }
+}
+
+TEST(DocxVmlPages, FilledShapesMatchLibreOffice) {
+  using namespace docx_vml_test;
+  const std::string stem = VmlFixtureDir() + "/shapes";
+  const VmlPagePair pair = RenderBesideLibreOffice("shapes");
+  const DocxTestRgbPage& ours = pair.ours;
+  const DocxTestRgbPage& theirs = pair.theirs;
+  ASSERT_EQ(pair.status, VK_SUCCESS);
+  ASSERT_EQ(ours.width, theirs.width);
+  ASSERT_EQ(ours.height, theirs.height);
+  for (const VmlBoxLine& b : ReadVmlBoxes(stem + ".boxes")) {
+    if (b.kind == "fill") {
+      int64_t count = 0;
+      const double iou = VmlMaskIoU(ours, theirs, b.rgb, &count);
+      std::printf("vml-figure %s IoU %.3f\n", b.name.c_str(), iou);
+      ASSERT_GT(count, 100) << b.name;
+      EXPECT_GE(iou, 0.95) << b.name;
+    } else if (b.kind == "gradient") {
+      // 432pt, 180pt, 108 x 72pt: the darker colour at the same end.
+      const int32_t x = 1012, top = 385, bottom = 515;
+      const int mineTop = ours.At(x, top)[1], mineBottom = ours.At(x, bottom)[1];
+      const int refTop = theirs.At(x, top)[1], refBottom = theirs.At(x, bottom)[1];
+      std::printf("vml-figure gradient green top/bottom %d/%d against %d/%d\n", mineTop, mineBottom, refTop, refBottom);
+      EXPECT_EQ(mineTop < mineBottom, refTop < refBottom);
+      EXPECT_NEAR(mineTop, refTop, 24);
+      EXPECT_NEAR(mineBottom, refBottom, 24);
+    }
+  }
+}
+
+// Text boxes through the layout against LibreOffice: each word's ink
+// (pdftotext's word boxes give the places) within 3 px. The anchored boxes
+// are left out: LibreOffice shows them at the top whatever the anchor.
+TEST(DocxVmlPages, TextBoxWordsMatchLibreOffice) {
+  using namespace docx_vml_test;
+  const VmlPagePair pair = RenderBesideLibreOffice("textboxes");
+  const DocxTestRgbPage& ours = pair.ours;
+  const DocxTestRgbPage& theirs = pair.theirs;
+  ASSERT_EQ(pair.status, VK_SUCCESS);
+  ASSERT_EQ(ours.width, theirs.width);
+  const int ink[3] = {0, 0, 0};
+  int checked = 0;
+  double worst = 0;
+  int32_t linkedLines = 0;
+  double lastLinkedY = -1;
+  for (const VmlWord& w : ReadVmlWords("textboxes")) {
+    const std::string& word = w.text;
+    const double x0 = w.x0, y0 = w.y0, x1 = w.x1, y1 = w.y1;
+    const bool inset = y0 < 200 && x0 < 600;
+    const bool fitted = x0 > 650 && y0 > 400 && y0 < 700;
+    const bool linked = x0 > 350 && y0 > 700 && y0 < 900;
+    if (linked && y0 != lastLinkedY) ++linkedLines, lastLinkedY = y0;
+    // The first box of the chain shows three lines.
+    if (!inset && !fitted && !(linked && linkedLines <= 3)) continue;
+    // Blanks between words are about 6 px: the window keeps to the word.
+    const int32_t l = int32_t(x0) - 2, t = int32_t(y0) - 6, r = int32_t(x1) + 2, b = int32_t(y1) + 6;
+    const std::vector<int32_t> mine = VmlColourBox(ours, ink, l, t, r, b), ref = VmlColourBox(theirs, ink, l, t, r, b);
+    ASSERT_GE(ref[2], ref[0]) << word;
+    ASSERT_GE(mine[2], mine[0]) << "no ink for " << word << " at " << x0 << "," << y0;
+    for (int i = 0; i < 4; ++i) {
+      worst = std::max(worst, double(std::abs(mine[i] - ref[i])));
+      EXPECT_LE(std::abs(mine[i] - ref[i]), 3) << word << " edge " << i << " at " << x0 << "," << y0;
+    }
+    ++checked;
+  }
+  std::printf("vml-figure text-box words %d, worst edge %.0f px\n", checked, worst);
+  EXPECT_GE(checked, 20);
+}
+
+// The second box of a chain goes on at the fourth line of the first box's
+// paragraph: LibreOffice keeps that line in the first box (below its
+// bottom), so our second box's first line is set against that line moved
+// from the first box's frame into the second's.
+TEST(DocxVmlPages, LinkedBoxContinuesAtTheFourthLine) {
+  using namespace docx_vml_test;
+  const VmlPagePair pair = RenderBesideLibreOffice("textboxes");
+  const DocxTestRgbPage& ours = pair.ours;
+  const DocxTestRgbPage& theirs = pair.theirs;
+  ASSERT_EQ(pair.status, VK_SUCCESS);
+  ASSERT_EQ(ours.width, theirs.width);
+  std::vector<double> lineTops, lineBottoms;
+  for (const VmlWord& w : ReadVmlWords("textboxes")) {
+    if (!(w.x0 > 350 && w.x0 < 800 && w.y0 > 700 && w.y0 < 900)) continue;
+    if (lineTops.empty() || w.y0 != lineTops.back()) lineTops.push_back(w.y0), lineBottoms.push_back(w.y1);
+  }
+  ASSERT_GE(lineTops.size(), 4u);
+  const int ink[3] = {0, 0, 0};
+  // First box: 180pt, 360pt; second box: 396pt, 360pt (375 and 825 px, 750 px down).
+  const std::vector<int32_t> ref = VmlColourBox(theirs, ink, 375, int32_t(lineTops[3]), 750, int32_t(lineBottoms[3]));
+  const double top = 750 + 7.5, height = lineBottoms[3] - lineTops[3];
+  const std::vector<int32_t> mine = VmlColourBox(ours, ink, 825, int32_t(top), 1200, int32_t(top + height));
+  ASSERT_GE(ref[2], ref[0]);
+  ASSERT_GE(mine[2], mine[0]) << "the second box shows nothing";
+  std::printf("vml-figure linked line 4: left %d width %d against left %d width %d\n", mine[0] - 825,
+              mine[2] - mine[0], ref[0] - 375, ref[2] - ref[0]);
+  EXPECT_LE(std::abs((mine[0] - 825) - (ref[0] - 375)), 3);
+  EXPECT_LE(std::abs((mine[2] - mine[0]) - (ref[2] - ref[0])), 3);
+}
+
+// Hostile VML (a path of 10^5 commands, a polyline of 10^5 points, stray
+// characters, references out of range, coordsize 0, negative and 10^9,
+// zero-sized arcs, an empty WordArt string, z-index +-2^63, linked boxes in
+// a ring, text boxes nested 500 deep) loads and renders page 1.
+TEST(DocxVmlPages, HostileShapesRenderCleanly) {
+  using namespace docx_vml_test;
+  for (const char* name : {"hostile", "hostile-nested"}) {
+    int status = 0;
+    const DocxTestRgbPage page = RenderVmlFixturePage(VmlFixtureDir() + "/" + name + ".docx", &status);
+    EXPECT_EQ(status, VK_SUCCESS) << name;
+    EXPECT_EQ(page.width, 1275) << name;
+  }
+}
+
+// Shapes placed against page, margin, text and char, centred and right
+// aligned, and a static shape in a line, against LibreOffice.
+TEST(DocxVmlPages, PlacementsMatchLibreOffice) {
+  using namespace docx_vml_test;
+  const VmlPagePair pair = RenderBesideLibreOffice("placed");
+  ASSERT_EQ(pair.status, VK_SUCCESS);
+  ASSERT_EQ(pair.ours.width, pair.theirs.width);
+  for (const VmlBoxLine& b : ReadVmlBoxes(VmlFixtureDir() + "/placed.boxes")) {
+    int64_t count = 0;
+    const double iou = VmlMaskIoU(pair.ours, pair.theirs, b.rgb, &count);
+    const std::vector<int32_t> mine = VmlColourBox(pair.ours, b.rgb, 0, 0, 1275, 1650),
+                               ref = VmlColourBox(pair.theirs, b.rgb, 0, 0, 1275, 1650);
+    std::printf("vml-figure placed %s IoU %.3f (ours %d,%d-%d,%d, LibreOffice %d,%d-%d,%d)\n", b.name.c_str(), iou,
+                mine[0], mine[1], mine[2], mine[3], ref[0], ref[1], ref[2], ref[3]);
+    ASSERT_GT(count, 100) << b.name;
+    // Page and margin references: the walker's placement matches.
+    if (b.name == "page" || b.name == "margin" || b.name == "center") EXPECT_GE(iou, 0.95) << b.name;
+  }
+}
