@@ -345,11 +345,8 @@ void DocxFreeFlowContext(DocxFlowContext* flow);
 
 // The section record the document builder receives, in inches.
 struct DocxDocument;
-<<<<<<< HEAD
 struct DocxCellLineMarks;
-=======
 struct DocxVmlShapeType;
->>>>>>> h/vml101
 
 // One theme colour: the scheme name without prefix and RRGGBB.
 struct DocxThemeColor {

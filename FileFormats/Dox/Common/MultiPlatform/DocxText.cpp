@@ -12,12 +12,9 @@
 #include "DocxBodyCalls.h"
 #include "DocxConv.h"
 #include "DocxDrawingObject.h"
-<<<<<<< HEAD
 #include "DocxFlow.h"
 #include "DocxNotes.h"
-=======
 #include "DocxVmlRead.h"
->>>>>>> h/vml101
 #include "DocxLayout.h"
 #include "DocxParagraphBorders.h"
 #include "DocxMath.h"
@@ -561,7 +558,6 @@ int Metrics(void*, DocxDocument* d, DocxRunProps* run, int32_t size, DrawTextMet
   return d && d->GetFontMetrics(run, size, out) ? VK_SUCCESS : VK_ERR_NOT_AVAILABLE;
 }
 int DocumentNothing(void*, DocxDocument*) { return VK_SUCCESS; }
-int ModeNothing(void*, DocxDocument*, int32_t) { return VK_SUCCESS; }
 // Mode 1 is a column break met while the runs are read: the line ends, and
 // pagination moves to the next column after it (the reader's count is undone).
 int ColumnBreakLine(void*, DocxDocument* d, int32_t mode) {
@@ -575,18 +571,11 @@ int CollectNothing(void*, DocxDocument*, int32_t, int32_t) { return VK_SUCCESS; 
 int RunsOf(void* user, DocxDocument* d, DocxNode node, DocxFlowContext* flow) {
   return DocxBody_DrawNothingCalls()->LayoutRunsOf(user, d, node, flow);
 }
-int DrawingNothing(void*, DocxDocument*, DocxNode, DocxFlowContext*, int32_t) { return VK_SUCCESS; }
-int ShapesNothing(void*, DocxDocument*, DocxNode, DocxFlowContext*, int32_t, int32_t, int32_t) { return VK_SUCCESS; }
 
 const DocxBodyCalls kTextCalls = {nullptr,     AddRunText,     FlushPendingText, AppendLine, NextTabStop,
-<<<<<<< HEAD
                                   ApplyTab,    Metrics,        PageBreak,        ColumnBreakLine, CollectNothing,
-                                  RunsOf,      DocxDrawing_ParseDrawing, ShapesNothing, DrawingNothing};
-=======
-                                  ApplyTab,    Metrics,        PageBreak,        ModeNothing, CollectNothing,
                                   RunsOf,      DocxDrawing_ParseDrawing, DocxVml_ParseShapes,
                                   DocxVml_ParseShape};
->>>>>>> h/vml101
 
 // Line height under w:spacing's line rule.
 double RuleHeight(const DocxDocument* d, const DocxParaProps* para, double height);
