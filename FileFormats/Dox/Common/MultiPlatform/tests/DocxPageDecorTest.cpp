@@ -122,11 +122,15 @@ TEST(DocxPageDecor, BackgroundColourNeedsTheSetting) {
     ASSERT_TRUE(page.MakeEngine());
     EXPECT_EQ(DocxSettings_ReadBackground(page.document), VK_SUCCESS);
     EXPECT_EQ(page.document->pageBackgroundSet != 0, c.stored != 0) << c.settings;
-    if (c.stored) EXPECT_EQ(page.document->pageBackground, c.stored);
+    if (c.stored) {
+      EXPECT_EQ(page.document->pageBackground, c.stored);
+    }
     const DocxTestRgbPage pixels = page.Pixels();
     const uint8_t* centre = pixels.At(200, 200);
     EXPECT_EQ(docx_page_decor_test::Is(centre, 255, 0, 0), c.painted) << c.settings << " " << c.colour;
-    if (!c.painted) EXPECT_TRUE(docx_page_decor_test::Is(centre, 255, 255, 255));
+    if (!c.painted) {
+      EXPECT_TRUE(docx_page_decor_test::Is(centre, 255, 255, 255));
+    }
   }
 }
 

@@ -256,7 +256,9 @@ TEST(DocxVmlRender, HostileContentEndsCleanly) {
   for (const char* name : names) {
     const VmlPageRender ours = RenderVmlPageAt(VmlPageFixtureDir() + "/hostile/" + name + ".docx", 96);
     EXPECT_TRUE(ours.loadStatus == VK_SUCCESS || ours.loadStatus == VK_ERR_FORMAT) << name << " " << ours.loadStatus;
-    if (ours.loadStatus == VK_SUCCESS) EXPECT_EQ(ours.renderStatus, VK_SUCCESS) << name;
+    if (ours.loadStatus == VK_SUCCESS) {
+      EXPECT_EQ(ours.renderStatus, VK_SUCCESS) << name;
+    }
   }
 }
 

@@ -973,6 +973,8 @@ TEST(DocxVmlPages, PlacementsMatchLibreOffice) {
                 mine[0], mine[1], mine[2], mine[3], ref[0], ref[1], ref[2], ref[3]);
     ASSERT_GT(count, 100) << b.name;
     // Page and margin references: the walker's placement matches.
-    if (b.name == "page" || b.name == "margin" || b.name == "center") EXPECT_GE(iou, 0.95) << b.name;
+    if (b.name == "page" || b.name == "margin" || b.name == "center") {
+      EXPECT_GE(iou, 0.95) << b.name;
+    }
   }
 }
