@@ -385,7 +385,15 @@ int DrawShapeElement(Walk& w, const pugi::xml_node& e, const VmlBox& box, int32_
   }
   if (turned) d->pageEngine->SetTransform(&saved);
   if (status == VK_SUCCESS) status = DrawShapeBorders(d, e, lf, box);
-  if (status == VK_SUCCESS) status = DrawTextBoxes(w, e, &props, &lf, box, inGroup);
+  // The text sits in the type's text rectangle (the shape's own v:path one first).
+  const char* rect = e.child("v:path").attribute("textboxrect").value();
+  if (!rect[0] && type && type->textBoxRect) rect = type->textBoxRect;
+  VmlBox textBox = box;
+  double frame[4] = {box.x, box.y, box.width, box.height};
+  if (DocxVml_TextBoxRect(d, rect, type ? type->formulas : nullptr, type ? type->formulaCount : 0, coord[0], coord[1],
+                          frame))
+    textBox = VmlBox{frame[0], frame[1], frame[2], frame[3]};
+  if (status == VK_SUCCESS) status = DrawTextBoxes(w, e, &props, &lf, textBox, inGroup);
   if (type) std::memcpy(type->adjust, savedAdjust, sizeof savedAdjust);
   return status;
 }
@@ -800,6 +808,26 @@ int DocxVml_DrawDeferred(DocxDocument* document, const DocxDrawingObject* object
   document->x = savedX;
   document->y = savedY;
   return status == kCancelled || status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
+}
+
+int32_t DocxVml_TextBoxRect(DocxDocument* document, const char* rect, const DocxVmlFormula* formulas,
+                            int32_t formulaCount, double coordWidth, double coordHeight, double* box) {
+  if (!document || !rect || !rect[0] || !box || !(coordWidth > 0) || !(coordHeight > 0)) return 0;
+  // Only the first of several rectangles (";" separated) is used.
+  int32_t length = 0;
+  while (rect[length] && rect[length] != ';' && length < kDocxVmlPathTextCapacity) ++length;
+  double v[4] = {0, 0, 0, 0};
+  DocxVml_ReadPathParams(document, rect, length, 0, 4, v, formulas, formulaCount);
+  if (v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0) return 0;
+  for (double value : v)
+    if (!std::isfinite(value)) return 0;
+  const double sx = box[2] / coordWidth, sy = box[3] / coordHeight;
+  const double x = box[0] + (v[2] < v[0] ? v[2] : v[0]) * sx, y = box[1] + (v[3] < v[1] ? v[3] : v[1]) * sy;
+  box[0] = x;
+  box[1] = y;
+  box[2] = std::fabs(v[2] - v[0]) * sx;
+  box[3] = std::fabs(v[3] - v[1]) * sy;
+  return 1;
 }
 
 void DocxVml_FitExactLine(const DocxParaProps* para, DocxDrawingObject* object, double resolution) {
