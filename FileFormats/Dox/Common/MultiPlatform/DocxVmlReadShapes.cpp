@@ -629,6 +629,8 @@ int HandleTopLevel(Walk& w, const pugi::xml_node& e) {
   object.rotation = 0;
   if (props.position == 0 && !Named(e, "v:line")) {
     if (!(props.width > 0) || !(props.height > 0)) return VK_SUCCESS;
+    // Inline objects join a paragraph's line: outside one there is none.
+    if (!d->currentPara || !d->currentRun) return VK_SUCCESS;
     DocxVml_FitExactLine(d->currentPara, &object, d->resolution);
     return DocxText_AddInlineObject(d, &object, object.width, object.height, 0, 0);
   }
