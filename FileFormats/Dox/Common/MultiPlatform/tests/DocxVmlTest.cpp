@@ -777,6 +777,35 @@ std::vector<int32_t> VmlColourBox(const DocxTestRgbPage& page, const int rgb[3],
   return box;
 }
 
+// Page 1 of a fixture, ours and LibreOffice's.
+struct VmlPagePair {
+  DocxTestRgbPage ours, theirs;
+  int status = 0;
+};
+VmlPagePair RenderBesideLibreOffice(const std::string& name) {
+  VmlPagePair pair;
+  const std::string stem = VmlFixtureDir() + "/" + name;
+  pair.ours = RenderVmlFixturePage(stem + ".docx", &pair.status);
+  pair.theirs = DocxTest_ReadPpm(stem + "-1.ppm");
+  return pair;
+}
+
+// pdftotext's words of a fixture: text and box in pixels at 150 dpi.
+struct VmlWord {
+  std::string text;
+  double x0, y0, x1, y1;
+};
+std::vector<VmlWord> ReadVmlWords(const std::string& name) {
+  std::vector<VmlWord> words;
+  std::ifstream in(VmlFixtureDir() + "/" + name + ".words");
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    VmlWord w;
+    if (fields >> w.text >> w.x0 >> w.y0 >> w.x1 >> w.y1) words.push_back(w);
+  }
+  return words;
+}
+
 }  // namespace docx_vml_test
 
 // The v:line of the fixture through its handler on a page of the fixture's
@@ -819,10 +848,10 @@ TEST(DocxVmlPages, LineEndsMatchLibreOffice) {
 TEST(DocxVmlPages, FilledShapesMatchLibreOffice) {
   using namespace docx_vml_test;
   const std::string stem = VmlFixtureDir() + "/shapes";
-  int status = 0;
-  const DocxTestRgbPage ours = RenderVmlFixturePage(stem + ".docx", &status);
-  const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + "-1.ppm");
-  ASSERT_EQ(status, VK_SUCCESS);
+  const VmlPagePair pair = RenderBesideLibreOffice("shapes");
+  const DocxTestRgbPage& ours = pair.ours;
+  const DocxTestRgbPage& theirs = pair.theirs;
+  ASSERT_EQ(pair.status, VK_SUCCESS);
   ASSERT_EQ(ours.width, theirs.width);
   ASSERT_EQ(ours.height, theirs.height);
   for (const VmlBoxLine& b : ReadVmlBoxes(stem + ".boxes")) {
@@ -850,23 +879,19 @@ TEST(DocxVmlPages, FilledShapesMatchLibreOffice) {
 // are left out: LibreOffice shows them at the top whatever the anchor.
 TEST(DocxVmlPages, TextBoxWordsMatchLibreOffice) {
   using namespace docx_vml_test;
-  const std::string stem = VmlFixtureDir() + "/textboxes";
-  int status = 0;
-  const DocxTestRgbPage ours = RenderVmlFixturePage(stem + ".docx", &status);
-  const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + "-1.ppm");
-  ASSERT_EQ(status, VK_SUCCESS);
+  const VmlPagePair pair = RenderBesideLibreOffice("textboxes");
+  const DocxTestRgbPage& ours = pair.ours;
+  const DocxTestRgbPage& theirs = pair.theirs;
+  ASSERT_EQ(pair.status, VK_SUCCESS);
   ASSERT_EQ(ours.width, theirs.width);
-  std::ifstream in(stem + ".words");
   const int ink[3] = {0, 0, 0};
   int checked = 0;
   double worst = 0;
   int32_t linkedLines = 0;
   double lastLinkedY = -1;
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream fields(line);
-    std::string word;
-    double x0, y0, x1, y1;
-    if (!(fields >> word >> x0 >> y0 >> x1 >> y1)) continue;
+  for (const VmlWord& w : ReadVmlWords("textboxes")) {
+    const std::string& word = w.text;
+    const double x0 = w.x0, y0 = w.y0, x1 = w.x1, y1 = w.y1;
     const bool inset = y0 < 200 && x0 < 600;
     const bool fitted = x0 > 650 && y0 > 400 && y0 < 700;
     const bool linked = x0 > 350 && y0 > 700 && y0 < 900;
@@ -894,20 +919,15 @@ TEST(DocxVmlPages, TextBoxWordsMatchLibreOffice) {
 // from the first box's frame into the second's.
 TEST(DocxVmlPages, LinkedBoxContinuesAtTheFourthLine) {
   using namespace docx_vml_test;
-  const std::string stem = VmlFixtureDir() + "/textboxes";
-  int status = 0;
-  const DocxTestRgbPage ours = RenderVmlFixturePage(stem + ".docx", &status);
-  const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + "-1.ppm");
-  ASSERT_EQ(status, VK_SUCCESS);
+  const VmlPagePair pair = RenderBesideLibreOffice("textboxes");
+  const DocxTestRgbPage& ours = pair.ours;
+  const DocxTestRgbPage& theirs = pair.theirs;
+  ASSERT_EQ(pair.status, VK_SUCCESS);
   ASSERT_EQ(ours.width, theirs.width);
-  std::ifstream in(stem + ".words");
   std::vector<double> lineTops, lineBottoms;
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream fields(line);
-    std::string word;
-    double x0, y0, x1, y1;
-    if (!(fields >> word >> x0 >> y0 >> x1 >> y1) || !(x0 > 350 && x0 < 800 && y0 > 700 && y0 < 900)) continue;
-    if (lineTops.empty() || y0 != lineTops.back()) lineTops.push_back(y0), lineBottoms.push_back(y1);
+  for (const VmlWord& w : ReadVmlWords("textboxes")) {
+    if (!(w.x0 > 350 && w.x0 < 800 && w.y0 > 700 && w.y0 < 900)) continue;
+    if (lineTops.empty() || w.y0 != lineTops.back()) lineTops.push_back(w.y0), lineBottoms.push_back(w.y1);
   }
   ASSERT_GE(lineTops.size(), 4u);
   const int ink[3] = {0, 0, 0};
