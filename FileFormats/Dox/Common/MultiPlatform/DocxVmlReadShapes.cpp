@@ -170,22 +170,18 @@ int DrawPictureRel(DocxDocument* d, const char* relId, const VmlBox& box, const 
   return status;
 }
 
-// Pen and brush of a line-fill record over the box: drawn by draw(pen, brush).
+// Pen and brush of a line-fill record over the box, a picture fill under
+// the shape first: drawn by draw(pen, brush).
 template <class Draw>
 int WithPenAndBrush(DocxDocument* d, const DocxVmlLineFill& lf, const VmlBox& box, Draw draw) {
   vkdrw::Engine* engine = d->pageEngine;
+  const vkdrw::RectD rect{box.x, box.y, box.width, box.height};
   vkdrw::Pen* pen = nullptr;
   vkdrw::Brush* brush = nullptr;
-  if (lf.stroked) DrawObjs_MakePen(engine, lf.penColor, lf.lineStyle == 5 ? 0 : lf.lineStyle, &pen, nullptr, lf.penWidth);
-  if (lf.filled) {
-    if (lf.gradientOn) {
-      vkdrw::RectD rect{box.x, box.y, box.width, box.height};
-      DrawObjs_CreateGradientBrush(engine, lf.gradientColor1, lf.gradientColor2, &brush, nullptr, lf.gradientAngle,
-                                   0, rect);
-    }
-    if (!brush) DrawObjs_MakeBrush(engine, lf.fillColor, 0, 0, &brush);
-  }
-  const int status = draw(pen, brush);
+  DocxVml_MakeLineFillTools(engine, &lf, rect, &pen, &brush);
+  int status = VK_SUCCESS;
+  if (lf.pictureOn && lf.filled && DocxVml_DrawPictureUnder(d, &lf, rect, &brush) == kCancelled) status = kCancelled;
+  if (status == VK_SUCCESS) status = draw(pen, brush);
   if (pen) DrawObjs_DisposeIfSet(engine, pen);
   if (brush) DrawObjs_DisposeIfSet(engine, brush);
   return status;
@@ -248,7 +244,6 @@ int DrawRectOrOval(Walk& w, const pugi::xml_node& e, const VmlBox& box, bool ova
     }
     return DrawObjs_Rectangle(d->pageEngine, pen, brush, box.x, box.y, box.width, box.height);
   });
-  if (status != kCancelled && lf.pictureOn) status = DrawPictureRel(d, lf.pictureRelId, box, pugi::xml_node());
   const pugi::xml_node image = e.child("v:imagedata");
   if (status != kCancelled && image) status = DrawPictureRel(d, image.attribute("r:id").value(), box, image);
   if (turned) d->pageEngine->SetTransform(&saved);
@@ -358,7 +353,6 @@ int DrawShapeElement(Walk& w, const pugi::xml_node& e, const VmlBox& box, int32_
     d->drawing = savedDrawing;
     if (status != kCancelled && status != VK_ERR_NO_MEMORY) status = VK_SUCCESS;
   }
-  if (status == VK_SUCCESS && lf.pictureOn) status = DrawPictureRel(d, lf.pictureRelId, box, pugi::xml_node());
   if (status == VK_SUCCESS && image) status = DrawPictureRel(d, image.attribute("r:id").value(), box, image);
   if (status == VK_SUCCESS) {
     if (const pugi::xml_node textPath = e.child("v:textpath")) {
