@@ -8,7 +8,6 @@
 
 #include "DocxDrawingObject.h"
 #include "DocxPageDecor.h"
-#include "DocxProps.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
 #include "DocxVmlRead.h"
@@ -28,15 +27,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   section.pageWidth = 1275;
   section.pageHeight = 1650;
   section.marginLeft = section.marginRight = section.marginTop = section.marginBottom = 150;
-  DocxParaProps para;
-  std::memset(&para, 0, sizeof para);
   document->resolution = 150;
   document->outputResolution = 36;
   document->currentSection = document->firstSection = &section;
-  document->currentPara = &para;
   document->resumeState.pageWidth = 1275;
   document->resumeState.pageHeight = 1650;
   document->pageNumber = 1;
+  // The run and paragraph records a paragraph's layout would have.
+  if (document->MakePropertyRecords() != VK_SUCCESS) {
+    document->currentSection = document->firstSection = nullptr;
+    DocxDocument::Delete(VK_SRC, document);
+    return 0;
+  }
   const auto count = static_cast<int32_t>(std::distance(pict.begin(), pict.end()));
   DocxVml_ParseShapes(nullptr, document, pict.first_child().internal_object(), nullptr, count, 0, 0);
   if (document->CreatePageBitmap(nullptr) == VK_SUCCESS) {
@@ -45,7 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DocxVml_ParseShapes(nullptr, document, pict.first_child().internal_object(), nullptr, count, 0, 0);
   }
   document->currentSection = document->firstSection = nullptr;
-  document->currentPara = nullptr;
   DocxDocument::Delete(VK_SRC, document);
   return 0;
 }

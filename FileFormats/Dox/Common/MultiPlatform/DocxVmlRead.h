@@ -99,6 +99,11 @@ int DocxVml_ParsePict(DocxDocument* document, DocxFlowContext* flow, DocxZOrderE
 void DocxVml_SortZOrder(DocxZOrderEntry* entries, int32_t count);
 // A deferred VML object drawn at its collected place.
 int DocxVml_DrawDeferred(DocxDocument* document, const DocxDrawingObject* object, int32_t keepPosition);
+// box {x, y, width, height} narrowed to the text rectangle "l,t,r,b" (its
+// first one; "@n" from the formulas) of a coordinate space over the box:
+// 1, or 0 (box unchanged) for none, "0,0,0,0" or a space without extent.
+int32_t DocxVml_TextBoxRect(DocxDocument* document, const char* rect, const DocxVmlFormula* formulas,
+                            int32_t formulaCount, double coordWidth, double coordHeight, double* box);
 // An exact line rule of the paragraph cuts an inline object taller than
 // the line to the line (its bottom part kept); others stay as they are.
 void DocxVml_FitExactLine(const DocxParaProps* para, DocxDrawingObject* object, double resolution);

@@ -170,22 +170,18 @@ int DrawPictureRel(DocxDocument* d, const char* relId, const VmlBox& box, const 
   return status;
 }
 
-// Pen and brush of a line-fill record over the box: drawn by draw(pen, brush).
+// Pen and brush of a line-fill record over the box, a picture fill under
+// the shape first: drawn by draw(pen, brush).
 template <class Draw>
 int WithPenAndBrush(DocxDocument* d, const DocxVmlLineFill& lf, const VmlBox& box, Draw draw) {
   vkdrw::Engine* engine = d->pageEngine;
+  const vkdrw::RectD rect{box.x, box.y, box.width, box.height};
   vkdrw::Pen* pen = nullptr;
   vkdrw::Brush* brush = nullptr;
-  if (lf.stroked) DrawObjs_MakePen(engine, lf.penColor, lf.lineStyle == 5 ? 0 : lf.lineStyle, &pen, nullptr, lf.penWidth);
-  if (lf.filled) {
-    if (lf.gradientOn) {
-      vkdrw::RectD rect{box.x, box.y, box.width, box.height};
-      DrawObjs_CreateGradientBrush(engine, lf.gradientColor1, lf.gradientColor2, &brush, nullptr, lf.gradientAngle,
-                                   0, rect);
-    }
-    if (!brush) DrawObjs_MakeBrush(engine, lf.fillColor, 0, 0, &brush);
-  }
-  const int status = draw(pen, brush);
+  DocxVml_MakeLineFillTools(engine, &lf, rect, &pen, &brush);
+  int status = VK_SUCCESS;
+  if (lf.pictureOn && lf.filled && DocxVml_DrawPictureUnder(d, &lf, rect, &brush) == kCancelled) status = kCancelled;
+  if (status == VK_SUCCESS) status = draw(pen, brush);
   if (pen) DrawObjs_DisposeIfSet(engine, pen);
   if (brush) DrawObjs_DisposeIfSet(engine, brush);
   return status;
@@ -248,7 +244,6 @@ int DrawRectOrOval(Walk& w, const pugi::xml_node& e, const VmlBox& box, bool ova
     }
     return DrawObjs_Rectangle(d->pageEngine, pen, brush, box.x, box.y, box.width, box.height);
   });
-  if (status != kCancelled && lf.pictureOn) status = DrawPictureRel(d, lf.pictureRelId, box, pugi::xml_node());
   const pugi::xml_node image = e.child("v:imagedata");
   if (status != kCancelled && image) status = DrawPictureRel(d, image.attribute("r:id").value(), box, image);
   if (turned) d->pageEngine->SetTransform(&saved);
@@ -358,7 +353,6 @@ int DrawShapeElement(Walk& w, const pugi::xml_node& e, const VmlBox& box, int32_
     d->drawing = savedDrawing;
     if (status != kCancelled && status != VK_ERR_NO_MEMORY) status = VK_SUCCESS;
   }
-  if (status == VK_SUCCESS && lf.pictureOn) status = DrawPictureRel(d, lf.pictureRelId, box, pugi::xml_node());
   if (status == VK_SUCCESS && image) status = DrawPictureRel(d, image.attribute("r:id").value(), box, image);
   if (status == VK_SUCCESS) {
     if (const pugi::xml_node textPath = e.child("v:textpath")) {
@@ -385,7 +379,15 @@ int DrawShapeElement(Walk& w, const pugi::xml_node& e, const VmlBox& box, int32_
   }
   if (turned) d->pageEngine->SetTransform(&saved);
   if (status == VK_SUCCESS) status = DrawShapeBorders(d, e, lf, box);
-  if (status == VK_SUCCESS) status = DrawTextBoxes(w, e, &props, &lf, box, inGroup);
+  // The text sits in the type's text rectangle (the shape's own v:path one first).
+  const char* rect = e.child("v:path").attribute("textboxrect").value();
+  if (!rect[0] && type && type->textBoxRect) rect = type->textBoxRect;
+  VmlBox textBox = box;
+  double frame[4] = {box.x, box.y, box.width, box.height};
+  if (DocxVml_TextBoxRect(d, rect, type ? type->formulas : nullptr, type ? type->formulaCount : 0, coord[0], coord[1],
+                          frame))
+    textBox = VmlBox{frame[0], frame[1], frame[2], frame[3]};
+  if (status == VK_SUCCESS) status = DrawTextBoxes(w, e, &props, &lf, textBox, inGroup);
   if (type) std::memcpy(type->adjust, savedAdjust, sizeof savedAdjust);
   return status;
 }
@@ -621,6 +623,8 @@ int HandleTopLevel(Walk& w, const pugi::xml_node& e) {
   object.rotation = 0;
   if (props.position == 0 && !Named(e, "v:line")) {
     if (!(props.width > 0) || !(props.height > 0)) return VK_SUCCESS;
+    // Inline objects join a paragraph's line: outside one there is none.
+    if (!d->currentPara || !d->currentRun) return VK_SUCCESS;
     DocxVml_FitExactLine(d->currentPara, &object, d->resolution);
     return DocxText_AddInlineObject(d, &object, object.width, object.height, 0, 0);
   }
@@ -800,6 +804,26 @@ int DocxVml_DrawDeferred(DocxDocument* document, const DocxDrawingObject* object
   document->x = savedX;
   document->y = savedY;
   return status == kCancelled || status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
+}
+
+int32_t DocxVml_TextBoxRect(DocxDocument* document, const char* rect, const DocxVmlFormula* formulas,
+                            int32_t formulaCount, double coordWidth, double coordHeight, double* box) {
+  if (!document || !rect || !rect[0] || !box || !(coordWidth > 0) || !(coordHeight > 0)) return 0;
+  // Only the first of several rectangles (";" separated) is used.
+  int32_t length = 0;
+  while (rect[length] && rect[length] != ';' && length < kDocxVmlPathTextCapacity) ++length;
+  double v[4] = {0, 0, 0, 0};
+  DocxVml_ReadPathParams(document, rect, length, 0, 4, v, formulas, formulaCount);
+  if (v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0) return 0;
+  for (double value : v)
+    if (!std::isfinite(value)) return 0;
+  const double sx = box[2] / coordWidth, sy = box[3] / coordHeight;
+  const double x = box[0] + (v[2] < v[0] ? v[2] : v[0]) * sx, y = box[1] + (v[3] < v[1] ? v[3] : v[1]) * sy;
+  box[0] = x;
+  box[1] = y;
+  box[2] = std::fabs(v[2] - v[0]) * sx;
+  box[3] = std::fabs(v[3] - v[1]) * sy;
+  return 1;
 }
 
 void DocxVml_FitExactLine(const DocxParaProps* para, DocxDrawingObject* object, double resolution) {

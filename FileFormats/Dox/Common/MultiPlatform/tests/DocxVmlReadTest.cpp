@@ -358,3 +358,29 @@ TEST(DocxVmlShapeTypes, TypesOfTheWholePartAreCollectedOnce) {
   DocxVml_CollectPartShapeTypes(doc.document, nullptr);
   DocxPartCache_Free(&cache);
 }
+
+TEST(DocxVmlShapeTypes, TextRectangleOverTheBox) {
+  VmlDocument doc;
+  DocxVmlFormula formulas[2];
+  std::memset(formulas, 0, sizeof formulas);
+  formulas[0].result = 2160;
+  formulas[1].result = 19440;
+  struct Case {
+    const char* rect;
+    int32_t applied;
+    double box[4];
+  } const cases[] = {
+      {"1000,2000,11000,12000", 1, {110, 70, 100, 100}},
+      {"@0,@0,@1,@1;0,0,21600,21600", 1, {121.6, 71.6, 172.8, 172.8}},
+      {"11000,12000,1000,2000", 1, {110, 70, 100, 100}},  // corners in either order
+      {"0,0,0,0", 0, {100, 50, 216, 216}},
+      {"", 0, {100, 50, 216, 216}},
+  };
+  for (const Case& c : cases) {
+    double box[4] = {100, 50, 216, 216};
+    EXPECT_EQ(DocxVml_TextBoxRect(doc.document, c.rect, formulas, 2, 21600, 21600, box), c.applied) << c.rect;
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(box[i], c.box[i], 1e-9) << c.rect << " " << i;
+  }
+  double box[4] = {100, 50, 216, 216};
+  EXPECT_EQ(DocxVml_TextBoxRect(doc.document, "1,1,2,2", formulas, 2, 0, 21600, box), 0);
+}

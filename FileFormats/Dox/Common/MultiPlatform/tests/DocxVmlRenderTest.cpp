@@ -340,3 +340,16 @@ TEST(DocxVmlRender, HorizontalRuleAsWideAsTheText) {
   EXPECT_NEAR(mine.right, lo.right, 2);
   EXPECT_NEAR(mine.bottom - mine.top, lo.bottom - lo.top, 2);
 }
+
+// A v:fill picture fills the rectangle's box: 144 x 72 points at 1 inch.
+TEST(DocxVmlRender, PictureFillCoversTheBox) {
+  const VmlPageRender ours = RenderVmlPageAt(VmlPageFixtureDir() + "/picturefill.docx", 150);
+  ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+  const int green[3] = {30, 180, 40};
+  const VmlPageBox box = VmlPageColourBox(ours.page, green);
+  EXPECT_NEAR(box.left, 150, 2);
+  EXPECT_NEAR(box.top, 150, 2);
+  EXPECT_NEAR(box.right, 449, 2);
+  EXPECT_NEAR(box.bottom, 299, 2);
+  EXPECT_GT(box.count, 300 * 150 * 9 / 10);
+}
