@@ -433,12 +433,15 @@ int DrawPrimitive(Walk& w, const pugi::xml_node& e, const VmlBox& box, const Doc
   DocxVmlGroupMapping single;
   if (!map) {
     // Outside a group the handler's own placement would use the flow: a
-    // frame of the box itself places it where it was collected.
+    // frame at the box places it where it was collected. The points are
+    // offsets from that anchor, so the frame only moves them (a frame without
+    // size and origin would put every point on its corner).
     std::memset(&single, 0, sizeof single);
     single.left = box.x;
     single.top = box.y;
-    single.width = box.width;
-    single.height = box.height;
+    single.width = single.height = 1;
+    single.coordWidth = single.coordHeight = 1;
+    single.hasSize = single.hasOrigin = 1;
     map = &single;
   }
   const int32_t savedDrawing = w.d->drawing;

@@ -872,6 +872,13 @@ TEST(DocxVmlPages, FilledShapesMatchLibreOffice) {
       EXPECT_NEAR(mineBottom, refBottom, 24);
     }
   }
+  // The line outside any group, drawn through the page's object list: its
+  // ink (with both heads) where LibreOffice's is.
+  const int brown[3] = {140, 80, 30};
+  const std::vector<int32_t> mine = VmlColourBox(ours, brown, 100, 560, 520, 780);
+  const std::vector<int32_t> ref = VmlColourBox(theirs, brown, 100, 560, 520, 780);
+  ASSERT_GE(ref[2], 0);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(mine[i], ref[i], 3) << "line box edge " << i;
 }
 
 // Text boxes through the layout against LibreOffice: each word's ink
