@@ -5,8 +5,9 @@
 // table is a flat open-addressing hash per shard: no allocation per entry
 // and one cache line per probe in the common case. That line is mostly cold,
 // so a thread's registrations wait in a short list of its own and enter the
-// table in batches, their slots fetched ahead; every other call settles the
-// waiting registrations first.
+// table in batches, their slots fetched ahead. A removal takes a waiting
+// registration straight off its thread's list; the calls that read the table
+// settle the waiting registrations first.
 #include "ResourceTracker.h"
 
 #include "vkkrn_memory.h"
@@ -306,6 +307,25 @@ WaitingList* OwnList() {
 
 }  // namespace
 
+namespace {
+
+// Takes every waiting registration of (kind, object) off the list; the order
+// of the rest does not matter to a settle.
+bool TakeWaiting(WaitingList& list, int kind, const void* object) {
+  std::lock_guard<std::mutex> lock(list.mutex);
+  std::vector<Waiting>& items = list.items;
+  bool found = false;
+  for (size_t k = items.size(); k-- > 0;) {
+    if (items[k].object != object || items[k].kind != kind) continue;
+    items[k] = items.back();
+    items.pop_back();
+    found = true;
+  }
+  return found;
+}
+
+}  // namespace
+
 void vkkrn::SettleResourceRegistrations() {
   std::lock_guard<std::mutex> lock(ListsMutex());
   for (WaitingList* list : Lists()) {
@@ -350,15 +370,20 @@ int V_ResourceAdd(int kind, const void* object, int line, const char* file) {
 
 int V_ResourceRemove(int kind, const void* object, int, const char*) {
   if (!ValidKind(kind) || !object) return VK_ERR_INVALID_PARAMETER;
+  // Short-lived objects are usually still waiting on this thread's own list:
+  // taking them off there spares settling the list into the table.
+  bool waited = false;
   try {
-    if (WaitingList* list = OwnList()) SettleList(*list);
+    if (WaitingList* list = OwnList()) waited = TakeWaiting(*list, kind, object);
   } catch (...) {
     return VK_ERR_NO_MEMORY;
   }
   Shard& shard = ShardOf(object);
   {
     std::lock_guard<std::mutex> lock(shard.mutex);
-    if (shard.live.Erase(object, kind)) return VK_SUCCESS;
+    // An earlier registration of the same object may sit in the table too:
+    // settling would have merged the two into one entry.
+    if (shard.live.Erase(object, kind) || waited) return VK_SUCCESS;
   }
   // Registered by another thread and still waiting there: settle every list.
   try {
