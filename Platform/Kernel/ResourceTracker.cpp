@@ -187,10 +187,21 @@ struct Waiting {
   int32_t kind;
 };
 
-// The registrations a thread has made and not yet put in the table.
+// The registrations a thread has made and not yet put in the table, with a
+// bit per hashed address that may be among them: most removals find their
+// bit clear and skip the scan.
 struct WaitingList {
   std::mutex mutex;
   std::vector<Waiting> items;
+  uint64_t maybe[16] = {};
+
+  static size_t BitOf(const void* object) { return (reinterpret_cast<uintptr_t>(object) >> 4) & 1023; }
+  void Mark(const void* object) { maybe[BitOf(object) >> 6] |= uint64_t{1} << (BitOf(object) & 63); }
+  bool MayHold(const void* object) const { return maybe[BitOf(object) >> 6] >> (BitOf(object) & 63) & 1; }
+  // After a settle: an empty list holds nothing.
+  void Settled() {
+    if (items.empty()) std::memset(maybe, 0, sizeof maybe);
+  }
 };
 
 constexpr size_t kBatch = 256;
@@ -258,6 +269,7 @@ void Settle(std::vector<Waiting>& batch) {
 void SettleList(WaitingList& list) {
   std::lock_guard<std::mutex> lock(list.mutex);
   Settle(list.items);
+  list.Settled();
 }
 
 void SettleAll() {
@@ -313,6 +325,7 @@ namespace {
 // of the rest does not matter to a settle.
 bool TakeWaiting(WaitingList& list, int kind, const void* object) {
   std::lock_guard<std::mutex> lock(list.mutex);
+  if (!list.MayHold(object)) return false;
   std::vector<Waiting>& items = list.items;
   bool found = false;
   for (size_t k = items.size(); k-- > 0;) {
@@ -332,6 +345,7 @@ void vkkrn::SettleResourceRegistrations() {
     std::lock_guard<std::mutex> listLock(list->mutex);
     try {
       Settle(list->items);
+      list->Settled();
     } catch (...) {
       // Out of memory: keep the registrations, without the names about to go.
       for (Waiting& w : list->items) w.file = nullptr;
@@ -353,6 +367,7 @@ int V_ResourceAdd(int kind, const void* object, int line, const char* file) {
     {
       std::lock_guard<std::mutex> lock(list->mutex);
       list->items.push_back(Waiting{object, file, line, kind});
+      list->Mark(object);
       full = list->items.size() >= kBatch;
     }
     if (full) {
