@@ -76,7 +76,8 @@ VK_API(int) V_CreateBitmap(pBITMAPHANDLE bitmap, uint32_t structSize, int32_t me
       ReleaseOwned(&tmp);
       return static_cast<int>(VK_ERR_INVALID_PARAMETER);
     }
-    status = AllocateStorage(&tmp);
+    // Given pixels cover every row: no zeroing pass under them.
+    status = AllocateStorage(&tmp, data == nullptr);
     if (status != VK_SUCCESS) {
       ReleaseOwned(&tmp);
       return status;

@@ -2,6 +2,8 @@
 // families, so any free call releases any block. A 16-byte head keeps the
 // size for accounting and the limit; alignment stays that of malloc.
 // Counters are per thread so the hot path has no locked instruction.
+// Large blocks (page bitmaps) are kept for reuse after a free: a fresh one
+// costs a page fault per 4 KB and the free gives it back to the system.
 #include "vkkrn_memory.h"
 
 #include <unistd.h>
@@ -13,6 +15,15 @@
 #include <mutex>
 #include <new>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define VK_KEEP_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define VK_KEEP_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define VK_KEEP_POISON(p, n) ((void)(p), (void)(n))
+#define VK_KEEP_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
 
 namespace {
 
@@ -127,6 +138,73 @@ bool WithinLimit(size_t growth) {
              g_reserved.load(std::memory_order_relaxed) <= limit;
 }
 
+// Freed large blocks waiting for a request of about their size. Outside the
+// accounting: a kept block is not in use.
+namespace kept_blocks {
+
+constexpr size_t kMinBytes = size_t{1} << 20;
+constexpr size_t kMaxBytes = size_t{64} << 20;
+constexpr size_t kMaxKeptBytes = size_t{96} << 20;
+constexpr int kSlots = 4;
+
+struct Store {
+  std::mutex mutex;
+  BlockHead* blocks[kSlots] = {};
+  size_t sizes[kSlots] = {};  // the size each block was allocated for
+};
+
+Store& Kept() {
+  static auto* store = new Store();  // used until the very end
+  return *store;
+}
+
+bool Keepable(size_t size) { return size >= kMinBytes && size <= kMaxBytes; }
+
+// A kept block of size..size + size/8 bytes, or null.
+BlockHead* Take(size_t size) {
+  Store& store = Kept();
+  std::lock_guard<std::mutex> lock(store.mutex);
+  for (int i = 0; i < kSlots; ++i) {
+    if (!store.blocks[i] || store.sizes[i] < size || store.sizes[i] - size > size / 8) continue;
+    BlockHead* head = store.blocks[i];
+    VK_KEEP_UNPOISON(head, store.sizes[i] + sizeof(BlockHead));
+    store.blocks[i] = nullptr;
+    return head;
+  }
+  return nullptr;
+}
+
+// Keeps a freed block in an empty slot, else in place of a smaller one;
+// what is not kept is freed.
+void Give(BlockHead* head, size_t size) {
+  Store& store = Kept();
+  BlockHead* drop = head;
+  {
+    std::lock_guard<std::mutex> lock(store.mutex);
+    int slot = -1;
+    for (int i = 0; i < kSlots; ++i) {
+      if (!store.blocks[i]) {
+        slot = i;
+        break;
+      }
+      if (store.sizes[i] < size && (slot < 0 || store.sizes[i] < store.sizes[slot])) slot = i;
+    }
+    size_t others = 0;
+    for (int i = 0; i < kSlots; ++i)
+      if (i != slot && store.blocks[i]) others += store.sizes[i];
+    if (slot >= 0 && others + size <= kMaxKeptBytes) {
+      drop = store.blocks[slot];
+      if (drop) VK_KEEP_UNPOISON(drop, store.sizes[slot] + sizeof(BlockHead));
+      store.blocks[slot] = head;
+      store.sizes[slot] = size;
+      VK_KEEP_POISON(head, size + sizeof(BlockHead));
+    }
+  }
+  free(drop);
+}
+
+}  // namespace kept_blocks
+
 void* Allocate(size_t size, bool zero) {
   if (size > (SIZE_MAX >> 1) || !WithinLimit(size)) return nullptr;
   // Small zeroed blocks: malloc and memset. This C library's calloc skips
@@ -136,7 +214,12 @@ void* Allocate(size_t size, bool zero) {
   constexpr size_t kSmallZeroed = 1024;
   const size_t total = size + sizeof(BlockHead);
   const bool cleared = zero && total <= kSmallZeroed;
-  void* raw = zero && !cleared ? calloc(1, total) : malloc(total);
+  void* raw = nullptr;
+  if (kept_blocks::Keepable(size) && (raw = kept_blocks::Take(size)) != nullptr) {
+    if (zero) memset(static_cast<BlockHead*>(raw) + 1, 0, size);
+  } else {
+    raw = zero && !cleared ? calloc(1, total) : malloc(total);
+  }
   if (!raw) return nullptr;
   if (cleared) {
     asm("" : "+r"(raw));  // else the compiler folds malloc and memset back into calloc
@@ -154,8 +237,12 @@ void Release(void* block) {
   BlockHead* head = HeadOf(block);
   if (head->magic != kLiveMagic) abort();  // double free or foreign pointer
   head->magic = kDeadMagic;
-  Mine().Add(-static_cast<int64_t>(head->size), -1);
-  free(head);
+  const size_t size = head->size;
+  Mine().Add(-static_cast<int64_t>(size), -1);
+  if (kept_blocks::Keepable(size))
+    kept_blocks::Give(head, size);
+  else
+    free(head);
 }
 
 void* Resize(void* block, size_t oldSize, size_t newSize, bool zeroTail) {

@@ -5,8 +5,9 @@
 // table is a flat open-addressing hash per shard: no allocation per entry
 // and one cache line per probe in the common case. That line is mostly cold,
 // so a thread's registrations wait in a short list of its own and enter the
-// table in batches, their slots fetched ahead; every other call settles the
-// waiting registrations first.
+// table in batches, their slots fetched ahead. A removal takes a waiting
+// registration straight off its thread's list; the calls that read the table
+// settle the waiting registrations first.
 #include "ResourceTracker.h"
 
 #include "vkkrn_memory.h"
@@ -186,10 +187,21 @@ struct Waiting {
   int32_t kind;
 };
 
-// The registrations a thread has made and not yet put in the table.
+// The registrations a thread has made and not yet put in the table, with a
+// bit per hashed address that may be among them: most removals find their
+// bit clear and skip the scan.
 struct WaitingList {
   std::mutex mutex;
   std::vector<Waiting> items;
+  uint64_t maybe[16] = {};
+
+  static size_t BitOf(const void* object) { return (reinterpret_cast<uintptr_t>(object) >> 4) & 1023; }
+  void Mark(const void* object) { maybe[BitOf(object) >> 6] |= uint64_t{1} << (BitOf(object) & 63); }
+  bool MayHold(const void* object) const { return maybe[BitOf(object) >> 6] >> (BitOf(object) & 63) & 1; }
+  // After a settle: an empty list holds nothing.
+  void Settled() {
+    if (items.empty()) std::memset(maybe, 0, sizeof maybe);
+  }
 };
 
 constexpr size_t kBatch = 256;
@@ -257,6 +269,7 @@ void Settle(std::vector<Waiting>& batch) {
 void SettleList(WaitingList& list) {
   std::lock_guard<std::mutex> lock(list.mutex);
   Settle(list.items);
+  list.Settled();
 }
 
 void SettleAll() {
@@ -306,12 +319,33 @@ WaitingList* OwnList() {
 
 }  // namespace
 
+namespace {
+
+// Takes every waiting registration of (kind, object) off the list; the order
+// of the rest does not matter to a settle.
+bool TakeWaiting(WaitingList& list, int kind, const void* object) {
+  std::lock_guard<std::mutex> lock(list.mutex);
+  if (!list.MayHold(object)) return false;
+  std::vector<Waiting>& items = list.items;
+  bool found = false;
+  for (size_t k = items.size(); k-- > 0;) {
+    if (items[k].object != object || items[k].kind != kind) continue;
+    items[k] = items.back();
+    items.pop_back();
+    found = true;
+  }
+  return found;
+}
+
+}  // namespace
+
 void vkkrn::SettleResourceRegistrations() {
   std::lock_guard<std::mutex> lock(ListsMutex());
   for (WaitingList* list : Lists()) {
     std::lock_guard<std::mutex> listLock(list->mutex);
     try {
       Settle(list->items);
+      list->Settled();
     } catch (...) {
       // Out of memory: keep the registrations, without the names about to go.
       for (Waiting& w : list->items) w.file = nullptr;
@@ -333,6 +367,7 @@ int V_ResourceAdd(int kind, const void* object, int line, const char* file) {
     {
       std::lock_guard<std::mutex> lock(list->mutex);
       list->items.push_back(Waiting{object, file, line, kind});
+      list->Mark(object);
       full = list->items.size() >= kBatch;
     }
     if (full) {
@@ -350,15 +385,20 @@ int V_ResourceAdd(int kind, const void* object, int line, const char* file) {
 
 int V_ResourceRemove(int kind, const void* object, int, const char*) {
   if (!ValidKind(kind) || !object) return VK_ERR_INVALID_PARAMETER;
+  // Short-lived objects are usually still waiting on this thread's own list:
+  // taking them off there spares settling the list into the table.
+  bool waited = false;
   try {
-    if (WaitingList* list = OwnList()) SettleList(*list);
+    if (WaitingList* list = OwnList()) waited = TakeWaiting(*list, kind, object);
   } catch (...) {
     return VK_ERR_NO_MEMORY;
   }
   Shard& shard = ShardOf(object);
   {
     std::lock_guard<std::mutex> lock(shard.mutex);
-    if (shard.live.Erase(object, kind)) return VK_SUCCESS;
+    // An earlier registration of the same object may sit in the table too:
+    // settling would have merged the two into one entry.
+    if (shard.live.Erase(object, kind) || waited) return VK_SUCCESS;
   }
   // Registered by another thread and still waiting there: settle every list.
   try {

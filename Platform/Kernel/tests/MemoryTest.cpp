@@ -31,6 +31,62 @@ TEST_F(MemoryTest, AllocInitIsZeroAndAccounted) {
   V_LocalFree(p, VK_SRC);
 }
 
+// Large freed blocks are kept for reuse: the accounting still drops at the
+// free, a zeroed request gets zeros over a dirty kept block, and a reused
+// block grows and frees like any other.
+TEST_F(MemoryTest, ReusedLargeBlocksAreAccountedZeroedAndResizable) {
+  const size_t sizes[] = {size_t{3} << 20, (size_t{3} << 20) - 4096, size_t{70} << 20};
+  for (size_t size : sizes) {
+    SCOPED_TRACE(size);
+    for (int round = 0; round < 3; ++round) {
+      auto* dirty = static_cast<unsigned char*>(V_LocalAlloc(size, 1, VK_SRC));
+      ASSERT_NE(dirty, nullptr);
+      std::memset(dirty, 0xA5, size);
+      EXPECT_EQ(V_GetMemoryInUse(), bytes + static_cast<int64_t>(size));
+      V_LocalFree(dirty, VK_SRC);
+      EXPECT_EQ(V_GetMemoryInUse(), bytes);
+      EXPECT_EQ(V_GetMemoryBlockCount(), blocks);
+      auto* clean = static_cast<unsigned char*>(V_LocalAllocInit(size, 1, VK_SRC));
+      ASSERT_NE(clean, nullptr);
+      EXPECT_EQ(V_LocalSize(clean), size);
+      size_t nonzero = 0;
+      for (size_t i = 0; i < size; i += 511) nonzero += clean[i] != 0;
+      EXPECT_EQ(nonzero, 0u);
+      EXPECT_EQ(clean[size - 1], 0);
+      clean[size - 1] = 7;
+      auto* grown = static_cast<unsigned char*>(V_LocalReallocInit(clean, size, size + 100, VK_SRC));
+      ASSERT_NE(grown, nullptr);
+      EXPECT_EQ(grown[size - 1], 7);
+      EXPECT_EQ(grown[size + 99], 0);
+      EXPECT_EQ(V_GetMemoryInUse(), bytes + static_cast<int64_t>(size + 100));
+      V_LocalFree(grown, VK_SRC);
+    }
+  }
+}
+
+// Several large blocks live at once from several threads: each gets its own.
+TEST_F(MemoryTest, ConcurrentLargeBlocksStayDistinct) {
+  std::vector<std::thread> threads;
+  std::vector<int> bad(6, 0);
+  for (int t = 0; t < 6; ++t)
+    threads.emplace_back([t, &bad] {
+      for (int round = 0; round < 20; ++round) {
+        const size_t size = (size_t{2} << 20) + static_cast<size_t>(t) * 8192;
+        auto* p = static_cast<unsigned char*>(V_LocalAlloc(size, 1, VK_SRC));
+        if (!p) {
+          ++bad[t];
+          continue;
+        }
+        std::memset(p, t + 1, size);
+        std::this_thread::yield();
+        for (size_t i = 0; i < size; i += 4093) bad[t] += p[i] != t + 1;
+        V_LocalFree(p, VK_SRC);
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < 6; ++t) EXPECT_EQ(bad[t], 0) << t;
+}
+
 TEST_F(MemoryTest, OverflowingCountFails) {
   EXPECT_EQ(V_LocalAlloc(SIZE_MAX / 2, 3, VK_SRC), nullptr);
   EXPECT_EQ(V_LocalAllocInit(SIZE_MAX, SIZE_MAX, VK_SRC), nullptr);

@@ -108,6 +108,26 @@ TEST(ResourceTracker, RemovalRacingTheAddersOwnSettleFindsTheObject) {
   EXPECT_EQ(V_ResourceCount(0), base);
 }
 
+// An object registered again while its first registration is already in the
+// table is one live entry: one removal takes both, a second finds nothing.
+TEST(ResourceTracker, OneRemovalTakesASettledAndAWaitingRegistration) {
+  const int64_t base = V_ResourceCount(0);
+  int objects[3] = {};
+  for (int& object : objects) {
+    EXPECT_EQ(V_ResourceAdd(VK_RESOURCE_OBJECT, &object, VK_SRC), VK_SUCCESS);
+    EXPECT_EQ(V_ResourceCount(0), base + (&object - objects) + 1);  // settles
+    EXPECT_EQ(V_ResourceAdd(VK_RESOURCE_OBJECT, &object, VK_SRC), VK_SUCCESS);
+    EXPECT_EQ(V_ResourceAdd(VK_RESOURCE_OBJECT, &object, VK_SRC), VK_SUCCESS);
+  }
+  EXPECT_EQ(V_ResourceRemove(VK_RESOURCE_OBJECT, &objects[1], VK_SRC), VK_SUCCESS);
+  EXPECT_EQ(V_ResourceCount(0), base + 2);
+  EXPECT_EQ(V_ResourceRemove(VK_RESOURCE_OBJECT, &objects[1], VK_SRC), VK_FALSE_OR_NOT_FOUND);
+  EXPECT_EQ(V_ResourceRemove(VK_RESOURCE_ARRAY, &objects[0], VK_SRC), VK_FALSE_OR_NOT_FOUND);
+  EXPECT_EQ(V_ResourceRemove(VK_RESOURCE_OBJECT, &objects[0], VK_SRC), VK_SUCCESS);
+  EXPECT_EQ(V_ResourceRemove(VK_RESOURCE_OBJECT, &objects[2], VK_SRC), VK_SUCCESS);
+  EXPECT_EQ(V_ResourceCount(0), base);
+}
+
 TEST(ResourceTracker, RefusesNullObjectsAndUnknownKinds) {
   int x = 0;
   EXPECT_EQ(V_ResourceAdd(VK_RESOURCE_OBJECT, nullptr, VK_SRC), VK_ERR_INVALID_PARAMETER);
