@@ -146,6 +146,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // And as a pivot table part.
     VuviVodurezeduzov::PivotTable pivot;
     VuviVodurezeduzov::PivotTable::ReadXlsb(&pivot, table);
+    // Last, as it consumes the cell records: page setup, views, cells and
+    // their shared and array formulas.
+    sheet.xlsbTable = table;
+    sheet.showZeros = 1;
+    XlsbPageSetup setup;
+    XlsbSheet_ReadPageSetup(&sheet, &workbook, &setup);
+    XlsbSheet_ReadFormat(&sheet, &workbook);
+    XlsbSheet_ReadSheetData(&sheet, &workbook, 0, 1, 1);
+    sheet.xlsbTable = nullptr;
+    XlsxSheetCells_Free(&sheet.cells);
+    XlsbSheetLayout_Free(&sheet.xlsbLayout);
     workbook.sheetNames = nullptr;
     XlsbDefinedNames_Free(&workbook.definedNames, &workbook.definedNameCount);
   }

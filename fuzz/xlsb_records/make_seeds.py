@@ -21,6 +21,11 @@ with zipfile.ZipFile(os.path.join(work, "xlsb_basic.xlsb")) as z:
         if name.endswith(".bin"):
             with open(os.path.join(out, "part_" + os.path.basename(name)), "wb") as f:
                 f.write(z.read(name))
+# Page setup, views, a defined print area, shared and array formulas.
+with zipfile.ZipFile(os.path.join(work, "xlsb_pages.xlsb")) as z:
+    for name in ("xl/workbook.bin", "xl/worksheets/sheet1.bin", "xl/worksheets/sheet2.bin", "xl/worksheets/sheet3.bin"):
+        with open(os.path.join(out, "pages_" + os.path.basename(name)), "wb") as f:
+            f.write(z.read(name))
 u32 = mx.u32
 cases = {
     "header_cut": b"\x13\x85",
@@ -35,6 +40,15 @@ cases = {
                          mx.formula(mx.int_(1), *([mx.PAREN] * 200000))),
     "row_far": mx.rec(0, u32(0xFFFFFFF0) + u32(0) + mx.u16(300) + b"\x00\x00\x00"),
     "cell_far": mx.rec(5, u32(0xFFFFFFF0) + u32(0) + mx.f64(1)),
+    # Range formulas past the sheet, cut short, and PtgExp cells without one.
+    "shared_far": mx.rec(0, u32(0) + u32(0) + mx.u16(300) + b"\x00\x00\x00") +
+                  mx.rec(9, u32(0) + u32(0) + mx.f64(0) + mx.u16(2) + u32(5) + b"\x01" + u32(0) + u32(4) + u32(0)) +
+                  mx.rec(427, u32(0) + u32(0xFFFFFFF0) + u32(0) + u32(3) + mx.formula(mx.int_(1))),
+    "shared_cut": mx.rec(0, u32(0) + u32(0) + mx.u16(300) + b"\x00\x00\x00") +
+                  mx.rec(9, u32(0) + u32(0) + mx.f64(0) + mx.u16(2) + u32(5) + b"\x01" + u32(0) + u32(4) + u32(0)) +
+                  mx.rec(427, u32(0) + u32(0) + u32(0) + u32(0) + u32(400) + b"\x24") +
+                  mx.rec(426, u32(0) + u32(0) + u32(0) + u32(0)),
+    "page_setup_cut": mx.rec(147, b"\x00") + mx.rec(137, b"") + mx.rec(478, u32(1) + b"\x32"),
 }
 chain = mx.rec(357) + mx.rec(362, u32(1) + u32(0) + u32(0) + u32(0))
 for i in range(1, 3001):

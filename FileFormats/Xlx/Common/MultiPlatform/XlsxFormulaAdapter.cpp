@@ -8,6 +8,7 @@
 
 #include "ChartReaders.h"
 #include "FormulaEvaluator.h"
+#include "Xlsb/XlsbReader.h"
 #include "XlsxCells.h"
 #include "XlsxModel.h"
 
@@ -158,11 +159,33 @@ int XlsxWorkbookFormulas::HasPackagePart() {
 
 int XlsxWorkbookFormulas::IsBinary() { return workbook_ && workbook_->package && workbook_->package->isXlsb ? 1 : 0; }
 
-// The reader keeps no name records of binary workbooks yet.
-int32_t XlsxWorkbookFormulas::BinaryNameCount() { return 0; }
+int32_t XlsxWorkbookFormulas::BinaryNameCount() {
+  return IsBinary() && workbook_->definedNames ? workbook_->definedNameCount : 0;
+}
 
-int XlsxWorkbookFormulas::ReadBinaryName(int32_t, VuviVodurezeduzov::FormulaBinaryName*) {
-  return VK_ERR_INVALID_PARAMETER;
+// The BrtName record of the index, read on first use as formulas do.
+int XlsxWorkbookFormulas::ReadBinaryName(int32_t index, VuviVodurezeduzov::FormulaBinaryName* out) {
+  if (!out || index < 0 || index >= BinaryNameCount()) return VK_ERR_INVALID_PARAMETER;
+  *out = VuviVodurezeduzov::FormulaBinaryName();
+  XlsbDefinedName* entry = &static_cast<XlsbDefinedName*>(workbook_->definedNames)[index];
+  if (!entry->name) {
+    XlsbRecordTable* table = XlsbWorkbookTable(workbook_);
+    const int first = table ? XlsxMapLookupLocked(table, workbook_, kXlsbName) : -1;
+    if (first >= 0 && int64_t(first) + index < table->count) {
+      XlsbRecord* record = &table->records[first + index];
+      // A name that cannot be read names nothing; the others still count.
+      if (record->key == kXlsbName && record->data && XlsbReadDefinedName(workbook_, record, entry) == VK_ERR_NO_MEMORY)
+        return VK_ERR_NO_MEMORY;
+    }
+  }
+  const char* name = entry->name;
+  // Built-in names may carry the prefix their XML form writes.
+  if (name && (entry->flags & 0x20) && !std::strncmp(name, "_xlnm.", 6)) name += 6;
+  out->name = name;
+  out->formula = entry->formula;
+  out->sheetIndex = entry->sheetIndex == 0xFFFFFFFFu || entry->sheetIndex > 0x7FFFFFFFu ? -1
+                                                                                       : int32_t(entry->sheetIndex);
+  return 1;
 }
 
 pugi::xml_node XlsxWorkbookFormulas::WorkbookDocument() {

@@ -195,16 +195,30 @@ void XlsxSheet::ReadPageSetup(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   const double printableH =
       static_cast<int32_t>(workbook->pageHeightPx - (workbook->marginTopPx + workbook->marginBottomPx) + 0.5);
   const double endX = sheet->geometry.endX, endY = sheet->geometry.endY;
-  const pugi::xml_node worksheet = WorksheetOf(sheet);
-  const pugi::xml_attribute scaleAttribute = worksheet.child("pageSetup").attribute("scale");
-  const pugi::xml_node fit = worksheet.child("sheetPr").child("pageSetUpPr");
-  if (scaleAttribute) {
-    const double s = scaleAttribute.as_double() / 100.0;
-    sheet->scale = s == 0 ? 1 : ClampScale(s);
-  } else if (fit && !workbook->fitOnePageWide && fit.attribute("fitToPage").as_bool() &&
-             (endX > printableW || endY > printableH) && endX > 0 && endY > 0) {
+  bool hasScale = false, fitToPage = false;
+  double percent = 0;
+  if (sheet->xlsbTable) {
+    XlsbPageSetup setup;
+    XlsbSheet_ReadPageSetup(sheet, workbook, &setup);
+    hasScale = setup.hasScale != 0;
+    percent = setup.scalePercent;
+    fitToPage = setup.fitToPage != 0;
+  } else {
+    const pugi::xml_node worksheet = WorksheetOf(sheet);
+    const pugi::xml_attribute scaleAttribute = worksheet.child("pageSetup").attribute("scale");
+    hasScale = !scaleAttribute.empty();
+    percent = scaleAttribute.as_double();
+    fitToPage = worksheet.child("sheetPr").child("pageSetUpPr").attribute("fitToPage").as_bool();
+  }
+  // A sheet set to fit its pages ignores its stored scale, as the
+  // spreadsheet prints it (files keep scale="100" beside fitToPage).
+  if (fitToPage && !workbook->fitOnePageWide) {
     // The smaller ratio: the larger one would leave the sheet too big to fit.
-    sheet->scale = ClampScale(std::fmin(printableW / endX, printableH / endY));
+    if ((endX > printableW || endY > printableH) && endX > 0 && endY > 0)
+      sheet->scale = ClampScale(std::fmin(printableW / endX, printableH / endY));
+  } else if (hasScale) {
+    const double s = percent / 100.0;
+    sheet->scale = s == 0 ? 1 : ClampScale(s);
   }
   XlsxSheetGeometry::RemoveScale(&sheet->geometry);
   sheet->geometry.scale = sheet->scale;

@@ -242,6 +242,14 @@ int XlsbSheet_ReadSheetData(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_t pr
                             uint32_t printLastRow);
 int XlsbSheet_ReadTables(XlsxSheet* sheet, XlsxWorkbook* workbook);
 void XlsbSheet_PrepareGeometry(XlsxSheet* sheet, XlsxGeometrySetup* setup);
+// The page scale of BrtPageSetup (its second field, percent) and the
+// fit-to-page flag of BrtWsProp.
+struct XlsbPageSetup {
+  int32_t hasScale = 0;
+  uint32_t scalePercent = 0;
+  int32_t fitToPage = 0;
+};
+void XlsbSheet_ReadPageSetup(XlsxSheet* sheet, XlsxWorkbook* workbook, XlsbPageSetup* setup);
 void XlsbSheet_ApplyRows(XlsxSheet* sheet, XlsxWorkbook* workbook);
 void XlsbSheetLayout_Free(XlsbSheetLayout** layout);
 struct XlsbSheetLayout {

@@ -17,6 +17,19 @@
 namespace xlsb_sheet_detail {
 
 constexpr int32_t kKeyWsFmtInfo = 997, kKeyMergeCell = 432, kKeyBeginMergeCells = 433;
+// Two-byte record keys: BrtWsProp, BrtBeginWsView, BrtPageSetup.
+constexpr int32_t kKeyWsProp = 403, kKeyBeginWsView = 393, kKeyPageSetup = 990;
+// BrtShrFmla and BrtArrFmla: a formula over a range, named by PtgExp cells.
+constexpr int32_t kKeyShrFmla = 939, kKeyArrFmla = 938;
+
+struct XlsbRangeFormula {
+  uint32_t r1, r2, c1, c2;  // 0-based, from the record's RfX
+  int32_t record;
+};
+struct XlsbSharedUse {
+  XlsxCell* cell;
+  int32_t recalc;
+};
 
 uint32_t Le32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -31,7 +44,8 @@ bool IsCellRecord(int32_t key) { return (key >= kXlsbCellBlank && key <= kXlsbFm
 
 // The value of one cell record into the cell; texts are new.
 int ReadCellValue(XlsxWorkbook* workbook, XlsbRecord* record, const uint8_t* at, const uint8_t* end,
-                  const XlsbFormulaCell& where, XlsxCell* cell) {
+                  const XlsbFormulaCell& where, XlsxCell* cell, int32_t* sharedUse) {
+  *sharedUse = -1;
   const size_t left = size_t(end - at);
   int status = VK_SUCCESS;
   bool formula = false;
@@ -114,6 +128,11 @@ int ReadCellValue(XlsxWorkbook* workbook, XlsbRecord* record, const uint8_t* at,
   const uint16_t flags = uint16_t(at[0] | at[1] << 8);
   at += 2;
   if (at >= end) return VK_SUCCESS;
+  // A lone PtgExp: the cell takes the formula of the range it lies in.
+  if (end - at >= 9 && Le32(at) == 5 && at[4] == 0x01) {
+    *sharedUse = (flags & 0x2) ? 1 : 0;
+    return VK_SUCCESS;
+  }
   ChartString text{nullptr, -1};
   status = XlsbFormulaToText(workbook, &at, end, &where, &text);
   // A formula that cannot be written keeps the cell's cached value.
@@ -125,6 +144,43 @@ int ReadCellValue(XlsxWorkbook* workbook, XlsbRecord* record, const uint8_t* at,
   }
   text.Release();
   return status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
+}
+
+// Each PtgExp cell gets the text of the range formula that holds it, its
+// relative references taken from the cell (as the XML shared formulas are).
+int ResolveRangeFormulas(XlsxWorkbook* workbook, XlsbRecordTable* table, const std::vector<XlsbRangeFormula>& formulas,
+                         const std::vector<XlsbSharedUse>& uses) {
+  // Bounded work for hostile parts: past it the cells keep their cached values.
+  if (formulas.empty() || double(formulas.size()) * double(uses.size()) > 2e8) return VK_SUCCESS;
+  for (const XlsbSharedUse& use : uses) {
+    XlsxCell* cell = use.cell;
+    const uint32_t r = cell->row - 1, c = cell->column - 1;
+    const XlsbRangeFormula* found = nullptr;
+    for (const XlsbRangeFormula& f : formulas)
+      if (f.r1 <= r && r <= f.r2 && f.c1 <= c && c <= f.c2) {
+        found = &f;
+        break;
+      }
+    if (!found) continue;
+    const XlsbRecord& record = table->records[found->record];
+    const uint8_t* at = record.data + 16 + (record.key == kKeyArrFmla ? 1 : 0);
+    const uint8_t* end = record.data + record.stored;
+    if (at >= end) continue;
+    // An array formula names its anchor only; the other cells keep their values.
+    if (record.key == kKeyArrFmla && (r != found->r1 || c != found->c1)) continue;
+    const XlsbFormulaCell where{int32_t(cell->column), int32_t(cell->row)};
+    ChartString text{nullptr, -1};
+    const int status = XlsbFormulaToText(workbook, &at, end, &where, &text);
+    if (status == VK_SUCCESS && text.text) {
+      XlsxStrFree(&cell->formula);
+      cell->formula = text.text;
+      text.text = nullptr;
+      cell->formulaState = use.recalc;
+    }
+    text.Release();
+    if (status == VK_ERR_NO_MEMORY) return status;
+  }
+  return VK_SUCCESS;
 }
 
 }  // namespace xlsb_sheet_detail
@@ -169,6 +225,11 @@ int XlsbSheet_ReadFormat(XlsxSheet* sheet, XlsxWorkbook* workbook) {
       sheet->defaultRowHeight = height / 20.0;
       sheet->defaultColumnWidth = width256 != 0xFFFFFFFFu ? width256 / 256.0 : baseWidth;
     }
+  }
+  const int view = XlsxMapLookupLocked(table, workbook, kKeyBeginWsView);
+  if (view >= 0) {
+    const XlsbRecord& record = table->records[view];
+    if (record.data && record.stored >= 2 && !(record.data[0] & 0x10)) sheet->showZeros = 0;
   }
   if (!(sheet->defaultRowHeight > 0 && sheet->defaultRowHeight <= 409.5)) sheet->defaultRowHeight = 15.0;
   if (!(sheet->defaultColumnWidth >= 0 && sheet->defaultColumnWidth <= 255)) sheet->defaultColumnWidth = 8.0;
@@ -243,8 +304,22 @@ int XlsbSheet_ReadSheetData(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_t pr
   bool started = false, rowHidden = false, styledRow = false;
   uint32_t first[2] = {1, 1}, last[2] = {1, 1};  // row, column
   uint32_t row = 0;
+  std::vector<XlsbRangeFormula> rangeFormulas;
+  std::vector<XlsbSharedUse> sharedUses;
   for (int32_t i = 0; i < table->count; ++i) {
     XlsbRecord& record = table->records[i];
+    if ((record.key == kKeyShrFmla || record.key == kKeyArrFmla) && record.data && record.stored >= 16) {
+      const XlsbRangeFormula f{Le32(record.data), Le32(record.data + 4), Le32(record.data + 8),
+                               Le32(record.data + 12), i};
+      if (f.r1 > f.r2 || f.c1 > f.c2 || f.r2 >= uint32_t(kXlsxMaxRows) || f.c2 >= uint32_t(kXlsxMaxColumns))
+        return VK_ERR_FORMAT;
+      try {
+        rangeFormulas.push_back(f);
+      } catch (const std::bad_alloc&) {
+        return VK_ERR_NO_MEMORY;
+      }
+      continue;
+    }
     if (record.key == kXlsbRowHdr && record.data) {
       XlsbRowInfo info{};
       const int status = XlsbReadRowHeader(&record, &info);
@@ -311,8 +386,16 @@ int XlsbSheet_ReadSheetData(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_t pr
     cell->mergedIndex = -1;
     cell->dxf = -1;
     const XlsbFormulaCell where{int32_t(column), int32_t(row)};
-    status = ReadCellValue(workbook, &record, at, end, where, cell);
+    int32_t sharedUse = -1;
+    status = ReadCellValue(workbook, &record, at, end, where, cell, &sharedUse);
     if (status != VK_SUCCESS) return status;
+    if (sharedUse >= 0) {
+      try {
+        sharedUses.push_back({cell, sharedUse});
+      } catch (const std::bad_alloc&) {
+        return VK_ERR_NO_MEMORY;
+      }
+    }
     if (record.key != kXlsbCellRString) {
       V_LocalFree(record.data, VK_SRC);
       record.data = nullptr;
@@ -323,11 +406,33 @@ int XlsbSheet_ReadSheetData(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_t pr
       if (status != VK_SUCCESS) return status;
     }
   }
+  const int status = ResolveRangeFormulas(workbook, table, rangeFormulas, sharedUses);
+  if (status != VK_SUCCESS) return status;
   sheet->usedRange[0] = first[0];
   sheet->usedRange[1] = last[0];
   sheet->usedRange[2] = first[1];
   sheet->usedRange[3] = last[1];
   return XlsxCallStatusCallback(workbook->statusCallback);
+}
+
+void XlsbSheet_ReadPageSetup(XlsxSheet* sheet, XlsxWorkbook* workbook, XlsbPageSetup* setup) {
+  using namespace xlsb_sheet_detail;
+  if (!setup) return;
+  *setup = XlsbPageSetup();
+  auto* table = static_cast<XlsbRecordTable*>(sheet ? sheet->xlsbTable : nullptr);
+  if (!table || !workbook) return;
+  const int page = XlsxMapLookupLocked(table, workbook, kKeyPageSetup);
+  if (page >= 0) {
+    // A record cut before its scale reads the missing bytes as zeros.
+    const XlsbRecord& record = table->records[page];
+    setup->hasScale = 1;
+    setup->scalePercent = record.data && record.stored >= 8 ? Le32(record.data + 4) : 0;
+  }
+  const int properties = XlsxMapLookupLocked(table, workbook, kKeyWsProp);
+  if (properties >= 0) {
+    const XlsbRecord& record = table->records[properties];
+    setup->fitToPage = record.data && record.stored >= 2 && (record.data[1] & 0x1) ? 1 : 0;
+  }
 }
 
 void XlsbSheet_PrepareGeometry(XlsxSheet* sheet, XlsxGeometrySetup* setup) {

@@ -635,6 +635,13 @@ TEST_F(XlsxFilter, ConcurrentLoadsOfABinaryWorkbook) {
   XlsxFilterLoadPagesConcurrently(path, &slot_);
 }
 
+// Binary sheets with page setup, a print area and defined names the
+// evaluator reads, and shared and array formulas recalculated on each load.
+TEST_F(XlsxFilter, ConcurrentLoadsOfABinaryWorkbookWithNamesAndSharedFormulas) {
+  XlsxFilterLoadPagesConcurrently(
+      std::string(VK_SOURCE_ROOT) + "/FileFormats/Xlx/Common/MultiPlatform/Xlsb/tests/fixtures/xlsb_pages.xlsb", &slot_);
+}
+
 // Each load reads the sheets' conditional formats, XML and binary.
 TEST_F(XlsxFilter, ConcurrentLoadsOfSheetsWithConditionalFormats) {
   XlsxFilterLoadPagesConcurrently(xlsx_test::FixturePath("cf_rules.xlsx"), &slot_);

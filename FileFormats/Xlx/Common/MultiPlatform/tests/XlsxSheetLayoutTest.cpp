@@ -195,6 +195,23 @@ TEST(XlsxPageSetup, FitToPageTakesTheSmallerRatio) {
   EXPECT_DOUBLE_EQ(off.sheet.scale, 1);
 }
 
+// Files keep a scale beside fitToPage (LibreOffice writes scale="100"): the
+// sheet still fits its page, as LibreOffice prints it; the scale counts
+// when the caller's one-page-wide setting overrides the fit.
+TEST(XlsxPageSetup, FitToPageOutranksAStoredScale) {
+  const char* xml = "<worksheet><sheetPr><pageSetUpPr fitToPage='1'/></sheetPr><pageSetup scale='100'/></worksheet>";
+  LayoutSheet s(xml);
+  s.Build(20, 10, 10, 75, 72);
+  XlsxWorkbook workbook = PageWorkbook(600, 750, 2);
+  XlsxSheet::ReadPageSetup(&s.sheet, &workbook);
+  EXPECT_DOUBLE_EQ(s.sheet.scale, 0.5);
+  LayoutSheet wide("<worksheet><sheetPr><pageSetUpPr fitToPage='1'/></sheetPr><pageSetup scale='80'/></worksheet>");
+  wide.Build(20, 10, 10, 75, 72);
+  workbook.fitOnePageWide = 1;
+  XlsxSheet::ReadPageSetup(&wide.sheet, &workbook);
+  EXPECT_DOUBLE_EQ(wide.sheet.scale, 0.8);
+}
+
 TEST(XlsxPages, RowBreaksAccumulate) {
   // Rows of 400 px (300 pt at 96 dpi) against a printable height of 1000.
   LayoutSheet s;

@@ -4,6 +4,7 @@
 
 #include "XlsbTestBytes.h"
 #include "Xlsb/XlsbReader.h"
+#include "XlsxCells.h"
 #include "XlsxModel.h"
 #include "XlsxStyles.h"
 #include "vkkrn_memory.h"
@@ -395,6 +396,120 @@ TEST(XlsbFields, MergedRangesAndCountsBeyondTheSheet) {
   EXPECT_EQ(sheet.mergedRangeCount, 0);
   sheet.xlsbTable = nullptr;
   XlsxSheet::Clear(&sheet);
+}
+
+// Row 1 with a number cell at column A whose formula is PtgExp naming A1.
+Bytes XlsbRowWithSharedUse() {
+  Bytes header;
+  PutU32(header, 0);
+  PutU32(header, 0);
+  PutU16(header, 300);
+  PutU8(header, 0);
+  PutU8(header, 0);
+  PutU8(header, 0);
+  PutU32(header, 1);
+  PutU32(header, 0);
+  PutU32(header, 16);
+  Bytes part = Record(0, header);
+  Bytes cell;
+  PutU32(cell, 0);  // column
+  PutU32(cell, 0);  // style
+  PutDouble(cell, 7);
+  PutU16(cell, 0x2);
+  PutU32(cell, 5);
+  PutU8(cell, 0x01);
+  PutU32(cell, 0);  // row of the anchor
+  PutU32(cell, 4);
+  PutU32(cell, 0);  // its column
+  Append(part, Record(9, cell));
+  return part;
+}
+
+// BrtShrFmla over rows r1..r2 of column A, then the formula's cce and tokens.
+Bytes XlsbSharedFormulaRecord(uint32_t r2, uint32_t cce, const Bytes& tokens) {
+  Bytes data;
+  PutU32(data, 0);
+  PutU32(data, r2);
+  PutU32(data, 0);
+  PutU32(data, 0);
+  PutU32(data, cce);
+  Append(data, tokens);
+  PutU32(data, 0);
+  return Record(427, data);
+}
+
+TEST(XlsbFields, RangeFormulasOfHostileParts) {
+  const Bytes two = {0x1E, 2, 0};  // PtgInt 2
+  struct {
+    const char* what;
+    uint32_t lastRow, cce;
+    Bytes tokens;
+    bool withRecord;
+    int status;
+    const char* formula;  // null: the cached value stays alone
+  } cases[] = {
+      {"a range within the sheet", 0, 3, two, true, VK_SUCCESS, "2"},
+      {"no range formula", 0, 3, two, false, VK_SUCCESS, nullptr},
+      {"a range past the sheet", 0xFFFFFFF0u, 3, two, true, VK_ERR_FORMAT, nullptr},
+      {"tokens cut short", 0, 400, {0x24}, true, VK_SUCCESS, nullptr},
+  };
+  for (const auto& c : cases) {
+    Bytes part = XlsbRowWithSharedUse();
+    if (c.withRecord) Append(part, XlsbSharedFormulaRecord(c.lastRow, c.cce, c.tokens));
+    XlsbLoadedPart loaded(part);
+    XlsxSheet sheet;
+    XlsxSheet::Init(&sheet);
+    sheet.xlsbTable = &loaded.table;
+    EXPECT_EQ(XlsbSheet_ReadSheetData(&sheet, &loaded.workbook, 0, 1, 1), c.status) << c.what;
+    if (c.status == VK_SUCCESS) {
+      ASSERT_NE(sheet.cells, nullptr) << c.what;
+      const auto found = sheet.cells->map.find(XlsxCellKey{1, 1});
+      ASSERT_NE(found, sheet.cells->map.end()) << c.what;
+      EXPECT_DOUBLE_EQ(found->second.number, 7) << c.what;
+      if (c.formula) EXPECT_STREQ(found->second.formula, c.formula) << c.what;
+      else EXPECT_EQ(found->second.formula, nullptr) << c.what;
+      if (c.formula) EXPECT_EQ(found->second.formulaState, 1) << c.what;
+    }
+    sheet.xlsbTable = nullptr;
+    XlsxSheet::Clear(&sheet);
+  }
+}
+
+TEST(XlsbFields, PageSetupPropertiesAndViewRecords) {
+  struct {
+    const char* what;
+    Bytes part;
+    int32_t hasScale;
+    uint32_t scale;
+    int32_t fit, showZeros;
+  } cases[] = {
+      {"none", {}, 0, 0, 0, 1},
+      {"scale 50", Record(478, {1, 0, 0, 0, 50, 0, 0, 0}), 1, 50, 0, 1},
+      {"page setup cut before its scale", Record(478, {1, 0, 0, 0, 50}), 1, 0, 0, 1},
+      {"fit to page", Record(147, {0xC0, 0x01, 0}), 0, 0, 1, 1},
+      {"properties cut short", Record(147, {0xC0}), 0, 0, 0, 1},
+      {"zeros hidden", Record(137, {0x0C, 0x02}), 0, 0, 0, 0},
+      {"zeros shown", Record(137, {0x1C, 0x02}), 0, 0, 0, 1},
+      {"empty view", Record(137, {}), 0, 0, 0, 1},
+  };
+  for (const auto& c : cases) {
+    XlsbLoadedPart loaded(c.part);
+    XlsxSheet sheet;
+    XlsxSheet::Init(&sheet);
+    sheet.xlsbTable = &loaded.table;
+    XlsbPageSetup setup;
+    XlsbSheet_ReadPageSetup(&sheet, &loaded.workbook, &setup);
+    EXPECT_EQ(setup.hasScale, c.hasScale) << c.what;
+    EXPECT_EQ(setup.scalePercent, c.scale) << c.what;
+    EXPECT_EQ(setup.fitToPage, c.fit) << c.what;
+    EXPECT_EQ(XlsbSheet_ReadFormat(&sheet, &loaded.workbook), VK_SUCCESS) << c.what;
+    EXPECT_EQ(sheet.showZeros, c.showZeros) << c.what;
+    sheet.xlsbTable = nullptr;
+    XlsxSheet::Clear(&sheet);
+  }
+  XlsbPageSetup none;
+  XlsbSheet_ReadPageSetup(nullptr, nullptr, &none);
+  EXPECT_EQ(none.hasScale, 0);
 }
 
 TEST(XlsbFields, CellFormatCountIsHeldToItsRecords) {

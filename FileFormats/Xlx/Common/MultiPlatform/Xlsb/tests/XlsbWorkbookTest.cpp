@@ -12,6 +12,7 @@
 #include "FormulaTypes.h"
 #include "Xlsb/XlsbReader.h"
 #include "XlsxCells.h"
+#include "XlsxFormulaAdapter.h"
 #include "XlsxModel.h"
 #include "XlsxStyles.h"
 #include "XlsxTables.h"
@@ -114,10 +115,18 @@ TEST(XlsbWorkbook, FunctionNamesAsLibreOfficeReadsThem) {
   EXPECT_STREQ(last->formula, "AVERAGEIFS(1)");
 }
 
-TEST(XlsbWorkbook, MatchesLibreOfficeReading) {
+// Text of a print area without the quotes around its sheet name.
+std::string UnquotedArea(const char* text) {
+  std::string s = text ? text : "-";
+  s.erase(std::remove(s.begin(), s.end(), '\''), s.end());
+  return s;
+}
+
+// Every expected record of the fixture against our reading of its XLSB.
+void XlsbCompareWithExpected(const char* fixture, int minimum) {
   const auto records = xlsx_test::ReadRecordTable("expected_xlsb.tsv");
   ASSERT_GT(records.size(), 100u);
-  LoadedFixture book("xlsb_basic.xlsb");
+  LoadedFixture book(fixture, 2);
   ASSERT_EQ(book.openStatus, VK_SUCCESS);
   ASSERT_EQ(book.loadStatus, VK_SUCCESS);
   XlsxWorkbook& workbook = book.Workbook();
@@ -128,14 +137,27 @@ TEST(XlsbWorkbook, MatchesLibreOfficeReading) {
   int compared = 0;
   int skipped = 0;
   for (const auto& r : records) {
-    if (r.fixture != "xlsb_basic.xlsb") {
+    if (r.fixture != fixture) {
       ++skipped;
       continue;
     }
     XlsxSheet* sheet = book.Sheet(r.sheet);
     ASSERT_NE(sheet, nullptr) << r.sheet;
     const std::string where = r.sheet + "!" + r.cell + " " + r.field;
-    if (r.field == "state") {
+    if (r.field == "printarea") {
+      workbook.currentSheet = int32_t(sheet - workbook.sheets);
+      EXPECT_EQ(UnquotedArea(XlsxWorkbook_PrintArea(&workbook)), UnquotedArea(r.value.c_str())) << where;
+    } else if (r.field == "scale" || r.field == "fit") {
+      XlsbPageSetup setup;
+      XlsbSheet_ReadPageSetup(sheet, &workbook, &setup);
+      if (r.field == "fit") EXPECT_EQ(setup.fitToPage, std::atoi(r.value.c_str())) << where;
+      else EXPECT_EQ(setup.hasScale ? double(setup.scalePercent) : 100.0, std::atof(r.value.c_str())) << where;
+      // A sheet that fits its pages takes the fit, not its stored scale.
+      if (r.field == "scale" && setup.hasScale && !setup.fitToPage)
+        EXPECT_NEAR(sheet->scale * 100, std::atof(r.value.c_str()), 1e-9) << where;
+    } else if (r.field == "zeros") {
+      EXPECT_EQ(sheet->showZeros, std::atoi(r.value.c_str())) << where;
+    } else if (r.field == "state") {
       static const char* const states[] = {"visible", "hidden", "veryHidden"};
       EXPECT_EQ(states[sheet->state], r.value) << where;
     } else if (r.field == "merged") {
@@ -209,7 +231,40 @@ TEST(XlsbWorkbook, MatchesLibreOfficeReading) {
     ++compared;
   }
   EXPECT_EQ(compared + skipped, int(records.size()));
-  EXPECT_GT(compared, 300);
+  EXPECT_GT(compared, minimum);
+}
+
+TEST(XlsbWorkbook, MatchesLibreOfficeReading) { XlsbCompareWithExpected("xlsb_basic.xlsb", 300); }
+
+// Print area, scale, fit to page and hidden zeros; a defined name in a
+// recalculated formula.
+TEST(XlsbWorkbook, PageSetupViewsAndNamesMatchLibreOfficeReading) {
+  XlsbCompareWithExpected("xlsb_pages.xlsb", 1000);
+}
+
+// The page setup decides the pages: at 50% fewer than as it is, as many as
+// LibreOffice's XLSX of it; fit to page gives one beside a stored scale of
+// 100 (LibreOffice prints that sheet on one page too).
+TEST(XlsbWorkbook, PageSetupGivesTheTwinsPageCounts) {
+  LoadedFixture binary("xlsb_pages.xlsb", 2);
+  LoadedFixture twin("xlsb_pages_lo.xlsx", 2);
+  ASSERT_EQ(binary.loadStatus, VK_SUCCESS);
+  ASSERT_EQ(twin.loadStatus, VK_SUCCESS);
+  XlsxSheet* plain = binary.Sheet("Plain");
+  XlsxSheet* scaled = binary.Sheet("Scaled");
+  XlsxSheet* fit = binary.Sheet("Fit");
+  ASSERT_TRUE(plain && scaled && fit);
+  EXPECT_DOUBLE_EQ(scaled->scale, 0.5);
+  EXPECT_GT(plain->pageCount, 2);
+  EXPECT_LT(scaled->pageCount, plain->pageCount);
+  EXPECT_EQ(fit->pageCount, 1);
+  for (const char* name : {"Plain", "Scaled", "Fit", "Zeros"})
+    EXPECT_EQ(binary.Sheet(name)->pageCount, twin.Sheet(name)->pageCount) << name;
+  // A zero of the sheet that hides them shows no text (LibreOffice keeps
+  // one such setting for the whole document, so the model decides).
+  XlsxCell* zero = binary.Cell("Zeros", "B1");
+  ASSERT_NE(zero, nullptr);
+  EXPECT_EQ(std::string(zero->text ? zero->text : ""), "");
 }
 
 TEST(XlsbWorkbook, SharedStringRunsAndTextsBeyondTheBmp) {
