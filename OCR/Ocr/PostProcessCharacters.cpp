@@ -603,7 +603,9 @@ bool CharacterPass::PieceOfSplitWord(size_t index, int32_t first, int32_t last, 
 // clearly, or when it is a name read clearly that the suggestion would
 // lengthen, shorten or change in more than one letter ("Amara" is no
 // misread "Asmara"): replacing such a word only adds errors. A suggestion
-// that changes one letter (a misread letter) still applies to names.
+// that changes one letter (a misread letter) still applies to names, but
+// not to the capital itself: a clear capital is rarely misread, and the
+// dictionary lacks many words a capital heads ("Narks" is no "Marks").
 bool CharacterPass::StaysAsRead(int32_t tf, int32_t tl, const SpellResultRecord& r) {
   constexpr int32_t kCertainWordConfidence = 70, kClearNameConfidence = 80;
   const OcrCharacterRecord* c = C();
@@ -623,7 +625,7 @@ bool CharacterPass::StaysAsRead(int32_t tf, int32_t tl, const SpellResultRecord&
   if (static_cast<int32_t>(std::wcslen(s)) != n) return true;
   int32_t changed = 0;
   for (int32_t i = 0; i < n; ++i) changed += ToLower(s[i]) != ToLower(c[tf + i].Code) ? 1 : 0;
-  return changed > 1;
+  return changed > 1 || (changed == 1 && ToLower(s[0]) != ToLower(c[tf].Code));
 }
 
 void CharacterPass::Closing(size_t index, int32_t tf, int32_t tl, bool firstHalf) {

@@ -125,7 +125,8 @@ TEST(PostProcessDictionary, WordsReadWithCertaintyStayWhenTheDictionaryLacksThem
   // it would lengthen to "Asmara". Read with certainty (the engine's
   // dictionary vouched for the word, or a name read clearly) they stay;
   // read doubtfully, or a name with a suggestion of its own length (a
-  // misread letter), the pass still corrects them.
+  // misread letter other than its clear capital), the pass still corrects
+  // them.
   EnglishChecker english;
   ASSERT_EQ(english.status, 1) << DictionaryPath();
   struct Case {
@@ -142,6 +143,8 @@ TEST(PostProcessDictionary, WordsReadWithCertaintyStayWhenTheDictionaryLacksThem
       {L"the storeys were", 3, 7, true, 60, L"the store's were"},
       {L"we met Amara there", 5, 5, false, 70, L"we met Amaru there"},
       {L"the Loopbole closed", 3, 8, false, 85, L"the Loophole closed"},
+      {L"then Narks came", 4, 5, false, 85, L"then Narks came"},
+      {L"then Narks came", 4, 5, false, 70, L"then Marks came"},
       {L"the Bannisters came", 3, 10, false, 85, L"the Bannisters came"},
   };
   for (const Case& k : cases) {

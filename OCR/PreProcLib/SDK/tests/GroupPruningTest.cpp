@@ -162,6 +162,8 @@ TEST(GroupPruning, PunctuationDotsStayAndSpecksGo) {
     bool dot_first, kept;
   } cases[] = {
       {"semicolon", {1, 15, 5, 20}, {0, -6, 6, 4}, true, true},
+      {"semicolon of a light face, its dot a sixth of the row", {1, 14, 5, 18}, {0, -6, 6, 4}, true, true},
+      {"speck of three pixels above a comma", {2, 15, 5, 18}, {0, -6, 6, 4}, true, false},
       {"exclamation mark", {0, 0, 5, 5}, {0, 10, 5, 31}, true, true},
       {"question mark", {0, 11, 16, 31}, {5, 0, 10, 5}, false, true},
       {"speck too small above a comma", {2, 17, 4, 19}, {0, -6, 6, 4}, true, false},

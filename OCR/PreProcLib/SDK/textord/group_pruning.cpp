@@ -73,11 +73,13 @@ bool similar_pair(const MODE& mode, int32_t min_height, int32_t group_height, co
 // ("!", "?"), or well above it over a comma-like body that reaches below
 // it (";"). Specks are smaller, farther off, beside wide letters or
 // elsewhere on the row; streaks in rows of dirt are taller than letters.
+// The row's mean height takes in its ascenders, so a light face's dot is
+// about a sixth of it, not a fifth.
 bool is_punctuation_dot(const BOX16& dot, const BOX16& body, bool above, int32_t mean_height, float baseline) {
   const int32_t hd = box_height(dot), wd = box_width(dot), hb = box_height(body), wb = box_width(body);
   if (hd <= 0 || wd <= 0 || hb <= hd || wb <= 0) return false;
   const int32_t side = hd > wd ? hd : wd;
-  if (side < 3 || 3 * abs(hd - wd) > side || 5 * side < mean_height || 2 * side > mean_height) return false;
+  if (side < 3 || 3 * abs(hd - wd) > side || 6 * side < mean_height || 2 * side > mean_height) return false;
   if (wb > 4 * wd) return false;
   const int32_t centre = (int32_t(dot.left) + dot.right) / 2;
   if (centre < body.left || centre > body.right) return false;
