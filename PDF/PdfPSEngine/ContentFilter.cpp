@@ -53,8 +53,10 @@ void FillBridge(FilterBridge* b, VContentFilterOptions* options) {
 // The library walks instanced forms itself: refuse chains deeper than the
 // bound before it starts (the cycle list stops loops, not depth). Depth
 // below each form is remembered, so shared forms are measured once.
+// -1 when too deep. Only library calls raise here (no C++ object lives in
+// these frames, so nothing is skipped when they do).
 int FormDepth(fz_context* ctx, pdf_obj* resources, int depth, std::unordered_map<int, int>* seen) {
-  if (depth > kVContentFilterMaxDepth) fz_throw(ctx, FZ_ERROR_GENERIC, "forms nested too deeply");
+  if (depth > kVContentFilterMaxDepth) return -1;
   int deepest = 0;
   const pdf_obj* keys[2] = {PDF_NAME(XObject), PDF_NAME(Pattern)};
   for (const pdf_obj* key : keys) {
@@ -72,30 +74,28 @@ int FormDepth(fz_context* ctx, pdf_obj* resources, int depth, std::unordered_map
         below = it->second;
       } else {
         if (pdf_mark_obj(ctx, x)) continue;  // a cycle: the library's list stops it
-        fz_try(ctx) below = FormDepth(ctx, pdf_dict_get(ctx, x, PDF_NAME(Resources)), depth + 1, seen) + 1;
+        fz_try(ctx) below = FormDepth(ctx, pdf_dict_get(ctx, x, PDF_NAME(Resources)), depth + 1, seen);
         fz_always(ctx) pdf_unmark_obj(ctx, x);
         fz_catch(ctx) fz_rethrow(ctx);
+        if (below < 0) return -1;
+        ++below;
         if (num > 0) (*seen)[num] = below;
       }
-      if (depth + below > kVContentFilterMaxDepth) fz_throw(ctx, FZ_ERROR_GENERIC, "forms nested too deeply");
+      if (depth + below > kVContentFilterMaxDepth) return -1;
       deepest = fz_maxi(deepest, below);
     }
   }
   return deepest;
 }
 
-// Our own walk's depth, carried across the mutual recursion.
-struct DepthGuard {
-  int* depth;
-  DepthGuard(fz_context* ctx, int* d) : depth(d) {
-    if (++*depth > kVContentFilterMaxDepth) {
-      --*depth;
-      fz_throw(ctx, FZ_ERROR_GENERIC, "forms nested too deeply");
-    }
-  }
-  ~DepthGuard() { --*depth; }
-};
+// Our own walk's depth, carried across the mutual recursion; entered
+// before a fz_try and left in its fz_always (a destructor would be skipped
+// by the library's error jump).
 thread_local int t_walk_depth = 0;
+void EnterWalk(fz_context* ctx) {
+  if (t_walk_depth >= kVContentFilterMaxDepth) fz_throw(ctx, FZ_ERROR_GENERIC, "forms nested too deeply");
+  ++t_walk_depth;
+}
 
 void StoreStreamData(fz_context* ctx, pdf_document* doc, pdf_obj* stream, fz_buffer* buffer) {
   pdf_update_stream(ctx, doc, stream, buffer, 0);
@@ -137,6 +137,21 @@ void FilterInto(fz_context* ctx, pdf_document* doc, pdf_obj* content, pdf_obj* o
   fz_catch(ctx) fz_rethrow(ctx);
 }
 
+// The filter processor does not carry over colour spaces that inline
+// images name, so their data could no longer be read: the old entries
+// the new resources lack are kept.
+void KeepColorSpaces(fz_context* ctx, pdf_obj* old_res, pdf_obj* new_res) {
+  pdf_obj* old_cs = pdf_dict_get(ctx, old_res, PDF_NAME(ColorSpace));
+  const int n = pdf_dict_len(ctx, old_cs);
+  if (n == 0 || !pdf_is_dict(ctx, new_res)) return;
+  pdf_obj* new_cs = pdf_dict_get(ctx, new_res, PDF_NAME(ColorSpace));
+  if (!pdf_is_dict(ctx, new_cs)) new_cs = pdf_dict_put_dict(ctx, new_res, PDF_NAME(ColorSpace), n);
+  for (int i = 0; i < n; ++i) {
+    pdf_obj* key = pdf_dict_get_key(ctx, old_cs, i);
+    if (!pdf_dict_get(ctx, new_cs, key)) pdf_dict_put(ctx, new_cs, key, pdf_dict_get_val(ctx, old_cs, i));
+  }
+}
+
 }  // namespace content_filter_detail
 
 namespace cfd = content_filter_detail;
@@ -155,14 +170,23 @@ void content_filter_stream(fz_context* ctx, pdf_document* doc, pdf_obj* content,
   fz_var(new_res);
   const fz_matrix m = fz_make_matrix(transform[0], transform[1], transform[2], transform[3], transform[4],
                                      transform[5]);
-  fz_try(ctx) {
-    if (options->sanitize && options->instance_forms) {
+  if (options->sanitize && options->instance_forms) {
+    // The map is gone before any error leaves this frame.
+    int depth = 0;
+    bool raised = false;
+    {
       std::unordered_map<int, int> seen;
-      cfd::FormDepth(ctx, resources, 0, &seen);
+      fz_try(ctx) depth = cfd::FormDepth(ctx, resources, 0, &seen);
+      fz_catch(ctx) raised = true;
     }
+    if (raised) fz_rethrow(ctx);
+    if (depth < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "forms nested too deeply");
+  }
+  fz_try(ctx) {
     buffer = fz_new_buffer(ctx, 1024);
     new_res = options->sanitize ? pdf_new_dict(ctx, doc, 1) : pdf_keep_obj(ctx, resources);
     cfd::FilterInto(ctx, doc, content, resources, new_res, options, struct_parents, m, buffer, false);
+    if (options->sanitize) cfd::KeepColorSpaces(ctx, resources, new_res);
     if (options->recurse) content_filter_resources(ctx, doc, resources, new_res, options);
   }
   fz_catch(ctx) {
@@ -247,13 +271,18 @@ void content_filter_form(fz_context* ctx, pdf_document* doc, pdf_obj* stream, pd
   pdf_obj* new_res = nullptr;
   fz_var(buffer);
   fz_var(new_res);
+  fz_try(ctx) cfd::EnterWalk(ctx);
+  fz_catch(ctx) {
+    pdf_unmark_obj(ctx, stream);
+    fz_rethrow(ctx);
+  }
   fz_try(ctx) {
-    cfd::DepthGuard guard(ctx, &cfd::t_walk_depth);
     content_filter_stream(ctx, doc, stream, resources, options, sp, kIdentity, &buffer, &new_res);
     cfd::StoreStreamData(ctx, doc, stream, buffer);
     pdf_dict_put(ctx, stream, PDF_NAME(Resources), new_res);
   }
   fz_always(ctx) {
+    --cfd::t_walk_depth;
     pdf_unmark_obj(ctx, stream);
     fz_drop_buffer(ctx, buffer);
     pdf_drop_obj(ctx, new_res);
@@ -268,8 +297,12 @@ void content_filter_type3_font(fz_context* ctx, pdf_document* doc, pdf_obj* font
   fz_buffer* buffer = nullptr;
   fz_var(new_res);
   fz_var(buffer);
+  fz_try(ctx) cfd::EnterWalk(ctx);
+  fz_catch(ctx) {
+    pdf_unmark_obj(ctx, font);
+    fz_rethrow(ctx);
+  }
   fz_try(ctx) {
-    cfd::DepthGuard guard(ctx, &cfd::t_walk_depth);
     pdf_obj* resources = pdf_dict_get(ctx, font, PDF_NAME(Resources));
     if (!resources) resources = parent_res;
     new_res = options->sanitize ? pdf_new_dict(ctx, doc, 1) : pdf_keep_obj(ctx, resources);
@@ -287,6 +320,7 @@ void content_filter_type3_font(fz_context* ctx, pdf_document* doc, pdf_obj* font
     if (options->sanitize) pdf_dict_put(ctx, font, PDF_NAME(Resources), new_res);
   }
   fz_always(ctx) {
+    --cfd::t_walk_depth;
     pdf_unmark_obj(ctx, font);
     fz_drop_buffer(ctx, buffer);
     pdf_drop_obj(ctx, new_res);
@@ -309,8 +343,12 @@ pdf_obj* content_filter_form_copy(fz_context* ctx, pdf_obj* form, pdf_obj* paren
   fz_var(dict);
   fz_var(buffer);
   fz_var(new_res);
+  fz_try(ctx) cfd::EnterWalk(ctx);
+  fz_catch(ctx) {
+    pdf_unmark_obj(ctx, form);
+    fz_rethrow(ctx);
+  }
   fz_try(ctx) {
-    cfd::DepthGuard guard(ctx, &cfd::t_walk_depth);
     const float m[6] = {transform.a, transform.b, transform.c, transform.d, transform.e, transform.f};
     dict = pdf_copy_dict(ctx, form);
     copy = pdf_add_object(ctx, doc, dict);
@@ -319,6 +357,7 @@ pdf_obj* content_filter_form_copy(fz_context* ctx, pdf_obj* form, pdf_obj* paren
     pdf_dict_put(ctx, copy, PDF_NAME(Resources), new_res);
   }
   fz_always(ctx) {
+    --cfd::t_walk_depth;
     pdf_unmark_obj(ctx, form);
     pdf_drop_obj(ctx, dict);
     fz_drop_buffer(ctx, buffer);

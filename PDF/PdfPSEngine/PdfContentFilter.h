@@ -103,8 +103,9 @@ struct VRedactOptions {
   const fz_rect* extra = nullptr;
   size_t extra_count = 0;
 };
-// 1 processed, 0 no Redact annotation (nothing changed). Images under Rect
-// areas that cannot be recorded are dropped from the content.
+// 1 processed, 0 no Redact annotation (nothing changed). Raises when the
+// table cannot grow (recording stops, state -1); images under Rect areas
+// with no table or a stopped one are dropped from the content.
 int redact_filter_page_contents(fz_context* ctx, pdf_document* doc, pdf_page* page, const VRedactOptions* options);
 int image_compression_code(fz_context* ctx, pdf_document* doc, int num, int gen);
 

@@ -57,14 +57,15 @@ int FilterRedactedPage(fz_context* ctx, pdf_document* doc, fz_page* page, const 
                        VRedactImageTable* table) {
   if (areas.empty()) return VK_SUCCESS;
   int status = VK_SUCCESS;
+  // Outside the fz_try: the library's error jump lands in this frame.
+  std::vector<fz_rect> pdfAreas;
+  pdfAreas.reserve(areas.size());
   fz_try(ctx) {
     auto* p = reinterpret_cast<pdf_page*>(page);
     // The caller's areas are in page space (y down); Rects are in PDF space.
     fz_matrix pageCtm = fz_identity;
     pdf_page_transform(ctx, p, nullptr, &pageCtm);
     const fz_matrix toPdf = fz_invert_matrix(pageCtm);
-    std::vector<fz_rect> pdfAreas;
-    pdfAreas.reserve(areas.size());
     for (const fz_rect& area : areas) pdfAreas.push_back(fz_transform_rect(area, toPdf));
     VRedactOptions options;
     options.table = table;

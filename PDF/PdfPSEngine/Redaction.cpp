@@ -346,9 +346,11 @@ int ImageTest(fz_context* ctx, void* opaque, fz_matrix ctm, const char*, fz_imag
       mask = &mask_px;
     }
     const double box[4] = {minx, miny, bw, bh};
+    // Entries already recorded are gone with the table, so their pixels
+    // would stay readable: the page fails (and the engine saves nothing).
     if (!Record(ctx, table, pass->doc, ref, box, px, mask)) {
       StopRecording(table);
-      return 1;
+      fz_throw(ctx, FZ_ERROR_MEMORY, "cannot record the redacted image");
     }
   }
   return 0;
@@ -398,8 +400,8 @@ void RemoveLinks(fz_context* ctx, pdf_page* page, const RedactPass& pass) {
 // The library's deletion searches Annots for each annotation: with many
 // Redact annotations that is quadratic, so Annots loses them in one pass
 // first and the deletion then finds nothing there to remove.
-void DeleteRedacts(fz_context* ctx, pdf_page* page) {
-  std::vector<pdf_annot*> redacts;
+void DeleteRedacts(fz_context* ctx, pdf_page* page, std::vector<pdf_annot*>* found) {
+  std::vector<pdf_annot*>& redacts = *found;
   for (pdf_annot* a = pdf_first_annot(ctx, page); a; a = pdf_next_annot(ctx, a))
     if (pdf_name_eq(ctx, pdf_dict_get(ctx, pdf_annot_obj(ctx, a), PDF_NAME(Subtype)), PDF_NAME(Redact)))
       redacts.push_back(a);
@@ -481,25 +483,39 @@ int image_compression_code(fz_context* ctx, pdf_document* doc, int num, int gen)
 
 int redact_filter_page_contents(fz_context* ctx, pdf_document* doc, pdf_page* page, const VRedactOptions* options) {
   if (!ctx || !doc || !page) return 0;
-  rdx::RedactPass pass;
-  pass.doc = doc;
-  pass.page = page;
-  pass.options = options;
-  rdx::CollectAreas(ctx, page, &pass);
-  if (pass.areas.empty()) return 0;
-  const bool keep_images = options && options->keep_images;
-  const bool no_boxes = options && options->no_boxes;
-  VContentFilterOptions filter;
-  filter.opaque = &pass;
-  filter.text_filter = rdx::GlyphTest;
-  filter.image_filter = keep_images ? nullptr : rdx::ImageTest;
-  filter.end_page = no_boxes ? nullptr : rdx::PaintBoxes;
-  filter.recurse = 0;
-  filter.instance_forms = 1;
-  filter.sanitize = 1;
-  filter.ascii = 1;
-  content_filter_page(ctx, doc, page, &filter);
-  rdx::RemoveLinks(ctx, page, pass);
-  rdx::DeleteRedacts(ctx, page);
-  return 1;
+  int result = 0;
+  bool raised = false;
+  {
+    // The pass holds C++ containers: an error jump must not leave this
+    // scope before they are released, so it is caught here and re-raised
+    // after.
+    rdx::RedactPass pass;
+    pass.doc = doc;
+    pass.page = page;
+    pass.options = options;
+    std::vector<pdf_annot*> redacts;
+    fz_try(ctx) {
+      rdx::CollectAreas(ctx, page, &pass);
+      if (!pass.areas.empty()) {
+        const bool keep_images = options && options->keep_images;
+        const bool no_boxes = options && options->no_boxes;
+        VContentFilterOptions filter;
+        filter.opaque = &pass;
+        filter.text_filter = rdx::GlyphTest;
+        filter.image_filter = keep_images ? nullptr : rdx::ImageTest;
+        filter.end_page = no_boxes ? nullptr : rdx::PaintBoxes;
+        filter.recurse = 0;
+        filter.instance_forms = 1;
+        filter.sanitize = 1;
+        filter.ascii = 1;
+        content_filter_page(ctx, doc, page, &filter);
+        rdx::RemoveLinks(ctx, page, pass);
+        rdx::DeleteRedacts(ctx, page, &redacts);
+        result = 1;
+      }
+    }
+    fz_catch(ctx) raised = true;
+  }
+  if (raised) fz_rethrow(ctx);
+  return result;
 }

@@ -189,7 +189,10 @@ namespace sad = signature_appearance_detail;
 void wrap_signature_layers(fz_context* ctx, pdf_document* doc, pdf_obj* annot) {
   pdf_obj* normal = pdf_dict_getp(ctx, annot, "AP/N");
   if (!pdf_is_stream(ctx, normal)) fz_throw(ctx, FZ_ERROR_GENERIC, "no normal appearance to wrap");
-  const fz_rect bbox = pdf_dict_get_rect(ctx, normal, PDF_NAME(BBox));
+  // The layers draw n2 through its Matrix (stored forms map their BBox to
+  // the origin), so theirs is n2's box as that Matrix places it.
+  const fz_rect bbox = fz_transform_rect(pdf_dict_get_rect(ctx, normal, PDF_NAME(BBox)),
+                                         pdf_dict_get_matrix(ctx, normal, PDF_NAME(Matrix)));
   pdf_obj* main = nullptr;
   pdf_obj* frm = nullptr;
   pdf_obj* n0 = nullptr;

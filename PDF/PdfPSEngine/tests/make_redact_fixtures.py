@@ -21,8 +21,11 @@ import zlib
 import pikepdf
 from PIL import Image
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from redact_words import words_of  # noqa: E402
+
 OUT = sys.argv[1]
-STAMP = os.path.join(OUT, "stamp-1")
+STAMP = os.path.join(OUT, "stamp-4")
 
 
 def path(name):
@@ -83,19 +86,6 @@ def make_text_source():
 <text:p text:style-name="P3">plain closing line of the page</text:p>
 </office:text></office:body></office:document>
 """
-
-
-def words_of(pdf):
-    """pdftotext -bbox words of page 1 in PDF space (y up)."""
-    html = subprocess.run(["pdftotext", "-bbox", "-f", "1", "-l", "1", pdf, "-"], check=True,
-                          capture_output=True, text=True).stdout
-    page_h = float(re.search(r'<page width="([\d.]+)" height="([\d.]+)"', html).group(2))
-    words = []
-    for m in re.finditer(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>',
-                         html):
-        x0, y0, x1, y1 = map(float, m.groups()[:4])
-        words.append({"text": m.group(5), "box": [x0, page_h - y1, x1, page_h - y0]})
-    return words
 
 
 def concat(m, n):
@@ -208,8 +198,11 @@ def make_text_fixtures():
         Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.Link, Rect=pikepdf.Array(edge), Border=pikepdf.Array([0, 0, 0]))))
     add_redacts(pdf, pdf.pages[0], rects=rects)
     pdf.save(path("redact-rect.pdf"))
+    # pikepdf renumbers on save: the table holds the saved file's numbers.
+    saved = pikepdf.open(path("redact-rect.pdf"))
+    images = image_placements(saved, saved.pages[0])
     plan = {"rects": rects, "quads": [], "words": words, "images": images,
-            "image_pixels": [[pixel_rect(images[0], area3)]] + [[]],
+            "entries": [{"num": images[0]["num"], "rect": pixel_rect(images[0], area3)}],
             "links_kept": [l for l in links + [edge] if not any(meets(l, r) for r in rects)],
             "links_gone": [l for l in links if any(meets(l, r) for r in rects)]}
     with open(path("redact-rect.plan"), "w") as f:
@@ -217,8 +210,12 @@ def make_text_fixtures():
 
     # Quads: two words of the sans line, one of the mono line, and picture 2.
     pdf = pikepdf.open(base)
-    q1 = [[word("lima")[0], word("lima")[1], word("mike")[2], word("mike")[3]]]
-    q2 = [word("romeo"), word("tango")]
+    def pad(b):
+        return [b[0] - 1, b[1] - 1, b[2] + 1, b[3] + 1]
+
+    # Padded: a first glyph's origin lies on its word box's left edge.
+    q1 = [pad([word("lima")[0], word("lima")[1], word("mike")[2], word("mike")[3]])]
+    q2 = [pad(word("romeo")), pad(word("tango"))]
     p2 = placement(images[1])
     q3 = [[p2[0] + 5, p2[1] + 5, p2[0] + 15, p2[1] + 15]]
     add_redacts(pdf, pdf.pages[0], quads=[q1, q2, q3])
@@ -337,10 +334,14 @@ def make_hostile():
     page.obj.Contents = pdf.make_stream(b"q 0 0 0 0 10 10 cm /I Do Q q 0 0 0 50 10 10 cm /I Do Q "
                                         b"BT /F1 12 Tf 20 300 Td (kept words) Tj ET")
     annots = pikepdf.Array()
+    # One shared appearance: MuPDF 1.21 would otherwise synthesise one per
+    # annotation at page load, growing its table one object at a time.
+    ap = pikepdf.Dictionary(N=pdf.make_stream(b"", Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Form,
+                                              BBox=[0, 0, 1, 1]))
     for i in range(100000):
         x, y = (i % 300), 100 + (i // 300) % 100
         annots.append(pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.Redact,
-                                                           Rect=[x, y, x + 1, y + 1])))
+                                                           Rect=[x, y, x + 1, y + 1], AP=ap)))
     annots.append(pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.Redact,
                                                        Rect=[0, 0, 50, 50], QuadPoints=[0, 50, 50, 50, 0, 0, 50])))
     page.obj.Annots = annots
