@@ -375,7 +375,9 @@ TEST_F(RedactionTest, FilteredPagesRenderAsTheOriginal) {
       // Files the library cannot open or walk (the hostile fixtures) are
       // not this test's concern; those are covered above.
       if (!filtered || pages == 0) continue;
-      EXPECT_EQ(pdf_fixtures::RunCommand("qpdf --check '" + out + "' >/dev/null 2>&1") & ~2, 0);
+      // Warnings (3) are the damaged originals' own; errors (2) are not.
+      const int qpdf = pdf_fixtures::RunCommand("qpdf --check '" + out + "' >/dev/null 2>&1");
+      EXPECT_TRUE(qpdf == 0 || qpdf == 3) << qpdf;
       for (int p = 1; p <= pages; ++p) {
         const std::string a = Out("orig.pgm"), b = Out("filtered.pgm");
         if (!pdf_fixtures::MutoolDraw(file, p, "-r 36 -c gray", a)) continue;
