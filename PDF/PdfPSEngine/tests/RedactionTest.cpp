@@ -430,3 +430,31 @@ TEST_F(RedactionTest, ContentArraysJoinAndFormCyclesAreWalkedOnce) {
 }
 
 }  // namespace redaction_test
+
+namespace redaction_test {
+
+// Instanced forms: a filtered copy is a new object; a form already being
+// visited answers itself, so a form drawing itself ends.
+TEST_F(RedactionTest, FormCopiesAreNewObjectsAndVisitedFormsAnswerThemselves) {
+  fz_context* ctx = sc.ctx;
+  RedactDoc d(ctx, In("filter.pdf"), 1);
+  ASSERT_NE(d.page, nullptr);
+  pdf_obj* res = pdf_page_resources(ctx, d.page);
+  pdf_obj* form = pdf_dict_getp(ctx, res, "XObject/S");
+  ASSERT_TRUE(pdf_is_stream(ctx, form));
+  VContentFilterOptions o;
+  o.sanitize = 1;
+  pdf_obj* copy = content_filter_form_copy(ctx, form, res, &o, fz_identity);
+  EXPECT_NE(pdf_to_num(ctx, copy), pdf_to_num(ctx, form));
+  fz_buffer* buf = pdf_load_stream(ctx, copy);
+  EXPECT_NE(std::string(reinterpret_cast<const char*>(buf->data), buf->len).find(" re"), std::string::npos);
+  fz_drop_buffer(ctx, buf);
+  pdf_drop_obj(ctx, copy);
+  EXPECT_EQ(pdf_mark_obj(ctx, form), 0);  // the copy left no mark
+  pdf_obj* same = content_filter_form_copy(ctx, form, res, &o, fz_identity);
+  EXPECT_EQ(pdf_to_num(ctx, same), pdf_to_num(ctx, form));
+  pdf_drop_obj(ctx, same);
+  pdf_unmark_obj(ctx, form);
+}
+
+}  // namespace redaction_test
