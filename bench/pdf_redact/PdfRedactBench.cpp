@@ -4,7 +4,6 @@
 // child from the first page load to the last redaction: time at most 1.5x.
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -73,25 +72,17 @@ int main(int argc, char** argv) {
     fprintf(stderr, "the fixture could not be made\n");
     return 1;
   }
-  char exe[4096] = {0};
-  if (readlink(("/proc/" + std::to_string(getpid()) + "/exe").c_str(), exe, sizeof exe - 1) <= 0) return 1;
-  double ours = 1e9, theirs = 1e9;
-  int counts[2] = {0, 0};
-  for (int round = 0; round < bench::kRounds; ++round) {
-    const auto a = vkbench::RunTimedChild(std::string("'") + exe + "' --redact '" + file + "'");
-    const auto b = vkbench::RunTimedChild("mutool run '" VK_PDF_REDACT_BENCH_ANCHOR "' '" + file + "'");
-    if (a.ms < 0 || b.ms < 0) {
-      fprintf(stderr, "a run failed\n");
-      return 1;
-    }
-    ours = std::min(ours, a.ms);
-    theirs = std::min(theirs, b.ms);
-    counts[0] = a.count;
-    counts[1] = b.count;
+  const std::string exe = vkbench::SelfExecutable();
+  vkbench::SideBySide best;
+  if (exe.empty() ||
+      !vkbench::RunSideBySide("'" + exe + "' --redact '" + file + "'",
+                              "mutool run '" VK_PDF_REDACT_BENCH_ANCHOR "' '" + file + "'", bench::kRounds, &best)) {
+    fprintf(stderr, "a run failed\n");
+    return 1;
   }
   // MuPDF's clock is whole milliseconds: never below one.
-  const double ratio = ours / std::max(theirs, 1.0);
-  printf("%d pages: content filter %.1f ms, mutool run %.1f ms (%d), ratio %.3f (goal <= 1.5)\n", counts[0], ours,
-         theirs, counts[1], ratio);
-  return ratio <= 1.5 && counts[0] == bench::kPages && counts[1] == bench::kPages ? 0 : 1;
+  const double ratio = best.ours / std::max(best.theirs, 1.0);
+  printf("%d pages: content filter %.1f ms, mutool run %.1f ms (%d), ratio %.3f (goal <= 1.5)\n", best.ours_count,
+         best.ours, best.theirs, best.theirs_count, ratio);
+  return ratio <= 1.5 && best.ours_count == bench::kPages && best.theirs_count == bench::kPages ? 0 : 1;
 }

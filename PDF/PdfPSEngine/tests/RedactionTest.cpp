@@ -39,21 +39,11 @@ const std::string& RedactDir() {
 std::string In(const std::string& name) { return RedactDir() + "/" + name; }
 std::string Out(const std::string& name) { return pdf_fixtures::ScratchDir() + "/" + name; }
 
-std::string CaptureOutput(const std::string& command) {
-  std::string text;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-    pclose(p);
-  }
-  return text;
-}
 
 std::map<std::string, std::string> JudgeRedaction(const std::string& file, const std::string& plan,
                                                   const std::string& table = "") {
   const std::string judge = std::string(getenv("VK_TEST_SOURCE_DIR")) + "/judge_redaction.py";
-  std::istringstream lines(CaptureOutput("/usr/bin/python3 '" + judge + "' '" + file + "' '" + plan + "' " +
+  std::istringstream lines(pdf_fixtures::CommandText("/usr/bin/python3 '" + judge + "' '" + file + "' '" + plan + "' " +
                                          (table.empty() ? "" : "'" + table + "'") + " 2>&1"));
   std::map<std::string, std::string> kv;
   kv["raw"] = lines.str();
@@ -331,7 +321,7 @@ TEST_F(RedactionTest, HostilePagesEndBoundedAndClean) {
   EXPECT_EQ(pdf_array_len(sc.ctx, pdf_dict_get(sc.ctx, d.page->obj, PDF_NAME(Annots))), 0);
   const std::string out = Out("many-redacts.pdf");
   ASSERT_TRUE(d.Save(out));
-  EXPECT_NE(CaptureOutput("pdftotext -q '" + out + "' -").find("kept words"), std::string::npos);
+  EXPECT_NE(pdf_fixtures::CommandText("pdftotext -q '" + out + "' -").find("kept words"), std::string::npos);
   EXPECT_EQ(pdf_fixtures::RunCommand("qpdf --check '" + out + "' >/dev/null 2>&1"), 0);
 }
 
@@ -382,7 +372,7 @@ TEST_F(RedactionTest, FilteredPagesRenderAsTheOriginal) {
         const std::string a = Out("orig.pgm"), b = Out("filtered.pgm");
         if (!pdf_fixtures::MutoolDraw(file, p, "-r 36 -c gray", a)) continue;
         ASSERT_TRUE(pdf_fixtures::MutoolDraw(out, p, "-r 36 -c gray", b))
-            << CaptureOutput("mutool draw -r 36 -o /dev/null '" + out + "' " + std::to_string(p) + " 2>&1");
+            << pdf_fixtures::CommandText("mutool draw -r 36 -o /dev/null '" + out + "' " + std::to_string(p) + " 2>&1");
         EXPECT_EQ(pdf_fixtures::ReadFileBytes(a), pdf_fixtures::ReadFileBytes(b)) << "page " << p;
         ++compared;
       }
@@ -426,7 +416,7 @@ TEST_F(RedactionTest, ContentArraysJoinAndFormCyclesAreWalkedOnce) {
   const std::string out = Out("filter-walked.pdf");
   ASSERT_TRUE(d.Save(out));
   EXPECT_EQ(pdf_fixtures::RunCommand("qpdf --check '" + out + "' >/dev/null 2>&1"), 0);
-  EXPECT_NE(CaptureOutput("pdftotext -q -f 1 -l 1 '" + out + "' -").find("two"), std::string::npos);
+  EXPECT_NE(pdf_fixtures::CommandText("pdftotext -q -f 1 -l 1 '" + out + "' -").find("two"), std::string::npos);
 }
 
 }  // namespace redaction_test

@@ -17,16 +17,6 @@ namespace signature_appearance_test {
 
 using pdf_fixtures::ScopedContext;
 
-std::string SigCapture(const std::string& command) {
-  std::string text;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-    pclose(p);
-  }
-  return text;
-}
 
 // A one-page document with a signature widget (no AcroForm), signed
 // appearance built and saved; the path.
@@ -61,7 +51,7 @@ std::string SignedFile(fz_context* ctx, const char* name, const char* rect, cons
 
 // pikepdf's view: main content, FRM content, n0 content, n2 content, DR.
 std::string Layers(const std::string& file) {
-  return SigCapture("/usr/bin/python3 -c \"\nimport pikepdf,sys\np=pikepdf.open(sys.argv[1])\n"
+  return pdf_fixtures::CommandText("/usr/bin/python3 -c \"\nimport pikepdf,sys\np=pikepdf.open(sys.argv[1])\n"
                     "w=[a for a in p.pages[0].Annots if a.get('/FT')=='/Sig'][0]\nn=w.AP.N\n"
                     "f=n.Resources.XObject.FRM\nx=f.Resources.XObject\n"
                     "print('MAIN', n.read_bytes().decode())\nprint('FRM', f.read_bytes().decode())\n"
@@ -89,7 +79,7 @@ TEST(SignatureAppearance, LayersHoldTheLogoNameAndDetails) {
     EXPECT_NE(layers.find("DR ['/Font']"), std::string::npos) << layers;
     // Lines break where the fitting put them: compare with single spaces.
     const std::string text =
-        std::regex_replace(SigCapture("pdftotext -q -raw '" + file + "' -"), std::regex("\\s+"), " ");
+        std::regex_replace(pdf_fixtures::CommandText("pdftotext -q -raw '" + file + "' -"), std::regex("\\s+"), " ");
     EXPECT_NE(text.find("Jane Signer"), std::string::npos) << text;
     EXPECT_NE(text.find("Digitally signed by Jane Signer"), std::string::npos) << text;
     EXPECT_NE(text.find("DN: cn=Jane Signer, o=Example, c=DE"), std::string::npos) << text;
@@ -101,7 +91,7 @@ TEST(SignatureAppearance, LayersHoldTheLogoNameAndDetails) {
 
 // Word boxes of pdftotext -bbox as (x0, y0, x1, y1) in its page space.
 std::vector<std::array<double, 4>> WordBoxes(const std::string& file) {
-  const std::string html = SigCapture("pdftotext -q -bbox '" + file + "' -");
+  const std::string html = pdf_fixtures::CommandText("pdftotext -q -bbox '" + file + "' -");
   std::vector<std::array<double, 4>> boxes;
   std::regex word("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\"");
   for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
@@ -132,7 +122,7 @@ TEST(SignatureAppearance, LongNamesAreSetSmallerInsideTheRightHalf) {
     ++right;
     EXPECT_LE(w[2], 380.5);
     EXPECT_GE(w[1], 159.5);
-    EXPECT_LE(w[3], 280.5) << SigCapture("pdftotext -q -bbox '" + longDn + "' - | head -30");
+    EXPECT_LE(w[3], 280.5) << pdf_fixtures::CommandText("pdftotext -q -bbox '" + longDn + "' - | head -30");
   }
   EXPECT_GT(right, 30);
   EXPECT_LT(height(longBoxes, 199), 0.6 * height(WordBoxes(shortDn), 199));
