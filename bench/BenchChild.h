@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -89,6 +90,26 @@ inline std::string SelfExecutable() {
   char exe[4096] = {0};
   if (readlink(("/proc/" + std::to_string(getpid()) + "/exe").c_str(), exe, sizeof exe - 1) <= 0) return {};
   return exe;
+}
+
+// The best of several rounds of two self-timing children run side by side
+// (ours first in each round): false when a run fails. Counts are the last
+// round's.
+struct SideBySide {
+  double ours = 1e9, theirs = 1e9;
+  int ours_count = 0, theirs_count = 0;
+};
+inline bool RunSideBySide(const std::string& ours, const std::string& theirs, int rounds, SideBySide* best) {
+  for (int round = 0; round < rounds; ++round) {
+    const TimedChild a = RunTimedChild(ours);
+    const TimedChild b = RunTimedChild(theirs);
+    if (a.ms < 0 || b.ms < 0) return false;
+    best->ours = std::min(best->ours, a.ms);
+    best->theirs = std::min(best->theirs, b.ms);
+    best->ours_count = a.count;
+    best->theirs_count = b.count;
+  }
+  return true;
 }
 
 }  // namespace vkbench

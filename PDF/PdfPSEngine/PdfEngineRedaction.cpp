@@ -1,5 +1,5 @@
-// Redaction: the caller's rectangles become Redact annotations page by
-// page; the library's redaction removes the text under them, paints them
+// Redaction: the caller's rectangles are applied page by page as Redact
+// areas; the content filter removes the text under them, paints them
 // black and drops links over them; each image they touch is blanked under
 // them, handed to the caller's callback to repaint and written back; the
 // document is then saved.
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "PdfAdaptations.h"
+#include "PdfContentFilter.h"
 #include "PdfEngineFrame.h"
 #include "PdfEngineSave.h"
 #include "PdfEngineWriters.h"
@@ -25,101 +26,53 @@
 
 namespace pdf_engine_redaction_detail {
 
-// Images touched per page and in all: beyond these the call fails.
-constexpr size_t kMaxTouchedImages = 10000;
-constexpr size_t kMaxImageRects = 100000;
-
 // An image an area touched: its object and the areas in its pixels.
 struct TouchedImage {
   int num = 0, gen = 0;
   std::vector<fz_rect> pixels;
 };
 
-// Records each image the page draws with the matrix it is drawn with.
-struct ImageRecorder {
-  fz_device super;
-  std::vector<std::pair<fz_image*, fz_matrix>>* drawn;
-};
-
-void RecordImage(fz_context* ctx, fz_device* dev, fz_image* image, fz_matrix ctm, float, fz_color_params) {
-  auto* recorder = reinterpret_cast<ImageRecorder*>(dev);
-  if (recorder->drawn->size() >= kMaxTouchedImages) fz_throw(ctx, FZ_ERROR_GENERIC, "too many images");
-  recorder->drawn->emplace_back(fz_keep_image(ctx, image), ctm);
+// The table's entries as the image pass takes them.
+std::vector<TouchedImage> TouchedFromTable(const VRedactImageTable& table) {
+  std::vector<TouchedImage> touched;
+  for (int i = 0; i < table.count; ++i) {
+    const VRedactImageEntry& e = table.entries[i];
+    TouchedImage t;
+    t.num = e.image_num;
+    t.gen = e.image_gen;
+    for (int k = 0; k < e.rect_count; ++k)
+      t.pixels.push_back(fz_make_rect(float(e.rects[k].x0), float(e.rects[k].y0), float(e.rects[k].x1),
+                                      float(e.rects[k].y1)));
+    touched.push_back(std::move(t));
+  }
+  return touched;
 }
 
-// The images under the page's areas, merged into the document's table.
-void CollectTouchedImages(fz_context* ctx, pdf_page* page, const std::vector<fz_rect>& areas,
-                          std::vector<TouchedImage>* table) {
-  std::vector<std::pair<fz_image*, fz_matrix>> drawn;
-  auto* dev = static_cast<ImageRecorder*>(
-      static_cast<void*>(fz_new_device_of_size(ctx, sizeof(ImageRecorder))));
-  dev->drawn = &drawn;
-  dev->super.fill_image = RecordImage;
-  fz_try(ctx) {
-    fz_run_page_contents(ctx, &page->super, &dev->super, fz_identity, nullptr);
-    fz_close_device(ctx, &dev->super);
-    pdf_obj* resources = pdf_page_resources(ctx, page);
-    for (auto& d : drawn) {
-      const fz_rect box = fz_transform_rect(fz_unit_rect, d.second);
-      const fz_matrix toUnit = fz_invert_matrix(d.second);
-      std::vector<fz_rect> pixels;
-      for (const fz_rect& area : areas) {
-        const fz_rect meet = fz_intersect_rect(area, box);
-        if (fz_is_empty_rect(meet)) continue;
-        fz_rect unit = fz_transform_rect(meet, toUnit);
-        pixels.push_back(fz_make_rect(unit.x0 * d.first->w, unit.y0 * d.first->h, unit.x1 * d.first->w,
-                                      unit.y1 * d.first->h));
-      }
-      if (pixels.empty()) continue;
-      const int num = pdfengine::FindImageObject(ctx, resources, d.first, 0);
-      if (num <= 0) continue;  // an inline image: the content filter removed it
-      TouchedImage* entry = nullptr;
-      for (TouchedImage& t : *table)
-        if (t.num == num) entry = &t;
-      if (!entry) {
-        if (table->size() >= kMaxTouchedImages) fz_throw(ctx, FZ_ERROR_GENERIC, "too many images");
-        table->emplace_back();
-        entry = &table->back();
-        entry->num = num;
-      }
-      if (entry->pixels.size() + pixels.size() > kMaxImageRects) fz_throw(ctx, FZ_ERROR_GENERIC, "too many areas");
-      entry->pixels.insert(entry->pixels.end(), pixels.begin(), pixels.end());
-    }
-  }
-  fz_always(ctx) {
-    fz_drop_device(ctx, &dev->super);
-    for (auto& d : drawn) fz_drop_image(ctx, d.first);
-  }
-  fz_catch(ctx) fz_rethrow(ctx);
-}
-
-// Redacts the page's areas: one Redact annotation holds them all (as
-// quadrilaterals, so many areas cost one annotation), the library's
-// redaction removes the text under them, paints them black and drops the
-// links over them. Images are handled by the image pass. 1, or a status.
+// Redacts the page's areas: they are applied as Redact Rects (with the
+// page's own Redact annotations); the page's content is filtered (text
+// under the areas removed, black boxes painted, links over them dropped)
+// and the images under them are recorded in the table for the image pass.
+// 1, or a status.
 int FilterRedactedPage(fz_context* ctx, pdf_document* doc, fz_page* page, const std::vector<fz_rect>& areas,
-                       std::vector<TouchedImage>* touched) {
+                       VRedactImageTable* table) {
   if (areas.empty()) return VK_SUCCESS;
   int status = VK_SUCCESS;
-  pdf_annot* annot = nullptr;
-  fz_var(annot);
+  // Outside the fz_try: the library's error jump lands in this frame.
+  std::vector<fz_rect> pdfAreas;
+  pdfAreas.reserve(areas.size());
   fz_try(ctx) {
     auto* p = reinterpret_cast<pdf_page*>(page);
-    CollectTouchedImages(ctx, p, areas, touched);
-    std::vector<fz_quad> quads;
-    quads.reserve(areas.size());
-    fz_rect all = fz_empty_rect;
-    for (const fz_rect& a : areas) {
-      quads.push_back(fz_quad_from_rect(a));
-      all = fz_union_rect(all, a);
-    }
-    annot = pdf_create_annot(ctx, p, PDF_ANNOT_REDACT);
-    pdf_set_annot_rect(ctx, annot, all);
-    pdf_set_annot_quad_points(ctx, annot, int(quads.size()), quads.data());
-    pdf_redact_options options = {1, PDF_REDACT_IMAGE_NONE};
-    pdf_redact_page(ctx, doc, p, &options);
+    // The caller's areas are in page space (y down); Rects are in PDF space.
+    fz_matrix pageCtm = fz_identity;
+    pdf_page_transform(ctx, p, nullptr, &pageCtm);
+    const fz_matrix toPdf = fz_invert_matrix(pageCtm);
+    for (const fz_rect& area : areas) pdfAreas.push_back(fz_transform_rect(area, toPdf));
+    VRedactOptions options;
+    options.table = table;
+    options.extra = pdfAreas.data();
+    options.extra_count = pdfAreas.size();
+    redact_filter_page_contents(ctx, doc, p, &options);
   }
-  fz_always(ctx) pdf_drop_annot(ctx, annot);
   fz_catch(ctx) status = v_pdf_status_from_error(ctx);
   return status;
 }
@@ -190,7 +143,7 @@ int RewriteImage(fz_context* ctx, pdf_document* doc, const TouchedImage& entry,
   fz_var(ref);
   fz_var(status);
   fz_try(ctx) {
-    ref = pdf_new_indirect(ctx, doc, entry.num, 0);
+    ref = pdf_new_indirect(ctx, doc, entry.num, entry.gen);
     const int typeCode = pdfengine::FilterTypeCode(ctx, ref);
     image = pdf_load_image(ctx, doc, ref);
     pix = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);
@@ -311,17 +264,19 @@ VK_API(int) V_PdfEngineRedactDocument(PdfEngineFileObject* file, const char* out
   fz_page* loaded = nullptr;
   int loadedPage = 0;
   std::vector<fz_rect> areas;
-  std::vector<rdd::TouchedImage> touched;
+  VRedactImageTable table;
+  if (redact_image_table_init(&table, 50) != VK_SUCCESS) return VK_ERR_NO_MEMORY;
   for (int i = 0; i < list->count && status == VK_SUCCESS; ++i) {
     const PdfEngineRedactionRect& r = list->items[i];
     if (r.page != loadedPage) {
-      if (loaded) status = rdd::FilterRedactedPage(ctx, entry.doc, loaded, areas, &touched);
+      if (loaded) status = rdd::FilterRedactedPage(ctx, entry.doc, loaded, areas, &table);
       areas.clear();
       fz_drop_page(ctx, loaded);
       loaded = nullptr;
       if (status != VK_SUCCESS) break;
       loaded = pdfengine::LoadPageWithFlags(ctx, entry.doc, r.page - 1, 0);
       loadedPage = r.page;
+      table.current_page = r.page - 1;
       if (!loaded) {
         status = VK_ERR_PDF_PAGE;
         break;
@@ -333,8 +288,10 @@ VK_API(int) V_PdfEngineRedactDocument(PdfEngineFileObject* file, const char* out
     }
     areas.push_back(fz_make_rect(float(r.x0), float(r.y0), float(r.x1), float(r.y1)));
   }
-  if (loaded && status == VK_SUCCESS) status = rdd::FilterRedactedPage(ctx, entry.doc, loaded, areas, &touched);
+  if (loaded && status == VK_SUCCESS) status = rdd::FilterRedactedPage(ctx, entry.doc, loaded, areas, &table);
   fz_drop_page(ctx, loaded);
+  std::vector<rdd::TouchedImage> touched = rdd::TouchedFromTable(table);
+  redact_image_table_release(&table);
   if (status != VK_SUCCESS) return status;
   status = rdd::rewrite_redacted_images(ctx, entry.doc, touched, callback, callbackUser);
   if (status != VK_SUCCESS) return status;

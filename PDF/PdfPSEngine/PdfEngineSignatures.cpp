@@ -11,6 +11,7 @@
 #include <string>
 
 #include "PdfAdaptations.h"
+#include "PdfContentFilter.h"
 #include "PdfEngineCrypto.h"
 #include "PdfEngineFrame.h"
 #include "PdfEngineSave.h"
@@ -383,7 +384,20 @@ VK_API(int) V_PdfEngineSignDocument(PdfEngineFileObject* file, PdfEnginePassword
     pdf_page* pdfPage = reinterpret_cast<pdf_page*>(page);
     std::string name = psd::FreeFieldName(ctx, pdfPage);
     widget = pdf_create_signature_widget(ctx, pdfPage, &name[0]);
-    // Invisible (empty rectangle): the signature gets an empty appearance.
+    // The field is invisible (empty rectangle): it gets the layered forms
+    // without text. Drawn before the value is set, which must come last.
+    pdf_pkcs7_distinguished_name* dn = psd::SigningName(ctx, &signer->base);
+    char* formatted = nullptr;
+    fz_var(formatted);
+    fz_try(ctx) {
+      formatted = pdf_signature_format_distinguished_name(ctx, dn);
+      build_signature_appearance(ctx, doc, widget, dn->cn ? dn->cn : "", formatted, nullptr);
+    }
+    fz_always(ctx) {
+      fz_free(ctx, formatted);
+      pdf_signature_drop_distinguished_name(ctx, dn);
+    }
+    fz_catch(ctx) fz_rethrow(ctx);
     pdf_sign_signature_with_appearance(ctx, widget, &signer->base, int64_t(time(nullptr)), nullptr);
     status = pdfengine::SaveEngineDocument(ctx, doc, outputPath, nullptr);
   }

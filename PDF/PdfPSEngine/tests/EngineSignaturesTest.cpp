@@ -167,6 +167,22 @@ TEST_F(EngineSignaturesTest, SignedOutputPassesIndependentCheckers) {
   EXPECT_EQ(field->second, "DigitalSignature");
 }
 
+// The signed field shows the layered appearance: main form, FRM with n0
+// and n2, and the signer's details in n2.
+TEST_F(EngineSignaturesTest, SignedFieldCarriesTheLayeredAppearance) {
+  const std::string out = FreshOutput("layered.pdf");
+  ASSERT_EQ(Sign("plain.pdf", out), VK_SUCCESS);
+  const std::string layers = engine_fixtures::CommandOutput(
+      "/usr/bin/python3 -c \"\nimport pikepdf,sys\np=pikepdf.open(sys.argv[1])\n"
+      "w=[a for a in p.pages[0].Annots if a.get('/FT')=='/Sig'][0]\nn=w.AP.N\nf=n.Resources.XObject.FRM\n"
+      "print(n.read_bytes().decode())\nprint(f.read_bytes().decode())\n"
+      "print(f.Resources.XObject.n0.read_bytes().decode())\n\" '" + out + "' 2>&1");
+  EXPECT_EQ(layers, "/FRM Do\nq 1 0 0 1 0 0 cm /n0 Do Q q 1 0 0 1 0 0 cm /n2 Do Q\n% DSBlank\n");
+  const std::string text = engine_fixtures::CommandOutput("pdftotext -q -raw '" + out + "' -");
+  EXPECT_NE(text.find("Digitally signed by"), std::string::npos) << text;
+  EXPECT_NE(text.find("Date:"), std::string::npos) << text;  // lines break where the fit put them
+}
+
 TEST_F(EngineSignaturesTest, TakenFieldNamesGiveTheNextCounter) {
   const std::string out = FreshOutput("third.pdf");
   ASSERT_EQ(Sign("twofields.pdf", out), VK_SUCCESS);

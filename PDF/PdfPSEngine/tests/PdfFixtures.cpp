@@ -33,6 +33,17 @@ int RunCommand(const std::string& command) {
   return rc == -1 ? -1 : WEXITSTATUS(rc);
 }
 
+std::string CommandText(const std::string& command) {
+  std::string text;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+    pclose(p);
+  }
+  return text;
+}
+
 const std::string& FixtureDir() {
   static std::string dir;
   static std::once_flag once;

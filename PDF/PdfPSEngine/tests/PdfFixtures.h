@@ -25,6 +25,8 @@ std::string TextFixturePath(const std::string& name);
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 // Runs a shell command; its exit status.
 int RunCommand(const std::string& command);
+// Runs a shell command; what it wrote to standard output.
+std::string CommandText(const std::string& command);
 std::string ScratchDir();
 
 // A PNM/PAM image as read back: size, channels and samples.
