@@ -138,7 +138,7 @@ using docx_flow_test::RenderedPage;
 // with ink.
 TEST(DocxFlowPages, MatchLibreOfficePageByPage) {
   const std::string dir = docx_flow_test::FlowFixtureDir();
-  for (const char* name : {"sections", "columns", "balance", "footnotes", "keep_style"}) {
+  for (const char* name : {"sections", "columns", "balance", "footnotes", "keep_style", "sdt_section"}) {
     const std::vector<std::string> pages = docx_flow_test::FlowLines(dir + "/" + name + ".pages");
     ASSERT_GE(pages.size(), 1u) << name;
     LoadedFlow loaded(dir + "/" + name + ".docx");
