@@ -143,6 +143,12 @@ void RewindToSectionStart(DocxDocument* d, DocxFlowState* fs) {
 // w:sectPr children of the paragraph's w:pPr elements, as the section reader counts them.
 int32_t SectionsEndedBy(const pugi::xml_node& paragraph) {
   int32_t count = 0;
+  if (std::strcmp(paragraph.name(), "w:sdt") == 0) {
+    // A block control's item paragraphs, as the section list reads them.
+    for (pugi::xml_node content = paragraph.child("w:sdtContent"); content; content = content.next_sibling("w:sdtContent"))
+      for (pugi::xml_node p = content.child("w:p"); p; p = p.next_sibling("w:p")) count += SectionsEndedBy(p);
+    return count;
+  }
   for (pugi::xml_node pPr = paragraph.child("w:pPr"); pPr; pPr = pPr.next_sibling("w:pPr"))
     for (pugi::xml_node sectPr = pPr.child("w:sectPr"); sectPr; sectPr = sectPr.next_sibling("w:sectPr")) ++count;
   return count;
@@ -471,6 +477,8 @@ int DocxFlow_SectionEnd(DocxDocument* d, int32_t index, DocxNode element, DocxNo
     status = OpenPageFor(d, index + 1, following.internal_object(), next,
                          DocxFlow_FirstPageNumber(next, d->displayPageNumber));
     if (status != VK_SUCCESS) return status;
+    // A control that ends the section ends its page with its last item.
+    if (std::strcmp(paragraph.name(), "w:sdt") == 0) d->pageTable[d->pageNumber - 2].lastChild = INT32_MAX;
     next->firstPage = d->pageNumber;
     next->numberingValue = d->pageNumber;
     d->columnsTopY = d->sectionTopY = 0;

@@ -27,7 +27,9 @@ bool BordersOf(DocxDocument* document, const pugi::xml_node& paragraph, DocxBord
       group = child;
     } else if (std::strcmp(child.name(), "w:pStyle") == 0) {
       const DocxStyleEntry* style = DocxStyle_Find(document, child.attribute("w:val").value());
-      if (style && style->paraProps) group = pugi::xml_node(style->paraProps).child("w:pBdr");
+      // The style record holds the first child of its w:pPr: walk the siblings.
+      for (pugi::xml_node p(style ? style->paraProps : nullptr); p && !group; p = p.next_sibling())
+        if (std::strcmp(p.name(), "w:pBdr") == 0) group = p;
     }
     if (!group) continue;
     DocxParser_ParseBorders(document, group.internal_object(), out->sides);

@@ -941,8 +941,9 @@ bool ParagraphFlag(DocxDocument* d, const pugi::xml_node& paragraph, const char*
   for (int32_t depth = 0; id[0] && depth < kMaxStyleDepth; ++depth) {
     const DocxStyleEntry* style = DocxStyle_Find(d, id);
     if (!style) break;
-    if (style->paraProps)
-      if (const pugi::xml_node found = pugi::xml_node(style->paraProps).child(name)) return OnValue(found);
+    // The style record holds the first child of its w:pPr: walk the siblings.
+    for (pugi::xml_node child(style->paraProps); child; child = child.next_sibling())
+      if (std::strcmp(child.name(), name) == 0) return OnValue(child);
     id = style->basedOn;
   }
   return false;

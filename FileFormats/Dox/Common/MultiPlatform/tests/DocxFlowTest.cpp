@@ -138,7 +138,7 @@ using docx_flow_test::RenderedPage;
 // with ink.
 TEST(DocxFlowPages, MatchLibreOfficePageByPage) {
   const std::string dir = docx_flow_test::FlowFixtureDir();
-  for (const char* name : {"sections", "columns", "balance", "footnotes"}) {
+  for (const char* name : {"sections", "columns", "balance", "footnotes", "keep_style", "sdt_section"}) {
     const std::vector<std::string> pages = docx_flow_test::FlowLines(dir + "/" + name + ".pages");
     ASSERT_GE(pages.size(), 1u) << name;
     LoadedFlow loaded(dir + "/" + name + ".docx");
@@ -199,6 +199,27 @@ TEST(DocxFlowPages, PagesHoldEveryBodyWordOnceInOrder) {
       ASSERT_EQ(status, VK_SUCCESS) << name << page;
     }
     EXPECT_EQ(drawn, expected) << name;
+  }
+}
+
+// Keep-with-next given by the paragraph style alone: the chain leaves page 1
+// with the paragraph it keeps with, as in LibreOffice.
+TEST(DocxFlowPages, StyleKeepNextChainMovesWithTheNextParagraph) {
+  const std::string dir = docx_flow_test::FlowFixtureDir();
+  const std::vector<std::string> pages = docx_flow_test::FlowLines(dir + "/keep_style.pages");
+  ASSERT_EQ(pages.size(), 2u);
+  LoadedFlow loaded(dir + "/keep_style.docx");
+  ASSERT_TRUE(loaded.Ok());
+  ASSERT_EQ(loaded.context->pageCount, 2);
+  for (int32_t page = 1; page <= 2; ++page) {
+    int status = 0;
+    const RenderedPage ours = loaded.Page(page, &status);
+    ASSERT_EQ(status, VK_SUCCESS);
+    const std::vector<FlowWord> theirs = docx_flow_test::LibreOfficeWords(dir + "/keep_style.pdf", page);
+    ASSERT_FALSE(ours.words.empty() || theirs.empty()) << page;
+    EXPECT_EQ(ours.words.front().text, theirs.front().text) << page;
+    EXPECT_EQ(ours.words.back().text, theirs.back().text) << page;
+    EXPECT_EQ(docx_flow_test::FindWord(ours.words, "keep0") != nullptr, page == 2) << page;
   }
 }
 

@@ -375,6 +375,30 @@ TEST(DocxTextTabs, AlignmentAndLeaderTable) {
   for (const auto& c : leaders) EXPECT_EQ(DocxText_LeaderCount(c.gap, c.width), c.count) << c.gap << " " << c.width;
 }
 
+// Borders given by the paragraph style alone box its paragraphs together.
+TEST(DocxTextBorders, StyleBordersAreFoundAndShared) {
+  const std::string package = docx_text_test::TextFixtureDir() + "/style_borders.docx";
+  DocxLoadContext* context = DocxLoadContext::New();
+  DocxDocument* document = DocxDocument::New();
+  const VKRHANDLE file = DocxTest_OpenMainPart(document, context, package);
+  ASSERT_EQ(DocxStyle_LoadStyles(document), 1);
+  const pugi::xml_node first = pugi::xml_node(context->mainPart.root).child("w:body").first_child();
+  DocxParagraphBorderRecord* records = nullptr;
+  ASSERT_EQ(DocxParagraphBorders_Collect(document, first.internal_object(), 3, &records), VK_SUCCESS);
+  ASSERT_NE(records, nullptr);
+  const int32_t positions[] = {1, 3, 0}, bordered[] = {1, 1, 0};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(records[i].boxPosition, positions[i]) << i;
+    EXPECT_EQ(records[i].hasBorders, bordered[i]) << i;
+  }
+  EXPECT_EQ(records[0].top.colour, records[1].top.colour);
+  V_LocalFree(records, VK_SRC);
+  EXPECT_EQ(DocxParagraphBorders_Share(document, first.internal_object(), first.next_sibling().internal_object()), 1);
+  DocxDocument::Delete(VK_SRC, document);
+  V_RedirectedClose(file);
+  DocxLoadContext::Release(context);
+}
+
 // Three paragraphs with equal sides (their spaces differ) share one box;
 // the fourth, in another colour, stands alone, as does the shaded fifth.
 TEST(DocxTextBorders, EqualSidesShareOneBox) {
