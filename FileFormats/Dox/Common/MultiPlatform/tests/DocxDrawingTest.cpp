@@ -22,6 +22,7 @@
 #include "DocxStructs.h"
 #include "DocxTestCore.h"
 #include "DocxTestSupport.h"
+#include "DocxThreadedRender.h"
 #include "vkbitmap.h"
 #include "vkdoccore.h"
 #include "vkdrw.h"
@@ -625,34 +626,11 @@ TEST(DocxDrawingPages, ChartsDrawInsideTheirFrameRadarNot) {
 // One load, eight threads rendering its pictures, shapes and charts: the
 // same pixels as one render (the page lists and parts are only read).
 TEST(DocxDrawingPages, EightThreadsRenderTheSameDrawings) {
-  for (const char* name : {"anchored", "shapes", "chart"}) {
-    const std::string path = docx_drawing_test::DrawingFixtureDir() + "/" + name + ".docx";
-    RenderSettings settings{};
-    settings.uStructSize = sizeof settings;
-    DocxLoadContext* context = DocxLoadContext::New();
-    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
-    ASSERT_NE(file, -1);
-    ASSERT_EQ(DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr), VK_SUCCESS);
-    V_RedirectedClose(file);
-    auto render = [&](std::vector<uint8_t>* out) {
-      VKRHANDLE own = V_RedirectedOpenA(path.c_str(), 0, 256);
-      BITMAPHANDLE bitmap;
-      std::memset(&bitmap, 0, sizeof bitmap);
-      FilterLoadRecord load{};
-      load.LoadFromMemory = V_LoadBitmapMemoryA;
-      if (DocxRenderPage(own, &load, &bitmap, 1, context, &settings) == VK_SUCCESS)
-        *out = DocxTest_RgbOf(bitmap).rgb;
-      V_FreeBitmap(&bitmap);
-      V_RedirectedClose(own);
-    };
-    std::vector<uint8_t> single;
-    render(&single);
-    ASSERT_FALSE(single.empty()) << name;
-    std::vector<std::vector<uint8_t>> results(8);
-    DocxTest_OnThreads(8, [&](int i) { render(&results[i]); });
-    for (int i = 0; i < 8; ++i) EXPECT_TRUE(results[i] == single) << name << " thread " << i;
-    DocxLoadContext::Release(context);
-  }
+  FilterLoadRecord load{};
+  load.LoadFromMemory = V_LoadBitmapMemoryA;
+  for (const char* name : {"anchored", "shapes", "chart"})
+    DocxTest_ExpectSameOnEightThreads(docx_drawing_test::DrawingFixtureDir() + "/" + name + ".docx", name, load, 1,
+                                      [](const BITMAPHANDLE& bitmap) { return DocxTest_RgbOf(bitmap).rgb; });
 }
 
 namespace docx_drawing_test {

@@ -18,6 +18,7 @@
 #include "DocxLayout.h"
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
+#include "DocxThreadedRender.h"
 #include "vkbitmap.h"
 #include "vkdoccore.h"
 #include "vkfil.h"
@@ -297,33 +298,11 @@ TEST(DocxVmlRender, PicturesAndRulesReachTheDocumentBuilder) {
 // One load, eight threads rendering its VML pages: the same pixels as one
 // render (shape types and formulas are the render's own, the parts shared).
 TEST(DocxVmlRender, EightThreadsRenderTheSameShapes) {
-  for (const char* name : {"shapes", "group", "lo_vml", "tiled"}) {
-    const std::string path = VmlPageFixtureDir() + "/" + name + ".docx";
-    RenderSettings settings{};
-    settings.uStructSize = sizeof settings;
-    DocxLoadContext* context = DocxLoadContext::New();
-    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
-    ASSERT_NE(file, -1);
-    ASSERT_EQ(DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr), VK_SUCCESS);
-    V_RedirectedClose(file);
-    auto render = [&](std::vector<uint8_t>* out) {
-      VKRHANDLE own = V_RedirectedOpenA(path.c_str(), 0, 256);
-      BITMAPHANDLE bitmap;
-      std::memset(&bitmap, 0, sizeof bitmap);
-      FilterLoadRecord load{};
-      load.LoadFromMemory = V_LoadBitmapMemoryA;
-      if (DocxRenderPage(own, &load, &bitmap, 1, context, &settings) == VK_SUCCESS) *out = DocxTest_RgbOf(bitmap).rgb;
-      V_FreeBitmap(&bitmap);
-      V_RedirectedClose(own);
-    };
-    std::vector<uint8_t> single;
-    render(&single);
-    ASSERT_FALSE(single.empty()) << name;
-    std::vector<std::vector<uint8_t>> results(8);
-    DocxTest_OnThreads(8, [&](int i) { render(&results[i]); });
-    for (int i = 0; i < 8; ++i) EXPECT_TRUE(results[i] == single) << name << " thread " << i;
-    DocxLoadContext::Release(context);
-  }
+  FilterLoadRecord load{};
+  load.LoadFromMemory = V_LoadBitmapMemoryA;
+  for (const char* name : {"shapes", "group", "lo_vml", "tiled"})
+    DocxTest_ExpectSameOnEightThreads(VmlPageFixtureDir() + "/" + name + ".docx", name, load, 1,
+                                      [](const BITMAPHANDLE& bitmap) { return DocxTest_RgbOf(bitmap).rgb; });
 }
 
 // An o:hr rule spans the text area, as LibreOffice draws it.
