@@ -115,6 +115,15 @@ bool ArrowAngle(double x1, double y1, double x2, double y2, double* theta) {
   return std::isfinite(*theta);
 }
 
+// The wing points of a head `length` long at (x2, y2), 25 degrees either
+// side of the last segment; false when it has no heading.
+bool ArrowWings(double x1, double y1, double x2, double y2, double length, vkdrw::PointD* w1, vkdrw::PointD* w2) {
+  double theta = 0;
+  // A last segment of zero length has no heading: no head.
+  return ArrowAngle(x1, y1, x2, y2, &theta) && WingPoint(x1, y1, x2, y2, length, theta - 0.436332, w1) &&
+         WingPoint(x1, y1, x2, y2, length, theta + 0.436332, w2);
+}
+
 int Advance(DocxDocument* document, double width) {
   const DocxAreaCalls* areas = DocxArea_Calls(document);
   if (areas && areas->AdvanceX) return areas->AdvanceX(areas->user, document, width);
@@ -144,14 +153,8 @@ int DocxVml_DrawOpenArrow(vkdrw::Engine* engine, const DocxVmlLineFill* lineFill
                           double y2, double resolution) {
   using namespace docx_vml_shapes_detail;
   if (!engine || !lineFill) return VK_ERR_INVALID_PARAMETER;
-  double theta = 0;
-  // A last segment of zero length has no heading: no head.
-  if (!ArrowAngle(x1, y1, x2, y2, &theta)) return VK_ERR_FORMAT;
-  const double length = 25.0 * std::trunc(resolution / 150.0);
   vkdrw::PointD w1, w2;
-  if (!WingPoint(x1, y1, x2, y2, length, theta - 0.436332, &w1) ||
-      !WingPoint(x1, y1, x2, y2, length, theta + 0.436332, &w2))
-    return VK_ERR_FORMAT;
+  if (!ArrowWings(x1, y1, x2, y2, 25.0 * std::trunc(resolution / 150.0), &w1, &w2)) return VK_ERR_FORMAT;
   vkdrw::Pen* pen = nullptr;
   DrawObjs_MakePen(engine, lineFill->penColor, 0, &pen, nullptr, lineFill->penWidth > 0 ? lineFill->penWidth : 1);
   int status = DrawObjs_Line(engine, pen, x2, y2, w1.x, w1.y);
@@ -164,13 +167,8 @@ int DocxVml_DrawBlockArrow(vkdrw::Engine* engine, const DocxVmlLineFill* lineFil
                            double x2, double y2, double resolution) {
   using namespace docx_vml_shapes_detail;
   if (!engine || !lineFill) return VK_ERR_INVALID_PARAMETER;
-  double theta = 0;
-  if (!ArrowAngle(x1, y1, x2, y2, &theta)) return VK_ERR_FORMAT;
-  const double length = 15.0 * std::trunc(resolution / 150.0);
   vkdrw::PointD w1, w2;
-  if (!WingPoint(x1, y1, x2, y2, length, theta - 0.436332, &w1) ||
-      !WingPoint(x1, y1, x2, y2, length, theta + 0.436332, &w2))
-    return VK_ERR_FORMAT;
+  if (!ArrowWings(x1, y1, x2, y2, 15.0 * std::trunc(resolution / 150.0), &w1, &w2)) return VK_ERR_FORMAT;
   vkdrw::Pen* pen = nullptr;
   vkdrw::Brush* brush = nullptr;
   DrawObjs_MakePen(engine, lineFill->penColor, 0, &pen, nullptr, lineFill->penWidth > 0 ? lineFill->penWidth : 1);

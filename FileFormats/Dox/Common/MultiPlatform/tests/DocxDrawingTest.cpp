@@ -22,7 +22,7 @@
 #include "DocxStructs.h"
 #include "DocxTestCore.h"
 #include "DocxTestSupport.h"
-#include "DocxThreadedRender.h"
+#include "DocxPageRenders.h"
 #include "vkbitmap.h"
 #include "vkdoccore.h"
 #include "vkdrw.h"
@@ -94,10 +94,7 @@ std::vector<Colour> ReadColours(const std::string& path) {
 }
 
 // A load of the fixture and a render of one page with the host's decoder.
-struct RenderedDrawingPage {
-  RgbPage page;
-  int32_t pageCount = 0;
-  int loadStatus = 0, renderStatus = 0;
+struct RenderedDrawingPage : DocxTestRgbRender {
   RgbPage theirs;  // LibreOffice's page, when asked for
   bool Comparable() const {
     return renderStatus == VK_SUCCESS && page.width == theirs.width && page.height == theirs.height && page.width > 0;
@@ -106,28 +103,7 @@ struct RenderedDrawingPage {
 
 RenderedDrawingPage RenderDrawingPage(const std::string& path, int32_t page) {
   RenderedDrawingPage out;
-  DocxLoadContext* context = DocxLoadContext::New();
-  if (!context) return out;
-  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
-  if (file == -1) {
-    DocxLoadContext::Release(context);
-    return out;
-  }
-  RenderSettings settings{};
-  settings.uStructSize = sizeof settings;
-  out.loadStatus = DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr);
-  out.pageCount = context->pageCount;
-  if (out.loadStatus == VK_SUCCESS && page <= context->pageCount) {
-    BITMAPHANDLE bitmap;
-    std::memset(&bitmap, 0, sizeof bitmap);
-    FilterLoadRecord load{};
-    load.LoadFromMemory = V_LoadBitmapMemoryA;
-    out.renderStatus = DocxRenderPage(file, &load, &bitmap, page, context, &settings);
-    if (out.renderStatus == VK_SUCCESS) out.page = DocxTest_RgbOf(bitmap);
-    V_FreeBitmap(&bitmap);
-  }
-  V_RedirectedClose(file);
-  DocxLoadContext::Release(context);
+  static_cast<DocxTestRgbRender&>(out) = DocxTest_RenderRgbPage(path, page);
   return out;
 }
 

@@ -20,7 +20,7 @@
 #include "DocxStructs.h"
 #include "DocxTestCore.h"
 #include "DocxTestSupport.h"
-#include "DocxThreadedRender.h"
+#include "DocxPageRenders.h"
 #include "../../Shared/tests/RecordingEngine.h"
 #include "vkdoccore.h"
 #include "vkfil.h"

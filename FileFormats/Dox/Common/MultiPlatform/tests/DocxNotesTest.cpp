@@ -19,7 +19,7 @@
 #include "DocxSettings.h"
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
-#include "DocxThreadedRender.h"
+#include "DocxPageRenders.h"
 #include "vkbitmap.h"
 #include "vkkrn.h"
 #include "vkstatus.h"

@@ -21,7 +21,7 @@
 #include "DocxStructs.h"
 #include "DocxTableLayout.h"
 #include "DocxTestSupport.h"
-#include "DocxThreadedRender.h"
+#include "DocxPageRenders.h"
 #include "GraphicsTable.h"
 #include "vkbitmap.h"
 #include "vkdrw.h"

@@ -16,7 +16,7 @@
 #include "DocxProps.h"
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
-#include "DocxThreadedRender.h"
+#include "DocxPageRenders.h"
 #include "DocxOpenPackage.h"
 #include "DocxParagraphBorders.h"
 #include "DocxStyle.h"

@@ -18,7 +18,7 @@
 #include "DocxLayout.h"
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
-#include "DocxThreadedRender.h"
+#include "DocxPageRenders.h"
 #include "vkbitmap.h"
 #include "vkdoccore.h"
 #include "vkfil.h"
@@ -84,39 +84,9 @@ std::vector<VmlPageColour> VmlPageColours(const std::string& stem) {
   return colours;
 }
 
-struct VmlPageRender {
-  int loadStatus = 0, renderStatus = 0;
-  int32_t pageCount = 0;
-  DocxTestRgbPage page;
-};
+using VmlPageRender = DocxTestRgbRender;
 
-VmlPageRender RenderVmlPageAt(const std::string& path, int32_t dpi) {
-  VmlPageRender out;
-  DocxLoadContext* context = DocxLoadContext::New();
-  if (!context) return out;
-  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
-  if (file == -1) {
-    DocxLoadContext::Release(context);
-    return out;
-  }
-  RenderSettings settings{};
-  settings.uStructSize = sizeof settings;
-  settings.XResolution = settings.YResolution = dpi;
-  out.loadStatus = DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr);
-  out.pageCount = context->pageCount;
-  if (out.loadStatus == VK_SUCCESS && context->pageCount >= 1) {
-    BITMAPHANDLE bitmap;
-    std::memset(&bitmap, 0, sizeof bitmap);
-    FilterLoadRecord load{};
-    load.LoadFromMemory = V_LoadBitmapMemoryA;
-    out.renderStatus = DocxRenderPage(file, &load, &bitmap, 1, context, &settings);
-    if (out.renderStatus == VK_SUCCESS) out.page = DocxTest_RgbOf(bitmap);
-    V_FreeBitmap(&bitmap);
-  }
-  V_RedirectedClose(file);
-  DocxLoadContext::Release(context);
-  return out;
-}
+VmlPageRender RenderVmlPageAt(const std::string& path, int32_t dpi) { return DocxTest_RenderRgbPage(path, 1, dpi); }
 
 bool VmlPageSameSize(const DocxTestRgbPage& a, const DocxTestRgbPage& b) {
   return a.width > 0 && b.width > 0 && std::abs(a.width - b.width) <= 2 && std::abs(a.height - b.height) <= 2;

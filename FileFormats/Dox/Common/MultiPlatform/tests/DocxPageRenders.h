@@ -1,8 +1,8 @@
-// Renders of one package on eight threads at once, against one thread's:
-// the layout tests' check that a load or an open package is only read by
-// its renders.
-#ifndef VK_DOCX_THREADED_RENDER_H
-#define VK_DOCX_THREADED_RENDER_H
+// Fixture pages rendered through the layout for its tests: one page of a
+// load, and renders of one package on eight threads at once against one
+// thread's (a load or an open package is only read by its renders).
+#ifndef VK_DOCX_PAGE_RENDERS_H
+#define VK_DOCX_PAGE_RENDERS_H
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,43 @@
 #include "vkfil.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
+
+// A load of a fixture and the render of one of its pages.
+struct DocxTestRgbRender {
+  int loadStatus = 0, renderStatus = 0;
+  int32_t pageCount = 0;
+  DocxTestRgbPage page;
+};
+
+// Loads path at dpi (0: the default) and renders `page` with the host's
+// picture decoder when the load succeeds and has that page.
+inline DocxTestRgbRender DocxTest_RenderRgbPage(const std::string& path, int32_t page, int32_t dpi = 0) {
+  DocxTestRgbRender out;
+  DocxLoadContext* context = DocxLoadContext::New();
+  if (!context) return out;
+  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+  if (file == -1) {
+    DocxLoadContext::Release(context);
+    return out;
+  }
+  RenderSettings settings{};
+  settings.uStructSize = sizeof settings;
+  settings.XResolution = settings.YResolution = dpi;
+  out.loadStatus = DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr);
+  out.pageCount = context->pageCount;
+  if (out.loadStatus == VK_SUCCESS && page <= context->pageCount) {
+    BITMAPHANDLE bitmap;
+    std::memset(&bitmap, 0, sizeof bitmap);
+    FilterLoadRecord load{};
+    load.LoadFromMemory = V_LoadBitmapMemoryA;
+    out.renderStatus = DocxRenderPage(file, &load, &bitmap, page, context, &settings);
+    if (out.renderStatus == VK_SUCCESS) out.page = DocxTest_RgbOf(bitmap);
+    V_FreeBitmap(&bitmap);
+  }
+  V_RedirectedClose(file);
+  DocxLoadContext::Release(context);
+  return out;
+}
 
 // Loads path once, then renders pages 1 to `pages` (0: every page), each
 // render on its own handle with a copy of load, on one thread and then on
@@ -57,7 +94,8 @@ void DocxTest_ExpectSameOnEightThreads(const std::string& path, const std::strin
   EXPECT_GE(single.size(), 1u) << label;
   std::vector<std::vector<Pixels>> results(8);
   DocxTest_OnThreads(8, [&](int i) { renderAll(&results[i]); });
-  for (size_t page = 0; page < single.size(); ++page) EXPECT_FALSE(single[page].empty()) << label << " page " << page + 1;
+  for (size_t page = 0; page < single.size(); ++page)
+    EXPECT_FALSE(single[page].empty()) << label << " page " << page + 1;
   for (int i = 0; i < 8; ++i) {
     ASSERT_EQ(results[i].size(), single.size()) << label;
     for (size_t page = 0; page < single.size(); ++page)
