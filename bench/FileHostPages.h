@@ -1,9 +1,10 @@
-// Page renders through the file host that the Office page benchmarks time:
-// the host's own rasterising settings, every bitmap freed.
+// Page renders and document-core runs through the file host that the Office
+// benchmarks time: the host's own rasterising settings, every bitmap freed.
 #ifndef VK_BENCH_FILE_HOST_PAGES_H
 #define VK_BENCH_FILE_HOST_PAGES_H
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -64,6 +65,21 @@ bool FileHostRenderAll(const std::string& path, int32_t* pages, Check check) {
     V_FreeBitmap(&bitmap);
   }
   V_FileHostClose(document);
+  return ok;
+}
+
+// Opens path and writes its document-core JSON beside it, then removes the
+// JSON; false when a step fails.
+inline bool FileHostToDocCore(const std::string& path) {
+  VkFileHostDocument* document = nullptr;
+  if (V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document) != 1) return false;
+  const std::string json = path + ".json";
+  DocCoreOutputRecord output = {};
+  output.uStructSize = sizeof output;
+  output.OutputFile = json.c_str();
+  const bool ok = V_FileHostLoadDocCore(document, &output) == 1;
+  V_FileHostClose(document);
+  std::remove(json.c_str());
   return ok;
 }
 

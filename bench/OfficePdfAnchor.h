@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -59,6 +60,37 @@ inline double SofficePerDocumentSeconds(const std::string& dir, const std::strin
   const double one = convert(" " + dir + "/copy0" + extension);
   const double many = convert(all);
   return (many - one) / (copies - 1);
+}
+
+// Seconds per document of LibreOffice converting to PDF `copies` copies of
+// path less one copy (its start-up), each call in its own folder under dir
+// (one, many); negative when a call fails.
+inline double SofficePdfStartupLessSeconds(const std::string& dir, const std::string& path,
+                                           const std::string& extension, int copies) {
+  RunShell("mkdir -p " + dir + "/one " + dir + "/many");
+  const double one = SofficePdfSeconds(dir + "/one", path, extension, 1);
+  const double many = SofficePdfSeconds(dir + "/many", path, extension, copies);
+  return one >= 0 && many >= 0 ? (many - one) / (copies - 1) : -1;
+}
+
+// The best of three passes of step over the copies SofficePerDocumentSeconds
+// wrote (dir/copy<i><extension>), per copy; *ok turns false when step fails
+// for a copy.
+template <typename Step>
+double BestPerCopy(const std::string& dir, const std::string& extension, int copies, bool* ok, Step step) {
+  return Best(3, [&] {
+           for (int i = 0; i < copies; ++i) *ok = step(dir + "/copy" + std::to_string(i) + extension) && *ok;
+         }) /
+         copies;
+}
+
+// Prints "name: ours ... (goal ...)" per document; the exit status: 0 when
+// the anchor ran and ours is at most goal times its time.
+inline int ReportPerDocument(const char* name, double ours, double theirs, double goal) {
+  const double ratio = theirs > 0 ? ours / theirs : 0;
+  std::printf("%s: ours %.4f s per document, LibreOffice %.4f s, ratio %.3f (goal %.2f)\n", name, ours, theirs, ratio,
+              goal);
+  return theirs > 0 && ratio <= goal ? 0 : 1;
 }
 
 }  // namespace vkbench

@@ -8,9 +8,8 @@
 #include <string>
 
 #include "BenchTiming.h"
+#include "FileHostPages.h"
 #include "OfficePdfAnchor.h"
-#include "vkfil.h"
-#include "vkkrn.h"
 
 namespace docx_doccore_bench {
 
@@ -18,19 +17,6 @@ constexpr int kCopies = 20;
 constexpr double kGoal = 0.1;
 
 std::string g_dir;
-
-bool ToDocCore(const std::string& path) {
-  VkFileHostDocument* document = nullptr;
-  if (V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document) != 1) return false;
-  const std::string json = path + ".json";
-  DocCoreOutputRecord output = {};
-  output.uStructSize = sizeof output;
-  output.OutputFile = json.c_str();
-  const bool ok = V_FileHostLoadDocCore(document, &output) == 1;
-  V_FileHostClose(document);
-  std::remove(json.c_str());
-  return ok;
-}
 
 }  // namespace docx_doccore_bench
 
@@ -54,18 +40,11 @@ int main() {
   }
   const double theirs = vkbench::SofficePerDocumentSeconds(g_dir, g_dir + "/long.docx", ".docx", kCopies, "txt");
   bool ok = true;
-  const double ours = vkbench::Best(3, [&] {
-                        for (int i = 0; i < kCopies; ++i)
-                          ok = ToDocCore(g_dir + "/copy" + std::to_string(i) + ".docx") && ok;
-                      }) /
-                      kCopies;
+  const double ours = vkbench::BestPerCopy(g_dir, ".docx", kCopies, &ok, vkbench::FileHostToDocCore);
   vkbench::RunShell("rm -rf " + g_dir);
   if (!ok) {
     std::fprintf(stderr, "docx_doccore: a package did not convert\n");
     return 1;
   }
-  const double ratio = theirs > 0 ? ours / theirs : 0;
-  std::printf("docx_doccore: ours %.4f s per document, LibreOffice %.4f s, ratio %.3f (goal %.2f)\n", ours, theirs,
-              ratio, kGoal);
-  return theirs > 0 && ratio <= kGoal ? 0 : 1;
+  return vkbench::ReportPerDocument("docx_doccore", ours, theirs, kGoal);
 }

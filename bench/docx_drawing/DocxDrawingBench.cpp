@@ -36,13 +36,9 @@ int main() {
 
   int64_t held = 0;
   bool ok = true;
-  const double ours = vkbench::Best(3, [&] {
-                        for (int i = 0; i < kCopies; ++i)
-                          ok = vkbench::FileHostRenderFirstPage(g_dir + "/copy" + std::to_string(i) + ".docx", &held,
-                                                    [](const BITMAPHANDLE&) { return true; }) &&
-                               ok;
-                      }) /
-                      kCopies;
+  const double ours = vkbench::BestPerCopy(g_dir, ".docx", kCopies, &ok, [&](const std::string& copy) {
+    return vkbench::FileHostRenderFirstPage(copy, &held, [](const BITMAPHANDLE&) { return true; });
+  });
   vkbench::RunShell("rm -rf " + g_dir);
   if (!ok) {
     std::fprintf(stderr, "docx_drawing: a package did not open or render\n");

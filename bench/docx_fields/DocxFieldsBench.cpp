@@ -8,27 +8,13 @@
 #include <string>
 
 #include "BenchTiming.h"
+#include "FileHostPages.h"
 #include "OfficePdfAnchor.h"
-#include "vkfil.h"
-#include "vkkrn.h"
 
 namespace docx_fields_bench {
 
 constexpr int kFieldCopies = 20;
 constexpr double kFieldGoal = 0.1;
-
-bool FieldsToDocCore(const std::string& path) {
-  VkFileHostDocument* document = nullptr;
-  if (V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document) != 1) return false;
-  const std::string json = path + ".json";
-  DocCoreOutputRecord output = {};
-  output.uStructSize = sizeof output;
-  output.OutputFile = json.c_str();
-  const bool ok = V_FileHostLoadDocCore(document, &output) == 1;
-  V_FileHostClose(document);
-  std::remove(json.c_str());
-  return ok;
-}
 
 }  // namespace docx_fields_bench
 
@@ -44,18 +30,11 @@ int main() {
   }
   const double theirs = vkbench::SofficePerDocumentSeconds(dir, package, ".docx", kFieldCopies, "txt");
   bool ok = true;
-  const double ours = vkbench::Best(3, [&] {
-                        for (int i = 0; i < kFieldCopies; ++i)
-                          ok = FieldsToDocCore(dir + "/copy" + std::to_string(i) + ".docx") && ok;
-                      }) /
-                      kFieldCopies;
+  const double ours = vkbench::BestPerCopy(dir, ".docx", kFieldCopies, &ok, vkbench::FileHostToDocCore);
   vkbench::RunShell("rm -rf " + dir);
   if (!ok) {
     std::fprintf(stderr, "docx_fields: a package did not convert\n");
     return 1;
   }
-  const double ratio = theirs > 0 ? ours / theirs : 0;
-  std::printf("docx_fields: ours %.4f s per document, LibreOffice %.4f s, ratio %.3f (goal %.2f)\n", ours, theirs,
-              ratio, kFieldGoal);
-  return theirs > 0 && ratio <= kFieldGoal ? 0 : 1;
+  return vkbench::ReportPerDocument("docx_fields", ours, theirs, kFieldGoal);
 }

@@ -42,10 +42,7 @@ int main() {
     std::fprintf(stderr, "the fixture script cannot write the package\n");
     return 1;
   }
-  vkbench::RunShell("mkdir -p " + dir + "/one " + dir + "/many");
-  const double one = vkbench::SofficePdfSeconds(dir + "/one", path, ".docx", 1);
-  const double many = vkbench::SofficePdfSeconds(dir + "/many", path, ".docx", kCopies);
-  const double theirs = one >= 0 && many >= 0 ? (many - one) / (kCopies - 1) : -1;
+  const double theirs = vkbench::SofficePdfStartupLessSeconds(dir, path, ".docx", kCopies);
   int32_t pages = 0;
   bool ok = true;
   const double ours = vkbench::Best(3, [&] { ok = Paginate(path, &pages) && ok; });

@@ -35,20 +35,13 @@ int main() {
   const double theirs = vkbench::SofficePerDocumentSeconds(dir, dir + "/bench.docx", ".docx", kCopies);
   int64_t held = 0;
   bool ok = true;
-  const double ours = vkbench::Best(3, [&] {
-                        for (int i = 0; i < kCopies; ++i)
-                          ok = vkbench::FileHostRenderFirstPage(dir + "/copy" + std::to_string(i) + ".docx", &held,
-                                                                AnyPage) &&
-                               ok;
-                      }) /
-                      kCopies;
+  const double ours = vkbench::BestPerCopy(dir, ".docx", kCopies, &ok, [&](const std::string& copy) {
+    return vkbench::FileHostRenderFirstPage(copy, &held, AnyPage);
+  });
   vkbench::RunShell("rm -rf " + dir);
   if (!ok) {
     std::fprintf(stderr, "docx_vml_page: a package did not open or render\n");
     return 1;
   }
-  const double ratio = theirs > 0 ? ours / theirs : 0;
-  std::printf("docx_vml_page: ours %.4f s per document, LibreOffice %.4f s, ratio %.3f (goal %.2f)\n", ours, theirs,
-              ratio, kGoal);
-  return theirs > 0 && ratio <= kGoal ? 0 : 1;
+  return vkbench::ReportPerDocument("docx_vml_page", ours, theirs, kGoal);
 }

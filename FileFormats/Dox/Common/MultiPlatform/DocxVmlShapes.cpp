@@ -115,11 +115,36 @@ bool ArrowAngle(double x1, double y1, double x2, double y2, double* theta) {
   return std::isfinite(*theta);
 }
 
+// The wing points of a head `length` long at (x2, y2), 25 degrees either
+// side of the last segment; false when it has no heading.
+bool ArrowWings(double x1, double y1, double x2, double y2, double length, vkdrw::PointD* w1, vkdrw::PointD* w2) {
+  double theta = 0;
+  // A last segment of zero length has no heading: no head.
+  return ArrowAngle(x1, y1, x2, y2, &theta) && WingPoint(x1, y1, x2, y2, length, theta - 0.436332, w1) &&
+         WingPoint(x1, y1, x2, y2, length, theta + 0.436332, w2);
+}
+
 int Advance(DocxDocument* document, double width) {
   const DocxAreaCalls* areas = DocxArea_Calls(document);
   if (areas && areas->AdvanceX) return areas->AdvanceX(areas->user, document, width);
   document->x += width;
   return VK_SUCCESS;
+}
+
+// draw(pen) with a pen made for it and disposed after; its status.
+template <typename Draw>
+int DrawWithPen(vkdrw::Engine* engine, uint32_t colour, int32_t lineStyle, double width, Draw draw) {
+  vkdrw::Pen* pen = nullptr;
+  DrawObjs_MakePen(engine, colour, lineStyle, &pen, nullptr, width);
+  const int status = draw(pen);
+  DrawObjs_DisposeIfSet(engine, pen);
+  return status;
+}
+
+// The shapes without a stroke of their own: black, solid, one unit wide.
+template <typename Draw>
+int DrawWithBlackPen(vkdrw::Engine* engine, Draw draw) {
+  return DrawWithPen(engine, 0xFF000000u, 0, 1, draw);
 }
 
 }  // namespace docx_vml_shapes_detail
@@ -128,14 +153,8 @@ int DocxVml_DrawOpenArrow(vkdrw::Engine* engine, const DocxVmlLineFill* lineFill
                           double y2, double resolution) {
   using namespace docx_vml_shapes_detail;
   if (!engine || !lineFill) return VK_ERR_INVALID_PARAMETER;
-  double theta = 0;
-  // A last segment of zero length has no heading: no head.
-  if (!ArrowAngle(x1, y1, x2, y2, &theta)) return VK_ERR_FORMAT;
-  const double length = 25.0 * std::trunc(resolution / 150.0);
   vkdrw::PointD w1, w2;
-  if (!WingPoint(x1, y1, x2, y2, length, theta - 0.436332, &w1) ||
-      !WingPoint(x1, y1, x2, y2, length, theta + 0.436332, &w2))
-    return VK_ERR_FORMAT;
+  if (!ArrowWings(x1, y1, x2, y2, 25.0 * std::trunc(resolution / 150.0), &w1, &w2)) return VK_ERR_FORMAT;
   vkdrw::Pen* pen = nullptr;
   DrawObjs_MakePen(engine, lineFill->penColor, 0, &pen, nullptr, lineFill->penWidth > 0 ? lineFill->penWidth : 1);
   int status = DrawObjs_Line(engine, pen, x2, y2, w1.x, w1.y);
@@ -148,13 +167,8 @@ int DocxVml_DrawBlockArrow(vkdrw::Engine* engine, const DocxVmlLineFill* lineFil
                            double x2, double y2, double resolution) {
   using namespace docx_vml_shapes_detail;
   if (!engine || !lineFill) return VK_ERR_INVALID_PARAMETER;
-  double theta = 0;
-  if (!ArrowAngle(x1, y1, x2, y2, &theta)) return VK_ERR_FORMAT;
-  const double length = 15.0 * std::trunc(resolution / 150.0);
   vkdrw::PointD w1, w2;
-  if (!WingPoint(x1, y1, x2, y2, length, theta - 0.436332, &w1) ||
-      !WingPoint(x1, y1, x2, y2, length, theta + 0.436332, &w2))
-    return VK_ERR_FORMAT;
+  if (!ArrowWings(x1, y1, x2, y2, 15.0 * std::trunc(resolution / 150.0), &w1, &w2)) return VK_ERR_FORMAT;
   vkdrw::Pen* pen = nullptr;
   vkdrw::Brush* brush = nullptr;
   DrawObjs_MakePen(engine, lineFill->penColor, 0, &pen, nullptr, lineFill->penWidth > 0 ? lineFill->penWidth : 1);
@@ -230,11 +244,10 @@ int DocxVml_DrawLine(DocxDocument* document, pugi::xml_node_struct* element, Doc
     }
     const pugi::xml_attribute stroked = node.attribute("stroked");
     const int32_t lineStyle = !stroked || DocxVml_ParseBool(stroked.value()) ? 0 : kDrawLineNone;
-    vkdrw::Pen* pen = nullptr;
-    DrawObjs_MakePen(document->pageEngine, colour, lineStyle, &pen, nullptr, weight > 0 ? weight : 1);
-    status = lineStyle == kDrawLineNone ? VK_SUCCESS
-                                        : DrawObjs_Line(document->pageEngine, pen, sx, sy, sx + dx, sy + dy);
-    DrawObjs_DisposeIfSet(document->pageEngine, pen);
+    vkdrw::Engine* engine = document->pageEngine;
+    status = DrawWithPen(engine, colour, lineStyle, weight > 0 ? weight : 1, [&](vkdrw::Pen* pen) {
+      return lineStyle == kDrawLineNone ? VK_SUCCESS : DrawObjs_Line(engine, pen, sx, sy, sx + dx, sy + dy);
+    });
     if (status == VK_ERR_USER_ABORT) return status;
   }
   return DocxCallStatusCallback(document->status);
@@ -274,11 +287,10 @@ int DocxVml_DrawArc(DocxDocument* document, pugi::xml_node_struct* element, Docx
     double points[26];
     const int32_t count = DocxDrawing_EllipticArcToBeziers(left + props.width / 2, top + props.height / 2, points,
                                                             props.width / 2, props.height / 2, start, sweep);
-    vkdrw::Pen* pen = nullptr;
-    DrawObjs_MakePen(document->pageEngine, 0xFF000000u, 0, &pen, nullptr, 1);
-    status = count > 1 ? DrawObjs_Beziers(document->pageEngine, pen, reinterpret_cast<vkdrw::PointD*>(points), count)
-                       : VK_SUCCESS;
-    DrawObjs_DisposeIfSet(document->pageEngine, pen);
+    vkdrw::Engine* engine = document->pageEngine;
+    status = DrawWithBlackPen(engine, [&](vkdrw::Pen* pen) {
+      return count > 1 ? DrawObjs_Beziers(engine, pen, reinterpret_cast<vkdrw::PointD*>(points), count) : VK_SUCCESS;
+    });
     if (status == VK_ERR_USER_ABORT) return status;
     if (props.position == 0) {
       status = Advance(document, props.width);
@@ -300,10 +312,8 @@ int DocxVml_DrawCurve(DocxDocument* document, pugi::xml_node_struct* element, Do
   ReadVmlPoint(document, node, "control2", &p[2].x, &p[2].y);
   ReadVmlPoint(document, node, "to", &p[3].x, &p[3].y);
   if (document->drawing && Drawable(document)) {
-    vkdrw::Pen* pen = nullptr;
-    DrawObjs_MakePen(document->pageEngine, 0xFF000000u, 0, &pen, nullptr, 1);
-    const int status = DrawObjs_Beziers(document->pageEngine, pen, p, 4);
-    DrawObjs_DisposeIfSet(document->pageEngine, pen);
+    vkdrw::Engine* engine = document->pageEngine;
+    const int status = DrawWithBlackPen(engine, [&](vkdrw::Pen* pen) { return DrawObjs_Beziers(engine, pen, p, 4); });
     if (status == VK_ERR_USER_ABORT) return status;
   }
   return DocxCallStatusCallback(document->status);
@@ -357,10 +367,10 @@ int DocxVml_DrawPolyline(DocxDocument* document, pugi::xml_node_struct* element,
     }
     points[count++] = vkdrw::PointD{v[0] + x0, v[1] + y0};
   }
-  vkdrw::Pen* pen = nullptr;
-  DrawObjs_MakePen(document->pageEngine, 0xFF000000u, 0, &pen, nullptr, 1);
-  status = count > 1 ? DrawObjs_Polyline(document->pageEngine, pen, points, count) : VK_SUCCESS;
-  DrawObjs_DisposeIfSet(document->pageEngine, pen);
+  vkdrw::Engine* engine = document->pageEngine;
+  status = DrawWithBlackPen(engine, [&](vkdrw::Pen* pen) {
+    return count > 1 ? DrawObjs_Polyline(engine, pen, points, count) : VK_SUCCESS;
+  });
   V_LocalFree(points, VK_SRC);
   if (status == VK_ERR_USER_ABORT) return status;
   return DocxCallStatusCallback(document->status);

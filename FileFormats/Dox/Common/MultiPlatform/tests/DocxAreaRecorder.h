@@ -24,7 +24,23 @@
 #include "DrawText.h"
 #include "vkkrn.h"
 
-struct DocxAreaRecorder {
+// The body calls a recording stand-in of the layout has nothing to do in:
+// they succeed, and a tab stop lies 10 units on.
+struct DocxTestQuietBodyCalls {
+  static int Flush(void*, DocxDocument*, DocxFlowContext*) { return 1; }
+  static int AppendLine(void*, DocxDocument*, int32_t, void*, DocxRunProps*, int32_t, double) { return 1; }
+  static double NextTabStop(void*, DocxDocument*, DocxParaProps*, int32_t*, int32_t*, double, double x) {
+    return x + 10;
+  }
+  static int ApplyTab(void*, DocxDocument*, DocxFlowContext*) { return 1; }
+  static int NewPage(void*, DocxDocument*) { return 1; }
+  static int Collect(void*, DocxDocument*, int32_t, int32_t) { return 1; }
+  static int Drawing(void*, DocxDocument*, DocxNode, DocxFlowContext*, int32_t) { return 1; }
+  static int Shapes(void*, DocxDocument*, DocxNode, DocxFlowContext*, int32_t, int32_t, int32_t) { return 1; }
+  static int Shape(void*, DocxDocument*, DocxNode, DocxFlowContext*, int32_t) { return 1; }
+};
+
+struct DocxAreaRecorder : DocxTestQuietBodyCalls {
   struct Paragraph {
     int32_t partKind, slot, section;
     std::string text;
@@ -53,12 +69,6 @@ struct DocxAreaRecorder {
       r->loose += piece;
     return 1;
   }
-  static int Flush(void*, DocxDocument*, DocxFlowContext*) { return 1; }
-  static int AppendLine(void*, DocxDocument*, int32_t, void*, DocxRunProps*, int32_t, double) { return 1; }
-  static double NextTabStop(void*, DocxDocument*, DocxParaProps*, int32_t*, int32_t*, double, double x) {
-    return x + 10;
-  }
-  static int ApplyTab(void*, DocxDocument*, DocxFlowContext*) { return 1; }
   static int Metrics(void*, DocxDocument*, DocxRunProps*, int32_t, DrawTextMetrics* out) {
     std::memset(out, 0, sizeof *out);
     out->height = 18;
@@ -66,19 +76,14 @@ struct DocxAreaRecorder {
     out->descent = 4;
     return 1;
   }
-  static int NewPage(void*, DocxDocument*) { return 1; }
   static int Reset(void* user, DocxDocument*, int32_t) {
     ++Of(user)->resets;
     return 1;
   }
-  static int Collect(void*, DocxDocument*, int32_t, int32_t) { return 1; }
   static int RunsOf(void*, DocxDocument* document, DocxNode node, DocxFlowContext* flow) {
     const DocxBodyCalls* shown = DocxBody_DrawNothingCalls();  // every w:r of the insertion
     return shown->LayoutRunsOf(shown->user, document, node, flow);
   }
-  static int Drawing(void*, DocxDocument*, DocxNode, DocxFlowContext*, int32_t) { return 1; }
-  static int Shapes(void*, DocxDocument*, DocxNode, DocxFlowContext*, int32_t, int32_t, int32_t) { return 1; }
-  static int Shape(void*, DocxDocument*, DocxNode, DocxFlowContext*, int32_t) { return 1; }
 
   static void AddWrapArea(DocxDocument* document, const DocxWrapArea& area) {
     const int32_t count = document->wrapAreaCount + 1;

@@ -22,6 +22,7 @@
 #include "DocxStructs.h"
 #include "DocxTestCore.h"
 #include "DocxTestSupport.h"
+#include "DocxPageRenders.h"
 #include "vkbitmap.h"
 #include "vkdoccore.h"
 #include "vkdrw.h"
@@ -93,10 +94,7 @@ std::vector<Colour> ReadColours(const std::string& path) {
 }
 
 // A load of the fixture and a render of one page with the host's decoder.
-struct RenderedDrawingPage {
-  RgbPage page;
-  int32_t pageCount = 0;
-  int loadStatus = 0, renderStatus = 0;
+struct RenderedDrawingPage : DocxTestRgbRender {
   RgbPage theirs;  // LibreOffice's page, when asked for
   bool Comparable() const {
     return renderStatus == VK_SUCCESS && page.width == theirs.width && page.height == theirs.height && page.width > 0;
@@ -105,28 +103,7 @@ struct RenderedDrawingPage {
 
 RenderedDrawingPage RenderDrawingPage(const std::string& path, int32_t page) {
   RenderedDrawingPage out;
-  DocxLoadContext* context = DocxLoadContext::New();
-  if (!context) return out;
-  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
-  if (file == -1) {
-    DocxLoadContext::Release(context);
-    return out;
-  }
-  RenderSettings settings{};
-  settings.uStructSize = sizeof settings;
-  out.loadStatus = DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr);
-  out.pageCount = context->pageCount;
-  if (out.loadStatus == VK_SUCCESS && page <= context->pageCount) {
-    BITMAPHANDLE bitmap;
-    std::memset(&bitmap, 0, sizeof bitmap);
-    FilterLoadRecord load{};
-    load.LoadFromMemory = V_LoadBitmapMemoryA;
-    out.renderStatus = DocxRenderPage(file, &load, &bitmap, page, context, &settings);
-    if (out.renderStatus == VK_SUCCESS) out.page = DocxTest_RgbOf(bitmap);
-    V_FreeBitmap(&bitmap);
-  }
-  V_RedirectedClose(file);
-  DocxLoadContext::Release(context);
+  static_cast<DocxTestRgbRender&>(out) = DocxTest_RenderRgbPage(path, page);
   return out;
 }
 
@@ -625,34 +602,11 @@ TEST(DocxDrawingPages, ChartsDrawInsideTheirFrameRadarNot) {
 // One load, eight threads rendering its pictures, shapes and charts: the
 // same pixels as one render (the page lists and parts are only read).
 TEST(DocxDrawingPages, EightThreadsRenderTheSameDrawings) {
-  for (const char* name : {"anchored", "shapes", "chart"}) {
-    const std::string path = docx_drawing_test::DrawingFixtureDir() + "/" + name + ".docx";
-    RenderSettings settings{};
-    settings.uStructSize = sizeof settings;
-    DocxLoadContext* context = DocxLoadContext::New();
-    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
-    ASSERT_NE(file, -1);
-    ASSERT_EQ(DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr), VK_SUCCESS);
-    V_RedirectedClose(file);
-    auto render = [&](std::vector<uint8_t>* out) {
-      VKRHANDLE own = V_RedirectedOpenA(path.c_str(), 0, 256);
-      BITMAPHANDLE bitmap;
-      std::memset(&bitmap, 0, sizeof bitmap);
-      FilterLoadRecord load{};
-      load.LoadFromMemory = V_LoadBitmapMemoryA;
-      if (DocxRenderPage(own, &load, &bitmap, 1, context, &settings) == VK_SUCCESS)
-        *out = DocxTest_RgbOf(bitmap).rgb;
-      V_FreeBitmap(&bitmap);
-      V_RedirectedClose(own);
-    };
-    std::vector<uint8_t> single;
-    render(&single);
-    ASSERT_FALSE(single.empty()) << name;
-    std::vector<std::vector<uint8_t>> results(8);
-    DocxTest_OnThreads(8, [&](int i) { render(&results[i]); });
-    for (int i = 0; i < 8; ++i) EXPECT_TRUE(results[i] == single) << name << " thread " << i;
-    DocxLoadContext::Release(context);
-  }
+  FilterLoadRecord load{};
+  load.LoadFromMemory = V_LoadBitmapMemoryA;
+  for (const char* name : {"anchored", "shapes", "chart"})
+    DocxTest_ExpectSameOnEightThreads(docx_drawing_test::DrawingFixtureDir() + "/" + name + ".docx", name, load, 1,
+                                      [](const BITMAPHANDLE& bitmap) { return DocxTest_RgbOf(bitmap).rgb; });
 }
 
 namespace docx_drawing_test {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "DocxAreaRecorder.h"
 #include "DocxBody.h"
 #include "DocxBodyCalls.h"
 #include "DocxField.h"
@@ -64,7 +65,7 @@ std::vector<std::string> FieldFileLines(const std::string& path) {
 
 // What the layout was handed: the texts of each paragraph and the bold flag
 // of each text.
-struct FieldRecorder {
+struct FieldRecorder : DocxTestQuietBodyCalls {
   std::string text;
   std::vector<std::string> pieces;
   std::vector<int32_t> bold;
@@ -78,20 +79,12 @@ struct FieldRecorder {
     Of(user)->bold.push_back(run->bold);
     return 1;
   }
-  static int Flush(void*, DocxDocument*, DocxFlowContext*) { return 1; }
-  static int AppendLine(void*, DocxDocument*, int32_t, void*, DocxRunProps*, int32_t, double) { return 1; }
-  static double NextTabStop(void*, DocxDocument*, DocxParaProps*, int32_t*, int32_t*, double, double x) {
-    return x + 10;
-  }
-  static int ApplyTab(void*, DocxDocument*, DocxFlowContext*) { return 1; }
   static int Metrics(void*, DocxDocument*, DocxRunProps*, int32_t, DrawTextMetrics* out) {
     std::memset(out, 0, sizeof *out);
     out->height = 20;
     return 1;
   }
-  static int NewPage(void*, DocxDocument*) { return 1; }
   static int Reset(void*, DocxDocument*, int32_t) { return 1; }
-  static int Collect(void*, DocxDocument*, int32_t, int32_t) { return 1; }
   static int RunsOf(void*, DocxDocument* document, DocxNode node, DocxFlowContext* flow) {
     int result = 1;
     for (pugi::xml_node element(node); element && result == 1; element = element.next_sibling())
@@ -99,9 +92,6 @@ struct FieldRecorder {
         result = DocxParser_ParseRun(document, element.first_child().internal_object(), flow, document->currentRun, 0);
     return result;
   }
-  static int Drawing(void*, DocxDocument*, DocxNode, DocxFlowContext*, int32_t) { return 1; }
-  static int Shapes(void*, DocxDocument*, DocxNode, DocxFlowContext*, int32_t, int32_t, int32_t) { return 1; }
-  static int Shape(void*, DocxDocument*, DocxNode, DocxFlowContext*, int32_t) { return 1; }
 
   DocxBodyCalls Calls() {
     return DocxBodyCalls{this,    AddRunText, Flush,   AppendLine, NextTabStop, ApplyTab, Metrics,

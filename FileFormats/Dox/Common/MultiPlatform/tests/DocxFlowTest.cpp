@@ -20,6 +20,7 @@
 #include "DocxStructs.h"
 #include "DocxTestCore.h"
 #include "DocxTestSupport.h"
+#include "DocxPageRenders.h"
 #include "../../Shared/tests/RecordingEngine.h"
 #include "vkdoccore.h"
 #include "vkfil.h"
@@ -478,28 +479,6 @@ TEST(DocxFlowBadInput, HostileSectionsAndNotesStayBounded) {
 // sections, columns and endnotes: every thread gets the page one thread gets.
 TEST(DocxFlowConcurrency, EightThreadsLoadColumnAndNotePagesThroughTheHost) {
   const std::string dir = docx_flow_test::FlowFixtureDir();
-  for (const char* name : {"columns", "endnotes_sect"}) {
-    VkFileHostDocument* document = nullptr;
-    ASSERT_EQ(V_FileHostOpenA((dir + "/" + name + ".docx").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
-    auto load = [&](int32_t page, std::vector<uint8_t>* out) {
-      FileHostLoadRequest request;
-      std::memset(&request, 0, sizeof request);
-      request.uStructSize = sizeof request;
-      request.Page = page;
-      BITMAPHANDLE bitmap;
-      std::memset(&bitmap, 0, sizeof bitmap);
-      if (V_FileHostLoadPage(document, &request, &bitmap) != 1) return;
-      *out = DocxTest_RgbOf(bitmap).rgb;
-      V_FreeBitmap(&bitmap);
-    };
-    std::vector<std::vector<uint8_t>> single(2);
-    for (int32_t page = 1; page <= 2; ++page) load(page + 3 * (name[0] == 'c'), &single[page - 1]);
-    std::vector<std::vector<uint8_t>> results(8);
-    DocxTest_OnThreads(8, [&](int i) { load(i % 2 + 1 + 3 * (name[0] == 'c'), &results[i]); });
-    V_FileHostClose(document);
-    for (int i = 0; i < 8; ++i) {
-      EXPECT_FALSE(results[i].empty()) << name << " " << i;
-      EXPECT_TRUE(results[i] == single[i % 2]) << name << " thread " << i;
-    }
-  }
+  for (const char* name : {"columns", "endnotes_sect"})
+    DocxTest_HostPagesAgreeOnEightThreads(dir + "/" + name + ".docx", 1 + 3 * (name[0] == 'c'), 2);
 }

@@ -9,7 +9,6 @@
 #include <iterator>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "DocxAreaRecorder.h"
@@ -20,6 +19,7 @@
 #include "DocxSettings.h"
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
+#include "DocxPageRenders.h"
 #include "vkbitmap.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
@@ -295,47 +295,8 @@ std::vector<uint8_t> PageBytes(const BITMAPHANDLE& bitmap) {
 // once from one load: the same bytes as one thread (run under
 // ThreadSanitizer too).
 TEST(DocxNotes, EightThreadsRenderPagesWithNotesMathAndHeaders) {
-  for (const char* name : {"notes.docx", "math_own.docx", "hdrftr.docx"}) {
-    const std::string path = DocxTest_NotesFixtureDir() + "/" + name;
-    RenderSettings settings{};
-    settings.uStructSize = sizeof settings;
-    DocxLoadContext* context = DocxLoadContext::New();
-    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
-    ASSERT_NE(file, -1);
-    ASSERT_EQ(DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr), VK_SUCCESS) << name;
-    V_RedirectedClose(file);
-    const int32_t count = context->pageCount;
-    ASSERT_GE(count, 1);
-    auto renderAll = [&](std::vector<std::vector<uint8_t>>* out) {
-      VKRHANDLE own = V_RedirectedOpenA(path.c_str(), 0, 256);
-      for (int32_t page = 1; page <= count; ++page) {
-        BITMAPHANDLE bitmap;
-        std::memset(&bitmap, 0, sizeof bitmap);
-        FilterLoadRecord load{};
-        if (DocxRenderPage(own, &load, &bitmap, page, context, &settings) != VK_SUCCESS) {
-          out->push_back({});
-          continue;
-        }
-        out->push_back(PageBytes(bitmap));
-        V_FreeBitmap(&bitmap);
-      }
-      V_RedirectedClose(own);
-    };
-    std::vector<std::vector<uint8_t>> single;
-    renderAll(&single);
-    std::vector<std::vector<std::vector<uint8_t>>> results(8);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < 8; ++i) threads.emplace_back([&, i] { renderAll(&results[i]); });
-    for (auto& thread : threads) thread.join();
-    for (int i = 0; i < 8; ++i) {
-      ASSERT_EQ(results[i].size(), single.size()) << name;
-      for (size_t page = 0; page < single.size(); ++page) {
-        EXPECT_FALSE(single[page].empty()) << name << page;
-        EXPECT_TRUE(results[i][page] == single[page]) << name << " thread " << i << " page " << page + 1;
-      }
-    }
-    DocxLoadContext::Release(context);
-  }
+  for (const char* name : {"notes.docx", "math_own.docx", "hdrftr.docx"})
+    DocxTest_ExpectSameOnEightThreads(DocxTest_NotesFixtureDir() + "/" + name, name, FilterLoadRecord{}, 0, PageBytes);
 }
 
 }  // namespace docx_notes_test

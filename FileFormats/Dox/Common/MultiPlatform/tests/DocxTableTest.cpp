@@ -21,6 +21,7 @@
 #include "DocxStructs.h"
 #include "DocxTableLayout.h"
 #include "DocxTestSupport.h"
+#include "DocxPageRenders.h"
 #include "GraphicsTable.h"
 #include "vkbitmap.h"
 #include "vkdrw.h"
@@ -856,39 +857,8 @@ TEST(DocxTableBounds, HostileTablesLoadAndRenderCleanly) {
   }
 }
 
-namespace docx_table_test {
-
-// fltLoad through the file host from eight threads on one open package:
-// every thread gets the page one thread gets (pages 1 to pages).
-void EightThreadsAgree(const std::string& path, int32_t pages) {
-  VkFileHostDocument* document = nullptr;
-  ASSERT_EQ(V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document), VK_SUCCESS);
-  auto load = [&](int32_t page, std::vector<uint8_t>* out) {
-    FileHostLoadRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.uStructSize = sizeof request;
-    request.Page = page;
-    BITMAPHANDLE bitmap;
-    std::memset(&bitmap, 0, sizeof bitmap);
-    if (V_FileHostLoadPage(document, &request, &bitmap) != 1) return;
-    *out = DocxTest_RgbOf(bitmap).rgb;
-    V_FreeBitmap(&bitmap);
-  };
-  std::vector<std::vector<uint8_t>> single(pages);
-  for (int32_t page = 1; page <= pages; ++page) load(page, &single[page - 1]);
-  std::vector<std::vector<uint8_t>> results(8);
-  DocxTest_OnThreads(8, [&](int i) { load(i % pages + 1, &results[i]); });
-  V_FileHostClose(document);
-  for (int i = 0; i < 8; ++i) {
-    EXPECT_FALSE(results[i].empty()) << i;
-    EXPECT_TRUE(results[i] == single[i % pages]) << "thread " << i;
-  }
-}
-
-}  // namespace docx_table_test
-
 TEST(DocxTableBounds, EightThreadsLoadTablePagesThroughTheHost) {
-  docx_table_test::EightThreadsAgree(docx_table_test::TableFixtureDir() + "/header.docx", 3);
+  DocxTest_HostPagesAgreeOnEightThreads(docx_table_test::TableFixtureDir() + "/header.docx", 1, 3);
 }
 
 // ---- Rows across page ends and block content controls --------------------------------
@@ -1125,8 +1095,8 @@ TEST(DocxSdtBlock, DocCoreRoadEmitsEveryParagraphOnce) {
 
 // Pages that start inside a split row or a content control, from eight threads.
 TEST(DocxSplitBounds, EightThreadsLoadSplitPagesThroughTheHost) {
-  docx_table_test::EightThreadsAgree(docx_split_test::SplitFixtureDir() + "/headsplit.docx", 2);
-  docx_table_test::EightThreadsAgree(docx_split_test::SplitFixtureDir() + "/sdtblock.docx", 6);
+  DocxTest_HostPagesAgreeOnEightThreads(docx_split_test::SplitFixtureDir() + "/headsplit.docx", 1, 2);
+  DocxTest_HostPagesAgreeOnEightThreads(docx_split_test::SplitFixtureDir() + "/sdtblock.docx", 1, 6);
 }
 
 // A row continuing a vertical merge that does not fit restarts the merge on

@@ -16,6 +16,7 @@
 #include "DocxProps.h"
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
+#include "DocxPageRenders.h"
 #include "DocxOpenPackage.h"
 #include "DocxParagraphBorders.h"
 #include "DocxStyle.h"
@@ -599,40 +600,6 @@ TEST(DocxTextPages, LastPageCostsAsMuchAsTheFirstAndDpiOnlyScales) {
 // Eight threads render every page of one loaded fixture at once: the same
 // pixels as one thread (run under ThreadSanitizer too).
 TEST(DocxTextPages, EightThreadsRenderTheSamePages) {
-  const std::string path = docx_text_test::TextFixtureDir() + "/breaks.docx";
-  RenderSettings settings{};
-  settings.uStructSize = sizeof settings;
-  DocxLoadContext* context = DocxLoadContext::New();
-  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
-  ASSERT_NE(file, -1);
-  ASSERT_EQ(DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr), VK_SUCCESS);
-  V_RedirectedClose(file);
-  const int32_t count = context->pageCount;
-  auto renderAll = [&](std::vector<std::vector<double>>* out) {
-    VKRHANDLE own = V_RedirectedOpenA(path.c_str(), 0, 256);
-    for (int32_t page = 1; page <= count; ++page) {
-      BITMAPHANDLE bitmap;
-      std::memset(&bitmap, 0, sizeof bitmap);
-      FilterLoadRecord load{};
-      if (DocxRenderPage(own, &load, &bitmap, page, context, &settings) != VK_SUCCESS) {
-        out->push_back({});
-        continue;
-      }
-      out->push_back(DocxTest_GreyOf(bitmap).pixels);
-      V_FreeBitmap(&bitmap);
-    }
-    V_RedirectedClose(own);
-  };
-  std::vector<std::vector<double>> single;
-  renderAll(&single);
-  std::vector<std::vector<std::vector<double>>> results(8);
-  DocxTest_OnThreads(8, [&](int i) { renderAll(&results[i]); });
-  for (int i = 0; i < 8; ++i) {
-    ASSERT_EQ(results[i].size(), single.size()) << i;
-    for (size_t page = 0; page < single.size(); ++page) {
-      EXPECT_FALSE(single[page].empty()) << page;
-      EXPECT_TRUE(results[i][page] == single[page]) << "thread " << i << " page " << page + 1;
-    }
-  }
-  DocxLoadContext::Release(context);
+  DocxTest_ExpectSameOnEightThreads(docx_text_test::TextFixtureDir() + "/breaks.docx", "breaks.docx", FilterLoadRecord{},
+                                    0, [](const BITMAPHANDLE& bitmap) { return DocxTest_GreyOf(bitmap).pixels; });
 }

@@ -18,6 +18,7 @@
 #include "DocxLayout.h"
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
+#include "DocxPageRenders.h"
 #include "vkbitmap.h"
 #include "vkdoccore.h"
 #include "vkfil.h"
@@ -83,39 +84,9 @@ std::vector<VmlPageColour> VmlPageColours(const std::string& stem) {
   return colours;
 }
 
-struct VmlPageRender {
-  int loadStatus = 0, renderStatus = 0;
-  int32_t pageCount = 0;
-  DocxTestRgbPage page;
-};
+using VmlPageRender = DocxTestRgbRender;
 
-VmlPageRender RenderVmlPageAt(const std::string& path, int32_t dpi) {
-  VmlPageRender out;
-  DocxLoadContext* context = DocxLoadContext::New();
-  if (!context) return out;
-  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
-  if (file == -1) {
-    DocxLoadContext::Release(context);
-    return out;
-  }
-  RenderSettings settings{};
-  settings.uStructSize = sizeof settings;
-  settings.XResolution = settings.YResolution = dpi;
-  out.loadStatus = DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr);
-  out.pageCount = context->pageCount;
-  if (out.loadStatus == VK_SUCCESS && context->pageCount >= 1) {
-    BITMAPHANDLE bitmap;
-    std::memset(&bitmap, 0, sizeof bitmap);
-    FilterLoadRecord load{};
-    load.LoadFromMemory = V_LoadBitmapMemoryA;
-    out.renderStatus = DocxRenderPage(file, &load, &bitmap, 1, context, &settings);
-    if (out.renderStatus == VK_SUCCESS) out.page = DocxTest_RgbOf(bitmap);
-    V_FreeBitmap(&bitmap);
-  }
-  V_RedirectedClose(file);
-  DocxLoadContext::Release(context);
-  return out;
-}
+VmlPageRender RenderVmlPageAt(const std::string& path, int32_t dpi) { return DocxTest_RenderRgbPage(path, 1, dpi); }
 
 bool VmlPageSameSize(const DocxTestRgbPage& a, const DocxTestRgbPage& b) {
   return a.width > 0 && b.width > 0 && std::abs(a.width - b.width) <= 2 && std::abs(a.height - b.height) <= 2;
@@ -297,33 +268,11 @@ TEST(DocxVmlRender, PicturesAndRulesReachTheDocumentBuilder) {
 // One load, eight threads rendering its VML pages: the same pixels as one
 // render (shape types and formulas are the render's own, the parts shared).
 TEST(DocxVmlRender, EightThreadsRenderTheSameShapes) {
-  for (const char* name : {"shapes", "group", "lo_vml", "tiled"}) {
-    const std::string path = VmlPageFixtureDir() + "/" + name + ".docx";
-    RenderSettings settings{};
-    settings.uStructSize = sizeof settings;
-    DocxLoadContext* context = DocxLoadContext::New();
-    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
-    ASSERT_NE(file, -1);
-    ASSERT_EQ(DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr), VK_SUCCESS);
-    V_RedirectedClose(file);
-    auto render = [&](std::vector<uint8_t>* out) {
-      VKRHANDLE own = V_RedirectedOpenA(path.c_str(), 0, 256);
-      BITMAPHANDLE bitmap;
-      std::memset(&bitmap, 0, sizeof bitmap);
-      FilterLoadRecord load{};
-      load.LoadFromMemory = V_LoadBitmapMemoryA;
-      if (DocxRenderPage(own, &load, &bitmap, 1, context, &settings) == VK_SUCCESS) *out = DocxTest_RgbOf(bitmap).rgb;
-      V_FreeBitmap(&bitmap);
-      V_RedirectedClose(own);
-    };
-    std::vector<uint8_t> single;
-    render(&single);
-    ASSERT_FALSE(single.empty()) << name;
-    std::vector<std::vector<uint8_t>> results(8);
-    DocxTest_OnThreads(8, [&](int i) { render(&results[i]); });
-    for (int i = 0; i < 8; ++i) EXPECT_TRUE(results[i] == single) << name << " thread " << i;
-    DocxLoadContext::Release(context);
-  }
+  FilterLoadRecord load{};
+  load.LoadFromMemory = V_LoadBitmapMemoryA;
+  for (const char* name : {"shapes", "group", "lo_vml", "tiled"})
+    DocxTest_ExpectSameOnEightThreads(VmlPageFixtureDir() + "/" + name + ".docx", name, load, 1,
+                                      [](const BITMAPHANDLE& bitmap) { return DocxTest_RgbOf(bitmap).rgb; });
 }
 
 // An o:hr rule spans the text area, as LibreOffice draws it.

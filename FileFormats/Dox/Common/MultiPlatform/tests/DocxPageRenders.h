@@ -1,0 +1,134 @@
+// Fixture pages rendered through the layout for its tests: one page of a
+// load, and renders of one package on eight threads at once against one
+// thread's (a load or an open package is only read by its renders).
+#ifndef VK_DOCX_PAGE_RENDERS_H
+#define VK_DOCX_PAGE_RENDERS_H
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "DocxLayout.h"
+#include "DocxStructs.h"
+#include "DocxTestSupport.h"
+#include "vkbitmap.h"
+#include "vkfil.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+// A load of a fixture and the render of one of its pages.
+struct DocxTestRgbRender {
+  int loadStatus = 0, renderStatus = 0;
+  int32_t pageCount = 0;
+  DocxTestRgbPage page;
+};
+
+// Loads path at dpi (0: the default) and renders `page` with the host's
+// picture decoder when the load succeeds and has that page.
+inline DocxTestRgbRender DocxTest_RenderRgbPage(const std::string& path, int32_t page, int32_t dpi = 0) {
+  DocxTestRgbRender out;
+  DocxLoadContext* context = DocxLoadContext::New();
+  if (!context) return out;
+  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+  if (file == -1) {
+    DocxLoadContext::Release(context);
+    return out;
+  }
+  RenderSettings settings{};
+  settings.uStructSize = sizeof settings;
+  settings.XResolution = settings.YResolution = dpi;
+  out.loadStatus = DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr);
+  out.pageCount = context->pageCount;
+  if (out.loadStatus == VK_SUCCESS && page <= context->pageCount) {
+    BITMAPHANDLE bitmap;
+    std::memset(&bitmap, 0, sizeof bitmap);
+    FilterLoadRecord load{};
+    load.LoadFromMemory = V_LoadBitmapMemoryA;
+    out.renderStatus = DocxRenderPage(file, &load, &bitmap, page, context, &settings);
+    if (out.renderStatus == VK_SUCCESS) out.page = DocxTest_RgbOf(bitmap);
+    V_FreeBitmap(&bitmap);
+  }
+  V_RedirectedClose(file);
+  DocxLoadContext::Release(context);
+  return out;
+}
+
+// Loads path once, then renders pages 1 to `pages` (0: every page), each
+// render on its own handle with a copy of load, on one thread and then on
+// eight at once; pixelsOf(bitmap) gives a page's pixels. Every thread's
+// pages must equal the one thread's, and none may be empty. A page that does
+// not render counts as empty.
+template <typename PixelsOf>
+void DocxTest_ExpectSameOnEightThreads(const std::string& path, const std::string& label, const FilterLoadRecord& load,
+                                       int32_t pages, PixelsOf pixelsOf) {
+  using Pixels = decltype(pixelsOf(std::declval<const BITMAPHANDLE&>()));
+  RenderSettings settings{};
+  settings.uStructSize = sizeof settings;
+  DocxLoadContext* context = DocxLoadContext::New();
+  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+  if (file == -1) DocxLoadContext::Release(context);
+  ASSERT_NE(file, -1) << label;
+  const int status = DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr);
+  V_RedirectedClose(file);
+  if (status != VK_SUCCESS) DocxLoadContext::Release(context);
+  ASSERT_EQ(status, VK_SUCCESS) << label;
+  const int32_t count = pages > 0 ? pages : context->pageCount;
+  auto renderAll = [&](std::vector<Pixels>* out) {
+    VKRHANDLE own = V_RedirectedOpenA(path.c_str(), 0, 256);
+    for (int32_t page = 1; page <= count; ++page) {
+      BITMAPHANDLE bitmap;
+      std::memset(&bitmap, 0, sizeof bitmap);
+      FilterLoadRecord record = load;
+      out->push_back(DocxRenderPage(own, &record, &bitmap, page, context, &settings) == VK_SUCCESS ? pixelsOf(bitmap)
+                                                                                                   : Pixels{});
+      V_FreeBitmap(&bitmap);
+    }
+    V_RedirectedClose(own);
+  };
+  std::vector<Pixels> single;
+  renderAll(&single);
+  EXPECT_GE(single.size(), 1u) << label;
+  std::vector<std::vector<Pixels>> results(8);
+  DocxTest_OnThreads(8, [&](int i) { renderAll(&results[i]); });
+  for (size_t page = 0; page < single.size(); ++page)
+    EXPECT_FALSE(single[page].empty()) << label << " page " << page + 1;
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_EQ(results[i].size(), single.size()) << label;
+    for (size_t page = 0; page < single.size(); ++page)
+      EXPECT_TRUE(results[i][page] == single[page]) << label << " thread " << i << " page " << page + 1;
+  }
+  DocxLoadContext::Release(context);
+}
+
+// fltLoad through the file host from eight threads on one open package:
+// thread i gets page first + i % pages, the same pixels as one thread gets.
+inline void DocxTest_HostPagesAgreeOnEightThreads(const std::string& path, int32_t first, int32_t pages) {
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document), VK_SUCCESS) << path;
+  auto load = [&](int32_t page, std::vector<uint8_t>* out) {
+    FileHostLoadRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.uStructSize = sizeof request;
+    request.Page = page;
+    BITMAPHANDLE bitmap;
+    std::memset(&bitmap, 0, sizeof bitmap);
+    if (V_FileHostLoadPage(document, &request, &bitmap) != 1) return;
+    *out = DocxTest_RgbOf(bitmap).rgb;
+    V_FreeBitmap(&bitmap);
+  };
+  std::vector<std::vector<uint8_t>> single(static_cast<size_t>(pages));
+  for (int32_t page = 0; page < pages; ++page) load(first + page, &single[page]);
+  std::vector<std::vector<uint8_t>> results(8);
+  DocxTest_OnThreads(8, [&](int i) { load(first + i % pages, &results[i]); });
+  V_FileHostClose(document);
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_FALSE(results[i].empty()) << path << " " << i;
+    EXPECT_TRUE(results[i] == single[i % pages]) << path << " thread " << i;
+  }
+}
+
+#endif
