@@ -16,7 +16,6 @@ namespace vkocr {
 
 class OcrPage;
 struct OcrZoneEntry;
-class ZoneLearningRelay;
 namespace Internal {
 class CharacterCalculator;
 class ProgressCallbackHelper;
@@ -58,10 +57,6 @@ struct ZoneRecognitionJob {
   Internal::ProgressCallbackHelper* progress = nullptr;
   // Polled by long jobs; true when the run was stopped.
   const volatile int32_t* stop = nullptr;
-  // The page's classifier learning, handed on in reading order: this job's
-  // turn in it (the run passes the turn when the job ends).
-  ZoneLearningRelay* learning = nullptr;
-  int32_t learningTurn = -1;
 
   // Results, in page coordinates.
   // Shared text measuring of the page run (may have no drawing engine).

@@ -27,7 +27,6 @@
 #include "RecognitionData.h"
 #include "ZoneCharacters.h"
 #include "ZoneLanguage.h"
-#include "ZoneLearningRelay.h"
 #include "ZoneOverlaps.h"
 #include "ZoneWords.h"
 #include "api/baseapi.h"
@@ -171,17 +170,6 @@ class InstanceZoneEngine : public ZoneEngine {
     zone.blocks = record_ ? record_->blocks : nullptr;
     const PREPROC_ZONE_RECORD* given = record_ ? &zone : nullptr;
     return EngineStatus(threaded ? instance_->RecognizeThreaded(given) : instance_->Recognize(given));
-  }
-
-  bool GiveLearning(PREPROC_ADAPTED_STATE* state) override {
-    return instance_ && state && instance_->GiveAdaptedTemplates(state) == 1;
-  }
-
-  PREPROC_ADAPTED_STATE* TakeLearning() override {
-    PREPROC_ADAPTED_STATE* state = nullptr;
-    // Out of memory leaves the learning in the instance: the next zone starts fresh.
-    if (instance_ && instance_->TakeAdaptedTemplates(&state) != 1) state = nullptr;
-    return state;
   }
 
   int32_t Results(PreProcCharacter** characters, int32_t* count, int32_t discard, int32_t low) override {
@@ -593,43 +581,6 @@ void MapBack(OcrZoneCharactersRecord& list, int32_t turn, int32_t copyWidth, int
   }
 }
 
-// A zone's turn in the page's learning relay: the state it awaited goes on
-// to the next zone however the zone's recognition ends.
-class LearningTurn {
- public:
-  LearningTurn(ZoneLearningRelay* relay, int32_t turn) : relay_(relay), turn_(turn) {}
-  ~LearningTurn() { Pass(); }
-  LearningTurn(const LearningTurn&) = delete;
-  LearningTurn& operator=(const LearningTurn&) = delete;
-  // Waits for the turn and gives the engine what earlier zones learnt.
-  void Begin(ZoneEngine* engine) {
-    if (!relay_ || begun_) return;
-    begun_ = true;
-    engine_ = engine;
-    state_ = relay_->Await(turn_);
-    if (state_ && engine->GiveLearning(state_)) state_ = nullptr;
-  }
-  // Hands on what the engine learnt (or the state it did not take).
-  void Pass() {
-    if (!relay_ || !begun_ || passed_) return;
-    passed_ = true;
-    PREPROC_ADAPTED_STATE* learnt = engine_ ? engine_->TakeLearning() : nullptr;
-    if (learnt) {
-      PreProcInstance::FreeAdaptedTemplates(state_);
-      state_ = learnt;
-    }
-    relay_->Pass(turn_, state_);
-    state_ = nullptr;
-  }
-
- private:
-  ZoneLearningRelay* relay_;
-  int32_t turn_;
-  ZoneEngine* engine_ = nullptr;
-  PREPROC_ADAPTED_STATE* state_ = nullptr;
-  bool begun_ = false, passed_ = false;
-};
-
 int32_t CountWords(const OcrZoneEntry* zone, OcrZoneCharactersRecord& list, int32_t zoneIndex) {
   OcrZoneWordsRecord words = {sizeof(OcrZoneWordsRecord), nullptr, 0};
   if (PagesHelper_BuildZoneWordsChecked(zone, &list, &words, nullptr, 0, zoneIndex) != 1) return 0;
@@ -808,15 +759,9 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
   status = AnalyzeWithCleanUp(zoneEngine, bitmap, image.lock, image.working, type == OcrZoneType_Table, thickened,
                               masked);
   if (status == 1 && job.stop && *job.stop) return 1;
-  // Text zones of the page's own language go on from what the zones before
-  // them learnt, as one reading of the whole page would.
-  LearningTurn learning(mode == kModeText && !digits && language == primary ? job.learning : nullptr,
-                        job.learningTurn);
   if (status == 1) {
     const bool wide = language >= 29 && language <= 32;
-    learning.Begin(zoneEngine);
     status = zoneEngine->Recognize(job.multiThreaded && language == primary && !wide ? 1 : 0);
-    learning.Pass();
   }
   if (status != 1) {
     const int32_t mapped = zoneEngine->MappedStatus();
