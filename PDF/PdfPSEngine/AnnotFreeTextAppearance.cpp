@@ -1,6 +1,5 @@
 // Free-text appearances: callout line, frame (plain or cloudy) and the
-// text laid out as plain text (rich-text styling is not applied: RC gives
-// its text, Contents is one text node).
+// text: RC through the rich-text layout, else Contents as plain text.
 #include <math.h>
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
@@ -11,6 +10,7 @@
 #include "PdfAnnotReaders.h"
 #include "PdfAnnotShapes.h"
 #include "PdfAppearanceFonts.h"
+#include "PdfRichTextLayout.h"
 #include "PdfWidgetAppearance.h"
 
 namespace annot_free_text_detail {
@@ -72,6 +72,9 @@ void build_free_text_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* a
   pdfannot::LinePoint* callout = nullptr;
   char* rich = nullptr;
   char* contents = nullptr;
+  VRichLayout richLayout;
+  fz_text* richText = nullptr;
+  fz_var(richText);
   int owned = 0;
   fz_var(list);
   fz_var(dev);
@@ -173,9 +176,23 @@ void build_free_text_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* a
     const float in = b > 0.5 ? float(1.5 * b) : (b > 0 ? 0.75f : 0);
     box = fz_make_rect(box.x0 + in, box.y0 + in, box.x1 - in, box.y1 - in);
 
-    rich = pdfannot::rich_text_plain_text(ctx, obj);
-    const char* text = rich;
-    if (!text) {
+    pdf_obj* rc = pdf_dict_get(ctx, obj, PDF_NAME(RC));
+    if (pdf_is_string(ctx, rc))
+      richLayout.xml = parse_rich_text_markup(ctx, pdf_to_str_buf(ctx, rc), pdf_to_str_len(ctx, rc));
+    if (richLayout.xml && box.x1 > box.x0 && box.y1 > box.y0) {
+      richLayout.multiline = 1;
+      richLayout.fonts.doc = doc;
+      richLayout.fonts.dr = resources;
+      richLayout.halign = info.quadding >= 0 && info.quadding <= 2 ? info.quadding : 0;
+      richLayout.complex = rich_text_has_rtl(fz_xml_root(richLayout.xml));
+      richText = layout_rich_text(ctx, &richLayout, &sel, box);
+      if (rotation) transform_text_glyphs(ctx, richText, turn);
+      rich_layout_fill_text(ctx, dev, &richLayout, richText, ctm, colorspace_for_component_count(ctx, sel.da.color_count),
+                            sel.da.color, alpha);
+    }
+    if (!richLayout.xml) rich = pdfannot::rich_text_plain_text(ctx, obj);
+    const char* text = richLayout.xml ? nullptr : rich;
+    if (!text && !richLayout.xml) {
       read_text_string_utf8(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Contents)), &contents, &owned);
       text = contents;
     }
@@ -207,6 +224,8 @@ void build_free_text_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* a
     fz_drop_stroke_state(ctx, stroke);
     fz_free(ctx, callout);
     widget_text_layout_release(ctx, &layout);
+    fz_drop_text(ctx, richText);
+    rich_layout_release(ctx, &richLayout);
     appearance_font_list_clear(ctx, &fonts);
     appearance_font_release(ctx, &sel);
     pdfannot::release_free_text_info_buffers(&info);

@@ -8,6 +8,7 @@
 
 #include "PdfAdaptations.h"
 #include "PdfAnnotFonts.h"
+#include "vkpdfpsengine_annot.h"
 #include "PdfAppearanceFonts.h"
 #include "PdfFontServices.h"
 
@@ -182,6 +183,34 @@ void appearance_font_release(fz_context* ctx, VFontSelection* sel) {
   pdf_drop_font(ctx, sel->font);
   sel->font = nullptr;
   default_appearance_release(ctx, &sel->da);
+}
+
+void font_info_apply_style(fz_context* ctx, VFontSelection* sel, const PdfEngineRunStyle* style,
+                           VAppearanceFontList* list) {
+  if (!sel || !style) return;
+  const bool family = style->familyName[0] != 0;
+  if (family || style->bold != 2 || style->italic != 2) {
+    const int currentBold = (sel->requested_style & kVFontBold) ? 1 : 0;
+    const int currentItalic = (sel->requested_style & kVFontItalic) ? 1 : 0;
+    const int bold = style->bold == 0 || style->bold == 1 ? style->bold : currentBold;
+    const int italic = style->italic == 0 || style->italic == 1 ? style->italic : currentItalic;
+    const bool otherFamily =
+        family && (!sel->da.font_name || font_name_compare(style->familyName, sel->da.font_name) != 0);
+    // Normal weight or upright never forces a reload by itself.
+    const bool reload = otherFamily || (bold == 1 && !currentBold && sel->bold_state != 0) ||
+                        (italic == 1 && !currentItalic && sel->italic_state != 0);
+    if (reload) {
+      if (otherFamily) font_info_set_name(ctx, sel, style->familyName);
+      pdf_drop_font(ctx, sel->font);
+      sel->font = nullptr;
+      const int bits = (bold ? kVFontBold : 0) | (italic ? kVFontItalic : 0);
+      sel->requested_style = unsigned(bits);
+      create_font_or_arial(ctx, list ? list->doc : nullptr, list ? list->dr : nullptr, sel, bits, list);
+      font_info_take_loaded_name(ctx, sel);
+    }
+  }
+  if (style->decoration != -8) sel->decoration = unsigned(style->decoration) & 7;
+  if (style->lineThrough != 2) sel->strike = style->lineThrough ? 1 : 0;
 }
 
 pdf_font_desc* font_list_find(fz_context* ctx, VAppearanceFontList* list, const char* key, int* style) {

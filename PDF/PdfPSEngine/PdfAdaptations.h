@@ -182,6 +182,7 @@ struct VGlyphEntry {
   fz_font* font;
   float advanceX, advanceY, offsetX, offsetY;
   float bearingX, bearingY, width, height;
+  uint32_t cluster;  // byte offset of the shaped glyph's cluster in the run
 };
 // A growable array of glyph entries: 16 entries first (twice the first
 // request when larger), then the larger of 3/2 the capacity and the need.

@@ -61,6 +61,11 @@ void string_remove_char(char* text, char c);
 void font_info_set_name(fz_context* ctx, VFontSelection* sel, const char* name);
 void font_info_take_loaded_name(fz_context* ctx, VFontSelection* sel);
 void appearance_font_release(fz_context* ctx, VFontSelection* sel);
+// Family, weight, italic and decoration of a parsed rich-text style
+// (weight and italic 2, decoration -8 and line-through 2 mean "not given");
+// reloads the font through create_font_or_arial when they change it.
+void font_info_apply_style(fz_context* ctx, VFontSelection* sel, const struct PdfEngineRunStyle* style,
+                           VAppearanceFontList* list);
 
 pdf_font_desc* font_list_find(fz_context* ctx, VAppearanceFontList* list, const char* key, int* style);
 void font_list_add(fz_context* ctx, VAppearanceFontList* list, const char* name, pdf_font_desc* font, int style,

@@ -77,6 +77,7 @@ uint32_t v_convert_utf8_to_glyphs(fz_context* ctx, fz_font* font, const char* te
   for (unsigned i = 0; i < n; ++i) {
     VGlyphEntry& e = out[i];
     e.glyph = static_cast<uint16_t>(infos[i].codepoint & 0xFFFF);
+    e.cluster = infos[i].cluster;
     const hb_glyph_position_t& p = positions[i];
     if (p.x_advance == 0 && p.x_offset == 0 && p.y_offset == 0) continue;
     e.flags |= kVGlyphHasPosition;

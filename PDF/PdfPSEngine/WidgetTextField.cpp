@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "PdfRichTextLayout.h"
 #include "PdfWidgetAppearance.h"
 
 namespace widget_text_field_detail {
@@ -69,6 +70,22 @@ char* RichValuePlainText(fz_context* ctx, const char* markup, size_t bytes) {
   }
   fz_catch(ctx) fz_rethrow(ctx);
   return text;
+}
+
+// The rich value's markup of a rich-text field (null otherwise), as a new
+// context string; password fields and given text show no markup.
+char* FieldRichMarkup(fz_context* ctx, pdf_document* doc, pdf_obj* widget, const char* given) {
+  const int flags = pdf_to_int(ctx, widget_inherited_value(ctx, doc, widget, PDF_NAME(Ff)));
+  if (given || !(flags & kRichTextFlag) || (flags & PDF_TX_FIELD_IS_PASSWORD)) return nullptr;
+  pdf_obj* key = pdf_new_name(ctx, "RV");
+  pdf_obj* rv = widget_inherited_value(ctx, doc, widget, key);
+  pdf_drop_obj(ctx, key);
+  if (!pdf_is_string(ctx, rv) && !pdf_is_stream(ctx, rv)) return nullptr;
+  char* markup = nullptr;
+  int owned = 0;
+  read_text_string_utf8(ctx, rv, &markup, &owned);
+  if (!owned) markup = fz_strdup(ctx, markup);
+  return markup;
 }
 
 // The text the field shows, as a new context string.
@@ -136,7 +153,12 @@ void update_text_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot
   pdf_obj* xobj = nullptr;
   fz_buffer* border = nullptr;
   fz_buffer* content = nullptr;
+  char* markup = nullptr;
+  VRichLayout rich;
+  fz_text* richText = nullptr;
   fz_var(text);
+  fz_var(markup);
+  fz_var(richText);
   fz_var(xobj);
   fz_var(border);
   fz_var(content);
@@ -183,13 +205,31 @@ void update_text_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot
       layout.wrap = info.multiline;
       layout.vcentre = !info.multiline;
       layout.size = float(info.font.da.font_size);
-      layout_widget_text(ctx, text, strlen(text), contentRect, &info.font, &fonts, &layout);
-      write_loaded_fonts_to_resources(ctx, &fonts);
-      if (rotation) transform_text_glyphs(ctx, layout.text, turn);
+      markup = wtf::FieldRichMarkup(ctx, doc, widget, given);
+      if (markup) rich.xml = parse_rich_text_markup(ctx, markup, strlen(markup));
+      if (rich.xml) {
+        rich.multiline = info.multiline;
+        rich.fonts.doc = doc;
+        rich.fonts.dr = fonts.dr;
+        rich.halign = layout.halign;
+        rich.valign = info.multiline ? 0 : kVRichVAlignCentre;
+        rich.complex = rich_text_has_rtl(fz_xml_root(rich.xml));
+        richText = layout_rich_text(ctx, &rich, &info.font, contentRect);
+        write_loaded_fonts_to_resources(ctx, &rich.fonts);
+        if (rotation) transform_text_glyphs(ctx, richText, turn);
+      } else {
+        layout_widget_text(ctx, text, strlen(text), contentRect, &info.font, &fonts, &layout);
+        write_loaded_fonts_to_resources(ctx, &fonts);
+        if (rotation) transform_text_glyphs(ctx, layout.text, turn);
+      }
       fz_begin_layer(ctx, d.dev, "Tx");
       clip_rect_path(ctx, d.dev, ctm, clipRect);
-      fz_fill_text(ctx, d.dev, layout.text, ctm, colorspace_for_component_count(ctx, info.font.da.color_count),
-                   info.font.da.color, 1, fz_default_color_params);
+      if (richText)
+        rich_layout_fill_text(ctx, d.dev, &rich, richText, ctm,
+                              colorspace_for_component_count(ctx, info.font.da.color_count), info.font.da.color, 1);
+      else
+        fz_fill_text(ctx, d.dev, layout.text, ctm, colorspace_for_component_count(ctx, info.font.da.color_count),
+                     info.font.da.color, 1, fz_default_color_params);
       fz_pop_clip(ctx, d.dev);
       fz_end_layer(ctx, d.dev);
       fz_close_device(ctx, d.dev);
@@ -200,6 +240,9 @@ void update_text_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot
   }
   fz_always(ctx) {
     fz_free(ctx, text);
+    fz_free(ctx, markup);
+    fz_drop_text(ctx, richText);
+    rich_layout_release(ctx, &rich);
     pdf_drop_obj(ctx, xobj);
     fz_drop_buffer(ctx, border);
     fz_drop_buffer(ctx, content);

@@ -1,0 +1,460 @@
+// Rich-text layout: positions against the font files' own advances
+// (fontTools) and hb-shape, line breaking, alignment, colour runs, fallback
+// fonts, right-to-left and Bengali runs, hostile trees.
+#include <gtest/gtest.h>
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "PdfFixtures.h"
+#include "PdfRichTextLayout.h"
+
+namespace rich_text_layout_test {
+
+using pdf_fixtures::ScopedContext;
+
+const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char kLiberation[] = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+const char kNotoBengali[] = "/usr/share/fonts/truetype/noto/NotoSansBengali-Regular.ttf";
+
+std::string ReferenceScript() {
+  const char* path = getenv("VK_RICH_TEXT_REFERENCE");
+  return path ? path : "rich_text_reference.py";
+}
+
+// Lines of numbers printed by the reference script.
+std::vector<std::vector<double>> Reference(const std::string& args) {
+  const std::string text =
+      pdf_fixtures::CommandText("/usr/bin/python3 '" + ReferenceScript() + "' " + args + " 2>/dev/null");
+  std::vector<std::vector<double>> rows;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::vector<double> row;
+    for (double v; fields >> v;) row.push_back(v);
+    if (!row.empty()) rows.push_back(row);
+  }
+  return rows;
+}
+
+struct PlacedGlyph {
+  int gid, ucs;
+  float x, y;
+  fz_font* font;
+};
+
+std::vector<PlacedGlyph> Glyphs(fz_text* text) {
+  std::vector<PlacedGlyph> out;
+  for (fz_text_span* s = text ? text->head : nullptr; s; s = s->next)
+    for (int i = 0; i < s->len; ++i) out.push_back({s->items[i].gid, s->items[i].ucs, s->items[i].x, s->items[i].y, s->font});
+  return out;
+}
+
+// Lines top to bottom, each the characters left to right (spaces kept).
+std::vector<std::string> LinesOf(const std::vector<PlacedGlyph>& glyphs) {
+  std::map<float, std::vector<PlacedGlyph>, std::greater<float>> rows;
+  for (const PlacedGlyph& g : glyphs) {
+    float key = g.y;
+    for (auto& r : rows)
+      if (fabsf(r.first - g.y) < 0.5f) key = r.first;
+    rows[key].push_back(g);
+  }
+  std::vector<std::string> lines;
+  for (auto& r : rows) {
+    std::stable_sort(r.second.begin(), r.second.end(), [](const PlacedGlyph& a, const PlacedGlyph& b) { return a.x < b.x; });
+    std::string line;
+    for (const PlacedGlyph& g : r.second) {
+      char buf[8];
+      const int n = g.ucs > 0 ? fz_runetochar(buf, g.ucs) : 0;
+      line.append(buf, size_t(n));
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    while (!line.empty() && line.front() == ' ') line.erase(0, 1);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// A selection over a font file, and a layout run over markup.
+struct RichScene {
+  pdf_fixtures::ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  pdf_document* doc = nullptr;
+  VFontSelection sel;
+  VRichLayout layout;
+  fz_text* text = nullptr;
+
+  explicit RichScene(const char* fontPath, int size = 10) {
+    fz_try(ctx) {
+      doc = pdf_create_document(ctx);
+      sel.font = pdf_new_font_desc(ctx);
+      sel.font->font = fz_new_font_from_file(ctx, nullptr, fontPath, 0, 0);
+      sel.font->ascent = fz_font_ascender(ctx, sel.font->font) * 1000;
+      sel.font->descent = fz_font_descender(ctx, sel.font->font) * 1000;
+      sel.da.font_name = fz_strdup(ctx, fz_font_name(ctx, sel.font->font));
+      sel.da.font_size = size;
+      sel.da.color_count = 1;
+    }
+    fz_catch(ctx) ADD_FAILURE() << fz_caught_message(ctx);
+  }
+  ~RichScene() {
+    fz_drop_text(ctx, text);
+    rich_layout_release(ctx, &layout);
+    appearance_font_release(ctx, &sel);
+    pdf_drop_document(ctx, doc);
+  }
+  // Lays out markup (or plain text when plain is set); false on an error.
+  bool Lay(const std::string& input, fz_rect rect, int multiline = 1, int halign = 0, int valign = 0,
+           bool plain = false) {
+    fz_drop_text(ctx, text);
+    text = nullptr;
+    rich_layout_release(ctx, &layout);
+    layout = VRichLayout();
+    layout.multiline = multiline;
+    layout.halign = halign;
+    layout.valign = valign;
+    layout.record_extents = 1;
+    layout.fonts.doc = doc;
+    bool ok = true;
+    fz_try(ctx) {
+      layout.xml = plain ? rich_text_from_plain(ctx, input.data(), input.size())
+                         : parse_rich_text_markup(ctx, input.data(), input.size());
+      if (!layout.xml) fz_throw(ctx, FZ_ERROR_GENERIC, "markup does not parse");
+      layout.complex = rich_text_has_rtl(fz_xml_root(layout.xml));
+      text = layout_rich_text(ctx, &layout, &sel, rect);
+    }
+    fz_catch(ctx) {
+      ADD_FAILURE() << fz_caught_message(ctx);
+      ok = false;
+    }
+    return ok;
+  }
+  float Ascent() const { return sel.font->ascent / 1000; }
+  RichScene(const RichScene&) = delete;
+  RichScene& operator=(const RichScene&) = delete;
+};
+
+}  // namespace rich_text_layout_test
+
+using rich_text_layout_test::Glyphs;
+using rich_text_layout_test::LinesOf;
+using rich_text_layout_test::PlacedGlyph;
+using rich_text_layout_test::Reference;
+using rich_text_layout_test::RichScene;
+
+TEST(RichTextLayout, LatinPositionsFollowTheFontAdvances) {
+  const std::string word = "Hello world";
+  const auto ref = Reference(std::string("advances '") + rich_text_layout_test::kDejaVu + "' '" + word + "'");
+  ASSERT_EQ(word.size(), ref.size()) << "fontTools reference missing";
+  double total = 0;
+  for (const auto& r : ref) total += r[1] * 10;
+  const fz_rect box = fz_make_rect(10, 0, 210, 50);
+  for (int halign = 0; halign <= 2; ++halign) {
+    SCOPED_TRACE(halign);
+    RichScene s(rich_text_layout_test::kDejaVu);
+    ASSERT_TRUE(s.Lay("<body><p>" + word + "</p></body>", box, 1, halign));
+    const auto glyphs = Glyphs(s.text);
+    ASSERT_EQ(word.size(), glyphs.size());
+    const double shift = halign == 0 ? 0 : (200 - total) / (halign == 1 ? 2 : 1);
+    double x = 10 + shift;
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+      EXPECT_EQ(int(ref[i][0]), glyphs[i].gid) << i;
+      EXPECT_NEAR(x, glyphs[i].x, 0.01) << i;
+      EXPECT_FLOAT_EQ(glyphs[0].y, glyphs[i].y);
+      x += ref[i][1] * 10;
+    }
+  }
+}
+
+TEST(RichTextLayout, VerticalAlignmentOfOneLine) {
+  const auto gBottom = Reference(std::string("bottom '") + rich_text_layout_test::kDejaVu + "' g");
+  ASSERT_EQ(1u, gBottom.size());
+  const fz_rect box = fz_make_rect(0, 0, 200, 60);
+  float baselines[3] = {0, 0, 0};
+  const int valigns[3] = {0, kVRichVAlignCentre, kVRichVAlignBottom};
+  for (int i = 0; i < 3; ++i) {
+    RichScene s(rich_text_layout_test::kDejaVu);
+    ASSERT_TRUE(s.Lay("Mg", box, 0, 0, valigns[i], true));
+    const auto glyphs = Glyphs(s.text);
+    ASSERT_EQ(2u, glyphs.size());
+    baselines[i] = glyphs[0].y;
+    ASSERT_EQ(1, s.layout.extent_pairs);
+    if (valigns[i] == kVRichVAlignBottom) {
+      // The lowest point of "g" sits on the bottom edge.
+      EXPECT_NEAR(0, glyphs[0].y + gBottom[0][0] * 10, 0.01);
+    }
+    if (valigns[i] == kVRichVAlignCentre) {
+      // The line's top (cap height) and baseline straddle the middle.
+      const float top = s.layout.extents[0] - baselines[i];
+      EXPECT_NEAR(30, baselines[i] + top / 2, 0.01);
+    }
+  }
+  EXPECT_GT(baselines[0], baselines[1]);
+  EXPECT_GT(baselines[1], baselines[2]);
+  EXPECT_NEAR(60 - 10 * 0.729, baselines[0], 0.05);  // DejaVu's "M" is 0.729 em tall
+}
+
+struct RichBreakCase {
+  const char* input;
+  int multiline;
+  float width;
+  std::vector<std::string> lines;
+};
+
+TEST(RichTextLayout, LineBreaks) {
+  // DejaVu Sans at 10 pt (fontTools): "several" 36.5, "words" 30.0, "that"
+  // 20.3, a space 3.2; "Unbre" 30.3, "blewo" 29.6.
+  const RichBreakCase cases[] = {
+      {"several words that wrap", 1, 200, {"several words that wrap"}},
+      {"several words that wrap", 1, 60, {"several", "words that", "wrap"}},
+      {"one\ntwo\r\nthree", 1, 200, {"one", "two", "three"}},
+      {"Unbreakableword", 1, 30, {"Unbr", "eaka", "blewo", "rd"}},
+      {"A Unbreakableword", 1, 30, {"A", "Unbr", "eaka", "blewo", "rd"}},
+      // One line: glyphs go on while room remains, the rest below.
+      {"aaaa bbbb", 0, 20, {"aaaa", "bbbb"}},
+  };
+  for (const RichBreakCase& c : cases) {
+    SCOPED_TRACE(c.input);
+    RichScene s(rich_text_layout_test::kDejaVu);
+    ASSERT_TRUE(s.Lay(c.input, fz_make_rect(0, 0, c.width, 500), c.multiline, 0, 0, true));
+    EXPECT_EQ(c.lines, LinesOf(Glyphs(s.text)));
+  }
+}
+
+TEST(RichTextLayout, EmptyLineMovesDownByAscentMinusDescent) {
+  RichScene one(rich_text_layout_test::kDejaVu), two(rich_text_layout_test::kDejaVu);
+  ASSERT_TRUE(one.Lay("one\ntwo", fz_make_rect(0, 0, 200, 200), 1, 0, 0, true));
+  ASSERT_TRUE(two.Lay("one\n\ntwo", fz_make_rect(0, 0, 200, 200), 1, 0, 0, true));
+  const auto a = Glyphs(one.text), b = Glyphs(two.text);
+  ASSERT_EQ(6u, a.size());
+  ASSERT_EQ(6u, b.size());
+  const float gapOne = a[0].y - a[3].y, gapTwo = b[0].y - b[3].y;
+  const float expected = 10 * (two.sel.font->ascent - two.sel.font->descent) / 1000;
+  EXPECT_NEAR(expected, gapTwo - gapOne, 0.01);
+}
+
+TEST(RichTextLayout, SpansCarryTheirColoursAndSizes) {
+  RichScene s(rich_text_layout_test::kDejaVu);
+  ASSERT_TRUE(s.Lay("<body><p>plain <span style=\"color:#0000ff;font-size:20pt\">blue</span></p></body>",
+                    fz_make_rect(0, 0, 300, 100)));
+  ASSERT_EQ(2, s.layout.run_count);
+  EXPECT_EQ(0, s.layout.runs[0].own);  // the device call's colour
+  EXPECT_EQ(1, s.layout.runs[1].own);
+  EXPECT_EQ(6, s.layout.runs[1].first);
+  EXPECT_EQ(3, s.layout.runs[1].count);
+  EXPECT_FLOAT_EQ(0, s.layout.runs[1].color[0]);
+  EXPECT_FLOAT_EQ(1, s.layout.runs[1].color[2]);
+  int big = 0;
+  for (fz_text_span* sp = s.text->head; sp; sp = sp->next)
+    if (fabsf(sp->trm.a - 20) < 1e-3) big += sp->len;
+  EXPECT_EQ(4, big);
+  // Both on one baseline; the big span follows the space.
+  const auto glyphs = Glyphs(s.text);
+  ASSERT_EQ(10u, glyphs.size());
+  EXPECT_FLOAT_EQ(glyphs[0].y, glyphs[9].y);
+
+  // A first span in another colour than the call's keeps its own.
+  ASSERT_TRUE(s.Lay("<body><span style=\"color:#ff0000\">red</span> black</body>", fz_make_rect(0, 0, 300, 100)));
+  ASSERT_GE(s.layout.run_count, 2);
+  EXPECT_EQ(1, s.layout.runs[0].own);
+  EXPECT_FLOAT_EQ(1, s.layout.runs[0].color[0]);
+  EXPECT_EQ(3, s.layout.runs[1].first);
+  EXPECT_TRUE(s.layout.runs[1].own == 0 || s.layout.runs[1].color[0] == 0);
+}
+
+TEST(RichTextLayout, ScriptRunsAndDetection) {
+  const struct {
+    const char* text;
+    size_t length;
+    int cls;
+  } cases[] = {
+      {"abc def", 7, 1},
+      {"\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d 2024 x", 13, 2},  // gives back its trailing space
+      {"\xd9\xa1\xd9\xa2 ", 4, 2},                         // Arabic-Indic digits only
+      {"\xe0\xa6\x95\xe0\xa6\xbe abc", 7, 3},
+      {"12 - 3", 6, 1},
+      {"ab\xd7\xa9", 2, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    size_t length = 0;
+    int cls = 0;
+    classify_script_run(c.text, strlen(c.text), &length, &cls);
+    EXPECT_EQ(c.length, length);
+    EXPECT_EQ(c.cls, cls);
+  }
+  pdf_fixtures::ScopedContext sc;
+  const struct {
+    const char* markup;
+    int has;
+  } trees[] = {
+      {"<body><p>plain</p></body>", 0},
+      {"<body><p>x<span>\xd7\xa9</span></p></body>", 1},
+      {"<body><p>\xd9\xa3</p></body>", 1},
+      {"<body><i>\xd7\xa9</i></body>", 0},  // not a layout element
+      {"<body>\xe0\xa6\x95</body>", 1},
+  };
+  for (const auto& t : trees) {
+    fz_xml* xml = parse_rich_text_markup(sc.ctx, t.markup, strlen(t.markup));
+    ASSERT_NE(nullptr, xml);
+    EXPECT_EQ(t.has, rich_text_has_rtl(fz_xml_root(xml))) << t.markup;
+    fz_drop_xml(sc.ctx, xml);
+  }
+}
+
+TEST(RichTextLayout, HebrewWithANumberRunsRightToLeftAndKeepsTheDigitsInOrder) {
+  // "shalom 2024 olam": logical order; the number reads left to right.
+  const std::string hebrew = "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d 2024 \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d";
+  RichScene s(rich_text_layout_test::kDejaVu);
+  ASSERT_TRUE(s.Lay("<body><p>" + hebrew + "</p></body>", fz_make_rect(0, 0, 300, 100)));
+  const auto glyphs = Glyphs(s.text);
+  // hb-shape of the same line with its digits turned, right to left: the
+  // visual order our layout gives.
+  const std::string turned = "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d 4202 \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d";
+  const auto ref = Reference(std::string("shape '") + rich_text_layout_test::kDejaVu + "' rtl '" + turned + "'");
+  ASSERT_EQ(ref.size(), glyphs.size());
+  double x = 0;
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    EXPECT_EQ(int(ref[i][0]), glyphs[i].gid) << i;
+    EXPECT_NEAR(x + ref[i][2] * 10, glyphs[i].x, 0.01) << i;
+    x += ref[i][1] * 10;
+  }
+  // Independent of the shaper: the digits' glyphs (fontTools) left to right
+  // read 2024, and the first Hebrew letter is the rightmost letter.
+  const auto digits = Reference(std::string("advances '") + rich_text_layout_test::kDejaVu + "' 2024");
+  ASSERT_EQ(4u, digits.size());
+  std::vector<int> seen;
+  for (const PlacedGlyph& g : glyphs)
+    for (const auto& d : digits)
+      if (g.gid == int(d[0]) && (seen.empty() || seen.size() < 4)) {
+        seen.push_back(g.gid);
+        break;
+      }
+  ASSERT_EQ(4u, seen.size());
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(int(digits[i][0]), seen[i]) << i;
+  const PlacedGlyph* shin = nullptr;
+  for (const PlacedGlyph& g : glyphs)
+    if (g.ucs == 0x5E9) shin = &g;
+  ASSERT_NE(nullptr, shin);
+  for (const PlacedGlyph& g : glyphs)
+    if (g.ucs >= 0x5D0 && g.ucs <= 0x5EA) EXPECT_LE(g.x, shin->x);
+}
+
+TEST(RichTextLayout, RightToLeftWrapKeepsEveryWordOnceInReadingOrder) {
+  // Four Hebrew words in a box two words wide: lines read right to left,
+  // the first words on the first line, no character lost or repeated.
+  const char* words[] = {"\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", "\xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d",
+                         "\xd7\x92\xd7\x93\xd7\x95\xd7\x9c", "\xd7\x9e\xd7\x90\xd7\x93"};
+  std::string line;
+  for (const char* w : words) line += std::string(line.empty() ? "" : " ") + w;
+  RichScene s(rich_text_layout_test::kDejaVu);
+  ASSERT_TRUE(s.Lay(line, fz_make_rect(0, 0, 55, 200), 1, 0, 0, true));
+  const auto lines = LinesOf(Glyphs(s.text));
+  ASSERT_EQ(2u, lines.size());
+  // Visual order, left to right: the later word on the left.
+  auto reversed = [](const char* w) {
+    std::vector<int> cps;
+    for (const char* p = w; *p;) {
+      int c;
+      p += fz_chartorune(&c, p);
+      cps.push_back(c);
+    }
+    std::string out;
+    for (auto it = cps.rbegin(); it != cps.rend(); ++it) {
+      char b[8];
+      out.append(b, size_t(fz_runetochar(b, *it)));
+    }
+    return out;
+  };
+  EXPECT_EQ(reversed(words[1]) + " " + reversed(words[0]), lines[0]);
+  EXPECT_EQ(reversed(words[3]) + " " + reversed(words[2]), lines[1]);
+}
+
+TEST(RichTextLayout, ArabicAndBengaliComeFromFallbackFonts) {
+  RichScene s(rich_text_layout_test::kLiberation);
+  // "marhaban" then Bengali "kshama" (a conjunct): neither is in Liberation.
+  ASSERT_TRUE(s.Lay("<body><p>ab \xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7</p><p>\xe0\xa6\x95\xe0\xa7\x8d\xe0\xa6\xb7"
+                    "\xe0\xa6\xae\xe0\xa6\xbe</p></body>",
+                    fz_make_rect(0, 0, 300, 100)));
+  const auto glyphs = Glyphs(s.text);
+  fz_font* arabic = nullptr;
+  fz_font* bengali = nullptr;
+  float mim = -1, alef = -1;
+  for (const PlacedGlyph& g : glyphs) {
+    if (g.ucs == 0x645) {
+      arabic = g.font;
+      mim = g.x;
+    }
+    if (g.ucs == 0x627) alef = g.x;
+    if (g.ucs == 0x995) bengali = g.font;
+  }
+  ASSERT_NE(nullptr, arabic);
+  ASSERT_NE(nullptr, bengali);
+  EXPECT_NE(s.sel.font->font, arabic);
+  EXPECT_NE(s.sel.font->font, bengali);
+  EXPECT_GT(mim, alef);  // the first letter on the right
+  // The Bengali line against hb-shape of the Noto face, when that is the
+  // fallback the system gave.
+  if (strstr(fz_font_name(s.ctx, bengali), "Bengali")) {
+    const auto ref = Reference(std::string("shape '") + rich_text_layout_test::kNotoBengali +
+                               "' ltr '\xe0\xa6\x95\xe0\xa7\x8d\xe0\xa6\xb7\xe0\xa6\xae\xe0\xa6\xbe'");
+    std::vector<PlacedGlyph> line;
+    for (const PlacedGlyph& g : glyphs)
+      if (g.font == bengali) line.push_back(g);
+    ASSERT_EQ(ref.size(), line.size());
+    EXPECT_LT(line.size(), 5u);  // the conjunct is one glyph
+    double x = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+      EXPECT_EQ(int(ref[i][0]), line[i].gid);
+      EXPECT_NEAR(x + ref[i][2] * 10, line[i].x, 0.01);
+      x += ref[i][1] * 10;
+    }
+  }
+}
+
+TEST(RichTextLayout, HostileTreesStayBounded) {
+  RichScene s(rich_text_layout_test::kDejaVu);
+  // 10^4 nested spans: layout stops descending at the depth bound.
+  std::string deep;
+  for (int i = 0; i < 10000; ++i) deep += "<span>";
+  deep += "deep";
+  for (int i = 0; i < 10000; ++i) deep += "</span>";
+  ASSERT_TRUE(s.Lay("<body>top" + deep + "</body>", fz_make_rect(0, 0, 300, 100)));
+  EXPECT_EQ(std::vector<std::string>({"top"}), LinesOf(Glyphs(s.text)));
+  // Sizes that are not numbers or absurd.
+  for (const char* size : {"1e30", "NaN", "-5", "0"}) {
+    ASSERT_TRUE(s.Lay(std::string("<body><span style=\"font-size:") + size + "\">x y</span></body>",
+                      fz_make_rect(0, 0, 300, 100)));
+    for (fz_text_span* sp = s.text->head; sp; sp = sp->next) {
+      EXPECT_TRUE(std::isfinite(sp->trm.a)) << size;
+      EXPECT_LE(sp->trm.a, 10000) << size;
+    }
+  }
+  // A zero-width box places nothing and ends.
+  ASSERT_TRUE(s.Lay("words that never fit", fz_make_rect(0, 0, 0, 100), 1, 0, 0, true));
+  EXPECT_EQ(nullptr, s.text->head);
+  ASSERT_TRUE(s.Lay("\xd7\xa9\xd7\x9c \xd7\x95\xd7\x9d", fz_make_rect(0, 0, 0, 100), 1, 0, 0, true));
+  EXPECT_EQ(nullptr, s.text->head);
+  // Long values: linear in their length on both paths.
+  std::string latin, hebrew;
+  for (int i = 0; i < 20000; ++i) latin += "word ";
+  for (int i = 0; i < 5000; ++i) hebrew += "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d ";
+  ASSERT_TRUE(s.Lay(latin, fz_make_rect(0, 0, 100, 100), 1, 0, 0, true));
+  EXPECT_EQ(20000u * 4, Glyphs(s.text).size() - 0 - [&] {
+    size_t spaces = 0;
+    for (const PlacedGlyph& g : Glyphs(s.text)) spaces += g.ucs == ' ';
+    return spaces;
+  }());
+  ASSERT_TRUE(s.Lay(hebrew, fz_make_rect(0, 0, 100, 100), 1, 0, 0, true));
+  size_t letters = 0;
+  for (const PlacedGlyph& g : Glyphs(s.text)) letters += g.ucs >= 0x5D0 && g.ucs <= 0x5EA;
+  EXPECT_EQ(5000u * 4, letters);
+}
