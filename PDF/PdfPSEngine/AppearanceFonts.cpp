@@ -98,6 +98,8 @@ void LoadFontObject(fz_context* ctx, pdf_document* doc, pdf_obj* dr, const char*
   if (!dict) {
     at->created = pdf_add_new_dict(ctx, doc, 4);
     pdf_dict_put(ctx, at->created, PDF_NAME(Type), PDF_NAME(Font));
+    // A font dictionary without Subtype is not a font to other readers.
+    pdf_dict_put(ctx, at->created, PDF_NAME(Subtype), PDF_NAME(Type1));
     pdf_dict_put_name(ctx, at->created, PDF_NAME(BaseFont), unquoted);
     pdf_dict_put(ctx, at->created, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
     pdf_dict_puts_drop(ctx, at->created, "VWriteAnnotFlagKey", pdf_new_int(ctx, 3));
@@ -454,6 +456,7 @@ void write_loaded_fonts_to_resources(fz_context* ctx, VAppearanceFontList* list)
     fz_try(ctx) {
       dict = pdf_add_new_dict(ctx, list->doc, 4);
       pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(Font));
+      pdf_dict_put(ctx, dict, PDF_NAME(Subtype), PDF_NAME(Type1));
       pdf_dict_put_name(ctx, dict, PDF_NAME(BaseFont), e.name);
       pdf_dict_put(ctx, dict, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
       // Later loads of this dictionary find the font already in use.

@@ -3,6 +3,7 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -537,6 +538,41 @@ void RtlCopySelection(fz_context* ctx, const VFontSelection* from, VFontSelectio
   }
 }
 
+// Whether a shaped glyph is 0 where the font itself maps the character.
+bool RtlShaperMissedGlyphs(fz_context* ctx, fz_font* font, const char* text, const VGlyphArray* array,
+                           size_t from) {
+  const size_t length = strlen(text);
+  for (size_t i = from; i < array->count; ++i) {
+    const VGlyphEntry& e = array->entries[i];
+    if (e.glyph || e.cluster >= length) continue;
+    int c;
+    RtlDecode(text + e.cluster, length - e.cluster, &c);
+    if (fz_encode_character(ctx, font, c)) return true;
+  }
+  return false;
+}
+
+// One entry per character with the font's own advance, reversed for a
+// right-to-left run; the count appended.
+uint32_t RtlUnshapedRun(fz_context* ctx, fz_font* font, const char* text, size_t length, VGlyphArray* array,
+                        int right_to_left) {
+  const size_t before = array->count;
+  for (size_t p = 0; p < length;) {
+    int c;
+    const size_t len = RtlDecode(text + p, length - p, &c);
+    VGlyphEntry e;
+    memset(static_cast<void*>(&e), 0, sizeof e);
+    e.glyph = uint16_t(fz_encode_character(ctx, font, c));
+    e.font = font;
+    e.advanceX = fz_advance_glyph(ctx, font, e.glyph, 0);
+    e.cluster = uint32_t(p);
+    glyph_array_push(ctx, array, e);
+    p += len;
+  }
+  if (right_to_left) std::reverse(array->entries + before, array->entries + array->count);
+  return uint32_t(array->count - before);
+}
+
 bool RtlIsLayoutTag(fz_xml* node) {
   return fz_xml_is_tag(node, "body") || fz_xml_is_tag(node, "p") || fz_xml_is_tag(node, "span");
 }
@@ -554,7 +590,6 @@ int RtlTextHasComplex(const char* s) {
 int RtlHasComplex(fz_xml* node, int depth) {
   if (!node || depth > kVRichMaxDepth) return 0;
   if (const char* t = fz_xml_text(node)) return RtlTextHasComplex(t);
-  if (!RtlIsLayoutTag(node)) return 0;
   for (fz_xml* child = fz_xml_down(node); child; child = fz_xml_next(child))
     if (RtlHasComplex(child, depth + 1)) return 1;
   return 0;
@@ -680,6 +715,12 @@ uint32_t shape_utf8_run(fz_context* ctx, fz_font* font, const char* text, size_t
     }
     const size_t before = array->count;
     n = v_convert_utf8_to_glyphs(ctx, font, copy, length, array, right_to_left);
+    if (rtl::RtlShaperMissedGlyphs(ctx, font, copy, array, before)) {
+      // The shaper cannot read this face (a bare CFF or Type 1 font has no
+      // tables for it): the characters go one by one, in visual order.
+      array->count = before;
+      n = rtl::RtlUnshapedRun(ctx, font, copy, length, array, right_to_left);
+    }
     const int space = fz_encode_character(ctx, font, ' ');
     uint32_t previousCluster = UINT32_MAX;
     for (size_t i = before; i < array->count; ++i) {
@@ -861,7 +902,10 @@ void layout_rich_text_node(fz_context* ctx, VFontSelection* sel, fz_text* text, 
       rtl::RtlLayoutSimple(ctx, sel, text, t, strlen(t), pen, rect, L);
     return;
   }
-  if (!rtl::RtlIsLayoutTag(node) || L->depth >= kVRichMaxDepth) return;
+  // Other elements (b, i, a, ...) take no style of their own, but their
+  // text is the field's text too and is laid out.
+  if (L->depth >= kVRichMaxDepth) return;
+  const bool styled = rtl::RtlIsLayoutTag(node);
   // The copies live in the layout so that an error anywhere below releases
   // them without a try level per element (the library's are few).
   if (!L->styles) {
@@ -873,7 +917,7 @@ void layout_rich_text_node(fz_context* ctx, VFontSelection* sel, fz_text* text, 
   fz_matrix ownPen = *pen;
   // A paragraph after laid-out text starts on a line of its own.
   if (fz_xml_is_tag(node, "p") && L->line_glyphs > 0) rtl::RtlFinishLine(ctx, text, L, own, &ownPen, rect);
-  if (const char* css = fz_xml_att(node, "style")) {
+  if (const char* css = styled ? fz_xml_att(node, "style") : nullptr) {
     PdfEngineRunStyle style;
     memset(&style, 0, sizeof style);
     style.bold = 2;

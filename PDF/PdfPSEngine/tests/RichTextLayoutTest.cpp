@@ -227,6 +227,10 @@ TEST(RichTextLayout, LineBreaks) {
     ASSERT_TRUE(s.Lay(c.input, fz_make_rect(0, 0, c.width, 500), c.multiline, 0, 0, true));
     EXPECT_EQ(c.lines, LinesOf(Glyphs(s.text)));
   }
+  // Paragraphs start lines of their own; text inside other elements stays.
+  RichScene s(rich_text_layout_test::kDejaVu);
+  ASSERT_TRUE(s.Lay("<body><p>Rich <b>bold</b> &amp; co</p><p>next</p></body>", fz_make_rect(0, 0, 300, 100)));
+  EXPECT_EQ(std::vector<std::string>({"Rich bold & co", "next"}), LinesOf(Glyphs(s.text)));
 }
 
 TEST(RichTextLayout, EmptyLineMovesDownByAscentMinusDescent) {
@@ -299,7 +303,7 @@ TEST(RichTextLayout, ScriptRunsAndDetection) {
       {"<body><p>plain</p></body>", 0},
       {"<body><p>x<span>\xd7\xa9</span></p></body>", 1},
       {"<body><p>\xd9\xa3</p></body>", 1},
-      {"<body><i>\xd7\xa9</i></body>", 0},  // not a layout element
+      {"<body><i>\xd7\xa9</i></body>", 1},  // text inside other elements counts
       {"<body>\xe0\xa6\x95</body>", 1},
   };
   for (const auto& t : trees) {
@@ -457,4 +461,26 @@ TEST(RichTextLayout, HostileTreesStayBounded) {
   size_t letters = 0;
   for (const PlacedGlyph& g : Glyphs(s.text)) letters += g.ucs >= 0x5D0 && g.ucs <= 0x5EA;
   EXPECT_EQ(5000u * 4, letters);
+}
+
+TEST(RichTextLayout, DigitsInRightToLeftTextWithABuiltinFont) {
+  // The built-in Helvetica cannot be shaped (bare CFF): its digits and
+  // spaces inside Hebrew still show, in reading order.
+  RichScene s(rich_text_layout_test::kDejaVu);
+  fz_drop_font(s.ctx, s.sel.font->font);
+  s.sel.font->font = fz_new_base14_font(s.ctx, "Helvetica");
+  ASSERT_TRUE(s.Lay("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d 2024", fz_make_rect(0, 0, 300, 100), 1, 0, 0, true));
+  std::vector<PlacedGlyph> digits;
+  for (const PlacedGlyph& g : Glyphs(s.text)) {
+    EXPECT_NE(0, g.gid);
+    if (g.ucs >= '0' && g.ucs <= '9') digits.push_back(g);
+  }
+  ASSERT_EQ(4u, digits.size());
+  std::sort(digits.begin(), digits.end(), [](const PlacedGlyph& a, const PlacedGlyph& b) { return a.x < b.x; });
+  std::string read;
+  for (const PlacedGlyph& g : digits) read += char(g.ucs);
+  EXPECT_EQ("2024", read);
+  const std::vector<std::string> lines = LinesOf(Glyphs(s.text));
+  ASSERT_EQ(1u, lines.size());
+  EXPECT_EQ("2024 \xd7\x9d\xd7\x95\xd7\x9c\xd7\xa9", lines[0]);  // visual order
 }

@@ -1,0 +1,131 @@
+// Rich text stored as appearances (a rich text field's RV, a free-text RC),
+// saved and judged by pdftotext, qpdf and the two renderers.
+#include <gtest/gtest.h>
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "PdfAnnotAppearance.h"
+#include "PdfFixtures.h"
+#include "PdfWidgetAppearance.h"
+#include "WidgetFixtures.h"
+
+namespace rich_text_appearance_test {
+
+std::string RichJudge(const std::string& args) {
+  const char* dir = getenv("VK_TEST_SOURCE_DIR");
+  return pdf_fixtures::CommandText("/usr/bin/python3 '" + std::string(dir ? dir : ".") + "/judge_rich_text.py' " + args +
+                                   " 2>/dev/null");
+}
+
+// A PDF hex string of UTF-16BE with its byte-order mark.
+std::string Utf16Hex(const std::string& utf8) {
+  std::string out = "<FEFF";
+  char buf[8];
+  for (const char* p = utf8.c_str(); *p;) {
+    int c;
+    p += fz_chartorune(&c, p);
+    if (c > 0xFFFF) {
+      c -= 0x10000;
+      snprintf(buf, sizeof buf, "%04X", 0xD800 + (c >> 10));
+      out += buf;
+      c = 0xDC00 + (c & 0x3FF);
+    }
+    snprintf(buf, sizeof buf, "%04X", c);
+    out += buf;
+  }
+  return out + ">";
+}
+
+std::string Squeezed(std::string text) {
+  std::string out;
+  for (char c : text)
+    if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f') {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else {
+      out += c;
+    }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+bool SaveScene(widget_fixtures::AnnotScene& scene, const std::string& path) {
+  bool ok = true;
+  fz_try(scene.ctx) pdf_save_document(scene.ctx, scene.doc, path.c_str(), nullptr);
+  fz_catch(scene.ctx) ok = false;
+  return ok;
+}
+
+}  // namespace rich_text_appearance_test
+
+using rich_text_appearance_test::RichJudge;
+using rich_text_appearance_test::Squeezed;
+
+TEST(RichTextAppearance, RichTextFieldShowsItsStyledRuns) {
+  pdf_fixtures::ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  widget_fixtures::AnnotScene scene(
+      ctx,
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (rich) /Rect [20 200 280 240] /Ff 33554432"
+      " /DA (/Helv 14 Tf 0 g) /V (Hello red world)"
+      " /RV (<?xml version=\"1.0\"?><body xmlns=\"http://www.w3.org/1999/xhtml\"><p>Hello <span"
+      " style=\"color:#FF0000;font-weight:bold\">red</span> world</p></body>) >>");
+  ASSERT_NE(nullptr, scene.annot);
+  update_text_appearance(ctx, scene.doc, scene.annot, nullptr);
+  const std::string stream = scene.Normal();
+  EXPECT_NE(std::string::npos, stream.find("1 0 0 rg")) << stream;
+  const std::string path = pdf_fixtures::ScratchDir() + "/rich_field.pdf";
+  ASSERT_TRUE(rich_text_appearance_test::SaveScene(scene, path));
+  EXPECT_EQ("", widget_fixtures::QpdfProblems(path));
+  EXPECT_EQ("Hello red world", Squeezed(pdf_fixtures::CommandText("pdftotext '" + path + "' - 2>/dev/null")));
+  const double ssim = atof(RichJudge("ssim '" + path + "'").c_str());
+  EXPECT_GE(ssim, 0.98);
+  const std::vector<float> red = widget_fixtures::JudgeNumbers(RichJudge("ink '" + path + "' 255 0 0"));
+  ASSERT_EQ(2u, red.size());
+  EXPECT_GT(red[0], 50);
+  EXPECT_GT(red[1], 50);
+}
+
+TEST(RichTextAppearance, FreeTextRichContentWrapsAndMixesScripts) {
+  pdf_fixtures::ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  // Latin, a bold span, Hebrew with a number, over several lines.
+  const std::string markup =
+      "<body xmlns=\"http://www.w3.org/1999/xhtml\"><p style=\"font-size:12pt\">Quarterly report <span "
+      "style=\"font-weight:bold;color:#0000FF\">approved</span> "
+      "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d 2024 \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d</p></body>";
+  const std::string dict = "<< /Type /Annot /Subtype /FreeText /Rect [20 20 160 140] /DA (/Helv 12 Tf 0 g)"
+                           " /Contents (plain) /RC " +
+                           rich_text_appearance_test::Utf16Hex(markup) + " >>";
+  widget_fixtures::AnnotScene scene(ctx, dict.c_str());
+  ASSERT_NE(nullptr, scene.annot);
+  fz_try(ctx) build_free_text_appearance(ctx, scene.doc, scene.annot);
+  fz_catch(ctx) FAIL() << fz_caught_message(ctx);
+  const std::string path = pdf_fixtures::ScratchDir() + "/rich_free_text.pdf";
+  ASSERT_TRUE(rich_text_appearance_test::SaveScene(scene, path));
+  EXPECT_EQ("", widget_fixtures::QpdfProblems(path));
+  // Every font dictionary is one poppler knows (created ones carry Subtype).
+  EXPECT_EQ(std::string::npos,
+            pdf_fixtures::CommandText("pdftotext '" + path + "' /dev/null 2>&1").find("Unknown font type"));
+  const std::string text = Squeezed(pdf_fixtures::CommandText("pdftotext '" + path + "' - 2>/dev/null"));
+  // Latin words in order, then the number; the Hebrew words are there.
+  const size_t quarterly = text.find("Quarterly"), report = text.find("report"), approved = text.find("approved"),
+               year = text.find("2024");
+  ASSERT_NE(std::string::npos, quarterly) << text;
+  ASSERT_NE(std::string::npos, report) << text;
+  ASSERT_NE(std::string::npos, approved) << text;
+  ASSERT_NE(std::string::npos, year) << text;
+  EXPECT_LT(quarterly, report);
+  EXPECT_LT(report, approved);
+  EXPECT_LT(approved, year);
+  EXPECT_NE(std::string::npos, text.find("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d")) << text;
+  EXPECT_NE(std::string::npos, text.find("\xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d")) << text;
+  const double ssim = atof(RichJudge("ssim '" + path + "'").c_str());
+  EXPECT_GE(ssim, 0.98);
+  const std::vector<float> blue = widget_fixtures::JudgeNumbers(RichJudge("ink '" + path + "' 0 0 255"));
+  ASSERT_EQ(2u, blue.size());
+  EXPECT_GT(blue[0], 50);
+  EXPECT_GT(blue[1], 50);
+}
