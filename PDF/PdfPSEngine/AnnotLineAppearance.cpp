@@ -22,6 +22,7 @@ using pdfannot::LinePoint;
 
 void draw_state_polyline(void* data, const pdfannot::LinePoint* points, int count, int closed, int fill, int noStroke) {
   VDrawingState* st = static_cast<VDrawingState*>(data);
+  if (!st || !points || count < 1) return;  // nothing to draw, and no points[0]
   fz_context* ctx = st->ctx;
   fz_path* path = fz_new_path(ctx);
   fz_try(ctx) {

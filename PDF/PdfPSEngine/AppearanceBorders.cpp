@@ -4,6 +4,7 @@
 #include <mupdf/pdf.h>
 
 #include "PdfAppearance.h"
+#include "PdfWidgetAppearance.h"
 
 namespace appearance_borders_detail {
 
@@ -183,4 +184,8 @@ void draw_widget_border(fz_context* ctx, fz_device* dev, pdf_obj* widget, fz_rec
     fz_drop_stroke_state(ctx, st);
   }
   fz_catch(ctx) fz_rethrow(ctx);
+}
+
+void path_rect_callback(fz_context* ctx, fz_path* path, float x0, float y0, float x1, float y1) {
+  if (path) fz_rectto(ctx, path, x0, y0, x1, y1);
 }

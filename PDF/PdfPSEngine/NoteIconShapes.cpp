@@ -17,12 +17,9 @@ void NisLine(fz_context* ctx, fz_path* p, float x, float y) { fz_lineto(ctx, p, 
 void NisCurve(fz_context* ctx, fz_path* p, float x1, float y1, float x2, float y2, float x3, float y3) {
   fz_curveto(ctx, p, x1, y1, x2, y2, x3, y3);
 }
-void NisRect(fz_context* ctx, fz_path* p, float x0, float y0, float x1, float y1) {
-  fz_rectto(ctx, p, x0, y0, x1, y1);
-}
 void NisClose(fz_context* ctx, fz_path* p) { fz_closepath(ctx, p); }
 
-const VPathWalker kDefaultWalker = {NisMove, NisLine, NisCurve, NisRect, NisClose};
+const VPathWalker kDefaultWalker = {NisMove, NisLine, NisCurve, path_rect_callback, NisClose};
 
 // Draws onto one path through the walker, remembering the current point.
 struct NisPen {

@@ -91,6 +91,8 @@ struct VPathWalker {
   void (*close)(fz_context*, fz_path*);
 };
 const VPathWalker* default_path_walker();
+// The walker's rectangle entry: appends x0, y0 .. x1, y1 to the path.
+void path_rect_callback(fz_context* ctx, fz_path* path, float x0, float y0, float x1, float y1);
 int text_annot_icon_index(fz_context* ctx, pdf_obj* annot);
 void build_text_icon_path(fz_context* ctx, const VPathWalker* walker, fz_path* path, fz_path** overlay, int icon);
 void path_append_ellipse(fz_context* ctx, const VPathWalker* walker, fz_path* path, float rx, float ry, float cx,

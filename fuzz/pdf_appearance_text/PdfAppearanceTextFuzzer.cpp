@@ -1,7 +1,8 @@
 // Appearance text from outside bytes: the first byte picks the road (a DA
 // string parsed and written back; a field dictionary into the text-widget
 // information and the comb text; an appearance stream spliced; a PDF file
-// whose widgets and notes get every generator), the rest is the input. A
+// whose widgets and notes get every generator; rich-text markup laid out,
+// its second byte choosing wrap and alignments), the rest is the input. A
 // field dictionary's value follows a NUL byte.
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
@@ -13,6 +14,7 @@
 #include "../FontWarmUp.h"
 #include "../PdfFuzzContext.h"
 #include "PdfAppearanceFonts.h"
+#include "PdfRichTextLayout.h"
 #include "PdfWidgetAppearance.h"
 
 namespace appearance_text_fuzz {
@@ -152,6 +154,45 @@ void GeneratorRoad(fz_context* ctx, const std::string& file) {
   fz_catch(ctx) {}
 }
 
+void RichTextRoad(fz_context* ctx, const std::string& input) {
+  if (input.empty()) return;
+  const unsigned flags = static_cast<unsigned char>(input[0]);
+  const std::string markup = input.substr(1);
+  pdf_document* doc = nullptr;
+  VFontSelection sel;
+  VRichLayout layout;
+  fz_text* text = nullptr;
+  fz_var(doc);
+  fz_var(text);
+  fz_try(ctx) {
+    doc = pdf_create_document(ctx);
+    sel.font = pdf_new_font_desc(ctx);
+    sel.font->font = fz_new_base14_font(ctx, (flags & 0x40) ? "Times-Roman" : "Helvetica");
+    sel.font->ascent = 718;
+    sel.font->descent = -207;
+    sel.da.font_name = fz_strdup(ctx, "Helv");
+    sel.da.font_size = int(flags >> 4 & 3) * 6;
+    sel.da.color_count = 1;
+    layout.multiline = flags & 1;
+    layout.halign = (flags >> 1) % 3;
+    layout.valign = (flags & 8) ? kVRichVAlignBottom : ((flags & 0x80) ? kVRichVAlignCentre : 0);
+    layout.record_extents = 1;
+    layout.fonts.doc = doc;
+    layout.xml = parse_rich_text_markup(ctx, markup.data(), markup.size());
+    if (layout.xml) {
+      layout.complex = rich_text_has_rtl(fz_xml_root(layout.xml));
+      text = layout_rich_text(ctx, &layout, &sel, fz_make_rect(0, 0, (flags & 4) ? 0.0f : 120.0f, 60));
+    }
+  }
+  fz_always(ctx) {
+    fz_drop_text(ctx, text);
+    rich_layout_release(ctx, &layout);
+    appearance_font_release(ctx, &sel);
+    pdf_drop_document(ctx, doc);
+  }
+  fz_catch(ctx) {}
+}
+
 }  // namespace appearance_text_fuzz
 
 // Installed fonts are reached through fontconfig: its one-time load
@@ -178,11 +219,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fz_context* ctx = VkPdfFuzzContext();
   if (!ctx || size < 1 || size > (1u << 22)) return 0;
   const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
-  switch (data[0] % 4) {
+  switch (data[0] % 5) {
     case 0: appearance_text_fuzz::DaRoad(ctx, input); break;
     case 1: appearance_text_fuzz::FieldRoad(ctx, input); break;
     case 2: appearance_text_fuzz::SpliceRoad(ctx, input); break;
-    default: appearance_text_fuzz::GeneratorRoad(ctx, input); break;
+    case 3: appearance_text_fuzz::GeneratorRoad(ctx, input); break;
+    default: appearance_text_fuzz::RichTextRoad(ctx, input); break;
   }
   return 0;
 }

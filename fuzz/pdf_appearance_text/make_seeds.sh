@@ -24,6 +24,18 @@ put("field_utf16.bin", 1, field % (3, 60, 20) + b"\0\xfe\xff\x00A\x4e\x2d")
 put("field_no_da.bin", 1, b"<< /Ff 4096 /Parent << /Parent << >> >> >>\0text")
 put("splice_marked.bin", 2, b"0 g 0 0 5 5 re f /Tx BMC q BT (old) Tj ET Q EMC 1 w")
 put("splice_unmarked.bin", 2, b"q [1 2] 0 d <414243> Tj Q")
+# Rich text: the byte after the road picks wrap (1), alignment and size.
+he = "\u05e9\u05dc\u05d5\u05dd 2024 \u05e2\u05d5\u05dc\u05dd".encode()
+put("rich_spans.bin", 4, b"\x03<body><p style=\"font-size:14pt\">Plain <span style=\"color:#ff0000;font-weight:bold\">red</span> "
+    b"and more words that wrap</p><p>second</p></body>")
+put("rich_rtl.bin", 4, b"\x01<body><p>" + he + b" abc \xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 "
+    b"\xe0\xa6\x95\xe0\xa7\x8d\xe0\xa6\xb7</p></body>")
+put("rich_deep.bin", 4, b"\x01<body>" + b"<span>" * 10000 + b"deep" + b"</span>" * 10000 + b"</body>")
+put("rich_sizes.bin", 4, b"\x09<body><span style=\"font-size:1e30\">a</span><span style=\"font-size:NaN\">b</span>"
+    b"<span style=\"font-size:-3;color:#zz\">c\r\n\r\nd</span></body>")
+put("rich_zero_box.bin", 4, b"\x05<body>" + he * 50 + b" words</body>")
+put("rich_long.bin", 4, b"\x01<body><p>" + b"word " * 20000 + b"</p></body>")
+put("rich_bad_utf8.bin", 4, b"\x01<body>\xff\xfe\xc3 \xe0\xa6 \xd7</body>")
 put("splice_inline.bin", 2, b"q BI /W 1 /H 1 ID \x01\xff EI Q /Tx BMC EMC")
 
 import io
