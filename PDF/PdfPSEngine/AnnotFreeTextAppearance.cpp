@@ -176,8 +176,10 @@ void build_free_text_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* a
     const float in = b > 0.5 ? float(1.5 * b) : (b > 0 ? 0.75f : 0);
     box = fz_make_rect(box.x0 + in, box.y0 + in, box.x1 - in, box.y1 - in);
 
+    // RC with text goes through the rich-text layout; otherwise Contents.
+    rich = pdfannot::rich_text_plain_text(ctx, obj);
     pdf_obj* rc = pdf_dict_get(ctx, obj, PDF_NAME(RC));
-    if (pdf_is_string(ctx, rc))
+    if (rich && pdf_is_string(ctx, rc))
       richLayout.xml = parse_rich_text_markup(ctx, pdf_to_str_buf(ctx, rc), pdf_to_str_len(ctx, rc));
     if (richLayout.xml && box.x1 > box.x0 && box.y1 > box.y0) {
       richLayout.multiline = 1;
@@ -190,7 +192,6 @@ void build_free_text_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* a
       rich_layout_fill_text(ctx, dev, &richLayout, richText, ctm, colorspace_for_component_count(ctx, sel.da.color_count),
                             sel.da.color, alpha);
     }
-    if (!richLayout.xml) rich = pdfannot::rich_text_plain_text(ctx, obj);
     const char* text = richLayout.xml ? nullptr : rich;
     if (!text && !richLayout.xml) {
       read_text_string_utf8(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Contents)), &contents, &owned);

@@ -1,7 +1,8 @@
-// Regenerating all widget appearances of a 200-field LibreOffice form
-// through our generators, against MuPDF 1.21 updating the same widgets with
-// its own generator (mutool run), each timed inside its child from the
-// first page load to the last widget: time at most 2x.
+// Regenerating all widget appearances of a 200-field LibreOffice form, and
+// laying out and storing 1,000 single-line rich text fields, through our
+// generators, against MuPDF 1.21 updating the same widgets with its own
+// generator (mutool run), each timed inside its child from the first page
+// load to the last widget: time at most 2x for each.
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
@@ -75,16 +76,21 @@ int RegenerateAll(const char* file) {
 
 }  // namespace pdf_widgets_bench
 
-int main(int argc, char** argv) {
-  if (argc == 3 && strcmp(argv[1], "--regenerate") == 0) return pdf_widgets_bench::RegenerateAll(argv[2]);
-  const std::string file = std::string(VK_PDF_WIDGET_BENCH_DIR) + "/form200.pdf";
-  if (system(("/usr/bin/python3 '" VK_PDF_WIDGET_BENCH_FIXTURES "' lo200 '" + file + "' >/dev/null 2>&1").c_str()) !=
-      0) {
-    fprintf(stderr, "the form could not be made\n");
-    return 1;
+namespace pdf_widgets_bench {
+
+struct BenchForm {
+  const char* name;
+  const char* command;  // makes the form; the path follows
+  int widgets;
+};
+
+// One form side by side with mutool run: true when the goal holds.
+bool CompareOnForm(const std::string& exe, const BenchForm& form) {
+  const std::string file = std::string(VK_PDF_WIDGET_BENCH_DIR) + "/" + form.name + ".pdf";
+  if (system((std::string(form.command) + " '" + file + "' >/dev/null 2>&1").c_str()) != 0) {
+    fprintf(stderr, "the form %s could not be made\n", form.name);
+    return false;
   }
-  const std::string exe = vkbench::SelfExecutable();
-  if (exe.empty()) return 1;
   double ours = 1e9, theirs = 1e9;
   int counts[2] = {0, 0};
   auto timed = [&](const std::string& command, int* count) {
@@ -93,15 +99,30 @@ int main(int argc, char** argv) {
     return run.ms;
   };
   const bool ran = vkbench::BestOfPairs(
-      pdf_widgets_bench::kRounds, [&] { return timed("'" + exe + "' --regenerate '" + file + "'", &counts[0]); },
+      kRounds, [&] { return timed("'" + exe + "' --regenerate '" + file + "'", &counts[0]); },
       [&] { return timed("mutool run '" VK_PDF_WIDGET_BENCH_ANCHOR "' '" + file + "'", &counts[1]); }, &ours, &theirs);
   if (!ran) {
-    fprintf(stderr, "a run failed\n");
-    return 1;
+    fprintf(stderr, "a run failed on %s\n", form.name);
+    return false;
   }
   // MuPDF's clock is whole milliseconds: never below one.
   const double ratio = ours / std::max(theirs, 1.0);
-  printf("%d widgets: generators %.1f ms, mutool run %.1f ms (%d), ratio %.3f (goal <= 2)\n", counts[0], ours, theirs,
-         counts[1], ratio);
-  return ratio <= 2.0 && counts[0] == 200 && counts[1] == 200 ? 0 : 1;
+  printf("%s: %d widgets: generators %.1f ms, mutool run %.1f ms (%d), ratio %.3f (goal <= 2)\n", form.name,
+         counts[0], ours, theirs, counts[1], ratio);
+  return ratio <= 2.0 && counts[0] == form.widgets && counts[1] == form.widgets;
+}
+
+}  // namespace pdf_widgets_bench
+
+int main(int argc, char** argv) {
+  if (argc == 3 && strcmp(argv[1], "--regenerate") == 0) return pdf_widgets_bench::RegenerateAll(argv[2]);
+  const std::string exe = vkbench::SelfExecutable();
+  if (exe.empty()) return 1;
+  const pdf_widgets_bench::BenchForm forms[] = {
+      {"form200", "/usr/bin/python3 '" VK_PDF_WIDGET_BENCH_FIXTURES "' lo200", 200},
+      {"rich1000", "/usr/bin/python3 '" VK_PDF_WIDGET_BENCH_RICH_FIXTURES "'", 1000},
+  };
+  bool ok = true;
+  for (const auto& form : forms) ok = pdf_widgets_bench::CompareOnForm(exe, form) && ok;
+  return ok ? 0 : 1;
 }
