@@ -202,7 +202,12 @@ void font_info_apply_style(fz_context* ctx, VFontSelection* sel, const PdfEngine
     const bool reload = otherFamily || (bold == 1 && !currentBold && sel->bold_state != 0) ||
                         (italic == 1 && !currentItalic && sel->italic_state != 0);
     if (reload) {
-      if (otherFamily) font_info_set_name(ctx, sel, style->familyName);
+      // Without a family the font's own family is restyled, not a resource
+      // key such as "Helv" that no installed face is called.
+      if (otherFamily)
+        font_info_set_name(ctx, sel, style->familyName);
+      else
+        font_info_take_loaded_name(ctx, sel);
       pdf_drop_font(ctx, sel->font);
       sel->font = nullptr;
       const int bits = (bold ? kVFontBold : 0) | (italic ? kVFontItalic : 0);

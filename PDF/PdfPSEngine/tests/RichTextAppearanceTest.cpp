@@ -80,6 +80,9 @@ TEST(RichTextAppearance, RichTextFieldShowsItsStyledRuns) {
   ASSERT_TRUE(rich_text_appearance_test::SaveScene(scene, path));
   EXPECT_EQ("", widget_fixtures::QpdfProblems(path));
   EXPECT_EQ("Hello red world", Squeezed(pdf_fixtures::CommandText("pdftotext '" + path + "' - 2>/dev/null")));
+  // The bold span restyles the field's own family (Helv is Helvetica).
+  EXPECT_NE(std::string::npos,
+            pdf_fixtures::CommandText("pdffonts '" + path + "' 2>/dev/null").find("Helvetica,Bold"));
   const double ssim = atof(RichJudge("ssim '" + path + "'").c_str());
   EXPECT_GE(ssim, 0.98);
   const std::vector<float> red = widget_fixtures::JudgeNumbers(RichJudge("ink '" + path + "' 255 0 0"));
