@@ -132,3 +132,30 @@ TEST(RichTextAppearance, FreeTextRichContentWrapsAndMixesScripts) {
   EXPECT_GT(blue[0], 50);
   EXPECT_GT(blue[1], 50);
 }
+
+TEST(RichTextAppearance, ArabicAndBengaliThroughFallbackFontsRenderAlike) {
+  pdf_fixtures::ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  // "marhaban bialealam" and Bengali "bangla bhasha": Helvetica has neither.
+  const std::string arabic = "\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 \xd8\xa8\xd8\xa7\xd9\x84\xd8\xb9\xd8\xa7\xd9\x84\xd9\x85";
+  const std::string bengali = "\xe0\xa6\xac\xe0\xa6\xbe\xe0\xa6\x82\xe0\xa6\xb2\xe0\xa6\xbe "
+                              "\xe0\xa6\xad\xe0\xa6\xbe\xe0\xa6\xb7\xe0\xa6\xbe";
+  const std::string markup = "<body><p>Hi " + arabic + "</p><p>" + bengali + " ok</p></body>";
+  const std::string dict = "<< /Type /Annot /Subtype /FreeText /Rect [20 20 220 120] /DA (/Helv 12 Tf 0 g) /RC " +
+                           rich_text_appearance_test::Utf16Hex(markup) + " >>";
+  widget_fixtures::AnnotScene scene(ctx, dict.c_str());
+  ASSERT_NE(nullptr, scene.annot);
+  fz_try(ctx) build_free_text_appearance(ctx, scene.doc, scene.annot);
+  fz_catch(ctx) FAIL() << fz_caught_message(ctx);
+  const std::string path = pdf_fixtures::ScratchDir() + "/rich_complex_scripts.pdf";
+  ASSERT_TRUE(rich_text_appearance_test::SaveScene(scene, path));
+  EXPECT_EQ("", widget_fixtures::QpdfProblems(path));
+  const std::string text = Squeezed(pdf_fixtures::CommandText("pdftotext '" + path + "' - 2>/dev/null"));
+  const size_t hi = text.find("Hi"), ok = text.find("ok");
+  ASSERT_NE(std::string::npos, hi) << text;
+  ASSERT_NE(std::string::npos, ok) << text;
+  EXPECT_LT(hi, ok);
+  const double ssim = atof(RichJudge("ssim '" + path + "'").c_str());
+  EXPECT_GE(ssim, 0.98);
+  EXPECT_NE(std::string::npos, text.find(bengali)) << text;  // shaped, read back in logical order
+}
