@@ -484,3 +484,34 @@ TEST(RichTextLayout, DigitsInRightToLeftTextWithABuiltinFont) {
   ASSERT_EQ(1u, lines.size());
   EXPECT_EQ("2024 \xd7\x9d\xd7\x95\xd7\x9c\xd7\xa9", lines[0]);  // visual order
 }
+
+TEST(RichTextLayout, GlyphArrayHelpers) {
+  pdf_fixtures::ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  VGlyphArray from = {nullptr, 0, 0}, to = {nullptr, 0, 0};
+  // " ab c": spaces flagged.
+  const char* chars = "  ab c";
+  for (const char* p = chars; *p; ++p) {
+    VGlyphEntry e;
+    memset(static_cast<void*>(&e), 0, sizeof e);
+    e.character = uint32_t(*p);
+    if (*p == ' ') e.flags = kVGlyphSpace;
+    glyph_array_push(ctx, &from, e);
+  }
+  EXPECT_EQ(16u, from.capacity);  // the first room
+  EXPECT_EQ(1, glyph_array_take_space(ctx, &from, &to));
+  EXPECT_EQ(5u, from.count);
+  glyph_array_drop_initial_spaces(&from);
+  ASSERT_EQ(4u, from.count);
+  EXPECT_EQ(uint32_t('a'), from.entries[0].character);
+  EXPECT_EQ(0, glyph_array_take_space(ctx, &from, &to));  // not a space at the front
+  glyph_array_move(ctx, &from, 1, 10, &to);  // more than there is: what remains
+  EXPECT_EQ(1u, from.count);
+  ASSERT_EQ(4u, to.count);
+  EXPECT_EQ(uint32_t('b'), to.entries[1].character);
+  EXPECT_EQ(uint32_t('c'), to.entries[3].character);
+  glyph_array_reserve(ctx, &to, 100);
+  EXPECT_GE(to.capacity, 100u);
+  glyph_array_free(ctx, &from);
+  glyph_array_free(ctx, &to);
+}
