@@ -101,15 +101,20 @@ float RtlEntryAdvance(fz_context* ctx, const VGlyphEntry& e) {
   return e.font ? fz_advance_glyph(ctx, e.font, e.glyph, 0) : 0;
 }
 
+// Top and bottom of an entry: the shaper's extents, else the glyph's.
+void RtlEntryExtent(fz_context* ctx, VRichLayout* L, const VGlyphEntry& e, float size, float* top, float* bottom) {
+  if (e.flags & kVGlyphHasExtents) {
+    *top = e.bearingY * size;
+    *bottom = fminf(e.bearingY + e.height, e.bearingY - e.height) * size;
+  } else {
+    glyph_vertical_extent(ctx, e.font, e.glyph, L, size, top, bottom);
+  }
+}
+
 void RtlWidenLine(fz_context* ctx, VRichLayout* L, const VGlyphEntry& e, float size) {
   if (e.flags & kVGlyphSpace) return;
   float top, bottom;
-  if (e.flags & kVGlyphHasExtents) {
-    top = e.bearingY * size;
-    bottom = fminf(e.bearingY + e.height, e.bearingY - e.height) * size;
-  } else {
-    glyph_vertical_extent(ctx, e.font, e.glyph, L, size, &top, &bottom);
-  }
+  RtlEntryExtent(ctx, L, e, size, &top, &bottom);
   if (top > L->line_top) L->line_top = top;
   if (bottom < L->line_bottom) L->line_bottom = bottom;
 }
@@ -828,12 +833,7 @@ float measure_glyph_run(fz_context* ctx, const VGlyphArray* array, size_t start,
     const VGlyphEntry& e = array->entries[i];
     w += rtl::RtlEntryAdvance(ctx, e) * size;
     float gt, gb;
-    if (e.flags & kVGlyphHasExtents) {
-      gt = e.bearingY * size;
-      gb = fminf(e.bearingY + e.height, e.bearingY - e.height) * size;
-    } else {
-      glyph_vertical_extent(ctx, e.font, e.glyph, layout, size, &gt, &gb);
-    }
+    rtl::RtlEntryExtent(ctx, layout, e, size, &gt, &gb);
     t = fmaxf(t, gt);
     btm = fminf(btm, gb);
   }

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "PdfAnnotAppearance.h"
 #include "PdfFixtures.h"
@@ -58,6 +59,17 @@ bool SaveScene(widget_fixtures::AnnotScene& scene, const std::string& path) {
   return ok;
 }
 
+// Both renderers draw the page alike and both show ink of the colour.
+void ExpectRenderersAgree(const std::string& path, const char* rgb) {
+  const double ssim = atof(RichJudge("ssim '" + path + "'").c_str());
+  EXPECT_GE(ssim, 0.98);
+  if (!rgb) return;
+  const std::vector<float> ink = widget_fixtures::JudgeNumbers(RichJudge("ink '" + path + "' " + rgb));
+  ASSERT_EQ(2u, ink.size());
+  EXPECT_GT(ink[0], 50);
+  EXPECT_GT(ink[1], 50);
+}
+
 }  // namespace rich_text_appearance_test
 
 using rich_text_appearance_test::RichJudge;
@@ -83,12 +95,7 @@ TEST(RichTextAppearance, RichTextFieldShowsItsStyledRuns) {
   // The bold span restyles the field's own family (Helv is Helvetica).
   EXPECT_NE(std::string::npos,
             pdf_fixtures::CommandText("pdffonts '" + path + "' 2>/dev/null").find("Helvetica,Bold"));
-  const double ssim = atof(RichJudge("ssim '" + path + "'").c_str());
-  EXPECT_GE(ssim, 0.98);
-  const std::vector<float> red = widget_fixtures::JudgeNumbers(RichJudge("ink '" + path + "' 255 0 0"));
-  ASSERT_EQ(2u, red.size());
-  EXPECT_GT(red[0], 50);
-  EXPECT_GT(red[1], 50);
+  rich_text_appearance_test::ExpectRenderersAgree(path, "255 0 0");
 }
 
 TEST(RichTextAppearance, FreeTextRichContentWrapsAndMixesScripts) {
@@ -125,12 +132,7 @@ TEST(RichTextAppearance, FreeTextRichContentWrapsAndMixesScripts) {
   EXPECT_LT(approved, year);
   EXPECT_NE(std::string::npos, text.find("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d")) << text;
   EXPECT_NE(std::string::npos, text.find("\xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d")) << text;
-  const double ssim = atof(RichJudge("ssim '" + path + "'").c_str());
-  EXPECT_GE(ssim, 0.98);
-  const std::vector<float> blue = widget_fixtures::JudgeNumbers(RichJudge("ink '" + path + "' 0 0 255"));
-  ASSERT_EQ(2u, blue.size());
-  EXPECT_GT(blue[0], 50);
-  EXPECT_GT(blue[1], 50);
+  rich_text_appearance_test::ExpectRenderersAgree(path, "0 0 255");
 }
 
 TEST(RichTextAppearance, ArabicAndBengaliThroughFallbackFontsRenderAlike) {
@@ -155,7 +157,6 @@ TEST(RichTextAppearance, ArabicAndBengaliThroughFallbackFontsRenderAlike) {
   ASSERT_NE(std::string::npos, hi) << text;
   ASSERT_NE(std::string::npos, ok) << text;
   EXPECT_LT(hi, ok);
-  const double ssim = atof(RichJudge("ssim '" + path + "'").c_str());
-  EXPECT_GE(ssim, 0.98);
+  rich_text_appearance_test::ExpectRenderersAgree(path, nullptr);
   EXPECT_NE(std::string::npos, text.find(bengali)) << text;  // shaped, read back in logical order
 }
