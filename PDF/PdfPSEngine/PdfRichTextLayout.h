@@ -69,6 +69,7 @@ struct VRichLayout {
   int glyph_total = 0;
   int depth = 0;
   VFontSelection* styles = nullptr;  // the selection of each open element
+  float block_bottom = 0;            // lowest line bottom laid out so far
 };
 
 // Nesting deeper than this is not laid out.

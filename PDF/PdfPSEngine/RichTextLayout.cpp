@@ -192,6 +192,7 @@ void RtlFinishLine(fz_context* ctx, fz_text* text, VRichLayout* L, const VFontSe
     L->line_start_index = text->tail ? text->tail->len : 0;
   } else {
     const float descent = size * RtlFontDescent(sel) / 1000;
+    L->block_bottom = fminf(L->block_bottom, pen->f + descent);
     if (L->record_extents) line_extent_append(ctx, L, pen->f + L->line_ascent, pen->f + descent);
     pen->f -= L->line_ascent - descent;
   }
@@ -620,6 +621,16 @@ void RtlFillDecoration(fz_context* ctx, fz_device* dev, fz_matrix ctm, fz_colors
   fz_catch(ctx) fz_rethrow(ctx);
 }
 
+// Moves a block laid out from the top down to the bottom edge (or half
+// way for centre); a block taller than the box stays at the top.
+void RtlShiftBlock(fz_text* text, VRichLayout* L, float bottom) {
+  if (!(L->block_bottom > bottom)) return;
+  const float delta = L->valign == kVRichVAlignBottom ? L->block_bottom - bottom : (L->block_bottom - bottom) / 2;
+  for (fz_text_span* s = text->head; s; s = s->next)
+    for (int i = 0; i < s->len; ++i) s->items[i].y -= delta;
+  for (int i = 0; i < 2 * L->extent_pairs; ++i) L->extents[i] -= delta;
+}
+
 }  // namespace rich_text_layout_detail
 
 void classify_script_run(const char* text, size_t length, size_t* run_length, int* run_class) {
@@ -887,6 +898,7 @@ void align_layout_line(fz_context* ctx, fz_text* text, fz_rect rect, float pen_x
         s->items[i].y -= d;
       }
   }
+  L->block_bottom = fminf(L->block_bottom, pen_y - d + L->line_bottom);
   if (L->record_extents) line_extent_append(ctx, L, L->line_top + pen_y - d, pen_y - d + L->line_bottom);
   if (shift) *shift = d;
 }
@@ -958,6 +970,13 @@ fz_text* layout_rich_text(fz_context* ctx, VRichLayout* L, VFontSelection* sel, 
   pen.e = rect.x0;
   pen.f = top - size * rtl::RtlFontAscent(sel) / 1000;
   fz_text* text = fz_new_text(ctx);
+  // Several lines are laid out from the top and then moved as one block:
+  // each line's own centre or bottom shift would also push the next line
+  // down by it, so lines after the first would leave the box.
+  const int blockAlign =
+      L->multiline && (L->valign == kVRichVAlignCentre || L->valign == kVRichVAlignBottom) ? L->valign : 0;
+  if (blockAlign) L->valign = 0;
+  L->block_bottom = top;
   L->root_color_count = sel->da.color_count;
   memcpy(L->root_color, sel->da.color, sizeof L->root_color);
   L->line_start_span = nullptr;
@@ -977,6 +996,10 @@ fz_text* layout_rich_text(fz_context* ctx, VRichLayout* L, VFontSelection* sel, 
       L->line_ascent = size * rtl::RtlFontAscent(sel) / 1000;
       align_layout_line(ctx, text, rect, pen.e, pen.f, L, &shift);
     }
+    if (blockAlign) {
+      L->valign = blockAlign;
+      rtl::RtlShiftBlock(text, L, fminf(rect.y0, rect.y1));
+    }
     if (L->record_extents) {
       for (int i = 0; i + 1 < L->extent_pairs; ++i) {
         float& upperBottom = L->extents[2 * i + 1];
@@ -989,6 +1012,7 @@ fz_text* layout_rich_text(fz_context* ctx, VRichLayout* L, VFontSelection* sel, 
     }
   }
   fz_catch(ctx) {
+    if (blockAlign) L->valign = blockAlign;
     while (L->styles && L->depth > 0) appearance_font_release(ctx, &L->styles[--L->depth]);
     fz_drop_text(ctx, text);
     fz_rethrow(ctx);

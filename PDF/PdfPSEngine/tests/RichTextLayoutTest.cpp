@@ -515,3 +515,28 @@ TEST(RichTextLayout, GlyphArrayHelpers) {
   glyph_array_free(ctx, &from);
   glyph_array_free(ctx, &to);
 }
+
+TEST(RichTextLayout, SeveralLinesMoveAsOneBlock) {
+  // Three lines aligned to the bottom or the centre keep their spacing and
+  // stay inside the box: the last line's bottom on the bottom edge, or the
+  // block's middle on the box's middle.
+  const fz_rect box = fz_make_rect(0, 10, 200, 210);
+  RichScene top(rich_text_layout_test::kDejaVu);
+  ASSERT_TRUE(top.Lay("one\ntwo\nthree", box, 1, 0, 0, true));
+  const auto reference = Glyphs(top.text);
+  for (int valign : {kVRichVAlignBottom, kVRichVAlignCentre}) {
+    SCOPED_TRACE(valign);
+    RichScene s(rich_text_layout_test::kDejaVu);
+    ASSERT_TRUE(s.Lay("one\ntwo\nthree", box, 1, 0, valign, true));
+    const auto glyphs = Glyphs(s.text);
+    ASSERT_EQ(reference.size(), glyphs.size());
+    ASSERT_EQ(3, s.layout.extent_pairs);
+    const float shift = reference[0].y - glyphs[0].y;
+    EXPECT_GT(shift, 0);
+    for (size_t i = 0; i < glyphs.size(); ++i) EXPECT_NEAR(shift, reference[i].y - glyphs[i].y, 1e-3) << i;
+    const float blockTop = s.layout.extents[0], blockBottom = s.layout.extents[5];
+    if (valign == kVRichVAlignBottom) EXPECT_NEAR(10, blockBottom, 0.01);
+    if (valign == kVRichVAlignCentre) EXPECT_NEAR(110, (blockTop + blockBottom) / 2, 0.01);
+    EXPECT_EQ(valign, s.layout.valign);
+  }
+}
