@@ -540,3 +540,34 @@ TEST(RichTextLayout, SeveralLinesMoveAsOneBlock) {
     EXPECT_EQ(valign, s.layout.valign);
   }
 }
+
+TEST(RichTextLayout, UnderlineIsDrawnUnderItsSpan) {
+  // Ink just under the baseline of "run" (no descenders) only when the
+  // span is underlined; drawn at 4x, y flipped into pixel rows.
+  int inkUnder[2] = {0, 0};
+  const char* markups[2] = {"<body><span>run</span></body>",
+                            "<body><span style=\"text-decoration:underline\">run</span></body>"};
+  for (int i = 0; i < 2; ++i) {
+    RichScene s(rich_text_layout_test::kDejaVu);
+    ASSERT_TRUE(s.Lay(markups[i], fz_make_rect(0, 0, 200, 50)));
+    const float baseline = Glyphs(s.text)[0].y;
+    fz_pixmap* pix = fz_new_pixmap(s.ctx, fz_device_gray(s.ctx), 800, 200, nullptr, 0);
+    fz_clear_pixmap_with_value(s.ctx, pix, 255);
+    fz_device* dev = fz_new_draw_device(s.ctx, fz_identity, pix);
+    const float black = 0;
+    fz_try(s.ctx) {
+      rich_layout_fill_text(s.ctx, dev, &s.layout, s.text, fz_make_matrix(4, 0, 0, -4, 0, 200),
+                            fz_device_gray(s.ctx), &black, 1);
+      fz_close_device(s.ctx, dev);
+    }
+    fz_always(s.ctx) fz_drop_device(s.ctx, dev);
+    fz_catch(s.ctx) ADD_FAILURE() << fz_caught_message(s.ctx);
+    const unsigned char* px = fz_pixmap_samples(s.ctx, pix);
+    const int stride = int(fz_pixmap_stride(s.ctx, pix));
+    for (int row = int(4 * (50 - (baseline - 0.5f))); row < int(4 * (50 - (baseline - 1.5f))); ++row)
+      for (int x = 0; x < 800; ++x) inkUnder[i] += px[row * stride + x] < 128;
+    fz_drop_pixmap(s.ctx, pix);
+  }
+  EXPECT_EQ(0, inkUnder[0]);
+  EXPECT_GT(inkUnder[1], 100);  // a bar 0.5 pt high under about 18 pt of text
+}
