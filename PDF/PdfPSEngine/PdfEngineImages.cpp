@@ -363,6 +363,7 @@ int SvgConvert(PdfEngineFileObject* file, int32_t pageNumber, PdfEnginePasswordC
   fz_output* out = nullptr;
   intptr_t handle = VK_INVALID_RHANDLE;
   bool created = false;
+  const bool refuseDamaged = !(flags & VK_PDF_PAGE_DAMAGED_OK);
   fz_var(created);
   fz_var(list);
   fz_var(dev);
@@ -382,11 +383,14 @@ int SvgConvert(PdfEngineFileObject* file, int32_t pageNumber, PdfEnginePasswordC
     if (!list) v_pdf_throw_status(ctx, made, "no recording");
     dev = v_new_recording_device(ctx, list);
     fz_cookie cookie = {};
+    v_pdf_clear_damaged_stream(ctx);
     fz_run_page(ctx, page, dev, ctm, &cookie);
     fz_close_device(ctx, dev);
     fz_drop_device(ctx, dev);
     dev = nullptr;
-    if (listLimit != 0 && v_svg_recording_node_count(list) > static_cast<size_t>(listLimit)) {
+    if (refuseDamaged && v_pdf_damaged_stream_seen(ctx)) {
+      status = VK_ERR_PDF_NO_PAGES;
+    } else if (listLimit != 0 && v_svg_recording_node_count(list) > static_cast<size_t>(listLimit)) {
       status = VK_ERR_USER_ABORT;
     } else {
       if (flags & kVSvgCollectDecorations) svg_merge_text_spans(ctx, list);
@@ -403,10 +407,12 @@ int SvgConvert(PdfEngineFileObject* file, int32_t pageNumber, PdfEnginePasswordC
         created = true;
         out = v_pdf_new_redirected_output(ctx, handle, 1);
         handle = VK_INVALID_RHANDLE;
-        dev = v_new_svg_device(ctx, out, 1, 0, xres, 0, width, height);
+        dev = v_new_svg_device_xy(ctx, out, 1, 0, xres, yres, 0, width, height);
         v_svg_recording_run(ctx, list, dev);
         fz_close_device(ctx, dev);
         fz_close_output(ctx, out);
+        // Images are decoded while the picture is written.
+        if (refuseDamaged && v_pdf_damaged_stream_seen(ctx)) status = VK_ERR_PDF_NO_PAGES;
       }
     }
   }
@@ -421,9 +427,9 @@ int SvgConvert(PdfEngineFileObject* file, int32_t pageNumber, PdfEnginePasswordC
   fz_catch(ctx) {
     status = v_pdf_status_from_error(ctx);
     if (status != VK_ERR_NO_MEMORY) status = VK_ERR_PDF_NO_PAGES;
-    // No half-written picture is left as if it were good.
-    if (created) remove(path);
   }
+  // No half-written or damaged picture is left as if it were good.
+  if (status != VK_SUCCESS && created) remove(path);
   return finish(status);
 }
 

@@ -450,6 +450,8 @@ TEST_F(EngineObjects, SvgLimitsAndFailures) {
                                      nullptr));
   ASSERT_EQ(0, stat(svg.c_str(), &st));
   EXPECT_EQ(0, pdf_fixtures::RunCommand("grep -q 'width=\"600' '" + svg + "'"));
+  // Both resolutions reach the header.
+  EXPECT_EQ(0, pdf_fixtures::RunCommand("grep -q 'DpiX=\"144\" DpiY=\"72\"' '" + svg + "'"));
   // A page beyond the document is a failure, not 0.
   EXPECT_EQ(VK_ERR_PDF_NO_PAGES, V_PdfEngineSvgConvert(ObjectFile("eleven.pdf"), 5, nullptr, nullptr, svg.c_str(), 0,
                                                         72, 72, 0, nullptr));
