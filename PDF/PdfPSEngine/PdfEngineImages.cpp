@@ -53,28 +53,22 @@ int CopyToPixelBuffer(fz_pixmap* pix, void** block, uint32_t* size) {
   return VK_SUCCESS;
 }
 
-// The mask at the colour pixmap's size (bilinear), for masks of another size.
+}  // namespace pdf_engine_images_detail
+
+// The library's scaler: in the archive, not in its public headers.
+extern "C" fz_pixmap* fz_scale_pixmap(fz_context* ctx, fz_pixmap* src, float x, float y, float w, float h,
+                                      const fz_irect* clip);
+
+namespace pdf_engine_images_detail {
+
+// The mask at the colour pixmap's size, by the library's own scaler (the
+// one its other users of the same mask get); raises when it cannot.
 fz_pixmap* ScaleMask(fz_context* ctx, fz_pixmap* src, int w, int h) {
-  fz_pixmap* dst = fz_new_pixmap(ctx, src->colorspace, w, h, nullptr, src->alpha);
-  const int n = src->n;
-  for (int y = 0; y < h; ++y) {
-    const double sy = (y + 0.5) * src->h / h - 0.5;
-    const int y0 = sy < 0 ? 0 : static_cast<int>(sy);
-    const int y1 = y0 + 1 < src->h ? y0 + 1 : y0;
-    const double fy = sy < 0 ? 0 : sy - y0;
-    unsigned char* out = dst->samples + size_t(y) * dst->stride;
-    for (int x = 0; x < w; ++x) {
-      const double sx = (x + 0.5) * src->w / w - 0.5;
-      const int x0 = sx < 0 ? 0 : static_cast<int>(sx);
-      const int x1 = x0 + 1 < src->w ? x0 + 1 : x0;
-      const double fx = sx < 0 ? 0 : sx - x0;
-      for (int c = 0; c < n; ++c) {
-        auto at = [&](int px, int py) { return double(src->samples[size_t(py) * src->stride + size_t(px) * n + c]); };
-        const double top = at(x0, y0) * (1 - fx) + at(x1, y0) * fx;
-        const double bottom = at(x0, y1) * (1 - fx) + at(x1, y1) * fx;
-        out[size_t(x) * n + c] = static_cast<unsigned char>(top * (1 - fy) + bottom * fy + 0.5);
-      }
-    }
+  fz_pixmap* dst = fz_scale_pixmap(ctx, src, 0, 0, static_cast<float>(w), static_cast<float>(h), nullptr);
+  if (!dst) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot scale the mask");
+  if (dst->w != w || dst->h != h) {
+    fz_drop_pixmap(ctx, dst);
+    fz_throw(ctx, FZ_ERROR_GENERIC, "mask scaled to another size");
   }
   return dst;
 }

@@ -112,6 +112,14 @@ TEST_F(EngineObjects, DecodedImagesMatchPdfimages) {
       EXPECT_GE(psnr, line[0] == "mask" ? 30.0 : 40.0) << line[0] << " of object " << line[1];
     }
     EXPECT_GE(judged, static_cast<int>(decoded.size()));
+    // The same library through python3-fitz: byte for byte.
+    int compared = 0;
+    for (const auto& line : Judge("fitz '" + ObjectPath(name) + "' '" + dir + "'")) {
+      ASSERT_EQ(4u, line.size());
+      compared += line[0] == "fitz" || line[0] == "stencil";
+      EXPECT_EQ("0", line[2]) << line[0] << " of object " << line[1] << ": " << line[2] << " of " << line[3];
+    }
+    EXPECT_EQ(static_cast<int>(decoded.size()), compared);
   }
 }
 
