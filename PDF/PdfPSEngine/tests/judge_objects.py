@@ -8,6 +8,9 @@ engine's inventory tests. Usage: judge_objects.py KIND PDF [ARGS]
                       in RGB (its soft mask scaled to the image by the same
                       library): "fitz OBJ DIFFERING TOTAL", "fitzmask ...",
                       "stencil OBJ 0 0" for a stencil (no colours)
+  fitzlinks PDF       python3-fitz get_links() go-to links in PDF space
+                      (y flipped on the page bounds, MediaBox and CropBox
+                      corner added): "goto PAGE DEST X0 Y0 X1 Y1"
   list PDF            pdfimages -list: "image PAGE W H COMP ENC OBJ"
   stext PDF PAGE      mutool draw -F stext characters in PDF space:
                       "char CODE X0 Y0 X1 Y1 SIZE"
@@ -116,6 +119,26 @@ elif kind == "fitz":
             ref = m.samples
             differing = len(ref) if len(ref) != len(mine) else sum(1 for x, y in zip(ref, mine) if x != y)
             out("fitzmask", obj, differing, len(ref))
+elif kind == "fitzlinks":
+    import fitz
+    doc = fitz.open(pdf)
+    keep = []  # this binding loses its page wrappers dropped early
+    for n in range(doc.page_count):
+        page = doc.load_page(n)
+        keep.append(page)
+        _, offy, offx, _ = page_height(n + 1)
+        height = page.bound().y1
+        for link in page.get_links():
+            # This binding files a go-to with a fit view as a named link
+            # "page=N&view=...".
+            if link.get("kind") == fitz.LINK_GOTO:
+                dest = link["page"] + 1
+            elif link.get("kind") == fitz.LINK_NAMED and link.get("name", "").startswith("page="):
+                dest = int(link["name"][5:].split("&")[0])
+            else:
+                continue
+            r = link["from"]
+            out("goto", n + 1, dest, r.x0 + offx, height - r.y1 + offy, r.x1 + offx, height - r.y0 + offy)
 elif kind == "list":
     listing = subprocess.run(["pdfimages", "-list", pdf], check=True, capture_output=True, text=True).stdout
     for l in listing.splitlines()[2:]:
