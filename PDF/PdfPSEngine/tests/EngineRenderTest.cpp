@@ -17,6 +17,7 @@
 #include "PdfFixtures.h"
 #include "PdfEngineBitmap.h"
 #include "vkbitmap.h"
+#include "vkpdfpsengine_annot.h"
 #include "vkpdfpsengine_objects.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
@@ -305,6 +306,50 @@ TEST_F(EngineRender, DamagedStreamsBandsOnlyWhenAccepted) {
   }
   EXPECT_TRUE(log.bands.empty());
   V_PdfEngineFreeDocument(kept);
+}
+
+// Rectangles of each band's annotations, and of the page extraction.
+struct BandAnnotRects {
+  std::vector<std::vector<double>> bands;  // every band's rectangles in a row
+};
+
+std::vector<double> AnnotRects(const PdfEngineAnnotationList* list) {
+  std::vector<double> rects;
+  for (int i = 0; list && i < list->count; ++i) rects.insert(rects.end(), list->items[i].rect, list->items[i].rect + 4);
+  return rects;
+}
+
+TEST_F(EngineRender, PageSpaceFlagReachesTheBandAnnotations) {
+  // Page 2 of the annotation fixture turns a quarter (Rotate 90).
+  const std::string dir = engine_fixtures::RunFixtureScript("VK_PDF_ANNOT_FIXTURE_SCRIPT", "VK_PDF_ANNOT_FIXTURE_DIR");
+  ASSERT_FALSE(dir.empty());
+  const std::string path = dir + "/annots.pdf";
+  std::vector<double> extracted[2];
+  for (int spaced = 0; spaced < 2; ++spaced) {
+    PdfEngineAnnotationList list = {sizeof list, 0, nullptr};
+    ASSERT_EQ(1, V_PdfEngineExtractAnnotations(V_PdfFileCreateFromPath(path.c_str()), nullptr, nullptr, &list, 2, 2,
+                                               spaced ? PDF_ENGINE_ANNOT_PAGE_SPACE : 0));
+    extracted[spaced] = AnnotRects(&list);
+    V_PdfEngineFreeAnnotations(&list);
+  }
+  ASSERT_FALSE(extracted[0].empty());
+  ASSERT_NE(extracted[0], extracted[1]) << "the rotated page moves its rectangles";
+  for (int spaced = 0; spaced < 2; ++spaced) {
+    SCOPED_TRACE(spaced);
+    BandAnnotRects seen;
+    auto callback = [](PdfEngineBand* band, void* user) -> int32_t {
+      static_cast<BandAnnotRects*>(user)->bands.push_back(
+          AnnotRects(static_cast<const PdfEngineAnnotationList*>(band->annotations)));
+      V_PdfEngineFreeImageHandle(band->pixels);
+      return 1;
+    };
+    int32_t rect[4] = {0, 0, 198, 153};
+    ASSERT_EQ(1, V_PdfEngineGetBitmapBands(V_PdfFileCreateFromPath(path.c_str()), nullptr, 2, 0, 18, 18, nullptr,
+                                           nullptr, rect, 80, callback, &seen,
+                                           spaced ? PDF_ENGINE_ANNOT_PAGE_SPACE : 0, nullptr));
+    ASSERT_EQ(2u, seen.bands.size());
+    for (const auto& band : seen.bands) EXPECT_EQ(extracted[spaced], band);
+  }
 }
 
 TEST_F(EngineRender, DamagedStreamsMakeNoSvgUnlessAccepted) {
