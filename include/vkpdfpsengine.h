@@ -38,6 +38,7 @@ typedef struct PdfEngineDocument {
   struct fz_device* cachedListDevice;
   int32_t cachedPageFlags; /* the page-load flags kept beside the page */
   int32_t cachedPageIndex; /* 0-based index behind cachedPage, -1 none */
+  int32_t cachedPageDamaged; /* 1 when a damaged compressed stream was met building the list */
 } PdfEngineDocument;
 
 #pragma pack(push, 4)

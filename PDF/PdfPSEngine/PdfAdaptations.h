@@ -32,7 +32,13 @@ constexpr size_t kVPdfHugeThreshold = size_t(1) << 20;
 
 // Private error codes, above the library's own range: a refusal for the
 // memory limit, and a kernel status carried beside the error.
-enum : int { V_FZ_ERROR_MEMORY_LIMIT = 100, V_FZ_ERROR_STATUS = 101 };
+// A damaged or overlong flate stream has a class of its own as well.
+enum : int { V_FZ_ERROR_MEMORY_LIMIT = 100, V_FZ_ERROR_STATUS = 101, V_FZ_ERROR_DAMAGED_STREAM = 102 };
+// The most bytes one flate stream may give (a setting per context); a flate
+// stream over another may give no more than a single deflate pass can make
+// of the raw bytes beneath them, past this allowance.
+constexpr uint64_t kVPdfInflateLimit = uint64_t(1) << 30;
+constexpr uint64_t kVPdfNestedInflateAllowance = uint64_t(64) << 20;
 
 // A context over our allocator and locks, warnings discarded. Null with
 // *status set when even that cannot be made. Drop clones first.
@@ -50,6 +56,14 @@ int64_t v_pdf_live_huge_blocks(fz_context* ctx);
 // The context keeps a few freed blocks for reuse; this gives them back.
 void v_pdf_release_cached_blocks(fz_context* ctx);
 
+// The flate decoder marks the context when it meets damaged data or stops a
+// stream at its bound; entries clear the mark, run, and look.
+void v_pdf_note_damaged_stream(fz_context* ctx);
+int v_pdf_damaged_stream_seen(fz_context* ctx);
+void v_pdf_clear_damaged_stream(fz_context* ctx);
+// 0 restores kVPdfInflateLimit.
+uint64_t v_pdf_inflate_limit(fz_context* ctx);
+void v_pdf_set_inflate_limit(fz_context* ctx, uint64_t bytes);
 // Raises a kernel status: VK_ERR_MEMORY_LIMIT as the limit code, others
 // carried with V_FZ_ERROR_STATUS. Only inside fz_try.
 [[noreturn]] void v_pdf_throw_status(fz_context* ctx, int status, const char* message);

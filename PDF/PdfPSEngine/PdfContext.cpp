@@ -2,6 +2,7 @@
 // mapping of library errors onto statuses.
 #include <mupdf/fitz.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -36,6 +37,8 @@ struct ContextRecord {
   uint64_t cachedBytes = 0;
   size_t threshold = kVPdfHugeThreshold;
   void* annotFonts = nullptr;  // the annotation-font side table
+  std::atomic<int> damagedStream{0};
+  std::atomic<uint64_t> inflateLimit{kVPdfInflateLimit};
   VPdfFontServices fonts;      // reached through the user pointer
 };
 
@@ -309,6 +312,29 @@ int64_t v_pdf_live_huge_blocks(fz_context* ctx) {
   int64_t live = 0;
   for (auto& [bytes, entry] : rec->huge) live += entry.detached ? 0 : 1;
   return live;
+}
+
+void v_pdf_note_damaged_stream(fz_context* ctx) {
+  if (pcd::ContextRecord* rec = pcd::RecordOf(ctx)) rec->damagedStream.store(1, std::memory_order_relaxed);
+}
+
+int v_pdf_damaged_stream_seen(fz_context* ctx) {
+  pcd::ContextRecord* rec = pcd::RecordOf(ctx);
+  return rec ? rec->damagedStream.load(std::memory_order_relaxed) : 0;
+}
+
+void v_pdf_clear_damaged_stream(fz_context* ctx) {
+  if (pcd::ContextRecord* rec = pcd::RecordOf(ctx)) rec->damagedStream.store(0, std::memory_order_relaxed);
+}
+
+uint64_t v_pdf_inflate_limit(fz_context* ctx) {
+  pcd::ContextRecord* rec = pcd::RecordOf(ctx);
+  return rec ? rec->inflateLimit.load(std::memory_order_relaxed) : kVPdfInflateLimit;
+}
+
+void v_pdf_set_inflate_limit(fz_context* ctx, uint64_t bytes) {
+  if (pcd::ContextRecord* rec = pcd::RecordOf(ctx))
+    rec->inflateLimit.store(bytes ? bytes : kVPdfInflateLimit, std::memory_order_relaxed);
 }
 
 void v_pdf_throw_status(fz_context* ctx, int status, const char* message) {

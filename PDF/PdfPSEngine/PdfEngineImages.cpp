@@ -53,28 +53,22 @@ int CopyToPixelBuffer(fz_pixmap* pix, void** block, uint32_t* size) {
   return VK_SUCCESS;
 }
 
-// The mask at the colour pixmap's size (bilinear), for masks of another size.
+}  // namespace pdf_engine_images_detail
+
+// The library's scaler: in the archive, not in its public headers.
+extern "C" fz_pixmap* fz_scale_pixmap(fz_context* ctx, fz_pixmap* src, float x, float y, float w, float h,
+                                      const fz_irect* clip);
+
+namespace pdf_engine_images_detail {
+
+// The mask at the colour pixmap's size, by the library's own scaler (the
+// one its other users of the same mask get); raises when it cannot.
 fz_pixmap* ScaleMask(fz_context* ctx, fz_pixmap* src, int w, int h) {
-  fz_pixmap* dst = fz_new_pixmap(ctx, src->colorspace, w, h, nullptr, src->alpha);
-  const int n = src->n;
-  for (int y = 0; y < h; ++y) {
-    const double sy = (y + 0.5) * src->h / h - 0.5;
-    const int y0 = sy < 0 ? 0 : static_cast<int>(sy);
-    const int y1 = y0 + 1 < src->h ? y0 + 1 : y0;
-    const double fy = sy < 0 ? 0 : sy - y0;
-    unsigned char* out = dst->samples + size_t(y) * dst->stride;
-    for (int x = 0; x < w; ++x) {
-      const double sx = (x + 0.5) * src->w / w - 0.5;
-      const int x0 = sx < 0 ? 0 : static_cast<int>(sx);
-      const int x1 = x0 + 1 < src->w ? x0 + 1 : x0;
-      const double fx = sx < 0 ? 0 : sx - x0;
-      for (int c = 0; c < n; ++c) {
-        auto at = [&](int px, int py) { return double(src->samples[size_t(py) * src->stride + size_t(px) * n + c]); };
-        const double top = at(x0, y0) * (1 - fx) + at(x1, y0) * fx;
-        const double bottom = at(x0, y1) * (1 - fx) + at(x1, y1) * fx;
-        out[size_t(x) * n + c] = static_cast<unsigned char>(top * (1 - fy) + bottom * fy + 0.5);
-      }
-    }
+  fz_pixmap* dst = fz_scale_pixmap(ctx, src, 0, 0, static_cast<float>(w), static_cast<float>(h), nullptr);
+  if (!dst) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot scale the mask");
+  if (dst->w != w || dst->h != h) {
+    fz_drop_pixmap(ctx, dst);
+    fz_throw(ctx, FZ_ERROR_GENERIC, "mask scaled to another size");
   }
   return dst;
 }
@@ -363,6 +357,7 @@ int SvgConvert(PdfEngineFileObject* file, int32_t pageNumber, PdfEnginePasswordC
   fz_output* out = nullptr;
   intptr_t handle = VK_INVALID_RHANDLE;
   bool created = false;
+  const bool refuseDamaged = !(flags & VK_PDF_PAGE_DAMAGED_OK);
   fz_var(created);
   fz_var(list);
   fz_var(dev);
@@ -382,11 +377,14 @@ int SvgConvert(PdfEngineFileObject* file, int32_t pageNumber, PdfEnginePasswordC
     if (!list) v_pdf_throw_status(ctx, made, "no recording");
     dev = v_new_recording_device(ctx, list);
     fz_cookie cookie = {};
+    v_pdf_clear_damaged_stream(ctx);
     fz_run_page(ctx, page, dev, ctm, &cookie);
     fz_close_device(ctx, dev);
     fz_drop_device(ctx, dev);
     dev = nullptr;
-    if (listLimit != 0 && v_svg_recording_node_count(list) > static_cast<size_t>(listLimit)) {
+    if (refuseDamaged && v_pdf_damaged_stream_seen(ctx)) {
+      status = VK_ERR_PDF_NO_PAGES;
+    } else if (listLimit != 0 && v_svg_recording_node_count(list) > static_cast<size_t>(listLimit)) {
       status = VK_ERR_USER_ABORT;
     } else {
       if (flags & kVSvgCollectDecorations) svg_merge_text_spans(ctx, list);
@@ -403,10 +401,12 @@ int SvgConvert(PdfEngineFileObject* file, int32_t pageNumber, PdfEnginePasswordC
         created = true;
         out = v_pdf_new_redirected_output(ctx, handle, 1);
         handle = VK_INVALID_RHANDLE;
-        dev = v_new_svg_device(ctx, out, 1, 0, xres, 0, width, height);
+        dev = v_new_svg_device_xy(ctx, out, 1, 0, xres, yres, 0, width, height);
         v_svg_recording_run(ctx, list, dev);
         fz_close_device(ctx, dev);
         fz_close_output(ctx, out);
+        // Images are decoded while the picture is written.
+        if (refuseDamaged && v_pdf_damaged_stream_seen(ctx)) status = VK_ERR_PDF_NO_PAGES;
       }
     }
   }
@@ -421,9 +421,9 @@ int SvgConvert(PdfEngineFileObject* file, int32_t pageNumber, PdfEnginePasswordC
   fz_catch(ctx) {
     status = v_pdf_status_from_error(ctx);
     if (status != VK_ERR_NO_MEMORY) status = VK_ERR_PDF_NO_PAGES;
-    // No half-written picture is left as if it were good.
-    if (created) remove(path);
   }
+  // No half-written or damaged picture is left as if it were good.
+  if (status != VK_SUCCESS && created) remove(path);
   return finish(status);
 }
 

@@ -66,6 +66,7 @@ int CachePageList(PdfEngineDocument* record, int index, int flags, int* interpre
   int status = VK_SUCCESS;
   fz_var(list);
   fz_var(dev);
+  v_pdf_clear_damaged_stream(ctx);
   fz_try(ctx) {
     list = fz_new_display_list(ctx, fz_bound_page(ctx, page));
     dev = fz_new_list_device(ctx, list);
@@ -79,7 +80,8 @@ int CachePageList(PdfEngineDocument* record, int index, int flags, int* interpre
     fz_drop_page(ctx, page);
   }
   if (status != VK_SUCCESS) return status;
-  if (cookie.cookie.errors > 0) cookie.status = VK_ERR_PDF_NO_PAGES;
+  record->cachedPageDamaged = v_pdf_damaged_stream_seen(ctx);
+  if (cookie.cookie.errors > 0 || record->cachedPageDamaged) cookie.status = VK_ERR_PDF_NO_PAGES;
   if (interpretationStatus && cookie.status != 1) *interpretationStatus = cookie.status;
   record->cachedPage = page;
   record->cachedList = list;
@@ -268,7 +270,13 @@ int GetBitmapBands(PdfEngineFileObject* file, PdfEngineDocument** address, int32
     const fz_irect box = {rect[0], rect[1] - margin, rect[2], rect[1] + h + margin};
     void* block = nullptr;
     status = NewPixelBuffer(box.x1 - box.x0, h + 2 * margin, &block);
+    v_pdf_clear_damaged_stream(ctx);
     if (status == VK_SUCCESS) status = DrawIntoBlock(record, fz_scale(sx, sy), box, xres, yres, block);
+    // Pixels from damaged compressed data (the page's or an image's) are
+    // delivered only when the caller accepts them.
+    if (status == VK_SUCCESS && (record->cachedPageDamaged || v_pdf_damaged_stream_seen(ctx)) &&
+        !(flags & VK_PDF_PAGE_DAMAGED_OK))
+      status = VK_ERR_PDF_NO_PAGES;
     if (status == VK_SUCCESS) {
       auto* bytes = static_cast<PdfHugeMemoryBlock*>(block)->bytes;
       const size_t stride = size_t(box.x1 - box.x0) * 3;
@@ -283,7 +291,9 @@ int GetBitmapBands(PdfEngineFileObject* file, PdfEngineDocument** address, int32
     band.pixels = block;
     // Each band carries the page's annotations, freed after its callback.
     PdfEngineAnnotationList annotations = {0, 0, nullptr};
-    status = AppendPageAnnotations(ctx, record->document, record->cachedPage, pageNumber, &annotations, 0, nullptr);
+    // The page-space flag of the page reaches the annotation code.
+    status = AppendPageAnnotations(ctx, record->document, record->cachedPage, pageNumber, &annotations,
+                                   flags & PDF_ENGINE_ANNOT_PAGE_SPACE, nullptr);
     if (status != VK_SUCCESS) {
       V_PdfHugeMemoryFree(block);
       break;

@@ -58,6 +58,9 @@ void svg_apply_page_links(fz_context* ctx, VSvgRecording* list, fz_link* links);
 // textFormat are kept for the callers' argument order.
 fz_device* v_new_svg_device(fz_context* ctx, fz_output* out, int reserved, int textFormat, int dpi, int reuseImages,
                             float width, float height);
+// The same with the two resolutions of the header apart (DpiX, DpiY).
+fz_device* v_new_svg_device_xy(fz_context* ctx, fz_output* out, int reserved, int textFormat, int xdpi, int ydpi,
+                               int reuseImages, float width, float height);
 
 // Font family of a font name: prefix dropped, alias groups, the context's
 // font mapper when given, style suffix cut. Both buffers hold 100 bytes.

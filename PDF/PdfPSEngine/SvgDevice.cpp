@@ -740,6 +740,11 @@ void v_svg_device_end_link(fz_context* ctx, fz_device* dev) {
 
 fz_device* v_new_svg_device(fz_context* ctx, fz_output* out, int reserved, int textFormat, int dpi, int reuseImages,
                             float width, float height) {
+  return v_new_svg_device_xy(ctx, out, reserved, textFormat, dpi, dpi, reuseImages, width, height);
+}
+
+fz_device* v_new_svg_device_xy(fz_context* ctx, fz_output* out, int reserved, int textFormat, int xdpi, int ydpi,
+                               int reuseImages, float width, float height) {
   using namespace svg_device_detail;  // NOLINT
   (void)reserved;
   if (!out) fz_throw(ctx, FZ_ERROR_GENERIC, "no output");
@@ -789,7 +794,7 @@ fz_device* v_new_svg_device(fz_context* ctx, fz_output* out, int reserved, int t
     fz_write_printf(ctx, out,
                     "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
                     "version=\"1.1\" width=\"%g\" height=\"%g\" viewBox=\"0 0 %g %g\" DpiX=\"%d\" DpiY=\"%d\">\n",
-                    width, height, width, height, dpi, dpi);
+                    width, height, width, height, xdpi, ydpi);
   }
   fz_catch(ctx) {
     // Closing would write the end tag: drop without it.

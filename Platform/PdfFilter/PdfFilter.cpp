@@ -1,12 +1,13 @@
 // The host's PDF filter: fltInfo describes a page with V_PdfEngineGetInfo,
 // fltLoad renders it with V_PdfEngineGetBitmapBands and hands each band's
-// rows to the host. No state is kept between calls, so loads of pages of
-// one file may run side by side.
+// rows to the host, or draws them into the host's drawing engine. No state
+// is kept between calls, so loads of pages of one file may run side by side.
 #include <cmath>
 #include <cstring>
 
 #include "FilterContract.h"
 #include "vkbitmap.h"
+#include "vkdrw.h"
 #include "vkfil.h"
 #include "vkkrn_memory.h"
 #include "vkpdf.h"
@@ -82,7 +83,35 @@ struct BandSink {
   bool bgr;
   uint8_t* rows;
   int32_t rowCapacity;
+  vkdrw::Engine* engine;  // the host's, when it draws the page itself
 };
+
+// A host with a drawing engine gets the page drawn into it, band by band at
+// one pixel per pixel, and no rows.
+int DrawBandIntoEngine(const BandSink* sink, int32_t width, int32_t row, int32_t rows) {
+  BITMAPHANDLE band;
+  memset(&band, 0, sizeof band);
+  band.XResolution = sink->page->XResolution;
+  band.YResolution = sink->page->YResolution;
+  int status = V_CreateBitmap(&band, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, width, rows, 24, VK_ORDER_RGB,
+                              nullptr, 1, nullptr, 0);
+  if (status != VK_SUCCESS) return status;
+  status = V_IntAccessBitmap(&band, 0);
+  if (status == VK_SUCCESS) {
+    const uint32_t rowBytes = uint32_t(width) * 3;
+    for (int32_t i = 0; i < rows && status == VK_SUCCESS; ++i) {
+      const int put = V_PutBitmapRow(&band, sink->rows + size_t(i) * rowBytes, i, rowBytes);
+      if (put <= 0) status = put < 0 ? put : VK_ERR_NO_MEMORY;
+    }
+    status = V_IntReleaseBitmap(&band, 0, status);
+  }
+  if (status == VK_SUCCESS) {
+    const vkdrw::RectD dest = {0, double(row), double(width), double(rows)};
+    status = sink->engine->DrawImage(&band, &dest, nullptr, 1.0);
+  }
+  V_FreeBitmap(&band);
+  return status;
+}
 
 int32_t DeliverBand(PdfEngineBand* band, void* user) {
   auto* sink = static_cast<BandSink*>(user);
@@ -103,8 +132,11 @@ int32_t DeliverBand(PdfEngineBand* band, void* user) {
     uint32_t flags = 3;
     if (row == 0) flags |= 4;
     if (row + band->rows >= sink->height) flags |= 8;
-    status = sink->load->Callback(sink->load->FileInfo, sink->page, sink->rows, flags, row, band->rows,
-                                  sink->load->UserData);
+    if (sink->engine)
+      status = DrawBandIntoEngine(sink, band->width, row, band->rows);
+    else
+      status = sink->load->Callback(sink->load->FileInfo, sink->page, sink->rows, flags, row, band->rows,
+                                    sink->load->UserData);
   }
   V_PdfEngineFreeImageHandle(band->pixels);
   if (status == 1) status = Filter_PollStatus(sink->load->Status);
@@ -135,7 +167,9 @@ int Info(FilterInfoRecord* record) {
 }
 
 int Load(FilterLoadRecord* record) {
-  if (!record->FileName || !record->Options || !record->Callback || !record->Bitmap) return VK_ERR_INVALID_PARAMETER;
+  // A host that draws through its own engine needs no row callback.
+  if (!record->FileName || !record->Options || (!record->Callback && !record->Engine) || !record->Bitmap)
+    return VK_ERR_INVALID_PARAMETER;
   Filter_ApplyRequestedPage(record->Options, record->FileInfo);
   const int32_t page = record->Options->PageNumber;
   PageFacts facts;
@@ -156,7 +190,8 @@ int Load(FilterLoadRecord* record) {
   described.Order = record->Bitmap->Order;
   described.XResolution = xdpi;
   described.YResolution = ydpi;
-  BandSink sink{record, &described, h, record->Bitmap->Order != VK_ORDER_RGB, nullptr, kBandRows};
+  auto* engine = static_cast<vkdrw::Engine*>(record->Engine);
+  BandSink sink{record, &described, h, !engine && record->Bitmap->Order != VK_ORDER_RGB, nullptr, kBandRows, engine};
   sink.rows = static_cast<uint8_t*>(V_LocalAlloc(size_t(w) * 3 * kBandRows, 1, VK_SRC));
   if (!sink.rows) return VK_ERR_NO_MEMORY;
   PdfEngineFileObject* file = V_PdfFileCreateFromPath(record->FileName);

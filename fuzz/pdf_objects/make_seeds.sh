@@ -6,7 +6,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 /usr/bin/python3 "$here/../../scripts/fixtures/make_pdfobj_fixtures.py" "$work"
 rm -f "$here"/seeds/*
-for f in images nav mixed scan_ocr formloop jskidsloop bigsize hugeimage shared_image leadspace sec_rc4_40_print \
+for f in images nav lo_links mixed scan_ocr formloop jskidsloop bigsize hugeimage shared_image leadspace sec_rc4_40_print \
          sec_aes_256_some; do
   cp "$work/$f.pdf" "$here/seeds/$f.pdf"
 done

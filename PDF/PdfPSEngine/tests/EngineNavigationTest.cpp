@@ -2,11 +2,15 @@
 // facade slots of these entries, against pikepdf and qpdf.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <string>
+#include <vector>
 
 #include "ObjectFixtures.h"
 #include "PSEngine.h"
@@ -109,6 +113,37 @@ TEST_F(EngineNavigation, LinksOfALibreOfficeExport) {
     EXPECT_GE(lists.Link(i).destinationPage, 1);
     EXPECT_LT(+(lists.Link(i).x0), +(lists.Link(i).x1));
     EXPECT_LT(+(lists.Link(i).y0), +(lists.Link(i).y1));
+  }
+}
+
+TEST_F(EngineNavigation, InternalLinksEqualFitzGoToLinks) {
+  // A LibreOffice export with links to bookmarks and page cross-references,
+  // and the pikepdf outline document.
+  for (const char* name : {"lo_links.pdf", "nav.pdf"}) {
+    SCOPED_TRACE(name);
+    NavLists lists;
+    ASSERT_EQ(1, V_PdfEngineExtractBookmarksAndLinks(ObjectFile(name), nullptr, nullptr, nullptr, &lists.links, 1,
+                                                     -1));
+    std::vector<std::vector<std::string>> reference = Judge("fitzlinks '" + ObjectPath(name) + "'");
+    ASSERT_FALSE(reference.empty());
+    ASSERT_EQ(reference.size(), static_cast<size_t>(lists.links.count));
+    std::vector<bool> matched(reference.size(), false);
+    for (int i = 0; i < lists.links.count; ++i) {
+      const PdfEngineInternalLink& link = lists.Link(i);
+      bool found = false;
+      for (size_t r = 0; r < reference.size() && !found; ++r) {
+        const auto& line = reference[r];
+        ASSERT_EQ(7u, line.size());
+        if (matched[r] || atoi(line[1].c_str()) != link.sourcePage || atoi(line[2].c_str()) != link.destinationPage)
+          continue;
+        const double box[4] = {link.x0, link.y0, link.x1, link.y1};
+        bool same = true;
+        for (int k = 0; k < 4; ++k) same = same && std::fabs(box[k] - atof(line[3 + k].c_str())) < 0.01;
+        if (same) matched[r] = found = true;
+      }
+      EXPECT_TRUE(found) << "link " << i << " page " << link.sourcePage << " to " << link.destinationPage << " at "
+                         << link.x0 << " " << link.y0 << " " << link.x1 << " " << link.y1;
+    }
   }
 }
 

@@ -112,6 +112,14 @@ TEST_F(EngineObjects, DecodedImagesMatchPdfimages) {
       EXPECT_GE(psnr, line[0] == "mask" ? 30.0 : 40.0) << line[0] << " of object " << line[1];
     }
     EXPECT_GE(judged, static_cast<int>(decoded.size()));
+    // The same library through python3-fitz: byte for byte.
+    int compared = 0;
+    for (const auto& line : Judge("fitz '" + ObjectPath(name) + "' '" + dir + "'")) {
+      ASSERT_EQ(4u, line.size());
+      compared += line[0] == "fitz" || line[0] == "stencil";
+      EXPECT_EQ("0", line[2]) << line[0] << " of object " << line[1] << ": " << line[2] << " of " << line[3];
+    }
+    EXPECT_EQ(static_cast<int>(decoded.size()), compared);
   }
 }
 
@@ -450,6 +458,8 @@ TEST_F(EngineObjects, SvgLimitsAndFailures) {
                                      nullptr));
   ASSERT_EQ(0, stat(svg.c_str(), &st));
   EXPECT_EQ(0, pdf_fixtures::RunCommand("grep -q 'width=\"600' '" + svg + "'"));
+  // Both resolutions reach the header.
+  EXPECT_EQ(0, pdf_fixtures::RunCommand("grep -q 'DpiX=\"144\" DpiY=\"72\"' '" + svg + "'"));
   // A page beyond the document is a failure, not 0.
   EXPECT_EQ(VK_ERR_PDF_NO_PAGES, V_PdfEngineSvgConvert(ObjectFile("eleven.pdf"), 5, nullptr, nullptr, svg.c_str(), 0,
                                                         72, 72, 0, nullptr));

@@ -6,16 +6,57 @@
 
 #include <mupdf/fitz.h>
 
+#include <zlib.h>
+
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "EngineFixtures.h"
+#include "PdfFixtures.h"
 #include "PdfEngineBitmap.h"
 #include "vkbitmap.h"
+#include "vkpdfpsengine_annot.h"
+#include "vkpdfpsengine_objects.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
 
+namespace engine_render_damaged {
+
+// A 200 x 200 point page whose content stream paints its lower half red and
+// then runs into an invalid deflate block: made here with zlib.
+std::string DamagedPdf() {
+  const std::string path = pdf_fixtures::ScratchDir() + "/damaged_stream.pdf";
+  const std::string content = "1 0 0 rg 0 0 200 100 re f\n";
+  z_stream z = {};
+  if (deflateInit(&z, 9) != Z_OK) return "";
+  std::string packed(256, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
+  z.avail_in = static_cast<uInt>(content.size());
+  z.next_out = reinterpret_cast<Bytef*>(&packed[0]);
+  z.avail_out = static_cast<uInt>(packed.size());
+  deflate(&z, Z_FULL_FLUSH);  // a whole block, not the last one
+  packed.resize(packed.size() - z.avail_out);
+  deflateEnd(&z);
+  packed += std::string("\x07\xff\xff\xff\xff\xff\xff\xff", 8);  // block type 3 does not exist
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+      "<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n" + packed +
+          "\nendstream"};
+  const std::string pdf = pdf_fixtures::AssemblePdf(objects);
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return "";
+  const bool ok = fwrite(pdf.data(), 1, pdf.size(), f) == pdf.size();
+  return fclose(f) == 0 && ok ? path : "";
+}
+
+}  // namespace engine_render_damaged
+
 namespace {
 
+using LeakCountsSnapshot = engine_fixtures::LeakCounts;
 using engine_fixtures::Counts;
 using engine_fixtures::EnginePath;
 using engine_fixtures::FileFor;
@@ -212,12 +253,118 @@ TEST_F(EngineRender, HugePageIsRefusedNotDrawn) {
 }
 
 TEST_F(EngineRender, InflationBombEndsWithAStatus) {
+  // 2 GB from two nested flate streams: stopped as damaged data (the nested
+  // stream may not outgrow what one deflate pass makes of its raw bytes).
   BandLog log;
   int32_t rect[4] = {0, 0, 200, 200};
   int32_t interpretation = 1;
-  const int status = V_PdfEngineGetBitmapBands(FileFor("bomb.pdf"), nullptr, 1, 0, 72, 72, nullptr, nullptr, rect,
-                                               0, CollectBand, &log, 0, &interpretation);
-  EXPECT_TRUE(status == 1 || status < 0) << status;
+  EXPECT_EQ(VK_ERR_PDF_NO_PAGES, V_PdfEngineGetBitmapBands(FileFor("bomb.pdf"), nullptr, 1, 0, 72, 72, nullptr,
+                                                           nullptr, rect, 0, CollectBand, &log, 0, &interpretation));
+  EXPECT_TRUE(log.bands.empty());
+  EXPECT_LT(interpretation, 0);
+  // A caller that accepts damaged pages gets what was drawn before the stop.
+  int32_t again[4] = {0, 0, 200, 200};
+  EXPECT_EQ(1, V_PdfEngineGetBitmapBands(FileFor("bomb.pdf"), nullptr, 1, 0, 72, 72, nullptr, nullptr, again, 0,
+                                         CollectBand, &log, VK_PDF_PAGE_DAMAGED_OK, nullptr));
+  EXPECT_EQ(1u, log.bands.size());
+}
+
+TEST_F(EngineRender, DamagedStreamsBandsOnlyWhenAccepted) {
+  const std::string path = engine_render_damaged::DamagedPdf();
+  ASSERT_FALSE(path.empty());
+  struct Case {
+    int32_t flags;
+    int status;
+    size_t bands;
+  };
+  for (const Case& c : {Case{0, VK_ERR_PDF_NO_PAGES, 0}, Case{VK_PDF_PAGE_DAMAGED_OK, 1, 2},
+                        Case{VK_PDF_PAGE_DAMAGED_OK | VK_PDF_PAGE_DEVICE_HINT, 1, 2}}) {
+    SCOPED_TRACE(c.flags);
+    BandLog log;
+    int32_t rect[4] = {0, 0, 200, 200};
+    const LeakCountsSnapshot before = Counts();
+    EXPECT_EQ(c.status, V_PdfEngineGetBitmapBands(V_PdfFileCreateFromPath(path.c_str()), nullptr, 1, 0, 72, 72,
+                                                  nullptr, nullptr, rect, 100, CollectBand, &log, c.flags, nullptr));
+    ASSERT_EQ(c.bands, log.bands.size());
+    EXPECT_EQ(before.huge, Counts().huge);
+    if (c.bands) {
+      // What was decoded before the damage is drawn: the red lower half.
+      const size_t at = (size_t(150) * 200 + 10) * 3;
+      EXPECT_EQ(255, log.rows[at]);
+      EXPECT_EQ(0, log.rows[at + 1]);
+      EXPECT_EQ(255, log.rows[(size_t(50) * 200 + 10) * 3 + 1]);
+    }
+  }
+  // A kept record remembers the damage of the page it keeps.
+  PdfEngineDocument* kept = nullptr;
+  BandLog log;
+  for (int call = 0; call < 2; ++call) {
+    int32_t rect[4] = {0, 0, 200, 200};
+    EXPECT_EQ(VK_ERR_PDF_NO_PAGES, V_PdfEngineGetBitmapBands(V_PdfFileCreateFromPath(path.c_str()), &kept, 1, 0, 72,
+                                                             72, nullptr, nullptr, rect, 0, CollectBand, &log, 0,
+                                                             nullptr));
+  }
+  EXPECT_TRUE(log.bands.empty());
+  V_PdfEngineFreeDocument(kept);
+}
+
+// Rectangles of each band's annotations, and of the page extraction.
+struct BandAnnotRects {
+  std::vector<std::vector<double>> bands;  // every band's rectangles in a row
+};
+
+std::vector<double> AnnotRects(const PdfEngineAnnotationList* list) {
+  std::vector<double> rects;
+  for (int i = 0; list && i < list->count; ++i) rects.insert(rects.end(), list->items[i].rect, list->items[i].rect + 4);
+  return rects;
+}
+
+TEST_F(EngineRender, PageSpaceFlagReachesTheBandAnnotations) {
+  // Page 2 of the annotation fixture turns a quarter (Rotate 90).
+  const std::string dir = engine_fixtures::RunFixtureScript("VK_PDF_ANNOT_FIXTURE_SCRIPT", "VK_PDF_ANNOT_FIXTURE_DIR");
+  ASSERT_FALSE(dir.empty());
+  const std::string path = dir + "/annots.pdf";
+  std::vector<double> extracted[2];
+  for (int spaced = 0; spaced < 2; ++spaced) {
+    PdfEngineAnnotationList list = {sizeof list, 0, nullptr};
+    ASSERT_EQ(1, V_PdfEngineExtractAnnotations(V_PdfFileCreateFromPath(path.c_str()), nullptr, nullptr, &list, 2, 2,
+                                               spaced ? PDF_ENGINE_ANNOT_PAGE_SPACE : 0));
+    extracted[spaced] = AnnotRects(&list);
+    V_PdfEngineFreeAnnotations(&list);
+  }
+  ASSERT_FALSE(extracted[0].empty());
+  ASSERT_NE(extracted[0], extracted[1]) << "the rotated page moves its rectangles";
+  for (int spaced = 0; spaced < 2; ++spaced) {
+    SCOPED_TRACE(spaced);
+    BandAnnotRects seen;
+    auto callback = [](PdfEngineBand* band, void* user) -> int32_t {
+      static_cast<BandAnnotRects*>(user)->bands.push_back(
+          AnnotRects(static_cast<const PdfEngineAnnotationList*>(band->annotations)));
+      V_PdfEngineFreeImageHandle(band->pixels);
+      return 1;
+    };
+    int32_t rect[4] = {0, 0, 198, 153};
+    ASSERT_EQ(1, V_PdfEngineGetBitmapBands(V_PdfFileCreateFromPath(path.c_str()), nullptr, 2, 0, 18, 18, nullptr,
+                                           nullptr, rect, 80, callback, &seen,
+                                           spaced ? PDF_ENGINE_ANNOT_PAGE_SPACE : 0, nullptr));
+    ASSERT_EQ(2u, seen.bands.size());
+    for (const auto& band : seen.bands) EXPECT_EQ(extracted[spaced], band);
+  }
+}
+
+TEST_F(EngineRender, DamagedStreamsMakeNoSvgUnlessAccepted) {
+  const std::string path = engine_render_damaged::DamagedPdf();
+  ASSERT_FALSE(path.empty());
+  const std::string svg = pdf_fixtures::ScratchDir() + "/damaged_stream.svg";
+  remove(svg.c_str());
+  EXPECT_EQ(VK_ERR_PDF_NO_PAGES, V_PdfEngineSvgConvert(V_PdfFileCreateFromPath(path.c_str()), 1, nullptr, nullptr,
+                                                        svg.c_str(), 0, 72, 72, 0, nullptr));
+  FILE* f = fopen(svg.c_str(), "rb");
+  EXPECT_EQ(nullptr, f) << "no picture of a damaged page";
+  if (f) fclose(f);
+  EXPECT_EQ(1, V_PdfEngineSvgConvert(V_PdfFileCreateFromPath(path.c_str()), 1, nullptr, nullptr, svg.c_str(), 0, 72,
+                                     72, VK_PDF_PAGE_DAMAGED_OK, nullptr));
+  EXPECT_EQ(0, pdf_fixtures::RunCommand("xmllint --noout '" + svg + "' 2>/dev/null"));
 }
 
 }  // namespace

@@ -28,6 +28,9 @@ int RunCommand(const std::string& command);
 // Runs a shell command; what it wrote to standard output.
 std::string CommandText(const std::string& command);
 std::string ScratchDir();
+// The bytes of a PDF 1.4 file of these objects (numbered from 1, the first
+// the catalog) with its cross-reference table and trailer.
+std::string AssemblePdf(const std::vector<std::string>& objects);
 
 // A PNM/PAM image as read back: size, channels and samples.
 struct NetpbmImage {

@@ -4,6 +4,13 @@ engine's inventory tests. Usage: judge_objects.py KIND PDF [ARGS]
   images PDF DUMPDIR  PSNR of each dumped decode (DUMPDIR/<obj>.rgb,
                       <obj>.mask, headed "w h n\\n") against pdfimages -png:
                       "psnr OBJ DB" and "mask OBJ DB"
+  fitz PDF DUMPDIR    the same dumps against python3-fitz's Pixmap(doc, xref)
+                      in RGB (its soft mask scaled to the image by the same
+                      library): "fitz OBJ DIFFERING TOTAL", "fitzmask ...",
+                      "stencil OBJ 0 0" for a stencil (no colours)
+  fitzlinks PDF       python3-fitz get_links() go-to links in PDF space
+                      (y flipped on the page bounds, MediaBox and CropBox
+                      corner added): "goto PAGE DEST X0 Y0 X1 Y1"
   list PDF            pdfimages -list: "image PAGE W H COMP ENC OBJ"
   stext PDF PAGE      mutool draw -F stext characters in PDF space:
                       "char CODE X0 Y0 X1 Y1 SIZE"
@@ -75,6 +82,63 @@ if kind == "images":
                 continue
             mse = sum((x - y) ** 2 for x, y in zip(a, b)) / len(a)
             out("mask" if typ == "smask" else "psnr", obj, 99 if mse == 0 else 10 * math.log10(255 * 255 / mse))
+elif kind == "fitz":
+    import fitz
+    dump = sys.argv[3]
+    doc = fitz.open(pdf)
+    for entry in sorted(os.listdir(dump)):
+        obj, ext = os.path.splitext(entry)
+        if ext != ".rgb":
+            continue
+        with open(os.path.join(dump, entry), "rb") as f:
+            w, h, n = (int(v) for v in f.readline().split())
+            data = f.read()
+        pix = fitz.Pixmap(doc, int(obj))
+        if pix.colorspace is None:
+            # A stencil has no colours for the library to convert.
+            out("stencil", obj, 0, 0)
+            continue
+        if pix.alpha:
+            pix = fitz.Pixmap(pix, 0)
+        if pix.colorspace.n != 3:
+            # (This binding's three-argument form is broken; two arguments
+            # keep the alpha, which is gone here.)
+            pix = fitz.Pixmap(fitz.csRGB, pix)
+        ref = pix.samples
+        differing = len(ref) if len(ref) != len(data) else sum(1 for x, y in zip(ref, data) if x != y)
+        out("fitz", obj, differing, len(ref))
+        mask_name = os.path.join(dump, obj + ".mask")
+        smask = doc.xref_get_key(int(obj), "SMask")
+        if os.path.exists(mask_name) and smask[0] == "xref":
+            with open(mask_name, "rb") as f:
+                f.readline()
+                mine = f.read()
+            m = fitz.Pixmap(doc, int(smask[1].split()[0]))
+            if m.width != w:
+                m = fitz.Pixmap(m, float(w), float(h), None)
+            ref = m.samples
+            differing = len(ref) if len(ref) != len(mine) else sum(1 for x, y in zip(ref, mine) if x != y)
+            out("fitzmask", obj, differing, len(ref))
+elif kind == "fitzlinks":
+    import fitz
+    doc = fitz.open(pdf)
+    keep = []  # this binding loses its page wrappers dropped early
+    for n in range(doc.page_count):
+        page = doc.load_page(n)
+        keep.append(page)
+        _, offy, offx, _ = page_height(n + 1)
+        height = page.bound().y1
+        for link in page.get_links():
+            # This binding files a go-to with a fit view as a named link
+            # "page=N&view=...".
+            if link.get("kind") == fitz.LINK_GOTO:
+                dest = link["page"] + 1
+            elif link.get("kind") == fitz.LINK_NAMED and link.get("name", "").startswith("page="):
+                dest = int(link["name"][5:].split("&")[0])
+            else:
+                continue
+            r = link["from"]
+            out("goto", n + 1, dest, r.x0 + offx, height - r.y1 + offy, r.x1 + offx, height - r.y0 + offy)
 elif kind == "list":
     listing = subprocess.run(["pdfimages", "-list", pdf], check=True, capture_output=True, text=True).stdout
     for l in listing.splitlines()[2:]:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include "vkbitmap.h"
+#include "vkdrw.h"
 #include "vkfil.h"
 #include "vkpdfpsengine.h"
 
@@ -73,7 +75,7 @@ std::string WriteFourPages() {
   return path;
 }
 
-RowCopy LoadPage(const std::string& file, int page, int dpi) {
+RowCopy LoadPage(const std::string& file, int page, int dpi, vkdrw::Engine* engine = nullptr) {
   RowCopy copy;
   BITMAPHANDLE templ;
   memset(&templ, 0, sizeof templ);
@@ -97,11 +99,40 @@ RowCopy LoadPage(const std::string& file, int page, int dpi) {
   record.Settings.uStructSize = sizeof record.Settings;
   record.Settings.XResolution = dpi;
   record.Settings.YResolution = dpi;
+  record.Engine = engine;
   if (fltLoad(&record) != 1) copy.rows = -1;
   return copy;
 }
 
 }  // namespace pdf_filter_load_test
+
+TEST(PdfFilterLoad, AHostEngineGetsThePageDrawnAndNoRows) {
+  using namespace pdf_filter_load_test;  // NOLINT
+  const std::string file = WriteFourPages();
+  ASSERT_FALSE(file.empty());
+  const RowCopy rows = LoadPage(file, 2, 72);
+  ASSERT_GT(rows.rows, 0);
+  const int32_t h = rows.rows, w = static_cast<int32_t>(rows.bytes.size() / 3 / h);
+  BITMAPHANDLE target;
+  memset(&target, 0, sizeof target);
+  ASSERT_EQ(1, V_CreateBitmap(&target, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, w, h, 24, VK_ORDER_RGB, nullptr,
+                              1, nullptr, 0));
+  vkdrw::Engine* engine = nullptr;
+  ASSERT_EQ(1, V_Drw_FromBitmap(V_Drw_GetDefaultEngine(), &engine, &target));
+  const RowCopy drawn = LoadPage(file, 2, 72, engine);
+  V_Drw_Destroy(engine);
+  EXPECT_EQ(0, drawn.rows) << "no rows for a drawing host";
+  ASSERT_EQ(1, V_IntAccessBitmap(&target, 0));
+  std::vector<uint8_t> pixels(rows.bytes.size());
+  for (int32_t y = 0; y < h; ++y)
+    ASSERT_GT(V_GetBitmapRow(&target, pixels.data() + size_t(y) * w * 3, y, uint32_t(w) * 3), 0);
+  V_IntReleaseBitmap(&target, 0, 1);
+  V_FreeBitmap(&target);
+  size_t off = 0;
+  for (size_t i = 0; i < pixels.size(); ++i) off += std::abs(int(pixels[i]) - int(rows.bytes[i])) > 1;
+  EXPECT_EQ(0u, off) << "of " << pixels.size();
+  unlink(file.c_str());
+}
 
 TEST(PdfFilterLoad, PagesOfOneFileLoadSideBySide) {
   const std::string file = pdf_filter_load_test::WriteFourPages();

@@ -15,6 +15,7 @@
 
 #include "vkpdf.h"
 #include "vkpdfpsengine.h"
+#include "vkpdfpsengine_objects.h"
 
 namespace pdf_filter_road_test {
 
@@ -139,4 +140,39 @@ TEST(PdfFilterRoad, ConvertWritesEveryPageAndPasswordsOpen) {
   EXPECT_NE(std::string::npos, opened.find("pages:       20"));
   road::Output("'" + road::Vkdoc() + "' info '" + locked + "' --password wrong", &rc);
   EXPECT_NE(0, rc);
+}
+
+// The document type of what `vkdoc ocr` writes: a scanned page with its
+// recognised text laid invisibly over it (2); the bare scan wrapped by
+// img2pdf is a scan without text (1).
+TEST(PdfFilterRoad, AnOcrOutputIsAScanWithText) {
+  const char* truth = getenv("VK_OCR_TRUTH");
+  ASSERT_NE(nullptr, truth);
+  const std::string stem = road::Scratch("ocrpage");
+  int rc = 1;
+  const std::string drawn = road::Output(std::string("/usr/bin/python3 '") + truth + "' page --seed 5 --out '" +
+                                             stem + "' --design '{\"kind\":\"prose\",\"font\":\"liberation-serif\","
+                                             "\"size_pt\":12,\"dpi\":300,\"page_in\":[4.0,2.5]}'",
+                                         &rc);
+  ASSERT_EQ(0, rc) << drawn;
+  const std::string ocr = stem + ".pdf", scan = stem + "_scan.pdf";
+  const std::string said = road::Output(road::Vkdoc() + " ocr '" + stem + ".png' -o '" + ocr + "'", &rc);
+  ASSERT_EQ(0, rc) << said;
+  ASSERT_NE(std::string::npos, road::Output("pdftotext -q '" + ocr + "' -").find_first_not_of(" \n\f"));
+  road::Output("img2pdf -o '" + scan + "' '" + stem + ".png'", &rc);
+  ASSERT_EQ(0, rc);
+  struct Case {
+    std::string file;
+    int32_t code;
+  };
+  for (const Case& c : {Case{ocr, 2}, Case{scan, 1}}) {
+    SCOPED_TRACE(c.file);
+    int32_t code = -1;
+    EXPECT_EQ(1, V_PdfEngineGetDocumentType(V_PdfFileCreateFromPath(c.file.c_str()), nullptr, nullptr, 0, 0, &code));
+    EXPECT_EQ(c.code, code);
+    int32_t perPage = -1;
+    EXPECT_EQ(1, V_PdfEngineGetDocumentType(V_PdfFileCreateFromPath(c.file.c_str()), nullptr, nullptr, 1, 1, &perPage));
+    EXPECT_EQ(c.code, perPage);
+  }
+  for (const std::string& f : {ocr, scan, stem + ".png"}) unlink(f.c_str());
 }
