@@ -10,6 +10,7 @@
 #include "DocBuilder.h"
 #include "DocxConv.h"
 #include "DocxDrawing.h"
+#include "DocxDrawingColor.h"
 #include "DocxDrawingObject.h"
 #include "DocxVmlRead.h"
 #include "DocxImage.h"
@@ -18,6 +19,7 @@
 #include "DocxStructs.h"
 #include "DocxText.h"
 #include "DocxXml.h"
+#include "DrawPicture.h"
 #include "OfficeDrawingML.h"
 #include "ChartDraw.h"
 #include "ChartModel.h"
@@ -47,11 +49,6 @@ float Fraction(const pugi::xml_attribute& attribute) {
   return static_cast<float>(static_cast<double>(value) / 100000.0);
 }
 
-uint32_t HexColour(const char* text) {
-  const unsigned long rgb = std::strtoul(text, nullptr, 16) & 0xFFFFFFul;
-  return 0xFF000000u | static_cast<uint32_t>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
-}
-
 const DocxPart* StoryPart(const DocxDocument* d, int32_t kind) {
   const DocxPart* part = nullptr;
   switch (kind) {
@@ -68,6 +65,8 @@ void ReadPicture(DocxDocument* d, const pugi::xml_node& picture, DocxDrawingObje
   const pugi::xml_node blipFill = picture.child("pic:blipFill");
   const pugi::xml_node blip = blipFill.child("a:blip");
   DocxConv_CopyBounded(object->imageRelId, sizeof object->imageRelId, blip.attribute("r:embed").value());
+  if (const pugi::xml_node duotone = blip.child("a:duotone"))
+    DocxDrawing_ReadDuotone(d, duotone.internal_object(), object);
   if (const pugi::xml_node lum = blip.child("a:lum")) {
     object->brightness = Fraction(lum.attribute("bright")) * 930.0;
     object->contrast = Fraction(lum.attribute("contrast")) * 1000.0;
@@ -93,8 +92,7 @@ void ReadPicture(DocxDocument* d, const pugi::xml_node& picture, DocxDrawingObje
                                : 1.56;
       // Wider than an inch is no outline a page can show.
       if (object->outlineWidth > d->resolution) object->outlineWidth = d->resolution;
-      const pugi::xml_node rgb = fill.child("a:srgbClr");
-      object->outlineColor = rgb ? HexColour(rgb.attribute("val").value()) : 0xFF000000u;
+      object->outlineColor = DocxDrawing_ReadColor(d, fill.internal_object(), 0xFF000000u);
     }
   }
   object->hasEffects = shapeProps.child("a:effectLst") ? 1 : 0;
@@ -116,7 +114,8 @@ void EffectExtents(const DocxDocument* d, const pugi::xml_node& owner, const Doc
   }
 }
 
-// The builder receives the package part's bytes as they are.
+// The builder receives the package part's bytes as they are, or, for a
+// cropped, flipped or turned raster picture, the picture rendered so.
 int EmitPicture(DocxDocument* d, const DocxDrawingObject* object, int32_t anchored) {
   if (!object->imageRelId[0] || object->isChart || object->isShape) return VK_SUCCESS;
   const DocxPart* story = StoryPart(d, d->areaKind);
@@ -134,6 +133,22 @@ int EmitPicture(DocxDocument* d, const DocxDrawingObject* object, int32_t anchor
   image.anchored = anchored;
   image.bytes = bytes;
   image.size = size;
+  DrawPictureInfo rendered;
+  std::memset(&rendered, 0, sizeof rendered);
+  const int status = DocxDrawing_RenderForBuilder(d, object, bytes, size, &rendered);
+  if (status != VK_SUCCESS) {
+    V_LocalFree(bytes, VK_SRC);
+    // Nothing kept of the picture, or nothing decodable: left out.
+    return status == 0 ? VK_SUCCESS : status;
+  }
+  if (rendered.handle) {
+    image.bytes = static_cast<const uint8_t*>(WinGlobalLock(rendered.handle));
+    image.size = rendered.dataSize;
+    if (object->rotation != 0) {
+      image.width = rendered.width;
+      image.height = rendered.height;
+    }
+  }
   if (anchored) {
     // The offsets without the reference's base that the position readers added.
     const double left = d->currentSection ? d->currentSection->marginLeft : 0;
@@ -142,9 +157,17 @@ int EmitPicture(DocxDocument* d, const DocxDrawingObject* object, int32_t anchor
     DocxDrawing_ExportPositionX(d, object, &image, object->x - baseX);
     DocxDrawing_ExportPositionY(d, object, &image, object->y - baseY);
   }
-  const int status = d->builder->AddImage(&image);
+  const int added = image.bytes ? d->builder->AddImage(&image) : VK_SUCCESS;
+  DrawObjs_FreePictureHandle(&rendered);
   V_LocalFree(bytes, VK_SRC);
-  return status;
+  return added;
+}
+
+// The picture's a:hlinkClick (in wp:docPr) to the builder before the picture.
+int EmitPictureLink(DocxDocument* d, const pugi::xml_node& owner) {
+  const pugi::xml_node link = owner.child("wp:docPr").child("a:hlinkClick");
+  if (!link || !link.attribute("r:id")) return VK_SUCCESS;
+  return DocxDrawing_ExportHyperlink(d, link.internal_object());
 }
 
 // Pictures of shape fills come from the story part; text boxes of shapes
@@ -343,7 +366,10 @@ int DocxDrawing_ParseInline(DocxDocument* document, pugi::xml_node_struct* inlin
   ReadSize(document, node, object);
   int status = ReadGraphic(document, node, object);
   if (status != VK_SUCCESS) return status;
-  if (document->builder) return EmitPicture(document, object, 0);
+  if (document->builder) {
+    status = EmitPictureLink(document, node);
+    return status == VK_SUCCESS ? EmitPicture(document, object, 0) : status;
+  }
   const DocxRunProps* run = document->currentRun;
   object->hidden = run && run->vanish;
   object->storyKind = document->areaKind;
@@ -399,7 +425,10 @@ int DocxDrawing_ParseAnchor(DocxDocument* document, pugi::xml_node_struct* ancho
   object->useSimplePos = std::strcmp(node.attribute("simplePos").value(), "1") == 0 ||
                          std::strcmp(node.child("wp:simplePos").attribute("val").value(), "1") == 0;
   object->storyKind = document->areaKind;
-  if (document->builder) return EmitPicture(document, object, 1);
+  if (document->builder) {
+    status = EmitPictureLink(document, node);
+    return status == VK_SUCCESS ? EmitPicture(document, object, 1) : status;
+  }
   // Placed and listed once, while paginating; the renders draw the lists.
   if (!document->rendering && !(document->currentRun && document->currentRun->vanish)) {
     if (document->anchoredObjectCount >= kDocxMaxPageObjects) return DocxCallStatusCallback(document->status);
@@ -549,7 +578,9 @@ int DocxDrawing_DrawPageObjects(DocxDocument* document, const DocxDrawingObject*
     }
     if (!object.imageRelId[0]) continue;
     if (!decoded || decoded->storyKind != object.storyKind || decoded->contrast != object.contrast ||
-        decoded->brightness != object.brightness || std::strcmp(decoded->imageRelId, object.imageRelId) != 0) {
+        decoded->brightness != object.brightness || decoded->duotoneSet != object.duotoneSet ||
+        decoded->duotoneColor1 != object.duotoneColor1 || decoded->duotoneColor2 != object.duotoneColor2 ||
+        std::strcmp(decoded->imageRelId, object.imageRelId) != 0) {
       Docx_FreeImageSource(&source);
       decoded = &object;
       status = DocxDrawing_LoadPicture(document, StoryPart(document, object.storyKind), &object, &source);
