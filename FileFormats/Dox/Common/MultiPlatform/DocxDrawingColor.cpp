@@ -105,7 +105,12 @@ uint32_t DocxDrawing_ReadSrgbColor(pugi::xml_node_struct* element, uint32_t defa
 uint32_t DocxDrawing_ReadSchemeColor(const DocxDocument* document, pugi::xml_node_struct* element,
                                      uint32_t defaultColor) {
   const pugi::xml_node node(element);
-  uint32_t color = DocxConv_ParseHexColor(Docx_GetThemeColor(document, node.attribute("val").value()), defaultColor);
+  const char* name = node.attribute("val").value();
+  // The second text and background colours are the theme's dk2 and lt2
+  // (the names no theme entry holds would give the caller's default).
+  if (std::strcmp(name, "tx2") == 0) name = "dk2";
+  if (std::strcmp(name, "bg2") == 0) name = "lt2";
+  uint32_t color = DocxConv_ParseHexColor(Docx_GetThemeColor(document, name), defaultColor);
   DocxDrawing_ApplyColorTransforms(node.first_child().internal_object(), &color);
   return color;
 }

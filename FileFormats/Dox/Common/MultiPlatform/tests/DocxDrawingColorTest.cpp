@@ -17,7 +17,7 @@
 
 namespace docx_drawing_color_test {
 
-// A document whose theme holds accent1 blue and accent2 4F81BD.
+// A document whose theme holds accent1 blue, accent2 4F81BD and dk2 red.
 struct ThemedColourDocument {
   ThemedColourDocument() {
     document = DocxDocument::New();
@@ -26,6 +26,8 @@ struct ThemedColourDocument {
     std::strcpy(document->themeColours[0].value, "0000FF");
     std::strcpy(document->themeColours[1].name, "accent2");
     std::strcpy(document->themeColours[1].value, "4F81BD");
+    std::strcpy(document->themeColours[2].name, "dk2");
+    std::strcpy(document->themeColours[2].value, "FF0000");
   }
   ~ThemedColourDocument() { DocxDocument::Delete(VK_SRC, document); }
   ThemedColourDocument(const ThemedColourDocument&) = delete;
@@ -54,7 +56,9 @@ TEST(DocxDrawingColor, ElementsAndTransformsInDocumentOrder) {
       {"<a:srgbClr val='0F0F0F'/>", 0xFF0E0E0Eu},   // truncation lowers a grey of 15
       {"<a:schemeClr val='bg1'/>", 0xFFFFFFFFu},
       {"<a:schemeClr val='tx1'/>", 0xFF000000u},
-      {"<a:schemeClr val='bg2'/>", 0xFF00FF00u},
+      {"<a:schemeClr val='bg2'/>", 0xFF00FF00u},  // no lt2 in this theme
+      {"<a:schemeClr val='tx2'/>", 0xFF0000FFu},  // the theme's dk2
+      {"<a:schemeClr val='dk2'/>", 0xFF0000FFu},
       {"<a:schemeClr val='accent1'/>", 0xFFFF0000u},
       {"<a:schemeClr val='accent3'/>", 0xFF00FF00u},
       // accent2 4F81BD darkened by a quarter: (54, 96, 146), 96 lowered by the last trip

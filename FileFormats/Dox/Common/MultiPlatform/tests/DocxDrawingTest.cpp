@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -539,6 +540,128 @@ TEST(DocxDrawingDocCore, AnchoredPicturesAtTheirPagePositions) {
   }
   EXPECT_EQ(index, 10u);
   EXPECT_EQ(images.size(), 10u);
+}
+
+namespace docx_drawing_test {
+
+const std::string& ColourFixtureDir() {
+  static const std::string dir = DocxTest_MakeScriptFixtures("docx_colour_fixtures", "make_docx_colour_fixtures.py");
+  return dir;
+}
+
+// Width and height of a picture's bytes decoded by the kernel.
+bool DecodedSize(const std::string& bytes, int32_t* width, int32_t* height) {
+  BITMAPHANDLE bitmap{};
+  if (bytes.empty() || V_LoadBitmapMemoryA(bytes.data(), &bitmap, VK_BITMAPHANDLE_SIZE, 0, 1, bytes.size(), nullptr,
+                                           nullptr) != 1)
+    return false;
+  *width = bitmap.Width;
+  *height = bitmap.Height;
+  V_FreeBitmap(&bitmap);
+  return true;
+}
+
+}  // namespace docx_drawing_test
+
+// A cropped picture goes to the builder rendered as its kept part, a turned
+// one turned with its box; a picture's hyperlink goes with the run.
+TEST(DocxDrawingDocCore, CroppedAndTurnedPicturesRenderedLinkKept) {
+  const std::string path = docx_drawing_test::ColourFixtureDir() + "/builder.docx";
+  int status = 0;
+  const std::vector<docx_drawing_test::CoreImage> images = docx_drawing_test::CoreImagesOf(path, &status);
+  ASSERT_EQ(status, VK_SUCCESS);
+  ASSERT_EQ(images.size(), 3u);
+  int32_t w = 0, h = 0;
+  // A ramp of 256 x 40 pixels with a quarter cut from each side: the kept
+  // half of its pixels, in the picture's box.
+  ASSERT_TRUE(docx_drawing_test::DecodedSize(images[0].bytes, &w, &h));
+  EXPECT_EQ(w, 128);
+  EXPECT_EQ(h, 40);
+  EXPECT_NEAR(images[0].width, 2.0, 0.01);
+  EXPECT_NEAR(images[0].height, 0.5, 0.01);
+  // Turned by 90 degrees: the rendered picture stands upright.
+  ASSERT_TRUE(docx_drawing_test::DecodedSize(images[1].bytes, &w, &h));
+  EXPECT_LT(w, h);
+  EXPECT_NEAR(images[1].width, 0.5, 0.02);
+  EXPECT_NEAR(images[1].height, 2.0, 0.02);
+  // Plain: the package part itself.
+  std::ifstream in(docx_drawing_test::ColourFixtureDir() + "/media/link.png", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(images[2].bytes, bytes);
+  std::ifstream json(path + ".json");
+  const std::string text((std::istreambuf_iterator<char>(json)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("https://example.com/picture"), std::string::npos);
+}
+
+namespace docx_drawing_test {
+
+// The commonest colour in the box that is not near white: an outline's or a
+// fill's own colour, whatever the edges blend.
+uint32_t CommonColourIn(const RgbPage& page, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  std::map<uint32_t, int64_t> counts;
+  for (int32_t y = std::max(0, top); y < std::min(page.height, bottom); ++y)
+    for (int32_t x = std::max(0, left); x < std::min(page.width, right); ++x) {
+      const uint8_t* p = page.At(x, y);
+      if (p[0] > 235 && p[1] > 235 && p[2] > 235) continue;
+      ++counts[uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]];
+    }
+  uint32_t best = 0xFFFFFFu;
+  int64_t most = 0;
+  for (const auto& entry : counts)
+    if (entry.second > most) best = entry.first, most = entry.second;
+  return best;
+}
+
+int ChannelGap(uint32_t a, uint32_t b) {
+  int gap = 0;
+  for (int shift = 0; shift < 24; shift += 8)
+    gap = std::max(gap, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+  return gap;
+}
+
+}  // namespace docx_drawing_test
+
+// Picture outlines (our colour reader), shape fills (the DrawingML
+// renderer's) and a duotone in theme colours with transforms, as
+// LibreOffice shows them.
+TEST(DocxDrawingPages, ThemeColoursAndTransformsAsLibreOffice) {
+  using namespace docx_drawing_test;
+  const std::string dir = ColourFixtureDir();
+  RenderedDrawingPage both = RenderDrawingPage(dir + "/colours.docx", 1);
+  both.theirs = DocxTest_ReadPpm(dir + "/colours-1.ppm");
+  ASSERT_TRUE(both.Comparable());
+  std::ifstream cells(dir + "/colours.cells");
+  int checked = 0;
+  for (std::string line; std::getline(cells, line);) {
+    std::istringstream fields(line);
+    double x, y, size;
+    std::string kind, note;
+    ASSERT_TRUE(fields >> x >> y >> size >> kind >> note);
+    const int32_t left = int32_t(x * 150), top = int32_t(y * 150), side = int32_t(size * 150);
+    if (kind == "duotone") {
+      // Three points along the ramp, away from its ends.
+      for (const double at : {0.2, 0.5, 0.8}) {
+        const int32_t px = left + int32_t(at * side), py = top + 45;
+        const uint32_t ours = CommonColourIn(both.page, px - 3, py - 3, px + 3, py + 3);
+        const uint32_t theirs = CommonColourIn(both.theirs, px - 3, py - 3, px + 3, py + 3);
+        EXPECT_LE(ChannelGap(ours, theirs), 32) << line << " at " << at << std::hex << " " << ours << " " << theirs;
+      }
+      ++checked;
+      continue;
+    }
+    const int32_t margin = 20;
+    const uint32_t ours = CommonColourIn(both.page, left - margin, top - margin, left + side + margin, top + side + margin);
+    const uint32_t theirs =
+        CommonColourIn(both.theirs, left - margin, top - margin, left + side + margin, top + side + margin);
+    if (note == "linear") {
+      // Half of full green without gamma: 127.
+      EXPECT_EQ(ours, 0xFF7F00u) << line;
+    } else {
+      EXPECT_LE(ChannelGap(ours, theirs), 6) << line << std::hex << " ours " << ours << " theirs " << theirs;
+    }
+    ++checked;
+  }
+  EXPECT_EQ(checked, 19);
 }
 
 namespace docx_drawing_test {
