@@ -24,6 +24,8 @@
 #include "ChartDraw.h"
 #include "ChartModel.h"
 #include "vkkrn.h"
+#include "vkmatrix.h"
+#include "vkbitmap.h"
 #include "vkstatus.h"
 
 namespace docx_drawing_parse_detail {
@@ -116,8 +118,11 @@ void EffectExtents(const DocxDocument* d, const pugi::xml_node& owner, const Doc
 
 // The builder receives the package part's bytes as they are, or, for a
 // cropped, flipped or turned raster picture, the picture rendered so.
+int EmitChart(DocxDocument* d, const DocxDrawingObject* object, int32_t anchored);
+
 int EmitPicture(DocxDocument* d, const DocxDrawingObject* object, int32_t anchored) {
-  if (!object->imageRelId[0] || object->isChart || object->isShape) return VK_SUCCESS;
+  if (object->isChart) return EmitChart(d, object, anchored);
+  if (!object->imageRelId[0] || object->isShape) return VK_SUCCESS;
   const DocxPart* story = StoryPart(d, d->areaKind);
   uint8_t* bytes = nullptr;
   uint32_t size = 0;
@@ -292,6 +297,78 @@ int DrawChart(DocxDocument* d, const DocxDrawingObject* object, double x, double
   const ChartRect target{x, y, object->width, object->height};
   const int status = Chart_RenderChartSpace(&context, d->pageEngine, space, &target);
   return status == kCancelled || status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
+}
+
+// The off-screen chart bitmap's longest side: a file-given extent of any
+// size renders into at most this, scaled down.
+constexpr double kMaxChartBitmapSide = 4096;
+
+// A chart to the builder as a PNG of the chart renderer's drawing, drawn at
+// twice the layout's resolution on a white bitmap.
+int EmitChart(DocxDocument* d, const DocxDrawingObject* object, int32_t anchored) {
+  if (!(object->width > 0) || !(object->height > 0) || !d->getService) return VK_SUCCESS;
+  const pugi::xml_node space = ChartSpaceOf(d, object);
+  if (!space || IsRadarChart(space)) return VK_SUCCESS;
+  const double side = std::fmax((object->width + 10) * 2, (object->height + 10) * 2);
+  const double fit = side > kMaxChartBitmapSide ? kMaxChartBitmapSide / side : 1.0;
+  const int32_t bw = static_cast<int32_t>((object->width + 10) * 2 * fit);
+  const int32_t bh = static_cast<int32_t>((object->height + 10) * 2 * fit);
+  if (bw < 1 || bh < 1) return VK_SUCCESS;
+  BITMAPHANDLE bitmap;
+  std::memset(&bitmap, 0, sizeof bitmap);
+  int status = V_CreateBitmap(&bitmap, sizeof bitmap, VK_MEMORY_CONVENTIONAL, bw, bh, 32, VK_ORDER_BGR, nullptr, 1,
+                              nullptr, 0);
+  if (status != VK_SUCCESS) return status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
+  V_FillBitmap(&bitmap, 0xFFFFFFFFu);
+  vkdrw::Engine* engine = nullptr;
+  status = DrawObjs_CreateBitmapEngine2x(&engine, nullptr, &bitmap);
+  if (status != VK_SUCCESS) {
+    V_FreeBitmap(&bitmap);
+    return VK_SUCCESS;
+  }
+  if (fit < 1) {
+    vkdrw::Matrix m{};
+    engine->GetTransform(&m);
+    V_Matrix_Scale(&m, fit, fit);
+    engine->SetTransform(&m);
+  }
+  ChartDrawContext context = {};
+  context.theme = ThemeElementsOf(d).internal_object();
+  context.scale = 1;
+  context.dpi = static_cast<uint32_t>(kDocxLayoutDpi);
+  context.measureEngine = engine;
+  const ChartRect target{0, 0, object->width, object->height};
+  status = Chart_RenderChartSpace(&context, engine, space, &target);
+  DrawPictureInfo info;
+  std::memset(&info, 0, sizeof info);
+  info.resolution = kDocxLayoutDpi;
+  info.width = object->width / kDocxLayoutDpi;
+  info.height = object->height / kDocxLayoutDpi;
+  if (status == VK_SUCCESS || status == 1)
+    status = DrawObjs_PictureBitmapToHandle(&engine, &bitmap, nullptr, d->getService, &info);
+  DrawObjs_DestroyBitmapEngine(&engine, &bitmap);
+  if (status != VK_SUCCESS || !info.handle) {
+    DrawObjs_FreePictureHandle(&info);
+    // A chart that cannot be drawn is left out; a stop is passed up.
+    return status == kCancelled || status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
+  }
+  DocBuilderImage image;
+  std::memset(&image, 0, sizeof image);
+  image.width = object->width / kDocxLayoutDpi;
+  image.height = object->height / kDocxLayoutDpi;
+  image.anchored = anchored;
+  image.bytes = static_cast<const uint8_t*>(WinGlobalLock(info.handle));
+  image.size = info.dataSize;
+  if (anchored) {
+    const double left = d->currentSection ? d->currentSection->marginLeft : 0;
+    const double baseX = object->relativeFromH == 0 ? left : object->relativeFromH == 2 ? left + d->columnOffsetX : 0;
+    const double baseY = object->relativeFromV == 0 ? d->headerBlockHeight : 0;
+    DocxDrawing_ExportPositionX(d, object, &image, object->x - baseX);
+    DocxDrawing_ExportPositionY(d, object, &image, object->y - baseY);
+  }
+  status = image.bytes ? d->builder->AddImage(&image) : VK_SUCCESS;
+  DrawObjs_FreePictureHandle(&info);
+  return status;
 }
 
 }  // namespace docx_drawing_parse_detail

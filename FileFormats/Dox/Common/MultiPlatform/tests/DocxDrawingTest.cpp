@@ -621,6 +621,29 @@ int ChannelGap(uint32_t a, uint32_t b) {
 
 }  // namespace docx_drawing_test
 
+// LibreOffice's chart reaches the builder as a PNG of the frame's size in
+// inches that holds ink.
+TEST(DocxDrawingDocCore, ChartAsRenderedPicture) {
+  const std::string path = docx_drawing_test::ColourFixtureDir() + "/chart.docx";
+  int status = 0;
+  const std::vector<docx_drawing_test::CoreImage> images = docx_drawing_test::CoreImagesOf(path, &status);
+  ASSERT_EQ(status, VK_SUCCESS);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_NEAR(images[0].width, 3.0, 0.01);
+  EXPECT_NEAR(images[0].height, 2.0, 0.01);
+  ASSERT_EQ(images[0].bytes.compare(0, 4, "\x89PNG"), 0);
+  BITMAPHANDLE bitmap{};
+  ASSERT_EQ(V_LoadBitmapMemoryA(images[0].bytes.data(), &bitmap, VK_BITMAPHANDLE_SIZE, 24, 1, images[0].bytes.size(),
+                                nullptr, nullptr),
+            1);
+  const DocxTestRgbPage rgb = DocxTest_RgbOf(bitmap);
+  V_FreeBitmap(&bitmap);
+  int64_t ink = 0;
+  for (int32_t y = 0; y < rgb.height; ++y)
+    for (int32_t x = 0; x < rgb.width; ++x) ink += rgb.At(x, y)[0] < 128 || rgb.At(x, y)[2] < 128;
+  EXPECT_GT(ink, 500);
+}
+
 // Picture outlines (our colour reader), shape fills (the DrawingML
 // renderer's) and a duotone in theme colours with transforms, as
 // LibreOffice shows them.
