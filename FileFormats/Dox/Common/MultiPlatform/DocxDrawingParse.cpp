@@ -120,6 +120,16 @@ void EffectExtents(const DocxDocument* d, const pugi::xml_node& owner, const Doc
 // cropped, flipped or turned raster picture, the picture rendered so.
 int EmitChart(DocxDocument* d, const DocxDrawingObject* object, int32_t anchored);
 
+// The builder's position of an anchored object: its offsets without the
+// reference's base that the position readers added.
+void ExportAnchoredPosition(const DocxDocument* d, const DocxDrawingObject* object, DocBuilderImage* image) {
+  const double left = d->currentSection ? d->currentSection->marginLeft : 0;
+  const double baseX = object->relativeFromH == 0 ? left : object->relativeFromH == 2 ? left + d->columnOffsetX : 0;
+  const double baseY = object->relativeFromV == 0 ? d->headerBlockHeight : 0;
+  DocxDrawing_ExportPositionX(d, object, image, object->x - baseX);
+  DocxDrawing_ExportPositionY(d, object, image, object->y - baseY);
+}
+
 int EmitPicture(DocxDocument* d, const DocxDrawingObject* object, int32_t anchored) {
   if (object->isChart) return EmitChart(d, object, anchored);
   if (!object->imageRelId[0] || object->isShape) return VK_SUCCESS;
@@ -154,14 +164,7 @@ int EmitPicture(DocxDocument* d, const DocxDrawingObject* object, int32_t anchor
       image.height = rendered.height;
     }
   }
-  if (anchored) {
-    // The offsets without the reference's base that the position readers added.
-    const double left = d->currentSection ? d->currentSection->marginLeft : 0;
-    const double baseX = object->relativeFromH == 0 ? left : object->relativeFromH == 2 ? left + d->columnOffsetX : 0;
-    const double baseY = object->relativeFromV == 0 ? d->headerBlockHeight : 0;
-    DocxDrawing_ExportPositionX(d, object, &image, object->x - baseX);
-    DocxDrawing_ExportPositionY(d, object, &image, object->y - baseY);
-  }
+  if (anchored) ExportAnchoredPosition(d, object, &image);
   const int added = image.bytes ? d->builder->AddImage(&image) : VK_SUCCESS;
   DrawObjs_FreePictureHandle(&rendered);
   V_LocalFree(bytes, VK_SRC);
@@ -359,13 +362,7 @@ int EmitChart(DocxDocument* d, const DocxDrawingObject* object, int32_t anchored
   image.anchored = anchored;
   image.bytes = static_cast<const uint8_t*>(WinGlobalLock(info.handle));
   image.size = info.dataSize;
-  if (anchored) {
-    const double left = d->currentSection ? d->currentSection->marginLeft : 0;
-    const double baseX = object->relativeFromH == 0 ? left : object->relativeFromH == 2 ? left + d->columnOffsetX : 0;
-    const double baseY = object->relativeFromV == 0 ? d->headerBlockHeight : 0;
-    DocxDrawing_ExportPositionX(d, object, &image, object->x - baseX);
-    DocxDrawing_ExportPositionY(d, object, &image, object->y - baseY);
-  }
+  if (anchored) ExportAnchoredPosition(d, object, &image);
   status = image.bytes ? d->builder->AddImage(&image) : VK_SUCCESS;
   DrawObjs_FreePictureHandle(&info);
   return status;

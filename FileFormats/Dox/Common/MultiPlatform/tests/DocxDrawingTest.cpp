@@ -561,15 +561,21 @@ bool DecodedSize(const std::string& bytes, int32_t* width, int32_t* height) {
   return true;
 }
 
+// The pictures of one of the colour fixtures through the document-core road.
+std::vector<CoreImage> ColourFixtureImages(const char* name) {
+  int status = 0;
+  std::vector<CoreImage> images = CoreImagesOf(ColourFixtureDir() + "/" + name, &status);
+  EXPECT_EQ(status, VK_SUCCESS) << name;
+  return images;
+}
+
 }  // namespace docx_drawing_test
 
 // A cropped picture goes to the builder rendered as its kept part, a turned
 // one turned with its box; a picture's hyperlink goes with the run.
 TEST(DocxDrawingDocCore, CroppedAndTurnedPicturesRenderedLinkKept) {
   const std::string path = docx_drawing_test::ColourFixtureDir() + "/builder.docx";
-  int status = 0;
-  const std::vector<docx_drawing_test::CoreImage> images = docx_drawing_test::CoreImagesOf(path, &status);
-  ASSERT_EQ(status, VK_SUCCESS);
+  const std::vector<docx_drawing_test::CoreImage> images = docx_drawing_test::ColourFixtureImages("builder.docx");
   ASSERT_EQ(images.size(), 3u);
   int32_t w = 0, h = 0;
   // A ramp of 256 x 40 pixels with a quarter cut from each side: the kept
@@ -624,10 +630,7 @@ int ChannelGap(uint32_t a, uint32_t b) {
 // LibreOffice's chart reaches the builder as a PNG of the frame's size in
 // inches that holds ink.
 TEST(DocxDrawingDocCore, ChartAsRenderedPicture) {
-  const std::string path = docx_drawing_test::ColourFixtureDir() + "/chart.docx";
-  int status = 0;
-  const std::vector<docx_drawing_test::CoreImage> images = docx_drawing_test::CoreImagesOf(path, &status);
-  ASSERT_EQ(status, VK_SUCCESS);
+  const std::vector<docx_drawing_test::CoreImage> images = docx_drawing_test::ColourFixtureImages("chart.docx");
   ASSERT_EQ(images.size(), 1u);
   EXPECT_NEAR(images[0].width, 3.0, 0.01);
   EXPECT_NEAR(images[0].height, 2.0, 0.01);
