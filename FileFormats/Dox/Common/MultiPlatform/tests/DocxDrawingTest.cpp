@@ -756,6 +756,9 @@ TEST(DocxDrawingPages, EightThreadsRenderTheSameDrawings) {
   for (const char* name : {"anchored", "shapes", "chart"})
     DocxTest_ExpectSameOnEightThreads(docx_drawing_test::DrawingFixtureDir() + "/" + name + ".docx", name, load, 1,
                                       [](const BITMAPHANDLE& bitmap) { return DocxTest_RgbOf(bitmap).rgb; });
+  // Theme colours, transforms and a duotone recolouring each render's picture.
+  DocxTest_ExpectSameOnEightThreads(docx_drawing_test::ColourFixtureDir() + "/colours.docx", "colours", load, 1,
+                                    [](const BITMAPHANDLE& bitmap) { return DocxTest_RgbOf(bitmap).rgb; });
 }
 
 namespace docx_drawing_test {
