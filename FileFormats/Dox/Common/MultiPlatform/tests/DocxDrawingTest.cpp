@@ -618,6 +618,20 @@ uint32_t CommonColourIn(const RgbPage& page, int32_t left, int32_t top, int32_t 
   return best;
 }
 
+// Runs of not-near-white pixels along row y from x0 to x1.
+int InkRunsAlongRow(const RgbPage& page, int32_t y, int32_t x0, int32_t x1) {
+  if (y < 0 || y >= page.height) return 0;
+  int runs = 0;
+  bool inside = false;
+  for (int32_t x = std::max(0, x0); x < std::min(page.width, x1); ++x) {
+    const uint8_t* p = page.At(x, y);
+    const bool ink = p[0] < 220 || p[1] < 220 || p[2] < 220;
+    runs += ink && !inside;
+    inside = ink;
+  }
+  return runs;
+}
+
 int ChannelGap(uint32_t a, uint32_t b) {
   int gap = 0;
   for (int shift = 0; shift < 24; shift += 8)
@@ -648,8 +662,8 @@ TEST(DocxDrawingDocCore, ChartAsRenderedPicture) {
 }
 
 // Picture outlines (our colour reader), shape fills (the DrawingML
-// renderer's) and a duotone in theme colours with transforms, as
-// LibreOffice shows them.
+// renderer's) and a duotone in theme colours with transforms, and VML
+// strokes, as LibreOffice shows them.
 TEST(DocxDrawingPages, ThemeColoursAndTransformsAsLibreOffice) {
   using namespace docx_drawing_test;
   const std::string dir = ColourFixtureDir();
@@ -675,6 +689,23 @@ TEST(DocxDrawingPages, ThemeColoursAndTransformsAsLibreOffice) {
       ++checked;
       continue;
     }
+    if (kind == "stroke") {
+      // The stroke's colour over white, and dashes as runs along its top.
+      const uint32_t ours = CommonColourIn(both.page, left - 20, top - 20, left + side + 20, top + side + 20);
+      const uint32_t theirs = CommonColourIn(both.theirs, left - 20, top - 20, left + side + 20, top + side + 20);
+      EXPECT_LE(ChannelGap(ours, theirs), 8) << line << std::hex << " ours " << ours << " theirs " << theirs;
+      const int oursRuns = InkRunsAlongRow(both.page, top, left - 20, left + side + 20);
+      const int theirRuns = InkRunsAlongRow(both.theirs, top, left - 20, left + side + 20);
+      if (note == "dashed") {
+        EXPECT_GE(oursRuns, 2) << line;
+        EXPECT_GE(theirRuns, 2) << line;
+      } else {
+        EXPECT_EQ(oursRuns, 1) << line;
+        EXPECT_EQ(theirRuns, 1) << line;
+      }
+      ++checked;
+      continue;
+    }
     const int32_t margin = 20;
     const uint32_t ours = CommonColourIn(both.page, left - margin, top - margin, left + side + margin, top + side + margin);
     const uint32_t theirs =
@@ -687,7 +718,7 @@ TEST(DocxDrawingPages, ThemeColoursAndTransformsAsLibreOffice) {
     }
     ++checked;
   }
-  EXPECT_EQ(checked, 19);
+  EXPECT_EQ(checked, 22);
 }
 
 namespace docx_drawing_test {
