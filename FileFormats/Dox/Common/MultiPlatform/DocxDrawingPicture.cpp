@@ -27,6 +27,8 @@ namespace docx_drawing_picture_detail {
 
 // Larger package parts are not pictures worth decoding.
 constexpr uint32_t kMaxPictureBytes = 256u << 20;
+// The longest side of a picture rendered for the builder.
+constexpr double kMaxBuilderPictureSide = 4096;
 
 // One axis of a crop: the kept window [from, 1 - to] of the bitmap and where
 // its part inside the bitmap lands in a box of length size.
@@ -206,12 +208,16 @@ int DocxDrawing_RenderForBuilder(DocxDocument* document, const DocxDrawingObject
   info->rotation = object->rotation;
   info->mirror = object->flipH ? 1 : 0;
   info->flip = object->flipV ? 1 : 0;
-  info->resolution = kDocxLayoutDpi;
   info->width = object->width / kDocxLayoutDpi;
   info->height = object->height / kDocxLayoutDpi;
-  // The render target is the object's size: a file-given size far beyond
-  // any page is no picture to render.
-  if (!(info->width > 0) || !(info->height > 0) || info->width > 200 || info->height > 200) return 0;
+  if (!(info->width > 0) || !(info->height > 0)) return 0;
+  // A turned picture is rendered at the object's size: a file-given size of
+  // any extent renders at most kMaxBuilderPictureSide pixels a side, the
+  // box in inches unchanged.
+  using docx_drawing_picture_detail::kMaxBuilderPictureSide;
+  const double longest = std::fmax(object->width, object->height);
+  info->resolution = longest > kMaxBuilderPictureSide ? kDocxLayoutDpi * kMaxBuilderPictureSide / longest
+                                                      : kDocxLayoutDpi;
   const int32_t status = DrawObjs_LoadPicture(document->pictureLoader, document->getService, bytes, size, info);
   if (status != VK_SUCCESS) {
     DrawObjs_FreePictureHandle(info);

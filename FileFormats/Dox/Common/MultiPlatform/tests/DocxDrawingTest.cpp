@@ -597,6 +597,10 @@ TEST(DocxDrawingDocCore, CroppedAndTurnedPicturesRenderedLinkKept) {
   std::ifstream json(path + ".json");
   const std::string text((std::istreambuf_iterator<char>(json)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("https://example.com/picture"), std::string::npos);
+  // Hostile extents, crops and turns through the builder: a clean load.
+  int status = 0;
+  docx_drawing_test::CoreImagesOf(docx_drawing_test::DrawingFixtureDir() + "/hostile.docx", &status);
+  EXPECT_EQ(status, VK_SUCCESS);
 }
 
 namespace docx_drawing_test {
