@@ -42,6 +42,8 @@ struct DocxDrawingObject {
   double outlineWidth;
   uint32_t outlineColor;  // 0xAABBGGRR
   int32_t hasEffects;
+  int32_t duotoneSet;  // the picture recoloured from colour 1 (dark) to 2 (light)
+  uint32_t duotoneColor1, duotoneColor2;
   int32_t elementIndex;
   int32_t paragraphRelative;
   double contrast, brightness;
@@ -60,8 +62,6 @@ struct DocxDrawingObject {
   double presetAdjust;  // the "adj" guide; -1 when absent
   pugi::xml_node_struct* vmlAnchor;  // a deferred VML object: walked again from here
   int32_t vmlFitText, vmlRotateBox;
-  int32_t duotoneSet;  // the picture recoloured from colour 1 (dark) to 2 (light)
-  uint32_t duotoneColor1, duotoneColor2;
 };
 
 // ---- Lists -----------------------------------------------------------------------

@@ -496,13 +496,11 @@ int DocxDrawing_ParseAnchor(DocxDocument* document, pugi::xml_node_struct* ancho
       object->wrapDistBottom = static_cast<double>(DocxDrawing_ReadEmu(child.attribute("distB").value()));
     }
   }
+  if (document->builder && (status = EmitPictureLink(document, node)) != VK_SUCCESS) return status;
   object->useSimplePos = std::strcmp(node.attribute("simplePos").value(), "1") == 0 ||
                          std::strcmp(node.child("wp:simplePos").attribute("val").value(), "1") == 0;
   object->storyKind = document->areaKind;
-  if (document->builder) {
-    status = EmitPictureLink(document, node);
-    return status == VK_SUCCESS ? EmitPicture(document, object, 1) : status;
-  }
+  if (document->builder) return EmitPicture(document, object, 1);
   // Placed and listed once, while paginating; the renders draw the lists.
   if (!document->rendering && !(document->currentRun && document->currentRun->vanish)) {
     if (document->anchoredObjectCount >= kDocxMaxPageObjects) return DocxCallStatusCallback(document->status);
