@@ -10,6 +10,7 @@ struct DocxFlowContext;
 struct DocxImageSource;
 struct DocxPart;
 struct DocBuilderImage;
+struct DrawPictureInfo;
 namespace pugi {
 struct xml_node_struct;
 }
@@ -41,6 +42,8 @@ struct DocxDrawingObject {
   double outlineWidth;
   uint32_t outlineColor;  // 0xAABBGGRR
   int32_t hasEffects;
+  int32_t duotoneSet;  // the picture recoloured from colour 1 (dark) to 2 (light)
+  uint32_t duotoneColor1, duotoneColor2;
   int32_t elementIndex;
   int32_t paragraphRelative;
   double contrast, brightness;
@@ -113,6 +116,16 @@ struct DocxCropWindow {
 };
 int DocxDrawing_CropWindow(double left, double top, double right, double bottom, double width, double height,
                            DocxCropWindow* out);
+// The picture bytes as the document builder gets them: a raster picture
+// that is cropped, flipped or turned is rendered so into info->handle (a
+// global block of info->dataSize bytes; info->width and height become the
+// rendered box in inches). 1 (handle null: send the bytes as they are),
+// 0 when nothing of the picture is kept or it cannot be decoded, or the
+// render's error. DrawObjs_FreePictureHandle releases the handle.
+int DocxDrawing_RenderForBuilder(DocxDocument* document, const DocxDrawingObject* object, const uint8_t* bytes,
+                                 uint32_t size, DrawPictureInfo* info);
+// a:hlinkClick: its relationship's target as the current run's hyperlink.
+int DocxDrawing_ExportHyperlink(DocxDocument* document, pugi::xml_node_struct* hlinkClick);
 // a:lum on the decoded picture: contrast and brightness in -1000..1000
 // (larger values are bounded), brightness first unless it is the larger.
 int DocxDrawing_ApplyLum(DocxImageSource* source, double contrast, double brightness);

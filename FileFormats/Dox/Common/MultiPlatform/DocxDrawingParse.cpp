@@ -10,6 +10,7 @@
 #include "DocBuilder.h"
 #include "DocxConv.h"
 #include "DocxDrawing.h"
+#include "DocxDrawingColor.h"
 #include "DocxDrawingObject.h"
 #include "DocxVmlRead.h"
 #include "DocxImage.h"
@@ -18,10 +19,13 @@
 #include "DocxStructs.h"
 #include "DocxText.h"
 #include "DocxXml.h"
+#include "DrawPicture.h"
 #include "OfficeDrawingML.h"
 #include "ChartDraw.h"
 #include "ChartModel.h"
 #include "vkkrn.h"
+#include "vkmatrix.h"
+#include "vkbitmap.h"
 #include "vkstatus.h"
 
 namespace docx_drawing_parse_detail {
@@ -47,11 +51,6 @@ float Fraction(const pugi::xml_attribute& attribute) {
   return static_cast<float>(static_cast<double>(value) / 100000.0);
 }
 
-uint32_t HexColour(const char* text) {
-  const unsigned long rgb = std::strtoul(text, nullptr, 16) & 0xFFFFFFul;
-  return 0xFF000000u | static_cast<uint32_t>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
-}
-
 const DocxPart* StoryPart(const DocxDocument* d, int32_t kind) {
   const DocxPart* part = nullptr;
   switch (kind) {
@@ -68,6 +67,8 @@ void ReadPicture(DocxDocument* d, const pugi::xml_node& picture, DocxDrawingObje
   const pugi::xml_node blipFill = picture.child("pic:blipFill");
   const pugi::xml_node blip = blipFill.child("a:blip");
   DocxConv_CopyBounded(object->imageRelId, sizeof object->imageRelId, blip.attribute("r:embed").value());
+  if (const pugi::xml_node duotone = blip.child("a:duotone"))
+    DocxDrawing_ReadDuotone(d, duotone.internal_object(), object);
   if (const pugi::xml_node lum = blip.child("a:lum")) {
     object->brightness = Fraction(lum.attribute("bright")) * 930.0;
     object->contrast = Fraction(lum.attribute("contrast")) * 1000.0;
@@ -93,8 +94,7 @@ void ReadPicture(DocxDocument* d, const pugi::xml_node& picture, DocxDrawingObje
                                : 1.56;
       // Wider than an inch is no outline a page can show.
       if (object->outlineWidth > d->resolution) object->outlineWidth = d->resolution;
-      const pugi::xml_node rgb = fill.child("a:srgbClr");
-      object->outlineColor = rgb ? HexColour(rgb.attribute("val").value()) : 0xFF000000u;
+      object->outlineColor = DocxDrawing_ReadColor(d, fill.internal_object(), 0xFF000000u);
     }
   }
   object->hasEffects = shapeProps.child("a:effectLst") ? 1 : 0;
@@ -116,9 +116,23 @@ void EffectExtents(const DocxDocument* d, const pugi::xml_node& owner, const Doc
   }
 }
 
-// The builder receives the package part's bytes as they are.
+// The builder receives the package part's bytes as they are, or, for a
+// cropped, flipped or turned raster picture, the picture rendered so.
+int EmitChart(DocxDocument* d, const DocxDrawingObject* object, int32_t anchored);
+
+// The builder's position of an anchored object: its offsets without the
+// reference's base that the position readers added.
+void ExportAnchoredPosition(const DocxDocument* d, const DocxDrawingObject* object, DocBuilderImage* image) {
+  const double left = d->currentSection ? d->currentSection->marginLeft : 0;
+  const double baseX = object->relativeFromH == 0 ? left : object->relativeFromH == 2 ? left + d->columnOffsetX : 0;
+  const double baseY = object->relativeFromV == 0 ? d->headerBlockHeight : 0;
+  DocxDrawing_ExportPositionX(d, object, image, object->x - baseX);
+  DocxDrawing_ExportPositionY(d, object, image, object->y - baseY);
+}
+
 int EmitPicture(DocxDocument* d, const DocxDrawingObject* object, int32_t anchored) {
-  if (!object->imageRelId[0] || object->isChart || object->isShape) return VK_SUCCESS;
+  if (object->isChart) return EmitChart(d, object, anchored);
+  if (!object->imageRelId[0] || object->isShape) return VK_SUCCESS;
   const DocxPart* story = StoryPart(d, d->areaKind);
   uint8_t* bytes = nullptr;
   uint32_t size = 0;
@@ -134,17 +148,34 @@ int EmitPicture(DocxDocument* d, const DocxDrawingObject* object, int32_t anchor
   image.anchored = anchored;
   image.bytes = bytes;
   image.size = size;
-  if (anchored) {
-    // The offsets without the reference's base that the position readers added.
-    const double left = d->currentSection ? d->currentSection->marginLeft : 0;
-    const double baseX = object->relativeFromH == 0 ? left : object->relativeFromH == 2 ? left + d->columnOffsetX : 0;
-    const double baseY = object->relativeFromV == 0 ? d->headerBlockHeight : 0;
-    DocxDrawing_ExportPositionX(d, object, &image, object->x - baseX);
-    DocxDrawing_ExportPositionY(d, object, &image, object->y - baseY);
+  DrawPictureInfo rendered;
+  std::memset(&rendered, 0, sizeof rendered);
+  const int status = DocxDrawing_RenderForBuilder(d, object, bytes, size, &rendered);
+  if (status != VK_SUCCESS) {
+    V_LocalFree(bytes, VK_SRC);
+    // Nothing kept of the picture, or nothing decodable: left out.
+    return status == 0 ? VK_SUCCESS : status;
   }
-  const int status = d->builder->AddImage(&image);
+  if (rendered.handle) {
+    image.bytes = static_cast<const uint8_t*>(WinGlobalLock(rendered.handle));
+    image.size = rendered.dataSize;
+    if (object->rotation != 0) {
+      image.width = rendered.width;
+      image.height = rendered.height;
+    }
+  }
+  if (anchored) ExportAnchoredPosition(d, object, &image);
+  const int added = image.bytes ? d->builder->AddImage(&image) : VK_SUCCESS;
+  DrawObjs_FreePictureHandle(&rendered);
   V_LocalFree(bytes, VK_SRC);
-  return status;
+  return added;
+}
+
+// The picture's a:hlinkClick (in wp:docPr) to the builder before the picture.
+int EmitPictureLink(DocxDocument* d, const pugi::xml_node& owner) {
+  const pugi::xml_node link = owner.child("wp:docPr").child("a:hlinkClick");
+  if (!link || !link.attribute("r:id")) return VK_SUCCESS;
+  return DocxDrawing_ExportHyperlink(d, link.internal_object());
 }
 
 // Pictures of shape fills come from the story part; text boxes of shapes
@@ -271,6 +302,72 @@ int DrawChart(DocxDocument* d, const DocxDrawingObject* object, double x, double
   return status == kCancelled || status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
 }
 
+// The off-screen chart bitmap's longest side: a file-given extent of any
+// size renders into at most this, scaled down.
+constexpr double kMaxChartBitmapSide = 4096;
+
+// A chart to the builder as a PNG of the chart renderer's drawing, drawn at
+// twice the layout's resolution on a white bitmap.
+int EmitChart(DocxDocument* d, const DocxDrawingObject* object, int32_t anchored) {
+  if (!(object->width > 0) || !(object->height > 0) || !d->getService) return VK_SUCCESS;
+  const pugi::xml_node space = ChartSpaceOf(d, object);
+  if (!space || IsRadarChart(space)) return VK_SUCCESS;
+  const double side = std::fmax((object->width + 10) * 2, (object->height + 10) * 2);
+  const double fit = side > kMaxChartBitmapSide ? kMaxChartBitmapSide / side : 1.0;
+  const int32_t bw = static_cast<int32_t>((object->width + 10) * 2 * fit);
+  const int32_t bh = static_cast<int32_t>((object->height + 10) * 2 * fit);
+  if (bw < 1 || bh < 1) return VK_SUCCESS;
+  BITMAPHANDLE bitmap;
+  std::memset(&bitmap, 0, sizeof bitmap);
+  int status = V_CreateBitmap(&bitmap, sizeof bitmap, VK_MEMORY_CONVENTIONAL, bw, bh, 32, VK_ORDER_BGR, nullptr, 1,
+                              nullptr, 0);
+  if (status != VK_SUCCESS) return status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
+  V_FillBitmap(&bitmap, 0xFFFFFFFFu);
+  vkdrw::Engine* engine = nullptr;
+  status = DrawObjs_CreateBitmapEngine2x(&engine, nullptr, &bitmap);
+  if (status != VK_SUCCESS) {
+    V_FreeBitmap(&bitmap);
+    return VK_SUCCESS;
+  }
+  if (fit < 1) {
+    vkdrw::Matrix m{};
+    engine->GetTransform(&m);
+    V_Matrix_Scale(&m, fit, fit);
+    engine->SetTransform(&m);
+  }
+  ChartDrawContext context = {};
+  context.theme = ThemeElementsOf(d).internal_object();
+  context.scale = 1;
+  context.dpi = static_cast<uint32_t>(kDocxLayoutDpi);
+  context.measureEngine = engine;
+  const ChartRect target{0, 0, object->width, object->height};
+  status = Chart_RenderChartSpace(&context, engine, space, &target);
+  DrawPictureInfo info;
+  std::memset(&info, 0, sizeof info);
+  info.resolution = kDocxLayoutDpi;
+  info.width = object->width / kDocxLayoutDpi;
+  info.height = object->height / kDocxLayoutDpi;
+  if (status == VK_SUCCESS || status == 1)
+    status = DrawObjs_PictureBitmapToHandle(&engine, &bitmap, nullptr, d->getService, &info);
+  DrawObjs_DestroyBitmapEngine(&engine, &bitmap);
+  if (status != VK_SUCCESS || !info.handle) {
+    DrawObjs_FreePictureHandle(&info);
+    // A chart that cannot be drawn is left out; a stop is passed up.
+    return status == kCancelled || status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
+  }
+  DocBuilderImage image;
+  std::memset(&image, 0, sizeof image);
+  image.width = object->width / kDocxLayoutDpi;
+  image.height = object->height / kDocxLayoutDpi;
+  image.anchored = anchored;
+  image.bytes = static_cast<const uint8_t*>(WinGlobalLock(info.handle));
+  image.size = info.dataSize;
+  if (anchored) ExportAnchoredPosition(d, object, &image);
+  status = image.bytes ? d->builder->AddImage(&image) : VK_SUCCESS;
+  DrawObjs_FreePictureHandle(&info);
+  return status;
+}
+
 }  // namespace docx_drawing_parse_detail
 
 void DocxDrawing_CutToExactLine(DocxDrawingObject* object, double lineHeight) {
@@ -343,7 +440,10 @@ int DocxDrawing_ParseInline(DocxDocument* document, pugi::xml_node_struct* inlin
   ReadSize(document, node, object);
   int status = ReadGraphic(document, node, object);
   if (status != VK_SUCCESS) return status;
-  if (document->builder) return EmitPicture(document, object, 0);
+  if (document->builder) {
+    status = EmitPictureLink(document, node);
+    return status == VK_SUCCESS ? EmitPicture(document, object, 0) : status;
+  }
   const DocxRunProps* run = document->currentRun;
   object->hidden = run && run->vanish;
   object->storyKind = document->areaKind;
@@ -396,6 +496,7 @@ int DocxDrawing_ParseAnchor(DocxDocument* document, pugi::xml_node_struct* ancho
       object->wrapDistBottom = static_cast<double>(DocxDrawing_ReadEmu(child.attribute("distB").value()));
     }
   }
+  if (document->builder && (status = EmitPictureLink(document, node)) != VK_SUCCESS) return status;
   object->useSimplePos = std::strcmp(node.attribute("simplePos").value(), "1") == 0 ||
                          std::strcmp(node.child("wp:simplePos").attribute("val").value(), "1") == 0;
   object->storyKind = document->areaKind;
@@ -549,7 +650,9 @@ int DocxDrawing_DrawPageObjects(DocxDocument* document, const DocxDrawingObject*
     }
     if (!object.imageRelId[0]) continue;
     if (!decoded || decoded->storyKind != object.storyKind || decoded->contrast != object.contrast ||
-        decoded->brightness != object.brightness || std::strcmp(decoded->imageRelId, object.imageRelId) != 0) {
+        decoded->brightness != object.brightness || decoded->duotoneSet != object.duotoneSet ||
+        decoded->duotoneColor1 != object.duotoneColor1 || decoded->duotoneColor2 != object.duotoneColor2 ||
+        std::strcmp(decoded->imageRelId, object.imageRelId) != 0) {
       Docx_FreeImageSource(&source);
       decoded = &object;
       status = DocxDrawing_LoadPicture(document, StoryPart(document, object.storyKind), &object, &source);

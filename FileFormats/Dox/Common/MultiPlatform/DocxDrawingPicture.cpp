@@ -5,23 +5,30 @@
 #include <cmath>
 #include <cstring>
 
+#include "DocBuilder.h"
+#include "DocxBuilderExport.h"
 #include "DocxDrawingObject.h"
 #include "DocxImage.h"
+#include "DocxLayout.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
 #include "DocxXml.h"
 #include "DrawObjects.h"
 #include "DrawPicture.h"
+#include "OfficeDrawingML.h"
 #include "vkbitmap.h"
 #include "vkdrw.h"
 #include "vkkrn.h"
 #include "vkmatrix.h"
+#include "vkfil.h"
 #include "vkstatus.h"
 
 namespace docx_drawing_picture_detail {
 
 // Larger package parts are not pictures worth decoding.
 constexpr uint32_t kMaxPictureBytes = 256u << 20;
+// The longest side of a picture rendered for the builder.
+constexpr double kMaxBuilderPictureSide = 4096;
 
 // One axis of a crop: the kept window [from, 1 - to] of the bitmap and where
 // its part inside the bitmap lands in a box of length size.
@@ -93,6 +100,8 @@ int DocxDrawing_LoadPicture(DocxDocument* document, const DocxPart* story, const
     Docx_FreeImageSource(source);
     return status == VK_ERR_NO_MEMORY ? status : 0;
   }
+  // A recolouring that fails leaves the picture as decoded.
+  if (object->duotoneSet) OfficeDrawingML_Duotone(&source->bitmap, object->duotoneColor1, object->duotoneColor2);
   return VK_SUCCESS;
 }
 
@@ -175,4 +184,75 @@ int DocxDrawing_DrawPicture(DocxDocument* document, vkdrw::Engine* engine, const
   if (turned) engine->SetTransform(&saved);
   // The engine refusing a depth leaves the picture out, not the page.
   return status == VK_SUCCESS || status == 1 ? VK_SUCCESS : status == -100 ? status : VK_SUCCESS;
+}
+
+int DocxDrawing_RenderForBuilder(DocxDocument* document, const DocxDrawingObject* object, const uint8_t* bytes,
+                                 uint32_t size, DrawPictureInfo* info) {
+  if (!document || !object || !bytes || !info) return VK_ERR_INVALID_PARAMETER;
+  std::memset(info, 0, sizeof *info);
+  const int32_t format = Docx_DetectImageFormat(bytes, size);
+  // Metafiles go as they are, cropped or not.
+  if (format == VK_FMT_EMF || format == VK_FMT_WMF) return VK_SUCCESS;
+  const bool cropped = object->cropSet && (object->cropLeft != 0 || object->cropTop != 0 || object->cropRight != 0 ||
+                                           object->cropBottom != 0);
+  if (!cropped && !object->flipH && !object->flipV && object->rotation == 0) return VK_SUCCESS;
+  if (!document->pictureLoader) return VK_SUCCESS;
+  // Signed crops pad when drawn; a rendered picture keeps at most all of
+  // itself, and a crop that keeps nothing leaves the picture out.
+  auto kept = [](float v) { return std::isfinite(v) && v > 0 ? static_cast<double>(v) : 0.0; };
+  if (cropped) {
+    info->cropLeft = kept(object->cropLeft), info->cropRight = kept(object->cropRight);
+    info->cropTop = kept(object->cropTop), info->cropBottom = kept(object->cropBottom);
+    if (!(info->cropLeft + info->cropRight < 1) || !(info->cropTop + info->cropBottom < 1)) return 0;
+  }
+  info->rotation = object->rotation;
+  info->mirror = object->flipH ? 1 : 0;
+  info->flip = object->flipV ? 1 : 0;
+  info->width = object->width / kDocxLayoutDpi;
+  info->height = object->height / kDocxLayoutDpi;
+  if (!(info->width > 0) || !(info->height > 0)) return 0;
+  // A turned picture is rendered at the object's size: a file-given size of
+  // any extent renders at most kMaxBuilderPictureSide pixels a side, the
+  // box in inches unchanged.
+  using docx_drawing_picture_detail::kMaxBuilderPictureSide;
+  const double longest = std::fmax(object->width, object->height);
+  info->resolution = longest > kMaxBuilderPictureSide ? kDocxLayoutDpi * kMaxBuilderPictureSide / longest
+                                                      : kDocxLayoutDpi;
+  const int32_t status = DrawObjs_LoadPicture(document->pictureLoader, document->getService, bytes, size, info);
+  if (status != VK_SUCCESS) {
+    DrawObjs_FreePictureHandle(info);
+    return status;
+  }
+  // Without the host's encoder the bytes go as they are; with it, no
+  // result means the bytes were no picture.
+  if (!info->handle) return document->getService ? 0 : VK_SUCCESS;
+  return VK_SUCCESS;
+}
+
+int DocxDrawing_ExportHyperlink(DocxDocument* document, pugi::xml_node_struct* hlinkClick) {
+  if (!document || !hlinkClick) return VK_ERR_INVALID_PARAMETER;
+  if (!document->builder) return VK_SUCCESS;
+  const pugi::xml_node link(hlinkClick);
+  const char* id = link.attribute("r:id").value();
+  if (!id[0]) return VK_SUCCESS;
+  const DocxPart* story = nullptr;
+  switch (document->areaKind) {
+    case 0: story = document->mainPart; break;
+    case 1: story = document->currentHeader; break;
+    case 2: story = document->currentFooter; break;
+    case 3: story = document->footnotesPart; break;
+    case 4: story = document->endnotesPart; break;
+    default: return VK_SUCCESS;
+  }
+  const pugi::xml_node entry(DocxDrawing_FindRelationship(document, story, id));
+  // The target is only text for the builder: it is never opened.
+  const char* target = entry.attribute("Target").value();
+  const size_t length = std::strlen(target);
+  if (length == 0) return VK_SUCCESS;
+  DocBuilderTextProps record;
+  std::memset(&record, 0, sizeof record);
+  if (document->currentRun) DocxRunProps_ToTextProps(document->currentRun, &record);
+  if (length >= sizeof record.hyperlink) return VK_SUCCESS;
+  std::memcpy(record.hyperlink, target, length + 1);
+  return document->builder->SetTextProps(&record);
 }

@@ -719,6 +719,7 @@ int DocxDocument_Load(VKRHANDLE file, DocxLoadContext* context, const RenderSett
     if (info) {
       document->infoOnly = info->Options && info->Options->PageNumber == VK_PAGE_INFO_ONLY;
       document->pictureLoader = info->LoadFromMemory;
+      document->getService = info->GetService;
     }
     result = MakeEngine(&document->pageEngine);
     document->ownsPageEngine = result == VK_SUCCESS;

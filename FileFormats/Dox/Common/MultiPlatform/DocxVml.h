@@ -24,6 +24,8 @@ struct xml_node_struct;
 }
 
 constexpr size_t kDocxVmlTextCapacity = 128;  // 127 characters and a terminator
+// Room for the lengths of a custom dash pattern; longer ones are cut.
+constexpr int32_t kDocxVmlDashCapacity = 16;
 
 // ---- Records -------------------------------------------------------------------------
 
@@ -95,10 +97,16 @@ struct DocxVmlLineFill {
   uint32_t penColor, fillColor;  // 0xAABBGGRR
   uint32_t gradientColor1, gradientColor2;
   double gradientAngle;  // degrees
-  int32_t lineStyle;     // 5 none, 1 custom dash, 0 and 2-4 preset
-  DrawDashPattern dash;
+  int32_t lineStyle;     // 5 none, 1 dash (custom with dashCount), 0 and 3-4 preset
+  double dashLengths[kDocxVmlDashCapacity];  // in line widths
+  int32_t dashCount;
   int32_t fit;
 };
+
+// The custom pattern of a line for its pen (empty: the plain dash).
+inline DrawDashPattern DocxVml_DashOf(const DocxVmlLineFill* lineFill) {
+  return DrawDashPattern{lineFill->dashLengths, lineFill->dashCount};
+}
 
 // One v:f of a shape type.
 struct DocxVmlFormula {

@@ -152,8 +152,9 @@ int DrawSubpath(VmlPathRun& run) {
   }
   vkdrw::Pen* pen = nullptr;
   vkdrw::Brush* brush = nullptr;
+  const DrawDashPattern dash = DocxVml_DashOf(lf);
   if (stroked)
-    DrawObjs_MakePen(engine, penColour, lineStyle, &pen, lineStyle == 1 ? &lf->dash : nullptr, penWidth);
+    DrawObjs_MakePen(engine, penColour, lineStyle, &pen, lineStyle == 1 ? &dash : nullptr, penWidth);
   else
     DrawObjs_MakePen(engine, 0xFF000000u, kDrawLineNone, &pen, nullptr, 1);
   const vkdrw::RectD box{run.x0, run.y0, run.props->width, run.props->height};

@@ -307,9 +307,10 @@ void DocxVml_MakeLineFillTools(vkdrw::Engine* engine, const DocxVmlLineFill* lin
   *pen = nullptr;
   *brush = nullptr;
   if (!engine || !lineFill) return;
+  const DrawDashPattern dash = DocxVml_DashOf(lineFill);
   if (lineFill->stroked)
     DrawObjs_MakePen(engine, lineFill->penColor, lineFill->lineStyle, pen,
-                     lineFill->lineStyle == 1 ? &lineFill->dash : nullptr, lineFill->penWidth);
+                     lineFill->lineStyle == 1 ? &dash : nullptr, lineFill->penWidth);
   else
     DrawObjs_MakePen(engine, 0xFF000000u, kDrawLineNone, pen, nullptr, 1);
   if (!lineFill->filled) return;

@@ -14,6 +14,7 @@
 #include "DocxProps.h"
 #include "DocxConv.h"
 #include "DocxDrawing.h"
+#include "DocxDrawingColor.h"
 #include "DocxDrawingObject.h"
 #include "DocxImage.h"
 #include "DocxLayout.h"
@@ -104,17 +105,7 @@ void ReadLineFill(DocxDocument* d, const pugi::xml_node& e, const DocxVmlShapeTy
         DocxVml_ParseFillImage(c.internal_object(), lf);
       if (c.attribute("on") && !DocxVml_ReadBoolean(c.attribute("on").value())) lf->filled = 0;
     } else if (Named(c, "v:stroke")) {
-      if (c.attribute("color")) lf->penColor = DocxConv_ParseColor(c.attribute("color").value(), lf->penColor);
-      lf->penColor = WithOpacity(d, lf->penColor, c.attribute("opacity"));
-      const char* dash = c.attribute("dashstyle").value();
-      if (!dash[0] || std::strcmp(dash, "solid") == 0)
-        lf->lineStyle = 0;
-      else if (std::strcmp(dash, "dashdot") == 0)
-        lf->lineStyle = 3;
-      else if (std::strcmp(dash, "longdashdotdot") == 0)
-        lf->lineStyle = 4;
-      else
-        lf->lineStyle = 2;  // every other word, a numeric pattern too, draws dashed
+      DocxVml_ReadStroke(d, c.internal_object(), lf);
       const char* start = c.attribute("startarrow").value();
       const char* end = c.attribute("endarrow").value();
       lf->startArrow = std::strcmp(start, "open") == 0 ? 1 : std::strcmp(start, "block") == 0 ? 2 : 0;

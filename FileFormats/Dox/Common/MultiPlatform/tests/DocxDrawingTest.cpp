@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -543,6 +544,189 @@ TEST(DocxDrawingDocCore, AnchoredPicturesAtTheirPagePositions) {
 
 namespace docx_drawing_test {
 
+const std::string& ColourFixtureDir() {
+  static const std::string dir = DocxTest_MakeScriptFixtures("docx_colour_fixtures", "make_docx_colour_fixtures.py");
+  return dir;
+}
+
+// Width and height of a picture's bytes decoded by the kernel.
+bool DecodedSize(const std::string& bytes, int32_t* width, int32_t* height) {
+  BITMAPHANDLE bitmap{};
+  if (bytes.empty() || V_LoadBitmapMemoryA(bytes.data(), &bitmap, VK_BITMAPHANDLE_SIZE, 0, 1, bytes.size(), nullptr,
+                                           nullptr) != 1)
+    return false;
+  *width = bitmap.Width;
+  *height = bitmap.Height;
+  V_FreeBitmap(&bitmap);
+  return true;
+}
+
+// The pictures of one of the colour fixtures through the document-core road.
+std::vector<CoreImage> ColourFixtureImages(const char* name) {
+  int status = 0;
+  std::vector<CoreImage> images = CoreImagesOf(ColourFixtureDir() + "/" + name, &status);
+  EXPECT_EQ(status, VK_SUCCESS) << name;
+  return images;
+}
+
+}  // namespace docx_drawing_test
+
+// A cropped picture goes to the builder rendered as its kept part, a turned
+// one turned with its box; a picture's hyperlink goes with the run.
+TEST(DocxDrawingDocCore, CroppedAndTurnedPicturesRenderedLinkKept) {
+  const std::string path = docx_drawing_test::ColourFixtureDir() + "/builder.docx";
+  const std::vector<docx_drawing_test::CoreImage> images = docx_drawing_test::ColourFixtureImages("builder.docx");
+  ASSERT_EQ(images.size(), 3u);
+  int32_t w = 0, h = 0;
+  // A ramp of 256 x 40 pixels with a quarter cut from each side: the kept
+  // half of its pixels, in the picture's box.
+  ASSERT_TRUE(docx_drawing_test::DecodedSize(images[0].bytes, &w, &h));
+  EXPECT_EQ(w, 128);
+  EXPECT_EQ(h, 40);
+  EXPECT_NEAR(images[0].width, 2.0, 0.01);
+  EXPECT_NEAR(images[0].height, 0.5, 0.01);
+  // Turned by 90 degrees: the rendered picture stands upright.
+  ASSERT_TRUE(docx_drawing_test::DecodedSize(images[1].bytes, &w, &h));
+  EXPECT_LT(w, h);
+  EXPECT_NEAR(images[1].width, 0.5, 0.02);
+  EXPECT_NEAR(images[1].height, 2.0, 0.02);
+  // Plain: the package part itself.
+  std::ifstream in(docx_drawing_test::ColourFixtureDir() + "/media/link.png", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(images[2].bytes, bytes);
+  std::ifstream json(path + ".json");
+  const std::string text((std::istreambuf_iterator<char>(json)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("https://example.com/picture"), std::string::npos);
+  // Hostile extents, crops and turns through the builder: a clean load.
+  int status = 0;
+  docx_drawing_test::CoreImagesOf(docx_drawing_test::DrawingFixtureDir() + "/hostile.docx", &status);
+  EXPECT_EQ(status, VK_SUCCESS);
+}
+
+namespace docx_drawing_test {
+
+// The commonest colour in the box that is not near white: an outline's or a
+// fill's own colour, whatever the edges blend.
+uint32_t CommonColourIn(const RgbPage& page, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  std::map<uint32_t, int64_t> counts;
+  for (int32_t y = std::max(0, top); y < std::min(page.height, bottom); ++y)
+    for (int32_t x = std::max(0, left); x < std::min(page.width, right); ++x) {
+      const uint8_t* p = page.At(x, y);
+      if (p[0] > 235 && p[1] > 235 && p[2] > 235) continue;
+      ++counts[uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]];
+    }
+  uint32_t best = 0xFFFFFFu;
+  int64_t most = 0;
+  for (const auto& entry : counts)
+    if (entry.second > most) best = entry.first, most = entry.second;
+  return best;
+}
+
+// Runs of not-near-white pixels along row y from x0 to x1.
+int InkRunsAlongRow(const RgbPage& page, int32_t y, int32_t x0, int32_t x1) {
+  if (y < 0 || y >= page.height) return 0;
+  int runs = 0;
+  bool inside = false;
+  for (int32_t x = std::max(0, x0); x < std::min(page.width, x1); ++x) {
+    const uint8_t* p = page.At(x, y);
+    const bool ink = p[0] < 220 || p[1] < 220 || p[2] < 220;
+    runs += ink && !inside;
+    inside = ink;
+  }
+  return runs;
+}
+
+int ChannelGap(uint32_t a, uint32_t b) {
+  int gap = 0;
+  for (int shift = 0; shift < 24; shift += 8)
+    gap = std::max(gap, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+  return gap;
+}
+
+}  // namespace docx_drawing_test
+
+// LibreOffice's chart reaches the builder as a PNG of the frame's size in
+// inches that holds ink.
+TEST(DocxDrawingDocCore, ChartAsRenderedPicture) {
+  const std::vector<docx_drawing_test::CoreImage> images = docx_drawing_test::ColourFixtureImages("chart.docx");
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_NEAR(images[0].width, 3.0, 0.01);
+  EXPECT_NEAR(images[0].height, 2.0, 0.01);
+  ASSERT_EQ(images[0].bytes.compare(0, 4, "\x89PNG"), 0);
+  BITMAPHANDLE bitmap{};
+  ASSERT_EQ(V_LoadBitmapMemoryA(images[0].bytes.data(), &bitmap, VK_BITMAPHANDLE_SIZE, 24, 1, images[0].bytes.size(),
+                                nullptr, nullptr),
+            1);
+  const DocxTestRgbPage rgb = DocxTest_RgbOf(bitmap);
+  V_FreeBitmap(&bitmap);
+  int64_t ink = 0;
+  for (int32_t y = 0; y < rgb.height; ++y)
+    for (int32_t x = 0; x < rgb.width; ++x) ink += rgb.At(x, y)[0] < 128 || rgb.At(x, y)[2] < 128;
+  EXPECT_GT(ink, 500);
+}
+
+// Picture outlines (our colour reader), shape fills (the DrawingML
+// renderer's) and a duotone in theme colours with transforms, and VML
+// strokes, as LibreOffice shows them.
+TEST(DocxDrawingPages, ThemeColoursAndTransformsAsLibreOffice) {
+  using namespace docx_drawing_test;
+  const std::string dir = ColourFixtureDir();
+  RenderedDrawingPage both = RenderDrawingPage(dir + "/colours.docx", 1);
+  both.theirs = DocxTest_ReadPpm(dir + "/colours-1.ppm");
+  ASSERT_TRUE(both.Comparable());
+  std::ifstream cells(dir + "/colours.cells");
+  int checked = 0;
+  for (std::string line; std::getline(cells, line);) {
+    std::istringstream fields(line);
+    double x, y, size;
+    std::string kind, note;
+    ASSERT_TRUE(fields >> x >> y >> size >> kind >> note);
+    const int32_t left = int32_t(x * 150), top = int32_t(y * 150), side = int32_t(size * 150);
+    if (kind == "duotone") {
+      // Three points along the ramp, away from its ends.
+      for (const double at : {0.2, 0.5, 0.8}) {
+        const int32_t px = left + int32_t(at * side), py = top + 45;
+        const uint32_t ours = CommonColourIn(both.page, px - 3, py - 3, px + 3, py + 3);
+        const uint32_t theirs = CommonColourIn(both.theirs, px - 3, py - 3, px + 3, py + 3);
+        EXPECT_LE(ChannelGap(ours, theirs), 32) << line << " at " << at << std::hex << " " << ours << " " << theirs;
+      }
+      ++checked;
+      continue;
+    }
+    if (kind == "stroke") {
+      // The stroke's colour over white, and dashes as runs along its top.
+      const uint32_t ours = CommonColourIn(both.page, left - 20, top - 20, left + side + 20, top + side + 20);
+      const uint32_t theirs = CommonColourIn(both.theirs, left - 20, top - 20, left + side + 20, top + side + 20);
+      EXPECT_LE(ChannelGap(ours, theirs), 8) << line << std::hex << " ours " << ours << " theirs " << theirs;
+      const int oursRuns = InkRunsAlongRow(both.page, top, left - 20, left + side + 20);
+      const int theirRuns = InkRunsAlongRow(both.theirs, top, left - 20, left + side + 20);
+      if (note == "dashed") {
+        EXPECT_GE(oursRuns, 2) << line;
+        EXPECT_GE(theirRuns, 2) << line;
+      } else {
+        EXPECT_EQ(oursRuns, 1) << line;
+        EXPECT_EQ(theirRuns, 1) << line;
+      }
+      ++checked;
+      continue;
+    }
+    const int32_t margin = 20;
+    const uint32_t ours = CommonColourIn(both.page, left - margin, top - margin, left + side + margin, top + side + margin);
+    const uint32_t theirs =
+        CommonColourIn(both.theirs, left - margin, top - margin, left + side + margin, top + side + margin);
+    if (note == "linear") {
+      // Half of full green without gamma: 127.
+      EXPECT_EQ(ours, 0xFF7F00u) << line;
+    } else {
+      EXPECT_LE(ChannelGap(ours, theirs), 6) << line << std::hex << " ours " << ours << " theirs " << theirs;
+    }
+    ++checked;
+  }
+  EXPECT_EQ(checked, 22);
+}
+
+namespace docx_drawing_test {
+
 // Pixels of the colour in both pages over pixels of it in either.
 double MaskIoU(const RgbPage& a, const RgbPage& b, const int rgb[3]) {
   int64_t both = 0, either = 0;
@@ -607,6 +791,9 @@ TEST(DocxDrawingPages, EightThreadsRenderTheSameDrawings) {
   for (const char* name : {"anchored", "shapes", "chart"})
     DocxTest_ExpectSameOnEightThreads(docx_drawing_test::DrawingFixtureDir() + "/" + name + ".docx", name, load, 1,
                                       [](const BITMAPHANDLE& bitmap) { return DocxTest_RgbOf(bitmap).rgb; });
+  // Theme colours, transforms and a duotone recolouring each render's picture.
+  DocxTest_ExpectSameOnEightThreads(docx_drawing_test::ColourFixtureDir() + "/colours.docx", "colours", load, 1,
+                                    [](const BITMAPHANDLE& bitmap) { return DocxTest_RgbOf(bitmap).rgb; });
 }
 
 namespace docx_drawing_test {
