@@ -28,6 +28,15 @@ constexpr int kCopies = 20;
 
 int TakeRow(FilterFileInfo*, BITMAPHANDLE*, uint8_t*, uint32_t, int32_t, int32_t, void*) { return 1; }
 
+// FNV-1a over every row, so that a change meant to be exact can be checked
+// to leave the pages' pixels as they were (untimed pass).
+int DigestRow(FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* rows, uint32_t, int32_t, int32_t count, void* user) {
+  auto* digest = static_cast<uint64_t*>(user);
+  const size_t bytes = size_t(count) * ((size_t(bitmap->Width) * bitmap->BitsPerPixel + 7) / 8);
+  for (size_t i = 0; i < bytes; ++i) *digest = (*digest ^ rows[i]) * 0x100000001B3ull;
+  return 1;
+}
+
 RenderSettings At96() {
   RenderSettings s{};
   s.uStructSize = VK_RENDERSETTINGS_SIZE;
@@ -57,7 +66,7 @@ int Describe(const std::string& path, FilterDataSlot* slot) {
   return status == 1 ? info.TotalPages : (status < 0 ? status : -1);
 }
 
-int Load(const std::string& path, FilterDataSlot* slot, int32_t page) {
+int Load(const std::string& path, FilterDataSlot* slot, int32_t page, uint64_t* digest = nullptr) {
   FilterFileInfo info{};
   V_InitFileInfo(&info);
   FilterLoadOptions options{};
@@ -70,7 +79,8 @@ int Load(const std::string& path, FilterDataSlot* slot, int32_t page) {
   record.Options = &options;
   record.RenderFlags = 1;
   record.Settings = At96();
-  record.Callback = TakeRow;
+  record.Callback = digest ? DigestRow : TakeRow;
+  record.UserData = digest;
   return fltLoad(&record);
 }
 
@@ -118,6 +128,14 @@ int main() {
     later = std::min(later, vkbench::Seconds(t));
     Free(&slot);
   }
+  uint64_t digest = 0xCBF29CE484222325ull;
+  {
+    FilterDataSlot slot{};
+    if (Describe(path, &slot) == pages)
+      for (int32_t p = 1; p <= pages; ++p) Load(path, &slot, p, &digest);
+    Free(&slot);
+  }
+  std::printf("pixels of every page: digest %016llx\n", static_cast<unsigned long long>(digest));
   const double seconds = vkbench::SofficePdfSeconds(dir, path, ".xls", kCopies);
   if (seconds < 0) {
     std::printf("soffice failed\n");
