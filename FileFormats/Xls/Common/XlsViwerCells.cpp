@@ -136,7 +136,7 @@ private:
   }
   double Measure(int32_t from, int32_t to, const DrawFontDesc& font) {
     if (Remembered(text_ + from, to - from, font)) return memoWidth_;
-    memoWidth_ = XlsView_MeasureWidth(wb_, engine_, text_ + from, to - from, font);
+    memoWidth_ = XlsView_MeasureWidth(wb_, engine_, text_ + from, to - from, font, cache_);
     memoText_ = text_ + from;
     memoLength_ = to - from;
     std::memcpy(&memoFont_, &font, sizeof font);
@@ -147,7 +147,7 @@ private:
     XlsTextRun& run = Current();
     run.width = run.text && Remembered(run.text, run.length, run.font)
                     ? memoWidth_
-                    : XlsView_MeasureWidth(wb_, engine_, run.text, run.length, run.font);
+                    : XlsView_MeasureWidth(wb_, engine_, run.text, run.length, run.font, cache_);
     Line().width += run.width;
   }
   // Printable ASCII only: no line break, and no contextual forms that could
