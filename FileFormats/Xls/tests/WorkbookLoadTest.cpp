@@ -625,6 +625,44 @@ TEST(XlsWorkbookLoad, DrawingsAsLibreOfficeConvertsThem) {
   EXPECT_GE(book.wb.sheets[0].usedRange[3], 7);
 }
 
+// A pivot table LibreOffice writes (make_pivot_fixture.py): its view's
+// range and header, data-row and data-column offsets as LibreOffice's own
+// XLSX conversion places them.
+TEST(XlsWorkbookLoad, PivotViewsAsLibreOfficeConvertsThem) {
+  const std::string dir = TempPath("xls_pivots");
+  const std::string path = LoadFixture("fixtures/pivot.xls");
+  const std::string dump = dir + "/want.txt";
+  const std::string command = "mkdir -p '" + dir + "' && cd '" + dir +
+                              "' && soffice --headless --norestore -env:UserInstallation=file://" + dir +
+                              "/profile --convert-to xlsx --outdir '" + dir + "' '" + path + "' > /dev/null 2>&1 && " +
+                              PythonPath() + " '" + LoadFixture("xlsx_pivots.py") + "' '" + dir + "/pivot.xlsx' '" +
+                              dump + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::vector<std::string> want = LinesOf(dump);
+  std::system(("rm -rf '" + dir + "'").c_str());
+  LoadedBook book(path);
+  ASSERT_EQ(book.status, VK_SUCCESS);
+  std::vector<std::string> got;
+  for (int32_t s = 0; s < book.wb.sheetCount; ++s) {
+    const XlsSheet& sheet = book.wb.sheets[s];
+    for (int32_t i = 0; sheet.pivotViews && i < sheet.pivotCount; ++i) {
+      const uint16_t* a = sheet.pivotViews[i].area;
+      char* name = nullptr;
+      XlsWideToUtf8(&name, book.wb.globals->sheets[s].name);
+      const std::string sheetName = name ? name : "";
+      if (name) V_LocalFree(name, __LINE__, __FILE__);
+      char line[160];
+      // The offsets are counted from the view's first row and column.
+      std::snprintf(line, sizeof line, "pivot %s %u %u %u %u %d %d %d", sheetName.c_str(), a[0], a[1],
+                    a[2], a[3], a[4] - a[0], a[5] - a[0], a[6] - a[2]);
+      got.push_back(line);
+    }
+  }
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(want.size(), 1u);
+}
+
 TEST(XlsWorkbookLoad, GeometryOfRowsColumnsAndMergedCells) {
   LoadedBook book(LoadFixture("fixtures/cells.xls"));
   ASSERT_EQ(book.status, VK_SUCCESS);
