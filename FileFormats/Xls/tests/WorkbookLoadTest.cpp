@@ -603,20 +603,28 @@ std::vector<std::string> ShapeLines(const XlsWorkbook& wb) {
   return lines;
 }
 
-// Shapes, anchors, group nesting, text-box and comment texts against
-// LibreOffice's XLSX conversion of the same workbook.
-TEST(XlsWorkbookLoad, DrawingsAsLibreOfficeConvertsThem) {
-  const std::string dir = TempPath("xls_drawings");
-  const std::string path = LoadFixture("fixtures/drawings.xls");
+// The lines a script prints of LibreOffice's XLSX conversion of
+// fixtures/NAME.xls (empty when the conversion fails).
+std::vector<std::string> LinesOfXlsxConversion(const std::string& name, const std::string& script) {
+  const std::string dir = TempPath("xls_" + name + "_xlsx");
   const std::string dump = dir + "/want.txt";
   const std::string command = "mkdir -p '" + dir + "' && cd '" + dir +
                               "' && soffice --headless --norestore -env:UserInstallation=file://" + dir +
-                              "/profile --convert-to xlsx --outdir '" + dir + "' '" + path + "' > /dev/null 2>&1 && " +
-                              PythonPath() + " '" + LoadFixture("xlsx_drawings.py") + "' '" + dir +
-                              "/drawings.xlsx' '" + dump + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  const std::vector<std::string> want = LinesOf(dump);
+                              "/profile --convert-to xlsx --outdir '" + dir + "' '" +
+                              LoadFixture("fixtures/" + name + ".xls") + "' > /dev/null 2>&1 && " + PythonPath() +
+                              " '" + LoadFixture(script) + "' '" + dir + "/" + name + ".xlsx' '" + dump + "'";
+  const bool made = std::system(command.c_str()) == 0;
+  const std::vector<std::string> lines = made ? LinesOf(dump) : std::vector<std::string>();
   std::system(("rm -rf '" + dir + "'").c_str());
+  return lines;
+}
+
+// Shapes, anchors, group nesting, text-box and comment texts against
+// LibreOffice's XLSX conversion of the same workbook.
+TEST(XlsWorkbookLoad, DrawingsAsLibreOfficeConvertsThem) {
+  const std::string path = LoadFixture("fixtures/drawings.xls");
+  const std::vector<std::string> want = LinesOfXlsxConversion("drawings", "xlsx_drawings.py");
+  ASSERT_FALSE(want.empty());
   LoadedBook book(path);
   ASSERT_EQ(book.status, VK_SUCCESS);
   EXPECT_EQ(ShapeLines(book.wb), want);
@@ -629,17 +637,8 @@ TEST(XlsWorkbookLoad, DrawingsAsLibreOfficeConvertsThem) {
 // range and header, data-row and data-column offsets as LibreOffice's own
 // XLSX conversion places them.
 TEST(XlsWorkbookLoad, PivotViewsAsLibreOfficeConvertsThem) {
-  const std::string dir = TempPath("xls_pivots");
   const std::string path = LoadFixture("fixtures/pivot.xls");
-  const std::string dump = dir + "/want.txt";
-  const std::string command = "mkdir -p '" + dir + "' && cd '" + dir +
-                              "' && soffice --headless --norestore -env:UserInstallation=file://" + dir +
-                              "/profile --convert-to xlsx --outdir '" + dir + "' '" + path + "' > /dev/null 2>&1 && " +
-                              PythonPath() + " '" + LoadFixture("xlsx_pivots.py") + "' '" + dir + "/pivot.xlsx' '" +
-                              dump + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  const std::vector<std::string> want = LinesOf(dump);
-  std::system(("rm -rf '" + dir + "'").c_str());
+  const std::vector<std::string> want = LinesOfXlsxConversion("pivot", "xlsx_pivots.py");
   LoadedBook book(path);
   ASSERT_EQ(book.status, VK_SUCCESS);
   std::vector<std::string> got;
