@@ -3,7 +3,7 @@
 // --headless --convert-to pdf` per page (start-up spread over 20 copies
 // converted in one call), run side by side: goal at most 0.2 of its time
 // per page. Then page n loaded from the kept parse against page 1 loaded the
-// same way (painting alone): goal at most 1.2, for page 3 and for the last
+// same way (painting alone): goal at most 1.2, for page 3 and for the middle
 // page. Exits 1 when a goal is missed.
 #include <algorithm>
 #include <cstdio>
@@ -104,7 +104,7 @@ int main() {
     return 1;
   }
   const std::string path = std::string(dir) + "/pages.xls";
-  double perPage = 1e9, first = 1e9, later = 1e9, last = 1e9;
+  double perPage = 1e9, first = 1e9, later = 1e9, middle = 1e9;
   int32_t pages = 0;
   for (int round = 0; round < 3; ++round) {
     FilterDataSlot slot{};
@@ -128,8 +128,8 @@ int main() {
     Load(path, &slot, 3);  // a page of the same columns as page 1
     later = std::min(later, vkbench::Seconds(t));
     t = vkbench::Clock::now();
-    Load(path, &slot, pages);  // the cells before it are walked past
-    last = std::min(last, vkbench::Seconds(t));
+    Load(path, &slot, pages / 2);  // a full page far down: the cells before it are walked past
+    middle = std::min(middle, vkbench::Seconds(t));
     Free(&slot);
   }
   uint64_t digest = 0xCBF29CE484222325ull;
@@ -146,14 +146,14 @@ int main() {
     return 1;
   }
   const double anchor = seconds / (kCopies * static_cast<double>(pages));
-  const double ratio = perPage / anchor, laterRatio = later / first, lastRatio = last / first;
+  const double ratio = perPage / anchor, laterRatio = later / first, middleRatio = middle / first;
   std::printf("plug-in per page (%d pages, 96 dpi, parse included): %.4f s\nanchor: soffice to PDF per page: %.4f s\n",
               pages, perPage, anchor);
   std::printf("ratio %.3f (goal <= %.2f) %s\n", ratio, kTimeGoal, ratio <= kTimeGoal ? "ok" : "MISSED");
   std::printf("page 3 after page 1: %.3f of page 1's painting (goal <= %.2f) %s\n", laterRatio,
               kLaterPageGoal, laterRatio <= kLaterPageGoal ? "ok" : "MISSED");
-  std::printf("page %d after page 1: %.3f of page 1's painting (goal <= %.2f) %s\n", pages, lastRatio,
-              kLaterPageGoal, lastRatio <= kLaterPageGoal ? "ok" : "MISSED");
+  std::printf("page %d after page 1: %.3f of page 1's painting (goal <= %.2f) %s\n", pages / 2, middleRatio,
+              kLaterPageGoal, middleRatio <= kLaterPageGoal ? "ok" : "MISSED");
   std::system(("rm -rf " + std::string(dir)).c_str());
-  return ratio <= kTimeGoal && laterRatio <= kLaterPageGoal && lastRatio <= kLaterPageGoal ? 0 : 1;
+  return ratio <= kTimeGoal && laterRatio <= kLaterPageGoal && middleRatio <= kLaterPageGoal ? 0 : 1;
 }
