@@ -120,16 +120,18 @@ int main() {
         return 1;
       }
     perPage = std::min(perPage, vkbench::Seconds(started) / pages);
-    // Painting alone: page 1 and a later page from the kept parse.
-    auto t = vkbench::Clock::now();
-    Load(path, &slot, 1);
-    first = std::min(first, vkbench::Seconds(t));
-    t = vkbench::Clock::now();
-    Load(path, &slot, 3);  // a page of the same columns as page 1
-    later = std::min(later, vkbench::Seconds(t));
-    t = vkbench::Clock::now();
-    Load(path, &slot, pages / 2);  // a full page far down: the cells before it are walked past
-    middle = std::min(middle, vkbench::Seconds(t));
+    // Painting alone: page 1 and later pages from the kept parse, each the
+    // best of a few loads. With two column bands, pages / 2 - 1 is the last
+    // full page of page 1's band: the cells before it are walked past.
+    for (int repeat = 0; repeat < 3; ++repeat) {
+      const int32_t probes[3] = {1, 3, pages / 2 - 1};
+      double* best[3] = {&first, &later, &middle};
+      for (int k = 0; k < 3; ++k) {
+        const auto t = vkbench::Clock::now();
+        Load(path, &slot, probes[k]);
+        *best[k] = std::min(*best[k], vkbench::Seconds(t));
+      }
+    }
     Free(&slot);
   }
   uint64_t digest = 0xCBF29CE484222325ull;
@@ -152,7 +154,7 @@ int main() {
   std::printf("ratio %.3f (goal <= %.2f) %s\n", ratio, kTimeGoal, ratio <= kTimeGoal ? "ok" : "MISSED");
   std::printf("page 3 after page 1: %.3f of page 1's painting (goal <= %.2f) %s\n", laterRatio,
               kLaterPageGoal, laterRatio <= kLaterPageGoal ? "ok" : "MISSED");
-  std::printf("page %d after page 1: %.3f of page 1's painting (goal <= %.2f) %s\n", pages / 2, middleRatio,
+  std::printf("page %d after page 1: %.3f of page 1's painting (goal <= %.2f) %s\n", pages / 2 - 1, middleRatio,
               kLaterPageGoal, middleRatio <= kLaterPageGoal ? "ok" : "MISSED");
   std::system(("rm -rf " + std::string(dir)).c_str());
   return ratio <= kTimeGoal && laterRatio <= kLaterPageGoal && middleRatio <= kLaterPageGoal ? 0 : 1;
