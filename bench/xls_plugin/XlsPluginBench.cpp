@@ -5,6 +5,8 @@
 // per page. Then page n loaded from the kept parse against page 1 loaded the
 // same way (painting alone): goal at most 1.2, for page 3 and for the middle
 // page. Exits 1 when a goal is missed.
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +30,14 @@ constexpr double kTimeGoal = 0.2, kLaterPageGoal = 1.2;
 constexpr int kCopies = 20;
 
 int TakeRow(FilterFileInfo*, BITMAPHANDLE*, uint8_t*, uint32_t, int32_t, int32_t, void*) { return 1; }
+
+// CPU seconds of this thread: the pages compared with each other are
+// timed so, as other work on a busy machine does not count.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
 
 // FNV-1a over every row, so that a change meant to be exact can be checked
 // to leave the pages' pixels as they were (untimed pass).
@@ -104,6 +114,15 @@ int main() {
     return 1;
   }
   const std::string path = std::string(dir) + "/pages.xls";
+  // For a profiler: VK_XLS_BENCH_PAGE=n loads page n from one parse ten times and stops.
+  if (const char* only = std::getenv("VK_XLS_BENCH_PAGE")) {
+    FilterDataSlot slot{};
+    const int32_t pages = Describe(path, &slot);
+    for (int i = 0; i < 10 && pages >= std::atoi(only); ++i) Load(path, &slot, std::atoi(only));
+    Free(&slot);
+    std::system(("rm -rf " + std::string(dir)).c_str());
+    return 0;
+  }
   double perPage = 1e9, first = 1e9, later = 1e9, middle = 1e9;
   int32_t pages = 0;
   for (int round = 0; round < 3; ++round) {
@@ -121,15 +140,15 @@ int main() {
       }
     perPage = std::min(perPage, vkbench::Seconds(started) / pages);
     // Painting alone: page 1 and later pages from the kept parse, each the
-    // best of a few loads. With two column bands, pages / 2 - 1 is the last
+    // best of a few loads in CPU time. With two column bands, pages / 2 - 1 is the last
     // full page of page 1's band: the cells before it are walked past.
     for (int repeat = 0; repeat < 3; ++repeat) {
       const int32_t probes[3] = {1, 3, pages / 2 - 1};
       double* best[3] = {&first, &later, &middle};
       for (int k = 0; k < 3; ++k) {
-        const auto t = vkbench::Clock::now();
+        const double t = ThreadSeconds();
         Load(path, &slot, probes[k]);
-        *best[k] = std::min(*best[k], vkbench::Seconds(t));
+        *best[k] = std::min(*best[k], ThreadSeconds() - t);
       }
     }
     Free(&slot);
