@@ -1063,6 +1063,7 @@ int XlsWorkbook::LoadSheet() {
     // Cells: rectangles, merged ranges, display texts, the widest text edge.
     int32_t edgeRow = -1;
     double lastTextRight = 0;
+    XlsViewMetricCache measured;  // keeps the measuring font between cells
     for (int32_t i = 0; i < sheet->cellCount; ++i) {
       XlsCell& c = sheet->cells[i];
       c.overflowMark = 0;
@@ -1116,7 +1117,8 @@ int XlsWorkbook::LoadSheet() {
           if (text) {
             DrawFontDesc font = wsd::FontOf(this, xf);
             font.height *= sheet->printScale;
-            lastTextRight = c.x + wsd::MeasureWidth(this, text, font);
+            lastTextRight =
+                c.x + XlsView_MeasureWidth(this, nullptr, text, static_cast<int32_t>(std::strlen(text)), font, &measured);
           }
           right = std::max(right, lastTextRight);
         }

@@ -164,6 +164,17 @@ struct ChartAxisItem {
   std::string title;
 };
 
+// A FRAME's block: its LINEFORMAT, AREAFORMAT and GELFRAME fill colour.
+struct ChartFrameItem {
+  int32_t present = 0;
+  int32_t lineAuto = 1, lineStyle = 0, lineWidth = 1;
+  uint32_t lineColour = 0xFF000000u;
+  int32_t areaAuto = 1, noFill = 0;
+  uint32_t areaColour = 0xFFFFFFFFu;
+  int32_t hasFillColour = 0;
+  uint32_t fillColour = 0;
+};
+
 struct ChartGroupItem {
   int32_t set = 0, type = 0, is3D = 0, horizontal = 0, grouping = 0, varyColors = 0;
   int32_t gap = 150, overlap = 0, startAngle = 0, holeSize = 0, bubble = 0, filledRadar = 0;
@@ -181,7 +192,49 @@ struct ChartReadState {
   int32_t legend = 0, legendPosition = 3;
   int32_t pivot = 0;
   int32_t scatterBubble = 0;
+  ChartFrameItem chartFrame, plotFrame;  // the chart area's and the plot area's
 };
+
+// BIFF line patterns 6-8 are grey-tinted solid lines; the pen knows 0-5.
+int32_t ChartPenStyle(uint16_t pattern) { return pattern <= 5 ? pattern : 0; }
+
+int ReadFrame(ChartReadState* s, const ChartRecord& r, int32_t depth, ChartFrameItem* frame) {
+  if (r.size < 4) return VK_ERR_INVALID_PARAMETER;
+  *frame = ChartFrameItem();
+  frame->present = 1;
+  return ReadChartBlock(&s->c, depth, [&](const ChartRecord& child, int32_t) -> int {
+    const uint8_t* d = child.d;
+    if (child.type == 0x1007) {
+      if (child.size > 12) return VK_ERR_INVALID_PARAMETER;
+      if (child.size < 10) return VK_SUCCESS;
+      frame->lineAuto = ChU16(d + 8) & 1;
+      if (!frame->lineAuto) {
+        frame->lineColour = 0xFF000000u | (ChU32(d) & 0xFFFFFF);
+        frame->lineStyle = ChartPenStyle(ChU16(d + 4));
+        const int16_t weight = ChI16(d + 6);
+        // Hairline and narrow lines one pixel, medium two, wide three.
+        frame->lineWidth = weight == 1 ? 2 : weight == 2 ? 3 : 1;
+      }
+    } else if (child.type == 0x100A) {
+      if (child.size > 16) return VK_ERR_INVALID_PARAMETER;
+      if (child.size < 12) return VK_SUCCESS;
+      frame->areaAuto = ChU16(d + 10) & 1;
+      if (!frame->areaAuto) {
+        frame->areaColour = 0xFF000000u | (ChU32(d) & 0xFFFFFF);
+        frame->noFill = ChU16(d + 8) == 0;
+      }
+    } else if (child.type == 0x1066) {
+      // The OfficeArt fill colour property (0x0181) among the record's words.
+      for (uint32_t i = 0; i + 6 <= child.size; i += 2)
+        if (ChU16(d + i) == 0x0181) {
+          frame->hasFillColour = 1;
+          frame->fillColour = 0xFF000000u | (ChU32(d + i + 2) & 0xFFFFFF);
+          break;
+        }
+    }
+    return VK_SUCCESS;
+  });
+}
 
 int ReadObjectText(ChartReadState* s, int32_t depth, ChartText* t) {
   return ReadChartBlock(&s->c, depth, [&](const ChartRecord& r, int32_t) -> int {
@@ -516,6 +569,7 @@ int ReadAxisParent(ChartReadState* s, const ChartRecord& r, int32_t depth) {
         return ReadAxis(s, child, d, &axes[axisCount++]);
       case 0x1014: return ReadChartFormat(s, child, d);
       case 0x1025: return ReadText(s, child, d, &texts);
+      case 0x1032: return primary ? ReadFrame(s, child, d, &s->plotFrame) : VK_SUCCESS;
       default: return VK_SUCCESS;
     }
   });
@@ -630,14 +684,27 @@ int FillModel(ChartReadState* s, ChartSpace* chart) {
   chart->grouping = g.grouping;
   chart->pivotChart = s->pivot;
   chart->plotLayout.automatic = 1;
-  // What the renderer takes when a chart part says nothing: a white chart
-  // area with a black border, a plot area without fill or border.
-  chart->lineFill.lineStyle = 0;
+  // Chart area: the frame's line (automatic: solid black), one pixel wide,
+  // filled white when automatic. Plot area: its own frame, or no line over
+  // the chart area's fill.
+  const ChartFrameItem& area = s->chartFrame;
+  const uint32_t areaFill = area.present && !area.areaAuto ? (area.hasFillColour ? area.fillColour : area.areaColour)
+                                                            : kChartOpaqueWhite;
+  chart->lineFill.lineStyle = area.present && !area.lineAuto ? area.lineStyle : 0;
   chart->lineFill.lineWidth = 1;
-  chart->lineFill.lineColour = kChartOpaqueBlack;
-  chart->lineFill.fill = ChartFill{0, kChartOpaqueWhite, {}};
-  chart->plotLineFill.lineStyle = 5;
-  chart->plotLineFill.fill.kind = 1;
+  chart->lineFill.lineColour = area.present && !area.lineAuto ? area.lineColour : kChartOpaqueBlack;
+  chart->lineFill.fill = ChartFill{area.present && !area.areaAuto && area.noFill ? 1 : 0, areaFill, {}};
+  const ChartFrameItem& plot = s->plotFrame;
+  if (plot.present) {
+    chart->plotLineFill.lineStyle = plot.lineAuto ? 0 : plot.lineStyle;
+    chart->plotLineFill.lineWidth = plot.lineAuto ? 1 : plot.lineWidth;
+    chart->plotLineFill.lineColour = plot.lineAuto ? kChartOpaqueBlack : plot.lineColour;
+    const uint32_t plotFill = plot.areaAuto ? areaFill : (plot.hasFillColour ? plot.fillColour : plot.areaColour);
+    chart->plotLineFill.fill = ChartFill{!plot.areaAuto && plot.noFill ? 1 : 0, plotFill, {}};
+  } else {
+    chart->plotLineFill.lineStyle = 5;
+    chart->plotLineFill.fill = ChartFill{0, areaFill, {}};
+  }
   const int32_t dpi = s->wb->resolution;
   ChartTextDefaults(&chart->textProps, 10, dpi);
   chart->groupOptions = static_cast<ChartGroupOptions*>(ChartMem_Alloc(sizeof(ChartGroupOptions)));
@@ -790,6 +857,7 @@ int ReadChartRecords(ChartReadState* s, ChartSpace* chart) {
       case 0x1003: status = ReadSeries(s, r, 1); break;
       case 0x1041: status = ReadAxisParent(s, r, 1); break;
       case 0x1025: status = ReadText(s, r, 1, &s->texts); break;
+      case 0x1032: status = ReadFrame(s, r, 1, &s->chartFrame); break;
       case 0x1046:
         if (r.size < 2) return VK_ERR_INVALID_PARAMETER;
         s->secondaryAxes = ChU16(r.d) == 2;

@@ -243,6 +243,13 @@ void BitmapTarget::BlendMask(int32_t x, int32_t y, int32_t w, int32_t h, const u
             i += 8;
             continue;
           }
+          // Inside an opaque fill: eight pixels of the colour itself.
+          if (eight == ~uint64_t{0} && c.a == 255) {
+            uint8_t* p = d + int64_t(i) * 3;
+            for (int k = 0; k < 8; ++k, p += 3) p[0] = c0, p[1] = c1, p[2] = c2;
+            i += 8;
+            continue;
+          }
         }
         const uint32_t cover = m[i];
         if (cover) {

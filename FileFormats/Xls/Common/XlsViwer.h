@@ -113,10 +113,19 @@ int XlsView_DrawCellBorders(const XlsWorkbook* workbook, vkdrw::Engine* engine, 
 int XlsView_DrawCellTextLine(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsTextLines* lines,
                              int32_t cellIndex, int32_t lineNumber, int32_t noSpill);
 // Widths of "00" and of the space in "0 0" per font, kept for one page.
+// Also the font of the last text measured, made once for the texts that
+// share it (disposed with the cache).
 struct XlsViewMetricCache {
   int32_t font[8] = {};
   double zeros[8] = {}, space[8] = {};
   int32_t used = 0, next = 0;
+  vkdrw::Font* measureFont = nullptr;
+  vkdrw::Engine* measureEngine = nullptr;
+  DrawFontDesc measureDesc{};
+  XlsViewMetricCache() = default;
+  XlsViewMetricCache(const XlsViewMetricCache&) = delete;
+  XlsViewMetricCache& operator=(const XlsViewMetricCache&) = delete;
+  ~XlsViewMetricCache();
 };
 // The base font of a BIFF font index at the sheet's scale and its margins
 // (Wingdings measured in Calibri); cache may be null.
@@ -124,7 +133,7 @@ void XlsView_CellMetrics(const XlsWorkbook* workbook, vkdrw::Engine* engine, con
                          int32_t fontIndex, XlsViewFont* font, double* w00, double* space,
                          XlsViewMetricCache* cache = nullptr);
 double XlsView_MeasureWidth(const XlsWorkbook* workbook, vkdrw::Engine* engine, const char* text, int32_t length,
-                            const DrawFontDesc& font);
+                            const DrawFontDesc& font, XlsViewMetricCache* cache = nullptr);
 // Lays out the display text of a value cell (the base font and the
 // available width as the pass computes them).
 int XlsView_LayoutCellText(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsCell* cell,

@@ -128,14 +128,34 @@ private:
     XlsTextLine& l = Line();
     return l.runs[l.count - 1];
   }
-  double Measure(int32_t from, int32_t to, const DrawFontDesc& font) const {
-    return XlsView_MeasureWidth(wb_, engine_, text_ + from, to - from, font);
+  // The last measure is kept: a segment's whole text is measured again at
+  // its end and once more as its run, the same bytes in the same font.
+  bool Remembered(const char* text, int32_t length, const DrawFontDesc& font) const {
+    return memoText_ && memoLength_ == length && std::memcmp(memoText_, text, static_cast<size_t>(length)) == 0 &&
+           std::memcmp(&memoFont_, &font, sizeof font) == 0;
+  }
+  double Measure(int32_t from, int32_t to, const DrawFontDesc& font) {
+    if (Remembered(text_ + from, to - from, font)) return memoWidth_;
+    memoWidth_ = XlsView_MeasureWidth(wb_, engine_, text_ + from, to - from, font, cache_);
+    memoText_ = text_ + from;
+    memoLength_ = to - from;
+    std::memcpy(&memoFont_, &font, sizeof font);
+    return memoWidth_;
   }
   // Measures the current run into its line.
   void CloseRun() {
     XlsTextRun& run = Current();
-    run.width = XlsView_MeasureWidth(wb_, engine_, run.text, run.length, run.font);
+    run.width = run.text && Remembered(run.text, run.length, run.font)
+                    ? memoWidth_
+                    : XlsView_MeasureWidth(wb_, engine_, run.text, run.length, run.font, cache_);
     Line().width += run.width;
+  }
+  // Printable ASCII only: no line break, and no contextual forms that could
+  // make a prefix wider than the whole text.
+  static bool PlainAscii(const char* text, int32_t length) {
+    for (int32_t i = 0; i < length; ++i)
+      if (text[i] < 0x20 || text[i] > 0x7E) return false;
+    return true;
   }
   int NewLine(const XlsViewFont& font) {
     CloseRun();
@@ -170,6 +190,10 @@ private:
     int32_t runStart = start;  // where the current run's text starts in the source
     int32_t word = -1;
     bool overlong = false;  // the word alone is wider than the line: no break until it ends
+    // A wrapped segment that fits whole breaks nowhere: its prefixes are no
+    // wider, so the per-character measures are skipped.
+    const bool fitsWhole = wraps_ && PlainAscii(text_ + start, end - start) &&
+                           !(Line().width + Measure(start, end, font.desc) > available_);
     for (int32_t i = start; i < end && status == VK_SUCCESS;) {
       const char ch = text_[i];
       const int32_t n = std::min(Utf8Length(static_cast<uint8_t>(ch)), end - i);
@@ -186,7 +210,7 @@ private:
       } else {
         if (word < 0) word = i;
         // Only wrapped cells measure per character; unwrapped ones once per run.
-        if (wraps_ && !overlong) {
+        if (wraps_ && !overlong && !fitsWhole) {
           const double w = Line().width + Measure(runStart, i + n, font.desc);
           if (w > available_) {
             if (Current().length > 0) {
@@ -202,8 +226,8 @@ private:
       i += n;
     }
     if (status == VK_SUCCESS && word >= 0) {
-      const double w = Line().width + Measure(runStart, end, font.desc);
-      if (wraps_ && static_cast<int32_t>(w) >= available_) {
+      // Unwrapped text is measured once, as its run.
+      if (wraps_ && static_cast<int32_t>(Line().width + Measure(runStart, end, font.desc)) >= available_) {
         if (Current().length > 0) {
           status = NewLine(font);
           runStart = word;
@@ -235,6 +259,10 @@ private:
   XlsViewMetricCache* cache_;
   const char* text_ = nullptr;
   PivotOverride pivot_;
+  const char* memoText_ = nullptr;
+  int32_t memoLength_ = 0;
+  DrawFontDesc memoFont_{};
+  double memoWidth_ = 0;
   bool wraps_ = false;
   int32_t available_ = 0;
 };

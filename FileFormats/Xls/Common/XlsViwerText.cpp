@@ -62,11 +62,31 @@ namespace xvt = xls_viwer_text_detail;
 
 // The page engine measures (each page has its own); the workbook's
 // measuring engine only when none is given.
+XlsViewMetricCache::~XlsViewMetricCache() {
+  if (measureFont && measureEngine) measureEngine->DisposeObject(measureFont);
+}
+
 double XlsView_MeasureWidth(const XlsWorkbook* workbook, vkdrw::Engine* engine, const char* text, int32_t length,
-                            const DrawFontDesc& font) {
+                            const DrawFontDesc& font, XlsViewMetricCache* cache) {
   DrawTextSize size{0, 0};
   if (length <= 0) return 0;
   vkdrw::Engine* measurer = engine ? engine : workbook ? workbook->engine : nullptr;
+  if (measurer && cache && text) {
+    // As DrawObjs_MeasureText measures, with the font kept between calls.
+    if (!cache->measureFont || cache->measureEngine != measurer ||
+        std::memcmp(&cache->measureDesc, &font, sizeof font) != 0) {
+      if (cache->measureFont) cache->measureEngine->DisposeObject(cache->measureFont);
+      cache->measureFont = DrawObjs_CreateFont(measurer, font);
+      cache->measureEngine = measurer;
+      std::memcpy(&cache->measureDesc, &font, sizeof font);
+    }
+    if (!cache->measureFont) return 0;
+    const int32_t n = static_cast<int32_t>(strnlen(text, static_cast<size_t>(length)));
+    double measured[2] = {0, 0};
+    if (measurer->MeasureString(text, n, cache->measureFont, measured) == 1) return measured[0];
+    DrawObjs_EstimateTextSize(n, &font, &size);
+    return size.width;
+  }
   if (measurer && DrawObjs_MeasureText(measurer, text, length, &font, &size) == VK_SUCCESS) return size.width;
   DrawObjs_EstimateTextSize(length, &font, &size);
   return size.width;

@@ -78,6 +78,14 @@ std::string ChartBlock(const ChartSpace& c) {
   return out;
 }
 
+// RRGGBB of a model colour (0xAABBGGRR), or "none".
+std::string ChartColourText(bool none, uint32_t colour) {
+  if (none) return "none";
+  char text[8];
+  std::snprintf(text, sizeof text, "%02X%02X%02X", colour & 0xFF, colour >> 8 & 0xFF, colour >> 16 & 0xFF);
+  return text;
+}
+
 struct ChartBook;
 const XlsDrawing* d0(const ChartBook& book);
 
@@ -108,10 +116,14 @@ TEST(XlsCharts, EmbeddedChartsAsLibreOfficeConvertsThem) {
                               "' && soffice --headless --norestore -env:UserInstallation=file://" + dir +
                               "/profile --convert-to xlsx --outdir '" + dir + "' '" + path + "' > /dev/null 2>&1 && " +
                               ChartPython() + " '" + ChartFixture("xlsx_charts.py") + "' '" + dir +
-                              "/charts.xlsx' '" + dump + "'";
+                              "/charts.xlsx' '" + dump + "' && " + ChartPython() + " '" +
+                              ChartFixture("xlsx_chart_fills.py") + "' '" + dir + "/charts.xlsx' '" + dir +
+                              "/fills.txt'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream in(dump);
   const std::string want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ifstream fillsIn(dir + "/fills.txt");
+  const std::string wantFills((std::istreambuf_iterator<char>(fillsIn)), std::istreambuf_iterator<char>());
   std::system(("rm -rf '" + dir + "'").c_str());
   ChartBook book(path);
   ASSERT_EQ(book.status, VK_SUCCESS);
@@ -130,6 +142,22 @@ TEST(XlsCharts, EmbeddedChartsAsLibreOfficeConvertsThem) {
   for (const std::string& b : blocks) got += b + "\n";
   EXPECT_EQ(got, want);
   EXPECT_EQ(blocks.size(), 5u);
+  // Plot areas filled and outlined as LibreOffice's own conversion has them;
+  // LibreOffice's chart areas carry no line.
+  std::vector<std::string> fills;
+  for (int32_t s = 0; s < book.wb.sheetCount; ++s) {
+    const XlsDrawing* d = book.wb.sheets[s].drawing;
+    for (int32_t i = 0; d && d->shapes && i < d->capacity; ++i)
+      if (const ChartSpace* c = d->shapes[i].chart) {
+        fills.push_back("plot " + ChartColourText(c->plotLineFill.fill.kind == 1, c->plotLineFill.fill.colour) + " " +
+                        ChartColourText(c->plotLineFill.lineStyle == 5, c->plotLineFill.lineColour));
+        EXPECT_EQ(c->lineFill.lineStyle, 5);
+      }
+  }
+  std::sort(fills.begin(), fills.end());
+  std::string gotFills;
+  for (const std::string& f : fills) gotFills += f + "\n";
+  EXPECT_EQ(gotFills, wantFills);
   // The shared chart renderer draws each model: status 1, and series
   // colours beside the white chart area and black text.
   for (int32_t i = 0; d0(book) && i < d0(book)->capacity; ++i) {
@@ -234,6 +262,77 @@ TEST(XlsCharts, ChartKindsByMeaning) {
     EXPECT_EQ(run.chart->grouping, k.grouping) << k.label;
     EXPECT_EQ(run.chart->seriesCount, 1) << k.label;
   }
+}
+
+TEST(XlsCharts, ChartAreaAndPlotAreaFramesFollowTheirFormats) {
+  // LINEFORMAT: RGB, pattern, weight, options (bit 0 automatic).
+  auto line = [](uint32_t rgb, uint16_t pattern, uint16_t weight, uint16_t options) {
+    return Words({uint16_t(rgb & 0xFFFF), uint16_t(rgb >> 16), pattern, weight, options, 0x4D}, 12);
+  };
+  // AREAFORMAT: foreground, background, pattern, options (bit 0 automatic).
+  auto area = [](uint32_t rgb, uint16_t pattern, uint16_t options) {
+    return Words({uint16_t(rgb & 0xFFFF), uint16_t(rgb >> 16), 0, 0, pattern, options, 0x4E, 0x4D}, 16);
+  };
+  using Block = std::vector<std::pair<uint16_t, std::vector<uint8_t>>>;
+  struct FrameCase {
+    const char* label;
+    Block chartFrame, plotFrame;  // empty: no FRAME record
+    int32_t areaStyle, areaFillKind;
+    uint32_t areaLine, areaFill;
+    int32_t plotStyle, plotFillKind, plotWidth;
+    uint32_t plotLine, plotFill;
+  } cases[] = {
+      {"no frames", {}, {}, 0, 0, 0xFF000000u, 0xFFFFFFFFu, 5, 0, 0, 0, 0xFFFFFFFFu},
+      {"as LibreOffice writes them",
+       {{0x1007, line(0, 5, 0xFFFF, 0)}, {0x100A, area(0xFFFFFF, 1, 1)}},
+       {{0x1007, line(0, 5, 0xFFFF, 0)}, {0x100A, area(0xD9D9D9, 1, 0)}},
+       5, 0, 0xFF000000u, 0xFFFFFFFFu, 5, 0, 1, 0xFF000000u, 0xFFD9D9D9u},
+      {"coloured lines, wide plot line, chart fill under the plot",
+       {{0x1007, line(0x0000FF, 1, 2, 0)}, {0x100A, area(0x00FF00, 1, 0)}},
+       {{0x1007, line(0x808080, 0, 2, 0)}, {0x100A, area(0, 1, 1)}},
+       1, 0, 0xFF0000FFu, 0xFF00FF00u, 0, 0, 3, 0xFF808080u, 0xFF00FF00u},
+      {"automatic lines, no-fill pattern, fill colour property",
+       {{0x1007, line(0x0000FF, 0, 0, 1)}, {0x100A, area(0x00FF00, 0, 0)}},
+       {{0x1007, line(0, 7, 0, 0)}, {0x100A, area(0x111111, 1, 0)}, {0x1066, Words({0x0181, 0x3322, 0x0044}, 8)}},
+       0, 1, 0xFF000000u, 0xFF00FF00u, 0, 0, 1, 0xFF000000u, 0xFF443322u},
+  };
+  for (const FrameCase& k : cases) {
+    ChartBytes c;
+    c.Rec(0x1002, Zeros(16)).Begin();
+    if (!k.chartFrame.empty()) {
+      c.Rec(0x1032, Zeros(4)).Begin();
+      for (auto& r : k.chartFrame) c.Rec(r.first, r.second);
+      c.End();
+    }
+    c.Rec(0x1003, Zeros(12));
+    c.Rec(0x1041, Zeros(18)).Begin().Rec(0x1014, Zeros(20)).Begin().Rec(0x1018, Zeros(2)).End();
+    if (!k.plotFrame.empty()) {
+      c.Rec(0x1035).Rec(0x1032, Zeros(4)).Begin();
+      for (auto& r : k.plotFrame) c.Rec(r.first, r.second);
+      c.End();
+    }
+    c.End().End().Rec(0x000A);
+    ChartRun run;
+    RunChart(c.bytes, &run);
+    ASSERT_EQ(run.status, VK_SUCCESS) << k.label;
+    const ChartSpace& m = *run.chart;
+    EXPECT_EQ(m.lineFill.lineStyle, k.areaStyle) << k.label;
+    EXPECT_EQ(m.lineFill.lineWidth, 1) << k.label;
+    EXPECT_EQ(m.lineFill.lineColour, k.areaLine) << k.label;
+    EXPECT_EQ(m.lineFill.fill.kind, k.areaFillKind) << k.label;
+    EXPECT_EQ(m.lineFill.fill.colour, k.areaFill) << k.label;
+    EXPECT_EQ(m.plotLineFill.lineStyle, k.plotStyle) << k.label;
+    if (k.plotStyle != 5) EXPECT_EQ(m.plotLineFill.lineWidth, k.plotWidth) << k.label;
+    if (k.plotStyle != 5) EXPECT_EQ(m.plotLineFill.lineColour, k.plotLine) << k.label;
+    EXPECT_EQ(m.plotLineFill.fill.kind, k.plotFillKind) << k.label;
+    EXPECT_EQ(m.plotLineFill.fill.colour, k.plotFill) << k.label;
+  }
+  // A LINEFORMAT longer than its 12 bytes inside a frame is refused.
+  ChartBytes bad;
+  bad.Rec(0x1002, Zeros(16)).Begin().Rec(0x1032, Zeros(4)).Begin().Rec(0x1007, Zeros(14)).End().End().Rec(0x000A);
+  ChartRun run;
+  RunChart(bad.bytes, &run);
+  EXPECT_EQ(run.status, VK_ERR_INVALID_PARAMETER);
 }
 
 TEST(XlsCharts, DefaultSeriesNamesFollowTheSeriesNumber) {

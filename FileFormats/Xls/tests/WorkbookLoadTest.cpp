@@ -603,26 +603,63 @@ std::vector<std::string> ShapeLines(const XlsWorkbook& wb) {
   return lines;
 }
 
-// Shapes, anchors, group nesting, text-box and comment texts against
-// LibreOffice's XLSX conversion of the same workbook.
-TEST(XlsWorkbookLoad, DrawingsAsLibreOfficeConvertsThem) {
-  const std::string dir = TempPath("xls_drawings");
-  const std::string path = LoadFixture("fixtures/drawings.xls");
+// The lines a script prints of LibreOffice's XLSX conversion of
+// fixtures/NAME.xls (empty when the conversion fails).
+std::vector<std::string> LinesOfXlsxConversion(const std::string& name, const std::string& script) {
+  const std::string dir = TempPath("xls_" + name + "_xlsx");
   const std::string dump = dir + "/want.txt";
   const std::string command = "mkdir -p '" + dir + "' && cd '" + dir +
                               "' && soffice --headless --norestore -env:UserInstallation=file://" + dir +
-                              "/profile --convert-to xlsx --outdir '" + dir + "' '" + path + "' > /dev/null 2>&1 && " +
-                              PythonPath() + " '" + LoadFixture("xlsx_drawings.py") + "' '" + dir +
-                              "/drawings.xlsx' '" + dump + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  const std::vector<std::string> want = LinesOf(dump);
+                              "/profile --convert-to xlsx --outdir '" + dir + "' '" +
+                              LoadFixture("fixtures/" + name + ".xls") + "' > /dev/null 2>&1 && " + PythonPath() +
+                              " '" + LoadFixture(script) + "' '" + dir + "/" + name + ".xlsx' '" + dump + "'";
+  const bool made = std::system(command.c_str()) == 0;
+  const std::vector<std::string> lines = made ? LinesOf(dump) : std::vector<std::string>();
   std::system(("rm -rf '" + dir + "'").c_str());
+  return lines;
+}
+
+// Shapes, anchors, group nesting, text-box and comment texts against
+// LibreOffice's XLSX conversion of the same workbook.
+TEST(XlsWorkbookLoad, DrawingsAsLibreOfficeConvertsThem) {
+  const std::string path = LoadFixture("fixtures/drawings.xls");
+  const std::vector<std::string> want = LinesOfXlsxConversion("drawings", "xlsx_drawings.py");
+  ASSERT_FALSE(want.empty());
   LoadedBook book(path);
   ASSERT_EQ(book.status, VK_SUCCESS);
   EXPECT_EQ(ShapeLines(book.wb), want);
   EXPECT_GE(want.size(), 6u);
   // The used range reaches the shapes.
   EXPECT_GE(book.wb.sheets[0].usedRange[3], 7);
+}
+
+// A pivot table LibreOffice writes (make_pivot_fixture.py): its view's
+// range and header, data-row and data-column offsets as LibreOffice's own
+// XLSX conversion places them.
+TEST(XlsWorkbookLoad, PivotViewsAsLibreOfficeConvertsThem) {
+  const std::string path = LoadFixture("fixtures/pivot.xls");
+  const std::vector<std::string> want = LinesOfXlsxConversion("pivot", "xlsx_pivots.py");
+  LoadedBook book(path);
+  ASSERT_EQ(book.status, VK_SUCCESS);
+  std::vector<std::string> got;
+  for (int32_t s = 0; s < book.wb.sheetCount; ++s) {
+    const XlsSheet& sheet = book.wb.sheets[s];
+    for (int32_t i = 0; sheet.pivotViews && i < sheet.pivotCount; ++i) {
+      const uint16_t* a = sheet.pivotViews[i].area;
+      char* name = nullptr;
+      XlsWideToUtf8(&name, book.wb.globals->sheets[s].name);
+      const std::string sheetName = name ? name : "";
+      if (name) V_LocalFree(name, __LINE__, __FILE__);
+      char line[160];
+      // The offsets are counted from the view's first row and column.
+      std::snprintf(line, sizeof line, "pivot %s %u %u %u %u %d %d %d", sheetName.c_str(), a[0], a[1],
+                    a[2], a[3], a[4] - a[0], a[5] - a[0], a[6] - a[2]);
+      got.push_back(line);
+    }
+  }
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(want.size(), 1u);
 }
 
 TEST(XlsWorkbookLoad, GeometryOfRowsColumnsAndMergedCells) {

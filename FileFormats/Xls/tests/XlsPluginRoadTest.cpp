@@ -305,18 +305,31 @@ TEST(XlsPluginAgainstLibreOffice, EmbeddedChartPage) {
     return best;
   };
   const RoadInkBox mine = largest(InkRegions(ours)), lo = largest(InkRegions(theirs));
-  // Our chart frames its whole anchor; LibreOffice draws no frame, so its
-  // ink (plot area, legend, title) lies inside ours, down to the same edge.
+  // Neither draws a chart-area frame: the largest ink is the shaded plot
+  // area. Ours lies inside LibreOffice's, from the same top edge, and both
+  // are mostly the plot area's grey (D9D9D9) between the bars.
   const double ix = std::max(0, std::min(mine.x1, lo.x1) - std::max(mine.x0, lo.x0) + 1);
   const double iy = std::max(0, std::min(mine.y1, lo.y1) - std::max(mine.y0, lo.y0) + 1);
-  const double inside = ix * iy / (double(lo.x1 - lo.x0 + 1) * (lo.y1 - lo.y0 + 1));
+  const double inside = ix * iy / (double(mine.x1 - mine.x0 + 1) * (mine.y1 - mine.y0 + 1));
+  auto greyShare = [](const page_compare::PagePixels& p, const RoadInkBox& box) {
+    int64_t grey = 0, all = 0;
+    for (int32_t y = box.y0; y <= box.y1; ++y)
+      for (int32_t x = box.x0; x <= box.x1; ++x, ++all) {
+        const uint8_t* px = p.At(x, y);
+        grey += std::abs(px[0] - 0xD9) <= 6 && std::abs(px[1] - 0xD9) <= 6 && std::abs(px[2] - 0xD9) <= 6;
+      }
+    return all ? double(grey) / all : 0.0;
+  };
+  const double ourGrey = greyShare(ours, mine), theirGrey = greyShare(theirs, lo);
   const double ssim = page_compare::Ssim(ours, theirs, 0, 0, theirs.width, theirs.height);
   const double f1 = BagF1(page.words, page.theirWords);
-  std::printf("shapes.xls page 2: chart ink %d,%d-%d,%d (LibreOffice %d,%d-%d,%d, %.3f of it inside), blurred "
-              "similarity %.3f, words F1 %.3f\n", mine.x0, mine.y0, mine.x1, mine.y1, lo.x0, lo.y0, lo.x1, lo.y1, inside,
-              ssim, f1);
+  std::printf("shapes.xls page 2: plot ink %d,%d-%d,%d (LibreOffice %d,%d-%d,%d, %.3f of it inside theirs), grey "
+              "%.2f (theirs %.2f), blurred similarity %.3f, words F1 %.3f\n", mine.x0, mine.y0, mine.x1, mine.y1, lo.x0,
+              lo.y0, lo.x1, lo.y1, inside, ourGrey, theirGrey, ssim, f1);
   EXPECT_GE(inside, 0.98);
-  EXPECT_NEAR(mine.y1, lo.y1, 3);
+  EXPECT_NEAR(mine.y0, lo.y0, 4);
+  EXPECT_GE(ourGrey, 0.3);
+  EXPECT_GE(theirGrey, 0.3);
   EXPECT_GE(ssim, 0.85);
   EXPECT_GE(f1, 0.9);
 }

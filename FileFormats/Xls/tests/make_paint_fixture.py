@@ -123,6 +123,8 @@ def sheet():
         row([cell("hidden row text")], hidden=True),
         row([cell("indented", "indent"), cell(), cell('plain <text:span text:style-name="bold">bold</text:span> tail'),
              cell(), cell("שלום עולם", "hebrew")]),
+        row([cell()]),
+        row([cell(), cell(), cell(), cell(), cell("مرحبا بالعالم", "hebrew")]),
     ]
     return ('<table:table table:name="Paint"><table:table-column table:style-name="col" '
             'table:number-columns-repeated="8"/>%s</table:table>' % "".join(rows))

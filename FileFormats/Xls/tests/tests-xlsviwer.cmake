@@ -13,3 +13,8 @@ target_include_directories(xls_plugin_road PRIVATE ${CMAKE_SOURCE_DIR}/FileForma
 # The shape style and the object pass over shapes the test builds.
 vk_add_test(xls_viwer_shape_style SOURCES XlsViwerShapeStyleTest.cpp LIBS vfxls_core)
 target_include_directories(xls_viwer_shape_style PRIVATE ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/tests)
+# One workbook through the XLS and the XLSX road of the file host: cell text
+# positions against each other (LibreOffice saves fixtures/paint.xls as XLSX).
+vk_add_test(xls_xlsx_positions SOURCES XlsXlsxPositionsTest.cpp LIBS vkfil vkdrw vkkrn ENV ${XLS_TEST_ENV})
+target_include_directories(xls_xlsx_positions PRIVATE ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/tests)
+add_dependencies(xls_xlsx_positions vfxls vfxlx)
