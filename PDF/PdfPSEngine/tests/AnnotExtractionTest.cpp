@@ -192,7 +192,15 @@ TEST_P(AnnotTruthTest, ItemsEqualWhatFitzReports) {
     SCOPED_TRACE(testing::Message() << "item " << i << " kind " << item.kind << " page " << item.pageNumber);
     EXPECT_EQ(atoi(t.at("kind").c_str()), item.kind);
     EXPECT_EQ(atoi(t.at("page").c_str()), item.pageNumber);
-    const std::vector<double> rect = Numbers(t.at("rect"));
+    std::vector<double> rect = Numbers(t.at("rect"));
+    // LibreOffice's notes come without appearances: the page load draws the
+    // note icon, which widens a box narrower than 10 to 28 from its
+    // top-left corner, and the item reports the Rect the icon was given.
+    if (name == "comments" && item.kind == PDF_ENGINE_ANNOT_TEXT) {
+      EXPECT_EQ(1, item.appearanceFlags & 1);
+      if (std::fabs(rect[2] - rect[0]) < 10) rect[2] = rect[0] + 28;
+      if (std::fabs(rect[3] - rect[1]) < 10) rect[1] = rect[3] - 32;
+    }
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(rect[k], item.rect[k], 0.01) << k;
     EXPECT_EQ(t.at("xref") + " 0", Text(item.objectRef));
     EXPECT_EQ(atoi(t.at("flags").c_str()), item.flags);
