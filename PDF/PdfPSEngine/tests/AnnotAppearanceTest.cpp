@@ -1,6 +1,7 @@
 // The appearance dispatcher and the markup and ink generators, on
 // one-annotation documents made by the test.
 #include <gtest/gtest.h>
+
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -743,6 +745,48 @@ TEST(AnnotRender, TwoRenderersAgreeAndPageLoadAddsNothing) {
   EXPECT_NE(words.find("a < b & R&D"), std::string::npos) << words;
   EXPECT_NE(words.find("Callout text"), std::string::npos) << words;
   printf("lowest mutool/pdftoppm IoU %.4f over %zu annotations\n", lowest, items.size());
+}
+
+// Each markup, ink, plain square, circle and polygon as mutool draws it
+// alone against python3-cairo drawing the generators' geometry from the
+// annotation's own entries (tolerant ink-mask IoU, one pixel at 144 dpi).
+TEST(AnnotRender, DrawnGeometryMatchesACairoDrawing) {
+  ScopedContext sc;
+  std::vector<RenderedAnnot> items;
+  const std::string saved = RegenerateAnnotFixture(sc.ctx, &items);
+  ASSERT_FALSE(saved.empty());
+  std::string report;
+  const std::string cmd = "/usr/bin/python3 '" + RenderSourceDir() + "/judge_annot_geometry.py' '" + saved + "' 2>&1";
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t got;
+    while ((got = fread(buf, 1, sizeof buf, p)) > 0) report.append(buf, got);
+    EXPECT_EQ(0, pclose(p)) << report;
+  }
+  std::istringstream lines(report);
+  std::map<std::string, int> judged;
+  float lowest = 1;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    int index = -1;
+    std::string subtype;
+    float iou = 0;
+    ASSERT_TRUE(words >> index >> subtype >> iou) << report;
+    EXPECT_GE(iou, 0.95f) << line;
+    lowest = std::min(lowest, iou);
+    ++judged[subtype];
+  }
+  // Highlight, Underline, StrikeOut, two inks, one square, two circles and
+  // the plain polygon.
+  EXPECT_EQ(1, judged["Highlight"]);
+  EXPECT_EQ(1, judged["Underline"]);
+  EXPECT_EQ(1, judged["StrikeOut"]);
+  EXPECT_EQ(2, judged["Ink"]);
+  EXPECT_EQ(1, judged["Square"]);
+  EXPECT_EQ(2, judged["Circle"]);
+  EXPECT_EQ(1, judged["Polygon"]);
+  RecordProperty("lowest_geometry_iou", std::to_string(lowest));
+  printf("%s", report.c_str());
 }
 
 }  // namespace annot_render_test

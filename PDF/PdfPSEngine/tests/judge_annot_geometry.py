@@ -1,0 +1,225 @@
+#!/usr/bin/env python3
+"""Judges generated annotation appearances against the geometry the
+generators are meant to draw: each annotation of the first page is rendered
+alone by mutool draw, the same shape is drawn from the annotation's own
+entries with python3-cairo (markup lines at 0.075 / 0.475 / 0.5 of the
+quad's height, ink splines through the points, squares and circles inside
+Rect less RD, plain polygons), and the ink masks are compared.
+
+usage: judge_annot_geometry.py FILE.pdf
+prints one line per judged annotation: INDEX SUBTYPE IOU"""
+import math
+import os
+import subprocess
+import sys
+import tempfile
+
+import cairo
+import numpy
+import pikepdf
+from PIL import Image
+
+SCALE = 2  # 144 dpi
+
+
+def nums(obj):
+    return [float(v) for v in obj]
+
+
+def width_of(annot):
+    bs = annot.get("/BS")
+    if bs is not None and "/W" in bs and float(bs.W) > 0:
+        return float(bs.W)
+    border = annot.get("/Border")
+    if border is not None and len(border) > 2 and float(border[2]) > 0:
+        return float(border[2])
+    return 1.0
+
+
+def draw_markup(cr, annot, kind):
+    factor, height = {"/Highlight": (1.0, 0.5), "/Underline": (0.07, 0.075), "/StrikeOut": (0.07, 0.475)}[kind]
+    q = nums(annot.QuadPoints)
+    pts = [(q[i], q[i + 1]) for i in range(0, len(q) - len(q) % 8, 2)]
+    quads = [pts[i:i + 4] for i in range(0, len(pts), 4)]
+    dist = lambda a, b: math.hypot(a[0] - b[0], a[1] - b[1])
+    best = max(quads, key=lambda k: max(dist(k[1], k[0]), dist(k[2], k[0])))
+    if dist(best[1], best[0]) < dist(best[2], best[0]):
+        quads = [[k[0], k[2], k[1], k[3]] for k in quads]
+    cr.set_line_cap(cairo.LINE_CAP_BUTT)
+    for q0, q1, q2, q3 in quads:
+        a, b = q2, q3
+        e, d = q0[0] - q2[0], q0[1] - q2[1]
+        if abs(d) > abs(e):
+            if (q3[0] > q2[0] and d < 0) or (q2[0] > q3[0] and d > 0):
+                a, b, d = q0, q1, -d
+            start, end = (a[0], a[1] + height * d), (b[0], b[1] + height * d)
+        else:
+            if (q3[1] > q2[1] and e > 0) or (q2[1] > q3[1] and e < 0):
+                a, b, e = q0, q1, -e
+            start, end = (a[0] + height * e, a[1]), (b[0] + height * e, b[1])
+        cr.set_line_width(factor * math.hypot(e, d))
+        cr.move_to(*start)
+        cr.line_to(*end)
+        cr.stroke()
+
+
+def spline_controls(p):
+    n = len(p)
+    out = []
+    for axis in (0, 1):
+        # D(i-1) + 4 Di + D(i+1) = 6 Pi, D0 = P0, D(n-1) = P(n-1)
+        m = n - 2
+        rhs = [6 * p[i + 1][axis] for i in range(m)]
+        rhs[0] -= p[0][axis]
+        rhs[-1] -= p[-1][axis]
+        diag = [4.0] * m
+        for i in range(1, m):
+            w = 1 / diag[i - 1]
+            diag[i] -= w
+            rhs[i] -= w * rhs[i - 1]
+        d = [0.0] * m
+        d[-1] = rhs[-1] / diag[-1]
+        for i in range(m - 2, -1, -1):
+            d[i] = (rhs[i] - d[i + 1]) / diag[i]
+        out.append([p[0][axis]] + d + [p[-1][axis]])
+    return [(out[0][i], out[1][i]) for i in range(n)]
+
+
+def draw_ink(cr, annot):
+    cr.set_line_width(width_of(annot))
+    cr.set_line_cap(cairo.LINE_CAP_ROUND)
+    cr.set_line_join(cairo.LINE_JOIN_ROUND)
+    for stroke in annot.InkList:
+        v = nums(stroke)
+        p = [(v[i], v[i + 1]) for i in range(0, len(v) - 1, 2)]
+        cr.move_to(*p[0])
+        if len(p) > 5:
+            d = spline_controls(p)
+            for i in range(1, len(p)):
+                c1 = ((2 * d[i - 1][0] + d[i][0]) / 3, (2 * d[i - 1][1] + d[i][1]) / 3)
+                c2 = ((d[i - 1][0] + 2 * d[i][0]) / 3, (d[i - 1][1] + 2 * d[i][1]) / 3)
+                cr.curve_to(*c1, *c2, *p[i])
+        else:
+            for pt in p[1:] or p:
+                cr.line_to(*pt)
+    cr.stroke()
+
+
+def inner_rect(annot):
+    x0, y0, x1, y1 = nums(annot.Rect)
+    x0, x1, y0, y1 = min(x0, x1), max(x0, x1), min(y0, y1), max(y0, y1)
+    if "/RD" in annot:
+        rd = nums(annot.RD)
+        x0, y0, x1, y1 = x0 + rd[0], y0 + rd[1], x1 - rd[2], y1 - rd[3]
+    return x0, y0, x1, y1
+
+
+def draw_shape(cr, annot, kind):
+    w = width_of(annot)
+    x0, y0, x1, y1 = inner_rect(annot)
+    h = w / 2
+    if kind == "/Square":
+        cr.rectangle(x0 + h, y0 + h, x1 - x0 - w, y1 - y0 - w)
+    else:
+        cr.save()
+        cr.translate((x0 + x1) / 2, (y0 + y1) / 2)
+        cr.scale((x1 - x0) / 2 - h, (y1 - y0) / 2 - h)
+        cr.arc(0, 0, 1, 0, 2 * math.pi)
+        cr.restore()
+    if "/IC" in annot and len(annot.IC) >= 3:
+        cr.fill_preserve()
+    cr.set_line_width(w)
+    cr.stroke()
+
+
+def draw_polygon(cr, annot):
+    v = nums(annot.Vertices)
+    cr.move_to(v[0], v[1])
+    for i in range(2, len(v) - 1, 2):
+        cr.line_to(v[i], v[i + 1])
+    cr.close_path()
+    if "/IC" in annot and len(annot.IC) >= 3:
+        cr.fill_preserve()
+    cr.set_line_width(width_of(annot))
+    cr.stroke()
+
+
+def judged(annot):
+    kind = str(annot.get("/Subtype"))
+    be = annot.get("/BE")
+    cloudy = be is not None and str(be.get("/S", "")) == "/C" and float(be.get("/I", 0)) > 0
+    if kind in ("/Highlight", "/Underline", "/StrikeOut", "/Ink"):
+        return True
+    if kind in ("/Square", "/Circle"):
+        return not cloudy
+    return kind == "/Polygon" and not cloudy
+
+
+def mask(pixels):
+    return pixels.min(axis=2) < 200
+
+
+def dilate(m):
+    out = m.copy()
+    out[1:, :] |= m[:-1, :]
+    out[:-1, :] |= m[1:, :]
+    out[:, 1:] |= m[:, :-1]
+    out[:, :-1] |= m[:, 1:]
+    return out
+
+
+def tolerant_iou(a, b):
+    total = a.sum() + b.sum()
+    if total == 0:
+        return 1.0
+    return float((a & dilate(b)).sum() + (b & dilate(a)).sum()) / float(total)
+
+
+def main():
+    with tempfile.TemporaryDirectory(prefix="annotgeom") as work:
+        judge(sys.argv[1], work)
+
+
+def judge(path, work):
+    src = pikepdf.open(path)
+    count = len(src.pages[0].obj.get("/Annots", []))
+    box = nums(src.pages[0].mediabox)
+    page_h = box[3] - box[1]
+    for index in range(count):
+        annot = src.pages[0].obj.Annots[index]
+        if not judged(annot):
+            continue
+        kind = str(annot.Subtype)
+        one = pikepdf.open(path)
+        page = one.pages[0]
+        page.obj.Annots = pikepdf.Array([page.obj.Annots[index]])
+        page.obj.Contents = one.make_stream(b"")
+        alone = os.path.join(work, "a%d.pdf" % index)
+        one.save(alone)
+        png = os.path.join(work, "a%d.png" % index)
+        subprocess.run(["mutool", "draw", "-q", "-r", str(72 * SCALE), "-c", "rgb", "-o", png, alone, "1"],
+                       check=True, stderr=subprocess.DEVNULL)
+        theirs = numpy.asarray(Image.open(png).convert("RGB"))
+        surface = cairo.ImageSurface(cairo.FORMAT_RGB24, theirs.shape[1], theirs.shape[0])
+        cr = cairo.Context(surface)
+        cr.set_source_rgb(1, 1, 1)
+        cr.paint()
+        cr.set_source_rgb(0, 0, 0)
+        cr.scale(SCALE, -SCALE)
+        cr.translate(-box[0], -page_h - box[1])
+        if kind in ("/Highlight", "/Underline", "/StrikeOut"):
+            draw_markup(cr, annot, kind)
+        elif kind == "/Ink":
+            draw_ink(cr, annot)
+        elif kind in ("/Square", "/Circle"):
+            draw_shape(cr, annot, kind)
+        else:
+            draw_polygon(cr, annot)
+        surface.flush()
+        data = numpy.frombuffer(surface.get_data(), numpy.uint8).reshape(theirs.shape[0], surface.get_stride())
+        ours = data[:, : theirs.shape[1] * 4].reshape(theirs.shape[0], theirs.shape[1], 4)[:, :, :3]
+        print("%d %s %.4f" % (index, kind[1:], tolerant_iou(mask(theirs), mask(ours))))
+
+
+if __name__ == "__main__":
+    main()
