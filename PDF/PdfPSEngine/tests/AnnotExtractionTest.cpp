@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "EngineFixtures.h"
 #include "PdfFixtures.h"
@@ -656,6 +657,42 @@ TEST_F(AnnotExtractionTest, PageLoadDrawsNotesAndTheSavedFileRendersAlike) {
   size_t yellow = 0;
   for (size_t i = 0; i + 2 < ours.rgb.size(); i += 3) yellow += ours.rgb[i] > 200 && ours.rgb[i + 2] < 80;
   EXPECT_GT(yellow, 50u);
+}
+
+// Extractions of files whose annotations have no appearances, on eight
+// threads at once: every page load runs the generators (note icons, free
+// text with its fonts, stamps, clouds) in its own context, and each thread
+// reports what one thread alone reports.
+TEST_F(AnnotExtractionTest, ConcurrentExtractionsGenerateAlike) {
+  const char* source = getenv("VK_TEST_SOURCE_DIR");
+  const std::string drawn = pdf_fixtures::ScratchDir() + "/undrawn-annots.pdf";
+  ASSERT_EQ(0, pdf_fixtures::RunCommand("/usr/bin/python3 '" + std::string(source ? source : ".") +
+                                        "/make_annot_appearance_fixtures.py' '" + drawn + "'"));
+  const std::string files[] = {drawn, AnnotPath("comments.pdf")};
+  auto extract = [](const std::string& path, std::vector<double>* rects) {
+    PdfEngineAnnotationList list = {};
+    const int status =
+        V_PdfEngineExtractAnnotations(V_PdfFileCreateFromPath(path.c_str()), nullptr, nullptr, &list, 1, -1, 0);
+    for (int i = 0; i < list.count; ++i) {
+      rects->insert(rects->end(), list.items[i].rect, list.items[i].rect + 4);
+      rects->push_back(list.items[i].appearanceFlags & 1);
+    }
+    V_PdfEngineFreeAnnotations(&list);
+    return status;
+  };
+  std::vector<double> alone[2];
+  for (int f = 0; f < 2; ++f) ASSERT_EQ(VK_SUCCESS, extract(files[f], &alone[f]));
+  EXPECT_EQ(size_t(5 * 22), alone[0].size());  // the script writes 22 annotations
+  std::vector<double> together[8];
+  int statuses[8] = {};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] { statuses[t] = extract(files[t % 2], &together[t]); });
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < 8; ++t) {
+    EXPECT_EQ(VK_SUCCESS, statuses[t]) << t;
+    EXPECT_EQ(alone[t % 2], together[t]) << t;
+  }
 }
 
 }  // namespace annot_extraction_test
