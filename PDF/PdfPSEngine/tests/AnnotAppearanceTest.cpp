@@ -656,13 +656,16 @@ struct RenderedAnnot {
   fz_rect rect;
 };
 
-// The script's fixture regenerated through the dispatcher and saved;
-// empty when the script or the library failed.
-std::string RegenerateAnnotFixture(fz_context* ctx, std::vector<RenderedAnnot>* items) {
-  const std::string src = pdf_fixtures::ScratchDir() + "/annot_appearance_src.pdf";
-  const std::string out = pdf_fixtures::ScratchDir() + "/annot_appearance_out.pdf";
+// A fixture regenerated through the dispatcher and saved: the pikepdf
+// script's, or with mutool MuPDF's own createAnnotation's (appearances
+// taken out); empty when the script or the library failed.
+std::string RegenerateAnnotFixture(fz_context* ctx, std::vector<RenderedAnnot>* items, bool mutool = false) {
+  const std::string stem = pdf_fixtures::ScratchDir() + (mutool ? "/annot_mutool" : "/annot_appearance");
+  const std::string src = stem + "_src.pdf";
+  const std::string out = stem + "_out.pdf";
   const std::string cmd =
-      "/usr/bin/python3 '" + RenderSourceDir() + "/make_annot_appearance_fixtures.py' '" + src + "' 2>&1";
+      mutool ? "mutool run '" + RenderSourceDir() + "/make_annot_mutool_fixtures.js' '" + src + "' 2>&1"
+             : "/usr/bin/python3 '" + RenderSourceDir() + "/make_annot_appearance_fixtures.py' '" + src + "' 2>&1";
   if (system(cmd.c_str()) != 0) return "";
   pdf_document* doc = nullptr;
   pdf_page* page = nullptr;
@@ -747,14 +750,10 @@ TEST(AnnotRender, TwoRenderersAgreeAndPageLoadAddsNothing) {
   printf("lowest mutool/pdftoppm IoU %.4f over %zu annotations\n", lowest, items.size());
 }
 
-// Each markup, ink, plain square, circle and polygon as mutool draws it
-// alone against python3-cairo drawing the generators' geometry from the
-// annotation's own entries (tolerant ink-mask IoU, one pixel at 144 dpi).
-TEST(AnnotRender, DrawnGeometryMatchesACairoDrawing) {
-  ScopedContext sc;
-  std::vector<RenderedAnnot> items;
-  const std::string saved = RegenerateAnnotFixture(sc.ctx, &items);
-  ASSERT_FALSE(saved.empty());
+// The judge's lines "INDEX SUBTYPE IOU", each at least 0.95; the count of
+// judged annotations by subtype.
+std::map<std::string, int> JudgeGeometry(const std::string& saved, float* lowest) {
+  std::map<std::string, int> judged;
   std::string report;
   const std::string cmd = "/usr/bin/python3 '" + RenderSourceDir() + "/judge_annot_geometry.py' '" + saved + "' 2>&1";
   if (FILE* p = popen(cmd.c_str(), "r")) {
@@ -764,18 +763,33 @@ TEST(AnnotRender, DrawnGeometryMatchesACairoDrawing) {
     EXPECT_EQ(0, pclose(p)) << report;
   }
   std::istringstream lines(report);
-  std::map<std::string, int> judged;
-  float lowest = 1;
   for (std::string line; std::getline(lines, line);) {
     std::istringstream words(line);
     int index = -1;
     std::string subtype;
     float iou = 0;
-    ASSERT_TRUE(words >> index >> subtype >> iou) << report;
+    if (!(words >> index >> subtype >> iou)) {
+      ADD_FAILURE() << report;
+      break;
+    }
     EXPECT_GE(iou, 0.95f) << line;
-    lowest = std::min(lowest, iou);
+    *lowest = std::min(*lowest, iou);
     ++judged[subtype];
   }
+  printf("%s", report.c_str());
+  return judged;
+}
+
+// Each markup, ink, plain square, circle and polygon as mutool draws it
+// alone against python3-cairo drawing the generators' geometry from the
+// annotation's own entries (tolerant ink-mask IoU, one pixel at 144 dpi).
+TEST(AnnotRender, DrawnGeometryMatchesACairoDrawing) {
+  ScopedContext sc;
+  std::vector<RenderedAnnot> items;
+  const std::string saved = RegenerateAnnotFixture(sc.ctx, &items);
+  ASSERT_FALSE(saved.empty());
+  float lowest = 1;
+  std::map<std::string, int> judged = JudgeGeometry(saved, &lowest);
   // Highlight, Underline, StrikeOut, two inks, one square, two circles and
   // the plain polygon.
   EXPECT_EQ(1, judged["Highlight"]);
@@ -786,7 +800,34 @@ TEST(AnnotRender, DrawnGeometryMatchesACairoDrawing) {
   EXPECT_EQ(2, judged["Circle"]);
   EXPECT_EQ(1, judged["Polygon"]);
   RecordProperty("lowest_geometry_iou", std::to_string(lowest));
-  printf("%s", report.c_str());
+}
+
+// Annotations MuPDF's createAnnotation made (mutool run), appearances taken
+// out: ours are drawn for each, the two renderers agree on them, and their
+// geometry matches the cairo drawing.
+TEST(AnnotRender, MutoolCreatedAnnotationsGetOurAppearances) {
+  ScopedContext sc;
+  std::vector<RenderedAnnot> items;
+  const std::string saved = RegenerateAnnotFixture(sc.ctx, &items, true);
+  ASSERT_FALSE(saved.empty());
+  ASSERT_EQ(items.size(), 8u);
+  EXPECT_EQ(widget_fixtures::QpdfProblems(saved), "");
+  for (const RenderedAnnot& it : items) {
+    widget_fixtures::RegeneratedItem area;
+    area.name = it.subtype;
+    area.page = 1;
+    area.rect[0] = it.rect.x0 - 2, area.rect[1] = it.rect.y0 - 2;
+    area.rect[2] = it.rect.x1 + 2, area.rect[3] = it.rect.y1 + 2;
+    const std::vector<float> iou = widget_fixtures::JudgeNumbers(widget_fixtures::JudgeArea("iou", saved, area));
+    ASSERT_EQ(iou.size(), 1u) << it.subtype;
+    EXPECT_GE(iou[0], 0.95f) << it.subtype;
+  }
+  float lowest = 1;
+  const std::map<std::string, int> judged = JudgeGeometry(saved, &lowest);
+  int count = 0;
+  for (const auto& [subtype, n] : judged) count += n;
+  EXPECT_EQ(8, count);
+  RecordProperty("lowest_geometry_iou", std::to_string(lowest));
 }
 
 }  // namespace annot_render_test
