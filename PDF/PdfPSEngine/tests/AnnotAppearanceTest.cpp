@@ -699,6 +699,25 @@ std::string RegenerateAnnotFixture(fz_context* ctx, std::vector<RenderedAnnot>* 
   return ok ? out : "";
 }
 
+// mutool and pdftoppm draw each annotation's area alike (IoU at least
+// 0.95); the lowest IoU.
+float ExpectRenderersAgree(const std::string& saved, const std::vector<RenderedAnnot>& items) {
+  float lowest = 1;
+  for (const RenderedAnnot& it : items) {
+    widget_fixtures::RegeneratedItem area;
+    area.name = it.subtype;
+    area.page = 1;
+    area.rect[0] = it.rect.x0 - 2, area.rect[1] = it.rect.y0 - 2;
+    area.rect[2] = it.rect.x1 + 2, area.rect[3] = it.rect.y1 + 2;
+    const std::vector<float> iou = widget_fixtures::JudgeNumbers(widget_fixtures::JudgeArea("iou", saved, area));
+    EXPECT_EQ(iou.size(), 1u) << it.subtype;
+    if (iou.size() != 1) continue;
+    EXPECT_GE(iou[0], 0.95f) << it.subtype;
+    lowest = std::min(lowest, iou[0]);
+  }
+  return lowest;
+}
+
 TEST(AnnotRender, TwoRenderersAgreeAndPageLoadAddsNothing) {
   ScopedContext sc;
   fz_context* ctx = sc.ctx;
@@ -721,18 +740,7 @@ TEST(AnnotRender, TwoRenderersAgreeAndPageLoadAddsNothing) {
   fz_drop_page(ctx, page);
   pdf_drop_document(ctx, doc);
 
-  float lowest = 1;
-  for (const RenderedAnnot& it : items) {
-    widget_fixtures::RegeneratedItem area;
-    area.name = it.subtype;
-    area.page = 1;
-    area.rect[0] = it.rect.x0 - 2, area.rect[1] = it.rect.y0 - 2;
-    area.rect[2] = it.rect.x1 + 2, area.rect[3] = it.rect.y1 + 2;
-    const std::vector<float> iou = widget_fixtures::JudgeNumbers(widget_fixtures::JudgeArea("iou", saved, area));
-    ASSERT_EQ(iou.size(), 1u) << it.subtype;
-    EXPECT_GE(iou[0], 0.95f) << it.subtype;
-    lowest = std::min(lowest, iou[0]);
-  }
+  const float lowest = ExpectRenderersAgree(saved, items);
   RecordProperty("lowest_iou", std::to_string(lowest));
   // Built-in stamps show their names in capitals.
   std::string words;
@@ -812,16 +820,7 @@ TEST(AnnotRender, MutoolCreatedAnnotationsGetOurAppearances) {
   ASSERT_FALSE(saved.empty());
   ASSERT_EQ(items.size(), 8u);
   EXPECT_EQ(widget_fixtures::QpdfProblems(saved), "");
-  for (const RenderedAnnot& it : items) {
-    widget_fixtures::RegeneratedItem area;
-    area.name = it.subtype;
-    area.page = 1;
-    area.rect[0] = it.rect.x0 - 2, area.rect[1] = it.rect.y0 - 2;
-    area.rect[2] = it.rect.x1 + 2, area.rect[3] = it.rect.y1 + 2;
-    const std::vector<float> iou = widget_fixtures::JudgeNumbers(widget_fixtures::JudgeArea("iou", saved, area));
-    ASSERT_EQ(iou.size(), 1u) << it.subtype;
-    EXPECT_GE(iou[0], 0.95f) << it.subtype;
-  }
+  ExpectRenderersAgree(saved, items);
   float lowest = 1;
   const std::map<std::string, int> judged = JudgeGeometry(saved, &lowest);
   int count = 0;
