@@ -659,6 +659,17 @@ TEST_F(AnnotExtractionTest, PageLoadDrawsNotesAndTheSavedFileRendersAlike) {
   EXPECT_GT(yellow, 50u);
 }
 
+// A writer that loads no page (rotation) leaves the notes as they were: no
+// appearance and the stored Rect.
+TEST_F(AnnotExtractionTest, SavingWithoutPageLoadsLeavesTheAnnotationsAlone) {
+  const std::string saved = pdf_fixtures::ScratchDir() + "/comments-rotated.pdf";
+  const int32_t rotations[] = {90};
+  ASSERT_EQ(VK_SUCCESS, V_PdfEngineRotatePdfDocument(V_PdfFileCreateFromPath(AnnotPath("comments.pdf").c_str()),
+                                                     nullptr, nullptr, saved.c_str(), 1, 1, rotations));
+  EXPECT_EQ(0, pdf_fixtures::RunCommand("mutool show '" + saved + "' 4 | grep -q '129.7 771.389 129.75 785.189'"));
+  EXPECT_NE(0, pdf_fixtures::RunCommand("mutool show '" + saved + "' 4 | grep -q '/AP'"));
+}
+
 // Extractions of files whose annotations have no appearances, on eight
 // threads at once: every page load runs the generators (note icons, free
 // text with its fonts, stamps, clouds) in its own context, and each thread
