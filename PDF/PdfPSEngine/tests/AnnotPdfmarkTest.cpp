@@ -378,6 +378,8 @@ TEST_F(AnnotPdfmarkTest, PutAsideFontsKeepOnlyTheGlyphsUsed) {
     EXPECT_GE(outlined, 3) << "a, b and c kept";
   }
   EXPECT_GE(fonts, 1);
+  // pdffonts sees it embedded as a subset (the tag before its name).
+  EXPECT_EQ(0, pdf_fixtures::RunCommand("pdffonts '" + stem + ".pdf' | grep -Eq '^[A-Z]{6}\\+.* yes +yes'"));
   // The subset still shows the text, and its new ToUnicode map reads back.
   ASSERT_EQ(0, pdf_fixtures::RunCommand("pdftotext '" + stem + ".pdf' '" + stem + "-words.txt'"));
   std::ifstream words(stem + "-words.txt");
