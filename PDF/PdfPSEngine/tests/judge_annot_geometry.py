@@ -4,7 +4,8 @@ generators are meant to draw: each annotation of the first page is rendered
 alone by mutool draw, the same shape is drawn from the annotation's own
 entries with python3-cairo (markup lines at 0.075 / 0.475 / 0.5 of the
 quad's height, ink splines through the points, squares and circles inside
-Rect less RD, plain polygons), and the ink masks are compared.
+Rect less RD, plain polygons, lines and polylines with their line endings),
+and the ink masks are compared.
 
 usage: judge_annot_geometry.py FILE.pdf
 prints one line per judged annotation: INDEX SUBTYPE IOU"""
@@ -144,6 +145,74 @@ def draw_polygon(cr, annot):
     cr.stroke()
 
 
+def paint_points(cr, pts, closed, fill):
+    cr.move_to(*pts[0])
+    for pt in pts[1:]:
+        cr.line_to(*pt)
+    if closed:
+        cr.close_path()
+    if fill and len(pts) >= 3:
+        cr.fill_preserve()
+    cr.stroke()
+
+
+def draw_ending(cr, name, end, neighbour, w, fill):
+    t, s = 3 * w, 9 * w
+    x, y = end
+    arrow = [(0.866 * s, 0.5 * s), (0, 0), (0.866 * s, -0.5 * s)]
+    rotated = {"OpenArrow": (arrow, 0, False, fill), "ClosedArrow": (arrow, 0, True, fill),
+               "ROpenArrow": (arrow, math.pi, False, fill), "RClosedArrow": (arrow, math.pi, True, fill),
+               "Butt": ([(0, t), (0, -t)], 0, False, False),
+               "Slash": ([(-0.5 * s, -1.7320508075688772 / 2 * s), (0.5 * s, 1.7320508075688772 / 2 * s)], 0, False,
+                         False)}
+    if name in rotated:
+        shape, extra, closed, shape_fill = rotated[name]
+        a = math.atan2(neighbour[1] - y, neighbour[0] - x) + extra
+        c, n = math.cos(a), math.sin(a)
+        paint_points(cr, [(x + px * c - py * n, y + px * n + py * c) for px, py in shape], closed, shape_fill)
+    elif name == "Diamond":
+        paint_points(cr, [(x - t, y), (x, y + t), (x + t, y), (x, y - t)], True, fill)
+    elif name == "Square":
+        cr.rectangle(x - t, y - t, 2 * t, 2 * t)
+        if fill:
+            cr.fill_preserve()
+        cr.stroke()
+    elif name == "Circle":
+        cr.new_sub_path()
+        cr.arc(x, y, t, 0, 2 * math.pi)
+        if fill:
+            cr.fill_preserve()
+        cr.stroke()
+
+
+def draw_line(cr, annot):
+    v = nums(annot.L if str(annot.Subtype) == "/Line" else annot.Vertices)
+    pts = [(v[i], v[i + 1]) for i in range(0, len(v) - 1, 2)]
+    w = width_of(annot)
+    fill = "/IC" in annot and len(annot.IC) >= 3
+    cr.set_line_width(w)
+    cr.set_line_cap(cairo.LINE_CAP_BUTT)
+    cr.set_line_join(cairo.LINE_JOIN_MITER)
+    paint_points(cr, pts, False, fill)
+    le = annot.get("/LE")
+    names = [str(n)[1:] for n in le] if isinstance(le, pikepdf.Array) else ([str(le)[1:]] if le is not None else [])
+    if len(names) > 0 and names[0] != "None":
+        draw_ending(cr, names[0], pts[0], pts[1], w, fill)
+    if len(names) > 1 and names[1] != "None":
+        draw_ending(cr, names[1], pts[-1], pts[-2], w, fill)
+
+
+def line_ends(annot):
+    """The end points of a line or polyline with an ending, and how far its
+    shape reaches."""
+    kind = str(annot.Subtype)
+    if kind not in ("/Line", "/PolyLine") or "/LE" not in annot:
+        return []
+    v = nums(annot.L if kind == "/Line" else annot.Vertices)
+    reach = 9 * width_of(annot) + 4
+    return [(v[0], v[1], reach), (v[-2], v[-1], reach)]
+
+
 def judged(annot):
     kind = str(annot.get("/Subtype"))
     be = annot.get("/BE")
@@ -152,7 +221,9 @@ def judged(annot):
         return True
     if kind in ("/Square", "/Circle"):
         return not cloudy
-    return kind == "/Polygon" and not cloudy
+    if kind == "/Line":
+        return len(annot.get("/L", [])) == 4
+    return kind == "/PolyLine" or (kind == "/Polygon" and not cloudy)
 
 
 def mask(pixels):
@@ -213,12 +284,22 @@ def judge(path, work):
             draw_ink(cr, annot)
         elif kind in ("/Square", "/Circle"):
             draw_shape(cr, annot, kind)
+        elif kind in ("/Line", "/PolyLine"):
+            draw_line(cr, annot)
         else:
             draw_polygon(cr, annot)
         surface.flush()
         data = numpy.frombuffer(surface.get_data(), numpy.uint8).reshape(theirs.shape[0], surface.get_stride())
         ours = data[:, : theirs.shape[1] * 4].reshape(theirs.shape[0], theirs.shape[1], 4)[:, :, :3]
-        print("%d %s %.4f" % (index, kind[1:], tolerant_iou(mask(theirs), mask(ours))))
+        a, b = mask(theirs), mask(ours)
+        iou = tolerant_iou(a, b)
+        # Endings are small beside a long line: each end is judged alone too.
+        for x, y, reach in line_ends(annot):
+            cx, cy = int((x - box[0]) * SCALE), int((page_h - (y - box[1])) * SCALE)
+            r = int(reach * SCALE)
+            window = (slice(max(cy - r, 0), cy + r), slice(max(cx - r, 0), cx + r))
+            iou = min(iou, tolerant_iou(a[window], b[window]))
+        print("%d %s %.4f" % (index, kind[1:], iou))
 
 
 if __name__ == "__main__":
