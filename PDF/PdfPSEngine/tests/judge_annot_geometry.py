@@ -4,8 +4,8 @@ generators are meant to draw: each annotation of the first page is rendered
 alone by mutool draw, the same shape is drawn from the annotation's own
 entries with python3-cairo (markup lines at 0.075 / 0.475 / 0.5 of the
 quad's height, ink splines through the points, squares and circles inside
-Rect less RD, plain polygons, lines and polylines with their line endings),
-and the ink masks are compared.
+Rect less RD, polygons and squares plain or cloudy, lines and polylines with
+their line endings), and the ink masks are compared.
 
 usage: judge_annot_geometry.py FILE.pdf
 prints one line per judged annotation: INDEX SUBTYPE IOU"""
@@ -119,7 +119,11 @@ def draw_shape(cr, annot, kind):
     w = width_of(annot)
     x0, y0, x1, y1 = inner_rect(annot)
     h = w / 2
-    if kind == "/Square":
+    intensity = cloud_intensity(annot)
+    corners = [(x0 + h, y0 + h), (x0 + h, y1 - h), (x1 - h, y1 - h), (x1 - h, y0 + h)]
+    if kind == "/Square" and intensity > 0 and add_cloud(cr, corners, 4.6 * intensity):
+        cr.close_path()
+    elif kind == "/Square":
         cr.rectangle(x0 + h, y0 + h, x1 - x0 - w, y1 - y0 - w)
     else:
         cr.save()
@@ -133,15 +137,73 @@ def draw_shape(cr, annot, kind):
     cr.stroke()
 
 
+def cloud_intensity(annot):
+    be = annot.get("/BE")
+    if be is None or str(be.get("/S", "")) != "/C":
+        return 0
+    return int(float(be.get("/I", 0)))
+
+
+def add_cloud(cr, pts, radius):
+    """Bumps of the given radius along the clockwise polygon pts."""
+    spacing = 2 * radius * 0.833
+    centres = []
+    for j in range(len(pts)):
+        (x0, y0), (x1, y1) = pts[j - 1], pts[j]
+        length = math.hypot(x1 - x0, y1 - y0)
+        k = round(length / spacing)
+        u = length if k < 1 else length / k
+        t = 0.0
+        while u > 0 and length > t + 0.1 * u:
+            centres.append((x0 + (x1 - x0) * t / length, y0 + (y1 - y0) * t / length))
+            t += u
+    if not centres:
+        return False
+    start, end = [0.0] * len(centres), [0.0] * len(centres)
+    for i in range(len(centres)):
+        p = i - 1
+        dx, dy = centres[i][0] - centres[p][0], centres[i][1] - centres[p][1]
+        c = max(-1.0, min(1.0, math.hypot(dx, dy) / 2 / radius))
+        a, h = math.atan2(dy, dx), math.acos(c)
+        start[i] = a + math.pi - h
+        end[p] = a + h - 0.3490658503988659
+    for i, (cx, cy) in enumerate(centres):
+        stop = end[i] - 6.2831855 if end[i] > start[i] else end[i]
+        at = start[i]
+        x, y = cx + radius * math.cos(at), cy + radius * math.sin(at)
+        (cr.move_to if i == 0 else cr.line_to)(x, y)
+        while at > stop:
+            e = max(at - math.pi / 2, stop)
+            g = math.tan(abs(at - e) / 4) * 1.333333 * radius
+            px, py = cx + radius * math.cos(e), cy + radius * math.sin(e)
+            cr.curve_to(x + g * math.cos(at - math.pi / 2), y + g * math.sin(at - math.pi / 2),
+                        px + g * math.cos(e + math.pi / 2), py + g * math.sin(e + math.pi / 2), px, py)
+            x, y, at = px, py, e
+    return True
+
+
 def draw_polygon(cr, annot):
     v = nums(annot.Vertices)
-    cr.move_to(v[0], v[1])
-    for i in range(2, len(v) - 1, 2):
-        cr.line_to(v[i], v[i + 1])
-    cr.close_path()
-    if "/IC" in annot and len(annot.IC) >= 3:
-        cr.fill_preserve()
+    pts = [(v[i], v[i + 1]) for i in range(0, len(v) - 1, 2)]
+    fill = "/IC" in annot and len(annot.IC) >= 3
     cr.set_line_width(width_of(annot))
+    intensity = cloud_intensity(annot)
+    if intensity > 0:
+        area = sum(pts[i][0] * pts[i + 1 - len(pts)][1] - pts[i + 1 - len(pts)][0] * pts[i][1]
+                   for i in range(len(pts))) / 2
+        # The generator always hands the cloud a clockwise polygon; its
+        # outline is left open.
+        if add_cloud(cr, pts[::-1] if area > 0 else pts, 4.6 * intensity):
+            if fill:
+                cr.fill_preserve()
+            cr.stroke()
+            return
+    cr.move_to(*pts[0])
+    for pt in pts[1:]:
+        cr.line_to(*pt)
+    cr.close_path()
+    if fill:
+        cr.fill_preserve()
     cr.stroke()
 
 
@@ -215,19 +277,20 @@ def line_ends(annot):
 
 def judged(annot):
     kind = str(annot.get("/Subtype"))
-    be = annot.get("/BE")
-    cloudy = be is not None and str(be.get("/S", "")) == "/C" and float(be.get("/I", 0)) > 0
-    if kind in ("/Highlight", "/Underline", "/StrikeOut", "/Ink"):
+    cloudy = cloud_intensity(annot) > 0
+    if kind in ("/Highlight", "/Underline", "/StrikeOut", "/Ink", "/Square"):
         return True
-    if kind in ("/Square", "/Circle"):
+    if kind == "/Circle":
         return not cloudy
     if kind == "/Line":
         return len(annot.get("/L", [])) == 4
-    return kind == "/PolyLine" or (kind == "/Polygon" and not cloudy)
+    return kind in ("/PolyLine", "/Polygon")
 
 
 def mask(pixels):
-    return pixels.min(axis=2) < 200
+    # Ink is anything visibly off white (light fills too); the cairo side
+    # draws in black.
+    return pixels.min(axis=2) < 235
 
 
 def dilate(m):
