@@ -788,8 +788,8 @@ std::map<std::string, int> JudgeGeometry(const std::string& saved, float* lowest
   return judged;
 }
 
-// Each markup, ink, square, plain circle, polygon (clouds included), line
-// and polyline (with the line endings) as mutool draws it alone against python3-cairo drawing the generators' geometry from the
+// Each markup, ink, square, circle, polygon (clouds included), line and
+// polyline (with the line endings) as mutool draws it alone against python3-cairo drawing the generators' geometry from the
 // annotation's own entries (tolerant ink-mask IoU, one pixel at 144 dpi).
 TEST(AnnotRender, DrawnGeometryMatchesACairoDrawing) {
   ScopedContext sc;
@@ -799,14 +799,15 @@ TEST(AnnotRender, DrawnGeometryMatchesACairoDrawing) {
   float lowest = 1;
   std::map<std::string, int> judged = JudgeGeometry(saved, &lowest);
   // Highlight, Underline, StrikeOut, two inks, the plain and the cloudy
-  // square, two plain circles, the three polygons (clouds in both point
-  // orders), and the lines and polyline with their endings.
+  // square, the circles (a cloudy one; intensity -1 draws plain), the three
+  // polygons (clouds in both point orders), and the lines and polyline with
+  // their endings.
   EXPECT_EQ(1, judged["Highlight"]);
   EXPECT_EQ(1, judged["Underline"]);
   EXPECT_EQ(1, judged["StrikeOut"]);
   EXPECT_EQ(2, judged["Ink"]);
   EXPECT_EQ(2, judged["Square"]);
-  EXPECT_EQ(2, judged["Circle"]);
+  EXPECT_EQ(3, judged["Circle"]);
   EXPECT_EQ(3, judged["Polygon"]);
   EXPECT_EQ(3, judged["Line"]);
   EXPECT_EQ(1, judged["PolyLine"]);

@@ -4,8 +4,8 @@ generators are meant to draw: each annotation of the first page is rendered
 alone by mutool draw, the same shape is drawn from the annotation's own
 entries with python3-cairo (markup lines at 0.075 / 0.475 / 0.5 of the
 quad's height, ink splines through the points, squares and circles inside
-Rect less RD, polygons and squares plain or cloudy, lines and polylines with
-their line endings), and the ink masks are compared.
+Rect less RD, polygons, squares and circles plain or cloudy, lines and
+polylines with their line endings), and the ink masks are compared.
 
 usage: judge_annot_geometry.py FILE.pdf
 prints one line per judged annotation: INDEX SUBTYPE IOU"""
@@ -125,6 +125,10 @@ def draw_shape(cr, annot, kind):
         cr.close_path()
     elif kind == "/Square":
         cr.rectangle(x0 + h, y0 + h, x1 - x0 - w, y1 - y0 - w)
+    elif intensity > 0 and add_cloud(cr, ellipse_polygon((x0 + x1) / 2, (y0 + y1) / 2, (x1 - x0) / 2 - h,
+                                                     (y1 - y0) / 2 - h, 4.6 * intensity * 2 * 0.833),
+                                     4.6 * intensity):
+        cr.close_path()
     else:
         cr.save()
         cr.translate((x0 + x1) / 2, (y0 + y1) / 2)
@@ -180,6 +184,35 @@ def add_cloud(cr, pts, radius):
                         px + g * math.cos(e + math.pi / 2), py + g * math.sin(e + math.pi / 2), px, py)
             x, y, at = px, py, e
     return True
+
+
+def ellipse_polygon(cx, cy, rx, ry, spacing):
+    """Points round the ellipse, clockwise from angle 2 pi, about spacing
+    apart (the step search of the ellipse drawer)."""
+    at = lambda a: (cx + rx * math.cos(a), cy + ry * math.sin(a))
+    pts = [at(2 * math.pi)]
+    left, step = 2 * math.pi, 0.3
+    for _ in range(100000):
+        if left <= 0:
+            break
+        earlier = None
+        for _ in range(1000):
+            angle = left - min(step, left)
+            pt = at(angle)
+            d = math.hypot(pt[0] - pts[-1][0], pt[1] - pts[-1][1])
+            ratio = spacing / d if d > 0 else float("inf")
+            if abs(ratio - 1) <= 0.1 or (ratio > 1 and step >= left):
+                break
+            if earlier and earlier[2] > 0 and abs(earlier[2] - 1) <= abs(ratio - 1):
+                angle, pt, ratio, step = earlier
+                break
+            earlier = (angle, pt, ratio, step)
+            step = min(step * ratio, left)
+        pts.append(pt)
+        left = angle
+    if len(pts) > 2 and math.hypot(pts[-1][0] - pts[0][0], pts[-1][1] - pts[0][1]) < 0.1:
+        pts.pop()
+    return pts
 
 
 def draw_polygon(cr, annot):
@@ -277,11 +310,8 @@ def line_ends(annot):
 
 def judged(annot):
     kind = str(annot.get("/Subtype"))
-    cloudy = cloud_intensity(annot) > 0
-    if kind in ("/Highlight", "/Underline", "/StrikeOut", "/Ink", "/Square"):
+    if kind in ("/Highlight", "/Underline", "/StrikeOut", "/Ink", "/Square", "/Circle"):
         return True
-    if kind == "/Circle":
-        return not cloudy
     if kind == "/Line":
         return len(annot.get("/L", [])) == 4
     return kind in ("/PolyLine", "/Polygon")
