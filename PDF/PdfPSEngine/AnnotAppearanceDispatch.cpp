@@ -119,6 +119,52 @@ int prepare_page_annot_appearances(fz_context* ctx, pdf_document* doc, int pageN
   return status < 0 ? status : marked;
 }
 
+void update_page_annot_appearances(fz_context* ctx, pdf_document* doc, pdf_page* page) {
+  if (!ctx || !doc || !page) return;
+  for (pdf_annot* a = pdf_first_annot(ctx, page); a; a = pdf_next_annot(ctx, a)) pdf_update_appearance(ctx, doc, a);
+  // Widgets the form functions or edits marked; unmarked ones keep theirs.
+  for (pdf_annot* w = pdf_first_widget(ctx, page); w; w = pdf_next_widget(ctx, w))
+    if (v_pdf_needs_regeneration(ctx, doc, pdf_annot_obj(ctx, w))) pdf_update_appearance(ctx, doc, w);
+}
+
+fz_page* load_page_with_annot_appearances(fz_context* ctx, pdf_document* doc, int index) {
+  // A failing pass leaves the library's own synthesis, which never reaches
+  // the document: the page still loads.
+  (void)prepare_page_annot_appearances(ctx, doc, index);
+  fz_page* page = fz_load_page(ctx, &doc->super, index);
+  update_page_annot_appearances(ctx, doc, reinterpret_cast<pdf_page*>(page));
+  return page;
+}
+
+int update_marked_annot_appearances(fz_context* ctx, pdf_document* doc) {
+  if (!ctx || !doc) return VK_ERR_INVALID_PARAMETER;
+  int visited = 0;
+  int status = 0;
+  fz_page* page = nullptr;
+  fz_var(visited);
+  fz_var(status);
+  fz_var(page);
+  fz_try(ctx) {
+    const int count = pdf_count_pages(ctx, doc);
+    for (int i = 0; i < count; ++i) {
+      pdf_obj* annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, i), PDF_NAME(Annots));
+      const int n = pdf_array_len(ctx, annots);
+      bool marked = false;
+      for (int k = 0; k < n && !marked; ++k) marked = v_pdf_needs_regeneration(ctx, doc, pdf_array_get(ctx, annots, k));
+      if (!marked) continue;
+      page = load_page_with_annot_appearances(ctx, doc, i);
+      fz_drop_page(ctx, page);
+      page = nullptr;
+      ++visited;
+    }
+  }
+  fz_catch(ctx) {
+    fz_drop_page(ctx, page);
+    status = v_pdf_status_from_error(ctx);
+  }
+  return status < 0 ? status : visited;
+}
+
 int annot_type_code(fz_context* ctx, pdf_obj* annot) {
   namespace adt = annot_dispatch_detail;
   pdf_obj* subtype = pdf_dict_get(ctx, annot, PDF_NAME(Subtype));

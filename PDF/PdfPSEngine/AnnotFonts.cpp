@@ -23,6 +23,8 @@ namespace annot_fonts_detail {
 
 struct AnnotFontMark {
   fz_buffer* glyphs;  // 16-bit ids in machine order, appended by the layout
+  // Ids already in the list: each once, however often appearances are made.
+  std::vector<bool> listed;
 };
 
 struct AnnotFontTable {
@@ -162,7 +164,7 @@ int v_pdf_mark_annot_font(fz_context* ctx, fz_font* font) {
   fz_try(ctx) glyphs = fz_new_buffer(ctx, 64);
   fz_catch(ctx) return v_pdf_status_from_error(ctx);
   try {
-    table->marks.emplace(font, afd::AnnotFontMark{glyphs});
+    table->marks.emplace(font, afd::AnnotFontMark{glyphs, {}});
   } catch (...) {
     fz_drop_buffer(ctx, glyphs);
     return VK_ERR_NO_MEMORY;
@@ -184,10 +186,20 @@ fz_buffer* v_pdf_annot_font_glyphs(fz_context* ctx, fz_font* font) {
 }
 
 int v_pdf_annot_font_use_glyph(fz_context* ctx, fz_font* font, uint16_t glyph) {
-  fz_buffer* glyphs = v_pdf_annot_font_glyphs(ctx, font);
-  if (!glyphs) return VK_ERR_NULL_POINTER;
-  fz_try(ctx) fz_append_data(ctx, glyphs, &glyph, sizeof glyph);
+  afd::AnnotFontTable* table = ctx ? afd::TableOf(ctx, false) : nullptr;
+  if (!table || !font) return VK_ERR_NULL_POINTER;
+  auto it = table->marks.find(font);
+  if (it == table->marks.end()) return VK_ERR_NULL_POINTER;
+  afd::AnnotFontMark& mark = it->second;
+  try {
+    if (mark.listed.empty()) mark.listed.assign(0x10000, false);
+  } catch (...) {
+    return VK_ERR_NO_MEMORY;
+  }
+  if (mark.listed[glyph]) return VK_SUCCESS;
+  fz_try(ctx) fz_append_data(ctx, mark.glyphs, &glyph, sizeof glyph);
   fz_catch(ctx) return v_pdf_status_from_error(ctx);
+  mark.listed[glyph] = true;
   return VK_SUCCESS;
 }
 

@@ -176,20 +176,25 @@ bool WriteObject(Writer& w, pdf_obj* obj, const std::string& prefix, int parent)
 int BufferStatus(AccountedBuffer* out) { return out->status < 0 ? out->status : 0; }
 
 int DeferredPass(PdfAppearanceSession* session, AccountedBuffer* out) {
-  for (pdfengine::DeferredObject& entry : session->deferred) {
+  for (const pdfengine::DeferredObject& entry : session->deferred) {
     if (!(entry.flags & 1)) continue;
     const int rc = v_subset_font(entry.owner->document.context, entry.owner->document.document, entry.object);
     if (rc != 1) fz_warn(entry.owner->document.context, "subset_obj_list: Warning! l_subset_font failed %d\n", rc);
   }
-  for (pdfengine::DeferredObject& entry : session->deferred) {
-    if (!(entry.flags & 1)) continue;
-    entry.flags |= 4;
-    Writer w{entry.owner->document.context, entry.owner, session, out};
-    const bool stream = pdf_is_stream(w.ctx, entry.object);
+  // Writing a body names further objects, which grows the list: entries are
+  // taken by index and copied, never held by reference across a write.
+  for (size_t i = 0; i < session->deferred.size(); ++i) {
+    if (!(session->deferred[i].flags & 1)) continue;
+    session->deferred[i].flags |= 4;
+    const std::string name = session->deferred[i].name;
+    pdf_obj* object = session->deferred[i].object;
+    PdfAppearanceSession* owner = session->deferred[i].owner;
+    Writer w{owner->document.context, owner, session, out};
+    const bool stream = pdf_is_stream(w.ctx, object);
     bool ok = false;
     fz_try(w.ctx) {
-      ok = PutF(w, "[ {%s} ", entry.name.c_str()) && WriteDictBody(w, entry.object, entry.name, 0, true) &&
-           Put(w, " /PUT pdfmark\n") && (!stream || PutF(w, "[ {%s} /CLOSE pdfmark\n", entry.name.c_str()));
+      ok = PutF(w, "[ {%s} ", name.c_str()) && WriteDictBody(w, object, name, 0, true) &&
+           Put(w, " /PUT pdfmark\n") && (!stream || PutF(w, "[ {%s} /CLOSE pdfmark\n", name.c_str()));
     }
     fz_catch(w.ctx) { ok = false; }
     if (!ok) return BufferStatus(out);

@@ -6,13 +6,18 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "PdfAdaptations.h"
+#include "PdfAnnotAppearance.h"
 #include "PdfAnnotSession.h"
 #include "PdfAnnotSessionState.h"
 #include "PdfEngineFrame.h"
 #include "PdfEngineRender.h"
 #include "PdfFontServices.h"
+#include "vkbitmap.h"
+#include "vkfil.h"
 #include "vkkrn_memory.h"
 #include "vkkrn_sync.h"
 #include "vkstatus.h"
@@ -69,7 +74,134 @@ pdf_obj* ParseAnnotText(fz_context* ctx, pdf_document* doc, const char* text, si
   return obj;
 }
 
+// Image bitmaps larger than this are refused: a stamp picture, not a page.
+constexpr int64_t kLargestImageBytes = int64_t(256) << 20;
+
+// Components of a baseline or progressive JPEG's frame, 0 when none is found.
+int JpegComponents(const uint8_t* data, size_t size) {
+  size_t at = 2;
+  while (at + 4 <= size && data[at] == 0xFF) {
+    const uint8_t marker = data[at + 1];
+    const size_t length = (size_t(data[at + 2]) << 8) | data[at + 3];
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+      return at + 9 < size ? data[at + 9] : 0;
+    at += 2 + length;
+  }
+  return 0;
+}
+
+// The bitmap's rows top first as DeviceGray (8 bits) or DeviceRGB (24 bits)
+// samples; 1 or a status.
+int RawBitmapSamples(const BITMAPHANDLE* bitmap, std::vector<uint8_t>* out, int* components) {
+  const int bpp = bitmap->BitsPerPixel;
+  if (bpp != 8 && bpp != 24) return VK_ERR_UNSUPPORTED_DEPTH;
+  const int64_t row = (int64_t(bitmap->Width) * bpp + 7) / 8;
+  if (row * bitmap->Height > kLargestImageBytes) return VK_ERR_MEMORY_LIMIT;
+  try {
+    out->assign(size_t(row * bitmap->Height), 0);
+  } catch (...) {
+    return VK_ERR_NO_MEMORY;
+  }
+  auto* access = const_cast<BITMAPHANDLE*>(bitmap);
+  int status = V_IntAccessBitmap(access, 0);
+  if (status != VK_SUCCESS) return status;
+  for (int y = 0; y < bitmap->Height && status == VK_SUCCESS; ++y) {
+    const int stored = bitmap->ViewPerspective == VK_VIEW_BOTTOMLEFT ? bitmap->Height - 1 - y : y;
+    uint8_t* line = out->data() + size_t(row) * y;
+    const int got = V_GetBitmapRow(bitmap, line, stored, uint32_t(row));
+    if (got < 0) status = got;
+    else if (got != row) status = VK_ERR_INDEX_RANGE;
+    // The image's samples are red first whatever the bitmap's order.
+    if (status == VK_SUCCESS && bpp == 24 && bitmap->Order == VK_ORDER_BGR)
+      for (int64_t x = 0; x + 2 < row; x += 3) std::swap(line[x], line[x + 2]);
+  }
+  status = V_IntReleaseBitmap(access, 0, status);
+  *components = bpp == 8 ? 1 : 3;
+  return status;
+}
+
+int JpegBitmapBytes(const BITMAPHANDLE* bitmap, std::vector<uint8_t>* out, int* components) {
+  void* handle = nullptr;
+  uint64_t size = 0;
+  int status = V_SaveBitmapMemoryA(&handle, const_cast<BITMAPHANDLE*>(bitmap), VK_FMT_JPEG_420, 0, 20, &size);
+  if (status == VK_SUCCESS && handle) {
+    const auto* bytes = static_cast<const uint8_t*>(handle);
+    *components = JpegComponents(bytes, size_t(size));
+    try {
+      out->assign(bytes, bytes + size);
+    } catch (...) {
+      status = VK_ERR_NO_MEMORY;
+    }
+    if (*components != 1 && *components != 3) status = VK_ERR_FORMAT;
+  }
+  if (handle) V_GlobalFree(handle);
+  return status == VK_SUCCESS && out->empty() ? VK_ERR_FORMAT : status;
+}
+
 }  // namespace annot_session_detail
+
+namespace pdfengine {
+
+int add_bitmap_image(fz_context* ctx, pdf_document* doc, const BITMAPHANDLE* bitmap, int asJpeg, pdf_obj** out) {
+  namespace asd = annot_session_detail;
+  if (!out) return VK_ERR_NULL_POINTER;
+  *out = nullptr;
+  if (!ctx || !doc || !bitmap || bitmap->uStructSize != VK_BITMAPHANDLE_SIZE || !bitmap->Data ||
+      bitmap->Width < 1 || bitmap->Height < 1)
+    return VK_ERR_INVALID_PARAMETER;
+  std::vector<uint8_t> bytes;
+  int components = 0;
+  int status = asJpeg ? asd::JpegBitmapBytes(bitmap, &bytes, &components)
+                      : asd::RawBitmapSamples(bitmap, &bytes, &components);
+  if (status != VK_SUCCESS) return status;
+  pdf_obj* mask = nullptr;
+  if (bitmap->BitsPerPixel == 32) {
+    BITMAPHANDLE alpha = {};
+    status = V_GetBitmapAlpha(bitmap, &alpha, VK_BITMAPHANDLE_SIZE);
+    if (status == VK_SUCCESS) status = add_bitmap_image(ctx, doc, &alpha, 0, &mask);
+    V_FreeBitmap(&alpha);
+    if (status != VK_SUCCESS) return status;
+  }
+  pdf_obj* dict = nullptr;
+  pdf_obj* ref = nullptr;
+  fz_buffer* buffer = nullptr;
+  fz_var(dict);
+  fz_var(ref);
+  fz_var(buffer);
+  fz_try(ctx) {
+    dict = pdf_new_dict(ctx, doc, 8);
+    pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(XObject));
+    pdf_dict_put(ctx, dict, PDF_NAME(Subtype), PDF_NAME(Image));
+    pdf_dict_put_int(ctx, dict, PDF_NAME(BitsPerComponent), 8);
+    pdf_dict_put_int(ctx, dict, PDF_NAME(Width), bitmap->Width);
+    pdf_dict_put_int(ctx, dict, PDF_NAME(Height), bitmap->Height);
+    pdf_dict_put(ctx, dict, PDF_NAME(ColorSpace), components == 1 ? PDF_NAME(DeviceGray) : PDF_NAME(DeviceRGB));
+    if (asJpeg) pdf_dict_put(ctx, dict, PDF_NAME(Filter), PDF_NAME(DCTDecode));
+    if (mask) pdf_dict_put(ctx, dict, PDF_NAME(SMask), mask);
+    buffer = fz_new_buffer_from_copied_data(ctx, bytes.data(), bytes.size());
+    // The JPEG form is stored as encoded; raw samples as they are.
+    ref = pdf_add_stream(ctx, doc, buffer, dict, asJpeg ? 1 : 0);
+  }
+  fz_always(ctx) {
+    pdf_drop_obj(ctx, dict);
+    fz_drop_buffer(ctx, buffer);
+  }
+  fz_catch(ctx) {
+    if (ref) pdf_delete_object(ctx, doc, pdf_to_num(ctx, ref));
+    pdf_drop_obj(ctx, ref);
+    ref = nullptr;
+    status = v_pdf_status_from_error(ctx);
+  }
+  if (!ref && mask) {
+    fz_try(ctx) pdf_delete_object(ctx, doc, pdf_to_num(ctx, mask));
+    fz_catch(ctx) {}
+  }
+  pdf_drop_obj(ctx, mask);
+  *out = ref;
+  return ref ? VK_SUCCESS : (status < 0 ? status : VK_ERR_NO_MEMORY);
+}
+
+}  // namespace pdfengine
 
 namespace pdfengine {
 
@@ -221,6 +353,12 @@ int GenerateAppearance(PdfAppearanceSession* session, PdfEngineAnnotation* item,
     dict = asd::ParseAnnotText(ctx, doc, text, length);
     if (item->kind == 12 && item->kindInfo) {
       auto* stamp = static_cast<PdfEngineStampAnnotInfo*>(item->kindInfo);
+      if (stamp->bitmap) {
+        pdf_obj* image = nullptr;
+        const int added = add_bitmap_image(ctx, doc, static_cast<const BITMAPHANDLE*>(stamp->bitmap), 1, &image);
+        if (added != VK_SUCCESS) fz_throw(ctx, FZ_ERROR_GENERIC, "stamp bitmap not added (%d)", added);
+        pdf_dict_puts_drop(ctx, dict, "VStampImage", image);
+      }
       pdf_dict_puts_drop(ctx, dict, "VVertTextAlign", pdf_new_int(ctx, stamp->verticalAlignment));
     }
     // Only the annotation on the scratch page at a time: earlier ones keep
@@ -231,14 +369,13 @@ int GenerateAppearance(PdfAppearanceSession* session, PdfEngineAnnotation* item,
     pdf_obj* annots = pdf_new_array(ctx, doc, 1);
     pdf_dict_put_drop(ctx, session->scratchPage, PDF_NAME(Annots), annots);
     pdf_array_push(ctx, annots, annotRef);
-    page = fz_load_page(ctx, &doc->super, pdf_count_pages(ctx, doc) - 1);
+    // Our generators only: the pass keeps the library's synthesis out.
+    page = load_page_with_annot_appearances(ctx, doc, pdf_count_pages(ctx, doc) - 1);
     pdf_annot* annot = pdf_first_annot(ctx, reinterpret_cast<pdf_page*>(page));
-    if (!annot) fz_throw(ctx, FZ_ERROR_GENERIC, "annotation kind without an appearance");
-    pdf_annot_request_resynthesis(ctx, annot);
-    pdf_update_annot(ctx, annot);
+    if (!annot) fz_throw(ctx, FZ_ERROR_GENERIC, "not an annotation of a page");
+    // Kinds without a generator (Squiggly) have no AP: a null handle.
     pdf_obj* ap = pdf_dict_get(ctx, pdf_annot_obj(ctx, annot), PDF_NAME(AP));
-    if (!ap) fz_throw(ctx, FZ_ERROR_GENERIC, "no appearance made");
-    handle = NewAppearanceHandle(ap, session);
+    if (pdf_dict_get(ctx, ap, PDF_NAME(N))) handle = NewAppearanceHandle(ap, session);
   }
   fz_always(ctx) {
     fz_drop_page(ctx, page);

@@ -142,6 +142,10 @@ void WriteAnnotFonts(fz_context* ctx, fz_device* dev, const fz_text* text) {
   auto* w = reinterpret_cast<AnnotFontWriter*>(dev);
   for (const fz_text_span* span = text ? text->head : nullptr; span; span = span->next) {
     if (!span->font || !v_pdf_is_annot_font(ctx, span->font)) continue;
+    // The glyphs shown are the ones the font's subset must keep.
+    for (int i = 0; i < span->len; ++i)
+      if (span->items[i].gid >= 0 && span->items[i].gid <= 0xFFFF)
+        v_pdf_annot_font_use_glyph(ctx, span->font, uint16_t(span->items[i].gid));
     pdf_drop_obj(ctx, v_pdf_add_cid_font(ctx, w->doc, span->font));
   }
 }

@@ -35,6 +35,25 @@ RegenerationMarks& Marks() {
   return *marks;
 }
 
+// Marks are keyed by the document's address: a document dropped with marks
+// left (a generator that failed) hands them on to the next document made at
+// that address unless the drop forgets them. All PDF documents share one
+// drop function, kept here the first time.
+fz_document_drop_fn* g_library_pdf_drop = nullptr;
+
+void DropForgettingMarks(fz_context* ctx, fz_document* doc) {
+  v_pdf_forget_regeneration_marks(reinterpret_cast<pdf_document*>(doc));
+  if (g_library_pdf_drop) g_library_pdf_drop(ctx, doc);
+}
+
+// Called with the marks' lock held.
+void ForgetMarksOnDrop(pdf_document* doc) {
+  fz_document_drop_fn* own = doc->super.drop_document;
+  if (own == DropForgettingMarks) return;
+  if (!g_library_pdf_drop) g_library_pdf_drop = own;
+  if (own == g_library_pdf_drop) doc->super.drop_document = DropForgettingMarks;
+}
+
 // The nearest of the object and its ancestors that carries a name (T);
 // null when none does.
 pdf_obj* FieldGroupHead(fz_context* ctx, pdf_obj* obj) {
@@ -133,6 +152,7 @@ void v_pdf_mark_for_regeneration(fz_context* ctx, pdf_document* doc, pdf_obj* ob
   std::lock_guard<std::mutex> hold(marks.lock);
   try {
     marks.marked[doc].insert(num);
+    form_values_detail::ForgetMarksOnDrop(doc);
   } catch (...) {
     // Out of memory: the appearance keeps its old look.
   }

@@ -19,6 +19,8 @@ typedef struct fz_colorspace fz_colorspace;
 typedef struct pdf_document pdf_document;
 typedef struct pdf_obj pdf_obj;
 typedef struct pdf_annot pdf_annot;
+typedef struct pdf_page pdf_page;
+typedef struct fz_page fz_page;
 }
 
 namespace pdfannot {
@@ -55,6 +57,16 @@ void pdf_update_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot)
 // pdf_update_appearance fills that form (or removes it). Returns the count
 // marked or a negative status.
 int prepare_page_annot_appearances(fz_context* ctx, pdf_document* doc, int pageNumber);
+// After the library loaded the page: the dispatcher over its annotations
+// and over its widgets that carry our mark. Raises nothing.
+void update_page_annot_appearances(fz_context* ctx, pdf_document* doc, pdf_page* page);
+// The engine's page load (zero-based index): the pass, the library's load,
+// then the dispatcher. Raises what the library's load raises.
+fz_page* load_page_with_annot_appearances(fz_context* ctx, pdf_document* doc, int index);
+// Before a save: each page holding an annotation or widget with our mark is
+// loaded so the dispatcher runs over it. Returns the pages visited or a
+// negative status.
+int update_marked_annot_appearances(fz_context* ctx, pdf_document* doc);
 
 // Highlight (8), Underline (9) and StrikeOut (11); other codes do nothing.
 void build_text_markup_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot, int type);

@@ -10,6 +10,7 @@ extern "C" {
 typedef struct fz_context fz_context;
 typedef struct pdf_obj pdf_obj;
 typedef struct pdf_document pdf_document;
+typedef struct BITMAPHANDLE BITMAPHANDLE;
 }
 
 struct AccountedBuffer;
@@ -41,6 +42,11 @@ pdf_obj* AppearanceHandleObject(void* handle, PdfAppearanceSession** session);
 // Replaces the object handles of a list by flat pdfmark texts (a status
 // below 1 only releases them): 1 or the first failure.
 int FlattenAnnotationAppearances(PdfEngineAnnotationList* list, int status);
+
+// The bitmap as an image XObject of doc: JPEG (asJpeg) of 8-, 24- or 32-bit
+// bitmaps, or raw 8- or 24-bit samples; a 32-bit bitmap's alpha becomes its
+// SMask. 1 and *out the new reference, or a status and *out null.
+int add_bitmap_image(fz_context* ctx, pdf_document* doc, const BITMAPHANDLE* bitmap, int asJpeg, pdf_obj** out);
 
 int StartAppearanceSession(PdfAppearanceSession** out);
 int StopAppearanceSession(PdfAppearanceSession* session);

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "PdfAdaptations.h"
+#include "PdfAnnotAppearance.h"
 #include "PdfEngineSave.h"
 #include "vkkrn_memory.h"
 #include "vkpdf.h"
@@ -262,7 +263,8 @@ int64_t PdfDateToTime(const char* text) {
 fz_page* LoadPageWithFlags(fz_context* ctx, pdf_document* doc, int index, int) {
   fz_page* page = nullptr;
   fz_var(page);
-  fz_try(ctx) { page = fz_load_page(ctx, &doc->super, index); }
+  // Our generators run around the library's load, which then makes none.
+  fz_try(ctx) { page = load_page_with_annot_appearances(ctx, doc, index); }
   fz_catch(ctx) { page = nullptr; }
   return page;
 }

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "PdfAdaptations.h"
+#include "PdfAnnotAppearance.h"
 #include "vkpdf.h"
 #include "PdfEngineWriters.h"
 #include "PdfFontServices.h"
@@ -77,6 +78,10 @@ int SaveEngineDocument(fz_context* ctx, pdf_document* doc, const char* path, con
   if (w.do_incremental && (doc->repair_attempted || w.do_garbage || w.do_linear)) return VK_ERR_PDF_INCREMENTAL;
   // The linked writer's linearised form has damaged cross-reference data.
   if (w.do_linear) return VK_ERR_NOT_AVAILABLE;
+  // Changed annotations get our appearances (a page that fails keeps the
+  // old ones, as the dispatcher does); the writer's own generation stays off.
+  w.do_appearance = 0;
+  (void)update_marked_annot_appearances(ctx, doc);
   if (w.do_incremental) {
     int status = VK_SUCCESS;
     fz_try(ctx) pdf_save_document(ctx, doc, path, &w);

@@ -40,12 +40,10 @@ int GenerateAll(const char* file) {
     const auto started = vkbench::Clock::now();
     const int pages = pdf_count_pages(ctx, doc);
     for (int i = 0; i < pages; ++i) {
-      if (prepare_page_annot_appearances(ctx, doc, i) < 0) fz_throw(ctx, FZ_ERROR_GENERIC, "pass failed");
-      page = pdf_load_page(ctx, doc, i);
-      for (pdf_annot* a = pdf_first_annot(ctx, page); a; a = pdf_next_annot(ctx, a)) {
-        pdf_update_appearance(ctx, doc, a);
+      // The engine's page load: the pass, the library's load, our generators.
+      page = reinterpret_cast<pdf_page*>(load_page_with_annot_appearances(ctx, doc, i));
+      for (pdf_annot* a = pdf_first_annot(ctx, page); a; a = pdf_next_annot(ctx, a))
         if (pdf_is_stream(ctx, pdf_dict_getp(ctx, pdf_annot_obj(ctx, a), "AP/N"))) ++count;
-      }
       fz_drop_page(ctx, &page->super);
       page = nullptr;
     }

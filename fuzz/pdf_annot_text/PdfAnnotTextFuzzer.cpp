@@ -1,10 +1,11 @@
 // Appearance generation from arbitrary annotation dictionary text in one
-// session, for each kind of item; the handle is copied and freed, and
-// nothing stays behind once the session is stopped.
+// session, for each kind of item (a stamp also with a picture); the handle
+// is copied and freed, and nothing stays behind once the session is stopped.
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
 
+#include "vkbitmap.h"
 #include "vkkrn_memory.h"
 #include "vkpdfpsengine_annot.h"
 
@@ -19,10 +20,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (V_PdfEngineStartGenerateAppearanceStream(&session) != 1) return 0;
   PdfEngineStampAnnotInfo stamp{};
   stamp.verticalAlignment = 4;
-  for (int kind : {0, 3, 12}) {
+  // A 4 x 4 picture with alpha, for the image stamp.
+  uint8_t pixels[4 * 4 * 4];
+  for (size_t i = 0; i < sizeof pixels; ++i) pixels[i] = uint8_t(i * 37);
+  BITMAPHANDLE picture{};
+  const bool painted = V_CreateBitmap(&picture, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, 4, 4, 32, VK_ORDER_BGR,
+                                      nullptr, VK_VIEW_TOPLEFT, pixels, sizeof pixels) == 1;
+  for (int pass : {0, 3, 12, 13}) {
+    const int kind = pass == 13 ? 12 : pass;
     PdfEngineAnnotation item{};
     item.kind = kind;
     item.kindInfo = kind == 12 ? &stamp : nullptr;
+    stamp.bitmap = pass == 13 && painted ? &picture : nullptr;
     V_PdfEngineGenerateAppearanceStream(session, &item, reinterpret_cast<const char*>(data), int32_t(size));
     void* handle = item.appearanceHandle;
     void* copy = nullptr;
@@ -31,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     V_PdfEngineFreeAppearanceStream(handle);
   }
   V_PdfEngineStopGenerateAppearanceStream(session);
+  V_FreeBitmap(&picture);
   if (V_GetMemoryBlockCount() != blocks) abort();
   return 0;
 }

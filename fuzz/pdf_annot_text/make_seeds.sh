@@ -20,6 +20,7 @@ done <<'SEEDS'
 << /Type /Annot /Subtype /Highlight /Rect [10 10 110 30] /QuadPoints [10 30 110 30 10 10 110 10] /C [1 1 0] >>
 << /Type /Annot /Subtype /Squiggly /Rect [10 10 110 30] /QuadPoints [10 30 110 30 10] >>
 << /Type /Annot /Subtype /Stamp /Rect [10 10 160 60] /Name /SBFinal >>
+<< /Type /Annot /Subtype /Stamp /Rect [10 10 160 60] /Name /OurPicture /Contents (with a picture) /Rotate 30 >>
 << /Type /Annot /Subtype /Square /Rect [0 0 1 1] /Self << /Inner [1 2 3] >> /IRT 1 0 R >>
 << /Type /Annot /Subtype /FreeText /Rect [0 0 100 100] /DA (q q q 1 0 0 rg Q Q Tf Tf rg g k) /DS (font: font: color: #) >>
 SEEDS

@@ -1,6 +1,7 @@
 // The appearance dispatcher and the markup and ink generators, on
 // one-annotation documents made by the test.
 #include <gtest/gtest.h>
+
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -654,13 +656,16 @@ struct RenderedAnnot {
   fz_rect rect;
 };
 
-// The script's fixture regenerated through the dispatcher and saved;
-// empty when the script or the library failed.
-std::string RegenerateAnnotFixture(fz_context* ctx, std::vector<RenderedAnnot>* items) {
-  const std::string src = pdf_fixtures::ScratchDir() + "/annot_appearance_src.pdf";
-  const std::string out = pdf_fixtures::ScratchDir() + "/annot_appearance_out.pdf";
+// A fixture regenerated through the dispatcher and saved: the pikepdf
+// script's, or with mutool MuPDF's own createAnnotation's (appearances
+// taken out); empty when the script or the library failed.
+std::string RegenerateAnnotFixture(fz_context* ctx, std::vector<RenderedAnnot>* items, bool mutool = false) {
+  const std::string stem = pdf_fixtures::ScratchDir() + (mutool ? "/annot_mutool" : "/annot_appearance");
+  const std::string src = stem + "_src.pdf";
+  const std::string out = stem + "_out.pdf";
   const std::string cmd =
-      "/usr/bin/python3 '" + RenderSourceDir() + "/make_annot_appearance_fixtures.py' '" + src + "' 2>&1";
+      mutool ? "mutool run '" + RenderSourceDir() + "/make_annot_mutool_fixtures.js' '" + src + "' 2>&1"
+             : "/usr/bin/python3 '" + RenderSourceDir() + "/make_annot_appearance_fixtures.py' '" + src + "' 2>&1";
   if (system(cmd.c_str()) != 0) return "";
   pdf_document* doc = nullptr;
   pdf_page* page = nullptr;
@@ -694,6 +699,25 @@ std::string RegenerateAnnotFixture(fz_context* ctx, std::vector<RenderedAnnot>* 
   return ok ? out : "";
 }
 
+// mutool and pdftoppm draw each annotation's area alike (IoU at least
+// 0.95); the lowest IoU.
+float ExpectRenderersAgree(const std::string& saved, const std::vector<RenderedAnnot>& items) {
+  float lowest = 1;
+  for (const RenderedAnnot& it : items) {
+    widget_fixtures::RegeneratedItem area;
+    area.name = it.subtype;
+    area.page = 1;
+    area.rect[0] = it.rect.x0 - 2, area.rect[1] = it.rect.y0 - 2;
+    area.rect[2] = it.rect.x1 + 2, area.rect[3] = it.rect.y1 + 2;
+    const std::vector<float> iou = widget_fixtures::JudgeNumbers(widget_fixtures::JudgeArea("iou", saved, area));
+    EXPECT_EQ(iou.size(), 1u) << it.subtype;
+    if (iou.size() != 1) continue;
+    EXPECT_GE(iou[0], 0.95f) << it.subtype;
+    lowest = std::min(lowest, iou[0]);
+  }
+  return lowest;
+}
+
 TEST(AnnotRender, TwoRenderersAgreeAndPageLoadAddsNothing) {
   ScopedContext sc;
   fz_context* ctx = sc.ctx;
@@ -716,18 +740,7 @@ TEST(AnnotRender, TwoRenderersAgreeAndPageLoadAddsNothing) {
   fz_drop_page(ctx, page);
   pdf_drop_document(ctx, doc);
 
-  float lowest = 1;
-  for (const RenderedAnnot& it : items) {
-    widget_fixtures::RegeneratedItem area;
-    area.name = it.subtype;
-    area.page = 1;
-    area.rect[0] = it.rect.x0 - 2, area.rect[1] = it.rect.y0 - 2;
-    area.rect[2] = it.rect.x1 + 2, area.rect[3] = it.rect.y1 + 2;
-    const std::vector<float> iou = widget_fixtures::JudgeNumbers(widget_fixtures::JudgeArea("iou", saved, area));
-    ASSERT_EQ(iou.size(), 1u) << it.subtype;
-    EXPECT_GE(iou[0], 0.95f) << it.subtype;
-    lowest = std::min(lowest, iou[0]);
-  }
+  const float lowest = ExpectRenderersAgree(saved, items);
   RecordProperty("lowest_iou", std::to_string(lowest));
   // Built-in stamps show their names in capitals.
   std::string words;
@@ -743,6 +756,81 @@ TEST(AnnotRender, TwoRenderersAgreeAndPageLoadAddsNothing) {
   EXPECT_NE(words.find("a < b & R&D"), std::string::npos) << words;
   EXPECT_NE(words.find("Callout text"), std::string::npos) << words;
   printf("lowest mutool/pdftoppm IoU %.4f over %zu annotations\n", lowest, items.size());
+}
+
+// The judge's lines "INDEX SUBTYPE IOU", each at least 0.95; the count of
+// judged annotations by subtype.
+std::map<std::string, int> JudgeGeometry(const std::string& saved, float* lowest) {
+  std::map<std::string, int> judged;
+  std::string report;
+  const std::string cmd = "/usr/bin/python3 '" + RenderSourceDir() + "/judge_annot_geometry.py' '" + saved + "' 2>&1";
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t got;
+    while ((got = fread(buf, 1, sizeof buf, p)) > 0) report.append(buf, got);
+    EXPECT_EQ(0, pclose(p)) << report;
+  }
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    int index = -1;
+    std::string subtype;
+    float iou = 0;
+    if (!(words >> index >> subtype >> iou)) {
+      ADD_FAILURE() << report;
+      break;
+    }
+    EXPECT_GE(iou, 0.95f) << line;
+    *lowest = std::min(*lowest, iou);
+    ++judged[subtype];
+  }
+  printf("%s", report.c_str());
+  return judged;
+}
+
+// Each markup, ink, square, circle, polygon (clouds included), line and
+// polyline (with the line endings) as mutool draws it alone against python3-cairo drawing the generators' geometry from the
+// annotation's own entries (tolerant ink-mask IoU, one pixel at 144 dpi).
+TEST(AnnotRender, DrawnGeometryMatchesACairoDrawing) {
+  ScopedContext sc;
+  std::vector<RenderedAnnot> items;
+  const std::string saved = RegenerateAnnotFixture(sc.ctx, &items);
+  ASSERT_FALSE(saved.empty());
+  float lowest = 1;
+  std::map<std::string, int> judged = JudgeGeometry(saved, &lowest);
+  // Highlight, Underline, StrikeOut, two inks, the plain and the cloudy
+  // square, the circles (a cloudy one; intensity -1 draws plain), the three
+  // polygons (clouds in both point orders), and the lines and polyline with
+  // their endings.
+  EXPECT_EQ(1, judged["Highlight"]);
+  EXPECT_EQ(1, judged["Underline"]);
+  EXPECT_EQ(1, judged["StrikeOut"]);
+  EXPECT_EQ(2, judged["Ink"]);
+  EXPECT_EQ(2, judged["Square"]);
+  EXPECT_EQ(3, judged["Circle"]);
+  EXPECT_EQ(3, judged["Polygon"]);
+  EXPECT_EQ(3, judged["Line"]);
+  EXPECT_EQ(1, judged["PolyLine"]);
+  RecordProperty("lowest_geometry_iou", std::to_string(lowest));
+}
+
+// Annotations MuPDF's createAnnotation made (mutool run), appearances taken
+// out: ours are drawn for each, the two renderers agree on them, and their
+// geometry matches the cairo drawing.
+TEST(AnnotRender, MutoolCreatedAnnotationsGetOurAppearances) {
+  ScopedContext sc;
+  std::vector<RenderedAnnot> items;
+  const std::string saved = RegenerateAnnotFixture(sc.ctx, &items, true);
+  ASSERT_FALSE(saved.empty());
+  ASSERT_EQ(items.size(), 8u);
+  EXPECT_EQ(widget_fixtures::QpdfProblems(saved), "");
+  ExpectRenderersAgree(saved, items);
+  float lowest = 1;
+  const std::map<std::string, int> judged = JudgeGeometry(saved, &lowest);
+  int count = 0;
+  for (const auto& [subtype, n] : judged) count += n;
+  EXPECT_EQ(8, count);
+  RecordProperty("lowest_geometry_iou", std::to_string(lowest));
 }
 
 }  // namespace annot_render_test

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "EngineFixtures.h"
 #include "PdfFixtures.h"
@@ -18,8 +19,18 @@
 #include "vkpdfpsengine_annot.h"
 #include "vkpdfpsengine_facade.h"
 #include "DocWrt/AccountedBuffer.h"
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include "PdfAdaptations.h"
 #include "PdfAnnotSession.h"
+#include "PdfEngineFrame.h"
+#include "PdfEngineSave.h"
 #include "vkstatus.h"
+
+namespace pdfengine {
+void RunPageForEngine(fz_context* ctx, fz_page* page, fz_device* dev, fz_cookie* cookie);
+}
 
 namespace annot_extraction_test {
 
@@ -192,7 +203,15 @@ TEST_P(AnnotTruthTest, ItemsEqualWhatFitzReports) {
     SCOPED_TRACE(testing::Message() << "item " << i << " kind " << item.kind << " page " << item.pageNumber);
     EXPECT_EQ(atoi(t.at("kind").c_str()), item.kind);
     EXPECT_EQ(atoi(t.at("page").c_str()), item.pageNumber);
-    const std::vector<double> rect = Numbers(t.at("rect"));
+    std::vector<double> rect = Numbers(t.at("rect"));
+    // LibreOffice's notes come without appearances: the page load draws the
+    // note icon, which widens a box narrower than 10 to 28 from its
+    // top-left corner, and the item reports the Rect the icon was given.
+    if (name == "comments" && item.kind == PDF_ENGINE_ANNOT_TEXT) {
+      EXPECT_EQ(1, item.appearanceFlags & 1);
+      if (std::fabs(rect[2] - rect[0]) < 10) rect[2] = rect[0] + 28;
+      if (std::fabs(rect[3] - rect[1]) < 10) rect[1] = rect[3] - 32;
+    }
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(rect[k], item.rect[k], 0.01) << k;
     EXPECT_EQ(t.at("xref") + " 0", Text(item.objectRef));
     EXPECT_EQ(atoi(t.at("flags").c_str()), item.flags);
@@ -559,6 +578,132 @@ TEST_F(AnnotExtractionTest, BadArguments) {
   EXPECT_EQ(0, list_.count);
   EXPECT_EQ(nullptr, VK_FIELD(list_.items));
   V_PdfEngineFreeAnnotations(nullptr);
+}
+
+// The engine's page load draws LibreOffice's notes (no appearances) with
+// our icons and adds nothing on a second load; opening alone changes
+// nothing; the saved file then carries those appearances, passes qpdf and
+// renders in another process (mutool) as the engine drew the page.
+TEST_F(AnnotExtractionTest, PageLoadDrawsNotesAndTheSavedFileRendersAlike) {
+  int status = 0;
+  fz_context* ctx = pdfengine::NewEngineContext(&status);
+  ASSERT_NE(nullptr, ctx);
+  const std::string saved = pdf_fixtures::ScratchDir() + "/comments-saved.pdf";
+  remove(saved.c_str());
+  pdf_document* doc = nullptr;
+  fz_page* page = nullptr;
+  fz_pixmap* pix = nullptr;
+  fz_device* dev = nullptr;
+  int opened = -1, afterFirst = -1, afterSecond = -1, saveStatus = 0;
+  bool apBeforeLoad = true;
+  engine_fixtures::RgbImage ours;
+  fz_var(doc);
+  fz_var(page);
+  fz_var(pix);
+  fz_var(dev);
+  fz_try(ctx) {
+    doc = pdf_open_document(ctx, AnnotPath("comments.pdf").c_str());
+    opened = pdf_xref_len(ctx, doc);
+    pdf_obj* annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, 0), PDF_NAME(Annots));
+    apBeforeLoad = pdf_dict_get(ctx, pdf_array_get(ctx, annots, 0), PDF_NAME(AP)) != nullptr;
+    page = pdfengine::LoadPageWithFlags(ctx, doc, 0, 0);
+    if (!page) fz_throw(ctx, FZ_ERROR_GENERIC, "page not loaded");
+    afterFirst = pdf_xref_len(ctx, doc);
+    fz_drop_page(ctx, page);
+    page = pdfengine::LoadPageWithFlags(ctx, doc, 0, 0);
+    if (!page) fz_throw(ctx, FZ_ERROR_GENERIC, "page not loaded");
+    afterSecond = pdf_xref_len(ctx, doc);
+    pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), fz_round_rect(fz_bound_page(ctx, page)), nullptr, 0);
+    fz_clear_pixmap_with_value(ctx, pix, 255);
+    dev = fz_new_draw_device(ctx, fz_identity, pix);
+    pdfengine::RunPageForEngine(ctx, page, dev, nullptr);
+    fz_close_device(ctx, dev);
+    ours.w = fz_pixmap_width(ctx, pix);
+    ours.h = fz_pixmap_height(ctx, pix);
+    // Pixmap samples are a huge-memory block here.
+    const size_t stride = size_t(fz_pixmap_stride(ctx, pix));
+    std::vector<uint8_t> raw(stride * ours.h);
+    if (void* block = v_pdf_huge_block_of(ctx, fz_pixmap_samples(ctx, pix)))
+      huge_memory_copy_out(raw.data(), block, raw.size());
+    else
+      memcpy(raw.data(), fz_pixmap_samples(ctx, pix), raw.size());
+    for (int y = 0; y < ours.h; ++y)
+      ours.rgb.insert(ours.rgb.end(), raw.begin() + stride * y, raw.begin() + stride * y + size_t(ours.w) * 3);
+    saveStatus = pdfengine::SaveEngineDocument(ctx, doc, saved.c_str(), nullptr);
+  }
+  fz_always(ctx) {
+    fz_drop_device(ctx, dev);
+    fz_drop_pixmap(ctx, pix);
+    fz_drop_page(ctx, page);
+    fz_drop_document(ctx, reinterpret_cast<fz_document*>(doc));
+  }
+  fz_catch(ctx) ADD_FAILURE() << fz_caught_message(ctx);
+  pdfengine::DropEngineContext(ctx);
+  EXPECT_FALSE(apBeforeLoad);
+  // One appearance form per note, made once.
+  EXPECT_EQ(opened + 2, afterFirst);
+  EXPECT_EQ(afterFirst, afterSecond);
+  ASSERT_EQ(VK_SUCCESS, saveStatus);
+  EXPECT_EQ(0, pdf_fixtures::RunCommand("qpdf --check '" + saved + "' >/dev/null 2>&1"));
+  // The saved notes: our forms and the widened Rect, as mutool reads them.
+  EXPECT_EQ(0, pdf_fixtures::RunCommand("mutool show '" + saved + "' 4 | grep -q '/AP'"));
+  EXPECT_EQ(0, pdf_fixtures::RunCommand("mutool show '" + saved + "' 4 | grep -q '129.7 771.389 157.7 785.189'"));
+  engine_fixtures::RgbImage theirs;
+  ASSERT_TRUE(engine_fixtures::MutoolRgb(saved, 1, 72, &theirs));
+  ASSERT_EQ(theirs.w, ours.w);
+  ASSERT_EQ(theirs.h, ours.h);
+  EXPECT_LE(engine_fixtures::SamplesOff(theirs.rgb, ours.rgb, 8), theirs.rgb.size() / 1000);
+  // The icons are there: yellow notes on the page.
+  size_t yellow = 0;
+  for (size_t i = 0; i + 2 < ours.rgb.size(); i += 3) yellow += ours.rgb[i] > 200 && ours.rgb[i + 2] < 80;
+  EXPECT_GT(yellow, 50u);
+}
+
+// A writer that loads no page (rotation) leaves the notes as they were: no
+// appearance and the stored Rect.
+TEST_F(AnnotExtractionTest, SavingWithoutPageLoadsLeavesTheAnnotationsAlone) {
+  const std::string saved = pdf_fixtures::ScratchDir() + "/comments-rotated.pdf";
+  const int32_t rotations[] = {90};
+  ASSERT_EQ(VK_SUCCESS, V_PdfEngineRotatePdfDocument(V_PdfFileCreateFromPath(AnnotPath("comments.pdf").c_str()),
+                                                     nullptr, nullptr, saved.c_str(), 1, 1, rotations));
+  EXPECT_EQ(0, pdf_fixtures::RunCommand("mutool show '" + saved + "' 4 | grep -q '129.7 771.389 129.75 785.189'"));
+  EXPECT_NE(0, pdf_fixtures::RunCommand("mutool show '" + saved + "' 4 | grep -q '/AP'"));
+}
+
+// Extractions of files whose annotations have no appearances, on eight
+// threads at once: every page load runs the generators (note icons, free
+// text with its fonts, stamps, clouds) in its own context, and each thread
+// reports what one thread alone reports.
+TEST_F(AnnotExtractionTest, ConcurrentExtractionsGenerateAlike) {
+  const char* source = getenv("VK_TEST_SOURCE_DIR");
+  const std::string drawn = pdf_fixtures::ScratchDir() + "/undrawn-annots.pdf";
+  ASSERT_EQ(0, pdf_fixtures::RunCommand("/usr/bin/python3 '" + std::string(source ? source : ".") +
+                                        "/make_annot_appearance_fixtures.py' '" + drawn + "'"));
+  const std::string files[] = {drawn, AnnotPath("comments.pdf")};
+  auto extract = [](const std::string& path, std::vector<double>* rects) {
+    PdfEngineAnnotationList list = {};
+    const int status =
+        V_PdfEngineExtractAnnotations(V_PdfFileCreateFromPath(path.c_str()), nullptr, nullptr, &list, 1, -1, 0);
+    for (int i = 0; i < list.count; ++i) {
+      rects->insert(rects->end(), list.items[i].rect, list.items[i].rect + 4);
+      rects->push_back(list.items[i].appearanceFlags & 1);
+    }
+    V_PdfEngineFreeAnnotations(&list);
+    return status;
+  };
+  std::vector<double> alone[2];
+  for (int f = 0; f < 2; ++f) ASSERT_EQ(VK_SUCCESS, extract(files[f], &alone[f]));
+  EXPECT_EQ(size_t(5 * 22), alone[0].size());  // the script writes 22 annotations
+  std::vector<double> together[8];
+  int statuses[8] = {};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] { statuses[t] = extract(files[t % 2], &together[t]); });
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < 8; ++t) {
+    EXPECT_EQ(VK_SUCCESS, statuses[t]) << t;
+    EXPECT_EQ(alone[t % 2], together[t]) << t;
+  }
 }
 
 }  // namespace annot_extraction_test

@@ -5,15 +5,18 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "DocWrt/AccountedBuffer.h"
 #include "EngineFixtures.h"
 #include "PdfAnnotSession.h"
 #include "PdfAnnotSessionState.h"
 #include "PdfFixtures.h"
+#include "vkbitmap.h"
 #include "vkpdfpsengine_annot.h"
 #include "vkstatus.h"
 
@@ -248,6 +251,142 @@ TEST_F(AnnotPdfmarkTest, GhostscriptRebuildLooksLikeTheSessionAppearance) {
     EXPECT_GT(inked, 300u);  // not two empty pages
     EXPECT_GT(engine_fixtures::BlurredSsim(ours, rebuilt), 0.95);
   }
+}
+
+// A stamp item's bitmap reaches the custom stamp's appearance as a JPEG
+// image whose alpha is its soft mask: pdftoppm shows red on the left, blue
+// on the right, and the page through the transparent bottom rows.
+TEST_F(AnnotPdfmarkTest, StampBitmapIsDrawnAsAJpegImageWithItsAlpha) {
+  const int w = 64, h = 32;
+  std::vector<uint8_t> bgra(size_t(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &bgra[(size_t(y) * w + x) * 4];
+      p[0] = x < w / 2 ? 0 : 255;
+      p[1] = 0;
+      p[2] = x < w / 2 ? 255 : 0;
+      p[3] = y < h / 2 ? 255 : 0;
+    }
+  BITMAPHANDLE bitmap = {};
+  ASSERT_EQ(VK_SUCCESS, V_CreateBitmap(&bitmap, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, w, h, 32, VK_ORDER_BGR,
+                                       nullptr, VK_VIEW_TOPLEFT, bgra.data(), int64_t(bgra.size())));
+  PdfEngineStampAnnotInfo stamp = {};
+  stamp.verticalAlignment = 4;
+  stamp.bitmap = &bitmap;
+  PdfEngineAnnotation item = {};
+  item.kind = PDF_ENGINE_ANNOT_STAMP;
+  item.kindInfo = &stamp;
+  const char* dict = "<< /Type /Annot /Subtype /Stamp /Rect [100 100 300 200] /Name /OurPicture /BS << /W 0 >> >>";
+  ASSERT_EQ(VK_SUCCESS, pdfengine::GenerateAppearance(session_, &item, dict, strlen(dict)));
+  handles_.push_back(item.appearanceHandle);
+  pdf_obj* ap = pdfengine::AppearanceHandleObject(item.appearanceHandle, nullptr);
+  pdf_obj* xobjects = pdf_dict_getp(ctx_, pdf_dict_get(ctx_, ap, PDF_NAME(N)), "Resources/XObject");
+  pdf_obj* image = nullptr;
+  for (int i = 0; i < pdf_dict_len(ctx_, xobjects) && !image; ++i) {
+    pdf_obj* x = pdf_dict_get_val(ctx_, xobjects, i);
+    if (pdf_name_eq(ctx_, pdf_dict_get(ctx_, x, PDF_NAME(Subtype)), PDF_NAME(Image))) image = x;
+  }
+  ASSERT_NE(nullptr, image);
+  EXPECT_TRUE(pdf_name_eq(ctx_, pdf_dict_get(ctx_, image, PDF_NAME(Filter)), PDF_NAME(DCTDecode)));
+  EXPECT_EQ(w, pdf_dict_get_int(ctx_, image, PDF_NAME(Width)));
+  EXPECT_TRUE(pdf_name_eq(ctx_, pdf_dict_get(ctx_, image, PDF_NAME(ColorSpace)), PDF_NAME(DeviceRGB)));
+  pdf_obj* mask = pdf_dict_get(ctx_, image, PDF_NAME(SMask));
+  EXPECT_TRUE(pdf_name_eq(ctx_, pdf_dict_get(ctx_, mask, PDF_NAME(ColorSpace)), PDF_NAME(DeviceGray)));
+  V_FreeBitmap(&bitmap);
+  const std::string stem = pdf_fixtures::ScratchDir() + "/bitmap-stamp";
+  fz_try(ctx_) { pdf_save_document(ctx_, doc_, (stem + ".pdf").c_str(), nullptr); }
+  fz_catch(ctx_) { FAIL() << "session document not saved"; }
+  ASSERT_EQ(0, pdf_fixtures::RunCommand("pdftoppm -r 72 -singlefile '" + stem + ".pdf' '" + stem + "'"));
+  pdf_fixtures::NetpbmImage page;
+  ASSERT_TRUE(pdf_fixtures::ReadNetpbm(stem + ".ppm", &page));
+  ASSERT_EQ(612, page.w);
+  auto at = [&](int x, int y) { return &page.samples[(size_t(792 - y) * page.w + x) * 3]; };
+  const uint8_t* left = at(140, 180);
+  const uint8_t* right = at(260, 180);
+  const uint8_t* clear = at(200, 120);
+  EXPECT_GT(left[0], 200);
+  EXPECT_LT(left[2], 60);
+  EXPECT_LT(right[0], 60);
+  EXPECT_GT(right[2], 200);
+  EXPECT_GT(clear[0], 230);
+  EXPECT_GT(clear[1], 230);
+  // Bitmaps the image writer refuses leave no object behind.
+  BITMAPHANDLE mono = {};
+  ASSERT_EQ(VK_SUCCESS, V_CreateBitmap(&mono, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, 8, 8, 1, VK_ORDER_BGR,
+                                       nullptr, VK_VIEW_TOPLEFT, nullptr, 0));
+  pdf_obj* out = nullptr;
+  const int objects = pdf_xref_len(ctx_, doc_);
+  EXPECT_EQ(VK_ERR_UNSUPPORTED_DEPTH, pdfengine::add_bitmap_image(ctx_, doc_, &mono, 0, &out));
+  EXPECT_EQ(nullptr, out);
+  EXPECT_EQ(objects, pdf_xref_len(ctx_, doc_));
+  EXPECT_EQ(VK_ERR_NULL_POINTER, pdfengine::add_bitmap_image(ctx_, doc_, &mono, 1, nullptr));
+  BITMAPHANDLE bad = mono;
+  bad.uStructSize = 100;
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, pdfengine::add_bitmap_image(ctx_, doc_, &bad, 1, &out));
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, pdfengine::add_bitmap_image(ctx_, doc_, nullptr, 1, &out));
+  V_FreeBitmap(&mono);
+}
+
+// Fonts written for free text are put aside and subset by the deferred
+// pass: fontTools finds outlines only for the glyphs the text uses.
+TEST_F(AnnotPdfmarkTest, PutAsideFontsKeepOnlyTheGlyphsUsed) {
+  const char* dict = "<< /Type /Annot /Subtype /FreeText /Rect [100 300 400 360] /Contents (abc cab) "
+                     "/DA (/Helv 18 Tf 0 0 0 rg) >>";
+  PdfEngineAnnotation item = {};
+  ASSERT_EQ(VK_SUCCESS, pdfengine::GenerateAppearance(session_, &item, dict, strlen(dict)));
+  handles_.push_back(item.appearanceHandle);
+  const std::string text = Write(item.appearanceHandle, "F1");
+  ASSERT_EQ(VK_SUCCESS, status_);
+  const std::string deferred = Write(nullptr);
+  ASSERT_EQ(VK_SUCCESS, status_);
+  // Each object is defined once (by the handle's text); the deferred pass
+  // fills the fonts put aside.
+  const std::string all = text + deferred;
+  size_t defined = 0;
+  for (size_t at = all.find("/_objdef {"); at != std::string::npos; at = all.find("/_objdef {", at + 1)) {
+    const std::string name = all.substr(at + 9, all.find('}', at) - at - 8);
+    EXPECT_EQ(1u, Occurrences(all, "/_objdef " + name)) << name;
+    ++defined;
+  }
+  EXPECT_GT(defined, 1u);
+  EXPECT_NE(std::string::npos, deferred.find("/PUT pdfmark"));
+  const std::string stem = pdf_fixtures::ScratchDir() + "/subset-fonts";
+  fz_try(ctx_) { pdf_save_document(ctx_, doc_, (stem + ".pdf").c_str(), nullptr); }
+  fz_catch(ctx_) { FAIL() << "session document not saved"; }
+  const std::string script =
+      "import sys, io, fitz\n"
+      "from fontTools.ttLib import TTFont\n"
+      "doc = fitz.open(sys.argv[1])\n"
+      "for xref in range(1, doc.xref_length()):\n"
+      "    for key in ('FontFile2', 'FontFile3'):\n"
+      "        t, v = doc.xref_get_key(xref, key)\n"
+      "        if t != 'xref': continue\n"
+      "        f = TTFont(io.BytesIO(doc.xref_stream(int(v.split()[0]))))\n"
+      "        if 'glyf' in f:\n"
+      "            g = f['glyf']\n"
+      "            print(sum(1 for n in f.getGlyphOrder() if g[n].numberOfContours != 0), len(f.getGlyphOrder()))\n"
+      "        else:\n"
+      "            print(len(f.getGlyphOrder()), len(f.getGlyphOrder()))\n";
+  std::ofstream(stem + ".py") << script;
+  ASSERT_EQ(0, pdf_fixtures::RunCommand("/usr/bin/python3 '" + stem + ".py' '" + stem + ".pdf' > '" + stem +
+                                        ".txt' 2>&1"));
+  std::ifstream counts(stem + ".txt");
+  int fonts = 0;
+  for (int outlined, total; counts >> outlined >> total; ++fonts) {
+    std::printf("font %d: %d glyphs with outlines of %d\n", fonts, outlined, total);
+    EXPECT_LE(outlined, 4) << "a, b, c and .notdef at most";
+    EXPECT_GE(outlined, 3) << "a, b and c kept";
+  }
+  EXPECT_GE(fonts, 1);
+  // pdffonts sees it embedded as a subset (the tag before its name).
+  EXPECT_EQ(0, pdf_fixtures::RunCommand("pdffonts '" + stem + ".pdf' | grep -Eq '^[A-Z]{6}\\+.* yes +yes'"));
+  // The subset still shows the text, and its new ToUnicode map reads back.
+  ASSERT_EQ(0, pdf_fixtures::RunCommand("pdftotext '" + stem + ".pdf' '" + stem + "-words.txt'"));
+  std::ifstream words(stem + "-words.txt");
+  std::string first, second;
+  words >> first >> second;
+  EXPECT_EQ("abc", first);
+  EXPECT_EQ("cab", second);
 }
 
 }  // namespace annot_pdfmark_test

@@ -253,3 +253,25 @@ TEST(FormValues, LibreOfficeFormExportFollowsTheRules) {
     EXPECT_EQ(dark > 0, on.count(w.label) == 1) << w.label << " dark pixels " << dark;
   }
 }
+
+// Marks are kept by document address: dropping a document with marks left
+// (a generator that failed) must forget them, or the next document made at
+// that address would regenerate appearances nobody changed.
+TEST(FormValues, DroppedDocumentsLeaveNoMarks) {
+  pdf_fixtures::ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  pdf_document* doc = nullptr;
+  pdf_obj* ref = nullptr;
+  fz_try(ctx) {
+    doc = pdf_create_document(ctx);
+    ref = pdf_new_indirect(ctx, doc, 7, 0);
+    v_pdf_mark_for_regeneration(ctx, doc, ref);
+  }
+  fz_catch(ctx) FAIL() << fz_caught_message(ctx);
+  EXPECT_TRUE(v_pdf_needs_regeneration(ctx, doc, ref));
+  pdf_document* gone = doc;
+  pdf_drop_document(ctx, doc);
+  // Only the address is looked up; the reference's number is its own.
+  EXPECT_FALSE(v_pdf_needs_regeneration(ctx, gone, ref));
+  pdf_drop_obj(ctx, ref);
+}
