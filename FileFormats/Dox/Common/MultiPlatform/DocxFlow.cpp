@@ -249,20 +249,27 @@ int DocxFlow_NextColumn(DocxDocument* d, int32_t element, int32_t line) {
   DocxFlowState* fs = DocxFlow_State(d);
   if (!fs) return VK_ERR_NO_MEMORY;
   fs->tallestY = std::max(fs->tallestY, d->y);
-  const int32_t count = ColumnsOf(d->currentSection);
   // Column records are kept for the first 13 columns only.
-  if (count == 1 || d->currentColumn >= std::min(count, kDocxColumnRecords)) return 0;
+  if (!DocxFlow_HasNextColumn(d)) return 0;
   ++d->currentColumn;
   d->columnOffsetX = DocxFlow_ColumnOffset(d->currentSection, d->currentColumn);
   d->y = ColumnsTop(d);
   DocxFlowEvent event = {};
   event.kind = kDocxFlowColumn;
   event.element = element;
+  event.child = fs->child;
   event.line = line;
   event.column = d->currentColumn;
   event.x = d->columnOffsetX;
   event.y = d->y;
   return AddEvent(d, event) == VK_SUCCESS ? 1 : VK_ERR_NO_MEMORY;
+}
+
+bool DocxFlow_HasNextColumn(const DocxDocument* d) {
+  using namespace docx_flow_detail;
+  if (!d || !d->currentSection) return false;
+  const int32_t count = ColumnsOf(d->currentSection);
+  return count > 1 && d->currentColumn < std::min(count, kDocxColumnRecords);
 }
 
 int DocxFlow_NoteLine(DocxDocument* d, double top, double height) {
@@ -295,12 +302,27 @@ void DocxFlow_RenderLine(DocxDocument* d, int32_t element, int32_t line) {
   while (fs->renderEvent < states->eventCount) {
     const DocxFlowEvent& event = states->events[fs->renderEvent];
     if (event.kind != kDocxFlowColumn) break;
-    if (event.element > element || (event.element == element && event.line > line)) break;
+    if (event.element > element) break;
+    if (event.element == element && (event.child > fs->child || (event.child == fs->child && event.line > line))) break;
     d->currentColumn = event.column;
     d->columnOffsetX = event.x;
     d->y = event.y;
     ++fs->renderEvent;
   }
+}
+
+int32_t DocxFlow_NextRenderLine(const DocxDocument* d, int32_t element) {
+  if (!d || !d->rendering || !d->flowState || !d->resumeState.columnStates) return INT32_MAX;
+  const DocxColumnStates* states = d->resumeState.columnStates;
+  const int32_t at = d->flowState->renderEvent;
+  if (at < 0 || at >= states->eventCount) return INT32_MAX;
+  const DocxFlowEvent& event = states->events[at];
+  return event.kind == kDocxFlowColumn && event.element == element && event.child == d->flowState->child ? event.line
+                                                                                                          : INT32_MAX;
+}
+
+void DocxFlow_SetChild(DocxDocument* d, int32_t child) {
+  if (DocxFlowState* fs = DocxFlow_State(d)) fs->child = child > 0 ? child : 0;
 }
 
 double DocxFlow_BalancedHeight(const double* heights, const double* gaps, int32_t count, int32_t columns) {

@@ -1331,7 +1331,8 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
     if ((status = DocxFlow_NoteLine(d, d->y, line->lineHeight)) != VK_SUCCESS) return status;
     d->y += line->lineHeight;
     if (d->cellLineMarks)
-      DocxCellLineMarks_Add(d->cellLineMarks, d->y, line->lineNumber, d->para.lineCount, para->widowControl);
+      DocxCellLineMarks_Add(d->cellLineMarks, d->y, line->lineNumber, d->para.lineCount, para->widowControl,
+                            extraBelow);
     if (noteRoom > 0) {
       // The page's note area: the render draws the notes from its top.
       d->para.pageNoteRoom += noteRoom;
