@@ -129,6 +129,13 @@ constexpr int kDocxFlowRestart = 2;
 int DocxFlow_SectionEnd(DocxDocument* document, int32_t index, DocxNode element, DocxNode* restartNode,
                         int32_t* restartIndex);
 
+// Both passes, after item nextChild - 1 (node item) of the block control
+// `sdt` at element `index` when that paragraph ends a section: the switch
+// to the next section there; a page it opens starts at item nextChild.
+// Never balanced. 1 or a failure.
+int DocxFlow_SectionEndInControl(DocxDocument* document, int32_t index, DocxNode sdt, DocxNode item,
+                                 int32_t nextChild);
+
 // The end of the body: pagination places the document's endnotes (and
 // those of a last section with notes at its end); the render draws the
 // page's remaining note blocks. elementCount: the body's children.

@@ -117,6 +117,9 @@ int Paginate(DocxDocument* d, const SdtItems& items, DocxNode sdt, DocxFlowConte
     d->currentElement = element;
     for (int32_t page = before + 1; page <= d->pageNumber && page >= 2; ++page)
       MarkPageStart(d, items, sdt, index, page, k);
+    // A section ending at an item before the last switches here.
+    if (status == VK_SUCCESS && k + 1 < items.count && !d->builder)
+      status = DocxFlow_SectionEndInControl(d, index, sdt, items.nodes[k], k + 1);
     if (status == VK_SUCCESS) status = DocxCallStatusCallback(d->status);
   }
   // A page that ends here (before the next body element) holds the whole rest.
@@ -176,6 +179,8 @@ int Render(DocxDocument* d, const SdtItems& items, DocxNode sdt, DocxFlowContext
     DocxFlow_SetChild(d, k);
     status = LayoutItem(d, items.nodes[k], flow);
     DocxFlow_SetChild(d, 0);
+    if (status == VK_SUCCESS && k < end && !d->builder)
+      status = DocxFlow_SectionEndInControl(d, index, sdt, items.nodes[k], k + 1);
     if (status == VK_SUCCESS) status = DocxCallStatusCallback(d->status);
   }
   page.firstElement = firstElement;

@@ -568,16 +568,17 @@ TEST(DocxColumnsSections, ASectionEndingInsideAControlStartsTheNextThere) {
   ASSERT_FALSE(first.words.empty() || second.words.empty());
   EXPECT_NE(second.words.front().text.find("i2p0"), std::string::npos) << second.words.front().text;
 }
-TEST(DocxColumnsDebug, Dump) {
-  const char* name = std::getenv("DBG_NAME");
-  const int page = std::atoi(std::getenv("DBG_PAGE"));
-  const std::string dir = docx_flow_test::ColumnFixtureDir();
-  LoadedFlow loaded(dir + "/" + name + ".docx");
-  int status = 0;
-  std::printf("pages %d\n", loaded.context->pageCount);
-  const RenderedPage ours = loaded.Page(page, &status);
-  const std::vector<std::string> pages = docx_flow_test::FlowLines(dir + "/" + name + ".pages");
-  const std::vector<FlowWord> theirs = docx_flow_test::LibreOfficeWords(dir + "/" + name + ".pdf", std::atoi(pages[page-1].c_str()));
-  for (const FlowWord& w : ours.words) if (w.lineStart) std::printf("O %7.1f %7.1f %s\n", w.x, w.y, w.text.c_str());
-  for (const FlowWord& w : theirs) if (w.lineStart) std::printf("T %7.1f %7.1f %s\n", w.x, w.y, w.text.c_str());
+
+// 10^4 sections ending inside one control and a long table in 13 columns:
+// bounded pages, and every page asked for renders.
+TEST(DocxColumnsBadInput, SectionsInsideAControlAndALongTableInColumnsStayBounded) {
+  LoadedFlow loaded(docx_flow_test::ColumnFixtureDir() + "/cols_hostile.docx");
+  ASSERT_TRUE(loaded.Ok()) << loaded.status;
+  EXPECT_GE(loaded.context->pageCount, 2);
+  EXPECT_LE(loaded.context->pageCount, 20000);
+  for (int32_t page : {1, loaded.context->pageCount / 2 + 1, loaded.context->pageCount}) {
+    int status = 0;
+    loaded.Page(page, &status);
+    EXPECT_EQ(status, VK_SUCCESS) << page;
+  }
 }
