@@ -360,6 +360,35 @@ int DocxTable_LayoutBodyTable(DocxDocument* document, DocxNode table) {
   return status;
 }
 
+int DocxTable_LayoutAreaTable(DocxDocument* document, DocxNode table, int32_t draw, double* height,
+                              int32_t* floating) {
+  using namespace docx_table_body_detail;
+  if (height) *height = 0;
+  if (floating) *floating = 0;
+  if (!document || !table) return VK_ERR_INVALID_PARAMETER;
+  TableRecords t;
+  if (!t.ok()) return VK_ERR_NO_MEMORY;
+  const double y = document->y;
+  const int32_t drawing = document->drawing;
+  // The cells' paragraphs are not at a page's top (the area lies above it).
+  const double bodyTop = document->headerBlockHeight;
+  document->headerBlockHeight = 0;
+  // Measured first; drawn from the measure, as a body table's page is.
+  document->drawing = 0;
+  int status = DocxDocument_LayoutTable(document, t.layout, t.format, table, y, 0, -1);
+  if (status == VK_SUCCESS && draw) {
+    document->drawing = 1;
+    status = DocxDocument_LayoutTable(document, t.layout, t.format, table, y, 0, -1);
+  }
+  document->drawing = drawing;
+  document->headerBlockHeight = bodyTop;
+  document->y = y;
+  if (status != VK_SUCCESS) return status;
+  if (height) *height = t.format->floating ? 0 : t.layout->height;
+  if (floating) *floating = t.format->floating ? 1 : 0;
+  return VK_SUCCESS;
+}
+
 int DocxTable_EmitToBuilder(DocxDocument* d, DocxNode table, int32_t depth) {
   using namespace docx_table_body_detail;
   if (!d || !table || !d->builder) return VK_ERR_INVALID_PARAMETER;

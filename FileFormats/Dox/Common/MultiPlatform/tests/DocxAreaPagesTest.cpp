@@ -136,6 +136,44 @@ std::vector<PlacedWord> PlacedWords(const std::vector<std::string>& calls) {
   return words;
 }
 
+// The lines a render draws through DrawLine (borders), beside the
+// recording of the other calls.
+class AreaBorderEngine : public RecordingEngine {
+ public:
+  using RecordingEngine::RecordingEngine;
+  int32_t DrawLine(vkdrw::Pen* p, double x1, double y1, double x2, double y2) override {
+    segments.push_back({x1, y1, x2, y2});
+    return RecordingEngine::DrawLine(p, x1, y1, x2, y2);
+  }
+  std::vector<std::vector<double>> segments;
+};
+
+// The text calls and border lines of a page rendered at 96 dpi.
+AreaRender RenderWithBorders(const std::string& path, DocxLoadContext* context, int32_t page,
+                             std::vector<std::vector<double>>* segments) {
+  AreaRender result;
+  vkdrw::Engine* real = nullptr;
+  if (V_Drw_Create(V_Drw_GetDefaultEngine(), &real) != VK_SUCCESS || !real) return result;
+  {
+    AreaBorderEngine engine(real);
+    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+    RenderSettings settings{};
+    settings.uStructSize = sizeof settings;
+    settings.XResolution = settings.YResolution = 96;
+    FilterFileInfo info{};
+    info.TotalPages = context->pageCount;
+    FilterLoadRecord load{};
+    load.Engine = &engine;
+    load.FileInfo = &info;
+    result.status = DocxRenderPage(file, &load, nullptr, page, context, &settings);
+    V_RedirectedClose(file);
+    result.calls = engine.With("text '");
+    *segments = engine.segments;
+  }
+  V_Drw_Destroy(real);
+  return result;
+}
+
 }  // namespace docx_area_pages_test
 
 // Per page, the letter words of header, footer, body and footnotes that
@@ -143,7 +181,7 @@ std::vector<PlacedWord> PlacedWords(const std::vector<std::string>& calls) {
 TEST(DocxAreaPages, HeaderFooterAndFootnoteWordsMatchLibreOffice) {
   using namespace docx_area_pages_test;
   const std::string& dir = AreaPagesDir();
-  for (const char* name : {"hdrpages", "footnotes"}) {
+  for (const char* name : {"hdrpages", "footnotes", "hdrtables"}) {
     const std::string path = dir + "/" + name + ".docx";
     const int32_t pages = std::atoi(FileText(dir + "/" + name + ".pages").c_str());
     ASSERT_GE(pages, 1) << name;
@@ -307,5 +345,72 @@ TEST(DocxAreaPages, HostileNotesAndHeadersRenderCleanly) {
     }
     EXPECT_TRUE(found) << c.name;
     DocxLoadContext::Release(context);
+  }
+}
+
+// Tables and boxed paragraphs in a header, a footer and a footnote: each
+// word where LibreOffice puts it, and each boxed paragraph between two
+// lines of its box.
+TEST(DocxAreaPages, TablesAndBoxedParagraphsOfHeadersFootersAndNotes) {
+  using namespace docx_area_pages_test;
+  const std::string& dir = AreaPagesDir();
+  const std::string path = dir + "/hdrtables.docx";
+  DocxLoadContext* context = LoadForRenders(path);
+  ASSERT_NE(context, nullptr);
+  std::vector<std::vector<double>> segments;
+  const AreaRender ours = RenderWithBorders(path, context, 1, &segments);
+  DocxLoadContext::Release(context);
+  ASSERT_EQ(ours.status, VK_SUCCESS);
+  const std::vector<DocxTestWord> mine = DocxTest_DrawnWords(ours.calls);
+  const std::vector<DocxTestWord> theirs =
+      DocxTest_PdfPageWords(dir + "/hdrtables.pdf", 1, dir + "/hdrtables-1.html");
+  // The word before `next` (the boxed paragraphs share their first word).
+  auto find = [](const std::vector<DocxTestWord>& words, const std::string& text,
+                 const std::string& next) -> const DocxTestWord* {
+    for (size_t i = 0; i < words.size(); ++i)
+      if (words[i].text == text && (next.empty() || (i + 1 < words.size() && words[i + 1].text == next)))
+        return &words[i];
+    return nullptr;
+  };
+  // LibreOffice makes the row of a table in a header, footer or note taller
+  // than the same row in the body (by 29 px here, 9 px in the note) and
+  // does not move a note's table left by its cell margin: the words after a
+  // header's table and above a footer's are checked for their order only,
+  // and the note's, placed from the note area's bottom, more loosely.
+  const struct {
+    const char* word;
+    const char* next;
+    double dx, dy;
+  } places[] = {{"Header", "above", 3, 5}, {"Hcellone", "", 3, 5}, {"Hcelltwo", "", 3, 5},
+                {"Body", "with", 3, 5},    {"Note", "above", 5, 10}, {"Ncellone", "", 12, 10},
+                {"Ncelltwo", "", 12, 10},  {"Boxed", "note", 3, 5},  {"Boxed", "footer", 3, 5}};
+  for (const auto& place : places) {
+    const DocxTestWord* a = find(mine, place.word, place.next);
+    const DocxTestWord* b = find(theirs, place.word, place.next);
+    ASSERT_NE(b, nullptr) << place.word << " " << place.next;
+    ASSERT_NE(a, nullptr) << place.word << " " << place.next;
+    EXPECT_NEAR(a->x, b->x, place.dx) << place.word << " " << place.next;
+    EXPECT_NEAR(a->y, b->y, place.dy) << place.word << " " << place.next;
+  }
+  const char* order[][2] = {{"Hcellone", ""}, {"Boxed", "header"}, {"Footer", "above"}, {"Fcellone", ""},
+                            {"Boxed", "footer"}};
+  for (size_t i = 0; i + 1 < sizeof order / sizeof order[0]; ++i) {
+    const DocxTestWord* upper = find(mine, order[i][0], order[i][1]);
+    const DocxTestWord* lower = find(mine, order[i + 1][0], order[i + 1][1]);
+    ASSERT_TRUE(upper && lower) << order[i][0];
+    if (i != 1) EXPECT_LT(upper->y + 20, lower->y) << order[i][0] << " above " << order[i + 1][0];
+  }
+  for (const char* kind : {"header", "note", "footer"}) {
+    const DocxTestWord* boxed = find(mine, "Boxed", kind);
+    ASSERT_NE(boxed, nullptr) << kind;
+    int above = 0, below = 0;
+    for (const std::vector<double>& line : segments) {
+      const double x1 = line[0], y1 = line[1], x2 = line[2], y2 = line[3];
+      if (std::fabs(y1 - y2) > 0.5 || std::fabs(x2 - x1) < 600 || std::min(x1, x2) > boxed->x) continue;
+      if (y1 < boxed->y && y1 > boxed->y - 15) ++above;
+      if (y1 > boxed->y + 15 && y1 < boxed->y + 45) ++below;
+    }
+    EXPECT_GE(above, 1) << "box " << kind;
+    EXPECT_GE(below, 1) << "box " << kind;
   }
 }
