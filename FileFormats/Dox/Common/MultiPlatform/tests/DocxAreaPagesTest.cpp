@@ -136,44 +136,6 @@ std::vector<PlacedWord> PlacedWords(const std::vector<std::string>& calls) {
   return words;
 }
 
-// The lines a render draws through DrawLine (borders), beside the
-// recording of the other calls.
-class AreaBorderEngine : public RecordingEngine {
- public:
-  using RecordingEngine::RecordingEngine;
-  int32_t DrawLine(vkdrw::Pen* p, double x1, double y1, double x2, double y2) override {
-    segments.push_back({x1, y1, x2, y2});
-    return RecordingEngine::DrawLine(p, x1, y1, x2, y2);
-  }
-  std::vector<std::vector<double>> segments;
-};
-
-// The text calls and border lines of a page rendered at 96 dpi.
-AreaRender RenderWithBorders(const std::string& path, DocxLoadContext* context, int32_t page,
-                             std::vector<std::vector<double>>* segments) {
-  AreaRender result;
-  vkdrw::Engine* real = nullptr;
-  if (V_Drw_Create(V_Drw_GetDefaultEngine(), &real) != VK_SUCCESS || !real) return result;
-  {
-    AreaBorderEngine engine(real);
-    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
-    RenderSettings settings{};
-    settings.uStructSize = sizeof settings;
-    settings.XResolution = settings.YResolution = 96;
-    FilterFileInfo info{};
-    info.TotalPages = context->pageCount;
-    FilterLoadRecord load{};
-    load.Engine = &engine;
-    load.FileInfo = &info;
-    result.status = DocxRenderPage(file, &load, nullptr, page, context, &settings);
-    V_RedirectedClose(file);
-    result.calls = engine.With("text '");
-    *segments = engine.segments;
-  }
-  V_Drw_Destroy(real);
-  return result;
-}
-
 }  // namespace docx_area_pages_test
 
 // Per page, the letter words of header, footer, body and footnotes that
@@ -357,8 +319,7 @@ TEST(DocxAreaPages, TablesAndBoxedParagraphsOfHeadersFootersAndNotes) {
   const std::string path = dir + "/hdrtables.docx";
   DocxLoadContext* context = LoadForRenders(path);
   ASSERT_NE(context, nullptr);
-  std::vector<std::vector<double>> segments;
-  const AreaRender ours = RenderWithBorders(path, context, 1, &segments);
+  const AreaRender ours = RenderWords(path, context, 1);
   DocxLoadContext::Release(context);
   ASSERT_EQ(ours.status, VK_SUCCESS);
   const std::vector<DocxTestWord> mine = DocxTest_DrawnWords(ours.calls);
@@ -404,7 +365,7 @@ TEST(DocxAreaPages, TablesAndBoxedParagraphsOfHeadersFootersAndNotes) {
     const DocxTestWord* boxed = find(mine, "Boxed", kind);
     ASSERT_NE(boxed, nullptr) << kind;
     int above = 0, below = 0;
-    for (const std::vector<double>& line : segments) {
+    for (const std::vector<double>& line : ours.lines) {
       const double x1 = line[0], y1 = line[1], x2 = line[2], y2 = line[3];
       if (std::fabs(y1 - y2) > 0.5 || std::fabs(x2 - x1) < 600 || std::min(x1, x2) > boxed->x) continue;
       if (y1 < boxed->y && y1 > boxed->y - 15) ++above;

@@ -582,3 +582,11 @@ TEST(DocxColumnsBadInput, SectionsInsideAControlAndALongTableInColumnsStayBounde
     EXPECT_EQ(status, VK_SUCCESS) << page;
   }
 }
+
+// fltLoad through the file host from eight threads on one open package of
+// a table and a control in columns and a section ending inside a control.
+TEST(DocxColumnsConcurrency, EightThreadsLoadColumnTablesAndControlsThroughTheHost) {
+  const std::string dir = docx_flow_test::ColumnFixtureDir();
+  for (const char* name : {"coltable", "sdt_midsect"})
+    DocxTest_HostPagesAgreeOnEightThreads(dir + "/" + name + ".docx", 1, 2);
+}
