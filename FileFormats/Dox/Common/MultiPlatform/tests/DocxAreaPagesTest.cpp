@@ -165,7 +165,7 @@ TEST(DocxAreaPages, HeaderFooterAndFootnoteWordsMatchLibreOffice) {
 // makes the text calls, places included, that one thread makes.
 TEST(DocxAreaPages, ConcurrentRendersDrawTheSameWords) {
   using namespace docx_area_pages_test;
-  for (const char* name : {"footnotes", "math_inline"}) {
+  for (const char* name : {"footnotes", "math_inline", "hdrtables"}) {
     const std::string path = AreaPagesDir() + "/" + name + ".docx";
     DocxLoadContext* context = LoadForRenders(path);
     ASSERT_NE(context, nullptr) << name;
