@@ -136,7 +136,7 @@ bool SameStyleContextual(const DocxDocument* document) {
 struct NoteSaved {
   int32_t lineStart;
   double x, y, areaX;
-  int32_t partKind;
+  int32_t partKind, areaKind;
   DocxParaLayout layout;
   DocxRunProps* run;
   DocxParaProps* para;
@@ -167,6 +167,9 @@ int SaveForNote(DocxDocument* document, NoteSaved& saved, int32_t partKind, bool
   }
   document->x = document->areaX = 0;
   document->partKind = partKind;
+  // Drawings of the note take their pictures from the notes part.
+  saved.areaKind = document->areaKind;
+  document->areaKind = partKind;
   // The referencing paragraph's lines wait aside while the note has its own.
   saved.layout = document->para;
   document->para.head = document->para.tail = document->para.drawLine = nullptr;
@@ -211,6 +214,7 @@ void RestoreAfterNote(DocxDocument* document, NoteSaved& saved) {
   document->x = saved.x;
   document->areaX = saved.areaX;
   document->partKind = saved.partKind;
+  document->areaKind = saved.areaKind;
   saved.hold.End();
 }
 

@@ -375,3 +375,58 @@ TEST(DocxAreaPages, TablesAndBoxedParagraphsOfHeadersFootersAndNotes) {
     EXPECT_GE(below, 1) << "box " << kind;
   }
 }
+
+// A header's inline picture is drawn from the header's own relationships,
+// where LibreOffice's page shows it (its red box at 150 dpi).
+TEST(DocxAreaPages, HeaderPictureDrawnWhereLibreOfficeShowsIt) {
+  using namespace docx_area_pages_test;
+  const std::string& dir = AreaPagesDir();
+  const DocxTestRgbPage theirs = DocxTest_ReadPpm(dir + "/hdrpicture-1.ppm");
+  ASSERT_GT(theirs.width, 0);
+  InkBox red;
+  for (int32_t y = 0; y < theirs.height; ++y)
+    for (int32_t x = 0; x < theirs.width; ++x) {
+      const uint8_t* p = &theirs.rgb[(static_cast<size_t>(y) * theirs.width + x) * 3];
+      if (p[0] > 200 && p[1] < 60 && p[2] < 60) red.Add(x, y);
+    }
+  ASSERT_FALSE(red.Empty());
+  const std::string path = dir + "/hdrpicture.docx";
+  DocxLoadContext* context = LoadForRenders(path);
+  ASSERT_NE(context, nullptr);
+  vkdrw::Engine* real = nullptr;
+  ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &real), VK_SUCCESS);
+  std::vector<std::string> images;
+  {
+    RecordingEngine engine(real);
+    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+    RenderSettings settings{};
+    settings.uStructSize = sizeof settings;
+    FilterFileInfo info{};
+    info.TotalPages = context->pageCount;
+    FilterLoadRecord load{};
+    load.Engine = &engine;
+    load.FileInfo = &info;
+    load.LoadFromMemory = V_LoadBitmapMemoryA;
+    EXPECT_EQ(DocxRenderPage(file, &load, nullptr, 1, context, &settings), VK_SUCCESS);
+    V_RedirectedClose(file);
+    images = engine.With("image ");
+  }
+  V_Drw_Destroy(real);
+  DocxLoadContext::Release(context);
+  ASSERT_EQ(images.size(), 1u);
+  double x = 0, y = 0, w = 0, h = 0;
+  ASSERT_EQ(std::sscanf(images[0].c_str(), "image %lf,%lf %lfx%lf", &x, &y, &w, &h), 4) << images[0];
+  EXPECT_NEAR(y, red.top, 3);
+  EXPECT_NEAR(y + h, red.bottom + 1, 3);
+  EXPECT_NEAR(w, red.right + 1 - red.left, 3);
+  // LibreOffice 7.4 leaves 9 pt more than the space after "Logo " before
+  // the picture: ours follows the space, LibreOffice's edge lies right of it.
+  const std::vector<DocxTestWord> words =
+      DocxTest_PdfPageWords(dir + "/hdrpicture.pdf", 1, dir + "/hdrpicture-1.html");
+  const DocxTestWord* logo = nullptr;
+  for (const DocxTestWord& word : words)
+    if (word.text == "Logo") logo = &word;
+  ASSERT_NE(logo, nullptr);
+  EXPECT_GT(x, logo->x + 40);
+  EXPECT_LE(x, red.left + 1);
+}
