@@ -143,7 +143,7 @@ std::vector<PlacedWord> PlacedWords(const std::vector<std::string>& calls) {
 TEST(DocxAreaPages, HeaderFooterAndFootnoteWordsMatchLibreOffice) {
   using namespace docx_area_pages_test;
   const std::string& dir = AreaPagesDir();
-  for (const char* name : {"hdrpages", "footnotes", "hdrtables"}) {
+  for (const char* name : {"hdrpages", "footnotes", "hdrtables", "hdrtall"}) {
     const std::string path = dir + "/" + name + ".docx";
     const int32_t pages = std::atoi(FileText(dir + "/" + name + ".pages").c_str());
     ASSERT_GE(pages, 1) << name;
@@ -429,4 +429,33 @@ TEST(DocxAreaPages, HeaderPictureDrawnWhereLibreOfficeShowsIt) {
   ASSERT_NE(logo, nullptr);
   EXPECT_GT(x, logo->x + 40);
   EXPECT_LE(x, red.left + 1);
+}
+
+// A header and a footer taller than their margins push the body's top and
+// bottom: every page's first and last body line where LibreOffice puts it.
+TEST(DocxAreaPages, TallHeaderAndFooterPushTheBody) {
+  using namespace docx_area_pages_test;
+  const std::string& dir = AreaPagesDir();
+  const std::string path = dir + "/hdrtall.docx";
+  const int32_t pages = std::atoi(FileText(dir + "/hdrtall.pages").c_str());
+  DocxLoadContext* context = LoadForRenders(path);
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(context->pageCount, pages);
+  for (int32_t page = 1; page <= std::min(pages, context->pageCount); ++page) {
+    const std::vector<DocxTestWord> mine = DocxTest_DrawnWords(RenderWords(path, context, page).calls);
+    const std::vector<DocxTestWord> theirs =
+        DocxTest_PdfPageWords(dir + "/hdrtall.pdf", page, dir + "/hdrtall-" + std::to_string(page) + ".html");
+    auto bodyLines = [](const std::vector<DocxTestWord>& words) {
+      std::vector<const DocxTestWord*> lines;
+      for (size_t i = 0; i + 1 < words.size(); ++i)
+        if (words[i].text == "Body" && words[i + 1].text == "line") lines.push_back(&words[i]);
+      return lines;
+    };
+    const auto ours = bodyLines(mine), reference = bodyLines(theirs);
+    ASSERT_FALSE(ours.empty() || reference.empty()) << page;
+    EXPECT_EQ(ours.size(), reference.size()) << page;
+    EXPECT_NEAR(ours.front()->y, reference.front()->y, 5) << page;
+    EXPECT_NEAR(ours.back()->y, reference.back()->y, 5) << page;
+  }
+  DocxLoadContext::Release(context);
 }
