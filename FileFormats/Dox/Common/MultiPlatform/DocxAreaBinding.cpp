@@ -12,6 +12,7 @@
 #include "DocxProps.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
+#include "DocxTableLayout.h"
 #include "DocxText.h"
 #include "vkstatus.h"
 
@@ -39,14 +40,15 @@ double AreaSubDocument(void*, DocxDocument* document, DocxNode paragraph, DocxFl
   return result == VK_SUCCESS ? height : 0;
 }
 
-// Tables of headers and notes belong to the table layout, which is not bound
-// here yet: they take no room and draw nothing.
-int AreaTable(void*, DocxDocument*, DocxNode, double* height, int32_t* floating) {
-  if (height) *height = 0;
-  if (floating) *floating = 0;
-  return VK_SUCCESS;
+// Tables of headers, footers and notes: measured here, drawn (while a page
+// is rendered) when the part asks for it, at the same y.
+int AreaTable(void*, DocxDocument* document, DocxNode table, double* height, int32_t* floating) {
+  return DocxTable_LayoutAreaTable(document, table, 0, height, floating);
 }
-int AreaDrawTable(void*, DocxDocument*, DocxNode) { return VK_SUCCESS; }
+int AreaDrawTable(void*, DocxDocument* document, DocxNode table) {
+  if (!AreaDraws(document)) return VK_SUCCESS;
+  return DocxTable_LayoutAreaTable(document, table, 1, nullptr, nullptr);
+}
 
 // A block tag's paragraphs one under the other.
 int AreaSdt(void*, DocxDocument* document, DocxNode sdt, DocxFlowContext* flow, double width, double* height) {

@@ -144,10 +144,15 @@ void RewindToSectionStart(DocxDocument* d, DocxFlowState* fs) {
 int32_t SectionsEndedBy(const pugi::xml_node& paragraph) {
   int32_t count = 0;
   if (std::strcmp(paragraph.name(), "w:sdt") == 0) {
-    // A block control's item paragraphs, as the section list reads them.
+    // The control's last content, when it is one of its own paragraphs: the
+    // sections its earlier paragraphs end were switched inside it.
+    pugi::xml_node last;
     for (pugi::xml_node content = paragraph.child("w:sdtContent"); content; content = content.next_sibling("w:sdtContent"))
-      for (pugi::xml_node p = content.child("w:p"); p; p = p.next_sibling("w:p")) count += SectionsEndedBy(p);
-    return count;
+      for (pugi::xml_node child = content.first_child(); child; child = child.next_sibling())
+        if (std::strcmp(child.name(), "w:p") == 0 || std::strcmp(child.name(), "w:tbl") == 0 ||
+            std::strcmp(child.name(), "w:sdt") == 0)
+          last = child;
+    return last && std::strcmp(last.name(), "w:p") == 0 ? SectionsEndedBy(last) : 0;
   }
   for (pugi::xml_node pPr = paragraph.child("w:pPr"); pPr; pPr = pPr.next_sibling("w:pPr"))
     for (pugi::xml_node sectPr = pPr.child("w:sectPr"); sectPr; sectPr = sectPr.next_sibling("w:sectPr")) ++count;
@@ -249,20 +254,27 @@ int DocxFlow_NextColumn(DocxDocument* d, int32_t element, int32_t line) {
   DocxFlowState* fs = DocxFlow_State(d);
   if (!fs) return VK_ERR_NO_MEMORY;
   fs->tallestY = std::max(fs->tallestY, d->y);
-  const int32_t count = ColumnsOf(d->currentSection);
   // Column records are kept for the first 13 columns only.
-  if (count == 1 || d->currentColumn >= std::min(count, kDocxColumnRecords)) return 0;
+  if (!DocxFlow_HasNextColumn(d)) return 0;
   ++d->currentColumn;
   d->columnOffsetX = DocxFlow_ColumnOffset(d->currentSection, d->currentColumn);
   d->y = ColumnsTop(d);
   DocxFlowEvent event = {};
   event.kind = kDocxFlowColumn;
   event.element = element;
+  event.child = fs->child;
   event.line = line;
   event.column = d->currentColumn;
   event.x = d->columnOffsetX;
   event.y = d->y;
   return AddEvent(d, event) == VK_SUCCESS ? 1 : VK_ERR_NO_MEMORY;
+}
+
+bool DocxFlow_HasNextColumn(const DocxDocument* d) {
+  using namespace docx_flow_detail;
+  if (!d || !d->currentSection) return false;
+  const int32_t count = ColumnsOf(d->currentSection);
+  return count > 1 && d->currentColumn < std::min(count, kDocxColumnRecords);
 }
 
 int DocxFlow_NoteLine(DocxDocument* d, double top, double height) {
@@ -295,12 +307,27 @@ void DocxFlow_RenderLine(DocxDocument* d, int32_t element, int32_t line) {
   while (fs->renderEvent < states->eventCount) {
     const DocxFlowEvent& event = states->events[fs->renderEvent];
     if (event.kind != kDocxFlowColumn) break;
-    if (event.element > element || (event.element == element && event.line > line)) break;
+    if (event.element > element) break;
+    if (event.element == element && (event.child > fs->child || (event.child == fs->child && event.line > line))) break;
     d->currentColumn = event.column;
     d->columnOffsetX = event.x;
     d->y = event.y;
     ++fs->renderEvent;
   }
+}
+
+int32_t DocxFlow_NextRenderLine(const DocxDocument* d, int32_t element) {
+  if (!d || !d->rendering || !d->flowState || !d->resumeState.columnStates) return INT32_MAX;
+  const DocxColumnStates* states = d->resumeState.columnStates;
+  const int32_t at = d->flowState->renderEvent;
+  if (at < 0 || at >= states->eventCount) return INT32_MAX;
+  const DocxFlowEvent& event = states->events[at];
+  return event.kind == kDocxFlowColumn && event.element == element && event.child == d->flowState->child ? event.line
+                                                                                                          : INT32_MAX;
+}
+
+void DocxFlow_SetChild(DocxDocument* d, int32_t child) {
+  if (DocxFlowState* fs = DocxFlow_State(d)) fs->child = child > 0 ? child : 0;
 }
 
 double DocxFlow_BalancedHeight(const double* heights, const double* gaps, int32_t count, int32_t columns) {
@@ -399,12 +426,43 @@ int32_t DocxFlow_FirstPageNumber(const DocxSectionProps* section, int32_t previo
   return number;
 }
 
+namespace docx_flow_detail {
+
+// Where the content after a section end starts: the next body element, or
+// item `child` of the block control at `element` when the section ends inside it.
+struct SectionFollower {
+  int32_t element;
+  pugi::xml_node node;
+  int32_t child;  // -1: not inside a control
+};
+
+int EndSection(DocxDocument* d, int32_t index, const pugi::xml_node& paragraph, int32_t ended,
+               const SectionFollower& after, DocxNode* restartNode, int32_t* restartIndex);
+
+}  // namespace docx_flow_detail
+
 int DocxFlow_SectionEnd(DocxDocument* d, int32_t index, DocxNode element, DocxNode* restartNode,
                         int32_t* restartIndex) {
   using namespace docx_flow_detail;
   if (!d || !element) return VK_ERR_INVALID_PARAMETER;
   const pugi::xml_node paragraph(element);
-  int32_t ended = SectionsEndedBy(paragraph);
+  const SectionFollower after = {index + 1, paragraph.next_sibling(), -1};
+  return EndSection(d, index, paragraph, SectionsEndedBy(paragraph), after, restartNode, restartIndex);
+}
+
+int DocxFlow_SectionEndInControl(DocxDocument* d, int32_t index, DocxNode sdt, DocxNode item, int32_t nextChild) {
+  using namespace docx_flow_detail;
+  if (!d || !sdt || !item || nextChild < 1) return VK_ERR_INVALID_PARAMETER;
+  const pugi::xml_node paragraph(item);
+  // Only the control's own paragraphs end sections, as the section list reads them.
+  if (std::strcmp(paragraph.name(), "w:p") != 0 || paragraph.parent().parent() != pugi::xml_node(sdt))
+    return VK_SUCCESS;
+  const SectionFollower after = {index, pugi::xml_node(sdt), nextChild};
+  return EndSection(d, index, paragraph, SectionsEndedBy(paragraph), after, nullptr, nullptr);
+}
+
+int docx_flow_detail::EndSection(DocxDocument* d, int32_t index, const pugi::xml_node& paragraph, int32_t ended,
+                                 const SectionFollower& after, DocxNode* restartNode, int32_t* restartIndex) {
   if (ended == 0 || !d->currentSection) return VK_SUCCESS;
   DocxFlowState* fs = DocxFlow_State(d);
   if (!fs) return VK_ERR_NO_MEMORY;
@@ -417,7 +475,8 @@ int DocxFlow_SectionEnd(DocxDocument* d, int32_t index, DocxNode element, DocxNo
   const bool paginating = d->paginating && !d->rendering;
   const bool multi = ColumnsOf(section) > 1;
   const bool continuous = next->sectionType == 2;
-  const pugi::xml_node following = paragraph.next_sibling();
+  const pugi::xml_node following = after.node;
+  const bool inControl = after.child >= 0;
   if (paginating) {
     if (multi && continuous && !d->balancingPass && fs->sectionStartPage == d->pageNumber &&
         fs->sectionStartElement >= 0 && fs->sectionStartElement <= index && fs->sectionStartNode &&
@@ -442,7 +501,7 @@ int DocxFlow_SectionEnd(DocxDocument* d, int32_t index, DocxNode element, DocxNo
     d->balancingPass = 0;
     d->balancedHeight = 0;
     if (d->notesAtSectionEnd && d->endnotes) {
-      status = DocxFlow_PlaceNotes(d, CurrentList(d), index + 1, following.internal_object(), 0);
+      status = DocxFlow_PlaceNotes(d, CurrentList(d), after.element, following.internal_object(), 0);
       if (status != VK_SUCCESS) return status;
     }
   }
@@ -458,6 +517,8 @@ int DocxFlow_SectionEnd(DocxDocument* d, int32_t index, DocxNode element, DocxNo
   d->columnOffsetX = 0;
   d->carriedSpacing = 0;
   if (!paginating) {
+    // Inside a control the render meets the section's top where it is drawn.
+    if (inControl && continuous) d->columnsTopY = d->sectionTopY = d->y;
     DocxSection_SetPageMarginsFor(d, d->pageNumber, d->displayPageNumber, next);
     return VK_SUCCESS;
   }
@@ -465,25 +526,38 @@ int DocxFlow_SectionEnd(DocxDocument* d, int32_t index, DocxNode element, DocxNo
     d->columnsTopY = d->sectionTopY = d->y;
     next->firstPage = d->pageNumber;
     if (next->hasNumberingStart) next->numberingValue = d->pageNumber;
-    DocxFlowEvent event = {};
-    event.kind = kDocxFlowSectionTop;
-    event.element = index + 1;
-    event.y = d->y;
-    status = AddEvent(d, event);
-    if (status != VK_SUCCESS) return status;
+    if (!inControl) {
+      DocxFlowEvent event = {};
+      event.kind = kDocxFlowSectionTop;
+      event.element = after.element;
+      event.y = d->y;
+      status = AddEvent(d, event);
+      if (status != VK_SUCCESS) return status;
+    }
     DocxSection_SetPageMarginsFor(d, d->pageNumber, d->displayPageNumber, next);
   } else {
     d->StoreFootnoteAreaState();
-    status = OpenPageFor(d, index + 1, following.internal_object(), next,
+    status = OpenPageFor(d, after.element, following.internal_object(), next,
                          DocxFlow_FirstPageNumber(next, d->displayPageNumber));
     if (status != VK_SUCCESS) return status;
-    // A control that ends the section ends its page with its last item.
-    if (std::strcmp(paragraph.name(), "w:sdt") == 0) d->pageTable[d->pageNumber - 2].lastChild = INT32_MAX;
+    DocxPageRecord& ending = d->pageTable[d->pageNumber - 2];
+    if (inControl) {
+      // The page ends with the item that ended the section; the next starts
+      // inside the control at the item after it.
+      ending.lastElement = index;
+      ending.lastChild = after.child - 1;
+      d->pageTable[d->pageNumber - 1].firstChild = after.child;
+    } else if (std::strcmp(paragraph.name(), "w:sdt") == 0) {
+      // A control that ends the section ends its page with its last item.
+      ending.lastChild = INT32_MAX;
+    }
     next->firstPage = d->pageNumber;
     next->numberingValue = d->pageNumber;
     d->columnsTopY = d->sectionTopY = 0;
   }
-  MarkSectionStart(d, fs, index + 1, following.internal_object());
+  MarkSectionStart(d, fs, after.element, following.internal_object());
+  // A section starting inside a control is not laid out again for balance.
+  if (inControl) fs->sectionStartNode = nullptr;
   return DocxCallStatusCallback(d->status);
 }
 

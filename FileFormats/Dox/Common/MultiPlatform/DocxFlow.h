@@ -21,6 +21,7 @@ enum DocxFlowEventKind : int32_t {
 struct DocxFlowEvent {
   int32_t kind;
   int32_t element;
+  int32_t child;  // the item of a block control, else 0
   int32_t line;
   int32_t column;
   double x;
@@ -53,6 +54,7 @@ constexpr double kDocxNoteSeparatorWidth = 300;
 // The transient state of one pass.
 struct DocxFlowState {
   int32_t renderEvent;  // the next event of the rendered page
+  int32_t child;        // the block control's item being laid out (0 outside one)
   // The current section's start: its first element, the page and y it began at.
   int32_t sectionStartElement;
   DocxNode sectionStartNode;
@@ -96,11 +98,19 @@ DocxColumnStates* DocxFlow_PageStates(DocxDocument* document, int32_t page);
 // has a further column: the cursor moved there (its top), and the render
 // will switch before line `line`. 0 when a page must open. -1 memory.
 int DocxFlow_NextColumn(DocxDocument* document, int32_t element, int32_t line);
+// Pagination: whether the section has a column after the current one.
+bool DocxFlow_HasNextColumn(const DocxDocument* document);
 // Pagination: a line placed in a multi-column section at top, for
 // balancing. 1 or -1.
 int DocxFlow_NoteLine(DocxDocument* document, double top, double height);
-// Render: apply the column switches recorded before line `line` of `element`.
+// Sets the item of a block control that the next lines belong to (0 after it).
+void DocxFlow_SetChild(DocxDocument* document, int32_t child);
+// Render: apply the column switches recorded before line `line` of `element`
+// (of the current item of a block control).
 void DocxFlow_RenderLine(DocxDocument* document, int32_t element, int32_t line);
+// Render: the line (table row) of `element` before which the next recorded
+// column switch comes; INT32_MAX when none is left in it.
+int32_t DocxFlow_NextRenderLine(const DocxDocument* document, int32_t element);
 
 // The balanced column height of lines (heights and gaps above them) over
 // `columns` columns: the walk to a target of total / columns, and never
@@ -118,6 +128,13 @@ int DocxFlow_BeforeElement(DocxDocument* document, int32_t index, DocxNode eleme
 constexpr int kDocxFlowRestart = 2;
 int DocxFlow_SectionEnd(DocxDocument* document, int32_t index, DocxNode element, DocxNode* restartNode,
                         int32_t* restartIndex);
+
+// Both passes, after item nextChild - 1 (node item) of the block control
+// `sdt` at element `index` when that paragraph ends a section: the switch
+// to the next section there; a page it opens starts at item nextChild.
+// Never balanced. 1 or a failure.
+int DocxFlow_SectionEndInControl(DocxDocument* document, int32_t index, DocxNode sdt, DocxNode item,
+                                 int32_t nextChild);
 
 // The end of the body: pagination places the document's endnotes (and
 // those of a last section with notes at its end); the render draws the

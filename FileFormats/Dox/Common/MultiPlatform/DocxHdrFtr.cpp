@@ -400,6 +400,13 @@ int DocxHdrFtr_LayoutPart(DocxDocument* document, DocxNode firstChild, double* h
   const DocxAreaCalls* areas = DocxArea_Calls(document);
   ResetProperties(document);
   ClearStyleNames(document);
+  // Drawings of the part take their pictures from its relationships.
+  struct AreaKindScope {
+    DocxDocument* d;
+    int32_t saved;
+    ~AreaKindScope() { d->areaKind = saved; }
+  } scope{document, document->areaKind};
+  if (document->partKind == 1 || document->partKind == 2) document->areaKind = document->partKind;
   int status = VK_SUCCESS;
   if (document->rendering && document->anchoredObjectCount > 0) {
     status = areas->DrawAnchoredObjects(areas->user, document, 0);

@@ -620,7 +620,7 @@ int32_t DocxDocument::LayoutBody(DocxLoadContext* context) {
     // A control ending the body ends the last page with its last item.
     lastLines = std::strcmp(element.name(), "w:sdt") == 0 ? INT32_MAX : lineInParagraph;
     prevWasTable = std::strcmp(element.name(), "w:tbl") == 0;
-    // A w:sectPr in an item of a block control ends its section after the control.
+    // A paragraph with a w:sectPr (or a block control ending with one) ends its section.
     if (layoutRoad && ((std::strcmp(element.name(), "w:p") == 0 && element.child("w:pPr").child("w:sectPr")) ||
                        std::strcmp(element.name(), "w:sdt") == 0)) {
       DocxNode restartNode = nullptr;

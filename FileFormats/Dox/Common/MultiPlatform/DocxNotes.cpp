@@ -136,7 +136,7 @@ bool SameStyleContextual(const DocxDocument* document) {
 struct NoteSaved {
   int32_t lineStart;
   double x, y, areaX;
-  int32_t partKind;
+  int32_t partKind, areaKind;
   DocxParaLayout layout;
   DocxRunProps* run;
   DocxParaProps* para;
@@ -167,6 +167,9 @@ int SaveForNote(DocxDocument* document, NoteSaved& saved, int32_t partKind, bool
   }
   document->x = document->areaX = 0;
   document->partKind = partKind;
+  // Drawings of the note take their pictures from the notes part.
+  saved.areaKind = document->areaKind;
+  document->areaKind = partKind;
   // The referencing paragraph's lines wait aside while the note has its own.
   saved.layout = document->para;
   document->para.head = document->para.tail = document->para.drawLine = nullptr;
@@ -211,7 +214,24 @@ void RestoreAfterNote(DocxDocument* document, NoteSaved& saved) {
   document->x = saved.x;
   document->areaX = saved.areaX;
   document->partKind = saved.partKind;
+  document->areaKind = saved.areaKind;
   saved.hold.End();
+}
+
+// A table of a note: measured, drawn while the note is, and the cursor below it.
+int LayOutNoteTable(DocxDocument* document, const DocxAreaCalls* areas, const pugi::xml_node& table, double* height) {
+  double measured = 0;
+  int32_t floating = 0;
+  int status = areas->LayoutTable(areas->user, document, table.internal_object(), &measured, &floating);
+  // The area calls draw while a page is rendered.
+  if (status == VK_SUCCESS && (document->drawing || document->rendering))
+    status = areas->DrawTable(areas->user, document, table.internal_object());
+  if (status != VK_SUCCESS) return status;
+  document->y += measured;
+  document->lastBlockExtent = measured;
+  if (height) *height += measured;
+  document->para.previousStyleName[0] = 0;
+  return VK_SUCCESS;
 }
 
 int LayOutNote(DocxDocument* document, const pugi::xml_node& note, double* height, int32_t separator, bool footnote) {
@@ -226,8 +246,13 @@ int LayOutNote(DocxDocument* document, const pugi::xml_node& note, double* heigh
   const DocxSectionProps* section = document->currentSection;
   const double width = footnote || !section ? document->columnWidth
                                             : section->pageWidth - section->marginLeft - section->marginRight;
-  for (pugi::xml_node paragraph = note.child("w:p"); paragraph && status == VK_SUCCESS;
-       paragraph = paragraph.next_sibling("w:p")) {
+  for (pugi::xml_node paragraph = note.first_child(); paragraph && status == VK_SUCCESS;
+       paragraph = paragraph.next_sibling()) {
+    if (std::strcmp(paragraph.name(), "w:tbl") == 0) {
+      status = LayOutNoteTable(document, areas, paragraph, height);
+      continue;
+    }
+    if (std::strcmp(paragraph.name(), "w:p") != 0) continue;
     DocxFlowContext flow;
     std::memset(&flow, 0, sizeof flow);
     flow.drawObjectsNow = 1;
@@ -240,6 +265,8 @@ int LayOutNote(DocxDocument* document, const pugi::xml_node& note, double* heigh
       break;
     }
     if (height) *height += measured;
+    // The next paragraph or table of the note starts below this one.
+    document->y += measured;
     DocxParaLayout& layout = document->para;
     layout.firstLineNumber = 0;
     if (layout.currentLineIndex != -1) layout.currentLineIndex = layout.lineCount + 1;

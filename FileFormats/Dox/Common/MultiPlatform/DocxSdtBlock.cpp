@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "DocxBody.h"
+#include "DocxFlow.h"
 #include "DocxLayout.h"
 #include "DocxList.h"
 #include "DocxRead.h"
@@ -110,10 +111,15 @@ int Paginate(DocxDocument* d, const SdtItems& items, DocxNode sdt, DocxFlowConte
     const int32_t before = d->pageNumber;
     // A page opened by the item names the item as its first node.
     d->currentElement = items.nodes[k];
+    DocxFlow_SetChild(d, k);
     status = LayoutItem(d, items.nodes[k], flow);
+    DocxFlow_SetChild(d, 0);
     d->currentElement = element;
     for (int32_t page = before + 1; page <= d->pageNumber && page >= 2; ++page)
       MarkPageStart(d, items, sdt, index, page, k);
+    // A section ending at an item before the last switches here.
+    if (status == VK_SUCCESS && k + 1 < items.count && !d->builder)
+      status = DocxFlow_SectionEndInControl(d, index, sdt, items.nodes[k], k + 1);
     if (status == VK_SUCCESS) status = DocxCallStatusCallback(d->status);
   }
   // A page that ends here (before the next body element) holds the whole rest.
@@ -170,7 +176,11 @@ int Render(DocxDocument* d, const SdtItems& items, DocxNode sdt, DocxFlowContext
     page.firstElement = pageStart ? index : INT32_MIN;
     page.firstNode = pageStart ? items.nodes[k] : nullptr;
     page.lastElement = endsHere && k == end ? index : INT32_MAX;
+    DocxFlow_SetChild(d, k);
     status = LayoutItem(d, items.nodes[k], flow);
+    DocxFlow_SetChild(d, 0);
+    if (status == VK_SUCCESS && k < end && !d->builder)
+      status = DocxFlow_SectionEndInControl(d, index, sdt, items.nodes[k], k + 1);
     if (status == VK_SUCCESS) status = DocxCallStatusCallback(d->status);
   }
   page.firstElement = firstElement;

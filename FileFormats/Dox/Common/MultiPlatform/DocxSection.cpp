@@ -359,12 +359,23 @@ int DocxSection_LoadSections(DocxDocument* document, DocxLoadContext* context) {
 int DocxSection_SetPageMarginsFor(DocxDocument* document, int32_t page, int32_t displayPage,
                                   const DocxSectionProps* section) {
   if (!document || !section) return VK_SUCCESS;
-  // Header and footer parts are not laid out yet: their heights count as 0.
-  const double headerHeight = 0, footerHeight = 0;
+  // The heights the load laid the page's header and footer out at (0 before
+  // that): taller than their margins they push the body's edges.
+  double headerHeight = 0, footerHeight = 0;
+  if (section->hasHeaderOrFooter) {
+    static const int32_t kHeaderOfSet[3] = {kDocxFirstHeader, kDocxDefaultHeader, kDocxEvenHeader};
+    static const int32_t kFooterOfSet[3] = {kDocxFirstFooter, kDocxDefaultFooter, kDocxEvenFooter};
+    const int32_t set = document->HeaderFooterSetOf(page, section);
+    if (set >= 0 && set < 3) {
+      const DocxHdrFtrRef& header = section->references[kHeaderOfSet[set]];
+      const DocxHdrFtrRef& footer = section->references[kFooterOfSet[set]];
+      if (header.id[0] && header.height > 0 && header.height < section->pageHeight) headerHeight = header.height;
+      if (footer.id[0] && footer.height > 0 && footer.height < section->pageHeight) footerHeight = footer.height;
+    }
+  }
   double bodyTop = section->marginTop, bottom = section->marginBottom;
   double footerSpace = section->marginBottom;
   if (section->hasHeaderOrFooter) {
-    (void)page;
     (void)displayPage;
     bodyTop = section->headerDistance + headerHeight;
     footerSpace = section->footerDistance + footerHeight;

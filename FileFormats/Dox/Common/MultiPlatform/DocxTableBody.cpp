@@ -7,6 +7,7 @@
 
 #include "DocBuilder.h"
 #include "DocxBody.h"
+#include "DocxFlow.h"
 #include "DocxLayout.h"
 #include "DocxRead.h"
 #include "DocxSection.h"
@@ -135,7 +136,8 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
   for (int32_t r = 0; r < layout->rowCount; ++r) {
     const double h = layout->rows[r].height;
     const double bottom = d->headerBlockHeight + d->bodyBottom;
-    if (y + h > bottom + 0.5) {
+    // The spacing after a row's last lines may pass the bottom.
+    if (y + h - DocxTableSplit_RowHang(layout, r) > bottom + 0.5) {
       // A row continuing a vertical merge whose first cell's content passes
       // the page end takes the merge's first row to the next page (unless
       // that row opens the page).
@@ -155,8 +157,9 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
       const bool repeat = layout->hasHeaderRows && r > layout->lastHeaderRow;
       const double pageRoom = d->bodyBottom - (repeat ? header : 0);
       // A row splits at the page end between the lines of its cells; a
-      // w:cantSplit row only when no page holds it.
-      if (DocxTableSplit_RowSplits(layout, r, h > pageRoom + 0.5)) {
+      // w:cantSplit row only when no page holds it. Rows move whole between
+      // columns: only the last column's rows split.
+      if (DocxTableSplit_RowSplits(layout, r, h > pageRoom + 0.5) && !DocxFlow_HasNextColumn(d)) {
         int32_t last = 0, moves = 0;
         DocxTableSplit_PartCuts(layout, r, 0, bottom - y, pageRoom, atTop, WidowRule(d), &last, &moves);
         if (!moves && !last) {
@@ -167,9 +170,20 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
           continue;
         }
       }
-      // A row that does not fit goes to the next page; one that fits on no
-      // page is placed at a page's top and cut at its bottom.
+      // A row that does not fit goes to the section's next column, else to
+      // the next page; one that fits on no page is placed at a page's top and
+      // cut at its bottom.
       if (placed > 0 || (r == 0 && y > top + 0.5)) {
+        d->y = y;
+        status = DocxFlow_NextColumn(d, d->currentElementIndex, r);
+        if (status < 0) return status;
+        if (status == 1) {
+          y = d->y;
+          placed = 0;
+          firstOnPage = r;
+          --r;
+          continue;
+        }
         status = BreakBeforeRow(d, table, r, layout);
         if (status != VK_SUCCESS) return status;
         DocxSection_SetPageMarginsFor(d, d->pageNumber, d->displayPageNumber, d->currentSection);
@@ -181,6 +195,9 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
         continue;
       }
     }
+    // Rows count as lines of a column section that may be balanced.
+    d->y = y;
+    if ((status = DocxFlow_NoteLine(d, y, h)) != VK_SUCCESS) return status;
     y += h;
     ++placed;
   }
@@ -229,15 +246,12 @@ void ShowRowParts(DocxDocument* d, DocxTableLayout* layout, const DocxPageState&
   PlaceRowsAgain(layout);
 }
 
-int Render(DocxDocument* d, DocxNode table, TableRecords& t) {
+// Draws rows [startRow, endRow] (-1: to the table's end) of the page, or of
+// one column of it: firstHere and lastHere when the page starts or ends there.
+int RenderRows(DocxDocument* d, DocxNode table, TableRecords& t, int32_t startRow, int32_t endRow, bool firstHere,
+               bool lastHere) {
   const DocxPageState& page = d->resumeState;
-  const int32_t index = d->currentElementIndex;
-  int32_t startRow = 0, endRow = -1;
-  const bool firstHere = index == page.firstElement && page.firstNode == table;
-  const bool lastHere = index == page.lastElement && page.lastRow > 0;
-  if (firstHere) startRow = page.firstRow;
-  if (lastHere) endRow = page.lastRow - 1;
-  if (startRow > 0 || (firstHere && page.firstSplit)) {
+  if (firstHere && (startRow > 0 || page.firstSplit)) {
     d->y = d->headerBlockHeight;
     if (page.repeatHeaderRows) {
       t.layout->hasHeaderRows = 1;
@@ -252,6 +266,35 @@ int Render(DocxDocument* d, DocxNode table, TableRecords& t) {
   status = DocxDocument_LayoutTable(d, t.layout, t.format, table, d->y, startRow, endRow);
   d->drawing = drawing;
   if (status == VK_SUCCESS && !t.format->floating) d->y = t.layout->y + t.layout->height;
+  return status;
+}
+
+// The page's rows, one run of them per column the pagination moved them to.
+int Render(DocxDocument* d, DocxNode table, TableRecords& t) {
+  const DocxPageState& page = d->resumeState;
+  const int32_t index = d->currentElementIndex;
+  const bool firstHere = index == page.firstElement && page.firstNode == table;
+  const bool lastHere = index == page.lastElement && page.lastRow > 0;
+  int32_t startRow = firstHere ? page.firstRow : 0;
+  const int32_t endRow = lastHere ? page.lastRow - 1 : -1;
+  // No switch left inside the page's rows: they are drawn in one run.
+  auto lastRun = [endRow](int32_t from, int32_t next) {
+    return next == INT32_MAX || next <= from || (endRow >= 0 && next > endRow);
+  };
+  DocxFlow_RenderLine(d, index, startRow);
+  int32_t next = DocxFlow_NextRenderLine(d, index);
+  if (lastRun(startRow, next)) return RenderRows(d, table, t, startRow, endRow, firstHere, lastHere);
+  int status = RenderRows(d, table, t, startRow, next - 1, firstHere, false);
+  for (int32_t runs = 1; status == VK_SUCCESS && runs <= kDocxColumnRecords; ++runs) {
+    startRow = next;
+    DocxFlow_RenderLine(d, index, startRow);
+    next = DocxFlow_NextRenderLine(d, index);
+    const bool last = lastRun(startRow, next);
+    TableRecords column;
+    if (!column.ok()) return VK_ERR_NO_MEMORY;
+    status = RenderRows(d, table, column, startRow, last ? endRow : next - 1, false, last && lastHere);
+    if (last) break;
+  }
   return status;
 }
 
@@ -315,6 +358,35 @@ int DocxTable_LayoutBodyTable(DocxDocument* document, DocxNode table) {
   document->para.contextual = 0;
   document->para.previousStyleName[0] = 0;
   return status;
+}
+
+int DocxTable_LayoutAreaTable(DocxDocument* document, DocxNode table, int32_t draw, double* height,
+                              int32_t* floating) {
+  using namespace docx_table_body_detail;
+  if (height) *height = 0;
+  if (floating) *floating = 0;
+  if (!document || !table) return VK_ERR_INVALID_PARAMETER;
+  TableRecords t;
+  if (!t.ok()) return VK_ERR_NO_MEMORY;
+  const double y = document->y;
+  const int32_t drawing = document->drawing;
+  // The cells' paragraphs are not at a page's top (the area lies above it).
+  const double bodyTop = document->headerBlockHeight;
+  document->headerBlockHeight = 0;
+  // Measured first; drawn from the measure, as a body table's page is.
+  document->drawing = 0;
+  int status = DocxDocument_LayoutTable(document, t.layout, t.format, table, y, 0, -1);
+  if (status == VK_SUCCESS && draw) {
+    document->drawing = 1;
+    status = DocxDocument_LayoutTable(document, t.layout, t.format, table, y, 0, -1);
+  }
+  document->drawing = drawing;
+  document->headerBlockHeight = bodyTop;
+  document->y = y;
+  if (status != VK_SUCCESS) return status;
+  if (height) *height = t.format->floating ? 0 : t.layout->height;
+  if (floating) *floating = t.format->floating ? 1 : 0;
+  return VK_SUCCESS;
 }
 
 int DocxTable_EmitToBuilder(DocxDocument* d, DocxNode table, int32_t depth) {

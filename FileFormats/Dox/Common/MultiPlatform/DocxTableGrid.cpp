@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "DocxFlow.h"
 #include "DocxLayout.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
@@ -192,7 +193,8 @@ int DocxDocument_MeasureTableGrid(DocxDocument* d, DocxTableFormat* format, Docx
   V_LocalFree(cells, VK_SRC);
   layout->maxCells = columns;
   const DocxSectionProps* s = d->currentSection;
-  const double columnWidth = s ? s->pageWidth - s->marginLeft - s->marginRight : 0;
+  // In a multi-column section the room is the column's.
+  const double columnWidth = s ? DocxFlow_ColumnWidth(s, d->currentColumn) : 0;
   const double W = format->tableWidth;
   if (format->layoutType == 0) {
     double sum = 0;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "DocxFlow.h"
 #include "DocxLayout.h"
 #include "DocxRead.h"
 #include "DocxSection.h"
@@ -232,9 +233,10 @@ double SideWidth(const DocxDocument* d, const DocxTableBorder& b) {
 // The section the table's page uses (the body's, never a cell's column).
 const DocxSectionProps* PageSection(const DocxDocument* d) { return d->currentSection; }
 
+// The text's width, a column's in a multi-column section.
 double TextWidth(const DocxDocument* d) {
   const DocxSectionProps* s = PageSection(d);
-  return s ? s->pageWidth - s->marginLeft - s->marginRight : 0;
+  return s ? DocxFlow_ColumnWidth(s, d->currentColumn) : 0;
 }
 
 // The table style's own paragraph and run properties onto the defaults.

@@ -194,6 +194,11 @@ int DocxDocument_MeasureTableGrid(DocxDocument* document, DocxTableFormat* forma
 // The body pass's table: paginates or draws the w:tbl at the document's y
 // and leaves y below it. 1, -1, -100 or the callback's answer.
 int DocxTable_LayoutBodyTable(DocxDocument* document, DocxNode table);
+// A table of a header, footer or note at the document's y, drawn when draw
+// is 1; rows never break there. *height its height, *floating 1 when it
+// floats (it takes no room). The document's y is kept. 1 or a failure.
+int DocxTable_LayoutAreaTable(DocxDocument* document, DocxNode table, int32_t draw, double* height,
+                              int32_t* floating);
 // The document-core road: the table with its rows, cells, merges and
 // text to the builder. 1 or the builder's failure.
 int DocxTable_EmitToBuilder(DocxDocument* document, DocxNode table, int32_t depth);

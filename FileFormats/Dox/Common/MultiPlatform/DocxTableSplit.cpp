@@ -3,6 +3,7 @@
 // of the broken paragraph; a row covers at most kDocxMaxRowParts pages.
 #include "DocxTableSplit.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "DocxLayout.h"
@@ -58,7 +59,8 @@ bool SingleParagraph(const DocxCellLineMarks* m) {
 
 }  // namespace docx_table_split_detail
 
-void DocxCellLineMarks_Add(DocxCellLineMarks* m, double bottom, int32_t line, int32_t lineCount, int32_t widow) {
+void DocxCellLineMarks_Add(DocxCellLineMarks* m, double bottom, int32_t line, int32_t lineCount, int32_t widow,
+                           double extraBelow) {
   if (!m || m->count >= kDocxMaxCellMarks) return;
   const double at = bottom - m->origin;
   // Marks go down the cell; one that does not is no break place.
@@ -72,7 +74,7 @@ void DocxCellLineMarks_Add(DocxCellLineMarks* m, double bottom, int32_t line, in
     m->marks = marks;
     m->capacity = capacity;
   }
-  m->marks[m->count++] = {at, line, lineCount, widow ? 1 : 0};
+  m->marks[m->count++] = {at, line, lineCount, widow ? 1 : 0, extraBelow > 0 ? extraBelow : 0};
 }
 
 void DocxCellLineMarks_Free(DocxCellLineMarks* m) {
@@ -188,4 +190,22 @@ int32_t DocxTableSplit_MergeRestartRow(const DocxTableLayout* layout, int32_t r,
     }
   }
   return restart;
+}
+
+double DocxTableSplit_RowHang(const DocxTableLayout* layout, int32_t r) {
+  if (!layout || !layout->rows || r < 0 || r >= layout->rowCount) return 0;
+  const DocxTableRowLayout& row = layout->rows[r];
+  if (row.builderHeightRule != 0 || !row.cells || row.cellCount <= 0) return 0;
+  double inked = 0, tallest = 0;
+  for (int32_t j = 0; j < row.cellCount; ++j) {
+    const DocxTableCellLayout& cell = row.cells[j];
+    if (cell.hMergedAway) continue;
+    if (cell.vMergeState != 0) return 0;
+    const DocxCellLineMark* mark = cell.marks.count > 0 ? &cell.marks.marks[cell.marks.count - 1] : nullptr;
+    const double below = mark ? cell.contentHeight - mark->bottom + std::max(0.0, mark->extraBelow) : 0;
+    inked = std::max(inked, cell.height - (below > 0 ? below : 0));
+    tallest = std::max(tallest, cell.height);
+  }
+  const double hang = tallest - inked;
+  return hang > 0 ? hang : 0;
 }

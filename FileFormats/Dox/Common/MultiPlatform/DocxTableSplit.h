@@ -18,6 +18,7 @@ struct DocxCellLineMark {
   int32_t line;       // line number in its paragraph (1-based); 0 after a nested table row
   int32_t lineCount;  // lines of that paragraph
   int32_t widow;      // the paragraph has widow control
+  double extraBelow;  // the line's height of a proportional rule below its text
 };
 
 struct DocxCellLineMarks {
@@ -27,7 +28,8 @@ struct DocxCellLineMarks {
 };
 
 // A line (or nested row) of the cell being measured ends at the page y bottom.
-void DocxCellLineMarks_Add(DocxCellLineMarks* marks, double bottom, int32_t line, int32_t lineCount, int32_t widow);
+void DocxCellLineMarks_Add(DocxCellLineMarks* marks, double bottom, int32_t line, int32_t lineCount, int32_t widow,
+                           double extraBelow = 0);
 void DocxCellLineMarks_Free(DocxCellLineMarks* marks);
 
 // The end of the content one cell shows on a page: from is where the page's
@@ -53,6 +55,11 @@ double DocxTableSplit_PartCuts(DocxTableLayout* layout, int32_t r, int32_t part,
 // neither w:cantSplit nor of an at-least height its content stays within,
 // unless canSplitAnyway (the row is taller than a page).
 int32_t DocxTableSplit_RowSplits(const DocxTableLayout* layout, int32_t r, int32_t canSplitAnyway);
+
+// How far row r may reach below a page's or column's bottom: the spacing
+// after the last lines of its cells and the proportional rule's height
+// below their text, as a body line's. 0 for rows of a set height and merges.
+double DocxTableSplit_RowHang(const DocxTableLayout* layout, int32_t r);
 
 // Row r at y does not fit above bottom: the first row of a vertical merge
 // it continues whose first cell's content passes bottom (the merge starts

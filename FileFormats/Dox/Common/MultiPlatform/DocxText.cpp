@@ -1331,7 +1331,8 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
     if ((status = DocxFlow_NoteLine(d, d->y, line->lineHeight)) != VK_SUCCESS) return status;
     d->y += line->lineHeight;
     if (d->cellLineMarks)
-      DocxCellLineMarks_Add(d->cellLineMarks, d->y, line->lineNumber, d->para.lineCount, para->widowControl);
+      DocxCellLineMarks_Add(d->cellLineMarks, d->y, line->lineNumber, d->para.lineCount, para->widowControl,
+                            extraBelow);
     if (noteRoom > 0) {
       // The page's note area: the render draws the notes from its top.
       d->para.pageNoteRoom += noteRoom;
@@ -1425,6 +1426,20 @@ int DocxText_LayoutArea(DocxDocument* d, pugi::xml_node_struct* paragraph, DocxF
   }
   // A paragraph continued from a linked text box shows its later lines only.
   double y = d->y + (lines && lines->first > 0 ? 0 : Px(d, para->spaceBefore));
+  // A box (w:pBdr) and shading of a header, footer or note paragraph, shared
+  // with the sibling paragraphs of equal sides as in the body.
+  const pugi::xml_node node(paragraph);
+  const bool boxed = !lines && status == VK_SUCCESS && HasSides(para);
+  const bool continues = boxed && DocxParagraphBorders_Share(d, node.previous_sibling().internal_object(), paragraph);
+  const bool goesOn = boxed && DocxParagraphBorders_Share(d, paragraph, node.next_sibling().internal_object());
+  const double boxTop = y;
+  if (boxed && para->borderTop.present && !continues) y += PointsPx(d, para->borderTop.space) + SideWidth(d, para->borderTop);
+  if (boxed && draw && d->pageEngine && para->shadingSet && !para->shadingAuto) {
+    double height = 0, left = 0, right = 0;
+    for (DocxTextLine* line = d->para.head; line; line = line->nextLine) height += SpacedHeight(d, para, line->fontHeight);
+    BoxExtent(d, para, &left, &right);
+    status = FillRect(d, para->shadingFill | 0xFF000000u, left, boxTop, right - left, y + height - boxTop);
+  }
   int32_t index = 0;
   for (DocxTextLine* line = d->para.head; line && status == VK_SUCCESS; line = line->nextLine, ++index) {
     line->lineHeight = SpacedHeight(d, para, line->fontHeight);
@@ -1433,6 +1448,9 @@ int DocxText_LayoutArea(DocxDocument* d, pugi::xml_node_struct* paragraph, DocxF
     if (draw && d->pageEngine) status = DrawLine(d, para, line, y);
     y += line->lineHeight;
   }
+  if (boxed && para->borderBottom.present && !goesOn)
+    y += PointsPx(d, para->borderBottom.space) + SideWidth(d, para->borderBottom);
+  if (boxed && draw && d->pageEngine && status == VK_SUCCESS) status = DrawBoxPart(d, para, boxTop, y, !continues, !goesOn);
   if (!lines || lines->end < 0) y += Px(d, para->spaceAfter);
   DocxText_FreeLines(&d->para);
   d->para = saved;

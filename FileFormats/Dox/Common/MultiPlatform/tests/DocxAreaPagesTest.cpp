@@ -143,7 +143,7 @@ std::vector<PlacedWord> PlacedWords(const std::vector<std::string>& calls) {
 TEST(DocxAreaPages, HeaderFooterAndFootnoteWordsMatchLibreOffice) {
   using namespace docx_area_pages_test;
   const std::string& dir = AreaPagesDir();
-  for (const char* name : {"hdrpages", "footnotes"}) {
+  for (const char* name : {"hdrpages", "footnotes", "hdrtables", "hdrtall"}) {
     const std::string path = dir + "/" + name + ".docx";
     const int32_t pages = std::atoi(FileText(dir + "/" + name + ".pages").c_str());
     ASSERT_GE(pages, 1) << name;
@@ -165,7 +165,7 @@ TEST(DocxAreaPages, HeaderFooterAndFootnoteWordsMatchLibreOffice) {
 // makes the text calls, places included, that one thread makes.
 TEST(DocxAreaPages, ConcurrentRendersDrawTheSameWords) {
   using namespace docx_area_pages_test;
-  for (const char* name : {"footnotes", "math_inline"}) {
+  for (const char* name : {"footnotes", "math_inline", "hdrtables"}) {
     const std::string path = AreaPagesDir() + "/" + name + ".docx";
     DocxLoadContext* context = LoadForRenders(path);
     ASSERT_NE(context, nullptr) << name;
@@ -308,4 +308,154 @@ TEST(DocxAreaPages, HostileNotesAndHeadersRenderCleanly) {
     EXPECT_TRUE(found) << c.name;
     DocxLoadContext::Release(context);
   }
+}
+
+// Tables and boxed paragraphs in a header, a footer and a footnote: each
+// word where LibreOffice puts it, and each boxed paragraph between two
+// lines of its box.
+TEST(DocxAreaPages, TablesAndBoxedParagraphsOfHeadersFootersAndNotes) {
+  using namespace docx_area_pages_test;
+  const std::string& dir = AreaPagesDir();
+  const std::string path = dir + "/hdrtables.docx";
+  DocxLoadContext* context = LoadForRenders(path);
+  ASSERT_NE(context, nullptr);
+  const AreaRender ours = RenderWords(path, context, 1);
+  DocxLoadContext::Release(context);
+  ASSERT_EQ(ours.status, VK_SUCCESS);
+  const std::vector<DocxTestWord> mine = DocxTest_DrawnWords(ours.calls);
+  const std::vector<DocxTestWord> theirs =
+      DocxTest_PdfPageWords(dir + "/hdrtables.pdf", 1, dir + "/hdrtables-1.html");
+  // The word before `next` (the boxed paragraphs share their first word).
+  auto find = [](const std::vector<DocxTestWord>& words, const std::string& text,
+                 const std::string& next) -> const DocxTestWord* {
+    for (size_t i = 0; i < words.size(); ++i)
+      if (words[i].text == text && (next.empty() || (i + 1 < words.size() && words[i + 1].text == next)))
+        return &words[i];
+    return nullptr;
+  };
+  // LibreOffice makes the row of a table in a header, footer or note taller
+  // than the same row in the body (by 29 px here, 9 px in the note) and
+  // does not move a note's table left by its cell margin: the words after a
+  // header's table and above a footer's are checked for their order only,
+  // and the note's, placed from the note area's bottom, more loosely.
+  const struct {
+    const char* word;
+    const char* next;
+    double dx, dy;
+  } places[] = {{"Header", "above", 3, 5}, {"Hcellone", "", 3, 5}, {"Hcelltwo", "", 3, 5},
+                {"Body", "with", 3, 5},    {"Note", "above", 5, 10}, {"Ncellone", "", 12, 10},
+                {"Ncelltwo", "", 12, 10},  {"Boxed", "note", 3, 5},  {"Boxed", "footer", 3, 5}};
+  for (const auto& place : places) {
+    const DocxTestWord* a = find(mine, place.word, place.next);
+    const DocxTestWord* b = find(theirs, place.word, place.next);
+    ASSERT_NE(b, nullptr) << place.word << " " << place.next;
+    ASSERT_NE(a, nullptr) << place.word << " " << place.next;
+    EXPECT_NEAR(a->x, b->x, place.dx) << place.word << " " << place.next;
+    EXPECT_NEAR(a->y, b->y, place.dy) << place.word << " " << place.next;
+  }
+  const char* order[][2] = {{"Hcellone", ""}, {"Boxed", "header"}, {"Footer", "above"}, {"Fcellone", ""},
+                            {"Boxed", "footer"}};
+  for (size_t i = 0; i + 1 < sizeof order / sizeof order[0]; ++i) {
+    const DocxTestWord* upper = find(mine, order[i][0], order[i][1]);
+    const DocxTestWord* lower = find(mine, order[i + 1][0], order[i + 1][1]);
+    ASSERT_TRUE(upper && lower) << order[i][0];
+    if (i != 1) EXPECT_LT(upper->y + 20, lower->y) << order[i][0] << " above " << order[i + 1][0];
+  }
+  for (const char* kind : {"header", "note", "footer"}) {
+    const DocxTestWord* boxed = find(mine, "Boxed", kind);
+    ASSERT_NE(boxed, nullptr) << kind;
+    int above = 0, below = 0;
+    for (const std::vector<double>& line : ours.lines) {
+      const double x1 = line[0], y1 = line[1], x2 = line[2], y2 = line[3];
+      if (std::fabs(y1 - y2) > 0.5 || std::fabs(x2 - x1) < 600 || std::min(x1, x2) > boxed->x) continue;
+      if (y1 < boxed->y && y1 > boxed->y - 15) ++above;
+      if (y1 > boxed->y + 15 && y1 < boxed->y + 45) ++below;
+    }
+    EXPECT_GE(above, 1) << "box " << kind;
+    EXPECT_GE(below, 1) << "box " << kind;
+  }
+}
+
+// A header's inline picture is drawn from the header's own relationships,
+// where LibreOffice's page shows it (its red box at 150 dpi).
+TEST(DocxAreaPages, HeaderPictureDrawnWhereLibreOfficeShowsIt) {
+  using namespace docx_area_pages_test;
+  const std::string& dir = AreaPagesDir();
+  const DocxTestRgbPage theirs = DocxTest_ReadPpm(dir + "/hdrpicture-1.ppm");
+  ASSERT_GT(theirs.width, 0);
+  InkBox red;
+  for (int32_t y = 0; y < theirs.height; ++y)
+    for (int32_t x = 0; x < theirs.width; ++x) {
+      const uint8_t* p = &theirs.rgb[(static_cast<size_t>(y) * theirs.width + x) * 3];
+      if (p[0] > 200 && p[1] < 60 && p[2] < 60) red.Add(x, y);
+    }
+  ASSERT_FALSE(red.Empty());
+  const std::string path = dir + "/hdrpicture.docx";
+  DocxLoadContext* context = LoadForRenders(path);
+  ASSERT_NE(context, nullptr);
+  vkdrw::Engine* real = nullptr;
+  ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &real), VK_SUCCESS);
+  std::vector<std::string> images;
+  {
+    RecordingEngine engine(real);
+    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+    RenderSettings settings{};
+    settings.uStructSize = sizeof settings;
+    FilterFileInfo info{};
+    info.TotalPages = context->pageCount;
+    FilterLoadRecord load{};
+    load.Engine = &engine;
+    load.FileInfo = &info;
+    load.LoadFromMemory = V_LoadBitmapMemoryA;
+    EXPECT_EQ(DocxRenderPage(file, &load, nullptr, 1, context, &settings), VK_SUCCESS);
+    V_RedirectedClose(file);
+    images = engine.With("image ");
+  }
+  V_Drw_Destroy(real);
+  DocxLoadContext::Release(context);
+  ASSERT_EQ(images.size(), 1u);
+  double x = 0, y = 0, w = 0, h = 0;
+  ASSERT_EQ(std::sscanf(images[0].c_str(), "image %lf,%lf %lfx%lf", &x, &y, &w, &h), 4) << images[0];
+  EXPECT_NEAR(y, red.top, 3);
+  EXPECT_NEAR(y + h, red.bottom + 1, 3);
+  EXPECT_NEAR(w, red.right + 1 - red.left, 3);
+  // LibreOffice 7.4 leaves 9 pt more than the space after "Logo " before
+  // the picture: ours follows the space, LibreOffice's edge lies right of it.
+  const std::vector<DocxTestWord> words =
+      DocxTest_PdfPageWords(dir + "/hdrpicture.pdf", 1, dir + "/hdrpicture-1.html");
+  const DocxTestWord* logo = nullptr;
+  for (const DocxTestWord& word : words)
+    if (word.text == "Logo") logo = &word;
+  ASSERT_NE(logo, nullptr);
+  EXPECT_GT(x, logo->x + 40);
+  EXPECT_LE(x, red.left + 1);
+}
+
+// A header and a footer taller than their margins push the body's top and
+// bottom: every page's first and last body line where LibreOffice puts it.
+TEST(DocxAreaPages, TallHeaderAndFooterPushTheBody) {
+  using namespace docx_area_pages_test;
+  const std::string& dir = AreaPagesDir();
+  const std::string path = dir + "/hdrtall.docx";
+  const int32_t pages = std::atoi(FileText(dir + "/hdrtall.pages").c_str());
+  DocxLoadContext* context = LoadForRenders(path);
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(context->pageCount, pages);
+  for (int32_t page = 1; page <= std::min(pages, context->pageCount); ++page) {
+    const std::vector<DocxTestWord> mine = DocxTest_DrawnWords(RenderWords(path, context, page).calls);
+    const std::vector<DocxTestWord> theirs =
+        DocxTest_PdfPageWords(dir + "/hdrtall.pdf", page, dir + "/hdrtall-" + std::to_string(page) + ".html");
+    auto bodyLines = [](const std::vector<DocxTestWord>& words) {
+      std::vector<const DocxTestWord*> lines;
+      for (size_t i = 0; i + 1 < words.size(); ++i)
+        if (words[i].text == "Body" && words[i + 1].text == "line") lines.push_back(&words[i]);
+      return lines;
+    };
+    const auto ours = bodyLines(mine), reference = bodyLines(theirs);
+    ASSERT_FALSE(ours.empty() || reference.empty()) << page;
+    EXPECT_EQ(ours.size(), reference.size()) << page;
+    EXPECT_NEAR(ours.front()->y, reference.front()->y, 5) << page;
+    EXPECT_NEAR(ours.back()->y, reference.back()->y, 5) << page;
+  }
+  DocxLoadContext::Release(context);
 }

@@ -134,12 +134,15 @@ using docx_flow_test::FlowWord;
 using docx_flow_test::LoadedFlow;
 using docx_flow_test::RenderedPage;
 
+namespace docx_flow_test {
+
 // Page count, the words of each page, its first and last word, and the
 // start of every line (column lines included) against LibreOffice's pages
 // with ink.
-TEST(DocxFlowPages, MatchLibreOfficePageByPage) {
-  const std::string dir = docx_flow_test::FlowFixtureDir();
-  for (const char* name : {"sections", "columns", "balance", "footnotes", "keep_style", "sdt_section"}) {
+// Pages past lastPage (when positive) are only counted.
+void ExpectPagesMatchLibreOffice(const std::string& dir, const std::vector<const char*>& names,
+                                 int32_t lastPage = 0) {
+  for (const char* name : names) {
     const std::vector<std::string> pages = docx_flow_test::FlowLines(dir + "/" + name + ".pages");
     ASSERT_GE(pages.size(), 1u) << name;
     LoadedFlow loaded(dir + "/" + name + ".docx");
@@ -147,7 +150,8 @@ TEST(DocxFlowPages, MatchLibreOfficePageByPage) {
     EXPECT_EQ(loaded.context->pageCount, static_cast<int32_t>(pages.size())) << name;
     int32_t lines = 0, sameStart = 0;
     double lowestF1 = 1;
-    const int32_t count = std::min(loaded.context->pageCount, static_cast<int32_t>(pages.size()));
+    int32_t count = std::min(loaded.context->pageCount, static_cast<int32_t>(pages.size()));
+    if (lastPage > 0) count = std::min(count, lastPage);
     for (int32_t page = 1; page <= count; ++page) {
       int status = 0;
       const RenderedPage ours = loaded.Page(page, &status);
@@ -181,15 +185,15 @@ TEST(DocxFlowPages, MatchLibreOfficePageByPage) {
       }
     }
     EXPECT_GE(sameStart, lines * 97 / 100) << name << ": line starts in place of " << lines;
-    RecordProperty(std::string(name) + "_lowest_f1", std::to_string(lowestF1));
-    RecordProperty(std::string(name) + "_line_starts", std::to_string(sameStart) + "/" + std::to_string(lines));
+    ::testing::Test::RecordProperty(std::string(name) + "_lowest_f1", std::to_string(lowestF1));
+    ::testing::Test::RecordProperty(std::string(name) + "_line_starts",
+                                    std::to_string(sameStart) + "/" + std::to_string(lines));
   }
 }
 
-// Every page rendered alone: together they draw python-docx's words once, in order.
-TEST(DocxFlowPages, PagesHoldEveryBodyWordOnceInOrder) {
-  const std::string dir = docx_flow_test::FlowFixtureDir();
-  for (const char* name : {"sections", "columns", "balance"}) {
+// Every page rendered alone: together they draw the fixture's words once, in order.
+void ExpectEveryWordOnceInOrder(const std::string& dir, const std::vector<const char*>& names) {
+  for (const char* name : names) {
     const std::vector<std::string> expected = docx_flow_test::FlowLines(dir + "/" + name + ".words");
     LoadedFlow loaded(dir + "/" + name + ".docx");
     ASSERT_TRUE(loaded.Ok()) << name;
@@ -201,6 +205,17 @@ TEST(DocxFlowPages, PagesHoldEveryBodyWordOnceInOrder) {
     }
     EXPECT_EQ(drawn, expected) << name;
   }
+}
+
+}  // namespace docx_flow_test
+
+TEST(DocxFlowPages, MatchLibreOfficePageByPage) {
+  docx_flow_test::ExpectPagesMatchLibreOffice(
+      docx_flow_test::FlowFixtureDir(), {"sections", "columns", "balance", "footnotes", "keep_style", "sdt_section"});
+}
+
+TEST(DocxFlowPages, PagesHoldEveryBodyWordOnceInOrder) {
+  docx_flow_test::ExpectEveryWordOnceInOrder(docx_flow_test::FlowFixtureDir(), {"sections", "columns", "balance"});
 }
 
 // Keep-with-next given by the paragraph style alone: the chain leaves page 1
@@ -481,4 +496,97 @@ TEST(DocxFlowConcurrency, EightThreadsLoadColumnAndNotePagesThroughTheHost) {
   const std::string dir = docx_flow_test::FlowFixtureDir();
   for (const char* name : {"columns", "endnotes_sect"})
     DocxTest_HostPagesAgreeOnEightThreads(dir + "/" + name + ".docx", 1 + 3 * (name[0] == 'c'), 2);
+}
+
+// ---- Tables and block controls in columns, sections ending inside a control ----
+
+namespace docx_flow_test {
+
+const std::string& ColumnFixtureDir() {
+  static const std::string dir = DocxTest_MakeScriptFixtures("docx_cols_fixtures", "make_docx_cols_fixtures.py");
+  return dir;
+}
+
+}  // namespace docx_flow_test
+
+TEST(DocxColumnsPages, TablesAndControlsInColumnsMatchLibreOffice) {
+  const std::string& dir = docx_flow_test::ColumnFixtureDir();
+  docx_flow_test::ExpectPagesMatchLibreOffice(dir, {"colsdt", "sdt_midsect"});
+  docx_flow_test::ExpectPagesMatchLibreOffice(dir, {"coltable"}, 1);
+}
+
+TEST(DocxColumnsPages, PagesHoldEveryWordOnceInOrder) {
+  docx_flow_test::ExpectEveryWordOnceInOrder(docx_flow_test::ColumnFixtureDir(),
+                                             {"coltable", "colsdt", "sdt_midsect"});
+}
+
+// A table of auto width in a two-column section is as wide as the column:
+// its first row's text wraps there, and rows go on in the second column.
+TEST(DocxColumnsTables, AutoWidthTableTakesTheColumnWidthAndFlowsOn) {
+  const std::string dir = docx_flow_test::ColumnFixtureDir();
+  LoadedFlow loaded(dir + "/coltable.docx");
+  ASSERT_TRUE(loaded.Ok());
+  int status = 0;
+  const RenderedPage ours = loaded.Page(1, &status);
+  ASSERT_EQ(status, VK_SUCCESS);
+  const std::vector<FlowWord> theirs = docx_flow_test::LibreOfficeWords(dir + "/coltable.pdf", 1);
+  const DocxPageState& page = loaded.context->pages[0];
+  ASSERT_NE(page.section, nullptr);
+  const double columnRight = page.section->marginLeft + DocxFlow_ColumnWidth(page.section, 1);
+  // Row 0's cells and a row of each column against LibreOffice's places.
+  for (const char* word : {"wide0", "wide1", "r1a", "r30a", "r41a"}) {
+    const FlowWord* mine = docx_flow_test::FindWord(ours.words, word);
+    const FlowWord* reference = docx_flow_test::FindWord(theirs, word);
+    ASSERT_NE(reference, nullptr) << word;
+    ASSERT_NE(mine, nullptr) << word;
+    EXPECT_NEAR(mine->x, reference->x, 3) << word;
+    EXPECT_NEAR(mine->y, reference->y, 5) << word;
+  }
+  // Nothing of the first column's rows passes the column's right edge.
+  const FlowWord* second = docx_flow_test::FindWord(ours.words, "r30a");
+  ASSERT_NE(second, nullptr);
+  EXPECT_GT(second->x, columnRight);
+  for (const FlowWord& w : ours.words)
+    if (w.x < columnRight - 20 && w.y >= docx_flow_test::FindWord(ours.words, "wide0")->y - 1)
+      EXPECT_LT(w.x + 10, columnRight) << w.text;
+}
+
+// A w:sectPr in a control's second item ends its section there: the items
+// after it start the next (landscape) page.
+TEST(DocxColumnsSections, ASectionEndingInsideAControlStartsTheNextThere) {
+  const std::string dir = docx_flow_test::ColumnFixtureDir();
+  LoadedFlow loaded(dir + "/sdt_midsect.docx");
+  ASSERT_TRUE(loaded.Ok());
+  ASSERT_EQ(loaded.context->pageCount, 2);
+  EXPECT_LT(loaded.context->pages[0].pageWidth, loaded.context->pages[0].pageHeight);
+  EXPECT_GT(loaded.context->pages[1].pageWidth, loaded.context->pages[1].pageHeight);
+  int status = 0;
+  const RenderedPage first = loaded.Page(1, &status);
+  ASSERT_EQ(status, VK_SUCCESS);
+  const RenderedPage second = loaded.Page(2, &status);
+  ASSERT_EQ(status, VK_SUCCESS);
+  ASSERT_FALSE(first.words.empty() || second.words.empty());
+  EXPECT_NE(second.words.front().text.find("i2p0"), std::string::npos) << second.words.front().text;
+}
+
+// 10^4 sections ending inside one control and a long table in 13 columns:
+// bounded pages, and every page asked for renders.
+TEST(DocxColumnsBadInput, SectionsInsideAControlAndALongTableInColumnsStayBounded) {
+  LoadedFlow loaded(docx_flow_test::ColumnFixtureDir() + "/cols_hostile.docx");
+  ASSERT_TRUE(loaded.Ok()) << loaded.status;
+  EXPECT_GE(loaded.context->pageCount, 2);
+  EXPECT_LE(loaded.context->pageCount, 20000);
+  for (int32_t page : {1, loaded.context->pageCount / 2 + 1, loaded.context->pageCount}) {
+    int status = 0;
+    loaded.Page(page, &status);
+    EXPECT_EQ(status, VK_SUCCESS) << page;
+  }
+}
+
+// fltLoad through the file host from eight threads on one open package of
+// a table and a control in columns and a section ending inside a control.
+TEST(DocxColumnsConcurrency, EightThreadsLoadColumnTablesAndControlsThroughTheHost) {
+  const std::string dir = docx_flow_test::ColumnFixtureDir();
+  for (const char* name : {"coltable", "sdt_midsect"})
+    DocxTest_HostPagesAgreeOnEightThreads(dir + "/" + name + ".docx", 1, 2);
 }

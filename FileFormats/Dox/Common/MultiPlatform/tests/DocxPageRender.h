@@ -45,6 +45,18 @@ struct DocxTestPageRender {
   int status = VK_ERR_NO_MEMORY;
   std::string text;
   std::vector<std::string> calls;  // the text calls
+  std::vector<std::vector<double>> lines;  // {x1, y1, x2, y2} of the DrawLine calls (borders)
+};
+
+// A recording engine that also keeps the lines drawn through DrawLine.
+class DocxTestLineEngine : public RecordingEngine {
+ public:
+  using RecordingEngine::RecordingEngine;
+  int32_t DrawLine(vkdrw::Pen* p, double x1, double y1, double x2, double y2) override {
+    lines.push_back({x1, y1, x2, y2});
+    return RecordingEngine::DrawLine(p, x1, y1, x2, y2);
+  }
+  std::vector<std::vector<double>> lines;
 };
 
 // A page at 96 dpi; the host's file information gives the page count.
@@ -53,7 +65,7 @@ inline DocxTestPageRender DocxTest_RenderPage(const std::string& path, DocxLoadC
   vkdrw::Engine* real = nullptr;
   if (V_Drw_Create(V_Drw_GetDefaultEngine(), &real) != VK_SUCCESS || !real) return result;
   {
-    RecordingEngine engine(real);
+    DocxTestLineEngine engine(real);
     VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
     RenderSettings settings{};
     settings.uStructSize = sizeof settings;
@@ -66,6 +78,7 @@ inline DocxTestPageRender DocxTest_RenderPage(const std::string& path, DocxLoadC
     result.status = DocxRenderPage(file, &load, nullptr, page, context, &settings);
     V_RedirectedClose(file);
     result.calls = engine.With("text '");
+    result.lines = engine.lines;
     result.text = DocxTest_DrawnText(result.calls);
   }
   V_Drw_Destroy(real);
