@@ -185,5 +185,12 @@ void DocxDrawing_CutToExactLine(DocxDrawingObject* object, double lineHeight);
 // Outline allowance added to an inline picture's line: 3.5 pt up to a 2 pt
 // outline, else ceil(w / 2 pt) x 1.75 pt.
 double DocxDrawing_OutlineAllowance(const DocxDrawingObject* object, double resolution);
+// The height of a text box's paragraphs (from first) laid out at width,
+// without drawing: 1, -100 or a failure; 0 for no content or no width.
+int DocxDrawing_MeasureTextBox(DocxDocument* document, pugi::xml_node_struct* first, double width, double* height);
+// A wps:wsp whose body holds a:spAutoFit gets the height of its text box's
+// content plus the top and bottom insets (vertical text: the width, plus the
+// left and right insets). 1, -100 or a failure.
+int DocxDrawing_FitShapeToText(DocxDocument* document, pugi::xml_node_struct* shape, DocxDrawingObject* object);
 
 #endif

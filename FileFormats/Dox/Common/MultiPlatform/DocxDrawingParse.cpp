@@ -178,8 +178,12 @@ int EmitPictureLink(DocxDocument* d, const pugi::xml_node& owner) {
   return DocxDrawing_ExportHyperlink(d, link.internal_object());
 }
 
-// Pictures of shape fills come from the story part; text boxes of shapes
-// are not laid out here (they measure and draw nothing).
+// Text-box content wider or taller than this (pixels) is a file-given size,
+// not a box a page can show: it is not laid out.
+constexpr double kMaxTextBoxSide = 1e5;
+
+// Pictures of shape fills come from the story part; the paragraphs of text
+// boxes go through the document's text-box layout at the renderer's box.
 class DocxShapeHost : public OfficeDmlHost {
  public:
   DocxShapeHost(DocxDocument* document, const DocxPart* story) : document_(document), story_(story) {}
@@ -193,11 +197,15 @@ class DocxShapeHost : public OfficeDmlHost {
     std::memcpy(bitmap, &source.bitmap, sizeof *bitmap);
     return VK_SUCCESS;
   }
-  int32_t MeasureTextBox(pugi::xml_node, double, double* height) override {
-    if (height) *height = 0;
-    return VK_SUCCESS;
+  int32_t MeasureTextBox(pugi::xml_node first, double width, double* height) override {
+    return DocxDrawing_MeasureTextBox(document_, first.internal_object(), width, height);
   }
-  int32_t DrawTextBox(pugi::xml_node, uint32_t, double, double, double, double) override { return VK_SUCCESS; }
+  int32_t DrawTextBox(pugi::xml_node first, uint32_t, double x, double y, double width, double) override {
+    // Runs carry their own colours; the box's clip is the renderer's.
+    if (!first || !(width > 0) || width > kMaxTextBoxSide) return VK_SUCCESS;
+    if (!std::isfinite(x) || !std::isfinite(y)) return VK_SUCCESS;
+    return document_->LayoutContentAt(first.internal_object(), nullptr, x, y, width);
+  }
 
  private:
   DocxDocument* document_;
@@ -387,6 +395,45 @@ double DocxDrawing_OutlineAllowance(const DocxDrawingObject* object, double reso
   return std::ceil(w / (2 * point)) * 1.75 * point;
 }
 
+int DocxDrawing_MeasureTextBox(DocxDocument* document, pugi::xml_node_struct* first, double width, double* height) {
+  using namespace docx_drawing_parse_detail;
+  if (!document || !height) return VK_ERR_INVALID_PARAMETER;
+  *height = 0;
+  if (!first || !(width > 0) || width > kMaxTextBoxSide) return VK_SUCCESS;
+  const int32_t status =
+      document->LayoutTextBoxContent(first, nullptr, nullptr, nullptr, height, width, 1, nullptr, nullptr);
+  if (!std::isfinite(*height) || *height < 0) *height = 0;
+  return status;
+}
+
+int DocxDrawing_FitShapeToText(DocxDocument* document, pugi::xml_node_struct* shapeNode, DocxDrawingObject* object) {
+  using namespace docx_drawing_parse_detail;
+  if (!document || !shapeNode || !object) return VK_ERR_INVALID_PARAMETER;
+  const pugi::xml_node shape(shapeNode);
+  const pugi::xml_node bodyPr = shape.child("wps:bodyPr");
+  const pugi::xml_node content = shape.child("wps:txbx").child("w:txbxContent");
+  // The builder takes no shapes, so nothing there needs their size.
+  if (!bodyPr.child("a:spAutoFit") || bodyPr.child("a:normAutofit") || !content.first_child() || document->builder)
+    return VK_SUCCESS;
+  OfficeDmlBodyProps body{};
+  OfficeDrawingML_ReadBodyProps(&body, bodyPr);
+  const double r = document->resolution > 0 ? document->resolution : kDocxLayoutDpi;
+  const double left = Docx_EmuToPixels(body.leftInset, r), right = Docx_EmuToPixels(body.rightInset, r);
+  const double top = Docx_EmuToPixels(body.topInset, r), bottom = Docx_EmuToPixels(body.bottomInset, r);
+  const bool vertical = body.vert == kOfficeDmlVert || body.vert == kOfficeDmlVert270;
+  // Measured at the width the renderer lays the text out at: inside the insets.
+  const double width = vertical ? object->height - top - bottom : object->width - left - right;
+  double measured = 0;
+  const int status = DocxDrawing_MeasureTextBox(document, content.first_child().internal_object(), width, &measured);
+  if (status != VK_SUCCESS) return status;
+  if (!(measured > 0)) return VK_SUCCESS;
+  if (vertical)
+    object->width = left + measured + right;
+  else
+    object->height = top + measured + bottom;
+  return VK_SUCCESS;
+}
+
 int DocxDrawing_ParseGraphicData(DocxDocument* document, pugi::xml_node_struct* graphicData,
                                  DocxDrawingObject* object) {
   using namespace docx_drawing_parse_detail;
@@ -408,6 +455,7 @@ int DocxDrawing_ParseGraphicData(DocxDocument* document, pugi::xml_node_struct* 
         Named(child, "dgm:relIds")) {
       object->isShape = 1;
       object->graphicNode = child.internal_object();
+      if (Named(child, "wps:wsp")) return DocxDrawing_FitShapeToText(document, child.internal_object(), object);
       break;
     }
   }
