@@ -36,6 +36,9 @@ struct XlsxTextRun {
 
 struct XlsxRichString {
   int32_t runCount;
+  // 1: the run texts and the joined text live in the runs block (one
+  // allocation per string); 0: each is a block of its own.
+  int32_t packed;
   XlsxTextRun* runs;
   char* text;  // all runs joined; null without text
 
@@ -82,18 +85,19 @@ struct XlsxCell {
   XlsxRichString* rich = nullptr;
   double textWidth = 0;
   double x = 0, y = 0, width = 0, height = 0;
-  int32_t noValue = 1;
-  int32_t merged = 0;
   const XlsxMergedRange* mergedRange = nullptr;
-  int32_t mergedIndex = -1;
-  uint8_t rightAligned = 0;
-  int32_t dxf = -1;
   // The table style's font and number format over the cell (owned by the
   // style sheet), decided at sheet load.
   const XlsxDxf* tableDxf = nullptr;
   char* formula = nullptr;
-  int32_t formulaState = 0;
-  int32_t evaluated = 0;
+  int32_t mergedIndex = -1;
+  int32_t dxf = -1;
+  // Small states side by side: a sheet holds hundreds of thousands of cells.
+  int8_t noValue = 1;
+  int8_t merged = 0;
+  uint8_t rightAligned = 0;
+  int8_t formulaState = 0;
+  int8_t evaluated = 0;
 };
 void XlsxCellData_Free(XlsxCell* cell);
 
