@@ -36,8 +36,8 @@ struct XlsxTextRun {
 
 struct XlsxRichString {
   int32_t runCount;
-  // 1: the run texts and the joined text live in the runs block (one
-  // allocation per string); 0: each is a block of its own.
+  // 0: runs and texts are blocks of their own; 1: the run texts and the
+  // joined text live in the runs block; 2: so do the runs, behind the record.
   int32_t packed;
   XlsxTextRun* runs;
   char* text;  // all runs joined; null without text

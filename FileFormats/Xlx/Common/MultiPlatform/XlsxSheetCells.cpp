@@ -169,45 +169,56 @@ int XlsxCellNode_IsEmpty(const pugi::xml_node& element) {
   return (t && *t.child_value()) ? 0 : 1;
 }
 
-int XlsxRichString::Read(XlsxRichString* string, XlsxWorkbook* workbook, const pugi::xml_node& element) {
-  using namespace xlsx_sheet_cells_detail;
-  if (!string || !element) return VK_SUCCESS;
-  // The run's text, or null for a run without one.
-  auto runText = [](const pugi::xml_node& child) -> const char* {
-    const char* name = child.name();
-    const char* text = nullptr;
-    if (!std::strcmp(name, "t") || !std::strcmp(name, "x:t")) {
-      text = child.child_value();
-    } else if (!std::strcmp(name, "r") || !std::strcmp(name, "x:r")) {
-      if (const pugi::xml_node t = child.child("t")) text = t.child_value();
-    }
-    return text && *text ? text : nullptr;
-  };
+namespace xlsx_sheet_cells_detail {
+
+// A run's text, or null for a run without one.
+const char* RichRunText(const pugi::xml_node& child) {
+  const char* name = child.name();
+  const char* text = nullptr;
+  if (!std::strcmp(name, "t") || !std::strcmp(name, "x:t")) {
+    text = child.child_value();
+  } else if (!std::strcmp(name, "r") || !std::strcmp(name, "x:r")) {
+    if (const pugi::xml_node t = child.child("t")) text = t.child_value();
+  }
+  return text && *text ? text : nullptr;
+}
+
+// Runs, then each run's text, then the joined text, in one block: a sheet of
+// inline strings made four small blocks per cell.
+struct RichBlockSize {
   int32_t count = 0;
   size_t total = 0, withText = 0;
+  size_t Bytes() const {
+    return static_cast<size_t>(count) * sizeof(XlsxTextRun) + total + withText + (total ? total + 1 : 0);
+  }
+};
+
+RichBlockSize MeasureRichBlock(const pugi::xml_node& element) {
+  RichBlockSize size;
   for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
-    ++count;
-    if (const char* text = runText(child)) {
-      total += std::strlen(text);
-      ++withText;
+    ++size.count;
+    if (const char* text = RichRunText(child)) {
+      size.total += std::strlen(text);
+      ++size.withText;
     }
   }
-  if (count == 0) return VK_SUCCESS;
-  // Runs, then each run's text, then the joined text, in one block: a sheet
-  // of inline strings made four small blocks per cell.
-  const size_t runBytes = static_cast<size_t>(count) * sizeof(XlsxTextRun);
-  const size_t bytes = runBytes + total + withText + (total ? total + 1 : 0);
-  auto* block = static_cast<char*>(V_LocalAllocInit(bytes, 1, VK_SRC));
-  if (!block) return VK_ERR_NO_MEMORY;
+  return size;
+}
+
+// Fills a string whose runs go into block (zeroed, size.Bytes() long), which
+// the string then owns as `packed` says.
+int FillRichBlock(XlsxRichString* string, XlsxWorkbook* workbook, const pugi::xml_node& element,
+                  const RichBlockSize& size, char* block, int32_t packed) {
+  const size_t runBytes = static_cast<size_t>(size.count) * sizeof(XlsxTextRun);
   string->runs = reinterpret_cast<XlsxTextRun*>(block);
-  string->runCount = count;
-  string->packed = 1;
+  string->runCount = size.count;
+  string->packed = packed;
   char* at = block + runBytes;
-  char* joined = total ? block + runBytes + total + withText : nullptr;
+  char* joined = size.total ? block + runBytes + size.total + size.withText : nullptr;
   size_t joinedAt = 0;
   int32_t k = 0;
-  for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+  for (pugi::xml_node child = element.first_child(); child && k < size.count; child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
     XlsxTextRun& run = string->runs[k++];
     const char* name = child.name();
@@ -222,7 +233,7 @@ int XlsxRichString::Read(XlsxRichString* string, XlsxWorkbook* workbook, const p
         if (status != VK_SUCCESS) return status;
       }
     }
-    if (const char* text = runText(child)) {
+    if (const char* text = RichRunText(child)) {
       const size_t n = std::strlen(text);
       std::memcpy(at, text, n + 1);
       run.text = at;
@@ -238,6 +249,36 @@ int XlsxRichString::Read(XlsxRichString* string, XlsxWorkbook* workbook, const p
   return VK_SUCCESS;
 }
 
+// Offset of the runs behind a string record in one block.
+constexpr size_t kRichRecordBytes = (sizeof(XlsxRichString) + alignof(XlsxTextRun) - 1) / alignof(XlsxTextRun) *
+                                    alignof(XlsxTextRun);
+
+// A cell's inline string: the record and its runs in one block, tracked as
+// an object. 1, or -1 without memory, or a font reader's failure.
+int ReadCellRichString(XlsxRichString** made, XlsxWorkbook* workbook, const pugi::xml_node& element) {
+  const RichBlockSize size = MeasureRichBlock(element);
+  const size_t runBytes = size.count ? size.Bytes() : 0;
+  auto* block = static_cast<char*>(V_LocalAllocInit(kRichRecordBytes + runBytes, 1, VK_SRC));
+  if (!block) return VK_ERR_NO_MEMORY;
+  auto* string = reinterpret_cast<XlsxRichString*>(block);
+  V_ResourceAdd(VK_RESOURCE_OBJECT, string, VK_SRC);
+  *made = string;
+  if (size.count == 0) return VK_SUCCESS;
+  return FillRichBlock(string, workbook, element, size, block + kRichRecordBytes, 2);
+}
+
+}  // namespace xlsx_sheet_cells_detail
+
+int XlsxRichString::Read(XlsxRichString* string, XlsxWorkbook* workbook, const pugi::xml_node& element) {
+  using namespace xlsx_sheet_cells_detail;
+  if (!string || !element) return VK_SUCCESS;
+  const RichBlockSize size = MeasureRichBlock(element);
+  if (size.count == 0) return VK_SUCCESS;
+  auto* block = static_cast<char*>(V_LocalAllocInit(size.Bytes(), 1, VK_SRC));
+  if (!block) return VK_ERR_NO_MEMORY;
+  return FillRichBlock(string, workbook, element, size, block, 1);
+}
+
 void XlsxRichString::Clear(XlsxRichString* string) {
   if (!string) return;
   for (int32_t i = 0; i < string->runCount && string->runs; ++i) {
@@ -247,7 +288,8 @@ void XlsxRichString::Clear(XlsxRichString* string) {
       V_LocalFree(string->runs[i].font, VK_SRC);
     }
   }
-  if (string->runs) V_LocalFree(string->runs, VK_SRC);
+  // Packed 2: the runs live in the record's own block, freed with it.
+  if (string->runs && string->packed != 2) V_LocalFree(string->runs, VK_SRC);
   if (string->packed) string->text = nullptr;
   XlsxStrFree(&string->text);
   string->runs = nullptr;
@@ -356,10 +398,7 @@ int XlsxWorkbook_ReadCellValue(XlsxWorkbook* workbook, XlsxCell* cell) {
     cell->kind = kXlsxCellInlineString;
     const pugi::xml_node is = c.child("is");
     if (!is || cell->rich) return VK_SUCCESS;
-    cell->rich = static_cast<XlsxRichString*>(V_LocalAllocInit(1, sizeof(XlsxRichString), VK_SRC));
-    if (!cell->rich) return VK_ERR_NO_MEMORY;
-    V_ResourceAdd(VK_RESOURCE_OBJECT, cell->rich, VK_SRC);
-    return XlsxRichString::Read(cell->rich, workbook, is);
+    return ReadCellRichString(&cell->rich, workbook, is);
   }
   const char* text = v.child_value();
   switch (cell->kind) {
