@@ -4,7 +4,9 @@
 #define VK_XLX_XLSXCELLS_H
 
 #include <cstdint>
+#include <cstddef>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -106,7 +108,48 @@ struct XlsxSharedFormula {
   ChartCellRange* range;  // the "ref" of the master cell
 };
 
-using XlsxCellMap = std::map<XlsxCellKey, XlsxCell>;
+// The map nodes of one sheet come from a few large blocks released together
+// with the sheet: no heap block, and no free, per cell.
+class XlsxCellArena {
+ public:
+  XlsxCellArena() = default;
+  XlsxCellArena(const XlsxCellArena&) = delete;
+  XlsxCellArena& operator=(const XlsxCellArena&) = delete;
+  ~XlsxCellArena();
+  // Throws std::bad_alloc, as the standard allocator does.
+  void* Allocate(size_t bytes, size_t alignment);
+
+ private:
+  std::vector<void*> blocks_;
+  char* at_ = nullptr;
+  size_t left_ = 0;
+  size_t nextBlock_ = 4096;
+};
+
+template <typename T>
+struct XlsxCellAllocator {
+  using value_type = T;
+  XlsxCellArena* arena;
+  explicit XlsxCellAllocator(XlsxCellArena* owner) : arena(owner) {}
+  template <typename U>
+  XlsxCellAllocator(const XlsxCellAllocator<U>& other) : arena(other.arena) {}
+  T* allocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T*>(arena->Allocate(n * sizeof(T), alignof(T)));
+  }
+  void deallocate(T*, size_t) {}  // freed with the arena
+  template <typename U>
+  bool operator==(const XlsxCellAllocator<U>& other) const {
+    return arena == other.arena;
+  }
+  template <typename U>
+  bool operator!=(const XlsxCellAllocator<U>& other) const {
+    return arena != other.arena;
+  }
+};
+
+using XlsxCellMap = std::map<XlsxCellKey, XlsxCell, std::less<XlsxCellKey>,
+                             XlsxCellAllocator<std::pair<const XlsxCellKey, XlsxCell>>>;
 using XlsxSharedFormulaMap = std::map<int32_t, XlsxSharedFormula>;
 
 // A conditional visual of the sheet: its cell ranges (first row, last row,
@@ -133,7 +176,8 @@ struct XlsxIconRule {
 
 // What a sheet holds beyond its plain fields (made on the first cell).
 struct XlsxSheetCells {
-  XlsxCellMap map;
+  XlsxCellArena arena;  // before the map, which it outlives
+  XlsxCellMap map{XlsxCellMap::allocator_type(&arena)};
   std::vector<XlsxCell*> list;
   XlsxSharedFormulaMap sharedFormulas;
   std::vector<pugi::xml_node_struct*> anchors;

@@ -135,6 +135,32 @@ void XlsxCellData_Free(XlsxCell* cell) {
   xlsx_sheet_cells_detail::FreeRichText(&cell->rich);
 }
 
+XlsxCellArena::~XlsxCellArena() {
+  for (void* block : blocks_) ::operator delete(block);
+}
+
+void* XlsxCellArena::Allocate(size_t bytes, size_t alignment) {
+  if (alignment == 0 || alignment > alignof(std::max_align_t)) throw std::bad_alloc();
+  const size_t pad = static_cast<size_t>(-reinterpret_cast<uintptr_t>(at_)) & (alignment - 1);
+  if (!at_ || left_ < pad || left_ - pad < bytes) {
+    // Blocks grow to 256 KB: a sheet of a few cells stays small.
+    size_t size = nextBlock_;
+    if (nextBlock_ < (size_t{256} << 10)) nextBlock_ *= 2;
+    if (size < bytes) size = bytes;
+    blocks_.reserve(blocks_.size() + 1);
+    void* block = ::operator new(size);
+    blocks_.push_back(block);
+    at_ = static_cast<char*>(block);
+    left_ = size;
+    return Allocate(bytes, alignment);
+  }
+  at_ += pad;
+  void* placed = at_;
+  at_ += bytes;
+  left_ -= pad + bytes;
+  return placed;
+}
+
 void XlsxSheetCells_Free(XlsxSheetCells** cells) {
   if (!cells || !*cells) return;
   for (auto& entry : (*cells)->map) XlsxCellData_Free(&entry.second);
