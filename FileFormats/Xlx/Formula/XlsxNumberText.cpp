@@ -35,6 +35,27 @@ int64_t RoundHalfAway(double v) {
   return static_cast<int64_t>(std::round(v));
 }
 
+// Below 2^53 every whole double is exact, so integer digits give the same
+// text as "%.0f" and "%lld" without the formatter.
+constexpr double kExactWhole = 9007199254740992.0;
+
+// Decimal digits of a whole value below kExactWhole, written to out
+// (at least 20 bytes) with a leading '-' when negative; the length.
+size_t WriteWhole(double v, char* out) {
+  uint64_t u = static_cast<uint64_t>(std::fabs(v));
+  char digits[24];
+  size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u);
+  size_t at = 0;
+  if (v < 0) out[at++] = '-';
+  while (n) out[at++] = digits[--n];
+  out[at] = '\0';
+  return at;
+}
+
 }  // namespace xlsx_number_text_detail
 
 void XlsxSheet_FitGeneral(double v, double w, XlsxCharMeasure* measure, char* out, size_t outSize) {
@@ -48,7 +69,11 @@ void XlsxSheet_FitGeneral(double v, double w, XlsxCharMeasure* measure, char* ou
   }
   const int64_t avail = d::RoundHalfAway((w - 4) / dw);
   char whole[400];
-  std::snprintf(whole, sizeof(whole), "%.0f", std::floor(std::fabs(v)));
+  const double magnitude = std::floor(std::fabs(v));
+  if (magnitude < d::kExactWhole)
+    d::WriteWhole(magnitude, whole);
+  else
+    std::snprintf(whole, sizeof(whole), "%.0f", magnitude);
   int64_t n = std::fabs(v) < 1 ? 1 : static_cast<int64_t>(std::strlen(whole));
   if (v < 0) ++n;
   if (avail < n) {
@@ -67,7 +92,9 @@ void XlsxSheet_FitGeneral(double v, double w, XlsxCharMeasure* measure, char* ou
     return;
   }
   if (v == std::floor(v)) {
-    if (n < 12)
+    if (n < 12 && outSize >= 20)
+      d::WriteWhole(v, out);
+    else if (n < 12)
       std::snprintf(out, outSize, "%lld", static_cast<long long>(v));
     else
       std::snprintf(out, outSize, "%.4E", v);

@@ -4,7 +4,9 @@
 #define VK_XLX_XLSXCELLS_H
 
 #include <cstdint>
+#include <cstddef>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,9 @@ struct XlsxTextRun {
 
 struct XlsxRichString {
   int32_t runCount;
+  // 0: runs and texts are blocks of their own; 1: the run texts and the
+  // joined text live in the runs block; 2: so do the runs, behind the record.
+  int32_t packed;
   XlsxTextRun* runs;
   char* text;  // all runs joined; null without text
 
@@ -82,18 +87,19 @@ struct XlsxCell {
   XlsxRichString* rich = nullptr;
   double textWidth = 0;
   double x = 0, y = 0, width = 0, height = 0;
-  int32_t noValue = 1;
-  int32_t merged = 0;
   const XlsxMergedRange* mergedRange = nullptr;
-  int32_t mergedIndex = -1;
-  uint8_t rightAligned = 0;
-  int32_t dxf = -1;
   // The table style's font and number format over the cell (owned by the
   // style sheet), decided at sheet load.
   const XlsxDxf* tableDxf = nullptr;
   char* formula = nullptr;
-  int32_t formulaState = 0;
-  int32_t evaluated = 0;
+  int32_t mergedIndex = -1;
+  int32_t dxf = -1;
+  // Small states side by side: a sheet holds hundreds of thousands of cells.
+  int8_t noValue = 1;
+  int8_t merged = 0;
+  uint8_t rightAligned = 0;
+  int8_t formulaState = 0;
+  int8_t evaluated = 0;
 };
 void XlsxCellData_Free(XlsxCell* cell);
 
@@ -102,7 +108,48 @@ struct XlsxSharedFormula {
   ChartCellRange* range;  // the "ref" of the master cell
 };
 
-using XlsxCellMap = std::map<XlsxCellKey, XlsxCell>;
+// The map nodes of one sheet come from a few large blocks released together
+// with the sheet: no heap block, and no free, per cell.
+class XlsxCellArena {
+ public:
+  XlsxCellArena() = default;
+  XlsxCellArena(const XlsxCellArena&) = delete;
+  XlsxCellArena& operator=(const XlsxCellArena&) = delete;
+  ~XlsxCellArena();
+  // Throws std::bad_alloc, as the standard allocator does.
+  void* Allocate(size_t bytes, size_t alignment);
+
+ private:
+  std::vector<void*> blocks_;
+  char* at_ = nullptr;
+  size_t left_ = 0;
+  size_t nextBlock_ = 4096;
+};
+
+template <typename T>
+struct XlsxCellAllocator {
+  using value_type = T;
+  XlsxCellArena* arena;
+  explicit XlsxCellAllocator(XlsxCellArena* owner) : arena(owner) {}
+  template <typename U>
+  XlsxCellAllocator(const XlsxCellAllocator<U>& other) : arena(other.arena) {}
+  T* allocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T*>(arena->Allocate(n * sizeof(T), alignof(T)));
+  }
+  void deallocate(T*, size_t) {}  // freed with the arena
+  template <typename U>
+  bool operator==(const XlsxCellAllocator<U>& other) const {
+    return arena == other.arena;
+  }
+  template <typename U>
+  bool operator!=(const XlsxCellAllocator<U>& other) const {
+    return arena != other.arena;
+  }
+};
+
+using XlsxCellMap = std::map<XlsxCellKey, XlsxCell, std::less<XlsxCellKey>,
+                             XlsxCellAllocator<std::pair<const XlsxCellKey, XlsxCell>>>;
 using XlsxSharedFormulaMap = std::map<int32_t, XlsxSharedFormula>;
 
 // A conditional visual of the sheet: its cell ranges (first row, last row,
@@ -129,7 +176,8 @@ struct XlsxIconRule {
 
 // What a sheet holds beyond its plain fields (made on the first cell).
 struct XlsxSheetCells {
-  XlsxCellMap map;
+  XlsxCellArena arena;  // before the map, which it outlives
+  XlsxCellMap map{XlsxCellMap::allocator_type(&arena)};
   std::vector<XlsxCell*> list;
   XlsxSharedFormulaMap sharedFormulas;
   std::vector<pugi::xml_node_struct*> anchors;

@@ -397,11 +397,11 @@ int XlsxLoadContext_OpenWorkbook(FilterInfoRecord* record, const XlsxViewParams*
   CopyViewFlags(workbook, view);
   workbook->statusCallback = record->Status;
   XlsxWorkbook_SetPageParams(workbook, view);
-  // The parse has a lock of its own: nobody else sees the workbook before it
-  // is stored, and the caller may hold the context's lock.
-  ReaderWriterLock* callLock = ReaderWriterLock_New(VK_SRC);
-  int status = callLock && callLock->Init() == VK_SUCCESS ? VK_SUCCESS : VK_ERR_NO_MEMORY;
-  workbook->lock = callLock;
+  // The parse takes no lock: nobody else sees the workbook before it is
+  // stored (the caller may hold the context's lock), and a hold per cell was a
+  // tenth of the sheet load.
+  workbook->lock = nullptr;
+  int status = VK_SUCCESS;
   try {
     if (status == VK_SUCCESS) {
       // The context's decrypted copy, else (no context) the call's own copy.
@@ -445,7 +445,6 @@ int XlsxLoadContext_OpenWorkbook(FilterInfoRecord* record, const XlsxViewParams*
   }
   XlsxWorkbook_Close(workbook);
   DestroyEngine(workbook);
-  ReaderWriterLock_Free(VK_SRC, callLock);
   V_LocalFree(workbook, VK_SRC);
   return status;
 }
@@ -463,7 +462,6 @@ int XlsxLoadPage(FilterLoadRecord* record, const XlsxViewParams* view, BITMAPHAN
   workbook->statusCallback = record->Status;
   auto* context = static_cast<XlsxLoadContext*>(record->Slot ? FilterData_FindBlock(record->Slot, kXlsxContextTag)
                                                               : nullptr);
-  ReaderWriterLock* callLock = nullptr;
   int status = VK_SUCCESS;
   try {
     if (!reopen) {
@@ -484,11 +482,9 @@ int XlsxLoadPage(FilterLoadRecord* record, const XlsxViewParams* view, BITMAPHAN
         if (workbook->packageFile == VK_INVALID_RHANDLE) status = VK_ERR_FILE_OPEN;
       }
     } else {
-      callLock = ReaderWriterLock_New(VK_SRC);
-      status = callLock && callLock->Init() == VK_SUCCESS ? VK_SUCCESS : VK_ERR_NO_MEMORY;
-      workbook->lock = callLock;
-      if (status == VK_SUCCESS)
-        status = ParsePrivately(workbook, view->tempFileFlag ? view->tempPath : record->FileName,
+      // A workbook of this call alone: no lock, as for the info call's parse.
+      workbook->lock = nullptr;
+      status = ParsePrivately(workbook, view->tempFileFlag ? view->tempPath : record->FileName,
                                 view->tempFileFlag ? 1 : 0);
     }
     if (status == VK_SUCCESS) {
@@ -512,7 +508,6 @@ int XlsxLoadPage(FilterLoadRecord* record, const XlsxViewParams* view, BITMAPHAN
   }
   XlsxWorkbook_Close(workbook);
   DestroyEngine(workbook);
-  ReaderWriterLock_Free(VK_SRC, callLock);
   V_LocalFree(workbook, VK_SRC);
   return status;
 }

@@ -82,6 +82,50 @@ const char* CellReference(const pugi::xml_node& c) {
   return r;
 }
 
+// What the sheet-data loop needs of a `c` element, from one walk over its
+// attributes and children (the first of each name, as attribute()/child()).
+struct SheetCellParts {
+  const char* reference = "";
+  int32_t style = 0;
+  pugi::xml_node v, is, f;
+};
+
+void ReadSheetCellParts(const pugi::xml_node& c, SheetCellParts* parts) {
+  bool haveReference = false, haveStyle = false;
+  for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
+    const char* name = a.name();
+    if (name[0] == 'r' && name[1] == 0 && !haveReference) {
+      parts->reference = a.value();
+      haveReference = true;
+    } else if (name[0] == 's' && name[1] == 0 && !haveStyle) {
+      parts->style = a.as_int();
+      haveStyle = true;
+    }
+  }
+  while (*parts->reference == ' ' || *parts->reference == '\n' || *parts->reference == '\r' ||
+         *parts->reference == '\t')
+    ++parts->reference;
+  for (pugi::xml_node child = c.first_child(); child; child = child.next_sibling()) {
+    const char* name = child.name();
+    if (name[0] == 'v' && name[1] == 0) {
+      if (!parts->v) parts->v = child;
+    } else if (name[0] == 'f' && name[1] == 0) {
+      if (!parts->f) parts->f = child;
+    } else if (name[0] == 'i' && name[1] == 's' && name[2] == 0) {
+      if (!parts->is) parts->is = child;
+    }
+  }
+}
+
+// XlsxCellNode_IsEmpty over parts already found.
+int SheetCellPartsEmpty(const SheetCellParts& parts) {
+  if (!parts.v && !parts.is) return 1;
+  if (parts.v) return *parts.v.child_value() ? 0 : 1;
+  if (parts.is.child("r")) return 0;
+  const pugi::xml_node t = parts.is.child("t");
+  return (t && *t.child_value()) ? 0 : 1;
+}
+
 }  // namespace xlsx_sheet_cells_detail
 
 void XlsxCellData_Free(XlsxCell* cell) {
@@ -89,6 +133,32 @@ void XlsxCellData_Free(XlsxCell* cell) {
   XlsxStrFree(&cell->text);
   XlsxStrFree(&cell->formula);
   xlsx_sheet_cells_detail::FreeRichText(&cell->rich);
+}
+
+XlsxCellArena::~XlsxCellArena() {
+  for (void* block : blocks_) ::operator delete(block);
+}
+
+void* XlsxCellArena::Allocate(size_t bytes, size_t alignment) {
+  if (alignment == 0 || alignment > alignof(std::max_align_t)) throw std::bad_alloc();
+  const size_t pad = static_cast<size_t>(-reinterpret_cast<uintptr_t>(at_)) & (alignment - 1);
+  if (!at_ || left_ < pad || left_ - pad < bytes) {
+    // Blocks grow to 256 KB: a sheet of a few cells stays small.
+    size_t size = nextBlock_;
+    if (nextBlock_ < (size_t{256} << 10)) nextBlock_ *= 2;
+    if (size < bytes) size = bytes;
+    blocks_.reserve(blocks_.size() + 1);
+    void* block = ::operator new(size);
+    blocks_.push_back(block);
+    at_ = static_cast<char*>(block);
+    left_ = size;
+    return Allocate(bytes, alignment);
+  }
+  at_ += pad;
+  void* placed = at_;
+  at_ += bytes;
+  left_ -= pad + bytes;
+  return placed;
 }
 
 void XlsxSheetCells_Free(XlsxSheetCells** cells) {
@@ -125,27 +195,60 @@ int XlsxCellNode_IsEmpty(const pugi::xml_node& element) {
   return (t && *t.child_value()) ? 0 : 1;
 }
 
-int XlsxRichString::Read(XlsxRichString* string, XlsxWorkbook* workbook, const pugi::xml_node& element) {
-  using namespace xlsx_sheet_cells_detail;
-  if (!string || !element) return VK_SUCCESS;
+namespace xlsx_sheet_cells_detail {
+
+// A run's text, or null for a run without one.
+const char* RichRunText(const pugi::xml_node& child) {
+  const char* name = child.name();
+  const char* text = nullptr;
+  if (!std::strcmp(name, "t") || !std::strcmp(name, "x:t")) {
+    text = child.child_value();
+  } else if (!std::strcmp(name, "r") || !std::strcmp(name, "x:r")) {
+    if (const pugi::xml_node t = child.child("t")) text = t.child_value();
+  }
+  return text && *text ? text : nullptr;
+}
+
+// Runs, then each run's text, then the joined text, in one block: a sheet of
+// inline strings made four small blocks per cell.
+struct RichBlockSize {
   int32_t count = 0;
-  for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
-    if (child.type() == pugi::node_element) ++count;
-  if (count == 0) return VK_SUCCESS;
-  string->runs = static_cast<XlsxTextRun*>(V_LocalAllocInit(static_cast<size_t>(count), sizeof(XlsxTextRun), VK_SRC));
-  if (!string->runs) return VK_ERR_NO_MEMORY;
-  string->runCount = count;
-  size_t total = 0;
-  int32_t k = 0;
+  size_t total = 0, withText = 0;
+  size_t Bytes() const {
+    return static_cast<size_t>(count) * sizeof(XlsxTextRun) + total + withText + (total ? total + 1 : 0);
+  }
+};
+
+RichBlockSize MeasureRichBlock(const pugi::xml_node& element) {
+  RichBlockSize size;
   for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    ++size.count;
+    if (const char* text = RichRunText(child)) {
+      size.total += std::strlen(text);
+      ++size.withText;
+    }
+  }
+  return size;
+}
+
+// Fills a string whose runs go into block (zeroed, size.Bytes() long), which
+// the string then owns as `packed` says.
+int FillRichBlock(XlsxRichString* string, XlsxWorkbook* workbook, const pugi::xml_node& element,
+                  const RichBlockSize& size, char* block, int32_t packed) {
+  const size_t runBytes = static_cast<size_t>(size.count) * sizeof(XlsxTextRun);
+  string->runs = reinterpret_cast<XlsxTextRun*>(block);
+  string->runCount = size.count;
+  string->packed = packed;
+  char* at = block + runBytes;
+  char* joined = size.total ? block + runBytes + size.total + size.withText : nullptr;
+  size_t joinedAt = 0;
+  int32_t k = 0;
+  for (pugi::xml_node child = element.first_child(); child && k < size.count; child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
     XlsxTextRun& run = string->runs[k++];
     const char* name = child.name();
-    const char* text = nullptr;
-    if (!std::strcmp(name, "t") || !std::strcmp(name, "x:t")) {
-      text = child.child_value();
-    } else if (!std::strcmp(name, "r") || !std::strcmp(name, "x:r")) {
-      if (const pugi::xml_node t = child.child("t")) text = t.child_value();
+    if (!std::strcmp(name, "r") || !std::strcmp(name, "x:r")) {
       if (const pugi::xml_node properties = child.child("rPr")) {
         auto* font = static_cast<XlsxFont*>(V_LocalAllocInit(1, sizeof(XlsxFont), VK_SRC));
         if (!font) return VK_ERR_NO_MEMORY;
@@ -156,39 +259,68 @@ int XlsxRichString::Read(XlsxRichString* string, XlsxWorkbook* workbook, const p
         if (status != VK_SUCCESS) return status;
       }
     }
-    if (text && *text) {
-      run.text = XlsxStrDup(text);
-      if (!run.text) return VK_ERR_NO_MEMORY;
-      total += std::strlen(run.text);
+    if (const char* text = RichRunText(child)) {
+      const size_t n = std::strlen(text);
+      std::memcpy(at, text, n + 1);
+      run.text = at;
+      at += n + 1;
+      std::memcpy(joined + joinedAt, text, n);
+      joinedAt += n;
     }
   }
-  if (total == 0) return VK_SUCCESS;
-  string->text = static_cast<char*>(V_LocalAlloc(total + 1, 1, VK_SRC));
-  if (!string->text) return VK_ERR_NO_MEMORY;
-  size_t at = 0;
-  for (int32_t i = 0; i < string->runCount; ++i) {
-    if (!string->runs[i].text) continue;
-    const size_t n = std::strlen(string->runs[i].text);
-    std::memcpy(string->text + at, string->runs[i].text, n);
-    at += n;
+  if (joined) {
+    joined[joinedAt] = 0;
+    string->text = joined;
   }
-  string->text[at] = 0;
   return VK_SUCCESS;
+}
+
+// Offset of the runs behind a string record in one block.
+constexpr size_t kRichRecordBytes = (sizeof(XlsxRichString) + alignof(XlsxTextRun) - 1) / alignof(XlsxTextRun) *
+                                    alignof(XlsxTextRun);
+
+// A cell's inline string: the record and its runs in one block, tracked as
+// an object. 1, or -1 without memory, or a font reader's failure.
+int ReadCellRichString(XlsxRichString** made, XlsxWorkbook* workbook, const pugi::xml_node& element) {
+  const RichBlockSize size = MeasureRichBlock(element);
+  const size_t runBytes = size.count ? size.Bytes() : 0;
+  auto* block = static_cast<char*>(V_LocalAllocInit(kRichRecordBytes + runBytes, 1, VK_SRC));
+  if (!block) return VK_ERR_NO_MEMORY;
+  auto* string = reinterpret_cast<XlsxRichString*>(block);
+  V_ResourceAdd(VK_RESOURCE_OBJECT, string, VK_SRC);
+  *made = string;
+  if (size.count == 0) return VK_SUCCESS;
+  return FillRichBlock(string, workbook, element, size, block + kRichRecordBytes, 2);
+}
+
+}  // namespace xlsx_sheet_cells_detail
+
+int XlsxRichString::Read(XlsxRichString* string, XlsxWorkbook* workbook, const pugi::xml_node& element) {
+  using namespace xlsx_sheet_cells_detail;
+  if (!string || !element) return VK_SUCCESS;
+  const RichBlockSize size = MeasureRichBlock(element);
+  if (size.count == 0) return VK_SUCCESS;
+  auto* block = static_cast<char*>(V_LocalAllocInit(size.Bytes(), 1, VK_SRC));
+  if (!block) return VK_ERR_NO_MEMORY;
+  return FillRichBlock(string, workbook, element, size, block, 1);
 }
 
 void XlsxRichString::Clear(XlsxRichString* string) {
   if (!string) return;
   for (int32_t i = 0; i < string->runCount && string->runs; ++i) {
-    XlsxStrFree(&string->runs[i].text);
+    if (!string->packed) XlsxStrFree(&string->runs[i].text);
     if (string->runs[i].font) {
       V_ResourceRemove(VK_RESOURCE_OBJECT, string->runs[i].font, VK_SRC);
       V_LocalFree(string->runs[i].font, VK_SRC);
     }
   }
-  if (string->runs) V_LocalFree(string->runs, VK_SRC);
+  // Packed 2: the runs live in the record's own block, freed with it.
+  if (string->runs && string->packed != 2) V_LocalFree(string->runs, VK_SRC);
+  if (string->packed) string->text = nullptr;
   XlsxStrFree(&string->text);
   string->runs = nullptr;
   string->runCount = 0;
+  string->packed = 0;
 }
 
 int XlsxSharedStrings::Read(XlsxSharedStrings* table, XlsxWorkbook* workbook, const pugi::xml_document* document) {
@@ -282,17 +414,17 @@ int XlsxWorkbook_ReadCellValue(XlsxWorkbook* workbook, XlsxCell* cell) {
                   {"e", kXlsxCellError},        {"str", kXlsxCellFormulaString}, {"d", kXlsxCellDate},
                   {"inlineStr", kXlsxCellInlineString}};
     for (const auto& k : kKinds)
-      if (!std::strcmp(t.value(), k.name)) cell->kind = k.kind;
+      if (!std::strcmp(t.value(), k.name)) {
+        cell->kind = k.kind;
+        break;
+      }
   }
   const pugi::xml_node v = c.child("v");
   if (!v) {
     cell->kind = kXlsxCellInlineString;
     const pugi::xml_node is = c.child("is");
     if (!is || cell->rich) return VK_SUCCESS;
-    cell->rich = static_cast<XlsxRichString*>(V_LocalAllocInit(1, sizeof(XlsxRichString), VK_SRC));
-    if (!cell->rich) return VK_ERR_NO_MEMORY;
-    V_ResourceAdd(VK_RESOURCE_OBJECT, cell->rich, VK_SRC);
-    return XlsxRichString::Read(cell->rich, workbook, is);
+    return ReadCellRichString(&cell->rich, workbook, is);
   }
   const char* text = v.child_value();
   switch (cell->kind) {
@@ -412,7 +544,9 @@ int XlsxSheet::ReadSheetData(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_t p
     }
     uint32_t previousColumn = 0;
     for (pugi::xml_node c = row.child("c"); c; c = c.next_sibling("c")) {
-      const char* reference = CellReference(c);
+      SheetCellParts parts;
+      ReadSheetCellParts(c, &parts);
+      const char* reference = parts.reference;
       char made[24];
       if (!*reference) {
         if (previousColumn >= static_cast<uint32_t>(kXlsxMaxColumns) || rowNumber == 0)
@@ -428,9 +562,9 @@ int XlsxSheet::ReadSheetData(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_t p
       const uint32_t cellRow = rowNumber;
       const bool columnHidden = XlsxSheet::IsColumnHiddenInXml(sheet, static_cast<uint32_t>(column)) != 0;
       if (!range.started && !showHidden && columnHidden) continue;
-      const int32_t style = c.attribute("s").as_int();
-      const int32_t noValue = XlsxCellNode_IsEmpty(c);
-      const pugi::xml_node f = c.child("f");
+      const int32_t style = parts.style;
+      const int32_t noValue = SheetCellPartsEmpty(parts);
+      const pugi::xml_node f = parts.f;
       if (f) ReadSharedFormula(sheet, workbook, f);
       if (!range.started) range.Start(cellRow, static_cast<uint32_t>(column));
       const bool plain = IsPlain(workbook, style, sheet->hasBackgroundPicture, sheet->backgroundColor);
