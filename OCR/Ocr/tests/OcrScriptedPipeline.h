@@ -26,6 +26,7 @@ class ScriptedPipeline : public vkocr::RecognitionPipeline {
   std::vector<int32_t> order;   // zone indexes in the order they started
   std::vector<std::thread::id> threads;
   std::vector<OcrRect> blackList;  // as the last job saw it
+  std::map<int32_t, const void*> chainOf;  // each zone's learning chain
 
   int32_t RecognizeZone(vkocr::ZoneRecognitionJob& job) override {
     int32_t now = ++running;
@@ -38,6 +39,7 @@ class ScriptedPipeline : public vkocr::RecognitionPipeline {
       order.push_back(job.zoneIndex);
       threads.push_back(std::this_thread::get_id());
       blackList.assign(job.blackList, job.blackList + job.blackListCount);
+      chainOf[job.zoneIndex] = job.learning;
     }
     volatile double sink = 0;
     for (uint64_t i = 0; i < workPerZone; ++i) sink = sink + std::sqrt(static_cast<double>(i));
