@@ -39,7 +39,7 @@ class ZoneLearningChain {
 std::vector<std::vector<size_t>> ZoneLearningChains_Deal(const std::vector<int64_t>& weights, size_t chains);
 
 // Chains per page run: VK_OCR_LEARNING_CHAINS (0 = every zone learns
-// alone, at most 64), else the default. Fixed, not the core count, so the
+// alone, at most 64), else 4. Fixed, not the core count, so the
 // text is the same on every machine.
 size_t ZoneLearningChains_Count();
 

@@ -68,6 +68,7 @@ TEST(RecognitionWithoutPipeline, TheBuiltInPipelineReadsABlankZoneAsEmpty) {
 }
 
 TEST_F(RecognitionTest, OneThreadRunsZonesInOrderOnTheCallingThread) {
+  ScopedLearningChains alone("0");  // the order of zones that learn alone
   AddZones(4);
   SetThreads(1);
   ASSERT_EQ(V_OcrPage_Recognize(page_.page, nullptr, nullptr), 1);
@@ -91,6 +92,7 @@ TEST_F(RecognitionTest, OneThreadRunsZonesInOrderOnTheCallingThread) {
 }
 
 TEST_F(RecognitionTest, ThreadsTakeLargestZonesFirstAndIcrZonesLast) {
+  ScopedLearningChains alone("0");  // the order of zones that learn alone
   AddZones(6);
   OcrZoneRecord icr = MakeZone(500, 50, 900, 120, OcrZoneType_Icr);
   ASSERT_EQ(V_OcrPage_AddZoneA(page_.page, &icr), 1);  // the largest zone

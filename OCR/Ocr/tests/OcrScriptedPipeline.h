@@ -4,6 +4,8 @@
 #ifndef VKOCR_TESTS_OCRSCRIPTEDPIPELINE_H
 #define VKOCR_TESTS_OCRSCRIPTEDPIPELINE_H
 
+#include <stdlib.h>
+
 #include <atomic>
 #include <cmath>
 #include <map>
@@ -13,6 +15,30 @@
 #include <vector>
 
 #include "RecognitionPipeline.h"
+
+// The page runs' learning chain count (VK_OCR_LEARNING_CHAINS) for one
+// test; the caller's value comes back at the end.
+class ScopedLearningChains {
+ public:
+  explicit ScopedLearningChains(const char* count) {
+    const char* saved = getenv("VK_OCR_LEARNING_CHAINS");
+    had_ = saved != nullptr;
+    if (saved) saved_ = saved;
+    setenv("VK_OCR_LEARNING_CHAINS", count, 1);
+  }
+  ~ScopedLearningChains() {
+    if (had_)
+      setenv("VK_OCR_LEARNING_CHAINS", saved_.c_str(), 1);
+    else
+      unsetenv("VK_OCR_LEARNING_CHAINS");
+  }
+  ScopedLearningChains(const ScopedLearningChains&) = delete;
+  ScopedLearningChains& operator=(const ScopedLearningChains&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string saved_;
+};
 
 class ScriptedPipeline : public vkocr::RecognitionPipeline {
  public:

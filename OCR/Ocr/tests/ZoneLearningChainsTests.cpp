@@ -52,43 +52,18 @@ TEST(ZoneLearningChains, DealsTheHeaviestZonesFirstToTheLightestChain) {
 }
 
 TEST(ZoneLearningChains, TheChainCountComesFromTheEnvironmentWithinBounds) {
-  const char* saved = getenv("VK_OCR_LEARNING_CHAINS");
-  const std::string keep = saved ? saved : "";
-  const size_t standard = (unsetenv("VK_OCR_LEARNING_CHAINS"), vkocr::ZoneLearningChains_Count());
+  ScopedLearningChains restore("");
+  unsetenv("VK_OCR_LEARNING_CHAINS");
+  EXPECT_EQ(vkocr::ZoneLearningChains_Count(), 4u);
   const struct {
     const char* text;
     size_t count;
-  } cases[] = {{"0", 0}, {"3", 3}, {"1000", 64}, {"-2", standard}, {"4x", standard}, {"", standard}};
+  } cases[] = {{"0", 0}, {"3", 3}, {"1000", 64}, {"-2", 4}, {"4x", 4}, {"", 4}};
   for (const auto& c : cases) {
     setenv("VK_OCR_LEARNING_CHAINS", c.text, 1);
     EXPECT_EQ(vkocr::ZoneLearningChains_Count(), c.count) << c.text;
   }
-  if (saved)
-    setenv("VK_OCR_LEARNING_CHAINS", keep.c_str(), 1);
-  else
-    unsetenv("VK_OCR_LEARNING_CHAINS");
 }
-
-// Sets the chain count for one test and puts the caller's back.
-class ChainCount {
- public:
-  explicit ChainCount(const char* count) {
-    const char* saved = getenv("VK_OCR_LEARNING_CHAINS");
-    had_ = saved != nullptr;
-    if (saved) saved_ = saved;
-    setenv("VK_OCR_LEARNING_CHAINS", count, 1);
-  }
-  ~ChainCount() {
-    if (had_)
-      setenv("VK_OCR_LEARNING_CHAINS", saved_.c_str(), 1);
-    else
-      unsetenv("VK_OCR_LEARNING_CHAINS");
-  }
-
- private:
-  bool had_ = false;
-  std::string saved_;
-};
 
 class ChainedPageRun : public ::testing::Test {
  protected:
@@ -124,7 +99,7 @@ class ChainedPageRun : public ::testing::Test {
     return chains;
   }
 
-  ChainCount count_{"3"};
+  ScopedLearningChains count_{"3"};
   OcrTestPage page_{1000, 1000};
   ScriptedPipeline pipeline_;
 };
@@ -188,7 +163,7 @@ TEST_F(ChainedPageRun, AFailureOrAStopEndsTheChainsWithoutReadingOn) {
 }
 
 TEST_F(ChainedPageRun, NoChainsLeaveEveryZoneToLearnAlone) {
-  ChainCount off("0");
+  ScopedLearningChains off("0");
   AddZones(4);
   ASSERT_EQ(V_OcrPage_Recognize(page_.page, nullptr, nullptr), 1);
   ASSERT_EQ(pipeline_.chainOf.size(), 4u);

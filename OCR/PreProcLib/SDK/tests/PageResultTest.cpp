@@ -327,6 +327,8 @@ TEST(PageResult, ACopiedCombinationFollowsItsOwnSourceWord) {
   WERD* piece = RectWord(50, 1);
   piece->set_flag(W_COMBO_PIECE, true);
   row.words.append_element(piece);
+  WERD* alone = RectWord(100, 1);
+  row.words.append_element(alone);
   ROW_RES result;
   ASSERT_EQ(result.init(&row), 1);
   WERD_RES* combination = nullptr;
@@ -349,7 +351,11 @@ TEST(PageResult, ACopiedCombinationFollowsItsOwnSourceWord) {
   EXPECT_EQ(copy.baseline_ref, &copy.source_word->current_line_fit->spline);
 
   // A word that only refers to its row's word shares it, and the pointers stay.
-  WERD_RES* plain = static_cast<WERD_RES*>(result.word_results.first());
+  WERD_RES* plain = nullptr;
+  for_each_element<WERD_RES>(result.word_results, [&](WERD_RES* w) {
+    if (w->source_word == alone) plain = w;
+  });
+  ASSERT_NE(plain, nullptr);
   ASSERT_EQ(plain->is_combination, 0);
   plain->source_word->current_line_fit = &plain->source_word->line_fits[0];
   plain->denorm.set_row_baseline(&plain->source_word->line_fits[0].spline);
