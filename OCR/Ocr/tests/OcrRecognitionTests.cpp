@@ -37,11 +37,7 @@ class RecognitionTest : public ::testing::Test {
       pipeline_.script[i] = {L"zone" + std::to_wstring(i)};
     }
   }
-  void SetThreads(int32_t threads) {
-    ASSERT_EQ(V_OcrSettingManager_SetIntegerValueA(page_.engine.settings, "Recognition.Threading.MaximumThreads",
-                                                   threads),
-              1);
-  }
+  void SetThreads(int32_t threads) { SetRecognitionThreads(page_, threads); }
   std::wstring ZoneText(const OcrPageCharactersRecord& record, uint32_t zone) {
     std::wstring text;
     for (uint32_t c = 0; c < record.Zones[zone].Count; ++c) text += wchar_t(record.Zones[zone].Characters[c].Code);

@@ -76,11 +76,7 @@ class ChainedPageRun : public ::testing::Test {
       pipeline_.script[i] = {L"zone" + std::to_wstring(i)};
     }
   }
-  void SetThreads(int32_t threads) {
-    ASSERT_EQ(V_OcrSettingManager_SetIntegerValueA(page_.engine.settings, "Recognition.Threading.MaximumThreads",
-                                                   threads),
-              1);
-  }
+  void SetThreads(int32_t threads) { SetRecognitionThreads(page_, threads); }
   // Zones grouped by the chain they ran in, in the order they started.
   std::vector<std::vector<int32_t>> Chains() {
     std::vector<const void*> seen;
