@@ -28,6 +28,7 @@
 #include "RecognitionPipeline.h"
 #include "vkimgcor.h"
 #include "ZoneCharacters.h"
+#include "ZoneLearningChains.h"
 #include "ZoneOverlaps.h"
 #include "vkkrn_threads.h"
 #include "vkstatus.h"
@@ -57,7 +58,9 @@ struct RecognitionRun {
   Internal::ProgressCallbackHelper* progress = nullptr;
   std::mutex mutex;
   std::condition_variable finished;
-  std::vector<WorkItem*> queue;
+  // Each entry's zones are read one after another by one worker (a
+  // learning chain, or a single zone).
+  std::vector<std::vector<WorkItem*>> queue;
   size_t next = 0;
   int32_t running = 0;
   int32_t status = 1;
@@ -84,21 +87,28 @@ void RunItem(WorkItem* item) {
   if (run->progress->CompleteSlot(static_cast<uint32_t>(item->job.zoneIndex)))
     __atomic_store_n(&run->stop, 1, __ATOMIC_RELAXED);
   if (item->status != 1 && run->status == 1) run->status = item->status;
-  --run->running;
-  run->finished.notify_all();
 }
 
-// Runs queued zones until none is left or the run stops.
+bool RunGoesOn(RecognitionRun* run) {
+  std::lock_guard<std::mutex> hold(run->mutex);
+  return !run->stop && run->status == 1;
+}
+
+// Runs queued entries until none is left or the run stops; an entry's zones
+// after a stop or a failure are not read.
 void DrainQueue(RecognitionRun* run) {
   for (;;) {
-    WorkItem* item;
+    const std::vector<WorkItem*>* entry;
     {
       std::lock_guard<std::mutex> hold(run->mutex);
       if (run->stop || run->status != 1 || run->next >= run->queue.size()) return;
-      item = run->queue[run->next++];
+      entry = &run->queue[run->next++];
       ++run->running;
     }
-    RunItem(item);
+    for (size_t i = 0; i < entry->size() && (i == 0 || RunGoesOn(run)); ++i) RunItem((*entry)[i]);
+    std::lock_guard<std::mutex> hold(run->mutex);
+    --run->running;
+    run->finished.notify_all();
   }
 }
 
@@ -420,23 +430,70 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
     item.job.progress = &progress;
   }
 
-  // Largest zones first, so the longest work starts early.
+  // Learning chains (when on): the zones other than ICR ones, dealt by
+  // area to chains of about equal area; every run of the page, threaded or
+  // not, reads the same chains, each in reading order.
+  auto area = [&](size_t i) {
+    const OcrRect& b = items[i]->job.zone.Bounds;
+    return static_cast<int64_t>(b.right - b.left) * (b.bottom - b.top);
+  };
+  const size_t chainCount = ZoneLearningChains_Count();
+  std::vector<std::vector<WorkItem*>> entries;
+  std::vector<WorkItem*> deferred;
+  // Outlive the run's items: every job that holds one has ended before they go.
+  std::vector<std::unique_ptr<ZoneLearningChain>> chains;
+  if (chainCount > 0) {
+    std::vector<size_t> chained;
+    std::vector<int64_t> weights;
+    for (size_t i = 0; i < zoneCount; ++i) {
+      if (items[i]->job.zone.ZoneType == OcrZoneType_Icr) {
+        deferred.push_back(items[i].get());
+      } else {
+        chained.push_back(i);
+        weights.push_back(area(i));
+      }
+    }
+    std::vector<int64_t> chainWeights;
+    for (const std::vector<size_t>& dealt : ZoneLearningChains_Deal(weights, chainCount)) {
+      chains.emplace_back(new ZoneLearningChain);
+      entries.emplace_back();
+      chainWeights.push_back(0);
+      for (size_t position : dealt) {
+        WorkItem* item = items[chained[position]].get();
+        item->job.learning = chains.back().get();
+        entries.back().push_back(item);
+        chainWeights.back() += weights[position];
+      }
+    }
+    // The heaviest chains start first.
+    std::vector<size_t> byWeight(entries.size());
+    for (size_t i = 0; i < byWeight.size(); ++i) byWeight[i] = i;
+    std::stable_sort(byWeight.begin(), byWeight.end(),
+                     [&](size_t a, size_t b) { return chainWeights[a] > chainWeights[b]; });
+    std::vector<std::vector<WorkItem*>> sorted;
+    for (size_t i : byWeight) sorted.push_back(std::move(entries[i]));
+    entries.swap(sorted);
+  }
+  // Without chains: largest zones first, so the longest work starts early.
   std::vector<size_t> order(zoneCount);
   for (size_t i = 0; i < zoneCount; ++i) order[i] = i;
   const bool manyZones = maximumThreads != 1 && zoneCount >= 2;
-  if (manyZones) {
-    auto area = [&](size_t i) {
-      const OcrRect& b = items[i]->job.zone.Bounds;
-      return static_cast<int64_t>(b.right - b.left) * (b.bottom - b.top);
-    };
+  if (manyZones && chainCount == 0)
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return area(a) > area(b); });
-  }
   const bool threaded = manyZones && !(bitmap->Flags & kSequentialBitmapFlags);
   int32_t parallel = cores;
   if (maximumThreads > 1 && maximumThreads < parallel) parallel = maximumThreads;
 
   status = 1;
-  std::vector<WorkItem*> deferred;
+  if (chainCount == 0) {
+    for (size_t position = 0; position < zoneCount; ++position) {
+      WorkItem* item = items[order[position]].get();
+      if (threaded && item->job.zone.ZoneType == OcrZoneType_Icr)
+        deferred.push_back(item);
+      else
+        entries.push_back({item});
+    }
+  }
   if (threaded) {
     bitmapLock.Create();
     // Zone engines report their slots from the pool's threads.
@@ -445,13 +502,7 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
       OcrPage_FreePageCharacters(&results);
       return status;
     }
-    for (size_t position = 0; position < zoneCount; ++position) {
-      WorkItem* item = items[order[position]].get();
-      if (item->job.zone.ZoneType == OcrZoneType_Icr)
-        deferred.push_back(item);
-      else
-        run.queue.push_back(item);
-    }
+    run.queue.swap(entries);
     // The caller is one of the workers; the pool adds at most parallel - 1.
     const size_t helpers = std::min(run.queue.size(), static_cast<size_t>(parallel)) - (run.queue.empty() ? 0 : 1);
     for (size_t h = 0; h < helpers; ++h) {
@@ -469,16 +520,15 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
     run.next = run.queue.size();
     status = run.status;
   } else {
-    for (size_t position = 0; position < zoneCount && status == 1 && !run.stop; ++position) {
-      WorkItem* item = items[order[position]].get();
-      ++run.running;
-      RunItem(item);
-      status = item->status;
+    for (size_t e = 0; e < entries.size() && status == 1 && !run.stop; ++e) {
+      for (size_t z = 0; z < entries[e].size() && status == 1 && !run.stop; ++z) {
+        RunItem(entries[e][z]);
+        status = entries[e][z]->status;
+      }
     }
   }
   // ICR zones of a threaded run follow in the calling thread.
   for (size_t i = 0; status == 1 && !run.stop && i < deferred.size(); ++i) {
-    ++run.running;
     RunItem(deferred[i]);
     status = deferred[i]->status;
   }

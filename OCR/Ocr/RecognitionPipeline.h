@@ -16,6 +16,7 @@ namespace vkocr {
 
 class OcrPage;
 struct OcrZoneEntry;
+class ZoneLearningChain;
 namespace Internal {
 class CharacterCalculator;
 class ProgressCallbackHelper;
@@ -57,6 +58,9 @@ struct ZoneRecognitionJob {
   Internal::ProgressCallbackHelper* progress = nullptr;
   // Polled by long jobs; true when the run was stopped.
   const volatile int32_t* stop = nullptr;
+  // What the classifier learnt in the earlier zones of this job's chain
+  // (null: the zone learns alone); the chain's zones run one after another.
+  ZoneLearningChain* learning = nullptr;
 
   // Results, in page coordinates.
   // Shared text measuring of the page run (may have no drawing engine).

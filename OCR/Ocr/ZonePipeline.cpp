@@ -27,6 +27,7 @@
 #include "RecognitionData.h"
 #include "ZoneCharacters.h"
 #include "ZoneLanguage.h"
+#include "ZoneLearningChains.h"
 #include "ZoneOverlaps.h"
 #include "ZoneWords.h"
 #include "api/baseapi.h"
@@ -170,6 +171,17 @@ class InstanceZoneEngine : public ZoneEngine {
     zone.blocks = record_ ? record_->blocks : nullptr;
     const PREPROC_ZONE_RECORD* given = record_ ? &zone : nullptr;
     return EngineStatus(threaded ? instance_->RecognizeThreaded(given) : instance_->Recognize(given));
+  }
+
+  bool GiveLearning(PREPROC_ADAPTED_STATE* state) override {
+    return instance_ && state && instance_->GiveAdaptedTemplates(state) == 1;
+  }
+
+  PREPROC_ADAPTED_STATE* TakeLearning() override {
+    PREPROC_ADAPTED_STATE* state = nullptr;
+    // Out of memory leaves the learning in the instance: the next zone starts fresh.
+    if (instance_ && instance_->TakeAdaptedTemplates(&state) != 1) state = nullptr;
+    return state;
   }
 
   int32_t Results(PreProcCharacter** characters, int32_t* count, int32_t discard, int32_t low) override {
@@ -581,6 +593,41 @@ void MapBack(OcrZoneCharactersRecord& list, int32_t turn, int32_t copyWidth, int
   }
 }
 
+// A zone's link in its learning chain: the chain's state goes into the
+// engine before recognition and what the engine learnt comes back after it,
+// however the recognition ends.
+class LearningLink {
+ public:
+  explicit LearningLink(ZoneLearningChain* chain) : chain_(chain) {}
+  ~LearningLink() { Pass(); }
+  LearningLink(const LearningLink&) = delete;
+  LearningLink& operator=(const LearningLink&) = delete;
+  void Begin(ZoneEngine* engine) {
+    if (!chain_ || engine_) return;
+    engine_ = engine;
+    state_ = chain_->Take();
+    if (state_ && engine->GiveLearning(state_)) state_ = nullptr;
+  }
+  // A state the engine refused stays the chain's.
+  void Pass() {
+    if (!chain_ || !engine_ || passed_) return;
+    passed_ = true;
+    PREPROC_ADAPTED_STATE* learnt = engine_->TakeLearning();
+    if (learnt) {
+      PreProcInstance::FreeAdaptedTemplates(state_);
+      state_ = learnt;
+    }
+    chain_->Keep(state_);
+    state_ = nullptr;
+  }
+
+ private:
+  ZoneLearningChain* chain_;
+  ZoneEngine* engine_ = nullptr;
+  PREPROC_ADAPTED_STATE* state_ = nullptr;
+  bool passed_ = false;
+};
+
 int32_t CountWords(const OcrZoneEntry* zone, OcrZoneCharactersRecord& list, int32_t zoneIndex) {
   OcrZoneWordsRecord words = {sizeof(OcrZoneWordsRecord), nullptr, 0};
   if (PagesHelper_BuildZoneWordsChecked(zone, &list, &words, nullptr, 0, zoneIndex) != 1) return 0;
@@ -759,9 +806,14 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
   status = AnalyzeWithCleanUp(zoneEngine, bitmap, image.lock, image.working, type == OcrZoneType_Table, thickened,
                               masked);
   if (status == 1 && job.stop && *job.stop) return 1;
+  // Text zones of the page's own language go on from what the earlier zones
+  // of their chain learnt, as one reading of those zones would.
+  LearningLink learning(mode == kModeText && !digits && language == primary ? job.learning : nullptr);
   if (status == 1) {
     const bool wide = language >= 29 && language <= 32;
+    learning.Begin(zoneEngine);
     status = zoneEngine->Recognize(job.multiThreaded && language == primary && !wide ? 1 : 0);
+    learning.Pass();
   }
   if (status != 1) {
     const int32_t mapped = zoneEngine->MappedStatus();

@@ -12,6 +12,7 @@
 
 struct PreProcCharacter;
 struct LAYOUT_RESULT;
+struct PREPROC_ADAPTED_STATE;
 class VKReaderWriterLock;
 
 namespace vkocr {
@@ -73,6 +74,14 @@ class ZoneEngine {
   // Layout of the whole working rectangle after a clean-up.
   virtual int32_t AnalyzeBlocks(const OcrRect& working, int32_t tableZone) = 0;
   virtual int32_t Recognize(int32_t threaded) = 0;
+  // What earlier zones of the page learnt, for the next Recognize: true
+  // when the engine took the state over (else the caller keeps it).
+  virtual bool GiveLearning(PREPROC_ADAPTED_STATE* state) {
+    (void)state;
+    return false;
+  }
+  // What the engine has learnt, taken out of it (null for nothing).
+  virtual PREPROC_ADAPTED_STATE* TakeLearning() { return nullptr; }
   // The recognised characters in working-bitmap pixels (free with free()).
   virtual int32_t Results(PreProcCharacter** characters, int32_t* count, int32_t discardLowWords,
                           int32_t lowWordConfidence) = 0;

@@ -37,11 +37,7 @@ class RecognitionTest : public ::testing::Test {
       pipeline_.script[i] = {L"zone" + std::to_wstring(i)};
     }
   }
-  void SetThreads(int32_t threads) {
-    ASSERT_EQ(V_OcrSettingManager_SetIntegerValueA(page_.engine.settings, "Recognition.Threading.MaximumThreads",
-                                                   threads),
-              1);
-  }
+  void SetThreads(int32_t threads) { SetRecognitionThreads(page_, threads); }
   std::wstring ZoneText(const OcrPageCharactersRecord& record, uint32_t zone) {
     std::wstring text;
     for (uint32_t c = 0; c < record.Zones[zone].Count; ++c) text += wchar_t(record.Zones[zone].Characters[c].Code);
@@ -68,6 +64,7 @@ TEST(RecognitionWithoutPipeline, TheBuiltInPipelineReadsABlankZoneAsEmpty) {
 }
 
 TEST_F(RecognitionTest, OneThreadRunsZonesInOrderOnTheCallingThread) {
+  ScopedLearningChains alone("0");  // the order of zones that learn alone
   AddZones(4);
   SetThreads(1);
   ASSERT_EQ(V_OcrPage_Recognize(page_.page, nullptr, nullptr), 1);
@@ -91,6 +88,7 @@ TEST_F(RecognitionTest, OneThreadRunsZonesInOrderOnTheCallingThread) {
 }
 
 TEST_F(RecognitionTest, ThreadsTakeLargestZonesFirstAndIcrZonesLast) {
+  ScopedLearningChains alone("0");  // the order of zones that learn alone
   AddZones(6);
   OcrZoneRecord icr = MakeZone(500, 50, 900, 120, OcrZoneType_Icr);
   ASSERT_EQ(V_OcrPage_AddZoneA(page_.page, &icr), 1);  // the largest zone

@@ -4,6 +4,8 @@
 #ifndef VKOCR_TESTS_OCRSCRIPTEDPIPELINE_H
 #define VKOCR_TESTS_OCRSCRIPTEDPIPELINE_H
 
+#include <stdlib.h>
+
 #include <atomic>
 #include <cmath>
 #include <map>
@@ -13,6 +15,30 @@
 #include <vector>
 
 #include "RecognitionPipeline.h"
+
+// The page runs' learning chain count (VK_OCR_LEARNING_CHAINS) for one
+// test; the caller's value comes back at the end.
+class ScopedLearningChains {
+ public:
+  explicit ScopedLearningChains(const char* count) {
+    const char* saved = getenv("VK_OCR_LEARNING_CHAINS");
+    had_ = saved != nullptr;
+    if (saved) saved_ = saved;
+    setenv("VK_OCR_LEARNING_CHAINS", count, 1);
+  }
+  ~ScopedLearningChains() {
+    if (had_)
+      setenv("VK_OCR_LEARNING_CHAINS", saved_.c_str(), 1);
+    else
+      unsetenv("VK_OCR_LEARNING_CHAINS");
+  }
+  ScopedLearningChains(const ScopedLearningChains&) = delete;
+  ScopedLearningChains& operator=(const ScopedLearningChains&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string saved_;
+};
 
 class ScriptedPipeline : public vkocr::RecognitionPipeline {
  public:
@@ -26,6 +52,7 @@ class ScriptedPipeline : public vkocr::RecognitionPipeline {
   std::vector<int32_t> order;   // zone indexes in the order they started
   std::vector<std::thread::id> threads;
   std::vector<OcrRect> blackList;  // as the last job saw it
+  std::map<int32_t, const void*> chainOf;  // each zone's learning chain
 
   int32_t RecognizeZone(vkocr::ZoneRecognitionJob& job) override {
     int32_t now = ++running;
@@ -38,6 +65,7 @@ class ScriptedPipeline : public vkocr::RecognitionPipeline {
       order.push_back(job.zoneIndex);
       threads.push_back(std::this_thread::get_id());
       blackList.assign(job.blackList, job.blackList + job.blackListCount);
+      chainOf[job.zoneIndex] = job.learning;
     }
     volatile double sink = 0;
     for (uint64_t i = 0; i < workPerZone; ++i) sink = sink + std::sqrt(static_cast<double>(i));

@@ -54,6 +54,12 @@ class OcrTestPage {
   VKOCRPAGE page = nullptr;
 };
 
+// The thread limit of the page's engine for its next recognition.
+inline void SetRecognitionThreads(OcrTestPage& page, int32_t threads) {
+  ASSERT_EQ(V_OcrSettingManager_SetIntegerValueA(page.engine.settings, "Recognition.Threading.MaximumThreads", threads),
+            1);
+}
+
 inline OcrZoneRecord MakeZone(int32_t left, int32_t top, int32_t right, int32_t bottom,
                               int32_t type = OcrZoneType_Text) {
   OcrZoneRecord zone;

@@ -13,6 +13,7 @@ class PreProcEngine;
 struct ENGINE_IMAGE_DESCRIPTOR;
 class PreProcInstance;
 class RecBaseAPI;
+struct PREPROC_ADAPTED_STATE;
 struct PAGE_RESULT;
 struct TEXT_BLOCK_LIST;
 
@@ -120,6 +121,16 @@ class PreProcInstance {
   // when the script check runs out of memory.
   int32_t ConvertResults(struct PreProcCharacter** output, int32_t* count, uint8_t filter, int32_t minimum_confidence,
                          int32_t x_offset, int32_t y_offset);
+
+  // What the adaptive classifier learnt, detached from the instance so that
+  // another instance of the same language data goes on from it (a page's
+  // zones in reading order). Take: 1 with *state null when nothing was
+  // learnt, 2 out of memory (the instance keeps its learning). Give: 1 when
+  // the instance took the state over, 0 when it does not fit the instance's
+  // character set or mode (the caller keeps it).
+  int32_t TakeAdaptedTemplates(PREPROC_ADAPTED_STATE** state);
+  int32_t GiveAdaptedTemplates(PREPROC_ADAPTED_STATE* state);
+  static void FreeAdaptedTemplates(PREPROC_ADAPTED_STATE* state);
 
   sdk_instance* instance = nullptr;  // owned
   int32_t setup = 0;

@@ -1,5 +1,6 @@
 #include <math.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 #include <new>
@@ -7,6 +8,9 @@
 #include "Engine/preproc_instance.h"
 #include "Engine/preproc_layout_list.h"
 #include "api/baseapi.h"
+#include "api/recognizer.h"
+#include "classify/adapted_templates.h"
+#include "classify/classifier_state.h"
 #include "ccmain/language_setup.h"
 #include "ccmain/page_loop_fields.h"
 #include "ccstruct/geometry.h"
@@ -376,4 +380,58 @@ int32_t PreProcInstance::GetZoneRects(WRAPPER_RECT** rects, int32_t* count, int3
 
 void PreProc_FreeBuffer(int32_t count, void* data) {
   if (count > 0) free(data);
+}
+
+// ---- Adapted templates handed from one instance to the next --------------
+
+struct PREPROC_ADAPTED_STATE {
+  ADAPTED_TEMPLATE_SET* set = nullptr;
+  int32_t class_count = 0;
+  int32_t recognition_mode = 0;
+  bool numeric_mode = false;
+  int32_t failed_adaptations = 0;
+  int16_t adapted_cutoffs[kClassCutoffCount] = {};
+};
+
+int32_t PreProcInstance::TakeAdaptedTemplates(PREPROC_ADAPTED_STATE** state) {
+  if (!state) return VK_ERR_INVALID_PARAMETER;
+  *state = nullptr;
+  Recognizer* recogniser = instance && api ? api->recognizer() : nullptr;
+  if (!recogniser || !recogniser->adapted_templates) return 1;
+  auto* taken = new (std::nothrow) PREPROC_ADAPTED_STATE;
+  if (!taken) return 2;
+  const CLASSIFIER_INSTANCE_STATE& learnt = instance->classifier;
+  taken->set = recogniser->adapted_templates;
+  taken->class_count = recogniser->classes().slot_count;
+  taken->recognition_mode = instance->recognition_mode;
+  taken->numeric_mode = learnt.numeric_mode;
+  taken->failed_adaptations = learnt.failed_adaptations;
+  memcpy(taken->adapted_cutoffs, learnt.adapted_cutoffs, sizeof(taken->adapted_cutoffs));
+  recogniser->adapted_templates = nullptr;
+  *state = taken;
+  return 1;
+}
+
+int32_t PreProcInstance::GiveAdaptedTemplates(PREPROC_ADAPTED_STATE* state) {
+  if (!state) return 0;
+  Recognizer* recogniser = instance && api ? api->recognizer() : nullptr;
+  if (!recogniser || state->class_count != recogniser->classes().slot_count ||
+      state->recognition_mode != instance->recognition_mode ||
+      state->numeric_mode != instance->classifier.numeric_mode)
+    return 0;
+  // Matches kept against the instance's own set are keyed by its version,
+  // which the handed set never shares.
+  recogniser->release_adapted_templates(instance);
+  recogniser->adapted_templates = state->set;
+  instance->classifier.failed_adaptations = state->failed_adaptations;
+  memcpy(instance->classifier.adapted_cutoffs, state->adapted_cutoffs, sizeof(state->adapted_cutoffs));
+  state->set = nullptr;
+  delete state;
+  return 1;
+}
+
+void PreProcInstance::FreeAdaptedTemplates(PREPROC_ADAPTED_STATE* state) {
+  if (!state) return;
+  free_adapted_set(nullptr, state->set);
+  delete state;
 }

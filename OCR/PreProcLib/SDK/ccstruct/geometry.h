@@ -93,6 +93,10 @@ class NORM_TRANSFORM {
   // The word's block (opaque, may be null); carried by copies.
   const void* block() const { return block_; }
   void set_block(const void* block) { block_ = block; }
+  // The row's baseline it follows; a word copied with its own source word
+  // follows the copy's.
+  const QUAD_SPLINE* row_baseline() const { return row_baseline_; }
+  void set_row_baseline(const QUAD_SPLINE* baseline) { row_baseline_ = baseline; }
 
  private:
   bool uses_row_baseline_ = true;

@@ -103,6 +103,15 @@ int WERD_RES::operator=(const WERD_RES& s) {
   status_6 = s.status_6;
   status_7 = s.status_7;
   baseline_ref = s.baseline_ref;
+  // A combination owns its source word: what pointed into the source's
+  // line fit points into the copy's, which outlives the source.
+  if (s.is_combination && s.source_word && source_word && s.source_word->current_line_fit &&
+      source_word->current_line_fit) {
+    const QUAD_SPLINE* from = &s.source_word->current_line_fit->spline;
+    const QUAD_SPLINE* to = &source_word->current_line_fit->spline;
+    if (denorm.row_baseline() == from) denorm.set_row_baseline(to);
+    if (baseline_ref == from) baseline_ref = to;
+  }
   ref_b = s.ref_b;
   combo_part = s.combo_part;
   status_8 = s.status_8;

@@ -317,3 +317,50 @@ TEST(PageResult, SeedPageFromScriptReadsBackExactly) {
 }
 
 }  // namespace
+
+// A combination's copy owns a copy of its source word; its transform and
+// baseline must follow that copy, or restoring a first reading leaves them
+// on the freed source (a use after free in the page's output).
+TEST(PageResult, ACopiedCombinationFollowsItsOwnSourceWord) {
+  TEXT_ROW row;
+  row.words.append_element(RectWord(0, 1));
+  WERD* piece = RectWord(50, 1);
+  piece->set_flag(W_COMBO_PIECE, true);
+  row.words.append_element(piece);
+  WERD* alone = RectWord(100, 1);
+  row.words.append_element(alone);
+  ROW_RES result;
+  ASSERT_EQ(result.init(&row), 1);
+  WERD_RES* combination = nullptr;
+  for_each_element<WERD_RES>(result.word_results, [&](WERD_RES* w) {
+    if (w->is_combination && !combination) combination = w;
+  });
+  ASSERT_NE(combination, nullptr);
+  WERD* source = combination->source_word;
+  ASSERT_NE(source, nullptr);
+  source->current_line_fit = &source->line_fits[1];
+  const QUAD_SPLINE* spline = &source->current_line_fit->spline;
+  combination->denorm.set_row_baseline(spline);
+  combination->baseline_ref = spline;
+
+  WERD_RES copy;
+  ASSERT_EQ(copy = *combination, 1);
+  ASSERT_NE(copy.source_word, source);
+  ASSERT_EQ(copy.source_word->current_line_fit, &copy.source_word->line_fits[1]);
+  EXPECT_EQ(copy.denorm.row_baseline(), &copy.source_word->current_line_fit->spline);
+  EXPECT_EQ(copy.baseline_ref, &copy.source_word->current_line_fit->spline);
+
+  // A word that only refers to its row's word shares it, and the pointers stay.
+  WERD_RES* plain = nullptr;
+  for_each_element<WERD_RES>(result.word_results, [&](WERD_RES* w) {
+    if (w->source_word == alone) plain = w;
+  });
+  ASSERT_NE(plain, nullptr);
+  ASSERT_EQ(plain->is_combination, 0);
+  plain->source_word->current_line_fit = &plain->source_word->line_fits[0];
+  plain->denorm.set_row_baseline(&plain->source_word->line_fits[0].spline);
+  WERD_RES shared;
+  ASSERT_EQ(shared = *plain, 1);
+  EXPECT_EQ(shared.source_word, plain->source_word);
+  EXPECT_EQ(shared.denorm.row_baseline(), &plain->source_word->line_fits[0].spline);
+}

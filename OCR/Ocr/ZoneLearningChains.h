@@ -1,0 +1,48 @@
+// What the adaptive classifier learnt, carried along chains of a page's
+// zones. A page run deals its zones to a few chains of about equal area
+// that run side by side; each zone of a chain goes on from what the chain's
+// earlier zones (in reading order) learnt. The text depends on the page's zones and the chain
+// count, never on which thread reads which chain when, so a chain never
+// waits for another.
+#ifndef VKOCR_ZONELEARNINGCHAINS_H
+#define VKOCR_ZONELEARNINGCHAINS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct PREPROC_ADAPTED_STATE;
+
+namespace vkocr {
+
+class ZoneLearningChain {
+ public:
+  ZoneLearningChain() = default;
+  ~ZoneLearningChain();  // frees what the last zone left
+  ZoneLearningChain(const ZoneLearningChain&) = delete;
+  ZoneLearningChain& operator=(const ZoneLearningChain&) = delete;
+
+  // The chain's learning so far (null for none); the caller owns it.
+  PREPROC_ADAPTED_STATE* Take();
+  // What the next zone goes on from; a state still held is freed.
+  void Keep(PREPROC_ADAPTED_STATE* state);
+
+ private:
+  PREPROC_ADAPTED_STATE* held_ = nullptr;
+};
+
+// Deals positions 0..weights.size()-1 (reading order) to at most `chains`
+// chains: the heaviest first, each to the chain that weighs least so far.
+// Each chain's positions ascend and chains are ordered by their first;
+// none is empty. No chains or no weights give none; a negative weight
+// counts as zero.
+std::vector<std::vector<size_t>> ZoneLearningChains_Deal(const std::vector<int64_t>& weights, size_t chains);
+
+// Chains per page run: VK_OCR_LEARNING_CHAINS (0 = every zone learns
+// alone, at most 64), else 4. Fixed, not the core count, so the
+// text is the same on every machine.
+size_t ZoneLearningChains_Count();
+
+}  // namespace vkocr
+
+#endif
