@@ -339,6 +339,15 @@ double PredictedHeight(const DocxDocument* d, const DocxParaProps* para, const D
   return SpacedHeight(d, para, copy.fontHeight) + (para->lineRule == 1 ? 0 : ObjectRaise(&copy));
 }
 
+// The part of the line that text takes beside areas: a proportional rule's
+// extra height below the text does not count.
+double WrapTextHeight(const DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line) {
+  if (para->lineRule != 0) return PredictedHeight(d, para, line);
+  DocxTextLine copy = *line;
+  ApplyShiftedExtents(&copy);
+  return copy.fontHeight + ObjectRaise(&copy);
+}
+
 // Where the paragraph's first line will start, as the placement computes it.
 double PredictParagraphTop(const DocxDocument* d, const DocxParaProps* para) {
   const double top = d->headerBlockHeight;
@@ -396,7 +405,7 @@ int WrapPlace(DocxDocument* d, const DocxParaProps* para, DocxTextLine* line, do
     span.left = left;
     span.right = left + line->availWidth;
     span.top = WrapLineTop(d, para, line) + line->moveDistance;
-    span.height = std::max(PredictedHeight(d, para, line), height);
+    span.height = std::max(WrapTextHeight(d, para, line), height);
     span.x = left + line->usedWidth;
     span.width = width;
     span.lineEmpty = line->pieces == nullptr;
