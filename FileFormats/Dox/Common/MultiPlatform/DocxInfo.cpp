@@ -467,6 +467,7 @@ int32_t DocxDocument::NewPage() {
   ++displayPageNumber;
   ++pageNumber;
   if (!ReservePages(pageNumber)) return 0;
+  if (DocxWrapArea_InsertPageParts(this, pageNumber, currentSection) != VK_SUCCESS) return 0;
   pageTable[pageNumber - 1].displayPageNumber = displayPageNumber;
   // A page starts in its section's first column; a balanced layout ends with its page.
   currentColumn = 1;
@@ -586,6 +587,8 @@ int32_t DocxDocument::LayoutBody(DocxLoadContext* context) {
   areaKind = 0;
   if (rendering && (status = DocxAreaBinding_DrawPageParts(this)) != VK_SUCCESS) return status;
   if (rendering && (status = DocxWrapArea_StartRender(this)) != VK_SUCCESS) return status;
+  if (paginating && !infoOnly && (status = DocxWrapArea_InsertPageParts(this, pageNumber, currentSection)) != VK_SUCCESS)
+    return status;
   if (paginating) {
     status = CollectShapeTypes(context);
     if (status != VK_SUCCESS) return status;

@@ -45,13 +45,8 @@ int AppendToRecordList(DocxWrapArea** list, int32_t* count, int32_t* capacity, c
   return VK_SUCCESS;
 }
 
-}  // namespace docx_wrap_area_detail
-
-int DocxLayout_InsertWrapArea(DocxDocument* d, int32_t paragraphRelative, int32_t suppress, double x, double y,
-                              double height, double width) {
-  using namespace docx_wrap_area_detail;
-  if (!d) return VK_ERR_INVALID_PARAMETER;
-  if (!Finite(x) || !Finite(y) || !Finite(height) || !Finite(width)) return VK_SUCCESS;
+// Before the first entry with a greater x, or an equal x and a greater y.
+int InsertSorted(DocxDocument* d, const DocxWrapArea& area) {
   if (d->wrapAreaCount >= kMaxAreas) return VK_SUCCESS;
   if (!d->wrapAreas) {
     d->wrapAreas = static_cast<DocxWrapArea*>(V_LocalAllocInit(kBlock, sizeof(DocxWrapArea), VK_SRC));
@@ -72,6 +67,27 @@ int DocxLayout_InsertWrapArea(DocxDocument* d, int32_t paragraphRelative, int32_
     d->wrapAreas = grown;
     ++d->wrapAreaCapacity;
   }
+  int32_t at = d->wrapAreaCount;
+  for (int32_t i = 0; i < d->wrapAreaCount; ++i) {
+    const DocxWrapArea& e = d->wrapAreas[i];
+    if (e.x > area.x || (e.x == area.x && e.y > area.y)) {
+      at = i;
+      break;
+    }
+  }
+  std::memmove(d->wrapAreas + at + 1, d->wrapAreas + at, sizeof(DocxWrapArea) * (d->wrapAreaCount - at));
+  d->wrapAreas[at] = area;
+  ++d->wrapAreaCount;
+  return VK_SUCCESS;
+}
+
+}  // namespace docx_wrap_area_detail
+
+int DocxLayout_InsertWrapArea(DocxDocument* d, int32_t paragraphRelative, int32_t suppress, double x, double y,
+                              double height, double width) {
+  using namespace docx_wrap_area_detail;
+  if (!d) return VK_ERR_INVALID_PARAMETER;
+  if (!Finite(x) || !Finite(y) || !Finite(height) || !Finite(width)) return VK_SUCCESS;
   DocxWrapArea area;
   std::memset(&area, 0, sizeof area);
   area.x = x;
@@ -87,18 +103,33 @@ int DocxLayout_InsertWrapArea(DocxDocument* d, int32_t paragraphRelative, int32_
     area.aboveCursor = 1;
     d->wrapAreasOnce = 1;
   }
-  // Before the first entry with a greater x, or an equal x and a greater y.
-  int32_t at = d->wrapAreaCount;
-  for (int32_t i = 0; i < d->wrapAreaCount; ++i) {
-    const DocxWrapArea& e = d->wrapAreas[i];
-    if (e.x > x || (e.x == x && e.y > y)) {
-      at = i;
-      break;
+  return InsertSorted(d, area);
+}
+
+int DocxWrapArea_InsertPageParts(DocxDocument* d, int32_t page, const DocxSectionProps* section) {
+  using namespace docx_wrap_area_detail;
+  if (!d) return VK_ERR_INVALID_PARAMETER;
+  if (!section || !d->paginating || d->rendering || !section->hasHeaderOrFooter) return VK_SUCCESS;
+  static const int32_t kHeaderOf[3] = {kDocxFirstHeader, kDocxDefaultHeader, kDocxEvenHeader};
+  static const int32_t kFooterOf[3] = {kDocxFirstFooter, kDocxDefaultFooter, kDocxEvenFooter};
+  const int32_t set = d->HeaderFooterSetOf(page, section);
+  if (set < 0 || set > 2) return VK_SUCCESS;
+  for (int kind = 1; kind <= 2; ++kind) {
+    const DocxHdrFtrRef& slot = section->references[kind == 1 ? kHeaderOf[set] : kFooterOf[set]];
+    // Footers were laid out from their distance; they stand at the page's foot.
+    const double shift =
+        kind == 1 ? 0 : section->pageHeight - section->footerDistance - slot.height - section->footerDistance;
+    for (int32_t i = 0; slot.wrapAreas && i < slot.wrapAreaCount; ++i) {
+      DocxWrapArea area = slot.wrapAreas[i];
+      area.y += shift;
+      area.elementIndex = -1;  // every element of the page flows round it
+      area.lineNumber = 0;
+      area.fromPage = 0;
+      const int status = InsertSorted(d, area);
+      if (status != VK_SUCCESS) return status;
     }
   }
-  std::memmove(d->wrapAreas + at + 1, d->wrapAreas + at, sizeof(DocxWrapArea) * (d->wrapAreaCount - at));
-  d->wrapAreas[at] = area;
-  ++d->wrapAreaCount;
+  d->wrapAreasActive = d->wrapAreaCount > 0 ? 1 : d->wrapAreasActive;
   return VK_SUCCESS;
 }
 
@@ -221,9 +252,22 @@ int DocxWrapArea_RegisterObject(DocxDocument* d, const DocxDrawingObject* object
     width = (section ? section->pageWidth : 0) + 2;
   }
   const bool header = d->marginalMode && (d->partKind == 1 || d->partKind == 2);
-  if (header) return d->paginating && !d->rendering ? DocxLayout_AddWrapArea(d, x, y, height, width) : VK_SUCCESS;
+  // Headers and footers are laid out once, at the pagination's start.
+  if (header) return DocxLayout_AddWrapArea(d, x, y, height, width);
   if (d->partKind != 0 || d->inTableCell || d->nestedLayout) return VK_SUCCESS;
   const int status = DocxLayout_InsertWrapArea(d, object->paragraphRelative, 0, x, y, height, width);
+  if (status == VK_SUCCESS) d->wrapAreasActive = 1;
+  return status;
+}
+
+int DocxWrapArea_RegisterTable(DocxDocument* d, double x, double y, double width, double height,
+                               const double distances[4]) {
+  if (!d || !distances) return VK_ERR_INVALID_PARAMETER;
+  if (d->partKind != 0 || d->marginalMode || d->inTableCell || d->nestedLayout || !(width > 0) || !(height > 0))
+    return VK_SUCCESS;
+  const int status = DocxLayout_InsertWrapArea(d, 0, 0, x - distances[0], y - distances[1],
+                                               height + distances[1] + distances[3],
+                                               width + distances[0] + distances[2]);
   if (status == VK_SUCCESS) d->wrapAreasActive = 1;
   return status;
 }
@@ -238,7 +282,7 @@ int DocxWrapArea_ClosePage(DocxDocument* d, int32_t keepElement) {
   int status = VK_SUCCESS;
   for (int32_t i = 0; i < d->wrapAreaCount; ++i) {
     const DocxWrapArea area = d->wrapAreas[i];
-    if (area.elementIndex == keepElement) {
+    if (keepElement >= 0 && area.elementIndex == keepElement) {
       d->wrapAreas[kept++] = area;
       continue;
     }

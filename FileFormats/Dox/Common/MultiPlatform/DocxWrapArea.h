@@ -74,12 +74,21 @@ void DocxWrapArea_FitSpan(const DocxWrapArea* areas, int32_t count, const DocxWr
 int DocxWrapArea_RegisterObject(DocxDocument* document, const DocxDrawingObject* object, const double box[4],
                                 const double distances[4], const double extents[4], int32_t topAndBottom);
 
+// A floating table's box {x, y, width, height} with its distances from the
+// text {left, top, right, bottom}: an area of the body (outside cells). 1 or -1.
+int DocxWrapArea_RegisterTable(DocxDocument* document, double x, double y, double width, double height,
+                               const double distances[4]);
+
 // Pagination opens a page: the pending areas go into the finished page's
 // record, except those of keepElement (-1: none), whose lines all move to
 // the new page and take them along. 1 or -1.
 int DocxWrapArea_ClosePage(DocxDocument* document, int32_t keepElement);
 // The pending paragraph-relative areas of element move down by shift.
 void DocxWrapArea_ShiftElement(DocxDocument* document, int32_t element, double shift);
+// Pagination opens a page: the areas of its header and footer set (laid out
+// once per section) join the page's list for every element. 1 or -1.
+struct DocxSectionProps;
+int DocxWrapArea_InsertPageParts(DocxDocument* document, int32_t page, const DocxSectionProps* section);
 // A render starts with its page's areas. 1 or -1.
 int DocxWrapArea_StartRender(DocxDocument* document);
 // 1 when the page has areas the line breaker must consult.

@@ -206,7 +206,7 @@ TEST(DocxWrapAreas, PlacesSpansBesideAreas) {
 TEST(DocxWrapPages, LinesBesidePicturesMatchLibreOffice) {
   using namespace docx_wrap_area_test;
   const std::string dir = WrapFixtureDir();
-  for (const char* name : {"square", "tight", "topbottom", "moves"}) {
+  for (const char* name : {"square", "tight", "topbottom", "moves", "vml", "header"}) {
     RenderSettings settings;
     VKRHANDLE file = -1;
     DocxLoadContext* context = LoadWrapFixture(dir + "/" + name + ".docx", &settings, &file);
