@@ -60,6 +60,7 @@ struct DocxDrawingObject {
   pugi::xml_node_struct* vmlAnchor;  // a deferred VML object: walked again from here
   int32_t vmlFitText, vmlRotateBox;
   int32_t placedWithParagraph;  // its y was made from its paragraph's top
+  int32_t wrapFromLeft;         // its wrap area starts at the left margin or spans the line
 };
 
 // ---- Lists -----------------------------------------------------------------------
@@ -159,6 +160,11 @@ int DocxDrawing_ParseGraphicData(DocxDocument* document, pugi::xml_node_struct* 
 // The paragraph laid out while paginating starts at top: its anchored
 // objects get their paragraph-relative y and go to the current page's list.
 int DocxDrawing_PlaceParagraphObjects(DocxDocument* document, double top);
+// 1 when a wrapping object in front of the text, placed by the paragraph
+// element with its area from the left margin, passes the page's foot
+// while it is not taller than the body: the paragraph then starts the next
+// page.
+int32_t DocxDrawing_ObjectEndsPage(const DocxDocument* document, int32_t element);
 // The paragraph element moved whole from the page before to the current
 // one: its listed objects go along, those placed by the paragraph moved down
 // by shift. 1 or -1.

@@ -338,7 +338,7 @@ void ReadSize(DocxDocument* d, const pugi::xml_node& owner, DocxDrawingObject* o
 // The rectangle text keeps clear of: the object's box (narrowed by a wrap
 // polygon for tight and through wrapping) with the anchor's distances and
 // effect extents; across the whole width for top-and-bottom wrapping.
-int RegisterWrapArea(DocxDocument* d, const pugi::xml_node& anchor, const DocxDrawingObject* object) {
+int RegisterWrapArea(DocxDocument* d, const pugi::xml_node& anchor, DocxDrawingObject* object) {
   pugi::xml_node wrap;
   for (pugi::xml_node child = anchor.first_child(); child && !wrap; child = child.next_sibling())
     if (Named(child, "wp:wrapSquare") || Named(child, "wp:wrapTight") || Named(child, "wp:wrapThrough") ||
@@ -488,6 +488,22 @@ int DocxDrawing_PlaceParagraphObjects(DocxDocument* document, double top) {
   }
   V_LocalFree(pending, VK_SRC);
   return status;
+}
+
+int32_t DocxDrawing_ObjectEndsPage(const DocxDocument* document, int32_t element) {
+  if (!document || !document->pageTable || document->pageNumber < 1 ||
+      document->pageNumber > document->pageTableCapacity || !document->currentSection)
+    return 0;
+  const DocxPageRecord& page = document->pageTable[document->pageNumber - 1];
+  const double pageHeight = document->currentSection->pageHeight;
+  for (int32_t i = 0; page.anchoredObjects && i < page.anchoredObjectCount; ++i) {
+    const DocxDrawingObject& o = page.anchoredObjects[i];
+    if (o.elementIndex != element || !o.placedWithParagraph || !o.wrapsText || o.behindDoc || !o.wrapFromLeft ||
+        o.storyKind != 0)
+      continue;
+    if (o.y + o.height > pageHeight && o.height <= document->bodyBottom) return 1;
+  }
+  return 0;
 }
 
 int DocxDrawing_MoveParagraphObjects(DocxDocument* document, int32_t element, double shift) {

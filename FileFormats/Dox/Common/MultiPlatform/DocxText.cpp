@@ -1385,6 +1385,9 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
   const double chainY = d->para.keepStartY;
   const double firstLineY = d->y;
   const int32_t startPage = d->pageNumber;
+  // A wrapping object of the paragraph that would pass the page's foot
+  // takes the paragraph to the next page.
+  const bool objectBreaks = d->paginating && !d->rendering && DocxDrawing_ObjectEndsPage(d, index);
   for (DocxTextLine* line = d->para.head; line; line = line->nextLine) {
     ResolveTab(d, line);
     ApplyShiftedExtents(line);
@@ -1441,11 +1444,14 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
     double noteRoom = line->noteHeight;
     if (noteRoom > 0 && d->para.pageNoteRoom <= 0) noteRoom += d->noteLineHeight;
     d->y += line->moveDistance;
+    const bool objectBreaksHere = objectBreaks && line == d->para.head;
     if (d->paginating && pageHasLine &&
-        !DocxText_LineFits(d->y, line->lineHeight - extraBelow + closeReserve, d->para.pageNoteRoom + noteRoom,
-                           bottom)) {
+        (objectBreaksHere ||
+         !DocxText_LineFits(d->y, line->lineHeight - extraBelow + closeReserve, d->para.pageNoteRoom + noteRoom,
+                            bottom))) {
       int32_t breakAt =
           para->widowControl ? DocxText_WidowBreak(line->lineNumber, d->para.lineCount, firstOnPage) : line->lineNumber;
+      if (objectBreaksHere) breakAt = 1;
       // w:keepLines: a paragraph that started below other content moves whole.
       if (keepLines && firstOnPage == 0) breakAt = 1;
       // A further column of the section takes the lines before a page does.

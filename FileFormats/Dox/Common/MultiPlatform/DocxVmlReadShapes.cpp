@@ -546,7 +546,7 @@ void ReadWrapElement(const pugi::xml_node& e, DocxVmlShapeProps* props) {
 }
 
 // The wrap area of a placed floating shape, with its style's distances.
-int DocxVml_RegisterWrapArea(DocxDocument* d, const DocxDrawingObject* object, const DocxVmlShapeProps& p) {
+int DocxVml_RegisterWrapArea(DocxDocument* d, DocxDrawingObject* object, const DocxVmlShapeProps& p) {
   const double top = object->paragraphRelative ? DocxText_WrapParagraphTop(d) : 0;
   const double box[4] = {object->x, object->y + top, object->width, object->height};
   const double distances[4] = {p.wrapDistLeft, p.wrapDistTop, p.wrapDistRight, p.wrapDistBottom};

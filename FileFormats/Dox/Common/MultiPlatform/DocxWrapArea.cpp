@@ -236,7 +236,7 @@ void DocxWrapArea_FitSpan(const DocxWrapArea* areas, int32_t count, const DocxWr
   out->x = x;
 }
 
-int DocxWrapArea_RegisterObject(DocxDocument* d, const DocxDrawingObject* object, const double box[4],
+int DocxWrapArea_RegisterObject(DocxDocument* d, DocxDrawingObject* object, const double box[4],
                                 const double distances[4], const double extents[4], int32_t topAndBottom) {
   if (!d || !object || !box || !distances || !extents) return VK_ERR_INVALID_PARAMETER;
   const double left = distances[0] + extents[0], right = distances[2] + extents[2];
@@ -251,6 +251,8 @@ int DocxWrapArea_RegisterObject(DocxDocument* d, const DocxDrawingObject* object
     x = -1;
     width = (section ? section->pageWidth : 0) + 2;
   }
+  const DocxSectionProps* section = d->currentSection;
+  object->wrapFromLeft = x <= (section ? section->marginLeft : 0) + 0.5 ? 1 : 0;
   const bool header = d->marginalMode && (d->partKind == 1 || d->partKind == 2);
   // Headers and footers are laid out once, at the pagination's start.
   if (header) return DocxLayout_AddWrapArea(d, x, y, height, width);

@@ -71,7 +71,9 @@ void DocxWrapArea_FitSpan(const DocxWrapArea* areas, int32_t count, const DocxWr
 // topAndBottom across the whole width. Body objects go to the page's list,
 // header and footer objects (laid out while paginating) to the header/footer
 // list. 1 or -1.
-int DocxWrapArea_RegisterObject(DocxDocument* document, const DocxDrawingObject* object, const double box[4],
+// The object notes whether its area starts at the left margin (or spans
+// the line), which decides whether it may end its page.
+int DocxWrapArea_RegisterObject(DocxDocument* document, DocxDrawingObject* object, const double box[4],
                                 const double distances[4], const double extents[4], int32_t topAndBottom);
 
 // A floating table's box {x, y, width, height} with its distances from the

@@ -246,21 +246,26 @@ TEST(DocxWrapPages, LinesBesidePicturesMatchLibreOffice) {
   }
 }
 
-// The paragraph that moves whole to the next page takes its picture along.
+// The paragraph that moves whole to the next page takes its picture along:
+// kept together (moves) or because its wrapping picture would pass the
+// page's foot (pagefoot; LibreOffice lets that picture run off the page).
 TEST(DocxWrapPages, PictureMovesWithItsParagraph) {
   using namespace docx_wrap_area_test;
-  RenderSettings settings;
-  VKRHANDLE file = -1;
-  DocxLoadContext* context = LoadWrapFixture(WrapFixtureDir() + "/moves.docx", &settings, &file);
-  ASSERT_NE(context, nullptr);
-  ASSERT_EQ(context->pageCount, 2);
-  EXPECT_EQ(context->pages[0].anchoredObjectCount, 0);
-  ASSERT_EQ(context->pages[1].anchoredObjectCount, 1);
-  const DocxDrawingObject& picture = context->pages[1].anchoredObjects[0];
-  // At the new page's top, with its area there too.
-  EXPECT_NEAR(picture.y, context->pages[1].marginTop, 2);
-  ASSERT_GE(context->pages[1].wrapAreaCount, 1);
-  EXPECT_NEAR(context->pages[1].wrapAreas[0].y, picture.y, 2);
-  V_RedirectedClose(file);
-  DocxLoadContext::Release(context);
+  for (const char* name : {"moves", "pagefoot"}) {
+    RenderSettings settings;
+    VKRHANDLE file = -1;
+    DocxLoadContext* context = LoadWrapFixture(WrapFixtureDir() + "/" + name + ".docx", &settings, &file);
+    ASSERT_NE(context, nullptr) << name;
+    ASSERT_EQ(context->pageCount, 2) << name;
+    EXPECT_EQ(context->pages[0].anchoredObjectCount, 0) << name;
+    ASSERT_EQ(context->pages[1].anchoredObjectCount, 1) << name;
+    const DocxDrawingObject& picture = context->pages[1].anchoredObjects[0];
+    // At the new page's top, with its area there too.
+    EXPECT_NEAR(picture.y, context->pages[1].marginTop, 2) << name;
+    ASSERT_GE(context->pages[1].wrapAreaCount, 1) << name;
+    EXPECT_NEAR(context->pages[1].wrapAreas[0].y, picture.y, 2) << name;
+    EXPECT_EQ(context->pages[0].wrapAreaCount, 0) << name;
+    V_RedirectedClose(file);
+    DocxLoadContext::Release(context);
+  }
 }
