@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DocxDrawingObject.h"
@@ -77,6 +78,26 @@ std::vector<WrapLine> LinesOf(const std::vector<DocxTestWord>& words) {
     }
   }
   return lines;
+}
+
+// The words one render of the page draws, in order ("" when it fails).
+std::vector<std::string> RenderedWords(VKRHANDLE file, DocxLoadContext* context, RenderSettings* settings,
+                                       int32_t page) {
+  vkdrw::Engine* inner = nullptr;
+  if (V_Drw_Create(1, &inner) != VK_SUCCESS) return {""};
+  std::vector<std::string> words;
+  {
+    RecordingEngine recording(inner);
+    FilterLoadRecord load{};
+    load.Engine = &recording;
+    BITMAPHANDLE bitmap;
+    std::memset(&bitmap, 0, sizeof bitmap);
+    if (DocxRenderPage(file, &load, &bitmap, page, context, settings) != VK_SUCCESS) words.push_back("");
+    for (const DocxTestWord& w : DocxTest_DrawnWords(recording.calls))
+      words.push_back(w.text + "@" + std::to_string(static_cast<int>(w.x)) + "," + std::to_string(static_cast<int>(w.y)));
+  }
+  V_Drw_Destroy(inner);
+  return words;
 }
 
 }  // namespace docx_wrap_area_test
@@ -268,4 +289,25 @@ TEST(DocxWrapPages, PictureMovesWithItsParagraph) {
     V_RedirectedClose(file);
     DocxLoadContext::Release(context);
   }
+}
+
+// Four threads render the pages of one load at once (ThreadSanitizer too):
+// each draws the words, at their places, that one render draws.
+TEST(DocxWrapPages, ConcurrentRendersFlowAlike) {
+  using namespace docx_wrap_area_test;
+  RenderSettings settings;
+  VKRHANDLE file = -1;
+  DocxLoadContext* context = LoadWrapFixture(WrapFixtureDir() + "/header.docx", &settings, &file);
+  ASSERT_NE(context, nullptr);
+  const std::vector<std::string> alone = RenderedWords(file, context, &settings, 2);
+  ASSERT_GT(alone.size(), 100u);
+  std::vector<std::vector<std::string>> results(4);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([&, i] { results[i] = RenderedWords(file, context, &settings, 1 + (i & 1)); });
+  for (auto& thread : threads) thread.join();
+  const std::vector<std::string> first = RenderedWords(file, context, &settings, 1);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(results[i], (i & 1) ? alone : first) << i;
+  V_RedirectedClose(file);
+  DocxLoadContext::Release(context);
 }
