@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DocxLayout.h"
+#include "DocxLoadFixture.h"
 #include "DocxProps.h"
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
@@ -140,19 +141,8 @@ double BagF1(const std::vector<PageWord>& ours, const std::vector<PageWord>& the
   return DocxTest_WordsF1(ours, theirs);
 }
 
-// A loaded context over the fixture at path (null when the load fails); its
-// open file in *file for the renders, the caller's to close.
 DocxLoadContext* LoadTextFixture(const std::string& path, RenderSettings* settings, VKRHANDLE* file) {
-  std::memset(settings, 0, sizeof *settings);
-  settings->uStructSize = sizeof *settings;
-  DocxLoadContext* context = DocxLoadContext::New();
-  *file = V_RedirectedOpenA(path.c_str(), 0, 256);
-  if (!context || *file == -1 || DocxDocument_Load(*file, context, settings, nullptr, nullptr, nullptr) != VK_SUCCESS) {
-    if (*file != -1) V_RedirectedClose(*file);
-    DocxLoadContext::Release(context);
-    return nullptr;
-  }
-  return context;
+  return DocxTest_LoadFixture(path, settings, file);
 }
 
 }  // namespace docx_text_test

@@ -13,6 +13,7 @@
 
 #include "DocxDrawingObject.h"
 #include "DocxLayout.h"
+#include "DocxLoadFixture.h"
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
 #include "DocxWrapArea.h"
@@ -33,19 +34,6 @@ struct WrapDocument {
 const std::string& WrapFixtureDir() {
   static const std::string dir = DocxTest_MakeScriptFixtures("docx_wrap_fixtures", "make_docx_wrap_fixtures.py");
   return dir;
-}
-
-DocxLoadContext* LoadWrapFixture(const std::string& path, RenderSettings* settings, VKRHANDLE* file) {
-  std::memset(settings, 0, sizeof *settings);
-  settings->uStructSize = sizeof *settings;
-  DocxLoadContext* context = DocxLoadContext::New();
-  *file = V_RedirectedOpenA(path.c_str(), 0, 256);
-  if (!context || *file == -1 || DocxDocument_Load(*file, context, settings, nullptr, nullptr, nullptr) != VK_SUCCESS) {
-    if (*file != -1) V_RedirectedClose(*file);
-    DocxLoadContext::Release(context);
-    return nullptr;
-  }
-  return context;
 }
 
 struct FitCase {
@@ -230,7 +218,7 @@ TEST(DocxWrapPages, LinesBesidePicturesMatchLibreOffice) {
   for (const char* name : {"square", "tight", "topbottom", "moves", "vml", "header"}) {
     RenderSettings settings;
     VKRHANDLE file = -1;
-    DocxLoadContext* context = LoadWrapFixture(dir + "/" + name + ".docx", &settings, &file);
+    DocxLoadContext* context = DocxTest_LoadFixture(dir + "/" + name + ".docx", &settings, &file);
     ASSERT_NE(context, nullptr) << name;
     EXPECT_EQ(context->pageCount, std::stoi(DocxTest_Run("cat '" + dir + "/" + name + ".pages'"))) << name;
     int32_t lines = 0, sameEnds = 0, sameStart = 0;
@@ -275,7 +263,7 @@ TEST(DocxWrapPages, PictureMovesWithItsParagraph) {
   for (const char* name : {"moves", "pagefoot"}) {
     RenderSettings settings;
     VKRHANDLE file = -1;
-    DocxLoadContext* context = LoadWrapFixture(WrapFixtureDir() + "/" + name + ".docx", &settings, &file);
+    DocxLoadContext* context = DocxTest_LoadFixture(WrapFixtureDir() + "/" + name + ".docx", &settings, &file);
     ASSERT_NE(context, nullptr) << name;
     ASSERT_EQ(context->pageCount, 2) << name;
     EXPECT_EQ(context->pages[0].anchoredObjectCount, 0) << name;
@@ -297,7 +285,7 @@ TEST(DocxWrapPages, ConcurrentRendersFlowAlike) {
   using namespace docx_wrap_area_test;
   RenderSettings settings;
   VKRHANDLE file = -1;
-  DocxLoadContext* context = LoadWrapFixture(WrapFixtureDir() + "/header.docx", &settings, &file);
+  DocxLoadContext* context = DocxTest_LoadFixture(WrapFixtureDir() + "/header.docx", &settings, &file);
   ASSERT_NE(context, nullptr);
   const std::vector<std::string> alone = RenderedWords(file, context, &settings, 2);
   ASSERT_GT(alone.size(), 100u);
