@@ -296,6 +296,14 @@ int DocxWrapArea_ClosePage(DocxDocument* d, int32_t keepElement) {
   return status;
 }
 
+void DocxWrapArea_DropFrom(DocxDocument* d, int32_t element) {
+  if (!d || !d->wrapAreas) return;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < d->wrapAreaCount; ++i)
+    if (d->wrapAreas[i].elementIndex < element) d->wrapAreas[kept++] = d->wrapAreas[i];
+  d->wrapAreaCount = kept;
+}
+
 void DocxWrapArea_ShiftElement(DocxDocument* d, int32_t element, double shift) {
   if (!d || !d->wrapAreas) return;
   for (int32_t i = 0; i < d->wrapAreaCount; ++i) {

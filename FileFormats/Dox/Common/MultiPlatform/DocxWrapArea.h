@@ -85,6 +85,9 @@ int DocxWrapArea_RegisterTable(DocxDocument* document, double x, double y, doubl
 // record, except those of keepElement (-1: none), whose lines all move to
 // the new page and take them along. 1 or -1.
 int DocxWrapArea_ClosePage(DocxDocument* document, int32_t keepElement);
+// A section laid out again drops the pending areas of its elements, from
+// element on (header and footer areas stay).
+void DocxWrapArea_DropFrom(DocxDocument* document, int32_t element);
 // The pending paragraph-relative areas of element move down by shift.
 void DocxWrapArea_ShiftElement(DocxDocument* document, int32_t element, double shift);
 // Pagination opens a page: the areas of its header and footer set (laid out

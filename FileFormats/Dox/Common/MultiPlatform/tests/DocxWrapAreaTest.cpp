@@ -114,6 +114,24 @@ TEST(DocxWrapAreas, KeepsTheListSortedByXThenY) {
   EXPECT_EQ(d->wrapAreas[10].x, 1004);
 }
 
+// A section laid out again drops its elements' areas, wherever the sorted
+// list put them; earlier elements' and the header's stay in order.
+TEST(DocxWrapAreas, DropsTheAreasOfElementsLaidOutAgain) {
+  WrapDocument doc;
+  DocxDocument* d = doc.document;
+  const int32_t elements[] = {3, 0, 5, 1, 2};
+  for (int i = 0; i < 5; ++i) {
+    d->currentElementIndex = elements[i];
+    ASSERT_EQ(DocxLayout_InsertWrapArea(d, 0, 0, 100 - i * 10, 0, 10, 10), VK_SUCCESS);
+  }
+  d->wrapAreas[4].elementIndex = -1;  // a header's
+  DocxWrapArea_DropFrom(d, 2);
+  ASSERT_EQ(d->wrapAreaCount, 3);
+  EXPECT_EQ(d->wrapAreas[0].elementIndex, 1);
+  EXPECT_EQ(d->wrapAreas[1].elementIndex, 0);
+  EXPECT_EQ(d->wrapAreas[2].elementIndex, -1);
+}
+
 TEST(DocxWrapAreas, BoundsHostileCountsAndValues) {
   WrapDocument doc;
   DocxDocument* d = doc.document;
