@@ -17,7 +17,6 @@
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
 #include "DocxWrapArea.h"
-#include "../../Shared/tests/RecordingEngine.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
 #include "vkkrn.h"
@@ -68,23 +67,14 @@ std::vector<WrapLine> LinesOf(const std::vector<DocxTestWord>& words) {
   return lines;
 }
 
-// The words one render of the page draws, in order ("" when it fails).
+// The words one render of the page draws with their places, in order ("" when it fails).
 std::vector<std::string> RenderedWords(VKRHANDLE file, DocxLoadContext* context, RenderSettings* settings,
                                        int32_t page) {
-  vkdrw::Engine* inner = nullptr;
-  if (V_Drw_Create(1, &inner) != VK_SUCCESS) return {""};
+  int status = 0;
   std::vector<std::string> words;
-  {
-    RecordingEngine recording(inner);
-    FilterLoadRecord load{};
-    load.Engine = &recording;
-    BITMAPHANDLE bitmap;
-    std::memset(&bitmap, 0, sizeof bitmap);
-    if (DocxRenderPage(file, &load, &bitmap, page, context, settings) != VK_SUCCESS) words.push_back("");
-    for (const DocxTestWord& w : DocxTest_DrawnWords(recording.calls))
-      words.push_back(w.text + "@" + std::to_string(static_cast<int>(w.x)) + "," + std::to_string(static_cast<int>(w.y)));
-  }
-  V_Drw_Destroy(inner);
+  for (const DocxTestWord& w : DocxTest_RenderWords(file, context, settings, page, &status))
+    words.push_back(w.text + "@" + std::to_string(static_cast<int>(w.x)) + "," + std::to_string(static_cast<int>(w.y)));
+  if (status != VK_SUCCESS) words.push_back("");
   return words;
 }
 
@@ -241,16 +231,9 @@ TEST(DocxWrapPages, LinesBesidePicturesMatchLibreOffice) {
     EXPECT_EQ(context->pageCount, std::stoi(DocxTest_Run("cat '" + dir + "/" + name + ".pages'"))) << name;
     int32_t lines = 0, sameEnds = 0, sameStart = 0;
     for (int32_t page = 1; page <= context->pageCount; ++page) {
-      vkdrw::Engine* inner = nullptr;
-      ASSERT_EQ(V_Drw_Create(1, &inner), VK_SUCCESS);
-      RecordingEngine recording(inner);
-      FilterLoadRecord load{};
-      load.Engine = &recording;
-      BITMAPHANDLE bitmap;
-      std::memset(&bitmap, 0, sizeof bitmap);
-      ASSERT_EQ(DocxRenderPage(file, &load, &bitmap, page, context, &settings), VK_SUCCESS) << name << page;
-      V_Drw_Destroy(inner);
-      const std::vector<DocxTestWord> ours = DocxTest_DrawnWords(recording.calls);
+      int rendered = 0;
+      const std::vector<DocxTestWord> ours = DocxTest_RenderWords(file, context, &settings, page, &rendered);
+      ASSERT_EQ(rendered, VK_SUCCESS) << name << page;
       const std::vector<DocxTestWord> theirs =
           DocxTest_PdfPageWords(dir + "/" + name + ".pdf", page, dir + "/" + name + "-" + std::to_string(page) + ".html");
       ASSERT_FALSE(theirs.empty()) << name << page;
