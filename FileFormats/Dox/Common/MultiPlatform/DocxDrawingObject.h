@@ -62,6 +62,8 @@ struct DocxDrawingObject {
   double presetAdjust;  // the "adj" guide; -1 when absent
   pugi::xml_node_struct* vmlAnchor;  // a deferred VML object: walked again from here
   int32_t vmlFitText, vmlRotateBox;
+  int32_t placedWithParagraph;  // its y was made from its paragraph's top
+  int32_t wrapFromLeft;         // its wrap area starts at the left margin or spans the line
 };
 
 // ---- Lists -----------------------------------------------------------------------
@@ -171,6 +173,15 @@ int DocxDrawing_ParseGraphicData(DocxDocument* document, pugi::xml_node_struct* 
 // The paragraph laid out while paginating starts at top: its anchored
 // objects get their paragraph-relative y and go to the current page's list.
 int DocxDrawing_PlaceParagraphObjects(DocxDocument* document, double top);
+// 1 when a wrapping object in front of the text, placed by the paragraph
+// element with its area from the left margin, passes the page's foot
+// while it is not taller than the body: the paragraph then starts the next
+// page.
+int32_t DocxDrawing_ObjectEndsPage(const DocxDocument* document, int32_t element);
+// The paragraph element moved whole from the page before to the current
+// one: its listed objects go along, those placed by the paragraph moved down
+// by shift. 1 or -1.
+int DocxDrawing_MoveParagraphObjects(DocxDocument* document, int32_t element, double shift);
 // Draws the page's listed objects (behind: those behind the text) in z-order.
 int DocxDrawing_DrawPageObjects(DocxDocument* document, const DocxDrawingObject* objects, int32_t count,
                                 int32_t behind);

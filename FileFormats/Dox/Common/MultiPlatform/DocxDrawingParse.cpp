@@ -18,6 +18,7 @@
 #include "DocxSection.h"
 #include "DocxStructs.h"
 #include "DocxText.h"
+#include "DocxWrapArea.h"
 #include "DocxXml.h"
 #include "DrawPicture.h"
 #include "OfficeDrawingML.h"
@@ -479,6 +480,31 @@ void ReadSize(DocxDocument* d, const pugi::xml_node& owner, DocxDrawingObject* o
     DocxDrawing_ReadRelativeHeight(d, rel.internal_object(), object);
 }
 
+// The rectangle text keeps clear of: the object's box (narrowed by a wrap
+// polygon for tight and through wrapping) with the anchor's distances and
+// effect extents; across the whole width for top-and-bottom wrapping.
+int RegisterWrapArea(DocxDocument* d, const pugi::xml_node& anchor, DocxDrawingObject* object) {
+  pugi::xml_node wrap;
+  for (pugi::xml_node child = anchor.first_child(); child && !wrap; child = child.next_sibling())
+    if (Named(child, "wp:wrapSquare") || Named(child, "wp:wrapTight") || Named(child, "wp:wrapThrough") ||
+        Named(child, "wp:wrapTopAndBottom"))
+      wrap = child;
+  if (!wrap) return VK_SUCCESS;
+  const double top = object->paragraphRelative ? DocxText_WrapParagraphTop(d) : 0;
+  double box[4] = {object->useSimplePos ? object->simplePosX : object->x,
+                   object->useSimplePos ? object->simplePosY : object->y + top, object->width, object->height};
+  if (Named(wrap, "wp:wrapTight") || Named(wrap, "wp:wrapThrough"))
+    if (const pugi::xml_node polygon = wrap.child("wp:wrapPolygon"))
+      DocxDrawing_ReadWrapPolygon(polygon.internal_object(), object, box);
+  const char* names[4] = {"distL", "distT", "distR", "distB"};
+  double distances[4];
+  for (int i = 0; i < 4; ++i)
+    distances[i] = Docx_EmuToPixels(DocxDrawing_ReadEmu(anchor.attribute(names[i]).value()), d->resolution);
+  double extents[4];
+  EffectExtents(d, anchor, object, extents);
+  return DocxWrapArea_RegisterObject(d, object, box, distances, extents, Named(wrap, "wp:wrapTopAndBottom") ? 1 : 0);
+}
+
 }  // namespace docx_drawing_parse_detail
 
 int DocxDrawing_ParseInline(DocxDocument* document, pugi::xml_node_struct* inlineNode, DocxDrawingObject* object) {
@@ -549,6 +575,10 @@ int DocxDrawing_ParseAnchor(DocxDocument* document, pugi::xml_node_struct* ancho
                          std::strcmp(node.child("wp:simplePos").attribute("val").value(), "1") == 0;
   object->storyKind = document->areaKind;
   if (document->builder) return EmitPicture(document, object, 1);
+  // Text flows round it from here on, in both passes alike.
+  if (object->wrapsText && !(document->currentRun && document->currentRun->vanish) &&
+      (status = RegisterWrapArea(document, node, object)) != VK_SUCCESS)
+    return status;
   // Placed and listed once, while paginating; the renders draw the lists.
   if (!document->rendering && !(document->currentRun && document->currentRun->vanish)) {
     if (document->anchoredObjectCount >= kDocxMaxPageObjects) return DocxCallStatusCallback(document->status);
@@ -595,6 +625,7 @@ int DocxDrawing_PlaceParagraphObjects(DocxDocument* document, double top) {
       if (object.paragraphRelative) {
         object.y += top;
         object.paragraphRelative = 0;
+        object.placedWithParagraph = 1;
       }
       // Appended as it is: the stamps are those of the paragraph's parse.
       const int32_t at = page.anchoredObjects ? page.anchoredObjectCount : 0;
@@ -605,6 +636,49 @@ int DocxDrawing_PlaceParagraphObjects(DocxDocument* document, double top) {
     }
   }
   V_LocalFree(pending, VK_SRC);
+  return status;
+}
+
+int32_t DocxDrawing_ObjectEndsPage(const DocxDocument* document, int32_t element) {
+  if (!document || !document->pageTable || document->pageNumber < 1 ||
+      document->pageNumber > document->pageTableCapacity || !document->currentSection)
+    return 0;
+  const DocxPageRecord& page = document->pageTable[document->pageNumber - 1];
+  const double pageHeight = document->currentSection->pageHeight;
+  for (int32_t i = 0; page.anchoredObjects && i < page.anchoredObjectCount; ++i) {
+    const DocxDrawingObject& o = page.anchoredObjects[i];
+    if (o.elementIndex != element || !o.placedWithParagraph || !o.wrapsText || o.behindDoc || !o.wrapFromLeft ||
+        o.storyKind != 0)
+      continue;
+    if (o.y + o.height > pageHeight && o.height <= document->bodyBottom) return 1;
+  }
+  return 0;
+}
+
+int DocxDrawing_MoveParagraphObjects(DocxDocument* document, int32_t element, double shift) {
+  if (!document) return VK_ERR_INVALID_PARAMETER;
+  const int32_t page = document->pageNumber;
+  if (!document->pageTable || page < 2 || page > document->pageTableCapacity) return VK_SUCCESS;
+  DocxPageRecord& from = document->pageTable[page - 2];
+  DocxPageRecord& to = document->pageTable[page - 1];
+  int32_t kept = 0;
+  int status = VK_SUCCESS;
+  for (int32_t i = 0; from.anchoredObjects && i < from.anchoredObjectCount; ++i) {
+    DocxDrawingObject object = from.anchoredObjects[i];
+    if (object.elementIndex != element || status != VK_SUCCESS || to.anchoredObjectCount >= kDocxMaxPageObjects) {
+      from.anchoredObjects[kept++] = object;
+      continue;
+    }
+    if (object.placedWithParagraph) object.y += shift;
+    const int32_t at = to.anchoredObjects ? to.anchoredObjectCount : 0;
+    if ((status = DocxDrawingObject_GrowList(&to.anchoredObjects, at, VK_SRC)) != VK_SUCCESS) {
+      from.anchoredObjects[kept++] = from.anchoredObjects[i];
+      continue;
+    }
+    to.anchoredObjects[at] = object;
+    to.anchoredObjectCount = at + 1;
+  }
+  if (from.anchoredObjects) from.anchoredObjectCount = kept;
   return status;
 }
 

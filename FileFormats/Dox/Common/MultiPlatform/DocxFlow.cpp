@@ -11,6 +11,7 @@
 #include "DocxNotes.h"
 #include "DocxPageItems.h"
 #include "DocxSection.h"
+#include "DocxWrapArea.h"
 #include "DrawText.h"
 #include "vkdrw.h"
 #include "vkkrn.h"
@@ -128,7 +129,8 @@ void RewindToSectionStart(DocxDocument* d, DocxFlowState* fs) {
   d->pageTable[d->pageNumber - 1].footnoteAreaHeight = fs->sectionStartNoteArea;
   if (d->para.notePage == d->pageNumber) d->para.pageNoteRoom = fs->sectionStartNoteArea > 0 ? fs->sectionStartNoteArea + d->noteLineHeight : 0;
   if (d->anchoredObjectCount > fs->sectionStartAnchored) d->anchoredObjectCount = fs->sectionStartAnchored;
-  if (d->wrapAreaCount > fs->sectionStartWrapAreas) d->wrapAreaCount = fs->sectionStartWrapAreas;
+  // The list is sorted by place: the section's own areas go by their element.
+  DocxWrapArea_DropFrom(d, fs->sectionStartElement);
   if (DocxEndnoteList* list = d->endnotes ? CurrentList(d) : nullptr) {
     if (list->count > fs->sectionStartEndnotes) list->count = fs->sectionStartEndnotes;
     list->nextNumber = fs->sectionStartEndnoteNumber;

@@ -30,6 +30,7 @@
 #include "DocxStyle.h"
 #include "DocxUnZip.h"
 #include "DocxVmlRead.h"
+#include "DocxWrapArea.h"
 #include "DocxXml.h"
 #include "DrawObjects.h"
 #include "vkbitmap.h"
@@ -52,6 +53,9 @@ void ReleaseContextLayoutData(DocxLoadContext* context) {
     V_LocalFree(context->pages[i].anchoredObjects, VK_SRC);
     context->pages[i].anchoredObjects = nullptr;
     context->pages[i].anchoredObjectCount = 0;
+    V_LocalFree(context->pages[i].wrapAreas, VK_SRC);
+    context->pages[i].wrapAreas = nullptr;
+    context->pages[i].wrapAreaCount = 0;
     DocxFlow_FreeColumnStates(context->pages[i].columnStates);
     context->pages[i].columnStates = nullptr;
   }
@@ -327,6 +331,7 @@ void DocxDocument::FreePageTable() {
   for (int32_t i = 0; pageTable && i < pageTableCapacity; ++i) {
     DocxFreeAbstractNumArray(pageTable[i].numberingSnapshot, pageTable[i].numberingSnapshotCount);
     V_LocalFree(pageTable[i].anchoredObjects, VK_SRC);
+    V_LocalFree(pageTable[i].wrapAreas, VK_SRC);
     DocxFlow_FreeColumnStates(pageTable[i].columnStates);
   }
   V_LocalFree(pageTable, VK_SRC);
@@ -457,9 +462,12 @@ int32_t DocxDocument::ReservePages(int32_t page) {
 }
 
 int32_t DocxDocument::NewPage() {
+  // The finished page keeps its wrap areas for its render.
+  if (paginating && !rendering && DocxWrapArea_ClosePage(this, wrapKeepElementMark - 1) != VK_SUCCESS) return 0;
   ++displayPageNumber;
   ++pageNumber;
   if (!ReservePages(pageNumber)) return 0;
+  if (DocxWrapArea_InsertPageParts(this, pageNumber, currentSection) != VK_SUCCESS) return 0;
   pageTable[pageNumber - 1].displayPageNumber = displayPageNumber;
   // A page starts in its section's first column; a balanced layout ends with its page.
   currentColumn = 1;
@@ -578,6 +586,9 @@ int32_t DocxDocument::LayoutBody(DocxLoadContext* context) {
   spacingDebt = 0;
   areaKind = 0;
   if (rendering && (status = DocxAreaBinding_DrawPageParts(this)) != VK_SUCCESS) return status;
+  if (rendering && (status = DocxWrapArea_StartRender(this)) != VK_SUCCESS) return status;
+  if (paginating && !infoOnly && (status = DocxWrapArea_InsertPageParts(this, pageNumber, currentSection)) != VK_SUCCESS)
+    return status;
   if (paginating) {
     status = CollectShapeTypes(context);
     if (status != VK_SUCCESS) return status;
@@ -647,6 +658,7 @@ int32_t DocxDocument::LayoutBody(DocxLoadContext* context) {
     last.lastElement = elementCounter - 1;
     last.lastChild = lastLines;
     StoreFootnoteAreaState();
+    if ((status = DocxWrapArea_ClosePage(this, -1)) != VK_SUCCESS) return status;
     context->pageCount = pageNumber;
     currentColumn = 1;
     columnOffsetX = columnsTopY = carriedSpacing = 0;

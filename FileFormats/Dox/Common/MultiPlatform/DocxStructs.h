@@ -284,6 +284,10 @@ struct DocxParaLayout {
   // Footnote room taken on page notePage by the lines placed there.
   double pageNoteRoom;
   int32_t notePage;
+  // Lines flow round the page's wrap areas (1: from a top not yet known,
+  // 2: the paragraph's first line starts at wrapTop).
+  int32_t wrapMode;
+  double wrapTop;
 };
 
 // Where the last page break fell.
@@ -632,6 +636,8 @@ struct DocxDocument {
   int32_t wrapAreaCount;
   int32_t wrapAreaCapacity;
   int32_t wrapAreasActive;
+  int32_t wrapAreasOnce;
+  int32_t wrapKeepElementMark;  // element + 1 whose areas stay pending at a page break; 0 none
   DocxDrawingObject* anchoredObjects;
   int32_t anchoredObjectCount;
   DocxNoteLists* noteLists;

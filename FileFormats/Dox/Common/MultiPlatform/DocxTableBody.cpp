@@ -14,6 +14,7 @@
 #include "DocxStructs.h"
 #include "DocxTableLayout.h"
 #include "DocxTableSplit.h"
+#include "DocxWrapArea.h"
 #include "DocxXml.h"
 #include "vkstatus.h"
 
@@ -108,6 +109,13 @@ int SplitRow(DocxDocument* d, DocxNode table, DocxTableLayout* layout, int32_t r
   return VK_SUCCESS;
 }
 
+// Text after a floating table flows round it (both passes alike).
+int RegisterFloatingArea(DocxDocument* d, const TableRecords& t) {
+  const DocxTableFormat* f = t.format;
+  const double distances[4] = {f->distLeft, f->distTop, f->distRight, f->distBottom};
+  return DocxWrapArea_RegisterTable(d, t.layout->x, f->floatY, t.layout->width, t.layout->height, distances);
+}
+
 int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
   DocxTableLayout* layout = t.layout;
   int status = DocxDocument_LayoutTable(d, layout, t.format, table, d->y, 0, -1);
@@ -126,7 +134,7 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
       DocxSection_SetPageMarginsFor(d, d->pageNumber, d->displayPageNumber, d->currentSection);
       d->y = d->headerBlockHeight;
     }
-    return VK_SUCCESS;
+    return RegisterFloatingArea(d, t);
   }
   double header = 0;
   for (int32_t r = 0; layout->hasHeaderRows && r <= layout->lastHeaderRow && r < layout->rowCount; ++r)
@@ -261,6 +269,7 @@ int RenderRows(DocxDocument* d, DocxNode table, TableRecords& t, int32_t startRo
   int status = DocxDocument_LayoutTable(d, t.layout, t.format, table, d->y, startRow, endRow);
   if (status != VK_SUCCESS || !t.layout->rows) return status;
   if (!t.format->floating) ShowRowParts(d, t.layout, page, firstHere, lastHere);
+  if (t.format->floating && (status = RegisterFloatingArea(d, t)) != VK_SUCCESS) return status;
   const int32_t drawing = d->drawing;
   d->drawing = 1;
   status = DocxDocument_LayoutTable(d, t.layout, t.format, table, d->y, startRow, endRow);

@@ -23,6 +23,7 @@
 #include "DocxStructs.h"
 #include "DocxTableSplit.h"
 #include "DocxTool.h"
+#include "DocxWrapArea.h"
 #include "DocxXml.h"
 #include "DmlShape.h"
 #include "DrawObjects.h"
@@ -80,6 +81,18 @@ struct DocxTextLine {
   DocxTextPiece* lastPiece;
   DocxTextPiece* breakAfter;  // last piece ending at a break; null: none
   double objectHeight;  // the tallest inline drawing, standing on the baseline
+  // Flowing round wrap areas: the line before, the predicted top of the
+  // line (page y, before its move), how far it went below an area, whether
+  // text was moved right of an area (with text before the gap: wrapGap),
+  // and the room up to an area that ended the line (0: the whole width).
+  DocxTextLine* prevLine;
+  double top;
+  int32_t topKnown;
+  double moveDistance;
+  int32_t movedDown;
+  int32_t wrapShifted;
+  int32_t wrapGap;
+  double justifyWidth;
 };
 
 namespace docx_text_detail {
@@ -108,6 +121,7 @@ DocxTextLine* NewLine(DocxParaLayout* layout, double avail) {
   if (!line) return nullptr;
   line->availWidth = avail;
   line->lineNumber = layout->lineCount + 1;
+  line->prevLine = layout->tail;
   if (layout->tail)
     layout->tail->nextLine = line;
   else
@@ -301,6 +315,125 @@ int AddPiece(DocxTextLine* line, DocxRunProps* run, const char* text, int32_t le
   return VK_SUCCESS;
 }
 
+// ---- Flowing round wrap areas ----------------------------------------------
+
+double SpacedHeight(const DocxDocument* d, const DocxParaProps* para, double height);
+// Bounds the moves of one line below areas and the lines one word opens.
+constexpr int32_t kMaxWrapMoves = 64;
+
+// Page x where the line's text starts before alignment.
+double LineLeftX(const DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line) {
+  const DocxSectionProps* section = d->currentSection;
+  double x = (section ? section->marginLeft : 0) + d->columnOffsetX + para->indentLeft;
+  if (line->lineNumber == 1) {
+    if (para->firstLineKind == 2) x -= para->indentHanging;
+    if (para->firstLineKind == 1) x += para->indentFirstLine;
+  }
+  return x;
+}
+
+// The height the line will have once finished, from what it holds now.
+double PredictedHeight(const DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line) {
+  DocxTextLine copy = *line;
+  ApplyShiftedExtents(&copy);
+  return SpacedHeight(d, para, copy.fontHeight) + (para->lineRule == 1 ? 0 : ObjectRaise(&copy));
+}
+
+// The part of the line that text takes beside areas: a proportional rule's
+// extra height below the text does not count.
+double WrapTextHeight(const DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line) {
+  if (para->lineRule != 0) return PredictedHeight(d, para, line);
+  DocxTextLine copy = *line;
+  ApplyShiftedExtents(&copy);
+  return copy.fontHeight + ObjectRaise(&copy);
+}
+
+// Where the paragraph's first line will start, as the placement computes it.
+double PredictParagraphTop(const DocxDocument* d, const DocxParaProps* para) {
+  const double top = d->headerBlockHeight;
+  double y = d->reader.pageBreakBefore ? top : d->y;
+  const bool atTop = y <= top && !d->cellShowWindow;
+  const bool sameStyle = std::strcmp(para->styleId, d->para.previousStyleName) == 0;
+  double debt = d->spacingDebt;
+  if (!atTop && sameStyle && d->para.contextual) {
+    y -= debt;
+    debt = 0;
+  }
+  double before = Px(d, para->spaceBefore);
+  if (sameStyle && para->contextualSpacing) before = 0;
+  double gap = DocxText_SpacingGap(debt, before, d->autoSpacingCompat);
+  if (atTop) gap = d->pageNumber == 1 ? before : 0;
+  return (atTop ? top : y) + gap;
+}
+
+bool WrapOn(const DocxDocument* d, const DocxParaProps* para) {
+  return d->para.wrapMode != 0 && para && !para->frame.active && DocxWrapArea_Active(d);
+}
+
+double WrapParagraphTop(DocxDocument* d, const DocxParaProps* para) {
+  if (d->para.wrapMode == 1) {
+    d->para.wrapTop = PredictParagraphTop(d, para);
+    d->para.wrapMode = 2;
+  }
+  return d->para.wrapTop;
+}
+
+// The predicted top of a line: the lines before it with their moves.
+double WrapLineTop(DocxDocument* d, const DocxParaProps* para, DocxTextLine* line) {
+  if (line->topKnown) return line->top;
+  const double paragraphTop = WrapParagraphTop(d, para);
+  DocxTextLine* start = line;
+  while (start->prevLine && !start->prevLine->topKnown) start = start->prevLine;
+  for (DocxTextLine* l = start; l; l = l->nextLine) {
+    const DocxTextLine* p = l->prevLine;
+    l->top = p ? p->top + p->moveDistance + PredictedHeight(d, para, p) : paragraphTop;
+    l->topKnown = 1;
+    if (l == line) break;
+  }
+  return line->top;
+}
+
+// A span of width (and at least height) about to go on the line at its
+// used width: moved right of the areas in its way, or the empty line moved
+// below them. 1 when the span must go to a new line.
+int WrapPlace(DocxDocument* d, const DocxParaProps* para, DocxTextLine* line, double width, double height) {
+  if (!WrapOn(d, para) || line->availWidth < 0) return 0;
+  const double left = LineLeftX(d, para, line);
+  const double pageBottom = d->headerBlockHeight + d->bodyBottom;
+  for (int32_t tries = 0; tries < kMaxWrapMoves; ++tries) {
+    DocxWrapSpan span;
+    span.left = left;
+    span.right = left + line->availWidth;
+    span.top = WrapLineTop(d, para, line) + line->moveDistance;
+    span.height = std::max(WrapTextHeight(d, para, line), height);
+    span.x = left + line->usedWidth;
+    span.width = width;
+    span.lineEmpty = line->pieces == nullptr;
+    span.element = d->currentElementIndex;
+    span.lineNumber = line->lineNumber;
+    if (span.top > pageBottom) return 0;
+    DocxWrapFit fit;
+    DocxWrapArea_FitSpan(d->wrapAreas, d->wrapAreaCount, &span, &fit);
+    if (fit.kind == kDocxWrapFits) {
+      if (fit.shifted) {
+        if (line->pieces) line->wrapGap = 1;
+        line->usedWidth = fit.x - left;
+        line->wrapShifted = 1;
+      }
+      return 0;
+    }
+    if (fit.kind == kDocxWrapNextLine) {
+      line->justifyWidth = std::max(0.0, fit.limit - left);
+      return 1;
+    }
+    if (!(fit.down > 0)) return 0;
+    line->moveDistance += fit.down;
+    line->movedDown = 1;
+    line->usedWidth = 0;
+  }
+  return 0;
+}
+
 // Upper-cases ASCII of a private copy only: the run text is shared.
 char* CapsCopy(const char* text, int32_t length) {
   char* copy = static_cast<char*>(V_LocalAlloc(static_cast<size_t>(length) + 1, 1, VK_SRC));
@@ -343,17 +476,23 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
       inkWidth = MeasureSpan(&user, text + p, ink - p);
     double full = end > ink ? inkWidth + MeasureSpan(&user, text + ink, end - ink) : inkWidth;
     const bool bounded = line->availWidth >= 0;
-    if (bounded && line->usedWidth + inkWidth > line->availWidth && (line->pieces || inkWidth > line->availWidth)) {
-      if (line->pieces) {
-        DropPendingTab(line);
-        DocxTextLine* next = NewLine(&layout, AvailableWidth(d, para, false));
-        if (!next) return VK_ERR_NO_MEMORY;
-        // A word continued from the run before goes down with its start.
-        if (p == 0 && !line->endsAtBreak) MovePieces(line, next);
-        if (!next->pieces) next->usedWidth = 0;
-        line = next;
-        RaiseHeight(d, line, run);
-      }
+    // A word goes to a new line when it passes the line's end or cannot
+    // stand beside the page's wrap areas.
+    for (int32_t round = 0; round < kMaxWrapMoves; ++round) {
+      const bool blocked = !run->vanish && WrapPlace(d, para, line, inkWidth, 0) == 1;
+      const bool overflow = bounded && line->usedWidth + inkWidth > line->availWidth;
+      if (!(blocked || overflow) || !line->pieces) break;
+      DropPendingTab(line);
+      DocxTextLine* next = NewLine(&layout, AvailableWidth(d, para, false));
+      if (!next) return VK_ERR_NO_MEMORY;
+      // A word continued from the run before goes down with its start.
+      if (p == 0 && !line->endsAtBreak) MovePieces(line, next);
+      if (!next->pieces) next->usedWidth = 0;
+      line = next;
+      RaiseHeight(d, line, run);
+    }
+    if (bounded && line->usedWidth + inkWidth > line->availWidth &&
+        (line->pieces || line->wrapShifted || inkWidth > line->availWidth)) {
       const double room = line->availWidth - line->usedWidth;
       if (inkWidth > room) {
         // Longer than a line: cut at the last whole character that fits.
@@ -606,13 +745,15 @@ double RuleHeight(const DocxDocument* d, const DocxParaProps* para, double heigh
   }
 }
 
+// The room the line's text is aligned in: up to an area that ended it.
+double AlignWidth(const DocxTextLine* line) {
+  return line->justifyWidth > 0 && line->justifyWidth < line->availWidth ? line->justifyWidth : line->availWidth;
+}
+
 double StartX(const DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line) {
-  const DocxSectionProps* section = d->currentSection;
-  double x = (section ? section->marginLeft : 0) + d->columnOffsetX + para->indentLeft;
-  if (line->lineNumber == 1) {
-    if (para->firstLineKind == 2) x -= para->indentHanging;
-    if (para->firstLineKind == 1) x += para->indentFirstLine;
-  }
+  double x = LineLeftX(d, para, line);
+  // Text on both sides of an area keeps its places.
+  if (line->wrapGap) return x;
   double visible = line->usedWidth;
   if (const DocxTextPiece* last = line->lastPiece) {
     int32_t n = last->length;
@@ -624,7 +765,7 @@ double StartX(const DocxDocument* d, const DocxParaProps* para, const DocxTextLi
       visible = last->x + (n > 0 ? MeasureSpan(&user, last->text, n) : 0);
     }
   }
-  const double free = line->availWidth - visible;
+  const double free = AlignWidth(line) - visible;
   if (free > 0) {
     if (para->justification == 2) x += static_cast<int64_t>(free * 0.5);
     if (para->justification == 3 || para->justification == 4) x += free;
@@ -824,14 +965,15 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
   // Justified lines widen their spaces, all but those ending the line, to
   // fill the line; not the paragraph's last line nor one ending at a w:br.
   double perSpace = 0;
-  if (para->justification == kJustifyBoth && line->nextLine && !line->manualBreak && line->lastPiece) {
+  if (para->justification == kJustifyBoth && line->nextLine && !line->manualBreak && line->lastPiece &&
+      !line->wrapGap) {
     int32_t spaces = 0;
     for (const DocxTextPiece* p = line->firstJustified ? line->firstJustified->next : line->pieces;
          p && p != line->lastPiece; p = p->next)
       spaces += TrailingSpaces(p);
     const DocxTextPiece* last = line->lastPiece;
     const double visible = last->x + last->width - (TrailingSpaces(last) > 0 ? last->trailingWidth : 0);
-    if (spaces > 0 && line->availWidth > visible) perSpace = (line->availWidth - visible) / spaces;
+    if (spaces > 0 && AlignWidth(line) > visible) perSpace = (AlignWidth(line) - visible) / spaces;
   }
   for (int32_t i = 0; i < line->tabCount; ++i) {
     const int status = DrawTabLeader(d, line, line->tabs[i], x0, baseline);
@@ -963,9 +1105,13 @@ int DocxText_AddInlineObject(DocxDocument* d, const DocxDrawingObject* object, d
   }
   DocxRunProps* run = d->currentRun;
   const bool hidden = run && run->vanish;
-  if (!hidden && line->pieces && line->availWidth >= 0 && line->usedWidth + width > line->availWidth) {
+  // An inline object avoids the page's wrap areas as a word does.
+  const bool blocked = !hidden && WrapPlace(d, d->currentPara, line, width, height) == 1;
+  if (!hidden && line->pieces &&
+      ((line->availWidth >= 0 && line->usedWidth + width > line->availWidth) || blocked)) {
     if (!(line = NewLine(&layout, AvailableWidth(d, d->currentPara, false)))) return VK_ERR_NO_MEMORY;
     RaiseHeight(d, line, run);
+    WrapPlace(d, d->currentPara, line, width, height);
   }
   auto* piece = static_cast<DocxTextPiece*>(V_LocalAllocInit(1, sizeof(DocxTextPiece), VK_SRC));
   if (!piece) return VK_ERR_NO_MEMORY;
@@ -996,6 +1142,12 @@ int DocxText_AddInlineObject(DocxDocument* d, const DocxDrawingObject* object, d
 }
 
 const DocxBodyCalls* DocxText_Calls() { return &docx_text_detail::kTextCalls; }
+
+double DocxText_WrapParagraphTop(DocxDocument* d) {
+  if (!d) return 0;
+  if (!d->currentPara || d->para.wrapMode == 0) return d->y;
+  return docx_text_detail::WrapParagraphTop(d, d->currentPara);
+}
 
 double DocxText_SnapToGrid(double height, int32_t gridType, int32_t linePitch, int32_t lineRule, double resolution) {
   if (gridType == 0 || lineRule == 1 || linePitch <= 0 || !(height > 0)) return height;
@@ -1140,6 +1292,7 @@ void DocxText_FreeLines(DocxParaLayout* layout) {
   }
   layout->head = layout->tail = layout->drawLine = nullptr;
   layout->lineCount = 0;
+  layout->wrapMode = 0;
 }
 
 int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, DocxFlowContext* flow) {
@@ -1149,6 +1302,8 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
   const DocxSectionProps* section = d->currentSection;
   DocxText_FreeLines(&d->para);
   d->para.areaWidth = section ? DocxFlow_ColumnWidth(section, d->currentColumn) : 0;
+  // Body text outside tables and nested blocks flows round the page's areas.
+  d->para.wrapMode = d->partKind == 0 && !d->inTableCell && !d->marginalMode && !d->nestedLayout ? 1 : 0;
   d->para.noteCount = 0;  // the footnotes of this paragraph's lines
   const DocxBodyCalls* saved = d->reader.body;
   d->reader.body = DocxText_Calls();
@@ -1230,6 +1385,9 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
   const double chainY = d->para.keepStartY;
   const double firstLineY = d->y;
   const int32_t startPage = d->pageNumber;
+  // A wrapping object of the paragraph that would pass the page's foot
+  // takes the paragraph to the next page.
+  const bool objectBreaks = d->paginating && !d->rendering && DocxDrawing_ObjectEndsPage(d, index);
   for (DocxTextLine* line = d->para.head; line; line = line->nextLine) {
     ResolveTab(d, line);
     ApplyShiftedExtents(line);
@@ -1264,6 +1422,8 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
         d->y += line->lineHeight;  // shown on another page part of its row
         continue;
       }
+      // A line continued from the page before was moved there, not here.
+      if (!(firstElement && page.firstLine > 1 && line->lineNumber == page.firstLine)) d->y += line->moveDistance;
       DocxFlow_RenderLine(d, index, line->lineNumber);
       status = DrawLine(d, para, line, d->y);
       if (status != VK_SUCCESS) return status;
@@ -1283,11 +1443,15 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
     // The first footnote of a page brings the separator's room with it.
     double noteRoom = line->noteHeight;
     if (noteRoom > 0 && d->para.pageNoteRoom <= 0) noteRoom += d->noteLineHeight;
+    d->y += line->moveDistance;
+    const bool objectBreaksHere = objectBreaks && line == d->para.head;
     if (d->paginating && pageHasLine &&
-        !DocxText_LineFits(d->y, line->lineHeight - extraBelow + closeReserve, d->para.pageNoteRoom + noteRoom,
-                           bottom)) {
+        (objectBreaksHere ||
+         !DocxText_LineFits(d->y, line->lineHeight - extraBelow + closeReserve, d->para.pageNoteRoom + noteRoom,
+                            bottom))) {
       int32_t breakAt =
           para->widowControl ? DocxText_WidowBreak(line->lineNumber, d->para.lineCount, firstOnPage) : line->lineNumber;
+      if (objectBreaksHere) breakAt = 1;
       // w:keepLines: a paragraph that started below other content moves whole.
       if (keepLines && firstOnPage == 0) breakAt = 1;
       // A further column of the section takes the lines before a page does.
@@ -1299,8 +1463,11 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
       if (toColumn) {
         status = VK_SUCCESS;
       } else {
+        // A paragraph that moves whole takes its wrap areas along.
+        d->wrapKeepElementMark = breakAt == 1 ? index + 1 : 0;
         status = moveChain ? OpenPageBefore(d, d->para.keepStartNode, 1, d->para.keepStartElement)
                            : OpenPageBefore(d, paragraph, breakAt);
+        d->wrapKeepElementMark = 0;
         if (d->para.notePage != d->pageNumber) {
           d->para.notePage = d->pageNumber;
           d->para.pageNoteRoom = 0;
@@ -1311,13 +1478,21 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
       // The chain's paragraphs go down whole with this one, as laid out.
       if (moveChain) d->y += firstLineY - chainY;
       d->y += breakAt > 1 ? reopenReserve : topReserve;
+      // Its anchored objects and their areas go with it.
+      if (!toColumn && breakAt == 1) {
+        const double shift = d->y - firstLineY;
+        DocxWrapArea_ShiftElement(d, index, shift);
+        if ((status = DocxDrawing_MoveParagraphObjects(d, index, shift)) != VK_SUCCESS) return status;
+      }
+      // Moves below areas count on the new page from the line after its first.
+      const bool keepsMoves = breakAt == 1;
       firstOnPage = breakAt;
       // Lines moved down with the break are placed again at the top, and the
       // room of their footnotes moves with them.
       double movedNotes = 0;
       for (DocxTextLine* moved = d->para.head; moved && moved != line; moved = moved->nextLine)
         if (moved->lineNumber >= breakAt) {
-          d->y += moved->lineHeight;
+          d->y += moved->lineHeight + (keepsMoves || moved->lineNumber > breakAt ? moved->moveDistance : 0);
           movedNotes += moved->noteHeight;
         }
       if (movedNotes > 0 && !toColumn && d->pageNumber > 1) {
@@ -1327,6 +1502,7 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
         d->para.pageNoteRoom += movedNotes + d->noteLineHeight;
         if (noteRoom > 0) noteRoom = line->noteHeight;  // the separator's room is taken
       }
+      if (keepsMoves || line->lineNumber > breakAt) d->y += line->moveDistance;
     }
     if ((status = DocxFlow_NoteLine(d, d->y, line->lineHeight)) != VK_SUCCESS) return status;
     d->y += line->lineHeight;
@@ -1402,6 +1578,7 @@ int DocxText_LayoutArea(DocxDocument* d, pugi::xml_node_struct* paragraph, DocxF
   const DocxParaLayout saved = d->para;
   d->para.head = d->para.tail = d->para.drawLine = nullptr;
   d->para.lineCount = 0;
+  d->para.wrapMode = 0;
   d->para.areaWidth = width > 0 ? width : 0;
   const DocxBodyCalls* savedCalls = d->reader.body;
   const int32_t savedImmediate = d->immediatePage, savedPaginating = d->paginating;

@@ -48,6 +48,10 @@ struct DocxDrawingObject;
 int DocxText_AddInlineObject(DocxDocument* document, const DocxDrawingObject* object, double width, double height,
                              double left, double bottom);
 
+// Where the paragraph being broken into lines will start (page y), as its
+// anchored objects and their wrap areas are placed against it.
+double DocxText_WrapParagraphTop(DocxDocument* document);
+
 // Frees the paragraph's lines and their pieces.
 void DocxText_FreeLines(DocxParaLayout* layout);
 

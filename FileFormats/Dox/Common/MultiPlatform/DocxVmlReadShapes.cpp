@@ -22,6 +22,7 @@
 #include "DocxStructs.h"
 #include "DocxText.h"
 #include "DocxVmlRead.h"
+#include "DocxWrapArea.h"
 #include "DocxXml.h"
 #include "DrawObjects.h"
 #include "vkdrw.h"
@@ -520,6 +521,30 @@ void PlaceFloating(DocxDocument* d, const DocxVmlShapeProps& p, DocxDrawingObjec
   object->y = y;
 }
 
+// w10:wrap: square, tight and through wrap as a square, topAndBottom across.
+void ReadWrapElement(const pugi::xml_node& e, DocxVmlShapeProps* props) {
+  for (pugi::xml_node wrap = e.child("w10:wrap"); wrap; wrap = wrap.next_sibling("w10:wrap")) {
+    const char* type = wrap.attribute("type").value();
+    if (std::strcmp(type, "topAndBottom") == 0) {
+      props->wrapSet = 1;
+      props->wrapKind = 2;
+    } else if (std::strcmp(type, "square") == 0 || std::strcmp(type, "tight") == 0 ||
+               std::strcmp(type, "through") == 0) {
+      props->wrapSet = 1;
+      props->wrapKind = 0;
+    }
+  }
+}
+
+// The wrap area of a placed floating shape, with its style's distances.
+int DocxVml_RegisterWrapArea(DocxDocument* d, DocxDrawingObject* object, const DocxVmlShapeProps& p) {
+  const double top = object->paragraphRelative ? DocxText_WrapParagraphTop(d) : 0;
+  const double box[4] = {object->x, object->y + top, object->width, object->height};
+  const double distances[4] = {p.wrapDistLeft, p.wrapDistTop, p.wrapDistRight, p.wrapDistBottom};
+  const double extents[4] = {0, 0, 0, 0};
+  return DocxWrapArea_RegisterObject(d, object, box, distances, extents, p.wrapKind == 2 ? 1 : 0);
+}
+
 // A picture of v:imagedata to the document builder: inline for a static
 // shape, else floating with its alignment and reference codes.
 int EmitPictureToBuilder(DocxDocument* d, const pugi::xml_node& image, const DocxVmlShapeProps& p) {
@@ -622,9 +647,15 @@ int HandleTopLevel(Walk& w, const pugi::xml_node& e) {
     DocxVml_FitExactLine(d->currentPara, &object, d->resolution);
     return DocxText_AddInlineObject(d, &object, object.width, object.height, 0, 0);
   }
-  // Floating: listed once while paginating, drawn from the page's list.
-  if (d->rendering) return VK_SUCCESS;
+  // Floating: listed once while paginating, drawn from the page's list;
+  // text flows round a wrapping one in both passes alike.
   PlaceFloating(d, props, &object);
+  ReadWrapElement(e, &props);
+  if (props.wrapSet) {
+    const int status = DocxVml_RegisterWrapArea(d, &object, props);
+    if (status != VK_SUCCESS) return status;
+  }
+  if (d->rendering) return VK_SUCCESS;
   const int64_t z = props.zIndex;
   const int32_t z32 = static_cast<int32_t>(z > 2147483647 ? 2147483647 : z < -2147483647 ? -2147483647 : z);
   object.zOrder = static_cast<uint32_t>(z32);

@@ -5,6 +5,13 @@
 
 #include <cstdint>
 
+struct DocxDocument;
+struct DocxDrawingObject;
+namespace pugi {
+struct xml_node_struct;
+}
+
+// Page pixels at the layout resolution, as the layout cursor's y.
 struct DocxWrapArea {
   double y;  // top, in the layout cursor's coordinates
   double x;
@@ -14,6 +21,82 @@ struct DocxWrapArea {
   int32_t aboveCursor;
   int32_t paragraphRelative;
   int32_t lineNumber;
+  int32_t fromPage;  // copied from the page record at a render's start
 };
+
+// The page's list, kept sorted by x, then y (equal ones in the order they
+// came): 1, or -1 when it cannot grow (the list is then freed and emptied).
+int DocxLayout_InsertWrapArea(DocxDocument* document, int32_t paragraphRelative, int32_t suppress, double x, double y,
+                              double height, double width);
+// The header/footer list: appended with serial numbers; 1 or -1 (freed).
+int DocxLayout_AddWrapArea(DocxDocument* document, double x, double y, double height, double width);
+
+// The wrap box {x, y, width, height} narrowed to the bounding box of a
+// wp:wrapPolygon (points in 1/21600 of the object's size).
+void DocxDrawing_ReadWrapPolygon(pugi::xml_node_struct* polygon, const DocxDrawingObject* object, double box[4]);
+
+// Where a span of text (a word or an inline object) of width goes on a line
+// whose text runs from left to right (page x) and whose box is [top, top +
+// height): areas in list order. Areas of the element being laid out that were
+// registered at a later line, and areas copied from the page record for later
+// elements, are passed over.
+struct DocxWrapSpan {
+  double left, right;  // the line's text edges
+  double top, height;
+  double x;            // where the span would start
+  double width;
+  int32_t lineEmpty;   // nothing is on the line yet
+  int32_t element;     // the element being laid out
+  int32_t lineNumber;  // the line's number in its paragraph
+};
+enum DocxWrapFitKind {
+  kDocxWrapFits = 0,     // at x (possibly moved right of areas)
+  kDocxWrapNextLine = 1, // does not fit beside the areas: a new line
+  kDocxWrapMoveDown = 2  // an empty line goes below an area: by down
+};
+struct DocxWrapFit {
+  int32_t kind;
+  double x;      // kDocxWrapFits: where the span starts
+  double down;   // kDocxWrapMoveDown: how far the line moves
+  double limit;  // kDocxWrapNextLine: the left of the area that stopped it
+  int32_t shifted;  // the span was moved right of an area
+};
+// Narrower room than this right of an area at the line's start takes no text.
+constexpr double kDocxWrapMinRoom = 37.5;
+void DocxWrapArea_FitSpan(const DocxWrapArea* areas, int32_t count, const DocxWrapSpan* span, DocxWrapFit* out);
+
+// A wrapping anchored object placed at its page position registers its
+// rectangle: with the anchor's distances (pixels) and effect extents
+// {left, top, right, bottom}, box the wrap box {x, y, width, height} and
+// topAndBottom across the whole width. Body objects go to the page's list,
+// header and footer objects (laid out while paginating) to the header/footer
+// list. 1 or -1.
+// The object notes whether its area starts at the left margin (or spans
+// the line), which decides whether it may end its page.
+int DocxWrapArea_RegisterObject(DocxDocument* document, DocxDrawingObject* object, const double box[4],
+                                const double distances[4], const double extents[4], int32_t topAndBottom);
+
+// A floating table's box {x, y, width, height} with its distances from the
+// text {left, top, right, bottom}: an area of the body (outside cells). 1 or -1.
+int DocxWrapArea_RegisterTable(DocxDocument* document, double x, double y, double width, double height,
+                               const double distances[4]);
+
+// Pagination opens a page: the pending areas go into the finished page's
+// record, except those of keepElement (-1: none), whose lines all move to
+// the new page and take them along. 1 or -1.
+int DocxWrapArea_ClosePage(DocxDocument* document, int32_t keepElement);
+// A section laid out again drops the pending areas of its elements, from
+// element on (header and footer areas stay).
+void DocxWrapArea_DropFrom(DocxDocument* document, int32_t element);
+// The pending paragraph-relative areas of element move down by shift.
+void DocxWrapArea_ShiftElement(DocxDocument* document, int32_t element, double shift);
+// Pagination opens a page: the areas of its header and footer set (laid out
+// once per section) join the page's list for every element. 1 or -1.
+struct DocxSectionProps;
+int DocxWrapArea_InsertPageParts(DocxDocument* document, int32_t page, const DocxSectionProps* section);
+// A render starts with its page's areas. 1 or -1.
+int DocxWrapArea_StartRender(DocxDocument* document);
+// 1 when the page has areas the line breaker must consult.
+int32_t DocxWrapArea_Active(const DocxDocument* document);
 
 #endif

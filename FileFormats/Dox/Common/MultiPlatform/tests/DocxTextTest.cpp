@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DocxLayout.h"
+#include "DocxLoadFixture.h"
 #include "DocxProps.h"
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
@@ -140,19 +141,8 @@ double BagF1(const std::vector<PageWord>& ours, const std::vector<PageWord>& the
   return DocxTest_WordsF1(ours, theirs);
 }
 
-// A loaded context over the fixture at path (null when the load fails); its
-// open file in *file for the renders, the caller's to close.
 DocxLoadContext* LoadTextFixture(const std::string& path, RenderSettings* settings, VKRHANDLE* file) {
-  std::memset(settings, 0, sizeof *settings);
-  settings->uStructSize = sizeof *settings;
-  DocxLoadContext* context = DocxLoadContext::New();
-  *file = V_RedirectedOpenA(path.c_str(), 0, 256);
-  if (!context || *file == -1 || DocxDocument_Load(*file, context, settings, nullptr, nullptr, nullptr) != VK_SUCCESS) {
-    if (*file != -1) V_RedirectedClose(*file);
-    DocxLoadContext::Release(context);
-    return nullptr;
-  }
-  return context;
+  return DocxTest_LoadFixture(path, settings, file);
 }
 
 }  // namespace docx_text_test
@@ -171,16 +161,9 @@ TEST(DocxTextPages, WordsAndTheirBoxesMatchLibreOffice) {
     ASSERT_NE(context, nullptr) << name;
     int32_t matched = 0, within = 0, lines = 0, sameFirst = 0;
     for (int32_t page = 1; page <= context->pageCount; ++page) {
-      vkdrw::Engine* inner = nullptr;
-      ASSERT_EQ(V_Drw_Create(1, &inner), VK_SUCCESS);
-      RecordingEngine recording(inner);
-      FilterLoadRecord load{};
-      load.Engine = &recording;
-      BITMAPHANDLE bitmap;
-      std::memset(&bitmap, 0, sizeof bitmap);
-      ASSERT_EQ(DocxRenderPage(file, &load, &bitmap, page, context, &settings), VK_SUCCESS) << name << page;
-      V_Drw_Destroy(inner);
-      const std::vector<docx_text_test::PageWord> ours = docx_text_test::DrawnWords(recording.calls);
+      int rendered = 0;
+      const std::vector<docx_text_test::PageWord> ours = DocxTest_RenderWords(file, context, &settings, page, &rendered);
+      ASSERT_EQ(rendered, VK_SUCCESS) << name << page;
       const std::vector<docx_text_test::PageWord> theirs = docx_text_test::ReferenceWords(
           dir + "/" + name + ".pdf", page, dir + "/" + name + "-" + std::to_string(page) + ".html");
       ASSERT_FALSE(ours.empty()) << name << page;

@@ -1,0 +1,334 @@
+#include "DocxWrapArea.h"
+
+#include <pugixml.hpp>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "DocxDrawingObject.h"
+#include "DocxSection.h"
+#include "DocxStructs.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+namespace docx_wrap_area_detail {
+
+constexpr int32_t kBlock = 10;
+// Hostile files may anchor 10^5 objects on a page: later areas are dropped
+// so that insertion and the line breaker's look-ups stay bounded.
+constexpr int32_t kMaxAreas = 2000;
+// Lines that touch an area's top within this much do not count as beside it.
+constexpr double kTouch = 0.2;
+
+void FreeList(DocxDocument* d) {
+  V_LocalFree(d->wrapAreas, VK_SRC);
+  d->wrapAreas = nullptr;
+  d->wrapAreaCount = 0;
+  d->wrapAreaCapacity = 0;
+}
+
+int32_t LineOfParagraph(const DocxDocument* d) { return d->para.lineCount > 0 ? d->para.lineCount : 1; }
+
+bool Finite(double v) { return v == v && v > -1e12 && v < 1e12; }
+
+// The record's array grows by one entry (the header/footer list does).
+int AppendToRecordList(DocxWrapArea** list, int32_t* count, int32_t* capacity, const DocxWrapArea& area) {
+  if (*count >= *capacity * kBlock) {
+    const size_t old = static_cast<size_t>(*capacity) * kBlock * sizeof(DocxWrapArea);
+    auto* grown = static_cast<DocxWrapArea*>(
+        V_LocalReallocInit(*list, old, old + kBlock * sizeof(DocxWrapArea), VK_SRC));
+    if (!grown) return VK_ERR_NO_MEMORY;
+    *list = grown;
+    ++*capacity;
+  }
+  (*list)[(*count)++] = area;
+  return VK_SUCCESS;
+}
+
+// Before the first entry with a greater x, or an equal x and a greater y.
+int InsertSorted(DocxDocument* d, const DocxWrapArea& area) {
+  if (d->wrapAreaCount >= kMaxAreas) return VK_SUCCESS;
+  if (!d->wrapAreas) {
+    d->wrapAreas = static_cast<DocxWrapArea*>(V_LocalAllocInit(kBlock, sizeof(DocxWrapArea), VK_SRC));
+    if (!d->wrapAreas) {
+      FreeList(d);
+      return VK_ERR_NO_MEMORY;
+    }
+    d->wrapAreaCount = 0;
+    d->wrapAreaCapacity = 1;
+  } else if (d->wrapAreaCount >= d->wrapAreaCapacity * kBlock) {
+    const size_t old = static_cast<size_t>(d->wrapAreaCapacity) * kBlock * sizeof(DocxWrapArea);
+    auto* grown = static_cast<DocxWrapArea*>(
+        V_LocalReallocInit(d->wrapAreas, old, old + kBlock * sizeof(DocxWrapArea), VK_SRC));
+    if (!grown) {
+      FreeList(d);
+      return VK_ERR_NO_MEMORY;
+    }
+    d->wrapAreas = grown;
+    ++d->wrapAreaCapacity;
+  }
+  int32_t at = d->wrapAreaCount;
+  for (int32_t i = 0; i < d->wrapAreaCount; ++i) {
+    const DocxWrapArea& e = d->wrapAreas[i];
+    if (e.x > area.x || (e.x == area.x && e.y > area.y)) {
+      at = i;
+      break;
+    }
+  }
+  std::memmove(d->wrapAreas + at + 1, d->wrapAreas + at, sizeof(DocxWrapArea) * (d->wrapAreaCount - at));
+  d->wrapAreas[at] = area;
+  ++d->wrapAreaCount;
+  return VK_SUCCESS;
+}
+
+}  // namespace docx_wrap_area_detail
+
+int DocxLayout_InsertWrapArea(DocxDocument* d, int32_t paragraphRelative, int32_t suppress, double x, double y,
+                              double height, double width) {
+  using namespace docx_wrap_area_detail;
+  if (!d) return VK_ERR_INVALID_PARAMETER;
+  if (!Finite(x) || !Finite(y) || !Finite(height) || !Finite(width)) return VK_SUCCESS;
+  DocxWrapArea area;
+  std::memset(&area, 0, sizeof area);
+  area.x = x;
+  area.y = y;
+  area.height = height;
+  area.width = width;
+  area.elementIndex = d->currentElementIndex;
+  area.paragraphRelative = paragraphRelative;
+  area.lineNumber = LineOfParagraph(d);
+  const DocxSectionProps* section = d->currentSection;
+  const bool oneColumn = !section || section->columnCount <= 1;
+  if (y < d->y && oneColumn && d->paginating && !d->rendering && !suppress && d->para.lineCount == 0) {
+    area.aboveCursor = 1;
+    d->wrapAreasOnce = 1;
+  }
+  return InsertSorted(d, area);
+}
+
+int DocxWrapArea_InsertPageParts(DocxDocument* d, int32_t page, const DocxSectionProps* section) {
+  using namespace docx_wrap_area_detail;
+  if (!d) return VK_ERR_INVALID_PARAMETER;
+  if (!section || !d->paginating || d->rendering || !section->hasHeaderOrFooter) return VK_SUCCESS;
+  static const int32_t kHeaderOf[3] = {kDocxFirstHeader, kDocxDefaultHeader, kDocxEvenHeader};
+  static const int32_t kFooterOf[3] = {kDocxFirstFooter, kDocxDefaultFooter, kDocxEvenFooter};
+  const int32_t set = d->HeaderFooterSetOf(page, section);
+  if (set < 0 || set > 2) return VK_SUCCESS;
+  for (int kind = 1; kind <= 2; ++kind) {
+    const DocxHdrFtrRef& slot = section->references[kind == 1 ? kHeaderOf[set] : kFooterOf[set]];
+    // Footers were laid out from their distance; they stand at the page's foot.
+    const double shift =
+        kind == 1 ? 0 : section->pageHeight - section->footerDistance - slot.height - section->footerDistance;
+    for (int32_t i = 0; slot.wrapAreas && i < slot.wrapAreaCount; ++i) {
+      DocxWrapArea area = slot.wrapAreas[i];
+      area.y += shift;
+      area.elementIndex = -1;  // every element of the page flows round it
+      area.lineNumber = 0;
+      area.fromPage = 0;
+      const int status = InsertSorted(d, area);
+      if (status != VK_SUCCESS) return status;
+    }
+  }
+  d->wrapAreasActive = d->wrapAreaCount > 0 ? 1 : d->wrapAreasActive;
+  return VK_SUCCESS;
+}
+
+int DocxLayout_AddWrapArea(DocxDocument* d, double x, double y, double height, double width) {
+  using namespace docx_wrap_area_detail;
+  if (!d) return VK_ERR_INVALID_PARAMETER;
+  if (!Finite(x) || !Finite(y) || !Finite(height) || !Finite(width)) return VK_SUCCESS;
+  const int32_t count = d->wrapAreas ? d->wrapAreaCount : 0;
+  // A list already numbered up to here is not extended twice.
+  if (count > 0 && d->wrapAreas[0].lineNumber > 0 && d->wrapAreas[0].lineNumber == count + 1) return VK_SUCCESS;
+  if (count >= kMaxAreas) return VK_SUCCESS;
+  auto* grown = static_cast<DocxWrapArea*>(V_LocalReallocInit(
+      d->wrapAreas, sizeof(DocxWrapArea) * count, sizeof(DocxWrapArea) * (count + 1), VK_SRC));
+  if (!grown) {
+    FreeList(d);
+    return VK_ERR_NO_MEMORY;
+  }
+  d->wrapAreas = grown;
+  DocxWrapArea& area = grown[count];
+  area.x = x;
+  area.y = y;
+  area.height = height;
+  area.width = width;
+  area.lineNumber = count + 1;
+  d->wrapAreaCount = count + 1;
+  d->wrapAreaCapacity = (count + 1 + kBlock - 1) / kBlock;
+  return VK_SUCCESS;
+}
+
+void DocxDrawing_ReadWrapPolygon(pugi::xml_node_struct* polygon, const DocxDrawingObject* object, double box[4]) {
+  if (!polygon || !object || !box) return;
+  bool seen = false;
+  int64_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+  for (pugi::xml_node child = pugi::xml_node(polygon).first_child(); child; child = child.next_sibling()) {
+    const bool start = std::strcmp(child.name(), "wp:start") == 0;
+    if (!start && std::strcmp(child.name(), "wp:lineTo") != 0) continue;
+    const int64_t px = child.attribute("x").as_llong(0), py = child.attribute("y").as_llong(0);
+    if (start || !seen) {
+      minX = maxX = px;
+      minY = maxY = py;
+      seen = true;
+      continue;
+    }
+    if (px < minX) minX = px;
+    if (px > maxX) maxX = px;
+    if (py < minY) minY = py;
+    if (py > maxY) maxY = py;
+  }
+  if (!seen) return;
+  constexpr double kSquare = 21600.0;
+  box[0] += static_cast<double>(minX) * object->width / kSquare;
+  box[1] += static_cast<double>(minY) * object->height / kSquare;
+  const double spanX = static_cast<double>(maxX - minX) * object->width / kSquare;
+  const double spanY = static_cast<double>(maxY - minY) * object->height / kSquare;
+  if (spanX > 0 && spanX < object->width) box[2] = spanX;
+  if (spanY > 0 && spanY < object->height) box[3] = spanY;
+}
+
+void DocxWrapArea_FitSpan(const DocxWrapArea* areas, int32_t count, const DocxWrapSpan* span, DocxWrapFit* out) {
+  using namespace docx_wrap_area_detail;
+  if (!out) return;
+  std::memset(out, 0, sizeof *out);
+  out->kind = kDocxWrapFits;
+  if (!span) return;
+  out->x = span->x;
+  if (!areas || count <= 0) return;
+  double x = span->x;
+  const double top = span->top, bottom = span->top + span->height;
+  // Sorted by x: one pass moves the span past the areas in its way; a
+  // second catches a wide earlier area that the move reached.
+  for (int pass = 0; pass < 4; ++pass) {
+    bool moved = false;
+    for (int32_t i = 0; i < count; ++i) {
+      const DocxWrapArea& a = areas[i];
+      if (a.elementIndex == span->element && a.lineNumber > span->lineNumber && !a.fromPage) continue;
+      if (a.fromPage && a.elementIndex >= span->element) continue;
+      if (!(a.width > 0) || !(a.height > 0)) continue;
+      const double areaBottom = a.y + a.height;
+      if (!(a.y < bottom - kTouch && areaBottom > top)) continue;
+      const double areaRight = a.x + a.width;
+      if (!(a.x < x + span->width && areaRight > x)) continue;
+      const double room = span->right - areaRight;
+      const bool fitsRight = areaRight + span->width <= span->right + 1e-6;
+      const bool narrowAtStart = room < kDocxWrapMinRoom && a.x <= span->left;
+      if (fitsRight && !narrowAtStart) {
+        x = areaRight;
+        out->shifted = 1;
+        moved = true;
+        continue;
+      }
+      if (!span->lineEmpty) {
+        out->kind = kDocxWrapNextLine;
+        out->limit = a.x;
+        out->x = x;
+        return;
+      }
+      out->kind = kDocxWrapMoveDown;
+      out->down = areaBottom - top;
+      out->x = span->left;
+      return;
+    }
+    if (!moved) break;
+  }
+  out->x = x;
+}
+
+int DocxWrapArea_RegisterObject(DocxDocument* d, DocxDrawingObject* object, const double box[4],
+                                const double distances[4], const double extents[4], int32_t topAndBottom) {
+  if (!d || !object || !box || !distances || !extents) return VK_ERR_INVALID_PARAMETER;
+  const double left = distances[0] + extents[0], right = distances[2] + extents[2];
+  const double above = distances[1] + extents[1], below = distances[3] + extents[3];
+  double x = box[0] - left;
+  double width = box[2] + left + right;
+  const double y = box[1] - above;
+  const double height = box[3] + above + below;
+  if (topAndBottom) {
+    // Across the whole line, whatever the object's width.
+    const DocxSectionProps* section = d->currentSection;
+    x = -1;
+    width = (section ? section->pageWidth : 0) + 2;
+  }
+  const DocxSectionProps* section = d->currentSection;
+  object->wrapFromLeft = x <= (section ? section->marginLeft : 0) + 0.5 ? 1 : 0;
+  const bool header = d->marginalMode && (d->partKind == 1 || d->partKind == 2);
+  // Headers and footers are laid out once, at the pagination's start.
+  if (header) return DocxLayout_AddWrapArea(d, x, y, height, width);
+  if (d->partKind != 0 || d->inTableCell || d->nestedLayout) return VK_SUCCESS;
+  const int status = DocxLayout_InsertWrapArea(d, object->paragraphRelative, 0, x, y, height, width);
+  if (status == VK_SUCCESS) d->wrapAreasActive = 1;
+  return status;
+}
+
+int DocxWrapArea_RegisterTable(DocxDocument* d, double x, double y, double width, double height,
+                               const double distances[4]) {
+  if (!d || !distances) return VK_ERR_INVALID_PARAMETER;
+  if (d->partKind != 0 || d->marginalMode || d->inTableCell || d->nestedLayout || !(width > 0) || !(height > 0))
+    return VK_SUCCESS;
+  const int status = DocxLayout_InsertWrapArea(d, 0, 0, x - distances[0], y - distances[1],
+                                               height + distances[1] + distances[3],
+                                               width + distances[0] + distances[2]);
+  if (status == VK_SUCCESS) d->wrapAreasActive = 1;
+  return status;
+}
+
+int DocxWrapArea_ClosePage(DocxDocument* d, int32_t keepElement) {
+  using namespace docx_wrap_area_detail;
+  if (!d) return VK_ERR_INVALID_PARAMETER;
+  if (!d->wrapAreas || d->wrapAreaCount <= 0) return VK_SUCCESS;
+  if (!d->pageTable || d->pageNumber < 1 || d->pageNumber > d->pageTableCapacity) return VK_SUCCESS;
+  DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
+  int32_t kept = 0;
+  int status = VK_SUCCESS;
+  for (int32_t i = 0; i < d->wrapAreaCount; ++i) {
+    const DocxWrapArea area = d->wrapAreas[i];
+    if (keepElement >= 0 && area.elementIndex == keepElement) {
+      d->wrapAreas[kept++] = area;
+      continue;
+    }
+    if (status == VK_SUCCESS)
+      status = AppendToRecordList(&record.wrapAreas, &record.wrapAreaCount, &record.wrapAreaCapacity, area);
+  }
+  d->wrapAreaCount = kept;
+  d->wrapAreasOnce = 0;
+  return status;
+}
+
+void DocxWrapArea_DropFrom(DocxDocument* d, int32_t element) {
+  if (!d || !d->wrapAreas) return;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < d->wrapAreaCount; ++i)
+    if (d->wrapAreas[i].elementIndex < element) d->wrapAreas[kept++] = d->wrapAreas[i];
+  d->wrapAreaCount = kept;
+}
+
+void DocxWrapArea_ShiftElement(DocxDocument* d, int32_t element, double shift) {
+  if (!d || !d->wrapAreas) return;
+  for (int32_t i = 0; i < d->wrapAreaCount; ++i) {
+    DocxWrapArea& area = d->wrapAreas[i];
+    if (area.elementIndex == element && area.paragraphRelative) area.y += shift;
+  }
+}
+
+int DocxWrapArea_StartRender(DocxDocument* d) {
+  using namespace docx_wrap_area_detail;
+  if (!d) return VK_ERR_INVALID_PARAMETER;
+  const DocxPageState& page = d->resumeState;
+  if (!page.wrapAreas || page.wrapAreaCount <= 0) return VK_SUCCESS;
+  FreeList(d);
+  const int32_t capacity = (page.wrapAreaCount + kBlock - 1) / kBlock;
+  d->wrapAreas = static_cast<DocxWrapArea*>(V_LocalAllocInit(capacity * kBlock, sizeof(DocxWrapArea), VK_SRC));
+  if (!d->wrapAreas) return VK_ERR_NO_MEMORY;
+  std::memcpy(d->wrapAreas, page.wrapAreas, sizeof(DocxWrapArea) * page.wrapAreaCount);
+  for (int32_t i = 0; i < page.wrapAreaCount; ++i) d->wrapAreas[i].fromPage = 1;
+  d->wrapAreaCount = page.wrapAreaCount;
+  d->wrapAreaCapacity = capacity;
+  d->wrapAreasActive = 1;
+  return VK_SUCCESS;
+}
+
+int32_t DocxWrapArea_Active(const DocxDocument* d) {
+  return d && d->wrapAreasActive && d->wrapAreas && d->wrapAreaCount > 0 ? 1 : 0;
+}

@@ -1,0 +1,302 @@
+// Wrap areas: the page's sorted list, the header/footer list, wrap polygons,
+// where words go beside areas, and pages against LibreOffice's PDF of
+// python-docx fixtures whose text flows round anchored pictures.
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DocxDrawingObject.h"
+#include "DocxLayout.h"
+#include "DocxLoadFixture.h"
+#include "DocxStructs.h"
+#include "DocxTestSupport.h"
+#include "DocxWrapArea.h"
+#include "vkbitmap.h"
+#include "vkfil.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+namespace docx_wrap_area_test {
+
+struct WrapDocument {
+  WrapDocument() { document = DocxDocument::New(); }
+  ~WrapDocument() { DocxDocument::Delete(VK_SRC, document); }
+  DocxDocument* document;
+};
+
+const std::string& WrapFixtureDir() {
+  static const std::string dir = DocxTest_MakeScriptFixtures("docx_wrap_fixtures", "make_docx_wrap_fixtures.py");
+  return dir;
+}
+
+struct FitCase {
+  const char* what;
+  DocxWrapArea area;
+  double x, width;
+  int32_t lineEmpty;
+  int32_t kind;
+  double expected;  // x for kDocxWrapFits, limit for kDocxWrapNextLine, down for kDocxWrapMoveDown
+};
+
+// The words of one reference line: its first and last word and the left of its first.
+struct WrapLine {
+  std::string first, last;
+  double x, y;
+};
+
+std::vector<WrapLine> LinesOf(const std::vector<DocxTestWord>& words) {
+  std::vector<WrapLine> lines;
+  for (const DocxTestWord& w : words) {
+    if (lines.empty() || std::fabs(w.y - lines.back().y) > 2) {
+      lines.push_back({w.text, w.text, w.x, w.y});
+      continue;
+    }
+    if (w.x < lines.back().x) {
+      lines.back().first = w.text;
+      lines.back().x = w.x;
+    } else {
+      lines.back().last = w.text;
+    }
+  }
+  return lines;
+}
+
+// The words one render of the page draws with their places, in order ("" when it fails).
+std::vector<std::string> RenderedWords(VKRHANDLE file, DocxLoadContext* context, RenderSettings* settings,
+                                       int32_t page) {
+  int status = 0;
+  std::vector<std::string> words;
+  for (const DocxTestWord& w : DocxTest_RenderWords(file, context, settings, page, &status))
+    words.push_back(w.text + "@" + std::to_string(static_cast<int>(w.x)) + "," + std::to_string(static_cast<int>(w.y)));
+  if (status != VK_SUCCESS) words.push_back("");
+  return words;
+}
+
+}  // namespace docx_wrap_area_test
+
+using docx_wrap_area_test::FitCase;
+using docx_wrap_area_test::WrapDocument;
+
+TEST(DocxWrapAreas, KeepsTheListSortedByXThenY) {
+  WrapDocument doc;
+  DocxDocument* d = doc.document;
+  ASSERT_NE(d, nullptr);
+  // {x, y}: equal x keeps y order, a smaller x goes first whatever its y.
+  const double inserted[][2] = {{300, 50}, {100, 400}, {300, 20}, {100, 10}, {50, 900}, {300, 20}};
+  for (const auto& a : inserted) ASSERT_EQ(DocxLayout_InsertWrapArea(d, 0, 0, a[0], a[1], 10, 10), VK_SUCCESS);
+  const double expected[][2] = {{50, 900}, {100, 10}, {100, 400}, {300, 20}, {300, 20}, {300, 50}};
+  ASSERT_EQ(d->wrapAreaCount, 6);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(d->wrapAreas[i].x, expected[i][0]) << i;
+    EXPECT_EQ(d->wrapAreas[i].y, expected[i][1]) << i;
+  }
+  // The eleventh grows the list to two blocks of ten and keeps the rest.
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(DocxLayout_InsertWrapArea(d, 0, 0, 1000 + i, 0, 10, 10), VK_SUCCESS);
+  EXPECT_EQ(d->wrapAreaCapacity, 2);
+  EXPECT_EQ(d->wrapAreaCount, 11);
+  EXPECT_EQ(d->wrapAreas[0].y, 900);
+  EXPECT_EQ(d->wrapAreas[10].x, 1004);
+}
+
+// A section laid out again drops its elements' areas, wherever the sorted
+// list put them; earlier elements' and the header's stay in order.
+TEST(DocxWrapAreas, DropsTheAreasOfElementsLaidOutAgain) {
+  WrapDocument doc;
+  DocxDocument* d = doc.document;
+  const int32_t elements[] = {3, 0, 5, 1, 2};
+  for (int i = 0; i < 5; ++i) {
+    d->currentElementIndex = elements[i];
+    ASSERT_EQ(DocxLayout_InsertWrapArea(d, 0, 0, 100 - i * 10, 0, 10, 10), VK_SUCCESS);
+  }
+  d->wrapAreas[4].elementIndex = -1;  // a header's
+  DocxWrapArea_DropFrom(d, 2);
+  ASSERT_EQ(d->wrapAreaCount, 3);
+  EXPECT_EQ(d->wrapAreas[0].elementIndex, 1);
+  EXPECT_EQ(d->wrapAreas[1].elementIndex, 0);
+  EXPECT_EQ(d->wrapAreas[2].elementIndex, -1);
+}
+
+TEST(DocxWrapAreas, BoundsHostileCountsAndValues) {
+  WrapDocument doc;
+  DocxDocument* d = doc.document;
+  for (int i = 0; i < 100000; ++i) ASSERT_EQ(DocxLayout_InsertWrapArea(d, 0, 0, -i, i, 10, 10), VK_SUCCESS);
+  EXPECT_LE(d->wrapAreaCount, 2000);
+  const int32_t count = d->wrapAreaCount;
+  EXPECT_EQ(DocxLayout_InsertWrapArea(d, 0, 0, NAN, 0, 10, 10), VK_SUCCESS);
+  EXPECT_EQ(DocxLayout_InsertWrapArea(d, 0, 0, 0, 1e300, 10, 10), VK_SUCCESS);
+  EXPECT_EQ(d->wrapAreaCount, count);
+  EXPECT_EQ(DocxLayout_InsertWrapArea(nullptr, 0, 0, 0, 0, 1, 1), VK_ERR_INVALID_PARAMETER);
+}
+
+TEST(DocxWrapAreas, NumbersHeaderAreasOnce) {
+  WrapDocument doc;
+  DocxDocument* d = doc.document;
+  ASSERT_EQ(DocxLayout_AddWrapArea(d, 10, 20, 30, 40), VK_SUCCESS);
+  ASSERT_EQ(DocxLayout_AddWrapArea(d, 50, 60, 70, 80), VK_SUCCESS);
+  ASSERT_EQ(d->wrapAreaCount, 2);
+  EXPECT_EQ(d->wrapAreas[0].lineNumber, 1);
+  EXPECT_EQ(d->wrapAreas[1].lineNumber, 2);
+  EXPECT_EQ(d->wrapAreas[1].x, 50);
+  EXPECT_EQ(d->wrapAreas[1].height, 70);
+  EXPECT_EQ(d->wrapAreas[0].elementIndex, 0);
+}
+
+TEST(DocxWrapAreas, PolygonsNarrowTheWrapBox) {
+  struct PolygonCase {
+    const char* points;
+    double box[4];  // after, from {100, 200, 400, 300} of a 400 x 300 object
+  };
+  const PolygonCase cases[] = {
+      {"<wp:start x='0' y='0'/><wp:lineTo x='0' y='21600'/><wp:lineTo x='21600' y='21600'/>"
+       "<wp:lineTo x='21600' y='0'/>",
+       {100, 200, 400, 300}},  // the whole square: unchanged
+      {"<wp:start x='0' y='0'/><wp:lineTo x='10800' y='21600'/><wp:lineTo x='0' y='21600'/>",
+       {100, 200, 200, 300}},  // half across: half the width, same x
+      {"<wp:start x='5400' y='10800'/><wp:lineTo x='16200' y='21600'/>", {200, 350, 200, 150}},
+      {"", {100, 200, 400, 300}},  // no points
+      {"<wp:start x='-21600' y='0'/><wp:lineTo x='43200' y='21600'/>", {-300, 200, 400, 300}},  // too wide: kept
+  };
+  DocxDrawingObject object;
+  std::memset(&object, 0, sizeof object);
+  object.width = 400;
+  object.height = 300;
+  for (const PolygonCase& c : cases) {
+    pugi::xml_document xml;
+    const std::string text = std::string("<wp:wrapPolygon xmlns:wp='x'>") + c.points + "</wp:wrapPolygon>";
+    ASSERT_TRUE(xml.load_string(text.c_str()));
+    double box[4] = {100, 200, 400, 300};
+    DocxDrawing_ReadWrapPolygon(xml.first_child().internal_object(), &object, box);
+    for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(box[i], c.box[i]) << c.points << " " << i;
+  }
+  // A million points cost one walk.
+  std::string many = "<wp:wrapPolygon xmlns:wp='x'><wp:start x='0' y='0'/>";
+  for (int i = 0; i < 1000000; ++i) many += "<wp:lineTo x='10' y='20'/>";
+  many += "</wp:wrapPolygon>";
+  pugi::xml_document xml;
+  ASSERT_TRUE(xml.load_string(many.c_str()));
+  double box[4] = {0, 0, 400, 300};
+  DocxDrawing_ReadWrapPolygon(xml.first_child().internal_object(), &object, box);
+  EXPECT_GT(box[2], 0);
+}
+
+TEST(DocxWrapAreas, PlacesSpansBesideAreas) {
+  // The line runs from 100 to 1000, its box from y 500, 30 high.
+  const FitCase cases[] = {
+      {"no overlap", {600, 300, 100, 200, 0, 0, 0, 0, 0}, 150, 50, 0, kDocxWrapFits, 150},
+      {"area above the line", {0, 300, 100, 100, 0, 0, 0, 0, 0}, 150, 50, 0, kDocxWrapFits, 150},
+      {"touching the line's bottom", {529.9, 100, 100, 900, 0, 0, 0, 0, 0}, 150, 50, 0, kDocxWrapFits, 150},
+      {"right of the area", {450, 300, 200, 200, 0, 0, 0, 0, 0}, 280, 50, 0, kDocxWrapFits, 500},
+      {"no room right: next line", {450, 300, 200, 680, 0, 0, 0, 0, 0}, 280, 50, 0, kDocxWrapNextLine, 300},
+      {"empty line goes below", {450, 90, 200, 900, 0, 0, 0, 0, 0}, 100, 50, 1, kDocxWrapMoveDown, 150},
+      {"narrow room at the start", {400, 90, 120, 880, 0, 0, 0, 0, 0}, 100, 20, 1, kDocxWrapMoveDown, 20},
+      {"later line of this element", {450, 300, 200, 200, 3, 0, 0, 9, 0}, 280, 50, 0, kDocxWrapFits, 280},
+      {"page copy of a later element", {450, 300, 200, 200, 4, 0, 0, 1, 1}, 280, 50, 0, kDocxWrapFits, 280},
+      {"page copy of an earlier element", {450, 300, 200, 200, 2, 0, 0, 1, 1}, 280, 50, 0, kDocxWrapFits, 500},
+  };
+  for (const FitCase& c : cases) {
+    DocxWrapSpan span{100, 1000, 500, 30, c.x, c.width, c.lineEmpty, 3, 2};
+    DocxWrapFit fit;
+    DocxWrapArea_FitSpan(&c.area, 1, &span, &fit);
+    EXPECT_EQ(fit.kind, c.kind) << c.what;
+    const double got = fit.kind == kDocxWrapFits ? fit.x : fit.kind == kDocxWrapNextLine ? fit.limit : fit.down;
+    EXPECT_DOUBLE_EQ(got, c.expected) << c.what;
+  }
+  // Two areas side by side: the span passes both.
+  const DocxWrapArea two[2] = {{450, 300, 200, 100, 0, 0, 0, 0, 0}, {450, 400, 200, 100, 0, 0, 0, 0, 0}};
+  DocxWrapSpan span{100, 1000, 500, 30, 350, 50, 0, 3, 2};
+  DocxWrapFit fit;
+  DocxWrapArea_FitSpan(two, 2, &span, &fit);
+  EXPECT_EQ(fit.kind, kDocxWrapFits);
+  EXPECT_DOUBLE_EQ(fit.x, 500);
+  EXPECT_EQ(fit.shifted, 1);
+}
+
+// Lines beside square, tight, through and top-and-bottom pictures against
+// LibreOffice: page count, the words of each page, and each line's first
+// and last word with the left of its first.
+TEST(DocxWrapPages, LinesBesidePicturesMatchLibreOffice) {
+  using namespace docx_wrap_area_test;
+  const std::string dir = WrapFixtureDir();
+  for (const char* name : {"square", "tight", "topbottom", "moves", "vml", "header"}) {
+    RenderSettings settings;
+    VKRHANDLE file = -1;
+    DocxLoadContext* context = DocxTest_LoadFixture(dir + "/" + name + ".docx", &settings, &file);
+    ASSERT_NE(context, nullptr) << name;
+    EXPECT_EQ(context->pageCount, std::stoi(DocxTest_Run("cat '" + dir + "/" + name + ".pages'"))) << name;
+    int32_t lines = 0, sameEnds = 0, sameStart = 0;
+    for (int32_t page = 1; page <= context->pageCount; ++page) {
+      int rendered = 0;
+      const std::vector<DocxTestWord> ours = DocxTest_RenderWords(file, context, &settings, page, &rendered);
+      ASSERT_EQ(rendered, VK_SUCCESS) << name << page;
+      const std::vector<DocxTestWord> theirs =
+          DocxTest_PdfPageWords(dir + "/" + name + ".pdf", page, dir + "/" + name + "-" + std::to_string(page) + ".html");
+      ASSERT_FALSE(theirs.empty()) << name << page;
+      EXPECT_GE(DocxTest_WordsF1(ours, theirs), 0.98) << name << " page " << page;
+      const std::vector<WrapLine> mine = LinesOf(ours), reference = LinesOf(theirs);
+      for (const WrapLine& line : reference) {
+        ++lines;
+        for (const WrapLine& other : mine) {
+          if (std::fabs(other.y - line.y) > 3) continue;
+          sameEnds += other.first == line.first && other.last == line.last;
+          sameStart += other.first == line.first && std::fabs(other.x - line.x) <= 3;
+          break;
+        }
+      }
+    }
+    EXPECT_GE(sameEnds, lines * 95 / 100) << name << ": lines with LibreOffice's first and last word of " << lines;
+    EXPECT_GE(sameStart, lines * 95 / 100) << name << ": line starts within 3 pixels of " << lines;
+    V_RedirectedClose(file);
+    DocxLoadContext::Release(context);
+  }
+}
+
+// The paragraph that moves whole to the next page takes its picture along:
+// kept together (moves) or because its wrapping picture would pass the
+// page's foot (pagefoot; LibreOffice lets that picture run off the page).
+TEST(DocxWrapPages, PictureMovesWithItsParagraph) {
+  using namespace docx_wrap_area_test;
+  for (const char* name : {"moves", "pagefoot"}) {
+    RenderSettings settings;
+    VKRHANDLE file = -1;
+    DocxLoadContext* context = DocxTest_LoadFixture(WrapFixtureDir() + "/" + name + ".docx", &settings, &file);
+    ASSERT_NE(context, nullptr) << name;
+    ASSERT_EQ(context->pageCount, 2) << name;
+    EXPECT_EQ(context->pages[0].anchoredObjectCount, 0) << name;
+    ASSERT_EQ(context->pages[1].anchoredObjectCount, 1) << name;
+    const DocxDrawingObject& picture = context->pages[1].anchoredObjects[0];
+    // At the new page's top, with its area there too.
+    EXPECT_NEAR(picture.y, context->pages[1].marginTop, 2) << name;
+    ASSERT_GE(context->pages[1].wrapAreaCount, 1) << name;
+    EXPECT_NEAR(context->pages[1].wrapAreas[0].y, picture.y, 2) << name;
+    EXPECT_EQ(context->pages[0].wrapAreaCount, 0) << name;
+    V_RedirectedClose(file);
+    DocxLoadContext::Release(context);
+  }
+}
+
+// Four threads render the pages of one load at once (ThreadSanitizer too):
+// each draws the words, at their places, that one render draws.
+TEST(DocxWrapPages, ConcurrentRendersFlowAlike) {
+  using namespace docx_wrap_area_test;
+  RenderSettings settings;
+  VKRHANDLE file = -1;
+  DocxLoadContext* context = DocxTest_LoadFixture(WrapFixtureDir() + "/header.docx", &settings, &file);
+  ASSERT_NE(context, nullptr);
+  const std::vector<std::string> alone = RenderedWords(file, context, &settings, 2);
+  ASSERT_GT(alone.size(), 100u);
+  std::vector<std::vector<std::string>> results(4);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([&, i] { results[i] = RenderedWords(file, context, &settings, 1 + (i & 1)); });
+  for (auto& thread : threads) thread.join();
+  const std::vector<std::string> first = RenderedWords(file, context, &settings, 1);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(results[i], (i & 1) ? alone : first) << i;
+  V_RedirectedClose(file);
+  DocxLoadContext::Release(context);
+}
