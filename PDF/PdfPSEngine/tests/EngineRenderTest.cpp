@@ -145,24 +145,34 @@ TEST_F(EngineRender, BandsConcatenateToTheRectangle) {
   struct BandCase {
     const char* file;
     int page;
+    int dpi;
+    // Samples allowed to differ, per 100,000: Type 3 glyphs too large for the
+    // glyph cache are drawn relative to their pixmap's edge, so a page too
+    // big for one shared drawing (16 MB) moves a few edge samples.
+    size_t offPer100k;
   };
-  for (const BandCase& c : {BandCase{"report.pdf", 1}, BandCase{"report.pdf", 2}, BandCase{"report.pdf", 3},
-                            BandCase{"geometry.pdf", 1}, BandCase{"type3.pdf", 1}}) {
+  for (const BandCase& c :
+       {BandCase{"report.pdf", 1, 150, 0}, BandCase{"report.pdf", 2, 150, 0}, BandCase{"report.pdf", 3, 150, 0},
+        BandCase{"geometry.pdf", 1, 150, 0}, BandCase{"type3.pdf", 1, 150, 0}, BandCase{"type3huge.pdf", 1, 150, 0},
+        BandCase{"type3huge.pdf", 1, 300, 3}}) {
     const char* file = c.file;
     RgbImage reference, whole;
-    ASSERT_TRUE(engine_fixtures::MutoolRgb(EnginePath(file), c.page, 150, &reference));
+    ASSERT_TRUE(engine_fixtures::MutoolRgb(EnginePath(file), c.page, c.dpi, &reference));
     const int w = reference.w, h = reference.h;
-    ASSERT_TRUE(EngineRect(file, c.page, 150, w, h, &whole));
+    ASSERT_TRUE(EngineRect(file, c.page, c.dpi, w, h, &whole));
     for (int bandHeight : {0, 1, 7, 128}) {
-      SCOPED_TRACE(std::string(file) + " page " + std::to_string(c.page) + " band " + std::to_string(bandHeight));
+      SCOPED_TRACE(std::string(file) + " page " + std::to_string(c.page) + " dpi " + std::to_string(c.dpi) +
+                   " band " + std::to_string(bandHeight));
       BandLog log;
       int32_t rect[4] = {0, 0, w, h};
-      ASSERT_EQ(1, V_PdfEngineGetBitmapBands(FileFor(file), nullptr, c.page, 0, 150, 150, nullptr, nullptr, rect,
+      ASSERT_EQ(1, V_PdfEngineGetBitmapBands(FileFor(file), nullptr, c.page, 0, c.dpi, c.dpi, nullptr, nullptr, rect,
                                              bandHeight, CollectBand, &log, 0, nullptr));
-      EXPECT_TRUE(log.rows == whole.rgb) << engine_fixtures::SamplesOff(log.rows, whole.rgb, 0) << " "
-                                         << engine_fixtures::SamplesOff(log.rows, whole.rgb, 2) << " "
-                                         << engine_fixtures::SamplesOff(log.rows, whole.rgb, 16) << " first "
-                                         << FirstDifference(log.rows, whole.rgb) / 3 / w;
+      ASSERT_EQ(whole.rgb.size(), log.rows.size());
+      const size_t off = engine_fixtures::SamplesOff(log.rows, whole.rgb, 0);
+      EXPECT_LE(off, whole.rgb.size() * c.offPer100k / 100000)
+          << off << " " << engine_fixtures::SamplesOff(log.rows, whole.rgb, 2) << " "
+          << engine_fixtures::SamplesOff(log.rows, whole.rgb, 16) << " first "
+          << FirstDifference(log.rows, whole.rgb) / 3 / w;
       const int band = bandHeight ? bandHeight : h;
       ASSERT_EQ(static_cast<size_t>((h + band - 1) / band), log.bands.size());
       EXPECT_EQ(1, log.bands.front()[2]);
