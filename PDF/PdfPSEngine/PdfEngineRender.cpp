@@ -39,6 +39,77 @@ void RunOwnAppearances(fz_context* ctx, pdf_page* page, fz_device* dev, fz_cooki
   }
 }
 
+// Type 3 glyphs larger than this many pixels miss the library's glyph cache:
+// they are drawn again, whole, for every pixmap they touch.
+constexpr float kUncachedGlyphPixels = 256;
+
+// Pixels of one shared drawing for pages with such glyphs: the bands are cut
+// from it, so those glyphs are drawn once per this many bytes, not per band.
+constexpr uint64_t kSharedDrawingBytes = uint64_t(16) << 20;
+
+// A device that only looks at text: does the page show Type 3 glyphs too
+// large for the glyph cache at the band transform?
+struct GlyphProbe {
+  fz_device super;
+  bool uncached;
+};
+
+void ProbeText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm) {
+  auto* probe = reinterpret_cast<GlyphProbe*>(dev);
+  for (const fz_text_span* span = text->head; span && !probe->uncached; span = span->next) {
+    if (!fz_font_t3_procs(ctx, span->font)) continue;
+    for (int i = 0; i < span->len && !probe->uncached; ++i) {
+      const fz_text_item& item = span->items[i];
+      if (item.gid < 0) continue;
+      fz_matrix trm = span->trm;
+      trm.e = item.x;
+      trm.f = item.y;
+      const fz_rect box = fz_bound_glyph(ctx, span->font, item.gid, fz_concat(trm, ctm));
+      if (box.x1 - box.x0 > kUncachedGlyphPixels || box.y1 - box.y0 > kUncachedGlyphPixels) probe->uncached = true;
+    }
+  }
+}
+
+void ProbeFillText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_colorspace*, const float*,
+                   float, fz_color_params) {
+  ProbeText(ctx, dev, text, ctm);
+}
+
+void ProbeStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*, fz_matrix ctm,
+                     fz_colorspace*, const float*, float, fz_color_params) {
+  ProbeText(ctx, dev, text, ctm);
+}
+
+void ProbeClipText(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_rect) {
+  ProbeText(ctx, dev, text, ctm);
+}
+
+void ProbeClipStrokeText(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*, fz_matrix ctm,
+                         fz_rect) {
+  ProbeText(ctx, dev, text, ctm);
+}
+
+// True when the list shows uncached glyphs; errors count as not.
+bool ShowsUncachedGlyphs(fz_context* ctx, fz_display_list* list, fz_matrix ctm) {
+  GlyphProbe* probe = nullptr;
+  bool uncached = false;
+  fz_var(probe);
+  fz_var(uncached);
+  fz_try(ctx) {
+    probe = fz_new_derived_device(ctx, GlyphProbe);
+    probe->super.fill_text = ProbeFillText;
+    probe->super.stroke_text = ProbeStrokeText;
+    probe->super.clip_text = ProbeClipText;
+    probe->super.clip_stroke_text = ProbeClipStrokeText;
+    fz_run_display_list(ctx, list, &probe->super, ctm, fz_infinite_rect, nullptr);
+    fz_close_device(ctx, &probe->super);
+    uncached = probe->uncached;
+  }
+  fz_always(ctx) { fz_drop_device(ctx, reinterpret_cast<fz_device*>(probe)); }
+  fz_catch(ctx) { uncached = false; }
+  return uncached;
+}
+
 }  // namespace pdf_engine_render_detail
 
 namespace pdfengine {
@@ -259,6 +330,24 @@ int GetBitmapBands(PdfEngineFileObject* file, PdfEngineDocument** address, int32
   }
   const float sx = AxisScale(std::fabs(double(rect[2] - rect[0])), pageW, xres);
   const float sy = AxisScale(std::fabs(double(h)) * ratio, pageH, yres);
+  // Pages whose glyphs miss the cache are drawn in shared drawings of many
+  // bands (the whole rectangle when it fits), each band's rows copied out:
+  // such a glyph is drawn relative to its pixmap's edge, so only one drawing
+  // of the whole rectangle gives exactly the rectangle entry's pixels.
+  const int margin = rd::kBandMargin;
+  const int width = rect[2] - rect[0];
+  int sharedRows = 0;
+  if (status == VK_SUCCESS && width > 0 && h > 0 && rd::ShowsUncachedGlyphs(ctx, record->cachedList, fz_scale(sx, sy))) {
+    const uint64_t rowBytes = uint64_t(width) * 3;
+    const uint64_t fit = rd::kSharedDrawingBytes / rowBytes;
+    const uint64_t bands = fit > uint64_t(2 * margin + h) ? (fit - 2 * margin) / uint64_t(h) : 1;
+    const uint64_t need = (uint64_t(remaining) + h - 1) / h;
+    sharedRows = static_cast<int>(uint64_t(h) * (bands < need ? bands : need));
+  }
+  void* shared = nullptr;  // the drawing of rows [sharedTop, sharedTop + sharedRows)
+  int sharedTop = 0, sharedOffset = 0;
+  const int top = rect[1];
+  bool sharedDamaged = false;
   while (remaining > 0 && status == VK_SUCCESS) {
     const int rows = remaining < h ? remaining : h;
     remaining -= rows;
@@ -266,22 +355,45 @@ int GetBitmapBands(PdfEngineFileObject* file, PdfEngineDocument** address, int32
     // renders exactly as those before it; only its rows are delivered.
     // Edges are clipped where a pixmap ends, which moves their coverage
     // there by a level; rows drawn a margin inside come out as in one pass.
-    const int margin = rd::kBandMargin;
-    const fz_irect box = {rect[0], rect[1] - margin, rect[2], rect[1] + h + margin};
     void* block = nullptr;
-    status = NewPixelBuffer(box.x1 - box.x0, h + 2 * margin, &block);
-    v_pdf_clear_damaged_stream(ctx);
-    if (status == VK_SUCCESS) status = DrawIntoBlock(record, fz_scale(sx, sy), box, xres, yres, block);
+    if (sharedRows > 0) {
+      if (!shared || rect[1] + h > sharedTop + sharedRows) {
+        V_PdfHugeMemoryFree(shared);
+        shared = nullptr;
+        sharedTop = rect[1];
+        // Where the drawing ends with the caller's rectangle it needs no
+        // margin: a drawing of the whole rectangle is then the rectangle's.
+        const int below = sharedTop + sharedRows >= top + total ? top + total : sharedTop + sharedRows + margin;
+        const fz_irect box = {rect[0], sharedTop == top ? top : sharedTop - margin, rect[2], below};
+        sharedOffset = sharedTop - box.y0;
+        status = NewPixelBuffer(width, box.y1 - box.y0, &shared);
+        v_pdf_clear_damaged_stream(ctx);
+        if (status == VK_SUCCESS) status = DrawIntoBlock(record, fz_scale(sx, sy), box, xres, yres, shared);
+        sharedDamaged = v_pdf_damaged_stream_seen(ctx);
+      }
+      if (status == VK_SUCCESS) status = NewPixelBuffer(width, rows, &block);
+      if (status == VK_SUCCESS) {
+        const size_t stride = size_t(width) * 3;
+        memcpy(static_cast<PdfHugeMemoryBlock*>(block)->bytes,
+               static_cast<PdfHugeMemoryBlock*>(shared)->bytes + stride * (rect[1] - sharedTop + sharedOffset),
+               stride * rows);
+      }
+    } else {
+      const fz_irect box = {rect[0], rect[1] - margin, rect[2], rect[1] + h + margin};
+      status = NewPixelBuffer(width, h + 2 * margin, &block);
+      v_pdf_clear_damaged_stream(ctx);
+      if (status == VK_SUCCESS) status = DrawIntoBlock(record, fz_scale(sx, sy), box, xres, yres, block);
+      sharedDamaged = v_pdf_damaged_stream_seen(ctx);
+      if (status == VK_SUCCESS) {
+        auto* bytes = static_cast<PdfHugeMemoryBlock*>(block)->bytes;
+        const size_t stride = size_t(width) * 3;
+        memmove(bytes, bytes + stride * margin, stride * h);
+      }
+    }
     // Pixels from damaged compressed data (the page's or an image's) are
     // delivered only when the caller accepts them.
-    if (status == VK_SUCCESS && (record->cachedPageDamaged || v_pdf_damaged_stream_seen(ctx)) &&
-        !(flags & VK_PDF_PAGE_DAMAGED_OK))
+    if (status == VK_SUCCESS && (record->cachedPageDamaged || sharedDamaged) && !(flags & VK_PDF_PAGE_DAMAGED_OK))
       status = VK_ERR_PDF_NO_PAGES;
-    if (status == VK_SUCCESS) {
-      auto* bytes = static_cast<PdfHugeMemoryBlock*>(block)->bytes;
-      const size_t stride = size_t(box.x1 - box.x0) * 3;
-      memmove(bytes, bytes + stride * margin, stride * h);
-    }
     if (status != VK_SUCCESS) {
       V_PdfHugeMemoryFree(block);
       break;
@@ -308,6 +420,7 @@ int GetBitmapBands(PdfEngineFileObject* file, PdfEngineDocument** address, int32
     rect[3] = rect[1] + (remaining < h ? remaining : h);
     band.pixels = nullptr;
   }
+  V_PdfHugeMemoryFree(shared);
   if (!kept) ReleaseCachedPage(record);
   FinishRecord(record, kept);
   return status;

@@ -7,7 +7,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 /usr/bin/python3 "$here/../../scripts/fixtures/make_pdfengine_fixtures.py" "$work"
 rm -f "$here"/seeds/*
-for name in geometry inherited info type3 grey4 indexed20 kidsloop brokenxref hugepage serif_named bomb; do
+for name in geometry inherited info type3 type3huge grey4 indexed20 kidsloop brokenxref hugepage serif_named bomb; do
   cp "$work/$name.pdf" "$here/seeds/$name.pdf"
 done
 qpdf --qdf --object-streams=disable "$work/geometry.pdf" "$work/geometry-qdf.pdf"

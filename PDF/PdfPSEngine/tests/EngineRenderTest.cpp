@@ -145,24 +145,41 @@ TEST_F(EngineRender, BandsConcatenateToTheRectangle) {
   struct BandCase {
     const char* file;
     int page;
+    int dpi;
+    // Type 3 glyphs too large for the glyph cache are drawn relative to
+    // their pixmap's edge: a page too big for one shared drawing (16 MB)
+    // moves edge samples there, few and mostly by a level or two.
+    bool exact;
   };
-  for (const BandCase& c : {BandCase{"report.pdf", 1}, BandCase{"report.pdf", 2}, BandCase{"report.pdf", 3},
-                            BandCase{"geometry.pdf", 1}, BandCase{"type3.pdf", 1}}) {
+  for (const BandCase& c :
+       {BandCase{"report.pdf", 1, 150, true}, BandCase{"report.pdf", 2, 150, true}, BandCase{"report.pdf", 3, 150, true},
+        BandCase{"geometry.pdf", 1, 150, true}, BandCase{"type3.pdf", 1, 150, true}, BandCase{"type3huge.pdf", 1, 150, true},
+        BandCase{"type3huge.pdf", 1, 300, false}}) {
     const char* file = c.file;
     RgbImage reference, whole;
-    ASSERT_TRUE(engine_fixtures::MutoolRgb(EnginePath(file), c.page, 150, &reference));
+    ASSERT_TRUE(engine_fixtures::MutoolRgb(EnginePath(file), c.page, c.dpi, &reference));
     const int w = reference.w, h = reference.h;
-    ASSERT_TRUE(EngineRect(file, c.page, 150, w, h, &whole));
+    ASSERT_TRUE(EngineRect(file, c.page, c.dpi, w, h, &whole));
     for (int bandHeight : {0, 1, 7, 128}) {
-      SCOPED_TRACE(std::string(file) + " page " + std::to_string(c.page) + " band " + std::to_string(bandHeight));
+      SCOPED_TRACE(std::string(file) + " page " + std::to_string(c.page) + " dpi " + std::to_string(c.dpi) +
+                   " band " + std::to_string(bandHeight));
       BandLog log;
       int32_t rect[4] = {0, 0, w, h};
-      ASSERT_EQ(1, V_PdfEngineGetBitmapBands(FileFor(file), nullptr, c.page, 0, 150, 150, nullptr, nullptr, rect,
+      ASSERT_EQ(1, V_PdfEngineGetBitmapBands(FileFor(file), nullptr, c.page, 0, c.dpi, c.dpi, nullptr, nullptr, rect,
                                              bandHeight, CollectBand, &log, 0, nullptr));
-      EXPECT_TRUE(log.rows == whole.rgb) << engine_fixtures::SamplesOff(log.rows, whole.rgb, 0) << " "
-                                         << engine_fixtures::SamplesOff(log.rows, whole.rgb, 2) << " "
-                                         << engine_fixtures::SamplesOff(log.rows, whole.rgb, 16) << " first "
-                                         << FirstDifference(log.rows, whole.rgb) / 3 / w;
+      ASSERT_EQ(whole.rgb.size(), log.rows.size());
+      const size_t off = engine_fixtures::SamplesOff(log.rows, whole.rgb, 0);
+      const size_t far = engine_fixtures::SamplesOff(log.rows, whole.rgb, 16);
+      const std::string detail = std::to_string(off) + " " +
+                                 std::to_string(engine_fixtures::SamplesOff(log.rows, whole.rgb, 2)) + " " +
+                                 std::to_string(far) + " first " +
+                                 std::to_string(FirstDifference(log.rows, whole.rgb) / 3 / w);
+      if (c.exact) {
+        EXPECT_EQ(0u, off) << detail;
+      } else {
+        EXPECT_LE(off, whole.rgb.size() / 1000) << detail;
+        EXPECT_LE(far, whole.rgb.size() / 10000) << detail;
+      }
       const int band = bandHeight ? bandHeight : h;
       ASSERT_EQ(static_cast<size_t>((h + band - 1) / band), log.bands.size());
       EXPECT_EQ(1, log.bands.front()[2]);
