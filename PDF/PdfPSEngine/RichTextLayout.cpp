@@ -188,6 +188,10 @@ void RtlFinishLine(fz_context* ctx, fz_text* text, VRichLayout* L, const VFontSe
     float shift = 0;
     align_layout_line(ctx, text, rect, pen->e, pen->f, L, &shift);
     pen->f -= L->line_ascent + (shift - L->line_bottom + 0.8f);
+    // The step above already carries the first line's centre or bottom
+    // shift: shifting each later line again would push it out of the box,
+    // so they stack below the first as top-aligned lines do.
+    L->valign = 0;
     L->line_start_span = text->tail;
     L->line_start_index = text->tail ? text->tail->len : 0;
   } else {
@@ -914,6 +918,11 @@ void layout_rich_text_node(fz_context* ctx, VFontSelection* sel, fz_text* text, 
       rtl::RtlLayoutSimple(ctx, sel, text, t, strlen(t), pen, rect, L);
     return;
   }
+  // A line break element ends the line as a line feed would.
+  if (fz_xml_is_tag(node, "br")) {
+    rtl::RtlFinishLine(ctx, text, L, sel, pen, rect);
+    return;
+  }
   // Other elements (b, i, a, ...) take no style of their own, but their
   // text is the field's text too and is laid out.
   if (L->depth >= kVRichMaxDepth) return;
@@ -973,8 +982,8 @@ fz_text* layout_rich_text(fz_context* ctx, VRichLayout* L, VFontSelection* sel, 
   // Several lines are laid out from the top and then moved as one block:
   // each line's own centre or bottom shift would also push the next line
   // down by it, so lines after the first would leave the box.
-  const int blockAlign =
-      L->multiline && (L->valign == kVRichVAlignCentre || L->valign == kVRichVAlignBottom) ? L->valign : 0;
+  const int valign = L->valign;
+  const int blockAlign = L->multiline && (valign == kVRichVAlignCentre || valign == kVRichVAlignBottom) ? valign : 0;
   if (blockAlign) L->valign = 0;
   L->block_bottom = top;
   L->root_color_count = sel->da.color_count;
@@ -996,10 +1005,8 @@ fz_text* layout_rich_text(fz_context* ctx, VRichLayout* L, VFontSelection* sel, 
       L->line_ascent = size * rtl::RtlFontAscent(sel) / 1000;
       align_layout_line(ctx, text, rect, pen.e, pen.f, L, &shift);
     }
-    if (blockAlign) {
-      L->valign = blockAlign;
-      rtl::RtlShiftBlock(text, L, fminf(rect.y0, rect.y1));
-    }
+    L->valign = valign;
+    if (blockAlign) rtl::RtlShiftBlock(text, L, fminf(rect.y0, rect.y1));
     if (L->record_extents) {
       for (int i = 0; i + 1 < L->extent_pairs; ++i) {
         float& upperBottom = L->extents[2 * i + 1];
@@ -1012,7 +1019,7 @@ fz_text* layout_rich_text(fz_context* ctx, VRichLayout* L, VFontSelection* sel, 
     }
   }
   fz_catch(ctx) {
-    if (blockAlign) L->valign = blockAlign;
+    L->valign = valign;
     while (L->styles && L->depth > 0) appearance_font_release(ctx, &L->styles[--L->depth]);
     fz_drop_text(ctx, text);
     fz_rethrow(ctx);
