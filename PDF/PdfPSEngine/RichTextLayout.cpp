@@ -204,6 +204,7 @@ void RtlFinishLine(fz_context* ctx, fz_text* text, VRichLayout* L, const VFontSe
   L->line_glyphs = 0;
   L->line_start_flag = 1;
   pen->e = rect.x0;
+  if (L->drop_below && L->block_bottom <= fminf(rect.y0, rect.y1)) L->dropping = 1;
 }
 
 // A glyph for c: the selection's font, else a fallback; entry filled.
@@ -281,6 +282,7 @@ void RtlLayoutSimple(fz_context* ctx, VFontSelection* sel, fz_text* text, const 
     if (p >= n) return;  // the node's last line stays open
     if (!placed && !explicitBreak && fabsf(pen->e - rect.x0) < 0.01f) return;  // nothing fits at all
     RtlFinishLine(ctx, text, L, sel, pen, rect);
+    if (L->dropping) return;
     if (explicitBreak) {
       if (s[p] == '\r' && p + 1 < n && s[p + 1] == '\n') ++p;
       ++p;
@@ -505,6 +507,7 @@ void RtlLayoutComplex(fz_context* ctx, VFontSelection* sel, fz_text* text, const
         if (!more) break;
         if (!placed && fabsf(pen->e - rect.x0) < 0.01f) break;  // nothing fits at the very start of a line
         RtlFinishLine(ctx, text, L, sel, pen, rect);
+        if (L->dropping) break;
         // The next line starts without the spaces at the break.
         for (;;) {
           if (cur.in_block && cur.block_end > cur.front &&
@@ -528,8 +531,9 @@ void RtlLayoutComplex(fz_context* ctx, VFontSelection* sel, fz_text* text, const
       }
       L->pending.count = 0;
     }
-    if (end >= n) return;  // the node's last line stays open
+    if (end >= n || L->dropping) return;  // the node's last line stays open
     RtlFinishLine(ctx, text, L, sel, pen, rect);
+    if (L->dropping) return;
     pos = end + ((s[end] == '\r' && end + 1 < n && s[end + 1] == '\n') ? 2 : 1);
   }
 }
@@ -910,7 +914,7 @@ void align_layout_line(fz_context* ctx, fz_text* text, fz_rect rect, float pen_x
 void layout_rich_text_node(fz_context* ctx, VFontSelection* sel, fz_text* text, fz_xml* node, fz_matrix* pen,
                            fz_rect rect, VRichLayout* L) {
   namespace rtl = rich_text_layout_detail;
-  if (!node) return;
+  if (!node || L->dropping) return;
   if (const char* t = fz_xml_text(node)) {
     if (L->complex)
       rtl::RtlLayoutComplex(ctx, sel, text, t, strlen(t), pen, rect, L);
@@ -993,6 +997,7 @@ fz_text* layout_rich_text(fz_context* ctx, VRichLayout* L, VFontSelection* sel, 
   L->line_start_flag = 1;
   L->line_top = L->line_bottom = 0;
   L->line_glyphs = 0;
+  L->dropping = 0;
   L->line_ascent = size * rtl::RtlFontAscent(sel) / 1000;
   fz_try(ctx) {
     if (L->record_extents && !L->extents) {

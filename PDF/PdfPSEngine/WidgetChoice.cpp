@@ -3,7 +3,6 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -116,6 +115,9 @@ fz_text* LayOutChoice(fz_context* ctx, pdf_document* doc, pdf_obj* widget, VRich
   rich->fonts.doc = doc;
   rich->fonts.dr = pdf_dict_get(ctx, widget, PDF_NAME(Resources));
   rich->complex = rich_text_has_rtl(fz_xml_root(rich->xml));
+  // Lines below the box are never seen (the form's box clips them), so a
+  // hostile list of options costs no glyphs.
+  rich->drop_below = 1;
   fz_text* laid = layout_rich_text(ctx, rich, &info->font, box);
   fz_try(ctx) write_loaded_fonts_to_resources(ctx, &rich->fonts);
   fz_catch(ctx) {
@@ -135,15 +137,6 @@ void StoreChoice(fz_context* ctx, pdf_document* doc, pdf_annot* annot, fz_displa
   set_appearance_from_display_list(ctx, doc, annot, rect, &rect, list, 0);
   // Viewers reload the new form; the library's own generator leaves it be.
   pdf_set_annot_resynthesised(ctx, annot);
-}
-
-// Options past this many cannot reach the list rectangle: every line
-// steps down by at least the ink of "M" and "g" (well over a quarter of
-// the size) plus 0.8, so a hostile list costs no glyphs.
-int VisibleOptionLimit(float height, float size) {
-  const float step = fmaxf(0.8f, 0.25f * size);
-  const float lines = height > 0 && std::isfinite(height) ? height / step : 0;
-  return lines < 1e6f ? int(lines) + 2 : 1000000;
 }
 
 }  // namespace widget_choice_detail
@@ -204,9 +197,7 @@ void update_listbox_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* an
     fz_rect contentRect = rect;
     draw_widget_border(ctx, d.dev, widget, &contentRect, ctm);
     joined = fz_new_buffer(ctx, 64);
-    const int shownOptions = std::min(n, wch::VisibleOptionLimit(listRect.y1 - listRect.y0,
-                                                                 float(info.font.da.font_size)));
-    for (int i = 0; i < shownOptions; ++i) {
+    for (int i = 0; i < n; ++i) {
       wch::OptionTexts(ctx, pdf_array_get(ctx, opt, i), &ex, &shown);
       if (i) fz_append_byte(ctx, joined, 10);
       fz_append_string(ctx, joined, shown);
@@ -222,7 +213,7 @@ void update_listbox_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* an
     rich.record_extents = 1;
     laid = wch::LayOutChoice(ctx, doc, widget, &rich, &info, reinterpret_cast<const char*>(data), len, contentRect);
     // Pairs are (top, bottom), one per line; lines outside the list are never seen.
-    for (int i = 0; i < shownOptions && i < rich.extent_pairs; ++i) {
+    for (int i = 0; i < n && i < rich.extent_pairs; ++i) {
       const float top = rich.extents[2 * i], bottom = rich.extents[2 * i + 1];
       if (!selected[i] || top <= listRect.y0 || bottom >= listRect.y1) continue;
       const fz_rect band = fz_make_rect(listRect.x0, bottom, listRect.x1, top);

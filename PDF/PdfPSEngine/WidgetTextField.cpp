@@ -133,6 +133,7 @@ void update_text_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot
       rich.halign = info.quadding >= 0 && info.quadding <= 2 ? info.quadding : 0;
       rich.valign = info.multiline ? 0 : kVRichVAlignCentre;
       rich.complex = rich_text_has_rtl(fz_xml_root(rich.xml));
+      rich.drop_below = 1;  // clipped to the content area below
       richText = layout_rich_text(ctx, &rich, &info.font, contentRect);
       write_loaded_fonts_to_resources(ctx, &rich.fonts);
       if (rotation) transform_text_glyphs(ctx, richText, turn);
