@@ -374,7 +374,7 @@ TEST(WidgetChoice, HostileOptionListStaysBounded) {
   fz_context* ctx = sc.ctx;
   fz_document* doc = pdf_fixtures::OpenDocument(ctx, run.saved);
   ASSERT_NE(nullptr, doc);
-  size_t listBytes = 0, captionBytes = 0;
+  size_t listBytes = 0, captionBytes = 0, valueBytes = 0;
   int badNumbers = 0;
   fz_try(ctx) {
     pdf_document* pdf = pdf_specifics(ctx, doc);
@@ -385,6 +385,7 @@ TEST(WidgetChoice, HostileOptionListStaysBounded) {
       const std::string content = WidgetStreamText(ctx, pdf_dict_getp(ctx, obj, "AP/N"));
       if (name == "huge_opt") listBytes = content.size();
       if (name == "long_caption") captionBytes = content.size();
+      if (name == "big_value") valueBytes = content.size();
       // Out-of-range numbers never reach the operators.
       if (content.find("nan") != std::string::npos || content.find("inf") != std::string::npos) ++badNumbers;
     }
@@ -396,6 +397,9 @@ TEST(WidgetChoice, HostileOptionListStaysBounded) {
   EXPECT_GT(listBytes, 100u);
   EXPECT_LT(listBytes, 20000u);
   EXPECT_GT(captionBytes, 100000u);  // every character of the caption, once
+  // A 100,000-character multi-line value: only the lines that reach the box.
+  EXPECT_GT(valueBytes, 100u);
+  EXPECT_LT(valueBytes, 20000u);
   EXPECT_EQ(0, badNumbers);
   // The self-drawing icon is written once; the renderer stops the loop.
   const std::string pgm = pdf_fixtures::ScratchDir() + "/hostile.pgm";
