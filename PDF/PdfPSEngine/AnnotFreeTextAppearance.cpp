@@ -1,5 +1,5 @@
 // Free-text appearances: callout line, frame (plain or cloudy) and the
-// text: RC through the rich-text layout, else Contents as plain text.
+// text (RC, else Contents as plain text) through the rich-text layout.
 #include <math.h>
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
@@ -65,7 +65,6 @@ void build_free_text_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* a
   double opacity = 1;
   VFontSelection sel;
   VAppearanceFontList fonts;
-  VWidgetTextLayout layout;
   fz_display_list* list = nullptr;
   fz_device* dev = nullptr;
   fz_stroke_state* stroke = nullptr;
@@ -176,11 +175,20 @@ void build_free_text_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* a
     const float in = b > 0.5 ? float(1.5 * b) : (b > 0 ? 0.75f : 0);
     box = fz_make_rect(box.x0 + in, box.y0 + in, box.x1 - in, box.y1 - in);
 
-    // RC with text goes through the rich-text layout; otherwise Contents.
+    // RC with text is laid out as markup; otherwise its text or Contents
+    // as one text node ("a < b" and "R&D" are characters there).
     rich = pdfannot::rich_text_plain_text(ctx, obj);
     pdf_obj* rc = pdf_dict_get(ctx, obj, PDF_NAME(RC));
     if (rich && pdf_is_string(ctx, rc))
       richLayout.xml = parse_rich_text_markup(ctx, pdf_to_str_buf(ctx, rc), pdf_to_str_len(ctx, rc));
+    if (!richLayout.xml) {
+      const char* text = rich;
+      if (!text) {
+        read_text_string_utf8(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Contents)), &contents, &owned);
+        text = contents;
+      }
+      if (text && *text) richLayout.xml = rich_text_from_plain(ctx, text, strlen(text));
+    }
     if (richLayout.xml && box.x1 > box.x0 && box.y1 > box.y0) {
       richLayout.multiline = 1;
       richLayout.fonts.doc = doc;
@@ -191,21 +199,6 @@ void build_free_text_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* a
       if (rotation) transform_text_glyphs(ctx, richText, turn);
       rich_layout_fill_text(ctx, dev, &richLayout, richText, ctm, colorspace_for_component_count(ctx, sel.da.color_count),
                             sel.da.color, alpha);
-    }
-    const char* text = richLayout.xml ? nullptr : rich;
-    if (!text && !richLayout.xml) {
-      read_text_string_utf8(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Contents)), &contents, &owned);
-      text = contents;
-    }
-    if (text && *text && box.x1 > box.x0 && box.y1 > box.y0) {
-      layout.size = sel.da.font_size > 0 ? float(sel.da.font_size) : 12;
-      layout.halign = info.quadding >= 0 && info.quadding <= 2 ? info.quadding : 0;
-      layout.wrap = 1;
-      layout.vcentre = 0;
-      layout_widget_text(ctx, text, strlen(text), box, &sel, &fonts, &layout);
-      if (rotation) transform_text_glyphs(ctx, layout.text, turn);
-      fz_fill_text(ctx, dev, layout.text, ctm, colorspace_for_component_count(ctx, sel.da.color_count), sel.da.color,
-                   alpha, fz_default_color_params);
     }
     if (changed) {
       if (rect_exceeds(rect, textBox)) {
@@ -224,7 +217,6 @@ void build_free_text_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* a
     fz_drop_display_list(ctx, list);
     fz_drop_stroke_state(ctx, stroke);
     fz_free(ctx, callout);
-    widget_text_layout_release(ctx, &layout);
     fz_drop_text(ctx, richText);
     rich_layout_release(ctx, &richLayout);
     appearance_font_list_clear(ctx, &fonts);

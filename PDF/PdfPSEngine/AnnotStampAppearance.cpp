@@ -9,6 +9,7 @@
 #include "PdfAnnotAppearance.h"
 #include "PdfAnnotReaders.h"
 #include "PdfAppearanceFonts.h"
+#include "PdfRichTextLayout.h"
 #include "PdfWidgetAppearance.h"
 
 namespace annot_stamp_appearance_detail {
@@ -16,13 +17,16 @@ namespace annot_stamp_appearance_detail {
 struct StampDrawing {
   VFontSelection sel;
   VAppearanceFontList fonts;
-  VWidgetTextLayout layout;
+  VRichLayout rich;
+  fz_text* text = nullptr;
   fz_path* path = nullptr;
   fz_stroke_state* stroke = nullptr;
 };
 
 void StampRelease(fz_context* ctx, StampDrawing* d) {
-  widget_text_layout_release(ctx, &d->layout);
+  fz_drop_text(ctx, d->text);
+  d->text = nullptr;
+  rich_layout_release(ctx, &d->rich);
   appearance_font_list_clear(ctx, &d->fonts);
   appearance_font_release(ctx, &d->sel);
   fz_drop_path(ctx, d->path);
@@ -41,6 +45,17 @@ float StampFontSize(fz_context* ctx, pdf_font_desc* font, float height) {
   return size > 1 ? (size < 1000 ? size : 1000) : 1;
 }
 
+// One line of plain text through the rich-text layout into d->text.
+void StampLayOut(fz_context* ctx, pdf_document* doc, StampDrawing* d, const char* text, fz_rect box, int halign,
+                 int valign) {
+  d->rich.xml = rich_text_from_plain(ctx, text, strlen(text));
+  d->rich.fonts.doc = doc;
+  d->rich.halign = halign;
+  d->rich.valign = valign;
+  d->rich.complex = rich_text_has_rtl(fz_xml_root(d->rich.xml));
+  d->text = layout_rich_text(ctx, &d->rich, &d->sel, box);
+}
+
 // Lays out one line centred in box, then scales it horizontally about
 // box.x0 so it spans box (or, when shrinkOnly, only when it is too long).
 void StampText(fz_context* ctx, pdf_document* doc, fz_device* dev, fz_matrix ctm, StampDrawing* d, const char* text,
@@ -50,14 +65,11 @@ void StampText(fz_context* ctx, pdf_document* doc, fz_device* dev, fz_matrix ctm
                                                 &d->fonts))
     create_font_or_arial(ctx, doc, nullptr, &d->sel, kVFontBold | kVFontItalic, &d->fonts);
   const float size = StampFontSize(ctx, d->sel.font, box.y1 - box.y0);
-  d->layout.size = size;
-  d->layout.halign = halign;
-  d->layout.vcentre = 1;
-  d->layout.wrap = 0;
+  d->sel.da.font_size = size;
   // Measure at the left, then place and scale.
   const fz_rect wide = fz_make_rect(box.x0, box.y0, box.x0 + 1e5f, box.y1);
-  layout_widget_text(ctx, text, strlen(text), wide, &d->sel, &d->fonts, &d->layout);
-  const fz_rect inked = fz_bound_text(ctx, d->layout.text, nullptr, fz_identity);
+  StampLayOut(ctx, doc, d, text, wide, kVRichAlignLeft, kVRichVAlignCentre);
+  const fz_rect inked = fz_bound_text(ctx, d->text, nullptr, fz_identity);
   const float w = inked.x1 - inked.x0;
   if (w > 0) {
     float c = (box.x1 - box.x0) / (w + 1);
@@ -68,9 +80,9 @@ void StampText(fz_context* ctx, pdf_document* doc, fz_device* dev, fz_matrix ctm
     if (halign == 1) shift = box.x0 + ((box.x1 - box.x0) - c * w) / 2;
     if (halign == 2) shift = box.x1 - c * w;
     m = fz_concat(m, fz_translate(shift, 0));
-    transform_text_glyphs(ctx, d->layout.text, m);
+    transform_text_glyphs(ctx, d->text, m);
   }
-  fz_fill_text(ctx, dev, d->layout.text, ctm, fz_device_rgb(ctx), colour, opacity, fz_default_color_params);
+  rich_layout_fill_text(ctx, dev, &d->rich, d->text, ctm, fz_device_rgb(ctx), colour, opacity);
 }
 
 void StampPaint(fz_context* ctx, fz_device* dev, StampDrawing* d, fz_matrix m, const float fill[3],
@@ -230,13 +242,12 @@ void build_stamp_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot
         d.fonts.doc = doc;
         if (!load_appearance_font_with_style_fallback(ctx, doc, nullptr, &d.sel, "Helvetica", 0, &d.fonts))
           create_font_or_arial(ctx, doc, nullptr, &d.sel, 0, &d.fonts);
-        d.layout.size = 12;
+        d.sel.da.font_size = 12;
         const int q = pdf_dict_get_int(ctx, obj, PDF_NAME(Q));
-        d.layout.halign = q >= 0 && q <= 2 ? q : 0;
-        d.layout.vcentre = pdf_to_int(ctx, pdf_dict_gets(ctx, obj, "VVertTextAlign")) == 4;
-        layout_widget_text(ctx, contents, strlen(contents), in, &d.sel, &d.fonts, &d.layout);
+        annot_stamp_appearance_detail::StampLayOut(ctx, doc, &d, contents, in, q >= 0 && q <= 2 ? q : 0,
+                                                   pdf_to_int(ctx, pdf_dict_gets(ctx, obj, "VVertTextAlign")));
         const float black[3] = {0, 0, 0};
-        fz_fill_text(ctx, dev, d.layout.text, ctm, fz_device_rgb(ctx), black, opacity, fz_default_color_params);
+        rich_layout_fill_text(ctx, dev, &d.rich, d.text, ctm, fz_device_rgb(ctx), black, opacity);
       }
     }
     fz_close_device(ctx, dev);

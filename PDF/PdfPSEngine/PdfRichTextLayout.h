@@ -36,7 +36,7 @@ enum : int { kVRichAlignLeft = 0, kVRichAlignCentre = 1, kVRichAlignRight = 2 };
 enum : int { kVRichVAlignCentre = 4, kVRichVAlignBottom = 8 };
 
 // One per generation; the caller fills xml, multiline, fonts (doc, dr),
-// halign, valign, complex and record_extents.
+// halign, valign, complex, record_extents and drop_below.
 struct VRichLayout {
   fz_xml* xml = nullptr;  // owned: released with the layout
   int multiline = 0;
@@ -45,6 +45,10 @@ struct VRichLayout {
   int valign = 0;
   int complex = 0;
   int record_extents = 0;
+  // Set by callers that clip to the rectangle: once a line reaches its
+  // bottom edge the lines after it (all lower) are not laid out.
+  int drop_below = 0;
+  int dropping = 0;
 
   fz_text_span* line_start_span = nullptr;  // null: the text's first span
   int line_start_index = 0;

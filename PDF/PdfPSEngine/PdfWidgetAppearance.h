@@ -39,30 +39,14 @@ void read_text_string_utf8(fz_context* ctx, pdf_obj* obj, char** out, int* owned
 // rectangle would hide NaN in its min and max).
 bool widget_rect_is_finite(fz_context* ctx, pdf_obj* annot);
 
-// Plain-text layout into a rectangle (y up): lines broken at line feeds
-// and, when wrap is set, at spaces; line extents recorded bottom, top.
-struct VWidgetTextLayout {
-  int halign = 0;      // 0 left, 1 centre, 2 right
-  int wrap = 0;        // break long lines at spaces
-  int vcentre = 0;     // centre the block vertically, else from the top
-  float size = 12;     // font size
-  fz_text* text = nullptr;
-  float* extents = nullptr;  // 2 per line: bottom, top
-  int lines = 0;
-};
 // What a display-list widget generator holds while it draws.
 struct VWidgetDrawing {
   VTextWidgetInfo info;
-  VWidgetTextLayout layout;
-  VAppearanceFontList fonts;
   fz_display_list* list = nullptr;
   fz_device* dev = nullptr;
 };
 void widget_drawing_release(fz_context* ctx, VWidgetDrawing* drawing);
 
-void layout_widget_text(fz_context* ctx, const char* utf8, size_t bytes, fz_rect rect, VFontSelection* font,
-                        VAppearanceFontList* fonts, VWidgetTextLayout* layout);
-void widget_text_layout_release(fz_context* ctx, VWidgetTextLayout* layout);
 // Size for DA size 0: 14 for multi-line, else the height over the line
 // height factor, truncated.
 int widget_auto_font_size(float height, float line_height, int multiline);

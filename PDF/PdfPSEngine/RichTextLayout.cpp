@@ -188,6 +188,10 @@ void RtlFinishLine(fz_context* ctx, fz_text* text, VRichLayout* L, const VFontSe
     float shift = 0;
     align_layout_line(ctx, text, rect, pen->e, pen->f, L, &shift);
     pen->f -= L->line_ascent + (shift - L->line_bottom + 0.8f);
+    // The step above already carries the first line's centre or bottom
+    // shift: shifting each later line again would push it out of the box,
+    // so they stack below the first as top-aligned lines do.
+    L->valign = 0;
     L->line_start_span = text->tail;
     L->line_start_index = text->tail ? text->tail->len : 0;
   } else {
@@ -200,6 +204,7 @@ void RtlFinishLine(fz_context* ctx, fz_text* text, VRichLayout* L, const VFontSe
   L->line_glyphs = 0;
   L->line_start_flag = 1;
   pen->e = rect.x0;
+  if (L->drop_below && L->block_bottom <= fminf(rect.y0, rect.y1)) L->dropping = 1;
 }
 
 // A glyph for c: the selection's font, else a fallback; entry filled.
@@ -277,6 +282,7 @@ void RtlLayoutSimple(fz_context* ctx, VFontSelection* sel, fz_text* text, const 
     if (p >= n) return;  // the node's last line stays open
     if (!placed && !explicitBreak && fabsf(pen->e - rect.x0) < 0.01f) return;  // nothing fits at all
     RtlFinishLine(ctx, text, L, sel, pen, rect);
+    if (L->dropping) return;
     if (explicitBreak) {
       if (s[p] == '\r' && p + 1 < n && s[p + 1] == '\n') ++p;
       ++p;
@@ -501,6 +507,7 @@ void RtlLayoutComplex(fz_context* ctx, VFontSelection* sel, fz_text* text, const
         if (!more) break;
         if (!placed && fabsf(pen->e - rect.x0) < 0.01f) break;  // nothing fits at the very start of a line
         RtlFinishLine(ctx, text, L, sel, pen, rect);
+        if (L->dropping) break;
         // The next line starts without the spaces at the break.
         for (;;) {
           if (cur.in_block && cur.block_end > cur.front &&
@@ -524,8 +531,9 @@ void RtlLayoutComplex(fz_context* ctx, VFontSelection* sel, fz_text* text, const
       }
       L->pending.count = 0;
     }
-    if (end >= n) return;  // the node's last line stays open
+    if (end >= n || L->dropping) return;  // the node's last line stays open
     RtlFinishLine(ctx, text, L, sel, pen, rect);
+    if (L->dropping) return;
     pos = end + ((s[end] == '\r' && end + 1 < n && s[end + 1] == '\n') ? 2 : 1);
   }
 }
@@ -906,12 +914,17 @@ void align_layout_line(fz_context* ctx, fz_text* text, fz_rect rect, float pen_x
 void layout_rich_text_node(fz_context* ctx, VFontSelection* sel, fz_text* text, fz_xml* node, fz_matrix* pen,
                            fz_rect rect, VRichLayout* L) {
   namespace rtl = rich_text_layout_detail;
-  if (!node) return;
+  if (!node || L->dropping) return;
   if (const char* t = fz_xml_text(node)) {
     if (L->complex)
       rtl::RtlLayoutComplex(ctx, sel, text, t, strlen(t), pen, rect, L);
     else
       rtl::RtlLayoutSimple(ctx, sel, text, t, strlen(t), pen, rect, L);
+    return;
+  }
+  // A line break element ends the line as a line feed would.
+  if (fz_xml_is_tag(node, "br")) {
+    rtl::RtlFinishLine(ctx, text, L, sel, pen, rect);
     return;
   }
   // Other elements (b, i, a, ...) take no style of their own, but their
@@ -973,8 +986,8 @@ fz_text* layout_rich_text(fz_context* ctx, VRichLayout* L, VFontSelection* sel, 
   // Several lines are laid out from the top and then moved as one block:
   // each line's own centre or bottom shift would also push the next line
   // down by it, so lines after the first would leave the box.
-  const int blockAlign =
-      L->multiline && (L->valign == kVRichVAlignCentre || L->valign == kVRichVAlignBottom) ? L->valign : 0;
+  const int valign = L->valign;
+  const int blockAlign = L->multiline && (valign == kVRichVAlignCentre || valign == kVRichVAlignBottom) ? valign : 0;
   if (blockAlign) L->valign = 0;
   L->block_bottom = top;
   L->root_color_count = sel->da.color_count;
@@ -984,6 +997,7 @@ fz_text* layout_rich_text(fz_context* ctx, VRichLayout* L, VFontSelection* sel, 
   L->line_start_flag = 1;
   L->line_top = L->line_bottom = 0;
   L->line_glyphs = 0;
+  L->dropping = 0;
   L->line_ascent = size * rtl::RtlFontAscent(sel) / 1000;
   fz_try(ctx) {
     if (L->record_extents && !L->extents) {
@@ -996,10 +1010,8 @@ fz_text* layout_rich_text(fz_context* ctx, VRichLayout* L, VFontSelection* sel, 
       L->line_ascent = size * rtl::RtlFontAscent(sel) / 1000;
       align_layout_line(ctx, text, rect, pen.e, pen.f, L, &shift);
     }
-    if (blockAlign) {
-      L->valign = blockAlign;
-      rtl::RtlShiftBlock(text, L, fminf(rect.y0, rect.y1));
-    }
+    L->valign = valign;
+    if (blockAlign) rtl::RtlShiftBlock(text, L, fminf(rect.y0, rect.y1));
     if (L->record_extents) {
       for (int i = 0; i + 1 < L->extent_pairs; ++i) {
         float& upperBottom = L->extents[2 * i + 1];
@@ -1012,7 +1024,7 @@ fz_text* layout_rich_text(fz_context* ctx, VRichLayout* L, VFontSelection* sel, 
     }
   }
   fz_catch(ctx) {
-    if (blockAlign) L->valign = blockAlign;
+    L->valign = valign;
     while (L->styles && L->depth > 0) appearance_font_release(ctx, &L->styles[--L->depth]);
     fz_drop_text(ctx, text);
     fz_rethrow(ctx);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "PdfRichTextLayout.h"
 #include "PdfWidgetAppearance.h"
 
 void read_text_string_utf8(fz_context* ctx, pdf_obj* obj, char** out, int* owned) {
@@ -106,12 +107,32 @@ void MarkSelection(fz_context* ctx, pdf_obj* opt, pdf_obj* v, unsigned char* fla
   fz_catch(ctx) fz_rethrow(ctx);
 }
 
-// Draws the laid-out text (and the highlights) and stores the appearance
-// with Rect as both rectangle and box.
+// Lays the text out through the rich-text layout (plain text: one text
+// node) and writes the fonts it picked up; the caller fills the layout.
+fz_text* LayOutChoice(fz_context* ctx, pdf_document* doc, pdf_obj* widget, VRichLayout* rich, VTextWidgetInfo* info,
+                      const char* text, size_t len, fz_rect box) {
+  rich->xml = rich_text_from_plain(ctx, text, len);
+  rich->fonts.doc = doc;
+  rich->fonts.dr = pdf_dict_get(ctx, widget, PDF_NAME(Resources));
+  rich->complex = rich_text_has_rtl(fz_xml_root(rich->xml));
+  // Lines below the box are never seen (the form's box clips them), so a
+  // hostile list of options costs no glyphs.
+  rich->drop_below = 1;
+  fz_text* laid = layout_rich_text(ctx, rich, &info->font, box);
+  fz_try(ctx) write_loaded_fonts_to_resources(ctx, &rich->fonts);
+  fz_catch(ctx) {
+    fz_drop_text(ctx, laid);
+    fz_rethrow(ctx);
+  }
+  return laid;
+}
+
+// Fills the laid-out text and stores the appearance with Rect as both
+// rectangle and box.
 void StoreChoice(fz_context* ctx, pdf_document* doc, pdf_annot* annot, fz_display_list* list, fz_device* dev,
-                 VWidgetTextLayout* layout, const VTextWidgetInfo* info, fz_matrix ctm, fz_rect rect) {
-  fz_fill_text(ctx, dev, layout->text, ctm, colorspace_for_component_count(ctx, info->font.da.color_count),
-               info->font.da.color, 1, fz_default_color_params);
+                 const VRichLayout* rich, fz_text* text, const VTextWidgetInfo* info, fz_matrix ctm, fz_rect rect) {
+  rich_layout_fill_text(ctx, dev, rich, text, ctm, colorspace_for_component_count(ctx, info->font.da.color_count),
+                        info->font.da.color, 1);
   fz_close_device(ctx, dev);
   set_appearance_from_display_list(ctx, doc, annot, rect, &rect, list, 0);
   // Viewers reload the new form; the library's own generator leaves it be.
@@ -144,12 +165,13 @@ void update_listbox_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* an
   if (!ctx || !doc || !annot) return;
   VWidgetDrawing d;
   VTextWidgetInfo& info = d.info;
-  VWidgetTextLayout& layout = d.layout;
-  VAppearanceFontList& fonts = d.fonts;
+  VRichLayout rich;
+  fz_text* laid = nullptr;
   unsigned char* selected = nullptr;
   fz_buffer* joined = nullptr;
   char* ex = nullptr;
   char* shown = nullptr;
+  fz_var(laid);
   fz_var(selected);
   fz_var(joined);
   fz_var(ex);
@@ -185,21 +207,23 @@ void update_listbox_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* an
     }
     unsigned char* data = nullptr;
     const size_t len = fz_buffer_storage(ctx, joined, &data);
-    fonts.doc = doc;
-    fonts.dr = pdf_dict_get(ctx, widget, PDF_NAME(Resources));
-    layout.vcentre = n <= 1;
-    layout.size = float(info.font.da.font_size);
-    layout_widget_text(ctx, reinterpret_cast<const char*>(data), len, contentRect, &info.font, &fonts, &layout);
-    write_loaded_fonts_to_resources(ctx, &fonts);
-    for (int i = 0; i < n && i < layout.lines; ++i) {
-      // Highlights of lines outside the list are never seen.
-      if (!selected[i] || layout.extents[2 * i + 1] <= listRect.y0 || layout.extents[2 * i] >= listRect.y1) continue;
-      const fz_rect band = fz_make_rect(listRect.x0, layout.extents[2 * i], listRect.x1, layout.extents[2 * i + 1]);
+    rich.halign = kVRichAlignLeft;
+    rich.multiline = 0;
+    rich.valign = n <= 1 ? kVRichVAlignCentre : 0;
+    rich.record_extents = 1;
+    laid = wch::LayOutChoice(ctx, doc, widget, &rich, &info, reinterpret_cast<const char*>(data), len, contentRect);
+    // Pairs are (top, bottom), one per line; lines outside the list are never seen.
+    for (int i = 0; i < n && i < rich.extent_pairs; ++i) {
+      const float top = rich.extents[2 * i], bottom = rich.extents[2 * i + 1];
+      if (!selected[i] || top <= listRect.y0 || bottom >= listRect.y1) continue;
+      const fz_rect band = fz_make_rect(listRect.x0, bottom, listRect.x1, top);
       fill_rect_path(ctx, d.dev, ctm, band, fz_device_rgb(ctx), wch::kHighlight);
     }
-    wch::StoreChoice(ctx, doc, annot, d.list, d.dev, &layout, &info, ctm, rect);
+    wch::StoreChoice(ctx, doc, annot, d.list, d.dev, &rich, laid, &info, ctm, rect);
   }
   fz_always(ctx) {
+    fz_drop_text(ctx, laid);
+    rich_layout_release(ctx, &rich);
     fz_free(ctx, selected);
     fz_drop_buffer(ctx, joined);
     fz_free(ctx, ex);
@@ -214,9 +238,10 @@ void update_combobox_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* a
   if (!ctx || !doc || !annot) return;
   VWidgetDrawing d;
   VTextWidgetInfo& info = d.info;
-  VWidgetTextLayout& layout = d.layout;
-  VAppearanceFontList& fonts = d.fonts;
+  VRichLayout rich;
+  fz_text* laid = nullptr;
   char* shown = nullptr;
+  fz_var(laid);
   fz_var(shown);
   fz_try(ctx) {
     pdf_obj* widget = pdf_annot_obj(ctx, annot);
@@ -249,16 +274,15 @@ void update_combobox_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* a
     if (info.font.da.font_size == 0)
       info.font.da.font_size = widget_auto_font_size(contentRect.y1 - contentRect.y0, info.font.line_height,
                                                      info.multiline);
-    fonts.doc = doc;
-    fonts.dr = pdf_dict_get(ctx, widget, PDF_NAME(Resources));
-    layout.wrap = info.multiline;
-    layout.vcentre = !info.multiline;
-    layout.size = float(info.font.da.font_size);
-    layout_widget_text(ctx, shown, strlen(shown), contentRect, &info.font, &fonts, &layout);
-    write_loaded_fonts_to_resources(ctx, &fonts);
-    wch::StoreChoice(ctx, doc, annot, d.list, d.dev, &layout, &info, ctm, rect);
+    rich.halign = kVRichAlignLeft;
+    rich.multiline = info.multiline;
+    rich.valign = info.multiline ? 0 : kVRichVAlignCentre;
+    laid = wch::LayOutChoice(ctx, doc, widget, &rich, &info, shown, strlen(shown), contentRect);
+    wch::StoreChoice(ctx, doc, annot, d.list, d.dev, &rich, laid, &info, ctm, rect);
   }
   fz_always(ctx) {
+    fz_drop_text(ctx, laid);
+    rich_layout_release(ctx, &rich);
     fz_free(ctx, shown);
     widget_drawing_release(ctx, &d);
   }

@@ -12,65 +12,6 @@
 namespace widget_text_field_detail {
 
 constexpr int kRichTextFlag = 1 << 25;
-constexpr int kRichDepthLimit = 256;
-
-bool WtfIsBlock(const char* tag) {
-  return tag && (!strcmp(tag, "p") || !strcmp(tag, "div") || !strcmp(tag, "br") || !strcmp(tag, "li"));
-}
-
-// The text of a rich value: text nodes in order, a line feed between
-// blocks. The layout has no styled runs, so the markup only gives text.
-char* RichValuePlainText(fz_context* ctx, const char* markup, size_t bytes) {
-  fz_buffer* in = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>(markup), bytes);
-  fz_xml* xml = nullptr;
-  fz_buffer* out = nullptr;
-  char* text = nullptr;
-  fz_var(xml);
-  fz_var(out);
-  fz_try(ctx) {
-    xml = fz_parse_xml(ctx, in, 1);
-    out = fz_new_buffer(ctx, bytes + 1);
-    fz_xml* node = fz_xml_root(xml);
-    int depth = 0;
-    bool wroteText = false;
-    while (node) {
-      const char* tag = fz_xml_tag(node);
-      if (!tag) {
-        fz_append_string(ctx, out, fz_xml_text(node));
-        wroteText = true;
-      } else if (WtfIsBlock(tag) && wroteText) {
-        fz_append_byte(ctx, out, '\n');
-        wroteText = false;
-      }
-      if (tag && fz_xml_down(node) && depth < kRichDepthLimit) {
-        node = fz_xml_down(node);
-        ++depth;
-        continue;
-      }
-      while (node) {
-        if (fz_xml* next = fz_xml_next(node)) {
-          node = next;
-          break;
-        }
-        if (depth == 0) {
-          node = nullptr;
-          break;
-        }
-        node = fz_xml_up(node);
-        --depth;
-      }
-    }
-    fz_terminate_buffer(ctx, out);
-    text = fz_strdup(ctx, fz_string_from_buffer(ctx, out));
-  }
-  fz_always(ctx) {
-    fz_drop_xml(ctx, xml);
-    fz_drop_buffer(ctx, out);
-    fz_drop_buffer(ctx, in);
-  }
-  fz_catch(ctx) fz_rethrow(ctx);
-  return text;
-}
 
 // The rich value's markup of a rich-text field (null otherwise), as a new
 // context string; password fields and given text show no markup.
@@ -88,37 +29,21 @@ char* FieldRichMarkup(fz_context* ctx, pdf_document* doc, pdf_obj* widget, const
   return markup;
 }
 
-// The text the field shows, as a new context string.
+// The plain text the field shows, as a new context string: the given text
+// or V, "*" for every byte of a password.
 char* FieldDisplayText(fz_context* ctx, pdf_document* doc, pdf_obj* widget, const char* given) {
   const int flags = pdf_to_int(ctx, widget_inherited_value(ctx, doc, widget, PDF_NAME(Ff)));
   char* text = nullptr;
-  fz_var(text);
   if (given) {
     text = fz_strdup(ctx, given);
   } else {
-    pdf_obj* rv = nullptr;
-    if (flags & kRichTextFlag) {
-      pdf_obj* key = pdf_new_name(ctx, "RV");
-      rv = widget_inherited_value(ctx, doc, widget, key);  // does not raise
-      pdf_drop_obj(ctx, key);
-    }
-    char* markup = nullptr;
+    // V is the plain value: "&" and "<" in it are characters.
+    pdf_obj* v = widget_inherited_value(ctx, doc, widget, PDF_NAME(V));
     int owned = 0;
-    if (pdf_is_string(ctx, rv) || pdf_is_stream(ctx, rv)) {
-      read_text_string_utf8(ctx, rv, &markup, &owned);
-      // A rich value that does not parse falls back to V below.
-      fz_try(ctx) text = RichValuePlainText(ctx, markup, strlen(markup));
-      fz_always(ctx) fz_free(ctx, markup);
-      fz_catch(ctx) text = nullptr;
-    }
-    if (!text) {
-      // V is the plain value: "&" and "<" in it are characters.
-      pdf_obj* v = widget_inherited_value(ctx, doc, widget, PDF_NAME(V));
-      if (pdf_is_string(ctx, v) || pdf_is_stream(ctx, v))
-        read_text_string_utf8(ctx, v, &text, &owned);
-      else
-        text = fz_strdup(ctx, "");
-    }
+    if (pdf_is_string(ctx, v) || pdf_is_stream(ctx, v))
+      read_text_string_utf8(ctx, v, &text, &owned);
+    else
+      text = fz_strdup(ctx, "");
   }
   if (flags & PDF_TX_FIELD_IS_PASSWORD)
     for (char* p = text; *p; ++p) *p = '*';
@@ -147,8 +72,6 @@ void update_text_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot
   if (!ctx || !doc || !annot) return;
   VWidgetDrawing d;
   VTextWidgetInfo& info = d.info;
-  VWidgetTextLayout& layout = d.layout;
-  VAppearanceFontList& fonts = d.fonts;
   char* text = nullptr;
   pdf_obj* xobj = nullptr;
   fz_buffer* border = nullptr;
@@ -199,37 +122,25 @@ void update_text_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot
       if (info.font.da.font_size < 0.001)
         info.font.da.font_size = widget_auto_font_size(contentRect.y1 - contentRect.y0, info.font.line_height,
                                                        info.multiline);
-      fonts.doc = doc;
-      fonts.dr = pdf_dict_get(ctx, widget, PDF_NAME(Resources));
-      layout.halign = info.quadding >= 0 && info.quadding <= 2 ? info.quadding : 0;
-      layout.wrap = info.multiline;
-      layout.vcentre = !info.multiline;
-      layout.size = float(info.font.da.font_size);
+      // Rich values are laid out as markup; a plain value (or a rich value
+      // that does not parse) as one text node.
       markup = wtf::FieldRichMarkup(ctx, doc, widget, given);
       if (markup) rich.xml = parse_rich_text_markup(ctx, markup, strlen(markup));
-      if (rich.xml) {
-        rich.multiline = info.multiline;
-        rich.fonts.doc = doc;
-        rich.fonts.dr = fonts.dr;
-        rich.halign = layout.halign;
-        rich.valign = info.multiline ? 0 : kVRichVAlignCentre;
-        rich.complex = rich_text_has_rtl(fz_xml_root(rich.xml));
-        richText = layout_rich_text(ctx, &rich, &info.font, contentRect);
-        write_loaded_fonts_to_resources(ctx, &rich.fonts);
-        if (rotation) transform_text_glyphs(ctx, richText, turn);
-      } else {
-        layout_widget_text(ctx, text, strlen(text), contentRect, &info.font, &fonts, &layout);
-        write_loaded_fonts_to_resources(ctx, &fonts);
-        if (rotation) transform_text_glyphs(ctx, layout.text, turn);
-      }
+      if (!rich.xml) rich.xml = rich_text_from_plain(ctx, text, strlen(text));
+      rich.multiline = info.multiline;
+      rich.fonts.doc = doc;
+      rich.fonts.dr = pdf_dict_get(ctx, widget, PDF_NAME(Resources));
+      rich.halign = info.quadding >= 0 && info.quadding <= 2 ? info.quadding : 0;
+      rich.valign = info.multiline ? 0 : kVRichVAlignCentre;
+      rich.complex = rich_text_has_rtl(fz_xml_root(rich.xml));
+      rich.drop_below = 1;  // clipped to the content area below
+      richText = layout_rich_text(ctx, &rich, &info.font, contentRect);
+      write_loaded_fonts_to_resources(ctx, &rich.fonts);
+      if (rotation) transform_text_glyphs(ctx, richText, turn);
       fz_begin_layer(ctx, d.dev, "Tx");
       clip_rect_path(ctx, d.dev, ctm, clipRect);
-      if (richText)
-        rich_layout_fill_text(ctx, d.dev, &rich, richText, ctm,
-                              colorspace_for_component_count(ctx, info.font.da.color_count), info.font.da.color, 1);
-      else
-        fz_fill_text(ctx, d.dev, layout.text, ctm, colorspace_for_component_count(ctx, info.font.da.color_count),
-                     info.font.da.color, 1, fz_default_color_params);
+      rich_layout_fill_text(ctx, d.dev, &rich, richText, ctm,
+                            colorspace_for_component_count(ctx, info.font.da.color_count), info.font.da.color, 1);
       fz_pop_clip(ctx, d.dev);
       fz_end_layer(ctx, d.dev);
       fz_close_device(ctx, d.dev);

@@ -1,5 +1,5 @@
 // Regenerating all widget appearances of a 200-field LibreOffice form, and
-// laying out and storing 1,000 single-line rich text fields, through our
+// laying out and storing 1,000 single-line rich (and plain) text fields, through our
 // generators, against MuPDF 1.21 updating the same widgets with its own
 // generator (mutool run), each timed inside its child from the first page
 // load to the last widget: time at most 2x for each.
@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
   const pdf_widgets_bench::BenchForm forms[] = {
       {"form200", "/usr/bin/python3 '" VK_PDF_WIDGET_BENCH_FIXTURES "' lo200", 200},
       {"rich1000", "/usr/bin/python3 '" VK_PDF_WIDGET_BENCH_RICH_FIXTURES "'", 1000},
+      {"plain1000", "/usr/bin/python3 '" VK_PDF_WIDGET_BENCH_RICH_FIXTURES "' --plain", 1000},
   };
   bool ok = true;
   for (const auto& form : forms) ok = pdf_widgets_bench::CompareOnForm(exe, form) && ok;

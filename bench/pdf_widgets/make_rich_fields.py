@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Writes OUT: 1,000 single-line rich text fields (100 a page, pikepdf), each
-with a rich value of two styled spans and the same words as its plain value."""
+with a rich value of two styled spans and the same words as its plain value;
+with --plain, the same fields holding only the plain value.
+
+usage: make_rich_fields.py [--plain] OUT"""
 import sys
 
 import pikepdf
@@ -8,7 +11,8 @@ from pikepdf import Array, Dictionary, Name, String
 
 
 def main():
-    out = sys.argv[1]
+    plain = sys.argv[1] == "--plain"
+    out = sys.argv[-1]
     pdf = pikepdf.new()
     helv = pdf.make_indirect(Dictionary(Type=Name.Font, Subtype=Name.Type1, BaseFont=Name.Helvetica,
                                         Encoding=Name.WinAnsiEncoding))
@@ -25,9 +29,12 @@ def main():
                     'font-weight:bold">%d</span> value %d</p></body>' % (n, n * 7 % 1000))
             w = pdf.make_indirect(Dictionary(
                 Type=Name.Annot, Subtype=Name.Widget, FT=Name.Tx, T=String("f%d" % n),
-                Rect=Array([x, y, x + 140, y + 22]), F=4, Ff=1 << 25, DA=String("/Helv 11 Tf 0 g"),
-                V=String(words), RV=String(rich), P=page.obj,
+                Rect=Array([x, y, x + 140, y + 22]), F=4, DA=String("/Helv 11 Tf 0 g"),
+                V=String(words), P=page.obj,
                 MK=Dictionary(BC=Array([0]), BG=Array([1]))))
+            if not plain:
+                w.Ff = 1 << 25
+                w.RV = String(rich)
             annots.append(w)
             fields.append(w)
         page.obj.Annots = annots

@@ -177,6 +177,7 @@ void RichTextRoad(fz_context* ctx, const std::string& input) {
     layout.halign = (flags >> 1) % 3;
     layout.valign = (flags & 8) ? kVRichVAlignBottom : ((flags & 0x80) ? kVRichVAlignCentre : 0);
     layout.record_extents = 1;
+    layout.drop_below = (flags & 2) ? 1 : 0;
     layout.fonts.doc = doc;
     layout.xml = parse_rich_text_markup(ctx, markup.data(), markup.size());
     if (layout.xml) {

@@ -36,6 +36,7 @@ put("rich_sizes.bin", 4, b"\x09<body><span style=\"font-size:1e30\">a</span><spa
 put("rich_zero_box.bin", 4, b"\x05<body>" + he * 50 + b" words</body>")
 put("rich_long.bin", 4, b"\x01<body><p>" + b"word " * 20000 + b"</p></body>")
 put("rich_bad_utf8.bin", 4, b"\x01<body>\xff\xfe\xc3 \xe0\xa6 \xd7</body>")
+put("rich_breaks_dropped.bin", 4, b"\x82<body><p>a<br/>b</p><br/><br/>" + b"line<br/>" * 5000 + b"</body>")
 put("splice_inline.bin", 2, b"q BI /W 1 /H 1 ID \x01\xff EI Q /Tx BMC EMC")
 
 import io

@@ -160,3 +160,74 @@ TEST(RichTextAppearance, ArabicAndBengaliThroughFallbackFontsRenderAlike) {
   rich_text_appearance_test::ExpectRenderersAgree(path, nullptr);
   EXPECT_NE(std::string::npos, text.find(bengali)) << text;  // shaped, read back in logical order
 }
+
+TEST(RichTextAppearance, PlainValuesInRightToLeftScriptsThroughTheLayout) {
+  // Plain values (no rich flag): a text field with Hebrew and a number, one
+  // with Arabic that Helvetica lacks, a list box and a combo box.
+  const std::string hebrew = "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d 2024 \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d";
+  const std::string arabic = "\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 \xd8\xa8\xd8\xa7\xd9\x84\xd8\xb9\xd8\xa7\xd9\x84\xd9\x85";
+  const std::string shalom = "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", olam = "\xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d";
+  using rich_text_appearance_test::Utf16Hex;
+  const std::string common = "/Type /Annot /Subtype /Widget /DA (/Helv 14 Tf 0 g) ";
+  struct {
+    const char* name;
+    std::string dict;
+    std::vector<std::string> words;
+    int kind;  // 0 text, 1 list, 2 combo
+  } cases[] = {
+      {"hebrew_text", "<< " + common + "/FT /Tx /T (h) /Rect [20 200 280 240] /V " + Utf16Hex(hebrew) + " >>",
+       {shalom, "2024", olam}, 0},
+      {"hebrew_multi", "<< " + common + "/FT /Tx /Ff 4096 /Q 2 /T (m) /Rect [20 160 140 240] /V " +
+                           Utf16Hex(hebrew + " " + hebrew) + " >>",
+       {shalom, "2024", olam, shalom, "2024", olam}, 0},
+      {"arabic_text", "<< " + common + "/FT /Tx /T (a) /Rect [20 200 280 240] /V " + Utf16Hex(arabic) + " >>", {}, 0},
+      {"hebrew_list", "<< " + common + "/FT /Ch /T (l) /Rect [20 160 200 240] /Opt [(Alpha) " + Utf16Hex(hebrew) +
+                          "] /V " + Utf16Hex(hebrew) + " >>",
+       {"Alpha", shalom, "2024", olam}, 1},
+      {"arabic_combo", "<< " + common + "/FT /Ch /Ff 131072 /T (c) /Rect [20 200 280 230] /V " + Utf16Hex(arabic) +
+                           " >>",
+       {}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pdf_fixtures::ScopedContext sc;
+    fz_context* ctx = sc.ctx;
+    widget_fixtures::AnnotScene scene(ctx, c.dict.c_str());
+    ASSERT_NE(nullptr, scene.annot);
+    if (c.kind == 0) update_text_appearance(ctx, scene.doc, scene.annot, nullptr);
+    if (c.kind == 1) update_listbox_appearance(ctx, scene.doc, scene.annot);
+    if (c.kind == 2) update_combobox_appearance(ctx, scene.doc, scene.annot);
+    ASSERT_FALSE(scene.Normal().empty());
+    const std::string path = pdf_fixtures::ScratchDir() + "/plain_" + c.name + ".pdf";
+    ASSERT_TRUE(rich_text_appearance_test::SaveScene(scene, path));
+    EXPECT_EQ("", widget_fixtures::QpdfProblems(path));
+    const std::string text = Squeezed(pdf_fixtures::CommandText("pdftotext '" + path + "' - 2>/dev/null"));
+    size_t at = 0;
+    for (const std::string& w : c.words) {
+      const size_t found = text.find(w, at);
+      ASSERT_NE(std::string::npos, found) << w << " in " << text;
+      at = found + w.size();
+    }
+    // Arabic is shaped into joining forms: the renderers judge it.
+    if (c.words.empty()) EXPECT_FALSE(text.empty());
+    rich_text_appearance_test::ExpectRenderersAgree(path, nullptr);
+  }
+}
+
+TEST(RichTextAppearance, LineBreakInARichValueStartsALine) {
+  pdf_fixtures::ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  widget_fixtures::AnnotScene scene(
+      ctx,
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (br) /Rect [20 160 280 240] /Ff 33558528"
+      " /DA (/Helv 12 Tf 0 g) /V (first second)"
+      " /RV (<body xmlns=\"http://www.w3.org/1999/xhtml\"><p>first<br/>second</p></body>) >>");
+  ASSERT_NE(nullptr, scene.annot);
+  update_text_appearance(ctx, scene.doc, scene.annot, nullptr);
+  const std::string path = pdf_fixtures::ScratchDir() + "/rich_break.pdf";
+  ASSERT_TRUE(rich_text_appearance_test::SaveScene(scene, path));
+  EXPECT_EQ("", widget_fixtures::QpdfProblems(path));
+  const std::string text = pdf_fixtures::CommandText("pdftotext '" + path + "' - 2>/dev/null");
+  EXPECT_NE(std::string::npos, text.find("first\nsecond")) << text;
+  rich_text_appearance_test::ExpectRenderersAgree(path, nullptr);
+}

@@ -113,7 +113,7 @@ struct RichScene {
   }
   // Lays out markup (or plain text when plain is set); false on an error.
   bool Lay(const std::string& input, fz_rect rect, int multiline = 1, int halign = 0, int valign = 0,
-           bool plain = false) {
+           bool plain = false, int dropBelow = 0) {
     fz_drop_text(ctx, text);
     text = nullptr;
     rich_layout_release(ctx, &layout);
@@ -122,6 +122,7 @@ struct RichScene {
     layout.halign = halign;
     layout.valign = valign;
     layout.record_extents = 1;
+    layout.drop_below = dropBelow;
     layout.fonts.doc = doc;
     bool ok = true;
     fz_try(ctx) {
@@ -570,4 +571,68 @@ TEST(RichTextLayout, UnderlineIsDrawnUnderItsSpan) {
   }
   EXPECT_EQ(0, inkUnder[0]);
   EXPECT_GT(inkUnder[1], 100);  // a bar 0.5 pt high under about 18 pt of text
+}
+
+TEST(RichTextLayout, LineBreakElementsEndLines) {
+  // As a line feed would: two in a row leave an empty line between.
+  for (int multiline : {1, 0}) {
+    SCOPED_TRACE(multiline);
+    RichScene s(rich_text_layout_test::kDejaVu);
+    ASSERT_TRUE(s.Lay("<body><p>one<br/>two</p><p>three<br/><br/>four</p></body>", fz_make_rect(0, 0, 300, 200),
+                      multiline));
+    EXPECT_EQ(std::vector<std::string>({"one", "two", "three", "four"}), LinesOf(Glyphs(s.text)));
+    EXPECT_EQ(5, s.layout.extent_pairs);
+    RichScene feeds(rich_text_layout_test::kDejaVu);
+    ASSERT_TRUE(feeds.Lay("one\ntwo\nthree\n\nfour", fz_make_rect(0, 0, 300, 200), multiline, 0, 0, true));
+    const auto a = Glyphs(s.text), b = Glyphs(feeds.text);
+    ASSERT_EQ(b.size(), a.size());
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(b[i].y, a[i].y, 1e-3) << i;
+  }
+}
+
+TEST(RichTextLayout, LaterLinesOfACentredSingleLineLayoutStackBelowTheFirst) {
+  // The first line is centred as on its own; the next one follows it at
+  // the spacing of top-aligned lines instead of being shifted again.
+  const fz_rect box = fz_make_rect(0, 0, 200, 60);
+  RichScene alone(rich_text_layout_test::kDejaVu), both(rich_text_layout_test::kDejaVu),
+      top(rich_text_layout_test::kDejaVu);
+  ASSERT_TRUE(alone.Lay("first", box, 0, 0, kVRichVAlignCentre, true));
+  ASSERT_TRUE(both.Lay("first\nsecond", box, 0, 0, kVRichVAlignCentre, true));
+  ASSERT_TRUE(top.Lay("first\nsecond", box, 0, 0, 0, true));
+  const auto a = Glyphs(alone.text), b = Glyphs(both.text), t = Glyphs(top.text);
+  ASSERT_EQ(5u, a.size());
+  ASSERT_EQ(11u, b.size());
+  ASSERT_EQ(11u, t.size());
+  EXPECT_NEAR(a[0].y, b[0].y, 1e-3);
+  EXPECT_NEAR(t[0].y - t[5].y, b[0].y - b[5].y, 1e-3);
+  for (const PlacedGlyph& g : b) EXPECT_GT(g.y, box.y0) << g.ucs;
+  EXPECT_EQ(kVRichVAlignCentre, both.layout.valign);
+}
+
+TEST(RichTextLayout, ClippedLayoutsDropTheLinesBelowTheBox) {
+  std::string many;
+  for (int i = 0; i < 2000; ++i) many += "line " + std::to_string(i) + "\n";
+  const fz_rect box = fz_make_rect(0, 0, 200, 50);
+  for (int multiline : {1, 0}) {
+    SCOPED_TRACE(multiline);
+    RichScene all(rich_text_layout_test::kDejaVu), dropped(rich_text_layout_test::kDejaVu);
+    ASSERT_TRUE(all.Lay(many, box, multiline, 0, 0, true));
+    ASSERT_TRUE(dropped.Lay(many, box, multiline, 0, 0, true, 1));
+    const auto a = Glyphs(all.text), d = Glyphs(dropped.text);
+    ASSERT_GT(a.size(), 10000u);
+    // The lines that reach into the box, and none after the first wholly below.
+    ASSERT_GT(d.size(), 10u);
+    ASSERT_LT(d.size(), 80u);
+    for (size_t i = 0; i < d.size(); ++i) {
+      EXPECT_EQ(a[i].ucs, d[i].ucs);
+      EXPECT_NEAR(a[i].y, d[i].y, 1e-3);
+    }
+    ASSERT_GT(dropped.layout.extent_pairs, 0);
+    const int last = dropped.layout.extent_pairs - 1;
+    // The last line laid out reaches the bottom edge (its top within the
+    // closed gap above it) and ends at or below it.
+    EXPECT_GT(dropped.layout.extents[2 * last], box.y0 - 1);
+    EXPECT_LE(dropped.layout.extents[2 * last + 1], box.y0);
+    EXPECT_EQ(0, all.layout.dropping);
+  }
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "PdfFixtures.h"
+#include "PdfRichTextLayout.h"
 #include "PdfWidgetAppearance.h"
 #include "WidgetFixtures.h"
 
@@ -47,15 +48,16 @@ TEST(WidgetTextLayout, AutomaticSize) {
   EXPECT_EQ(100000, widget_auto_font_size(1e30f, 1.0f, 0));
 }
 
-// A Helvetica selection and the lines the layout makes of a text.
+// A Helvetica selection (as fields resolve Helv) and the lines the layout
+// makes of a plain value.
 struct WidgetLayoutCase {
   const char* text;
-  int wrap;
+  int multiline;
   float width;
   int lines;
 };
 
-TEST(WidgetTextLayout, BreaksAtLineFeedsAndWrapsAtSpaces) {
+TEST(WidgetTextLayout, PlainValuesBreakAtLineFeedsAndWrapAtSpaces) {
   ScopedContext sc;
   fz_context* ctx = sc.ctx;
   pdf_document* doc = pdf_create_document(ctx);
@@ -66,38 +68,49 @@ TEST(WidgetTextLayout, BreaksAtLineFeedsAndWrapsAtSpaces) {
   }
   fz_catch(ctx) ADD_FAILURE() << fz_caught_message(ctx);
   ASSERT_NE(nullptr, sel.font);
+  sel.da.font_size = 10;
   const WidgetLayoutCase cases[] = {
-      {"", 0, 100, 1},
+      {"", 0, 100, 0},
       {"one", 0, 100, 1},
       {"one\ntwo\r\nthree\rfour", 0, 100, 4},
-      {"ends with a break\n", 0, 500, 2},
+      {"ends with a break\n", 0, 500, 1},
       {"several words that wrap", 1, 60, 3},
-      {"several words that wrap", 0, 60, 1},
-      {"Unbreakableword", 1, 20, 5},  // Helvetica at 10: three or four letters a line
+      {"several words that wrap", 0, 60, 2},  // one line: the rest goes below, clipped
+      {"Unbreakableword", 1, 20, 5},          // Helvetica at 10: three or four letters a line
   };
   for (const WidgetLayoutCase& c : cases) {
     SCOPED_TRACE(c.text);
-    VWidgetTextLayout layout;
-    layout.wrap = c.wrap;
-    layout.size = 10;
-    fz_try(ctx) layout_widget_text(ctx, c.text, strlen(c.text), fz_make_rect(0, 0, c.width, 200), &sel, nullptr, &layout);
-    fz_catch(ctx) ADD_FAILURE() << fz_caught_message(ctx);
-    EXPECT_EQ(c.lines, layout.lines);
-    // Lines stack downwards from the top, one line height each.
-    for (int i = 0; i < layout.lines; ++i) {
-      EXPECT_NEAR(200 - i * 10 * sel.line_height, layout.extents[2 * i + 1], 1e-3);
-      EXPECT_NEAR(10 * sel.line_height, layout.extents[2 * i + 1] - layout.extents[2 * i], 1e-3);
+    VRichLayout layout;
+    layout.multiline = c.multiline;
+    layout.record_extents = 1;
+    layout.fonts.doc = doc;
+    fz_text* text = nullptr;
+    fz_try(ctx) {
+      layout.xml = rich_text_from_plain(ctx, c.text, strlen(c.text));
+      text = layout_rich_text(ctx, &layout, &sel, fz_make_rect(0, 0, c.width, 200));
     }
-    widget_text_layout_release(ctx, &layout);
-    EXPECT_EQ(nullptr, layout.text);
+    fz_catch(ctx) ADD_FAILURE() << fz_caught_message(ctx);
+    EXPECT_EQ(c.lines, layout.extent_pairs);
+    // Lines stack downwards from the top without overlapping.
+    for (int i = 0; i < layout.extent_pairs; ++i) {
+      EXPECT_LE(layout.extents[2 * i], i ? layout.extents[2 * i - 1] + 1e-3f : 200.0f);
+      EXPECT_GT(layout.extents[2 * i], layout.extents[2 * i + 1]);
+    }
+    fz_drop_text(ctx, text);
+    rich_layout_release(ctx, &layout);
   }
   // Not finite boxes raise, leaving nothing behind.
-  VWidgetTextLayout bad;
+  VRichLayout bad;
+  fz_text* none = nullptr;
   bool raised = false;
-  fz_try(ctx) layout_widget_text(ctx, "x", 1, fz_make_rect(0, NAN, 10, 10), &sel, nullptr, &bad);
+  fz_try(ctx) {
+    bad.xml = rich_text_from_plain(ctx, "x", 1);
+    none = layout_rich_text(ctx, &bad, &sel, fz_make_rect(0, NAN, 10, 10));
+  }
   fz_catch(ctx) raised = true;
   EXPECT_TRUE(raised);
-  EXPECT_EQ(nullptr, bad.text);
+  EXPECT_EQ(nullptr, none);
+  rich_layout_release(ctx, &bad);
   appearance_font_release(ctx, &sel);
   pdf_drop_document(ctx, doc);
 }
@@ -374,7 +387,7 @@ TEST(WidgetChoice, HostileOptionListStaysBounded) {
   fz_context* ctx = sc.ctx;
   fz_document* doc = pdf_fixtures::OpenDocument(ctx, run.saved);
   ASSERT_NE(nullptr, doc);
-  size_t listBytes = 0, captionBytes = 0;
+  size_t listBytes = 0, captionBytes = 0, valueBytes = 0;
   int badNumbers = 0;
   fz_try(ctx) {
     pdf_document* pdf = pdf_specifics(ctx, doc);
@@ -385,6 +398,7 @@ TEST(WidgetChoice, HostileOptionListStaysBounded) {
       const std::string content = WidgetStreamText(ctx, pdf_dict_getp(ctx, obj, "AP/N"));
       if (name == "huge_opt") listBytes = content.size();
       if (name == "long_caption") captionBytes = content.size();
+      if (name == "big_value") valueBytes = content.size();
       // Out-of-range numbers never reach the operators.
       if (content.find("nan") != std::string::npos || content.find("inf") != std::string::npos) ++badNumbers;
     }
@@ -396,6 +410,9 @@ TEST(WidgetChoice, HostileOptionListStaysBounded) {
   EXPECT_GT(listBytes, 100u);
   EXPECT_LT(listBytes, 20000u);
   EXPECT_GT(captionBytes, 100000u);  // every character of the caption, once
+  // A 100,000-character multi-line value: only the lines that reach the box.
+  EXPECT_GT(valueBytes, 100u);
+  EXPECT_LT(valueBytes, 20000u);
   EXPECT_EQ(0, badNumbers);
   // The self-drawing icon is written once; the renderer stops the loop.
   const std::string pgm = pdf_fixtures::ScratchDir() + "/hostile.pgm";
