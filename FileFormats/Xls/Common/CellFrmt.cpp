@@ -2,6 +2,7 @@
 // percentages, fractions and scientific notation.
 #include "CellFrmt.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -179,41 +180,209 @@ void FormatFraction(wchar_t* out, double value) {
 
 }  // namespace cellfrmt_detail
 
+namespace cellfrmt_detail {
+
+// One conversion of a printf format: flags '-' and '0', a width and a
+// precision (digits or '*'), and d/i (with l/ll), f/F, e/E, g/G.
+struct PrintConversion {
+  size_t literalStart = 0, literalEnd = 0;  // the text before it
+  bool left = false, zero = false;
+  int width = 0, precision = -1;
+  bool widthArg = false, precisionArg = false;
+  int length = 0;  // 0 int, 1 long, 2 long long
+  char kind = 0;   // 0: literal text only (the tail)
+};
+
+constexpr int kMaxConversions = 6;
+constexpr int kMaxFastPrecision = 350;
+
+// The conversions of format, or -1 when it needs printf.
+int ParsePrintFormat(const wchar_t* format, PrintConversion* parts) {
+  int count = 0;
+  size_t i = 0, literal = 0;
+  for (;;) {
+    const wchar_t c = format[i];
+    if (c == 0) break;
+    if (c >= 128) return -1;
+    if (c != L'%') {
+      ++i;
+      continue;
+    }
+    if (format[i + 1] == L'%') return -1;  // rare: printf keeps it
+    if (count == kMaxConversions) return -1;
+    PrintConversion& p = parts[count++];
+    p.literalStart = literal;
+    p.literalEnd = i;
+    ++i;
+    for (;; ++i) {
+      if (format[i] == L'-') p.left = true;
+      else if (format[i] == L'0') p.zero = true;
+      else break;
+    }
+    if (format[i] == L'*') {
+      p.widthArg = true;
+      ++i;
+    } else {
+      for (; format[i] >= L'0' && format[i] <= L'9'; ++i) {
+        p.width = p.width * 10 + int(format[i] - L'0');
+        if (p.width > 4096) return -1;
+      }
+    }
+    if (format[i] == L'.') {
+      ++i;
+      p.precision = 0;
+      if (format[i] == L'*') {
+        p.precisionArg = true;
+        ++i;
+      } else {
+        for (; format[i] >= L'0' && format[i] <= L'9'; ++i) {
+          p.precision = p.precision * 10 + int(format[i] - L'0');
+          if (p.precision > kMaxFastPrecision) return -1;
+        }
+      }
+    }
+    for (; format[i] == L'l' && p.length < 2; ++i) ++p.length;
+    const wchar_t k = format[i];
+    if (k == L'd' || k == L'i') {
+      p.kind = 'd';
+    } else if (std::wcschr(L"fFeEgG", k) && k != 0 && p.length == 0) {
+      p.kind = char(k);
+    } else {
+      return -1;
+    }
+    ++i;
+    literal = i;
+  }
+  PrintConversion& tail = parts[count];
+  tail = PrintConversion{};
+  tail.literalStart = literal;
+  tail.literalEnd = i;
+  return count;
+}
+
+// Pads text (n characters, at most cap) to width as printf does: spaces
+// before, spaces after ('-'), or zeros after the sign ('0').
+size_t PadToWidth(char* text, size_t n, size_t cap, int width, bool left, bool zero) {
+  if (width <= 0 || size_t(width) <= n || size_t(width) > cap) return n;
+  const size_t pad = size_t(width) - n;
+  if (left) {
+    std::memset(text + n, ' ', pad);
+  } else if (zero) {
+    const size_t sign = n > 0 && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    std::memmove(text + sign + pad, text + sign, n - sign);
+    std::memset(text + sign, '0', pad);
+  } else {
+    std::memmove(text + pad, text, n);
+    std::memset(text, ' ', pad);
+  }
+  return size_t(width);
+}
+
+// Writes one conversion into text (cap bytes); its length, or -1.
+int PrintInteger(char* text, size_t cap, const PrintConversion& p, int width, int precision, long long v) {
+  const bool negative = v < 0;
+  const unsigned long long magnitude = negative ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  char digits[24];
+  size_t n = 0;
+  if (!(precision == 0 && magnitude == 0)) {
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, magnitude);
+    n = size_t(r.ptr - digits);
+  }
+  const size_t zeros = precision > 0 && size_t(precision) > n ? size_t(precision) - n : 0;
+  const size_t total = (negative ? 1 : 0) + zeros + n;
+  if (total + size_t(width > 0 ? width : 0) >= cap) return -1;
+  size_t at = 0;
+  if (negative) text[at++] = '-';
+  std::memset(text + at, '0', zeros);
+  at += zeros;
+  std::memcpy(text + at, digits, n);
+  at += n;
+  return int(PadToWidth(text, at, cap, width, p.left, p.zero && precision < 0));
+}
+
+int PrintFloating(char* text, size_t cap, const PrintConversion& p, int width, int precision, double v) {
+  if (precision < 0) precision = 6;
+  const bool upper = p.kind == 'F' || p.kind == 'E' || p.kind == 'G';
+  size_t n = 0;
+  bool finite = std::isfinite(v);
+  if (!finite) {
+    if (std::signbit(v)) text[n++] = '-';
+    std::memcpy(text + n, std::isnan(v) ? "nan" : "inf", 3);
+    n += 3;
+  } else {
+    const char kind = char(p.kind | 0x20);
+    const std::chars_format style = kind == 'f'   ? std::chars_format::fixed
+                                    : kind == 'e' ? std::chars_format::scientific
+                                                  : std::chars_format::general;
+    const std::to_chars_result r = std::to_chars(text, text + cap, v, style, precision);
+    if (r.ec != std::errc()) return -1;
+    n = size_t(r.ptr - text);
+  }
+  if (upper)
+    for (size_t i = 0; i < n; ++i)
+      if (text[i] >= 'a' && text[i] <= 'z') text[i] = char(text[i] - 32);
+  if (width > 0 && size_t(width) >= cap) return -1;
+  return int(PadToWidth(text, n, cap, width, p.left, p.zero && finite));
+}
+
+}  // namespace cellfrmt_detail
+
 int XlsFormatWide(wchar_t* out, int count, const wchar_t* format, ...) {
+  namespace d = cellfrmt_detail;
   if (!out || count <= 0) return -1;
   out[0] = 0;
   if (!format) return -1;
-  va_list args;
+  va_list args, again;
   va_start(args, format);
-  // The number formats are ASCII: the narrow printf gives the same text at a
-  // fraction of the wide one's cost (every number cell of a sheet comes here).
-  char narrow[64];
-  size_t length = 0;
-  bool plain = count <= 512;
-  for (; plain && format[length]; ++length) {
-    const wchar_t c = format[length];
-    plain = length + 1 < sizeof narrow && c > 0 && c < 128 && c != L's' && c != L'c' && c != L'S' && c != L'C' &&
-            c != L'n';
-    if (plain) narrow[length] = static_cast<char>(c);
-  }
+  va_copy(again, args);
+  // Every number cell of a sheet comes here: the conversions cell texts use
+  // are printed by std::to_chars, which gives printf's digits exactly.
+  d::PrintConversion parts[d::kMaxConversions + 1];
+  const int conversions = d::ParsePrintFormat(format, parts);
   int n = -1;
-  if (plain) {
-    narrow[length] = 0;
-    char text[512];
-    va_list copy;
-    va_copy(copy, args);
-    n = std::vsnprintf(text, size_t(count), narrow, copy);
-    va_end(copy);
-    for (int i = 0; plain && n >= 0 && i < n && i < count; ++i) plain = static_cast<unsigned char>(text[i]) < 128;
-    if (plain) {
-      if (n < 0 || n >= count) {
-        n = -1;
-      } else {
-        for (int i = 0; i <= n; ++i) out[i] = static_cast<wchar_t>(text[i]);
+  if (conversions >= 0) {
+    int at = 0;
+    bool fits = true;
+    char text[1024];
+    for (int k = 0; fits && k <= conversions; ++k) {
+      const d::PrintConversion& p = parts[k];
+      for (size_t i = p.literalStart; fits && i < p.literalEnd; ++i) {
+        fits = at + 1 < count;
+        if (fits) out[at++] = format[i];
       }
+      if (!fits || k == conversions) break;
+      int width = p.width, precision = p.precision;
+      bool left = p.left;
+      if (p.widthArg) {
+        width = va_arg(args, int);
+        if (width < 0) {
+          left = true;
+          width = width == INT_MIN ? INT_MAX : -width;
+        }
+      }
+      if (p.precisionArg) {
+        precision = va_arg(args, int);
+        if (precision < 0) precision = -1;
+      }
+      d::PrintConversion q = p;
+      q.left = left;
+      int length = -1;
+      if (p.kind == 'd') {
+        const long long v = p.length == 0 ? va_arg(args, int) : p.length == 1 ? va_arg(args, long) : va_arg(args, long long);
+        length = precision <= d::kMaxFastPrecision ? d::PrintInteger(text, sizeof text, q, width, precision, v) : -1;
+      } else {
+        const double v = va_arg(args, double);
+        length = precision <= d::kMaxFastPrecision ? d::PrintFloating(text, sizeof text, q, width, precision, v) : -1;
+      }
+      fits = length >= 0 && at + length < count;
+      for (int i = 0; fits && i < length; ++i) out[at++] = static_cast<wchar_t>(text[i]);
     }
+    n = fits ? at : -1;
+    out[fits ? at : 0] = 0;
   }
-  if (!plain) n = std::vswprintf(out, size_t(count), format, args);
+  // Other conversions, and texts too long for the buffers, as printf has them.
+  if (n < 0) n = std::vswprintf(out, size_t(count), format, again);
+  va_end(again);
   va_end(args);
   if (n < 0) out[0] = 0;
   return n;
