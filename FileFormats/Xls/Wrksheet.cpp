@@ -1064,6 +1064,7 @@ int XlsWorkbook::LoadSheet() {
     int32_t edgeRow = -1;
     double lastTextRight = 0;
     XlsViewMetricCache measured;  // keeps the measuring font between cells
+    XlsFormatMemo formats;        // the last number format and font widths
     for (int32_t i = 0; i < sheet->cellCount; ++i) {
       XlsCell& c = sheet->cells[i];
       c.overflowMark = 0;
@@ -1104,7 +1105,7 @@ int XlsWorkbook::LoadSheet() {
         break;
       }
       if (c.kind == kXlsCellNumber || c.kind == kXlsCellDateTime) {
-        status = XlsFormatCellValue(this, &c);
+        status = XlsFormatCellValue(this, &c, &formats);
         if (status < 0) return status;
       }
       if (!c.blank) {

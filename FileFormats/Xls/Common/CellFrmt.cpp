@@ -25,7 +25,7 @@ constexpr int kMax = kXlsTextBuffer - 1;
 const XlsXf* CellXf(const XlsWorkbook* wb, const XlsCell* cell) {
   const XlsGlobals* g = wb ? wb->globals : nullptr;
   if (!g || !g->xfs || g->xfCount <= 0) return nullptr;
-  const int32_t i = cell && cell->xfIndex >= 0 && cell->xfIndex < g->xfCount ? cell->xfIndex : 0;
+  const int32_t i = cell && cell->xfIndex < g->xfCount ? cell->xfIndex : 0;
   return &g->xfs[i];
 }
 
@@ -388,14 +388,23 @@ int XlsFormatWide(wchar_t* out, int count, const wchar_t* format, ...) {
   return n;
 }
 
-int XlsFormatGeneral(XlsWorkbook* workbook, const XlsCell* cell, wchar_t* out, double x) {
+int XlsFormatGeneral(XlsWorkbook* workbook, const XlsCell* cell, wchar_t* out, double x, XlsFormatMemo* memo) {
   namespace d = cellfrmt_detail;
   if (!out) return 0;
   out[0] = 0;
-  const DrawFontDesc font = d::CellFont(workbook, cell);
+  const XlsXf* xf = d::CellXf(workbook, cell);
+  const int32_t fontKey = xf ? xf->font : -1;
+  const bool known = memo && memo->fontKey == fontKey;
+  const DrawFontDesc font = known ? DrawFontDesc{} : d::CellFont(workbook, cell);
+  if (memo && !known) {
+    memo->fontKey = fontKey;
+    memo->zeroWidth = d::MeasureWide(workbook, L"0", font);
+    memo->hashWidth = d::MeasureNarrow(workbook, "#", font);
+    memo->pointWidth = d::MeasureNarrow(workbook, ".", font);
+  }
   const double W = cell ? cell->width : 0;
   double ip = std::fabs(x - std::fmod(x, 1.0));
-  const double w0 = d::MeasureWide(workbook, L"0", font);
+  const double w0 = memo ? memo->zeroWidth : d::MeasureWide(workbook, L"0", font);
   // A font of height 0 or a cell without width: nothing to fit against.
   if (!(w0 > 0) || !(W > 0) || !std::isfinite(x)) {
     XlsFormatWide(out, kXlsTextBuffer, L"%.10G", x);
@@ -410,7 +419,7 @@ int XlsFormatGeneral(XlsWorkbook* workbook, const XlsCell* cell, wchar_t* out, d
   if (digits == 0) digits = 1;
   if (digits > fit) {
     if (fit <= 6) {
-      const double wh = d::MeasureNarrow(workbook, "#", font);
+      const double wh = memo ? memo->hashWidth : d::MeasureNarrow(workbook, "#", font);
       int32_t k = wh > 0 ? d::RoundToInt(W / wh) - 2 : 0;
       if (k > d::kMax) k = d::kMax;
       int32_t n = 0;
@@ -436,7 +445,7 @@ int XlsFormatGeneral(XlsWorkbook* workbook, const XlsCell* cell, wchar_t* out, d
     p = 10 - digits > 0 ? 10 - digits : 0;
     if (fit - digits < p) p = fit - digits;
   } else if (digits == 1) {
-    const double wp = d::MeasureNarrow(workbook, ".", font);
+    const double wp = memo ? memo->pointWidth : d::MeasureNarrow(workbook, ".", font);
     const double q = std::trunc((W - wp) / w0);
     p = q > 300 ? 300 : int32_t(q > -300 ? q : -300) - 2;
     if (p == 3) p = 2;
@@ -458,7 +467,7 @@ int XlsFormatGeneral(XlsWorkbook* workbook, const XlsCell* cell, wchar_t* out, d
 }
 
 void XlsFormatSections(XlsWorkbook* workbook, const XlsCell* cell, const wchar_t* format, wchar_t* out,
-                       double value) {
+                       double value, XlsFormatMemo* memo) {
   namespace d = cellfrmt_detail;
   if (!out) return;
   out[0] = 0;
@@ -487,7 +496,7 @@ void XlsFormatSections(XlsWorkbook* workbook, const XlsCell* cell, const wchar_t
     } else {
       section = count >= 1 ? &sections[0] : nullptr;
     }
-    if (XlsFormatGeneral(workbook, cell, out, value) != 0) return;
+    if (XlsFormatGeneral(workbook, cell, out, value, memo) != 0) return;
     out[0] = 0;
     wchar_t buf[kXlsTextBuffer];
     if (value == std::floor(value) && value < 9.2e18) {
@@ -579,58 +588,76 @@ void XlsFormatSections(XlsWorkbook* workbook, const XlsCell* cell, const wchar_t
   d::Store(out, result);
 }
 
-int XlsFormatCellValue(XlsWorkbook* workbook, XlsCell* cell) {
+namespace cellfrmt_detail {
+
+enum FormatKind { kFormatGeneral, kFormatJapanese, kFormatScientific, kFormatSections, kFormatPercent,
+                  kFormatFraction, kFormatDate };
+
+// Which formatter a code goes to (the first of its marks that decides).
+FormatKind ClassifyFormat(const wchar_t* format, size_t n) {
+  if (Contains(format, L"general") || Contains(format, L"GENERAL") || Contains(format, L"General"))
+    return kFormatGeneral;
+  if (Contains(format, L"ggg") || Contains(format, L"[$-411]")) return kFormatJapanese;
+  if (Contains(format, L"E+") || Contains(format, L"e+") || Contains(format, L"E-") || Contains(format, L"e-"))
+    return kFormatScientific;
+  bool quoted = false;
+  for (size_t i = 0;;) {
+    const wchar_t c = i < n ? format[i] : 0;
+    if (c == 0) return kFormatSections;
+    if (c == L'[') {
+      const wchar_t* close = std::wcschr(format + i, L']');
+      i = close ? size_t(close - format) + 1 : n;
+    } else if (c == L'\\') {
+      i += 2;
+    } else if (c == L'"') {
+      quoted = !quoted;
+      i += 2;
+    } else if (quoted) {
+      i += 1;
+    } else if (c == L'%') {
+      return kFormatPercent;
+    } else if (c == L'/' && i > 0 && std::wcschr(L"#?0123456789", format[i - 1]) &&
+               (format[i + 1] == 0 || std::wcschr(L"#?0123456789", format[i + 1]))) {
+      return kFormatFraction;
+    } else if (std::wcschr(L"YyDdHhSsMm", c)) {
+      return kFormatDate;
+    } else {
+      i += 1;
+    }
+  }
+}
+
+}  // namespace cellfrmt_detail
+
+int XlsFormatCellValue(XlsWorkbook* workbook, XlsCell* cell, XlsFormatMemo* memo) {
   namespace d = cellfrmt_detail;
   if (!workbook || !cell) return VK_ERR_INVALID_PARAMETER;
   if (std::isnan(cell->value)) return VK_SUCCESS;
   wchar_t out[kXlsTextBuffer] = {};
   try {
     const XlsXf* xf = d::CellXf(workbook, cell);
-    const int32_t* stored = workbook->GetNumberFormat(xf ? xf->format : 0);
-    wchar_t format[kXlsTextBuffer];
-    size_t n = 0;
-    for (; stored && stored[n] != 0 && n < size_t(d::kMax); ++n) format[n] = wchar_t(stored[n]);
-    format[n] = 0;
+    const int32_t id = xf ? xf->format : 0;
+    XlsFormatMemo local;
+    XlsFormatMemo& m = memo ? *memo : local;
+    if (m.formatId != id || m.formatId == INT32_MIN) {
+      const int32_t* stored = workbook->GetNumberFormat(id);
+      size_t n = 0;
+      for (; stored && stored[n] != 0 && n < size_t(d::kMax); ++n) m.format[n] = wchar_t(stored[n]);
+      m.format[n] = 0;
+      m.formatId = id;
+      m.formatLength = int32_t(n);
+      m.formatKind = d::ClassifyFormat(m.format, n);
+    }
+    const wchar_t* format = m.format;
     const double value = cell->value;
-    if (d::Contains(format, L"general") || d::Contains(format, L"GENERAL") || d::Contains(format, L"General")) {
-      XlsFormatGeneral(workbook, cell, out, value);
-    } else if (d::Contains(format, L"ggg") || d::Contains(format, L"[$-411]")) {
-      XlsFormatJapaneseDate(workbook, format, out, value);
-    } else if (d::Contains(format, L"E+") || d::Contains(format, L"e+") || d::Contains(format, L"E-") ||
-               d::Contains(format, L"e-")) {
-      d::FormatScientific(out, value);
-    } else {
-      bool quoted = false;
-      for (size_t i = 0;;) {
-        const wchar_t c = i < n ? format[i] : 0;
-        if (c == 0) {
-          XlsFormatSections(workbook, cell, format, out, value);
-          break;
-        }
-        if (c == L'[') {
-          const wchar_t* close = std::wcschr(format + i, L']');
-          i = close ? size_t(close - format) + 1 : n;
-        } else if (c == L'\\') {
-          i += 2;
-        } else if (c == L'"') {
-          quoted = !quoted;
-          i += 2;
-        } else if (quoted) {
-          i += 1;
-        } else if (c == L'%') {
-          XlsFormatSections(workbook, cell, format, out, value * 100);
-          break;
-        } else if (c == L'/' && i > 0 && std::wcschr(L"#?0123456789", format[i - 1]) &&
-                   (format[i + 1] == 0 || std::wcschr(L"#?0123456789", format[i + 1]))) {
-          d::FormatFraction(out, value);
-          break;
-        } else if (std::wcschr(L"YyDdHhSsMm", c)) {
-          XlsFormatDate(workbook, format, out, value);
-          break;
-        } else {
-          i += 1;
-        }
-      }
+    switch (m.formatKind) {
+      case d::kFormatGeneral: XlsFormatGeneral(workbook, cell, out, value, memo); break;
+      case d::kFormatJapanese: XlsFormatJapaneseDate(workbook, format, out, value); break;
+      case d::kFormatScientific: d::FormatScientific(out, value); break;
+      case d::kFormatSections: XlsFormatSections(workbook, cell, format, out, value, memo); break;
+      case d::kFormatPercent: XlsFormatSections(workbook, cell, format, out, value * 100, memo); break;
+      case d::kFormatFraction: d::FormatFraction(out, value); break;
+      default: XlsFormatDate(workbook, format, out, value); break;
     }
   } catch (...) {
     out[0] = 0;
