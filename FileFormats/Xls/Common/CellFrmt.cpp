@@ -245,7 +245,7 @@ int ParsePrintFormat(const wchar_t* format, PrintConversion* parts) {
     const wchar_t k = format[i];
     if (k == L'd' || k == L'i') {
       p.kind = 'd';
-    } else if (std::wcschr(L"fFeEgG", k) && k != 0 && p.length == 0) {
+    } else if ((k == L'f' || k == L'F' || k == L'e' || k == L'E' || k == L'g' || k == L'G') && p.length == 0) {
       p.kind = char(k);
     } else {
       return -1;
@@ -637,20 +637,23 @@ int XlsFormatCellValue(XlsWorkbook* workbook, XlsCell* cell, XlsFormatMemo* memo
   try {
     const XlsXf* xf = d::CellXf(workbook, cell);
     const int32_t id = xf ? xf->format : 0;
-    XlsFormatMemo local;
-    XlsFormatMemo& m = memo ? *memo : local;
-    if (m.formatId != id || m.formatId == INT32_MIN) {
+    XlsFormatMemo::Format local;
+    XlsFormatMemo::Format* entry = nullptr;
+    for (int k = 0; memo && !entry && k < XlsFormatMemo::kFormats; ++k)
+      if (memo->formats[k].id == id && id != INT32_MIN) entry = &memo->formats[k];
+    if (!entry) {
+      entry = memo ? &memo->formats[memo->nextFormat] : &local;
+      if (memo) memo->nextFormat = (memo->nextFormat + 1) % XlsFormatMemo::kFormats;
       const int32_t* stored = workbook->GetNumberFormat(id);
       size_t n = 0;
-      for (; stored && stored[n] != 0 && n < size_t(d::kMax); ++n) m.format[n] = wchar_t(stored[n]);
-      m.format[n] = 0;
-      m.formatId = id;
-      m.formatLength = int32_t(n);
-      m.formatKind = d::ClassifyFormat(m.format, n);
+      for (; stored && stored[n] != 0 && n < size_t(d::kMax); ++n) entry->text[n] = wchar_t(stored[n]);
+      entry->text[n] = 0;
+      entry->id = id;
+      entry->kind = d::ClassifyFormat(entry->text, n);
     }
-    const wchar_t* format = m.format;
+    const wchar_t* format = entry->text;
     const double value = cell->value;
-    switch (m.formatKind) {
+    switch (entry->kind) {
       case d::kFormatGeneral: XlsFormatGeneral(workbook, cell, out, value, memo); break;
       case d::kFormatJapanese: XlsFormatJapaneseDate(workbook, format, out, value); break;
       case d::kFormatScientific: d::FormatScientific(out, value); break;

@@ -36,14 +36,19 @@ static_assert(sizeof(XlsCell) <= 72, "XlsCell grew");
 // Working buffers hold 255 characters and a terminator.
 constexpr int kXlsTextBuffer = 256;
 
-// What the cells of one pass over a loaded sheet share: the text and kind
-// of the last number format looked up, and the digit, '#' and '.' widths of
-// the last font. Only for a pass in which formats and fonts do not change.
+// What the cells of one pass over a loaded sheet share: the texts and kinds
+// of the last few number formats looked up (neighbouring cells often take
+// turns between styles), and the digit, '#' and '.' widths of the last font.
+// Only for a pass in which formats and fonts do not change.
 struct XlsFormatMemo {
-  int32_t formatId = INT32_MIN;
-  int32_t formatKind = 0;
-  int32_t formatLength = 0;
-  wchar_t format[kXlsTextBuffer];
+  static constexpr int kFormats = 8;
+  struct Format {
+    int32_t id = INT32_MIN;
+    int32_t kind = 0;
+    wchar_t text[kXlsTextBuffer];
+  };
+  Format formats[kFormats];
+  int32_t nextFormat = 0;  // the entry replaced next
   int32_t fontKey = INT32_MIN;
   double zeroWidth = 0, hashWidth = 0, pointWidth = 0;
 };

@@ -442,3 +442,41 @@ TEST(XlsCellFrmt, FastPrinterIntegersAndLimits) {
 }
 
 }  // namespace cellfrmt_print_test
+
+namespace cellfrmt_memo_test {
+
+// Cells taking turns between more codes than the memo keeps, and between two
+// fonts: every text equals the one formatted alone.
+TEST(XlsCellFrmt, MemoOfAPassChangesNoText) {
+  const std::vector<std::string> formats = {"General", "0.00", "#,##0", "0%", "yyyy-mm-dd", "0.00E+00",
+                                            "# ?/?", "General;[Red]-General", "0.0", "#,##0.000", "h:mm",
+                                            "ggge", "@", "0.00%"};
+  cellfrmt_test::FrmtBook book(formats);
+  XlsFont fonts[2];
+  fonts[0].height = 100;
+  fonts[1].height = 40;
+  book.globals.fonts = fonts;
+  book.globals.fontCount = 2;
+  for (size_t i = 0; i < book.xfs.size(); ++i) book.xfs[i].font = int32_t(i % 3 == 0 ? 1 : 0);
+  const double values[] = {0, -0.0, 1234.5678, -98765.4321, 0.000123, 45123.75, 1e15, 3.14159, -2.5, 123456789};
+  XlsFormatMemo memo;
+  int checked = 0;
+  for (int round = 0; round < 3; ++round)
+    for (size_t i = 0; i < 200; ++i) {
+      XlsCell alone, shared;
+      alone.xfIndex = shared.xfIndex = uint16_t((i * 5 + size_t(round)) % formats.size());
+      alone.value = shared.value = values[(i + size_t(round)) % 10];
+      alone.width = shared.width = double(3 + i % 13) * 67;
+      ASSERT_GE(XlsFormatCellValue(&book.wb, &alone), 0);
+      ASSERT_GE(XlsFormatCellValue(&book.wb, &shared, &memo), 0);
+      ASSERT_NE(alone.text, nullptr);
+      ASSERT_NE(shared.text, nullptr);
+      EXPECT_STREQ(alone.text, shared.text) << formats[alone.xfIndex] << " " << alone.value;
+      checked += std::strcmp(alone.text, "") != 0;
+      V_LocalFree(alone.text, __LINE__, __FILE__);
+      V_LocalFree(shared.text, __LINE__, __FILE__);
+    }
+  EXPECT_GT(checked, 500);
+}
+
+}  // namespace cellfrmt_memo_test
