@@ -966,9 +966,17 @@ int XlsWorkbook::LoadSheet() {
     uint16_t ext[4] = {0, 0, 0, 0};
     bool started = false;
     if (sheet->cellCount > 0) sheet->empty = 0;
+    int32_t lastRow = -1;  // cells come row by row: one row lookup per row
+    bool lastRowHidden = false;
     for (int32_t i = 0; i < sheet->cellCount; ++i) {
       const XlsCell& c = sheet->cells[i];
-      if (showHidden == 0 && (sheet->RowHidden(c.row) || sheet->ColumnHidden(c.column))) continue;
+      if (showHidden == 0) {
+        if (c.row != lastRow) {
+          lastRow = c.row;
+          lastRowHidden = sheet->RowHidden(c.row);
+        }
+        if (lastRowHidden || sheet->ColumnHidden(c.column)) continue;
+      }
       if (!started) {
         ext[0] = ext[1] = static_cast<uint16_t>(c.row);
         ext[2] = ext[3] = static_cast<uint16_t>(c.column);

@@ -403,7 +403,7 @@ int XlsFormatGeneral(XlsWorkbook* workbook, const XlsCell* cell, wchar_t* out, d
     memo->pointWidth = d::MeasureNarrow(workbook, ".", font);
   }
   const double W = cell ? cell->width : 0;
-  double ip = std::fabs(x - std::fmod(x, 1.0));
+  double ip = std::fabs(std::trunc(x));  // x less fmod(x, 1), exactly
   const double w0 = memo ? memo->zeroWidth : d::MeasureWide(workbook, L"0", font);
   // A font of height 0 or a cell without width: nothing to fit against.
   if (!(w0 > 0) || !(W > 0) || !std::isfinite(x)) {
