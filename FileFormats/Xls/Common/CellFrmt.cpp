@@ -196,6 +196,23 @@ struct PrintConversion {
 constexpr int kMaxConversions = 6;
 constexpr int kMaxFastPrecision = 350;
 
+// A width or precision at format[*at]: '*' (from the arguments) or digits
+// (added to *value); false past limit.
+bool ReadPrintCount(const wchar_t* format, size_t* at, int limit, int* value, bool* fromArgument) {
+  size_t i = *at;
+  if (format[i] == L'*') {
+    *fromArgument = true;
+    *at = i + 1;
+    return true;
+  }
+  for (; format[i] >= L'0' && format[i] <= L'9'; ++i) {
+    *value = *value * 10 + int(format[i] - L'0');
+    if (*value > limit) return false;
+  }
+  *at = i;
+  return true;
+}
+
 // The conversions of format, or -1 when it needs printf.
 int ParsePrintFormat(const wchar_t* format, PrintConversion* parts) {
   int count = 0;
@@ -219,27 +236,11 @@ int ParsePrintFormat(const wchar_t* format, PrintConversion* parts) {
       else if (format[i] == L'0') p.zero = true;
       else break;
     }
-    if (format[i] == L'*') {
-      p.widthArg = true;
-      ++i;
-    } else {
-      for (; format[i] >= L'0' && format[i] <= L'9'; ++i) {
-        p.width = p.width * 10 + int(format[i] - L'0');
-        if (p.width > 4096) return -1;
-      }
-    }
+    if (!ReadPrintCount(format, &i, 4096, &p.width, &p.widthArg)) return -1;
     if (format[i] == L'.') {
       ++i;
       p.precision = 0;
-      if (format[i] == L'*') {
-        p.precisionArg = true;
-        ++i;
-      } else {
-        for (; format[i] >= L'0' && format[i] <= L'9'; ++i) {
-          p.precision = p.precision * 10 + int(format[i] - L'0');
-          if (p.precision > kMaxFastPrecision) return -1;
-        }
-      }
+      if (!ReadPrintCount(format, &i, kMaxFastPrecision, &p.precision, &p.precisionArg)) return -1;
     }
     for (; format[i] == L'l' && p.length < 2; ++i) ++p.length;
     const wchar_t k = format[i];
