@@ -966,9 +966,17 @@ int XlsWorkbook::LoadSheet() {
     uint16_t ext[4] = {0, 0, 0, 0};
     bool started = false;
     if (sheet->cellCount > 0) sheet->empty = 0;
+    int32_t lastRow = -1;  // cells come row by row: one row lookup per row
+    bool lastRowHidden = false;
     for (int32_t i = 0; i < sheet->cellCount; ++i) {
       const XlsCell& c = sheet->cells[i];
-      if (showHidden == 0 && (sheet->RowHidden(c.row) || sheet->ColumnHidden(c.column))) continue;
+      if (showHidden == 0) {
+        if (c.row != lastRow) {
+          lastRow = c.row;
+          lastRowHidden = sheet->RowHidden(c.row);
+        }
+        if (lastRowHidden || sheet->ColumnHidden(c.column)) continue;
+      }
       if (!started) {
         ext[0] = ext[1] = static_cast<uint16_t>(c.row);
         ext[2] = ext[3] = static_cast<uint16_t>(c.column);
@@ -1064,6 +1072,7 @@ int XlsWorkbook::LoadSheet() {
     int32_t edgeRow = -1;
     double lastTextRight = 0;
     XlsViewMetricCache measured;  // keeps the measuring font between cells
+    XlsFormatMemo formats;        // the last number format and font widths
     for (int32_t i = 0; i < sheet->cellCount; ++i) {
       XlsCell& c = sheet->cells[i];
       c.overflowMark = 0;
@@ -1104,7 +1113,7 @@ int XlsWorkbook::LoadSheet() {
         break;
       }
       if (c.kind == kXlsCellNumber || c.kind == kXlsCellDateTime) {
-        status = XlsFormatCellValue(this, &c);
+        status = XlsFormatCellValue(this, &c, &formats);
         if (status < 0) return status;
       }
       if (!c.blank) {

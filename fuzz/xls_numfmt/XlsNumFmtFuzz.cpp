@@ -1,6 +1,7 @@
 // One numeric cell through the XLS display-text formatter. Input: the value
 // (8 bytes), the cell width in digit widths, the font height, a date-system
-// byte, then the format code (one byte a character).
+// byte, then the format code (one byte a character). Formatted alone and
+// through a pass's memo: the same text.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -32,6 +33,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cell.value = value;
   cell.width = data[8] * font.height * 0.67;
   XlsFormatCellValue(&workbook, &cell);
+  // A pass's memo (filled by the first call, used by the second) changes
+  // no text.
+  XlsFormatMemo memo;
+  for (int pass = 0; pass < 2; ++pass) {
+    XlsCell again;
+    again.value = cell.value;
+    again.width = cell.width;
+    XlsFormatCellValue(&workbook, &again, &memo);
+    const bool same = (!cell.text && !again.text) || (cell.text && again.text && !std::strcmp(cell.text, again.text));
+    if (again.text) V_LocalFree(again.text, __LINE__, __FILE__);
+    if (!same) __builtin_trap();
+  }
   if (cell.text) {
     if (std::strlen(cell.text) > 255 * 4) __builtin_trap();
     V_LocalFree(cell.text, __LINE__, __FILE__);

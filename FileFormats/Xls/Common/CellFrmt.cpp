@@ -2,6 +2,7 @@
 // percentages, fractions and scientific notation.
 #include "CellFrmt.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -24,7 +25,7 @@ constexpr int kMax = kXlsTextBuffer - 1;
 const XlsXf* CellXf(const XlsWorkbook* wb, const XlsCell* cell) {
   const XlsGlobals* g = wb ? wb->globals : nullptr;
   if (!g || !g->xfs || g->xfCount <= 0) return nullptr;
-  const int32_t i = cell && cell->xfIndex >= 0 && cell->xfIndex < g->xfCount ? cell->xfIndex : 0;
+  const int32_t i = cell && cell->xfIndex < g->xfCount ? cell->xfIndex : 0;
   return &g->xfs[i];
 }
 
@@ -179,54 +180,232 @@ void FormatFraction(wchar_t* out, double value) {
 
 }  // namespace cellfrmt_detail
 
+namespace cellfrmt_detail {
+
+// One conversion of a printf format: flags '-' and '0', a width and a
+// precision (digits or '*'), and d/i (with l/ll), f/F, e/E, g/G.
+struct PrintConversion {
+  size_t literalStart = 0, literalEnd = 0;  // the text before it
+  bool left = false, zero = false;
+  int width = 0, precision = -1;
+  bool widthArg = false, precisionArg = false;
+  int length = 0;  // 0 int, 1 long, 2 long long
+  char kind = 0;   // 0: literal text only (the tail)
+};
+
+constexpr int kMaxConversions = 6;
+constexpr int kMaxFastPrecision = 350;
+
+// A width or precision at format[*at]: '*' (from the arguments) or digits
+// (added to *value); false past limit.
+bool ReadPrintCount(const wchar_t* format, size_t* at, int limit, int* value, bool* fromArgument) {
+  size_t i = *at;
+  if (format[i] == L'*') {
+    *fromArgument = true;
+    *at = i + 1;
+    return true;
+  }
+  for (; format[i] >= L'0' && format[i] <= L'9'; ++i) {
+    *value = *value * 10 + int(format[i] - L'0');
+    if (*value > limit) return false;
+  }
+  *at = i;
+  return true;
+}
+
+// The conversions of format, or -1 when it needs printf.
+int ParsePrintFormat(const wchar_t* format, PrintConversion* parts) {
+  int count = 0;
+  size_t i = 0, literal = 0;
+  for (;;) {
+    const wchar_t c = format[i];
+    if (c == 0) break;
+    if (c >= 128) return -1;
+    if (c != L'%') {
+      ++i;
+      continue;
+    }
+    if (format[i + 1] == L'%') return -1;  // rare: printf keeps it
+    if (count == kMaxConversions) return -1;
+    PrintConversion& p = parts[count++];
+    p.literalStart = literal;
+    p.literalEnd = i;
+    ++i;
+    for (;; ++i) {
+      if (format[i] == L'-') p.left = true;
+      else if (format[i] == L'0') p.zero = true;
+      else break;
+    }
+    if (!ReadPrintCount(format, &i, 4096, &p.width, &p.widthArg)) return -1;
+    if (format[i] == L'.') {
+      ++i;
+      p.precision = 0;
+      if (!ReadPrintCount(format, &i, kMaxFastPrecision, &p.precision, &p.precisionArg)) return -1;
+    }
+    for (; format[i] == L'l' && p.length < 2; ++i) ++p.length;
+    const wchar_t k = format[i];
+    if (k == L'd' || k == L'i') {
+      p.kind = 'd';
+    } else if ((k == L'f' || k == L'F' || k == L'e' || k == L'E' || k == L'g' || k == L'G') && p.length == 0) {
+      p.kind = char(k);
+    } else {
+      return -1;
+    }
+    ++i;
+    literal = i;
+  }
+  PrintConversion& tail = parts[count];
+  tail = PrintConversion{};
+  tail.literalStart = literal;
+  tail.literalEnd = i;
+  return count;
+}
+
+// Pads text (n characters, at most cap) to width as printf does: spaces
+// before, spaces after ('-'), or zeros after the sign ('0').
+size_t PadToWidth(char* text, size_t n, size_t cap, int width, bool left, bool zero) {
+  if (width <= 0 || size_t(width) <= n || size_t(width) > cap) return n;
+  const size_t pad = size_t(width) - n;
+  if (left) {
+    std::memset(text + n, ' ', pad);
+  } else if (zero) {
+    const size_t sign = n > 0 && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    std::memmove(text + sign + pad, text + sign, n - sign);
+    std::memset(text + sign, '0', pad);
+  } else {
+    std::memmove(text + pad, text, n);
+    std::memset(text, ' ', pad);
+  }
+  return size_t(width);
+}
+
+// Writes one conversion into text (cap bytes); its length, or -1.
+int PrintInteger(char* text, size_t cap, const PrintConversion& p, int width, int precision, long long v) {
+  const bool negative = v < 0;
+  const unsigned long long magnitude = negative ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  char digits[24];
+  size_t n = 0;
+  if (!(precision == 0 && magnitude == 0)) {
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, magnitude);
+    n = size_t(r.ptr - digits);
+  }
+  const size_t zeros = precision > 0 && size_t(precision) > n ? size_t(precision) - n : 0;
+  const size_t total = (negative ? 1 : 0) + zeros + n;
+  if (total + size_t(width > 0 ? width : 0) >= cap) return -1;
+  size_t at = 0;
+  if (negative) text[at++] = '-';
+  std::memset(text + at, '0', zeros);
+  at += zeros;
+  std::memcpy(text + at, digits, n);
+  at += n;
+  return int(PadToWidth(text, at, cap, width, p.left, p.zero && precision < 0));
+}
+
+int PrintFloating(char* text, size_t cap, const PrintConversion& p, int width, int precision, double v) {
+  if (precision < 0) precision = 6;
+  const bool upper = p.kind == 'F' || p.kind == 'E' || p.kind == 'G';
+  size_t n = 0;
+  bool finite = std::isfinite(v);
+  if (!finite) {
+    if (std::signbit(v)) text[n++] = '-';
+    std::memcpy(text + n, std::isnan(v) ? "nan" : "inf", 3);
+    n += 3;
+  } else {
+    const char kind = char(p.kind | 0x20);
+    const std::chars_format style = kind == 'f'   ? std::chars_format::fixed
+                                    : kind == 'e' ? std::chars_format::scientific
+                                                  : std::chars_format::general;
+    const std::to_chars_result r = std::to_chars(text, text + cap, v, style, precision);
+    if (r.ec != std::errc()) return -1;
+    n = size_t(r.ptr - text);
+  }
+  if (upper)
+    for (size_t i = 0; i < n; ++i)
+      if (text[i] >= 'a' && text[i] <= 'z') text[i] = char(text[i] - 32);
+  if (width > 0 && size_t(width) >= cap) return -1;
+  return int(PadToWidth(text, n, cap, width, p.left, p.zero && finite));
+}
+
+}  // namespace cellfrmt_detail
+
 int XlsFormatWide(wchar_t* out, int count, const wchar_t* format, ...) {
+  namespace d = cellfrmt_detail;
   if (!out || count <= 0) return -1;
   out[0] = 0;
   if (!format) return -1;
-  va_list args;
+  va_list args, again;
   va_start(args, format);
-  // The number formats are ASCII: the narrow printf gives the same text at a
-  // fraction of the wide one's cost (every number cell of a sheet comes here).
-  char narrow[64];
-  size_t length = 0;
-  bool plain = count <= 512;
-  for (; plain && format[length]; ++length) {
-    const wchar_t c = format[length];
-    plain = length + 1 < sizeof narrow && c > 0 && c < 128 && c != L's' && c != L'c' && c != L'S' && c != L'C' &&
-            c != L'n';
-    if (plain) narrow[length] = static_cast<char>(c);
-  }
+  va_copy(again, args);
+  // Every number cell of a sheet comes here: the conversions cell texts use
+  // are printed by std::to_chars, which gives printf's digits exactly.
+  d::PrintConversion parts[d::kMaxConversions + 1];
+  const int conversions = d::ParsePrintFormat(format, parts);
   int n = -1;
-  if (plain) {
-    narrow[length] = 0;
-    char text[512];
-    va_list copy;
-    va_copy(copy, args);
-    n = std::vsnprintf(text, size_t(count), narrow, copy);
-    va_end(copy);
-    for (int i = 0; plain && n >= 0 && i < n && i < count; ++i) plain = static_cast<unsigned char>(text[i]) < 128;
-    if (plain) {
-      if (n < 0 || n >= count) {
-        n = -1;
-      } else {
-        for (int i = 0; i <= n; ++i) out[i] = static_cast<wchar_t>(text[i]);
+  if (conversions >= 0) {
+    int at = 0;
+    bool fits = true;
+    char text[1024];
+    for (int k = 0; fits && k <= conversions; ++k) {
+      const d::PrintConversion& p = parts[k];
+      for (size_t i = p.literalStart; fits && i < p.literalEnd; ++i) {
+        fits = at + 1 < count;
+        if (fits) out[at++] = format[i];
       }
+      if (!fits || k == conversions) break;
+      int width = p.width, precision = p.precision;
+      bool left = p.left;
+      if (p.widthArg) {
+        width = va_arg(args, int);
+        if (width < 0) {
+          left = true;
+          width = width == INT_MIN ? INT_MAX : -width;
+        }
+      }
+      if (p.precisionArg) {
+        precision = va_arg(args, int);
+        if (precision < 0) precision = -1;
+      }
+      d::PrintConversion q = p;
+      q.left = left;
+      int length = -1;
+      if (p.kind == 'd') {
+        const long long v = p.length == 0 ? va_arg(args, int) : p.length == 1 ? va_arg(args, long) : va_arg(args, long long);
+        length = precision <= d::kMaxFastPrecision ? d::PrintInteger(text, sizeof text, q, width, precision, v) : -1;
+      } else {
+        const double v = va_arg(args, double);
+        length = precision <= d::kMaxFastPrecision ? d::PrintFloating(text, sizeof text, q, width, precision, v) : -1;
+      }
+      fits = length >= 0 && at + length < count;
+      for (int i = 0; fits && i < length; ++i) out[at++] = static_cast<wchar_t>(text[i]);
     }
+    n = fits ? at : -1;
+    out[fits ? at : 0] = 0;
   }
-  if (!plain) n = std::vswprintf(out, size_t(count), format, args);
+  // Other conversions, and texts too long for the buffers, as printf has them.
+  if (n < 0) n = std::vswprintf(out, size_t(count), format, again);
+  va_end(again);
   va_end(args);
   if (n < 0) out[0] = 0;
   return n;
 }
 
-int XlsFormatGeneral(XlsWorkbook* workbook, const XlsCell* cell, wchar_t* out, double x) {
+int XlsFormatGeneral(XlsWorkbook* workbook, const XlsCell* cell, wchar_t* out, double x, XlsFormatMemo* memo) {
   namespace d = cellfrmt_detail;
   if (!out) return 0;
   out[0] = 0;
-  const DrawFontDesc font = d::CellFont(workbook, cell);
+  const XlsXf* xf = d::CellXf(workbook, cell);
+  const int32_t fontKey = xf ? xf->font : -1;
+  const bool known = memo && memo->fontKey == fontKey;
+  const DrawFontDesc font = known ? DrawFontDesc{} : d::CellFont(workbook, cell);
+  if (memo && !known) {
+    memo->fontKey = fontKey;
+    memo->zeroWidth = d::MeasureWide(workbook, L"0", font);
+    memo->hashWidth = d::MeasureNarrow(workbook, "#", font);
+    memo->pointWidth = d::MeasureNarrow(workbook, ".", font);
+  }
   const double W = cell ? cell->width : 0;
-  double ip = std::fabs(x - std::fmod(x, 1.0));
-  const double w0 = d::MeasureWide(workbook, L"0", font);
+  double ip = std::fabs(std::trunc(x));  // x less fmod(x, 1), exactly
+  const double w0 = memo ? memo->zeroWidth : d::MeasureWide(workbook, L"0", font);
   // A font of height 0 or a cell without width: nothing to fit against.
   if (!(w0 > 0) || !(W > 0) || !std::isfinite(x)) {
     XlsFormatWide(out, kXlsTextBuffer, L"%.10G", x);
@@ -241,7 +420,7 @@ int XlsFormatGeneral(XlsWorkbook* workbook, const XlsCell* cell, wchar_t* out, d
   if (digits == 0) digits = 1;
   if (digits > fit) {
     if (fit <= 6) {
-      const double wh = d::MeasureNarrow(workbook, "#", font);
+      const double wh = memo ? memo->hashWidth : d::MeasureNarrow(workbook, "#", font);
       int32_t k = wh > 0 ? d::RoundToInt(W / wh) - 2 : 0;
       if (k > d::kMax) k = d::kMax;
       int32_t n = 0;
@@ -267,7 +446,7 @@ int XlsFormatGeneral(XlsWorkbook* workbook, const XlsCell* cell, wchar_t* out, d
     p = 10 - digits > 0 ? 10 - digits : 0;
     if (fit - digits < p) p = fit - digits;
   } else if (digits == 1) {
-    const double wp = d::MeasureNarrow(workbook, ".", font);
+    const double wp = memo ? memo->pointWidth : d::MeasureNarrow(workbook, ".", font);
     const double q = std::trunc((W - wp) / w0);
     p = q > 300 ? 300 : int32_t(q > -300 ? q : -300) - 2;
     if (p == 3) p = 2;
@@ -289,7 +468,7 @@ int XlsFormatGeneral(XlsWorkbook* workbook, const XlsCell* cell, wchar_t* out, d
 }
 
 void XlsFormatSections(XlsWorkbook* workbook, const XlsCell* cell, const wchar_t* format, wchar_t* out,
-                       double value) {
+                       double value, XlsFormatMemo* memo) {
   namespace d = cellfrmt_detail;
   if (!out) return;
   out[0] = 0;
@@ -318,7 +497,7 @@ void XlsFormatSections(XlsWorkbook* workbook, const XlsCell* cell, const wchar_t
     } else {
       section = count >= 1 ? &sections[0] : nullptr;
     }
-    if (XlsFormatGeneral(workbook, cell, out, value) != 0) return;
+    if (XlsFormatGeneral(workbook, cell, out, value, memo) != 0) return;
     out[0] = 0;
     wchar_t buf[kXlsTextBuffer];
     if (value == std::floor(value) && value < 9.2e18) {
@@ -410,58 +589,79 @@ void XlsFormatSections(XlsWorkbook* workbook, const XlsCell* cell, const wchar_t
   d::Store(out, result);
 }
 
-int XlsFormatCellValue(XlsWorkbook* workbook, XlsCell* cell) {
+namespace cellfrmt_detail {
+
+enum FormatKind { kFormatGeneral, kFormatJapanese, kFormatScientific, kFormatSections, kFormatPercent,
+                  kFormatFraction, kFormatDate };
+
+// Which formatter a code goes to (the first of its marks that decides).
+FormatKind ClassifyFormat(const wchar_t* format, size_t n) {
+  if (Contains(format, L"general") || Contains(format, L"GENERAL") || Contains(format, L"General"))
+    return kFormatGeneral;
+  if (Contains(format, L"ggg") || Contains(format, L"[$-411]")) return kFormatJapanese;
+  if (Contains(format, L"E+") || Contains(format, L"e+") || Contains(format, L"E-") || Contains(format, L"e-"))
+    return kFormatScientific;
+  bool quoted = false;
+  for (size_t i = 0;;) {
+    const wchar_t c = i < n ? format[i] : 0;
+    if (c == 0) return kFormatSections;
+    if (c == L'[') {
+      const wchar_t* close = std::wcschr(format + i, L']');
+      i = close ? size_t(close - format) + 1 : n;
+    } else if (c == L'\\') {
+      i += 2;
+    } else if (c == L'"') {
+      quoted = !quoted;
+      i += 2;
+    } else if (quoted) {
+      i += 1;
+    } else if (c == L'%') {
+      return kFormatPercent;
+    } else if (c == L'/' && i > 0 && std::wcschr(L"#?0123456789", format[i - 1]) &&
+               (format[i + 1] == 0 || std::wcschr(L"#?0123456789", format[i + 1]))) {
+      return kFormatFraction;
+    } else if (std::wcschr(L"YyDdHhSsMm", c)) {
+      return kFormatDate;
+    } else {
+      i += 1;
+    }
+  }
+}
+
+}  // namespace cellfrmt_detail
+
+int XlsFormatCellValue(XlsWorkbook* workbook, XlsCell* cell, XlsFormatMemo* memo) {
   namespace d = cellfrmt_detail;
   if (!workbook || !cell) return VK_ERR_INVALID_PARAMETER;
   if (std::isnan(cell->value)) return VK_SUCCESS;
   wchar_t out[kXlsTextBuffer] = {};
   try {
     const XlsXf* xf = d::CellXf(workbook, cell);
-    const int32_t* stored = workbook->GetNumberFormat(xf ? xf->format : 0);
-    wchar_t format[kXlsTextBuffer];
-    size_t n = 0;
-    for (; stored && stored[n] != 0 && n < size_t(d::kMax); ++n) format[n] = wchar_t(stored[n]);
-    format[n] = 0;
+    const int32_t id = xf ? xf->format : 0;
+    XlsFormatMemo::Format local;
+    XlsFormatMemo::Format* entry = nullptr;
+    for (int k = 0; memo && !entry && k < XlsFormatMemo::kFormats; ++k)
+      if (memo->formats[k].id == id && id != INT32_MIN) entry = &memo->formats[k];
+    if (!entry) {
+      entry = memo ? &memo->formats[memo->nextFormat] : &local;
+      if (memo) memo->nextFormat = (memo->nextFormat + 1) % XlsFormatMemo::kFormats;
+      const int32_t* stored = workbook->GetNumberFormat(id);
+      size_t n = 0;
+      for (; stored && stored[n] != 0 && n < size_t(d::kMax); ++n) entry->text[n] = wchar_t(stored[n]);
+      entry->text[n] = 0;
+      entry->id = id;
+      entry->kind = d::ClassifyFormat(entry->text, n);
+    }
+    const wchar_t* format = entry->text;
     const double value = cell->value;
-    if (d::Contains(format, L"general") || d::Contains(format, L"GENERAL") || d::Contains(format, L"General")) {
-      XlsFormatGeneral(workbook, cell, out, value);
-    } else if (d::Contains(format, L"ggg") || d::Contains(format, L"[$-411]")) {
-      XlsFormatJapaneseDate(workbook, format, out, value);
-    } else if (d::Contains(format, L"E+") || d::Contains(format, L"e+") || d::Contains(format, L"E-") ||
-               d::Contains(format, L"e-")) {
-      d::FormatScientific(out, value);
-    } else {
-      bool quoted = false;
-      for (size_t i = 0;;) {
-        const wchar_t c = i < n ? format[i] : 0;
-        if (c == 0) {
-          XlsFormatSections(workbook, cell, format, out, value);
-          break;
-        }
-        if (c == L'[') {
-          const wchar_t* close = std::wcschr(format + i, L']');
-          i = close ? size_t(close - format) + 1 : n;
-        } else if (c == L'\\') {
-          i += 2;
-        } else if (c == L'"') {
-          quoted = !quoted;
-          i += 2;
-        } else if (quoted) {
-          i += 1;
-        } else if (c == L'%') {
-          XlsFormatSections(workbook, cell, format, out, value * 100);
-          break;
-        } else if (c == L'/' && i > 0 && std::wcschr(L"#?0123456789", format[i - 1]) &&
-                   (format[i + 1] == 0 || std::wcschr(L"#?0123456789", format[i + 1]))) {
-          d::FormatFraction(out, value);
-          break;
-        } else if (std::wcschr(L"YyDdHhSsMm", c)) {
-          XlsFormatDate(workbook, format, out, value);
-          break;
-        } else {
-          i += 1;
-        }
-      }
+    switch (entry->kind) {
+      case d::kFormatGeneral: XlsFormatGeneral(workbook, cell, out, value, memo); break;
+      case d::kFormatJapanese: XlsFormatJapaneseDate(workbook, format, out, value); break;
+      case d::kFormatScientific: d::FormatScientific(out, value); break;
+      case d::kFormatSections: XlsFormatSections(workbook, cell, format, out, value, memo); break;
+      case d::kFormatPercent: XlsFormatSections(workbook, cell, format, out, value * 100, memo); break;
+      case d::kFormatFraction: d::FormatFraction(out, value); break;
+      default: XlsFormatDate(workbook, format, out, value); break;
     }
   } catch (...) {
     out[0] = 0;

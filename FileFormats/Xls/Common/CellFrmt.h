@@ -13,32 +13,55 @@ struct DrawFontDesc;
 struct NumFmtDateParts;
 
 // One cell: what the formatter reads first, then the sheet model's fields.
+// One per stored cell (400,000 in a large workbook): wide fields first so
+// nothing is padded, rows and XF indexes as the records store them (16
+// bits; a MULRK's columns can run past 16 bits), kinds and marks in a byte.
 struct XlsCell {
-  int32_t xfIndex = 0;
   double value = 0;      // NaN (bits 0x7FFFFFFFFFFFFFFF) until a value is set
   double width = 0;      // in the units texts are measured in (a merged range's width)
-  char* text = nullptr;  // UTF-8, V_LocalFree
-  int32_t kind = 0;      // XlsCellKind
-  int32_t sharedString = -1;
   double x = 0, y = 0, height = 0;
-  int32_t row = 0, column = 0;
-  int32_t blank = 0;
-  int32_t overflowMark = 0, drawMark = 0;
+  char* text = nullptr;  // UTF-8, V_LocalFree
+  int32_t sharedString = -1;
   int32_t backgroundColour = -1;
   int32_t mergedRange = -1;
+  int32_t column = 0;
+  uint16_t xfIndex = 0;
+  uint16_t row = 0;
+  int8_t kind = 0;  // XlsCellKind
+  int8_t blank = 0;
+  int8_t overflowMark = 0, drawMark = 0;  // drawMark: an XF's fill kind (0-2) or 1
 };
+static_assert(sizeof(XlsCell) <= 72, "XlsCell grew");
 
 // Working buffers hold 255 characters and a terminator.
 constexpr int kXlsTextBuffer = 256;
 
-int XlsFormatCellValue(XlsWorkbook* workbook, XlsCell* cell);
+// What the cells of one pass over a loaded sheet share: the texts and kinds
+// of the last few number formats looked up (neighbouring cells often take
+// turns between styles), and the digit, '#' and '.' widths of the last font.
+// Only for a pass in which formats and fonts do not change.
+struct XlsFormatMemo {
+  static constexpr int kFormats = 8;
+  struct Format {
+    int32_t id = INT32_MIN;
+    int32_t kind = 0;
+    wchar_t text[kXlsTextBuffer];
+  };
+  Format formats[kFormats];
+  int32_t nextFormat = 0;  // the entry replaced next
+  int32_t fontKey = INT32_MIN;
+  double zeroWidth = 0, hashWidth = 0, pointWidth = 0;
+};
+
+int XlsFormatCellValue(XlsWorkbook* workbook, XlsCell* cell, XlsFormatMemo* memo = nullptr);
 // The font of an XF (font index 4 is never stored; an index outside the
 // table takes the first font; "Calibri" 14.666 pixels without fonts).
 void XlsXfFont(const XlsWorkbook* workbook, const XlsXf* xf, DrawFontDesc* out);
 // 1 when the text is final (overflow marks, scientific), 0 for a plain number.
-int XlsFormatGeneral(XlsWorkbook* workbook, const XlsCell* cell, wchar_t* out, double value);
+int XlsFormatGeneral(XlsWorkbook* workbook, const XlsCell* cell, wchar_t* out, double value,
+                     XlsFormatMemo* memo = nullptr);
 void XlsFormatSections(XlsWorkbook* workbook, const XlsCell* cell, const wchar_t* format, wchar_t* out,
-                       double value);
+                       double value, XlsFormatMemo* memo = nullptr);
 // swprintf into out; negative (and an empty out) when the text does not fit.
 int XlsFormatWide(wchar_t* out, int count, const wchar_t* format, ...);
 // Date and time codes, and Japanese era codes.

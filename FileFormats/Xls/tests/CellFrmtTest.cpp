@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <climits>
+#include <cstdarg>
+#include <cwchar>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -335,3 +338,145 @@ TEST(XlsCellFrmt, WideFormatterReportsOverflow) {
 }
 
 }  // namespace cellfrmt_test
+
+namespace cellfrmt_print_test {
+
+// What the C library prints, for comparison.
+std::wstring LibcPrint(const wchar_t* format, ...) {
+  wchar_t out[2100];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vswprintf(out, 2100, format, args);
+  va_end(args);
+  return n < 0 ? std::wstring(L"<none>") : std::wstring(out);
+}
+
+std::wstring OursPrint(int count, const wchar_t* format, double v, int a = 0, int b = 0, int star = 0) {
+  std::vector<wchar_t> out(size_t(count) + 1);
+  const int n = star == 2   ? XlsFormatWide(out.data(), count, format, a, b, v)
+                : star == 1 ? XlsFormatWide(out.data(), count, format, a, v)
+                            : XlsFormatWide(out.data(), count, format, v);
+  if (n < 0) return L"<none>";
+  EXPECT_EQ(size_t(n), std::wcslen(out.data()));
+  return out.data();
+}
+
+std::vector<double> HardValues() {
+  std::vector<double> v = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 0.375, 1.005, 2.675, 1.0000005, 0.0000005,
+                           1e-300, -1e-300, 5e-324, -5e-324, 2.2250738585072009e-308, 2.2250738585072014e-308,
+                           1e308, -1.7976931348623157e308, 9007199254740993.0, 9007199254740992.0,
+                           123456789012345678.0, 0.1, 0.2, 0.3, 1.0 / 3, 2.0 / 3, 12345.678, 99999.9999995,
+                           9.9999999995, 0.99999999995, 1e15, 1e16, 1e17, 1e21, 1e22, 1e23, 4.35, 0.045,
+                           1.23456789012345678, 0.1234567890123456789, 123456.7890123456789, 1e-5, 1e-4,
+                           9.5e-5, 0.00001234567, 8.5, 9.5, 10.5, 1e6 + 0.5, 4503599627370497.5,
+                           std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()};
+  // Halfway values at every precision the texts use: k + 0.5 * 10^-p.
+  for (int p = 0; p <= 17; ++p) v.push_back(7.0 + 5.0 * std::pow(10.0, -double(p + 1)));
+  return v;
+}
+
+const wchar_t* const kFloatFormats[] = {L"%f",   L"%.0f",  L"%.10G", L"%.4E", L"%.2E",   L"%9.7f", L"%E",
+                                        L"%e",   L"%g",    L"%G",    L"%.0g", L"%.17g",  L"%.15G", L"%.16e",
+                                        L"%12f", L"%-12f|", L"%012.3f", L"%.0E", L"(%.3f)", L"%F",   L"%.300f"};
+
+TEST(XlsCellFrmt, FastPrinterMatchesTheCLibraryOnHardValues) {
+  for (double v : HardValues())
+    for (const wchar_t* f : kFloatFormats)
+      EXPECT_EQ(OursPrint(1024, f, v), LibcPrint(f, v)) << std::wstring(f).c_str() << " " << v;
+  // Width and precision from the arguments, negative ones included.
+  for (double v : HardValues())
+    for (int w : {-9, 0, 1, 5, 40})
+      for (int p : {-1, 0, 1, 2, 6, 15, 17, 200}) {
+        EXPECT_EQ(OursPrint(1024, L"%*.*f", v, w, p, 2), LibcPrint(L"%*.*f", w, p, v)) << v << " " << w << " " << p;
+        EXPECT_EQ(OursPrint(1024, L"%.*E", v, p, 0, 1), LibcPrint(L"%.*E", p, v)) << v << " " << p;
+      }
+}
+
+TEST(XlsCellFrmt, FastPrinterMatchesTheCLibraryOnRandomBits) {
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (int i = 0; i < 20000; ++i) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    double v;
+    std::memcpy(&v, &state, sizeof v);
+    // Half the values in the range cells hold.
+    if (i % 2) v = std::ldexp(double(state >> 11), -int((state >> 3) % 80));
+    for (const wchar_t* f : {L"%f", L"%.10G", L"%.4E", L"%9.7f", L"%.17g"})
+      ASSERT_EQ(OursPrint(1024, f, v), LibcPrint(f, v)) << std::wstring(f).c_str() << " " << v;
+  }
+}
+
+TEST(XlsCellFrmt, FastPrinterIntegersAndLimits) {
+  struct IntCase {
+    const wchar_t* format;
+    long long value;
+  };
+  const IntCase cases[] = {{L"%d", 0}, {L"%d", -1}, {L"%d", INT_MIN}, {L"%.2d", 5}, {L"%.2d", -5}, {L"%.0d", 0},
+                           {L"%05d", -42}, {L"%-5d|", 42}, {L"%3d", 123456}, {L"%d     ", 7}};
+  for (const IntCase& c : cases) {
+    wchar_t ours[64], theirs[64];
+    XlsFormatWide(ours, 64, c.format, int(c.value));
+    std::swprintf(theirs, 64, c.format, int(c.value));
+    EXPECT_STREQ(ours, theirs) << std::wstring(c.format).c_str();
+  }
+  for (long long v : {0ll, LLONG_MIN, LLONG_MAX, -9007199254740993ll}) {
+    wchar_t ours[64], theirs[64];
+    XlsFormatWide(ours, 64, L"%lld", v);
+    std::swprintf(theirs, 64, L"%lld", v);
+    EXPECT_STREQ(ours, theirs);
+  }
+  wchar_t out[64];
+  EXPECT_EQ(XlsFormatWide(out, 64, L"%d/%d", 3, 8), 3);
+  EXPECT_STREQ(out, L"3/8");
+  // A text that does not fit the count: negative and empty, as before.
+  EXPECT_LT(XlsFormatWide(out, 5, L"%f", 1.5), 0);
+  EXPECT_EQ(out[0], 0);
+  EXPECT_EQ(XlsFormatWide(out, 9, L"%f", 1.5), 8);
+  EXPECT_LT(XlsFormatWide(out, 8, L"%f", 1.5), 0);
+  // Conversions the fast road leaves to printf.
+  EXPECT_EQ(OursPrint(64, L"%5.1f%%", 12.25), L" 12.2%");
+  EXPECT_EQ(OursPrint(64, L"%+.2f", 1.5), LibcPrint(L"%+.2f", 1.5));
+  EXPECT_EQ(OursPrint(2000, L"%1500f", 1.5), LibcPrint(L"%1500f", 1.5));
+}
+
+}  // namespace cellfrmt_print_test
+
+namespace cellfrmt_memo_test {
+
+// Cells taking turns between more codes than the memo keeps, and between two
+// fonts: every text equals the one formatted alone.
+TEST(XlsCellFrmt, MemoOfAPassChangesNoText) {
+  const std::vector<std::string> formats = {"General", "0.00", "#,##0", "0%", "yyyy-mm-dd", "0.00E+00",
+                                            "# ?/?", "General;[Red]-General", "0.0", "#,##0.000", "h:mm",
+                                            "ggge", "@", "0.00%"};
+  cellfrmt_test::FrmtBook book(formats);
+  XlsFont fonts[2];
+  fonts[0].height = 100;
+  fonts[1].height = 40;
+  book.globals.fonts = fonts;
+  book.globals.fontCount = 2;
+  for (size_t i = 0; i < book.xfs.size(); ++i) book.xfs[i].font = int32_t(i % 3 == 0 ? 1 : 0);
+  const double values[] = {0, -0.0, 1234.5678, -98765.4321, 0.000123, 45123.75, 1e15, 3.14159, -2.5, 123456789};
+  XlsFormatMemo memo;
+  int checked = 0;
+  for (int round = 0; round < 3; ++round)
+    for (size_t i = 0; i < 200; ++i) {
+      XlsCell alone, shared;
+      alone.xfIndex = shared.xfIndex = uint16_t((i * 5 + size_t(round)) % formats.size());
+      alone.value = shared.value = values[(i + size_t(round)) % 10];
+      alone.width = shared.width = double(3 + i % 13) * 67;
+      ASSERT_GE(XlsFormatCellValue(&book.wb, &alone), 0);
+      ASSERT_GE(XlsFormatCellValue(&book.wb, &shared, &memo), 0);
+      ASSERT_NE(alone.text, nullptr);
+      ASSERT_NE(shared.text, nullptr);
+      EXPECT_STREQ(alone.text, shared.text) << formats[alone.xfIndex] << " " << alone.value;
+      checked += std::strcmp(alone.text, "") != 0;
+      V_LocalFree(alone.text, __LINE__, __FILE__);
+      V_LocalFree(shared.text, __LINE__, __FILE__);
+    }
+  EXPECT_GT(checked, 500);
+}
+
+}  // namespace cellfrmt_memo_test
