@@ -19,6 +19,8 @@
 #include "DocxPageRender.h"
 #include "DocxPageRenders.h"
 #include "vkbitmap.h"
+#include "vkfil.h"
+#include "vkkrn.h"
 #include "vkstatus.h"
 
 namespace docx_diagram_test {
@@ -128,11 +130,9 @@ TEST(DocxDiagramPages, WordsAtLibreOfficePositionsInEveryStory) {
   using namespace docx_diagram_test;
   const std::string dir = DiagramFixtureDir();
   const std::string path = dir + "/diagram.docx";
-  DocxLoadContext* context = DocxTest_LoadForRenders(path);
-  ASSERT_NE(context, nullptr);
-  EXPECT_EQ(context->pageCount, 1);
-  const DocxTestPageRender ours = DocxTest_RenderPage(path, context, 1);
-  DocxLoadContext::Release(context);
+  const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(path, 1);
+  EXPECT_EQ(loaded.pageCount, 1);
+  const DocxTestPageRender& ours = loaded.page;
   ASSERT_EQ(ours.status, VK_SUCCESS);
   const std::vector<DocxTestWord> mine = DocxTest_DrawnWords(ours.calls);
   const std::vector<DocxTestWord> theirs = DocxTest_PdfPageWords(dir + "/diagram.pdf", 1, dir + "/diagram-1.html");
@@ -170,10 +170,9 @@ TEST(DocxDiagramPages, HostileDiagramPartsRenderCleanly) {
                          "diagram_many_shapes",     "diagram_nested_groups", "diagram_absurd_text"};
   for (const char* seed : seeds) {
     const std::string path = DiagramSeedDir() + "/" + seed + ".docx";
-    DocxLoadContext* context = DocxTest_LoadForRenders(path);
-    ASSERT_NE(context, nullptr) << seed;
-    const DocxTestPageRender ours = DocxTest_RenderPage(path, context, 1);
-    DocxLoadContext::Release(context);
+    const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(path, 1);
+    ASSERT_GE(loaded.pageCount, 1) << seed;
+    const DocxTestPageRender& ours = loaded.page;
     EXPECT_EQ(ours.status, VK_SUCCESS) << seed;
     const std::string text = DocxTest_DrawnText(ours.calls);
     EXPECT_NE(text.find("Bodytext"), std::string::npos) << seed;
@@ -227,4 +226,11 @@ TEST(DocxDiagramText, ParagraphsBecomeWordParagraphs) {
 TEST(DocxDiagramParts, FindDrawingArguments) {
   EXPECT_EQ(DocxDiagram_FindDrawing(nullptr, nullptr, nullptr), nullptr);
   EXPECT_EQ(DocxDiagram_Draw(nullptr, nullptr, nullptr, nullptr, 0, 0), VK_ERR_INVALID_PARAMETER);
+}
+
+TEST(DocxDiagramPages, EightThreadsRenderTheSameDiagrams) {
+  FilterLoadRecord load{};
+  load.LoadFromMemory = V_LoadBitmapMemoryA;
+  DocxTest_ExpectSameOnEightThreads(docx_diagram_test::DiagramFixtureDir() + "/diagram.docx", "diagram", load, 1,
+                                    [](const BITMAPHANDLE& bitmap) { return DocxTest_RgbOf(bitmap).rgb; });
 }
