@@ -234,3 +234,28 @@ TEST(DocxDiagramPages, EightThreadsRenderTheSameDiagrams) {
   DocxTest_ExpectSameOnEightThreads(docx_diagram_test::DiagramFixtureDir() + "/diagram.docx", "diagram", load, 1,
                                     [](const BITMAPHANDLE& bitmap) { return DocxTest_RgbOf(bitmap).rgb; });
 }
+
+TEST(DocxDiagramPages, HeaderChartResolvesItsIdInTheHeader) {
+  // The header's rIdC1 is a chart part; the body's rIdC1 names a part that
+  // is no chart space. The chart drawn right of the header's diagram shows
+  // the header's relationships were read.
+  const DocxTestRgbRender ours = DocxTest_RenderRgbPage(docx_diagram_test::DiagramFixtureDir() + "/headerchart.docx", 1);
+  ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+  const int32_t band = std::min<int32_t>(ours.page.height, 200);
+  int32_t shapeRight = -1;
+  for (int32_t y = 0; y < band; ++y)
+    for (int32_t x = 0; x < ours.page.width; ++x) {
+      const uint8_t* p = ours.page.At(x, y);
+      if (std::abs(p[0] - 0xE0) < 20 && std::abs(p[1] - 0x80) < 20 && std::abs(p[2] - 0x20) < 20)
+        shapeRight = std::max(shapeRight, x);
+    }
+  ASSERT_GT(shapeRight, 0);
+  // The chart frame is 2 inches wide at 150 dpi, beside the diagram.
+  int64_t ink = 0;
+  for (int32_t y = 0; y < band; ++y)
+    for (int32_t x = shapeRight + 3; x < std::min<int32_t>(ours.page.width, shapeRight + 310); ++x) {
+      const uint8_t* p = ours.page.At(x, y);
+      ink += p[0] < 160 && p[1] < 160 && p[2] < 160;
+    }
+  EXPECT_GT(ink, 300);
+}
