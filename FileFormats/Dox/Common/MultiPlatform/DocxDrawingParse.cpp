@@ -9,6 +9,7 @@
 
 #include "DocBuilder.h"
 #include "DocxConv.h"
+#include "DocxDiagram.h"
 #include "DocxDrawing.h"
 #include "DocxDrawingColor.h"
 #include "DocxDrawingObject.h"
@@ -249,8 +250,13 @@ int DrawShape(DocxDocument* d, const DocxDrawingObject* object, double x, double
   graphic.layoutDpi = graphic.deviceDpi = static_cast<int32_t>(d->resolution);
   graphic.engine = d->pageEngine;
   graphic.host = &host;
-  int status = OfficeDrawingML_ReadGraphic(&graphic, pugi::xml_node(object->graphicNode), ThemeElementsOf(d));
-  if (status == 1) {
+  const pugi::xml_node node(object->graphicNode);
+  // A diagram: the theme here, its drawing part's shapes there.
+  const bool diagram = Named(node, "dgm:relIds");
+  int status = OfficeDrawingML_ReadGraphic(&graphic, diagram ? pugi::xml_node() : node, ThemeElementsOf(d));
+  if (status == 1 && diagram) {
+    status = DocxDiagram_Draw(d, &graphic, StoryPart(d, object->storyKind), object->graphicNode, x, y);
+  } else if (status == 1) {
     const OfficeDmlBounds bounds{x, y, object->width, object->height};
     status = OfficeDrawingML_DrawGraphic(&graphic, bounds);
   }

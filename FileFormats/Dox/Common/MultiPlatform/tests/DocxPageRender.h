@@ -85,4 +85,21 @@ inline DocxTestPageRender DocxTest_RenderPage(const std::string& path, DocxLoadC
   return result;
 }
 
+// Loads the file, renders one page and releases the load: the render, and
+// the page count (-1 when the file did not load).
+struct DocxTestLoadedRender {
+  DocxTestPageRender page;
+  int32_t pageCount = -1;
+};
+
+inline DocxTestLoadedRender DocxTest_LoadAndRenderPage(const std::string& path, int32_t page) {
+  DocxTestLoadedRender out;
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
+  if (!context) return out;
+  out.pageCount = context->pageCount;
+  out.page = DocxTest_RenderPage(path, context, page);
+  DocxLoadContext::Release(context);
+  return out;
+}
+
 #endif

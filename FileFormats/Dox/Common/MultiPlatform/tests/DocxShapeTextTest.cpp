@@ -83,11 +83,9 @@ int32_t OutlineRunLength(const DocxTestRgbPage& page, int32_t x, int32_t top) {
 TEST(DocxShapeTextPages, TextBoxWordsAtLibreOfficePositions) {
   const std::string dir = docx_shape_text_test::ShapeTextFixtureDir();
   const std::string path = dir + "/textboxes.docx";
-  DocxLoadContext* context = DocxTest_LoadForRenders(path);
-  ASSERT_NE(context, nullptr);
-  EXPECT_EQ(context->pageCount, 1);
-  const DocxTestPageRender ours = DocxTest_RenderPage(path, context, 1);
-  DocxLoadContext::Release(context);
+  const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(path, 1);
+  EXPECT_EQ(loaded.pageCount, 1);
+  const DocxTestPageRender& ours = loaded.page;
   ASSERT_EQ(ours.status, VK_SUCCESS);
   const std::vector<DocxTestWord> ourWords = DocxTest_DrawnWords(ours.calls);
   const std::vector<DocxTestWord> theirs = DocxTest_PdfPageWords(dir + "/textboxes.pdf", 1, dir + "/textboxes-1.html");
