@@ -29,6 +29,7 @@ void FillFormulaCell(const XlsxCell& c, FormulaCell* out) {
   out->number = c.number;
   out->text = c.kind == kXlsxCellInlineString ? (c.rich ? c.rich->text : nullptr) : c.text;
   out->sharedString = c.sharedString;
+  out->placeholder = c.placeholder;
   const bool hasFormula = (c.element && pugi::xml_node(c.element).child("f")) || (c.formula && *c.formula);
   out->pendingFormula = !c.evaluated && hasFormula ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "ReaderWriterLock.h"
 #include "XlsxDrawing.h"
@@ -24,6 +25,7 @@ namespace VuviVodurezeduzov {
 class StyleSheet;
 class FormulaEvaluator;
 class TableBase;
+struct XlsxCfBlock;
 }  // namespace VuviVodurezeduzov
 struct XlsxSharedStrings;
 struct XlsxSheetCells;
@@ -212,6 +214,12 @@ struct XlsxSheet {
   // value and no conditional format (later elements and tables win): 1, -13
   // without a style sheet, -1 out of memory.
   static int ApplyTableStyles(XlsxSheet* sheet, XlsxWorkbook* workbook);
+  // The sheet's conditional formats, from `conditionalFormatting` elements
+  // and their x14 forms in `extLst`, or from the binary records, appended to
+  // the list, which is then ordered (stably) by the priority of each
+  // format's last rule: 1 or the first failure.
+  static int ReadX14ConditionalFormats(XlsxSheet* sheet, XlsxWorkbook* workbook,
+                                       std::vector<VuviVodurezeduzov::XlsxCfBlock>* list);
 
   // Merged ranges of `mergeCells`: 1 or -1.
   static int ReadMergedCells(XlsxSheet* sheet, XlsxWorkbook* workbook);

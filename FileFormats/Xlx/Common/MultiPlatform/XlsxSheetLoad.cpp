@@ -90,6 +90,10 @@ int XlsxSheet::ComputeCellTexts(XlsxSheet* sheet, XlsxWorkbook* workbook) {
       status = VuviVodurezeduzov::XlsxSheet_EvaluateFormulas(workbook->evaluator, &book, binary ? 1 : 0);
       if (status != VK_SUCCESS) return status;
     }
+    // After the formulas, whose results the rules test; before the table
+    // styles, which leave conditionally formatted cells alone.
+    status = XlsxSheet_EvaluateSheetConditionalFormats(sheet, workbook);
+    if (status != VK_SUCCESS) return status;
     // Before the number texts: a table style may bring their format.
     if (workbook->styles && sheet->tables) {
       status = XlsxSheet::ApplyTableStyles(sheet, workbook);

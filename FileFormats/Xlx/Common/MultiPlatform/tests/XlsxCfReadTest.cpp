@@ -52,7 +52,7 @@ TEST(XlsxCfRead, FormatsAndRulesEqualOpenpyxlsInPriorityOrder) {
   ASSERT_EQ(sheet->xml, nullptr);
   sheet->xml = &tree;
   std::vector<XlsxCfBlock> formats;
-  const int status = XlsxSheet_ReadConditionalFormats(sheet, &w, &formats);
+  const int status = XlsxSheet::ReadX14ConditionalFormats(sheet, &w, &formats);
   sheet->xml = nullptr;
   ASSERT_EQ(status, VK_SUCCESS);
   std::vector<std::string> ours;
@@ -88,7 +88,7 @@ std::vector<std::string> CfBinaryLines(xlsx_test::LoadedFixture& f, const char* 
   if (!sheet) return {};
   EXPECT_NE(sheet->xlsbTable, nullptr);
   std::vector<XlsxCfBlock> formats;
-  EXPECT_EQ(XlsxSheet_ReadConditionalFormats(sheet, &f.Workbook(), &formats), VK_SUCCESS);
+  EXPECT_EQ(XlsxSheet::ReadX14ConditionalFormats(sheet, &f.Workbook(), &formats), VK_SUCCESS);
   return CfBinaryLines(formats);
 }
 
@@ -202,7 +202,7 @@ TEST(XlsxCfRead, FormatsAreOrderedByTheirLastRulesPriority) {
   sheet.xml = &doc;
   XlsxWorkbook workbook{};
   std::vector<XlsxCfBlock> formats;
-  ASSERT_EQ(XlsxSheet_ReadConditionalFormats(&sheet, &workbook, &formats), VK_SUCCESS);
+  ASSERT_EQ(XlsxSheet::ReadX14ConditionalFormats(&sheet, &workbook, &formats), VK_SUCCESS);
   sheet.xml = nullptr;
   ASSERT_EQ(formats.size(), 3u);
   EXPECT_EQ(formats[0].ranges[0].firstColumn, 2);
@@ -226,7 +226,7 @@ TEST(XlsxCfRead, ManyRangesAndBadArguments) {
   XlsxCfRule rule;
   EXPECT_EQ(XlsxCfRule_Read(&rule, pugi::xml_node()), VK_ERR_INVALID_PARAMETER);
   std::vector<XlsxCfBlock> formats;
-  EXPECT_EQ(XlsxSheet_ReadConditionalFormats(nullptr, nullptr, &formats), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(XlsxSheet::ReadX14ConditionalFormats(nullptr, nullptr, &formats), VK_ERR_INVALID_PARAMETER);
 }
 
 }  // namespace xlsx_cf_read_test

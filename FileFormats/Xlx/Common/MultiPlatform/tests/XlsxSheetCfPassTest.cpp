@@ -1,0 +1,152 @@
+// The sheet load's conditional-format step: the cells LibreOffice paints
+// with a rule's fill are the cells the reader's load gives that rule's
+// differential format; binary sheets are formatted as their XML form; x14
+// formats in extLst are read.
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "XlsxCells.h"
+#include "XlsxCfRead.h"
+#include "XlsxConditionalFormats.h"
+#include "XlsxModel.h"
+#include "XlsxTestSupport.h"
+#include "vkstatus.h"
+
+using namespace testing;
+
+namespace xlsx_sheet_cf_pass_test {
+
+using VuviVodurezeduzov::XlsxCfBlock;
+
+// The evaluator's fixture (xlsxwriter's rule grid, LibreOffice's pixels),
+// here loaded through the reader rather than a test workbook.
+constexpr const char* kCfGrid = "../../../../Formula/tests/fixtures/cf.xlsx";
+
+TEST(XlsxSheetCfPass, TheLoadFormatsTheCellsLibreOfficePaints) {
+  xlsx_test::LoadedFixture f(kCfGrid);
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  ASSERT_NE(f.Sheet("Grid"), nullptr);
+  std::ifstream in(xlsx_test::FixturePath("../../../../Formula/tests/fixtures/cf_expected.tsv"));
+  ASSERT_TRUE(in.good());
+  int compared = 0, formatted = 0, placeholders = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::stringstream fields(line);
+    std::string ref;
+    int painted = 0, omitted = 0;
+    fields >> ref >> painted >> omitted;
+    const XlsxCell* cell = f.Cell("Grid", ref);
+    const int32_t ours = cell ? cell->dxf : -1;
+    // top10, aboveAverage and duplicateValues are left to the renderer.
+    EXPECT_EQ(ours, omitted ? -1 : painted) << ref;
+    ++compared;
+    if (!omitted && painted >= 0) {
+      ++formatted;
+      if (cell && cell->placeholder) ++placeholders;
+    }
+  }
+  EXPECT_EQ(compared, 18 * 12);
+  EXPECT_GT(formatted, 40);
+  // The blank cells of the blanks rule exist only as placeholders.
+  EXPECT_GT(placeholders, 0);
+  // The cell order holds the placeholders, numbered in place.
+  const XlsxSheet* sheet = f.Sheet("Grid");
+  ASSERT_NE(sheet->cells, nullptr);
+  ASSERT_EQ(sheet->cells->list.size(), sheet->cells->map.size());
+  for (size_t i = 0; i < sheet->cells->list.size(); ++i) ASSERT_EQ(sheet->cells->list[i]->ordinal, int32_t(i));
+}
+
+std::map<std::string, int32_t> CellFormats(xlsx_test::LoadedFixture& f, const char* sheetName) {
+  std::map<std::string, int32_t> out;
+  XlsxSheet* sheet = f.Sheet(sheetName);
+  if (!sheet || !sheet->cells) return out;
+  for (const XlsxCell* cell : sheet->cells->list)
+    if (cell->dxf >= 0)
+      out[xlsx_test::CellRangeText(int32_t(cell->column), int32_t(cell->row), int32_t(cell->column),
+                                   int32_t(cell->row))] = cell->dxf;
+  return out;
+}
+
+// The binary workbook of the same model gives every cell the format the XML
+// workbook gives it.
+TEST(XlsxSheetCfPass, BinarySheetsAreFormattedAsTheirXmlForm) {
+  xlsx_test::LoadedFixture xml("cf_rules.xlsx");
+  xlsx_test::LoadedFixture binary("xlsb_cf.xlsb");
+  ASSERT_EQ(xml.loadStatus, VK_SUCCESS);
+  ASSERT_EQ(binary.loadStatus, VK_SUCCESS);
+  const std::map<std::string, int32_t> ours = CellFormats(binary, "Rules");
+  EXPECT_FALSE(ours.empty());
+  EXPECT_EQ(ours, CellFormats(xml, "Rules"));
+}
+
+TEST(XlsxSheetCfPass, X14FormatsInTheExtensionListAreRead) {
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(
+      "<worksheet xmlns:x14='x14' xmlns:xm='xm'>"
+      "<conditionalFormatting sqref='A1'><cfRule type='expression' dxfId='0' priority='4'>"
+      "<formula>A1&gt;1</formula></cfRule></conditionalFormatting>"
+      "<extLst><ext uri='{78C0D931-6437-407d-A8EE-F0AAD7539E65}'><x14:conditionalFormattings>"
+      "<x14:conditionalFormatting><x14:cfRule type='cellIs' priority='2' operator='between' dxfId='1'>"
+      "<xm:f>1</xm:f><xm:f>$C$1</xm:f></x14:cfRule><xm:sqref>B2:C3 E5</xm:sqref></x14:conditionalFormatting>"
+      "<x14:conditionalFormatting><x14:cfRule type='containsText' priority='1' text='ab' operator='containsText'>"
+      "<xm:f>NOT(ISERROR(SEARCH(\"ab\",D1)))</xm:f></x14:cfRule><xm:sqref>D1</xm:sqref>"
+      "</x14:conditionalFormatting></x14:conditionalFormattings></ext></extLst></worksheet>"));
+  XlsxSheet sheet{};
+  sheet.xml = &doc;
+  XlsxWorkbook workbook{};
+  std::vector<XlsxCfBlock> formats;
+  ASSERT_EQ(XlsxSheet::ReadX14ConditionalFormats(&sheet, &workbook, &formats), VK_SUCCESS);
+  sheet.xml = nullptr;
+  ASSERT_EQ(formats.size(), 3u);
+  // By the priority of each format's last rule.
+  EXPECT_EQ(formats[0].rules.front().type, 14);
+  EXPECT_EQ(formats[0].rules.front().text, "ab");
+  EXPECT_EQ(formats[0].rules.front().formula1, "NOT(ISERROR(SEARCH(\"ab\",D1)))");
+  EXPECT_EQ(formats[0].ranges[0].firstColumn, 4);
+  const auto& between = formats[1];
+  ASSERT_EQ(between.ranges.size(), 2u);
+  EXPECT_EQ(between.ranges[0].firstColumn, 2);
+  EXPECT_EQ(between.ranges[0].lastRow, 3);
+  EXPECT_EQ(between.ranges[1].firstRow, 5);
+  EXPECT_EQ(between.rules.front().op, 1);
+  EXPECT_EQ(between.rules.front().dxfId, 1);
+  EXPECT_EQ(between.rules.front().formula1, "1");
+  EXPECT_EQ(between.rules.front().formula2, "$C$1");
+  EXPECT_EQ(formats[2].rules.front().priority, 4);
+  // An x14 format without ranges or rules is one default rule, as a plain one.
+  pugi::xml_document bare;
+  ASSERT_TRUE(bare.load_string("<x14:conditionalFormatting xmlns:x14='x14'/>"));
+  XlsxCfBlock empty;
+  EXPECT_EQ(XlsxConditionalFormat_ReadX14(&empty, bare.first_child()), VK_SUCCESS);
+  EXPECT_TRUE(empty.ranges.empty());
+  EXPECT_EQ(empty.rules.size(), 1u);
+  EXPECT_EQ(XlsxConditionalFormat_ReadX14(nullptr, bare.first_child()), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(XlsxSheet_EvaluateSheetConditionalFormats(nullptr, &workbook), VK_ERR_INVALID_PARAMETER);
+}
+
+// A rule over the whole sheet on a sheet with one far cell: placeholders
+// stay within the pass's budget, and the load ends.
+TEST(XlsxSheetCfPass, AWholeSheetRuleMakesBoundedPlaceholders) {
+  xlsx_test::LoadedFixture f("cf_whole_sheet.xlsx");
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  XlsxSheet* sheet = f.Sheet("Sheet1");
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_NE(sheet->cells, nullptr);
+  EXPECT_LE(sheet->cells->map.size(), size_t(VuviVodurezeduzov::kCfPlaceholderBudget) + 2);
+  const XlsxCell* far = f.Cell("Sheet1", "J3000");
+  ASSERT_NE(far, nullptr);
+  EXPECT_EQ(far->dxf, 0);
+  // Empty positions of the used extent take the format as placeholders.
+  const XlsxCell* first = f.Cell("Sheet1", "A1");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->placeholder, 1);
+  EXPECT_EQ(first->dxf, 0);
+}
+
+}  // namespace xlsx_sheet_cf_pass_test
