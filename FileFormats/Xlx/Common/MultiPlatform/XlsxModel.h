@@ -29,6 +29,7 @@ struct XlsxCfBlock;
 }  // namespace VuviVodurezeduzov
 struct XlsxSharedStrings;
 struct XlsxSheetCells;
+struct XlsxCell;
 struct XlsxWorkbook;
 
 // 'xlsx' as a multi-character constant: the bytes read "xslx" in memory.
@@ -210,6 +211,12 @@ struct XlsxSheet {
   // Cell values, the formulas marked for recalculation and the display texts
   // of number cells: 1 or the first failing status (-284 an exception).
   static int ComputeCellTexts(XlsxSheet* sheet, XlsxWorkbook* workbook);
+  // A number or date cell's display text from its number, number format and
+  // column width (other cells keep theirs): 1, -13 null arguments, -1.
+  static int FormatCellText(XlsxSheet* sheet, XlsxWorkbook* workbook, XlsxCell* cell);
+  // A centred-across-selection cell's width grown by the following empty
+  // cells of its row with that alignment: 1, -13 an index outside the cells.
+  static int TextOverflowSpan(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_t index);
   // The fonts and number formats of the tables' styles onto the cells with a
   // value and no conditional format (later elements and tables win): 1, -13
   // without a style sheet, -1 out of memory.

@@ -150,3 +150,29 @@ TEST(XlsxSheetCfPass, AWholeSheetRuleMakesBoundedPlaceholders) {
 }
 
 }  // namespace xlsx_sheet_cf_pass_test
+
+namespace xlsx_sheet_text_span_test {
+
+// A text centred across the selection spans the empty cells after it that
+// share the alignment; a value or another alignment ends the span.
+TEST(XlsxSheetTextSpan, CentredAcrossTextsSpanTheirEmptyFollowers) {
+  xlsx_test::LoadedFixture f("text_span.xlsx");
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  XlsxSheet* sheet = f.Sheet("Span");
+  ASSERT_NE(sheet, nullptr);
+  const XlsxSheetGeometry& g = sheet->geometry;
+  const XlsxCell* a1 = f.Cell("Span", "A1");
+  const XlsxCell* a2 = f.Cell("Span", "A2");
+  const XlsxCell* a3 = f.Cell("Span", "A3");
+  ASSERT_TRUE(a1 && a2 && a3);
+  EXPECT_DOUBLE_EQ(a1->width, g.ColumnWidth(1) + g.ColumnWidth(2) + g.ColumnWidth(3));
+  EXPECT_DOUBLE_EQ(a2->width, g.ColumnWidth(1));
+  EXPECT_DOUBLE_EQ(a3->width, g.ColumnWidth(1));
+  EXPECT_GT(g.ColumnWidth(2), 0);
+  EXPECT_EQ(XlsxSheet::TextOverflowSpan(sheet, &f.Workbook(), -1), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(XlsxSheet::TextOverflowSpan(sheet, &f.Workbook(), int32_t(sheet->cells->list.size())),
+            VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(XlsxSheet::FormatCellText(sheet, &f.Workbook(), nullptr), VK_ERR_INVALID_PARAMETER);
+}
+
+}  // namespace xlsx_sheet_text_span_test
