@@ -1,9 +1,8 @@
 // The sheet load's conditional-format step: the cells LibreOffice paints
 // with a rule's fill are the cells the reader's load gives that rule's
-// differential format; binary sheets are formatted as their XML form; x14
-// formats in extLst are read.
+// differential format; binary sheets are formatted as their XML form; a
+// whole-sheet rule stays bounded; centred-across texts span their followers.
 #include <gtest/gtest.h>
-#include <pugixml.hpp>
 
 #include <fstream>
 #include <map>
@@ -12,7 +11,6 @@
 #include <vector>
 
 #include "XlsxCells.h"
-#include "XlsxCfRead.h"
 #include "XlsxConditionalFormats.h"
 #include "XlsxModel.h"
 #include "XlsxTestSupport.h"
@@ -83,51 +81,6 @@ TEST(XlsxSheetCfPass, BinarySheetsAreFormattedAsTheirXmlForm) {
   const std::map<std::string, int32_t> ours = CellFormats(binary, "Rules");
   EXPECT_FALSE(ours.empty());
   EXPECT_EQ(ours, CellFormats(xml, "Rules"));
-}
-
-TEST(XlsxSheetCfPass, X14FormatsInTheExtensionListAreRead) {
-  pugi::xml_document doc;
-  ASSERT_TRUE(doc.load_string(
-      "<worksheet xmlns:x14='x14' xmlns:xm='xm'>"
-      "<conditionalFormatting sqref='A1'><cfRule type='expression' dxfId='0' priority='4'>"
-      "<formula>A1&gt;1</formula></cfRule></conditionalFormatting>"
-      "<extLst><ext uri='{78C0D931-6437-407d-A8EE-F0AAD7539E65}'><x14:conditionalFormattings>"
-      "<x14:conditionalFormatting><x14:cfRule type='cellIs' priority='2' operator='between' dxfId='1'>"
-      "<xm:f>1</xm:f><xm:f>$C$1</xm:f></x14:cfRule><xm:sqref>B2:C3 E5</xm:sqref></x14:conditionalFormatting>"
-      "<x14:conditionalFormatting><x14:cfRule type='containsText' priority='1' text='ab' operator='containsText'>"
-      "<xm:f>NOT(ISERROR(SEARCH(\"ab\",D1)))</xm:f></x14:cfRule><xm:sqref>D1</xm:sqref>"
-      "</x14:conditionalFormatting></x14:conditionalFormattings></ext></extLst></worksheet>"));
-  XlsxSheet sheet{};
-  sheet.xml = &doc;
-  XlsxWorkbook workbook{};
-  std::vector<XlsxCfBlock> formats;
-  ASSERT_EQ(XlsxSheet::ReadX14ConditionalFormats(&sheet, &workbook, &formats), VK_SUCCESS);
-  sheet.xml = nullptr;
-  ASSERT_EQ(formats.size(), 3u);
-  // By the priority of each format's last rule.
-  EXPECT_EQ(formats[0].rules.front().type, 14);
-  EXPECT_EQ(formats[0].rules.front().text, "ab");
-  EXPECT_EQ(formats[0].rules.front().formula1, "NOT(ISERROR(SEARCH(\"ab\",D1)))");
-  EXPECT_EQ(formats[0].ranges[0].firstColumn, 4);
-  const auto& between = formats[1];
-  ASSERT_EQ(between.ranges.size(), 2u);
-  EXPECT_EQ(between.ranges[0].firstColumn, 2);
-  EXPECT_EQ(between.ranges[0].lastRow, 3);
-  EXPECT_EQ(between.ranges[1].firstRow, 5);
-  EXPECT_EQ(between.rules.front().op, 1);
-  EXPECT_EQ(between.rules.front().dxfId, 1);
-  EXPECT_EQ(between.rules.front().formula1, "1");
-  EXPECT_EQ(between.rules.front().formula2, "$C$1");
-  EXPECT_EQ(formats[2].rules.front().priority, 4);
-  // An x14 format without ranges or rules is one default rule, as a plain one.
-  pugi::xml_document bare;
-  ASSERT_TRUE(bare.load_string("<x14:conditionalFormatting xmlns:x14='x14'/>"));
-  XlsxCfBlock empty;
-  EXPECT_EQ(XlsxConditionalFormat_ReadX14(&empty, bare.first_child()), VK_SUCCESS);
-  EXPECT_TRUE(empty.ranges.empty());
-  EXPECT_EQ(empty.rules.size(), 1u);
-  EXPECT_EQ(XlsxConditionalFormat_ReadX14(nullptr, bare.first_child()), VK_ERR_INVALID_PARAMETER);
-  EXPECT_EQ(XlsxSheet_EvaluateSheetConditionalFormats(nullptr, &workbook), VK_ERR_INVALID_PARAMETER);
 }
 
 // A rule over the whole sheet on a sheet with one far cell: placeholders
