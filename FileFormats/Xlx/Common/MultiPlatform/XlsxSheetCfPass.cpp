@@ -80,14 +80,54 @@ class ReaderCfSheet final : public VuviVodurezeduzov::XlsxCfSheet {
   XlsxWorkbookFormulas book_;
 };
 
+int CopyBlocks(const std::vector<VuviVodurezeduzov::XlsxCfBlock>& from,
+               std::vector<VuviVodurezeduzov::XlsxCfBlock>* to) {
+  try {
+    to->reserve(from.size());
+    for (const VuviVodurezeduzov::XlsxCfBlock& block : from) {
+      to->emplace_back();
+      VuviVodurezeduzov::XlsxCfBlock& copy = to->back();
+      copy.pivot = block.pivot;
+      copy.ranges = block.ranges;
+      for (const VuviVodurezeduzov::XlsxCfRule& rule : block.rules) {
+        copy.rules.emplace_back();
+        VuviVodurezeduzov::XlsxCfRule& r = copy.rules.back();
+        r.priority = rule.priority;
+        r.stopIfTrue = rule.stopIfTrue;
+        r.dxfId = rule.dxfId;
+        r.type = rule.type;
+        r.op = rule.op;
+        r.text = rule.text;
+        r.formula1 = rule.formula1;
+        r.formula2 = rule.formula2;
+        r.number = rule.number;
+        r.rank = rule.rank;
+        r.bottom = rule.bottom;
+        r.percent = rule.percent;
+        r.stdDev = rule.stdDev;
+        r.timePeriod = rule.timePeriod;
+      }
+    }
+    return VK_SUCCESS;
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
+}
+
 }  // namespace xlsx_sheet_cf_pass_detail
 
 int XlsxSheet_EvaluateSheetConditionalFormats(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   if (!sheet || !workbook) return VK_ERR_INVALID_PARAMETER;
   if (!workbook->evaluator || !sheet->cells || sheet->cells->map.empty()) return VK_SUCCESS;
-  if (!sheet->xml && !sheet->xlsbTable) return VK_SUCCESS;
   std::vector<VuviVodurezeduzov::XlsxCfBlock> blocks;
-  int status = XlsxSheet::ReadX14ConditionalFormats(sheet, workbook, &blocks);
+  int status = VK_SUCCESS;
+  if (sheet->conditionalFormats) {
+    // The formats the load kept (read once), copied without compiled rules:
+    // the pass compiles into its own list and empties it.
+    status = xlsx_sheet_cf_pass_detail::CopyBlocks(sheet->conditionalFormats->formats, &blocks);
+  } else if (sheet->xml || sheet->xlsbTable) {
+    status = XlsxSheet::ReadX14ConditionalFormats(sheet, workbook, &blocks);
+  }
   // Formats that cannot be read leave the sheet unformatted, as the load
   // that keeps them does; only a lack of memory ends the load.
   if (status != VK_SUCCESS) return status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
