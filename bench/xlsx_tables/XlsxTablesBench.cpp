@@ -74,7 +74,7 @@ long ReadSheetRules(const std::vector<uint8_t>& bytes) {
       XlsxWorkbook workbook{};
       sheet.xml = &doc;
       std::vector<VuviVodurezeduzov::XlsxCfBlock> formats;
-      if (XlsxSheet_ReadConditionalFormats(&sheet, &workbook, &formats) == 1) {
+      if (XlsxSheet::ReadX14ConditionalFormats(&sheet, &workbook, &formats) == 1) {
         rules = 0;
         for (const auto& f : formats) rules += static_cast<long>(f.rules.size());
       }

@@ -141,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     XlsxSheet sheet{};
     sheet.xlsbTable = table;
     std::vector<VuviVodurezeduzov::XlsxCfBlock> formats;
-    XlsxSheet_ReadConditionalFormats(&sheet, &workbook, &formats);
+    XlsxSheet::ReadX14ConditionalFormats(&sheet, &workbook, &formats);
     sheet.xlsbTable = nullptr;
     // And as a pivot table part.
     VuviVodurezeduzov::PivotTable pivot;

@@ -22,7 +22,7 @@ void RunCfCase(const uint8_t* data, size_t size) {
   XlsxWorkbook workbook{};
   sheet.xml = &doc;
   std::vector<VuviVodurezeduzov::XlsxCfBlock> formats;
-  const int status = XlsxSheet_ReadConditionalFormats(&sheet, &workbook, &formats);
+  const int status = XlsxSheet::ReadX14ConditionalFormats(&sheet, &workbook, &formats);
   sheet.xml = nullptr;
   if (status > 1) std::abort();
   for (const auto& format : formats)

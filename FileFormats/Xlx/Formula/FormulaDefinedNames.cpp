@@ -103,9 +103,11 @@ int FormulaEvaluator::ResolveTableReference(FormulaWorkbook* workbook, const cha
     text += "#REF!";
     return ChartString::Set(out, text.c_str());
   }
+  // Absolute: a name's relative parts are offsets from the cell that uses
+  // it, and a table column is the same cells wherever it is used.
   ChartString first = {nullptr, -1}, last = {nullptr, -1};
-  int status = XlsxFormatCellRef(column, wholeColumn ? 0 : firstRow, 0, 0, &first, wholeColumn);
-  if (status == 1) status = XlsxFormatCellRef(column, wholeColumn ? 0 : lastRow, 0, 0, &last, wholeColumn);
+  int status = XlsxFormatCellRef(column, wholeColumn ? 0 : firstRow, 1, 1, &first, wholeColumn);
+  if (status == 1) status = XlsxFormatCellRef(column, wholeColumn ? 0 : lastRow, 1, 1, &last, wholeColumn);
   if (status == 1) {
     text += first.text;
     text += ":";

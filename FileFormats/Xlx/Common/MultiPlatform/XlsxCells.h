@@ -100,6 +100,8 @@ struct XlsxCell {
   uint8_t rightAligned = 0;
   int8_t formulaState = 0;
   int8_t evaluated = 0;
+  // Made by the conditional-format pass at an empty position of a range.
+  int8_t placeholder = 0;
 };
 void XlsxCellData_Free(XlsxCell* cell);
 

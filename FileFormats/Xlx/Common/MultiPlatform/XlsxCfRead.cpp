@@ -54,6 +54,32 @@ void CfAddDefaultRule(VuviVodurezeduzov::XlsxCfBlock* format) {
   format->rules.back().priority = 2147483647;
 }
 
+// Element names without their namespace prefix: the x14 forms come with
+// whatever prefixes the writer declared.
+const char* CfLocalName(const pugi::xml_node& node) {
+  const char* name = node.name();
+  const char* colon = std::strrchr(name, ':');
+  return colon ? colon + 1 : name;
+}
+bool CfIsFormula(const pugi::xml_node& node) {
+  return node.type() == pugi::node_element &&
+         (std::strcmp(node.name(), "formula") == 0 || std::strcmp(CfLocalName(node), "f") == 0);
+}
+pugi::xml_node CfNextFormula(pugi::xml_node node) {
+  while (node && !CfIsFormula(node)) node = node.next_sibling();
+  return node;
+}
+pugi::xml_node CfLocalChild(const pugi::xml_node& parent, const char* local) {
+  for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling())
+    if (child.type() == pugi::node_element && std::strcmp(CfLocalName(child), local) == 0) return child;
+  return pugi::xml_node();
+}
+pugi::xml_node CfNextLocal(pugi::xml_node node, const char* local) {
+  for (node = node.next_sibling(); node; node = node.next_sibling())
+    if (node.type() == pugi::node_element && std::strcmp(CfLocalName(node), local) == 0) return node;
+  return pugi::xml_node();
+}
+
 bool CfByPriority(const XlsxCfRule& a, const XlsxCfRule& b) { return a.priority < b.priority; }
 
 }  // namespace xlsx_cf_read_detail
@@ -94,10 +120,10 @@ int XlsxCfRule_Read(VuviVodurezeduzov::XlsxCfRule* rule, const pugi::xml_node& e
       default:
         break;
     }
-    const pugi::xml_node first = element.child("formula");
+    const pugi::xml_node first = d::CfNextFormula(element.first_child());
     if (first) rule->formula1 = d::CfFormulaText(first);
     if (kind == 1 && (rule->op == 1 || rule->op == 2) && first) {
-      const pugi::xml_node second = first.next_sibling("formula");
+      const pugi::xml_node second = d::CfNextFormula(first.next_sibling());
       if (second) rule->formula2 = d::CfFormulaText(second);
     }
     return VK_SUCCESS;
@@ -106,43 +132,52 @@ int XlsxCfRule_Read(VuviVodurezeduzov::XlsxCfRule* rule, const pugi::xml_node& e
   }
 }
 
+namespace xlsx_cf_read_detail {
+
+// Ranges of a space-separated `sqref` text, then the rules (at least one, a
+// default one when none is read) by ascending priority.
+int CfReadBlock(VuviVodurezeduzov::XlsxCfBlock* format, const char* sqref, const pugi::xml_node& parent,
+                const char* ruleName) {
+  const char* p = sqref;
+  while (*p == ' ') ++p;
+  if (!*p) {
+    CfAddDefaultRule(format);
+    return VK_SUCCESS;
+  }
+  std::string item;
+  while (*p && format->ranges.size() < kXlsxMaxCfRanges) {
+    const char* end = std::strchr(p, ' ');
+    item.assign(p, end ? static_cast<size_t>(end - p) : std::strlen(p));
+    VuviVodurezeduzov::XlsxCfRange range;
+    range.valid = XlsxParseCellRange(item.c_str(), &range.firstColumn, &range.firstRow, &range.lastColumn,
+                                     &range.lastRow);
+    range.single = range.valid && range.firstColumn == range.lastColumn && range.firstRow == range.lastRow;
+    format->ranges.push_back(range);
+    if (!end) break;
+    p = end;
+    while (*p == ' ') ++p;
+  }
+  size_t read = 0;
+  for (pugi::xml_node r = CfLocalChild(parent, ruleName); r && read < kXlsxMaxCfRules;
+       r = CfNextLocal(r, ruleName), ++read) {
+    CfAddDefaultRule(format);
+    const int status = XlsxCfRule_Read(&format->rules.back(), r);
+    if (status != VK_SUCCESS) return status;
+  }
+  if (!read)
+    CfAddDefaultRule(format);
+  else
+    format->rules.sort(CfByPriority);
+  return VK_SUCCESS;
+}
+
+}  // namespace xlsx_cf_read_detail
+
 int XlsxConditionalFormat_Read(VuviVodurezeduzov::XlsxCfBlock* format, const pugi::xml_node& element) {
-  namespace d = xlsx_cf_read_detail;
-  if (!format) return VK_ERR_INVALID_PARAMETER;
-  if (!element) return VK_ERR_INVALID_PARAMETER;
+  if (!format || !element) return VK_ERR_INVALID_PARAMETER;
   try {
     if (pugi::xml_attribute a = element.attribute("pivot")) format->pivot = a.as_bool() ? 1 : 0;
-    const char* sqref = element.attribute("sqref").as_string();
-    const char* p = sqref;
-    while (*p == ' ') ++p;
-    if (!*p) {
-      d::CfAddDefaultRule(format);
-      return VK_SUCCESS;
-    }
-    std::string item;
-    while (*p && format->ranges.size() < kXlsxMaxCfRanges) {
-      const char* end = std::strchr(p, ' ');
-      item.assign(p, end ? static_cast<size_t>(end - p) : std::strlen(p));
-      VuviVodurezeduzov::XlsxCfRange range;
-      range.valid = XlsxParseCellRange(item.c_str(), &range.firstColumn, &range.firstRow, &range.lastColumn,
-                                       &range.lastRow);
-      range.single = range.valid && range.firstColumn == range.lastColumn && range.firstRow == range.lastRow;
-      format->ranges.push_back(range);
-      if (!end) break;
-      p = end;
-      while (*p == ' ') ++p;
-    }
-    size_t read = 0;
-    for (pugi::xml_node r = element.child("cfRule"); r && read < kXlsxMaxCfRules; r = r.next_sibling("cfRule"), ++read) {
-      d::CfAddDefaultRule(format);
-      const int status = XlsxCfRule_Read(&format->rules.back(), r);
-      if (status != VK_SUCCESS) return status;
-    }
-    if (!read)
-      d::CfAddDefaultRule(format);
-    else
-      format->rules.sort(d::CfByPriority);
-    return VK_SUCCESS;
+    return xlsx_cf_read_detail::CfReadBlock(format, element.attribute("sqref").as_string(), element, "cfRule");
   } catch (const std::bad_alloc&) {
     return VK_ERR_NO_MEMORY;
   } catch (...) {
@@ -150,8 +185,21 @@ int XlsxConditionalFormat_Read(VuviVodurezeduzov::XlsxCfBlock* format, const pug
   }
 }
 
-int XlsxSheet_ReadConditionalFormats(XlsxSheet* sheet, XlsxWorkbook* workbook,
-                                     std::vector<VuviVodurezeduzov::XlsxCfBlock>* list) {
+int XlsxConditionalFormat_ReadX14(VuviVodurezeduzov::XlsxCfBlock* format, const pugi::xml_node& element) {
+  namespace d = xlsx_cf_read_detail;
+  if (!format || !element) return VK_ERR_INVALID_PARAMETER;
+  try {
+    if (pugi::xml_attribute a = element.attribute("pivot")) format->pivot = a.as_bool() ? 1 : 0;
+    return d::CfReadBlock(format, d::CfLocalChild(element, "sqref").child_value(), element, "cfRule");
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  } catch (...) {
+    return VK_ERR_READER_EXCEPTION;
+  }
+}
+
+int XlsxSheet::ReadX14ConditionalFormats(XlsxSheet* sheet, XlsxWorkbook* workbook,
+                                         std::vector<VuviVodurezeduzov::XlsxCfBlock>* list) {
   if (!sheet || !workbook || !list) return VK_ERR_INVALID_PARAMETER;
   try {
     if (sheet->xlsbTable) {
@@ -164,6 +212,17 @@ int XlsxSheet_ReadConditionalFormats(XlsxSheet* sheet, XlsxWorkbook* workbook,
         list->emplace_back();
         const int status = XlsxConditionalFormat_Read(&list->back(), cf);
         if (status != VK_SUCCESS) return status;
+      }
+      // The x14 forms, for rules the plain elements cannot hold.
+      namespace d = xlsx_cf_read_detail;
+      for (pugi::xml_node ext = worksheet.child("extLst").child("ext"); ext; ext = ext.next_sibling("ext")) {
+        const pugi::xml_node group = d::CfLocalChild(ext, "conditionalFormattings");
+        for (pugi::xml_node cf = d::CfLocalChild(group, "conditionalFormatting"); cf;
+             cf = d::CfNextLocal(cf, "conditionalFormatting")) {
+          list->emplace_back();
+          const int status = XlsxConditionalFormat_ReadX14(&list->back(), cf);
+          if (status != VK_SUCCESS) return status;
+        }
       }
     }
     std::stable_sort(list->begin(), list->end(),
@@ -191,7 +250,7 @@ int XlsxSheet_LoadConditionalFormats(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   XlsxSheet_FreeConditionalFormats(sheet);
   XlsxSheetCfList* list = new (std::nothrow) XlsxSheetCfList;
   if (!list) return VK_ERR_NO_MEMORY;
-  const int status = XlsxSheet_ReadConditionalFormats(sheet, workbook, &list->formats);
+  const int status = XlsxSheet::ReadX14ConditionalFormats(sheet, workbook, &list->formats);
   if (status != VK_SUCCESS || list->formats.empty()) {
     delete list;
     return status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;

@@ -26,10 +26,15 @@ int XlsxCfRule_Read(VuviVodurezeduzov::XlsxCfRule* rule, const pugi::xml_node& e
 // a default one when none is read), rules by ascending priority: 1, -13 no
 // element, -1 out of memory, -284 an exception.
 int XlsxConditionalFormat_Read(VuviVodurezeduzov::XlsxCfBlock* format, const pugi::xml_node& element);
-// The sheet's formats appended to the list, which is then ordered (stably)
-// by the priority of each format's last rule: 1 or the first failure.
-int XlsxSheet_ReadConditionalFormats(XlsxSheet* sheet, XlsxWorkbook* workbook,
-                                     std::vector<VuviVodurezeduzov::XlsxCfBlock>* list);
+// The x14 form of a `conditionalFormatting` (in the sheet's `extLst`):
+// ranges from its `sqref` child, rules from its `cfRule` children with
+// formulas in `f` children; as XlsxConditionalFormat_Read.
+int XlsxConditionalFormat_ReadX14(VuviVodurezeduzov::XlsxCfBlock* format, const pugi::xml_node& element);
+// The load's conditional-format step: the sheet's formats read
+// (XlsxSheet::ReadX14ConditionalFormats) and evaluated over its cells, which
+// take the differential format of their first matching rule: 1, -1 out of
+// memory, or the status callback's answer. Unreadable formats are skipped.
+int XlsxSheet_EvaluateSheetConditionalFormats(XlsxSheet* sheet, XlsxWorkbook* workbook);
 
 // What the load keeps of a sheet's formats for the cell-text pass.
 struct XlsxSheetCfList {

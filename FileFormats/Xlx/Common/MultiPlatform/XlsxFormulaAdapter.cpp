@@ -11,6 +11,7 @@
 #include "Xlsb/XlsbReader.h"
 #include "XlsxCells.h"
 #include "XlsxModel.h"
+#include "XlsxTables.h"
 
 #include "vkkrn.h"
 #include "vkstatus.h"
@@ -29,6 +30,7 @@ void FillFormulaCell(const XlsxCell& c, FormulaCell* out) {
   out->number = c.number;
   out->text = c.kind == kXlsxCellInlineString ? (c.rich ? c.rich->text : nullptr) : c.text;
   out->sharedString = c.sharedString;
+  out->placeholder = c.placeholder;
   const bool hasFormula = (c.element && pugi::xml_node(c.element).child("f")) || (c.formula && *c.formula);
   out->pendingFormula = !c.evaluated && hasFormula ? 1 : 0;
 }
@@ -193,10 +195,43 @@ pugi::xml_node XlsxWorkbookFormulas::WorkbookDocument() {
   return package && package->workbookXml ? pugi::xml_node(*package->workbookXml) : pugi::xml_node();
 }
 
-// Tables are not read yet.
-int32_t XlsxWorkbookFormulas::TableCount() { return -1; }
+int32_t XlsxWorkbookFormulas::TableCount() {
+  if (!workbook_ || !workbook_->tables) return -1;
+  if (!tablesMade_) {
+    tablesMade_ = true;
+    const int32_t count = workbook_->tableCount > 0 ? workbook_->tableCount : 0;
+    tableInfos_.resize(static_cast<size_t>(count));
+    tableColumns_.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+      const VuviVodurezeduzov::TableBase* base = workbook_->tables[i];
+      VuviVodurezeduzov::FormulaTableInfo& info = tableInfos_[static_cast<size_t>(i)];
+      if (!base) continue;
+      info.kind = base->isPivot ? 1 : 0;
+      info.name = base->name;
+      info.sheetName = base->sheetName;
+      info.firstColumn = base->firstColumn;
+      info.firstRow = base->firstRow;
+      info.lastColumn = base->lastColumn;
+      info.lastRow = base->lastRow;
+      info.singleCell = base->firstColumn == base->lastColumn && base->firstRow == base->lastRow;
+      info.totalsRowCount = base->showTotalsRow ? 1 : 0;
+      if (base->isPivot) continue;
+      const auto* table = static_cast<const VuviVodurezeduzov::Table*>(base);
+      info.headerRowCount = table->showHeaderRow ? 1 : 0;
+      std::vector<const char*>& names = tableColumns_[static_cast<size_t>(i)];
+      for (int32_t c = 0; table->columns && c < table->columnCount; ++c) names.push_back(table->columns[c].name);
+      info.columnCount = static_cast<int32_t>(names.size());
+      info.columnNames = names.empty() ? nullptr : names.data();
+    }
+  }
+  return static_cast<int32_t>(tableInfos_.size());
+}
 
-const VuviVodurezeduzov::FormulaTableInfo* XlsxWorkbookFormulas::Table(int32_t) { return nullptr; }
+const VuviVodurezeduzov::FormulaTableInfo* XlsxWorkbookFormulas::Table(int32_t index) {
+  if (index < 0 || TableCount() <= index) return nullptr;
+  const VuviVodurezeduzov::FormulaTableInfo& info = tableInfos_[static_cast<size_t>(index)];
+  return info.name ? &info : nullptr;
+}
 
 VuviVodurezeduzov::FormulaWorkbook* XlsxWorkbookFormulas::Formulas() { return this; }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "FormulaWorkbook.h"
 #include "XlsxSheetFormulas.h"
@@ -61,6 +62,10 @@ class XlsxWorkbookFormulas final : public VuviVodurezeduzov::FormulaWorkbook,
   // Used extent, valid while the cell count is unchanged (cells are only added).
   size_t extentCount_ = 0;
   uint32_t extent_[4] = {0, 0, 0, 0};
+  // The workbook's tables as the evaluator sees them, made on first use.
+  std::vector<VuviVodurezeduzov::FormulaTableInfo> tableInfos_;
+  std::vector<std::vector<const char*>> tableColumns_;
+  bool tablesMade_ = false;
 };
 
 // The workbook's evaluator, made and initialised (names, print areas):

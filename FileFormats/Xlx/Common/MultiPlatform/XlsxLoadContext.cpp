@@ -221,6 +221,7 @@ void XlsxWorkbookSnapshot_Free(XlsxWorkbookSnapshot* snapshot) {
   XlsxPackage_Free(VK_SRC, snapshot->package);
   StyleSheet_Free(VK_SRC, snapshot->styles);
   FormulaEvaluator_Free(VK_SRC, snapshot->evaluator);
+  XlsxWorkbook_FreeTables(&snapshot->tables, &snapshot->tableCount);
   if (snapshot->sheetNames) V_LocalFree(snapshot->sheetNames, VK_SRC);
   XlsbDefinedNames_Free(&snapshot->definedNames, &snapshot->definedNameCount);
   XlsxSheets_Free(VK_SRC, snapshot->sheets, snapshot->sheetCount);
@@ -236,6 +237,7 @@ void XlsxWorkbook_Close(XlsxWorkbook* workbook) {
   workbook->styles = nullptr;
   FormulaEvaluator_Free(VK_SRC, workbook->evaluator);
   workbook->evaluator = nullptr;
+  XlsxWorkbook_FreeTables(&workbook->tables, &workbook->tableCount);
   if (workbook->sheetNames) V_LocalFree(workbook->sheetNames, VK_SRC);
   workbook->sheetNames = nullptr;
   XlsbDefinedNames_Free(&workbook->definedNames, &workbook->definedNameCount);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "ReaderWriterLock.h"
 #include "XlsxDrawing.h"
@@ -24,9 +25,11 @@ namespace VuviVodurezeduzov {
 class StyleSheet;
 class FormulaEvaluator;
 class TableBase;
+struct XlsxCfBlock;
 }  // namespace VuviVodurezeduzov
 struct XlsxSharedStrings;
 struct XlsxSheetCells;
+struct XlsxCell;
 struct XlsxWorkbook;
 
 // 'xlsx' as a multi-character constant: the bytes read "xslx" in memory.
@@ -208,10 +211,22 @@ struct XlsxSheet {
   // Cell values, the formulas marked for recalculation and the display texts
   // of number cells: 1 or the first failing status (-284 an exception).
   static int ComputeCellTexts(XlsxSheet* sheet, XlsxWorkbook* workbook);
+  // A number or date cell's display text from its number, number format and
+  // column width (other cells keep theirs): 1, -13 null arguments, -1.
+  static int FormatCellText(XlsxSheet* sheet, XlsxWorkbook* workbook, XlsxCell* cell);
+  // A centred-across-selection cell's width grown by the following empty
+  // cells of its row with that alignment: 1, -13 an index outside the cells.
+  static int TextOverflowSpan(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_t index);
   // The fonts and number formats of the tables' styles onto the cells with a
   // value and no conditional format (later elements and tables win): 1, -13
   // without a style sheet, -1 out of memory.
   static int ApplyTableStyles(XlsxSheet* sheet, XlsxWorkbook* workbook);
+  // The sheet's conditional formats, from `conditionalFormatting` elements
+  // and their x14 forms in `extLst`, or from the binary records, appended to
+  // the list, which is then ordered (stably) by the priority of each
+  // format's last rule: 1 or the first failure.
+  static int ReadX14ConditionalFormats(XlsxSheet* sheet, XlsxWorkbook* workbook,
+                                       std::vector<VuviVodurezeduzov::XlsxCfBlock>* list);
 
   // Merged ranges of `mergeCells`: 1 or -1.
   static int ReadMergedCells(XlsxSheet* sheet, XlsxWorkbook* workbook);

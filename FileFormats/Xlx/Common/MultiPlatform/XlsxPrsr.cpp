@@ -12,6 +12,7 @@
 #include "XlsxView.h"
 #include "XlsxRelationships.h"
 #include "XlsxStyles.h"
+#include "XlsxTables.h"
 #include "XlsxUnZip.h"
 #include "Xlsb/XlsbReader.h"
 #include "vkdrw.h"
@@ -173,6 +174,9 @@ int LoadSheets(XlsxWorkbook* workbook) {
   if (status != VK_SUCCESS) return status;
   FormulaEvaluator_Free(VK_SRC, workbook->evaluator);
   workbook->evaluator = nullptr;
+  // Before the evaluator, whose names may refer to tables of any sheet.
+  status = XlsxWorkbook_ReadTables(workbook);
+  if (status != VK_SUCCESS) return status;
   status = XlsxWorkbook_CreateEvaluator(workbook);
   if (status != VK_SUCCESS) return status;
   status = XlsxCallStatusCallback(workbook->statusCallback);

@@ -33,42 +33,48 @@ bool SheetTooLarge(const XlsxSheet* sheet) {
 }
 
 int NumberTexts(XlsxSheet* sheet, XlsxWorkbook* workbook) {
-  const XlsxSheetGeometry& geometry = sheet->geometry;
-  const double perChar = geometry.engineResolution > 0
-                             ? geometry.setup.resolutionX * geometry.digitWidth / geometry.engineResolution
-                             : 0.0;
-  DigitWidthMeasure measure(perChar);
   int32_t n = 0;
   for (XlsxCell* cell : sheet->cells->list) {
     ++n;
-    if (!cell || (cell->kind != kXlsxCellNumber && cell->kind != kXlsxCellDate) || std::isnan(cell->number))
-      continue;
-    VuviVodurezeduzov::XlsxNumberTextInput input;
-    input.number = cell->number;
-    if (workbook->styles) {
-      const XlsxCellStyleRef ref{cell->style, cell->dxf, cell->tableDxf};
-      input.formatCode = workbook->styles->GetNumberFormat(workbook, ref);
-    }
-    input.cellWidth = geometry.ColumnWidth(static_cast<int32_t>(cell->column));
-    input.showZeros = sheet->showZeros;
-    input.measure = &measure;
-    char text[512];
-    uint8_t category = 0;
-    if (VuviVodurezeduzov::XlsxSheet_NumberDisplayText(input, text, sizeof text, &category) == VK_SUCCESS) {
-      char* copy = XlsxStrDup(text);
-      if (!copy) return VK_ERR_NO_MEMORY;
-      XlsxStrFree(&cell->text);
-      cell->text = copy;
-    }
+    const int status = cell ? XlsxSheet::FormatCellText(sheet, workbook, cell) : VK_SUCCESS;
+    if (status != VK_SUCCESS) return status;
     if (n % 1000 == 0) {
-      const int status = XlsxCallStatusCallback(workbook->statusCallback);
-      if (status != VK_SUCCESS) return status;
+      const int answer = XlsxCallStatusCallback(workbook->statusCallback);
+      if (answer != VK_SUCCESS) return answer;
     }
   }
   return VK_SUCCESS;
 }
 
 }  // namespace xlsx_sheet_load_detail
+
+int XlsxSheet::FormatCellText(XlsxSheet* sheet, XlsxWorkbook* workbook, XlsxCell* cell) {
+  if (!sheet || !workbook || !cell) return VK_ERR_INVALID_PARAMETER;
+  if ((cell->kind != kXlsxCellNumber && cell->kind != kXlsxCellDate) || std::isnan(cell->number)) return VK_SUCCESS;
+  const XlsxSheetGeometry& geometry = sheet->geometry;
+  const double perChar = geometry.engineResolution > 0
+                             ? geometry.setup.resolutionX * geometry.digitWidth / geometry.engineResolution
+                             : 0.0;
+  xlsx_sheet_load_detail::DigitWidthMeasure measure(perChar);
+  VuviVodurezeduzov::XlsxNumberTextInput input;
+  input.number = cell->number;
+  if (workbook->styles) {
+    const XlsxCellStyleRef ref{cell->style, cell->dxf, cell->tableDxf};
+    input.formatCode = workbook->styles->GetNumberFormat(workbook, ref);
+  }
+  input.cellWidth = geometry.ColumnWidth(static_cast<int32_t>(cell->column));
+  input.showZeros = sheet->showZeros;
+  input.measure = &measure;
+  char text[512];
+  uint8_t category = 0;
+  if (VuviVodurezeduzov::XlsxSheet_NumberDisplayText(input, text, sizeof text, &category) != VK_SUCCESS)
+    return VK_SUCCESS;
+  char* copy = XlsxStrDup(text);
+  if (!copy) return VK_ERR_NO_MEMORY;
+  XlsxStrFree(&cell->text);
+  cell->text = copy;
+  return VK_SUCCESS;
+}
 
 int XlsxSheet::ComputeCellTexts(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   namespace d = xlsx_sheet_load_detail;
@@ -90,6 +96,10 @@ int XlsxSheet::ComputeCellTexts(XlsxSheet* sheet, XlsxWorkbook* workbook) {
       status = VuviVodurezeduzov::XlsxSheet_EvaluateFormulas(workbook->evaluator, &book, binary ? 1 : 0);
       if (status != VK_SUCCESS) return status;
     }
+    // After the formulas, whose results the rules test; before the table
+    // styles, which leave conditionally formatted cells alone.
+    status = XlsxSheet_EvaluateSheetConditionalFormats(sheet, workbook);
+    if (status != VK_SUCCESS) return status;
     // Before the number texts: a table style may bring their format.
     if (workbook->styles && sheet->tables) {
       status = XlsxSheet::ApplyTableStyles(sheet, workbook);

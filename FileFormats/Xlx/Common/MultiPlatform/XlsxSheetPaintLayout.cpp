@@ -12,6 +12,7 @@
 #include "XlsxCells.h"
 #include "XlsxModel.h"
 #include "XlsxStyles.h"
+#include "XlsxTables.h"
 #include "XlsxView.h"
 #include "pugixml.hpp"
 #include "vkstatus.h"
@@ -218,6 +219,47 @@ class MergedRangeSweep {
 
 }  // namespace xlsx_paint_layout_detail
 
+int XlsxSheet::TextOverflowSpan(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_t index) {
+  if (!sheet || !workbook || !sheet->cells || index < 0 || static_cast<size_t>(index) >= sheet->cells->list.size())
+    return VK_ERR_INVALID_PARAMETER;
+  const std::vector<XlsxCell*>& list = sheet->cells->list;
+  XlsxCell* cell = list[static_cast<size_t>(index)];
+  auto centredAcross = [workbook](const XlsxCell* c) {
+    const XlsxCellFormat* format = XlsxView_CellFormat(workbook, c->style);
+    return format && format->applyAlignment && format->alignment.horizontal == 6;
+  };
+  // Only a centred-across-selection text spans; the followers are the empty
+  // cells right after it that carry the same alignment (a missing cell is a
+  // plain one and ends the span).
+  if (!cell || cell->noValue || cell->merged || !centredAcross(cell)) return VK_SUCCESS;
+  uint32_t column = cell->column;
+  if (cell->element) {
+    // XML cells: the following c elements of the row, which hold the empty
+    // followers a plain style keeps out of the cell list.
+    for (pugi::xml_node c = pugi::xml_node(cell->element).next_sibling("c"); c; c = c.next_sibling("c")) {
+      int32_t first = 0, row = 0, last = 0, lastRow = 0;
+      if (!XlsxParseCellRange(c.attribute("r").as_string(), &first, &row, &last, &lastRow) ||
+          static_cast<uint32_t>(first) != column + 1 || XlsxCellNode_IsEmpty(c) == 0)
+        break;
+      XlsxCell probe;
+      probe.style = c.attribute("s") ? c.attribute("s").as_int(0) : 0;
+      if (!centredAcross(&probe)) break;
+      column = static_cast<uint32_t>(first);
+      cell->width += sheet->geometry.ColumnWidth(first);
+    }
+    return VK_SUCCESS;
+  }
+  for (size_t i = static_cast<size_t>(index) + 1; i < list.size(); ++i) {
+    const XlsxCell* next = list[i];
+    if (!next || next->row != cell->row || next->column != column + 1 || !next->noValue || next->merged ||
+        !centredAcross(next))
+      break;
+    column = next->column;
+    cell->width += sheet->geometry.ColumnWidth(static_cast<int32_t>(column));
+  }
+  return VK_SUCCESS;
+}
+
 int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   namespace d = xlsx_paint_layout_detail;
   if (!sheet || !workbook) return VK_ERR_INVALID_PARAMETER;
@@ -313,6 +355,10 @@ int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook) {
         cell->rightAligned = (h == 3 || ((h <= 0) && (cell->kind == kXlsxCellNumber || cell->kind == kXlsxCellDate)))
                                  ? 1 : 0;
       }
+    }
+    for (size_t i = 0; i < cells.list.size(); ++i) {
+      const int status = XlsxSheet::TextOverflowSpan(sheet, workbook, static_cast<int32_t>(i));
+      if (status != VK_SUCCESS) return status;
     }
     cells.mergedAllEmpty.assign(openBefore.size(), 0);
     for (int32_t i = 0; i < sheet->mergedRangeCount; ++i) {

@@ -237,6 +237,71 @@ void XlsxSheet_FreeTables(XlsxSheet* sheet) {
   sheet->tableCount = 0;
 }
 
+void XlsxWorkbook_FreeTables(VuviVodurezeduzov::TableBase*** tables, int32_t* count) {
+  if (!tables || !*tables) return;
+  for (int32_t i = 0; count && i < *count; ++i) delete (*tables)[i];
+  V_LocalFree(*tables, VK_SRC);
+  *tables = nullptr;
+  if (count) *count = 0;
+}
+
+int XlsxWorkbook_ReadTables(XlsxWorkbook* workbook) {
+  if (!workbook) return VK_ERR_INVALID_PARAMETER;
+  XlsxWorkbook_FreeTables(&workbook->tables, &workbook->tableCount);
+  if (!workbook->sheets || workbook->sheetCount <= 0) return VK_SUCCESS;
+  auto isTable = [](const XlsxRelationship& rel) {
+    return XlsxPartNamesEqual(rel.type, "table") && rel.path && *rel.path && !std::strstr(rel.path, ".bin");
+  };
+  int64_t total = 0;
+  for (int32_t j = 0; j < workbook->sheetCount; ++j) {
+    const XlsxSheet& sheet = workbook->sheets[j];
+    if (sheet.xlsbTable || !sheet.relationships) continue;
+    int32_t own = 0;
+    for (int32_t r = 0; r < sheet.relationshipCount && own < kXlsxMaxTablesPerSheet; ++r) own += isTable(sheet.relationships[r]);
+    total += own;
+  }
+  if (total <= 0) return VK_SUCCESS;
+  auto** tables = static_cast<VuviVodurezeduzov::TableBase**>(
+      V_LocalAllocInit(static_cast<size_t>(total), sizeof(VuviVodurezeduzov::TableBase*), VK_SRC));
+  if (!tables) return VK_ERR_NO_MEMORY;
+  int32_t n = 0;
+  int status = VK_SUCCESS;
+  for (int32_t j = 0; j < workbook->sheetCount && status == VK_SUCCESS; ++j) {
+    const XlsxSheet& sheet = workbook->sheets[j];
+    if (sheet.xlsbTable || !sheet.relationships) continue;
+    int32_t own = 0;
+    for (int32_t r = 0; r < sheet.relationshipCount && own < kXlsxMaxTablesPerSheet && n < total; ++r) {
+      const XlsxRelationship& rel = sheet.relationships[r];
+      if (!isTable(rel)) continue;
+      ++own;
+      pugi::xml_document document;
+      if (XlsxUnZip_LoadXmlPart(workbook->packageFile, workbook->packageData, workbook->packageSize,
+                                workbook->package, rel.path, &document) != VK_SUCCESS)
+        continue;
+      auto* table = new (std::nothrow) VuviVodurezeduzov::Table();
+      if (!table) {
+        status = VK_ERR_NO_MEMORY;
+        break;
+      }
+      int read = VuviVodurezeduzov::Table::Read(table, document.child("table"));
+      if (read == VK_SUCCESS && sheet.name) {
+        table->sheetName = XlsxStrDup(sheet.name);
+        if (!table->sheetName) read = VK_ERR_NO_MEMORY;
+      }
+      if (read != VK_SUCCESS) {
+        delete table;
+        if (read == VK_ERR_NO_MEMORY) status = read;
+        continue;
+      }
+      tables[n++] = table;
+    }
+  }
+  workbook->tables = tables;
+  workbook->tableCount = n;
+  if (status != VK_SUCCESS) XlsxWorkbook_FreeTables(&workbook->tables, &workbook->tableCount);
+  return status;
+}
+
 int XlsxSheet_ReadTables(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   if (!sheet || !workbook) return VK_ERR_INVALID_PARAMETER;
   XlsxSheet_FreeTables(sheet);

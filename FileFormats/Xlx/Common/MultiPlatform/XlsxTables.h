@@ -93,6 +93,12 @@ constexpr int32_t kXlsxMaxPivotRowItems = 1 << 20;
 // children present (and kXlsxMaxTablesPerSheet) are read.
 int XlsxSheet_ReadTables(XlsxSheet* sheet, XlsxWorkbook* workbook);
 void XlsxSheet_FreeTables(XlsxSheet* sheet);
+// The workbook-wide table list the formula evaluator resolves structured
+// references with, read before it from the table relationships of every XML
+// sheet (binary table parts are not in it): 1 or -1 out of memory; a part
+// that cannot be read is left out.
+int XlsxWorkbook_ReadTables(XlsxWorkbook* workbook);
+void XlsxWorkbook_FreeTables(VuviVodurezeduzov::TableBase*** tables, int32_t* count);
 // The table's style (its own name, else the style sheet's default name),
 // building a built-in one at load, under the parse's lock, so that pages
 // painted later under the read hold only read it: 1 or the build's failure.

@@ -105,12 +105,12 @@ TEST_P(FormulaTableTest, ResolvesTheDataRowsOfAColumn) {
 }
 
 const TableCase kTableCases[] = {
-    {"Q1 Data", "B2:D10", 1, 0, "Sales[Units]", "'Q1 Data'!C3:C10"},
-    {"Q1 Data", "B2:D10", 1, 1, "Sales[Units]", "'Q1 Data'!C3:C9"},
-    {"Data", "B2:D10", 0, 0, "Sales[Price]", "Data!D2:D10"},
+    {"Q1 Data", "B2:D10", 1, 0, "Sales[Units]", "'Q1 Data'!$C$3:$C$10"},
+    {"Q1 Data", "B2:D10", 1, 1, "Sales[Units]", "'Q1 Data'!$C$3:$C$9"},
+    {"Data", "B2:D10", 0, 0, "Sales[Price]", "Data!$D$2:$D$10"},
     {"Data", "B2:D10", 1, 0, "Sales[Cost]", "#REF!"},
     {"Data", "B2:D10", 1, 0, "Other[Units]", "#REF!"},
-    {"Data", "B:D", 1, 0, "Sales[Units]", "Data!C:C"},
+    {"Data", "B:D", 1, 0, "Sales[Units]", "Data!$C:$C"},
     {"It's", "B2:D3", 1, 1, "Sales[Units]", "'It''s'!#REF!"},
     {"Data", "B2:D10", 1, 0, "Pivot1[Units]", "(null)"},
     {"Data", "B2:D10", 1, 0, "Sales[[#This Row],[Units]]", "(unresolved)"},

@@ -262,7 +262,7 @@ TEST_F(FormulaOracleTest, NamesPrintAreasAndTablesAsOpenpyxlReadsThem) {
   book_.SelectSheet(2);
   EXPECT_EQ(ev.GetPrintArea(&book_), nullptr);
   book_.SelectSheet(0);
-  EXPECT_STREQ(ev.FindDefinedName(&book_, "SalesUnits"), "Data!M2:M4");
+  EXPECT_STREQ(ev.FindDefinedName(&book_, "SalesUnits"), "Data!$M$2:$M$4");
   EXPECT_GE(checked, 10);
 }
 

@@ -449,7 +449,7 @@ def write_names(path, target):
                 start = openpyxl.utils.column_index_from_string(m1.group(1))
                 for i, column in enumerate(table.tableColumns):
                     letter = openpyxl.utils.get_column_letter(start + i)
-                    f.write("table\t%s[%s]\t%s!%s%d:%s%d\n" % (table.displayName, column.name, ws.title, letter,
+                    f.write("table\t%s[%s]\t%s!$%s$%d:$%s$%d\n" % (table.displayName, column.name, ws.title, letter,
                                                                   top, letter, bottom))
 
 

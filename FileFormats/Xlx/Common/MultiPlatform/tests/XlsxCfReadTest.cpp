@@ -1,5 +1,6 @@
-// Conditional formats read from sheet XML, against python3-openpyxl's
-// reading of the same workbook, and the rules' defaults and edge cases.
+// Conditional formats read from sheet XML (and their x14 forms), against
+// python3-openpyxl's reading of the same workbook, and the rules' defaults
+// and edge cases.
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
@@ -52,7 +53,7 @@ TEST(XlsxCfRead, FormatsAndRulesEqualOpenpyxlsInPriorityOrder) {
   ASSERT_EQ(sheet->xml, nullptr);
   sheet->xml = &tree;
   std::vector<XlsxCfBlock> formats;
-  const int status = XlsxSheet_ReadConditionalFormats(sheet, &w, &formats);
+  const int status = XlsxSheet::ReadX14ConditionalFormats(sheet, &w, &formats);
   sheet->xml = nullptr;
   ASSERT_EQ(status, VK_SUCCESS);
   std::vector<std::string> ours;
@@ -88,7 +89,7 @@ std::vector<std::string> CfBinaryLines(xlsx_test::LoadedFixture& f, const char* 
   if (!sheet) return {};
   EXPECT_NE(sheet->xlsbTable, nullptr);
   std::vector<XlsxCfBlock> formats;
-  EXPECT_EQ(XlsxSheet_ReadConditionalFormats(sheet, &f.Workbook(), &formats), VK_SUCCESS);
+  EXPECT_EQ(XlsxSheet::ReadX14ConditionalFormats(sheet, &f.Workbook(), &formats), VK_SUCCESS);
   return CfBinaryLines(formats);
 }
 
@@ -191,23 +192,73 @@ INSTANTIATE_TEST_SUITE_P(
                   {"0\t?\t1\t0\t-1\t37\t0\t\t2147483647\t0\t0\t0\t-1\t\t",
                    "0\t?\t2\t0\t-1\t36\t0\t\t2147483647\t0\t0\t2\t-1\t\t"}}));
 
-TEST(XlsxCfRead, FormatsAreOrderedByTheirLastRulesPriority) {
+// The formats of a worksheet tree made of the text.
+int CfReadSheet(const char* xml, std::vector<XlsxCfBlock>* formats) {
   pugi::xml_document doc;
-  ASSERT_TRUE(doc.load_string(
-      "<worksheet><conditionalFormatting sqref='A1'><cfRule type='expression' priority='3'/></conditionalFormatting>"
-      "<conditionalFormatting sqref='B1'><cfRule type='expression' priority='1'/></conditionalFormatting>"
-      "<conditionalFormatting sqref='C1'><cfRule type='expression' priority='3'/></conditionalFormatting>"
-      "</worksheet>"));
+  if (!doc.load_string(xml)) return VK_ERR_FORMAT;
   XlsxSheet sheet{};
   sheet.xml = &doc;
   XlsxWorkbook workbook{};
-  std::vector<XlsxCfBlock> formats;
-  ASSERT_EQ(XlsxSheet_ReadConditionalFormats(&sheet, &workbook, &formats), VK_SUCCESS);
+  const int status = XlsxSheet::ReadX14ConditionalFormats(&sheet, &workbook, formats);
   sheet.xml = nullptr;
+  return status;
+}
+
+TEST(XlsxCfRead, FormatsAreOrderedByTheirLastRulesPriority) {
+  std::vector<XlsxCfBlock> formats;
+  ASSERT_EQ(CfReadSheet(
+                "<worksheet><conditionalFormatting sqref='A1'><cfRule type='expression' priority='3'/>"
+                "</conditionalFormatting><conditionalFormatting sqref='B1'><cfRule type='expression' priority='1'/>"
+                "</conditionalFormatting><conditionalFormatting sqref='C1'><cfRule type='expression' priority='3'/>"
+                "</conditionalFormatting></worksheet>",
+                &formats),
+            VK_SUCCESS);
   ASSERT_EQ(formats.size(), 3u);
   EXPECT_EQ(formats[0].ranges[0].firstColumn, 2);
   EXPECT_EQ(formats[1].ranges[0].firstColumn, 1);
   EXPECT_EQ(formats[2].ranges[0].firstColumn, 3);
+}
+
+TEST(XlsxCfRead, X14FormatsInTheExtensionListAreRead) {
+  std::vector<XlsxCfBlock> formats;
+  ASSERT_EQ(CfReadSheet(
+      "<worksheet xmlns:x14='x14' xmlns:xm='xm'>"
+      "<conditionalFormatting sqref='A1'><cfRule type='expression' dxfId='0' priority='4'>"
+      "<formula>A1&gt;1</formula></cfRule></conditionalFormatting>"
+      "<extLst><ext uri='{78C0D931-6437-407d-A8EE-F0AAD7539E65}'><x14:conditionalFormattings>"
+      "<x14:conditionalFormatting><x14:cfRule type='cellIs' priority='2' operator='between' dxfId='1'>"
+      "<xm:f>1</xm:f><xm:f>$C$1</xm:f></x14:cfRule><xm:sqref>B2:C3 E5</xm:sqref></x14:conditionalFormatting>"
+      "<x14:conditionalFormatting><x14:cfRule type='containsText' priority='1' text='ab' operator='containsText'>"
+      "<xm:f>NOT(ISERROR(SEARCH(\"ab\",D1)))</xm:f></x14:cfRule><xm:sqref>D1</xm:sqref>"
+      "</x14:conditionalFormatting></x14:conditionalFormattings></ext></extLst></worksheet>",
+                &formats),
+            VK_SUCCESS);
+  ASSERT_EQ(formats.size(), 3u);
+  // By the priority of each format's last rule.
+  EXPECT_EQ(formats[0].rules.front().type, 14);
+  EXPECT_EQ(formats[0].rules.front().text, "ab");
+  EXPECT_EQ(formats[0].rules.front().formula1, "NOT(ISERROR(SEARCH(\"ab\",D1)))");
+  EXPECT_EQ(formats[0].ranges[0].firstColumn, 4);
+  const auto& between = formats[1];
+  ASSERT_EQ(between.ranges.size(), 2u);
+  EXPECT_EQ(between.ranges[0].firstColumn, 2);
+  EXPECT_EQ(between.ranges[0].lastRow, 3);
+  EXPECT_EQ(between.ranges[1].firstRow, 5);
+  EXPECT_EQ(between.rules.front().op, 1);
+  EXPECT_EQ(between.rules.front().dxfId, 1);
+  EXPECT_EQ(between.rules.front().formula1, "1");
+  EXPECT_EQ(between.rules.front().formula2, "$C$1");
+  EXPECT_EQ(formats[2].rules.front().priority, 4);
+  // An x14 format without ranges or rules is one default rule, as a plain one.
+  pugi::xml_document bare;
+  ASSERT_TRUE(bare.load_string("<x14:conditionalFormatting xmlns:x14='x14'/>"));
+  XlsxCfBlock empty;
+  EXPECT_EQ(XlsxConditionalFormat_ReadX14(&empty, bare.first_child()), VK_SUCCESS);
+  EXPECT_TRUE(empty.ranges.empty());
+  EXPECT_EQ(empty.rules.size(), 1u);
+  EXPECT_EQ(XlsxConditionalFormat_ReadX14(nullptr, bare.first_child()), VK_ERR_INVALID_PARAMETER);
+  XlsxWorkbook workbook{};
+  EXPECT_EQ(XlsxSheet_EvaluateSheetConditionalFormats(nullptr, &workbook), VK_ERR_INVALID_PARAMETER);
 }
 
 // 100,000 ranges in one sqref are all kept; bad arguments are refused.
@@ -226,7 +277,7 @@ TEST(XlsxCfRead, ManyRangesAndBadArguments) {
   XlsxCfRule rule;
   EXPECT_EQ(XlsxCfRule_Read(&rule, pugi::xml_node()), VK_ERR_INVALID_PARAMETER);
   std::vector<XlsxCfBlock> formats;
-  EXPECT_EQ(XlsxSheet_ReadConditionalFormats(nullptr, nullptr, &formats), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(XlsxSheet::ReadX14ConditionalFormats(nullptr, nullptr, &formats), VK_ERR_INVALID_PARAMETER);
 }
 
 }  // namespace xlsx_cf_read_test

@@ -648,6 +648,12 @@ TEST_F(XlsxFilter, ConcurrentLoadsOfSheetsWithConditionalFormats) {
   FilterDataSlot binary{};
   XlsxFilterLoadPagesConcurrently(xlsx_test::FixturePath("xlsb_cf.xlsb"), &binary);
   if (binary.Block) fltFreeData(binary.Block, 0);
+  // Rules that make placeholder cells, and names over the workbook's tables.
+  for (const char* name : {"../../../../Formula/tests/fixtures/cf.xlsx", "formula_tables.xlsx"}) {
+    FilterDataSlot other{};
+    XlsxFilterLoadPagesConcurrently(xlsx_test::FixturePath(name), &other);
+    if (other.Block) fltFreeData(other.Block, 0);
+  }
 }
 
 }  // namespace xlsx_filter_test

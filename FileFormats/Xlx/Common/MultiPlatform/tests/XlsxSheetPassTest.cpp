@@ -3,6 +3,8 @@
 // same file, stored values elsewhere, and hostile formula sheets.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -11,6 +13,8 @@
 
 #include "FormulaTypes.h"
 #include "XlsxCells.h"
+#include "FormulaEvaluator.h"
+#include "XlsxFormulaAdapter.h"
 #include "XlsxModel.h"
 #include "XlsxTestSupport.h"
 #include "vkkrn.h"
@@ -171,6 +175,26 @@ TEST(XlsxSheetPass, HostileFormulaSheetsEndCleanly) {
     ++cases;
   }
   EXPECT_EQ(cases, 4);
+}
+
+// A name over a table column resolves to the column's data cells, as
+// python3-openpyxl reads the table: the workbook's tables are read before
+// the evaluator's names, not with their sheet (which comes second).
+TEST(XlsxSheetPass, ANameOverATableColumnResolvesBeforeItsSheetLoads) {
+  PassWorkbook book("formula_tables.xlsx");
+  ASSERT_EQ(book.loadStatus, VK_SUCCESS);
+  ASSERT_EQ(book.Workbook().tableCount, 1);
+  ASSERT_NE(book.Workbook().evaluator, nullptr);
+  std::ifstream in(xlsx_test::FixturePath("formula_tables_expected.tsv"));
+  int names = 0;
+  for (std::string kind, key, text; in >> kind >> key >> text;) {
+    if (kind != "name") continue;
+    XlsxWorkbookFormulas formulas(&book.Workbook(), nullptr);
+    const char* ours = book.Workbook().evaluator->FindDefinedName(&formulas, key.c_str());
+    EXPECT_EQ(std::string(ours ? ours : "(null)"), text) << key;
+    ++names;
+  }
+  EXPECT_EQ(names, 1);
 }
 
 }  // namespace xlsx_sheet_pass_test

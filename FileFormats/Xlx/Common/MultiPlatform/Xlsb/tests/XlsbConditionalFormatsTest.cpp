@@ -77,7 +77,7 @@ struct XlsbCfSheet {
     workbook.package = &package;
     EXPECT_EQ(XlsbRecordTable::LoadBytes(&table, &workbook, part.data(), part.size()), VK_SUCCESS);
     sheet.xlsbTable = &table;
-    return XlsxSheet_ReadConditionalFormats(&sheet, &workbook, &list);
+    return XlsxSheet::ReadX14ConditionalFormats(&sheet, &workbook, &list);
   }
   ~XlsbCfSheet() {
     XlsxSheet_FreeConditionalFormats(&sheet);

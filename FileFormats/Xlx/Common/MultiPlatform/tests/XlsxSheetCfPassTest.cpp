@@ -1,0 +1,131 @@
+// The sheet load's conditional-format step: the cells LibreOffice paints
+// with a rule's fill are the cells the reader's load gives that rule's
+// differential format; binary sheets are formatted as their XML form; a
+// whole-sheet rule stays bounded; centred-across texts span their followers.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "XlsxCells.h"
+#include "XlsxConditionalFormats.h"
+#include "XlsxModel.h"
+#include "XlsxTestSupport.h"
+#include "vkstatus.h"
+
+using namespace testing;
+
+namespace xlsx_sheet_cf_pass_test {
+
+using VuviVodurezeduzov::XlsxCfBlock;
+
+// The evaluator's fixture (xlsxwriter's rule grid, LibreOffice's pixels),
+// here loaded through the reader rather than a test workbook.
+constexpr const char* kCfGrid = "../../../../Formula/tests/fixtures/cf.xlsx";
+
+TEST(XlsxSheetCfPass, TheLoadFormatsTheCellsLibreOfficePaints) {
+  xlsx_test::LoadedFixture f(kCfGrid);
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  ASSERT_NE(f.Sheet("Grid"), nullptr);
+  std::ifstream in(xlsx_test::FixturePath("../../../../Formula/tests/fixtures/cf_expected.tsv"));
+  ASSERT_TRUE(in.good());
+  int compared = 0, formatted = 0, placeholders = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::stringstream fields(line);
+    std::string ref;
+    int painted = 0, omitted = 0;
+    fields >> ref >> painted >> omitted;
+    const XlsxCell* cell = f.Cell("Grid", ref);
+    const int32_t ours = cell ? cell->dxf : -1;
+    // top10, aboveAverage and duplicateValues are left to the renderer.
+    EXPECT_EQ(ours, omitted ? -1 : painted) << ref;
+    ++compared;
+    if (!omitted && painted >= 0) {
+      ++formatted;
+      if (cell && cell->placeholder) ++placeholders;
+    }
+  }
+  EXPECT_EQ(compared, 18 * 12);
+  EXPECT_GT(formatted, 40);
+  // The blank cells of the blanks rule exist only as placeholders.
+  EXPECT_GT(placeholders, 0);
+  // The cell order holds the placeholders, numbered in place.
+  const XlsxSheet* sheet = f.Sheet("Grid");
+  ASSERT_NE(sheet->cells, nullptr);
+  ASSERT_EQ(sheet->cells->list.size(), sheet->cells->map.size());
+  for (size_t i = 0; i < sheet->cells->list.size(); ++i) ASSERT_EQ(sheet->cells->list[i]->ordinal, int32_t(i));
+}
+
+std::map<std::string, int32_t> CellFormats(xlsx_test::LoadedFixture& f, const char* sheetName) {
+  std::map<std::string, int32_t> out;
+  XlsxSheet* sheet = f.Sheet(sheetName);
+  if (!sheet || !sheet->cells) return out;
+  for (const XlsxCell* cell : sheet->cells->list)
+    if (cell->dxf >= 0)
+      out[xlsx_test::CellRangeText(int32_t(cell->column), int32_t(cell->row), int32_t(cell->column),
+                                   int32_t(cell->row))] = cell->dxf;
+  return out;
+}
+
+// The binary workbook of the same model gives every cell the format the XML
+// workbook gives it.
+TEST(XlsxSheetCfPass, BinarySheetsAreFormattedAsTheirXmlForm) {
+  xlsx_test::LoadedFixture xml("cf_rules.xlsx");
+  xlsx_test::LoadedFixture binary("xlsb_cf.xlsb");
+  ASSERT_EQ(xml.loadStatus, VK_SUCCESS);
+  ASSERT_EQ(binary.loadStatus, VK_SUCCESS);
+  const std::map<std::string, int32_t> ours = CellFormats(binary, "Rules");
+  EXPECT_FALSE(ours.empty());
+  EXPECT_EQ(ours, CellFormats(xml, "Rules"));
+}
+
+// A rule over the whole sheet on a sheet with one far cell: placeholders
+// stay within the pass's budget, and the load ends.
+TEST(XlsxSheetCfPass, AWholeSheetRuleMakesBoundedPlaceholders) {
+  xlsx_test::LoadedFixture f("cf_whole_sheet.xlsx");
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  XlsxSheet* sheet = f.Sheet("Sheet1");
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_NE(sheet->cells, nullptr);
+  EXPECT_LE(sheet->cells->map.size(), size_t(VuviVodurezeduzov::kCfPlaceholderBudget) + 2);
+  const XlsxCell* far = f.Cell("Sheet1", "J3000");
+  ASSERT_NE(far, nullptr);
+  EXPECT_EQ(far->dxf, 0);
+  // Empty positions of the used extent take the format as placeholders.
+  const XlsxCell* first = f.Cell("Sheet1", "A1");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->placeholder, 1);
+  EXPECT_EQ(first->dxf, 0);
+}
+
+}  // namespace xlsx_sheet_cf_pass_test
+
+namespace xlsx_sheet_text_span_test {
+
+// A text centred across the selection spans the empty cells after it that
+// share the alignment; a value or another alignment ends the span.
+TEST(XlsxSheetTextSpan, CentredAcrossTextsSpanTheirEmptyFollowers) {
+  xlsx_test::LoadedFixture f("text_span.xlsx");
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  XlsxSheet* sheet = f.Sheet("Span");
+  ASSERT_NE(sheet, nullptr);
+  const XlsxSheetGeometry& g = sheet->geometry;
+  const XlsxCell* a1 = f.Cell("Span", "A1");
+  const XlsxCell* a2 = f.Cell("Span", "A2");
+  const XlsxCell* a3 = f.Cell("Span", "A3");
+  ASSERT_TRUE(a1 && a2 && a3);
+  EXPECT_DOUBLE_EQ(a1->width, g.ColumnWidth(1) + g.ColumnWidth(2) + g.ColumnWidth(3));
+  EXPECT_DOUBLE_EQ(a2->width, g.ColumnWidth(1));
+  EXPECT_DOUBLE_EQ(a3->width, g.ColumnWidth(1));
+  EXPECT_GT(g.ColumnWidth(2), 0);
+  EXPECT_EQ(XlsxSheet::TextOverflowSpan(sheet, &f.Workbook(), -1), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(XlsxSheet::TextOverflowSpan(sheet, &f.Workbook(), int32_t(sheet->cells->list.size())),
+            VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(XlsxSheet::FormatCellText(sheet, &f.Workbook(), nullptr), VK_ERR_INVALID_PARAMETER);
+}
+
+}  // namespace xlsx_sheet_text_span_test
