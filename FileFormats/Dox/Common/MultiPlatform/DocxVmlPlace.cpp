@@ -280,6 +280,19 @@ int DocxVml_RegisterFloatingShape(DocxDocument* document, const DocxVmlShapeProp
   return status;
 }
 
+namespace docx_vml_place_detail {
+
+// The fill picture from the story being laid out (header, footer or body);
+// 0 when there is no story, else DocxDrawing_LoadPicture's result.
+int LoadFillPicture(DocxDocument* document, DocxDrawingObject* picture, DocxImageSource* source) {
+  const DocxPart* story = document->mainPart;
+  if ((document->areaKind == 1 || document->partKind == 1) && document->currentHeader) story = document->currentHeader;
+  if ((document->areaKind == 2 || document->partKind == 2) && document->currentFooter) story = document->currentFooter;
+  return story ? DocxDrawing_LoadPicture(document, story, picture, source) : 0;
+}
+
+}  // namespace docx_vml_place_detail
+
 int DocxVml_DrawPictureFill(DocxDocument* document, const char* relId, double x, double y, double width,
                             double height) {
   if (!document || !relId || !relId[0] || !document->pageEngine) return 2;
@@ -287,12 +300,8 @@ int DocxVml_DrawPictureFill(DocxDocument* document, const char* relId, double x,
   std::strncpy(picture.imageRelId, relId, sizeof picture.imageRelId - 1);
   picture.width = width;
   picture.height = height;
-  const DocxPart* story = document->mainPart;
-  if ((document->areaKind == 1 || document->partKind == 1) && document->currentHeader) story = document->currentHeader;
-  if ((document->areaKind == 2 || document->partKind == 2) && document->currentFooter) story = document->currentFooter;
-  if (!story) return 2;
   DocxImageSource source{};
-  int status = DocxDrawing_LoadPicture(document, story, &picture, &source);
+  int status = docx_vml_place_detail::LoadFillPicture(document, &picture, &source);
   if (status == 1) {
     status = DocxDrawing_DrawPicture(document, document->pageEngine, &picture, &source, x, y);
     if (status == VK_SUCCESS) status = source.kind == 1 ? VK_SUCCESS : 2;
@@ -310,12 +319,8 @@ int DocxVml_DrawTiledPictureFill(DocxDocument* document, const char* relId, doub
     return 2;
   DocxDrawingObject picture{};
   std::strncpy(picture.imageRelId, relId, sizeof picture.imageRelId - 1);
-  const DocxPart* story = document->mainPart;
-  if ((document->areaKind == 1 || document->partKind == 1) && document->currentHeader) story = document->currentHeader;
-  if ((document->areaKind == 2 || document->partKind == 2) && document->currentFooter) story = document->currentFooter;
-  if (!story) return 2;
   DocxImageSource source{};
-  int status = DocxDrawing_LoadPicture(document, story, &picture, &source);
+  int status = docx_vml_place_detail::LoadFillPicture(document, &picture, &source);
   if (status != 1) {
     Docx_FreeImageSource(&source);
     return status == 0 ? 2 : status;
