@@ -92,6 +92,7 @@ struct DocxVmlLineFill {
   int32_t endArrow;
   int32_t gradientOn;
   int32_t pictureOn;
+  int32_t pictureTiled;  // v:fill type="tile": the picture repeats at its own size
   char pictureRelId[kDocxVmlTextCapacity];
   double penWidth;  // pixels
   uint32_t penColor, fillColor;  // 0xAABBGGRR
@@ -184,6 +185,10 @@ int DocxVml_RegisterFloatingShape(DocxDocument* document, const DocxVmlShapeProp
 // 2 nothing drawn (missing or undecodable), or a failure.
 int DocxVml_DrawPictureFill(DocxDocument* document, const char* relId, double x, double y, double width,
                             double height);
+// The picture repeated from the box's top left at its size (96 dpi) and
+// clipped to the box; the return codes of DocxVml_DrawPictureFill.
+int DocxVml_DrawTiledPictureFill(DocxDocument* document, const char* relId, double x, double y, double width,
+                                 double height);
 // The pen and brush of a line-and-fill record over a box: the record's pen
 // when stroked (else no line), its fill or gradient brush when filled.
 void DocxVml_MakeLineFillTools(vkdrw::Engine* engine, const DocxVmlLineFill* lineFill, const vkdrw::RectD& box,

@@ -11,6 +11,7 @@
 #include "DocxImage.h"
 #include "DocxLayout.h"
 #include "DocxMath.h"
+#include "DocxPageDecor.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
 #include "DocxVml.h"
@@ -279,6 +280,19 @@ int DocxVml_RegisterFloatingShape(DocxDocument* document, const DocxVmlShapeProp
   return status;
 }
 
+namespace docx_vml_place_detail {
+
+// The fill picture from the story being laid out (header, footer or body);
+// 0 when there is no story, else DocxDrawing_LoadPicture's result.
+int LoadFillPicture(DocxDocument* document, DocxDrawingObject* picture, DocxImageSource* source) {
+  const DocxPart* story = document->mainPart;
+  if ((document->areaKind == 1 || document->partKind == 1) && document->currentHeader) story = document->currentHeader;
+  if ((document->areaKind == 2 || document->partKind == 2) && document->currentFooter) story = document->currentFooter;
+  return story ? DocxDrawing_LoadPicture(document, story, picture, source) : 0;
+}
+
+}  // namespace docx_vml_place_detail
+
 int DocxVml_DrawPictureFill(DocxDocument* document, const char* relId, double x, double y, double width,
                             double height) {
   if (!document || !relId || !relId[0] || !document->pageEngine) return 2;
@@ -286,17 +300,49 @@ int DocxVml_DrawPictureFill(DocxDocument* document, const char* relId, double x,
   std::strncpy(picture.imageRelId, relId, sizeof picture.imageRelId - 1);
   picture.width = width;
   picture.height = height;
-  const DocxPart* story = document->mainPart;
-  if ((document->areaKind == 1 || document->partKind == 1) && document->currentHeader) story = document->currentHeader;
-  if ((document->areaKind == 2 || document->partKind == 2) && document->currentFooter) story = document->currentFooter;
-  if (!story) return 2;
   DocxImageSource source{};
-  int status = DocxDrawing_LoadPicture(document, story, &picture, &source);
+  int status = docx_vml_place_detail::LoadFillPicture(document, &picture, &source);
   if (status == 1) {
     status = DocxDrawing_DrawPicture(document, document->pageEngine, &picture, &source, x, y);
     if (status == VK_SUCCESS) status = source.kind == 1 ? VK_SUCCESS : 2;
   } else if (status == 0) {
     status = 2;
+  }
+  Docx_FreeImageSource(&source);
+  return status;
+}
+
+int DocxVml_DrawTiledPictureFill(DocxDocument* document, const char* relId, double x, double y, double width,
+                                 double height) {
+  if (!document || !relId || !relId[0] || !document->pageEngine) return 2;
+  if (!(width > 0) || !(height > 0) || !std::isfinite(x) || !std::isfinite(y) || width > 1e6 || height > 1e6)
+    return 2;
+  DocxDrawingObject picture{};
+  std::strncpy(picture.imageRelId, relId, sizeof picture.imageRelId - 1);
+  DocxImageSource source{};
+  int status = docx_vml_place_detail::LoadFillPicture(document, &picture, &source);
+  if (status != 1) {
+    Docx_FreeImageSource(&source);
+    return status == 0 ? 2 : status;
+  }
+  const double scale = document->resolution / 96.0;
+  picture.width = source.bitmap.Width * scale;
+  picture.height = source.bitmap.Height * scale;
+  status = 2;
+  // A picture without extent never advances; one of a pixel over a big box
+  // is bounded by the tile count.
+  if (picture.width >= 1 && picture.height >= 1 &&
+      DocxPageDecor_TileCount(static_cast<int32_t>(picture.width), static_cast<int32_t>(picture.height), width,
+                              height) <= 100000) {
+    vkdrw::Engine* engine = document->pageEngine;
+    const uint64_t saved = engine->SaveState();
+    const vkdrw::RectD clip{x, y, width, height};
+    engine->SetClipRect(&clip, vkdrw::CombineIntersect);
+    status = VK_SUCCESS;
+    for (double ty = y; ty < y + height && status == VK_SUCCESS; ty += picture.height)
+      for (double tx = x; tx < x + width && status == VK_SUCCESS; tx += picture.width)
+        status = DocxDrawing_DrawPicture(document, engine, &picture, &source, tx, ty);
+    engine->RestoreState(saved);
   }
   Docx_FreeImageSource(&source);
   return status;
@@ -323,7 +369,10 @@ void DocxVml_MakeLineFillTools(vkdrw::Engine* engine, const DocxVmlLineFill* lin
 
 int DocxVml_DrawPictureUnder(DocxDocument* document, const DocxVmlLineFill* lineFill, const vkdrw::RectD& box,
                              vkdrw::Brush** brush) {
-  const int drawn = DocxVml_DrawPictureFill(document, lineFill->pictureRelId, box.x, box.y, box.width, box.height);
+  const int drawn =
+      lineFill->pictureTiled
+          ? DocxVml_DrawTiledPictureFill(document, lineFill->pictureRelId, box.x, box.y, box.width, box.height)
+          : DocxVml_DrawPictureFill(document, lineFill->pictureRelId, box.x, box.y, box.width, box.height);
   if (drawn == VK_SUCCESS) {
     DrawObjs_DisposeIfSet(document->pageEngine, *brush);
     *brush = nullptr;

@@ -102,8 +102,10 @@ void ReadLineFill(DocxDocument* d, const pugi::xml_node& e, const DocxVmlShapeTy
       lf->fillColor = WithOpacity(d, lf->fillColor, c.attribute("opacity"));
       if (std::strcmp(kind, "gradient") == 0 || std::strcmp(kind, "gradientRadial") == 0)
         DocxVml_ParseFillGradient(c.internal_object(), lf);
-      else if (std::strcmp(kind, "frame") == 0 || std::strcmp(kind, "tile") == 0)
+      else if (std::strcmp(kind, "frame") == 0 || std::strcmp(kind, "tile") == 0) {
         DocxVml_ParseFillImage(c.internal_object(), lf);
+        lf->pictureTiled = kind[0] == 't';
+      }
       if (c.attribute("on") && !DocxVml_ReadBoolean(c.attribute("on").value())) lf->filled = 0;
     } else if (Named(c, "v:stroke")) {
       DocxVml_ReadStroke(d, c.internal_object(), lf);

@@ -223,7 +223,7 @@ TEST(DocxVmlRender, HostileContentEndsCleanly) {
   // Groups nested too deep make the document malformed.
   EXPECT_EQ(RenderVmlPageAt(VmlPageFixtureDir() + "/hostile/deep_groups.docx", 96).loadStatus, VK_ERR_FORMAT);
   const char* names[] = {"many_formulas", "nan_formulas", "coordsize",
-                         "long_path",   "shape_types",   "empty_background"};
+                         "long_path",   "shape_types",   "empty_background", "tiny_tiles"};
   for (const char* name : names) {
     const VmlPageRender ours = RenderVmlPageAt(VmlPageFixtureDir() + "/hostile/" + name + ".docx", 96);
     EXPECT_TRUE(ours.loadStatus == VK_SUCCESS || ours.loadStatus == VK_ERR_FORMAT) << name << " " << ours.loadStatus;
@@ -301,4 +301,32 @@ TEST(DocxVmlRender, PictureFillCoversTheBox) {
   EXPECT_NEAR(box.right, 449, 2);
   EXPECT_NEAR(box.bottom, 299, 2);
   EXPECT_GT(box.count, 300 * 150 * 9 / 10);
+}
+
+// v:fill type="tile": the 32 x 32 pixel picture (96 dpi) repeats from the
+// box's top left at its own size, 50 px at 150 dpi, and stops at the box.
+// (At 96 dpi LibreOffice's tiles drift by sub-pixel steps: 150 dpi only.)
+TEST(DocxVmlRender, TiledPictureFillRepeatsAtThePictureSize) {
+  const std::string stem = VmlPageFixtureDir() + "/tilefill";
+  const VmlPageRender ours = RenderVmlPageAt(stem + ".docx", 150);
+  ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+  const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + "-1.ppm");
+  const int red[3] = {220, 30, 30}, blue[3] = {40, 60, 220};
+  ASSERT_TRUE(VmlPageSameSize(ours.page, theirs));
+  EXPECT_GE(VmlPageMaskIoU(ours.page, theirs, red), 0.9);
+  EXPECT_GE(VmlPageMaskIoU(ours.page, theirs, blue), 0.9);
+  // 72pt, 72pt, 216 x 144pt: 150, 150 to 600, 450 px; red quarters start
+  // every 50 px, blue fills the rest.
+  for (const DocxTestRgbPage* page : {&ours.page, &theirs}) {
+    for (int32_t tile = 0; tile < 9; ++tile) {
+      const int32_t x = 150 + tile * 50;
+      EXPECT_TRUE(VmlPageNearColour(page->At(x + 12, 162), red)) << "tile " << tile;
+      EXPECT_TRUE(VmlPageNearColour(page->At(x + 37, 162), blue)) << "tile " << tile;
+      EXPECT_TRUE(VmlPageNearColour(page->At(x + 12, 187), blue)) << "tile " << tile;
+    }
+    const VmlPageBox box = VmlPageColourBox(*page, blue);
+    EXPECT_NEAR(box.left, 150, 2);
+    EXPECT_NEAR(box.right, 599, 2);
+    EXPECT_NEAR(box.bottom, 449, 2);
+  }
 }
