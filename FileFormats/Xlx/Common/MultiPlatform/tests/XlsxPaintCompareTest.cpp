@@ -709,6 +709,6 @@ TEST_P(XlsxPaintThreads, EightThreadsPaintTheBitmapsOfOne) {
 
 INSTANTIATE_TEST_SUITE_P(Files, XlsxPaintThreads,
                          Values("paint_texts", "paint_tables", "paint_table_fonts", "draw_shapes", "draw_charts",
-                                "draw_text", "slicer_pivot", "slicer_table"));
+                                "draw_text", "draw_controls", "slicer_pivot", "slicer_table"));
 
 }  // namespace xlsx_paint_compare_test
