@@ -348,8 +348,11 @@ int XlsxView_DrawVmlTextBox(XlsxWorkbook* workbook, const pugi::xml_node& textbo
   desc.logHeight = -static_cast<int32_t>(0.5 + size);
   desc.weight = 400;
   std::strncpy(desc.faceName, face.c_str(), sizeof desc.faceName - 1);
-  const int status = DrawObjs_DrawTextBox(engine, text.c_str(), static_cast<int32_t>(text.size()), &desc, color,
-                                          centred ? 1 : 0, origin[0], origin[1] - 0.65 * size, 0, 0, 0, 0);
+  // Centring is the format's horizontal alignment: as a format flag the
+  // text began at the button's centre.
+  const int status = DrawObjs_DrawTextBox(engine, text.c_str(), static_cast<int32_t>(text.size()), &desc, color, 0,
+                                          origin[0], origin[1] - 0.65 * size, 0, 0,
+                                          centred ? vkdrw::AlignCenter : vkdrw::AlignNear, 0);
   return status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
 }
 

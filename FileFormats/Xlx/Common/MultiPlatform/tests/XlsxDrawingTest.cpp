@@ -2,6 +2,7 @@
 // controls, slicer layout, and hostile drawing parts, on page bitmaps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -371,6 +372,30 @@ TEST_F(XlsxDrawingPage, VmlButtonsAndCheckBoxes) {
   EXPECT_NEAR(row[3 * 50], 0xF0, 4);
   EXPECT_GT(Dark(10, 100, 80, 30), 1500);  // the black box of the check box
   fixture_.workbook.loadRecord = nullptr;
+}
+
+// A button's caption is centred on the button, as LibreOffice draws it: the
+// dark pixels of the caption lie as far left of the centre as right of it.
+TEST_F(XlsxDrawingPage, VmlButtonCaptionIsCentred) {
+  ASSERT_EQ(fixture_.loadStatus, VK_SUCCESS);
+  XlsxSheet* sheet = fixture_.Sheet("Grid");
+  ASSERT_NE(sheet, nullptr);
+  pugi::xml_document vml;
+  ASSERT_TRUE(vml.load_string(
+      "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:x=\"urn:schemas-microsoft-com:office:excel\">"
+      "<v:shape id=\"b\"><v:textbox><div style=\"text-align:center\"><font face=\"Carlito\" size=\"220\" "
+      "color=\"#000000\">Press here</font></div></v:textbox><x:ClientData ObjectType=\"Button\"/></v:shape></xml>"));
+  vkdrw::Engine* engine = WhitePage(300);
+  ASSERT_NE(engine, nullptr);
+  const double button[4] = {20, 20, 200, 40};
+  EXPECT_EQ(XlsxView_DrawVmlShape(&fixture_.workbook, sheet, vml.child("xml").child("v:shape"), button, engine),
+            VK_SUCCESS);
+  V_Drw_Destroy(engine);
+  int left = 300, right = -1;
+  for (int x = 22; x < 218; ++x)
+    if (Dark(x, 24, 1, 32) > 0) left = std::min(left, x), right = std::max(right, x);
+  ASSERT_GT(right, left + 20);
+  EXPECT_NEAR((left + right) / 2.0, 120.0, 3.0) << left << ".." << right;
 }
 
 }  // namespace xlsx_drawing_test

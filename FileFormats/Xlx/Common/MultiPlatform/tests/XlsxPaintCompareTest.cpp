@@ -348,7 +348,7 @@ std::vector<DrawBox> ReadBoxes(const std::string& name) {
   return boxes;
 }
 
-bool Ink(const uint8_t* p) { return p[0] < 235 || p[1] < 235 || p[2] < 235; }
+bool Ink(const uint8_t* p, int level) { return p[0] < level || p[1] < level || p[2] < level; }
 
 // Ink masks of a box (grown by 4 pixels) on both pages: the IoU at the best
 // shift of LibreOffice's page within 3 pixels, and how far the two ink
@@ -361,7 +361,7 @@ struct InkMatch {
   bool inside = false;  // our ink within the object's box (outlines may straddle its edge)
 };
 
-InkMatch MatchInk(const PagePixels& ours, const PagePixels& theirs, const DrawBox& box) {
+InkMatch MatchInk(const PagePixels& ours, const PagePixels& theirs, const DrawBox& box, int level) {
   const int32_t x0 = std::max(0, box.x - 4), y0 = std::max(0, box.y - 4);
   const int32_t x1 = std::min({box.x + box.w + 4, ours.width - 4, theirs.width - 4});
   const int32_t y1 = std::min({box.y + box.h + 4, ours.height - 4, theirs.height - 4});
@@ -373,7 +373,7 @@ InkMatch MatchInk(const PagePixels& ours, const PagePixels& theirs, const DrawBo
       int32_t ax0 = x1, ay0 = y1, ax1 = -1, ay1 = -1, bx0 = x1, by0 = y1, bx1 = -1, by1 = -1;
       for (int32_t y = y0; y < y1; ++y)
         for (int32_t x = x0; x < x1; ++x) {
-          const bool p = Ink(ours.At(x, y)), q = Ink(theirs.At(x + dx, y + dy));
+          const bool p = Ink(ours.At(x, y), level), q = Ink(theirs.At(x + dx, y + dy), level);
           both += p && q;
           either += p || q;
           if (p) {
@@ -409,6 +409,7 @@ struct DrawCase {
   double passShare;  // share of the objects that must reach it
   int32_t edge;      // bounding boxes within this many pixels (masks)
   double similarity; // blurred similarity of the whole page at least
+  int inkLevel = 235; // a channel below it is ink
 };
 
 class XlsxDrawAgainstLibreOffice : public TestWithParam<DrawCase> {};
@@ -426,7 +427,7 @@ TEST_P(XlsxDrawAgainstLibreOffice, InkOfEachObjectMatches) {
   int passed = 0;
   double sum = 0;
   for (const DrawBox& box : boxes) {
-    const InkMatch m = MatchInk(ours, theirs, box);
+    const InkMatch m = MatchInk(ours, theirs, box, c.inkLevel);
     const double iou = c.byBox ? m.boxIou : m.iou;
     sum += iou;
     const bool ok = iou >= c.iou && (c.byBox ? m.inside : m.edge <= c.edge);
@@ -448,12 +449,16 @@ TEST_P(XlsxDrawAgainstLibreOffice, InkOfEachObjectMatches) {
 // (mean 0.94; gradients are drawn in their first stop, LibreOffice shades
 // them), both nested and rotated groups 0.81 and 0.85; every chart's and
 // text box's ink box 0.98 or more. The chart pages differ most in LibreOffice's
-// own axis and legend layout.
+// own axis and legend layout. Controls count their light fills as ink: the
+// button's box matches exactly; a check box's ink box reaches 0.78 to 0.79,
+// our 13-pixel box picture with its label 1.25 picture widths on against
+// LibreOffice's 16-pixel square.
 INSTANTIATE_TEST_SUITE_P(Fixtures, XlsxDrawAgainstLibreOffice,
                          Values(DrawCase{"draw_shapes", false, 0.95, 0.55, 2, 0.9},
                                 DrawCase{"draw_groups", false, 0.8, 1.0, 8, 0.95},
                                 DrawCase{"draw_charts", true, 0.9, 1.0, 0, 0.68},
-                                DrawCase{"draw_text", true, 0.9, 1.0, 0, 0.95}));
+                                DrawCase{"draw_text", true, 0.9, 1.0, 0, 0.95},
+                                DrawCase{"draw_controls", true, 0.75, 1.0, 0, 0.95, 250}));
 
 // Dark pixels of a column of one page row: our gridlines are light grey,
 // LibreOffice prints them black.
@@ -704,6 +709,6 @@ TEST_P(XlsxPaintThreads, EightThreadsPaintTheBitmapsOfOne) {
 
 INSTANTIATE_TEST_SUITE_P(Files, XlsxPaintThreads,
                          Values("paint_texts", "paint_tables", "paint_table_fonts", "draw_shapes", "draw_charts",
-                                "draw_text", "slicer_pivot", "slicer_table"));
+                                "draw_text", "draw_controls", "slicer_pivot", "slicer_table"));
 
 }  // namespace xlsx_paint_compare_test
