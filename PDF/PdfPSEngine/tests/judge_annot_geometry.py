@@ -14,9 +14,11 @@ with the box its size rules give (line "INDEX StampText IOU").
 
 usage: judge_annot_geometry.py [--skew] FILE.pdf
 --skew draws every frame and text box 2 points off (the judge must fail)
+JUDGE_DEBUG=DIR keeps the input and both renders of each annotation in DIR
 prints one line per judged annotation: INDEX SUBTYPE IOU"""
 import math
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -509,7 +511,7 @@ def main():
 
 def judge(path, work):
     if os.environ.get("JUDGE_DEBUG"):
-        subprocess.run(["cp", path, os.environ["JUDGE_DEBUG"] + "/in.pdf"], check=True)
+        shutil.copy(path, os.path.join(os.environ["JUDGE_DEBUG"], "in.pdf"))
     src = pikepdf.open(path)
     count = len(src.pages[0].obj.get("/Annots", []))
     box = nums(src.pages[0].mediabox)
