@@ -724,7 +724,7 @@ TEST(AnnotRender, TwoRenderersAgreeAndPageLoadAddsNothing) {
   std::vector<RenderedAnnot> items;
   const std::string saved = RegenerateAnnotFixture(ctx, &items);
   ASSERT_FALSE(saved.empty());
-  ASSERT_EQ(items.size(), 23u);
+  ASSERT_EQ(items.size(), 24u);
   EXPECT_EQ(widget_fixtures::QpdfProblems(saved), "");
 
   // Every dispatched annotation has its own AP/N; a fresh page load of the
@@ -832,7 +832,7 @@ TEST(AnnotRender, DrawnGeometryMatchesACairoDrawing) {
   // Free texts (frame, callout and ending; text inside its inset box),
   // stamps (rounded box, tag, symbol, custom frame) and the built-in
   // stamps' text ink boxes.
-  EXPECT_EQ(2, judged["FreeText"]);
+  EXPECT_EQ(3, judged["FreeText"]);
   EXPECT_EQ(4, judged["Stamp"]);
   EXPECT_EQ(2, judged["StampText"]);
   EXPECT_EQ(2, judged["StampCaps"]);
@@ -852,7 +852,7 @@ TEST(AnnotRender, GeometryTwoPointsOffFailsTheJudge) {
     EXPECT_LT(iou, 0.95f) << subtype;
     ++judged;
   }
-  EXPECT_EQ(8, judged);
+  EXPECT_EQ(9, judged);
 }
 
 // Annotations MuPDF's createAnnotation made (mutool run), appearances taken

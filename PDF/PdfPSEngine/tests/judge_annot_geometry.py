@@ -355,7 +355,14 @@ def draw_free_text(cr, annot):
             if name != "None":
                 draw_ending(cr, name, pts[0], pts[1], lw, False)
     t = text_inset(w)
-    return x0 + t, y0 + t, x1 - t, y1 - t
+    box = [x0 + t, y0 + t, x1 - t, y1 - t]
+    if int(annot.get("/Rotate", 0)) // 90 % 2:
+        # Turned a quarter: the text lies in the box's bounds under the
+        # turn (width and height traded) about its centre.
+        cx, cy = (box[0] + box[2]) / 2, (box[1] + box[3]) / 2
+        hw, hh = (box[3] - box[1]) / 2, (box[2] - box[0]) / 2
+        box = [min(box[0], cx - hw), min(box[1], cy - hh), max(box[2], cx + hw), max(box[3], cy + hh)]
+    return tuple(box)
 
 
 def draw_stamp(cr, annot):
@@ -445,7 +452,8 @@ def stamp_text_score(theirs, shape, tb, kind, page_box, page_h):
     both = (max(got[0], want[0]), min(got[1], want[1]), max(got[2], want[2]), min(got[3], want[3]))
     union = area(got) + area(want) - area(both)
     if os.environ.get("JUDGE_DEBUG"):
-        sys.stderr.write("text ink %s want %s\n" % ([v / SCALE for v in got], [v / SCALE for v in want]))
+        with open(os.path.join(os.environ["JUDGE_DEBUG"], "text.txt"), "a") as log:
+            log.write("text ink %s want %s\n" % ([v / SCALE for v in got], [v / SCALE for v in want]))
     return (area(both) / union if union > 0 else 0.0), height
 
 def judged(annot):
@@ -455,7 +463,7 @@ def judged(annot):
     if kind == "/Line":
         return len(annot.get("/L", [])) == 4
     if kind == "/FreeText":
-        return int(annot.get("/Rotate", 0)) == 0
+        return int(annot.get("/Rotate", 0)) % 90 == 0
     if kind == "/Stamp":
         return "/VActualRect" not in annot and int(annot.get("/Rotate", 0)) == 0
     return kind in ("/PolyLine", "/Polygon")
