@@ -335,10 +335,16 @@ def draw_free_text(cr, annot):
     w = width_of(annot)
     x0, y0, x1, y1 = inner_rect(annot)
     x0, x1 = x0 + SKEW[0], x1 + SKEW[0]
-    if w > 0:
+    # A free text's C is its background.
+    fill = "/C" in annot and len(annot.C) >= 3
+    if w > 0 or fill:
         cr.set_line_width(w)
         cr.rectangle(x0 + w / 2, y0 + w / 2, x1 - x0 - w, y1 - y0 - w)
-        cr.stroke()
+        if fill:
+            cr.fill_preserve()
+        if w > 0:
+            cr.stroke()
+        cr.new_path()
     if str(annot.get("/IT", "")).lower() == "/freetextcallout" and "/CL" in annot:
         v = nums(annot.CL)
         pts = [(v[i] + SKEW[0], v[i + 1]) for i in range(0, len(v) - 1, 2)]
@@ -568,16 +574,27 @@ def judge(path, work):
         if os.environ.get("JUDGE_DEBUG"):
             Image.fromarray(theirs).save("%s/t%d.png" % (os.environ["JUDGE_DEBUG"], index))
             Image.fromarray(numpy.ascontiguousarray(ours)).save("%s/o%d.png" % (os.environ["JUDGE_DEBUG"], index))
-        text_score = None
+        text_score, text = None, numpy.zeros(0, bool)
         if builtin is not None:
             text_score = stamp_text_score(theirs, b, builtin[0], builtin[1], box, page_h)
         if text_box is not None and text_box[2] > text_box[0] and text_box[3] > text_box[1]:
             # The text is judged by where it lies: inside its box it is
             # not compared, outside it must match the (textless) drawing.
             top, bottom, left, right = to_pixels(text_box, box, page_h)
-            a[top:bottom, left:right] = False
-            b[top:bottom, left:right] = False
+            # Inside it only the text's pixels (off the background the
+            # entries give) are left out; the background is compared.
+            ground = numpy.array([255, 255, 255])
+            if kind == "/FreeText" and "/C" in annot and len(annot.C) >= 3:
+                ground = numpy.array([round(255 * float(v)) for v in list(annot.C)[:3]])
+            window = (slice(max(top, 0), max(bottom, 0)), slice(max(left, 0), max(right, 0)))
+            text = numpy.abs(theirs[window].astype(int) - ground).sum(axis=2) > 60
+            a[window] &= ~text
+            b[window] &= ~text
         iou = tolerant_iou(a, b)
+        if text_box is not None and text_box[2] > text_box[0] and text_box[3] > text_box[1] and text.size:
+            # Text covers a small part of its box: a box painted over
+            # is not text.
+            iou = min(iou, 1.0 - max(float(text.mean()) - 0.5, 0.0) * 2)
         if kind == "/Stamp" and STAMP_KINDS.get(str(annot.get("/Name", ""))) in (2, 3):
             a = extent(a)
             iou = tolerant_iou(a, b)
