@@ -35,11 +35,20 @@ void StampRelease(fz_context* ctx, StampDrawing* d) {
   d->stroke = nullptr;
 }
 
-// Font size so that the capitals fill the box height: the cap height, or
-// the ascent (or 700) when a font has no positive cap height.
+// Font size so that the capitals fill the box height. The cap height is
+// measured on the font's "H" (descriptors of fonts loaded from files carry
+// the library's placeholder); else the descriptor's, in thousandths, the
+// ascent, or 700.
 float StampFontSize(fz_context* ctx, pdf_font_desc* font, float height) {
-  float cap = font ? font->cap_height * 1000 : 0;
-  if (!(cap > 0) && font) cap = font->ascent * 1000;
+  float cap = 0;
+  if (font && font->font) {
+    const int gid = fz_encode_character(ctx, font->font, 'H');
+    fz_path* outline = gid > 0 ? fz_outline_glyph(ctx, font->font, gid, fz_identity) : nullptr;
+    if (outline) cap = fz_bound_path(ctx, outline, nullptr, fz_identity).y1 * 1000;
+    fz_drop_path(ctx, outline);
+  }
+  if (!(cap > 0) && font) cap = font->cap_height;
+  if (!(cap > 0) && font) cap = font->ascent;
   if (!(cap > 0) || cap > 2000) cap = 700;
   const float size = floorf(height * 1000 / cap);
   return size > 1 ? (size < 1000 ? size : 1000) : 1;

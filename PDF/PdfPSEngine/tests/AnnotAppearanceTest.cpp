@@ -724,7 +724,7 @@ TEST(AnnotRender, TwoRenderersAgreeAndPageLoadAddsNothing) {
   std::vector<RenderedAnnot> items;
   const std::string saved = RegenerateAnnotFixture(ctx, &items);
   ASSERT_FALSE(saved.empty());
-  ASSERT_EQ(items.size(), 22u);
+  ASSERT_EQ(items.size(), 24u);
   EXPECT_EQ(widget_fixtures::QpdfProblems(saved), "");
 
   // Every dispatched annotation has its own AP/N; a fresh page load of the
@@ -755,15 +755,17 @@ TEST(AnnotRender, TwoRenderersAgreeAndPageLoadAddsNothing) {
   // Free text keeps "<" and "&" of a Contents without RC.
   EXPECT_NE(words.find("a < b & R&D"), std::string::npos) << words;
   EXPECT_NE(words.find("Callout text"), std::string::npos) << words;
+  EXPECT_NE(words.find("Custom"), std::string::npos) << words;
   printf("lowest mutool/pdftoppm IoU %.4f over %zu annotations\n", lowest, items.size());
 }
 
-// The judge's lines "INDEX SUBTYPE IOU", each at least 0.95; the count of
-// judged annotations by subtype.
-std::map<std::string, int> JudgeGeometry(const std::string& saved, float* lowest) {
-  std::map<std::string, int> judged;
+// The judge's lines "INDEX SUBTYPE IOU" as (subtype, score) pairs; option
+// is "" or "--skew".
+std::vector<std::pair<std::string, float>> JudgeLines(const std::string& saved, const std::string& option) {
+  std::vector<std::pair<std::string, float>> scores;
   std::string report;
-  const std::string cmd = "/usr/bin/python3 '" + RenderSourceDir() + "/judge_annot_geometry.py' '" + saved + "' 2>&1";
+  const std::string cmd =
+      "/usr/bin/python3 '" + RenderSourceDir() + "/judge_annot_geometry.py' " + option + " '" + saved + "' 2>&1";
   if (FILE* p = popen(cmd.c_str(), "r")) {
     char buf[4096];
     size_t got;
@@ -780,11 +782,27 @@ std::map<std::string, int> JudgeGeometry(const std::string& saved, float* lowest
       ADD_FAILURE() << report;
       break;
     }
-    EXPECT_GE(iou, 0.95f) << line;
-    *lowest = std::min(*lowest, iou);
-    ++judged[subtype];
+    scores.emplace_back(subtype, iou);
   }
   printf("%s", report.c_str());
+  return scores;
+}
+
+// Each judged score at least 0.95; the count of judged annotations by
+// subtype.
+std::map<std::string, int> JudgeGeometry(const std::string& saved, float* lowest) {
+  std::map<std::string, int> judged;
+  for (const auto& [subtype, iou] : JudgeLines(saved, "")) {
+    ++judged[subtype];
+    if (subtype == "StampCaps") {
+      // Capitals as tall as the text box; round ones overshoot a little.
+      EXPECT_GE(iou, 0.97f) << subtype;
+      EXPECT_LE(iou, 1.06f) << subtype;
+      continue;
+    }
+    EXPECT_GE(iou, 0.95f) << subtype;
+    *lowest = std::min(*lowest, iou);
+  }
   return judged;
 }
 
@@ -811,7 +829,30 @@ TEST(AnnotRender, DrawnGeometryMatchesACairoDrawing) {
   EXPECT_EQ(3, judged["Polygon"]);
   EXPECT_EQ(3, judged["Line"]);
   EXPECT_EQ(1, judged["PolyLine"]);
+  // Free texts (frame, callout and ending; text inside its inset box),
+  // stamps (rounded box, tag, symbol, custom frame) and the built-in
+  // stamps' text ink boxes.
+  EXPECT_EQ(3, judged["FreeText"]);
+  EXPECT_EQ(4, judged["Stamp"]);
+  EXPECT_EQ(2, judged["StampText"]);
+  EXPECT_EQ(2, judged["StampCaps"]);
   RecordProperty("lowest_geometry_iou", std::to_string(lowest));
+}
+
+// The same judge with frames, callouts and text boxes drawn 2 points off
+// scores every free text and stamp below the goal.
+TEST(AnnotRender, GeometryTwoPointsOffFailsTheJudge) {
+  ScopedContext sc;
+  std::vector<RenderedAnnot> items;
+  const std::string saved = RegenerateAnnotFixture(sc.ctx, &items);
+  ASSERT_FALSE(saved.empty());
+  int judged = 0;
+  for (const auto& [subtype, iou] : JudgeLines(saved, "--skew")) {
+    if (subtype != "FreeText" && subtype != "Stamp" && subtype != "StampText") continue;
+    EXPECT_LT(iou, 0.95f) << subtype;
+    ++judged;
+  }
+  EXPECT_EQ(9, judged);
 }
 
 // Annotations MuPDF's createAnnotation made (mutool run), appearances taken

@@ -693,7 +693,7 @@ TEST_F(AnnotExtractionTest, ConcurrentExtractionsGenerateAlike) {
   };
   std::vector<double> alone[2];
   for (int f = 0; f < 2; ++f) ASSERT_EQ(VK_SUCCESS, extract(files[f], &alone[f]));
-  EXPECT_EQ(size_t(5 * 22), alone[0].size());  // the script writes 22 annotations
+  EXPECT_EQ(size_t(5 * 24), alone[0].size());  // the script writes 24 annotations
   std::vector<double> together[8];
   int statuses[8] = {};
   std::vector<std::thread> threads;

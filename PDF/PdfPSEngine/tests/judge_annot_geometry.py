@@ -5,12 +5,20 @@ alone by mutool draw, the same shape is drawn from the annotation's own
 entries with python3-cairo (markup lines at 0.075 / 0.475 / 0.5 of the
 quad's height, ink splines through the points, squares and circles inside
 Rect less RD, polygons, squares and circles plain or cloudy, lines and
-polylines with their line endings), and the ink masks are compared.
+polylines with their line endings, free-text frames and callouts, stamp
+frames and boxes), and the ink masks are compared. Text is judged by where
+its ink lies: a free text's and a custom stamp's text box (the frame less
+1.5 border widths) is left out of the mask comparison, so text reaching past
+it counts against the score; a built-in stamp's text ink box is compared
+with the box its size rules give (line "INDEX StampText IOU").
 
-usage: judge_annot_geometry.py FILE.pdf
+usage: judge_annot_geometry.py [--skew] FILE.pdf
+--skew draws every frame and text box 2 points off (the judge must fail)
+JUDGE_DEBUG=DIR keeps the input and both renders of each annotation in DIR
 prints one line per judged annotation: INDEX SUBTYPE IOU"""
 import math
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -21,6 +29,10 @@ import pikepdf
 from PIL import Image
 
 SCALE = 2  # 144 dpi
+SKEW = [0.0]  # points the cairo drawing is moved by (--skew)
+
+# Built-in stamps of the fixtures: kind (0/4 rounded box, 1 tag, 2/3 symbol).
+STAMP_KINDS = {"/NotApproved": 4, "/SignHere": 1, "/Accepted": 2, "/Approved": 0}
 
 
 def nums(obj):
@@ -308,12 +320,158 @@ def line_ends(annot):
     return [(v[0], v[1], reach), (v[-2], v[-1], reach)]
 
 
+def text_inset(w):
+    return 1.5 * w if w > 0.5 else (0.75 if w > 0 else 0)
+
+
+def stamp_box(annot):
+    x0, y0, x1, y1 = nums(annot.Rect)
+    return min(x0, x1) + SKEW[0], min(y0, y1), max(x0, x1) + SKEW[0], max(y0, y1)
+
+
+def draw_free_text(cr, annot):
+    """The frame inside Rect less RD, the callout with its ending at the
+    first point; returns the text box (left out of the comparison)."""
+    w = width_of(annot)
+    x0, y0, x1, y1 = inner_rect(annot)
+    x0, x1 = x0 + SKEW[0], x1 + SKEW[0]
+    # A free text's C is its background.
+    fill = "/C" in annot and len(annot.C) >= 3
+    if w > 0 or fill:
+        cr.set_line_width(w)
+        cr.rectangle(x0 + w / 2, y0 + w / 2, x1 - x0 - w, y1 - y0 - w)
+        if fill:
+            cr.fill_preserve()
+        if w > 0:
+            cr.stroke()
+        cr.new_path()
+    if str(annot.get("/IT", "")).lower() == "/freetextcallout" and "/CL" in annot:
+        v = nums(annot.CL)
+        pts = [(v[i] + SKEW[0], v[i + 1]) for i in range(0, len(v) - 1, 2)]
+        if len(pts) >= 2:
+            lw = w if w > 0.1 else 0.1
+            cr.set_line_width(lw)
+            cr.set_line_cap(cairo.LINE_CAP_BUTT)
+            cr.set_line_join(cairo.LINE_JOIN_MITER)
+            paint_points(cr, pts, False, False)
+            le = annot.get("/LE")
+            if isinstance(le, pikepdf.Array):
+                le = le[0] if len(le) else None
+            name = str(le)[1:] if le is not None else "None"
+            if name != "None":
+                draw_ending(cr, name, pts[0], pts[1], lw, False)
+    t = text_inset(w)
+    box = [x0 + t, y0 + t, x1 - t, y1 - t]
+    if int(annot.get("/Rotate", 0)) // 90 % 2:
+        # Turned a quarter: the text lies in the box's bounds under the
+        # turn (width and height traded) about its centre.
+        cx, cy = (box[0] + box[2]) / 2, (box[1] + box[3]) / 2
+        hw, hh = (box[3] - box[1]) / 2, (box[2] - box[0]) / 2
+        box = [min(box[0], cx - hw), min(box[1], cy - hh), max(box[2], cx + hw), max(box[3], cy + hh)]
+    return tuple(box)
+
+
+def draw_stamp(cr, annot):
+    """A built-in stamp's rounded box, tag or symbol box, or a custom
+    stamp's frame; returns (text box, built-in text box or None)."""
+    sx0, sy0, sx1, sy1 = stamp_box(annot)
+    kind = STAMP_KINDS.get(str(annot.get("/Name", "")))
+    if kind is None:
+        w = width_of(annot)
+        cr.set_line_width(w)
+        cr.rectangle(sx0 + w / 2, sy0 + w / 2, sx1 - sx0 - w, sy1 - sy0 - w)
+        if "/IC" in annot:
+            cr.fill_preserve()
+        cr.stroke()
+        t = text_inset(w)
+        return (sx0 + t, sy0 + t, sx1 - t, sy1 - t), None
+    x0, y0, x1, y1 = sx0 + 0.5, sy0 + 0.5, sx1 - 0.5, sy1 - 0.5
+    s = min(x1 - x0, y1 - y0)
+    r = 8 if s > 16 else s / 3
+    cr.set_line_width(1)
+    if kind in (0, 4):
+        cr.new_sub_path()
+        cr.arc(x1 - r, y1 - r, r, 0, math.pi / 2)
+        cr.arc(x0 + r, y1 - r, r, math.pi / 2, math.pi)
+        cr.arc(x0 + r, y0 + r, r, math.pi, 1.5 * math.pi)
+        cr.arc(x1 - r, y0 + r, r, 1.5 * math.pi, 2 * math.pi)
+        cr.close_path()
+        tb = [x0 + r - 0.5, y0 + r - 0.5, x1 - r + 0.5, y1 - r + 0.5]
+        if tb[2] - tb[0] > 4 * r and tb[3] - tb[1] > 4 * r:
+            tb = [tb[0] + r, tb[1] + r, tb[2] - r, tb[3] - r]
+    elif kind == 1:
+        my = (y0 + y1) / 2
+        cr.move_to(x0, my)
+        cr.line_to(x0 + s / 2, y1)
+        cr.line_to(x1 - r, y1)
+        cr.arc_negative(x1 - r, y1 - r, r, math.pi / 2, 0)
+        cr.arc_negative(x1 - r, y0 + r, r, 0, -math.pi / 2)
+        cr.line_to(x0 + s / 2, y0)
+        cr.close_path()
+        h = y1 - y0 - 1
+        tb = [x0 + s / 2, y0 + 0.5 + 0.31 * h, x1 - r, y1 - 0.5 - 0.31 * h]
+    else:
+        # The symbol is fitted to the box; its extent is judged.
+        cr.rectangle(x0 - 0.5, y0 - 0.5, x1 - x0 + 1, y1 - y0 + 1)
+        cr.fill()
+        return None, None
+    cr.fill_preserve()
+    cr.stroke()
+    tb = [tb[0] + SKEW[0], tb[1] + SKEW[0], tb[2] + SKEW[0], tb[3] + SKEW[0]]
+    return None, (tb, kind)
+
+
+def to_pixels(box, page_box, page_h):
+    x0, y0, x1, y1 = box
+    return (int(round((page_h - (y1 - page_box[1])) * SCALE)),
+            int(round((page_h - (y0 - page_box[1])) * SCALE)),
+            int(round((x0 - page_box[0]) * SCALE)), int(round((x1 - page_box[0]) * SCALE)))
+
+
+def stamp_text_score(theirs, shape, tb, kind, page_box, page_h):
+    """The ink box of the text (pixels at least half way from the stamp's
+    fill colour to the text's, inside its shape) against the box the size
+    rules give: capitals as tall as the text box, spanning its width
+    (rounded box) or set against its right edge (tag). Returns the box IoU
+    (sides within a point count as on the box) and the ink height over
+    the box height."""
+    pix = theirs.astype(int)
+    inside = shape & (pix.min(axis=2) < 235)
+    colours, counts = numpy.unique(pix[inside].reshape(-1, 3), axis=0, return_counts=True)
+    fill = colours[counts.argmax()]
+    top, bottom, left, right = to_pixels(tb, page_box, page_h)
+    pad = 3 * SCALE
+    window = numpy.zeros(shape.shape, bool)
+    window[max(top - pad, 0):bottom + pad, max(left - pad, 0):right + pad] = True
+    distance = numpy.abs(pix - fill).sum(axis=2) * window
+    if distance.max() == 0:
+        return 0.0, 0.0
+    rows, cols = numpy.nonzero(distance >= distance.max() / 2)
+    got = [rows.min(), rows.max() + 1, cols.min(), cols.max() + 1]
+    # A tag's short text is not stretched: its left end is its own.
+    want = [top, bottom, left if kind != 1 else max(left, got[2]), right]
+    height = (got[1] - got[0]) / float(max(want[1] - want[0], 1))
+    # Round capitals overshoot the cap height by about a point.
+    tol = SCALE
+    got = [g if abs(g - w) > tol else w for g, w in zip(got, want)]
+    area = lambda b: max(b[1] - b[0], 0) * max(b[3] - b[2], 0)
+    both = (max(got[0], want[0]), min(got[1], want[1]), max(got[2], want[2]), min(got[3], want[3]))
+    union = area(got) + area(want) - area(both)
+    if os.environ.get("JUDGE_DEBUG"):
+        with open(os.path.join(os.environ["JUDGE_DEBUG"], "text.txt"), "a") as log:
+            log.write("text ink %s want %s\n" % ([v / SCALE for v in got], [v / SCALE for v in want]))
+    return (area(both) / union if union > 0 else 0.0), height
+
 def judged(annot):
     kind = str(annot.get("/Subtype"))
     if kind in ("/Highlight", "/Underline", "/StrikeOut", "/Ink", "/Square", "/Circle"):
         return True
     if kind == "/Line":
         return len(annot.get("/L", [])) == 4
+    if kind == "/FreeText":
+        return int(annot.get("/Rotate", 0)) % 90 == 0
+    if kind == "/Stamp":
+        return "/VActualRect" not in annot and int(annot.get("/Rotate", 0)) == 0
     return kind in ("/PolyLine", "/Polygon")
 
 
@@ -321,6 +479,23 @@ def mask(pixels):
     # Ink is anything visibly off white (light fills too); the cairo side
     # draws in black.
     return pixels.min(axis=2) < 235
+
+
+def erode(m):
+    return ~dilate(~m)
+
+
+def edges(m):
+    return m & ~erode(m)
+
+
+def extent(m):
+    """The ink's bounding box as a filled mask."""
+    out = numpy.zeros(m.shape, bool)
+    if m.any():
+        rows, cols = numpy.nonzero(m)
+        out[rows.min():rows.max() + 1, cols.min():cols.max() + 1] = True
+    return out
 
 
 def dilate(m):
@@ -340,11 +515,17 @@ def tolerant_iou(a, b):
 
 
 def main():
+    args = sys.argv[1:]
+    if args and args[0] == "--skew":
+        SKEW[0] = 2.0
+        args = args[1:]
     with tempfile.TemporaryDirectory(prefix="annotgeom") as work:
-        judge(sys.argv[1], work)
+        judge(args[0], work)
 
 
 def judge(path, work):
+    if os.environ.get("JUDGE_DEBUG"):
+        shutil.copy(path, os.path.join(os.environ["JUDGE_DEBUG"], "in.pdf"))
     src = pikepdf.open(path)
     count = len(src.pages[0].obj.get("/Annots", []))
     box = nums(src.pages[0].mediabox)
@@ -371,7 +552,12 @@ def judge(path, work):
         cr.set_source_rgb(0, 0, 0)
         cr.scale(SCALE, -SCALE)
         cr.translate(-box[0], -page_h - box[1])
-        if kind in ("/Highlight", "/Underline", "/StrikeOut"):
+        text_box, builtin = None, None
+        if kind == "/FreeText":
+            text_box = draw_free_text(cr, annot)
+        elif kind == "/Stamp":
+            text_box, builtin = draw_stamp(cr, annot)
+        elif kind in ("/Highlight", "/Underline", "/StrikeOut"):
             draw_markup(cr, annot, kind)
         elif kind == "/Ink":
             draw_ink(cr, annot)
@@ -385,7 +571,36 @@ def judge(path, work):
         data = numpy.frombuffer(surface.get_data(), numpy.uint8).reshape(theirs.shape[0], surface.get_stride())
         ours = data[:, : theirs.shape[1] * 4].reshape(theirs.shape[0], theirs.shape[1], 4)[:, :, :3]
         a, b = mask(theirs), mask(ours)
+        if os.environ.get("JUDGE_DEBUG"):
+            Image.fromarray(theirs).save("%s/t%d.png" % (os.environ["JUDGE_DEBUG"], index))
+            Image.fromarray(numpy.ascontiguousarray(ours)).save("%s/o%d.png" % (os.environ["JUDGE_DEBUG"], index))
+        text_score, text = None, numpy.zeros(0, bool)
+        if builtin is not None:
+            text_score = stamp_text_score(theirs, b, builtin[0], builtin[1], box, page_h)
+        if text_box is not None and text_box[2] > text_box[0] and text_box[3] > text_box[1]:
+            # The text is judged by where it lies: inside its box it is
+            # not compared, outside it must match the (textless) drawing.
+            top, bottom, left, right = to_pixels(text_box, box, page_h)
+            # Inside it only the text's pixels (off the background the
+            # entries give) are left out; the background is compared.
+            ground = numpy.array([255, 255, 255])
+            if kind == "/FreeText" and "/C" in annot and len(annot.C) >= 3:
+                ground = numpy.array([round(255 * float(v)) for v in list(annot.C)[:3]])
+            window = (slice(max(top, 0), max(bottom, 0)), slice(max(left, 0), max(right, 0)))
+            text = numpy.abs(theirs[window].astype(int) - ground).sum(axis=2) > 60
+            a[window] &= ~text
+            b[window] &= ~text
         iou = tolerant_iou(a, b)
+        if text_box is not None and text_box[2] > text_box[0] and text_box[3] > text_box[1] and text.size:
+            # Text covers a small part of its box: a box painted over
+            # is not text.
+            iou = min(iou, 1.0 - max(float(text.mean()) - 0.5, 0.0) * 2)
+        if kind == "/Stamp" and STAMP_KINDS.get(str(annot.get("/Name", ""))) in (2, 3):
+            a = extent(a)
+            iou = tolerant_iou(a, b)
+        if kind in ("/FreeText", "/Stamp"):
+            # Filled shapes hide misplaced outlines from the area score.
+            iou = min(iou, tolerant_iou(edges(a), edges(b)))
         # Endings are small beside a long line: each end is judged alone too.
         for x, y, reach in line_ends(annot):
             cx, cy = int((x - box[0]) * SCALE), int((page_h - (y - box[1])) * SCALE)
@@ -393,6 +608,9 @@ def judge(path, work):
             window = (slice(max(cy - r, 0), cy + r), slice(max(cx - r, 0), cx + r))
             iou = min(iou, tolerant_iou(a[window], b[window]))
         print("%d %s %.4f" % (index, kind[1:], iou))
+        if text_score is not None:
+            print("%d StampText %.4f" % (index, text_score[0]))
+            print("%d StampCaps %.4f" % (index, text_score[1]))
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes a one-page PDF of annotations without appearances (pikepdf):
 lines with endings, polylines and polygons (clouds in both point orders),
-squares and circles (RD, clouds), markup in both quad orders, ink.
+squares and circles (RD, clouds), markup in both quad orders, ink,
+built-in and custom stamps, free text with and without a callout.
 
 usage: make_annot_appearance_fixtures.py OUT.pdf [COUNT]
        COUNT annotations (the list repeated, shifted) for the benchmark"""
@@ -36,12 +37,15 @@ ANNOTS = [
     dict(Subtype="/Stamp", Rect=[280, 120, 480, 180], Name="/SignHere"),
     dict(Subtype="/Stamp", Rect=[40, 40, 120, 100], Name="/Accepted"),
     dict(Subtype="/FreeText", Rect=[300, 20, 560, 60], Contents="a < b & R&D", DA="/Helv 12 Tf 0 0 1 rg",
-         BS=dict(W=1), C=[0, 0, 0]),
+         BS=dict(W=1), C=[1, 1, 0.8]),
     dict(Subtype="/FreeText", Rect=[140, 20, 280, 100], Contents="Callout text", DA="/Helv 10 Tf 0 g",
          IT="/FreeTextCallout", CL=[150, 190, 170, 150, 180, 100], LE="/OpenArrow", RD=[0, 0, 0, 0]),
+    dict(Subtype="/FreeText", Rect=[470, 360, 590, 440], Contents="Turned", DA="/Helv 12 Tf 0 g", Rotate=90,
+         BS=dict(W=1), C=[0.8, 0.9, 1]),
+    dict(Subtype="/Stamp", Rect=[490, 120, 590, 180], C=[0, 0, 1], IC=[1, 1, 0.8], BS=dict(W=2), Contents="Custom"),
 ]
 # Stamps whose display text pdftotext must find.
-STAMP_TEXTS = ["NOT APPROVED", "SIGN HERE", "a < b & R&D", "Callout text"]
+STAMP_TEXTS = ["NOT APPROVED", "SIGN HERE", "a < b & R&D", "Callout text", "Custom"]
 
 
 def obj(v):
