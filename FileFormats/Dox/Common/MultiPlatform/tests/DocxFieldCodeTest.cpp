@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -525,4 +526,38 @@ TEST(DocxFieldDocCore, RowLevelTagCellsMatchPythonDocx) {
   std::remove(json.c_str());
   while (!verdict.empty() && (verdict.back() == '\n' || verdict.back() == '\r')) verdict.pop_back();
   EXPECT_EQ(verdict, "ok");
+}
+
+// The cells a row-level tag wraps are drawn in the run properties of its
+// w:sdtPr (bold, C00000, 14 pt); its neighbours and the unwrapped rows keep
+// the document's (bold off, automatic colour, 11 pt).
+TEST(DocxFieldPages, RowLevelTagCellsDrawInTheTagsRunProperties) {
+  const std::string path = FieldFixtureDir() + "/field_tables.docx";
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
+  ASSERT_NE(context, nullptr);
+  const DocxTestPageRender render = DocxTest_RenderPage(path, context, 1);
+  DocxLoadContext::Release(context);
+  ASSERT_EQ(render.status, VK_SUCCESS);
+  double plainEm = 0;
+  for (const DocxTestStyledText& s : render.styled)
+    if (s.text.rfind("w00", 0) == 0) plainEm = std::fabs(s.em);  // the sign says pixels or points
+  ASSERT_GT(plainEm, 0);
+  struct CellCase {
+    const char* word;
+    bool tagged;
+  };
+  const CellCase cases[] = {{"w00", false}, {"w01", true}, {"w02", true}, {"w10", false},
+                            {"w11", false}, {"w12", false}, {"p00", false}};
+  for (const CellCase& c : cases) {
+    int found = 0;
+    for (const DocxTestStyledText& s : render.styled) {
+      if (s.text.rfind(c.word, 0) != 0) continue;
+      ++found;
+      EXPECT_EQ((s.fontStyle & vkdrw::FontStyleBold) != 0, c.tagged) << c.word;
+      EXPECT_EQ(s.rgb == 0xC00000u, c.tagged) << c.word;
+      if (c.tagged) EXPECT_NEAR(std::fabs(s.em) / plainEm, 14.0 / 11.0, 0.02) << c.word;
+      else EXPECT_NEAR(std::fabs(s.em), plainEm, 1e-6) << c.word;
+    }
+    EXPECT_GE(found, 1) << c.word;
+  }
 }
