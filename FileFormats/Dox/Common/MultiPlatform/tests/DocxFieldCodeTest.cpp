@@ -80,6 +80,11 @@ struct FieldRecorder : DocxTestQuietBodyCalls {
     Of(user)->bold.push_back(run->bold);
     return 1;
   }
+  // A tab, where it stands among the texts.
+  static double NextTabStop(void* user, DocxDocument*, DocxParaProps*, int32_t*, int32_t*, double, double x) {
+    Of(user)->text += '\t';
+    return x;
+  }
   static int Metrics(void*, DocxDocument*, DocxRunProps*, int32_t, DrawTextMetrics* out) {
     std::memset(out, 0, sizeof *out);
     out->height = 20;
@@ -326,6 +331,34 @@ TEST(DocxFieldCode, SimpleFieldLocksAndContainers) {
   }
 }
 
+// Tabs in a cached result that is collected and shown at the field's end
+// step where they stand in it, not before its text.
+TEST(DocxFieldCode, TabsOfCollectedResultsStayInPlace) {
+  const std::string tab = FieldRun("<w:tab/>");
+  const std::string hiddenTab = FieldRun("<w:rPr><w:vanish/></w:rPr><w:tab/>");
+  struct TabCase {
+    std::string runs;
+    const char* expected;
+  };
+  const TabCase cases[] = {
+      {FieldChar("begin") + FieldInstr(" REF x ") + FieldChar("separate") + FieldText("left") + tab +
+           FieldText("right") + FieldChar("end"),
+       "left\tright"},
+      {FieldChar("begin") + FieldInstr(" HYPERLINK \\l \"_Toc1\" ") + FieldChar("separate") + FieldText("Intro") +
+           tab + Complex(" PAGEREF _Toc1 \\h ", "3") + FieldChar("end"),
+       "Intro\t3"},
+      {FieldText("a") + tab + Complex(" REF x ", "b") + tab + FieldText("c"), "a\tb\tc"},
+      {FieldChar("begin") + FieldInstr(" REF x ") + FieldChar("separate") + tab + tab + FieldText("two") +
+           hiddenTab + FieldChar("end"),
+       "\t\ttwo"},
+  };
+  for (const TabCase& c : cases) {
+    FieldDocument doc(1, 1);
+    EXPECT_EQ(doc.Parse("<w:p>" + c.runs + "</w:p>"), c.expected) << c.runs;
+    EXPECT_EQ(doc.document->fieldDepth, 0);
+  }
+}
+
 TEST(DocxFieldCode, NestedFieldsEvaluateFromTheInsideOut) {
   const std::string ifPage = FieldChar("begin") + FieldInstr(" IF ") + Complex(" PAGE ", "7") +
                              FieldInstr(" = 1 \"first\" \"other\" ") + FieldChar("separate") + FieldText("stale") +
@@ -559,5 +592,40 @@ TEST(DocxFieldPages, RowLevelTagCellsDrawInTheTagsRunProperties) {
       else EXPECT_NEAR(std::fabs(s.em), plainEm, 1e-6) << c.word;
     }
     EXPECT_GE(found, 1) << c.word;
+  }
+}
+
+// Tabs inside field results (shown at the field's end) put the words after
+// them where LibreOffice puts them: a left stop, a right stop with dots, and
+// a tab before the field as well (page pixels at the layout's 150 dpi).
+TEST(DocxFieldPages, TabsInFieldResultsMatchLibreOffice) {
+  const std::string dir = FieldFixtureDir();
+  const std::string path = dir + "/field_tabs.docx";
+  std::map<std::string, double> theirs;
+  std::istringstream words(FieldFileText(dir + "/field_tabs.words"));
+  double x = 0, y = 0;
+  std::string word;
+  while (words >> x >> y >> word) theirs.emplace(word, x);
+  ASSERT_FALSE(theirs.empty());
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
+  ASSERT_NE(context, nullptr);
+  const DocxTestPageRender render = DocxTest_RenderPage(path, context, 1);
+  DocxLoadContext::Release(context);
+  ASSERT_EQ(render.status, VK_SUCCESS);
+  std::map<std::string, double> ours;
+  for (const std::string& call : render.calls) {
+    // "text 'WORDS' at X,Y" or "text 'WORDS' in X,Y WxH": the first word's x.
+    const size_t end = call.rfind("' ");
+    if (end == std::string::npos || end < 6) continue;
+    std::istringstream text(call.substr(6, end - 6));
+    std::string first;
+    text >> first;
+    const double at = std::atof(call.c_str() + end + 5);
+    if (!first.empty()) ours.emplace(first, at);
+  }
+  for (const char* w : {"Alpha", "Omega", "77", "Begin", "Mid", "End"}) {
+    ASSERT_TRUE(theirs.count(w)) << w;
+    ASSERT_TRUE(ours.count(w)) << w << "\n" << render.text;
+    EXPECT_NEAR(ours[w], theirs[w], 6.0) << w;
   }
 }
