@@ -184,11 +184,11 @@ int FieldSeparate(DocxDocument* d) {
   return VK_SUCCESS;
 }
 
-// The check box of a FORMCHECKBOX as a box character until the drawing code
-// draws real ones.
+// The check box of a FORMCHECKBOX: a picture for the builder; the layout
+// shows a box character until the drawing code draws real ones.
 int ShowCheckBox(DocxDocument* d, DocxRunProps* run) {
   const char* box = d->formField.checked ? "\xE2\x98\x92" : "\xE2\x98\x90";
-  int status = BuilderFieldText(d, run, box);
+  int status = DocxParser_BuilderCheckBox(d, run);
   if (status != VK_SUCCESS) return status;
   return LayOutFieldText(d, run, box);
 }

@@ -629,3 +629,24 @@ TEST(DocxFieldPages, TabsInFieldResultsMatchLibreOffice) {
     EXPECT_NEAR(ours[w], theirs[w], 6.0) << w;
   }
 }
+
+// The document core gets a check box as a picture (the fixture's one checked
+// FORMCHECKBOX), not as the layout's box character.
+TEST(DocxFieldDocCore, CheckBoxReachesTheBuilderAsAPicture) {
+  const std::string docx = FieldFixtureDir() + "/field_eval.docx";
+  const std::string json = ::testing::TempDir() + "/docx_field_box_" + std::to_string(getpid()) + ".json";
+  VkFileHostDocument* host = nullptr;
+  ASSERT_EQ(V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &host), VK_SUCCESS);
+  DocCoreOutputRecord output = {};
+  output.uStructSize = sizeof output;
+  output.OutputFile = json.c_str();
+  ASSERT_EQ(V_FileHostLoadDocCore(host, &output), VK_SUCCESS);
+  V_FileHostClose(host);
+  const std::string text = FieldFileText(json);
+  std::remove(json.c_str());
+  size_t images = 0;
+  for (size_t at = text.find("\"imageUrl\""); at != std::string::npos; at = text.find("\"imageUrl\"", at + 1)) ++images;
+  EXPECT_EQ(images, 1u);
+  EXPECT_EQ(text.find("\xE2\x98\x92"), std::string::npos);
+  EXPECT_EQ(text.find("\\u2612"), std::string::npos);
+}
