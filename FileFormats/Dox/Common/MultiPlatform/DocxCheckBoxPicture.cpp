@@ -50,8 +50,10 @@ int DocxParser_BuilderCheckBox(DocxDocument* document, DocxRunProps* run) {
   DocCoreBuilder* builder = document->builder;
   if (!builder) return VK_SUCCESS;
   const double resolution = document->resolution > 0 ? document->resolution : kDocxLayoutDpi;
-  // The box's own size (half-points), else the run's font height.
-  double side = document->formField.checkBoxSize > 0 ? document->formField.checkBoxSize / 2.0 / 72.0 * resolution : 0;
+  // The box's own size (half-points, at most the largest font size's 3276),
+  // else the run's font height.
+  const int32_t halfPoints = document->formField.checkBoxSize > 3276 ? 3276 : document->formField.checkBoxSize;
+  double side = halfPoints > 0 ? halfPoints / 2.0 / 72.0 * resolution : 0;
   if (side <= 0) {
     DrawTextMetrics metrics;
     std::memset(&metrics, 0, sizeof metrics);
