@@ -17,6 +17,13 @@ bool DocxFieldResult_Reserve(DocxFieldResult* result, int32_t wanted);
 // The text (null as empty) in place of the result's; false out of memory.
 bool DocxFieldResult_Set(DocxFieldResult* result, const char* text);
 
+struct DocxDocument;
+struct DocxRunProps;
+// A FORMCHECKBOX's picture (checked or not, shaded unless w:doNotShadeFormData)
+// to the bound builder, as wide and high as the box's size or the run's font
+// height. 1 (also without a builder), or the builder's failure.
+int DocxParser_BuilderCheckBox(DocxDocument* document, DocxRunProps* run);
+
 // The clock DATE and TIME read; null restores the system clock.
 void DocxField_SetClock(time_t (*clock)());
 

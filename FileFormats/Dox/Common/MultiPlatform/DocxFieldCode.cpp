@@ -55,11 +55,9 @@ void ClearFieldFlag(DocxDocument* d, int32_t index) {
 }
 
 // Text laid out as the field's result with the run, as one stretch.
-int LayOutFieldText(DocxDocument* d, DocxRunProps* run, const char* text) {
-  if (!text || !*text) return VK_SUCCESS;
-  const size_t length = std::strlen(text);
+int LayOutFieldSpan(DocxDocument* d, DocxRunProps* run, const char* text, size_t length) {
+  if (length == 0) return VK_SUCCESS;
   if (length > static_cast<size_t>(INT32_MAX - 1)) return VK_ERR_FORMAT;
-  d->reader.paraHasText = 1;
   const DocxBodyCalls* calls = DocxBody_Calls(d);
   int status;
   try {
@@ -68,6 +66,26 @@ int LayOutFieldText(DocxDocument* d, DocxRunProps* run, const char* text) {
     status = VK_ERR_EXCEPTION;
   }
   return status == kFieldCancelled ? kFieldCancelled : status == VK_ERR_EXCEPTION ? VK_SUCCESS : status;
+}
+
+// A result's text; its tabs (from w:tab in a collected result) step to the
+// next stop where they stand.
+int LayOutFieldText(DocxDocument* d, DocxRunProps* run, const char* text) {
+  if (!text || !*text) return VK_SUCCESS;
+  d->reader.paraHasText = 1;
+  for (;;) {
+    const char* tab = std::strchr(text, '\t');
+    const size_t length = tab ? static_cast<size_t>(tab - text) : std::strlen(text);
+    int status = LayOutFieldSpan(d, run, text, length);
+    if (status != VK_SUCCESS || !tab) return status;
+    if (!run || !run->vanish) {
+      d->tabFlush = 1;
+      status = DocxText_TabStep(d, nullptr);
+      d->tabFlush = 0;
+      if (status != VK_SUCCESS) return status;
+    }
+    text = tab + 1;
+  }
 }
 
 // An evaluated result the builder has no cached text for.
@@ -166,11 +184,11 @@ int FieldSeparate(DocxDocument* d) {
   return VK_SUCCESS;
 }
 
-// The check box of a FORMCHECKBOX as a box character until the drawing code
-// draws real ones.
+// The check box of a FORMCHECKBOX: a picture for the builder; the layout
+// shows a box character until the drawing code draws real ones.
 int ShowCheckBox(DocxDocument* d, DocxRunProps* run) {
   const char* box = d->formField.checked ? "\xE2\x98\x92" : "\xE2\x98\x90";
-  int status = BuilderFieldText(d, run, box);
+  int status = DocxParser_BuilderCheckBox(d, run);
   if (status != VK_SUCCESS) return status;
   return LayOutFieldText(d, run, box);
 }

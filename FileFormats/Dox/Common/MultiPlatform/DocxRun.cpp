@@ -177,8 +177,8 @@ double SectionTextWidth(const DocxDocument* document) {
 }
 
 int ReadTab(DocxDocument* document, DocxFlowContext* flow, DocxRunProps* run) {
-  int status = FlushWithTabFlag(document, flow);
-  if (status != VK_SUCCESS) return status;
+  int status = VK_SUCCESS;
+  if (!document->collecting && (status = FlushWithTabFlag(document, flow)) != VK_SUCCESS) return status;
   if (DocCoreBuilder* builder = document->builder) {
     // 100 twips at the document's resolution.
     const double minimum = 100.0 / 1440.0 * (document->resolution > 0 ? document->resolution : kDocxLayoutDpi);
@@ -186,6 +186,14 @@ int ReadTab(DocxDocument* document, DocxFlowContext* flow, DocxRunProps* run) {
       if (!document->reader.paraHasText && (status = builder->AddText("\xE2\x80\x8B")) != VK_SUCCESS) return status;
       if ((status = builder->AddTab()) != VK_SUCCESS) return status;
     }
+  }
+  if (document->collecting) {
+    // A tab in a collected result takes its place among the result's text,
+    // which is laid out at the field's end.
+    if (!run->vanish && !FieldTextFull(document->fieldText, 1))
+      status = DocxConv_AppendText(&document->fieldText, "\t");
+    if (document->fieldTextRun) DocxRunProps::CopyFrom(document->fieldTextRun, run, 1);
+    return status;
   }
   document->reader.paraHasText = 1;
   if (run->vanish) return VK_SUCCESS;

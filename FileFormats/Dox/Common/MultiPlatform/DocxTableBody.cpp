@@ -347,6 +347,21 @@ int EmitCellContent(DocxDocument* d, const pugi::xml_node& parent, int32_t row, 
   return VK_SUCCESS;
 }
 
+// A cell with the run properties of the content tags around it on the
+// defaults, which get their own values back after.
+int EmitTaggedCell(DocxDocument* d, const pugi::xml_node& tc, int32_t row, int32_t column, int32_t depth) {
+  const pugi::xml_node parent = tc.parent();
+  if (!NameIs(parent, "w:sdtContent") || !d->defaultRun) return EmitCellContent(d, tc, row, column, depth);
+  DocxRunProps* saved = static_cast<DocxRunProps*>(V_LocalAllocInit(1, sizeof(DocxRunProps), VK_SRC));
+  if (!saved) return VK_ERR_NO_MEMORY;
+  DocxRunProps::CopyFrom(saved, d->defaultRun, 1);
+  int status = DocxTable_ApplyCellTagRunProps(d, tc.internal_object(), d->defaultRun);
+  if (status == VK_SUCCESS) status = EmitCellContent(d, tc, row, column, depth);
+  DocxRunProps::CopyFrom(d->defaultRun, saved, 1);
+  V_LocalFree(saved, VK_SRC);
+  return status;
+}
+
 void ToBuilderBorder(DocBuilderBorder* out, const DocxTableBorder& in) {
   out->present = in.set && in.style > 1;
   out->style = static_cast<uint32_t>(in.style);
@@ -507,7 +522,7 @@ int DocxTable_EmitToBuilder(DocxDocument* d, DocxNode table, int32_t depth) {
       props.backgroundSet = cellFormat.shadingSet;
       props.backgroundColor = static_cast<int32_t>(cellFormat.shadingFill & 0x00FFFFFFu);
       if (status == VK_SUCCESS) status = builder->SetCellProps(&props);
-      if (status == VK_SUCCESS && !continues) status = EmitCellContent(d, tc, r, c, depth);
+      if (status == VK_SUCCESS && !continues) status = EmitTaggedCell(d, tc, r, c, depth);
       if (status == VK_SUCCESS && span > 1 && !cellFormat.vMerged) {
         status = builder->MergeCells(r, c, r, c + span - 1);
         if (status == 0) status = VK_SUCCESS;

@@ -282,6 +282,7 @@ int PrepareCell(DocxDocument* d, DocxTableLayout* layout, const DocxTableFormat*
   DocxDocument_ReadCellCnfStyle(d, out, cell.internal_object());
   int status = ApplyStyleText(d, rowFormat->styleName);
   if (status == VK_SUCCESS) status = DocxDocument_ApplyTableStyleToCell(d, layout, out, r, j);
+  if (status == VK_SUCCESS) status = DocxTable_ApplyCellTagRunProps(d, cell.internal_object(), d->defaultRun);
   if (status != VK_SUCCESS) return status;
   out->cellMargins = out->defaultCellMargins;
   const pugi::xml_node tcPr = cell.child("w:tcPr");

@@ -124,6 +124,9 @@ DocxNode DocxTable_CellBelow(DocxNode inRow, int32_t gridColumn);
 void DocxTable_ContinuesVMerge(DocxNode inRow, DocxTableFormat* format, int32_t gridColumn);
 int32_t DocxTable_CountHMergedCells(DocxNode inRow, int32_t cellIndex);
 int32_t DocxTable_CountCells(DocxNode firstChild);
+// The w:rPr of the content tags between a cell and its row (outermost first)
+// onto run: the tag's run properties format the cells it wraps. -100 when cancelled.
+int DocxTable_ApplyCellTagRunProps(DocxDocument* document, DocxNode cell, DocxRunProps* run);
 int32_t DocxTable_CountSdtRows(DocxNode sdt);
 int32_t DocxTable_CountRows(DocxNode firstChild, int32_t firstIndex, int32_t endIndex);
 // The rows of a table in layout order (at most capacity): the count.

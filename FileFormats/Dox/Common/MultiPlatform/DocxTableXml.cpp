@@ -8,6 +8,7 @@
 #include "DocxTableLayout.h"
 #include "DocxValueTables.h"
 #include "DocxXml.h"
+#include "vkstatus.h"
 
 namespace docx_table_xml_detail {
 
@@ -63,6 +64,26 @@ void CollectCellsAt(const pugi::xml_node& parent, DocxNode* cells, int32_t capac
 }
 
 }  // namespace docx_table_xml_detail
+
+int DocxTable_ApplyCellTagRunProps(DocxDocument* document, DocxNode cell, DocxRunProps* run) {
+  using namespace docx_table_xml_detail;
+  if (!document || !run) return VK_ERR_INVALID_PARAMETER;
+  pugi::xml_node tags[kDocxMaxSdtRowNesting];
+  int32_t count = 0;
+  pugi::xml_node node = pugi::xml_node(cell).parent();
+  // tc -> sdtContent -> sdt, as deep as rows and cells may nest tags.
+  while (count < kDocxMaxSdtRowNesting && Is(node, "w:sdtContent") && Is(node.parent(), "w:sdt")) {
+    tags[count++] = node.parent();
+    node = node.parent().parent();
+  }
+  for (int32_t i = count - 1; i >= 0; --i) {
+    for (pugi::xml_node rPr = tags[i].child("w:sdtPr").child("w:rPr"); rPr; rPr = rPr.next_sibling("w:rPr")) {
+      const int status = DocxParser_ParseRunProps(document, rPr.first_child().internal_object(), run, 0, nullptr);
+      if (status == -100) return status;
+    }
+  }
+  return VK_SUCCESS;
+}
 
 DocxNode DocxTable_NextRow(DocxNode row) {
   using namespace docx_table_xml_detail;

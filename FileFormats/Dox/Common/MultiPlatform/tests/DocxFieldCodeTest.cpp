@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -49,6 +50,19 @@ const std::string& FieldFixtureDir() {
   return dir;
 }
 
+// The document-core JSON of a fixture written to json: the load's status.
+int FieldDocCoreJson(const std::string& docx, const std::string& json) {
+  VkFileHostDocument* host = nullptr;
+  int status = V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &host);
+  if (status != VK_SUCCESS) return status;
+  DocCoreOutputRecord output = {};
+  output.uStructSize = sizeof output;
+  output.OutputFile = json.c_str();
+  status = V_FileHostLoadDocCore(host, &output);
+  V_FileHostClose(host);
+  return status;
+}
+
 std::string FieldFileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -78,6 +92,11 @@ struct FieldRecorder : DocxTestQuietBodyCalls {
     Of(user)->pieces.push_back(piece);
     Of(user)->bold.push_back(run->bold);
     return 1;
+  }
+  // A tab, where it stands among the texts.
+  static double NextTabStop(void* user, DocxDocument*, DocxParaProps*, int32_t*, int32_t*, double, double x) {
+    Of(user)->text += '\t';
+    return x;
   }
   static int Metrics(void*, DocxDocument*, DocxRunProps*, int32_t, DrawTextMetrics* out) {
     std::memset(out, 0, sizeof *out);
@@ -325,6 +344,34 @@ TEST(DocxFieldCode, SimpleFieldLocksAndContainers) {
   }
 }
 
+// Tabs in a cached result that is collected and shown at the field's end
+// step where they stand in it, not before its text.
+TEST(DocxFieldCode, TabsOfCollectedResultsStayInPlace) {
+  const std::string tab = FieldRun("<w:tab/>");
+  const std::string hiddenTab = FieldRun("<w:rPr><w:vanish/></w:rPr><w:tab/>");
+  struct TabCase {
+    std::string runs;
+    const char* expected;
+  };
+  const TabCase cases[] = {
+      {FieldChar("begin") + FieldInstr(" REF x ") + FieldChar("separate") + FieldText("left") + tab +
+           FieldText("right") + FieldChar("end"),
+       "left\tright"},
+      {FieldChar("begin") + FieldInstr(" HYPERLINK \\l \"_Toc1\" ") + FieldChar("separate") + FieldText("Intro") +
+           tab + Complex(" PAGEREF _Toc1 \\h ", "3") + FieldChar("end"),
+       "Intro\t3"},
+      {FieldText("a") + tab + Complex(" REF x ", "b") + tab + FieldText("c"), "a\tb\tc"},
+      {FieldChar("begin") + FieldInstr(" REF x ") + FieldChar("separate") + tab + tab + FieldText("two") +
+           hiddenTab + FieldChar("end"),
+       "\t\ttwo"},
+  };
+  for (const TabCase& c : cases) {
+    FieldDocument doc(1, 1);
+    EXPECT_EQ(doc.Parse("<w:p>" + c.runs + "</w:p>"), c.expected) << c.runs;
+    EXPECT_EQ(doc.document->fieldDepth, 0);
+  }
+}
+
 TEST(DocxFieldCode, NestedFieldsEvaluateFromTheInsideOut) {
   const std::string ifPage = FieldChar("begin") + FieldInstr(" IF ") + Complex(" PAGE ", "7") +
                              FieldInstr(" = 1 \"first\" \"other\" ") + FieldChar("separate") + FieldText("stale") +
@@ -475,13 +522,7 @@ TEST(DocxFieldDocCore, HyperlinkTargetsAndTrackedChanges) {
   const std::vector<std::string> links = FieldFileLines(FieldFixtureDir() + "/field_eval.links");
   ASSERT_EQ(links.size(), 2u);
   const std::string json = ::testing::TempDir() + "/docx_field_eval_" + std::to_string(getpid()) + ".json";
-  VkFileHostDocument* host = nullptr;
-  ASSERT_EQ(V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &host), VK_SUCCESS);
-  DocCoreOutputRecord output = {};
-  output.uStructSize = sizeof output;
-  output.OutputFile = json.c_str();
-  ASSERT_EQ(V_FileHostLoadDocCore(host, &output), VK_SUCCESS);
-  V_FileHostClose(host);
+  ASSERT_EQ(FieldDocCoreJson(docx, json), VK_SUCCESS);
   DocxTestCoreHandle doc, section;
   ASSERT_EQ(V_DCE_ImportJSON(json.c_str(), doc.out()), VK_SUCCESS);
   std::remove(json.c_str());
@@ -512,17 +553,95 @@ TEST(DocxFieldDocCore, HyperlinkTargetsAndTrackedChanges) {
 TEST(DocxFieldDocCore, RowLevelTagCellsMatchPythonDocx) {
   const std::string docx = FieldFixtureDir() + "/field_tables.docx";
   const std::string json = ::testing::TempDir() + "/docx_field_tables_" + std::to_string(getpid()) + ".json";
-  VkFileHostDocument* host = nullptr;
-  ASSERT_EQ(V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &host), VK_SUCCESS);
-  DocCoreOutputRecord output = {};
-  output.uStructSize = sizeof output;
-  output.OutputFile = json.c_str();
-  EXPECT_EQ(V_FileHostLoadDocCore(host, &output), VK_SUCCESS);
-  V_FileHostClose(host);
+  EXPECT_EQ(FieldDocCoreJson(docx, json), VK_SUCCESS);
   const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
   std::string verdict = DocxTest_Run(DocxTest_Python() + " " + (scripts ? scripts : "scripts/fixtures") +
                                      "/make_docx_field_fixtures.py --check-tables " + json + " " + docx);
   std::remove(json.c_str());
   while (!verdict.empty() && (verdict.back() == '\n' || verdict.back() == '\r')) verdict.pop_back();
   EXPECT_EQ(verdict, "ok");
+}
+
+// The cells a row-level tag wraps are drawn in the run properties of its
+// w:sdtPr (bold, C00000, 14 pt); its neighbours and the unwrapped rows keep
+// the document's (bold off, automatic colour, 11 pt).
+TEST(DocxFieldPages, RowLevelTagCellsDrawInTheTagsRunProperties) {
+  const std::string path = FieldFixtureDir() + "/field_tables.docx";
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
+  ASSERT_NE(context, nullptr);
+  const DocxTestPageRender render = DocxTest_RenderPage(path, context, 1);
+  DocxLoadContext::Release(context);
+  ASSERT_EQ(render.status, VK_SUCCESS);
+  double plainEm = 0;
+  for (const DocxTestStyledText& s : render.styled)
+    if (s.text.rfind("w00", 0) == 0) plainEm = std::fabs(s.em);  // the sign says pixels or points
+  ASSERT_GT(plainEm, 0);
+  struct CellCase {
+    const char* word;
+    bool tagged;
+  };
+  const CellCase cases[] = {{"w00", false}, {"w01", true}, {"w02", true}, {"w10", false},
+                            {"w11", false}, {"w12", false}, {"p00", false}};
+  for (const CellCase& c : cases) {
+    int found = 0;
+    for (const DocxTestStyledText& s : render.styled) {
+      if (s.text.rfind(c.word, 0) != 0) continue;
+      ++found;
+      EXPECT_EQ((s.fontStyle & vkdrw::FontStyleBold) != 0, c.tagged) << c.word;
+      EXPECT_EQ(s.rgb == 0xC00000u, c.tagged) << c.word;
+      if (c.tagged) EXPECT_NEAR(std::fabs(s.em) / plainEm, 14.0 / 11.0, 0.02) << c.word;
+      else EXPECT_NEAR(std::fabs(s.em), plainEm, 1e-6) << c.word;
+    }
+    EXPECT_GE(found, 1) << c.word;
+  }
+}
+
+// Tabs inside field results (shown at the field's end) put the words after
+// them where LibreOffice puts them: a left stop, a right stop with dots, and
+// a tab before the field as well (page pixels at the layout's 150 dpi).
+TEST(DocxFieldPages, TabsInFieldResultsMatchLibreOffice) {
+  const std::string dir = FieldFixtureDir();
+  const std::string path = dir + "/field_tabs.docx";
+  std::map<std::string, double> theirs;
+  std::istringstream words(FieldFileText(dir + "/field_tabs.words"));
+  double x = 0, y = 0;
+  std::string word;
+  while (words >> x >> y >> word) theirs.emplace(word, x);
+  ASSERT_FALSE(theirs.empty());
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
+  ASSERT_NE(context, nullptr);
+  const DocxTestPageRender render = DocxTest_RenderPage(path, context, 1);
+  DocxLoadContext::Release(context);
+  ASSERT_EQ(render.status, VK_SUCCESS);
+  std::map<std::string, double> ours;
+  for (const std::string& call : render.calls) {
+    // "text 'WORDS' at X,Y" or "text 'WORDS' in X,Y WxH": the first word's x.
+    const size_t end = call.rfind("' ");
+    if (end == std::string::npos || end < 6) continue;
+    std::istringstream text(call.substr(6, end - 6));
+    std::string first;
+    text >> first;
+    const double at = std::atof(call.c_str() + end + 5);
+    if (!first.empty()) ours.emplace(first, at);
+  }
+  for (const char* w : {"Alpha", "Omega", "77", "Begin", "Mid", "End"}) {
+    ASSERT_TRUE(theirs.count(w)) << w;
+    ASSERT_TRUE(ours.count(w)) << w << "\n" << render.text;
+    EXPECT_NEAR(ours[w], theirs[w], 6.0) << w;
+  }
+}
+
+// The document core gets a check box as a picture (the fixture's one checked
+// FORMCHECKBOX), not as the layout's box character.
+TEST(DocxFieldDocCore, CheckBoxReachesTheBuilderAsAPicture) {
+  const std::string docx = FieldFixtureDir() + "/field_eval.docx";
+  const std::string json = ::testing::TempDir() + "/docx_field_box_" + std::to_string(getpid()) + ".json";
+  ASSERT_EQ(FieldDocCoreJson(docx, json), VK_SUCCESS);
+  const std::string text = FieldFileText(json);
+  std::remove(json.c_str());
+  size_t images = 0;
+  for (size_t at = text.find("\"imageUrl\""); at != std::string::npos; at = text.find("\"imageUrl\"", at + 1)) ++images;
+  EXPECT_EQ(images, 1u);
+  EXPECT_EQ(text.find("\xE2\x98\x92"), std::string::npos);
+  EXPECT_EQ(text.find("\\u2612"), std::string::npos);
 }

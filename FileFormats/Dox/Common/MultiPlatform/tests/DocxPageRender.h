@@ -3,7 +3,9 @@
 #ifndef VK_DOCX_TESTS_PAGE_RENDER_H
 #define VK_DOCX_TESTS_PAGE_RENDER_H
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DocxLayout.h"
@@ -41,14 +43,24 @@ inline DocxLoadContext* DocxTest_LoadForRenders(const std::string& path) {
   return context;
 }
 
+// A string drawn, with the style and em size of its font and its brush's colour.
+struct DocxTestStyledText {
+  std::string text;
+  uint32_t fontStyle = 0;
+  double em = 0;
+  uint32_t rgb = 0;  // 0xRRGGBB
+};
+
 struct DocxTestPageRender {
   int status = VK_ERR_NO_MEMORY;
   std::string text;
   std::vector<std::string> calls;  // the text calls
   std::vector<std::vector<double>> lines;  // {x1, y1, x2, y2} of the DrawLine calls (borders)
+  std::vector<DocxTestStyledText> styled;  // the strings drawn through DrawStringAt / DrawStringInRect
 };
 
-// A recording engine that also keeps the lines drawn through DrawLine.
+// A recording engine that also keeps the lines drawn through DrawLine and
+// the font and brush of each string.
 class DocxTestLineEngine : public RecordingEngine {
  public:
   using RecordingEngine::RecordingEngine;
@@ -56,7 +68,44 @@ class DocxTestLineEngine : public RecordingEngine {
     lines.push_back({x1, y1, x2, y2});
     return RecordingEngine::DrawLine(p, x1, y1, x2, y2);
   }
+  int32_t CreateFont(vkdrw::Font** out, vkdrw::FontCollection* c, const char* f, uint32_t s, double em) override {
+    const int32_t status = RecordingEngine::CreateFont(out, c, f, s, em);
+    if (out && *out) fonts_[*out] = {s, em};
+    return status;
+  }
+  int32_t CreateSolidBrush(vkdrw::SolidBrush** out, const vkdrw::Color* c) override {
+    const int32_t status = RecordingEngine::CreateSolidBrush(out, c);
+    if (out && *out && c) brushes_[static_cast<vkdrw::Brush*>(*out)] = (uint32_t{c->r} << 16) | (c->g << 8) | c->b;
+    return status;
+  }
+  int32_t DrawStringInRect(const char* t, int32_t n, vkdrw::Font* f, vkdrw::Brush* b, const vkdrw::RectD* r,
+                           vkdrw::StringFormat* fm) override {
+    Styled(t, n, f, b);
+    return RecordingEngine::DrawStringInRect(t, n, f, b, r, fm);
+  }
+  int32_t DrawStringAt(const char* t, int32_t n, vkdrw::Font* f, vkdrw::Brush* b, const vkdrw::PointD* p,
+                       vkdrw::StringFormat* fm) override {
+    Styled(t, n, f, b);
+    return RecordingEngine::DrawStringAt(t, n, f, b, p, fm);
+  }
   std::vector<std::vector<double>> lines;
+  std::vector<DocxTestStyledText> styled;
+
+ private:
+  void Styled(const char* t, int32_t n, vkdrw::Font* f, vkdrw::Brush* b) {
+    DocxTestStyledText item;
+    if (t && n > 0) item.text.assign(t, static_cast<size_t>(n));
+    const auto font = fonts_.find(f);
+    if (font != fonts_.end()) {
+      item.fontStyle = font->second.first;
+      item.em = font->second.second;
+    }
+    const auto brush = brushes_.find(b);
+    if (brush != brushes_.end()) item.rgb = brush->second;
+    styled.push_back(item);
+  }
+  std::map<const void*, std::pair<uint32_t, double>> fonts_;
+  std::map<const void*, uint32_t> brushes_;
 };
 
 // A page at 96 dpi; the host's file information gives the page count.
@@ -79,6 +128,7 @@ inline DocxTestPageRender DocxTest_RenderPage(const std::string& path, DocxLoadC
     V_RedirectedClose(file);
     result.calls = engine.With("text '");
     result.lines = engine.lines;
+    result.styled = engine.styled;
     result.text = DocxTest_DrawnText(result.calls);
   }
   V_Drw_Destroy(real);
