@@ -478,15 +478,21 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
     const bool bounded = line->availWidth >= 0;
     // A word goes to a new line when it passes the line's end or cannot
     // stand beside the page's wrap areas.
+    bool overflowOpened = false;
     for (int32_t round = 0; round < kMaxWrapMoves; ++round) {
       const bool blocked = !run->vanish && WrapPlace(d, para, line, inkWidth, 0) == 1;
       const bool overflow = bounded && line->usedWidth + inkWidth > line->availWidth;
       if (!(blocked || overflow) || !line->pieces) break;
+      // Passing the line's end opens one line: a word that still does not fit
+      // there (its start moved along with it) is cut below, not moved again.
+      if (!blocked && overflowOpened) break;
+      overflowOpened = overflowOpened || !blocked;
       DropPendingTab(line);
       DocxTextLine* next = NewLine(&layout, AvailableWidth(d, para, false));
       if (!next) return VK_ERR_NO_MEMORY;
-      // A word continued from the run before goes down with its start.
-      if (p == 0 && !line->endsAtBreak) MovePieces(line, next);
+      // A word continued from the run before goes down with its start, unless
+      // its start is all the line holds (moving it would leave the line empty).
+      if (p == 0 && !line->endsAtBreak && line->breakAfter) MovePieces(line, next);
       if (!next->pieces) next->usedWidth = 0;
       line = next;
       RaiseHeight(d, line, run);

@@ -586,3 +586,38 @@ TEST(DocxTextPages, EightThreadsRenderTheSamePages) {
   DocxTest_ExpectSameOnEightThreads(docx_text_test::TextFixtureDir() + "/breaks.docx", "breaks.docx", FilterLoadRecord{},
                                     0, [](const BITMAPHANDLE& bitmap) { return DocxTest_GreyOf(bitmap).pixels; });
 }
+
+// A word that runs over several runs and past the line's end is cut as the
+// same word in one run is: splitting it into runs must not open empty lines
+// (each one carried the word's start along again).
+TEST(DocxTextRuns, AWordSplitIntoRunsPaginatesAsOneRun) {
+  const std::string dir = ::testing::TempDir() + "/docx_text_split_word";
+  const std::string script = ::testing::TempDir() + "/docx_text_split_word.py";
+  DocxTest_WriteFile(script,
+                     "import os, sys, docx\n"
+                     "os.makedirs(sys.argv[1], exist_ok=True)\n"
+                     "for name, pieces in (('runs', ['abcdefgh'] * 3000), ('one', ['abcdefgh' * 3000])):\n"
+                     "    d = docx.Document()\n"
+                     "    p = d.add_paragraph()\n"
+                     "    for piece in pieces:\n"
+                     "        p.add_run(piece)\n"
+                     "    d.save(sys.argv[1] + '/' + name + '.docx')\n");
+  DocxTest_Run(DocxTest_Python() + " " + script + " " + dir);
+  int32_t pages[2] = {0, 0};
+  const char* names[2] = {"runs", "one"};
+  for (int i = 0; i < 2; ++i) {
+    const std::string path = dir + "/" + names[i] + ".docx";
+    DocxLoadContext* context = DocxLoadContext::New();
+    ASSERT_NE(context, nullptr);
+    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+    ASSERT_NE(file, -1) << path;
+    RenderSettings settings{};
+    settings.uStructSize = sizeof settings;
+    ASSERT_EQ(DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr), VK_SUCCESS) << path;
+    pages[i] = context->pageCount;
+    V_RedirectedClose(file);
+    DocxLoadContext::Release(context);
+  }
+  EXPECT_GE(pages[1], 2);
+  EXPECT_EQ(pages[0], pages[1]);
+}
