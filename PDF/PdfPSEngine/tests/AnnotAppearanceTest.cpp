@@ -703,13 +703,19 @@ std::string RegenerateAnnotFixture(fz_context* ctx, std::vector<RenderedAnnot>* 
 // 0.95); the lowest IoU.
 float ExpectRenderersAgree(const std::string& saved, const std::vector<RenderedAnnot>& items) {
   float lowest = 1;
+  std::vector<widget_fixtures::RegeneratedItem> areas;
   for (const RenderedAnnot& it : items) {
     widget_fixtures::RegeneratedItem area;
     area.name = it.subtype;
     area.page = 1;
     area.rect[0] = it.rect.x0 - 2, area.rect[1] = it.rect.y0 - 2;
     area.rect[2] = it.rect.x1 + 2, area.rect[3] = it.rect.y1 + 2;
-    const std::vector<float> iou = widget_fixtures::JudgeNumbers(widget_fixtures::JudgeArea("iou", saved, area));
+    areas.push_back(area);
+  }
+  const std::vector<std::string> judged_areas = widget_fixtures::JudgeAreas("iou", saved, areas);
+  for (size_t i = 0; i < items.size(); ++i) {
+    const RenderedAnnot& it = items[i];
+    const std::vector<float> iou = widget_fixtures::JudgeNumbers(judged_areas[i]);
     EXPECT_EQ(iou.size(), 1u) << it.subtype;
     if (iou.size() != 1) continue;
     EXPECT_GE(iou[0], 0.95f) << it.subtype;

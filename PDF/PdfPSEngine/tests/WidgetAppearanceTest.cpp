@@ -194,9 +194,11 @@ TEST(WidgetFixtureRender, BothRenderersAgreeOnEveryWidget) {
   for (const char* kind : {"fields", "lo", "notes"}) {
     const auto& run = widget_fixtures::Regenerated(kind);
     ASSERT_FALSE(run.saved.empty()) << kind;
-    for (const RegeneratedItem& item : run.items) {
+    const std::vector<std::string> judged_areas = widget_fixtures::JudgeAreas("iou", run.saved, run.items);
+    for (size_t i = 0; i < run.items.size(); ++i) {
+      const RegeneratedItem& item = run.items[i];
       SCOPED_TRACE(std::string(kind) + "/" + item.name);
-      const std::string out = widget_fixtures::JudgeArea("iou", run.saved, item);
+      const std::string& out = judged_areas[i];
       ASSERT_FALSE(out.empty());
       EXPECT_GE(atof(out.c_str()), 0.95) << out;
       lowest = std::min(lowest, atof(out.c_str()));

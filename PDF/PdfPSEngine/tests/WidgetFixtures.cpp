@@ -148,6 +148,29 @@ std::string JudgeArea(const std::string& mode, const std::string& pdf, const Reg
   return Judge(mode + " '" + pdf + "'" + area + extra);
 }
 
+std::vector<std::string> JudgeAreas(const std::string& mode, const std::string& pdf,
+                                    const std::vector<RegeneratedItem>& items) {
+  std::string cmd = "/usr/bin/python3 '" + WidgetSourceDir() + "/judge_widget_render.py' " + mode + " '" + pdf + "'";
+  for (const RegeneratedItem& item : items) {
+    char area[160];
+    snprintf(area, sizeof area, " %d %g %g %g %g", item.page, item.rect[0], item.rect[1], item.rect[2], item.rect[3]);
+    cmd += area;
+  }
+  cmd += " 2>/dev/null";
+  std::vector<std::string> lines;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char line[4096];
+    while (lines.size() < items.size() && fgets(line, sizeof line, p)) {
+      std::string one = line;
+      while (!one.empty() && (one.back() == '\n' || one.back() == '\r')) one.pop_back();
+      lines.push_back(one);
+    }
+    pclose(p);
+  }
+  lines.resize(items.size());
+  return lines;
+}
+
 std::vector<float> JudgeNumbers(const std::string& text) {
   std::vector<float> v;
   const char* p = text.c_str();

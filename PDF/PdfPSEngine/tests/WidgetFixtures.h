@@ -42,6 +42,9 @@ std::string Judge(const std::string& args);
 // The judge over an item's area: "MODE 'pdf' page x0 y0 x1 y1 extra".
 std::string JudgeArea(const std::string& mode, const std::string& pdf, const RegeneratedItem& item,
                       const std::string& extra = "");
+// One judge run over many areas: a line per area ("" where it failed).
+std::vector<std::string> JudgeAreas(const std::string& mode, const std::string& pdf,
+                                    const std::vector<RegeneratedItem>& items);
 std::vector<float> JudgeNumbers(const std::string& text);
 // A one-page document (AcroForm DR with Helv) holding one annotation parsed
 // from text; a widget also becomes a field.

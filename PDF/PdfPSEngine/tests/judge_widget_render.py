@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Judges regenerated appearances with two independent renderers.
 
-usage: judge_widget_render.py iou PDF PAGE X0 Y0 X1 Y1
-           ink-mask IoU of mutool draw and pdftoppm over the area with a
-           one-pixel edge tolerance; page contents left out so only the
-           appearances are judged
+usage: judge_widget_render.py iou PDF PAGE X0 Y0 X1 Y1 [PAGE X0 Y0 X1 Y1 ...]
+           ink-mask IoU of mutool draw and pdftoppm over each area (one
+           line each) with a one-pixel edge tolerance; page contents left
+           out so only the appearances are judged; each page drawn once
        judge_widget_render.py inkbox PDF PAGE X0 Y0 X1 Y1
            the ink box (pdftoppm, 144 dpi) in PDF points: x0 y0 x1 y1
        judge_widget_render.py rows PDF PAGE X0 Y0 X1 Y1 R G B
@@ -79,6 +79,26 @@ def turned(pdf, page, ph, ref, target, how, tmp):
     return np.logical_and(ma, mb).sum() / max(np.logical_or(ma, mb).sum(), 1)
 
 
+def iou(drawn, area):
+    mu, po, ph = drawn
+    a, _, _ = crop(mu, ph, *area)
+    b, _, _ = crop(po, ph, *area)
+    h, w = min(a.shape[0], b.shape[0]), min(a.shape[1], b.shape[1])
+    ma, mb = a[:h, :w] < 200, b[:h, :w] < 200
+    # The renderers differ by up to a pixel in glyph edges (anti-aliasing,
+    # pixel centres): ink within one pixel of the other mask's ink counts as
+    # shared.
+    def grown(m):
+        g = m.copy()
+        for dy in (-1, 0, 1):
+            for dx in (-1, 0, 1):
+                g |= np.roll(np.roll(m, dy, axis=0), dx, axis=1)
+        return g
+    shared = np.logical_and(ma, grown(mb)).sum() + np.logical_and(mb, grown(ma)).sum()
+    total = ma.sum() + mb.sum()
+    return 1.0 if total == 0 else shared / total
+
+
 def main():
     mode, pdf, page = sys.argv[1], sys.argv[2], int(sys.argv[3])
     x0, y0, x1, y1 = map(float, sys.argv[4:8])
@@ -94,23 +114,17 @@ def main():
                 for p in doc.pages:
                     p.obj.Contents = doc.make_stream(b"")
                 doc.save(bare)
-            a, _, _ = crop(render("mutool", bare, page, tmp), ph, x0, y0, x1, y1)
-            b, _, _ = crop(render("poppler", bare, page, tmp), ph, x0, y0, x1, y1)
-            h, w = min(a.shape[0], b.shape[0]), min(a.shape[1], b.shape[1])
-            ma, mb = a[:h, :w] < 200, b[:h, :w] < 200
-            # The renderers differ by up to a pixel in glyph edges
-            # (anti-aliasing, pixel centres): ink within one pixel of the
-            # other mask's ink counts as shared.
-            def grown(m):
-                g = m.copy()
-                for dy in (-1, 0, 1):
-                    for dx in (-1, 0, 1):
-                        g |= np.roll(np.roll(m, dy, axis=0), dx, axis=1)
-                return g
-            shared = np.logical_and(ma, grown(mb)).sum() + np.logical_and(mb, grown(ma)).sum()
-            total = ma.sum() + mb.sum()
-            best = 1.0 if total == 0 else shared / total
-            print("%.4f" % best)
+            rest = sys.argv[3:]
+            if len(rest) % 5:
+                raise SystemExit("areas come in fives")
+            drawn = {}
+            for i in range(0, len(rest), 5):
+                pg = int(rest[i])
+                area = tuple(map(float, rest[i + 1:i + 5]))
+                if pg not in drawn:
+                    drawn[pg] = (render("mutool", bare, pg, tmp), render("poppler", bare, pg, tmp),
+                                 page_height(pdf, pg))
+                print("%.4f" % iou(drawn[pg], area))
         elif mode == "inkbox":
             a, left, top = crop(render("poppler", pdf, page, tmp), ph, x0, y0, x1, y1)
             ys, xs = np.nonzero(a < 250)
