@@ -217,6 +217,11 @@ int DecodeImage(PdfEngineFileObject* file, PdfEnginePasswordCallback password, v
     v_pdf_status_from_error(ctx);
     status = VK_ERR_INVALID_PARAMETER;
   }
+  // The result is RGB in one block of at most 4 GB: a larger picture is
+  // refused before it is decoded (decoding it first spends its whole size
+  // in memory or scratch file to no end).
+  if (status == VK_SUCCESS && uint64_t(image->w) * uint64_t(image->h) * 3 > 0xffffffffu)
+    status = VK_ERR_MEMORY_LIMIT;
   if (status == VK_SUCCESS) {
     fz_try(ctx) {
       colour = fz_get_pixmap_from_image(ctx, image, nullptr, nullptr, nullptr, nullptr);

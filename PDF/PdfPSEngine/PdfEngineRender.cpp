@@ -47,6 +47,11 @@ constexpr float kUncachedGlyphPixels = 256;
 // from it, so those glyphs are drawn once per this many bytes, not per band.
 constexpr uint64_t kSharedDrawingBytes = uint64_t(16) << 20;
 
+// Bands lower than this many rows are cut from shared drawings of at least
+// this height too: each drawing runs the whole page's list and draws two
+// margins, which for bands of a few rows costs many times the band itself.
+constexpr int kSmallBandRows = 256;
+
 // A device that only looks at text: does the page show Type 3 glyphs too
 // large for the glyph cache at the band transform?
 struct GlyphProbe {
@@ -337,10 +342,16 @@ int GetBitmapBands(PdfEngineFileObject* file, PdfEngineDocument** address, int32
   const int margin = rd::kBandMargin;
   const int width = rect[2] - rect[0];
   int sharedRows = 0;
-  if (status == VK_SUCCESS && width > 0 && h > 0 && rd::ShowsUncachedGlyphs(ctx, record->cachedList, fz_scale(sx, sy))) {
+  const bool smallBands = h > 0 && h < rd::kSmallBandRows && remaining > h;
+  const bool uncached = status == VK_SUCCESS && width > 0 && h > 0 &&
+                        rd::ShowsUncachedGlyphs(ctx, record->cachedList, fz_scale(sx, sy));
+  if (status == VK_SUCCESS && width > 0 && h > 0 && (smallBands || uncached)) {
     const uint64_t rowBytes = uint64_t(width) * 3;
     const uint64_t fit = rd::kSharedDrawingBytes / rowBytes;
-    const uint64_t bands = fit > uint64_t(2 * margin + h) ? (fit - 2 * margin) / uint64_t(h) : 1;
+    uint64_t bands = fit > uint64_t(2 * margin + h) ? (fit - 2 * margin) / uint64_t(h) : 1;
+    // Small bands alone need only a few hundred rows together.
+    const uint64_t few = (uint64_t(rd::kSmallBandRows) + h - 1) / h;
+    if (!uncached && few < bands) bands = few;
     const uint64_t need = (uint64_t(remaining) + h - 1) / h;
     sharedRows = static_cast<int>(uint64_t(h) * (bands < need ? bands : need));
   }

@@ -144,9 +144,16 @@ double BlurredSsim(const RgbImage& a, const RgbImage& b) {
 
 size_t SamplesOff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int tolerance) {
   if (a.size() != b.size()) return std::max(a.size(), b.size());
+  // Test code is built unoptimised: equal images (the common case) go
+  // through the C library's compare, the rest through plain pointers.
+  if (a.empty() || memcmp(a.data(), b.data(), a.size()) == 0) return 0;
   size_t off = 0;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::abs(int(a[i]) - int(b[i])) > tolerance) ++off;
+  const uint8_t* pa = a.data();
+  const uint8_t* pb = b.data();
+  for (const uint8_t* end = pa + a.size(); pa != end; ++pa, ++pb) {
+    const int d = int(*pa) - int(*pb);
+    off += d > tolerance || -d > tolerance;
+  }
   return off;
 }
 

@@ -137,11 +137,11 @@ TEST_F(EngineObjects, DecodeArguments) {
   EXPECT_EQ(VK_ERR_INVALID_PARAMETER,
             V_PdfEngineDecodeImage(ObjectFile("images.pdf"), nullptr, nullptr, nullptr, &pixels, &size, nullptr,
                                    nullptr));
-  // A 65535 x 65535 picture is refused by the pixel storage, not decoded.
+  // A 65535 x 65535 RGB picture cannot be handed back in one block: refused
+  // before it is decoded.
   strcpy(info.reference, " 5 0 ");
-  EXPECT_LT(V_PdfEngineDecodeImage(ObjectFile("hugeimage.pdf"), nullptr, nullptr, &info, &pixels, &size, nullptr,
-                                   nullptr),
-            0);
+  EXPECT_EQ(VK_ERR_MEMORY_LIMIT, V_PdfEngineDecodeImage(ObjectFile("hugeimage.pdf"), nullptr, nullptr, &info, &pixels,
+                                                        &size, nullptr, nullptr));
   EXPECT_EQ(nullptr, pixels);
 }
 

@@ -136,9 +136,13 @@ int32_t CollectBand(PdfEngineBand* band, void* user) {
 }
 
 size_t FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-    if (a[i] != b[i]) return i;
-  return a.size();
+  const size_t n = std::min(a.size(), b.size());
+  if (n == 0 || memcmp(a.data(), b.data(), n) == 0) return a.size();
+  const uint8_t* pa = a.data();
+  const uint8_t* pb = b.data();
+  size_t i = 0;
+  while (i < n && pa[i] == pb[i]) ++i;
+  return i;
 }
 
 TEST_F(EngineRender, BandsConcatenateToTheRectangle) {
