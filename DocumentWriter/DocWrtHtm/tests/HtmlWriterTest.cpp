@@ -143,6 +143,12 @@ TEST(HtmlWriterTest, ChromiumPlacesTheWordsAndLoadsTheWebFonts) {
   }
 }
 
+namespace html_writer_test_detail {
+// epubcheck as a short-lived JVM: the quick compiler only and the serial
+// collector halve its time, the checks unchanged.
+constexpr char kEpubCheck[] = "timeout 300 java -XX:TieredStopAtLevel=1 -XX:+UseSerialGC -jar /usr/share/java/epubcheck.jar ";
+}  // namespace html_writer_test_detail
+
 TEST(HtmlWriterTest, EpubPassesEpubcheck) {
   if (!HaveTool("java") || !FileExists("/usr/share/java/epubcheck.jar") || DejaVuSansPath().empty()) GTEST_SKIP() << "epubcheck or DejaVu Sans missing";
   std::string dir = FreshDirectory("epub");
@@ -153,7 +159,7 @@ TEST(HtmlWriterTest, EpubPassesEpubcheck) {
   doc.pages[0].push_back({L"R&D <notes> www.example.org", 100, 500, 30});
   ASSERT_EQ(VK_SUCCESS, doc.Write(path));
   int code = 0;
-  std::string out = RunCommand("timeout 300 java -jar /usr/share/java/epubcheck.jar '" + path + "'", &code);
+  std::string out = RunCommand(std::string(html_writer_test_detail::kEpubCheck) + "'" + path + "'", &code);
   EXPECT_EQ(0, code) << out;
   EXPECT_EQ(std::string::npos, out.find("ERROR")) << out;
   out = RunCommand(SystemPython() +
@@ -201,7 +207,7 @@ TEST(HtmlWriterTest, EachEpubHasItsOwnIdentifierAndDate) {
   EXPECT_NE(ids[0], ids[1]);
   if (HaveTool("java") && FileExists("/usr/share/java/epubcheck.jar")) {
     int code = 0;
-    std::string out = RunCommand("timeout 300 java -jar /usr/share/java/epubcheck.jar '" + dir + "/two.epub'", &code);
+    std::string out = RunCommand(std::string(html_writer_test_detail::kEpubCheck) + "'" + dir + "/two.epub'", &code);
     EXPECT_EQ(0, code) << out;
   }
 }
@@ -242,7 +248,7 @@ TEST(HtmlWriterTest, EpubCarriesWebFontsShapesAndAnExternalSheet) {
     engine.DeleteResourceFiles();
   }
   int code = 0;
-  std::string out = RunCommand("timeout 300 java -jar /usr/share/java/epubcheck.jar '" + dir + "/fonts.epub'", &code);
+  std::string out = RunCommand(std::string(html_writer_test_detail::kEpubCheck) + "'" + dir + "/fonts.epub'", &code);
   EXPECT_EQ(0, code) << out;
   EXPECT_EQ(std::string::npos, out.find("ERROR")) << out;
   out = RunCommand("unzip -l '" + dir + "/fonts.epub'", &code);

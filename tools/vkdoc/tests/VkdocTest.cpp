@@ -415,7 +415,7 @@ TEST_F(Vkdoc, OcrReadsAPageIntoTheWriterOfTheExtensionAndFailsCleanly) {
   EXPECT_EQ(0, Shell("xmllint --noout " + P("words.xml")).code);
   // The page's title is OUT's name, not a temporary one's.
   EXPECT_NE(std::string::npos, ReadFile(P("words.html")).find("<title>words")) << ReadFile(P("words.html"));
-  EXPECT_EQ(0, Shell("java -jar /usr/share/java/epubcheck.jar -q " + P("words.epub")).code);
+  EXPECT_EQ(0, Shell("java -XX:TieredStopAtLevel=1 -XX:+UseSerialGC -jar /usr/share/java/epubcheck.jar -q " + P("words.epub")).code);
   Result cells = Shell("/usr/bin/python3 -c 'import sys, xlrd; s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0); "
                        "print(\" \".join(str(c.value) for r in range(s.nrows) for c in s.row(r)))' " + P("words.xls"));
   EXPECT_EQ(0, cells.code) << cells.out;
