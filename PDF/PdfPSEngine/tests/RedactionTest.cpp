@@ -327,6 +327,26 @@ TEST_F(RedactionTest, HostilePagesEndBoundedAndClean) {
 
 // Re-serialised (and sanitized without callbacks) pages draw the same
 // pixels as the original in mutool draw.
+namespace redaction_test_detail {
+
+// Pages 1..count drawn grey at 36 dpi by mutool, one run for all of them
+// (page by page when the run fails, as a damaged page can stop it); the
+// bytes of each page's picture, empty where it could not be drawn.
+std::vector<std::vector<uint8_t>> DrawPages(const std::string& input, int count, const std::string& stem) {
+  std::vector<std::vector<uint8_t>> pages(count);
+  const std::string pattern = stem + "%d.pgm";
+  const bool together = pdf_fixtures::RunCommand("mutool draw -q -r 36 -c gray -o '" + pattern + "' '" + input +
+                                                 "' 1-" + std::to_string(count) + " >/dev/null 2>&1") == 0;
+  for (int p = 1; p <= count; ++p) {
+    const std::string one = stem + std::to_string(p) + ".pgm";
+    if (together || pdf_fixtures::MutoolDraw(input, p, "-r 36 -c gray", one)) pages[p - 1] = pdf_fixtures::ReadFileBytes(one);
+    remove(one.c_str());
+  }
+  return pages;
+}
+
+}  // namespace redaction_test_detail
+
 TEST_F(RedactionTest, FilteredPagesRenderAsTheOriginal) {
   std::vector<std::string> files = {In("filter.pdf"), In("text.pdf"), In("images.pdf")};
   const std::string& others = pdf_fixtures::FixtureDir();
@@ -335,6 +355,7 @@ TEST_F(RedactionTest, FilteredPagesRenderAsTheOriginal) {
       if (e.path().extension() == ".pdf") files.push_back(e.path().string());
   int compared = 0;
   for (const std::string& file : files) {
+    std::vector<std::vector<uint8_t>> originals;  // drawn once for both passes
     for (int sanitize = 0; sanitize < 2; ++sanitize) {
       SCOPED_TRACE(file + (sanitize ? " sanitized" : ""));
       fz_context* ctx = sc.ctx;
@@ -368,12 +389,13 @@ TEST_F(RedactionTest, FilteredPagesRenderAsTheOriginal) {
       // Warnings (3) are the damaged originals' own; errors (2) are not.
       const int qpdf = pdf_fixtures::RunCommand("qpdf --check '" + out + "' >/dev/null 2>&1");
       EXPECT_TRUE(qpdf == 0 || qpdf == 3) << qpdf;
+      if (originals.empty()) originals = redaction_test_detail::DrawPages(file, pages, Out("orig"));
+      const std::vector<std::vector<uint8_t>> drawn = redaction_test_detail::DrawPages(out, pages, Out("filtered"));
       for (int p = 1; p <= pages; ++p) {
-        const std::string a = Out("orig.pgm"), b = Out("filtered.pgm");
-        if (!pdf_fixtures::MutoolDraw(file, p, "-r 36 -c gray", a)) continue;
-        ASSERT_TRUE(pdf_fixtures::MutoolDraw(out, p, "-r 36 -c gray", b))
+        if (originals[p - 1].empty()) continue;
+        ASSERT_FALSE(drawn[p - 1].empty())
             << pdf_fixtures::CommandText("mutool draw -r 36 -o /dev/null '" + out + "' " + std::to_string(p) + " 2>&1");
-        EXPECT_EQ(pdf_fixtures::ReadFileBytes(a), pdf_fixtures::ReadFileBytes(b)) << "page " << p;
+        EXPECT_EQ(originals[p - 1], drawn[p - 1]) << "page " << p;
         ++compared;
       }
     }
