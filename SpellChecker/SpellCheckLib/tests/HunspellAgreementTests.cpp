@@ -6,6 +6,9 @@
 #include <string.h>
 
 #include <ctype.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -74,18 +77,80 @@ TEST_F(Agreement, VerdictsAgreeOnWordsAndMisspellings) {
   printf("verdicts agree on %zu of %zu tokens (%.4f)\n", agree, total, rate);
 }
 
+namespace hunspell_agreement_detail {
+
+// Hunspell's first three suggestions for each word, kept in a file under
+// /tmp named after the dictionary and the words: the reference costs most of
+// the test's time, and both build trees ask it the same questions.
+std::vector<std::vector<std::string>> ReferenceTopThree(Hunspell* hunspell, const std::vector<Misspelling>& words) {
+  uint64_t key = 1469598103934665603ull;
+  auto mix = [&key](const std::string& text) {
+    for (unsigned char c : text) key = (key ^ c) * 1099511628211ull;
+    key = (key ^ 0xff) * 1099511628211ull;
+  };
+  for (const char* file : {"/usr/share/hunspell/en_US.aff", "/usr/share/hunspell/en_US.dic"}) {
+    struct stat st;
+    if (stat(file, &st) == 0) mix(std::to_string(st.st_size) + ":" + std::to_string(st.st_mtime));
+  }
+  for (const Misspelling& m : words) mix(m.word);
+  char name[96];
+  snprintf(name, sizeof name, "/tmp/vk_hunspell_top3_%016llx.txt", static_cast<unsigned long long>(key));
+  std::vector<std::vector<std::string>> top;
+  if (FILE* f = fopen(name, "r")) {
+    char line[1024];
+    while (fgets(line, sizeof line, f)) {
+      std::vector<std::string> fields;
+      std::string field;
+      for (const char* c = line; *c && *c != '\n'; ++c) {
+        if (*c == '\t') {
+          fields.push_back(field);
+          field.clear();
+        } else {
+          field += *c;
+        }
+      }
+      fields.push_back(field);
+      fields.erase(fields.begin());  // the word itself
+      top.push_back(fields);
+    }
+    fclose(f);
+    if (top.size() == words.size()) return top;
+    top.clear();
+  }
+  const std::string temp = std::string(name) + "." + std::to_string(getpid());
+  FILE* out = fopen(temp.c_str(), "w");
+  for (const Misspelling& m : words) {
+    std::vector<std::string> h = hunspell->suggest(m.word);
+    if (h.size() > 3) h.resize(3);
+    if (out) {
+      fputs(m.word.c_str(), out);
+      for (const std::string& w : h) fprintf(out, "\t%s", w.c_str());
+      fputc('\n', out);
+    }
+    top.push_back(h);
+  }
+  if (out && fclose(out) == 0) rename(temp.c_str(), name);
+  else remove(temp.c_str());
+  return top;
+}
+
+}  // namespace hunspell_agreement_detail
+
 TEST_F(Agreement, IntendedWordInTopThree) {
   std::vector<std::string> words = Tokens("/usr/share/dict/american-english-large", 10, 20000);
   std::vector<Misspelling> misspelt = Misspellings(words, 300, 11);
+  const std::vector<std::vector<std::string>> reference =
+      hunspell_agreement_detail::ReferenceTopThree(hunspell_.get(), misspelt);
+  ASSERT_EQ(misspelt.size(), reference.size());
   size_t ours = 0, theirs = 0;
-  for (const Misspelling& m : misspelt) {
+  for (size_t k = 0; k < misspelt.size(); ++k) {
+    const Misspelling& m = misspelt[k];
     ASSERT_EQ(VK_SUCCESS, V_SpellChecker_Spell(checker_, Wide(m.word).c_str(), result_.get(), nullptr));
     std::wstring intended = Wide(m.intended);
     for (int i = 0; i < result_->SuggestionCount && i < 3; ++i)
       if (intended == result_->Suggestions[i]) ++ours;
-    std::vector<std::string> h = hunspell_->suggest(m.word);
-    for (size_t i = 0; i < h.size() && i < 3; ++i)
-      if (h[i] == m.intended) ++theirs;
+    for (const std::string& h : reference[k])
+      if (h == m.intended) ++theirs;
   }
   printf("intended word in the top three: ours %zu, hunspell %zu of %zu\n", ours, theirs, misspelt.size());
   EXPECT_GE((double)ours, 0.95 * (double)theirs);
