@@ -436,7 +436,7 @@ def stamp_text_score(theirs, shape, tb, kind, page_box, page_h):
     (sides within a point count as on the box) and the ink height over
     the box height."""
     pix = theirs.astype(int)
-    inside = shape & (pix.min(axis=2) < 235)
+    inside = shape & mask(pix)
     colours, counts = numpy.unique(pix[inside].reshape(-1, 3), axis=0, return_counts=True)
     fill = colours[counts.argmax()]
     top, bottom, left, right = to_pixels(tb, page_box, page_h)
@@ -478,7 +478,8 @@ def judged(annot):
 def mask(pixels):
     # Ink is anything visibly off white (light fills too); the cairo side
     # draws in black.
-    return pixels.min(axis=2) < 235
+    # (numpy reduces a short last axis slowly: the channels are taken apart.)
+    return numpy.minimum(numpy.minimum(pixels[:, :, 0], pixels[:, :, 1]), pixels[:, :, 2]) < 235
 
 
 def erode(m):
@@ -530,20 +531,28 @@ def judge(path, work):
     count = len(src.pages[0].obj.get("/Annots", []))
     box = nums(src.pages[0].mediabox)
     page_h = box[3] - box[1]
-    for index in range(count):
+    chosen = [i for i in range(count) if judged(src.pages[0].obj.Annots[i])]
+    # Each annotation alone on a page of its own (a copy of the first page
+    # without its contents), all drawn by one mutool run.
+    many = pikepdf.open(path)
+    originals = len(many.pages)
+    first = many.pages[0].obj
+    for index in chosen:
+        copy = pikepdf.Dictionary({k: v for k, v in first.items()})
+        copy.Annots = pikepdf.Array([first.Annots[index]])
+        copy.Contents = many.make_stream(b"")
+        many.pages.append(pikepdf.Page(many.make_indirect(copy)))
+    for _ in range(originals):
+        del many.pages[0]
+    alone = os.path.join(work, "alone.pdf")
+    many.save(alone)
+    if chosen:
+        subprocess.run(["mutool", "draw", "-q", "-r", str(72 * SCALE), "-c", "rgb", "-o",
+                        os.path.join(work, "a%d.png"), alone], check=True, stderr=subprocess.DEVNULL)
+    for page_number, index in enumerate(chosen, 1):
         annot = src.pages[0].obj.Annots[index]
-        if not judged(annot):
-            continue
         kind = str(annot.Subtype)
-        one = pikepdf.open(path)
-        page = one.pages[0]
-        page.obj.Annots = pikepdf.Array([page.obj.Annots[index]])
-        page.obj.Contents = one.make_stream(b"")
-        alone = os.path.join(work, "a%d.pdf" % index)
-        one.save(alone)
-        png = os.path.join(work, "a%d.png" % index)
-        subprocess.run(["mutool", "draw", "-q", "-r", str(72 * SCALE), "-c", "rgb", "-o", png, alone, "1"],
-                       check=True, stderr=subprocess.DEVNULL)
+        png = os.path.join(work, "a%d.png" % page_number)
         theirs = numpy.asarray(Image.open(png).convert("RGB"))
         surface = cairo.ImageSurface(cairo.FORMAT_RGB24, theirs.shape[1], theirs.shape[0])
         cr = cairo.Context(surface)
