@@ -80,7 +80,7 @@ TEST_F(Agreement, VerdictsAgreeOnWordsAndMisspellings) {
 namespace hunspell_agreement_detail {
 
 // Hunspell's first three suggestions for each word, kept in a file under
-// /tmp named after the dictionary and the words: the reference costs most of
+// the temporary folder named after the dictionary and the words: the reference costs most of
 // the test's time, and both build trees ask it the same questions.
 std::vector<std::vector<std::string>> ReferenceTopThree(Hunspell* hunspell, const std::vector<Misspelling>& words) {
   uint64_t key = 1469598103934665603ull;
@@ -93,8 +93,10 @@ std::vector<std::vector<std::string>> ReferenceTopThree(Hunspell* hunspell, cons
     if (stat(file, &st) == 0) mix(std::to_string(st.st_size) + ":" + std::to_string(st.st_mtime));
   }
   for (const Misspelling& m : words) mix(m.word);
-  char name[96];
-  snprintf(name, sizeof name, "/tmp/vk_hunspell_top3_%016llx.txt", static_cast<unsigned long long>(key));
+  char leaf[64];
+  snprintf(leaf, sizeof leaf, "vk_hunspell_top3_%016llx.txt", static_cast<unsigned long long>(key));
+  const std::string named = ::testing::TempDir() + "/" + leaf;
+  const char* name = named.c_str();
   std::vector<std::vector<std::string>> top;
   if (FILE* f = fopen(name, "r")) {
     char line[1024];
