@@ -209,10 +209,30 @@ fz_matrix annot_page_ctm(fz_context* ctx, pdf_annot* annot) {
   return ctm;
 }
 
+fz_device* new_annot_drawing_device(fz_context* ctx, pdf_annot* annot, fz_matrix ctm, fz_display_list** list) {
+  *list = nullptr;
+  const fz_matrix top = fz_invert_matrix(annot_page_ctm(ctx, annot));
+  // Where the drawing's space is the stream's own, operators go straight
+  // into the stream; elsewhere the library's device does the mapping.
+  if (fz_is_identity(fz_concat(ctm, top))) return new_appearance_content_writer(ctx, top);
+  fz_display_list* made = fz_new_display_list(ctx, fz_infinite_rect);
+  fz_device* dev = nullptr;
+  fz_try(ctx) dev = fz_new_list_device(ctx, made);
+  fz_catch(ctx) {
+    fz_drop_display_list(ctx, made);
+    fz_rethrow(ctx);
+  }
+  *list = made;
+  return dev;
+}
+
 void finish_annot_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot, fz_device* dev,
                              fz_display_list* list, fz_rect rect) {
   fz_close_device(ctx, dev);
-  set_appearance_from_display_list(ctx, doc, annot, rect, nullptr, list, 0);
+  if (list)
+    set_appearance_from_display_list(ctx, doc, annot, rect, nullptr, list, 0);
+  else
+    set_appearance_from_content_writer(ctx, doc, annot, rect, dev);
   // Viewers reload the new form; the library's own generator leaves it be.
   pdf_set_annot_resynthesised(ctx, annot);
 }

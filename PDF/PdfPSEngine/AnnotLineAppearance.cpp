@@ -144,11 +144,10 @@ void build_line_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot,
   fz_var(startEnding);
   fz_var(endEnding);
   fz_try(ctx) {
-    list = fz_new_display_list(ctx, fz_infinite_rect);
     stroke = fz_new_stroke_state(ctx);
     stroke->linewidth = width;
     if (annot_border_style(ctx, obj) == 1) stroke = apply_border_dash(ctx, obj, stroke);
-    dev = fz_new_list_device(ctx, list);
+    dev = new_annot_drawing_device(ctx, annot, ctm, &list);
     VDrawingState st;
     st.ctx = ctx;
     st.dev = dev;

@@ -59,8 +59,7 @@ void draw_markup_lines(fz_context* ctx, pdf_document* doc, pdf_annot* annot, con
   fz_var(path);
   fz_var(stroke);
   fz_try(ctx) {
-    list = fz_new_display_list(ctx, fz_infinite_rect);
-    dev = fz_new_list_device(ctx, list);
+    dev = new_annot_drawing_device(ctx, annot, ctm, &list);
     // The long side of the widest quad decides which pairs are its ends.
     int best = 0;
     float bestLen = -1;
@@ -206,8 +205,7 @@ void build_ink_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot) 
   fz_var(pts);
   fz_var(ctl);
   fz_try(ctx) {
-    list = fz_new_display_list(ctx, fz_infinite_rect);
-    dev = fz_new_list_device(ctx, list);
+    dev = new_annot_drawing_device(ctx, annot, ctm, &list);
     path = fz_new_path(ctx);
     stroke = fz_new_stroke_state(ctx);
     if (annot_border_style(ctx, obj) == 1) stroke = apply_border_dash(ctx, obj, stroke);

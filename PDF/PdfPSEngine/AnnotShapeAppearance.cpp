@@ -285,8 +285,7 @@ void ShapeBuild(fz_context* ctx, pdf_document* doc, pdf_annot* annot, bool circl
       pdfannot::read_square_annot_properties(ctx, obj, &square, &status);
     PdfEngineBorderStyle* stroke = circle ? &round.border : &square.border;
     if (stroke->style == PDF_ENGINE_BORDER_NONE) stroke->width = 0;
-    list = fz_new_display_list(ctx, fz_infinite_rect);
-    dev = fz_new_list_device(ctx, list);
+    dev = new_annot_drawing_device(ctx, annot, ctm, &list);
     fz_rect drawn = inner;
     if (circle) {
       fz_rect box = inner;

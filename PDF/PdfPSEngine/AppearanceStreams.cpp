@@ -263,14 +263,14 @@ fz_device* new_appearance_pdf_device(fz_context* ctx, pdf_document* doc, pdf_obj
   return pdf_new_pdf_device(ctx, doc, fz_identity, resources, buf);
 }
 
-void set_appearance_from_display_list(fz_context* ctx, pdf_document* doc, pdf_annot* annot, fz_rect rect,
-                                      const fz_rect* bbox, fz_display_list* list, int rotation) {
-  pdf_obj* annotObj = pdf_annot_obj(ctx, annot);
-  fz_matrix pageCtm = fz_identity;
-  if (pdf_page* page = pdf_annot_page(ctx, annot)) pdf_page_transform(ctx, page, nullptr, &pageCtm);
-  const fz_matrix invCtm = fz_invert_matrix(pageCtm);
-  const fz_rect box = bbox ? *bbox : rect;
+namespace appearance_streams_detail {
 
+// Rect, BBox, Matrix and AP/N as a new appearance needs them; the form
+// (borrowed) with its Resources in *res.
+pdf_obj* PrepareAppearanceForm(fz_context* ctx, pdf_document* doc, pdf_annot* annot, fz_rect rect,
+                               const fz_rect* bbox, int rotation, pdf_obj** res) {
+  pdf_obj* annotObj = pdf_annot_obj(ctx, annot);
+  const fz_rect box = bbox ? *bbox : rect;
   pdf_dict_put_rect(ctx, annotObj, PDF_NAME(Rect), rect);
   fz_matrix mat = rotation ? fz_rotate(float(rotation)) : fz_identity;
   const fz_rect turned = fz_transform_rect(box, mat);
@@ -282,8 +282,9 @@ void set_appearance_from_display_list(fz_context* ctx, pdf_document* doc, pdf_an
     pdf_dict_put_rect(ctx, xobj, PDF_NAME(BBox), box);
     pdf_dict_put_matrix(ctx, xobj, PDF_NAME(Matrix), rotation ? mat : fz_identity);
   } else {
-    xobj = appearance_streams_detail::NewFormXObject(ctx, doc, box, mat);
+    xobj = NewFormXObject(ctx, doc, box, mat);
     pdf_obj* ap = pdf_dict_get(ctx, annotObj, PDF_NAME(AP));
+    fz_var(ap);
     fz_try(ctx) {
       if (!pdf_is_dict(ctx, ap)) ap = pdf_dict_put_dict(ctx, annotObj, PDF_NAME(AP), 1);
       pdf_dict_put(ctx, ap, PDF_NAME(N), xobj);
@@ -293,7 +294,19 @@ void set_appearance_from_display_list(fz_context* ctx, pdf_document* doc, pdf_an
   }
   if (!pdf_is_dict(ctx, pdf_dict_get(ctx, xobj, PDF_NAME(Resources))))
     pdf_dict_put_dict(ctx, xobj, PDF_NAME(Resources), 4);
-  pdf_obj* const res = pdf_dict_get(ctx, xobj, PDF_NAME(Resources));
+  *res = pdf_dict_get(ctx, xobj, PDF_NAME(Resources));
+  return xobj;
+}
+
+}  // namespace appearance_streams_detail
+
+void set_appearance_from_display_list(fz_context* ctx, pdf_document* doc, pdf_annot* annot, fz_rect rect,
+                                      const fz_rect* bbox, fz_display_list* list, int rotation) {
+  fz_matrix pageCtm = fz_identity;
+  if (pdf_page* page = pdf_annot_page(ctx, annot)) pdf_page_transform(ctx, page, nullptr, &pageCtm);
+  const fz_matrix invCtm = fz_invert_matrix(pageCtm);
+  pdf_obj* res = nullptr;
+  pdf_obj* xobj = appearance_streams_detail::PrepareAppearanceForm(ctx, doc, annot, rect, bbox, rotation, &res);
 
   fz_buffer* buf = nullptr;
   fz_device* dev = nullptr;
@@ -314,6 +327,13 @@ void set_appearance_from_display_list(fz_context* ctx, pdf_document* doc, pdf_an
   fz_catch(ctx) fz_rethrow(ctx);
   // The edited objects are the document's unsaved changes (this library
   // keeps no separate dirty flag); renderers reload the new stream.
+}
+
+void set_appearance_from_content_writer(fz_context* ctx, pdf_document* doc, pdf_annot* annot, fz_rect rect,
+                                        fz_device* writer) {
+  pdf_obj* res = nullptr;
+  pdf_obj* xobj = appearance_streams_detail::PrepareAppearanceForm(ctx, doc, annot, rect, nullptr, 0, &res);
+  store_appearance_content(ctx, doc, xobj, writer);
 }
 
 pdf_obj* load_widget_form_xobject(fz_context* ctx, pdf_document* doc, pdf_obj* widget, fz_rect* bbox) {

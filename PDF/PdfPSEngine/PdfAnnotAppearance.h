@@ -43,7 +43,11 @@ float annot_line_width(fz_context* ctx, pdf_annot* annot);
 
 // The page transform of the annotation's page (identity without a page).
 fz_matrix annot_page_ctm(fz_context* ctx, pdf_annot* annot);
-// Closes dev and stores its list as the normal appearance with rect as
+// The device a path-only generator draws into with ctm: a content writer
+// (*list null) where ctm maps to the stream's space exactly, else a list
+// device over a new *list. finish_annot_appearance takes either.
+fz_device* new_annot_drawing_device(fz_context* ctx, pdf_annot* annot, fz_matrix ctm, fz_display_list** list);
+// Closes dev and stores its list (or its content, list null) as the normal appearance with rect as
 // Rect and BBox, rotation 0.
 void finish_annot_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot, fz_device* dev,
                              fz_display_list* list, fz_rect rect);

@@ -25,6 +25,11 @@ void v_pdf_forget_annot_document(fz_context* ctx, pdf_document* doc);
 // Drops the marks; v_pdf_drop_context calls it.
 void v_pdf_release_annot_fonts(fz_context* ctx);
 void** v_pdf_context_annot_slot(fz_context* ctx);
+// The context's table of glyph extents the text layout measured (fonts held
+// by reference, so an address is never another font's); null for contexts
+// not made by v_pdf_new_context. v_pdf_drop_context releases it.
+void** v_pdf_context_extent_slot(fz_context* ctx);
+void v_pdf_release_glyph_extents(fz_context* ctx);
 // The library's Type0 writer with a substitute font written as the real font
 // it is; for a marked font "VWriteAnnotFlagKey" 3 goes into the Type0
 // dictionary, descendant, descriptor and font file, and "VUsedGlyphListKey"

@@ -53,6 +53,16 @@ void append_background_fill(fz_context* ctx, pdf_obj* widget, fz_buffer* buf, fz
 // The library's PDF output device over buf, in PDF user space, with the
 // stream's initial colours matching what the device assumes.
 fz_device* new_appearance_pdf_device(fz_context* ctx, pdf_document* doc, pdf_obj* resources, fz_buffer* buf);
+// A device that prints fills and strokes drawn with a matrix whose product
+// with top is the identity straight into a content stream, with the
+// library's PDF output device's operator text; other calls are not its.
+fz_device* new_appearance_content_writer(fz_context* ctx, fz_matrix top);
+// Stores the writer's content (and its opacities as ExtGState entries) as
+// the stream of xobj.
+void store_appearance_content(fz_context* ctx, pdf_document* doc, pdf_obj* xobj, fz_device* writer);
+// As set_appearance_from_display_list, with the content of a writer.
+void set_appearance_from_content_writer(fz_context* ctx, pdf_document* doc, pdf_annot* annot, fz_rect rect,
+                                        fz_device* writer);
 // Stores the drawing as the annotation's AP/N (Rect set to rect, BBox to
 // bbox or rect) and marks the document dirty.
 void set_appearance_from_display_list(fz_context* ctx, pdf_document* doc, pdf_annot* annot, fz_rect rect,

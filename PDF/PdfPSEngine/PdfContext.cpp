@@ -37,6 +37,7 @@ struct ContextRecord {
   uint64_t cachedBytes = 0;
   size_t threshold = kVPdfHugeThreshold;
   void* annotFonts = nullptr;  // the annotation-font side table
+  void* glyphExtents = nullptr;  // glyph extents the text layout measured
   std::atomic<int> damagedStream{0};
   std::atomic<uint64_t> inflateLimit{kVPdfInflateLimit};
   VPdfFontServices fonts;      // reached through the user pointer
@@ -253,6 +254,7 @@ void v_pdf_drop_context(fz_context* ctx) {
   pcd::ContextRecord* rec = pcd::RecordOf(ctx);
   // The table holds fonts: they go while the context still works.
   v_pdf_release_annot_fonts(ctx);
+  v_pdf_release_glyph_extents(ctx);
   fz_drop_context(ctx);
   if (!rec) return;
   // Blocks the caller detached are the caller's; nothing else may be left.
@@ -266,6 +268,11 @@ void v_pdf_drop_context(fz_context* ctx) {
 void** v_pdf_context_annot_slot(fz_context* ctx) {
   pcd::ContextRecord* rec = pcd::RecordOf(ctx);
   return rec && ctx->alloc.malloc == pcd::RecordMalloc ? &rec->annotFonts : nullptr;
+}
+
+void** v_pdf_context_extent_slot(fz_context* ctx) {
+  pcd::ContextRecord* rec = pcd::RecordOf(ctx);
+  return rec && ctx->alloc.malloc == pcd::RecordMalloc ? &rec->glyphExtents : nullptr;
 }
 
 VPdfFontServices* v_pdf_font_services(fz_context* ctx) {

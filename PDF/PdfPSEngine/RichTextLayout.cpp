@@ -6,7 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
 
+#include "PdfAnnotFonts.h"
 #include "PdfAnnotReaders.h"
 #include "PdfRichTextLayout.h"
 
@@ -58,6 +62,68 @@ fz_rect RtlGlyphBox(fz_context* ctx, fz_font* font, int glyph) {
   if (fz_is_empty_rect(box)) return fz_make_rect(0, 0, 0, 0);
   return box;
 }
+
+// Top of "M" and bottom of "g" at unit size (the font's box without them).
+void RtlMeasureFontExtent(fz_context* ctx, fz_font* font, float* top, float* bottom) {
+  const fz_rect bbox = fz_font_bbox(ctx, font);
+  const int m = fz_encode_character(ctx, font, 'M'), g = fz_encode_character(ctx, font, 'g');
+  *top = m ? RtlGlyphBox(ctx, font, m).y1 : bbox.y1;
+  *bottom = g ? RtlGlyphBox(ctx, font, g).y0 : bbox.y0;
+  if (!std::isfinite(*top)) *top = 0.8f;
+  if (!std::isfinite(*bottom)) *bottom = -0.2f;
+}
+
+// Extents measured once per font for every layout of a context: outlining
+// glyphs is most of a short text's layout. Each entry holds a reference to
+// its font; the oldest goes when the table is full (documents' own fonts can
+// be large).
+constexpr size_t kSharedExtentFonts = 32;
+
+struct RtlSharedExtent {
+  VRichExtentCacheEntry entry;
+  float boxes[2 * kGlyphBoxCache];
+};
+
+struct RtlSharedExtentTable {
+  std::vector<std::unique_ptr<RtlSharedExtent>> fonts;
+};
+
+RtlSharedExtent* RtlSharedFont(fz_context* ctx, fz_font* font) {
+  void** slot = v_pdf_context_extent_slot(ctx);
+  if (!slot) return nullptr;
+  if (!*slot) *slot = new (std::nothrow) RtlSharedExtentTable;
+  auto* table = static_cast<RtlSharedExtentTable*>(*slot);
+  if (!table) return nullptr;
+  for (auto& shared : table->fonts)
+    if (shared->entry.font == font) return shared.get();
+  // Measured before anything is owned here: the library's errors jump.
+  float top, bottom;
+  RtlMeasureFontExtent(ctx, font, &top, &bottom);
+  std::unique_ptr<RtlSharedExtent> made(new (std::nothrow) RtlSharedExtent);
+  if (!made) return nullptr;
+  made->entry.top = top;
+  made->entry.bottom = bottom;
+  for (float& v : made->boxes) v = NAN;
+  made->entry.boxes = made->boxes;
+  try {
+    if (table->fonts.size() >= kSharedExtentFonts) {
+      fz_drop_font(ctx, table->fonts.front()->entry.font);
+      table->fonts.erase(table->fonts.begin());
+    }
+    table->fonts.reserve(kSharedExtentFonts);
+    made->entry.font = fz_keep_font(ctx, font);
+    table->fonts.push_back(std::move(made));
+  } catch (...) {
+    return nullptr;  // reserved above: only the first reservation can fail
+  }
+  return table->fonts.back().get();
+}
+
+VRichExtentCacheEntry* RtlSharedExtentEntry(fz_context* ctx, fz_font* font) {
+  RtlSharedExtent* shared = RtlSharedFont(ctx, font);
+  return shared ? &shared->entry : nullptr;
+}
+
 
 // Strong class of a character: 0 neutral or weak, 1, 2, 3.
 int RtlStrongClass(int c) {
@@ -786,12 +852,22 @@ void glyph_array_append_run(fz_context* ctx, fz_font* font, const char* text, si
   if (!right_to_left) *index = at + n;
 }
 
+void v_pdf_release_glyph_extents(fz_context* ctx) {
+  void** slot = v_pdf_context_extent_slot(ctx);
+  if (!slot || !*slot) return;
+  auto* table = static_cast<rich_text_layout_detail::RtlSharedExtentTable*>(*slot);
+  for (auto& shared : table->fonts) fz_drop_font(ctx, shared->entry.font);
+  delete table;
+  *slot = nullptr;
+}
+
 void glyph_vertical_extent(fz_context* ctx, fz_font* font, int glyph, VRichLayout* layout, float size, float* top,
                            float* bottom) {
   namespace rtl = rich_text_layout_detail;
   VRichExtentCacheEntry* entry = nullptr;
   for (int i = 0; layout && i < layout->extent_cache_count; ++i)
     if (layout->extent_cache[i].font == font) entry = &layout->extent_cache[i];
+  if (!entry && layout && font) entry = rtl::RtlSharedExtentEntry(ctx, font);
   if (!entry && layout && font) {
     if (layout->extent_cache_count == layout->extent_cache_capacity) {
       const int grown = layout->extent_cache_capacity ? layout->extent_cache_capacity * 2 : rtl::kExtentCacheStart;
@@ -803,15 +879,10 @@ void glyph_vertical_extent(fz_context* ctx, fz_font* font, int glyph, VRichLayou
       }
     }
     if (layout->extent_cache_count < layout->extent_cache_capacity) {
-      const fz_rect bbox = fz_font_bbox(ctx, font);
-      const int m = fz_encode_character(ctx, font, 'M'), g = fz_encode_character(ctx, font, 'g');
       entry = &layout->extent_cache[layout->extent_cache_count++];
       entry->font = font;
       entry->boxes = nullptr;
-      entry->top = m ? rtl::RtlGlyphBox(ctx, font, m).y1 : bbox.y1;
-      entry->bottom = g ? rtl::RtlGlyphBox(ctx, font, g).y0 : bbox.y0;
-      if (!std::isfinite(entry->top)) entry->top = 0.8f;
-      if (!std::isfinite(entry->bottom)) entry->bottom = -0.2f;
+      rtl::RtlMeasureFontExtent(ctx, font, &entry->top, &entry->bottom);
       entry->boxes = static_cast<float*>(fz_malloc_no_throw(ctx, sizeof(float) * 2 * rtl::kGlyphBoxCache));
       for (int i = 0; entry->boxes && i < 2 * rtl::kGlyphBoxCache; ++i) entry->boxes[i] = NAN;
     }

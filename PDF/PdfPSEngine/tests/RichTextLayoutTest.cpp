@@ -636,3 +636,61 @@ TEST(RichTextLayout, ClippedLayoutsDropTheLinesBelowTheBox) {
     EXPECT_EQ(0, all.layout.dropping);
   }
 }
+
+namespace rich_text_layout_test {
+
+// Extents of one glyph per font at size 10 through a fresh layout.
+std::vector<float> ExtentsOfFonts(fz_context* ctx, const std::vector<fz_font*>& fonts, int glyph) {
+  std::vector<float> out;
+  for (fz_font* font : fonts) {
+    VRichLayout layout;
+    float top = 0, bottom = 0;
+    glyph_vertical_extent(ctx, font, glyph, &layout, 10, &top, &bottom);
+    rich_layout_release(ctx, &layout);
+    out.push_back(top);
+    out.push_back(bottom);
+  }
+  return out;
+}
+
+std::vector<fz_font*> LoadFonts(fz_context* ctx, int count) {
+  std::vector<fz_font*> fonts;
+  fz_try(ctx) for (int i = 0; i < count; ++i) fonts.push_back(fz_new_font_from_file(ctx, nullptr, kDejaVu, 0, 0));
+  fz_catch(ctx) {}
+  return fonts;
+}
+
+// The context keeps the extents of a bounded number of fonts for later
+// layouts, each font held: extents from it, after it forgot some fonts and
+// after the caller dropped its own references, equal a context without it.
+TEST(RichTextLayout, ExtentsKeptByTheContextEqualFreshOnes) {
+  const int kFonts = 40;  // more than the context keeps
+  const int glyphs[] = {'M', 'g', 36, 300};
+  fz_context* plain = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  ASSERT_TRUE(plain);
+  std::vector<fz_font*> fresh = LoadFonts(plain, 1);
+  ASSERT_EQ(fresh.size(), 1u);
+  {
+    ScopedContext sc;
+    fz_context* ctx = sc.ctx;
+    std::vector<fz_font*> fonts = LoadFonts(ctx, kFonts);
+    ASSERT_EQ(int(fonts.size()), kFonts);
+    for (int glyph : glyphs) {
+      const std::vector<float> expected = ExtentsOfFonts(plain, fresh, glyph);
+      for (int pass = 0; pass < 3; ++pass) {
+        const std::vector<float> got = ExtentsOfFonts(ctx, fonts, glyph);
+        for (int i = 0; i < kFonts; ++i) {
+          EXPECT_EQ(got[2 * i], expected[0]) << glyph << " " << pass << " " << i;
+          EXPECT_EQ(got[2 * i + 1], expected[1]) << glyph << " " << pass << " " << i;
+        }
+      }
+    }
+    // The table's references keep its fonts until the context goes (the
+    // sanitizer trees check that nothing is used after or left behind).
+    for (fz_font* font : fonts) fz_drop_font(ctx, font);
+  }
+  fz_drop_font(plain, fresh[0]);
+  fz_drop_context(plain);
+}
+
+}  // namespace rich_text_layout_test

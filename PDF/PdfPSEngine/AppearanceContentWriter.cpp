@@ -1,0 +1,242 @@
+// A device that prints the fills and strokes of annotation appearances
+// straight into their content stream, with the operator text the library's
+// PDF output device writes for the same calls, without recording a display
+// list first; numbers are printed through a shortest-form writer instead of
+// the library's general formatter.
+#include <math.h>
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+#include <string.h>
+
+#include <charconv>
+
+#include "PdfAnnotAppearance.h"
+#include "PdfAppearance.h"
+
+namespace appearance_content_writer_detail {
+
+constexpr int kMaxAlphas = 16;
+
+struct ContentWriterDevice {
+  fz_device super;
+  fz_buffer* buf;
+  fz_matrix top;
+  // Current colours: component count (0 = none written yet) and values.
+  int fill_n, stroke_n;
+  float fill[4], stroke[4];
+  float alpha[2];  // fill, stroke
+  bool stroke_known;
+  fz_stroke_state state;
+  // Distinct (alpha, stroke) pairs, named Alp<index> in order of first use.
+  int alpha_count;
+  float alpha_value[kMaxAlphas];
+  bool alpha_stroke[kMaxAlphas];
+};
+
+inline ContentWriterDevice* Writer(fz_device* dev) { return reinterpret_cast<ContentWriterDevice*>(dev); }
+
+// Writes v as the library's %g writes a float: the digits of its shortest
+// form, no exponent, no leading zero before the point. Returns the length,
+// 0 when v needs the library's own formatter.
+size_t FormatNumber(char* out, size_t room, float v) {
+  if (!isfinite(v)) return 0;
+  const auto r = std::to_chars(out, out + room, v, std::chars_format::fixed);
+  if (r.ec != std::errc()) return 0;
+  size_t len = size_t(r.ptr - out);
+  if (len >= 2 && out[0] == '0' && out[1] == '.') {
+    memmove(out, out + 1, --len);
+  } else if (len >= 3 && out[0] == '-' && out[1] == '0' && out[2] == '.') {
+    memmove(out + 1, out + 2, len - 2);
+    --len;
+  }
+  return len;
+}
+
+void AppendNumber(fz_context* ctx, fz_buffer* buf, float v) {
+  char text[64];
+  const size_t len = FormatNumber(text, sizeof text, v);
+  if (len)
+    fz_append_data(ctx, buf, text, len);
+  else
+    fz_append_printf(ctx, buf, "%g", v);
+}
+
+// Numbers separated by spaces, then op: one append per operator.
+void AppendNumbers(fz_context* ctx, fz_buffer* buf, const float* v, int n, const char* op) {
+  char text[6 * 64 + 8];
+  size_t at = 0;
+  for (int i = 0; i < n; ++i) {
+    const size_t len = FormatNumber(text + at, 64, v[i]);
+    if (!len) {
+      fz_append_data(ctx, buf, text, at);
+      at = 0;
+      fz_append_printf(ctx, buf, "%g", v[i]);
+    }
+    at += len;
+    text[at++] = ' ';
+  }
+  const size_t opLen = strlen(op);
+  memcpy(text + at, op, opLen);
+  fz_append_data(ctx, buf, text, at + opLen);
+}
+
+struct PathWalk {
+  fz_buffer* buf;
+};
+
+void WalkMoveTo(fz_context* ctx, void* arg, float x, float y) {
+  const float v[2] = {x, y};
+  AppendNumbers(ctx, static_cast<PathWalk*>(arg)->buf, v, 2, "m\n");
+}
+void WalkLineTo(fz_context* ctx, void* arg, float x, float y) {
+  const float v[2] = {x, y};
+  AppendNumbers(ctx, static_cast<PathWalk*>(arg)->buf, v, 2, "l\n");
+}
+void WalkCurveTo(fz_context* ctx, void* arg, float x1, float y1, float x2, float y2, float x3, float y3) {
+  const float v[6] = {x1, y1, x2, y2, x3, y3};
+  AppendNumbers(ctx, static_cast<PathWalk*>(arg)->buf, v, 6, "c\n");
+}
+void WalkClose(fz_context* ctx, void* arg) { fz_append_string(ctx, static_cast<PathWalk*>(arg)->buf, "h\n"); }
+
+void WritePath(fz_context* ctx, ContentWriterDevice* w, const fz_path* path, fz_matrix ctm) {
+  // Callers choose this writer only where their drawing space is the
+  // stream's own.
+  if (!fz_is_identity(fz_concat(ctm, w->top))) fz_throw(ctx, FZ_ERROR_GENERIC, "content writer draws in its own space only");
+  static const fz_path_walker walker = {WalkMoveTo, WalkLineTo, WalkCurveTo, WalkClose,
+                                        nullptr,    nullptr,    nullptr,     nullptr};
+  PathWalk walk = {w->buf};
+  fz_walk_path(ctx, path, &walker, &walk);
+}
+
+void WriteColor(fz_context* ctx, ContentWriterDevice* w, fz_colorspace* cs, const float* color, int stroke) {
+  const int n = cs ? fz_colorspace_n(ctx, cs) : 0;
+  if (n != 1 && n != 3 && n != 4) fz_throw(ctx, FZ_ERROR_GENERIC, "content writer colour space");
+  int* have = stroke ? &w->stroke_n : &w->fill_n;
+  float* current = stroke ? w->stroke : w->fill;
+  if (*have == n && memcmp(current, color, sizeof(float) * size_t(n)) == 0) return;
+  *have = n;
+  memcpy(current, color, sizeof(float) * size_t(n));
+  static const char* const kOps[2][5] = {{"", "g\n", "", "rg\n", "k\n"}, {"", "G\n", "", "RG\n", "K\n"}};
+  AppendNumbers(ctx, w->buf, color, n, kOps[stroke][n]);
+}
+
+void WriteAlpha(fz_context* ctx, ContentWriterDevice* w, float alpha, int stroke) {
+  if (w->alpha[stroke] == alpha) return;
+  int i = 0;
+  while (i < w->alpha_count && !(w->alpha_value[i] == alpha && w->alpha_stroke[i] == bool(stroke))) ++i;
+  if (i == w->alpha_count) {
+    if (i == kMaxAlphas) fz_throw(ctx, FZ_ERROR_GENERIC, "too many opacities in one appearance");
+    w->alpha_value[i] = alpha;
+    w->alpha_stroke[i] = stroke;
+    ++w->alpha_count;
+  }
+  w->alpha[stroke] = alpha;
+  fz_append_printf(ctx, w->buf, "/Alp%d gs\n", i);
+}
+
+void WriteStrokeState(fz_context* ctx, ContentWriterDevice* w, const fz_stroke_state* s) {
+  fz_stroke_state* cur = &w->state;
+  const bool all = !w->stroke_known;
+  if (all || s->linewidth != cur->linewidth) {
+    AppendNumbers(ctx, w->buf, &s->linewidth, 1, "w\n");
+    cur->linewidth = s->linewidth;
+  }
+  if (all || s->start_cap != cur->start_cap) {
+    fz_append_printf(ctx, w->buf, "%d J\n", int(s->start_cap));
+    cur->start_cap = s->start_cap;
+  }
+  if (all || s->linejoin != cur->linejoin) {
+    fz_append_printf(ctx, w->buf, "%d j\n", int(s->linejoin));
+    cur->linejoin = s->linejoin;
+  }
+  if (all || s->miterlimit != cur->miterlimit) {
+    AppendNumbers(ctx, w->buf, &s->miterlimit, 1, "M\n");
+    cur->miterlimit = s->miterlimit;
+  }
+  const int len = s->dash_len < 0 ? 0 : (s->dash_len > 32 ? 32 : s->dash_len);
+  const bool dashChanged = len != cur->dash_len || (len && s->dash_phase != cur->dash_phase) ||
+                           memcmp(s->dash_list, cur->dash_list, sizeof(float) * size_t(len)) != 0;
+  if ((all && len) || (!all && dashChanged)) {
+    fz_append_byte(ctx, w->buf, '[');
+    for (int i = 0; i < len; ++i) {
+      if (i) fz_append_byte(ctx, w->buf, ' ');
+      AppendNumber(ctx, w->buf, s->dash_list[i]);
+    }
+    fz_append_byte(ctx, w->buf, ']');
+    AppendNumbers(ctx, w->buf, &s->dash_phase, 1, "d\n");
+  }
+  cur->dash_len = len;
+  cur->dash_phase = s->dash_phase;
+  memcpy(cur->dash_list, s->dash_list, sizeof(float) * size_t(len));
+  w->stroke_known = true;
+}
+
+void WriterFillPath(fz_context* ctx, fz_device* dev, const fz_path* path, int evenOdd, fz_matrix ctm,
+                    fz_colorspace* cs, const float* color, float alpha, fz_color_params) {
+  ContentWriterDevice* w = Writer(dev);
+  WriteAlpha(ctx, w, alpha, 0);
+  WriteColor(ctx, w, cs, color, 0);
+  WritePath(ctx, w, path, ctm);
+  fz_append_string(ctx, w->buf, evenOdd ? "f*\n" : "f\n");
+}
+
+void WriterStrokePath(fz_context* ctx, fz_device* dev, const fz_path* path, const fz_stroke_state* stroke,
+                      fz_matrix ctm, fz_colorspace* cs, const float* color, float alpha, fz_color_params) {
+  ContentWriterDevice* w = Writer(dev);
+  WriteAlpha(ctx, w, alpha, 1);
+  WriteColor(ctx, w, cs, color, 1);
+  WriteStrokeState(ctx, w, stroke);
+  WritePath(ctx, w, path, ctm);
+  fz_append_string(ctx, w->buf, "S\n");
+}
+
+void WriterDrop(fz_context* ctx, fz_device* dev) { fz_drop_buffer(ctx, Writer(dev)->buf); }
+
+}  // namespace appearance_content_writer_detail
+
+fz_device* new_appearance_content_writer(fz_context* ctx, fz_matrix top) {
+  namespace acw = appearance_content_writer_detail;
+  acw::ContentWriterDevice* w = fz_new_derived_device(ctx, acw::ContentWriterDevice);
+  w->super.drop_device = acw::WriterDrop;
+  w->top = top;
+  w->super.fill_path = acw::WriterFillPath;
+  w->super.stroke_path = acw::WriterStrokePath;
+  // Anything else (text, images, clips, groups) is not the writer's: the
+  // generators that draw them go through a display list.
+  w->fill_n = w->stroke_n = 1;
+  w->fill[0] = w->stroke[0] = 1;
+  w->alpha[0] = w->alpha[1] = 1;
+  w->stroke_known = false;
+  w->alpha_count = 0;
+  memset(&w->state, 0, sizeof w->state);
+  fz_try(ctx) {
+    w->buf = fz_new_buffer(ctx, 4096);
+    // The stream starts in the state the library's device assumes.
+    fz_append_string(ctx, w->buf, "1 g\n1 G\n");
+  }
+  fz_catch(ctx) {
+    fz_drop_device(ctx, &w->super);
+    fz_rethrow(ctx);
+  }
+  return &w->super;
+}
+
+void store_appearance_content(fz_context* ctx, pdf_document* doc, pdf_obj* xobj, fz_device* dev) {
+  namespace acw = appearance_content_writer_detail;
+  acw::ContentWriterDevice* w = acw::Writer(dev);
+  if (w->alpha_count) {
+    pdf_obj* res = pdf_dict_get(ctx, xobj, PDF_NAME(Resources));
+    if (!pdf_is_dict(ctx, res)) res = pdf_dict_put_dict(ctx, xobj, PDF_NAME(Resources), 1);
+    pdf_obj* states = pdf_dict_get(ctx, res, PDF_NAME(ExtGState));
+    if (!pdf_is_dict(ctx, states)) states = pdf_dict_put_dict(ctx, res, PDF_NAME(ExtGState), w->alpha_count);
+    // Direct dictionaries: the appearance needs no objects of its own for
+    // its opacities.
+    for (int i = 0; i < w->alpha_count; ++i) {
+      char name[16];
+      fz_snprintf(name, sizeof name, "Alp%d", i);
+      pdf_obj* gs = pdf_dict_puts_dict(ctx, states, name, 1);
+      pdf_dict_put_real(ctx, gs, w->alpha_stroke[i] ? PDF_NAME(CA) : PDF_NAME(ca), w->alpha_value[i]);
+    }
+  }
+  pdf_update_stream(ctx, doc, xobj, w->buf, 0);
+}
