@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DmlShape.h"
@@ -845,6 +847,59 @@ TEST(DocxVmlPages, LineEndsMatchLibreOffice) {
   }
 }
 
+// The polyline, curve and arc of the fixture page against a drawing of
+// their geometry that the fixture script has librsvg make (LibreOffice
+// misplaces these three): each stroke's pixels lie within 2 px of the
+// reference's and the stroke's box (its end points) within 2 px.
+TEST(DocxVmlPages, PolylineCurveArcMatchAnIndependentDrawing) {
+  using namespace docx_vml_test;
+  const std::string stem = VmlFixtureDir() + "/shapes";
+  int status = 0;
+  const DocxTestRgbPage ours = RenderVmlFixturePage(stem + ".docx", &status);
+  const DocxTestRgbPage ref = DocxTest_ReadPpm(VmlFixtureDir() + "/primitives-ref-1.ppm");
+  ASSERT_EQ(status, VK_SUCCESS);
+  ASSERT_EQ(ref.width, ours.width);
+  ASSERT_EQ(ref.height, ours.height);
+  auto inkOf = [](const DocxTestRgbPage& page, const int rgb[3]) {
+    std::vector<std::pair<int32_t, int32_t>> ink;
+    for (int32_t y = 0; y < page.height; ++y)
+      for (int32_t x = 0; x < page.width; ++x)
+        if (VmlNearColour(page.At(x, y), rgb)) ink.emplace_back(x, y);
+    return ink;
+  };
+  // The 98th percentile of each pixel's distance to the other set.
+  auto farOf = [](const std::vector<std::pair<int32_t, int32_t>>& from,
+                  const std::vector<std::pair<int32_t, int32_t>>& to) {
+    std::vector<double> d;
+    for (const auto& p : from) {
+      int64_t best = INT64_MAX;
+      for (const auto& q : to) {
+        const int64_t dx = p.first - q.first, dy = p.second - q.second;
+        best = std::min(best, dx * dx + dy * dy);
+      }
+      d.push_back(std::sqrt(double(best)));
+    }
+    std::sort(d.begin(), d.end());
+    return d.empty() ? 1e9 : d[d.size() * 98 / 100];
+  };
+  int checked = 0;
+  for (const VmlBoxLine& b : ReadVmlBoxes(stem + ".boxes")) {
+    if (b.name != "polyline" && b.name != "curve" && b.name != "arc") continue;
+    ++checked;
+    const auto mine = inkOf(ours, b.rgb), theirs = inkOf(ref, b.rgb);
+    ASSERT_GT(theirs.size(), 200u) << b.name;
+    ASSERT_GT(mine.size(), 100u) << b.name;
+    const double far = std::max(farOf(mine, theirs), farOf(theirs, mine));
+    const std::vector<int32_t> boxMine = VmlColourBox(ours, b.rgb, 0, 0, ours.width, ours.height);
+    const std::vector<int32_t> boxRef = VmlColourBox(ref, b.rgb, 0, 0, ref.width, ref.height);
+    std::printf("vml-figure %s: farthest (98th) %.2f px; box %d,%d,%d,%d against %d,%d,%d,%d\n", b.name.c_str(), far,
+                boxMine[0], boxMine[1], boxMine[2], boxMine[3], boxRef[0], boxRef[1], boxRef[2], boxRef[3]);
+    EXPECT_LE(far, 2.0) << b.name;
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(boxMine[i], boxRef[i], 2) << b.name << " box edge " << i;
+  }
+  EXPECT_EQ(checked, 3);
+}
+
 TEST(DocxVmlPages, FilledShapesMatchLibreOffice) {
   using namespace docx_vml_test;
   const std::string stem = VmlFixtureDir() + "/shapes";
@@ -984,4 +1039,27 @@ TEST(DocxVmlPages, PlacementsMatchLibreOffice) {
       EXPECT_GE(iou, 0.95) << b.name;
     }
   }
+}
+
+// Floating shapes of a header and a footer, against the page and against
+// their paragraph, one behind the text: each where LibreOffice puts it.
+TEST(DocxVmlPages, HeaderAndFooterShapesMatchLibreOffice) {
+  using namespace docx_vml_test;
+  const VmlPagePair pair = RenderBesideLibreOffice("headers");
+  ASSERT_EQ(pair.status, VK_SUCCESS);
+  ASSERT_EQ(pair.ours.width, pair.theirs.width);
+  ASSERT_EQ(pair.ours.height, pair.theirs.height);
+  int checked = 0;
+  for (const VmlBoxLine& b : ReadVmlBoxes(VmlFixtureDir() + "/headers.boxes")) {
+    ++checked;
+    int64_t count = 0;
+    const double iou = VmlMaskIoU(pair.ours, pair.theirs, b.rgb, &count);
+    const std::vector<int32_t> mine = VmlColourBox(pair.ours, b.rgb, 0, 0, pair.ours.width, pair.ours.height),
+                               ref = VmlColourBox(pair.theirs, b.rgb, 0, 0, pair.ours.width, pair.ours.height);
+    std::printf("vml-figure %s IoU %.3f (ours %d,%d-%d,%d, LibreOffice %d,%d-%d,%d)\n", b.name.c_str(), iou, mine[0],
+                mine[1], mine[2], mine[3], ref[0], ref[1], ref[2], ref[3]);
+    ASSERT_GT(count, 100) << b.name;
+    EXPECT_GE(iou, 0.9) << b.name;
+  }
+  EXPECT_EQ(checked, 4);
 }
