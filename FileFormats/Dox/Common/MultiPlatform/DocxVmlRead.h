@@ -97,6 +97,9 @@ int DocxVml_ParseShape(void* user, DocxDocument* document, pugi::xml_node_struct
 int DocxVml_ParsePict(DocxDocument* document, DocxFlowContext* flow, DocxZOrderEntry* entries, int32_t count);
 // Orders entries as DocxVml_ParsePict does.
 void DocxVml_SortZOrder(DocxZOrderEntry* entries, int32_t count);
+// The VML objects listed from index first on while a header or footer was
+// laid out, placed against their paragraph, move to the area's final top.
+void DocxVml_PlaceAreaObjects(DocxDocument* document, int32_t first, double areaTop);
 // A deferred VML object drawn at its collected place.
 int DocxVml_DrawDeferred(DocxDocument* document, const DocxDrawingObject* object, int32_t keepPosition);
 // box {x, y, width, height} narrowed to the text rectangle "l,t,r,b" (its

@@ -540,7 +540,7 @@ void ReadWrapElement(const pugi::xml_node& e, DocxVmlShapeProps* props) {
 
 // The wrap area of a placed floating shape, with its style's distances.
 int DocxVml_RegisterWrapArea(DocxDocument* d, DocxDrawingObject* object, const DocxVmlShapeProps& p) {
-  const double top = object->paragraphRelative ? DocxText_WrapParagraphTop(d) : 0;
+  const double top = object->paragraphRelative ? DocxText_WrapParagraphTop(d) : object->areaRelative ? d->hdrFtrAreaTop : 0;
   const double box[4] = {object->x, object->y + top, object->width, object->height};
   const double distances[4] = {p.wrapDistLeft, p.wrapDistTop, p.wrapDistRight, p.wrapDistBottom};
   const double extents[4] = {0, 0, 0, 0};
@@ -652,6 +652,14 @@ int HandleTopLevel(Walk& w, const pugi::xml_node& e) {
   // Floating: listed once while paginating, drawn from the page's list;
   // text flows round a wrapping one in both passes alike.
   PlaceFloating(d, props, &object);
+  if (object.paragraphRelative && (d->areaKind == 1 || d->areaKind == 2)) {
+    // A header or footer paragraph places no objects of its own (the next
+    // body paragraph's top would be used): the object keeps its distance
+    // from the area's top until the area's place is known.
+    object.y += DocxText_WrapParagraphTop(d) - d->hdrFtrAreaTop;
+    object.paragraphRelative = 0;
+    object.areaRelative = 1;
+  }
   ReadWrapElement(e, &props);
   if (props.wrapSet) {
     const int status = DocxVml_RegisterWrapArea(d, &object, props);
@@ -818,6 +826,16 @@ int DocxVml_ParsePict(DocxDocument* document, DocxFlowContext* flow, DocxZOrderE
   }
   document->y = savedY;
   return status == kCancelled ? status : VK_SUCCESS;
+}
+
+void DocxVml_PlaceAreaObjects(DocxDocument* document, int32_t first, double areaTop) {
+  if (!document || !document->anchoredObjects || !std::isfinite(areaTop)) return;
+  for (int32_t i = first < 0 ? 0 : first; i < document->anchoredObjectCount; ++i) {
+    DocxDrawingObject& object = document->anchoredObjects[i];
+    if (!object.areaRelative) continue;
+    object.y += areaTop;
+    object.areaRelative = 0;
+  }
 }
 
 int DocxVml_DrawDeferred(DocxDocument* document, const DocxDrawingObject* object, int32_t) {
