@@ -115,6 +115,12 @@ int DocxVml_DrawInline(DocxDocument* document, const DocxDrawingObject* object, 
 
 // ---- Groups ------------------------------------------------------------------------------
 
+// The text boxes of a group's children that hand their text on to another
+// box, measured before the children are drawn, so that a continuing box
+// met first finds its text: 1, -100, -1, or a callee's failure.
+int DocxVml_LayoutGroupTextBoxes(DocxDocument* document, pugi::xml_node_struct* group, DocxFlowContext* flow,
+                                 const DocxVmlGroupFrame* frame);
+
 // A child point of the group into the page (rule of the frame's mapping).
 void DocxVml_MapFramePoint(const DocxVmlGroupFrame* frame, double x, double y, double* outX, double* outY);
 // A child length along x (horizontal 1) or y scaled by the frame.

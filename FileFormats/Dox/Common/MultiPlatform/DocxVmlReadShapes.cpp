@@ -403,8 +403,9 @@ int DrawGroup(Walk& w, const pugi::xml_node& group, const VmlBox& box, const Doc
   DocxVml_ReadGroupFrame(group.internal_object(), box.x, box.y, box.width, box.height, &frame);
   frame.nested = parent != nullptr;
   if (parent && frame.zIndex == 0) frame.zIndex = parent->zIndex;
+  int result = DocxVml_LayoutGroupTextBoxes(w.d, group.internal_object(), w.flow, &frame);
+  if (result == kCancelled || result == VK_ERR_NO_MEMORY) return result;
   ++w.depth;
-  int result = VK_SUCCESS;
   int32_t handled = 0;
   for (pugi::xml_node c = group.first_child(); c && handled < kDocxMaxPageObjects; c = c.next_sibling(), ++handled) {
     if (Named(c, "v:shapetype")) {
@@ -758,6 +759,43 @@ void DocxVml_ReadGroupFrame(pugi::xml_node_struct* node, double left, double top
   const char* style = group.attribute("style").value();
   const char* z = std::strstr(style, "z-index:");
   if (z) frame->zIndex = std::strtoll(z + 8, nullptr, 10);
+}
+
+int DocxVml_LayoutGroupTextBoxes(DocxDocument* document, pugi::xml_node_struct* group, DocxFlowContext* flow,
+                                 const DocxVmlGroupFrame* frame) {
+  using namespace docx_vml_read_detail;
+  if (!document || !group || !frame) return VK_ERR_INVALID_PARAMETER;
+  int status = VK_SUCCESS;
+  int32_t handled = 0;
+  for (pugi::xml_node c = pugi::xml_node(group).first_child(); c && handled < kDocxMaxPageObjects;
+       c = c.next_sibling(), ++handled) {
+    if (!(Named(c, "v:shape") || Named(c, "v:rect") || Named(c, "v:roundrect"))) continue;
+    const pugi::xml_node textBox = c.child("v:textbox");
+    const pugi::xml_node content = textBox.child("w:txbxContent");
+    if (!content.first_child() || !textBox.attribute("style").value()[0]) continue;
+    const VmlBox box = ChildBox(document, c, frame);
+    DrawingContext context(box);
+    DocxFlowContext* useFlow = flow ? flow : &context.flow;
+    DocxVmlShapeProps own;
+    DocxVmlShapeProps::Init(&own);
+    status = DocxVml_ParseStyle(document, useFlow, textBox.attribute("style").value(), textBox.internal_object(), &own,
+                                1, nullptr);
+    if (status != VK_SUCCESS) break;
+    // Only a box handing its text on; vertical flows measure their own way.
+    if (!own.nextTextBox[0] || own.layoutFlow == 1 || own.layoutFlow == 2) continue;
+    if (!(box.width > 0) || !(box.height > 0)) continue;
+    DocxVmlInsets insets;
+    DocxVml_ReadInsets(document, textBox.attribute("inset") ? textBox.attribute("inset").value() : nullptr, &insets);
+    DocxVmlShapeProps props;
+    ReadStyle(document, c, &props);
+    props.width = box.width;
+    props.height = box.height;
+    double measured = 0;
+    status = document->LayoutTextBoxContent(content.first_child().internal_object(), useFlow, &props, own.nextTextBox,
+                                            &measured, box.width - insets.left - insets.right, 1, nullptr, &insets);
+    if (status != VK_SUCCESS) break;
+  }
+  return status;
 }
 
 int DocxVml_ParseShapes(void*, DocxDocument* document, pugi::xml_node_struct* first, DocxFlowContext* flow,

@@ -1005,6 +1005,40 @@ TEST(DocxVmlPages, LinkedBoxContinuesAtTheFourthLine) {
   EXPECT_LE(std::abs((mine[2] - mine[0]) - (ref[2] - ref[0])), 3);
 }
 
+// Two linked boxes in a group, the continuing one first among its
+// children: it still shows the text from the fourth line on. LibreOffice
+// does not chain boxes in a group (all the text runs on in the first box),
+// so its fourth line there is the reference for the second box's first.
+TEST(DocxVmlPages, GroupedLinkedBoxMetFirstStillContinues) {
+  using namespace docx_vml_test;
+  const VmlPagePair pair = RenderBesideLibreOffice("grouplinked");
+  const DocxTestRgbPage& ours = pair.ours;
+  const DocxTestRgbPage& theirs = pair.theirs;
+  ASSERT_EQ(pair.status, VK_SUCCESS);
+  ASSERT_EQ(ours.width, theirs.width);
+  std::vector<double> lineTops, lineBottoms;
+  for (const VmlWord& w : ReadVmlWords("grouplinked")) {
+    if (!(w.x0 > 140 && w.x0 < 550 && w.y0 > 140)) continue;
+    if (lineTops.empty() || w.y0 != lineTops.back()) lineTops.push_back(w.y0), lineBottoms.push_back(w.y1);
+  }
+  ASSERT_GE(lineTops.size(), 4u);
+  const int ink[3] = {0, 0, 0};
+  // The group at 72pt, 72pt (150 px); the first box at its left, 180 x 60pt
+  // (375 x 125 px), the second 252pt to the right (675 px from the page edge).
+  const std::vector<int32_t> ref = VmlColourBox(theirs, ink, 150, int32_t(lineTops[3]), 550, int32_t(lineBottoms[3]));
+  const double top = 150 + 7.5, height = lineBottoms[3] - lineTops[3];
+  const std::vector<int32_t> mine = VmlColourBox(ours, ink, 675, int32_t(top), 1100, int32_t(top + height));
+  ASSERT_GE(ref[2], ref[0]);
+  ASSERT_GE(mine[2], mine[0]) << "the second box shows nothing";
+  std::printf("vml-figure grouped linked line 4: left %d width %d against left %d width %d\n", mine[0] - 675,
+              mine[2] - mine[0], ref[0] - 150, ref[2] - ref[0]);
+  EXPECT_LE(std::abs((mine[0] - 675) - (ref[0] - 150)), 3);
+  EXPECT_LE(std::abs((mine[2] - mine[0]) - (ref[2] - ref[0])), 3);
+  // The first box keeps to its three lines.
+  const std::vector<int32_t> below = VmlColourBox(ours, ink, 150, 150 + 125 + 1, 550, 500);
+  EXPECT_LT(below[2], 0) << "the first box runs on below its bottom";
+}
+
 // Hostile VML (a path of 10^5 commands, a polyline of 10^5 points, stray
 // characters, references out of range, coordsize 0, negative and 10^9,
 // zero-sized arcs, an empty WordArt string, z-index +-2^63, linked boxes in
