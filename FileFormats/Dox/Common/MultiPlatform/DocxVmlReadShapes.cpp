@@ -666,6 +666,14 @@ int HandleTopLevel(Walk& w, const pugi::xml_node& e) {
     const int status = DocxVml_RegisterWrapArea(d, &object, props);
     if (status != VK_SUCCESS) return status;
   }
+  if (object.paragraphRelative && (d->areaKind == 3 || d->areaKind == 4)) {
+    // A note's paragraph has its place only when the note is drawn: the
+    // object is drawn with it then, not listed for the page.
+    if (!d->rendering || !d->pageEngine) return VK_SUCCESS;
+    object.y += DocxText_WrapParagraphTop(d);
+    object.paragraphRelative = 0;
+    return DocxVml_DrawDeferred(d, &object, 0);
+  }
   if (d->rendering) return VK_SUCCESS;
   const int64_t z = props.zIndex;
   const int32_t z32 = static_cast<int32_t>(z > 2147483647 ? 2147483647 : z < -2147483647 ? -2147483647 : z);

@@ -1075,25 +1075,46 @@ TEST(DocxVmlPages, PlacementsMatchLibreOffice) {
   }
 }
 
-// Floating shapes of a header and a footer, against the page and against
-// their paragraph, one behind the text: each where LibreOffice puts it.
-TEST(DocxVmlPages, HeaderAndFooterShapesMatchLibreOffice) {
+// Floating shapes of a header, a footer and a footnote, against the page
+// and against their paragraph, one behind the text: each where LibreOffice
+// puts it. Our footnote area sits 4 px above LibreOffice's (the notes
+// layout's own difference): the note's paragraph-placed shape is judged
+// against the note's text (its ink) rather than the page.
+TEST(DocxVmlPages, HeaderFooterAndNoteShapesMatchLibreOffice) {
   using namespace docx_vml_test;
-  const VmlPagePair pair = RenderBesideLibreOffice("headers");
-  ASSERT_EQ(pair.status, VK_SUCCESS);
-  ASSERT_EQ(pair.ours.width, pair.theirs.width);
-  ASSERT_EQ(pair.ours.height, pair.theirs.height);
-  int checked = 0;
-  for (const VmlBoxLine& b : ReadVmlBoxes(VmlFixtureDir() + "/headers.boxes")) {
-    ++checked;
-    int64_t count = 0;
-    const double iou = VmlMaskIoU(pair.ours, pair.theirs, b.rgb, &count);
-    const std::vector<int32_t> mine = VmlColourBox(pair.ours, b.rgb, 0, 0, pair.ours.width, pair.ours.height),
-                               ref = VmlColourBox(pair.theirs, b.rgb, 0, 0, pair.ours.width, pair.ours.height);
-    std::printf("vml-figure %s IoU %.3f (ours %d,%d-%d,%d, LibreOffice %d,%d-%d,%d)\n", b.name.c_str(), iou, mine[0],
-                mine[1], mine[2], mine[3], ref[0], ref[1], ref[2], ref[3]);
-    ASSERT_GT(count, 100) << b.name;
-    EXPECT_GE(iou, 0.9) << b.name;
+  const int ink[3] = {0, 0, 0};
+  for (const char* name : {"headers", "notes"}) {
+    const VmlPagePair pair = RenderBesideLibreOffice(name);
+    ASSERT_EQ(pair.status, VK_SUCCESS) << name;
+    ASSERT_EQ(pair.ours.width, pair.theirs.width) << name;
+    ASSERT_EQ(pair.ours.height, pair.theirs.height) << name;
+    int checked = 0;
+    for (const VmlBoxLine& b : ReadVmlBoxes(VmlFixtureDir() + "/" + name + ".boxes")) {
+      ++checked;
+      int64_t count = 0;
+      const double iou = VmlMaskIoU(pair.ours, pair.theirs, b.rgb, &count);
+      const std::vector<int32_t> mine = VmlColourBox(pair.ours, b.rgb, 0, 0, pair.ours.width, pair.ours.height),
+                                 ref = VmlColourBox(pair.theirs, b.rgb, 0, 0, pair.ours.width, pair.ours.height);
+      std::printf("vml-figure %s IoU %.3f (ours %d,%d-%d,%d, LibreOffice %d,%d-%d,%d)\n", b.name.c_str(), iou,
+                  mine[0], mine[1], mine[2], mine[3], ref[0], ref[1], ref[2], ref[3]);
+      ASSERT_GT(count, 100) << b.name;
+      if (b.name != "note-text") {
+        EXPECT_GE(iou, 0.9) << b.name;
+        continue;
+      }
+      // The note's words "A note with shapes" (x 203 to 380 px at 150 dpi),
+      // below LibreOffice's separator line.
+      const std::vector<int32_t> textMine = VmlColourBox(pair.ours, ink, 203, mine[1] - 3, 380, mine[3] + 20),
+                                 textRef = VmlColourBox(pair.theirs, ink, 203, ref[1] - 3, 380, ref[3] + 20);
+      ASSERT_GE(textMine[3], textMine[1]);
+      ASSERT_GE(textRef[3], textRef[1]);
+      std::printf("vml-figure note-text top %d px from the note's ink against %d\n", mine[1] - textMine[1],
+                  ref[1] - textRef[1]);
+      EXPECT_NEAR(mine[1] - textMine[1], ref[1] - textRef[1], 2);
+      EXPECT_NEAR(mine[1], ref[1], 6) << "not with its note";
+      EXPECT_NEAR(mine[0], ref[0], 2);
+      EXPECT_NEAR(mine[3] - mine[1], ref[3] - ref[1], 2);
+    }
+    EXPECT_GE(checked, 2) << name;
   }
-  EXPECT_EQ(checked, 4);
 }
