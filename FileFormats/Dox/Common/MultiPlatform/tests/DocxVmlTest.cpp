@@ -1039,6 +1039,39 @@ TEST(DocxVmlPages, GroupedLinkedBoxMetFirstStillContinues) {
   EXPECT_LT(below[2], 0) << "the first box runs on below its bottom";
 }
 
+// Linked boxes whose story holds a static v:rect in its fifth line: the
+// first box shows three lines and not the rectangle, the second draws it
+// on its second line. LibreOffice runs the whole story on in the first box:
+// its rectangle against its fourth line is the reference.
+TEST(DocxVmlPages, StaticShapeShowsOnlyInTheBoxShowingItsLine) {
+  using namespace docx_vml_test;
+  const VmlPagePair pair = RenderBesideLibreOffice("linkedinline");
+  ASSERT_EQ(pair.status, VK_SUCCESS);
+  ASSERT_EQ(pair.ours.width, pair.theirs.width);
+  std::vector<double> lineTops;
+  for (const VmlWord& w : ReadVmlWords("linkedinline"))
+    if (lineTops.empty() || w.y0 != lineTops.back()) lineTops.push_back(w.y0);
+  ASSERT_GE(lineTops.size(), 4u);
+  const int teal[3] = {0, 120, 120};
+  // First box 180 x 60pt at 72pt, 72pt (150 to 525 px across, 150 to 275
+  // down); the second at 324pt (675 px).
+  const std::vector<int32_t> inFirst = VmlColourBox(pair.ours, teal, 140, 140, 540, 300);
+  EXPECT_LT(inFirst[2], 0) << "the first box draws a line it does not show";
+  const std::vector<int32_t> mine = VmlColourBox(pair.ours, teal, 665, 140, 1060, 420);
+  const std::vector<int32_t> ref = VmlColourBox(pair.theirs, teal, 140, 140, 540, 420);
+  ASSERT_GE(mine[2], mine[0]) << "the second box does not draw the rectangle";
+  ASSERT_GE(ref[2], ref[0]);
+  std::printf("vml-figure linked static rect at %d,%d in its box against %d,%.0f\n", mine[0] - 675,
+              int32_t(mine[1] - 157.5), ref[0] - 150, ref[1] - lineTops[3]);
+  // Across, LibreOffice keeps the shape's default wrap distance (9pt) from
+  // the text before it, which an inline shape does not: only the box's text
+  // area is checked.
+  EXPECT_GE(mine[0], 675 + 15);
+  EXPECT_LE(mine[2], 675 + 375 - 15);
+  EXPECT_NEAR(mine[1] - 157.5, ref[1] - lineTops[3], 3);
+  EXPECT_NEAR(mine[2] - mine[0], ref[2] - ref[0], 2);
+}
+
 // Hostile VML (a path of 10^5 commands, a polyline of 10^5 points, stray
 // characters, references out of range, coordsize 0, negative and 10^9,
 // zero-sized arcs, an empty WordArt string, z-index +-2^63, linked boxes in
