@@ -975,67 +975,63 @@ TEST(DocxVmlPages, TextBoxWordsMatchLibreOffice) {
   EXPECT_GE(checked, 20);
 }
 
-// The second box of a chain goes on at the fourth line of the first box's
-// paragraph: LibreOffice keeps that line in the first box (below its
-// bottom), so our second box's first line is set against that line moved
-// from the first box's frame into the second's.
-TEST(DocxVmlPages, LinkedBoxContinuesAtTheFourthLine) {
-  using namespace docx_vml_test;
-  const VmlPagePair pair = RenderBesideLibreOffice("textboxes");
-  const DocxTestRgbPage& ours = pair.ours;
-  const DocxTestRgbPage& theirs = pair.theirs;
+namespace docx_vml_test {
+
+// The first line of a continuing box (left edge at secondLeft, top inset
+// at secondTop) against LibreOffice's fourth line of the story, which it
+// runs on in the first box (left at firstLeft; its lines are the words
+// inside window x0, x1, y0, y1): left edge in the box and width within 3 px.
+void ExpectContinuesAtFourthLine(const VmlPagePair& pair, const std::string& name, const double window[4],
+                                 int32_t firstLeft, int32_t secondLeft, double secondTop, const char* label) {
   ASSERT_EQ(pair.status, VK_SUCCESS);
-  ASSERT_EQ(ours.width, theirs.width);
+  ASSERT_EQ(pair.ours.width, pair.theirs.width);
   std::vector<double> lineTops, lineBottoms;
-  for (const VmlWord& w : ReadVmlWords("textboxes")) {
-    if (!(w.x0 > 350 && w.x0 < 800 && w.y0 > 700 && w.y0 < 900)) continue;
+  for (const VmlWord& w : ReadVmlWords(name)) {
+    if (!(w.x0 > window[0] && w.x0 < window[1] && w.y0 > window[2] && w.y0 < window[3])) continue;
     if (lineTops.empty() || w.y0 != lineTops.back()) lineTops.push_back(w.y0), lineBottoms.push_back(w.y1);
   }
   ASSERT_GE(lineTops.size(), 4u);
   const int ink[3] = {0, 0, 0};
-  // First box: 180pt, 360pt; second box: 396pt, 360pt (375 and 825 px, 750 px down).
-  const std::vector<int32_t> ref = VmlColourBox(theirs, ink, 375, int32_t(lineTops[3]), 750, int32_t(lineBottoms[3]));
-  const double top = 750 + 7.5, height = lineBottoms[3] - lineTops[3];
-  const std::vector<int32_t> mine = VmlColourBox(ours, ink, 825, int32_t(top), 1200, int32_t(top + height));
+  const std::vector<int32_t> ref =
+      VmlColourBox(pair.theirs, ink, firstLeft, int32_t(lineTops[3]), firstLeft + 375, int32_t(lineBottoms[3]));
+  const double height = lineBottoms[3] - lineTops[3];
+  const std::vector<int32_t> mine =
+      VmlColourBox(pair.ours, ink, secondLeft, int32_t(secondTop), secondLeft + 375, int32_t(secondTop + height));
   ASSERT_GE(ref[2], ref[0]);
   ASSERT_GE(mine[2], mine[0]) << "the second box shows nothing";
-  std::printf("vml-figure linked line 4: left %d width %d against left %d width %d\n", mine[0] - 825,
-              mine[2] - mine[0], ref[0] - 375, ref[2] - ref[0]);
-  EXPECT_LE(std::abs((mine[0] - 825) - (ref[0] - 375)), 3);
+  std::printf("vml-figure %s line 4: left %d width %d against left %d width %d\n", label, mine[0] - secondLeft,
+              mine[2] - mine[0], ref[0] - firstLeft, ref[2] - ref[0]);
+  EXPECT_LE(std::abs((mine[0] - secondLeft) - (ref[0] - firstLeft)), 3);
   EXPECT_LE(std::abs((mine[2] - mine[0]) - (ref[2] - ref[0])), 3);
+}
+
+}  // namespace docx_vml_test
+
+// The second box of a chain goes on at the fourth line of the first box's
+// paragraph: LibreOffice keeps that line in the first box (below its
+// bottom), so our second box's first line is set against that line moved
+// from the first box's frame into the second's. First box: 180pt, 360pt;
+// second box: 396pt, 360pt (375 and 825 px, 750 px down).
+TEST(DocxVmlPages, LinkedBoxContinuesAtTheFourthLine) {
+  using namespace docx_vml_test;
+  const double window[4] = {350, 800, 700, 900};
+  ExpectContinuesAtFourthLine(RenderBesideLibreOffice("textboxes"), "textboxes", window, 375, 825, 750 + 7.5,
+                              "linked");
 }
 
 // Two linked boxes in a group, the continuing one first among its
 // children: it still shows the text from the fourth line on. LibreOffice
-// does not chain boxes in a group (all the text runs on in the first box),
-// so its fourth line there is the reference for the second box's first.
+// does not chain boxes in a group either. The group is at 72pt, 72pt
+// (150 px); the first box at its left, 180 x 60pt (375 x 125 px), the
+// second 252pt to the right (675 px from the page edge).
 TEST(DocxVmlPages, GroupedLinkedBoxMetFirstStillContinues) {
   using namespace docx_vml_test;
   const VmlPagePair pair = RenderBesideLibreOffice("grouplinked");
-  const DocxTestRgbPage& ours = pair.ours;
-  const DocxTestRgbPage& theirs = pair.theirs;
-  ASSERT_EQ(pair.status, VK_SUCCESS);
-  ASSERT_EQ(ours.width, theirs.width);
-  std::vector<double> lineTops, lineBottoms;
-  for (const VmlWord& w : ReadVmlWords("grouplinked")) {
-    if (!(w.x0 > 140 && w.x0 < 550 && w.y0 > 140)) continue;
-    if (lineTops.empty() || w.y0 != lineTops.back()) lineTops.push_back(w.y0), lineBottoms.push_back(w.y1);
-  }
-  ASSERT_GE(lineTops.size(), 4u);
-  const int ink[3] = {0, 0, 0};
-  // The group at 72pt, 72pt (150 px); the first box at its left, 180 x 60pt
-  // (375 x 125 px), the second 252pt to the right (675 px from the page edge).
-  const std::vector<int32_t> ref = VmlColourBox(theirs, ink, 150, int32_t(lineTops[3]), 550, int32_t(lineBottoms[3]));
-  const double top = 150 + 7.5, height = lineBottoms[3] - lineTops[3];
-  const std::vector<int32_t> mine = VmlColourBox(ours, ink, 675, int32_t(top), 1100, int32_t(top + height));
-  ASSERT_GE(ref[2], ref[0]);
-  ASSERT_GE(mine[2], mine[0]) << "the second box shows nothing";
-  std::printf("vml-figure grouped linked line 4: left %d width %d against left %d width %d\n", mine[0] - 675,
-              mine[2] - mine[0], ref[0] - 150, ref[2] - ref[0]);
-  EXPECT_LE(std::abs((mine[0] - 675) - (ref[0] - 150)), 3);
-  EXPECT_LE(std::abs((mine[2] - mine[0]) - (ref[2] - ref[0])), 3);
+  const double window[4] = {140, 550, 140, 1e9};
+  ExpectContinuesAtFourthLine(pair, "grouplinked", window, 150, 675, 150 + 7.5, "grouped linked");
   // The first box keeps to its three lines.
-  const std::vector<int32_t> below = VmlColourBox(ours, ink, 150, 150 + 125 + 1, 550, 500);
+  const int ink[3] = {0, 0, 0};
+  const std::vector<int32_t> below = VmlColourBox(pair.ours, ink, 150, 150 + 125 + 1, 550, 500);
   EXPECT_LT(below[2], 0) << "the first box runs on below its bottom";
 }
 
