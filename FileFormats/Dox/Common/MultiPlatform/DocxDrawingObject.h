@@ -64,6 +64,7 @@ struct DocxDrawingObject {
   int32_t vmlFitText, vmlRotateBox;
   int32_t placedWithParagraph;  // its y was made from its paragraph's top
   int32_t wrapFromLeft;         // its wrap area starts at the left margin or spans the line
+  int32_t areaRelative;         // its y is from the top of its header or footer area
 };
 
 // ---- Lists -----------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "DocxLayout.h"
 #include "DocxProps.h"
 #include "DocxSection.h"
+#include "DocxVmlRead.h"
 #include "DocxWrapArea.h"
 #include "DocxXml.h"
 #include "vkkrn.h"
@@ -316,8 +317,12 @@ int LayOutSlot(DocxDocument* document, DocxSectionProps* section, const SlotOrde
   if (status == VK_SUCCESS) {
     double height = 0;
     document->y = partKind == 1 ? section->headerDistance : section->footerDistance;
+    const int32_t listed = document->anchoredObjectCount;
     status = DocxHdrFtr_LayoutPart(document, pugi::xml_node(part->root).first_child().internal_object(), &height);
     slot->height = height;
+    // The footer is drawn above the bottom by its measured height.
+    DocxVml_PlaceAreaObjects(document, listed, partKind == 1 ? section->headerDistance
+                                                             : section->pageHeight - section->footerDistance - height);
     if (document->headerOverlap) {
       slot->overlapsBody = 1;
       document->headerOverlap = 0;
@@ -407,6 +412,8 @@ int DocxHdrFtr_LayoutPart(DocxDocument* document, DocxNode firstChild, double* h
     ~AreaKindScope() { d->areaKind = saved; }
   } scope{document, document->areaKind};
   if (document->partKind == 1 || document->partKind == 2) document->areaKind = document->partKind;
+  // A footer is measured at another y than the one it is drawn at.
+  document->hdrFtrAreaTop = document->y;
   int status = VK_SUCCESS;
   if (document->rendering && document->anchoredObjectCount > 0) {
     status = areas->DrawAnchoredObjects(areas->user, document, 0);

@@ -573,6 +573,7 @@ struct DocxDocument {
   int32_t prevWasTable;
   int32_t sectionEndsHere;
   int32_t areaKind;
+  double hdrFtrAreaTop;  // y at which the header or footer being laid out starts
   // A table cell being measured keeps its line bottoms here; a cell drawn
   // as a page part of its row shows only the lines within the window.
   DocxCellLineMarks* cellLineMarks;

@@ -97,6 +97,9 @@ int DocxVml_ParseShape(void* user, DocxDocument* document, pugi::xml_node_struct
 int DocxVml_ParsePict(DocxDocument* document, DocxFlowContext* flow, DocxZOrderEntry* entries, int32_t count);
 // Orders entries as DocxVml_ParsePict does.
 void DocxVml_SortZOrder(DocxZOrderEntry* entries, int32_t count);
+// The VML objects listed from index first on while a header or footer was
+// laid out, placed against their paragraph, move to the area's final top.
+void DocxVml_PlaceAreaObjects(DocxDocument* document, int32_t first, double areaTop);
 // A deferred VML object drawn at its collected place.
 int DocxVml_DrawDeferred(DocxDocument* document, const DocxDrawingObject* object, int32_t keepPosition);
 // box {x, y, width, height} narrowed to the text rectangle "l,t,r,b" (its
@@ -111,6 +114,12 @@ void DocxVml_FitExactLine(const DocxParaProps* para, DocxDrawingObject* object, 
 int DocxVml_DrawInline(DocxDocument* document, const DocxDrawingObject* object, double x, double y);
 
 // ---- Groups ------------------------------------------------------------------------------
+
+// The text boxes of a group's children that hand their text on to another
+// box, measured before the children are drawn, so that a continuing box
+// met first finds its text: 1, -100, -1, or a callee's failure.
+int DocxVml_LayoutGroupTextBoxes(DocxDocument* document, pugi::xml_node_struct* group, DocxFlowContext* flow,
+                                 const DocxVmlGroupFrame* frame);
 
 // A child point of the group into the page (rule of the frame's mapping).
 void DocxVml_MapFramePoint(const DocxVmlGroupFrame* frame, double x, double y, double* outX, double* outY);

@@ -403,8 +403,9 @@ int DrawGroup(Walk& w, const pugi::xml_node& group, const VmlBox& box, const Doc
   DocxVml_ReadGroupFrame(group.internal_object(), box.x, box.y, box.width, box.height, &frame);
   frame.nested = parent != nullptr;
   if (parent && frame.zIndex == 0) frame.zIndex = parent->zIndex;
+  int result = DocxVml_LayoutGroupTextBoxes(w.d, group.internal_object(), w.flow, &frame);
+  if (result == kCancelled || result == VK_ERR_NO_MEMORY) return result;
   ++w.depth;
-  int result = VK_SUCCESS;
   int32_t handled = 0;
   for (pugi::xml_node c = group.first_child(); c && handled < kDocxMaxPageObjects; c = c.next_sibling(), ++handled) {
     if (Named(c, "v:shapetype")) {
@@ -540,7 +541,7 @@ void ReadWrapElement(const pugi::xml_node& e, DocxVmlShapeProps* props) {
 
 // The wrap area of a placed floating shape, with its style's distances.
 int DocxVml_RegisterWrapArea(DocxDocument* d, DocxDrawingObject* object, const DocxVmlShapeProps& p) {
-  const double top = object->paragraphRelative ? DocxText_WrapParagraphTop(d) : 0;
+  const double top = object->paragraphRelative ? DocxText_WrapParagraphTop(d) : object->areaRelative ? d->hdrFtrAreaTop : 0;
   const double box[4] = {object->x, object->y + top, object->width, object->height};
   const double distances[4] = {p.wrapDistLeft, p.wrapDistTop, p.wrapDistRight, p.wrapDistBottom};
   const double extents[4] = {0, 0, 0, 0};
@@ -652,10 +653,26 @@ int HandleTopLevel(Walk& w, const pugi::xml_node& e) {
   // Floating: listed once while paginating, drawn from the page's list;
   // text flows round a wrapping one in both passes alike.
   PlaceFloating(d, props, &object);
+  if (object.paragraphRelative && (d->areaKind == 1 || d->areaKind == 2)) {
+    // A header or footer paragraph places no objects of its own (the next
+    // body paragraph's top would be used): the object keeps its distance
+    // from the area's top until the area's place is known.
+    object.y += DocxText_WrapParagraphTop(d) - d->hdrFtrAreaTop;
+    object.paragraphRelative = 0;
+    object.areaRelative = 1;
+  }
   ReadWrapElement(e, &props);
   if (props.wrapSet) {
     const int status = DocxVml_RegisterWrapArea(d, &object, props);
     if (status != VK_SUCCESS) return status;
+  }
+  if (object.paragraphRelative && (d->areaKind == 3 || d->areaKind == 4)) {
+    // A note's paragraph has its place only when the note is drawn: the
+    // object is drawn with it then, not listed for the page.
+    if (!d->rendering || !d->pageEngine) return VK_SUCCESS;
+    object.y += DocxText_WrapParagraphTop(d);
+    object.paragraphRelative = 0;
+    return DocxVml_DrawDeferred(d, &object, 0);
   }
   if (d->rendering) return VK_SUCCESS;
   const int64_t z = props.zIndex;
@@ -752,6 +769,43 @@ void DocxVml_ReadGroupFrame(pugi::xml_node_struct* node, double left, double top
   if (z) frame->zIndex = std::strtoll(z + 8, nullptr, 10);
 }
 
+int DocxVml_LayoutGroupTextBoxes(DocxDocument* document, pugi::xml_node_struct* group, DocxFlowContext* flow,
+                                 const DocxVmlGroupFrame* frame) {
+  using namespace docx_vml_read_detail;
+  if (!document || !group || !frame) return VK_ERR_INVALID_PARAMETER;
+  int status = VK_SUCCESS;
+  int32_t handled = 0;
+  for (pugi::xml_node c = pugi::xml_node(group).first_child(); c && handled < kDocxMaxPageObjects;
+       c = c.next_sibling(), ++handled) {
+    if (!(Named(c, "v:shape") || Named(c, "v:rect") || Named(c, "v:roundrect"))) continue;
+    const pugi::xml_node textBox = c.child("v:textbox");
+    const pugi::xml_node content = textBox.child("w:txbxContent");
+    if (!content.first_child() || !textBox.attribute("style").value()[0]) continue;
+    const VmlBox box = ChildBox(document, c, frame);
+    DrawingContext context(box);
+    DocxFlowContext* useFlow = flow ? flow : &context.flow;
+    DocxVmlShapeProps own;
+    DocxVmlShapeProps::Init(&own);
+    status = DocxVml_ParseStyle(document, useFlow, textBox.attribute("style").value(), textBox.internal_object(), &own,
+                                1, nullptr);
+    if (status != VK_SUCCESS) break;
+    // Only a box handing its text on; vertical flows measure their own way.
+    if (!own.nextTextBox[0] || own.layoutFlow == 1 || own.layoutFlow == 2) continue;
+    if (!(box.width > 0) || !(box.height > 0)) continue;
+    DocxVmlInsets insets;
+    DocxVml_ReadInsets(document, textBox.attribute("inset") ? textBox.attribute("inset").value() : nullptr, &insets);
+    DocxVmlShapeProps props;
+    ReadStyle(document, c, &props);
+    props.width = box.width;
+    props.height = box.height;
+    double measured = 0;
+    status = document->LayoutTextBoxContent(content.first_child().internal_object(), useFlow, &props, own.nextTextBox,
+                                            &measured, box.width - insets.left - insets.right, 1, nullptr, &insets);
+    if (status != VK_SUCCESS) break;
+  }
+  return status;
+}
+
 int DocxVml_ParseShapes(void*, DocxDocument* document, pugi::xml_node_struct* first, DocxFlowContext* flow,
                         int32_t count, int32_t fitText, int32_t rotateBox) {
   using namespace docx_vml_read_detail;
@@ -818,6 +872,16 @@ int DocxVml_ParsePict(DocxDocument* document, DocxFlowContext* flow, DocxZOrderE
   }
   document->y = savedY;
   return status == kCancelled ? status : VK_SUCCESS;
+}
+
+void DocxVml_PlaceAreaObjects(DocxDocument* document, int32_t first, double areaTop) {
+  if (!document || !document->anchoredObjects || !std::isfinite(areaTop)) return;
+  for (int32_t i = first < 0 ? 0 : first; i < document->anchoredObjectCount; ++i) {
+    DocxDrawingObject& object = document->anchoredObjects[i];
+    if (!object.areaRelative) continue;
+    object.y += areaTop;
+    object.areaRelative = 0;
+  }
 }
 
 int DocxVml_DrawDeferred(DocxDocument* document, const DocxDrawingObject* object, int32_t) {

@@ -141,10 +141,22 @@ int DrawWithPen(vkdrw::Engine* engine, uint32_t colour, int32_t lineStyle, doubl
   return status;
 }
 
-// The shapes without a stroke of their own: black, solid, one unit wide.
+// The element's own stroke ("strokecolor", "strokeweight" truncated to whole
+// pixels, "stroked"): a coloured polyline, curve or arc is not drawn black.
 template <typename Draw>
-int DrawWithBlackPen(vkdrw::Engine* engine, Draw draw) {
-  return DrawWithPen(engine, 0xFF000000u, 0, 1, draw);
+int DrawWithOwnPen(DocxDocument* document, pugi::xml_node node, Draw draw) {
+  const pugi::xml_attribute stroked = node.attribute("stroked");
+  if (stroked && !DocxVml_ParseBool(stroked.value())) return VK_SUCCESS;
+  const uint32_t colour = DocxConv_ParseColor(node.attribute("strokecolor").value(), 0xFF000000u);
+  const double weight = std::trunc(StrokeWeightOf(document, node));
+  return DrawWithPen(document->pageEngine, colour, 0, weight > 0 ? weight : 1, draw);
+}
+
+// An angle attribute, read in either spelling; the default when absent.
+long long VmlAngleOf(pugi::xml_node node, const char* name, const char* lower, long long fallback) {
+  pugi::xml_attribute a = node.attribute(name);
+  if (!a) a = node.attribute(lower);
+  return a ? std::strtoll(a.value(), nullptr, 10) : fallback;
 }
 
 }  // namespace docx_vml_shapes_detail
@@ -262,8 +274,8 @@ int DocxVml_DrawArc(DocxDocument* document, pugi::xml_node_struct* element, Docx
   DocxVmlShapeProps props;
   int status = ReadStyle(document, flow, node, &props, object);
   if (status != VK_SUCCESS) return status;
-  const long long startAngle = node.attribute("startAngle") ? std::strtoll(node.attribute("startAngle").value(), nullptr, 10) : 0;
-  const long long endAngle = node.attribute("endAngle") ? std::strtoll(node.attribute("endAngle").value(), nullptr, 10) : 90;
+  const long long startAngle = VmlAngleOf(node, "startAngle", "startangle", 0) % 360;
+  const long long endAngle = VmlAngleOf(node, "endAngle", "endangle", 90) % 360;
   if (inFront) props.zIndex = 1;
   bool fits = true;
   if (props.position != 0) {
@@ -277,9 +289,10 @@ int DocxVml_DrawArc(DocxDocument* document, pugi::xml_node_struct* element, Docx
     fits = DocxVml_FlowFitsOnPage(document, props.width) != 0;
   }
   if (ShapeIsDrawn(document, props, flow, fits) && props.width > 0 && props.height > 0) {
-    const DocxSectionProps* section = document->currentSection;
-    const double left = props.left + props.marginLeft + (section ? section->marginLeft : 0);
-    const double top = props.top + props.marginTop + (section ? section->marginTop : 0);
+    // The box is placed against its references like any shape (the margins
+    // alone put a page-placed arc a margin off).
+    double left = 0, top = 0;
+    DocxVml_PositionShape(document, &props, flow, object, &left, &top, 1);
     // Angles count clockwise from the top of the ellipse.
     double sweep = static_cast<double>((endAngle - startAngle) % 360);
     if (sweep <= 0) sweep += 360;
@@ -288,7 +301,7 @@ int DocxVml_DrawArc(DocxDocument* document, pugi::xml_node_struct* element, Docx
     const int32_t count = DocxDrawing_EllipticArcToBeziers(left + props.width / 2, top + props.height / 2, points,
                                                             props.width / 2, props.height / 2, start, sweep);
     vkdrw::Engine* engine = document->pageEngine;
-    status = DrawWithBlackPen(engine, [&](vkdrw::Pen* pen) {
+    status = DrawWithOwnPen(document, node, [&](vkdrw::Pen* pen) {
       return count > 1 ? DrawObjs_Beziers(engine, pen, reinterpret_cast<vkdrw::PointD*>(points), count) : VK_SUCCESS;
     });
     if (status == VK_ERR_USER_ABORT) return status;
@@ -313,7 +326,7 @@ int DocxVml_DrawCurve(DocxDocument* document, pugi::xml_node_struct* element, Do
   ReadVmlPoint(document, node, "to", &p[3].x, &p[3].y);
   if (document->drawing && Drawable(document)) {
     vkdrw::Engine* engine = document->pageEngine;
-    const int status = DrawWithBlackPen(engine, [&](vkdrw::Pen* pen) { return DrawObjs_Beziers(engine, pen, p, 4); });
+    const int status = DrawWithOwnPen(document, node, [&](vkdrw::Pen* pen) { return DrawObjs_Beziers(engine, pen, p, 4); });
     if (status == VK_ERR_USER_ABORT) return status;
   }
   return DocxCallStatusCallback(document->status);
@@ -368,7 +381,7 @@ int DocxVml_DrawPolyline(DocxDocument* document, pugi::xml_node_struct* element,
     points[count++] = vkdrw::PointD{v[0] + x0, v[1] + y0};
   }
   vkdrw::Engine* engine = document->pageEngine;
-  status = DrawWithBlackPen(engine, [&](vkdrw::Pen* pen) {
+  status = DrawWithOwnPen(document, node, [&](vkdrw::Pen* pen) {
     return count > 1 ? DrawObjs_Polyline(engine, pen, points, count) : VK_SUCCESS;
   });
   V_LocalFree(points, VK_SRC);

@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DmlShape.h"
@@ -845,6 +847,59 @@ TEST(DocxVmlPages, LineEndsMatchLibreOffice) {
   }
 }
 
+// The polyline, curve and arc of the fixture page against a drawing of
+// their geometry that the fixture script has librsvg make (LibreOffice
+// misplaces these three): each stroke's pixels lie within 2 px of the
+// reference's and the stroke's box (its end points) within 2 px.
+TEST(DocxVmlPages, PolylineCurveArcMatchAnIndependentDrawing) {
+  using namespace docx_vml_test;
+  const std::string stem = VmlFixtureDir() + "/shapes";
+  int status = 0;
+  const DocxTestRgbPage ours = RenderVmlFixturePage(stem + ".docx", &status);
+  const DocxTestRgbPage ref = DocxTest_ReadPpm(VmlFixtureDir() + "/primitives-ref-1.ppm");
+  ASSERT_EQ(status, VK_SUCCESS);
+  ASSERT_EQ(ref.width, ours.width);
+  ASSERT_EQ(ref.height, ours.height);
+  auto inkOf = [](const DocxTestRgbPage& page, const int rgb[3]) {
+    std::vector<std::pair<int32_t, int32_t>> ink;
+    for (int32_t y = 0; y < page.height; ++y)
+      for (int32_t x = 0; x < page.width; ++x)
+        if (VmlNearColour(page.At(x, y), rgb)) ink.emplace_back(x, y);
+    return ink;
+  };
+  // The 98th percentile of each pixel's distance to the other set.
+  auto farOf = [](const std::vector<std::pair<int32_t, int32_t>>& from,
+                  const std::vector<std::pair<int32_t, int32_t>>& to) {
+    std::vector<double> d;
+    for (const auto& p : from) {
+      int64_t best = INT64_MAX;
+      for (const auto& q : to) {
+        const int64_t dx = p.first - q.first, dy = p.second - q.second;
+        best = std::min(best, dx * dx + dy * dy);
+      }
+      d.push_back(std::sqrt(double(best)));
+    }
+    std::sort(d.begin(), d.end());
+    return d.empty() ? 1e9 : d[d.size() * 98 / 100];
+  };
+  int checked = 0;
+  for (const VmlBoxLine& b : ReadVmlBoxes(stem + ".boxes")) {
+    if (b.name != "polyline" && b.name != "curve" && b.name != "arc") continue;
+    ++checked;
+    const auto mine = inkOf(ours, b.rgb), theirs = inkOf(ref, b.rgb);
+    ASSERT_GT(theirs.size(), 200u) << b.name;
+    ASSERT_GT(mine.size(), 100u) << b.name;
+    const double far = std::max(farOf(mine, theirs), farOf(theirs, mine));
+    const std::vector<int32_t> boxMine = VmlColourBox(ours, b.rgb, 0, 0, ours.width, ours.height);
+    const std::vector<int32_t> boxRef = VmlColourBox(ref, b.rgb, 0, 0, ref.width, ref.height);
+    std::printf("vml-figure %s: farthest (98th) %.2f px; box %d,%d,%d,%d against %d,%d,%d,%d\n", b.name.c_str(), far,
+                boxMine[0], boxMine[1], boxMine[2], boxMine[3], boxRef[0], boxRef[1], boxRef[2], boxRef[3]);
+    EXPECT_LE(far, 2.0) << b.name;
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(boxMine[i], boxRef[i], 2) << b.name << " box edge " << i;
+  }
+  EXPECT_EQ(checked, 3);
+}
+
 TEST(DocxVmlPages, FilledShapesMatchLibreOffice) {
   using namespace docx_vml_test;
   const std::string stem = VmlFixtureDir() + "/shapes";
@@ -920,34 +975,97 @@ TEST(DocxVmlPages, TextBoxWordsMatchLibreOffice) {
   EXPECT_GE(checked, 20);
 }
 
-// The second box of a chain goes on at the fourth line of the first box's
-// paragraph: LibreOffice keeps that line in the first box (below its
-// bottom), so our second box's first line is set against that line moved
-// from the first box's frame into the second's.
-TEST(DocxVmlPages, LinkedBoxContinuesAtTheFourthLine) {
-  using namespace docx_vml_test;
-  const VmlPagePair pair = RenderBesideLibreOffice("textboxes");
-  const DocxTestRgbPage& ours = pair.ours;
-  const DocxTestRgbPage& theirs = pair.theirs;
+namespace docx_vml_test {
+
+// The first line of a continuing box (left edge at secondLeft, top inset
+// at secondTop) against LibreOffice's fourth line of the story, which it
+// runs on in the first box (left at firstLeft; its lines are the words
+// inside window x0, x1, y0, y1): left edge in the box and width within 3 px.
+void ExpectContinuesAtFourthLine(const VmlPagePair& pair, const std::string& name, const double window[4],
+                                 int32_t firstLeft, int32_t secondLeft, double secondTop, const char* label) {
   ASSERT_EQ(pair.status, VK_SUCCESS);
-  ASSERT_EQ(ours.width, theirs.width);
+  ASSERT_EQ(pair.ours.width, pair.theirs.width);
   std::vector<double> lineTops, lineBottoms;
-  for (const VmlWord& w : ReadVmlWords("textboxes")) {
-    if (!(w.x0 > 350 && w.x0 < 800 && w.y0 > 700 && w.y0 < 900)) continue;
+  for (const VmlWord& w : ReadVmlWords(name)) {
+    if (!(w.x0 > window[0] && w.x0 < window[1] && w.y0 > window[2] && w.y0 < window[3])) continue;
     if (lineTops.empty() || w.y0 != lineTops.back()) lineTops.push_back(w.y0), lineBottoms.push_back(w.y1);
   }
   ASSERT_GE(lineTops.size(), 4u);
   const int ink[3] = {0, 0, 0};
-  // First box: 180pt, 360pt; second box: 396pt, 360pt (375 and 825 px, 750 px down).
-  const std::vector<int32_t> ref = VmlColourBox(theirs, ink, 375, int32_t(lineTops[3]), 750, int32_t(lineBottoms[3]));
-  const double top = 750 + 7.5, height = lineBottoms[3] - lineTops[3];
-  const std::vector<int32_t> mine = VmlColourBox(ours, ink, 825, int32_t(top), 1200, int32_t(top + height));
+  const std::vector<int32_t> ref =
+      VmlColourBox(pair.theirs, ink, firstLeft, int32_t(lineTops[3]), firstLeft + 375, int32_t(lineBottoms[3]));
+  const double height = lineBottoms[3] - lineTops[3];
+  const std::vector<int32_t> mine =
+      VmlColourBox(pair.ours, ink, secondLeft, int32_t(secondTop), secondLeft + 375, int32_t(secondTop + height));
   ASSERT_GE(ref[2], ref[0]);
   ASSERT_GE(mine[2], mine[0]) << "the second box shows nothing";
-  std::printf("vml-figure linked line 4: left %d width %d against left %d width %d\n", mine[0] - 825,
-              mine[2] - mine[0], ref[0] - 375, ref[2] - ref[0]);
-  EXPECT_LE(std::abs((mine[0] - 825) - (ref[0] - 375)), 3);
+  std::printf("vml-figure %s line 4: left %d width %d against left %d width %d\n", label, mine[0] - secondLeft,
+              mine[2] - mine[0], ref[0] - firstLeft, ref[2] - ref[0]);
+  EXPECT_LE(std::abs((mine[0] - secondLeft) - (ref[0] - firstLeft)), 3);
   EXPECT_LE(std::abs((mine[2] - mine[0]) - (ref[2] - ref[0])), 3);
+}
+
+}  // namespace docx_vml_test
+
+// The second box of a chain goes on at the fourth line of the first box's
+// paragraph: LibreOffice keeps that line in the first box (below its
+// bottom), so our second box's first line is set against that line moved
+// from the first box's frame into the second's. First box: 180pt, 360pt;
+// second box: 396pt, 360pt (375 and 825 px, 750 px down).
+TEST(DocxVmlPages, LinkedBoxContinuesAtTheFourthLine) {
+  using namespace docx_vml_test;
+  const double window[4] = {350, 800, 700, 900};
+  ExpectContinuesAtFourthLine(RenderBesideLibreOffice("textboxes"), "textboxes", window, 375, 825, 750 + 7.5,
+                              "linked");
+}
+
+// Two linked boxes in a group, the continuing one first among its
+// children: it still shows the text from the fourth line on. LibreOffice
+// does not chain boxes in a group either. The group is at 72pt, 72pt
+// (150 px); the first box at its left, 180 x 60pt (375 x 125 px), the
+// second 252pt to the right (675 px from the page edge).
+TEST(DocxVmlPages, GroupedLinkedBoxMetFirstStillContinues) {
+  using namespace docx_vml_test;
+  const VmlPagePair pair = RenderBesideLibreOffice("grouplinked");
+  const double window[4] = {140, 550, 140, 1e9};
+  ExpectContinuesAtFourthLine(pair, "grouplinked", window, 150, 675, 150 + 7.5, "grouped linked");
+  // The first box keeps to its three lines.
+  const int ink[3] = {0, 0, 0};
+  const std::vector<int32_t> below = VmlColourBox(pair.ours, ink, 150, 150 + 125 + 1, 550, 500);
+  EXPECT_LT(below[2], 0) << "the first box runs on below its bottom";
+}
+
+// Linked boxes whose story holds a static v:rect in its fifth line: the
+// first box shows three lines and not the rectangle, the second draws it
+// on its second line. LibreOffice runs the whole story on in the first box:
+// its rectangle against its fourth line is the reference.
+TEST(DocxVmlPages, StaticShapeShowsOnlyInTheBoxShowingItsLine) {
+  using namespace docx_vml_test;
+  const VmlPagePair pair = RenderBesideLibreOffice("linkedinline");
+  ASSERT_EQ(pair.status, VK_SUCCESS);
+  ASSERT_EQ(pair.ours.width, pair.theirs.width);
+  std::vector<double> lineTops;
+  for (const VmlWord& w : ReadVmlWords("linkedinline"))
+    if (lineTops.empty() || w.y0 != lineTops.back()) lineTops.push_back(w.y0);
+  ASSERT_GE(lineTops.size(), 4u);
+  const int teal[3] = {0, 120, 120};
+  // First box 180 x 60pt at 72pt, 72pt (150 to 525 px across, 150 to 275
+  // down); the second at 324pt (675 px).
+  const std::vector<int32_t> inFirst = VmlColourBox(pair.ours, teal, 140, 140, 540, 300);
+  EXPECT_LT(inFirst[2], 0) << "the first box draws a line it does not show";
+  const std::vector<int32_t> mine = VmlColourBox(pair.ours, teal, 665, 140, 1060, 420);
+  const std::vector<int32_t> ref = VmlColourBox(pair.theirs, teal, 140, 140, 540, 420);
+  ASSERT_GE(mine[2], mine[0]) << "the second box does not draw the rectangle";
+  ASSERT_GE(ref[2], ref[0]);
+  std::printf("vml-figure linked static rect at %d,%d in its box against %d,%.0f\n", mine[0] - 675,
+              int32_t(mine[1] - 157.5), ref[0] - 150, ref[1] - lineTops[3]);
+  // Across, LibreOffice keeps the shape's default wrap distance (9pt) from
+  // the text before it, which an inline shape does not: only the box's text
+  // area is checked.
+  EXPECT_GE(mine[0], 675 + 15);
+  EXPECT_LE(mine[2], 675 + 375 - 15);
+  EXPECT_NEAR(mine[1] - 157.5, ref[1] - lineTops[3], 3);
+  EXPECT_NEAR(mine[2] - mine[0], ref[2] - ref[0], 2);
 }
 
 // Hostile VML (a path of 10^5 commands, a polyline of 10^5 points, stray
@@ -983,5 +1101,49 @@ TEST(DocxVmlPages, PlacementsMatchLibreOffice) {
     if (b.name == "page" || b.name == "margin" || b.name == "center") {
       EXPECT_GE(iou, 0.95) << b.name;
     }
+  }
+}
+
+// Floating shapes of a header, a footer and a footnote, against the page
+// and against their paragraph, one behind the text: each where LibreOffice
+// puts it. Our footnote area sits 4 px above LibreOffice's (the notes
+// layout's own difference): the note's paragraph-placed shape is judged
+// against the note's text (its ink) rather than the page.
+TEST(DocxVmlPages, HeaderFooterAndNoteShapesMatchLibreOffice) {
+  using namespace docx_vml_test;
+  const int ink[3] = {0, 0, 0};
+  for (const char* name : {"headers", "notes"}) {
+    const VmlPagePair pair = RenderBesideLibreOffice(name);
+    ASSERT_EQ(pair.status, VK_SUCCESS) << name;
+    ASSERT_EQ(pair.ours.width, pair.theirs.width) << name;
+    ASSERT_EQ(pair.ours.height, pair.theirs.height) << name;
+    int checked = 0;
+    for (const VmlBoxLine& b : ReadVmlBoxes(VmlFixtureDir() + "/" + name + ".boxes")) {
+      ++checked;
+      int64_t count = 0;
+      const double iou = VmlMaskIoU(pair.ours, pair.theirs, b.rgb, &count);
+      const std::vector<int32_t> mine = VmlColourBox(pair.ours, b.rgb, 0, 0, pair.ours.width, pair.ours.height),
+                                 ref = VmlColourBox(pair.theirs, b.rgb, 0, 0, pair.ours.width, pair.ours.height);
+      std::printf("vml-figure %s IoU %.3f (ours %d,%d-%d,%d, LibreOffice %d,%d-%d,%d)\n", b.name.c_str(), iou,
+                  mine[0], mine[1], mine[2], mine[3], ref[0], ref[1], ref[2], ref[3]);
+      ASSERT_GT(count, 100) << b.name;
+      if (b.name != "note-text") {
+        EXPECT_GE(iou, 0.9) << b.name;
+        continue;
+      }
+      // The note's words "A note with shapes" (x 203 to 380 px at 150 dpi),
+      // below LibreOffice's separator line.
+      const std::vector<int32_t> textMine = VmlColourBox(pair.ours, ink, 203, mine[1] - 3, 380, mine[3] + 20),
+                                 textRef = VmlColourBox(pair.theirs, ink, 203, ref[1] - 3, 380, ref[3] + 20);
+      ASSERT_GE(textMine[3], textMine[1]);
+      ASSERT_GE(textRef[3], textRef[1]);
+      std::printf("vml-figure note-text top %d px from the note's ink against %d\n", mine[1] - textMine[1],
+                  ref[1] - textRef[1]);
+      EXPECT_NEAR(mine[1] - textMine[1], ref[1] - textRef[1], 2);
+      EXPECT_NEAR(mine[1], ref[1], 6) << "not with its note";
+      EXPECT_NEAR(mine[0], ref[0], 2);
+      EXPECT_NEAR(mine[3] - mine[1], ref[3] - ref[1], 2);
+    }
+    EXPECT_GE(checked, 2) << name;
   }
 }
