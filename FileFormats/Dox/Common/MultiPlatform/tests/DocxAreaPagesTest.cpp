@@ -18,9 +18,11 @@
 #include "DocxLayout.h"
 #include "DocxPageRender.h"
 #include "DocxStructs.h"
+#include "DocxTestCore.h"
 #include "DocxTestSupport.h"
 #include "RecordingEngine.h"
 #include "vkbitmap.h"
+#include "vkdoccore.h"
 #include "vkdrw.h"
 #include "vkfil.h"
 #include "vkkrn.h"
@@ -458,4 +460,81 @@ TEST(DocxAreaPages, TallHeaderAndFooterPushTheBody) {
     EXPECT_NEAR(ours.back()->y, reference.back()->y, 5) << page;
   }
   DocxLoadContext::Release(context);
+}
+
+// The document-core road: the first section's default header and footer
+// hold their paragraphs and tables in python-docx's order, each table with
+// python-docx's cell texts.
+namespace docx_area_pages_test {
+
+std::string CoreParagraphText(DocCoreHandle block) {
+  std::string text;
+  for (const DocxTestCoreHandle& run : DocxTest_CoreMembers(block, "content")) text += DocxTest_CoreString(run.h, "text");
+  return text;
+}
+
+// "P<TAB>text" or "T<TAB>cell|cell" per block of a marginal.
+std::vector<std::string> CoreMarginalBlocks(DocCoreHandle doc, DocCoreHandle marginal) {
+  std::vector<std::string> blocks;
+  for (const DocxTestCoreHandle& block : DocxTest_CoreMembers(marginal, "content")) {
+    uint32_t type = 99;
+    V_DC_GetUINT32(block.h, "blockType", &type);
+    if (type == 0) {
+      blocks.push_back("P\t" + CoreParagraphText(block.h));
+      continue;
+    }
+    std::string cells;
+    for (int32_t row = 0; row < 64; ++row) {
+      DocxTestCoreHandle first;
+      if (V_DCE_GetTableCell(doc, block.h, row, 0, first.out()) != VK_SUCCESS) break;
+      for (int32_t column = 0; column < 64; ++column) {
+        DocxTestCoreHandle cell;
+        if (V_DCE_GetTableCell(doc, block.h, row, column, cell.out()) != VK_SUCCESS) break;
+        std::string text;
+        for (const DocxTestCoreHandle& p : DocxTest_CoreMembers(cell.h, "content")) text += CoreParagraphText(p.h);
+        cells += (cells.empty() ? "" : "|") + text;
+      }
+    }
+    blocks.push_back("T\t" + cells);
+  }
+  return blocks;
+}
+
+}  // namespace docx_area_pages_test
+
+TEST(DocxAreaPages, HeaderAndFooterTablesReachTheDocumentCore) {
+  using namespace docx_area_pages_test;
+  const std::string& dir = AreaPagesDir();
+  std::vector<std::string> expected[2];
+  std::ifstream in(dir + "/hdrtables.marginals");
+  for (std::string line; std::getline(in, line);) {
+    const size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos) << line;
+    expected[line.compare(0, tab, "header") == 0 ? 0 : 1].push_back(line.substr(tab + 1));
+  }
+  ASSERT_EQ(expected[0].size(), 3u);
+  ASSERT_EQ(expected[1].size(), 3u);
+  const std::string json = dir + "/hdrtables.core.json";
+  VkFileHostDocument* host = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((dir + "/hdrtables.docx").c_str(), nullptr, nullptr, &host), VK_SUCCESS);
+  DocCoreOutputRecord output = {};
+  output.uStructSize = sizeof output;
+  output.OutputFile = json.c_str();
+  ASSERT_EQ(V_FileHostLoadDocCore(host, &output), VK_SUCCESS) << V_FileHostLastError();
+  V_FileHostClose(host);
+  DocxTestCoreHandle doc, section;
+  ASSERT_EQ(V_DCE_ImportJSON(json.c_str(), doc.out()), VK_SUCCESS);
+  ASSERT_EQ(V_DCE_GetSection(doc.h, 0, section.out()), VK_SUCCESS);
+  for (int kind = 0; kind < 2; ++kind) {
+    DocxTestCoreHandle marginal;
+    ASSERT_EQ(V_DCE_GetMarginal(doc.h, section.h, kind, 0, marginal.out()), VK_SUCCESS);
+    EXPECT_EQ(CoreMarginalBlocks(doc.h, marginal.h), expected[kind]) << (kind == 0 ? "header" : "footer");
+  }
+  // The body keeps its own content: no marginal table lands there.
+  for (const DocxTestCoreHandle& block : DocxTest_CoreMembers(section.h, "content")) {
+    uint32_t type = 99;
+    V_DC_GetUINT32(block.h, "blockType", &type);
+    EXPECT_EQ(type, 0u);
+  }
+  std::remove(json.c_str());
 }
