@@ -538,3 +538,73 @@ TEST(DocxAreaPages, HeaderAndFooterTablesReachTheDocumentCore) {
   }
   std::remove(json.c_str());
 }
+
+// Anchored pictures of a header (to the page) and of a footer (to its
+// paragraph): drawn on every page, where LibreOffice draws them.
+namespace docx_area_pages_test {
+
+struct AnchorImage {
+  double x = 0, y = 0, w = 0, h = 0;
+};
+
+std::vector<AnchorImage> RecordedImages(const std::string& path, DocxLoadContext* context, int32_t page) {
+  std::vector<AnchorImage> found;
+  vkdrw::Engine* real = nullptr;
+  if (V_Drw_Create(V_Drw_GetDefaultEngine(), &real) != VK_SUCCESS) return found;
+  {
+    RecordingEngine engine(real);
+    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+    RenderSettings settings{};
+    settings.uStructSize = sizeof settings;
+    FilterFileInfo info{};
+    info.TotalPages = context->pageCount;
+    FilterLoadRecord load{};
+    load.Engine = &engine;
+    load.FileInfo = &info;
+    load.LoadFromMemory = V_LoadBitmapMemoryA;
+    EXPECT_EQ(DocxRenderPage(file, &load, nullptr, page, context, &settings), VK_SUCCESS) << page;
+    V_RedirectedClose(file);
+    for (const std::string& call : engine.With("image ")) {
+      AnchorImage image;
+      if (std::sscanf(call.c_str(), "image %lf,%lf %lfx%lf", &image.x, &image.y, &image.w, &image.h) == 4)
+        found.push_back(image);
+    }
+  }
+  V_Drw_Destroy(real);
+  return found;
+}
+
+}  // namespace docx_area_pages_test
+
+TEST(DocxAreaPages, AnchoredPicturesOfHeaderAndFooterOnEveryPage) {
+  using namespace docx_area_pages_test;
+  const std::string& dir = AreaPagesDir();
+  const std::string path = dir + "/hdranchor.docx";
+  DocxLoadContext* context = LoadForRenders(path);
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(context->pageCount, 2);
+  for (int32_t page = 1; page <= 2; ++page) {
+    const DocxTestRgbPage theirs = DocxTest_ReadPpm(dir + "/hdranchor-" + std::to_string(page) + ".ppm");
+    ASSERT_GT(theirs.width, 0) << page;
+    InkBox boxes[2];  // red (header), blue (footer)
+    for (int32_t y = 0; y < theirs.height; ++y)
+      for (int32_t x = 0; x < theirs.width; ++x) {
+        const uint8_t* p = &theirs.rgb[(static_cast<size_t>(y) * theirs.width + x) * 3];
+        if (p[0] > 200 && p[1] < 60 && p[2] < 60) boxes[0].Add(x, y);
+        if (p[2] > 200 && p[0] < 60 && p[1] < 60) boxes[1].Add(x, y);
+      }
+    ASSERT_FALSE(boxes[0].Empty() || boxes[1].Empty()) << page;
+    const std::vector<AnchorImage> ours = RecordedImages(path, context, page);
+    ASSERT_EQ(ours.size(), 2u) << page;
+    for (const InkBox& box : boxes) {
+      const AnchorImage* near = nullptr;
+      for (const AnchorImage& image : ours)
+        if (!near || std::fabs(image.y - box.top) < std::fabs(near->y - box.top)) near = &image;
+      EXPECT_NEAR(near->x, box.left, 3) << page;
+      EXPECT_NEAR(near->y, box.top, 3) << page;
+      EXPECT_NEAR(near->w, box.right + 1 - box.left, 3) << page;
+      EXPECT_NEAR(near->h, box.bottom + 1 - box.top, 3) << page;
+    }
+  }
+  DocxLoadContext::Release(context);
+}
