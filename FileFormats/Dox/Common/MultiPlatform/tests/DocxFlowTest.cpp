@@ -615,6 +615,6 @@ TEST(DocxColumnsBadInput, ManyColumnsOfTwoWidthsKeepEveryCharacterOnce) {
 
 TEST(DocxColumnsConcurrency, EightThreadsLoadColumnTablesAndControlsThroughTheHost) {
   const std::string dir = docx_flow_test::ColumnFixtureDir();
-  for (const char* name : {"coltable", "sdt_midsect"})
+  for (const char* name : {"coltable", "sdt_midsect", "colwidths"})
     DocxTest_HostPagesAgreeOnEightThreads(dir + "/" + name + ".docx", 1, 2);
 }
