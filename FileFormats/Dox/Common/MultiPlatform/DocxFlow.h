@@ -30,6 +30,20 @@ struct DocxFlowEvent {
   int32_t firstNote;
   int32_t noteCount;
   int32_t sectionIndex;
+  int32_t planned;  // a column switch the paragraph's lines were laid out again for
+};
+
+// Column records kept per section on a page, as the layout records them.
+constexpr int32_t kDocxColumnRecords = 13;
+
+// The widths a paragraph's lines are broken at when it runs on into columns
+// of other widths: the start column's, then from line line[i] on column
+// column[i]'s (a column of the next page after a page break).
+struct DocxFlowWidthPlan {
+  int32_t startColumn;
+  int32_t count;
+  int32_t line[kDocxColumnRecords];
+  int32_t column[kDocxColumnRecords];
 };
 
 // One per page (the page record's columnStates): what the render replays.
@@ -41,10 +55,10 @@ struct DocxColumnStates {
   int32_t noteCount;
   int32_t noteCapacity;
   int32_t endnoteNumber;  // the next endnote number at the page's first element (0: the list's start)
+  // The plan of the paragraph the page continues (element carriedElement + 1; 0 none).
+  int32_t carriedElement;
+  DocxFlowWidthPlan carried;
 };
-
-// Column records kept per section on a page, as the layout records them.
-constexpr int32_t kDocxColumnRecords = 13;
 // Events of one page beyond this are dropped: a page of 10^4 continuous
 // sections stays bounded.
 constexpr int32_t kDocxMaxFlowEvents = 4096;
@@ -80,6 +94,34 @@ struct DocxFlowState {
   double lastBottom;  // where the last of those lines ended
   double tallestY;  // the lowest y a column of the section reached on the page
   int32_t balancedSectionIndex;
+  // The current body paragraph's width plan while it is laid out.
+  int32_t planActive;
+  int32_t planNext;  // pagination: the entry the attempt reaches next
+  DocxFlowWidthPlan plan;
+  const struct DocxFlowParaMark* planMark;  // pagination: where a new attempt starts
+};
+
+// Pagination of a body paragraph in a section whose columns differ in
+// width: the state at its start, so that it can be laid out again with the
+// widths of the columns its lines reach.
+struct DocxFlowParaMark {
+  int32_t ownsPlan;  // the mark opened the plan (a nested paragraph's does not)
+  int32_t active;
+  int32_t page;
+  double y, spacingDebt, bottomLimit, noteLineHeight, totalNoteHeight;
+  int32_t footnoteCounter;
+  int32_t column;
+  double columnOffsetX;
+  int32_t events;
+  double noteArea, separator, pageNoteRoom;
+  int32_t notePage;
+  int32_t pageObjects, pageAreas, anchored, wrapAreas;
+  int32_t lineCount;
+  double lastBottom, tallestY;
+  int32_t endnotes, endnoteNumber;
+  double endnoteHeight;
+  DocxAbstractNum* numbering;
+  int32_t numberingCount;
 };
 
 // Width and x offset of column `column` (1-based) of a section; the text
@@ -111,6 +153,32 @@ void DocxFlow_RenderLine(DocxDocument* document, int32_t element, int32_t line);
 // Render: the line (table row) of `element` before which the next recorded
 // column switch comes; INT32_MAX when none is left in it.
 int32_t DocxFlow_NextRenderLine(const DocxDocument* document, int32_t element);
+
+// A paragraph's widths plan (DocxFlowWidths.cpp). Mark: pagination of a
+// body paragraph (element `element`) in a section of unequal columns takes
+// the state and opens a plan; render: the plan is the page's recorded
+// switches of the element (and the one its first paragraph carries).
+void DocxFlow_MarkParagraph(DocxDocument* document, int32_t element, DocxFlowParaMark* mark);
+// Pagination, the paragraph's lines that start a column at line `line`
+// (column `column` of this page, or 1 on the next page): true when that
+// column's width differs from the width the line was broken at and the
+// paragraph can be laid out again (the entry is added: rewind and lay out).
+bool DocxFlow_WidthChangesAt(DocxDocument* document, int32_t line, int32_t column);
+// Pagination, laying out again: the line at which the next entry of the
+// plan switches, when it is at or before `line` (the entry is taken); else 0.
+int32_t DocxFlow_PlannedBreak(DocxDocument* document, int32_t line);
+// Pagination: the column switch just recorded (before line `line` of
+// `element`) is one of the plan.
+void DocxFlow_MarkPlannedSwitch(DocxDocument* document, int32_t element, int32_t line);
+// Back to the mark for the next attempt (the plan kept).
+void DocxFlow_RewindParagraph(DocxDocument* document, DocxFlowParaMark* mark);
+// Pagination: a page opened inside the planned paragraph carries the plan.
+void DocxFlow_CarryPlan(DocxDocument* document, int32_t element);
+// The paragraph is done: the plan closes, the mark is released.
+void DocxFlow_EndParagraph(DocxDocument* document, DocxFlowParaMark* mark);
+// The width line `lineNumber` of the body paragraph is broken at: its
+// planned column's, else areaWidth.
+double DocxFlow_LineAreaWidth(const DocxDocument* document, int32_t lineNumber, double areaWidth);
 
 // The balanced column height of lines (heights and gaps above them) over
 // `columns` columns: the walk to a target of total / columns, and never

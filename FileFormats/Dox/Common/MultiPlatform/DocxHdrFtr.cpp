@@ -10,6 +10,7 @@
 #include "DocxBody.h"
 #include "DocxBodyCalls.h"
 #include "DocxConv.h"
+#include "DocxDrawingObject.h"
 #include "DocxLayout.h"
 #include "DocxProps.h"
 #include "DocxSection.h"
@@ -111,6 +112,49 @@ int32_t AreaAboveParagraph(const DocxDocument* document, int32_t firstNew, doubl
   return -1;
 }
 
+// The objects a paragraph of the part anchored (pending from index
+// `first`): those placed with it take its top, as the part's offset.
+void PlacePartObjects(DocxDocument* document, int32_t first, double partTop) {
+  for (int32_t i = first; document->anchoredObjects && i < document->anchoredObjectCount; ++i) {
+    DocxDrawingObject& object = document->anchoredObjects[i];
+    if (!object.paragraphRelative) continue;
+    object.y += partTop;
+    object.paragraphRelative = 0;
+    object.placedWithParagraph = 1;
+  }
+}
+
+// The objects the part anchored leave the pending list for the slot.
+int MoveAnchoredObjects(DocxDocument* document, DocxHdrFtrRef* slot, int32_t first) {
+  V_LocalFree(slot->anchoredObjects, VK_SRC);
+  slot->anchoredObjects = nullptr;
+  slot->anchoredObjectCount = 0;
+  const int32_t count = document->anchoredObjectCount - first;
+  if (count <= 0 || !document->anchoredObjects) return VK_SUCCESS;
+  slot->anchoredObjects =
+      static_cast<DocxDrawingObject*>(V_LocalAllocInit(count, sizeof(DocxDrawingObject), VK_SRC));
+  if (!slot->anchoredObjects) return VK_ERR_NO_MEMORY;
+  std::memcpy(slot->anchoredObjects, document->anchoredObjects + first, sizeof(DocxDrawingObject) * count);
+  slot->anchoredObjectCount = count;
+  document->anchoredObjectCount = first;
+  return VK_SUCCESS;
+}
+
+// Render: the slot's objects of one layer (behind the text or in front),
+// those placed with a paragraph moved to the part's place on the page.
+int DrawSlotObjects(DocxDocument* document, const DocxHdrFtrRef* slot, double partTop, int32_t behind) {
+  if (!slot->anchoredObjects || slot->anchoredObjectCount <= 0 || !document->pageEngine) return VK_SUCCESS;
+  const int32_t count = std::min(slot->anchoredObjectCount, kDocxMaxPageObjects);
+  auto* placed = static_cast<DocxDrawingObject*>(V_LocalAlloc(count, sizeof(DocxDrawingObject), VK_SRC));
+  if (!placed) return VK_ERR_NO_MEMORY;
+  std::memcpy(placed, slot->anchoredObjects, sizeof(DocxDrawingObject) * count);
+  for (int32_t i = 0; i < count; ++i)
+    if (placed[i].placedWithParagraph) placed[i].y += partTop;
+  const int status = DocxDrawing_DrawPageObjects(document, placed, count, behind);
+  V_LocalFree(placed, VK_SRC);
+  return status;
+}
+
 struct PartWalk {
   DocxDocument* document;
   const DocxAreaCalls* areas;
@@ -124,6 +168,7 @@ int LayOutParagraph(PartWalk& walk, const pugi::xml_node& paragraph, bool mayRes
   DocxDocument* document = walk.document;
   const double distance = DistanceOf(document);
   const int32_t areasBefore = document->wrapAreaCount;
+  const int32_t objectsBefore = document->anchoredObjectCount;
   const double top = distance + walk.height;
   DocxFlowContext flow;
   std::memset(&flow, 0, sizeof flow);
@@ -144,6 +189,7 @@ int LayOutParagraph(PartWalk& walk, const pugi::xml_node& paragraph, bool mayRes
       return 2;
     }
   }
+  PlacePartObjects(document, objectsBefore, walk.height);
   DocxParaProps* para = document->currentPara;
   const bool framed = para && para->frame.active;
   if (!framed) walk.height += measured;
@@ -314,6 +360,7 @@ int LayOutSlot(DocxDocument* document, DocxSectionProps* section, const SlotOrde
   else
     document->currentFooter = part;
   status = DocxHdrFtr_CollectShapeTypes(slot, part);
+  const int32_t objectsBefore = document->anchoredObjectCount;
   if (status == VK_SUCCESS) {
     double height = 0;
     document->y = partKind == 1 ? section->headerDistance : section->footerDistance;
@@ -329,6 +376,8 @@ int LayOutSlot(DocxDocument* document, DocxSectionProps* section, const SlotOrde
     }
   }
   if (status == VK_SUCCESS) status = MoveWrapAreas(document, slot);
+  // Not the body's first page's: every page showing the part draws them.
+  if (status == VK_SUCCESS) status = MoveAnchoredObjects(document, slot, objectsBefore);
   if (status == VK_SUCCESS) {
     const DocxBodyCalls* calls = DocxBody_Calls(document);
     if (calls->ResetPosition(calls->user, document, 0) == kCancelled) status = kCancelled;
@@ -420,9 +469,12 @@ int DocxHdrFtr_LayoutPart(DocxDocument* document, DocxNode firstChild, double* h
     if (status == kCancelled) return status;
   }
   PartWalk walk = {document, areas, document->y, 0, 0};
+  const int32_t objectsBefore = document->anchoredObjectCount;
   // An anchored object above its paragraph starts the part again, once.
   status = WalkPart(walk, pugi::xml_node(firstChild), true);
   if (status == 2) {
+    // The objects of the first walk are anchored again by the second.
+    if (document->anchoredObjectCount > objectsBefore) document->anchoredObjectCount = objectsBefore;
     document->y = walk.startY;
     walk.height = walk.framedBottom = 0;
     ResetProperties(document);
@@ -498,7 +550,16 @@ int DocxHdrFtr_LayoutPageParts(DocxDocument* document, int32_t page, const DocxS
       document->currentFooter = part;
       document->y = section->pageHeight - section->footerDistance - slot->height;
     }
-    status = DocxHdrFtr_LayoutPart(document, pugi::xml_node(part->root).first_child().internal_object(), nullptr);
+    const double partTop = document->y;
+    const int32_t areaKind = document->areaKind;
+    document->areaKind = kind;
+    status = DrawSlotObjects(document, slot, partTop, 1);
+    document->areaKind = areaKind;
+    if (status == VK_SUCCESS)
+      status = DocxHdrFtr_LayoutPart(document, pugi::xml_node(part->root).first_child().internal_object(), nullptr);
+    document->areaKind = kind;
+    if (status == VK_SUCCESS) status = DrawSlotObjects(document, slot, partTop, 0);
+    document->areaKind = areaKind;
   }
   document->currentHeader = document->currentFooter = nullptr;
   document->currentSection = current;
@@ -512,8 +573,10 @@ void DocxHdrFtr_FreeSlots(DocxSectionProps* section) {
   for (DocxHdrFtrRef& slot : section->references) {
     V_LocalFree(slot.shapeTypes, VK_SRC);
     V_LocalFree(slot.wrapAreas, VK_SRC);
+    V_LocalFree(slot.anchoredObjects, VK_SRC);
     slot.shapeTypes = nullptr;
     slot.wrapAreas = nullptr;
-    slot.shapeTypeCount = slot.wrapAreaCount = 0;
+    slot.anchoredObjects = nullptr;
+    slot.shapeTypeCount = slot.wrapAreaCount = slot.anchoredObjectCount = 0;
   }
 }

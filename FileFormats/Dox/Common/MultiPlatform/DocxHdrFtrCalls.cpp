@@ -6,6 +6,7 @@
 #include "DocxBody.h"
 #include "DocxBodyCalls.h"
 #include "DocxHdrFtr.h"
+#include "DocxTableLayout.h"
 #include "vkstatus.h"
 
 namespace docx_area_calls_detail {
@@ -42,17 +43,25 @@ double SubDocumentEmit(void*, DocxDocument* document, DocxNode paragraph, DocxFl
   if (status) *status = result == kDocxParseTableInRun ? VK_SUCCESS : result;
   return 0;
 }
-int TableNothing(void*, DocxDocument*, DocxNode, double* height, int32_t* floating) {
+// A marginal's table goes to the builder as a body table does; a held
+// section (no builder) emits nothing.
+int TableEmit(void*, DocxDocument* document, DocxNode table, double* height, int32_t* floating) {
   if (height) *height = 0;
   if (floating) *floating = 0;
-  return VK_SUCCESS;
+  return document && document->builder ? DocxTable_EmitToBuilder(document, table, 0) : VK_SUCCESS;
 }
 int DrawTableNothing(void*, DocxDocument*, DocxNode) { return VK_SUCCESS; }
 int SdtEmit(void*, DocxDocument* document, DocxNode sdt, DocxFlowContext* flow, double, double* height) {
   if (height) *height = 0;
-  for (pugi::xml_node child : pugi::xml_node(sdt).child("w:sdtContent").children("w:p")) {
-    const int status = EmitParagraph(document, child, flow);
-    DocxFreeFlowContext(flow);
+  for (pugi::xml_node child : pugi::xml_node(sdt).child("w:sdtContent").children()) {
+    int status = VK_SUCCESS;
+    if (std::strcmp(child.name(), "w:p") == 0) {
+      status = EmitParagraph(document, child, flow);
+      DocxFreeFlowContext(flow);
+    } else if (std::strcmp(child.name(), "w:tbl") == 0) {
+      status = TableEmit(nullptr, document, child.internal_object(), nullptr, nullptr);
+      if (status != VK_SUCCESS && status != -100) return status;
+    }
     if (status == -100) return status;
   }
   return VK_SUCCESS;
@@ -68,7 +77,7 @@ int AdvanceNothing(void*, DocxDocument*, double) { return VK_SUCCESS; }
 const DocxAreaCalls kAreaNotAvailable = {nullptr,     SubDocumentAbsent, TableAbsent, DrawTableAbsent, SdtAbsent,
                                          LineStartAt, LayerAbsent,       DeferredAbsent, NoLine,   SetNoLine,
                                          NoExtraSpacing, AdvanceAbsent,  nullptr};
-const DocxAreaCalls kAreaBuilder = {nullptr,     SubDocumentEmit, TableNothing, DrawTableNothing, SdtEmit,
+const DocxAreaCalls kAreaBuilder = {nullptr,     SubDocumentEmit, TableEmit, DrawTableNothing, SdtEmit,
                                     LineStartAt, LayerNothing,    DeferredNothing, NoLine,       SetNoLine,
                                     NoExtraSpacing, AdvanceNothing, nullptr};
 

@@ -25,6 +25,10 @@ struct DocxHdrFtrRef {
   int32_t overlapsBody;     // header slots: an anchored object reaches the body
   DocxWrapArea* wrapAreas;  // owned
   int32_t wrapAreaCount;
+  // Owned: the part's anchored objects, drawn on every page that shows it;
+  // those placed with a paragraph keep y from the part's top.
+  DocxDrawingObject* anchoredObjects;
+  int32_t anchoredObjectCount;
 };
 
 enum DocxHdrFtrSlot {

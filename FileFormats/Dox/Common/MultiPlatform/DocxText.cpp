@@ -132,7 +132,9 @@ DocxTextLine* NewLine(DocxParaLayout* layout, double avail) {
 }
 
 double AvailableWidth(const DocxDocument* d, const DocxParaProps* para, bool firstLine) {
-  double width = d->para.areaWidth - (para->indentLeft + para->indentRight);
+  // A line of a paragraph run on into a column of another width takes that column's.
+  const double area = DocxFlow_LineAreaWidth(d, d->para.lineCount + 1, d->para.areaWidth);
+  double width = area - (para->indentLeft + para->indentRight);
   if (firstLine) {
     if (para->firstLineKind == 2) width += para->indentHanging;
     if (para->firstLineKind == 1) width -= para->indentFirstLine;
@@ -1301,9 +1303,13 @@ void DocxText_FreeLines(DocxParaLayout* layout) {
   layout->wrapMode = 0;
 }
 
-int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, DocxFlowContext* flow) {
+namespace docx_text_detail {
+// The paragraph is laid out again with the widths of the columns it reaches.
+constexpr int kRelayAtColumnWidths = 1001;
+}  // namespace docx_text_detail
+
+static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struct* paragraph, DocxFlowContext* flow) {
   using namespace docx_text_detail;
-  if (!d || !paragraph) return VK_ERR_INVALID_PARAMETER;
   const pugi::xml_node node(paragraph);
   const DocxSectionProps* section = d->currentSection;
   DocxText_FreeLines(&d->para);
@@ -1460,12 +1466,20 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
       if (objectBreaksHere) breakAt = 1;
       // w:keepLines: a paragraph that started below other content moves whole.
       if (keepLines && firstOnPage == 0) breakAt = 1;
+      // Laid out again: the break where the columns' widths change.
+      const int32_t planned = DocxFlow_PlannedBreak(d, line->lineNumber);
+      if (planned > 0) breakAt = planned;
       // A further column of the section takes the lines before a page does.
       status = DocxFlow_NextColumn(d, index, breakAt);
       if (status < 0) return status;
       const bool toColumn = status == 1;
       const bool moveChain = !toColumn && breakAt == 1 && firstOnPage == 0 &&
                              DocxText_KeepChainMoves(chainOpen, chainPage, d->pageNumber, chainY, top);
+      if (planned == 0 && !moveChain && DocxFlow_WidthChangesAt(d, breakAt, toColumn ? d->currentColumn : 1)) {
+        DocxText_FreeLines(&d->para);
+        return kRelayAtColumnWidths;
+      }
+      if (planned > 0 && toColumn) DocxFlow_MarkPlannedSwitch(d, index, breakAt);
       if (toColumn) {
         status = VK_SUCCESS;
       } else {
@@ -1474,6 +1488,7 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
         status = moveChain ? OpenPageBefore(d, d->para.keepStartNode, 1, d->para.keepStartElement)
                            : OpenPageBefore(d, paragraph, breakAt);
         d->wrapKeepElementMark = 0;
+        if (status == VK_SUCCESS && !moveChain) DocxFlow_CarryPlan(d, index);
         if (d->para.notePage != d->pageNumber) {
           d->para.notePage = d->pageNumber;
           d->para.pageNoteRoom = 0;
@@ -1524,16 +1539,32 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
     }
     pageHasLine = true;
     if (d->paginating && line->columnBreakAfter && line->nextLine) {
+      const int32_t planned = DocxFlow_PlannedBreak(d, line->lineNumber + 1);
       status = DocxFlow_NextColumn(d, index, line->lineNumber + 1);
       if (status < 0) return status;
-      if (status == 0) status = OpenPageBefore(d, paragraph, line->lineNumber + 1);
-      else status = VK_SUCCESS;
+      const bool toColumn = status == 1;
+      if (planned == 0 && DocxFlow_WidthChangesAt(d, line->lineNumber + 1, toColumn ? d->currentColumn : 1)) {
+        DocxText_FreeLines(&d->para);
+        return kRelayAtColumnWidths;
+      }
+      if (planned > 0 && toColumn) DocxFlow_MarkPlannedSwitch(d, index, line->lineNumber + 1);
+      if (status == 0) {
+        status = OpenPageBefore(d, paragraph, line->lineNumber + 1);
+        if (status == VK_SUCCESS) DocxFlow_CarryPlan(d, index);
+      } else {
+        status = VK_SUCCESS;
+      }
       if (status != VK_SUCCESS) return status;
       pageHasLine = false;
       firstOnPage = line->lineNumber + 1;
     }
     if (d->paginating && line->pageBreakAfter) {
+      if (DocxFlow_PlannedBreak(d, line->lineNumber + 1) == 0 && DocxFlow_WidthChangesAt(d, line->lineNumber + 1, 1)) {
+        DocxText_FreeLines(&d->para);
+        return kRelayAtColumnWidths;
+      }
       status = OpenPageBefore(d, paragraph, line->lineNumber + 1);
+      if (status == VK_SUCCESS) DocxFlow_CarryPlan(d, index);
       if (status != VK_SUCCESS) return status;
       pageHasLine = false;
       firstOnPage = line->lineNumber + 1;
@@ -1571,6 +1602,20 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
   d->para.contextual = para->contextualSpacing;
   DocxText_FreeLines(&d->para);
   return VK_SUCCESS;
+}
+
+int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, DocxFlowContext* flow) {
+  if (!d || !paragraph) return VK_ERR_INVALID_PARAMETER;
+  DocxFlowParaMark mark;
+  DocxFlow_MarkParagraph(d, d->currentElementIndex, &mark);
+  int status = DocxText_LayoutParagraphAttempt(d, paragraph, flow);
+  // Each new attempt follows an entry added to the plan (13 at most).
+  while (status == docx_text_detail::kRelayAtColumnWidths) {
+    DocxFlow_RewindParagraph(d, &mark);
+    status = DocxText_LayoutParagraphAttempt(d, paragraph, flow);
+  }
+  DocxFlow_EndParagraph(d, &mark);
+  return status;
 }
 
 int DocxText_LayoutArea(DocxDocument* d, pugi::xml_node_struct* paragraph, DocxFlowContext* flow, double width,

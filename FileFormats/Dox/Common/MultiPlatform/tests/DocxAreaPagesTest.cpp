@@ -18,9 +18,11 @@
 #include "DocxLayout.h"
 #include "DocxPageRender.h"
 #include "DocxStructs.h"
+#include "DocxTestCore.h"
 #include "DocxTestSupport.h"
 #include "RecordingEngine.h"
 #include "vkbitmap.h"
+#include "vkdoccore.h"
 #include "vkdrw.h"
 #include "vkfil.h"
 #include "vkkrn.h"
@@ -456,6 +458,153 @@ TEST(DocxAreaPages, TallHeaderAndFooterPushTheBody) {
     EXPECT_EQ(ours.size(), reference.size()) << page;
     EXPECT_NEAR(ours.front()->y, reference.front()->y, 5) << page;
     EXPECT_NEAR(ours.back()->y, reference.back()->y, 5) << page;
+  }
+  DocxLoadContext::Release(context);
+}
+
+// The document-core road: the first section's default header and footer
+// hold their paragraphs and tables in python-docx's order, each table with
+// python-docx's cell texts.
+namespace docx_area_pages_test {
+
+std::string CoreParagraphText(DocCoreHandle block) {
+  std::string text;
+  for (const DocxTestCoreHandle& run : DocxTest_CoreMembers(block, "content")) text += DocxTest_CoreString(run.h, "text");
+  return text;
+}
+
+// "P<TAB>text" or "T<TAB>cell|cell" per block of a marginal.
+std::vector<std::string> CoreMarginalBlocks(DocCoreHandle doc, DocCoreHandle marginal) {
+  std::vector<std::string> blocks;
+  for (const DocxTestCoreHandle& block : DocxTest_CoreMembers(marginal, "content")) {
+    uint32_t type = 99;
+    V_DC_GetUINT32(block.h, "blockType", &type);
+    if (type == 0) {
+      blocks.push_back("P\t" + CoreParagraphText(block.h));
+      continue;
+    }
+    std::string cells;
+    for (int32_t row = 0; row < 64; ++row) {
+      DocxTestCoreHandle first;
+      if (V_DCE_GetTableCell(doc, block.h, row, 0, first.out()) != VK_SUCCESS) break;
+      for (int32_t column = 0; column < 64; ++column) {
+        DocxTestCoreHandle cell;
+        if (V_DCE_GetTableCell(doc, block.h, row, column, cell.out()) != VK_SUCCESS) break;
+        std::string text;
+        for (const DocxTestCoreHandle& p : DocxTest_CoreMembers(cell.h, "content")) text += CoreParagraphText(p.h);
+        cells += (cells.empty() ? "" : "|") + text;
+      }
+    }
+    blocks.push_back("T\t" + cells);
+  }
+  return blocks;
+}
+
+}  // namespace docx_area_pages_test
+
+TEST(DocxAreaPages, HeaderAndFooterTablesReachTheDocumentCore) {
+  using namespace docx_area_pages_test;
+  const std::string& dir = AreaPagesDir();
+  std::vector<std::string> expected[2];
+  std::ifstream in(dir + "/hdrtables.marginals");
+  for (std::string line; std::getline(in, line);) {
+    const size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos) << line;
+    expected[line.compare(0, tab, "header") == 0 ? 0 : 1].push_back(line.substr(tab + 1));
+  }
+  ASSERT_EQ(expected[0].size(), 3u);
+  ASSERT_EQ(expected[1].size(), 3u);
+  const std::string json = dir + "/hdrtables.core.json";
+  VkFileHostDocument* host = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((dir + "/hdrtables.docx").c_str(), nullptr, nullptr, &host), VK_SUCCESS);
+  DocCoreOutputRecord output = {};
+  output.uStructSize = sizeof output;
+  output.OutputFile = json.c_str();
+  ASSERT_EQ(V_FileHostLoadDocCore(host, &output), VK_SUCCESS) << V_FileHostLastError();
+  V_FileHostClose(host);
+  DocxTestCoreHandle doc, section;
+  ASSERT_EQ(V_DCE_ImportJSON(json.c_str(), doc.out()), VK_SUCCESS);
+  ASSERT_EQ(V_DCE_GetSection(doc.h, 0, section.out()), VK_SUCCESS);
+  for (int kind = 0; kind < 2; ++kind) {
+    DocxTestCoreHandle marginal;
+    ASSERT_EQ(V_DCE_GetMarginal(doc.h, section.h, kind, 0, marginal.out()), VK_SUCCESS);
+    EXPECT_EQ(CoreMarginalBlocks(doc.h, marginal.h), expected[kind]) << (kind == 0 ? "header" : "footer");
+  }
+  // The body keeps its own content: no marginal table lands there.
+  for (const DocxTestCoreHandle& block : DocxTest_CoreMembers(section.h, "content")) {
+    uint32_t type = 99;
+    V_DC_GetUINT32(block.h, "blockType", &type);
+    EXPECT_EQ(type, 0u);
+  }
+  std::remove(json.c_str());
+}
+
+// Anchored pictures of a header (to the page) and of a footer (to its
+// paragraph): drawn on every page, where LibreOffice draws them.
+namespace docx_area_pages_test {
+
+struct AnchorImage {
+  double x = 0, y = 0, w = 0, h = 0;
+};
+
+std::vector<AnchorImage> RecordedImages(const std::string& path, DocxLoadContext* context, int32_t page) {
+  std::vector<AnchorImage> found;
+  vkdrw::Engine* real = nullptr;
+  if (V_Drw_Create(V_Drw_GetDefaultEngine(), &real) != VK_SUCCESS) return found;
+  {
+    RecordingEngine engine(real);
+    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+    RenderSettings settings{};
+    settings.uStructSize = sizeof settings;
+    FilterFileInfo info{};
+    info.TotalPages = context->pageCount;
+    FilterLoadRecord load{};
+    load.Engine = &engine;
+    load.FileInfo = &info;
+    load.LoadFromMemory = V_LoadBitmapMemoryA;
+    EXPECT_EQ(DocxRenderPage(file, &load, nullptr, page, context, &settings), VK_SUCCESS) << page;
+    V_RedirectedClose(file);
+    for (const std::string& call : engine.With("image ")) {
+      AnchorImage image;
+      if (std::sscanf(call.c_str(), "image %lf,%lf %lfx%lf", &image.x, &image.y, &image.w, &image.h) == 4)
+        found.push_back(image);
+    }
+  }
+  V_Drw_Destroy(real);
+  return found;
+}
+
+}  // namespace docx_area_pages_test
+
+TEST(DocxAreaPages, AnchoredPicturesOfHeaderAndFooterOnEveryPage) {
+  using namespace docx_area_pages_test;
+  const std::string& dir = AreaPagesDir();
+  const std::string path = dir + "/hdranchor.docx";
+  DocxLoadContext* context = LoadForRenders(path);
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(context->pageCount, 2);
+  for (int32_t page = 1; page <= 2; ++page) {
+    const DocxTestRgbPage theirs = DocxTest_ReadPpm(dir + "/hdranchor-" + std::to_string(page) + ".ppm");
+    ASSERT_GT(theirs.width, 0) << page;
+    InkBox boxes[2];  // red (header), blue (footer)
+    for (int32_t y = 0; y < theirs.height; ++y)
+      for (int32_t x = 0; x < theirs.width; ++x) {
+        const uint8_t* p = &theirs.rgb[(static_cast<size_t>(y) * theirs.width + x) * 3];
+        if (p[0] > 200 && p[1] < 60 && p[2] < 60) boxes[0].Add(x, y);
+        if (p[2] > 200 && p[0] < 60 && p[1] < 60) boxes[1].Add(x, y);
+      }
+    ASSERT_FALSE(boxes[0].Empty() || boxes[1].Empty()) << page;
+    const std::vector<AnchorImage> ours = RecordedImages(path, context, page);
+    ASSERT_EQ(ours.size(), 2u) << page;
+    for (const InkBox& box : boxes) {
+      const AnchorImage* near = nullptr;
+      for (const AnchorImage& image : ours)
+        if (!near || std::fabs(image.y - box.top) < std::fabs(near->y - box.top)) near = &image;
+      EXPECT_NEAR(near->x, box.left, 3) << page;
+      EXPECT_NEAR(near->y, box.top, 3) << page;
+      EXPECT_NEAR(near->w, box.right + 1 - box.left, 3) << page;
+      EXPECT_NEAR(near->h, box.bottom + 1 - box.top, 3) << page;
+    }
   }
   DocxLoadContext::Release(context);
 }

@@ -16,6 +16,7 @@
 
 #include "DocxBody.h"
 #include "DocxBodyCalls.h"
+#include "DocxDrawingObject.h"
 #include "DocxHdrFtr.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
@@ -55,6 +56,8 @@ struct DocxAreaRecorder : DocxTestQuietBodyCalls {
   int answer = 1;  // what LayoutSubDocument reports
   // An area the measured paragraph adds, relative to the cursor y (none when height 0).
   DocxWrapArea addArea = {};
+  // With addArea: the paragraph also anchors an object of the area's place, relative to it.
+  bool addObject = false;
 
   static DocxAreaRecorder* Of(void* user) { return static_cast<DocxAreaRecorder*>(user); }
   static int AddRunText(void* user, DocxDocument* document, DocxFlowContext*, DocxRunProps*, const char* text,
@@ -95,6 +98,19 @@ struct DocxAreaRecorder : DocxTestQuietBodyCalls {
     document->wrapAreaCount = count;
   }
 
+  static void AddObject(DocxDocument* document, const DocxWrapArea& area) {
+    const int32_t count = document->anchoredObjectCount + 1;
+    auto* grown = static_cast<DocxDrawingObject*>(V_LocalAllocInit(count, sizeof(DocxDrawingObject), VK_SRC));
+    if (document->anchoredObjects)
+      std::memcpy(grown, document->anchoredObjects, sizeof(DocxDrawingObject) * (count - 1));
+    grown[count - 1].y = area.y;
+    grown[count - 1].height = area.height;
+    grown[count - 1].paragraphRelative = 1;
+    V_LocalFree(document->anchoredObjects, VK_SRC);
+    document->anchoredObjects = grown;
+    document->anchoredObjectCount = count;
+  }
+
   static double SubDocument(void* user, DocxDocument* document, DocxNode paragraph, DocxFlowContext* flow, double,
                             int* status) {
     DocxAreaRecorder* r = Of(user);
@@ -111,6 +127,7 @@ struct DocxAreaRecorder : DocxTestQuietBodyCalls {
     --r->depth;
     if (r->addArea.height > 0) {
       DocxWrapArea area = r->addArea;
+      if (r->addObject) AddObject(document, r->addArea);
       area.y += document->y;
       AddWrapArea(document, area);
     }

@@ -520,6 +520,15 @@ TEST(DocxColumnsPages, PagesHoldEveryWordOnceInOrder) {
                                              {"coltable", "colsdt", "sdt_midsect"});
 }
 
+// Paragraphs that run on from a narrow column into a wide one, from a wide
+// one onto the next page's narrow one, and through three columns of three
+// widths: every column line breaks where LibreOffice breaks it.
+TEST(DocxColumnsPages, AParagraphRunOnIntoAColumnOfAnotherWidthBreaksAtThatWidth) {
+  const std::string& dir = docx_flow_test::ColumnFixtureDir();
+  docx_flow_test::ExpectPagesMatchLibreOffice(dir, {"colwidths"});
+  docx_flow_test::ExpectEveryWordOnceInOrder(dir, {"colwidths"});
+}
+
 // A table of auto width in a two-column section is as wide as the column:
 // its first row's text wraps there, and rows go on in the second column.
 TEST(DocxColumnsTables, AutoWidthTableTakesTheColumnWidthAndFlowsOn) {
@@ -585,8 +594,27 @@ TEST(DocxColumnsBadInput, SectionsInsideAControlAndALongTableInColumnsStayBounde
 
 // fltLoad through the file host from eight threads on one open package of
 // a table and a control in columns and a section ending inside a control.
+// Twenty columns of two widths (records for 13): a paragraph laid out again
+// at every switch the plan can hold, and one broken into 21 column parts,
+// stay bounded and draw every character once, in order (words wider than a
+// column are cut into pieces).
+TEST(DocxColumnsBadInput, ManyColumnsOfTwoWidthsKeepEveryCharacterOnce) {
+  const std::string& dir = docx_flow_test::ColumnFixtureDir();
+  std::string expected, drawn;
+  for (const std::string& word : docx_flow_test::FlowLines(dir + "/colwidths_hostile.words")) expected += word;
+  LoadedFlow loaded(dir + "/colwidths_hostile.docx");
+  ASSERT_TRUE(loaded.Ok()) << loaded.status;
+  EXPECT_LE(loaded.context->pageCount, 200);
+  for (int32_t page = 1; page <= loaded.context->pageCount; ++page) {
+    int status = 0;
+    for (const FlowWord& w : loaded.Page(page, &status).words) drawn += w.text;
+    ASSERT_EQ(status, VK_SUCCESS) << page;
+  }
+  EXPECT_EQ(drawn, expected);
+}
+
 TEST(DocxColumnsConcurrency, EightThreadsLoadColumnTablesAndControlsThroughTheHost) {
   const std::string dir = docx_flow_test::ColumnFixtureDir();
-  for (const char* name : {"coltable", "sdt_midsect"})
+  for (const char* name : {"coltable", "sdt_midsect", "colwidths"})
     DocxTest_HostPagesAgreeOnEightThreads(dir + "/" + name + ".docx", 1, 2);
 }

@@ -184,6 +184,18 @@ TEST(DocxHdrFtr, AnAreaAboveItsParagraphRestartsThePartOnce) {
   ASSERT_EQ(part.Lay("<w:p><w:r><w:t>a</w:t></w:r></w:p><w:p><w:r><w:t>b</w:t></w:r></w:p>", &height), VK_SUCCESS);
   EXPECT_EQ(part.recorder.measured, 3);  // a, restart: a, b
   EXPECT_GT(height, 0);
+  // The restart anchors a's object again: one object per paragraph, each
+  // placed from the part's top by its paragraph's offset.
+  LoosePart anchoring;
+  anchoring.document->compatibilityMode = 15;
+  anchoring.recorder.addArea = {-40, 0, 30, 100, 0, 0, 0, 0};
+  anchoring.recorder.addObject = true;
+  ASSERT_EQ(anchoring.Lay("<w:p><w:r><w:t>a</w:t></w:r></w:p><w:p><w:r><w:t>b</w:t></w:r></w:p>", &height),
+            VK_SUCCESS);
+  ASSERT_EQ(anchoring.document->anchoredObjectCount, 2);
+  for (int32_t i = 0; i < 2; ++i) EXPECT_EQ(anchoring.document->anchoredObjects[i].placedWithParagraph, 1) << i;
+  EXPECT_DOUBLE_EQ(anchoring.document->anchoredObjects[0].y, -40);
+  EXPECT_DOUBLE_EQ(anchoring.document->anchoredObjects[1].y, -40 + anchoring.recorder.paragraphHeight);
   // In mode 14 nothing restarts.
   LoosePart older;
   older.document->compatibilityMode = 14;
