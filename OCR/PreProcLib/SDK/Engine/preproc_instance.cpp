@@ -1,6 +1,7 @@
 #include "Engine/preproc_instance.h"
 
 #include <string.h>
+#include <sys/mman.h>
 
 #include <new>
 
@@ -41,6 +42,27 @@ void take_script_from_data_file(sdk_instance* instance, sdk_engine* engine) {
 
 }  // namespace
 
+// The 6 MB result buffer from fresh zero pages, returned at release: only
+// the records a zone writes become resident, where a recycled heap block
+// would be cleared in full by every instance of a page (four at a time).
+// Reserved with the kernel so a memory limit still counts it.
+uint8_t* PreProcInstance_MapResultBuffer() {
+  const intptr_t size = kResultBufferSize;
+  if (V_ManageMemory(VK_MEM_RESERVE, size, 0) != VK_SUCCESS) return nullptr;
+  void* p = mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) {
+    V_ManageMemory(VK_MEM_RELEASE, size, 0);
+    return nullptr;
+  }
+  return static_cast<uint8_t*>(p);
+}
+
+void PreProcInstance_UnmapResultBuffer(uint8_t* buffer) {
+  if (!buffer) return;
+  munmap(buffer, static_cast<size_t>(kResultBufferSize));
+  V_ManageMemory(VK_MEM_RELEASE, kResultBufferSize, 0);
+}
+
 int32_t sdk_instance_init(sdk_instance* instance, sdk_engine* engine) {
   if (!instance || !engine) return -13;
   const ENGINE_PARAMETERS& p = engine->parameters;
@@ -76,7 +98,7 @@ PreProcInstance::~PreProcInstance() {
     api = nullptr;
   }
   free_lists();
-  if (result_buffer) V_LocalFree(result_buffer, __LINE__, __FILE__);
+  PreProcInstance_UnmapResultBuffer(result_buffer);
   result_buffer = nullptr;
   if (owned_buffer) V_LocalFree(owned_buffer, __LINE__, __FILE__);
   owned_buffer = nullptr;
@@ -150,7 +172,7 @@ int32_t PreProcInstance::setup_common(PreProcEngine* engine, uint8_t flag, int32
   if (instance->status > 1) return ENGINE_NO;
   instance->discard_noise_like = discard_noise ? 1 : 0;
   setup = 1;
-  result_buffer = static_cast<uint8_t*>(V_LocalAllocInit(1, kResultBufferSize, __LINE__, __FILE__));
+  result_buffer = PreProcInstance_MapResultBuffer();
   if (!result_buffer) {
     instance->status = ENGINE_NO_MEMORY;
     return ENGINE_NO_MEMORY;
@@ -167,7 +189,7 @@ void PreProcInstance::ReleaseEngine() {
   }
   free_lists();
   if (instance) resbuf_attach(instance, nullptr, 0);
-  if (result_buffer) V_LocalFree(result_buffer, __LINE__, __FILE__);
+  PreProcInstance_UnmapResultBuffer(result_buffer);
   result_buffer = nullptr;
   setup = 0;
 }

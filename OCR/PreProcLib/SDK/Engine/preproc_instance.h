@@ -169,5 +169,9 @@ void PreProc_FreeBuffer(int32_t count, void* data);
 // copies, the wrapper's defaults, the script class from the language data
 // file. 1, or 2 out of memory.
 int32_t sdk_instance_init(sdk_instance* instance, sdk_engine* engine);
+// An instance's zeroed result buffer of kResultBufferSize bytes (null when
+// memory is short or over the limit), and its release.
+uint8_t* PreProcInstance_MapResultBuffer();
+void PreProcInstance_UnmapResultBuffer(uint8_t* buffer);
 
 #endif

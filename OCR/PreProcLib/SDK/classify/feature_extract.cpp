@@ -3,6 +3,8 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include <algorithm>
+
 #include "Engine/sdk_instance.h"
 #include "classify/classify_context.h"
 #include "classify/feature_outline.h"
@@ -181,16 +183,20 @@ int ExtractOutlineStepFeatures(const CLASSIFY_CONTEXT* context, const CHOP_BLOB*
   return ENGINE_OK;
 }
 
-int ExtractPicoPieceFeatures(const CLASSIFY_CONTEXT* context, const CHOP_BLOB* blob, FLOAT_FEATURE_SET** out) {
-  const FEATURE_TYPE_DESC* type = context->defs.types[PICO_FEATURE_TYPE];
-  FLOAT_FEATURE_SET* set;
-  OutlineList outlines;
-  int status = start_features(blob, 1000, &set, &outlines);
-  if (status != ENGINE_OK) return status;
-  float xs, ys;
-  NormalizeFeatureOutlines(context, outlines.list, &xs, &ys);
-  double piece = context->settings->pico_piece_length;
-  for (LIST list = outlines.list; list; list = list->next) {
+namespace feature_extract_detail {
+
+// Pieces of the step p -> q: far-off points must not make more pieces than
+// a set can hold.
+int pico_pieces(const FLOAT_OUTLINE_POINT* p, const FLOAT_OUTLINE_POINT* q, double piece) {
+  double pieces = floor(DistanceBetween(p, q) / piece + 0.5);
+  return pieces < 1.0 ? 1 : (pieces > 1000.0 ? 1000 : static_cast<int>(pieces));
+}
+
+// Calls step(p, q) for each visible step of the outlines, in order, while
+// it answers true.
+template <typename Step>
+void each_visible_step(LIST outlines, Step step) {
+  for (LIST list = outlines; list; list = list->next) {
     FLOAT_OUTLINE outline = static_cast<FLOAT_OUTLINE>(list->data);
     if (!has_two_points(outline)) continue;
     LIST_CELL* cell = outline;
@@ -198,23 +204,54 @@ int ExtractPicoPieceFeatures(const CLASSIFY_CONTEXT* context, const CHOP_BLOB* b
       const FLOAT_OUTLINE_POINT* p = point_of(cell);
       const FLOAT_OUTLINE_POINT* q = point_of(cell->next);
       cell = cell->next;
-      if (q->hidden) continue;
-      double pieces = floor(DistanceBetween(p, q) / piece + 0.5);
-      // Far-off points must not make more pieces than the set can hold.
-      int n = pieces < 1.0 ? 1 : (pieces > 1000.0 ? 1000 : static_cast<int>(pieces));
-      float step_x = (q->x - p->x) / n, step_y = (q->y - p->y) / n;
-      float x = p->x + step_x / 2, y = p->y + step_y / 2;
-      float direction = NormalizedAngleFrom(p, q, 1.0f);
-      for (int i = 0; i < n && set->count < set->room; ++i) {
-        float values[3] = {y, direction, x};
-        if (add_values(set, type, values) != ENGINE_OK) {
-          FreeFeatureSet(set);
-          return ENGINE_NO_MEMORY;
-        }
-        x += step_x;
-        y += step_y;
-      }
+      if (!q->hidden && !step(p, q)) return;
     } while (cell != outline);
+  }
+}
+
+}  // namespace feature_extract_detail
+
+int ExtractPicoPieceFeatures(const CLASSIFY_CONTEXT* context, const CHOP_BLOB* blob, FLOAT_FEATURE_SET** out) {
+  using namespace feature_extract_detail;
+  constexpr int kMaxPicoFeatures = 1000;
+  const FEATURE_TYPE_DESC* type = context->defs.types[PICO_FEATURE_TYPE];
+  OutlineList outlines;
+  int status = ConvertBlob(blob, &outlines.list);
+  if (status != ENGINE_OK) return status;
+  float xs, ys;
+  NormalizeFeatureOutlines(context, outlines.list, &xs, &ys);
+  const double piece = context->settings->pico_piece_length;
+  // The set gets room for just its pieces: a set of the largest size is a
+  // large block, and asking for one per blob makes the C library sort its
+  // small free blocks each time.
+  int total = 0;
+  each_visible_step(outlines.list, [&](const FLOAT_OUTLINE_POINT* p, const FLOAT_OUTLINE_POINT* q) {
+    total = std::min(kMaxPicoFeatures, total + pico_pieces(p, q, piece));
+    return total < kMaxPicoFeatures;
+  });
+  FLOAT_FEATURE_SET* set;
+  status = NewFeatureSet(total, &set);
+  if (status != ENGINE_OK) return status;
+  status = ENGINE_OK;
+  each_visible_step(outlines.list, [&](const FLOAT_OUTLINE_POINT* p, const FLOAT_OUTLINE_POINT* q) {
+    const int n = pico_pieces(p, q, piece);
+    float step_x = (q->x - p->x) / n, step_y = (q->y - p->y) / n;
+    float x = p->x + step_x / 2, y = p->y + step_y / 2;
+    float direction = NormalizedAngleFrom(p, q, 1.0f);
+    for (int i = 0; i < n && set->count < set->room; ++i) {
+      float values[3] = {y, direction, x};
+      if (add_values(set, type, values) != ENGINE_OK) {
+        status = ENGINE_NO_MEMORY;
+        return false;
+      }
+      x += step_x;
+      y += step_y;
+    }
+    return set->count < set->room;
+  });
+  if (status != ENGINE_OK) {
+    FreeFeatureSet(set);
+    return status;
   }
   if (context->outline_norm_mode == kBaselineNormMode && set->count > 0) {
     double sum = 0.0;

@@ -19,7 +19,7 @@ struct Results {
   PreProcInstance wrapper;
   Results() {
     wrapper.instance = new sdk_instance;
-    wrapper.result_buffer = static_cast<uint8_t*>(V_LocalAllocInit(1, kResultBufferSize, __LINE__, __FILE__));
+    wrapper.result_buffer = PreProcInstance_MapResultBuffer();  // the wrapper releases it
     resbuf_attach(wrapper.instance, wrapper.result_buffer, kResultBufferSize);
   }
   OCR_CHAR_RECORD& add(const char* text, int16_t left, int16_t top, int16_t right, int16_t bottom) {

@@ -186,6 +186,31 @@ TEST_F(FeatureOutlineTest, OutlineAndPicoFeatures) {
   FreeBlob(blob);
 }
 
+// A pico set holds just its pieces, at most 1,000 of them (a long outline
+// is cut off there, whatever follows it).
+TEST_F(FeatureOutlineTest, PicoSetsHoldTheirPiecesUpToTheLimit) {
+  context_.outline_norm_mode = kBaselineNormMode;
+  struct Case {
+    int side;
+    bool second;  // a small square after the first
+    int count;
+  } cases[] = {{31, false, 8}, {31, true, 16}, {8000, false, 1000}, {8000, true, 1000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.side);
+    const int a = 64, b = 64 + c.side;
+    std::vector<Ring> rings = {Ring{{{a, a}, {b, a}, {b, b}, {a, b}}}};
+    if (c.second) rings.push_back(Ring{{{10, 10}, {41, 10}, {41, 41}, {10, 41}}});
+    CHOP_BLOB* blob = MakeBlob(rings);
+    FLOAT_FEATURE_SET* picos = nullptr;
+    ASSERT_EQ(ExtractPicoPieceFeatures(&context_, blob, &picos), 1);
+    EXPECT_EQ(picos->count, c.count);
+    EXPECT_EQ(picos->room, picos->count);
+    for (int i = 0; i < picos->count; ++i) ASSERT_NE(picos->features[i], nullptr);
+    FreeFeatureSet(picos);
+    FreeBlob(blob);
+  }
+}
+
 TEST_F(FeatureOutlineTest, PicoIntegerForm) {
   FLOAT_FEATURE_SET* set = nullptr;
   ASSERT_EQ(NewFeatureSet(2, &set), 1);

@@ -9,6 +9,8 @@
 #include "api/baseapi.h"
 #include "api/recognizer.h"
 #include "ccmain/language_setup.h"
+#include "ccutil/result_buffer.h"
+#include "vkkrn_memory.h"
 #include "wrapper_test_support.h"
 
 using namespace wrapper_test;
@@ -180,4 +182,42 @@ TEST(PreProcInstance, EachSetUpSeedsItsOwnGenerator) {
   ASSERT_EQ(b.SetupDefault(&engine, 0, MODE_TEXT), 1);
   for (int32_t v : expected) EXPECT_EQ(b.instance->random.next31(), v);
   EXPECT_EQ(rand(), process_first);
+}
+
+// The result buffer is fresh zero pages at every set-up (a recycled block
+// left dirty by an earlier instance would hand its records on), and it
+// counts against the memory limit while an instance holds it.
+TEST(PreProcInstance, EverySetUpGetsAZeroedResultBufferUnderTheLimit) {
+  PreProcEngine engine;
+  ASSERT_EQ(StartEnglish(engine), 1);
+  const size_t size = static_cast<size_t>(kResultBufferSize);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    PreProcInstance wrapper;
+    const int64_t reservedBefore = V_GetMemoryReserved();
+    ASSERT_EQ(wrapper.SetupDefault(&engine, 0, MODE_TEXT), 1);
+    ASSERT_NE(wrapper.result_buffer, nullptr);
+    EXPECT_EQ(V_GetMemoryReserved(), reservedBefore + kResultBufferSize);
+    size_t dirty = 0;
+    for (size_t i = 0; i < size; ++i) dirty += wrapper.result_buffer[i] != 0;
+    EXPECT_EQ(dirty, 0u);
+    memset(wrapper.result_buffer, 0xA5, size);  // the next round must not see this
+    wrapper.ReleaseEngine();
+    EXPECT_EQ(wrapper.result_buffer, nullptr);
+    EXPECT_EQ(V_GetMemoryReserved(), reservedBefore);
+  }
+
+  // Room for one buffer under the limit: a second fails until the first goes.
+  const int64_t limitBefore = V_GetMemoryLimit();
+  V_SetMemoryLimit(V_GetMemoryInUse() + V_GetMemoryReserved() + kResultBufferSize + (kResultBufferSize / 2));
+  uint8_t* first = PreProcInstance_MapResultBuffer();
+  uint8_t* second = PreProcInstance_MapResultBuffer();
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ(second, nullptr);
+  PreProcInstance_UnmapResultBuffer(first);
+  uint8_t* again = PreProcInstance_MapResultBuffer();
+  EXPECT_NE(again, nullptr);
+  PreProcInstance_UnmapResultBuffer(again);
+  PreProcInstance_UnmapResultBuffer(nullptr);  // nothing to release
+  V_SetMemoryLimit(limitBefore);
 }
