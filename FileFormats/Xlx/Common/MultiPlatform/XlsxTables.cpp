@@ -255,12 +255,18 @@ int XlsxWorkbook_ReadTables(XlsxWorkbook* workbook) {
   int64_t total = 0;
   for (int32_t j = 0; j < workbook->sheetCount; ++j) {
     const XlsxSheet& sheet = workbook->sheets[j];
-    if (sheet.xlsbTable || !sheet.relationships) continue;
+    if (sheet.xlsbTable) {
+      total += XlsbSheet_CountTables(&sheet, workbook, 0);
+      continue;
+    }
+    if (!sheet.relationships) continue;
     int32_t own = 0;
     for (int32_t r = 0; r < sheet.relationshipCount && own < kXlsxMaxTablesPerSheet; ++r) own += isTable(sheet.relationships[r]);
     total += own;
   }
   if (total <= 0) return VK_SUCCESS;
+  // Counts come from records present; still, the list stays addressable.
+  if (total > (int64_t(1) << 24)) total = int64_t(1) << 24;
   auto** tables = static_cast<VuviVodurezeduzov::TableBase**>(
       V_LocalAllocInit(static_cast<size_t>(total), sizeof(VuviVodurezeduzov::TableBase*), VK_SRC));
   if (!tables) return VK_ERR_NO_MEMORY;
@@ -268,7 +274,14 @@ int XlsxWorkbook_ReadTables(XlsxWorkbook* workbook) {
   int status = VK_SUCCESS;
   for (int32_t j = 0; j < workbook->sheetCount && status == VK_SUCCESS; ++j) {
     const XlsxSheet& sheet = workbook->sheets[j];
-    if (sheet.xlsbTable || !sheet.relationships) continue;
+    if (sheet.xlsbTable) {
+      // As for XML parts, a part that cannot be read is left out here (the
+      // sheet's own reading reports it).
+      const int read = XlsbSheet_ReadTablesInto(&sheet, workbook, 0, tables, static_cast<int32_t>(total), &n);
+      if (read == VK_ERR_NO_MEMORY) status = read;
+      continue;
+    }
+    if (!sheet.relationships) continue;
     int32_t own = 0;
     for (int32_t r = 0; r < sheet.relationshipCount && own < kXlsxMaxTablesPerSheet && n < total; ++r) {
       const XlsxRelationship& rel = sheet.relationships[r];
