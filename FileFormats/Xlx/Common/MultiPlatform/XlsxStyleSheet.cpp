@@ -111,6 +111,13 @@ void FreeDxfs(XlsxDxf** dxfs, int32_t count) {
   XlsxArray_Free(VK_SRC, dxfs);
 }
 
+// Inline formats beyond this many in one workbook are not kept.
+constexpr size_t kMaxInlineDxfs = 1 << 16;
+
+}  // namespace xlsx_style_sheet_detail
+
+namespace xlsx_style_sheet_detail {
+
 }  // namespace xlsx_style_sheet_detail
 
 using VuviVodurezeduzov::StyleSheet;
@@ -337,6 +344,9 @@ void StyleSheet::Clear() {
   FreeBorders(&borders, borderCount);
   XlsxArray_Free(VK_SRC, &fonts);
   FreeDxfs(&dxfs, dxfCount);
+  for (XlsxDxf*& inlineDxf : inlineDxfs) FreeDxfs(&inlineDxf, 1);
+  inlineDxfs.clear();
+  inlineDxfIds.clear();
   XlsxArray_Free(VK_SRC, &fills);
   XlsxArray_Free(VK_SRC, &indexedColors);
   XlsxStrFree(&defaultTableStyle);
@@ -352,4 +362,48 @@ void StyleSheet_Free(int line, const char* file, StyleSheet* sheet) {
   sheet->Clear();
   V_ResourceRemove(VK_RESOURCE_OBJECT, sheet, line, file);
   delete sheet;
+}
+
+const XlsxDxf* StyleSheet::Dxf(int32_t index, bool fallback) const {
+  if (index < 0) return nullptr;
+  if (index < dxfCount) return dxfs ? &dxfs[index] : nullptr;
+  const size_t past = static_cast<size_t>(index) - static_cast<size_t>(dxfCount > 0 ? dxfCount : 0);
+  if (past < inlineDxfs.size()) return inlineDxfs[past];
+  return fallback && dxfs && dxfCount > 0 ? &dxfs[0] : nullptr;
+}
+
+int StyleSheet::AddInlineDxf(const XlsxWorkbook* workbook, int64_t key, const pugi::xml_node& element, int32_t* id) {
+  using namespace xlsx_style_sheet_detail;
+  if (!id) return VK_ERR_INVALID_PARAMETER;
+  *id = -1;
+  if (!element) return VK_SUCCESS;
+  try {
+    const auto known = inlineDxfIds.find(key);
+    if (known != inlineDxfIds.end()) {
+      *id = known->second;
+      return VK_SUCCESS;
+    }
+    if (inlineDxfs.size() >= kMaxInlineDxfs) return VK_SUCCESS;
+    XlsxDxf* dxf = XlsxArray_New<XlsxDxf>(VK_SRC, 1);
+    if (!dxf) return VK_ERR_NO_MEMORY;
+    XlsxBorder_Init(dxf);
+    int status = XlsxDxf::Read(dxf, workbook, element);
+    if (status != VK_SUCCESS) {
+      FreeDxfs(&dxf, 1);
+      return status;
+    }
+    const int32_t made = (dxfCount > 0 ? dxfCount : 0) + static_cast<int32_t>(inlineDxfs.size());
+    try {
+      inlineDxfs.reserve(inlineDxfs.size() + 1);
+      inlineDxfIds.emplace(key, made);
+    } catch (...) {
+      FreeDxfs(&dxf, 1);
+      return VK_ERR_NO_MEMORY;
+    }
+    inlineDxfs.push_back(dxf);
+    *id = made;
+    return VK_SUCCESS;
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
 }

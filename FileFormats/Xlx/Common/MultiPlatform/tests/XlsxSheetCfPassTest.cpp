@@ -4,6 +4,7 @@
 // whole-sheet rule stays bounded; centred-across texts span their followers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -11,8 +12,10 @@
 #include <vector>
 
 #include "XlsxCells.h"
+#include "XlsxCfRead.h"
 #include "XlsxConditionalFormats.h"
 #include "XlsxModel.h"
+#include "XlsxStyles.h"
 #include "XlsxTestSupport.h"
 #include "vkstatus.h"
 
@@ -100,6 +103,55 @@ TEST(XlsxSheetCfPass, AWholeSheetRuleMakesBoundedPlaceholders) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->placeholder, 1);
   EXPECT_EQ(first->dxf, 0);
+}
+
+// x14 rules carry their formats inline: every cell whose centre LibreOffice
+// fills takes a format of that fill colour, and no other cell a fill (an
+// expression rule with stopIfTrue over a plain rule; a font-only format).
+TEST(XlsxSheetCfPass, InlineFormatsOfX14RulesGiveTheFillsLibreOfficePaints) {
+  xlsx_test::LoadedFixture f("cf_x14_dxf.xlsx");
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  const VuviVodurezeduzov::StyleSheet* styles = f.Workbook().styles;
+  ASSERT_NE(styles, nullptr);
+  ASSERT_EQ(styles->inlineDxfs.size(), 5u);
+  int compared = 0, filled = 0;
+  for (const std::string& line : xlsx_test::FixtureTsvLines("cf_x14_dxf.tsv")) {
+    std::stringstream fields(line);
+    std::string ref, painted;
+    fields >> ref >> painted;
+    const XlsxCell* cell = f.Cell("Grid", ref);
+    ASSERT_NE(cell, nullptr) << ref;
+    const XlsxDxf* dxf = styles->Dxf(cell->dxf);
+    std::string ours = "-";
+    if (dxf && (dxf->flags & kDxfFill) && dxf->fill.kind == kFillSolid) {
+      char hex[8];
+      const uint32_t c = dxf->fill.color;
+      std::snprintf(hex, sizeof(hex), "%02X%02X%02X", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+      ours = hex;
+    }
+    EXPECT_EQ(ours, painted) << ref;
+    filled += painted != "-";
+    ++compared;
+    // Column F: the bold dark red font of its rule, no fill, below 4.
+    if (ref[0] == 'F') {
+      const bool below = std::stoi(ref.substr(1)) <= 4;
+      EXPECT_EQ(dxf != nullptr && (dxf->flags & kDxfFont) && dxf->font.font.weight == 700, below) << ref;
+    }
+  }
+  EXPECT_EQ(compared, 50);
+  EXPECT_GT(filled, 15);
+  // The kept formats hold the same ids: reading the sheet again adds none.
+  XlsxSheet* sheet = f.Sheet("Grid");
+  ASSERT_NE(sheet->conditionalFormats, nullptr);
+  int inlineRules = 0;
+  for (const XlsxCfBlock& block : sheet->conditionalFormats->formats)
+    for (const VuviVodurezeduzov::XlsxCfRule& rule : block.rules) inlineRules += rule.dxfId >= styles->dxfCount;
+  EXPECT_EQ(inlineRules, 5);
+  if (sheet->xml) {
+    std::vector<XlsxCfBlock> again;
+    ASSERT_EQ(XlsxSheet::ReadX14ConditionalFormats(sheet, &f.Workbook(), &again), VK_SUCCESS);
+    EXPECT_EQ(styles->inlineDxfs.size(), 5u);
+  }
 }
 
 }  // namespace xlsx_sheet_cf_pass_test
