@@ -199,6 +199,8 @@ int StyleSheet::InitDefaults(XlsxWorkbook* workbook) {
   XlsxBorder_InitRecord(borders);
   borderCount = 1;
   if (MakeDefaultFill(this) != VK_SUCCESS) return VK_ERR_NO_MEMORY;
+  const int status = RegisterBuiltInTableStyles(workbook);
+  if (status != VK_SUCCESS) return status;
   loaded = 1;
   return VK_SUCCESS;
 }
@@ -298,10 +300,12 @@ int StyleSheet::ReadStyles(const pugi::xml_node& styleSheet, XlsxWorkbook* workb
       }
     }
   }
-  // Table styles with their elements (after the dxfs they point into).
+  // Table styles with their elements (after the dxfs they point into). The
+  // built-in names mean their styles whether or not the part has the
+  // section (LibreOffice writes none, and its tables use built-in names).
+  status = RegisterBuiltInTableStyles(workbook);
+  if (status != VK_SUCCESS) return status;
   if (pugi::xml_node section = styleSheet.child("tableStyles")) {
-    status = RegisterBuiltInTableStyles(workbook);
-    if (status != VK_SUCCESS) return status;
     if (pugi::xml_attribute a = section.attribute("defaultTableStyle")) {
       XlsxStrFree(&defaultTableStyle);
       defaultTableStyle = XlsxStrDup(a.as_string());
