@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "XlsbTestBytes.h"
+#include "FormulaEvaluator.h"
 #include "Xlsb/XlsbReader.h"
+#include "XlsxFormulaAdapter.h"
 #include "XlsxModel.h"
 #include "XlsxTables.h"
 #include "XlsxTestSupport.h"
@@ -177,6 +179,20 @@ TEST(XlsbPivot, BinaryFormOfLibreOfficesPivotLoadsAsItsXlsx) {
                                {ours.showLastColumn, twin.showLastColumn}, {ours.showRowStripes, twin.showRowStripes},
                                {ours.showColumnStripes, twin.showColumnStripes}, {ours.showTotalsRow, twin.showTotalsRow}};
   for (size_t i = 0; i < sizeof(fields) / sizeof(fields[0]); ++i) EXPECT_EQ(fields[i][0], fields[i][1]) << i;
+  // Both workbooks list the pivot table, for names: a column reference to it
+  // resolves to nothing.
+  for (xlsx_test::LoadedFixture* book : {&binary, &xml}) {
+    ASSERT_EQ(book->Workbook().tableCount, 1);
+    EXPECT_EQ(book->Workbook().tables[0]->isPivot, 1);
+    EXPECT_STREQ(book->Workbook().tables[0]->name, twin.name);
+    ASSERT_NE(book->Workbook().evaluator, nullptr);
+    XlsxWorkbookFormulas formulas(&book->Workbook(), nullptr);
+    ChartString out = {nullptr, -1};
+    const std::string reference = std::string(twin.name) + "[Region]";
+    EXPECT_EQ(book->Workbook().evaluator->ResolveTableReference(&formulas, reference.c_str(), &out), 1);
+    EXPECT_EQ(out.text, nullptr);
+    out.Release();
+  }
   // LibreOffice's first-column labels: offset, text (pivot.tsv).
   std::vector<std::string> labels;
   const std::vector<std::string> lines = xlsx_test::FixtureTsvLines("../../../tests/fixtures/pivot.tsv");
