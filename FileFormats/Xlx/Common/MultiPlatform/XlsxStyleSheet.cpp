@@ -398,13 +398,20 @@ int StyleSheet::AddInlineDxf(const XlsxWorkbook* workbook, int64_t key, const pu
     }
     const int32_t made = (dxfCount > 0 ? dxfCount : 0) + static_cast<int32_t>(inlineDxfs.size());
     try {
-      inlineDxfs.reserve(inlineDxfs.size() + 1);
-      inlineDxfIds.emplace(key, made);
+      // Geometric growth (an exact reserve per format would copy the list
+      // each time); a failed push leaves the list and map as they were.
+      inlineDxfs.push_back(dxf);
     } catch (...) {
       FreeDxfs(&dxf, 1);
       return VK_ERR_NO_MEMORY;
     }
-    inlineDxfs.push_back(dxf);
+    try {
+      inlineDxfIds.emplace(key, made);
+    } catch (...) {
+      inlineDxfs.pop_back();
+      FreeDxfs(&dxf, 1);
+      return VK_ERR_NO_MEMORY;
+    }
     *id = made;
     return VK_SUCCESS;
   } catch (const std::bad_alloc&) {

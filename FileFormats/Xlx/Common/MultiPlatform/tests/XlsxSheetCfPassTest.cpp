@@ -4,6 +4,8 @@
 // whole-sheet rule stays bounded; centred-across texts span their followers.
 #include <gtest/gtest.h>
 
+#include <pugixml.hpp>
+
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -152,6 +154,37 @@ TEST(XlsxSheetCfPass, InlineFormatsOfX14RulesGiveTheFillsLibreOfficePaints) {
     ASSERT_EQ(XlsxSheet::ReadX14ConditionalFormats(sheet, &f.Workbook(), &again), VK_SUCCESS);
     EXPECT_EQ(styles->inlineDxfs.size(), 5u);
   }
+}
+
+// One inline format per key, bounded in number; nothing for a missing one.
+TEST(XlsxSheetCfPass, InlineFormatsAreKeptOncePerKeyAndBounded) {
+  xlsx_test::LoadedFixture f("cf_x14_dxf.xlsx");
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  VuviVodurezeduzov::StyleSheet* styles = f.Workbook().styles;
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string("<x14:dxf xmlns:x14='x14'><font><i/></font></x14:dxf>"));
+  const size_t before = styles->inlineDxfs.size();
+  int32_t id = 0;
+  EXPECT_EQ(styles->AddInlineDxf(&f.Workbook(), -1, pugi::xml_node(), &id), VK_SUCCESS);
+  EXPECT_EQ(id, -1);
+  EXPECT_EQ(styles->AddInlineDxf(&f.Workbook(), -1, doc.first_child(), nullptr), VK_ERR_INVALID_PARAMETER);
+  int32_t first = -1, again = -1;
+  ASSERT_EQ(styles->AddInlineDxf(&f.Workbook(), int64_t(1) << 40, doc.first_child(), &first), VK_SUCCESS);
+  ASSERT_EQ(styles->AddInlineDxf(&f.Workbook(), int64_t(1) << 40, doc.first_child(), &again), VK_SUCCESS);
+  EXPECT_EQ(first, again);
+  ASSERT_NE(styles->Dxf(first), nullptr);
+  EXPECT_TRUE(styles->Dxf(first)->flags & kDxfFont);
+  EXPECT_EQ(styles->inlineDxfs.size(), before + 1);
+  int32_t last = 0;
+  for (int64_t key = 0; key < (int64_t(1) << 16) + 8; ++key)
+    ASSERT_EQ(styles->AddInlineDxf(&f.Workbook(), (int64_t(2) << 40) + key, doc.first_child(), &last), VK_SUCCESS);
+  EXPECT_EQ(last, -1);
+  EXPECT_EQ(styles->inlineDxfs.size(), size_t(1) << 16);
+  // Ids past every format fall back to the first dxf, as before; the number
+  // format lookup takes no fallback.
+  EXPECT_EQ(styles->Dxf(styles->dxfCount + (1 << 16) + 5), styles->dxfCount > 0 ? &styles->dxfs[0] : nullptr);
+  EXPECT_EQ(styles->Dxf(-1), nullptr);
+  EXPECT_EQ(styles->Dxf(styles->dxfCount + (1 << 16) + 5, false), nullptr);
 }
 
 }  // namespace xlsx_sheet_cf_pass_test
