@@ -294,6 +294,18 @@ TEST(XlsxView, DataBarExtremesAndIconRulesAreReadOnce) {
   EXPECT_STREQ(cells.iconRules[0].iconSets[2], "3Stars");
 }
 
+// The sheet's first page painted into a new 24-bit bitmap (the caller frees
+// it once made): the painter's status, or the bitmap's failure.
+int XlsxViewTest_PaintFirstPage(xlsx_test::LoadedFixture* f, XlsxSheet* sheet, BITMAPHANDLE* bitmap) {
+  if (!sheet || sheet->pageCount < 1) return VK_ERR_INVALID_PARAMETER;
+  const XlsxPageRect& page = sheet->pages[0];
+  const int made = V_CreateBitmap(bitmap, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, page.width, page.height, 24, 1,
+                                  nullptr, 1, nullptr, 0);
+  if (made != VK_SUCCESS) return made;
+  f->workbook.pageInSheet = 0;
+  return XlsxView_PaintPage(&f->workbook, sheet, bitmap, 0);
+}
+
 // Bars of 0, 5 and 10 in one range: 0.1, 0.5 and 0.9 of the width.
 TEST(XlsxView, DataBarLengthsFollowTheValues) {
   xlsx_test::LoadedFixture f("paint/paint_visuals.xlsx", 0);
@@ -301,12 +313,7 @@ TEST(XlsxView, DataBarLengthsFollowTheValues) {
   XlsxSheet* sheet = f.Sheet("Visuals");
   ASSERT_NE(sheet, nullptr);
   BITMAPHANDLE bitmap{};
-  const XlsxPageRect& page = sheet->pages[0];
-  ASSERT_EQ(V_CreateBitmap(&bitmap, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, page.width, page.height, 24, 1, nullptr,
-                           1, nullptr, 0),
-            VK_SUCCESS);
-  f.workbook.pageInSheet = 0;
-  ASSERT_EQ(XlsxView_PaintPage(&f.workbook, sheet, &bitmap, 0), VK_SUCCESS);
+  ASSERT_EQ(XlsxViewTest_PaintFirstPage(&f, sheet, &bitmap), VK_SUCCESS);
   const double width = sheet->geometry.ColumnWidth(1);
   std::vector<uint8_t> row(static_cast<size_t>(bitmap.BytesPerLine));
   const double expected[3] = {0.1, 0.5, 0.9};
@@ -330,14 +337,8 @@ TEST(XlsxView, InlineFormatsOfX14RulesArePainted) {
   ASSERT_EQ(f.loadStatus, VK_SUCCESS);
   XlsxSheet* sheet = f.Sheet("Grid");
   ASSERT_NE(sheet, nullptr);
-  ASSERT_GT(sheet->pageCount, 0);
   BITMAPHANDLE bitmap{};
-  const XlsxPageRect& page = sheet->pages[0];
-  ASSERT_EQ(V_CreateBitmap(&bitmap, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, page.width, page.height, 24, 1, nullptr,
-                           1, nullptr, 0),
-            VK_SUCCESS);
-  f.workbook.pageInSheet = 0;
-  ASSERT_EQ(XlsxView_PaintPage(&f.workbook, sheet, &bitmap, 0), VK_SUCCESS);
+  ASSERT_EQ(XlsxViewTest_PaintFirstPage(&f, sheet, &bitmap), VK_SUCCESS);
   std::vector<uint8_t> row(static_cast<size_t>(bitmap.BytesPerLine));
   int compared = 0;
   for (const std::string& line : xlsx_test::FixtureTsvLines("cf_x14_dxf.tsv")) {
