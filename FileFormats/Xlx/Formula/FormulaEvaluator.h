@@ -221,6 +221,10 @@ class FormulaEvaluator {
   // for a name the evaluator cannot resolve here.
   const char* LookupName(FormulaWorkbook* workbook, const char* name, bool* unresolved);
   int EvaluateNameToken(FormulaWorkbook* workbook, const char* name, const FormulaCell& cell, FormulaValue* result);
+  // The value of a name's compiled list; a range keeps its reference, placed
+  // for the cell.
+  int ReplayNameList(FormulaWorkbook* workbook, const FormulaTokenList& list, const FormulaCell& cell,
+                     FormulaValue* result);
   // Replay that reads the compiled list in place instead of copying it.
   int ReplayList(FormulaWorkbook* workbook, const FormulaTokenList& list, const FormulaCell& cell,
                  FormulaValue* result, int depth);

@@ -2,6 +2,7 @@
 // evaluation of defined names.
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "FormulaEvaluator.h"
 #include "ReaderWriterLock.h"
@@ -226,18 +227,22 @@ int FormulaEvaluator::EvaluateName(FormulaWorkbook* workbook, const char* name, 
 
   uint8_t savedShift = shiftMode;
   shiftMode = 2;
-  int status;
-  if (const FormulaTokenList* compiled = FindCompiledName(workbook, name)) {
-    status = EvalCompiled(workbook, *compiled, cell, result);
-    shiftMode = savedShift;
-    return status;
-  }
+  struct ShiftRestore {
+    uint8_t* mode;
+    uint8_t saved;
+    ~ShiftRestore() { *mode = saved; }
+  } restoreShift{&shiftMode, savedShift};
+  if (const FormulaTokenList* compiled = FindCompiledName(workbook, name))
+    return ReplayNameList(workbook, *compiled, cell, result);
   int32_t savedRecord = recordMode;
   recordMode = 1;
   FormulaTokenList* list = new FormulaTokenList;
-  status = Evaluate(workbook, formula, cell, result, list);
-  shiftMode = savedShift;
+  int status = Evaluate(workbook, formula, cell, result, list);
   recordMode = savedRecord;
+  // The text evaluation ends with a value, not a reference: a name over a
+  // range takes its range from the replay of the list just made.
+  if (status == 1 && result->kind == kFormulaRange && !list->Empty())
+    status = ReplayNameList(workbook, *list, cell, result);
   bool stored = false;
   if (status == 1 && !FindCompiledName(workbook, name)) {
     RwLockGuard hold;
@@ -250,6 +255,44 @@ int FormulaEvaluator::EvaluateName(FormulaWorkbook* workbook, const char* name, 
   }
   if (!stored) delete list;
   return status;
+}
+
+int FormulaEvaluator::ReplayNameList(FormulaWorkbook* workbook, const FormulaTokenList& list, const FormulaCell& cell,
+                                     FormulaValue* result) {
+  int status;
+  try {
+    FormulaValue_Clear(result);
+    status = ReplayList(workbook, list, cell, result, 0);
+  } catch (const std::bad_alloc&) {
+    status = VK_ERR_NO_MEMORY;
+  } catch (...) {
+    status = VK_ERR_READER_EXCEPTION;
+  }
+  V_LocalFree(result->name, __LINE__, __FILE__);
+  result->name = nullptr;
+  if (status != 1) {
+    FormulaValue_Clear(result);
+    result->kind = kFormulaUnresolved;
+    return status;
+  }
+  if (result->kind != kFormulaRange || !result->ref.validRange || result->ref.single) {
+    FormulaRef_Clear(&result->ref);
+    return 1;
+  }
+  // The range goes on as the name places it for this cell (relative parts
+  // are offsets from it), fixed, so the function that takes it reads those
+  // cells whatever its own shift.
+  FormulaRef& ref = result->ref;
+  int64_t c1, r1, c2, r2;
+  PlaceCell(ref.first, cell, &c1, &r1);
+  PlaceCell(ref.last, cell, &c2, &r2);
+  if (ref.first.row == 0) r1 = 0;
+  if (ref.last.row == 0) r2 = 0;
+  FormulaRef_SetRange(&ref, static_cast<int32_t>(c1), static_cast<int32_t>(r1), static_cast<int32_t>(c2),
+                      static_cast<int32_t>(r2));
+  ref.first.absColumn = ref.first.absRow = ref.last.absColumn = ref.last.absRow = 1;
+  if (!ref.validRange) FormulaValue_SetError(result, "#REF!");
+  return 1;
 }
 
 }  // namespace VuviVodurezeduzov

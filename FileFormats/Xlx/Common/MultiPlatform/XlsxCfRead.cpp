@@ -9,6 +9,7 @@
 #include <new>
 
 #include "XlsxModel.h"
+#include "XlsxStyles.h"
 #include "XlsxTables.h"
 #include "vkstatus.h"
 
@@ -134,10 +135,31 @@ int XlsxCfRule_Read(VuviVodurezeduzov::XlsxCfRule* rule, const pugi::xml_node& e
 
 namespace xlsx_cf_read_detail {
 
+// Where x14 rules put their inline formats: the workbook's style sheet,
+// keyed by the sheet and the rule's place among the sheet's x14 rules.
+struct CfInlineDxfs {
+  XlsxWorkbook* workbook;
+  int64_t sheetKey;
+  int32_t ordinal;
+};
+
+// A rule's inline `dxf` child (x14 rules carry their format so) as its
+// dxf id: 1, or -1 out of memory (a format that cannot be read is none).
+int CfTakeInlineDxf(VuviVodurezeduzov::XlsxCfRule* rule, const pugi::xml_node& element, CfInlineDxfs* inlineDxfs) {
+  const int64_t key = inlineDxfs->sheetKey | static_cast<uint32_t>(inlineDxfs->ordinal++);
+  VuviVodurezeduzov::StyleSheet* styles = inlineDxfs->workbook ? inlineDxfs->workbook->styles : nullptr;
+  if (rule->dxfId >= 0 || !styles) return VK_SUCCESS;
+  const pugi::xml_node dxf = CfLocalChild(element, "dxf");
+  if (!dxf) return VK_SUCCESS;
+  const int status = styles->AddInlineDxf(inlineDxfs->workbook, key, dxf, &rule->dxfId);
+  if (status != VK_SUCCESS) rule->dxfId = -1;
+  return status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
+}
+
 // Ranges of a space-separated `sqref` text, then the rules (at least one, a
 // default one when none is read) by ascending priority.
 int CfReadBlock(VuviVodurezeduzov::XlsxCfBlock* format, const char* sqref, const pugi::xml_node& parent,
-                const char* ruleName) {
+                const char* ruleName, CfInlineDxfs* inlineDxfs = nullptr) {
   const char* p = sqref;
   while (*p == ' ') ++p;
   if (!*p) {
@@ -161,7 +183,8 @@ int CfReadBlock(VuviVodurezeduzov::XlsxCfBlock* format, const char* sqref, const
   for (pugi::xml_node r = CfLocalChild(parent, ruleName); r && read < kXlsxMaxCfRules;
        r = CfNextLocal(r, ruleName), ++read) {
     CfAddDefaultRule(format);
-    const int status = XlsxCfRule_Read(&format->rules.back(), r);
+    int status = XlsxCfRule_Read(&format->rules.back(), r);
+    if (status == VK_SUCCESS && inlineDxfs) status = CfTakeInlineDxf(&format->rules.back(), r, inlineDxfs);
     if (status != VK_SUCCESS) return status;
   }
   if (!read)
@@ -185,17 +208,24 @@ int XlsxConditionalFormat_Read(VuviVodurezeduzov::XlsxCfBlock* format, const pug
   }
 }
 
-int XlsxConditionalFormat_ReadX14(VuviVodurezeduzov::XlsxCfBlock* format, const pugi::xml_node& element) {
-  namespace d = xlsx_cf_read_detail;
+namespace xlsx_cf_read_detail {
+
+int CfReadX14Block(VuviVodurezeduzov::XlsxCfBlock* format, const pugi::xml_node& element, CfInlineDxfs* inlineDxfs) {
   if (!format || !element) return VK_ERR_INVALID_PARAMETER;
   try {
     if (pugi::xml_attribute a = element.attribute("pivot")) format->pivot = a.as_bool() ? 1 : 0;
-    return d::CfReadBlock(format, d::CfLocalChild(element, "sqref").child_value(), element, "cfRule");
+    return CfReadBlock(format, CfLocalChild(element, "sqref").child_value(), element, "cfRule", inlineDxfs);
   } catch (const std::bad_alloc&) {
     return VK_ERR_NO_MEMORY;
   } catch (...) {
     return VK_ERR_READER_EXCEPTION;
   }
+}
+
+}  // namespace xlsx_cf_read_detail
+
+int XlsxConditionalFormat_ReadX14(VuviVodurezeduzov::XlsxCfBlock* format, const pugi::xml_node& element) {
+  return xlsx_cf_read_detail::CfReadX14Block(format, element, nullptr);
 }
 
 int XlsxSheet::ReadX14ConditionalFormats(XlsxSheet* sheet, XlsxWorkbook* workbook,
@@ -213,14 +243,20 @@ int XlsxSheet::ReadX14ConditionalFormats(XlsxSheet* sheet, XlsxWorkbook* workboo
         const int status = XlsxConditionalFormat_Read(&list->back(), cf);
         if (status != VK_SUCCESS) return status;
       }
-      // The x14 forms, for rules the plain elements cannot hold.
+      // The x14 forms, for rules the plain elements cannot hold; their
+      // formats come inline.
       namespace d = xlsx_cf_read_detail;
+      const int64_t sheetIndex = workbook->sheets && sheet >= workbook->sheets &&
+                                         sheet < workbook->sheets + workbook->sheetCount
+                                     ? sheet - workbook->sheets
+                                     : workbook->sheetCount;
+      d::CfInlineDxfs inlineDxfs{workbook, sheetIndex << 32, 0};
       for (pugi::xml_node ext = worksheet.child("extLst").child("ext"); ext; ext = ext.next_sibling("ext")) {
         const pugi::xml_node group = d::CfLocalChild(ext, "conditionalFormattings");
         for (pugi::xml_node cf = d::CfLocalChild(group, "conditionalFormatting"); cf;
              cf = d::CfNextLocal(cf, "conditionalFormatting")) {
           list->emplace_back();
-          const int status = XlsxConditionalFormat_ReadX14(&list->back(), cf);
+          const int status = d::CfReadX14Block(&list->back(), cf, &inlineDxfs);
           if (status != VK_SUCCESS) return status;
         }
       }

@@ -36,10 +36,9 @@ bool BorderHasEdge(const XlsxBorder& border) {
 bool PaintsFillOrBorder(const XlsxWorkbook* workbook, const XlsxCell* cell) {
   const VuviVodurezeduzov::StyleSheet* styles = workbook->styles;
   if (!styles) return false;
-  if (cell->dxf >= 0 && styles->dxfs && styles->dxfCount > 0) {
-    const XlsxDxf& dxf = styles->dxfs[cell->dxf < styles->dxfCount ? cell->dxf : 0];
-    if ((dxf.flags & kDxfFill) && dxf.fill.kind != kFillNone) return true;
-    if ((dxf.flags & kDxfBorder) && BorderHasEdge(dxf.border)) return true;
+  if (const XlsxDxf* dxf = styles->Dxf(cell->dxf)) {
+    if ((dxf->flags & kDxfFill) && dxf->fill.kind != kFillNone) return true;
+    if ((dxf->flags & kDxfBorder) && BorderHasEdge(dxf->border)) return true;
   }
   const XlsxCellFormat* format = XlsxView_CellFormat(workbook, cell->style);
   if (!format) return false;

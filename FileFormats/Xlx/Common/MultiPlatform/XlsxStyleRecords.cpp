@@ -507,9 +507,8 @@ int XlsxDxf::Read(XlsxDxf* dxf, const XlsxWorkbook* workbook, const pugi::xml_no
 
 const char* VuviVodurezeduzov::StyleSheet::GetNumberFormat(const XlsxWorkbook* workbook,
                                                            const XlsxCellStyleRef& cell) const {
-  if (cell.dxfIndex >= 0 && cell.dxfIndex < dxfCount && dxfs && (dxfs[cell.dxfIndex].flags & kDxfNumberFormat) &&
-      dxfs[cell.dxfIndex].numberFormat)
-    return dxfs[cell.dxfIndex].numberFormat;
+  if (const XlsxDxf* dxf = Dxf(cell.dxfIndex, false))
+    if ((dxf->flags & kDxfNumberFormat) && dxf->numberFormat) return dxf->numberFormat;
   if (cell.tableDxf && (cell.tableDxf->flags & kDxfNumberFormat) && cell.tableDxf->numberFormat)
     return cell.tableDxf->numberFormat;
   if (!cellFormats || cell.styleIndex < 0 || cell.styleIndex >= cellFormatCount) return "General";

@@ -111,6 +111,13 @@ void FreeDxfs(XlsxDxf** dxfs, int32_t count) {
   XlsxArray_Free(VK_SRC, dxfs);
 }
 
+// Inline formats beyond this many in one workbook are not kept.
+constexpr size_t kMaxInlineDxfs = 1 << 16;
+
+}  // namespace xlsx_style_sheet_detail
+
+namespace xlsx_style_sheet_detail {
+
 }  // namespace xlsx_style_sheet_detail
 
 using VuviVodurezeduzov::StyleSheet;
@@ -192,6 +199,8 @@ int StyleSheet::InitDefaults(XlsxWorkbook* workbook) {
   XlsxBorder_InitRecord(borders);
   borderCount = 1;
   if (MakeDefaultFill(this) != VK_SUCCESS) return VK_ERR_NO_MEMORY;
+  const int status = RegisterBuiltInTableStyles(workbook);
+  if (status != VK_SUCCESS) return status;
   loaded = 1;
   return VK_SUCCESS;
 }
@@ -291,10 +300,12 @@ int StyleSheet::ReadStyles(const pugi::xml_node& styleSheet, XlsxWorkbook* workb
       }
     }
   }
-  // Table styles with their elements (after the dxfs they point into).
+  // Table styles with their elements (after the dxfs they point into). The
+  // built-in names mean their styles whether or not the part has the
+  // section (LibreOffice writes none, and its tables use built-in names).
+  status = RegisterBuiltInTableStyles(workbook);
+  if (status != VK_SUCCESS) return status;
   if (pugi::xml_node section = styleSheet.child("tableStyles")) {
-    status = RegisterBuiltInTableStyles(workbook);
-    if (status != VK_SUCCESS) return status;
     if (pugi::xml_attribute a = section.attribute("defaultTableStyle")) {
       XlsxStrFree(&defaultTableStyle);
       defaultTableStyle = XlsxStrDup(a.as_string());
@@ -337,6 +348,9 @@ void StyleSheet::Clear() {
   FreeBorders(&borders, borderCount);
   XlsxArray_Free(VK_SRC, &fonts);
   FreeDxfs(&dxfs, dxfCount);
+  for (XlsxDxf*& inlineDxf : inlineDxfs) FreeDxfs(&inlineDxf, 1);
+  inlineDxfs.clear();
+  inlineDxfIds.clear();
   XlsxArray_Free(VK_SRC, &fills);
   XlsxArray_Free(VK_SRC, &indexedColors);
   XlsxStrFree(&defaultTableStyle);
@@ -352,4 +366,55 @@ void StyleSheet_Free(int line, const char* file, StyleSheet* sheet) {
   sheet->Clear();
   V_ResourceRemove(VK_RESOURCE_OBJECT, sheet, line, file);
   delete sheet;
+}
+
+const XlsxDxf* StyleSheet::Dxf(int32_t index, bool fallback) const {
+  if (index < 0) return nullptr;
+  if (index < dxfCount) return dxfs ? &dxfs[index] : nullptr;
+  const size_t past = static_cast<size_t>(index) - static_cast<size_t>(dxfCount > 0 ? dxfCount : 0);
+  if (past < inlineDxfs.size()) return inlineDxfs[past];
+  return fallback && dxfs && dxfCount > 0 ? &dxfs[0] : nullptr;
+}
+
+int StyleSheet::AddInlineDxf(const XlsxWorkbook* workbook, int64_t key, const pugi::xml_node& element, int32_t* id) {
+  using namespace xlsx_style_sheet_detail;
+  if (!id) return VK_ERR_INVALID_PARAMETER;
+  *id = -1;
+  if (!element) return VK_SUCCESS;
+  try {
+    const auto known = inlineDxfIds.find(key);
+    if (known != inlineDxfIds.end()) {
+      *id = known->second;
+      return VK_SUCCESS;
+    }
+    if (inlineDxfs.size() >= kMaxInlineDxfs) return VK_SUCCESS;
+    XlsxDxf* dxf = XlsxArray_New<XlsxDxf>(VK_SRC, 1);
+    if (!dxf) return VK_ERR_NO_MEMORY;
+    XlsxBorder_Init(dxf);
+    int status = XlsxDxf::Read(dxf, workbook, element);
+    if (status != VK_SUCCESS) {
+      FreeDxfs(&dxf, 1);
+      return status;
+    }
+    const int32_t made = (dxfCount > 0 ? dxfCount : 0) + static_cast<int32_t>(inlineDxfs.size());
+    try {
+      // Geometric growth (an exact reserve per format would copy the list
+      // each time); a failed push leaves the list and map as they were.
+      inlineDxfs.push_back(dxf);
+    } catch (...) {
+      FreeDxfs(&dxf, 1);
+      return VK_ERR_NO_MEMORY;
+    }
+    try {
+      inlineDxfIds.emplace(key, made);
+    } catch (...) {
+      inlineDxfs.pop_back();
+      FreeDxfs(&dxf, 1);
+      return VK_ERR_NO_MEMORY;
+    }
+    *id = made;
+    return VK_SUCCESS;
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
 }

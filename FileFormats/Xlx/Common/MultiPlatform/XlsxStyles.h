@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace pugi {
 class xml_node;
@@ -234,6 +235,10 @@ class StyleSheet {
   int32_t hasCustomTableStyles = 0;
   std::map<std::string, _BuiltInStyle> builtInTableStyles;
   std::map<std::string, XlsxTableStyle*> customTableStyles;
+  // Differential formats written inside x14 rules, numbered after the dxfs;
+  // each its own block, so what points at one stays valid as more come.
+  std::vector<XlsxDxf*> inlineDxfs;
+  std::map<int64_t, int32_t> inlineDxfIds;  // (sheet << 32 | rule ordinal) -> id
 
   static void Init(StyleSheet* sheet);
   int ReadStyles(const pugi::xml_node& styleSheet, XlsxWorkbook* workbook);
@@ -254,6 +259,14 @@ class StyleSheet {
   // Borrowed text, never null.
   const char* GetNumberFormat(const XlsxWorkbook* workbook, const XlsxCellStyleRef& cell) const;
   int IsPlainStyle(int32_t index, int32_t differential, uint32_t backgroundColor) const;
+
+  // The differential format of an id (dxfs, then the inline ones), null for
+  // none; with fallback an id past them all gives the first dxf.
+  const XlsxDxf* Dxf(int32_t index, bool fallback = true) const;
+  // The id of the inline format `element` of the key (read once per key):
+  // 1 with *id, -1 out of memory or the reader's failure; *id stays -1 past
+  // the bound on inline formats. Load time only (no lock).
+  int AddInlineDxf(const XlsxWorkbook* workbook, int64_t key, const pugi::xml_node& element, int32_t* id);
 
   // Replaces (or adds) the text of a number-format id under the workbook lock.
   int ReplaceNumberFormat(XlsxWorkbook* workbook, int32_t id, const char* text);

@@ -245,56 +245,91 @@ void XlsxWorkbook_FreeTables(VuviVodurezeduzov::TableBase*** tables, int32_t* co
   if (count) *count = 0;
 }
 
+namespace xlsx_tables_detail {
+
+bool IsXmlPart(const XlsxRelationship& rel, const char* type) {
+  return XlsxPartNamesEqual(rel.type, type) && rel.path && *rel.path && !std::strstr(rel.path, ".bin");
+}
+
+int32_t CountXmlParts(const XlsxSheet& sheet, const char* type) {
+  int32_t n = 0;
+  for (int32_t r = 0; sheet.relationships && r < sheet.relationshipCount && n < kXlsxMaxTablesPerSheet; ++r)
+    n += IsXmlPart(sheet.relationships[r], type);
+  return n;
+}
+
+// The XML parts of one kind of a sheet (T::Read from the root element) into
+// the list; a part that cannot be read, or has no root, is left out (the
+// sheet's own reading reports it): 1 or -1 out of memory.
+template <class T>
+int ReadXmlParts(const XlsxSheet& sheet, XlsxWorkbook* workbook, const char* type, const char* root,
+                 VuviVodurezeduzov::TableBase** tables, int32_t total, int32_t* n) {
+  int32_t own = 0;
+  for (int32_t r = 0; r < sheet.relationshipCount && own < kXlsxMaxTablesPerSheet && *n < total; ++r) {
+    const XlsxRelationship& rel = sheet.relationships[r];
+    if (!IsXmlPart(rel, type)) continue;
+    ++own;
+    pugi::xml_document document;
+    if (XlsxUnZip_LoadXmlPart(workbook->packageFile, workbook->packageData, workbook->packageSize,
+                              workbook->package, rel.path, &document) != VK_SUCCESS)
+      continue;
+    const pugi::xml_node element = document.child(root);
+    if (!element) continue;
+    auto* table = new (std::nothrow) T();
+    if (!table) return VK_ERR_NO_MEMORY;
+    int read = T::Read(table, element);
+    if (read == VK_SUCCESS && sheet.name) {
+      table->sheetName = XlsxStrDup(sheet.name);
+      if (!table->sheetName) read = VK_ERR_NO_MEMORY;
+    }
+    if (read != VK_SUCCESS) {
+      delete table;
+      if (read == VK_ERR_NO_MEMORY) return read;
+      continue;
+    }
+    tables[(*n)++] = table;
+  }
+  return VK_SUCCESS;
+}
+
+}  // namespace xlsx_tables_detail
+
 int XlsxWorkbook_ReadTables(XlsxWorkbook* workbook) {
+  namespace d = xlsx_tables_detail;
   if (!workbook) return VK_ERR_INVALID_PARAMETER;
   XlsxWorkbook_FreeTables(&workbook->tables, &workbook->tableCount);
   if (!workbook->sheets || workbook->sheetCount <= 0) return VK_SUCCESS;
-  auto isTable = [](const XlsxRelationship& rel) {
-    return XlsxPartNamesEqual(rel.type, "table") && rel.path && *rel.path && !std::strstr(rel.path, ".bin");
-  };
+  // Every sheet's pivot tables, then its tables, as the sheets hold them.
   int64_t total = 0;
   for (int32_t j = 0; j < workbook->sheetCount; ++j) {
     const XlsxSheet& sheet = workbook->sheets[j];
-    if (sheet.xlsbTable || !sheet.relationships) continue;
-    int32_t own = 0;
-    for (int32_t r = 0; r < sheet.relationshipCount && own < kXlsxMaxTablesPerSheet; ++r) own += isTable(sheet.relationships[r]);
-    total += own;
+    if (sheet.xlsbTable)
+      total += XlsbSheet_CountTables(&sheet, workbook, 1);
+    else
+      total += d::CountXmlParts(sheet, "pivotTable") + d::CountXmlParts(sheet, "table");
   }
   if (total <= 0) return VK_SUCCESS;
+  // Counts come from records present; still, the list stays addressable.
+  if (total > (int64_t(1) << 24)) total = int64_t(1) << 24;
   auto** tables = static_cast<VuviVodurezeduzov::TableBase**>(
       V_LocalAllocInit(static_cast<size_t>(total), sizeof(VuviVodurezeduzov::TableBase*), VK_SRC));
   if (!tables) return VK_ERR_NO_MEMORY;
+  const int32_t room = static_cast<int32_t>(total);
   int32_t n = 0;
   int status = VK_SUCCESS;
   for (int32_t j = 0; j < workbook->sheetCount && status == VK_SUCCESS; ++j) {
     const XlsxSheet& sheet = workbook->sheets[j];
-    if (sheet.xlsbTable || !sheet.relationships) continue;
-    int32_t own = 0;
-    for (int32_t r = 0; r < sheet.relationshipCount && own < kXlsxMaxTablesPerSheet && n < total; ++r) {
-      const XlsxRelationship& rel = sheet.relationships[r];
-      if (!isTable(rel)) continue;
-      ++own;
-      pugi::xml_document document;
-      if (XlsxUnZip_LoadXmlPart(workbook->packageFile, workbook->packageData, workbook->packageSize,
-                                workbook->package, rel.path, &document) != VK_SUCCESS)
-        continue;
-      auto* table = new (std::nothrow) VuviVodurezeduzov::Table();
-      if (!table) {
-        status = VK_ERR_NO_MEMORY;
-        break;
-      }
-      int read = VuviVodurezeduzov::Table::Read(table, document.child("table"));
-      if (read == VK_SUCCESS && sheet.name) {
-        table->sheetName = XlsxStrDup(sheet.name);
-        if (!table->sheetName) read = VK_ERR_NO_MEMORY;
-      }
-      if (read != VK_SUCCESS) {
-        delete table;
-        if (read == VK_ERR_NO_MEMORY) status = read;
-        continue;
-      }
-      tables[n++] = table;
+    if (sheet.xlsbTable) {
+      // As for XML parts, a part that cannot be read is left out here.
+      const int read = XlsbSheet_ReadTablesInto(&sheet, workbook, 1, tables, room, &n);
+      if (read == VK_ERR_NO_MEMORY) status = read;
+      continue;
     }
+    if (!sheet.relationships) continue;
+    status = d::ReadXmlParts<VuviVodurezeduzov::PivotTable>(sheet, workbook, "pivotTable", "pivotTableDefinition",
+                                                             tables, room, &n);
+    if (status == VK_SUCCESS)
+      status = d::ReadXmlParts<VuviVodurezeduzov::Table>(sheet, workbook, "table", "table", tables, room, &n);
   }
   workbook->tables = tables;
   workbook->tableCount = n;

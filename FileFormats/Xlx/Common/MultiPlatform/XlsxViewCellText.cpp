@@ -171,10 +171,8 @@ void RestoreClip(XlsxWorkbook* workbook, vkdrw::Engine* engine) {
 bool CellHasFill(const XlsxWorkbook* workbook, const XlsxCell* cell) {
   const VuviVodurezeduzov::StyleSheet* styles = workbook->styles;
   if (!styles) return false;
-  if (cell->dxf >= 0 && styles->dxfs && styles->dxfCount > 0) {
-    const XlsxDxf& dxf = styles->dxfs[cell->dxf < styles->dxfCount ? cell->dxf : 0];
-    if ((dxf.flags & kDxfFill) && dxf.fill.kind != kFillNone) return true;
-  }
+  if (const XlsxDxf* dxf = styles->Dxf(cell->dxf))
+    if ((dxf->flags & kDxfFill) && dxf->fill.kind != kFillNone) return true;
   const XlsxCellFormat* format = XlsxView_CellFormat(workbook, cell->style);
   return format && format->applyFill && styles->fills && format->fillId >= 0 && format->fillId < styles->fillCount &&
          styles->fills[format->fillId].kind != kFillNone;

@@ -16,8 +16,7 @@
 namespace xlsx_view_cells_detail {
 
 const XlsxDxf* DxfAt(const VuviVodurezeduzov::StyleSheet* styles, int32_t index) {
-  if (!styles || index < 0 || !styles->dxfs || styles->dxfCount <= 0) return nullptr;
-  return &styles->dxfs[index < styles->dxfCount ? index : 0];
+  return styles ? styles->Dxf(index) : nullptr;
 }
 
 // The border a cell format and differential format give, or null.

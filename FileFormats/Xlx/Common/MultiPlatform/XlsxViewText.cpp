@@ -280,10 +280,8 @@ int XlsxView_CellLines(const XlsxWorkbook* workbook, const XlsxSheet* sheet, vkd
   // The conditional format's font part, with its colour.
   const XlsxDxfFont* dxfFont = nullptr;
   const VuviVodurezeduzov::StyleSheet* styles = workbook->styles;
-  if (styles && cell->dxf >= 0 && styles->dxfs && styles->dxfCount > 0) {
-    const XlsxDxf& dxf = styles->dxfs[cell->dxf < styles->dxfCount ? cell->dxf : 0];
-    if (dxf.flags & kDxfFont) dxfFont = &dxf.font;
-  }
+  if (const XlsxDxf* dxf = styles ? styles->Dxf(cell->dxf) : nullptr)
+    if (dxf->flags & kDxfFont) dxfFont = &dxf->font;
   // Else the table style's font part over the cell.
   if (!dxfFont && cell->tableDxf && (cell->tableDxf->flags & kDxfFont)) dxfFont = &cell->tableDxf->font;
   std::vector<const char*> texts;

@@ -171,6 +171,15 @@ const EvaluateCase kReferenceCases[] = {
     {"External+1", "unresolved", nullptr},
     {"ThisRow", "unresolved", nullptr},
     {"SalesUnits", "unresolved", nullptr},
+    // A range reached through a name passes into functions as the range.
+    {"SUM(AmountsA)", "n:6", nullptr},
+    {"SUM(AmountsA)*10+SUM(AmountsA,A1)", "n:67", nullptr},
+    {"MAX(AmountsA)+MIN(AmountsA)+AVERAGE(AmountsA)", "n:6", nullptr},
+    {"MEDIAN(AmountsA,100)", "n:2.5", nullptr},
+    {"SUM(RelColumn)", "n:30", "B1"},
+    {"SUM(RelColumn)", "n:5", "A2"},
+    {"SUM(OtherRange)", "unresolved", nullptr},
+    {"AmountsA A2", "n:2", nullptr},
 };
 INSTANTIATE_TEST_SUITE_P(References, FormulaEvaluateTest, ValuesIn(kReferenceCases));
 

@@ -84,6 +84,9 @@ void BuildStandardWorkbook(FormulaTestWorkbook* book) {
       "<definedName name=\"Embedded\">SUM(Sales[Units])</definedName>"
       "<definedName name=\"External\">[1]Sheet1!$A$1</definedName>"
       "<definedName name=\"ThisRow\">Sales[[#This Row],[Units]]</definedName>"
+      "<definedName name=\"AmountsA\">Sheet1!$A$1:$A$3</definedName>"
+      "<definedName name=\"RelColumn\">Sheet1!A1:A3</definedName>"
+      "<definedName name=\"OtherRange\">'Q1 Data'!$A$1:$A$3</definedName>"
       "</definedNames></workbook>");
   book->AddTable("Sales", "Q1 Data", "B2:D10", 1, 1, {"Region", "Units", "Price"});
 }

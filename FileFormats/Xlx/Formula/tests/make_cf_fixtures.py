@@ -106,10 +106,28 @@ def render(path, work):
                        timeout=300)
     finally:
         shutil.rmtree(profile, ignore_errors=True)
-    pdf = os.path.join(work, "cf.pdf")
+    pdf = os.path.join(work, os.path.splitext(os.path.basename(path))[0] + ".pdf")
     subprocess.run(["pdftoppm", "-r", "144", "-png", "-singlefile", pdf, os.path.join(work, "cf")], check=True)
     bbox = subprocess.run(["pdftotext", "-bbox", pdf, "-"], check=True, capture_output=True, text=True).stdout
     return os.path.join(work, "cf.png"), bbox
+
+
+def grid_pixels(path, work):
+    """LibreOffice's first page of a grid whose columns are labelled "cX" and
+    rows "rN": the RGB image at 144 dpi, its scale from points, the x centre
+    of each column label and (y centre, height) of each row label, in points."""
+    png, bbox = render(path, work)
+    from PIL import Image
+    image = Image.open(png).convert("RGB")
+    words = re.findall(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>',
+                       bbox)
+    xs, ys = {}, {}
+    for x0, y0, x1, y1, word in words:
+        if re.fullmatch(r"c[A-Z]", word):
+            xs[word[1]] = (float(x0) + float(x1)) / 2
+        if re.fullmatch(r"r\d+", word):
+            ys[int(word[1:])] = ((float(y0) + float(y1)) / 2, float(y1) - float(y0))
+    return image, 144 / 72.0, xs, ys
 
 
 def main():
@@ -120,18 +138,7 @@ def main():
     colours = dxf_colours(path)
     work = tempfile.mkdtemp(prefix="cf_fix_")
     try:
-        png, bbox = render(path, work)
-        from PIL import Image
-        image = Image.open(png).convert("RGB")
-        scale = 144 / 72.0
-        words = re.findall(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>',
-                           bbox)
-        xs, ys = {}, {}
-        for x0, y0, x1, y1, word in words:
-            if re.fullmatch(r"c[A-Z]", word):
-                xs[word[1]] = (float(x0) + float(x1)) / 2
-            if re.fullmatch(r"r\d+", word):
-                ys[int(word[1:])] = ((float(y0) + float(y1)) / 2, float(y1) - float(y0))
+        image, scale, xs, ys = grid_pixels(path, work)
         with open(os.path.join(outdir, "cf_expected.tsv"), "w") as f:
             f.write("# cell\tdxfId of the fill LibreOffice painted (-1 none)\tleft out\n")
             for letter, _, _ in COLUMNS:

@@ -211,6 +211,7 @@ struct XlsxBorder;
 struct XlsxFont;
 namespace VuviVodurezeduzov {
 class StyleSheet;
+class TableBase;
 }
 void XlsxBorder_FromXlsb(XlsxBorder* border, const XlsbBorderInfo* info);
 int XlsxBorder_ReadXlsb(XlsxBorder* border, const XlsxWorkbook* workbook, XlsbRecord* record);
@@ -241,6 +242,12 @@ int XlsbSheet_ReadMergedCells(XlsxSheet* sheet, XlsxWorkbook* workbook);
 int XlsbSheet_ReadSheetData(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_t printArea, uint32_t printLastColumn,
                             uint32_t printLastRow);
 int XlsbSheet_ReadTables(XlsxSheet* sheet, XlsxWorkbook* workbook);
+// Table parts (and, with withPivots, binary pivot parts first) of a binary
+// sheet: their count (bounded per sheet), and their reading into slots from
+// *filled up to room; 1 or the first failure (what was read stays).
+int XlsbSheet_CountTables(const XlsxSheet* sheet, XlsxWorkbook* workbook, int withPivots);
+int XlsbSheet_ReadTablesInto(const XlsxSheet* sheet, XlsxWorkbook* workbook, int withPivots,
+                             VuviVodurezeduzov::TableBase** slots, int32_t room, int32_t* filled);
 void XlsbSheet_PrepareGeometry(XlsxSheet* sheet, XlsxGeometrySetup* setup);
 // The page scale of BrtPageSetup (its second field, percent) and the
 // fit-to-page flag of BrtWsProp.

@@ -289,7 +289,10 @@ int VuviVodurezeduzov::StyleSheet::ReadBinaryStyles(XlsbRecordTable* table, Xlsx
       if (record.data) workbook->ReadXlsbDxf(&record, &dxfs[i]);
     }
   }
-  // Table styles, after the dxfs their elements point into.
+  // Table styles, after the dxfs their elements point into; the built-in
+  // names hold without the section too.
+  status = RegisterBuiltInTableStyles(workbook);
+  if (status != VK_SUCCESS) return status;
   const int begin = XlsxMapLookupLocked(table, workbook, kKeyBeginTableStyles);
   if (begin >= 0) {
     XlsbRecord& head = table->records[begin];
@@ -314,8 +317,6 @@ int VuviVodurezeduzov::StyleSheet::ReadBinaryStyles(XlsbRecordTable* table, Xlsx
       XlsbText_Free(&text);
       if (status != VK_SUCCESS) return status;
     }
-    status = RegisterBuiltInTableStyles(workbook);
-    if (status != VK_SUCCESS) return status;
     for (int32_t i = begin + 1; styleCount > 0 && i < table->count && table->records[i].key != kKeyEndTableStyles;) {
       if (table->records[i].key != kKeyBeginTableStyle) {
         ++i;

@@ -62,10 +62,11 @@ int32_t OffsetInRange(int32_t raw, int32_t first, int32_t extent) {
   return offset > extent ? 0 : int32_t(offset);
 }
 
-// One table or pivot part into the sheet's next slot: 1 or the failure (the
-// object is then freed).
+// One table or pivot part into the next slot: 1 or the failure (the object
+// is then freed).
 template <class T>
-int ReadBinaryTablePart(XlsxSheet* sheet, XlsxWorkbook* workbook, const char* path) {
+int ReadBinaryTablePart(const XlsxSheet* sheet, XlsxWorkbook* workbook, const char* path,
+                        VuviVodurezeduzov::TableBase** slots, int32_t* filled) {
   XlsbRecordTable* part = XlsbRecordTable_New(VK_SRC);
   if (!part) return VK_ERR_NO_MEMORY;
   int status = XlsbRecordTable::Load(part, workbook, path);
@@ -79,8 +80,23 @@ int ReadBinaryTablePart(XlsxSheet* sheet, XlsxWorkbook* workbook, const char* pa
     delete table;
     return status;
   }
-  sheet->tables[sheet->tableCount++] = table;
+  slots[(*filled)++] = table;
   return VK_SUCCESS;
+}
+
+int32_t CountPivotParts(const XlsxSheet* sheet) {
+  int32_t pivots = 0;
+  for (int32_t r = 0; r < sheet->relationshipCount && sheet->relationships; ++r)
+    pivots += XlsxPartNamesEqual(sheet->relationships[r].type, "pivotTable") && sheet->relationships[r].path &&
+              std::strstr(sheet->relationships[r].path, ".bin");
+  return pivots < kXlsxMaxTablesPerSheet ? pivots : kXlsxMaxTablesPerSheet;
+}
+
+int32_t CountListParts(const XlsxSheet* sheet, XlsxWorkbook* workbook, int32_t* first) {
+  auto* records = static_cast<XlsbRecordTable*>(sheet->xlsbTable);
+  *first = XlsxMapLookupLocked(records, workbook, kKeyListPart);
+  const int32_t count = *first < 0 ? 0 : CountUntil(records, *first, kKeyListPart, kKeyEndListParts);
+  return count < kXlsxMaxTablesPerSheet ? count : kXlsxMaxTablesPerSheet;
 }
 
 }  // namespace xlsb_tables_detail
@@ -243,33 +259,32 @@ int VuviVodurezeduzov::Table::ReadXlsb(Table* table, XlsbRecordTable* records) {
   return VK_SUCCESS;
 }
 
-int XlsbSheet_ReadTables(XlsxSheet* sheet, XlsxWorkbook* workbook) {
+int XlsbSheet_CountTables(const XlsxSheet* sheet, XlsxWorkbook* workbook, int withPivots) {
+  using namespace xlsb_tables_detail;
+  if (!sheet || !sheet->xlsbTable || !workbook) return 0;
+  int32_t first = -1;
+  return CountListParts(sheet, workbook, &first) + (withPivots ? CountPivotParts(sheet) : 0);
+}
+
+int XlsbSheet_ReadTablesInto(const XlsxSheet* sheet, XlsxWorkbook* workbook, int withPivots,
+                             VuviVodurezeduzov::TableBase** slots, int32_t room, int32_t* filled) {
   using namespace xlsb_tables_detail;
   auto* records = static_cast<XlsbRecordTable*>(sheet ? sheet->xlsbTable : nullptr);
-  if (!records || !workbook) return VK_ERR_INVALID_PARAMETER;
-  const int first = XlsxMapLookupLocked(records, workbook, kKeyListPart);
-  int32_t pivots = 0;
-  for (int32_t r = 0; r < sheet->relationshipCount && sheet->relationships; ++r)
-    pivots += XlsxPartNamesEqual(sheet->relationships[r].type, "pivotTable") && sheet->relationships[r].path &&
-              std::strstr(sheet->relationships[r].path, ".bin");
-  if (pivots > kXlsxMaxTablesPerSheet) pivots = kXlsxMaxTablesPerSheet;
-  int32_t count = first < 0 ? 0 : CountUntil(records, first, kKeyListPart, kKeyEndListParts);
-  if (count > kXlsxMaxTablesPerSheet) count = kXlsxMaxTablesPerSheet;
-  count += pivots;
-  if (count < 1) return VK_SUCCESS;
-  sheet->tables = static_cast<VuviVodurezeduzov::TableBase**>(
-      V_LocalAllocInit(size_t(count), sizeof(VuviVodurezeduzov::TableBase*), VK_SRC));
-  if (!sheet->tables) return VK_ERR_NO_MEMORY;
+  if (!records || !workbook || !slots || !filled || room < 0) return VK_ERR_INVALID_PARAMETER;
+  int32_t first = -1;
+  const int32_t lists = CountListParts(sheet, workbook, &first);
+  const int32_t pivots = withPivots ? CountPivotParts(sheet) : 0;
+  const int32_t end = *filled + pivots + lists < room ? *filled + pivots + lists : room;
+  const int32_t pivotEnd = *filled + pivots < end ? *filled + pivots : end;
   int status = VK_SUCCESS;
   // Pivot tables first, in relationship order.
-  for (int32_t r = 0; r < sheet->relationshipCount && sheet->tableCount < pivots && status == VK_SUCCESS; ++r) {
+  for (int32_t r = 0; r < sheet->relationshipCount && *filled < pivotEnd && status == VK_SUCCESS; ++r) {
     const XlsxRelationship& rel = sheet->relationships[r];
     if (!XlsxPartNamesEqual(rel.type, "pivotTable") || !rel.path || !std::strstr(rel.path, ".bin")) continue;
-    status = ReadBinaryTablePart<VuviVodurezeduzov::PivotTable>(sheet, workbook, rel.path);
+    status = ReadBinaryTablePart<VuviVodurezeduzov::PivotTable>(sheet, workbook, rel.path, slots, filled);
   }
-  for (int32_t i = first < 0 ? records->count : first; i < records->count && records->records[i].key != kKeyEndListParts &&
-                          sheet->tableCount < count && status == VK_SUCCESS;
-       ++i) {
+  for (int32_t i = first < 0 ? records->count : first;
+       i < records->count && records->records[i].key != kKeyEndListParts && *filled < end && status == VK_SUCCESS; ++i) {
     XlsbRecord& record = records->records[i];
     if (record.key != kKeyListPart || !record.data) continue;
     const uint8_t* at = record.data;
@@ -280,8 +295,19 @@ int XlsbSheet_ReadTables(XlsxSheet* sheet, XlsxWorkbook* workbook) {
         XlsxRelationships_FindById(sheet->relationships, sheet->relationshipCount, id);
     XlsbText_Free(&id);
     if (!relationship || !relationship->path || !*relationship->path) continue;
-    status = ReadBinaryTablePart<VuviVodurezeduzov::Table>(sheet, workbook, relationship->path);
+    status = ReadBinaryTablePart<VuviVodurezeduzov::Table>(sheet, workbook, relationship->path, slots, filled);
   }
+  return status;
+}
+
+int XlsbSheet_ReadTables(XlsxSheet* sheet, XlsxWorkbook* workbook) {
+  if (!sheet || !sheet->xlsbTable || !workbook) return VK_ERR_INVALID_PARAMETER;
+  const int32_t count = XlsbSheet_CountTables(sheet, workbook, 1);
+  if (count < 1) return VK_SUCCESS;
+  sheet->tables = static_cast<VuviVodurezeduzov::TableBase**>(
+      V_LocalAllocInit(size_t(count), sizeof(VuviVodurezeduzov::TableBase*), VK_SRC));
+  if (!sheet->tables) return VK_ERR_NO_MEMORY;
+  const int status = XlsbSheet_ReadTablesInto(sheet, workbook, 1, sheet->tables, count, &sheet->tableCount);
   if (status != VK_SUCCESS) XlsxSheet_FreeTables(sheet);
   return status;
 }

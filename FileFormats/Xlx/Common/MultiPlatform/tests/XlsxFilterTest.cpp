@@ -648,8 +648,10 @@ TEST_F(XlsxFilter, ConcurrentLoadsOfSheetsWithConditionalFormats) {
   FilterDataSlot binary{};
   XlsxFilterLoadPagesConcurrently(xlsx_test::FixturePath("xlsb_cf.xlsb"), &binary);
   if (binary.Block) fltFreeData(binary.Block, 0);
-  // Rules that make placeholder cells, and names over the workbook's tables.
-  for (const char* name : {"../../../../Formula/tests/fixtures/cf.xlsx", "formula_tables.xlsx"}) {
+  // Rules that make placeholder cells, names over the workbook's tables and
+  // ranges, x14 rules with inline formats, and a binary pivot table.
+  for (const char* name : {"../../../../Formula/tests/fixtures/cf.xlsx", "formula_tables.xlsx", "cf_x14_dxf.xlsx",
+                           "../../Xlsb/tests/fixtures/xlsb_pivot.xlsb"}) {
     FilterDataSlot other{};
     XlsxFilterLoadPagesConcurrently(xlsx_test::FixturePath(name), &other);
     if (other.Block) fltFreeData(other.Block, 0);

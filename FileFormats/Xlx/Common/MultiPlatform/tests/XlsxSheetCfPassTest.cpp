@@ -4,6 +4,9 @@
 // whole-sheet rule stays bounded; centred-across texts span their followers.
 #include <gtest/gtest.h>
 
+#include <pugixml.hpp>
+
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -11,8 +14,10 @@
 #include <vector>
 
 #include "XlsxCells.h"
+#include "XlsxCfRead.h"
 #include "XlsxConditionalFormats.h"
 #include "XlsxModel.h"
+#include "XlsxStyles.h"
 #include "XlsxTestSupport.h"
 #include "vkstatus.h"
 
@@ -100,6 +105,86 @@ TEST(XlsxSheetCfPass, AWholeSheetRuleMakesBoundedPlaceholders) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->placeholder, 1);
   EXPECT_EQ(first->dxf, 0);
+}
+
+// x14 rules carry their formats inline: every cell whose centre LibreOffice
+// fills takes a format of that fill colour, and no other cell a fill (an
+// expression rule with stopIfTrue over a plain rule; a font-only format).
+TEST(XlsxSheetCfPass, InlineFormatsOfX14RulesGiveTheFillsLibreOfficePaints) {
+  xlsx_test::LoadedFixture f("cf_x14_dxf.xlsx");
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  const VuviVodurezeduzov::StyleSheet* styles = f.Workbook().styles;
+  ASSERT_NE(styles, nullptr);
+  ASSERT_EQ(styles->inlineDxfs.size(), 5u);
+  int compared = 0, filled = 0;
+  for (const std::string& line : xlsx_test::FixtureTsvLines("cf_x14_dxf.tsv")) {
+    std::stringstream fields(line);
+    std::string ref, painted;
+    fields >> ref >> painted;
+    const XlsxCell* cell = f.Cell("Grid", ref);
+    ASSERT_NE(cell, nullptr) << ref;
+    const XlsxDxf* dxf = styles->Dxf(cell->dxf);
+    std::string ours = "-";
+    if (dxf && (dxf->flags & kDxfFill) && dxf->fill.kind == kFillSolid) {
+      char hex[8];
+      const uint32_t c = dxf->fill.color;
+      std::snprintf(hex, sizeof(hex), "%02X%02X%02X", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+      ours = hex;
+    }
+    EXPECT_EQ(ours, painted) << ref;
+    filled += painted != "-";
+    ++compared;
+    // Column F: the bold dark red font of its rule, no fill, below 4.
+    if (ref[0] == 'F') {
+      const bool below = std::stoi(ref.substr(1)) <= 4;
+      EXPECT_EQ(dxf != nullptr && (dxf->flags & kDxfFont) && dxf->font.font.weight == 700, below) << ref;
+    }
+  }
+  EXPECT_EQ(compared, 50);
+  EXPECT_GT(filled, 15);
+  // The kept formats hold the same ids: reading the sheet again adds none.
+  XlsxSheet* sheet = f.Sheet("Grid");
+  ASSERT_NE(sheet->conditionalFormats, nullptr);
+  int inlineRules = 0;
+  for (const XlsxCfBlock& block : sheet->conditionalFormats->formats)
+    for (const VuviVodurezeduzov::XlsxCfRule& rule : block.rules) inlineRules += rule.dxfId >= styles->dxfCount;
+  EXPECT_EQ(inlineRules, 5);
+  if (sheet->xml) {
+    std::vector<XlsxCfBlock> again;
+    ASSERT_EQ(XlsxSheet::ReadX14ConditionalFormats(sheet, &f.Workbook(), &again), VK_SUCCESS);
+    EXPECT_EQ(styles->inlineDxfs.size(), 5u);
+  }
+}
+
+// One inline format per key, bounded in number; nothing for a missing one.
+TEST(XlsxSheetCfPass, InlineFormatsAreKeptOncePerKeyAndBounded) {
+  xlsx_test::LoadedFixture f("cf_x14_dxf.xlsx");
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  VuviVodurezeduzov::StyleSheet* styles = f.Workbook().styles;
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string("<x14:dxf xmlns:x14='x14'><font><i/></font></x14:dxf>"));
+  const size_t before = styles->inlineDxfs.size();
+  int32_t id = 0;
+  EXPECT_EQ(styles->AddInlineDxf(&f.Workbook(), -1, pugi::xml_node(), &id), VK_SUCCESS);
+  EXPECT_EQ(id, -1);
+  EXPECT_EQ(styles->AddInlineDxf(&f.Workbook(), -1, doc.first_child(), nullptr), VK_ERR_INVALID_PARAMETER);
+  int32_t first = -1, again = -1;
+  ASSERT_EQ(styles->AddInlineDxf(&f.Workbook(), int64_t(1) << 40, doc.first_child(), &first), VK_SUCCESS);
+  ASSERT_EQ(styles->AddInlineDxf(&f.Workbook(), int64_t(1) << 40, doc.first_child(), &again), VK_SUCCESS);
+  EXPECT_EQ(first, again);
+  ASSERT_NE(styles->Dxf(first), nullptr);
+  EXPECT_TRUE(styles->Dxf(first)->flags & kDxfFont);
+  EXPECT_EQ(styles->inlineDxfs.size(), before + 1);
+  int32_t last = 0;
+  for (int64_t key = 0; key < (int64_t(1) << 16) + 8; ++key)
+    ASSERT_EQ(styles->AddInlineDxf(&f.Workbook(), (int64_t(2) << 40) + key, doc.first_child(), &last), VK_SUCCESS);
+  EXPECT_EQ(last, -1);
+  EXPECT_EQ(styles->inlineDxfs.size(), size_t(1) << 16);
+  // Ids past every format fall back to the first dxf, as before; the number
+  // format lookup takes no fallback.
+  EXPECT_EQ(styles->Dxf(styles->dxfCount + (1 << 16) + 5), styles->dxfCount > 0 ? &styles->dxfs[0] : nullptr);
+  EXPECT_EQ(styles->Dxf(-1), nullptr);
+  EXPECT_EQ(styles->Dxf(styles->dxfCount + (1 << 16) + 5, false), nullptr);
 }
 
 }  // namespace xlsx_sheet_cf_pass_test

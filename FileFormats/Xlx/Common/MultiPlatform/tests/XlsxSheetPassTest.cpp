@@ -179,15 +179,26 @@ TEST(XlsxSheetPass, HostileFormulaSheetsEndCleanly) {
 
 // A name over a table column resolves to the column's data cells, as
 // python3-openpyxl reads the table: the workbook's tables are read before
-// the evaluator's names, not with their sheet (which comes second).
+// the evaluator's names, not with their sheet (which comes second). Ranges
+// reached through names pass into functions as ranges (they summed to 0).
 TEST(XlsxSheetPass, ANameOverATableColumnResolvesBeforeItsSheetLoads) {
   PassWorkbook book("formula_tables.xlsx");
   ASSERT_EQ(book.loadStatus, VK_SUCCESS);
   ASSERT_EQ(book.Workbook().tableCount, 1);
   ASSERT_NE(book.Workbook().evaluator, nullptr);
   std::ifstream in(xlsx_test::FixturePath("formula_tables_expected.tsv"));
-  int names = 0;
+  int names = 0, values = 0;
   for (std::string kind, key, text; in >> kind >> key >> text;) {
+    if (kind == "csv" || kind == "stored") {
+      // Formulas over names of table columns and of plain, whole-column and
+      // relative ranges show LibreOffice's recalculated texts; one with a
+      // function the evaluator leaves alone keeps its stored text.
+      XlsxCell* cell = book.Cell("Pass", key);
+      ASSERT_NE(cell, nullptr) << key;
+      EXPECT_EQ(ShownText(*cell), text) << key;
+      ++values;
+      continue;
+    }
     if (kind != "name") continue;
     XlsxWorkbookFormulas formulas(&book.Workbook(), nullptr);
     const char* ours = book.Workbook().evaluator->FindDefinedName(&formulas, key.c_str());
@@ -195,6 +206,7 @@ TEST(XlsxSheetPass, ANameOverATableColumnResolvesBeforeItsSheetLoads) {
     ++names;
   }
   EXPECT_EQ(names, 1);
+  EXPECT_EQ(values, 9);
 }
 
 }  // namespace xlsx_sheet_pass_test

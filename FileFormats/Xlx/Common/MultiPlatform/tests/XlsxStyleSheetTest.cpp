@@ -317,8 +317,12 @@ TEST(XlsxStyleSheetReader, TableStyleSectionKeepsTheFirstOfTwoNames) {
   EXPECT_EQ(s.styles().builtInTableStyles.size(), 12u);
   EXPECT_EQ(s.styles().builtInTableStyles.at("TableStyleMedium3"), StyleSheet::kTableStyleMedium3);
   EXPECT_STREQ(s.styles().defaultTableStyle, "TableStyleMedium9");
+  // Built-in names hold without the section (LibreOffice writes none, and
+  // its tables and pivot tables name built-in styles): no custom ones.
   XlsxStylesFromText none("<styleSheet/>");
-  EXPECT_TRUE(none.styles().builtInTableStyles.empty());
+  EXPECT_EQ(none.styles().builtInTableStyles.size(), 12u);
+  EXPECT_TRUE(none.styles().customTableStyles.empty());
+  EXPECT_EQ(none.styles().defaultTableStyle, nullptr);
 }
 
 TEST(XlsxStyleSheetReader, DifferentialFormatsReadEveryPart) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -293,6 +294,18 @@ TEST(XlsxView, DataBarExtremesAndIconRulesAreReadOnce) {
   EXPECT_STREQ(cells.iconRules[0].iconSets[2], "3Stars");
 }
 
+// The sheet's first page painted into a new 24-bit bitmap (the caller frees
+// it once made): the painter's status, or the bitmap's failure.
+int XlsxViewTest_PaintFirstPage(xlsx_test::LoadedFixture* f, XlsxSheet* sheet, BITMAPHANDLE* bitmap) {
+  if (!sheet || sheet->pageCount < 1) return VK_ERR_INVALID_PARAMETER;
+  const XlsxPageRect& page = sheet->pages[0];
+  const int made = V_CreateBitmap(bitmap, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, page.width, page.height, 24, 1,
+                                  nullptr, 1, nullptr, 0);
+  if (made != VK_SUCCESS) return made;
+  f->workbook.pageInSheet = 0;
+  return XlsxView_PaintPage(&f->workbook, sheet, bitmap, 0);
+}
+
 // Bars of 0, 5 and 10 in one range: 0.1, 0.5 and 0.9 of the width.
 TEST(XlsxView, DataBarLengthsFollowTheValues) {
   xlsx_test::LoadedFixture f("paint/paint_visuals.xlsx", 0);
@@ -300,12 +313,7 @@ TEST(XlsxView, DataBarLengthsFollowTheValues) {
   XlsxSheet* sheet = f.Sheet("Visuals");
   ASSERT_NE(sheet, nullptr);
   BITMAPHANDLE bitmap{};
-  const XlsxPageRect& page = sheet->pages[0];
-  ASSERT_EQ(V_CreateBitmap(&bitmap, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, page.width, page.height, 24, 1, nullptr,
-                           1, nullptr, 0),
-            VK_SUCCESS);
-  f.workbook.pageInSheet = 0;
-  ASSERT_EQ(XlsxView_PaintPage(&f.workbook, sheet, &bitmap, 0), VK_SUCCESS);
+  ASSERT_EQ(XlsxViewTest_PaintFirstPage(&f, sheet, &bitmap), VK_SUCCESS);
   const double width = sheet->geometry.ColumnWidth(1);
   std::vector<uint8_t> row(static_cast<size_t>(bitmap.BytesPerLine));
   const double expected[3] = {0.1, 0.5, 0.9};
@@ -319,6 +327,35 @@ TEST(XlsxView, DataBarLengthsFollowTheValues) {
     }
     EXPECT_NEAR(bar / width, expected[r - 1], 0.03) << r;
   }
+  V_FreeBitmap(&bitmap);
+}
+
+// The inline formats of x14 rules are painted: each cell's upper part has
+// the fill LibreOffice paints there (cf_x14_dxf.tsv), or stays white.
+TEST(XlsxView, InlineFormatsOfX14RulesArePainted) {
+  xlsx_test::LoadedFixture f("cf_x14_dxf.xlsx", 0);
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  XlsxSheet* sheet = f.Sheet("Grid");
+  ASSERT_NE(sheet, nullptr);
+  BITMAPHANDLE bitmap{};
+  ASSERT_EQ(XlsxViewTest_PaintFirstPage(&f, sheet, &bitmap), VK_SUCCESS);
+  std::vector<uint8_t> row(static_cast<size_t>(bitmap.BytesPerLine));
+  int compared = 0;
+  for (const std::string& line : xlsx_test::FixtureTsvLines("cf_x14_dxf.tsv")) {
+    const size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos);
+    const std::string ref = line.substr(0, tab), painted = line.substr(tab + 1);
+    const int32_t column = ref[0] - 'A' + 1, r = std::stoi(ref.substr(1));
+    const int32_t x = static_cast<int32_t>(sheet->geometry.ColumnX(column) + sheet->geometry.ColumnWidth(column) / 2);
+    const int32_t y = static_cast<int32_t>(sheet->geometry.RowY(r) + 3);
+    ASSERT_GT(V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(bitmap.BytesPerLine)), 0);
+    const uint8_t* p = row.data() + 3 * x;  // B, G, R
+    char hex[8];
+    std::snprintf(hex, sizeof(hex), "%02X%02X%02X", p[2], p[1], p[0]);
+    EXPECT_EQ(std::string(hex), painted == "-" ? "FFFFFF" : painted) << ref;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 50);
   V_FreeBitmap(&bitmap);
 }
 

@@ -2,12 +2,16 @@
 // row groups with their subtotal rows; malformed records.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "XlsbTestBytes.h"
+#include "FormulaEvaluator.h"
 #include "Xlsb/XlsbReader.h"
+#include "XlsxFormulaAdapter.h"
 #include "XlsxModel.h"
 #include "XlsxTables.h"
+#include "XlsxTestSupport.h"
 #include "vkstatus.h"
 
 namespace {
@@ -142,6 +146,73 @@ TEST(XlsbPivot, HostileNumbersAreBounded) {
   ASSERT_EQ(q.Read(none), VK_SUCCESS);
   EXPECT_EQ(q.pivot.rowGroupCount, 0);
   EXPECT_EQ(q.pivot.rowGroups, nullptr);
+}
+
+// The binary form of LibreOffice's pivot table (make_xlsb_pivot.py) loads
+// as our reading of LibreOffice's XLSX of it, and its row groups begin at
+// the group labels LibreOffice wrote onto the sheet, each up to the next.
+TEST(XlsbPivot, BinaryFormOfLibreOfficesPivotLoadsAsItsXlsx) {
+  xlsx_test::LoadedFixture binary("xlsb_pivot.xlsb", 1);
+  xlsx_test::LoadedFixture xml("../../../tests/fixtures/pivot.xlsx", 1);
+  ASSERT_EQ(binary.loadStatus, VK_SUCCESS);
+  ASSERT_EQ(xml.loadStatus, VK_SUCCESS);
+  XlsxSheet* b = binary.Sheet("Pivot");
+  XlsxSheet* x = xml.Sheet("Pivot");
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(x, nullptr);
+  ASSERT_EQ(b->tableCount, 1);
+  ASSERT_EQ(x->tableCount, 1);
+  ASSERT_EQ(b->tables[0]->isPivot, 1);
+  const auto& ours = *static_cast<const PivotTable*>(b->tables[0]);
+  const auto& twin = *static_cast<const PivotTable*>(x->tables[0]);
+  EXPECT_STREQ(ours.name, twin.name);
+  EXPECT_STREQ(ours.sheetName, "Pivot");
+  EXPECT_STREQ(ours.styleName, twin.styleName);
+  // The built-in style is made for both, so both are painted.
+  EXPECT_NE(ours.style, nullptr);
+  EXPECT_NE(twin.style, nullptr);
+  const int32_t fields[][2] = {{ours.firstColumn, twin.firstColumn},     {ours.firstRow, twin.firstRow},
+                               {ours.lastColumn, twin.lastColumn},       {ours.lastRow, twin.lastRow},
+                               {ours.firstHeaderRow, twin.firstHeaderRow}, {ours.firstDataRow, twin.firstDataRow},
+                               {ours.firstDataColumn, twin.firstDataColumn}, {ours.rowFieldCount, twin.rowFieldCount},
+                               {ours.showRowHeaders, twin.showRowHeaders}, {ours.showColumnHeaders, twin.showColumnHeaders},
+                               {ours.showLastColumn, twin.showLastColumn}, {ours.showRowStripes, twin.showRowStripes},
+                               {ours.showColumnStripes, twin.showColumnStripes}, {ours.showTotalsRow, twin.showTotalsRow}};
+  for (size_t i = 0; i < sizeof(fields) / sizeof(fields[0]); ++i) EXPECT_EQ(fields[i][0], fields[i][1]) << i;
+  // Both workbooks list the pivot table, for names: a column reference to it
+  // resolves to nothing.
+  for (xlsx_test::LoadedFixture* book : {&binary, &xml}) {
+    ASSERT_EQ(book->Workbook().tableCount, 1);
+    EXPECT_EQ(book->Workbook().tables[0]->isPivot, 1);
+    EXPECT_STREQ(book->Workbook().tables[0]->name, twin.name);
+    ASSERT_NE(book->Workbook().evaluator, nullptr);
+    XlsxWorkbookFormulas formulas(&book->Workbook(), nullptr);
+    ChartString out = {nullptr, -1};
+    const std::string reference = std::string(twin.name) + "[Region]";
+    EXPECT_EQ(book->Workbook().evaluator->ResolveTableReference(&formulas, reference.c_str(), &out), 1);
+    EXPECT_EQ(out.text, nullptr);
+    out.Release();
+  }
+  // LibreOffice's first-column labels: offset, text (pivot.tsv).
+  std::vector<std::string> labels;
+  const std::vector<std::string> lines = xlsx_test::FixtureTsvLines("../../../tests/fixtures/pivot.tsv");
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const size_t tab = lines[i].find('\t');
+    labels.push_back(tab == std::string::npos ? std::string() : lines[i].substr(tab + 1));
+  }
+  ASSERT_EQ(int32_t(labels.size()), ours.lastRow - ours.firstRow + 1);
+  std::vector<XlsxPivotRowGroup> expected;
+  for (int32_t offset = ours.firstDataRow; offset + 1 < int32_t(labels.size()); ++offset) {
+    if (!labels[size_t(offset)].empty()) expected.push_back(XlsxPivotRowGroup{offset, 1, 0, 0});
+    else if (!expected.empty()) ++expected.back().rowCount;
+  }
+  ASSERT_EQ(ours.rowGroupCount, int32_t(expected.size()));
+  ASSERT_GE(expected.size(), 2u);
+  for (size_t g = 0; g < expected.size(); ++g) {
+    EXPECT_EQ(ours.rowGroups[g].firstRow, expected[g].firstRow) << g;
+    EXPECT_EQ(ours.rowGroups[g].rowCount, expected[g].rowCount) << g;
+    EXPECT_EQ(ours.rowGroups[g].subtotalCount, 0) << g;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "FormulaEvaluator.h"
 #include "FormulaTypes.h"
 #include "Xlsb/XlsbReader.h"
 #include "XlsxCells.h"
@@ -172,17 +173,24 @@ void XlsbCompareWithExpected(const char* fixture, int minimum) {
       for (const std::string& s : ranges) joined += (joined.empty() ? "" : " ") + s;
       EXPECT_EQ(joined, r.value) << where;
     } else if (r.field == "table") {
-      std::string text;
-      for (int32_t i = 0; i < sheet->tableCount; ++i) {
-        const auto* table = static_cast<const VuviVodurezeduzov::Table*>(sheet->tables[i]);
-        text += std::string(table->name ? table->name : "") + " " + ColumnName(uint32_t(table->firstColumn)) +
-                std::to_string(table->firstRow) + ":" + ColumnName(uint32_t(table->lastColumn)) +
-                std::to_string(table->lastRow) + " " + (table->styleName ? table->styleName : "-") + " " +
-                std::to_string(table->showRowStripes) + " ";
-        for (int32_t c = 0; c < table->columnCount; ++c)
-          text += std::string(c ? "," : "") + (table->columns[c].name ? table->columns[c].name : "");
-      }
-      EXPECT_EQ(text, r.value) << where;
+      // The sheet's own tables, and the workbook's list read before any
+      // sheet loads (from which names find table columns).
+      auto describe = [&](VuviVodurezeduzov::TableBase* const* tables, int32_t count) {
+        std::string text;
+        for (int32_t i = 0; i < count; ++i) {
+          if (!tables[i] || tables[i]->isPivot || !tables[i]->sheetName || r.sheet != tables[i]->sheetName) continue;
+          const auto* table = static_cast<const VuviVodurezeduzov::Table*>(tables[i]);
+          text += std::string(table->name ? table->name : "") + " " + ColumnName(uint32_t(table->firstColumn)) +
+                  std::to_string(table->firstRow) + ":" + ColumnName(uint32_t(table->lastColumn)) +
+                  std::to_string(table->lastRow) + " " + (table->styleName ? table->styleName : "-") + " " +
+                  std::to_string(table->showRowStripes) + " ";
+          for (int32_t c = 0; c < table->columnCount; ++c)
+            text += std::string(c ? "," : "") + (table->columns[c].name ? table->columns[c].name : "");
+        }
+        return text;
+      };
+      EXPECT_EQ(describe(sheet->tables, sheet->tableCount), r.value) << where;
+      EXPECT_EQ(describe(workbook.tables, workbook.tableCount), r.value) << where << " (workbook list)";
     } else if (r.field == "width" || (r.field == "hidden" && std::isalpha(static_cast<unsigned char>(r.cell[0])))) {
       const int32_t column = XlsxRefColumn((r.cell + "1").c_str());
       ASSERT_NE(sheet->xlsbLayout, nullptr);
@@ -235,6 +243,27 @@ void XlsbCompareWithExpected(const char* fixture, int minimum) {
 }
 
 TEST(XlsbWorkbook, MatchesLibreOfficeReading) { XlsbCompareWithExpected("xlsb_basic.xlsb", 300); }
+
+// The table of a binary sheet is in the workbook's list, so a reference to
+// one of its columns resolves to the column's data cells (L12:M14 with a
+// header row: Qty is M13:M14).
+TEST(XlsbWorkbook, TableColumnsOfBinarySheetsResolve) {
+  LoadedFixture book("xlsb_basic.xlsb", 2);
+  ASSERT_EQ(book.loadStatus, VK_SUCCESS);
+  ASSERT_NE(book.Workbook().evaluator, nullptr);
+  XlsxWorkbookFormulas formulas(&book.Workbook(), nullptr);
+  EXPECT_EQ(formulas.TableCount(), 1);
+  const struct {
+    const char* text;
+    const char* resolved;
+  } cases[] = {{"Stock[Qty]", "Data!$M$13:$M$14"}, {"Stock[Item]", "Data!$L$13:$L$14"}, {"Stock[Cost]", "#REF!"}};
+  for (const auto& c : cases) {
+    ChartString out = {nullptr, -1};
+    EXPECT_EQ(book.Workbook().evaluator->ResolveTableReference(&formulas, c.text, &out), 1) << c.text;
+    EXPECT_STREQ(out.text ? out.text : "(null)", c.resolved) << c.text;
+    out.Release();
+  }
+}
 
 // Print area, scale, fit to page and hidden zeros; a defined name in a
 // recalculated formula.
