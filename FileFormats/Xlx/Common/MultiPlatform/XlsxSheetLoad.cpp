@@ -1,5 +1,7 @@
 // A worksheet's load: its format, merged cells and content, the formula
 // pass with the display texts of number cells, then scale and pages.
+#include <pugixml.hpp>
+
 #include <cmath>
 #include <cstring>
 
@@ -69,10 +71,17 @@ int XlsxSheet::FormatCellText(XlsxSheet* sheet, XlsxWorkbook* workbook, XlsxCell
   uint8_t category = 0;
   if (VuviVodurezeduzov::XlsxSheet_NumberDisplayText(input, text, sizeof text, &category) != VK_SUCCESS)
     return VK_SUCCESS;
-  char* copy = XlsxStrDup(text);
+  // Display texts of a loaded sheet live in its arena (a heap block each
+  // would cost more than the text); formula cells keep a heap text, which
+  // the evaluator may replace.
+  const bool formula = (cell->formula && *cell->formula) || (cell->element && pugi::xml_node(cell->element).child("f"));
+  const bool pooled = sheet->cells && !formula;
+  char* copy = pooled ? sheet->cells->arena.CopyText(text, std::strlen(text)) : XlsxStrDup(text);
   if (!copy) return VK_ERR_NO_MEMORY;
+  if (cell->inArena & 1) cell->text = nullptr;
   XlsxStrFree(&cell->text);
   cell->text = copy;
+  cell->inArena = static_cast<int8_t>(pooled ? (cell->inArena | 1) : (cell->inArena & ~1));
   return VK_SUCCESS;
 }
 
@@ -87,7 +96,7 @@ int XlsxSheet::ComputeCellTexts(XlsxSheet* sheet, XlsxWorkbook* workbook) {
     if (!binary) {
       for (XlsxCell* cell : sheet->cells->list) {
         if (!cell || cell->kind != kXlsxCellUnknown) continue;
-        status = XlsxWorkbook_ReadCellValueIfPresent(workbook, cell);
+        status = XlsxWorkbook_ReadCellValueIfPresent(workbook, cell, &sheet->cells->arena);
         if (status != VK_SUCCESS) return status;
       }
     }
