@@ -96,8 +96,8 @@ struct XlsxCell {
   int8_t evaluated = 0;
   // Made by the conditional-format pass at an empty position of a range.
   int8_t placeholder = 0;
-  // 1: text, 2: the rich string's block, come from the sheet's cell arena.
-  int8_t inArena = 0;
+  // kXlsxCellTextInArena, kXlsxCellRichInArena, kXlsxCellHasFormula.
+  uint8_t storeBits = 0;
   double number = __builtin_nan("");
   double x = 0, y = 0;
   char* text = nullptr;
@@ -109,6 +109,11 @@ struct XlsxCell {
   char* formula = nullptr;
 };
 static_assert(sizeof(void*) != 8 || sizeof(XlsxCell) == 112, "the cell record grew");
+// The text, or the rich string's block, is the sheet arena's (freed with it).
+constexpr uint8_t kXlsxCellTextInArena = 1;
+constexpr uint8_t kXlsxCellRichInArena = 2;
+// The cell's XML element has a formula (read once, with the cell).
+constexpr uint8_t kXlsxCellHasFormula = 4;
 void XlsxCellData_Free(XlsxCell* cell);
 
 struct XlsxSharedFormula {

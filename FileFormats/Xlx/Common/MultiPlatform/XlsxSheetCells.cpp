@@ -130,15 +130,15 @@ int SheetCellPartsEmpty(const SheetCellParts& parts) {
 
 void XlsxCellData_Free(XlsxCell* cell) {
   if (!cell) return;
-  if (cell->inArena & 1) cell->text = nullptr;
+  if (cell->storeBits & kXlsxCellTextInArena) cell->text = nullptr;
   XlsxStrFree(&cell->text);
   XlsxStrFree(&cell->formula);
-  if ((cell->inArena & 2) && cell->rich) {
+  if ((cell->storeBits & kXlsxCellRichInArena) && cell->rich) {
     XlsxRichString::Clear(cell->rich);  // its fonts; the block is the arena's
     cell->rich = nullptr;
   }
   xlsx_sheet_cells_detail::FreeRichText(&cell->rich);
-  cell->inArena = 0;
+  cell->storeBits &= kXlsxCellHasFormula;
 }
 
 char* XlsxCellArena::CopyText(const char* text, size_t length) {
@@ -400,7 +400,7 @@ int ReadCellRichString(XlsxCell* cell, XlsxWorkbook* workbook, const pugi::xml_n
   char* block = nullptr;
   if (arena) {
     try {
-      block = static_cast<char*>(arena->Allocate(kRichRecordBytes + runBytes, alignof(std::max_align_t)));
+      block = static_cast<char*>(arena->Allocate(kRichRecordBytes + runBytes, alignof(XlsxRichString)));
     } catch (const std::bad_alloc&) {
       return VK_ERR_NO_MEMORY;
     }
@@ -410,7 +410,7 @@ int ReadCellRichString(XlsxCell* cell, XlsxWorkbook* workbook, const pugi::xml_n
     if (!block) return VK_ERR_NO_MEMORY;
   }
   auto* string = reinterpret_cast<XlsxRichString*>(block);
-  if (arena) cell->inArena |= 2;
+  if (arena) cell->storeBits |= kXlsxCellRichInArena;
   else V_ResourceAdd(VK_RESOURCE_OBJECT, string, VK_SRC);
   cell->rich = string;
   if (size.count == 0) return VK_SUCCESS;
@@ -718,6 +718,8 @@ int XlsxSheet::ReadSheetData(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_t p
       cell->mergedIndex = -1;
       cell->dxf = -1;
       cell->noValue = noValue;
+      cell->storeBits = static_cast<uint8_t>(f ? (cell->storeBits | kXlsxCellHasFormula)
+                                               : (cell->storeBits & ~kXlsxCellHasFormula));
     }
     previousRow = rowNumber;
     const int status = XlsxCallStatusCallback(workbook->statusCallback);

@@ -1,7 +1,5 @@
 // A worksheet's load: its format, merged cells and content, the formula
 // pass with the display texts of number cells, then scale and pages.
-#include <pugixml.hpp>
-
 #include <cmath>
 #include <cstring>
 
@@ -74,14 +72,15 @@ int XlsxSheet::FormatCellText(XlsxSheet* sheet, XlsxWorkbook* workbook, XlsxCell
   // Display texts of a loaded sheet live in its arena (a heap block each
   // would cost more than the text); formula cells keep a heap text, which
   // the evaluator may replace.
-  const bool formula = (cell->formula && *cell->formula) || (cell->element && pugi::xml_node(cell->element).child("f"));
+  const bool formula = (cell->formula && *cell->formula) || (cell->storeBits & kXlsxCellHasFormula);
   const bool pooled = sheet->cells && !formula;
   char* copy = pooled ? sheet->cells->arena.CopyText(text, std::strlen(text)) : XlsxStrDup(text);
   if (!copy) return VK_ERR_NO_MEMORY;
-  if (cell->inArena & 1) cell->text = nullptr;
+  if (cell->storeBits & kXlsxCellTextInArena) cell->text = nullptr;
   XlsxStrFree(&cell->text);
   cell->text = copy;
-  cell->inArena = static_cast<int8_t>(pooled ? (cell->inArena | 1) : (cell->inArena & ~1));
+  cell->storeBits = static_cast<uint8_t>(pooled ? (cell->storeBits | kXlsxCellTextInArena)
+                                                : (cell->storeBits & ~kXlsxCellTextInArena));
   return VK_SUCCESS;
 }
 

@@ -146,7 +146,7 @@ TEST(XlsxCellStoreTest, ArenaTextsAndInsertOfAnExistingKey) {
   XlsxCell first;
   first.style = 3;
   first.text = text;
-  first.inArena = 1;
+  first.storeBits = kXlsxCellTextInArena;
   auto placed = cells.map.emplace(XlsxCellKey{4, 9}, first);
   ASSERT_TRUE(placed.second);
   // A repeated reference keeps the first cell; the newcomer's heap text is freed.
@@ -161,7 +161,7 @@ TEST(XlsxCellStoreTest, ArenaTextsAndInsertOfAnExistingKey) {
   // The arena text is not given to the heap's free.
   XlsxCellData_Free(&kept->second);
   EXPECT_EQ(kept->second.text, nullptr);
-  EXPECT_EQ(kept->second.inArena, 0);
+  EXPECT_EQ(kept->second.storeBits, 0);
 }
 
 }  // namespace xlsx_cell_store_test

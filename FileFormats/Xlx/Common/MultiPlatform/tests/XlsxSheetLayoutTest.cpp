@@ -406,7 +406,8 @@ TEST(XlsxSheetData, StoreKeepsValuesStylesAndOrderOfEverySheetShape) {
         ASSERT_EQ(XlsxSheet::FormatCellText(&s.sheet, &workbook, &cell), 1) << c.what;
         ASSERT_NE(cell.text, nullptr) << c.what;
         const bool formula = static_cast<bool>(pugi::xml_node(cell.element).child("f"));
-        EXPECT_EQ(cell.inArena & 1, formula ? 0 : 1) << c.what << " cell " << n;
+        EXPECT_EQ((cell.storeBits & kXlsxCellHasFormula) != 0, formula) << c.what << " cell " << n;
+        EXPECT_EQ((cell.storeBits & kXlsxCellTextInArena) != 0, !formula) << c.what << " cell " << n;
         ASSERT_EQ(XlsxSheet::FormatCellText(&s.sheet, &workbook, &cell), 1) << c.what;  // again: no leak
         if (formula) {
           XlsxStrFree(&cell.text);
