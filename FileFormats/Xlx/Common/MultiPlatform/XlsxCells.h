@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <map>
 #include <new>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -75,26 +76,19 @@ struct XlsxCellKey {
   }
 };
 
+// A sheet holds hundreds of thousands of cells: the record is packed (112
+// bytes), small states side by side, sizes in single precision (row heights
+// are floats already), positions in double.
 struct XlsxCell {
-  int32_t ordinal = -1;
-  int32_t kind = kXlsxCellUnknown;
   uint32_t column = 0, row = 0;
-  pugi::xml_node_struct* element = nullptr;
+  int32_t ordinal = -1;
   int32_t style = -1;
   int32_t sharedString = -1;
-  double number = __builtin_nan("");
-  char* text = nullptr;
-  XlsxRichString* rich = nullptr;
-  double textWidth = 0;
-  double x = 0, y = 0, width = 0, height = 0;
-  const XlsxMergedRange* mergedRange = nullptr;
-  // The table style's font and number format over the cell (owned by the
-  // style sheet), decided at sheet load.
-  const XlsxDxf* tableDxf = nullptr;
-  char* formula = nullptr;
-  int32_t mergedIndex = -1;
+  int32_t mergedIndex = -1;  // into the sheet's merged ranges, or -1
   int32_t dxf = -1;
-  // Small states side by side: a sheet holds hundreds of thousands of cells.
+  float width = 0, height = 0;
+  float textWidth = 0;
+  int8_t kind = kXlsxCellUnknown;
   int8_t noValue = 1;
   int8_t merged = 0;
   uint8_t rightAligned = 0;
@@ -102,7 +96,24 @@ struct XlsxCell {
   int8_t evaluated = 0;
   // Made by the conditional-format pass at an empty position of a range.
   int8_t placeholder = 0;
+  // kXlsxCellTextInArena, kXlsxCellRichInArena, kXlsxCellHasFormula.
+  uint8_t storeBits = 0;
+  double number = __builtin_nan("");
+  double x = 0, y = 0;
+  char* text = nullptr;
+  XlsxRichString* rich = nullptr;
+  pugi::xml_node_struct* element = nullptr;
+  // The table style's font and number format over the cell (owned by the
+  // style sheet), decided at sheet load.
+  const XlsxDxf* tableDxf = nullptr;
+  char* formula = nullptr;
 };
+static_assert(sizeof(void*) != 8 || sizeof(XlsxCell) == 112, "the cell record grew");
+// The text, or the rich string's block, is the sheet arena's (freed with it).
+constexpr uint8_t kXlsxCellTextInArena = 1;
+constexpr uint8_t kXlsxCellRichInArena = 2;
+// The cell's XML element has a formula (read once, with the cell).
+constexpr uint8_t kXlsxCellHasFormula = 4;
 void XlsxCellData_Free(XlsxCell* cell);
 
 struct XlsxSharedFormula {
@@ -120,6 +131,8 @@ class XlsxCellArena {
   ~XlsxCellArena();
   // Throws std::bad_alloc, as the standard allocator does.
   void* Allocate(size_t bytes, size_t alignment);
+  // A copy of `length` bytes and a terminating zero, or null without memory.
+  char* CopyText(const char* text, size_t length);
 
  private:
   std::vector<void*> blocks_;
@@ -128,30 +141,79 @@ class XlsxCellArena {
   size_t nextBlock_ = 4096;
 };
 
-template <typename T>
-struct XlsxCellAllocator {
-  using value_type = T;
-  XlsxCellArena* arena;
-  explicit XlsxCellAllocator(XlsxCellArena* owner) : arena(owner) {}
-  template <typename U>
-  XlsxCellAllocator(const XlsxCellAllocator<U>& other) : arena(other.arena) {}
-  T* allocate(size_t n) {
-    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
-    return static_cast<T*>(arena->Allocate(n * sizeof(T), alignof(T)));
-  }
-  void deallocate(T*, size_t) {}  // freed with the arena
-  template <typename U>
-  bool operator==(const XlsxCellAllocator<U>& other) const {
-    return arena == other.arena;
-  }
-  template <typename U>
-  bool operator!=(const XlsxCellAllocator<U>& other) const {
-    return arena != other.arena;
-  }
+// What iterating the cell map yields: the cell's key and the cell.
+struct XlsxCellEntry {
+  XlsxCellKey first;
+  XlsxCell& second;
 };
 
-using XlsxCellMap = std::map<XlsxCellKey, XlsxCell, std::less<XlsxCellKey>,
-                             XlsxCellAllocator<std::pair<const XlsxCellKey, XlsxCell>>>;
+// The cells of a sheet in row-then-column order: cell records from the
+// sheet's arena (their addresses never change), indexed by short sorted
+// chunks of pointers. Cells read in order are appended; the few placed out
+// of order (placeholders, unsorted files) move at most one chunk. The key of
+// each cell is its own column and row.
+class XlsxCellMap {
+ public:
+  static constexpr uint32_t kChunk = 128;
+  struct Chunk {
+    uint32_t count;
+    XlsxCell* cells[kChunk];
+  };
+  class iterator {
+   public:
+    iterator() = default;
+    iterator(const XlsxCellMap* map, size_t chunk, uint32_t at) : map_(map), chunk_(chunk), at_(at) {}
+    XlsxCellEntry& operator*() const { return *Stash(); }
+    XlsxCellEntry* operator->() const { return Stash(); }
+    iterator& operator++() {
+      if (++at_ >= map_->chunks_[chunk_]->count) {
+        ++chunk_;
+        at_ = 0;
+      }
+      return *this;
+    }
+    bool operator==(const iterator& other) const { return chunk_ == other.chunk_ && at_ == other.at_; }
+    bool operator!=(const iterator& other) const { return !(*this == other); }
+    XlsxCell* Cell() const { return map_->chunks_[chunk_]->cells[at_]; }
+
+   private:
+    friend class XlsxCellMap;
+    // The entry lives in the iterator, as a reference to it stays valid
+    // while the iterator does (a range-for holds its iterator).
+    XlsxCellEntry* Stash() const {
+      XlsxCell* cell = Cell();
+      return new (entry_) XlsxCellEntry{XlsxCellKey{cell->column, cell->row}, *cell};
+    }
+    const XlsxCellMap* map_ = nullptr;
+    size_t chunk_ = 0;
+    uint32_t at_ = 0;
+    alignas(XlsxCellEntry) mutable unsigned char entry_[sizeof(XlsxCellEntry)] = {};
+  };
+  using const_iterator = iterator;
+
+  explicit XlsxCellMap(XlsxCellArena* arena) : arena_(arena) {}
+  XlsxCellMap(const XlsxCellMap&) = delete;
+  XlsxCellMap& operator=(const XlsxCellMap&) = delete;
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  iterator begin() const { return iterator(this, 0, 0); }
+  iterator end() const { return iterator(this, chunks_.size(), 0); }
+  // The last entry: the only use of a reverse walk is the last key.
+  iterator rbegin() const { return empty() ? end() : iterator(this, chunks_.size() - 1, chunks_.back()->count - 1); }
+  iterator lower_bound(const XlsxCellKey& key) const;
+  iterator find(const XlsxCellKey& key) const;
+  size_t count(const XlsxCellKey& key) const { return find(key) != end() ? 1 : 0; }
+  // A copy of `cell` under `key` (which becomes its column and row), or the
+  // cell already there. Throws std::bad_alloc.
+  std::pair<iterator, bool> emplace(const XlsxCellKey& key, const XlsxCell& cell);
+  iterator emplace_hint(iterator, const XlsxCellKey& key, const XlsxCell& cell) { return emplace(key, cell).first; }
+
+ private:
+  XlsxCellArena* arena_;
+  std::vector<Chunk*> chunks_;
+  size_t size_ = 0;
+};
 using XlsxSharedFormulaMap = std::map<int32_t, XlsxSharedFormula>;
 
 // A conditional visual of the sheet: its cell ranges (first row, last row,
@@ -179,7 +241,7 @@ struct XlsxIconRule {
 // What a sheet holds beyond its plain fields (made on the first cell).
 struct XlsxSheetCells {
   XlsxCellArena arena;  // before the map, which it outlives
-  XlsxCellMap map{XlsxCellMap::allocator_type(&arena)};
+  XlsxCellMap map{&arena};
   std::vector<XlsxCell*> list;
   XlsxSharedFormulaMap sharedFormulas;
   std::vector<pugi::xml_node_struct*> anchors;
@@ -211,8 +273,9 @@ XlsxSharedFormulaMap::iterator XlsxSharedFormulaMap_Insert(XlsxSharedFormulaMap*
 
 int XlsxCellNode_IsEmpty(const pugi::xml_node& element);
 // Value fields of an XML cell from its `c` element: 1 or -1.
-int XlsxWorkbook_ReadCellValue(XlsxWorkbook* workbook, XlsxCell* cell);
-int XlsxWorkbook_ReadCellValueIfPresent(XlsxWorkbook* workbook, XlsxCell* cell);
+// With the sheet's arena, an inline string is kept there (freed with the sheet).
+int XlsxWorkbook_ReadCellValue(XlsxWorkbook* workbook, XlsxCell* cell, XlsxCellArena* arena = nullptr);
+int XlsxWorkbook_ReadCellValueIfPresent(XlsxWorkbook* workbook, XlsxCell* cell, XlsxCellArena* arena = nullptr);
 // The cell under a read hold, or null.
 XlsxCell* XlsxSheet_FindCell(XlsxSheet* sheet, XlsxWorkbook* workbook, uint32_t column, uint32_t row);
 

@@ -130,9 +130,27 @@ int SheetCellPartsEmpty(const SheetCellParts& parts) {
 
 void XlsxCellData_Free(XlsxCell* cell) {
   if (!cell) return;
+  if (cell->storeBits & kXlsxCellTextInArena) cell->text = nullptr;
   XlsxStrFree(&cell->text);
   XlsxStrFree(&cell->formula);
+  if ((cell->storeBits & kXlsxCellRichInArena) && cell->rich) {
+    XlsxRichString::Clear(cell->rich);  // its fonts; the block is the arena's
+    cell->rich = nullptr;
+  }
   xlsx_sheet_cells_detail::FreeRichText(&cell->rich);
+  cell->storeBits &= kXlsxCellHasFormula;
+}
+
+char* XlsxCellArena::CopyText(const char* text, size_t length) {
+  if (!text || length >= SIZE_MAX) return nullptr;
+  try {
+    auto* copy = static_cast<char*>(Allocate(length + 1, 1));
+    std::memcpy(copy, text, length);
+    copy[length] = 0;
+    return copy;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 XlsxCellArena::~XlsxCellArena() {
@@ -161,6 +179,100 @@ void* XlsxCellArena::Allocate(size_t bytes, size_t alignment) {
   return placed;
 }
 
+namespace xlsx_sheet_cells_detail {
+
+bool CellBefore(const XlsxCell* cell, const XlsxCellKey& key) {
+  return cell->row != key.row ? cell->row < key.row : cell->column < key.column;
+}
+
+// The first chunk whose last cell is not before `key` (the count when none is).
+size_t ChunkFor(const std::vector<XlsxCellMap::Chunk*>& chunks, const XlsxCellKey& key) {
+  size_t low = 0, high = chunks.size();
+  while (low < high) {
+    const size_t mid = low + (high - low) / 2;
+    const XlsxCellMap::Chunk* chunk = chunks[mid];
+    if (CellBefore(chunk->cells[chunk->count - 1], key)) low = mid + 1;
+    else high = mid;
+  }
+  return low;
+}
+
+uint32_t PlaceIn(const XlsxCellMap::Chunk* chunk, const XlsxCellKey& key) {
+  uint32_t low = 0, high = chunk->count;
+  while (low < high) {
+    const uint32_t mid = low + (high - low) / 2;
+    if (CellBefore(chunk->cells[mid], key)) low = mid + 1;
+    else high = mid;
+  }
+  return low;
+}
+
+}  // namespace xlsx_sheet_cells_detail
+
+XlsxCellMap::iterator XlsxCellMap::lower_bound(const XlsxCellKey& key) const {
+  using namespace xlsx_sheet_cells_detail;
+  const size_t chunk = ChunkFor(chunks_, key);
+  if (chunk == chunks_.size()) return end();
+  return iterator(this, chunk, PlaceIn(chunks_[chunk], key));
+}
+
+XlsxCellMap::iterator XlsxCellMap::find(const XlsxCellKey& key) const {
+  const iterator at = lower_bound(key);
+  if (at == end()) return at;
+  const XlsxCell* cell = at.Cell();
+  return cell->row == key.row && cell->column == key.column ? at : end();
+}
+
+std::pair<XlsxCellMap::iterator, bool> XlsxCellMap::emplace(const XlsxCellKey& key, const XlsxCell& cell) {
+  using namespace xlsx_sheet_cells_detail;
+  size_t chunk = chunks_.size();
+  uint32_t at = 0;
+  // Cells read in order go after the last one without a search.
+  const bool last = chunks_.empty() || CellBefore(chunks_.back()->cells[chunks_.back()->count - 1], key);
+  if (last) {
+    if (!chunks_.empty() && chunks_.back()->count < kChunk) {
+      chunk = chunks_.size() - 1;
+      at = chunks_.back()->count;
+    }
+  } else {
+    chunk = ChunkFor(chunks_, key);
+    at = PlaceIn(chunks_[chunk], key);
+    const XlsxCell* there = chunks_[chunk]->cells[at];
+    if (there->row == key.row && there->column == key.column) return {iterator(this, chunk, at), false};
+  }
+  // Room first, so a failure leaves the map as it was.
+  chunks_.reserve(chunks_.size() + 1);
+  Chunk* spare = nullptr;
+  if (chunk == chunks_.size() || chunks_[chunk]->count == kChunk)
+    spare = static_cast<Chunk*>(arena_->Allocate(sizeof(Chunk), alignof(Chunk)));
+  XlsxCell* placed = static_cast<XlsxCell*>(arena_->Allocate(sizeof(XlsxCell), alignof(XlsxCell)));
+  new (placed) XlsxCell(cell);
+  placed->column = key.column;
+  placed->row = key.row;
+  if (chunk == chunks_.size()) {
+    spare->count = 0;
+    chunks_.push_back(spare);
+  } else if (spare) {
+    // A full chunk splits in halves; the cell goes into its half.
+    Chunk* full = chunks_[chunk];
+    constexpr uint32_t half = kChunk / 2;
+    std::memcpy(spare->cells, full->cells + half, sizeof(XlsxCell*) * (kChunk - half));
+    spare->count = kChunk - half;
+    full->count = half;
+    chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(chunk) + 1, spare);
+    if (at > half) {
+      ++chunk;
+      at -= half;
+    }
+  }
+  Chunk* into = chunks_[chunk];
+  std::memmove(into->cells + at + 1, into->cells + at, sizeof(XlsxCell*) * (into->count - at));
+  into->cells[at] = placed;
+  ++into->count;
+  ++size_;
+  return {iterator(this, chunk, at), true};
+}
+
 void XlsxSheetCells_Free(XlsxSheetCells** cells) {
   if (!cells || !*cells) return;
   for (auto& entry : (*cells)->map) XlsxCellData_Free(&entry.second);
@@ -171,10 +283,10 @@ void XlsxSheetCells_Free(XlsxSheetCells** cells) {
 
 XlsxCellMap::iterator XlsxCellMap_Insert(XlsxCellMap* map, XlsxCellMap::iterator hint, const XlsxCellKey& key,
                                          XlsxCell* cell) {
-  const size_t before = map->size();
-  XlsxCellMap::iterator placed = map->emplace_hint(hint, key, *cell);
-  if (map->size() == before) XlsxCellData_Free(cell);  // the key was there: keep the first
-  return placed;
+  const std::pair<XlsxCellMap::iterator, bool> placed = map->emplace(key, *cell);
+  (void)hint;
+  if (!placed.second) XlsxCellData_Free(cell);  // the key was there: keep the first
+  return placed.first;
 }
 
 XlsxSharedFormulaMap::iterator XlsxSharedFormulaMap_Insert(XlsxSharedFormulaMap* map, int32_t index,
@@ -281,14 +393,26 @@ constexpr size_t kRichRecordBytes = (sizeof(XlsxRichString) + alignof(XlsxTextRu
 
 // A cell's inline string: the record and its runs in one block, tracked as
 // an object. 1, or -1 without memory, or a font reader's failure.
-int ReadCellRichString(XlsxRichString** made, XlsxWorkbook* workbook, const pugi::xml_node& element) {
+// With an arena the block is the arena's, and the cell says so.
+int ReadCellRichString(XlsxCell* cell, XlsxWorkbook* workbook, const pugi::xml_node& element, XlsxCellArena* arena) {
   const RichBlockSize size = MeasureRichBlock(element);
   const size_t runBytes = size.count ? size.Bytes() : 0;
-  auto* block = static_cast<char*>(V_LocalAllocInit(kRichRecordBytes + runBytes, 1, VK_SRC));
-  if (!block) return VK_ERR_NO_MEMORY;
+  char* block = nullptr;
+  if (arena) {
+    try {
+      block = static_cast<char*>(arena->Allocate(kRichRecordBytes + runBytes, alignof(XlsxRichString)));
+    } catch (const std::bad_alloc&) {
+      return VK_ERR_NO_MEMORY;
+    }
+    std::memset(block, 0, kRichRecordBytes + runBytes);
+  } else {
+    block = static_cast<char*>(V_LocalAllocInit(kRichRecordBytes + runBytes, 1, VK_SRC));
+    if (!block) return VK_ERR_NO_MEMORY;
+  }
   auto* string = reinterpret_cast<XlsxRichString*>(block);
-  V_ResourceAdd(VK_RESOURCE_OBJECT, string, VK_SRC);
-  *made = string;
+  if (arena) cell->storeBits |= kXlsxCellRichInArena;
+  else V_ResourceAdd(VK_RESOURCE_OBJECT, string, VK_SRC);
+  cell->rich = string;
   if (size.count == 0) return VK_SUCCESS;
   return FillRichBlock(string, workbook, element, size, block + kRichRecordBytes, 2);
 }
@@ -397,7 +521,7 @@ int XlsxSharedStrings_LoadForWorkbook(XlsxWorkbook* workbook) {
   return XlsxSharedStrings::Load(workbook->sharedStrings, workbook, document);
 }
 
-int XlsxWorkbook_ReadCellValue(XlsxWorkbook* workbook, XlsxCell* cell) {
+int XlsxWorkbook_ReadCellValue(XlsxWorkbook* workbook, XlsxCell* cell, XlsxCellArena* arena) {
   using namespace xlsx_sheet_cells_detail;
   if (!cell) return VK_ERR_INVALID_PARAMETER;
   // A sheet cell whose tree was released after the sheet load holds its value.
@@ -424,7 +548,7 @@ int XlsxWorkbook_ReadCellValue(XlsxWorkbook* workbook, XlsxCell* cell) {
     cell->kind = kXlsxCellInlineString;
     const pugi::xml_node is = c.child("is");
     if (!is || cell->rich) return VK_SUCCESS;
-    return ReadCellRichString(&cell->rich, workbook, is);
+    return ReadCellRichString(cell, workbook, is, arena);
   }
   const char* text = v.child_value();
   switch (cell->kind) {
@@ -461,9 +585,9 @@ int XlsxWorkbook_ReadCellValue(XlsxWorkbook* workbook, XlsxCell* cell) {
   return VK_SUCCESS;
 }
 
-int XlsxWorkbook_ReadCellValueIfPresent(XlsxWorkbook* workbook, XlsxCell* cell) {
+int XlsxWorkbook_ReadCellValueIfPresent(XlsxWorkbook* workbook, XlsxCell* cell, XlsxCellArena* arena) {
   if (cell && cell->noValue) return VK_SUCCESS;
-  return XlsxWorkbook_ReadCellValue(workbook, cell);
+  return XlsxWorkbook_ReadCellValue(workbook, cell, arena);
 }
 
 XlsxCell* XlsxSheet_FindCell(XlsxSheet* sheet, XlsxWorkbook* workbook, uint32_t column, uint32_t row) {
@@ -594,6 +718,8 @@ int XlsxSheet::ReadSheetData(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_t p
       cell->mergedIndex = -1;
       cell->dxf = -1;
       cell->noValue = noValue;
+      cell->storeBits = static_cast<uint8_t>(f ? (cell->storeBits | kXlsxCellHasFormula)
+                                               : (cell->storeBits & ~kXlsxCellHasFormula));
     }
     previousRow = rowNumber;
     const int status = XlsxCallStatusCallback(workbook->statusCallback);

@@ -69,10 +69,18 @@ int XlsxSheet::FormatCellText(XlsxSheet* sheet, XlsxWorkbook* workbook, XlsxCell
   uint8_t category = 0;
   if (VuviVodurezeduzov::XlsxSheet_NumberDisplayText(input, text, sizeof text, &category) != VK_SUCCESS)
     return VK_SUCCESS;
-  char* copy = XlsxStrDup(text);
+  // Display texts of a loaded sheet live in its arena (a heap block each
+  // would cost more than the text); formula cells keep a heap text, which
+  // the evaluator may replace.
+  const bool formula = (cell->formula && *cell->formula) || (cell->storeBits & kXlsxCellHasFormula);
+  const bool pooled = sheet->cells && !formula;
+  char* copy = pooled ? sheet->cells->arena.CopyText(text, std::strlen(text)) : XlsxStrDup(text);
   if (!copy) return VK_ERR_NO_MEMORY;
+  if (cell->storeBits & kXlsxCellTextInArena) cell->text = nullptr;
   XlsxStrFree(&cell->text);
   cell->text = copy;
+  cell->storeBits = static_cast<uint8_t>(pooled ? (cell->storeBits | kXlsxCellTextInArena)
+                                                : (cell->storeBits & ~kXlsxCellTextInArena));
   return VK_SUCCESS;
 }
 
@@ -87,7 +95,7 @@ int XlsxSheet::ComputeCellTexts(XlsxSheet* sheet, XlsxWorkbook* workbook) {
     if (!binary) {
       for (XlsxCell* cell : sheet->cells->list) {
         if (!cell || cell->kind != kXlsxCellUnknown) continue;
-        status = XlsxWorkbook_ReadCellValueIfPresent(workbook, cell);
+        status = XlsxWorkbook_ReadCellValueIfPresent(workbook, cell, &sheet->cells->arena);
         if (status != VK_SUCCESS) return status;
       }
     }

@@ -320,7 +320,6 @@ int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook) {
       const int32_t index = ranges.Find(cell->column, cell->row);
       cell->merged = index >= 0 ? 1 : 0;
       cell->mergedIndex = index;
-      cell->mergedRange = nullptr;
       if (index >= 0) {
         XlsxMergedRange& r = sheet->mergedRanges[index];
         if (cell->column == r.lastColumn) {
@@ -332,7 +331,6 @@ int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook) {
           r.bottomDifferential = cell->dxf;
         }
         if (!cell->noValue) r.open = 0;
-        cell->mergedRange = &r;
         if (cell->row == r.firstRow && cell->column == r.firstColumn) {
           cell->width = g.ColumnSpanWidth(static_cast<int32_t>(r.firstColumn), static_cast<int32_t>(r.lastColumn));
           cell->height = g.RowSpanHeight(static_cast<int32_t>(r.firstRow), static_cast<int32_t>(r.lastRow));
@@ -348,7 +346,7 @@ int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook) {
         if (!text && cell->kind == kXlsxCellSharedString && workbook->sharedStrings && cell->sharedString >= 0 &&
             cell->sharedString < workbook->sharedStrings->count && workbook->sharedStrings->items[cell->sharedString].text)
           length = std::strlen(workbook->sharedStrings->items[cell->sharedString].text);
-        cell->textWidth = static_cast<double>(length) * font.height;
+        cell->textWidth = static_cast<float>(static_cast<double>(length) * font.height);
         const XlsxCellFormat* format = XlsxView_CellFormat(workbook, cell->style);
         const int32_t h = format && format->applyAlignment ? format->alignment.horizontal : -1;
         cell->rightAligned = (h == 3 || ((h <= 0) && (cell->kind == kXlsxCellNumber || cell->kind == kXlsxCellDate)))

@@ -50,8 +50,9 @@ int XlsxView_PaintTables(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine
 int XlsxView_PaintCells(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine);
 int XlsxView_FillCell(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* engine, const XlsxCell* cell,
                       int32_t* fillKind);
-int XlsxView_DrawCellBorders(XlsxWorkbook* workbook, vkdrw::Engine* engine, const XlsxCell* cell,
-                             int32_t* rowPainted);
+// The sheet gives a merged cell its range's bottom and right edges.
+int XlsxView_DrawCellBorders(XlsxWorkbook* workbook, const XlsxSheet* sheet, vkdrw::Engine* engine,
+                             const XlsxCell* cell, int32_t* rowPainted);
 // rect: x, y, width, height.
 int XlsxView_DrawRectBorders(const double rect[4], const XlsxBorder* border, vkdrw::Engine* engine);
 

@@ -94,7 +94,7 @@ int PaintRowStyleGap(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* en
     if (testVisibility && !Visible(workbook, stand.cell.x, y, stand.cell.width, h, true)) break;
     int32_t kind = 0, painted = 0;
     int status = XlsxView_FillCell(workbook, sheet, engine, &stand.cell, &kind);
-    if (status == VK_SUCCESS) status = XlsxView_DrawCellBorders(workbook, engine, &stand.cell, &painted);
+    if (status == VK_SUCCESS) status = XlsxView_DrawCellBorders(workbook, sheet, engine, &stand.cell, &painted);
     if (status != VK_SUCCESS) return status;
   }
   return VK_SUCCESS;
@@ -140,8 +140,8 @@ int XlsxView_FillCell(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine* e
   return status;
 }
 
-int XlsxView_DrawCellBorders(XlsxWorkbook* workbook, vkdrw::Engine* engine, const XlsxCell* cell,
-                             int32_t* rowPainted) {
+int XlsxView_DrawCellBorders(XlsxWorkbook* workbook, const XlsxSheet* sheet, vkdrw::Engine* engine,
+                             const XlsxCell* cell, int32_t* rowPainted) {
   namespace d = xlsx_view_cells_detail;
   if (!workbook || !engine || !cell || !workbook->styles) return VK_ERR_INVALID_PARAMETER;
   const VuviVodurezeduzov::StyleSheet* styles = workbook->styles;
@@ -160,8 +160,8 @@ int XlsxView_DrawCellBorders(XlsxWorkbook* workbook, vkdrw::Engine* engine, cons
   }
   const XlsxBorder* bottom = border;
   const XlsxBorder* right = border;
-  if (cell->merged && cell->mergedRange) {
-    const XlsxMergedRange& r = *cell->mergedRange;
+  if (cell->merged && sheet && cell->mergedIndex >= 0 && cell->mergedIndex < sheet->mergedRangeCount) {
+    const XlsxMergedRange& r = sheet->mergedRanges[cell->mergedIndex];
     if (const XlsxBorder* b = d::BorderOf(workbook, r.bottomStyle, r.bottomDifferential)) bottom = b;
     right = bottom;
     if (const XlsxBorder* b = d::BorderOf(workbook, r.rightStyle, r.rightDifferential)) right = b;
@@ -235,7 +235,7 @@ int XlsxView_PaintCells(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine*
       if (cell->merged && (cell->mergedIndex < 0 || marked(cell) || !allEmpty(cell))) continue;
       int32_t kind = 0, painted = 0;
       status = XlsxView_FillCell(workbook, sheet, engine, cell, &kind);
-      if (status == VK_SUCCESS) status = XlsxView_DrawCellBorders(workbook, engine, cell, &painted);
+      if (status == VK_SUCCESS) status = XlsxView_DrawCellBorders(workbook, sheet, engine, cell, &painted);
       if (status != VK_SUCCESS) return status;
       mark(cell);
     }
@@ -262,7 +262,7 @@ int XlsxView_PaintCells(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engine*
       if (cell->merged && (cell->mergedIndex < 0 || marked(cell))) continue;
       int32_t kind = 0, painted = 0;
       status = XlsxView_FillCell(workbook, sheet, engine, cell, &kind);
-      if (status == VK_SUCCESS) status = XlsxView_DrawCellBorders(workbook, engine, cell, &painted);
+      if (status == VK_SUCCESS) status = XlsxView_DrawCellBorders(workbook, sheet, engine, cell, &painted);
       if (status == VK_SUCCESS) status = XlsxView_DrawDataBar(workbook, sheet, engine, cell);
       if (status == VK_SUCCESS) status = XlsxView_DrawCellText(workbook, sheet, engine, i);
       if (status != VK_SUCCESS) return status;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "XlsxCells.h"
@@ -325,6 +326,117 @@ TEST(XlsxSheetData, PrintAreaDropsCellsFarBelowIt) {
   ASSERT_EQ(XlsxSheet::ReadSheetData(&all.sheet, &workbook, 0, 0, 0), 1);
   EXPECT_EQ(all.sheet.usedRange[0], 2011u);
   EXPECT_EQ(all.sheet.usedRange[3], 2u);
+}
+
+}  // namespace xlsx_sheet_layout_test
+
+namespace xlsx_sheet_layout_test {
+
+// One stored cell as the reader should leave it.
+struct StoredCellExpect {
+  uint32_t column, row;
+  int32_t kind;
+  int32_t style;
+  const char* text;  // the cell's text or rich text; null when it has none
+  double number;     // NaN when it has none
+};
+
+struct StoreSheetCase {
+  const char* what;
+  const char* xml;
+  std::vector<StoredCellExpect> cells;  // in row-then-column order
+};
+
+std::string StoredText(const XlsxCell& cell) {
+  if (cell.rich && cell.rich->text) return cell.rich->text;
+  return cell.text ? cell.text : "";
+}
+
+TEST(XlsxSheetData, StoreKeepsValuesStylesAndOrderOfEverySheetShape) {
+  const double none = std::nan("");
+  const std::vector<StoreSheetCase> cases = {
+      {"dense",
+       "<worksheet><sheetData><row r='1'><c r='A1' s='1'><v>1</v></c><c r='B1' s='2'><v>2.5</v></c></row>"
+       "<row r='2'><c r='A2' t='inlineStr' s='3'><is><t>two</t></is></c><c r='B2' t='b'><v>1</v></c></row>"
+       "</sheetData></worksheet>",
+       {{1, 1, kXlsxCellNumber, 1, nullptr, 1},
+        {2, 1, kXlsxCellNumber, 2, nullptr, 2.5},
+        {1, 2, kXlsxCellInlineString, 3, "two", none},
+        {2, 2, kXlsxCellBoolean, 0, "TRUE", 1}}},
+      // Rows out of order, the last row and column, far apart.
+      {"sparse at the limits",
+       "<worksheet><sheetData><row r='1048576'><c r='XFD1048576' s='4'><v>9</v></c></row>"
+       "<row r='1'><c r='A1'><v>1</v></c></row><row r='70000'><c r='ZZ70000' t='e'><v>#N/A</v></c></row>"
+       "</sheetData></worksheet>",
+       {{1, 1, kXlsxCellNumber, 0, nullptr, 1},
+        {702, 70000, kXlsxCellError, 0, "#N/A", none},
+        {16384, 1048576, kXlsxCellNumber, 4, nullptr, 9}}},
+      // A repeated reference: the later element and style replace the earlier.
+      {"repeated reference and formulas",
+       "<worksheet><sheetData><row r='3'><c r='C3' s='1'><v>1</v></c><c r='C3' s='2'><v>7</v></c>"
+       "<c r='D3' t='str'><f>\"a\"&amp;\"b\"</f><v>ab</v></c><c r='E3'><f>1+1</f><v>2</v></c></row>"
+       "</sheetData></worksheet>",
+       {{3, 3, kXlsxCellNumber, 2, nullptr, 7},
+        {4, 3, kXlsxCellFormulaString, 0, "ab", none},
+        {5, 3, kXlsxCellNumber, 0, nullptr, 2}}},
+  };
+  for (const StoreSheetCase& c : cases) {
+    LayoutSheet s(c.xml);
+    s.Build(16384, 1048576, 8.43, 15);
+    XlsxWorkbook workbook = PageWorkbook(800, 1000, 0);
+    ASSERT_EQ(XlsxSheet::ReadSheetData(&s.sheet, &workbook, 0, 0, 0), 1) << c.what;
+    ASSERT_NE(s.sheet.cells, nullptr) << c.what;
+    ASSERT_EQ(s.sheet.cells->map.size(), c.cells.size()) << c.what;
+    size_t n = 0;
+    for (auto& entry : s.sheet.cells->map) {
+      XlsxCell& cell = entry.second;
+      ASSERT_EQ(XlsxWorkbook_ReadCellValue(&workbook, &cell, &s.sheet.cells->arena), 1) << c.what;
+      const StoredCellExpect& e = c.cells[n++];
+      EXPECT_EQ(cell.column, e.column) << c.what << " cell " << n;
+      EXPECT_EQ(cell.row, e.row) << c.what << " cell " << n;
+      EXPECT_EQ(cell.kind, e.kind) << c.what << " cell " << n;
+      EXPECT_EQ(cell.style, e.style) << c.what << " cell " << n;
+      EXPECT_EQ(StoredText(cell), e.text ? e.text : "") << c.what << " cell " << n;
+      if (std::isnan(e.number)) EXPECT_TRUE(std::isnan(cell.number)) << c.what << " cell " << n;
+      else EXPECT_DOUBLE_EQ(cell.number, e.number) << c.what << " cell " << n;
+      EXPECT_EQ(XlsxSheet_FindCell(&s.sheet, &workbook, e.column, e.row), &cell) << c.what;
+      // Number texts of plain cells go to the sheet's arena; formula cells
+      // keep heap texts, which formula results replace.
+      if (cell.kind == kXlsxCellNumber) {
+        ASSERT_EQ(XlsxSheet::FormatCellText(&s.sheet, &workbook, &cell), 1) << c.what;
+        ASSERT_NE(cell.text, nullptr) << c.what;
+        const bool formula = static_cast<bool>(pugi::xml_node(cell.element).child("f"));
+        EXPECT_EQ((cell.storeBits & kXlsxCellHasFormula) != 0, formula) << c.what << " cell " << n;
+        EXPECT_EQ((cell.storeBits & kXlsxCellTextInArena) != 0, !formula) << c.what << " cell " << n;
+        ASSERT_EQ(XlsxSheet::FormatCellText(&s.sheet, &workbook, &cell), 1) << c.what;  // again: no leak
+        if (formula) {
+          XlsxStrFree(&cell.text);
+          cell.text = XlsxStrDup("result");
+        }
+      }
+    }
+  }
+}
+
+// Positions beyond the sheet's limits refuse the sheet; what was stored
+// before is freed with it.
+TEST(XlsxSheetData, CellsBeyondTheLimitsRefuseTheSheet) {
+  const struct {
+    const char* xml;
+    int status;
+  } cases[] = {
+      {"<worksheet><sheetData><row r='1'><c r='A1'><v>1</v></c></row><row r='1048577'><c r='A1048577'><v>2</v></c>"
+       "</row></sheetData></worksheet>",
+       VK_ERR_FORMAT},
+      {"<worksheet><sheetData><row r='1'><c r='A1'><v>1</v></c><c r='XFE1'><v>2</v></c></row></sheetData></worksheet>",
+       VK_ERR_INVALID_PARAMETER},
+      {"<worksheet><sheetData><row r='0'><c><v>1</v></c></row></sheetData></worksheet>", VK_ERR_FORMAT},
+  };
+  for (const auto& c : cases) {
+    LayoutSheet s(c.xml);
+    XlsxWorkbook workbook = PageWorkbook(800, 1000, 0);
+    EXPECT_EQ(XlsxSheet::ReadSheetData(&s.sheet, &workbook, 0, 0, 0), c.status) << c.xml;
+  }
 }
 
 }  // namespace xlsx_sheet_layout_test

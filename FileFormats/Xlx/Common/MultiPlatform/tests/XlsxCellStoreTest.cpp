@@ -1,0 +1,167 @@
+// The sheet's cell store: order, lookup, stable cells and duplicate keys
+// under every insertion order a file or the conditional-format pass can give.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "XlsxCells.h"
+
+using namespace testing;
+
+namespace xlsx_cell_store_test {
+
+struct StoreOrderCase {
+  const char* what;
+  std::vector<XlsxCellKey> keys;  // in insertion order; may repeat
+};
+
+std::vector<XlsxCellKey> DenseKeys(uint32_t rows, uint32_t columns) {
+  std::vector<XlsxCellKey> keys;
+  for (uint32_t r = 1; r <= rows; ++r)
+    for (uint32_t c = 1; c <= columns; ++c) keys.push_back(XlsxCellKey{c, r});
+  return keys;
+}
+
+std::vector<StoreOrderCase> StoreOrderCases() {
+  std::vector<StoreOrderCase> cases;
+  cases.push_back({"dense in order", DenseKeys(100, 10)});
+  std::vector<XlsxCellKey> reversed = DenseKeys(100, 10);
+  std::reverse(reversed.begin(), reversed.end());
+  cases.push_back({"dense reversed", reversed});
+  std::vector<XlsxCellKey> shuffled = DenseKeys(60, 30);
+  std::mt19937 random(7);
+  std::shuffle(shuffled.begin(), shuffled.end(), random);
+  cases.push_back({"shuffled", shuffled});
+  // The row and column limits, far apart, and repeats of the same keys.
+  cases.push_back({"sparse limits",
+                   {{1, 1}, {16384, 1}, {1, 1048576}, {16384, 1048576}, {300, 5000}, {1, 1}, {16384, 1048576}}});
+  // A sheet read in order, then placeholders filling the gaps of a range.
+  std::vector<XlsxCellKey> gaps;
+  for (uint32_t r = 1; r <= 400; ++r) gaps.push_back(XlsxCellKey{1 + (r % 2) * 4, r});
+  for (uint32_t r = 1; r <= 400; ++r)
+    for (uint32_t c = 1; c <= 5; ++c) gaps.push_back(XlsxCellKey{c, r});
+  cases.push_back({"placeholders between read cells", gaps});
+  return cases;
+}
+
+TEST(XlsxCellStoreTest, OrderLookupAndStableCellsForEveryInsertionOrder) {
+  for (const StoreOrderCase& c : StoreOrderCases()) {
+    XlsxSheetCells cells;
+    std::vector<std::pair<XlsxCellKey, XlsxCell*>> placed;
+    std::vector<XlsxCellKey> distinct;
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+      XlsxCell fresh;
+      fresh.style = static_cast<int32_t>(i);
+      const auto result = cells.map.emplace(c.keys[i], fresh);
+      XlsxCell* cell = &result.first->second;
+      const bool seen = std::any_of(distinct.begin(), distinct.end(), [&](const XlsxCellKey& k) {
+        return k.row == c.keys[i].row && k.column == c.keys[i].column;
+      });
+      ASSERT_EQ(result.second, !seen) << c.what << " at " << i;
+      if (!seen) {
+        distinct.push_back(c.keys[i]);
+        placed.push_back({c.keys[i], cell});
+      }
+      // The first cell under a key stays.
+      ASSERT_EQ(cell->row, c.keys[i].row) << c.what;
+      ASSERT_EQ(cell->column, c.keys[i].column) << c.what;
+    }
+    ASSERT_EQ(cells.map.size(), distinct.size()) << c.what;
+    std::vector<XlsxCellKey> sorted = distinct;
+    std::sort(sorted.begin(), sorted.end());
+    size_t n = 0;
+    for (auto& entry : cells.map) {
+      ASSERT_LT(n, sorted.size()) << c.what;
+      EXPECT_EQ(entry.first.row, sorted[n].row) << c.what << " at " << n;
+      EXPECT_EQ(entry.first.column, sorted[n].column) << c.what << " at " << n;
+      EXPECT_EQ(entry.second.row, entry.first.row) << c.what;
+      ++n;
+    }
+    EXPECT_EQ(n, sorted.size()) << c.what;
+    EXPECT_EQ(cells.map.begin()->first.row, sorted.front().row) << c.what;
+    EXPECT_EQ(cells.map.rbegin()->first.row, sorted.back().row) << c.what;
+    EXPECT_EQ(cells.map.rbegin()->first.column, sorted.back().column) << c.what;
+    // Cells keep their address and first values through later inserts.
+    for (const auto& p : placed) {
+      const auto found = cells.map.find(p.first);
+      ASSERT_NE(found, cells.map.end()) << c.what;
+      EXPECT_EQ(&found->second, p.second) << c.what;
+      EXPECT_EQ(cells.map.count(p.first), 1u) << c.what;
+    }
+    // Lower bounds of keys between and beyond the cells.
+    for (const XlsxCellKey& probe : std::vector<XlsxCellKey>{{0, 0}, {2, 3}, {16384, 1048575}, {1, 1048577}}) {
+      const auto expected = std::lower_bound(sorted.begin(), sorted.end(), probe);
+      const auto got = cells.map.lower_bound(probe);
+      if (expected == sorted.end()) {
+        EXPECT_EQ(got, cells.map.end()) << c.what;
+      } else {
+        ASSERT_NE(got, cells.map.end()) << c.what;
+        EXPECT_EQ(got->first.row, expected->row) << c.what;
+        EXPECT_EQ(got->first.column, expected->column) << c.what;
+      }
+      EXPECT_EQ(cells.map.count(probe), std::binary_search(sorted.begin(), sorted.end(), probe) ? 1u : 0u) << c.what;
+    }
+  }
+}
+
+TEST(XlsxCellStoreTest, EmptyStoreHasNoEntries) {
+  XlsxSheetCells cells;
+  EXPECT_TRUE(cells.map.empty());
+  EXPECT_EQ(cells.map.begin(), cells.map.end());
+  EXPECT_EQ(cells.map.rbegin(), cells.map.end());
+  EXPECT_EQ(cells.map.find(XlsxCellKey{1, 1}), cells.map.end());
+  EXPECT_EQ(cells.map.lower_bound(XlsxCellKey{1, 1}), cells.map.end());
+}
+
+// A hostile file writing many cells from the last to the first stays
+// linear enough: each insert moves at most a chunk and the chunk list.
+TEST(XlsxCellStoreTest, ManyCellsInReverseOrder) {
+  XlsxSheetCells cells;
+  constexpr uint32_t kRows = 100000;
+  for (uint32_t r = kRows; r >= 1; --r) {
+    XlsxCell fresh;
+    fresh.style = static_cast<int32_t>(r);
+    ASSERT_TRUE(cells.map.emplace(XlsxCellKey{2, r}, fresh).second);
+  }
+  ASSERT_EQ(cells.map.size(), size_t{kRows});
+  uint32_t expected = 1;
+  for (const auto& entry : cells.map) {
+    ASSERT_EQ(entry.first.row, expected);
+    ASSERT_EQ(entry.second.style, static_cast<int32_t>(expected));
+    ++expected;
+  }
+}
+
+TEST(XlsxCellStoreTest, ArenaTextsAndInsertOfAnExistingKey) {
+  XlsxSheetCells cells;
+  char* text = cells.arena.CopyText("12.5%", 5);
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, "12.5%");
+  EXPECT_EQ(cells.arena.CopyText(nullptr, 0), nullptr);
+  XlsxCell first;
+  first.style = 3;
+  first.text = text;
+  first.storeBits = kXlsxCellTextInArena;
+  auto placed = cells.map.emplace(XlsxCellKey{4, 9}, first);
+  ASSERT_TRUE(placed.second);
+  // A repeated reference keeps the first cell; the newcomer's heap text is freed.
+  XlsxCell again;
+  again.style = 8;
+  again.text = XlsxStrDup("later");
+  const auto kept = XlsxCellMap_Insert(&cells.map, cells.map.end(), XlsxCellKey{4, 9}, &again);
+  EXPECT_EQ(&kept->second, &placed.first->second);
+  EXPECT_EQ(kept->second.style, 3);
+  EXPECT_EQ(again.text, nullptr);
+  EXPECT_EQ(cells.map.size(), 1u);
+  // The arena text is not given to the heap's free.
+  XlsxCellData_Free(&kept->second);
+  EXPECT_EQ(kept->second.text, nullptr);
+  EXPECT_EQ(kept->second.storeBits, 0);
+}
+
+}  // namespace xlsx_cell_store_test
