@@ -19,6 +19,7 @@
 #include "DocxSection.h"
 #include "DocxStructs.h"
 #include "DocxText.h"
+#include "DocxValueTables.h"
 #include "DocxWrapArea.h"
 #include "DocxXml.h"
 #include "DrawPicture.h"
@@ -508,7 +509,11 @@ int RegisterWrapArea(DocxDocument* d, const pugi::xml_node& anchor, DocxDrawingO
     distances[i] = Docx_EmuToPixels(DocxDrawing_ReadEmu(anchor.attribute(names[i]).value()), d->resolution);
   double extents[4];
   EffectExtents(d, anchor, object, extents);
-  return DocxWrapArea_RegisterObject(d, object, box, distances, extents, Named(wrap, "wp:wrapTopAndBottom") ? 1 : 0);
+  // wrapText is required on the sided wraps: a file without it gets both sides.
+  const pugi::xml_attribute sides = wrap.attribute("wrapText");
+  object->wrapText = sides ? DocxParser_ParseWrapText(sides) : kDocxWrapBothSides;
+  return DocxWrapArea_RegisterObject(d, object, box, distances, extents, Named(wrap, "wp:wrapTopAndBottom") ? 1 : 0,
+                                     object->wrapText);
 }
 
 }  // namespace docx_drawing_parse_detail

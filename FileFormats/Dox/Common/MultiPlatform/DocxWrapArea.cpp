@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -81,12 +82,20 @@ int InsertSorted(DocxDocument* d, const DocxWrapArea& area) {
   return VK_SUCCESS;
 }
 
+// The larger side is chosen line by line from the room either side leaves.
+int32_t SideOnLine(const DocxWrapArea& a, const DocxWrapSpan* span) {
+  if (a.side == kDocxWrapLeftOnly || a.side == kDocxWrapRightOnly) return a.side;
+  if (a.side != kDocxWrapLargerSide) return kDocxWrapBothSides;
+  const double leftRoom = a.x - span->left, rightRoom = span->right - (a.x + a.width);
+  return leftRoom > rightRoom ? kDocxWrapLeftOnly : kDocxWrapRightOnly;
+}
+
 }  // namespace docx_wrap_area_detail
 
-int DocxLayout_InsertWrapArea(DocxDocument* d, int32_t paragraphRelative, int32_t suppress, double x, double y,
-                              double height, double width) {
-  using namespace docx_wrap_area_detail;
-  if (!d) return VK_ERR_INVALID_PARAMETER;
+namespace docx_wrap_area_detail {
+
+int InsertArea(DocxDocument* d, int32_t paragraphRelative, int32_t suppress, double x, double y, double height,
+               double width, int32_t side) {
   if (!Finite(x) || !Finite(y) || !Finite(height) || !Finite(width)) return VK_SUCCESS;
   DocxWrapArea area;
   std::memset(&area, 0, sizeof area);
@@ -97,6 +106,7 @@ int DocxLayout_InsertWrapArea(DocxDocument* d, int32_t paragraphRelative, int32_
   area.elementIndex = d->currentElementIndex;
   area.paragraphRelative = paragraphRelative;
   area.lineNumber = LineOfParagraph(d);
+  area.side = side;
   const DocxSectionProps* section = d->currentSection;
   const bool oneColumn = !section || section->columnCount <= 1;
   if (y < d->y && oneColumn && d->paginating && !d->rendering && !suppress && d->para.lineCount == 0) {
@@ -104,6 +114,14 @@ int DocxLayout_InsertWrapArea(DocxDocument* d, int32_t paragraphRelative, int32_
     d->wrapAreasOnce = 1;
   }
   return InsertSorted(d, area);
+}
+
+}  // namespace docx_wrap_area_detail
+
+int DocxLayout_InsertWrapArea(DocxDocument* d, int32_t paragraphRelative, int32_t suppress, double x, double y,
+                              double height, double width) {
+  if (!d) return VK_ERR_INVALID_PARAMETER;
+  return docx_wrap_area_detail::InsertArea(d, paragraphRelative, suppress, x, y, height, width, kDocxWrapBothSides);
 }
 
 int DocxWrapArea_InsertPageParts(DocxDocument* d, int32_t page, const DocxSectionProps* section) {
@@ -210,9 +228,17 @@ void DocxWrapArea_FitSpan(const DocxWrapArea* areas, int32_t count, const DocxWr
       const double areaBottom = a.y + a.height;
       if (!(a.y < bottom - kTouch && areaBottom > top)) continue;
       const double areaRight = a.x + a.width;
-      if (!(a.x < x + span->width && areaRight > x)) continue;
+      const int32_t side = SideOnLine(a, span);
+      if (side == kDocxWrapBothSides) {
+        if (!(a.x < x + span->width && areaRight > x)) continue;
+      } else {
+        // One side is closed: text on the other side of the area is in its way too.
+        if (!(a.x < span->right && areaRight > span->left)) continue;
+        if (side == kDocxWrapLeftOnly && !(a.x < x + span->width)) continue;
+        if (side == kDocxWrapRightOnly && !(areaRight > x)) continue;
+      }
       const double room = span->right - areaRight;
-      const bool fitsRight = areaRight + span->width <= span->right + 1e-6;
+      const bool fitsRight = side != kDocxWrapLeftOnly && areaRight + span->width <= span->right + 1e-6;
       const bool narrowAtStart = room < kDocxWrapMinRoom && a.x <= span->left;
       if (fitsRight && !narrowAtStart) {
         x = areaRight;
@@ -237,7 +263,8 @@ void DocxWrapArea_FitSpan(const DocxWrapArea* areas, int32_t count, const DocxWr
 }
 
 int DocxWrapArea_RegisterObject(DocxDocument* d, DocxDrawingObject* object, const double box[4],
-                                const double distances[4], const double extents[4], int32_t topAndBottom) {
+                                const double distances[4], const double extents[4], int32_t topAndBottom,
+                                int32_t side) {
   if (!d || !object || !box || !distances || !extents) return VK_ERR_INVALID_PARAMETER;
   const double left = distances[0] + extents[0], right = distances[2] + extents[2];
   const double above = distances[1] + extents[1], below = distances[3] + extents[3];
@@ -245,19 +272,34 @@ int DocxWrapArea_RegisterObject(DocxDocument* d, DocxDrawingObject* object, cons
   double width = box[2] + left + right;
   const double y = box[1] - above;
   const double height = box[3] + above + below;
-  if (topAndBottom) {
-    // Across the whole line, whatever the object's width.
-    const DocxSectionProps* section = d->currentSection;
-    x = -1;
-    width = (section ? section->pageWidth : 0) + 2;
-  }
   const DocxSectionProps* section = d->currentSection;
+  if (topAndBottom) {
+    // Across the whole line, whatever the object's width: in a section of
+    // columns across its column (and the object where it reaches out).
+    const int32_t column = d->currentColumn;
+    if (section && section->columnCount > 1 && section->columns && column >= 1 && column <= section->columnCount) {
+      const double columnLeft = section->marginLeft + d->columnOffsetX;
+      const double columnRight = columnLeft + section->columns[column - 1].width;
+      x = std::min(x, columnLeft);
+      width = std::max(x + width, columnRight) - x;
+    } else {
+      x = -1;
+      width = (section ? section->pageWidth : 0) + 2;
+    }
+  }
   object->wrapFromLeft = x <= (section ? section->marginLeft : 0) + 0.5 ? 1 : 0;
   const bool header = d->marginalMode && (d->partKind == 1 || d->partKind == 2);
   // Headers and footers are laid out once, at the pagination's start.
-  if (header) return DocxLayout_AddWrapArea(d, x, y, height, width);
+  const int32_t sided = topAndBottom || side < kDocxWrapBothSides || side > kDocxWrapLargerSide ? 0 : side;
+  if (header) {
+    const int32_t before = d->wrapAreas ? d->wrapAreaCount : 0;
+    const int status = DocxLayout_AddWrapArea(d, x, y, height, width);
+    if (status == VK_SUCCESS && d->wrapAreaCount > before) d->wrapAreas[d->wrapAreaCount - 1].side = sided;
+    return status;
+  }
   if (d->partKind != 0 || d->inTableCell || d->nestedLayout) return VK_SUCCESS;
-  const int status = DocxLayout_InsertWrapArea(d, object->paragraphRelative, 0, x, y, height, width);
+  const int status =
+      docx_wrap_area_detail::InsertArea(d, object->paragraphRelative, 0, x, y, height, width, sided);
   if (status == VK_SUCCESS) d->wrapAreasActive = 1;
   return status;
 }

@@ -223,7 +223,7 @@ TEST(DocxWrapAreas, PlacesSpansBesideAreas) {
 TEST(DocxWrapPages, LinesBesidePicturesMatchLibreOffice) {
   using namespace docx_wrap_area_test;
   const std::string dir = WrapFixtureDir();
-  for (const char* name : {"square", "tight", "topbottom", "moves", "vml", "header"}) {
+  for (const char* name : {"square", "tight", "topbottom", "moves", "vml", "header", "sides", "columns"}) {
     RenderSettings settings;
     VKRHANDLE file = -1;
     DocxLoadContext* context = DocxTest_LoadFixture(dir + "/" + name + ".docx", &settings, &file);
