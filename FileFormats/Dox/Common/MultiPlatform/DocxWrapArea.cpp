@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "DocxDrawingObject.h"
+#include "DocxFlow.h"
+#include "DocxPageItems.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
 #include "vkkrn.h"
@@ -107,6 +109,13 @@ int InsertArea(DocxDocument* d, int32_t paragraphRelative, int32_t suppress, dou
   area.paragraphRelative = paragraphRelative;
   area.lineNumber = LineOfParagraph(d);
   area.side = side;
+  // The element laid out again after its area raised the page's re-layout.
+  for (int32_t i = 0; d->wrapAreas && i < d->wrapAreaCount; ++i) {
+    const DocxWrapArea& kept = d->wrapAreas[i];
+    if (kept.aboveCursor == 2 && kept.elementIndex == area.elementIndex && kept.x == x && kept.y == y &&
+        kept.width == width && kept.height == height)
+      return VK_SUCCESS;
+  }
   const DocxSectionProps* section = d->currentSection;
   const bool oneColumn = !section || section->columnCount <= 1;
   if (y < d->y && oneColumn && d->paginating && !d->rendering && !suppress && d->para.lineCount == 0) {
@@ -223,7 +232,7 @@ void DocxWrapArea_FitSpan(const DocxWrapArea* areas, int32_t count, const DocxWr
     for (int32_t i = 0; i < count; ++i) {
       const DocxWrapArea& a = areas[i];
       if (a.elementIndex == span->element && a.lineNumber > span->lineNumber && !a.fromPage) continue;
-      if (a.fromPage && a.elementIndex >= span->element) continue;
+      if (a.fromPage && a.elementIndex >= span->element && a.aboveCursor != 2) continue;
       if (!(a.width > 0) || !(a.height > 0)) continue;
       const double areaBottom = a.y + a.height;
       if (!(a.y < bottom - kTouch && areaBottom > top)) continue;
@@ -373,4 +382,82 @@ int DocxWrapArea_StartRender(DocxDocument* d) {
 
 int32_t DocxWrapArea_Active(const DocxDocument* d) {
   return d && d->wrapAreasActive && d->wrapAreas && d->wrapAreaCount > 0 ? 1 : 0;
+}
+
+namespace docx_wrap_area_detail {
+
+// Bounds the walk over the page's elements when it is checked.
+constexpr int32_t kMaxRelayoutNodes = 200000;
+
+// Elements whose second layout would count something twice (notes, fields,
+// sections, text boxes, VML shapes and their lists) or that resume inside.
+bool RepeatableNode(const pugi::xml_node& node, int32_t* budget) {
+  static const char* const kRefused[] = {"w:sectPr",   "w:footnoteReference", "w:endnoteReference", "w:fldChar",
+                                         "w:fldSimple", "w:commentReference", "w:pict",             "w:object",
+                                         "wps:txbx",    "w:txbxContent",      "mc:AlternateContent", "w:sdt"};
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    if (--*budget < 0) return false;
+    for (const char* name : kRefused)
+      if (std::strcmp(child.name(), name) == 0) return false;
+    if (child.first_child() && !RepeatableNode(child, budget)) return false;
+  }
+  return true;
+}
+
+bool PageRepeatable(const DocxDocument* d, const DocxPageRecord& record, int32_t index) {
+  const DocxSectionProps* section = d->currentSection;
+  if (!section || section->columnCount > 1 || record.section != section || !record.firstNode) return false;
+  if (record.firstChild || record.firstLine || record.firstRow || record.firstSplit || record.firstResume)
+    return false;
+  if (record.firstElement >= index || d->elementCounter != index || d->currentColumn != 1) return false;
+  if (d->footnoteCounter != (record.footnoteStateSaved ? record.footnoteNumber : 0)) return false;
+  if (d->abstractNums && d->abstractNumCount > 0 &&
+      (!record.numberingSnapshot || record.numberingSnapshotCount != d->abstractNumCount))
+    return false;
+  int32_t budget = kMaxRelayoutNodes;
+  pugi::xml_node element(record.firstNode);
+  for (int32_t i = record.firstElement; i <= index; ++i, element = element.next_sibling()) {
+    if (!element || std::strcmp(element.name(), "w:p") != 0 || !RepeatableNode(element, &budget)) return false;
+  }
+  return true;
+}
+
+}  // namespace docx_wrap_area_detail
+
+int32_t DocxWrapArea_Relayout(DocxDocument* d, int32_t index, int32_t pageBefore, DocxNodePtr* restartNode,
+                              int32_t* restartIndex) {
+  using namespace docx_wrap_area_detail;
+  if (!d || !restartNode || !restartIndex || !d->wrapAreasOnce) return 0;
+  d->wrapAreasOnce = 0;
+  const bool open = d->pageTable && d->pageNumber >= 1 && d->pageNumber <= d->pageTableCapacity;
+  const bool repeat = open && d->paginating && !d->rendering && d->pageNumber == pageBefore &&
+                      d->wrapRelayoutPage != d->pageNumber && PageRepeatable(d, d->pageTable[d->pageNumber - 1], index);
+  int32_t kept = 0;
+  const int32_t first = open ? d->pageTable[d->pageNumber - 1].firstElement : 0;
+  for (int32_t i = 0; d->wrapAreas && i < d->wrapAreaCount; ++i) {
+    DocxWrapArea area = d->wrapAreas[i];
+    if (area.aboveCursor == 1) area.aboveCursor = repeat ? 2 : 0;
+    // The page's elements register their areas again, except the raising ones.
+    if (repeat && area.elementIndex >= first && area.aboveCursor != 2) continue;
+    d->wrapAreas[kept++] = area;
+  }
+  if (d->wrapAreas) d->wrapAreaCount = kept;
+  if (!repeat) return 0;
+  const DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
+  d->wrapRelayoutPage = d->pageNumber;
+  // Their objects are registered again too.
+  int32_t objects = 0;
+  for (int32_t i = 0; d->anchoredObjects && i < d->anchoredObjectCount; ++i)
+    if (d->anchoredObjects[i].storyKind != 0 || d->anchoredObjects[i].elementIndex < first)
+      d->anchoredObjects[objects++] = d->anchoredObjects[i];
+  if (d->anchoredObjects) d->anchoredObjectCount = objects;
+  if (record.numberingSnapshot)
+    DocxCopyAbstractNumCounters(record.numberingSnapshot, d->abstractNumCount, d->abstractNums);
+  d->y = d->headerBlockHeight;
+  d->spacingDebt = 0;
+  d->columnOffsetX = 0;
+  if (d->flowState) d->flowState->lineCount = 0;
+  *restartNode = record.firstNode;
+  *restartIndex = first;
+  return 1;
 }

@@ -18,7 +18,7 @@ struct DocxWrapArea {
   double height;
   double width;
   int32_t elementIndex;
-  int32_t aboveCursor;
+  int32_t aboveCursor;  // 1 registered above the cursor; 2 its page was laid out again round it
   int32_t paragraphRelative;
   int32_t lineNumber;
   int32_t fromPage;  // copied from the page record at a render's start
@@ -105,6 +105,15 @@ void DocxWrapArea_ShiftElement(DocxDocument* document, int32_t element, double s
 // once per section) join the page's list for every element. 1 or -1.
 struct DocxSectionProps;
 int DocxWrapArea_InsertPageParts(DocxDocument* document, int32_t page, const DocxSectionProps* section);
+// Pagination after element index (begun on page pageBefore): when it
+// registered an area above text already placed on its page, the page is laid
+// out again from its first element round that area (once a page, in one
+// column, for pages of plain paragraphs whose state a second pass cannot
+// count twice). 1 with *restartNode and *restartIndex set; else 0, and the
+// areas' above-cursor marks are cleared so every pass flows alike.
+using DocxNodePtr = pugi::xml_node_struct*;
+int32_t DocxWrapArea_Relayout(DocxDocument* document, int32_t index, int32_t pageBefore, DocxNodePtr* restartNode,
+                              int32_t* restartIndex);
 // A render starts with its page's areas. 1 or -1.
 int DocxWrapArea_StartRender(DocxDocument* document);
 // 1 when the page has areas the line breaker must consult.

@@ -198,6 +198,25 @@ TEST(DocxWrapAreas, PlacesSpansBesideAreas) {
       {"later line of this element", {450, 300, 200, 200, 3, 0, 0, 9, 0}, 280, 50, 0, kDocxWrapFits, 280},
       {"page copy of a later element", {450, 300, 200, 200, 4, 0, 0, 1, 1}, 280, 50, 0, kDocxWrapFits, 280},
       {"page copy of an earlier element", {450, 300, 200, 200, 2, 0, 0, 1, 1}, 280, 50, 0, kDocxWrapFits, 500},
+      {"page copy of a later element laid out round", {450, 300, 200, 200, 4, 2, 0, 1, 1}, 280, 50, 0,
+       kDocxWrapFits, 500},
+      // wrapText: text on one side only, or on the larger one.
+      {"left only: room left", {450, 300, 200, 200, 0, 0, 0, 0, 0, kDocxWrapLeftOnly}, 150, 50, 0, kDocxWrapFits,
+       150},
+      {"left only: right of it", {450, 300, 200, 200, 0, 0, 0, 0, 0, kDocxWrapLeftOnly}, 600, 50, 0,
+       kDocxWrapNextLine, 300},
+      {"left only: empty line", {450, 150, 200, 200, 0, 0, 0, 0, 0, kDocxWrapLeftOnly}, 100, 60, 1,
+       kDocxWrapMoveDown, 150},
+      {"right only: left of it", {450, 300, 200, 200, 0, 0, 0, 0, 0, kDocxWrapRightOnly}, 150, 50, 0,
+       kDocxWrapFits, 500},
+      {"right only: beyond the line", {450, 1200, 200, 200, 0, 0, 0, 0, 0, kDocxWrapRightOnly}, 150, 50, 0,
+       kDocxWrapFits, 150},
+      {"larger side right", {450, 250, 200, 200, 0, 0, 0, 0, 0, kDocxWrapLargerSide}, 150, 50, 0, kDocxWrapFits,
+       450},
+      {"larger side left", {450, 700, 200, 200, 0, 0, 0, 0, 0, kDocxWrapLargerSide}, 150, 50, 0, kDocxWrapFits,
+       150},
+      {"larger side left: past it", {450, 700, 200, 200, 0, 0, 0, 0, 0, kDocxWrapLargerSide}, 960, 30, 0,
+       kDocxWrapNextLine, 700},
   };
   for (const FitCase& c : cases) {
     DocxWrapSpan span{100, 1000, 500, 30, c.x, c.width, c.lineEmpty, 3, 2};
@@ -223,7 +242,7 @@ TEST(DocxWrapAreas, PlacesSpansBesideAreas) {
 TEST(DocxWrapPages, LinesBesidePicturesMatchLibreOffice) {
   using namespace docx_wrap_area_test;
   const std::string dir = WrapFixtureDir();
-  for (const char* name : {"square", "tight", "topbottom", "moves", "vml", "header", "sides", "columns"}) {
+  for (const char* name : {"square", "tight", "topbottom", "moves", "vml", "header", "sides", "columns", "above"}) {
     RenderSettings settings;
     VKRHANDLE file = -1;
     DocxLoadContext* context = DocxTest_LoadFixture(dir + "/" + name + ".docx", &settings, &file);
