@@ -564,9 +564,6 @@ int32_t DocxDocument::LayoutBody(DocxLoadContext* context) {
     first.section = currentSection;
     first.displayPageNumber = displayPageNumber;
     if (infoOnly) return VK_SUCCESS;
-    // As every later page: the wrap-area re-layout starts the page again from it.
-    if (abstractNums && abstractNumCount > 0 && !first.numberingSnapshot)
-      DocxCopyAbstractNumArray(abstractNums, abstractNumCount, &first.numberingSnapshot, &first.numberingSnapshotCount);
   } else {
     footnoteNumber = resumeState.footnoteStateSaved ? resumeState.footnoteNumber : 0;
     // Note marks go on from the numbers reached before the page's first element.
@@ -631,7 +628,7 @@ int32_t DocxDocument::LayoutBody(DocxLoadContext* context) {
     if (status != VK_SUCCESS) return status;
     ResetCurrentProperties(this);
     sectionEndsHere = 0;
-    if (layoutRoad && wrapAreasOnce) {
+    if (layoutRoad && (wrapAreasOnce || (pageNumber != pageBefore && wrapAreasActive))) {
       DocxNode restartNode = nullptr;
       int32_t restartIndex = 0;
       if (DocxWrapArea_Relayout(this, index, pageBefore, &restartNode, &restartIndex)) {

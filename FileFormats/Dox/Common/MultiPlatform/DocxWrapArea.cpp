@@ -404,14 +404,21 @@ bool RepeatableNode(const pugi::xml_node& node, int32_t* budget) {
   return true;
 }
 
-bool PageRepeatable(const DocxDocument* d, const DocxPageRecord& record, int32_t index) {
+// The page from its first element up to element index (itself too when
+// startsThere) can be laid out again: one column, starting at an element's
+// first line, plain paragraphs only.
+bool PageRepeatable(const DocxDocument* d, const DocxPageRecord& record, int32_t index, bool startsThere) {
   const DocxSectionProps* section = d->currentSection;
   if (!section || section->columnCount > 1 || record.section != section || !record.firstNode) return false;
-  if (record.firstChild || record.firstLine || record.firstRow || record.firstSplit || record.firstResume)
+  if (record.firstChild || record.firstLine > 1 || record.firstRow || record.firstSplit || record.firstResume)
     return false;
-  if (record.firstElement >= index || d->elementCounter != index || d->currentColumn != 1) return false;
+  if (record.firstElement > index || (record.firstElement == index && !startsThere)) return false;
+  if (d->elementCounter != index || d->currentColumn != 1) return false;
   if (d->footnoteCounter != (record.footnoteStateSaved ? record.footnoteNumber : 0)) return false;
-  if (d->abstractNums && d->abstractNumCount > 0 &&
+  // List counters move in this pass only when measuring: else the page's
+  // snapshot brings them back.
+  const bool countersMove = d->measuring || d->secondOutputMode;
+  if (countersMove && d->abstractNums && d->abstractNumCount > 0 &&
       (!record.numberingSnapshot || record.numberingSnapshotCount != d->abstractNumCount))
     return false;
   int32_t budget = kMaxRelayoutNodes;
@@ -422,36 +429,54 @@ bool PageRepeatable(const DocxDocument* d, const DocxPageRecord& record, int32_t
   return true;
 }
 
+// Body objects of elements from first on leave the list (those of headers stay).
+void DropObjectsFrom(DocxDrawingObject* list, int32_t* count, int32_t first) {
+  if (!list) return;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < *count; ++i)
+    if (list[i].storyKind != 0 || list[i].elementIndex < first) list[kept++] = list[i];
+  *count = kept;
+}
+
 }  // namespace docx_wrap_area_detail
 
 int32_t DocxWrapArea_Relayout(DocxDocument* d, int32_t index, int32_t pageBefore, DocxNodePtr* restartNode,
                               int32_t* restartIndex) {
   using namespace docx_wrap_area_detail;
-  if (!d || !restartNode || !restartIndex || !d->wrapAreasOnce) return 0;
-  d->wrapAreasOnce = 0;
-  const bool open = d->pageTable && d->pageNumber >= 1 && d->pageNumber <= d->pageTableCapacity;
-  const bool repeat = open && d->paginating && !d->rendering && d->pageNumber == pageBefore &&
-                      d->wrapRelayoutPage != d->pageNumber && PageRepeatable(d, d->pageTable[d->pageNumber - 1], index);
-  int32_t kept = 0;
-  const int32_t first = open ? d->pageTable[d->pageNumber - 1].firstElement : 0;
-  for (int32_t i = 0; d->wrapAreas && i < d->wrapAreaCount; ++i) {
-    DocxWrapArea area = d->wrapAreas[i];
-    if (area.aboveCursor == 1) area.aboveCursor = repeat ? 2 : 0;
-    // The page's elements register their areas again, except the raising ones.
-    if (repeat && area.elementIndex >= first && area.aboveCursor != 2) continue;
-    d->wrapAreas[kept++] = area;
+  if (!d || !restartNode || !restartIndex) return 0;
+  const bool open = d->pageTable && d->pageNumber >= 1 && d->pageNumber <= d->pageTableCapacity &&
+                    d->paginating && !d->rendering;
+  bool repeat = false;
+  if (d->wrapAreasOnce) {
+    d->wrapAreasOnce = 0;
+    repeat = open && d->pageNumber == pageBefore && d->wrapRelayoutPage != d->pageNumber &&
+             PageRepeatable(d, d->pageTable[d->pageNumber - 1], index, false);
+    if (repeat) d->wrapRelayoutPage = d->pageNumber;
+    for (int32_t i = 0; d->wrapAreas && i < d->wrapAreaCount; ++i)
+      if (d->wrapAreas[i].aboveCursor == 1) d->wrapAreas[i].aboveCursor = repeat ? 2 : 0;
   }
-  if (d->wrapAreas) d->wrapAreaCount = kept;
+  if (!open) return 0;
+  DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
+  // A paragraph that moved whole onto a new page was broken beside the areas
+  // of the page it left: it is broken again at its new place, once.
+  if (!repeat && d->pageNumber > pageBefore && pageBefore >= 1 && record.firstElement == index &&
+      d->wrapRelayoutElement != index + 1 &&
+      (d->pageTable[pageBefore - 1].wrapAreaCount > 0 || (d->wrapAreas && d->wrapAreaCount > 0)) &&
+      PageRepeatable(d, record, index, true)) {
+    repeat = true;
+    d->wrapRelayoutElement = index + 1;
+  }
   if (!repeat) return 0;
-  const DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
-  d->wrapRelayoutPage = d->pageNumber;
-  // Their objects are registered again too.
-  int32_t objects = 0;
-  for (int32_t i = 0; d->anchoredObjects && i < d->anchoredObjectCount; ++i)
-    if (d->anchoredObjects[i].storyKind != 0 || d->anchoredObjects[i].elementIndex < first)
-      d->anchoredObjects[objects++] = d->anchoredObjects[i];
-  if (d->anchoredObjects) d->anchoredObjectCount = objects;
-  if (record.numberingSnapshot)
+  const int32_t first = record.firstElement;
+  // The page's elements register their areas and objects again, except the
+  // areas the page is laid out round.
+  int32_t kept = 0;
+  for (int32_t i = 0; d->wrapAreas && i < d->wrapAreaCount; ++i)
+    if (d->wrapAreas[i].elementIndex < first || d->wrapAreas[i].aboveCursor == 2) d->wrapAreas[kept++] = d->wrapAreas[i];
+  if (d->wrapAreas) d->wrapAreaCount = kept;
+  DropObjectsFrom(d->anchoredObjects, &d->anchoredObjectCount, first);
+  DropObjectsFrom(record.anchoredObjects, &record.anchoredObjectCount, first);  // moved along with their paragraph
+  if (record.numberingSnapshot && record.numberingSnapshotCount == d->abstractNumCount)
     DocxCopyAbstractNumCounters(record.numberingSnapshot, d->abstractNumCount, d->abstractNums);
   d->y = d->headerBlockHeight;
   d->spacingDebt = 0;

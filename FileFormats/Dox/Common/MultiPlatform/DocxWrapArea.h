@@ -109,8 +109,9 @@ int DocxWrapArea_InsertPageParts(DocxDocument* document, int32_t page, const Doc
 // registered an area above text already placed on its page, the page is laid
 // out again from its first element round that area (once a page, in one
 // column, for pages of plain paragraphs whose state a second pass cannot
-// count twice). 1 with *restartNode and *restartIndex set; else 0, and the
-// areas' above-cursor marks are cleared so every pass flows alike.
+// count twice). A paragraph that moved whole onto a new page is laid out
+// again there, once. 1 with *restartNode and *restartIndex set; else 0, and
+// the areas' above-cursor marks are cleared so every pass flows alike.
 using DocxNodePtr = pugi::xml_node_struct*;
 int32_t DocxWrapArea_Relayout(DocxDocument* document, int32_t index, int32_t pageBefore, DocxNodePtr* restartNode,
                               int32_t* restartIndex);
