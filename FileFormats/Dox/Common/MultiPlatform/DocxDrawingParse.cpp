@@ -698,6 +698,13 @@ int DocxDrawing_DrawInline(DocxDocument* document, const DocxDrawingObject* obje
   if (!document || !object) return VK_ERR_INVALID_PARAMETER;
   if (object->hidden) return VK_SUCCESS;
   if (object->vmlAnchor) return DocxVml_DrawInline(document, object, x, baseline - object->height);
+  if (object->formCheckBox) {
+    if (!document->pageEngine) return VK_SUCCESS;
+    const int drawn = DrawObjs_DrawCheckBox(document->pageEngine, object->formCheckBox == 2 ? 1 : 0, 0xFF000000u,
+                                            object->formCheckBoxFill, document->resolution, x,
+                                            baseline - object->height, object->width, object->height);
+    return drawn == 1 ? DocxCallStatusCallback(document->status) : drawn;
+  }
   if (object->isChart) {
     const int drawn = DrawChart(document, object, x, baseline - object->height);
     return drawn == VK_SUCCESS ? DocxCallStatusCallback(document->status) : drawn;

@@ -5,6 +5,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include "DocxDrawingObject.h"
 #include "DocxLayout.h"
 #include "DocxLoadFixture.h"
+#include "DocxPageRenders.h"
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
 #include "DocxWrapArea.h"
@@ -76,6 +78,49 @@ std::vector<std::string> RenderedWords(VKRHANDLE file, DocxLoadContext* context,
     words.push_back(w.text + "@" + std::to_string(static_cast<int>(w.x)) + "," + std::to_string(static_cast<int>(w.y)));
   if (status != VK_SUCCESS) words.push_back("");
   return words;
+}
+
+// A framed box found on a page: columns of dark pixels at least 20 high
+// (taller than the letters of 12 pt text) grouped by the rows they span.
+struct FoundCheckBox {
+  int32_t left, top, right, bottom;
+  bool crossed;  // ink at its centre
+};
+
+int32_t CheckBoxGrey(const DocxTestRgbPage& page, int32_t x, int32_t y) {
+  const uint8_t* p = page.At(x, y);
+  return (p[0] + p[1] + p[2]) / 3;
+}
+
+std::vector<FoundCheckBox> FindCheckBoxes(const DocxTestRgbPage& page) {
+  std::vector<FoundCheckBox> boxes;
+  for (int32_t x = 0; x < page.width; ++x) {
+    int32_t start = -1;
+    for (int32_t y = 0; y <= page.height; ++y) {
+      const bool dark = y < page.height && CheckBoxGrey(page, x, y) < 128;
+      if (dark && start < 0) start = y;
+      if (dark || start < 0) continue;
+      if (y - start >= 20) {
+        bool joined = false;
+        for (FoundCheckBox& box : boxes)
+          if (start <= box.bottom && y - 1 >= box.top && x - box.right < 60) {
+            box.left = std::min(box.left, x), box.right = std::max(box.right, x);
+            box.top = std::min(box.top, start), box.bottom = std::max(box.bottom, y - 1);
+            joined = true;
+            break;
+          }
+        if (!joined) boxes.push_back({x, start, x, y - 1, false});
+      }
+      start = -1;
+    }
+  }
+  std::sort(boxes.begin(), boxes.end(), [](const FoundCheckBox& a, const FoundCheckBox& b) { return a.top < b.top; });
+  for (FoundCheckBox& box : boxes) {
+    const int32_t cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+    for (int32_t y = cy - 2; y <= cy + 2; ++y)
+      for (int32_t x = cx - 2; x <= cx + 2; ++x) box.crossed = box.crossed || CheckBoxGrey(page, x, y) < 170;
+  }
+  return boxes;
 }
 
 }  // namespace docx_wrap_area_test
@@ -318,4 +363,34 @@ TEST(DocxWrapPages, ConcurrentRendersFlowAlike) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(results[i], (i & 1) ? alone : first) << i;
   V_RedirectedClose(file);
   DocxLoadContext::Release(context);
+}
+
+// Form check boxes are drawn in their lines as framed squares, crossed when
+// checked, where LibreOffice draws its boxes (150 dpi); a box's own size is
+// kept (LibreOffice draws every box at the text's size).
+TEST(DocxFormCheckBoxes, DrawnInTheLineWhereLibreOfficeDrawsThem) {
+  using namespace docx_wrap_area_test;
+  const std::string stem = WrapFixtureDir() + "/checkbox";
+  const DocxTestRgbRender ours = DocxTest_RenderRgbPage(stem + ".docx", 1, 150);
+  ASSERT_EQ(ours.loadStatus, VK_SUCCESS);
+  ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+  const std::vector<FoundCheckBox> mine = FindCheckBoxes(ours.page);
+  const std::vector<FoundCheckBox> theirs = FindCheckBoxes(DocxTest_ReadPpm(stem + "-1.ppm"));
+  ASSERT_EQ(theirs.size(), 3u);
+  ASSERT_EQ(mine.size(), 3u);
+  // Our frame stands 1.5 pen widths (of 1/96 inch) inside the box's square.
+  const double inset = 2 * 1.5 * 150 / 96.0;
+  const bool crossed[3] = {false, true, true};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(mine[i].crossed, crossed[i]) << i;
+    EXPECT_EQ(theirs[i].crossed, crossed[i]) << i;
+    if (i == 2) continue;
+    EXPECT_NEAR(mine[i].left + mine[i].right, theirs[i].left + theirs[i].right, 2 * 3) << i;
+    EXPECT_NEAR(mine[i].top + mine[i].bottom, theirs[i].top + theirs[i].bottom, 2 * 3) << i;
+    EXPECT_NEAR(mine[i].right - mine[i].left, theirs[i].right - theirs[i].left - inset, 2) << i;
+    EXPECT_NEAR(mine[i].bottom - mine[i].top, theirs[i].bottom - theirs[i].top - inset, 2) << i;
+  }
+  // 20 pt against the text's 12 pt, from the same left.
+  EXPECT_NEAR(mine[2].left, mine[1].left, 1);
+  EXPECT_GT(mine[2].right - mine[2].left, (mine[1].right - mine[1].left) * 3 / 2);
 }
