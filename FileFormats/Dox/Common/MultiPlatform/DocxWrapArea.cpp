@@ -386,12 +386,15 @@ int32_t DocxWrapArea_Active(const DocxDocument* d) {
 
 namespace docx_wrap_area_detail {
 
-// Bounds the walk over the page's elements when it is checked.
+// Bound the walk over the page's elements when it is checked: deeper or
+// larger pages are not laid out again.
 constexpr int32_t kMaxRelayoutNodes = 200000;
+constexpr int32_t kMaxRelayoutDepth = 64;
 
 // Elements whose second layout would count something twice (notes, fields,
 // sections, text boxes, VML shapes and their lists) or that resume inside.
-bool RepeatableNode(const pugi::xml_node& node, int32_t* budget) {
+bool RepeatableNode(const pugi::xml_node& node, int32_t* budget, int32_t depth) {
+  if (depth > kMaxRelayoutDepth) return false;
   static const char* const kRefused[] = {"w:sectPr",   "w:footnoteReference", "w:endnoteReference", "w:fldChar",
                                          "w:fldSimple", "w:commentReference", "w:pict",             "w:object",
                                          "wps:txbx",    "w:txbxContent",      "mc:AlternateContent", "w:sdt"};
@@ -399,7 +402,7 @@ bool RepeatableNode(const pugi::xml_node& node, int32_t* budget) {
     if (--*budget < 0) return false;
     for (const char* name : kRefused)
       if (std::strcmp(child.name(), name) == 0) return false;
-    if (child.first_child() && !RepeatableNode(child, budget)) return false;
+    if (child.first_child() && !RepeatableNode(child, budget, depth + 1)) return false;
   }
   return true;
 }
@@ -424,7 +427,7 @@ bool PageRepeatable(const DocxDocument* d, const DocxPageRecord& record, int32_t
   int32_t budget = kMaxRelayoutNodes;
   pugi::xml_node element(record.firstNode);
   for (int32_t i = record.firstElement; i <= index; ++i, element = element.next_sibling()) {
-    if (!element || std::strcmp(element.name(), "w:p") != 0 || !RepeatableNode(element, &budget)) return false;
+    if (!element || std::strcmp(element.name(), "w:p") != 0 || !RepeatableNode(element, &budget, 0)) return false;
   }
   return true;
 }

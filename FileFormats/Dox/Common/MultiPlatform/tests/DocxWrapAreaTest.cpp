@@ -16,6 +16,7 @@
 #include "DocxLayout.h"
 #include "DocxLoadFixture.h"
 #include "DocxPageRenders.h"
+#include "DocxSection.h"
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
 #include "DocxWrapArea.h"
@@ -279,6 +280,100 @@ TEST(DocxWrapAreas, PlacesSpansBesideAreas) {
   EXPECT_EQ(fit.kind, kDocxWrapFits);
   EXPECT_DOUBLE_EQ(fit.x, 500);
   EXPECT_EQ(fit.shifted, 1);
+}
+
+// The page is laid out again from its first element when an element's area
+// registered above placed text: once a page, and only over plain paragraphs
+// (a note reference, a field or a deep nesting on the page refuses it and
+// clears the marks, so both passes flow alike).
+TEST(DocxWrapAreas, LaysThePageOutAgainOnlyWhereItCan) {
+  struct RelayoutCase {
+    const char* what;
+    const char* second;  // the page's second paragraph
+    int32_t pageNumberAfter;
+    int32_t restartAt;    // -1: not laid out again
+    int32_t keptElement;  // of the one area left when laid out again
+  };
+  std::string deep = "<w:p>";
+  for (int i = 0; i < 100; ++i) deep += "<w:r>";
+  for (int i = 0; i < 100; ++i) deep += "</w:r>";
+  deep += "</w:p>";
+  const RelayoutCase cases[] = {
+      {"plain paragraphs", "<w:p><w:r><w:t>b</w:t></w:r></w:p>", 1, 0, 2},
+      {"a note reference", "<w:p><w:r><w:footnoteReference w:id='1'/></w:r></w:p>", 1, -1, 0},
+      {"a field", "<w:p><w:r><w:fldChar w:fldCharType='begin'/></w:r></w:p>", 1, -1, 0},
+      {"a table", "<w:tbl/>", 1, -1, 0},
+      {"nested too deep", deep.c_str(), 1, -1, 0},
+      // Element 2 moved whole onto page 2: broken again there, its area too.
+      {"the element moved whole", "<w:p/>", 2, 2, 1},
+  };
+  for (const RelayoutCase& c : cases) {
+    WrapDocument doc;
+    DocxDocument* d = doc.document;
+    ASSERT_TRUE(d->ReservePages(2)) << c.what;
+    pugi::xml_document xml;
+    const std::string body = std::string("<w:body xmlns:w='w'><w:p><w:r><w:t>a</w:t></w:r></w:p>") + c.second +
+                             "<w:p/><w:p/></w:body>";
+    ASSERT_TRUE(xml.load_string(body.c_str())) << c.what;
+    DocxSectionProps section;
+    std::memset(&section, 0, sizeof section);
+    d->currentSection = &section;
+    d->paginating = 1;
+    d->pageNumber = c.pageNumberAfter;
+    const pugi::xml_node first = xml.first_child().first_child();
+    d->pageTable[0].firstNode = first.internal_object();
+    d->pageTable[1].firstNode = first.next_sibling().next_sibling().internal_object();
+    d->pageTable[1].firstElement = 2;
+    for (int32_t p = 0; p < 2; ++p) d->pageTable[p].section = &section;
+    d->headerBlockHeight = 150;
+    d->currentColumn = 1;
+    // Element 1's area below the cursor, then element 2's above it.
+    d->y = 100;
+    d->currentElementIndex = 1;
+    ASSERT_EQ(DocxLayout_InsertWrapArea(d, 0, 0, 50, 160, 40, 40), VK_SUCCESS);
+    d->y = 600;
+    d->currentElementIndex = 2;
+    ASSERT_EQ(DocxLayout_InsertWrapArea(d, 0, 0, 10, 200, 100, 100), VK_SUCCESS);
+    ASSERT_EQ(d->wrapAreasOnce, 1) << c.what;
+    d->elementCounter = 2;
+    DocxNodePtr node = nullptr;
+    int32_t restart = -1;
+    EXPECT_EQ(DocxWrapArea_Relayout(d, 2, 1, &node, &restart), c.restartAt >= 0 ? 1 : 0) << c.what;
+    EXPECT_EQ(d->wrapAreasOnce, 0) << c.what;
+    if (c.restartAt < 0) {
+      EXPECT_EQ(d->wrapAreaCount, 2) << c.what;
+      for (int32_t i = 0; i < d->wrapAreaCount; ++i) EXPECT_EQ(d->wrapAreas[i].aboveCursor, 0) << c.what;
+      continue;
+    }
+    EXPECT_EQ(restart, c.restartAt) << c.what;
+    EXPECT_EQ(node, d->pageTable[c.pageNumberAfter - 1].firstNode) << c.what;
+    EXPECT_EQ(d->y, 150) << c.what;
+    // Areas of the elements laid out again go and come again, but the one
+    // the page is laid out round stays, marked.
+    ASSERT_EQ(d->wrapAreaCount, 1) << c.what;
+    EXPECT_EQ(d->wrapAreas[0].elementIndex, c.keptElement) << c.what;
+    if (c.pageNumberAfter == 2) {
+      // Broken again once only.
+      d->elementCounter = 2;
+      EXPECT_EQ(DocxWrapArea_Relayout(d, 2, 1, &node, &restart), 0);
+      continue;
+    }
+    EXPECT_EQ(d->wrapAreas[0].aboveCursor, 2);
+    // Laid out again, the element's area is not registered twice, and a
+    // further request on the page is refused, its mark cleared.
+    d->currentElementIndex = 2;
+    ASSERT_EQ(DocxLayout_InsertWrapArea(d, 0, 0, 10, 200, 100, 100), VK_SUCCESS);
+    EXPECT_EQ(d->wrapAreaCount, 1);
+    d->y = 600;
+    d->currentElementIndex = 3;
+    ASSERT_EQ(DocxLayout_InsertWrapArea(d, 0, 0, 300, 200, 10, 10), VK_SUCCESS);
+    ASSERT_EQ(d->wrapAreasOnce, 1);
+    d->elementCounter = 3;
+    EXPECT_EQ(DocxWrapArea_Relayout(d, 3, 1, &node, &restart), 0);
+    ASSERT_EQ(d->wrapAreaCount, 2);
+    EXPECT_EQ(d->wrapAreas[1].aboveCursor, 0);
+  }
+  EXPECT_EQ(DocxWrapArea_Relayout(nullptr, 0, 1, nullptr, nullptr), 0);
 }
 
 // Lines beside square, tight, through and top-and-bottom pictures against
