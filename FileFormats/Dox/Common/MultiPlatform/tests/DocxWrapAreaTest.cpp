@@ -460,6 +460,15 @@ TEST(DocxWrapPages, ConcurrentRendersFlowAlike) {
   DocxLoadContext::Release(context);
 }
 
+// Pages laid out again round an area (above, movedwide) and check boxes,
+// loaded through the file host on eight threads from one open package.
+TEST(DocxWrapPages, EightHostLoadsOfLaidOutPagesAgree) {
+  using namespace docx_wrap_area_test;
+  DocxTest_HostPagesAgreeOnEightThreads(WrapFixtureDir() + "/above.docx", 1, 1);
+  DocxTest_HostPagesAgreeOnEightThreads(WrapFixtureDir() + "/movedwide.docx", 1, 2);
+  DocxTest_HostPagesAgreeOnEightThreads(WrapFixtureDir() + "/checkbox.docx", 1, 1);
+}
+
 // Form check boxes are drawn in their lines as framed squares, crossed when
 // checked, where LibreOffice draws its boxes (150 dpi); a box's own size is
 // kept (LibreOffice draws every box at the text's size).
