@@ -5,9 +5,11 @@
 
 #include "DocBuilder.h"
 #include "DrawText.h"
+#include "DocxDrawingObject.h"
 #include "DocxField.h"
 #include "DocxProps.h"
 #include "DocxStructs.h"
+#include "DocxText.h"
 #include "vkstatus.h"
 
 namespace docx_check_box_picture_detail {
@@ -44,22 +46,47 @@ const uint8_t kCheckBoxChecked[] = {
 
 }  // namespace docx_check_box_picture_detail
 
+namespace docx_check_box_picture_detail {
+
+// The box's own size (half-points, at most the largest font size's 3276),
+// else the run's font height; *descent (when asked) the font's descent.
+double CheckBoxSide(DocxDocument* document, DocxRunProps* run, double resolution, double* descent) {
+  const int32_t halfPoints = document->formField.checkBoxSize > 3276 ? 3276 : document->formField.checkBoxSize;
+  double side = halfPoints > 0 ? halfPoints / 2.0 / 72.0 * resolution : 0;
+  DrawTextMetrics metrics;
+  std::memset(&metrics, 0, sizeof metrics);
+  const bool measured = document->MeasureFont(run, 0, &metrics) == VK_SUCCESS && metrics.height > 0;
+  if (side <= 0 && measured) side = metrics.height;
+  if (side <= 0) side = run->size > 0 ? run->size / 2.0 / 72.0 * resolution : 11.0 / 72.0 * resolution;
+  if (descent) *descent = measured && metrics.descent > 0 && metrics.descent < side ? metrics.descent : 0;
+  return side;
+}
+
+}  // namespace docx_check_box_picture_detail
+
+int DocxParser_LayOutCheckBox(DocxDocument* document, DocxRunProps* run) {
+  using namespace docx_check_box_picture_detail;
+  if (!document || !run) return VK_ERR_INVALID_PARAMETER;
+  const double resolution = document->resolution > 0 ? document->resolution : kDocxLayoutDpi;
+  double descent = 0;
+  const double side = CheckBoxSide(document, run, resolution, &descent);
+  DocxDrawingObject box;
+  std::memset(&box, 0, sizeof box);
+  box.width = box.height = side;
+  box.hidden = run->vanish ? 1 : 0;
+  box.formCheckBox = document->formField.checked ? 2 : 1;
+  box.formCheckBoxFill = document->formShadingOff ? 0xFFFFFFFFu : 0xFFC0C0C0u;
+  // Its foot on the font's descent: the line keeps the height of its text.
+  return DocxText_AddInlineObject(document, &box, side, side - descent, 0, -descent);
+}
+
 int DocxParser_BuilderCheckBox(DocxDocument* document, DocxRunProps* run) {
   using namespace docx_check_box_picture_detail;
   if (!document || !run) return VK_ERR_INVALID_PARAMETER;
   DocCoreBuilder* builder = document->builder;
   if (!builder) return VK_SUCCESS;
   const double resolution = document->resolution > 0 ? document->resolution : kDocxLayoutDpi;
-  // The box's own size (half-points, at most the largest font size's 3276),
-  // else the run's font height.
-  const int32_t halfPoints = document->formField.checkBoxSize > 3276 ? 3276 : document->formField.checkBoxSize;
-  double side = halfPoints > 0 ? halfPoints / 2.0 / 72.0 * resolution : 0;
-  if (side <= 0) {
-    DrawTextMetrics metrics;
-    std::memset(&metrics, 0, sizeof metrics);
-    if (document->MeasureFont(run, 0, &metrics) == VK_SUCCESS && metrics.height > 0) side = metrics.height;
-  }
-  if (side <= 0) side = run->size > 0 ? run->size / 2.0 / 72.0 * resolution : 11.0 / 72.0 * resolution;
+  const double side = CheckBoxSide(document, run, resolution, nullptr);
   const bool checked = document->formField.checked != 0;
   const bool shaded = !document->formShadingOff;
   const uint8_t* bytes = shaded ? (checked ? kCheckBoxCheckedShaded : kCheckBoxUncheckedShaded)

@@ -65,6 +65,8 @@ struct DocxDrawingObject {
   int32_t placedWithParagraph;  // its y was made from its paragraph's top
   int32_t wrapFromLeft;         // its wrap area starts at the left margin or spans the line
   int32_t areaRelative;         // its y is from the top of its header or footer area
+  int32_t formCheckBox;         // a form check box drawn in the line: 1 unchecked, 2 checked
+  uint32_t formCheckBoxFill;
 };
 
 // ---- Lists -----------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "DocxSection.h"
 #include "DocxStructs.h"
 #include "DocxText.h"
+#include "DocxValueTables.h"
 #include "DocxWrapArea.h"
 #include "DocxXml.h"
 #include "DrawPicture.h"
@@ -508,7 +509,11 @@ int RegisterWrapArea(DocxDocument* d, const pugi::xml_node& anchor, DocxDrawingO
     distances[i] = Docx_EmuToPixels(DocxDrawing_ReadEmu(anchor.attribute(names[i]).value()), d->resolution);
   double extents[4];
   EffectExtents(d, anchor, object, extents);
-  return DocxWrapArea_RegisterObject(d, object, box, distances, extents, Named(wrap, "wp:wrapTopAndBottom") ? 1 : 0);
+  // wrapText is required on the sided wraps: a file without it gets both sides.
+  const pugi::xml_attribute sides = wrap.attribute("wrapText");
+  object->wrapText = sides ? DocxParser_ParseWrapText(sides) : kDocxWrapBothSides;
+  return DocxWrapArea_RegisterObject(d, object, box, distances, extents, Named(wrap, "wp:wrapTopAndBottom") ? 1 : 0,
+                                     object->wrapText);
 }
 
 }  // namespace docx_drawing_parse_detail
@@ -693,6 +698,13 @@ int DocxDrawing_DrawInline(DocxDocument* document, const DocxDrawingObject* obje
   if (!document || !object) return VK_ERR_INVALID_PARAMETER;
   if (object->hidden) return VK_SUCCESS;
   if (object->vmlAnchor) return DocxVml_DrawInline(document, object, x, baseline - object->height);
+  if (object->formCheckBox) {
+    if (!document->pageEngine) return VK_SUCCESS;
+    const int drawn = DrawObjs_DrawCheckBox(document->pageEngine, object->formCheckBox == 2 ? 1 : 0, 0xFF000000u,
+                                            object->formCheckBoxFill, document->resolution, x,
+                                            baseline - object->height, object->width, object->height);
+    return drawn == 1 ? DocxCallStatusCallback(document->status) : drawn;
+  }
   if (object->isChart) {
     const int drawn = DrawChart(document, object, x, baseline - object->height);
     return drawn == VK_SUCCESS ? DocxCallStatusCallback(document->status) : drawn;

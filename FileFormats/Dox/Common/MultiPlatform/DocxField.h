@@ -23,6 +23,10 @@ struct DocxRunProps;
 // to the bound builder, as wide and high as the box's size or the run's font
 // height. 1 (also without a builder), or the builder's failure.
 int DocxParser_BuilderCheckBox(DocxDocument* document, DocxRunProps* run);
+// The form check box as a square in the current line: the box's own size,
+// else the run's font height, standing on the font's descent; drawn white
+// with w:doNotShadeFormData, else light grey, crossed when checked.
+int DocxParser_LayOutCheckBox(DocxDocument* document, DocxRunProps* run);
 
 // The clock DATE and TIME read; null restores the system clock.
 void DocxField_SetClock(time_t (*clock)());

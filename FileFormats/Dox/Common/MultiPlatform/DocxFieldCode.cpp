@@ -17,6 +17,7 @@
 #include "DocxProps.h"
 #include "DocxRead.h"
 #include "DocxStructs.h"
+#include "DocxText.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
 
@@ -184,9 +185,14 @@ int FieldSeparate(DocxDocument* d) {
   return VK_SUCCESS;
 }
 
-// The check box of a FORMCHECKBOX: a picture for the builder; the layout
-// shows a box character until the drawing code draws real ones.
+// The check box of a FORMCHECKBOX: a picture for the builder, a box drawn
+// in the line by the layout's line breaker (a stand-in for it gets the box
+// character).
 int ShowCheckBox(DocxDocument* d, DocxRunProps* run) {
+  if (!d->builder && run && DocxBody_Calls(d) == DocxText_Calls()) {
+    d->reader.paraHasText = 1;
+    return DocxParser_LayOutCheckBox(d, run);
+  }
   const char* box = d->formField.checked ? "\xE2\x98\x92" : "\xE2\x98\x90";
   int status = DocxParser_BuilderCheckBox(d, run);
   if (status != VK_SUCCESS) return status;

@@ -628,6 +628,15 @@ int32_t DocxDocument::LayoutBody(DocxLoadContext* context) {
     if (status != VK_SUCCESS) return status;
     ResetCurrentProperties(this);
     sectionEndsHere = 0;
+    if (layoutRoad && (wrapAreasOnce || (pageNumber != pageBefore && wrapAreasActive))) {
+      DocxNode restartNode = nullptr;
+      int32_t restartIndex = 0;
+      if (DocxWrapArea_Relayout(this, index, pageBefore, &restartNode, &restartIndex)) {
+        element = pugi::xml_node(restartNode);
+        index = elementCounter = restartIndex;
+        continue;
+      }
+    }
     // A control ending the body ends the last page with its last item.
     lastLines = std::strcmp(element.name(), "w:sdt") == 0 ? INT32_MAX : lineInParagraph;
     prevWasTable = std::strcmp(element.name(), "w:tbl") == 0;

@@ -638,6 +638,8 @@ struct DocxDocument {
   int32_t wrapAreaCapacity;
   int32_t wrapAreasActive;
   int32_t wrapAreasOnce;
+  int32_t wrapRelayoutPage;  // the page laid out again round an area registered above its text
+  int32_t wrapRelayoutElement;  // element + 1 broken again after it moved whole to a new page
   int32_t wrapKeepElementMark;  // element + 1 whose areas stay pending at a page break; 0 none
   DocxDrawingObject* anchoredObjects;
   int32_t anchoredObjectCount;

@@ -2,10 +2,13 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "DocxDrawingObject.h"
+#include "DocxFlow.h"
+#include "DocxPageItems.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
 #include "vkkrn.h"
@@ -81,12 +84,20 @@ int InsertSorted(DocxDocument* d, const DocxWrapArea& area) {
   return VK_SUCCESS;
 }
 
+// The larger side is chosen line by line from the room either side leaves.
+int32_t SideOnLine(const DocxWrapArea& a, const DocxWrapSpan* span) {
+  if (a.side == kDocxWrapLeftOnly || a.side == kDocxWrapRightOnly) return a.side;
+  if (a.side != kDocxWrapLargerSide) return kDocxWrapBothSides;
+  const double leftRoom = a.x - span->left, rightRoom = span->right - (a.x + a.width);
+  return leftRoom > rightRoom ? kDocxWrapLeftOnly : kDocxWrapRightOnly;
+}
+
 }  // namespace docx_wrap_area_detail
 
-int DocxLayout_InsertWrapArea(DocxDocument* d, int32_t paragraphRelative, int32_t suppress, double x, double y,
-                              double height, double width) {
-  using namespace docx_wrap_area_detail;
-  if (!d) return VK_ERR_INVALID_PARAMETER;
+namespace docx_wrap_area_detail {
+
+int InsertArea(DocxDocument* d, int32_t paragraphRelative, int32_t suppress, double x, double y, double height,
+               double width, int32_t side) {
   if (!Finite(x) || !Finite(y) || !Finite(height) || !Finite(width)) return VK_SUCCESS;
   DocxWrapArea area;
   std::memset(&area, 0, sizeof area);
@@ -97,6 +108,14 @@ int DocxLayout_InsertWrapArea(DocxDocument* d, int32_t paragraphRelative, int32_
   area.elementIndex = d->currentElementIndex;
   area.paragraphRelative = paragraphRelative;
   area.lineNumber = LineOfParagraph(d);
+  area.side = side;
+  // The element laid out again after its area raised the page's re-layout.
+  for (int32_t i = 0; d->wrapAreas && i < d->wrapAreaCount; ++i) {
+    const DocxWrapArea& kept = d->wrapAreas[i];
+    if (kept.aboveCursor == 2 && kept.elementIndex == area.elementIndex && kept.x == x && kept.y == y &&
+        kept.width == width && kept.height == height)
+      return VK_SUCCESS;
+  }
   const DocxSectionProps* section = d->currentSection;
   const bool oneColumn = !section || section->columnCount <= 1;
   if (y < d->y && oneColumn && d->paginating && !d->rendering && !suppress && d->para.lineCount == 0) {
@@ -104,6 +123,14 @@ int DocxLayout_InsertWrapArea(DocxDocument* d, int32_t paragraphRelative, int32_
     d->wrapAreasOnce = 1;
   }
   return InsertSorted(d, area);
+}
+
+}  // namespace docx_wrap_area_detail
+
+int DocxLayout_InsertWrapArea(DocxDocument* d, int32_t paragraphRelative, int32_t suppress, double x, double y,
+                              double height, double width) {
+  if (!d) return VK_ERR_INVALID_PARAMETER;
+  return docx_wrap_area_detail::InsertArea(d, paragraphRelative, suppress, x, y, height, width, kDocxWrapBothSides);
 }
 
 int DocxWrapArea_InsertPageParts(DocxDocument* d, int32_t page, const DocxSectionProps* section) {
@@ -205,14 +232,22 @@ void DocxWrapArea_FitSpan(const DocxWrapArea* areas, int32_t count, const DocxWr
     for (int32_t i = 0; i < count; ++i) {
       const DocxWrapArea& a = areas[i];
       if (a.elementIndex == span->element && a.lineNumber > span->lineNumber && !a.fromPage) continue;
-      if (a.fromPage && a.elementIndex >= span->element) continue;
+      if (a.fromPage && a.elementIndex >= span->element && a.aboveCursor != 2) continue;
       if (!(a.width > 0) || !(a.height > 0)) continue;
       const double areaBottom = a.y + a.height;
       if (!(a.y < bottom - kTouch && areaBottom > top)) continue;
       const double areaRight = a.x + a.width;
-      if (!(a.x < x + span->width && areaRight > x)) continue;
+      const int32_t side = SideOnLine(a, span);
+      if (side == kDocxWrapBothSides) {
+        if (!(a.x < x + span->width && areaRight > x)) continue;
+      } else {
+        // One side is closed: text on the other side of the area is in its way too.
+        if (!(a.x < span->right && areaRight > span->left)) continue;
+        if (side == kDocxWrapLeftOnly && !(a.x < x + span->width)) continue;
+        if (side == kDocxWrapRightOnly && !(areaRight > x)) continue;
+      }
       const double room = span->right - areaRight;
-      const bool fitsRight = areaRight + span->width <= span->right + 1e-6;
+      const bool fitsRight = side != kDocxWrapLeftOnly && areaRight + span->width <= span->right + 1e-6;
       const bool narrowAtStart = room < kDocxWrapMinRoom && a.x <= span->left;
       if (fitsRight && !narrowAtStart) {
         x = areaRight;
@@ -237,7 +272,8 @@ void DocxWrapArea_FitSpan(const DocxWrapArea* areas, int32_t count, const DocxWr
 }
 
 int DocxWrapArea_RegisterObject(DocxDocument* d, DocxDrawingObject* object, const double box[4],
-                                const double distances[4], const double extents[4], int32_t topAndBottom) {
+                                const double distances[4], const double extents[4], int32_t topAndBottom,
+                                int32_t side) {
   if (!d || !object || !box || !distances || !extents) return VK_ERR_INVALID_PARAMETER;
   const double left = distances[0] + extents[0], right = distances[2] + extents[2];
   const double above = distances[1] + extents[1], below = distances[3] + extents[3];
@@ -245,19 +281,34 @@ int DocxWrapArea_RegisterObject(DocxDocument* d, DocxDrawingObject* object, cons
   double width = box[2] + left + right;
   const double y = box[1] - above;
   const double height = box[3] + above + below;
-  if (topAndBottom) {
-    // Across the whole line, whatever the object's width.
-    const DocxSectionProps* section = d->currentSection;
-    x = -1;
-    width = (section ? section->pageWidth : 0) + 2;
-  }
   const DocxSectionProps* section = d->currentSection;
+  if (topAndBottom) {
+    // Across the whole line, whatever the object's width: in a section of
+    // columns across its column (and the object where it reaches out).
+    const int32_t column = d->currentColumn;
+    if (section && section->columnCount > 1 && section->columns && column >= 1 && column <= section->columnCount) {
+      const double columnLeft = section->marginLeft + d->columnOffsetX;
+      const double columnRight = columnLeft + section->columns[column - 1].width;
+      x = std::min(x, columnLeft);
+      width = std::max(x + width, columnRight) - x;
+    } else {
+      x = -1;
+      width = (section ? section->pageWidth : 0) + 2;
+    }
+  }
   object->wrapFromLeft = x <= (section ? section->marginLeft : 0) + 0.5 ? 1 : 0;
   const bool header = d->marginalMode && (d->partKind == 1 || d->partKind == 2);
   // Headers and footers are laid out once, at the pagination's start.
-  if (header) return DocxLayout_AddWrapArea(d, x, y, height, width);
+  const int32_t sided = topAndBottom || side < kDocxWrapBothSides || side > kDocxWrapLargerSide ? 0 : side;
+  if (header) {
+    const int32_t before = d->wrapAreas ? d->wrapAreaCount : 0;
+    const int status = DocxLayout_AddWrapArea(d, x, y, height, width);
+    if (status == VK_SUCCESS && d->wrapAreaCount > before) d->wrapAreas[d->wrapAreaCount - 1].side = sided;
+    return status;
+  }
   if (d->partKind != 0 || d->inTableCell || d->nestedLayout) return VK_SUCCESS;
-  const int status = DocxLayout_InsertWrapArea(d, object->paragraphRelative, 0, x, y, height, width);
+  const int status =
+      docx_wrap_area_detail::InsertArea(d, object->paragraphRelative, 0, x, y, height, width, sided);
   if (status == VK_SUCCESS) d->wrapAreasActive = 1;
   return status;
 }
@@ -331,4 +382,110 @@ int DocxWrapArea_StartRender(DocxDocument* d) {
 
 int32_t DocxWrapArea_Active(const DocxDocument* d) {
   return d && d->wrapAreasActive && d->wrapAreas && d->wrapAreaCount > 0 ? 1 : 0;
+}
+
+namespace docx_wrap_area_detail {
+
+// Bound the walk over the page's elements when it is checked: deeper or
+// larger pages are not laid out again.
+constexpr int32_t kMaxRelayoutNodes = 200000;
+constexpr int32_t kMaxRelayoutDepth = 64;
+
+// Elements whose second layout would count something twice (notes, fields,
+// sections, text boxes, VML shapes and their lists) or that resume inside.
+bool RepeatableNode(const pugi::xml_node& node, int32_t* budget, int32_t depth) {
+  if (depth > kMaxRelayoutDepth) return false;
+  static const char* const kRefused[] = {"w:sectPr",   "w:footnoteReference", "w:endnoteReference", "w:fldChar",
+                                         "w:fldSimple", "w:commentReference", "w:pict",             "w:object",
+                                         "wps:txbx",    "w:txbxContent",      "mc:AlternateContent", "w:sdt"};
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    if (--*budget < 0) return false;
+    for (const char* name : kRefused)
+      if (std::strcmp(child.name(), name) == 0) return false;
+    if (child.first_child() && !RepeatableNode(child, budget, depth + 1)) return false;
+  }
+  return true;
+}
+
+// The page from its first element up to element index (itself too when
+// startsThere) can be laid out again: one column, starting at an element's
+// first line, plain paragraphs only.
+bool PageRepeatable(const DocxDocument* d, const DocxPageRecord& record, int32_t index, bool startsThere) {
+  const DocxSectionProps* section = d->currentSection;
+  if (!section || section->columnCount > 1 || record.section != section || !record.firstNode) return false;
+  if (record.firstChild || record.firstLine > 1 || record.firstRow || record.firstSplit || record.firstResume)
+    return false;
+  if (record.firstElement > index || (record.firstElement == index && !startsThere)) return false;
+  if (d->elementCounter != index || d->currentColumn != 1) return false;
+  if (d->footnoteCounter != (record.footnoteStateSaved ? record.footnoteNumber : 0)) return false;
+  // List counters move in this pass only when measuring: else the page's
+  // snapshot brings them back.
+  const bool countersMove = d->measuring || d->secondOutputMode;
+  if (countersMove && d->abstractNums && d->abstractNumCount > 0 &&
+      (!record.numberingSnapshot || record.numberingSnapshotCount != d->abstractNumCount))
+    return false;
+  int32_t budget = kMaxRelayoutNodes;
+  pugi::xml_node element(record.firstNode);
+  for (int32_t i = record.firstElement; i <= index; ++i, element = element.next_sibling()) {
+    if (!element || std::strcmp(element.name(), "w:p") != 0 || !RepeatableNode(element, &budget, 0)) return false;
+  }
+  return true;
+}
+
+// Body objects of elements from first on leave the list (those of headers stay).
+void DropObjectsFrom(DocxDrawingObject* list, int32_t* count, int32_t first) {
+  if (!list) return;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < *count; ++i)
+    if (list[i].storyKind != 0 || list[i].elementIndex < first) list[kept++] = list[i];
+  *count = kept;
+}
+
+}  // namespace docx_wrap_area_detail
+
+int32_t DocxWrapArea_Relayout(DocxDocument* d, int32_t index, int32_t pageBefore, DocxNodePtr* restartNode,
+                              int32_t* restartIndex) {
+  using namespace docx_wrap_area_detail;
+  if (!d || !restartNode || !restartIndex) return 0;
+  const bool open = d->pageTable && d->pageNumber >= 1 && d->pageNumber <= d->pageTableCapacity &&
+                    d->paginating && !d->rendering;
+  bool repeat = false;
+  if (d->wrapAreasOnce) {
+    d->wrapAreasOnce = 0;
+    repeat = open && d->pageNumber == pageBefore && d->wrapRelayoutPage != d->pageNumber &&
+             PageRepeatable(d, d->pageTable[d->pageNumber - 1], index, false);
+    if (repeat) d->wrapRelayoutPage = d->pageNumber;
+    for (int32_t i = 0; d->wrapAreas && i < d->wrapAreaCount; ++i)
+      if (d->wrapAreas[i].aboveCursor == 1) d->wrapAreas[i].aboveCursor = repeat ? 2 : 0;
+  }
+  if (!open) return 0;
+  DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
+  // A paragraph that moved whole onto a new page was broken beside the areas
+  // of the page it left: it is broken again at its new place, once.
+  if (!repeat && d->pageNumber > pageBefore && pageBefore >= 1 && record.firstElement == index &&
+      d->wrapRelayoutElement != index + 1 &&
+      (d->pageTable[pageBefore - 1].wrapAreaCount > 0 || (d->wrapAreas && d->wrapAreaCount > 0)) &&
+      PageRepeatable(d, record, index, true)) {
+    repeat = true;
+    d->wrapRelayoutElement = index + 1;
+  }
+  if (!repeat) return 0;
+  const int32_t first = record.firstElement;
+  // The page's elements register their areas and objects again, except the
+  // areas the page is laid out round.
+  int32_t kept = 0;
+  for (int32_t i = 0; d->wrapAreas && i < d->wrapAreaCount; ++i)
+    if (d->wrapAreas[i].elementIndex < first || d->wrapAreas[i].aboveCursor == 2) d->wrapAreas[kept++] = d->wrapAreas[i];
+  if (d->wrapAreas) d->wrapAreaCount = kept;
+  DropObjectsFrom(d->anchoredObjects, &d->anchoredObjectCount, first);
+  DropObjectsFrom(record.anchoredObjects, &record.anchoredObjectCount, first);  // moved along with their paragraph
+  if (record.numberingSnapshot && record.numberingSnapshotCount == d->abstractNumCount)
+    DocxCopyAbstractNumCounters(record.numberingSnapshot, d->abstractNumCount, d->abstractNums);
+  d->y = d->headerBlockHeight;
+  d->spacingDebt = 0;
+  d->columnOffsetX = 0;
+  if (d->flowState) d->flowState->lineCount = 0;
+  *restartNode = record.firstNode;
+  *restartIndex = first;
+  return 1;
 }

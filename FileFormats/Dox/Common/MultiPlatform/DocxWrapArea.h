@@ -18,10 +18,19 @@ struct DocxWrapArea {
   double height;
   double width;
   int32_t elementIndex;
-  int32_t aboveCursor;
+  int32_t aboveCursor;  // 1 registered above the cursor; 2 its page was laid out again round it
   int32_t paragraphRelative;
   int32_t lineNumber;
   int32_t fromPage;  // copied from the page record at a render's start
+  int32_t side;      // DocxWrapSide: where text may stand beside it
+};
+
+// The sides of an area text may use (the anchor's wrapText).
+enum DocxWrapSide {
+  kDocxWrapBothSides = 0,
+  kDocxWrapLeftOnly = 1,
+  kDocxWrapRightOnly = 2,
+  kDocxWrapLargerSide = 3  // the side with more room on each line
 };
 
 // The page's list, kept sorted by x, then y (equal ones in the order they
@@ -68,13 +77,15 @@ void DocxWrapArea_FitSpan(const DocxWrapArea* areas, int32_t count, const DocxWr
 // A wrapping anchored object placed at its page position registers its
 // rectangle: with the anchor's distances (pixels) and effect extents
 // {left, top, right, bottom}, box the wrap box {x, y, width, height} and
-// topAndBottom across the whole width. Body objects go to the page's list,
+// topAndBottom across the whole width (of its column in a section of
+// columns), side a DocxWrapSide. Body objects go to the page's list,
 // header and footer objects (laid out while paginating) to the header/footer
 // list. 1 or -1.
 // The object notes whether its area starts at the left margin (or spans
 // the line), which decides whether it may end its page.
 int DocxWrapArea_RegisterObject(DocxDocument* document, DocxDrawingObject* object, const double box[4],
-                                const double distances[4], const double extents[4], int32_t topAndBottom);
+                                const double distances[4], const double extents[4], int32_t topAndBottom,
+                                int32_t side = kDocxWrapBothSides);
 
 // A floating table's box {x, y, width, height} with its distances from the
 // text {left, top, right, bottom}: an area of the body (outside cells). 1 or -1.
@@ -94,6 +105,16 @@ void DocxWrapArea_ShiftElement(DocxDocument* document, int32_t element, double s
 // once per section) join the page's list for every element. 1 or -1.
 struct DocxSectionProps;
 int DocxWrapArea_InsertPageParts(DocxDocument* document, int32_t page, const DocxSectionProps* section);
+// Pagination after element index (begun on page pageBefore): when it
+// registered an area above text already placed on its page, the page is laid
+// out again from its first element round that area (once a page, in one
+// column, for pages of plain paragraphs whose state a second pass cannot
+// count twice). A paragraph that moved whole onto a new page is laid out
+// again there, once. 1 with *restartNode and *restartIndex set; else 0, and
+// the areas' above-cursor marks are cleared so every pass flows alike.
+using DocxNodePtr = pugi::xml_node_struct*;
+int32_t DocxWrapArea_Relayout(DocxDocument* document, int32_t index, int32_t pageBefore, DocxNodePtr* restartNode,
+                              int32_t* restartIndex);
 // A render starts with its page's areas. 1 or -1.
 int DocxWrapArea_StartRender(DocxDocument* document);
 // 1 when the page has areas the line breaker must consult.

@@ -5,6 +5,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -14,6 +15,8 @@
 #include "DocxDrawingObject.h"
 #include "DocxLayout.h"
 #include "DocxLoadFixture.h"
+#include "DocxPageRenders.h"
+#include "DocxSection.h"
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
 #include "DocxWrapArea.h"
@@ -76,6 +79,49 @@ std::vector<std::string> RenderedWords(VKRHANDLE file, DocxLoadContext* context,
     words.push_back(w.text + "@" + std::to_string(static_cast<int>(w.x)) + "," + std::to_string(static_cast<int>(w.y)));
   if (status != VK_SUCCESS) words.push_back("");
   return words;
+}
+
+// A framed box found on a page: columns of dark pixels at least 20 high
+// (taller than the letters of 12 pt text) grouped by the rows they span.
+struct FoundCheckBox {
+  int32_t left, top, right, bottom;
+  bool crossed;  // ink at its centre
+};
+
+int32_t CheckBoxGrey(const DocxTestRgbPage& page, int32_t x, int32_t y) {
+  const uint8_t* p = page.At(x, y);
+  return (p[0] + p[1] + p[2]) / 3;
+}
+
+std::vector<FoundCheckBox> FindCheckBoxes(const DocxTestRgbPage& page) {
+  std::vector<FoundCheckBox> boxes;
+  for (int32_t x = 0; x < page.width; ++x) {
+    int32_t start = -1;
+    for (int32_t y = 0; y <= page.height; ++y) {
+      const bool dark = y < page.height && CheckBoxGrey(page, x, y) < 128;
+      if (dark && start < 0) start = y;
+      if (dark || start < 0) continue;
+      if (y - start >= 20) {
+        bool joined = false;
+        for (FoundCheckBox& box : boxes)
+          if (start <= box.bottom && y - 1 >= box.top && x - box.right < 60) {
+            box.left = std::min(box.left, x), box.right = std::max(box.right, x);
+            box.top = std::min(box.top, start), box.bottom = std::max(box.bottom, y - 1);
+            joined = true;
+            break;
+          }
+        if (!joined) boxes.push_back({x, start, x, y - 1, false});
+      }
+      start = -1;
+    }
+  }
+  std::sort(boxes.begin(), boxes.end(), [](const FoundCheckBox& a, const FoundCheckBox& b) { return a.top < b.top; });
+  for (FoundCheckBox& box : boxes) {
+    const int32_t cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+    for (int32_t y = cy - 2; y <= cy + 2; ++y)
+      for (int32_t x = cx - 2; x <= cx + 2; ++x) box.crossed = box.crossed || CheckBoxGrey(page, x, y) < 170;
+  }
+  return boxes;
 }
 
 }  // namespace docx_wrap_area_test
@@ -198,6 +244,25 @@ TEST(DocxWrapAreas, PlacesSpansBesideAreas) {
       {"later line of this element", {450, 300, 200, 200, 3, 0, 0, 9, 0}, 280, 50, 0, kDocxWrapFits, 280},
       {"page copy of a later element", {450, 300, 200, 200, 4, 0, 0, 1, 1}, 280, 50, 0, kDocxWrapFits, 280},
       {"page copy of an earlier element", {450, 300, 200, 200, 2, 0, 0, 1, 1}, 280, 50, 0, kDocxWrapFits, 500},
+      {"page copy of a later element laid out round", {450, 300, 200, 200, 4, 2, 0, 1, 1}, 280, 50, 0,
+       kDocxWrapFits, 500},
+      // wrapText: text on one side only, or on the larger one.
+      {"left only: room left", {450, 300, 200, 200, 0, 0, 0, 0, 0, kDocxWrapLeftOnly}, 150, 50, 0, kDocxWrapFits,
+       150},
+      {"left only: right of it", {450, 300, 200, 200, 0, 0, 0, 0, 0, kDocxWrapLeftOnly}, 600, 50, 0,
+       kDocxWrapNextLine, 300},
+      {"left only: empty line", {450, 150, 200, 200, 0, 0, 0, 0, 0, kDocxWrapLeftOnly}, 100, 60, 1,
+       kDocxWrapMoveDown, 150},
+      {"right only: left of it", {450, 300, 200, 200, 0, 0, 0, 0, 0, kDocxWrapRightOnly}, 150, 50, 0,
+       kDocxWrapFits, 500},
+      {"right only: beyond the line", {450, 1200, 200, 200, 0, 0, 0, 0, 0, kDocxWrapRightOnly}, 150, 50, 0,
+       kDocxWrapFits, 150},
+      {"larger side right", {450, 250, 200, 200, 0, 0, 0, 0, 0, kDocxWrapLargerSide}, 150, 50, 0, kDocxWrapFits,
+       450},
+      {"larger side left", {450, 700, 200, 200, 0, 0, 0, 0, 0, kDocxWrapLargerSide}, 150, 50, 0, kDocxWrapFits,
+       150},
+      {"larger side left: past it", {450, 700, 200, 200, 0, 0, 0, 0, 0, kDocxWrapLargerSide}, 960, 30, 0,
+       kDocxWrapNextLine, 700},
   };
   for (const FitCase& c : cases) {
     DocxWrapSpan span{100, 1000, 500, 30, c.x, c.width, c.lineEmpty, 3, 2};
@@ -217,13 +282,107 @@ TEST(DocxWrapAreas, PlacesSpansBesideAreas) {
   EXPECT_EQ(fit.shifted, 1);
 }
 
+// The page is laid out again from its first element when an element's area
+// registered above placed text: once a page, and only over plain paragraphs
+// (a note reference, a field or a deep nesting on the page refuses it and
+// clears the marks, so both passes flow alike).
+TEST(DocxWrapAreas, LaysThePageOutAgainOnlyWhereItCan) {
+  struct RelayoutCase {
+    const char* what;
+    const char* second;  // the page's second paragraph
+    int32_t pageNumberAfter;
+    int32_t restartAt;    // -1: not laid out again
+    int32_t keptElement;  // of the one area left when laid out again
+  };
+  std::string deep = "<w:p>";
+  for (int i = 0; i < 100; ++i) deep += "<w:r>";
+  for (int i = 0; i < 100; ++i) deep += "</w:r>";
+  deep += "</w:p>";
+  const RelayoutCase cases[] = {
+      {"plain paragraphs", "<w:p><w:r><w:t>b</w:t></w:r></w:p>", 1, 0, 2},
+      {"a note reference", "<w:p><w:r><w:footnoteReference w:id='1'/></w:r></w:p>", 1, -1, 0},
+      {"a field", "<w:p><w:r><w:fldChar w:fldCharType='begin'/></w:r></w:p>", 1, -1, 0},
+      {"a table", "<w:tbl/>", 1, -1, 0},
+      {"nested too deep", deep.c_str(), 1, -1, 0},
+      // Element 2 moved whole onto page 2: broken again there, its area too.
+      {"the element moved whole", "<w:p/>", 2, 2, 1},
+  };
+  for (const RelayoutCase& c : cases) {
+    WrapDocument doc;
+    DocxDocument* d = doc.document;
+    ASSERT_TRUE(d->ReservePages(2)) << c.what;
+    pugi::xml_document xml;
+    const std::string body = std::string("<w:body xmlns:w='w'><w:p><w:r><w:t>a</w:t></w:r></w:p>") + c.second +
+                             "<w:p/><w:p/></w:body>";
+    ASSERT_TRUE(xml.load_string(body.c_str())) << c.what;
+    DocxSectionProps section;
+    std::memset(&section, 0, sizeof section);
+    d->currentSection = &section;
+    d->paginating = 1;
+    d->pageNumber = c.pageNumberAfter;
+    const pugi::xml_node first = xml.first_child().first_child();
+    d->pageTable[0].firstNode = first.internal_object();
+    d->pageTable[1].firstNode = first.next_sibling().next_sibling().internal_object();
+    d->pageTable[1].firstElement = 2;
+    for (int32_t p = 0; p < 2; ++p) d->pageTable[p].section = &section;
+    d->headerBlockHeight = 150;
+    d->currentColumn = 1;
+    // Element 1's area below the cursor, then element 2's above it.
+    d->y = 100;
+    d->currentElementIndex = 1;
+    ASSERT_EQ(DocxLayout_InsertWrapArea(d, 0, 0, 50, 160, 40, 40), VK_SUCCESS);
+    d->y = 600;
+    d->currentElementIndex = 2;
+    ASSERT_EQ(DocxLayout_InsertWrapArea(d, 0, 0, 10, 200, 100, 100), VK_SUCCESS);
+    ASSERT_EQ(d->wrapAreasOnce, 1) << c.what;
+    d->elementCounter = 2;
+    DocxNodePtr node = nullptr;
+    int32_t restart = -1;
+    EXPECT_EQ(DocxWrapArea_Relayout(d, 2, 1, &node, &restart), c.restartAt >= 0 ? 1 : 0) << c.what;
+    EXPECT_EQ(d->wrapAreasOnce, 0) << c.what;
+    if (c.restartAt < 0) {
+      EXPECT_EQ(d->wrapAreaCount, 2) << c.what;
+      for (int32_t i = 0; i < d->wrapAreaCount; ++i) EXPECT_EQ(d->wrapAreas[i].aboveCursor, 0) << c.what;
+      continue;
+    }
+    EXPECT_EQ(restart, c.restartAt) << c.what;
+    EXPECT_EQ(node, d->pageTable[c.pageNumberAfter - 1].firstNode) << c.what;
+    EXPECT_EQ(d->y, 150) << c.what;
+    // Areas of the elements laid out again go and come again, but the one
+    // the page is laid out round stays, marked.
+    ASSERT_EQ(d->wrapAreaCount, 1) << c.what;
+    EXPECT_EQ(d->wrapAreas[0].elementIndex, c.keptElement) << c.what;
+    if (c.pageNumberAfter == 2) {
+      // Broken again once only.
+      d->elementCounter = 2;
+      EXPECT_EQ(DocxWrapArea_Relayout(d, 2, 1, &node, &restart), 0);
+      continue;
+    }
+    EXPECT_EQ(d->wrapAreas[0].aboveCursor, 2);
+    // Laid out again, the element's area is not registered twice, and a
+    // further request on the page is refused, its mark cleared.
+    d->currentElementIndex = 2;
+    ASSERT_EQ(DocxLayout_InsertWrapArea(d, 0, 0, 10, 200, 100, 100), VK_SUCCESS);
+    EXPECT_EQ(d->wrapAreaCount, 1);
+    d->y = 600;
+    d->currentElementIndex = 3;
+    ASSERT_EQ(DocxLayout_InsertWrapArea(d, 0, 0, 300, 200, 10, 10), VK_SUCCESS);
+    ASSERT_EQ(d->wrapAreasOnce, 1);
+    d->elementCounter = 3;
+    EXPECT_EQ(DocxWrapArea_Relayout(d, 3, 1, &node, &restart), 0);
+    ASSERT_EQ(d->wrapAreaCount, 2);
+    EXPECT_EQ(d->wrapAreas[1].aboveCursor, 0);
+  }
+  EXPECT_EQ(DocxWrapArea_Relayout(nullptr, 0, 1, nullptr, nullptr), 0);
+}
+
 // Lines beside square, tight, through and top-and-bottom pictures against
 // LibreOffice: page count, the words of each page, and each line's first
 // and last word with the left of its first.
 TEST(DocxWrapPages, LinesBesidePicturesMatchLibreOffice) {
   using namespace docx_wrap_area_test;
   const std::string dir = WrapFixtureDir();
-  for (const char* name : {"square", "tight", "topbottom", "moves", "vml", "header"}) {
+  for (const char* name : {"square", "tight", "topbottom", "moves", "vml", "header", "sides", "columns", "above", "movedwide"}) {
     RenderSettings settings;
     VKRHANDLE file = -1;
     DocxLoadContext* context = DocxTest_LoadFixture(dir + "/" + name + ".docx", &settings, &file);
@@ -299,4 +458,43 @@ TEST(DocxWrapPages, ConcurrentRendersFlowAlike) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(results[i], (i & 1) ? alone : first) << i;
   V_RedirectedClose(file);
   DocxLoadContext::Release(context);
+}
+
+// Pages laid out again round an area (above, movedwide) and check boxes,
+// loaded through the file host on eight threads from one open package.
+TEST(DocxWrapPages, EightHostLoadsOfLaidOutPagesAgree) {
+  using namespace docx_wrap_area_test;
+  DocxTest_HostPagesAgreeOnEightThreads(WrapFixtureDir() + "/above.docx", 1, 1);
+  DocxTest_HostPagesAgreeOnEightThreads(WrapFixtureDir() + "/movedwide.docx", 1, 2);
+  DocxTest_HostPagesAgreeOnEightThreads(WrapFixtureDir() + "/checkbox.docx", 1, 1);
+}
+
+// Form check boxes are drawn in their lines as framed squares, crossed when
+// checked, where LibreOffice draws its boxes (150 dpi); a box's own size is
+// kept (LibreOffice draws every box at the text's size).
+TEST(DocxFormCheckBoxes, DrawnInTheLineWhereLibreOfficeDrawsThem) {
+  using namespace docx_wrap_area_test;
+  const std::string stem = WrapFixtureDir() + "/checkbox";
+  const DocxTestRgbRender ours = DocxTest_RenderRgbPage(stem + ".docx", 1, 150);
+  ASSERT_EQ(ours.loadStatus, VK_SUCCESS);
+  ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+  const std::vector<FoundCheckBox> mine = FindCheckBoxes(ours.page);
+  const std::vector<FoundCheckBox> theirs = FindCheckBoxes(DocxTest_ReadPpm(stem + "-1.ppm"));
+  ASSERT_EQ(theirs.size(), 3u);
+  ASSERT_EQ(mine.size(), 3u);
+  // Our frame stands 1.5 pen widths (of 1/96 inch) inside the box's square.
+  const double inset = 2 * 1.5 * 150 / 96.0;
+  const bool crossed[3] = {false, true, true};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(mine[i].crossed, crossed[i]) << i;
+    EXPECT_EQ(theirs[i].crossed, crossed[i]) << i;
+    if (i == 2) continue;
+    EXPECT_NEAR(mine[i].left + mine[i].right, theirs[i].left + theirs[i].right, 2 * 3) << i;
+    EXPECT_NEAR(mine[i].top + mine[i].bottom, theirs[i].top + theirs[i].bottom, 2 * 3) << i;
+    EXPECT_NEAR(mine[i].right - mine[i].left, theirs[i].right - theirs[i].left - inset, 2) << i;
+    EXPECT_NEAR(mine[i].bottom - mine[i].top, theirs[i].bottom - theirs[i].top - inset, 2) << i;
+  }
+  // 20 pt against the text's 12 pt, from the same left.
+  EXPECT_NEAR(mine[2].left, mine[1].left, 1);
+  EXPECT_GT(mine[2].right - mine[2].left, (mine[1].right - mine[1].left) * 3 / 2);
 }
