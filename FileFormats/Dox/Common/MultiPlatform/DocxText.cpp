@@ -18,6 +18,7 @@
 #include "DocxLayout.h"
 #include "DocxParagraphBorders.h"
 #include "DocxMath.h"
+#include "DocxMeasureCache.h"
 #include "DocxSection.h"
 #include "DocxStyle.h"
 #include "DocxStructs.h"
@@ -247,7 +248,7 @@ double MeasureSpan(void* user, const char* text, int32_t length) {
   double width = 0;
   ForEachCapsStretch(m, text, length, [&](const char* piece, int32_t n, const DrawFontDesc* desc) {
     DrawTextSize size{};
-    DrawObjs_MeasureText(m->document->measureEngine, piece, n, desc, &size);
+    DocxMeasure_Text(m->document, piece, n, desc, &size);
     if (size.width > 0) width += size.width;
     return VK_SUCCESS;
   });
@@ -458,16 +459,21 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
   DocxRunMeasure user;
   InitRunMeasure(&user, d, run);
   int32_t p = 0;
+  int32_t wordInk = 0, wordEnd = 0;  // the word being cut over lines keeps its ends
   while (p < length) {
+    if (layout.renderLineLimit > 0 && layout.lineCount >= layout.renderLineLimit) return VK_SUCCESS;
     // A word: up to and with a hyphen, or up to a space with the spaces after it.
-    int32_t end = p, ink = p;
-    while (end < length && text[end] != ' ' && text[end] != '-') ++end;
-    if (end < length && text[end] == '-') {
-      ink = ++end;
-    } else {
-      ink = end;
-      while (end < length && text[end] == ' ') ++end;
+    if (p >= wordInk) {
+      wordEnd = p;
+      while (wordEnd < length && text[wordEnd] != ' ' && text[wordEnd] != '-') ++wordEnd;
+      if (wordEnd < length && text[wordEnd] == '-') {
+        wordInk = ++wordEnd;
+      } else {
+        wordInk = wordEnd;
+        while (wordEnd < length && text[wordEnd] == ' ') ++wordEnd;
+      }
     }
+    const int32_t end = wordEnd, ink = wordInk;
     // A long word is probed by its start first: measuring the whole rest
     // again on every line it is cut into would take quadratic time.
     const int32_t probe = ink - p > kProbeBytes ? kProbeBytes : ink - p;
@@ -845,7 +851,7 @@ int DrawStretches(DocxDocument* d, const DocxRunMeasure& m, const DocxTextPiece*
     }
     const double y = baseline - (tm.ascent > 0 ? tm.ascent : desc->height * 0.8);
     DrawTextSize size{};
-    DrawObjs_MeasureText(d->measureEngine, text, n, desc, &size);
+    DocxMeasure_Text(d, text, n, desc, &size);
     // Trailing spaces are measured (option 4) so that a fill or a link box
     // covers them.
     const int32_t option = n > 0 && text[n - 1] == ' ' ? 4 : 0;
@@ -1311,6 +1317,13 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
   // Body text outside tables and nested blocks flows round the page's areas.
   d->para.wrapMode = d->partKind == 0 && !d->inTableCell && !d->marginalMode && !d->nestedLayout ? 1 : 0;
   d->para.noteCount = 0;  // the footnotes of this paragraph's lines
+  // A render draws up to its page's last line, which text two lines further
+  // on cannot change: that text is not measured.
+  const DocxPageState& resume = d->resumeState;
+  d->para.renderLineLimit = d->rendering && d->para.wrapMode == 1 && d->currentElementIndex == resume.lastElement &&
+                                    resume.lastLine > 0 && resume.lastLine < kMaxParagraphLines
+                                ? resume.lastLine + 2
+                                : 0;
   const DocxBodyCalls* saved = d->reader.body;
   d->reader.body = DocxText_Calls();
   // Page breaks in the text end their line (the calls' NewPage) in both passes.
@@ -1321,6 +1334,7 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
   if (d->rendering && d->pageTable && d->pageNumber >= 1 && d->pageNumber <= d->pageTableCapacity)
     d->pageTable[d->pageNumber - 1].firstElement = d->resumeState.firstElement;
   int status = DocxParser_ParseParagraph(d, node.first_child().internal_object(), flow, 0, 0, INT32_MAX, nullptr, 0);
+  d->para.renderLineLimit = 0;
   d->immediatePage = savedImmediate;
   d->paginating = savedPaginating;
   d->reader.body = saved;
