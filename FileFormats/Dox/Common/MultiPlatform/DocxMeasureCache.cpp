@@ -10,7 +10,7 @@
 // an open-addressed table of (font, text) -> size.
 struct DocxMeasureCache {
   static constexpr int32_t kFonts = 64;
-  static constexpr int32_t kSlots = 4096;  // a power of two
+  static constexpr int32_t kSlots = 16384;  // a power of two (1.2 MB)
   static constexpr int32_t kTextBytes = 38;
   struct Slot {
     uint64_t hash;
@@ -23,6 +23,8 @@ struct DocxMeasureCache {
   int32_t fontCount, slotCount, lastFont;
   int64_t hits;
   DrawFontDesc fonts[kFonts];
+  DrawTextMetrics metrics[kFonts];
+  uint8_t hasMetrics[kFonts];
   Slot slots[kSlots];
 };
 
@@ -69,6 +71,7 @@ int32_t FontIndex(Cache* cache, const DrawFontDesc& desc) {
     if (std::memcmp(&cache->fonts[i], &key, sizeof key) == 0) return cache->lastFont = i;
   if (cache->fontCount == Cache::kFonts) Clear(cache, cache->engine);  // many faces: start again
   cache->fonts[cache->fontCount] = key;
+  cache->hasMetrics[cache->fontCount] = 0;
   return cache->lastFont = cache->fontCount++;
 }
 
@@ -76,6 +79,19 @@ uint64_t Hash(int32_t font, const char* text, int32_t length) {
   uint64_t h = 1469598103934665603ull ^ static_cast<uint64_t>(font);
   for (int32_t i = 0; i < length; ++i) h = (h ^ static_cast<uint8_t>(text[i])) * 1099511628211ull;
   return h ^ (h >> 29);
+}
+
+Cache* CacheOf(DocxDocument* d, vkdrw::Engine* engine) {
+  Cache* cache = d->measureCache;
+  if (!cache) {
+    cache = static_cast<Cache*>(V_LocalAlloc(1, sizeof(Cache), VK_SRC));
+    if (!cache) return nullptr;
+    Clear(cache, engine);
+    cache->hits = 0;
+    d->measureCache = cache;
+  }
+  if (cache->engine != engine) Clear(cache, engine);
+  return cache;
 }
 
 }  // namespace docx_measure_cache_detail
@@ -89,15 +105,8 @@ int32_t DocxMeasure_Text(DocxDocument* d, const char* text, int32_t length, cons
   if (!d || !engine || !text || !desc || !out || length <= 0 || length > Cache::kTextBytes ||
       std::memchr(text, 0, static_cast<size_t>(length)))
     return DrawObjs_MeasureText(engine, text, length, desc, out);
-  Cache* cache = d->measureCache;
-  if (!cache) {
-    cache = static_cast<Cache*>(V_LocalAlloc(1, sizeof(Cache), VK_SRC));
-    if (!cache) return DrawObjs_MeasureText(engine, text, length, desc, out);
-    Clear(cache, engine);
-    cache->hits = 0;
-    d->measureCache = cache;
-  }
-  if (cache->engine != engine) Clear(cache, engine);
+  Cache* cache = CacheOf(d, engine);
+  if (!cache) return DrawObjs_MeasureText(engine, text, length, desc, out);
   const int32_t font = FontIndex(cache, *desc);
   const uint64_t hash = Hash(font, text, length);
   constexpr uint32_t kMask = Cache::kSlots - 1;
@@ -129,6 +138,25 @@ int32_t DocxMeasure_Text(DocxDocument* d, const char* text, int32_t length, cons
   slot.length = static_cast<uint8_t>(length);
   std::memcpy(slot.text, text, static_cast<size_t>(length));
   ++cache->slotCount;
+  return status;
+}
+
+int32_t DocxMeasure_Metrics(DocxDocument* d, const DrawFontDesc* desc, DrawTextMetrics* out) {
+  using namespace docx_measure_cache_detail;
+  vkdrw::Engine* engine = d ? d->measureEngine : nullptr;
+  Cache* cache = d && engine && desc && out ? CacheOf(d, engine) : nullptr;
+  if (!cache) return DrawObjs_GetTextMetrics(engine, desc, out);
+  const int32_t font = FontIndex(cache, *desc);
+  if (cache->hasMetrics[font]) {
+    ++cache->hits;
+    *out = cache->metrics[font];
+    return 1;
+  }
+  const int32_t status = DrawObjs_GetTextMetrics(engine, desc, out);
+  if (status == 1) {
+    cache->metrics[font] = *out;
+    cache->hasMetrics[font] = 1;
+  }
   return status;
 }
 

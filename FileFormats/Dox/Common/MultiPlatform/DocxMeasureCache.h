@@ -11,11 +11,15 @@ struct DocxLoadContext;
 struct DocxMeasureCache;
 struct DrawFontDesc;
 struct DrawTextSize;
+struct DrawTextMetrics;
 
 // DrawObjs_MeasureText on the document's measure engine, through its cache:
 // the same sizes, spans longer than the cache keeps measured directly.
 int32_t DocxMeasure_Text(DocxDocument* d, const char* text, int32_t length, const DrawFontDesc* desc,
                          DrawTextSize* out);
+
+// DrawObjs_GetTextMetrics on the measure engine, kept per font likewise.
+int32_t DocxMeasure_Metrics(DocxDocument* d, const DrawFontDesc* desc, DrawTextMetrics* out);
 
 // A render takes the cache pagination left in the context (none while
 // another render holds it) and gives it back when done.

@@ -152,7 +152,7 @@ void RaiseHeight(DocxDocument* d, DocxTextLine* line, DocxRunProps* run) {
   const int32_t pixelSize = run->pixelSize;
   DocxDocument::MakeFontDesc(&desc, d, run, nullptr, 0, 0, d->resolution * kMetricsScale, 0, 0);
   run->pixelSize = pixelSize;
-  DrawObjs_GetTextMetrics(d->measureEngine, &desc, &m);
+  DocxMeasure_Metrics(d, &desc, &m);
   double height = m.height > 0 ? m.height / kMetricsScale : Px(d, run->size > 0 ? run->size : 20) * 1.15;
   const double ascent = m.ascent > 0 ? m.ascent / kMetricsScale : height * 0.8;
   if (height > line->fontHeight) {
@@ -847,7 +847,7 @@ int DrawStretches(DocxDocument* d, const DocxRunMeasure& m, const DocxTextPiece*
     DrawTextMetrics tm = metrics;
     if (desc != &m.desc) {
       std::memset(&tm, 0, sizeof tm);
-      DrawObjs_GetTextMetrics(d->measureEngine, desc, &tm);
+      DocxMeasure_Metrics(d, desc, &tm);
     }
     const double y = baseline - (tm.ascent > 0 ? tm.ascent : desc->height * 0.8);
     DrawTextSize size{};
@@ -892,7 +892,7 @@ int DrawPiece(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* li
   DrawTextMetrics drawn = full;
   if (run->vertAlign == 1 || run->vertAlign == 2) {
     std::memset(&drawn, 0, sizeof drawn);
-    DrawObjs_GetTextMetrics(d->measureEngine, &m.desc, &drawn);
+    DocxMeasure_Metrics(d, &m.desc, &drawn);
   }
   if (run->position != 0) {
     shift = -(run->position * 0.5 / 72.0) * d->resolution;

@@ -82,7 +82,7 @@ std::vector<int> NumberedWords(const std::string& text) {
 
 }  // namespace docx_measure_cache_test
 
-// Every size equals the engine's, whether it came from the cache or not;
+// Every size (and font metrics) equals the engine's, whether it came from the cache or not;
 // spans the cache cannot key (long, with a NUL) always reach the engine.
 TEST(DocxMeasureCache, SizesAreTheEnginesAndRepeatsAreNotMeasuredAgain) {
   using namespace docx_measure_cache_test;
@@ -121,6 +121,17 @@ TEST(DocxMeasureCache, SizesAreTheEnginesAndRepeatsAreNotMeasuredAgain) {
       EXPECT_EQ(measured, !c.cached || firstTime) << c.text << " round " << round;
     }
   }
+  // A font's metrics are the engine's, asked of it once.
+  for (const DrawFontDesc& desc : {cases[0].desc, cases[1].desc, cases[3].desc}) {
+    DrawTextMetrics expected{}, got{}, again{};
+    ASSERT_EQ(DrawObjs_GetTextMetrics(m.real, &desc, &expected), 1);
+    EXPECT_EQ(DocxMeasure_Metrics(m.document, &desc, &got), 1);
+    const size_t calls = m.recorder->calls.size();
+    EXPECT_EQ(DocxMeasure_Metrics(m.document, &desc, &again), 1);
+    EXPECT_EQ(m.recorder->calls.size(), calls);
+    EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0);
+    EXPECT_EQ(std::memcmp(&again, &expected, sizeof got), 0);
+  }
   // Bad arguments still get the engine's answer.
   DrawTextSize size{};
   const DrawFontDesc desc = FontOf("Liberation Serif", 16, 400);
@@ -135,14 +146,14 @@ TEST(DocxMeasureCache, StaysRightPastItsBounds) {
   using namespace docx_measure_cache_test;
   MeasuringDocument m;
   ASSERT_NE(m.document, nullptr);
-  for (int i = 0; i < 4000; ++i) {
+  for (int i = 0; i < 14000; ++i) {
     const DrawFontDesc desc = FontOf(i % 2 ? "Liberation Serif" : "Liberation Sans", 10 + i % 100, 400);
     const std::string word = "v" + std::to_string(i * 7919 % 100000);
     DrawTextSize expected{}, got{};
     DrawObjs_MeasureText(m.real, word.data(), static_cast<int32_t>(word.size()), &desc, &expected);
     DocxMeasure_Text(m.document, word.data(), static_cast<int32_t>(word.size()), &desc, &got);
     ASSERT_EQ(got.width, expected.width) << word;
-    EXPECT_LE(DocxMeasure_CachedCount(m.document->measureCache), 4096 * 3 / 4);
+    EXPECT_LE(DocxMeasure_CachedCount(m.document->measureCache), 16384 * 3 / 4);
   }
   EXPECT_GT(DocxMeasure_CachedCount(m.document->measureCache), 0);
 }
