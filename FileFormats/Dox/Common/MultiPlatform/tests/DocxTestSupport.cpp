@@ -183,10 +183,42 @@ const std::string& DocxTest_BodyFixtureDir() {
   return dir;
 }
 
+namespace docx_test_support_detail {
+
+// A digest of the fixture scripts' folder (the scripts import each other):
+// fixtures made by the same scripts are made again only when one changes.
+std::string ScriptsDigest(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* listing = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(listing)) {
+      const std::string name = entry->d_name;
+      if (name[0] != '.') names.push_back(name);
+    }
+    closedir(listing);
+  }
+  std::sort(names.begin(), names.end());
+  uint64_t hash = 1469598103934665603ull;
+  for (const std::string& name : names) {
+    std::ifstream in(folder + "/" + name, std::ios::binary);
+    std::stringstream text;
+    text << name << '\n' << in.rdbuf();
+    for (const char c : text.str()) hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+  }
+  char digest[17];
+  std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(hash));
+  return digest;
+}
+
+}  // namespace docx_test_support_detail
+
 std::string DocxTest_MakeScriptFixtures(const std::string& folder, const std::string& script) {
   const std::string dir = ::testing::TempDir() + "/" + folder;
   const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
-  DocxTest_Run(DocxTest_Python() + " " + (scripts ? scripts : "scripts/fixtures") + "/" + script + " " + dir);
+  const std::string scriptDir = scripts ? scripts : "scripts/fixtures";
+  // The stamp is written only after the script succeeded.
+  const std::string stamp = dir + "/.made-" + script + "-" + docx_test_support_detail::ScriptsDigest(scriptDir);
+  if (access(stamp.c_str(), F_OK) == 0) return dir;
+  DocxTest_Run(DocxTest_Python() + " " + scriptDir + "/" + script + " " + dir + " && touch '" + stamp + "'");
   return dir;
 }
 
