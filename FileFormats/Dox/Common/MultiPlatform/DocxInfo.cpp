@@ -17,6 +17,7 @@
 #include "DocxFont.h"
 #include "DocxHdrFtr.h"
 #include "DocxMath.h"
+#include "DocxMeasureCache.h"
 #include "DocxNotes.h"
 #include "DocxPageDecor.h"
 #include "DocxPageItems.h"
@@ -77,6 +78,8 @@ void ClearEarlierLoad(DocxLoadContext* context) {
   context->pageCount = 0;
   if (context->measureEngine) V_Drw_Destroy(context->measureEngine);
   context->measureEngine = nullptr;
+  DocxMeasure_FreeCache(context->measureCache);
+  context->measureCache = nullptr;
 }
 
 int MakeEngine(vkdrw::Engine** out) {
@@ -367,6 +370,8 @@ void DocxDocument::ReleaseLoadState(DocxDocument* document) {
   if (document->ownsMeasureEngine && document->measureEngine) V_Drw_Destroy(document->measureEngine);
   document->measureEngine = nullptr;
   document->ownsMeasureEngine = 0;
+  DocxMeasure_FreeCache(document->measureCache);
+  document->measureCache = nullptr;
   if (document->ownsSections && document->sections) {
     DocxSection_FreeList(document->sections);
     V_LocalFree(document->sections, VK_SRC);
@@ -792,6 +797,8 @@ int DocxDocument_Load(VKRHANDLE file, DocxLoadContext* context, const RenderSett
       context->measureEngine = document->measureEngine;
       document->measureEngine = nullptr;
       document->ownsMeasureEngine = 0;
+      context->measureCache = document->measureCache;
+      document->measureCache = nullptr;
       context->sections = document->sections;
       document->ownsSections = 0;
       document->sections = nullptr;
@@ -845,6 +852,7 @@ int DocxRenderPage(VKRHANDLE file, FilterLoadRecord* load, BITMAPHANDLE* bitmap,
     if (result == VK_SUCCESS) result = document->CreatePageBitmap(load);
     if (result == VK_SUCCESS) {
       document->measureEngine = context->measureEngine;
+      DocxMeasure_TakeCache(document, context);
       if (!document->measureEngine) {
         result = MakeEngine(&document->measureEngine);
         document->ownsMeasureEngine = result == VK_SUCCESS;
@@ -888,6 +896,7 @@ int DocxRenderPage(VKRHANDLE file, FilterLoadRecord* load, BITMAPHANDLE* bitmap,
   } catch (...) {
     result = VK_ERR_FILE_READ;
   }
+  DocxMeasure_GiveCache(document, context);
   DocxDocument::Delete(VK_SRC, document);
   return result;
 }

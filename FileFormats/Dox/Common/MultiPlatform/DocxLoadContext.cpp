@@ -22,6 +22,7 @@ void DocxLoadContext::Release(DocxLoadContext* context) {
   DocxPartCache_Free(&context->partCache);
   DocxPackageIndex_Free(&context->package);
   if (context->measureEngine) V_Drw_Destroy(context->measureEngine);
+  V_LocalFree(context->measureCache, VK_SRC);
   if (context->decrypted && context->tempPath[0]) V_DeleteTempFileA(context->tempPath);
   V_ResourceRemove(VK_RESOURCE_ARRAY, context, VK_SRC);
   V_LocalFree(context, VK_SRC);

@@ -182,6 +182,7 @@ struct DocxTextBoxOverflowList;
 struct DocxTextBoxOverflowEntry;
 struct DocxVmlShapeProps;
 struct DocxVmlInsets;
+struct DocxMeasureCache;
 
 // Allocated zero-filled; lives in the cache block or for one fltLoad.
 struct DocxLoadContext {
@@ -201,6 +202,7 @@ struct DocxLoadContext {
   int32_t shapeTypeCount;
   void (*releaseLayoutData)(DocxLoadContext* context);
   vkdrw::Engine* measureEngine;
+  DocxMeasureCache* measureCache;  // widths pagination measured with measureEngine (one block)
   int32_t decrypted;
   char tempPath[kDocxTempPathCapacity];
 
@@ -276,6 +278,7 @@ struct DocxParaLayout {
   int32_t firstPageLine, lastPageLine;
   int32_t splitA, splitB;
   double boxBottom;  // where the last drawn part of a paragraph border box ended
+  int32_t renderLineLimit;  // a render adds no text once the paragraph has this many lines (0: none)
   // The open chain of keep-with-next paragraphs: its first paragraph, the y
   // of that paragraph's first line and its page; keepStartNode null: none.
   DocxNode keepStartNode;
@@ -610,6 +613,7 @@ struct DocxDocument {
   DocxFontEntry* fonts;
   vkdrw::Engine* pageEngine;     // first engine: draws
   vkdrw::Engine* measureEngine;  // second engine: measures
+  DocxMeasureCache* measureCache;  // its measured words
   int32_t ownsPageEngine;
   BITMAPHANDLE* pageBitmap;
   int32_t pageNumber;

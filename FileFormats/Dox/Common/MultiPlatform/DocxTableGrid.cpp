@@ -8,6 +8,7 @@
 
 #include "DocxFlow.h"
 #include "DocxLayout.h"
+#include "DocxMeasureCache.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
 #include "DocxTableLayout.h"
@@ -40,13 +41,13 @@ void Extents(DocxDocument* d, const DrawFontDesc* desc, const pugi::xml_node& pa
         if (i < length && text[i] != ' ') continue;
         if (i > start) {
           DrawTextSize word{};
-          DrawObjs_MeasureText(d->measureEngine, text + start, i - start, desc, &word);
+          DocxMeasure_Text(d, text + start, i - start, desc, &word);
           if (word.width > *widest) *widest = word.width;
           line += word.width;
         }
         if (i < length) {
           DrawTextSize blank{};
-          DrawObjs_MeasureText(d->measureEngine, " ", 1, desc, &blank);
+          DocxMeasure_Text(d, " ", 1, desc, &blank);
           line += blank.width;
         }
         start = i + 1;

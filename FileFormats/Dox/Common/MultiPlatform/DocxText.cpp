@@ -18,6 +18,7 @@
 #include "DocxLayout.h"
 #include "DocxParagraphBorders.h"
 #include "DocxMath.h"
+#include "DocxMeasureCache.h"
 #include "DocxSection.h"
 #include "DocxStyle.h"
 #include "DocxStructs.h"
@@ -153,7 +154,7 @@ void RaiseHeight(DocxDocument* d, DocxTextLine* line, DocxRunProps* run) {
   const int32_t pixelSize = run->pixelSize;
   DocxDocument::MakeFontDesc(&desc, d, run, nullptr, 0, 0, d->resolution * kMetricsScale, 0, 0);
   run->pixelSize = pixelSize;
-  DrawObjs_GetTextMetrics(d->measureEngine, &desc, &m);
+  DocxMeasure_Metrics(d, &desc, &m);
   double height = m.height > 0 ? m.height / kMetricsScale : Px(d, run->size > 0 ? run->size : 20) * 1.15;
   const double ascent = m.ascent > 0 ? m.ascent / kMetricsScale : height * 0.8;
   if (height > line->fontHeight) {
@@ -249,7 +250,7 @@ double MeasureSpan(void* user, const char* text, int32_t length) {
   double width = 0;
   ForEachCapsStretch(m, text, length, [&](const char* piece, int32_t n, const DrawFontDesc* desc) {
     DrawTextSize size{};
-    DrawObjs_MeasureText(m->document->measureEngine, piece, n, desc, &size);
+    DocxMeasure_Text(m->document, piece, n, desc, &size);
     if (size.width > 0) width += size.width;
     return VK_SUCCESS;
   });
@@ -460,16 +461,21 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
   DocxRunMeasure user;
   InitRunMeasure(&user, d, run);
   int32_t p = 0;
+  int32_t wordInk = 0, wordEnd = 0;  // the word being cut over lines keeps its ends
   while (p < length) {
+    if (layout.renderLineLimit > 0 && layout.lineCount >= layout.renderLineLimit) return VK_SUCCESS;
     // A word: up to and with a hyphen, or up to a space with the spaces after it.
-    int32_t end = p, ink = p;
-    while (end < length && text[end] != ' ' && text[end] != '-') ++end;
-    if (end < length && text[end] == '-') {
-      ink = ++end;
-    } else {
-      ink = end;
-      while (end < length && text[end] == ' ') ++end;
+    if (p >= wordInk) {
+      wordEnd = p;
+      while (wordEnd < length && text[wordEnd] != ' ' && text[wordEnd] != '-') ++wordEnd;
+      if (wordEnd < length && text[wordEnd] == '-') {
+        wordInk = ++wordEnd;
+      } else {
+        wordInk = wordEnd;
+        while (wordEnd < length && text[wordEnd] == ' ') ++wordEnd;
+      }
     }
+    const int32_t end = wordEnd, ink = wordInk;
     // A long word is probed by its start first: measuring the whole rest
     // again on every line it is cut into would take quadratic time.
     const int32_t probe = ink - p > kProbeBytes ? kProbeBytes : ink - p;
@@ -843,11 +849,11 @@ int DrawStretches(DocxDocument* d, const DocxRunMeasure& m, const DocxTextPiece*
     DrawTextMetrics tm = metrics;
     if (desc != &m.desc) {
       std::memset(&tm, 0, sizeof tm);
-      DrawObjs_GetTextMetrics(d->measureEngine, desc, &tm);
+      DocxMeasure_Metrics(d, desc, &tm);
     }
     const double y = baseline - (tm.ascent > 0 ? tm.ascent : desc->height * 0.8);
     DrawTextSize size{};
-    DrawObjs_MeasureText(d->measureEngine, text, n, desc, &size);
+    DocxMeasure_Text(d, text, n, desc, &size);
     // Trailing spaces are measured (option 4) so that a fill or a link box
     // covers them.
     const int32_t option = n > 0 && text[n - 1] == ' ' ? 4 : 0;
@@ -888,7 +894,7 @@ int DrawPiece(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* li
   DrawTextMetrics drawn = full;
   if (run->vertAlign == 1 || run->vertAlign == 2) {
     std::memset(&drawn, 0, sizeof drawn);
-    DrawObjs_GetTextMetrics(d->measureEngine, &m.desc, &drawn);
+    DocxMeasure_Metrics(d, &m.desc, &drawn);
   }
   if (run->position != 0) {
     shift = -(run->position * 0.5 / 72.0) * d->resolution;
@@ -1317,6 +1323,13 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
   // Body text outside tables and nested blocks flows round the page's areas.
   d->para.wrapMode = d->partKind == 0 && !d->inTableCell && !d->marginalMode && !d->nestedLayout ? 1 : 0;
   d->para.noteCount = 0;  // the footnotes of this paragraph's lines
+  // A render draws up to its page's last line, which text two lines further
+  // on cannot change: that text is not measured.
+  const DocxPageState& resume = d->resumeState;
+  d->para.renderLineLimit = d->rendering && d->para.wrapMode == 1 && d->currentElementIndex == resume.lastElement &&
+                                    resume.lastLine > 0 && resume.lastLine < kMaxParagraphLines
+                                ? resume.lastLine + 2
+                                : 0;
   const DocxBodyCalls* saved = d->reader.body;
   d->reader.body = DocxText_Calls();
   // Page breaks in the text end their line (the calls' NewPage) in both passes.
@@ -1327,6 +1340,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
   if (d->rendering && d->pageTable && d->pageNumber >= 1 && d->pageNumber <= d->pageTableCapacity)
     d->pageTable[d->pageNumber - 1].firstElement = d->resumeState.firstElement;
   int status = DocxParser_ParseParagraph(d, node.first_child().internal_object(), flow, 0, 0, INT32_MAX, nullptr, 0);
+  d->para.renderLineLimit = 0;
   d->immediatePage = savedImmediate;
   d->paginating = savedPaginating;
   d->reader.body = saved;

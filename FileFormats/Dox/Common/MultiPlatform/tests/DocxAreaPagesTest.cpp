@@ -33,9 +33,7 @@ namespace docx_area_pages_test {
 const std::string& AreaPagesDir() {
   static std::string dir;
   if (dir.empty()) {
-    dir = ::testing::TempDir() + "/docx_area_pages";
-    const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_area_pages.py";
-    DocxTest_Run(DocxTest_Python() + " " + script + " " + dir);
+    dir = DocxTest_MakeScriptFixtures("docx_area_pages", "make_docx_area_pages.py");
   }
   return dir;
 }

@@ -1,0 +1,181 @@
+#include "DocxMeasureCache.h"
+
+#include <cstring>
+
+#include "DocxStructs.h"
+#include "DrawText.h"
+#include "vkkrn.h"
+
+// One block (the context frees it without the layout): the fonts met, then
+// an open-addressed table of (font, text) -> size.
+struct DocxMeasureCache {
+  static constexpr int32_t kFonts = 64;
+  static constexpr int32_t kSlots = 16384;  // a power of two (1.2 MB)
+  static constexpr int32_t kTextBytes = 38;
+  struct Slot {
+    uint64_t hash;
+    double width, height;
+    uint16_t font;
+    uint8_t length;  // 0: empty
+    char text[kTextBytes + 1];
+  };
+  const void* engine;  // the measure engine the sizes came from
+  int32_t fontCount, slotCount, lastFont;
+  int64_t hits;
+  DrawFontDesc fonts[kFonts];
+  DrawTextMetrics metrics[kFonts];
+  uint8_t hasMetrics[kFonts];
+  Slot slots[kSlots];
+};
+
+namespace docx_measure_cache_detail {
+
+using Cache = DocxMeasureCache;
+
+// The description with its unused bytes zeroed: the face name after its
+// end and the padding may hold anything.
+DrawFontDesc Canonical(const DrawFontDesc& desc) {
+  DrawFontDesc key;
+  std::memset(&key, 0, sizeof key);
+  key.height = desc.height;
+  key.logHeight = desc.logHeight;
+  key.averageWidth = desc.averageWidth;
+  key.escapement = desc.escapement;
+  key.orientation = desc.orientation;
+  key.weight = desc.weight;
+  key.italic = desc.italic;
+  key.underline = desc.underline;
+  key.strikeout = desc.strikeout;
+  key.charSet = desc.charSet;
+  key.outPrecision = desc.outPrecision;
+  key.clipPrecision = desc.clipPrecision;
+  key.quality = desc.quality;
+  key.pitchAndFamily = desc.pitchAndFamily;
+  const size_t face = strnlen(desc.faceName, sizeof desc.faceName);
+  std::memcpy(key.faceName, desc.faceName, face < sizeof key.faceName ? face : sizeof key.faceName - 1);
+  return key;
+}
+
+void Clear(Cache* cache, const void* engine) {
+  std::memset(cache->slots, 0, sizeof cache->slots);
+  cache->slotCount = cache->fontCount = cache->lastFont = 0;
+  cache->engine = engine;
+}
+
+int32_t FontIndex(Cache* cache, const DrawFontDesc& desc) {
+  const DrawFontDesc key = Canonical(desc);
+  if (cache->lastFont < cache->fontCount &&
+      std::memcmp(&cache->fonts[cache->lastFont], &key, sizeof key) == 0)
+    return cache->lastFont;
+  for (int32_t i = 0; i < cache->fontCount; ++i)
+    if (std::memcmp(&cache->fonts[i], &key, sizeof key) == 0) return cache->lastFont = i;
+  if (cache->fontCount == Cache::kFonts) Clear(cache, cache->engine);  // many faces: start again
+  cache->fonts[cache->fontCount] = key;
+  cache->hasMetrics[cache->fontCount] = 0;
+  return cache->lastFont = cache->fontCount++;
+}
+
+uint64_t Hash(int32_t font, const char* text, int32_t length) {
+  uint64_t h = 1469598103934665603ull ^ static_cast<uint64_t>(font);
+  for (int32_t i = 0; i < length; ++i) h = (h ^ static_cast<uint8_t>(text[i])) * 1099511628211ull;
+  return h ^ (h >> 29);
+}
+
+Cache* CacheOf(DocxDocument* d, vkdrw::Engine* engine) {
+  Cache* cache = d->measureCache;
+  if (!cache) {
+    cache = static_cast<Cache*>(V_LocalAlloc(1, sizeof(Cache), VK_SRC));
+    if (!cache) return nullptr;
+    Clear(cache, engine);
+    cache->hits = 0;
+    d->measureCache = cache;
+  }
+  if (cache->engine != engine) Clear(cache, engine);
+  return cache;
+}
+
+}  // namespace docx_measure_cache_detail
+
+int32_t DocxMeasure_Text(DocxDocument* d, const char* text, int32_t length, const DrawFontDesc* desc,
+                         DrawTextSize* out) {
+  using namespace docx_measure_cache_detail;
+  vkdrw::Engine* engine = d ? d->measureEngine : nullptr;
+  // What the cache cannot key goes straight to the engine (which also
+  // answers the argument errors); a span ends at its first NUL there.
+  if (!d || !engine || !text || !desc || !out || length <= 0 || length > Cache::kTextBytes ||
+      std::memchr(text, 0, static_cast<size_t>(length)))
+    return DrawObjs_MeasureText(engine, text, length, desc, out);
+  Cache* cache = CacheOf(d, engine);
+  if (!cache) return DrawObjs_MeasureText(engine, text, length, desc, out);
+  const int32_t font = FontIndex(cache, *desc);
+  const uint64_t hash = Hash(font, text, length);
+  constexpr uint32_t kMask = Cache::kSlots - 1;
+  uint32_t at = static_cast<uint32_t>(hash) & kMask;
+  for (;; at = (at + 1) & kMask) {
+    Cache::Slot& slot = cache->slots[at];
+    if (slot.length == 0) break;
+    if (slot.hash == hash && slot.font == font && slot.length == length &&
+        std::memcmp(slot.text, text, static_cast<size_t>(length)) == 0) {
+      ++cache->hits;
+      out->width = slot.width;
+      out->height = slot.height;
+      return 1;
+    }
+  }
+  const int32_t status = DrawObjs_MeasureText(engine, text, length, desc, out);
+  if (status != 1) return status;
+  // Three quarters full: emptied, so probes stay short and memory fixed.
+  if (cache->slotCount >= Cache::kSlots / 4 * 3) {
+    std::memset(cache->slots, 0, sizeof cache->slots);
+    cache->slotCount = 0;
+    at = static_cast<uint32_t>(hash) & kMask;
+  }
+  Cache::Slot& slot = cache->slots[at];
+  slot.hash = hash;
+  slot.width = out->width;
+  slot.height = out->height;
+  slot.font = static_cast<uint16_t>(font);
+  slot.length = static_cast<uint8_t>(length);
+  std::memcpy(slot.text, text, static_cast<size_t>(length));
+  ++cache->slotCount;
+  return status;
+}
+
+int32_t DocxMeasure_Metrics(DocxDocument* d, const DrawFontDesc* desc, DrawTextMetrics* out) {
+  using namespace docx_measure_cache_detail;
+  vkdrw::Engine* engine = d ? d->measureEngine : nullptr;
+  Cache* cache = d && engine && desc && out ? CacheOf(d, engine) : nullptr;
+  if (!cache) return DrawObjs_GetTextMetrics(engine, desc, out);
+  const int32_t font = FontIndex(cache, *desc);
+  if (cache->hasMetrics[font]) {
+    ++cache->hits;
+    *out = cache->metrics[font];
+    return 1;
+  }
+  const int32_t status = DrawObjs_GetTextMetrics(engine, desc, out);
+  if (status == 1) {
+    cache->metrics[font] = *out;
+    cache->hasMetrics[font] = 1;
+  }
+  return status;
+}
+
+void DocxMeasure_TakeCache(DocxDocument* d, DocxLoadContext* context) {
+  if (!d || !context || d->measureCache) return;
+  d->measureCache = __atomic_exchange_n(&context->measureCache, nullptr, __ATOMIC_ACQ_REL);
+}
+
+void DocxMeasure_GiveCache(DocxDocument* d, DocxLoadContext* context) {
+  if (!d || !d->measureCache) return;
+  DocxMeasureCache* expected = nullptr;
+  if (!context || !__atomic_compare_exchange_n(&context->measureCache, &expected, d->measureCache, false,
+                                               __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+    DocxMeasure_FreeCache(d->measureCache);  // another render gave its own back first
+  d->measureCache = nullptr;
+}
+
+void DocxMeasure_FreeCache(DocxMeasureCache* cache) { V_LocalFree(cache, VK_SRC); }
+
+int32_t DocxMeasure_CachedCount(const DocxMeasureCache* cache) { return cache ? cache->slotCount : 0; }
+
+int64_t DocxMeasure_HitCount(const DocxMeasureCache* cache) { return cache ? cache->hits : 0; }

@@ -1,0 +1,35 @@
+// Widths of measured words, kept so that a word met again (in the same
+// font) is not shaped again: pagination and every page render lay text out
+// from its paragraph's start.
+#ifndef DOCX_MEASURE_CACHE_H
+#define DOCX_MEASURE_CACHE_H
+
+#include <cstdint>
+
+struct DocxDocument;
+struct DocxLoadContext;
+struct DocxMeasureCache;
+struct DrawFontDesc;
+struct DrawTextSize;
+struct DrawTextMetrics;
+
+// DrawObjs_MeasureText on the document's measure engine, through its cache:
+// the same sizes, spans longer than the cache keeps measured directly.
+int32_t DocxMeasure_Text(DocxDocument* d, const char* text, int32_t length, const DrawFontDesc* desc,
+                         DrawTextSize* out);
+
+// DrawObjs_GetTextMetrics on the measure engine, kept per font likewise.
+int32_t DocxMeasure_Metrics(DocxDocument* d, const DrawFontDesc* desc, DrawTextMetrics* out);
+
+// A render takes the cache pagination left in the context (none while
+// another render holds it) and gives it back when done.
+void DocxMeasure_TakeCache(DocxDocument* d, DocxLoadContext* context);
+void DocxMeasure_GiveCache(DocxDocument* d, DocxLoadContext* context);
+
+void DocxMeasure_FreeCache(DocxMeasureCache* cache);
+
+// Entries held and lookups answered from the cache (tests).
+int32_t DocxMeasure_CachedCount(const DocxMeasureCache* cache);
+int64_t DocxMeasure_HitCount(const DocxMeasureCache* cache);
+
+#endif
