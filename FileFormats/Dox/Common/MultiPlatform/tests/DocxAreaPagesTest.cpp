@@ -376,6 +376,42 @@ TEST(DocxAreaPages, TablesAndBoxedParagraphsOfHeadersFootersAndNotes) {
   }
 }
 
+// The pictures a render of the page draws, as the recording engine saw them.
+namespace docx_area_pages_test {
+
+struct AnchorImage {
+  double x = 0, y = 0, w = 0, h = 0;
+};
+
+std::vector<AnchorImage> RecordedImages(const std::string& path, DocxLoadContext* context, int32_t page) {
+  std::vector<AnchorImage> found;
+  vkdrw::Engine* real = nullptr;
+  if (V_Drw_Create(V_Drw_GetDefaultEngine(), &real) != VK_SUCCESS) return found;
+  {
+    RecordingEngine engine(real);
+    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+    RenderSettings settings{};
+    settings.uStructSize = sizeof settings;
+    FilterFileInfo info{};
+    info.TotalPages = context->pageCount;
+    FilterLoadRecord load{};
+    load.Engine = &engine;
+    load.FileInfo = &info;
+    load.LoadFromMemory = V_LoadBitmapMemoryA;
+    EXPECT_EQ(DocxRenderPage(file, &load, nullptr, page, context, &settings), VK_SUCCESS) << page;
+    V_RedirectedClose(file);
+    for (const std::string& call : engine.With("image ")) {
+      AnchorImage image;
+      if (std::sscanf(call.c_str(), "image %lf,%lf %lfx%lf", &image.x, &image.y, &image.w, &image.h) == 4)
+        found.push_back(image);
+    }
+  }
+  V_Drw_Destroy(real);
+  return found;
+}
+
+}  // namespace docx_area_pages_test
+
 // A header's inline picture is drawn from the header's own relationships,
 // where LibreOffice's page shows it (its red box at 150 dpi).
 TEST(DocxAreaPages, HeaderPictureDrawnWhereLibreOfficeShowsIt) {
@@ -393,29 +429,10 @@ TEST(DocxAreaPages, HeaderPictureDrawnWhereLibreOfficeShowsIt) {
   const std::string path = dir + "/hdrpicture.docx";
   DocxLoadContext* context = LoadForRenders(path);
   ASSERT_NE(context, nullptr);
-  vkdrw::Engine* real = nullptr;
-  ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &real), VK_SUCCESS);
-  std::vector<std::string> images;
-  {
-    RecordingEngine engine(real);
-    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
-    RenderSettings settings{};
-    settings.uStructSize = sizeof settings;
-    FilterFileInfo info{};
-    info.TotalPages = context->pageCount;
-    FilterLoadRecord load{};
-    load.Engine = &engine;
-    load.FileInfo = &info;
-    load.LoadFromMemory = V_LoadBitmapMemoryA;
-    EXPECT_EQ(DocxRenderPage(file, &load, nullptr, 1, context, &settings), VK_SUCCESS);
-    V_RedirectedClose(file);
-    images = engine.With("image ");
-  }
-  V_Drw_Destroy(real);
+  const std::vector<AnchorImage> images = RecordedImages(path, context, 1);
   DocxLoadContext::Release(context);
   ASSERT_EQ(images.size(), 1u);
-  double x = 0, y = 0, w = 0, h = 0;
-  ASSERT_EQ(std::sscanf(images[0].c_str(), "image %lf,%lf %lfx%lf", &x, &y, &w, &h), 4) << images[0];
+  const double x = images[0].x, y = images[0].y, w = images[0].w, h = images[0].h;
   EXPECT_NEAR(y, red.top, 3);
   EXPECT_NEAR(y + h, red.bottom + 1, 3);
   EXPECT_NEAR(w, red.right + 1 - red.left, 3);
@@ -539,40 +556,6 @@ TEST(DocxAreaPages, HeaderAndFooterTablesReachTheDocumentCore) {
 
 // Anchored pictures of a header (to the page) and of a footer (to its
 // paragraph): drawn on every page, where LibreOffice draws them.
-namespace docx_area_pages_test {
-
-struct AnchorImage {
-  double x = 0, y = 0, w = 0, h = 0;
-};
-
-std::vector<AnchorImage> RecordedImages(const std::string& path, DocxLoadContext* context, int32_t page) {
-  std::vector<AnchorImage> found;
-  vkdrw::Engine* real = nullptr;
-  if (V_Drw_Create(V_Drw_GetDefaultEngine(), &real) != VK_SUCCESS) return found;
-  {
-    RecordingEngine engine(real);
-    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
-    RenderSettings settings{};
-    settings.uStructSize = sizeof settings;
-    FilterFileInfo info{};
-    info.TotalPages = context->pageCount;
-    FilterLoadRecord load{};
-    load.Engine = &engine;
-    load.FileInfo = &info;
-    load.LoadFromMemory = V_LoadBitmapMemoryA;
-    EXPECT_EQ(DocxRenderPage(file, &load, nullptr, page, context, &settings), VK_SUCCESS) << page;
-    V_RedirectedClose(file);
-    for (const std::string& call : engine.With("image ")) {
-      AnchorImage image;
-      if (std::sscanf(call.c_str(), "image %lf,%lf %lfx%lf", &image.x, &image.y, &image.w, &image.h) == 4)
-        found.push_back(image);
-    }
-  }
-  V_Drw_Destroy(real);
-  return found;
-}
-
-}  // namespace docx_area_pages_test
 
 TEST(DocxAreaPages, AnchoredPicturesOfHeaderAndFooterOnEveryPage) {
   using namespace docx_area_pages_test;
