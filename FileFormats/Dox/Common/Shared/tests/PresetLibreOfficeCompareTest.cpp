@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -373,15 +374,18 @@ std::vector<std::vector<Word>> ReadWords(const std::string& html) {
 
 int Shell(const std::string& command) { return std::system(command.c_str()); }
 
-// LibreOffice turns the document into a PDF and pdftoppm its pages into
-// masks named <stem>-NNN.pgm.
-void Render(const std::string& dir, const std::string& file, const std::string& stem) {
-  ASSERT_EQ(Shell("cd " + dir + " && timeout 300 soffice -env:UserInstallation=file://" + dir +
-                  "/profile --headless --convert-to pdf --outdir " + dir + " " + file +
-                  " >/dev/null 2>&1"),
-            0);
-  const std::string pdf = dir + "/" + file.substr(0, file.rfind('.')) + ".pdf";
-  ASSERT_EQ(Shell("pdftoppm -gray -r 96 " + pdf + " " + dir + "/" + stem), 0);
+// LibreOffice turns the documents into PDFs (one run for all: its start is
+// much of the cost) and pdftoppm their pages into masks named
+// <stem>-NNN.pgm, the stems given beside the files.
+void Render(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& files) {
+  std::string command = "cd " + dir + " && timeout 300 soffice -env:UserInstallation=file://" + dir +
+                        "/profile --headless --convert-to pdf --outdir " + dir;
+  for (const auto& f : files) command += " " + f.first;
+  ASSERT_EQ(Shell(command + " >/dev/null 2>&1"), 0);
+  for (const auto& f : files) {
+    const std::string pdf = dir + "/" + f.first.substr(0, f.first.rfind('.')) + ".pdf";
+    ASSERT_EQ(Shell("pdftoppm -gray -r 96 " + pdf + " " + dir + "/" + f.second), 0);
+  }
 }
 
 struct Tally {
@@ -512,8 +516,7 @@ TEST(PresetLibreOfficeCompare, EveryShapeTypeCoversWhatLibreOfficeCovers) {
     for (const Case& c : textCases) WriteOdfText(odf, c);
     odf << "</office:drawing></office:body></office:document>\n";
   }
-  Render(dir, "shapes.rtf", "rtf");
-  Render(dir, "drawing.fodg", "odf");
+  ASSERT_NO_FATAL_FAILURE(Render(dir, {{"shapes.rtf", "rtf"}, {"drawing.fodg", "odf"}}));
 
   Tally defaults, turned, adjusted;
   for (size_t i = 0; i < rtfCases.size(); ++i) {
