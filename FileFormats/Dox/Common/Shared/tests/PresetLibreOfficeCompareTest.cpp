@@ -138,8 +138,11 @@ struct Canvas : DrawingCanvas {
     EXPECT_EQ(PresetShape_Draw(engine, brush, nullptr, adjusts ? adjusts : none, 0, type, kX, kY,
                                kW, kH, nullptr, nullptr, nullptr, kDpi),
               1);
+    // Raw pointers: the test code is unoptimised and this runs per pixel.
     std::vector<uint8_t> mask(size_t(kPage) * kPage);
-    for (size_t i = 0; i < mask.size(); ++i) mask[i] = bytes[i * 3] < 128;
+    const uint8_t* from = bytes.data();
+    uint8_t* to = mask.data();
+    for (size_t i = 0, n = mask.size(); i < n; ++i) to[i] = from[i * 3] < 128;
     return mask;
   }
 };
@@ -395,12 +398,14 @@ struct Tally {
 
 bool Centroid(const std::vector<uint8_t>& mask, double* x, double* y) {
   double sx = 0, sy = 0, n = 0;
-  for (size_t i = 0; i < mask.size(); ++i)
-    if (mask[i]) {
-      sx += double(i % kPage);
-      sy += double(i / kPage);
-      ++n;
-    }
+  const uint8_t* p = mask.data();
+  for (int y = 0; y < kPage; ++y)
+    for (int x = 0; x < kPage; ++x)
+      if (*p++) {
+        sx += double(x);
+        sy += double(y);
+        ++n;
+      }
   if (n == 0) return false;
   *x = sx / n;
   *y = sy / n;
@@ -428,9 +433,11 @@ void ComparePage(const std::string& dir, const std::string& stem, size_t page, c
     ours = canvas.Draw(c.type, c.adjusts, c.flipH, c.flipV, c.rotation, tx - ox, ty - oy);
   }
   size_t both = 0, either = 0;
-  for (size_t k = 0; k < ours.size(); ++k) {
-    both += ours[k] && theirs[k];
-    either += ours[k] || theirs[k];
+  const uint8_t* a = ours.data();
+  const uint8_t* b = theirs.data();
+  for (size_t k = 0, n = ours.size(); k < n; ++k) {
+    both += a[k] && b[k];
+    either += a[k] || b[k];
   }
   if (either == 0) {
     ++tally->empty;  // lines and connectors: nothing filled on either side
