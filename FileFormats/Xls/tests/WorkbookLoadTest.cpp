@@ -156,13 +156,26 @@ int64_t FixedNoon() {
   return static_cast<int64_t>(std::mktime(&t));
 }
 
-void CompareWithXlrd(const std::string& path, const std::string& label) {
-  const std::string dump = TempPath("xlrd_cells_" + label + ".txt");
-  const std::string command =
-      PythonPath() + " '" + LoadFixture("xlrd_cells.py") + "' '" + path + "' '" + dump + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << label;
-  std::vector<std::string> want = LinesOf(dump);
-  std::remove(dump.c_str());
+// What xlrd_cells.py prints of each workbook (decrypted first with a
+// password), from one run of the script for all of them.
+void XlrdLines(const std::vector<std::string>& paths, const char* password,
+               std::vector<std::vector<std::string>>* lines) {
+  std::string command = PythonPath() + " '" + LoadFixture("xlrd_cells.py") + "'";
+  if (password) command += std::string(" --password '") + password + "'";
+  std::vector<std::string> dumps;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    dumps.push_back(TempPath("xlrd_cells_" + std::to_string(i) + ".txt"));
+    command += " '" + paths[i] + "' '" + dumps.back() + "'";
+  }
+  const int status = std::system(command.c_str());
+  for (const std::string& dump : dumps) {
+    lines->push_back(LinesOf(dump));
+    std::remove(dump.c_str());
+  }
+  ASSERT_EQ(status, 0) << command;
+}
+
+void CompareWithXlrd(const std::string& path, const std::string& label, std::vector<std::string> want) {
   XlsSetClockForTests(FixedNoon());
   LoadedBook book(path);
   XlsSetClockForTests(0);
@@ -182,8 +195,12 @@ void CompareWithXlrd(const std::string& path, const std::string& label) {
 TEST(XlsWorkbookLoad, CellsRowsColumnsAndMergesAsXlrdReadsThem) {
   // longtext.xls (make_longtext_fixture.py): LibreOffice's STRING records
   // that go on in CONTINUE records.
-  for (const char* name : {"cells.xls", "globals.xls", "globals_xlwt.xls", "globals_biff5.xls", "longtext.xls"})
-    CompareWithXlrd(LoadFixture(std::string("fixtures/") + name), name);
+  const char* const names[] = {"cells.xls", "globals.xls", "globals_xlwt.xls", "globals_biff5.xls", "longtext.xls"};
+  std::vector<std::string> paths;
+  for (const char* name : names) paths.push_back(LoadFixture(std::string("fixtures/") + name));
+  std::vector<std::vector<std::string>> want;
+  ASSERT_NO_FATAL_FAILURE(XlrdLines(paths, nullptr, &want));
+  for (size_t i = 0; i < paths.size(); ++i) CompareWithXlrd(paths[i], names[i], want[i]);
 }
 
 // One CSV file as rows of fields (quotes doubled inside quoted fields).
@@ -222,13 +239,16 @@ std::vector<std::vector<std::string>> CsvRows(const std::string& path) {
 // dates before 1 March 1900.
 TEST(XlsWorkbookLoad, DisplayTextsAsLibreOfficeShowsThem) {
   const std::string dir = TempPath("xls_csv");
-  for (const char* base : {"cells", "globals", "globals_xlwt", "globals_biff5"}) {
+  const char* const bases[] = {"cells", "globals", "globals_xlwt", "globals_biff5"};
+  // One LibreOffice run converts them all: its start is most of the cost.
+  std::string command = "mkdir -p '" + dir + "' && cd '" + dir +
+                        "' && soffice --headless --norestore -env:UserInstallation=file://" + dir +
+                        "/profile --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,"
+                        "true,false,false,-1' --outdir '" + dir + "'";
+  for (const char* base : bases) command += " '" + LoadFixture(std::string("fixtures/") + base + ".xls") + "'";
+  ASSERT_EQ(std::system((command + " > /dev/null 2>&1").c_str()), 0);
+  for (const char* base : bases) {
     const std::string path = LoadFixture(std::string("fixtures/") + base + ".xls");
-    const std::string command = "mkdir -p '" + dir + "' && cd '" + dir +
-                                "' && soffice --headless --norestore -env:UserInstallation=file://" + dir +
-                                "/profile --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,"
-                                "true,false,false,-1' --outdir '" + dir + "' '" + path + "' > /dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << base;
     LoadedBook book(path);
     ASSERT_EQ(book.status, VK_SUCCESS) << base;
     int compared = 0, differing = 0;
@@ -290,19 +310,14 @@ std::vector<uint8_t> RawWorkbookStream(const std::string& path) {
 }
 
 TEST(XlsWorkbookLoad, ProtectedWorkbooksReadAsXlrdReadsTheirDecryptedCopies) {
-  for (const char* name : {"rc4.xls", "cryptoapi40.xls", "cryptoapi128.xls"}) {
-    const std::string plain = TempPath(std::string("plain_") + name);
-    const std::string command = PythonPath() + " -m msoffcrypto -p Secret-42 '" + DecryptFixture(name) + "' '" +
-                                plain + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << name;
-    const std::string dump = TempPath(std::string("xlrd_plain_") + name + ".txt");
-    ASSERT_EQ(std::system((PythonPath() + " '" + LoadFixture("xlrd_cells.py") + "' '" + plain + "' '" + dump + "'")
-                              .c_str()),
-              0)
-        << name;
-    std::vector<std::string> want = LinesOf(dump);
-    std::remove(dump.c_str());
-    std::remove(plain.c_str());
+  const char* const names[] = {"rc4.xls", "cryptoapi40.xls", "cryptoapi128.xls"};
+  std::vector<std::string> paths;
+  for (const char* name : names) paths.push_back(DecryptFixture(name));
+  std::vector<std::vector<std::string>> dumps;
+  ASSERT_NO_FATAL_FAILURE(XlrdLines(paths, "Secret-42", &dumps));
+  for (size_t n = 0; n < paths.size(); ++n) {
+    const char* name = names[n];
+    std::vector<std::string> want = dumps[n];
     LoadedBook book(DecryptFixture(name), 0, "Secret-42");
     ASSERT_EQ(book.status, VK_SUCCESS) << name;
     std::vector<std::string> ours = SheetLines(book.wb);
@@ -608,11 +623,14 @@ std::vector<std::string> ShapeLines(const XlsWorkbook& wb) {
 std::vector<std::string> LinesOfXlsxConversion(const std::string& name, const std::string& script) {
   const std::string dir = TempPath("xls_" + name + "_xlsx");
   const std::string dump = dir + "/want.txt";
-  const std::string command = "mkdir -p '" + dir + "' && cd '" + dir +
-                              "' && soffice --headless --norestore -env:UserInstallation=file://" + dir +
-                              "/profile --convert-to xlsx --outdir '" + dir + "' '" +
-                              LoadFixture("fixtures/" + name + ".xls") + "' > /dev/null 2>&1 && " + PythonPath() +
-                              " '" + LoadFixture(script) + "' '" + dir + "/" + name + ".xlsx' '" + dump + "'";
+  // Every fixture these tests read in one conversion: the same inputs make
+  // the same command, which LibreOffice runs once for all its callers.
+  std::string command = "mkdir -p '" + dir + "' && cd '" + dir +
+                        "' && soffice --headless --norestore -env:UserInstallation=file://" + dir +
+                        "/profile --convert-to xlsx --outdir '" + dir + "'";
+  for (const char* book : {"drawings", "pivot"}) command += " '" + LoadFixture(std::string("fixtures/") + book + ".xls") + "'";
+  command += " > /dev/null 2>&1 && " + PythonPath() + " '" + LoadFixture(script) + "' '" + dir + "/" + name +
+             ".xlsx' '" + dump + "'";
   const bool made = std::system(command.c_str()) == 0;
   const std::vector<std::string> lines = made ? LinesOf(dump) : std::vector<std::string>();
   std::system(("rm -rf '" + dir + "'").c_str());

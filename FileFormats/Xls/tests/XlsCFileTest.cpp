@@ -29,9 +29,17 @@ std::string XlsFixture(const std::string& name) {
   return std::string(dir ? dir : ".") + "/fixtures/" + name;
 }
 
+// One read of the whole file: byte-wise iterators crawl in the unoptimised
+// test code over the streams of many megabytes.
 Bytes LoadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return Bytes();
+  const std::streamoff size = in.tellg();
+  Bytes out(size > 0 ? static_cast<size_t>(size) : 0);
+  in.seekg(0);
+  if (!out.empty() && !in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size())))
+    return Bytes();
+  return out;
 }
 
 // One call's reader over an open handle, with the call's redirection.

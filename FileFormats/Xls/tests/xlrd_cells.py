@@ -5,8 +5,11 @@ sheet visibility, every cell that a record made (kind, value, XF index),
 merged ranges, ROW heights and hidden rows, column widths and hidden
 columns.
 
-usage: xlrd_cells.py WORKBOOK OUTPUT
+usage: xlrd_cells.py [--password PASSWORD] WORKBOOK OUTPUT [WORKBOOK OUTPUT...]
+With a password, each workbook is first decrypted by python3-msoffcrypto.
+Many workbooks in one run spare the interpreter's start per workbook.
 """
+import io
 import sys
 
 import xlrd
@@ -16,8 +19,21 @@ def esc(text):
     return text.replace("\\", "\\\\").replace("\n", "\\n").replace("\r", "\\r")
 
 
-def main():
-    book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+def open_book(path, password):
+    if password is None:
+        return xlrd.open_workbook(path, formatting_info=True)
+    import msoffcrypto
+
+    with open(path, "rb") as f:
+        office = msoffcrypto.OfficeFile(f)
+        office.load_key(password=password)
+        plain = io.BytesIO()
+        office.decrypt(plain)
+    return xlrd.open_workbook(file_contents=plain.getvalue(), formatting_info=True)
+
+
+def dump(path, output, password):
+    book = open_book(path, password)
     lines = []
     for s, sheet in enumerate(book.sheets()):
         lines.append("sheet %d %s %d" % (s, esc(sheet.name), sheet.visibility))
@@ -43,8 +59,20 @@ def main():
             lines.append("row %d %d %d %d" % (s, r, info.height, info.hidden))
         for c, info in sorted(sheet.colinfo_map.items()):
             lines.append("col %d %d %d %d" % (s, c, info.width, info.hidden))
-    with open(sys.argv[2], "w", encoding="utf-8") as out:
+    with open(output, "w", encoding="utf-8") as out:
         out.write("\n".join(lines) + "\n")
+
+
+def main():
+    args = sys.argv[1:]
+    password = None
+    if args[:1] == ["--password"]:
+        password = args[1]
+        args = args[2:]
+    if not args or len(args) % 2:
+        sys.exit(__doc__)
+    for i in range(0, len(args), 2):
+        dump(args[i], args[i + 1], password)
 
 
 if __name__ == "__main__":

@@ -63,8 +63,11 @@ std::vector<uint8_t> DrawOurs(const Case& c) {
                                 c.box[3] * s, c.flipV),
             1);
   DrawObjs_DisposeIfSet(engine, brush);
+  // Raw pointers: the test code is unoptimised and this runs per pixel.
   std::vector<uint8_t> mask(size_t(kPage) * kPage);
-  for (size_t i = 0; i < mask.size(); ++i) mask[i] = canvas.bytes[i * 3] < 128;
+  const uint8_t* from = canvas.bytes.data();
+  uint8_t* to = mask.data();
+  for (size_t i = 0, n = mask.size(); i < n; ++i) to[i] = from[i * 3] < 128;
   return mask;
 }
 
@@ -176,9 +179,11 @@ TEST(DmlLibreOfficeCompare, EveryPresetCoversWhatLibreOfficeCovers) {
     ASSERT_EQ(h, kPage);
     const std::vector<uint8_t> ours = DrawOurs(c);
     size_t both = 0, either = 0;
-    for (size_t k = 0; k < ours.size(); ++k) {
-      both += ours[k] && theirs[k];
-      either += ours[k] || theirs[k];
+    const uint8_t* a = ours.data();
+    const uint8_t* b = theirs.data();
+    for (size_t k = 0, n = ours.size(); k < n; ++k) {
+      both += a[k] && b[k];
+      either += a[k] || b[k];
     }
     if (either == 0) {
       ++empty;  // outline-only shapes: nothing filled on either side

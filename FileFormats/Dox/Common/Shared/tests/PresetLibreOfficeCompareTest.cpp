@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -137,8 +138,11 @@ struct Canvas : DrawingCanvas {
     EXPECT_EQ(PresetShape_Draw(engine, brush, nullptr, adjusts ? adjusts : none, 0, type, kX, kY,
                                kW, kH, nullptr, nullptr, nullptr, kDpi),
               1);
+    // Raw pointers: the test code is unoptimised and this runs per pixel.
     std::vector<uint8_t> mask(size_t(kPage) * kPage);
-    for (size_t i = 0; i < mask.size(); ++i) mask[i] = bytes[i * 3] < 128;
+    const uint8_t* from = bytes.data();
+    uint8_t* to = mask.data();
+    for (size_t i = 0, n = mask.size(); i < n; ++i) to[i] = from[i * 3] < 128;
     return mask;
   }
 };
@@ -373,15 +377,18 @@ std::vector<std::vector<Word>> ReadWords(const std::string& html) {
 
 int Shell(const std::string& command) { return std::system(command.c_str()); }
 
-// LibreOffice turns the document into a PDF and pdftoppm its pages into
-// masks named <stem>-NNN.pgm.
-void Render(const std::string& dir, const std::string& file, const std::string& stem) {
-  ASSERT_EQ(Shell("cd " + dir + " && timeout 300 soffice -env:UserInstallation=file://" + dir +
-                  "/profile --headless --convert-to pdf --outdir " + dir + " " + file +
-                  " >/dev/null 2>&1"),
-            0);
-  const std::string pdf = dir + "/" + file.substr(0, file.rfind('.')) + ".pdf";
-  ASSERT_EQ(Shell("pdftoppm -gray -r 96 " + pdf + " " + dir + "/" + stem), 0);
+// LibreOffice turns the documents into PDFs (one run for all: its start is
+// much of the cost) and pdftoppm their pages into masks named
+// <stem>-NNN.pgm, the stems given beside the files.
+void Render(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& files) {
+  std::string command = "cd " + dir + " && timeout 300 soffice -env:UserInstallation=file://" + dir +
+                        "/profile --headless --convert-to pdf --outdir " + dir;
+  for (const auto& f : files) command += " " + f.first;
+  ASSERT_EQ(Shell(command + " >/dev/null 2>&1"), 0);
+  for (const auto& f : files) {
+    const std::string pdf = dir + "/" + f.first.substr(0, f.first.rfind('.')) + ".pdf";
+    ASSERT_EQ(Shell("pdftoppm -gray -r 96 " + pdf + " " + dir + "/" + f.second), 0);
+  }
 }
 
 struct Tally {
@@ -391,12 +398,14 @@ struct Tally {
 
 bool Centroid(const std::vector<uint8_t>& mask, double* x, double* y) {
   double sx = 0, sy = 0, n = 0;
-  for (size_t i = 0; i < mask.size(); ++i)
-    if (mask[i]) {
-      sx += double(i % kPage);
-      sy += double(i / kPage);
-      ++n;
-    }
+  const uint8_t* p = mask.data();
+  for (int y = 0; y < kPage; ++y)
+    for (int x = 0; x < kPage; ++x)
+      if (*p++) {
+        sx += double(x);
+        sy += double(y);
+        ++n;
+      }
   if (n == 0) return false;
   *x = sx / n;
   *y = sy / n;
@@ -424,9 +433,11 @@ void ComparePage(const std::string& dir, const std::string& stem, size_t page, c
     ours = canvas.Draw(c.type, c.adjusts, c.flipH, c.flipV, c.rotation, tx - ox, ty - oy);
   }
   size_t both = 0, either = 0;
-  for (size_t k = 0; k < ours.size(); ++k) {
-    both += ours[k] && theirs[k];
-    either += ours[k] || theirs[k];
+  const uint8_t* a = ours.data();
+  const uint8_t* b = theirs.data();
+  for (size_t k = 0, n = ours.size(); k < n; ++k) {
+    both += a[k] && b[k];
+    either += a[k] || b[k];
   }
   if (either == 0) {
     ++tally->empty;  // lines and connectors: nothing filled on either side
@@ -512,8 +523,7 @@ TEST(PresetLibreOfficeCompare, EveryShapeTypeCoversWhatLibreOfficeCovers) {
     for (const Case& c : textCases) WriteOdfText(odf, c);
     odf << "</office:drawing></office:body></office:document>\n";
   }
-  Render(dir, "shapes.rtf", "rtf");
-  Render(dir, "drawing.fodg", "odf");
+  ASSERT_NO_FATAL_FAILURE(Render(dir, {{"shapes.rtf", "rtf"}, {"drawing.fodg", "odf"}}));
 
   Tally defaults, turned, adjusted;
   for (size_t i = 0; i < rtfCases.size(); ++i) {

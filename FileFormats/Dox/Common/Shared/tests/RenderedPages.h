@@ -31,7 +31,10 @@ inline bool ReadPgmMask(const std::string& path, std::vector<uint8_t>* mask, int
   std::vector<uint8_t> pixels;
   if (!ReadPgm(path, w, h, &pixels)) return false;
   mask->resize(pixels.size());
-  for (size_t i = 0; i < pixels.size(); ++i) (*mask)[i] = pixels[i] < 128;
+  // Raw pointers: test code is unoptimised and this runs per pixel.
+  const uint8_t* from = pixels.data();
+  uint8_t* to = mask->data();
+  for (size_t i = 0, n = pixels.size(); i < n; ++i) to[i] = from[i] < 128;
   return true;
 }
 

@@ -8,6 +8,7 @@ each part OUT/parts/NAME.expected holds what python3-lxml reads from the
 same XML by the readers' rules.
 
 usage: make_chart_parts.py OUT [--no-libreoffice]"""
+import datetime
 import os
 import subprocess
 import sys
@@ -96,7 +97,18 @@ def write_workbook(path, cells_path):
     stock.add_data(Reference(ws, min_col=2, min_row=1, max_col=4, max_row=7), titles_from_data=True)
     stock.set_categories(cats)
     place(stock, "Stock")
+    # Fixed dates, in the properties and in the package: the same workbook
+    # makes the same bytes, so the LibreOffice conversion cached for it is
+    # found again.
+    wb.properties.created = wb.properties.modified = datetime.datetime(2024, 1, 1)
     wb.save(path)
+    with zipfile.ZipFile(path) as z:
+        members = [(info, z.read(info)) for info in z.infolist()]
+    with zipfile.ZipFile(path, "w") as z:
+        for info, data in members:
+            fixed = zipfile.ZipInfo(info.filename, date_time=(1980, 1, 1, 0, 0, 0))
+            fixed.external_attr = info.external_attr
+            z.writestr(fixed, data, compress_type=info.compress_type)
 
 
 ODF_NS = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
