@@ -28,10 +28,11 @@ const std::string& RedactDir() {
   static std::once_flag once;
   std::call_once(once, [] {
     const char* script = getenv("VK_PDF_REDACT_FIXTURE_SCRIPT");
-    const char* env = getenv("VK_PDF_REDACT_FIXTURE_DIR");
-    const std::string out = env && *env ? env : "/tmp/vk_pdf_redact_fixtures";
-    if (script && pdf_fixtures::RunCommand("/usr/bin/python3 '" + std::string(script) + "' '" + out + "' >'" + out +
-                                           ".log' 2>&1") == 0)
+    if (!script) return;
+    // Independent tools alone make these: one run serves both trees.
+    const std::string out = pdf_fixtures::SharedFixtureDir(script, "redact");
+    if (pdf_fixtures::RunCommand("flock '" + out + ".lock' /usr/bin/python3 '" + std::string(script) + "' '" + out +
+                                 "' >'" + out + ".log' 2>&1") == 0)
       dir = out;
   });
   return dir;
