@@ -129,9 +129,10 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   return bytes;
 }
 
-std::string SharedFixtureDir(const std::string& script, const std::string& name) {
+std::string SharedFixtureDir(const std::vector<std::string>& inputs, const std::string& name) {
   uint64_t hash = 1469598103934665603ull;  // FNV-1a
-  for (uint8_t b : ReadFileBytes(script)) hash = (hash ^ b) * 1099511628211ull;
+  for (const std::string& input : inputs)
+    for (uint8_t b : ReadFileBytes(input)) hash = (hash ^ b) * 1099511628211ull;
   char key[17];
   snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(hash));
   return ::testing::TempDir() + "vk-pdf-" + name + "-" + key;

@@ -20,7 +20,7 @@ const std::string& SignatureDir() {
     const char* script = getenv("VK_PDF_SIGNATURE_FIXTURE_SCRIPT");
     if (!script) return std::string();
     // openssl and python3-cryptography alone make these: one run serves both trees.
-    const std::string out = pdf_fixtures::SharedFixtureDir(script, "signatures");
+    const std::string out = pdf_fixtures::SharedFixtureDir({script}, "signatures");
     const std::string cmd = "flock '" + out + ".lock' /usr/bin/python3 '" + script + "' '" + out +
                             "' >'" + out + ".log' 2>&1";
     return pdf_fixtures::RunCommand(cmd) == 0 ? out : std::string();

@@ -32,7 +32,8 @@ const std::string& RedactDir() {
     const char* script = getenv("VK_PDF_REDACT_FIXTURE_SCRIPT");
     if (!script) return;
     // Independent tools alone make these: one run serves both trees.
-    const std::string out = pdf_fixtures::SharedFixtureDir(script, "redact");
+    const std::string words = std::filesystem::path(script).parent_path().string() + "/redact_words.py";
+    const std::string out = pdf_fixtures::SharedFixtureDir({script, words}, "redact");
     if (pdf_fixtures::RunCommand("flock '" + out + ".lock' /usr/bin/python3 '" + std::string(script) + "' '" + out +
                                  "' >'" + out + ".log' 2>&1") == 0)
       dir = out;
@@ -352,7 +353,7 @@ std::vector<std::vector<uint8_t>> DrawPages(const std::string& input, int count,
 // the file's bytes: mutool's pictures of a file we do not change depend on
 // nothing of ours, so both build trees draw each file once.
 std::vector<std::vector<uint8_t>> DrawOriginalPages(const std::string& input, int count) {
-  const std::string dir = pdf_fixtures::SharedFixtureDir(input, "redact-drawn");
+  const std::string dir = pdf_fixtures::SharedFixtureDir({input}, "redact-drawn");
   const std::string stem = dir + "/" + std::to_string(count) + "-";
   std::vector<std::vector<uint8_t>> pages(count);
   if (std::filesystem::exists(stem + "done")) {

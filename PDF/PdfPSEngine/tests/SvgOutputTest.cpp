@@ -24,7 +24,7 @@ const std::string& SvgFixtureDir() {
     const char* script = getenv("VK_PDF_SVG_FIXTURE_SCRIPT");
     if (!script) return;
     // LibreOffice and pikepdf alone make these: one run serves both trees.
-    const std::string out = pdf_fixtures::SharedFixtureDir(script, "svg");
+    const std::string out = pdf_fixtures::SharedFixtureDir({script}, "svg");
     const std::string cmd = "flock '" + out + ".lock' /usr/bin/python3 '" + std::string(script) + "' '" + out +
                             "' >'" + out + ".log' 2>&1";
     if (pdf_fixtures::RunCommand(cmd) == 0) dir = out;
