@@ -159,6 +159,45 @@ void RemoveFigureLines(std::vector<DecoItem>& items, const std::vector<size_t>& 
   }
   std::sort(corners.begin(), corners.end(),
             [](const CornerEntry& a, const CornerEntry& b) { return a.key < b.key || (a.key == b.key && a.line < b.line); });
+  // Each occupied cell's run of corners, found through an open-addressed
+  // hash of the cell keys: one probe or two instead of a binary search for
+  // each of the 18 cells a line looks at.
+  struct CellRun {
+    int64_t key;
+    uint32_t begin, end;  // into corners
+  };
+  std::vector<CellRun> cells;
+  for (uint32_t at = 0; at < corners.size();) {
+    uint32_t end = at + 1;
+    while (end < corners.size() && corners[end].key == corners[at].key) ++end;
+    cells.push_back({corners[at].key, at, end});
+    at = end;
+  }
+  size_t slotCount = 16;
+  while (slotCount < cells.size() * 2) slotCount *= 2;
+  const size_t mask = slotCount - 1;
+  auto slotOf = [mask](int64_t key) {
+    uint64_t h = static_cast<uint64_t>(key);
+    h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDull;
+    h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53ull;
+    return static_cast<size_t>(h ^ (h >> 33)) & mask;
+  };
+  std::vector<uint32_t> slots(slotCount, 0);  // cell index + 1; 0 empty
+  for (uint32_t c = 0; c < cells.size(); ++c) {
+    size_t s = slotOf(cells[c].key);
+    while (slots[s]) s = (s + 1) & mask;
+    slots[s] = c + 1;
+  }
+  const CellRun* cellData = cells.data();
+  const uint32_t* slotData = slots.data();
+  auto findCell = [&](int64_t key) -> const CellRun* {
+    for (size_t s = slotOf(key);; s = (s + 1) & mask) {
+      const uint32_t c = slotData[s];
+      if (!c) return nullptr;
+      if (cellData[c - 1].key == key) return &cellData[c - 1];
+    }
+  };
+  const CornerEntry* cornerData = corners.data();
   std::vector<uint8_t> removed(lines.size(), 0);
   // Neighbours of line i: every line with a corner in the 3 x 3 cells around
   // one of its corners; f(j) for each, false from f stops the walk.
@@ -168,17 +207,14 @@ void RemoveFigureLines(std::vector<DecoItem>& items, const std::vector<size_t>& 
     for (const fz_point& p : pts) {
       for (int dx = -1; dx <= 1; ++dx) {
         for (int dy = -1; dy <= 1; ++dy) {
-          const int64_t key = CellKey(p.x + dx * kTol, p.y + dy * kTol);
-          auto lo = std::lower_bound(corners.begin(), corners.end(), key,
-                                     [](const CornerEntry& e, int64_t k) { return e.key < k; });
-          auto hi = std::upper_bound(lo, corners.end(), key,
-                                     [](int64_t k, const CornerEntry& e) { return k < e.key; });
-          if (static_cast<size_t>(hi - lo) > kCrowdedCell) {
-            if (!f(lo->line, true)) return;
+          const CellRun* cell = findCell(CellKey(p.x + dx * kTol, p.y + dy * kTol));
+          if (!cell) continue;
+          if (cell->end - cell->begin > kCrowdedCell) {
+            if (!f(cornerData[cell->begin].line, true)) return;
             continue;
           }
-          for (auto it = lo; it != hi; ++it)
-            if (it->line != i && !f(it->line, false)) return;
+          for (uint32_t k = cell->begin; k != cell->end; ++k)
+            if (cornerData[k].line != i && !f(cornerData[k].line, false)) return;
         }
       }
     }

@@ -11,12 +11,19 @@
 
 namespace engine_fixtures {
 
-std::string RunFixtureScript(const char* scriptVar, const char* dirVar) {
+std::string RunFixtureScript(const char* scriptVar, const char* dirVar, const std::vector<std::string>& reads) {
   const char* script = getenv(scriptVar);
   const char* out = getenv(dirVar);
   if (!script || !out) return std::string();
-  const std::string cmd = std::string("/usr/bin/python3 '") + script + "' '" + out + "' >'" + out + ".log' 2>&1";
-  return pdf_fixtures::RunCommand(cmd) == 0 ? std::string(out) : std::string();
+  // These scripts drive independent tools only: their output is shared by
+  // both build trees, in a folder keyed by the script's bytes.
+  const std::string name = std::string(out).substr(std::string(out).find_last_of('/') + 1);
+  std::vector<std::string> inputs{script};
+  inputs.insert(inputs.end(), reads.begin(), reads.end());
+  const std::string dir = pdf_fixtures::SharedFixtureDir(inputs, name);
+  const std::string cmd = "flock '" + dir + ".lock' /usr/bin/python3 '" + script + "' '" + dir + "' >'" + dir +
+                          ".log' 2>&1";
+  return pdf_fixtures::RunCommand(cmd) == 0 ? dir : std::string();
 }
 
 const std::string& EngineFixtureDir() {

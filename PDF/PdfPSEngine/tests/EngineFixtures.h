@@ -16,8 +16,10 @@
 namespace engine_fixtures {
 
 // Runs the fixture script named by the scriptVar environment variable into
-// the folder named by dirVar: that folder, or empty when the script failed.
-std::string RunFixtureScript(const char* scriptVar, const char* dirVar);
+// a folder shared by the build trees, named after dirVar's folder and keyed
+// by the script and the files it reads: that folder, or empty when the
+// script failed.
+std::string RunFixtureScript(const char* scriptVar, const char* dirVar, const std::vector<std::string>& reads = {});
 const std::string& EngineFixtureDir();
 std::string EnginePath(const std::string& name);
 

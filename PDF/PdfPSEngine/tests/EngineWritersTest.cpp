@@ -38,7 +38,10 @@ const std::string& FormsDir() {
   static std::string dir;
   static std::once_flag once;
   std::call_once(once, [] {
-    dir = engine_fixtures::RunFixtureScript("VK_PDF_FORMS_FIXTURE_SCRIPT", "VK_PDF_FORMS_FIXTURE_DIR");
+    // The script runs the form-value tests' script too.
+    const char* sources = getenv("VK_TEST_SOURCE_DIR");
+    dir = engine_fixtures::RunFixtureScript("VK_PDF_FORMS_FIXTURE_SCRIPT", "VK_PDF_FORMS_FIXTURE_DIR",
+                                            {std::string(sources ? sources : ".") + "/make_form_fixtures.py"});
   });
   return dir;
 }

@@ -1,5 +1,7 @@
 #include "PdfFixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
@@ -125,6 +127,15 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   in.read(reinterpret_cast<char*>(bytes.data()), size);
   bytes.resize(static_cast<size_t>(in.gcount()));
   return bytes;
+}
+
+std::string SharedFixtureDir(const std::vector<std::string>& inputs, const std::string& name) {
+  uint64_t hash = 1469598103934665603ull;  // FNV-1a
+  for (const std::string& input : inputs)
+    for (uint8_t b : ReadFileBytes(input)) hash = (hash ^ b) * 1099511628211ull;
+  char key[17];
+  snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(hash));
+  return ::testing::TempDir() + "vk-pdf-" + name + "-" + key;
 }
 
 bool ReadNetpbm(const std::string& path, NetpbmImage* image) {

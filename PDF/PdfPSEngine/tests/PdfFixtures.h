@@ -28,6 +28,11 @@ int RunCommand(const std::string& command);
 // Runs a shell command; what it wrote to standard output.
 std::string CommandText(const std::string& command);
 std::string ScratchDir();
+// Folder for what a script makes from independent tools alone: under the
+// test temp folder, named NAME plus a hash of the bytes of INPUTS (the
+// script and the files it reads), so both build trees share one run and an
+// edited input makes a new one.
+std::string SharedFixtureDir(const std::vector<std::string>& inputs, const std::string& name);
 // The bytes of a PDF 1.4 file of these objects (numbered from 1, the first
 // the catalog) with its cross-reference table and trailer.
 std::string AssemblePdf(const std::vector<std::string>& objects);

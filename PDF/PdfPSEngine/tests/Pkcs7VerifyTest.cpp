@@ -18,11 +18,12 @@ namespace pkcs7_verify_test {
 const std::string& SignatureDir() {
   static const std::string dir = [] {
     const char* script = getenv("VK_PDF_SIGNATURE_FIXTURE_SCRIPT");
-    const char* base = getenv("VK_PDF_FIXTURE_DIR");
-    const std::string out = std::string(base ? base : "/tmp/vk_pdf_fixtures") + "-signatures";
-    const std::string cmd = "flock '" + out + ".lock' /usr/bin/python3 '" + (script ? script : "") + "' '" + out +
+    if (!script) return std::string();
+    // openssl and python3-cryptography alone make these: one run serves both trees.
+    const std::string out = pdf_fixtures::SharedFixtureDir({script}, "signatures");
+    const std::string cmd = "flock '" + out + ".lock' /usr/bin/python3 '" + script + "' '" + out +
                             "' >'" + out + ".log' 2>&1";
-    return script && pdf_fixtures::RunCommand(cmd) == 0 ? out : std::string();
+    return pdf_fixtures::RunCommand(cmd) == 0 ? out : std::string();
   }();
   return dir;
 }

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "PdfContentFilter.h"
 #include "PdfFixtures.h"
 
@@ -28,10 +30,12 @@ const std::string& RedactDir() {
   static std::once_flag once;
   std::call_once(once, [] {
     const char* script = getenv("VK_PDF_REDACT_FIXTURE_SCRIPT");
-    const char* env = getenv("VK_PDF_REDACT_FIXTURE_DIR");
-    const std::string out = env && *env ? env : "/tmp/vk_pdf_redact_fixtures";
-    if (script && pdf_fixtures::RunCommand("/usr/bin/python3 '" + std::string(script) + "' '" + out + "' >'" + out +
-                                           ".log' 2>&1") == 0)
+    if (!script) return;
+    // Independent tools alone make these: one run serves both trees.
+    const std::string words = std::filesystem::path(script).parent_path().string() + "/redact_words.py";
+    const std::string out = pdf_fixtures::SharedFixtureDir({script, words}, "redact");
+    if (pdf_fixtures::RunCommand("flock '" + out + ".lock' /usr/bin/python3 '" + std::string(script) + "' '" + out +
+                                 "' >'" + out + ".log' 2>&1") == 0)
       dir = out;
   });
   return dir;
@@ -345,6 +349,31 @@ std::vector<std::vector<uint8_t>> DrawPages(const std::string& input, int count,
   return pages;
 }
 
+// DrawPages of an input file, kept under the test temp folder by a hash of
+// the file's bytes: mutool's pictures of a file we do not change depend on
+// nothing of ours, so both build trees draw each file once.
+std::vector<std::vector<uint8_t>> DrawOriginalPages(const std::string& input, int count) {
+  const std::string dir = pdf_fixtures::SharedFixtureDir({input}, "redact-drawn");
+  const std::string stem = dir + "/" + std::to_string(count) + "-";
+  std::vector<std::vector<uint8_t>> pages(count);
+  if (std::filesystem::exists(stem + "done")) {
+    for (int p = 1; p <= count; ++p) pages[p - 1] = pdf_fixtures::ReadFileBytes(stem + std::to_string(p) + ".pgm");
+    return pages;
+  }
+  pages = DrawPages(input, count, Out("orig"));
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  // Written aside and renamed, so a test program beside this one reads whole files.
+  const std::string aside = "." + std::to_string(getpid());
+  auto keep = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::ofstream(name + aside, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::filesystem::rename(name + aside, name, ec);
+  };
+  for (int p = 1; p <= count; ++p) keep(stem + std::to_string(p) + ".pgm", pages[p - 1]);
+  keep(stem + "done", {});
+  return pages;
+}
+
 }  // namespace redaction_test_detail
 
 TEST_F(RedactionTest, FilteredPagesRenderAsTheOriginal) {
@@ -389,7 +418,7 @@ TEST_F(RedactionTest, FilteredPagesRenderAsTheOriginal) {
       // Warnings (3) are the damaged originals' own; errors (2) are not.
       const int qpdf = pdf_fixtures::RunCommand("qpdf --check '" + out + "' >/dev/null 2>&1");
       EXPECT_TRUE(qpdf == 0 || qpdf == 3) << qpdf;
-      if (originals.empty()) originals = redaction_test_detail::DrawPages(file, pages, Out("orig"));
+      if (originals.empty()) originals = redaction_test_detail::DrawOriginalPages(file, pages);
       const std::vector<std::vector<uint8_t>> drawn = redaction_test_detail::DrawPages(out, pages, Out("filtered"));
       for (int p = 1; p <= pages; ++p) {
         if (originals[p - 1].empty()) continue;

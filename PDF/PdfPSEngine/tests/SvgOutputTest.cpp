@@ -22,11 +22,12 @@ const std::string& SvgFixtureDir() {
   static std::once_flag once;
   std::call_once(once, [] {
     const char* script = getenv("VK_PDF_SVG_FIXTURE_SCRIPT");
-    const char* base = getenv("VK_PDF_FIXTURE_DIR");
-    const std::string out = std::string(base ? base : "/tmp/vk_pdf_fixtures") + "-svg";
-    const std::string cmd = "flock '" + out + ".lock' /usr/bin/python3 '" + std::string(script ? script : "") +
-                            "' '" + out + "' >'" + out + ".log' 2>&1";
-    if (script && pdf_fixtures::RunCommand(cmd) == 0) dir = out;
+    if (!script) return;
+    // LibreOffice and pikepdf alone make these: one run serves both trees.
+    const std::string out = pdf_fixtures::SharedFixtureDir({script}, "svg");
+    const std::string cmd = "flock '" + out + ".lock' /usr/bin/python3 '" + std::string(script) + "' '" + out +
+                            "' >'" + out + ".log' 2>&1";
+    if (pdf_fixtures::RunCommand(cmd) == 0) dir = out;
   });
   return dir;
 }
