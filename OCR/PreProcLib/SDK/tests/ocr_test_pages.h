@@ -5,7 +5,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -57,7 +56,7 @@ class OcrTestPages {
  public:
   // script: file name in the test folder; prefix: temporary folder name.
   OcrTestPages(const char* script, const char* prefix) {
-    std::string templ = ::testing::TempDir() + prefix + "-XXXXXX";
+    std::string templ = std::string("/tmp/") + prefix + "-XXXXXX";
     if (!mkdtemp(&templ[0])) return;
     dir_ = templ;
     const char* python = getenv("ENGINE_PYTHON");
@@ -65,17 +64,19 @@ class OcrTestPages {
     const std::string script_path = std::string(ENGINE_TEST_DIR) + "/" + script;
     std::string tool_dir = ENGINE_OCRTRUTH;
     tool_dir = tool_dir.substr(0, tool_dir.rfind('/') + 1) + "ocrtruth";
-    uint64_t key = ocr_test_pages_detail::Hash(interpreter, 1469598103934665603ull);
-    key = ocr_test_pages_detail::HashFile(script_path, key);
+    // The script may carry arguments after its name.
+    const std::string script_file = script_path.substr(0, script_path.find(' '));
+    uint64_t key = ocr_test_pages_detail::Hash(interpreter + "\n" + script, 1469598103934665603ull);
+    key = ocr_test_pages_detail::HashFile(script_file, key);
     key = ocr_test_pages_detail::HashFile(ENGINE_OCRTRUTH, key);
     for (const std::string& name : ocr_test_pages_detail::PythonFiles(tool_dir))
       key = ocr_test_pages_detail::HashFile(tool_dir + "/" + name, ocr_test_pages_detail::Hash(name, key));
     char hex[17];
     snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(key));
-    std::string stem = script;
+    std::string stem = script_file.substr(script_file.rfind('/') + 1);
     stem = stem.substr(0, stem.rfind('.'));
-    const std::string cache = ::testing::TempDir() + "vk-ocr-test-pages/" + stem + "-" + hex;
-    (void)system(("mkdir -p '" + ::testing::TempDir() + "vk-ocr-test-pages'").c_str());
+    const std::string cache = "/tmp/vk-ocr-test-pages/" + stem + "-" + hex;
+    (void)system("mkdir -p /tmp/vk-ocr-test-pages");
     const int lock = open((cache + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
     if (lock < 0) return;
     flock(lock, LOCK_EX);
