@@ -53,9 +53,7 @@ std::string Tool() { return std::string(VK_OCR_TESTS_DIR) + "/../../../tools/ocr
 // at the page's resolution; false with the reason in *log.
 bool DrawPage(const ColumnPage& p, const std::string& base, BITMAPHANDLE* bitmap, std::string* log) {
   int code = 0;
-  *log = RunCommand("/usr/bin/python3 " + Tool() + " page --seed " + std::to_string(p.seed) + " --out " + base +
-                        " --design '" + p.design + "'",
-                    &code);
+  *log = DrawTruthPage("--seed " + std::to_string(p.seed) + " --design '" + p.design + "'", base, &code);
   memset(bitmap, 0, sizeof(*bitmap));
   if (code != 0 || V_LoadBitmapA((base + ".png").c_str(), bitmap, sizeof(*bitmap), 0, VK_ORDER_BGR, nullptr,
                                  nullptr) != 1)

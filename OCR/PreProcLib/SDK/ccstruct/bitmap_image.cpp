@@ -210,10 +210,20 @@ int BITMAP_IMAGE::get_pixel(int32_t x, int32_t y, uint8_t* value) {
   x = x < 0 ? 0 : x >= xsize ? xsize - 1 : x;
   y = y < 0 ? 0 : y >= ysize ? ysize - 1 : y;
   if (bpp == 24) return 1;
-  PIXEL_LINE line;
-  int status = get_line(x, y, 1, &line, 0);
-  if (status == 1) *value = line.pixels[0];
-  return status;
+  // Read straight from the row: a line buffer per pixel costs an allocation
+  // each time, and callers walk whole pages pixel by pixel.
+  int status = check_legal_access(x, y, 1);
+  if (status != 1) return status;
+  uint8_t* row = nullptr;
+  status = source_row(y, &row);
+  if (status != 1) return status;
+  if (bpp > 4) {
+    *value = row[static_cast<int64_t>(x) * bytespp];
+  } else {
+    const int per_byte = 8 / bpp, mask = (1 << bpp) - 1;
+    *value = static_cast<uint8_t>((row[x / per_byte] >> (8 - bpp * (x % per_byte + 1))) & mask);
+  }
+  return 1;
 }
 
 int BITMAP_IMAGE::get_line(int32_t x, int32_t y, int32_t width, PIXEL_LINE* line, int32_t margin) {

@@ -86,6 +86,37 @@ TEST(BitmapImage, PackedPixels) {
   EXPECT_EQ(0x00, row1[2]);
 }
 
+// A pixel read alone is the pixel of its row read as a line, at every packed
+// depth, and positions outside the page clamp to its edge.
+TEST(BitmapImage, PixelsReadAloneMatchTheirLines) {
+  for (int32_t depth : {1, 2, 4, 8}) {
+    SCOPED_TRACE(depth);
+    const int32_t width = 13, height = 3;
+    std::vector<uint8_t> bytes(size_t(line_size(width, 1, depth)) * height);
+    std::mt19937 pixel_source{unsigned(depth)};
+    for (uint8_t& byte : bytes) byte = uint8_t(pixel_source());
+    BITMAP_IMAGE b(nullptr);
+    ASSERT_EQ(0, b.capture(nullptr, bytes.data(), width, height, depth));
+    for (int32_t y = 0; y < height; ++y) {
+      const std::vector<uint8_t> row = Row(b, y);
+      for (int32_t x = 0; x < width; ++x) {
+        uint8_t value = 0xEE;
+        ASSERT_EQ(1, b.get_pixel(x, y, &value));
+        EXPECT_EQ(row[size_t(x)], value) << x << "," << y;
+      }
+      uint8_t left = 0xEE, right = 0xEE;
+      ASSERT_EQ(1, b.get_pixel(-5, y, &left));
+      ASSERT_EQ(1, b.get_pixel(width + 5, y, &right));
+      EXPECT_EQ(row.front(), left);
+      EXPECT_EQ(row.back(), right);
+    }
+    uint8_t below = 0xEE;
+    ASSERT_EQ(1, b.get_pixel(0, -1, &below));
+    EXPECT_EQ(Row(b, 0).front(), below);
+    b.destroy();
+  }
+}
+
 TEST(BitmapImage, GreyLineIntoColourAndInvert) {
   BITMAP_IMAGE colour(nullptr);
   uint8_t invalid = 0;

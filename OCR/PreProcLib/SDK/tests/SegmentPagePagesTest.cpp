@@ -112,6 +112,7 @@ struct Page {
   cv::Mat ink;
   bool Load(const std::string& name, int language) {
     truth = ReadTruth(Pages().path(name + ".txt"));
+    PaintGlyphLines();
     ink = LoadInk(Pages().path(name + ".png"));
     if (ink.empty()) return false;
     std::vector<uint8_t> pixels(ink.data, ink.data + ink.total());
@@ -138,9 +139,21 @@ struct Page {
   }
   // The truth line of a glyph holding the point, -1 outside text.
   int LineAt(cv::Point p) const {
+    if (p.x >= 0 && p.y >= 0 && p.x < glyph_lines.cols && p.y < glyph_lines.rows) return glyph_lines(p);
     for (const auto& g : truth.glyphs)
       if (g.box.contains(p)) return g.line;
     return -1;
+  }
+  // The line of the first glyph holding each pixel of the page, -1 outside
+  // text: painted last glyph first, so the first one holding a pixel wins.
+  cv::Mat_<int> glyph_lines;
+  void PaintGlyphLines() {
+    glyph_lines = cv::Mat_<int>(std::max(truth.height, 0), std::max(truth.width, 0), -1);
+    const cv::Rect page_area(0, 0, glyph_lines.cols, glyph_lines.rows);
+    for (auto g = truth.glyphs.rbegin(); g != truth.glyphs.rend(); ++g) {
+      const cv::Rect r = g->box & page_area;
+      if (r.area() > 0) glyph_lines(r).setTo(g->line);
+    }
   }
   // Zones: each column (or the whole body) and each piece of furniture,
   // with a margin of a tenth of the line pitch around the ink.
