@@ -319,10 +319,12 @@ void XlsSheet::Free() {
   XlsFreeChart(chart);
   chart = nullptr;
   if (cells) {
-    for (int32_t i = 0; i < cellCapacity; ++i) wsd::FreeBlock(cells[i].text);
+    for (int32_t i = 0; i < cellCapacity; ++i)
+      if (!cellTexts.Owns(cells[i].text)) wsd::FreeBlock(cells[i].text);
     wsd::FreeBlock(cells);
     cells = nullptr;
   }
+  cellTexts.Free();
   cellCount = cellCapacity = 0;
   wsd::FreeBlock(rows);
   rows = nullptr;
@@ -1113,7 +1115,7 @@ int XlsWorkbook::LoadSheet() {
         break;
       }
       if (c.kind == kXlsCellNumber || c.kind == kXlsCellDateTime) {
-        status = XlsFormatCellValue(this, &c, &formats);
+        status = XlsFormatCellValue(this, &c, &formats, &sheet->cellTexts);
         if (status < 0) return status;
       }
       if (!c.blank) {

@@ -207,6 +207,7 @@ struct XlsSheet {
   uint8_t* backgroundPicture = nullptr;  // a BMP file (V_LocalFree)
   int32_t backgroundPictureSize = 0;
   XlsCell* cells = nullptr;  // V_LocalFree
+  XlsTextArena cellTexts;    // the display texts of number cells
   int32_t cellCount = 0, cellCapacity = 0;
   uint16_t cellExtent[4] = {};  // first row, last row, first column, last column
   uint16_t usedRange[4] = {};

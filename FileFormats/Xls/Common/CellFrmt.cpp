@@ -7,9 +7,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <cwchar>
 #include <climits>
 #include <string>
+#include <string_view>
 
 #include "DrawText.h"
 #include "Workbook.h"
@@ -163,6 +165,32 @@ std::wstring CleanSection(const std::wstring& in) {
     }
   }
   return s;
+}
+
+// Splits a sections format and cleans each section once: the work that
+// depends on the format alone. False when the patterns would not fit.
+bool PlanSections(const wchar_t* format, XlsFormatMemo::Format* plan) {
+  const std::wstring text(format, wcsnlen(format, size_t(kMax)));
+  std::wstring sections[3];
+  plan->sectionCount = SplitPieces(text, L';', sections, 3);
+  size_t used = 0;
+  for (int i = 0; i < plan->sectionCount; ++i) {
+    XlsFormatMemo::Format::Section& out = plan->sections[i];
+    out.textOnly = sections[i] == L"@";
+    out.thousands = sections[i].find(L',') != std::wstring::npos;
+    std::wstring patterns[2];
+    SplitPieces(CleanSection(sections[i]), L'.', patterns, 2);
+    if (used + patterns[0].size() + patterns[1].size() >= size_t(kXlsTextBuffer)) return false;
+    int16_t* spans[2][2] = {{&out.integerAt, &out.integerLength}, {&out.fractionAt, &out.fractionLength}};
+    for (int k = 0; k < 2; ++k) {
+      std::wmemcpy(plan->patterns + used, patterns[k].data(), patterns[k].size());
+      *spans[k][0] = int16_t(used);
+      *spans[k][1] = int16_t(patterns[k].size());
+      used += patterns[k].size();
+    }
+  }
+  plan->parsed = 1;
+  return true;
 }
 
 void FormatScientific(wchar_t* out, double value) {
@@ -473,10 +501,18 @@ void XlsFormatSections(XlsWorkbook* workbook, const XlsCell* cell, const wchar_t
   if (!out) return;
   out[0] = 0;
   if (!format) return;
-  std::wstring text(format, wcsnlen(format, size_t(d::kMax)));
-  std::wstring sections[3];
-  const int count = d::SplitPieces(text, L';', sections, 3);
-  const std::wstring* section = nullptr;
+  // The memo entry of this format keeps its sections between calls.
+  XlsFormatMemo::Format* plan = nullptr;
+  for (int k = 0; memo && !plan && k < XlsFormatMemo::kFormats; ++k)
+    if (memo->formats[k].text == format) plan = &memo->formats[k];
+  XlsFormatMemo::Format local;
+  if (!plan || !plan->parsed) {
+    if (!plan) plan = &local;
+    if (!d::PlanSections(format, plan)) return;
+  }
+  const int count = plan->sectionCount;
+  const XlsFormatMemo::Format::Section* sections = plan->sections;
+  const XlsFormatMemo::Format::Section* section = nullptr;
   bool sign = false;
   std::wstring n;
   if (value == 0) {
@@ -510,19 +546,16 @@ void XlsFormatSections(XlsWorkbook* workbook, const XlsCell* cell, const wchar_t
     n = buf;
   }
   if (!section) return;
-  if (*section == L"@") {
+  if (section->textOnly) {
     d::Store(out, n);
     return;
   }
-  const bool thousands = section->find(L',') != std::wstring::npos;
-  const std::wstring cleaned = d::CleanSection(*section);
+  const bool thousands = section->thousands != 0;
   std::wstring intPart, fracPart;
   bool hasF = false;
   d::SplitAtPoint(n, &intPart, &fracPart, &hasF);
-  std::wstring patterns[2];
-  d::SplitPieces(cleaned, L'.', patterns, 2);
-  const std::wstring& P = patterns[0];
-  const std::wstring& Q = patterns[1];
+  const std::wstring_view P(plan->patterns + section->integerAt, size_t(section->integerLength));
+  const std::wstring_view Q(plan->patterns + section->fractionAt, size_t(section->fractionLength));
   size_t placesQ = 0;
   for (wchar_t c : Q) placesQ += d::IsPlaceholder(c) ? 1 : 0;
   if (hasF && placesQ < fracPart.size()) {
@@ -630,7 +663,43 @@ FormatKind ClassifyFormat(const wchar_t* format, size_t n) {
 
 }  // namespace cellfrmt_detail
 
-int XlsFormatCellValue(XlsWorkbook* workbook, XlsCell* cell, XlsFormatMemo* memo) {
+struct XlsTextArena::Block {
+  Block* previous;
+  size_t size, used;
+  char* Data() { return reinterpret_cast<char*>(this + 1); }
+};
+
+char* XlsTextArena::Allocate(size_t bytes) {
+  if (!last || last->size - last->used < bytes) {
+    constexpr size_t kFirst = 16384, kLargest = size_t(1) << 26;
+    size_t size = last ? (last->size < kLargest ? last->size * 2 : last->size) : kFirst;
+    if (size < bytes) size = bytes;
+    auto* block = static_cast<Block*>(V_LocalAlloc(sizeof(Block) + size, 1, __LINE__, __FILE__));
+    if (!block) return nullptr;
+    *block = Block{last, size, 0};
+    last = block;
+  }
+  char* at = last->Data() + last->used;
+  last->used += bytes;
+  return at;
+}
+
+bool XlsTextArena::Owns(const char* text) const {
+  for (Block* b = last; text && b; b = b->previous)
+    if (std::less_equal<const char*>()(b->Data(), text) && std::less<const char*>()(text, b->Data() + b->size))
+      return true;
+  return false;
+}
+
+void XlsTextArena::Free() {
+  while (last) {
+    Block* previous = last->previous;
+    V_LocalFree(last, __LINE__, __FILE__);
+    last = previous;
+  }
+}
+
+int XlsFormatCellValue(XlsWorkbook* workbook, XlsCell* cell, XlsFormatMemo* memo, XlsTextArena* arena) {
   namespace d = cellfrmt_detail;
   if (!workbook || !cell) return VK_ERR_INVALID_PARAMETER;
   if (std::isnan(cell->value)) return VK_SUCCESS;
@@ -651,6 +720,7 @@ int XlsFormatCellValue(XlsWorkbook* workbook, XlsCell* cell, XlsFormatMemo* memo
       entry->text[n] = 0;
       entry->id = id;
       entry->kind = d::ClassifyFormat(entry->text, n);
+      entry->parsed = 0;
     }
     const wchar_t* format = entry->text;
     const double value = cell->value;
@@ -668,27 +738,31 @@ int XlsFormatCellValue(XlsWorkbook* workbook, XlsCell* cell, XlsFormatMemo* memo
   }
   out[kXlsTextBuffer - 1] = 0;
   if (cell->text) {
-    V_LocalFree(cell->text, __LINE__, __FILE__);
+    if (!arena || !arena->Owns(cell->text)) V_LocalFree(cell->text, __LINE__, __FILE__);
     cell->text = nullptr;
   }
+  auto allocate = [arena](size_t bytes) {
+    return arena ? arena->Allocate(bytes) : static_cast<char*>(V_LocalAlloc(bytes, 1, __LINE__, __FILE__));
+  };
   // Most display texts are ASCII: copied as they are.
   size_t ascii = 0;
   while (out[ascii] && out[ascii] < 128) ++ascii;
   if (!out[ascii]) {
-    cell->text = static_cast<char*>(V_LocalAlloc(ascii + 1, 1, __LINE__, __FILE__));
+    cell->text = allocate(ascii + 1);
     if (!cell->text) return VK_ERR_NO_MEMORY;
     for (size_t i = 0; i <= ascii; ++i) cell->text[i] = static_cast<char>(out[i]);
     return VK_SUCCESS;
   }
   const int bytes = WideCharToMultiByte(65001, 0, out, -1, nullptr, 0, nullptr, nullptr);
   if (bytes <= 0) return 0;
-  cell->text = static_cast<char*>(V_LocalAllocInit(size_t(bytes), 1, __LINE__, __FILE__));
-  if (!cell->text) return VK_ERR_NO_MEMORY;
-  const int written = WideCharToMultiByte(65001, 0, out, -1, cell->text, bytes, nullptr, nullptr);
+  char* text = allocate(size_t(bytes));
+  if (!text) return VK_ERR_NO_MEMORY;
+  std::memset(text, 0, size_t(bytes));
+  const int written = WideCharToMultiByte(65001, 0, out, -1, text, bytes, nullptr, nullptr);
   if (written <= 0) {
-    V_LocalFree(cell->text, __LINE__, __FILE__);
-    cell->text = nullptr;
+    if (!arena) V_LocalFree(text, __LINE__, __FILE__);
     return 0;
   }
+  cell->text = text;
   return VK_SUCCESS;
 }

@@ -3,6 +3,7 @@
 #ifndef VK_XLS_CELLFRMT_H
 #define VK_XLS_CELLFRMT_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vkkrn_io.h"
@@ -46,6 +47,15 @@ struct XlsFormatMemo {
     int32_t id = INT32_MIN;
     int32_t kind = 0;
     wchar_t text[kXlsTextBuffer];
+    // A sections format split and cleaned once (parsed 0 until then): each
+    // section's integer and fraction patterns as spans of patterns.
+    struct Section {
+      int16_t integerAt, integerLength, fractionAt, fractionLength;
+      int8_t textOnly, thousands;
+    };
+    int32_t parsed = 0, sectionCount = 0;
+    Section sections[3];
+    wchar_t patterns[kXlsTextBuffer];
   };
   Format formats[kFormats];
   int32_t nextFormat = 0;  // the entry replaced next
@@ -53,7 +63,21 @@ struct XlsFormatMemo {
   double zeroWidth = 0, hashWidth = 0, pointWidth = 0;
 };
 
-int XlsFormatCellValue(XlsWorkbook* workbook, XlsCell* cell, XlsFormatMemo* memo = nullptr);
+// The display texts of one sheet's cells in a few blocks (each twice the
+// last, so an address finds its block in a few steps) instead of one
+// allocation per cell. Plain data: copied with its sheet, freed once.
+struct XlsTextArena {
+  struct Block;
+  Block* last = nullptr;
+  char* Allocate(size_t bytes);  // null out of memory
+  bool Owns(const char* text) const;
+  void Free();
+};
+
+// A text from arena when one is given (an old text the arena does not own
+// is freed), else a V_LocalAlloc block.
+int XlsFormatCellValue(XlsWorkbook* workbook, XlsCell* cell, XlsFormatMemo* memo = nullptr,
+                       XlsTextArena* arena = nullptr);
 // The font of an XF (font index 4 is never stored; an index outside the
 // table takes the first font; "Calibri" 14.666 pixels without fonts).
 void XlsXfFont(const XlsWorkbook* workbook, const XlsXf* xf, DrawFontDesc* out);
