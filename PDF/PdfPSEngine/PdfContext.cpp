@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <unordered_map>
 
 #include "PdfAdaptations.h"
@@ -27,9 +28,27 @@ struct HugeEntry {
 constexpr size_t kCachedBlocks = 8;
 constexpr uint64_t kCachedBytes = uint64_t(256) << 20;
 
+// The library takes its allocation lock around every allocation and every
+// object reference count change (hundreds of thousands for one page of
+// annotations), each held for a moment: a single exchange to take it and a
+// store to give it back, waiters yielding the processor.
+class BriefLock {
+ public:
+  void lock() {
+    while (held_.exchange(true, std::memory_order_acquire))
+      while (held_.load(std::memory_order_relaxed)) std::this_thread::yield();
+  }
+  void unlock() { held_.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> held_{false};
+};
+
 struct ContextRecord {
   fz_alloc_context alloc;
   fz_locks_context locks;
+  BriefLock allocLock;
+  // The other locks can be held across long work (glyph rendering).
   std::mutex libraryLocks[FZ_LOCK_MAX];
   std::mutex hugeLock;
   std::unordered_map<const void*, HugeEntry> huge;
@@ -209,8 +228,20 @@ void* RecordRealloc(void* user, void* old, size_t size) {
   return p;
 }
 
-void LockLibrary(void* user, int lock) { static_cast<ContextRecord*>(user)->libraryLocks[lock].lock(); }
-void UnlockLibrary(void* user, int lock) { static_cast<ContextRecord*>(user)->libraryLocks[lock].unlock(); }
+void LockLibrary(void* user, int lock) {
+  auto* rec = static_cast<ContextRecord*>(user);
+  if (lock == FZ_LOCK_ALLOC)
+    rec->allocLock.lock();
+  else
+    rec->libraryLocks[lock].lock();
+}
+void UnlockLibrary(void* user, int lock) {
+  auto* rec = static_cast<ContextRecord*>(user);
+  if (lock == FZ_LOCK_ALLOC)
+    rec->allocLock.unlock();
+  else
+    rec->libraryLocks[lock].unlock();
+}
 
 void DiscardMessage(void*, const char*) {}
 
