@@ -187,6 +187,9 @@ int32_t OfficeDrawingML_PatternIndex(const char* name);
 int32_t OfficeDrawingML_PatternHatchStyle(int32_t patternIndex);
 int32_t OfficeDrawingML_PresetDashIndex(const char* name);
 int32_t OfficeDrawingML_DashPenStyle(int32_t presetDash);
+// The preset's dash and space lengths in line widths (at most 6); 0 for
+// solid or an unknown preset.
+int32_t OfficeDrawingML_PresetDashLengths(int32_t presetDash, double lengths[6]);
 int32_t OfficeDrawingML_LineCap(const char* name);
 int32_t OfficeDrawingML_PenAlignment(const char* name);
 int32_t OfficeDrawingML_LineEndType(const char* name);

@@ -110,6 +110,18 @@ int32_t OfficeDrawingML_DashPenStyle(int32_t presetDash) {
   return presetDash >= 0 && presetDash <= 10 ? kStyles[presetDash] : 0;
 }
 
+int32_t OfficeDrawingML_PresetDashLengths(int32_t presetDash, double lengths[6]) {
+  // The engine's own dash styles have other lengths than the format's presets.
+  static const double kLengths[11][6] = {
+      {0}, {4, 3, 1, 3}, {1, 3}, {8, 3}, {8, 3, 1, 3}, {8, 3, 1, 3, 1, 3}, {4, 3}, {3, 1},
+      {3, 1, 1, 1}, {3, 1, 1, 1, 1, 1}, {1, 1}};
+  if (lengths == nullptr || presetDash <= 0 || presetDash > 10) return 0;
+  int32_t count = 0;
+  for (double v : kLengths[presetDash])
+    if (v > 0) lengths[count++] = v;
+  return count;
+}
+
 int32_t OfficeDrawingML_LineCap(const char* name) {
   static const char* const kNames[] = {"sq", "rnd", "flat"};
   return office_dml_fill_detail::IndexIn(name, kNames, 0);

@@ -107,16 +107,10 @@ void OfficeDrawingML_LinePenParams(const OfficeDmlLine* line, double resolution,
     *style = 1;
   } else if (line->hasPresetDash) {
     *style = OfficeDrawingML_DashPenStyle(line->presetDash);
-    // The engine's own dash styles have other lengths than the format's
-    // presets; the presets' dash and space lengths are drawn instead.
-    static const double kPresetDashes[11][6] = {
-        {0}, {4, 3, 1, 3}, {1, 3}, {8, 3}, {8, 3, 1, 3}, {8, 3, 1, 3, 1, 3}, {4, 3}, {3, 1},
-        {3, 1, 1, 1}, {3, 1, 1, 1, 1, 1}, {1, 1}};
-    const int32_t index = line->presetDash;
-    if (dash != nullptr && index > 0 && index <= 10) {
-      dash->clear();
-      for (double v : kPresetDashes[index])
-        if (v > 0) dash->push_back(v);
+    double lengths[6];
+    const int32_t count = OfficeDrawingML_PresetDashLengths(line->presetDash, lengths);
+    if (dash != nullptr && count > 0) {
+      dash->assign(lengths, lengths + count);
       *style = 1;
     }
   }

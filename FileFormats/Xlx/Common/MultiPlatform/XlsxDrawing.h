@@ -31,6 +31,9 @@ constexpr int32_t kXlsxMaxGroupDepth = 32;
 struct XlsxDrawingShape {
   int32_t lineStyle;  // 0 solid .. 5 none
   int32_t lineWidth;
+  // A preset dash's lengths in line widths (dashCount 0: the style's own).
+  int32_t dashCount;
+  double dash[6];
   uint32_t lineColor;
   uint32_t patternBackColor;
   int32_t fillType;  // 0 solid, 1 none, 2 pattern

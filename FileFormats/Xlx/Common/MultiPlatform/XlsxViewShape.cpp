@@ -8,6 +8,7 @@
 #include "ChartColor.h"
 #include "DmlShape.h"
 #include "DrawObjects.h"
+#include "OfficeDrawingML.h"
 #include "XlsxDrawing.h"
 #include "XlsxModel.h"
 #include "pugixml.hpp"
@@ -110,6 +111,9 @@ void ReadFillAndLine(const XlsxWorkbook* workbook, const XlsxSheet* sheet, const
     const ChartLineResult line = Chart_ReadLineProps(scheme, ln, &widthAuto, &lineAuto);
     s->lineStyle = line.style;
     s->lineColor = line.colour;
+    if (line.style >= 1 && line.style <= 4 && ln.child("a:prstDash"))
+      s->dashCount = OfficeDrawingML_PresetDashLengths(
+          OfficeDrawingML_PresetDashIndex(ln.child("a:prstDash").attribute("val").value()), s->dash);
     // A line without its own colour takes the style's.
     if (lineAuto && line.style != 5 && style.child("a:lnRef"))
       s->lineColor = StyleReferenceColor(workbook, style.child("a:lnRef"));
@@ -143,7 +147,15 @@ struct ShapeTools {
   vkdrw::Brush* brush = nullptr;
   vkdrw::GraphicsPath* path = nullptr;
   explicit ShapeTools(vkdrw::Engine* e, const XlsxDrawingShape& s) : engine(e) {
-    DrawObjs_MakePen(engine, s.lineColor, s.lineStyle, &pen, nullptr, s.lineWidth < 1 ? 1 : s.lineWidth);
+    const double width = s.lineWidth < 1 ? 1 : s.lineWidth;
+    // The pen maker and the engine each scale the lengths by the width: the
+    // lengths given are the line widths over the width.
+    double lengths[6];
+    const int32_t count = s.dashCount > 0 && s.dashCount <= 6 ? s.dashCount : 0;
+    for (int32_t i = 0; i < count; ++i) lengths[i] = s.dash[i] / width;
+    const DrawDashPattern dash{lengths, count};
+    // A pattern is drawn by the custom dash style (1).
+    DrawObjs_MakePen(engine, s.lineColor, count > 0 ? 1 : s.lineStyle, &pen, count > 0 ? &dash : nullptr, width);
     if (s.fillType == 2)
       DrawObjs_MakePatternBrush(engine, s.fillColor, s.patternBackColor, 2, s.hatchIndex, &brush);
     else if (s.gradient && s.fillType == 0 && s.width > 0 && s.height > 0)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -309,6 +310,46 @@ TEST_F(XlsxDrawingPage, FillOnlyPathsDoNotEndThePathList) {
   const int x0 = static_cast<int>(fixture_.workbook.marginLeftPx), y0 = static_cast<int>(fixture_.workbook.marginTopPx);
   EXPECT_GT(Dark(x0 + 10, y0 + 10, 40, 40), 1500);   // first path, filled
   EXPECT_GT(Dark(x0 + 130, y0 + 10, 40, 40), 1500);  // second path
+}
+
+// Preset dashes keep the format's lengths in line widths (a 2 px line here),
+// not the engine's own dash style.
+TEST_F(XlsxDrawingPage, PresetDashesKeepTheirLengths) {
+  const struct {
+    const char* preset;
+    int on, off;
+  } cases[] = {{"dash", 8, 6}, {"sysDot", 2, 2}, {"lgDash", 16, 6}, {"sysDash", 6, 2}};
+  for (const auto& c : cases) {
+    const std::string rect =
+        std::string("<xdr:sp><xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"1828800\" cy=\"457200\"/>"
+                    "</a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:noFill/><a:ln w=\"19050\">"
+                    "<a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill><a:prstDash val=\"") +
+        c.preset + "\"/></a:ln></xdr:spPr></xdr:sp>";
+    if (bitmap_.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap_);
+    Paint(std::string("<xdr:wsDr ") + kNs + ">" + OneCell(rect, 1828800) + "</xdr:wsDr>");
+    EXPECT_EQ(status_, VK_SUCCESS);
+    const int x0 = static_cast<int>(fixture_.workbook.marginLeftPx), y0 = static_cast<int>(fixture_.workbook.marginTopPx);
+    // The darkest row of the bottom edge (48 px down), read as runs away
+    // from the corners.
+    int best = y0, most = -1;
+    for (int y = y0 + 45; y <= y0 + 50; ++y)
+      if (Dark(x0 + 20, y, 150, 1) > most) most = Dark(x0 + 20, y, 150, 1), best = y;
+    std::vector<int> runs;
+    bool ink = Dark(x0 + 20, best, 1, 1) > 0;
+    int length = 0;
+    for (int x = x0 + 20; x < x0 + 170; ++x) {
+      const bool here = Dark(x, best, 1, 1) > 0;
+      if (here == ink) {
+        ++length;
+        continue;
+      }
+      runs.push_back(ink ? length : -length);
+      ink = here, length = 1;
+    }
+    ASSERT_GE(runs.size(), 4u) << c.preset << " dark " << most << " of 150";
+    for (size_t i = 1; i + 1 < runs.size(); ++i)
+      EXPECT_NEAR(std::abs(runs[i]), runs[i] > 0 ? c.on : c.off, 1) << c.preset << " run " << i;
+  }
 }
 
 // Groups: one without a child extent puts its children in its box; nesting

@@ -445,8 +445,8 @@ TEST_P(XlsxDrawAgainstLibreOffice, InkOfEachObjectMatches) {
   EXPECT_GE(similarity, c.similarity);
 }
 
-// Measured: 110 of the 187 presets reach an ink IoU of 0.95 within 2 pixels
-// (mean 0.94; gradients are drawn in their first stop, LibreOffice shades
+// Measured: 137 of the 187 presets reach an ink IoU of 0.95 within 2 pixels
+// (mean 0.95; gradients are drawn in their first stop, LibreOffice shades
 // them), both nested and rotated groups 0.81 and 0.85; every chart's and
 // text box's ink box 0.98 or more. The chart pages differ most in LibreOffice's
 // own axis and legend layout. Controls count their light fills as ink: the
@@ -454,7 +454,7 @@ TEST_P(XlsxDrawAgainstLibreOffice, InkOfEachObjectMatches) {
 // our 13-pixel box picture with its label 1.25 picture widths on against
 // LibreOffice's 16-pixel square.
 INSTANTIATE_TEST_SUITE_P(Fixtures, XlsxDrawAgainstLibreOffice,
-                         Values(DrawCase{"draw_shapes", false, 0.95, 0.55, 2, 0.9},
+                         Values(DrawCase{"draw_shapes", false, 0.95, 0.7, 2, 0.9},
                                 DrawCase{"draw_groups", false, 0.8, 1.0, 8, 0.95},
                                 DrawCase{"draw_charts", true, 0.9, 1.0, 0, 0.68},
                                 DrawCase{"draw_text", true, 0.9, 1.0, 0, 0.95},
