@@ -84,6 +84,15 @@ int InsertSorted(DocxDocument* d, const DocxWrapArea& area) {
   return VK_SUCCESS;
 }
 
+// Entries of elements from first on leave the list.
+void DropAreasFrom(DocxWrapArea* list, int32_t* count, int32_t first) {
+  if (!list) return;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < *count; ++i)
+    if (list[i].elementIndex < first) list[kept++] = list[i];
+  *count = kept;
+}
+
 // The larger side is chosen line by line from the room either side leaves.
 int32_t SideOnLine(const DocxWrapArea& a, const DocxWrapSpan* span) {
   if (a.side == kDocxWrapLeftOnly || a.side == kDocxWrapRightOnly) return a.side;
@@ -419,11 +428,7 @@ int DocxWrapArea_ClosePage(DocxDocument* d, int32_t keepElement) {
 }
 
 void DocxWrapArea_DropFrom(DocxDocument* d, int32_t element) {
-  if (!d || !d->wrapAreas) return;
-  int32_t kept = 0;
-  for (int32_t i = 0; i < d->wrapAreaCount; ++i)
-    if (d->wrapAreas[i].elementIndex < element) d->wrapAreas[kept++] = d->wrapAreas[i];
-  d->wrapAreaCount = kept;
+  if (d) docx_wrap_area_detail::DropAreasFrom(d->wrapAreas, &d->wrapAreaCount, element);
 }
 
 void DocxWrapArea_ShiftElement(DocxDocument* d, int32_t element, double shift) {
@@ -531,9 +536,10 @@ int32_t DocxWrapArea_Relayout(DocxDocument* d, int32_t index, int32_t pageBefore
   }
   if (!open) return 0;
   DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
-  // A paragraph that moved whole onto a new page was broken beside the areas
-  // of the page it left: it is broken again at its new place, once.
-  if (!repeat && d->pageNumber > pageBefore && pageBefore >= 1 && record.firstElement == index &&
+  // A paragraph that moved whole onto a new page (alone or with the
+  // keep-with-next chain before it) was broken beside the areas of the page
+  // it left: the page is laid out again from its start, once.
+  if (!repeat && d->pageNumber > pageBefore && pageBefore >= 1 && record.firstElement <= index &&
       d->wrapRelayoutElement != index + 1 &&
       (d->pageTable[pageBefore - 1].wrapAreaCount > 0 || (d->wrapAreas && d->wrapAreaCount > 0)) &&
       PageRepeatable(d, record, index, true)) {
@@ -550,6 +556,12 @@ int32_t DocxWrapArea_Relayout(DocxDocument* d, int32_t index, int32_t pageBefore
   if (d->wrapAreas) d->wrapAreaCount = kept;
   DropObjectsFrom(d->anchoredObjects, &d->anchoredObjectCount, first);
   DropObjectsFrom(record.anchoredObjects, &record.anchoredObjectCount, first);  // moved along with their paragraph
+  if (first < index && d->pageNumber >= 2) {
+    // A moved chain left its earlier paragraphs' objects and areas behind.
+    DocxPageRecord& left = d->pageTable[d->pageNumber - 2];
+    DropObjectsFrom(left.anchoredObjects, &left.anchoredObjectCount, first);
+    DropAreasFrom(left.wrapAreas, &left.wrapAreaCount, first);
+  }
   if (record.numberingSnapshot && record.numberingSnapshotCount == d->abstractNumCount)
     DocxCopyAbstractNumCounters(record.numberingSnapshot, d->abstractNumCount, d->abstractNums);
   d->y = d->headerBlockHeight;

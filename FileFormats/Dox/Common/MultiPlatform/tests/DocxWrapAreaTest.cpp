@@ -393,7 +393,7 @@ TEST(DocxWrapPages, LinesBesidePicturesMatchLibreOffice) {
   using namespace docx_wrap_area_test;
   const std::string dir = WrapFixtureDir();
   for (const char* name : {"square", "tight", "topbottom", "moves", "vml", "header", "sides", "columns", "above", "movedwide",
-                           "splithead"}) {
+                           "splithead", "chainwide"}) {
     RenderSettings settings;
     VKRHANDLE file = -1;
     DocxLoadContext* context = DocxTest_LoadFixture(dir + "/" + name + ".docx", &settings, &file);
