@@ -1569,11 +1569,13 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
         // A paragraph that moves whole takes its wrap areas along.
         d->wrapKeepElementMark = breakAt == 1 ? index + 1 : 0;
         const double brokenDownTo = d->para.wrapBottom > 0 ? d->para.wrapBottom : bottom;
+        // Only the page the paragraph started on is the one its lines were broken on.
+        const bool brokenHere = d->pageNumber == startPage;
         status = moveChain ? OpenPageBefore(d, d->para.keepStartNode, 1, d->para.keepStartElement)
                            : OpenPageBefore(d, paragraph, breakAt);
         d->wrapKeepElementMark = 0;
         // Its render breaks the lines before as they were broken here.
-        if (status == VK_SUCCESS && !moveChain && breakAt > 1 && d->para.wrapMode == 2) {
+        if (status == VK_SUCCESS && !moveChain && breakAt > 1 && brokenHere && d->para.wrapMode == 2) {
           DocxPageRecord& opened = d->pageTable[d->pageNumber - 1];
           opened.wrapCarrySet = 1;
           opened.wrapCarryTop = d->para.wrapTop;
