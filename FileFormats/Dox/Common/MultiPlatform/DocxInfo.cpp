@@ -178,6 +178,9 @@ void FillPageState(DocxPageState* state, const DocxPageRecord& record) {
   state->inTocField = record.inTocField;
   state->lastElementFlag = record.lastElementFlag;
   state->displayPageNumber = record.displayPageNumber;
+  state->wrapCarrySet = record.wrapCarrySet;
+  state->wrapCarryTop = record.wrapCarryTop;
+  state->wrapCarryBottom = record.wrapCarryBottom;
   if (const DocxSectionProps* section = record.section) {
     state->pageHeight = static_cast<int32_t>(section->pageHeight);
     state->pageWidth = static_cast<int32_t>(section->pageWidth);
@@ -354,6 +357,7 @@ void DocxDocument::FreeLayoutResources() {
   V_LocalFree(wrapAreas, VK_SRC);
   wrapAreas = nullptr;
   wrapAreaCount = wrapAreaCapacity = 0;
+  DocxWrapArea_FreeOther(this);
   V_LocalFree(anchoredObjects, VK_SRC);
   anchoredObjects = nullptr;
   anchoredObjectCount = 0;
@@ -849,6 +853,10 @@ int DocxRenderPage(VKRHANDLE file, FilterLoadRecord* load, BITMAPHANDLE* bitmap,
     document->unitConvert = load ? load->UnitConvert : nullptr;
     document->renderSettings = settings;
     document->resumeState = state;
+    if (page > 1 && state.wrapCarrySet) {
+      document->resumeState.priorWrapAreas = context->pages[page - 2].wrapAreas;
+      document->resumeState.priorWrapAreaCount = context->pages[page - 2].wrapAreaCount;
+    }
     if (result == VK_SUCCESS) result = document->CreatePageBitmap(load);
     if (result == VK_SUCCESS) {
       document->measureEngine = context->measureEngine;

@@ -142,6 +142,13 @@ struct DocxPageState {
   int32_t inTocField;
   int32_t lastElementFlag;
   int32_t displayPageNumber;
+  // The page starts inside a paragraph whose earlier lines were broken on
+  // the page before from wrapCarryTop down to its foot wrapCarryBottom,
+  // beside priorWrapAreas (that page's list; set for a render).
+  int32_t wrapCarrySet;
+  double wrapCarryTop, wrapCarryBottom;
+  const DocxWrapArea* priorWrapAreas;
+  int32_t priorWrapAreaCount;
 };
 
 // One per page of the pagination pass.
@@ -170,6 +177,8 @@ struct DocxPageRecord {
   int32_t footnoteNumber, footnoteStateSaved;
   int32_t inTocField, lastElementFlag, displayPageNumber;
   int32_t breakPending;  // a page break waits at this page's first element
+  int32_t wrapCarrySet;  // as DocxPageState's
+  double wrapCarryTop, wrapCarryBottom;
 };
 
 // ---- The parse of one package ------------------------------------------------
@@ -291,6 +300,11 @@ struct DocxParaLayout {
   // 2: the paragraph's first line starts at wrapTop).
   int32_t wrapMode;
   double wrapTop;
+  // Lines from wrapCarryLine on (0: none yet) are predicted past the foot
+  // (wrapBottom; 0: the page's) and flow round the next page's areas, from
+  // its top; wrapCarryTop is that line's top on this page.
+  int32_t wrapCarryLine;
+  double wrapCarryTop, wrapBottom;
 };
 
 // Where the last page break fell.
@@ -642,6 +656,13 @@ struct DocxDocument {
   int32_t wrapAreaCapacity;
   int32_t wrapAreasActive;
   int32_t wrapAreasOnce;
+  // The other page's areas for a paragraph that runs over a page break: the
+  // next page's header and footer areas while breaking on the page it
+  // starts on, that page's areas when its render resumes inside it.
+  DocxWrapArea* wrapOtherAreas;
+  int32_t wrapOtherCount;
+  int32_t wrapOtherPrior;  // 1: the list is the page before's
+  int32_t wrapOtherReady;
   int32_t wrapRelayoutPage;  // the page laid out again round an area registered above its text
   int32_t wrapRelayoutElement;  // element + 1 broken again after it moved whole to a new page
   int32_t wrapKeepElementMark;  // element + 1 whose areas stay pending at a page break; 0 none

@@ -370,7 +370,8 @@ double PredictParagraphTop(const DocxDocument* d, const DocxParaProps* para) {
 }
 
 bool WrapOn(const DocxDocument* d, const DocxParaProps* para) {
-  return d->para.wrapMode != 0 && para && !para->frame.active && DocxWrapArea_Active(d);
+  return d->para.wrapMode != 0 && para && !para->frame.active &&
+         (DocxWrapArea_Active(d) || (d->wrapOtherPrior && d->wrapOtherCount > 0));
 }
 
 double WrapParagraphTop(DocxDocument* d, const DocxParaProps* para) {
@@ -399,24 +400,74 @@ double WrapLineTop(DocxDocument* d, const DocxParaProps* para, DocxTextLine* lin
 // A span of width (and at least height) about to go on the line at its
 // used width: moved right of the areas in its way, or the empty line moved
 // below them. 1 when the span must go to a new line.
+// The line's top where it will stand, and the areas it flows round: a line
+// predicted past the foot of the page its paragraph is broken on goes to the
+// next page's top (single-column body text only). The foot of the line's page.
+double WrapLineSite(DocxDocument* d, const DocxParaProps* para, DocxTextLine* line, double height, double* top,
+                  const DocxWrapArea** areas, int32_t* count, int32_t* carried) {
+  DocxParaLayout& layout = d->para;
+  const double pageBottom = d->headerBlockHeight + d->bodyBottom;
+  const double breakBottom = layout.wrapBottom > 0 ? layout.wrapBottom : pageBottom;
+  *top = WrapLineTop(d, para, line);
+  *areas = d->wrapAreas;
+  *count = d->wrapAreaCount;
+  *carried = 0;
+  const DocxSectionProps* section = d->currentSection;
+  const bool carries = (d->paginating || d->rendering) && (!section || section->columnCount <= 1) &&
+                       d->bodyBottom > 0;
+  if (carries && layout.wrapCarryLine == 0 && line->moveDistance == 0 &&
+      (line->lineNumber > 1 || *top > d->headerBlockHeight + 0.5) &&
+      !DocxText_LineFits(*top, std::max(WrapTextHeight(d, para, line), height), 0, breakBottom)) {
+    layout.wrapCarryLine = line->lineNumber;
+    layout.wrapCarryTop = *top;
+  }
+  const bool prior = d->rendering && d->wrapOtherReady && d->wrapOtherPrior;
+  if (!carries || layout.wrapCarryLine == 0 || line->lineNumber < layout.wrapCarryLine) {
+    if (prior) {
+      *areas = d->wrapOtherAreas;
+      *count = d->wrapOtherCount;
+    }
+    return breakBottom;
+  }
+  *carried = 1;
+  *top = d->headerBlockHeight + (*top - layout.wrapCarryTop);
+  if (!prior) {
+    if (!d->wrapOtherReady &&
+        DocxWrapArea_LoadNextPageParts(d, d->pageNumber + 1, d->currentSection) != VK_SUCCESS)
+      DocxWrapArea_FreeOther(d);
+    *areas = d->wrapOtherAreas;
+    *count = d->wrapOtherCount;
+  }
+  return pageBottom;
+}
+
+// The line was broken beside the next page's areas: its moves belong there.
+bool BrokenForNextPage(const DocxDocument* d, const DocxTextLine* line) {
+  return d->para.wrapCarryLine > 0 && line->lineNumber >= d->para.wrapCarryLine;
+}
+
 int WrapPlace(DocxDocument* d, const DocxParaProps* para, DocxTextLine* line, double width, double height) {
   if (!WrapOn(d, para) || line->availWidth < 0) return 0;
   const double left = LineLeftX(d, para, line);
-  const double pageBottom = d->headerBlockHeight + d->bodyBottom;
   for (int32_t tries = 0; tries < kMaxWrapMoves; ++tries) {
+    double top = 0;
+    const DocxWrapArea* areas = nullptr;
+    int32_t count = 0, carried = 0;
+    const double bottom = WrapLineSite(d, para, line, height, &top, &areas, &count, &carried);
     DocxWrapSpan span;
     span.left = left;
     span.right = left + line->availWidth;
-    span.top = WrapLineTop(d, para, line) + line->moveDistance;
+    span.top = top + line->moveDistance;
     span.height = std::max(WrapTextHeight(d, para, line), height);
     span.x = left + line->usedWidth;
     span.width = width;
     span.lineEmpty = line->pieces == nullptr;
     span.element = d->currentElementIndex;
     span.lineNumber = line->lineNumber;
-    if (span.top > pageBottom) return 0;
+    span.carried = carried;
+    if (span.top > bottom) return 0;
     DocxWrapFit fit;
-    DocxWrapArea_FitSpan(d->wrapAreas, d->wrapAreaCount, &span, &fit);
+    DocxWrapArea_FitSpan(areas, count, &span, &fit);
     if (fit.kind == kDocxWrapFits) {
       if (fit.shifted) {
         if (line->pieces) line->wrapGap = 1;
@@ -1326,6 +1377,22 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
   // A render draws up to its page's last line, which text two lines further
   // on cannot change: that text is not measured.
   const DocxPageState& resume = d->resumeState;
+  if (d->para.wrapMode == 1) {
+    d->para.wrapCarryLine = 0;
+    d->para.wrapBottom = 0;
+    DocxWrapArea_FreeOther(d);
+    // A render resuming inside the paragraph breaks its earlier lines as
+    // they were broken on the page before.
+    if (d->rendering && d->currentElementIndex == resume.firstElement && resume.firstLine > 1 &&
+        resume.wrapCarrySet) {
+      if (DocxWrapArea_LoadPrior(d, resume.priorWrapAreas, resume.priorWrapAreaCount, d->currentElementIndex) !=
+          VK_SUCCESS)
+        return VK_ERR_NO_MEMORY;
+      d->para.wrapMode = 2;
+      d->para.wrapTop = resume.wrapCarryTop;
+      d->para.wrapBottom = resume.wrapCarryBottom;
+    }
+  }
   d->para.renderLineLimit = d->rendering && d->para.wrapMode == 1 && d->currentElementIndex == resume.lastElement &&
                                     resume.lastLine > 0 && resume.lastLine < kMaxParagraphLines
                                 ? resume.lastLine + 2
@@ -1448,8 +1515,10 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
         d->y += line->lineHeight;  // shown on another page part of its row
         continue;
       }
-      // A line continued from the page before was moved there, not here.
-      if (!(firstElement && page.firstLine > 1 && line->lineNumber == page.firstLine)) d->y += line->moveDistance;
+      // A line continued from the page before was moved there, not here,
+      // unless it was broken for this page.
+      if (!(firstElement && page.firstLine > 1 && line->lineNumber == page.firstLine) || BrokenForNextPage(d, line))
+        d->y += line->moveDistance;
       DocxFlow_RenderLine(d, index, line->lineNumber);
       status = DrawLine(d, para, line, d->y);
       if (status != VK_SUCCESS) return status;
@@ -1499,9 +1568,19 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       } else {
         // A paragraph that moves whole takes its wrap areas along.
         d->wrapKeepElementMark = breakAt == 1 ? index + 1 : 0;
+        const double brokenDownTo = d->para.wrapBottom > 0 ? d->para.wrapBottom : bottom;
+        // Only the page the paragraph started on is the one its lines were broken on.
+        const bool brokenHere = d->pageNumber == startPage;
         status = moveChain ? OpenPageBefore(d, d->para.keepStartNode, 1, d->para.keepStartElement)
                            : OpenPageBefore(d, paragraph, breakAt);
         d->wrapKeepElementMark = 0;
+        // Its render breaks the lines before as they were broken here.
+        if (status == VK_SUCCESS && !moveChain && breakAt > 1 && brokenHere && d->para.wrapMode == 2) {
+          DocxPageRecord& opened = d->pageTable[d->pageNumber - 1];
+          opened.wrapCarrySet = 1;
+          opened.wrapCarryTop = d->para.wrapTop;
+          opened.wrapCarryBottom = brokenDownTo;
+        }
         if (status == VK_SUCCESS && !moveChain) DocxFlow_CarryPlan(d, index);
         if (d->para.notePage != d->pageNumber) {
           d->para.notePage = d->pageNumber;
@@ -1527,7 +1606,8 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       double movedNotes = 0;
       for (DocxTextLine* moved = d->para.head; moved && moved != line; moved = moved->nextLine)
         if (moved->lineNumber >= breakAt) {
-          d->y += moved->lineHeight + (keepsMoves || moved->lineNumber > breakAt ? moved->moveDistance : 0);
+          d->y += moved->lineHeight +
+                  (keepsMoves || moved->lineNumber > breakAt || BrokenForNextPage(d, moved) ? moved->moveDistance : 0);
           movedNotes += moved->noteHeight;
         }
       if (movedNotes > 0 && !toColumn && d->pageNumber > 1) {
@@ -1537,7 +1617,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
         d->para.pageNoteRoom += movedNotes + d->noteLineHeight;
         if (noteRoom > 0) noteRoom = line->noteHeight;  // the separator's room is taken
       }
-      if (keepsMoves || line->lineNumber > breakAt) d->y += line->moveDistance;
+      if (keepsMoves || line->lineNumber > breakAt || BrokenForNextPage(d, line)) d->y += line->moveDistance;
     }
     if ((status = DocxFlow_NoteLine(d, d->y, line->lineHeight)) != VK_SUCCESS) return status;
     d->y += line->lineHeight;

@@ -84,6 +84,15 @@ int InsertSorted(DocxDocument* d, const DocxWrapArea& area) {
   return VK_SUCCESS;
 }
 
+// Entries of elements from first on leave the list.
+void DropAreasFrom(DocxWrapArea* list, int32_t* count, int32_t first) {
+  if (!list) return;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < *count; ++i)
+    if (list[i].elementIndex < first) list[kept++] = list[i];
+  *count = kept;
+}
+
 // The larger side is chosen line by line from the room either side leaves.
 int32_t SideOnLine(const DocxWrapArea& a, const DocxWrapSpan* span) {
   if (a.side == kDocxWrapLeftOnly || a.side == kDocxWrapRightOnly) return a.side;
@@ -133,10 +142,12 @@ int DocxLayout_InsertWrapArea(DocxDocument* d, int32_t paragraphRelative, int32_
   return docx_wrap_area_detail::InsertArea(d, paragraphRelative, suppress, x, y, height, width, kDocxWrapBothSides);
 }
 
-int DocxWrapArea_InsertPageParts(DocxDocument* d, int32_t page, const DocxSectionProps* section) {
-  using namespace docx_wrap_area_detail;
-  if (!d) return VK_ERR_INVALID_PARAMETER;
-  if (!section || !d->paginating || d->rendering || !section->hasHeaderOrFooter) return VK_SUCCESS;
+namespace docx_wrap_area_detail {
+
+// The areas of page's header and footer set, placed on the page, to take.
+template <typename Take>
+int EachPagePart(const DocxDocument* d, int32_t page, const DocxSectionProps* section, Take take) {
+  if (!section || !section->hasHeaderOrFooter) return VK_SUCCESS;
   static const int32_t kHeaderOf[3] = {kDocxFirstHeader, kDocxDefaultHeader, kDocxEvenHeader};
   static const int32_t kFooterOf[3] = {kDocxFirstFooter, kDocxDefaultFooter, kDocxEvenFooter};
   const int32_t set = d->HeaderFooterSetOf(page, section);
@@ -152,12 +163,81 @@ int DocxWrapArea_InsertPageParts(DocxDocument* d, int32_t page, const DocxSectio
       area.elementIndex = -1;  // every element of the page flows round it
       area.lineNumber = 0;
       area.fromPage = 0;
-      const int status = InsertSorted(d, area);
+      const int status = take(area);
       if (status != VK_SUCCESS) return status;
     }
   }
+  return VK_SUCCESS;
+}
+
+int AppendOther(DocxDocument* d, const DocxWrapArea& area, int32_t capacity) {
+  if (d->wrapOtherCount >= capacity) return VK_SUCCESS;
+  d->wrapOtherAreas[d->wrapOtherCount++] = area;
+  return VK_SUCCESS;
+}
+
+bool OtherReserved(DocxDocument* d, int32_t count) {
+  DocxWrapArea_FreeOther(d);
+  d->wrapOtherReady = 1;
+  if (count <= 0) return true;
+  d->wrapOtherAreas = static_cast<DocxWrapArea*>(V_LocalAllocInit(count, sizeof(DocxWrapArea), VK_SRC));
+  return d->wrapOtherAreas != nullptr;
+}
+
+}  // namespace docx_wrap_area_detail
+
+int DocxWrapArea_InsertPageParts(DocxDocument* d, int32_t page, const DocxSectionProps* section) {
+  using namespace docx_wrap_area_detail;
+  if (!d) return VK_ERR_INVALID_PARAMETER;
+  if (!d->paginating || d->rendering) return VK_SUCCESS;
+  const int status = EachPagePart(d, page, section, [d](const DocxWrapArea& area) { return InsertSorted(d, area); });
+  if (status != VK_SUCCESS) return status;
   d->wrapAreasActive = d->wrapAreaCount > 0 ? 1 : d->wrapAreasActive;
   return VK_SUCCESS;
+}
+
+int DocxWrapArea_LoadNextPageParts(DocxDocument* d, int32_t page, const DocxSectionProps* section) {
+  using namespace docx_wrap_area_detail;
+  if (!d) return VK_ERR_INVALID_PARAMETER;
+  int32_t count = 0;
+  EachPagePart(d, page, section, [&count](const DocxWrapArea&) {
+    ++count;
+    return VK_SUCCESS;
+  });
+  count = std::min(count, kMaxAreas);
+  if (!OtherReserved(d, count)) return VK_ERR_NO_MEMORY;
+  d->wrapOtherPrior = 0;
+  if (count == 0) return VK_SUCCESS;
+  EachPagePart(d, page, section, [d, count](const DocxWrapArea& area) { return AppendOther(d, area, count); });
+  // In the page list's order.
+  std::stable_sort(d->wrapOtherAreas, d->wrapOtherAreas + d->wrapOtherCount,
+                   [](const DocxWrapArea& a, const DocxWrapArea& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  return VK_SUCCESS;
+}
+
+int DocxWrapArea_LoadPrior(DocxDocument* d, const DocxWrapArea* areas, int32_t count, int32_t element) {
+  using namespace docx_wrap_area_detail;
+  if (!d || count < 0 || (count > 0 && !areas)) return VK_ERR_INVALID_PARAMETER;
+  count = std::min(count, kMaxAreas);
+  if (!OtherReserved(d, count)) return VK_ERR_NO_MEMORY;
+  d->wrapOtherPrior = 1;
+  for (int32_t i = 0; i < count; ++i) {
+    DocxWrapArea area = areas[i];
+    // Later elements' areas came after the paragraph was broken; its own
+    // came line by line.
+    area.fromPage = area.elementIndex == element ? 0 : 1;
+    AppendOther(d, area, count);
+  }
+  return VK_SUCCESS;
+}
+
+void DocxWrapArea_FreeOther(DocxDocument* d) {
+  if (!d) return;
+  V_LocalFree(d->wrapOtherAreas, VK_SRC);
+  d->wrapOtherAreas = nullptr;
+  d->wrapOtherCount = 0;
+  d->wrapOtherPrior = 0;
+  d->wrapOtherReady = 0;
 }
 
 int DocxLayout_AddWrapArea(DocxDocument* d, double x, double y, double height, double width) {
@@ -231,7 +311,7 @@ void DocxWrapArea_FitSpan(const DocxWrapArea* areas, int32_t count, const DocxWr
     bool moved = false;
     for (int32_t i = 0; i < count; ++i) {
       const DocxWrapArea& a = areas[i];
-      if (a.elementIndex == span->element && a.lineNumber > span->lineNumber && !a.fromPage) continue;
+      if (a.elementIndex == span->element && !a.fromPage && (span->carried || a.lineNumber > span->lineNumber)) continue;
       if (a.fromPage && a.elementIndex >= span->element && a.aboveCursor != 2) continue;
       if (!(a.width > 0) || !(a.height > 0)) continue;
       const double areaBottom = a.y + a.height;
@@ -348,11 +428,7 @@ int DocxWrapArea_ClosePage(DocxDocument* d, int32_t keepElement) {
 }
 
 void DocxWrapArea_DropFrom(DocxDocument* d, int32_t element) {
-  if (!d || !d->wrapAreas) return;
-  int32_t kept = 0;
-  for (int32_t i = 0; i < d->wrapAreaCount; ++i)
-    if (d->wrapAreas[i].elementIndex < element) d->wrapAreas[kept++] = d->wrapAreas[i];
-  d->wrapAreaCount = kept;
+  if (d) docx_wrap_area_detail::DropAreasFrom(d->wrapAreas, &d->wrapAreaCount, element);
 }
 
 void DocxWrapArea_ShiftElement(DocxDocument* d, int32_t element, double shift) {
@@ -460,9 +536,10 @@ int32_t DocxWrapArea_Relayout(DocxDocument* d, int32_t index, int32_t pageBefore
   }
   if (!open) return 0;
   DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
-  // A paragraph that moved whole onto a new page was broken beside the areas
-  // of the page it left: it is broken again at its new place, once.
-  if (!repeat && d->pageNumber > pageBefore && pageBefore >= 1 && record.firstElement == index &&
+  // A paragraph that moved whole onto a new page (alone or with the
+  // keep-with-next chain before it) was broken beside the areas of the page
+  // it left: the page is laid out again from its start, once.
+  if (!repeat && d->pageNumber > pageBefore && pageBefore >= 1 && record.firstElement <= index &&
       d->wrapRelayoutElement != index + 1 &&
       (d->pageTable[pageBefore - 1].wrapAreaCount > 0 || (d->wrapAreas && d->wrapAreaCount > 0)) &&
       PageRepeatable(d, record, index, true)) {
@@ -479,6 +556,12 @@ int32_t DocxWrapArea_Relayout(DocxDocument* d, int32_t index, int32_t pageBefore
   if (d->wrapAreas) d->wrapAreaCount = kept;
   DropObjectsFrom(d->anchoredObjects, &d->anchoredObjectCount, first);
   DropObjectsFrom(record.anchoredObjects, &record.anchoredObjectCount, first);  // moved along with their paragraph
+  if (first < index && d->pageNumber >= 2) {
+    // A moved chain left its earlier paragraphs' objects and areas behind.
+    DocxPageRecord& left = d->pageTable[d->pageNumber - 2];
+    DropObjectsFrom(left.anchoredObjects, &left.anchoredObjectCount, first);
+    DropAreasFrom(left.wrapAreas, &left.wrapAreaCount, first);
+  }
   if (record.numberingSnapshot && record.numberingSnapshotCount == d->abstractNumCount)
     DocxCopyAbstractNumCounters(record.numberingSnapshot, d->abstractNumCount, d->abstractNums);
   d->y = d->headerBlockHeight;

@@ -57,6 +57,7 @@ struct DocxWrapSpan {
   int32_t lineEmpty;   // nothing is on the line yet
   int32_t element;     // the element being laid out
   int32_t lineNumber;  // the line's number in its paragraph
+  int32_t carried;     // the line goes on the next page: the element's own areas stay behind
 };
 enum DocxWrapFitKind {
   kDocxWrapFits = 0,     // at x (possibly moved right of areas)
@@ -115,6 +116,13 @@ int DocxWrapArea_InsertPageParts(DocxDocument* document, int32_t page, const Doc
 using DocxNodePtr = pugi::xml_node_struct*;
 int32_t DocxWrapArea_Relayout(DocxDocument* document, int32_t index, int32_t pageBefore, DocxNodePtr* restartNode,
                               int32_t* restartIndex);
+// A paragraph running over a page break breaks the lines it carries beside
+// the next page's header and footer areas, and a render resuming inside it
+// breaks the lines before beside the page before's areas (as its pass saw
+// them: those of later elements passed over): the document's other list. 1 or -1.
+int DocxWrapArea_LoadNextPageParts(DocxDocument* document, int32_t page, const DocxSectionProps* section);
+int DocxWrapArea_LoadPrior(DocxDocument* document, const DocxWrapArea* areas, int32_t count, int32_t element);
+void DocxWrapArea_FreeOther(DocxDocument* document);
 // A render starts with its page's areas. 1 or -1.
 int DocxWrapArea_StartRender(DocxDocument* document);
 // 1 when the page has areas the line breaker must consult.

@@ -280,6 +280,16 @@ TEST(DocxWrapAreas, PlacesSpansBesideAreas) {
   EXPECT_EQ(fit.kind, kDocxWrapFits);
   EXPECT_DOUBLE_EQ(fit.x, 500);
   EXPECT_EQ(fit.shifted, 1);
+  // A line carried to the next page leaves its paragraph's own area (of an
+  // earlier line) behind; a header's area applies there too.
+  for (const int32_t element : {3, -1}) {
+    const DocxWrapArea own{450, 300, 200, 100, element, 0, 0, 1, 0};
+    for (const int32_t carried : {0, 1}) {
+      DocxWrapSpan next{100, 1000, 500, 30, 350, 50, 0, 3, 2, carried};
+      DocxWrapArea_FitSpan(&own, 1, &next, &fit);
+      EXPECT_DOUBLE_EQ(fit.x, carried && element == 3 ? 350 : 400) << element << carried;
+    }
+  }
 }
 
 // The page is laid out again from its first element when an element's area
@@ -382,7 +392,8 @@ TEST(DocxWrapAreas, LaysThePageOutAgainOnlyWhereItCan) {
 TEST(DocxWrapPages, LinesBesidePicturesMatchLibreOffice) {
   using namespace docx_wrap_area_test;
   const std::string dir = WrapFixtureDir();
-  for (const char* name : {"square", "tight", "topbottom", "moves", "vml", "header", "sides", "columns", "above", "movedwide"}) {
+  for (const char* name : {"square", "tight", "topbottom", "moves", "vml", "header", "sides", "columns", "above", "movedwide",
+                           "splithead", "chainwide"}) {
     RenderSettings settings;
     VKRHANDLE file = -1;
     DocxLoadContext* context = DocxTest_LoadFixture(dir + "/" + name + ".docx", &settings, &file);
