@@ -131,7 +131,7 @@ fz_path* NewPath(fz_context* ctx, const std::vector<float>& m, bool close, bool 
   return path;
 }
 
-struct StrokeSpec {
+struct StrokeStyle {
   float width;
   int cap, join;
   float miter;
@@ -140,15 +140,15 @@ struct StrokeSpec {
   float phase;
 };
 
-fz_stroke_state* NewStroke(fz_context* ctx, const StrokeSpec& spec) {
-  fz_stroke_state* s = fz_new_stroke_state_with_dash_len(ctx, spec.dashes);
-  s->linewidth = spec.width;
-  s->start_cap = s->end_cap = s->dash_cap = fz_linecap(spec.cap);
-  s->linejoin = fz_linejoin(spec.join);
-  s->miterlimit = spec.miter;
-  s->dash_len = spec.dashes;
-  for (int i = 0; i < spec.dashes; ++i) s->dash_list[i] = spec.dash[i];
-  s->dash_phase = spec.phase;
+fz_stroke_state* NewStroke(fz_context* ctx, const StrokeStyle& style) {
+  fz_stroke_state* s = fz_new_stroke_state_with_dash_len(ctx, style.dashes);
+  s->linewidth = style.width;
+  s->start_cap = s->end_cap = s->dash_cap = fz_linecap(style.cap);
+  s->linejoin = fz_linejoin(style.join);
+  s->miterlimit = style.miter;
+  s->dash_len = style.dashes;
+  for (int i = 0; i < style.dashes; ++i) s->dash_list[i] = style.dash[i];
+  s->dash_phase = style.phase;
   return s;
 }
 
@@ -213,11 +213,11 @@ TEST(AppearanceContentWriter, WritesWhatTheLibraryDeviceWrites) {
          fz_path* p = NewPath(c, curve, true, true);
          // The list keeps the stroke state it is given: a new one each time.
          const float none[1] = {0}, dash[2] = {3, 1.5f};
-         const StrokeSpec specs[] = {{.7f, 0, 0, 10, 0, none, 0},   {1.4f, 1, 1, 10, 0, none, 0},
+         const StrokeStyle styles[] = {{.7f, 0, 0, 10, 0, none, 0},   {1.4f, 1, 1, 10, 0, none, 0},
                                      {1.4f, 1, 1, 4, 2, dash, .5f}, {1.4f, 1, 1, 4, 2, dash, .5f},
                                      {1.4f, 2, 2, 4, 0, none, .5f}, {1.4f, 2, 2, 4, 2, dash, 0}};
-         for (const StrokeSpec& spec : specs) {
-           fz_stroke_state* s = NewStroke(c, spec);
+         for (const StrokeStyle& style : styles) {
+           fz_stroke_state* s = NewStroke(c, style);
            Stroke(c, d, p, s, fz_device_rgb(c), red, 1);
            fz_drop_stroke_state(c, s);
          }
