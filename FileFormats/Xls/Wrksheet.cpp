@@ -1075,6 +1075,8 @@ int XlsWorkbook::LoadSheet() {
     double lastTextRight = 0;
     XlsViewMetricCache measured;  // keeps the measuring font between cells
     XlsFormatMemo formats;        // the last number format and font widths
+    int32_t textFontKey = INT32_MIN;  // the font of the last measured text (by XF font index)
+    DrawFontDesc textFont{};
     for (int32_t i = 0; i < sheet->cellCount; ++i) {
       XlsCell& c = sheet->cells[i];
       c.overflowMark = 0;
@@ -1126,10 +1128,13 @@ int XlsWorkbook::LoadSheet() {
           text = sharedStrings->entries[c.sharedString].text;
         if (xf && !xf->wrap) {
           if (text) {
-            DrawFontDesc font = wsd::FontOf(this, xf);
-            font.height *= sheet->printScale;
-            lastTextRight =
-                c.x + XlsView_MeasureWidth(this, nullptr, text, static_cast<int32_t>(std::strlen(text)), font, &measured);
+            if (xf->font != textFontKey) {
+              textFontKey = xf->font;
+              textFont = wsd::FontOf(this, xf);
+              textFont.height *= sheet->printScale;
+            }
+            lastTextRight = c.x + XlsView_MeasureWidth(this, nullptr, text, static_cast<int32_t>(std::strlen(text)),
+                                                       textFont, &measured);
           }
           right = std::max(right, lastTextRight);
         }

@@ -101,16 +101,6 @@ void StripZeros(wchar_t* t) {
 
 bool Contains(const wchar_t* text, const wchar_t* part) { return std::wcsstr(text, part) != nullptr; }
 
-void Append(std::wstring& s, wchar_t c) {
-  if (s.size() < size_t(kMax)) s.push_back(c);
-}
-
-void Store(wchar_t* out, const std::wstring& s) {
-  const size_t n = s.size() < size_t(kMax) ? s.size() : size_t(kMax);
-  std::wmemcpy(out, s.data(), n);
-  out[n] = 0;
-}
-
 // The first max non-empty pieces of text between separators.
 int SplitPieces(const std::wstring& text, wchar_t separator, std::wstring* pieces, int max) {
   int count = 0;
@@ -124,13 +114,6 @@ int SplitPieces(const std::wstring& text, wchar_t separator, std::wstring* piece
 }
 
 bool IsPlaceholder(wchar_t c) { return c == L'0' || c == L'#' || c == L'?'; }
-
-void SplitAtPoint(const std::wstring& n, std::wstring* i, std::wstring* f, bool* hasF) {
-  const size_t dot = n.find(L'.');
-  *i = dot == std::wstring::npos ? n : n.substr(0, dot);
-  *f = dot == std::wstring::npos ? std::wstring() : n.substr(dot + 1);
-  *hasF = !f->empty();
-}
 
 // Removes what is not shown of a section: escapes, quotes, date letters,
 // fill marks and bracketed parts.
@@ -417,6 +400,60 @@ int XlsFormatWide(wchar_t* out, int count, const wchar_t* format, ...) {
   return n;
 }
 
+namespace cellfrmt_detail {
+
+// One floating conversion ('f', 'E', 'G') of the given width and precision
+// into out, as XlsFormatWide prints it, without reading a format text.
+int PrintNumber(wchar_t* out, int count, char kind, int width, int precision, double v) {
+  if (precision > kMaxFastPrecision || width > 4096) {
+    const wchar_t* format = kind == 'f' ? L"%*.*f" : kind == 'E' ? L"%*.*E" : L"%*.*G";
+    return XlsFormatWide(out, count, format, width, precision, v);
+  }
+  out[0] = 0;
+  PrintConversion q;
+  q.kind = kind;
+  char text[1024];
+  const int length = PrintFloating(text, sizeof text, q, width, precision, v);
+  if (length < 0 || length >= count) return -1;
+  for (int i = 0; i < length; ++i) out[i] = static_cast<wchar_t>(text[i]);
+  out[length] = 0;
+  return length;
+}
+
+// "%lld" of v into out.
+int PrintWhole(wchar_t* out, int count, long long v) {
+  out[0] = 0;
+  PrintConversion q;
+  q.kind = 'd';
+  q.length = 2;
+  char text[32];
+  const int length = PrintInteger(text, sizeof text, q, 0, -1, v);
+  if (length < 0 || length >= count) return -1;
+  for (int i = 0; i < length; ++i) out[i] = static_cast<wchar_t>(text[i]);
+  out[length] = 0;
+  return length;
+}
+
+// A text of at most kMax characters; characters past it are dropped.
+struct SectionText {
+  wchar_t s[kXlsTextBuffer];
+  size_t n = 0;
+  void Push(wchar_t c) {
+    if (n < size_t(kMax)) s[n++] = c;
+  }
+};
+
+// The integer and fraction digits of a number text (a view of it).
+void SplitDigits(const wchar_t* text, size_t length, std::wstring_view* i, std::wstring_view* f, bool* hasF) {
+  const std::wstring_view all(text, length);
+  const size_t dot = all.find(L'.');
+  *i = dot == std::wstring_view::npos ? all : all.substr(0, dot);
+  *f = dot == std::wstring_view::npos ? std::wstring_view() : all.substr(dot + 1);
+  *hasF = !f->empty();
+}
+
+}  // namespace cellfrmt_detail
+
 int XlsFormatGeneral(XlsWorkbook* workbook, const XlsCell* cell, wchar_t* out, double x, XlsFormatMemo* memo) {
   namespace d = cellfrmt_detail;
   if (!out) return 0;
@@ -436,7 +473,7 @@ int XlsFormatGeneral(XlsWorkbook* workbook, const XlsCell* cell, wchar_t* out, d
   const double w0 = memo ? memo->zeroWidth : d::MeasureWide(workbook, L"0", font);
   // A font of height 0 or a cell without width: nothing to fit against.
   if (!(w0 > 0) || !(W > 0) || !std::isfinite(x)) {
-    XlsFormatWide(out, kXlsTextBuffer, L"%.10G", x);
+    d::PrintNumber(out, kXlsTextBuffer, 'G', 0, 10, x);
     return 0;
   }
   const int32_t fit = d::RoundToInt(W / w0);
@@ -457,16 +494,16 @@ int XlsFormatGeneral(XlsWorkbook* workbook, const XlsCell* cell, wchar_t* out, d
       return 1;
     }
     const int precision = fit > 11 ? 4 : (fit > 8 ? fit : 8) - 8;
-    XlsFormatWide(out, kXlsTextBuffer, L"%.*E", precision, x);
+    d::PrintNumber(out, kXlsTextBuffer, 'E', 0, precision, x);
     return 1;
   }
   const double ax = std::fabs(x);
   if (ax == std::floor(ax)) {
     if (digits > 11) {
-      XlsFormatWide(out, kXlsTextBuffer, L"%.4E", x);
+      d::PrintNumber(out, kXlsTextBuffer, 'E', 0, 4, x);
       return 1;
     }
-    XlsFormatWide(out, kXlsTextBuffer, L"%lld", static_cast<long long>(x));
+    d::PrintWhole(out, kXlsTextBuffer, static_cast<long long>(x));
     return 0;
   }
   int32_t p = 0;
@@ -483,14 +520,14 @@ int XlsFormatGeneral(XlsWorkbook* workbook, const XlsCell* cell, wchar_t* out, d
     const double tw = std::trunc(W), t0 = std::trunc(w0);
     const long long q = t0 >= 1 && tw < 1e15 ? static_cast<long long>(tw) / static_cast<long long>(t0) : 0;
     wchar_t t[kXlsTextBuffer];
-    XlsFormatWide(t, kXlsTextBuffer, L"%f", x);
+    d::PrintNumber(t, kXlsTextBuffer, 'f', 0, 6, x);
     d::StripZeros(t);
     const long long last = static_cast<long long>(std::wcslen(t)) - 1;
     p = int32_t(last < q - 2 ? last - digits : q - 3 - digits);
     if (p < 0) p = 0;
   }
   if (p > 200) p = 200;
-  XlsFormatWide(out, kXlsTextBuffer, L"%*.*f", int(digits), int(p), x);
+  d::PrintNumber(out, kXlsTextBuffer, 'f', int(digits), int(p), x);
   d::StripZeros(out);
   return 0;
 }
@@ -514,13 +551,16 @@ void XlsFormatSections(XlsWorkbook* workbook, const XlsCell* cell, const wchar_t
   const XlsFormatMemo::Format::Section* sections = plan->sections;
   const XlsFormatMemo::Format::Section* section = nullptr;
   bool sign = false;
-  std::wstring n;
+  // The number's digits: "0", or as printed (fixed buffers, no allocation per value).
+  wchar_t n[kXlsTextBuffer];
+  n[0] = 0;
   if (value == 0) {
     if (count >= 3) {
       section = &sections[2];
     } else {
       section = count >= 1 ? &sections[0] : nullptr;
-      n = L"0";
+      n[0] = L'0';
+      n[1] = 0;
     }
   } else {
     if (value < 0) {
@@ -535,58 +575,57 @@ void XlsFormatSections(XlsWorkbook* workbook, const XlsCell* cell, const wchar_t
     }
     if (XlsFormatGeneral(workbook, cell, out, value, memo) != 0) return;
     out[0] = 0;
-    wchar_t buf[kXlsTextBuffer];
     if (value == std::floor(value) && value < 9.2e18) {
-      XlsFormatWide(buf, kXlsTextBuffer, L"%lld", static_cast<long long>(value));
+      d::PrintWhole(n, kXlsTextBuffer, static_cast<long long>(value));
     } else {
-      XlsFormatWide(buf, kXlsTextBuffer, L"%9.7f", value);
-      size_t len = std::wcslen(buf);
-      while (len > 0 && buf[len - 1] == L'0') buf[--len] = 0;
+      d::PrintNumber(n, kXlsTextBuffer, 'f', 9, 7, value);
+      size_t len = std::wcslen(n);
+      while (len > 0 && n[len - 1] == L'0') n[--len] = 0;
     }
-    n = buf;
   }
   if (!section) return;
+  const size_t nLength = std::wcslen(n);
   if (section->textOnly) {
-    d::Store(out, n);
+    std::wmemcpy(out, n, nLength + 1);
     return;
   }
   const bool thousands = section->thousands != 0;
-  std::wstring intPart, fracPart;
+  std::wstring_view intPart, fracPart;
   bool hasF = false;
-  d::SplitAtPoint(n, &intPart, &fracPart, &hasF);
+  d::SplitDigits(n, nLength, &intPart, &fracPart, &hasF);
   const std::wstring_view P(plan->patterns + section->integerAt, size_t(section->integerLength));
   const std::wstring_view Q(plan->patterns + section->fractionAt, size_t(section->fractionLength));
   size_t placesQ = 0;
   for (wchar_t c : Q) placesQ += d::IsPlaceholder(c) ? 1 : 0;
+  wchar_t rounded[kXlsTextBuffer];
   if (hasF && placesQ < fracPart.size()) {
     // Rounded by adding half of the last shown place before digits are cut.
-    const double v = std::wcstod(n.c_str(), nullptr) + 5.0 / std::pow(10.0, double(placesQ + 1));
-    wchar_t buf[kXlsTextBuffer];
-    XlsFormatWide(buf, kXlsTextBuffer, L"%9.7f", v);
-    std::wstring again(buf);
-    size_t lead = again.find_first_not_of(L' ');
-    d::SplitAtPoint(lead == std::wstring::npos ? again : again.substr(lead), &intPart, &fracPart, &hasF);
+    const double v = std::wcstod(n, nullptr) + 5.0 / std::pow(10.0, double(placesQ + 1));
+    d::PrintNumber(rounded, kXlsTextBuffer, 'f', 9, 7, v);
+    const wchar_t* lead = rounded;
+    while (*lead == L' ') ++lead;
+    d::SplitDigits(*lead ? lead : rounded, std::wcslen(*lead ? lead : rounded), &intPart, &fracPart, &hasF);
   }
   // Integer pass, right to left.
-  size_t leftmost = std::wstring::npos;
+  size_t leftmost = std::wstring_view::npos;
   for (size_t j = 0; j < P.size(); ++j) {
     if (d::IsPlaceholder(P[j])) {
       leftmost = j;
       break;
     }
   }
-  std::wstring reversed;
+  d::SectionText reversed;
   size_t nextDigit = intPart.size();  // digits of I still to take lie before this
   size_t taken = 0;
   auto takeDigit = [&]() {
-    if (thousands && taken > 0 && taken % 3 == 0) d::Append(reversed, L',');
-    d::Append(reversed, intPart[--nextDigit]);
+    if (thousands && taken > 0 && taken % 3 == 0) reversed.Push(L',');
+    reversed.Push(intPart[--nextDigit]);
     ++taken;
   };
   for (size_t j = P.size(); j-- > 0;) {
     const wchar_t c = P[j];
     if (!d::IsPlaceholder(c)) {
-      d::Append(reversed, c);
+      reversed.Push(c);
       continue;
     }
     if (nextDigit > 0) {
@@ -594,32 +633,36 @@ void XlsFormatSections(XlsWorkbook* workbook, const XlsCell* cell, const wchar_t
       if (j == leftmost)
         while (nextDigit > 0) takeDigit();
     } else if (c == L'0') {
-      d::Append(reversed, L'0');
+      reversed.Push(L'0');
     } else if (c == L'?') {
-      d::Append(reversed, L' ');
+      reversed.Push(L' ');
     }
   }
-  std::wstring fraction;
+  d::SectionText fraction;
   size_t fi = 0;
   for (wchar_t c : Q) {
     if (!d::IsPlaceholder(c)) {
-      d::Append(fraction, c);
+      fraction.Push(c);
     } else if (fi < fracPart.size() && hasF) {
-      d::Append(fraction, fracPart[fi++]);
+      fraction.Push(fracPart[fi++]);
     } else if (c == L'0') {
-      d::Append(fraction, L'0');
+      fraction.Push(L'0');
     } else if (c == L'?') {
-      d::Append(fraction, L' ');
+      fraction.Push(L' ');
     }
   }
-  std::wstring result;
-  if (sign) result.push_back(L'-');
-  result.append(reversed.rbegin(), reversed.rend());
-  if (!fraction.empty()) {
-    result.push_back(L'.');
-    result += fraction;
+  // Sign, integer digits, point and fraction, cut at the buffer's size.
+  size_t at = 0;
+  auto put = [&](wchar_t c) {
+    if (at < size_t(d::kMax)) out[at++] = c;
+  };
+  if (sign) put(L'-');
+  for (size_t k = reversed.n; k-- > 0;) put(reversed.s[k]);
+  if (fraction.n > 0) {
+    put(L'.');
+    for (size_t k = 0; k < fraction.n; ++k) put(fraction.s[k]);
   }
-  d::Store(out, result);
+  out[at] = 0;
 }
 
 namespace cellfrmt_detail {
@@ -703,7 +746,8 @@ int XlsFormatCellValue(XlsWorkbook* workbook, XlsCell* cell, XlsFormatMemo* memo
   namespace d = cellfrmt_detail;
   if (!workbook || !cell) return VK_ERR_INVALID_PARAMETER;
   if (std::isnan(cell->value)) return VK_SUCCESS;
-  wchar_t out[kXlsTextBuffer] = {};
+  wchar_t out[kXlsTextBuffer];
+  out[0] = 0;
   try {
     const XlsXf* xf = d::CellXf(workbook, cell);
     const int32_t id = xf ? xf->format : 0;
