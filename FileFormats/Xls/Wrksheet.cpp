@@ -396,6 +396,26 @@ void XlsSheetGeometry::ApplyScale(double scale) {
   totalHeight *= scale;
 }
 
+XlsCellBox XlsCellBoxOf(const XlsSheet* sheet, const XlsCell& cell) {
+  XlsCellBox box;
+  box.width = cell.width;
+  const XlsSheetGeometry* g = sheet ? sheet->geometry : nullptr;
+  if (!g) return box;
+  if (cell.placement & kXlsCellPlaced) {
+    if (g->columns && cell.column >= 0 && cell.column < g->columnCount) box.x = g->columns[cell.column].x;
+    if (g->rows && cell.row < g->rowCount) {
+      box.y = g->rows[cell.row].y;
+      box.height = g->rows[cell.row].height;
+    }
+  }
+  if ((cell.placement & kXlsCellSpans) && sheet->merged && cell.mergedRange >= 0 &&
+      cell.mergedRange < sheet->mergedCount) {
+    const XlsMergedRange& range = sheet->merged[cell.mergedRange];
+    box.height = g->RowSpanHeight(range.firstRow, range.lastRow);
+  }
+  return box;
+}
+
 void XlsSheetGeometry::Free() {
   wsd::FreeBlock(columns);
   wsd::FreeBlock(rows);
@@ -1084,10 +1104,8 @@ int XlsWorkbook::LoadSheet() {
       c.backgroundColour = sheet->backgroundColour;
       if (c.blank && (c.row > sheet->cellExtent[1] || c.column > sheet->cellExtent[3])) continue;
       if (c.row < g->rowCount && c.column < g->columnCount) {
-        c.x = g->columns[c.column].x;
+        c.placement = kXlsCellPlaced;
         c.width = g->columns[c.column].width;
-        c.y = g->rows[c.row].y;
-        c.height = g->rows[c.row].height;
         if (i == 0) sheet->widestTextEdge = c.width;
       }
       // Candidates: the ranges over the cell's row (record order), or all.
@@ -1110,7 +1128,7 @@ int XlsWorkbook::LoadSheet() {
         c.mergedRange = m;
         if (c.column == range.lastColumn) range.lastColumnXf = c.xfIndex;
         if (range.spanPending) {
-          c.height = g->RowSpanHeight(range.firstRow, range.lastRow);
+          c.placement |= kXlsCellSpans;
           c.width = g->ColumnSpanWidth(range.firstColumn, range.lastColumn);
           if (!c.blank) range.spanPending = 0;
         }
@@ -1121,7 +1139,8 @@ int XlsWorkbook::LoadSheet() {
         if (status < 0) return status;
       }
       if (!c.blank) {
-        double right = c.x + c.width;
+        const double cellX = (c.placement & kXlsCellPlaced) ? g->columns[c.column].x : 0;
+        double right = cellX + c.width;
         const XlsXf* xf = wsd::SheetXf(this, c.xfIndex);
         const char* text = c.text;
         if (!text && c.kind == kXlsCellShared && sharedStrings && c.sharedString < sharedStrings->unique)
@@ -1133,7 +1152,7 @@ int XlsWorkbook::LoadSheet() {
               textFont = wsd::FontOf(this, xf);
               textFont.height *= sheet->printScale;
             }
-            lastTextRight = c.x + XlsView_MeasureWidth(this, nullptr, text, static_cast<int32_t>(std::strlen(text)),
+            lastTextRight = cellX + XlsView_MeasureWidth(this, nullptr, text, static_cast<int32_t>(std::strlen(text)),
                                                        textFont, &measured);
           }
           right = std::max(right, lastTextRight);

@@ -17,10 +17,10 @@ struct NumFmtDateParts;
 // One per stored cell (400,000 in a large workbook): wide fields first so
 // nothing is padded, rows and XF indexes as the records store them (16
 // bits; a MULRK's columns can run past 16 bits), kinds and marks in a byte.
+// Position and height come from the sheet's rows and columns (XlsCellBoxOf).
 struct XlsCell {
   double value = 0;      // NaN (bits 0x7FFFFFFFFFFFFFFF) until a value is set
   double width = 0;      // in the units texts are measured in (a merged range's width)
-  double x = 0, y = 0, height = 0;
   char* text = nullptr;  // UTF-8, V_LocalFree
   int32_t sharedString = -1;
   int32_t backgroundColour = -1;
@@ -31,8 +31,13 @@ struct XlsCell {
   int8_t kind = 0;  // XlsCellKind
   int8_t blank = 0;
   int8_t overflowMark = 0, drawMark = 0;  // drawMark: an XF's fill kind (0-2) or 1
+  int8_t placement = 0;  // kXlsCellPlaced, kXlsCellSpans
 };
-static_assert(sizeof(XlsCell) <= 72, "XlsCell grew");
+static_assert(sizeof(XlsCell) <= 56, "XlsCell grew");
+
+// Placement marks: x, y and height from the cell's column and row; the
+// height of its merged range instead of its row's.
+constexpr int8_t kXlsCellPlaced = 1, kXlsCellSpans = 2;
 
 // Working buffers hold 255 characters and a terminator.
 constexpr int kXlsTextBuffer = 256;

@@ -109,6 +109,12 @@ int XlsView_PrepareSheet(XlsWorkbook* workbook, XlsSheet* sheet);
 
 int XlsView_FillCell(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsCell* cell, const XlsCell* previous);
 int XlsView_DrawCellBorders(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsCell* cell);
+// The same at a given box (cells that are not the sheet's: the gaps of formatted rows).
+struct XlsCellBox;
+int XlsView_FillCellIn(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsCell* cell,
+                       const XlsCellBox& box, const XlsCell* previous);
+int XlsView_DrawCellBordersIn(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsCell* cell,
+                              const XlsCellBox& box);
 // One laid-out line (1-based) of the cell at cellIndex of the current sheet.
 int XlsView_DrawCellTextLine(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsTextLines* lines,
                              int32_t cellIndex, int32_t lineNumber, int32_t noSpill);

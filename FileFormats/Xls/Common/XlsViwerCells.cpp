@@ -279,17 +279,18 @@ int PaintCellText(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsS
   }
   const XlsXf* xf = PassXf(workbook, cell.xfIndex);
   if (xf && xf->wrap) {
-    const double x = static_cast<int32_t>(cell.x), y = static_cast<int32_t>(cell.y);
-    DrawObjs_SetClipRect(engine, x, y, static_cast<int32_t>(x + cell.width), static_cast<int32_t>(y + cell.height));
+    const XlsCellBox box = XlsCellBoxOf(sheet, cell);
+    const double x = static_cast<int32_t>(box.x), y = static_cast<int32_t>(box.y);
+    DrawObjs_SetClipRect(engine, x, y, static_cast<int32_t>(x + box.width), static_cast<int32_t>(y + box.height));
     // Lines wholly below or above the cell are clipped away: not drawn.
     const int valign = xf->vertical;
-    const double top0 = valign == 1 ? cell.y + 0.5 * (cell.height - lines.total)
-                        : valign == 2 ? cell.y + cell.height - lines.total
-                                      : cell.y;
+    const double top0 = valign == 1 ? box.y + 0.5 * (box.height - lines.total)
+                        : valign == 2 ? box.y + box.height - lines.total
+                                      : box.y;
     for (int32_t l = 1; l <= lines.count && status == VK_SUCCESS; ++l) {
       const XlsTextLine& line = lines.lines[l - 1];
       const double top = top0 + line.above, bottom = top + std::fabs(line.height) * 1.3;
-      if (bottom < cell.y || top > cell.y + cell.height) continue;
+      if (bottom < box.y || top > box.y + box.height) continue;
       status = XlsView_DrawCellTextLine(workbook, engine, &lines, index, l, 1);
     }
     DrawObjs_ResetClip(engine, 0);
@@ -305,9 +306,10 @@ bool ColumnOpen(const XlsSheetGeometry* g, int32_t column) {
   return column >= 0 && column < g->columnCount && !g->columns[column].hidden;
 }
 
-int PaintCell(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsCell* cell, const XlsCell* previous) {
-  int status = XlsView_FillCell(workbook, engine, cell, previous);
-  if (status == VK_SUCCESS) status = XlsView_DrawCellBorders(workbook, engine, cell);
+int PaintCell(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsCell* cell, const XlsCellBox& box,
+              const XlsCell* previous) {
+  int status = XlsView_FillCellIn(workbook, engine, cell, box, previous);
+  if (status == VK_SUCCESS) status = XlsView_DrawCellBordersIn(workbook, engine, cell, box);
   return status;
 }
 
@@ -316,10 +318,12 @@ int PaintBackgrounds(const XlsWorkbook* workbook, vkdrw::Engine* engine, const X
   const XlsSheetGeometry* g = sheet->geometry;
   const double right = workbook->viewRegion[2], bottom = workbook->viewRegion[3];
   const XlsCell* prev = nullptr;
+  XlsCellBox prevBox;
   int32_t rowFormat = 0;
   for (int32_t i = 0; i < sheet->cellCount; ++i) {
     const XlsCell& c = sheet->cells[i];
     if (!RowShown(g, c.row)) continue;
+    const XlsCellBox box = XlsCellBoxOf(sheet, c);
     if (!prev || prev->row != c.row) rowFormat = g->rows[c.row].formatted;
     if (rowFormat) {
       const int32_t start = prev && prev->row == c.row ? prev->column + 1 : 0;
@@ -330,33 +334,35 @@ int PaintBackgrounds(const XlsWorkbook* workbook, vkdrw::Engine* engine, const X
         gap.mergedRange = -1;
         gap.row = c.row;
         gap.xfIndex = g->rows[c.row].xfIndex;
-        gap.y = c.y > 0 || !prev ? c.y : prev->y;
-        gap.height = c.height > 0 || !prev ? c.height : prev->height;
+        XlsCellBox gapBox;
+        gapBox.y = box.y > 0 || !prev ? box.y : prevBox.y;
+        gapBox.height = box.height > 0 || !prev ? box.height : prevBox.height;
         for (int32_t col = start; col < c.column; ++col) {
           if (!ColumnOpen(g, col)) continue;
           gap.column = col;
-          gap.x = g->columns[col].x;
-          gap.width = g->columns[col].width;
-          if (XlsView_Culled(workbook, gap.x, gap.y, gap.x + gap.width, gap.y + gap.height)) break;
-          const int status = PaintCell(workbook, engine, &gap, nullptr);
+          gapBox.x = g->columns[col].x;
+          gap.width = gapBox.width = g->columns[col].width;
+          if (XlsView_Culled(workbook, gapBox.x, gapBox.y, gapBox.x + gapBox.width, gapBox.y + gapBox.height)) break;
+          const int status = PaintCell(workbook, engine, &gap, gapBox, nullptr);
           if (status != VK_SUCCESS) return status;
         }
       }
     }
     if (ColumnOpen(g, c.column)) {
-      if (XlsView_Culled(workbook, c.x, c.y, c.x + c.width, c.y + c.height)) {
-        if (c.x + c.width > right && c.y + c.height > bottom) break;
+      if (XlsView_Culled(workbook, box.x, box.y, box.x + box.width, box.y + box.height)) {
+        if (box.x + box.width > right && box.y + box.height > bottom) break;
       } else if (c.blank) {
         const int32_t m = c.mergedRange;
         const bool inRange = m >= 0 && m < sheet->mergedCount && sheet->merged;
         if (m < 0 || (inRange && !painted[m] && sheet->merged[m].spanPending)) {
-          const int status = PaintCell(workbook, engine, &c, prev);
+          const int status = PaintCell(workbook, engine, &c, box, prev);
           if (status != VK_SUCCESS) return status;
         }
         if (inRange) painted[m] = 1;
       }
     }
     prev = &c;
+    prevBox = box;
   }
   return VK_SUCCESS;
 }
@@ -371,10 +377,11 @@ int PaintValues(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsShe
     const XlsCell& c = sheet->cells[i];
     if (!RowShown(g, c.row) || c.width == 0) continue;
     if (ColumnOpen(g, c.column) || c.mergedRange >= 0) {
-      if (XlsView_Culled(workbook, c.x, c.y, c.x + c.width, c.y + c.height)) {
-        if (c.x + c.width > right && c.y + c.height > bottom) return XlsWorkbook_CheckStatus(workbook);
+      const XlsCellBox box = XlsCellBoxOf(sheet, c);
+      if (XlsView_Culled(workbook, box.x, box.y, box.x + box.width, box.y + box.height)) {
+        if (box.x + box.width > right && box.y + box.height > bottom) return XlsWorkbook_CheckStatus(workbook);
       } else if (!c.blank) {
-        int status = PaintCell(workbook, engine, &c, prev);
+        int status = PaintCell(workbook, engine, &c, box, prev);
         if (status == VK_SUCCESS) status = PaintCellText(workbook, engine, sheet, i, &cache);
         if (status != VK_SUCCESS) return status;
       }

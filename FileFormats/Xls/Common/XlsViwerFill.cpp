@@ -36,11 +36,17 @@ namespace xvf = xls_viwer_fill_detail;
 int XlsView_FillCell(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsCell* cell,
                      const XlsCell* previous) {
   if (!workbook || !engine || !cell) return VK_ERR_INVALID_PARAMETER;
+  return XlsView_FillCellIn(workbook, engine, cell, XlsCellBoxOf(XlsView_CurrentSheet(workbook), *cell), previous);
+}
+
+int XlsView_FillCellIn(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsCell* cell,
+                       const XlsCellBox& box, const XlsCell* previous) {
+  if (!workbook || !engine || !cell) return VK_ERR_INVALID_PARAMETER;
   const XlsXf* xf = xvf::CellXf(workbook, cell->xfIndex);
   if (!xf) return VK_SUCCESS;
   const XlsSheet* sheet = XlsView_CurrentSheet(workbook);
   const uint32_t background = sheet ? static_cast<uint32_t>(sheet->backgroundColour) : 0xFFFFFFFFu;
-  double x = cell->x, y = cell->y;
+  double x = box.x, y = box.y;
   // Keep one unit clear of the neighbour's right or bottom border.
   if (previous) {
     const XlsXf* p = xvf::CellXf(workbook, previous->xfIndex);
@@ -77,7 +83,7 @@ int XlsView_FillCell(const XlsWorkbook* workbook, vkdrw::Engine* engine, const X
     DrawObjs_MakePen(engine, penColour, 0, &pen, nullptr, 1.0);
   }
   engine->SetSmoothingMode(1);
-  const int status = DrawObjs_Rectangle(engine, pen, brush, x, y, cell->width, cell->height);
+  const int status = DrawObjs_Rectangle(engine, pen, brush, x, y, box.width, box.height);
   engine->SetSmoothingMode(2);
   if (pen) DrawObjs_DisposeObject(engine, pen);
   if (brush) DrawObjs_DisposeObject(engine, brush);
@@ -86,13 +92,19 @@ int XlsView_FillCell(const XlsWorkbook* workbook, vkdrw::Engine* engine, const X
 
 int XlsView_DrawCellBorders(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsCell* cell) {
   if (!workbook || !engine || !cell) return VK_ERR_INVALID_PARAMETER;
+  return XlsView_DrawCellBordersIn(workbook, engine, cell, XlsCellBoxOf(XlsView_CurrentSheet(workbook), *cell));
+}
+
+int XlsView_DrawCellBordersIn(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsCell* cell,
+                              const XlsCellBox& box) {
+  if (!workbook || !engine || !cell) return VK_ERR_INVALID_PARAMETER;
   const XlsXf* xf = xvf::CellXf(workbook, cell->xfIndex);
   if (!xf) return VK_SUCCESS;
   const XlsXf* far = xf;  // right and bottom: the merged range's last-column cell
   const XlsSheet* sheet = XlsView_CurrentSheet(workbook);
   if (sheet && sheet->merged && cell->mergedRange >= 0 && cell->mergedRange < sheet->mergedCount)
     far = xvf::CellXf(workbook, sheet->merged[cell->mergedRange].lastColumnXf);
-  const double x1 = cell->x, y1 = cell->y, x2 = cell->x + cell->width, y2 = cell->y + cell->height;
+  const double x1 = box.x, y1 = box.y, x2 = box.x + box.width, y2 = box.y + box.height;
   if (XlsView_Culled(workbook, x1, y1, x2, y2)) return VK_ERR_FILE_READ;
   const XlsXfEdge& left = xf->edges[0];
   const XlsXfEdge& right = far->edges[1];

@@ -129,13 +129,14 @@ int XlsView_DrawCellTextLine(const XlsWorkbook* workbook, vkdrw::Engine* engine,
   if (!engine) return VK_ERR_INVALID_PARAMETER;
   try {
     const XlsCell& cell = sheet->cells[cellIndex];
+    const XlsCellBox box = XlsCellBoxOf(sheet, cell);
     const XlsTextLine& line = lines->lines[lineNumber - 1];
     const XlsXf* xf = xvt::TextXf(workbook, cell.xfIndex);
     XlsViewFont font;
     double w00 = lines->zeros, space = lines->space;
     XlsView_CellMetrics(workbook, engine, sheet, xf ? xf->font : 0, &font, lines->measured ? nullptr : &w00,
                         lines->measured ? nullptr : &space);
-    const double x0 = cell.x + 0.125 * w00;
+    const double x0 = box.x + 0.125 * w00;
     const double available = cell.width - 0.25 * w00;
     const double indent = xf && xf->indent ? space * 3 * xf->indent : 0;
     const double w = line.width;
@@ -158,9 +159,9 @@ int XlsView_DrawCellTextLine(const XlsWorkbook* workbook, vkdrw::Engine* engine,
       }
     }
     const int valign = xf ? xf->vertical : 0;
-    const double top = valign == 1   ? cell.y + 0.5 * (cell.height - all) + before
-                       : valign == 2 ? cell.y + cell.height - all + before
-                                     : cell.y + before;
+    const double top = valign == 1   ? box.y + 0.5 * (box.height - all) + before
+                       : valign == 2 ? box.y + box.height - all + before
+                                     : box.y + before;
     bool clipped = false;
     if (!noSpill) {
       const XlsSheetGeometry* g = sheet->geometry;
@@ -185,7 +186,7 @@ int XlsView_DrawCellTextLine(const XlsWorkbook* workbook, vkdrw::Engine* engine,
       const XlsCell* n = next >= 0 ? &sheet->cells[next] : nullptr;
       const double textStart = x, textEnd = x + w;
       const int64_t c = cell.column;
-      const bool fits = textStart >= cell.x && textEnd - cell.x <= cell.width;
+      const bool fits = textStart >= box.x && textEnd - box.x <= cell.width;
       if (cell.mergedRange < 0 && !fits) {
         const bool spillLeft = c != 0 && xvt::ColumnLeft(g, c) > textStart && (!p || p->column != c - 1);
         const bool spillRight = textEnd > xvt::ColumnLeft(g, c) + xvt::ColumnWidth(g, c) && (!n || n->column != c + 1);
@@ -217,7 +218,7 @@ int XlsView_DrawCellTextLine(const XlsWorkbook* workbook, vkdrw::Engine* engine,
                  i < sheet->cellCount && sheet->cells[i].row == cell.row && sheet->cells[i].column < o; ++i)
               passed.push_back(i);
           }
-          const double y1 = cell.y + 0.5, y2 = cell.y + cell.height - 0.5;
+          const double y1 = box.y + 0.5, y2 = box.y + box.height - 0.5;
           const uint32_t background = static_cast<uint32_t>(sheet->backgroundColour);
           for (int64_t k = m; k <= o; ++k) {
             const double bx = xvt::ColumnLeft(g, k);
@@ -232,8 +233,9 @@ int XlsView_DrawCellTextLine(const XlsWorkbook* workbook, vkdrw::Engine* engine,
               const XlsCell* here = xvt::PassedIn(sheet, passed, k);
               if (left->overflowMark || (here && here->overflowMark)) {
                 const uint32_t colour = static_cast<uint32_t>(left->backgroundColour);
-                status = xvt::BoundaryLine(engine, colour, left->x, y1, y2);
-                if (status == VK_SUCCESS) status = xvt::BoundaryLine(engine, colour, left->x + left->width, y1, y2);
+                const double leftX = XlsCellBoxOf(sheet, *left).x;
+                status = xvt::BoundaryLine(engine, colour, leftX, y1, y2);
+                if (status == VK_SUCCESS) status = xvt::BoundaryLine(engine, colour, leftX + left->width, y1, y2);
               }
             } else {
               status = xvt::BoundaryLine(engine, background, bx, y1, y2);
@@ -243,8 +245,8 @@ int XlsView_DrawCellTextLine(const XlsWorkbook* workbook, vkdrw::Engine* engine,
         }
       }
       // Clip at the neighbouring values, unless the text stays inside.
-      if ((!p && !n) || cell.width > textEnd - cell.x) {
-        if (cell.height > line.height && cell.mergedRange < 0) {
+      if ((!p && !n) || cell.width > textEnd - box.x) {
+        if (box.height > line.height && cell.mergedRange < 0) {
           if (workbook->paintMode != 2) DrawObjs_ResetClip(engine, 0);
         } else {
           clipped = true;
@@ -255,15 +257,15 @@ int XlsView_DrawCellTextLine(const XlsWorkbook* workbook, vkdrw::Engine* engine,
       if (clipped) {
         double l, t, r, b;
         if (cell.mergedRange >= 0) {
-          l = static_cast<int32_t>(cell.x);
-          t = static_cast<int32_t>(cell.y);
+          l = static_cast<int32_t>(box.x);
+          t = static_cast<int32_t>(box.y);
           r = l + static_cast<int32_t>(cell.width);
-          b = t + static_cast<int32_t>(cell.height);
+          b = t + static_cast<int32_t>(box.height);
         } else {
-          l = p ? static_cast<int32_t>(p->x + p->width) : 0;
-          r = n ? static_cast<int32_t>(n->x) : static_cast<int32_t>(sheet->width);
-          t = static_cast<int32_t>(cell.y);
-          b = static_cast<int32_t>(cell.y + cell.height);
+          l = p ? static_cast<int32_t>(XlsCellBoxOf(sheet, *p).x + p->width) : 0;
+          r = n ? static_cast<int32_t>(XlsCellBoxOf(sheet, *n).x) : static_cast<int32_t>(sheet->width);
+          t = static_cast<int32_t>(box.y);
+          b = static_cast<int32_t>(box.y + box.height);
         }
         if (XlsView_Culled(workbook, l, t, r, b)) return VK_SUCCESS;
         DrawObjs_SetClipRect(engine, l, t, r, b);

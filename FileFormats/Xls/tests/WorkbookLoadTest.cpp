@@ -700,7 +700,10 @@ TEST(XlsWorkbookLoad, GeometryOfRowsColumnsAndMergedCells) {
     if (c.row == 9 && c.column == 0) {
       EXPECT_EQ(c.mergedRange, 0);
       EXPECT_NEAR(c.width, g.columns[0].width + g.columns[1].width, 1e-9);
-      EXPECT_NEAR(c.height, g.rows[9].height + g.rows[10].height, 1e-9);
+      const XlsCellBox box = XlsCellBoxOf(&sheet, c);
+      EXPECT_NEAR(box.height, g.rows[9].height + g.rows[10].height, 1e-9);
+      EXPECT_NEAR(box.x, g.columns[0].x, 1e-9);
+      EXPECT_NEAR(box.y, g.rows[9].y, 1e-9);
       ASSERT_NE(c.text, nullptr);
     }
   }

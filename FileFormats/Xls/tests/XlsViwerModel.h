@@ -122,14 +122,9 @@ struct XlsViwerModel {
       c.kind = kXlsCellBlank;
       c.blank = 1;
     }
-    if (row < static_cast<int32_t>(rows.size())) {
-      c.y = rows[row].y;
-      c.height = rows[row].height;
-    }
-    if (column < static_cast<int32_t>(columns.size())) {
-      c.x = columns[column].x;
-      c.width = columns[column].width;
-    }
+    // Position and height come from the geometry's row and column.
+    c.placement = kXlsCellPlaced;
+    if (column < static_cast<int32_t>(columns.size())) c.width = columns[column].width;
     cells.push_back(c);
     return cells.back();
   }

@@ -439,7 +439,7 @@ TEST(XlsViwer, ZeroWidthCellIsSkipped) {
   m.Add(0, 1, "zero", 1).width = 0;
   m.Add(0, 2, "c", 1);
   m.columns[1].width = 0;
-  m.cells[2].x = 64;
+  m.columns[2].x = 64;
   m.Publish();
   ASSERT_TRUE(m.MakeEngine());
   ASSERT_EQ(XlsView_PaintCells(&m.workbook, m.engine), VK_SUCCESS);
