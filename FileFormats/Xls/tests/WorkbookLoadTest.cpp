@@ -709,6 +709,62 @@ TEST(XlsWorkbookLoad, GeometryOfRowsColumnsAndMergedCells) {
   }
 }
 
+// Where a cell is drawn comes from its row and column, and from its merged
+// range when it spans it; a cell that was not placed, or whose row or column
+// lies outside the geometry, keeps 0 there.
+TEST(XlsSheetModel, CellBoxFromRowsColumnsAndMergedRange) {
+  XlsGeometryRow rows[3] = {{0, 20, 0, 0, 0, -1}, {20, 15.5, 0, 0, 0, -1}, {35.5, 30, 0, 0, 0, -1}};
+  XlsGeometryColumn columns[2] = {{0, 64, 0}, {64, 48.25, 0}};
+  XlsSheetGeometry g;
+  g.rows = rows;
+  g.columns = columns;
+  g.rowCount = 3;
+  g.columnCount = 2;
+  g.totalHeight = 65.5;
+  g.totalWidth = 112.25;
+  XlsMergedRange merged[1] = {{1, 2, 0, 1, 0, -1}};
+  XlsSheet sheet;
+  sheet.geometry = &g;
+  sheet.merged = merged;
+  sheet.mergedCount = 1;
+  const struct {
+    uint16_t row;
+    int32_t column, mergedRange;
+    int8_t placement;
+    XlsCellBox want;
+  } cases[] = {
+      {1, 1, -1, kXlsCellPlaced, {64, 20, 7, 15.5}},
+      {1, 0, 0, kXlsCellPlaced | kXlsCellSpans, {0, 20, 7, 45.5}},
+      {1, 0, 0, kXlsCellPlaced, {0, 20, 7, 15.5}},  // in the range, after its first value
+      {2, 1, 0, kXlsCellSpans, {0, 0, 7, 45.5}},     // spans without a place of its own
+      {2, 1, -1, 0, {0, 0, 7, 0}},
+      {3, 1, -1, kXlsCellPlaced, {64, 0, 7, 0}},     // row past the geometry
+      {0, 2, -1, kXlsCellPlaced, {0, 0, 7, 20}},     // column past the geometry
+      {1, 1, 5, kXlsCellPlaced | kXlsCellSpans, {64, 20, 7, 15.5}},  // no such range
+  };
+  for (const auto& k : cases) {
+    XlsCell c;
+    c.row = k.row;
+    c.column = k.column;
+    c.mergedRange = k.mergedRange;
+    c.placement = k.placement;
+    c.width = 7;
+    const XlsCellBox box = XlsCellBoxOf(&sheet, c);
+    EXPECT_EQ(box.x, k.want.x) << k.row << "," << k.column << " " << int(k.placement);
+    EXPECT_EQ(box.y, k.want.y) << k.row << "," << k.column << " " << int(k.placement);
+    EXPECT_EQ(box.width, k.want.width);
+    EXPECT_EQ(box.height, k.want.height) << k.row << "," << k.column << " " << int(k.placement);
+  }
+  XlsCell c;
+  c.placement = kXlsCellPlaced;
+  c.width = 3;
+  const XlsCellBox none = XlsCellBoxOf(nullptr, c);
+  EXPECT_EQ(none.x + none.y + none.height, 0);
+  EXPECT_EQ(none.width, 3);
+  sheet.geometry = nullptr;
+  EXPECT_EQ(XlsCellBoxOf(&sheet, c).height, 0);
+}
+
 TEST(XlsSheetModel, RkNumbersAndErrorTexts) {
   const struct {
     uint32_t rk;
