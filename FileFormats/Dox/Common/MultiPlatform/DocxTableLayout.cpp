@@ -596,6 +596,30 @@ int DrawShadingOfRow(DocxDocument* d, DocxTableLayout* layout, const DocxTableFo
   return VK_SUCCESS;
 }
 
+bool SpecIs(const char* spec, const char* value) { return spec && std::strcmp(spec, value) == 0; }
+
+// The page x of a floating table: w:tblpXSpec centres it on the page or puts
+// it against the right margin (the page's edge with a page anchor).
+double FloatingX(const DocxDocument* d, const DocxTableFormat* format, double w) {
+  const DocxSectionProps* s = PageSection(d);
+  if (!s || w <= 0) return format->floatX;
+  if (SpecIs(format->floatXSpec, "center")) return (s->pageWidth - w) * 0.5;
+  if (SpecIs(format->floatXSpec, "right")) return s->pageWidth - w - (format->horzAnchor == 2 ? 0 : s->marginRight);
+  return format->floatX;
+}
+
+// The page y of a floating table of height h: w:tblpYSpec centres it in the
+// body, or puts it at the top or bottom of the page (page anchor) or of the
+// text area.
+double FloatingTop(const DocxDocument* d, const DocxTableFormat* format, double h) {
+  const DocxSectionProps* s = PageSection(d);
+  const bool page = format->vertAnchor == 2;
+  if (SpecIs(format->floatYSpec, "center")) return d->areaOffsetY + d->bodyBottom * 0.5 - h * 0.5;
+  if (SpecIs(format->floatYSpec, "top")) return page ? 0 : d->areaOffsetY;
+  if (SpecIs(format->floatYSpec, "bottom")) return (page && s ? s->pageHeight : d->footerTopY) - h;
+  return format->floatY;
+}
+
 void PlaceTable(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format) {
   double sum = 0;
   for (int32_t i = 0; i < format->gridColumnCount; ++i) sum += format->gridWidths[i];
@@ -618,7 +642,13 @@ void PlaceTable(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* forma
   // The first cell's text, not its border, lines up with the text before
   // compatibility mode 15 (aligned and nested tables keep their edge).
   if (!centred && !layout->nested && d->compatibilityMode < 15) x -= format->defaultCellMargins.left;
-  if (format->floating) x = format->floatX - (d->compatibilityMode < 15 ? format->defaultCellMargins.left : 0);
+  if (format->floating) {
+    // A table placed by its position word has its edge there; one placed by
+    // a distance lines its text up as a table in the flow does.
+    const bool byWord = SpecIs(format->floatXSpec, "center") || SpecIs(format->floatXSpec, "right");
+    format->floatX = FloatingX(d, format, w);
+    x = format->floatX - (!byWord && d->compatibilityMode < 15 ? format->defaultCellMargins.left : 0);
+  }
   layout->x = x;
 }
 
@@ -703,7 +733,12 @@ int LayoutTableAt(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* for
     V_LocalFree(merges, VK_SRC);
     if (status != VK_SUCCESS) return status;
     // Placement: repeated header rows first, then the range.
-    double top = format->floating ? format->floatY : y, h = 0;
+    double h = 0;
+    for (int32_t r = 0; headers && r <= lastHeader; ++r) h += layout->rows[r].height;
+    for (int32_t r = layout->startRow; r <= layout->endRow; ++r) h += layout->rows[r].height;
+    double top = y;
+    if (format->floating) top = format->floatY = FloatingTop(d, format, h);
+    h = 0;
     layout->headerHeight = 0;
     for (int32_t r = 0; headers && r <= lastHeader; ++r) {
       layout->rows[r].rowY = top + h;

@@ -655,6 +655,45 @@ TEST(DocxTablePages, PageCountsAndFiguresAgainstLibreOffice) {
   }
 }
 
+// Floating tables placed by w:tblpXSpec and w:tblpYSpec: each page's first
+// cell word lies where LibreOffice puts it, and so do the table's lines.
+// Against the right margin the table's edge is at the margin, where
+// LibreOffice keeps the table's right text distance (180 twips) as well.
+TEST(DocxTablePages, FloatingTablesPlacedByTheirPositionWords) {
+  struct Case {
+    const char* firstCell;
+    double dx;  // LibreOffice's x less ours
+  } cases[] = {{"c00", 0}, {"r00", -18.75}, {"m00", 0}};
+  const std::string dir = docx_table_test::TableFixtureDir();
+  docx_table_test::LoadedDocx doc(dir + "/floatspec.docx");
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  const auto theirs = docx_table_test::ReadWords(dir + "/floatspec.words");
+  ASSERT_EQ(doc.context->pageCount, 3);
+  for (int32_t page = 1; page <= 3; ++page) {
+    const Case& c = cases[page - 1];
+    docx_table_test::RgbPage ours;
+    ASSERT_EQ(doc.Render(page, &ours), VK_SUCCESS) << page;
+    std::vector<docx_table_test::Word> drawn;
+    ASSERT_EQ(doc.Record(page, ours.width, ours.height, &drawn), VK_SUCCESS) << page;
+    const auto find = [&](const std::vector<docx_table_test::Word>& words) {
+      for (const docx_table_test::Word& w : words)
+        if (w.text == c.firstCell) return w;
+      return docx_table_test::Word{-1e9, -1e9, 0, 0, ""};
+    };
+    const docx_table_test::Word a = find(drawn), b = find(theirs.at(page));
+    std::printf("floatspec page %d: %s ours %.1f,%.1f LibreOffice %.1f,%.1f\n", page, c.firstCell, a.x0, a.y0, b.x0,
+                b.y0);
+    EXPECT_NEAR(a.x0 + c.dx, b.x0, 3) << page;
+    EXPECT_NEAR(a.y0, b.y0, 3) << page;
+    if (c.dx == 0) {
+      const auto lines = docx_table_test::RulesOf(DocxTest_ReadPpm(dir + "/floatspec-" + std::to_string(page) + ".ppm"));
+      EXPECT_EQ(docx_table_test::Matched(lines, docx_table_test::RulesOf(ours), nullptr),
+                static_cast<int32_t>(lines.size()))
+          << page;
+    }
+  }
+}
+
 // Header rows repeat on every page the table continues on, and the pages
 // start with the rows LibreOffice starts them with.
 TEST(DocxTablePages, HeaderRowOpensEveryContinuationPage) {
