@@ -66,6 +66,36 @@ void DropUnfilledPlaceholder(fz_context* ctx, pdf_document* doc, pdf_obj* annot)
   }
 }
 
+// The transform of the page a pass updates, looked up once per pass rather
+// than several times per annotation; only that page's annotations use it.
+struct PassPageCtm {
+  const pdf_page* page;
+  fz_matrix ctm;
+};
+thread_local const PassPageCtm* t_passPageCtm = nullptr;
+
+class PassPageCtmScope {
+ public:
+  PassPageCtmScope(fz_context* ctx, pdf_page* page) : saved_(t_passPageCtm) {
+    memo_.page = page;
+    memo_.ctm = fz_identity;
+    fz_try(ctx) {
+      pdf_page_transform(ctx, page, nullptr, &memo_.ctm);
+      t_passPageCtm = &memo_;
+    }
+    fz_catch(ctx) {
+      // Without the memo each annotation looks the transform up itself.
+    }
+  }
+  ~PassPageCtmScope() { t_passPageCtm = saved_; }
+  PassPageCtmScope(const PassPageCtmScope&) = delete;
+  PassPageCtmScope& operator=(const PassPageCtmScope&) = delete;
+
+ private:
+  PassPageCtm memo_;
+  const PassPageCtm* saved_;
+};
+
 }  // namespace annot_dispatch_detail
 
 int prepare_page_annot_appearances(fz_context* ctx, pdf_document* doc, int pageNumber) {
@@ -121,6 +151,7 @@ int prepare_page_annot_appearances(fz_context* ctx, pdf_document* doc, int pageN
 
 void update_page_annot_appearances(fz_context* ctx, pdf_document* doc, pdf_page* page) {
   if (!ctx || !doc || !page) return;
+  const annot_dispatch_detail::PassPageCtmScope pageCtm(ctx, page);
   for (pdf_annot* a = pdf_first_annot(ctx, page); a; a = pdf_next_annot(ctx, a)) pdf_update_appearance(ctx, doc, a);
   // Widgets the form functions or edits marked; unmarked ones keep theirs.
   for (pdf_annot* w = pdf_first_widget(ctx, page); w; w = pdf_next_widget(ctx, w))
@@ -205,7 +236,10 @@ float annot_line_width(fz_context* ctx, pdf_annot* annot) {
 
 fz_matrix annot_page_ctm(fz_context* ctx, pdf_annot* annot) {
   fz_matrix ctm = fz_identity;
-  if (pdf_page* page = pdf_annot_page(ctx, annot)) pdf_page_transform(ctx, page, nullptr, &ctm);
+  pdf_page* page = pdf_annot_page(ctx, annot);
+  const annot_dispatch_detail::PassPageCtm* memo = annot_dispatch_detail::t_passPageCtm;
+  if (memo && page == memo->page) return memo->ctm;
+  if (page) pdf_page_transform(ctx, page, nullptr, &ctm);
   return ctm;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "PdfAnnotAppearance.h"
 #include "PdfAnnotFonts.h"
 #include "PdfAppearance.h"
 
@@ -302,9 +303,7 @@ pdf_obj* PrepareAppearanceForm(fz_context* ctx, pdf_document* doc, pdf_annot* an
 
 void set_appearance_from_display_list(fz_context* ctx, pdf_document* doc, pdf_annot* annot, fz_rect rect,
                                       const fz_rect* bbox, fz_display_list* list, int rotation) {
-  fz_matrix pageCtm = fz_identity;
-  if (pdf_page* page = pdf_annot_page(ctx, annot)) pdf_page_transform(ctx, page, nullptr, &pageCtm);
-  const fz_matrix invCtm = fz_invert_matrix(pageCtm);
+  const fz_matrix invCtm = fz_invert_matrix(annot_page_ctm(ctx, annot));
   pdf_obj* res = nullptr;
   pdf_obj* xobj = appearance_streams_detail::PrepareAppearanceForm(ctx, doc, annot, rect, bbox, rotation, &res);
 
