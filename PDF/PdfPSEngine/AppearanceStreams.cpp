@@ -266,8 +266,6 @@ fz_device* new_appearance_pdf_device(fz_context* ctx, pdf_document* doc, pdf_obj
 
 namespace appearance_streams_detail {
 
-// Rect, BBox, Matrix and AP/N as a new appearance needs them; the form
-// (borrowed) with its Resources in *res.
 // A rectangle or matrix array is replaced only when its numbers change: each
 // new array is five or seven objects made and as many dropped.
 bool ArrayHolds(fz_context* ctx, pdf_obj* array, const float* values, int n) {
@@ -289,6 +287,8 @@ void PutMatrixIfChanged(fz_context* ctx, pdf_obj* dict, pdf_obj* key, fz_matrix 
   if (!ArrayHolds(ctx, pdf_dict_get(ctx, dict, key), values, 6)) pdf_dict_put_matrix(ctx, dict, key, m);
 }
 
+// Rect, BBox, Matrix and AP/N as a new appearance needs them; the form
+// (borrowed) with its Resources in *res.
 pdf_obj* PrepareAppearanceForm(fz_context* ctx, pdf_document* doc, pdf_annot* annot, fz_rect rect,
                                const fz_rect* bbox, int rotation, pdf_obj** res) {
   pdf_obj* annotObj = pdf_annot_obj(ctx, annot);
