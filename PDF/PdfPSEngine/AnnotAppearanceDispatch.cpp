@@ -117,11 +117,14 @@ int prepare_page_annot_appearances(fz_context* ctx, pdf_document* doc, int pageN
     pdf_obj* annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, pageNumber), PDF_NAME(Annots));
     const int n = pdf_array_len(ctx, annots);
     for (int i = 0; i < n; ++i) {
-      pdf_obj* annot = pdf_array_get(ctx, annots, i);
+      pdf_obj* ref = pdf_array_get(ctx, annots, i);
+      // Read and edited as the dictionary itself: no look-up of the
+      // reference per key. The marks go by the reference's number.
+      pdf_obj* annot = pdf_resolve_indirect(ctx, ref);
       if (!pdf_is_dict(ctx, annot) || !adt::DispatcherDraws(ctx, annot)) continue;
       pdf_obj* ap = pdf_dict_get(ctx, annot, PDF_NAME(AP));
       pdf_obj* normal = pdf_dict_get(ctx, ap, PDF_NAME(N));
-      if (normal && !pdf_is_local_object(ctx, doc, normal) && !v_pdf_needs_regeneration(ctx, doc, annot)) continue;
+      if (normal && !pdf_is_local_object(ctx, doc, normal) && !v_pdf_needs_regeneration(ctx, doc, ref)) continue;
       // A document-own N (a state dictionary too) stays as it is.
       if (!normal || pdf_is_local_object(ctx, doc, normal)) {
         form = pdf_new_dict(ctx, doc, 4);
@@ -137,7 +140,7 @@ int prepare_page_annot_appearances(fz_context* ctx, pdf_document* doc, int pageN
         pdf_drop_obj(ctx, form);
         form = nullptr;
       }
-      v_pdf_mark_for_regeneration(ctx, doc, annot);
+      v_pdf_mark_for_regeneration(ctx, doc, ref);
       ++marked;
     }
   }
@@ -221,7 +224,7 @@ int widget_field_type_code(fz_context* ctx, pdf_obj* widget) {
 }
 
 float annot_line_width(fz_context* ctx, pdf_annot* annot) {
-  pdf_obj* obj = pdf_annot_obj(ctx, annot);
+  pdf_obj* obj = annot_dict(ctx, annot);
   pdf_obj* w = pdf_dict_get(ctx, pdf_dict_get(ctx, obj, PDF_NAME(BS)), PDF_NAME(W));
   float width = 0;
   if (pdf_is_number(ctx, w)) width = pdf_to_real(ctx, w);
@@ -232,6 +235,10 @@ float annot_line_width(fz_context* ctx, pdf_annot* annot) {
   // NaN, infinite and non-positive widths count as the default.
   if (!(width > 0) || !(width < 1e6f)) width = 1;
   return width;
+}
+
+pdf_obj* annot_dict(fz_context* ctx, pdf_annot* annot) {
+  return pdf_resolve_indirect(ctx, pdf_annot_obj(ctx, annot));
 }
 
 fz_matrix annot_page_ctm(fz_context* ctx, pdf_annot* annot) {
@@ -275,11 +282,13 @@ void pdf_update_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot)
   if (!ctx || !doc || !annot) return;
   pdf_obj* obj = pdf_annot_obj(ctx, annot);
   fz_try(ctx) {
-    pdf_obj* ap = pdf_dict_get(ctx, obj, PDF_NAME(AP));
+    // Read as the dictionary itself; marks and widgets go by the reference.
+    pdf_obj* dict = pdf_resolve_indirect(ctx, obj);
+    pdf_obj* ap = pdf_dict_get(ctx, dict, PDF_NAME(AP));
     pdf_obj* normal = pdf_dict_get(ctx, ap, PDF_NAME(N));
     // A local N is the library's own display synthesis, not the document's.
     if (normal && !pdf_is_local_object(ctx, doc, normal) && !v_pdf_needs_regeneration(ctx, doc, obj)) break;
-    const int type = annot_type_code(ctx, obj);
+    const int type = annot_type_code(ctx, dict);
     switch (type) {
       case kVAnnotText:
         build_text_icon_appearance(ctx, doc, annot);
@@ -304,14 +313,14 @@ void pdf_update_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot)
         const fz_matrix ctm = annot_page_ctm(ctx, annot);
         const float width = annot_line_width(ctx, annot);
         if (type == kVAnnotLine) {
-          pdf_obj* l = pdf_dict_get(ctx, obj, PDF_NAME(L));
+          pdf_obj* l = pdf_dict_get(ctx, dict, PDF_NAME(L));
           if (pdf_array_len(ctx, l) == 4) build_line_appearance(ctx, doc, annot, l, ctm, 0, width, 0, 0);
         } else {
           int cloudy = 0, intensity = 0;
-          if (type == kVAnnotPolygon) pdfannot::read_border_effect(ctx, obj, &cloudy, &intensity);
+          if (type == kVAnnotPolygon) pdfannot::read_border_effect(ctx, dict, &cloudy, &intensity);
           // A cloud needs a positive intensity; others draw plain.
           if (intensity <= 0) cloudy = 0;
-          build_line_appearance(ctx, doc, annot, pdf_dict_get(ctx, obj, PDF_NAME(Vertices)), ctm,
+          build_line_appearance(ctx, doc, annot, pdf_dict_get(ctx, dict, PDF_NAME(Vertices)), ctm,
                                 type == kVAnnotPolygon, width, cloudy, intensity);
         }
         break;

@@ -291,7 +291,7 @@ void PutMatrixIfChanged(fz_context* ctx, pdf_obj* dict, pdf_obj* key, fz_matrix 
 // (borrowed) with its Resources in *res.
 pdf_obj* PrepareAppearanceForm(fz_context* ctx, pdf_document* doc, pdf_annot* annot, fz_rect rect,
                                const fz_rect* bbox, int rotation, pdf_obj** res) {
-  pdf_obj* annotObj = pdf_annot_obj(ctx, annot);
+  pdf_obj* annotObj = annot_dict(ctx, annot);
   const fz_rect box = bbox ? *bbox : rect;
   PutRectIfChanged(ctx, annotObj, PDF_NAME(Rect), rect);
   fz_matrix mat = rotation ? fz_rotate(float(rotation)) : fz_identity;
