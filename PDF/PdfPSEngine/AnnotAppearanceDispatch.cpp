@@ -66,6 +66,36 @@ void DropUnfilledPlaceholder(fz_context* ctx, pdf_document* doc, pdf_obj* annot)
   }
 }
 
+// The transform of the page a pass updates, looked up once per pass rather
+// than several times per annotation; only that page's annotations use it.
+struct PassPageCtm {
+  const pdf_page* page;
+  fz_matrix ctm;
+};
+thread_local const PassPageCtm* t_passPageCtm = nullptr;
+
+class PassPageCtmScope {
+ public:
+  PassPageCtmScope(fz_context* ctx, pdf_page* page) : saved_(t_passPageCtm) {
+    memo_.page = page;
+    memo_.ctm = fz_identity;
+    fz_try(ctx) {
+      pdf_page_transform(ctx, page, nullptr, &memo_.ctm);
+      t_passPageCtm = &memo_;
+    }
+    fz_catch(ctx) {
+      // Without the memo each annotation looks the transform up itself.
+    }
+  }
+  ~PassPageCtmScope() { t_passPageCtm = saved_; }
+  PassPageCtmScope(const PassPageCtmScope&) = delete;
+  PassPageCtmScope& operator=(const PassPageCtmScope&) = delete;
+
+ private:
+  PassPageCtm memo_;
+  const PassPageCtm* saved_;
+};
+
 }  // namespace annot_dispatch_detail
 
 int prepare_page_annot_appearances(fz_context* ctx, pdf_document* doc, int pageNumber) {
@@ -87,11 +117,14 @@ int prepare_page_annot_appearances(fz_context* ctx, pdf_document* doc, int pageN
     pdf_obj* annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, pageNumber), PDF_NAME(Annots));
     const int n = pdf_array_len(ctx, annots);
     for (int i = 0; i < n; ++i) {
-      pdf_obj* annot = pdf_array_get(ctx, annots, i);
+      pdf_obj* ref = pdf_array_get(ctx, annots, i);
+      // Read and edited as the dictionary itself: no look-up of the
+      // reference per key. The marks go by the reference's number.
+      pdf_obj* annot = pdf_resolve_indirect(ctx, ref);
       if (!pdf_is_dict(ctx, annot) || !adt::DispatcherDraws(ctx, annot)) continue;
       pdf_obj* ap = pdf_dict_get(ctx, annot, PDF_NAME(AP));
       pdf_obj* normal = pdf_dict_get(ctx, ap, PDF_NAME(N));
-      if (normal && !pdf_is_local_object(ctx, doc, normal) && !v_pdf_needs_regeneration(ctx, doc, annot)) continue;
+      if (normal && !pdf_is_local_object(ctx, doc, normal) && !v_pdf_needs_regeneration(ctx, doc, ref)) continue;
       // A document-own N (a state dictionary too) stays as it is.
       if (!normal || pdf_is_local_object(ctx, doc, normal)) {
         form = pdf_new_dict(ctx, doc, 4);
@@ -107,7 +140,7 @@ int prepare_page_annot_appearances(fz_context* ctx, pdf_document* doc, int pageN
         pdf_drop_obj(ctx, form);
         form = nullptr;
       }
-      v_pdf_mark_for_regeneration(ctx, doc, annot);
+      v_pdf_mark_for_regeneration(ctx, doc, ref);
       ++marked;
     }
   }
@@ -121,6 +154,7 @@ int prepare_page_annot_appearances(fz_context* ctx, pdf_document* doc, int pageN
 
 void update_page_annot_appearances(fz_context* ctx, pdf_document* doc, pdf_page* page) {
   if (!ctx || !doc || !page) return;
+  const annot_dispatch_detail::PassPageCtmScope pageCtm(ctx, page);
   for (pdf_annot* a = pdf_first_annot(ctx, page); a; a = pdf_next_annot(ctx, a)) pdf_update_appearance(ctx, doc, a);
   // Widgets the form functions or edits marked; unmarked ones keep theirs.
   for (pdf_annot* w = pdf_first_widget(ctx, page); w; w = pdf_next_widget(ctx, w))
@@ -190,7 +224,7 @@ int widget_field_type_code(fz_context* ctx, pdf_obj* widget) {
 }
 
 float annot_line_width(fz_context* ctx, pdf_annot* annot) {
-  pdf_obj* obj = pdf_annot_obj(ctx, annot);
+  pdf_obj* obj = annot_dict(ctx, annot);
   pdf_obj* w = pdf_dict_get(ctx, pdf_dict_get(ctx, obj, PDF_NAME(BS)), PDF_NAME(W));
   float width = 0;
   if (pdf_is_number(ctx, w)) width = pdf_to_real(ctx, w);
@@ -203,9 +237,16 @@ float annot_line_width(fz_context* ctx, pdf_annot* annot) {
   return width;
 }
 
+pdf_obj* annot_dict(fz_context* ctx, pdf_annot* annot) {
+  return pdf_resolve_indirect(ctx, pdf_annot_obj(ctx, annot));
+}
+
 fz_matrix annot_page_ctm(fz_context* ctx, pdf_annot* annot) {
   fz_matrix ctm = fz_identity;
-  if (pdf_page* page = pdf_annot_page(ctx, annot)) pdf_page_transform(ctx, page, nullptr, &ctm);
+  pdf_page* page = pdf_annot_page(ctx, annot);
+  const annot_dispatch_detail::PassPageCtm* memo = annot_dispatch_detail::t_passPageCtm;
+  if (memo && page == memo->page) return memo->ctm;
+  if (page) pdf_page_transform(ctx, page, nullptr, &ctm);
   return ctm;
 }
 
@@ -241,11 +282,13 @@ void pdf_update_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot)
   if (!ctx || !doc || !annot) return;
   pdf_obj* obj = pdf_annot_obj(ctx, annot);
   fz_try(ctx) {
-    pdf_obj* ap = pdf_dict_get(ctx, obj, PDF_NAME(AP));
+    // Read as the dictionary itself; marks and widgets go by the reference.
+    pdf_obj* dict = pdf_resolve_indirect(ctx, obj);
+    pdf_obj* ap = pdf_dict_get(ctx, dict, PDF_NAME(AP));
     pdf_obj* normal = pdf_dict_get(ctx, ap, PDF_NAME(N));
     // A local N is the library's own display synthesis, not the document's.
     if (normal && !pdf_is_local_object(ctx, doc, normal) && !v_pdf_needs_regeneration(ctx, doc, obj)) break;
-    const int type = annot_type_code(ctx, obj);
+    const int type = annot_type_code(ctx, dict);
     switch (type) {
       case kVAnnotText:
         build_text_icon_appearance(ctx, doc, annot);
@@ -270,14 +313,14 @@ void pdf_update_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot)
         const fz_matrix ctm = annot_page_ctm(ctx, annot);
         const float width = annot_line_width(ctx, annot);
         if (type == kVAnnotLine) {
-          pdf_obj* l = pdf_dict_get(ctx, obj, PDF_NAME(L));
+          pdf_obj* l = pdf_dict_get(ctx, dict, PDF_NAME(L));
           if (pdf_array_len(ctx, l) == 4) build_line_appearance(ctx, doc, annot, l, ctm, 0, width, 0, 0);
         } else {
           int cloudy = 0, intensity = 0;
-          if (type == kVAnnotPolygon) pdfannot::read_border_effect(ctx, obj, &cloudy, &intensity);
+          if (type == kVAnnotPolygon) pdfannot::read_border_effect(ctx, dict, &cloudy, &intensity);
           // A cloud needs a positive intensity; others draw plain.
           if (intensity <= 0) cloudy = 0;
-          build_line_appearance(ctx, doc, annot, pdf_dict_get(ctx, obj, PDF_NAME(Vertices)), ctm,
+          build_line_appearance(ctx, doc, annot, pdf_dict_get(ctx, dict, PDF_NAME(Vertices)), ctm,
                                 type == kVAnnotPolygon, width, cloudy, intensity);
         }
         break;

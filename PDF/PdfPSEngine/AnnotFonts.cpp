@@ -44,8 +44,15 @@ const char kFlagKey[] = "VWriteAnnotFlagKey";
 const char kGlyphListKey[] = "VUsedGlyphListKey";
 enum : int { kFlagAnnot = 1, kFlagWhole = 2, kFlagSubset = 4 };
 
+// Puts an integer under a string key unless it is already there: a font
+// shared by many appearances is marked once, not edited by each.
+void PutIntOnce(fz_context* ctx, pdf_obj* obj, const char* key, int value) {
+  pdf_obj* had = pdf_dict_gets(ctx, obj, key);
+  if (!pdf_is_int(ctx, had) || pdf_to_int(ctx, had) != value) pdf_dict_puts_drop(ctx, obj, key, pdf_new_int(ctx, value));
+}
+
 void PutFlag(fz_context* ctx, pdf_obj* obj, int value) {
-  if (obj) pdf_dict_puts_drop(ctx, obj, kFlagKey, pdf_new_int(ctx, value));
+  if (obj) PutIntOnce(ctx, obj, kFlagKey, value);
 }
 
 // Sum of big-endian 32-bit words, a short tail padded with zeros.
@@ -245,7 +252,7 @@ pdf_obj* v_pdf_add_cid_font(fz_context* ctx, pdf_document* doc, fz_font* font) {
     afd::PutFlag(ctx, descriptor, whole);
     afd::PutFlag(ctx, file, whole);
     // A marker only: the list itself stays in the side table.
-    pdf_dict_puts_drop(ctx, type0, afd::kGlyphListKey, pdf_new_int(ctx, 1));
+    afd::PutIntOnce(ctx, type0, afd::kGlyphListKey, 1);
     bool linked = true;
     try {
       table->links[{doc, pdf_to_num(ctx, type0)}] = font;

@@ -53,7 +53,7 @@ void load_annot_text_font(fz_context* ctx, pdf_document* doc, pdf_obj* resources
 
 void build_free_text_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot) {
   namespace aft = annot_free_text_detail;
-  pdf_obj* obj = pdf_annot_obj(ctx, annot);
+  pdf_obj* obj = annot_dict(ctx, annot);
   if (!widget_rect_is_finite(ctx, obj)) fz_throw(ctx, FZ_ERROR_GENERIC, "free text Rect is not finite");
   pdf_page* page = pdf_annot_page(ctx, annot);
   pdf_obj* resources = page ? pdf_dict_get(ctx, page->obj, PDF_NAME(Resources)) : nullptr;

@@ -125,7 +125,7 @@ void draw_state_ellipse(VDrawingState* st, double cx, double cy, double rx, doub
 void build_line_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot, pdf_obj* array, fz_matrix ctm,
                            int closed, float width, int cloudy, int intensity) {
   namespace ala = annot_line_appearance_detail;
-  pdf_obj* obj = pdf_annot_obj(ctx, annot);
+  pdf_obj* obj = annot_dict(ctx, annot);
   const int n = pdf_array_len(ctx, array) / 2;
   fz_display_list* list = nullptr;
   fz_device* dev = nullptr;

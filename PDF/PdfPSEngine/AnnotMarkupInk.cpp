@@ -41,7 +41,7 @@ float* read_quad_points(fz_context* ctx, pdf_obj* annot, int* count) {
 void draw_markup_lines(fz_context* ctx, pdf_document* doc, pdf_annot* annot, const float colour[3], float opacity,
                        float thickness, float lineHeight) {
   namespace ami = annot_markup_ink_detail;
-  pdf_obj* obj = pdf_annot_obj(ctx, annot);
+  pdf_obj* obj = annot_dict(ctx, annot);
   int count = 0;
   float* raw = read_quad_points(ctx, obj, &count);
   if (!raw) return;
@@ -145,7 +145,7 @@ void build_text_markup_appearance(fz_context* ctx, pdf_document* doc, pdf_annot*
   } else {
     return;
   }
-  pdf_obj* c = pdf_dict_get(ctx, pdf_annot_obj(ctx, annot), PDF_NAME(C));
+  pdf_obj* c = pdf_dict_get(ctx, annot_dict(ctx, annot), PDF_NAME(C));
   if (pdf_is_array(ctx, c))
     for (int i = 0; i < 3; ++i) {
       const float v = pdf_array_get_real(ctx, c, i);
@@ -186,7 +186,7 @@ void ink_spline_controls(fz_context* ctx, const float* points, int n, float* con
 
 void build_ink_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot) {
   namespace ami = annot_markup_ink_detail;
-  pdf_obj* obj = pdf_annot_obj(ctx, annot);
+  pdf_obj* obj = annot_dict(ctx, annot);
   const fz_matrix ctm = annot_page_ctm(ctx, annot);
   const float width = annot_line_width(ctx, annot);
   pdf_obj* ink = pdf_dict_get(ctx, obj, PDF_NAME(InkList));

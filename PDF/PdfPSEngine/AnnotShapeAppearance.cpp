@@ -264,7 +264,7 @@ namespace annot_shape_appearance_detail {
 
 // The square and circle generators differ only in the record and drawer.
 void ShapeBuild(fz_context* ctx, pdf_document* doc, pdf_annot* annot, bool circle) {
-  pdf_obj* obj = pdf_annot_obj(ctx, annot);
+  pdf_obj* obj = annot_dict(ctx, annot);
   const float opacity = annot_ca_opacity(ctx, obj);
   const fz_matrix ctm = annot_page_ctm(ctx, annot);
   fz_rect rect = pdf_dict_get_rect(ctx, obj, PDF_NAME(Rect));

@@ -190,7 +190,7 @@ int draw_builtin_stamp(fz_context* ctx, pdf_document* doc, fz_device* dev, pdf_o
 }
 
 void build_stamp_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot) {
-  pdf_obj* obj = pdf_annot_obj(ctx, annot);
+  pdf_obj* obj = annot_dict(ctx, annot);
   if (!widget_rect_is_finite(ctx, obj)) fz_throw(ctx, FZ_ERROR_GENERIC, "stamp Rect is not finite");
   const fz_matrix ctm = annot_page_ctm(ctx, annot);
   const fz_rect rect = pdf_dict_get_rect(ctx, obj, PDF_NAME(Rect));

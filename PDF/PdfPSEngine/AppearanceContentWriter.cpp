@@ -2,10 +2,11 @@
 // straight into their content stream, with the operator text the library's
 // PDF output device writes for the same calls, without recording a display
 // list first; numbers are printed through a shortest-form writer instead of
-// the library's general formatter.
+// the library's general formatter, most of them by an exact fixed-point one.
 #include <math.h>
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
+#include <stdint.h>
 #include <string.h>
 
 #include <charconv>
@@ -35,11 +36,110 @@ struct ContentWriterDevice {
 
 inline ContentWriterDevice* Writer(fz_device* dev) { return reinterpret_cast<ContentWriterDevice*>(dev); }
 
+// Writes digits (value digits * 10^-decimals) backwards from end; no leading
+// zero before the point. Returns the first character.
+char* WriteFixedDigits(char* end, uint64_t digits, int decimals) {
+  static const char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char* at = end;
+  for (; decimals >= 2; decimals -= 2) {
+    const unsigned pair = unsigned(digits % 100);
+    digits /= 100;
+    *--at = kPairs[2 * pair + 1];
+    *--at = kPairs[2 * pair];
+  }
+  if (decimals) {
+    *--at = char('0' + digits % 10);
+    digits /= 10;
+  }
+  if (at != end) *--at = '.';
+  for (; digits >= 100; digits /= 100) {
+    const unsigned pair = unsigned(digits % 100);
+    *--at = kPairs[2 * pair + 1];
+    *--at = kPairs[2 * pair];
+  }
+  if (digits >= 10) {
+    *--at = kPairs[2 * digits + 1];
+    *--at = kPairs[2 * digits];
+  } else if (digits || at == end) {
+    *--at = char('0' + digits);
+  }
+  return at;
+}
+
+// The shortest form of v when |v| < 2^16 and a number of at most 7 decimals
+// reads back as v (most appearance numbers), found with exact integer
+// arithmetic in units of 10^-7: drop trailing digits while the rounding
+// interval still holds a multiple, then take the nearest multiple. Below
+// 2^16 the interval's ends are never multiples of 10^-7, so both ends are
+// open. Returns the length, 0 when not found.
+size_t FormatShortDecimal(char* out, float v) {
+  uint32_t bits = 0;
+  memcpy(&bits, &v, sizeof bits);
+  const uint32_t biased = (bits >> 23) & 0xffu;
+  // Normal numbers from 2^-38 (smaller ones need more decimals) below 2^16.
+  if (biased < 127 - 38 || biased >= 127 + 16) return 0;
+  const uint32_t fraction = bits & 0x7fffffu;
+  const uint64_t m = fraction | 0x800000u;
+  char text[32];
+  char* const end = text + sizeof text;
+  char* first;
+  if (biased >= 127 && !(m & ((uint64_t(1) << (150 - biased)) - 1))) {
+    // A whole number.
+    first = WriteFixedDigits(end, m >> (150 - biased), 0);
+  } else {
+    // v = m * 2^(biased - 150); the interval's ends are (4m -+ 2) * 2^(biased - 152),
+    // the lower one (4m - 1) at a power of two.
+    const unsigned shift = 152 - biased;  // 11..63
+    constexpr uint64_t kUnits = 10000000;  // 10^7
+    const uint64_t exact = 4 * m * kUnits;  // v * 10^7 * 2^shift
+    // Integers c between the ends: below < c <= above.
+    uint64_t below = ((4 * m - (fraction ? 2 : 1)) * kUnits) >> shift;
+    uint64_t above = ((4 * m + 2) * kUnits) >> shift;
+    if (above <= below) return 0;
+    uint64_t digits = exact >> shift;
+    const uint64_t part = exact & ((uint64_t(1) << shift) - 1);
+    const uint64_t half = uint64_t(1) << (shift - 1);
+    int dropped = 0, last = 0;
+    bool zerosAfter = true;  // the digits dropped before the last were zeros
+    while (dropped < 7 && above / 10 > below / 10) {
+      above /= 10;
+      below /= 10;
+      zerosAfter = zerosAfter && last == 0;
+      last = int(digits % 10);
+      digits /= 10;
+      ++dropped;
+    }
+    // Round to the nearest; a tie is left to the general search.
+    bool up;
+    if (dropped == 0) {
+      if (part == half) return 0;
+      up = part > half;
+    } else {
+      const bool restZero = zerosAfter && part == 0;
+      if (last == 5 && restZero) return 0;
+      up = last > 5 || (last == 5 && !restZero);
+    }
+    if (up) ++digits;
+    if (digits <= below) digits = below + 1;
+    if (digits > above) digits = above;
+    first = WriteFixedDigits(end, digits, 7 - dropped);
+  }
+  size_t at = 0;
+  if (bits >> 31) out[at++] = '-';
+  memcpy(out + at, first, size_t(end - first));
+  return at + size_t(end - first);
+}
+
 // Writes v as the library's %g writes a float: the digits of its shortest
 // form, no exponent, no leading zero before the point. Returns the length,
 // 0 when v needs the library's own formatter.
 size_t FormatNumber(char* out, size_t room, float v) {
   if (!isfinite(v)) return 0;
+  if (room >= 32)
+    if (const size_t len = FormatShortDecimal(out, v)) return len;
   const auto r = std::to_chars(out, out + room, v, std::chars_format::fixed);
   if (r.ec != std::errc()) return 0;
   size_t len = size_t(r.ptr - out);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "PdfAnnotAppearance.h"
 #include "PdfAnnotFonts.h"
 #include "PdfAppearance.h"
 
@@ -265,13 +266,34 @@ fz_device* new_appearance_pdf_device(fz_context* ctx, pdf_document* doc, pdf_obj
 
 namespace appearance_streams_detail {
 
+// A rectangle or matrix array is replaced only when its numbers change: each
+// new array is five or seven objects made and as many dropped.
+bool ArrayHolds(fz_context* ctx, pdf_obj* array, const float* values, int n) {
+  if (!pdf_is_array(ctx, array) || pdf_array_len(ctx, array) != n) return false;
+  for (int i = 0; i < n; ++i) {
+    pdf_obj* item = pdf_array_get(ctx, array, i);
+    if (!pdf_is_number(ctx, item) || pdf_to_real(ctx, item) != values[i]) return false;
+  }
+  return true;
+}
+
+void PutRectIfChanged(fz_context* ctx, pdf_obj* dict, pdf_obj* key, fz_rect r) {
+  const float values[4] = {r.x0, r.y0, r.x1, r.y1};
+  if (!ArrayHolds(ctx, pdf_dict_get(ctx, dict, key), values, 4)) pdf_dict_put_rect(ctx, dict, key, r);
+}
+
+void PutMatrixIfChanged(fz_context* ctx, pdf_obj* dict, pdf_obj* key, fz_matrix m) {
+  const float values[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
+  if (!ArrayHolds(ctx, pdf_dict_get(ctx, dict, key), values, 6)) pdf_dict_put_matrix(ctx, dict, key, m);
+}
+
 // Rect, BBox, Matrix and AP/N as a new appearance needs them; the form
 // (borrowed) with its Resources in *res.
 pdf_obj* PrepareAppearanceForm(fz_context* ctx, pdf_document* doc, pdf_annot* annot, fz_rect rect,
                                const fz_rect* bbox, int rotation, pdf_obj** res) {
-  pdf_obj* annotObj = pdf_annot_obj(ctx, annot);
+  pdf_obj* annotObj = annot_dict(ctx, annot);
   const fz_rect box = bbox ? *bbox : rect;
-  pdf_dict_put_rect(ctx, annotObj, PDF_NAME(Rect), rect);
+  PutRectIfChanged(ctx, annotObj, PDF_NAME(Rect), rect);
   fz_matrix mat = rotation ? fz_rotate(float(rotation)) : fz_identity;
   const fz_rect turned = fz_transform_rect(box, mat);
   mat.e -= turned.x0;
@@ -279,8 +301,8 @@ pdf_obj* PrepareAppearanceForm(fz_context* ctx, pdf_document* doc, pdf_annot* an
   pdf_obj* xobj = pdf_dict_getp(ctx, annotObj, "AP/N");
   if (pdf_is_stream(ctx, xobj)) {
     // A form made again keeps the rotation a new one would get.
-    pdf_dict_put_rect(ctx, xobj, PDF_NAME(BBox), box);
-    pdf_dict_put_matrix(ctx, xobj, PDF_NAME(Matrix), rotation ? mat : fz_identity);
+    PutRectIfChanged(ctx, xobj, PDF_NAME(BBox), box);
+    PutMatrixIfChanged(ctx, xobj, PDF_NAME(Matrix), rotation ? mat : fz_identity);
   } else {
     xobj = NewFormXObject(ctx, doc, box, mat);
     pdf_obj* ap = pdf_dict_get(ctx, annotObj, PDF_NAME(AP));
@@ -302,9 +324,7 @@ pdf_obj* PrepareAppearanceForm(fz_context* ctx, pdf_document* doc, pdf_annot* an
 
 void set_appearance_from_display_list(fz_context* ctx, pdf_document* doc, pdf_annot* annot, fz_rect rect,
                                       const fz_rect* bbox, fz_display_list* list, int rotation) {
-  fz_matrix pageCtm = fz_identity;
-  if (pdf_page* page = pdf_annot_page(ctx, annot)) pdf_page_transform(ctx, page, nullptr, &pageCtm);
-  const fz_matrix invCtm = fz_invert_matrix(pageCtm);
+  const fz_matrix invCtm = fz_invert_matrix(annot_page_ctm(ctx, annot));
   pdf_obj* res = nullptr;
   pdf_obj* xobj = appearance_streams_detail::PrepareAppearanceForm(ctx, doc, annot, rect, bbox, rotation, &res);
 

@@ -43,6 +43,10 @@ float annot_line_width(fz_context* ctx, pdf_annot* annot);
 
 // The page transform of the annotation's page (identity without a page).
 fz_matrix annot_page_ctm(fz_context* ctx, pdf_annot* annot);
+
+// The annotation's dictionary itself (borrowed), read and edited without a
+// look-up of its reference per key. Marks go by pdf_annot_obj's number.
+pdf_obj* annot_dict(fz_context* ctx, pdf_annot* annot);
 // The device a path-only generator draws into with ctm: a content writer
 // (*list null) where ctm maps to the stream's space exactly, else a list
 // device over a new *list. finish_annot_appearance takes either.
