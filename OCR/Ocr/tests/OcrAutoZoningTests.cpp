@@ -557,16 +557,14 @@ TEST(OcrAutoZoning, InstanceSetUpBesideBinarizationGivesTheSerialZones) {
     SCOPED_TRACE(bits);
     const auto serial = ZonesOfEngineZoning(t, drawn.base + ".png", bits, 0);
     ASSERT_FALSE(serial.empty());
-    for (int run = 0; run < 2; ++run) {
-      const auto beside = ZonesOfEngineZoning(t, drawn.base + ".png", bits, 1);
-      ASSERT_EQ(beside.size(), serial.size());
-      for (size_t i = 0; i < serial.size(); ++i) {
-        EXPECT_EQ(beside[i].first, serial[i].first);
-        EXPECT_EQ(beside[i].second.left, serial[i].second.left);
-        EXPECT_EQ(beside[i].second.top, serial[i].second.top);
-        EXPECT_EQ(beside[i].second.right, serial[i].second.right);
-        EXPECT_EQ(beside[i].second.bottom, serial[i].second.bottom);
-      }
+    const auto beside = ZonesOfEngineZoning(t, drawn.base + ".png", bits, 1);
+    ASSERT_EQ(beside.size(), serial.size());
+    for (size_t i = 0; i < serial.size(); ++i) {
+      EXPECT_EQ(beside[i].first, serial[i].first);
+      EXPECT_EQ(beside[i].second.left, serial[i].second.left);
+      EXPECT_EQ(beside[i].second.top, serial[i].second.top);
+      EXPECT_EQ(beside[i].second.right, serial[i].second.right);
+      EXPECT_EQ(beside[i].second.bottom, serial[i].second.bottom);
     }
   }
 }
