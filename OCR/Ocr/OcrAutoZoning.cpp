@@ -4,6 +4,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <system_error>
+#include <thread>
 
 #include "Engine/preproc_instance.h"
 #include "OcrEngineInstance.h"
@@ -467,6 +470,47 @@ struct ZoningInstance {
   }
 };
 
+// An engine instance made on a thread of its own while the caller works on,
+// or on the caller's thread in Finish where no thread may or can start.
+// Finish (or the destructor) waits; the instance goes to *out either way,
+// released by its owner.
+class AutoZoning_InstanceSetUp {
+ public:
+  AutoZoning_InstanceSetUp(OcrEngine* engine, PreProcInstance** out, bool threaded) : engine_(engine), out_(out) {
+    if (!threaded || OcrThread_SingleThreaded()) return;
+    try {
+      thread_ = std::thread([this] {
+        try {
+          status_ = OcrEngine_CreateEngineInstance(engine_, out_, 0, 0, 0, 0);
+        } catch (const std::bad_alloc&) {
+          status_ = VK_ERR_NO_MEMORY;
+        } catch (...) {
+          status_ = VK_ERR_OCR_INSTANCE;
+        }
+      });
+    } catch (const std::system_error&) {
+    }  // made in Finish
+  }
+  AutoZoning_InstanceSetUp(const AutoZoning_InstanceSetUp&) = delete;
+  AutoZoning_InstanceSetUp& operator=(const AutoZoning_InstanceSetUp&) = delete;
+  ~AutoZoning_InstanceSetUp() { Finish(); }
+  int32_t Finish() {
+    if (thread_.joinable())
+      thread_.join();
+    else if (!done_)
+      status_ = OcrEngine_CreateEngineInstance(engine_, out_, 0, 0, 0, 0);
+    done_ = true;
+    return status_;
+  }
+
+ private:
+  OcrEngine* engine_;
+  PreProcInstance** out_;
+  std::thread thread_;
+  int32_t status_ = 1;
+  bool done_ = false;
+};
+
 }  // namespace
 
 OcrEngineRegion OcrZoning_RegionFromLayout(const LAYOUT_RESULT& record) {
@@ -494,18 +538,25 @@ int32_t OcrZoning_Engine(OcrEngine* engine, BITMAPHANDLE* bitmap, double scale,
   // segmented in the black-and-white form recognition reads, at its own size,
   // so the area records keep the zoning bitmap's coordinates.
   BitmapHolder bilevel;
+  ZoningInstance run;
+  int32_t status = 1;
   if (bitmap->BitsPerPixel != 1) {
+    // The instance does not depend on the pixels: where threads are allowed
+    // it is set up beside the binarization, which is on the page's serial
+    // path before segmentation.
+    AutoZoning_InstanceSetUp setUp(engine, &run.instance, allowThreads != 0);
     BinarizationSettings binarization;
     int32_t made = OcrPage_ReadBinarizationSettings(engine, &binarization);
     if (made == 1) made = OcrPage_BinarizeCopy(bitmap, &bilevel.bitmap, binarization, memo);
+    status = setUp.Finish();
     if (made != 1) return made;
     bilevel.held = true;
     // Kept before the engine reads it (its writes stay in this copy).
     if (memo) memo->Keep(bitmap, binarization, &bilevel.bitmap);
     bitmap = &bilevel.bitmap;
+  } else {
+    status = OcrEngine_CreateEngineInstance(engine, &run.instance, 0, 0, 0, 0);
   }
-  ZoningInstance run;
-  int32_t status = OcrEngine_CreateEngineInstance(engine, &run.instance, 0, 0, 0, 0);
   if (status != 1) return status;
   run.image.rows.lock = nullptr;
   Internal::PageImage::Describe(bitmap, &run.image.rows, &run.image.page);

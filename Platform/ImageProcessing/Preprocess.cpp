@@ -68,12 +68,10 @@ int ReadInk(const BITMAPHANDLE& bitmap, InkMask& mask, bool honourRegion) {
   return VK_SUCCESS;
 }
 
-struct EdgePoint {
-  int32_t x, y;
-};
-
 // Sum of squares of the profile of the points projected along slope t:
 // text lines pile their baselines into few rows when t is their slope.
+using skew_edge_detail::EdgePoint;
+
 class SkewProfile {
  public:
   SkewProfile(const std::vector<EdgePoint>& points, int32_t width, int32_t height, double maxSlope)
@@ -103,28 +101,13 @@ class SkewProfile {
 namespace {
 
 // Lower (or, transposed, right) edges of ink, thinned to a bounded count.
-// Eight clear mask bytes are passed at a time: most of a page is paper.
 std::vector<EdgePoint> EdgePoints(const InkMask& mask, bool transposed) {
   std::vector<EdgePoint> points;
   for (int32_t y = 0; y < mask.height; ++y) {
     const uint8_t* row = mask.Row(y);
     const uint8_t* below = y + 1 < mask.height ? mask.Row(y + 1) : nullptr;
-    for (int32_t x = 0; x < mask.width; ++x) {
-      if (x + 8 <= mask.width) {
-        uint64_t eight;
-        std::memcpy(&eight, row + x, sizeof eight);
-        if (eight == 0) {
-          x += 7;
-          continue;
-        }
-      }
-      if (!row[x]) continue;
-      if (transposed) {
-        if (x + 1 == mask.width || !row[x + 1]) points.push_back(EdgePoint{y, x});
-      } else if (!(below && below[x])) {
-        points.push_back(EdgePoint{x, y});
-      }
-    }
+    skew_edge_detail::RowEdges(row, transposed ? nullptr : below, mask.width, transposed,
+                               [&](int32_t x) { points.push_back(transposed ? EdgePoint{y, x} : EdgePoint{x, y}); });
   }
   constexpr size_t kMaxPoints = 600000;
   if (points.size() > kMaxPoints) {

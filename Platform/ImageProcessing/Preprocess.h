@@ -4,6 +4,7 @@
 #define VKIMGCOR_PREPROCESS_H
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "vkbitmap_handle.h"
@@ -11,6 +12,40 @@
 namespace vkimgcor {
 
 struct Rect;
+
+namespace skew_edge_detail {
+
+struct EdgePoint {
+  int32_t x, y;
+};
+
+// Calls f(x) for each edge pixel of an ink-mask row (bytes 0 or 1, as
+// BuildInkMask makes them), left to right: ink whose pixel below (the next
+// row, none for the last) or, along, to its right is paper. Eight mask
+// bytes at a time: most of a page is paper, and most of its ink has ink
+// below it.
+template <typename F>
+void RowEdges(const uint8_t* row, const uint8_t* below, int32_t width, bool along, F f) {
+  int32_t x = 0;
+  for (; x + 9 <= width; x += 8) {
+    uint64_t ink, next = 0;
+    std::memcpy(&ink, row + x, 8);
+    if (!ink) continue;
+    if (along)
+      std::memcpy(&next, row + x + 1, 8);
+    else if (below)
+      std::memcpy(&next, below + x, 8);
+    // Byte k of the word is pixel x + k (little-endian); each byte holds
+    // at most its lowest bit.
+    for (uint64_t edge = ink & ~next; edge; edge &= edge - 1) f(x + (__builtin_ctzll(edge) >> 3));
+  }
+  for (; x < width; ++x) {
+    if (!row[x]) continue;
+    if (along ? x + 1 == width || !row[x + 1] : !(below && below[x])) f(x);
+  }
+}
+
+}  // namespace skew_edge_detail
 
 // Clockwise skew of the text lines in hundredths of a degree, searched
 // within +-maxAngle; confidence 0 (no lines) .. 100.

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "OcrAutoZoning.h"
@@ -514,4 +515,56 @@ TEST(OcrAutoZoning, OtherTextAndTableZonesAreMaskedOut) {
             VK_ERR_INVALID_PARAMETER);
   EXPECT_EQ(RecognitionData_MaskOverlappingZones(nullptr, &none, zones, 9, {0, 0, 9, 9}, 1.0, 0, 0, 0),
             VK_ERR_INVALID_PARAMETER);
+}
+
+namespace autozoning_setup_beside_detail {
+
+// Every zone (type and bounds) OcrZoning_Engine finds on the drawn page at
+// the given depth, with or without threads.
+std::vector<std::pair<int32_t, OcrRect>> ZonesOfEngineZoning(OcrTestEngine& t, const std::string& png, int32_t bits,
+                                                             int32_t allowThreads) {
+  std::vector<std::pair<int32_t, OcrRect>> found;
+  BITMAPHANDLE page;
+  memset(&page, 0, sizeof(page));
+  if (V_LoadBitmapA(png.c_str(), &page, sizeof(page), bits == 8 ? 24 : bits, VK_ORDER_BGR, nullptr, nullptr) != 1)
+    return found;
+  if (bits == 8) {
+    EXPECT_EQ(V_GrayScaleBitmap(&page, 8), 1);
+  }
+  page.XResolution = page.YResolution = 300;
+  OcrZoneEntry* entries = nullptr;
+  uint32_t count = 0;
+  EXPECT_EQ(OcrZoning_Engine(t.engine, &page, 1.0, nullptr, allowThreads, &entries, &count), 1);
+  for (uint32_t i = 0; i < count; ++i) {
+    found.emplace_back(entries[i].zone.ZoneType, entries[i].zone.Bounds);
+    OcrZoneEntry_Release(&entries[i]);
+  }
+  if (entries) V_LocalFree(entries, __LINE__, __FILE__);
+  V_FreeBitmap(&page);
+  return found;
+}
+
+}  // namespace autozoning_setup_beside_detail
+
+// A grey or colour page's engine instance is set up beside its binarization
+// where threads are allowed: the zones are those of the serial road.
+TEST(OcrAutoZoning, InstanceSetUpBesideBinarizationGivesTheSerialZones) {
+  using autozoning_setup_beside_detail::ZonesOfEngineZoning;
+  OcrTestEngine t;
+  OcrDrawnProsePage drawn("greyzoning");
+  ASSERT_FALSE(drawn.base.empty());
+  for (int32_t bits : {8, 24}) {
+    SCOPED_TRACE(bits);
+    const auto serial = ZonesOfEngineZoning(t, drawn.base + ".png", bits, 0);
+    ASSERT_FALSE(serial.empty());
+    const auto beside = ZonesOfEngineZoning(t, drawn.base + ".png", bits, 1);
+    ASSERT_EQ(beside.size(), serial.size());
+    for (size_t i = 0; i < serial.size(); ++i) {
+      EXPECT_EQ(beside[i].first, serial[i].first);
+      EXPECT_EQ(beside[i].second.left, serial[i].second.left);
+      EXPECT_EQ(beside[i].second.top, serial[i].second.top);
+      EXPECT_EQ(beside[i].second.right, serial[i].second.right);
+      EXPECT_EQ(beside[i].second.bottom, serial[i].second.bottom);
+    }
+  }
 }
