@@ -161,20 +161,17 @@ void RemoveFigureLines(std::vector<DecoItem>& items, const std::vector<size_t>& 
             [](const CornerEntry& a, const CornerEntry& b) { return a.key < b.key || (a.key == b.key && a.line < b.line); });
   // Each occupied cell's run of corners, found through an open-addressed
   // hash of the cell keys: one probe or two instead of a binary search for
-  // each of the 18 cells a line looks at.
+  // each of the 18 cells a line looks at. The key lives in its slot, so a
+  // probe touches one cache line rather than two.
   struct CellRun {
     int64_t key;
-    uint32_t begin, end;  // into corners
+    uint32_t begin, end;  // into corners; end 0: an empty slot
   };
-  std::vector<CellRun> cells;
-  for (uint32_t at = 0; at < corners.size();) {
-    uint32_t end = at + 1;
-    while (end < corners.size() && corners[end].key == corners[at].key) ++end;
-    cells.push_back({corners[at].key, at, end});
-    at = end;
-  }
+  size_t cellCount = 0;
+  for (size_t at = 0; at < corners.size(); ++at)
+    cellCount += at == 0 || corners[at].key != corners[at - 1].key;
   size_t slotCount = 16;
-  while (slotCount < cells.size() * 2) slotCount *= 2;
+  while (slotCount < cellCount * 2) slotCount *= 2;
   const size_t mask = slotCount - 1;
   auto slotOf = [mask](int64_t key) {
     uint64_t h = static_cast<uint64_t>(key);
@@ -182,19 +179,21 @@ void RemoveFigureLines(std::vector<DecoItem>& items, const std::vector<size_t>& 
     h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53ull;
     return static_cast<size_t>(h ^ (h >> 33)) & mask;
   };
-  std::vector<uint32_t> slots(slotCount, 0);  // cell index + 1; 0 empty
-  for (uint32_t c = 0; c < cells.size(); ++c) {
-    size_t s = slotOf(cells[c].key);
-    while (slots[s]) s = (s + 1) & mask;
-    slots[s] = c + 1;
+  std::vector<CellRun> slots(slotCount, CellRun{0, 0, 0});
+  CellRun* slotData = slots.data();
+  for (uint32_t at = 0; at < corners.size();) {
+    uint32_t end = at + 1;
+    while (end < corners.size() && corners[end].key == corners[at].key) ++end;
+    size_t s = slotOf(corners[at].key);
+    while (slotData[s].end) s = (s + 1) & mask;
+    slotData[s] = {corners[at].key, at, end};
+    at = end;
   }
-  const CellRun* cellData = cells.data();
-  const uint32_t* slotData = slots.data();
-  auto findCell = [&](int64_t key) -> const CellRun* {
+  auto findCell = [slotData, mask, &slotOf](int64_t key) -> const CellRun* {
     for (size_t s = slotOf(key);; s = (s + 1) & mask) {
-      const uint32_t c = slotData[s];
-      if (!c) return nullptr;
-      if (cellData[c - 1].key == key) return &cellData[c - 1];
+      const CellRun& c = slotData[s];
+      if (!c.end) return nullptr;
+      if (c.key == key) return &c;
     }
   };
   const CornerEntry* cornerData = corners.data();
