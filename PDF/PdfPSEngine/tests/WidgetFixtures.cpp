@@ -129,17 +129,23 @@ const RegeneratedItem* FindItem(const std::vector<RegeneratedItem>& items, const
   return nullptr;
 }
 
-std::string Judge(const std::string& args) {
-  std::string out;
+std::vector<std::string> JudgeLines(const std::string& args, size_t count) {
   const std::string cmd = "/usr/bin/python3 '" + WidgetSourceDir() + "/judge_widget_render.py' " + args + " 2>/dev/null";
+  std::vector<std::string> lines;
   if (FILE* p = popen(cmd.c_str(), "r")) {
-    char line[4096] = {0};
-    if (fgets(line, sizeof line, p)) out = line;
+    char line[4096];
+    while (lines.size() < count && fgets(line, sizeof line, p)) {
+      std::string one = line;
+      while (!one.empty() && (one.back() == '\n' || one.back() == '\r')) one.pop_back();
+      lines.push_back(one);
+    }
     pclose(p);
   }
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
+  lines.resize(count);
+  return lines;
 }
+
+std::string Judge(const std::string& args) { return JudgeLines(args, 1)[0]; }
 
 std::string JudgeArea(const std::string& mode, const std::string& pdf, const RegeneratedItem& item,
                       const std::string& extra) {
@@ -150,25 +156,13 @@ std::string JudgeArea(const std::string& mode, const std::string& pdf, const Reg
 
 std::vector<std::string> JudgeAreas(const std::string& mode, const std::string& pdf,
                                     const std::vector<RegeneratedItem>& items) {
-  std::string cmd = "/usr/bin/python3 '" + WidgetSourceDir() + "/judge_widget_render.py' " + mode + " '" + pdf + "'";
+  std::string args = mode + " '" + pdf + "'";
   for (const RegeneratedItem& item : items) {
     char area[160];
     snprintf(area, sizeof area, " %d %g %g %g %g", item.page, item.rect[0], item.rect[1], item.rect[2], item.rect[3]);
-    cmd += area;
+    args += area;
   }
-  cmd += " 2>/dev/null";
-  std::vector<std::string> lines;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char line[4096];
-    while (lines.size() < items.size() && fgets(line, sizeof line, p)) {
-      std::string one = line;
-      while (!one.empty() && (one.back() == '\n' || one.back() == '\r')) one.pop_back();
-      lines.push_back(one);
-    }
-    pclose(p);
-  }
-  lines.resize(items.size());
-  return lines;
+  return JudgeLines(args, items.size());
 }
 
 std::vector<float> JudgeNumbers(const std::string& text) {
