@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include <unistd.h>
@@ -112,20 +114,58 @@ std::vector<double> BlurredGrey(const RgbImage& im) {
 
 }  // namespace
 
+namespace {
+
+// Where the picture of a shared engine fixture page is kept, or "" for files
+// of other folders and large pictures: the fixtures are the script's alone
+// (stamped, in a folder keyed by the script), so what mutool and pdftoppm
+// draw of them depends on nothing of ours and both build trees draw it once.
+std::string KeptPicture(const std::string& file, const std::string& tool, int page, int dpi) {
+  const std::string& dir = EngineFixtureDir();
+  if (dir.empty() || dpi > 150 || file.compare(0, dir.size() + 1, dir + "/") != 0) return std::string();
+  const std::string name = file.substr(dir.size() + 1);
+  if (name.find('/') != std::string::npos) return std::string();
+  return dir + "-drawn/" + name + "-" + tool + "-" + std::to_string(page) + "-" + std::to_string(dpi);
+}
+
+// Draws into kept + ".pnm" through draw(path), written aside and renamed so
+// a program beside this one reads whole files; true with the picture read.
+template <typename Draw>
+bool DrawKept(const std::string& kept, RgbImage* image, Draw draw) {
+  if (ReadRgb(kept + ".pnm", image)) return true;
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(kept).parent_path(), ignored);
+  const std::string aside = kept + "." + std::to_string(getpid());
+  if (!draw(aside) || !ReadRgb(aside + ".pnm", image)) return false;
+  std::filesystem::rename(aside + ".pnm", kept + ".pnm", ignored);
+  return true;
+}
+
+}  // namespace
+
 bool MutoolRgb(const std::string& file, int page, int dpi, RgbImage* image, const std::string& password) {
-  const std::string out = pdf_fixtures::ScratchDir() + "/mutool-" + std::to_string(page) + "-" +
-                          std::to_string(dpi) + "-" + std::to_string(getpid()) + ".pnm";
   std::string options = "-r " + std::to_string(dpi) + " -c rgb -F pnm";
   if (!password.empty()) options += " -p '" + password + "'";
-  return pdf_fixtures::MutoolDraw(file, page, options, out) && ReadRgb(out, image);
+  auto draw = [&](const std::string& stem) { return pdf_fixtures::MutoolDraw(file, page, options, stem + ".pnm"); };
+  const std::string kept = password.empty() ? KeptPicture(file, "mutool", page, dpi) : std::string();
+  if (!kept.empty()) return DrawKept(kept, image, draw);
+  const std::string out = pdf_fixtures::ScratchDir() + "/mutool-" + std::to_string(page) + "-" +
+                          std::to_string(dpi) + "-" + std::to_string(getpid());
+  return draw(out) && ReadRgb(out + ".pnm", image);
 }
 
 bool PdftoppmRgb(const std::string& file, int page, int dpi, RgbImage* image) {
-  const std::string prefix = pdf_fixtures::ScratchDir() + "/ppm-" + std::to_string(page) + "-" +
-                             std::to_string(dpi) + "-" + std::to_string(getpid());
-  const std::string cmd = "pdftoppm -cropbox -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
-                          std::to_string(page) + " -singlefile '" + file + "' '" + prefix + "' >/dev/null 2>&1";
-  return pdf_fixtures::RunCommand(cmd) == 0 && ReadRgb(prefix + ".ppm", image);
+  auto draw = [&](const std::string& stem) {
+    const std::string cmd = "pdftoppm -cropbox -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
+                            std::to_string(page) + " -singlefile '" + file + "' '" + stem + "' >/dev/null 2>&1";
+    // pdftoppm names its picture STEM.ppm.
+    return pdf_fixtures::RunCommand(cmd) == 0 && rename((stem + ".ppm").c_str(), (stem + ".pnm").c_str()) == 0;
+  };
+  const std::string kept = KeptPicture(file, "pdftoppm", page, dpi);
+  if (!kept.empty()) return DrawKept(kept, image, draw);
+  const std::string out = pdf_fixtures::ScratchDir() + "/ppm-" + std::to_string(page) + "-" + std::to_string(dpi) +
+                          "-" + std::to_string(getpid());
+  return draw(out) && ReadRgb(out + ".pnm", image);
 }
 
 double BlurredSsim(const RgbImage& a, const RgbImage& b) {
