@@ -243,16 +243,25 @@ std::string QpdfProblems(const std::string& pdf) {
 }
 
 std::string AreaText(const std::string& pdf, const RegeneratedItem& item) {
-  // Page height from pdfinfo: pdftotext's area is top-down.
-  std::string height;
-  const std::string info = "pdfinfo -f " + std::to_string(item.page) + " -l " + std::to_string(item.page) + " '" +
-                           pdf + "' 2>/dev/null | sed -n 's/^Page.*size: *[0-9.]* x \\([0-9.]*\\).*/\\1/p'";
-  if (FILE* p = popen(info.c_str(), "r")) {
-    char line[64] = {0};
-    if (fgets(line, sizeof line, p)) height = line;
-    pclose(p);
+  // Page height from pdfinfo: pdftotext's area is top-down. Asked once per
+  // file and page (files are regenerated once per process).
+  static std::map<std::pair<std::string, int>, double> heights;
+  const auto known = heights.find({pdf, item.page});
+  double ph = 0;
+  if (known != heights.end()) {
+    ph = known->second;
+  } else {
+    std::string height;
+    const std::string info = "pdfinfo -f " + std::to_string(item.page) + " -l " + std::to_string(item.page) + " '" +
+                             pdf + "' 2>/dev/null | sed -n 's/^Page.*size: *[0-9.]* x \\([0-9.]*\\).*/\\1/p'";
+    if (FILE* p = popen(info.c_str(), "r")) {
+      char line[64] = {0};
+      if (fgets(line, sizeof line, p)) height = line;
+      pclose(p);
+    }
+    ph = atof(height.c_str());
+    if (!height.empty()) heights[{pdf, item.page}] = ph;
   }
-  const double ph = atof(height.c_str());
   char area[160];
   snprintf(area, sizeof area, "-x %d -y %d -W %d -H %d", int(item.rect[0]), int(ph - item.rect[3]),
            int(item.rect[2] - item.rect[0] + 1), int(item.rect[3] - item.rect[1] + 1));
