@@ -161,40 +161,50 @@ void RemoveFigureLines(std::vector<DecoItem>& items, const std::vector<size_t>& 
             [](const CornerEntry& a, const CornerEntry& b) { return a.key < b.key || (a.key == b.key && a.line < b.line); });
   // Each occupied cell's run of corners, found through an open-addressed
   // hash of the cell keys: one probe or two instead of a binary search for
-  // each of the 18 cells a line looks at.
+  // each of the 18 cells a line looks at. The key lives in its slot, so a
+  // probe touches one cache line rather than two.
   struct CellRun {
     int64_t key;
-    uint32_t begin, end;  // into corners
+    uint32_t begin, end;  // into corners; end 0: an empty slot
   };
-  std::vector<CellRun> cells;
-  for (uint32_t at = 0; at < corners.size();) {
-    uint32_t end = at + 1;
-    while (end < corners.size() && corners[end].key == corners[at].key) ++end;
-    cells.push_back({corners[at].key, at, end});
-    at = end;
-  }
+  size_t cellCount = 0;
+  for (size_t at = 0; at < corners.size(); ++at)
+    cellCount += at == 0 || corners[at].key != corners[at - 1].key;
   size_t slotCount = 16;
-  while (slotCount < cells.size() * 2) slotCount *= 2;
+  while (slotCount < cellCount * 2) slotCount *= 2;
   const size_t mask = slotCount - 1;
-  auto slotOf = [mask](int64_t key) {
+  auto mix = [](int64_t key) {
     uint64_t h = static_cast<uint64_t>(key);
     h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDull;
     h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53ull;
-    return static_cast<size_t>(h ^ (h >> 33)) & mask;
+    return h ^ (h >> 33);
   };
-  std::vector<uint32_t> slots(slotCount, 0);  // cell index + 1; 0 empty
-  for (uint32_t c = 0; c < cells.size(); ++c) {
-    size_t s = slotOf(cells[c].key);
-    while (slots[s]) s = (s + 1) & mask;
-    slots[s] = c + 1;
+  // Most cells a line looks at are empty: a bit per cell key hash (four per
+  // slot, small enough to stay in cache) answers those without a probe.
+  const size_t filterMask = slotCount * 4 - 1;
+  std::vector<uint64_t> filter(slotCount / 16, 0);
+  uint64_t* filterData = filter.data();
+  std::vector<CellRun> slots(slotCount, CellRun{0, 0, 0});
+  CellRun* slotData = slots.data();
+  for (uint32_t at = 0; at < corners.size();) {
+    uint32_t end = at + 1;
+    while (end < corners.size() && corners[end].key == corners[at].key) ++end;
+    const uint64_t h = mix(corners[at].key);
+    const size_t bit = static_cast<size_t>(h >> 32) & filterMask;
+    filterData[bit >> 6] |= uint64_t(1) << (bit & 63);
+    size_t s = static_cast<size_t>(h) & mask;
+    while (slotData[s].end) s = (s + 1) & mask;
+    slotData[s] = {corners[at].key, at, end};
+    at = end;
   }
-  const CellRun* cellData = cells.data();
-  const uint32_t* slotData = slots.data();
-  auto findCell = [&](int64_t key) -> const CellRun* {
-    for (size_t s = slotOf(key);; s = (s + 1) & mask) {
-      const uint32_t c = slotData[s];
-      if (!c) return nullptr;
-      if (cellData[c - 1].key == key) return &cellData[c - 1];
+  auto findCell = [slotData, filterData, mask, filterMask, &mix](int64_t key) -> const CellRun* {
+    const uint64_t h = mix(key);
+    const size_t bit = static_cast<size_t>(h >> 32) & filterMask;
+    if (!((filterData[bit >> 6] >> (bit & 63)) & 1)) return nullptr;
+    for (size_t s = static_cast<size_t>(h) & mask;; s = (s + 1) & mask) {
+      const CellRun& c = slotData[s];
+      if (!c.end) return nullptr;
+      if (c.key == key) return &c;
     }
   };
   const CornerEntry* cornerData = corners.data();

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include <unistd.h>
@@ -77,42 +79,93 @@ bool ReadRgb(const std::string& file, RgbImage* image) {
   return true;
 }
 
+// Test code is built unoptimised: the pixel loops run over plain pointers,
+// adding in the same order as a straightforward loop would.
 std::vector<double> BlurredGrey(const RgbImage& im) {
-  std::vector<double> grey(static_cast<size_t>(im.w) * im.h), out(grey.size());
-  for (size_t i = 0; i < grey.size(); ++i)
-    grey[i] = 0.299 * im.rgb[i * 3] + 0.587 * im.rgb[i * 3 + 1] + 0.114 * im.rgb[i * 3 + 2];
-  for (int y = 0; y < im.h; ++y)
-    for (int x = 0; x < im.w; ++x) {
+  const int w = im.w, h = im.h;
+  std::vector<double> grey(static_cast<size_t>(w) * h), out(grey.size());
+  const uint8_t* rgb = im.rgb.data();
+  double* g = grey.data();
+  for (double *p = g, *end = g + grey.size(); p != end; ++p, rgb += 3)
+    *p = 0.299 * rgb[0] + 0.587 * rgb[1] + 0.114 * rgb[2];
+  double* o = out.data();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (x > 0 && y > 0 && x < w - 1 && y < h - 1) {
+        const double* r0 = g + static_cast<size_t>(y - 1) * w + (x - 1);
+        const double* r1 = r0 + w;
+        const double* r2 = r1 + w;
+        o[static_cast<size_t>(y) * w + x] = (r0[0] + r0[1] + r0[2] + r1[0] + r1[1] + r1[2] + r2[0] + r2[1] + r2[2]) / 9;
+        continue;
+      }
       double sum = 0;
       int n = 0;
       for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
           const int xx = x + dx, yy = y + dy;
-          if (xx < 0 || yy < 0 || xx >= im.w || yy >= im.h) continue;
-          sum += grey[static_cast<size_t>(yy) * im.w + xx];
+          if (xx < 0 || yy < 0 || xx >= w || yy >= h) continue;
+          sum += g[static_cast<size_t>(yy) * w + xx];
           ++n;
         }
-      out[static_cast<size_t>(y) * im.w + x] = sum / n;
+      o[static_cast<size_t>(y) * w + x] = sum / n;
     }
   return out;
 }
 
 }  // namespace
 
+namespace {
+
+// Where the picture of a shared engine fixture page is kept, or "" for files
+// of other folders and large pictures: the fixtures are the script's alone
+// (stamped, in a folder keyed by the script), so what mutool and pdftoppm
+// draw of them depends on nothing of ours and both build trees draw it once.
+std::string KeptPicture(const std::string& file, const std::string& tool, int page, int dpi) {
+  const std::string& dir = EngineFixtureDir();
+  if (dir.empty() || dpi > 150 || file.compare(0, dir.size() + 1, dir + "/") != 0) return std::string();
+  const std::string name = file.substr(dir.size() + 1);
+  if (name.find('/') != std::string::npos) return std::string();
+  return dir + "-drawn/" + name + "-" + tool + "-" + std::to_string(page) + "-" + std::to_string(dpi);
+}
+
+// Draws into kept + ".pnm" through draw(path), written aside and renamed so
+// a program beside this one reads whole files; true with the picture read.
+template <typename Draw>
+bool DrawKept(const std::string& kept, RgbImage* image, Draw draw) {
+  if (ReadRgb(kept + ".pnm", image)) return true;
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(kept).parent_path(), ignored);
+  const std::string aside = kept + "." + std::to_string(getpid());
+  if (!draw(aside) || !ReadRgb(aside + ".pnm", image)) return false;
+  std::filesystem::rename(aside + ".pnm", kept + ".pnm", ignored);
+  return true;
+}
+
+}  // namespace
+
 bool MutoolRgb(const std::string& file, int page, int dpi, RgbImage* image, const std::string& password) {
-  const std::string out = pdf_fixtures::ScratchDir() + "/mutool-" + std::to_string(page) + "-" +
-                          std::to_string(dpi) + "-" + std::to_string(getpid()) + ".pnm";
   std::string options = "-r " + std::to_string(dpi) + " -c rgb -F pnm";
   if (!password.empty()) options += " -p '" + password + "'";
-  return pdf_fixtures::MutoolDraw(file, page, options, out) && ReadRgb(out, image);
+  auto draw = [&](const std::string& stem) { return pdf_fixtures::MutoolDraw(file, page, options, stem + ".pnm"); };
+  const std::string kept = password.empty() ? KeptPicture(file, "mutool", page, dpi) : std::string();
+  if (!kept.empty()) return DrawKept(kept, image, draw);
+  const std::string out = pdf_fixtures::ScratchDir() + "/mutool-" + std::to_string(page) + "-" +
+                          std::to_string(dpi) + "-" + std::to_string(getpid());
+  return draw(out) && ReadRgb(out + ".pnm", image);
 }
 
 bool PdftoppmRgb(const std::string& file, int page, int dpi, RgbImage* image) {
-  const std::string prefix = pdf_fixtures::ScratchDir() + "/ppm-" + std::to_string(page) + "-" +
-                             std::to_string(dpi) + "-" + std::to_string(getpid());
-  const std::string cmd = "pdftoppm -cropbox -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
-                          std::to_string(page) + " -singlefile '" + file + "' '" + prefix + "' >/dev/null 2>&1";
-  return pdf_fixtures::RunCommand(cmd) == 0 && ReadRgb(prefix + ".ppm", image);
+  auto draw = [&](const std::string& stem) {
+    const std::string cmd = "pdftoppm -cropbox -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
+                            std::to_string(page) + " -singlefile '" + file + "' '" + stem + "' >/dev/null 2>&1";
+    // pdftoppm names its picture STEM.ppm.
+    return pdf_fixtures::RunCommand(cmd) == 0 && rename((stem + ".ppm").c_str(), (stem + ".pnm").c_str()) == 0;
+  };
+  const std::string kept = KeptPicture(file, "pdftoppm", page, dpi);
+  if (!kept.empty()) return DrawKept(kept, image, draw);
+  const std::string out = pdf_fixtures::ScratchDir() + "/ppm-" + std::to_string(page) + "-" + std::to_string(dpi) +
+                          "-" + std::to_string(getpid());
+  return draw(out) && ReadRgb(out + ".pnm", image);
 }
 
 double BlurredSsim(const RgbImage& a, const RgbImage& b) {
@@ -122,24 +175,32 @@ double BlurredSsim(const RgbImage& a, const RgbImage& b) {
   const double c1 = 6.5025, c2 = 58.5225;
   double total = 0;
   int windows = 0;
+  const double* pa = ga.data();
+  const double* pb = gb.data();
   for (int y0 = 0; y0 + 8 <= h; y0 += 8)
     for (int x0 = 0; x0 + 8 <= w; x0 += 8) {
       double ma = 0, mb = 0;
-      for (int y = y0; y < y0 + 8; ++y)
-        for (int x = x0; x < x0 + 8; ++x) {
-          ma += ga[static_cast<size_t>(y) * a.w + x];
-          mb += gb[static_cast<size_t>(y) * b.w + x];
+      for (int y = y0; y < y0 + 8; ++y) {
+        const double* ra = pa + static_cast<size_t>(y) * a.w + x0;
+        const double* rb = pb + static_cast<size_t>(y) * b.w + x0;
+        for (int x = 0; x < 8; ++x) {
+          ma += ra[x];
+          mb += rb[x];
         }
+      }
       ma /= 64;
       mb /= 64;
       double va = 0, vb = 0, cov = 0;
-      for (int y = y0; y < y0 + 8; ++y)
-        for (int x = x0; x < x0 + 8; ++x) {
-          const double da = ga[static_cast<size_t>(y) * a.w + x] - ma, db = gb[static_cast<size_t>(y) * b.w + x] - mb;
+      for (int y = y0; y < y0 + 8; ++y) {
+        const double* ra = pa + static_cast<size_t>(y) * a.w + x0;
+        const double* rb = pb + static_cast<size_t>(y) * b.w + x0;
+        for (int x = 0; x < 8; ++x) {
+          const double da = ra[x] - ma, db = rb[x] - mb;
           va += da * da;
           vb += db * db;
           cov += da * db;
         }
+      }
       va /= 63;
       vb /= 63;
       cov /= 63;

@@ -195,6 +195,10 @@ TEST(NoteIconFixture, InkBoxesAreTheFittedBoxes) {
   pdf_document* doc = pdf_create_document(ctx);
   int checked = 0;
   float worst = 0;
+  // Every area in one judge run: the page is drawn once.
+  std::vector<const RegeneratedItem*> judged;
+  std::vector<fz_rect> wanted;
+  std::string args = "inkbox '" + run.saved + "'";
   for (const RegeneratedItem& item : run.items) {
     if (item.page != 1) continue;
     SCOPED_TRACE(item.name);
@@ -203,11 +207,17 @@ TEST(NoteIconFixture, InkBoxesAreTheFittedBoxes) {
     const int icon = text_annot_icon_index(ctx, probe);
     pdf_drop_obj(ctx, probe);
     const fz_rect rect = fz_make_rect(item.rect[0], item.rect[1], item.rect[2], item.rect[3]);
-    const fz_rect want = ExpectedInk(ctx, icon, rect);
-    char args[256];
-    snprintf(args, sizeof args, "inkbox '%s' 1 %g %g %g %g", run.saved.c_str(), rect.x0 - 2, rect.y0 - 2, rect.x1 + 2,
-             rect.y1 + 2);
-    const std::vector<float> got = widget_fixtures::JudgeNumbers(widget_fixtures::Judge(args));
+    wanted.push_back(ExpectedInk(ctx, icon, rect));
+    judged.push_back(&item);
+    char area[160];
+    snprintf(area, sizeof area, " 1 %g %g %g %g", rect.x0 - 2, rect.y0 - 2, rect.x1 + 2, rect.y1 + 2);
+    args += area;
+  }
+  const std::vector<std::string> lines = widget_fixtures::JudgeLines(args, judged.size());
+  for (size_t i = 0; i < judged.size(); ++i) {
+    SCOPED_TRACE(judged[i]->name);
+    const fz_rect& want = wanted[i];
+    const std::vector<float> got = widget_fixtures::JudgeNumbers(lines[i]);
     ASSERT_EQ(4u, got.size());
     // One pixel at 144 dpi.
     EXPECT_NEAR(want.x0, got[0], 0.5);
@@ -238,16 +248,22 @@ TEST(NoteIconFixture, ArrowsAndPointersAreTurnedShapes) {
       {"DownRightArrow", "RightArrow", "315"}, {"UpPointer", "RightPointer", "90"},
       {"DownPointer", "RightPointer", "270"},  {"LeftPointer", "RightPointer", "mirror"},
   };
+  // Every pair in one judge run: the page is drawn once.
+  std::string args = "turned '" + run.saved + "'";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const RegeneratedItem* target = widget_fixtures::FindItem(run.items, c.name);
     const RegeneratedItem* base = widget_fixtures::FindItem(run.items, c.base);
     ASSERT_TRUE(target && base);
-    char args[512];
-    snprintf(args, sizeof args, "turned '%s' 1 %g %g %g %g %g %g %g %g %s", run.saved.c_str(), base->rect[0],
-             base->rect[1], base->rect[2], base->rect[3], target->rect[0], target->rect[1], target->rect[2],
-             target->rect[3], c.how);
-    const std::string out = widget_fixtures::Judge(args);
+    char pair[512];
+    snprintf(pair, sizeof pair, " 1 %g %g %g %g %g %g %g %g %s", base->rect[0], base->rect[1], base->rect[2],
+             base->rect[3], target->rect[0], target->rect[1], target->rect[2], target->rect[3], c.how);
+    args += pair;
+  }
+  const std::vector<std::string> lines = widget_fixtures::JudgeLines(args, sizeof cases / sizeof cases[0]);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const std::string& out = lines[i];
     ASSERT_FALSE(out.empty());
     EXPECT_GE(atof(out.c_str()), 0.9) << out;
     lowest = std::min(lowest, atof(out.c_str()));

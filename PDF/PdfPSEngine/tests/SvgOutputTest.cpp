@@ -235,6 +235,48 @@ TEST(SvgDecorations, DrawnLinesBecomeDecorationsOnlyWhereTheyDecorate) {
   fz_drop_document(ctx, doc);
 }
 
+// A line under a word decorates it; the same line meeting an upright one at
+// its end is part of a figure and stays drawn (the corner search).
+TEST(SvgDecorations, LineMeetingAnotherAtACornerStaysAFigure) {
+  pdf_fixtures::ScopedContext scoped;
+  fz_context* ctx = scoped.ctx;
+  fz_font* font = fz_new_base14_font(ctx, "Helvetica");
+  const int gid = fz_encode_character(ctx, font, 'x');
+  const float black = 0;
+  for (bool figure : {false, true}) {
+    SCOPED_TRACE(figure ? "with an upright line" : "alone");
+    int status = 0;
+    VSvgRecording* list = v_svg_recording_new(ctx, 0, 0, 612, 792, kVSvgCollectDecorations, &status);
+    ASSERT_NE(nullptr, list);
+    fz_device* dev = v_new_recording_device(ctx, list);
+    fz_text* text = fz_new_text(ctx);
+    for (int i = 0; i < 10; ++i)
+      fz_show_glyph(ctx, text, font, fz_make_matrix(1, 0, 0, -1, 100 + static_cast<float>(i) * 0.5f, 760), gid, 'x', 0,
+                    0, FZ_BIDI_LTR, FZ_LANG_UNSET);
+    fz_fill_text(ctx, dev, text, fz_identity, fz_device_gray(ctx), &black, 1, fz_default_color_params);
+    fz_path* under = fz_new_path(ctx);
+    fz_rectto(ctx, under, 100, 760.05f, 105.5f, 760.1f);
+    fz_fill_path(ctx, dev, under, 0, fz_identity, fz_device_gray(ctx), &black, 1, fz_default_color_params);
+    fz_path* upright = fz_new_path(ctx);
+    fz_rectto(ctx, upright, 105.5f, 760.1f, 105.55f, 780);
+    if (figure) fz_fill_path(ctx, dev, upright, 0, fz_identity, fz_device_gray(ctx), &black, 1, fz_default_color_params);
+    fz_close_device(ctx, dev);
+    fz_drop_device(ctx, dev);
+    svg_merge_text_spans(ctx, list);
+    std::vector<uint8_t> deco(v_svg_recording_decorations(list, 0, nullptr, 0));
+    ASSERT_EQ(10u, deco.size());
+    v_svg_recording_decorations(list, 0, deco.data(), deco.size());
+    const size_t underlined = static_cast<size_t>(std::count(deco.begin(), deco.end(), kVSvgUnderline));
+    EXPECT_EQ(figure ? 0u : 10u, underlined);
+    EXPECT_EQ(figure ? 0 : kVSvgNotDrawn, v_svg_recording_node_command(list, 1));
+    v_svg_recording_drop(ctx, list);
+    fz_drop_text(ctx, text);
+    fz_drop_path(ctx, under);
+    fz_drop_path(ctx, upright);
+  }
+  fz_drop_font(ctx, font);
+}
+
 // Page 1 of a fixture at 72 dpi with both passes; well-formed, or empty.
 std::string FixtureSvg(const std::string& name) {
   if (SvgFixtureDir().empty()) return std::string();

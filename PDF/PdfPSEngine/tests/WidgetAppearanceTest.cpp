@@ -211,11 +211,19 @@ TEST(WidgetFixtureRender, BothRenderersAgreeOnEveryWidget) {
 TEST(WidgetFixtureRender, RotatedFieldsTurnTheirText) {
   const auto& run = widget_fixtures::Regenerated("fields");
   ASSERT_FALSE(run.saved.empty());
-  for (const char* name : {"rot0", "rot90", "rot180", "rot270"}) {
-    SCOPED_TRACE(name);
+  const char* const names[] = {"rot0", "rot90", "rot180", "rot270"};
+  // The four areas in one judge run: the page is drawn once.
+  std::vector<RegeneratedItem> areas;
+  for (const char* name : names) {
     const RegeneratedItem* item = widget_fixtures::FindItem(run.items, name);
-    ASSERT_NE(nullptr, item);
-    const std::vector<float> box = widget_fixtures::JudgeNumbers(widget_fixtures::JudgeArea("inkbox", run.saved, *item));
+    ASSERT_NE(nullptr, item) << name;
+    areas.push_back(*item);
+  }
+  const std::vector<std::string> boxes = widget_fixtures::JudgeAreas("inkbox", run.saved, areas);
+  for (size_t i = 0; i < areas.size(); ++i) {
+    const char* name = names[i];
+    SCOPED_TRACE(name);
+    const std::vector<float> box = widget_fixtures::JudgeNumbers(boxes[i]);
     ASSERT_EQ(4u, box.size());
     const bool upright = std::string(name) == "rot0" || std::string(name) == "rot180";
     // Text runs along the width when upright, along the height when turned.
@@ -507,11 +515,18 @@ TEST(WidgetPushButton, RenderedIconAndCaptionPlaces) {
     const char* name;
     float x0, x1, h;
   } icons[] = {{"fit_prop", 30, 50, 20}, {"fit_b", 35, 45, 10}, {"fit_s", 30, 50, 20}, {"fit_n", 20, 30, 10}};
+  // The four areas in one judge run: the page is drawn once.
+  std::vector<RegeneratedItem> areas;
   for (const auto& c : icons) {
-    SCOPED_TRACE(c.name);
     const RegeneratedItem* item = widget_fixtures::FindItem(run.items, c.name);
-    ASSERT_NE(nullptr, item);
-    const std::vector<float> box = widget_fixtures::JudgeNumbers(widget_fixtures::JudgeArea("inkbox", run.saved, *item));
+    ASSERT_NE(nullptr, item) << c.name;
+    areas.push_back(*item);
+  }
+  const std::vector<std::string> boxes = widget_fixtures::JudgeAreas("inkbox", run.saved, areas);
+  for (size_t i = 0; i < areas.size(); ++i) {
+    const auto& c = icons[i];
+    SCOPED_TRACE(c.name);
+    const std::vector<float> box = widget_fixtures::JudgeNumbers(boxes[i]);
     ASSERT_EQ(4u, box.size());
     EXPECT_NEAR(c.x0, box[0], 0.6);
     EXPECT_NEAR(c.x1, box[2], 0.6);

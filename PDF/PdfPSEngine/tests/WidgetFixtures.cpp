@@ -129,17 +129,23 @@ const RegeneratedItem* FindItem(const std::vector<RegeneratedItem>& items, const
   return nullptr;
 }
 
-std::string Judge(const std::string& args) {
-  std::string out;
+std::vector<std::string> JudgeLines(const std::string& args, size_t count) {
   const std::string cmd = "/usr/bin/python3 '" + WidgetSourceDir() + "/judge_widget_render.py' " + args + " 2>/dev/null";
+  std::vector<std::string> lines;
   if (FILE* p = popen(cmd.c_str(), "r")) {
-    char line[4096] = {0};
-    if (fgets(line, sizeof line, p)) out = line;
+    char line[4096];
+    while (lines.size() < count && fgets(line, sizeof line, p)) {
+      std::string one = line;
+      while (!one.empty() && (one.back() == '\n' || one.back() == '\r')) one.pop_back();
+      lines.push_back(one);
+    }
     pclose(p);
   }
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
+  lines.resize(count);
+  return lines;
 }
+
+std::string Judge(const std::string& args) { return JudgeLines(args, 1)[0]; }
 
 std::string JudgeArea(const std::string& mode, const std::string& pdf, const RegeneratedItem& item,
                       const std::string& extra) {
@@ -150,25 +156,13 @@ std::string JudgeArea(const std::string& mode, const std::string& pdf, const Reg
 
 std::vector<std::string> JudgeAreas(const std::string& mode, const std::string& pdf,
                                     const std::vector<RegeneratedItem>& items) {
-  std::string cmd = "/usr/bin/python3 '" + WidgetSourceDir() + "/judge_widget_render.py' " + mode + " '" + pdf + "'";
+  std::string args = mode + " '" + pdf + "'";
   for (const RegeneratedItem& item : items) {
     char area[160];
     snprintf(area, sizeof area, " %d %g %g %g %g", item.page, item.rect[0], item.rect[1], item.rect[2], item.rect[3]);
-    cmd += area;
+    args += area;
   }
-  cmd += " 2>/dev/null";
-  std::vector<std::string> lines;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char line[4096];
-    while (lines.size() < items.size() && fgets(line, sizeof line, p)) {
-      std::string one = line;
-      while (!one.empty() && (one.back() == '\n' || one.back() == '\r')) one.pop_back();
-      lines.push_back(one);
-    }
-    pclose(p);
-  }
-  lines.resize(items.size());
-  return lines;
+  return JudgeLines(args, items.size());
 }
 
 std::vector<float> JudgeNumbers(const std::string& text) {
@@ -249,16 +243,25 @@ std::string QpdfProblems(const std::string& pdf) {
 }
 
 std::string AreaText(const std::string& pdf, const RegeneratedItem& item) {
-  // Page height from pdfinfo: pdftotext's area is top-down.
-  std::string height;
-  const std::string info = "pdfinfo -f " + std::to_string(item.page) + " -l " + std::to_string(item.page) + " '" +
-                           pdf + "' 2>/dev/null | sed -n 's/^Page.*size: *[0-9.]* x \\([0-9.]*\\).*/\\1/p'";
-  if (FILE* p = popen(info.c_str(), "r")) {
-    char line[64] = {0};
-    if (fgets(line, sizeof line, p)) height = line;
-    pclose(p);
+  // Page height from pdfinfo: pdftotext's area is top-down. Asked once per
+  // file and page (files are regenerated once per process).
+  static std::map<std::pair<std::string, int>, double> heights;
+  const auto known = heights.find({pdf, item.page});
+  double ph = 0;
+  if (known != heights.end()) {
+    ph = known->second;
+  } else {
+    std::string height;
+    const std::string info = "pdfinfo -f " + std::to_string(item.page) + " -l " + std::to_string(item.page) + " '" +
+                             pdf + "' 2>/dev/null | sed -n 's/^Page.*size: *[0-9.]* x \\([0-9.]*\\).*/\\1/p'";
+    if (FILE* p = popen(info.c_str(), "r")) {
+      char line[64] = {0};
+      if (fgets(line, sizeof line, p)) height = line;
+      pclose(p);
+    }
+    ph = atof(height.c_str());
+    if (!height.empty()) heights[{pdf, item.page}] = ph;
   }
-  const double ph = atof(height.c_str());
   char area[160];
   snprintf(area, sizeof area, "-x %d -y %d -W %d -H %d", int(item.rect[0]), int(ph - item.rect[3]),
            int(item.rect[2] - item.rect[0] + 1), int(item.rect[3] - item.rect[1] + 1));

@@ -37,6 +37,8 @@ struct RegeneratedFixture {
 };
 const RegeneratedFixture& Regenerated(const std::string& kind);
 const RegeneratedItem* FindItem(const std::vector<RegeneratedItem>& items, const std::string& name);
+// The first count lines of the judge script's output ("" where missing).
+std::vector<std::string> JudgeLines(const std::string& args, size_t count);
 // First line of the judge script's output ("" on failure).
 std::string Judge(const std::string& args);
 // The judge over an item's area: "MODE 'pdf' page x0 y0 x1 y1 extra".

@@ -77,31 +77,33 @@ def svg_words(path):
     return words_of(full), decorated
 
 
-def ssim(a, b):
-    import math
-    a = a.convert("L").filter(ImageFilter.GaussianBlur(2))
-    b = b.convert("L").resize(a.size).filter(ImageFilter.GaussianBlur(2))
-    pa, pb = list(a.getdata()), list(b.getdata())
-    n = len(pa)
-    ma, mb = sum(pa) / n, sum(pb) / n
-    va = sum((x - ma) ** 2 for x in pa) / n
-    vb = sum((y - mb) ** 2 for y in pb) / n
-    cov = sum((x - ma) * (y - mb) for x, y in zip(pa, pb)) / n
-    c1, c2 = (0.01 * 255) ** 2, (0.03 * 255) ** 2
-    return ((2 * ma * mb + c1) * (2 * cov + c2)) / ((ma * ma + mb * mb + c1) * (va + vb + c2))
-
-
 def block_ssim(a, b, block=64):
-    """Mean SSIM over blocks, so a few words do not drown in white paper."""
+    """Mean SSIM over blocks, so a few words do not drown in white paper;
+    each block blurred again on its own, as the figure always was."""
+    import numpy
     a = a.convert("L").filter(ImageFilter.GaussianBlur(2))
     b = b.convert("L").resize(a.size).filter(ImageFilter.GaussianBlur(2))
     w, h = a.size
-    scores = []
-    for y in range(0, h - block + 1, block):
-        for x in range(0, w - block + 1, block):
-            box = (x, y, x + block, y + block)
-            scores.append(ssim(a.crop(box), b.crop(box)))
-    return sum(scores) / len(scores) if scores else 1.0
+    boxes = [(x, y, x + block, y + block) for y in range(0, h - block + 1, block)
+             for x in range(0, w - block + 1, block)]
+    if not boxes:
+        return 1.0
+
+    # The statistics of all blocks at once rather than over pixel lists.
+    def blocks(img):
+        return numpy.stack([numpy.asarray(img.crop(box).filter(ImageFilter.GaussianBlur(2)), dtype=numpy.float64)
+                            .ravel() for box in boxes])
+
+    pa, pb = blocks(a), blocks(b)
+    n = block * block
+    ma, mb = pa.sum(axis=1) / n, pb.sum(axis=1) / n
+    da, db = pa - ma[:, None], pb - mb[:, None]
+    va = (da * da).sum(axis=1) / n
+    vb = (db * db).sum(axis=1) / n
+    cov = (da * db).sum(axis=1) / n
+    c1, c2 = (0.01 * 255) ** 2, (0.03 * 255) ** 2
+    scores = ((2 * ma * mb + c1) * (2 * cov + c2)) / ((ma * ma + mb * mb + c1) * (va + vb + c2))
+    return float(scores.sum()) / len(boxes)
 
 
 def main():
@@ -110,6 +112,9 @@ def main():
     bag_svg = collections.Counter()
     decorated = set()
     min_ssim = 1.0
+    # The reference pages in one run.
+    subprocess.run(["mutool", "draw", "-q", "-r", dpi, "-o", os.path.join(tmp, "ref%d.png"), pdf,
+                    "1-%d" % len(svgs)], check=True, stderr=subprocess.DEVNULL)
     for i, svg in enumerate(svgs, 1):
         words, deco = svg_words(svg)
         bag_svg.update(words)
@@ -117,8 +122,6 @@ def main():
         ours = os.path.join(tmp, "ours%d.png" % i)
         ref = os.path.join(tmp, "ref%d.png" % i)
         subprocess.run(["rsvg-convert", "-o", ours, svg], check=True, stderr=subprocess.DEVNULL)
-        subprocess.run(["mutool", "draw", "-q", "-r", dpi, "-o", ref, pdf, str(i)], check=True,
-                       stderr=subprocess.DEVNULL)
         ours_img = Image.new("RGB", Image.open(ours).size, "white")
         ours_img.paste(Image.open(ours).convert("RGBA"), mask=Image.open(ours).convert("RGBA"))
         min_ssim = min(min_ssim, block_ssim(Image.open(ref), ours_img))

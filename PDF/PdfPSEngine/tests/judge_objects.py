@@ -38,6 +38,19 @@ def out(*words):
     print(" ".join(str(w) for w in words))
 
 
+def squared_error(a, b):
+    """The sum of squared differences of two equal-sized byte strings (exact)."""
+    import numpy
+    d = numpy.frombuffer(a, dtype=numpy.uint8).astype(numpy.int64) - numpy.frombuffer(b, dtype=numpy.uint8)
+    return int((d * d).sum())
+
+
+def count_differing(a, b):
+    """How many bytes of two equal-sized byte strings differ."""
+    import numpy
+    return int(numpy.count_nonzero(numpy.frombuffer(a, dtype=numpy.uint8) != numpy.frombuffer(b, dtype=numpy.uint8)))
+
+
 def page_height(page):
     import pikepdf
     with pikepdf.open(pdf) as doc:
@@ -62,8 +75,14 @@ if kind == "images":
                 import pikepdf
                 with pikepdf.open(pdf) as doc:
                     raw = pikepdf.PdfImage(doc.get_object(int(obj), 0)).read_bytes()
-                px = [255 - min(255, raw[i + c] + raw[i + 3]) for i in range(0, len(raw), 4) for c in range(3)]
-                ref = Image.frombytes("RGB", ref.size, bytes(px))
+                if len(raw) % 4 == 0:
+                    import numpy
+                    k = numpy.frombuffer(raw, dtype=numpy.uint8).reshape(-1, 4).astype(numpy.int32)
+                    px = (255 - numpy.minimum(255, k[:, :3] + k[:, 3:])).astype(numpy.uint8).tobytes()
+                else:
+                    px = bytes([255 - min(255, raw[i + c] + raw[i + 3]) for i in range(0, len(raw), 4)
+                                for c in range(3)])
+                ref = Image.frombytes("RGB", ref.size, px)
             name = os.path.join(dump, obj + (".mask" if typ == "smask" else ".rgb"))
             if not os.path.exists(name):
                 continue
@@ -80,7 +99,7 @@ if kind == "images":
             if len(a) != len(b):
                 out("mask" if typ == "smask" else "psnr", obj, -1)
                 continue
-            mse = sum((x - y) ** 2 for x, y in zip(a, b)) / len(a)
+            mse = squared_error(a, b) / len(a)
             out("mask" if typ == "smask" else "psnr", obj, 99 if mse == 0 else 10 * math.log10(255 * 255 / mse))
 elif kind == "fitz":
     import fitz
@@ -105,7 +124,7 @@ elif kind == "fitz":
             # keep the alpha, which is gone here.)
             pix = fitz.Pixmap(fitz.csRGB, pix)
         ref = pix.samples
-        differing = len(ref) if len(ref) != len(data) else sum(1 for x, y in zip(ref, data) if x != y)
+        differing = len(ref) if len(ref) != len(data) else count_differing(ref, data)
         out("fitz", obj, differing, len(ref))
         mask_name = os.path.join(dump, obj + ".mask")
         smask = doc.xref_get_key(int(obj), "SMask")
@@ -117,7 +136,7 @@ elif kind == "fitz":
             if m.width != w:
                 m = fitz.Pixmap(m, float(w), float(h), None)
             ref = m.samples
-            differing = len(ref) if len(ref) != len(mine) else sum(1 for x, y in zip(ref, mine) if x != y)
+            differing = len(ref) if len(ref) != len(mine) else count_differing(ref, mine)
             out("fitzmask", obj, differing, len(ref))
 elif kind == "fitzlinks":
     import fitz

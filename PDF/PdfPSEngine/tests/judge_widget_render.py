@@ -5,13 +5,15 @@ usage: judge_widget_render.py iou PDF PAGE X0 Y0 X1 Y1 [PAGE X0 Y0 X1 Y1 ...]
            ink-mask IoU of mutool draw and pdftoppm over each area (one
            line each) with a one-pixel edge tolerance; page contents left
            out so only the appearances are judged; each page drawn once
-       judge_widget_render.py inkbox PDF PAGE X0 Y0 X1 Y1
-           the ink box (pdftoppm, 144 dpi) in PDF points: x0 y0 x1 y1
+       judge_widget_render.py inkbox PDF PAGE X0 Y0 X1 Y1 [PAGE X0 Y0 X1 Y1 ...]
+           the ink box (pdftoppm, 144 dpi) in PDF points: x0 y0 x1 y1, one
+           line each; each page drawn once
        judge_widget_render.py rows PDF PAGE X0 Y0 X1 Y1 R G B
            PDF-space y ranges (bottom top) of row runs holding the colour
-       judge_widget_render.py turned PDF PAGE X0 Y0 X1 Y1 U0 V0 U1 V1 ANGLE|mirror
+       judge_widget_render.py turned PDF PAGE X0 Y0 X1 Y1 U0 V0 U1 V1 ANGLE|mirror [PAGE ...]
            ink-mask IoU of the second area against the first one's ink
-           turned counter-clockwise by ANGLE degrees (or mirrored)
+           turned counter-clockwise by ANGLE degrees (or mirrored), one
+           line each; each page drawn once
 Areas are PDF user space (y up) of an unrotated page."""
 import os
 import subprocess
@@ -59,8 +61,7 @@ def ink_crop(img):
     return img[ys.min():ys.max() + 1, xs.min():xs.max() + 1]
 
 
-def turned(pdf, page, ph, ref, target, how, tmp):
-    img = render("poppler", pdf, page, tmp)
+def turned(img, ph, ref, target, how):
     a = ink_crop(crop(img, ph, *ref)[0])
     b = ink_crop(crop(img, ph, *target)[0])
     if a is None or b is None:
@@ -99,15 +100,44 @@ def iou(drawn, area):
     return 1.0 if total == 0 else shared / total
 
 
+def groups(size):
+    rest = sys.argv[3:]
+    if not rest or len(rest) % size:
+        raise SystemExit("arguments come in groups of %d" % size)
+    return [rest[i:i + size] for i in range(0, len(rest), size)]
+
+
+def ink_box(img, ph, x0, y0, x1, y1):
+    a, left, top = crop(img, ph, x0, y0, x1, y1)
+    ys, xs = np.nonzero(a < 250)
+    if len(xs) == 0:
+        return "empty"
+    return "%.2f %.2f %.2f %.2f" % ((left + xs.min()) / S, ph - (top + ys.max() + 1) / S,
+                                    (left + xs.max() + 1) / S, ph - (top + ys.min()) / S)
+
+
 def main():
-    mode, pdf, page = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    mode, pdf = sys.argv[1], sys.argv[2]
+    if mode in ("inkbox", "turned"):
+        # Several areas in one run: each page drawn (by pdftoppm) once.
+        drawn = {}
+        with tempfile.TemporaryDirectory() as tmp:
+            for g in groups(5 if mode == "inkbox" else 10):
+                pg = int(g[0])
+                if pg not in drawn:
+                    drawn[pg] = (render("poppler", pdf, pg, tmp), page_height(pdf, pg))
+                img, ph = drawn[pg]
+                box = tuple(map(float, g[1:5]))
+                if mode == "inkbox":
+                    print(ink_box(img, ph, *box))
+                else:
+                    print("%.4f" % turned(img, ph, box, list(map(float, g[5:9])), g[9]))
+        return
+    page = int(sys.argv[3])
     x0, y0, x1, y1 = map(float, sys.argv[4:8])
     ph = page_height(pdf, page)
     with tempfile.TemporaryDirectory() as tmp:
-        if mode == "turned":
-            target = list(map(float, sys.argv[8:12]))
-            print("%.4f" % turned(pdf, page, ph, (x0, y0, x1, y1), target, sys.argv[12], tmp))
-        elif mode == "iou":
+        if mode == "iou":
             import pikepdf
             bare = os.path.join(tmp, "bare.pdf")
             with pikepdf.open(pdf) as doc:
@@ -125,14 +155,6 @@ def main():
                     drawn[pg] = (render("mutool", bare, pg, tmp), render("poppler", bare, pg, tmp),
                                  page_height(pdf, pg))
                 print("%.4f" % iou(drawn[pg], area))
-        elif mode == "inkbox":
-            a, left, top = crop(render("poppler", pdf, page, tmp), ph, x0, y0, x1, y1)
-            ys, xs = np.nonzero(a < 250)
-            if len(xs) == 0:
-                print("empty")
-                return
-            print("%.2f %.2f %.2f %.2f" % ((left + xs.min()) / S, ph - (top + ys.max() + 1) / S,
-                                           (left + xs.max() + 1) / S, ph - (top + ys.min()) / S))
         elif mode == "rows":
             want = np.array([float(v) for v in sys.argv[8:11]]) * 255
             a, left, top = crop(render("poppler", pdf, page, tmp, colour=True), ph, x0, y0, x1, y1)

@@ -114,9 +114,20 @@ DATA = b"The signed bytes of a document.\n" * 100
 open(path("data.bin"), "wb").write(DATA)
 
 
+SIGNERS = {}
+
+
+def signer_of(name):
+    """The certificate and key of a signer, loaded once: loading checks the
+    key, which costs more than a signature."""
+    if name not in SIGNERS:
+        SIGNERS[name] = (x509.load_pem_x509_certificate(open(path(name + ".crt"), "rb").read()),
+                         serialization.load_pem_private_key(open(path(name + ".key"), "rb").read(), None))
+    return SIGNERS[name]
+
+
 def sign(out, signer, digest=hashes.SHA256(), extra=(), options=()):
-    cert = x509.load_pem_x509_certificate(open(path(signer + ".crt"), "rb").read())
-    key = serialization.load_pem_private_key(open(path(signer + ".key"), "rb").read(), None)
+    cert, key = signer_of(signer)
     builder = pkcs7.PKCS7SignatureBuilder().set_data(DATA).add_signer(cert, key, digest)
     for e in extra:
         builder = builder.add_certificate(x509.load_pem_x509_certificate(open(path(e + ".crt"), "rb").read()))
@@ -169,8 +180,7 @@ def signed_pdf(out, signer, digest=hashes.SHA256(), extra=(), tamper=False):
     at = data.index(placeholder)
     data[at:at + len(placeholder)] = ("[ %d %d %d %d ]" % tuple(ranges)).encode().ljust(len(placeholder))
     signed = bytes(data[:start] + data[end:])
-    cert = x509.load_pem_x509_certificate(open(path(signer + ".crt"), "rb").read())
-    key = serialization.load_pem_private_key(open(path(signer + ".key"), "rb").read(), None)
+    cert, key = signer_of(signer)
     builder = pkcs7.PKCS7SignatureBuilder().set_data(signed).add_signer(cert, key, digest)
     for e in extra:
         builder = builder.add_certificate(x509.load_pem_x509_certificate(open(path(e + ".crt"), "rb").read()))
@@ -192,13 +202,6 @@ signed_pdf("signed-tampered", "selfsigned", tamper=True)
 
 hostile_certificates()
 sign("bigname", "bigname")
-many = pkcs7.PKCS7SignatureBuilder().set_data(DATA)
-small_cert = x509.load_pem_x509_certificate(open(path("small.crt"), "rb").read())
-small_key = serialization.load_pem_private_key(open(path("small.key"), "rb").read(), None)
-for _ in range(10000):
-    many = many.add_signer(small_cert, small_key, hashes.SHA256())
-open(path("manysigners.p7s"), "wb").write(many.sign(serialization.Encoding.DER,
-                                                    [pkcs7.PKCS7Options.DetachedSignature, pkcs7.PKCS7Options.Binary]))
 
 def der_length(n):
     if n < 0x80:
@@ -260,6 +263,43 @@ def big_serial_certificate(name, serial_bytes):
 
 
 big_serial_certificate("bigserial", 8192)
+
+
+def many_signers(name, signer, count):
+    """Signed data whose certificate and signer info are those of one
+    signature, each repeated count times: what count add_signer calls write,
+    without count certificate loads and signatures."""
+    cert, key = signer_of(signer)
+    one = pkcs7.PKCS7SignatureBuilder().set_data(DATA).add_signer(cert, key, hashes.SHA256()).sign(
+        serialization.Encoding.DER, [pkcs7.PKCS7Options.DetachedSignature, pkcs7.PKCS7Options.Binary])
+
+    def children(data, at):
+        tag, head, length = der_element(data, at)
+        items, pos = [], at + head
+        while pos < at + head + length:
+            _, h, n = der_element(data, pos)
+            items.append(data[pos:pos + h + n])
+            pos += h + n
+        return tag, items
+
+    def wrap(tag, body):
+        return bytes([tag]) + der_length(len(body)) + body
+
+    _, (oid, explicit) = children(one, 0)
+    _, (signed,) = children(explicit, 0)
+    _, parts = children(signed, 0)
+    body = b""
+    for i, part in enumerate(parts):
+        # The certificates ([0]) and the signer infos (the last set).
+        if part[0] == 0xA0 or (part[0] == 0x31 and i == len(parts) - 1):
+            tag, items = children(part, 0)
+            assert len(items) == 1
+            part = wrap(tag, items[0] * count)
+        body += part
+    open(path(name + ".p7s"), "wb").write(wrap(0x30, oid + wrap(0xA0, wrap(0x30, body))))
+
+
+many_signers("manysigners", "small", 10000)
 
 # Signed data with certificates and no signer at all.
 run("openssl", "crl2pkcs7", "-nocrl", "-certfile", path("selfsigned.crt"), "-outform", "DER", "-out",
