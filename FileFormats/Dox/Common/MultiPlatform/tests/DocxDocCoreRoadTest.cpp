@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -187,11 +188,20 @@ std::vector<StyledByte> OurBytes(const std::vector<RoadParagraph>& paragraphs, i
   return bytes;
 }
 
-// LibreOffice's PDFs of the fixtures, converted in one call.
+// LibreOffice's PDFs of the fixtures, converted in one call into a folder of
+// this process (the fixture folder is shared by programs run side by side).
+std::string g_roadPdfDir;
+void RemoveRoadPdfDir() {
+  if (!g_roadPdfDir.empty()) DocxTest_Run("rm -rf '" + g_roadPdfDir + "'");
+}
+
 const std::string& PdfDir() {
   static const std::string dir = [] {
-    const std::string out = DocxTest_BodyFixtureDir() + "/pdf";
-    DocxTest_Run("mkdir -p '" + out + "' && cd '" + out + "' && soffice -env:UserInstallation=file://" + out +
+    std::string pattern = ::testing::TempDir() + "/docx_road_pdf_XXXXXX";
+    if (!mkdtemp(&pattern[0])) return std::string();
+    const std::string out = g_roadPdfDir = pattern;
+    std::atexit(RemoveRoadPdfDir);
+    DocxTest_Run("cd '" + out + "' && soffice -env:UserInstallation=file://" + out +
                  "/profile --headless --convert-to pdf --outdir '" + out + "' '" + DocxTest_BodyFixtureDir() +
                  "/pydocx_body.docx' '" + DocxTest_BodyFixtureDir() + "/lo_body.docx' >/dev/null 2>&1");
     return out;
