@@ -18,6 +18,10 @@
 
 #include "vkkrn.h"
 
+// Test code runs without the sanitizers (see VK_TEST_CODE_OPTIONS); so do
+// these pixel loops over whole pages of the test's own buffers.
+#define DOCX_TEST_PIXEL_LOOP __attribute__((no_sanitize("address", "undefined")))
+
 namespace docx_test_support_detail {
 
 int KeepRows(FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* rows, uint32_t flags, int32_t row, int32_t count,
@@ -236,7 +240,7 @@ DocxTestRgbPage DocxTest_ReadPpm(const std::string& path) {
   return page;
 }
 
-DocxTestRgbPage DocxTest_RgbOf(const BITMAPHANDLE& bitmap) {
+DOCX_TEST_PIXEL_LOOP DocxTestRgbPage DocxTest_RgbOf(const BITMAPHANDLE& bitmap) {
   DocxTestRgbPage page;
   page.width = bitmap.Width;
   page.height = bitmap.Height;
@@ -263,7 +267,7 @@ DocxTestGreyPage DocxTest_ReadPgm(const std::string& path) {
   return page;
 }
 
-DocxTestGreyPage DocxTest_GreyOf(const BITMAPHANDLE& bitmap) {
+DOCX_TEST_PIXEL_LOOP DocxTestGreyPage DocxTest_GreyOf(const BITMAPHANDLE& bitmap) {
   DocxTestGreyPage page;
   page.width = bitmap.Width;
   page.height = bitmap.Height;
@@ -285,10 +289,6 @@ namespace docx_test_support_detail {
 // through the 13 taps into out[0], out[stride], ... A window of one value
 // throughout gives the sum of the last such window of that value again:
 // the same products summed in the same order, and pages are mostly blank.
-// Test code runs without the sanitizers (see VK_TEST_CODE_OPTIONS); so do
-// these pixel loops of whole pages.
-#define DOCX_TEST_PIXEL_LOOP __attribute__((no_sanitize("address", "undefined")))
-
 DOCX_TEST_PIXEL_LOOP void BlurLine(const double* pad, int32_t n, const double* kernel, double* out, size_t stride) {
   int32_t run = 1;  // equal values ending at the window's last tap
   for (int32_t j = 1; j < 12; ++j) run = pad[j] == pad[j - 1] ? run + 1 : 1;
