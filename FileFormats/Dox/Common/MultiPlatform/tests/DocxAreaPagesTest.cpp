@@ -98,8 +98,15 @@ InkBox PgmInk(const std::string& path) {
   std::vector<unsigned char> row(static_cast<size_t>(width));
   for (int32_t y = 0; y < height; ++y) {
     in.read(reinterpret_cast<char*>(row.data()), width);
-    for (int32_t x = 0; x < width; ++x)
-      if (row[x] < 128) box.Add(x, y);
+    // A row's first and last dark pixel are all the box takes from it
+    // (raw pointers: this code runs unoptimised).
+    const unsigned char* p = row.data();
+    int32_t first = 0, last = width - 1;
+    while (first < width && p[first] >= 128) ++first;
+    if (first == width) continue;
+    while (p[last] >= 128) --last;
+    box.Add(first, y);
+    box.Add(last, y);
   }
   return box;
 }
@@ -108,12 +115,20 @@ InkBox BitmapInk(const BITMAPHANDLE& bitmap) {
   InkBox box;
   std::vector<uint8_t> row(bitmap.BytesPerLine);
   const int32_t step = bitmap.BitsPerPixel / 8;
+  const int32_t width = bitmap.Width;
   for (int32_t y = 0; y < bitmap.Height; ++y) {
     V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
-    for (int32_t x = 0; x < bitmap.Width; ++x) {
-      const uint8_t* p = row.data() + static_cast<size_t>(x) * step;
-      if (0.114 * p[0] + 0.587 * p[1] + 0.299 * p[2] < 128) box.Add(x, y);
-    }
+    const uint8_t* p = row.data();
+    auto dark = [p, step](int32_t x) {
+      const uint8_t* q = p + static_cast<size_t>(x) * step;
+      return 0.114 * q[0] + 0.587 * q[1] + 0.299 * q[2] < 128;
+    };
+    int32_t first = 0, last = width - 1;
+    while (first < width && !dark(first)) ++first;
+    if (first == width) continue;
+    while (!dark(last)) --last;
+    box.Add(first, y);
+    box.Add(last, y);
   }
   return box;
 }
@@ -323,8 +338,7 @@ TEST(DocxAreaPages, TablesAndBoxedParagraphsOfHeadersFootersAndNotes) {
   DocxLoadContext::Release(context);
   ASSERT_EQ(ours.status, VK_SUCCESS);
   const std::vector<DocxTestWord> mine = DocxTest_DrawnWords(ours.calls);
-  const std::vector<DocxTestWord> theirs =
-      DocxTest_PdfPageWords(dir + "/hdrtables.pdf", 1, dir + "/hdrtables-1.html");
+  const std::vector<DocxTestWord> theirs = DocxTest_PdfPageWords(dir + "/hdrtables.pdf", 1);
   // The word before `next` (the boxed paragraphs share their first word).
   auto find = [](const std::vector<DocxTestWord>& words, const std::string& text,
                  const std::string& next) -> const DocxTestWord* {
@@ -438,8 +452,7 @@ TEST(DocxAreaPages, HeaderPictureDrawnWhereLibreOfficeShowsIt) {
   EXPECT_NEAR(w, red.right + 1 - red.left, 3);
   // LibreOffice 7.4 leaves 9 pt more than the space after "Logo " before
   // the picture: ours follows the space, LibreOffice's edge lies right of it.
-  const std::vector<DocxTestWord> words =
-      DocxTest_PdfPageWords(dir + "/hdrpicture.pdf", 1, dir + "/hdrpicture-1.html");
+  const std::vector<DocxTestWord> words = DocxTest_PdfPageWords(dir + "/hdrpicture.pdf", 1);
   const DocxTestWord* logo = nullptr;
   for (const DocxTestWord& word : words)
     if (word.text == "Logo") logo = &word;
@@ -460,8 +473,7 @@ TEST(DocxAreaPages, TallHeaderAndFooterPushTheBody) {
   EXPECT_EQ(context->pageCount, pages);
   for (int32_t page = 1; page <= std::min(pages, context->pageCount); ++page) {
     const std::vector<DocxTestWord> mine = DocxTest_DrawnWords(RenderWords(path, context, page).calls);
-    const std::vector<DocxTestWord> theirs =
-        DocxTest_PdfPageWords(dir + "/hdrtall.pdf", page, dir + "/hdrtall-" + std::to_string(page) + ".html");
+    const std::vector<DocxTestWord> theirs = DocxTest_PdfPageWords(dir + "/hdrtall.pdf", page);
     auto bodyLines = [](const std::vector<DocxTestWord>& words) {
       std::vector<const DocxTestWord*> lines;
       for (size_t i = 0; i + 1 < words.size(); ++i)

@@ -135,7 +135,7 @@ TEST(DocxDiagramPages, WordsAtLibreOfficePositionsInEveryStory) {
   const DocxTestPageRender& ours = loaded.page;
   ASSERT_EQ(ours.status, VK_SUCCESS);
   const std::vector<DocxTestWord> mine = DocxTest_DrawnWords(ours.calls);
-  const std::vector<DocxTestWord> theirs = DocxTest_PdfPageWords(dir + "/diagram.pdf", 1, dir + "/diagram-1.html");
+  const std::vector<DocxTestWord> theirs = DocxTest_PdfPageWords(dir + "/diagram.pdf", 1);
   EXPECT_GE(DocxTest_WordsF1(mine, theirs), 0.98);
   // Each diagram word once (the header's ids name the header's own parts,
   // not the body's), within a few pixels of LibreOffice's.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -48,10 +49,33 @@ struct RoadParagraph {
   std::vector<double> stops;
 };
 
+// A folder of this process for what the tests write (the body fixture
+// folder is shared by programs run side by side), removed at its exit.
+std::string g_roadPrivateDir;
+void RemoveRoadPrivateDir() {
+  if (!g_roadPrivateDir.empty()) DocxTest_Run("rm -rf '" + g_roadPrivateDir + "'");
+}
+
+const std::string& RoadPrivateDir() {
+  static const std::string dir = [] {
+    std::string pattern = ::testing::TempDir() + "/docx_road_XXXXXX";
+    if (!mkdtemp(&pattern[0])) return std::string();
+    g_roadPrivateDir = pattern;
+    std::atexit(RemoveRoadPrivateDir);
+    return pattern;
+  }();
+  return dir;
+}
+
+// Where the JSON of a fixture goes: the private folder, the fixture's name.
+std::string RoadJsonPath(const std::string& docx, const std::string& suffix) {
+  return RoadPrivateDir() + "/" + docx.substr(docx.rfind('/') + 1) + suffix;
+}
+
 // The fixture through the file host as document-core JSON, read back.
 std::vector<RoadParagraph> LoadThroughHost(const std::string& docx, int* status) {
   std::vector<RoadParagraph> paragraphs;
-  const std::string json = docx + ".json";
+  const std::string json = RoadJsonPath(docx, ".json");
   VkFileHostDocument* document = nullptr;
   *status = V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &document);
   if (*status != VK_SUCCESS) return paragraphs;
@@ -190,8 +214,8 @@ std::vector<StyledByte> OurBytes(const std::vector<RoadParagraph>& paragraphs, i
 // LibreOffice's PDFs of the fixtures, converted in one call.
 const std::string& PdfDir() {
   static const std::string dir = [] {
-    const std::string out = DocxTest_BodyFixtureDir() + "/pdf";
-    DocxTest_Run("mkdir -p '" + out + "' && cd '" + out + "' && soffice -env:UserInstallation=file://" + out +
+    const std::string out = RoadPrivateDir();
+    DocxTest_Run("cd '" + out + "' && soffice -env:UserInstallation=file://" + out +
                  "/profile --headless --convert-to pdf --outdir '" + out + "' '" + DocxTest_BodyFixtureDir() +
                  "/pydocx_body.docx' '" + DocxTest_BodyFixtureDir() + "/lo_body.docx' >/dev/null 2>&1");
     return out;
@@ -376,7 +400,7 @@ TEST(DocxDocCoreRoad, ConcurrentRequestsForOneFileAgree) {
   std::vector<std::string> outputs(kThreads);
   std::vector<int> statuses(kThreads, 0);
   DocxTest_OnThreads(kThreads, [&](int t) {
-    const std::string json = docx + ".thread" + std::to_string(t) + ".json";
+    const std::string json = RoadJsonPath(docx, ".thread" + std::to_string(t) + ".json");
     DocCoreOutputRecord output = {};
     output.uStructSize = sizeof output;
     output.OutputFile = json.c_str();

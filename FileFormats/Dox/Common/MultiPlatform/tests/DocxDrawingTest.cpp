@@ -55,13 +55,20 @@ bool Near(const uint8_t* p, const int rgb[3]) {
 Box BoxOf(const RgbPage& page, const int rgb[3]) {
   Box box;
   std::vector<int32_t> rows(page.height), columns(page.width);
-  for (int32_t y = 0; y < page.height; ++y)
-    for (int32_t x = 0; x < page.width; ++x)
-      if (Near(page.At(x, y), rgb)) {
-        ++rows[y];
-        ++columns[x];
-        ++box.count;
+  // Raw pointers and the test inline: this code runs unoptimised.
+  const uint8_t* p = page.rgb.data();
+  int32_t* column = columns.data();
+  const int r = rgb[0], g = rgb[1], b = rgb[2];
+  for (int32_t y = 0; y < page.height; ++y) {
+    int32_t inRow = 0;
+    for (int32_t x = 0; x < page.width; ++x, p += 3)
+      if (std::abs(p[0] - r) <= 16 && std::abs(p[1] - g) <= 16 && std::abs(p[2] - b) <= 16) {
+        ++inRow;
+        ++column[x];
       }
+    rows[y] = inRow;
+    box.count += inRow;
+  }
   for (int32_t y = 0; y < page.height; ++y)
     if (rows[y] >= 4) box.top = std::min(box.top, y), box.bottom = y;
   for (int32_t x = 0; x < page.width; ++x)
@@ -730,9 +737,11 @@ namespace docx_drawing_test {
 // Pixels of the colour in both pages over pixels of it in either.
 double MaskIoU(const RgbPage& a, const RgbPage& b, const int rgb[3]) {
   int64_t both = 0, either = 0;
+  const uint8_t* p = a.rgb.data();
+  const uint8_t* q = b.rgb.data();
   for (int32_t y = 0; y < a.height; ++y)
-    for (int32_t x = 0; x < a.width; ++x) {
-      const bool inA = Near(a.At(x, y), rgb), inB = Near(b.At(x, y), rgb);
+    for (int32_t x = 0; x < a.width; ++x, p += 3, q += 3) {
+      const bool inA = Near(p, rgb), inB = Near(q, rgb);
       both += inA && inB;
       either += inA || inB;
     }

@@ -38,7 +38,7 @@ using FlowWord = DocxTestWord;
 
 // The words of one page of LibreOffice's PDF, at 150 dpi.
 std::vector<FlowWord> LibreOfficeWords(const std::string& pdf, int32_t page) {
-  return DocxTest_PdfPageWords(pdf, page, pdf + "-" + std::to_string(page) + ".html");
+  return DocxTest_PdfPageWords(pdf, page);
 }
 
 struct RenderedPage {

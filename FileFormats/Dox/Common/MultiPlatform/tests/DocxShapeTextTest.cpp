@@ -88,7 +88,7 @@ TEST(DocxShapeTextPages, TextBoxWordsAtLibreOfficePositions) {
   const DocxTestPageRender& ours = loaded.page;
   ASSERT_EQ(ours.status, VK_SUCCESS);
   const std::vector<DocxTestWord> ourWords = DocxTest_DrawnWords(ours.calls);
-  const std::vector<DocxTestWord> theirs = DocxTest_PdfPageWords(dir + "/textboxes.pdf", 1, dir + "/textboxes-1.html");
+  const std::vector<DocxTestWord> theirs = DocxTest_PdfPageWords(dir + "/textboxes.pdf", 1);
   ASSERT_FALSE(theirs.empty());
   EXPECT_GE(DocxTest_WordsF1(ourWords, theirs), 0.98);
   // Every line of LibreOffice's boxes starts one of ours within 3 px across

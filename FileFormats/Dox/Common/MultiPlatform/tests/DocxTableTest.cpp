@@ -88,10 +88,13 @@ struct Rule {
 
 std::vector<Rule> RulesOf(const RgbPage& page) {
   std::vector<Rule> rules;
-  auto dark = [&](int32_t x, int32_t y) {
-    const uint8_t* p = page.At(x, y);
-    return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2] < 170;
-  };
+  // Dark pixels once, through raw pointers: this code runs unoptimised.
+  std::vector<uint8_t> darkness(static_cast<size_t>(page.width) * page.height);
+  {
+    const uint8_t* p = page.rgb.data();
+    uint8_t* d = darkness.data();
+    for (size_t n = darkness.size(); n > 0; --n, p += 3) *d++ = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2] < 170;
+  }
   for (int pass = 0; pass < 2; ++pass) {
     const bool horizontal = pass == 0;
     const int32_t lines = horizontal ? page.height : page.width, length = horizontal ? page.width : page.height;
@@ -105,17 +108,21 @@ std::vector<Rule> RulesOf(const RgbPage& page) {
     for (int32_t l = 0; l <= lines; ++l) {
       next.clear();
       std::vector<std::pair<int32_t, int32_t>> runs;
-      if (l < lines)
+      if (l < lines) {
+        // Pixel i of line l: a row read along, or a column read down.
+        const uint8_t* line = darkness.data() + (horizontal ? static_cast<size_t>(l) * page.width : l);
+        const size_t step = horizontal ? 1 : page.width;
         for (int32_t i = 0; i < length;) {
-          if (!(horizontal ? dark(i, l) : dark(l, i))) {
+          if (!line[i * step]) {
             ++i;
             continue;
           }
           int32_t j = i;
-          while (j < length && (horizontal ? dark(j, l) : dark(l, j))) ++j;
+          while (j < length && line[j * step]) ++j;
           if (j - i > 20) runs.push_back({i, j - 1});
           i = j;
         }
+      }
       std::vector<bool> used(open.size(), false);
       for (const auto& run : runs) {
         bool joined = false;

@@ -1,6 +1,7 @@
 #include "DocxTestSupport.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,6 +17,10 @@
 #include <thread>
 
 #include "vkkrn.h"
+
+// Test code runs without the sanitizers (see VK_TEST_CODE_OPTIONS); so do
+// these pixel loops over whole pages of the test's own buffers.
+#define DOCX_TEST_PIXEL_LOOP __attribute__((no_sanitize("address", "undefined")))
 
 namespace docx_test_support_detail {
 
@@ -160,26 +165,8 @@ DocxTestTempFolder::~DocxTestTempFolder() {
   if (!folder_.empty()) DocxTest_Run("rm -rf '" + folder_ + "'");
 }
 
-namespace docx_test_support_detail {
-std::string g_bodyFixtureDir;
-void RemoveBodyFixtures() {
-  if (!g_bodyFixtureDir.empty()) DocxTest_Run("rm -rf '" + g_bodyFixtureDir + "'");
-}
-}  // namespace docx_test_support_detail
-
 const std::string& DocxTest_BodyFixtureDir() {
-  static const std::string& dir = [] () -> const std::string& {
-    using namespace docx_test_support_detail;
-    char pattern[] = "/tmp/docx_body_fixtures_XXXXXX";
-    if (const char* made = mkdtemp(pattern)) {
-      g_bodyFixtureDir = made;
-      std::atexit(RemoveBodyFixtures);
-      const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
-      DocxTest_Run(DocxTest_Python() + " " + (scripts ? scripts : "scripts/fixtures") +
-                   "/make_docx_body_fixtures.py " + g_bodyFixtureDir + " >/dev/null 2>&1");
-    }
-    return g_bodyFixtureDir;
-  }();
+  static const std::string dir = DocxTest_MakeScriptFixtures("docx_body_fixtures", "make_docx_body_fixtures.py");
   return dir;
 }
 
@@ -253,20 +240,19 @@ DocxTestRgbPage DocxTest_ReadPpm(const std::string& path) {
   return page;
 }
 
-DocxTestRgbPage DocxTest_RgbOf(const BITMAPHANDLE& bitmap) {
+DOCX_TEST_PIXEL_LOOP DocxTestRgbPage DocxTest_RgbOf(const BITMAPHANDLE& bitmap) {
   DocxTestRgbPage page;
   page.width = bitmap.Width;
   page.height = bitmap.Height;
   page.rgb.resize(static_cast<size_t>(page.width) * page.height * 3);
   std::vector<uint8_t> row(bitmap.BytesPerLine);
   const int32_t step = bitmap.BitsPerPixel / 8;
+  // Raw pointers: every page of the suites passes through here.
+  uint8_t* q = page.rgb.data();
   for (int32_t y = 0; y < bitmap.Height; ++y) {
     V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
-    for (int32_t x = 0; x < bitmap.Width; ++x) {
-      const uint8_t* p = row.data() + static_cast<size_t>(x) * step;
-      uint8_t* q = &page.rgb[(static_cast<size_t>(y) * page.width + x) * 3];
-      q[0] = p[2], q[1] = p[1], q[2] = p[0];
-    }
+    const uint8_t* p = row.data();
+    for (int32_t x = 0; x < bitmap.Width; ++x, p += step, q += 3) q[0] = p[2], q[1] = p[1], q[2] = p[0];
   }
   return page;
 }
@@ -281,21 +267,149 @@ DocxTestGreyPage DocxTest_ReadPgm(const std::string& path) {
   return page;
 }
 
-DocxTestGreyPage DocxTest_GreyOf(const BITMAPHANDLE& bitmap) {
+DOCX_TEST_PIXEL_LOOP DocxTestGreyPage DocxTest_GreyOf(const BITMAPHANDLE& bitmap) {
   DocxTestGreyPage page;
   page.width = bitmap.Width;
   page.height = bitmap.Height;
-  page.pixels.reserve(static_cast<size_t>(page.width) * page.height);
+  page.pixels.resize(static_cast<size_t>(page.width) * page.height);
   std::vector<uint8_t> row(bitmap.BytesPerLine);
   const int32_t step = bitmap.BitsPerPixel / 8;
+  double* out = page.pixels.data();
   for (int32_t y = 0; y < bitmap.Height; ++y) {
     V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
-    for (int32_t x = 0; x < bitmap.Width; ++x) {
-      const uint8_t* p = row.data() + static_cast<size_t>(x) * step;
-      page.pixels.push_back(0.114 * p[0] + 0.587 * p[1] + 0.299 * p[2]);
-    }
+    const uint8_t* p = row.data();
+    for (int32_t x = 0; x < bitmap.Width; ++x, p += step) *out++ = 0.114 * p[0] + 0.587 * p[1] + 0.299 * p[2];
   }
   return page;
+}
+
+namespace docx_test_support_detail {
+
+// One padded line (n values, the end ones repeated 6 times on their side)
+// through the 13 taps into out[0], out[stride], ... A window of one value
+// throughout gives the sum of the last such window of that value again:
+// the same products summed in the same order, and pages are mostly blank.
+DOCX_TEST_PIXEL_LOOP void BlurLine(const double* pad, int32_t n, const double* kernel, double* out, size_t stride) {
+  int32_t run = 1;  // equal values ending at the window's last tap
+  for (int32_t j = 1; j < 12; ++j) run = pad[j] == pad[j - 1] ? run + 1 : 1;
+  bool known = false;
+  double knownValue = 0, knownSum = 0;
+  for (int32_t x = 0; x < n; ++x, out += stride) {
+    const double* tap = pad + x;
+    run = tap[12] == tap[11] ? run + 1 : 1;
+    if (run >= 13 && known && tap[12] == knownValue) {
+      *out = knownSum;
+      continue;
+    }
+    // One expression, summed from the left as a loop would: kept in a register.
+    const double* k = kernel;
+    const double v = ((((((((((((0 + k[0] * tap[0]) + k[1] * tap[1]) + k[2] * tap[2]) + k[3] * tap[3]) +
+                            k[4] * tap[4]) + k[5] * tap[5]) + k[6] * tap[6]) + k[7] * tap[7]) + k[8] * tap[8]) +
+                        k[9] * tap[9]) + k[10] * tap[10]) + k[11] * tap[11]) + k[12] * tap[12];
+    if (run >= 13) known = true, knownValue = tap[12], knownSum = v;
+    *out = v;
+  }
+}
+
+// For every pixel, how many equal values start there along its row (at most 7).
+DOCX_TEST_PIXEL_LOOP std::vector<uint8_t> EqualRunsAlongRows(const double* pixels, int32_t w, int32_t h) {
+  std::vector<uint8_t> runs(static_cast<size_t>(w) * h);
+  for (int32_t y = 0; y < h; ++y) {
+    const double* row = pixels + static_cast<size_t>(y) * w;
+    uint8_t* run = runs.data() + static_cast<size_t>(y) * w;
+    run[w - 1] = 1;
+    for (int32_t x = w - 2; x >= 0; --x) run[x] = row[x] != row[x + 1] ? 1 : run[x + 1] < 7 ? run[x + 1] + 1 : 7;
+  }
+  return runs;
+}
+
+// Whether the 7 x 7 window at the pixel holds one value only.
+DOCX_TEST_PIXEL_LOOP bool FlatWindow(const double* pixels, const uint8_t* runs, size_t at, int32_t w) {
+  const double value = pixels[at];
+  for (int j = 0; j < 7; ++j, at += w)
+    if (runs[at] < 7 || pixels[at] != value) return false;
+  return true;
+}
+
+}  // namespace docx_test_support_detail
+
+// Separable Gaussian blur, sigma 2 (radius 6). Rows are padded with their
+// edge values once, so the taps need no clamping.
+DOCX_TEST_PIXEL_LOOP void DocxTest_GaussianBlur(DocxTestGreyPage* page) {
+  double kernel[13], sum = 0;
+  for (int i = -6; i <= 6; ++i) sum += kernel[i + 6] = std::exp(-(i * i) / 8.0);
+  for (double& k : kernel) k /= sum;
+  const int32_t w = page->width, h = page->height;
+  if (w <= 0 || h <= 0) return;
+  double* pixels = page->pixels.data();
+  std::vector<double> padded(static_cast<size_t>(std::max(w, h)) + 12), tmp(page->pixels.size());
+  double* pad = padded.data();
+  for (int32_t y = 0; y < h; ++y) {
+    const double* row = pixels + static_cast<size_t>(y) * w;
+    for (int32_t i = 0; i < 6; ++i) pad[i] = row[0], pad[w + 6 + i] = row[w - 1];
+    std::copy(row, row + w, pad + 6);
+    docx_test_support_detail::BlurLine(pad, w, kernel, tmp.data() + static_cast<size_t>(y) * w, 1);
+  }
+  for (int32_t x = 0; x < w; ++x) {
+    const double* column = tmp.data() + x;
+    for (int32_t i = 0; i < 6; ++i) pad[i] = column[0], pad[h + 6 + i] = column[static_cast<size_t>(h - 1) * w];
+    for (int32_t y = 0; y < h; ++y) pad[y + 6] = column[static_cast<size_t>(y) * w];
+    docx_test_support_detail::BlurLine(pad, h, kernel, pixels + x, static_cast<size_t>(w));
+  }
+}
+
+// Mean SSIM over 7 x 7 windows (stride 3) of two equally sized pages. A
+// window flat on both pages with the values of the last such window adds
+// that window's figure again (the same sums in the same order).
+DOCX_TEST_PIXEL_LOOP double DocxTest_MeanSsim7(const DocxTestGreyPage& a, const DocxTestGreyPage& b) {
+  using namespace docx_test_support_detail;
+  const double c1 = 6.5025, c2 = 58.5225;
+  const double* pa = a.pixels.data();
+  const double* pb = b.pixels.data();
+  const int32_t w = a.width;
+  if (w <= 0 || a.height <= 0) return 0;
+  const std::vector<uint8_t> runsA = EqualRunsAlongRows(pa, w, a.height), runsB = EqualRunsAlongRows(pb, w, a.height);
+  bool known = false;
+  double knownA = 0, knownB = 0, knownFigure = 0;
+  double total = 0;
+  int64_t windows = 0;
+  for (int32_t y = 0; y + 7 <= a.height; y += 3)
+    for (int32_t x = 0; x + 7 <= w; x += 3) {
+      const size_t at = static_cast<size_t>(y) * w + x;
+      const bool flat = FlatWindow(pa, runsA.data(), at, w) && FlatWindow(pb, runsB.data(), at, w);
+      if (flat && known && pa[at] == knownA && pb[at] == knownB) {
+        total += knownFigure;
+        ++windows;
+        continue;
+      }
+      double ma = 0, mb = 0;
+      for (int j = 0; j < 7; ++j) {
+        const double* ra = pa + static_cast<size_t>(y + j) * w + x;
+        const double* rb = pb + static_cast<size_t>(y + j) * w + x;
+        for (int i = 0; i < 7; ++i) ma += ra[i], mb += rb[i];
+      }
+      ma /= 49;
+      mb /= 49;
+      double va = 0, vb = 0, cov = 0;
+      for (int j = 0; j < 7; ++j) {
+        const double* ra = pa + static_cast<size_t>(y + j) * w + x;
+        const double* rb = pb + static_cast<size_t>(y + j) * w + x;
+        for (int i = 0; i < 7; ++i) {
+          const double da = ra[i] - ma, db = rb[i] - mb;
+          va += da * da;
+          vb += db * db;
+          cov += da * db;
+        }
+      }
+      va /= 48;
+      vb /= 48;
+      cov /= 48;
+      const double figure = ((2 * ma * mb + c1) * (2 * cov + c2)) / ((ma * ma + mb * mb + c1) * (va + vb + c2));
+      if (flat) known = true, knownA = pa[at], knownB = pb[at], knownFigure = figure;
+      total += figure;
+      ++windows;
+    }
+  return windows ? total / windows : 0;
 }
 
 namespace docx_test_support_detail {
@@ -307,18 +421,38 @@ double WordAttributeOf(const std::string& line, const char* name) {
 
 }  // namespace docx_test_support_detail
 
-// The words of one page of a PDF (pdftotext -bbox-layout).
-std::vector<DocxTestWord> DocxTest_PdfPageWords(const std::string& pdf, int32_t page, const std::string& out) {
-  DocxTest_Run("pdftotext -bbox-layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + pdf + " " +
-               out);
-  std::vector<DocxTestWord> words;
+namespace docx_test_support_detail {
+
+// The words of every page of a PDF, read from one pdftotext run and kept for
+// the process (pdftotext reads the whole file for a page too): by path, size
+// and time of change.
+std::vector<std::vector<DocxTestWord>> PdfWordsByPage(const std::string& pdf) {
+  static std::mutex lock;
+  static std::map<std::string, std::vector<std::vector<DocxTestWord>>> kept;
+  struct stat info {};
+  if (stat(pdf.c_str(), &info) != 0) return {};
+  const std::string key = pdf + '\0' + std::to_string(info.st_size) + '\0' + std::to_string(info.st_mtim.tv_sec) +
+                          '.' + std::to_string(info.st_mtim.tv_nsec);
+  std::lock_guard<std::mutex> hold(lock);
+  const auto found = kept.find(key);
+  if (found != kept.end()) return found->second;
+  // A file of this process: fixture folders are shared by programs run side by side.
+  static int made = 0;
+  const std::string out =
+      ::testing::TempDir() + "/docx_pdf_words_" + std::to_string(getpid()) + "_" + std::to_string(++made) + ".html";
+  DocxTest_Run("pdftotext -bbox-layout '" + pdf + "' '" + out + "'");
+  std::vector<std::vector<DocxTestWord>> pages;
   std::ifstream in(out);
   const double scale = 150.0 / 72.0;
   bool lineOpened = false;
   for (std::string line; std::getline(in, line);) {
+    if (line.find("<page") != std::string::npos) {
+      pages.emplace_back();
+      lineOpened = false;
+    }
     if (line.find("<line") != std::string::npos) lineOpened = true;
     const size_t open = line.find("<word ");
-    if (open == std::string::npos) continue;
+    if (open == std::string::npos || pages.empty()) continue;
     const size_t start = line.find('>', open) + 1, end = line.find("</word>", start);
     if (end == std::string::npos) continue;
     std::string text = line.substr(start, end - start);
@@ -326,10 +460,23 @@ std::vector<DocxTestWord> DocxTest_PdfPageWords(const std::string& pdf, int32_t 
                                std::make_pair("&quot;", "\""), std::make_pair("&apos;", "'")})
       for (size_t at; (at = text.find(entity.first)) != std::string::npos;)
         text.replace(at, std::strlen(entity.first), entity.second);
-    words.push_back({text, docx_test_support_detail::WordAttributeOf(line, "xMin") * scale, docx_test_support_detail::WordAttributeOf(line, "yMin") * scale, true, lineOpened});
+    pages.back().push_back({text, WordAttributeOf(line, "xMin") * scale, WordAttributeOf(line, "yMin") * scale, true,
+                            lineOpened});
     lineOpened = false;
   }
-  return words;
+  in.close();
+  std::remove(out.c_str());
+  kept[key] = pages;
+  return pages;
+}
+
+}  // namespace docx_test_support_detail
+
+// The words of one page of a PDF (pdftotext -bbox-layout).
+std::vector<DocxTestWord> DocxTest_PdfPageWords(const std::string& pdf, int32_t page) {
+  const std::vector<std::vector<DocxTestWord>> pages = docx_test_support_detail::PdfWordsByPage(pdf);
+  if (page < 1 || page > static_cast<int32_t>(pages.size())) return {};
+  return pages[page - 1];
 }
 
 // The words our render draws, from the recording engine's text calls.

@@ -13,8 +13,8 @@
 // Folder of the fixtures our script makes (once per process).
 const std::string& DocxTest_FixtureDir();
 std::string DocxTest_Fixture(const std::string& name);
-// Folder of the body fixtures (make_docx_body_fixtures.py), made once per
-// process and removed at its exit.
+// Folder of the body fixtures (make_docx_body_fixtures.py), shared by the
+// test programs and remade only when a fixture script changed.
 const std::string& DocxTest_BodyFixtureDir();
 // The decryption tests' protected packages.
 std::string DocxTest_DecryptFixture(const std::string& name);
@@ -48,6 +48,11 @@ struct DocxTestGreyPage {
 DocxTestGreyPage DocxTest_ReadPgm(const std::string& path);
 // A B, G, R bitmap as luma (BT.601 weights).
 DocxTestGreyPage DocxTest_GreyOf(const BITMAPHANDLE& bitmap);
+
+// Separable Gaussian blur of sigma 2 in place (edges repeated).
+void DocxTest_GaussianBlur(DocxTestGreyPage* page);
+// Mean SSIM over 7 x 7 windows (stride 3) of two equally sized pages.
+double DocxTest_MeanSsim7(const DocxTestGreyPage& a, const DocxTestGreyPage& b);
 
 // Files in the kernel's temporary folder.
 std::vector<std::string> DocxTest_TempFiles();
@@ -102,8 +107,8 @@ struct DocxTestWord {
   bool placed;  // x and y are the word's own (the first word of a drawn piece)
   bool lineStart;
 };
-// The words of one page of a PDF (pdftotext -bbox-layout into out).
-std::vector<DocxTestWord> DocxTest_PdfPageWords(const std::string& pdf, int32_t page, const std::string& out);
+// The words of one page of a PDF (pdftotext -bbox-layout, one run a file).
+std::vector<DocxTestWord> DocxTest_PdfPageWords(const std::string& pdf, int32_t page);
 // The words a render drew, from a recording engine's text calls.
 std::vector<DocxTestWord> DocxTest_DrawnWords(const std::vector<std::string>& calls);
 // Bag-of-words F1 of two word lists.

@@ -47,81 +47,6 @@ const std::string& TextFixtureDir() {
 
 using GreyPage = DocxTestGreyPage;
 
-// Separable Gaussian blur, sigma 2 (radius 6). Rows are padded with their
-// edge values once, so the taps need no clamping: this runs unoptimised
-// under the sanitizers on whole pages.
-void Blur(GreyPage* page) {
-  double kernel[13], sum = 0;
-  for (int i = -6; i <= 6; ++i) sum += kernel[i + 6] = std::exp(-(i * i) / 8.0);
-  for (double& k : kernel) k /= sum;
-  const int32_t w = page->width, h = page->height;
-  if (w <= 0 || h <= 0) return;
-  double* pixels = page->pixels.data();
-  std::vector<double> padded(static_cast<size_t>(std::max(w, h)) + 12), tmp(page->pixels.size());
-  double* pad = padded.data();
-  for (int32_t y = 0; y < h; ++y) {
-    const double* row = pixels + static_cast<size_t>(y) * w;
-    for (int32_t i = 0; i < 6; ++i) pad[i] = row[0], pad[w + 6 + i] = row[w - 1];
-    std::copy(row, row + w, pad + 6);
-    double* out = tmp.data() + static_cast<size_t>(y) * w;
-    for (int32_t x = 0; x < w; ++x) {
-      const double* tap = pad + x;
-      double v = 0;
-      for (int i = 0; i < 13; ++i) v += kernel[i] * tap[i];
-      out[x] = v;
-    }
-  }
-  for (int32_t x = 0; x < w; ++x) {
-    const double* column = tmp.data() + x;
-    for (int32_t i = 0; i < 6; ++i) pad[i] = column[0], pad[h + 6 + i] = column[static_cast<size_t>(h - 1) * w];
-    for (int32_t y = 0; y < h; ++y) pad[y + 6] = column[static_cast<size_t>(y) * w];
-    for (int32_t y = 0; y < h; ++y) {
-      const double* tap = pad + y;
-      double v = 0;
-      for (int i = 0; i < 13; ++i) v += kernel[i] * tap[i];
-      pixels[static_cast<size_t>(y) * w + x] = v;
-    }
-  }
-}
-
-// Mean SSIM over 7 x 7 windows (stride 3) of two equally sized pages.
-double MeanSsim(const GreyPage& a, const GreyPage& b) {
-  const double c1 = 6.5025, c2 = 58.5225;
-  const double* pa = a.pixels.data();
-  const double* pb = b.pixels.data();
-  const int32_t w = a.width;
-  double total = 0;
-  int64_t windows = 0;
-  for (int32_t y = 0; y + 7 <= a.height; y += 3)
-    for (int32_t x = 0; x + 7 <= w; x += 3) {
-      double ma = 0, mb = 0;
-      for (int j = 0; j < 7; ++j) {
-        const double* ra = pa + static_cast<size_t>(y + j) * w + x;
-        const double* rb = pb + static_cast<size_t>(y + j) * w + x;
-        for (int i = 0; i < 7; ++i) ma += ra[i], mb += rb[i];
-      }
-      ma /= 49;
-      mb /= 49;
-      double va = 0, vb = 0, cov = 0;
-      for (int j = 0; j < 7; ++j) {
-        const double* ra = pa + static_cast<size_t>(y + j) * w + x;
-        const double* rb = pb + static_cast<size_t>(y + j) * w + x;
-        for (int i = 0; i < 7; ++i) {
-          const double da = ra[i] - ma, db = rb[i] - mb;
-          va += da * da;
-          vb += db * db;
-          cov += da * db;
-        }
-      }
-      va /= 48;
-      vb /= 48;
-      cov /= 48;
-      total += ((2 * ma * mb + c1) * (2 * cov + c2)) / ((ma * ma + mb * mb + c1) * (va + vb + c2));
-      ++windows;
-    }
-  return windows ? total / windows : 0;
-}
-
 std::vector<std::string> ReadLines(const std::string& path) {
   std::vector<std::string> lines;
   std::ifstream in(path);
@@ -131,8 +56,8 @@ std::vector<std::string> ReadLines(const std::string& path) {
 
 using PageWord = DocxTestWord;
 
-std::vector<PageWord> ReferenceWords(const std::string& pdf, int32_t page, const std::string& out) {
-  return DocxTest_PdfPageWords(pdf, page, out);
+std::vector<PageWord> ReferenceWords(const std::string& pdf, int32_t page) {
+  return DocxTest_PdfPageWords(pdf, page);
 }
 
 std::vector<PageWord> DrawnWords(const std::vector<std::string>& calls) { return DocxTest_DrawnWords(calls); }
@@ -164,8 +89,8 @@ TEST(DocxTextPages, WordsAndTheirBoxesMatchLibreOffice) {
       int rendered = 0;
       const std::vector<docx_text_test::PageWord> ours = DocxTest_RenderWords(file, context, &settings, page, &rendered);
       ASSERT_EQ(rendered, VK_SUCCESS) << name << page;
-      const std::vector<docx_text_test::PageWord> theirs = docx_text_test::ReferenceWords(
-          dir + "/" + name + ".pdf", page, dir + "/" + name + "-" + std::to_string(page) + ".html");
+      const std::vector<docx_text_test::PageWord> theirs =
+          docx_text_test::ReferenceWords(dir + "/" + name + ".pdf", page);
       ASSERT_FALSE(ours.empty()) << name << page;
       ASSERT_FALSE(theirs.empty()) << name << page;
       EXPECT_GE(docx_text_test::BagF1(ours, theirs), 0.99) << name << " page " << page;
@@ -267,9 +192,9 @@ TEST(DocxTextPages, MatchLibreOfficePageByPage) {
           DocxTest_ReadPgm(dir + "/" + name + "-" + std::to_string(page) + ".pgm");
       ASSERT_EQ(ours.width, theirs.width) << name << page;
       ASSERT_EQ(ours.height, theirs.height) << name << page;
-      docx_text_test::Blur(&ours);
-      docx_text_test::Blur(&theirs);
-      EXPECT_GE(docx_text_test::MeanSsim(ours, theirs), 0.9) << name << " page " << page;
+      DocxTest_GaussianBlur(&ours);
+      DocxTest_GaussianBlur(&theirs);
+      EXPECT_GE(DocxTest_MeanSsim7(ours, theirs), 0.9) << name << " page " << page;
     }
     V_RedirectedClose(file);
     DocxLoadContext::Release(context);

@@ -44,9 +44,10 @@ bool VmlPageNearColour(const uint8_t* p, const int rgb[3], int tolerance = 30) {
 
 VmlPageBox VmlPageColourBox(const DocxTestRgbPage& page, const int rgb[3]) {
   VmlPageBox box;
+  const uint8_t* p = page.rgb.data();  // raw pointers: this code runs unoptimised
   for (int32_t y = 0; y < page.height; ++y)
-    for (int32_t x = 0; x < page.width; ++x)
-      if (VmlPageNearColour(page.At(x, y), rgb)) {
+    for (int32_t x = 0; x < page.width; ++x, p += 3)
+      if (VmlPageNearColour(p, rgb)) {
         box.left = std::min(box.left, x), box.right = std::max(box.right, x);
         box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y);
         ++box.count;
@@ -59,12 +60,15 @@ double VmlPageMaskIoU(const DocxTestRgbPage& a, const DocxTestRgbPage& b, const 
   int64_t both = 0, either = 0;
   // pdftoppm rounds the page size up, we truncate: the common area counts.
   const int32_t width = std::min(a.width, b.width), height = std::min(a.height, b.height);
-  for (int32_t y = 0; y < height; ++y)
-    for (int32_t x = 0; x < width; ++x) {
-      const bool in = VmlPageNearColour(a.At(x, y), rgb), out = VmlPageNearColour(b.At(x, y), rgb);
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* p = a.rgb.data() + static_cast<size_t>(y) * a.width * 3;
+    const uint8_t* q = b.rgb.data() + static_cast<size_t>(y) * b.width * 3;
+    for (int32_t x = 0; x < width; ++x, p += 3, q += 3) {
+      const bool in = VmlPageNearColour(p, rgb), out = VmlPageNearColour(q, rgb);
       both += in && out;
       either += in || out;
     }
+  }
   return either ? double(both) / double(either) : 0;
 }
 

@@ -404,8 +404,7 @@ TEST(DocxWrapPages, LinesBesidePicturesMatchLibreOffice) {
       int rendered = 0;
       const std::vector<DocxTestWord> ours = DocxTest_RenderWords(file, context, &settings, page, &rendered);
       ASSERT_EQ(rendered, VK_SUCCESS) << name << page;
-      const std::vector<DocxTestWord> theirs =
-          DocxTest_PdfPageWords(dir + "/" + name + ".pdf", page, dir + "/" + name + "-" + std::to_string(page) + ".html");
+      const std::vector<DocxTestWord> theirs = DocxTest_PdfPageWords(dir + "/" + name + ".pdf", page);
       ASSERT_FALSE(theirs.empty()) << name << page;
       EXPECT_GE(DocxTest_WordsF1(ours, theirs), 0.98) << name << " page " << page;
       const std::vector<WrapLine> mine = LinesOf(ours), reference = LinesOf(theirs);
