@@ -2,10 +2,20 @@
 // aside: the pool starts another one, so items that wait on items they queued
 // never deadlock, however deep. Past the thread cap a pool thread runs what it
 // queues inline.
+//
+// No worker may be starting or ending while the process exits: the
+// sanitizers' exit-time leak check stops every thread and reads its stacks,
+// and one half made or half torn down crashes it. Retiring workers are
+// therefore joined (each by the next to retire, the last at exit), and an
+// exit hook waits for started workers to arrive and keeps the rest for good.
 #include <sched.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <list>
 #include <mutex>
 #include <thread>
 
@@ -32,7 +42,20 @@ void RunItem(const Item& item) noexcept {
 
 class Pool {
  public:
-  Pool() : target_(VKThreadToolsManaged::GetCoreCount()) {}
+  Pool() : target_(VKThreadToolsManaged::GetCoreCount()), process_(getpid()) {}
+
+  // Runs from exit(): the workers started so far have arrived, the last to
+  // retire has ended, and none retires from now on.
+  void Quiesce() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    // A forked child has none of its parent's workers.
+    if (getpid() != process_) return;
+    exiting_ = true;
+    arrived_.wait(lock, [this] { return starting_ == 0; });
+    std::thread last = std::move(retired_);
+    lock.unlock();
+    if (last.joinable()) last.join();
+  }
 
   int Queue(VK_WORK_ITEM entry, void* context) {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -81,17 +104,19 @@ class Pool {
  private:
   bool SpawnLocked() {
     try {
-      std::thread([this] { Work(); }).detach();
-      ++threads_;
-      return true;
+      workers_.emplace_back([this] { Work(); });
     } catch (...) {
       return false;
     }
+    ++threads_;
+    ++starting_;
+    return true;
   }
 
   void Work() {
     t_poolThread = true;
     std::unique_lock<std::mutex> lock(mutex_);
+    if (--starting_ == 0) arrived_.notify_all();
     for (;;) {
       while (queue_.empty()) {
         ++idle_;
@@ -106,9 +131,19 @@ class Pool {
       RunItem(item);
       lock.lock();
       --busy_;
-      // Workers started for blocked ones retire once those run again.
-      if (threads_ - blocked_ > target_) {
+      // Workers started for blocked ones retire once those run again,
+      // joining the one that retired before them.
+      if (threads_ - blocked_ > target_ && !exiting_) {
         --threads_;
+        const std::thread::id self = std::this_thread::get_id();
+        auto mine = std::find_if(workers_.begin(), workers_.end(),
+                                 [self](const std::thread& t) { return t.get_id() == self; });
+        if (mine == workers_.end()) return;
+        std::thread previous = std::move(retired_);
+        retired_ = std::move(*mine);
+        workers_.erase(mine);
+        lock.unlock();
+        if (previous.joinable()) previous.join();
         return;
       }
     }
@@ -116,8 +151,14 @@ class Pool {
 
   std::mutex mutex_;
   std::condition_variable ready_;
+  std::condition_variable arrived_;
   std::deque<Item> queue_;
+  std::list<std::thread> workers_;
+  std::thread retired_;  // the last worker to retire, not yet joined
   const int target_;
+  const pid_t process_;
+  bool exiting_ = false;
+  int starting_ = 0;  // started, not yet in Work
   int threads_ = 0;
   int idle_ = 0;
   int wakeups_ = 0;
@@ -125,8 +166,18 @@ class Pool {
   int busy_ = 0;
 };
 
+Pool* g_pool = nullptr;
+
+void QuiescePoolAtExit() { g_pool->Quiesce(); }
+
 Pool& ThePool() {
-  static Pool* pool = new Pool();  // workers outlive static destruction
+  // Workers outlive static destruction. The hook, registered after the
+  // sanitizers' own, runs before their leak check.
+  static Pool* pool = [] {
+    g_pool = new Pool();
+    atexit(QuiescePoolAtExit);
+    return g_pool;
+  }();
   return *pool;
 }
 

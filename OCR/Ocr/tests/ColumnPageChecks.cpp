@@ -47,7 +47,7 @@ const ColumnPage kOneColumnPages[] = {
 };
 #undef VK_PAGE
 
-std::string Tool() { return std::string(VK_OCR_TESTS_DIR) + "/../../../tools/ocrtruth/truth.py"; }
+std::string ColumnPagesToolDir() { return std::string(VK_OCR_TESTS_DIR) + "/../../../tools/ocrtruth"; }
 
 // The page drawn by the tool into base.png and base.json, loaded as stored
 // at the page's resolution; false with the reason in *log.
@@ -112,19 +112,34 @@ class ColumnPages : public ::testing::Test {
     return base;
   }
 
-  // The scorer's figures for a text of the page.
-  Scored Score(const std::string& base, const std::string& text) {
+  // The scorer's figures for texts of the pages (the page's base path and
+  // a text), in one run of its scoring module.
+  std::vector<Scored> Score(const std::vector<std::pair<std::string, std::string>>& texts) {
+    std::string command =
+        "/usr/bin/python3 -c 'import json, sys; sys.path.insert(0, sys.argv[1]); from ocrtruth import score; "
+        "a = sys.argv[2:]; "
+        "[print(json.dumps(score.score_page(json.load(open(a[i], encoding=\"utf-8\")), "
+        "open(a[i + 1], encoding=\"utf-8\").read()))) for i in range(0, len(a), 2)]' " +
+        ColumnPagesToolDir();
+    for (const auto& t : texts) command += " " + t.first + ".json " + t.second;
     int code = 0;
-    const std::string json =
-        RunCommand("/usr/bin/python3 " + Tool() + " score " + base + ".json " + text, &code);
-    EXPECT_EQ(code, 0) << json;
-    Scored s;
-    s.chars = Figure(json, "chars");
-    s.errors = Figure(json, "char_errors");
-    s.joins = Figure(json, "gutter_joins");
-    printf("%s: CER %.2f%%, %g lines joined across a gutter\n", text.c_str(), 100 * s.errors / s.chars,
-           s.joins < 0 ? 0 : s.joins);
-    return s;
+    const std::string out = RunCommand(command, &code);
+    EXPECT_EQ(code, 0) << out;
+    std::vector<Scored> scores;
+    size_t from = 0;
+    for (const auto& t : texts) {
+      const size_t end = out.find('\n', from);
+      const std::string json = out.substr(from, end == std::string::npos ? std::string::npos : end - from);
+      from = end == std::string::npos ? out.size() : end + 1;
+      Scored s;
+      s.chars = Figure(json, "chars");
+      s.errors = Figure(json, "char_errors");
+      s.joins = Figure(json, "gutter_joins");
+      printf("%s: CER %.2f%%, %g lines joined across a gutter\n", t.second.c_str(), 100 * s.errors / s.chars,
+             s.joins < 0 ? 0 : s.joins);
+      scores.push_back(s);
+    }
+    return scores;
   }
 
   // Plain text of a saved DOCX (python-docx) or PDF (pdftotext, in the
@@ -150,30 +165,52 @@ class ColumnPages : public ::testing::Test {
 };
 
 TEST_F(ColumnPages, ColumnsAreReadInOrderAndNeverJoined) {
-  Scored columns, single;
+  // Every page read and saved first, then all texts scored at once.
+  struct Judged {
+    const ColumnPage* page;
+    const char* format;  // nullptr: the saved text
+    bool column;
+  };
+  std::vector<Judged> judged;
+  std::vector<std::pair<std::string, std::string>> texts;
   for (const ColumnPage& p : kColumnPages) {
     SCOPED_TRACE(p.name);
     const std::string base = Read(p);
-    const Scored s = Score(base, base + ".txt");
-    EXPECT_EQ(s.joins, 0) << p.name;
-    // One page reads well on its own too (the reading order gone wrong
-    // costs tens of percent).
-    EXPECT_LT(s.errors / s.chars, 0.03) << p.name;
-    columns.chars += s.chars;
-    columns.errors += s.errors;
+    judged.push_back({&p, nullptr, true});
+    texts.emplace_back(base, base + ".txt");
     if (!p.allFormats) continue;
     for (const char* format : {"docx", "pdf"}) {
-      const Scored f = Score(base, TextOf(base, format));
-      EXPECT_EQ(f.joins, 0) << format;
-      EXPECT_LT(f.errors / f.chars, 0.03) << format;
+      judged.push_back({&p, format, true});
+      texts.emplace_back(base, TextOf(base, format));
     }
   }
   for (const ColumnPage& p : kOneColumnPages) {
     SCOPED_TRACE(p.name);
     const std::string base = Read(p);
-    const Scored s = Score(base, base + ".txt");
-    single.chars += s.chars;
-    single.errors += s.errors;
+    judged.push_back({&p, nullptr, false});
+    texts.emplace_back(base, base + ".txt");
+  }
+  const std::vector<Scored> scores = Score(texts);
+  ASSERT_EQ(scores.size(), judged.size());
+  Scored columns, single;
+  for (size_t i = 0; i < judged.size(); ++i) {
+    const ColumnPage& p = *judged[i].page;
+    SCOPED_TRACE(p.name);
+    const Scored& s = scores[i];
+    if (!judged[i].column) {
+      single.chars += s.chars;
+      single.errors += s.errors;
+    } else if (judged[i].format) {
+      EXPECT_EQ(s.joins, 0) << judged[i].format;
+      EXPECT_LT(s.errors / s.chars, 0.03) << judged[i].format;
+    } else {
+      EXPECT_EQ(s.joins, 0) << p.name;
+      // One page reads well on its own too (the reading order gone wrong
+      // costs tens of percent).
+      EXPECT_LT(s.errors / s.chars, 0.03) << p.name;
+      columns.chars += s.chars;
+      columns.errors += s.errors;
+    }
   }
   ASSERT_GT(columns.chars, 0);
   ASSERT_GT(single.chars, 0);

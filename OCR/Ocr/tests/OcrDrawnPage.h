@@ -25,11 +25,10 @@ struct OcrDrawnProsePage {
     if (!mkdtemp(&pattern[0])) return;
     folder = pattern;
     int code = 0;
-    RunCommand("/usr/bin/python3 " + std::string(VK_OCR_TESTS_DIR) +
-                   "/../../../tools/ocrtruth/truth.py page --seed 3 --out " + folder + "/page" +
-                   " --design '{\"kind\":\"prose\",\"font\":\"liberation-serif\",\"size_pt\":" +
-                   std::to_string(sizePt) + ",\"dpi\":300,\"page_in\":[4.0,2.5]}'",
-               &code);
+    // Drawn once for every caller (DrawTruthPage keeps the drawing).
+    DrawTruthPage("--seed 3 --design '{\"kind\":\"prose\",\"font\":\"liberation-serif\",\"size_pt\":" +
+                      std::to_string(sizePt) + ",\"dpi\":300,\"page_in\":[4.0,2.5]}'",
+                  folder + "/page", &code);
     if (code == 0) base = folder + "/page";
   }
   ~OcrDrawnProsePage() {

@@ -106,25 +106,47 @@ std::string Unescape(std::string s) {
   return s;
 }
 
-// The browser's innerText of the page: a script added at the end puts it in
-// a <pre> of its own, which the dumped document carries.
-std::string BrowserText(const std::string& folder, const std::string& html) {
-  const std::string copy = folder + "/inner-" + html.substr(html.rfind('/') + 1);
-  {
+// The browser's innerText of each page, in one browser run: a script added
+// at the end of each page puts its innerText in a <pre> of its own, and a
+// page holding them all in frames copies those into the dumped document.
+std::vector<std::string> BrowserTexts(const std::string& folder, const std::vector<std::string>& htmls) {
+  std::string frames;
+  for (size_t i = 0; i < htmls.size(); ++i) {
+    const std::string& html = htmls[i];
+    const std::string copy = folder + "/inner-" + html.substr(html.rfind('/') + 1);
     std::ofstream out(copy, std::ios::binary);
     out << ReadAll(html)
         << "<script>{const t=document.body.innerText;document.documentElement.innerHTML='';"
            "const p=document.createElement('pre');p.id='innertext';p.textContent=t;"
            "document.documentElement.appendChild(p);}</script>";
+    frames += "<iframe id='frame-" + std::to_string(i) + "' src='file://" + copy + "'></iframe>";
+  }
+  const std::string all = folder + "/inner-all.html";
+  {
+    std::ofstream out(all, std::ios::binary);
+    out << "<html><body>" << frames
+        << "<script>window.onload=()=>{const texts=[];"
+           "for(let i=0;i<" << htmls.size() << ";++i){"
+           "const p=document.getElementById('frame-'+i).contentDocument.getElementById('innertext');"
+           "texts.push(p?p.textContent:'');}"
+           "document.body.innerHTML='';"
+           "texts.forEach((t,i)=>{const p=document.createElement('pre');p.id='innertext-'+i;p.textContent=t;"
+           "document.body.appendChild(p);});};</script></body></html>";
   }
   int code = 0;
-  const std::string dom = RunCommand("chromium --headless --no-sandbox --disable-gpu --user-data-dir=" + folder +
-                                         "/chromium --dump-dom file://" + copy + " 2>/dev/null",
+  const std::string dom = RunCommand("chromium --headless --no-sandbox --disable-gpu --allow-file-access-from-files "
+                                     "--user-data-dir=" + folder + "/chromium --dump-dom file://" + all +
+                                         " 2>/dev/null",
                                      &code);
-  const size_t start = dom.find("<pre id=\"innertext\">");
-  const size_t end = dom.rfind("</pre>");
-  if (start == std::string::npos || end == std::string::npos || end < start) return std::string();
-  return Unescape(dom.substr(start + 20, end - start - 20));
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < htmls.size(); ++i) {
+    const std::string tag = "<pre id=\"innertext-" + std::to_string(i) + "\">";
+    const size_t start = dom.find(tag);
+    const size_t end = start == std::string::npos ? start : dom.find("</pre>", start);
+    texts.push_back(end == std::string::npos ? std::string()
+                                             : Unescape(dom.substr(start + tag.size(), end - start - tag.size())));
+  }
+  return texts;
 }
 
 struct ConsumerPage {
@@ -157,8 +179,6 @@ void Recognise(OcrTestEngine& engine, const std::string& png, VKOCRDOCUMENT* doc
   ASSERT_EQ(added, 1);
 }
 
-std::string Tool() { return std::string(VK_OCR_TESTS_DIR) + "/../../../tools/ocrtruth/truth.py"; }
-
 }  // namespace
 
 TEST(SavedDocumentConsumers, LibreOfficePopplerAndChromiumReadOurText) {
@@ -173,9 +193,8 @@ TEST(SavedDocumentConsumers, LibreOfficePopplerAndChromiumReadOurText) {
     SCOPED_TRACE(p.design);
     const std::string base = folder + "/page-" + std::to_string(bases.size());
     int code = 0;
-    const std::string made = RunCommand("/usr/bin/python3 " + Tool() + " page --seed " + std::to_string(p.seed) +
-                                            " --out " + base + " --design '" + p.design + "'",
-                                        &code);
+    const std::string made =
+        DrawTruthPage("--seed " + std::to_string(p.seed) + " --design '" + p.design + "'", base, &code);
     ASSERT_EQ(code, 0) << made;
     VKOCRDOCUMENT document = nullptr;
     ASSERT_NO_FATAL_FAILURE(Recognise(engine, base + ".png", &document));
@@ -198,7 +217,14 @@ TEST(SavedDocumentConsumers, LibreOfficePopplerAndChromiumReadOurText) {
                "--outdir " + folder + "/lo" + files,
                &code);
   }
-  for (const std::string& base : bases) {
+  std::vector<std::string> browserTexts;
+  if (Have("chromium")) {
+    std::vector<std::string> htmls;
+    for (const std::string& base : bases) htmls.push_back(base + ".html");
+    browserTexts = BrowserTexts(folder, htmls);
+  }
+  for (size_t b = 0; b < bases.size(); ++b) {
+    const std::string& base = bases[b];
     SCOPED_TRACE(base);
     const std::string txt = ReadAll(base + ".txt");
     ASSERT_GT(Lines(txt).size(), 8u) << "the page was read";
@@ -227,7 +253,7 @@ TEST(SavedDocumentConsumers, LibreOfficePopplerAndChromiumReadOurText) {
     }
     if (Have("chromium")) {
       anyConsumer = true;
-      const std::string text = BrowserText(folder, base + ".html");
+      const std::string& text = browserTexts[b];
       const double cer = Cer(txt, text), lines = SameLines(txt, text);
       printf("%s.html innerText: CER %.4f, lines %.3f\n", name.c_str(), cer, lines);
       EXPECT_LE(cer, 0.005) << text;

@@ -32,7 +32,7 @@ const StyledPage kPages[] = {
     {"{\"kind\":\"styled\",\"font\":\"carlito\",\"dpi\":200,\"page_in\":[6.0,5.0],\"sizes\":[11,12,14]}", 200},
 };
 
-std::string Tool() { return std::string(VK_OCR_TESTS_DIR) + "/../../../tools/ocrtruth/truth.py"; }
+std::string ZoneStyleToolDir() { return std::string(VK_OCR_TESTS_DIR) + "/../../../tools/ocrtruth"; }
 
 // The page's characters as the tool's result JSON (colour as rrggbb).
 bool WriteCharacters(VKOCRPAGE page, const std::string& path) {
@@ -93,9 +93,8 @@ TEST(ZoneStylePages, SizesStylesParagraphsAndDocxThroughThePageApi) {
     SCOPED_TRACE(p.design);
     const std::string base = folder + "/page-" + std::to_string(n++);
     int code = 0;
-    const std::string made = RunCommand("/usr/bin/python3 " + Tool() + " page --seed " + std::to_string(40 + n) +
-                                            " --out " + base + " --design '" + p.design + "'",
-                                        &code);
+    const std::string made =
+        DrawTruthPage("--seed " + std::to_string(40 + n) + " --design '" + p.design + "'", base, &code);
     ASSERT_EQ(code, 0) << made;
     BITMAPHANDLE bitmap;
     memset(&bitmap, 0, sizeof(bitmap));
@@ -117,8 +116,17 @@ TEST(ZoneStylePages, SizesStylesParagraphsAndDocxThroughThePageApi) {
     files += " " + base + ".json " + base + ".result.json " + base + ".docx";
   }
   int code = 0;
-  const std::string report = RunCommand("/usr/bin/python3 " + Tool() + " styles" + files + " 2>&1", &code);
-  const std::string json = RunCommand("/usr/bin/python3 " + Tool() + " styles --json" + files + " 2>&1", &code);
+  // The report and its JSON form from one run of the tool's interpreter.
+  const char kSplit[] = "--- the report as JSON ---";
+  const std::string both = RunCommand(
+      "/usr/bin/python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import truth; f = sys.argv[3:]; "
+      "truth.main([\"styles\"] + f); print(sys.argv[2], flush=True); truth.main([\"styles\", \"--json\"] + f)' " +
+          ZoneStyleToolDir() + " '" + kSplit + "'" + files + " 2>&1",
+      &code);
+  const size_t split = both.find(std::string(kSplit) + "\n");
+  EXPECT_NE(split, std::string::npos) << both;
+  const std::string report = both.substr(0, split);
+  const std::string json = split == std::string::npos ? std::string() : both.substr(split + sizeof(kSplit));
   // ZONE_STYLE_PAGES_KEEP=1 keeps the pages, results and documents for a look.
   if (!getenv("ZONE_STYLE_PAGES_KEEP")) RunCommand("rm -rf " + folder, &code);
   else printf("pages kept in %s\n", folder.c_str());

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -128,6 +132,65 @@ TEST(ThreadPoolTest, ToolsAndBadArguments) {
   EXPECT_EQ(VKThreadToolsUnmanaged::VKInterlockedExchange(&v, 9), 5);
   EXPECT_EQ(VKThreadToolsUnmanaged::VKInterlockedCompareExchange(&v, 1, 9), 9);
   EXPECT_EQ(v, 1);
+}
+
+// Workers that retire must have ended when the process exits: the
+// sanitizers' exit-time leak check crashes on a thread half torn down. The
+// retiring workers' thread-local teardown is made slow to widen that window.
+namespace threadpool_exit_detail {
+
+std::atomic<int> g_teardownsBegun{0};
+std::atomic<int> g_teardownsEnded{0};
+std::atomic<int> g_itemsLeft{0};
+
+struct SlowTeardown {
+  bool armed = false;
+  ~SlowTeardown() {
+    if (!armed) return;
+    g_teardownsBegun.fetch_add(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    g_teardownsEnded.fetch_add(1);
+  }
+};
+thread_local SlowTeardown t_slowTeardown;
+
+// Registered before the pool exists, so it runs after the pool's exit hook.
+void CheckNoWorkerIsEnding() {
+  if (g_teardownsBegun.load() != g_teardownsEnded.load()) {
+    fprintf(stderr, "a retired worker was still ending at exit\n");
+    _exit(3);
+  }
+  if (g_teardownsEnded.load() == 0) {
+    fprintf(stderr, "no worker had retired by exit\n");
+    _exit(4);
+  }
+}
+
+int SleepingItem(void*) {
+  t_slowTeardown.armed = true;
+  V_Sleep(100);  // a blocking wait: the pool adds a worker for the queue
+  g_itemsLeft.fetch_sub(1);
+  return 0;
+}
+
+void QueueSleepersAndExit() {
+  atexit(CheckNoWorkerIsEnding);
+  const int target = VKThreadToolsManaged::GetCoreCount();
+  const int items = target + 4;
+  g_itemsLeft = items;
+  for (int i = 0; i < items; ++i)
+    if (VKThreadPool::QueueUserWorkItem(SleepingItem, nullptr, 0) != 1) _exit(5);
+  for (int i = 0; i < 2000 && (g_itemsLeft.load() > 0 || VKThreadPool::GetThreadCount() > target); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  exit(g_itemsLeft.load() == 0 ? 0 : 6);
+}
+
+}  // namespace threadpool_exit_detail
+
+TEST(ThreadPoolTest, RetiredWorkersHaveEndedWhenTheProcessExits) {
+  // A fresh process: the pool must not have workers of earlier tests.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(threadpool_exit_detail::QueueSleepersAndExit(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
