@@ -101,7 +101,9 @@ function(vk_add_test name)
   # all its files share (16 engine test files in 23 s against two batches of
   # 8 in 28 s under the sanitizers).
   set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 16)
-  target_include_directories(${name} PRIVATE ${VK_INCLUDE_DIRS} ${CMAKE_CURRENT_SOURCE_DIR})
+  # cmake/testsupport: helpers every test folder shares (the fixture cache).
+  target_include_directories(${name} PRIVATE ${VK_INCLUDE_DIRS} ${CMAKE_CURRENT_SOURCE_DIR}
+                             ${CMAKE_SOURCE_DIR}/cmake/testsupport)
   target_link_libraries(${name} PUBLIC ${A_LIBS} GTest::gtest GTest::gmock Threads::Threads)
   target_link_libraries(${exe} PRIVATE ${name})
   # Entries of its own (other arguments, a held CPU set) find the program here.
@@ -208,7 +210,7 @@ endfunction()
 function(vk_add_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_include_directories(${name} PRIVATE ${VK_INCLUDE_DIRS})
+  target_include_directories(${name} PRIVATE ${VK_INCLUDE_DIRS} ${CMAKE_SOURCE_DIR}/cmake/testsupport)
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark Threads::Threads)
   set_property(GLOBAL APPEND PROPERTY VK_BENCHES ${name})
 endfunction()
