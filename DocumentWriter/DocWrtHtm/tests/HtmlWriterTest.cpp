@@ -1,7 +1,11 @@
 // Documents written through the writer API and read by real consumers:
 // Chromium lays out the HTML and loads its web fonts, tinycss2 parses every
 // @font-face, epubcheck validates the EPUB, mobitool reads the MOBI back.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +16,7 @@
 #include "DocWrtHtm/eWriters/EbookPackages.h"
 #include "DocWrtTestSupport.h"
 #include "HtmlTestSupport.h"
+#include "VkFixtureCache.h"
 #include "vkdrw.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
@@ -144,9 +149,132 @@ TEST(HtmlWriterTest, ChromiumPlacesTheWordsAndLoadsTheWebFonts) {
 }
 
 namespace html_writer_test_detail {
-// epubcheck as a short-lived JVM: the quick compiler only and the serial
-// collector halve its time, the checks unchanged.
-constexpr char kEpubCheck[] = "timeout 300 java -XX:TieredStopAtLevel=1 -XX:+UseSerialGC -jar /usr/share/java/epubcheck.jar ";
+
+// epubcheck's own command-line checker, run for every book of the program in
+// one JVM (a JVM start and the checker's schemas cost most of a check): a
+// book's path a line on its input, the report the command line prints and
+// its exit code back.
+constexpr char kEpubCheckServerSource[] = R"(import java.io.*;
+import java.nio.charset.StandardCharsets;
+
+public class EpubCheckServer {
+  public static void main(String[] args) throws Exception {
+    PrintStream out = System.out, err = System.err;
+    BufferedReader in = new BufferedReader(new InputStreamReader(System.in, StandardCharsets.UTF_8));
+    for (String path; (path = in.readLine()) != null;) {
+      ByteArrayOutputStream text = new ByteArrayOutputStream();
+      PrintStream capture = new PrintStream(text, true, "UTF-8");
+      System.setOut(capture);
+      System.setErr(capture);
+      int code;
+      try {
+        code = new com.adobe.epubcheck.tool.EpubChecker().run(new String[] {path});
+      } catch (Throwable t) {
+        t.printStackTrace(capture);
+        code = 99;
+      }
+      capture.flush();
+      System.setOut(out);
+      System.setErr(err);
+      out.write(text.toByteArray());
+      out.print("\n@@epubcheck-exit " + code + "\n");
+      out.flush();
+    }
+  }
+}
+)";
+constexpr char kEpubCheckJar[] = "/usr/share/java/epubcheck.jar";
+
+class EpubCheckServer {
+ public:
+  static EpubCheckServer& Shared() {
+    static EpubCheckServer server;
+    return server;
+  }
+
+  // What `epubcheck BOOK` prints, and its exit code (-1: no checker).
+  std::string Check(const std::string& book, int* code) {
+    *code = -1;
+    if (!to_ || !from_) return "epubcheck could not start: " + failure_;
+    std::fprintf(to_, "%s\n", book.c_str());
+    std::fflush(to_);
+    std::string out;
+    char line[4096];
+    static const char kEnd[] = "@@epubcheck-exit ";
+    while (std::fgets(line, sizeof line, from_)) {
+      if (std::strncmp(line, kEnd, sizeof kEnd - 1) == 0) {
+        *code = std::atoi(line + sizeof kEnd - 1);
+        return out;
+      }
+      out += line;
+    }
+    return out + "(epubcheck ended)";
+  }
+
+ private:
+  EpubCheckServer() {
+    // Compiled once for every program and both build trees.
+    const std::string classes =
+        vk_fixture_cache::KeyedFolder("vk-epubcheck-server", vk_fixture_cache::HashBytes(kEpubCheckServerSource));
+    const bool compiled = vk_fixture_cache::MakeOnce(classes, "javac", [](const std::string& dir) {
+      FILE* f = std::fopen((dir + "/EpubCheckServer.java").c_str(), "wb");
+      if (!f) return false;
+      const bool written = std::fputs(kEpubCheckServerSource, f) >= 0;
+      if (std::fclose(f) != 0 || !written) return false;
+      return vk_fixture_cache::RunShell(std::string("javac -cp ") + kEpubCheckJar + " -d '" + dir + "' '" + dir +
+                                        "/EpubCheckServer.java' >'" + dir + "/javac.log' 2>&1") == 0;
+    });
+    if (!compiled) {
+      failure_ = "javac failed in " + classes;
+      return;
+    }
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0) return;
+    if (pipe2(out, O_CLOEXEC) != 0) {
+      close(in[0]), close(in[1]);
+      return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+    // The quick compiler only and the serial collector suit a short-lived JVM.
+    const std::string command = std::string("exec timeout 900 java -XX:TieredStopAtLevel=1 -XX:+UseSerialGC -cp ") +
+                                kEpubCheckJar + ":'" + classes + "' EpubCheckServer";
+    char sh[] = "/bin/sh", dashC[] = "-c";
+    std::vector<char> text(command.begin(), command.end());
+    text.push_back('\0');
+    char* argv[] = {sh, dashC, text.data(), nullptr};
+    const int spawned = posix_spawn(&pid_, "/bin/sh", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    if (spawned != 0) {
+      close(in[1]), close(out[0]);
+      pid_ = -1;
+      failure_ = "posix_spawn failed";
+      return;
+    }
+    to_ = fdopen(in[1], "w");
+    from_ = fdopen(out[0], "r");
+  }
+  ~EpubCheckServer() {
+    if (to_) std::fclose(to_);  // the end of its input ends the JVM
+    if (from_) std::fclose(from_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  EpubCheckServer(const EpubCheckServer&) = delete;
+  EpubCheckServer& operator=(const EpubCheckServer&) = delete;
+
+  pid_t pid_ = -1;
+  FILE* to_ = nullptr;
+  FILE* from_ = nullptr;
+  std::string failure_;
+};
+
+std::string EpubCheck(const std::string& book, int* code) { return EpubCheckServer::Shared().Check(book, code); }
+
 }  // namespace html_writer_test_detail
 
 TEST(HtmlWriterTest, EpubPassesEpubcheck) {
@@ -159,7 +287,7 @@ TEST(HtmlWriterTest, EpubPassesEpubcheck) {
   doc.pages[0].push_back({L"R&D <notes> www.example.org", 100, 500, 30});
   ASSERT_EQ(VK_SUCCESS, doc.Write(path));
   int code = 0;
-  std::string out = RunCommand(std::string(html_writer_test_detail::kEpubCheck) + "'" + path + "'", &code);
+  std::string out = html_writer_test_detail::EpubCheck(path, &code);
   EXPECT_EQ(0, code) << out;
   EXPECT_EQ(std::string::npos, out.find("ERROR")) << out;
   out = RunCommand(SystemPython() +
@@ -207,7 +335,7 @@ TEST(HtmlWriterTest, EachEpubHasItsOwnIdentifierAndDate) {
   EXPECT_NE(ids[0], ids[1]);
   if (HaveTool("java") && FileExists("/usr/share/java/epubcheck.jar")) {
     int code = 0;
-    std::string out = RunCommand(std::string(html_writer_test_detail::kEpubCheck) + "'" + dir + "/two.epub'", &code);
+    std::string out = html_writer_test_detail::EpubCheck(dir + "/two.epub", &code);
     EXPECT_EQ(0, code) << out;
   }
 }
@@ -248,7 +376,7 @@ TEST(HtmlWriterTest, EpubCarriesWebFontsShapesAndAnExternalSheet) {
     engine.DeleteResourceFiles();
   }
   int code = 0;
-  std::string out = RunCommand(std::string(html_writer_test_detail::kEpubCheck) + "'" + dir + "/fonts.epub'", &code);
+  std::string out = html_writer_test_detail::EpubCheck(dir + "/fonts.epub", &code);
   EXPECT_EQ(0, code) << out;
   EXPECT_EQ(std::string::npos, out.find("ERROR")) << out;
   out = RunCommand("unzip -l '" + dir + "/fonts.epub'", &code);
