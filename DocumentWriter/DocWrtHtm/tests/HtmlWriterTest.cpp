@@ -1,11 +1,7 @@
 // Documents written through the writer API and read by real consumers:
 // Chromium lays out the HTML and loads its web fonts, tinycss2 parses every
 // @font-face, epubcheck validates the EPUB, mobitool reads the MOBI back.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +13,7 @@
 #include "DocWrtTestSupport.h"
 #include "HtmlTestSupport.h"
 #include "VkFixtureCache.h"
+#include "VkLineServer.h"
 #include "vkdrw.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
@@ -185,35 +182,11 @@ public class EpubCheckServer {
 )";
 constexpr char kEpubCheckJar[] = "/usr/share/java/epubcheck.jar";
 
-class EpubCheckServer {
- public:
-  static EpubCheckServer& Shared() {
-    static EpubCheckServer server;
-    return server;
-  }
-
-  // What `epubcheck BOOK` prints, and its exit code (-1: no checker).
-  std::string Check(const std::string& book, int* code) {
-    *code = -1;
-    if (!to_ || !from_) return "epubcheck could not start: " + failure_;
-    std::fprintf(to_, "%s\n", book.c_str());
-    std::fflush(to_);
-    std::string out;
-    char line[4096];
-    static const char kEnd[] = "@@epubcheck-exit ";
-    while (std::fgets(line, sizeof line, from_)) {
-      if (std::strncmp(line, kEnd, sizeof kEnd - 1) == 0) {
-        *code = std::atoi(line + sizeof kEnd - 1);
-        return out;
-      }
-      out += line;
-    }
-    return out + "(epubcheck ended)";
-  }
-
- private:
-  EpubCheckServer() {
-    // Compiled once for every program and both build trees.
+// The JVM of the checker, its class compiled once for every program and both
+// build trees; null when javac failed.
+vk_test_support::LineServer* EpubCheckServer(std::string* failure) {
+  static std::string failed;
+  static vk_test_support::LineServer* server = []() -> vk_test_support::LineServer* {
     const std::string classes =
         vk_fixture_cache::KeyedFolder("vk-epubcheck-server", vk_fixture_cache::HashBytes(kEpubCheckServerSource));
     const bool compiled = vk_fixture_cache::MakeOnce(classes, "javac", [](const std::string& dir) {
@@ -225,55 +198,28 @@ class EpubCheckServer {
                                         "/EpubCheckServer.java' >'" + dir + "/javac.log' 2>&1") == 0;
     });
     if (!compiled) {
-      failure_ = "javac failed in " + classes;
-      return;
+      failed = "javac failed in " + classes;
+      return nullptr;
     }
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0) return;
-    if (pipe2(out, O_CLOEXEC) != 0) {
-      close(in[0]), close(in[1]);
-      return;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
     // The quick compiler only and the serial collector suit a short-lived JVM.
-    const std::string command = std::string("exec timeout 900 java -XX:TieredStopAtLevel=1 -XX:+UseSerialGC -cp ") +
-                                kEpubCheckJar + ":'" + classes + "' EpubCheckServer";
-    char sh[] = "/bin/sh", dashC[] = "-c";
-    std::vector<char> text(command.begin(), command.end());
-    text.push_back('\0');
-    char* argv[] = {sh, dashC, text.data(), nullptr};
-    const int spawned = posix_spawn(&pid_, "/bin/sh", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    if (spawned != 0) {
-      close(in[1]), close(out[0]);
-      pid_ = -1;
-      failure_ = "posix_spawn failed";
-      return;
-    }
-    to_ = fdopen(in[1], "w");
-    from_ = fdopen(out[0], "r");
-  }
-  ~EpubCheckServer() {
-    if (to_) std::fclose(to_);  // the end of its input ends the JVM
-    if (from_) std::fclose(from_);
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
-  }
-  EpubCheckServer(const EpubCheckServer&) = delete;
-  EpubCheckServer& operator=(const EpubCheckServer&) = delete;
+    static vk_test_support::LineServer jvm(std::string("exec timeout 900 java -XX:TieredStopAtLevel=1 -XX:+UseSerialGC -cp ") +
+                                           kEpubCheckJar + ":'" + classes + "' EpubCheckServer");
+    return &jvm;
+  }();
+  *failure = failed;
+  return server;
+}
 
-  pid_t pid_ = -1;
-  FILE* to_ = nullptr;
-  FILE* from_ = nullptr;
-  std::string failure_;
-};
-
-std::string EpubCheck(const std::string& book, int* code) { return EpubCheckServer::Shared().Check(book, code); }
+// What `epubcheck BOOK` prints, and its exit code (-1: no checker).
+std::string EpubCheck(const std::string& book, int* code) {
+  *code = -1;
+  std::string failure, out, tail;
+  vk_test_support::LineServer* server = EpubCheckServer(&failure);
+  if (!server) return failure;
+  if (!server->Ask(book, "@@epubcheck-exit ", &out, &tail)) return out + "(epubcheck ended)";
+  *code = std::atoi(tail.c_str());
+  return out;
+}
 
 }  // namespace html_writer_test_detail
 
