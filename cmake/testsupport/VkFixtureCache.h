@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,6 +61,18 @@ inline uint64_t HashScripts(const std::string& dir, uint64_t h = kHashSeed, cons
   for (const std::string& name : FilesEndingIn(dir, suffix))
     h = HashFile(dir + "/" + name, HashBytes(name + '\0', h));
   return h;
+}
+
+// Size and time of each file: an updated tool makes other references.
+inline std::string FileStamps(const std::vector<std::string>& paths) {
+  std::string stamps;
+  for (const std::string& path : paths) {
+    struct stat st;
+    stamps += path + (stat(path.c_str(), &st) == 0 ? ":" + std::to_string(st.st_size) + ":" +
+                                                         std::to_string(static_cast<long long>(st.st_mtime))
+                                                   : ":?") + "\n";
+  }
+  return stamps;
 }
 
 inline std::string Hex(uint64_t key) {
