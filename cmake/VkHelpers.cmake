@@ -101,9 +101,7 @@ function(vk_add_test name)
   # all its files share (16 engine test files in 23 s against two batches of
   # 8 in 28 s under the sanitizers).
   set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 16)
-  # cmake/testsupport: helpers every test folder shares (the fixture cache).
-  target_include_directories(${name} PRIVATE ${VK_INCLUDE_DIRS} ${CMAKE_CURRENT_SOURCE_DIR}
-                             ${CMAKE_SOURCE_DIR}/cmake/testsupport)
+  target_include_directories(${name} PRIVATE ${VK_INCLUDE_DIRS} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_LIBS} GTest::gtest GTest::gmock Threads::Threads)
   target_link_libraries(${exe} PRIVATE ${name})
   # Entries of its own (other arguments, a held CPU set) find the program here.
@@ -135,6 +133,9 @@ endfunction()
 # once per executable, and the precompiled GoogleTest header every test
 # target reuses (its flags are the test targets': -O0).
 function(vk_add_shared_mains)
+  # cmake/testsupport: helpers every test folder shares (the fixture cache),
+  # on the path of whatever links GoogleTest, test support libraries too.
+  set_property(TARGET GTest::gtest APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES ${CMAKE_SOURCE_DIR}/cmake/testsupport)
   add_library(vk_test_main OBJECT ${CMAKE_SOURCE_DIR}/cmake/TestMain.cpp)
   set_target_properties(vk_test_main PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(vk_test_main PUBLIC GTest::gtest GTest::gmock Threads::Threads)
