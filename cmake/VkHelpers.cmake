@@ -133,6 +133,9 @@ endfunction()
 # once per executable, and the precompiled GoogleTest header every test
 # target reuses (its flags are the test targets': -O0).
 function(vk_add_shared_mains)
+  # cmake/testsupport: helpers every test folder shares (the fixture cache),
+  # on the path of whatever links GoogleTest, test support libraries too.
+  set_property(TARGET GTest::gtest APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES ${CMAKE_SOURCE_DIR}/cmake/testsupport)
   add_library(vk_test_main OBJECT ${CMAKE_SOURCE_DIR}/cmake/TestMain.cpp)
   set_target_properties(vk_test_main PROPERTIES UNITY_BUILD OFF)
   target_link_libraries(vk_test_main PUBLIC GTest::gtest GTest::gmock Threads::Threads)
@@ -208,7 +211,7 @@ endfunction()
 function(vk_add_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_include_directories(${name} PRIVATE ${VK_INCLUDE_DIRS})
+  target_include_directories(${name} PRIVATE ${VK_INCLUDE_DIRS} ${CMAKE_SOURCE_DIR}/cmake/testsupport)
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark Threads::Threads)
   set_property(GLOBAL APPEND PROPERTY VK_BENCHES ${name})
 endfunction()

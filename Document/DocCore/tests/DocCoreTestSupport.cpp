@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <vector>
+
+#include "VkLineServer.h"
 
 std::string TempPath(const std::string& name) {
   return std::string(::testing::TempDir()) + "doccore_" + std::to_string(getpid()) + "_" + name;
@@ -29,10 +32,20 @@ std::string GetString(DocCoreHandle h, const char* key) {
   return std::string(buffer.data(), static_cast<size_t>(length));
 }
 
+// One interpreter for every export of the program: a path a line, whether
+// json.load read the file back.
 bool PythonParses(const std::string& path) {
-  const std::string command =
-      "python3 -c \"import json,sys; json.load(open(sys.argv[1],encoding='utf-8'))\" '" + path + "'";
-  return std::system(command.c_str()) == 0;
+  static std::mutex one;
+  static vk_test_support::LineServer python(
+      "exec /usr/bin/python3 -c \"import json,sys\n"
+      "for line in sys.stdin:\n"
+      "  try:\n"
+      "    json.load(open(line[:-1],encoding='utf-8')); print('@@json 0', flush=True)\n"
+      "  except Exception as e:\n"
+      "    print('@@json 1', repr(e)[:200], flush=True)\n\"");
+  std::lock_guard<std::mutex> lock(one);
+  std::string reply, tail;
+  return python.Ask(path, "@@json ", &reply, &tail) && tail == "0";
 }
 
 std::string ExportText(DocCoreHandle doc) {

@@ -12,6 +12,8 @@
 #include "DocWrtHtm/eWriters/EbookPackages.h"
 #include "DocWrtTestSupport.h"
 #include "HtmlTestSupport.h"
+#include "VkFixtureCache.h"
+#include "VkLineServer.h"
 #include "vkdrw.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
@@ -144,9 +146,81 @@ TEST(HtmlWriterTest, ChromiumPlacesTheWordsAndLoadsTheWebFonts) {
 }
 
 namespace html_writer_test_detail {
-// epubcheck as a short-lived JVM: the quick compiler only and the serial
-// collector halve its time, the checks unchanged.
-constexpr char kEpubCheck[] = "timeout 300 java -XX:TieredStopAtLevel=1 -XX:+UseSerialGC -jar /usr/share/java/epubcheck.jar ";
+
+// epubcheck's own command-line checker, run for every book of the program in
+// one JVM (a JVM start and the checker's schemas cost most of a check): a
+// book's path a line on its input, the report the command line prints and
+// its exit code back.
+constexpr char kEpubCheckServerSource[] = R"(import java.io.*;
+import java.nio.charset.StandardCharsets;
+
+public class EpubCheckServer {
+  public static void main(String[] args) throws Exception {
+    PrintStream out = System.out, err = System.err;
+    BufferedReader in = new BufferedReader(new InputStreamReader(System.in, StandardCharsets.UTF_8));
+    for (String path; (path = in.readLine()) != null;) {
+      ByteArrayOutputStream text = new ByteArrayOutputStream();
+      PrintStream capture = new PrintStream(text, true, "UTF-8");
+      System.setOut(capture);
+      System.setErr(capture);
+      int code;
+      try {
+        code = new com.adobe.epubcheck.tool.EpubChecker().run(new String[] {path});
+      } catch (Throwable t) {
+        t.printStackTrace(capture);
+        code = 99;
+      }
+      capture.flush();
+      System.setOut(out);
+      System.setErr(err);
+      out.write(text.toByteArray());
+      out.print("\n@@epubcheck-exit " + code + "\n");
+      out.flush();
+    }
+  }
+}
+)";
+constexpr char kEpubCheckJar[] = "/usr/share/java/epubcheck.jar";
+
+// The JVM of the checker, its class compiled once for every program and both
+// build trees; null when javac failed.
+vk_test_support::LineServer* EpubCheckServer(std::string* failure) {
+  static std::string failed;
+  static vk_test_support::LineServer* server = []() -> vk_test_support::LineServer* {
+    const std::string classes =
+        vk_fixture_cache::KeyedFolder("vk-epubcheck-server", vk_fixture_cache::HashBytes(kEpubCheckServerSource));
+    const bool compiled = vk_fixture_cache::MakeOnce(classes, "javac", [](const std::string& dir) {
+      FILE* f = std::fopen((dir + "/EpubCheckServer.java").c_str(), "wb");
+      if (!f) return false;
+      const bool written = std::fputs(kEpubCheckServerSource, f) >= 0;
+      if (std::fclose(f) != 0 || !written) return false;
+      return vk_fixture_cache::RunShell(std::string("javac -cp ") + kEpubCheckJar + " -d '" + dir + "' '" + dir +
+                                        "/EpubCheckServer.java' >'" + dir + "/javac.log' 2>&1") == 0;
+    });
+    if (!compiled) {
+      failed = "javac failed in " + classes;
+      return nullptr;
+    }
+    // The quick compiler only and the serial collector suit a short-lived JVM.
+    static vk_test_support::LineServer jvm(std::string("exec timeout 900 java -XX:TieredStopAtLevel=1 -XX:+UseSerialGC -cp ") +
+                                           kEpubCheckJar + ":'" + classes + "' EpubCheckServer");
+    return &jvm;
+  }();
+  *failure = failed;
+  return server;
+}
+
+// What `epubcheck BOOK` prints, and its exit code (-1: no checker).
+std::string EpubCheck(const std::string& book, int* code) {
+  *code = -1;
+  std::string failure, out, tail;
+  vk_test_support::LineServer* server = EpubCheckServer(&failure);
+  if (!server) return failure;
+  if (!server->Ask(book, "@@epubcheck-exit ", &out, &tail)) return out + "(epubcheck ended)";
+  *code = std::atoi(tail.c_str());
+  return out;
+}
+
 }  // namespace html_writer_test_detail
 
 TEST(HtmlWriterTest, EpubPassesEpubcheck) {
@@ -159,7 +233,7 @@ TEST(HtmlWriterTest, EpubPassesEpubcheck) {
   doc.pages[0].push_back({L"R&D <notes> www.example.org", 100, 500, 30});
   ASSERT_EQ(VK_SUCCESS, doc.Write(path));
   int code = 0;
-  std::string out = RunCommand(std::string(html_writer_test_detail::kEpubCheck) + "'" + path + "'", &code);
+  std::string out = html_writer_test_detail::EpubCheck(path, &code);
   EXPECT_EQ(0, code) << out;
   EXPECT_EQ(std::string::npos, out.find("ERROR")) << out;
   out = RunCommand(SystemPython() +
@@ -207,7 +281,7 @@ TEST(HtmlWriterTest, EachEpubHasItsOwnIdentifierAndDate) {
   EXPECT_NE(ids[0], ids[1]);
   if (HaveTool("java") && FileExists("/usr/share/java/epubcheck.jar")) {
     int code = 0;
-    std::string out = RunCommand(std::string(html_writer_test_detail::kEpubCheck) + "'" + dir + "/two.epub'", &code);
+    std::string out = html_writer_test_detail::EpubCheck(dir + "/two.epub", &code);
     EXPECT_EQ(0, code) << out;
   }
 }
@@ -248,7 +322,7 @@ TEST(HtmlWriterTest, EpubCarriesWebFontsShapesAndAnExternalSheet) {
     engine.DeleteResourceFiles();
   }
   int code = 0;
-  std::string out = RunCommand(std::string(html_writer_test_detail::kEpubCheck) + "'" + dir + "/fonts.epub'", &code);
+  std::string out = html_writer_test_detail::EpubCheck(dir + "/fonts.epub", &code);
   EXPECT_EQ(0, code) << out;
   EXPECT_EQ(std::string::npos, out.find("ERROR")) << out;
   out = RunCommand("unzip -l '" + dir + "/fonts.epub'", &code);

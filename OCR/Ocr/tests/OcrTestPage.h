@@ -21,6 +21,7 @@
 #include <string>
 
 #include "OcrTestEngine.h"
+#include "VkFixtureCache.h"
 #include "vkbitmap.h"
 #include "vkocr.h"
 
@@ -160,20 +161,6 @@ class OcrWorkFolderTest : public ::testing::Test {
   std::string prefix_;
 };
 
-namespace ocr_test_page_detail {
-
-inline uint64_t HashBytes(const std::string& bytes, uint64_t h) {
-  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
-  return h;
-}
-
-inline uint64_t HashFileBytes(const std::string& path, uint64_t h) {
-  std::ifstream in(path, std::ios::binary);
-  return HashBytes(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), h);
-}
-
-}  // namespace ocr_test_page_detail
-
 // Draws a page with the test-page tool ("truth.py page OPTIONS --out BASE"),
 // writing BASE.png and BASE.json; the tool's output and exit code. A drawing
 // depends only on the options, the file name and the tool's sources, so it is
@@ -181,50 +168,25 @@ inline uint64_t HashFileBytes(const std::string& path, uint64_t h) {
 // programs running side by side) and copied to BASE for every later caller,
 // in this tree or another.
 inline std::string DrawTruthPage(const std::string& options, const std::string& base, int* code) {
-  namespace detail = ocr_test_page_detail;
   const std::string tool_dir = std::string(VK_OCR_TESTS_DIR) + "/../../../tools/ocrtruth";
   const std::string name = base.substr(base.rfind('/') + 1);
-  uint64_t key = detail::HashBytes(options + "\n" + name, 1469598103934665603ull);
-  key = detail::HashFileBytes(tool_dir + "/truth.py", key);
-  std::vector<std::string> sources;
-  if (DIR* dir = opendir((tool_dir + "/ocrtruth").c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      const std::string file = entry->d_name;
-      if (file.size() > 3 && file.compare(file.size() - 3, 3, ".py") == 0) sources.push_back(file);
-    }
-    closedir(dir);
-  }
-  std::sort(sources.begin(), sources.end());
-  for (const std::string& file : sources)
-    key = detail::HashFileBytes(tool_dir + "/ocrtruth/" + file, detail::HashBytes(file, key));
-  char hex[17];
-  snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(key));
-  const std::string root = ::testing::TempDir() + "vk-ocr-drawn-pages";
-  const std::string cache = root + "/" + hex;
-  int made = 0;
-  RunCommand("mkdir -p '" + root + "'", &made);
+  uint64_t key = vk_fixture_cache::HashBytes(options + "\n" + name);
+  key = vk_fixture_cache::HashFile(tool_dir + "/truth.py", key);
+  key = vk_fixture_cache::HashScripts(tool_dir + "/ocrtruth", key);
+  const std::string cache = vk_fixture_cache::KeyedFolder("vk-ocr-drawn-pages/page", key);
   std::string log;
-  const int lock = open((cache + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
-  if (lock < 0) {
-    *code = -1;
-    return "cannot open the lock of " + cache;
-  }
-  flock(lock, LOCK_EX);
-  const std::string stamp = cache + "/.drawn";
   *code = 0;
-  if (access(stamp.c_str(), F_OK) != 0) {
-    RunCommand("rm -rf '" + cache + "' && mkdir -p '" + cache + "'", &made);
-    log = RunCommand("/usr/bin/python3 " + tool_dir + "/truth.py page " + options + " --out '" + cache + "/" + name +
-                         "'",
+  const bool drawn = vk_fixture_cache::MakeOnce(cache, "drawn", [&](const std::string& dir) {
+    log = RunCommand("/usr/bin/python3 " + tool_dir + "/truth.py page " + options + " --out '" + dir + "/" + name + "'",
                      code);
-    if (*code == 0) RunCommand("touch '" + stamp + "'", &made);
+    return *code == 0;
+  });
+  if (!drawn) {
+    if (*code == 0) *code = -1;
+    return log + "cannot draw into " + cache;
   }
-  if (*code == 0) {
-    const std::string folder = base.substr(0, base.rfind('/') + 1);
-    log += RunCommand("cp '" + cache + "/" + name + ".png' '" + cache + "/" + name + ".json' '" + folder + "'", code);
-  }
-  flock(lock, LOCK_UN);
-  close(lock);
+  const std::string folder = base.substr(0, base.rfind('/') + 1);
+  log += RunCommand("cp '" + cache + "/" + name + ".png' '" + cache + "/" + name + ".json' '" + folder + "'", code);
   return log;
 }
 

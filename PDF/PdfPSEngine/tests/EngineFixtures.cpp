@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "vkkrn_memory.h"
+#include "VkFixtureCache.h"
 
 namespace engine_fixtures {
 
@@ -23,9 +24,8 @@ std::string RunFixtureScript(const char* scriptVar, const char* dirVar, const st
   std::vector<std::string> inputs{script};
   inputs.insert(inputs.end(), reads.begin(), reads.end());
   const std::string dir = pdf_fixtures::SharedFixtureDir(inputs, name);
-  const std::string cmd = "flock '" + dir + ".lock' /usr/bin/python3 '" + script + "' '" + dir + "' >'" + dir +
-                          ".log' 2>&1";
-  return pdf_fixtures::RunCommand(cmd) == 0 ? dir : std::string();
+  const std::string cmd = "/usr/bin/python3 '" + std::string(script) + "' '" + dir + "' >'" + dir + ".log' 2>&1";
+  return vk_fixture_cache::MakeOnceByCommand(dir, "made", cmd) ? dir : std::string();
 }
 
 const std::string& EngineFixtureDir() {

@@ -6,6 +6,7 @@
 #include <mupdf/pdf.h>
 
 #include "PdfAdaptations.h"
+#include "VkFixtureCache.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,12 +131,9 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
 }
 
 std::string SharedFixtureDir(const std::vector<std::string>& inputs, const std::string& name) {
-  uint64_t hash = 1469598103934665603ull;  // FNV-1a
-  for (const std::string& input : inputs)
-    for (uint8_t b : ReadFileBytes(input)) hash = (hash ^ b) * 1099511628211ull;
-  char key[17];
-  snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(hash));
-  return ::testing::TempDir() + "vk-pdf-" + name + "-" + key;
+  uint64_t hash = vk_fixture_cache::kHashSeed;
+  for (const std::string& input : inputs) hash = vk_fixture_cache::HashFile(input, hash);
+  return vk_fixture_cache::KeyedFolder("vk-pdf-" + name, hash);
 }
 
 bool ReadNetpbm(const std::string& path, NetpbmImage* image) {

@@ -11,6 +11,7 @@
 
 #include "PdfAdaptations.h"
 #include "PdfFixtures.h"
+#include "VkFixtureCache.h"
 #include "vkstatus.h"
 
 namespace pkcs7_verify_test {
@@ -21,9 +22,8 @@ const std::string& SignatureDir() {
     if (!script) return std::string();
     // openssl and python3-cryptography alone make these: one run serves both trees.
     const std::string out = pdf_fixtures::SharedFixtureDir({script}, "signatures");
-    const std::string cmd = "flock '" + out + ".lock' /usr/bin/python3 '" + script + "' '" + out +
-                            "' >'" + out + ".log' 2>&1";
-    return pdf_fixtures::RunCommand(cmd) == 0 ? out : std::string();
+    const std::string cmd = "/usr/bin/python3 '" + std::string(script) + "' '" + out + "' >'" + out + ".log' 2>&1";
+    return vk_fixture_cache::MakeOnceByCommand(out, "made", cmd) ? out : std::string();
   }();
   return dir;
 }

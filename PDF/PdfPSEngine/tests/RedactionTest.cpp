@@ -20,6 +20,7 @@
 
 #include "PdfContentFilter.h"
 #include "PdfFixtures.h"
+#include "VkFixtureCache.h"
 
 namespace redaction_test {
 
@@ -34,8 +35,8 @@ const std::string& RedactDir() {
     // Independent tools alone make these: one run serves both trees.
     const std::string words = std::filesystem::path(script).parent_path().string() + "/redact_words.py";
     const std::string out = pdf_fixtures::SharedFixtureDir({script, words}, "redact");
-    if (pdf_fixtures::RunCommand("flock '" + out + ".lock' /usr/bin/python3 '" + std::string(script) + "' '" + out +
-                                 "' >'" + out + ".log' 2>&1") == 0)
+    if (vk_fixture_cache::MakeOnceByCommand(
+            out, "made", "/usr/bin/python3 '" + std::string(script) + "' '" + out + "' >'" + out + ".log' 2>&1"))
       dir = out;
   });
   return dir;

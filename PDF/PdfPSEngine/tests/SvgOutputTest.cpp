@@ -12,6 +12,7 @@
 
 #include "PdfAdaptations.h"
 #include "PdfFixtures.h"
+#include "VkFixtureCache.h"
 #include "PdfSvg.h"
 #include "vkstatus.h"
 
@@ -25,9 +26,8 @@ const std::string& SvgFixtureDir() {
     if (!script) return;
     // LibreOffice and pikepdf alone make these: one run serves both trees.
     const std::string out = pdf_fixtures::SharedFixtureDir({script}, "svg");
-    const std::string cmd = "flock '" + out + ".lock' /usr/bin/python3 '" + std::string(script) + "' '" + out +
-                            "' >'" + out + ".log' 2>&1";
-    if (pdf_fixtures::RunCommand(cmd) == 0) dir = out;
+    const std::string cmd = "/usr/bin/python3 '" + std::string(script) + "' '" + out + "' >'" + out + ".log' 2>&1";
+    if (vk_fixture_cache::MakeOnceByCommand(out, "made", cmd)) dir = out;
   });
   return dir;
 }

@@ -10,12 +10,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "SpellCorpus.h"
+#include "VkFixtureCache.h"
 #include "vkspellchecker.h"
 #include "vkstatus.h"
 
@@ -79,26 +82,51 @@ TEST_F(Agreement, VerdictsAgreeOnWordsAndMisspellings) {
 
 namespace hunspell_agreement_detail {
 
-// Hunspell's first three suggestions for each word, kept in a file under
-// the temporary folder named after the dictionary and the words: the reference costs most of
-// the test's time, and both build trees ask it the same questions.
+// Hunspell's first three suggestions for each word, kept in a folder under
+// the temporary folder keyed by the dictionary and the words: the reference
+// costs most of the test's time, and both build trees ask it the same
+// questions.
 std::vector<std::vector<std::string>> ReferenceTopThree(Hunspell* hunspell, const std::vector<Misspelling>& words) {
-  uint64_t key = 1469598103934665603ull;
-  auto mix = [&key](const std::string& text) {
-    for (unsigned char c : text) key = (key ^ c) * 1099511628211ull;
-    key = (key ^ 0xff) * 1099511628211ull;
-  };
-  for (const char* file : {"/usr/share/hunspell/en_US.aff", "/usr/share/hunspell/en_US.dic"}) {
-    struct stat st;
-    if (stat(file, &st) == 0) mix(std::to_string(st.st_size) + ":" + std::to_string(st.st_mtime));
-  }
-  for (const Misspelling& m : words) mix(m.word);
-  char leaf[64];
-  snprintf(leaf, sizeof leaf, "vk_hunspell_top3_%016llx.txt", static_cast<unsigned long long>(key));
-  const std::string named = ::testing::TempDir() + "/" + leaf;
-  const char* name = named.c_str();
+  std::string stamp = vk_fixture_cache::FileStamps({"/usr/share/hunspell/en_US.aff", "/usr/share/hunspell/en_US.dic"});
+  for (const Misspelling& m : words) stamp += m.word + '\0';
+  const std::string dir = vk_fixture_cache::KeyedFolder("vk-hunspell-top3", vk_fixture_cache::HashBytes(stamp));
+  const std::string name = dir + "/top3.txt";
   std::vector<std::vector<std::string>> top;
-  if (FILE* f = fopen(name, "r")) {
+  // Hunspell's suggestions are slow and each word's stands alone: the words
+  // are shared out among a few threads, each with a Hunspell of its own.
+  auto ask = [&](FILE* out) {
+    top.assign(words.size(), {});
+    const size_t threads = std::max<size_t>(1, std::min<size_t>(4, std::thread::hardware_concurrency()));
+    auto share = [&](Hunspell* speller, size_t first) {
+      for (size_t k = first; k < words.size(); k += threads) {
+        std::vector<std::string> h = speller->suggest(words[k].word);
+        if (h.size() > 3) h.resize(3);
+        top[k] = h;
+      }
+    };
+    // Made one after another: Hunspell's loading sets up shared tables.
+    std::vector<std::unique_ptr<Hunspell>> own;
+    for (size_t t = 1; t < threads; ++t)
+      own.emplace_back(new Hunspell("/usr/share/hunspell/en_US.aff", "/usr/share/hunspell/en_US.dic"));
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t) helpers.emplace_back([&share, &own, t] { share(own[t - 1].get(), t); });
+    share(hunspell, 0);
+    for (std::thread& helper : helpers) helper.join();
+    for (size_t k = 0; out && k < words.size(); ++k) {
+      fputs(words[k].word.c_str(), out);
+      for (const std::string& w : top[k]) fprintf(out, "\t%s", w.c_str());
+      fputc('\n', out);
+    }
+  };
+  // Asked once for every program and both trees, under the folder's lock.
+  const bool made = vk_fixture_cache::MakeOnce(dir, "asked", [&](const std::string&) {
+    FILE* out = fopen(name.c_str(), "w");
+    if (!out) return false;
+    ask(out);
+    return fclose(out) == 0;
+  });
+  if (!top.empty()) return top;
+  if (FILE* f = made ? fopen(name.c_str(), "r") : nullptr) {
     char line[1024];
     while (fgets(line, sizeof line, f)) {
       std::vector<std::string> fields;
@@ -119,20 +147,7 @@ std::vector<std::vector<std::string>> ReferenceTopThree(Hunspell* hunspell, cons
     if (top.size() == words.size()) return top;
     top.clear();
   }
-  const std::string temp = std::string(name) + "." + std::to_string(getpid());
-  FILE* out = fopen(temp.c_str(), "w");
-  for (const Misspelling& m : words) {
-    std::vector<std::string> h = hunspell->suggest(m.word);
-    if (h.size() > 3) h.resize(3);
-    if (out) {
-      fputs(m.word.c_str(), out);
-      for (const std::string& w : h) fprintf(out, "\t%s", w.c_str());
-      fputc('\n', out);
-    }
-    top.push_back(h);
-  }
-  if (out && fclose(out) == 0) rename(temp.c_str(), name);
-  else remove(temp.c_str());
+  ask(nullptr);  // no folder to keep them in
   return top;
 }
 

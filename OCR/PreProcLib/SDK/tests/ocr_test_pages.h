@@ -19,33 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace ocr_test_pages_detail {
-
-inline uint64_t Hash(const std::string& bytes, uint64_t h) {
-  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
-  return h;
-}
-
-inline uint64_t HashFile(const std::string& path, uint64_t h) {
-  std::ifstream in(path, std::ios::binary);
-  return Hash(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), h);
-}
-
-// The .py files of a folder, sorted.
-inline std::vector<std::string> PythonFiles(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      const std::string name = e->d_name;
-      if (name.size() > 3 && name.compare(name.size() - 3, 3, ".py") == 0) names.push_back(name);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-}  // namespace ocr_test_pages_detail
+#include "VkFixtureCache.h"
 
 // The pages depend only on the drawing script and the test-page tool, so one
 // drawing serves every program and both build trees: it is kept under the
@@ -66,30 +40,16 @@ class OcrTestPages {
     tool_dir = tool_dir.substr(0, tool_dir.rfind('/') + 1) + "ocrtruth";
     // The script may carry arguments after its name.
     const std::string script_file = script_path.substr(0, script_path.find(' '));
-    uint64_t key = ocr_test_pages_detail::Hash(interpreter + "\n" + script, 1469598103934665603ull);
-    key = ocr_test_pages_detail::HashFile(script_file, key);
-    key = ocr_test_pages_detail::HashFile(ENGINE_OCRTRUTH, key);
-    for (const std::string& name : ocr_test_pages_detail::PythonFiles(tool_dir))
-      key = ocr_test_pages_detail::HashFile(tool_dir + "/" + name, ocr_test_pages_detail::Hash(name, key));
-    char hex[17];
-    snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(key));
+    uint64_t key = vk_fixture_cache::HashBytes(interpreter + "\n" + script);
+    key = vk_fixture_cache::HashFile(script_file, key);
+    key = vk_fixture_cache::HashFile(ENGINE_OCRTRUTH, key);
+    key = vk_fixture_cache::HashScripts(tool_dir, key);
     std::string stem = script_file.substr(script_file.rfind('/') + 1);
     stem = stem.substr(0, stem.rfind('.'));
-    const std::string cache = "/tmp/vk-ocr-test-pages/" + stem + "-" + hex;
-    (void)system("mkdir -p /tmp/vk-ocr-test-pages");
-    const int lock = open((cache + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
-    if (lock < 0) return;
-    flock(lock, LOCK_EX);
-    const std::string stamp = cache + "/.drawn";
-    if (access(stamp.c_str(), F_OK) != 0) {
-      const std::string command = "rm -rf '" + cache + "' && mkdir -p '" + cache + "' && " + interpreter + " " +
-                                  script_path + " " + ENGINE_OCRTRUTH + " '" + cache + "' && touch '" + stamp + "'";
-      (void)system(command.c_str());
-    }
-    ok_ = access(stamp.c_str(), F_OK) == 0 &&
-          system(("cp -R '" + cache + "/.' '" + dir_ + "/' && rm -f '" + dir_ + "/.drawn'").c_str()) == 0;
-    flock(lock, LOCK_UN);
-    close(lock);
+    const std::string cache = vk_fixture_cache::KeyedFolder("vk-ocr-test-pages/" + stem, key);
+    ok_ = vk_fixture_cache::MakeOnceByCommand(cache, "drawn",
+                                              interpreter + " " + script_path + " " + ENGINE_OCRTRUTH + " '" + cache + "'") &&
+          system(("cp -R '" + cache + "/.' '" + dir_ + "/' && rm -f '" + dir_ + "/.stamp'").c_str()) == 0;
   }
   ~OcrTestPages() {
     if (!dir_.empty()) (void)system(("rm -rf " + dir_).c_str());

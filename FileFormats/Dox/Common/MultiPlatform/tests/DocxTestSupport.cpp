@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "VkFixtureCache.h"
 #include "vkkrn.h"
 
 // Test code runs without the sanitizers (see VK_TEST_CODE_OPTIONS); so do
@@ -170,44 +171,15 @@ const std::string& DocxTest_BodyFixtureDir() {
   return dir;
 }
 
-namespace docx_test_support_detail {
-
-// A stamp of every fixture script (the scripts import each other): the
-// fixtures of a folder are made again only when one of them changed.
-std::string FixtureScriptsStamp(const std::string& scripts) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(scripts.c_str())) {
-    while (const dirent* e = readdir(d)) {
-      const std::string name = e->d_name;
-      if (name.size() > 3 && name.compare(name.size() - 3, 3, ".py") == 0) names.push_back(name);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  uint64_t hash = 1469598103934665603ull;
-  for (const std::string& name : names) {
-    std::ifstream in(scripts + "/" + name, std::ios::binary);
-    const std::string text = name + '\0' + std::string(std::istreambuf_iterator<char>(in), {});
-    for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
-  }
-  char out[32];
-  snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(hash));
-  return out;
-}
-
-}  // namespace docx_test_support_detail
-
 std::string DocxTest_MakeScriptFixtures(const std::string& folder, const std::string& script) {
-  const std::string dir = ::testing::TempDir() + "/" + folder;
   const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
   const std::string from = scripts ? scripts : "scripts/fixtures";
   // Made once for every test program and both build trees (the folder is
-  // shared under the temporary folder); the lock keeps programs run side by
-  // side from making or reading a half-made folder.
-  const std::string stamp = docx_test_support_detail::FixtureScriptsStamp(from);
-  DocxTest_Run("flock '" + dir + ".lock' sh -c 'test \"$(cat \"$1/.stamp\" 2>/dev/null)\" = \"$2\" || { rm -f \"$1/.stamp\"; " +
-               DocxTest_Python() + " \"$3\" \"$1\" && echo \"$2\" > \"$1/.stamp\"; }' sh '" + dir + "' '" + stamp +
-               "' '" + from + "/" + script + "'");
+  // shared under the temporary folder, keyed by the scripts); the lock keeps
+  // programs run side by side from making or reading a half-made folder.
+  const std::string dir = vk_fixture_cache::KeyedFolder(folder, vk_fixture_cache::HashScripts(from));
+  vk_fixture_cache::MakeOnceByCommand(dir, "made", DocxTest_Python() + " '" + from + "/" + script + "' '" + dir +
+                                                       "' >'" + dir + "/.make.log'");
   return dir;
 }
 

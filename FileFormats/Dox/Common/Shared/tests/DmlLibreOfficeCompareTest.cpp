@@ -19,6 +19,7 @@
 #include "DrawObjects.h"
 #include "DrawingCanvas.h"
 #include "RenderedPages.h"
+#include "VkFixtureCache.h"
 #include "vkbitmap_handle.h"
 #include "vkdrw.h"
 
@@ -78,7 +79,6 @@ struct Word {
 // "L" set at the top left of each text rectangle and "R" at its bottom
 // right, found by pdftotext, against the rectangles we report.
 void CompareTextRectangles(const std::string& dir) {
-  ASSERT_EQ(Shell("pdftotext -bbox " + dir + "/presets.pdf " + dir + "/words.html 2>/dev/null"), 0);
   std::vector<std::vector<std::pair<std::string, Word>>> pages;
   {
     std::ifstream in(dir + "/words.html");
@@ -145,24 +145,33 @@ TEST(DmlLibreOfficeCompare, EveryPresetCoversWhatLibreOfficeCovers) {
   ASSERT_NE(scripts, nullptr);
   if (!HaveTool("/usr/bin/soffice") || !HaveTool("/usr/bin/pdftoppm"))
     GTEST_SKIP() << "LibreOffice or pdftoppm missing";
-  char dirTemplate[] = "/tmp/vk_dml_lo_XXXXXX";
-  ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-  const std::string dir = dirTemplate;
-  {
-    std::ofstream out(dir + "/definitions.xml", std::ios::binary);
-    out.write(kDmlPresetDefinitionsText, kDmlPresetDefinitionsSize);
-  }
-  ASSERT_EQ(Shell(std::string(python) + " " + scripts + "/make_preset_pptx.py " + dir +
-                  "/definitions.xml " + dir + "/presets.pptx " + dir + "/cases.tsv " + dir +
-                  "/text.tsv"),
-            0);
-  ASSERT_EQ(Shell("cd " + dir + " && timeout 300 soffice -env:UserInstallation=file://" + dir +
-                  "/profile --headless --convert-to pdf --outdir " + dir + " presets.pptx"
-                  " >/dev/null 2>&1"),
-            0);
-  ASSERT_EQ(Shell("pdftoppm -gray -r " + std::to_string(kDpi) + " " + dir + "/presets.pdf " + dir +
-                  "/page"),
-            0);
+  // LibreOffice's pages depend on the definitions, the fixture scripts and
+  // the tools alone: made once for both trees (the conversion, pdftoppm and
+  // pdftotext) and read from there; our pictures of failing cases go to a
+  // folder of this run.
+  const std::string definitions(kDmlPresetDefinitionsText, kDmlPresetDefinitionsSize);
+  uint64_t key = vk_fixture_cache::HashBytes(definitions);
+  key = vk_fixture_cache::HashScripts(scripts, key);
+  key = vk_fixture_cache::HashBytes(vk_fixture_cache::FileStamps({"/usr/lib/libreoffice/program/libmergedlo.so",
+                                                                  "/usr/bin/pdftoppm", "/usr/bin/pdftotext"}),
+                                    key);
+  const std::string dir = vk_fixture_cache::KeyedFolder("vk-dml-lo-pages", key);
+  ASSERT_TRUE(vk_fixture_cache::MakeOnce(dir, "made", [&](const std::string& to) {
+    {
+      std::ofstream out(to + "/definitions.xml", std::ios::binary);
+      out.write(definitions.data(), std::streamsize(definitions.size()));
+    }
+    return Shell(std::string(python) + " " + scripts + "/make_preset_pptx.py " + to + "/definitions.xml " + to +
+                 "/presets.pptx " + to + "/cases.tsv " + to + "/text.tsv") == 0 &&
+           Shell("cd " + to + " && timeout 300 soffice -env:UserInstallation=file://" + to +
+                 "/profile --headless --convert-to pdf --outdir " + to + " presets.pptx >/dev/null 2>&1") == 0 &&
+           Shell("rm -rf " + to + "/profile && pdftoppm -gray -r " + std::to_string(kDpi) + " " + to +
+                 "/presets.pdf " + to + "/page") == 0 &&
+           Shell("pdftotext -bbox " + to + "/presets.pdf " + to + "/words.html 2>/dev/null") == 0;
+  })) << dir;
+  char workTemplate[] = "/tmp/vk_dml_lo_XXXXXX";
+  ASSERT_NE(mkdtemp(workTemplate), nullptr);
+  const std::string work = workTemplate;
   const std::vector<Case> cases = ReadCases(dir + "/cases.tsv");
   ASSERT_GT(cases.size(), 2 * 187u);
 
@@ -194,9 +203,9 @@ TEST(DmlLibreOfficeCompare, EveryPresetCoversWhatLibreOfficeCovers) {
     sum += iou;
     worst = std::min(worst, iou);
     if (iou < 0.97 && !(c.preset == "funnel" && iou >= 0.95)) {
-      // Kept beside LibreOffice's page for a look.
+      // Kept in this run's folder for a look beside LibreOffice's page.
       std::snprintf(name, sizeof name, "/ours-%03zu.pgm", i + 1);
-      std::ofstream out(dir + name, std::ios::binary);
+      std::ofstream out(work + name, std::ios::binary);
       out << "P5\n" << kPage << " " << kPage << "\n255\n";
       for (uint8_t v : ours) out.put(char(v ? 0 : 255));
     }
@@ -209,7 +218,7 @@ TEST(DmlLibreOfficeCompare, EveryPresetCoversWhatLibreOfficeCovers) {
   std::printf("compared %d shapes (%d outline-only), filled-mask IoU worst %.4f mean %.4f\n",
               compared, empty, worst, compared ? sum / compared : 0.0);
   CompareTextRectangles(dir);
-  if (!HasFailure()) Shell("rm -rf " + dir);
+  if (!HasFailure()) Shell("rm -rf " + work);
 }
 
 }  // namespace

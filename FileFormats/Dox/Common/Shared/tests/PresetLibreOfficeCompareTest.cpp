@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "PresetFigures.h"
 #include "PresetShape.h"
 #include "RenderedPages.h"
+#include "VkFixtureCache.h"
 #include "vkbitmap_handle.h"
 #include "vkdrw.h"
 #include "vkkrn_memory.h"
@@ -258,7 +260,7 @@ const char* OdfNameOf(int32_t type) {
   return nullptr;
 }
 
-void WriteRtfShape(std::ofstream& rtf, const Case& c) {
+void WriteRtfShape(std::ostream& rtf, const Case& c) {
   rtf << "{\\shp{\\*\\shpinst\\shpleft720\\shptop720\\shpright5040\\shpbottom4320\\shpfhdr0"
          "\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shpwr3\\shpwrk0\\shpfblwtxt0"
          "\\shpz0{\\sp{\\sn shapeType}{\\sv "
@@ -273,7 +275,7 @@ void WriteRtfShape(std::ofstream& rtf, const Case& c) {
 // 0.5 in from the top left, 3 in wide, 2.5 in high, as kX..kH.
 const char* const kOdfBox = "svg:x=\"0.5in\" svg:y=\"0.5in\" svg:width=\"3in\" svg:height=\"2.5in\"";
 
-void WriteModifiers(std::ofstream& odf, const Case& c) {
+void WriteModifiers(std::ostream& odf, const Case& c) {
   int last = -1;
   for (int k = 0; k < 8; ++k)
     if (c.adjusts[k] != -1) last = k;
@@ -289,7 +291,7 @@ void WriteModifiers(std::ofstream& odf, const Case& c) {
   }
 }
 
-void WriteOdfShape(std::ofstream& odf, const Case& c) {
+void WriteOdfShape(std::ostream& odf, const Case& c) {
   odf << "<draw:page draw:name=\"p\" draw:master-page-name=\"M\"><draw:custom-shape "
          "draw:style-name=\"fill\" "
       << kOdfBox << "><draw:enhanced-geometry draw:type=\"" << OdfNameOf(c.type) << "\"";
@@ -299,7 +301,7 @@ void WriteOdfShape(std::ofstream& odf, const Case& c) {
 
 // The type twice, unfilled: "L" set top left, "R" bottom right of its text
 // rectangle, no insets, no growing.
-void WriteOdfText(std::ofstream& odf, const Case& c) {
+void WriteOdfText(std::ostream& odf, const Case& c) {
   odf << "<draw:page draw:name=\"t\" draw:master-page-name=\"M\">";
   const char* const letters[2][3] = {{"tl", "left", "L"}, {"br", "right", "R"}};
   for (const auto& l : letters) {
@@ -312,7 +314,7 @@ void WriteOdfText(std::ofstream& odf, const Case& c) {
   odf << "</draw:page>\n";
 }
 
-void WriteOdfHead(std::ofstream& odf) {
+void WriteOdfHead(std::ostream& odf) {
   const char* const text =
       "draw:stroke=\"none\" draw:fill=\"none\" draw:auto-grow-height=\"false\" "
       "draw:auto-grow-width=\"false\" fo:padding-top=\"0in\" fo:padding-bottom=\"0in\" "
@@ -380,15 +382,16 @@ int Shell(const std::string& command) { return std::system(command.c_str()); }
 // LibreOffice turns the documents into PDFs (one run for all: its start is
 // much of the cost) and pdftoppm their pages into masks named
 // <stem>-NNN.pgm, the stems given beside the files.
-void Render(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& files) {
+bool Render(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& files) {
   std::string command = "cd " + dir + " && timeout 300 soffice -env:UserInstallation=file://" + dir +
                         "/profile --headless --convert-to pdf --outdir " + dir;
   for (const auto& f : files) command += " " + f.first;
-  ASSERT_EQ(Shell(command + " >/dev/null 2>&1"), 0);
+  if (Shell(command + " >/dev/null 2>&1") != 0 || Shell("rm -rf " + dir + "/profile") != 0) return false;
   for (const auto& f : files) {
     const std::string pdf = dir + "/" + f.first.substr(0, f.first.rfind('.')) + ".pdf";
-    ASSERT_EQ(Shell("pdftoppm -gray -r 96 " + pdf + " " + dir + "/" + f.second), 0);
+    if (Shell("pdftoppm -gray -r 96 " + pdf + " " + dir + "/" + f.second) != 0) return false;
   }
+  return true;
 }
 
 struct Tally {
@@ -416,8 +419,8 @@ bool Centroid(const std::vector<uint8_t>& mask, double* x, double* y) {
 // is placed by LibreOffice's own rule (its box moves by an amount that
 // depends on the figure and the angle); its outline is what is compared, so
 // ours is moved to put the two centroids together.
-void ComparePage(const std::string& dir, const std::string& stem, size_t page, const Case& c,
-                 double least, bool keep, Tally* tally) {
+void ComparePage(const std::string& dir, const std::string& work, const std::string& stem, size_t page,
+                 const Case& c, double least, bool keep, Tally* tally) {
   char name[96];
   std::snprintf(name, sizeof name, "/%s-%03zu.pgm", stem.c_str(), page);
   std::vector<uint8_t> theirs;
@@ -448,9 +451,9 @@ void ComparePage(const std::string& dir, const std::string& stem, size_t page, c
   tally->sum += iou;
   tally->worst = std::min(tally->worst, iou);
   tally->below += iou < 0.97;
-  if (iou < least || keep) {  // kept beside LibreOffice's page for a look
+  if (iou < least || keep) {  // kept in this run's folder for a look beside LibreOffice's page
     std::snprintf(name, sizeof name, "/ours-%s-%03zu.pgm", stem.c_str(), page);
-    std::ofstream out(dir + name, std::ios::binary);
+    std::ofstream out(work + name, std::ios::binary);
     out << "P5\n" << kPage << " " << kPage << "\n255\n";
     for (uint8_t v : ours) out.put(char(v ? 0 : 255));
   }
@@ -507,9 +510,9 @@ TEST(PresetLibreOfficeCompare, EveryShapeTypeCoversWhatLibreOfficeCovers) {
   const char* keep = std::getenv("VK_KEEP_LO_PAGES");  // a folder: keep every page there
   char dirTemplate[] = "/tmp/vk_preset_lo_XXXXXX";
   ASSERT_NE(mkdtemp(dirTemplate), nullptr);
-  const std::string dir = dirTemplate;
+  const std::string work = dirTemplate;
+  std::ostringstream rtf, odf;
   {
-    std::ofstream rtf(dir + "/shapes.rtf", std::ios::binary);
     rtf << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}"
            "\\paperw5760\\paperh5760\\margl0\\margr0\\margt0\\margb0\n";
     for (size_t i = 0; i < rtfCases.size(); ++i) {
@@ -517,30 +520,42 @@ TEST(PresetLibreOfficeCompare, EveryShapeTypeCoversWhatLibreOfficeCovers) {
       WriteRtfShape(rtf, rtfCases[i]);
     }
     rtf << "}";
-    std::ofstream odf(dir + "/drawing.fodg", std::ios::binary);
     WriteOdfHead(odf);
     for (const Case& c : odfCases) WriteOdfShape(odf, c);
     for (const Case& c : textCases) WriteOdfText(odf, c);
     odf << "</office:drawing></office:body></office:document>\n";
   }
-  ASSERT_NO_FATAL_FAILURE(Render(dir, {{"shapes.rtf", "rtf"}, {"drawing.fodg", "odf"}}));
+  // LibreOffice's pages of these two documents depend on them and the tools
+  // alone: made once for both trees (the conversion, pdftoppm and pdftotext)
+  // and read from there; our pictures go to this run's folder.
+  uint64_t key = vk_fixture_cache::HashBytes(rtf.str());
+  key = vk_fixture_cache::HashBytes(odf.str(), key);
+  key = vk_fixture_cache::HashBytes(vk_fixture_cache::FileStamps({"/usr/lib/libreoffice/program/libmergedlo.so",
+                                                                  "/usr/bin/pdftoppm", "/usr/bin/pdftotext"}),
+                                    key);
+  const std::string dir = vk_fixture_cache::KeyedFolder("vk-preset-lo-pages", key);
+  ASSERT_TRUE(vk_fixture_cache::MakeOnce(dir, "made", [&](const std::string& to) {
+    std::ofstream(to + "/shapes.rtf", std::ios::binary) << rtf.str();
+    std::ofstream(to + "/drawing.fodg", std::ios::binary) << odf.str();
+    return Render(to, {{"shapes.rtf", "rtf"}, {"drawing.fodg", "odf"}}) &&
+           Shell("pdftotext -bbox " + to + "/drawing.pdf " + to + "/words.html 2>/dev/null") == 0;
+  })) << dir;
 
   Tally defaults, turned, adjusted;
   for (size_t i = 0; i < rtfCases.size(); ++i) {
     const bool plain = i < types.size();
     const Case& c = rtfCases[i];
-    ComparePage(dir, "rtf", i + 1, c, plain ? Least(c.type) : TurnedLeast(c.type), keep != nullptr,
+    ComparePage(dir, work, "rtf", i + 1, c, plain ? Least(c.type) : TurnedLeast(c.type), keep != nullptr,
                 plain ? &defaults : &turned);
   }
   for (size_t i = 0; i < odfCases.size(); ++i)
-    ComparePage(dir, "odf", i + 1, odfCases[i], AdjustedLeast(odfCases[i].type), keep != nullptr,
+    ComparePage(dir, work, "odf", i + 1, odfCases[i], AdjustedLeast(odfCases[i].type), keep != nullptr,
                 &adjusted);
   Report("defaults", defaults);
   Report("mirrored and turned", turned);
   Report("adjusted", adjusted);
 
   // Text rectangles: "L" starts at the top left, "R" ends at the bottom right.
-  ASSERT_EQ(Shell("pdftotext -bbox " + dir + "/drawing.pdf " + dir + "/words.html 2>/dev/null"), 0);
   const std::vector<std::vector<Word>> pages = ReadWords(dir + "/words.html");
   ASSERT_EQ(pages.size(), odfCases.size() + textCases.size());
   constexpr double kPointsPerPixel = 72.0 / kDpi;
@@ -586,8 +601,9 @@ TEST(PresetLibreOfficeCompare, EveryShapeTypeCoversWhatLibreOfficeCovers) {
   std::printf("compared %d text rectangles (%d too low to find both letters), largest "
               "offset %.2f pt\n",
               texts, merged, worstOffset);
-  if (keep != nullptr) Shell("rm -rf " + std::string(keep) + " && mv " + dir + " " + keep);
-  else if (!HasFailure()) Shell("rm -rf " + dir);
+  if (keep != nullptr)
+    Shell("rm -rf " + std::string(keep) + " && cp -R " + dir + " " + keep + " && cp " + work + "/* " + keep + "/");
+  if (!HasFailure()) Shell("rm -rf " + work);
 }
 
 }  // namespace

@@ -1,0 +1,114 @@
+// The shared fixture cache and line server of the test folders: a folder is
+// made once per stamp, a failed making is made again, and concurrent callers
+// wait for one making.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "VkFixtureCache.h"
+#include "VkLineServer.h"
+
+namespace fixture_cache_tests_detail {
+
+std::string ScratchName(const char* what) {
+  return "vk-fixture-cache-test-" + std::string(what) + "-" + std::to_string(getpid());
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+}
+
+void RemoveFolder(const std::string& dir) {
+  vk_fixture_cache::RunShell("rm -rf '" + dir + "' '" + dir + ".lock'");
+}
+
+}  // namespace fixture_cache_tests_detail
+
+namespace fctd = fixture_cache_tests_detail;
+
+TEST(FixtureCache, MadeOncePerStampAndAgainAfterAFailure) {
+  const std::string dir = vk_fixture_cache::KeyedFolder(fctd::ScratchName("once"), 1);
+  int makings = 0;
+  auto make = [&](bool good) {
+    return [&makings, good](const std::string& to) {
+      ++makings;
+      fctd::WriteText(to + "/made.txt", "x");
+      return good;
+    };
+  };
+  EXPECT_FALSE(vk_fixture_cache::MakeOnce(dir, "a", make(false)));
+  EXPECT_EQ(vk_fixture_cache::FileBytes(dir + "/.stamp"), "");
+  EXPECT_TRUE(vk_fixture_cache::MakeOnce(dir, "a", make(true)));
+  EXPECT_TRUE(vk_fixture_cache::MakeOnce(dir, "a", make(true)));
+  EXPECT_EQ(makings, 2);
+  EXPECT_EQ(vk_fixture_cache::FileBytes(dir + "/made.txt"), "x");
+  // Another stamp empties the folder before making it again.
+  fctd::WriteText(dir + "/left.txt", "y");
+  EXPECT_TRUE(vk_fixture_cache::MakeOnce(dir, "b", make(true)));
+  EXPECT_EQ(makings, 3);
+  EXPECT_EQ(vk_fixture_cache::FileBytes(dir + "/left.txt"), "");
+  EXPECT_FALSE(vk_fixture_cache::MakeOnceByCommand(dir, "c", "exit 3"));
+  EXPECT_TRUE(vk_fixture_cache::MakeOnceByCommand(dir, "c", "echo z > '" + dir + "/z.txt'"));
+  EXPECT_EQ(vk_fixture_cache::FileBytes(dir + "/z.txt"), "z\n");
+  fctd::RemoveFolder(dir);
+}
+
+TEST(FixtureCache, CallersAtOnceWaitForOneMaking) {
+  const std::string dir = vk_fixture_cache::KeyedFolder(fctd::ScratchName("threads"), 2);
+  std::atomic<int> makings{0}, made{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([&] {
+      made += vk_fixture_cache::MakeOnce(dir, "s", [&](const std::string& to) {
+        ++makings;
+        usleep(100000);
+        fctd::WriteText(to + "/f", "1");
+        return true;
+      });
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(makings.load(), 1);
+  EXPECT_EQ(made.load(), 4);
+  fctd::RemoveFolder(dir);
+}
+
+TEST(FixtureCache, ScriptStampFollowsTheScriptsOnly) {
+  const std::string dir = vk_fixture_cache::TempRoot() + fctd::ScratchName("scripts");
+  ASSERT_EQ(vk_fixture_cache::RunShell("mkdir -p '" + dir + "'"), 0);
+  fctd::WriteText(dir + "/a.py", "print(1)\n");
+  const uint64_t first = vk_fixture_cache::HashScripts(dir);
+  fctd::WriteText(dir + "/notes.txt", "not a script");
+  EXPECT_EQ(vk_fixture_cache::HashScripts(dir), first);
+  fctd::WriteText(dir + "/a.py", "print(2)\n");
+  const uint64_t edited = vk_fixture_cache::HashScripts(dir);
+  EXPECT_NE(edited, first);
+  fctd::WriteText(dir + "/b.py", "");
+  EXPECT_NE(vk_fixture_cache::HashScripts(dir), edited);
+  EXPECT_EQ(vk_fixture_cache::Hex(0x1f), "000000000000001f");
+  fctd::RemoveFolder(dir);
+}
+
+TEST(LineServer, AnswersManyQuestionsAndReportsItsEnd) {
+  vk_test_support::LineServer echo("while read line; do echo \"got $line\"; echo \"@@end $line\"; done");
+  ASSERT_TRUE(echo.running());
+  std::string reply, tail;
+  for (const char* question : {"one", "two"}) {
+    ASSERT_TRUE(echo.Ask(question, "@@end ", &reply, &tail));
+    EXPECT_EQ(reply, std::string("got ") + question + "\n");
+    EXPECT_EQ(tail, question);
+  }
+  // A program that ends without its marker: false, whatever it said.
+  vk_test_support::LineServer gone("read line; echo partial; exit 0");
+  EXPECT_FALSE(gone.Ask("x", "@@end ", &reply, &tail));
+  EXPECT_EQ(reply, "partial\n");
+  EXPECT_FALSE(gone.Ask("y", "@@end ", &reply, &tail));
+}

@@ -1,0 +1,147 @@
+// Fixtures that depend only on our scripts and independent tools, made once
+// for every test program and both build trees: a folder under the temporary
+// folder, keyed or stamped by a hash of what made it, filled under a lock
+// (flock) against programs running side by side.
+#ifndef VK_TESTSUPPORT_FIXTURE_CACHE_H
+#define VK_TESTSUPPORT_FIXTURE_CACHE_H
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace vk_fixture_cache {
+
+constexpr uint64_t kHashSeed = 1469598103934665603ull;  // FNV-1a
+
+inline uint64_t HashBytes(const std::string& bytes, uint64_t h = kHashSeed) {
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+// The file's bytes ("" when it cannot be read).
+inline std::string FileBytes(const std::string& path) {
+  std::string bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+inline uint64_t HashFile(const std::string& path, uint64_t h = kHashSeed) { return HashBytes(FileBytes(path), h); }
+
+// The names of a folder's files that end in suffix, sorted.
+inline std::vector<std::string> FilesEndingIn(const std::string& dir, const std::string& suffix) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        names.push_back(name);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Every script of a folder, name and bytes (scripts import each other).
+inline uint64_t HashScripts(const std::string& dir, uint64_t h = kHashSeed, const std::string& suffix = ".py") {
+  for (const std::string& name : FilesEndingIn(dir, suffix))
+    h = HashFile(dir + "/" + name, HashBytes(name + '\0', h));
+  return h;
+}
+
+// Size and time of each file: an updated tool makes other references.
+inline std::string FileStamps(const std::vector<std::string>& paths) {
+  std::string stamps;
+  for (const std::string& path : paths) {
+    struct stat st;
+    stamps += path + (stat(path.c_str(), &st) == 0 ? ":" + std::to_string(st.st_size) + ":" +
+                                                         std::to_string(static_cast<long long>(st.st_mtime))
+                                                   : ":?") + "\n";
+  }
+  return stamps;
+}
+
+inline std::string Hex(uint64_t key) {
+  char out[17];
+  std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(key));
+  return out;
+}
+
+// The temporary folder as GoogleTest's TempDir() names it, with its slash.
+inline std::string TempRoot() {
+  for (const char* name : {"TEST_TMPDIR", "TMPDIR"}) {
+    const char* dir = std::getenv(name);
+    if (dir && *dir) {
+      std::string root = dir;
+      return root.back() == '/' ? root : root + "/";
+    }
+  }
+  return "/tmp/";
+}
+
+// NAME-KEY under the temporary folder.
+inline std::string KeyedFolder(const std::string& name, uint64_t key) { return TempRoot() + name + "-" + Hex(key); }
+
+// An exclusive flock on PATH.lock while it lives.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& path) : fd_(open((path + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666)) {
+    if (fd_ >= 0) held_ = flock(fd_, LOCK_EX) == 0;
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) close(fd_);  // closing drops the lock
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
+inline int RunShell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Makes DIR once for STAMP: under DIR's lock, unless DIR/.stamp already
+// holds STAMP, empties DIR and calls make(DIR), which answers whether DIR is
+// now complete; only then is the stamp written. True when DIR is made.
+template <typename Make>
+bool MakeOnce(const std::string& dir, const std::string& stamp, Make make) {
+  const size_t slash = dir.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) RunShell("mkdir -p '" + dir.substr(0, slash) + "'");
+  FolderLock lock(dir);
+  if (!lock.held()) return false;
+  const std::string stampFile = dir + "/.stamp";
+  if (FileBytes(stampFile) == stamp + "\n") return true;
+  if (RunShell("rm -rf '" + dir + "' && mkdir -p '" + dir + "'") != 0 || !make(dir)) return false;
+  FILE* f = std::fopen(stampFile.c_str(), "wb");
+  if (!f) return false;
+  const bool written = std::fputs((stamp + "\n").c_str(), f) >= 0;
+  return std::fclose(f) == 0 && written;
+}
+
+// The same with a shell command that fills DIR and exits 0.
+inline bool MakeOnceByCommand(const std::string& dir, const std::string& stamp, const std::string& command) {
+  return MakeOnce(dir, stamp, [&command](const std::string&) { return RunShell(command) == 0; });
+}
+
+}  // namespace vk_fixture_cache
+
+#endif
