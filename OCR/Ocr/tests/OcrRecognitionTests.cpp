@@ -99,10 +99,13 @@ TEST_F(RecognitionTest, ThreadsTakeLargestZonesFirstAndIcrZonesLast) {
   ASSERT_EQ(pipeline_.order.size(), 7u);
   EXPECT_EQ(pipeline_.order.back(), 6);
   EXPECT_EQ(pipeline_.threads.back(), std::this_thread::get_id());
-  // Largest text zones first: two at a time, so the first to start is one of
-  // the two largest and the last one of the two smallest.
-  EXPECT_TRUE(pipeline_.order[0] == 5 || pipeline_.order[0] == 4) << pipeline_.order[0];
-  EXPECT_TRUE(pipeline_.order[5] == 0 || pipeline_.order[5] == 1) << pipeline_.order[5];
+  // Largest text zones first. A worker records a zone after taking it, and
+  // may be preempted in between, so the order across the two workers can
+  // shift; each worker's own zones still start largest first.
+  for (size_t i = 0; i + 1 < 6; ++i)
+    for (size_t j = i + 1; j < 6; ++j)
+      if (pipeline_.threads[i] == pipeline_.threads[j])
+        EXPECT_GT(pipeline_.order[i], pipeline_.order[j]) << "starts " << i << " and " << j;
   EXPECT_LE(pipeline_.peak.load(), 2);
   OcrPageCharactersRecord characters = {sizeof(characters), nullptr, 0};
   ASSERT_EQ(V_OcrPage_GetRecognizedCharacters(page_.page, &characters), 1);
