@@ -1,5 +1,8 @@
 # Two commands matter: `make demo` and `make test` (see README.md).
 JOBS ?= $(shell nproc)
+# One test more than there are cores: a test waiting on a tool it runs
+# (LibreOffice, a judge script, the disk) leaves its core to another.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) + 1 )))
 
 .PHONY: deps demo test test-release test-tsan bench fuzz release clean
 
@@ -17,13 +20,13 @@ test: deps
 	cd build/asan && \
 	ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	bash ../../scripts/phase.sh "asan tests" ctest --output-on-failure -j $(JOBS) --timeout 900
+	bash ../../scripts/phase.sh "asan tests" ctest --output-on-failure -j $(TEST_JOBS) --timeout 900
 
 # The same suite over the optimised tree that `make demo` builds: faults that
 # only optimisation or an as-needed link shows (sibling calls, dropped weak
 # references) fail here and pass under the sanitizers. CI runs both.
 test-release: release
-	cd build/release && bash ../../scripts/phase.sh "release tests" ctest --output-on-failure -j $(JOBS) --timeout 900
+	cd build/release && bash ../../scripts/phase.sh "release tests" ctest --output-on-failure -j $(TEST_JOBS) --timeout 900
 
 # The threaded roads under ThreadSanitizer (not part of CI: it builds most of
 # the tree a third time).
@@ -31,7 +34,7 @@ TSAN_TESTS = kernel_ThreadPoolTest|ocr_tests_pool_cores|engine_threaded_page_loo
 test-tsan: deps
 	@bash scripts/build.sh tsan Platform_Kernel_vkkrn_internal_tests OCR_Ocr_vkocr_internal_tests engine_ccmain_tests
 	cd build/tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	ctest --output-on-failure -j $(JOBS) --timeout 900 -R '$(TSAN_TESTS)'
+	ctest --output-on-failure -j $(TEST_JOBS) --timeout 900 -R '$(TSAN_TESTS)'
 
 bench: deps
 	@VK_BENCH=ON bash scripts/build.sh release

@@ -144,6 +144,7 @@ function(vk_add_shared_mains)
   if(NOT VK_FUZZ)
     add_library(vk_fuzz_replay_main OBJECT ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
     set_target_properties(vk_fuzz_replay_main PROPERTIES UNITY_BUILD OFF)
+    vk_test_code_options(vk_fuzz_replay_main)
   endif()
 endfunction()
 
@@ -201,6 +202,9 @@ function(vk_add_fuzzer name)
   else()
     add_executable(${name} ${A_SOURCES} $<TARGET_OBJECTS:vk_fuzz_replay_main>)
     add_test(NAME ${name} COMMAND ${name} ${A_SEEDS})
+    # The replaying harness is test code: the libraries it feeds keep their
+    # tree's flags and sanitizers, and it compiles once for both trees.
+    vk_test_code_options(${name})
   endif()
   target_include_directories(${name} PRIVATE ${VK_INCLUDE_DIRS})
   target_link_libraries(${name} PRIVATE ${A_LIBS})

@@ -6,23 +6,24 @@
 #ifndef VK_FUZZ_FONTWARMUP_H
 #define VK_FUZZ_FONTWARMUP_H
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VK_FUZZ_LSAN 1
-#endif
-#elif defined(__SANITIZE_ADDRESS__)
-#define VK_FUZZ_LSAN 1
-#endif
-#ifdef VK_FUZZ_LSAN
-#include <sanitizer/lsan_interface.h>
-#endif
+// The seed-replaying harness is built without the sanitizers (the libraries
+// it feeds keep them): the leak checker is found at run time, when the
+// program carries one.
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
+inline void VkFuzzLeakCheckOff() {
+  if (__lsan_disable) __lsan_disable();
+}
+
+inline void VkFuzzLeakCheckOn() {
+  if (__lsan_enable) __lsan_enable();
+}
 
 #include "vkdrw.h"
 
 inline void FuzzWarmUpFonts() {
-#ifdef VK_FUZZ_LSAN
-  __lsan_disable();
-#endif
+  VkFuzzLeakCheckOff();
   vkdrw::Engine* engine = nullptr;
   if (V_Drw_Create(V_Drw_GetDefaultEngine(), &engine) == 1 && engine) {
     vkdrw::Font* font = nullptr;
@@ -34,9 +35,7 @@ inline void FuzzWarmUpFonts() {
     }
     V_Drw_Destroy(engine);
   }
-#ifdef VK_FUZZ_LSAN
-  __lsan_enable();
-#endif
+  VkFuzzLeakCheckOn();
 }
 
 #endif

@@ -82,16 +82,12 @@ void AppearanceRoad(fz_context* ctx, const uint8_t* data, size_t size) {
 // Text fields and notes reach installed fonts through fontconfig: its
 // one-time load happens here, out of the leak check (see FontWarmUp.h).
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-#ifdef VK_FUZZ_LSAN
-  __lsan_disable();
-#endif
+  VkFuzzLeakCheckOff();
   if (fz_context* ctx = VkPdfFuzzContext()) {
     static const char kWarm[] = "<< /Subtype /Widget /FT /Tx /Rect [0 0 90 20] /V (A\\u0416) /DA (/NoSuchFace 9 Tf) >>";
     annot_appearance_fuzz::AppearanceRoad(ctx, reinterpret_cast<const uint8_t*>(kWarm), sizeof kWarm - 1);
   }
-#ifdef VK_FUZZ_LSAN
-  __lsan_enable();
-#endif
+  VkFuzzLeakCheckOn();
   return 0;
 }
 

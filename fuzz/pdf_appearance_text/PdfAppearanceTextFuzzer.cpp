@@ -199,9 +199,7 @@ void RichTextRoad(fz_context* ctx, const std::string& input) {
 // Installed fonts are reached through fontconfig: its one-time load
 // happens here, out of the leak check (see FontWarmUp.h).
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-#ifdef VK_FUZZ_LSAN
-  __lsan_disable();
-#endif
+  VkFuzzLeakCheckOff();
   if (fz_context* ctx = VkPdfFuzzContext()) {
     appearance_text_fuzz::FieldRoad(ctx, std::string("<< /DA (/NoSuchFace 9 Tf) >>\0A", 30));
     fz_try(ctx) {
@@ -210,9 +208,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
     fz_catch(ctx) {}
   }
-#ifdef VK_FUZZ_LSAN
-  __lsan_enable();
-#endif
+  VkFuzzLeakCheckOn();
   return 0;
 }
 

@@ -147,30 +147,23 @@ TEST_F(ObjectPages, ImportedElementsGrowAfterTheImport) {
 
 }  // namespace
 
+// Test code is built without the sanitizers (the libraries keep them), so
+// the run-time's query answers whether a released block is poisoned.
+extern "C" int __asan_address_is_poisoned(void const volatile* addr) __attribute__((weak));
+
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VK_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VK_ADDRESS_SANITIZER 1
-#endif
-#endif
-
-#if defined(VK_ADDRESS_SANITIZER)
 // Released blocks are poisoned: the address sanitizer still sees a use after
 // release although the page lives on.
-TEST(ObjectPagesDeathTest, UseAfterReleaseIsSeenOnALivePage) {
-  EXPECT_DEATH(
-      {
-        VkObjectPages pages(VK_SRC);
-        AttributePtr kept = NewAttribute(VK_SRC);
-        CVKDocCoreAttribute* gone = NewAttribute(VK_SRC).get();
-        volatile uint32_t type = gone->type;
-        (void)type;
-      },
-      "use-after-poison");
+TEST(ObjectPagesPoison, ReleasedBlockIsPoisonedOnALivePage) {
+  if (!__asan_address_is_poisoned) GTEST_SKIP() << "no address sanitizer in this tree";
+  VkObjectPages pages(VK_SRC);
+  AttributePtr kept = NewAttribute(VK_SRC);
+  ASSERT_NE(kept.get(), nullptr);
+  EXPECT_FALSE(__asan_address_is_poisoned(&kept->type));
+  CVKDocCoreAttribute* gone = NewAttribute(VK_SRC).get();
+  ASSERT_NE(gone, nullptr);
+  EXPECT_TRUE(__asan_address_is_poisoned(&gone->type));
 }
-#endif
 
 }  // namespace
