@@ -290,7 +290,6 @@ int32_t DocCoreBuilder::SetParagraphProps(const DocBuilderParagraph* p) {
 void DocCoreBuilder::ReleaseTextProps() {
   props_ = nullptr;
   propsKind_ = kPropsNone;
-  textProps_.Release();
   bareProps_.Release();
   for (DocBuilderPropsEntry& entry : kept_) {
     entry.props.Release();
@@ -345,6 +344,22 @@ bool SamePropsKey(const DocBuilderPropsKey& a, const DocBuilderPropsKey& b) {
          std::strcmp(a.link, b.link) == 0;
 }
 
+// The texts and colours WriteTextProps writes only when set keep base's
+// values when over does not set them.
+void KeepUnsetFrom(const DocBuilderPropsKey& base, DocBuilderPropsKey* over) {
+  if (!over->strike) over->strike = base.strike;
+  if (!over->script) over->script = base.script;
+  if (!over->colorSet) {
+    over->colorSet = base.colorSet;
+    over->color = base.color;
+  }
+  if (!over->highlighted) {
+    over->highlighted = base.highlighted;
+    over->highlight = base.highlight;
+  }
+  if (!over->link[0]) std::memcpy(over->link, base.link, sizeof over->link);
+}
+
 }  // namespace doc_builder_detail
 
 int32_t DocCoreBuilder::WriteTextProps(_DocCoreHandle* t, const DocBuilderPropsKey& key) {
@@ -376,39 +391,35 @@ int32_t DocCoreBuilder::SetTextProps(const DocBuilderTextProps* run) {
   if (!e || !props_ || !document_) return VK_ERR_NO_OUTPUT;
   DocBuilderPropsKey key;
   doc_builder_detail::MakePropsKey(*run, &key);
-  int32_t st;
-  if (propsKind_ == kPropsBare) {
-    DocBuilderPropsEntry* slot = &kept_[0];
-    for (DocBuilderPropsEntry& entry : kept_) {
-      if (entry.used && doc_builder_detail::SamePropsKey(entry.key, key)) {
-        entry.used = ++propsClock_;
-        props_ = entry.props.get();
-        propsKind_ = kPropsKept;
-        return VK_SUCCESS;
-      }
-      if (entry.used < slot->used) slot = &entry;  // the least recently used, or an empty one
+  // A record laid over a kept one leaves what it does not set as it was.
+  if (propsKind_ == kPropsKept) doc_builder_detail::KeepUnsetFrom(kept_[keptIndex_].key, &key);
+  DocBuilderPropsEntry* slot = &kept_[0];
+  for (DocBuilderPropsEntry& entry : kept_) {
+    if (entry.used && doc_builder_detail::SamePropsKey(entry.key, key)) {
+      entry.used = ++propsClock_;
+      props_ = entry.props.get();
+      propsKind_ = kPropsKept;
+      keptIndex_ = static_cast<int32_t>(&entry - kept_);
+      return VK_SUCCESS;
     }
-    // The object of a replaced slot lives on in the runs' attributes only.
-    slot->used = 0;
-    if ((st = e->CreateTextProps(document_.get(), slot->props.Out(e))) <= 0) return st;
-    if ((st = WriteTextProps(slot->props.get(), key)) <= 0) {
-      slot->props.Release();
-      return st;
-    }
-    slot->key = key;
-    slot->used = ++propsClock_;
-    props_ = slot->props.get();
-    propsKind_ = kPropsKept;
-    return VK_SUCCESS;
+    if (entry.used < slot->used) slot = &entry;  // the least recently used, or an empty one
   }
-  if (propsKind_ == kPropsKept) {
-    // A kept object is shared: a second record goes over a copy of it.
-    if ((st = e->CreateTextProps(document_.get(), textProps_.Out(e))) <= 0) return st;
-    if ((st = e->CopyAttributes(textProps_.get(), props_)) <= 0) return st;
-    props_ = textProps_.get();
-    propsKind_ = kPropsOwn;
+  // The object of a replaced slot lives on in the runs' attributes only.
+  props_ = nullptr;
+  propsKind_ = kPropsNone;
+  slot->used = 0;
+  int32_t st = e->CreateTextProps(document_.get(), slot->props.Out(e));
+  if (st <= 0) return st;
+  if ((st = WriteTextProps(slot->props.get(), key)) <= 0) {
+    slot->props.Release();
+    return st;
   }
-  return WriteTextProps(props_, key);
+  slot->key = key;
+  slot->used = ++propsClock_;
+  props_ = slot->props.get();
+  propsKind_ = kPropsKept;
+  keptIndex_ = static_cast<int32_t>(slot - kept_);
+  return VK_SUCCESS;
 }
 
 int32_t DocCoreBuilder::ApplyTextProps() {

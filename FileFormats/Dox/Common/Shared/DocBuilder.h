@@ -227,18 +227,18 @@ private:
   void ReleaseTextProps();
 
   // Runs and paragraphs only copy attributes from a text-props object, so
-  // one object per distinct record serves them all: props_ is the bare
-  // defaults, a kept object, or textProps_ once a second record is laid
-  // over a kept one.
-  enum PropsKind : int32_t { kPropsNone, kPropsBare, kPropsKept, kPropsOwn };
+  // one object per distinct record (over the defaults) serves them all:
+  // props_ is the bare defaults or a kept object.
+  enum PropsKind : int32_t { kPropsNone, kPropsBare, kPropsKept };
   _DocCoreHandle* props_ = nullptr;
   PropsKind propsKind_ = kPropsNone;
+  int32_t keptIndex_ = 0;
   CVKDocCoreAutoHandle bareProps_;
   DocBuilderPropsEntry kept_[kDocBuilderPropsSlots];
   uint64_t propsClock_ = 0;
 
   DocBuilderTableEntry* tables_ = nullptr;
-  CVKDocCoreAutoHandle document_, section_, marginal_, paragraph_, textProps_;
+  CVKDocCoreAutoHandle document_, section_, marginal_, paragraph_;
   CVKDocCoreAutoHandle lists_[kDocBuilderListSlots];
   double firstMargins_[5] = {};
   int32_t listIds_[kDocBuilderListSlots] = {};
