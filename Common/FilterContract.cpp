@@ -23,25 +23,34 @@ int Filter_SendBitmapRows(BITMAPHANDLE* bitmap, const FilterLoadRecord* load, in
   }
   if (bitmap->BytesPerLine <= 0) return VK_ERR_NO_MEMORY;
   const uint32_t rowBytes = static_cast<uint32_t>(bitmap->BytesPerLine);
-  auto* buffer = static_cast<uint8_t*>(V_LocalAlloc(rowBytes, 1, VK_SRC));
-  if (!buffer) return VK_ERR_NO_MEMORY;
+  const int32_t height = bitmap->Height;
+  // Rows stored whole go out straight from the storage: the callback copies
+  // them anyway, and the page is freed after.
+  const bool direct = bitmap->Data && height > 0 && bitmap->DataSize >= static_cast<int64_t>(rowBytes) * height;
+  uint8_t* buffer = nullptr;
+  if (!direct) {
+    buffer = static_cast<uint8_t*>(V_LocalAlloc(rowBytes, 1, VK_SRC));
+    if (!buffer) return VK_ERR_NO_MEMORY;
+  }
 
   int status = V_IntAccessBitmap(bitmap, 0);
   const bool granted = status == VK_SUCCESS;
-  const int32_t height = bitmap->Height;
   if (granted && height > 0) {
     if (!load->Callback) status = VK_ERR_INVALID_PARAMETER;
     for (int32_t i = 0; i < height && status == VK_SUCCESS; ++i) {
-      const int copied = V_GetBitmapRow(bitmap, buffer, i, rowBytes);
-      if (copied <= 0) {
-        status = copied;
-        break;
+      uint8_t* row = direct ? bitmap->Data + static_cast<size_t>(i) * rowBytes : buffer;
+      if (!direct) {
+        const int copied = V_GetBitmapRow(bitmap, buffer, i, rowBytes);
+        if (copied <= 0) {
+          status = copied;
+          break;
+        }
       }
-      status = load->Callback(load->FileInfo, bitmap, buffer, Filter_RowFlags(i, height), i, 1, load->UserData);
+      status = load->Callback(load->FileInfo, bitmap, row, Filter_RowFlags(i, height), i, 1, load->UserData);
     }
   }
   if (granted) V_IntReleaseBitmap(bitmap, 1, 1);
-  V_LocalFree(buffer, VK_SRC);
+  if (buffer) V_LocalFree(buffer, VK_SRC);
   return status;
 }
 

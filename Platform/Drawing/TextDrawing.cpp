@@ -194,6 +194,17 @@ bool EngineImpl::DrawGlyphsDirect(const TextBlock& b, FontImpl* font, const Colo
   const int32_t y1 = int32_t(std::min<double>(target_->Height(), cy1));
   if (x1 <= x0 || y1 <= y0) return true;
   const bool antialias = state_.textHint != TextHintPlain;
+  {
+    // Glyphs blend row by row into rows a page apart: ask for the block's
+    // rows up front so their misses overlap rather than come one by one.
+    const PointD p0 = d.Apply({b.bounds.x, b.bounds.y});
+    const double margin = pixelSize;  // overhangs, descenders
+    const int32_t px0 = int32_t(std::max<double>(x0, std::floor(p0.x - margin)));
+    const int32_t py0 = int32_t(std::max<double>(y0, std::floor(p0.y - margin)));
+    const int32_t px1 = int32_t(std::min<double>(x1, std::ceil(p0.x + b.bounds.width * d.a + margin)));
+    const int32_t py1 = int32_t(std::min<double>(y1, std::ceil(p0.y + b.bounds.height * d.a + margin)));
+    if (px1 > px0 && py1 > py0) target_->Prefetch(px0, py0, px1 - px0, py1 - py0);
+  }
   ForEachGlyphRun(b, [&](const Face* face, const std::vector<cairo_glyph_t>& run) {
     const uint32_t synthetic = font->style() & ~face->style & (FontStyleBold | FontStyleItalic);
     for (const cairo_glyph_t& g : run) {

@@ -124,6 +124,7 @@ int32_t DocCoreBuilder::BeginDocument(const void* marker) {
   vkdoccore::DocCoreEngine* e = engine();
   if (!e) return VK_ERR_NO_OUTPUT;
   section_.Release();
+  ReleaseTextProps();  // made for the old document's names
   int32_t st = e->CreateDocument(document_.Out(e));
   if (st <= 0) return st;
   st = e->GetSection(document_.get(), 0, section_.Out(e));
@@ -155,7 +156,7 @@ int32_t DocCoreBuilder::EndDocument() {
 void DocCoreBuilder::Release() {
   FreeTableList();
   for (int i = kDocBuilderListSlots - 1; i >= 0; --i) lists_[i].Release();
-  textProps_.Release();
+  ReleaseTextProps();
   paragraph_.Release();
   marginal_.Release();
   section_.Release();
@@ -286,65 +287,151 @@ int32_t DocCoreBuilder::SetParagraphProps(const DocBuilderParagraph* p) {
   return VK_SUCCESS;
 }
 
+void DocCoreBuilder::ReleaseTextProps() {
+  props_ = nullptr;
+  propsKind_ = kPropsNone;
+  bareProps_.Release();
+  for (DocBuilderPropsEntry& entry : kept_) {
+    entry.props.Release();
+    entry.used = 0;
+  }
+}
+
 int32_t DocCoreBuilder::NewTextProps() {
-  const int32_t st = Create(&vkdoccore::DocCoreEngine::CreateTextProps, textProps_);
-  if (st <= 0) return st;
+  if (!bareProps_ || !document_) {
+    props_ = nullptr;
+    propsKind_ = kPropsNone;
+    const int32_t st = Create(&vkdoccore::DocCoreEngine::CreateTextProps, bareProps_);
+    if (st <= 0) return st;
+  }
+  props_ = bareProps_.get();
+  propsKind_ = kPropsBare;
   estimate_ += doc_builder_detail::kTextPropsCost;
+  return VK_SUCCESS;
+}
+
+namespace doc_builder_detail {
+
+void MakePropsKey(const DocBuilderTextProps& run, DocBuilderPropsKey* key) {
+  key->size = static_cast<int32_t>(run.size);
+  key->bold = run.bold ? 1 : 0;
+  key->italic = run.italic ? 1 : 0;
+  key->underline = run.underline ? 1 : 0;
+  key->strike = run.strike == 0 ? 0 : run.strike == 2 ? 2 : 1;
+  key->script = run.script == 0 ? 0 : run.script == 2 ? 1 : 2;
+  key->colorSet = run.color ? 1 : 0;
+  key->color = run.color;
+  key->highlighted = 0;
+  key->highlight = 0;
+  if (run.highlight) {
+    key->highlighted = 1;
+    key->highlight = run.highlightColor;
+  } else if (run.shadingKind == 1) {
+    key->highlighted = 1;
+    key->highlight = run.shadingColor;
+  }
+  // Texts held in the record need not be terminated.
+  std::memcpy(key->family, run.family, kDocBuilderFamilyCapacity);
+  key->family[kDocBuilderFamilyCapacity] = 0;
+  std::memcpy(key->link, run.hyperlink, kDocBuilderLinkCapacity);
+  key->link[kDocBuilderLinkCapacity] = 0;
+}
+
+bool SamePropsKey(const DocBuilderPropsKey& a, const DocBuilderPropsKey& b) {
+  return a.size == b.size && a.bold == b.bold && a.italic == b.italic && a.underline == b.underline &&
+         a.strike == b.strike && a.script == b.script && a.colorSet == b.colorSet && a.color == b.color &&
+         a.highlighted == b.highlighted && a.highlight == b.highlight && std::strcmp(a.family, b.family) == 0 &&
+         std::strcmp(a.link, b.link) == 0;
+}
+
+// The texts and colours WriteTextProps writes only when set keep base's
+// values when over does not set them.
+void KeepUnsetFrom(const DocBuilderPropsKey& base, DocBuilderPropsKey* over) {
+  if (!over->strike) over->strike = base.strike;
+  if (!over->script) over->script = base.script;
+  if (!over->colorSet) {
+    over->colorSet = base.colorSet;
+    over->color = base.color;
+  }
+  if (!over->highlighted) {
+    over->highlighted = base.highlighted;
+    over->highlight = base.highlight;
+  }
+  if (!over->link[0]) std::memcpy(over->link, base.link, sizeof over->link);
+}
+
+}  // namespace doc_builder_detail
+
+int32_t DocCoreBuilder::WriteTextProps(_DocCoreHandle* t, const DocBuilderPropsKey& key) {
+  vkdoccore::DocCoreEngine* e = engine();
+  using doc_builder_detail::ToDocCoreColor;
+  int32_t st;
+  if ((st = e->SetUINT32(t, "_fontSize", static_cast<uint32_t>(key.size))) <= 0) return st;
+  if ((st = e->SetBOOL(t, "_bold", key.bold)) <= 0) return st;
+  if ((st = e->SetBOOL(t, "_italic", key.italic)) <= 0) return st;
+  if ((st = e->SetUINT32(t, "_underline", static_cast<uint32_t>(key.underline))) <= 0) return st;
+  if ((st = e->SetSTRING(t, "_fontFamily", key.family)) <= 0) return st;
+  if (key.strike && (st = e->SetUINT32(t, "_strikethrough", static_cast<uint32_t>(key.strike))) <= 0) return st;
+  if (key.script && (st = e->SetUINT32(t, "_script", static_cast<uint32_t>(key.script))) <= 0) return st;
+  if (key.colorSet) {
+    const DocCoreColor colour = ToDocCoreColor(key.color);
+    if ((st = e->SetCOLOR(t, "_color", &colour)) <= 0) return st;
+  }
+  if (key.highlighted) {
+    const DocCoreColor colour = ToDocCoreColor(key.highlight);
+    if ((st = e->SetCOLOR(t, "_highlightColor", &colour)) <= 0) return st;
+  }
+  if (key.link[0] && (st = e->SetSTRING(t, "_hyperlink", key.link)) <= 0) return st;
   return VK_SUCCESS;
 }
 
 int32_t DocCoreBuilder::SetTextProps(const DocBuilderTextProps* run) {
   if (!run) return VK_SUCCESS;
   vkdoccore::DocCoreEngine* e = engine();
-  if (!e || !textProps_) return VK_ERR_NO_OUTPUT;
-  using doc_builder_detail::ToDocCoreColor;
-  _DocCoreHandle* t = textProps_.get();
-  int32_t st;
-  if ((st = e->SetUINT32(t, "_fontSize", run->size)) <= 0) return st;
-  if ((st = e->SetBOOL(t, "_bold", run->bold ? 1 : 0)) <= 0) return st;
-  if ((st = e->SetBOOL(t, "_italic", run->italic ? 1 : 0)) <= 0) return st;
-  if ((st = e->SetUINT32(t, "_underline", run->underline ? 1 : 0)) <= 0) return st;
-  // Texts held in the record need not be terminated.
-  char family[kDocBuilderFamilyCapacity + 1];
-  std::memcpy(family, run->family, kDocBuilderFamilyCapacity);
-  family[kDocBuilderFamilyCapacity] = 0;
-  if ((st = e->SetSTRING(t, "_fontFamily", family)) <= 0) return st;
-  if (run->strike && (st = e->SetUINT32(t, "_strikethrough", run->strike == 2 ? 2 : 1)) <= 0) return st;
-  if (run->script && (st = e->SetUINT32(t, "_script", run->script == 2 ? 1 : 2)) <= 0) return st;
-  if (run->color) {
-    const DocCoreColor colour = ToDocCoreColor(run->color);
-    if ((st = e->SetCOLOR(t, "_color", &colour)) <= 0) return st;
+  if (!e || !props_ || !document_) return VK_ERR_NO_OUTPUT;
+  DocBuilderPropsKey key;
+  doc_builder_detail::MakePropsKey(*run, &key);
+  // A record laid over a kept one leaves what it does not set as it was.
+  if (propsKind_ == kPropsKept) doc_builder_detail::KeepUnsetFrom(kept_[keptIndex_].key, &key);
+  DocBuilderPropsEntry* slot = &kept_[0];
+  for (DocBuilderPropsEntry& entry : kept_) {
+    if (entry.used && doc_builder_detail::SamePropsKey(entry.key, key)) {
+      entry.used = ++propsClock_;
+      props_ = entry.props.get();
+      propsKind_ = kPropsKept;
+      keptIndex_ = static_cast<int32_t>(&entry - kept_);
+      return VK_SUCCESS;
+    }
+    if (entry.used < slot->used) slot = &entry;  // the least recently used, or an empty one
   }
-  bool highlighted = false;
-  int32_t highlight = 0;
-  if (run->highlight) {
-    highlighted = true;
-    highlight = run->highlightColor;
-  } else if (run->shadingKind == 1) {
-    highlighted = true;
-    highlight = run->shadingColor;
+  // The object of a replaced slot lives on in the runs' attributes only.
+  props_ = nullptr;
+  propsKind_ = kPropsNone;
+  slot->used = 0;
+  int32_t st = e->CreateTextProps(document_.get(), slot->props.Out(e));
+  if (st <= 0) return st;
+  if ((st = WriteTextProps(slot->props.get(), key)) <= 0) {
+    slot->props.Release();
+    return st;
   }
-  if (highlighted) {
-    const DocCoreColor colour = ToDocCoreColor(highlight);
-    if ((st = e->SetCOLOR(t, "_highlightColor", &colour)) <= 0) return st;
-  }
-  char link[kDocBuilderLinkCapacity + 1];
-  std::memcpy(link, run->hyperlink, kDocBuilderLinkCapacity);
-  link[kDocBuilderLinkCapacity] = 0;
-  if (link[0] && (st = e->SetSTRING(t, "_hyperlink", link)) <= 0) return st;
+  slot->key = key;
+  slot->used = ++propsClock_;
+  props_ = slot->props.get();
+  propsKind_ = kPropsKept;
+  keptIndex_ = static_cast<int32_t>(slot - kept_);
   return VK_SUCCESS;
 }
 
 int32_t DocCoreBuilder::ApplyTextProps() {
   vkdoccore::DocCoreEngine* e = engine();
-  if (!e || !paragraph_ || !textProps_) return VK_ERR_NO_OUTPUT;
-  return e->CopyAttributes(paragraph_.get(), textProps_.get());
+  if (!e || !paragraph_ || !props_) return VK_ERR_NO_OUTPUT;
+  return e->CopyAttributes(paragraph_.get(), props_);
 }
 
 int32_t DocCoreBuilder::AppendRun(_DocCoreHandle* run) {
   vkdoccore::DocCoreEngine* e = engine();
   int32_t st;
-  if (textProps_ && (st = e->CopyAttributes(run, textProps_.get())) <= 0) return st;
+  if (props_ && (st = e->CopyAttributes(run, props_)) <= 0) return st;
   return e->AppendToContent(document_.get(), paragraph_.get(), run);
 }
 

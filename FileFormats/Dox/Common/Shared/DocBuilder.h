@@ -131,6 +131,22 @@ struct DocBuilderTableEntry {
   int32_t rows, columns;
 };
 
+// What SetTextProps writes for a record: the same key, the same attributes.
+struct DocBuilderPropsKey {
+  int32_t size, bold, italic, underline, strike, script, colorSet, color, highlighted, highlight;
+  char family[kDocBuilderFamilyCapacity + 1];
+  char link[kDocBuilderLinkCapacity + 1];
+};
+
+enum : int32_t { kDocBuilderPropsSlots = 16 };
+
+// A text-props object made for one key and kept for the runs that follow.
+struct DocBuilderPropsEntry {
+  CVKDocCoreAutoHandle props;
+  DocBuilderPropsKey key;
+  uint64_t used = 0;  // 0: empty
+};
+
 class DocCoreBuilder {
 public:
   DocCoreBuilder() { Init(); }
@@ -207,9 +223,22 @@ private:
   int32_t AppendRun(_DocCoreHandle* run);
   bool TargetCellComplete(const DocBuilderTableEntry& entry) const;
   vkdoccore::DocCoreEngine* engine() const;
+  int32_t WriteTextProps(_DocCoreHandle* props, const DocBuilderPropsKey& key);
+  void ReleaseTextProps();
+
+  // Runs and paragraphs only copy attributes from a text-props object, so
+  // one object per distinct record (over the defaults) serves them all:
+  // props_ is the bare defaults or a kept object.
+  enum PropsKind : int32_t { kPropsNone, kPropsBare, kPropsKept };
+  _DocCoreHandle* props_ = nullptr;
+  PropsKind propsKind_ = kPropsNone;
+  int32_t keptIndex_ = 0;
+  CVKDocCoreAutoHandle bareProps_;
+  DocBuilderPropsEntry kept_[kDocBuilderPropsSlots];
+  uint64_t propsClock_ = 0;
 
   DocBuilderTableEntry* tables_ = nullptr;
-  CVKDocCoreAutoHandle document_, section_, marginal_, paragraph_, textProps_;
+  CVKDocCoreAutoHandle document_, section_, marginal_, paragraph_;
   CVKDocCoreAutoHandle lists_[kDocBuilderListSlots];
   double firstMargins_[5] = {};
   int32_t listIds_[kDocBuilderListSlots] = {};
