@@ -39,6 +39,4 @@ cmake -S . -B "$dir" "${gen[@]}" "${opts[@]}" >/dev/null
 shift || true
 targets=()
 [ $# -eq 0 ] || targets=(--target "$@")
-# One job more than there are cores keeps them busy while a job waits on
-# ccache or the disk.
-cmake --build "$dir" -j "$(( $(nproc) + 1 ))" "${targets[@]}"
+cmake --build "$dir" -j "$(nproc)" "${targets[@]}"

@@ -596,15 +596,15 @@ int DrawShadingOfRow(DocxDocument* d, DocxTableLayout* layout, const DocxTableFo
   return VK_SUCCESS;
 }
 
-bool SpecIs(const char* spec, const char* value) { return spec && std::strcmp(spec, value) == 0; }
+bool PositionWordIs(const char* word, const char* value) { return word && std::strcmp(word, value) == 0; }
 
 // The page x of a floating table: w:tblpXSpec centres it on the page or puts
 // it against the right margin (the page's edge with a page anchor).
 double FloatingX(const DocxDocument* d, const DocxTableFormat* format, double w) {
   const DocxSectionProps* s = PageSection(d);
   if (!s || w <= 0) return format->floatX;
-  if (SpecIs(format->floatXSpec, "center")) return (s->pageWidth - w) * 0.5;
-  if (SpecIs(format->floatXSpec, "right")) return s->pageWidth - w - (format->horzAnchor == 2 ? 0 : s->marginRight);
+  if (PositionWordIs(format->floatXSpec, "center")) return (s->pageWidth - w) * 0.5;
+  if (PositionWordIs(format->floatXSpec, "right")) return s->pageWidth - w - (format->horzAnchor == 2 ? 0 : s->marginRight);
   return format->floatX;
 }
 
@@ -614,9 +614,9 @@ double FloatingX(const DocxDocument* d, const DocxTableFormat* format, double w)
 double FloatingTop(const DocxDocument* d, const DocxTableFormat* format, double h) {
   const DocxSectionProps* s = PageSection(d);
   const bool page = format->vertAnchor == 2;
-  if (SpecIs(format->floatYSpec, "center")) return d->areaOffsetY + d->bodyBottom * 0.5 - h * 0.5;
-  if (SpecIs(format->floatYSpec, "top")) return page ? 0 : d->areaOffsetY;
-  if (SpecIs(format->floatYSpec, "bottom")) return (page && s ? s->pageHeight : d->footerTopY) - h;
+  if (PositionWordIs(format->floatYSpec, "center")) return d->areaOffsetY + d->bodyBottom * 0.5 - h * 0.5;
+  if (PositionWordIs(format->floatYSpec, "top")) return page ? 0 : d->areaOffsetY;
+  if (PositionWordIs(format->floatYSpec, "bottom")) return (page && s ? s->pageHeight : d->footerTopY) - h;
   return format->floatY;
 }
 
@@ -645,7 +645,7 @@ void PlaceTable(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* forma
   if (format->floating) {
     // A table placed by its position word has its edge there; one placed by
     // a distance lines its text up as a table in the flow does.
-    const bool byWord = SpecIs(format->floatXSpec, "center") || SpecIs(format->floatXSpec, "right");
+    const bool byWord = PositionWordIs(format->floatXSpec, "center") || PositionWordIs(format->floatXSpec, "right");
     format->floatX = FloatingX(d, format, w);
     x = format->floatX - (!byWord && d->compatibilityMode < 15 ? format->defaultCellMargins.left : 0);
   }
