@@ -23,6 +23,9 @@ fi
 git clone -q "$src" "$work/tree"
 commit=$(git -C "$work/tree" rev-parse --short HEAD)
 export VK_PHASE_LOG=$work/phases.tsv
+# The cores' own speed today (a fixed compile), to tell a slower machine
+# from a costlier tree when runs are compared.
+probe=$(bash "$src/scripts/core_speed.sh" "${cores%%,*}" 2>/dev/null || echo "?")
 start=$(date +%s)
 status=0
 mkdir -p "$work/tmp"
@@ -45,6 +48,7 @@ awk -F'\t' -v n="$(echo "$cores" | tr ',' '\n' | wc -l)" '
   { printf "  %-14s %6d s wall %6d s cpu %6d s cpu/%d%s\n", $1, $2, $3, $3 / n, n, ($4 == 0 ? "" : "  (failed)"); w += $2; c += $3 }
   END { printf "  %-14s %6d s wall %6d s cpu %6d s cpu/%d (%d min)\n", "total", w, c, c / n, n, (c / n + 59) / 60 }' "$VK_PHASE_LOG"
 printf '  whole run    %6d s wall\n' "$total"
+echo "  core speed   ${probe} s for scripts/core_speed.sh on core ${cores%%,*} before the run"
 CCACHE_DIR="$work/ccache" ccache -s 2>/dev/null | sed -n '1,4p' || true
 echo "logs: $work/run.log, $work/phases.tsv"
 exit $status
