@@ -29,11 +29,11 @@ template <> struct Probe<0> {
 };
 int main(int argc, char** argv) { return int(Probe<24>::Run(argc > 1 ? argv[1] : "ab1 cd2").size()); }
 CPP
-best=
+best=0
 for _ in 1 2 3; do
-  start=$(date +%s.%N)
+  start=$(date +%s%N)
   taskset -c "$core" g++ -std=c++17 -O2 -c "$dir/probe.cpp" -o "$dir/probe.o"
-  t=$(echo "$(date +%s.%N) - $start" | bc)
-  if [ -z "$best" ] || [ "$(echo "$t < $best" | bc)" = 1 ]; then best=$t; fi
+  t=$(( $(date +%s%N) - start ))
+  if [ "$best" -eq 0 ] || [ "$t" -lt "$best" ]; then best=$t; fi
 done
-printf '%.2f\n' "$best"
+printf '%d.%02d\n' $(( best / 1000000000 )) $(( best / 10000000 % 100 ))
