@@ -60,7 +60,7 @@ class DocBuilderKeptProps : public ::testing::Test {
     ASSERT_EQ(V_DC_CreateDocumentEngine(&engine_), 1);
     record_.uStructSize = sizeof record_;
     record_.Engine = engine_;
-    path_ = "/tmp/docbuilder_kept_" + std::to_string(::getpid()) + "_" +
+    path_ = ::testing::TempDir() + "/docbuilder_kept_" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".json";
     record_.OutputFile = path_.c_str();
     ASSERT_EQ(builder_.Bind(&record_), 1);
