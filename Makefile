@@ -9,8 +9,9 @@ TEST_JOBS ?= $(shell echo $$(( $(JOBS) + 1 )))
 deps:
 	@bash scripts/phase.sh deps bash scripts/install-deps.sh
 
+# The libraries, vkdoc and their data: what the demo runs.
 release: deps
-	@bash scripts/phase.sh "release build" bash scripts/build.sh release
+	@bash scripts/phase.sh "release build" bash scripts/build.sh release products
 
 demo: release
 	@bash scripts/demo.sh build/release
@@ -22,10 +23,12 @@ test: deps
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	bash ../../scripts/phase.sh "asan tests" ctest --output-on-failure -j $(TEST_JOBS) --timeout 900
 
-# The same suite over the optimised tree that `make demo` builds: faults that
-# only optimisation or an as-needed link shows (sibling calls, dropped weak
-# references) fail here and pass under the sanitizers. CI runs both.
-test-release: release
+# The same suite over the optimised tree: faults that only optimisation or
+# an as-needed link shows (sibling calls, dropped weak references) fail here
+# and pass under the sanitizers. Run before landing; CI, with two cores and
+# 40 minutes, runs `make test` and `make demo` only.
+test-release: deps
+	@bash scripts/phase.sh "release build" bash scripts/build.sh release
 	cd build/release && bash ../../scripts/phase.sh "release tests" ctest --output-on-failure -j $(TEST_JOBS) --timeout 900
 
 # The threaded roads under ThreadSanitizer (not part of CI: it builds most of
