@@ -116,6 +116,34 @@ TEST(XlsbWorkbook, FunctionNamesAsLibreOfficeReadsThem) {
   EXPECT_STREQ(last->formula, "AVERAGEIFS(1)");
 }
 
+// Macro-command calls: LibreOffice's import knows eight of the commands, each
+// must read as ours; every named command loads as its call.
+TEST(XlsbWorkbook, MacroCommandNamesAsLibreOfficeReadsThem) {
+  int known = 0, listed = 0;
+  for (const auto& r : xlsx_test::ReadRecordTable("expected_xlsb.tsv")) {
+    if (r.field != "command") continue;
+    ++listed;
+    if (r.value == "-") continue;
+    EXPECT_STREQ(XlsbMacroFunctionName(std::atoi(r.cell.c_str())), r.value.c_str()) << r.cell;
+    ++known;
+  }
+  EXPECT_EQ(listed, 809);
+  EXPECT_EQ(known, 8);
+  LoadedFixture calls("xlsb_functions.xlsb");
+  ASSERT_EQ(calls.loadStatus, VK_SUCCESS);
+  int loaded = 0;
+  for (int i = 0; i <= 808; ++i) {
+    const char* name = XlsbMacroFunctionName(i);
+    if (!name) continue;
+    XlsxCell* cell = calls.Cell("Commands", ("A" + std::to_string(i + 1)).c_str());
+    ASSERT_NE(cell, nullptr) << i;
+    ASSERT_NE(cell->formula, nullptr) << i;
+    EXPECT_EQ(std::string(cell->formula), std::string(name) + "(1)") << i;
+    ++loaded;
+  }
+  EXPECT_EQ(loaded, 396);
+}
+
 // Text of a print area without the quotes around its sheet name.
 std::string UnquotedArea(const char* text) {
   std::string s = text ? text : "-";
