@@ -49,6 +49,9 @@ cases = {
                   mx.rec(427, u32(0) + u32(0) + u32(0) + u32(0) + u32(400) + b"\x24") +
                   mx.rec(426, u32(0) + u32(0) + u32(0) + u32(0)),
     "page_setup_cut": mx.rec(147, b"\x00") + mx.rec(137, b"") + mx.rec(478, u32(1) + b"\x32"),
+    # Macro-command calls: the first, the last, an unassigned and the highest index.
+    "macro_calls": b"".join(mx.rec(9, u32(c) + u32(0) + mx.f64(0) + mx.u16(0) + mx.formula(mx.int_(1), mx.funcvar(1, i)))
+                            for c, i in enumerate((0x8000, 0x8000 | 808, 0x8000 | 141, 0xFFFF))),
 }
 chain = mx.rec(357) + mx.rec(362, u32(1) + u32(0) + u32(0) + u32(0))
 for i in range(1, 3001):

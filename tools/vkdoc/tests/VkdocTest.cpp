@@ -426,13 +426,26 @@ TEST_F(Vkdoc, OcrReadsAPageIntoTheWriterOfTheExtensionAndFailsCleanly) {
   ExpectFailure({"ocr " + P("words.png") + " -o " + P("nodir/words.pdf"), 1, "", P("nodir/words.pdf")});
 }
 
-// A binary workbook is named as such, not as an unknown format.
+// A binary workbook is named as such, not as an unknown format, and has the
+// pages of the XLSX that LibreOffice made of it.
 TEST_F(Vkdoc, InfoNamesABinaryWorkbook) {
-  Result r = RunVkdoc("info " + std::string(VKDOC_SOURCE_DIR) +
-                      "/FileFormats/Xlx/Common/MultiPlatform/Xlsb/tests/fixtures/xlsb_basic.xlsb");
-  ASSERT_EQ(0, r.code) << r.out;
-  EXPECT_NE(std::string::npos, r.out.find("format:      Excel binary workbook (XLSB) (403)")) << r.out;
-  EXPECT_NE(std::string::npos, r.out.find("pages:       3")) << r.out;
+  const std::string dir = std::string(VKDOC_SOURCE_DIR) + "/FileFormats/Xlx/Common/MultiPlatform/Xlsb/tests/fixtures/";
+  const struct {
+    const char* binary;
+    const char* twin;
+    const char* pages;
+  } cases[] = {{"xlsb_basic.xlsb", "xlsb_basic_lo.xlsx", "pages:       3\n"},
+               {"xlsb_pages.xlsb", "xlsb_pages_lo.xlsx", "pages:       4\n"}};
+  for (const auto& c : cases) {
+    Result r = RunVkdoc("info " + dir + c.binary);
+    ASSERT_EQ(0, r.code) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("format:      Excel binary workbook (XLSB) (403)")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find(c.pages)) << r.out;
+    Result twin = RunVkdoc("info " + dir + c.twin);
+    ASSERT_EQ(0, twin.code) << twin.out;
+    EXPECT_NE(std::string::npos, twin.out.find("(351)")) << twin.out;
+    EXPECT_NE(std::string::npos, twin.out.find(c.pages)) << twin.out;
+  }
 }
 
 TEST_F(Vkdoc, ConvertToJsonWritesTheDocumentCoreForm) {

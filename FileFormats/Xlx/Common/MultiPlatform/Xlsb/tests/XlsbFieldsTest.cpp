@@ -438,6 +438,49 @@ Bytes XlsbSharedFormulaRecord(uint32_t r2, uint32_t cce, const Bytes& tokens) {
   return Record(427, data);
 }
 
+// The sheet's last row (1,048,576) and column (16,384) are taken; one past
+// them is refused, in row headers, cell prefixes and merged ranges alike.
+TEST(XlsbFields, SheetEdgesAreTakenAndOnePastRefused) {
+  const struct {
+    uint32_t row, column;
+    int status;
+  } cases[] = {{1048575u, 16383u, VK_SUCCESS}, {1048576u, 0, VK_ERR_FORMAT}, {0, 16384u, VK_ERR_FORMAT}};
+  for (const auto& c : cases) {
+    Bytes row;
+    PutU32(row, c.row);
+    PutU32(row, 0);
+    PutU16(row, 300);
+    row.resize(13, 0);
+    XlsbOwnedRecord header(kXlsbRowHdr, row);
+    XlsbRowInfo rowInfo{};
+    EXPECT_EQ(XlsbReadRowHeader(&header.record, &rowInfo), c.row < 1048576u ? VK_SUCCESS : VK_ERR_FORMAT) << c.row;
+    if (c.row < 1048576u) EXPECT_EQ(rowInfo.row, int32_t(c.row) + 1);
+
+    Bytes cell;
+    PutU32(cell, c.column);
+    PutU32(cell, 0);
+    const uint8_t* cursor = cell.data();
+    XlsbCellPrefix prefix{};
+    EXPECT_EQ(XlsbReadCellPrefix(&cursor, cell.data() + cell.size(), &prefix),
+              c.column < 16384u ? VK_SUCCESS : VK_ERR_FORMAT)
+        << c.column;
+    if (c.column < 16384u) EXPECT_EQ(prefix.column, int32_t(c.column) + 1);
+
+    XlsbLoadedPart loaded(MergeRecord(0, c.row, 0, c.column));
+    XlsxSheet sheet;
+    XlsxSheet::Init(&sheet);
+    sheet.xlsbTable = &loaded.table;
+    EXPECT_EQ(XlsbSheet_ReadMergedCells(&sheet, &loaded.workbook), c.status) << c.row << " " << c.column;
+    EXPECT_EQ(sheet.mergedRangeCount, c.status == VK_SUCCESS ? 1 : 0);
+    if (sheet.mergedRangeCount == 1) {
+      EXPECT_EQ(sheet.mergedRanges[0].lastRow, c.row + 1);
+      EXPECT_EQ(sheet.mergedRanges[0].lastColumn, c.column + 1);
+    }
+    sheet.xlsbTable = nullptr;
+    XlsxSheet::Clear(&sheet);
+  }
+}
+
 TEST(XlsbFields, RangeFormulasOfHostileParts) {
   const Bytes two = {0x1E, 2, 0};  // PtgInt 2
   struct {

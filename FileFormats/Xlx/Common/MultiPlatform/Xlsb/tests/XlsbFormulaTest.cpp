@@ -369,6 +369,86 @@ TEST(XlsbFormula, EveryFunctionIndexConverts) {
   EXPECT_EQ(book.Convert(Formula({FuncVar(0, 0x8000 | 0)})), "BEEP()");
 }
 
+// The macro-command table: which indices carry a name (every other index has
+// none), the names themselves at both ends and in the middle, and no name twice.
+TEST(XlsbFormula, MacroCommandNames) {
+  const struct {
+    int first, last;
+  } named[] = {{0, 17},    {22, 32},   {34, 57},   {61, 122},  {124, 140}, {142, 153}, {155, 155}, {159, 159},
+               {161, 164}, {166, 175}, {185, 204}, {206, 220}, {222, 229}, {240, 240}, {243, 243}, {249, 254},
+               {256, 256}, {259, 260}, {265, 269}, {272, 274}, {276, 285}, {288, 293}, {295, 298}, {302, 302},
+               {305, 316}, {318, 325}, {328, 328}, {330, 330}, {336, 336}, {338, 339}, {342, 344}, {350, 350},
+               {352, 352}, {354, 356}, {370, 370}, {373, 386}, {388, 388}, {390, 400}, {412, 417}, {420, 425},
+               {430, 456}, {458, 478}, {480, 482}, {485, 485}, {489, 489}, {491, 491}, {493, 495}, {509, 511},
+               {517, 523}, {545, 549}, {620, 621}, {647, 647}, {653, 653}, {667, 667}, {673, 673}, {753, 753},
+               {755, 755}, {808, 808}};
+  std::map<std::string, int> seen;
+  int count = 0;
+  for (int i = -1; i <= 0x8000; ++i) {
+    bool listed = false;
+    for (const auto& r : named) listed = listed || (i >= r.first && i <= r.last);
+    const char* name = XlsbMacroFunctionName(i);
+    EXPECT_EQ(name != nullptr, listed) << i;
+    if (!name) continue;
+    ++count;
+    EXPECT_TRUE(seen.emplace(name, i).second) << name << " at " << i << " and " << seen[name];
+  }
+  EXPECT_EQ(count, 396);
+
+  const struct {
+    int index;
+    const char* name;
+  } cases[] = {{0, "BEEP"},
+               {5, "SAVE.AS"},
+               {30, "A1.R1C1"},
+               {140, "DISABLE.INPUT"},
+               {142, "ECHO"},
+               {153, "FILL.LEFT"},
+               {155, "SHORT.MENUS"},
+               {159, "SET.UPDATE.STATUS"},
+               {204, "SHOW.DETAIL"},
+               {256, "ZOOM"},
+               {302, "WORKBOOK.NEW"},
+               {324, "VBAActivate"},
+               {390, "ADD.CHART.AUTOFORMAT"},
+               {451, "ADD.LIST.ITEM"},
+               {476, "ACTIVE.CELL.FONT"},
+               {517, "MSOCHECKS"},
+               {549, "ACTIVATE.NOTES"},
+               {673, "PIVOT.TABLE.CHART"},
+               {753, "OPTIONS.SAVE"},
+               {755, "OPTIONS.SPELL"},
+               {808, "HIDEALL.INKANNOTS"}};
+  for (const auto& c : cases) EXPECT_STREQ(XlsbMacroFunctionName(c.index), c.name) << c.index;
+}
+
+// A variable-argument call with the macro bit takes the command's name; an
+// index without one leaves the output as it was, as an unknown function does.
+TEST(XlsbFormula, MacroCommandCallsConvert) {
+  using namespace ptg;
+  XlsbFormulaBook book;
+  const struct {
+    uint16_t index;
+    const char* text;
+  } cases[] = {{0x8000 | 0, "BEEP(A1)"},          {0x8000 | 1, "OPEN(A1)"},
+               {0x8000 | 155, "SHORT.MENUS(A1)"}, {0x8000 | 475, "FIND.FILE(A1)"},
+               {0x8000 | 808, "HIDEALL.INKANNOTS(A1)"}, {0x8000 | 141, "<kept>"},
+               {0x8000 | 809, "<kept>"},           {0xFFFF, "<kept>"}};
+  for (const auto& c : cases) {
+    int status = -1;
+    EXPECT_EQ(book.Convert(Formula({kA1, FuncVar(1, c.index)}), nullptr, &status), c.text) << c.index;
+    EXPECT_EQ(status, VK_SUCCESS) << c.index;
+  }
+  // Every named index, inside an expression.
+  for (int i = 0; i <= 808; ++i) {
+    const char* name = XlsbMacroFunctionName(i);
+    if (!name) continue;
+    EXPECT_EQ(book.Convert(Formula({kA1, kB1, FuncVar(2, uint16_t(0x8000 | i)), kA1, kAdd})),
+              std::string(name) + "(A1, B1) + A1")
+        << i;
+  }
+}
+
 TEST(XlsbFormula, ErrorTexts) {
   const struct {
     int code;
