@@ -3,6 +3,8 @@
 #include <mupdf/pdf.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "PdfAdaptations.h"
 #include "PdfAnnotAppearance.h"
 #include "PdfAnnotReaders.h"
@@ -39,6 +41,18 @@ bool DispatcherDraws(fz_context* ctx, pdf_obj* annot) {
     default:
       return false;
   }
+}
+
+enum PlaceholderNeedKind { kNeedsNothing, kNeedsMark, kNeedsForm };
+
+// What the pass before page load does for one annotation: nothing (a type
+// the dispatcher does not draw, or a document-own appearance not marked),
+// a mark, or a mark and a new empty form.
+int PlaceholderNeed(fz_context* ctx, pdf_document* doc, pdf_obj* ref, pdf_obj* annot) {
+  if (!pdf_is_dict(ctx, annot) || !DispatcherDraws(ctx, annot)) return kNeedsNothing;
+  pdf_obj* normal = pdf_dict_get(ctx, pdf_dict_get(ctx, annot, PDF_NAME(AP)), PDF_NAME(N));
+  if (normal && !pdf_is_local_object(ctx, doc, normal) && !v_pdf_needs_regeneration(ctx, doc, ref)) return kNeedsNothing;
+  return !normal || pdf_is_local_object(ctx, doc, normal) ? kNeedsForm : kNeedsMark;
 }
 
 // The empty form the pass before page load leaves: no box, no bytes.
@@ -104,8 +118,10 @@ int prepare_page_annot_appearances(fz_context* ctx, pdf_document* doc, int pageN
   int marked = 0;
   pdf_obj* form = nullptr;
   fz_buffer* empty = nullptr;
+  int* nums = nullptr;
   fz_var(form);
   fz_var(empty);
+  fz_var(nums);
   int status = 0;
   fz_var(marked);
   fz_var(status);
@@ -116,25 +132,46 @@ int prepare_page_annot_appearances(fz_context* ctx, pdf_document* doc, int pageN
     }
     pdf_obj* annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, pageNumber), PDF_NAME(Annots));
     const int n = pdf_array_len(ctx, annots);
+    // Which annotations get a mark, and which of those a new empty form.
+    // An annotation listed twice gets one form.
+    int forms = 0;
+    nums = static_cast<int*>(fz_malloc(ctx, sizeof(int) * size_t(n > 0 ? n : 1)));
+    for (int i = 0; i < n; ++i) {
+      pdf_obj* ref = pdf_array_get(ctx, annots, i);
+      if (adt::PlaceholderNeed(ctx, doc, ref, pdf_resolve_indirect(ctx, ref)) == adt::kNeedsForm)
+        nums[forms++] = pdf_is_indirect(ctx, ref) ? pdf_to_num(ctx, ref) : -1 - i;
+    }
+    std::sort(nums, nums + forms);
+    forms = int(std::unique(nums, nums + forms) - nums);
+    // The forms' numbers taken in one run: the library grows its table of
+    // new objects by one entry per object, and with other allocations
+    // between two growths each one moves the whole table (quadratic in the
+    // annotations). The numbers are the ones adding each form would take.
+    int next = 0;
+    for (int k = 0; k < forms; ++k) {
+      const int num = pdf_create_object(ctx, doc);
+      if (k == 0) next = num;
+    }
     for (int i = 0; i < n; ++i) {
       pdf_obj* ref = pdf_array_get(ctx, annots, i);
       // Read and edited as the dictionary itself: no look-up of the
       // reference per key. The marks go by the reference's number.
       pdf_obj* annot = pdf_resolve_indirect(ctx, ref);
-      if (!pdf_is_dict(ctx, annot) || !adt::DispatcherDraws(ctx, annot)) continue;
-      pdf_obj* ap = pdf_dict_get(ctx, annot, PDF_NAME(AP));
-      pdf_obj* normal = pdf_dict_get(ctx, ap, PDF_NAME(N));
-      if (normal && !pdf_is_local_object(ctx, doc, normal) && !v_pdf_needs_regeneration(ctx, doc, ref)) continue;
+      const int need = adt::PlaceholderNeed(ctx, doc, ref, annot);
+      if (need == adt::kNeedsNothing) continue;
       // A document-own N (a state dictionary too) stays as it is.
-      if (!normal || pdf_is_local_object(ctx, doc, normal)) {
+      if (need == adt::kNeedsForm && forms > 0) {
+        --forms;
         form = pdf_new_dict(ctx, doc, 4);
         pdf_dict_put(ctx, form, PDF_NAME(Type), PDF_NAME(XObject));
         pdf_dict_put(ctx, form, PDF_NAME(Subtype), PDF_NAME(Form));
         pdf_dict_put_rect(ctx, form, PDF_NAME(BBox), fz_make_rect(0, 0, 0, 0));
-        if (!empty) empty = fz_new_buffer(ctx, 1);
-        pdf_obj* stream = pdf_add_stream(ctx, doc, empty, form, 0);
+        pdf_update_object(ctx, doc, next, form);
         pdf_drop_obj(ctx, form);
-        form = stream;
+        form = pdf_new_indirect(ctx, doc, next++, 0);
+        if (!empty) empty = fz_new_buffer(ctx, 1);
+        pdf_update_stream(ctx, doc, form, empty, 0);
+        pdf_obj* ap = pdf_dict_get(ctx, annot, PDF_NAME(AP));
         if (!pdf_is_dict(ctx, ap)) ap = pdf_dict_put_dict(ctx, annot, PDF_NAME(AP), 1);
         pdf_dict_put(ctx, ap, PDF_NAME(N), form);
         pdf_drop_obj(ctx, form);
@@ -147,6 +184,7 @@ int prepare_page_annot_appearances(fz_context* ctx, pdf_document* doc, int pageN
   fz_always(ctx) {
     pdf_drop_obj(ctx, form);
     fz_drop_buffer(ctx, empty);
+    fz_free(ctx, nums);
   }
   fz_catch(ctx) status = VK_ERR_FORMAT;
   return status < 0 ? status : marked;

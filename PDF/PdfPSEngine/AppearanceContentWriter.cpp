@@ -36,37 +36,56 @@ struct ContentWriterDevice {
 
 inline ContentWriterDevice* Writer(fz_device* dev) { return reinterpret_cast<ContentWriterDevice*>(dev); }
 
-// Writes digits (value digits * 10^-decimals) backwards from end; no leading
-// zero before the point. Returns the first character.
-char* WriteFixedDigits(char* end, uint64_t digits, int decimals) {
-  static const char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes whole, and then frac as exactly decimals digits after a point when
+// decimals > 0, backwards from end; no leading zero before the point. Both
+// parts fit 32 bits (whole below 2^16 + 1, frac below 10^7): 32-bit digit
+// steps, a quarter of the cost of 64-bit ones. Returns the first character.
+char* WriteFixedParts(char* end, uint32_t whole, uint32_t frac, int decimals) {
   char* at = end;
   for (; decimals >= 2; decimals -= 2) {
-    const unsigned pair = unsigned(digits % 100);
-    digits /= 100;
-    *--at = kPairs[2 * pair + 1];
-    *--at = kPairs[2 * pair];
+    const uint32_t pair = frac % 100;
+    frac /= 100;
+    *--at = kDigitPairs[2 * pair + 1];
+    *--at = kDigitPairs[2 * pair];
   }
-  if (decimals) {
-    *--at = char('0' + digits % 10);
-    digits /= 10;
-  }
+  if (decimals) *--at = char('0' + frac % 10);
   if (at != end) *--at = '.';
-  for (; digits >= 100; digits /= 100) {
-    const unsigned pair = unsigned(digits % 100);
-    *--at = kPairs[2 * pair + 1];
-    *--at = kPairs[2 * pair];
+  for (; whole >= 100; whole /= 100) {
+    const uint32_t pair = whole % 100;
+    *--at = kDigitPairs[2 * pair + 1];
+    *--at = kDigitPairs[2 * pair];
   }
-  if (digits >= 10) {
-    *--at = kPairs[2 * digits + 1];
-    *--at = kPairs[2 * digits];
-  } else if (digits || at == end) {
-    *--at = char('0' + digits);
+  if (whole >= 10) {
+    *--at = kDigitPairs[2 * whole + 1];
+    *--at = kDigitPairs[2 * whole];
+  } else if (whole || at == end) {
+    *--at = char('0' + whole);
   }
   return at;
+}
+
+// digits * 10^-decimals (decimals 0..7) split at the point; constant
+// divisors, which the compiler turns into multiplications.
+void SplitFixed(uint64_t digits, int decimals, uint32_t* whole, uint32_t* frac) {
+  uint64_t w = digits;
+  switch (decimals) {
+    case 1: w = digits / 10; break;
+    case 2: w = digits / 100; break;
+    case 3: w = digits / 1000; break;
+    case 4: w = digits / 10000; break;
+    case 5: w = digits / 100000; break;
+    case 6: w = digits / 1000000; break;
+    case 7: w = digits / 10000000; break;
+    default: break;
+  }
+  static const uint64_t kPow10[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+  *whole = uint32_t(w);
+  *frac = uint32_t(digits - w * kPow10[decimals]);
 }
 
 // The shortest form of v when |v| < 2^16 and a number of at most 7 decimals
@@ -88,7 +107,7 @@ size_t FormatShortDecimal(char* out, float v) {
   char* first;
   if (biased >= 127 && !(m & ((uint64_t(1) << (150 - biased)) - 1))) {
     // A whole number.
-    first = WriteFixedDigits(end, m >> (150 - biased), 0);
+    first = WriteFixedParts(end, uint32_t(m >> (150 - biased)), 0, 0);
   } else {
     // v = m * 2^(biased - 150); the interval's ends are (4m -+ 2) * 2^(biased - 152),
     // the lower one (4m - 1) at a power of two.
@@ -125,7 +144,9 @@ size_t FormatShortDecimal(char* out, float v) {
     if (up) ++digits;
     if (digits <= below) digits = below + 1;
     if (digits > above) digits = above;
-    first = WriteFixedDigits(end, digits, 7 - dropped);
+    uint32_t whole = 0, frac = 0;
+    SplitFixed(digits, 7 - dropped, &whole, &frac);
+    first = WriteFixedParts(end, whole, frac, 7 - dropped);
   }
   size_t at = 0;
   if (bits >> 31) out[at++] = '-';
@@ -310,7 +331,10 @@ fz_device* new_appearance_content_writer(fz_context* ctx, fz_matrix top) {
   w->alpha_count = 0;
   memset(&w->state, 0, sizeof w->state);
   fz_try(ctx) {
-    w->buf = fz_new_buffer(ctx, 4096);
+    // Most appearances are a few hundred bytes; below 1 KB the C library
+    // serves the block from its small bins (a larger request first merges
+    // every freed small block).
+    w->buf = fz_new_buffer(ctx, 512);
     // The stream starts in the state the library's device assumes.
     fz_append_string(ctx, w->buf, "1 g\n1 G\n");
   }
@@ -338,5 +362,7 @@ void store_appearance_content(fz_context* ctx, pdf_document* doc, pdf_obj* xobj,
       pdf_dict_put_real(ctx, gs, w->alpha_stroke[i] ? PDF_NAME(CA) : PDF_NAME(ca), w->alpha_value[i]);
     }
   }
+  // The stream keeps the buffer: only the bytes written.
+  fz_trim_buffer(ctx, w->buf);
   pdf_update_stream(ctx, doc, xobj, w->buf, 0);
 }

@@ -334,10 +334,12 @@ void set_appearance_from_display_list(fz_context* ctx, pdf_document* doc, pdf_an
   fz_var(dev);
   fz_try(ctx) {
     appearance_streams_detail::PrepareAnnotFonts(ctx, doc, list);
-    buf = fz_new_buffer(ctx, 1024);
+    // Below 1 KB: a small-bin block (see the content writer's buffer).
+    buf = fz_new_buffer(ctx, 512);
     dev = new_appearance_pdf_device(ctx, doc, res, buf);
     v_pdf_run_list_embedding_substitutes(ctx, list, dev, invCtm);
     fz_close_device(ctx, dev);
+    fz_trim_buffer(ctx, buf);
     pdf_update_stream(ctx, doc, xobj, buf, 0);
   }
   fz_always(ctx) {

@@ -209,6 +209,40 @@ TEST(AnnotDispatch, PassBeforePageLoadLeavesFormsOnlyWhereDrawn) {
   pdf_drop_document(ctx, doc);
 }
 
+// The pass numbers its forms as adding them one by one would: in the order
+// of Annots, from the first free number, one form for an annotation that
+// Annots lists twice.
+TEST(AnnotDispatch, PassBeforePageLoadNumbersFormsInOrderOnceEach) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  pdf_document* doc = AatPageWith(
+      ctx, {"<< /Type /Annot /Subtype /Square /Rect [10 10 60 60] /C [1 0 0] >>",
+            "<< /Type /Annot /Subtype /Squiggly /Rect [0 0 100 20] /QuadPoints [0 20 100 20 0 0 100 0] >>",
+            "<< /Type /Annot /Subtype /Ink /Rect [0 0 20 20] /InkList [[1 1 3 2]] >>"});
+  pdf_obj* annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, 0), PDF_NAME(Annots));
+  pdf_array_push(ctx, annots, pdf_array_get(ctx, annots, 0));
+  const int start = pdf_xref_len(ctx, doc);
+  // Square, Ink and the Square again are marked; two forms are made.
+  ASSERT_EQ(prepare_page_annot_appearances(ctx, doc, 0), 3);
+  EXPECT_EQ(pdf_xref_len(ctx, doc), start + 2);
+  EXPECT_EQ(pdf_to_num(ctx, pdf_dict_getp(ctx, pdf_array_get(ctx, annots, 0), "AP/N")), start);
+  EXPECT_EQ(pdf_to_num(ctx, pdf_dict_getp(ctx, pdf_array_get(ctx, annots, 2), "AP/N")), start + 1);
+  EXPECT_FALSE(pdf_dict_get(ctx, pdf_array_get(ctx, annots, 1), PDF_NAME(AP)));
+  // Each form is a stream object of the document, empty and boxless.
+  for (int num : {start, start + 1}) {
+    pdf_obj* form = pdf_load_object(ctx, doc, num);
+    EXPECT_TRUE(pdf_obj_num_is_stream(ctx, doc, num)) << num;
+    EXPECT_TRUE(pdf_name_eq(ctx, pdf_dict_get(ctx, form, PDF_NAME(Subtype)), PDF_NAME(Form))) << num;
+    EXPECT_TRUE(fz_is_empty_rect(pdf_dict_get_rect(ctx, form, PDF_NAME(BBox)))) << num;
+    pdf_drop_obj(ctx, form);
+  }
+  // A second pass over the marked page adds nothing.
+  EXPECT_EQ(prepare_page_annot_appearances(ctx, doc, 0), 3);
+  EXPECT_EQ(pdf_xref_len(ctx, doc), start + 2);
+  v_pdf_forget_regeneration_marks(doc);
+  pdf_drop_document(ctx, doc);
+}
+
 TEST(AnnotDispatch, FailingGeneratorKeepsTheMark) {
   ScopedContext sc;
   fz_context* ctx = sc.ctx;
