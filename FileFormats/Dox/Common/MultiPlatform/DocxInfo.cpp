@@ -839,6 +839,7 @@ int DocxRenderPage(VKRHANDLE file, FilterLoadRecord* load, BITMAPHANDLE* bitmap,
     const DocxPageState& state = context->pages[page - 1];
     document->status = load ? load->Status : nullptr;
     document->rendering = 1;
+    document->pageRender = 1;
     document->pageNumber = page;
     document->sectionRestartPage = state.numberingRestartPage;
     document->sectionFirstPage = state.sectionFirstPage;

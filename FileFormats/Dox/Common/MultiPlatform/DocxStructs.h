@@ -566,6 +566,7 @@ struct DocxDocument {
   // Pass flags.
   int32_t paginating;  // loadPass
   int32_t rendering;   // renderPass
+  int32_t pageRender;  // 1 all through a page's render (rendering may be off for a measure)
   int32_t drawing;     // drawPass
   int32_t infoOnly;
   int32_t secondOutputMode;
