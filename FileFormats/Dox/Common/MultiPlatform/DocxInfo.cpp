@@ -153,6 +153,7 @@ void FillPageState(DocxPageState* state, const DocxPageRecord& record) {
   state->firstResume = record.firstResume;
   state->firstSplit = record.firstSplit;
   state->firstRowMark = record.firstRowMark;
+  state->firstRowLabels = record.firstRowLabels;
   state->lastElement = record.lastElement;
   state->lastChild = record.lastChild;
   state->lastLine = record.lastLine;

@@ -30,9 +30,11 @@ bool NameIs(const pugi::xml_node& node, const char* name) { return node && std::
 struct TableRecords {
   DocxTableLayout* layout = static_cast<DocxTableLayout*>(V_LocalAllocInit(1, sizeof(DocxTableLayout), VK_SRC));
   DocxTableFormat* format = static_cast<DocxTableFormat*>(V_LocalAlloc(1, sizeof(DocxTableFormat), VK_SRC));
-  // The list counters as they stood before the table (pagination).
+  // The list counters as they stood before the table (pagination), and
+  // whether its cells hold labels.
   DocxAbstractNum* numbering = nullptr;
   int32_t numberingCount = 0;
+  int32_t labels = 0;
   TableRecords() { DocxTableProps_Init(format); }
   TableRecords(const TableRecords&) = delete;
   TableRecords& operator=(const TableRecords&) = delete;
@@ -77,6 +79,7 @@ int BreakBeforeRow(DocxDocument* d, DocxNode table, int32_t row, const TableReco
     DocxCopyAbstractNumArray(t.numbering, t.numberingCount, &next.numberingSnapshot, &next.numberingSnapshotCount);
     if (!next.numberingSnapshot) return VK_ERR_NO_MEMORY;
   }
+  next.firstRowLabels = t.labels;
   if (split) {
     next.firstSplit = 1;
     next.firstRowPart = part + 1;
@@ -147,6 +150,7 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
   for (int32_t i = 0; t.numbering && i < t.numberingCount && i < d->abstractNumCount && !moved; ++i)
     moved = std::memcmp(t.numbering[i].levelCounters, d->abstractNums[i].levelCounters,
                         sizeof d->abstractNums[i].levelCounters) != 0;
+  t.labels = moved ? 1 : 0;
   if (moved) {
     DocxCopyAbstractNumCounters(t.numbering, t.numberingCount, d->abstractNums);
     if ((status = ReplayListNumbering(d, table, INT32_MAX)) != VK_SUCCESS) return status;
@@ -362,7 +366,7 @@ int RenderRows(DocxDocument* d, DocxNode table, TableRecords& t, int32_t startRo
       t.layout->lastHeaderRow = page.lastHeaderRow;
     }
   }
-  int status = firstHere ? ReplayListNumbering(d, table, startRow) : VK_SUCCESS;
+  int status = firstHere && page.firstRowLabels ? ReplayListNumbering(d, table, startRow) : VK_SUCCESS;
   if (status != VK_SUCCESS) return status;
   status = DocxDocument_LayoutTable(d, t.layout, t.format, table, d->y, startRow, endRow);
   if (status != VK_SUCCESS || !t.layout->rows) return status;
