@@ -735,8 +735,8 @@ TEST(DocxTablePages, FloatingTablesPlacedByTheirDistances) {
 }
 
 // Labels of numbered items go on over page breaks: a page opened before a
-// paragraph or inside one, and pages a table's rows continue on, whose
-// render counts the rows drawn before its own. Every item's label (the
+// paragraph or inside one, pages a table's rows continue on, whose render
+// counts the rows drawn before its own, and pages inside a content control. Every item's label (the
 // number before its first word on its line) is LibreOffice's, whichever page
 // each side puts the item on.
 TEST(DocxTablePages, NumberedItemsGoOnOverPagesAndRows) {
@@ -750,7 +750,7 @@ TEST(DocxTablePages, NumberedItemsGoOnOverPagesAndRows) {
                  std::all_of(w.text.begin() + prefix.size(), w.text.end(),
                              [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
         };
-        const bool item = w.text == "After" || numbered("entry") || numbered("item");
+        const bool item = w.text == "After" || numbered("entry") || numbered("item") || numbered("tagged");
         if (!item || out.count(w.text)) continue;
         const Word* label = nullptr;
         for (const Word& l : page.second)
@@ -772,7 +772,7 @@ TEST(DocxTablePages, NumberedItemsGoOnOverPagesAndRows) {
     ASSERT_EQ(doc.Record(page, bitmap.width, bitmap.height, &ours[page]), VK_SUCCESS) << page;
   }
   const auto a = labels(ours), b = labels(docx_table_test::ReadWords(dir + "/numbered.words"));
-  ASSERT_EQ(b.size(), 131u);  // 40 entries, 90 rows, the item after the table
+  ASSERT_EQ(b.size(), 191u);  // 40 entries, 90 rows, the item after the table, 60 in a content control
   int32_t same = 0;
   std::string differ;
   for (const auto& item : b) {
@@ -780,7 +780,7 @@ TEST(DocxTablePages, NumberedItemsGoOnOverPagesAndRows) {
     if (it != a.end() && it->second == item.second) ++same;
     else if (differ.size() < 200) differ += " " + item.first + ":" + (it == a.end() ? "-" : it->second) + "/" + item.second;
   }
-  EXPECT_EQ(same, 131) << "ours/LibreOffice:" << differ;
+  EXPECT_EQ(same, 191) << "ours/LibreOffice:" << differ;
 }
 
 // Header rows repeat on every page the table continues on, and the pages
