@@ -153,6 +153,7 @@ void FillPageState(DocxPageState* state, const DocxPageRecord& record) {
   state->firstResume = record.firstResume;
   state->firstSplit = record.firstSplit;
   state->firstRowMark = record.firstRowMark;
+  state->firstRowLabels = record.firstRowLabels;
   state->lastElement = record.lastElement;
   state->lastChild = record.lastChild;
   state->lastLine = record.lastLine;
@@ -839,6 +840,7 @@ int DocxRenderPage(VKRHANDLE file, FilterLoadRecord* load, BITMAPHANDLE* bitmap,
     const DocxPageState& state = context->pages[page - 1];
     document->status = load ? load->Status : nullptr;
     document->rendering = 1;
+    document->pageRender = 1;
     document->pageNumber = page;
     document->sectionRestartPage = state.numberingRestartPage;
     document->sectionFirstPage = state.sectionFirstPage;

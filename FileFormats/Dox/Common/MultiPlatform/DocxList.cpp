@@ -9,6 +9,7 @@
 #include "DocxBodyCalls.h"
 #include "DocxConv.h"
 #include "DocxLayout.h"
+#include "DocxPageItems.h"
 #include "DocxProps.h"
 #include "DocxRead.h"
 #include "DocxStyle.h"
@@ -230,6 +231,47 @@ void DocxList_ReplaceAll(const char* text, const char* placeholder, const char* 
   out[used] = 0;
 }
 
+namespace docx_list_detail {
+
+void LogCount(DocxDocument* document, int32_t numId, int32_t level) {
+  DocxListState* list = document->listState;
+  DocxAbstractNum* levels = nullptr;
+  int32_t count = 0;
+  if (!list || DocxList_FindNumbering(document, numId, &levels, &count) != 1) return;
+  if (level < 0 || level >= count || level >= kDocxListLevels) return;
+  constexpr int32_t capacity = static_cast<int32_t>(sizeof list->counted / sizeof list->counted[0]);
+  if (list->countedCount >= capacity) {
+    std::memmove(list->counted, list->counted + 1, sizeof list->counted[0] * (capacity - 1));
+    list->countedCount = capacity - 1;
+  }
+  DocxListState::Counted& entry = list->counted[list->countedCount++];
+  entry.element = document->currentElementIndex;
+  entry.abstractIndex = static_cast<int32_t>(levels - document->abstractNums);
+  entry.level = level;
+  entry.before = levels->levelCounters[level];
+}
+
+}  // namespace docx_list_detail
+
+int DocxList_SnapshotBefore(DocxDocument* document, int32_t first, DocxAbstractNum** out, int32_t* outCount) {
+  if (!document || !out || !outCount) return VK_ERR_INVALID_PARAMETER;
+  DocxFreeAbstractNumArray(*out, *outCount);
+  *out = nullptr;
+  *outCount = 0;
+  if (!document->abstractNums || document->abstractNumCount <= 0) return 1;
+  DocxCopyAbstractNumArray(document->abstractNums, document->abstractNumCount, out, outCount);
+  if (!*out) return VK_ERR_NO_MEMORY;
+  DocxListState* list = document->listState;
+  if (!list) return 1;
+  // Newest first, so the oldest taken-back value stands.
+  for (int32_t i = list->countedCount - 1; i >= 0; --i) {
+    const DocxListState::Counted& entry = list->counted[i];
+    if (entry.element < first || entry.abstractIndex < 0 || entry.abstractIndex >= *outCount) continue;
+    (*out)[entry.abstractIndex].levelCounters[entry.level] = entry.before;
+  }
+  return 1;
+}
+
 int DocxList_LoadNumbering(DocxDocument* document, DocxLoadContext* context) {
   using namespace docx_list_detail;
   (void)context;  // parts are cached by the load context
@@ -248,7 +290,14 @@ int DocxList_LoadNumbering(DocxDocument* document, DocxLoadContext* context) {
   int status = ReadDefinitions(document, root);
   if (status == VK_SUCCESS) status = DocxCallStatusCallback(document->status);
   if (status == VK_SUCCESS) status = ReadInstances(document, root);
-  if (status != VK_SUCCESS) DocxList_Free(document);
+  if (status != VK_SUCCESS) {
+    DocxList_Free(document);
+    return status;
+  }
+  // A render's labels go on from where the pagination left them at its page's start.
+  const DocxPageState& page = document->resumeState;
+  if (document->pageRender && page.numberingSnapshot && page.numberingSnapshotCount == document->abstractNumCount)
+    DocxCopyAbstractNumCounters(page.numberingSnapshot, page.numberingSnapshotCount, document->abstractNums);
   return status;
 }
 
@@ -524,9 +573,13 @@ int DocxParser_LayoutListLabel(DocxDocument* document, DocxParaProps* para, Docx
   }
   V_LocalFree(label, VK_SRC);
   if (status == -100) return status;
-  // The counter moves when the label counts in this pass.
-  const bool counts = (document->paginating && document->measuring) || document->builder ||
+  // The counter moves when the label counts in this pass: the pagination
+  // counts the body's labels once, so its page records carry them on.
+  const bool paginationCounts = document->paginating && !document->pageRender && !document->rendering &&
+                                !document->drawing && document->partKind == 0 && !document->marginalMode;
+  const bool counts = paginationCounts || (document->paginating && document->measuring) || document->builder ||
                       ((document->rendering || document->secondOutputMode) && !document->measuring);
+  if (counts && paginationCounts) docx_list_detail::LogCount(document, list->numId, list->level);
   if (counts) DocxList_AdvanceCounter(document, list->numId, list->level);
   return DocxCallStatusCallback(document->status);
 }

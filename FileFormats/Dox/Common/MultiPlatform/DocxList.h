@@ -54,6 +54,12 @@ struct DocxListState {
   int32_t numberFormat;
   int32_t lastAbstractId;
   int32_t lastLabelLevel;
+  // The last labels the pagination counted, oldest first: a page that opens
+  // before their elements gives their counters back (its render counts them).
+  struct Counted {
+    int32_t element, abstractIndex, level, before;
+  } counted[64];
+  int32_t countedCount;
   DocxPart part;
   DocxNode root;  // w:numbering, or null
 };
@@ -87,6 +93,11 @@ void DocxList_ReplaceAll(const char* text, const char* placeholder, const char* 
 int DocxList_AppendInt(int32_t** array, int32_t* count, int32_t* capacity, int32_t value);
 // Adds 1 to the counter of (numId, level) once its label has been laid out.
 void DocxList_AdvanceCounter(DocxDocument* document, int32_t numId, int32_t level);
+
+// Copies the list counters into a new page's record as they stood before
+// element `first`: the labels counted since for it and later elements are
+// taken back. 1, or VK_ERR_NO_MEMORY.
+int DocxList_SnapshotBefore(DocxDocument* document, int32_t first, DocxAbstractNum** out, int32_t* outCount);
 
 // Label kind 0-11 for the document builder, or a negative conversion failure.
 int DocxParser_ListLabelKind(DocxDocument* document, const DocxListState* list);

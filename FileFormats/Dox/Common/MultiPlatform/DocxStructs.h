@@ -107,6 +107,7 @@ struct DocxPageState {
   int32_t firstResume;
   int32_t firstSplit;
   int32_t firstRowMark;
+  int32_t firstRowLabels;  // the table's rows before firstRow hold list labels
   int32_t lastElement;
   int32_t lastChild;
   int32_t lastLine;
@@ -158,7 +159,7 @@ struct DocxPageRecord {
   int32_t firstChild, firstLine, firstRow;
   double firstRowY;
   int32_t firstRowPart, lastTableAtRowZero, headerRepeatRow, lastHeaderRow, repeatHeaderRows, firstResume,
-      firstSplit, firstRowMark;
+      firstSplit, firstRowMark, firstRowLabels;
   int32_t lastElement, lastChild, lastLine, lastRow, lastSplit, lastRowYValid;
   double lastRowY;
   int32_t lastRowMark;
@@ -566,6 +567,7 @@ struct DocxDocument {
   // Pass flags.
   int32_t paginating;  // loadPass
   int32_t rendering;   // renderPass
+  int32_t pageRender;  // 1 all through a page's render (rendering may be off for a measure)
   int32_t drawing;     // drawPass
   int32_t infoOnly;
   int32_t secondOutputMode;

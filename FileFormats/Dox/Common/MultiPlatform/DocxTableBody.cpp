@@ -9,6 +9,8 @@
 #include "DocxBody.h"
 #include "DocxFlow.h"
 #include "DocxLayout.h"
+#include "DocxList.h"
+#include "DocxPageItems.h"
 #include "DocxRead.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
@@ -28,10 +30,16 @@ bool NameIs(const pugi::xml_node& node, const char* name) { return node && std::
 struct TableRecords {
   DocxTableLayout* layout = static_cast<DocxTableLayout*>(V_LocalAllocInit(1, sizeof(DocxTableLayout), VK_SRC));
   DocxTableFormat* format = static_cast<DocxTableFormat*>(V_LocalAlloc(1, sizeof(DocxTableFormat), VK_SRC));
+  // The list counters as they stood before the table (pagination), and
+  // whether its cells hold labels.
+  DocxAbstractNum* numbering = nullptr;
+  int32_t numberingCount = 0;
+  int32_t labels = 0;
   TableRecords() { DocxTableProps_Init(format); }
   TableRecords(const TableRecords&) = delete;
   TableRecords& operator=(const TableRecords&) = delete;
   ~TableRecords() {
+    DocxFreeAbstractNumArray(numbering, numberingCount);
     DocxTableLayout_FreeRows(layout);
     DocxTableProps_FreeBuffer(format);
     V_LocalFree(layout, VK_SRC);
@@ -45,8 +53,9 @@ struct TableRecords {
 // and the next shows the row from part + 1; room is the height part 0 had
 // and atTop whether it began at its page's top (a render computes the
 // cuts of its part again from them).
-int BreakBeforeRow(DocxDocument* d, DocxNode table, int32_t row, const DocxTableLayout* layout, bool split = false,
+int BreakBeforeRow(DocxDocument* d, DocxNode table, int32_t row, const TableRecords& t, bool split = false,
                    int32_t part = 0, double room = 0, int32_t atTop = 0) {
+  const DocxTableLayout* layout = t.layout;
   const int32_t index = d->currentElementIndex;
   DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
   record.lastElement = row > 0 || split ? index : index - 1;
@@ -63,6 +72,14 @@ int BreakBeforeRow(DocxDocument* d, DocxNode table, int32_t row, const DocxTable
   next.firstRow = row;
   next.firstLine = 0;
   next.section = d->currentSection;
+  // The render counts the labels of the rows before its first one from the
+  // table's start.
+  if (t.numbering) {
+    DocxFreeAbstractNumArray(next.numberingSnapshot, next.numberingSnapshotCount);
+    DocxCopyAbstractNumArray(t.numbering, t.numberingCount, &next.numberingSnapshot, &next.numberingSnapshotCount);
+    if (!next.numberingSnapshot) return VK_ERR_NO_MEMORY;
+  }
+  next.firstRowLabels = t.labels;
   if (split) {
     next.firstSplit = 1;
     next.firstRowPart = part + 1;
@@ -91,12 +108,13 @@ int32_t WidowRule(const DocxDocument* d) { return d->compatibilityMode >= 15; }
 
 // Row r laid out over the page end from *y: its parts go on the following
 // pages until its content ends; *y is left below its last part.
-int SplitRow(DocxDocument* d, DocxNode table, DocxTableLayout* layout, int32_t r, double header, int32_t atTop,
+int SplitRow(DocxDocument* d, DocxNode table, const TableRecords& t, int32_t r, double header, int32_t atTop,
              double* y) {
+  DocxTableLayout* layout = t.layout;
   const double room = d->headerBlockHeight + d->bodyBottom - *y;
   const bool repeat = layout->hasHeaderRows && r > layout->lastHeaderRow;
   for (int32_t part = 0; part < kDocxMaxRowParts; ++part) {
-    const int status = BreakBeforeRow(d, table, r, layout, true, part, room, atTop);
+    const int status = BreakBeforeRow(d, table, r, t, true, part, room, atTop);
     if (status != VK_SUCCESS) return status;
     DocxSection_SetPageMarginsFor(d, d->pageNumber, d->displayPageNumber, d->currentSection);
     const double top = d->headerBlockHeight + (repeat ? header : 0);
@@ -116,10 +134,27 @@ int RegisterFloatingArea(DocxDocument* d, const TableRecords& t) {
   return DocxWrapArea_RegisterTable(d, t.layout->x, f->floatY, t.layout->width, t.layout->height, distances);
 }
 
+int ReplayListNumbering(DocxDocument* d, DocxNode table, int32_t startRow);
+
 int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
   DocxTableLayout* layout = t.layout;
+  if (d->abstractNums && d->abstractNumCount > 0) {
+    DocxCopyAbstractNumArray(d->abstractNums, d->abstractNumCount, &t.numbering, &t.numberingCount);
+    if (!t.numbering) return VK_ERR_NO_MEMORY;
+  }
   int status = DocxDocument_LayoutTable(d, layout, t.format, table, d->y, 0, -1);
   if (status != VK_SUCCESS) return status;
+  // Cells may have been laid out more than once (the column grid's measure):
+  // each numbered paragraph counts once. Without labels nothing moved.
+  bool moved = false;
+  for (int32_t i = 0; t.numbering && i < t.numberingCount && i < d->abstractNumCount && !moved; ++i)
+    moved = std::memcmp(t.numbering[i].levelCounters, d->abstractNums[i].levelCounters,
+                        sizeof d->abstractNums[i].levelCounters) != 0;
+  t.labels = moved ? 1 : 0;
+  if (moved) {
+    DocxCopyAbstractNumCounters(t.numbering, t.numberingCount, d->abstractNums);
+    if ((status = ReplayListNumbering(d, table, INT32_MAX)) != VK_SUCCESS) return status;
+  }
   const double top = d->headerBlockHeight;
   if (t.format->floating) {
     // A table floating in the text that would pass the page's bottom starts
@@ -129,7 +164,7 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
     if (pageHasContent && (layout->height > d->bodyBottom ||
                            (t.format->vertAnchor == 0 && t.format->floatY + layout->height > bottom)))
     {
-      status = BreakBeforeRow(d, table, 0, layout);
+      status = BreakBeforeRow(d, table, 0, t);
       if (status != VK_SUCCESS) return status;
       DocxSection_SetPageMarginsFor(d, d->pageNumber, d->displayPageNumber, d->currentSection);
       d->y = d->headerBlockHeight;
@@ -151,7 +186,7 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
       // that row opens the page).
       const int32_t start = DocxTableSplit_MergeRestartRow(layout, r, y, bottom);
       if (start < r && start > firstOnPage && placed > 0) {
-        status = BreakBeforeRow(d, table, start, layout);
+        status = BreakBeforeRow(d, table, start, t);
         if (status != VK_SUCCESS) return status;
         DocxSection_SetPageMarginsFor(d, d->pageNumber, d->displayPageNumber, d->currentSection);
         y = d->headerBlockHeight;
@@ -171,7 +206,7 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
         int32_t last = 0, moves = 0;
         DocxTableSplit_PartCuts(layout, r, 0, bottom - y, pageRoom, atTop, WidowRule(d), &last, &moves);
         if (!moves && !last) {
-          status = SplitRow(d, table, layout, r, header, atTop, &y);
+          status = SplitRow(d, table, t, r, header, atTop, &y);
           if (status != VK_SUCCESS) return status;
           placed = 1;
           firstOnPage = r;
@@ -192,7 +227,7 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
           --r;
           continue;
         }
-        status = BreakBeforeRow(d, table, r, layout);
+        status = BreakBeforeRow(d, table, r, t);
         if (status != VK_SUCCESS) return status;
         DocxSection_SetPageMarginsFor(d, d->pageNumber, d->displayPageNumber, d->currentSection);
         y = d->headerBlockHeight;
@@ -254,6 +289,71 @@ void ShowRowParts(DocxDocument* d, DocxTableLayout* layout, const DocxPageState&
   PlaceRowsAgain(layout);
 }
 
+// The labels of the numbered paragraphs in the rows before startRow (drawn
+// on earlier pages, or all rows for the pagination) move their list
+// counters, so the labels after them go on from there. Cells that continue
+// a vertical merge show no content.
+int ReplayRows(DocxDocument* d, const pugi::xml_node& table, int32_t startRow, int32_t depth);
+
+int ReplayContent(DocxDocument* d, const pugi::xml_node& parent, int32_t depth) {
+  for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+    if (NameIs(child, "w:tbl") && depth + 1 < kDocxMaxTableNesting) {
+      const int status = ReplayRows(d, child, INT32_MAX, depth + 1);
+      if (status != VK_SUCCESS) return status;
+      continue;
+    }
+    if (NameIs(child, "w:sdt") && depth + 1 < kDocxMaxSdtRowNesting) {
+      const int status = ReplayContent(d, child.child("w:sdtContent"), depth + 1);
+      if (status != VK_SUCCESS) return status;
+      continue;
+    }
+    const pugi::xml_node pPr = child.child("w:pPr");
+    if (!NameIs(child, "w:p") || !pPr) continue;
+    DocxParaProps::CopyFrom(d->currentPara, d->defaultPara);
+    d->reader.listLabelPending = 0;
+    if (DocxParser_ParseParaProps(d, pPr.first_child().internal_object(), d->currentPara, nullptr, 0, 0) == kCancelled)
+      return kCancelled;
+    if (d->reader.listLabelPending) DocxList_AdvanceCounter(d, d->listState->numId, d->listState->level);
+    d->reader.listLabelPending = 0;
+  }
+  return VK_SUCCESS;
+}
+
+int ReplayRows(DocxDocument* d, const pugi::xml_node& table, int32_t startRow, int32_t depth) {
+  DocxNode row = nullptr;
+  if (DocxTable_CollectRows(table.internal_object(), &row, 1) < 1) return VK_SUCCESS;
+  DocxNode* cells = static_cast<DocxNode*>(V_LocalAlloc(kDocxMaxRowCells, sizeof(DocxNode), VK_SRC));
+  if (!cells) return VK_ERR_NO_MEMORY;
+  int status = VK_SUCCESS;
+  for (int32_t r = 0; row && r < startRow && r < kDocxMaxTableRows && status == VK_SUCCESS;
+       ++r, row = DocxTable_NextRowOfTable(row)) {
+    const int32_t count = DocxTable_CollectCells(row, cells, kDocxMaxRowCells);
+    for (int32_t c = 0; c < count && status == VK_SUCCESS; ++c) {
+      const pugi::xml_node tc(cells[c]);
+      const pugi::xml_node merge = tc.child("w:tcPr").child("w:vMerge");
+      if (merge && std::strcmp(merge.attribute("w:val").value(), "restart") != 0) continue;
+      status = ReplayContent(d, tc, depth);
+    }
+  }
+  V_LocalFree(cells, VK_SRC);
+  return status;
+}
+
+// The replay at the table's level: the reader's state (keep chains and the
+// like) and the current properties are as they were after it.
+int ReplayListNumbering(DocxDocument* d, DocxNode table, int32_t startRow) {
+  if (!d->listState || !d->abstractNums || !d->currentPara || !d->defaultPara || startRow <= 0) return VK_SUCCESS;
+  auto* reader = static_cast<DocxReaderState*>(V_LocalAlloc(1, sizeof(DocxReaderState), VK_SRC));
+  if (!reader) return VK_ERR_NO_MEMORY;
+  std::memcpy(reader, &d->reader, sizeof *reader);
+  const int status = ReplayRows(d, pugi::xml_node(table), startRow, 0);
+  std::memcpy(&d->reader, reader, sizeof *reader);
+  V_LocalFree(reader, VK_SRC);
+  DocxParaProps::CopyFrom(d->currentPara, d->defaultPara);
+  if (d->currentRun && d->defaultRun) DocxRunProps::CopyFrom(d->currentRun, d->defaultRun, 1);
+  return status;
+}
+
 // Draws rows [startRow, endRow] (-1: to the table's end) of the page, or of
 // one column of it: firstHere and lastHere when the page starts or ends there.
 int RenderRows(DocxDocument* d, DocxNode table, TableRecords& t, int32_t startRow, int32_t endRow, bool firstHere,
@@ -266,7 +366,9 @@ int RenderRows(DocxDocument* d, DocxNode table, TableRecords& t, int32_t startRo
       t.layout->lastHeaderRow = page.lastHeaderRow;
     }
   }
-  int status = DocxDocument_LayoutTable(d, t.layout, t.format, table, d->y, startRow, endRow);
+  int status = firstHere && page.firstRowLabels ? ReplayListNumbering(d, table, startRow) : VK_SUCCESS;
+  if (status != VK_SUCCESS) return status;
+  status = DocxDocument_LayoutTable(d, t.layout, t.format, table, d->y, startRow, endRow);
   if (status != VK_SUCCESS || !t.layout->rows) return status;
   if (!t.format->floating) ShowRowParts(d, t.layout, page, firstHere, lastHere);
   if (t.format->floating && (status = RegisterFloatingArea(d, t)) != VK_SUCCESS) return status;

@@ -61,9 +61,14 @@ int ReadFloatingPosition(DocxDocument* document, const pugi::xml_node& node, Doc
   f->distRight = Docx_TwipsToPixels(IntOf(node.attribute("w:rightFromText")), r);
   f->distTop = Docx_TwipsToPixels(IntOf(node.attribute("w:topFromText")), r);
   if (document) {
-    if (f->vertAnchor == 0) f->floatY += document->y;
-    if (f->vertAnchor == 2) f->floatY -= document->areaOffsetY;
     const DocxSectionProps* section = document->currentSection;
+    // The body is laid out in page y: a page distance stands as it is, a
+    // margin one starts at the top margin. Header and footer areas keep
+    // their own origin.
+    const bool body = document->partKind == 0 && !document->marginalMode;
+    if (f->vertAnchor == 0) f->floatY += document->y;
+    if (f->vertAnchor == 1 && body) f->floatY += section ? section->marginTop : document->areaOffsetY;
+    if (f->vertAnchor == 2 && !body) f->floatY -= document->areaOffsetY;
     // "text" is measured from the text area's left edge, as "margin" is.
     if (f->horzAnchor != 2 && section) f->floatX += section->marginLeft + document->columnOffsetX;
   }

@@ -16,6 +16,7 @@
 #include "DocxNotes.h"
 #include "DocxVmlRead.h"
 #include "DocxLayout.h"
+#include "DocxList.h"
 #include "DocxParagraphBorders.h"
 #include "DocxMath.h"
 #include "DocxMeasureCache.h"
@@ -1118,6 +1119,9 @@ int OpenPageBefore(DocxDocument* d, DocxNode paragraph, int32_t lineNumber, int3
   record.lastLine = lineNumber > 1 ? lineNumber - 1 : -1;
   if (!d->NewPage()) return VK_ERR_NO_MEMORY;
   DocxPageRecord& next = d->pageTable[d->pageNumber - 1];
+  // The page's render lays its first paragraph out again, label and all.
+  if (DocxList_SnapshotBefore(d, index, &next.numberingSnapshot, &next.numberingSnapshotCount) != 1)
+    return VK_ERR_NO_MEMORY;
   next.firstElement = index;
   next.firstNode = paragraph;
   next.firstLine = lineNumber;

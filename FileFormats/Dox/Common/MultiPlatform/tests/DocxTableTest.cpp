@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -699,6 +700,87 @@ TEST(DocxTablePages, FloatingTablesPlacedByTheirPositionWords) {
           << page;
     }
   }
+}
+
+// Floating tables placed by distances from the page (under a header), the
+// margins and the text: each page's first cell word lies where LibreOffice
+// puts it, and so do the table's lines.
+TEST(DocxTablePages, FloatingTablesPlacedByTheirDistances) {
+  const char* const firstCells[] = {"g00", "n00", "t00"};
+  const std::string dir = docx_table_test::TableFixtureDir();
+  docx_table_test::LoadedDocx doc(dir + "/floatpage.docx");
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  const auto theirs = docx_table_test::ReadWords(dir + "/floatpage.words");
+  ASSERT_EQ(doc.context->pageCount, 3);
+  for (int32_t page = 1; page <= 3; ++page) {
+    docx_table_test::RgbPage ours;
+    ASSERT_EQ(doc.Render(page, &ours), VK_SUCCESS) << page;
+    std::vector<docx_table_test::Word> drawn;
+    ASSERT_EQ(doc.Record(page, ours.width, ours.height, &drawn), VK_SUCCESS) << page;
+    const auto find = [&](const std::vector<docx_table_test::Word>& words) {
+      for (const docx_table_test::Word& w : words)
+        if (w.text == firstCells[page - 1]) return w;
+      return docx_table_test::Word{-1e9, -1e9, 0, 0, ""};
+    };
+    const docx_table_test::Word a = find(drawn), b = find(theirs.at(page));
+    std::printf("floatpage page %d: %s ours %.1f,%.1f LibreOffice %.1f,%.1f\n", page, firstCells[page - 1], a.x0, a.y0,
+                b.x0, b.y0);
+    EXPECT_NEAR(a.x0, b.x0, 3) << page;
+    EXPECT_NEAR(a.y0, b.y0, 3) << page;
+    const auto lines = docx_table_test::RulesOf(DocxTest_ReadPpm(dir + "/floatpage-" + std::to_string(page) + ".ppm"));
+    EXPECT_EQ(docx_table_test::Matched(lines, docx_table_test::RulesOf(ours), nullptr),
+              static_cast<int32_t>(lines.size()))
+        << page;
+  }
+}
+
+// Labels of numbered items go on over page breaks: a page opened before a
+// paragraph or inside one, pages a table's rows continue on, whose render
+// counts the rows drawn before its own, and pages inside a content control. Every item's label (the
+// number before its first word on its line) is LibreOffice's, whichever page
+// each side puts the item on.
+TEST(DocxTablePages, NumberedItemsGoOnOverPagesAndRows) {
+  using docx_table_test::Word;
+  const auto labels = [](const std::map<int32_t, std::vector<Word>>& pages) {
+    std::map<std::string, std::string> out;
+    for (const auto& page : pages)
+      for (const Word& w : page.second) {
+        const auto numbered = [&w](const std::string& prefix) {
+          return w.text.size() > prefix.size() && w.text.compare(0, prefix.size(), prefix) == 0 &&
+                 std::all_of(w.text.begin() + prefix.size(), w.text.end(),
+                             [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+        };
+        const bool item = w.text == "After" || numbered("entry") || numbered("item") || numbered("tagged");
+        if (!item || out.count(w.text)) continue;
+        const Word* label = nullptr;
+        for (const Word& l : page.second)
+          if (std::fabs(l.y0 - w.y0) < 3 && l.x0 < w.x0 && !l.text.empty() && l.text.back() == '.' &&
+              std::isdigit(static_cast<unsigned char>(l.text[0])) && (!label || l.x0 > label->x0))
+            label = &l;
+        out[w.text] = label ? label->text : "";
+      }
+    return out;
+  };
+  const std::string dir = docx_table_test::TableFixtureDir();
+  docx_table_test::LoadedDocx doc(dir + "/numbered.docx");
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  ASSERT_GE(doc.context->pageCount, 3);
+  std::map<int32_t, std::vector<Word>> ours;
+  for (int32_t page = 1; page <= doc.context->pageCount; ++page) {
+    docx_table_test::RgbPage bitmap;
+    ASSERT_EQ(doc.Render(page, &bitmap), VK_SUCCESS) << page;
+    ASSERT_EQ(doc.Record(page, bitmap.width, bitmap.height, &ours[page]), VK_SUCCESS) << page;
+  }
+  const auto a = labels(ours), b = labels(docx_table_test::ReadWords(dir + "/numbered.words"));
+  ASSERT_EQ(b.size(), 191u);  // 40 entries, 90 rows, the item after the table, 60 in a content control
+  int32_t same = 0;
+  std::string differ;
+  for (const auto& item : b) {
+    const auto it = a.find(item.first);
+    if (it != a.end() && it->second == item.second) ++same;
+    else if (differ.size() < 200) differ += " " + item.first + ":" + (it == a.end() ? "-" : it->second) + "/" + item.second;
+  }
+  EXPECT_EQ(same, 191) << "ours/LibreOffice:" << differ;
 }
 
 // Header rows repeat on every page the table continues on, and the pages
