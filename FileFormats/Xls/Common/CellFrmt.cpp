@@ -734,6 +734,30 @@ bool XlsTextArena::Owns(const char* text) const {
   return false;
 }
 
+void XlsTextArena::Compact(XlsCell* cells, int32_t count) {
+  if (!last || !cells || (!last->previous && last->used == last->size)) return;
+  size_t total = 0;
+  for (int32_t i = 0; i < count; ++i)
+    if (Owns(cells[i].text)) total += std::strlen(cells[i].text) + 1;
+  if (total == 0) {
+    Free();
+    return;
+  }
+  auto* block = static_cast<Block*>(V_LocalAlloc(sizeof(Block) + total, 1, __LINE__, __FILE__));
+  if (!block) return;
+  *block = Block{nullptr, total, 0};
+  for (int32_t i = 0; i < count; ++i) {
+    if (!Owns(cells[i].text)) continue;
+    const size_t n = std::strlen(cells[i].text) + 1;
+    char* at = block->Data() + block->used;
+    std::memcpy(at, cells[i].text, n);
+    block->used += n;
+    cells[i].text = at;
+  }
+  Free();
+  last = block;
+}
+
 void XlsTextArena::Free() {
   while (last) {
     Block* previous = last->previous;
