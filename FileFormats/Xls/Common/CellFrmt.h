@@ -18,7 +18,9 @@ struct NumFmtDateParts;
 // nothing is padded, rows and XF indexes as the records store them (16
 // bits), the column (a MULRK's columns can run past 16 bits) with the kind
 // and marks in one word. Position and height come from the sheet's rows and
-// columns (XlsCellBoxOf).
+// columns (XlsCellBoxOf). Packed to 4 bytes: an array of them has no
+// padding between cells.
+#pragma pack(push, 4)
 struct XlsCell {
   double value = 0;      // NaN (bits 0x7FFFFFFFFFFFFFFF) until a value is set
   double width = 0;      // in the units texts are measured in (a merged range's width)
@@ -36,7 +38,8 @@ struct XlsCell {
   uint32_t placement : 2;  // kXlsCellPlaced, kXlsCellSpans
   XlsCell() : column(0), kind(0), blank(0), overflowMark(0), drawMark(0), placement(0) {}
 };
-static_assert(sizeof(XlsCell) <= 48, "XlsCell grew");
+#pragma pack(pop)
+static_assert(sizeof(XlsCell) <= 44, "XlsCell grew");
 
 // Placement marks: x, y and height from the cell's column and row; the
 // height of its merged range instead of its row's.
