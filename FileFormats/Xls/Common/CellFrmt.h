@@ -82,9 +82,9 @@ struct XlsTextArena {
   Block* last = nullptr;
   char* Allocate(size_t bytes);  // null out of memory
   bool Owns(const char* text) const;
-  // Moves the texts of the cells it owns into one block of their exact size
-  // (the growing blocks end part empty); keeps them where they are when that
-  // block cannot be had.
+  // Moves its texts into one block of the bytes they take (the growing
+  // blocks end part empty) and points the cells at them; keeps them where
+  // they are when that block cannot be had.
   void Compact(XlsCell* cells, int32_t count);
   void Free();
 };
