@@ -52,10 +52,14 @@ struct XlsGeometryColumn {
   int32_t hidden = 0;
 };
 
+// One per row up to the used range: flags in bytes, the ROW record's XF
+// index (12 bits) or -1.
 struct XlsGeometryRow {
   double y = 0, height = 0;
-  int32_t hidden = 0, customHeight = 0, formatted = 0, xfIndex = -1;
+  int8_t hidden = 0, customHeight = 0, formatted = 0;
+  int16_t xfIndex = -1;
 };
+static_assert(sizeof(XlsGeometryRow) <= 24, "XlsGeometryRow grew");
 
 // Column and row positions in pixels, indexed by column and row number.
 struct XlsSheetGeometry {
