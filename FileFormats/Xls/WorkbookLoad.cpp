@@ -219,7 +219,8 @@ int XlsReadGlobalsEntry(XlsWorkbook* wb, VKRHANDLE s, const BiffHeader& h, const
 
 namespace workbook_load_detail {
 
-int LoadSheets(XlsWorkbook* wb) {
+// Each sheet's records are read once: their pages go back after the sheet.
+int LoadSheets(XlsWorkbook* wb, const XlsStreamView* view) {
   const int32_t count = wb->globals->sheetCount;
   if (count <= 0 || !wb->globals->sheets) return VK_SUCCESS;
   wb->sheets = new (std::nothrow) XlsSheet[count];
@@ -229,6 +230,7 @@ int LoadSheets(XlsWorkbook* wb) {
   for (int32_t i = 0; i < count; ++i) {
     wb->loadingSheet = i;
     const int status = wb->LoadSheet();
+    XlsCFile_DropViewPages(view);
     if (status != VK_SUCCESS) return status;
     wb->sheets[i].visible = wb->loadHidden ? 1 : wb->globals->sheets[i].visibility == 0;
   }
@@ -314,7 +316,8 @@ int XlsWorkbook::Load() {
       s = wld::LoadGlobals(this, &memory, 4 + h.length);
       if (s == VK_SUCCESS) s = XlsCallStatusCallback(this);
       if (s == VK_SUCCESS) s = XlsCallStatusCallback(this);
-      if (s == VK_SUCCESS) s = wld::LoadSheets(this);
+      XlsCFile_DropViewPages(&view);
+      if (s == VK_SUCCESS) s = wld::LoadSheets(this, &view);
       stream = cfile.workbookStream.handle;
       return s;
       } catch (...) {

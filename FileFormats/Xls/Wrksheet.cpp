@@ -1167,6 +1167,7 @@ int XlsWorkbook::LoadSheet() {
         if (status != VK_SUCCESS) return status;
       }
     }
+    sheet->cellTexts.Compact(sheet->cells, sheet->cellCount);
     const double resolution = this->resolution > 0 ? this->resolution : 96;
     sheet->height = std::max(g->ExtentHeight(), 11.0 * resolution);
     sheet->width = std::max({g->ExtentWidth(), 8.5 * resolution, sheet->widestTextEdge});

@@ -25,11 +25,13 @@ enum XlsCellKind : int32_t {
   kXlsCellStringResult = 8,
 };
 
+// One ROW record as stored (XF indexes of 12 bits, flags of one bit).
 struct XlsRow {
   uint16_t row = 0, firstColumn = 0, lastColumnPlusOne = 0, height = 0;
-  int32_t xfIndex = -1;
-  int32_t hidden = 0, customHeight = 0, formatted = 0;
+  int16_t xfIndex = -1;
+  uint8_t hidden = 0, customHeight = 0, formatted = 0;
 };
+static_assert(sizeof(XlsRow) <= 14, "XlsRow grew");
 
 struct XlsColInfo {
   uint16_t firstColumn = 0, lastColumn = 0, width = 0, xfIndex = 0, options = 0;
@@ -50,10 +52,14 @@ struct XlsGeometryColumn {
   int32_t hidden = 0;
 };
 
+// One per row up to the used range: flags in bytes, the ROW record's XF
+// index (12 bits) or -1.
 struct XlsGeometryRow {
   double y = 0, height = 0;
-  int32_t hidden = 0, customHeight = 0, formatted = 0, xfIndex = -1;
+  int8_t hidden = 0, customHeight = 0, formatted = 0;
+  int16_t xfIndex = -1;
 };
+static_assert(sizeof(XlsGeometryRow) <= 24, "XlsGeometryRow grew");
 
 // Column and row positions in pixels, indexed by column and row number.
 struct XlsSheetGeometry {

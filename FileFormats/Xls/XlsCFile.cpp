@@ -5,6 +5,7 @@
 #include "XlsCFile.h"
 
 #include <strings.h>
+#include <sys/mman.h>
 
 #include <climits>
 #include <cstring>
@@ -480,6 +481,12 @@ int XlsCFile_ViewStream(XlsWorkbook* workbook, const XlsStreamCopy& copy, XlsStr
   view->bytes = view->buffer;
   view->length = copy.length;
   return VK_SUCCESS;
+}
+
+void XlsCFile_DropViewPages(const XlsStreamView* view) {
+  if (!view || !view->view || view->length <= 0) return;
+  const size_t bytes = static_cast<size_t>(view->bytes - static_cast<const uint8_t*>(view->view) + view->length);
+  madvise(view->view, bytes, MADV_DONTNEED);
 }
 
 void XlsCFile_ReleaseView(XlsStreamView* view) {

@@ -66,6 +66,10 @@ struct XlsStreamView {
 };
 int XlsCFile_ViewStream(XlsWorkbook* workbook, const XlsStreamCopy& copy, XlsStreamView* view);
 void XlsCFile_ReleaseView(XlsStreamView* view);
+// Gives the pages of a mapped view back (a later read maps them again from
+// the file), so a load holds only the records it is reading; a read copy
+// is kept as it is.
+void XlsCFile_DropViewPages(const XlsStreamView* view);
 
 // Internal steps, exposed for the tests.
 int XlsCFile_ReadSector(XlsWorkbook* workbook, int32_t sector, uint8_t* buffer, int32_t n);

@@ -709,7 +709,11 @@ FormatKind ClassifyFormat(const wchar_t* format, size_t n) {
 struct XlsTextArena::Block {
   Block* previous;
   size_t size, used;
+  size_t movedTo = 0;  // where Compact puts this block's texts
   char* Data() { return reinterpret_cast<char*>(this + 1); }
+  bool Holds(const char* text) {
+    return std::less_equal<const char*>()(Data(), text) && std::less<const char*>()(text, Data() + used);
+  }
 };
 
 char* XlsTextArena::Allocate(size_t bytes) {
@@ -732,6 +736,41 @@ bool XlsTextArena::Owns(const char* text) const {
     if (std::less_equal<const char*>()(b->Data(), text) && std::less<const char*>()(text, b->Data() + b->size))
       return true;
   return false;
+}
+
+void XlsTextArena::Compact(XlsCell* cells, int32_t count) {
+  if (!last || !cells || (!last->previous && last->used == last->size)) return;
+  size_t total = 0;
+  for (Block* b = last; b; b = b->previous) total += b->used;
+  if (total == 0) {
+    Free();
+    return;
+  }
+  auto* block = static_cast<Block*>(V_LocalAlloc(sizeof(Block) + total, 1, __LINE__, __FILE__));
+  if (!block) return;
+  *block = Block{nullptr, total, total};
+  // The used parts one after another, oldest first: texts keep their order.
+  size_t end = total;
+  for (Block* b = last; b; b = b->previous) {
+    end -= b->used;
+    b->movedTo = end;
+    std::memcpy(block->Data() + end, b->Data(), b->used);
+  }
+  // Texts were taken in cell order: the block of the last one is tried first.
+  Block* hint = last;
+  for (int32_t i = 0; i < count; ++i) {
+    char* text = cells[i].text;
+    if (!text) continue;
+    if (!hint->Holds(text)) {
+      Block* b = last;
+      while (b && !b->Holds(text)) b = b->previous;
+      if (!b) continue;  // a text of its own block
+      hint = b;
+    }
+    cells[i].text = block->Data() + hint->movedTo + (text - hint->Data());
+  }
+  Free();
+  last = block;
 }
 
 void XlsTextArena::Free() {

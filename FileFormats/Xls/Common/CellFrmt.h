@@ -16,8 +16,11 @@ struct NumFmtDateParts;
 // One cell: what the formatter reads first, then the sheet model's fields.
 // One per stored cell (400,000 in a large workbook): wide fields first so
 // nothing is padded, rows and XF indexes as the records store them (16
-// bits; a MULRK's columns can run past 16 bits), kinds and marks in a byte.
-// Position and height come from the sheet's rows and columns (XlsCellBoxOf).
+// bits), the column (a MULRK's columns can run past 16 bits) with the kind
+// and marks in one word. Position and height come from the sheet's rows and
+// columns (XlsCellBoxOf). Packed to 4 bytes: an array of them has no
+// padding between cells.
+#pragma pack(push, 4)
 struct XlsCell {
   double value = 0;      // NaN (bits 0x7FFFFFFFFFFFFFFF) until a value is set
   double width = 0;      // in the units texts are measured in (a merged range's width)
@@ -25,15 +28,18 @@ struct XlsCell {
   int32_t sharedString = -1;
   int32_t backgroundColour = -1;
   int32_t mergedRange = -1;
-  int32_t column = 0;
   uint16_t xfIndex = 0;
   uint16_t row = 0;
-  int8_t kind = 0;  // XlsCellKind
-  int8_t blank = 0;
-  int8_t overflowMark = 0, drawMark = 0;  // drawMark: an XF's fill kind (0-2) or 1
-  int8_t placement = 0;  // kXlsCellPlaced, kXlsCellSpans
+  int32_t column : 20;     // at most 65535 + 10921 (the entries a MULRK can hold)
+  uint32_t kind : 4;       // XlsCellKind
+  uint32_t blank : 1;
+  uint32_t overflowMark : 1;
+  uint32_t drawMark : 2;   // an XF's fill kind (0-2) or 1
+  uint32_t placement : 2;  // kXlsCellPlaced, kXlsCellSpans
+  XlsCell() : column(0), kind(0), blank(0), overflowMark(0), drawMark(0), placement(0) {}
 };
-static_assert(sizeof(XlsCell) <= 56, "XlsCell grew");
+#pragma pack(pop)
+static_assert(sizeof(XlsCell) <= 44, "XlsCell grew");
 
 // Placement marks: x, y and height from the cell's column and row; the
 // height of its merged range instead of its row's.
@@ -76,6 +82,10 @@ struct XlsTextArena {
   Block* last = nullptr;
   char* Allocate(size_t bytes);  // null out of memory
   bool Owns(const char* text) const;
+  // Moves its texts into one block of the bytes they take (the growing
+  // blocks end part empty) and points the cells at them; keeps them where
+  // they are when that block cannot be had.
+  void Compact(XlsCell* cells, int32_t count);
   void Free();
 };
 

@@ -481,6 +481,78 @@ TEST(XlsCellFrmt, MemoOfAPassChangesNoText) {
 
 }  // namespace cellfrmt_memo_test
 
+namespace cellfrmt_arena_test {
+
+// A sheet's display texts, made over several of the arena's growing blocks
+// among cells whose texts are their own blocks or none, move into one block
+// in cell order: every text as it was, the others untouched, a second pass
+// moves nothing, and the arena goes on taking texts.
+TEST(XlsTextArena, CompactMovesOwnedTextsIntoOneBlockInCellOrder) {
+  cellfrmt_test::FrmtBook book({"General", "0.00", "#,##0", "0%", "yyyy-mm-dd"});
+  XlsTextArena arena;
+  XlsFormatMemo memo;
+  std::vector<XlsCell> cells(6000);
+  std::vector<std::string> texts(cells.size());
+  for (size_t i = 0; i < cells.size(); ++i) {
+    XlsCell& c = cells[i];
+    c.xfIndex = uint16_t(i % 5);
+    c.width = 400;
+    if (i % 7 == 3) continue;  // no text
+    if (i % 7 == 5) {          // a text of its own block
+      c.text = static_cast<char*>(V_LocalAlloc(8, 1, __LINE__, __FILE__));
+      std::snprintf(c.text, 8, "own%zu", i % 1000);
+    } else {
+      c.value = double(i) * 1.25 + 0.5;
+      ASSERT_EQ(XlsFormatCellValue(&book.wb, &c, &memo, &arena), VK_SUCCESS);
+      ASSERT_TRUE(arena.Owns(c.text));
+    }
+    texts[i] = c.text;
+  }
+  // The first block holds 16 kB: these texts take more.
+  size_t ownedBytes = 0;
+  for (const XlsCell& c : cells)
+    if (arena.Owns(c.text)) ownedBytes += std::strlen(c.text) + 1;
+  ASSERT_GT(ownedBytes, 16384u);
+  std::vector<char*> before(cells.size());
+  for (size_t i = 0; i < cells.size(); ++i) before[i] = cells[i].text;
+  arena.Compact(cells.data(), int32_t(cells.size()));
+  const char* next = nullptr;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const XlsCell& c = cells[i];
+    if (i % 7 == 3) {
+      EXPECT_EQ(c.text, nullptr);
+      continue;
+    }
+    ASSERT_NE(c.text, nullptr);
+    EXPECT_EQ(texts[i], c.text) << i;
+    if (i % 7 == 5) {
+      EXPECT_EQ(c.text, before[i]) << i;
+      EXPECT_FALSE(arena.Owns(c.text)) << i;
+      continue;
+    }
+    EXPECT_TRUE(arena.Owns(c.text)) << i;
+    if (next) {
+      EXPECT_EQ(c.text, next) << i;  // one block, no gaps
+    }
+    next = c.text + std::strlen(c.text) + 1;
+  }
+  for (size_t i = 0; i < cells.size(); ++i) before[i] = cells[i].text;
+  arena.Compact(cells.data(), int32_t(cells.size()));
+  for (size_t i = 0; i < cells.size(); ++i) EXPECT_EQ(cells[i].text, before[i]) << i;
+  // Formatting again after the move: the old text stays the arena's.
+  cells[0].value = 7;
+  ASSERT_EQ(XlsFormatCellValue(&book.wb, &cells[0], &memo, &arena), VK_SUCCESS);
+  EXPECT_STREQ(cells[0].text, "7");
+  EXPECT_TRUE(arena.Owns(cells[0].text));
+  arena.Compact(nullptr, 0);
+  for (XlsCell& c : cells)
+    if (c.text && !arena.Owns(c.text)) V_LocalFree(c.text, __LINE__, __FILE__);
+  arena.Free();
+  arena.Compact(cells.data(), int32_t(cells.size()));  // nothing held: nothing to move
+}
+
+}  // namespace cellfrmt_arena_test
+
 namespace cellfrmt_recorded_test {
 
 // Texts the formatter gave before numbers were printed without format texts

@@ -820,6 +820,51 @@ TEST(XlsSheetModel, MultiCellRecordsOfEverySize) {
     if (c.text) V_LocalFree(c.text, __LINE__, __FILE__);
 }
 
+// The cell record packs its column, kind and marks into one word: the
+// widest values each takes come back as they were stored.
+TEST(XlsSheetModel, PackedCellKeepsTheRangeOfEveryField) {
+  // A MULRK of the longest body from the last 16-bit column: its cells run
+  // to 65535 + 10920.
+  const uint16_t size = 65535;
+  const int32_t n = XlsMultiCellCount(size, 6);
+  ASSERT_EQ(n, 10921);
+  std::vector<uint8_t> data(size, 0);
+  data[0] = data[1] = 0xFF;  // row 65535
+  data[2] = data[3] = 0xFF;  // first column 65535
+  for (int32_t i = 0; i < n; ++i) {
+    uint8_t* e = data.data() + 4 + size_t(i) * 6;
+    e[0] = e[1] = 0xFF;  // XF 65535
+    const uint32_t rk = uint32_t(i) << 2 | 2;  // the integer i
+    for (int k = 0; k < 4; ++k) e[2 + k] = uint8_t(rk >> (8 * k));
+  }
+  std::vector<XlsCell> cells(size_t(n) + 1);
+  XlsCellArray array{cells.data(), 0, n + 1};
+  ASSERT_EQ(XlsReadCellRecord(data.data(), BiffHeader{0x00BD, size}, 0, &array), VK_SUCCESS);
+  ASSERT_EQ(array.count, n);
+  for (const int32_t i : {0, 1, 4000, n - 1}) {
+    EXPECT_EQ(cells[size_t(i)].column, 65535 + i) << i;
+    EXPECT_EQ(cells[size_t(i)].row, 65535) << i;
+    EXPECT_EQ(cells[size_t(i)].xfIndex, 65535) << i;
+    EXPECT_EQ(cells[size_t(i)].kind, uint32_t(kXlsCellNumber)) << i;
+    EXPECT_EQ(cells[size_t(i)].value, double(i)) << i;
+  }
+  // A formula's string result, the highest kind; the marks at their highest.
+  uint8_t formula[20] = {};
+  formula[12] = formula[13] = 0xFF;
+  ASSERT_EQ(XlsReadCellRecord(formula, BiffHeader{0x0006, 20}, 0, &array), VK_SUCCESS);
+  XlsCell& last = cells[size_t(n)];
+  EXPECT_EQ(last.kind, uint32_t(kXlsCellStringResult));
+  last.drawMark = 2;
+  last.placement = kXlsCellPlaced | kXlsCellSpans;
+  last.overflowMark = 1;
+  EXPECT_EQ(last.drawMark, 2u);
+  EXPECT_EQ(last.placement, uint32_t(kXlsCellPlaced | kXlsCellSpans));
+  EXPECT_EQ(last.overflowMark, 1u);
+  EXPECT_EQ(last.kind, uint32_t(kXlsCellStringResult));
+  EXPECT_EQ(last.blank, 0u);
+  EXPECT_EQ(last.column, 0);
+}
+
 // ---- hostile streams, built here into a compound file ----
 
 void PutRecord(Bytes* out, uint16_t type, const Bytes& body) {

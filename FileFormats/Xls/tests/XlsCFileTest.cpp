@@ -42,6 +42,24 @@ Bytes LoadBytes(const std::string& path) {
   return out;
 }
 
+// Resident kB of the mapping that holds address, from /proc/self/smaps (-1
+// when no mapping holds it).
+long ResidentKb(const void* address) {
+  std::ifstream in("/proc/self/smaps");
+  const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    unsigned long from = 0, to = 0;
+    if (std::sscanf(line.c_str(), "%lx-%lx ", &from, &to) == 2 && line.find(':') > line.find(' ')) {
+      inside = at >= from && at < to;
+      continue;
+    }
+    long kb = 0;
+    if (inside && std::sscanf(line.c_str(), "Rss: %ld kB", &kb) == 1) return kb;
+  }
+  return -1;
+}
+
 // One call's reader over an open handle, with the call's redirection.
 struct CFileRun {
   explicit CFileRun(VKRHANDLE handle) {
@@ -102,6 +120,43 @@ protected:
 };
 std::string XlsCFileCases::dir_;
 
+// A load gives back the pages of records it has read: the mapped view's pages
+// leave the process and the same bytes come back from the file; a read copy
+// keeps its bytes.
+TEST_F(XlsCFileCases, DroppedViewPagesLeaveTheProcessAndReadTheSameAgain) {
+  for (const char* name : {"big.cfb", "globals_xlwt.xls"}) {
+    const bool ours = std::string(name).find(".cfb") != std::string::npos;
+    const VKRHANDLE handle = V_RedirectedOpenA((ours ? dir_ + "/" + name : XlsFixture(name)).c_str(), 0, 0);
+    ASSERT_NE(handle, VK_INVALID_RHANDLE) << name;
+    {
+      CFileRun run(handle);
+      ASSERT_EQ(run.Open(), VK_SUCCESS) << name;
+      const Bytes stream = run.Copy();
+      ASSERT_GT(stream.size(), 8192u) << name;
+      for (const bool mapped : {true, false}) {
+        MultiRedirectIO* kept = run.workbook.redirect;
+        if (!mapped) run.workbook.redirect = nullptr;
+        XlsStreamView view;
+        ASSERT_EQ(XlsCFile_ViewStream(&run.workbook, run.workbook.cfile.workbookStream, &view), VK_SUCCESS);
+        run.workbook.redirect = kept;
+        ASSERT_EQ(view.view != nullptr, mapped) << name;
+        EXPECT_EQ(Bytes(view.bytes, view.bytes + view.length), stream) << name;
+        if (mapped) {
+          EXPECT_GT(ResidentKb(view.bytes), 0) << name;
+        }
+        XlsCFile_DropViewPages(&view);
+        if (mapped) {
+          EXPECT_EQ(ResidentKb(view.bytes), 0) << name;
+        }
+        EXPECT_EQ(Bytes(view.bytes, view.bytes + view.length), stream) << name << (mapped ? " (mapped)" : " (read)");
+        XlsCFile_ReleaseView(&view);
+      }
+      run.Close();
+    }
+    V_RedirectedClose(handle);
+  }
+}
+
 TEST_F(XlsCFileCases, WorkbookStreamCopyEqualsOlefile) {
   const char* cases[] = {"big.cfb", "below.cfb", "at.cfb", "upper.cfb", "book.cfb", "freed.cfb",
                          "globals.xls", "globals_xlwt.xls", "globals_biff5.xls"};
@@ -130,6 +185,7 @@ TEST_F(XlsCFileCases, WorkbookStreamCopyEqualsOlefile) {
     V_RedirectedClose(handle);
   }
   // No copy, no view.
+  XlsCFile_DropViewPages(nullptr);
   XlsWorkbook workbook;
   XlsStreamView view;
   EXPECT_EQ(XlsCFile_ViewStream(&workbook, XlsStreamCopy(), &view), VK_ERR_FORMAT);
