@@ -119,7 +119,7 @@ int32_t OcrEngine::Startup(const char* workDirectory, const char* engineDirector
     return status;
   }
   // Checkers for the enabled languages; without them the engine runs without spell checking.
-  if (spelling_->CreateSpellCheckers(4, true) != 1) spelling_->SetSpellCheckEngine(0);
+  spelling_->CreateSpellCheckersInBackground(4);
   primaryLanguage_ = language;
   return 1;
 }

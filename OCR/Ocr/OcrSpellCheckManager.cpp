@@ -8,6 +8,7 @@
 #include "OcrLanguageManager.h"
 #include "OcrMemory.h"
 #include "OcrSettingManager.h"
+#include "OcrThreading.h"
 #include "vkstatus.h"
 
 namespace vkocr {
@@ -31,13 +32,18 @@ int32_t Enumerate(const char* directories, int32_t position, char* out, int32_t 
 void* CreateHandle() { return V_OcrEngine_CreateGuid(nullptr); }
 void FreeHandle(void* handle) { V_OcrEngine_FreeGuid(static_cast<char*>(handle)); }
 
+// Set on the background loader's thread: the manager's calls it makes
+// itself must not wait for it.
+thread_local bool tl_inLoader = false;
+
 }  // namespace
 
 OcrSpellCheckManager::OcrSpellCheckManager(OcrEngine* engine) : engine_(engine) { lock_.Create(); }
 
-OcrSpellCheckManager::~OcrSpellCheckManager() { Shutdown(); }
+OcrSpellCheckManager::~OcrSpellCheckManager() { Shutdown(); }  // waits for a background load
 
 int32_t OcrSpellCheckManager::Startup() {
+  Settle();
   checkers_ = nullptr;
   checkerCount_ = 0;
   if (spellEngine_ < 0 || spellEngine_ > 3 || ((spellEngine_ == 2 || spellEngine_ == 3) &&
@@ -50,6 +56,7 @@ int32_t OcrSpellCheckManager::Startup() {
 }
 
 int32_t OcrSpellCheckManager::Shutdown() {
+  Settle();
   FreeSupported();
   DestroySpellCheckers();
   cache_.Clear();
@@ -63,12 +70,14 @@ void OcrSpellCheckManager::FreeSupported() {
 }
 
 int32_t OcrSpellCheckManager::GetSpellCheckEngine(int32_t* value) const {
+  Settle();
   if (!value) return VK_ERR_INVALID_PARAMETER;
   *value = spellEngine_;
   return 1;
 }
 
 int32_t OcrSpellCheckManager::SetSpellCheckEngine(int32_t value) {
+  Settle();
   VKReaderWriterLockItem hold = lock_.AcquireWriterLock();
   if (value == spellEngine_) return 1;
   if (value == 0) {
@@ -92,6 +101,7 @@ int32_t OcrSpellCheckManager::SetSpellCheckEngine(int32_t value) {
 }
 
 int32_t OcrSpellCheckManager::IsLanguageSupported(int32_t language) const {
+  Settle();
   if (language == 0 || !engine_) return VK_ERR_INVALID_PARAMETER;
   int32_t status = engine_->CheckStarted();
   if (status != 1) return status;
@@ -101,6 +111,7 @@ int32_t OcrSpellCheckManager::IsLanguageSupported(int32_t language) const {
 }
 
 int32_t OcrSpellCheckManager::GetSupportedLanguages(int32_t** languages, uint32_t* count) const {
+  Settle();
   if (!languages || !count) return VK_ERR_INVALID_PARAMETER;
   *languages = nullptr;
   *count = 0;
@@ -117,6 +128,7 @@ int32_t OcrSpellCheckManager::GetSupportedLanguages(int32_t** languages, uint32_
 }
 
 void OcrSpellCheckManager::RefreshSupportedLanguages() {
+  Settle();
   FreeSupported();
   bool flags[kLastLanguage + 1] = {};
   if (spellEngine_ == 0) return;
@@ -138,6 +150,7 @@ void OcrSpellCheckManager::RefreshSupportedLanguages() {
 }
 
 int32_t OcrSpellCheckManager::CreateSpellChecker(vkspellchecker::ISpellChecker** checker) {
+  Settle();
   if (!checker) return VK_ERR_INVALID_PARAMETER;
   *checker = nullptr;
   if (spellEngine_ == 0) return 1;
@@ -154,6 +167,7 @@ int32_t OcrSpellCheckManager::CreateSpellChecker(vkspellchecker::ISpellChecker**
 }
 
 void OcrSpellCheckManager::DestroySpellChecker(vkspellchecker::ISpellChecker* checker) {
+  Settle();
   if (!checker || spellEngine_ == 0) return;
   if (spellEngine_ == 2 || spellEngine_ == 3) {
     SpellCheckerLibrary_DestroyInstance(checker, spellEngine_);
@@ -163,6 +177,7 @@ void OcrSpellCheckManager::DestroySpellChecker(vkspellchecker::ISpellChecker* ch
 }
 
 int32_t OcrSpellCheckManager::LoadDictionary(int32_t language, vkspellchecker::ISpellChecker* checker) {
+  Settle();
   if (!checker) return VK_ERR_INVALID_PARAMETER;
   const char* code = OcrLanguage_Code(language);
   if (!code || language == 0) return VK_ERR_INVALID_PARAMETER;
@@ -205,27 +220,38 @@ void OcrSpellCheckManager::AddReplacementPairs(vkspellchecker::ISpellChecker* ch
 }
 
 int32_t OcrSpellCheckManager::CreateSpellCheckers(int32_t maximum, bool strict) {
-  VKReaderWriterLockItem hold = lock_.AcquireWriterLock();
-  DestroySpellCheckers();
+  Settle();
   uint32_t n = 0;
   const int32_t* enabled = engine_->GetLanguageManager()->GetEnabledLanguageList(&n);
-  if (n == 0) return 1;
-  checkers_ = new (std::nothrow) vkspellchecker::ISpellChecker*[n]();
+  std::vector<int32_t> languages;
+  if (enabled) languages.assign(enabled, enabled + n);
+  return LoadSpellCheckers(languages, n, maximum, strict, true);
+}
+
+// `languages` are the enabled ones in order, or (from the background load,
+// which reads nothing of the engine's start state) those of them with a
+// dictionary; `slots` is the enabled count.
+int32_t OcrSpellCheckManager::LoadSpellCheckers(const std::vector<int32_t>& languages, uint32_t slots,
+                                                int32_t maximum, bool strict, bool checkSupported) {
+  VKReaderWriterLockItem hold = lock_.AcquireWriterLock();
+  DestroySpellCheckers();
+  if (slots == 0) return 1;
+  checkers_ = new (std::nothrow) vkspellchecker::ISpellChecker*[slots]();
   if (!checkers_) return VK_ERR_NO_MEMORY;
   V_ResourceAdd(kTrackedArray, checkers_, __LINE__, __FILE__);
-  checkerCount_ = n;
+  checkerCount_ = slots;
   if (maximum <= 0) return 1;
   uint32_t loaded = 0;
-  for (uint32_t i = 0; i < n && loaded < static_cast<uint32_t>(maximum); ++i) {
+  for (size_t i = 0; i < languages.size() && loaded < static_cast<uint32_t>(maximum); ++i) {
     vkspellchecker::ISpellChecker* checker = nullptr;
     int32_t status = CreateSpellChecker(&checker);
     if (status != 1) return status;
     if (!checker) continue;
-    if (IsLanguageSupported(enabled[i]) == 0) {
+    if (checkSupported && IsLanguageSupported(languages[i]) == 0) {
       DestroySpellChecker(checker);
       continue;
     }
-    status = LoadDictionary(enabled[i], checker);
+    status = LoadDictionary(languages[i], checker);
     if (status == 1) {
       checkers_[loaded++] = checker;
       continue;
@@ -236,7 +262,56 @@ int32_t OcrSpellCheckManager::CreateSpellCheckers(int32_t maximum, bool strict) 
   return 1;
 }
 
+void OcrSpellCheckManager::CreateSpellCheckersInBackground(int32_t maximum) {
+  Settle();
+  uint32_t n = 0;
+  const int32_t* enabled = engine_->GetLanguageManager()->GetEnabledLanguageList(&n);
+  // What the load reads of the engine is taken here, so the thread reads
+  // nothing the caller may change meanwhile: the languages with a
+  // dictionary (the engine's start state), the directories (fixed while
+  // started) and the user words (changed only through calls that wait).
+  std::vector<int32_t> languages;
+  for (uint32_t i = 0; enabled && i < n; ++i)
+    if (IsLanguageSupported(enabled[i]) != 0) languages.push_back(enabled[i]);
+  auto load = [this, languages, n, maximum] {
+    int32_t status = VK_ERR_NO_MEMORY;
+    try {
+      status = LoadSpellCheckers(languages, n, maximum, true, false);
+    } catch (...) {
+    }
+    if (status != 1) SetSpellCheckEngine(0);
+  };
+  // An application's runtime-file callback is called on its own thread, as
+  // before: the load stays there; so does a start with no dictionary to read.
+  OcrRuntimeFileCallback callback = nullptr;
+  engine_->GetRuntimeFileCallback(&callback, nullptr);
+  if (!callback && !OcrThread_SingleThreaded() && !languages.empty() && maximum > 0) {
+    std::lock_guard<std::mutex> hold(loaderMutex_);
+    try {
+      loader_ = std::thread([load] {
+        tl_inLoader = true;
+        load();
+      });
+      pending_.store(true, std::memory_order_release);
+      return;
+    } catch (...) {
+      // No thread: the load runs here.
+    }
+  }
+  load();
+}
+
+void OcrSpellCheckManager::Settle() const {
+  // The flag is cleared after the join, so a caller that reads it clear
+  // also sees everything the load wrote.
+  if (!pending_.load(std::memory_order_acquire) || tl_inLoader) return;
+  std::lock_guard<std::mutex> hold(loaderMutex_);
+  if (loader_.joinable()) loader_.join();
+  pending_.store(false, std::memory_order_release);
+}
+
 void OcrSpellCheckManager::DestroySpellCheckers() {
+  Settle();
   VKReaderWriterLockItem hold = lock_.AcquireWriterLock();
   if (!checkers_) return;
   for (uint32_t i = 0; i < checkerCount_; ++i) DestroySpellChecker(checkers_[i]);
@@ -247,6 +322,7 @@ void OcrSpellCheckManager::DestroySpellCheckers() {
 }
 
 vkspellchecker::ISpellChecker* OcrSpellCheckManager::GetSpellChecker(int32_t language) {
+  Settle();
   VKReaderWriterLockItem hold = lock_.AcquireReaderLock();
   for (uint32_t i = 0; i < checkerCount_; ++i)
     if (checkers_[i] && checkers_[i]->GetLanguage() == language) return checkers_[i];
@@ -254,11 +330,13 @@ vkspellchecker::ISpellChecker* OcrSpellCheckManager::GetSpellChecker(int32_t lan
 }
 
 std::vector<vkspellchecker::ISpellChecker*> OcrSpellCheckManager::SpellCheckers() {
+  Settle();
   VKReaderWriterLockItem hold = lock_.AcquireReaderLock();
   return std::vector<vkspellchecker::ISpellChecker*>(checkers_, checkers_ + checkerCount_);
 }
 
 uint32_t OcrSpellCheckManager::GetSpellCheckerSlots(uint32_t* loaded) {
+  Settle();
   VKReaderWriterLockItem hold = lock_.AcquireReaderLock();
   uint32_t count = 0;
   for (uint32_t i = 0; i < checkerCount_; ++i) count += checkers_[i] ? 1 : 0;
@@ -267,6 +345,7 @@ uint32_t OcrSpellCheckManager::GetSpellCheckerSlots(uint32_t* loaded) {
 }
 
 int32_t OcrSpellCheckManager::AddUserWords(int32_t language, const wchar_t* words) {
+  Settle();
   if (language == 0 || !engine_) return VK_ERR_INVALID_PARAMETER;
   int32_t status = engine_->CheckStarted();
   if (status != 1) return status;

@@ -3,9 +3,12 @@
 #ifndef VKOCR_OCRSPELLCHECKMANAGER_H
 #define VKOCR_OCRSPELLCHECKMANAGER_H
 
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SpellWordCache.h"
@@ -41,6 +44,13 @@ class OcrSpellCheckManager {
   void DestroySpellChecker(vkspellchecker::ISpellChecker* checker);
   int32_t LoadDictionary(int32_t language, vkspellchecker::ISpellChecker* checker);
   int32_t CreateSpellCheckers(int32_t maximum, bool strict);
+  // The engine start's checkers: loaded on a thread of their own, so the
+  // dictionaries' reading overlaps the caller's next work. Every other call
+  // waits for it first; a failed load leaves the engine without spell
+  // checking, as a failed CreateSpellCheckers(maximum, true) does.
+  void CreateSpellCheckersInBackground(int32_t maximum);
+  // Waits for a background load (no-op without one, or on its own thread).
+  void Settle() const;
   void DestroySpellCheckers();
   vkspellchecker::ISpellChecker* GetSpellChecker(int32_t language);
   // The checkers of the slots in order (null for an empty slot).
@@ -57,6 +67,8 @@ class OcrSpellCheckManager {
   void ApplyUserWords(vkspellchecker::ISpellChecker* checker);
   void AddReplacementPairs(vkspellchecker::ISpellChecker* checker);
   void FreeSupported();
+  int32_t LoadSpellCheckers(const std::vector<int32_t>& languages, uint32_t slots, int32_t maximum, bool strict,
+                            bool checkSupported);
 
   OcrEngine* engine_;
   int32_t* supported_ = nullptr;
@@ -69,6 +81,9 @@ class OcrSpellCheckManager {
   // engine starts; guards the checker array too.
   VKReaderWriterLock lock_;
   SpellWordCache cache_;
+  mutable std::mutex loaderMutex_;
+  mutable std::thread loader_;
+  mutable std::atomic<bool> pending_{false};
 };
 
 // Dictionary-file requests of built-in checkers, handed to the application's runtime-file callback.

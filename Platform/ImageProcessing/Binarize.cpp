@@ -6,12 +6,16 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "PageInk.h"
 #include "vkbitmap.h"
 #include "vkguard.h"
 #include "vkimgcor.h"
+#include "vkkrn_threads.h"
 
 namespace {
 
@@ -532,6 +536,13 @@ VK_API(int) V_AutoDocumentBinarizeToBilevel(const BITMAPHANDLE* source, pBITMAPH
   });
 }
 
+namespace binarize_detail {
+// A band is worth a thread from about half a million pixels (a 300-dpi
+// page enlarged from 200 dpi has 8.4 million).
+constexpr size_t kBicubicPixelsPerBand = size_t(1) << 19;
+constexpr size_t kBicubicMaxBands = 4;
+}  // namespace binarize_detail
+
 VK_API(int) V_IntBicubicResampleBitmap(const BITMAPHANDLE* source, pBITMAPHANDLE destination) {
   int status = CheckPage(source);
   if (status != VK_SUCCESS) return status;
@@ -574,37 +585,65 @@ VK_API(int) V_IntBicubicResampleBitmap(const BITMAPHANDLE* source, pBITMAPHANDLE
       return t;
     };
     const std::vector<Tap> tx = taps(dw, g.w), ty = taps(dh, g.h);
-    // Horizontally resampled source rows, four kept at a time.
-    std::vector<float> cache(size_t(4) * size_t(dw));
-    int32_t cached[4] = {-1, -1, -1, -1};
-    auto row = [&](int32_t sy) -> const float* {
-      const int slot = sy & 3;
-      float* out = cache.data() + size_t(slot) * size_t(dw);
-      if (cached[slot] != sy) {
-        reader.Row(sy, sourceRow.data());
-        const uint8_t* p = sourceRow.data();
-        for (int32_t x = 0; x < dw; ++x) {
-          const Tap& t = tx[size_t(x)];
-          out[x] = p[t.i[0]] * t.w[0] + p[t.i[1]] * t.w[1] + p[t.i[2]] * t.w[2] + p[t.i[3]] * t.w[3];
-        }
-        cached[slot] = sy;
-      }
-      return out;
+    // Bands of destination rows on a few threads when the page is large.
+    // Each band keeps its own four horizontally resampled source rows, so
+    // every pixel is computed as the one-band loop computes it.
+    const size_t bands = std::max<size_t>(
+        1, std::min<size_t>({binarize_detail::kBicubicMaxBands, size_t(VKThreadToolsManaged::GetCoreCount()),
+                             size_t(dw) * size_t(dh) / binarize_detail::kBicubicPixelsPerBand, size_t(dh) / 64}));
+    struct Band {
+      std::vector<uint8_t> sourceRow;
+      std::vector<float> cache;  // four rows
+      int32_t first, last;
     };
-    for (int32_t y = 0; y < dh; ++y) {
-      const Tap& t = ty[size_t(y)];
-      // Four consecutive clamped rows never share a slot unless equal.
-      const float* r[4];
-      for (int k = 0; k < 4; ++k) r[k] = row(t.i[k]);
-      uint8_t* o = destination->Data + int64_t(y) * destination->BytesPerLine;
-      for (int32_t x = 0; x < dw; ++x) {
-        const float v = std::clamp(r[0][x] * t.w[0] + r[1][x] * t.w[1] + r[2][x] * t.w[2] + r[3][x] * t.w[3],
-                                   0.f, 255.f);
-        // Rounds half away from zero, as lroundf does, without the call.
-        const int32_t whole = int32_t(v);
-        o[x] = uint8_t(whole + (v - float(whole) >= 0.5f ? 1 : 0));
-      }
+    std::vector<Band> work(bands);
+    for (size_t b = 0; b < bands; ++b) {
+      work[b].sourceRow.resize(size_t(g.w));
+      work[b].cache.resize(size_t(4) * size_t(dw));
+      work[b].first = int32_t(int64_t(dh) * int64_t(b) / int64_t(bands));
+      work[b].last = int32_t(int64_t(dh) * int64_t(b + 1) / int64_t(bands));
     }
+    auto band = [&](Band& w) {
+      int32_t cached[4] = {-1, -1, -1, -1};
+      auto row = [&](int32_t sy) -> const float* {
+        const int slot = sy & 3;
+        float* out = w.cache.data() + size_t(slot) * size_t(dw);
+        if (cached[slot] != sy) {
+          reader.Row(sy, w.sourceRow.data());
+          const uint8_t* p = w.sourceRow.data();
+          for (int32_t x = 0; x < dw; ++x) {
+            const Tap& t = tx[size_t(x)];
+            out[x] = p[t.i[0]] * t.w[0] + p[t.i[1]] * t.w[1] + p[t.i[2]] * t.w[2] + p[t.i[3]] * t.w[3];
+          }
+          cached[slot] = sy;
+        }
+        return out;
+      };
+      for (int32_t y = w.first; y < w.last; ++y) {
+        const Tap& t = ty[size_t(y)];
+        // Four consecutive clamped rows never share a slot unless equal.
+        const float* r[4];
+        for (int k = 0; k < 4; ++k) r[k] = row(t.i[k]);
+        uint8_t* o = destination->Data + int64_t(y) * destination->BytesPerLine;
+        for (int32_t x = 0; x < dw; ++x) {
+          const float v = std::clamp(r[0][x] * t.w[0] + r[1][x] * t.w[1] + r[2][x] * t.w[2] + r[3][x] * t.w[3],
+                                     0.f, 255.f);
+          // Rounds half away from zero, as lroundf does, without the call.
+          const int32_t whole = int32_t(v);
+          o[x] = uint8_t(whole + (v - float(whole) >= 0.5f ? 1 : 0));
+        }
+      }
+    };
+    std::vector<std::thread> helpers;
+    size_t started = 1;
+    try {
+      for (; started < bands; ++started) helpers.emplace_back(band, std::ref(work[started]));
+    } catch (const std::system_error&) {
+    }
+    band(work[0]);
+    for (std::thread& t : helpers) t.join();
+    // Bands no thread could take are done here.
+    for (size_t b = started; b < bands; ++b) band(work[b]);
     if (!destination->Palette) {
       const int s = V_CreateBitmapGrayPalette(destination);
       if (s != VK_SUCCESS) return s;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
@@ -259,6 +262,54 @@ TEST(OcrSpellCheckManager, EitherEngineServesThreadsAtOnce) {
     for (std::thread& th : threads) th.join();
     EXPECT_EQ(differ.load(), 0);
   }
+}
+
+// The start's dictionaries load beside the caller: whatever asks first, from
+// any thread, waits for them and finds them loaded; a start shut down before
+// anything asked frees them; a dictionary that fails to load leaves the
+// engine without spell checking, as a failed load at the start always did.
+TEST(OcrSpellCheckManager, DictionariesLoadedAtTheStartAreThereForTheFirstCaller) {
+  OcrTestEngine t(DictionaryDir(), false);
+  VKOCRSPELLCHECKMANAGER manager = nullptr;
+  ASSERT_EQ(V_OcrEngine_GetSpellCheckManager(t.engine, &manager), 1);
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(V_OcrEngine_StartupA(t.engine, nullptr, OcrTestEngineDirectory(DictionaryDir()).c_str()), 1);
+    std::vector<VKSPELLCHECKER> found(4, nullptr);
+    std::vector<std::thread> askers;
+    for (size_t k = 0; k < found.size(); ++k)
+      askers.emplace_back([&, k] { V_OcrSpellCheckManager_GetSpellChecker(manager, 1, &found[k]); });
+    for (std::thread& a : askers) a.join();
+    ASSERT_NE(found[0], nullptr);
+    for (VKSPELLCHECKER c : found) EXPECT_EQ(c, found[0]);
+    auto result = NewResult();
+    ASSERT_EQ(V_SpellChecker_IsWordCorrect(found[0], L"grayscale", result.get(), nullptr), 1);
+    EXPECT_EQ(result->IsWordCorrect, 1);
+    ASSERT_EQ(V_OcrEngine_Shutdown(t.engine), 1);
+    // Started and stopped with nothing asked in between.
+    ASSERT_EQ(V_OcrEngine_StartupA(t.engine, nullptr, OcrTestEngineDirectory(DictionaryDir()).c_str()), 1);
+    ASSERT_EQ(V_OcrEngine_Shutdown(t.engine), 1);
+  }
+
+  char folder[] = "/tmp/vk-spell-broken-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string broken = std::string(folder) + "/VORK.en.dic";
+  FILE* file = fopen(broken.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  const std::string line(2000, 'x');  // a line longer than the format allows
+  fputs((line + "\n").c_str(), file);
+  fclose(file);
+  OcrTestEngine b(folder, false);
+  VKOCRSPELLCHECKMANAGER brokenManager = nullptr;
+  ASSERT_EQ(V_OcrEngine_GetSpellCheckManager(b.engine, &brokenManager), 1);
+  ASSERT_EQ(V_OcrEngine_StartupA(b.engine, nullptr, OcrTestEngineDirectory(folder).c_str()), 1);
+  int32_t engine = -1;
+  EXPECT_EQ(V_OcrSpellCheckManager_GetSpellCheckEngine(brokenManager, &engine), 1);
+  EXPECT_EQ(engine, 0);
+  VKSPELLCHECKER checker = reinterpret_cast<VKSPELLCHECKER>(8);
+  EXPECT_EQ(V_OcrSpellCheckManager_GetSpellChecker(brokenManager, 1, &checker), 1);
+  EXPECT_EQ(checker, nullptr);
+  remove(broken.c_str());
+  rmdir(folder);
 }
 
 }  // namespace unit_OcrSpellCheckManagerTests

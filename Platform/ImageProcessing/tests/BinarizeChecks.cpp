@@ -3,6 +3,7 @@
 // resize INTER_CUBIC) on pages drawn here, plus the forced 1-bit path and
 // the refusals that must leave the bitmap as it was.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cmath>
 #include <cstring>
@@ -261,7 +262,7 @@ TEST(Bicubic, WithinOneLevelOfOpenCvsInterCubic) {
   const cv::Mat page = DrawPage(300, 200, true, 5);
   struct Case {
     int w, h, bpp;
-  } cases[] = {{600, 400, 8}, {450, 300, 24}, {150, 100, 32}, {301, 97, 8}, {1, 1, 8}};
+  } cases[] = {{600, 400, 8}, {450, 300, 24}, {150, 100, 32}, {301, 97, 8}, {1, 1, 8}, {1950, 1300, 8}};
   for (const Case& c : cases) {
     cv::Mat ref;
     cv::resize(page, ref, cv::Size(c.w, c.h), 0, 0, cv::INTER_CUBIC);
@@ -283,6 +284,45 @@ TEST(Bicubic, WithinOneLevelOfOpenCvsInterCubic) {
     EXPECT_LE(worst, 1) << c.w << "x" << c.h;
     EXPECT_LT(total / (c.w * c.h), 0.15) << c.w << "x" << c.h;
     V_FreeBitmap(&dst);
+  }
+}
+
+// A large page is resampled in bands on several threads: every byte is
+// the one the single-thread loop writes (run with this thread held to one
+// core), at band counts 1 to 4 and odd sizes.
+TEST(Bicubic, BandsOnSeveralCoresWriteTheBytesOfOneCore) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one core";
+  const cv::Mat page = DrawPage(640, 480, true, 7);
+  for (const int bpp : {8, 24}) {
+    Bmp src(page, bpp);
+    for (const cv::Size size : {cv::Size(960, 720), cv::Size(1280, 960), cv::Size(1601, 1203), cv::Size(3001, 97)}) {
+      BITMAPHANDLE one{}, many{};
+      for (BITMAPHANDLE* b : {&one, &many})
+        ASSERT_EQ(V_CreateBitmap(b, sizeof(*b), VK_MEMORY_CONVENTIONAL, size.width, size.height, 8, VK_ORDER_BGR,
+                                 nullptr, VK_VIEW_TOPLEFT, nullptr, 0),
+                  1);
+      cpu_set_t single;
+      CPU_ZERO(&single);
+      for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &all)) {
+          CPU_SET(c, &single);
+          break;
+        }
+      ASSERT_EQ(sched_setaffinity(0, sizeof single, &single), 0);
+      const int oneStatus = V_IntBicubicResampleBitmap(&src.b, &one);
+      ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+      ASSERT_EQ(oneStatus, 1);
+      ASSERT_EQ(V_IntBicubicResampleBitmap(&src.b, &many), 1);
+      int64_t differing = 0;
+      for (int y = 0; y < size.height; ++y)
+        differing += std::memcmp(one.Data + int64_t(y) * one.BytesPerLine, many.Data + int64_t(y) * many.BytesPerLine,
+                                 size_t(size.width)) != 0;
+      EXPECT_EQ(differing, 0) << bpp << " bits, " << size.width << "x" << size.height;
+      V_FreeBitmap(&one);
+      V_FreeBitmap(&many);
+    }
   }
 }
 
