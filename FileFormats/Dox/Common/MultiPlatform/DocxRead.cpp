@@ -29,6 +29,12 @@ namespace docx_read_detail {
 
 constexpr int kCancelled = -100;
 constexpr char kDefaultFace[] = "Times New Roman";
+// The face as a name field holds it, zeros to the end: one block copy per
+// w:rFonts instead of measuring and clearing each time.
+constexpr struct PaddedFace {
+  char text[kDocxPropNameCapacity];
+} kPaddedDefaultFace = {"Times New Roman"};
+static_assert(sizeof kDefaultFace <= sizeof kPaddedDefaultFace.text, "the face fits its field");
 
 bool Is(const char* name, const char* wanted) { return std::strcmp(name, wanted) == 0; }
 
@@ -134,7 +140,8 @@ void ApplyRunFonts(const DocxDocument* document, const RunFontValues& v, DocxRun
   if (v.cs) CopyName(run->fontCs, v.cs);
   if (v.hasHint) run->fontHint = v.hint;
   if (v.hasAsciiTheme) ApplyAsciiTheme(document, v.asciiTheme, run);
-  CopyName(run->fontAlternate, kDefaultFace);
+  static_assert(sizeof run->fontAlternate == sizeof kPaddedDefaultFace.text, "one field size");
+  std::memcpy(run->fontAlternate, kPaddedDefaultFace.text, sizeof run->fontAlternate);
   if (!styleMode) return;
   struct ThemeSlot {
     bool present;
