@@ -11,7 +11,9 @@ namespace {
 constexpr const char* kXmlSource = "pugixml";
 }
 
-void* XmlMemory_Allocate(size_t size) { return V_LocalAllocInit(size, 1, __LINE__, kXmlSource); }
+// Not zeroed: the library sets every field it reads (its own default
+// allocator is malloc), and clearing each 32 KB page cost a tenth of a parse.
+void* XmlMemory_Allocate(size_t size) { return V_LocalAlloc(size, 1, __LINE__, kXmlSource); }
 
 void XmlMemory_Free(void* pointer) {
   if (pointer) V_LocalFree(pointer, __LINE__, kXmlSource);

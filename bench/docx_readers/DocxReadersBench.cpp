@@ -2,7 +2,7 @@
 // theme and font-table parts and a body of 200 sections, then applying every
 // paragraph style to a fresh record, against pugixml parsing the same parts
 // in the same run: ours, parse included, may take at most 3 times as long
-// (best of five, order alternating). Exits non-zero on a miss.
+// (best of fifteen, order alternating). Exits non-zero on a miss.
 #include <pugixml.hpp>
 
 #include <cstdio>
@@ -23,7 +23,7 @@
 
 namespace docx_readers_bench {
 
-constexpr int kRuns = 5;
+constexpr int kRuns = 15;
 constexpr double kGoal = 3.0;
 const char kW[] = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
                   "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";

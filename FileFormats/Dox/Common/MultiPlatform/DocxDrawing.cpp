@@ -49,6 +49,7 @@ int32_t Docx_CopyPrefixBefore(const char* text, const char* pattern, char* desti
 double Docx_ParseLength(const char* text, double resolution) {
   using namespace docx_drawing_detail;
   if (!text || !*text) return 0;
+  if (DocxRead_IsPlainInteger(text)) return static_cast<double>(DocxRead_Int64(text)) * resolution / 1440.0;
   const char* part = ExaminedPart(text);
   if (std::strstr(part, "pt")) return NumberBefore(part, "pt") * resolution / 72.0;
   return static_cast<double>(DocxRead_Int64(part)) * resolution / 1440.0;
@@ -56,7 +57,7 @@ double Docx_ParseLength(const char* text, double resolution) {
 
 double Docx_ParsePointLength(const char* text, int32_t* isPoints, double resolution) {
   using namespace docx_drawing_detail;
-  if (!text || !*text) return 0;
+  if (!text || !*text || DocxRead_IsPlainInteger(text)) return 0;
   const char* part = ExaminedPart(text);
   if (!std::strstr(part, "pt")) return 0;
   if (isPoints) *isPoints = 1;

@@ -29,6 +29,12 @@ namespace docx_read_detail {
 
 constexpr int kCancelled = -100;
 constexpr char kDefaultFace[] = "Times New Roman";
+// The face as a name field holds it, zeros to the end: one block copy per
+// w:rFonts instead of measuring and clearing each time.
+constexpr struct PaddedFace {
+  char text[kDocxPropNameCapacity];
+} kPaddedDefaultFace = {"Times New Roman"};
+static_assert(sizeof kDefaultFace <= sizeof kPaddedDefaultFace.text, "the face fits its field");
 
 bool Is(const char* name, const char* wanted) { return std::strcmp(name, wanted) == 0; }
 
@@ -134,7 +140,8 @@ void ApplyRunFonts(const DocxDocument* document, const RunFontValues& v, DocxRun
   if (v.cs) CopyName(run->fontCs, v.cs);
   if (v.hasHint) run->fontHint = v.hint;
   if (v.hasAsciiTheme) ApplyAsciiTheme(document, v.asciiTheme, run);
-  CopyName(run->fontAlternate, kDefaultFace);
+  static_assert(sizeof run->fontAlternate == sizeof kPaddedDefaultFace.text, "one field size");
+  std::memcpy(run->fontAlternate, kPaddedDefaultFace.text, sizeof run->fontAlternate);
   if (!styleMode) return;
   struct ThemeSlot {
     bool present;
@@ -317,6 +324,31 @@ const NamedField* FindField(const HashedName& name, const NamedField* fields, si
   return nullptr;
 }
 
+// The run table entry of a name through one switch on its hash instead of
+// walking both tables; a name in neither costs no compare. Two listed names
+// with one hash would not compile (a repeated case).
+const NamedField* RunFieldOf(const HashedName& name) {
+  const NamedField* field = nullptr;
+  switch (name.hash) {
+#define DOCX_ON_OFF(i) \
+  case kRunOnOffFields[i].hash: field = &kRunOnOffFields[i]; break;
+#define DOCX_NUMBER(i) \
+  case kRunNumberFields[i].hash: field = &kRunNumberFields[i]; break;
+    DOCX_ON_OFF(0) DOCX_ON_OFF(1) DOCX_ON_OFF(2) DOCX_ON_OFF(3) DOCX_ON_OFF(4) DOCX_ON_OFF(5) DOCX_ON_OFF(6)
+    DOCX_ON_OFF(7) DOCX_ON_OFF(8) DOCX_ON_OFF(9) DOCX_ON_OFF(10) DOCX_ON_OFF(11) DOCX_ON_OFF(12) DOCX_ON_OFF(13)
+    DOCX_ON_OFF(14) DOCX_NUMBER(0) DOCX_NUMBER(1) DOCX_NUMBER(2) DOCX_NUMBER(3) DOCX_NUMBER(4)
+#undef DOCX_ON_OFF
+#undef DOCX_NUMBER
+    default: return nullptr;
+  }
+  return name.Is(field->name, field->hash) ? field : nullptr;
+}
+static_assert(std::size(kRunOnOffFields) == 15 && std::size(kRunNumberFields) == 5, "every entry has its case");
+
+bool IsOnOffField(const NamedField* field) {
+  return field >= kRunOnOffFields && field < kRunOnOffFields + std::size(kRunOnOffFields);
+}
+
 void SetField(void* target, int32_t offset, int32_t value) {
   std::memcpy(static_cast<char*>(target) + offset, &value, sizeof value);
 }
@@ -328,11 +360,12 @@ int ReadRunElement(DocxDocument* document, const pugi::xml_node& element, DocxRu
   const HashedName hashed{name, NameHash(name)};
   const pugi::xml_attribute value = DocxXml_Val(element);
   int status = VK_SUCCESS;
-  if (const NamedField* field = FindField(hashed, kRunOnOffFields, std::size(kRunOnOffFields))) {
+  const NamedField* field = RunFieldOf(hashed);
+  if (field && IsOnOffField(field)) {
     SetField(run, field->offset, OnOf(element, 1));
     if (field->toggle >= 0) seen[field->toggle] = true;
-  } else if (const NamedField* number = FindField(hashed, kRunNumberFields, std::size(kRunNumberFields))) {
-    if (value) SetField(run, number->offset, DocxRead_Int(value.value()));
+  } else if (field) {
+    if (value) SetField(run, field->offset, DocxRead_Int(value.value()));
   } else if (DOCX_READ_IS(hashed, "w:u")) {
     if (value) run->underline = DocxParser_ParseUnderline(value);
   } else if (DOCX_READ_IS(hashed, "w:w")) {
@@ -408,6 +441,7 @@ namespace docx_read_detail {
 
 // Twentieths of a point to half-points, or a "pt" value through its pixels.
 int32_t SpacingHalfPoints(const DocxDocument* document, const char* text) {
+  if (text && DocxRead_IsPlainInteger(text)) return DocxRead_Int(text) / 10;
   int32_t isPoints = 0;
   const double pixels = Docx_ParsePointLength(text, &isPoints, Resolution(document));
   if (isPoints) {
@@ -1095,11 +1129,10 @@ bool IntOp(PropOp* op, int32_t offset, int32_t value) {
 bool CompileRunElement(const pugi::xml_node& element, PropOp* op) {
   const char* name = element.name();
   const HashedName hashed{name, NameHash(name)};
-  if (const NamedField* field = FindField(hashed, kRunOnOffFields, std::size(kRunOnOffFields)))
-    return IntOp(op, field->offset, OnOf(element, 1));
+  const NamedField* field = RunFieldOf(hashed);
+  if (field && IsOnOffField(field)) return IntOp(op, field->offset, OnOf(element, 1));
   const pugi::xml_attribute value = DocxXml_Val(element);
-  if (const NamedField* field = FindField(hashed, kRunNumberFields, std::size(kRunNumberFields)))
-    return value && IntOp(op, field->offset, DocxRead_Int(value.value()));
+  if (field) return value && IntOp(op, field->offset, DocxRead_Int(value.value()));
   if (DOCX_READ_IS(hashed, "w:rFonts")) {
     op->kind = kOpFonts;
     op->fonts = DecodeRunFonts(element);

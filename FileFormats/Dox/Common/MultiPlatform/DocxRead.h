@@ -38,6 +38,14 @@ int32_t DocxRead_Int(const char* text);
 // The same in 64 bits, as strtoll reads it: leading white space and a sign,
 // saturated (errno ERANGE) past the range.
 int64_t DocxRead_Int64(const char* text);
+// Only an optional sign and digits: no blank, unit or fraction to look for,
+// so the length readers take the number as it is.
+inline bool DocxRead_IsPlainInteger(const char* text) {
+  if (*text == '-' || *text == '+') ++text;
+  if (*text < '0' || *text > '9') return false;
+  while (*text >= '0' && *text <= '9') ++text;
+  return *text == 0;
+}
 
 // styleMode 1 for styles and document defaults. link may be null. 1 (or the
 // status callback's answer), -100 cancelled.

@@ -92,7 +92,15 @@ TEST(DocxLayoutLengths, NumberReaderAgreesWithTheLibrary) {
       const char* blank = std::strchr(text, ' ');
       EXPECT_DOUBLE_EQ(Docx_ParseLength(text, 1440), static_cast<double>(std::strtol(blank ? blank : text, nullptr, 10)))
           << text;
+      // A text without "pt" is no point length, whichever road reads it.
+      int32_t isPoints = 7;
+      EXPECT_EQ(Docx_ParsePointLength(text, &isPoints, 1440), 0) << text;
+      EXPECT_EQ(isPoints, 7) << text;
     }
+    // Only a sign and digits take the short road.
+    const char* digits = text[0] == '-' || text[0] == '+' ? text + 1 : text;
+    const bool plain = *digits && std::strspn(digits, "0123456789") == std::strlen(digits);
+    EXPECT_EQ(DocxRead_IsPlainInteger(text), plain) << text;
   }
   EXPECT_EQ(DocxRead_Int64(nullptr), 0);
 }

@@ -114,6 +114,52 @@ TEST(DocxRunReader, OnOffValuesOfTheToggles) {
   }
 }
 
+// Each on/off and number element of a run reaches its own field and no
+// other; names next to listed ones reach none.
+TEST(DocxRunReader, EachFieldElementSetsOnlyItsField) {
+  struct FieldCase {
+    const char* element;
+    int32_t DocxRunProps::*field;
+    int32_t value;
+  };
+  static const FieldCase kCases[] = {
+      {"<w:b/>", &DocxRunProps::bold, 1},
+      {"<w:i/>", &DocxRunProps::italic, 1},
+      {"<w:bCs/>", &DocxRunProps::boldCs, 1},
+      {"<w:iCs/>", &DocxRunProps::italicCs, 1},
+      {"<w:caps/>", &DocxRunProps::caps, 1},
+      {"<w:smallCaps/>", &DocxRunProps::smallCaps, 1},
+      {"<w:strike/>", &DocxRunProps::strike, 1},
+      {"<w:dstrike/>", &DocxRunProps::doubleStrike, 1},
+      {"<w:vanish/>", &DocxRunProps::vanish, 1},
+      {"<w:cs/>", &DocxRunProps::complexScript, 1},
+      {"<w:shadow/>", &DocxRunProps::shadow, 1},
+      {"<w:outline/>", &DocxRunProps::outline, 1},
+      {"<w:emboss/>", &DocxRunProps::emboss, 1},
+      {"<w:imprint/>", &DocxRunProps::imprint, 1},
+      {"<w:rtl/>", &DocxRunProps::rightToLeft, 1},
+      {"<w:sz w:val=\"30\"/>", &DocxRunProps::size, 30},
+      {"<w:szCs w:val=\"31\"/>", &DocxRunProps::sizeCs, 31},
+      {"<w:kern w:val=\"32\"/>", &DocxRunProps::kerning, 32},
+      {"<w:position w:val=\"-3\"/>", &DocxRunProps::position, -3},
+      {"<w:spacing w:val=\"20\"/>", &DocxRunProps::spacing, 20}};
+  ReaderDocument reader;
+  for (const FieldCase& c : kCases) {
+    DocxRunProps run = FreshRun();
+    const DocxRunProps before = run;
+    EXPECT_EQ(reader.Run(c.element, &run, 1), 1) << c.element;
+    EXPECT_EQ(run.*c.field, c.value) << c.element;
+    run.*c.field = before.*c.field;
+    EXPECT_EQ(std::memcmp(&run, &before, sizeof run), 0) << c.element;
+  }
+  for (const char* element : {"<w:bb/>", "<w:B/>", "<w:s/>", "<w:szz w:val=\"9\"/>", "<w:kernel/>", "<w:x/>"}) {
+    DocxRunProps run = FreshRun();
+    const DocxRunProps before = run;
+    EXPECT_EQ(reader.Run(element, &run, 1), 1) << element;
+    EXPECT_EQ(std::memcmp(&run, &before, sizeof run), 0) << element;
+  }
+}
+
 TEST(DocxRunReader, ColoursShadingSizesAndFaces) {
   ReaderDocument reader;
   DocxRunProps run = FreshRun();
