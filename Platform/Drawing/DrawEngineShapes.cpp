@@ -2,6 +2,7 @@
 // tile by tile into the target.
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -148,6 +149,175 @@ namespace {
 thread_local bool inClippedDraw = false;
 }  // namespace
 
+namespace {
+
+// Device-space rectangle, edges in pixels.
+struct PixelBox {
+  double x0, y0, x1, y1;
+};
+
+// The axis-aligned rectangle of a figure of four corners (a fifth may repeat
+// the first), in device space; false for any other figure.
+bool FigureRect(const PathGeometry& g, const PathGeometry::Figure& f, const Affine& m, PixelBox& out) {
+  size_t n = f.end - f.begin;
+  if (n != 4 && n != 5) return false;
+  PointD p[5];
+  for (size_t i = 0; i < n; ++i) {
+    if (PathGeometry::IsBezier(g.types[f.begin + i])) return false;
+    p[i] = m.Apply(g.points[f.begin + i]);
+  }
+  if (n == 5 && (p[4].x != p[0].x || p[4].y != p[0].y)) return false;
+  const bool across = p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
+  const bool down = p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
+  if (!across && !down) return false;
+  out = {std::min(p[0].x, p[2].x), std::min(p[0].y, p[2].y), std::max(p[0].x, p[2].x), std::max(p[0].y, p[2].y)};
+  return true;
+}
+
+// A box edge on a half pixel at least (false otherwise); without
+// antialiasing the pixel edge that pixel centres give (a centre on the edge
+// belongs to the box below or to the right).
+bool PixelEdge(double v, bool antialias, double& out) {
+  if (!(std::fabs(v) < 1e6)) return false;
+  const double twice = v * 2;
+  if (twice != std::floor(twice)) return false;
+  out = antialias ? v : std::ceil(v - 0.5);
+  return true;
+}
+
+// Coverage of the pixels [first, last) along one axis by the span [a, b)
+// whose ends lie on half pixels: 256 per whole pixel.
+void SpanCoverage(double a, double b, int32_t& first, int32_t& last, int32_t cover[3]) {
+  first = int32_t(std::floor(a));
+  last = int32_t(std::ceil(b));
+  cover[0] = a == std::floor(a) ? 256 : 128;  // first pixel
+  cover[2] = b == std::ceil(b) ? 256 : 128;   // last pixel
+  cover[1] = 256;
+  if (last - first == 1) cover[0] = cover[2] = int32_t((b - a) * 256);
+}
+
+}  // namespace
+
+// Solid fills of axis-aligned rectangles and solid strokes of single
+// axis-aligned segments or rectangles whose coverage is whole pixels: the
+// pixels Cairo would cover, blended straight into the bitmap. False (nothing
+// drawn) for anything else.
+bool EngineImpl::DrawPixelBoxes(const PathGeometry& g, Pen* pen, bool stroke, const Color& color) {
+  if (!exactBoxes_ || !target_) return false;
+  const Affine device = DeviceTransform();
+  if (device.b != 0 || device.c != 0) return false;
+  for (int32_t t : g.types)
+    if (PathGeometry::IsBezier(t)) return false;
+  std::vector<PathGeometry::Figure> figures;
+  g.Figures(figures);
+  if (figures.size() != 1) return false;
+  const PathGeometry::Figure& f = figures[0];
+  PixelBox boxes[4];
+  int count = 0;
+  if (!stroke) {
+    if (!FigureRect(g, f, device, boxes[0])) return false;
+    count = 1;
+  } else {
+    auto* impl = dynamic_cast<PenImpl*>(pen);
+    if (!impl || impl->alignment == PenAlignInset || impl->lineCap != CapFlat || impl->lineJoin != JoinMiter ||
+        impl->dashStyle != 0 || !impl->Dashes().empty())
+      return false;
+    const double w = impl->width;
+    if (!std::isfinite(w) || w < 0) return false;
+    // Half the pen across a vertical line (hx) and a horizontal one (hy).
+    const double hx = w == 0 ? 0.5 : w * std::fabs(device.a) / 2, hy = w == 0 ? 0.5 : w * std::fabs(device.d) / 2;
+    const size_t n = f.end - f.begin;
+    if (n == 2 && !f.closed) {
+      const PointD a = device.Apply(g.points[f.begin]), b = device.Apply(g.points[f.begin + 1]);
+      if (a.y == b.y && a.x != b.x)
+        boxes[0] = {std::min(a.x, b.x), a.y - hy, std::max(a.x, b.x), a.y + hy};
+      else if (a.x == b.x && a.y != b.y)
+        boxes[0] = {a.x - hx, std::min(a.y, b.y), a.x + hx, std::max(a.y, b.y)};
+      else
+        return false;
+      count = 1;
+    } else if (n == 4 && f.closed) {
+      PixelBox r{};
+      if (!FigureRect(g, f, device, r) || !(r.x1 > r.x0) || !(r.y1 > r.y0)) return false;
+      const PixelBox outer{r.x0 - hx, r.y0 - hy, r.x1 + hx, r.y1 + hy};
+      const PixelBox inner{r.x0 + hx, r.y0 + hy, r.x1 - hx, r.y1 - hy};
+      if (!(inner.x1 > inner.x0) || !(inner.y1 > inner.y0)) {
+        boxes[0] = outer;
+        count = 1;
+      } else {
+        boxes[0] = {outer.x0, outer.y0, outer.x1, inner.y0};
+        boxes[1] = {outer.x0, inner.y1, outer.x1, outer.y1};
+        boxes[2] = {outer.x0, inner.y0, inner.x0, inner.y1};
+        boxes[3] = {inner.x1, inner.y0, outer.x1, inner.y1};
+        count = 4;
+      }
+    } else {
+      return false;
+    }
+  }
+  const bool antialias = state_.smoothing == SmoothingOn;
+  double cx0 = 0, cy0 = 0, cx1 = target_->Width(), cy1 = target_->Height();
+  if (state_.hasClip) {
+    RectD c{};
+    if (!state_.clip.IsRect(c)) return false;
+    if (c.x != std::floor(c.x) || c.y != std::floor(c.y) || c.width != std::floor(c.width) ||
+        c.height != std::floor(c.height))
+      return false;
+    cx0 = std::max(cx0, c.x), cy0 = std::max(cy0, c.y);
+    cx1 = std::min(cx1, c.x + c.width), cy1 = std::min(cy1, c.y + c.height);
+  }
+  // Every edge is checked before anything is drawn.
+  PixelBox pixels[4];
+  for (int i = 0; i < count; ++i) {
+    PixelBox& p = pixels[i];
+    if (!PixelEdge(boxes[i].x0, antialias, p.x0) || !PixelEdge(boxes[i].y0, antialias, p.y0) ||
+        !PixelEdge(boxes[i].x1, antialias, p.x1) || !PixelEdge(boxes[i].y1, antialias, p.y1))
+      return false;
+  }
+  bool whole = true;
+  for (int i = 0; i < count; ++i) {
+    const PixelBox& p = pixels[i];
+    whole = whole && p.x0 == std::floor(p.x0) && p.y0 == std::floor(p.y0) && p.x1 == std::floor(p.x1) &&
+            p.y1 == std::floor(p.y1);
+  }
+  if (!whole) {
+    // Half-pixel edges with antialiasing: one box only (strips of a framed
+    // rectangle would share their edge pixels), at Cairo's 1/256 coverage.
+    const PixelBox& p = pixels[0];
+    if (count != 1 || !(p.x1 > p.x0) || !(p.y1 > p.y0)) return false;
+    int32_t fx, lx, fy, ly, cx[3], cy[3];
+    SpanCoverage(p.x0, p.x1, fx, lx, cx);
+    SpanCoverage(p.y0, p.y1, fy, ly, cy);
+    const int32_t x0 = std::max(fx, int32_t(cx0)), x1 = std::min(lx, int32_t(cx1));
+    const int32_t y0 = std::max(fy, int32_t(cy0)), y1 = std::min(ly, int32_t(cy1));
+    if (x1 <= x0 || y1 <= y0) return true;
+    if (row_.size() < size_t(x1 - x0)) row_.resize(size_t(x1 - x0));
+    int32_t y = y0;
+    while (y < y1) {
+      const int32_t yc = cy[y == fy ? 0 : y == ly - 1 ? 2 : 1];
+      // Rows of one coverage go in one call.
+      int32_t end = y + 1;
+      while (end < y1 && cy[end == fy ? 0 : end == ly - 1 ? 2 : 1] == yc) ++end;
+      for (int32_t x = x0; x < x1; ++x) {
+        const int32_t c = cx[x == fx ? 0 : x == lx - 1 ? 2 : 1] * yc / 256;
+        row_[size_t(x - x0)] = uint8_t(std::min(c, 255));
+      }
+      target_->BlendMask(x0, y, x1 - x0, end - y, row_.data(), 0, color);
+      y = end;
+    }
+    return true;
+  }
+  for (int i = 0; i < count; ++i) {
+    const PixelBox& p = pixels[i];
+    const int32_t x0 = int32_t(std::max(p.x0, cx0)), y0 = int32_t(std::max(p.y0, cy0));
+    const int32_t x1 = int32_t(std::min(p.x1, cx1)), y1 = int32_t(std::min(p.y1, cy1));
+    if (x1 <= x0 || y1 <= y0) continue;
+    if (ones_.size() < size_t(x1 - x0)) ones_.assign(size_t(x1 - x0), 255);
+    target_->BlendMask(x0, y0, x1 - x0, y1 - y0, ones_.data(), 0, color);
+  }
+  return true;
+}
+
 int32_t EngineImpl::DrawGeometry(Pen* pen, Brush* brush, const PathGeometry& g) {
   return Guard([&]() -> int32_t {
     if (g.Empty()) return 1;
@@ -175,14 +345,15 @@ int32_t EngineImpl::DrawGeometry(Pen* pen, Brush* brush, const PathGeometry& g) 
     int32_t rc = 1;
     Color solid{};
     if (fill && SolidColor(brush, solid)) {
-      rc = RenderSolid(b, solid, [&](cairo_t* cr, const Affine& base, int32_t, int32_t) { fillPath(cr, base); });
+      if (!DrawPixelBoxes(g, nullptr, false, solid))
+        rc = RenderSolid(b, solid, [&](cairo_t* cr, const Affine& base, int32_t, int32_t) { fillPath(cr, base); });
     } else if (fill) {
       rc = Render(b, [&](cairo_t* cr, const Affine& base, int32_t tx, int32_t ty) {
         SetBrushSource(cr, brush, base, tx, ty);
         fillPath(cr, base);
       });
     }
-    if (rc == 1 && ps.visible) {
+    if (rc == 1 && ps.visible && !DrawPixelBoxes(g, pen, true, ColorFromWord(pen->GetColor()))) {
       rc = RenderSolid(b, ColorFromWord(pen->GetColor()), [&](cairo_t* cr, const Affine& base, int32_t, int32_t) {
         StrokePath(cr, pen, ps, g, base, smoothing);
       });

@@ -366,3 +366,81 @@ TEST(DrawShapes, MeasuringEngineAcceptsDrawing) {
 }
 
 }  // namespace
+
+namespace pixel_boxes {
+
+// One scene of rectangles and straight lines drawn with or without the
+// whole-pixel shortcut: the bytes must be the same.
+struct Scene {
+  int bpp, smoothing;
+  double x, y, w, h;  // rectangle (or line from x,y to x+w,y+h when line)
+  int kind;           // 0 fill, 1 stroke of the rectangle, 2 fill and stroke, 3 line
+  double penWidth;
+  uint8_t alpha;
+  double scale, shift;  // world transform
+  bool clip;
+};
+
+std::vector<uint8_t> Draw(const Scene& s, bool exact) {
+  TestBitmap bmp(48, 40, s.bpp, VK_VIEW_TOPLEFT, VK_ORDER_BGR, 200);
+  EngineHolder e(&bmp.h);
+  static_cast<vkdrw::EngineImpl*>(e.e)->SetExactBoxes(exact);
+  e.e->SetSmoothingMode(s.smoothing);
+  vkdrw::Matrix m{};
+  m.m11 = m.m22 = s.scale;
+  m.dx = m.dy = s.shift;
+  e.e->SetTransform(&m);
+  if (s.clip) {
+    const vkdrw::RectD r{3, 4, 30, 25};
+    e.e->SetClipRect(&r, vkdrw::CombineReplace);
+  }
+  const vkdrw::Color pc{s.alpha, 0, 0, 255};
+  vkdrw::Pen* pen = nullptr;
+  e.e->CreatePen(&pen, &pc, 0, s.penWidth);
+  e.Keep(pen);
+  vkdrw::Brush* brush = e.Brush(kRed, s.alpha);
+  if (s.kind == 3) {
+    e.e->DrawLine(pen, s.x, s.y, s.x + s.w, s.y + s.h);
+  } else {
+    e.e->DrawRectangle(s.kind == 0 ? nullptr : pen, s.kind == 1 ? nullptr : brush, s.x, s.y, s.w, s.h);
+  }
+  return bmp.bytes;
+}
+
+}  // namespace pixel_boxes
+
+TEST(DrawShapes, WholePixelBoxesEqualCairosPixels) {
+  using pixel_boxes::Scene;
+  const double offsets[] = {0, 0.5, 0.25, 1.0 / 3};
+  const double pens[] = {0, 1, 2, 3, 0.5};
+  int cases = 0, differ = 0;
+  for (int bpp : {24, 32, 8})
+    for (int smoothing : {vkdrw::SmoothingOff, vkdrw::SmoothingOn})
+      for (double off : offsets)
+        for (int kind = 0; kind < 4; ++kind)
+          for (double pen : pens)
+            for (uint8_t alpha : {uint8_t(255), uint8_t(128)})
+              for (int t = 0; t < 3; ++t) {
+                if (kind == 0 && pen != 1) continue;
+                const double scale = t == 2 ? 2 : 1, shift = t == 1 ? 0.5 : 0;
+                const bool clip = (cases & 1) != 0;
+                Scene s{bpp, smoothing, 5 + off, 6 + off, 20 + off, kind == 3 ? 0.0 : 12.0, kind, pen, alpha,
+                        scale, shift, clip};
+                std::vector<Scene> scenes{s};
+                if (kind == 3) {  // a vertical line too
+                  scenes.push_back(s);
+                  scenes.back().w = 0;
+                  scenes.back().h = 14 + off;
+                }
+                for (const Scene& c : scenes) {
+                  ++cases;
+                  const bool same = pixel_boxes::Draw(c, true) == pixel_boxes::Draw(c, false);
+                  differ += !same;
+                  EXPECT_TRUE(same) << "bpp " << bpp << " smoothing " << smoothing << " offset " << off << " kind "
+                                    << kind << " pen " << pen << " alpha " << int(alpha) << " transform " << t
+                                    << " clip " << clip << (c.w == 0 ? " vertical" : "");
+                }
+              }
+  EXPECT_GT(cases, 500);
+  EXPECT_EQ(differ, 0);
+}
