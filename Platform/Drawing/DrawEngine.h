@@ -180,7 +180,7 @@ class EngineImpl : public Object<Engine> {
   int32_t MeasureLayoutAny(const Char* text, int32_t length, Font* font, const RectD* layout, StringFormat* format,
                            RectD* out, int32_t* charsFitted, int32_t* linesFilled);
   bool DrawGlyphsDirect(const struct TextBlock& block, FontImpl* font, const Color& color);
-  bool DrawPixelBoxes(const PathGeometry& g, Pen* pen, bool stroke, const Color& color);
+  bool DrawPixelBoxes(const PathGeometry& g, Pen* pen, bool stroke, const Color& color, RectD deviceBounds);
 
   GraphicsState state_;
   double dpi_ = 96.0;

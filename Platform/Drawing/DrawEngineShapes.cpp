@@ -174,9 +174,9 @@ bool FigureRect(const PathGeometry& g, const PathGeometry::Figure& f, const Affi
   return true;
 }
 
-// A box edge on a half pixel at least (false otherwise); without
-// antialiasing the pixel edge that pixel centres give (a centre on the edge
-// belongs to the box below or to the right).
+// A box edge on a half pixel (false otherwise); without antialiasing the
+// pixel edge that pixel centres give (a centre on the edge belongs to the
+// box below or to the right).
 bool PixelEdge(double v, bool antialias, double& out) {
   if (!(std::fabs(v) < 1e6)) return false;
   const double twice = v * 2;
@@ -185,24 +185,13 @@ bool PixelEdge(double v, bool antialias, double& out) {
   return true;
 }
 
-// Coverage of the pixels [first, last) along one axis by the span [a, b)
-// whose ends lie on half pixels: 256 per whole pixel.
-void SpanCoverage(double a, double b, int32_t& first, int32_t& last, int32_t cover[3]) {
-  first = int32_t(std::floor(a));
-  last = int32_t(std::ceil(b));
-  cover[0] = a == std::floor(a) ? 256 : 128;  // first pixel
-  cover[2] = b == std::ceil(b) ? 256 : 128;   // last pixel
-  cover[1] = 256;
-  if (last - first == 1) cover[0] = cover[2] = int32_t((b - a) * 256);
-}
-
 }  // namespace
 
 // Solid fills of axis-aligned rectangles and solid strokes of single
 // axis-aligned segments or rectangles whose coverage is whole pixels: the
 // pixels Cairo would cover, blended straight into the bitmap. False (nothing
 // drawn) for anything else.
-bool EngineImpl::DrawPixelBoxes(const PathGeometry& g, Pen* pen, bool stroke, const Color& color) {
+bool EngineImpl::DrawPixelBoxes(const PathGeometry& g, Pen* pen, bool stroke, const Color& color, RectD b) {
   if (!exactBoxes_ || !target_) return false;
   const Affine device = DeviceTransform();
   if (device.b != 0 || device.c != 0) return false;
@@ -268,40 +257,80 @@ bool EngineImpl::DrawPixelBoxes(const PathGeometry& g, Pen* pen, bool stroke, co
   }
   // Every edge is checked before anything is drawn.
   PixelBox pixels[4];
-  for (int i = 0; i < count; ++i) {
-    PixelBox& p = pixels[i];
-    if (!PixelEdge(boxes[i].x0, antialias, p.x0) || !PixelEdge(boxes[i].y0, antialias, p.y0) ||
-        !PixelEdge(boxes[i].x1, antialias, p.x1) || !PixelEdge(boxes[i].y1, antialias, p.y1))
-      return false;
-  }
   bool whole = true;
-  for (int i = 0; i < count; ++i) {
-    const PixelBox& p = pixels[i];
-    whole = whole && p.x0 == std::floor(p.x0) && p.y0 == std::floor(p.y0) && p.x1 == std::floor(p.x1) &&
+  for (int i = 0; i < count && whole; ++i) {
+    PixelBox& p = pixels[i];
+    whole = PixelEdge(boxes[i].x0, antialias, p.x0) && PixelEdge(boxes[i].y0, antialias, p.y0) &&
+            PixelEdge(boxes[i].x1, antialias, p.x1) && PixelEdge(boxes[i].y1, antialias, p.y1) &&
+            p.x0 == std::floor(p.x0) && p.y0 == std::floor(p.y0) && p.x1 == std::floor(p.x1) &&
             p.y1 == std::floor(p.y1);
   }
+  if (!whole && !antialias) return false;
   if (!whole) {
-    // Half-pixel edges with antialiasing: one box only (strips of a framed
-    // rectangle would share their edge pixels), at Cairo's 1/256 coverage.
-    const PixelBox& p = pixels[0];
-    if (count != 1 || !(p.x1 > p.x0) || !(p.y1 > p.y0)) return false;
-    int32_t fx, lx, fy, ly, cx[3], cy[3];
-    SpanCoverage(p.x0, p.x1, fx, lx, cx);
-    SpanCoverage(p.y0, p.y1, fy, ly, cy);
-    const int32_t x0 = std::max(fx, int32_t(cx0)), x1 = std::min(lx, int32_t(cx1));
-    const int32_t y0 = std::max(fy, int32_t(cy0)), y1 = std::min(ly, int32_t(cy1));
+    // Other edges with antialiasing: one box only (strips of a framed
+    // rectangle would share their edge pixels), its coverage computed as
+    // Cairo's box rasteriser does, from the 24.8 fixed-point coordinates it
+    // makes in the one tile RenderTiles would use.
+    if (count != 1) return false;
+    if (state_.hasClip) {
+      RectD c{};
+      state_.clip.Bounds(c);
+      const double bx0 = std::max(b.x, c.x), by0 = std::max(b.y, c.y);
+      b = {bx0, by0, std::min(b.x + b.width, c.x + c.width) - bx0, std::min(b.y + b.height, c.y + c.height) - by0};
+    }
+    if (!(b.width > 0) || !(b.height > 0)) return true;
+    const double fx0 = std::max(0.0, std::floor(b.x)), fy0 = std::max(0.0, std::floor(b.y));
+    const double fx1 = std::min(double(target_->Width()), std::ceil(b.x + b.width));
+    const double fy1 = std::min(double(target_->Height()), std::ceil(b.y + b.height));
+    if (!(fx1 > fx0) || !(fy1 > fy0)) return true;
+    if (fx1 - fx0 > tileLimit_ || fy1 - fy0 > tileLimit_) return false;
+    const int32_t lx0 = std::max(0, int32_t(fx0) - 2), ly0 = std::max(0, int32_t(fy0) - 2);
+    const Affine base = device.Then(Affine::Translate(-lx0, -ly0));
+    auto fixed = [](double v) { return int64_t(std::nearbyint(v * 256)); };
+    auto tx = [&](const PointD& p) { return fixed((base.a * p.x + base.c * p.y) + base.e); };
+    auto ty = [&](const PointD& p) { return fixed((base.b * p.x + base.d * p.y) + base.f); };
+    int64_t X0, Y0, X1, Y1;
+    const PointD p0 = g.points[f.begin];
+    if (!stroke) {
+      const PointD p2 = g.points[f.begin + 2];
+      X0 = std::min(tx(p0), tx(p2)), X1 = std::max(tx(p0), tx(p2));
+      Y0 = std::min(ty(p0), ty(p2)), Y1 = std::max(ty(p0), ty(p2));
+    } else {
+      if (f.end - f.begin != 2 || f.closed) return false;
+      const PointD p1 = g.points[f.begin + 1];
+      const double w = pen->GetWidth();
+      // Half the pen in fixed point: the transform's scale for a pen of
+      // world width, one device pixel for a hairline.
+      const int64_t hx = fixed(w == 0 ? 0.5 : std::fabs(base.a) * w / 2.0);
+      const int64_t hy = fixed(w == 0 ? 0.5 : std::fabs(base.d) * w / 2.0);
+      X0 = std::min(tx(p0), tx(p1)), X1 = std::max(tx(p0), tx(p1));
+      Y0 = std::min(ty(p0), ty(p1)), Y1 = std::max(ty(p0), ty(p1));
+      if (Y0 == Y1 && X0 != X1) {
+        Y0 -= hy, Y1 += hy;
+      } else if (X0 == X1 && Y0 != Y1) {
+        X0 -= hx, X1 += hx;
+      } else {
+        return false;
+      }
+    }
+    if (X1 <= X0 || Y1 <= Y0) return true;
+    // Pixels of the box in page coordinates, cut to the clip and the page.
+    const int32_t px0 = int32_t(X0 >> 8), px1 = int32_t((X1 + 255) >> 8);
+    const int32_t py0 = int32_t(Y0 >> 8), py1 = int32_t((Y1 + 255) >> 8);
+    auto overlap = [](int64_t a, int64_t z, int32_t pixel) {
+      return std::max<int64_t>(0, std::min<int64_t>(z, int64_t(pixel + 1) * 256) - std::max<int64_t>(a, int64_t(pixel) * 256));
+    };
+    const int32_t x0 = std::max(px0 + lx0, int32_t(cx0)), x1 = std::min(px1 + lx0, int32_t(cx1));
+    const int32_t y0 = std::max(py0 + ly0, int32_t(cy0)), y1 = std::min(py1 + ly0, int32_t(cy1));
     if (x1 <= x0 || y1 <= y0) return true;
     if (row_.size() < size_t(x1 - x0)) row_.resize(size_t(x1 - x0));
     int32_t y = y0;
     while (y < y1) {
-      const int32_t yc = cy[y == fy ? 0 : y == ly - 1 ? 2 : 1];
-      // Rows of one coverage go in one call.
-      int32_t end = y + 1;
-      while (end < y1 && cy[end == fy ? 0 : end == ly - 1 ? 2 : 1] == yc) ++end;
-      for (int32_t x = x0; x < x1; ++x) {
-        const int32_t c = cx[x == fx ? 0 : x == lx - 1 ? 2 : 1] * yc / 256;
-        row_[size_t(x - x0)] = uint8_t(std::min(c, 255));
-      }
+      const int64_t oy = overlap(Y0, Y1, y - ly0);
+      int32_t end = y + 1;  // rows of one coverage go in one call
+      while (end < y1 && overlap(Y0, Y1, end - ly0) == oy) ++end;
+      for (int32_t x = x0; x < x1; ++x)
+        row_[size_t(x - x0)] = uint8_t(std::min<int64_t>(255, (overlap(X0, X1, x - lx0) * oy) >> 8));
       target_->BlendMask(x0, y, x1 - x0, end - y, row_.data(), 0, color);
       y = end;
     }
@@ -345,7 +374,7 @@ int32_t EngineImpl::DrawGeometry(Pen* pen, Brush* brush, const PathGeometry& g) 
     int32_t rc = 1;
     Color solid{};
     if (fill && SolidColor(brush, solid)) {
-      if (!DrawPixelBoxes(g, nullptr, false, solid))
+      if (!DrawPixelBoxes(g, nullptr, false, solid, b))
         rc = RenderSolid(b, solid, [&](cairo_t* cr, const Affine& base, int32_t, int32_t) { fillPath(cr, base); });
     } else if (fill) {
       rc = Render(b, [&](cairo_t* cr, const Affine& base, int32_t tx, int32_t ty) {
@@ -353,7 +382,7 @@ int32_t EngineImpl::DrawGeometry(Pen* pen, Brush* brush, const PathGeometry& g) 
         fillPath(cr, base);
       });
     }
-    if (rc == 1 && ps.visible && !DrawPixelBoxes(g, pen, true, ColorFromWord(pen->GetColor()))) {
+    if (rc == 1 && ps.visible && !DrawPixelBoxes(g, pen, true, ColorFromWord(pen->GetColor()), b)) {
       rc = RenderSolid(b, ColorFromWord(pen->GetColor()), [&](cairo_t* cr, const Affine& base, int32_t, int32_t) {
         StrokePath(cr, pen, ps, g, base, smoothing);
       });

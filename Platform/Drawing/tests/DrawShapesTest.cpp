@@ -444,3 +444,28 @@ TEST(DrawShapes, WholePixelBoxesEqualCairosPixels) {
   EXPECT_GT(cases, 500);
   EXPECT_EQ(differ, 0);
 }
+
+TEST(DrawShapes, AntialiasedBoxesAtAnyPhaseEqualCairosPixels) {
+  // Lines and filled rectangles at fractional positions, sizes, pen widths
+  // and scales: the shortcut computes Cairo's own box coverage.
+  using pixel_boxes::Scene;
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return double(seed >> 8) / double(1u << 24);
+  };
+  int differ = 0;
+  for (int i = 0; i < 600; ++i) {
+    const int kind = i % 3 == 0 ? 0 : 3;
+    const double pens[] = {0, 1, 1.5, 0.75, 2.25};
+    Scene s{i % 4 == 0 ? 32 : 24, vkdrw::SmoothingOn, 2 + next() * 10, 2 + next() * 10, 1 + next() * 20,
+            kind == 3 ? 0.0 : 0.3 + next() * 15, kind, pens[i % 5], uint8_t(i % 7 == 0 ? 128 : 255),
+            i % 6 == 0 ? 1.37 : 1.0, i % 5 == 0 ? next() : 0.0, i % 8 == 0};
+    if (kind == 3 && i % 2) std::swap(s.w, s.h);  // vertical
+    const bool same = pixel_boxes::Draw(s, true) == pixel_boxes::Draw(s, false);
+    differ += !same;
+    EXPECT_TRUE(same) << "case " << i << " at " << s.x << "," << s.y << " size " << s.w << "x" << s.h << " pen "
+                      << s.penWidth << " kind " << kind;
+  }
+  EXPECT_EQ(differ, 0);
+}
