@@ -265,13 +265,13 @@ bool EngineImpl::DrawPixelBoxes(const PathGeometry& g, Pen* pen, bool stroke, co
             p.x0 == std::floor(p.x0) && p.y0 == std::floor(p.y0) && p.x1 == std::floor(p.x1) &&
             p.y1 == std::floor(p.y1);
   }
-  if (!whole && !antialias) return false;
   if (!whole) {
-    // Other edges with antialiasing: one box only (strips of a framed
-    // rectangle would share their edge pixels), its coverage computed as
-    // Cairo's box rasteriser does, from the 24.8 fixed-point coordinates it
-    // makes in the one tile RenderTiles would use.
-    if (count != 1) return false;
+    // Other edges: the pixels Cairo's box rasteriser gives, from the 24.8
+    // fixed-point coordinates it makes in the one tile RenderTiles would
+    // use. With antialiasing one box only (strips of a framed rectangle
+    // would share their edge pixels); without, edges round to the nearest
+    // pixel edge, halves down.
+    if (count != 1 && antialias) return false;
     if (state_.hasClip) {
       RectD c{};
       state_.clip.Bounds(c);
@@ -290,28 +290,65 @@ bool EngineImpl::DrawPixelBoxes(const PathGeometry& g, Pen* pen, bool stroke, co
     auto tx = [&](const PointD& p) { return fixed((base.a * p.x + base.c * p.y) + base.e); };
     auto ty = [&](const PointD& p) { return fixed((base.b * p.x + base.d * p.y) + base.f); };
     int64_t X0, Y0, X1, Y1;
+    int64_t fixedBoxes[4][4];
+    int fixedCount = 1;
     const PointD p0 = g.points[f.begin];
     if (!stroke) {
       const PointD p2 = g.points[f.begin + 2];
       X0 = std::min(tx(p0), tx(p2)), X1 = std::max(tx(p0), tx(p2));
       Y0 = std::min(ty(p0), ty(p2)), Y1 = std::max(ty(p0), ty(p2));
     } else {
-      if (f.end - f.begin != 2 || f.closed) return false;
-      const PointD p1 = g.points[f.begin + 1];
       const double w = pen->GetWidth();
       // Half the pen in fixed point: the transform's scale for a pen of
       // world width, one device pixel for a hairline.
       const int64_t hx = fixed(w == 0 ? 0.5 : std::fabs(base.a) * w / 2.0);
       const int64_t hy = fixed(w == 0 ? 0.5 : std::fabs(base.d) * w / 2.0);
-      X0 = std::min(tx(p0), tx(p1)), X1 = std::max(tx(p0), tx(p1));
-      Y0 = std::min(ty(p0), ty(p1)), Y1 = std::max(ty(p0), ty(p1));
-      if (Y0 == Y1 && X0 != X1) {
-        Y0 -= hy, Y1 += hy;
-      } else if (X0 == X1 && Y0 != Y1) {
-        X0 -= hx, X1 += hx;
+      if (count == 4) {
+        const PointD p2 = g.points[f.begin + 2];
+        const int64_t r0 = std::min(tx(p0), tx(p2)), r1 = std::max(tx(p0), tx(p2));
+        const int64_t s0 = std::min(ty(p0), ty(p2)), s1 = std::max(ty(p0), ty(p2));
+        if (r1 <= r0 || s1 <= s0) return false;
+        if (r0 + hx >= r1 - hx || s0 + hy >= s1 - hy) {
+          X0 = r0 - hx, X1 = r1 + hx, Y0 = s0 - hy, Y1 = s1 + hy;
+        } else {
+          const int64_t strips[4][4] = {{r0 - hx, s0 - hy, r1 + hx, s0 + hy},
+                                        {r0 - hx, s1 - hy, r1 + hx, s1 + hy},
+                                        {r0 - hx, s0 + hy, r0 + hx, s1 - hy},
+                                        {r1 - hx, s0 + hy, r1 + hx, s1 - hy}};
+          std::memcpy(fixedBoxes, strips, sizeof strips);
+          fixedCount = 4;
+          X0 = Y0 = X1 = Y1 = 0;
+        }
       } else {
-        return false;
+        if (f.end - f.begin != 2 || f.closed) return false;
+        const PointD p1 = g.points[f.begin + 1];
+        X0 = std::min(tx(p0), tx(p1)), X1 = std::max(tx(p0), tx(p1));
+        Y0 = std::min(ty(p0), ty(p1)), Y1 = std::max(ty(p0), ty(p1));
+        if (Y0 == Y1 && X0 != X1) {
+          Y0 -= hy, Y1 += hy;
+        } else if (X0 == X1 && Y0 != Y1) {
+          X0 -= hx, X1 += hx;
+        } else {
+          return false;
+        }
       }
+    }
+    if (fixedCount == 1) {
+      const int64_t one[4] = {X0, Y0, X1, Y1};
+      std::memcpy(fixedBoxes[0], one, sizeof one);
+    }
+    if (!antialias) {
+      // Whole pixels: an edge rounds to the nearest pixel edge, halves down.
+      auto edge = [](int64_t v) { return int32_t((v + 127) >> 8); };
+      for (int i = 0; i < fixedCount; ++i) {
+        const int64_t* q = fixedBoxes[i];
+        const int32_t x0 = std::max(edge(q[0]) + lx0, int32_t(cx0)), x1 = std::min(edge(q[2]) + lx0, int32_t(cx1));
+        const int32_t y0 = std::max(edge(q[1]) + ly0, int32_t(cy0)), y1 = std::min(edge(q[3]) + ly0, int32_t(cy1));
+        if (x1 <= x0 || y1 <= y0) continue;
+        if (ones_.size() < size_t(x1 - x0)) ones_.assign(size_t(x1 - x0), 255);
+        target_->BlendMask(x0, y0, x1 - x0, y1 - y0, ones_.data(), 0, color);
+      }
+      return true;
     }
     if (X1 <= X0 || Y1 <= Y0) return true;
     // Pixels of the box in page coordinates, cut to the clip and the page.

@@ -445,9 +445,10 @@ TEST(DrawShapes, WholePixelBoxesEqualCairosPixels) {
   EXPECT_EQ(differ, 0);
 }
 
-TEST(DrawShapes, AntialiasedBoxesAtAnyPhaseEqualCairosPixels) {
-  // Lines and filled rectangles at fractional positions, sizes, pen widths
-  // and scales: the shortcut computes Cairo's own box coverage.
+TEST(DrawShapes, BoxesAtAnyPhaseEqualCairosPixels) {
+  // Lines, filled and framed rectangles at fractional positions, sizes, pen
+  // widths and scales, with and without antialiasing: the shortcut computes
+  // Cairo's own box coverage.
   using pixel_boxes::Scene;
   uint32_t seed = 12345;
   auto next = [&seed] {
@@ -455,10 +456,10 @@ TEST(DrawShapes, AntialiasedBoxesAtAnyPhaseEqualCairosPixels) {
     return double(seed >> 8) / double(1u << 24);
   };
   int differ = 0;
-  for (int i = 0; i < 600; ++i) {
-    const int kind = i % 3 == 0 ? 0 : 3;
+  for (int i = 0; i < 900; ++i) {
+    const int kind = i % 3 == 0 ? 0 : i % 3 == 1 ? 3 : (i / 3) % 3;  // fills, lines, framed rectangles
     const double pens[] = {0, 1, 1.5, 0.75, 2.25};
-    Scene s{i % 4 == 0 ? 32 : 24, vkdrw::SmoothingOn, 2 + next() * 10, 2 + next() * 10, 1 + next() * 20,
+    Scene s{i % 4 == 0 ? 32 : 24, i % 9 < 5 ? vkdrw::SmoothingOn : vkdrw::SmoothingOff, 2 + next() * 10, 2 + next() * 10, 1 + next() * 20,
             kind == 3 ? 0.0 : 0.3 + next() * 15, kind, pens[i % 5], uint8_t(i % 7 == 0 ? 128 : 255),
             i % 6 == 0 ? 1.37 : 1.0, i % 5 == 0 ? next() : 0.0, i % 8 == 0};
     if (kind == 3 && i % 2) std::swap(s.w, s.h);  // vertical
