@@ -138,8 +138,8 @@ class EngineImpl : public Object<Engine> {
   double TextDpi() const;
   // Largest tile edge; tests lower it to compare banded with whole drawing.
   void SetTileLimit(int32_t limit) { tileLimit_ = limit > 0 ? limit : 2048; }
-  // Whole-pixel rectangles and lines drawn without Cairo (on by default);
-  // tests turn it off to compare with Cairo's pixels.
+  // Solid axis-aligned rectangles and lines drawn without Cairo (on by
+  // default); tests turn it off to compare with Cairo's pixels.
   void SetExactBoxes(bool on) { exactBoxes_ = on; }
 
   // Runs draw(cr, base) for every tile that device bounds touch, with the

@@ -188,9 +188,9 @@ bool PixelEdge(double v, bool antialias, double& out) {
 }  // namespace
 
 // Solid fills of axis-aligned rectangles and solid strokes of single
-// axis-aligned segments or rectangles whose coverage is whole pixels: the
-// pixels Cairo would cover, blended straight into the bitmap. False (nothing
-// drawn) for anything else.
+// axis-aligned segments or rectangles, under an axis-aligned transform: the
+// coverage Cairo's box rasteriser would give, blended straight into the
+// bitmap without a Cairo surface. False (nothing drawn) for anything else.
 bool EngineImpl::DrawPixelBoxes(const PathGeometry& g, Pen* pen, bool stroke, const Color& color, RectD b) {
   if (!exactBoxes_ || !target_) return false;
   const Affine device = DeviceTransform();
