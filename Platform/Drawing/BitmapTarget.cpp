@@ -250,6 +250,19 @@ void BitmapTarget::BlendMask(int32_t x, int32_t y, int32_t w, int32_t h, const u
             i += 8;
             continue;
           }
+          // Some covered: the eight one by one, without testing them again.
+          for (const int32_t stop = i + 8; i < stop; ++i) {
+            const uint32_t cover = m[i];
+            if (!cover) continue;
+            const uint32_t a = c.a == 255 ? cover : Mul255(cover, c.a);
+            uint8_t* p = d + int64_t(i) * step;
+            if (a == 255) {
+              p[0] = c0; p[1] = c1; p[2] = c2;
+            } else {
+              p[0] = Lerp(p[0], c0, a); p[1] = Lerp(p[1], c1, a); p[2] = Lerp(p[2], c2, a);
+            }
+          }
+          continue;
         }
         const uint32_t cover = m[i];
         if (cover) {

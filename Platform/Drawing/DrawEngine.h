@@ -138,6 +138,9 @@ class EngineImpl : public Object<Engine> {
   double TextDpi() const;
   // Largest tile edge; tests lower it to compare banded with whole drawing.
   void SetTileLimit(int32_t limit) { tileLimit_ = limit > 0 ? limit : 2048; }
+  // Solid axis-aligned rectangles and lines drawn without Cairo (on by
+  // default); tests turn it off to compare with Cairo's pixels.
+  void SetExactBoxes(bool on) { exactBoxes_ = on; }
 
   // Runs draw(cr, base) for every tile that device bounds touch, with the
   // tile's pixels loaded and stored around it; base maps world to tile.
@@ -177,6 +180,7 @@ class EngineImpl : public Object<Engine> {
   int32_t MeasureLayoutAny(const Char* text, int32_t length, Font* font, const RectD* layout, StringFormat* format,
                            RectD* out, int32_t* charsFitted, int32_t* linesFilled);
   bool DrawGlyphsDirect(const struct TextBlock& block, FontImpl* font, const Color& color);
+  bool DrawPixelBoxes(const PathGeometry& g, Pen* pen, bool stroke, const Color& color, RectD deviceBounds);
 
   GraphicsState state_;
   double dpi_ = 96.0;
@@ -188,6 +192,9 @@ class EngineImpl : public Object<Engine> {
   std::vector<uint32_t> tile_;
   int32_t tileW_ = 0, tileH_ = 0;
   std::vector<uint8_t> mask_;
+  std::vector<uint8_t> ones_;  // full coverage for whole-pixel boxes
+  std::vector<uint8_t> row_;   // one row of partial coverage
+  bool exactBoxes_ = true;
 };
 
 }  // namespace vkdrw

@@ -2,6 +2,7 @@
 // tile by tile into the target.
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -148,6 +149,241 @@ namespace {
 thread_local bool inClippedDraw = false;
 }  // namespace
 
+namespace {
+
+// Device-space rectangle, edges in pixels.
+struct PixelBox {
+  double x0, y0, x1, y1;
+};
+
+// The axis-aligned rectangle of a figure of four corners (a fifth may repeat
+// the first), in device space; false for any other figure.
+bool FigureRect(const PathGeometry& g, const PathGeometry::Figure& f, const Affine& m, PixelBox& out) {
+  size_t n = f.end - f.begin;
+  if (n != 4 && n != 5) return false;
+  PointD p[5];
+  for (size_t i = 0; i < n; ++i) {
+    if (PathGeometry::IsBezier(g.types[f.begin + i])) return false;
+    p[i] = m.Apply(g.points[f.begin + i]);
+  }
+  if (n == 5 && (p[4].x != p[0].x || p[4].y != p[0].y)) return false;
+  const bool across = p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
+  const bool down = p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
+  if (!across && !down) return false;
+  out = {std::min(p[0].x, p[2].x), std::min(p[0].y, p[2].y), std::max(p[0].x, p[2].x), std::max(p[0].y, p[2].y)};
+  return true;
+}
+
+// A box edge on a half pixel (false otherwise); without antialiasing the
+// pixel edge that pixel centres give (a centre on the edge belongs to the
+// box below or to the right).
+bool PixelEdge(double v, bool antialias, double& out) {
+  if (!(std::fabs(v) < 1e6)) return false;
+  const double twice = v * 2;
+  if (twice != std::floor(twice)) return false;
+  out = antialias ? v : std::ceil(v - 0.5);
+  return true;
+}
+
+}  // namespace
+
+// Solid fills of axis-aligned rectangles and solid strokes of single
+// axis-aligned segments or rectangles, under an axis-aligned transform: the
+// coverage Cairo's box rasteriser would give, blended straight into the
+// bitmap without a Cairo surface. False (nothing drawn) for anything else.
+bool EngineImpl::DrawPixelBoxes(const PathGeometry& g, Pen* pen, bool stroke, const Color& color, RectD b) {
+  if (!exactBoxes_ || !target_) return false;
+  const Affine device = DeviceTransform();
+  if (device.b != 0 || device.c != 0) return false;
+  for (int32_t t : g.types)
+    if (PathGeometry::IsBezier(t)) return false;
+  std::vector<PathGeometry::Figure> figures;
+  g.Figures(figures);
+  if (figures.size() != 1) return false;
+  const PathGeometry::Figure& f = figures[0];
+  PixelBox boxes[4];
+  int count = 0;
+  if (!stroke) {
+    if (!FigureRect(g, f, device, boxes[0])) return false;
+    count = 1;
+  } else {
+    auto* impl = dynamic_cast<PenImpl*>(pen);
+    if (!impl || impl->alignment == PenAlignInset || impl->lineCap != CapFlat || impl->lineJoin != JoinMiter ||
+        impl->dashStyle != 0 || !impl->Dashes().empty())
+      return false;
+    const double w = impl->width;
+    if (!std::isfinite(w) || w < 0) return false;
+    // Half the pen across a vertical line (hx) and a horizontal one (hy).
+    const double hx = w == 0 ? 0.5 : w * std::fabs(device.a) / 2, hy = w == 0 ? 0.5 : w * std::fabs(device.d) / 2;
+    const size_t n = f.end - f.begin;
+    if (n == 2 && !f.closed) {
+      const PointD a = device.Apply(g.points[f.begin]), b = device.Apply(g.points[f.begin + 1]);
+      if (a.y == b.y && a.x != b.x)
+        boxes[0] = {std::min(a.x, b.x), a.y - hy, std::max(a.x, b.x), a.y + hy};
+      else if (a.x == b.x && a.y != b.y)
+        boxes[0] = {a.x - hx, std::min(a.y, b.y), a.x + hx, std::max(a.y, b.y)};
+      else
+        return false;
+      count = 1;
+    } else if (n == 4 && f.closed) {
+      PixelBox r{};
+      if (!FigureRect(g, f, device, r) || !(r.x1 > r.x0) || !(r.y1 > r.y0)) return false;
+      const PixelBox outer{r.x0 - hx, r.y0 - hy, r.x1 + hx, r.y1 + hy};
+      const PixelBox inner{r.x0 + hx, r.y0 + hy, r.x1 - hx, r.y1 - hy};
+      if (!(inner.x1 > inner.x0) || !(inner.y1 > inner.y0)) {
+        boxes[0] = outer;
+        count = 1;
+      } else {
+        boxes[0] = {outer.x0, outer.y0, outer.x1, inner.y0};
+        boxes[1] = {outer.x0, inner.y1, outer.x1, outer.y1};
+        boxes[2] = {outer.x0, inner.y0, inner.x0, inner.y1};
+        boxes[3] = {inner.x1, inner.y0, outer.x1, inner.y1};
+        count = 4;
+      }
+    } else {
+      return false;
+    }
+  }
+  const bool antialias = state_.smoothing == SmoothingOn;
+  double cx0 = 0, cy0 = 0, cx1 = target_->Width(), cy1 = target_->Height();
+  if (state_.hasClip) {
+    RectD c{};
+    if (!state_.clip.IsRect(c)) return false;
+    if (c.x != std::floor(c.x) || c.y != std::floor(c.y) || c.width != std::floor(c.width) ||
+        c.height != std::floor(c.height))
+      return false;
+    cx0 = std::max(cx0, c.x), cy0 = std::max(cy0, c.y);
+    cx1 = std::min(cx1, c.x + c.width), cy1 = std::min(cy1, c.y + c.height);
+  }
+  // Every edge is checked before anything is drawn.
+  PixelBox pixels[4];
+  bool whole = true;
+  for (int i = 0; i < count && whole; ++i) {
+    PixelBox& p = pixels[i];
+    whole = PixelEdge(boxes[i].x0, antialias, p.x0) && PixelEdge(boxes[i].y0, antialias, p.y0) &&
+            PixelEdge(boxes[i].x1, antialias, p.x1) && PixelEdge(boxes[i].y1, antialias, p.y1) &&
+            p.x0 == std::floor(p.x0) && p.y0 == std::floor(p.y0) && p.x1 == std::floor(p.x1) &&
+            p.y1 == std::floor(p.y1);
+  }
+  if (!whole) {
+    // Other edges: the pixels Cairo's box rasteriser gives, from the 24.8
+    // fixed-point coordinates it makes in the one tile RenderTiles would
+    // use. With antialiasing one box only (strips of a framed rectangle
+    // would share their edge pixels); without, edges round to the nearest
+    // pixel edge, halves down.
+    if (count != 1 && antialias) return false;
+    if (state_.hasClip) {
+      RectD c{};
+      state_.clip.Bounds(c);
+      const double bx0 = std::max(b.x, c.x), by0 = std::max(b.y, c.y);
+      b = {bx0, by0, std::min(b.x + b.width, c.x + c.width) - bx0, std::min(b.y + b.height, c.y + c.height) - by0};
+    }
+    if (!(b.width > 0) || !(b.height > 0)) return true;
+    const double fx0 = std::max(0.0, std::floor(b.x)), fy0 = std::max(0.0, std::floor(b.y));
+    const double fx1 = std::min(double(target_->Width()), std::ceil(b.x + b.width));
+    const double fy1 = std::min(double(target_->Height()), std::ceil(b.y + b.height));
+    if (!(fx1 > fx0) || !(fy1 > fy0)) return true;
+    if (fx1 - fx0 > tileLimit_ || fy1 - fy0 > tileLimit_) return false;
+    const int32_t lx0 = std::max(0, int32_t(fx0) - 2), ly0 = std::max(0, int32_t(fy0) - 2);
+    const Affine base = device.Then(Affine::Translate(-lx0, -ly0));
+    auto fixed = [](double v) { return int64_t(std::nearbyint(v * 256)); };
+    auto tx = [&](const PointD& p) { return fixed((base.a * p.x + base.c * p.y) + base.e); };
+    auto ty = [&](const PointD& p) { return fixed((base.b * p.x + base.d * p.y) + base.f); };
+    int64_t X0, Y0, X1, Y1;
+    int64_t fixedBoxes[4][4];
+    int fixedCount = 1;
+    const PointD p0 = g.points[f.begin];
+    if (!stroke) {
+      const PointD p2 = g.points[f.begin + 2];
+      X0 = std::min(tx(p0), tx(p2)), X1 = std::max(tx(p0), tx(p2));
+      Y0 = std::min(ty(p0), ty(p2)), Y1 = std::max(ty(p0), ty(p2));
+    } else {
+      const double w = pen->GetWidth();
+      // Half the pen in fixed point: the transform's scale for a pen of
+      // world width, one device pixel for a hairline.
+      const int64_t hx = fixed(w == 0 ? 0.5 : std::fabs(base.a) * w / 2.0);
+      const int64_t hy = fixed(w == 0 ? 0.5 : std::fabs(base.d) * w / 2.0);
+      if (count == 4) {
+        const PointD p2 = g.points[f.begin + 2];
+        const int64_t r0 = std::min(tx(p0), tx(p2)), r1 = std::max(tx(p0), tx(p2));
+        const int64_t s0 = std::min(ty(p0), ty(p2)), s1 = std::max(ty(p0), ty(p2));
+        if (r1 <= r0 || s1 <= s0) return false;
+        if (r0 + hx >= r1 - hx || s0 + hy >= s1 - hy) {
+          X0 = r0 - hx, X1 = r1 + hx, Y0 = s0 - hy, Y1 = s1 + hy;
+        } else {
+          const int64_t strips[4][4] = {{r0 - hx, s0 - hy, r1 + hx, s0 + hy},
+                                        {r0 - hx, s1 - hy, r1 + hx, s1 + hy},
+                                        {r0 - hx, s0 + hy, r0 + hx, s1 - hy},
+                                        {r1 - hx, s0 + hy, r1 + hx, s1 - hy}};
+          std::memcpy(fixedBoxes, strips, sizeof strips);
+          fixedCount = 4;
+          X0 = Y0 = X1 = Y1 = 0;
+        }
+      } else {
+        if (f.end - f.begin != 2 || f.closed) return false;
+        const PointD p1 = g.points[f.begin + 1];
+        X0 = std::min(tx(p0), tx(p1)), X1 = std::max(tx(p0), tx(p1));
+        Y0 = std::min(ty(p0), ty(p1)), Y1 = std::max(ty(p0), ty(p1));
+        if (Y0 == Y1 && X0 != X1) {
+          Y0 -= hy, Y1 += hy;
+        } else if (X0 == X1 && Y0 != Y1) {
+          X0 -= hx, X1 += hx;
+        } else {
+          return false;
+        }
+      }
+    }
+    if (fixedCount == 1) {
+      const int64_t one[4] = {X0, Y0, X1, Y1};
+      std::memcpy(fixedBoxes[0], one, sizeof one);
+    }
+    if (!antialias) {
+      // Whole pixels: an edge rounds to the nearest pixel edge, halves down.
+      auto edge = [](int64_t v) { return int32_t((v + 127) >> 8); };
+      for (int i = 0; i < fixedCount; ++i) {
+        const int64_t* q = fixedBoxes[i];
+        const int32_t x0 = std::max(edge(q[0]) + lx0, int32_t(cx0)), x1 = std::min(edge(q[2]) + lx0, int32_t(cx1));
+        const int32_t y0 = std::max(edge(q[1]) + ly0, int32_t(cy0)), y1 = std::min(edge(q[3]) + ly0, int32_t(cy1));
+        if (x1 <= x0 || y1 <= y0) continue;
+        if (ones_.size() < size_t(x1 - x0)) ones_.assign(size_t(x1 - x0), 255);
+        target_->BlendMask(x0, y0, x1 - x0, y1 - y0, ones_.data(), 0, color);
+      }
+      return true;
+    }
+    if (X1 <= X0 || Y1 <= Y0) return true;
+    // Pixels of the box in page coordinates, cut to the clip and the page.
+    const int32_t px0 = int32_t(X0 >> 8), px1 = int32_t((X1 + 255) >> 8);
+    const int32_t py0 = int32_t(Y0 >> 8), py1 = int32_t((Y1 + 255) >> 8);
+    auto overlap = [](int64_t a, int64_t z, int32_t pixel) {
+      return std::max<int64_t>(0, std::min<int64_t>(z, int64_t(pixel + 1) * 256) - std::max<int64_t>(a, int64_t(pixel) * 256));
+    };
+    const int32_t x0 = std::max(px0 + lx0, int32_t(cx0)), x1 = std::min(px1 + lx0, int32_t(cx1));
+    const int32_t y0 = std::max(py0 + ly0, int32_t(cy0)), y1 = std::min(py1 + ly0, int32_t(cy1));
+    if (x1 <= x0 || y1 <= y0) return true;
+    if (row_.size() < size_t(x1 - x0)) row_.resize(size_t(x1 - x0));
+    int32_t y = y0;
+    while (y < y1) {
+      const int64_t oy = overlap(Y0, Y1, y - ly0);
+      int32_t end = y + 1;  // rows of one coverage go in one call
+      while (end < y1 && overlap(Y0, Y1, end - ly0) == oy) ++end;
+      for (int32_t x = x0; x < x1; ++x)
+        row_[size_t(x - x0)] = uint8_t(std::min<int64_t>(255, (overlap(X0, X1, x - lx0) * oy) >> 8));
+      target_->BlendMask(x0, y, x1 - x0, end - y, row_.data(), 0, color);
+      y = end;
+    }
+    return true;
+  }
+  for (int i = 0; i < count; ++i) {
+    const PixelBox& p = pixels[i];
+    const int32_t x0 = int32_t(std::max(p.x0, cx0)), y0 = int32_t(std::max(p.y0, cy0));
+    const int32_t x1 = int32_t(std::min(p.x1, cx1)), y1 = int32_t(std::min(p.y1, cy1));
+    if (x1 <= x0 || y1 <= y0) continue;
+    if (ones_.size() < size_t(x1 - x0)) ones_.assign(size_t(x1 - x0), 255);
+    target_->BlendMask(x0, y0, x1 - x0, y1 - y0, ones_.data(), 0, color);
+  }
+  return true;
+}
+
 int32_t EngineImpl::DrawGeometry(Pen* pen, Brush* brush, const PathGeometry& g) {
   return Guard([&]() -> int32_t {
     if (g.Empty()) return 1;
@@ -175,14 +411,15 @@ int32_t EngineImpl::DrawGeometry(Pen* pen, Brush* brush, const PathGeometry& g) 
     int32_t rc = 1;
     Color solid{};
     if (fill && SolidColor(brush, solid)) {
-      rc = RenderSolid(b, solid, [&](cairo_t* cr, const Affine& base, int32_t, int32_t) { fillPath(cr, base); });
+      if (!DrawPixelBoxes(g, nullptr, false, solid, b))
+        rc = RenderSolid(b, solid, [&](cairo_t* cr, const Affine& base, int32_t, int32_t) { fillPath(cr, base); });
     } else if (fill) {
       rc = Render(b, [&](cairo_t* cr, const Affine& base, int32_t tx, int32_t ty) {
         SetBrushSource(cr, brush, base, tx, ty);
         fillPath(cr, base);
       });
     }
-    if (rc == 1 && ps.visible) {
+    if (rc == 1 && ps.visible && !DrawPixelBoxes(g, pen, true, ColorFromWord(pen->GetColor()), b)) {
       rc = RenderSolid(b, ColorFromWord(pen->GetColor()), [&](cairo_t* cr, const Affine& base, int32_t, int32_t) {
         StrokePath(cr, pen, ps, g, base, smoothing);
       });

@@ -138,11 +138,24 @@ int Face::LineSpacing() const {
 }
 
 uint32_t Face::Glyph(uint32_t cp) const {
+  if (cp < firstGlyphs.size()) return firstGlyphs[cp];
   hb_codepoint_t g = 0;
   return hb_font_get_nominal_glyph(hbFont, cp, &g) ? g : 0;
 }
 
-int Face::Advance(uint32_t glyph) const { return hb_font_get_glyph_h_advance(hbFont, glyph); }
+int Face::Advance(uint32_t glyph) const {
+  if (glyph < firstAdvances.size()) return firstAdvances[glyph];
+  return hb_font_get_glyph_h_advance(hbFont, glyph);
+}
+
+void Face::CacheFirstGlyphs() {
+  std::vector<uint32_t> glyphs(256);
+  for (uint32_t cp = 0; cp < 256; ++cp) glyphs[cp] = Glyph(cp);
+  std::vector<int> advances(std::min(512u, hb_face_get_glyph_count(hbFace)));
+  for (uint32_t g = 0; g < advances.size(); ++g) advances[g] = Advance(g);
+  firstGlyphs.swap(glyphs);
+  firstAdvances.swap(advances);
+}
 
 cairo_font_face_t* Face::CairoFace(uint32_t requested) const {
   const bool bold = (requested & FontStyleBold) && !(style & FontStyleBold);
@@ -175,6 +188,7 @@ const Face* FaceTable::MakeFace(hb_blob_t* blob, const std::string& file, int in
   if (f->upem <= 0) f->upem = 1000;
   hb_font_set_scale(f->hbFont, f->upem, f->upem);
   hb_font_make_immutable(f->hbFont);
+  f->CacheFirstGlyphs();
   ReadFaceTables(*f);
   f->cairoFace = MakeCairoFace(blob, index, 0);
   f->cairoFaceBold = MakeCairoFace(blob, index, CAIRO_FT_SYNTHESIZE_BOLD);

@@ -43,6 +43,11 @@ struct Face {
   int LineSpacing() const;
   uint32_t Glyph(uint32_t codepoint) const;
   int Advance(uint32_t glyph) const;
+  // Looked up once when the face is made: the glyphs of the first 256 code
+  // points and the advances of the first glyphs, which most text uses.
+  void CacheFirstGlyphs();
+  std::vector<uint32_t> firstGlyphs;
+  std::vector<int> firstAdvances;
   cairo_font_face_t* CairoFace(uint32_t requestedStyle) const;
 };
 

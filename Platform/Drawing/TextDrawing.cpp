@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "BrushSource.h"
 #include "FontImpl.h"
@@ -17,6 +18,45 @@
 namespace vkdrw {
 
 namespace {
+
+// Decoded texts and layouts kept per thread between calls, so measuring and
+// drawing short texts allocate nothing; a nested call takes a fresh one, and
+// a very long text's buffers are let go afterwards.
+bool Large(const DecodedText& t) { return t.cps.capacity() > 4096; }
+bool Large(const TextBlock& b) { return b.shaped.glyphs.capacity() > 4096 || b.lines.capacity() > 4096; }
+
+template <class T>
+class Scratch {
+ public:
+  Scratch() {
+    static thread_local Kept kept;
+    if (!kept.busy) {
+      kept.busy = true;
+      kept_ = &kept;
+      value_ = &kept.value;
+    } else {
+      own_.reset(new T);
+      value_ = own_.get();
+    }
+  }
+  ~Scratch() {
+    if (!kept_) return;
+    if (Large(kept_->value)) kept_->value = T();
+    kept_->busy = false;
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  T& operator*() { return *value_; }
+
+ private:
+  struct Kept {
+    T value;
+    bool busy = false;
+  };
+  Kept* kept_ = nullptr;
+  T* value_ = nullptr;
+  std::unique_ptr<T> own_;
+};
 
 // Whole lines of height `lh` in `height`, at most `limit`; computed in
 // doubles so that no height or spacing converts out of range.
@@ -230,7 +270,8 @@ bool EngineImpl::DrawGlyphsDirect(const TextBlock& b, FontImpl* font, const Colo
 int32_t EngineImpl::DrawTextLines(const DecodedText& text, FontImpl* font, Brush* brush, const PointD* origin,
                                   const RectD* layout, StringFormat* format) {
   return Guard([&]() -> int32_t {
-    TextBlock b;
+    Scratch<TextBlock> block;
+    TextBlock& b = *block;
     LayoutTextBlock(text, font, TextDpi(), format, origin, layout, b);
     if (b.visible == 0) return 1;
     Color solid{};
@@ -315,7 +356,8 @@ template <class Char>
 int32_t EngineImpl::DrawTextAny(const Char* text, int32_t length, Font* font, Brush* brush, const PointD* origin,
                                 const RectD* layout, StringFormat* format) {
   return Guard([&]() -> int32_t {
-    DecodedText t;
+    Scratch<DecodedText> decoded;
+    DecodedText& t = *decoded;
     FontImpl* f = OurFont(font);
     if (!f || !brush || (origin && !IsFinitePoint(*origin)) || (layout && !IsFiniteRect(*layout)) ||
         !Decode(text, length, t))
@@ -360,8 +402,7 @@ int32_t EngineImpl::DrawStringEx(const char* text, int32_t length, const char*, 
 
 namespace {
 
-int32_t MeasureDecoded(const DecodedText& t, FontImpl* f, double dpi, double* size) {
-  TextBlock b;
+int32_t MeasureDecoded(const DecodedText& t, FontImpl* f, double dpi, double* size, TextBlock& b) {
   StringFormatImpl keepSpaces(AlignNear, AlignNear, FormatMeasureTrailingSpaces | FormatNoWrap);
   const PointD origin{0, 0};
   LayoutTextBlock(t, f, dpi, &keepSpaces, &origin, nullptr, b);
@@ -406,10 +447,12 @@ int32_t MeasureLayout(const DecodedText& t, FontImpl* f, double dpi, const RectD
 template <class Char>
 int32_t EngineImpl::MeasureAny(const Char* text, int32_t length, Font* font, double* size) {
   return Guard([&]() -> int32_t {
-    DecodedText t;
+    Scratch<DecodedText> decoded;
+    Scratch<TextBlock> block;
+    DecodedText& t = *decoded;
     FontImpl* f = OurFont(font);
     if (!f || !size || !Decode(text, length, t)) return VK_ERR_INVALID_PARAMETER;
-    return MeasureDecoded(t, f, TextDpi(), size);
+    return MeasureDecoded(t, f, TextDpi(), size, *block);
   });
 }
 

@@ -366,3 +366,107 @@ TEST(DrawShapes, MeasuringEngineAcceptsDrawing) {
 }
 
 }  // namespace
+
+namespace pixel_boxes {
+
+// One scene of rectangles and straight lines drawn with or without the
+// whole-pixel shortcut: the bytes must be the same.
+struct Scene {
+  int bpp, smoothing;
+  double x, y, w, h;  // rectangle (or line from x,y to x+w,y+h when line)
+  int kind;           // 0 fill, 1 stroke of the rectangle, 2 fill and stroke, 3 line
+  double penWidth;
+  uint8_t alpha;
+  double scale, shift;  // world transform
+  bool clip;
+};
+
+std::vector<uint8_t> Draw(const Scene& s, bool exact) {
+  TestBitmap bmp(48, 40, s.bpp, VK_VIEW_TOPLEFT, VK_ORDER_BGR, 200);
+  EngineHolder e(&bmp.h);
+  static_cast<vkdrw::EngineImpl*>(e.e)->SetExactBoxes(exact);
+  e.e->SetSmoothingMode(s.smoothing);
+  vkdrw::Matrix m{};
+  m.m11 = m.m22 = s.scale;
+  m.dx = m.dy = s.shift;
+  e.e->SetTransform(&m);
+  if (s.clip) {
+    const vkdrw::RectD r{3, 4, 30, 25};
+    e.e->SetClipRect(&r, vkdrw::CombineReplace);
+  }
+  const vkdrw::Color pc{s.alpha, 0, 0, 255};
+  vkdrw::Pen* pen = nullptr;
+  e.e->CreatePen(&pen, &pc, 0, s.penWidth);
+  e.Keep(pen);
+  vkdrw::Brush* brush = e.Brush(kRed, s.alpha);
+  if (s.kind == 3) {
+    e.e->DrawLine(pen, s.x, s.y, s.x + s.w, s.y + s.h);
+  } else {
+    e.e->DrawRectangle(s.kind == 0 ? nullptr : pen, s.kind == 1 ? nullptr : brush, s.x, s.y, s.w, s.h);
+  }
+  return bmp.bytes;
+}
+
+}  // namespace pixel_boxes
+
+TEST(DrawShapes, WholePixelBoxesEqualCairosPixels) {
+  using pixel_boxes::Scene;
+  const double offsets[] = {0, 0.5, 0.25, 1.0 / 3};
+  const double pens[] = {0, 1, 2, 3, 0.5};
+  int cases = 0, differ = 0;
+  for (int bpp : {24, 32, 8})
+    for (int smoothing : {vkdrw::SmoothingOff, vkdrw::SmoothingOn})
+      for (double off : offsets)
+        for (int kind = 0; kind < 4; ++kind)
+          for (double pen : pens)
+            for (uint8_t alpha : {uint8_t(255), uint8_t(128)})
+              for (int t = 0; t < 3; ++t) {
+                if (kind == 0 && pen != 1) continue;
+                const double scale = t == 2 ? 2 : 1, shift = t == 1 ? 0.5 : 0;
+                const bool clip = (cases & 1) != 0;
+                Scene s{bpp, smoothing, 5 + off, 6 + off, 20 + off, kind == 3 ? 0.0 : 12.0, kind, pen, alpha,
+                        scale, shift, clip};
+                std::vector<Scene> scenes{s};
+                if (kind == 3) {  // a vertical line too
+                  scenes.push_back(s);
+                  scenes.back().w = 0;
+                  scenes.back().h = 14 + off;
+                }
+                for (const Scene& c : scenes) {
+                  ++cases;
+                  const bool same = pixel_boxes::Draw(c, true) == pixel_boxes::Draw(c, false);
+                  differ += !same;
+                  EXPECT_TRUE(same) << "bpp " << bpp << " smoothing " << smoothing << " offset " << off << " kind "
+                                    << kind << " pen " << pen << " alpha " << int(alpha) << " transform " << t
+                                    << " clip " << clip << (c.w == 0 ? " vertical" : "");
+                }
+              }
+  EXPECT_GT(cases, 500);
+  EXPECT_EQ(differ, 0);
+}
+
+TEST(DrawShapes, BoxesAtAnyPhaseEqualCairosPixels) {
+  // Lines, filled and framed rectangles at fractional positions, sizes, pen
+  // widths and scales, with and without antialiasing: the shortcut computes
+  // Cairo's own box coverage.
+  using pixel_boxes::Scene;
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return double(seed >> 8) / double(1u << 24);
+  };
+  int differ = 0;
+  for (int i = 0; i < 900; ++i) {
+    const int kind = i % 3 == 0 ? 0 : i % 3 == 1 ? 3 : (i / 3) % 3;  // fills, lines, framed rectangles
+    const double pens[] = {0, 1, 1.5, 0.75, 2.25};
+    Scene s{i % 4 == 0 ? 32 : 24, i % 9 < 5 ? vkdrw::SmoothingOn : vkdrw::SmoothingOff, 2 + next() * 10, 2 + next() * 10, 1 + next() * 20,
+            kind == 3 ? 0.0 : 0.3 + next() * 15, kind, pens[i % 5], uint8_t(i % 7 == 0 ? 128 : 255),
+            i % 6 == 0 ? 1.37 : 1.0, i % 5 == 0 ? next() : 0.0, i % 8 == 0};
+    if (kind == 3 && i % 2) std::swap(s.w, s.h);  // vertical
+    const bool same = pixel_boxes::Draw(s, true) == pixel_boxes::Draw(s, false);
+    differ += !same;
+    EXPECT_TRUE(same) << "case " << i << " at " << s.x << "," << s.y << " size " << s.w << "x" << s.h << " pen "
+                      << s.penWidth << " kind " << kind;
+  }
+  EXPECT_EQ(differ, 0);
+}
