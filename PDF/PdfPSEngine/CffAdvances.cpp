@@ -304,7 +304,9 @@ int cff_advance_widths(const uint8_t* data, size_t size, float* widths, int capa
       case cad::kWidthDefault: w = priv.defaultWidth; break;
       default: return -1;
     }
-    // FreeType reports whole font units.
+    // FreeType reports whole font units; a damaged program's are kept in
+    // range of a float.
+    if (!(std::fabs(w) < 1e7)) return -1;
     widths[i] = float(std::floor(w + 0.5));
   }
   return int(charStrings.count);
