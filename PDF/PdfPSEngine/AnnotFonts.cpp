@@ -177,6 +177,8 @@ int v_pdf_mark_annot_font(fz_context* ctx, fz_font* font) {
     return VK_ERR_NO_MEMORY;
   }
   fz_keep_font(ctx, font);
+  // Written with every glyph's advance: read them all at once.
+  v_pdf_fill_builtin_advances(ctx, font);
   return VK_SUCCESS;
 }
 

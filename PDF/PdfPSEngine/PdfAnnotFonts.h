@@ -22,6 +22,14 @@ fz_buffer* v_pdf_annot_font_glyphs(fz_context* ctx, fz_font* font);
 int v_pdf_annot_font_use_glyph(fz_context* ctx, fz_font* font, uint16_t glyph);
 // Forgets the dictionaries written into a document before it is dropped.
 void v_pdf_forget_annot_document(fz_context* ctx, pdf_document* doc);
+// Advance widths (font units, rounded as FreeType reports them) of a bare
+// CFF program's glyphs from their charstrings: the glyph count, or -1 when
+// the program is not one they can be read from (CID-keyed, a transforming
+// matrix, a width behind a subroutine) or has more than capacity glyphs.
+int cff_advance_widths(const uint8_t* data, size_t size, float* widths, int capacity);
+// Fills a built-in font's advance cache in one pass (the library would load
+// each glyph through FreeType): 1 when filled, 0 when left to the library.
+int v_pdf_fill_builtin_advances(fz_context* ctx, fz_font* font);
 // Drops the marks; v_pdf_drop_context calls it.
 void v_pdf_release_annot_fonts(fz_context* ctx);
 void** v_pdf_context_annot_slot(fz_context* ctx);

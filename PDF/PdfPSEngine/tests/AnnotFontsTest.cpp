@@ -324,4 +324,123 @@ TEST(AnnotFonts, HugeGlyphListStaysBounded) {
   EXPECT_EQ(nullptr, pdf_dict_gets(ctx, d.type0, "VUsedGlyphListKey"));
 }
 
+const char* const kBuiltinFonts[] = {
+    "Courier",   "Courier-Oblique", "Courier-Bold", "Courier-BoldOblique", "Helvetica",   "Helvetica-Oblique",
+    "Helvetica-Bold", "Helvetica-BoldOblique", "Times-Roman", "Times-Italic", "Times-Bold", "Times-BoldItalic",
+    "Symbol",    "ZapfDingbats"};
+
+// Every glyph's advance read from the charstrings equals FreeType's, which
+// the library computes (and caches) one glyph load at a time.
+TEST(AnnotFonts, BuiltinAdvancesReadAtOnceEqualFreeType) {
+  pdf_fixtures::ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  int glyphs = 0;
+  for (const char* name : kBuiltinFonts) {
+    SCOPED_TRACE(name);
+    int len = 0;
+    const unsigned char* data = fz_lookup_base14_font(ctx, name, &len);
+    ASSERT_NE(nullptr, data);
+    fz_font* library = fz_new_font_from_memory(ctx, name, data, len, 0, 1);
+    fz_font* filled = fz_new_font_from_memory(ctx, name, data, len, 0, 1);
+    EXPECT_EQ(1, v_pdf_fill_builtin_advances(ctx, filled));
+    EXPECT_NE(nullptr, filled->advance_cache);
+    // Already filled: left alone.
+    EXPECT_EQ(0, v_pdf_fill_builtin_advances(ctx, filled));
+    int mismatches = 0;
+    for (int gid = 0; gid < library->glyph_count; ++gid)
+      if (fz_advance_glyph(ctx, library, gid, 0) != fz_advance_glyph(ctx, filled, gid, 0)) ++mismatches;
+    EXPECT_EQ(0, mismatches);
+    glyphs += library->glyph_count;
+    fz_drop_font(ctx, filled);
+    fz_drop_font(ctx, library);
+  }
+  EXPECT_GT(glyphs, 3000);
+}
+
+// The same through the PDF font loader, which gives the font a width table
+// of the dictionary's widths.
+TEST(AnnotFonts, BuiltinAdvancesOfLoadedSimpleFontsEqualTheLibrarys) {
+  pdf_fixtures::ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  pdf_document* doc = pdf_create_document(ctx);
+  for (const char* name : kBuiltinFonts) {
+    SCOPED_TRACE(name);
+    pdf_font_desc* loaded[2] = {nullptr, nullptr};
+    for (pdf_font_desc*& desc : loaded) {
+      pdf_obj* dict = pdf_add_new_dict(ctx, doc, 4);
+      pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(Font));
+      pdf_dict_put(ctx, dict, PDF_NAME(Subtype), PDF_NAME(Type1));
+      pdf_dict_put_name(ctx, dict, PDF_NAME(BaseFont), name);
+      pdf_dict_put(ctx, dict, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
+      desc = pdf_load_font(ctx, doc, nullptr, dict);
+      pdf_drop_obj(ctx, dict);
+    }
+    ASSERT_NE(loaded[0]->font, loaded[1]->font);
+    EXPECT_EQ(1, v_pdf_fill_builtin_advances(ctx, loaded[1]->font));
+    int mismatches = 0;
+    for (int gid = 0; gid < loaded[0]->font->glyph_count; ++gid)
+      if (fz_advance_glyph(ctx, loaded[0]->font, gid, 0) != fz_advance_glyph(ctx, loaded[1]->font, gid, 0)) ++mismatches;
+    EXPECT_EQ(0, mismatches);
+    pdf_drop_font(ctx, loaded[1]);
+    pdf_drop_font(ctx, loaded[0]);
+  }
+  pdf_drop_document(ctx, doc);
+}
+
+TEST(AnnotFonts, MarkingABuiltinFontFillsItsAdvancesAndOnlyThen) {
+  pdf_fixtures::ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  int len = 0;
+  const unsigned char* data = fz_lookup_base14_font(ctx, "Helvetica", &len);
+  fz_font* marked = fz_new_font_from_memory(ctx, "Helvetica", data, len, 0, 1);
+  ASSERT_EQ(VK_SUCCESS, v_pdf_mark_annot_font(ctx, marked));
+  EXPECT_NE(nullptr, marked->advance_cache);
+  // A copy of the program is not the built-in one: the library measures it.
+  fz_buffer* copy = fz_new_buffer_from_copied_data(ctx, data, size_t(len));
+  fz_font* copied = fz_new_font_from_buffer(ctx, "Helvetica", copy, 0, 1);
+  EXPECT_EQ(0, v_pdf_fill_builtin_advances(ctx, copied));
+  fz_font* ttf = fz_new_font_from_file(ctx, nullptr, kAnnotFontFile, 0, 1);
+  ASSERT_EQ(VK_SUCCESS, v_pdf_mark_annot_font(ctx, ttf));
+  EXPECT_EQ(nullptr, ttf->advance_cache);
+  EXPECT_EQ(0, v_pdf_fill_builtin_advances(ctx, nullptr));
+  fz_drop_font(ctx, ttf);
+  fz_drop_font(ctx, copied);
+  fz_drop_buffer(ctx, copy);
+  fz_drop_font(ctx, marked);
+}
+
+// Damaged programs: cut short, bytes changed, too small a capacity.
+TEST(AnnotFonts, CffWidthsOfDamagedProgramsStayInBounds) {
+  pdf_fixtures::ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  int len = 0;
+  const unsigned char* data = fz_lookup_base14_font(ctx, "Times-Roman", &len);
+  ASSERT_NE(nullptr, data);
+  std::vector<float> widths(70000);
+  const int count = cff_advance_widths(data, size_t(len), widths.data(), int(widths.size()));
+  ASSERT_GT(count, 200);
+  EXPECT_EQ(-1, cff_advance_widths(data, size_t(len), widths.data(), count - 1));
+  EXPECT_EQ(-1, cff_advance_widths(nullptr, 10, widths.data(), count));
+  EXPECT_EQ(-1, cff_advance_widths(data, 3, widths.data(), count));
+  int refused = 0;
+  for (int cut = 0; cut < len; cut += std::max(1, len / 300)) {
+    std::vector<uint8_t> part(data, data + cut);
+    const int got = cff_advance_widths(part.data(), part.size(), widths.data(), int(widths.size()));
+    EXPECT_LE(got, count);
+    refused += got < 0;
+  }
+  EXPECT_GT(refused, 250);
+  std::vector<uint8_t> changed(data, data + len);
+  uint32_t seed = 12345;
+  for (int round = 0; round < 400; ++round) {
+    std::vector<uint8_t> bytes = changed;
+    for (int k = 0; k < 8; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      bytes[(seed >> 8) % bytes.size()] = uint8_t(seed >> 24);
+    }
+    const int got = cff_advance_widths(bytes.data(), bytes.size(), widths.data(), int(widths.size()));
+    EXPECT_LE(got, int(widths.size()));
+  }
+}
+
 }  // namespace annot_fonts_test
