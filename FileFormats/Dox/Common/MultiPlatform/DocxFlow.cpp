@@ -269,7 +269,44 @@ int DocxFlow_NextColumn(DocxDocument* d, int32_t element, int32_t line) {
   event.column = d->currentColumn;
   event.x = d->columnOffsetX;
   event.y = d->y;
+  // Each column keeps the room of its own footnotes at its bottom.
+  if (d->pageTable && d->pageNumber >= 1) event.noteMark = d->pageTable[d->pageNumber - 1].footnoteAreaHeight;
+  d->para.pageNoteRoom = 0;
+  d->para.notePage = d->pageNumber;
   return AddEvent(d, event) == VK_SUCCESS ? 1 : VK_ERR_NO_MEMORY;
+}
+
+void DocxFlow_MoveColumnNotes(DocxDocument* d, double height) {
+  if (!d || !(height > 0) || d->rendering) return;
+  DocxColumnStates* states = DocxFlow_PageStates(d, d->pageNumber);
+  if (!states || states->eventCount == 0) return;
+  DocxFlowEvent& event = states->events[states->eventCount - 1];
+  if (event.kind != kDocxFlowColumn) return;
+  event.noteMark = std::max(0.0, event.noteMark - height);
+  d->para.pageNoteRoom += height + d->noteLineHeight;
+}
+
+double DocxFlow_ColumnNotes(const DocxDocument* d, int32_t at) {
+  if (!d) return 0;
+  const double total = d->resumeState.footnoteAreaHeight;
+  const DocxColumnStates* states = d->resumeState.columnStates;
+  double start = 0, end = total;
+  if (states) {
+    if (at >= 0 && at < states->eventCount) start = states->events[at].noteMark;
+    for (int32_t i = at + 1; i < states->eventCount; ++i)
+      if (states->events[i].kind == kDocxFlowColumn) {
+        end = states->events[i].noteMark;
+        break;
+      }
+  }
+  double height = std::max(0.0, end - start);
+  const double trailing = DocxFlow_NoteTrailing(d);
+  if (trailing > 0 && height > trailing) height -= trailing;
+  return height;
+}
+
+double DocxFlow_NoteTrailing(const DocxDocument* d) {
+  return d && d->defaultPara ? d->defaultPara->spaceAfter * 0.5 / 72.0 * d->resolution : 0;
 }
 
 bool DocxFlow_HasNextColumn(const DocxDocument* d) {
@@ -314,6 +351,8 @@ void DocxFlow_RenderLine(DocxDocument* d, int32_t element, int32_t line) {
     d->currentColumn = event.column;
     d->columnOffsetX = event.x;
     d->y = event.y;
+    d->noteHeightToDraw = DocxFlow_ColumnNotes(d, fs->renderEvent);
+    d->separatorDrawn = 0;
     ++fs->renderEvent;
   }
 }
@@ -413,6 +452,8 @@ int DocxFlow_BeforeElement(DocxDocument* d, int32_t index, DocxNode element) {
       d->currentColumn = event.column;
       d->columnOffsetX = event.x;
       d->y = event.y;
+      d->noteHeightToDraw = DocxFlow_ColumnNotes(d, fs->renderEvent - 1);
+      d->separatorDrawn = 0;
     }
   }
   return VK_SUCCESS;

@@ -31,6 +31,7 @@ struct DocxFlowEvent {
   int32_t noteCount;
   int32_t sectionIndex;
   int32_t planned;  // a column switch the paragraph's lines were laid out again for
+  double noteMark;  // column: the page's footnote room of the columns before it
 };
 
 // Column records kept per section on a page, as the layout records them.
@@ -140,6 +141,15 @@ DocxColumnStates* DocxFlow_PageStates(DocxDocument* document, int32_t page);
 // has a further column: the cursor moved there (its top), and the render
 // will switch before line `line`. 0 when a page must open. -1 memory.
 int DocxFlow_NextColumn(DocxDocument* document, int32_t element, int32_t line);
+// Pagination: lines moved into the column just opened take the room of
+// their footnotes (`height`) along from the column they left.
+void DocxFlow_MoveColumnNotes(DocxDocument* document, double height);
+// Render: the footnote room of the page's column that starts at event
+// `event` (-1: the page's first), less the last note's spacing after.
+double DocxFlow_ColumnNotes(const DocxDocument* document, int32_t event);
+// The last footnote's spacing after, which may hang below the body as a
+// last paragraph's does.
+double DocxFlow_NoteTrailing(const DocxDocument* document);
 // Pagination: whether the section has a column after the current one.
 bool DocxFlow_HasNextColumn(const DocxDocument* document);
 // Pagination: a line placed in a multi-column section at top, for

@@ -529,6 +529,33 @@ TEST(DocxColumnsPages, AParagraphRunOnIntoAColumnOfAnotherWidthBreaksAtThatWidth
   docx_flow_test::ExpectEveryWordOnceInOrder(dir, {"colwidths"});
 }
 
+// Footnotes of a two-column section: each column keeps the room of the
+// notes its lines reference and draws them at its own bottom, as LibreOffice
+// does (the first and last word of every column, every line start within 3 px).
+TEST(DocxColumnsPages, EachColumnDrawsItsFootnotesAtItsBottom) {
+  const std::string& dir = docx_flow_test::ColumnFixtureDir();
+  docx_flow_test::ExpectPagesMatchLibreOffice(dir, {"colnotes"});
+  LoadedFlow loaded(dir + "/colnotes.docx");
+  ASSERT_TRUE(loaded.Ok());
+  for (int32_t page = 1; page <= loaded.context->pageCount; ++page) {
+    int status = 0;
+    const RenderedPage ours = loaded.Page(page, &status);
+    ASSERT_EQ(status, VK_SUCCESS);
+    const std::vector<FlowWord> theirs =
+        docx_flow_test::LibreOfficeWords(dir + "/colnotes.pdf", std::atoi(docx_flow_test::FlowLines(
+                                                                    dir + "/colnotes.pages")[page - 1].c_str()));
+    for (int i = 1; i <= 4; ++i) {
+      const std::string note = "Footnote" + std::to_string(i);
+      const FlowWord* mine = docx_flow_test::FindWord(ours.words, note);
+      const FlowWord* lo = docx_flow_test::FindWord(theirs, note);
+      ASSERT_EQ(mine != nullptr, lo != nullptr) << note << " page " << page;
+      if (!mine) continue;
+      EXPECT_NEAR(mine->x, lo->x, 6) << note << " page " << page;
+      EXPECT_NEAR(mine->y, lo->y, 5) << note << " page " << page;
+    }
+  }
+}
+
 // A table of auto width in a two-column section is as wide as the column:
 // its first row's text wraps there, and rows go on in the second column.
 TEST(DocxColumnsTables, AutoWidthTableTakesTheColumnWidthAndFlowsOn) {
