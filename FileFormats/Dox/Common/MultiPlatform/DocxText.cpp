@@ -1520,7 +1520,8 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       if (!(firstElement && page.firstLine > 1 && line->lineNumber == page.firstLine) || BrokenForNextPage(d, line))
         d->y += line->moveDistance;
       // A column switch before this line: the lines above draw their notes in their own column.
-      if (drawnFrom > 0 && drawnTo >= drawnFrom && DocxFlow_NextRenderLine(d, index) <= line->lineNumber) {
+      if (drawnFrom > 0 && drawnTo >= drawnFrom && DocxFlow_NotesPerColumn(d) &&
+          DocxFlow_NextRenderLine(d, index) <= line->lineNumber) {
         const double y = d->y;
         if ((status = DocxNotes_DrawLineNotes(d, drawnFrom, drawnTo)) != VK_SUCCESS) return status;
         d->y = y;
@@ -1550,8 +1551,9 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
     const bool objectBreaksHere = objectBreaks && line == d->para.head;
     if (d->paginating && pageHasLine &&
         (objectBreaksHere ||
-         !DocxText_LineFits(d->y, line->lineHeight - extraBelow + closeReserve, d->para.pageNoteRoom + noteRoom,
-                            bottom))) {
+         !(DocxText_LineFits(d->y, line->lineHeight - extraBelow + closeReserve, 0, bottom) &&
+           DocxText_LineFits(d->y, line->lineHeight - extraBelow + closeReserve, d->para.pageNoteRoom + noteRoom,
+                             DocxFlow_NoteBottom(d, top, bottom))))) {
       int32_t breakAt =
           para->widowControl ? DocxText_WidowBreak(line->lineNumber, d->para.lineCount, firstOnPage) : line->lineNumber;
       if (objectBreaksHere) breakAt = 1;
@@ -1574,7 +1576,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       if (toColumn) {
         status = VK_SUCCESS;
         // The new column's note room starts empty: the first note brings the separator.
-        noteRoom = line->noteHeight > 0 ? line->noteHeight + d->noteLineHeight : 0;
+        if (DocxFlow_NotesPerColumn(d)) noteRoom = line->noteHeight > 0 ? line->noteHeight + d->noteLineHeight : 0;
       } else {
         // A paragraph that moves whole takes its wrap areas along.
         d->wrapKeepElementMark = breakAt == 1 ? index + 1 : 0;
@@ -1620,7 +1622,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
                   (keepsMoves || moved->lineNumber > breakAt || BrokenForNextPage(d, moved) ? moved->moveDistance : 0);
           movedNotes += moved->noteHeight;
         }
-      if (movedNotes > 0 && toColumn) {
+      if (movedNotes > 0 && toColumn && DocxFlow_NotesPerColumn(d)) {
         DocxFlow_MoveColumnNotes(d, movedNotes);
         if (noteRoom > 0) noteRoom = line->noteHeight;
       }
