@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "DocxBody.h"
+#include "DocxFlow.h"
 #include "DocxHdrFtr.h"
 #include "DocxMath.h"
 #include "DocxProps.h"
@@ -149,10 +150,8 @@ int DocxAreaBinding_DrawPageParts(DocxDocument* document) {
   // Notes are drawn where their references are met, from the top of the
   // page's note area down.
   document->bottomLimit = document->headerBlockHeight + document->bodyBottom;
-  document->noteHeightToDraw = document->resumeState.footnoteAreaHeight;
-  // The last note's spacing after may hang below the body, as a last paragraph's does.
-  const double trailing = document->defaultPara ? document->defaultPara->spaceAfter * 0.5 / 72.0 * document->resolution : 0;
-  if (trailing > 0 && document->noteHeightToDraw > trailing) document->noteHeightToDraw -= trailing;
+  // A multi-column page draws each column's notes at that column's bottom.
+  document->noteHeightToDraw = DocxFlow_ColumnNotes(document, -1);
   document->separatorDrawn = 0;
   const DocxSectionProps* section = document->currentSection;
   if (document->reader.areas != DocxAreaBinding_Calls() || !document->hasHeaderFooterParts || !section ||

@@ -590,6 +590,22 @@ int DocxDrawing_ParseAnchor(DocxDocument* document, pugi::xml_node_struct* ancho
   if (object->wrapsText && !(document->currentRun && document->currentRun->vanish) &&
       (status = RegisterWrapArea(document, node, object)) != VK_SUCCESS)
     return status;
+  // A note's paragraph has its place only when the note is drawn: its
+  // objects are drawn with it then, not listed for the page (the body
+  // paragraph holding the reference would place them).
+  if (document->areaKind == 3 || document->areaKind == 4) {
+    if (!document->rendering || !document->pageEngine ||
+        (document->currentRun && document->currentRun->vanish))
+      return DocxCallStatusCallback(document->status);
+    DocxDrawingObject placed = *object;
+    if (placed.paragraphRelative) {
+      placed.y += DocxText_WrapParagraphTop(document);
+      placed.paragraphRelative = 0;
+    }
+    status = DocxDrawing_DrawPageObjects(document, &placed, 1, placed.behindDoc != 0);
+    if (status != VK_SUCCESS) return status;
+    return DocxCallStatusCallback(document->status);
+  }
   // Placed and listed once, while paginating; the renders draw the lists.
   if (!document->rendering && !(document->currentRun && document->currentRun->vanish)) {
     if (document->anchoredObjectCount >= kDocxMaxPageObjects) return DocxCallStatusCallback(document->status);

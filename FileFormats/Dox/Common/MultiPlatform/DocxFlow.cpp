@@ -269,7 +269,57 @@ int DocxFlow_NextColumn(DocxDocument* d, int32_t element, int32_t line) {
   event.column = d->currentColumn;
   event.x = d->columnOffsetX;
   event.y = d->y;
+  // Each column keeps the room of its own footnotes at its bottom.
+  event.noteMark = -1;
+  if (DocxFlow_NotesPerColumn(d)) {
+    event.noteMark = d->pageTable && d->pageNumber >= 1 ? d->pageTable[d->pageNumber - 1].footnoteAreaHeight : 0;
+    d->para.pageNoteRoom = 0;
+    d->para.notePage = d->pageNumber;
+  }
   return AddEvent(d, event) == VK_SUCCESS ? 1 : VK_ERR_NO_MEMORY;
+}
+
+double DocxFlow_NoteBottom(const DocxDocument* d, double top, double bottom) {
+  if (!d || !d->balancingPass || !d->flowState || !(d->flowState->unbalancedBottom > 0)) return bottom;
+  return std::max(bottom, top + d->flowState->unbalancedBottom);
+}
+
+bool DocxFlow_NotesPerColumn(const DocxDocument* d) {
+  const DocxSectionProps* section = d ? d->currentSection : nullptr;
+  return section && (section->sectionType != 2 || section == d->firstSection);
+}
+
+void DocxFlow_MoveColumnNotes(DocxDocument* d, double height) {
+  if (!d || !(height > 0) || d->rendering) return;
+  DocxColumnStates* states = DocxFlow_PageStates(d, d->pageNumber);
+  if (!states || states->eventCount == 0) return;
+  DocxFlowEvent& event = states->events[states->eventCount - 1];
+  if (event.kind != kDocxFlowColumn || event.noteMark < 0) return;
+  event.noteMark = std::max(0.0, event.noteMark - height);
+  d->para.pageNoteRoom += height + d->noteLineHeight;
+}
+
+double DocxFlow_ColumnNotes(const DocxDocument* d, int32_t at) {
+  if (!d) return 0;
+  const double total = d->resumeState.footnoteAreaHeight;
+  const DocxColumnStates* states = d->resumeState.columnStates;
+  double start = 0, end = total;
+  if (states) {
+    if (at >= 0 && at < states->eventCount) start = std::max(0.0, states->events[at].noteMark);
+    for (int32_t i = at + 1; i < states->eventCount; ++i)
+      if (states->events[i].kind == kDocxFlowColumn && states->events[i].noteMark >= 0) {
+        end = states->events[i].noteMark;
+        break;
+      }
+  }
+  double height = std::max(0.0, end - start);
+  const double trailing = DocxFlow_NoteTrailing(d);
+  if (trailing > 0 && height > trailing) height -= trailing;
+  return height;
+}
+
+double DocxFlow_NoteTrailing(const DocxDocument* d) {
+  return d && d->defaultPara ? d->defaultPara->spaceAfter * 0.5 / 72.0 * d->resolution : 0;
 }
 
 bool DocxFlow_HasNextColumn(const DocxDocument* d) {
@@ -314,6 +364,10 @@ void DocxFlow_RenderLine(DocxDocument* d, int32_t element, int32_t line) {
     d->currentColumn = event.column;
     d->columnOffsetX = event.x;
     d->y = event.y;
+    if (event.noteMark >= 0) {
+      d->noteHeightToDraw = DocxFlow_ColumnNotes(d, fs->renderEvent);
+      d->separatorDrawn = 0;
+    }
     ++fs->renderEvent;
   }
 }
@@ -391,6 +445,7 @@ int DocxFlow_BeforeElement(DocxDocument* d, int32_t index, DocxNode element) {
   if (d->paginating && !d->rendering) {
     if (fs->sectionStartElement < 0) MarkSectionStart(d, fs, index, element);
     if (d->balancingPass && d->balancedHeight > 0) {
+      fs->unbalancedBottom = d->bodyBottom;
       const double bottom = ColumnsTop(d) + d->balancedHeight - d->headerBlockHeight;
       if (bottom < d->bodyBottom) d->bodyBottom = bottom;
     }
@@ -413,6 +468,10 @@ int DocxFlow_BeforeElement(DocxDocument* d, int32_t index, DocxNode element) {
       d->currentColumn = event.column;
       d->columnOffsetX = event.x;
       d->y = event.y;
+      if (event.noteMark >= 0) {
+        d->noteHeightToDraw = DocxFlow_ColumnNotes(d, fs->renderEvent - 1);
+        d->separatorDrawn = 0;
+      }
     }
   }
   return VK_SUCCESS;

@@ -31,6 +31,7 @@ struct DocxFlowEvent {
   int32_t noteCount;
   int32_t sectionIndex;
   int32_t planned;  // a column switch the paragraph's lines were laid out again for
+  double noteMark;  // column: the page's footnote room of the columns before it (-1: notes not per column)
 };
 
 // Column records kept per section on a page, as the layout records them.
@@ -93,6 +94,7 @@ struct DocxFlowState {
   int32_t lineCapacity;
   double lastBottom;  // where the last of those lines ended
   double tallestY;  // the lowest y a column of the section reached on the page
+  double unbalancedBottom;  // balancing: the body's bottom before the balanced one
   int32_t balancedSectionIndex;
   // The current body paragraph's width plan while it is laid out.
   int32_t planActive;
@@ -140,6 +142,23 @@ DocxColumnStates* DocxFlow_PageStates(DocxDocument* document, int32_t page);
 // has a further column: the cursor moved there (its top), and the render
 // will switch before line `line`. 0 when a page must open. -1 memory.
 int DocxFlow_NextColumn(DocxDocument* document, int32_t element, int32_t line);
+// Whether the current section's columns keep footnotes each at their own
+// bottom: a section starting a page does; a continuous one (its columns
+// inside a page) leaves them to the page's bottom.
+bool DocxFlow_NotesPerColumn(const DocxDocument* document);
+// Pagination: the bottom (from the body's top `top`) footnote room is
+// taken from: the page's, also while balancing clamps the columns' bottom
+// `bottom` (the notes lie below the page's body, not below the columns).
+double DocxFlow_NoteBottom(const DocxDocument* document, double top, double bottom);
+// Pagination: lines moved into the column just opened take the room of
+// their footnotes (`height`) along from the column they left.
+void DocxFlow_MoveColumnNotes(DocxDocument* document, double height);
+// Render: the footnote room of the page's column that starts at event
+// `event` (-1: the page's first), less the last note's spacing after.
+double DocxFlow_ColumnNotes(const DocxDocument* document, int32_t event);
+// The last footnote's spacing after, which may hang below the body as a
+// last paragraph's does.
+double DocxFlow_NoteTrailing(const DocxDocument* document);
 // Pagination: whether the section has a column after the current one.
 bool DocxFlow_HasNextColumn(const DocxDocument* document);
 // Pagination: a line placed in a multi-column section at top, for

@@ -1,4 +1,5 @@
 #include "DocxNotes.h"
+#include "DocxFlow.h"
 
 #include <pugixml.hpp>
 
@@ -244,8 +245,14 @@ int LayOutNote(DocxDocument* document, const pugi::xml_node& note, double* heigh
     if (document->inTableCell) document->y += document->areaOffsetY;
   }
   const DocxSectionProps* section = document->currentSection;
-  const double width = footnote || !section ? document->columnWidth
-                                            : section->pageWidth - section->marginLeft - section->marginRight;
+  // Footnotes of a continuous multi-column section lie across the page's
+  // text, below all of its columns.
+  const bool pageWide = footnote && section && section->columnCount > 1 && !DocxFlow_NotesPerColumn(document);
+  const double width = (footnote && !pageWide) || !section
+                           ? document->columnWidth
+                           : section->pageWidth - section->marginLeft - section->marginRight;
+  const double columnOffset = document->columnOffsetX;
+  if (pageWide) document->columnOffsetX = 0;
   for (pugi::xml_node paragraph = note.first_child(); paragraph && status == VK_SUCCESS;
        paragraph = paragraph.next_sibling()) {
     if (std::strcmp(paragraph.name(), "w:tbl") == 0) {
@@ -307,6 +314,7 @@ int LayOutNote(DocxDocument* document, const pugi::xml_node& note, double* heigh
     const DocxBodyCalls* calls = DocxBody_Calls(document);
     if (status == VK_SUCCESS && calls->ResetPosition(calls->user, document, 2) == kCancelled) status = kCancelled;
   }
+  document->columnOffsetX = columnOffset;
   RestoreAfterNote(document, saved);
   if (status != VK_SUCCESS) return status;
   return footnote ? VK_SUCCESS : DocxCallStatusCallback(document->status);

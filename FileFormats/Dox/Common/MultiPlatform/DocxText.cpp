@@ -1523,6 +1523,15 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       // unless it was broken for this page.
       if (!(firstElement && page.firstLine > 1 && line->lineNumber == page.firstLine) || BrokenForNextPage(d, line))
         d->y += line->moveDistance;
+      // A column switch before this line: the lines above draw their notes in their own column.
+      if (drawnFrom > 0 && drawnTo >= drawnFrom && DocxFlow_NotesPerColumn(d) &&
+          DocxFlow_NextRenderLine(d, index) <= line->lineNumber) {
+        const double y = d->y;
+        if ((status = DocxNotes_DrawLineNotes(d, drawnFrom, drawnTo)) != VK_SUCCESS) return status;
+        d->y = y;
+        drawnFrom = 0;
+        drawnTo = -1;
+      }
       DocxFlow_RenderLine(d, index, line->lineNumber);
       status = DrawLine(d, para, line, d->y);
       if (status != VK_SUCCESS) return status;
@@ -1546,8 +1555,9 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
     const bool objectBreaksHere = objectBreaks && line == d->para.head;
     if (d->paginating && pageHasLine &&
         (objectBreaksHere ||
-         !DocxText_LineFits(d->y, line->lineHeight - extraBelow + closeReserve, d->para.pageNoteRoom + noteRoom,
-                            bottom))) {
+         !(DocxText_LineFits(d->y, line->lineHeight - extraBelow + closeReserve, 0, bottom) &&
+           DocxText_LineFits(d->y, line->lineHeight - extraBelow + closeReserve, d->para.pageNoteRoom + noteRoom,
+                             DocxFlow_NoteBottom(d, top, bottom))))) {
       int32_t breakAt =
           para->widowControl ? DocxText_WidowBreak(line->lineNumber, d->para.lineCount, firstOnPage) : line->lineNumber;
       if (objectBreaksHere) breakAt = 1;
@@ -1569,6 +1579,8 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       if (planned > 0 && toColumn) DocxFlow_MarkPlannedSwitch(d, index, breakAt);
       if (toColumn) {
         status = VK_SUCCESS;
+        // The new column's note room starts empty: the first note brings the separator.
+        if (DocxFlow_NotesPerColumn(d)) noteRoom = line->noteHeight > 0 ? line->noteHeight + d->noteLineHeight : 0;
       } else {
         // A paragraph that moves whole takes its wrap areas along.
         d->wrapKeepElementMark = breakAt == 1 ? index + 1 : 0;
@@ -1614,6 +1626,10 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
                   (keepsMoves || moved->lineNumber > breakAt || BrokenForNextPage(d, moved) ? moved->moveDistance : 0);
           movedNotes += moved->noteHeight;
         }
+      if (movedNotes > 0 && toColumn && DocxFlow_NotesPerColumn(d)) {
+        DocxFlow_MoveColumnNotes(d, movedNotes);
+        if (noteRoom > 0) noteRoom = line->noteHeight;
+      }
       if (movedNotes > 0 && !toColumn && d->pageNumber > 1) {
         DocxPageRecord& left = d->pageTable[d->pageNumber - 2];
         left.footnoteAreaHeight = std::max(0.0, left.footnoteAreaHeight - movedNotes);

@@ -601,3 +601,41 @@ TEST(DocxAreaPages, AnchoredPicturesOfHeaderAndFooterOnEveryPage) {
   }
   DocxLoadContext::Release(context);
 }
+
+// A picture anchored to its paragraph inside a footnote: drawn once, with
+// the note at the page's bottom, where LibreOffice draws it.
+TEST(DocxAreaPages, APictureAnchoredInAFootnoteIsDrawnWithTheNote) {
+  using namespace docx_area_pages_test;
+  const std::string& dir = AreaPagesDir();
+  const std::string path = dir + "/noteanchor.docx";
+  DocxLoadContext* context = LoadForRenders(path);
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(context->pageCount, 1);
+  const DocxTestRgbPage theirs = DocxTest_ReadPpm(dir + "/noteanchor-1.ppm");
+  ASSERT_GT(theirs.width, 0);
+  InkBox box;
+  for (int32_t y = 0; y < theirs.height; ++y)
+    for (int32_t x = 0; x < theirs.width; ++x) {
+      const uint8_t* p = &theirs.rgb[(static_cast<size_t>(y) * theirs.width + x) * 3];
+      if (p[1] > 150 && p[0] < 60 && p[2] < 60) box.Add(x, y);
+    }
+  ASSERT_FALSE(box.Empty());
+  const std::vector<AnchorImage> ours = RecordedImages(path, context, 1);
+  ASSERT_EQ(ours.size(), 1u);
+  EXPECT_NEAR(ours[0].x, box.left, 3);
+  EXPECT_NEAR(ours[0].w, box.right + 1 - box.left, 3);
+  EXPECT_NEAR(ours[0].h, box.bottom + 1 - box.top, 3);
+  // Against its note's paragraph within 3 px; the note itself lies within
+  // the 5 px of the note lines' pitch.
+  EXPECT_NEAR(ours[0].y, box.top, 5);
+  const std::vector<DocxTestWord> mine = DocxTest_DrawnWords(RenderWords(path, context, 1).calls);
+  const std::vector<DocxTestWord> lo = DocxTest_PdfPageWords(dir + "/noteanchor.pdf", 1);
+  const auto word = [](const std::vector<DocxTestWord>& words) -> const DocxTestWord* {
+    for (const DocxTestWord& w : words)
+      if (w.text == "Anchored") return &w;
+    return nullptr;
+  };
+  ASSERT_TRUE(word(mine) && word(lo));
+  EXPECT_NEAR(ours[0].y - word(mine)->y, box.top - word(lo)->y, 3);
+  DocxLoadContext::Release(context);
+}

@@ -529,6 +529,53 @@ TEST(DocxColumnsPages, AParagraphRunOnIntoAColumnOfAnotherWidthBreaksAtThatWidth
   docx_flow_test::ExpectEveryWordOnceInOrder(dir, {"colwidths"});
 }
 
+namespace docx_flow_test {
+
+// Every footnote's first word ("FootnoteN") on the page LibreOffice draws it
+// on, within 6 px in x (the note mark's width) and 5 px in y.
+void ExpectNotesWhereLibreOffice(const std::string& dir, const std::string& name, int32_t notes) {
+  LoadedFlow loaded(dir + "/" + name + ".docx");
+  ASSERT_TRUE(loaded.Ok()) << name;
+  const std::vector<std::string> pages = FlowLines(dir + "/" + name + ".pages");
+  ASSERT_EQ(loaded.context->pageCount, static_cast<int32_t>(pages.size())) << name;
+  for (int32_t page = 1; page <= loaded.context->pageCount; ++page) {
+    int status = 0;
+    const RenderedPage ours = loaded.Page(page, &status);
+    ASSERT_EQ(status, VK_SUCCESS) << name;
+    const std::vector<FlowWord> theirs =
+        LibreOfficeWords(dir + "/" + name + ".pdf", std::atoi(pages[page - 1].c_str()));
+    for (int i = 1; i <= notes; ++i) {
+      const std::string note = "Footnote" + std::to_string(i);
+      const FlowWord* mine = FindWord(ours.words, note);
+      const FlowWord* lo = FindWord(theirs, note);
+      ASSERT_EQ(mine != nullptr, lo != nullptr) << name << " " << note << " page " << page;
+      if (!mine) continue;
+      EXPECT_NEAR(mine->x, lo->x, 6) << name << " " << note << " page " << page;
+      EXPECT_NEAR(mine->y, lo->y, 5) << name << " " << note << " page " << page;
+    }
+  }
+}
+
+}  // namespace docx_flow_test
+
+// A balanced continuous two-column section with footnotes: the columns
+// balance as they would without notes, and the notes lie across the page's
+// text at its bottom, as LibreOffice lays them out.
+TEST(DocxFlowFootnotes, ABalancedSectionKeepsItsNotesAcrossThePageBelowIt) {
+  const std::string dir = docx_flow_test::FlowFixtureDir();
+  docx_flow_test::ExpectPagesMatchLibreOffice(dir, {"balnotes"});
+  docx_flow_test::ExpectNotesWhereLibreOffice(dir, "balnotes", 3);
+}
+
+// Footnotes of a two-column section: each column keeps the room of the
+// notes its lines reference and draws them at its own bottom, as LibreOffice
+// does (the first and last word of every column, every line start within 3 px).
+TEST(DocxColumnsPages, EachColumnDrawsItsFootnotesAtItsBottom) {
+  const std::string& dir = docx_flow_test::ColumnFixtureDir();
+  docx_flow_test::ExpectPagesMatchLibreOffice(dir, {"colnotes"});
+  docx_flow_test::ExpectNotesWhereLibreOffice(dir, "colnotes", 4);
+}
+
 // A table of auto width in a two-column section is as wide as the column:
 // its first row's text wraps there, and rows go on in the second column.
 TEST(DocxColumnsTables, AutoWidthTableTakesTheColumnWidthAndFlowsOn) {
