@@ -71,8 +71,8 @@ int CVKDocCoreEditDocument::MakeTable(int32_t rows, int32_t columns, ElementPtr*
   if (rows < 0 || columns < 0) return VK_ERR_INVALID_PARAMETER;
   ElementPtr t;
   VK_CHECK(NewElement(&t));
-  VK_CHECK(t->SetUINT32("type", kTypeBlock));
-  VK_CHECK(t->SetUINT32("blockType", kBlockTable));
+  VK_CHECK(SetKind(*t, "type", kTypeBlock));
+  VK_CHECK(SetKind(*t, "blockType", kBlockTable));
   VK_CHECK(t->SetUINT32("_alignment", 0));
   VK_CHECK(t->SetDOUBLE("_leftIndent", 0));
   VK_CHECK(t->SetSTRING("id", NextId()));
