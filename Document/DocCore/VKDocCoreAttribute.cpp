@@ -403,12 +403,21 @@ int CVKDocCoreAttributes::CopyAttributes(const V_SHARED_PTR<CVKDocCoreAttributes
   if (!source) return VK_ERR_INVALID_PARAMETER;
   const bool sameAtoms = source->context_->atoms == context_->atoms;
   // Integer keys first, then string keys in atom order, as iteration yields them.
-  for (size_t i = 0; i < source->integerSlots_.size(); ++i) {
-    const AttributePtr value = source->integerSlots_[i];
-    if (value) VK_CHECK(SetAttributeByAtom(static_cast<uint32_t>(i + 1), value));
-  }
+  // Runs copy their kept properties twice each: slots are assigned in place,
+  // growing as SetAttributeByAtom would, without a reference taken per slot.
+  const auto copySlots = [this](const AttributeSlots& from, AttributeSlots& to, bool named) -> int {
+    for (size_t i = 0; i < from.size(); ++i) {
+      if (!from[i]) continue;
+      if (i >= to.size()) VK_CHECK(GrowSlots(to, i, named));
+      to[i] = from[i];
+    }
+    return VK_SUCCESS;
+  };
+  if (source.get() == this) return VK_SUCCESS;
+  VK_CHECK(copySlots(source->integerSlots_, integerSlots_, false));
+  if (sameAtoms) return copySlots(source->stringSlots_, stringSlots_, true);
   for (size_t i = 0; i < source->stringSlots_.size(); ++i) {
-    const AttributePtr value = source->stringSlots_[i];
+    const AttributePtr& value = source->stringSlots_[i];
     if (!value) continue;
     uint32_t atom = kFirstStringAtom + static_cast<uint32_t>(i);
     if (!sameAtoms) {

@@ -119,7 +119,16 @@ int CVKDocCoreHTMLColorMap::FormatColor(DocCoreColor c, std::string* text) {
   if (!text) return VK_ERR_INVALID_PARAMETER;
   char buffer[64];
   if (c.alpha == 255) {
-    std::snprintf(buffer, sizeof buffer, "#%.2x%.2x%.2x", c.red, c.green, c.blue);
+    // Every exported run carries colours: no formatted print for them.
+    static const char kHex[] = "0123456789abcdef";
+    const unsigned parts[3] = {c.red, c.green, c.blue};
+    buffer[0] = '#';
+    for (int i = 0; i < 3; ++i) {
+      buffer[1 + 2 * i] = kHex[parts[i] >> 4 & 15];
+      buffer[2 + 2 * i] = kHex[parts[i] & 15];
+    }
+    text->assign(buffer, 7);
+    return VK_SUCCESS;
   } else if (IsNoColor(c)) {
     buffer[0] = 0;
   } else {

@@ -27,11 +27,16 @@ static V_SHARED_PTR<T> Cast(DocCoreHandle handle) {
   return std::dynamic_pointer_cast<T>(handle->object);
 }
 
+// Elements are the only objects that carry attributes.
 V_SHARED_PTR<CVKDocCoreAttributes> DocCoreHandle_GetAttributes(DocCoreHandle handle) {
-  return Cast<CVKDocCoreAttributes>(handle);
+  CVKDocCoreElement* element = handle && handle->object ? handle->object->AsElement() : nullptr;
+  if (!element) return {};
+  return V_SHARED_PTR<CVKDocCoreAttributes>(handle->object, static_cast<CVKDocCoreAttributes*>(element));
 }
 V_SHARED_PTR<CVKDocCoreElement> DocCoreHandle_GetElement(DocCoreHandle handle) {
-  return Cast<CVKDocCoreElement>(handle);
+  CVKDocCoreElement* element = handle && handle->object ? handle->object->AsElement() : nullptr;
+  if (!element) return {};
+  return V_SHARED_PTR<CVKDocCoreElement>(handle->object, element);
 }
 V_SHARED_PTR<CVKDocCoreDocument> DocCoreHandle_GetDocument(DocCoreHandle handle) {
   return Cast<CVKDocCoreDocument>(handle);

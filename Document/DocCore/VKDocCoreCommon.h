@@ -14,9 +14,14 @@
 #include "vkstatus.h"
 
 
+class CVKDocCoreElement;
+
 class CVKDocCoreObject {
  public:
   virtual ~CVKDocCoreObject() = default;
+  // Handles are cast on every call: a virtual answer spares the
+  // cross-cast's walk of the class hierarchy.
+  virtual CVKDocCoreElement* AsElement() { return nullptr; }
 };
 
 template <class T>

@@ -16,7 +16,21 @@ constexpr DocCoreColor kLineGrey{255, 0x88, 0x88, 0x88};
 CVKDocCoreEditDocument::~CVKDocCoreEditDocument() = default;
 
 V_SHARED_PTR<CVKDocCoreEditDocument> CVKDocCoreEditDocument::New() {
-  return VkNewElementOf<CVKDocCoreEditDocument>(nullptr);
+  V_SHARED_PTR<CVKDocCoreEditDocument> doc = VkNewElementOf<CVKDocCoreEditDocument>(nullptr);
+  if (!doc) return doc;
+  for (uint32_t value = 0; value < kSharedKinds; ++value) {
+    AttributePtr kind = NewAttribute(VK_SRC);
+    if (!kind) return {};
+    kind->type = DOCCORE_ATTR_UINT32;
+    kind->value.u32 = value;
+    doc->kinds_[value] = std::move(kind);
+  }
+  return doc;
+}
+
+int CVKDocCoreEditDocument::SetKind(CVKDocCoreElement& element, const char* key, uint32_t value) const {
+  if (value < kSharedKinds && kinds_[value]) return element.SetAttribute(key, kinds_[value]);
+  return element.SetUINT32(key, value);
 }
 
 std::string CVKDocCoreEditDocument::NextId() {
@@ -124,7 +138,7 @@ int CVKDocCoreEditDocument::Create(V_SHARED_PTR<CVKDocCoreEditDocument>* out) {
 int CVKDocCoreEditDocument::MakeMarginal(uint32_t kind, uint32_t position, ElementPtr* out) const {
   ElementPtr m;
   VK_CHECK(NewElement(&m));
-  VK_CHECK(m->SetUINT32("type", kind));
+  VK_CHECK(SetKind(*m, "type", kind));
   VK_CHECK(m->SetUINT32("position", position));
   VK_CHECK(NewCollectionOn(*m, "lists"));
   VK_CHECK(NewCollectionOn(*m, "content"));
@@ -135,8 +149,8 @@ int CVKDocCoreEditDocument::MakeMarginal(uint32_t kind, uint32_t position, Eleme
 int CVKDocCoreEditDocument::MakeSection(ElementPtr* out) {
   ElementPtr s;
   VK_CHECK(NewElement(&s));
-  VK_CHECK(s->SetUINT32("type", kTypeBlock));
-  VK_CHECK(s->SetUINT32("blockType", kBlockSection));
+  VK_CHECK(SetKind(*s, "type", kTypeBlock));
+  VK_CHECK(SetKind(*s, "blockType", kBlockSection));
   VK_CHECK(s->SetCOLOR("_color", kOpaqueWhite));
   VK_CHECK(s->SetDOUBLE("_width", 8.5));
   VK_CHECK(s->SetDOUBLE("_height", 11));
@@ -221,8 +235,8 @@ int CVKDocCoreEditDocument::ClearSectionContent(const CVKDocCoreElement& section
 int CVKDocCoreEditDocument::MakeParagraph(ElementPtr* out) const {
   ElementPtr p;
   VK_CHECK(NewElement(&p));
-  VK_CHECK(p->SetUINT32("type", kTypeBlock));
-  VK_CHECK(p->SetUINT32("blockType", kBlockParagraph));
+  VK_CHECK(SetKind(*p, "type", kTypeBlock));
+  VK_CHECK(SetKind(*p, "blockType", kBlockParagraph));
   VK_CHECK(CopyDefaults(*p, true));
   VK_CHECK(NewCollectionOn(*p, "stops"));
   VK_CHECK(NewCollectionOn(*p, "content"));
@@ -233,7 +247,7 @@ int CVKDocCoreEditDocument::MakeParagraph(ElementPtr* out) const {
 int CVKDocCoreEditDocument::MakeTextRun(const char* text, size_t length, ElementPtr* out) const {
   ElementPtr r;
   VK_CHECK(NewElement(&r));
-  VK_CHECK(r->SetUINT32("type", kTypeTextRun));
+  VK_CHECK(SetKind(*r, "type", kTypeTextRun));
   VK_CHECK(CopyDefaults(*r, false));
   VK_CHECK(r->SetSTRINGLength("text", text, static_cast<int32_t>(length)));
   *out = r;
@@ -243,8 +257,8 @@ int CVKDocCoreEditDocument::MakeTextRun(const char* text, size_t length, Element
 int CVKDocCoreEditDocument::MakeTab(ElementPtr* out) const {
   ElementPtr t;
   VK_CHECK(NewElement(&t));
-  VK_CHECK(t->SetUINT32("type", kTypeObject));
-  VK_CHECK(t->SetUINT32("objectType", 0));
+  VK_CHECK(SetKind(*t, "type", kTypeObject));
+  VK_CHECK(SetKind(*t, "objectType", 0));
   VK_CHECK(CopyDefaults(*t, false));
   VK_CHECK(t->SetDOUBLE("_width", 0.5));
   *out = t;
@@ -255,8 +269,8 @@ int CVKDocCoreEditDocument::MakeImage(const char* url, int32_t style, int32_t fl
                                       double width, double height, ElementPtr* out) {
   ElementPtr i;
   VK_CHECK(NewElement(&i));
-  VK_CHECK(i->SetUINT32("type", kTypeObject));
-  VK_CHECK(i->SetUINT32("objectType", 1));
+  VK_CHECK(SetKind(*i, "type", kTypeObject));
+  VK_CHECK(SetKind(*i, "objectType", 1));
   VK_CHECK(CopyDefaults(*i, false));
   VK_CHECK(i->SetSTRING("_imageUrl", url));
   VK_CHECK(i->SetUINT32("_flags", static_cast<uint32_t>(flags)));
@@ -273,8 +287,8 @@ int CVKDocCoreEditDocument::MakeImage(const char* url, int32_t style, int32_t fl
 int CVKDocCoreEditDocument::MakePageBreak(ElementPtr* out) const {
   ElementPtr b;
   VK_CHECK(NewElement(&b));
-  VK_CHECK(b->SetUINT32("type", kTypeBlock));
-  VK_CHECK(b->SetUINT32("blockType", kBlockPageBreak));
+  VK_CHECK(SetKind(*b, "type", kTypeBlock));
+  VK_CHECK(SetKind(*b, "blockType", kBlockPageBreak));
   *out = b;
   return VK_SUCCESS;
 }
@@ -282,8 +296,8 @@ int CVKDocCoreEditDocument::MakePageBreak(ElementPtr* out) const {
 int CVKDocCoreEditDocument::MakeHorzLine(ElementPtr* out) const {
   ElementPtr l;
   VK_CHECK(NewElement(&l));
-  VK_CHECK(l->SetUINT32("type", kTypeBlock));
-  VK_CHECK(l->SetUINT32("blockType", kBlockHorzLine));
+  VK_CHECK(SetKind(*l, "type", kTypeBlock));
+  VK_CHECK(SetKind(*l, "blockType", kBlockHorzLine));
   VK_CHECK(l->SetCOLOR("_color", kLineGrey));
   VK_CHECK(l->SetDOUBLE("_width", 1));
   VK_CHECK(l->SetDOUBLE("_marginTop", 0.16));

@@ -53,16 +53,23 @@ class CVKDocCoreEditDocument : public CVKDocCoreElement {
   int ClearSectionContent(const CVKDocCoreElement& section) const;
   static int SetParagraphList(CVKDocCoreElement& paragraph, const CVKDocCoreElement& list, int32_t level);
 
+  // Stores a kind value ("type", "blockType", "objectType"): the small ones
+  // share one attribute per document, as values are never changed in place.
+  int SetKind(CVKDocCoreElement& element, const char* key, uint32_t value) const;
+
   // Segmented output state.
   uint32_t segmentCount = 0;
   V_SHARED_PTR<CVKDocCoreEditDocumentOutput> segmentSink;
   std::unordered_map<uint64_t, uint32_t> contentFlags;
 
  private:
+  static constexpr uint32_t kSharedKinds = 5;
+
   int CopyDefaults(CVKDocCoreElement& element, bool paragraphProps) const;
   int MakeMarginal(uint32_t kind, uint32_t position, ElementPtr* out) const;
 
   uint32_t idCounter_ = 0;
+  AttributePtr kinds_[kSharedKinds];  // made with the document, then only read
 };
 
 using EditDocumentPtr = V_SHARED_PTR<CVKDocCoreEditDocument>;

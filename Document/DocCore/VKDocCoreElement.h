@@ -24,6 +24,7 @@ class CVKDocCoreElement : public CVKDocCoreObject, public CVKDocCoreAttributes {
  public:
   CVKDocCoreElement() = default;  // use NewElement: Init must run
   ~CVKDocCoreElement() override;
+  CVKDocCoreElement* AsElement() final { return this; }
 
   // Empty context: the element starts a new document with its own context.
   static ElementPtr NewElement(const V_SHARED_PTR<CVKDocCoreAttributesContext>& context);

@@ -51,12 +51,12 @@ void AppendString(std::string& out, const char* text, size_t length) {
 
 void AppendUint(std::string& out, uint64_t value) {
   char digits[24];
-  int n = 0;
+  int n = 24;
   do {
-    digits[n++] = static_cast<char>('0' + value % 10);
+    digits[--n] = static_cast<char>('0' + value % 10);
     value /= 10;
   } while (value);
-  while (n) out += digits[--n];
+  out.append(digits + n, static_cast<size_t>(24 - n));
 }
 
 void AppendInt(std::string& out, int64_t value) {
@@ -71,6 +71,12 @@ void AppendInt(std::string& out, int64_t value) {
 void AppendReal(std::string& out, double value, bool nullForNonFinite) {
   if (nullForNonFinite && !std::isfinite(value)) {
     out += "null";
+    return;
+  }
+  // Whole numbers that "%g" prints in full (six digits) print as integers;
+  // negative zero keeps its sign through the formatted print.
+  if (value == std::floor(value) && std::fabs(value) < 999999.5 && !(value == 0 && std::signbit(value))) {
+    AppendInt(out, static_cast<int64_t>(value));
     return;
   }
   char buffer[40];

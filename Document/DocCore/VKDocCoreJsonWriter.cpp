@@ -1,5 +1,7 @@
 #include "VKDocCoreJsonWriter.h"
 
+#include <string_view>
+
 #include "VKDocCoreColor.h"
 #include "VKDocCoreJsonText.h"
 
@@ -19,6 +21,49 @@ int Collection(const CVKDocCoreElement& owner, const char* key, ElementPtr* out)
 
 }  // namespace
 
+namespace vkdoccore_json_writer {
+
+// What opens an attribute of each type, up to its value: the form with the
+// leading comma starts one past the first.
+std::string_view AttributeHead(uint32_t type) {
+  switch (type) {
+    case DOCCORE_ATTR_UINT32: return ",{\"type\":\"uint32\",\"value\":\"";
+    case DOCCORE_ATTR_UINT64: return ",{\"type\":\"uint64\",\"value\":\"";
+    case DOCCORE_ATTR_INT32: return ",{\"type\":\"int32\",\"value\":\"";
+    case DOCCORE_ATTR_INT64: return ",{\"type\":\"int64\",\"value\":\"";
+    case DOCCORE_ATTR_FLOAT: return ",{\"type\":\"float\",\"value\":\"";
+    case DOCCORE_ATTR_DOUBLE: return ",{\"type\":\"double\",\"value\":\"";
+    case DOCCORE_ATTR_BOOL: return ",{\"type\":\"boolean\",\"value\":\"";
+    case DOCCORE_ATTR_STRING:
+    case DOCCORE_ATTR_COLOR: return ",{\"type\":\"string\",\"value\":";
+    default: return {};  // types without a JSON form are left out
+  }
+}
+
+}  // namespace vkdoccore_json_writer
+
+// The text after an attribute's value, `,"key":"name"}`, is made once per
+// atom for the walk; null for the keys export leaves out.
+const std::string* CVKDocCoreJsonWriter::KeyTail(const CVKDocCoreAtomTable& atoms, size_t slot) {
+  if (&atoms != tailAtoms_) {
+    keyTails_.clear();
+    tailAtoms_ = &atoms;
+  }
+  if (slot >= keyTails_.size()) keyTails_.resize(slot + 1);
+  std::string& tail = keyTails_[slot];
+  if (tail.empty()) {
+    const std::string* name = atoms.StringAtomName(kFirstStringAtom + static_cast<uint32_t>(slot));
+    if (!name || name->empty() || (*name)[0] != '_') {
+      tail = "-";  // never a real tail, which starts with a comma
+    } else {
+      tail = ",\"key\":";
+      AppendString(tail, name->data() + 1, name->size() - 1);
+      tail += '}';
+    }
+  }
+  return tail[0] == ',' ? &tail : nullptr;
+}
+
 int CVKDocCoreJsonWriter::WriteAttributesJson(const CVKDocCoreElement& element) {
   out_ += "\"attributes\":[";
   bool first = true;
@@ -28,28 +73,11 @@ int CVKDocCoreJsonWriter::WriteAttributesJson(const CVKDocCoreElement& element) 
   for (size_t i = 0; i < slots.size(); ++i) {
     const CVKDocCoreAttribute* a = slots[i].get();
     if (!a) continue;
-    const std::string* name = atoms.StringAtomName(kFirstStringAtom + static_cast<uint32_t>(i));
-    if (!name || name->empty() || (*name)[0] != '_') continue;
-    const char* typeWord = nullptr;
-    size_t mark = out_.size();
-    out_ += first ? "{\"type\":\"" : ",{\"type\":\"";
-    switch (a->type) {
-      case DOCCORE_ATTR_UINT32: typeWord = "uint32\",\"value\":\""; break;
-      case DOCCORE_ATTR_UINT64: typeWord = "uint64\",\"value\":\""; break;
-      case DOCCORE_ATTR_INT32: typeWord = "int32\",\"value\":\""; break;
-      case DOCCORE_ATTR_INT64: typeWord = "int64\",\"value\":\""; break;
-      case DOCCORE_ATTR_FLOAT: typeWord = "float\",\"value\":\""; break;
-      case DOCCORE_ATTR_DOUBLE: typeWord = "double\",\"value\":\""; break;
-      case DOCCORE_ATTR_BOOL: typeWord = "boolean\",\"value\":\""; break;
-      case DOCCORE_ATTR_STRING:
-      case DOCCORE_ATTR_COLOR: typeWord = "string\",\"value\":"; break;
-      default: break;
-    }
-    if (!typeWord) {
-      out_.resize(mark);  // types without a JSON form are left out
-      continue;
-    }
-    out_ += typeWord;
+    const std::string* tail = KeyTail(atoms, i);
+    if (!tail) continue;
+    const std::string_view head = vkdoccore_json_writer::AttributeHead(a->type);
+    if (head.empty()) continue;
+    out_.append(head.data() + (first ? 1 : 0), head.size() - (first ? 1 : 0));
     switch (a->type) {
       case DOCCORE_ATTR_UINT32: AppendUint(out_, a->value.u32); break;
       case DOCCORE_ATTR_UINT64: AppendUint(out_, a->value.u64); break;
@@ -70,9 +98,7 @@ int CVKDocCoreJsonWriter::WriteAttributesJson(const CVKDocCoreElement& element) 
         break;
     }
     if (a->type != DOCCORE_ATTR_STRING && a->type != DOCCORE_ATTR_COLOR) out_ += '"';
-    out_ += ",\"key\":";
-    AppendString(out_, name->data() + 1, name->size() - 1);
-    out_ += '}';
+    out_ += *tail;
     first = false;
   }
   out_ += ']';

@@ -4,6 +4,7 @@
 #define VKDOCCORE_JSONWRITER_H
 
 #include <string>
+#include <vector>
 
 #include "VKDocCoreEditDocument.h"
 
@@ -30,10 +31,13 @@ class CVKDocCoreJsonWriter {
   int WriteEmptyParagraph();
   int WriteStringMember(const CVKDocCoreElement& element, const char* key, const char* member);
   int WriteUintMember(const CVKDocCoreElement& element, const char* key, const char* member);
+  const std::string* KeyTail(const CVKDocCoreAtomTable& atoms, size_t slot);
 
   CVKDocCoreEditDocument& doc_;
   std::string& out_;
   std::string emptyParagraph_;  // text of the rule's paragraph, made once per walk
+  const CVKDocCoreAtomTable* tailAtoms_ = nullptr;  // the table keyTails_ names
+  std::vector<std::string> keyTails_;               // by string slot; empty: not made yet
 };
 
 #endif

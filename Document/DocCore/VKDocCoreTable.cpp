@@ -19,7 +19,9 @@ bool RegionFits(const DocCoreCellRegion& r, uint32_t rows, uint32_t columns) {
   return static_cast<uint32_t>(r.endColumn) <= columns && static_cast<uint32_t>(r.endRow) <= rows;
 }
 
-int MakeCell(const CVKDocCoreEditDocument& doc, int32_t row, int32_t column, ElementPtr* out) {
+// The attributes every new cell starts with. Attribute values are never
+// changed in place, so the cells of a table share one set of them.
+int MakeCellDefaults(const CVKDocCoreEditDocument& doc, ElementPtr* out) {
   ElementPtr c;
   VK_CHECK(doc.NewElement(&c));
   VK_CHECK(c->SetUINT32("rowSpan", 1));
@@ -38,6 +40,15 @@ int MakeCell(const CVKDocCoreEditDocument& doc, int32_t row, int32_t column, Ele
     VK_CHECK(c->SetUINT32((key + "-style").c_str(), 0));
   }
   VK_CHECK(c->SetCOLOR("_backgroundColor", kNoColor));
+  *out = c;
+  return VK_SUCCESS;
+}
+
+int MakeCell(const CVKDocCoreEditDocument& doc, const ElementPtr& defaults, int32_t row, int32_t column,
+             ElementPtr* out) {
+  ElementPtr c;
+  VK_CHECK(doc.NewElement(&c));
+  VK_CHECK(c->CopyAttributes(defaults));
   VK_CHECK(c->SetPOINT("point", column, row));
   VK_CHECK(doc.NewCollectionOn(*c, "content"));
   VK_CHECK(doc.NewCollectionOn(*c, "lists"));
@@ -60,8 +71,8 @@ int CVKDocCoreEditDocument::MakeTable(int32_t rows, int32_t columns, ElementPtr*
   if (rows < 0 || columns < 0) return VK_ERR_INVALID_PARAMETER;
   ElementPtr t;
   VK_CHECK(NewElement(&t));
-  VK_CHECK(t->SetUINT32("type", kTypeBlock));
-  VK_CHECK(t->SetUINT32("blockType", kBlockTable));
+  VK_CHECK(SetKind(*t, "type", kTypeBlock));
+  VK_CHECK(SetKind(*t, "blockType", kBlockTable));
   VK_CHECK(t->SetUINT32("_alignment", 0));
   VK_CHECK(t->SetDOUBLE("_leftIndent", 0));
   VK_CHECK(t->SetSTRING("id", NextId()));
@@ -69,10 +80,12 @@ int CVKDocCoreEditDocument::MakeTable(int32_t rows, int32_t columns, ElementPtr*
   VK_CHECK(t->SetUINT32("columns", static_cast<uint32_t>(columns)));
   ElementPtr cells;
   VK_CHECK(NewCollection(&cells));
+  ElementPtr defaults;
   for (int32_t r = 0; r < rows; ++r) {
     for (int32_t c = 0; c < columns; ++c) {
+      if (!defaults) VK_CHECK(MakeCellDefaults(*this, &defaults));
       ElementPtr cell;
-      VK_CHECK(MakeCell(*this, r, c, &cell));
+      VK_CHECK(MakeCell(*this, defaults, r, c, &cell));
       VK_CHECK(cells->AppendChild(cell));
     }
   }

@@ -4,7 +4,10 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "DocCoreTestSupport.h"
 
@@ -156,6 +159,40 @@ TEST_F(JsonExport, InlineObjectsListsStopsAndCells) {
   WriteFile(path, text.substr(0, text.size() - 1));
   EXPECT_FALSE(PythonParses(path)) << "the independent reader does reject broken text";
   unlink(path.c_str());
+}
+
+// Numbers are written as the C library's shortest general form, whole
+// numbers and colours included; keys are escaped as any other text.
+TEST_F(JsonExport, NumbersColoursAndKeysAsTheGeneralForm) {
+  Handle paragraph;
+  ASSERT_EQ(V_DCE_CreateParagraph(doc, paragraph.out()), 1);
+  ASSERT_EQ(V_DCE_AppendToContent(doc, section, paragraph), 1);
+  const double kValues[] = {0.0,   -0.0,     1.0,       -7.0,   999999.0, -999999.0, 1000000.0,  123456.5,
+                            0.07,  1e-7,     9007199254740992.0, -1e300, 0.5,  999999.4,  1234567.0};
+  std::vector<std::string> expected;
+  for (size_t i = 0; i < sizeof kValues / sizeof kValues[0]; ++i) {
+    const std::string key = "_n" + std::to_string(i);
+    ASSERT_EQ(V_DC_SetDOUBLE(paragraph, key.c_str(), kValues[i]), 1);
+    char text[40];
+    std::snprintf(text, sizeof text, "%g", kValues[i]);
+    expected.push_back(Triple("double", text, key.c_str() + 1));
+  }
+  ASSERT_EQ(V_DC_SetFLOAT(paragraph, "_f", 3.0f), 1);
+  expected.push_back(Triple("float", "3", "f"));
+  const DocCoreColor colours[] = {{255, 0x0a, 0xb0, 0xff}, {255, 0, 0, 0}, {127, 1, 2, 3}};
+  const char* texts[] = {"#0ab0ff", "#000000", "rgba(1, 2, 3, 0.498039)"};
+  for (int i = 0; i < 3; ++i) {
+    const std::string key = "_c" + std::to_string(i);
+    ASSERT_EQ(V_DC_SetCOLOR(paragraph, key.c_str(), &colours[i]), 1);
+    expected.push_back(std::string("{\"type\":\"string\",\"value\":\"") + texts[i] + "\",\"key\":\"c" +
+                       std::to_string(i) + "\"}");
+  }
+  ASSERT_EQ(V_DC_SetUINT32(paragraph, "_q\"uote\\", 4294967295u), 1);
+  expected.push_back("{\"type\":\"uint32\",\"value\":\"4294967295\",\"key\":\"q\\\"uote\\\\\"}");
+  ASSERT_EQ(V_DC_SetINT64(paragraph, "_i", INT64_MIN), 1);
+  expected.push_back(Triple("int64", "-9223372036854775808", "i"));
+  const std::string text = ExportText(doc);
+  for (const std::string& want : expected) EXPECT_NE(text.find(want), std::string::npos) << want;
 }
 
 TEST_F(JsonExport, RoundTripGivesIdenticalText) {

@@ -86,6 +86,45 @@ TEST_F(Table, CreatedGridAndCellDefaults) {
   EXPECT_EQ(V_DCE_CreateTable(doc, -1, 2, empty.out()), -13);
 }
 
+// The cells of a table start from one set of values; a change to one cell
+// must reach no other, nor a table made later.
+TEST_F(Table, CellsStartAlikeAndChangeAlone) {
+  Handle first = Cell(0, 0);
+  ASSERT_EQ(V_DC_SetDOUBLE(first, "_width", 2.5), 1);
+  ASSERT_EQ(V_DC_SetUINT32(first, "rowSpan", 3), 1);
+  const DocCoreColor red{255, 255, 0, 0};
+  ASSERT_EQ(V_DC_SetCOLOR(first, "_border-top-color", &red), 1);
+  Handle later;
+  ASSERT_EQ(V_DCE_CreateTable(doc, 1, 2, later.out()), 1);
+  Handle laterCell;
+  ASSERT_EQ(V_DCE_GetTableCell(doc, later, 0, 1, laterCell.out()), 1);
+  Handle c01 = Cell(0, 1), c22 = Cell(2, 2);
+  for (DocCoreHandle other : {static_cast<DocCoreHandle>(c01), static_cast<DocCoreHandle>(c22),
+                              static_cast<DocCoreHandle>(laterCell)}) {
+    double width = -1, margin = -1;
+    uint32_t rowSpan = 0;
+    DocCoreColor top{};
+    EXPECT_EQ(V_DC_GetDOUBLE(other, "_width", &width), 1);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(V_DC_GetDOUBLE(other, "_marginTop", &margin), 1);
+    EXPECT_EQ(margin, 0.07);
+    EXPECT_EQ(V_DC_GetUINT32(other, "rowSpan", &rowSpan), 1);
+    EXPECT_EQ(rowSpan, 1u);
+    EXPECT_EQ(V_DC_GetCOLOR(other, "_border-top-color", &top), 1);
+    EXPECT_EQ(top.red, 0);
+    EXPECT_EQ(top.alpha, 255);
+  }
+  double width = 0;
+  EXPECT_EQ(V_DC_GetDOUBLE(first, "_width", &width), 1);
+  EXPECT_EQ(width, 2.5);
+  int32_t a[2], b[2];
+  Handle c12 = Cell(1, 2), c21 = Cell(2, 1);
+  ASSERT_EQ(V_DC_GetPOINT(c12, "point", a), 1);
+  ASSERT_EQ(V_DC_GetPOINT(c21, "point", b), 1);
+  EXPECT_EQ(a[0] * 10 + a[1], 21);
+  EXPECT_EQ(b[0] * 10 + b[1], 12);
+}
+
 TEST_F(Table, MergeTestsAndMerge) {
   const DocCoreCellRegion one{0, 0, 1, 1}, wide{0, 0, 4, 1}, negative{0, -1, 1, 1}, block{0, 0, 2, 2};
   EXPECT_EQ(V_DCE_CanMergeTableCells(doc, table, &one), 0);

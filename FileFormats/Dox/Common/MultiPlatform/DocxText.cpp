@@ -48,6 +48,7 @@ struct DocxTextPiece {
   double mathX;       // display zones: the page x they are drawn at
   double mathAscent;
   int32_t mathDisplay;
+  int32_t textsInline;  // text and link live in the piece's own block
 };
 
 // A tab on a line: where it began, its stop, and where the text after it
@@ -283,25 +284,31 @@ void MovePieces(DocxTextLine* from, DocxTextLine* to) {
 }
 
 void FreePiece(DocxTextPiece* piece) {
-  V_LocalFree(piece->text, VK_SRC);
-  V_LocalFree(piece->link, VK_SRC);
+  if (!piece->textsInline) {
+    V_LocalFree(piece->text, VK_SRC);
+    V_LocalFree(piece->link, VK_SRC);
+  }
   V_LocalFree(piece->object, VK_SRC);
   V_LocalFree(piece, VK_SRC);
 }
 
+// A piece a word: the piece, its text and its link share one block, and
+// only the fields the run copy does not cover are cleared.
 int AddPiece(DocxTextLine* line, DocxRunProps* run, const char* text, int32_t length, double width,
              const char* link) {
-  auto* piece = static_cast<DocxTextPiece*>(V_LocalAllocInit(1, sizeof(DocxTextPiece), VK_SRC));
+  const size_t linkSize = link ? std::strlen(link) + 1 : 0;
+  const size_t size = sizeof(DocxTextPiece) + static_cast<size_t>(length) + 1 + linkSize;
+  auto* piece = static_cast<DocxTextPiece*>(V_LocalAlloc(size, 1, VK_SRC));
   if (!piece) return VK_ERR_NO_MEMORY;
-  piece->text = static_cast<char*>(V_LocalAlloc(static_cast<size_t>(length) + 1, 1, VK_SRC));
+  char* const base = reinterpret_cast<char*>(piece);
+  char* const afterRun = reinterpret_cast<char*>(&piece->run + 1);
+  std::memset(base, 0, static_cast<size_t>(reinterpret_cast<char*>(&piece->run) - base));
+  std::memset(afterRun, 0, sizeof(DocxTextPiece) - static_cast<size_t>(afterRun - base));
+  piece->textsInline = 1;
+  piece->text = base + sizeof(DocxTextPiece);
   if (link) {
-    const size_t size = std::strlen(link) + 1;
-    piece->link = static_cast<char*>(V_LocalAlloc(size, 1, VK_SRC));
-    if (piece->link) std::memcpy(piece->link, link, size);
-  }
-  if (!piece->text || (link && !piece->link)) {
-    FreePiece(piece);
-    return VK_ERR_NO_MEMORY;
+    piece->link = piece->text + length + 1;
+    std::memcpy(piece->link, link, linkSize);
   }
   std::memcpy(piece->text, text, static_cast<size_t>(length));
   piece->text[length] = 0;
