@@ -234,6 +234,15 @@ void BitmapTarget::BlendMask(int32_t x, int32_t y, int32_t w, int32_t h, const u
     if (bpp == 24) {
       const int32_t step = bpp / 8;
       uint8_t* d = row + int64_t(x) * step;
+      const auto blend = [&](int32_t i, uint32_t cover) {
+        const uint32_t a = c.a == 255 ? cover : Mul255(cover, c.a);
+        uint8_t* p = d + int64_t(i) * step;
+        if (a == 255) {
+          p[0] = c0; p[1] = c1; p[2] = c2;
+        } else {
+          p[0] = Lerp(p[0], c0, a); p[1] = Lerp(p[1], c1, a); p[2] = Lerp(p[2], c2, a);
+        }
+      };
       int32_t i = 0;
       while (i < w) {
         if (i + 8 <= w) {  // text masks are mostly empty: skip eight at a time
@@ -251,29 +260,11 @@ void BitmapTarget::BlendMask(int32_t x, int32_t y, int32_t w, int32_t h, const u
             continue;
           }
           // Some covered: the eight one by one, without testing them again.
-          for (const int32_t stop = i + 8; i < stop; ++i) {
-            const uint32_t cover = m[i];
-            if (!cover) continue;
-            const uint32_t a = c.a == 255 ? cover : Mul255(cover, c.a);
-            uint8_t* p = d + int64_t(i) * step;
-            if (a == 255) {
-              p[0] = c0; p[1] = c1; p[2] = c2;
-            } else {
-              p[0] = Lerp(p[0], c0, a); p[1] = Lerp(p[1], c1, a); p[2] = Lerp(p[2], c2, a);
-            }
-          }
+          for (const int32_t stop = i + 8; i < stop; ++i)
+            if (m[i]) blend(i, m[i]);
           continue;
         }
-        const uint32_t cover = m[i];
-        if (cover) {
-          const uint32_t a = c.a == 255 ? cover : Mul255(cover, c.a);
-          uint8_t* p = d + int64_t(i) * step;
-          if (a == 255) {
-            p[0] = c0; p[1] = c1; p[2] = c2;
-          } else {
-            p[0] = Lerp(p[0], c0, a); p[1] = Lerp(p[1], c1, a); p[2] = Lerp(p[2], c2, a);
-          }
-        }
+        if (m[i]) blend(i, m[i]);
         ++i;
       }
       continue;
