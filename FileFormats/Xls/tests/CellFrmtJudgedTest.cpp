@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "Common/CellFrmt.h"
 #include "GlobalsWalk.h"
 #include "vkkrn_memory.h"
@@ -48,7 +50,9 @@ bool Simplified(const std::string& code) {
 TEST(XlsCellFrmtJudged, TextsEqualLibreOfficeAndSsconvert) {
   const char* python = std::getenv("VK_PYTHON");
   const char* source = std::getenv("VK_TEST_SOURCE_DIR");
-  const std::string dir = testing::TempDir() + "xls_numfmt_fixture";
+  // A folder of this process: another tree running the same test at once
+  // would otherwise rewrite or remove the files this one reads.
+  const std::string dir = testing::TempDir() + "xls_numfmt_fixture-" + std::to_string(getpid());
   const std::string command = std::string(python ? python : "python3") + " " + (source ? source : ".") +
                               "/make_numfmt_fixture.py " + dir;
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
