@@ -1229,6 +1229,15 @@ TEST(DocxVmlPages, HeaderFooterAndNoteShapesMatchLibreOffice) {
       std::printf("vml-figure %s IoU %.3f (ours %d,%d-%d,%d, LibreOffice %d,%d-%d,%d)\n", b.name.c_str(), iou,
                   mine[0], mine[1], mine[2], mine[3], ref[0], ref[1], ref[2], ref[3]);
       ASSERT_GT(count, 100) << b.name;
+      if (b.kind == "zfill") {
+        // Two overlapping shapes of one note paragraph, the higher z-index
+        // met first: the part of each left showing, across as LibreOffice's
+        // (the wrong order hides the other's half); down as the note text's.
+        for (int edge : {0, 2}) EXPECT_NEAR(mine[edge], ref[edge], 2) << b.name << " edge " << edge;
+        EXPECT_NEAR(mine[1], ref[1], 6) << b.name;
+        EXPECT_NEAR(mine[3] - mine[1], ref[3] - ref[1], 2) << b.name;
+        continue;
+      }
       if (b.name != "note-text") {
         EXPECT_GE(iou, 0.9) << b.name;
         continue;
