@@ -1238,6 +1238,23 @@ TEST(DocxVmlPages, HeaderFooterAndNoteShapesMatchLibreOffice) {
         EXPECT_NEAR(mine[3] - mine[1], ref[3] - ref[1], 2) << b.name;
         continue;
       }
+      if (b.kind == "front" || b.kind == "back") {
+        // Over the note's words: in front of them no ink shows through,
+        // behind them it does (as in LibreOffice).
+        auto inkIn = [&](const DocxTestRgbPage& page, const std::vector<int32_t>& box) {
+          int64_t dark = 0;
+          for (int32_t y = box[1]; y <= box[3]; ++y)
+            for (int32_t x = box[0]; x <= box[2]; ++x) dark += VmlNearColour(page.At(x, y), ink);
+          return dark;
+        };
+        const int64_t inkMine = inkIn(pair.ours, mine), inkRef = inkIn(pair.theirs, ref);
+        std::printf("vml-figure %s ink over it %lld against %lld\n", b.name.c_str(), (long long)inkMine,
+                    (long long)inkRef);
+        EXPECT_EQ(inkMine > 20, b.kind == "back") << b.name;
+        EXPECT_EQ(inkRef > 20, b.kind == "back") << b.name << " (LibreOffice)";
+        EXPECT_NEAR(mine[0], ref[0], 2) << b.name;
+        continue;
+      }
       if (b.name != "note-text") {
         EXPECT_GE(iou, 0.9) << b.name;
         continue;
