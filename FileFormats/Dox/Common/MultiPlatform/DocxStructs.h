@@ -21,6 +21,7 @@ struct xml_node_struct;
 namespace vkdrw {
 class Engine;
 }
+struct DocxVmlHeldObjects;
 
 // Lengths of the fixed path and text fields.
 constexpr size_t kDocxPathCapacity = 264;
@@ -670,6 +671,9 @@ struct DocxDocument {
   int32_t wrapKeepElementMark;  // element + 1 whose areas stay pending at a page break; 0 none
   DocxDrawingObject* anchoredObjects;
   int32_t anchoredObjectCount;
+  // The note paragraph's own VML objects, held while it is laid out so
+  // they are drawn in z order (null: drawn where met).
+  DocxVmlHeldObjects* heldVml;
   DocxNoteLists* noteLists;
   int32_t inTocField;
   int32_t lastElementFlag;

@@ -1759,6 +1759,8 @@ int DocxText_LayoutArea(DocxDocument* d, pugi::xml_node_struct* paragraph, DocxF
   // An area opens no page: its page breaks only end their line.
   d->immediatePage = 1;
   d->paginating = 0;
+  DocxVmlHeldObjects heldVml;
+  DocxVml_BeginHeldObjects(d, &heldVml);
   int status = DocxParser_ParseParagraph(d, pugi::xml_node(paragraph).first_child().internal_object(), flow, 0, 0,
                                          INT32_MAX, nullptr, 0);
   d->immediatePage = savedImmediate;
@@ -1789,6 +1791,7 @@ int DocxText_LayoutArea(DocxDocument* d, pugi::xml_node_struct* paragraph, DocxF
     BoxExtent(d, para, &left, &right);
     status = FillRect(d, para->shadingFill | 0xFF000000u, left, boxTop, right - left, y + height - boxTop);
   }
+  if (status == VK_SUCCESS) status = DocxVml_DrawHeldObjects(d, &heldVml, 0);
   int32_t index = 0;
   for (DocxTextLine* line = d->para.head; line && status == VK_SUCCESS; line = line->nextLine, ++index) {
     line->lineHeight = SpacedHeight(d, para, line->fontHeight);
@@ -1797,6 +1800,8 @@ int DocxText_LayoutArea(DocxDocument* d, pugi::xml_node_struct* paragraph, DocxF
     if (draw && d->pageEngine) status = DrawLine(d, para, line, y);
     y += line->lineHeight;
   }
+  if (status == VK_SUCCESS) status = DocxVml_DrawHeldObjects(d, &heldVml, 1);
+  DocxVml_EndHeldObjects(d, &heldVml);
   if (boxed && para->borderBottom.present && !goesOn)
     y += PointsPx(d, para->borderBottom.space) + SideWidth(d, para->borderBottom);
   if (boxed && draw && d->pageEngine && status == VK_SUCCESS) status = DrawBoxPart(d, para, boxTop, y, !continues, !goesOn);

@@ -102,6 +102,20 @@ void DocxVml_SortZOrder(DocxZOrderEntry* entries, int32_t count);
 void DocxVml_PlaceAreaObjects(DocxDocument* document, int32_t first, double areaTop);
 // A deferred VML object drawn at its collected place.
 int DocxVml_DrawDeferred(DocxDocument* document, const DocxDrawingObject* object, int32_t keepPosition);
+// A note paragraph's VML objects placed against it, held while it is laid
+// out and drawn once its lines are known: the negative z-indexes behind the
+// lines, the others in front, each layer in ascending z (equal ones in
+// document order). Begin and End pair round one paragraph (they nest).
+struct DocxVmlHeldObjects {
+  DocxDrawingObject* objects;
+  int32_t count;
+  DocxVmlHeldObjects* outer;
+};
+void DocxVml_BeginHeldObjects(DocxDocument* document, DocxVmlHeldObjects* held);
+// front 0 draws the layer behind the text, 1 the one in front: 1, -100 or
+// -1 (memory).
+int DocxVml_DrawHeldObjects(DocxDocument* document, DocxVmlHeldObjects* held, int32_t front);
+void DocxVml_EndHeldObjects(DocxDocument* document, DocxVmlHeldObjects* held);
 // box {x, y, width, height} narrowed to the text rectangle "l,t,r,b" (its
 // first one; "@n" from the formulas) of a coordinate space over the box:
 // 1, or 0 (box unchanged) for none, "0,0,0,0" or a space without extent.

@@ -666,19 +666,27 @@ int HandleTopLevel(Walk& w, const pugi::xml_node& e) {
     const int status = DocxVml_RegisterWrapArea(d, &object, props);
     if (status != VK_SUCCESS) return status;
   }
-  if (object.paragraphRelative && (d->areaKind == 3 || d->areaKind == 4)) {
-    // A note's paragraph has its place only when the note is drawn: the
-    // object is drawn with it then, not listed for the page.
-    if (!d->rendering || !d->pageEngine) return VK_SUCCESS;
-    object.y += DocxText_WrapParagraphTop(d);
-    object.paragraphRelative = 0;
-    return DocxVml_DrawDeferred(d, &object, 0);
-  }
-  if (d->rendering) return VK_SUCCESS;
   const int64_t z = props.zIndex;
   const int32_t z32 = static_cast<int32_t>(z > 2147483647 ? 2147483647 : z < -2147483647 ? -2147483647 : z);
   object.zOrder = static_cast<uint32_t>(z32);
   object.behindDoc = z32 < 0;
+  if (object.paragraphRelative && (d->areaKind == 3 || d->areaKind == 4)) {
+    // A note's paragraph has its place only when the note is drawn: the
+    // object is drawn with it then, not listed for the page; in z order
+    // with the paragraph's others when they are held.
+    if (!d->rendering || !d->pageEngine) return VK_SUCCESS;
+    object.y += DocxText_WrapParagraphTop(d);
+    object.paragraphRelative = 0;
+    DocxVmlHeldObjects* held = d->heldVml;
+    if (held && held->count < kDocxMaxPageObjects) {
+      const int status = DocxDrawingObject_AppendToList(d, &object, &held->objects, held->count, VK_SRC);
+      if (status != VK_SUCCESS) return status;
+      ++held->count;
+      return VK_SUCCESS;
+    }
+    return DocxVml_DrawDeferred(d, &object, 0);
+  }
+  if (d->rendering) return VK_SUCCESS;
   if (props.wrapSet) {
     object.wrapText = 1;
     object.wrapsText = 1;
@@ -895,6 +903,54 @@ int DocxVml_DrawDeferred(DocxDocument* document, const DocxDrawingObject* object
   document->x = savedX;
   document->y = savedY;
   return status == kCancelled || status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
+}
+
+void DocxVml_BeginHeldObjects(DocxDocument* document, DocxVmlHeldObjects* held) {
+  if (!document || !held) return;
+  held->objects = nullptr;
+  held->count = 0;
+  held->outer = document->heldVml;
+  document->heldVml = held;
+}
+
+int DocxVml_DrawHeldObjects(DocxDocument* document, DocxVmlHeldObjects* held, int32_t front) {
+  if (!document || !held) return VK_ERR_INVALID_PARAMETER;
+  if (!held->objects || held->count <= 0) return VK_SUCCESS;
+  // Drawing may meet VML of its own (a text box's story): that is not held
+  // here, nor is it drawn while this list is walked.
+  DocxVmlHeldObjects* const saved = document->heldVml;
+  document->heldVml = held->outer;
+  auto zOf = [](const DocxDrawingObject& o) { return static_cast<int32_t>(o.zOrder); };
+  // Insertion order of the layer's indexes by z, stable (equal z in document order).
+  auto* order = static_cast<int32_t*>(V_LocalAlloc(static_cast<size_t>(held->count), sizeof(int32_t), VK_SRC));
+  if (!order) {
+    document->heldVml = saved;
+    return VK_ERR_NO_MEMORY;
+  }
+  int32_t n = 0;
+  for (int32_t i = 0; i < held->count; ++i) {
+    if ((zOf(held->objects[i]) < 0) != (front == 0)) continue;
+    int32_t at = n++;
+    while (at > 0 && zOf(held->objects[order[at - 1]]) > zOf(held->objects[i])) {
+      order[at] = order[at - 1];
+      --at;
+    }
+    order[at] = i;
+  }
+  int status = VK_SUCCESS;
+  for (int32_t k = 0; k < n && status != VK_ERR_USER_ABORT && status != VK_ERR_NO_MEMORY; ++k)
+    status = DocxVml_DrawDeferred(document, &held->objects[order[k]], 0);
+  V_LocalFree(order, VK_SRC);
+  document->heldVml = saved;
+  return status == VK_ERR_USER_ABORT || status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
+}
+
+void DocxVml_EndHeldObjects(DocxDocument* document, DocxVmlHeldObjects* held) {
+  if (!document || !held) return;
+  if (document->heldVml == held) document->heldVml = held->outer;
+  if (held->objects) V_LocalFree(held->objects, VK_SRC);
+  held->objects = nullptr;
+  held->count = 0;
 }
 
 int32_t DocxVml_TextBoxRect(DocxDocument* document, const char* rect, const DocxVmlFormula* formulas,

@@ -147,9 +147,42 @@ template <typename Draw>
 int DrawWithOwnPen(DocxDocument* document, pugi::xml_node node, Draw draw) {
   const pugi::xml_attribute stroked = node.attribute("stroked");
   if (stroked && !DocxVml_ParseBool(stroked.value())) return VK_SUCCESS;
-  const uint32_t colour = DocxConv_ParseColor(node.attribute("strokecolor").value(), 0xFF000000u);
+  const uint32_t colour = DocxConv_ParseColor(node.attribute("strokecolor").as_string(nullptr), 0xFF000000u);
   const double weight = std::trunc(StrokeWeightOf(document, node));
   return DrawWithPen(document->pageEngine, colour, 0, weight > 0 ? weight : 1, draw);
+}
+
+// The element's fill: "filled" (default on), "fillcolor" (default white),
+// then the v:fill colour and opacity over it. False when unfilled.
+bool FillColourOf(DocxDocument* document, pugi::xml_node node, uint32_t* colour) {
+  const pugi::xml_attribute filled = node.attribute("filled");
+  uint32_t fillColour = DocxConv_ParseColor(node.attribute("fillcolor").as_string(nullptr), 0xFFFFFFFFu);
+  if (pugi::xml_node fill = node.child("v:fill")) {
+    if (pugi::xml_attribute c = fill.attribute("color")) fillColour = DocxConv_ParseColor(c.value(), fillColour);
+    if (pugi::xml_attribute o = fill.attribute("opacity")) {
+      double opacity = DocxDrawing_ParseVmlLength(document, o.value());
+      if (!std::isfinite(opacity) || opacity < 0) opacity = 0;
+      if (opacity > 1) opacity = 1;
+      fillColour = (fillColour & 0x00FFFFFFu) | (static_cast<uint32_t>(std::trunc(opacity * 255)) << 24);
+    }
+  }
+  *colour = fillColour;
+  return !filled || DocxVml_ParseBool(filled.value());
+}
+
+// Fills with the element's own brush before its stroke: polylines, curves
+// and arcs are filled by default like every VML shape (closed by a line
+// back to their start; an arc's fill is its pie).
+template <typename Fill>
+int FillWithOwnBrush(DocxDocument* document, pugi::xml_node node, Fill fill) {
+  uint32_t colour = 0;
+  if (!FillColourOf(document, node, &colour)) return VK_SUCCESS;
+  vkdrw::Engine* engine = document->pageEngine;
+  vkdrw::Brush* brush = nullptr;
+  DrawObjs_MakeBrush(engine, colour, 0, 0, &brush);
+  const int status = brush ? fill(brush) : VK_SUCCESS;
+  DrawObjs_DisposeIfSet(engine, brush);
+  return status;
 }
 
 // An angle attribute, read in either spelling; the default when absent.
@@ -211,7 +244,7 @@ int DocxVml_DrawLine(DocxDocument* document, pugi::xml_node_struct* element, Doc
   }
   if (props.flipX) std::swap(x1, x2);
   if (props.flipY) std::swap(y1, y2);
-  const uint32_t colour = DocxConv_ParseColor(node.attribute("strokecolor").value(), 0xFF000000u);
+  const uint32_t colour = DocxConv_ParseColor(node.attribute("strokecolor").as_string(nullptr), 0xFF000000u);
   const double weight = std::trunc(StrokeWeightOf(document, node));
   if (props.position != 0) {
     if (!group && object) object->zOrder = ZOrderOf(props.zIndex);
@@ -301,8 +334,24 @@ int DocxVml_DrawArc(DocxDocument* document, pugi::xml_node_struct* element, Docx
     const int32_t count = DocxDrawing_EllipticArcToBeziers(left + props.width / 2, top + props.height / 2, points,
                                                             props.width / 2, props.height / 2, start, sweep);
     vkdrw::Engine* engine = document->pageEngine;
-    status = DrawWithOwnPen(document, node, [&](vkdrw::Pen* pen) {
-      return count > 1 ? DrawObjs_Beziers(engine, pen, reinterpret_cast<vkdrw::PointD*>(points), count) : VK_SUCCESS;
+    const auto* arcPoints = reinterpret_cast<const vkdrw::PointD*>(points);
+    status = count > 1 ? FillWithOwnBrush(document, node, [&](vkdrw::Brush* brush) {
+      // The pie: from the centre to the arc's start, along it, and back.
+      vkdrw::PointD pie[14];
+      int32_t types[14];
+      pie[0] = vkdrw::PointD{left + props.width / 2, top + props.height / 2};
+      types[0] = vkdrw::PathTypeStart;
+      for (int32_t i = 0; i < count && i < 13; ++i) {
+        pie[i + 1] = arcPoints[i];
+        types[i + 1] = i == 0 ? vkdrw::PathTypeLine : vkdrw::PathTypeBezier;
+      }
+      const int32_t n = std::min(count, 13) + 1;
+      types[n - 1] |= vkdrw::PathTypeCloseBit;
+      return DrawObjs_DrawPathPoints(engine, nullptr, brush, pie, types, n, 0);
+    })
+                       : VK_SUCCESS;
+    if (status != VK_ERR_USER_ABORT) status = DrawWithOwnPen(document, node, [&](vkdrw::Pen* pen) {
+      return count > 1 ? DrawObjs_Beziers(engine, pen, arcPoints, count) : VK_SUCCESS;
     });
     if (status == VK_ERR_USER_ABORT) return status;
     if (props.position == 0) {
@@ -326,7 +375,13 @@ int DocxVml_DrawCurve(DocxDocument* document, pugi::xml_node_struct* element, Do
   ReadVmlPoint(document, node, "to", &p[3].x, &p[3].y);
   if (document->drawing && Drawable(document)) {
     vkdrw::Engine* engine = document->pageEngine;
-    const int status = DrawWithOwnPen(document, node, [&](vkdrw::Pen* pen) { return DrawObjs_Beziers(engine, pen, p, 4); });
+    int status = FillWithOwnBrush(document, node, [&](vkdrw::Brush* brush) {
+      const int32_t types[4] = {vkdrw::PathTypeStart, vkdrw::PathTypeBezier, vkdrw::PathTypeBezier,
+                                vkdrw::PathTypeBezier | vkdrw::PathTypeCloseBit};
+      return DrawObjs_DrawPathPoints(engine, nullptr, brush, p, types, 4, 0);
+    });
+    if (status != VK_ERR_USER_ABORT)
+      status = DrawWithOwnPen(document, node, [&](vkdrw::Pen* pen) { return DrawObjs_Beziers(engine, pen, p, 4); });
     if (status == VK_ERR_USER_ABORT) return status;
   }
   return DocxCallStatusCallback(document->status);
@@ -381,7 +436,11 @@ int DocxVml_DrawPolyline(DocxDocument* document, pugi::xml_node_struct* element,
     points[count++] = vkdrw::PointD{v[0] + x0, v[1] + y0};
   }
   vkdrw::Engine* engine = document->pageEngine;
-  status = DrawWithOwnPen(document, node, [&](vkdrw::Pen* pen) {
+  status = count > 2 ? FillWithOwnBrush(document, node, [&](vkdrw::Brush* brush) {
+    return DrawObjs_Polygon(engine, nullptr, brush, points, count, 0);
+  })
+                     : VK_SUCCESS;
+  if (status != VK_ERR_USER_ABORT) status = DrawWithOwnPen(document, node, [&](vkdrw::Pen* pen) {
     return count > 1 ? DrawObjs_Polyline(engine, pen, points, count) : VK_SUCCESS;
   });
   V_LocalFree(points, VK_SRC);
@@ -427,22 +486,12 @@ int DocxVml_DrawRoundRect(DocxDocument* document, pugi::xml_node_struct* element
   }
   if (!ShapeIsDrawn(document, props, flow, fits)) return DocxCallStatusCallback(document->status);
   vkdrw::Engine* engine = document->pageEngine;
-  uint32_t fillColour = DocxConv_ParseColor(node.attribute("fillcolor").value(), 0xFFFFFFFFu);
-  if (pugi::xml_node fill = node.child("v:fill")) {
-    if (pugi::xml_attribute c = fill.attribute("color")) fillColour = DocxConv_ParseColor(c.value(), fillColour);
-    if (pugi::xml_attribute o = fill.attribute("opacity")) {
-      double opacity = DocxDrawing_ParseVmlLength(document, o.value());
-      if (!std::isfinite(opacity) || opacity < 0) opacity = 0;
-      if (opacity > 1) opacity = 1;
-      fillColour = (fillColour & 0x00FFFFFFu) | (static_cast<uint32_t>(std::trunc(opacity * 255)) << 24);
-    }
-  }
-  const uint32_t strokeColour = DocxConv_ParseColor(node.attribute("strokecolor").value(), 0xFF000000u);
+  uint32_t fillColour = 0;
+  const bool hasFill = FillColourOf(document, node, &fillColour);
+  const uint32_t strokeColour = DocxConv_ParseColor(node.attribute("strokecolor").as_string(nullptr), 0xFF000000u);
   const double weight = StrokeWeightOf(document, node);
   const pugi::xml_attribute stroked = node.attribute("stroked");
-  const pugi::xml_attribute filled = node.attribute("filled");
   const bool hasStroke = !stroked || DocxVml_ParseBool(stroked.value());
-  const bool hasFill = !filled || DocxVml_ParseBool(filled.value());
   const DocxSectionProps* section = document->currentSection;
   const double marginLeft = section ? section->marginLeft : 0, marginTop = section ? section->marginTop : 0;
   if (group) {

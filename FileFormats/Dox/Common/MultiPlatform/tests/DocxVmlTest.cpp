@@ -56,6 +56,11 @@ class VmlRecorder : public LineRecordingEngine {
   std::vector<vkdrw::Matrix> transforms;
   std::map<vkdrw::Pen*, std::pair<double, uint32_t>> penInfo;
   int32_t penCount = 0;
+  // Figures filled without a pen, and the colour of the last brush that
+  // filled a figure or a rounded rectangle.
+  int32_t fillsOnly = 0;
+  uint32_t lastFillRgb = 0;
+  std::map<vkdrw::Brush*, uint32_t> brushRgb;
 
   using LineRecordingEngine::LineRecordingEngine;
 
@@ -83,11 +88,31 @@ class VmlRecorder : public LineRecordingEngine {
   int32_t DrawRoundedRectangle(vkdrw::Pen* p, vkdrw::Brush* b, double x, double y, double w, double h, double cw,
                                double ch) override {
     rounded.push_back(Rounded{x, y, w, h, cw, ch});
+    if (b) lastFillRgb = brushRgb.count(b) ? brushRgb[b] : 0;
     return LineRecordingEngine::DrawRoundedRectangle(p, b, x, y, w, h, cw, ch);
   }
   int32_t SetTransform(const vkdrw::Matrix* m) override {
     if (m) transforms.push_back(*m);
     return LineRecordingEngine::SetTransform(m);
+  }
+  int32_t CreateSolidBrush(vkdrw::SolidBrush** out, const vkdrw::Color* c) override {
+    const int32_t s = LineRecordingEngine::CreateSolidBrush(out, c);
+    if (s == 1 && c) brushRgb[*out] = uint32_t(c->r) << 16 | uint32_t(c->g) << 8 | c->b;
+    return s;
+  }
+  void NoteFill(vkdrw::Pen* p, vkdrw::Brush* b) {
+    if (p || !b) return;
+    ++fillsOnly;
+    lastFillRgb = brushRgb.count(b) ? brushRgb[b] : 0;
+  }
+  int32_t DrawPolygon(vkdrw::Pen* p, vkdrw::Brush* b, const vkdrw::PointD* pts, int32_t n, int32_t m) override {
+    NoteFill(p, b);
+    return LineRecordingEngine::DrawPolygon(p, b, pts, n, m);
+  }
+  int32_t DrawPointsWithTypes(vkdrw::Pen* p, vkdrw::Brush* b, const vkdrw::PointD* pts, const int32_t* t, int32_t n,
+                              int32_t m) override {
+    NoteFill(p, b);
+    return LineRecordingEngine::DrawPointsWithTypes(p, b, pts, t, n, m);
   }
 };
 
@@ -618,6 +643,57 @@ TEST(DocxVmlPrimitives, RoundRectCornersAndCurve) {
   (void)beziers;
 }
 
+// Polylines, curves and arcs are filled by default (white, also when
+// "fillcolor" is absent) like every VML shape, before their stroke; "filled" false or "stroked" false leaves out
+// one of the two, and the v:fill colour wins over "fillcolor".
+TEST(DocxVmlPrimitives, PolylineCurveArcFillAndStroke) {
+  struct Case {
+    const char* xml;
+    int32_t fills;
+    uint32_t fillRgb;
+    bool stroked;
+  };
+  const Case cases[] = {
+      {"<v:polyline style='position:relative' points='0,0 50,50 100,0'/>", 1, 0xFFFFFF, true},
+      {"<v:polyline style='position:relative' points='0,0 50,50 100,0' filled='f'/>", 0, 0, true},
+      {"<v:polyline style='position:relative' points='0,0 50,50 100,0' fillcolor='#FF0000' stroked='f'/>", 1,
+       0xFF0000, false},
+      {"<v:polyline style='position:relative' points='0,0 100,0' fillcolor='#FF0000'/>", 0, 0, true},
+      {"<v:curve from='0,0' control1='10pt,20pt' control2='30pt,20pt' to='40pt,0' fillcolor='#00FF00'/>", 1,
+       0x00FF00, true},
+      {"<v:curve from='0,0' control1='10pt,20pt' control2='30pt,20pt' to='40pt,0' filled='false'/>", 0, 0, true},
+      {"<v:arc style='position:relative;width:100px;height:50px' fillcolor='red'><v:fill color='#0000FF'/></v:arc>",
+       1, 0x0000FF, true},
+      {"<v:arc style='position:relative;width:100px;height:50px' filled='f' stroked='f'/>", 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    VmlPage page;
+    pugi::xml_document doc;
+    pugi::xml_node node = Parse(doc, c.xml);
+    DocxDrawingObject object{};
+    const std::string name = node.name();
+    int status = VK_ERR_FORMAT;
+    if (name == "v:polyline")
+      status = DocxVml_DrawPolyline(page.document, node.internal_object(), &page.flow, &object, 0, nullptr);
+    else if (name == "v:curve")
+      status = DocxVml_DrawCurve(page.document, node.internal_object(), &page.flow, &object, 0, nullptr);
+    else
+      status = DocxVml_DrawArc(page.document, node.internal_object(), &page.flow, &object, 0, nullptr);
+    EXPECT_EQ(status, VK_SUCCESS) << c.xml;
+    EXPECT_EQ(page.rec.fillsOnly, c.fills) << c.xml;
+    if (c.fills) EXPECT_EQ(page.rec.lastFillRgb, c.fillRgb) << c.xml;
+    EXPECT_EQ(page.rec.penCount > 0, c.stroked) << c.xml;
+  }
+  // Without "fillcolor" a rounded rectangle is white too (it was black).
+  VmlPage page;
+  pugi::xml_document doc;
+  pugi::xml_node rr = Parse(doc, "<v:roundrect style='position:relative;width:100px;height:50px'/>");
+  DocxDrawingObject object{};
+  ASSERT_EQ(DocxVml_DrawRoundRect(page.document, rr.internal_object(), &page.flow, &object, 0, nullptr), VK_SUCCESS);
+  ASSERT_EQ(page.rec.rounded.size(), 1u);
+  EXPECT_EQ(page.rec.lastFillRgb, 0xFFFFFFu);
+}
+
 TEST(DocxVmlPrimitives, LongPolylineAndArc) {
   VmlPage page;
   std::string points;
@@ -900,6 +976,32 @@ TEST(DocxVmlPages, PolylineCurveArcMatchAnIndependentDrawing) {
   EXPECT_EQ(checked, 3);
 }
 
+// VML fills polylines, curves and arcs by default: the filled polyline (a
+// triangle closed back to its start), curve (closed by its chord) and arc (a
+// quarter pie, which its chord would not give) against the librsvg drawing
+// of the same geometry, in filled-mask IoU.
+TEST(DocxVmlPages, FilledPolylineCurveArcMatchAnIndependentDrawing) {
+  using namespace docx_vml_test;
+  const std::string stem = VmlFixtureDir() + "/shapes";
+  int status = 0;
+  const DocxTestRgbPage ours = RenderVmlFixturePage(stem + ".docx", &status);
+  const DocxTestRgbPage ref = DocxTest_ReadPpm(VmlFixtureDir() + "/primitives-ref-1.ppm");
+  ASSERT_EQ(status, VK_SUCCESS);
+  ASSERT_EQ(ref.width, ours.width);
+  ASSERT_EQ(ref.height, ours.height);
+  int checked = 0;
+  for (const VmlBoxLine& b : ReadVmlBoxes(stem + ".boxes")) {
+    if (b.kind != "reffill") continue;
+    ++checked;
+    int64_t count = 0;
+    const double iou = VmlMaskIoU(ours, ref, b.rgb, &count);
+    std::printf("vml-figure %s IoU %.3f against the reference drawing\n", b.name.c_str(), iou);
+    ASSERT_GT(count, 2000) << b.name;
+    EXPECT_GE(iou, 0.95) << b.name;
+  }
+  EXPECT_EQ(checked, 3);
+}
+
 TEST(DocxVmlPages, FilledShapesMatchLibreOffice) {
   using namespace docx_vml_test;
   const std::string stem = VmlFixtureDir() + "/shapes";
@@ -1127,6 +1229,32 @@ TEST(DocxVmlPages, HeaderFooterAndNoteShapesMatchLibreOffice) {
       std::printf("vml-figure %s IoU %.3f (ours %d,%d-%d,%d, LibreOffice %d,%d-%d,%d)\n", b.name.c_str(), iou,
                   mine[0], mine[1], mine[2], mine[3], ref[0], ref[1], ref[2], ref[3]);
       ASSERT_GT(count, 100) << b.name;
+      if (b.kind == "zfill") {
+        // Two overlapping shapes of one note paragraph, the higher z-index
+        // met first: the part of each left showing, across as LibreOffice's
+        // (the wrong order hides the other's half); down as the note text's.
+        for (int edge : {0, 2}) EXPECT_NEAR(mine[edge], ref[edge], 2) << b.name << " edge " << edge;
+        EXPECT_NEAR(mine[1], ref[1], 6) << b.name;
+        EXPECT_NEAR(mine[3] - mine[1], ref[3] - ref[1], 2) << b.name;
+        continue;
+      }
+      if (b.kind == "front" || b.kind == "back") {
+        // Over the note's words: in front of them no ink shows through,
+        // behind them it does (as in LibreOffice).
+        auto inkIn = [&](const DocxTestRgbPage& page, const std::vector<int32_t>& box) {
+          int64_t dark = 0;
+          for (int32_t y = box[1]; y <= box[3]; ++y)
+            for (int32_t x = box[0]; x <= box[2]; ++x) dark += VmlNearColour(page.At(x, y), ink);
+          return dark;
+        };
+        const int64_t inkMine = inkIn(pair.ours, mine), inkRef = inkIn(pair.theirs, ref);
+        std::printf("vml-figure %s ink over it %lld against %lld\n", b.name.c_str(), (long long)inkMine,
+                    (long long)inkRef);
+        EXPECT_EQ(inkMine > 20, b.kind == "back") << b.name;
+        EXPECT_EQ(inkRef > 20, b.kind == "back") << b.name << " (LibreOffice)";
+        EXPECT_NEAR(mine[0], ref[0], 2) << b.name;
+        continue;
+      }
       if (b.name != "note-text") {
         EXPECT_GE(iou, 0.9) << b.name;
         continue;
