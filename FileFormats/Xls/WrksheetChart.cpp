@@ -716,7 +716,10 @@ int FillModel(ChartReadState* s, ChartSpace* chart) {
   o->gapWidth = g.gap;
   o->overlap = g.overlap;
   o->firstSliceAngle = static_cast<uint32_t>(g.startAngle);
-  o->radarStyle = g.filledRadar ? 0 : 2;  // filled, standard
+  // Binary radar and scatter groups show their markers; lines follow each
+  // series' own line format (a scatter of style 0 would draw nothing).
+  o->radarStyle = g.filledRadar ? 0 : 1;  // filled, marker
+  o->scatterStyle = 2;                    // line and marker
   // Title: the chart-title text, else the first chart-level text with a string.
   const ChartText* title = nullptr;
   for (const ChartText& t : s->texts)

@@ -3,6 +3,9 @@
 // once from one parse, the page painter's size rules and bad input.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -207,6 +210,42 @@ TEST_P(XlsPluginParallel, PagesPaintedAtOnceFromOneParseMatchThoseOneAfterTheOth
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, XlsPluginParallel, Values("cells.xls", "shapes.xls"));
+
+// The names in the temporary folder (the parse copies its stream into one).
+std::vector<std::string> TemporaryNames() {
+  char folder[4096] = {};
+  std::vector<std::string> names;
+  if (V_GetTempDirectoryA(folder, sizeof folder) != VK_SUCCESS) return names;
+  if (DIR* dir = opendir(folder)) {
+    while (const dirent* entry = readdir(dir)) names.push_back(entry->d_name);
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A kept parse, its pages and fltFreeData leave no kernel resource and no
+// temporary file behind; the first round warms the process-wide caches.
+TEST(XlsPlugin, FreeDataLeavesNoResourceAndNoTemporaryFile) {
+  const std::string path = PluginFixture("shapes.xls");
+  int64_t before = 0;
+  std::vector<std::string> namesBefore;
+  for (int round = 0; round < 2; ++round) {
+    if (round == 1) before = V_ResourceCount(0), namesBefore = TemporaryNames();
+    {
+      PluginSlot slot;
+      InfoCall info(path, &slot.slot, PluginSettings(96), 0);
+      ASSERT_EQ(info.Run(), VK_SUCCESS);
+      for (int32_t page = 1; page <= info.info.TotalPages; ++page) {
+        LoadCall load(path, &slot.slot, PluginSettings(96), 0, page);
+        ASSERT_EQ(load.Run(), VK_SUCCESS);
+      }
+      ASSERT_NE(HeldBlock(slot), nullptr);
+    }
+  }
+  EXPECT_EQ(V_ResourceCount(0), before);
+  EXPECT_EQ(TemporaryNames(), namesBefore);
+}
 
 TEST(XlsPlugin, TheHostMaximumScalesALargerPage) {
   const std::string path = PluginFixture("paint.xls");
