@@ -361,7 +361,8 @@ TEST(XlsCharts, AutomaticTitleNamesTheOnlySeriesOrSaysChartTitle) {
                {{"North", "South"}, 3, nullptr, "Chart Title"},
                {{"Named"}, 2, nullptr, nullptr},
                {{"Named"}, 3, "Given", "Given"},
-               {{""}, 3, nullptr, nullptr}};
+               {{""}, 3, nullptr, nullptr},
+               {{"Named"}, 1, "", nullptr}};  // an empty title string
   for (const auto& k : cases) {
     ChartBytes c;
     for (const char* name : k.series) {
