@@ -716,7 +716,10 @@ int FillModel(ChartReadState* s, ChartSpace* chart) {
   o->gapWidth = g.gap;
   o->overlap = g.overlap;
   o->firstSliceAngle = static_cast<uint32_t>(g.startAngle);
-  o->radarStyle = g.filledRadar ? 0 : 2;  // filled, standard
+  // Binary radar and scatter groups show their markers; lines follow each
+  // series' own line format (a scatter of style 0 would draw nothing).
+  o->radarStyle = g.filledRadar ? 0 : 1;  // filled, marker
+  o->scatterStyle = 2;                    // line and marker
   // Title: the chart-title text, else the first chart-level text with a string.
   const ChartText* title = nullptr;
   for (const ChartText& t : s->texts)
@@ -726,10 +729,17 @@ int FillModel(ChartReadState* s, ChartSpace* chart) {
     }
   for (size_t i = 0; !title && i < s->texts.size(); ++i)
     if (s->texts[i].hasText && s->texts[i].link != 4) title = &s->texts[i];
+  // Three chart-level texts without a string: an automatic title, the only
+  // series' own name, else "Chart Title".
+  std::string automatic;
+  if (!title && s->texts.size() == 3) {
+    title = &s->texts[2];
+    automatic = s->series.size() == 1 && !s->series[0].defaultName ? s->series[0].name : "Chart Title";
+  }
   if (title) {
-    const int status = SetTitle(&chart->title, title->text);
+    const int status = SetTitle(&chart->title, title->hasText ? title->text : automatic);
     if (status != VK_SUCCESS) return status;
-    ChartTextDefaults(&chart->title->textProps, 13, dpi);
+    if (chart->title) ChartTextDefaults(&chart->title->textProps, 13, dpi);  // none for an empty text
   }
   if (s->legend) {
     chart->legend = ChartLegend_New();

@@ -348,6 +348,45 @@ TEST(XlsCharts, DefaultSeriesNamesFollowTheSeriesNumber) {
   }
 }
 
+// Three chart-level texts without a string make an automatic title: the
+// only series' own name, else "Chart Title"; a text with a string wins.
+TEST(XlsCharts, AutomaticTitleNamesTheOnlySeriesOrSaysChartTitle) {
+  const struct {
+    std::vector<const char*> series;  // nullptr: a series without a name
+    int texts;
+    const char* given;  // a string of the first text
+    const char* title;  // nullptr: no title
+  } cases[] = {{{"Named"}, 3, nullptr, "Named"},
+               {{nullptr}, 3, nullptr, "Chart Title"},
+               {{"North", "South"}, 3, nullptr, "Chart Title"},
+               {{"Named"}, 2, nullptr, nullptr},
+               {{"Named"}, 3, "Given", "Given"},
+               {{""}, 3, nullptr, nullptr},
+               {{"Named"}, 1, "", nullptr}};  // an empty title string
+  for (const auto& k : cases) {
+    ChartBytes c;
+    for (const char* name : k.series) {
+      c.Rec(0x1003, Zeros(12));
+      if (name) c.Begin().Rec(0x100D, SeriesText(name)).End();
+    }
+    for (int i = 0; i < k.texts; ++i) {
+      c.Rec(0x1025, Zeros(32));
+      if (i == 0 && k.given) c.Begin().Rec(0x100D, SeriesText(k.given)).Rec(0x1027, Words({1}, 6)).End();
+    }
+    c.Rec(0x1041, Zeros(18)).Begin().Rec(0x1014, Zeros(20)).Begin().Rec(0x1017, Zeros(6)).End().End();
+    c.Rec(0x000A);
+    ChartRun run;
+    RunChart(c.bytes, &run);
+    ASSERT_EQ(run.status, VK_SUCCESS) << k.texts;
+    if (!k.title) {
+      EXPECT_EQ(run.chart->title, nullptr) << k.texts;
+      continue;
+    }
+    ASSERT_NE(run.chart->title, nullptr) << k.title;
+    EXPECT_STREQ(run.chart->title->text, k.title);
+  }
+}
+
 TEST(XlsCharts, FirstChartFormatKeptAndUnusedSecondaryGroupSkipped) {
   ChartBytes c;
   c.Rec(0x1046, Words({1}, 2));

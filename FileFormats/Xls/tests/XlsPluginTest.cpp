@@ -3,6 +3,9 @@
 // once from one parse, the page painter's size rules and bad input.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -207,6 +210,59 @@ TEST_P(XlsPluginParallel, PagesPaintedAtOnceFromOneParseMatchThoseOneAfterTheOth
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, XlsPluginParallel, Values("cells.xls", "shapes.xls"));
+
+// A private temporary folder (TMPDIR) for the length of a test, so that
+// other tests' files do not show in it.
+struct PrivateTemporaryFolder {
+  std::string folder, saved;
+  bool had = false;
+  PrivateTemporaryFolder() {
+    const char* env = std::getenv("TMPDIR");
+    had = env != nullptr;
+    if (had) saved = env;
+    std::string pattern = std::string(env && *env ? env : "/tmp") + "/xls_plugin_XXXXXX";
+    if (mkdtemp(&pattern[0])) folder = pattern;
+    if (!folder.empty()) setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~PrivateTemporaryFolder() {
+    if (had) setenv("TMPDIR", saved.c_str(), 1);
+    else unsetenv("TMPDIR");
+    if (!folder.empty()) rmdir(folder.c_str());
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+      while (const dirent* entry = readdir(dir))
+        if (std::strcmp(entry->d_name, ".") && std::strcmp(entry->d_name, "..")) names.push_back(entry->d_name);
+      closedir(dir);
+    }
+    return names;
+  }
+};
+
+// A kept parse, its pages and fltFreeData leave no kernel resource and no
+// temporary file behind; the first round warms the process-wide caches.
+TEST(XlsPlugin, FreeDataLeavesNoResourceAndNoTemporaryFile) {
+  const std::string path = PluginFixture("shapes.xls");
+  PrivateTemporaryFolder temporary;
+  ASSERT_FALSE(temporary.folder.empty());
+  int64_t before = 0;
+  for (int round = 0; round < 2; ++round) {
+    if (round == 1) before = V_ResourceCount(0);
+    {
+      PluginSlot slot;
+      InfoCall info(path, &slot.slot, PluginSettings(96), 0);
+      ASSERT_EQ(info.Run(), VK_SUCCESS);
+      for (int32_t page = 1; page <= info.info.TotalPages; ++page) {
+        LoadCall load(path, &slot.slot, PluginSettings(96), 0, page);
+        ASSERT_EQ(load.Run(), VK_SUCCESS);
+      }
+      ASSERT_NE(HeldBlock(slot), nullptr);
+    }
+    EXPECT_TRUE(temporary.Names().empty());
+  }
+  EXPECT_EQ(V_ResourceCount(0), before);
+}
 
 TEST(XlsPlugin, TheHostMaximumScalesALargerPage) {
   const std::string path = PluginFixture("paint.xls");

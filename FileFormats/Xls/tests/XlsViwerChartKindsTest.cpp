@@ -1,8 +1,8 @@
 // Every chart kind of a LibreOffice-written workbook (make_chart_kinds_fixture.py)
 // drawn through the XLS chart step, judged against LibreOffice: the series
 // values of its XLSX conversion (read by xlsx_charts.py) give the bar, slice
-// and marker counts, bar lengths and slice angles; pdftotext of its PDF gives
-// the words of titles, legends and axis labels.
+// and marker counts (line, radar, scatter), bar lengths and slice angles;
+// pdftotext of its PDF gives the words of titles, legends and axis labels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -183,13 +183,15 @@ TEST_F(XlsChartKinds, CountsLengthsAnglesAndWordsAsLibreOfficeHasThem) {
       size_t k = 0;
       for (double v : lo.series[0]) EXPECT_NEAR(std::fabs(recorder.sweeps[k++]), v / sum * 360, 1.0) << k;
       checked.insert(title);
-    } else if (lo.kind == "lineChart") {
-      // One marker per point and one beside each legend entry.
+    } else if (lo.kind == "lineChart" || lo.kind == "radarChart" || lo.kind == "scatterChart") {
+      // One marker per point (empty cells have none) and one beside each
+      // legend entry.
       EXPECT_EQ(recorder.squares.size(), points + lo.series.size());
       checked.insert(title);
     }
   }
-  for (const char* title : {"Column Chart", "Bar Chart", "Stacked Chart", "Percent Chart", "Pie Chart", "Line Chart"})
+  for (const char* title : {"Column Chart", "Bar Chart", "Stacked Chart", "Percent Chart", "Pie Chart", "Line Chart",
+                            "Radar Chart", "Scatter Chart"})
     EXPECT_TRUE(checked.count(title)) << title;
 }
 

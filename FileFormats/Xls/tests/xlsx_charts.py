@@ -50,10 +50,12 @@ def main():
                 tx = ser.find(C + "tx")
                 ser_name = "".join(v.text or "" for v in tx.iter(C + "v")) if tx is not None else ""
                 name_ref = tx.findtext(".//" + C + "f", "-") if tx is not None else "-"
-                values = ser.findtext(C + "val//" + C + "f", "-")
+                # Scatter series keep their values as y values.
+                value_node = ser.find(C + "val") if ser.find(C + "val") is not None else ser.find(C + "yVal")
+                values = value_node.findtext(".//" + C + "f", "-") if value_node is not None else "-"
                 cats = ser.findtext(C + "cat//" + C + "f", "-")
-                numbers = ",".join("%g" % float(v.text) for v in ser.find(C + "val").iter(C + "v")) \
-                    if ser.find(C + "val") is not None else ""
+                numbers = ",".join("%g" % float(v.text) for v in value_node.iter(C + "v")) \
+                    if value_node is not None else ""
                 labels = ",".join(v.text or "" for v in ser.find(C + "cat").iter(C + "v")) \
                     if ser.find(C + "cat") is not None else ""
                 rows.append("  series %s %s %s %s values=%s categories=%s" % (ser_name, name_ref, values, cats,

@@ -448,6 +448,41 @@ TEST_F(Vkdoc, InfoNamesABinaryWorkbook) {
   }
 }
 
+// A BIFF8 workbook: its format, page count and page size; every page
+// rendered and converted; a protected one opens with its password only.
+TEST_F(Vkdoc, BinaryXlsWorkbooksShowRenderAndConvertTheirPages) {
+  const std::string dir = std::string(VKDOC_SOURCE_DIR) + "/FileFormats/Xls/tests/fixtures/";
+  Result r = RunVkdoc("info " + dir + "cells.xls");
+  ASSERT_EQ(0, r.code) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("format:      Excel 97-2003 workbook (XLS) (341)")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("pages:       2\n")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("page size:   1275 x 1650 pixels")) << r.out;
+  r = RunVkdoc("convert " + dir + "cells.xls -o " + P("cells.pdf"));
+  ASSERT_EQ(0, r.code) << r.out;
+  EXPECT_NE(std::string::npos, Shell("pdfinfo '" + P("cells.pdf") + "'").out.find("Pages:           2\n"));
+  for (const char* page : {"1", "2"}) {
+    r = RunVkdoc("render " + dir + "shapes.xls --page " + page + " --dpi 96 -o " + P("shapes.png"));
+    ASSERT_EQ(0, r.code) << page << ": " << r.out;
+    BITMAPHANDLE b;
+    std::memset(&b, 0, sizeof b);
+    ASSERT_EQ(VK_SUCCESS, V_LoadBitmapA(P("shapes.png").c_str(), &b, VK_BITMAPHANDLE_SIZE, 24, VK_ORDER_BGR, nullptr,
+                                        nullptr));
+    EXPECT_EQ(816, b.Width) << page;
+    EXPECT_EQ(1056, b.Height) << page;
+    V_FreeBitmap(&b);
+  }
+  const std::string fixtures = VKDOC_DECRYPT_FIXTURES;
+  r = RunVkdoc("info " + fixtures + "/rc4.xls --password Secret-42");
+  ASSERT_EQ(0, r.code) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("(341)")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("title:       Protected calc")) << r.out;
+  const FailureCase cases[] = {
+      {"info " + fixtures + "/rc4.xls", 1, "status -1876", ""},
+      {"convert " + fixtures + "/rc4.xls -o " + P("rc4.pdf"), 1, "status -1876", P("rc4.pdf")},
+  };
+  for (const FailureCase& c : cases) ExpectFailure(c);
+}
+
 TEST_F(Vkdoc, ConvertToJsonWritesTheDocumentCoreForm) {
   ASSERT_EQ(0, Shell("/usr/bin/python3 -c \"import docx; d = docx.Document(); p = d.add_paragraph('first words'); "
                      "p.add_run(' in bold').bold = True; d.add_paragraph('second paragraph'); d.save('" +
