@@ -60,7 +60,13 @@ struct PasswordBridge {
   static int Ask(const char* fileName, char** text, void* user) {
     auto* self = static_cast<PasswordBridge*>(user);
     if (!self || !text) return VK_ERR_INVALID_PARAMETER;
-    if (++self->attempts > kMaxPasswordAttempts || !self->caller || !self->caller->Callback) return VK_ERR_NO_PASSWORD;
+    // No more answers: the password given (or answered) was wrong; with
+    // none given at all, one is needed.
+    if (!self->caller || !self->caller->Callback) {
+      const bool given = self->caller && self->caller->Password && *self->caller->Password;
+      return given ? VK_ERR_WRONG_PASSWORD : VK_ERR_NO_PASSWORD;
+    }
+    if (++self->attempts > kMaxPasswordAttempts) return VK_ERR_WRONG_PASSWORD;
     return self->caller->Callback(fileName, text, self->caller->UserData);
   }
   void Bind(PasswordSource* source) {

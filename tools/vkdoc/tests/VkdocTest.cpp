@@ -479,6 +479,9 @@ TEST_F(Vkdoc, BinaryXlsWorkbooksShowRenderAndConvertTheirPages) {
   const FailureCase cases[] = {
       {"info " + fixtures + "/rc4.xls", 1, "status -1876", ""},
       {"convert " + fixtures + "/rc4.xls -o " + P("rc4.pdf"), 1, "status -1876", P("rc4.pdf")},
+      // A password given and wrong is told apart from none given.
+      {"info " + fixtures + "/rc4.xls --password wrong", 1, "status -912", ""},
+      {"convert " + fixtures + "/rc4.xls --password wrong -o " + P("rc4w.pdf"), 1, "status -912", P("rc4w.pdf")},
   };
   for (const FailureCase& c : cases) ExpectFailure(c);
 }
