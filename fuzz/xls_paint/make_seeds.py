@@ -127,6 +127,7 @@ class FixtureWindow:
     def __init__(self, book, sheet, first_row):
         self.book, self.sheet, self.first_row = book, sheet, first_row
         self.cells, self.xfs, self.fonts, self.strings = [], {}, {}, {}
+        self.pivots = []
 
     def font(self, index):
         if index in self.fonts:
@@ -135,9 +136,6 @@ class FixtureWindow:
             return 0
         self.fonts[index] = len(self.fonts) + 1
         return self.fonts[index]
-
-    def xf_fits(self, xf):
-        return xf in self.xfs or len(self.xfs) < MAX_XFS
 
     def xf(self, index):
         if index not in self.xfs:
@@ -218,7 +216,8 @@ def fixture_models(limit_per_sheet=6):
                 # Pivot views in the window's rows, moved with it.
                 w.pivots = [((a[0] - w.first_row, a[1] - w.first_row, a[2], a[3]), d - w.first_row)
                             for a, d in pivots.get(number, []) if a[0] >= w.first_row][:2]
-                flags = (2 if sheet.show_grid_lines else 0) | (1 if k % 2 == 0 else 0)
+                # Batched and direct borders by turns.
+                flags = (2 if sheet.show_grid_lines else 0) | (1 if len(out) % 2 == 0 else 0)
                 out["fixture_%s_%s_%d" % (name, sheet.name.lower(), k + 1)] = w.encode(flags)
     return out
 
