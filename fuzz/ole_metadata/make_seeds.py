@@ -2,7 +2,9 @@
 """Seeds of fuzz/ole_metadata: property sets built here (a plain one, one
 whose NumProperties is 2^32-1, one whose value offsets lie past the stream,
 a long 8-bit title, a big-endian one) and compound files of our fixture
-scripts (LibreOffice-made XLS with properties, one without)."""
+scripts (LibreOffice-made XLS with properties, one without, and a
+LibreOffice-made DOC whose summary is in the UTF-8 code page), and that
+DOC's summary stream alone."""
 import os
 import struct
 import sys
@@ -49,3 +51,9 @@ fixtures = os.path.join(ROOT, "FileFormats", "Xls", "tests", "fixtures")
 for name in ("props.xls", "paint.xls"):
     with open(os.path.join(fixtures, name), "rb") as f:
         save("cfb_" + name.replace(".", "_"), f.read())
+shared = os.path.join(ROOT, "FileFormats", "Dox", "Common", "Shared", "tests", "fixtures")
+with open(os.path.join(shared, "props.doc"), "rb") as f:
+    save("cfb_props_doc", f.read())
+import olefile  # noqa: E402
+with olefile.OleFileIO(os.path.join(shared, "props.doc")) as ole:
+    save("set_doc_summary", ole.openstream("\x05SummaryInformation").read())

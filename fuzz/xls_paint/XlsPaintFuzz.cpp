@@ -9,7 +9,8 @@
 //           five border styles, diagonals (u8 each)
 //   cell:   row, column (u16), xf (i16), kind (u8), shared string (i16),
 //           width (i16), text length (u16, up to 32767), pattern length
-//           (u8) and pattern bytes repeated into the text
+//           (u8) and pattern bytes repeated into the text (a whole text of
+//           up to 255 bytes)
 //   merged: first row, last row, first column, last column (u16), xf (i16)
 //   string: run count (u8), has-runs (u8), runs {position, font} (u16
 //           each), text length (u16), pattern length (u8), pattern
@@ -35,7 +36,7 @@ public:
   int16_t I16() { return static_cast<int16_t>(U16()); }
   std::string Text() {
     const uint16_t length = U16() & 0x7FFF;
-    const uint8_t patternLength = U8() & 15;
+    const uint8_t patternLength = U8();
     std::string pattern;
     for (uint8_t i = 0; i < patternLength; ++i) {
       const uint8_t b = U8();
@@ -60,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;
   xls_paint_fuzz_detail::ModelReader in(data, size);
   const int32_t rows = in.U8() % 64 + 1, columns = in.U8() % 32 + 1;
-  const int32_t fonts = in.U8() % 8, xfs = in.U8() % 8, cells = in.U8() % 48, merged = in.U8() % 6;
-  const int32_t strings = in.U8() % 8, tables = in.U8() % 3, pivots = in.U8() % 3;
+  const int32_t fonts = in.U8() % 16, xfs = in.U8() % 32, cells = in.U8() % 48, merged = in.U8() % 6;
+  const int32_t strings = in.U8() % 32, tables = in.U8() % 3, pivots = in.U8() % 3;
   const uint8_t stripeSize = in.U8(), stripeStep = in.U8(), flags = in.U8();
   XlsViwerModel m(rows, columns, 48, 18);
   m.fonts.resize(static_cast<size_t>(fonts) + 1);
