@@ -2,6 +2,7 @@
 // in the host's slot ("Vxls" block under a reader-writer lock), fltLoad
 // paints a page from that parse when the settings match (else parses for
 // itself), fltFreeData drops the block.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -298,6 +299,14 @@ int GetInfo(FilterInfoRecord* record) {
   info.xResolution = info.yResolution = s.XResolution;
   info.widthInches = s.PageWidth;
   info.heightInches = s.PageHeight;
+  // A page that is not the paper (a whole sheet on one page) gives its own
+  // size, so the inches and the pixels describe the same page.
+  if (s.XResolution > 0 && s.YResolution > 0 &&
+      (std::fabs(result.width - s.PageWidth * s.XResolution) > 1.0 ||
+       std::fabs(result.height - s.PageHeight * s.YResolution) > 1.0)) {
+    info.widthInches = static_cast<double>(result.width) / s.XResolution;
+    info.heightInches = static_cast<double>(result.height) / s.YResolution;
+  }
   Filter_FillFileInfo(record->FileInfo, info);
   return Filter_PollStatus(record->Status);
 }

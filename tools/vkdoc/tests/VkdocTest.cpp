@@ -476,6 +476,9 @@ TEST_F(Vkdoc, BinaryXlsWorkbooksShowRenderAndConvertTheirPages) {
   ASSERT_EQ(0, r.code) << r.out;
   EXPECT_NE(std::string::npos, r.out.find("(341)")) << r.out;
   EXPECT_NE(std::string::npos, r.out.find("title:       Protected calc")) << r.out;
+  // Its one page holds the whole sheet: the inches are that page's, not the paper's.
+  EXPECT_NE(std::string::npos, r.out.find("page size:   1275 x 5333 pixels")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("page inches: 8.50 x 35.55")) << r.out;
   const FailureCase cases[] = {
       {"info " + fixtures + "/rc4.xls", 1, "status -1876", ""},
       {"convert " + fixtures + "/rc4.xls -o " + P("rc4.pdf"), 1, "status -1876", P("rc4.pdf")},
