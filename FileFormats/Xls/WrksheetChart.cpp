@@ -150,6 +150,10 @@ struct ChartSeriesItem {
   int32_t fillSet = 0, lineSet = 0;
   uint32_t fillColour = 0, lineColour = 0;
   int32_t groupIndex = 0;
+  // MARKERFORMAT of the whole series; automatic when none was read.
+  int32_t markerSet = 0, markerSymbol = 0, markerNoFill = 0, markerNoBorder = 0;
+  int64_t markerTwips = -1;  // -1: the record carries no size (BIFF5)
+  uint32_t markerLine = 0, markerFill = 0;
 };
 
 struct ChartAxisItem {
@@ -391,6 +395,19 @@ int ReadDataFormat(ChartReadState* s, const ChartRecord& r, int32_t depth, Chart
         item->lineSet = 1;
         item->lineColour = 0xFF000000u | (ChU32(child.d) & 0xFFFFFF);
       }
+    } else if (child.type == 0x1009) {
+      // Border and fill colours, kind, flags; BIFF8 adds palette indexes and
+      // the size in twips.
+      if (child.size > 20) return VK_ERR_INVALID_PARAMETER;
+      if (child.size < 12) return VK_SUCCESS;
+      const uint16_t kind = ChU16(child.d + 8), flags = ChU16(child.d + 10);
+      item->markerSet = !(flags & 1) && kind <= 9;  // other kinds: automatic
+      item->markerSymbol = kind;
+      item->markerNoFill = flags >> 4 & 1;
+      item->markerNoBorder = flags >> 5 & 1;
+      item->markerLine = 0xFF000000u | (ChU32(child.d) & 0xFFFFFF);
+      item->markerFill = 0xFF000000u | (ChU32(child.d + 4) & 0xFFFFFF);
+      item->markerTwips = child.size >= 20 ? static_cast<int64_t>(ChU32(child.d + 16)) : -1;
     }
     return VK_SUCCESS;
   });
@@ -664,6 +681,24 @@ int SetTitle(ChartTitle** slot, const std::string& text) {
   return VK_SUCCESS;
 }
 
+// A formatted series marker: its kind, its size at the load's resolution
+// (7 points without a size), and unless it is none its own border and fill.
+void SetMarker(const ChartSeriesItem& in, int32_t resolution, ChartMarker* marker) {
+  const double dpi = resolution > 0 ? resolution : 96;
+  const double pixels = in.markerTwips < 0 ? dpi * 7 / 72 : static_cast<double>(in.markerTwips) * dpi / 1440;
+  // At least one pixel, so that the drawing step never takes a none marker
+  // for an unformatted one; at most what any page can show.
+  marker->size = static_cast<int32_t>(std::min(4096.0, std::max(1.0, pixels + 0.5)));
+  marker->symbol = in.markerSymbol;
+  if (marker->symbol == 0) return;
+  ChartLineFill& lf = marker->lineFill;
+  lf.lineAuto = 0, lf.fillAuto = 0, lf.widthAuto = 0;
+  lf.lineStyle = in.markerNoBorder ? 5 : 0;
+  lf.lineWidth = 1;
+  lf.lineColour = in.markerLine;
+  lf.fill = ChartFill{in.markerNoFill ? 1 : 0, in.markerFill, {}};
+}
+
 // The shared model's chart kinds by meaning.
 int32_t ModelChartType(const ChartGroupItem& g) {
   switch (g.type) {
@@ -835,6 +870,7 @@ int FillModel(ChartReadState* s, ChartSpace* chart) {
       out.lineFill.fill.kind = 0;
       out.lineFill.fill.colour = in.fillColour;
       out.lineFill.lineColour = in.lineColour;
+      if (in.markerSet) SetMarker(in, dpi, &out.marker);
       int status = SetRange(s->wb, in.refs[0], &out.nameRange);
       if (status == VK_SUCCESS) status = SetRange(s->wb, in.refs[1], &out.data.valueRange);
       // A category type of 3 or a single cell gives no usable category range.
