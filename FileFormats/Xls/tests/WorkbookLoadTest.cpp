@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "CfbTestSupport.h"
+#include "ChartDraw.h"
 #include "ChartModel.h"
 #include "Common/XlsViwerPage.h"
 #include "CompoundFile.h"
@@ -1280,15 +1281,16 @@ TEST(XlsWorkbookLoadHostile, PivotChartSeriesReadTheirPivotTable) {
   };
   const struct {
     const char* label;
-    Bytes link;
+    std::string source;
+    bool wide;
     uint16_t firstData;
     std::vector<std::vector<double>> values;  // empty: no points; kNone: a missing point
   } cases[] = {
-      {"sheet name in the source", link("[Book1]Data!PT", false), 1, {{10, 20, 30}, {1, 2, 3}}},
-      {"wide source name", link("Data!PT", true), 1, {{10, 20, 30}, {1, 2, 3}}},
-      {"source naming no sheet", link("Other!PT", false), 1, {{}, {}}},
+      {"sheet name in the source", "[Book1]Data!PT", false, 1, {{10, 20, 30}, {1, 2, 3}}},
+      {"wide source name", "Data!PT", true, 1, {{10, 20, 30}, {1, 2, 3}}},
+      {"source naming no sheet", "Other!PT", false, 1, {{}, {}}},
       // Column 255 holds no numbers; the second series would be column 256.
-      {"second value column past column 255", link("Data!PT", false), 255, {{kNone, kNone, kNone}, {}}},
+      {"second value column past column 255", "Data!PT", false, 255, {{kNone, kNone, kNone}, {}}},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.label);
@@ -1304,7 +1306,7 @@ TEST(XlsWorkbookLoadHostile, PivotChartSeriesReadTheirPivotTable) {
     PutRecord(&data, 0x000A, {});
     Bytes chart;
     PutRecord(&chart, 0x0809, BofBody(0x0020));
-    PutRecord(&chart, 0x0858, k.link);
+    PutRecord(&chart, 0x0858, link(k.source, k.wide));
     PutRecord(&chart, 0x1003, Bytes(12, 0));
     PutRecord(&chart, 0x1003, Bytes(12, 0));
     PutRecord(&chart, 0x000A, {});
@@ -1316,6 +1318,14 @@ TEST(XlsWorkbookLoadHostile, PivotChartSeriesReadTheirPivotTable) {
                 const ChartSpace* c = wb.sheets[1].chart;
                 ASSERT_NE(c, nullptr);
                 EXPECT_EQ(c->pivotChart, 1);
+                ASSERT_NE(c->pivotSource, nullptr);
+                EXPECT_EQ(std::string(c->pivotSource), k.source);
+                // Drawing copies the model: the copy owns its own name.
+                ChartSpace* copy = ChartSpace_Clone(c);
+                ASSERT_NE(copy, nullptr);
+                EXPECT_NE(copy->pivotSource, c->pivotSource);
+                EXPECT_STREQ(copy->pivotSource, c->pivotSource);
+                ChartSpace_Delete(copy);
                 ASSERT_EQ(c->seriesCount, 2);
                 for (int i = 0; i < 2; ++i) {
                   const ChartSeriesData& d = c->series[i].data;
