@@ -150,6 +150,10 @@ struct ChartSeriesItem {
   int32_t fillSet = 0, lineSet = 0;
   uint32_t fillColour = 0, lineColour = 0;
   int32_t groupIndex = 0;
+  // MARKERFORMAT of the whole series; automatic when none was read.
+  int32_t markerSet = 0, markerSymbol = 0, markerNoFill = 0, markerNoBorder = 0;
+  int64_t markerTwips = -1;  // -1: the record carries no size (BIFF5)
+  uint32_t markerLine = 0, markerFill = 0;
 };
 
 struct ChartAxisItem {
@@ -193,6 +197,7 @@ struct ChartReadState {
   int32_t pivot = 0;
   int32_t scatterBubble = 0;
   ChartFrameItem chartFrame, plotFrame;  // the chart area's and the plot area's
+  std::string pivotName;  // SXVIEWLINK: the pivot table the chart's data comes from
 };
 
 // BIFF line patterns 6-8 are grey-tinted solid lines; the pen knows 0-5.
@@ -391,6 +396,19 @@ int ReadDataFormat(ChartReadState* s, const ChartRecord& r, int32_t depth, Chart
         item->lineSet = 1;
         item->lineColour = 0xFF000000u | (ChU32(child.d) & 0xFFFFFF);
       }
+    } else if (child.type == 0x1009) {
+      // Border and fill colours, kind, flags; BIFF8 adds palette indexes and
+      // the size in twips.
+      if (child.size > 20) return VK_ERR_INVALID_PARAMETER;
+      if (child.size < 12) return VK_SUCCESS;
+      const uint16_t kind = ChU16(child.d + 8), flags = ChU16(child.d + 10);
+      item->markerSet = !(flags & 1) && kind <= 9;  // other kinds: automatic
+      item->markerSymbol = kind;
+      item->markerNoFill = flags >> 4 & 1;
+      item->markerNoBorder = flags >> 5 & 1;
+      item->markerLine = 0xFF000000u | (ChU32(child.d) & 0xFFFFFF);
+      item->markerFill = 0xFF000000u | (ChU32(child.d + 4) & 0xFFFFFF);
+      item->markerTwips = child.size >= 20 ? static_cast<int64_t>(ChU32(child.d + 16)) : -1;
     }
     return VK_SUCCESS;
   });
@@ -664,6 +682,24 @@ int SetTitle(ChartTitle** slot, const std::string& text) {
   return VK_SUCCESS;
 }
 
+// A formatted series marker: its kind, its size at the load's resolution
+// (7 points without a size), and unless it is none its own border and fill.
+void SetMarker(const ChartSeriesItem& in, int32_t resolution, ChartMarker* marker) {
+  const double dpi = resolution > 0 ? resolution : 96;
+  const double pixels = in.markerTwips < 0 ? dpi * 7 / 72 : static_cast<double>(in.markerTwips) * dpi / 1440;
+  // At least one pixel, so that the drawing step never takes a none marker
+  // for an unformatted one; at most what any page can show.
+  marker->size = static_cast<int32_t>(std::min(4096.0, std::max(1.0, pixels + 0.5)));
+  marker->symbol = in.markerSymbol;
+  if (marker->symbol == 0) return;
+  ChartLineFill& lf = marker->lineFill;
+  lf.lineAuto = 0, lf.fillAuto = 0, lf.widthAuto = 0;
+  lf.lineStyle = in.markerNoBorder ? 5 : 0;
+  lf.lineWidth = 1;
+  lf.lineColour = in.markerLine;
+  lf.fill = ChartFill{in.markerNoFill ? 1 : 0, in.markerFill, {}};
+}
+
 // The shared model's chart kinds by meaning.
 int32_t ModelChartType(const ChartGroupItem& g) {
   switch (g.type) {
@@ -683,6 +719,8 @@ int FillModel(ChartReadState* s, ChartSpace* chart) {
   chart->chartType = ModelChartType(g);
   chart->grouping = g.grouping;
   chart->pivotChart = s->pivot;
+  if (s->pivot && !s->pivotName.empty() && !(chart->pivotSource = ChartMem_StrDup(s->pivotName.c_str())))
+    return VK_ERR_NO_MEMORY;
   chart->plotLayout.automatic = 1;
   // Chart area: the frame's line (automatic: solid black), one pixel wide,
   // filled white when automatic. Plot area: its own frame, or no line over
@@ -835,6 +873,7 @@ int FillModel(ChartReadState* s, ChartSpace* chart) {
       out.lineFill.fill.kind = 0;
       out.lineFill.fill.colour = in.fillColour;
       out.lineFill.lineColour = in.lineColour;
+      if (in.markerSet) SetMarker(in, dpi, &out.marker);
       int status = SetRange(s->wb, in.refs[0], &out.nameRange);
       if (status == VK_SUCCESS) status = SetRange(s->wb, in.refs[1], &out.data.valueRange);
       // A category type of 3 or a single cell gives no usable category range.
@@ -875,10 +914,19 @@ int ReadChartRecords(ChartReadState* s, ChartSpace* chart) {
       case 0x00A1:
         if (r.size != 34) return VK_ERR_FORMAT;
         break;
-      case 0x0858:
+      case 0x0858: {
+        // Record type and flags, a character count, a high-byte flag and
+        // the characters (those past the record are dropped).
         if (r.size < 7) return VK_ERR_INVALID_PARAMETER;
         s->pivot = 1;
+        const uint32_t wide = r.d[6] & 1;
+        const uint32_t count = std::min<uint32_t>({ChU16(r.d + 4), (r.size - 7u) >> wide, 255u});
+        int32_t chars[256];
+        for (uint32_t i = 0; i < count; ++i) chars[i] = wide ? ChU16(r.d + 7 + 2 * i) : r.d[7 + i];
+        char utf8[256 * 3 + 1];
+        s->pivotName.assign(utf8, XlsWideToUtf8Into(utf8, chars, count));
         break;
+      }
       case 0x0809: {
         // A substream inside the chart is skipped whole, nesting bounded.
         int32_t nested = 1;
@@ -911,9 +959,8 @@ struct ChartCellIndex {
   int64_t pointBudget = kMaxChartPointsPerLoad;
 };
 
-int32_t ChartSheetOf(const XlsWorkbook* wb, ChartCellIndex* index, const char* name) {
-  if (!name || !wb->globals || !wb->globals->sheets) return -1;
-  const int32_t count = std::min(wb->sheetCount, wb->globals->sheetCount);
+void ChartSheetNames(const XlsWorkbook* wb, ChartCellIndex* index) {
+  const int32_t count = std::max(0, std::min(wb->sheetCount, wb->globals->sheetCount));
   if (index->names.empty()) {
     index->names.resize(static_cast<size_t>(count));
     index->cells.resize(static_cast<size_t>(count));
@@ -926,26 +973,35 @@ int32_t ChartSheetOf(const XlsWorkbook* wb, ChartCellIndex* index, const char* n
       if (utf8) V_LocalFree(utf8, __LINE__, __FILE__);
     }
   }
-  for (int32_t i = 0; i < count; ++i)
-    if (index->names[static_cast<size_t>(i)] == name) {
-      if (!index->built[static_cast<size_t>(i)]) {
-        const XlsSheet& sheet = wb->sheets[i];
-        auto& list = index->cells[static_cast<size_t>(i)];
-        list.reserve(static_cast<size_t>(std::max(sheet.cellCount, 0)));
-        auto& last = index->last[static_cast<size_t>(i)];
-        for (int32_t c = 0; sheet.cells && c < sheet.cellCount; ++c) {
-          const XlsCell& cell = sheet.cells[c];
-          list.emplace_back(static_cast<uint32_t>(cell.row) << 8 | (cell.column & 0xFF), c);
-          last.first = std::max(last.first, cell.row + 1);
-          last.second = std::max(last.second, (cell.column & 0xFF) + 1);
-        }
-        std::stable_sort(list.begin(), list.end(),
-                         [](const std::pair<uint32_t, int32_t>& a, const std::pair<uint32_t, int32_t>& b) {
-                           return a.first < b.first;
-                         });
-        index->built[static_cast<size_t>(i)] = 1;
-      }
-      return i;
+}
+
+// Builds the position index of sheet i's cells once.
+void ChartSheetCells(const XlsWorkbook* wb, ChartCellIndex* index, int32_t i) {
+  if (index->built[static_cast<size_t>(i)]) return;
+  const XlsSheet& sheet = wb->sheets[i];
+  auto& list = index->cells[static_cast<size_t>(i)];
+  list.reserve(static_cast<size_t>(std::max(sheet.cellCount, 0)));
+  auto& last = index->last[static_cast<size_t>(i)];
+  for (int32_t c = 0; sheet.cells && c < sheet.cellCount; ++c) {
+    const XlsCell& cell = sheet.cells[c];
+    list.emplace_back(static_cast<uint32_t>(cell.row) << 8 | (cell.column & 0xFF), c);
+    last.first = std::max(last.first, cell.row + 1);
+    last.second = std::max(last.second, (cell.column & 0xFF) + 1);
+  }
+  std::stable_sort(list.begin(), list.end(),
+                   [](const std::pair<uint32_t, int32_t>& a, const std::pair<uint32_t, int32_t>& b) {
+                     return a.first < b.first;
+                   });
+  index->built[static_cast<size_t>(i)] = 1;
+}
+
+int32_t ChartSheetOf(const XlsWorkbook* wb, ChartCellIndex* index, const char* name) {
+  if (!name || !wb->globals || !wb->globals->sheets) return -1;
+  ChartSheetNames(wb, index);
+  for (size_t i = 0; i < index->names.size(); ++i)
+    if (index->names[i] == name) {
+      ChartSheetCells(wb, index, static_cast<int32_t>(i));
+      return static_cast<int32_t>(i);
     }
   return -1;
 }
@@ -970,6 +1026,62 @@ const char* ChartCellText(const XlsWorkbook* wb, const XlsCell* c) {
 
 bool ChartCellIsNumber(const XlsCell* c) {
   return c && (c->kind == kXlsCellNumber || c->kind == kXlsCellDateTime) && !std::isnan(c->value);
+}
+
+// A pivot chart's source: the first sheet whose name occurs in the pivot
+// table name the chart gives and that holds a pivot table.
+int32_t ChartPivotSheet(const XlsWorkbook* wb, ChartCellIndex* index, const char* source) {
+  if (!source || !wb->globals || !wb->globals->sheets) return -1;
+  ChartSheetNames(wb, index);
+  const std::string text = source;
+  for (size_t i = 0; i < index->names.size(); ++i) {
+    const XlsSheet& sheet = wb->sheets[i];
+    if (index->names[i].empty() || text.find(index->names[i]) == std::string::npos || !sheet.pivotViews ||
+        sheet.pivotCount < 1)
+      continue;
+    ChartSheetCells(wb, index, static_cast<int32_t>(i));
+    return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+// A pivot chart's series without references: from the pivot's first data
+// row down, categories in its first column, values in its first data column
+// plus the series' position; the last row (the grand total) is not a point.
+int ReadPivotSeries(const XlsWorkbook* wb, ChartCellIndex* index, int32_t sheet, int32_t position, ChartSeries* s) {
+  const uint16_t* area = wb->sheets[sheet].pivotViews[0].area;
+  const int32_t firstRow = area[5], lastRow = area[1], categoryColumn = area[2];
+  const int32_t valueColumn = area[6] + position;
+  // Binary sheets have 256 columns; the cell index keys on eight bits.
+  if (valueColumn > 0xFF || categoryColumn > 0xFF) return VK_SUCCESS;
+  const int64_t n = std::min<int64_t>({static_cast<int64_t>(lastRow) - firstRow, kChartMaxPoints, index->pointBudget});
+  if (n <= 0) return VK_SUCCESS;
+  index->pointBudget -= n;
+  s->data.points.assign(static_cast<size_t>(n), ChartPoint{0, 0, 0, nullptr});
+  s->data.levels.assign(1, std::vector<char*>(static_cast<size_t>(n), nullptr));
+  bool first = true;
+  for (int64_t k = 0; k < n; ++k) {
+    const int32_t row = firstRow + static_cast<int32_t>(k);
+    ChartPoint& p = s->data.points[static_cast<size_t>(k)];
+    p.x = static_cast<double>(k + 1);
+    const XlsCell* c = ChartCellAt(wb, *index, sheet, row, valueColumn);
+    if (ChartCellIsNumber(c)) {
+      p.y = c->value;
+      if (first || p.y < s->data.yMin) s->data.yMin = p.y;
+      if (first || p.y > s->data.yMax) s->data.yMax = p.y;
+      first = false;
+    } else {
+      p.missing = 1;
+    }
+    const char* text = ChartCellText(wb, ChartCellAt(wb, *index, sheet, row, categoryColumn));
+    if (!text) continue;
+    char*& slot = s->data.levels[0][static_cast<size_t>(k)];
+    slot = ChartMem_StrDup(text);
+    if (!slot) return VK_ERR_NO_MEMORY;
+  }
+  s->data.xMin = 1;
+  s->data.xMax = static_cast<double>(n);
+  return VK_SUCCESS;
 }
 
 // The chart's x and y extents over its series (stacked groups by their sums),
@@ -1017,6 +1129,12 @@ int ResolveChart(const XlsWorkbook* wb, ChartCellIndex* index, ChartSpace* chart
       }
     }
     const ChartCellRange& v = s.data.valueRange;
+    if (!v.valid && !s.data.categoryRange.valid && chart->pivotChart) {
+      const int32_t pivot = ChartPivotSheet(wb, index, chart->pivotSource);
+      const int status = pivot >= 0 ? ReadPivotSeries(wb, index, pivot, i, &s) : VK_SUCCESS;
+      if (status != VK_SUCCESS) return status;
+      continue;
+    }
     const int32_t sheet = v.valid ? ChartSheetOf(wb, index, v.sheet) : -1;
     if (sheet < 0) continue;
     int32_t lastRow = v.singleCell ? v.firstRow : v.lastRow, lastCol = v.singleCell ? v.firstCol : v.lastCol;

@@ -387,6 +387,71 @@ TEST(XlsCharts, AutomaticTitleNamesTheOnlySeriesOrSaysChartTitle) {
   }
 }
 
+// MARKERFORMAT of a line series: kind, size in twips at the load's 96 dpi,
+// border and fill unless hidden; automatic or unknown kinds stay unformatted
+// (symbol 0, size 0) for the drawing step to make automatic.
+TEST(XlsCharts, SeriesMarkerFormatsGiveKindSizeAndColours) {
+  // Border RGB, fill RGB, kind, flags (bit 0 automatic, 4 no fill, 5 no
+  // border), two palette indexes, size in twips; size bytes of it kept.
+  auto marker = [](uint32_t line, uint32_t fill, uint16_t kind, uint16_t flags, uint32_t twips, size_t size) {
+    return Words({uint16_t(line & 0xFFFF), uint16_t(line >> 16), uint16_t(fill & 0xFFFF), uint16_t(fill >> 16), kind,
+                  flags, 0x4D, 0x4E, uint16_t(twips & 0xFFFF), uint16_t(twips >> 16)},
+                 size);
+  };
+  const struct {
+    const char* label;
+    std::vector<uint8_t> record;  // empty: no MARKERFORMAT
+    int status, symbol, size, lineStyle, fillKind;
+    uint32_t line, fill;
+  } cases[] = {
+      {"no record", {}, VK_SUCCESS, 0, 0, -1, -1, 0, 0},
+      {"automatic", marker(0xFF, 0xFF00, 1, 1, 100, 20), VK_SUCCESS, 0, 0, -1, -1, 0, 0},
+      {"none", marker(0, 0, 0, 0, 100, 20), VK_SUCCESS, 0, 7, -1, -1, 0, 0},
+      {"square", marker(0x0000FF, 0x00FF00, 1, 0, 100, 20), VK_SUCCESS, 1, 7, 0, 0, 0xFF0000FFu, 0xFF00FF00u},
+      {"diamond", marker(0x102030, 0x405060, 2, 0, 140, 20), VK_SUCCESS, 2, 9, 0, 0, 0xFF102030u, 0xFF405060u},
+      {"triangle without fill", marker(0xFF0000, 0xFFFFFF, 3, 0x10, 160, 20), VK_SUCCESS, 3, 11, 0, 1, 0xFFFF0000u,
+       0xFFFFFFFFu},
+      {"x", marker(0, 0, 4, 0, 200, 20), VK_SUCCESS, 4, 13, 0, 0, 0xFF000000u, 0xFF000000u},
+      {"star without border", marker(0, 0x00FFFF, 5, 0x20, 100, 20), VK_SUCCESS, 5, 7, 5, 0, 0xFF000000u,
+       0xFF00FFFFu},
+      {"dow", marker(0, 0, 6, 0, 300, 20), VK_SUCCESS, 6, 20, 0, 0, 0xFF000000u, 0xFF000000u},
+      {"std", marker(0, 0, 7, 0, 1440, 20), VK_SUCCESS, 7, 96, 0, 0, 0xFF000000u, 0xFF000000u},
+      {"circle", marker(0x808080, 0xC0C0C0, 8, 0, 40, 20), VK_SUCCESS, 8, 3, 0, 0, 0xFF808080u, 0xFFC0C0C0u},
+      {"plus", marker(0, 0, 9, 0, 100, 20), VK_SUCCESS, 9, 7, 0, 0, 0xFF000000u, 0xFF000000u},
+      {"size 0 still one pixel", marker(0, 0, 1, 0, 0, 20), VK_SUCCESS, 1, 1, 0, 0, 0xFF000000u, 0xFF000000u},
+      {"hostile size", marker(0, 0, 1, 0, 0xFFFFFFFFu, 20), VK_SUCCESS, 1, 4096, 0, 0, 0xFF000000u, 0xFF000000u},
+      {"unknown kind", marker(0, 0, 10, 0, 100, 20), VK_SUCCESS, 0, 0, -1, -1, 0, 0},
+      {"short record, 7 points", marker(0, 0, 8, 0, 0, 12), VK_SUCCESS, 8, 9, 0, 0, 0xFF000000u, 0xFF000000u},
+      {"truncated record ignored", marker(0, 0, 8, 0, 0, 10), VK_SUCCESS, 0, 0, -1, -1, 0, 0},
+      {"record too long", marker(0, 0, 1, 0, 100, 22), VK_ERR_INVALID_PARAMETER, 0, 0, -1, -1, 0, 0},
+  };
+  for (const auto& k : cases) {
+    ChartBytes c;
+    c.Rec(0x1002, Zeros(16)).Begin();
+    c.Rec(0x1003, Zeros(12)).Begin().Rec(0x1006, Words({0xFFFF, 0, 0, 0}, 8));
+    if (!k.record.empty()) c.Begin().Rec(0x1009, k.record).End();
+    c.End();
+    c.Rec(0x1041, Zeros(18)).Begin().Rec(0x1014, Zeros(20)).Begin().Rec(0x1018, Zeros(2)).End().End();
+    c.End().Rec(0x000A);
+    ChartRun run;
+    RunChart(c.bytes, &run);
+    ASSERT_EQ(run.status, k.status) << k.label;
+    if (k.status != VK_SUCCESS) continue;
+    ASSERT_EQ(run.chart->seriesCount, 1) << k.label;
+    const ChartMarker& m = run.chart->series[0].marker;
+    EXPECT_EQ(m.symbol, k.symbol) << k.label;
+    EXPECT_EQ(m.size, k.size) << k.label;
+    if (k.lineStyle < 0) continue;
+    EXPECT_EQ(m.lineFill.lineAuto, 0) << k.label;
+    EXPECT_EQ(m.lineFill.fillAuto, 0) << k.label;
+    EXPECT_EQ(m.lineFill.lineStyle, k.lineStyle) << k.label;
+    EXPECT_EQ(m.lineFill.lineWidth, 1) << k.label;
+    EXPECT_EQ(m.lineFill.fill.kind, k.fillKind) << k.label;
+    EXPECT_EQ(m.lineFill.lineColour, k.line) << k.label;
+    EXPECT_EQ(m.lineFill.fill.colour, k.fill) << k.label;
+  }
+}
+
 TEST(XlsCharts, FirstChartFormatKeptAndUnusedSecondaryGroupSkipped) {
   ChartBytes c;
   c.Rec(0x1046, Words({1}, 2));

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "CfbTestSupport.h"
+#include "ChartDraw.h"
 #include "ChartModel.h"
 #include "Common/XlsViwerPage.h"
 #include "CompoundFile.h"
@@ -1247,6 +1248,107 @@ TEST(XlsWorkbookLoadHostile, PivotViewsAndTables) {
   PutRecord(&shortView, 0x00B0, Bytes(40, 0));
   PutRecord(&shortView, 0x000A, {});
   EXPECT_EQ(LoadStream(OneSheetStream(shortView)), VK_ERR_FORMAT);
+}
+
+// A pivot chart's series without references read the first pivot table of
+// the sheet its source name holds: categories in the pivot's first column,
+// values in its first data column plus the series' position, from the first
+// data row to the row before the last (the grand total).
+TEST(XlsWorkbookLoadHostile, PivotChartSeriesReadTheirPivotTable) {
+  auto number = [](uint16_t row, uint16_t column, double value) {
+    Bytes b = Join({Le16Bytes(row), Le16Bytes(column), Le16Bytes(15)});
+    const uint8_t* v = reinterpret_cast<const uint8_t*>(&value);
+    b.insert(b.end(), v, v + 8);
+    return b;
+  };
+  auto label = [](uint16_t row, uint16_t column, const std::string& text) {
+    return Join({Le16Bytes(row), Le16Bytes(column), Le16Bytes(15), Xlu(text)});
+  };
+  // Rows 0-4, columns 0-2 (or from firstData), header row 0, data from row 1.
+  auto view = [](uint16_t firstData) {
+    return Join({Le16Bytes(0), Le16Bytes(4), Le16Bytes(0), Le16Bytes(2), Le16Bytes(0), Le16Bytes(1),
+                 Le16Bytes(firstData), Le16Bytes(0), Bytes(20, 0), Le16Bytes(1), Le16Bytes(0), Le16Bytes(2),
+                 Le16Bytes(0), Bytes{0}, Bytes{'P', 'T'}});
+  };
+  const double kNone = -1;
+  auto link = [](const std::string& name, bool wide) {
+    Bytes b = Join({Bytes{0x58, 0x08, 0, 0}, Le16Bytes(static_cast<uint16_t>(name.size())), Bytes{uint8_t(wide)}});
+    for (char c : name) {
+      b.push_back(static_cast<uint8_t>(c));
+      if (wide) b.push_back(0);
+    }
+    return b;
+  };
+  const struct {
+    const char* label;
+    std::string source;
+    bool wide;
+    uint16_t firstData;
+    std::vector<std::vector<double>> values;  // empty: no points; kNone: a missing point
+  } cases[] = {
+      {"sheet name in the source", "[Book1]Data!PT", false, 1, {{10, 20, 30}, {1, 2, 3}}},
+      {"wide source name", "Data!PT", true, 1, {{10, 20, 30}, {1, 2, 3}}},
+      {"source naming no sheet", "Other!PT", false, 1, {{}, {}}},
+      // Column 255 holds no numbers; the second series would be column 256.
+      {"second value column past column 255", "Data!PT", false, 255, {{kNone, kNone, kNone}, {}}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.label);
+    Bytes data;
+    PutRecord(&data, 0x0809, BofBody(0x0010));
+    PutRecord(&data, 0x00B0, view(k.firstData));
+    const char* names[4] = {"North", "South", "East", "Total"};
+    for (uint16_t row = 1; row <= 4; ++row) {
+      PutRecord(&data, 0x0204, label(row, 0, names[row - 1]));
+      PutRecord(&data, 0x0203, number(row, 1, row == 4 ? 60 : 10.0 * row));
+      PutRecord(&data, 0x0203, number(row, 2, row == 4 ? 6 : row));
+    }
+    PutRecord(&data, 0x000A, {});
+    Bytes chart;
+    PutRecord(&chart, 0x0809, BofBody(0x0020));
+    PutRecord(&chart, 0x0858, link(k.source, k.wide));
+    PutRecord(&chart, 0x1003, Bytes(12, 0));
+    PutRecord(&chart, 0x1003, Bytes(12, 0));
+    PutRecord(&chart, 0x000A, {});
+    const Bytes stream = DataAndChartStream(BofBody(0x0005), {0, 0, 0, 0, 0, 0, 4, 0, 'D', 'a', 't', 'a'},
+                                            {0, 0, 0, 0, 0, 2, 1, 0, 'C'}, {1, 0, 0, 0, 0, 0, 0, 0}, data, chart);
+    bool seen = false;
+    EXPECT_EQ(LoadStream(stream, 0, nullptr, nullptr, [&](const XlsWorkbook& wb) {
+                ASSERT_EQ(wb.sheetCount, 2);
+                const ChartSpace* c = wb.sheets[1].chart;
+                ASSERT_NE(c, nullptr);
+                EXPECT_EQ(c->pivotChart, 1);
+                ASSERT_NE(c->pivotSource, nullptr);
+                EXPECT_EQ(std::string(c->pivotSource), k.source);
+                // Drawing copies the model: the copy owns its own name.
+                ChartSpace* copy = ChartSpace_Clone(c);
+                ASSERT_NE(copy, nullptr);
+                EXPECT_NE(copy->pivotSource, c->pivotSource);
+                EXPECT_STREQ(copy->pivotSource, c->pivotSource);
+                ChartSpace_Delete(copy);
+                ASSERT_EQ(c->seriesCount, 2);
+                for (int i = 0; i < 2; ++i) {
+                  const ChartSeriesData& d = c->series[i].data;
+                  const std::vector<double>& want = k.values[static_cast<size_t>(i)];
+                  ASSERT_EQ(d.points.size(), want.size()) << i;
+                  for (size_t p = 0; p < want.size(); ++p) {
+                    EXPECT_EQ(d.points[p].missing, want[p] == kNone ? 1 : 0) << i;
+                    if (want[p] != kNone) {
+                      EXPECT_EQ(d.points[p].y, want[p]) << i;
+                    }
+                    ASSERT_EQ(d.levels.size(), 1u);
+                    ASSERT_NE(d.levels[0][p], nullptr);
+                    EXPECT_STREQ(d.levels[0][p], names[p]);
+                  }
+                  if (!want.empty() && want.back() != kNone) {
+                    EXPECT_EQ(d.yMax, want.back()) << i;
+                  }
+                }
+                seen = true;
+              }),
+              VK_SUCCESS);
+    EXPECT_TRUE(seen);
+  }
 }
 
 Bytes Art(uint16_t verInstance, uint16_t type, const Bytes& body) {

@@ -1,7 +1,8 @@
 // Every chart kind of a LibreOffice-written workbook (make_chart_kinds_fixture.py)
 // drawn through the XLS chart step, judged against LibreOffice: the series
 // values of its XLSX conversion (read by xlsx_charts.py) give the bar, slice
-// and marker counts (line, radar, scatter), bar lengths and slice angles;
+// and marker counts, kinds and sizes (line, radar, scatter), bar lengths
+// and slice angles;
 // pdftotext of its PDF gives the words of titles, legends and axis labels.
 #include <gtest/gtest.h>
 
@@ -28,6 +29,8 @@ namespace xls_viwer_chart_kinds_test {
 struct LoChart {
   std::string kind, grouping;
   std::vector<std::vector<double>> series;
+  std::vector<std::string> symbols;  // "none", "square" ...; "-" without one
+  std::vector<double> symbolPoints;  // marker sizes in points, 0 when not given
 };
 
 std::map<std::string, LoChart> ReadLoCharts(const std::string& dump) {
@@ -51,6 +54,9 @@ std::map<std::string, LoChart> ReadLoCharts(const std::string& dump) {
       while (std::getline(list, item, ','))
         if (!item.empty()) values.push_back(std::atof(item.c_str()));
       current->series.push_back(values);
+      const size_t m = line.find(" marker="), slash = line.rfind('/');
+      current->symbols.push_back(m == std::string::npos ? "-" : line.substr(m + 8, slash - m - 8));
+      current->symbolPoints.push_back(m == std::string::npos ? 0 : std::atof(line.c_str() + slash + 1));
     }
   }
   return out;
@@ -59,7 +65,7 @@ std::map<std::string, LoChart> ReadLoCharts(const std::string& dump) {
 class KindsRecorder : public ChartRecorder {
  public:
   using ChartRecorder::ChartRecorder;
-  std::vector<vkdrw::RectD> bars, squares;
+  std::vector<vkdrw::RectD> bars, squares, triangles, circles;
   std::vector<double> sweeps;
   std::string words;
   int32_t DrawRectangleRect(vkdrw::Pen* p, vkdrw::Brush* b, const vkdrw::RectD* r) override {
@@ -69,6 +75,17 @@ class KindsRecorder : public ChartRecorder {
   int32_t DrawRectangle(vkdrw::Pen* p, vkdrw::Brush* b, double x, double y, double w, double h) override {
     if (w > 0 && w < 20 && std::fabs(w - h) < 0.01) squares.push_back({x, y, w, h});
     return RecordingEngine::DrawRectangle(p, b, x, y, w, h);
+  }
+  int32_t DrawPolygon(vkdrw::Pen* p, vkdrw::Brush* b, const vkdrw::PointD* pts, int32_t n, int32_t m) override {
+    if (n == 3) {
+      const double left = std::min({pts[0].x, pts[1].x, pts[2].x}), right = std::max({pts[0].x, pts[1].x, pts[2].x});
+      triangles.push_back({left, pts[0].y, right - left, 0});
+    }
+    return RecordingEngine::DrawPolygon(p, b, pts, n, m);
+  }
+  int32_t DrawEllipse(vkdrw::Pen* p, vkdrw::Brush* b, double x, double y, double w, double h) override {
+    if (w > 0 && w < 20 && std::fabs(w - h) < 0.01) circles.push_back({x, y, w, h});
+    return RecordingEngine::DrawEllipse(p, b, x, y, w, h);
   }
   int32_t DrawPie(vkdrw::Pen* p, vkdrw::Brush* b, double x, double y, double w, double h, double start,
                   double sweep) override {
@@ -102,7 +119,7 @@ class XlsChartKinds : public testing::Test {
     const char* const formats[2] = {"xlsx", "pdf"};
     dir_ = new std::string(XlsViwerLibreOffice("chart_kinds.xls", formats, 2,
                                                python + " '" + XlsViwerSource("xlsx_charts.py") +
-                                                   "' chart_kinds.xlsx want.txt && pdftotext chart_kinds.pdf words.txt",
+                                                   "' chart_kinds.xlsx want.txt --markers && pdftotext chart_kinds.pdf words.txt",
                                                "xls_chart_kinds"));
     ok_ = !dir_->empty();
   }
@@ -184,14 +201,40 @@ TEST_F(XlsChartKinds, CountsLengthsAnglesAndWordsAsLibreOfficeHasThem) {
       for (double v : lo.series[0]) EXPECT_NEAR(std::fabs(recorder.sweeps[k++]), v / sum * 360, 1.0) << k;
       checked.insert(title);
     } else if (lo.kind == "lineChart" || lo.kind == "radarChart" || lo.kind == "scatterChart") {
-      // One marker per point (empty cells have none) and one beside each
-      // legend entry.
-      EXPECT_EQ(recorder.squares.size(), points + lo.series.size());
+      // Each series with a marker symbol has one marker per point (empty
+      // cells have none) and one beside its legend entry, of its kind; the
+      // largest (the legend's are smaller) has LibreOffice's size.
+      static const char* const kSymbols[10] = {"none", "square", "diamond", "triangle", "x",
+                                               "star", "dash",   "dot",     "circle",   "plus"};
+      std::map<std::string, size_t> markers;
+      std::map<std::string, double> sizes;
+      ASSERT_EQ(int(lo.symbols.size()), chart->seriesCount);
+      for (size_t k = 0; k < lo.symbols.size(); ++k) {
+        const int32_t symbol = chart->series[k].marker.symbol;
+        ASSERT_TRUE(symbol >= 0 && symbol < 10) << k;
+        EXPECT_EQ(kSymbols[symbol], lo.symbols[k]) << k;
+        if (lo.symbols[k] == "none") continue;
+        // Diamonds are squares turned through 45 degrees.
+        const std::string shape = lo.symbols[k] == "diamond" ? "square" : lo.symbols[k];
+        markers[shape] += lo.series[k].size() + 1;
+        sizes[shape] = lo.symbols[k] == "diamond" ? lo.symbolPoints[k] / std::sqrt(2.0) : lo.symbolPoints[k];
+      }
+      const std::map<std::string, const std::vector<vkdrw::RectD>*> drawn = {
+          {"square", &recorder.squares}, {"triangle", &recorder.triangles}, {"circle", &recorder.circles}};
+      for (const auto& kind : drawn) {
+        SCOPED_TRACE(kind.first);
+        EXPECT_EQ(kind.second->size(), markers[kind.first]);
+        if (kind.second->empty() || !(sizes[kind.first] > 0)) continue;
+        double widest = 0;
+        for (const vkdrw::RectD& r : *kind.second) widest = std::max(widest, r.width);
+        // LibreOffice writes whole points: one point and the pixel rounding.
+        EXPECT_NEAR(widest, sizes[kind.first] * book.wb.resolution / 72, book.wb.resolution / 72.0 + 0.5);
+      }
       checked.insert(title);
     }
   }
   for (const char* title : {"Column Chart", "Bar Chart", "Stacked Chart", "Percent Chart", "Pie Chart", "Line Chart",
-                            "Radar Chart", "Scatter Chart"})
+                            "Radar Chart", "Scatter Chart", "Marker Chart"})
     EXPECT_TRUE(checked.count(title)) << title;
 }
 

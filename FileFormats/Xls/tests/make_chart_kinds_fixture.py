@@ -2,8 +2,9 @@
 """A workbook with one chart of each kind, from flat ODS this script writes
 and LibreOffice headless converts to BIFF8: column, horizontal bar, stacked,
 percent-stacked, line, pie, area, radar, scatter, doughnut and bubble, each
-with a title and a legend. The series hold an empty cell and a text cell and
-the column charts take two-level categories. Axes show their labels.
+with a title and a legend, and a line chart whose series set their markers'
+kind and size. The series hold an empty cell and a text cell and the column
+charts take two-level categories. Axes show their labels.
 
 usage: make_chart_kinds_fixture.py OUTDIR
 """
@@ -35,21 +36,27 @@ def cell(value):
         value, value)
 
 
-def chart(kind, title, series, categories, end, plot_style="", domain=None):
+def chart(kind, title, series, categories, end, plot_style="", domain=None, symbols=None):
+    # Named marker symbols of the series (symbol name, width and height in cm), one style each.
+    series_styles = "".join(
+        '<style:style style:name="s%d" style:family="chart"><style:chart-properties chart:symbol-type="named-symbol" '
+        'chart:symbol-name="%s" chart:symbol-width="%scm" chart:symbol-height="%scm"/></style:style>'
+        % (i, name, size, size) for i, (name, size) in enumerate(symbols or []))
     styles = ('<office:automatic-styles><style:style style:name="pa" style:family="chart">'
               '<style:chart-properties %s/></style:style><style:style style:name="ax" style:family="chart">'
-              '<style:chart-properties chart:display-label="true"/></style:style></office:automatic-styles>'
-              % plot_style)
+              '<style:chart-properties chart:display-label="true"/></style:style>%s</office:automatic-styles>'
+              % (plot_style, series_styles))
     body = '<chart:title><text:p>%s</text:p></chart:title>' % title
     body += '<chart:legend chart:legend-position="end"/>'
     body += '<chart:plot-area chart:style-name="pa">'
     body += ('<chart:axis chart:dimension="x" chart:name="primary-x" chart:style-name="ax">%s</chart:axis>'
              '<chart:axis chart:dimension="y" chart:name="primary-y" chart:style-name="ax"/>'
              % ('<chart:categories table:cell-range-address="%s"/>' % categories if categories else ''))
-    for values, label in series:
+    for i, (values, label) in enumerate(series):
         inner = ''.join('<chart:domain table:cell-range-address="%s"/>' % d for d in (domain or []))
+        style = ' chart:style-name="s%d"' % i if symbols else ''
         body += ('<chart:series chart:class="chart:%s" chart:values-cell-range-address="%s" '
-                 'chart:label-cell-address="%s">%s</chart:series>' % (kind, values, label, inner))
+                 'chart:label-cell-address="%s"%s>%s</chart:series>' % (kind, values, label, style, inner))
     body += '</chart:plot-area>'
     doc = ('<office:document office:mimetype="application/vnd.oasis.opendocument.chart" office:version="1.2">'
            '%s<office:body><office:chart><chart:chart chart:class="chart:%s" svg:width="12cm" svg:height="7cm">'
@@ -85,6 +92,9 @@ def main():
     frames.append(chart("bubble", "Bubble Chart", [("Data.$D$2:.$D$6", "Data.$D$1")], None,
                         "Data.N%d" % (22 + 16 * (len(kinds) + 1)), "",
                         domain=["Data.$C$2:.$C$6", "Data.$E$2:.$E$6"]))
+    # A line chart whose series set their markers' kind and size.
+    frames.append(chart("line", "Marker Chart", three, months, "Data.N%d" % (22 + 16 * (len(kinds) + 2)), "",
+                        symbols=[("arrow-up", "0.35"), ("circle", "0.25"), ("square", "0.3")]))
     for i, frame in enumerate(frames):
         rows.append('<table:table-row table:number-rows-repeated="%d"><table:table-cell/></table:table-row>'
                     % (9 if i == 0 else 15))

@@ -2,9 +2,10 @@
 """Prints, for every chart part of an XLSX file, the lines the XLS chart
 test compares: chart kind, grouping, title, legend position, axis kinds and
 each series' name with its name, value and category references, its
-values and its category texts.
+values and its category texts; with --markers also its marker symbol and
+size (points), "-" without a marker element.
 
-usage: xlsx_charts.py BOOK.xlsx OUT.txt
+usage: xlsx_charts.py BOOK.xlsx OUT.txt [--markers]
 """
 import sys
 import zipfile
@@ -31,6 +32,7 @@ def text_of(node):
 
 
 def main():
+    markers = "--markers" in sys.argv[3:]
     lines = []
     with zipfile.ZipFile(sys.argv[1]) as book:
         for name in sorted(n for n in book.namelist() if n.startswith("xl/charts/chart") and n.endswith(".xml")):
@@ -58,8 +60,13 @@ def main():
                     if value_node is not None else ""
                 labels = ",".join(v.text or "" for v in ser.find(C + "cat").iter(C + "v")) \
                     if ser.find(C + "cat") is not None else ""
-                rows.append("  series %s %s %s %s values=%s categories=%s" % (ser_name, name_ref, values, cats,
-                                                                           numbers, labels))
+                row = "  series %s %s %s %s values=%s categories=%s" % (ser_name, name_ref, values, cats, numbers,
+                                                                        labels)
+                if markers:
+                    marker = ser.find(C + "marker")
+                    row += " marker=%s/%s" % (val(marker, C + "symbol", "-") if marker is not None else "-",
+                                              val(marker, C + "size", "-") if marker is not None else "-")
+                rows.append(row)
             lines.append("\n".join([head] + rows))
     with open(sys.argv[2], "w", encoding="utf-8") as out:
         for block in sorted(lines):

@@ -330,6 +330,8 @@ void ChartSpace::Free() {
   axisIds = nullptr;
   ChartMem_Free(groupOptions);
   groupOptions = nullptr;
+  ChartMem_Free(pivotSource);
+  pivotSource = nullptr;
 }
 
 void ChartPie3D::Free() {

@@ -315,6 +315,7 @@ struct ChartSpace {
   int32_t* axisIds;
   int32_t axisIdCount;
   int32_t pivotChart;
+  char* pivotSource;  // the pivot table named by a binary workbook's pivot chart
   ChartLineFill lineFill;
   ChartTextProps textProps;
 

@@ -186,7 +186,9 @@ ChartSpace* ChartSpace_Clone(const ChartSpace* source) {
   space->series = nullptr;
   space->axisIds = nullptr;
   space->groupOptions = nullptr;
-  bool ok = d::CopyTitle(source->title, &space->title);
+  space->pivotSource = source->pivotSource ? ChartMem_StrDup(source->pivotSource) : nullptr;
+  bool ok = !source->pivotSource || space->pivotSource;
+  ok = ok && d::CopyTitle(source->title, &space->title);
   if (ok && source->legend) {
     space->legend = ChartLegend_New();
     ok = space->legend != nullptr;
