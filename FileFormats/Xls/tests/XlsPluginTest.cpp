@@ -18,6 +18,7 @@
 
 #include "Common/XlsViwerPage.h"
 #include "OLEFormatMetaData.h"
+#include "VkOlePropsTsv.h"
 #include "Workbook.h"
 #include "Wrksheet.h"
 #include "vkbitmap.h"
@@ -394,22 +395,7 @@ std::map<std::string, std::string> ReadItems(const std::string& path, int* statu
 }
 
 TEST(XlsPluginProperties, TheItemsOlefileReads) {
-  std::ifstream in(PluginFixture("props.tsv"));
-  std::map<std::string, std::string> expected;
-  for (std::string line; std::getline(in, line);) {
-    const size_t tab = line.find('\t');
-    std::string value = line.substr(tab + 1);
-    if (!value.empty() && value[0] == '@') {
-      // olefile's instant, in the local-time form the host is given.
-      const time_t t = static_cast<time_t>(std::atoll(value.c_str() + 1));
-      struct tm local {};
-      localtime_r(&t, &local);
-      char text[64];
-      std::strftime(text, sizeof text, "%m/%d/%Y %I:%M:%S %p", &local);
-      value = text;
-    }
-    expected[line.substr(0, tab)] = value;
-  }
+  const auto expected = VkReadOlePropsTsv(PluginFixture("props.tsv"));
   ASSERT_GE(expected.size(), 6u);
   int status = 0;
   const auto items = ReadItems(PluginFixture("props.xls"), &status);

@@ -6,15 +6,14 @@ name, tab, value; dates as seconds since 1970 in UTC).
 
 usage: make_props_fixture.py OUTDIR
 """
-import calendar
 import os
 import sys
 
-import olefile
-
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "scripts", "fixtures"))
 import fods_to_xls  # noqa: E402
+import ole_props_tsv  # noqa: E402
 
 NS = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
       'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
@@ -30,27 +29,10 @@ BODY = ('<table:table table:name="Props"><table:table-row><table:table-cell offi
         '<text:p>properties</text:p></table:table-cell></table:table-row></table:table>')
 
 
-def text(value, codepage):
-    """8-bit texts in the set's code page (property 1; 1252 when absent)."""
-    if isinstance(value, bytes):
-        page = (codepage or 1252) & 0xFFFF
-        return value.decode("utf-8" if page == 65001 else "cp%d" % page)
-    return str(value)
-
-
 def main(out_dir):
     os.makedirs(out_dir, exist_ok=True)
     fods_to_xls.convert(NS, BODY, "props", out_dir, META)
-    meta = olefile.OleFileIO(os.path.join(out_dir, "props.xls")).get_metadata()
-    items = {"title": meta.title, "subject": meta.subject, "author": meta.author, "keywords": meta.keywords,
-             "last_saved_by": meta.last_saved_by, "revision_number": meta.revision_number}
-    with open(os.path.join(out_dir, "props.tsv"), "w", encoding="utf-8") as f:
-        for name, value in items.items():
-            if value:
-                f.write("%s\t%s\n" % (name, text(value, meta.codepage)))
-        for name, value in (("create_date", meta.create_time), ("modified_date", meta.last_saved_time)):
-            if value:
-                f.write("%s\t@%d\n" % (name, calendar.timegm(value.utctimetuple())))
+    ole_props_tsv.write(os.path.join(out_dir, "props.xls"), os.path.join(out_dir, "props.tsv"))
 
 
 if __name__ == "__main__":

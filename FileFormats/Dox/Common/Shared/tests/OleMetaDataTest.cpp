@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "OLEFormatMetaData.h"
+#include "VkOlePropsTsv.h"
 #include "vkfil.h"
 #include "vkstatus.h"
 
@@ -51,30 +52,8 @@ std::map<std::string, std::string> ReadItems(const std::string& path, int* statu
   return out;
 }
 
-// props.doc.tsv: name, tab, value; "@" and seconds since 1970 for a date.
-std::map<std::string, std::string> Expected(const std::string& name) {
-  std::ifstream in(Fixture(name));
-  std::map<std::string, std::string> out;
-  for (std::string line; std::getline(in, line);) {
-    const size_t tab = line.find('\t');
-    if (tab == std::string::npos) continue;
-    std::string value = line.substr(tab + 1);
-    if (!value.empty() && value[0] == '@') {
-      // olefile's instant, in the local-time form the host is given.
-      const time_t t = static_cast<time_t>(std::atoll(value.c_str() + 1));
-      struct tm local {};
-      localtime_r(&t, &local);
-      char text[64];
-      std::strftime(text, sizeof text, "%m/%d/%Y %I:%M:%S %p", &local);
-      value = text;
-    }
-    out[line.substr(0, tab)] = value;
-  }
-  return out;
-}
-
 TEST(OleMetaData, AWordDocumentGivesTheItemsOlefileReads) {
-  const auto expected = Expected("props.doc.tsv");
+  const auto expected = VkReadOlePropsTsv(Fixture("props.doc.tsv"));
   // Title (with an accent, in the set's UTF-8 code page), subject, author,
   // keywords, last saved by, revision and both dates.
   ASSERT_EQ(expected.size(), 8u);

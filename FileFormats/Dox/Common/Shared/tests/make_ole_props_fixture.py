@@ -7,16 +7,15 @@ The same layout as the XLS plug-in's props.tsv.
 
 usage: make_ole_props_fixture.py OUTDIR
 """
-import calendar
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
 
-import olefile
-
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "..", "scripts", "fixtures"))
+import ole_props_tsv  # noqa: E402
 
 FODT = ('<?xml version="1.0" encoding="UTF-8"?>'
         '<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
@@ -32,14 +31,6 @@ FODT = ('<?xml version="1.0" encoding="UTF-8"?>'
         '</office:document>')
 
 
-def text(value, codepage):
-    """8-bit texts in the set's code page (property 1; 1252 when absent)."""
-    if isinstance(value, bytes):
-        page = (codepage or 1252) & 0xFFFF
-        return value.decode("utf-8" if page == 65001 else "cp%d" % page)
-    return str(value)
-
-
 def main(out_dir):
     os.makedirs(out_dir, exist_ok=True)
     work = tempfile.mkdtemp()
@@ -52,16 +43,7 @@ def main(out_dir):
         shutil.copy(os.path.join(work, "props.doc"), os.path.join(out_dir, "props.doc"))
     finally:
         shutil.rmtree(work)
-    meta = olefile.OleFileIO(os.path.join(out_dir, "props.doc")).get_metadata()
-    items = {"title": meta.title, "subject": meta.subject, "author": meta.author, "keywords": meta.keywords,
-             "last_saved_by": meta.last_saved_by, "revision_number": meta.revision_number}
-    with open(os.path.join(out_dir, "props.doc.tsv"), "w", encoding="utf-8") as f:
-        for name, value in items.items():
-            if value:
-                f.write("%s\t%s\n" % (name, text(value, meta.codepage)))
-        for name, value in (("create_date", meta.create_time), ("modified_date", meta.last_saved_time)):
-            if value:
-                f.write("%s\t@%d\n" % (name, calendar.timegm(value.utctimetuple())))
+    ole_props_tsv.write(os.path.join(out_dir, "props.doc"), os.path.join(out_dir, "props.doc.tsv"))
 
 
 if __name__ == "__main__":
