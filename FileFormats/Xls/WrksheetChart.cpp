@@ -138,7 +138,21 @@ struct ChartRef {
   int32_t relative[4] = {};
 };
 
-struct ChartSeriesItem {
+// The line, area and marker of one DATAFORMAT: a whole series' or one point's.
+struct ChartLookItem {
+  int32_t fillSet = 0, lineSet = 0;
+  uint32_t fillColour = 0, lineColour = 0;
+  // MARKERFORMAT; automatic when none was read.
+  int32_t markerSet = 0, markerSymbol = 0, markerNoFill = 0, markerNoBorder = 0;
+  int64_t markerTwips = -1;  // -1: the record carries no size (BIFF5)
+  uint32_t markerLine = 0, markerFill = 0;
+};
+
+struct ChartPointLookItem : ChartLookItem {
+  uint32_t point = 0;
+};
+
+struct ChartSeriesItem : ChartLookItem {
   std::string name;
   int32_t defaultName = 1, hasNameText = 0;
   uint16_t categoryType = 0, valueCount = 0;
@@ -147,13 +161,8 @@ struct ChartSeriesItem {
   int32_t hasFormat = 0;
   int32_t hasLabels = 0;
   ChartDataLabels labels{};
-  int32_t fillSet = 0, lineSet = 0;
-  uint32_t fillColour = 0, lineColour = 0;
   int32_t groupIndex = 0;
-  // MARKERFORMAT of the whole series; automatic when none was read.
-  int32_t markerSet = 0, markerSymbol = 0, markerNoFill = 0, markerNoBorder = 0;
-  int64_t markerTwips = -1;  // -1: the record carries no size (BIFF5)
-  uint32_t markerLine = 0, markerFill = 0;
+  std::vector<ChartPointLookItem> points;  // formats of single points, by point
 };
 
 struct ChartAxisItem {
@@ -369,14 +378,17 @@ int ReadDataFormat(ChartReadState* s, const ChartRecord& r, int32_t depth, Chart
   if (r.size != 8) return VK_ERR_INVALID_PARAMETER;
   const uint16_t point = ChU16(r.d);
   const bool whole = point == 0xFFFF;
+  ChartPointLookItem single;
+  single.point = point;
+  ChartLookItem* look = whole ? static_cast<ChartLookItem*>(item) : &single;
   if (whole) {
     item->seriesIndex = ChU16(r.d + 2);
     item->seriesNumber = ChU16(r.d + 4);
     item->hasFormat = 1;
   }
-  return ReadChartBlock(&s->c, depth, [&](const ChartRecord& child, int32_t) -> int {
-    if (!whole) return VK_SUCCESS;  // formats of single points are not kept
+  const int status = ReadChartBlock(&s->c, depth, [&](const ChartRecord& child, int32_t) -> int {
     if (child.type == 0x100C && child.size >= 2) {
+      if (!whole) return VK_SUCCESS;  // labels are kept for the whole series
       const uint16_t flags = ChU16(child.d);
       item->hasLabels = (flags & 0x73) != 0;
       item->labels.showVal = flags & 1;
@@ -387,14 +399,14 @@ int ReadDataFormat(ChartReadState* s, const ChartRecord& r, int32_t depth, Chart
     } else if (child.type == 0x100A) {
       if (child.size > 16) return VK_ERR_INVALID_PARAMETER;
       if (child.size >= 12 && !(ChU16(child.d + 10) & 1) && ChU16(child.d + 8) != 0) {
-        item->fillSet = 1;
-        item->fillColour = 0xFF000000u | (ChU32(child.d) & 0xFFFFFF);
+        look->fillSet = 1;
+        look->fillColour = 0xFF000000u | (ChU32(child.d) & 0xFFFFFF);
       }
     } else if (child.type == 0x1007) {
       if (child.size > 12) return VK_ERR_INVALID_PARAMETER;
       if (child.size >= 10 && !(ChU16(child.d + 8) & 1)) {
-        item->lineSet = 1;
-        item->lineColour = 0xFF000000u | (ChU32(child.d) & 0xFFFFFF);
+        look->lineSet = 1;
+        look->lineColour = 0xFF000000u | (ChU32(child.d) & 0xFFFFFF);
       }
     } else if (child.type == 0x1009) {
       // Border and fill colours, kind, flags; BIFF8 adds palette indexes and
@@ -402,16 +414,21 @@ int ReadDataFormat(ChartReadState* s, const ChartRecord& r, int32_t depth, Chart
       if (child.size > 20) return VK_ERR_INVALID_PARAMETER;
       if (child.size < 12) return VK_SUCCESS;
       const uint16_t kind = ChU16(child.d + 8), flags = ChU16(child.d + 10);
-      item->markerSet = !(flags & 1) && kind <= 9;  // other kinds: automatic
-      item->markerSymbol = kind;
-      item->markerNoFill = flags >> 4 & 1;
-      item->markerNoBorder = flags >> 5 & 1;
-      item->markerLine = 0xFF000000u | (ChU32(child.d) & 0xFFFFFF);
-      item->markerFill = 0xFF000000u | (ChU32(child.d + 4) & 0xFFFFFF);
-      item->markerTwips = child.size >= 20 ? static_cast<int64_t>(ChU32(child.d + 16)) : -1;
+      look->markerSet = !(flags & 1) && kind <= 9;  // other kinds: automatic
+      look->markerSymbol = kind;
+      look->markerNoFill = flags >> 4 & 1;
+      look->markerNoBorder = flags >> 5 & 1;
+      look->markerLine = 0xFF000000u | (ChU32(child.d) & 0xFFFFFF);
+      look->markerFill = 0xFF000000u | (ChU32(child.d + 4) & 0xFFFFFF);
+      look->markerTwips = child.size >= 20 ? static_cast<int64_t>(ChU32(child.d + 16)) : -1;
     }
     return VK_SUCCESS;
   });
+  if (status != VK_SUCCESS || whole) return status;
+  // No series has more points than this.
+  if (item->points.size() >= static_cast<size_t>(kChartMaxPoints)) return VK_SUCCESS;
+  item->points.push_back(single);
+  return VK_SUCCESS;
 }
 
 int ReadSeries(ChartReadState* s, const ChartRecord& r, int32_t depth) {
@@ -684,7 +701,7 @@ int SetTitle(ChartTitle** slot, const std::string& text) {
 
 // A formatted series marker: its kind, its size at the load's resolution
 // (7 points without a size), and unless it is none its own border and fill.
-void SetMarker(const ChartSeriesItem& in, int32_t resolution, ChartMarker* marker) {
+void SetMarker(const ChartLookItem& in, int32_t resolution, ChartMarker* marker) {
   const double dpi = resolution > 0 ? resolution : 96;
   const double pixels = in.markerTwips < 0 ? dpi * 7 / 72 : static_cast<double>(in.markerTwips) * dpi / 1440;
   // At least one pixel, so that the drawing step never takes a none marker
@@ -698,6 +715,45 @@ void SetMarker(const ChartSeriesItem& in, int32_t resolution, ChartMarker* marke
   lf.lineWidth = 1;
   lf.lineColour = in.markerLine;
   lf.fill = ChartFill{in.markerNoFill ? 1 : 0, in.markerFill, {}};
+}
+
+// Formats of single points over the series' look, one per point (a later
+// format of a point wins), in point order as the pie drawing takes them.
+int SetPointLooks(const ChartSeriesItem& in, int32_t dpi, ChartSeries* out) {
+  if (in.points.empty()) return VK_SUCCESS;
+  std::vector<const ChartPointLookItem*> order;
+  order.reserve(in.points.size());
+  for (const ChartPointLookItem& p : in.points) order.push_back(&p);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const ChartPointLookItem* a, const ChartPointLookItem* b) { return a->point < b->point; });
+  size_t kept = 0;
+  for (size_t i = 0; i < order.size(); ++i)
+    if (i + 1 == order.size() || order[i + 1]->point != order[i]->point) order[kept++] = order[i];
+  out->dataPoints = ChartDataPoints_New(static_cast<int>(kept));
+  if (!out->dataPoints) return VK_ERR_NO_MEMORY;
+  out->dataPointCount = static_cast<int32_t>(kept);
+  for (size_t i = 0; i < kept; ++i) {
+    const ChartPointLookItem& in1 = *order[i];
+    ChartDataPoint& dp = out->dataPoints[i];
+    dp = ChartDataPoint{};
+    dp.idx = in1.point;
+    dp.hasLineFill = 1;
+    dp.lineFill = out->lineFill;
+    dp.lineFill.fillAuto = !in1.fillSet;
+    dp.lineFill.lineAuto = !in1.lineSet;
+    dp.lineFill.fill.colour = in1.fillColour;
+    dp.lineFill.lineColour = in1.lineColour;
+    dp.marker = out->marker;
+    dp.hasMarker = in1.markerSet;
+    if (in1.markerSet) SetMarker(in1, dpi, &dp.marker);
+  }
+  return VK_SUCCESS;
+}
+
+// Points take their own formats once they are read.
+void AttachPointLooks(ChartSeries* s) {
+  for (int32_t j = 0; s->dataPoints && j < s->dataPointCount; ++j)
+    if (s->dataPoints[j].idx < s->data.points.size()) s->data.points[s->dataPoints[j].idx].dataPoint = &s->dataPoints[j];
 }
 
 // The shared model's chart kinds by meaning.
@@ -874,7 +930,8 @@ int FillModel(ChartReadState* s, ChartSpace* chart) {
       out.lineFill.fill.colour = in.fillColour;
       out.lineFill.lineColour = in.lineColour;
       if (in.markerSet) SetMarker(in, dpi, &out.marker);
-      int status = SetRange(s->wb, in.refs[0], &out.nameRange);
+      int status = SetPointLooks(in, dpi, &out);
+      if (status == VK_SUCCESS) status = SetRange(s->wb, in.refs[0], &out.nameRange);
       if (status == VK_SUCCESS) status = SetRange(s->wb, in.refs[1], &out.data.valueRange);
       // A category type of 3 or a single cell gives no usable category range.
       const std::vector<ChartRef>& cats = in.refs[2];
@@ -1133,6 +1190,7 @@ int ResolveChart(const XlsWorkbook* wb, ChartCellIndex* index, ChartSpace* chart
       const int32_t pivot = ChartPivotSheet(wb, index, chart->pivotSource);
       const int status = pivot >= 0 ? ReadPivotSeries(wb, index, pivot, i, &s) : VK_SUCCESS;
       if (status != VK_SUCCESS) return status;
+      AttachPointLooks(&s);
       continue;
     }
     const int32_t sheet = v.valid ? ChartSheetOf(wb, index, v.sheet) : -1;
@@ -1164,6 +1222,7 @@ int ResolveChart(const XlsWorkbook* wb, ChartCellIndex* index, ChartSpace* chart
     }
     s.data.xMin = 1;
     s.data.xMax = static_cast<double>(n);
+    AttachPointLooks(&s);
     const ChartCellRange& cr = s.data.categoryRange;
     const int32_t catSheet = cr.valid ? ChartSheetOf(wb, index, cr.sheet) : -1;
     if (catSheet < 0) continue;

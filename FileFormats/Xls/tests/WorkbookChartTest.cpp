@@ -452,6 +452,56 @@ TEST(XlsCharts, SeriesMarkerFormatsGiveKindSizeAndColours) {
   }
 }
 
+TEST(XlsCharts, SinglePointFormatsBecomePointFormatsInPointOrder) {
+  // AREAFORMAT: foreground RGB, background RGB, pattern 1, flags (bit 0 automatic).
+  auto area = [](uint32_t rgb, uint16_t flags) {
+    return Words({uint16_t(rgb & 0xFFFF), uint16_t(rgb >> 16), 0, 0, 1, flags}, 16);
+  };
+  // LINEFORMAT: RGB, pattern 0, weight 0, flags (bit 0 automatic).
+  auto line = [](uint32_t rgb, uint16_t flags) { return Words({uint16_t(rgb & 0xFFFF), uint16_t(rgb >> 16), 0, 0, flags}, 12); };
+  ChartBytes c;
+  c.Rec(0x1002, Zeros(16)).Begin();
+  c.Rec(0x1003, Zeros(12)).Begin();
+  c.Rec(0x1006, Words({0xFFFF, 0, 0, 0}, 8)).Begin().Rec(0x100A, area(0x864500, 0)).End();
+  c.Rec(0x1006, Words({3, 0, 0, 0}, 8)).Begin().Rec(0x100A, area(0x0000FF, 0)).End();
+  c.Rec(0x1006, Words({1, 0, 0, 0}, 8)).Begin().Rec(0x100A, area(0x00FF00, 0)).End();
+  c.Rec(0x1006, Words({3, 0, 0, 0}, 8)).Begin().Rec(0x100A, area(0xFF0000, 0)).Rec(0x1007, line(0x102030, 0)).End();
+  c.Rec(0x1006, Words({0, 0, 0, 0}, 8)).Begin().Rec(0x100A, area(0x0000FF, 1)).Rec(0x1007, line(0, 1)).End();
+  c.End();
+  c.Rec(0x1041, Zeros(18)).Begin().Rec(0x1014, Zeros(20)).Begin().Rec(0x1017, Words({0, 150, 0}, 6)).End().End();
+  c.End().Rec(0x000A);
+  ChartRun run;
+  RunChart(c.bytes, &run);
+  ASSERT_EQ(run.status, VK_SUCCESS);
+  ASSERT_EQ(run.chart->seriesCount, 1);
+  const ChartSeries& s = run.chart->series[0];
+  EXPECT_EQ(s.lineFill.fillAuto, 0);
+  EXPECT_EQ(s.lineFill.fill.colour, 0xFF864500u);
+  // Points 0, 1 and 3 once each, the later format of point 3 kept; the
+  // automatic one leaves both to the series.
+  ASSERT_EQ(s.dataPointCount, 3);
+  const struct {
+    uint32_t idx;
+    int32_t fillAuto, lineAuto;
+    uint32_t fill, line;
+  } want[] = {{0, 1, 1, 0, 0}, {1, 0, 1, 0xFF00FF00u, 0}, {3, 0, 0, 0xFFFF0000u, 0xFF102030u}};
+  for (int i = 0; i < 3; ++i) {
+    const ChartDataPoint& p = s.dataPoints[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(p.idx, want[i].idx);
+    EXPECT_EQ(p.hasLineFill, 1);
+    EXPECT_EQ(p.lineFill.fillAuto, want[i].fillAuto);
+    EXPECT_EQ(p.lineFill.lineAuto, want[i].lineAuto);
+    if (!want[i].fillAuto) {
+      EXPECT_EQ(p.lineFill.fill.colour, want[i].fill);
+    }
+    if (!want[i].lineAuto) {
+      EXPECT_EQ(p.lineFill.lineColour, want[i].line);
+    }
+    EXPECT_EQ(p.hasMarker, 0);
+  }
+}
+
 TEST(XlsCharts, FirstChartFormatKeptAndUnusedSecondaryGroupSkipped) {
   ChartBytes c;
   c.Rec(0x1046, Words({1}, 2));

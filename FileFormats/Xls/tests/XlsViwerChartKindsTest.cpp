@@ -2,11 +2,12 @@
 // drawn through the XLS chart step, judged against LibreOffice: the series
 // values of its XLSX conversion (read by xlsx_charts.py) give the bar, slice
 // and marker counts, kinds and sizes (line, radar, scatter), bar lengths
-// and slice angles;
+// and slice angles, and the fills of points with their own format;
 // pdftotext of its PDF gives the words of titles, legends and axis labels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,7 @@ struct LoChart {
   std::vector<std::vector<double>> series;
   std::vector<std::string> symbols;  // "none", "square" ...; "-" without one
   std::vector<double> symbolPoints;  // marker sizes in points, 0 when not given
+  std::vector<std::map<int, std::string>> fills;  // points' own fills: index -> RRGGBB
 };
 
 std::map<std::string, LoChart> ReadLoCharts(const std::string& dump) {
@@ -57,6 +59,12 @@ std::map<std::string, LoChart> ReadLoCharts(const std::string& dump) {
       const size_t m = line.find(" marker="), slash = line.rfind('/');
       current->symbols.push_back(m == std::string::npos ? "-" : line.substr(m + 8, slash - m - 8));
       current->symbolPoints.push_back(m == std::string::npos ? 0 : std::atof(line.c_str() + slash + 1));
+      std::map<int, std::string> fills;
+      const size_t f = line.find(" points=");
+      std::stringstream pointList(f == std::string::npos ? "" : line.substr(f + 8));
+      while (std::getline(pointList, item, ','))
+        if (item.find(':') != std::string::npos) fills[std::atoi(item.c_str())] = item.substr(item.find(':') + 1);
+      current->fills.push_back(fills);
     }
   }
   return out;
@@ -67,9 +75,21 @@ class KindsRecorder : public ChartRecorder {
   using ChartRecorder::ChartRecorder;
   std::vector<vkdrw::RectD> bars, squares, triangles, circles;
   std::vector<double> sweeps;
+  std::vector<std::string> barFills, sweepFills;  // RRGGBB of the brush each was drawn with
+  // The colour of the last brush made: the chart makes each bar's and slice's just before it.
+  std::string LastBrush() const {
+    for (auto c = calls.rbegin(); c != calls.rend(); ++c)
+      if (c->rfind("brush ", 0) == 0 && c->size() >= 14) {
+        std::string rgb = c->substr(8, 6);
+        for (char& ch : rgb) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        return rgb;
+      }
+    return "-";
+  }
   std::string words;
   int32_t DrawRectangleRect(vkdrw::Pen* p, vkdrw::Brush* b, const vkdrw::RectD* r) override {
     bars.push_back(*r);
+    barFills.push_back(b ? LastBrush() : "-");
     return RecordingEngine::DrawRectangleRect(p, b, r);
   }
   int32_t DrawRectangle(vkdrw::Pen* p, vkdrw::Brush* b, double x, double y, double w, double h) override {
@@ -90,6 +110,7 @@ class KindsRecorder : public ChartRecorder {
   int32_t DrawPie(vkdrw::Pen* p, vkdrw::Brush* b, double x, double y, double w, double h, double start,
                   double sweep) override {
     sweeps.push_back(sweep);
+    sweepFills.push_back(b ? LastBrush() : "-");
     return ChartRecorder::DrawPie(p, b, x, y, w, h, start, sweep);
   }
   int32_t DrawStringAt(const char* t, int32_t n, vkdrw::Font* f, vkdrw::Brush* b, const vkdrw::PointD* at,
@@ -181,12 +202,28 @@ TEST_F(XlsChartKinds, CountsLengthsAnglesAndWordsAsLibreOfficeHasThem) {
     const bool horizontal = chart->groupOptions && chart->groupOptions->horizontal;
     if (lo.kind == "barChart" && chart->chartType == 2) {
       std::vector<double> lengths;
-      for (const vkdrw::RectD& r : recorder.bars) {
+      std::vector<std::string> fills;
+      for (size_t b = 0; b < recorder.bars.size(); ++b) {
+        const vkdrw::RectD& r = recorder.bars[b];
         const double length = horizontal ? r.width : r.height;
-        if (length > 0.5) lengths.push_back(length);
+        if (length > 0.5) lengths.push_back(length), fills.push_back(recorder.barFills[b]);
       }
       EXPECT_EQ(lengths.size(), points);
       if (lo.grouping == "clustered" && !lengths.empty()) {
+        // Points with their own fill are drawn in it (bars series by series,
+        // empty cells have none).
+        size_t bar = 0;
+        for (size_t k = 0; k < lo.series.size(); ++k) {
+          const ChartSeries& ours = chart->series[k];
+          for (size_t p = 0; p < ours.data.points.size(); ++p) {
+            if (ours.data.points[p].missing) continue;
+            auto own = lo.fills[k].find(int(p));
+            if (own != lo.fills[k].end() && bar < fills.size()) {
+              EXPECT_EQ(fills[bar], own->second) << "series " << k << " point " << p;
+            }
+            ++bar;
+          }
+        }
         // Bars series by series in the order of their values.
         const double tallest = *std::max_element(lengths.begin(), lengths.end());
         size_t k = 0;
@@ -199,6 +236,12 @@ TEST_F(XlsChartKinds, CountsLengthsAnglesAndWordsAsLibreOfficeHasThem) {
       ASSERT_EQ(recorder.sweeps.size(), points);
       size_t k = 0;
       for (double v : lo.series[0]) EXPECT_NEAR(std::fabs(recorder.sweeps[k++]), v / sum * 360, 1.0) << k;
+      // Every slice in LibreOffice's colour of that point.
+      for (const auto& own : lo.fills[0])
+        if (size_t(own.first) < recorder.sweepFills.size()) {
+          EXPECT_EQ(recorder.sweepFills[size_t(own.first)], own.second) << "slice " << own.first;
+        }
+      EXPECT_EQ(lo.fills[0].size(), points);
       checked.insert(title);
     } else if (lo.kind == "lineChart" || lo.kind == "radarChart" || lo.kind == "scatterChart") {
       // Each series with a marker symbol has one marker per point (empty
@@ -234,7 +277,7 @@ TEST_F(XlsChartKinds, CountsLengthsAnglesAndWordsAsLibreOfficeHasThem) {
     }
   }
   for (const char* title : {"Column Chart", "Bar Chart", "Stacked Chart", "Percent Chart", "Pie Chart", "Line Chart",
-                            "Radar Chart", "Scatter Chart", "Marker Chart"})
+                            "Radar Chart", "Scatter Chart", "Marker Chart", "Point Chart", "Slice Chart"})
     EXPECT_TRUE(checked.count(title)) << title;
 }
 

@@ -3,7 +3,8 @@
 and LibreOffice headless converts to BIFF8: column, horizontal bar, stacked,
 percent-stacked, line, pie, area, radar, scatter, doughnut and bubble, each
 with a title and a legend, and a line chart whose series set their markers'
-kind and size. The series hold an empty cell and a text cell and the column
+kind and size, and a column and a pie chart some of whose points have their
+own fill colours. The series hold an empty cell and a text cell and the column
 charts take two-level categories. Axes show their labels.
 
 usage: make_chart_kinds_fixture.py OUTDIR
@@ -36,7 +37,7 @@ def cell(value):
         value, value)
 
 
-def chart(kind, title, series, categories, end, plot_style="", domain=None, symbols=None):
+def chart(kind, title, series, categories, end, plot_style="", domain=None, symbols=None, points=None):
     # Named marker symbols of the series (symbol name, width and height in cm), one style each.
     series_styles = "".join(
         '<style:style style:name="s%d" style:family="chart"><style:chart-properties chart:symbol-type="named-symbol" '
@@ -45,7 +46,12 @@ def chart(kind, title, series, categories, end, plot_style="", domain=None, symb
     styles = ('<office:automatic-styles><style:style style:name="pa" style:family="chart">'
               '<style:chart-properties %s/></style:style><style:style style:name="ax" style:family="chart">'
               '<style:chart-properties chart:display-label="true"/></style:style>%s</office:automatic-styles>'
-              % (plot_style, series_styles))
+              % (plot_style, series_styles + "".join(
+                  '<style:style style:name="p%d" style:family="chart"><style:graphic-properties draw:fill="solid" '
+                  'draw:fill-color="#%s"/></style:style>' % (k, colour) for k, colour in (points or {}).items()) +
+                  # LibreOffice keeps point styles only in a series with a style of its own.
+                  ('<style:style style:name="ps" style:family="chart"><style:graphic-properties draw:fill="solid" '
+                   'draw:fill-color="#004586"/></style:style>' if points else '')))
     body = '<chart:title><text:p>%s</text:p></chart:title>' % title
     body += '<chart:legend chart:legend-position="end"/>'
     body += '<chart:plot-area chart:style-name="pa">'
@@ -54,7 +60,11 @@ def chart(kind, title, series, categories, end, plot_style="", domain=None, symb
              % ('<chart:categories table:cell-range-address="%s"/>' % categories if categories else ''))
     for i, (values, label) in enumerate(series):
         inner = ''.join('<chart:domain table:cell-range-address="%s"/>' % d for d in (domain or []))
-        style = ' chart:style-name="s%d"' % i if symbols else ''
+        style = ' chart:style-name="s%d"' % i if symbols else ' chart:style-name="ps"' if points and i == 0 else ''
+        if points and i == 0:
+            # Points of the first series in order: their own fill where given.
+            inner += "".join('<chart:data-point chart:style-name="p%d"/>' % k if k in points else '<chart:data-point/>'
+                             for k in range(max(points) + 1))
         body += ('<chart:series chart:class="chart:%s" chart:values-cell-range-address="%s" '
                  'chart:label-cell-address="%s"%s>%s</chart:series>' % (kind, values, label, style, inner))
     body += '</chart:plot-area>'
@@ -95,6 +105,11 @@ def main():
     # A line chart whose series set their markers' kind and size.
     frames.append(chart("line", "Marker Chart", three, months, "Data.N%d" % (22 + 16 * (len(kinds) + 2)), "",
                         symbols=[("arrow-up", "0.35"), ("circle", "0.25"), ("square", "0.3")]))
+    # Single points with their own fills: a column and a slice.
+    frames.append(chart("bar", "Point Chart", three, months, "Data.N%d" % (22 + 16 * (len(kinds) + 3)), "",
+                        points={1: "ff0000", 3: "00a000"}))
+    frames.append(chart("circle", "Slice Chart", east, months, "Data.N%d" % (22 + 16 * (len(kinds) + 4)), "",
+                        points={0: "ff0000", 2: "0000ff"}))
     for i, frame in enumerate(frames):
         rows.append('<table:table-row table:number-rows-repeated="%d"><table:table-cell/></table:table-row>'
                     % (9 if i == 0 else 15))

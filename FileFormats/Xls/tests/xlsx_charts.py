@@ -3,7 +3,8 @@
 test compares: chart kind, grouping, title, legend position, axis kinds and
 each series' name with its name, value and category references, its
 values and its category texts; with --markers also its marker symbol and
-size (points), "-" without a marker element.
+size (points), "-" without a marker element, and its points' own solid
+fills as index:RRGGBB.
 
 usage: xlsx_charts.py BOOK.xlsx OUT.txt [--markers]
 """
@@ -66,6 +67,12 @@ def main():
                     marker = ser.find(C + "marker")
                     row += " marker=%s/%s" % (val(marker, C + "symbol", "-") if marker is not None else "-",
                                               val(marker, C + "size", "-") if marker is not None else "-")
+                    fills = []
+                    for point in ser.findall(C + "dPt"):
+                        colour = point.find(C + "spPr/" + A + "solidFill/" + A + "srgbClr")
+                        if colour is not None:
+                            fills.append("%s:%s" % (val(point, C + "idx"), colour.get("val").upper()))
+                    row += " points=%s" % (",".join(fills) or "-")
                 rows.append(row)
             lines.append("\n".join([head] + rows))
     with open(sys.argv[2], "w", encoding="utf-8") as out:
