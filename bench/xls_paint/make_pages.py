@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """A flat ODS sheet of 1040 rows (or ROWS) (fills, borders, numbers, texts, wrapped
-texts) saved as XLS by LibreOffice: OUTDIR/pages.xls.
+texts) saved as XLS by LibreOffice: OUTDIR/pages.xls. Numbers and texts have
+the same width on every row, so that every page holds as many glyphs and a
+later page's cost against the first one's shows the walk, not more digits.
 
 usage: make_pages.py OUTDIR XLS_TESTS_DIR [ROWS]
 """
@@ -23,14 +25,14 @@ for r in range(int(sys.argv[3]) if len(sys.argv) > 3 else 1040):
     cells = []
     for c in range(10):
         if c % 3 == 0:
-            v = r * 11 + c
+            v = 10000 + r * 11 + c
             cells.append('<table:table-cell table:style-name="f%d" office:value-type="float" office:value="%d">'
                          '<text:p>%d</text:p></table:table-cell>' % (r % 3, v, v))
         elif c == 9:
-            cells.append('<table:table-cell table:style-name="w" office:value-type="string"><text:p>row %d</text:p>'
+            cells.append('<table:table-cell table:style-name="w" office:value-type="string"><text:p>row %04d</text:p>'
                          '</table:table-cell>' % r)
         else:
-            cells.append('<table:table-cell office:value-type="string"><text:p>text %d %d</text:p></table:table-cell>'
+            cells.append('<table:table-cell office:value-type="string"><text:p>text %04d %d</text:p></table:table-cell>'
                          % (r, c))
     rows.append('<table:table-row>%s</table:table-row>' % ''.join(cells))
 body = '<table:table table:name="Pages">%s</table:table>' % ''.join(rows)
