@@ -467,9 +467,11 @@ TEST(DocxDrawingPages, PictureBoxesMatchLibreOffice) {
         EXPECT_NEAR(a.right, b.right, 2) << name << " " << colour.name;
         EXPECT_NEAR(a.bottom, b.bottom, 2) << name << " " << colour.name;
       } else {
-        // Inline pictures ride on text lines whose heights differ from
-        // LibreOffice's by a pixel or two per picture line (0.84 to 1 now).
-        EXPECT_GE(docx_drawing_test::BoxIoU(a, b), 0.8) << name << " " << colour.name;
+        // Inline pictures ride on their text lines: a line that grows for
+        // one keeps the font's line gap above the text, so the error does
+        // not build up paragraph by paragraph.
+        EXPECT_GE(docx_drawing_test::BoxIoU(a, b), 0.9) << name << " " << colour.name;
+        EXPECT_NEAR(a.bottom, b.bottom, 2) << name << " " << colour.name;
       }
     }
   }
