@@ -356,11 +356,19 @@ double LineLeftX(const DocxDocument* d, const DocxParaProps* para, const DocxTex
   return x;
 }
 
+// The line's height under its rule. An at-least height is a minimum of
+// the whole line, a drawing included: a picture taller than it adds
+// nothing more.
+double RuledLineHeight(const DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line) {
+  if (para->lineRule == 2) return SpacedHeight(d, para, line->fontHeight + ObjectRaise(para, line));
+  return SpacedHeight(d, para, line->fontHeight) + ObjectRaise(para, line);
+}
+
 // The height the line will have once finished, from what it holds now.
 double PredictedHeight(const DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line) {
   DocxTextLine copy = *line;
   ApplyShiftedExtents(&copy);
-  return SpacedHeight(d, para, copy.fontHeight) + ObjectRaise(para, &copy);
+  return RuledLineHeight(d, para, &copy);
 }
 
 // The part of the line that text takes beside areas: a proportional rule's
@@ -1509,7 +1517,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
   for (DocxTextLine* line = d->para.head; line; line = line->nextLine) {
     ResolveTab(d, line);
     ApplyShiftedExtents(line);
-    line->lineHeight = SpacedHeight(d, para, line->fontHeight) + ObjectRaise(para, line);
+    line->lineHeight = RuledLineHeight(d, para, line);
   }
   const bool shaded = para->shadingSet && !para->shadingAuto;
   double boxTop = d->y - (startsHere ? topReserve : reopenReserve);
