@@ -70,6 +70,7 @@ struct DocxTextLine {
   double lineHeight;  // under the paragraph's line rule
   double ascent;
   double fontHeight;
+  double leading;  // the tallest font's line gap, counted above its ascent
   int32_t endsAtBreak;  // the last piece ends in a space or hyphen
   int32_t pageBreakAfter;  // a w:br w:type="page" ends the line
   int32_t columnBreakAfter;  // a w:br w:type="column" ends the line
@@ -111,8 +112,18 @@ constexpr int32_t kProbeBytes = 1024;
 constexpr int32_t kMaxParagraphLines = 200000;
 
 // An inline drawing taller than the text's ascent raises the line by the
-// difference; the line rule's extra stays the text's.
-double ObjectRaise(const DocxTextLine* line) {
+// difference; the line rule's extra stays the text's. Under an auto rule
+// the font's line gap stands above the ascent (as LibreOffice lays lines
+// out), so a drawing grows the line only past ascent and gap.
+double ObjectRaise(const DocxParaProps* para, const DocxTextLine* line) {
+  if (para->lineRule == 1) return 0;
+  const double top = line->ascent + (para->lineRule == 0 ? line->leading : 0);
+  return line->objectHeight > top ? line->objectHeight - top : 0;
+}
+
+// How far the drawing puts the baseline below the text's ascent.
+double ObjectLift(const DocxParaProps* para, const DocxTextLine* line) {
+  if (para->lineRule != 0) return ObjectRaise(para, line);
   return line->objectHeight > line->ascent ? line->objectHeight - line->ascent : 0;
 }
 
@@ -159,9 +170,11 @@ void RaiseHeight(DocxDocument* d, DocxTextLine* line, DocxRunProps* run) {
   DocxMeasure_Metrics(d, &desc, &m);
   double height = m.height > 0 ? m.height / kMetricsScale : Px(d, run->size > 0 ? run->size : 20) * 1.15;
   const double ascent = m.ascent > 0 ? m.ascent / kMetricsScale : height * 0.8;
+  const double gap = m.ascent > 0 && m.descent > 0 ? height - ascent - m.descent / kMetricsScale : 0;
   if (height > line->fontHeight) {
     line->fontHeight = height;
     line->ascent = ascent;
+    line->leading = gap > 0 ? gap : 0;
   }
   // Text raised or lowered by w:position widens the line by what passes the
   // line's own ascent or descent (added when the line is finished).
@@ -343,11 +356,19 @@ double LineLeftX(const DocxDocument* d, const DocxParaProps* para, const DocxTex
   return x;
 }
 
+// The line's height under its rule. An at-least height is a minimum of
+// the whole line, a drawing included: a picture taller than it adds
+// nothing more.
+double RuledLineHeight(const DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line) {
+  if (para->lineRule == 2) return SpacedHeight(d, para, line->fontHeight + ObjectRaise(para, line));
+  return SpacedHeight(d, para, line->fontHeight) + ObjectRaise(para, line);
+}
+
 // The height the line will have once finished, from what it holds now.
 double PredictedHeight(const DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line) {
   DocxTextLine copy = *line;
   ApplyShiftedExtents(&copy);
-  return SpacedHeight(d, para, copy.fontHeight) + (para->lineRule == 1 ? 0 : ObjectRaise(&copy));
+  return RuledLineHeight(d, para, &copy);
 }
 
 // The part of the line that text takes beside areas: a proportional rule's
@@ -356,7 +377,7 @@ double WrapTextHeight(const DocxDocument* d, const DocxParaProps* para, const Do
   if (para->lineRule != 0) return PredictedHeight(d, para, line);
   DocxTextLine copy = *line;
   ApplyShiftedExtents(&copy);
-  return copy.fontHeight + ObjectRaise(&copy);
+  return copy.fontHeight + ObjectRaise(para, &copy);
 }
 
 // Where the paragraph's first line will start, as the placement computes it.
@@ -1033,8 +1054,9 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
   // Extra height of a proportional line rule goes below the text; exact and
   // at-least heights put their difference above it.
   const double extra = line->lineHeight - line->fontHeight;
-  const double raise = para->lineRule == 1 ? 0 : ObjectRaise(line);
-  const double baseline = top + (para->lineRule != 0 && extra - raise > 0 ? extra - raise : 0) + line->ascent + raise;
+  const double raise = ObjectRaise(para, line);
+  const double baseline =
+      top + (para->lineRule != 0 && extra - raise > 0 ? extra - raise : 0) + line->ascent + ObjectLift(para, line);
   // Justified lines widen their spaces, all but those ending the line, to
   // fill the line; not the paragraph's last line nor one ending at a w:br.
   double perSpace = 0;
@@ -1495,7 +1517,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
   for (DocxTextLine* line = d->para.head; line; line = line->nextLine) {
     ResolveTab(d, line);
     ApplyShiftedExtents(line);
-    line->lineHeight = SpacedHeight(d, para, line->fontHeight) + (para->lineRule == 1 ? 0 : ObjectRaise(line));
+    line->lineHeight = RuledLineHeight(d, para, line);
   }
   const bool shaded = para->shadingSet && !para->shadingAuto;
   double boxTop = d->y - (startsHere ? topReserve : reopenReserve);
@@ -1549,7 +1571,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
     }
     // The extra height of a proportional rule lies below the text and may
     // pass the body's bottom; half a pixel absorbs the rounding of metrics.
-    const double textHeight = line->lineHeight - ObjectRaise(line);
+    const double textHeight = line->lineHeight - ObjectRaise(para, line);
     const double extraBelow = para->lineRule == 0 && textHeight > line->fontHeight ? textHeight - line->fontHeight : 0;
     if (d->para.notePage != d->pageNumber) {
       d->para.notePage = d->pageNumber;

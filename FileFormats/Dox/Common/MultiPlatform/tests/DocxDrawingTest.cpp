@@ -444,10 +444,12 @@ TEST(DocxDrawingPicture, CropWindowsAndOutlineAllowance) {
   EXPECT_NEAR(DocxDrawing_OutlineAllowance(&object, 150), 5.25 * point, 1e-9);
 }
 
-// Each unique colour's box on our page within 2 px of LibreOffice's.
+// Each unique colour's box on our page within 2 px of LibreOffice's; inline
+// pictures in text lines, in at-least and exactly spaced lines and in table
+// cells.
 TEST(DocxDrawingPages, PictureBoxesMatchLibreOffice) {
   const std::string dir = docx_drawing_test::DrawingFixtureDir();
-  for (const char* name : {"inline", "anchored"}) {
+  for (const char* name : {"inline", "inlineplaces", "anchored"}) {
     const std::string stem = dir + "/" + name;
     const docx_drawing_test::RenderedDrawingPage ours = docx_drawing_test::RenderBesideLibreOffice(name);
     ASSERT_TRUE(ours.Comparable()) << name;
@@ -466,10 +468,21 @@ TEST(DocxDrawingPages, PictureBoxesMatchLibreOffice) {
         EXPECT_NEAR(a.top, b.top, 2) << name << " " << colour.name;
         EXPECT_NEAR(a.right, b.right, 2) << name << " " << colour.name;
         EXPECT_NEAR(a.bottom, b.bottom, 2) << name << " " << colour.name;
+      } else if (std::strcmp(name, "inlineplaces") == 0 && (colour.name == "red" || colour.name == "gold")) {
+        // Exact lines: the text and its picture stand on the line's
+        // descent above its bottom, where LibreOffice puts the baseline at
+        // 4/5 of the line (7 to 11 px higher here); size and x agree.
+        EXPECT_NEAR(a.left, b.left, 2) << name << " " << colour.name;
+        EXPECT_NEAR(a.right, b.right, 2) << name << " " << colour.name;
+        EXPECT_NEAR(a.bottom - a.top, b.bottom - b.top, 2) << name << " " << colour.name;
+        EXPECT_GE(a.top, b.top) << name << " " << colour.name;
       } else {
-        // Inline pictures ride on text lines whose heights differ from
-        // LibreOffice's by a pixel or two per picture line (0.84 to 1 now).
-        EXPECT_GE(docx_drawing_test::BoxIoU(a, b), 0.8) << name << " " << colour.name;
+        // Inline pictures ride on their text lines: a line that grows for
+        // one keeps the font's line gap above the text, so the error does
+        // not build up paragraph by paragraph; a picture taller than an
+        // at-least height makes the line no taller than itself.
+        EXPECT_GE(docx_drawing_test::BoxIoU(a, b), 0.9) << name << " " << colour.name;
+        EXPECT_NEAR(a.bottom, b.bottom, 2) << name << " " << colour.name;
       }
     }
   }
