@@ -398,11 +398,13 @@ void XlsSheetGeometry::ApplyScale(double scale) {
 
 XlsCellBox XlsCellBoxOf(const XlsSheet* sheet, const XlsCell& cell) {
   XlsCellBox box;
-  box.width = cell.width;
   const XlsSheetGeometry* g = sheet ? sheet->geometry : nullptr;
   if (!g) return box;
   if (cell.placement & kXlsCellPlaced) {
-    if (g->columns && cell.column >= 0 && cell.column < g->columnCount) box.x = g->columns[cell.column].x;
+    if (g->columns && cell.column >= 0 && cell.column < g->columnCount) {
+      box.x = g->columns[cell.column].x;
+      box.width = g->columns[cell.column].width;
+    }
     if (g->rows && cell.row < g->rowCount) {
       box.y = g->rows[cell.row].y;
       box.height = g->rows[cell.row].height;
@@ -411,9 +413,23 @@ XlsCellBox XlsCellBoxOf(const XlsSheet* sheet, const XlsCell& cell) {
   if ((cell.placement & kXlsCellSpans) && sheet->merged && cell.mergedRange >= 0 &&
       cell.mergedRange < sheet->mergedCount) {
     const XlsMergedRange& range = sheet->merged[cell.mergedRange];
-    box.height = g->RowSpanHeight(range.firstRow, range.lastRow);
+    if (g->columns) box.width = g->ColumnSpanWidth(range.firstColumn, range.lastColumn);
+    if (g->rows) box.height = g->RowSpanHeight(range.firstRow, range.lastRow);
   }
   return box;
+}
+
+double XlsCellWidth(const XlsSheet* sheet, const XlsCell& cell) {
+  const XlsSheetGeometry* g = sheet ? sheet->geometry : nullptr;
+  if (!g || !g->columns) return 0;
+  if ((cell.placement & kXlsCellSpans) && sheet->merged && cell.mergedRange >= 0 &&
+      cell.mergedRange < sheet->mergedCount) {
+    const XlsMergedRange& range = sheet->merged[cell.mergedRange];
+    return g->ColumnSpanWidth(range.firstColumn, range.lastColumn);
+  }
+  if ((cell.placement & kXlsCellPlaced) && cell.column >= 0 && cell.column < g->columnCount)
+    return g->columns[cell.column].width;
+  return 0;
 }
 
 void XlsSheetGeometry::Free() {
@@ -1099,14 +1115,12 @@ int XlsWorkbook::LoadSheet() {
     DrawFontDesc textFont{};
     for (int32_t i = 0; i < sheet->cellCount; ++i) {
       XlsCell& c = sheet->cells[i];
-      c.overflowMark = 0;
-      c.drawMark = 1;
-      c.backgroundColour = sheet->backgroundColour;
       if (c.blank && (c.row > sheet->cellExtent[1] || c.column > sheet->cellExtent[3])) continue;
+      double width = 0;  // as XlsCellWidth derives it
       if (c.row < g->rowCount && c.column < g->columnCount) {
         c.placement = kXlsCellPlaced;
-        c.width = g->columns[c.column].width;
-        if (i == 0) sheet->widestTextEdge = c.width;
+        width = g->columns[c.column].width;
+        if (i == 0) sheet->widestTextEdge = width;
       }
       // Candidates: the ranges over the cell's row (record order), or all.
       const int32_t* candidates = nullptr;
@@ -1129,18 +1143,18 @@ int XlsWorkbook::LoadSheet() {
         if (c.column == range.lastColumn) range.lastColumnXf = c.xfIndex;
         if (range.spanPending) {
           c.placement |= kXlsCellSpans;
-          c.width = g->ColumnSpanWidth(range.firstColumn, range.lastColumn);
+          width = g->ColumnSpanWidth(range.firstColumn, range.lastColumn);
           if (!c.blank) range.spanPending = 0;
         }
         break;
       }
       if (c.kind == kXlsCellNumber || c.kind == kXlsCellDateTime) {
-        status = XlsFormatCellValue(this, &c, &formats, &sheet->cellTexts);
+        status = XlsFormatCellValue(this, &c, width, &formats, &sheet->cellTexts);
         if (status < 0) return status;
       }
       if (!c.blank) {
         const double cellX = (c.placement & kXlsCellPlaced) ? g->columns[c.column].x : 0;
-        double right = cellX + c.width;
+        double right = cellX + width;
         const XlsXf* xf = wsd::SheetXf(this, c.xfIndex);
         const char* text = c.text;
         if (!text && c.kind == kXlsCellShared && sharedStrings && c.sharedString < sharedStrings->unique)

@@ -258,12 +258,13 @@ struct XlsSheet {
 };
 
 // Where a cell is drawn, in the geometry's pixels: x and y of its column and
-// row, its stored width, and its row's height or its merged range's (all 0
-// for a cell that was not placed).
+// row, the width of its column or of the merged range it spans, and its
+// row's height or its merged range's (all 0 for a cell that was not placed).
 struct XlsCellBox {
   double x = 0, y = 0, width = 0, height = 0;
 };
 XlsCellBox XlsCellBoxOf(const XlsSheet* sheet, const XlsCell& cell);
+double XlsCellWidth(const XlsSheet* sheet, const XlsCell& cell);
 
 // The cell array one sheet's cell records fill.
 struct XlsCellArray {

@@ -88,7 +88,7 @@ public:
     lines_->space = space;
     lines_->measured = 1;
     if (pivot_.bold) base.desc.weight = 700;
-    available_ = static_cast<int32_t>(cell.width - 0.25 * w00);
+    available_ = static_cast<int32_t>(XlsCellWidth(sheet_, cell) - 0.25 * w00);
     int status = XlsTextLines_AddLine(lines_, &base.desc, ColourOf(base), 0);
     if (status != VK_SUCCESS) return status;
     text_ = XlsCell_DisplayText(wb_, &cell);
@@ -341,7 +341,7 @@ int PaintBackgrounds(const XlsWorkbook* workbook, vkdrw::Engine* engine, const X
           if (!ColumnOpen(g, col)) continue;
           gap.column = col;
           gapBox.x = g->columns[col].x;
-          gap.width = gapBox.width = g->columns[col].width;
+          gapBox.width = g->columns[col].width;
           if (XlsView_Culled(workbook, gapBox.x, gapBox.y, gapBox.x + gapBox.width, gapBox.y + gapBox.height)) break;
           const int status = PaintCell(workbook, engine, &gap, gapBox, nullptr);
           if (status != VK_SUCCESS) return status;
@@ -375,7 +375,7 @@ int PaintValues(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsShe
   XlsViewMetricCache cache;
   for (int32_t i = 0; i < sheet->cellCount; ++i) {
     const XlsCell& c = sheet->cells[i];
-    if (!RowShown(g, c.row) || c.width == 0) continue;
+    if (!RowShown(g, c.row) || XlsCellWidth(sheet, c) == 0) continue;
     if (ColumnOpen(g, c.column) || c.mergedRange >= 0) {
       const XlsCellBox box = XlsCellBoxOf(sheet, c);
       if (XlsView_Culled(workbook, box.x, box.y, box.x + box.width, box.y + box.height)) {

@@ -242,21 +242,23 @@ const XlsTableStyle* XlsView_FindStyle(const XlsWorkbook* workbook, const int32_
   return style;
 }
 
+XlsCellMarks XlsView_CellMarks(const XlsWorkbook* workbook, const XlsSheet* sheet, const XlsCell& cell) {
+  XlsCellMarks marks;
+  if (sheet) marks.backgroundColour = sheet->backgroundColour;
+  const XlsXf* xf = xvu::XfOf(workbook, cell.xfIndex);
+  if (!xf) return marks;
+  const XlsXf* right = xf;
+  if (sheet && cell.mergedRange >= 0 && cell.mergedRange < sheet->mergedCount && sheet->merged)
+    right = xvu::XfOf(workbook, sheet->merged[cell.mergedRange].lastColumnXf);
+  marks.drawMark = xf->fillKind;
+  marks.backgroundColour = static_cast<int32_t>(xf->patternColour);
+  marks.overflowMark = (xf->edges[0].kind != 5 || (right && right->edges[1].kind != 5)) ? 1 : 0;
+  return marks;
+}
+
 int XlsView_PrepareSheet(XlsWorkbook* workbook, XlsSheet* sheet) {
   if (!workbook || !sheet) return VK_ERR_INVALID_PARAMETER;
   try {
-    // The fill and side-border marks the text painter reads of neighbours.
-    for (int32_t i = 0; sheet->cells && i < sheet->cellCount; ++i) {
-      XlsCell& c = sheet->cells[i];
-      const XlsXf* xf = xvu::XfOf(workbook, c.xfIndex);
-      if (!xf) continue;
-      const XlsXf* right = xf;
-      if (c.mergedRange >= 0 && c.mergedRange < sheet->mergedCount && sheet->merged)
-        right = xvu::XfOf(workbook, sheet->merged[c.mergedRange].lastColumnXf);
-      c.drawMark = xf->fillKind;
-      c.backgroundColour = static_cast<int32_t>(xf->patternColour);
-      c.overflowMark = (xf->edges[0].kind != 5 || (right && right->edges[1].kind != 5)) ? 1 : 0;
-    }
     if (sheet->tableCount <= 0 && sheet->pivotCount <= 0) return VK_SUCCESS;
     XlsGlobals* g = workbook->globals;
     if (!g) return VK_SUCCESS;

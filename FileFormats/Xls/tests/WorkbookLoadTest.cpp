@@ -700,7 +700,7 @@ TEST(XlsWorkbookLoad, GeometryOfRowsColumnsAndMergedCells) {
     const XlsCell& c = sheet.cells[i];
     if (c.row == 9 && c.column == 0) {
       EXPECT_EQ(c.mergedRange, 0);
-      EXPECT_NEAR(c.width, g.columns[0].width + g.columns[1].width, 1e-9);
+      EXPECT_NEAR(XlsCellWidth(&sheet, c), g.columns[0].width + g.columns[1].width, 1e-9);
       const XlsCellBox box = XlsCellBoxOf(&sheet, c);
       EXPECT_NEAR(box.height, g.rows[9].height + g.rows[10].height, 1e-9);
       EXPECT_NEAR(box.x, g.columns[0].x, 1e-9);
@@ -710,9 +710,9 @@ TEST(XlsWorkbookLoad, GeometryOfRowsColumnsAndMergedCells) {
   }
 }
 
-// Where a cell is drawn comes from its row and column, and from its merged
-// range when it spans it; a cell that was not placed, or whose row or column
-// lies outside the geometry, keeps 0 there.
+// Where a cell is drawn, and how wide, comes from its row and column, and
+// from its merged range when it spans it; a cell that was not placed, or
+// whose row or column lies outside the geometry, keeps 0 there.
 TEST(XlsSheetModel, CellBoxFromRowsColumnsAndMergedRange) {
   XlsGeometryRow rows[3] = {{0, 20, 0, 0, 0, -1}, {20, 15.5, 0, 0, 0, -1}, {35.5, 30, 0, 0, 0, -1}};
   XlsGeometryColumn columns[2] = {{0, 64, 0}, {64, 48.25, 0}};
@@ -734,14 +734,14 @@ TEST(XlsSheetModel, CellBoxFromRowsColumnsAndMergedRange) {
     int8_t placement;
     XlsCellBox want;
   } cases[] = {
-      {1, 1, -1, kXlsCellPlaced, {64, 20, 7, 15.5}},
-      {1, 0, 0, kXlsCellPlaced | kXlsCellSpans, {0, 20, 7, 45.5}},
-      {1, 0, 0, kXlsCellPlaced, {0, 20, 7, 15.5}},  // in the range, after its first value
-      {2, 1, 0, kXlsCellSpans, {0, 0, 7, 45.5}},     // spans without a place of its own
-      {2, 1, -1, 0, {0, 0, 7, 0}},
-      {3, 1, -1, kXlsCellPlaced, {64, 0, 7, 0}},     // row past the geometry
-      {0, 2, -1, kXlsCellPlaced, {0, 0, 7, 20}},     // column past the geometry
-      {1, 1, 5, kXlsCellPlaced | kXlsCellSpans, {64, 20, 7, 15.5}},  // no such range
+      {1, 1, -1, kXlsCellPlaced, {64, 20, 48.25, 15.5}},
+      {1, 0, 0, kXlsCellPlaced | kXlsCellSpans, {0, 20, 112.25, 45.5}},
+      {1, 0, 0, kXlsCellPlaced, {0, 20, 64, 15.5}},  // in the range, after its first value
+      {2, 1, 0, kXlsCellSpans, {0, 0, 112.25, 45.5}},  // spans without a place of its own
+      {2, 1, -1, 0, {0, 0, 0, 0}},
+      {3, 1, -1, kXlsCellPlaced, {64, 0, 48.25, 0}},  // row past the geometry
+      {0, 2, -1, kXlsCellPlaced, {0, 0, 0, 20}},      // column past the geometry
+      {1, 1, 5, kXlsCellPlaced | kXlsCellSpans, {64, 20, 48.25, 15.5}},  // no such range
   };
   for (const auto& k : cases) {
     XlsCell c;
@@ -749,21 +749,21 @@ TEST(XlsSheetModel, CellBoxFromRowsColumnsAndMergedRange) {
     c.column = k.column;
     c.mergedRange = k.mergedRange;
     c.placement = k.placement;
-    c.width = 7;
     const XlsCellBox box = XlsCellBoxOf(&sheet, c);
     EXPECT_EQ(box.x, k.want.x) << k.row << "," << k.column << " " << int(k.placement);
     EXPECT_EQ(box.y, k.want.y) << k.row << "," << k.column << " " << int(k.placement);
-    EXPECT_EQ(box.width, k.want.width);
+    EXPECT_EQ(box.width, k.want.width) << k.row << "," << k.column << " " << int(k.placement);
+    EXPECT_EQ(XlsCellWidth(&sheet, c), k.want.width) << k.row << "," << k.column << " " << int(k.placement);
     EXPECT_EQ(box.height, k.want.height) << k.row << "," << k.column << " " << int(k.placement);
   }
   XlsCell c;
   c.placement = kXlsCellPlaced;
-  c.width = 3;
   const XlsCellBox none = XlsCellBoxOf(nullptr, c);
-  EXPECT_EQ(none.x + none.y + none.height, 0);
-  EXPECT_EQ(none.width, 3);
+  EXPECT_EQ(none.x + none.y + none.width + none.height, 0);
+  EXPECT_EQ(XlsCellWidth(nullptr, c), 0);
   sheet.geometry = nullptr;
   EXPECT_EQ(XlsCellBoxOf(&sheet, c).height, 0);
+  EXPECT_EQ(XlsCellWidth(&sheet, c), 0);
 }
 
 TEST(XlsSheetModel, RkNumbersAndErrorTexts) {
@@ -849,18 +849,14 @@ TEST(XlsSheetModel, PackedCellKeepsTheRangeOfEveryField) {
     EXPECT_EQ(cells[size_t(i)].kind, uint32_t(kXlsCellNumber)) << i;
     EXPECT_EQ(cells[size_t(i)].value, double(i)) << i;
   }
-  // A formula's string result, the highest kind; the marks at their highest.
+  // A formula's string result, the highest kind; the placement marks at their highest.
   uint8_t formula[20] = {};
   formula[12] = formula[13] = 0xFF;
   ASSERT_EQ(XlsReadCellRecord(formula, BiffHeader{0x0006, 20}, 0, &array), VK_SUCCESS);
   XlsCell& last = cells[size_t(n)];
   EXPECT_EQ(last.kind, uint32_t(kXlsCellStringResult));
-  last.drawMark = 2;
   last.placement = kXlsCellPlaced | kXlsCellSpans;
-  last.overflowMark = 1;
-  EXPECT_EQ(last.drawMark, 2u);
   EXPECT_EQ(last.placement, uint32_t(kXlsCellPlaced | kXlsCellSpans));
-  EXPECT_EQ(last.overflowMark, 1u);
   EXPECT_EQ(last.kind, uint32_t(kXlsCellStringResult));
   EXPECT_EQ(last.blank, 0u);
   EXPECT_EQ(last.column, 0);

@@ -122,9 +122,8 @@ struct XlsViwerModel {
       c.kind = kXlsCellBlank;
       c.blank = 1;
     }
-    // Position and height come from the geometry's row and column.
+    // Position, width and height come from the geometry's row and column.
     c.placement = kXlsCellPlaced;
-    if (column < static_cast<int32_t>(columns.size())) c.width = columns[column].width;
     cells.push_back(c);
     return cells.back();
   }

@@ -351,7 +351,7 @@ TEST(XlsViwer, FormattedRowGapsAndMergedRangesOnce) {
   m.Add(6, 2, nullptr, 1);
   m.merged.push_back({6, 6, 1, 2, 1, 1});
   m.cells[3].mergedRange = m.cells[4].mergedRange = 0;
-  m.cells[3].width = 128;
+  m.cells[3].placement |= kXlsCellSpans;  // the range's two columns wide
   m.Publish();
   ASSERT_TRUE(m.MakeEngine());
   ASSERT_EQ(XlsView_PaintCells(&m.workbook, m.engine), VK_SUCCESS);
@@ -436,7 +436,7 @@ TEST(XlsViwer, ZeroWidthCellIsSkipped) {
   bordered.fillKind = 0;
   bordered.patternColour = 0xFF00FF00u;
   m.Add(0, 0, "a", 1);
-  m.Add(0, 1, "zero", 1).width = 0;
+  m.Add(0, 1, "zero", 1);
   m.Add(0, 2, "c", 1);
   m.columns[1].width = 0;
   m.columns[2].x = 64;
@@ -573,8 +573,10 @@ TEST(XlsViwer, HostileModelsPaintSafely) {
   for (size_t i = 100; i < longText.size(); i += 97) longText[i] = ' ';
   m.Add(0, 0, longText.c_str(), 1);
   m.Add(1, 0, longText.c_str(), 77);
-  m.Add(2, 0, longText.c_str(), -5).width = 1;
-  m.Add(3, 1, std::string(32767, 'x').c_str(), 1).width = 2;
+  m.Add(2, 2, longText.c_str(), -5);
+  m.Add(3, 1, std::string(32767, 'x').c_str(), 1);
+  m.columns[1].width = 2;
+  m.columns[2].width = 1;
   m.Add(500, 1, "beyond rows");
   m.Add(3, 900, "beyond columns");
   m.merged.push_back({5, 2, 4, 1, 1, 99});
