@@ -419,6 +419,25 @@ XlsCellBox XlsCellBoxOf(const XlsSheet* sheet, const XlsCell& cell) {
   return box;
 }
 
+namespace wrksheet_detail {
+// The high word of a NaN whose low word is a shared string's index.
+constexpr uint32_t kSharedStringNaN = 0x7FFFFFFFu;
+}  // namespace wrksheet_detail
+
+int32_t XlsCellSharedString(const XlsCell& cell) {
+  if (cell.kind != kXlsCellShared) return -1;
+  uint64_t bits = 0;
+  std::memcpy(&bits, &cell.value, sizeof bits);
+  if (static_cast<uint32_t>(bits >> 32) != wrksheet_detail::kSharedStringNaN) return -1;
+  return static_cast<int32_t>(static_cast<uint32_t>(bits));
+}
+
+void XlsCellSetSharedString(XlsCell* cell, int32_t index) {
+  if (!cell) return;
+  const uint64_t bits = uint64_t{wrksheet_detail::kSharedStringNaN} << 32 | static_cast<uint32_t>(index);
+  std::memcpy(&cell->value, &bits, sizeof bits);
+}
+
 double XlsCellWidth(const XlsSheet* sheet, const XlsCell& cell) {
   const XlsSheetGeometry* g = sheet ? sheet->geometry : nullptr;
   if (!g || !g->columns) return 0;
@@ -1157,8 +1176,9 @@ int XlsWorkbook::LoadSheet() {
         double right = cellX + width;
         const XlsXf* xf = wsd::SheetXf(this, c.xfIndex);
         const char* text = c.text;
-        if (!text && c.kind == kXlsCellShared && sharedStrings && c.sharedString < sharedStrings->unique)
-          text = sharedStrings->entries[c.sharedString].text;
+        const int32_t shared = XlsCellSharedString(c);
+        if (!text && shared >= 0 && sharedStrings && shared < sharedStrings->unique)
+          text = sharedStrings->entries[shared].text;
         if (xf && !xf->wrap) {
           if (text) {
             if (xf->font != textFontKey) {

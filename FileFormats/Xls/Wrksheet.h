@@ -25,6 +25,11 @@ enum XlsCellKind : int32_t {
   kXlsCellStringResult = 8,
 };
 
+// The shared string of a kind-7 cell (-1 for any other cell, or one whose
+// value holds no index); the setter makes the value the NaN that holds it.
+int32_t XlsCellSharedString(const XlsCell& cell);
+void XlsCellSetSharedString(XlsCell* cell, int32_t index);
+
 // One ROW record as stored (XF indexes of 12 bits, flags of one bit).
 struct XlsRow {
   uint16_t row = 0, firstColumn = 0, lastColumnPlusOne = 0, height = 0;

@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     XlsCell& c = m.Add(row, column, kind == 1 ? nullptr : text.c_str(), xf, kind == 6 ? 3.25 : NAN);
     if (kind == 7) {
       c.kind = kXlsCellShared;
-      c.sharedString = shared;
+      XlsCellSetSharedString(&c, shared);
       c.text = nullptr;
     }
     if (width != 0) c.placement |= kXlsCellSpans;  // the width of its (maybe missing) merged range

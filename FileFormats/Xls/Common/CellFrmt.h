@@ -23,9 +23,11 @@ struct NumFmtDateParts;
 // Packed to 4 bytes: an array of them has no padding between cells.
 #pragma pack(push, 4)
 struct XlsCell {
-  double value = 0;      // NaN (bits 0x7FFFFFFFFFFFFFFF) until a value is set
+  // NaN (bits 0x7FFFFFFFFFFFFFFF) until a value is set. A shared-string
+  // cell has no number: its string's index rides in the low 32 bits of the
+  // NaN (XlsCellSharedString), so the value stays NaN.
+  double value = 0;
   char* text = nullptr;  // UTF-8, V_LocalFree
-  int32_t sharedString = -1;
   int32_t mergedRange = -1;
   uint16_t xfIndex = 0;
   uint16_t row = 0;
@@ -36,7 +38,7 @@ struct XlsCell {
   XlsCell() : column(0), kind(0), blank(0), placement(0) {}
 };
 #pragma pack(pop)
-static_assert(sizeof(XlsCell) <= 32, "XlsCell grew");
+static_assert(sizeof(XlsCell) <= 28, "XlsCell grew");
 
 // Placement marks: x, y and height from the cell's column and row; the
 // height of its merged range instead of its row's.

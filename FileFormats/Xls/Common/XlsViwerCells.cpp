@@ -95,9 +95,9 @@ public:
     if (!text_) return VK_SUCCESS;
     const int32_t length = static_cast<int32_t>(std::strlen(text_));
     const XlsSharedString* entry = nullptr;
-    if (cell.kind == kXlsCellShared && wb_->sharedStrings && wb_->sharedStrings->entries && cell.sharedString >= 0 &&
-        cell.sharedString < wb_->sharedStrings->unique)
-      entry = &wb_->sharedStrings->entries[cell.sharedString];
+    const int32_t shared = XlsCellSharedString(cell);
+    if (shared >= 0 && wb_->sharedStrings && wb_->sharedStrings->entries && shared < wb_->sharedStrings->unique)
+      entry = &wb_->sharedStrings->entries[shared];
     if (!entry || entry->runCount == 0 || !entry->runs) return Segment(0, length, base, true);
     // Segment 0 in the base font, then each run's text in its font.
     int32_t start = 0;

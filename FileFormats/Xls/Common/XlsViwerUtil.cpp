@@ -163,8 +163,9 @@ const char* XlsCell_DisplayText(const XlsWorkbook* workbook, const XlsCell* cell
   if (!cell || cell->kind == kXlsCellBlank || cell->blank) return nullptr;
   if (cell->kind == kXlsCellShared) {
     const XlsSharedStrings* s = workbook ? workbook->sharedStrings : nullptr;
-    if (!s || !s->entries || cell->sharedString < 0 || cell->sharedString >= s->unique) return nullptr;
-    return s->entries[cell->sharedString].text;
+    const int32_t shared = XlsCellSharedString(*cell);
+    if (!s || !s->entries || shared < 0 || shared >= s->unique) return nullptr;
+    return s->entries[shared].text;
   }
   return cell->text;
 }

@@ -109,8 +109,9 @@ std::vector<std::string> SheetLines(const XlsWorkbook& wb) {
         case kXlsCellBoolean: value = std::string("bool ") + (std::string(c.text) == "TRUE" ? "1" : "0"); break;
         case kXlsCellError: value = std::string("error ") + c.text; break;
         case kXlsCellShared: {
-          const char* t = wb.sharedStrings && c.sharedString < wb.sharedStrings->unique
-                              ? wb.sharedStrings->entries[c.sharedString].text
+          const int32_t shared = XlsCellSharedString(c);
+          const char* t = wb.sharedStrings && shared >= 0 && shared < wb.sharedStrings->unique
+                              ? wb.sharedStrings->entries[shared].text
                               : nullptr;
           value = "text " + EscapeText(t ? t : "");
           break;
@@ -266,8 +267,9 @@ TEST(XlsWorkbookLoad, DisplayTextsAsLibreOfficeShowsThem) {
         const XlsCell& c = sheet.cells[i];
         if (c.kind == kXlsCellBoolean || c.kind == kXlsCellError || c.kind == kXlsCellDateTime) continue;
         const char* text = c.text;
-        if (c.kind == kXlsCellShared && book.wb.sharedStrings && c.sharedString < book.wb.sharedStrings->unique)
-          text = book.wb.sharedStrings->entries[c.sharedString].text;
+        const int32_t shared = XlsCellSharedString(c);
+        if (shared >= 0 && book.wb.sharedStrings && shared < book.wb.sharedStrings->unique)
+          text = book.wb.sharedStrings->entries[shared].text;
         if (!text || !*text) continue;
         // Before 1 March 1900 LibreOffice's day numbers are one off the format's.
         if (c.kind == kXlsCellNumber && c.value < 61 && std::strstr(text, "1900")) continue;
@@ -819,6 +821,40 @@ TEST(XlsSheetModel, MultiCellRecordsOfEverySize) {
   EXPECT_EQ(XlsReadCellRecord(formula, BiffHeader{0x0006, 28}, 0, &array), VK_ERR_INVALID_PARAMETER);  // full
   for (XlsCell& c : cells)
     if (c.text) V_LocalFree(c.text, __LINE__, __FILE__);
+}
+
+// A LABELSST cell keeps its string's index inside its NaN value: every
+// index the record can hold (31 bits) comes back, the value stays NaN, and
+// a cell of another kind, or a kind-7 cell given a number, has no string.
+TEST(XlsSheetModel, SharedStringIndexRidesInTheNaNValue) {
+  const uint32_t stored[] = {0, 1, 1234567, 0x7FFFFFFFu, 0xFFFFFFFFu};
+  std::vector<XlsCell> cells(std::size(stored) + 1);
+  XlsCellArray array{cells.data(), 0, int32_t(cells.size())};
+  for (const uint32_t index : stored) {
+    uint8_t record[10] = {3, 0, 2, 0, 15, 0};
+    for (int k = 0; k < 4; ++k) record[6 + k] = uint8_t(index >> (8 * k));
+    ASSERT_EQ(XlsReadCellRecord(record, BiffHeader{0x00FD, 10}, 0, &array), VK_SUCCESS);
+    const XlsCell& c = cells[size_t(array.count - 1)];
+    EXPECT_EQ(c.kind, uint32_t(kXlsCellShared));
+    EXPECT_EQ(XlsCellSharedString(c), int32_t(index & 0x7FFFFFFF)) << index;
+    EXPECT_TRUE(std::isnan(c.value)) << index;
+    EXPECT_EQ(c.row, 3);
+    EXPECT_EQ(c.column, 2);
+    EXPECT_EQ(c.xfIndex, 15);
+  }
+  uint8_t rk[10] = {4, 0, 1, 0, 0, 0, 0x0A, 0, 0, 0};  // the integer 2
+  ASSERT_EQ(XlsReadCellRecord(rk, BiffHeader{0x027E, 10}, 0, &array), VK_SUCCESS);
+  XlsCell& number = cells.back();
+  EXPECT_EQ(number.value, 2.0);
+  EXPECT_EQ(XlsCellSharedString(number), -1);
+  number.kind = kXlsCellShared;
+  EXPECT_EQ(XlsCellSharedString(number), -1);
+  XlsCellSetSharedString(&number, 77);
+  EXPECT_EQ(XlsCellSharedString(number), 77);
+  EXPECT_TRUE(std::isnan(number.value));
+  XlsCellSetSharedString(nullptr, 1);
+  XlsCell blank;
+  EXPECT_EQ(XlsCellSharedString(blank), -1);
 }
 
 // The cell record packs its column, kind and marks into one word: the

@@ -144,7 +144,7 @@ struct XlsViwerModel {
     XlsCell& c = Add(row, column, text, xf);
     c.text = nullptr;
     c.kind = kXlsCellShared;
-    c.sharedString = static_cast<int32_t>(entries.size() - 1);
+    XlsCellSetSharedString(&c, static_cast<int32_t>(entries.size() - 1));
     return c;
   }
   XlsXf& Xf(int32_t index) {
