@@ -337,6 +337,9 @@ void XlsSheet::Free() {
   wsd::FreeBlock(merged);
   merged = nullptr;
   mergedCount = mergedCapacity = 0;
+  wsd::FreeBlock(cellRanges);
+  cellRanges = nullptr;
+  cellRangeCount = 0;
   wsd::FreeBlock(backgroundPicture);
   backgroundPicture = nullptr;
   backgroundPictureSize = 0;
@@ -410,13 +413,26 @@ XlsCellBox XlsCellBoxOf(const XlsSheet* sheet, const XlsCell& cell) {
       box.height = g->rows[cell.row].height;
     }
   }
-  if ((cell.placement & kXlsCellSpans) && sheet->merged && cell.mergedRange >= 0 &&
-      cell.mergedRange < sheet->mergedCount) {
-    const XlsMergedRange& range = sheet->merged[cell.mergedRange];
+  const int32_t m = cell.placement & kXlsCellSpans ? XlsCellMergedRange(sheet, cell) : -1;
+  if (m >= 0 && sheet->merged && m < sheet->mergedCount) {
+    const XlsMergedRange& range = sheet->merged[m];
     if (g->columns) box.width = g->ColumnSpanWidth(range.firstColumn, range.lastColumn);
     if (g->rows) box.height = g->RowSpanHeight(range.firstRow, range.lastRow);
   }
   return box;
+}
+
+int32_t XlsCellMergedRange(const XlsSheet* sheet, const XlsCell& cell) {
+  if (!cell.inRange || !sheet || !sheet->cells || !sheet->cellRanges || sheet->cellRangeCount <= 0) return -1;
+  const uintptr_t at = reinterpret_cast<uintptr_t>(&cell), first = reinterpret_cast<uintptr_t>(sheet->cells);
+  if (at < first || sheet->cellCount <= 0 || at >= first + static_cast<uintptr_t>(sheet->cellCount) * sizeof(XlsCell))
+    return -1;
+  const int32_t index = static_cast<int32_t>((at - first) / sizeof(XlsCell));
+  const XlsCellRange* begin = sheet->cellRanges;
+  const XlsCellRange* end = begin + sheet->cellRangeCount;
+  const XlsCellRange* found =
+      std::lower_bound(begin, end, index, [](const XlsCellRange& r, int32_t i) { return r.cell < i; });
+  return found != end && found->cell == index ? found->range : -1;
 }
 
 namespace wrksheet_detail {
@@ -441,9 +457,9 @@ void XlsCellSetSharedString(XlsCell* cell, int32_t index) {
 double XlsCellWidth(const XlsSheet* sheet, const XlsCell& cell) {
   const XlsSheetGeometry* g = sheet ? sheet->geometry : nullptr;
   if (!g || !g->columns) return 0;
-  if ((cell.placement & kXlsCellSpans) && sheet->merged && cell.mergedRange >= 0 &&
-      cell.mergedRange < sheet->mergedCount) {
-    const XlsMergedRange& range = sheet->merged[cell.mergedRange];
+  const int32_t m = cell.placement & kXlsCellSpans ? XlsCellMergedRange(sheet, cell) : -1;
+  if (m >= 0 && sheet->merged && m < sheet->mergedCount) {
+    const XlsMergedRange& range = sheet->merged[m];
     return g->ColumnSpanWidth(range.firstColumn, range.lastColumn);
   }
   if ((cell.placement & kXlsCellPlaced) && cell.column >= 0 && cell.column < g->columnCount)
@@ -1130,10 +1146,15 @@ int XlsWorkbook::LoadSheet() {
     double lastTextRight = 0;
     XlsViewMetricCache measured;  // keeps the measuring font between cells
     XlsFormatMemo formats;        // the last number format and font widths
+    std::vector<XlsCellRange> inRanges;  // in cell order
+    wsd::FreeBlock(sheet->cellRanges);
+    sheet->cellRanges = nullptr;
+    sheet->cellRangeCount = 0;
     int32_t textFontKey = INT32_MIN;  // the font of the last measured text (by XF font index)
     DrawFontDesc textFont{};
     for (int32_t i = 0; i < sheet->cellCount; ++i) {
       XlsCell& c = sheet->cells[i];
+      c.inRange = 0;
       if (c.blank && (c.row > sheet->cellExtent[1] || c.column > sheet->cellExtent[3])) continue;
       double width = 0;  // as XlsCellWidth derives it
       if (c.row < g->rowCount && c.column < g->columnCount) {
@@ -1158,7 +1179,12 @@ int XlsWorkbook::LoadSheet() {
         if (c.row < range.firstRow || c.row > range.lastRow || c.column < range.firstColumn ||
             c.column > range.lastColumn)
           continue;
-        c.mergedRange = m;
+        try {
+          inRanges.push_back({i, m});
+        } catch (const std::bad_alloc&) {
+          return VK_ERR_NO_MEMORY;
+        }
+        c.inRange = 1;
         if (c.column == range.lastColumn) range.lastColumnXf = c.xfIndex;
         if (range.spanPending) {
           c.placement |= kXlsCellSpans;
@@ -1202,6 +1228,13 @@ int XlsWorkbook::LoadSheet() {
       }
     }
     sheet->cellTexts.Compact(sheet->cells, sheet->cellCount);
+    if (!inRanges.empty()) {
+      sheet->cellRanges =
+          static_cast<XlsCellRange*>(V_LocalAlloc(inRanges.size(), sizeof(XlsCellRange), __LINE__, __FILE__));
+      if (!sheet->cellRanges) return VK_ERR_NO_MEMORY;
+      std::copy(inRanges.begin(), inRanges.end(), sheet->cellRanges);
+      sheet->cellRangeCount = static_cast<int32_t>(inRanges.size());
+    }
     const double resolution = this->resolution > 0 ? this->resolution : 96;
     sheet->height = std::max(g->ExtentHeight(), 11.0 * resolution);
     sheet->width = std::max({g->ExtentWidth(), 8.5 * resolution, sheet->widestTextEdge});

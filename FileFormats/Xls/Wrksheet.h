@@ -209,6 +209,11 @@ struct XlsPivotPending {
   int32_t previousClass = -1;
 };
 
+// A cell of the sheet's array (by index) and the merged range it lies in.
+struct XlsCellRange {
+  int32_t cell = 0, range = 0;
+};
+
 struct XlsSheet {
   int32_t kind = 0;  // 0 worksheet, 2 chart sheet
   ChartSpace* chart = nullptr;  // a chart sheet's page content (XlsFreeChart)
@@ -234,6 +239,10 @@ struct XlsSheet {
   uint16_t defaultColumnWidth = 8;   // characters
   XlsMergedRange* merged = nullptr;
   int32_t mergedCount = 0, mergedCapacity = 0;
+  // The cells that lie in a merged range (marked inRange), in cell order
+  // (V_LocalFree).
+  XlsCellRange* cellRanges = nullptr;
+  int32_t cellRangeCount = 0;
   double width = 0, height = 0;
   int32_t firstPage = 0;
   double widestTextEdge = 0;
@@ -270,6 +279,10 @@ struct XlsCellBox {
 };
 XlsCellBox XlsCellBoxOf(const XlsSheet* sheet, const XlsCell& cell);
 double XlsCellWidth(const XlsSheet* sheet, const XlsCell& cell);
+// The merged range (an index into merged, maybe out of its range in a
+// hostile model) of a cell of the sheet's array, or -1 (also for a cell
+// that is not one of the sheet's).
+int32_t XlsCellMergedRange(const XlsSheet* sheet, const XlsCell& cell);
 
 // The cell array one sheet's cell records fill.
 struct XlsCellArray {

@@ -33,7 +33,6 @@ void StartCell(XlsCell* c, int32_t row, int32_t column, int32_t xf) {
   c->column = column;
   c->xfIndex = xf;
   c->value = CellNaN();
-  c->mergedRange = -1;
 }
 
 int SetText(XlsCell* c, const char* text) {

@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       c.text = nullptr;
     }
     if (width != 0) c.placement |= kXlsCellSpans;  // the width of its (maybe missing) merged range
-    if (in.U8() & 1) c.mergedRange = in.U8() % 8;
+    if (in.U8() & 1) m.MergeLast(in.U8() % 8);
   }
   for (int32_t i = 0; i < merged; ++i) {
     XlsMergedRange r;

@@ -19,7 +19,9 @@ struct NumFmtDateParts;
 // bits), the column (a MULRK's columns can run past 16 bits) with the kind
 // and marks in one word. Position, width and height come from the sheet's
 // rows, columns and merged ranges (XlsCellBoxOf), fill and border marks
-// from the XF (XlsView_CellMarks): nothing a cell can derive is stored.
+// from the XF (XlsView_CellMarks), and the merged range of the few cells in
+// one from the sheet's list (XlsCellMergedRange): nothing a cell can derive
+// is stored.
 // Packed to 4 bytes: an array of them has no padding between cells.
 #pragma pack(push, 4)
 struct XlsCell {
@@ -28,17 +30,17 @@ struct XlsCell {
   // NaN (XlsCellSharedString), so the value stays NaN.
   double value = 0;
   char* text = nullptr;  // UTF-8, V_LocalFree
-  int32_t mergedRange = -1;
   uint16_t xfIndex = 0;
   uint16_t row = 0;
   int32_t column : 20;     // at most 65535 + 10921 (the entries a MULRK can hold)
   uint32_t kind : 4;       // XlsCellKind
   uint32_t blank : 1;
   uint32_t placement : 2;  // kXlsCellPlaced, kXlsCellSpans
-  XlsCell() : column(0), kind(0), blank(0), placement(0) {}
+  uint32_t inRange : 1;    // the sheet's cellRanges hold its merged range
+  XlsCell() : column(0), kind(0), blank(0), placement(0), inRange(0) {}
 };
 #pragma pack(pop)
-static_assert(sizeof(XlsCell) <= 28, "XlsCell grew");
+static_assert(sizeof(XlsCell) <= 24, "XlsCell grew");
 
 // Placement marks: x, y and height from the cell's column and row; the
 // height of its merged range instead of its row's.

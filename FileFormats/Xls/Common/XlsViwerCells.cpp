@@ -331,7 +331,6 @@ int PaintBackgrounds(const XlsWorkbook* workbook, vkdrw::Engine* engine, const X
         XlsCell gap;
         gap.kind = kXlsCellBlank;
         gap.blank = 1;
-        gap.mergedRange = -1;
         gap.row = c.row;
         gap.xfIndex = g->rows[c.row].xfIndex;
         XlsCellBox gapBox;
@@ -352,7 +351,7 @@ int PaintBackgrounds(const XlsWorkbook* workbook, vkdrw::Engine* engine, const X
       if (XlsView_Culled(workbook, box.x, box.y, box.x + box.width, box.y + box.height)) {
         if (box.x + box.width > right && box.y + box.height > bottom) break;
       } else if (c.blank) {
-        const int32_t m = c.mergedRange;
+        const int32_t m = XlsCellMergedRange(sheet, c);
         const bool inRange = m >= 0 && m < sheet->mergedCount && sheet->merged;
         if (m < 0 || (inRange && !painted[m] && sheet->merged[m].spanPending)) {
           const int status = PaintCell(workbook, engine, &c, box, prev);
@@ -376,7 +375,7 @@ int PaintValues(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsShe
   for (int32_t i = 0; i < sheet->cellCount; ++i) {
     const XlsCell& c = sheet->cells[i];
     if (!RowShown(g, c.row) || XlsCellWidth(sheet, c) == 0) continue;
-    if (ColumnOpen(g, c.column) || c.mergedRange >= 0) {
+    if (ColumnOpen(g, c.column) || XlsCellMergedRange(sheet, c) >= 0) {
       const XlsCellBox box = XlsCellBoxOf(sheet, c);
       if (XlsView_Culled(workbook, box.x, box.y, box.x + box.width, box.y + box.height)) {
         if (box.x + box.width > right && box.y + box.height > bottom) return XlsWorkbook_CheckStatus(workbook);

@@ -187,7 +187,8 @@ int XlsView_DrawCellTextLine(const XlsWorkbook* workbook, vkdrw::Engine* engine,
       const double textStart = x, textEnd = x + w;
       const int64_t c = cell.column;
       const bool fits = textStart >= box.x && textEnd - box.x <= box.width;
-      if (cell.mergedRange < 0 && !fits) {
+      const bool merged = XlsCellMergedRange(sheet, cell) >= 0;
+      if (!merged && !fits) {
         const bool spillLeft = c != 0 && xvt::ColumnLeft(g, c) > textStart && (!p || p->column != c - 1);
         const bool spillRight = textEnd > xvt::ColumnLeft(g, c) + xvt::ColumnWidth(g, c) && (!n || n->column != c + 1);
         if (spillLeft || spillRight) {
@@ -247,7 +248,7 @@ int XlsView_DrawCellTextLine(const XlsWorkbook* workbook, vkdrw::Engine* engine,
       }
       // Clip at the neighbouring values, unless the text stays inside.
       if ((!p && !n) || box.width > textEnd - box.x) {
-        if (box.height > line.height && cell.mergedRange < 0) {
+        if (box.height > line.height && !merged) {
           if (workbook->paintMode != 2) DrawObjs_ResetClip(engine, 0);
         } else {
           clipped = true;
@@ -257,7 +258,7 @@ int XlsView_DrawCellTextLine(const XlsWorkbook* workbook, vkdrw::Engine* engine,
       }
       if (clipped) {
         double l, t, r, b;
-        if (cell.mergedRange >= 0) {
+        if (merged) {
           l = static_cast<int32_t>(box.x);
           t = static_cast<int32_t>(box.y);
           r = l + static_cast<int32_t>(box.width);

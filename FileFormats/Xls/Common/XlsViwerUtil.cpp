@@ -249,8 +249,9 @@ XlsCellMarks XlsView_CellMarks(const XlsWorkbook* workbook, const XlsSheet* shee
   const XlsXf* xf = xvu::XfOf(workbook, cell.xfIndex);
   if (!xf) return marks;
   const XlsXf* right = xf;
-  if (sheet && cell.mergedRange >= 0 && cell.mergedRange < sheet->mergedCount && sheet->merged)
-    right = xvu::XfOf(workbook, sheet->merged[cell.mergedRange].lastColumnXf);
+  const int32_t m = XlsCellMergedRange(sheet, cell);
+  if (sheet && m >= 0 && m < sheet->mergedCount && sheet->merged)
+    right = xvu::XfOf(workbook, sheet->merged[m].lastColumnXf);
   marks.drawMark = xf->fillKind;
   marks.backgroundColour = static_cast<int32_t>(xf->patternColour);
   marks.overflowMark = (xf->edges[0].kind != 5 || (right && right->edges[1].kind != 5)) ? 1 : 0;

@@ -701,7 +701,7 @@ TEST(XlsWorkbookLoad, GeometryOfRowsColumnsAndMergedCells) {
   for (int32_t i = 0; i < sheet.cellCount; ++i) {
     const XlsCell& c = sheet.cells[i];
     if (c.row == 9 && c.column == 0) {
-      EXPECT_EQ(c.mergedRange, 0);
+      EXPECT_EQ(XlsCellMergedRange(&sheet, c), 0);
       EXPECT_NEAR(XlsCellWidth(&sheet, c), g.columns[0].width + g.columns[1].width, 1e-9);
       const XlsCellBox box = XlsCellBoxOf(&sheet, c);
       EXPECT_NEAR(box.height, g.rows[9].height + g.rows[10].height, 1e-9);
@@ -746,10 +746,16 @@ TEST(XlsSheetModel, CellBoxFromRowsColumnsAndMergedRange) {
       {1, 1, 5, kXlsCellPlaced | kXlsCellSpans, {64, 20, 48.25, 15.5}},  // no such range
   };
   for (const auto& k : cases) {
-    XlsCell c;
+    XlsCell cells[1];
+    XlsCell& c = cells[0];
+    XlsCellRange in{0, k.mergedRange};
+    sheet.cells = cells;
+    sheet.cellCount = 1;
+    sheet.cellRanges = k.mergedRange >= 0 ? &in : nullptr;
+    sheet.cellRangeCount = k.mergedRange >= 0 ? 1 : 0;
     c.row = k.row;
     c.column = k.column;
-    c.mergedRange = k.mergedRange;
+    c.inRange = k.mergedRange >= 0;
     c.placement = k.placement;
     const XlsCellBox box = XlsCellBoxOf(&sheet, c);
     EXPECT_EQ(box.x, k.want.x) << k.row << "," << k.column << " " << int(k.placement);
@@ -758,6 +764,10 @@ TEST(XlsSheetModel, CellBoxFromRowsColumnsAndMergedRange) {
     EXPECT_EQ(XlsCellWidth(&sheet, c), k.want.width) << k.row << "," << k.column << " " << int(k.placement);
     EXPECT_EQ(box.height, k.want.height) << k.row << "," << k.column << " " << int(k.placement);
   }
+  sheet.cells = nullptr;
+  sheet.cellCount = 0;
+  sheet.cellRanges = nullptr;
+  sheet.cellRangeCount = 0;
   XlsCell c;
   c.placement = kXlsCellPlaced;
   const XlsCellBox none = XlsCellBoxOf(nullptr, c);
@@ -1832,10 +1842,12 @@ TEST(XlsWorkbookLoadHostile, ManyColumnInfosAndMergedRanges) {
               EXPECT_FALSE(s.ColumnHidden(300));
               EXPECT_FALSE(s.ColumnHidden(400));
               ASSERT_EQ(s.cellCount, 4000);
-              EXPECT_EQ(s.cells[0].mergedRange, 0);
-              EXPECT_EQ(s.cells[1].mergedRange, 0);
-              EXPECT_EQ(s.cells[2].mergedRange, 1);
-              EXPECT_EQ(s.cells[2001].mergedRange, 1000);
+              EXPECT_EQ(XlsCellMergedRange(&s, s.cells[0]), 0);
+              EXPECT_EQ(XlsCellMergedRange(&s, s.cells[1]), 0);
+              EXPECT_EQ(XlsCellMergedRange(&s, s.cells[2]), 1);
+              EXPECT_EQ(XlsCellMergedRange(&s, s.cells[2001]), 1000);
+              const XlsCell copy = s.cells[0];  // not one of the sheet's cells
+              EXPECT_EQ(XlsCellMergedRange(&s, copy), -1);
               inspected = true;
             }),
             VK_SUCCESS);

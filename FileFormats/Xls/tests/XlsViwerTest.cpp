@@ -161,7 +161,7 @@ TEST(XlsViwer, FillsKeepNeighbourBordersAndMergedOutlines) {
   m.Add(0, 1, "b", 2);
   m.Add(2, 2, nullptr, 0);
   m.merged.push_back({2, 3, 2, 3, 1, -1});
-  m.cells[2].mergedRange = 0;
+  m.Merge(2, 0);
   m.workbook.gridLines = 1;
   m.Publish();
   ASSERT_TRUE(m.MakeEngine());
@@ -350,7 +350,8 @@ TEST(XlsViwer, FormattedRowGapsAndMergedRangesOnce) {
   m.Add(6, 1, nullptr, 1);
   m.Add(6, 2, nullptr, 1);
   m.merged.push_back({6, 6, 1, 2, 1, 1});
-  m.cells[3].mergedRange = m.cells[4].mergedRange = 0;
+  m.Merge(3, 0);
+  m.Merge(4, 0);
   m.cells[3].placement |= kXlsCellSpans;  // the range's two columns wide
   m.Publish();
   ASSERT_TRUE(m.MakeEngine());
@@ -580,8 +581,10 @@ TEST(XlsViwer, HostileModelsPaintSafely) {
   m.Add(500, 1, "beyond rows");
   m.Add(3, 900, "beyond columns");
   m.merged.push_back({5, 2, 4, 1, 1, 99});
-  m.Add(5, 4, nullptr, 99).mergedRange = 0;
-  m.Add(6, 0, "bad merge", 1).mergedRange = 12;
+  m.Add(5, 4, nullptr, 99);
+  m.MergeLast(0);
+  m.Add(6, 0, "bad merge", 1);
+  m.MergeLast(12);
   m.Publish();
   ASSERT_TRUE(m.MakeEngine());
   m.workbook.batchedBorders = 1;
