@@ -429,6 +429,57 @@ TEST(XlsViwer, RichTextRunsAndHostileRuns) {
   ASSERT_EQ(XlsView_PaintCells(&m.workbook, m.engine), VK_SUCCESS);
 }
 
+// The marks the text painter reads of a neighbour come from its XF: the
+// fill kind and colour, and a left border, or a right border of the XF of
+// its merged range's last column; without XFs, no fill on the sheet's
+// background colour.
+TEST(XlsViwer, CellMarksComeFromTheXf) {
+  XlsViwerModel m;
+  m.sheet.backgroundColour = 0x00ABCDEF;
+  XlsXf& solid = m.Xf(1);
+  solid.fillKind = 0;
+  solid.patternColour = 0xFF112233u;
+  XlsXf& left = m.Xf(2);
+  left.fillKind = 2;
+  left.patternColour = 0xFF445566u;
+  left.edges[0] = {0, 2, 0xFF000000u};
+  XlsXf& right = m.Xf(3);
+  right.edges[1] = {1, 2, 0xFF000000u};
+  m.Add(0, 0, "solid", 1);
+  m.Add(0, 1, "left", 2);
+  m.Add(1, 0, "merged", 1);
+  m.Add(1, 1, nullptr, 1);
+  m.merged.push_back({1, 1, 0, 1, 1, 3});  // its last column's XF: a right border
+  m.Merge(2, 0);
+  m.Merge(3, 0);
+  m.Add(2, 0, "no such range", 1);
+  m.MergeLast(7);
+  m.Publish();
+  const struct {
+    size_t cell;
+    XlsCellMarks want;
+  } cases[] = {
+      {0, {0, 0, int32_t(0xFF112233u)}},
+      {1, {2, 1, int32_t(0xFF445566u)}},
+      {2, {0, 1, int32_t(0xFF112233u)}},
+      {3, {0, 1, int32_t(0xFF112233u)}},
+      {4, {0, 0, int32_t(0xFF112233u)}},
+  };
+  for (const auto& k : cases) {
+    const XlsCellMarks got = XlsView_CellMarks(&m.workbook, &m.sheet, m.cells[k.cell]);
+    EXPECT_EQ(got.drawMark, k.want.drawMark) << k.cell;
+    EXPECT_EQ(got.overflowMark, k.want.overflowMark) << k.cell;
+    EXPECT_EQ(got.backgroundColour, k.want.backgroundColour) << k.cell;
+  }
+  m.globals.xfs = nullptr;
+  m.globals.xfCount = 0;
+  const XlsCellMarks bare = XlsView_CellMarks(&m.workbook, &m.sheet, m.cells[0]);
+  EXPECT_EQ(bare.drawMark, 1);
+  EXPECT_EQ(bare.overflowMark, 0);
+  EXPECT_EQ(bare.backgroundColour, 0x00ABCDEF);
+  EXPECT_EQ(XlsView_CellMarks(nullptr, nullptr, m.cells[0]).backgroundColour, -1);
+}
+
 // A zero-width cell is skipped in pass 2 and is not the previous cell.
 TEST(XlsViwer, ZeroWidthCellIsSkipped) {
   XlsViwerModel m;
