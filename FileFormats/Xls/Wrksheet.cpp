@@ -337,6 +337,9 @@ void XlsSheet::Free() {
   wsd::FreeBlock(merged);
   merged = nullptr;
   mergedCount = mergedCapacity = 0;
+  wsd::FreeBlock(cellRanges);
+  cellRanges = nullptr;
+  cellRangeCount = 0;
   wsd::FreeBlock(backgroundPicture);
   backgroundPicture = nullptr;
   backgroundPictureSize = 0;
@@ -398,22 +401,70 @@ void XlsSheetGeometry::ApplyScale(double scale) {
 
 XlsCellBox XlsCellBoxOf(const XlsSheet* sheet, const XlsCell& cell) {
   XlsCellBox box;
-  box.width = cell.width;
   const XlsSheetGeometry* g = sheet ? sheet->geometry : nullptr;
   if (!g) return box;
   if (cell.placement & kXlsCellPlaced) {
-    if (g->columns && cell.column >= 0 && cell.column < g->columnCount) box.x = g->columns[cell.column].x;
+    if (g->columns && cell.column >= 0 && cell.column < g->columnCount) {
+      box.x = g->columns[cell.column].x;
+      box.width = g->columns[cell.column].width;
+    }
     if (g->rows && cell.row < g->rowCount) {
       box.y = g->rows[cell.row].y;
       box.height = g->rows[cell.row].height;
     }
   }
-  if ((cell.placement & kXlsCellSpans) && sheet->merged && cell.mergedRange >= 0 &&
-      cell.mergedRange < sheet->mergedCount) {
-    const XlsMergedRange& range = sheet->merged[cell.mergedRange];
-    box.height = g->RowSpanHeight(range.firstRow, range.lastRow);
+  const int32_t m = cell.placement & kXlsCellSpans ? XlsCellMergedRange(sheet, cell) : -1;
+  if (m >= 0 && sheet->merged && m < sheet->mergedCount) {
+    const XlsMergedRange& range = sheet->merged[m];
+    if (g->columns) box.width = g->ColumnSpanWidth(range.firstColumn, range.lastColumn);
+    if (g->rows) box.height = g->RowSpanHeight(range.firstRow, range.lastRow);
   }
   return box;
+}
+
+int32_t XlsCellMergedRange(const XlsSheet* sheet, const XlsCell& cell) {
+  if (!cell.inRange || !sheet || !sheet->cells || !sheet->cellRanges || sheet->cellRangeCount <= 0) return -1;
+  const uintptr_t at = reinterpret_cast<uintptr_t>(&cell), first = reinterpret_cast<uintptr_t>(sheet->cells);
+  if (at < first || sheet->cellCount <= 0 || at >= first + static_cast<uintptr_t>(sheet->cellCount) * sizeof(XlsCell))
+    return -1;
+  const int32_t index = static_cast<int32_t>((at - first) / sizeof(XlsCell));
+  const XlsCellRange* begin = sheet->cellRanges;
+  const XlsCellRange* end = begin + sheet->cellRangeCount;
+  const XlsCellRange* found =
+      std::lower_bound(begin, end, index, [](const XlsCellRange& r, int32_t i) { return r.cell < i; });
+  return found != end && found->cell == index ? found->range : -1;
+}
+
+namespace wrksheet_detail {
+// The high word of a NaN whose low word is a shared string's index.
+constexpr uint32_t kSharedStringNaN = 0x7FFFFFFFu;
+}  // namespace wrksheet_detail
+
+int32_t XlsCellSharedString(const XlsCell& cell) {
+  if (cell.kind != kXlsCellShared) return -1;
+  uint64_t bits = 0;
+  std::memcpy(&bits, &cell.value, sizeof bits);
+  if (static_cast<uint32_t>(bits >> 32) != wrksheet_detail::kSharedStringNaN) return -1;
+  return static_cast<int32_t>(static_cast<uint32_t>(bits));
+}
+
+void XlsCellSetSharedString(XlsCell* cell, int32_t index) {
+  if (!cell) return;
+  const uint64_t bits = uint64_t{wrksheet_detail::kSharedStringNaN} << 32 | static_cast<uint32_t>(index);
+  std::memcpy(&cell->value, &bits, sizeof bits);
+}
+
+double XlsCellWidth(const XlsSheet* sheet, const XlsCell& cell) {
+  const XlsSheetGeometry* g = sheet ? sheet->geometry : nullptr;
+  if (!g || !g->columns) return 0;
+  const int32_t m = cell.placement & kXlsCellSpans ? XlsCellMergedRange(sheet, cell) : -1;
+  if (m >= 0 && sheet->merged && m < sheet->mergedCount) {
+    const XlsMergedRange& range = sheet->merged[m];
+    return g->ColumnSpanWidth(range.firstColumn, range.lastColumn);
+  }
+  if ((cell.placement & kXlsCellPlaced) && cell.column >= 0 && cell.column < g->columnCount)
+    return g->columns[cell.column].width;
+  return 0;
 }
 
 void XlsSheetGeometry::Free() {
@@ -1095,18 +1146,21 @@ int XlsWorkbook::LoadSheet() {
     double lastTextRight = 0;
     XlsViewMetricCache measured;  // keeps the measuring font between cells
     XlsFormatMemo formats;        // the last number format and font widths
+    std::vector<XlsCellRange> inRanges;  // in cell order
+    wsd::FreeBlock(sheet->cellRanges);
+    sheet->cellRanges = nullptr;
+    sheet->cellRangeCount = 0;
     int32_t textFontKey = INT32_MIN;  // the font of the last measured text (by XF font index)
     DrawFontDesc textFont{};
     for (int32_t i = 0; i < sheet->cellCount; ++i) {
       XlsCell& c = sheet->cells[i];
-      c.overflowMark = 0;
-      c.drawMark = 1;
-      c.backgroundColour = sheet->backgroundColour;
+      c.inRange = 0;
       if (c.blank && (c.row > sheet->cellExtent[1] || c.column > sheet->cellExtent[3])) continue;
+      double width = 0;  // as XlsCellWidth derives it
       if (c.row < g->rowCount && c.column < g->columnCount) {
         c.placement = kXlsCellPlaced;
-        c.width = g->columns[c.column].width;
-        if (i == 0) sheet->widestTextEdge = c.width;
+        width = g->columns[c.column].width;
+        if (i == 0) sheet->widestTextEdge = width;
       }
       // Candidates: the ranges over the cell's row (record order), or all.
       const int32_t* candidates = nullptr;
@@ -1125,26 +1179,32 @@ int XlsWorkbook::LoadSheet() {
         if (c.row < range.firstRow || c.row > range.lastRow || c.column < range.firstColumn ||
             c.column > range.lastColumn)
           continue;
-        c.mergedRange = m;
+        try {
+          inRanges.push_back({i, m});
+        } catch (const std::bad_alloc&) {
+          return VK_ERR_NO_MEMORY;
+        }
+        c.inRange = 1;
         if (c.column == range.lastColumn) range.lastColumnXf = c.xfIndex;
         if (range.spanPending) {
           c.placement |= kXlsCellSpans;
-          c.width = g->ColumnSpanWidth(range.firstColumn, range.lastColumn);
+          width = g->ColumnSpanWidth(range.firstColumn, range.lastColumn);
           if (!c.blank) range.spanPending = 0;
         }
         break;
       }
       if (c.kind == kXlsCellNumber || c.kind == kXlsCellDateTime) {
-        status = XlsFormatCellValue(this, &c, &formats, &sheet->cellTexts);
+        status = XlsFormatCellValue(this, &c, width, &formats, &sheet->cellTexts);
         if (status < 0) return status;
       }
       if (!c.blank) {
         const double cellX = (c.placement & kXlsCellPlaced) ? g->columns[c.column].x : 0;
-        double right = cellX + c.width;
+        double right = cellX + width;
         const XlsXf* xf = wsd::SheetXf(this, c.xfIndex);
         const char* text = c.text;
-        if (!text && c.kind == kXlsCellShared && sharedStrings && c.sharedString < sharedStrings->unique)
-          text = sharedStrings->entries[c.sharedString].text;
+        const int32_t shared = XlsCellSharedString(c);
+        if (!text && shared >= 0 && sharedStrings && shared < sharedStrings->unique)
+          text = sharedStrings->entries[shared].text;
         if (xf && !xf->wrap) {
           if (text) {
             if (xf->font != textFontKey) {
@@ -1168,6 +1228,13 @@ int XlsWorkbook::LoadSheet() {
       }
     }
     sheet->cellTexts.Compact(sheet->cells, sheet->cellCount);
+    if (!inRanges.empty()) {
+      sheet->cellRanges =
+          static_cast<XlsCellRange*>(V_LocalAlloc(inRanges.size(), sizeof(XlsCellRange), __LINE__, __FILE__));
+      if (!sheet->cellRanges) return VK_ERR_NO_MEMORY;
+      std::copy(inRanges.begin(), inRanges.end(), sheet->cellRanges);
+      sheet->cellRangeCount = static_cast<int32_t>(inRanges.size());
+    }
     const double resolution = this->resolution > 0 ? this->resolution : 96;
     sheet->height = std::max(g->ExtentHeight(), 11.0 * resolution);
     sheet->width = std::max({g->ExtentWidth(), 8.5 * resolution, sheet->widestTextEdge});

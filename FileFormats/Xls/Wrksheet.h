@@ -25,6 +25,11 @@ enum XlsCellKind : int32_t {
   kXlsCellStringResult = 8,
 };
 
+// The shared string of a kind-7 cell (-1 for any other cell, or one whose
+// value holds no index); the setter makes the value the NaN that holds it.
+int32_t XlsCellSharedString(const XlsCell& cell);
+void XlsCellSetSharedString(XlsCell* cell, int32_t index);
+
 // One ROW record as stored (XF indexes of 12 bits, flags of one bit).
 struct XlsRow {
   uint16_t row = 0, firstColumn = 0, lastColumnPlusOne = 0, height = 0;
@@ -204,6 +209,11 @@ struct XlsPivotPending {
   int32_t previousClass = -1;
 };
 
+// A cell of the sheet's array (by index) and the merged range it lies in.
+struct XlsCellRange {
+  int32_t cell = 0, range = 0;
+};
+
 struct XlsSheet {
   int32_t kind = 0;  // 0 worksheet, 2 chart sheet
   ChartSpace* chart = nullptr;  // a chart sheet's page content (XlsFreeChart)
@@ -229,6 +239,10 @@ struct XlsSheet {
   uint16_t defaultColumnWidth = 8;   // characters
   XlsMergedRange* merged = nullptr;
   int32_t mergedCount = 0, mergedCapacity = 0;
+  // The cells that lie in a merged range (marked inRange), in cell order
+  // (V_LocalFree).
+  XlsCellRange* cellRanges = nullptr;
+  int32_t cellRangeCount = 0;
   double width = 0, height = 0;
   int32_t firstPage = 0;
   double widestTextEdge = 0;
@@ -258,12 +272,17 @@ struct XlsSheet {
 };
 
 // Where a cell is drawn, in the geometry's pixels: x and y of its column and
-// row, its stored width, and its row's height or its merged range's (all 0
-// for a cell that was not placed).
+// row, the width of its column or of the merged range it spans, and its
+// row's height or its merged range's (all 0 for a cell that was not placed).
 struct XlsCellBox {
   double x = 0, y = 0, width = 0, height = 0;
 };
 XlsCellBox XlsCellBoxOf(const XlsSheet* sheet, const XlsCell& cell);
+double XlsCellWidth(const XlsSheet* sheet, const XlsCell& cell);
+// The merged range (an index into merged, maybe out of its range in a
+// hostile model) of a cell of the sheet's array, or -1 (also for a cell
+// that is not one of the sheet's).
+int32_t XlsCellMergedRange(const XlsSheet* sheet, const XlsCell& cell);
 
 // The cell array one sheet's cell records fill.
 struct XlsCellArray {

@@ -33,8 +33,6 @@ void StartCell(XlsCell* c, int32_t row, int32_t column, int32_t xf) {
   c->column = column;
   c->xfIndex = xf;
   c->value = CellNaN();
-  c->sharedString = -1;
-  c->mergedRange = -1;
 }
 
 int SetText(XlsCell* c, const char* text) {
@@ -203,7 +201,7 @@ int XlsReadCellRecord(const uint8_t* data, const BiffHeader& header, int32_t bif
         break;
       case 0x00FD:
         if (size < 10) return VK_ERR_FILE_READ;
-        c->sharedString = static_cast<int32_t>(wcd::CellU32(data + 6) & 0x7FFFFFFF);
+        XlsCellSetSharedString(c, static_cast<int32_t>(wcd::CellU32(data + 6) & 0x7FFFFFFF));
         c->kind = kXlsCellShared;
         break;
       case 0x0205: {

@@ -1075,9 +1075,9 @@ const XlsCell* ChartCellAt(const XlsWorkbook* wb, const ChartCellIndex& index, i
 const char* ChartCellText(const XlsWorkbook* wb, const XlsCell* c) {
   if (!c) return nullptr;
   if (c->text) return c->text;
-  if (c->kind == kXlsCellShared && wb->sharedStrings && c->sharedString >= 0 &&
-      c->sharedString < wb->sharedStrings->unique)
-    return wb->sharedStrings->entries[c->sharedString].text;
+  const int32_t shared = XlsCellSharedString(*c);
+  if (shared >= 0 && wb->sharedStrings && shared < wb->sharedStrings->unique)
+    return wb->sharedStrings->entries[shared].text;
   return nullptr;
 }
 

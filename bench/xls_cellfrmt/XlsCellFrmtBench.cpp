@@ -80,8 +80,7 @@ int main() {
       XlsCell cell;
       cell.xfIndex = i % b::kCodes;
       cell.value = values[i];
-      cell.width = 40 * 0.67 * font.height;
-      XlsFormatCellValue(&workbook, &cell);
+      XlsFormatCellValue(&workbook, &cell, 40 * 0.67 * font.height);
       if (cell.text) {
         sink = sink + size_t(cell.text[0]);
         V_LocalFree(cell.text, __LINE__, __FILE__);

@@ -31,16 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   workbook.globals = &globals;
   XlsCell cell;
   cell.value = value;
-  cell.width = data[8] * font.height * 0.67;
-  XlsFormatCellValue(&workbook, &cell);
+  const double width = data[8] * font.height * 0.67;
+  XlsFormatCellValue(&workbook, &cell, width);
   // A pass's memo (filled by the first call, used by the second) changes
   // no text.
   XlsFormatMemo memo;
   for (int pass = 0; pass < 2; ++pass) {
     XlsCell again;
     again.value = cell.value;
-    again.width = cell.width;
-    XlsFormatCellValue(&workbook, &again, &memo);
+    XlsFormatCellValue(&workbook, &again, width, &memo);
     const bool same = (!cell.text && !again.text) || (cell.text && again.text && !std::strcmp(cell.text, again.text));
     if (again.text) V_LocalFree(again.text, __LINE__, __FILE__);
     if (!same) __builtin_trap();

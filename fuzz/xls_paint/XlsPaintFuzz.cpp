@@ -8,7 +8,8 @@
 //   xf:     font (i16), horizontal, vertical, wrap, indent, fill kind,
 //           five border styles, diagonals (u8 each)
 //   cell:   row, column (u16), xf (i16), kind (u8), shared string (i16),
-//           width (i16), text length (u16, up to 32767), pattern length
+//           spans (i16: non-zero marks the cell as spanning its merged
+//           range), text length (u16, up to 32767), pattern length
 //           (u8) and pattern bytes repeated into the text (a whole text of
 //           up to 255 bytes)
 //   merged: first row, last row, first column, last column (u16), xf (i16)
@@ -99,11 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     XlsCell& c = m.Add(row, column, kind == 1 ? nullptr : text.c_str(), xf, kind == 6 ? 3.25 : NAN);
     if (kind == 7) {
       c.kind = kXlsCellShared;
-      c.sharedString = shared;
+      XlsCellSetSharedString(&c, shared);
       c.text = nullptr;
     }
-    if (width != 0) c.width = width;
-    if (in.U8() & 1) c.mergedRange = in.U8() % 8;
+    if (width != 0) c.placement |= kXlsCellSpans;  // the width of its (maybe missing) merged range
+    if (in.U8() & 1) m.MergeLast(in.U8() % 8);
   }
   for (int32_t i = 0; i < merged; ++i) {
     XlsMergedRange r;

@@ -454,7 +454,8 @@ void SplitDigits(const wchar_t* text, size_t length, std::wstring_view* i, std::
 
 }  // namespace cellfrmt_detail
 
-int XlsFormatGeneral(XlsWorkbook* workbook, const XlsCell* cell, wchar_t* out, double x, XlsFormatMemo* memo) {
+int XlsFormatGeneral(XlsWorkbook* workbook, const XlsCell* cell, double width, wchar_t* out, double x,
+                     XlsFormatMemo* memo) {
   namespace d = cellfrmt_detail;
   if (!out) return 0;
   out[0] = 0;
@@ -468,7 +469,7 @@ int XlsFormatGeneral(XlsWorkbook* workbook, const XlsCell* cell, wchar_t* out, d
     memo->hashWidth = d::MeasureNarrow(workbook, "#", font);
     memo->pointWidth = d::MeasureNarrow(workbook, ".", font);
   }
-  const double W = cell ? cell->width : 0;
+  const double W = cell ? width : 0;
   double ip = std::fabs(std::trunc(x));  // x less fmod(x, 1), exactly
   const double w0 = memo ? memo->zeroWidth : d::MeasureWide(workbook, L"0", font);
   // A font of height 0 or a cell without width: nothing to fit against.
@@ -532,8 +533,8 @@ int XlsFormatGeneral(XlsWorkbook* workbook, const XlsCell* cell, wchar_t* out, d
   return 0;
 }
 
-void XlsFormatSections(XlsWorkbook* workbook, const XlsCell* cell, const wchar_t* format, wchar_t* out,
-                       double value, XlsFormatMemo* memo) {
+void XlsFormatSections(XlsWorkbook* workbook, const XlsCell* cell, double width, const wchar_t* format,
+                       wchar_t* out, double value, XlsFormatMemo* memo) {
   namespace d = cellfrmt_detail;
   if (!out) return;
   out[0] = 0;
@@ -573,7 +574,7 @@ void XlsFormatSections(XlsWorkbook* workbook, const XlsCell* cell, const wchar_t
     } else {
       section = count >= 1 ? &sections[0] : nullptr;
     }
-    if (XlsFormatGeneral(workbook, cell, out, value, memo) != 0) return;
+    if (XlsFormatGeneral(workbook, cell, width, out, value, memo) != 0) return;
     out[0] = 0;
     if (value == std::floor(value) && value < 9.2e18) {
       d::PrintWhole(n, kXlsTextBuffer, static_cast<long long>(value));
@@ -781,7 +782,8 @@ void XlsTextArena::Free() {
   }
 }
 
-int XlsFormatCellValue(XlsWorkbook* workbook, XlsCell* cell, XlsFormatMemo* memo, XlsTextArena* arena) {
+int XlsFormatCellValue(XlsWorkbook* workbook, XlsCell* cell, double width, XlsFormatMemo* memo,
+                       XlsTextArena* arena) {
   namespace d = cellfrmt_detail;
   if (!workbook || !cell) return VK_ERR_INVALID_PARAMETER;
   if (std::isnan(cell->value)) return VK_SUCCESS;
@@ -808,11 +810,11 @@ int XlsFormatCellValue(XlsWorkbook* workbook, XlsCell* cell, XlsFormatMemo* memo
     const wchar_t* format = entry->text;
     const double value = cell->value;
     switch (entry->kind) {
-      case d::kFormatGeneral: XlsFormatGeneral(workbook, cell, out, value, memo); break;
+      case d::kFormatGeneral: XlsFormatGeneral(workbook, cell, width, out, value, memo); break;
       case d::kFormatJapanese: XlsFormatJapaneseDate(workbook, format, out, value); break;
       case d::kFormatScientific: d::FormatScientific(out, value); break;
-      case d::kFormatSections: XlsFormatSections(workbook, cell, format, out, value, memo); break;
-      case d::kFormatPercent: XlsFormatSections(workbook, cell, format, out, value * 100, memo); break;
+      case d::kFormatSections: XlsFormatSections(workbook, cell, width, format, out, value, memo); break;
+      case d::kFormatPercent: XlsFormatSections(workbook, cell, width, format, out, value * 100, memo); break;
       case d::kFormatFraction: d::FormatFraction(out, value); break;
       default: XlsFormatDate(workbook, format, out, value); break;
     }

@@ -17,29 +17,30 @@ struct NumFmtDateParts;
 // One per stored cell (400,000 in a large workbook): wide fields first so
 // nothing is padded, rows and XF indexes as the records store them (16
 // bits), the column (a MULRK's columns can run past 16 bits) with the kind
-// and marks in one word. Position and height come from the sheet's rows and
-// columns (XlsCellBoxOf). Packed to 4 bytes: an array of them has no
-// padding between cells.
+// and marks in one word. Position, width and height come from the sheet's
+// rows, columns and merged ranges (XlsCellBoxOf), fill and border marks
+// from the XF (XlsView_CellMarks), and the merged range of the few cells in
+// one from the sheet's list (XlsCellMergedRange): nothing a cell can derive
+// is stored.
+// Packed to 4 bytes: an array of them has no padding between cells.
 #pragma pack(push, 4)
 struct XlsCell {
-  double value = 0;      // NaN (bits 0x7FFFFFFFFFFFFFFF) until a value is set
-  double width = 0;      // in the units texts are measured in (a merged range's width)
+  // NaN (bits 0x7FFFFFFFFFFFFFFF) until a value is set. A shared-string
+  // cell has no number: its string's index rides in the low 32 bits of the
+  // NaN (XlsCellSharedString), so the value stays NaN.
+  double value = 0;
   char* text = nullptr;  // UTF-8, V_LocalFree
-  int32_t sharedString = -1;
-  int32_t backgroundColour = -1;
-  int32_t mergedRange = -1;
   uint16_t xfIndex = 0;
   uint16_t row = 0;
   int32_t column : 20;     // at most 65535 + 10921 (the entries a MULRK can hold)
   uint32_t kind : 4;       // XlsCellKind
   uint32_t blank : 1;
-  uint32_t overflowMark : 1;
-  uint32_t drawMark : 2;   // an XF's fill kind (0-2) or 1
   uint32_t placement : 2;  // kXlsCellPlaced, kXlsCellSpans
-  XlsCell() : column(0), kind(0), blank(0), overflowMark(0), drawMark(0), placement(0) {}
+  uint32_t inRange : 1;    // the sheet's cellRanges hold its merged range
+  XlsCell() : column(0), kind(0), blank(0), placement(0), inRange(0) {}
 };
 #pragma pack(pop)
-static_assert(sizeof(XlsCell) <= 44, "XlsCell grew");
+static_assert(sizeof(XlsCell) <= 24, "XlsCell grew");
 
 // Placement marks: x, y and height from the cell's column and row; the
 // height of its merged range instead of its row's.
@@ -90,17 +91,18 @@ struct XlsTextArena {
 };
 
 // A text from arena when one is given (an old text the arena does not own
-// is freed), else a V_LocalAlloc block.
-int XlsFormatCellValue(XlsWorkbook* workbook, XlsCell* cell, XlsFormatMemo* memo = nullptr,
+// is freed), else a V_LocalAlloc block. width: the cell's (XlsCellBoxOf),
+// in the units texts are measured in; General fits its digits to it.
+int XlsFormatCellValue(XlsWorkbook* workbook, XlsCell* cell, double width, XlsFormatMemo* memo = nullptr,
                        XlsTextArena* arena = nullptr);
 // The font of an XF (font index 4 is never stored; an index outside the
 // table takes the first font; "Calibri" 14.666 pixels without fonts).
 void XlsXfFont(const XlsWorkbook* workbook, const XlsXf* xf, DrawFontDesc* out);
 // 1 when the text is final (overflow marks, scientific), 0 for a plain number.
-int XlsFormatGeneral(XlsWorkbook* workbook, const XlsCell* cell, wchar_t* out, double value,
+int XlsFormatGeneral(XlsWorkbook* workbook, const XlsCell* cell, double width, wchar_t* out, double value,
                      XlsFormatMemo* memo = nullptr);
-void XlsFormatSections(XlsWorkbook* workbook, const XlsCell* cell, const wchar_t* format, wchar_t* out,
-                       double value, XlsFormatMemo* memo = nullptr);
+void XlsFormatSections(XlsWorkbook* workbook, const XlsCell* cell, double width, const wchar_t* format,
+                       wchar_t* out, double value, XlsFormatMemo* memo = nullptr);
 // swprintf into out; negative (and an empty out) when the text does not fit.
 int XlsFormatWide(wchar_t* out, int count, const wchar_t* format, ...);
 // Date and time codes, and Japanese era codes.

@@ -102,10 +102,19 @@ int XlsBorderBatch_AddLine(XlsBorderBatch* batch, vkdrw::Engine* engine, double 
 // Draws what is pending and disposes the pen: the draw's result.
 int XlsBorderBatch_Finish(XlsBorderBatch* batch, vkdrw::Engine* engine);
 
-// Once per loaded sheet, before any page is painted: each cell's fill kind
-// and colour and side-border mark, the table-style cache and the styles the
-// sheet's tables and pivot tables name. 1, -1, or the style cache's failure.
+// Once per loaded sheet, before any page is painted: the table-style cache
+// and the styles the sheet's tables and pivot tables name. 1, -1, or the
+// style cache's failure.
 int XlsView_PrepareSheet(XlsWorkbook* workbook, XlsSheet* sheet);
+
+// What the text painter reads of a neighbour cell, from its XF (and the XF
+// of its merged range's last column): the fill kind (1 without an XF), its
+// colour (the sheet's background without an XF), and 1 when it has a left
+// or right border.
+struct XlsCellMarks {
+  int32_t drawMark = 1, overflowMark = 0, backgroundColour = -1;
+};
+XlsCellMarks XlsView_CellMarks(const XlsWorkbook* workbook, const XlsSheet* sheet, const XlsCell& cell);
 
 int XlsView_FillCell(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsCell* cell, const XlsCell* previous);
 int XlsView_DrawCellBorders(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsCell* cell);

@@ -88,16 +88,16 @@ public:
     lines_->space = space;
     lines_->measured = 1;
     if (pivot_.bold) base.desc.weight = 700;
-    available_ = static_cast<int32_t>(cell.width - 0.25 * w00);
+    available_ = static_cast<int32_t>(XlsCellWidth(sheet_, cell) - 0.25 * w00);
     int status = XlsTextLines_AddLine(lines_, &base.desc, ColourOf(base), 0);
     if (status != VK_SUCCESS) return status;
     text_ = XlsCell_DisplayText(wb_, &cell);
     if (!text_) return VK_SUCCESS;
     const int32_t length = static_cast<int32_t>(std::strlen(text_));
     const XlsSharedString* entry = nullptr;
-    if (cell.kind == kXlsCellShared && wb_->sharedStrings && wb_->sharedStrings->entries && cell.sharedString >= 0 &&
-        cell.sharedString < wb_->sharedStrings->unique)
-      entry = &wb_->sharedStrings->entries[cell.sharedString];
+    const int32_t shared = XlsCellSharedString(cell);
+    if (shared >= 0 && wb_->sharedStrings && wb_->sharedStrings->entries && shared < wb_->sharedStrings->unique)
+      entry = &wb_->sharedStrings->entries[shared];
     if (!entry || entry->runCount == 0 || !entry->runs) return Segment(0, length, base, true);
     // Segment 0 in the base font, then each run's text in its font.
     int32_t start = 0;
@@ -331,7 +331,6 @@ int PaintBackgrounds(const XlsWorkbook* workbook, vkdrw::Engine* engine, const X
         XlsCell gap;
         gap.kind = kXlsCellBlank;
         gap.blank = 1;
-        gap.mergedRange = -1;
         gap.row = c.row;
         gap.xfIndex = g->rows[c.row].xfIndex;
         XlsCellBox gapBox;
@@ -341,7 +340,7 @@ int PaintBackgrounds(const XlsWorkbook* workbook, vkdrw::Engine* engine, const X
           if (!ColumnOpen(g, col)) continue;
           gap.column = col;
           gapBox.x = g->columns[col].x;
-          gap.width = gapBox.width = g->columns[col].width;
+          gapBox.width = g->columns[col].width;
           if (XlsView_Culled(workbook, gapBox.x, gapBox.y, gapBox.x + gapBox.width, gapBox.y + gapBox.height)) break;
           const int status = PaintCell(workbook, engine, &gap, gapBox, nullptr);
           if (status != VK_SUCCESS) return status;
@@ -352,7 +351,7 @@ int PaintBackgrounds(const XlsWorkbook* workbook, vkdrw::Engine* engine, const X
       if (XlsView_Culled(workbook, box.x, box.y, box.x + box.width, box.y + box.height)) {
         if (box.x + box.width > right && box.y + box.height > bottom) break;
       } else if (c.blank) {
-        const int32_t m = c.mergedRange;
+        const int32_t m = XlsCellMergedRange(sheet, c);
         const bool inRange = m >= 0 && m < sheet->mergedCount && sheet->merged;
         if (m < 0 || (inRange && !painted[m] && sheet->merged[m].spanPending)) {
           const int status = PaintCell(workbook, engine, &c, box, prev);
@@ -375,8 +374,8 @@ int PaintValues(const XlsWorkbook* workbook, vkdrw::Engine* engine, const XlsShe
   XlsViewMetricCache cache;
   for (int32_t i = 0; i < sheet->cellCount; ++i) {
     const XlsCell& c = sheet->cells[i];
-    if (!RowShown(g, c.row) || c.width == 0) continue;
-    if (ColumnOpen(g, c.column) || c.mergedRange >= 0) {
+    if (!RowShown(g, c.row) || XlsCellWidth(sheet, c) == 0) continue;
+    if (ColumnOpen(g, c.column) || XlsCellMergedRange(sheet, c) >= 0) {
       const XlsCellBox box = XlsCellBoxOf(sheet, c);
       if (XlsView_Culled(workbook, box.x, box.y, box.x + box.width, box.y + box.height)) {
         if (box.x + box.width > right && box.y + box.height > bottom) return XlsWorkbook_CheckStatus(workbook);

@@ -58,7 +58,7 @@ int XlsView_FillCellIn(const XlsWorkbook* workbook, vkdrw::Engine* engine, const
   int32_t hatch = -1;
   switch (xf->fillKind) {
     case 1:
-      if (workbook->gridLines && cell->mergedRange >= 0) {
+      if (workbook->gridLines && XlsCellMergedRange(sheet, *cell) >= 0) {
         // A merged area hides the gridlines inside and keeps its outline.
         brushColour = background;
         penColour = workbook->gridColour;
@@ -102,8 +102,9 @@ int XlsView_DrawCellBordersIn(const XlsWorkbook* workbook, vkdrw::Engine* engine
   if (!xf) return VK_SUCCESS;
   const XlsXf* far = xf;  // right and bottom: the merged range's last-column cell
   const XlsSheet* sheet = XlsView_CurrentSheet(workbook);
-  if (sheet && sheet->merged && cell->mergedRange >= 0 && cell->mergedRange < sheet->mergedCount)
-    far = xvf::CellXf(workbook, sheet->merged[cell->mergedRange].lastColumnXf);
+  const int32_t m = XlsCellMergedRange(sheet, *cell);
+  if (sheet && sheet->merged && m >= 0 && m < sheet->mergedCount)
+    far = xvf::CellXf(workbook, sheet->merged[m].lastColumnXf);
   const double x1 = box.x, y1 = box.y, x2 = box.x + box.width, y2 = box.y + box.height;
   if (XlsView_Culled(workbook, x1, y1, x2, y2)) return VK_ERR_FILE_READ;
   const XlsXfEdge& left = xf->edges[0];

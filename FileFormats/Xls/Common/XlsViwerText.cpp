@@ -137,7 +137,7 @@ int XlsView_DrawCellTextLine(const XlsWorkbook* workbook, vkdrw::Engine* engine,
     XlsView_CellMetrics(workbook, engine, sheet, xf ? xf->font : 0, &font, lines->measured ? nullptr : &w00,
                         lines->measured ? nullptr : &space);
     const double x0 = box.x + 0.125 * w00;
-    const double available = cell.width - 0.25 * w00;
+    const double available = box.width - 0.25 * w00;
     const double indent = xf && xf->indent ? space * 3 * xf->indent : 0;
     const double w = line.width;
     int align = xf ? xf->horizontal : 255;
@@ -186,8 +186,9 @@ int XlsView_DrawCellTextLine(const XlsWorkbook* workbook, vkdrw::Engine* engine,
       const XlsCell* n = next >= 0 ? &sheet->cells[next] : nullptr;
       const double textStart = x, textEnd = x + w;
       const int64_t c = cell.column;
-      const bool fits = textStart >= box.x && textEnd - box.x <= cell.width;
-      if (cell.mergedRange < 0 && !fits) {
+      const bool fits = textStart >= box.x && textEnd - box.x <= box.width;
+      const bool merged = XlsCellMergedRange(sheet, cell) >= 0;
+      if (!merged && !fits) {
         const bool spillLeft = c != 0 && xvt::ColumnLeft(g, c) > textStart && (!p || p->column != c - 1);
         const bool spillRight = textEnd > xvt::ColumnLeft(g, c) + xvt::ColumnWidth(g, c) && (!n || n->column != c + 1);
         if (spillLeft || spillRight) {
@@ -223,19 +224,20 @@ int XlsView_DrawCellTextLine(const XlsWorkbook* workbook, vkdrw::Engine* engine,
           for (int64_t k = m; k <= o; ++k) {
             const double bx = xvt::ColumnLeft(g, k);
             const XlsCell* left = xvt::PassedIn(sheet, passed, k - 1);
-            const bool filled = left && left->drawMark != 1;
+            const XlsCellMarks leftMarks = left ? XlsView_CellMarks(workbook, sheet, *left) : XlsCellMarks();
+            const bool filled = left && leftMarks.drawMark != 1;
             int status = VK_SUCCESS;
             if (k == m) {
               if (!filled) status = xvt::BoundaryLine(engine, background, bx, y1, y2);
-              else if (left->overflowMark)
-                status = xvt::BoundaryLine(engine, static_cast<uint32_t>(left->backgroundColour), bx, y1, y2);
+              else if (leftMarks.overflowMark)
+                status = xvt::BoundaryLine(engine, static_cast<uint32_t>(leftMarks.backgroundColour), bx, y1, y2);
             } else if (filled) {
               const XlsCell* here = xvt::PassedIn(sheet, passed, k);
-              if (left->overflowMark || (here && here->overflowMark)) {
-                const uint32_t colour = static_cast<uint32_t>(left->backgroundColour);
-                const double leftX = XlsCellBoxOf(sheet, *left).x;
-                status = xvt::BoundaryLine(engine, colour, leftX, y1, y2);
-                if (status == VK_SUCCESS) status = xvt::BoundaryLine(engine, colour, leftX + left->width, y1, y2);
+              if (leftMarks.overflowMark || (here && XlsView_CellMarks(workbook, sheet, *here).overflowMark)) {
+                const uint32_t colour = static_cast<uint32_t>(leftMarks.backgroundColour);
+                const XlsCellBox leftBox = XlsCellBoxOf(sheet, *left);
+                status = xvt::BoundaryLine(engine, colour, leftBox.x, y1, y2);
+                if (status == VK_SUCCESS) status = xvt::BoundaryLine(engine, colour, leftBox.x + leftBox.width, y1, y2);
               }
             } else {
               status = xvt::BoundaryLine(engine, background, bx, y1, y2);
@@ -245,8 +247,8 @@ int XlsView_DrawCellTextLine(const XlsWorkbook* workbook, vkdrw::Engine* engine,
         }
       }
       // Clip at the neighbouring values, unless the text stays inside.
-      if ((!p && !n) || cell.width > textEnd - box.x) {
-        if (box.height > line.height && cell.mergedRange < 0) {
+      if ((!p && !n) || box.width > textEnd - box.x) {
+        if (box.height > line.height && !merged) {
           if (workbook->paintMode != 2) DrawObjs_ResetClip(engine, 0);
         } else {
           clipped = true;
@@ -256,13 +258,14 @@ int XlsView_DrawCellTextLine(const XlsWorkbook* workbook, vkdrw::Engine* engine,
       }
       if (clipped) {
         double l, t, r, b;
-        if (cell.mergedRange >= 0) {
+        if (merged) {
           l = static_cast<int32_t>(box.x);
           t = static_cast<int32_t>(box.y);
-          r = l + static_cast<int32_t>(cell.width);
+          r = l + static_cast<int32_t>(box.width);
           b = t + static_cast<int32_t>(box.height);
         } else {
-          l = p ? static_cast<int32_t>(XlsCellBoxOf(sheet, *p).x + p->width) : 0;
+          const XlsCellBox previousBox = p ? XlsCellBoxOf(sheet, *p) : XlsCellBox();
+          l = p ? static_cast<int32_t>(previousBox.x + previousBox.width) : 0;
           r = n ? static_cast<int32_t>(XlsCellBoxOf(sheet, *n).x) : static_cast<int32_t>(sheet->width);
           t = static_cast<int32_t>(box.y);
           b = static_cast<int32_t>(box.y + box.height);

@@ -163,8 +163,9 @@ const char* XlsCell_DisplayText(const XlsWorkbook* workbook, const XlsCell* cell
   if (!cell || cell->kind == kXlsCellBlank || cell->blank) return nullptr;
   if (cell->kind == kXlsCellShared) {
     const XlsSharedStrings* s = workbook ? workbook->sharedStrings : nullptr;
-    if (!s || !s->entries || cell->sharedString < 0 || cell->sharedString >= s->unique) return nullptr;
-    return s->entries[cell->sharedString].text;
+    const int32_t shared = XlsCellSharedString(*cell);
+    if (!s || !s->entries || shared < 0 || shared >= s->unique) return nullptr;
+    return s->entries[shared].text;
   }
   return cell->text;
 }
@@ -242,21 +243,24 @@ const XlsTableStyle* XlsView_FindStyle(const XlsWorkbook* workbook, const int32_
   return style;
 }
 
+XlsCellMarks XlsView_CellMarks(const XlsWorkbook* workbook, const XlsSheet* sheet, const XlsCell& cell) {
+  XlsCellMarks marks;
+  if (sheet) marks.backgroundColour = sheet->backgroundColour;
+  const XlsXf* xf = xvu::XfOf(workbook, cell.xfIndex);
+  if (!xf) return marks;
+  const XlsXf* right = xf;
+  const int32_t m = XlsCellMergedRange(sheet, cell);
+  if (sheet && m >= 0 && m < sheet->mergedCount && sheet->merged)
+    right = xvu::XfOf(workbook, sheet->merged[m].lastColumnXf);
+  marks.drawMark = xf->fillKind;
+  marks.backgroundColour = static_cast<int32_t>(xf->patternColour);
+  marks.overflowMark = (xf->edges[0].kind != 5 || (right && right->edges[1].kind != 5)) ? 1 : 0;
+  return marks;
+}
+
 int XlsView_PrepareSheet(XlsWorkbook* workbook, XlsSheet* sheet) {
   if (!workbook || !sheet) return VK_ERR_INVALID_PARAMETER;
   try {
-    // The fill and side-border marks the text painter reads of neighbours.
-    for (int32_t i = 0; sheet->cells && i < sheet->cellCount; ++i) {
-      XlsCell& c = sheet->cells[i];
-      const XlsXf* xf = xvu::XfOf(workbook, c.xfIndex);
-      if (!xf) continue;
-      const XlsXf* right = xf;
-      if (c.mergedRange >= 0 && c.mergedRange < sheet->mergedCount && sheet->merged)
-        right = xvu::XfOf(workbook, sheet->merged[c.mergedRange].lastColumnXf);
-      c.drawMark = xf->fillKind;
-      c.backgroundColour = static_cast<int32_t>(xf->patternColour);
-      c.overflowMark = (xf->edges[0].kind != 5 || (right && right->edges[1].kind != 5)) ? 1 : 0;
-    }
     if (sheet->tableCount <= 0 && sheet->pivotCount <= 0) return VK_SUCCESS;
     XlsGlobals* g = workbook->globals;
     if (!g) return VK_SUCCESS;

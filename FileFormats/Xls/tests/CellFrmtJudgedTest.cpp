@@ -84,8 +84,7 @@ TEST(XlsCellFrmtJudged, TextsEqualLibreOfficeAndSsconvert) {
       cell.value = c.value;
       // Forty digit widths (measured from the font height): wide enough for
       // every text of the fixture.
-      cell.width = 40 * 0.67 * loaded.wb.globals->fonts[0].height;
-      ASSERT_GE(XlsFormatCellValue(&loaded.wb, &cell), 0);
+      ASSERT_GE(XlsFormatCellValue(&loaded.wb, &cell, 40 * 0.67 * loaded.wb.globals->fonts[0].height), 0);
       const std::string ours = cell.text ? cell.text : "";
       if (cell.text) V_LocalFree(cell.text, __LINE__, __FILE__);
       if (Simplified(c.format)) {

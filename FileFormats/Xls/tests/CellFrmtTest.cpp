@@ -60,8 +60,7 @@ struct FrmtBook {
     XlsCell cell;
     cell.xfIndex = xf;
     cell.value = value;
-    cell.width = widthDigits * 67;
-    const int s = XlsFormatCellValue(&wb, &cell);
+    const int s = XlsFormatCellValue(&wb, &cell, widthDigits * 67);
     if (status) *status = s;
     std::string text = cell.text ? cell.text : "";
     if (cell.text) V_LocalFree(cell.text, __LINE__, __FILE__);
@@ -312,9 +311,9 @@ TEST(XlsCellFrmt, HostileValuesAndCodes) {
   // NaN leaves the text alone.
   XlsCell cell;
   cell.value = std::nan("");
-  EXPECT_EQ(XlsFormatCellValue(&book.wb, &cell), 1);
+  EXPECT_EQ(XlsFormatCellValue(&book.wb, &cell, 0), 1);
   EXPECT_EQ(cell.text, nullptr);
-  EXPECT_EQ(XlsFormatCellValue(nullptr, &cell), -13);
+  EXPECT_EQ(XlsFormatCellValue(nullptr, &cell, 0), -13);
   // A 300-character code acts as its first 255 characters: 255 digits shown.
   EXPECT_EQ(book.Format(0, 5, 1e9), std::string(254, '0') + "5");
 }
@@ -466,9 +465,9 @@ TEST(XlsCellFrmt, MemoOfAPassChangesNoText) {
       XlsCell alone, shared;
       alone.xfIndex = shared.xfIndex = uint16_t((i * 5 + size_t(round)) % formats.size());
       alone.value = shared.value = values[(i + size_t(round)) % 10];
-      alone.width = shared.width = double(3 + i % 13) * 67;
-      ASSERT_GE(XlsFormatCellValue(&book.wb, &alone), 0);
-      ASSERT_GE(XlsFormatCellValue(&book.wb, &shared, &memo), 0);
+      const double width = double(3 + i % 13) * 67;
+      ASSERT_GE(XlsFormatCellValue(&book.wb, &alone, width), 0);
+      ASSERT_GE(XlsFormatCellValue(&book.wb, &shared, width, &memo), 0);
       ASSERT_NE(alone.text, nullptr);
       ASSERT_NE(shared.text, nullptr);
       EXPECT_STREQ(alone.text, shared.text) << formats[alone.xfIndex] << " " << alone.value;
@@ -496,14 +495,13 @@ TEST(XlsTextArena, CompactMovesOwnedTextsIntoOneBlockInCellOrder) {
   for (size_t i = 0; i < cells.size(); ++i) {
     XlsCell& c = cells[i];
     c.xfIndex = uint16_t(i % 5);
-    c.width = 400;
     if (i % 7 == 3) continue;  // no text
     if (i % 7 == 5) {          // a text of its own block
       c.text = static_cast<char*>(V_LocalAlloc(8, 1, __LINE__, __FILE__));
       std::snprintf(c.text, 8, "own%zu", i % 1000);
     } else {
       c.value = double(i) * 1.25 + 0.5;
-      ASSERT_EQ(XlsFormatCellValue(&book.wb, &c, &memo, &arena), VK_SUCCESS);
+      ASSERT_EQ(XlsFormatCellValue(&book.wb, &c, 400, &memo, &arena), VK_SUCCESS);
       ASSERT_TRUE(arena.Owns(c.text));
     }
     texts[i] = c.text;
@@ -541,7 +539,7 @@ TEST(XlsTextArena, CompactMovesOwnedTextsIntoOneBlockInCellOrder) {
   for (size_t i = 0; i < cells.size(); ++i) EXPECT_EQ(cells[i].text, before[i]) << i;
   // Formatting again after the move: the old text stays the arena's.
   cells[0].value = 7;
-  ASSERT_EQ(XlsFormatCellValue(&book.wb, &cells[0], &memo, &arena), VK_SUCCESS);
+  ASSERT_EQ(XlsFormatCellValue(&book.wb, &cells[0], 400, &memo, &arena), VK_SUCCESS);
   EXPECT_STREQ(cells[0].text, "7");
   EXPECT_TRUE(arena.Owns(cells[0].text));
   arena.Compact(nullptr, 0);
@@ -603,8 +601,7 @@ TEST(XlsCellFrmt, SectionsAndGeneralKeepTheirRecordedTexts) {
         XlsCell cell;
         cell.xfIndex = uint16_t(i);
         cell.value = v;
-        cell.width = w * 67;
-        ASSERT_GE(XlsFormatCellValue(&book.wb, &cell, &memo), 0);
+        ASSERT_GE(XlsFormatCellValue(&book.wb, &cell, w * 67, &memo), 0);
         EXPECT_STREQ(cell.text ? cell.text : "", want) << "with the memo: " << formats[i] << " " << v;
         V_LocalFree(cell.text, __LINE__, __FILE__);
       }

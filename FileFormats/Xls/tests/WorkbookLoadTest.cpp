@@ -109,8 +109,9 @@ std::vector<std::string> SheetLines(const XlsWorkbook& wb) {
         case kXlsCellBoolean: value = std::string("bool ") + (std::string(c.text) == "TRUE" ? "1" : "0"); break;
         case kXlsCellError: value = std::string("error ") + c.text; break;
         case kXlsCellShared: {
-          const char* t = wb.sharedStrings && c.sharedString < wb.sharedStrings->unique
-                              ? wb.sharedStrings->entries[c.sharedString].text
+          const int32_t shared = XlsCellSharedString(c);
+          const char* t = wb.sharedStrings && shared >= 0 && shared < wb.sharedStrings->unique
+                              ? wb.sharedStrings->entries[shared].text
                               : nullptr;
           value = "text " + EscapeText(t ? t : "");
           break;
@@ -266,8 +267,9 @@ TEST(XlsWorkbookLoad, DisplayTextsAsLibreOfficeShowsThem) {
         const XlsCell& c = sheet.cells[i];
         if (c.kind == kXlsCellBoolean || c.kind == kXlsCellError || c.kind == kXlsCellDateTime) continue;
         const char* text = c.text;
-        if (c.kind == kXlsCellShared && book.wb.sharedStrings && c.sharedString < book.wb.sharedStrings->unique)
-          text = book.wb.sharedStrings->entries[c.sharedString].text;
+        const int32_t shared = XlsCellSharedString(c);
+        if (shared >= 0 && book.wb.sharedStrings && shared < book.wb.sharedStrings->unique)
+          text = book.wb.sharedStrings->entries[shared].text;
         if (!text || !*text) continue;
         // Before 1 March 1900 LibreOffice's day numbers are one off the format's.
         if (c.kind == kXlsCellNumber && c.value < 61 && std::strstr(text, "1900")) continue;
@@ -699,8 +701,8 @@ TEST(XlsWorkbookLoad, GeometryOfRowsColumnsAndMergedCells) {
   for (int32_t i = 0; i < sheet.cellCount; ++i) {
     const XlsCell& c = sheet.cells[i];
     if (c.row == 9 && c.column == 0) {
-      EXPECT_EQ(c.mergedRange, 0);
-      EXPECT_NEAR(c.width, g.columns[0].width + g.columns[1].width, 1e-9);
+      EXPECT_EQ(XlsCellMergedRange(&sheet, c), 0);
+      EXPECT_NEAR(XlsCellWidth(&sheet, c), g.columns[0].width + g.columns[1].width, 1e-9);
       const XlsCellBox box = XlsCellBoxOf(&sheet, c);
       EXPECT_NEAR(box.height, g.rows[9].height + g.rows[10].height, 1e-9);
       EXPECT_NEAR(box.x, g.columns[0].x, 1e-9);
@@ -710,9 +712,9 @@ TEST(XlsWorkbookLoad, GeometryOfRowsColumnsAndMergedCells) {
   }
 }
 
-// Where a cell is drawn comes from its row and column, and from its merged
-// range when it spans it; a cell that was not placed, or whose row or column
-// lies outside the geometry, keeps 0 there.
+// Where a cell is drawn, and how wide, comes from its row and column, and
+// from its merged range when it spans it; a cell that was not placed, or
+// whose row or column lies outside the geometry, keeps 0 there.
 TEST(XlsSheetModel, CellBoxFromRowsColumnsAndMergedRange) {
   XlsGeometryRow rows[3] = {{0, 20, 0, 0, 0, -1}, {20, 15.5, 0, 0, 0, -1}, {35.5, 30, 0, 0, 0, -1}};
   XlsGeometryColumn columns[2] = {{0, 64, 0}, {64, 48.25, 0}};
@@ -734,36 +736,46 @@ TEST(XlsSheetModel, CellBoxFromRowsColumnsAndMergedRange) {
     int8_t placement;
     XlsCellBox want;
   } cases[] = {
-      {1, 1, -1, kXlsCellPlaced, {64, 20, 7, 15.5}},
-      {1, 0, 0, kXlsCellPlaced | kXlsCellSpans, {0, 20, 7, 45.5}},
-      {1, 0, 0, kXlsCellPlaced, {0, 20, 7, 15.5}},  // in the range, after its first value
-      {2, 1, 0, kXlsCellSpans, {0, 0, 7, 45.5}},     // spans without a place of its own
-      {2, 1, -1, 0, {0, 0, 7, 0}},
-      {3, 1, -1, kXlsCellPlaced, {64, 0, 7, 0}},     // row past the geometry
-      {0, 2, -1, kXlsCellPlaced, {0, 0, 7, 20}},     // column past the geometry
-      {1, 1, 5, kXlsCellPlaced | kXlsCellSpans, {64, 20, 7, 15.5}},  // no such range
+      {1, 1, -1, kXlsCellPlaced, {64, 20, 48.25, 15.5}},
+      {1, 0, 0, kXlsCellPlaced | kXlsCellSpans, {0, 20, 112.25, 45.5}},
+      {1, 0, 0, kXlsCellPlaced, {0, 20, 64, 15.5}},  // in the range, after its first value
+      {2, 1, 0, kXlsCellSpans, {0, 0, 112.25, 45.5}},  // spans without a place of its own
+      {2, 1, -1, 0, {0, 0, 0, 0}},
+      {3, 1, -1, kXlsCellPlaced, {64, 0, 48.25, 0}},  // row past the geometry
+      {0, 2, -1, kXlsCellPlaced, {0, 0, 0, 20}},      // column past the geometry
+      {1, 1, 5, kXlsCellPlaced | kXlsCellSpans, {64, 20, 48.25, 15.5}},  // no such range
   };
   for (const auto& k : cases) {
-    XlsCell c;
+    XlsCell cells[1];
+    XlsCell& c = cells[0];
+    XlsCellRange in{0, k.mergedRange};
+    sheet.cells = cells;
+    sheet.cellCount = 1;
+    sheet.cellRanges = k.mergedRange >= 0 ? &in : nullptr;
+    sheet.cellRangeCount = k.mergedRange >= 0 ? 1 : 0;
     c.row = k.row;
     c.column = k.column;
-    c.mergedRange = k.mergedRange;
+    c.inRange = k.mergedRange >= 0;
     c.placement = k.placement;
-    c.width = 7;
     const XlsCellBox box = XlsCellBoxOf(&sheet, c);
     EXPECT_EQ(box.x, k.want.x) << k.row << "," << k.column << " " << int(k.placement);
     EXPECT_EQ(box.y, k.want.y) << k.row << "," << k.column << " " << int(k.placement);
-    EXPECT_EQ(box.width, k.want.width);
+    EXPECT_EQ(box.width, k.want.width) << k.row << "," << k.column << " " << int(k.placement);
+    EXPECT_EQ(XlsCellWidth(&sheet, c), k.want.width) << k.row << "," << k.column << " " << int(k.placement);
     EXPECT_EQ(box.height, k.want.height) << k.row << "," << k.column << " " << int(k.placement);
   }
+  sheet.cells = nullptr;
+  sheet.cellCount = 0;
+  sheet.cellRanges = nullptr;
+  sheet.cellRangeCount = 0;
   XlsCell c;
   c.placement = kXlsCellPlaced;
-  c.width = 3;
   const XlsCellBox none = XlsCellBoxOf(nullptr, c);
-  EXPECT_EQ(none.x + none.y + none.height, 0);
-  EXPECT_EQ(none.width, 3);
+  EXPECT_EQ(none.x + none.y + none.width + none.height, 0);
+  EXPECT_EQ(XlsCellWidth(nullptr, c), 0);
   sheet.geometry = nullptr;
   EXPECT_EQ(XlsCellBoxOf(&sheet, c).height, 0);
+  EXPECT_EQ(XlsCellWidth(&sheet, c), 0);
 }
 
 TEST(XlsSheetModel, RkNumbersAndErrorTexts) {
@@ -821,6 +833,40 @@ TEST(XlsSheetModel, MultiCellRecordsOfEverySize) {
     if (c.text) V_LocalFree(c.text, __LINE__, __FILE__);
 }
 
+// A LABELSST cell keeps its string's index inside its NaN value: every
+// index the record can hold (31 bits) comes back, the value stays NaN, and
+// a cell of another kind, or a kind-7 cell given a number, has no string.
+TEST(XlsSheetModel, SharedStringIndexRidesInTheNaNValue) {
+  const uint32_t stored[] = {0, 1, 1234567, 0x7FFFFFFFu, 0xFFFFFFFFu};
+  std::vector<XlsCell> cells(std::size(stored) + 1);
+  XlsCellArray array{cells.data(), 0, int32_t(cells.size())};
+  for (const uint32_t index : stored) {
+    uint8_t record[10] = {3, 0, 2, 0, 15, 0};
+    for (int k = 0; k < 4; ++k) record[6 + k] = uint8_t(index >> (8 * k));
+    ASSERT_EQ(XlsReadCellRecord(record, BiffHeader{0x00FD, 10}, 0, &array), VK_SUCCESS);
+    const XlsCell& c = cells[size_t(array.count - 1)];
+    EXPECT_EQ(c.kind, uint32_t(kXlsCellShared));
+    EXPECT_EQ(XlsCellSharedString(c), int32_t(index & 0x7FFFFFFF)) << index;
+    EXPECT_TRUE(std::isnan(c.value)) << index;
+    EXPECT_EQ(c.row, 3);
+    EXPECT_EQ(c.column, 2);
+    EXPECT_EQ(c.xfIndex, 15);
+  }
+  uint8_t rk[10] = {4, 0, 1, 0, 0, 0, 0x0A, 0, 0, 0};  // the integer 2
+  ASSERT_EQ(XlsReadCellRecord(rk, BiffHeader{0x027E, 10}, 0, &array), VK_SUCCESS);
+  XlsCell& number = cells.back();
+  EXPECT_EQ(number.value, 2.0);
+  EXPECT_EQ(XlsCellSharedString(number), -1);
+  number.kind = kXlsCellShared;
+  EXPECT_EQ(XlsCellSharedString(number), -1);
+  XlsCellSetSharedString(&number, 77);
+  EXPECT_EQ(XlsCellSharedString(number), 77);
+  EXPECT_TRUE(std::isnan(number.value));
+  XlsCellSetSharedString(nullptr, 1);
+  XlsCell blank;
+  EXPECT_EQ(XlsCellSharedString(blank), -1);
+}
+
 // The cell record packs its column, kind and marks into one word: the
 // widest values each takes come back as they were stored.
 TEST(XlsSheetModel, PackedCellKeepsTheRangeOfEveryField) {
@@ -849,18 +895,14 @@ TEST(XlsSheetModel, PackedCellKeepsTheRangeOfEveryField) {
     EXPECT_EQ(cells[size_t(i)].kind, uint32_t(kXlsCellNumber)) << i;
     EXPECT_EQ(cells[size_t(i)].value, double(i)) << i;
   }
-  // A formula's string result, the highest kind; the marks at their highest.
+  // A formula's string result, the highest kind; the placement marks at their highest.
   uint8_t formula[20] = {};
   formula[12] = formula[13] = 0xFF;
   ASSERT_EQ(XlsReadCellRecord(formula, BiffHeader{0x0006, 20}, 0, &array), VK_SUCCESS);
   XlsCell& last = cells[size_t(n)];
   EXPECT_EQ(last.kind, uint32_t(kXlsCellStringResult));
-  last.drawMark = 2;
   last.placement = kXlsCellPlaced | kXlsCellSpans;
-  last.overflowMark = 1;
-  EXPECT_EQ(last.drawMark, 2u);
   EXPECT_EQ(last.placement, uint32_t(kXlsCellPlaced | kXlsCellSpans));
-  EXPECT_EQ(last.overflowMark, 1u);
   EXPECT_EQ(last.kind, uint32_t(kXlsCellStringResult));
   EXPECT_EQ(last.blank, 0u);
   EXPECT_EQ(last.column, 0);
@@ -1800,10 +1842,12 @@ TEST(XlsWorkbookLoadHostile, ManyColumnInfosAndMergedRanges) {
               EXPECT_FALSE(s.ColumnHidden(300));
               EXPECT_FALSE(s.ColumnHidden(400));
               ASSERT_EQ(s.cellCount, 4000);
-              EXPECT_EQ(s.cells[0].mergedRange, 0);
-              EXPECT_EQ(s.cells[1].mergedRange, 0);
-              EXPECT_EQ(s.cells[2].mergedRange, 1);
-              EXPECT_EQ(s.cells[2001].mergedRange, 1000);
+              EXPECT_EQ(XlsCellMergedRange(&s, s.cells[0]), 0);
+              EXPECT_EQ(XlsCellMergedRange(&s, s.cells[1]), 0);
+              EXPECT_EQ(XlsCellMergedRange(&s, s.cells[2]), 1);
+              EXPECT_EQ(XlsCellMergedRange(&s, s.cells[2001]), 1000);
+              const XlsCell copy = s.cells[0];  // not one of the sheet's cells
+              EXPECT_EQ(XlsCellMergedRange(&s, copy), -1);
               inspected = true;
             }),
             VK_SUCCESS);

@@ -3,6 +3,7 @@
 #ifndef VK_XLS_TESTS_XLSVIWER_MODEL_H
 #define VK_XLS_TESTS_XLSVIWER_MODEL_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -63,6 +64,7 @@ struct XlsViwerModel {
   std::vector<XlsXf> xfs;
   std::vector<XlsCell> cells;
   std::vector<XlsMergedRange> merged;
+  std::vector<XlsCellRange> cellRanges;
   std::vector<XlsGeometryRow> rows;
   std::vector<XlsGeometryColumn> columns;
   std::vector<XlsSharedString> entries;
@@ -122,9 +124,8 @@ struct XlsViwerModel {
       c.kind = kXlsCellBlank;
       c.blank = 1;
     }
-    // Position and height come from the geometry's row and column.
+    // Position, width and height come from the geometry's row and column.
     c.placement = kXlsCellPlaced;
-    if (column < static_cast<int32_t>(columns.size())) c.width = columns[column].width;
     cells.push_back(c);
     return cells.back();
   }
@@ -145,9 +146,16 @@ struct XlsViwerModel {
     XlsCell& c = Add(row, column, text, xf);
     c.text = nullptr;
     c.kind = kXlsCellShared;
-    c.sharedString = static_cast<int32_t>(entries.size() - 1);
+    XlsCellSetSharedString(&c, static_cast<int32_t>(entries.size() - 1));
     return c;
   }
+  // Puts cell (an index into cells) in merged range (an index into merged,
+  // which may name no range).
+  void Merge(size_t cell, int32_t range) {
+    cells[cell].inRange = 1;
+    cellRanges.push_back({static_cast<int32_t>(cell), range});
+  }
+  void MergeLast(int32_t range) { Merge(cells.size() - 1, range); }
   XlsXf& Xf(int32_t index) {
     if (static_cast<int32_t>(xfs.size()) <= index) xfs.resize(static_cast<size_t>(index) + 1);
     return xfs[index];
@@ -172,6 +180,10 @@ struct XlsViwerModel {
     sheet.cellCount = static_cast<int32_t>(cells.size());
     sheet.merged = merged.empty() ? nullptr : merged.data();
     sheet.mergedCount = static_cast<int32_t>(merged.size());
+    std::sort(cellRanges.begin(), cellRanges.end(),
+              [](const XlsCellRange& a, const XlsCellRange& b) { return a.cell < b.cell; });
+    sheet.cellRanges = cellRanges.empty() ? nullptr : cellRanges.data();
+    sheet.cellRangeCount = static_cast<int32_t>(cellRanges.size());
     sheet.tables = tables.empty() ? nullptr : tables.data();
     sheet.tableCount = static_cast<int32_t>(tables.size());
     sheet.pivotViews = pivots.empty() ? nullptr : pivots.data();

@@ -161,7 +161,7 @@ TEST(XlsViwer, FillsKeepNeighbourBordersAndMergedOutlines) {
   m.Add(0, 1, "b", 2);
   m.Add(2, 2, nullptr, 0);
   m.merged.push_back({2, 3, 2, 3, 1, -1});
-  m.cells[2].mergedRange = 0;
+  m.Merge(2, 0);
   m.workbook.gridLines = 1;
   m.Publish();
   ASSERT_TRUE(m.MakeEngine());
@@ -350,8 +350,9 @@ TEST(XlsViwer, FormattedRowGapsAndMergedRangesOnce) {
   m.Add(6, 1, nullptr, 1);
   m.Add(6, 2, nullptr, 1);
   m.merged.push_back({6, 6, 1, 2, 1, 1});
-  m.cells[3].mergedRange = m.cells[4].mergedRange = 0;
-  m.cells[3].width = 128;
+  m.Merge(3, 0);
+  m.Merge(4, 0);
+  m.cells[3].placement |= kXlsCellSpans;  // the range's two columns wide
   m.Publish();
   ASSERT_TRUE(m.MakeEngine());
   ASSERT_EQ(XlsView_PaintCells(&m.workbook, m.engine), VK_SUCCESS);
@@ -428,6 +429,57 @@ TEST(XlsViwer, RichTextRunsAndHostileRuns) {
   ASSERT_EQ(XlsView_PaintCells(&m.workbook, m.engine), VK_SUCCESS);
 }
 
+// The marks the text painter reads of a neighbour come from its XF: the
+// fill kind and colour, and a left border, or a right border of the XF of
+// its merged range's last column; without XFs, no fill on the sheet's
+// background colour.
+TEST(XlsViwer, CellMarksComeFromTheXf) {
+  XlsViwerModel m;
+  m.sheet.backgroundColour = 0x00ABCDEF;
+  XlsXf& solid = m.Xf(1);
+  solid.fillKind = 0;
+  solid.patternColour = 0xFF112233u;
+  XlsXf& left = m.Xf(2);
+  left.fillKind = 2;
+  left.patternColour = 0xFF445566u;
+  left.edges[0] = {0, 2, 0xFF000000u};
+  XlsXf& right = m.Xf(3);
+  right.edges[1] = {1, 2, 0xFF000000u};
+  m.Add(0, 0, "solid", 1);
+  m.Add(0, 1, "left", 2);
+  m.Add(1, 0, "merged", 1);
+  m.Add(1, 1, nullptr, 1);
+  m.merged.push_back({1, 1, 0, 1, 1, 3});  // its last column's XF: a right border
+  m.Merge(2, 0);
+  m.Merge(3, 0);
+  m.Add(2, 0, "no such range", 1);
+  m.MergeLast(7);
+  m.Publish();
+  const struct {
+    size_t cell;
+    XlsCellMarks want;
+  } cases[] = {
+      {0, {0, 0, int32_t(0xFF112233u)}},
+      {1, {2, 1, int32_t(0xFF445566u)}},
+      {2, {0, 1, int32_t(0xFF112233u)}},
+      {3, {0, 1, int32_t(0xFF112233u)}},
+      {4, {0, 0, int32_t(0xFF112233u)}},
+  };
+  for (const auto& k : cases) {
+    const XlsCellMarks got = XlsView_CellMarks(&m.workbook, &m.sheet, m.cells[k.cell]);
+    EXPECT_EQ(got.drawMark, k.want.drawMark) << k.cell;
+    EXPECT_EQ(got.overflowMark, k.want.overflowMark) << k.cell;
+    EXPECT_EQ(got.backgroundColour, k.want.backgroundColour) << k.cell;
+  }
+  m.globals.xfs = nullptr;
+  m.globals.xfCount = 0;
+  const XlsCellMarks bare = XlsView_CellMarks(&m.workbook, &m.sheet, m.cells[0]);
+  EXPECT_EQ(bare.drawMark, 1);
+  EXPECT_EQ(bare.overflowMark, 0);
+  EXPECT_EQ(bare.backgroundColour, 0x00ABCDEF);
+  EXPECT_EQ(XlsView_CellMarks(nullptr, nullptr, m.cells[0]).backgroundColour, -1);
+}
+
 // A zero-width cell is skipped in pass 2 and is not the previous cell.
 TEST(XlsViwer, ZeroWidthCellIsSkipped) {
   XlsViwerModel m;
@@ -436,7 +488,7 @@ TEST(XlsViwer, ZeroWidthCellIsSkipped) {
   bordered.fillKind = 0;
   bordered.patternColour = 0xFF00FF00u;
   m.Add(0, 0, "a", 1);
-  m.Add(0, 1, "zero", 1).width = 0;
+  m.Add(0, 1, "zero", 1);
   m.Add(0, 2, "c", 1);
   m.columns[1].width = 0;
   m.columns[2].x = 64;
@@ -573,13 +625,17 @@ TEST(XlsViwer, HostileModelsPaintSafely) {
   for (size_t i = 100; i < longText.size(); i += 97) longText[i] = ' ';
   m.Add(0, 0, longText.c_str(), 1);
   m.Add(1, 0, longText.c_str(), 77);
-  m.Add(2, 0, longText.c_str(), -5).width = 1;
-  m.Add(3, 1, std::string(32767, 'x').c_str(), 1).width = 2;
+  m.Add(2, 2, longText.c_str(), -5);
+  m.Add(3, 1, std::string(32767, 'x').c_str(), 1);
+  m.columns[1].width = 2;
+  m.columns[2].width = 1;
   m.Add(500, 1, "beyond rows");
   m.Add(3, 900, "beyond columns");
   m.merged.push_back({5, 2, 4, 1, 1, 99});
-  m.Add(5, 4, nullptr, 99).mergedRange = 0;
-  m.Add(6, 0, "bad merge", 1).mergedRange = 12;
+  m.Add(5, 4, nullptr, 99);
+  m.MergeLast(0);
+  m.Add(6, 0, "bad merge", 1);
+  m.MergeLast(12);
   m.Publish();
   ASSERT_TRUE(m.MakeEngine());
   m.workbook.batchedBorders = 1;
