@@ -239,6 +239,16 @@ TEST(DocxFlowPages, StyleKeepNextChainMovesWithTheNextParagraph) {
   }
 }
 
+// A page break ending a paragraph leaves nothing of it for the next page,
+// which starts with the next paragraph at the body's top; a space after the
+// break keeps an empty line there; a break before a section break that
+// starts a page, or at the body's end, opens no page of its own.
+TEST(DocxFlowPages, APageBreakEndingAParagraphStartsTheNextPageWithTheNextParagraph) {
+  const std::string dir = docx_flow_test::FlowFixtureDir();
+  docx_flow_test::ExpectPagesMatchLibreOffice(dir, {"pagebreaks"});
+  docx_flow_test::ExpectEveryWordOnceInOrder(dir, {"pagebreaks"});
+}
+
 TEST(DocxFlowPages, BalancedColumnsHoldFiveLinesEachAndTheNextSectionStartsBelow) {
   const std::string dir = docx_flow_test::FlowFixtureDir();
   LoadedFlow loaded(dir + "/balance.docx");

@@ -813,6 +813,60 @@ TEST(DocxTablePages, HeaderRowOpensEveryContinuationPage) {
   }
 }
 
+// A table running on into the section's next column repeats its header row
+// at that column's top, as on a new page: every line and word where
+// LibreOffice has it.
+TEST(DocxTablePages, HeaderRowOpensTheNextColumn) {
+  const std::string dir = docx_table_test::TableFixtureDir();
+  docx_table_test::LoadedDocx doc(dir + "/colheader.docx");
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  ASSERT_EQ(doc.context->pageCount, static_cast<int32_t>(docx_table_test::ReadLines(dir + "/colheader.pages").size()));
+  docx_table_test::RgbPage ours;
+  ASSERT_EQ(doc.Render(1, &ours), VK_SUCCESS);
+  const auto a = docx_table_test::RulesOf(ours);
+  const auto b = docx_table_test::RulesOf(DocxTest_ReadPpm(dir + "/colheader-1.ppm"));
+  ASSERT_FALSE(b.empty());
+  std::string missing;
+  EXPECT_EQ(docx_table_test::Matched(b, a, &missing), static_cast<int32_t>(b.size())) << missing;
+  std::vector<docx_table_test::Word> drawn;
+  ASSERT_EQ(doc.Record(1, ours.width, ours.height, &drawn), VK_SUCCESS);
+  const auto theirs = docx_table_test::ReadWords(dir + "/colheader.words");
+  const std::vector<docx_table_test::Word>& reference = theirs.at(1);
+  EXPECT_GE(docx_table_test::WordF1(drawn, reference), 0.99);
+  EXPECT_EQ(docx_table_test::BoxesWithin3(drawn, reference), static_cast<int32_t>(drawn.size()));
+  int32_t heads = 0;
+  for (const docx_table_test::Word& w : drawn) heads += w.text == "HeadA";
+  EXPECT_EQ(heads, 2);
+}
+
+// A cell paragraph of its own style keeps the table style's paragraph
+// properties under that style's; contextual spacing drops the spacing
+// between paragraphs of one style in a cell, but not that between a
+// paragraph and the table after it, whatever its first cell holds: every
+// word and line where LibreOffice has it.
+TEST(DocxTablePages, StyledCellParagraphsAndTheSpacingBeforeATable) {
+  const std::string dir = docx_table_test::TableFixtureDir();
+  docx_table_test::LoadedDocx doc(dir + "/ctxspacing.docx");
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  ASSERT_EQ(doc.context->pageCount, 1);
+  docx_table_test::RgbPage ours;
+  ASSERT_EQ(doc.Render(1, &ours), VK_SUCCESS);
+  const auto b = docx_table_test::RulesOf(DocxTest_ReadPpm(dir + "/ctxspacing-1.ppm"));
+  ASSERT_FALSE(b.empty());
+  std::string missing;
+  EXPECT_EQ(docx_table_test::Matched(b, docx_table_test::RulesOf(ours), &missing), static_cast<int32_t>(b.size()))
+      << missing;
+  std::vector<docx_table_test::Word> drawn;
+  ASSERT_EQ(doc.Record(1, ours.width, ours.height, &drawn), VK_SUCCESS);
+  const auto theirs = docx_table_test::ReadWords(dir + "/ctxspacing.words");
+  const std::vector<docx_table_test::Word>& reference = theirs.at(1);
+  EXPECT_GE(docx_table_test::WordF1(drawn, reference), 0.99);
+  std::string away;
+  for (const docx_table_test::Word& w : drawn)
+    if (docx_table_test::BoxesWithin3({w}, reference) == 0) away += " " + w.text + "@" + std::to_string(w.x0) + "," + std::to_string(w.y0);
+  EXPECT_EQ(docx_table_test::BoxesWithin3(drawn, reference), static_cast<int32_t>(drawn.size())) << away;
+}
+
 // Ruling lines of the other fixtures: the share of LibreOffice's lines we
 // draw within 2 px, and the words of each page.
 TEST(DocxTablePages, OtherFixturesKeepTheirLinesAndWords) {
