@@ -249,6 +249,35 @@ TEST(DocxFlowPages, APageBreakEndingAParagraphStartsTheNextPageWithTheNextParagr
   docx_flow_test::ExpectEveryWordOnceInOrder(dir, {"pagebreaks"});
 }
 
+// A list paragraph's text starts at the stop after its label's tab, and its
+// further lines at the level's indent, whether the paragraph's style or its
+// own w:numPr numbers it: every word where LibreOffice has it.
+TEST(DocxFlowPages, ListTextStartsAfterTheLabelsTabAndWrapsAtTheLevelsIndent) {
+  const std::string dir = docx_flow_test::FlowFixtureDir();
+  LoadedFlow loaded(dir + "/labels.docx");
+  ASSERT_TRUE(loaded.Ok());
+  ASSERT_EQ(loaded.context->pageCount, 1);
+  int status = 0;
+  const RenderedPage ours = loaded.Page(1, &status);
+  ASSERT_EQ(status, VK_SUCCESS);
+  const std::vector<FlowWord> theirs = docx_flow_test::LibreOfficeWords(dir + "/labels.pdf", 1);
+  EXPECT_GE(DocxTest_WordsF1(ours.words, theirs), 0.99);
+  int32_t placed = 0, near = 0;
+  std::string away;
+  for (const FlowWord& w : ours.words) {
+    // Bullets are symbol-font glyphs whose baseline differs between the faces.
+    if (!w.placed || w.text.empty() || static_cast<unsigned char>(w.text[0]) >= 0x80) continue;
+    ++placed;
+    bool found = false;
+    for (const FlowWord& t : theirs)
+      found = found || (t.text == w.text && std::fabs(t.x - w.x) <= 3 && std::fabs(t.y - w.y) <= 3);
+    if (found) ++near;
+    else if (away.size() < 300) away += " " + w.text + "@" + std::to_string(std::lround(w.x));
+  }
+  EXPECT_GE(placed, 30);
+  EXPECT_EQ(near, placed) << away;
+}
+
 TEST(DocxFlowPages, BalancedColumnsHoldFiveLinesEachAndTheNextSectionStartsBelow) {
   const std::string dir = docx_flow_test::FlowFixtureDir();
   LoadedFlow loaded(dir + "/balance.docx");
