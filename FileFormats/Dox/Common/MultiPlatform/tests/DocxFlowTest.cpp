@@ -278,6 +278,24 @@ TEST(DocxFlowPages, ListTextStartsAfterTheLabelsTabAndWrapsAtTheLevelsIndent) {
   EXPECT_EQ(near, placed) << away;
 }
 
+// Footnotes referenced from table cells are drawn at their page's bottom
+// as LibreOffice draws them (the rows and the notes are the pages' lines).
+TEST(DocxFlowFootnotes, NotesOfTableCellsLieAtTheirPagesBottom) {
+  const std::string dir = docx_flow_test::FlowFixtureDir();
+  docx_flow_test::ExpectPagesMatchLibreOffice(dir, {"cellnotes"});
+  LoadedFlow loaded(dir + "/cellnotes.docx");
+  ASSERT_TRUE(loaded.Ok());
+  int status = 0;
+  const RenderedPage ours = loaded.Page(1, &status);
+  ASSERT_EQ(status, VK_SUCCESS);
+  const std::vector<FlowWord> theirs = docx_flow_test::LibreOfficeWords(dir + "/cellnotes.pdf", 1);
+  const FlowWord* a = docx_flow_test::FindWord(ours.words, "Cellnote1");
+  const FlowWord* b = docx_flow_test::FindWord(theirs, "Cellnote1");
+  ASSERT_TRUE(a && b);
+  EXPECT_NEAR(a->y, b->y, 3);
+  EXPECT_NEAR(a->x, b->x, 8);  // the marks' widths differ
+}
+
 TEST(DocxFlowPages, BalancedColumnsHoldFiveLinesEachAndTheNextSectionStartsBelow) {
   const std::string dir = docx_flow_test::FlowFixtureDir();
   LoadedFlow loaded(dir + "/balance.docx");
