@@ -322,6 +322,26 @@ double DocxFlow_NoteTrailing(const DocxDocument* d) {
   return d && d->defaultPara ? d->defaultPara->spaceAfter * 0.5 / 72.0 * d->resolution : 0;
 }
 
+void DocxFlow_RepeatRowsAtColumnTop(DocxDocument* d, int32_t count) {
+  if (!d || d->rendering || count <= 0) return;
+  DocxColumnStates* states = DocxFlow_PageStates(d, d->pageNumber);
+  if (!states || states->eventCount == 0) return;
+  DocxFlowEvent& event = states->events[states->eventCount - 1];
+  if (event.kind == kDocxFlowColumn && event.element == d->currentElementIndex && event.column == d->currentColumn)
+    event.headerRows = count;
+}
+
+int32_t DocxFlow_RenderedHeaderRows(const DocxDocument* d, int32_t element) {
+  if (!d || !d->rendering || !d->flowState || !d->resumeState.columnStates) return 0;
+  const DocxColumnStates* states = d->resumeState.columnStates;
+  const int32_t at = d->flowState->renderEvent - 1;
+  if (at < 0 || at >= states->eventCount) return 0;
+  const DocxFlowEvent& event = states->events[at];
+  return event.kind == kDocxFlowColumn && event.element == element && event.child == d->flowState->child
+             ? event.headerRows
+             : 0;
+}
+
 bool DocxFlow_HasNextColumn(const DocxDocument* d) {
   using namespace docx_flow_detail;
   if (!d || !d->currentSection) return false;

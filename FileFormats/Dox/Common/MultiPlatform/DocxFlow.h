@@ -32,6 +32,7 @@ struct DocxFlowEvent {
   int32_t sectionIndex;
   int32_t planned;  // a column switch the paragraph's lines were laid out again for
   double noteMark;  // column: the page's footnote room of the columns before it (-1: notes not per column)
+  int32_t headerRows;  // column: a table's rows [0, headerRows) repeated at its top
 };
 
 // Column records kept per section on a page, as the layout records them.
@@ -159,6 +160,12 @@ double DocxFlow_ColumnNotes(const DocxDocument* document, int32_t event);
 // The last footnote's spacing after, which may hang below the body as a
 // last paragraph's does.
 double DocxFlow_NoteTrailing(const DocxDocument* document);
+// Pagination: the column just opened (DocxFlow_NextColumn's 1) starts with
+// the table's header rows [0, count) repeated.
+void DocxFlow_RepeatRowsAtColumnTop(DocxDocument* document, int32_t count);
+// Render: the header rows the column switch applied last repeats at its
+// top (0: none), for table element `element`.
+int32_t DocxFlow_RenderedHeaderRows(const DocxDocument* document, int32_t element);
 // Pagination: whether the section has a column after the current one.
 bool DocxFlow_HasNextColumn(const DocxDocument* document);
 // Pagination: a line placed in a multi-column section at top, for

@@ -566,9 +566,15 @@ int DocxParser_LayoutListLabel(DocxDocument* document, DocxParaProps* para, Docx
     document->reader.paraHasText = hadText;
   }
   if (status != -100) {
-    if (list->suffix == 0)
+    // The label's tab goes to the next stop as a w:tab run's does (the
+    // hanging indent, then the default stops).
+    if (list->suffix == 0 && (document->measuring || document->paginating)) {
+      int32_t kind = 0, defaultUsed = 0;
+      document->x = calls->NextTabStop(calls->user, document, document->currentPara, &kind, &defaultUsed,
+                                       document->areaX, document->x);
+    } else if (list->suffix == 0) {
       status = calls->ApplyTab(calls->user, document, flow);
-    else if (list->suffix == 1)
+    } else if (list->suffix == 1)
       status = calls->AddRunText(calls->user, document, nullptr, label, " ", 1, 0, 1);
   }
   V_LocalFree(label, VK_SRC);

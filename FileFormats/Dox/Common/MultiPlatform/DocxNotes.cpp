@@ -240,10 +240,8 @@ int LayOutNote(DocxDocument* document, const pugi::xml_node& note, double* heigh
   int status = SaveForNote(document, saved, footnote ? 3 : 4, footnote);
   if (status != VK_SUCCESS) return status;
   const DocxAreaCalls* areas = DocxArea_Calls(document);
-  if (footnote && document->rendering) {
-    document->y = document->bottomLimit - document->noteHeightToDraw;
-    if (document->inTableCell) document->y += document->areaOffsetY;
-  }
+  // Page y, from a table cell too.
+  if (footnote && document->rendering) document->y = document->bottomLimit - document->noteHeightToDraw;
   const DocxSectionProps* section = document->currentSection;
   // Footnotes of a continuous multi-column section lie across the page's
   // text, below all of its columns.

@@ -528,7 +528,7 @@ int ReadNumbering(DocxDocument* document, const pugi::xml_node& element, DocxPar
     const DocxReaderHooks* hooks = document->reader.hooks;
     if (hooks && hooks->applyLevelParaProps && document->currentPara)
       status = hooks->applyLevelParaProps(hooks->user, document, document->currentPara, para->listLevel, para->numId);
-    else if (!hooks && document->listState && document->currentPara && para != document->currentPara)
+    else if (!hooks && document->listState && document->currentPara)
       status = DocxList_ApplyLevelParaProps(document, para->numId, para->listLevel);
     para->numberingBusy = 0;
     return status == kCancelled ? kCancelled : VK_SUCCESS;

@@ -94,16 +94,6 @@ int BreakBeforeRow(DocxDocument* d, DocxNode table, int32_t row, const TableReco
   return DocxCallStatusCallback(d->status);
 }
 
-// Contextual spacing drops the previous paragraph's spacing after when the
-// table's first paragraph has the same style.
-double SpacingDropped(const DocxDocument* d, const pugi::xml_node& table) {
-  if (!d->para.contextual || d->spacingDebt <= 0) return 0;
-  pugi::xml_node row = table.child("w:tr");
-  if (!row) row = table.child("w:sdt").child("w:sdtContent").child("w:tr");
-  const pugi::xml_attribute style = row.child("w:tc").child("w:p").child("w:pPr").child("w:pStyle").attribute("w:val");
-  return style && std::strncmp(style.value(), d->para.previousStyleName, 127) == 0 ? d->spacingDebt : 0;
-}
-
 int32_t WidowRule(const DocxDocument* d) { return d->compatibilityMode >= 15; }
 
 // Row r laid out over the page end from *y: its parts go on the following
@@ -222,6 +212,11 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
         if (status < 0) return status;
         if (status == 1) {
           y = d->y;
+          // Header rows head the new column too, when the row fits below them.
+          if (repeat && y + header + h <= bottom + 0.5) {
+            DocxFlow_RepeatRowsAtColumnTop(d, layout->lastHeaderRow + 1);
+            y += header;
+          }
           placed = 0;
           firstOnPage = r;
           --r;
@@ -403,6 +398,10 @@ int Render(DocxDocument* d, DocxNode table, TableRecords& t) {
     const bool last = lastRun(startRow, next);
     TableRecords column;
     if (!column.ok()) return VK_ERR_NO_MEMORY;
+    if (const int32_t headers = DocxFlow_RenderedHeaderRows(d, index)) {
+      column.layout->hasHeaderRows = 1;
+      column.layout->lastHeaderRow = headers - 1;
+    }
     status = RenderRows(d, table, column, startRow, last ? endRow : next - 1, false, last && lastHere);
     if (last) break;
   }
@@ -478,7 +477,8 @@ int DocxTable_LayoutBodyTable(DocxDocument* document, DocxNode table) {
   if (!document || !table) return VK_ERR_INVALID_PARAMETER;
   TableRecords t;
   if (!t.ok()) return VK_ERR_NO_MEMORY;
-  document->y -= SpacingDropped(document, pugi::xml_node(table));
+  // The spacing after the paragraph before stays whatever the first cell's
+  // style: contextual spacing joins paragraphs only.
   int status = document->rendering ? Render(document, table, t) : Paginate(document, table, t);
   document->spacingDebt = 0;
   document->para.contextual = 0;

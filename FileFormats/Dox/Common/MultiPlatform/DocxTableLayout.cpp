@@ -31,26 +31,31 @@ constexpr double kNoBottom = 1e12;
 
 bool Is(const pugi::xml_node& node, const char* name) { return node && std::strcmp(node.name(), name) == 0; }
 
-// The document's default paragraph and run records as a table found them;
-// cells apply their style onto the defaults and get these back after.
+// The document's default paragraph and run records as a table found them
+// (and the paragraph base a styled paragraph starts from); cells apply
+// their style onto them and get these back after.
 struct SavedDefaults {
   DocxParaProps* para = nullptr;
+  DocxParaProps* base = nullptr;
   DocxRunProps* run = nullptr;
   DocxDocument* document = nullptr;
   explicit SavedDefaults(DocxDocument* d) : document(d) {
-    para = static_cast<DocxParaProps*>(V_LocalAllocInit(1, sizeof(DocxParaProps), VK_SRC));
+    para = static_cast<DocxParaProps*>(V_LocalAllocInit(2, sizeof(DocxParaProps), VK_SRC));
+    base = para ? para + 1 : nullptr;
     run = static_cast<DocxRunProps*>(V_LocalAllocInit(1, sizeof(DocxRunProps), VK_SRC));
-    if (para && run && d->defaultPara && d->defaultRun) {
+    if (ok()) {
       DocxParaProps::CopyFrom(para, d->defaultPara);
+      DocxParaProps::CopyFrom(base, d->basePara);
       DocxRunProps::CopyFrom(run, d->defaultRun, 1);
     }
   }
   SavedDefaults(const SavedDefaults&) = delete;
   SavedDefaults& operator=(const SavedDefaults&) = delete;
-  bool ok() const { return para && run && document->defaultPara && document->defaultRun; }
+  bool ok() const { return para && run && document->defaultPara && document->basePara && document->defaultRun; }
   void Restore() const {
     if (!ok()) return;
     DocxParaProps::CopyFrom(document->defaultPara, para);
+    DocxParaProps::CopyFrom(document->basePara, base);
     DocxRunProps::CopyFrom(document->defaultRun, run, 1);
   }
   ~SavedDefaults() {
@@ -251,9 +256,12 @@ int ApplyStyleText(DocxDocument* d, const char* styleId) {
     if (seen) break;
     chain[count++] = s;
   }
+  // A paragraph of its own style starts from the base below that style:
+  // the table style lies under paragraph styles, so it joins the base too.
   for (int32_t i = count - 1; i >= 0; --i) {
     if (chain[i]->paraProps &&
-        DocxParser_ParseParaProps(d, chain[i]->paraProps, d->defaultPara, nullptr, 1, 0) == kCancelled)
+        (DocxParser_ParseParaProps(d, chain[i]->paraProps, d->defaultPara, nullptr, 1, 0) == kCancelled ||
+         (d->basePara && DocxParser_ParseParaProps(d, chain[i]->paraProps, d->basePara, nullptr, 1, 0) == kCancelled)))
       return kCancelled;
     if (chain[i]->runProps && DocxParser_ParseRunProps(d, chain[i]->runProps, d->defaultRun, 1, nullptr) == kCancelled)
       return kCancelled;

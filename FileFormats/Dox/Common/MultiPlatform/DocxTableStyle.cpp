@@ -32,7 +32,10 @@ int ApplyOne(DocxDocument* d, DocxNode node, DocxTableFormat* format) {
       status = DocxDocument_ReadCellProps(d, child.first_child().internal_object(), format, 1);
     if (status == kCancelled) return status;
   }
-  return DocxStyle_ApplyTableStyleProps(d, node, d->defaultPara, d->defaultRun);
+  const int status = DocxStyle_ApplyTableStyleProps(d, node, d->defaultPara, d->defaultRun);
+  // Paragraphs of their own style start from the base: it takes the format's paragraph part too.
+  if (status != VK_SUCCESS || !d->basePara) return status;
+  return DocxStyle_ApplyTableStyleProps(d, node, d->basePara, nullptr);
 }
 
 void ToSide(DocxBorderSide* out, const DocxTableBorder& in) {

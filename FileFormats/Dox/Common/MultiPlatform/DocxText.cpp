@@ -1163,6 +1163,55 @@ int OpenPageBefore(DocxDocument* d, DocxNode paragraph, int32_t lineNumber) {
   return OpenPageBefore(d, paragraph, lineNumber, d->currentElementIndex);
 }
 
+// A page break that ends a body paragraph leaves nothing of it for the next
+// page: the empty line after the break is dropped, and the page opens before
+// the next element.
+bool DropLineAfterFinalBreak(DocxParaLayout* layout) {
+  DocxTextLine* tail = layout->tail;
+  DocxTextLine* before = tail ? tail->prevLine : nullptr;
+  if (!before || before->nextLine != tail || tail->pieces || !before->pageBreakAfter) return false;
+  V_LocalFree(tail->tabs, VK_SRC);
+  V_LocalFree(tail, VK_SRC);
+  before->nextLine = nullptr;
+  layout->tail = before;
+  if (layout->drawLine == tail) layout->drawLine = nullptr;
+  --layout->lineCount;
+  return true;
+}
+
+// Whether content follows the body element (a last paragraph's break opens
+// no empty page). Past a long run of other nodes, assume it does.
+bool ContentFollows(const pugi::xml_node& element) {
+  int32_t looked = 0;
+  for (pugi::xml_node next = element.next_sibling(); next; next = next.next_sibling()) {
+    const char* name = next.name();
+    if (std::strcmp(name, "w:p") == 0 || std::strcmp(name, "w:tbl") == 0 || std::strcmp(name, "w:sdt") == 0)
+      return true;
+    if (++looked >= 64) return true;
+  }
+  return false;
+}
+
+// Pagination, after a body paragraph whose last line ends at a page break:
+// the next page starts with the next element, unless a section break there
+// starts one anyway.
+int OpenPageAfterParagraph(DocxDocument* d, const pugi::xml_node& paragraph) {
+  if (!ContentFollows(paragraph)) return VK_SUCCESS;
+  if (paragraph.child("w:pPr").child("w:sectPr")) {
+    const DocxSectionProps* following = d->currentSection ? d->currentSection->next : nullptr;
+    if (!following || following->sectionType != 2) return VK_SUCCESS;
+  }
+  const int32_t notes = d->footnoteCounter;
+  const int status = OpenPageBefore(d, paragraph.next_sibling().internal_object(), 1, d->currentElementIndex + 1);
+  if (status != VK_SUCCESS) return status;
+  // The page's note marks go on after this paragraph's.
+  DocxPageRecord& opened = d->pageTable[d->pageNumber - 1];
+  opened.footnoteNumber = notes;
+  opened.footnoteStateSaved = 1;
+  d->spacingDebt = 0;
+  return VK_SUCCESS;
+}
+
 bool OnValue(const pugi::xml_node& element) {
   const pugi::xml_attribute value = element.attribute("w:val");
   if (!value) return true;
@@ -1406,6 +1455,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
   d->para.areaWidth = section ? DocxFlow_ColumnWidth(section, d->currentColumn) : 0;
   // Body text outside tables and nested blocks flows round the page's areas.
   d->para.wrapMode = d->partKind == 0 && !d->inTableCell && !d->marginalMode && !d->nestedLayout ? 1 : 0;
+  const bool bodyParagraph = d->para.wrapMode == 1 && paragraph == d->currentElement;
   d->para.noteCount = 0;  // the footnotes of this paragraph's lines
   // A render draws up to its page's last line, which text two lines further
   // on cannot change: that text is not measured.
@@ -1455,6 +1505,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
     d->reader.pageBreakBefore = 0;
     d->y = top;
   }
+  const bool finalBreak = bodyParagraph && DropLineAfterFinalBreak(&d->para);
   const DocxParaProps* para = d->currentPara;
   if (!d->para.head) {
     // An empty paragraph is one line of its mark's height.
@@ -1701,7 +1752,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       pageHasLine = false;
       firstOnPage = line->lineNumber + 1;
     }
-    if (d->paginating && line->pageBreakAfter) {
+    if (d->paginating && line->pageBreakAfter && !(finalBreak && !line->nextLine)) {
       if (DocxFlow_PlannedBreak(d, line->lineNumber + 1) == 0 && DocxFlow_WidthChangesAt(d, line->lineNumber + 1, 1)) {
         DocxText_FreeLines(&d->para);
         return kRelayAtColumnWidths;
@@ -1744,6 +1795,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
   DocxConv_CopyBounded(d->para.previousStyleName, sizeof d->para.previousStyleName, para->styleId);
   d->para.contextual = para->contextualSpacing;
   DocxText_FreeLines(&d->para);
+  if (finalBreak && d->paginating && !d->rendering) return OpenPageAfterParagraph(d, node);
   return VK_SUCCESS;
 }
 

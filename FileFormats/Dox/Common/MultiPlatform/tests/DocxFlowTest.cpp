@@ -239,6 +239,63 @@ TEST(DocxFlowPages, StyleKeepNextChainMovesWithTheNextParagraph) {
   }
 }
 
+// A page break ending a paragraph leaves nothing of it for the next page,
+// which starts with the next paragraph at the body's top; a space after the
+// break keeps an empty line there; a break before a section break that
+// starts a page, or at the body's end, opens no page of its own.
+TEST(DocxFlowPages, APageBreakEndingAParagraphStartsTheNextPageWithTheNextParagraph) {
+  const std::string dir = docx_flow_test::FlowFixtureDir();
+  docx_flow_test::ExpectPagesMatchLibreOffice(dir, {"pagebreaks"});
+  docx_flow_test::ExpectEveryWordOnceInOrder(dir, {"pagebreaks"});
+}
+
+// A list paragraph's text starts at the stop after its label's tab, and its
+// further lines at the level's indent, whether the paragraph's style or its
+// own w:numPr numbers it: every word where LibreOffice has it.
+TEST(DocxFlowPages, ListTextStartsAfterTheLabelsTabAndWrapsAtTheLevelsIndent) {
+  const std::string dir = docx_flow_test::FlowFixtureDir();
+  LoadedFlow loaded(dir + "/labels.docx");
+  ASSERT_TRUE(loaded.Ok());
+  ASSERT_EQ(loaded.context->pageCount, 1);
+  int status = 0;
+  const RenderedPage ours = loaded.Page(1, &status);
+  ASSERT_EQ(status, VK_SUCCESS);
+  const std::vector<FlowWord> theirs = docx_flow_test::LibreOfficeWords(dir + "/labels.pdf", 1);
+  EXPECT_GE(DocxTest_WordsF1(ours.words, theirs), 0.99);
+  int32_t placed = 0, near = 0;
+  std::string away;
+  for (const FlowWord& w : ours.words) {
+    // Bullets are symbol-font glyphs whose baseline differs between the faces.
+    if (!w.placed || w.text.empty() || static_cast<unsigned char>(w.text[0]) >= 0x80) continue;
+    ++placed;
+    bool found = false;
+    for (const FlowWord& t : theirs)
+      found = found || (t.text == w.text && std::fabs(t.x - w.x) <= 3 && std::fabs(t.y - w.y) <= 3);
+    if (found) ++near;
+    else if (away.size() < 300) away += " " + w.text + "@" + std::to_string(std::lround(w.x));
+  }
+  EXPECT_GE(placed, 30);
+  EXPECT_EQ(near, placed) << away;
+}
+
+// Footnotes referenced from table cells are drawn at their page's bottom
+// as LibreOffice draws them (the rows and the notes are the pages' lines).
+TEST(DocxFlowFootnotes, NotesOfTableCellsLieAtTheirPagesBottom) {
+  const std::string dir = docx_flow_test::FlowFixtureDir();
+  docx_flow_test::ExpectPagesMatchLibreOffice(dir, {"cellnotes"});
+  LoadedFlow loaded(dir + "/cellnotes.docx");
+  ASSERT_TRUE(loaded.Ok());
+  int status = 0;
+  const RenderedPage ours = loaded.Page(1, &status);
+  ASSERT_EQ(status, VK_SUCCESS);
+  const std::vector<FlowWord> theirs = docx_flow_test::LibreOfficeWords(dir + "/cellnotes.pdf", 1);
+  const FlowWord* a = docx_flow_test::FindWord(ours.words, "Cellnote1");
+  const FlowWord* b = docx_flow_test::FindWord(theirs, "Cellnote1");
+  ASSERT_TRUE(a && b);
+  EXPECT_NEAR(a->y, b->y, 3);
+  EXPECT_NEAR(a->x, b->x, 8);  // the marks' widths differ
+}
+
 TEST(DocxFlowPages, BalancedColumnsHoldFiveLinesEachAndTheNextSectionStartsBelow) {
   const std::string dir = docx_flow_test::FlowFixtureDir();
   LoadedFlow loaded(dir + "/balance.docx");

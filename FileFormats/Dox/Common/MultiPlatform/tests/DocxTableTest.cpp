@@ -813,6 +813,60 @@ TEST(DocxTablePages, HeaderRowOpensEveryContinuationPage) {
   }
 }
 
+namespace docx_table_test {
+
+// Page 1 of fixture `name` (a page alone) against LibreOffice's: every ruling
+// line of theirs among ours, and every word of ours within 3 px of theirs.
+// The words drawn, for further checks.
+std::vector<Word> ExpectFirstPageLikeLibreOffice(const std::string& name) {
+  const std::string dir = TableFixtureDir();
+  LoadedDocx doc(dir + "/" + name + ".docx");
+  std::vector<Word> drawn;
+  EXPECT_EQ(doc.status, VK_SUCCESS) << name;
+  EXPECT_EQ(doc.context->pageCount, static_cast<int32_t>(ReadLines(dir + "/" + name + ".pages").size())) << name;
+  RgbPage ours;
+  if (doc.status != VK_SUCCESS || doc.Render(1, &ours) != VK_SUCCESS) {
+    ADD_FAILURE() << name << ": no page 1";
+    return drawn;
+  }
+  const auto b = RulesOf(DocxTest_ReadPpm(dir + "/" + name + "-1.ppm"));
+  EXPECT_FALSE(b.empty()) << name;
+  std::string missing;
+  EXPECT_EQ(Matched(b, RulesOf(ours), &missing), static_cast<int32_t>(b.size())) << name << missing;
+  EXPECT_EQ(doc.Record(1, ours.width, ours.height, &drawn), VK_SUCCESS) << name;
+  const auto theirs = ReadWords(dir + "/" + name + ".words");
+  const auto page = theirs.find(1);
+  const std::vector<Word> reference = page == theirs.end() ? std::vector<Word>{} : page->second;
+  EXPECT_GE(WordF1(drawn, reference), 0.99) << name;
+  std::string away;
+  for (const Word& w : drawn)
+    if (BoxesWithin3({w}, reference) == 0 && away.size() < 300)
+      away += " " + w.text + "@" + std::to_string(std::lround(w.x0)) + "," + std::to_string(std::lround(w.y0));
+  EXPECT_EQ(BoxesWithin3(drawn, reference), static_cast<int32_t>(drawn.size())) << name << away;
+  return drawn;
+}
+
+}  // namespace docx_table_test
+
+// A table running on into the section's next column repeats its header row
+// at that column's top, as on a new page: every line and word where
+// LibreOffice has it.
+TEST(DocxTablePages, HeaderRowOpensTheNextColumn) {
+  const std::vector<docx_table_test::Word> drawn = docx_table_test::ExpectFirstPageLikeLibreOffice("colheader");
+  int32_t heads = 0;
+  for (const docx_table_test::Word& w : drawn) heads += w.text == "HeadA";
+  EXPECT_EQ(heads, 2);
+}
+
+// A cell paragraph of its own style keeps the table style's paragraph
+// properties under that style's; contextual spacing drops the spacing
+// between paragraphs of one style in a cell, but not that between a
+// paragraph and the table after it, whatever its first cell holds: every
+// word and line where LibreOffice has it.
+TEST(DocxTablePages, StyledCellParagraphsAndTheSpacingBeforeATable) {
+  EXPECT_GE(docx_table_test::ExpectFirstPageLikeLibreOffice("ctxspacing").size(), 30u);
+}
+
 // Ruling lines of the other fixtures: the share of LibreOffice's lines we
 // draw within 2 px, and the words of each page.
 TEST(DocxTablePages, OtherFixturesKeepTheirLinesAndWords) {
