@@ -213,6 +213,8 @@ class XlsxDrawingPage : public Test {
       sheet_->cells->anchors.push_back(a.internal_object());
     vkdrw::Engine* engine = WhitePage(400);
     ASSERT_NE(engine, nullptr);
+    // The page painter draws drawings with smoothing on.
+    if (smooth_) engine->SetSmoothingMode(2);
     status_ = XlsxView_DrawDrawings(&fixture_.workbook, sheet_, engine);
     V_Drw_Destroy(engine);
   }
@@ -243,6 +245,7 @@ class XlsxDrawingPage : public Test {
   pugi::xml_document drawing_;
   BITMAPHANDLE bitmap_{};
   int status_ = 0;
+  bool smooth_ = false;
 };
 
 const char* kNs =
@@ -350,6 +353,62 @@ TEST_F(XlsxDrawingPage, PresetDashesKeepTheirLengths) {
     for (size_t i = 1; i + 1 < runs.size(); ++i)
       EXPECT_NEAR(std::abs(runs[i]), runs[i] > 0 ? c.on : c.off, 1) << c.preset << " run " << i;
   }
+}
+
+// Ink of one column over rows y0..y0+n-1: the sum of 255 minus the grey
+// level, so a line of 1.33 pixels sums to about 1.33 x 255 however it lies.
+int ColumnInk(BITMAPHANDLE* bitmap, int x, int y0, int n) {
+  std::vector<uint8_t> row(static_cast<size_t>(bitmap->BytesPerLine));
+  int sum = 0;
+  for (int y = y0; y < y0 + n; ++y) {
+    V_GetBitmapRow(bitmap, row.data(), y, static_cast<uint32_t>(bitmap->BytesPerLine));
+    sum += 255 - (row[3 * x] + row[3 * x + 1] + row[3 * x + 2]) / 3;
+  }
+  return sum;
+}
+
+// A line keeps its unrounded width, joins round unless it asks for miters,
+// and a gradient mirrors with its shape.
+TEST_F(XlsxDrawingPage, LineWidthJoinsAndGradientsFollowTheShape) {
+  // Shapes 40 pixels in from the page corner, so outlines have room.
+  auto sp = [](const char* prst, const char* xfrm, const char* cx, const std::string& fillAndLine) {
+    return std::string("<xdr:oneCellAnchor><xdr:from><xdr:col>0</xdr:col><xdr:colOff>381000</xdr:colOff>"
+                       "<xdr:row>0</xdr:row><xdr:rowOff>381000</xdr:rowOff></xdr:from><xdr:ext cx=\"") +
+           cx + "\" cy=\"457200\"/><xdr:sp><xdr:spPr><a:xfrm" + xfrm + "><a:off x=\"0\" y=\"0\"/><a:ext cx=\"" + cx +
+           "\" cy=\"457200\"/></a:xfrm><a:prstGeom prst=\"" + prst + "\"><a:avLst/></a:prstGeom>" + fillAndLine +
+           "</xdr:spPr></xdr:sp><xdr:clientData/></xdr:oneCellAnchor>";
+  };
+  const std::string black = "<a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill>";
+  smooth_ = true;
+  // A 1-point outline: 1.33 pixels of ink across the top edge, not 1.
+  Paint(std::string("<xdr:wsDr ") + kNs + ">" +
+        sp("rect", "", "1828800", "<a:noFill/><a:ln w=\"12700\">" + black + "</a:ln>") + "</xdr:wsDr>");
+  EXPECT_EQ(status_, VK_SUCCESS);
+  const int x0 = static_cast<int>(fixture_.workbook.marginLeftPx) + 40;
+  const int y0 = static_cast<int>(fixture_.workbook.marginTopPx) + 40;
+  EXPECT_NEAR(ColumnInk(&bitmap_, x0 + 96, y0 - 4, 8), 340, 30);
+
+  // A 12-pixel outline of a triangle without a join: round, so nothing
+  // reaches 8 or more pixels above the apex (a miter would reach 13).
+  V_FreeBitmap(&bitmap_);
+  Paint(std::string("<xdr:wsDr ") + kNs + ">" +
+        sp("triangle", "", "457200", "<a:noFill/><a:ln w=\"114300\">" + black + "</a:ln>") + "</xdr:wsDr>");
+  EXPECT_GT(Dark(x0 + 18, y0, 12, 6), 30);
+  EXPECT_EQ(Dark(x0 + 16, y0 - 16, 16, 8), 0);
+  V_FreeBitmap(&bitmap_);
+  Paint(std::string("<xdr:wsDr ") + kNs + ">" +
+        sp("triangle", "", "457200", "<a:noFill/><a:ln w=\"114300\">" + black + "<a:miter/></a:ln>") + "</xdr:wsDr>");
+  EXPECT_GT(Dark(x0 + 16, y0 - 16, 16, 8), 0);
+
+  // Black to white, left to right, mirrored: the black end on the right.
+  V_FreeBitmap(&bitmap_);
+  Paint(std::string("<xdr:wsDr ") + kNs + ">" +
+        sp("rect", " flipH=\"1\"", "1828800",
+           "<a:gradFill><a:gsLst><a:gs pos=\"0\"><a:srgbClr val=\"000000\"/></a:gs><a:gs pos=\"100000\">"
+           "<a:srgbClr val=\"FFFFFF\"/></a:gs></a:gsLst><a:lin ang=\"0\"/></a:gradFill>") +
+        "</xdr:wsDr>");
+  EXPECT_EQ(status_, VK_SUCCESS);
+  EXPECT_GT(ColumnInk(&bitmap_, x0 + 185, y0 + 10, 28), 3 * ColumnInk(&bitmap_, x0 + 8, y0 + 10, 28));
 }
 
 // Groups: one without a child extent puts its children in its box; nesting
