@@ -262,10 +262,10 @@ std::string Shape(const char* prst, long long x, long long y, const char* fill =
          "\"><a:avLst/></a:prstGeom><a:solidFill><a:srgbClr val=\"" + fill + "\"/></a:solidFill></xdr:spPr></xdr:sp>";
 }
 
-std::string OneCell(const std::string& body, long long cx = 457200) {
+std::string OneCell(const std::string& body, long long cx = 457200, long long cy = 457200) {
   return "<xdr:oneCellAnchor><xdr:from><xdr:col>0</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>0</xdr:row>"
          "<xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:ext cx=\"" +
-         std::to_string(cx) + "\" cy=\"457200\"/>" + body + "<xdr:clientData/></xdr:oneCellAnchor>";
+         std::to_string(cx) + "\" cy=\"" + std::to_string(cy) + "\"/>" + body + "<xdr:clientData/></xdr:oneCellAnchor>";
 }
 
 // A chart frame whose relationship is missing no longer drops the drawings
@@ -308,7 +308,7 @@ TEST_F(XlsxDrawingPage, FillOnlyPathsDoNotEndThePathList) {
       "<a:lnTo><a:pt x=\"200\" y=\"0\"/></a:lnTo><a:cubicBezTo><a:pt x=\"200\" y=\"50\"/><a:pt x=\"200\" y=\"80\"/>"
       "<a:pt x=\"200\" y=\"100\"/></a:cubicBezTo><a:lnTo><a:pt x=\"120\" y=\"100\"/></a:lnTo><a:close/></a:path>"
       "</a:pathLst></a:custGeom><a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill></xdr:spPr></xdr:sp>";
-  Paint(std::string("<xdr:wsDr ") + kNs + ">" + OneCell(custom, 1828800) + "</xdr:wsDr>");
+  Paint(std::string("<xdr:wsDr ") + kNs + ">" + OneCell(custom, 1828800, 914400) + "</xdr:wsDr>");
   EXPECT_EQ(status_, VK_SUCCESS);
   const int x0 = static_cast<int>(fixture_.workbook.marginLeftPx), y0 = static_cast<int>(fixture_.workbook.marginTopPx);
   EXPECT_GT(Dark(x0 + 10, y0 + 10, 40, 40), 1500);   // first path, filled
@@ -425,11 +425,34 @@ TEST_F(XlsxDrawingPage, GroupsWithoutChildExtentAndDeepNesting) {
   const std::string huge = "<xdr:sp><xdr:spPr><a:xfrm rot=\"2147483647\"><a:off x=\"-9223372036854775808\" "
                            "y=\"9223372036854775807\"/><a:ext cx=\"9223372036854775807\" cy=\"1\"/></a:xfrm>"
                            "<a:prstGeom prst=\"ellipse\"/></xdr:spPr></xdr:sp>";
-  Paint(std::string("<xdr:wsDr ") + kNs + ">" + OneCell(group, 914400) + OneCell(deep, 914400) + OneCell(huge) +
+  Paint(std::string("<xdr:wsDr ") + kNs + ">" + OneCell(group, 914400, 914400) + OneCell(deep, 914400, 914400) +
+        OneCell(huge) +
         "</xdr:wsDr>");
   EXPECT_EQ(status_, VK_SUCCESS);
   const int x0 = static_cast<int>(fixture_.workbook.marginLeftPx), y0 = static_cast<int>(fixture_.workbook.marginTopPx);
   EXPECT_GT(Dark(x0 + 5, y0 + 5, 30, 30), 800);
+}
+
+// A one-cell anchor's extent sizes what it holds: a group whose own extent
+// is twice the anchor's is drawn in the anchor's box, as is a shape.
+TEST_F(XlsxDrawingPage, OneCellAnchorExtentSizesGroupsAndShapes) {
+  const std::string whole =
+      "<xdr:sp><xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm>"
+      "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill>"
+      "</xdr:spPr></xdr:sp>";
+  const std::string group =
+      "<xdr:grpSp><xdr:grpSpPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/>"
+      "<a:chOff x=\"0\" y=\"0\"/><a:chExt cx=\"914400\" cy=\"914400\"/></a:xfrm></xdr:grpSpPr>" + whole +
+      "</xdr:grpSp>";
+  const int x0 = static_cast<int>(fixture_.workbook.marginLeftPx), y0 = static_cast<int>(fixture_.workbook.marginTopPx);
+  for (const std::string& body : {group, whole}) {
+    if (bitmap_.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap_);
+    Paint(std::string("<xdr:wsDr ") + kNs + ">" + OneCell(body) + "</xdr:wsDr>");
+    EXPECT_EQ(status_, VK_SUCCESS);
+    EXPECT_GT(Dark(x0 + 4, y0 + 4, 40, 40), 1500);
+    EXPECT_EQ(Dark(x0 + 52, y0 + 4, 40, 40), 0);
+    EXPECT_EQ(Dark(x0 + 4, y0 + 52, 40, 40), 0);
+  }
 }
 
 // VML: a button fills its box; a check box draws its box and picture.
