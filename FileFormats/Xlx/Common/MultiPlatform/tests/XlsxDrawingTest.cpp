@@ -433,6 +433,31 @@ TEST_F(XlsxDrawingPage, GroupsWithoutChildExtentAndDeepNesting) {
   EXPECT_GT(Dark(x0 + 5, y0 + 5, 30, 30), 800);
 }
 
+// Groups nested 100,000 deep and a path of 10^6 points are skipped (the
+// depth and command caps), and the drawing after them is still drawn.
+TEST_F(XlsxDrawingPage, HostileNestingAndPathSizesAreSkipped) {
+  std::string deep;
+  deep.reserve(2600000);
+  for (int i = 0; i < 100000; ++i) deep += "<xdr:grpSp>";
+  deep += Shape("rect", 0, 0, "FF0000");
+  for (int i = 0; i < 100000; ++i) deep += "</xdr:grpSp>";
+  std::string path = "<a:path w=\"100\" h=\"100\"><a:moveTo><a:pt x=\"0\" y=\"0\"/></a:moveTo>";
+  path.reserve(path.size() + 33000000);
+  for (int i = 0; i < 1000000; ++i) path += i % 2 ? "<a:lnTo><a:pt x=\"99\" y=\"1\"/></a:lnTo>" : "<a:lnTo><a:pt x=\"1\" y=\"99\"/></a:lnTo>";
+  const std::string custom =
+      "<xdr:sp><xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"457200\" cy=\"457200\"/></a:xfrm>"
+      "<a:custGeom><a:pathLst>" + path + "<a:close/></a:path></a:pathLst></a:custGeom><a:solidFill><a:srgbClr "
+      "val=\"FF0000\"/></a:solidFill></xdr:spPr></xdr:sp>";
+  Paint(std::string("<xdr:wsDr ") + kNs + ">" + OneCell(deep) + OneCell(custom) +
+        "<xdr:oneCellAnchor><xdr:from><xdr:col>0</xdr:col><xdr:colOff>914400</xdr:colOff><xdr:row>0</xdr:row>"
+        "<xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:ext cx=\"457200\" cy=\"457200\"/>" + Shape("rect", 0, 0) +
+        "<xdr:clientData/></xdr:oneCellAnchor></xdr:wsDr>");
+  EXPECT_EQ(status_, VK_SUCCESS);
+  const int x0 = static_cast<int>(fixture_.workbook.marginLeftPx), y0 = static_cast<int>(fixture_.workbook.marginTopPx);
+  EXPECT_EQ(Dark(x0 + 4, y0 + 4, 40, 40), 0);         // neither the deep shape nor the long path
+  EXPECT_GT(Dark(x0 + 100, y0 + 4, 40, 40), 1500);    // the shape after them
+}
+
 // A one-cell anchor's extent sizes what it holds: a group whose own extent
 // is twice the anchor's is drawn in the anchor's box, as is a shape.
 TEST_F(XlsxDrawingPage, OneCellAnchorExtentSizesGroupsAndShapes) {
