@@ -156,7 +156,7 @@ void ReadFillAndLine(const XlsxWorkbook* workbook, const XlsxSheet* sheet, const
 // The gradient's direction on the page: it turns and mirrors with the shape
 // (mirrored first, then turned, as the shape's points are).
 double GradientAngle(const XlsxDrawingShape& s) {
-  double a = s.gradientAngle;
+  double a = std::isfinite(s.gradientAngle) ? s.gradientAngle : 0.0;
   if (s.flipH) a = 180.0 - a;
   if (s.flipV) a = -a;
   a = std::fmod(a + s.rotation, 360.0);
