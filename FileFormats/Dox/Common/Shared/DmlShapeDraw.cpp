@@ -227,7 +227,12 @@ class PathBuilder {
 void FillShaded(vkdrw::Engine* engine, vkdrw::GraphicsPath* path, vkdrw::Brush* brush,
                 int32_t mode) {
   uint32_t color = 0;
-  if (!SolidBrushColor(brush, &color)) return;
+  // A gradient or pattern has no one colour to shade: its area is filled
+  // with the brush itself rather than left empty.
+  if (!SolidBrushColor(brush, &color)) {
+    DrawObjs_FillPath(engine, path, brush);
+    return;
+  }
   vkdrw::Brush* shaded = nullptr;
   DrawObjs_MakeBrush(engine, DmlShape_ShadedColor(color, mode), 0, 0, &shaded);
   if (shaded == nullptr) return;

@@ -49,6 +49,10 @@ struct XlsxDrawingShape {
   int32_t gradient;
   uint32_t gradientColor;
   double gradientAngle;
+  // The engine's line join (vkdrw::JoinMiter, JoinBevel, JoinRound).
+  int32_t lineJoin;
+  // The drawn width in pixels when above 0 (else lineWidth): unrounded.
+  double penWidth;
 };
 void XlsxDrawingShape_Init(XlsxDrawingShape* shape);
 // Rotation about the record's centre, then the flips; points are x, y pairs.

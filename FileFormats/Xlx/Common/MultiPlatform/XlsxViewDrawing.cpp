@@ -195,6 +195,12 @@ void XlsxView_PlaceObject(const XlsxWorkbook* workbook, const XlsxSheet* sheet, 
     XlsxView_OneCellAnchorPoint(workbook, sheet, parent, point);
     rect[0] = point[0];
     rect[1] = point[1];
+    // The anchor's extent, when it has one, sizes the object.
+    const pugi::xml_node anchored = parent.child("xdr:ext");
+    if (anchored.attribute("cx").as_double() > 0 && anchored.attribute("cy").as_double() > 0) {
+      rect[2] = d::RoundPx(XlsxView_EmuToPixels(workbook, sheet, anchored.attribute("cx").as_double(), 0));
+      rect[3] = d::RoundPx(XlsxView_EmuToPixels(workbook, sheet, anchored.attribute("cy").as_double(), 1));
+    }
   } else {
     const XlsxGroupTransform& t = workbook->groupTransform;
     const pugi::xml_node off = xfrm.child("a:off"), ext = xfrm.child("a:ext");
@@ -222,8 +228,14 @@ int XlsxView_DrawGroupShape(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Eng
   const pugi::xml_node parent = group.parent();
   if (std::strcmp(parent.name(), "xdr:oneCellAnchor") == 0) {
     XlsxView_OneCellAnchorPoint(workbook, sheet, parent, rect);
-    rect[2] = d::RoundPx(XlsxView_EmuToPixels(workbook, sheet, ext.attribute("cx").as_double(), 0));
-    rect[3] = d::RoundPx(XlsxView_EmuToPixels(workbook, sheet, ext.attribute("cy").as_double(), 1));
+    // The anchor's extent sizes the group, as it sizes any anchored object;
+    // the group's own extent stands in when the anchor has none.
+    const pugi::xml_node anchored = parent.child("xdr:ext");
+    const pugi::xml_node size = anchored.attribute("cx").as_double() > 0 && anchored.attribute("cy").as_double() > 0
+                                    ? anchored
+                                    : ext;
+    rect[2] = d::RoundPx(XlsxView_EmuToPixels(workbook, sheet, size.attribute("cx").as_double(), 0));
+    rect[3] = d::RoundPx(XlsxView_EmuToPixels(workbook, sheet, size.attribute("cy").as_double(), 1));
   } else {
     XlsxView_PlaceObject(workbook, sheet, group, xfrm, own, rect);
   }

@@ -65,6 +65,13 @@ double Px(const XlsxWorkbook* workbook, const XlsxSheet* sheet, const pugi::xml_
   return std::trunc(XlsxView_EmuToPixels(workbook, sheet, node.attribute(name).as_double(), vertical) + 0.5);
 }
 
+// The pen's width unrounded, at least one pixel: a 1-point line is 1.33
+// pixels at 96 dpi, and drawn as one or two it loses or gains a third.
+double ExactPenWidth(const XlsxWorkbook* workbook, double scale, const pugi::xml_node& ln) {
+  const double w = scale * workbook->resolutionX * ln.attribute("w").as_double() / 914400;
+  return std::isfinite(w) ? std::fmin(std::fmax(w, 1.0), 1000.0) : 1.0;
+}
+
 void ReadFillAndLine(const XlsxWorkbook* workbook, const XlsxSheet* sheet, const pugi::xml_node& shape,
                      const pugi::xml_node& spPr, XlsxDrawingShape* s) {
   const pugi::xml_node scheme = ColorScheme(workbook);
@@ -111,6 +118,8 @@ void ReadFillAndLine(const XlsxWorkbook* workbook, const XlsxSheet* sheet, const
     const ChartLineResult line = Chart_ReadLineProps(scheme, ln, &widthAuto, &lineAuto);
     s->lineStyle = line.style;
     s->lineColor = line.colour;
+    // Lines that name no join are drawn with round joins, as Office draws them.
+    s->lineJoin = ln.child("a:miter") ? vkdrw::JoinMiter : ln.child("a:bevel") ? vkdrw::JoinBevel : vkdrw::JoinRound;
     if (line.style >= 1 && line.style <= 4 && ln.child("a:prstDash"))
       s->dashCount = OfficeDrawingML_PresetDashLengths(
           OfficeDrawingML_PresetDashIndex(ln.child("a:prstDash").attribute("val").value()), s->dash);
@@ -121,9 +130,11 @@ void ReadFillAndLine(const XlsxWorkbook* workbook, const XlsxSheet* sheet, const
       const double w = ln.attribute("w") ? std::trunc(workbook->resolutionX * ln.attribute("w").as_double() / 914400 + 0.5)
                                          : 1.0;
       s->lineWidth = static_cast<int32_t>(std::fmin(std::fmax(std::trunc(scale * w), 0.0), 1000.0));
+      if (ln.attribute("w")) s->penWidth = ExactPenWidth(workbook, scale, ln);
     }
   } else if (style.child("a:lnRef") && std::strcmp(s->preset, "rect") != 0) {
     s->lineStyle = 0;
+    s->lineJoin = vkdrw::JoinRound;
     s->lineColor = StyleReferenceColor(workbook, style.child("a:lnRef"));
     // The width of the theme's line style that the reference names.
     const long long idx = style.child("a:lnRef").attribute("idx").as_llong(0);
@@ -134,11 +145,22 @@ void ReadFillAndLine(const XlsxWorkbook* workbook, const XlsxSheet* sheet, const
       if (ln && ln.attribute("w")) {
         const double w = std::trunc(workbook->resolutionX * ln.attribute("w").as_double() / 914400 + 0.5);
         s->lineWidth = static_cast<int32_t>(std::fmin(std::fmax(std::trunc(scale * w), 1.0), 1000.0));
+        s->penWidth = ExactPenWidth(workbook, scale, ln);
       }
     }
   } else {
     s->lineStyle = 5;
   }
+}
+
+// The gradient's direction on the page: it turns and mirrors with the shape
+// (mirrored first, then turned, as the shape's points are).
+double GradientAngle(const XlsxDrawingShape& s) {
+  double a = std::isfinite(s.gradientAngle) ? s.gradientAngle : 0.0;
+  if (s.flipH) a = 180.0 - a;
+  if (s.flipV) a = -a;
+  a = std::fmod(a + s.rotation, 360.0);
+  return a < 0 ? a + 360.0 : a;
 }
 
 struct ShapeTools {
@@ -147,7 +169,7 @@ struct ShapeTools {
   vkdrw::Brush* brush = nullptr;
   vkdrw::GraphicsPath* path = nullptr;
   explicit ShapeTools(vkdrw::Engine* e, const XlsxDrawingShape& s) : engine(e) {
-    const double width = s.lineWidth < 1 ? 1 : s.lineWidth;
+    const double width = s.penWidth > 0 ? s.penWidth : s.lineWidth < 1 ? 1 : s.lineWidth;
     // The pen maker and the engine each scale the lengths by the width: the
     // lengths given are the line widths over the width.
     double lengths[6];
@@ -156,11 +178,11 @@ struct ShapeTools {
     const DrawDashPattern dash{lengths, count};
     // A pattern is drawn by the custom dash style (1).
     DrawObjs_MakePen(engine, s.lineColor, count > 0 ? 1 : s.lineStyle, &pen, count > 0 ? &dash : nullptr, width);
+    if (pen && s.lineJoin != vkdrw::JoinMiter) pen->SetLineJoin(s.lineJoin);
     if (s.fillType == 2)
       DrawObjs_MakePatternBrush(engine, s.fillColor, s.patternBackColor, 2, s.hatchIndex, &brush);
     else if (s.gradient && s.fillType == 0 && s.width > 0 && s.height > 0)
-      DrawObjs_CreateGradientBrush(engine, s.fillColor, s.gradientColor, &brush, nullptr,
-                                   std::fmod(s.gradientAngle + s.rotation, 360.0), 0,
+      DrawObjs_CreateGradientBrush(engine, s.fillColor, s.gradientColor, &brush, nullptr, GradientAngle(s), 0,
                                    vkdrw::RectD{s.x, s.y, s.width, s.height});
     if (!brush && s.fillType != 2)
       DrawObjs_MakeBrush(engine, s.fillColor, s.fillType, s.hatchIndex, &brush);

@@ -250,6 +250,31 @@ TEST(DmlShapeDraw, FillModesAndStrokeFlags) {
   EXPECT_EQ(c.Rgb(30, 10) & 0xFF0000, 0x4C0000u);  // the filled half has no red outline
 }
 
+TEST(DmlShapeDraw, ShadedPathsOfGradientsAndPatternsAreFilled) {
+  // A bevel's four edge bands are darkened and lightened copies of its fill:
+  // a brush without one colour fills them as it is, not leaving them empty.
+  Canvas c(240, 120);
+  vkdrw::Brush* gradient = DrawObjs_CreateGradientBrush(c.engine, 0xFF00A000, 0xFF006000, nullptr,
+                                                        nullptr, 0, 0, vkdrw::RectD{10, 10, 100, 100});
+  vkdrw::Brush* hatch = nullptr;
+  DrawObjs_MakePatternBrush(c.engine, 0xFF0000C0, 0xFF00C0C0, 2, 2, &hatch);
+  ASSERT_NE(gradient, nullptr);
+  ASSERT_NE(hatch, nullptr);
+  ASSERT_EQ(DmlShape_DrawPreset("bevel", c.engine, gradient, nullptr, kNoAdjusts, 0, 0, 10, 10, 100,
+                                100, 0),
+            1);
+  ASSERT_EQ(DmlShape_DrawPreset("bevel", c.engine, hatch, nullptr, kNoAdjusts, 0, 0, 130, 10, 100,
+                                100, 0),
+            1);
+  for (const int x0 : {10, 130}) {
+    // Centre, then the middle of the left, top, right and bottom bands.
+    for (const auto& p : {std::pair<int, int>{50, 50}, {5, 50}, {50, 5}, {95, 50}, {50, 95}})
+      EXPECT_NE(c.Rgb(x0 + p.first, 10 + p.second), 0xFFFFFFu) << x0 << " " << p.first << "," << p.second;
+  }
+  DrawObjs_DisposeIfSet(c.engine, gradient);
+  DrawObjs_DisposeIfSet(c.engine, hatch);
+}
+
 TEST(DmlColor, HslRoundTripAndShades) {
   double h = 0, s = 0, l = 0;
   DmlColor_RgbToHsl(0xFF0000FF, &h, &s, &l);  // red

@@ -213,6 +213,8 @@ class XlsxDrawingPage : public Test {
       sheet_->cells->anchors.push_back(a.internal_object());
     vkdrw::Engine* engine = WhitePage(400);
     ASSERT_NE(engine, nullptr);
+    // The page painter draws drawings with smoothing on.
+    if (smooth_) engine->SetSmoothingMode(2);
     status_ = XlsxView_DrawDrawings(&fixture_.workbook, sheet_, engine);
     V_Drw_Destroy(engine);
   }
@@ -243,6 +245,7 @@ class XlsxDrawingPage : public Test {
   pugi::xml_document drawing_;
   BITMAPHANDLE bitmap_{};
   int status_ = 0;
+  bool smooth_ = false;
 };
 
 const char* kNs =
@@ -259,10 +262,10 @@ std::string Shape(const char* prst, long long x, long long y, const char* fill =
          "\"><a:avLst/></a:prstGeom><a:solidFill><a:srgbClr val=\"" + fill + "\"/></a:solidFill></xdr:spPr></xdr:sp>";
 }
 
-std::string OneCell(const std::string& body, long long cx = 457200) {
+std::string OneCell(const std::string& body, long long cx = 457200, long long cy = 457200) {
   return "<xdr:oneCellAnchor><xdr:from><xdr:col>0</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>0</xdr:row>"
          "<xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:ext cx=\"" +
-         std::to_string(cx) + "\" cy=\"457200\"/>" + body + "<xdr:clientData/></xdr:oneCellAnchor>";
+         std::to_string(cx) + "\" cy=\"" + std::to_string(cy) + "\"/>" + body + "<xdr:clientData/></xdr:oneCellAnchor>";
 }
 
 // A chart frame whose relationship is missing no longer drops the drawings
@@ -305,7 +308,7 @@ TEST_F(XlsxDrawingPage, FillOnlyPathsDoNotEndThePathList) {
       "<a:lnTo><a:pt x=\"200\" y=\"0\"/></a:lnTo><a:cubicBezTo><a:pt x=\"200\" y=\"50\"/><a:pt x=\"200\" y=\"80\"/>"
       "<a:pt x=\"200\" y=\"100\"/></a:cubicBezTo><a:lnTo><a:pt x=\"120\" y=\"100\"/></a:lnTo><a:close/></a:path>"
       "</a:pathLst></a:custGeom><a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill></xdr:spPr></xdr:sp>";
-  Paint(std::string("<xdr:wsDr ") + kNs + ">" + OneCell(custom, 1828800) + "</xdr:wsDr>");
+  Paint(std::string("<xdr:wsDr ") + kNs + ">" + OneCell(custom, 1828800, 914400) + "</xdr:wsDr>");
   EXPECT_EQ(status_, VK_SUCCESS);
   const int x0 = static_cast<int>(fixture_.workbook.marginLeftPx), y0 = static_cast<int>(fixture_.workbook.marginTopPx);
   EXPECT_GT(Dark(x0 + 10, y0 + 10, 40, 40), 1500);   // first path, filled
@@ -352,6 +355,62 @@ TEST_F(XlsxDrawingPage, PresetDashesKeepTheirLengths) {
   }
 }
 
+// Ink of one column over rows y0..y0+n-1: the sum of 255 minus the grey
+// level, so a line of 1.33 pixels sums to about 1.33 x 255 however it lies.
+int ColumnInk(BITMAPHANDLE* bitmap, int x, int y0, int n) {
+  std::vector<uint8_t> row(static_cast<size_t>(bitmap->BytesPerLine));
+  int sum = 0;
+  for (int y = y0; y < y0 + n; ++y) {
+    V_GetBitmapRow(bitmap, row.data(), y, static_cast<uint32_t>(bitmap->BytesPerLine));
+    sum += 255 - (row[3 * x] + row[3 * x + 1] + row[3 * x + 2]) / 3;
+  }
+  return sum;
+}
+
+// A line keeps its unrounded width, joins round unless it asks for miters,
+// and a gradient mirrors with its shape.
+TEST_F(XlsxDrawingPage, LineWidthJoinsAndGradientsFollowTheShape) {
+  // Shapes 40 pixels in from the page corner, so outlines have room.
+  auto sp = [](const char* prst, const char* xfrm, const char* cx, const std::string& fillAndLine) {
+    return std::string("<xdr:oneCellAnchor><xdr:from><xdr:col>0</xdr:col><xdr:colOff>381000</xdr:colOff>"
+                       "<xdr:row>0</xdr:row><xdr:rowOff>381000</xdr:rowOff></xdr:from><xdr:ext cx=\"") +
+           cx + "\" cy=\"457200\"/><xdr:sp><xdr:spPr><a:xfrm" + xfrm + "><a:off x=\"0\" y=\"0\"/><a:ext cx=\"" + cx +
+           "\" cy=\"457200\"/></a:xfrm><a:prstGeom prst=\"" + prst + "\"><a:avLst/></a:prstGeom>" + fillAndLine +
+           "</xdr:spPr></xdr:sp><xdr:clientData/></xdr:oneCellAnchor>";
+  };
+  const std::string black = "<a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill>";
+  smooth_ = true;
+  // A 1-point outline: 1.33 pixels of ink across the top edge, not 1.
+  Paint(std::string("<xdr:wsDr ") + kNs + ">" +
+        sp("rect", "", "1828800", "<a:noFill/><a:ln w=\"12700\">" + black + "</a:ln>") + "</xdr:wsDr>");
+  EXPECT_EQ(status_, VK_SUCCESS);
+  const int x0 = static_cast<int>(fixture_.workbook.marginLeftPx) + 40;
+  const int y0 = static_cast<int>(fixture_.workbook.marginTopPx) + 40;
+  EXPECT_NEAR(ColumnInk(&bitmap_, x0 + 96, y0 - 4, 8), 340, 30);
+
+  // A 12-pixel outline of a triangle without a join: round, so nothing
+  // reaches 8 or more pixels above the apex (a miter would reach 13).
+  V_FreeBitmap(&bitmap_);
+  Paint(std::string("<xdr:wsDr ") + kNs + ">" +
+        sp("triangle", "", "457200", "<a:noFill/><a:ln w=\"114300\">" + black + "</a:ln>") + "</xdr:wsDr>");
+  EXPECT_GT(Dark(x0 + 18, y0, 12, 6), 30);
+  EXPECT_EQ(Dark(x0 + 16, y0 - 16, 16, 8), 0);
+  V_FreeBitmap(&bitmap_);
+  Paint(std::string("<xdr:wsDr ") + kNs + ">" +
+        sp("triangle", "", "457200", "<a:noFill/><a:ln w=\"114300\">" + black + "<a:miter/></a:ln>") + "</xdr:wsDr>");
+  EXPECT_GT(Dark(x0 + 16, y0 - 16, 16, 8), 0);
+
+  // Black to white, left to right, mirrored: the black end on the right.
+  V_FreeBitmap(&bitmap_);
+  Paint(std::string("<xdr:wsDr ") + kNs + ">" +
+        sp("rect", " flipH=\"1\"", "1828800",
+           "<a:gradFill><a:gsLst><a:gs pos=\"0\"><a:srgbClr val=\"000000\"/></a:gs><a:gs pos=\"100000\">"
+           "<a:srgbClr val=\"FFFFFF\"/></a:gs></a:gsLst><a:lin ang=\"0\"/></a:gradFill>") +
+        "</xdr:wsDr>");
+  EXPECT_EQ(status_, VK_SUCCESS);
+  EXPECT_GT(ColumnInk(&bitmap_, x0 + 185, y0 + 10, 28), 3 * ColumnInk(&bitmap_, x0 + 8, y0 + 10, 28));
+}
+
 // Groups: one without a child extent puts its children in its box; nesting
 // beyond the cap draws nothing and ends.
 TEST_F(XlsxDrawingPage, GroupsWithoutChildExtentAndDeepNesting) {
@@ -366,11 +425,59 @@ TEST_F(XlsxDrawingPage, GroupsWithoutChildExtentAndDeepNesting) {
   const std::string huge = "<xdr:sp><xdr:spPr><a:xfrm rot=\"2147483647\"><a:off x=\"-9223372036854775808\" "
                            "y=\"9223372036854775807\"/><a:ext cx=\"9223372036854775807\" cy=\"1\"/></a:xfrm>"
                            "<a:prstGeom prst=\"ellipse\"/></xdr:spPr></xdr:sp>";
-  Paint(std::string("<xdr:wsDr ") + kNs + ">" + OneCell(group, 914400) + OneCell(deep, 914400) + OneCell(huge) +
+  Paint(std::string("<xdr:wsDr ") + kNs + ">" + OneCell(group, 914400, 914400) + OneCell(deep, 914400, 914400) +
+        OneCell(huge) +
         "</xdr:wsDr>");
   EXPECT_EQ(status_, VK_SUCCESS);
   const int x0 = static_cast<int>(fixture_.workbook.marginLeftPx), y0 = static_cast<int>(fixture_.workbook.marginTopPx);
   EXPECT_GT(Dark(x0 + 5, y0 + 5, 30, 30), 800);
+}
+
+// Groups nested 100,000 deep and a path of 10^6 points are skipped (the
+// depth and command caps), and the drawing after them is still drawn.
+TEST_F(XlsxDrawingPage, HostileNestingAndPathSizesAreSkipped) {
+  std::string deep;
+  deep.reserve(2600000);
+  for (int i = 0; i < 100000; ++i) deep += "<xdr:grpSp>";
+  deep += Shape("rect", 0, 0, "FF0000");
+  for (int i = 0; i < 100000; ++i) deep += "</xdr:grpSp>";
+  std::string path = "<a:path w=\"100\" h=\"100\"><a:moveTo><a:pt x=\"0\" y=\"0\"/></a:moveTo>";
+  path.reserve(path.size() + 33000000);
+  for (int i = 0; i < 1000000; ++i) path += i % 2 ? "<a:lnTo><a:pt x=\"99\" y=\"1\"/></a:lnTo>" : "<a:lnTo><a:pt x=\"1\" y=\"99\"/></a:lnTo>";
+  const std::string custom =
+      "<xdr:sp><xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"457200\" cy=\"457200\"/></a:xfrm>"
+      "<a:custGeom><a:pathLst>" + path + "<a:close/></a:path></a:pathLst></a:custGeom><a:solidFill><a:srgbClr "
+      "val=\"FF0000\"/></a:solidFill></xdr:spPr></xdr:sp>";
+  Paint(std::string("<xdr:wsDr ") + kNs + ">" + OneCell(deep) + OneCell(custom) +
+        "<xdr:oneCellAnchor><xdr:from><xdr:col>0</xdr:col><xdr:colOff>914400</xdr:colOff><xdr:row>0</xdr:row>"
+        "<xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:ext cx=\"457200\" cy=\"457200\"/>" + Shape("rect", 0, 0) +
+        "<xdr:clientData/></xdr:oneCellAnchor></xdr:wsDr>");
+  EXPECT_EQ(status_, VK_SUCCESS);
+  const int x0 = static_cast<int>(fixture_.workbook.marginLeftPx), y0 = static_cast<int>(fixture_.workbook.marginTopPx);
+  EXPECT_EQ(Dark(x0 + 4, y0 + 4, 40, 40), 0);         // neither the deep shape nor the long path
+  EXPECT_GT(Dark(x0 + 100, y0 + 4, 40, 40), 1500);    // the shape after them
+}
+
+// A one-cell anchor's extent sizes what it holds: a group whose own extent
+// is twice the anchor's is drawn in the anchor's box, as is a shape.
+TEST_F(XlsxDrawingPage, OneCellAnchorExtentSizesGroupsAndShapes) {
+  const std::string whole =
+      "<xdr:sp><xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm>"
+      "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill>"
+      "</xdr:spPr></xdr:sp>";
+  const std::string group =
+      "<xdr:grpSp><xdr:grpSpPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/>"
+      "<a:chOff x=\"0\" y=\"0\"/><a:chExt cx=\"914400\" cy=\"914400\"/></a:xfrm></xdr:grpSpPr>" + whole +
+      "</xdr:grpSp>";
+  const int x0 = static_cast<int>(fixture_.workbook.marginLeftPx), y0 = static_cast<int>(fixture_.workbook.marginTopPx);
+  for (const std::string& body : {group, whole}) {
+    if (bitmap_.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap_);
+    Paint(std::string("<xdr:wsDr ") + kNs + ">" + OneCell(body) + "</xdr:wsDr>");
+    EXPECT_EQ(status_, VK_SUCCESS);
+    EXPECT_GT(Dark(x0 + 4, y0 + 4, 40, 40), 1500);
+    EXPECT_EQ(Dark(x0 + 52, y0 + 4, 40, 40), 0);
+    EXPECT_EQ(Dark(x0 + 4, y0 + 52, 40, 40), 0);
+  }
 }
 
 // VML: a button fills its box; a check box draws its box and picture.

@@ -88,6 +88,50 @@ TEST(XlsxHost, APageSizeIsReportedAsResolutionTimesSize) {
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
 }
 
+// Every page of the drawing fixtures renders through the plug-in as the host
+// loads it, and the first page carries ink (shapes, charts, controls,
+// slicers).
+TEST(XlsxHost, EveryDrawingFixturePageRenders) {
+  RenderSettings settings{};
+  settings.uStructSize = VK_RENDERSETTINGS_SIZE;
+  settings.Unit = 1;
+  settings.XResolution = settings.YResolution = 96;
+  settings.PageSizeMode = 1;
+  settings.PageWidth = 8.5;
+  settings.PageHeight = 11;
+  RasterizeOptions scope(settings);
+  for (const char* name : {"draw_shapes", "draw_groups", "draw_charts", "draw_text", "draw_controls", "slicer_pivot",
+                           "slicer_table", "slicer_zero"}) {
+    VkFileHostDocument* document = nullptr;
+    ASSERT_EQ(V_FileHostOpenA(HostFixture(std::string("paint/") + name + ".xlsx").c_str(), nullptr, nullptr, &document),
+              VK_SUCCESS)
+        << name << ": " << V_FileHostLastError();
+    FilterFileInfo info;
+    V_InitFileInfo(&info);
+    ASSERT_EQ(V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE), VK_SUCCESS) << name;
+    ASSERT_GE(info.TotalPages, 1) << name;
+    for (int32_t page = 1; page <= info.TotalPages; ++page) {
+      FileHostLoadRequest request{};
+      request.uStructSize = sizeof request;
+      request.Page = page;
+      request.BitsPerPixel = 24;
+      BITMAPHANDLE bitmap{};
+      ASSERT_EQ(V_FileHostLoadPage(document, &request, &bitmap), VK_SUCCESS) << name << " page " << page;
+      if (page == 1) {
+        std::string row(static_cast<size_t>(bitmap.BytesPerLine), '\0');
+        int64_t ink = 0;
+        for (int32_t y = 0; y < bitmap.Height; ++y) {
+          V_GetBitmapRow(&bitmap, reinterpret_cast<uint8_t*>(&row[0]), y, static_cast<uint32_t>(row.size()));
+          for (int32_t x = 0; x < bitmap.Width * 3; ++x) ink += static_cast<uint8_t>(row[x]) < 128;
+        }
+        EXPECT_GT(ink, 1000) << name;
+      }
+      V_FreeBitmap(&bitmap);
+    }
+    EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  }
+}
+
 TEST(XlsxHost, ReportsTheDocumentProperties) {
   VkFileHostDocument* document = nullptr;
   ASSERT_EQ(V_FileHostOpenA(HostFixture("styles.xlsx").c_str(), nullptr, nullptr, &document), VK_SUCCESS);

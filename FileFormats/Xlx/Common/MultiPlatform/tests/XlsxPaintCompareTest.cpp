@@ -445,17 +445,18 @@ TEST_P(XlsxDrawAgainstLibreOffice, InkOfEachObjectMatches) {
   EXPECT_GE(similarity, c.similarity);
 }
 
-// Measured: 137 of the 187 presets reach an ink IoU of 0.95 within 2 pixels
-// (mean 0.95; gradients are drawn in their first stop, LibreOffice shades
-// them), both nested and rotated groups 0.81 and 0.85; every chart's and
+// Measured: 169 of the 187 presets reach an ink IoU of 0.95 within 2 pixels
+// (mean 0.979; most misses are outlines of 2.67 pixels along axis-aligned
+// edges, which LibreOffice's page prints two pixels wide), both nested and
+// rotated groups 0.98; every chart's and
 // text box's ink box 0.98 or more. The chart pages differ most in LibreOffice's
 // own axis and legend layout. Controls count their light fills as ink: the
 // button's box matches exactly; a check box's ink box reaches 0.78 to 0.79,
 // our 13-pixel box picture with its label 1.25 picture widths on against
 // LibreOffice's 16-pixel square.
 INSTANTIATE_TEST_SUITE_P(Fixtures, XlsxDrawAgainstLibreOffice,
-                         Values(DrawCase{"draw_shapes", false, 0.95, 0.7, 2, 0.9},
-                                DrawCase{"draw_groups", false, 0.8, 1.0, 8, 0.95},
+                         Values(DrawCase{"draw_shapes", false, 0.95, 0.88, 2, 0.95},
+                                DrawCase{"draw_groups", false, 0.95, 1.0, 2, 0.98},
                                 DrawCase{"draw_charts", true, 0.9, 1.0, 0, 0.68},
                                 DrawCase{"draw_text", true, 0.9, 1.0, 0, 0.95},
                                 DrawCase{"draw_controls", true, 0.75, 1.0, 0, 0.95, 250}));
