@@ -62,5 +62,10 @@ int v_subset_font(fz_context* ctx, pdf_document* doc, pdf_obj* type0);
 // font flagged as a substitute written as the real font it is: the flags are
 // cleared for the run and restored after it, also when it raises.
 void v_pdf_run_list_embedding_substitutes(fz_context* ctx, fz_display_list* list, fz_device* dev, fz_matrix ctm);
+// The same, with shown told of each filled or stroked text in the pass
+// that looks for substitutes, before dev sees any of them.
+typedef void (*VShownTextFn)(fz_context* ctx, void* user, const fz_text* text);
+void v_pdf_run_list_embedding_substitutes_shown(fz_context* ctx, fz_display_list* list, fz_device* dev, fz_matrix ctm,
+                                                VShownTextFn shown, void* user);
 
 #endif
