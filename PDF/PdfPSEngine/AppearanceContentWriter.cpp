@@ -46,31 +46,47 @@ inline uint64_t DivPow10(uint64_t x, int k) {
   return k ? uint64_t((static_cast<unsigned __int128>(x) * kDivide[k]) >> 64) : x;
 }
 
-// The eight digits of n (below 10^8) as characters, most significant at
-// the lowest address: lanes of 4, then 2, then 1 digit in one word.
-inline uint64_t EightDigits(uint32_t n) {
-  uint64_t x = (n / 10000) | (uint64_t(n % 10000) << 32);
-  const uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007Full;
-  x = hundreds | ((x - hundreds * 100) << 16);
-  const uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000Full;
-  x = tens | ((x - tens * 10) << 8);
-  return x | 0x3030303030303030ull;
-}
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// "000" to "999", four bytes apart.
+struct ThreeDigits {
+  char text[4004];
+  constexpr ThreeDigits() : text() {
+    for (int i = 0; i < 1000; ++i) {
+      text[4 * i] = char('0' + i / 100);
+      text[4 * i + 1] = char('0' + i / 10 % 10);
+      text[4 * i + 2] = char('0' + i % 10);
+    }
+  }
+};
+constexpr ThreeDigits kThree;
 
 // Writes whole (below 100000; nothing when it is 0 and decimals follow),
 // then a point and the first decimals of the seven digits of frac7, from
 // out; may store up to 16 bytes. Returns the length.
 size_t WriteFixed(char* out, uint32_t whole, uint32_t frac7, int decimals) {
-  size_t digits = whole >= 10000 ? 5 : whole >= 1000 ? 4 : whole >= 100 ? 3 : whole >= 10 ? 2 : 1;
-  if (!whole && decimals) digits = 0;
-  if (digits) {
-    const uint64_t word = EightDigits(whole) >> (8 * (8 - digits));
-    memcpy(out, &word, 8);
+  size_t digits;
+  if (whole < 1000) {
+    digits = whole >= 100 ? 3 : whole >= 10 ? 2 : whole || !decimals ? 1 : 0;
+    memcpy(out, kThree.text + 4 * whole + (3 - digits), 4);
+  } else {
+    // 1000 to 99999: the leading one or two digits, then three.
+    const uint32_t high = whole / 1000;
+    digits = high >= 10 ? 5 : 4;
+    memcpy(out, kDigitPairs + 2 * high + (5 - digits), 2);
+    memcpy(out + digits - 3, kThree.text + 4 * (whole - high * 1000), 4);
   }
   if (!decimals) return digits;
   out[digits] = '.';
-  const uint64_t word = EightDigits(frac7) >> 8;  // the leading 0 dropped
-  memcpy(out + digits + 1, &word, 8);
+  const uint32_t high = frac7 / 10000, low = frac7 - high * 10000;
+  const uint32_t a = low / 100;
+  char* at = out + digits + 1;
+  memcpy(at, kThree.text + 4 * high, 4);
+  memcpy(at + 3, kDigitPairs + 2 * a, 2);
+  memcpy(at + 5, kDigitPairs + 2 * (low - a * 100), 2);
   return digits + 1 + size_t(decimals);
 }
 
