@@ -5,6 +5,7 @@
 #include <mupdf/pdf.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PdfAppearanceFonts.h"
@@ -243,6 +244,27 @@ TEST(AppearanceFonts, CreatedBuiltinDictionariesCarryTheMeasuredWidths) {
     EXPECT_EQ(engine.loaded, engine.written) << name;
   }
   fz_drop_context(plain);
+}
+
+// Contexts on several threads create the same dictionaries at once: the
+// remembered widths are shared, and every thread writes the measured ones.
+TEST(AppearanceFonts, CreatedWidthsAreTheSameOnManyThreads) {
+  std::vector<int> reference;
+  {
+    ScopedContext sc;
+    reference = MeasuredWidths(sc.ctx, "Times-Bold");
+  }
+  ASSERT_EQ(256u, reference.size());
+  constexpr int kThreads = 4;
+  std::vector<std::vector<int>> written(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&written, t] {
+      ScopedContext sc;
+      if (sc.ctx) written[size_t(t)] = CreateAndRead(sc.ctx, "Times-Bold", 0).written;
+    });
+  for (auto& t : threads) t.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(reference, written[size_t(t)]) << t;
 }
 
 TEST(AppearanceFonts, FallbackGlyphs) {
