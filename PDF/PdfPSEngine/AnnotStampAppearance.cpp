@@ -6,7 +6,10 @@
 #include <mupdf/pdf.h>
 #include <string.h>
 
+#include <mutex>
+
 #include "PdfAnnotAppearance.h"
+#include "PdfAnnotFonts.h"
 #include "PdfAnnotReaders.h"
 #include "PdfAppearanceFonts.h"
 #include "PdfRichTextLayout.h"
@@ -39,14 +42,46 @@ void StampRelease(fz_context* ctx, StampDrawing* d) {
 // measured on the font's "H" (descriptors of fonts loaded from files carry
 // the library's placeholder); else the descriptor's, in thousandths, the
 // ascent, or 700.
+// The "H" heights of built-in programs, which every document loads anew:
+// measured once a process (the programs are fixed data).
+struct BuiltinCap {
+  const unsigned char* program;
+  float cap;
+};
+constexpr int kBuiltinCaps = 16;
+std::mutex g_capLock;
+BuiltinCap g_caps[kBuiltinCaps];
+int g_capCount = 0;
+
+float MeasuredCapHeight(fz_context* ctx, fz_font* font) {
+  const fz_font_flags_t* flags = fz_font_flags(font);
+  const unsigned char* program =
+      flags && !flags->fake_bold && !flags->fake_italic ? v_pdf_builtin_program(ctx, font) : nullptr;
+  if (program) {
+    std::lock_guard<std::mutex> hold(g_capLock);
+    for (int i = 0; i < g_capCount; ++i)
+      if (g_caps[i].program == program) return g_caps[i].cap;
+  }
+  float cap = 0;
+  const int gid = fz_encode_character(ctx, font, 'H');
+  fz_path* outline = gid > 0 ? fz_outline_glyph(ctx, font, gid, fz_identity) : nullptr;
+  fz_try(ctx) {
+    if (outline) cap = fz_bound_path(ctx, outline, nullptr, fz_identity).y1 * 1000;
+  }
+  fz_always(ctx) fz_drop_path(ctx, outline);
+  fz_catch(ctx) fz_rethrow(ctx);
+  if (program) {
+    std::lock_guard<std::mutex> hold(g_capLock);
+    bool known = false;
+    for (int i = 0; i < g_capCount; ++i) known = known || g_caps[i].program == program;
+    if (!known && g_capCount < kBuiltinCaps) g_caps[g_capCount++] = BuiltinCap{program, cap};
+  }
+  return cap;
+}
+
 float StampFontSize(fz_context* ctx, pdf_font_desc* font, float height) {
   float cap = 0;
-  if (font && font->font) {
-    const int gid = fz_encode_character(ctx, font->font, 'H');
-    fz_path* outline = gid > 0 ? fz_outline_glyph(ctx, font->font, gid, fz_identity) : nullptr;
-    if (outline) cap = fz_bound_path(ctx, outline, nullptr, fz_identity).y1 * 1000;
-    fz_drop_path(ctx, outline);
-  }
+  if (font && font->font) cap = MeasuredCapHeight(ctx, font->font);
   if (!(cap > 0) && font) cap = font->cap_height;
   if (!(cap > 0) && font) cap = font->ascent;
   if (!(cap > 0) || cap > 2000) cap = 700;

@@ -36,64 +36,67 @@ struct ContentWriterDevice {
 
 inline ContentWriterDevice* Writer(fz_device* dev) { return reinterpret_cast<ContentWriterDevice*>(dev); }
 
+constexpr uint64_t kPow10[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+// floor(2^64 / 10^k) + 1: the high half of x * kDivide[k] is x / 10^k for
+// every x below 2^40 (all the unit counts here are).
+constexpr uint64_t kDivide[8] = {0, 0x199999999999999a, 0x28f5c28f5c28f5d, 0x4189374bc6a7f0,
+                                 0x68db8bac710cc, 0xa7c5ac471b48, 0x10c6f7a0b5ee, 0x1ad7f29abcb};
+
+inline uint64_t DivPow10(uint64_t x, int k) {
+  return k ? uint64_t((static_cast<unsigned __int128>(x) * kDivide[k]) >> 64) : x;
+}
+
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Writes whole, and then frac as exactly decimals digits after a point when
-// decimals > 0, backwards from end; no leading zero before the point. Both
-// parts fit 32 bits (whole below 2^16 + 1, frac below 10^7): 32-bit digit
-// steps, a quarter of the cost of 64-bit ones. Returns the first character.
-char* WriteFixedParts(char* end, uint32_t whole, uint32_t frac, int decimals) {
-  char* at = end;
-  for (; decimals >= 2; decimals -= 2) {
-    const uint32_t pair = frac % 100;
-    frac /= 100;
-    *--at = kDigitPairs[2 * pair + 1];
-    *--at = kDigitPairs[2 * pair];
+// "000" to "999", four bytes apart.
+struct ThreeDigits {
+  char text[4004];
+  constexpr ThreeDigits() : text() {
+    for (int i = 0; i < 1000; ++i) {
+      text[4 * i] = char('0' + i / 100);
+      text[4 * i + 1] = char('0' + i / 10 % 10);
+      text[4 * i + 2] = char('0' + i % 10);
+    }
   }
-  if (decimals) *--at = char('0' + frac % 10);
-  if (at != end) *--at = '.';
-  for (; whole >= 100; whole /= 100) {
-    const uint32_t pair = whole % 100;
-    *--at = kDigitPairs[2 * pair + 1];
-    *--at = kDigitPairs[2 * pair];
-  }
-  if (whole >= 10) {
-    *--at = kDigitPairs[2 * whole + 1];
-    *--at = kDigitPairs[2 * whole];
-  } else if (whole || at == end) {
-    *--at = char('0' + whole);
-  }
-  return at;
-}
+};
+constexpr ThreeDigits kThree;
 
-// digits * 10^-decimals (decimals 0..7) split at the point; constant
-// divisors, which the compiler turns into multiplications.
-void SplitFixed(uint64_t digits, int decimals, uint32_t* whole, uint32_t* frac) {
-  uint64_t w = digits;
-  switch (decimals) {
-    case 1: w = digits / 10; break;
-    case 2: w = digits / 100; break;
-    case 3: w = digits / 1000; break;
-    case 4: w = digits / 10000; break;
-    case 5: w = digits / 100000; break;
-    case 6: w = digits / 1000000; break;
-    case 7: w = digits / 10000000; break;
-    default: break;
+// Writes whole (below 100000; nothing when it is 0 and decimals follow),
+// then a point and the first decimals of the seven digits of frac7, from
+// out; may store up to 16 bytes. Returns the length.
+size_t WriteFixed(char* out, uint32_t whole, uint32_t frac7, int decimals) {
+  size_t digits;
+  if (whole < 1000) {
+    digits = whole >= 100 ? 3 : whole >= 10 ? 2 : whole || !decimals ? 1 : 0;
+    memcpy(out, kThree.text + 4 * whole + (3 - digits), 4);
+  } else {
+    // 1000 to 99999: the leading one or two digits, then three.
+    const uint32_t high = whole / 1000;
+    digits = high >= 10 ? 5 : 4;
+    memcpy(out, kDigitPairs + 2 * high + (5 - digits), 2);
+    memcpy(out + digits - 3, kThree.text + 4 * (whole - high * 1000), 4);
   }
-  static const uint64_t kPow10[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-  *whole = uint32_t(w);
-  *frac = uint32_t(digits - w * kPow10[decimals]);
+  if (!decimals) return digits;
+  out[digits] = '.';
+  const uint32_t high = frac7 / 10000, low = frac7 - high * 10000;
+  const uint32_t a = low / 100;
+  char* at = out + digits + 1;
+  memcpy(at, kThree.text + 4 * high, 4);
+  memcpy(at + 3, kDigitPairs + 2 * a, 2);
+  memcpy(at + 5, kDigitPairs + 2 * (low - a * 100), 2);
+  return digits + 1 + size_t(decimals);
 }
 
 // The shortest form of v when |v| < 2^16 and a number of at most 7 decimals
 // reads back as v (most appearance numbers), found with exact integer
-// arithmetic in units of 10^-7: drop trailing digits while the rounding
-// interval still holds a multiple, then take the nearest multiple. Below
-// 2^16 the interval's ends are never multiples of 10^-7, so both ends are
-// open. Returns the length, 0 when not found.
+// arithmetic in units of 10^-7: drop as many trailing digits as the
+// rounding interval allows (it still holds a multiple of 10^k), then take
+// the nearest multiple. Below 2^16 the interval's ends are never multiples
+// of 10^-7, so both ends are open. Returns the length, 0 when not found;
+// out must have room for 32 characters.
 size_t FormatShortDecimal(char* out, float v) {
   uint32_t bits = 0;
   memcpy(&bits, &v, sizeof bits);
@@ -102,56 +105,52 @@ size_t FormatShortDecimal(char* out, float v) {
   if (biased < 127 - 38 || biased >= 127 + 16) return 0;
   const uint32_t fraction = bits & 0x7fffffu;
   const uint64_t m = fraction | 0x800000u;
-  char text[32];
-  char* const end = text + sizeof text;
-  char* first;
-  if (biased >= 127 && !(m & ((uint64_t(1) << (150 - biased)) - 1))) {
-    // A whole number.
-    first = WriteFixedParts(end, uint32_t(m >> (150 - biased)), 0, 0);
-  } else {
-    // v = m * 2^(biased - 150); the interval's ends are (4m -+ 2) * 2^(biased - 152),
-    // the lower one (4m - 1) at a power of two.
-    const unsigned shift = 152 - biased;  // 11..63
-    constexpr uint64_t kUnits = 10000000;  // 10^7
-    const uint64_t exact = 4 * m * kUnits;  // v * 10^7 * 2^shift
-    // Integers c between the ends: below < c <= above.
-    uint64_t below = ((4 * m - (fraction ? 2 : 1)) * kUnits) >> shift;
-    uint64_t above = ((4 * m + 2) * kUnits) >> shift;
-    if (above <= below) return 0;
-    uint64_t digits = exact >> shift;
-    const uint64_t part = exact & ((uint64_t(1) << shift) - 1);
+  const size_t sign = bits >> 31;
+  out[0] = '-';
+  if (biased >= 127 && !(m & ((uint64_t(1) << (150 - biased)) - 1)))
+    return sign + WriteFixed(out + sign, uint32_t(m >> (150 - biased)), 0, 0);  // a whole number
+  // v = m * 2^(biased - 150); the interval's ends are (4m -+ 2) * 2^(biased - 152),
+  // the lower one (4m - 1) at a power of two.
+  const unsigned shift = 152 - biased;  // 11..63
+  constexpr uint64_t kUnits = 10000000;  // 10^7
+  const uint64_t exact = 4 * m * kUnits;  // v * 10^7 * 2^shift
+  // Integers c between the ends: below < c <= above.
+  const uint64_t below = ((4 * m - (fraction ? 2 : 1)) * kUnits) >> shift;
+  const uint64_t above = ((4 * m + 2) * kUnits) >> shift;
+  if (above <= below) return 0;
+  const uint64_t digits = exact >> shift;
+  const uint64_t part = exact & ((uint64_t(1) << shift) - 1);
+  // A width of at least 10^k holds a multiple of 10^k; one more digit may
+  // still go when a multiple happens to fall inside.
+  const uint64_t width = above - below;
+  // k = min(7, floor(log10(width))) from the bit length (width >= 1).
+  const int bitsUsed = 64 - __builtin_clzll(width);
+  int k = (bitsUsed * 1233) >> 12;  // log10(2) = 1233 / 4096, at most one too big
+  if (k > 7) k = 7;
+  if (width < kPow10[k]) --k;
+  while (k < 7 && DivPow10(above, k + 1) > DivPow10(below, k + 1)) ++k;
+  const uint64_t kept = DivPow10(digits, k);
+  // Round to the nearest; a tie is left to the general search.
+  bool up;
+  if (k == 0) {
     const uint64_t half = uint64_t(1) << (shift - 1);
-    int dropped = 0, last = 0;
-    bool zerosAfter = true;  // the digits dropped before the last were zeros
-    while (dropped < 7 && above / 10 > below / 10) {
-      above /= 10;
-      below /= 10;
-      zerosAfter = zerosAfter && last == 0;
-      last = int(digits % 10);
-      digits /= 10;
-      ++dropped;
-    }
-    // Round to the nearest; a tie is left to the general search.
-    bool up;
-    if (dropped == 0) {
-      if (part == half) return 0;
-      up = part > half;
-    } else {
-      const bool restZero = zerosAfter && part == 0;
-      if (last == 5 && restZero) return 0;
-      up = last > 5 || (last == 5 && !restZero);
-    }
-    if (up) ++digits;
-    if (digits <= below) digits = below + 1;
-    if (digits > above) digits = above;
-    uint32_t whole = 0, frac = 0;
-    SplitFixed(digits, 7 - dropped, &whole, &frac);
-    first = WriteFixedParts(end, whole, frac, 7 - dropped);
+    if (part == half) return 0;
+    up = part > half;
+  } else {
+    const uint64_t rest = digits - kept * kPow10[k];
+    const uint64_t halfUnit = 5 * kPow10[k - 1];
+    if (rest == halfUnit && part == 0) return 0;
+    up = rest >= halfUnit;
   }
-  size_t at = 0;
-  if (bits >> 31) out[at++] = '-';
-  memcpy(out + at, first, size_t(end - first));
-  return at + size_t(end - first);
+  // below <= digits <= above, so the rounded multiple is at most one step
+  // outside the interval.
+  uint64_t units = (kept + up) * kPow10[k];
+  if (units <= below)
+    units += kPow10[k];
+  else if (units > above)
+    units -= kPow10[k];
+  const uint32_t whole = uint32_t(units / kUnits);
+  return sign + WriteFixed(out + sign, whole, uint32_t(units - uint64_t(whole) * kUnits), 7 - k);
 }
 
 // Writes v as the library's %g writes a float: the digits of its shortest

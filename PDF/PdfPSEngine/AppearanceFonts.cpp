@@ -4,7 +4,9 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include <cstdint>
 #include <cstring>
+#include <mutex>
 
 #include "PdfAdaptations.h"
 #include "PdfAnnotFonts.h"
@@ -90,25 +92,147 @@ struct LoadAttempt {
   bool ok = false;
 };
 
+// Widths of created built-in dictionaries, by the name they were created
+// with. Without Widths the library measures all 256 codes through FreeType
+// at every load; written into the dictionary, the same numbers spare that
+// in every later document. The program they were measured on is checked
+// after each load, since the name alone does not fix it.
+constexpr int kCodes = 256;
+constexpr int kWidthCacheSize = 32;
+
+struct ProgramId {
+  uint64_t hash = 0;
+  size_t size = 0;
+  int glyphs = 0;
+  bool operator==(const ProgramId& o) const { return hash == o.hash && size == o.size && glyphs == o.glyphs; }
+};
+
+struct CachedWidths {
+  char name[kFontNameMax + 1];
+  ProgramId id;
+  int widths[kCodes];
+};
+
+std::mutex g_widthsLock;
+CachedWidths g_widths[kWidthCacheSize];
+int g_widthsCount = 0;
+int g_widthsNext = 0;  // the entry a full table replaces next
+
+bool ProgramIdOf(fz_context* ctx, fz_font* font, ProgramId* id) {
+  if (!font || !font->buffer) return false;
+  unsigned char* data = nullptr;
+  const size_t size = fz_buffer_storage(ctx, font->buffer, &data);
+  if (!data || !size) return false;
+  // FNV-1a over the head and a stretch from the middle: enough to tell
+  // programs apart, cheap for large ones.
+  uint64_t h = 1469598103934665603ull;
+  const size_t span = size < 512 ? size : 512;
+  for (size_t i = 0; i < span; ++i) h = (h ^ data[i]) * 1099511628211ull;
+  for (size_t i = size / 2, end = size / 2 + span < size ? size / 2 + span : size; i < end; ++i)
+    h = (h ^ data[i]) * 1099511628211ull;
+  id->hash = h;
+  id->size = size;
+  id->glyphs = font->glyph_count;
+  return true;
+}
+
+bool CachedWidthsFor(const char* name, int* widths, ProgramId* id) {
+  std::lock_guard<std::mutex> hold(g_widthsLock);
+  for (int i = 0; i < g_widthsCount; ++i)
+    if (!strcmp(g_widths[i].name, name)) {
+      memcpy(widths, g_widths[i].widths, sizeof g_widths[i].widths);
+      *id = g_widths[i].id;
+      return true;
+    }
+  return false;
+}
+
+void StoreWidths(const char* name, const ProgramId& id, const int* widths) {
+  if (strlen(name) > size_t(kFontNameMax)) return;
+  std::lock_guard<std::mutex> hold(g_widthsLock);
+  int at = -1;
+  for (int i = 0; i < g_widthsCount && at < 0; ++i)
+    if (!strcmp(g_widths[i].name, name)) at = i;
+  if (at < 0 && g_widthsCount < kWidthCacheSize) at = g_widthsCount++;
+  if (at < 0) {
+    at = g_widthsNext;
+    g_widthsNext = (g_widthsNext + 1) % kWidthCacheSize;
+  }
+  fz_strlcpy(g_widths[at].name, name, sizeof g_widths[at].name);
+  g_widths[at].id = id;
+  memcpy(g_widths[at].widths, widths, sizeof g_widths[at].widths);
+}
+
+void PutWidths(fz_context* ctx, pdf_obj* dict, const int* widths) {
+  pdf_dict_put_int(ctx, dict, PDF_NAME(FirstChar), 0);
+  pdf_dict_put_int(ctx, dict, PDF_NAME(LastChar), kCodes - 1);
+  pdf_obj* array = pdf_dict_put_array(ctx, dict, PDF_NAME(Widths), kCodes);
+  for (int i = 0; i < kCodes; ++i) pdf_array_push_int(ctx, array, widths[i]);
+}
+
+pdf_obj* NewBuiltinDict(fz_context* ctx, pdf_document* doc, const char* unquoted) {
+  pdf_obj* dict = pdf_add_new_dict(ctx, doc, 8);
+  fz_try(ctx) {
+    pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(Font));
+    // A font dictionary without Subtype is not a font to other readers.
+    pdf_dict_put(ctx, dict, PDF_NAME(Subtype), PDF_NAME(Type1));
+    pdf_dict_put_name(ctx, dict, PDF_NAME(BaseFont), unquoted);
+    pdf_dict_put(ctx, dict, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
+    pdf_dict_puts_drop(ctx, dict, "VWriteAnnotFlagKey", pdf_new_int(ctx, 3));
+  }
+  fz_catch(ctx) {
+    pdf_drop_obj(ctx, dict);
+    fz_rethrow(ctx);
+  }
+  return dict;
+}
+
+// Loads a new built-in dictionary with Widths: from the table when the
+// name was measured on the same program before, else measured in this load.
+void LoadBuiltinWithWidths(fz_context* ctx, pdf_document* doc, pdf_obj* dr, const char* unquoted,
+                           LoadAttempt* at) {
+  int widths[kCodes];
+  ProgramId expected, loaded;
+  const bool cached = CachedWidthsFor(unquoted, widths, &expected);
+  if (cached) PutWidths(ctx, at->created, widths);
+  at->font = pdf_load_font(ctx, doc, dr, at->created);
+  at->ok = true;
+  const bool known = ProgramIdOf(ctx, at->font->font, &loaded);
+  if (cached && known && loaded == expected) return;
+  if (cached) {
+    // Another program under this name: measured afresh on a new dictionary
+    // (the first stays unreferenced, as its font holds the wrong widths).
+    pdf_drop_font(ctx, at->font);
+    at->font = nullptr;
+    at->ok = false;
+    pdf_drop_obj(ctx, at->created);
+    at->created = nullptr;
+    at->created = NewBuiltinDict(ctx, doc, unquoted);
+    at->font = pdf_load_font(ctx, doc, dr, at->created);
+    at->ok = true;
+    if (!ProgramIdOf(ctx, at->font->font, &loaded)) return;
+  } else if (!known) {
+    return;
+  }
+  for (int i = 0; i < kCodes; ++i) widths[i] = pdf_lookup_hmtx(ctx, at->font, i).w;
+  PutWidths(ctx, at->created, widths);
+  StoreWidths(unquoted, loaded, widths);
+}
+
 // Steps 2 to 6 of a load inside one guard; the result's font is owned.
 void LoadFontObject(fz_context* ctx, pdf_document* doc, pdf_obj* dr, const char* unquoted, const char* key,
                     int style, LoadAttempt* at) {
   pdf_obj* dict = pdf_dict_gets(ctx, pdf_dict_get(ctx, dr, PDF_NAME(Font)), key);
   if (!dict) dict = pdf_dict_gets(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/DR/Font"), key);
   if (!dict) {
-    at->created = pdf_add_new_dict(ctx, doc, 4);
-    pdf_dict_put(ctx, at->created, PDF_NAME(Type), PDF_NAME(Font));
-    // A font dictionary without Subtype is not a font to other readers.
-    pdf_dict_put(ctx, at->created, PDF_NAME(Subtype), PDF_NAME(Type1));
-    pdf_dict_put_name(ctx, at->created, PDF_NAME(BaseFont), unquoted);
-    pdf_dict_put(ctx, at->created, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
-    pdf_dict_puts_drop(ctx, at->created, "VWriteAnnotFlagKey", pdf_new_int(ctx, 3));
+    at->created = NewBuiltinDict(ctx, doc, unquoted);
     if (!IsBuiltinFamily(unquoted)) {
       at->font = LoadInstalledFace(ctx, at->created, unquoted, style);
       at->ok = at->font != nullptr;
       return;
     }
-    dict = at->created;
+    LoadBuiltinWithWidths(ctx, doc, dr, unquoted, at);
+    return;
   }
   at->font = pdf_load_font(ctx, doc, dr, dict);
   at->ok = true;

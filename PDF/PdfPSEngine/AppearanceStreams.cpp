@@ -134,44 +134,16 @@ bool IsRotatingAnnot(fz_context* ctx, pdf_obj* annot) {
 // Annotation fonts the drawing shows, each written once before the output
 // device sees it: the device then finds that Type0 object (the library
 // shares font objects by content) and the annotation keys are on it.
-struct AnnotFontWriter {
-  fz_device super;
-  pdf_document* doc;
-};
-
-void WriteAnnotFonts(fz_context* ctx, fz_device* dev, const fz_text* text) {
-  auto* w = reinterpret_cast<AnnotFontWriter*>(dev);
+void WriteAnnotFonts(fz_context* ctx, void* user, const fz_text* text) {
+  auto* doc = static_cast<pdf_document*>(user);
   for (const fz_text_span* span = text ? text->head : nullptr; span; span = span->next) {
     if (!span->font || !v_pdf_is_annot_font(ctx, span->font)) continue;
     // The glyphs shown are the ones the font's subset must keep.
     for (int i = 0; i < span->len; ++i)
       if (span->items[i].gid >= 0 && span->items[i].gid <= 0xFFFF)
         v_pdf_annot_font_use_glyph(ctx, span->font, uint16_t(span->items[i].gid));
-    pdf_drop_obj(ctx, v_pdf_add_cid_font(ctx, w->doc, span->font));
+    pdf_drop_obj(ctx, v_pdf_add_cid_font(ctx, doc, span->font));
   }
-}
-
-void WriteOnFill(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix, fz_colorspace*, const float*, float,
-                 fz_color_params) {
-  WriteAnnotFonts(ctx, dev, text);
-}
-
-void WriteOnStroke(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*, fz_matrix,
-                   fz_colorspace*, const float*, float, fz_color_params) {
-  WriteAnnotFonts(ctx, dev, text);
-}
-
-void PrepareAnnotFonts(fz_context* ctx, pdf_document* doc, fz_display_list* list) {
-  AnnotFontWriter* writer = fz_new_derived_device(ctx, AnnotFontWriter);
-  writer->doc = doc;
-  writer->super.fill_text = WriteOnFill;
-  writer->super.stroke_text = WriteOnStroke;
-  fz_try(ctx) {
-    fz_run_display_list(ctx, list, &writer->super, fz_identity, fz_infinite_rect, nullptr);
-    fz_close_device(ctx, &writer->super);
-  }
-  fz_always(ctx) fz_drop_device(ctx, &writer->super);
-  fz_catch(ctx) fz_rethrow(ctx);
 }
 
 }  // namespace appearance_streams_detail
@@ -333,11 +305,11 @@ void set_appearance_from_display_list(fz_context* ctx, pdf_document* doc, pdf_an
   fz_var(buf);
   fz_var(dev);
   fz_try(ctx) {
-    appearance_streams_detail::PrepareAnnotFonts(ctx, doc, list);
     // Below 1 KB: a small-bin block (see the content writer's buffer).
     buf = fz_new_buffer(ctx, 512);
     dev = new_appearance_pdf_device(ctx, doc, res, buf);
-    v_pdf_run_list_embedding_substitutes(ctx, list, dev, invCtm);
+    // The fonts are written in the pass that looks for substitutes.
+    v_pdf_run_list_embedding_substitutes_shown(ctx, list, dev, invCtm, appearance_streams_detail::WriteAnnotFonts, doc);
     fz_close_device(ctx, dev);
     fz_trim_buffer(ctx, buf);
     pdf_update_stream(ctx, doc, xobj, buf, 0);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 #include <vector>
 
 #include "PdfAnnotFonts.h"
@@ -238,11 +239,20 @@ bool IsBuiltinProgram(fz_context* ctx, const unsigned char* data, size_t size) {
       "Courier",     "Courier-Oblique",     "Courier-Bold",    "Courier-BoldOblique", "Helvetica",
       "Helvetica-Oblique", "Helvetica-Bold", "Helvetica-BoldOblique", "Times-Roman", "Times-Italic",
       "Times-Bold",  "Times-BoldItalic",    "Symbol",          "ZapfDingbats"};
-  for (const char* name : kNames) {
-    int len = 0;
-    const unsigned char* builtin = fz_lookup_base14_font(ctx, name, &len);
-    if (builtin && builtin == data && size_t(len) == size) return true;
-  }
+  constexpr int kCount = int(sizeof kNames / sizeof kNames[0]);
+  // The programs are the library's fixed data: looked up once a process.
+  static std::once_flag once;
+  static const unsigned char* programs[kCount];
+  static size_t sizes[kCount];
+  std::call_once(once, [ctx] {
+    for (int i = 0; i < kCount; ++i) {
+      int len = 0;
+      programs[i] = fz_lookup_base14_font(ctx, kNames[i], &len);
+      sizes[i] = programs[i] && len > 0 ? size_t(len) : 0;
+    }
+  });
+  for (int i = 0; i < kCount; ++i)
+    if (programs[i] && programs[i] == data && sizes[i] == size) return true;
   return false;
 }
 
@@ -310,6 +320,14 @@ int cff_advance_widths(const uint8_t* data, size_t size, float* widths, int capa
     widths[i] = float(std::floor(w + 0.5));
   }
   return int(charStrings.count);
+}
+
+const unsigned char* v_pdf_builtin_program(fz_context* ctx, fz_font* font) {
+  namespace cad = cff_advances_detail;
+  if (!ctx || !font || !font->buffer) return nullptr;
+  unsigned char* data = nullptr;
+  const size_t size = fz_buffer_storage(ctx, font->buffer, &data);
+  return cad::IsBuiltinProgram(ctx, data, size) ? data : nullptr;
 }
 
 int v_pdf_fill_builtin_advances(fz_context* ctx, fz_font* font) {

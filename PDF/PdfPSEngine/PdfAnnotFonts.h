@@ -30,6 +30,9 @@ int cff_advance_widths(const uint8_t* data, size_t size, float* widths, int capa
 // Fills a built-in font's advance cache in one pass (the library would load
 // each glyph through FreeType): 1 when filled, 0 when left to the library.
 int v_pdf_fill_builtin_advances(fz_context* ctx, fz_font* font);
+// The library's built-in program the font was made from (fixed data for the
+// life of the process), null for any other font.
+const unsigned char* v_pdf_builtin_program(fz_context* ctx, fz_font* font);
 // Drops the marks; v_pdf_drop_context calls it.
 void v_pdf_release_annot_fonts(fz_context* ctx);
 void** v_pdf_context_annot_slot(fz_context* ctx);
@@ -62,5 +65,10 @@ int v_subset_font(fz_context* ctx, pdf_document* doc, pdf_obj* type0);
 // font flagged as a substitute written as the real font it is: the flags are
 // cleared for the run and restored after it, also when it raises.
 void v_pdf_run_list_embedding_substitutes(fz_context* ctx, fz_display_list* list, fz_device* dev, fz_matrix ctm);
+// The same, with shown told of each filled or stroked text in the pass
+// that looks for substitutes, before dev sees any of them.
+typedef void (*VShownTextFn)(fz_context* ctx, void* user, const fz_text* text);
+void v_pdf_run_list_embedding_substitutes_shown(fz_context* ctx, fz_display_list* list, fz_device* dev, fz_matrix ctm,
+                                                VShownTextFn shown, void* user);
 
 #endif

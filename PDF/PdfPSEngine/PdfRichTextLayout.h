@@ -37,6 +37,10 @@ enum : int { kVRichVAlignCentre = 4, kVRichVAlignBottom = 8 };
 
 // One per generation; the caller fills xml, multiline, fonts (doc, dr),
 // halign, valign, complex, record_extents and drop_below.
+// Nesting deeper than this is not laid out.
+constexpr int kVRichMaxDepth = 256;
+constexpr int kVRichStyleBlock = 16;
+
 struct VRichLayout {
   fz_xml* xml = nullptr;  // owned: released with the layout
   int multiline = 0;
@@ -72,12 +76,11 @@ struct VRichLayout {
   int run_count = 0, run_capacity = 0;
   int glyph_total = 0;
   int depth = 0;
-  VFontSelection* styles = nullptr;  // the selection of each open element
-  float block_bottom = 0;            // lowest line bottom laid out so far
+  // The selection of each open element, in blocks made as the nesting
+  // reaches them (most texts nest a few levels); entries never move.
+  VFontSelection* styles[kVRichMaxDepth / kVRichStyleBlock] = {};
+  float block_bottom = 0;  // lowest line bottom laid out so far
 };
-
-// Nesting deeper than this is not laid out.
-constexpr int kVRichMaxDepth = 256;
 
 // Parses markup (UTF-8) with white space kept; the XML document or null
 // when it does not parse.

@@ -667,6 +667,14 @@ int RtlTextHasComplex(const char* s) {
   return 0;
 }
 
+// Releases the selections of the open elements (after an error).
+void RtlReleaseStyles(fz_context* ctx, VRichLayout* L) {
+  for (; L->depth > 0; --L->depth) {
+    VFontSelection* block = L->styles[(L->depth - 1) / kVRichStyleBlock];
+    if (block) appearance_font_release(ctx, &block[(L->depth - 1) % kVRichStyleBlock]);
+  }
+}
+
 int RtlHasComplex(fz_xml* node, int depth) {
   if (!node || depth > kVRichMaxDepth) return 0;
   if (const char* t = fz_xml_text(node)) return RtlTextHasComplex(t);
@@ -1004,10 +1012,9 @@ void layout_rich_text_node(fz_context* ctx, VFontSelection* sel, fz_text* text, 
   const bool styled = rtl::RtlIsLayoutTag(node);
   // The copies live in the layout so that an error anywhere below releases
   // them without a try level per element (the library's are few).
-  if (!L->styles) {
-    L->styles = static_cast<VFontSelection*>(fz_calloc(ctx, kVRichMaxDepth, sizeof(VFontSelection)));
-  }
-  VFontSelection* own = &L->styles[L->depth];
+  VFontSelection*& block = L->styles[L->depth / kVRichStyleBlock];
+  if (!block) block = static_cast<VFontSelection*>(fz_calloc(ctx, kVRichStyleBlock, sizeof(VFontSelection)));
+  VFontSelection* own = &block[L->depth % kVRichStyleBlock];
   rtl::RtlCopySelection(ctx, sel, own);
   ++L->depth;
   fz_matrix ownPen = *pen;
@@ -1096,7 +1103,7 @@ fz_text* layout_rich_text(fz_context* ctx, VRichLayout* L, VFontSelection* sel, 
   }
   fz_catch(ctx) {
     L->valign = valign;
-    while (L->styles && L->depth > 0) appearance_font_release(ctx, &L->styles[--L->depth]);
+    rtl::RtlReleaseStyles(ctx, L);
     fz_drop_text(ctx, text);
     fz_rethrow(ctx);
   }
@@ -1104,6 +1111,7 @@ fz_text* layout_rich_text(fz_context* ctx, VRichLayout* L, VFontSelection* sel, 
 }
 
 void rich_layout_release(fz_context* ctx, VRichLayout* L) {
+  namespace rtl = rich_text_layout_detail;
   if (!L) return;
   fz_drop_xml(ctx, L->xml);
   L->xml = nullptr;
@@ -1111,9 +1119,11 @@ void rich_layout_release(fz_context* ctx, VRichLayout* L) {
   for (int i = 0; i < L->extent_cache_count; ++i) fz_free(ctx, L->extent_cache[i].boxes);
   fz_free(ctx, L->extent_cache);
   L->extent_cache = nullptr;
-  while (L->styles && L->depth > 0) appearance_font_release(ctx, &L->styles[--L->depth]);
-  fz_free(ctx, L->styles);
-  L->styles = nullptr;
+  rtl::RtlReleaseStyles(ctx, L);
+  for (VFontSelection*& block : L->styles) {
+    fz_free(ctx, block);
+    block = nullptr;
+  }
   L->extent_cache_count = L->extent_cache_capacity = 0;
   glyph_array_free(ctx, &L->pending);
   glyph_array_free(ctx, &L->line);

@@ -15,6 +15,8 @@ struct SubstituteCollector {
   fz_device super;
   std::vector<fz_font*>* fonts;  // each holds a reference
   bool failed;
+  VShownTextFn shown;  // told of filled and stroked text, may be null
+  void* shownUser;
 };
 
 void NoteFonts(fz_context* ctx, fz_device* dev, const fz_text* text) {
@@ -37,13 +39,19 @@ void NoteFonts(fz_context* ctx, fz_device* dev, const fz_text* text) {
   }
 }
 
+void CollectShown(fz_context* ctx, fz_device* dev, const fz_text* text) {
+  auto* c = reinterpret_cast<SubstituteCollector*>(dev);
+  if (c->shown) c->shown(ctx, c->shownUser, text);
+  NoteFonts(ctx, dev, text);
+}
+
 void CollectFill(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix, fz_colorspace*, const float*, float,
                  fz_color_params) {
-  NoteFonts(ctx, dev, text);
+  CollectShown(ctx, dev, text);
 }
 void CollectStroke(fz_context* ctx, fz_device* dev, const fz_text* text, const fz_stroke_state*, fz_matrix,
                    fz_colorspace*, const float*, float, fz_color_params) {
-  NoteFonts(ctx, dev, text);
+  CollectShown(ctx, dev, text);
 }
 void CollectClip(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix, fz_rect) {
   NoteFonts(ctx, dev, text);
@@ -62,6 +70,11 @@ void DropFonts(fz_context* ctx, std::vector<fz_font*>& fonts) {
 }  // namespace substitute_fonts_detail
 
 void v_pdf_run_list_embedding_substitutes(fz_context* ctx, fz_display_list* list, fz_device* dev, fz_matrix ctm) {
+  v_pdf_run_list_embedding_substitutes_shown(ctx, list, dev, ctm, nullptr, nullptr);
+}
+
+void v_pdf_run_list_embedding_substitutes_shown(fz_context* ctx, fz_display_list* list, fz_device* dev, fz_matrix ctm,
+                                                VShownTextFn shown, void* user) {
   namespace sfd = substitute_fonts_detail;
   std::vector<fz_font*> fonts;
   sfd::SubstituteCollector* collector = nullptr;
@@ -71,6 +84,8 @@ void v_pdf_run_list_embedding_substitutes(fz_context* ctx, fz_display_list* list
     collector = fz_new_derived_device(ctx, sfd::SubstituteCollector);
     collector->fonts = &fonts;
     collector->failed = false;
+    collector->shown = shown;
+    collector->shownUser = user;
     collector->super.fill_text = sfd::CollectFill;
     collector->super.stroke_text = sfd::CollectStroke;
     collector->super.clip_text = sfd::CollectClip;

@@ -403,6 +403,11 @@ TEST(AnnotFonts, MarkingABuiltinFontFillsItsAdvancesAndOnlyThen) {
   ASSERT_EQ(VK_SUCCESS, v_pdf_mark_annot_font(ctx, ttf));
   EXPECT_EQ(nullptr, ttf->advance_cache);
   EXPECT_EQ(0, v_pdf_fill_builtin_advances(ctx, nullptr));
+  // Only the library's own data counts as its built-in program.
+  EXPECT_EQ(data, v_pdf_builtin_program(ctx, marked));
+  EXPECT_EQ(nullptr, v_pdf_builtin_program(ctx, copied));
+  EXPECT_EQ(nullptr, v_pdf_builtin_program(ctx, ttf));
+  EXPECT_EQ(nullptr, v_pdf_builtin_program(ctx, nullptr));
   fz_drop_font(ctx, ttf);
   fz_drop_font(ctx, copied);
   fz_drop_buffer(ctx, copy);

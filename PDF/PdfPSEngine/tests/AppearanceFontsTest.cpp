@@ -5,6 +5,7 @@
 #include <mupdf/pdf.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PdfAppearanceFonts.h"
@@ -139,6 +140,131 @@ TEST(AppearanceFonts, CreatedDictionariesReadBackWithPikepdf) {
   EXPECT_NE(std::string::npos, out.find(" /WinAnsiEncoding 3")) << out;
   EXPECT_EQ(std::string::npos, out.find("/TimesNewRoman ")) << out;
   EXPECT_EQ(0, pdf_fixtures::RunCommand("qpdf --check '" + path + "' >/dev/null 2>&1"));
+}
+
+// The widths the library measures for a dictionary without Widths.
+std::vector<int> MeasuredWidths(fz_context* ctx, const char* baseFont) {
+  std::vector<int> widths;
+  pdf_document* doc = nullptr;
+  pdf_obj* dict = nullptr;
+  pdf_font_desc* font = nullptr;
+  fz_var(doc);
+  fz_var(dict);
+  fz_var(font);
+  fz_try(ctx) {
+    doc = pdf_create_document(ctx);
+    dict = pdf_new_dict(ctx, doc, 4);
+    pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(Font));
+    pdf_dict_put(ctx, dict, PDF_NAME(Subtype), PDF_NAME(Type1));
+    pdf_dict_put_name(ctx, dict, PDF_NAME(BaseFont), baseFont);
+    pdf_dict_put(ctx, dict, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
+    font = pdf_load_font(ctx, doc, nullptr, dict);
+    for (int i = 0; i < 256; ++i) widths.push_back(pdf_lookup_hmtx(ctx, font, i).w);
+  }
+  fz_always(ctx) {
+    pdf_drop_font(ctx, font);
+    pdf_drop_obj(ctx, dict);
+    pdf_drop_document(ctx, doc);
+  }
+  fz_catch(ctx) ADD_FAILURE() << fz_caught_message(ctx);
+  return widths;
+}
+
+struct CreatedWidths {
+  std::vector<int> written;  // FirstChar 0 to LastChar 255
+  std::vector<int> loaded;   // the loaded font's own
+  int objects = 0;           // objects the creation added
+};
+
+CreatedWidths CreateAndRead(fz_context* ctx, const char* name, int style) {
+  CreatedWidths out;
+  FontFormDoc f(ctx);
+  VFontSelection sel;
+  sel.da.font_name = fz_strdup(ctx, name);
+  const int before = pdf_xref_len(ctx, f.doc);
+  fz_try(ctx) {
+    create_font_or_arial(ctx, f.doc, f.dr, &sel, style, nullptr);
+    out.objects = pdf_xref_len(ctx, f.doc) - before;
+    pdf_obj* fonts = f.FormFonts();
+    pdf_obj* dict = nullptr;
+    for (int i = 0; i < pdf_dict_len(ctx, fonts) && !dict; ++i)
+      if (pdf_dict_get(ctx, pdf_dict_get_val(ctx, fonts, i), PDF_NAME(Widths)))
+        dict = pdf_dict_get_val(ctx, fonts, i);
+    if (dict && pdf_dict_get_int(ctx, dict, PDF_NAME(FirstChar)) == 0 &&
+        pdf_dict_get_int(ctx, dict, PDF_NAME(LastChar)) == 255) {
+      pdf_obj* widths = pdf_dict_get(ctx, dict, PDF_NAME(Widths));
+      for (int i = 0; i < pdf_array_len(ctx, widths); ++i) out.written.push_back(pdf_array_get_int(ctx, widths, i));
+    }
+    for (int i = 0; sel.font && i < 256; ++i) out.loaded.push_back(pdf_lookup_hmtx(ctx, sel.font, i).w);
+  }
+  fz_catch(ctx) ADD_FAILURE() << fz_caught_message(ctx);
+  appearance_font_release(ctx, &sel);
+  return out;
+}
+
+// A created built-in dictionary carries the widths the library would
+// measure without them, the same in the first document (measured) and in
+// later ones (remembered), and its font loads with those widths.
+TEST(AppearanceFonts, CreatedBuiltinDictionariesCarryTheMeasuredWidths) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  const struct {
+    const char* name;
+    int style;
+    const char* baseFont;  // what the dictionary is measured as
+  } cases[] = {
+      {"Courier", 0, "Courier"},
+      {"Helvetica", 2, "Helvetica-Bold"},
+      {"Times-Italic", 0, "Times-Italic"},
+      {"ZapfDingbats", 0, "ZapfDingbats"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<int> reference = MeasuredWidths(ctx, c.baseFont);
+    ASSERT_EQ(256u, reference.size()) << c.name;
+    const CreatedWidths first = CreateAndRead(ctx, c.name, c.style);
+    const CreatedWidths later = CreateAndRead(ctx, c.name, c.style);
+    EXPECT_EQ(reference, first.written) << c.name;
+    EXPECT_EQ(reference, first.loaded) << c.name;
+    EXPECT_EQ(reference, later.written) << c.name;
+    EXPECT_EQ(reference, later.loaded) << c.name;
+    EXPECT_EQ(first.objects, later.objects) << c.name;
+  }
+  // In another context the remembered widths still match the program.
+  ScopedContext other;
+  const CreatedWidths again = CreateAndRead(other.ctx, "Courier", 0);
+  EXPECT_EQ(MeasuredWidths(other.ctx, "Courier"), again.written);
+  // A context of the library's own, without the engine's system fonts.
+  fz_context* plain = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  ASSERT_NE(nullptr, plain);
+  for (const char* name : {"Arial", "Courier"}) {
+    const CreatedWidths mine = CreateAndRead(plain, name, 0);
+    const CreatedWidths engine = CreateAndRead(ctx, name, 0);
+    EXPECT_EQ(engine.objects, mine.objects) << name;
+    EXPECT_EQ(mine.loaded, mine.written) << name;
+    EXPECT_EQ(engine.loaded, engine.written) << name;
+  }
+  fz_drop_context(plain);
+}
+
+// Contexts on several threads create the same dictionaries at once: the
+// remembered widths are shared, and every thread writes the measured ones.
+TEST(AppearanceFonts, CreatedWidthsAreTheSameOnManyThreads) {
+  std::vector<int> reference;
+  {
+    ScopedContext sc;
+    reference = MeasuredWidths(sc.ctx, "Times-Bold");
+  }
+  ASSERT_EQ(256u, reference.size());
+  constexpr int kThreads = 4;
+  std::vector<std::vector<int>> written(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&written, t] {
+      ScopedContext sc;
+      if (sc.ctx) written[size_t(t)] = CreateAndRead(sc.ctx, "Times-Bold", 0).written;
+    });
+  for (auto& t : threads) t.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(reference, written[size_t(t)]) << t;
 }
 
 TEST(AppearanceFonts, FallbackGlyphs) {
