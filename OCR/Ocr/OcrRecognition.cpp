@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <condition_variable>
 #include <cstring>
@@ -46,6 +47,13 @@ struct WorkItem {
   RecognitionRun* run = nullptr;
   ZoneRecognitionJob job;
   int32_t status = 1;
+  int64_t weight = 0;  // the zone's area
+};
+
+// Where a threaded run stands with one queue entry.
+struct EntryProgress {
+  size_t taken = 0, done = 0;
+  int64_t untaken = 0;  // weight of the zones not taken yet
 };
 
 // Shared between the calling thread and the pool items it queues. The caller
@@ -58,10 +66,16 @@ struct RecognitionRun {
   Internal::ProgressCallbackHelper* progress = nullptr;
   std::mutex mutex;
   std::condition_variable finished;
-  // Each entry's zones are read one after another by one worker (a
-  // learning chain, or a single zone).
+  // Each entry's zones are read one after another (a learning chain, or a
+  // single zone): by one worker, or, in an ahead run, by any.
   std::vector<std::vector<WorkItem*>> queue;
   size_t next = 0;
+  // With a pipeline that prepares chain zones ahead: the zones of an entry
+  // go to any worker in order, and a chain's next zone may start while the
+  // zone before it is read (DrainAhead).
+  bool ahead = false;
+  bool closed = false;
+  std::vector<EntryProgress> entries;
   int32_t running = 0;
   int32_t status = 1;
   volatile int32_t stop = 0;
@@ -83,6 +97,8 @@ void RunItem(WorkItem* item) {
       item->status = VK_ERR_EXCEPTION;
     }
   }
+  // A zone that did not learn (or failed) still lets the chain go on.
+  if (item->job.learning) item->job.learning->EndTurn(item->job.learningTurn, item->status != 1);
   std::lock_guard<std::mutex> hold(run->mutex);
   if (run->progress->CompleteSlot(static_cast<uint32_t>(item->job.zoneIndex)))
     __atomic_store_n(&run->stop, 1, __ATOMIC_RELAXED);
@@ -112,9 +128,75 @@ void DrainQueue(RecognitionRun* run) {
   }
 }
 
+// The next zone a worker of an ahead run reads, taken under the run's lock,
+// or null when none may start now. A zone whose turn can come at once goes
+// first: the next of the entry the worker read last (*entry, kept on one
+// worker while it can be), else of the chain with most area left; else a
+// zone whose chain has one zone still before its turn (it is prepared
+// meanwhile).
+WorkItem* TakeAhead(RecognitionRun* run, size_t* entry) {
+  const size_t last = *entry;
+  size_t best = run->queue.size();
+  bool bestReady = false;
+  for (size_t e = 0; e < run->queue.size(); ++e) {
+    const EntryProgress& at = run->entries[e];
+    if (at.taken >= run->queue[e].size()) continue;
+    const ZoneLearningChain* chain = run->queue[e][at.taken]->job.learning;
+    const size_t ended = chain ? chain->TurnsEnded() : at.done;
+    const bool ready = ended >= at.taken;
+    if (!ready && ended + 1 != at.taken) continue;
+    if (ready && e == last) {
+      best = e;
+      bestReady = true;
+      break;
+    }
+    if (best == run->queue.size() || (ready && !bestReady) ||
+        (ready == bestReady && at.untaken > run->entries[best].untaken)) {
+      best = e;
+      bestReady = ready;
+    }
+  }
+  if (best == run->queue.size()) return nullptr;
+  EntryProgress& at = run->entries[best];
+  WorkItem* item = run->queue[best][at.taken++];
+  at.untaken -= item->weight;
+  *entry = best;
+  return item;
+}
+
+// DrainQueue for ahead runs: a worker waits while zones are left that none
+// may start yet (some worker holds the zone each waits for).
+void DrainAhead(RecognitionRun* run) {
+  size_t entry = SIZE_MAX;  // none read yet
+  for (;;) {
+    WorkItem* item = nullptr;
+    {
+      std::unique_lock<std::mutex> hold(run->mutex);
+      for (;;) {
+        if (run->closed || run->stop || run->status != 1) return;
+        item = TakeAhead(run, &entry);
+        if (item) break;
+        bool left = false;
+        for (size_t e = 0; e < run->queue.size() && !left; ++e) left = run->entries[e].taken < run->queue[e].size();
+        if (!left || run->running == 0) return;
+        run->finished.wait(hold);
+      }
+      ++run->running;
+    }
+    RunItem(item);
+    std::lock_guard<std::mutex> hold(run->mutex);
+    ++run->entries[entry].done;
+    --run->running;
+    run->finished.notify_all();
+  }
+}
+
 int ThreadEntry(void* context) {
   std::unique_ptr<std::shared_ptr<RecognitionRun>> run(static_cast<std::shared_ptr<RecognitionRun>*>(context));
-  DrainQueue(run->get());
+  if ((*run)->ahead)
+    DrainAhead(run->get());
+  else
+    DrainQueue(run->get());
   return 0;
 }
 
@@ -461,6 +543,7 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
       for (size_t position : dealt) {
         WorkItem* item = items[chained[position]].get();
         item->job.learning = chains.back().get();
+        item->job.learningTurn = entries.back().size();
         entries.back().push_back(item);
         chainWeights.back() += weights[position];
       }
@@ -503,8 +586,19 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
       return status;
     }
     run.queue.swap(entries);
+    size_t zonesQueued = 0;
+    run.ahead = pipeline->PreparesChainZonesAhead();
+    run.entries.resize(run.queue.size());
+    for (size_t e = 0; e < run.queue.size(); ++e) {
+      for (WorkItem* item : run.queue[e]) {
+        item->weight = area(static_cast<size_t>(item->job.zoneIndex));
+        run.entries[e].untaken += item->weight;
+      }
+      zonesQueued += run.queue[e].size();
+    }
     // The caller is one of the workers; the pool adds at most parallel - 1.
-    const size_t helpers = std::min(run.queue.size(), static_cast<size_t>(parallel)) - (run.queue.empty() ? 0 : 1);
+    const size_t work = run.ahead ? zonesQueued : run.queue.size();
+    const size_t helpers = std::min(work, static_cast<size_t>(parallel)) - (work == 0 ? 0 : 1);
     for (size_t h = 0; h < helpers; ++h) {
       auto* reference = new (std::nothrow) std::shared_ptr<RecognitionRun>(shared);
       if (!reference) break;
@@ -513,11 +607,15 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
         break;  // the caller reads what no pool item takes
       }
     }
-    DrainQueue(&run);
+    if (run.ahead)
+      DrainAhead(&run);
+    else
+      DrainQueue(&run);
     std::unique_lock<std::mutex> hold(run.mutex);
     run.finished.wait(hold, [&] { return run.running == 0; });
     // Pool items that start later find nothing left to take.
     run.next = run.queue.size();
+    run.closed = true;
     status = run.status;
   } else {
     for (size_t e = 0; e < entries.size() && status == 1 && !run.stop; ++e) {

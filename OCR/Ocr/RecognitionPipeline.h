@@ -4,6 +4,7 @@
 #ifndef VKOCR_RECOGNITIONPIPELINE_H
 #define VKOCR_RECOGNITIONPIPELINE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -59,8 +60,10 @@ struct ZoneRecognitionJob {
   // Polled by long jobs; true when the run was stopped.
   const volatile int32_t* stop = nullptr;
   // What the classifier learnt in the earlier zones of this job's chain
-  // (null: the zone learns alone); the chain's zones run one after another.
+  // (null: the zone learns alone), and the zone's place in the chain; the
+  // chain's zones learn one after another.
   ZoneLearningChain* learning = nullptr;
+  size_t learningTurn = 0;
 
   // Results, in page coordinates.
   // Shared text measuring of the page run (may have no drawing engine).
@@ -79,6 +82,10 @@ class RecognitionPipeline {
   // Whether the run should make the black-and-white working bitmap
   // (resampled and binarised by the settings) for the jobs.
   virtual bool WantsWorkingBitmap() const { return false; }
+  // Whether a threaded run may start a zone of a learning chain while the
+  // chain's zone before it is still read: the pipeline then waits for the
+  // zone's turn (ZoneLearningChain::TakeInTurn) before it learns.
+  virtual bool PreparesChainZonesAhead() const { return false; }
 
   // The pipeline's refinements of a recognised page, called in the order of
   // the steps. Zone steps get the zone index, page steps -1. A pipeline that

@@ -20,15 +20,57 @@ constexpr size_t kMostChains = 64;
 ZoneLearningChain::~ZoneLearningChain() { PreProcInstance::FreeAdaptedTemplates(held_); }
 
 PREPROC_ADAPTED_STATE* ZoneLearningChain::Take() {
+  std::lock_guard<std::mutex> hold(mutex_);
   PREPROC_ADAPTED_STATE* state = held_;
   held_ = nullptr;
+  taken_ = true;
+  takenTurn_ = turn_;
   return state;
 }
 
 void ZoneLearningChain::Keep(PREPROC_ADAPTED_STATE* state) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (taken_) {
+    taken_ = false;
+    EndLocked(takenTurn_);
+  }
   if (state == held_) return;
   PreProcInstance::FreeAdaptedTemplates(held_);
   held_ = state;
+}
+
+bool ZoneLearningChain::TakeInTurn(size_t turn, PREPROC_ADAPTED_STATE** state) {
+  *state = nullptr;
+  std::unique_lock<std::mutex> hold(mutex_);
+  turned_.wait(hold, [&] { return broken_ || turn_ >= turn; });
+  if (broken_) return false;
+  *state = held_;
+  held_ = nullptr;
+  taken_ = true;
+  takenTurn_ = turn;
+  return true;
+}
+
+void ZoneLearningChain::EndTurn(size_t turn, bool failed) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (failed) broken_ = true;
+  if (taken_ && takenTurn_ == turn) taken_ = false;
+  EndLocked(turn);
+}
+
+void ZoneLearningChain::EndLocked(size_t turn) {
+  // A zone that never learnt may end before the zones ahead of it.
+  if (turn >= turn_) {
+    if (ended_.size() <= turn) ended_.resize(turn + 1, false);
+    ended_[turn] = true;
+    while (turn_ < ended_.size() && ended_[turn_]) ++turn_;
+  }
+  turned_.notify_all();
+}
+
+size_t ZoneLearningChain::TurnsEnded() const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return turn_;
 }
 
 std::vector<std::vector<size_t>> ZoneLearningChains_Deal(const std::vector<int64_t>& weights, size_t chains) {

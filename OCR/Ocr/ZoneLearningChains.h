@@ -2,13 +2,15 @@
 // zones. A page run deals its zones to a few chains of about equal area
 // that run side by side; each zone of a chain goes on from what the chain's
 // earlier zones (in reading order) learnt. The text depends on the page's zones and the chain
-// count, never on which thread reads which chain when, so a chain never
+// count, never on which thread reads which zone when, so a chain never
 // waits for another.
 #ifndef VKOCR_ZONELEARNINGCHAINS_H
 #define VKOCR_ZONELEARNINGCHAINS_H
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 struct PREPROC_ADAPTED_STATE;
@@ -27,7 +29,27 @@ class ZoneLearningChain {
   // What the next zone goes on from; a state still held is freed.
   void Keep(PREPROC_ADAPTED_STATE* state);
 
+  // Zones of one chain may be prepared side by side, but each learns in
+  // its turn: the chain's position `turn` waits until every earlier zone
+  // has ended its turn, and answers false (taking nothing) when one of
+  // them failed. A true answer takes the learning as Take does; the turn
+  // ends with the Keep that follows.
+  bool TakeInTurn(size_t turn, PREPROC_ADAPTED_STATE** state);
+  // Ends the turn of a zone that is done, whether it took or not (once
+  // ended, a turn stays ended).
+  void EndTurn(size_t turn, bool failed);
+  // Zones of the chain whose turn has ended, counted from the first up to
+  // the first that has not.
+  size_t TurnsEnded() const;
+
  private:
+  void EndLocked(size_t turn);
+
+  mutable std::mutex mutex_;
+  std::condition_variable turned_;
+  size_t turn_ = 0, takenTurn_ = 0;
+  std::vector<bool> ended_;
+  bool taken_ = false, broken_ = false;
   PREPROC_ADAPTED_STATE* held_ = nullptr;
 };
 

@@ -598,15 +598,23 @@ void MapBack(OcrZoneCharactersRecord& list, int32_t turn, int32_t copyWidth, int
 // however the recognition ends.
 class LearningLink {
  public:
-  explicit LearningLink(ZoneLearningChain* chain) : chain_(chain) {}
+  LearningLink(ZoneLearningChain* chain, size_t turn) : chain_(chain), turn_(turn) {}
   ~LearningLink() { Pass(); }
   LearningLink(const LearningLink&) = delete;
   LearningLink& operator=(const LearningLink&) = delete;
-  void Begin(ZoneEngine* engine) {
-    if (!chain_ || engine_) return;
+  // Waits for the zone's turn in its chain; false when an earlier zone of
+  // the chain failed (the run fails with it, so nothing is read).
+  bool Begin(ZoneEngine* engine) {
+    if (!chain_ || engine_) return true;
+    if (!chain_->TakeInTurn(turn_, &state_)) return false;
     engine_ = engine;
-    state_ = chain_->Take();
     if (state_ && engine->GiveLearning(state_)) state_ = nullptr;
+    return true;
+  }
+  // A failed read breaks the chain before its turn ends: no later zone of
+  // the chain learns from it.
+  void Fail() {
+    if (chain_ && engine_ && !passed_) chain_->EndTurn(turn_, true);
   }
   // A state the engine refused stays the chain's.
   void Pass() {
@@ -623,6 +631,7 @@ class LearningLink {
 
  private:
   ZoneLearningChain* chain_;
+  size_t turn_;
   ZoneEngine* engine_ = nullptr;
   PREPROC_ADAPTED_STATE* state_ = nullptr;
   bool passed_ = false;
@@ -808,11 +817,13 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
   if (status == 1 && job.stop && *job.stop) return 1;
   // Text zones of the page's own language go on from what the earlier zones
   // of their chain learnt, as one reading of those zones would.
-  LearningLink learning(mode == kModeText && !digits && language == primary ? job.learning : nullptr);
+  LearningLink learning(mode == kModeText && !digits && language == primary ? job.learning : nullptr,
+                        job.learningTurn);
   if (status == 1) {
     const bool wide = language >= 29 && language <= 32;
-    learning.Begin(zoneEngine);
+    if (!learning.Begin(zoneEngine)) return 1;
     status = zoneEngine->Recognize(job.multiThreaded && language == primary && !wide ? 1 : 0);
+    if (status != 1) learning.Fail();
     learning.Pass();
   }
   if (status != 1) {

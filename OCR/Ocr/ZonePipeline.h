@@ -103,6 +103,7 @@ class ZonePipeline : public RecognitionPipeline {
   explicit ZonePipeline(ZoneEngineFactory factory = nullptr) : factory_(factory) {}
   int32_t RecognizeZone(ZoneRecognitionJob& job) override;
   bool WantsWorkingBitmap() const override { return true; }
+  bool PreparesChainZonesAhead() const override { return true; }
   // The character post-processing of text zones (on by default); off only
   // to measure what it does.
   void SetCharacterPostProcessing(bool on) { postProcessCharacters_ = on; }

@@ -585,6 +585,23 @@ VK_API(int) V_IntBicubicResampleBitmap(const BITMAPHANDLE* source, pBITMAPHANDLE
       return t;
     };
     const std::vector<Tap> tx = taps(dw, g.w), ty = taps(dh, g.h);
+    // The horizontal weights four pixels at a time, tap by tap, for the run
+    // of pixels whose four taps are consecutive bytes (all but the edges,
+    // whose taps are clamped), in whole blocks of four from its first.
+    auto consecutive = [&](int32_t x) {
+      const Tap& t = tx[size_t(x)];
+      return t.i[1] == t.i[0] + 1 && t.i[2] == t.i[0] + 2 && t.i[3] == t.i[0] + 3;
+    };
+    int32_t runStart = 0;
+    while (runStart < dw && !consecutive(runStart)) ++runStart;
+    int32_t runEnd = runStart;
+    while (runEnd + 4 <= dw && consecutive(runEnd) && consecutive(runEnd + 1) && consecutive(runEnd + 2) &&
+           consecutive(runEnd + 3))
+      runEnd += 4;
+    std::vector<float> tw(size_t(dw) * 4);
+    for (int32_t x = runStart; x < runEnd; x += 4)
+      for (int j = 0; j < 4; ++j)
+        for (int k = 0; k < 4; ++k) tw[size_t(x) * 4 + size_t(k) * 4 + size_t(j)] = tx[size_t(x + j)].w[k];
     // Bands of destination rows on a few threads when the page is large.
     // Each band keeps its own four horizontally resampled source rows, so
     // every pixel is computed as the one-band loop computes it.
@@ -611,7 +628,31 @@ VK_API(int) V_IntBicubicResampleBitmap(const BITMAPHANDLE* source, pBITMAPHANDLE
         if (cached[slot] != sy) {
           reader.Row(sy, w.sourceRow.data());
           const uint8_t* p = w.sourceRow.data();
-          for (int32_t x = 0; x < dw; ++x) {
+          for (int32_t x = 0; x < runStart; ++x) {
+            const Tap& t = tx[size_t(x)];
+            out[x] = p[t.i[0]] * t.w[0] + p[t.i[1]] * t.w[1] + p[t.i[2]] * t.w[2] + p[t.i[3]] * t.w[3];
+          }
+          int32_t x = runStart;
+          // Four pixels at a time where their taps are four bytes in a row:
+          // the same products summed in the same order as the loops around.
+          for (; x < runEnd; x += 4) {
+            __m128 tap[4];
+            for (int j = 0; j < 4; ++j) {
+              uint32_t four;
+              std::memcpy(&four, p + tx[size_t(x + j)].i[0], 4);
+              const __m128i bytes = _mm_cvtsi32_si128(int(four));
+              const __m128i words = _mm_unpacklo_epi8(bytes, _mm_setzero_si128());
+              tap[j] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, _mm_setzero_si128()));
+            }
+            _MM_TRANSPOSE4_PS(tap[0], tap[1], tap[2], tap[3]);
+            const float* wk = tw.data() + size_t(x) * 4;
+            __m128 v = _mm_mul_ps(tap[0], _mm_loadu_ps(wk));
+            v = _mm_add_ps(v, _mm_mul_ps(tap[1], _mm_loadu_ps(wk + 4)));
+            v = _mm_add_ps(v, _mm_mul_ps(tap[2], _mm_loadu_ps(wk + 8)));
+            v = _mm_add_ps(v, _mm_mul_ps(tap[3], _mm_loadu_ps(wk + 12)));
+            _mm_storeu_ps(out + x, v);
+          }
+          for (; x < dw; ++x) {
             const Tap& t = tx[size_t(x)];
             out[x] = p[t.i[0]] * t.w[0] + p[t.i[1]] * t.w[1] + p[t.i[2]] * t.w[2] + p[t.i[3]] * t.w[3];
           }
@@ -625,7 +666,24 @@ VK_API(int) V_IntBicubicResampleBitmap(const BITMAPHANDLE* source, pBITMAPHANDLE
         const float* r[4];
         for (int k = 0; k < 4; ++k) r[k] = row(t.i[k]);
         uint8_t* o = destination->Data + int64_t(y) * destination->BytesPerLine;
-        for (int32_t x = 0; x < dw; ++x) {
+        int32_t x = 0;
+        const __m128 w0 = _mm_set1_ps(t.w[0]), w1 = _mm_set1_ps(t.w[1]), w2 = _mm_set1_ps(t.w[2]),
+                     w3 = _mm_set1_ps(t.w[3]);
+        for (; x + 4 <= dw; x += 4) {
+          __m128 v = _mm_mul_ps(_mm_loadu_ps(r[0] + x), w0);
+          v = _mm_add_ps(v, _mm_mul_ps(_mm_loadu_ps(r[1] + x), w1));
+          v = _mm_add_ps(v, _mm_mul_ps(_mm_loadu_ps(r[2] + x), w2));
+          v = _mm_add_ps(v, _mm_mul_ps(_mm_loadu_ps(r[3] + x), w3));
+          v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.f));
+          // Half away from zero, as below: truncate, and one more from .5 up.
+          __m128i whole = _mm_cvttps_epi32(v);
+          const __m128 up = _mm_cmpge_ps(_mm_sub_ps(v, _mm_cvtepi32_ps(whole)), _mm_set1_ps(0.5f));
+          whole = _mm_sub_epi32(whole, _mm_castps_si128(up));
+          const __m128i words = _mm_packs_epi32(whole, whole);
+          const int32_t four = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+          std::memcpy(o + x, &four, 4);
+        }
+        for (; x < dw; ++x) {
           const float v = std::clamp(r[0][x] * t.w[0] + r[1][x] * t.w[1] + r[2][x] * t.w[2] + r[3][x] * t.w[3],
                                      0.f, 255.f);
           // Rounds half away from zero, as lroundf does, without the call.

@@ -7,6 +7,10 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -20,6 +24,7 @@
 #include "OcrTestPage.h"
 #include "TestPages.h"
 #include "ZoneLearningChains.h"
+#include "vkkrn_threads.h"
 
 namespace zone_learning_chains_tests {
 
@@ -164,6 +169,187 @@ TEST_F(ChainedPageRun, NoChainsLeaveEveryZoneToLearnAlone) {
   ASSERT_EQ(V_OcrPage_Recognize(page_.page, nullptr, nullptr), 1);
   ASSERT_EQ(pipeline_.chainOf.size(), 4u);
   for (const auto& zone : pipeline_.chainOf) EXPECT_EQ(zone.second, nullptr);
+}
+
+TEST(ZoneLearningChains, EachZoneLearnsInItsTurn) {
+  // A later zone waits for the turns before its own.
+  {
+    vkocr::ZoneLearningChain chain;
+    PREPROC_ADAPTED_STATE* state = nullptr;
+    ASSERT_TRUE(chain.TakeInTurn(0, &state));
+    std::atomic<bool> second{false};
+    std::thread later([&] {
+      PREPROC_ADAPTED_STATE* mine = nullptr;
+      EXPECT_TRUE(chain.TakeInTurn(1, &mine));
+      second = true;
+      chain.Keep(mine);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(second.load());
+    EXPECT_EQ(chain.TurnsEnded(), 0u);
+    chain.Keep(state);
+    later.join();
+    EXPECT_TRUE(second.load());
+    EXPECT_EQ(chain.TurnsEnded(), 2u);
+  }
+  // Zones that never learn may end out of order; the count runs up to the
+  // first turn that has not ended, and an ended turn stays ended.
+  const struct {
+    const char* name;
+    std::vector<size_t> ends;
+    std::vector<size_t> counts;  // TurnsEnded after each end
+  } cases[] = {
+      {"in order", {0, 1, 2}, {1, 2, 3}},
+      {"the last first", {2, 1, 0}, {0, 0, 3}},
+      {"a gap filled", {0, 2, 3, 1}, {1, 1, 1, 4}},
+      {"ended twice", {0, 0, 1}, {1, 1, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vkocr::ZoneLearningChain chain;
+    for (size_t i = 0; i < c.ends.size(); ++i) {
+      chain.EndTurn(c.ends[i], false);
+      EXPECT_EQ(chain.TurnsEnded(), c.counts[i]) << i;
+    }
+  }
+  // A failed zone breaks the chain: a zone waiting for its turn, and every
+  // later one, takes nothing.
+  {
+    vkocr::ZoneLearningChain chain;
+    PREPROC_ADAPTED_STATE* state = nullptr;
+    ASSERT_TRUE(chain.TakeInTurn(0, &state));
+    std::atomic<int> answer{-1};
+    std::thread waiting([&] {
+      PREPROC_ADAPTED_STATE* mine = reinterpret_cast<PREPROC_ADAPTED_STATE*>(&answer);
+      answer = chain.TakeInTurn(1, &mine) ? 1 : 0;
+      EXPECT_EQ(mine, nullptr);
+    });
+    chain.EndTurn(0, true);
+    waiting.join();
+    EXPECT_EQ(answer.load(), 0);
+    EXPECT_FALSE(chain.TakeInTurn(2, &state));
+  }
+}
+
+// Learns as the library's own pipeline does: a zone is prepared, waits for
+// its turn in its chain, reads and learns, and ends its turn.
+class TurnTakingPipeline : public ScriptedPipeline {
+ public:
+  bool PreparesChainZonesAhead() const override { return true; }
+  int32_t waiter = -1, waitFor = -1;  // zone waiter reads once zone waitFor has started
+  std::mutex turns;
+  std::condition_variable startedOne;
+  std::set<int32_t> started;
+  std::map<const void*, std::vector<int32_t>> learnt;  // each chain's zones, in the order they read
+  std::map<const void*, int> reading;
+  std::vector<int32_t> refused;
+  bool overlapped = false;  // a chain read two zones at once
+  bool sawWaitFor = false;
+
+  int32_t RecognizeZone(vkocr::ZoneRecognitionJob& job) override {
+    {
+      std::lock_guard<std::mutex> hold(turns);
+      started.insert(job.zoneIndex);
+      startedOne.notify_all();
+    }
+    if (job.zoneIndex == waiter) {
+      std::unique_lock<std::mutex> hold(turns);
+      sawWaitFor = startedOne.wait_for(hold, std::chrono::seconds(5), [&] { return started.count(waitFor) > 0; });
+    }
+    vkocr::ZoneLearningChain* chain = job.learning;
+    if (!chain) return ScriptedPipeline::RecognizeZone(job);
+    PREPROC_ADAPTED_STATE* state = nullptr;
+    if (!chain->TakeInTurn(job.learningTurn, &state)) {
+      std::lock_guard<std::mutex> hold(turns);
+      refused.push_back(job.zoneIndex);
+      return 1;
+    }
+    {
+      std::lock_guard<std::mutex> hold(turns);
+      if (reading[chain]++ != 0) overlapped = true;
+      learnt[chain].push_back(job.zoneIndex);
+    }
+    const int32_t status = ScriptedPipeline::RecognizeZone(job);
+    {
+      std::lock_guard<std::mutex> hold(turns);
+      --reading[chain];
+    }
+    if (status != 1) chain->EndTurn(job.learningTurn, true);
+    chain->Keep(state);
+    return status;
+  }
+};
+
+class AheadPageRun : public ::testing::Test {
+ protected:
+  void SetUp() override { vkocr::OcrEngine_SetRecognitionPipeline(page_.engine.engine, &pipeline_); }
+  void AddZones(int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+      OcrZoneRecord zone = MakeZone(50, 50 + 100 * i, 450, 130 + 100 * i);
+      ASSERT_EQ(V_OcrPage_AddZoneA(page_.page, &zone), 1);
+      pipeline_.script[i] = {L"zone" + std::to_wstring(i)};
+    }
+  }
+  std::vector<std::vector<int32_t>> Learnt() {
+    std::vector<std::vector<int32_t>> chains;
+    for (const auto& chain : pipeline_.learnt) chains.push_back(chain.second);
+    std::sort(chains.begin(), chains.end());
+    return chains;
+  }
+  // Two workers at least: a chain's next zone can start beside the one before.
+  static bool SeveralCores() { return VKThreadToolsManaged::GetCoreCount() >= 2; }
+
+  ScopedLearningChains count_{"3"};
+  OcrTestPage page_{1000, 1000};
+  TurnTakingPipeline pipeline_;
+};
+
+TEST_F(AheadPageRun, ChainZonesStartAheadAndLearnInReadingOrder) {
+  AddZones(8);
+  pipeline_.workPerZone = 20000;
+  const std::vector<std::vector<int32_t>> expected = {{0, 3, 6}, {1, 4, 7}, {2, 5}};
+  for (int32_t threads : {0, 2, 1}) {
+    SCOPED_TRACE(threads);
+    pipeline_.learnt.clear();
+    pipeline_.started.clear();
+    pipeline_.overlapped = false;
+    pipeline_.sawWaitFor = false;
+    // The first zone of a chain reads only once the chain's next zone has
+    // started: a run that kept a chain on one worker would wait 5 s here.
+    const bool ahead = threads != 1 && SeveralCores();
+    pipeline_.waiter = ahead ? 0 : -1;
+    pipeline_.waitFor = 3;
+    SetRecognitionThreads(page_, threads);
+    ASSERT_EQ(V_OcrPage_Recognize(page_.page, nullptr, nullptr), 1);
+    EXPECT_EQ(Learnt(), expected);
+    EXPECT_FALSE(pipeline_.overlapped);
+    if (ahead) EXPECT_TRUE(pipeline_.sawWaitFor);
+    for (int32_t z = 0; z < 8; ++z) {
+      wchar_t* text = nullptr;
+      int32_t length = 0;
+      ASSERT_EQ(V_OcrPage_GetText(page_.page, z, &text, &length), 1);
+      EXPECT_EQ(std::wstring(text, length), L"zone" + std::to_wstring(z) + L"\r\n");
+      V_OcrMemory_Free(text);
+    }
+  }
+}
+
+TEST_F(AheadPageRun, AFailureStopsTheZoneWaitingForItsTurn) {
+  if (!SeveralCores()) GTEST_SKIP() << "one core: no zone starts ahead";
+  AddZones(6);
+  SetRecognitionThreads(page_, 0);
+  pipeline_.waiter = 0;  // chain {0, 3}: zone 3 waits for zone 0, which fails
+  pipeline_.waitFor = 3;
+  pipeline_.failZone = 0;
+  pipeline_.failStatus = -1771;
+  EXPECT_EQ(V_OcrPage_Recognize(page_.page, nullptr, nullptr), -1771);
+  EXPECT_TRUE(pipeline_.sawWaitFor);
+  EXPECT_EQ(pipeline_.refused, std::vector<int32_t>{3});
+  for (const auto& chain : pipeline_.learnt)
+    EXPECT_EQ(std::count(chain.second.begin(), chain.second.end(), 3), 0);
+  int32_t recognized = 1;
+  V_OcrPage_IsRecognized(page_.page, &recognized);
+  EXPECT_EQ(recognized, 0);
 }
 
 TEST(ZoneLearningChains, InstancesHandTheirAdaptedTemplatesAlongAChain) {

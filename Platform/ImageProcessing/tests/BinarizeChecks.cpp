@@ -326,6 +326,57 @@ TEST(Bicubic, BandsOnSeveralCoresWriteTheBytesOfOneCore) {
   }
 }
 
+// The rows are resampled four pixels at a time where the taps allow; every
+// byte is still the one-pixel formula's: the cubic's float weights (OpenCV's,
+// a = -0.75), the row's four products summed left to right, then the
+// column's, clamped and rounded half away from zero.
+TEST(Bicubic, FourPixelsAtATimeWriteTheOnePixelFormulasBytes) {
+  auto weights = [](double t, float* w) {
+    const double a = -0.75, x0 = 1 + t, x1 = t, x2 = 1 - t;
+    w[0] = float(((a * x0 - 5 * a) * x0 + 8 * a) * x0 - 4 * a);
+    w[1] = float(((a + 2) * x1 - (a + 3)) * x1 * x1 + 1);
+    w[2] = float(((a + 2) * x2 - (a + 3)) * x2 * x2 + 1);
+    w[3] = 1.f - w[0] - w[1] - w[2];
+  };
+  auto tap = [&](int d, int dn, int sn, int* i, float* w) {
+    const double f = (d + 0.5) * (double(sn) / double(dn)) - 0.5, fl = std::floor(f);
+    for (int k = 0; k < 4; ++k) i[k] = std::clamp(int(fl) - 1 + k, 0, sn - 1);
+    weights(f - fl, w);
+  };
+  const struct {
+    int sw, sh, dw, dh;
+  } cases[] = {{37, 23, 55, 34}, {40, 30, 80, 60}, {101, 7, 151, 10}, {9, 9, 13, 14}, {6, 4, 4, 3}, {2, 2, 9, 5}};
+  cv::RNG rng(80);
+  for (const auto& c : cases) {
+    cv::Mat page(c.sh, c.sw, CV_8UC1);
+    rng.fill(page, cv::RNG::UNIFORM, 0, 256);
+    Bmp src(page, 8);
+    BITMAPHANDLE dst{};
+    ASSERT_EQ(V_CreateBitmap(&dst, sizeof(dst), VK_MEMORY_CONVENTIONAL, c.dw, c.dh, 8, VK_ORDER_BGR, nullptr,
+                             VK_VIEW_TOPLEFT, nullptr, 0),
+              1);
+    ASSERT_EQ(V_IntBicubicResampleBitmap(&src.b, &dst), 1);
+    int differing = 0;
+    for (int y = 0; y < c.dh; ++y) {
+      int iy[4], ix[4];
+      float wy[4], wx[4], rows[4];
+      tap(y, c.dh, c.sh, iy, wy);
+      for (int x = 0; x < c.dw; ++x) {
+        tap(x, c.dw, c.sw, ix, wx);
+        for (int k = 0; k < 4; ++k) {
+          const uint8_t* p = page.ptr<uint8_t>(iy[k]);
+          rows[k] = p[ix[0]] * wx[0] + p[ix[1]] * wx[1] + p[ix[2]] * wx[2] + p[ix[3]] * wx[3];
+        }
+        const float v = std::clamp(rows[0] * wy[0] + rows[1] * wy[1] + rows[2] * wy[2] + rows[3] * wy[3], 0.f, 255.f);
+        const int want = int(std::lround(v));
+        differing += dst.Data[int64_t(y) * dst.BytesPerLine + x] != want;
+      }
+    }
+    EXPECT_EQ(differing, 0) << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh;
+    V_FreeBitmap(&dst);
+  }
+}
+
 TEST(Background, CommonestColourInsideTheRectangle) {
   // Paper of one colour with noise, text and a differently coloured box.
   cv::Mat m(200, 300, CV_8UC3, cv::Scalar(200, 230, 250));  // B, G, R
