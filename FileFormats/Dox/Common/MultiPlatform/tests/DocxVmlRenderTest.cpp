@@ -18,6 +18,7 @@
 #include "DocxLayout.h"
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
+#include "DocxPageRender.h"
 #include "DocxPageRenders.h"
 #include "vkbitmap.h"
 #include "vkdoccore.h"
@@ -277,6 +278,18 @@ TEST(DocxVmlRender, EightThreadsRenderTheSameShapes) {
   for (const char* name : {"shapes", "group", "lo_vml", "tiled"})
     DocxTest_ExpectSameOnEightThreads(VmlPageFixtureDir() + "/" + name + ".docx", name, load, 1,
                                       [](const BITMAPHANDLE& bitmap) { return DocxTest_RgbOf(bitmap).rgb; });
+}
+
+// A rectangle's text box: the words drawn are LibreOffice's (pdftotext),
+// bag-of-words F1.
+TEST(DocxVmlRender, TextBoxPageHoldsLibreOfficesWords) {
+  const std::string stem = VmlPageFixtureDir() + "/textbox";
+  const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(stem + ".docx", 1);
+  ASSERT_EQ(loaded.page.status, VK_SUCCESS);
+  const std::vector<DocxTestWord> ours = DocxTest_DrawnWords(loaded.page.calls);
+  const std::vector<DocxTestWord> theirs = DocxTest_PdfPageWords(stem + ".pdf", 1);
+  ASSERT_GE(theirs.size(), 4u);
+  EXPECT_GE(DocxTest_WordsF1(ours, theirs), 0.98);
 }
 
 // An o:hr rule spans the text area, as LibreOffice draws it.

@@ -21,6 +21,7 @@
 #include "DmlShape.h"
 #include "DocxDrawingObject.h"
 #include "DocxLayout.h"
+#include "DocxPageRender.h"
 #include "DocxProps.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
@@ -90,6 +91,11 @@ class VmlRecorder : public LineRecordingEngine {
     rounded.push_back(Rounded{x, y, w, h, cw, ch});
     if (b) lastFillRgb = brushRgb.count(b) ? brushRgb[b] : 0;
     return LineRecordingEngine::DrawRoundedRectangle(p, b, x, y, w, h, cw, ch);
+  }
+  std::vector<vkdrw::RectD> clips;
+  int32_t SetClipRect(const vkdrw::RectD* r, int32_t m) override {
+    if (r) clips.push_back(*r);
+    return LineRecordingEngine::SetClipRect(r, m);
   }
   int32_t SetTransform(const vkdrw::Matrix* m) override {
     if (m) transforms.push_back(*m);
@@ -643,6 +649,46 @@ TEST(DocxVmlPrimitives, RoundRectCornersAndCurve) {
   (void)beziers;
 }
 
+// A rounded rectangle turns by its own angle in a group as outside one
+// (the group's 360 minus it turned it the other way); its text box sits
+// inside the corners: 200 x 100 with arcsize 0.2 clips its text to
+// 190 x 90 moved 5 px, less the default insets.
+TEST(DocxVmlPrimitives, RoundRectTurnsAlikeInGroupsAndKeepsTextInsideItsCorners) {
+  DocxVmlGroupMapping group{};
+  group.width = group.height = 1000;
+  double m12[2] = {};
+  for (int inGroup = 0; inGroup < 2; ++inGroup) {
+    VmlPage page;
+    pugi::xml_document doc;
+    pugi::xml_node rr = Parse(doc, "<v:roundrect style='position:relative;width:128px;height:64px;rotation:30'/>");
+    DocxDrawingObject object{};
+    ASSERT_EQ(DocxVml_DrawRoundRect(page.document, rr.internal_object(), &page.flow, &object, 0,
+                                    inGroup ? &group : nullptr),
+              VK_SUCCESS);
+    ASSERT_FALSE(page.rec.transforms.empty()) << inGroup;
+    m12[inGroup] = page.rec.transforms[0].m12;
+  }
+  EXPECT_NEAR(std::fabs(m12[0]), 0.5, 1e-6);
+  EXPECT_NEAR(m12[1], m12[0], 1e-9) << "turned the other way inside a group";
+  VmlPage page;
+  ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &page.document->measureEngine), VK_SUCCESS);
+  pugi::xml_document doc;
+  pugi::xml_node rr = Parse(doc, "<v:roundrect style='position:relative;width:128px;height:64px' arcsize='0.2'>"
+                                 "<v:textbox><w:txbxContent><w:p><w:r><w:t>Boxed</w:t></w:r></w:p></w:txbxContent>"
+                                 "</v:textbox></v:roundrect>");
+  DocxDrawingObject object{};
+  const int status = DocxVml_DrawRoundRect(page.document, rr.internal_object(), &page.flow, &object, 0, nullptr);
+  V_Drw_Destroy(page.document->measureEngine);
+  page.document->measureEngine = nullptr;
+  ASSERT_EQ(status, VK_SUCCESS);
+  ASSERT_EQ(page.rec.rounded.size(), 1u);
+  const auto& shape = page.rec.rounded[0];
+  ASSERT_FALSE(page.rec.clips.empty());
+  const vkdrw::RectD& clip = page.rec.clips[0];
+  EXPECT_DOUBLE_EQ(clip.y, shape.y + 5 + 7.5);
+  EXPECT_DOUBLE_EQ(clip.y + clip.height, shape.y + 5 + 90 - 7.5);
+}
+
 // Polylines, curves and arcs are filled by default (white, also when
 // "fillcolor" is absent) like every VML shape, before their stroke; "filled" false or "stroked" false leaves out
 // one of the two, and the v:fill colour wins over "fillcolor".
@@ -1075,6 +1121,38 @@ TEST(DocxVmlPages, TextBoxWordsMatchLibreOffice) {
   }
   std::printf("vml-figure text-box words %d, worst edge %.0f px\n", checked, worst);
   EXPECT_GE(checked, 20);
+}
+
+// Pages whose text sits in VML text boxes (insets, anchors, fitted,
+// vertical, grouped and linked): the words drawn against pdftotext's words
+// of LibreOffice's PDF, bag-of-words F1. LibreOffice does not chain linked
+// boxes outside a group and cuts the story at its first box, so the words
+// of that story are left out of both lists there.
+TEST(DocxVmlPages, TextBoxPagesHoldLibreOfficesWords) {
+  using namespace docx_vml_test;
+  const std::vector<std::string> chained = {"linked", "boxes", "carry", "one", "story", "from", "the",
+                                            "first",  "box",   "into",  "second", "of", "chain"};
+  for (const char* name : {"textboxes", "grouplinked"}) {
+    const bool cut = std::string(name) == "textboxes";
+    auto kept = [&](std::vector<DocxTestWord> words) {
+      if (cut)
+        words.erase(std::remove_if(words.begin(), words.end(),
+                                   [&](const DocxTestWord& w) {
+                                     return std::find(chained.begin(), chained.end(), w.text) != chained.end();
+                                   }),
+                    words.end());
+      return words;
+    };
+    const std::string stem = VmlFixtureDir() + "/" + name;
+    const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(stem + ".docx", 1);
+    ASSERT_EQ(loaded.page.status, VK_SUCCESS) << name;
+    const std::vector<DocxTestWord> ours = kept(DocxTest_DrawnWords(loaded.page.calls));
+    const std::vector<DocxTestWord> theirs = kept(DocxTest_PdfPageWords(stem + ".pdf", 1));
+    ASSERT_GE(theirs.size(), 12u) << name;
+    const double f1 = DocxTest_WordsF1(ours, theirs);
+    std::printf("vml-figure %s words %zu against %zu, F1 %.3f\n", name, ours.size(), theirs.size(), f1);
+    EXPECT_GE(f1, 0.98) << name;
+  }
 }
 
 namespace docx_vml_test {
