@@ -184,13 +184,29 @@ TEST(DocxVmlRender, BackgroundColourOnlyWithTheSetting) {
 }
 
 TEST(DocxVmlRender, TiledBackgroundRepeatsWithThePictureSize) {
-  const VmlPageRender ours = RenderVmlPageAt(VmlPageFixtureDir() + "/tiled.docx", 150);
-  ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
-  const int green[3] = {30, 180, 40};
-  // 64 x 48 tiles of one colour cover the page, the last ones cut.
-  EXPECT_TRUE(VmlPageNearColour(ours.page.At(5, 5), green));
-  EXPECT_TRUE(VmlPageNearColour(ours.page.At(64 * 3 + 5, 48 * 7 + 5), green));
-  EXPECT_TRUE(VmlPageNearColour(ours.page.At(ours.page.width - 2, ours.page.height - 2), green));
+  // A 64 x 48 pixel picture, its top left quarter red, the rest green: one
+  // tile is 64 x 48 pixels at 96 dpi and 100 x 75 at 150 (it was 64 x 48 at
+  // every resolution). LibreOffice draws no background picture to compare.
+  const int red[3] = {220, 30, 30}, green[3] = {30, 180, 40};
+  for (const int32_t dpi : {96, 150}) {
+    const VmlPageRender ours = RenderVmlPageAt(VmlPageFixtureDir() + "/tiled.docx", dpi);
+    ASSERT_EQ(ours.renderStatus, VK_SUCCESS) << dpi;
+    const double tw = 64 * dpi / 96.0, th = 48 * dpi / 96.0;
+    // Rows 2 and 3 hold the page's word.
+    for (int32_t row : {0, 1, 4, 5})
+      for (int32_t column = 0; column < 4; ++column) {
+        const int32_t x = int32_t(column * tw), y = int32_t(row * th);
+        EXPECT_TRUE(VmlPageNearColour(ours.page.At(x + int32_t(tw / 4), y + int32_t(th / 4)), red))
+            << dpi << " dpi tile " << column << "," << row;
+        EXPECT_TRUE(VmlPageNearColour(ours.page.At(x + int32_t(tw * 3 / 4), y + int32_t(th / 4)), green))
+            << dpi << " dpi tile " << column << "," << row;
+        EXPECT_TRUE(VmlPageNearColour(ours.page.At(x + int32_t(tw / 4), y + int32_t(th * 3 / 4)), green))
+            << dpi << " dpi tile " << column << "," << row;
+      }
+    // The last tiles are cut by the page edge.
+    const uint8_t* corner = ours.page.At(ours.page.width - 2, ours.page.height - 2);
+    EXPECT_TRUE(VmlPageNearColour(corner, red) || VmlPageNearColour(corner, green)) << dpi;
+  }
 }
 
 class DocxVmlPageBorders : public ::testing::TestWithParam<std::pair<const char*, int32_t>> {};
@@ -228,7 +244,7 @@ TEST(DocxVmlRender, HostileContentEndsCleanly) {
   // Groups nested too deep make the document malformed.
   EXPECT_EQ(RenderVmlPageAt(VmlPageFixtureDir() + "/hostile/deep_groups.docx", 96).loadStatus, VK_ERR_FORMAT);
   const char* names[] = {"many_formulas", "nan_formulas", "coordsize",
-                         "long_path",   "shape_types",   "empty_background", "tiny_tiles"};
+                         "long_path",   "shape_types",   "empty_background", "tiny_tiles", "dot_background"};
   for (const char* name : names) {
     const VmlPageRender ours = RenderVmlPageAt(VmlPageFixtureDir() + "/hostile/" + name + ".docx", 96);
     EXPECT_TRUE(ours.loadStatus == VK_SUCCESS || ours.loadStatus == VK_ERR_FORMAT) << name << " " << ours.loadStatus;
