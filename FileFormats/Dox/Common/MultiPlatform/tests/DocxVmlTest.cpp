@@ -53,6 +53,7 @@ class VmlRecorder : public LineRecordingEngine {
     double x, y, w, h, cw, ch;
   };
   std::vector<DrawnPath> paths;
+  int ownDisposals = 0;  // the path data this recorder asked for and released
   std::vector<Rounded> rounded;
   std::vector<vkdrw::Matrix> transforms;
   std::map<vkdrw::Pen*, std::pair<double, uint32_t>> penInfo;
@@ -82,6 +83,7 @@ class VmlRecorder : public LineRecordingEngine {
       d.points.assign(data->GetPoints(), data->GetPoints() + n);
       d.types.assign(data->GetTypes(), data->GetTypes() + n);
       DisposeObject(data);
+      ++ownDisposals;
     }
     paths.push_back(d);
     return LineRecordingEngine::DrawPath(p, b, path);
@@ -144,6 +146,8 @@ struct VmlPage {
     flow.drawObjectsNow = 1;
   }
   ~VmlPage() {
+    // Every pen, brush, path and font a drawer made is released.
+    EXPECT_EQ(rec.made, rec.disposed - rec.ownDisposals) << "engine objects left undisposed";
     document->pageEngine = nullptr;
     DocxDocument::Delete(VK_SRC, document);
   }
@@ -671,6 +675,7 @@ TEST(DocxVmlPrimitives, RoundRectTurnsAlikeInGroupsAndKeepsTextInsideItsCorners)
   EXPECT_NEAR(std::fabs(m12[0]), 0.5, 1e-6);
   EXPECT_NEAR(m12[1], m12[0], 1e-9) << "turned the other way inside a group";
   VmlPage page;
+  ASSERT_EQ(page.document->MakePropertyRecords(), VK_SUCCESS);
   ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &page.document->measureEngine), VK_SUCCESS);
   pugi::xml_document doc;
   pugi::xml_node rr = Parse(doc, "<v:roundrect style='position:relative;width:128px;height:64px' arcsize='0.2'>"
@@ -687,6 +692,11 @@ TEST(DocxVmlPrimitives, RoundRectTurnsAlikeInGroupsAndKeepsTextInsideItsCorners)
   const vkdrw::RectD& clip = page.rec.clips[0];
   EXPECT_DOUBLE_EQ(clip.y, shape.y + 5 + 7.5);
   EXPECT_DOUBLE_EQ(clip.y + clip.height, shape.y + 5 + 90 - 7.5);
+  const std::vector<DocxTestWord> words = DocxTest_DrawnWords(page.rec.With("text '"));
+  ASSERT_EQ(words.size(), 1u);
+  EXPECT_EQ(words[0].text, "Boxed");
+  std::printf("vml-figure roundrect text at %.2f, %.2f of the shape\n", words[0].x - shape.x, words[0].y - shape.y);
+  EXPECT_NEAR(words[0].x, shape.x + 5 + 15, 0.5);
 }
 
 // Polylines, curves and arcs are filled by default (white, also when
@@ -786,6 +796,38 @@ TEST(DocxVmlTextBox, InsetsAndTheOverflowList) {
   EXPECT_EQ(DocxNameList_Find(&list, "Box2"), nullptr);
   DocxNameList_Free(&list);
   EXPECT_EQ(list.first, nullptr);
+}
+
+// A box fitted to its text: two lines of exactly 30 px (14.4pt at 150 dpi)
+// and the default insets give 7.5 + 60 + 7.5; without the fit, or with a
+// vertical flow fitted across, the height stays the style's.
+TEST(DocxVmlTextBox, FitToTextGivesInsetsAndTheLines) {
+  struct Case {
+    const char* boxStyle;
+    double height, width;
+  } const cases[] = {
+      {"mso-fit-shape-to-text:t", 7.5 + 60 + 7.5, 300},
+      {"", 150, 300},
+      {"mso-fit-shape-to-text:t;layout-flow:vertical", 150, 15 + 60 + 15},
+  };
+  const std::string line = "<w:p><w:pPr><w:spacing w:before='0' w:after='0' w:line='288' w:lineRule='exact'/></w:pPr>"
+                           "<w:r><w:t>Fitted</w:t></w:r></w:p>";
+  for (const Case& c : cases) {
+    VmlPage page;
+    ASSERT_EQ(page.document->MakePropertyRecords(), VK_SUCCESS);
+    ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &page.document->measureEngine), VK_SUCCESS);
+    pugi::xml_document doc;
+    pugi::xml_node rect = Parse(doc, "<v:rect style='position:relative;width:192px;height:96px'><v:textbox style='" +
+                                         std::string(c.boxStyle) + "'><w:txbxContent>" + line + line +
+                                         "</w:txbxContent></v:textbox></v:rect>");
+    DocxVmlShapeProps props = StyleOf(page.document, "position:relative;width:192px;height:96px");
+    const int status = DocxVml_FitShapeToTextBox(page.document, rect.internal_object(), &page.flow, &props);
+    V_Drw_Destroy(page.document->measureEngine);
+    page.document->measureEngine = nullptr;
+    ASSERT_EQ(status, VK_SUCCESS) << c.boxStyle;
+    EXPECT_NEAR(props.height, c.height, 1e-6) << c.boxStyle;
+    EXPECT_NEAR(props.width, c.width, 1e-6) << c.boxStyle;
+  }
 }
 
 TEST(DocxVmlTextBox, WordArtFillsTheShapeWidth) {
