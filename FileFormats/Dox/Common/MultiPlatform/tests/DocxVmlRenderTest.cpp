@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -306,6 +308,43 @@ TEST(DocxVmlRender, TextBoxPageHoldsLibreOfficesWords) {
   const std::vector<DocxTestWord> theirs = DocxTest_PdfPageWords(stem + ".pdf", 1);
   ASSERT_GE(theirs.size(), 4u);
   EXPECT_GE(DocxTest_WordsF1(ours, theirs), 0.98);
+}
+
+// A shape wrapping top and bottom (200 x 72pt at 72pt, 120pt: 250 to 400
+// px down at 150 dpi, where the word places are) keeps the lines off its
+// band: LibreOffice's line tops (pdftotext) within 4 px, none inside the
+// band, the same words.
+TEST(DocxVmlRender, LinesAboveAndBelowATopAndBottomWrap) {
+  const std::string stem = VmlPageFixtureDir() + "/wraps";
+  const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(stem + ".docx", 1);
+  ASSERT_EQ(loaded.page.status, VK_SUCCESS);
+  const std::vector<DocxTestWord> ours = DocxTest_DrawnWords(loaded.page.calls);
+  const std::vector<DocxTestWord> theirs = DocxTest_PdfPageWords(stem + ".pdf", 1);
+  ASSERT_GE(theirs.size(), 40u);
+  EXPECT_GE(DocxTest_WordsF1(ours, theirs), 0.98);
+  auto lineTops = [](const std::vector<DocxTestWord>& words) {
+    std::vector<double> tops;
+    for (const DocxTestWord& w : words)
+      if (tops.empty() || std::fabs(w.y - tops.back()) > 4) tops.push_back(w.y);
+    return tops;
+  };
+  const std::vector<double> mine = lineTops(ours), ref = lineTops(theirs);
+  ASSERT_EQ(mine.size(), ref.size());
+  int32_t below = 0;
+  double worst = 0;
+  for (size_t i = 0; i < ref.size(); ++i) {
+    worst = std::max(worst, std::fabs(mine[i] - ref[i]));
+    EXPECT_NEAR(mine[i], ref[i], 4) << "line " << i;
+    EXPECT_FALSE(mine[i] > 250 - 12 && mine[i] < 400) << "line " << i << " at " << mine[i] << " in the band";
+    below += ref[i] >= 400;
+  }
+  EXPECT_GE(below, 3);
+  std::printf("vml-figure wrap lines %zu (%d below the shape), worst line top %.1f px\n", ref.size(), below, worst);
+  // The shape itself where LibreOffice draws it.
+  const VmlPageRender page = RenderVmlPageAt(stem + ".docx", 150);
+  ASSERT_EQ(page.renderStatus, VK_SUCCESS);
+  const int blue[3] = {40, 60, 220};
+  EXPECT_GE(VmlPageMaskIoU(page.page, DocxTest_ReadPpm(stem + "-1.ppm"), blue), 0.95);
 }
 
 // An o:hr rule spans the text area, as LibreOffice draws it.
