@@ -737,7 +737,9 @@ TEST(DocxVmlPrimitives, PolylineCurveArcFillAndStroke) {
       status = DocxVml_DrawArc(page.document, node.internal_object(), &page.flow, &object, 0, nullptr);
     EXPECT_EQ(status, VK_SUCCESS) << c.xml;
     EXPECT_EQ(page.rec.fillsOnly, c.fills) << c.xml;
-    if (c.fills) EXPECT_EQ(page.rec.lastFillRgb, c.fillRgb) << c.xml;
+    if (c.fills) {
+      EXPECT_EQ(page.rec.lastFillRgb, c.fillRgb) << c.xml;
+    }
     EXPECT_EQ(page.rec.penCount > 0, c.stroked) << c.xml;
   }
   // Without "fillcolor" a rounded rectangle is white too (it was black).
