@@ -347,6 +347,26 @@ TEST(DocxVmlRender, LinesAboveAndBelowATopAndBottomWrap) {
   EXPECT_GE(VmlPageMaskIoU(page.page, DocxTest_ReadPpm(stem + "-1.ppm"), blue), 0.95);
 }
 
+// v:imagedata crops: the kept half of each picture fills its box where
+// LibreOffice's does, and the cropped halves show nowhere.
+TEST(DocxVmlRender, CroppedPicturesShowTheirKeptPart) {
+  const std::string stem = VmlPageFixtureDir() + "/crops";
+  const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + "-1.ppm");
+  const VmlPageRender ours = RenderVmlPageAt(stem + ".docx", 150);
+  ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+  ASSERT_TRUE(VmlPageSameSize(ours.page, theirs));
+  for (const VmlPageColour& c : VmlPageColours(stem)) {
+    const double iou = VmlPageMaskIoU(ours.page, theirs, c.rgb);
+    std::printf("vml-figure crop %s IoU %.3f\n", c.name.c_str(), iou);
+    EXPECT_GE(iou, 0.9) << c.name;
+  }
+  const int blue[3] = {40, 60, 220}, green[3] = {30, 180, 40};
+  for (const DocxTestRgbPage* page : {&ours.page, &theirs}) {
+    EXPECT_LT(VmlPageColourBox(*page, blue).count, 50) << (page == &theirs ? "LibreOffice" : "ours");
+    EXPECT_LT(VmlPageColourBox(*page, green).count, 50) << (page == &theirs ? "LibreOffice" : "ours");
+  }
+}
+
 // An o:hr rule spans the text area, as LibreOffice draws it.
 TEST(DocxVmlRender, HorizontalRuleAsWideAsTheText) {
   const std::string stem = VmlPageFixtureDir() + "/rule";
