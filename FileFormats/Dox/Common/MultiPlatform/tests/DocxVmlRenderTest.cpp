@@ -126,12 +126,13 @@ TEST_P(DocxVmlAgainstLibreOffice, EveryShapeColourCoversTheSamePixels) {
     ASSERT_TRUE(VmlPageSameSize(ours.page, theirs)) << ours.page.width << "x" << ours.page.height;
     for (const VmlPageColour& c : VmlPageColours(stem)) {
       const double iou = VmlPageMaskIoU(ours.page, theirs, c.rgb);
+      std::printf("vml-figure %s %s at %d dpi IoU %.3f\n", GetParam(), c.name.c_str(), dpi, iou);
       EXPECT_GE(iou, 0.9) << GetParam() << " " << c.name << " at " << dpi << " dpi";
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, DocxVmlAgainstLibreOffice, ::testing::Values("shapes", "zorder", "group", "lo"));
+INSTANTIATE_TEST_SUITE_P(Fixtures, DocxVmlAgainstLibreOffice, ::testing::Values("shapes", "zorder", "group", "nested", "lo"));
 
 // LibreOffice's VML of each shape drawn as its DrawingML form beside it is.
 TEST(DocxVmlRender, VmlFormMatchesTheDrawingMlForm) {
