@@ -832,6 +832,37 @@ TEST(DocxVmlTextBox, FitToTextGivesInsetsAndTheLines) {
   }
 }
 
+// The shape's v-text-anchor moves its text down: one line of exactly
+// 30 px in a 100 px high box sits at the top inset, at the middle less half
+// the line (27.5 px lower), or at the bottom inset (55 px lower).
+TEST(DocxVmlTextBox, AnchorsPlaceTheTextInTheBox) {
+  const char* anchors[] = {"top", "middle", "bottom"};
+  double tops[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    VmlPage page;
+    ASSERT_EQ(page.document->MakePropertyRecords(), VK_SUCCESS);
+    ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &page.document->measureEngine), VK_SUCCESS);
+    pugi::xml_document doc;
+    pugi::xml_node rr = Parse(doc, std::string("<v:roundrect arcsize='0' style='position:relative;width:192px;"
+                                               "height:64px;v-text-anchor:") +
+                                       anchors[i] +
+                                       "'><v:textbox><w:txbxContent><w:p><w:pPr><w:spacing w:before='0' w:after='0' "
+                                       "w:line='288' w:lineRule='exact'/></w:pPr><w:r><w:t>Anchored</w:t></w:r></w:p>"
+                                       "</w:txbxContent></v:textbox></v:roundrect>");
+    DocxDrawingObject object{};
+    const int status = DocxVml_DrawRoundRect(page.document, rr.internal_object(), &page.flow, &object, 0, nullptr);
+    V_Drw_Destroy(page.document->measureEngine);
+    page.document->measureEngine = nullptr;
+    ASSERT_EQ(status, VK_SUCCESS) << anchors[i];
+    const std::vector<DocxTestWord> words = DocxTest_DrawnWords(page.rec.With("text '"));
+    ASSERT_EQ(words.size(), 1u) << anchors[i];
+    ASSERT_EQ(page.rec.rounded.size(), 1u);
+    tops[i] = words[0].y - page.rec.rounded[0].y;
+  }
+  EXPECT_NEAR(tops[1] - tops[0], 27.5, 0.5);
+  EXPECT_NEAR(tops[2] - tops[0], 55, 0.5);
+}
+
 TEST(DocxVmlTextBox, WordArtFillsTheShapeWidth) {
   VmlPage page;
   ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &page.document->measureEngine), VK_SUCCESS);
