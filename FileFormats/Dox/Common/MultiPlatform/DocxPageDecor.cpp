@@ -66,10 +66,18 @@ int TilePicture(DocxDocument* d, const char* relId) {
   }
   double pageWidth = 0, pageHeight = 0;
   PageSize(d, &pageWidth, &pageHeight);
-  const int32_t w = source.bitmap.Width, h = source.bitmap.Height;
+  // The picture's pixels at 96 dpi, as a tiled shape fill: the tiles keep
+  // their size on the page at every render resolution.
+  const double scale = d->resolution > 0 ? d->resolution / 96.0 : 1;
+  const double w = source.bitmap.Width * scale, h = source.bitmap.Height * scale;
   int status = VK_SUCCESS;
-  // A picture without extent would never advance the tiling.
-  if (w > 0 && h > 0 && DocxPageDecor_TileCount(w, h, pageWidth, pageHeight) > 0) {
+  // A picture without extent would never advance the tiling; one of a pixel
+  // or two is bounded by the tile count.
+  const int64_t tiles = w >= 1 && h >= 1 && w < 1e6 && h < 1e6
+                            ? DocxPageDecor_TileCount(static_cast<int32_t>(w), static_cast<int32_t>(h), pageWidth,
+                                                      pageHeight)
+                            : 0;
+  if (tiles > 0 && tiles <= kDocxPageDecorMaxTiles) {
     object.width = w;
     object.height = h;
     for (double y = 0; y < pageHeight && status != kCancelled; y += h)

@@ -25,6 +25,8 @@ int DocxDrawing_DrawCollectedObject(DocxDocument* document, const DocxDrawingObj
 
 // The tiles of a background picture over a page: the count of whole or cut
 // tiles, 0 when the picture or the page has no extent.
+// At most this many tiles are drawn; a picture that needs more is left out.
+constexpr int64_t kDocxPageDecorMaxTiles = 100000;
 int64_t DocxPageDecor_TileCount(int32_t pictureWidth, int32_t pictureHeight, double pageWidth, double pageHeight);
 
 #endif

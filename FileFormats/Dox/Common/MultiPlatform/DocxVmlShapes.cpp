@@ -514,9 +514,9 @@ int DocxVml_DrawRoundRect(DocxDocument* document, pugi::xml_node_struct* element
     const double scale = document->outputResolution > 0 && document->resolution > 0
                              ? document->outputResolution / document->resolution
                              : 1;
-    const double degrees = group ? 360 - props.rotation : props.rotation;
+    // Inside a group too the shape turns by its own angle, as the walker's shapes do.
     vkdrw::Matrix rotated = saved;
-    V_Matrix_RotateAt(&rotated, std::fmod(degrees, 360.0), scale * (x + props.width / 2),
+    V_Matrix_RotateAt(&rotated, std::fmod(props.rotation, 360.0), scale * (x + props.width / 2),
                       scale * (y + props.height / 2));
     engine->SetTransform(&rotated);
   }

@@ -11,6 +11,7 @@
 #include "DocxPageDecor.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
+#include "DocxVmlRead.h"
 #include "DocxTestSupport.h"
 #include "DocxXml.h"
 #include "vkbitmap.h"
@@ -208,6 +209,37 @@ TEST(DocxPageDecor, AnchoredObjectsByRelativeHeightOfTheirStory) {
   EXPECT_TRUE(docx_page_decor_test::Is(pixels.At(175, 175), 255, 0, 0));
   EXPECT_TRUE(docx_page_decor_test::Is(pixels.At(225, 225), 0, 0, 255));
   EXPECT_TRUE(docx_page_decor_test::Is(pixels.At(125, 125), 255, 0, 0));
+}
+
+// A v:group behind the text (negative z-index) is left out of its
+// paragraph's z-ordered pass and drawn when the page draws it collected,
+// its child in the group's frame.
+TEST(DocxPageDecor, GroupBehindTheTextDrawnOnlyWhenCollected) {
+  pugi::xml_document xml;
+  ASSERT_TRUE(xml.load_string("<w:pict xmlns:w='w' xmlns:v='v'>"
+                              "<v:group style='position:absolute;width:100px;height:100px;z-index:-4' "
+                              "coordsize='100,100'><v:rect style='position:absolute;left:50;top:0;width:50;height:100' "
+                              "fillcolor='#ff0000' stroked='f'/></v:group></w:pict>"));
+  const pugi::xml_node group = xml.first_child().first_child();
+  {
+    DecorPage page;
+    ASSERT_TRUE(page.MakeEngine());
+    DocxZOrderEntry entry;
+    std::memset(&entry, 0, sizeof entry);
+    entry.zIndex = -4;
+    entry.node = group.internal_object();
+    EXPECT_EQ(DocxVml_ParsePict(page.document, nullptr, &entry, 1), VK_SUCCESS);
+    const DocxTestRgbPage pixels = page.Pixels();
+    EXPECT_TRUE(docx_page_decor_test::Is(pixels.At(175, 150), 255, 255, 255)) << "drawn in the paragraph pass";
+  }
+  DecorPage page;
+  ASSERT_TRUE(page.MakeEngine());
+  DocxDrawingObject object = docx_page_decor_test::DeferredRect(group, static_cast<uint32_t>(-4), 0, 100, 100);
+  EXPECT_EQ(DocxDrawing_DrawCollectedObject(page.document, &object, 0), VK_SUCCESS);
+  const DocxTestRgbPage pixels = page.Pixels();
+  // The child's right half of the group's 100 x 100 box at 100, 100.
+  EXPECT_TRUE(docx_page_decor_test::Is(pixels.At(175, 150), 255, 0, 0));
+  EXPECT_TRUE(docx_page_decor_test::Is(pixels.At(125, 150), 255, 255, 255));
 }
 
 TEST(DocxPageDecor, AnchoredObjectsOfOwnSectionAndBadArguments) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -18,6 +20,7 @@
 #include "DocxLayout.h"
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
+#include "DocxPageRender.h"
 #include "DocxPageRenders.h"
 #include "vkbitmap.h"
 #include "vkdoccore.h"
@@ -123,12 +126,13 @@ TEST_P(DocxVmlAgainstLibreOffice, EveryShapeColourCoversTheSamePixels) {
     ASSERT_TRUE(VmlPageSameSize(ours.page, theirs)) << ours.page.width << "x" << ours.page.height;
     for (const VmlPageColour& c : VmlPageColours(stem)) {
       const double iou = VmlPageMaskIoU(ours.page, theirs, c.rgb);
+      std::printf("vml-figure %s %s at %d dpi IoU %.3f\n", GetParam(), c.name.c_str(), dpi, iou);
       EXPECT_GE(iou, 0.9) << GetParam() << " " << c.name << " at " << dpi << " dpi";
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, DocxVmlAgainstLibreOffice, ::testing::Values("shapes", "zorder", "group", "lo"));
+INSTANTIATE_TEST_SUITE_P(Fixtures, DocxVmlAgainstLibreOffice, ::testing::Values("shapes", "zorder", "group", "nested", "lo"));
 
 // LibreOffice's VML of each shape drawn as its DrawingML form beside it is.
 TEST(DocxVmlRender, VmlFormMatchesTheDrawingMlForm) {
@@ -183,13 +187,29 @@ TEST(DocxVmlRender, BackgroundColourOnlyWithTheSetting) {
 }
 
 TEST(DocxVmlRender, TiledBackgroundRepeatsWithThePictureSize) {
-  const VmlPageRender ours = RenderVmlPageAt(VmlPageFixtureDir() + "/tiled.docx", 150);
-  ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
-  const int green[3] = {30, 180, 40};
-  // 64 x 48 tiles of one colour cover the page, the last ones cut.
-  EXPECT_TRUE(VmlPageNearColour(ours.page.At(5, 5), green));
-  EXPECT_TRUE(VmlPageNearColour(ours.page.At(64 * 3 + 5, 48 * 7 + 5), green));
-  EXPECT_TRUE(VmlPageNearColour(ours.page.At(ours.page.width - 2, ours.page.height - 2), green));
+  // A 64 x 48 pixel picture, its top left quarter red, the rest green: one
+  // tile is 64 x 48 pixels at 96 dpi and 100 x 75 at 150 (it was 64 x 48 at
+  // every resolution). LibreOffice draws no background picture to compare.
+  const int red[3] = {220, 30, 30}, green[3] = {30, 180, 40};
+  for (const int32_t dpi : {96, 150}) {
+    const VmlPageRender ours = RenderVmlPageAt(VmlPageFixtureDir() + "/tiled.docx", dpi);
+    ASSERT_EQ(ours.renderStatus, VK_SUCCESS) << dpi;
+    const double tw = 64 * dpi / 96.0, th = 48 * dpi / 96.0;
+    // Rows 2 and 3 hold the page's word.
+    for (int32_t row : {0, 1, 4, 5})
+      for (int32_t column = 0; column < 4; ++column) {
+        const int32_t x = int32_t(column * tw), y = int32_t(row * th);
+        EXPECT_TRUE(VmlPageNearColour(ours.page.At(x + int32_t(tw / 4), y + int32_t(th / 4)), red))
+            << dpi << " dpi tile " << column << "," << row;
+        EXPECT_TRUE(VmlPageNearColour(ours.page.At(x + int32_t(tw * 3 / 4), y + int32_t(th / 4)), green))
+            << dpi << " dpi tile " << column << "," << row;
+        EXPECT_TRUE(VmlPageNearColour(ours.page.At(x + int32_t(tw / 4), y + int32_t(th * 3 / 4)), green))
+            << dpi << " dpi tile " << column << "," << row;
+      }
+    // The last tiles are cut by the page edge.
+    const uint8_t* corner = ours.page.At(ours.page.width - 2, ours.page.height - 2);
+    EXPECT_TRUE(VmlPageNearColour(corner, red) || VmlPageNearColour(corner, green)) << dpi;
+  }
 }
 
 class DocxVmlPageBorders : public ::testing::TestWithParam<std::pair<const char*, int32_t>> {};
@@ -227,7 +247,7 @@ TEST(DocxVmlRender, HostileContentEndsCleanly) {
   // Groups nested too deep make the document malformed.
   EXPECT_EQ(RenderVmlPageAt(VmlPageFixtureDir() + "/hostile/deep_groups.docx", 96).loadStatus, VK_ERR_FORMAT);
   const char* names[] = {"many_formulas", "nan_formulas", "coordsize",
-                         "long_path",   "shape_types",   "empty_background", "tiny_tiles"};
+                         "long_path",   "shape_types",   "empty_background", "tiny_tiles", "dot_background"};
   for (const char* name : names) {
     const VmlPageRender ours = RenderVmlPageAt(VmlPageFixtureDir() + "/hostile/" + name + ".docx", 96);
     EXPECT_TRUE(ours.loadStatus == VK_SUCCESS || ours.loadStatus == VK_ERR_FORMAT) << name << " " << ours.loadStatus;
@@ -277,6 +297,75 @@ TEST(DocxVmlRender, EightThreadsRenderTheSameShapes) {
   for (const char* name : {"shapes", "group", "lo_vml", "tiled"})
     DocxTest_ExpectSameOnEightThreads(VmlPageFixtureDir() + "/" + name + ".docx", name, load, 1,
                                       [](const BITMAPHANDLE& bitmap) { return DocxTest_RgbOf(bitmap).rgb; });
+}
+
+// A rectangle's text box: the words drawn are LibreOffice's (pdftotext),
+// bag-of-words F1.
+TEST(DocxVmlRender, TextBoxPageHoldsLibreOfficesWords) {
+  const std::string stem = VmlPageFixtureDir() + "/textbox";
+  const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(stem + ".docx", 1);
+  ASSERT_EQ(loaded.page.status, VK_SUCCESS);
+  const std::vector<DocxTestWord> ours = DocxTest_DrawnWords(loaded.page.calls);
+  const std::vector<DocxTestWord> theirs = DocxTest_PdfPageWords(stem + ".pdf", 1);
+  ASSERT_GE(theirs.size(), 4u);
+  EXPECT_GE(DocxTest_WordsF1(ours, theirs), 0.98);
+}
+
+// A shape wrapping top and bottom (200 x 72pt at 72pt, 120pt: 250 to 400
+// px down at 150 dpi, where the word places are) keeps the lines off its
+// band: LibreOffice's line tops (pdftotext) within 4 px, none inside the
+// band, the same words.
+TEST(DocxVmlRender, LinesAboveAndBelowATopAndBottomWrap) {
+  const std::string stem = VmlPageFixtureDir() + "/wraps";
+  const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(stem + ".docx", 1);
+  ASSERT_EQ(loaded.page.status, VK_SUCCESS);
+  const std::vector<DocxTestWord> ours = DocxTest_DrawnWords(loaded.page.calls);
+  const std::vector<DocxTestWord> theirs = DocxTest_PdfPageWords(stem + ".pdf", 1);
+  ASSERT_GE(theirs.size(), 40u);
+  EXPECT_GE(DocxTest_WordsF1(ours, theirs), 0.98);
+  auto lineTops = [](const std::vector<DocxTestWord>& words) {
+    std::vector<double> tops;
+    for (const DocxTestWord& w : words)
+      if (tops.empty() || std::fabs(w.y - tops.back()) > 4) tops.push_back(w.y);
+    return tops;
+  };
+  const std::vector<double> mine = lineTops(ours), ref = lineTops(theirs);
+  ASSERT_EQ(mine.size(), ref.size());
+  int32_t below = 0;
+  double worst = 0;
+  for (size_t i = 0; i < ref.size(); ++i) {
+    worst = std::max(worst, std::fabs(mine[i] - ref[i]));
+    EXPECT_NEAR(mine[i], ref[i], 4) << "line " << i;
+    EXPECT_FALSE(mine[i] > 250 - 12 && mine[i] < 400) << "line " << i << " at " << mine[i] << " in the band";
+    below += ref[i] >= 400;
+  }
+  EXPECT_GE(below, 3);
+  std::printf("vml-figure wrap lines %zu (%d below the shape), worst line top %.1f px\n", ref.size(), below, worst);
+  // The shape itself where LibreOffice draws it.
+  const VmlPageRender page = RenderVmlPageAt(stem + ".docx", 150);
+  ASSERT_EQ(page.renderStatus, VK_SUCCESS);
+  const int blue[3] = {40, 60, 220};
+  EXPECT_GE(VmlPageMaskIoU(page.page, DocxTest_ReadPpm(stem + "-1.ppm"), blue), 0.95);
+}
+
+// v:imagedata crops: the kept half of each picture fills its box where
+// LibreOffice's does, and the cropped halves show nowhere.
+TEST(DocxVmlRender, CroppedPicturesShowTheirKeptPart) {
+  const std::string stem = VmlPageFixtureDir() + "/crops";
+  const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + "-1.ppm");
+  const VmlPageRender ours = RenderVmlPageAt(stem + ".docx", 150);
+  ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+  ASSERT_TRUE(VmlPageSameSize(ours.page, theirs));
+  for (const VmlPageColour& c : VmlPageColours(stem)) {
+    const double iou = VmlPageMaskIoU(ours.page, theirs, c.rgb);
+    std::printf("vml-figure crop %s IoU %.3f\n", c.name.c_str(), iou);
+    EXPECT_GE(iou, 0.9) << c.name;
+  }
+  const int blue[3] = {40, 60, 220}, green[3] = {30, 180, 40};
+  for (const DocxTestRgbPage* page : {&ours.page, &theirs}) {
+    EXPECT_LT(VmlPageColourBox(*page, blue).count, 50) << (page == &theirs ? "LibreOffice" : "ours");
+    EXPECT_LT(VmlPageColourBox(*page, green).count, 50) << (page == &theirs ? "LibreOffice" : "ours");
+  }
 }
 
 // An o:hr rule spans the text area, as LibreOffice draws it.

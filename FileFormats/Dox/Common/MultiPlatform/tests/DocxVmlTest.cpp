@@ -21,6 +21,7 @@
 #include "DmlShape.h"
 #include "DocxDrawingObject.h"
 #include "DocxLayout.h"
+#include "DocxPageRender.h"
 #include "DocxProps.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
@@ -52,6 +53,7 @@ class VmlRecorder : public LineRecordingEngine {
     double x, y, w, h, cw, ch;
   };
   std::vector<DrawnPath> paths;
+  int ownDisposals = 0;  // the path data this recorder asked for and released
   std::vector<Rounded> rounded;
   std::vector<vkdrw::Matrix> transforms;
   std::map<vkdrw::Pen*, std::pair<double, uint32_t>> penInfo;
@@ -81,6 +83,7 @@ class VmlRecorder : public LineRecordingEngine {
       d.points.assign(data->GetPoints(), data->GetPoints() + n);
       d.types.assign(data->GetTypes(), data->GetTypes() + n);
       DisposeObject(data);
+      ++ownDisposals;
     }
     paths.push_back(d);
     return LineRecordingEngine::DrawPath(p, b, path);
@@ -90,6 +93,11 @@ class VmlRecorder : public LineRecordingEngine {
     rounded.push_back(Rounded{x, y, w, h, cw, ch});
     if (b) lastFillRgb = brushRgb.count(b) ? brushRgb[b] : 0;
     return LineRecordingEngine::DrawRoundedRectangle(p, b, x, y, w, h, cw, ch);
+  }
+  std::vector<vkdrw::RectD> clips;
+  int32_t SetClipRect(const vkdrw::RectD* r, int32_t m) override {
+    if (r) clips.push_back(*r);
+    return LineRecordingEngine::SetClipRect(r, m);
   }
   int32_t SetTransform(const vkdrw::Matrix* m) override {
     if (m) transforms.push_back(*m);
@@ -138,6 +146,8 @@ struct VmlPage {
     flow.drawObjectsNow = 1;
   }
   ~VmlPage() {
+    // Every pen, brush, path and font a drawer made is released.
+    EXPECT_EQ(rec.made, rec.disposed - rec.ownDisposals) << "engine objects left undisposed";
     document->pageEngine = nullptr;
     DocxDocument::Delete(VK_SRC, document);
   }
@@ -643,6 +653,52 @@ TEST(DocxVmlPrimitives, RoundRectCornersAndCurve) {
   (void)beziers;
 }
 
+// A rounded rectangle turns by its own angle in a group as outside one
+// (the group's 360 minus it turned it the other way); its text box sits
+// inside the corners: 200 x 100 with arcsize 0.2 clips its text to
+// 190 x 90 moved 5 px, less the default insets.
+TEST(DocxVmlPrimitives, RoundRectTurnsAlikeInGroupsAndKeepsTextInsideItsCorners) {
+  DocxVmlGroupMapping group{};
+  group.width = group.height = 1000;
+  double m12[2] = {};
+  for (int inGroup = 0; inGroup < 2; ++inGroup) {
+    VmlPage page;
+    pugi::xml_document doc;
+    pugi::xml_node rr = Parse(doc, "<v:roundrect style='position:relative;width:128px;height:64px;rotation:30'/>");
+    DocxDrawingObject object{};
+    ASSERT_EQ(DocxVml_DrawRoundRect(page.document, rr.internal_object(), &page.flow, &object, 0,
+                                    inGroup ? &group : nullptr),
+              VK_SUCCESS);
+    ASSERT_FALSE(page.rec.transforms.empty()) << inGroup;
+    m12[inGroup] = page.rec.transforms[0].m12;
+  }
+  EXPECT_NEAR(std::fabs(m12[0]), 0.5, 1e-6);
+  EXPECT_NEAR(m12[1], m12[0], 1e-9) << "turned the other way inside a group";
+  VmlPage page;
+  ASSERT_EQ(page.document->MakePropertyRecords(), VK_SUCCESS);
+  ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &page.document->measureEngine), VK_SUCCESS);
+  pugi::xml_document doc;
+  pugi::xml_node rr = Parse(doc, "<v:roundrect style='position:relative;width:128px;height:64px' arcsize='0.2'>"
+                                 "<v:textbox><w:txbxContent><w:p><w:r><w:t>Boxed</w:t></w:r></w:p></w:txbxContent>"
+                                 "</v:textbox></v:roundrect>");
+  DocxDrawingObject object{};
+  const int status = DocxVml_DrawRoundRect(page.document, rr.internal_object(), &page.flow, &object, 0, nullptr);
+  V_Drw_Destroy(page.document->measureEngine);
+  page.document->measureEngine = nullptr;
+  ASSERT_EQ(status, VK_SUCCESS);
+  ASSERT_EQ(page.rec.rounded.size(), 1u);
+  const auto& shape = page.rec.rounded[0];
+  ASSERT_FALSE(page.rec.clips.empty());
+  const vkdrw::RectD& clip = page.rec.clips[0];
+  EXPECT_DOUBLE_EQ(clip.y, shape.y + 5 + 7.5);
+  EXPECT_DOUBLE_EQ(clip.y + clip.height, shape.y + 5 + 90 - 7.5);
+  const std::vector<DocxTestWord> words = DocxTest_DrawnWords(page.rec.With("text '"));
+  ASSERT_EQ(words.size(), 1u);
+  EXPECT_EQ(words[0].text, "Boxed");
+  std::printf("vml-figure roundrect text at %.2f, %.2f of the shape\n", words[0].x - shape.x, words[0].y - shape.y);
+  EXPECT_NEAR(words[0].x, shape.x + 5 + 15, 0.5);
+}
+
 // Polylines, curves and arcs are filled by default (white, also when
 // "fillcolor" is absent) like every VML shape, before their stroke; "filled" false or "stroked" false leaves out
 // one of the two, and the v:fill colour wins over "fillcolor".
@@ -681,7 +737,9 @@ TEST(DocxVmlPrimitives, PolylineCurveArcFillAndStroke) {
       status = DocxVml_DrawArc(page.document, node.internal_object(), &page.flow, &object, 0, nullptr);
     EXPECT_EQ(status, VK_SUCCESS) << c.xml;
     EXPECT_EQ(page.rec.fillsOnly, c.fills) << c.xml;
-    if (c.fills) EXPECT_EQ(page.rec.lastFillRgb, c.fillRgb) << c.xml;
+    if (c.fills) {
+      EXPECT_EQ(page.rec.lastFillRgb, c.fillRgb) << c.xml;
+    }
     EXPECT_EQ(page.rec.penCount > 0, c.stroked) << c.xml;
   }
   // Without "fillcolor" a rounded rectangle is white too (it was black).
@@ -740,6 +798,69 @@ TEST(DocxVmlTextBox, InsetsAndTheOverflowList) {
   EXPECT_EQ(DocxNameList_Find(&list, "Box2"), nullptr);
   DocxNameList_Free(&list);
   EXPECT_EQ(list.first, nullptr);
+}
+
+// A box fitted to its text: two lines of exactly 30 px (14.4pt at 150 dpi)
+// and the default insets give 7.5 + 60 + 7.5; without the fit, or with a
+// vertical flow fitted across, the height stays the style's.
+TEST(DocxVmlTextBox, FitToTextGivesInsetsAndTheLines) {
+  struct Case {
+    const char* boxStyle;
+    double height, width;
+  } const cases[] = {
+      {"mso-fit-shape-to-text:t", 7.5 + 60 + 7.5, 300},
+      {"", 150, 300},
+      {"mso-fit-shape-to-text:t;layout-flow:vertical", 150, 15 + 60 + 15},
+  };
+  const std::string line = "<w:p><w:pPr><w:spacing w:before='0' w:after='0' w:line='288' w:lineRule='exact'/></w:pPr>"
+                           "<w:r><w:t>Fitted</w:t></w:r></w:p>";
+  for (const Case& c : cases) {
+    VmlPage page;
+    ASSERT_EQ(page.document->MakePropertyRecords(), VK_SUCCESS);
+    ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &page.document->measureEngine), VK_SUCCESS);
+    pugi::xml_document doc;
+    pugi::xml_node rect = Parse(doc, "<v:rect style='position:relative;width:192px;height:96px'><v:textbox style='" +
+                                         std::string(c.boxStyle) + "'><w:txbxContent>" + line + line +
+                                         "</w:txbxContent></v:textbox></v:rect>");
+    DocxVmlShapeProps props = StyleOf(page.document, "position:relative;width:192px;height:96px");
+    const int status = DocxVml_FitShapeToTextBox(page.document, rect.internal_object(), &page.flow, &props);
+    V_Drw_Destroy(page.document->measureEngine);
+    page.document->measureEngine = nullptr;
+    ASSERT_EQ(status, VK_SUCCESS) << c.boxStyle;
+    EXPECT_NEAR(props.height, c.height, 1e-6) << c.boxStyle;
+    EXPECT_NEAR(props.width, c.width, 1e-6) << c.boxStyle;
+  }
+}
+
+// The shape's v-text-anchor moves its text down: one line of exactly
+// 30 px in a 100 px high box sits at the top inset, at the middle less half
+// the line (27.5 px lower), or at the bottom inset (55 px lower).
+TEST(DocxVmlTextBox, AnchorsPlaceTheTextInTheBox) {
+  const char* anchors[] = {"top", "middle", "bottom"};
+  double tops[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    VmlPage page;
+    ASSERT_EQ(page.document->MakePropertyRecords(), VK_SUCCESS);
+    ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &page.document->measureEngine), VK_SUCCESS);
+    pugi::xml_document doc;
+    pugi::xml_node rr = Parse(doc, std::string("<v:roundrect arcsize='0' style='position:relative;width:192px;"
+                                               "height:64px;v-text-anchor:") +
+                                       anchors[i] +
+                                       "'><v:textbox><w:txbxContent><w:p><w:pPr><w:spacing w:before='0' w:after='0' "
+                                       "w:line='288' w:lineRule='exact'/></w:pPr><w:r><w:t>Anchored</w:t></w:r></w:p>"
+                                       "</w:txbxContent></v:textbox></v:roundrect>");
+    DocxDrawingObject object{};
+    const int status = DocxVml_DrawRoundRect(page.document, rr.internal_object(), &page.flow, &object, 0, nullptr);
+    V_Drw_Destroy(page.document->measureEngine);
+    page.document->measureEngine = nullptr;
+    ASSERT_EQ(status, VK_SUCCESS) << anchors[i];
+    const std::vector<DocxTestWord> words = DocxTest_DrawnWords(page.rec.With("text '"));
+    ASSERT_EQ(words.size(), 1u) << anchors[i];
+    ASSERT_EQ(page.rec.rounded.size(), 1u);
+    tops[i] = words[0].y - page.rec.rounded[0].y;
+  }
+  EXPECT_NEAR(tops[1] - tops[0], 27.5, 0.5);
+  EXPECT_NEAR(tops[2] - tops[0], 55, 0.5);
 }
 
 TEST(DocxVmlTextBox, WordArtFillsTheShapeWidth) {
@@ -1075,6 +1196,38 @@ TEST(DocxVmlPages, TextBoxWordsMatchLibreOffice) {
   }
   std::printf("vml-figure text-box words %d, worst edge %.0f px\n", checked, worst);
   EXPECT_GE(checked, 20);
+}
+
+// Pages whose text sits in VML text boxes (insets, anchors, fitted,
+// vertical, grouped and linked): the words drawn against pdftotext's words
+// of LibreOffice's PDF, bag-of-words F1. LibreOffice does not chain linked
+// boxes outside a group and cuts the story at its first box, so the words
+// of that story are left out of both lists there.
+TEST(DocxVmlPages, TextBoxPagesHoldLibreOfficesWords) {
+  using namespace docx_vml_test;
+  const std::vector<std::string> chained = {"linked", "boxes", "carry", "one", "story", "from", "the",
+                                            "first",  "box",   "into",  "second", "of", "chain"};
+  for (const char* name : {"textboxes", "grouplinked"}) {
+    const bool cut = std::string(name) == "textboxes";
+    auto kept = [&](std::vector<DocxTestWord> words) {
+      if (cut)
+        words.erase(std::remove_if(words.begin(), words.end(),
+                                   [&](const DocxTestWord& w) {
+                                     return std::find(chained.begin(), chained.end(), w.text) != chained.end();
+                                   }),
+                    words.end());
+      return words;
+    };
+    const std::string stem = VmlFixtureDir() + "/" + name;
+    const DocxTestLoadedRender loaded = DocxTest_LoadAndRenderPage(stem + ".docx", 1);
+    ASSERT_EQ(loaded.page.status, VK_SUCCESS) << name;
+    const std::vector<DocxTestWord> ours = kept(DocxTest_DrawnWords(loaded.page.calls));
+    const std::vector<DocxTestWord> theirs = kept(DocxTest_PdfPageWords(stem + ".pdf", 1));
+    ASSERT_GE(theirs.size(), 12u) << name;
+    const double f1 = DocxTest_WordsF1(ours, theirs);
+    std::printf("vml-figure %s words %zu against %zu, F1 %.3f\n", name, ours.size(), theirs.size(), f1);
+    EXPECT_GE(f1, 0.98) << name;
+  }
 }
 
 namespace docx_vml_test {
