@@ -89,13 +89,13 @@ bool KeepsFixedPitch(const OcrCharacterRecord* c, int32_t first, int32_t last, i
   return step <= 1.3 * median;
 }
 
-// Whether first..last is a piece of a number: digits and number signs
-// only, with a digit in it (or a lone sign that ends or starts one).
+// Whether first..last is a piece of a number: digits, number signs and the
+// marks after a number only, with a digit in it (or a lone sign or two).
 bool NumberPiece(const OcrCharacterRecord* c, int32_t first, int32_t last) {
   int32_t digits = 0;
   for (int32_t i = first; i <= last; ++i) {
     if (IsDigit(c[i].Code)) ++digits;
-    else if (!In(L".,/-:%$()\"'", c[i].Code)) return false;
+    else if (!In(L".,/-:;!?%$()\"'", c[i].Code)) return false;
   }
   return digits > 0 || last - first < 2;
 }
@@ -113,7 +113,10 @@ bool SpaceInsideNumber(const OcrCharacterRecord* c, const OcrZoneWordsRecord* wo
   if (c[last].Positions & (kEndOfLine | kEndOfParagraph | kEndOfZone)) return false;
   const bool leftEnd = IsDigit(a) || (In(L".,/-", a) && last > first && IsDigit(c[last - 1].Code)) ||
                        (a == L'$' && last == first);
-  const bool rightStart = IsDigit(b) || (b == L'%' && IsDigit(a)) ||
+  // After a figure: its percent sign, or the marks that end a sentence or clause.
+  bool marksOnly = true;
+  for (int32_t i = nextFirst; i <= nextLast && marksOnly; ++i) marksOnly = In(L"%.,;:!?)\"'", c[i].Code);
+  const bool rightStart = IsDigit(b) || (marksOnly && IsDigit(a) && In(L"%.,;:!?", b)) ||
                           (In(L".,/-", b) && nextFirst < nextLast && IsDigit(c[nextFirst + 1].Code));
   if (!leftEnd || !rightStart || (!IsDigit(a) && !IsDigit(b))) return false;
   // A digit pair must have a narrow glyph at the gap.

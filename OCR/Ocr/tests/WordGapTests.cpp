@@ -194,6 +194,10 @@ TEST(WordGaps, SpacesInsideANumberBesideANarrowFigureJoin) {
       {L"Jun 3 1 970 cash in", 4, 7, 2, L"Jun 3 1970 cash in"},
       {L"cost $1 703.81 a day", 5, 6, 1, L"cost $1703.81 a day"},
       {L"on 1972-01 -09 we met", 8, 7, 1, L"on 1972-01-09 we met"},
+      // The marks after a number, but not after a word.
+      {L"is 7161 ! and so on", 5, 7, 1, L"is 7161! and so on"},
+      {L"in 2011 ; and so on", 5, 6, 1, L"in 2011; and so on"},
+      {L"is word ! and so on", 5, 7, 1, L"is word ! and so on"},
       // As wide as the line's spaces: two numbers.
       {L"Jun 3 1 970 cash in", 4, 12, 2, L"Jun 3 1 970 cash in"},
       // Two figures without a narrow one between them keep their space.
