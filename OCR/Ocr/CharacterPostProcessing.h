@@ -48,6 +48,12 @@ double OcrCharacter_FontHeight(const Internal::CharacterSizeCalculator* calculat
 // on its line. 1 when it changed the character.
 int32_t PagesHelper_FixGAsNine(OcrZoneCharactersRecord* list, int32_t storedIndex, int32_t offset, bool force);
 int32_t PagesHelper_FixOInNumber(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset);
+// Old-style figures read as letters: a word of digits, number signs and
+// look-alike letters (o O as 0, z Z as 2, l I | as 1 or a date's slash, a
+// leading s S as $) that reads as an amount, a quantity or a date once they
+// are digits takes those digits ("1961-o7-zz", "s375o.6o"). A word with
+// any other letter is left alone. The count of characters changed.
+int32_t PagesHelper_FixLookAlikesInNumber(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset);
 int32_t PagesHelper_FixOAsZeroBySize(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset);
 int32_t PagesHelper_FixDollarAmount(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset);
 int32_t PagesHelper_FixDollarAmountBySize(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset);
@@ -150,6 +156,11 @@ int32_t PagesHelper_CheckWordGaps(const Internal::RecognitionData* context, OcrZ
                                   OcrZoneWordsRecord* words, int32_t wordIndex, int32_t offset,
                                   vkspellchecker::ISpellChecker* checker, int32_t language, int32_t* joined,
                                   bool idCard);
+// Joins word wordIndex and the next when the space between them lies inside
+// a number (a narrow figure beside the gap, the gap under 0.8 of the line's
+// median word gap): the next record then holds both. 1 when it joined.
+int32_t PagesHelper_JoinSpacedNumber(OcrZoneCharactersRecord* list, OcrZoneWordsRecord* words, int32_t wordIndex,
+                                     int32_t offset);
 // 1, or -1 without memory; *split when it broke the word.
 int32_t PagesHelper_InsertMissingSpaces(Internal::CharacterSizeCalculator* calculator,
                                         vkspellchecker::ISpellChecker* checker, const wchar_t* text, int32_t first,

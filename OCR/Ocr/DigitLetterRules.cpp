@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "CharacterPostProcessing.h"
@@ -163,6 +164,46 @@ int32_t TwoDigits(const int32_t* codes) {
   return (codes[0] - L'0') * 10 + (codes[1] - L'0');
 }
 
+// Digits from at on: their count, at moved past them.
+int32_t SkipDigits(const std::wstring& t, size_t* at) {
+  const size_t from = *at;
+  while (*at < t.size() && IsDigit(t[*at])) ++*at;
+  return static_cast<int32_t>(*at - from);
+}
+
+// The forms a number takes in running text: an amount or quantity
+// ("$1,703.81", "70.1%", "260"), or a date ("22/04/1986", "1961-07-22").
+bool NumberForm(const std::wstring& t) {
+  auto dateOf = [&](const int32_t* widths, int32_t parts) {
+    size_t at = 0;
+    wchar_t separator = 0;
+    for (int32_t p = 0; p < parts; ++p) {
+      if (p) {
+        if (at >= t.size() || !In(L"/-.", t[at]) || (separator && t[at] != separator)) return false;
+        separator = t[at++];
+      }
+      if (SkipDigits(t, &at) != widths[p]) return false;
+    }
+    return at == t.size();
+  };
+  const int32_t dayFirst[] = {2, 2, 4}, yearFirst[] = {4, 2, 2};
+  if (dateOf(dayFirst, 3) || dateOf(yearFirst, 3)) return true;
+  size_t at = 0;
+  if (at < t.size() && t[at] == L'$') ++at;
+  const int32_t lead = SkipDigits(t, &at);
+  if (!lead) return false;
+  while (at < t.size() && t[at] == L',') {
+    ++at;
+    if (SkipDigits(t, &at) != 3 || lead > 3) return false;
+  }
+  if (at < t.size() && t[at] == L'.') {
+    ++at;
+    if (!SkipDigits(t, &at)) return false;
+  }
+  if (at < t.size() && t[at] == L'%') ++at;
+  return at == t.size();
+}
+
 }  // namespace
 
 bool OcrCharacters_ValidRange(const OcrZoneCharactersRecord* list, int32_t first, int32_t last) {
@@ -200,6 +241,51 @@ int32_t PagesHelper_FixOInNumber(OcrZoneCharactersRecord* list, const OcrWordRec
   if (!WordRange(list, word, offset, &first, &last)) return 1;
   ZeroBesideNumbers(list->Characters, first, last, [](int32_t, int32_t code, int32_t) { return code == L'O'; });
   return 1;
+}
+
+int32_t PagesHelper_FixLookAlikesInNumber(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset) {
+  int32_t first, last;
+  if (!WordRange(list, word, offset, &first, &last)) return 0;
+  OcrCharacterRecord* c = list->Characters;
+  // Brackets and quotes round the number, and sentence marks after it.
+  while (first <= last && In(L"(\"'[\x201C\x2018", c[first].Code)) ++first;
+  while (last >= first && In(L")\"']!?;:,.\x201D\x2019", c[last].Code)) --last;
+  const int32_t n = last - first + 1;
+  if (n < 2 || n > 32) return 0;
+  std::wstring form;
+  int32_t digits = 0, alike = 0;
+  for (int32_t i = first; i <= last; ++i) {
+    const int32_t code = c[i].Code;
+    wchar_t to = static_cast<wchar_t>(code);
+    if (IsDigit(code)) ++digits;
+    else if (code == L'o' || code == L'O') to = L'0', ++alike;
+    else if (code == L'z' || code == L'Z') to = L'2', ++alike;
+    else if (code == L'l' || code == L'I' || code == L'|') to = L'1', ++alike;
+    else if ((code == L's' || code == L'S') && i == first) to = L'$', ++alike;
+    else if (!In(L".,/-%$", code)) return 0;  // any other letter: a word, not a number
+    form += to;
+  }
+  if (!alike || !digits) return 0;
+  // Two or more letters glued to the digits' end are a unit ("100oz").
+  if (n >= 3 && form[static_cast<size_t>(n - 1)] != c[last].Code && form[static_cast<size_t>(n - 2)] != c[last - 1].Code) {
+    int32_t i = last;
+    while (i > first && form[static_cast<size_t>(i - first)] != c[i].Code) --i;
+    if (IsDigit(c[i].Code)) return 0;
+  }
+  // A look-alike one between the parts of a date is its slash.
+  if (n == 10 && form[2] == form[5] && In(L"lI|", c[first + 2].Code) && In(L"lI|", c[first + 5].Code))
+    form[2] = form[5] = L'/';
+  if (!NumberForm(form)) return 0;
+  // An S before digits is a dollar sign only in an amount with cents ("S3" is a name).
+  if (c[first].Code != L'$' && form[0] == L'$' &&
+      (n < 5 || form[static_cast<size_t>(n - 3)] != L'.'))
+    return 0;
+  int32_t changed = 0;
+  for (int32_t i = first; i <= last; ++i) {
+    const wchar_t to = form[static_cast<size_t>(i - first)];
+    if (c[i].Code != to) OcrCharacters_ReplaceCode(c, i, to), ++changed;
+  }
+  return changed;
 }
 
 int32_t PagesHelper_FixOAsZeroBySize(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset) {

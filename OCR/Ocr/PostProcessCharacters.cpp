@@ -271,6 +271,20 @@ int32_t CharacterPass::Word(size_t index, Outcome* outcome) {
   int32_t tf = first, tl = last;
   Trim(&tf, &tl);
   if (!Fill(tf, tl)) return VK_ERR_NO_MEMORY;
+  // Identity-card codes mix letters and digits on purpose. The next word
+  // takes its figures too, so a number spaced apart is seen whole.
+  if (!idCard_) {
+    for (size_t k = index; k < words_.size() && k <= index + 1; ++k) {
+      const OcrWordRecord w = CurrentWord(k);
+      PagesHelper_FixLookAlikesInNumber(list_, &w, offset_);
+    }
+    if (!Fill(tf, tl)) return VK_ERR_NO_MEMORY;
+  }
+  {
+    // The joined number is the next word: it is read on from there.
+    OcrZoneWordsRecord record{sizeof(OcrZoneWordsRecord), words_.data(), static_cast<uint32_t>(words_.size())};
+    if (PagesHelper_JoinSpacedNumber(list_, &record, static_cast<int32_t>(index), offset_)) return 1;
+  }
 
   if (tradeoff_ == kBalanced || tradeoff_ == kFast) {
     if (tl < tf) return 1;

@@ -89,6 +89,69 @@ bool KeepsFixedPitch(const OcrCharacterRecord* c, int32_t first, int32_t last, i
   return step <= 1.3 * median;
 }
 
+// Whether first..last is a piece of a number: digits, number signs and the
+// marks after a number only, with a digit in it (or a lone sign or two).
+bool NumberPiece(const OcrCharacterRecord* c, int32_t first, int32_t last) {
+  int32_t digits = 0;
+  for (int32_t i = first; i <= last; ++i) {
+    if (IsDigit(c[i].Code)) ++digits;
+    else if (!In(L".,/-:;!?%$()\"'", c[i].Code)) return false;
+  }
+  return digits > 0 || last - first < 2;
+}
+
+// A space the engine put inside a number: a narrow glyph (a one, a point,
+// a comma) in its cell of a fixed figure width, or the wide side of a
+// slanted point, leaves a gap much narrower than the words' spaces of the
+// line ("70. 1 %", "$1 703.81"). Both sides are number pieces that meet
+// with a digit on one side, and the gap is under 0.8 of the median gap
+// between the line's other words (at least two of them).
+bool SpaceInsideNumber(const OcrCharacterRecord* c, const OcrZoneWordsRecord* words, int32_t wordIndex,
+                       int32_t first, int32_t last, int32_t nextFirst, int32_t nextLast) {
+  const int32_t a = c[last].Code, b = c[nextFirst].Code;
+  if (!NumberPiece(c, first, last) || !NumberPiece(c, nextFirst, nextLast)) return false;
+  if (c[last].Positions & (kEndOfLine | kEndOfParagraph | kEndOfZone)) return false;
+  const bool leftEnd = IsDigit(a) || (In(L".,/-", a) && last > first && IsDigit(c[last - 1].Code)) ||
+                       (a == L'$' && last == first);
+  // After a figure: its percent sign, or the marks that end a sentence or clause.
+  bool marksOnly = true;
+  for (int32_t i = nextFirst; i <= nextLast && marksOnly; ++i) marksOnly = In(L"%.,;:!?)\"'", c[i].Code);
+  const bool rightStart = IsDigit(b) || (marksOnly && IsDigit(a) && In(L"%.,;:!?", b)) ||
+                          (In(L".,/-", b) && nextFirst < nextLast && IsDigit(c[nextFirst + 1].Code));
+  if (!leftEnd || !rightStart || (!IsDigit(a) && !IsDigit(b))) return false;
+  // A digit pair must have a narrow glyph at the gap.
+  if (IsDigit(a) && IsDigit(b) && a != L'1' && b != L'1') return false;
+  const OcrWordRecord* w = words->Words;
+  const int32_t count = static_cast<int32_t>(words->Count);
+  auto sameLine = [&](int32_t i) {  // words i and i + 1 stand side by side on one line
+    return OcrBox_MatchVertically(w[i].Bounds, w[i + 1].Bounds) && w[i + 1].Bounds.left > w[i].Bounds.right - 2;
+  };
+  std::vector<int32_t> gaps;
+  constexpr int32_t kReach = 64;
+  for (int32_t i = wordIndex - 1; i >= 0 && i >= wordIndex - kReach && sameLine(i); --i)
+    gaps.push_back(w[i + 1].Bounds.left - w[i].Bounds.right);
+  for (int32_t i = wordIndex + 1; i + 1 < count && i <= wordIndex + kReach && sameLine(i); ++i)
+    gaps.push_back(w[i + 1].Bounds.left - w[i].Bounds.right);
+  if (gaps.size() < 2) return false;
+  std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
+  const double median = gaps[gaps.size() / 2];
+  const int32_t gap = Gap(c[last], c[nextFirst]);
+  return median > 0 && gap < 0.8 * median;
+}
+
+// Makes word and next one word (next's record takes both).
+int32_t JoinWithNext(OcrCharacterRecord* c, const OcrWordRecord* word, OcrWordRecord* next, int32_t last,
+                     int32_t nextFirst, int32_t* joined) {
+  c[last].Positions &= ~static_cast<uint32_t>(kEndOfWord);
+  c[nextFirst].LeadingSpaces = 0;
+  next->Bounds.left = std::min(next->Bounds.left, word->Bounds.left);
+  next->Bounds.top = std::min(next->Bounds.top, word->Bounds.top);
+  next->Bounds.bottom = std::max(next->Bounds.bottom, word->Bounds.bottom);
+  next->FirstCharacterIndex = word->FirstCharacterIndex;
+  if (joined) *joined = 1;
+  return 1;
+}
+
 }  // namespace
 
 std::wstring OcrText_TrimPunctuation(const std::wstring& text) {
@@ -211,14 +274,23 @@ int32_t PagesHelper_CheckWordGaps(const Internal::RecognitionData* context, OcrZ
   if (left.empty() || right.empty() || left.size() > 9 || right.size() > 9 || left.size() + right.size() > 12) return 0;
   if (Correct(checker, left, language) && Correct(checker, right, language)) return 0;
   if (!Correct(checker, left + right, language)) return 0;
-  c[last].Positions &= ~static_cast<uint32_t>(kEndOfWord);
-  c[nextFirst].LeadingSpaces = 0;
-  next->Bounds.left = std::min(next->Bounds.left, word.Bounds.left);
-  next->Bounds.top = std::min(next->Bounds.top, word.Bounds.top);
-  next->Bounds.bottom = std::max(next->Bounds.bottom, word.Bounds.bottom);
-  next->FirstCharacterIndex = word.FirstCharacterIndex;
-  if (joined) *joined = 1;
-  return 1;
+  return JoinWithNext(c, &word, next, last, nextFirst, joined);
+}
+
+int32_t PagesHelper_JoinSpacedNumber(OcrZoneCharactersRecord* list, OcrZoneWordsRecord* words, int32_t wordIndex,
+                                     int32_t offset) {
+  if (!list || !words || !words->Words || wordIndex < 0 || static_cast<uint32_t>(wordIndex) + 1 >= words->Count)
+    return 0;
+  OcrWordRecord& word = words->Words[wordIndex];
+  OcrWordRecord& next = words->Words[wordIndex + 1];
+  const int32_t first = word.FirstCharacterIndex + offset, last = word.LastCharacterIndex + offset;
+  const int32_t nextFirst = next.FirstCharacterIndex + offset, nextLast = next.LastCharacterIndex + offset;
+  if (!OcrCharacters_ValidRange(list, first, last) || !OcrCharacters_ValidRange(list, nextFirst, nextLast) ||
+      nextFirst != last + 1 || !OcrBox_MatchVertically(word.Bounds, next.Bounds))
+    return 0;
+  OcrCharacterRecord* c = list->Characters;
+  if (!SpaceInsideNumber(c, words, wordIndex, first, last, nextFirst, nextLast)) return 0;
+  return JoinWithNext(c, &word, &next, last, nextFirst, nullptr);
 }
 
 int32_t PagesHelper_InsertMissingSpaces(Internal::CharacterSizeCalculator* calculator,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <vector>
@@ -176,6 +177,39 @@ int32_t SplitLigatures(OcrZoneCharactersHandle* handle) {
 
 int32_t HeightOf(const OcrCharacterRecord& c) { return c.Bounds.bottom - c.Bounds.top; }
 
+bool SingleQuote(int32_t code) { return code == '\'' || code == 0x2018 || code == 0x2019; }
+
+// Two single quotes side by side in one word, closer than the wider is
+// wide and level with each other, are the two strokes of one double quote
+// (a face with thin or slanted strokes splits it): one mark, straight
+// unless both are turned the same way.
+int32_t JoinQuotePairs(OcrZoneCharactersHandle* handle) {
+  for (int32_t i = 0; i + 1 < static_cast<int32_t>(handle->list->Count); ++i) {
+    OcrCharacterRecord* c = handle->list->Characters;
+    OcrCharacterRecord &a = c[i], &b = c[i + 1];
+    if (!SingleQuote(a.Code) || !SingleQuote(b.Code) || b.LeadingSpaces > 0 || (a.Positions & 5)) continue;
+    const int32_t wide = std::max(a.Bounds.right - a.Bounds.left, b.Bounds.right - b.Bounds.left);
+    const int32_t tall = std::max(HeightOf(a), HeightOf(b));
+    if (b.Bounds.left - a.Bounds.right > wide || std::abs(a.Bounds.top - b.Bounds.top) * 3 > tall ||
+        std::abs(a.Bounds.bottom - b.Bounds.bottom) * 3 > tall)
+      continue;
+    const int32_t code = a.Code == 0x2018 && b.Code == 0x2018 ? 0x201C : a.Code == 0x2019 && b.Code == 0x2019 ? 0x201D : '"';
+    OcrCharacterRecord both = a;
+    both.Code = code;
+    both.GuessCode1 = both.GuessCode2 = 0;
+    both.GuessConfidence1 = both.GuessConfidence2 = 0;
+    both.Confidence = std::min(a.Confidence, b.Confidence);
+    both.Bounds = {std::min(a.Bounds.left, b.Bounds.left), std::min(a.Bounds.top, b.Bounds.top),
+                   std::max(a.Bounds.right, b.Bounds.right), std::max(a.Bounds.bottom, b.Bounds.bottom)};
+    both.Positions = a.Positions | b.Positions;
+    const int32_t put = OcrCharacters_Put(handle, i, both);
+    if (put != 1) return put;
+    const int32_t removed = OcrCharacters_Remove(handle, i + 1);
+    if (removed != 1) return removed;
+  }
+  return 1;
+}
+
 int32_t MedianHeight(std::vector<int32_t>* heights) {
   std::nth_element(heights->begin(), heights->begin() + heights->size() / 2, heights->end());
   return (*heights)[heights->size() / 2];
@@ -292,6 +326,8 @@ int32_t PagesHelper_ConvertEngineCharacters(const ZoneConversion& work, int32_t 
   out[count - 1].Positions |= 1 | 4 | 8 | (lastZone ? 0x10 : 0);
   const int32_t split = zone_characters_detail::SplitLigatures(handle);
   if (split != 1) return split;
+  const int32_t quotes = zone_characters_detail::JoinQuotePairs(handle);
+  if (quotes != 1) return quotes;
   zone_characters_detail::RaiseCapitalLookAlikes(handle->list);
   return 1;
 }

@@ -239,3 +239,50 @@ TEST(DigitLetterRules, VerticalMatch) {
   EXPECT_FALSE(OcrBox_MatchVertically(a, c));
   EXPECT_FALSE(OcrBox_MatchVertically(a, d));
 }
+
+TEST(DigitLetterRules, LookAlikeLettersInANumberBecomeItsDigits) {
+  struct Case {
+    const wchar_t* read;
+    const wchar_t* want;
+    int32_t changed;
+  } cases[] = {
+      // Old-style figures: 0 as o, 2 as z, 1 as l, the dollar as s.
+      {L"1961-o7-zz", L"1961-07-22", 3},
+      {L"61.o%", L"61.0%", 1},
+      {L"(7o.z%),", L"(70.2%),", 2},
+      {L"s375o.6o.", L"$3750.60.", 3},
+      {L"3,47z,94z", L"3,472,942", 2},
+      {L"zoo3-o6-o1", L"2003-06-01", 5},
+      // A look-alike one between the parts of a date is its slash.
+      {L"o5lo8lzoz6", L"05/08/2026", 7},
+      {L"12/3o/2o2o", L"12/30/2020", 3},
+      // Words, units, names and texts that are no number stay as read.
+      {L"zap.", L"zap.", 0},
+      {L"as%", L"as%", 0},
+      {L"100oz", L"100oz", 0},
+      {L"S3", L"S3", 0},
+      {L"S35", L"S35", 0},
+      {L"zoo", L"zoo", 0},
+      {L"1o-2o-3o", L"1o-2o-3o", 0},
+      {L"7o.z.5", L"7o.z.5", 0},
+      {L"sz79o.a3", L"sz79o.a3", 0},
+      {L"2,3o", L"2,3o", 0},
+  };
+  for (const Case& c : cases) {
+    ZoneList list(c.read);
+    OcrWordRecord w = list.Whole();
+    EXPECT_EQ(PagesHelper_FixLookAlikesInNumber(&list.record, &w, 0), c.changed) << c.read;
+    EXPECT_EQ(list.Text(), c.want) << c.read;
+  }
+  // The letter stays behind as a guess.
+  ZoneList list(L"61.o%");
+  OcrWordRecord w = list.Whole();
+  PagesHelper_FixLookAlikesInNumber(&list.record, &w, 0);
+  EXPECT_EQ(list[3].GuessCode1, L'o');
+  // Out-of-range words change nothing.
+  OcrWordRecord bad = list.Whole();
+  bad.LastCharacterIndex = 40;
+  EXPECT_EQ(PagesHelper_FixLookAlikesInNumber(&list.record, &bad, 0), 0);
+  EXPECT_EQ(PagesHelper_FixLookAlikesInNumber(nullptr, &w, 0), 0);
+  EXPECT_EQ(PagesHelper_FixLookAlikesInNumber(&list.record, nullptr, 0), 0);
+}

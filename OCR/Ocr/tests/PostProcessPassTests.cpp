@@ -165,3 +165,18 @@ TEST(PostProcessPass, ManySuggestionsKeepTheLetterTrialsOut) {
     }
   }
 }
+
+TEST(PostProcessPass, NumbersTakeBackTheirSpacesAndFigures) {
+  // "rose 70. 1 % on 1961-o7-zz as said": the spaces inside "70.1%" are 8
+  // wide against the line's 12, and old-style figures were read as letters.
+  TableChecker checker({L"rose", L"on", L"as", L"said"});
+  ZoneList list(L"rose 70. 1 % on 1961-o7-zz as said");
+  for (uint32_t i = 7; i < list.record.Count; ++i) list[i].Bounds.left -= 4, list[i].Bounds.right -= 4;
+  for (uint32_t i = 8; i < list.record.Count; ++i) list[i].Bounds.left -= 4, list[i].Bounds.right -= 4;
+  EXPECT_EQ(Pass(list, checker), 1);
+  EXPECT_EQ(list.Text(), L"rose 70.1% on 1961-07-22 as said");
+  // Wide spaces stay, and a word keeps its letters.
+  ZoneList apart(L"rose 70. 1 % on zoo as said");
+  EXPECT_EQ(Pass(apart, checker), 1);
+  EXPECT_EQ(apart.Text(), L"rose 70. 1 % on zoo as said");
+}

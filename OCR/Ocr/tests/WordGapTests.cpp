@@ -179,3 +179,67 @@ TEST(WordGaps, MonospacedGapsBesideNarrowLettersAreNoSpaces) {
   EXPECT_EQ(PagesHelper_SplitWordAtWideGap(nullptr, &loose.record, &w, 0, 30, false), 1);
   EXPECT_EQ(loose.Text(), L"wump le");
 }
+
+TEST(WordGaps, SpacesInsideANumberBesideANarrowFigureJoin) {
+  // Words 12 apart; the gap named by its character index is narrowed to
+  // `gap`, and the join is tried at word `at` (then at the word it made).
+  struct Case {
+    const wchar_t* text;
+    uint32_t narrowAfter;  // the character before the narrowed gap
+    int32_t gap;
+    int32_t at;
+    const wchar_t* want;
+  } cases[] = {
+      {L"was 70. 1 % of all", 5, 8, 1, L"was 70.1 % of all"},
+      {L"Jun 3 1 970 cash in", 4, 7, 2, L"Jun 3 1970 cash in"},
+      {L"cost $1 703.81 a day", 5, 6, 1, L"cost $1703.81 a day"},
+      {L"on 1972-01 -09 we met", 8, 7, 1, L"on 1972-01-09 we met"},
+      // The marks after a number, but not after a word.
+      {L"is 7161 ! and so on", 5, 7, 1, L"is 7161! and so on"},
+      {L"in 2011 ; and so on", 5, 6, 1, L"in 2011; and so on"},
+      {L"is word ! and so on", 5, 7, 1, L"is word ! and so on"},
+      // As wide as the line's spaces: two numbers.
+      {L"Jun 3 1 970 cash in", 4, 12, 2, L"Jun 3 1 970 cash in"},
+      // Two figures without a narrow one between them keep their space.
+      {L"got 12 35 of all", 4, 6, 1, L"got 12 35 of all"},
+      // A word beside a number, and a sentence's end before one.
+      {L"was 1 and it is", 2, 6, 0, L"was 1 and it is"},
+      {L"in 70. Then 1 of", 4, 6, 1, L"in 70. Then 1 of"},
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.text);
+    Shift(list, k.narrowAfter + 1, k.gap - 12);
+    ASSERT_EQ(list[k.narrowAfter + 1].Bounds.left - list[k.narrowAfter].Bounds.right, k.gap) << k.text;
+    std::vector<OcrWordRecord> words = WordsOf(list);
+    OcrZoneWordsRecord record{sizeof(OcrZoneWordsRecord), words.data(), static_cast<uint32_t>(words.size())};
+    const bool joins = std::wstring(k.want) != k.text;
+    EXPECT_EQ(PagesHelper_JoinSpacedNumber(&list.record, &record, k.at, 0), joins ? 1 : 0) << k.text;
+    EXPECT_EQ(list.Text(), k.want) << k.text;
+    if (joins) {
+      // The next record holds both words.
+      EXPECT_EQ(words[k.at + 1].FirstCharacterIndex, words[k.at].FirstCharacterIndex) << k.text;
+      EXPECT_EQ(words[k.at + 1].Bounds.left, words[k.at].Bounds.left) << k.text;
+    }
+  }
+  // "70.1 %": the joined word goes on to take its sign.
+  ZoneList list(L"was 70. 1 % of all");
+  Shift(list, 6, -4);
+  Shift(list, 7, -4);
+  std::vector<OcrWordRecord> words = WordsOf(list);
+  OcrZoneWordsRecord record{sizeof(OcrZoneWordsRecord), words.data(), static_cast<uint32_t>(words.size())};
+  EXPECT_EQ(PagesHelper_JoinSpacedNumber(&list.record, &record, 1, 0), 1);
+  EXPECT_EQ(PagesHelper_JoinSpacedNumber(&list.record, &record, 2, 0), 1);
+  EXPECT_EQ(list.Text(), L"was 70.1% of all");
+  // Too few other words on the line to measure its spaces by.
+  ZoneList few(L"70. 1");
+  Shift(few, 3, -6);
+  std::vector<OcrWordRecord> two = WordsOf(few);
+  OcrZoneWordsRecord pair{sizeof(OcrZoneWordsRecord), two.data(), static_cast<uint32_t>(two.size())};
+  EXPECT_EQ(PagesHelper_JoinSpacedNumber(&few.record, &pair, 0, 0), 0);
+  // Out-of-range indices and null records change nothing.
+  EXPECT_EQ(PagesHelper_JoinSpacedNumber(&few.record, &pair, 1, 0), 0);
+  EXPECT_EQ(PagesHelper_JoinSpacedNumber(&few.record, &pair, -1, 0), 0);
+  EXPECT_EQ(PagesHelper_JoinSpacedNumber(nullptr, &pair, 0, 0), 0);
+  EXPECT_EQ(PagesHelper_JoinSpacedNumber(&few.record, nullptr, 0, 0), 0);
+  EXPECT_EQ(few.Text(), L"70. 1");
+}

@@ -319,3 +319,41 @@ TEST(ZoneCharacters, LookAlikeSmallLettersAtCapitalHeightBecomeCapitals) {
     EXPECT_EQ(list.Text(), letters) << k.read;
   }
 }
+
+TEST(ZoneCharacters, TwoStrokesOfADoubleQuoteBecomeOneMark) {
+  // A quote mark of two strokes 4 wide, `gap` apart, before "ab".
+  struct Case {
+    uint16_t first, second;
+    int32_t gap, secondTop, spaces;
+    const wchar_t* want;
+  } cases[] = {
+      {'\'', '\'', 3, 0, 0, L"\"ab"},
+      {0x2019, 0x2019, 2, 0, 0, L"\x201D" L"ab"},
+      {0x2018, 0x2018, 4, 1, 0, L"\x201C" L"ab"},
+      {0x2018, 0x2019, 3, 0, 0, L"\"ab"},
+      // Farther apart than a stroke is wide, apart by a space, or not level: two marks.
+      {'\'', '\'', 5, 0, 0, L"''ab"},
+      {'\'', '\'', 3, 0, 1, L"''ab"},
+      {'\'', '\'', 3, 6, 0, L"''ab"},
+      {'\'', ',', 3, 0, 0, L"',ab"},
+  };
+  for (const Case& k : cases) {
+    const int32_t second = 10 + 4 + k.gap;
+    std::vector<PreProcCharacter> engine = {Engine(k.first, 10, 0, 14, 10),
+                                            Engine(k.second, second, k.secondTop, second + 4, 10 + k.secondTop),
+                                            Engine('a', 30, 5, 40, 25), Engine('b', 41, 5, 51, 25, 2)};
+    engine[1].LeadingSpaces = k.spaces;
+    OcrZoneEntry entry = MakeEntry();
+    OwnedList list;
+    ASSERT_EQ(Convert(list, entry, engine), 1);
+    std::wstring text;
+    for (uint32_t i = 0; i < list.record.Count; ++i) text += static_cast<wchar_t>(list[i].Code);
+    EXPECT_EQ(text, k.want) << k.gap << " " << k.secondTop;
+    if (list.record.Count == 3) {
+      // One mark over both strokes.
+      EXPECT_EQ(list[0].Bounds.left, 10);
+      EXPECT_EQ(list[0].Bounds.right, second + 4);
+      EXPECT_EQ(list[0].GuessCode1, 0);
+    }
+  }
+}
