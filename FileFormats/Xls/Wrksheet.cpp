@@ -319,8 +319,6 @@ void XlsSheet::Free() {
   XlsFreeChart(chart);
   chart = nullptr;
   if (cells) {
-    for (int32_t i = 0; i < cellCapacity; ++i)
-      if (!cellTexts.Owns(cells[i].text)) wsd::FreeBlock(cells[i].text);
     wsd::FreeBlock(cells);
     cells = nullptr;
   }
@@ -818,7 +816,8 @@ int XlsWorkbook::ReadSheetRecords() {
   sheet->columnCount = static_cast<int32_t>(columnTotal);
   sheet->mergedCapacity = static_cast<int32_t>(mergedTotal);
   sheet->cellCapacity = static_cast<int32_t>(cells);
-  XlsCellArray array{sheet->cells, 0, sheet->cellCapacity};
+  sheet->cellTexts.Free();
+  XlsCellArray array{sheet->cells, 0, sheet->cellCapacity, &sheet->cellTexts};
   int32_t rowIndex = -1, columnIndex = -1;
   for (int64_t at = start;;) {
     status = wsd::RecordAt(bytes, length, at, &r);
@@ -842,11 +841,10 @@ int XlsWorkbook::ReadSheetRecords() {
           char* text = nullptr;
           status = XlsReadCellStringParts(d, n, 0, biff5, parts.data(), static_cast<int32_t>(parts.size()), &text);
           if (status == VK_SUCCESS) {
-            if (c->text) V_LocalFree(c->text, __LINE__, __FILE__);
-            c->text = text;
-          } else if (text) {
-            V_LocalFree(text, __LINE__, __FILE__);
+            c->textAt = text ? sheet->cellTexts.Add(text, std::strlen(text)) : 0;
+            if (text && !c->textAt) status = VK_ERR_NO_MEMORY;
           }
+          if (text) V_LocalFree(text, __LINE__, __FILE__);
         }
         break;
       }
@@ -1201,7 +1199,7 @@ int XlsWorkbook::LoadSheet() {
         const double cellX = (c.placement & kXlsCellPlaced) ? g->columns[c.column].x : 0;
         double right = cellX + width;
         const XlsXf* xf = wsd::SheetXf(this, c.xfIndex);
-        const char* text = c.text;
+        const char* text = XlsCellText(&sheet->cellTexts, c);
         const int32_t shared = XlsCellSharedString(c);
         if (!text && shared >= 0 && sharedStrings && shared < sharedStrings->unique)
           text = sharedStrings->entries[shared].text;
@@ -1227,7 +1225,7 @@ int XlsWorkbook::LoadSheet() {
         if (status != VK_SUCCESS) return status;
       }
     }
-    sheet->cellTexts.Compact(sheet->cells, sheet->cellCount);
+    sheet->cellTexts.Compact();
     if (!inRanges.empty()) {
       sheet->cellRanges =
           static_cast<XlsCellRange*>(V_LocalAlloc(inRanges.size(), sizeof(XlsCellRange), __LINE__, __FILE__));
