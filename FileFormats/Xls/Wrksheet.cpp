@@ -216,16 +216,29 @@ int CutAxis(const double* sizes, int32_t known, int32_t last, double fallback, d
 // than kMaxEntries rows in all.
 struct MergeRowIndex {
   static constexpr int64_t kMaxEntries = 4000000;
-  std::vector<int32_t> starts;  // 65537 offsets into entries
+  // Offsets into entries for the rows up to the last one a range covers
+  // (not all 65536: a sheet's ranges mostly end near its top).
+  std::vector<int32_t> starts;
   std::vector<int32_t> entries;
   bool Built() const { return !starts.empty(); }
+  // The ranges over a row (none past the last covered row).
+  int32_t Count(uint32_t row) const {
+    return row + 1 < starts.size() ? starts[row + 1] - starts[row] : 0;
+  }
+  const int32_t* First(uint32_t row) const {
+    return row + 1 < starts.size() ? entries.data() + starts[row] : nullptr;
+  }
   void Build(const XlsMergedRange* ranges, int32_t count) {
     if (count <= 0) return;
     int64_t total = 0;
+    uint32_t lastRow = 0;
     for (int32_t i = 0; i < count; ++i)
-      if (ranges[i].lastRow >= ranges[i].firstRow) total += ranges[i].lastRow - ranges[i].firstRow + 1;
+      if (ranges[i].lastRow >= ranges[i].firstRow) {
+        total += ranges[i].lastRow - ranges[i].firstRow + 1;
+        lastRow = std::max<uint32_t>(lastRow, ranges[i].lastRow);
+      }
     if (total > kMaxEntries) return;
-    std::vector<int32_t> counts(65537, 0);
+    std::vector<int32_t> counts(size_t(lastRow) + 2, 0);
     for (int32_t i = 0; i < count; ++i)
       for (uint32_t r = ranges[i].firstRow; r <= ranges[i].lastRow; ++r) ++counts[r + 1];
     for (size_t r = 1; r < counts.size(); ++r) counts[r] += counts[r - 1];
@@ -1164,8 +1177,8 @@ int XlsWorkbook::LoadSheet() {
       const int32_t* candidates = nullptr;
       int32_t candidateCount = sheet->mergedCount;
       if (mergeIndex.Built()) {
-        candidates = mergeIndex.entries.data() + mergeIndex.starts[c.row];
-        candidateCount = mergeIndex.starts[c.row + 1] - mergeIndex.starts[c.row];
+        candidates = mergeIndex.First(c.row);
+        candidateCount = mergeIndex.Count(c.row);
       } else if (mergeBudget < candidateCount) {
         candidateCount = 0;  // a hostile number of tall ranges: the rest are not looked at
       } else {

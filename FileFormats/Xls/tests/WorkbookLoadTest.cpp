@@ -1851,6 +1851,9 @@ TEST(XlsWorkbookLoadHostile, ManyColumnInfosAndMergedRanges) {
   }
   for (uint16_t r = 0; r < 4000; ++r)
     PutRecord(&sheet, 0x0201, Join({Le16Bytes(r), Le16Bytes(300), Le16Bytes(15)}));
+  // Numbers on the last row a range covers and past it (the row index ends there).
+  for (uint16_t r : {uint16_t(15999), uint16_t(16000), uint16_t(65535)})
+    PutRecord(&sheet, 0x0203, Join({Le16Bytes(r), Le16Bytes(300), Le16Bytes(15), Bytes{0, 0, 0, 0, 0, 0, 0xF0, 0x3F}}));
   PutRecord(&sheet, 0x000A, {});
   bool inspected = false;
   EXPECT_EQ(LoadStream(OneSheetStream(sheet), 0, nullptr, nullptr, [&](const XlsWorkbook& wb) {
@@ -1860,7 +1863,10 @@ TEST(XlsWorkbookLoadHostile, ManyColumnInfosAndMergedRanges) {
               EXPECT_FALSE(s.ColumnHidden(256));
               EXPECT_FALSE(s.ColumnHidden(300));
               EXPECT_FALSE(s.ColumnHidden(400));
-              ASSERT_EQ(s.cellCount, 4000);
+              ASSERT_EQ(s.cellCount, 4003);
+              EXPECT_EQ(XlsCellMergedRange(&s, s.cells[4000]), 7999);
+              EXPECT_EQ(XlsCellMergedRange(&s, s.cells[4001]), -1);
+              EXPECT_EQ(XlsCellMergedRange(&s, s.cells[4002]), -1);
               EXPECT_EQ(XlsCellMergedRange(&s, s.cells[0]), 0);
               EXPECT_EQ(XlsCellMergedRange(&s, s.cells[1]), 0);
               EXPECT_EQ(XlsCellMergedRange(&s, s.cells[2]), 1);
