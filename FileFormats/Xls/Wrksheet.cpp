@@ -216,16 +216,29 @@ int CutAxis(const double* sizes, int32_t known, int32_t last, double fallback, d
 // than kMaxEntries rows in all.
 struct MergeRowIndex {
   static constexpr int64_t kMaxEntries = 4000000;
-  std::vector<int32_t> starts;  // 65537 offsets into entries
+  // Offsets into entries for the rows up to the last one a range covers
+  // (not all 65536: a sheet's ranges mostly end near its top).
+  std::vector<int32_t> starts;
   std::vector<int32_t> entries;
   bool Built() const { return !starts.empty(); }
+  // The ranges over a row (none past the last covered row).
+  int32_t Count(uint32_t row) const {
+    return row + 1 < starts.size() ? starts[row + 1] - starts[row] : 0;
+  }
+  const int32_t* First(uint32_t row) const {
+    return row + 1 < starts.size() ? entries.data() + starts[row] : nullptr;
+  }
   void Build(const XlsMergedRange* ranges, int32_t count) {
     if (count <= 0) return;
     int64_t total = 0;
+    uint32_t lastRow = 0;
     for (int32_t i = 0; i < count; ++i)
-      if (ranges[i].lastRow >= ranges[i].firstRow) total += ranges[i].lastRow - ranges[i].firstRow + 1;
+      if (ranges[i].lastRow >= ranges[i].firstRow) {
+        total += ranges[i].lastRow - ranges[i].firstRow + 1;
+        lastRow = std::max<uint32_t>(lastRow, ranges[i].lastRow);
+      }
     if (total > kMaxEntries) return;
-    std::vector<int32_t> counts(65537, 0);
+    std::vector<int32_t> counts(size_t(lastRow) + 2, 0);
     for (int32_t i = 0; i < count; ++i)
       for (uint32_t r = ranges[i].firstRow; r <= ranges[i].lastRow; ++r) ++counts[r + 1];
     for (size_t r = 1; r < counts.size(); ++r) counts[r] += counts[r - 1];
@@ -319,8 +332,6 @@ void XlsSheet::Free() {
   XlsFreeChart(chart);
   chart = nullptr;
   if (cells) {
-    for (int32_t i = 0; i < cellCapacity; ++i)
-      if (!cellTexts.Owns(cells[i].text)) wsd::FreeBlock(cells[i].text);
     wsd::FreeBlock(cells);
     cells = nullptr;
   }
@@ -818,7 +829,8 @@ int XlsWorkbook::ReadSheetRecords() {
   sheet->columnCount = static_cast<int32_t>(columnTotal);
   sheet->mergedCapacity = static_cast<int32_t>(mergedTotal);
   sheet->cellCapacity = static_cast<int32_t>(cells);
-  XlsCellArray array{sheet->cells, 0, sheet->cellCapacity};
+  sheet->cellTexts.Free();
+  XlsCellArray array{sheet->cells, 0, sheet->cellCapacity, &sheet->cellTexts};
   int32_t rowIndex = -1, columnIndex = -1;
   for (int64_t at = start;;) {
     status = wsd::RecordAt(bytes, length, at, &r);
@@ -842,11 +854,10 @@ int XlsWorkbook::ReadSheetRecords() {
           char* text = nullptr;
           status = XlsReadCellStringParts(d, n, 0, biff5, parts.data(), static_cast<int32_t>(parts.size()), &text);
           if (status == VK_SUCCESS) {
-            if (c->text) V_LocalFree(c->text, __LINE__, __FILE__);
-            c->text = text;
-          } else if (text) {
-            V_LocalFree(text, __LINE__, __FILE__);
+            c->textAt = text ? sheet->cellTexts.Add(text, std::strlen(text)) : 0;
+            if (text && !c->textAt) status = VK_ERR_NO_MEMORY;
           }
+          if (text) V_LocalFree(text, __LINE__, __FILE__);
         }
         break;
       }
@@ -1166,8 +1177,8 @@ int XlsWorkbook::LoadSheet() {
       const int32_t* candidates = nullptr;
       int32_t candidateCount = sheet->mergedCount;
       if (mergeIndex.Built()) {
-        candidates = mergeIndex.entries.data() + mergeIndex.starts[c.row];
-        candidateCount = mergeIndex.starts[c.row + 1] - mergeIndex.starts[c.row];
+        candidates = mergeIndex.First(c.row);
+        candidateCount = mergeIndex.Count(c.row);
       } else if (mergeBudget < candidateCount) {
         candidateCount = 0;  // a hostile number of tall ranges: the rest are not looked at
       } else {
@@ -1201,7 +1212,7 @@ int XlsWorkbook::LoadSheet() {
         const double cellX = (c.placement & kXlsCellPlaced) ? g->columns[c.column].x : 0;
         double right = cellX + width;
         const XlsXf* xf = wsd::SheetXf(this, c.xfIndex);
-        const char* text = c.text;
+        const char* text = XlsCellText(&sheet->cellTexts, c);
         const int32_t shared = XlsCellSharedString(c);
         if (!text && shared >= 0 && sharedStrings && shared < sharedStrings->unique)
           text = sharedStrings->entries[shared].text;
@@ -1227,7 +1238,7 @@ int XlsWorkbook::LoadSheet() {
         if (status != VK_SUCCESS) return status;
       }
     }
-    sheet->cellTexts.Compact(sheet->cells, sheet->cellCount);
+    sheet->cellTexts.Compact();
     if (!inRanges.empty()) {
       sheet->cellRanges =
           static_cast<XlsCellRange*>(V_LocalAlloc(inRanges.size(), sizeof(XlsCellRange), __LINE__, __FILE__));

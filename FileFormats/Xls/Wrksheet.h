@@ -223,7 +223,7 @@ struct XlsSheet {
   uint8_t* backgroundPicture = nullptr;  // a BMP file (V_LocalFree)
   int32_t backgroundPictureSize = 0;
   XlsCell* cells = nullptr;  // V_LocalFree
-  XlsTextArena cellTexts;    // the display texts of number cells
+  XlsTextArena cellTexts;    // the texts of its cells (XlsCellText)
   int32_t cellCount = 0, cellCapacity = 0;
   uint16_t cellExtent[4] = {};  // first row, last row, first column, last column
   uint16_t usedRange[4] = {};
@@ -289,6 +289,7 @@ struct XlsCellArray {
   XlsCell* cells = nullptr;
   int32_t count = 0;
   int32_t capacity = 0;
+  XlsTextArena* texts = nullptr;  // where the cells' texts go
 };
 
 // An RK number as stored in RK, MULRK and chart records.

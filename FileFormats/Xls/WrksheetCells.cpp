@@ -27,7 +27,6 @@ double CellNaN() {
 }
 
 void StartCell(XlsCell* c, int32_t row, int32_t column, int32_t xf) {
-  if (c->text) V_LocalFree(c->text, __LINE__, __FILE__);
   *c = XlsCell();
   c->row = row;
   c->column = column;
@@ -35,13 +34,10 @@ void StartCell(XlsCell* c, int32_t row, int32_t column, int32_t xf) {
   c->value = CellNaN();
 }
 
-int SetText(XlsCell* c, const char* text) {
-  if (c->text) V_LocalFree(c->text, __LINE__, __FILE__);
-  const size_t n = std::strlen(text) + 1;
-  c->text = static_cast<char*>(V_LocalAlloc(n, 1, __LINE__, __FILE__));
-  if (!c->text) return VK_ERR_NO_MEMORY;
-  std::memcpy(c->text, text, n);
-  return VK_SUCCESS;
+int SetText(XlsCell* c, XlsTextArena* texts, const char* text) {
+  if (!texts) return VK_ERR_INVALID_PARAMETER;
+  c->textAt = texts->Add(text, std::strlen(text));
+  return c->textAt ? VK_SUCCESS : VK_ERR_NO_MEMORY;
 }
 
 double NowSerial() {
@@ -208,16 +204,21 @@ int XlsReadCellRecord(const uint8_t* data, const BiffHeader& header, int32_t bif
         if (size < 8) return VK_ERR_FILE_READ;
         const uint8_t value = data[6], isError = data[7];
         c->kind = isError ? kXlsCellError : kXlsCellBoolean;
-        const int status = wcd::SetText(c, isError ? XlsErrorText(value) : value == 1 ? "TRUE" : "FALSE");
+        const int status = wcd::SetText(c, array->texts, isError ? XlsErrorText(value) : value == 1 ? "TRUE" : "FALSE");
         if (status != VK_SUCCESS) return status;
         break;
       }
       case 0x0204: {
         c->kind = kXlsCellLabel;
+        if (!array->texts) return VK_ERR_INVALID_PARAMETER;
         char* text = nullptr;
-        const int status = XlsReadCellStringParts(data, size, 6, biff5, more, moreCount, &text);
+        int status = XlsReadCellStringParts(data, size, 6, biff5, more, moreCount, &text);
         array->count += 1;
-        c->text = text;
+        if (text) {
+          c->textAt = array->texts->Add(text, std::strlen(text));
+          V_LocalFree(text, __LINE__, __FILE__);
+          if (!c->textAt && status == VK_SUCCESS) status = VK_ERR_NO_MEMORY;
+        }
         return status;
       }
       case 0x0006: {
@@ -230,11 +231,11 @@ int XlsReadCellRecord(const uint8_t* data, const BiffHeader& header, int32_t bif
             case 0: c->kind = kXlsCellStringResult; break;
             case 1:
               c->kind = kXlsCellBoolean;
-              status = wcd::SetText(c, result[2] ? "TRUE" : "FALSE");
+              status = wcd::SetText(c, array->texts, result[2] ? "TRUE" : "FALSE");
               break;
             case 2:
               c->kind = kXlsCellError;
-              status = wcd::SetText(c, XlsErrorText(result[2]));
+              status = wcd::SetText(c, array->texts, XlsErrorText(result[2]));
               break;
             case 3: c->kind = kXlsCellBlank; break;
             default: break;

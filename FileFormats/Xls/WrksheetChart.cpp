@@ -1072,9 +1072,10 @@ const XlsCell* ChartCellAt(const XlsWorkbook* wb, const ChartCellIndex& index, i
   return &wb->sheets[sheet].cells[it->second];
 }
 
-const char* ChartCellText(const XlsWorkbook* wb, const XlsCell* c) {
-  if (!c) return nullptr;
-  if (c->text) return c->text;
+// c: a cell of the sheet's (ChartCellAt).
+const char* ChartCellText(const XlsWorkbook* wb, int32_t sheet, const XlsCell* c) {
+  if (!c || sheet < 0 || sheet >= wb->sheetCount) return nullptr;
+  if (const char* text = XlsCellText(&wb->sheets[sheet].cellTexts, *c)) return text;
   const int32_t shared = XlsCellSharedString(*c);
   if (shared >= 0 && wb->sharedStrings && shared < wb->sharedStrings->unique)
     return wb->sharedStrings->entries[shared].text;
@@ -1130,7 +1131,7 @@ int ReadPivotSeries(const XlsWorkbook* wb, ChartCellIndex* index, int32_t sheet,
     } else {
       p.missing = 1;
     }
-    const char* text = ChartCellText(wb, ChartCellAt(wb, *index, sheet, row, categoryColumn));
+    const char* text = ChartCellText(wb, sheet, ChartCellAt(wb, *index, sheet, row, categoryColumn));
     if (!text) continue;
     char*& slot = s->data.levels[0][static_cast<size_t>(k)];
     slot = ChartMem_StrDup(text);
@@ -1177,8 +1178,8 @@ int ResolveChart(const XlsWorkbook* wb, ChartCellIndex* index, ChartSpace* chart
     ChartSeries& s = chart->series[i];
     if (s.nameDefaulted && s.nameRange.valid) {
       const int32_t sheet = ChartSheetOf(wb, index, s.nameRange.sheet);
-      const char* text = sheet >= 0 ? ChartCellText(wb, ChartCellAt(wb, *index, sheet, s.nameRange.firstRow - 1,
-                                                                     s.nameRange.firstCol - 1))
+      const char* text = sheet >= 0 ? ChartCellText(wb, sheet, ChartCellAt(wb, *index, sheet, s.nameRange.firstRow - 1,
+                                                                            s.nameRange.firstCol - 1))
                                     : nullptr;
       if (text) {
         if (Chart_SetStr(&s.name, text) != 1) return VK_ERR_NO_MEMORY;
@@ -1231,7 +1232,7 @@ int ResolveChart(const XlsWorkbook* wb, ChartCellIndex* index, ChartSpace* chart
     for (int64_t k = 0; k < n; ++k) {
       const XlsCell* c = ChartCellAt(wb, *index, catSheet, static_cast<int32_t>(cr.firstRow - 1 + (catCols == 1 ? k : 0)),
                                      static_cast<int32_t>(cr.firstCol - 1 + (catCols == 1 ? 0 : k)));
-      const char* text = ChartCellText(wb, c);
+      const char* text = ChartCellText(wb, catSheet, c);
       if (!text) continue;
       char*& slot = s.data.levels[0][static_cast<size_t>(k)];
       slot = ChartMem_StrDup(text);

@@ -76,16 +76,15 @@ int main() {
     for (int c = 0; c < b::kCodes; ++c) values[r * b::kCodes + c] = b::kValues[r % 9] + r;
   volatile size_t sink = 0;
   const double ours = vkbench::Best(b::kRounds, [&] {
+    XlsTextArena texts;
     for (int i = 0; i < cells; ++i) {
       XlsCell cell;
       cell.xfIndex = i % b::kCodes;
       cell.value = values[i];
-      XlsFormatCellValue(&workbook, &cell, 40 * 0.67 * font.height);
-      if (cell.text) {
-        sink = sink + size_t(cell.text[0]);
-        V_LocalFree(cell.text, __LINE__, __FILE__);
-      }
+      XlsFormatCellValue(&workbook, &cell, 40 * 0.67 * font.height, nullptr, &texts);
+      if (const char* text = XlsCellText(&texts, cell)) sink = sink + size_t(text[0]);
     }
+    texts.Free();
   });
   globals.formats.clear();
   globals.fonts = nullptr;

@@ -32,22 +32,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   XlsCell cell;
   cell.value = value;
   const double width = data[8] * font.height * 0.67;
-  XlsFormatCellValue(&workbook, &cell, width);
+  XlsTextArena texts;
+  XlsFormatCellValue(&workbook, &cell, width, nullptr, &texts);
   // A pass's memo (filled by the first call, used by the second) changes
   // no text.
   XlsFormatMemo memo;
   for (int pass = 0; pass < 2; ++pass) {
     XlsCell again;
     again.value = cell.value;
-    XlsFormatCellValue(&workbook, &again, width, &memo);
-    const bool same = (!cell.text && !again.text) || (cell.text && again.text && !std::strcmp(cell.text, again.text));
-    if (again.text) V_LocalFree(again.text, __LINE__, __FILE__);
+    XlsFormatCellValue(&workbook, &again, width, &memo, &texts);
+    const char* first = XlsCellText(&texts, cell);
+    const char* second = XlsCellText(&texts, again);
+    const bool same = (!first && !second) || (first && second && !std::strcmp(first, second));
     if (!same) __builtin_trap();
   }
-  if (cell.text) {
-    if (std::strlen(cell.text) > 255 * 4) __builtin_trap();
-    V_LocalFree(cell.text, __LINE__, __FILE__);
+  if (const char* text = XlsCellText(&texts, cell)) {
+    if (std::strlen(text) > 255 * 4) __builtin_trap();
   }
+  texts.Free();
   globals.formats.clear();
   globals.fonts = nullptr;
   globals.xfs = nullptr;

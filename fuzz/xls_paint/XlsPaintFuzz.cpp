@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (kind == 7) {
       c.kind = kXlsCellShared;
       XlsCellSetSharedString(&c, shared);
-      c.text = nullptr;
+      c.textAt = 0;
     }
     if (width != 0) c.placement |= kXlsCellSpans;  // the width of its (maybe missing) merged range
     if (in.U8() & 1) m.MergeLast(in.U8() % 8);

@@ -707,85 +707,59 @@ FormatKind ClassifyFormat(const wchar_t* format, size_t n) {
 
 }  // namespace cellfrmt_detail
 
-struct XlsTextArena::Block {
-  Block* previous;
-  size_t size, used;
-  size_t movedTo = 0;  // where Compact puts this block's texts
-  char* Data() { return reinterpret_cast<char*>(this + 1); }
-  bool Holds(const char* text) {
-    return std::less_equal<const char*>()(Data(), text) && std::less<const char*>()(text, Data() + used);
-  }
-};
-
-char* XlsTextArena::Allocate(size_t bytes) {
-  if (!last || last->size - last->used < bytes) {
-    constexpr size_t kFirst = 16384, kLargest = size_t(1) << 26;
-    size_t size = last ? (last->size < kLargest ? last->size * 2 : last->size) : kFirst;
-    if (size < bytes) size = bytes;
-    auto* block = static_cast<Block*>(V_LocalAlloc(sizeof(Block) + size, 1, __LINE__, __FILE__));
+char* XlsTextArena::Allocate(size_t bytes, uint32_t* at) {
+  // Offsets are 32 bits: a sheet's texts stay below 4 GB.
+  constexpr size_t kLimit = UINT32_MAX;
+  if (!at || bytes == 0 || bytes > kLimit - (used ? used : 1)) return nullptr;
+  const size_t start = used ? used : 1;  // byte 0 names no text
+  if (start + bytes > size) {
+    constexpr size_t kFirst = 16384;
+    size_t grown = size ? size_t(size) * 2 : kFirst;
+    if (grown > kLimit) grown = kLimit;
+    if (grown < start + bytes) grown = start + bytes;
+    auto* block = static_cast<char*>(V_LocalAlloc(grown, 1, __LINE__, __FILE__));
     if (!block) return nullptr;
-    *block = Block{last, size, 0};
-    last = block;
+    if (data) std::memcpy(block, data, used);
+    block[0] = 0;
+    V_LocalFree(data, __LINE__, __FILE__);
+    data = block;
+    size = static_cast<uint32_t>(grown);
   }
-  char* at = last->Data() + last->used;
-  last->used += bytes;
+  *at = static_cast<uint32_t>(start);
+  used = static_cast<uint32_t>(start + bytes);
+  return data + start;
+}
+
+uint32_t XlsTextArena::Add(const char* text, size_t bytes) {
+  if (!text || bytes == SIZE_MAX) return 0;
+  uint32_t at = 0;
+  char* room = Allocate(bytes + 1, &at);
+  if (!room) return 0;
+  std::memcpy(room, text, bytes);
+  room[bytes] = 0;
   return at;
 }
 
-bool XlsTextArena::Owns(const char* text) const {
-  for (Block* b = last; text && b; b = b->previous)
-    if (std::less_equal<const char*>()(b->Data(), text) && std::less<const char*>()(text, b->Data() + b->size))
-      return true;
-  return false;
-}
-
-void XlsTextArena::Compact(XlsCell* cells, int32_t count) {
-  if (!last || !cells || (!last->previous && last->used == last->size)) return;
-  size_t total = 0;
-  for (Block* b = last; b; b = b->previous) total += b->used;
-  if (total == 0) {
-    Free();
-    return;
-  }
-  auto* block = static_cast<Block*>(V_LocalAlloc(sizeof(Block) + total, 1, __LINE__, __FILE__));
-  if (!block) return;
-  *block = Block{nullptr, total, total};
-  // The used parts one after another, oldest first: texts keep their order.
-  size_t end = total;
-  for (Block* b = last; b; b = b->previous) {
-    end -= b->used;
-    b->movedTo = end;
-    std::memcpy(block->Data() + end, b->Data(), b->used);
-  }
-  // Texts were taken in cell order: the block of the last one is tried first.
-  Block* hint = last;
-  for (int32_t i = 0; i < count; ++i) {
-    char* text = cells[i].text;
-    if (!text) continue;
-    if (!hint->Holds(text)) {
-      Block* b = last;
-      while (b && !b->Holds(text)) b = b->previous;
-      if (!b) continue;  // a text of its own block
-      hint = b;
-    }
-    cells[i].text = block->Data() + hint->movedTo + (text - hint->Data());
-  }
-  Free();
-  last = block;
+void XlsTextArena::Compact() {
+  if (!data || used == size) return;
+  auto* block = static_cast<char*>(V_LocalAlloc(used, 1, __LINE__, __FILE__));
+  if (!block) return;  // keeps the larger block
+  std::memcpy(block, data, used);
+  V_LocalFree(data, __LINE__, __FILE__);
+  data = block;
+  size = used;
 }
 
 void XlsTextArena::Free() {
-  while (last) {
-    Block* previous = last->previous;
-    V_LocalFree(last, __LINE__, __FILE__);
-    last = previous;
-  }
+  if (data) V_LocalFree(data, __LINE__, __FILE__);
+  data = nullptr;
+  used = size = 0;
 }
 
 int XlsFormatCellValue(XlsWorkbook* workbook, XlsCell* cell, double width, XlsFormatMemo* memo,
                        XlsTextArena* arena) {
   namespace d = cellfrmt_detail;
-  if (!workbook || !cell) return VK_ERR_INVALID_PARAMETER;
+  if (!workbook || !cell || !arena) return VK_ERR_INVALID_PARAMETER;
   if (std::isnan(cell->value)) return VK_SUCCESS;
   wchar_t out[kXlsTextBuffer];
   out[0] = 0;
@@ -822,32 +796,25 @@ int XlsFormatCellValue(XlsWorkbook* workbook, XlsCell* cell, double width, XlsFo
     out[0] = 0;
   }
   out[kXlsTextBuffer - 1] = 0;
-  if (cell->text) {
-    if (!arena || !arena->Owns(cell->text)) V_LocalFree(cell->text, __LINE__, __FILE__);
-    cell->text = nullptr;
-  }
-  auto allocate = [arena](size_t bytes) {
-    return arena ? arena->Allocate(bytes) : static_cast<char*>(V_LocalAlloc(bytes, 1, __LINE__, __FILE__));
-  };
+  cell->textAt = 0;
   // Most display texts are ASCII: copied as they are.
   size_t ascii = 0;
   while (out[ascii] && out[ascii] < 128) ++ascii;
+  uint32_t at = 0;
   if (!out[ascii]) {
-    cell->text = allocate(ascii + 1);
-    if (!cell->text) return VK_ERR_NO_MEMORY;
-    for (size_t i = 0; i <= ascii; ++i) cell->text[i] = static_cast<char>(out[i]);
+    char* text = arena->Allocate(ascii + 1, &at);
+    if (!text) return VK_ERR_NO_MEMORY;
+    for (size_t i = 0; i <= ascii; ++i) text[i] = static_cast<char>(out[i]);
+    cell->textAt = at;
     return VK_SUCCESS;
   }
   const int bytes = WideCharToMultiByte(65001, 0, out, -1, nullptr, 0, nullptr, nullptr);
   if (bytes <= 0) return 0;
-  char* text = allocate(size_t(bytes));
+  char* text = arena->Allocate(size_t(bytes), &at);
   if (!text) return VK_ERR_NO_MEMORY;
   std::memset(text, 0, size_t(bytes));
   const int written = WideCharToMultiByte(65001, 0, out, -1, text, bytes, nullptr, nullptr);
-  if (written <= 0) {
-    if (!arena) V_LocalFree(text, __LINE__, __FILE__);
-    return 0;
-  }
-  cell->text = text;
+  if (written <= 0) return 0;
+  cell->textAt = at;
   return VK_SUCCESS;
 }

@@ -29,7 +29,9 @@ struct XlsCell {
   // cell has no number: its string's index rides in the low 32 bits of the
   // NaN (XlsCellSharedString), so the value stays NaN.
   double value = 0;
-  char* text = nullptr;  // UTF-8, V_LocalFree
+  // Where its text (UTF-8) starts in its sheet's texts (XlsCellText); 0 for
+  // none. An offset, not a pointer: half the bytes for every cell.
+  uint32_t textAt = 0;
   uint16_t xfIndex = 0;
   uint16_t row = 0;
   int32_t column : 20;     // at most 65535 + 10921 (the entries a MULRK can hold)
@@ -40,7 +42,7 @@ struct XlsCell {
   XlsCell() : column(0), kind(0), blank(0), placement(0), inRange(0) {}
 };
 #pragma pack(pop)
-static_assert(sizeof(XlsCell) <= 24, "XlsCell grew");
+static_assert(sizeof(XlsCell) <= 20, "XlsCell grew");
 
 // Placement marks: x, y and height from the cell's column and row; the
 // height of its merged range instead of its row's.
@@ -75,26 +77,34 @@ struct XlsFormatMemo {
   double zeroWidth = 0, hashWidth = 0, pointWidth = 0;
 };
 
-// The display texts of one sheet's cells in a few blocks (each twice the
-// last, so an address finds its block in a few steps) instead of one
-// allocation per cell. Plain data: copied with its sheet, freed once.
+// The texts of one sheet's cells back to back in one block, each found by
+// its offset (XlsCell::textAt). Byte 0 is never a text's, so offset 0 means
+// none. Plain data: copied with its sheet, freed once.
 struct XlsTextArena {
-  struct Block;
-  Block* last = nullptr;
-  char* Allocate(size_t bytes);  // null out of memory
-  bool Owns(const char* text) const;
-  // Moves its texts into one block of the bytes they take (the growing
-  // blocks end part empty) and points the cells at them; keeps them where
-  // they are when that block cannot be had.
-  void Compact(XlsCell* cells, int32_t count);
+  char* data = nullptr;  // V_LocalFree
+  uint32_t used = 0, size = 0;
+  // Room for bytes at the end: its offset in *at and its address (valid
+  // until the next Allocate), or null out of memory or past 4 GB.
+  char* Allocate(size_t bytes, uint32_t* at);
+  // A copy of text (bytes long, a terminator added); its offset, 0 when
+  // out of memory or past 4 GB.
+  uint32_t Add(const char* text, size_t bytes);
+  const char* At(uint32_t at) const { return at && at < used ? data + at : nullptr; }
+  // Gives back the block's unused end.
+  void Compact();
   void Free();
 };
 
-// A text from arena when one is given (an old text the arena does not own
-// is freed), else a V_LocalAlloc block. width: the cell's (XlsCellBoxOf),
-// in the units texts are measured in; General fits its digits to it.
-int XlsFormatCellValue(XlsWorkbook* workbook, XlsCell* cell, double width, XlsFormatMemo* memo = nullptr,
-                       XlsTextArena* arena = nullptr);
+// The text of a cell whose texts are texts (null for none).
+inline const char* XlsCellText(const XlsTextArena* texts, const XlsCell& cell) {
+  return texts && cell.textAt ? texts->At(cell.textAt) : nullptr;
+}
+
+// The display text into arena (an invalid parameter without one; a text
+// the cell had stays there unused). width: the cell's (XlsCellBoxOf), in
+// the units texts are measured in; General fits its digits to it.
+int XlsFormatCellValue(XlsWorkbook* workbook, XlsCell* cell, double width, XlsFormatMemo* memo,
+                       XlsTextArena* arena);
 // The font of an XF (font index 4 is never stored; an index outside the
 // table takes the first font; "Calibri" 14.666 pixels without fonts).
 void XlsXfFont(const XlsWorkbook* workbook, const XlsXf* xf, DrawFontDesc* out);

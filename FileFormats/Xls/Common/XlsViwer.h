@@ -84,8 +84,8 @@ void XlsFont_InitDefault(XlsViewFont* font);
 void XlsFont_Lookup(XlsViewFont* out, const XlsWorkbook* workbook, int32_t index);
 int32_t XlsWorkbook_CheckStatus(const XlsWorkbook* workbook);
 // The text a cell shows: null for a blank, the shared string of a kind-7
-// cell, else the cell's formatted text.
-const char* XlsCell_DisplayText(const XlsWorkbook* workbook, const XlsCell* cell);
+// cell, else its text among the sheet's cell texts.
+const char* XlsCell_DisplayText(const XlsWorkbook* workbook, const XlsSheet* sheet, const XlsCell* cell);
 
 // Border segments joined into polylines while pen and end point match.
 struct XlsBorderBatch {

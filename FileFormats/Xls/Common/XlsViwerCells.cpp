@@ -91,7 +91,7 @@ public:
     available_ = static_cast<int32_t>(XlsCellWidth(sheet_, cell) - 0.25 * w00);
     int status = XlsTextLines_AddLine(lines_, &base.desc, ColourOf(base), 0);
     if (status != VK_SUCCESS) return status;
-    text_ = XlsCell_DisplayText(wb_, &cell);
+    text_ = XlsCell_DisplayText(wb_, sheet_, &cell);
     if (!text_) return VK_SUCCESS;
     const int32_t length = static_cast<int32_t>(std::strlen(text_));
     const XlsSharedString* entry = nullptr;

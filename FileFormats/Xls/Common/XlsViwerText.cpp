@@ -143,7 +143,8 @@ int XlsView_DrawCellTextLine(const XlsWorkbook* workbook, vkdrw::Engine* engine,
     int align = xf ? xf->horizontal : 255;
     if (align != 1 && align != 2 && align != 3) {
       if (!std::isnan(cell.value) || font.desc.charSet == 177 || font.desc.charSet == 178) align = 3;
-      else if (cell.text && std::strcmp(cell.text, "#REF!") == 0) align = 2;
+      else if (const char* text = XlsCellText(&sheet->cellTexts, cell); text && std::strcmp(text, "#REF!") == 0)
+        align = 2;
       else align = 1;
     }
     double x = align == 2 ? x0 - (w - available) * 0.5 : align == 3 ? x0 + available - w : x0;

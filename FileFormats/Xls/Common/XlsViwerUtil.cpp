@@ -159,7 +159,7 @@ void XlsFont_Lookup(XlsViewFont* out, const XlsWorkbook* workbook, int32_t index
 
 int32_t XlsWorkbook_CheckStatus(const XlsWorkbook* workbook) { return XlsCallStatusCallback(workbook); }
 
-const char* XlsCell_DisplayText(const XlsWorkbook* workbook, const XlsCell* cell) {
+const char* XlsCell_DisplayText(const XlsWorkbook* workbook, const XlsSheet* sheet, const XlsCell* cell) {
   if (!cell || cell->kind == kXlsCellBlank || cell->blank) return nullptr;
   if (cell->kind == kXlsCellShared) {
     const XlsSharedStrings* s = workbook ? workbook->sharedStrings : nullptr;
@@ -167,7 +167,7 @@ const char* XlsCell_DisplayText(const XlsWorkbook* workbook, const XlsCell* cell
     if (!s || !s->entries || shared < 0 || shared >= s->unique) return nullptr;
     return s->entries[shared].text;
   }
-  return cell->text;
+  return sheet ? XlsCellText(&sheet->cellTexts, *cell) : nullptr;
 }
 
 // ---- the border batch ----

@@ -84,9 +84,12 @@ TEST(XlsCellFrmtJudged, TextsEqualLibreOfficeAndSsconvert) {
       cell.value = c.value;
       // Forty digit widths (measured from the font height): wide enough for
       // every text of the fixture.
-      ASSERT_GE(XlsFormatCellValue(&loaded.wb, &cell, 40 * 0.67 * loaded.wb.globals->fonts[0].height), 0);
-      const std::string ours = cell.text ? cell.text : "";
-      if (cell.text) V_LocalFree(cell.text, __LINE__, __FILE__);
+      XlsTextArena texts;
+      ASSERT_GE(
+          XlsFormatCellValue(&loaded.wb, &cell, 40 * 0.67 * loaded.wb.globals->fonts[0].height, nullptr, &texts), 0);
+      const char* text = XlsCellText(&texts, cell);
+      const std::string ours = text ? text : "";
+      texts.Free();
       if (Simplified(c.format)) {
         ++simplified;
         continue;

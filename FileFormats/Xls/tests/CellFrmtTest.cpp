@@ -60,10 +60,12 @@ struct FrmtBook {
     XlsCell cell;
     cell.xfIndex = xf;
     cell.value = value;
-    const int s = XlsFormatCellValue(&wb, &cell, widthDigits * 67);
+    XlsTextArena texts;
+    const int s = XlsFormatCellValue(&wb, &cell, widthDigits * 67, nullptr, &texts);
     if (status) *status = s;
-    std::string text = cell.text ? cell.text : "";
-    if (cell.text) V_LocalFree(cell.text, __LINE__, __FILE__);
+    const char* made = XlsCellText(&texts, cell);
+    std::string text = made ? made : "";
+    texts.Free();
     return text;
   }
 };
@@ -311,9 +313,14 @@ TEST(XlsCellFrmt, HostileValuesAndCodes) {
   // NaN leaves the text alone.
   XlsCell cell;
   cell.value = std::nan("");
-  EXPECT_EQ(XlsFormatCellValue(&book.wb, &cell, 0), 1);
-  EXPECT_EQ(cell.text, nullptr);
-  EXPECT_EQ(XlsFormatCellValue(nullptr, &cell, 0), -13);
+  XlsTextArena texts;
+  EXPECT_EQ(XlsFormatCellValue(&book.wb, &cell, 0, nullptr, &texts), 1);
+  EXPECT_EQ(cell.textAt, 0u);
+  EXPECT_EQ(texts.used, 0u);
+  EXPECT_EQ(XlsFormatCellValue(nullptr, &cell, 0, nullptr, &texts), -13);
+  cell.value = 5;
+  EXPECT_EQ(XlsFormatCellValue(&book.wb, &cell, 0, nullptr, nullptr), -13);  // nowhere to put the text
+  EXPECT_EQ(cell.textAt, 0u);
   // A 300-character code acts as its first 255 characters: 255 digits shown.
   EXPECT_EQ(book.Format(0, 5, 1e9), std::string(254, '0') + "5");
 }
@@ -466,14 +473,16 @@ TEST(XlsCellFrmt, MemoOfAPassChangesNoText) {
       alone.xfIndex = shared.xfIndex = uint16_t((i * 5 + size_t(round)) % formats.size());
       alone.value = shared.value = values[(i + size_t(round)) % 10];
       const double width = double(3 + i % 13) * 67;
-      ASSERT_GE(XlsFormatCellValue(&book.wb, &alone, width), 0);
-      ASSERT_GE(XlsFormatCellValue(&book.wb, &shared, width, &memo), 0);
-      ASSERT_NE(alone.text, nullptr);
-      ASSERT_NE(shared.text, nullptr);
-      EXPECT_STREQ(alone.text, shared.text) << formats[alone.xfIndex] << " " << alone.value;
-      checked += std::strcmp(alone.text, "") != 0;
-      V_LocalFree(alone.text, __LINE__, __FILE__);
-      V_LocalFree(shared.text, __LINE__, __FILE__);
+      XlsTextArena texts;
+      ASSERT_GE(XlsFormatCellValue(&book.wb, &alone, width, nullptr, &texts), 0);
+      ASSERT_GE(XlsFormatCellValue(&book.wb, &shared, width, &memo, &texts), 0);
+      const char* aloneText = XlsCellText(&texts, alone);
+      const char* sharedText = XlsCellText(&texts, shared);
+      ASSERT_NE(aloneText, nullptr);
+      ASSERT_NE(sharedText, nullptr);
+      EXPECT_STREQ(aloneText, sharedText) << formats[alone.xfIndex] << " " << alone.value;
+      checked += std::strcmp(aloneText, "") != 0;
+      texts.Free();
     }
   EXPECT_GT(checked, 500);
 }
@@ -482,71 +491,83 @@ TEST(XlsCellFrmt, MemoOfAPassChangesNoText) {
 
 namespace cellfrmt_arena_test {
 
-// A sheet's display texts, made over several of the arena's growing blocks
-// among cells whose texts are their own blocks or none, move into one block
-// in cell order: every text as it was, the others untouched, a second pass
-// moves nothing, and the arena goes on taking texts.
-TEST(XlsTextArena, CompactMovesOwnedTextsIntoOneBlockInCellOrder) {
+// A sheet's texts, made over several growths of the block, keep their
+// offsets and bytes through each growth and through Compact, lie back to
+// back in the order they were made, and offset 0 names none. A text that
+// would take the texts past 4 GB is refused and changes nothing.
+TEST(XlsTextArena, TextsKeepTheirOffsetsThroughGrowthAndCompact) {
   cellfrmt_test::FrmtBook book({"General", "0.00", "#,##0", "0%", "yyyy-mm-dd"});
   XlsTextArena arena;
   XlsFormatMemo memo;
   std::vector<XlsCell> cells(6000);
   std::vector<std::string> texts(cells.size());
+  uint32_t next = 1;
   for (size_t i = 0; i < cells.size(); ++i) {
     XlsCell& c = cells[i];
     c.xfIndex = uint16_t(i % 5);
     if (i % 7 == 3) continue;  // no text
-    if (i % 7 == 5) {          // a text of its own block
-      c.text = static_cast<char*>(V_LocalAlloc(8, 1, __LINE__, __FILE__));
-      std::snprintf(c.text, 8, "own%zu", i % 1000);
+    if (i % 7 == 5) {          // a label's text
+      const std::string label = "label" + std::to_string(i % 1000);
+      c.textAt = arena.Add(label.data(), label.size());
     } else {
       c.value = double(i) * 1.25 + 0.5;
       ASSERT_EQ(XlsFormatCellValue(&book.wb, &c, 400, &memo, &arena), VK_SUCCESS);
-      ASSERT_TRUE(arena.Owns(c.text));
     }
-    texts[i] = c.text;
+    ASSERT_EQ(c.textAt, next) << i;  // back to back
+    texts[i] = XlsCellText(&arena, c);
+    next += uint32_t(texts[i].size() + 1);
   }
-  // The first block holds 16 kB: these texts take more.
-  size_t ownedBytes = 0;
-  for (const XlsCell& c : cells)
-    if (arena.Owns(c.text)) ownedBytes += std::strlen(c.text) + 1;
-  ASSERT_GT(ownedBytes, 16384u);
-  std::vector<char*> before(cells.size());
-  for (size_t i = 0; i < cells.size(); ++i) before[i] = cells[i].text;
-  arena.Compact(cells.data(), int32_t(cells.size()));
-  const char* next = nullptr;
+  ASSERT_GT(arena.used, 16384u);  // past the first block
+  ASSERT_GT(arena.size, arena.used);
+  arena.Compact();
+  EXPECT_EQ(arena.size, arena.used);
+  EXPECT_EQ(arena.used, next);
   for (size_t i = 0; i < cells.size(); ++i) {
-    const XlsCell& c = cells[i];
+    const char* text = XlsCellText(&arena, cells[i]);
     if (i % 7 == 3) {
-      EXPECT_EQ(c.text, nullptr);
+      EXPECT_EQ(text, nullptr) << i;
       continue;
     }
-    ASSERT_NE(c.text, nullptr);
-    EXPECT_EQ(texts[i], c.text) << i;
-    if (i % 7 == 5) {
-      EXPECT_EQ(c.text, before[i]) << i;
-      EXPECT_FALSE(arena.Owns(c.text)) << i;
-      continue;
-    }
-    EXPECT_TRUE(arena.Owns(c.text)) << i;
-    if (next) {
-      EXPECT_EQ(c.text, next) << i;  // one block, no gaps
-    }
-    next = c.text + std::strlen(c.text) + 1;
+    ASSERT_NE(text, nullptr) << i;
+    EXPECT_EQ(texts[i], text) << i;
   }
-  for (size_t i = 0; i < cells.size(); ++i) before[i] = cells[i].text;
-  arena.Compact(cells.data(), int32_t(cells.size()));
-  for (size_t i = 0; i < cells.size(); ++i) EXPECT_EQ(cells[i].text, before[i]) << i;
-  // Formatting again after the move: the old text stays the arena's.
+  const char* data = arena.data;
+  arena.Compact();  // nothing to give back
+  EXPECT_EQ(arena.data, data);
+  // Formatting again after Compact adds the new text; the others stay.
   cells[0].value = 7;
   ASSERT_EQ(XlsFormatCellValue(&book.wb, &cells[0], 400, &memo, &arena), VK_SUCCESS);
-  EXPECT_STREQ(cells[0].text, "7");
-  EXPECT_TRUE(arena.Owns(cells[0].text));
-  arena.Compact(nullptr, 0);
-  for (XlsCell& c : cells)
-    if (c.text && !arena.Owns(c.text)) V_LocalFree(c.text, __LINE__, __FILE__);
+  EXPECT_STREQ(XlsCellText(&arena, cells[0]), "7");
+  EXPECT_EQ(cells[0].textAt, next);
+  EXPECT_EQ(texts[1], XlsCellText(&arena, cells[1]));
+  // Offsets outside the texts, and no texts at all, name nothing.
+  XlsCell outside;
+  outside.textAt = arena.used;
+  EXPECT_EQ(XlsCellText(&arena, outside), nullptr);
+  EXPECT_EQ(XlsCellText(nullptr, cells[1]), nullptr);
+  uint32_t at = 7;
+  EXPECT_EQ(arena.Allocate(0, &at), nullptr);
+  EXPECT_EQ(arena.Allocate(size_t(1) << 32, &at), nullptr);
+  EXPECT_EQ(at, 7u);
+  // Near the 4 GB bound (the counts set by hand over a small block).
+  char* real = arena.data;
+  const uint32_t realUsed = arena.used, realSize = arena.size;
+  arena.used = arena.size = UINT32_MAX - 10;
+  EXPECT_EQ(arena.Allocate(11, &at), nullptr);
+  EXPECT_EQ(arena.Add("0123456789", 10), 0u);  // with its terminator, 11 bytes
+  EXPECT_EQ(arena.used, UINT32_MAX - 10);
+  EXPECT_EQ(arena.data, real);
+  EXPECT_EQ(at, 7u);
+  arena.used = realUsed;
+  arena.size = realSize;
   arena.Free();
-  arena.Compact(cells.data(), int32_t(cells.size()));  // nothing held: nothing to move
+  EXPECT_EQ(arena.data, nullptr);
+  EXPECT_EQ(XlsCellText(&arena, cells[1]), nullptr);
+  arena.Compact();  // nothing held
+  // A fresh arena's first text is at offset 1.
+  EXPECT_EQ(arena.Add("x", 1), 1u);
+  EXPECT_STREQ(arena.At(1), "x");
+  arena.Free();
 }
 
 }  // namespace cellfrmt_arena_test
@@ -601,9 +622,11 @@ TEST(XlsCellFrmt, SectionsAndGeneralKeepTheirRecordedTexts) {
         XlsCell cell;
         cell.xfIndex = uint16_t(i);
         cell.value = v;
-        ASSERT_GE(XlsFormatCellValue(&book.wb, &cell, w * 67, &memo), 0);
-        EXPECT_STREQ(cell.text ? cell.text : "", want) << "with the memo: " << formats[i] << " " << v;
-        V_LocalFree(cell.text, __LINE__, __FILE__);
+        XlsTextArena texts;
+        ASSERT_GE(XlsFormatCellValue(&book.wb, &cell, w * 67, &memo, &texts), 0);
+        const char* text = XlsCellText(&texts, cell);
+        EXPECT_STREQ(text ? text : "", want) << "with the memo: " << formats[i] << " " << v;
+        texts.Free();
       }
 }
 

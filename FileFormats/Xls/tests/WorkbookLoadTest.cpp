@@ -106,8 +106,10 @@ std::vector<std::string> SheetLines(const XlsWorkbook& wb) {
           std::snprintf(b, sizeof b, "number %.17g", c.value);
           value = b;
           break;
-        case kXlsCellBoolean: value = std::string("bool ") + (std::string(c.text) == "TRUE" ? "1" : "0"); break;
-        case kXlsCellError: value = std::string("error ") + c.text; break;
+        case kXlsCellBoolean:
+          value = std::string("bool ") + (std::string(XlsCellText(&sheet.cellTexts, c)) == "TRUE" ? "1" : "0");
+          break;
+        case kXlsCellError: value = std::string("error ") + XlsCellText(&sheet.cellTexts, c); break;
         case kXlsCellShared: {
           const int32_t shared = XlsCellSharedString(c);
           const char* t = wb.sharedStrings && shared >= 0 && shared < wb.sharedStrings->unique
@@ -117,7 +119,11 @@ std::vector<std::string> SheetLines(const XlsWorkbook& wb) {
           break;
         }
         case kXlsCellLabel:
-        case kXlsCellStringResult: value = "text " + EscapeText(c.text ? c.text : ""); break;
+        case kXlsCellStringResult: {
+          const char* t = XlsCellText(&sheet.cellTexts, c);
+          value = "text " + EscapeText(t ? t : "");
+          break;
+        }
         case kXlsCellBlank: value = c.blank ? "blank" : "text "; break;
         default: continue;
       }
@@ -266,7 +272,7 @@ TEST(XlsWorkbookLoad, DisplayTextsAsLibreOfficeShowsThem) {
       for (int32_t i = 0; i < sheet.cellCount; ++i) {
         const XlsCell& c = sheet.cells[i];
         if (c.kind == kXlsCellBoolean || c.kind == kXlsCellError || c.kind == kXlsCellDateTime) continue;
-        const char* text = c.text;
+        const char* text = XlsCellText(&sheet.cellTexts, c);
         const int32_t shared = XlsCellSharedString(c);
         if (shared >= 0 && book.wb.sharedStrings && shared < book.wb.sharedStrings->unique)
           text = book.wb.sharedStrings->entries[shared].text;
@@ -483,8 +489,9 @@ TEST(XlsWorkbookLoad, NowCellsTakeTheClock) {
   ASSERT_NE(now, nullptr);
   EXPECT_EQ(now->kind, kXlsCellDateTime);
   EXPECT_NEAR(now->value, 45293.5, 1e-9);
-  ASSERT_NE(now->text, nullptr);  // formatted as a date
-  EXPECT_NE(std::string(now->text).find("2024"), std::string::npos) << now->text;
+  const char* text = XlsCellText(&sheet.cellTexts, *now);
+  ASSERT_NE(text, nullptr);  // formatted as a date
+  EXPECT_NE(std::string(text).find("2024"), std::string::npos) << text;
 }
 
 TEST(XlsWorkbookLoad, ShownSheetsAndPageNumbers) {
@@ -707,7 +714,7 @@ TEST(XlsWorkbookLoad, GeometryOfRowsColumnsAndMergedCells) {
       EXPECT_NEAR(box.height, g.rows[9].height + g.rows[10].height, 1e-9);
       EXPECT_NEAR(box.x, g.columns[0].x, 1e-9);
       EXPECT_NEAR(box.y, g.rows[9].y, 1e-9);
-      ASSERT_NE(c.text, nullptr);
+      ASSERT_NE(XlsCellText(&sheet.cellTexts, c), nullptr);
     }
   }
 }
@@ -801,7 +808,8 @@ TEST(XlsSheetModel, MultiCellRecordsOfEverySize) {
   EXPECT_EQ(XlsMultiCellCount(18, 6), 2);
   EXPECT_EQ(XlsMultiCellCount(10, 2), 2);
   XlsCell cells[4];
-  XlsCellArray array{cells, 0, 4};
+  XlsTextArena texts;
+  XlsCellArray array{cells, 0, 4, &texts};
   uint8_t data[32] = {1, 0, 2, 0};
   for (uint16_t size = 0; size < 6; ++size) {
     const BiffHeader h{0x00BE, size};
@@ -829,8 +837,16 @@ TEST(XlsSheetModel, MultiCellRecordsOfEverySize) {
   EXPECT_EQ(cells[3].kind, kXlsCellDateTime);
   EXPECT_DOUBLE_EQ(cells[3].value, 45292.5);
   EXPECT_EQ(XlsReadCellRecord(formula, BiffHeader{0x0006, 28}, 0, &array), VK_ERR_INVALID_PARAMETER);  // full
-  for (XlsCell& c : cells)
-    if (c.text) V_LocalFree(c.text, __LINE__, __FILE__);
+  // Text cells need somewhere to put their texts.
+  XlsCell alone[1];
+  XlsCellArray bare{alone, 0, 1};
+  const uint8_t boolean[8] = {0, 0, 0, 0, 15, 0, 1, 0};
+  EXPECT_EQ(XlsReadCellRecord(boolean, BiffHeader{0x0205, 8}, 0, &bare), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(alone[0].textAt, 0u);
+  XlsCellArray withTexts{alone, 0, 1, &texts};
+  EXPECT_EQ(XlsReadCellRecord(boolean, BiffHeader{0x0205, 8}, 0, &withTexts), VK_SUCCESS);
+  EXPECT_STREQ(XlsCellText(&texts, alone[0]), "TRUE");
+  texts.Free();
 }
 
 // A LABELSST cell keeps its string's index inside its NaN value: every
@@ -1647,8 +1663,10 @@ TEST(XlsWorkbookLoadHostile, CellTextsContinuedInContinueRecords) {
     std::string text = "(none)";
     const int status = LoadStream(OneSheetStream(sheet), 0, nullptr, nullptr, [&](const XlsWorkbook& wb) {
       const XlsSheet& s = wb.sheets[0];
-      for (int32_t i = 0; s.cells && i < s.cellCount; ++i)
-        if (s.cells[i].column == 0 && s.cells[i].text) text = s.cells[i].text;
+      for (int32_t i = 0; s.cells && i < s.cellCount; ++i) {
+        const char* t = XlsCellText(&s.cellTexts, s.cells[i]);
+        if (s.cells[i].column == 0 && t) text = t;
+      }
       EXPECT_EQ(s.drawing ? s.drawing->current : -1, -1) << c.label;
     });
     EXPECT_EQ(status, c.status) << c.label;
@@ -1662,7 +1680,8 @@ TEST(XlsWorkbookLoadHostile, CellTextsContinuedInContinueRecords) {
   EXPECT_EQ(LoadStream(Biff5Stream(sheet5), 0, nullptr, nullptr,
                        [&](const XlsWorkbook& wb) {
                          const XlsSheet& s = wb.sheets[0];
-                         if (s.cells && s.cellCount == 1 && s.cells[0].text) text5 = s.cells[0].text;
+                         const char* t = s.cells && s.cellCount == 1 ? XlsCellText(&s.cellTexts, s.cells[0]) : nullptr;
+                         if (t) text5 = t;
                        }),
             VK_SUCCESS);
   EXPECT_EQ(text5, "abc\xC3\xA9");
@@ -1832,6 +1851,9 @@ TEST(XlsWorkbookLoadHostile, ManyColumnInfosAndMergedRanges) {
   }
   for (uint16_t r = 0; r < 4000; ++r)
     PutRecord(&sheet, 0x0201, Join({Le16Bytes(r), Le16Bytes(300), Le16Bytes(15)}));
+  // Numbers on the last row a range covers and past it (the row index ends there).
+  for (uint16_t r : {uint16_t(15999), uint16_t(16000), uint16_t(65535)})
+    PutRecord(&sheet, 0x0203, Join({Le16Bytes(r), Le16Bytes(300), Le16Bytes(15), Bytes{0, 0, 0, 0, 0, 0, 0xF0, 0x3F}}));
   PutRecord(&sheet, 0x000A, {});
   bool inspected = false;
   EXPECT_EQ(LoadStream(OneSheetStream(sheet), 0, nullptr, nullptr, [&](const XlsWorkbook& wb) {
@@ -1841,7 +1863,10 @@ TEST(XlsWorkbookLoadHostile, ManyColumnInfosAndMergedRanges) {
               EXPECT_FALSE(s.ColumnHidden(256));
               EXPECT_FALSE(s.ColumnHidden(300));
               EXPECT_FALSE(s.ColumnHidden(400));
-              ASSERT_EQ(s.cellCount, 4000);
+              ASSERT_EQ(s.cellCount, 4003);
+              EXPECT_EQ(XlsCellMergedRange(&s, s.cells[4000]), 7999);
+              EXPECT_EQ(XlsCellMergedRange(&s, s.cells[4001]), -1);
+              EXPECT_EQ(XlsCellMergedRange(&s, s.cells[4002]), -1);
               EXPECT_EQ(XlsCellMergedRange(&s, s.cells[0]), 0);
               EXPECT_EQ(XlsCellMergedRange(&s, s.cells[1]), 0);
               EXPECT_EQ(XlsCellMergedRange(&s, s.cells[2]), 1);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <string>
@@ -99,6 +100,7 @@ struct XlsViwerModel {
     delete engine;
     if (real) V_Drw_Destroy(real);
     if (madeBitmap) V_FreeBitmap(&bitmap);
+    sheet.cellTexts.Free();
     sheet = XlsSheet();
     globals.fonts = nullptr;
     globals.xfs = nullptr;
@@ -117,8 +119,7 @@ struct XlsViwerModel {
     c.xfIndex = xf;
     c.value = number;
     if (text) {
-      texts.emplace_back(text);
-      c.text = &texts.back()[0];
+      c.textAt = sheet.cellTexts.Add(text, std::strlen(text));
       c.kind = std::isnan(number) ? kXlsCellLabel : kXlsCellNumber;
     } else {
       c.kind = kXlsCellBlank;
@@ -144,7 +145,7 @@ struct XlsViwerModel {
     e.runs = runBytes.back().empty() ? nullptr : runBytes.back().data();
     entries.push_back(e);
     XlsCell& c = Add(row, column, text, xf);
-    c.text = nullptr;
+    c.textAt = 0;
     c.kind = kXlsCellShared;
     XlsCellSetSharedString(&c, static_cast<int32_t>(entries.size() - 1));
     return c;
