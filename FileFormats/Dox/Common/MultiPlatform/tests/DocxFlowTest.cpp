@@ -534,7 +534,7 @@ TEST(DocxFlowRules, ColumnWidthsAndOffsetsStayWithinTheText) {
 // Hostile sections and notes load with bounded pages, and every page renders.
 TEST(DocxFlowBadInput, HostileSectionsAndNotesStayBounded) {
   const std::string dir = docx_flow_test::FlowFixtureDir();
-  for (const char* name : {"hostile_flow", "endnotes_nopart", "footer_notes"}) {
+  for (const char* name : {"hostile_flow", "endnotes_nopart", "footer_notes", "hostile_rownotes"}) {
     LoadedFlow loaded(dir + "/" + name + ".docx");
     ASSERT_TRUE(loaded.Ok()) << name << " " << loaded.status;
     EXPECT_GE(loaded.context->pageCount, 1) << name;
