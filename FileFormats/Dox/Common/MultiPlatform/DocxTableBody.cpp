@@ -3,6 +3,7 @@
 // document-core road's export of tables to the builder.
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstring>
 
 #include "DocBuilder.h"
@@ -176,6 +177,17 @@ void PlaceRowNotes(DocxDocument* d, const TableRecords& t, int32_t r, double not
   record.footnoteSeparatorHeight = d->noteLineHeight;
 }
 
+// Rows [from, to) placed on this page move to the next: their notes go with them.
+void UnplaceRowNotes(DocxDocument* d, const TableRecords& t, int32_t from, int32_t to) {
+  if (!t.noteCounts) return;
+  DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
+  for (int32_t r = from; r < to; ++r) {
+    d->footnoteCounter -= t.noteCounts[r];
+    record.footnoteAreaHeight = std::max(0.0, record.footnoteAreaHeight - t.noteHeights[r]);
+    d->para.pageNoteRoom = std::max(0.0, d->para.pageNoteRoom - t.noteHeights[r]);
+  }
+}
+
 int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
   DocxTableLayout* layout = t.layout;
   if (d->abstractNums && d->abstractNumCount > 0) {
@@ -237,6 +249,7 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
       // that row opens the page).
       const int32_t start = DocxTableSplit_MergeRestartRow(layout, r, y, bottom);
       if (start < r && start > firstOnPage && placed > 0) {
+        UnplaceRowNotes(d, t, start, r);
         status = BreakBeforeRow(d, table, start, t);
         if (status != VK_SUCCESS) return status;
         DocxSection_SetPageMarginsFor(d, d->pageNumber, d->displayPageNumber, d->currentSection);
