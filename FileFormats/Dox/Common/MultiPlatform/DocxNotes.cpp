@@ -16,6 +16,7 @@
 #include "DocxProps.h"
 #include "DocxRead.h"
 #include "DocxSection.h"
+#include "DocxTableLayout.h"
 #include "DocxText.h"
 #include "DocxXml.h"
 #include "DrawText.h"
@@ -502,7 +503,7 @@ int DocxParser_FootnoteReference(DocxDocument* document, DocxNode reference, Doc
   if (status == kCancelled) return status;
   // A reference met inside a note shows its mark only: a note that refers to
   // itself, or two that refer to each other, must not be laid out again.
-  if (InNote(document) || !idAttribute) return DocxCallStatusCallback(document->status);
+  if (InNote(document) || !idAttribute || document->rowNotesHeld) return DocxCallStatusCallback(document->status);
   double height = 0;
   const bool layOut = NotesLaidOut(document);
   // Body paragraphs only: a nested area (header, footer) keeps its caller's list.
@@ -590,6 +591,53 @@ int DocxParser_EndnoteReference(DocxDocument* document, DocxNode reference, Docx
     list->totalHeight += height;
   }
   return DocxCallStatusCallback(document->status);
+}
+
+int DocxNotes_LayOutRowNotes(DocxDocument* document, DocxNode row, double* height, int32_t* count) {
+  using namespace docx_notes_detail;
+  if (height) *height = 0;
+  if (count) *count = 0;
+  if (!document || !row) return VK_ERR_INVALID_PARAMETER;
+  if (InNote(document)) return VK_SUCCESS;
+  DocxNode* cells = static_cast<DocxNode*>(V_LocalAlloc(kDocxMaxRowCells, sizeof(DocxNode), VK_SRC));
+  if (!cells) return VK_ERR_NO_MEMORY;
+  const int32_t cellCount = DocxTable_CollectCells(row, cells, kDocxMaxRowCells);
+  const int32_t held = document->rowNotesHeld;
+  document->rowNotesHeld = 0;
+  int status = VK_SUCCESS;
+  for (int32_t c = 0; c < cellCount && status == VK_SUCCESS; ++c) {
+    const pugi::xml_node cell(cells[c]);
+    // A cell continuing a vertical merge shows no content.
+    const pugi::xml_node merge = cell.child("w:tcPr").child("w:vMerge");
+    if (merge && std::strcmp(merge.attribute("w:val").value(), "restart") != 0) continue;
+    // Document order, without recursion; a fallback repeats its choice's content.
+    pugi::xml_node node = cell.first_child();
+    while (node && status == VK_SUCCESS) {
+      const bool reference = std::strcmp(node.name(), "w:footnoteReference") == 0;
+      if (reference && node.attribute("w:id")) {
+        const int32_t noteId = DocxRead_Int(node.attribute("w:id").value());
+        if (document->noteLineHeight <= 0) document->noteLineHeight = LineHeightOfDefaultRun(document, nullptr);
+        double noteHeight = 0;
+        const int32_t counter = document->footnoteCounter;
+        document->footnoteCounter = noteId > INT32_MIN ? noteId - 1 : noteId;
+        if (NotesLaidOut(document))
+          status = NoteLoaded(DocxParser_LoadFootnote(document, noteId, &noteHeight), &noteHeight);
+        document->footnoteCounter = counter;
+        if (document->rendering) document->noteHeightToDraw -= noteHeight;
+        if (height) *height += noteHeight;
+        if (count) ++*count;
+      }
+      if (!reference && node.first_child() && std::strcmp(node.name(), "mc:Fallback") != 0) {
+        node = node.first_child();
+        continue;
+      }
+      while (node && node != cell && !node.next_sibling()) node = node.parent();
+      node = node && node != cell ? node.next_sibling() : pugi::xml_node();
+    }
+  }
+  document->rowNotesHeld = held;
+  V_LocalFree(cells, VK_SRC);
+  return status;
 }
 
 int DocxNotes_DrawLineNotes(DocxDocument* document, int32_t firstLine, int32_t lastLine) {

@@ -46,6 +46,10 @@ DocxEndnoteList* DocxNotes_EndnoteList(DocxDocument* document);
 // Render: draws the footnotes referenced on lines [firstLine, lastLine] of
 // the paragraph laid out, from the top of the page's note area down. 1, -100.
 int DocxNotes_DrawLineNotes(DocxDocument* document, int32_t firstLine, int32_t lastLine);
+// The footnotes a table row's cells reference, in order: measured while
+// paginating, drawn from the top of the page's note area while rendering
+// (each shows its id as its mark). Their total height and count; 1, -100.
+int DocxNotes_LayOutRowNotes(DocxDocument* document, DocxNode row, double* height, int32_t* count);
 // Frees the paragraph layout's footnote list and the endnote lists.
 void DocxNotes_Free(DocxDocument* document);
 

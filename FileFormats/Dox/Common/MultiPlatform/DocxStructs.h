@@ -699,6 +699,9 @@ struct DocxDocument {
   DocxBreakRecord breakRecord;
   double noteHeightToDraw;
   int32_t separatorDrawn;
+  // A body table's rows lay out the notes their cells reference (room while
+  // paginating, one draw at the page's note area): the cells show marks only.
+  int32_t rowNotesHeld;
   int32_t footnoteId;
   double noteLineHeight;
   int32_t footnoteCounter;

@@ -3,6 +3,7 @@
 // document-core road's export of tables to the builder.
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstring>
 
 #include "DocBuilder.h"
@@ -10,6 +11,7 @@
 #include "DocxFlow.h"
 #include "DocxLayout.h"
 #include "DocxList.h"
+#include "DocxNotes.h"
 #include "DocxPageItems.h"
 #include "DocxRead.h"
 #include "DocxSection.h"
@@ -35,11 +37,16 @@ struct TableRecords {
   DocxAbstractNum* numbering = nullptr;
   int32_t numberingCount = 0;
   int32_t labels = 0;
+  // Per row: the height and count of the footnotes its cells reference.
+  double* noteHeights = nullptr;
+  int32_t* noteCounts = nullptr;
   TableRecords() { DocxTableProps_Init(format); }
   TableRecords(const TableRecords&) = delete;
   TableRecords& operator=(const TableRecords&) = delete;
   ~TableRecords() {
     DocxFreeAbstractNumArray(numbering, numberingCount);
+    V_LocalFree(noteHeights, VK_SRC);
+    V_LocalFree(noteCounts, VK_SRC);
     DocxTableLayout_FreeRows(layout);
     DocxTableProps_FreeBuffer(format);
     V_LocalFree(layout, VK_SRC);
@@ -80,6 +87,9 @@ int BreakBeforeRow(DocxDocument* d, DocxNode table, int32_t row, const TableReco
     if (!next.numberingSnapshot) return VK_ERR_NO_MEMORY;
   }
   next.firstRowLabels = t.labels;
+  // Marks on the new page go on from the rows placed before it.
+  next.footnoteNumber = d->footnoteCounter;
+  next.footnoteStateSaved = 1;
   if (split) {
     next.firstSplit = 1;
     next.firstRowPart = part + 1;
@@ -99,9 +109,9 @@ int32_t WidowRule(const DocxDocument* d) { return d->compatibilityMode >= 15; }
 // Row r laid out over the page end from *y: its parts go on the following
 // pages until its content ends; *y is left below its last part.
 int SplitRow(DocxDocument* d, DocxNode table, const TableRecords& t, int32_t r, double header, int32_t atTop,
-             double* y) {
+             double noteRoom, double* y) {
   DocxTableLayout* layout = t.layout;
-  const double room = d->headerBlockHeight + d->bodyBottom - *y;
+  const double room = d->headerBlockHeight + d->bodyBottom - *y - noteRoom;
   const bool repeat = layout->hasHeaderRows && r > layout->lastHeaderRow;
   for (int32_t part = 0; part < kDocxMaxRowParts; ++part) {
     const int status = BreakBeforeRow(d, table, r, t, true, part, room, atTop);
@@ -126,14 +136,71 @@ int RegisterFloatingArea(DocxDocument* d, const TableRecords& t) {
 
 int ReplayListNumbering(DocxDocument* d, DocxNode table, int32_t startRow);
 
+bool HasFootnoteReference(const pugi::xml_node& table) {
+  return table.find_node([](const pugi::xml_node& n) { return NameIs(n, "w:footnoteReference"); });
+}
+
+// The notes of every row measured once (the cells only show their marks).
+int MeasureRowNotes(DocxDocument* d, TableRecords& t) {
+  const DocxTableLayout* layout = t.layout;
+  if (layout->rowCount <= 0) return VK_SUCCESS;
+  t.noteHeights = static_cast<double*>(V_LocalAllocInit(layout->rowCount, sizeof(double), VK_SRC));
+  t.noteCounts = static_cast<int32_t*>(V_LocalAllocInit(layout->rowCount, sizeof(int32_t), VK_SRC));
+  if (!t.noteHeights || !t.noteCounts) return VK_ERR_NO_MEMORY;
+  for (int32_t r = 0; r < layout->rowCount; ++r) {
+    const int status = DocxNotes_LayOutRowNotes(d, layout->rows[r].rowNode, &t.noteHeights[r], &t.noteCounts[r]);
+    if (status != VK_SUCCESS) return status;
+  }
+  return VK_SUCCESS;
+}
+
+// The room row r's notes add to the page's note area: the first note of a
+// page (or column) brings the separator's.
+double RowNoteRoom(DocxDocument* d, const TableRecords& t, int32_t r) {
+  if (d->para.notePage != d->pageNumber) {
+    d->para.notePage = d->pageNumber;
+    d->para.pageNoteRoom = 0;
+  }
+  const double notes = t.noteHeights ? t.noteHeights[r] : 0;
+  if (!(notes > 0)) return 0;
+  return notes + (d->para.pageNoteRoom > 0 ? 0 : d->noteLineHeight);
+}
+
+// Row r placed on the page: its notes join the page's note area.
+void PlaceRowNotes(DocxDocument* d, const TableRecords& t, int32_t r, double noteRoom) {
+  if (!t.noteCounts) return;
+  d->footnoteCounter += t.noteCounts[r];
+  if (!(noteRoom > 0)) return;
+  d->para.pageNoteRoom += noteRoom;
+  DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
+  record.footnoteAreaHeight += t.noteHeights[r];
+  record.footnoteSeparatorHeight = d->noteLineHeight;
+}
+
+// Rows [from, to) placed on this page move to the next: their notes go with them.
+void UnplaceRowNotes(DocxDocument* d, const TableRecords& t, int32_t from, int32_t to) {
+  if (!t.noteCounts) return;
+  DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
+  for (int32_t r = from; r < to; ++r) {
+    d->footnoteCounter -= t.noteCounts[r];
+    record.footnoteAreaHeight = std::max(0.0, record.footnoteAreaHeight - t.noteHeights[r]);
+    d->para.pageNoteRoom = std::max(0.0, d->para.pageNoteRoom - t.noteHeights[r]);
+  }
+}
+
 int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
   DocxTableLayout* layout = t.layout;
   if (d->abstractNums && d->abstractNumCount > 0) {
     DocxCopyAbstractNumArray(d->abstractNums, d->abstractNumCount, &t.numbering, &t.numberingCount);
     if (!t.numbering) return VK_ERR_NO_MEMORY;
   }
+  const bool rowNotes = HasFootnoteReference(pugi::xml_node(table));
+  const int32_t held = d->rowNotesHeld;
+  d->rowNotesHeld = rowNotes;
   int status = DocxDocument_LayoutTable(d, layout, t.format, table, d->y, 0, -1);
+  d->rowNotesHeld = held;
   if (status != VK_SUCCESS) return status;
+  if (rowNotes && (status = MeasureRowNotes(d, t)) != VK_SUCCESS) return status;
   // Cells may have been laid out more than once (the column grid's measure):
   // each numbered paragraph counts once. Without labels nothing moved.
   bool moved = false;
@@ -159,6 +226,8 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
       DocxSection_SetPageMarginsFor(d, d->pageNumber, d->displayPageNumber, d->currentSection);
       d->y = d->headerBlockHeight;
     }
+    // Its notes lie on the page it is placed on.
+    for (int32_t r = 0; r < layout->rowCount; ++r) PlaceRowNotes(d, t, r, RowNoteRoom(d, t, r));
     return RegisterFloatingArea(d, t);
   }
   double header = 0;
@@ -169,13 +238,18 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
   for (int32_t r = 0; r < layout->rowCount; ++r) {
     const double h = layout->rows[r].height;
     const double bottom = d->headerBlockHeight + d->bodyBottom;
-    // The spacing after a row's last lines may pass the bottom.
-    if (y + h - DocxTableSplit_RowHang(layout, r) > bottom + 0.5) {
+    const double noteRoom = RowNoteRoom(d, t, r);
+    const double noteBottom = DocxFlow_NoteBottom(d, top, bottom);
+    // The spacing after a row's last lines may pass the bottom; the notes of
+    // the page and of the row stay below.
+    const double rowBottom = y + h - DocxTableSplit_RowHang(layout, r);
+    if (rowBottom > bottom + 0.5 || rowBottom + d->para.pageNoteRoom + noteRoom > noteBottom + 0.5) {
       // A row continuing a vertical merge whose first cell's content passes
       // the page end takes the merge's first row to the next page (unless
       // that row opens the page).
       const int32_t start = DocxTableSplit_MergeRestartRow(layout, r, y, bottom);
       if (start < r && start > firstOnPage && placed > 0) {
+        UnplaceRowNotes(d, t, start, r);
         status = BreakBeforeRow(d, table, start, t);
         if (status != VK_SUCCESS) return status;
         DocxSection_SetPageMarginsFor(d, d->pageNumber, d->displayPageNumber, d->currentSection);
@@ -194,9 +268,13 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
       // columns: only the last column's rows split.
       if (DocxTableSplit_RowSplits(layout, r, h > pageRoom + 0.5) && !DocxFlow_HasNextColumn(d)) {
         int32_t last = 0, moves = 0;
-        DocxTableSplit_PartCuts(layout, r, 0, bottom - y, pageRoom, atTop, WidowRule(d), &last, &moves);
+        const double notesBelow = d->para.pageNoteRoom + noteRoom;
+        DocxTableSplit_PartCuts(layout, r, 0, bottom - y - notesBelow, pageRoom, atTop, WidowRule(d), &last,
+                                &moves);
         if (!moves && !last) {
-          status = SplitRow(d, table, t, r, header, atTop, &y);
+          // The row's notes lie on the page it starts on.
+          PlaceRowNotes(d, t, r, noteRoom);
+          status = SplitRow(d, table, t, r, header, atTop, notesBelow, &y);
           if (status != VK_SUCCESS) return status;
           placed = 1;
           firstOnPage = r;
@@ -236,6 +314,7 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
     // Rows count as lines of a column section that may be balanced.
     d->y = y;
     if ((status = DocxFlow_NoteLine(d, y, h)) != VK_SUCCESS) return status;
+    PlaceRowNotes(d, t, r, noteRoom);
     y += h;
     ++placed;
   }
@@ -363,6 +442,12 @@ int RenderRows(DocxDocument* d, DocxNode table, TableRecords& t, int32_t startRo
   }
   int status = firstHere && page.firstRowLabels ? ReplayListNumbering(d, table, startRow) : VK_SUCCESS;
   if (status != VK_SUCCESS) return status;
+  struct Held {
+    DocxDocument* d;
+    int32_t saved;
+    ~Held() { d->rowNotesHeld = saved; }
+  } held{d, d->rowNotesHeld};
+  d->rowNotesHeld = HasFootnoteReference(pugi::xml_node(table));
   status = DocxDocument_LayoutTable(d, t.layout, t.format, table, d->y, startRow, endRow);
   if (status != VK_SUCCESS || !t.layout->rows) return status;
   if (!t.format->floating) ShowRowParts(d, t.layout, page, firstHere, lastHere);
@@ -370,6 +455,16 @@ int RenderRows(DocxDocument* d, DocxNode table, TableRecords& t, int32_t startRo
   const int32_t drawing = d->drawing;
   d->drawing = 1;
   status = DocxDocument_LayoutTable(d, t.layout, t.format, table, d->y, startRow, endRow);
+  // The notes of the rows drawn here, once each, stacked in the note area; a
+  // row continued from the page before drew its notes there.
+  for (int32_t r = t.layout->startRow; status == VK_SUCCESS && d->rowNotesHeld && r <= t.layout->endRow; ++r) {
+    if (firstHere && page.firstSplit && r == t.layout->startRow) continue;
+    int32_t count = 0;
+    const double y = d->y;
+    status = DocxNotes_LayOutRowNotes(d, t.layout->rows[r].rowNode, nullptr, &count);
+    d->y = y;
+    d->footnoteCounter += count;
+  }
   d->drawing = drawing;
   if (status == VK_SUCCESS && !t.format->floating) d->y = t.layout->y + t.layout->height;
   return status;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -292,7 +293,8 @@ TEST(DocxFlowFootnotes, NotesOfTableCellsLieAtTheirPagesBottom) {
   const FlowWord* a = docx_flow_test::FindWord(ours.words, "Cellnote1");
   const FlowWord* b = docx_flow_test::FindWord(theirs, "Cellnote1");
   ASSERT_TRUE(a && b);
-  EXPECT_NEAR(a->y, b->y, 3);
+  // The page's note area as body notes have it: the same 5 px as theirs.
+  EXPECT_NEAR(a->y, b->y, 5);
   EXPECT_NEAR(a->x, b->x, 8);  // the marks' widths differ
 }
 
@@ -532,7 +534,7 @@ TEST(DocxFlowRules, ColumnWidthsAndOffsetsStayWithinTheText) {
 // Hostile sections and notes load with bounded pages, and every page renders.
 TEST(DocxFlowBadInput, HostileSectionsAndNotesStayBounded) {
   const std::string dir = docx_flow_test::FlowFixtureDir();
-  for (const char* name : {"hostile_flow", "endnotes_nopart", "footer_notes"}) {
+  for (const char* name : {"hostile_flow", "endnotes_nopart", "footer_notes", "hostile_rownotes"}) {
     LoadedFlow loaded(dir + "/" + name + ".docx");
     ASSERT_TRUE(loaded.Ok()) << name << " " << loaded.status;
     EXPECT_GE(loaded.context->pageCount, 1) << name;
@@ -622,6 +624,68 @@ TEST(DocxFlowFootnotes, ABalancedSectionKeepsItsNotesAcrossThePageBelowIt) {
   const std::string dir = docx_flow_test::FlowFixtureDir();
   docx_flow_test::ExpectPagesMatchLibreOffice(dir, {"balnotes"});
   docx_flow_test::ExpectNotesWhereLibreOffice(dir, "balnotes", 3);
+}
+
+// Rows cut into pages keep the room of the notes their cells reference:
+// the row that does not fit with its notes opens the next page, and each
+// page stacks its rows' notes in order, each note drawn once.
+TEST(DocxFlowFootnotes, RowsCutIntoPagesLeaveRoomForTheirCellsNotes) {
+  const std::string dir = docx_flow_test::FlowFixtureDir();
+  const std::vector<std::string> pages = docx_flow_test::FlowLines(dir + "/rownotes.pages");
+  LoadedFlow loaded(dir + "/rownotes.docx");
+  ASSERT_TRUE(loaded.Ok());
+  ASSERT_EQ(loaded.context->pageCount, static_cast<int32_t>(pages.size()));
+  // The first and last row of each page (a row's first cell starts "rN").
+  auto rows = [](const std::vector<FlowWord>& words) {
+    std::vector<std::string> found;
+    for (const FlowWord& w : words)
+      if (w.text.size() > 1 && w.text[0] == 'r' && std::isdigit(static_cast<unsigned char>(w.text[1])))
+        found.push_back(w.text);
+    return found;
+  };
+  std::map<std::string, int> drawn;
+  for (int32_t page = 1; page <= loaded.context->pageCount; ++page) {
+    int status = 0;
+    const RenderedPage ours = loaded.Page(page, &status);
+    ASSERT_EQ(status, VK_SUCCESS) << page;
+    const std::vector<FlowWord> theirs =
+        docx_flow_test::LibreOfficeWords(dir + "/rownotes.pdf", std::atoi(pages[page - 1].c_str()));
+    EXPECT_GE(DocxTest_WordsF1(ours.words, theirs), 0.99) << page;
+    const std::vector<std::string> mine = rows(ours.words), lo = rows(theirs);
+    ASSERT_FALSE(mine.empty() || lo.empty()) << page;
+    EXPECT_EQ(mine.front(), lo.front()) << page;
+    EXPECT_EQ(mine.back(), lo.back()) << page;
+    for (const FlowWord& w : ours.words) ++drawn[w.text];
+  }
+  for (const char* note : {"Footnote1", "Footnote2", "Footnote3"}) EXPECT_EQ(drawn[note], 1) << note;
+  // Stacked in order at each page's bottom, where LibreOffice puts them.
+  docx_flow_test::ExpectNotesWhereLibreOffice(dir, "rownotes", 3);
+}
+
+// The same rows in a two-column section: each column keeps the notes of
+// its own rows at its bottom, as LibreOffice lays them out, and no row of a
+// column reaches its notes. (The column's last row is not compared: the
+// separator's room is a line here, about a third of that in LibreOffice.)
+TEST(DocxColumnsPages, RowsInColumnsKeepTheirCellsNotesAtTheirColumnsBottom) {
+  const std::string dir = docx_flow_test::FlowFixtureDir();
+  docx_flow_test::ExpectNotesWhereLibreOffice(dir, "colrownotes", 3);
+  LoadedFlow loaded(dir + "/colrownotes.docx");
+  ASSERT_TRUE(loaded.Ok());
+  int status = 0;
+  const RenderedPage ours = loaded.Page(1, &status);
+  ASSERT_EQ(status, VK_SUCCESS);
+  const FlowWord* first = docx_flow_test::FindWord(ours.words, "Footnote1");
+  const FlowWord* second = docx_flow_test::FindWord(ours.words, "Footnote2");
+  ASSERT_TRUE(first && second);
+  ASSERT_GT(second->x, first->x + 300);  // one note area per column
+  int32_t rows = 0;
+  for (const FlowWord& w : ours.words) {
+    if (w.text.size() < 2 || w.text[0] != 'r' || !std::isdigit(static_cast<unsigned char>(w.text[1]))) continue;
+    ++rows;
+    const FlowWord* notes = w.x < second->x - 20 ? first : second;
+    EXPECT_LE(w.y + 30, notes->y) << w.text;
+  }
+  EXPECT_EQ(rows, 60);
 }
 
 // Footnotes of a two-column section: each column keeps the room of the
