@@ -188,7 +188,9 @@ TEST_F(ObjectPages, ChangesThroughTheCallsGoOnTheDocumentsPages) {
     ASSERT_EQ(V_DCE_CreateText(doc.get(), "word", run.out()), VK_SUCCESS);
     ASSERT_EQ(V_DCE_AppendToContent(doc.get(), made.get(), run.get()), VK_SUCCESS);
     ASSERT_EQ(V_DCE_AppendToContent(doc.get(), section.get(), made.get()), VK_SUCCESS);
-    if (i == kParagraphs / 2) ASSERT_EQ(V_DC_CopyHandle(made.get(), paragraph.out()), VK_SUCCESS);
+    if (i == kParagraphs / 2) {
+      ASSERT_EQ(V_DC_CopyHandle(made.get(), paragraph.out()), VK_SUCCESS);
+    }
   }
   const int64_t built = V_ResourceCount(0) - before - empty;
   EXPECT_GT(built, 0);
