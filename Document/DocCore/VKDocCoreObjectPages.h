@@ -64,7 +64,7 @@ class VkObjectPages {
 
   VkObjectPages* outer_;
   bool detached_ = false;
-  std::mutex feeding_;  // held by the Use of detached pages
+  std::recursive_mutex feeding_;  // held by the Use of detached pages
   int line_;
   const char* file_;
   Page* page_ = nullptr;
