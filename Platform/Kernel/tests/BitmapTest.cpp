@@ -103,23 +103,22 @@ TEST(Bitmap, CreateCopiesDataPaletteAndKeepsResolution) {
 }
 
 TEST(Bitmap, UninitializedCreationStillZeroesRowPadding) {
-  // A page-sized block, dirtied and freed, is what the next creation is
-  // likely to get back.
+  // A block of this size, dirtied and freed, is what the next creation of
+  // the same size gets back from the heap.
   for (int round = 0; round < 2; ++round) {
     TestBitmap dirty;
-    ASSERT_EQ(V_CreateBitmap(dirty.get(), VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, 1275, 40, 24, VK_ORDER_BGR,
+    ASSERT_EQ(V_CreateBitmap(dirty.get(), VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, 101, 20, 24, VK_ORDER_BGR,
                              nullptr, VK_VIEW_TOPLEFT, nullptr, 0),
               VK_SUCCESS);
     std::memset(dirty->Data, 0xAB, static_cast<size_t>(dirty->DataSize));
     ASSERT_EQ(V_FreeBitmap(dirty.get()), VK_SUCCESS);
     TestBitmap b;
-    ASSERT_EQ(V_CreateBitmap(b.get(), VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL | VK_MEMORY_UNINITIALIZED, 1275, 40,
+    ASSERT_EQ(V_CreateBitmap(b.get(), VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL | VK_MEMORY_UNINITIALIZED, 101, 20,
                              24, VK_ORDER_BGR, nullptr, VK_VIEW_TOPLEFT, nullptr, 0),
               VK_SUCCESS);
     EXPECT_EQ(b->MemoryKind, VK_MEMORY_CONVENTIONAL);
-    ASSERT_EQ(b->BytesPerLine, 3828);
-    for (int y = 0; y < 40; ++y)
-      for (int k = 3825; k < 3828; ++k) ASSERT_EQ(b->Data[y * 3828 + k], 0) << y << " " << k;
+    ASSERT_EQ(b->BytesPerLine, 304);
+    for (int y = 0; y < 20; ++y) ASSERT_EQ(b->Data[y * 304 + 303], 0) << y;
   }
   // The flag alone names no memory kind; with data the data still wins.
   TestBitmap none;
