@@ -25,6 +25,16 @@ int32_t WithAttributes(DocCoreHandle h, const char* key, const void* required, B
   });
 }
 
+// The same for calls that change the set: what they make goes on its
+// document's pages.
+template <class Body>
+int32_t WithAttributesToChange(DocCoreHandle h, const char* key, const void* required, Body body) {
+  return WithAttributes(h, key, required, [&](CVKDocCoreAttributes& set) -> int32_t {
+    VkObjectPages::Use pages(ChangePagesOf(set));
+    return body(set);
+  });
+}
+
 // Getter statuses for the exported layer: lookup, then type.
 int Lookup(const CVKDocCoreAttributes& set, const char* key, uint32_t type, AttributePtr* out) {
   int status = set.GetAttribute(key, *out);
@@ -86,11 +96,11 @@ VK_API(int32_t) V_DC_FreeBITMAP(struct BITMAPHANDLE* bitmap) {
 
 #define VK_DC_SETTER(Name, Type, Call)                                          \
   VK_API(int32_t) V_DC_##Name(DocCoreHandle h, const char* key, Type value) {   \
-    return WithAttributes(h, key, key, [&](CVKDocCoreAttributes& set) { return Call; }); \
+    return WithAttributesToChange(h, key, key, [&](CVKDocCoreAttributes& set) { return Call; }); \
   }
 #define VK_DC_SETTER_PTR(Name, Type, Call)                                      \
   VK_API(int32_t) V_DC_##Name(DocCoreHandle h, const char* key, Type value) {   \
-    return WithAttributes(h, key, value, [&](CVKDocCoreAttributes& set) { return Call; }); \
+    return WithAttributesToChange(h, key, value, [&](CVKDocCoreAttributes& set) { return Call; }); \
   }
 #define VK_DC_GETTER(Name, Type)                                                \
   VK_API(int32_t) V_DC_##Name(DocCoreHandle h, const char* key, Type value) {   \
@@ -135,7 +145,7 @@ VK_DC_GETTER(GetRECT, int32_t*)
 // ---- text, bytes, bitmaps, elements ----
 
 VK_API(int32_t) V_DC_SetSTRINGLength(DocCoreHandle h, const char* key, const char* text, int32_t length) {
-  return WithAttributes(h, key, text, [&](CVKDocCoreAttributes& set) -> int32_t {
+  return WithAttributesToChange(h, key, text, [&](CVKDocCoreAttributes& set) -> int32_t {
     if (length < 0) return VK_ERR_INVALID_PARAMETER;
     return set.SetSTRINGLength(key, text, length);
   });
@@ -164,7 +174,7 @@ VK_API(int32_t) V_DC_GetSTRING(DocCoreHandle h, const char* key, char* buffer, u
 }
 
 VK_API(int32_t) V_DC_SetBLOB(DocCoreHandle h, const char* key, const void* bytes, int32_t count) {
-  return WithAttributes(h, key, bytes, [&](CVKDocCoreAttributes& set) -> int32_t {
+  return WithAttributesToChange(h, key, bytes, [&](CVKDocCoreAttributes& set) -> int32_t {
     if (count < 0) return VK_ERR_INVALID_PARAMETER;
     return set.SetBLOB(key, bytes, count);
   });
@@ -213,7 +223,7 @@ VK_API(int32_t) V_DC_GetBITMAP(DocCoreHandle h, const char* key, struct BITMAPHA
 }
 
 VK_API(int32_t) V_DC_SetELEMENT(DocCoreHandle h, const char* key, DocCoreHandle element) {
-  return WithAttributes(h, key, key, [&](CVKDocCoreAttributes& set) -> int32_t {
+  return WithAttributesToChange(h, key, key, [&](CVKDocCoreAttributes& set) -> int32_t {
     return set.SetELEMENT(key, DocCoreHandle_Get(element));
   });
 }
@@ -251,6 +261,7 @@ VK_API(int32_t) V_DC_CopyAttributes(DocCoreHandle destination, DocCoreHandle sou
     if (!from) return VK_ERR_INVALID_PARAMETER;
     AttributesPtr to = DocCoreHandle_GetAttributes(destination);
     if (!to) return VK_ERR_INVALID_PARAMETER;
+    VkObjectPages::Use pages(ChangePagesOf(*to));
     return to->CopyAttributes(from);
   });
 }

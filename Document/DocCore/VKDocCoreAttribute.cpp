@@ -124,6 +124,7 @@ V_SHARED_PTR<CVKDocCoreAttributesContext> CVKDocCoreAttributesContext::New() {
   if (!context->atoms) return {};
   // Without a colour map only the colour-text operations notice (-814).
   context->colors = VkNewShared<CVKDocCoreHTMLColorMap>(VK_SRC);
+  context->pages.reset(new (std::nothrow) VkObjectPages(VK_SRC, VkObjectPages::Detached{}));
   return context;
 }
 

@@ -92,6 +92,9 @@ class CVKDocCoreAttributesContext {
   virtual ~CVKDocCoreAttributesContext() = default;
   V_SHARED_PTR<CVKDocCoreAtomTable> atoms;
   V_SHARED_PTR<CVKDocCoreHTMLColorMap> colors;
+  // What the calls that change the document make goes on these pages: one
+  // tracker entry per page rather than per value (null when short of memory).
+  std::unique_ptr<VkObjectPages> pages;
   static V_SHARED_PTR<CVKDocCoreAttributesContext> New();
 };
 
@@ -161,6 +164,11 @@ class CVKDocCoreAttributes {
   AttributeSlots integerSlots_;
   V_SHARED_PTR<CVKDocCoreAttributesContext> context_;
 };
+
+// The pages of the set's document, for a VkObjectPages::Use around a change.
+inline VkObjectPages* ChangePagesOf(const CVKDocCoreAttributes& set) {
+  return set.Context() ? set.Context()->pages.get() : nullptr;
+}
 
 // A fresh, tracked attribute object with its record cleared; empty when short of memory.
 AttributePtr NewAttribute(int line, const char* file);

@@ -22,6 +22,7 @@ int32_t Create(DocCoreHandle doc, DocCoreHandle* out, Make make) {
     if (!out) return VK_ERR_INVALID_PARAMETER;
     EditDocumentPtr d = DocCoreHandle_GetEditDocument(doc);
     if (!d) return VK_ERR_INVALID_PARAMETER;
+    VkObjectPages::Use pages(ChangePagesOf(*d));
     ElementPtr element;
     VK_CHECK(make(*d, &element));
     return DocCoreHandle_Store(element, out);
@@ -34,6 +35,7 @@ int32_t WithTable(DocCoreHandle doc, DocCoreHandle table, Body body) {
     EditDocumentPtr d = DocCoreHandle_GetEditDocument(doc);
     ElementPtr t = DocCoreHandle_GetElement(table);
     if (!d || !t) return VK_ERR_INVALID_PARAMETER;
+    VkObjectPages::Use pages(ChangePagesOf(*t));
     return body(*t);
   });
 }
@@ -44,6 +46,7 @@ int32_t Append(DocCoreHandle doc, DocCoreHandle owner, DocCoreHandle child, cons
     ElementPtr o = DocCoreHandle_GetElement(owner);
     ElementPtr c = DocCoreHandle_GetElement(child);
     if (!d || !o || !c) return VK_ERR_INVALID_PARAMETER;
+    VkObjectPages::Use pages(ChangePagesOf(*o));
     return CVKDocCoreEditDocument::AppendTo(*o, key, c);
   });
 }
@@ -167,6 +170,7 @@ VK_API(int32_t) V_DCE_SetParagraphList(DocCoreHandle doc, DocCoreHandle paragrap
     ElementPtr p = DocCoreHandle_GetElement(paragraph);
     ElementPtr l = DocCoreHandle_GetElement(list);
     if (!d || !p || !l) return VK_ERR_INVALID_PARAMETER;
+    VkObjectPages::Use pages(ChangePagesOf(*p));
     return CVKDocCoreEditDocument::SetParagraphList(*p, *l, level);
   });
 }

@@ -51,9 +51,26 @@ VkObjectPages::VkObjectPages(int line, const char* file) : outer_(t_current), li
   t_current = this;
 }
 
+VkObjectPages::VkObjectPages(int line, const char* file, Detached)
+    : outer_(nullptr), detached_(true), line_(line), file_(file) {}
+
 VkObjectPages::~VkObjectPages() {
-  t_current = outer_;
+  if (!detached_) t_current = outer_;
   if (page_) Drop(page_);
+}
+
+VkObjectPages::Use::Use(VkObjectPages* pages) {
+  if (!pages || pages == t_current) return;
+  pages->feeding_.lock();
+  pages_ = pages;
+  previous_ = t_current;
+  t_current = pages;
+}
+
+VkObjectPages::Use::~Use() {
+  if (!pages_) return;
+  t_current = previous_;
+  pages_->feeding_.unlock();
 }
 
 VkObjectPages* VkObjectPages::Current() { return t_current; }

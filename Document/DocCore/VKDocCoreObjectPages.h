@@ -9,6 +9,7 @@
 #define VKDOCCORE_OBJECTPAGES_H
 
 #include <cstddef>
+#include <mutex>
 #include <new>
 
 #include "vkkrn_memory.h"
@@ -18,8 +19,27 @@ class VkObjectPages {
   // Starts a bulk build on this thread; builds nest. Its pages are
   // registered with the tracker under line and file.
   VkObjectPages(int line, const char* file);
+  // A build no thread runs until a Use makes it current: a document's own
+  // pages, fed by the calls that change it.
+  struct Detached {};
+  VkObjectPages(int line, const char* file, Detached);
   // Ends it; the pages stay as long as objects on them live.
   ~VkObjectPages();
+
+  // Makes detached pages this thread's current build for its scope (null:
+  // nothing changes). One thread at a time feeds them; a Use of the pages
+  // already current on this thread does nothing.
+  class Use {
+   public:
+    explicit Use(VkObjectPages* pages);
+    ~Use();
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+   private:
+    VkObjectPages* pages_ = nullptr;
+    VkObjectPages* previous_ = nullptr;
+  };
   VkObjectPages(const VkObjectPages&) = delete;
   VkObjectPages& operator=(const VkObjectPages&) = delete;
 
@@ -43,6 +63,8 @@ class VkObjectPages {
   static void Drop(Page* page);
 
   VkObjectPages* outer_;
+  bool detached_ = false;
+  std::recursive_mutex feeding_;  // held by the Use of detached pages
   int line_;
   const char* file_;
   Page* page_ = nullptr;

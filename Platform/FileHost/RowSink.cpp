@@ -31,7 +31,10 @@ int RowSink::CreateDestination(const BITMAPHANDLE& source) {
   m_dest->XResolution = source.XResolution;
   m_dest->YResolution = source.YResolution;
   const VK_RGBQUAD* palette = source.BitsPerPixel <= 8 ? source.Palette : nullptr;
-  int st = V_CreateBitmap(m_dest, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, source.Width, source.Height,
+  // Every row must arrive before Finish hands the page out (a short page
+  // is freed), so the rows need no zeroing pass first.
+  int st = V_CreateBitmap(m_dest, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL | VK_MEMORY_UNINITIALIZED, source.Width,
+                          source.Height,
                           source.BitsPerPixel, source.Order, palette, m_view, nullptr, 0);
   if (st != VK_SUCCESS) return st;
   m_dest->XResolution = source.XResolution > 0 ? source.XResolution : m_dest->XResolution;

@@ -63,6 +63,8 @@ VK_API(int) V_AllocateBitmap(pBITMAPHANDLE bitmap, int32_t memoryKind) {
 VK_API(int) V_CreateBitmap(pBITMAPHANDLE bitmap, uint32_t structSize, int32_t memoryKind, int32_t width,
                            int32_t height, int32_t bitsPerPixel, int32_t order, const VK_RGBQUAD* palette,
                            int32_t viewPerspective, const uint8_t* data, int64_t dataSize) {
+  const bool uninitialized = (memoryKind & VK_MEMORY_UNINITIALIZED) != 0;
+  memoryKind &= ~VK_MEMORY_UNINITIALIZED;
   if (!bitmap || structSize != VK_BITMAPHANDLE_SIZE || !IsMemoryKind(memoryKind)) return VK_ERR_INVALID_PARAMETER;
   if (order != VK_ORDER_RGB && order != VK_ORDER_BGR) return VK_ERR_INVALID_PARAMETER;
   if (viewPerspective < 1 || viewPerspective > 8) return VK_ERR_INVALID_PARAMETER;
@@ -76,8 +78,9 @@ VK_API(int) V_CreateBitmap(pBITMAPHANDLE bitmap, uint32_t structSize, int32_t me
       ReleaseOwned(&tmp);
       return static_cast<int>(VK_ERR_INVALID_PARAMETER);
     }
-    // Given pixels cover every row: no zeroing pass under them.
-    status = AllocateStorage(&tmp, data == nullptr);
+    // Given pixels cover every row, and so does a caller that asks for no
+    // zeroing pass.
+    status = AllocateStorage(&tmp, data == nullptr && !uninitialized);
     if (status != VK_SUCCESS) {
       ReleaseOwned(&tmp);
       return status;

@@ -48,6 +48,8 @@ VK_API(int) V_AllocateBitmap(pBITMAPHANDLE bitmap, int32_t memoryKind);
 /* Init + allocate. palette: 2^bpp entries for <= 8 bits, or null for the
  * default. data: when not null, dataSize bytes (at least Height x
  * BytesPerLine) copied in as the pixels; the caller keeps its buffer.
+ * Without data the pixels are zero unless memoryKind adds
+ * VK_MEMORY_UNINITIALIZED.
  * XResolution/YResolution are left as the record held them (150 when 0). */
 VK_API(int) V_CreateBitmap(pBITMAPHANDLE bitmap, uint32_t structSize, int32_t memoryKind, int32_t width,
                            int32_t height, int32_t bitsPerPixel, int32_t order, const VK_RGBQUAD* palette,

@@ -28,6 +28,9 @@
 /* Memory kinds for V_CreateBitmap / V_AllocateBitmap. */
 #define VK_MEMORY_CONVENTIONAL 1
 #define VK_MEMORY_DEFAULT      128
+/* Added to a kind for V_CreateBitmap without data: the pixels are left as
+ * allocated (row padding still zero), for callers that write every pixel. */
+#define VK_MEMORY_UNINITIALIZED 0x100
 
 /* One palette entry: {blue, green, red, reserved}, as Windows RGBQUAD. */
 typedef struct VK_RGBQUAD {

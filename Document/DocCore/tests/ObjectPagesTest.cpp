@@ -3,6 +3,7 @@
 // the build's line and file, while it lives.
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -164,6 +165,83 @@ TEST(ObjectPagesPoison, ReleasedBlockIsPoisonedOnALivePage) {
   CVKDocCoreAttribute* gone = NewAttribute(VK_SRC).get();
   ASSERT_NE(gone, nullptr);
   EXPECT_TRUE(__asan_address_is_poisoned(&gone->type));
+}
+
+}  // namespace
+
+namespace {
+
+// A document built through the calls that change it keeps what they make on
+// its own pages: a few tracker entries, values as set, all gone with it.
+TEST_F(ObjectPages, ChangesThroughTheCallsGoOnTheDocumentsPages) {
+  const int64_t before = V_ResourceCount(0);
+  Handle doc, section, paragraph;
+  ASSERT_EQ(V_DCE_CreateDocument(doc.out()), VK_SUCCESS);
+  ASSERT_EQ(V_DCE_GetSection(doc.get(), 0, section.out()), VK_SUCCESS);
+  const int64_t empty = V_ResourceCount(0) - before;
+  constexpr int kParagraphs = 2000;
+  for (int i = 0; i < kParagraphs; ++i) {
+    Handle made, run;
+    ASSERT_EQ(V_DCE_CreateParagraph(doc.get(), made.out()), VK_SUCCESS);
+    ASSERT_EQ(V_DC_SetDOUBLE(made.get(), "_leftIndent", i * 0.5), VK_SUCCESS);
+    ASSERT_EQ(V_DC_SetSTRING(made.get(), "_name", std::to_string(i).c_str()), VK_SUCCESS);
+    ASSERT_EQ(V_DCE_CreateText(doc.get(), "word", run.out()), VK_SUCCESS);
+    ASSERT_EQ(V_DCE_AppendToContent(doc.get(), made.get(), run.get()), VK_SUCCESS);
+    ASSERT_EQ(V_DCE_AppendToContent(doc.get(), section.get(), made.get()), VK_SUCCESS);
+    if (i == kParagraphs / 2) {
+      ASSERT_EQ(V_DC_CopyHandle(made.get(), paragraph.out()), VK_SUCCESS);
+    }
+  }
+  const int64_t built = V_ResourceCount(0) - before - empty;
+  EXPECT_GT(built, 0);
+  EXPECT_LT(built, kParagraphs / 10) << "pages, not one entry per element and value";
+  double indent = 0;
+  ASSERT_EQ(V_DC_GetDOUBLE(paragraph.get(), "_leftIndent", &indent), VK_SUCCESS);
+  EXPECT_EQ(indent, kParagraphs / 2 * 0.5);
+  // A value replaced later still reads back; the document and its pages go
+  // with the last handle, on another thread.
+  ASSERT_EQ(V_DC_SetDOUBLE(paragraph.get(), "_leftIndent", -3.0), VK_SUCCESS);
+  ASSERT_EQ(V_DC_GetDOUBLE(paragraph.get(), "_leftIndent", &indent), VK_SUCCESS);
+  EXPECT_EQ(indent, -3.0);
+  { Handle().swap(section); }
+  std::thread([&] {
+    Handle().swap(doc);
+    Handle().swap(paragraph);
+  }).join();
+  EXPECT_EQ(V_ResourceCount(0), before);
+}
+
+// Threads changing elements of one document and of their own documents at
+// once: the document's pages are fed by one thread at a time.
+TEST_F(ObjectPages, ThreadsChangingDocumentsAtOnceKeepEveryValue) {
+  Handle shared;
+  ASSERT_EQ(V_DCE_CreateDocument(shared.out()), VK_SUCCESS);
+  std::vector<Handle> elements(4);
+  for (Handle& e : elements) {
+    ASSERT_EQ(V_DCE_CreateParagraph(shared.get(), e.out()), VK_SUCCESS);
+    ASSERT_EQ(V_DC_SetDOUBLE(e.get(), "_spaceBefore", 0), VK_SUCCESS);  // the key exists before the threads
+  }
+  std::atomic<int> good{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      Handle own, para;
+      if (V_DCE_CreateDocument(own.out()) != VK_SUCCESS || V_DCE_CreateParagraph(own.get(), para.out()) != VK_SUCCESS)
+        return;
+      bool ok = true;
+      for (int i = 0; i < 3000; ++i) {
+        ok = ok && V_DC_SetDOUBLE(elements[t].get(), "_spaceBefore", t * 10000.0 + i) == VK_SUCCESS;
+        ok = ok && V_DC_SetINT32(para.get(), "_level", i) == VK_SUCCESS;
+      }
+      double last = 0;
+      int32_t level = 0;
+      ok = ok && V_DC_GetDOUBLE(elements[t].get(), "_spaceBefore", &last) == VK_SUCCESS && last == t * 10000.0 + 2999;
+      ok = ok && V_DC_GetINT32(para.get(), "_level", &level) == VK_SUCCESS && level == 2999;
+      if (ok) ++good;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(good.load(), 4);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <climits>
+#include <cstring>
 #include <thread>
 #include "BitmapTestUtil.h"
 
@@ -99,6 +100,39 @@ TEST(Bitmap, CreateCopiesDataPaletteAndKeepsResolution) {
   EXPECT_EQ(V_CreateBitmap(c.get(), VK_BITMAPHANDLE_SIZE, 1, 4, 3, 1, VK_ORDER_BGR, nullptr, 1, data, sizeof(data)),
             VK_ERR_INVALID_PARAMETER);
   EXPECT_EQ(c->Data, nullptr);
+}
+
+TEST(Bitmap, UninitializedCreationStillZeroesRowPadding) {
+  // A block of this size, dirtied and freed, is what the next creation of
+  // the same size gets back from the heap.
+  for (int round = 0; round < 2; ++round) {
+    TestBitmap dirty;
+    ASSERT_EQ(V_CreateBitmap(dirty.get(), VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, 101, 20, 24, VK_ORDER_BGR,
+                             nullptr, VK_VIEW_TOPLEFT, nullptr, 0),
+              VK_SUCCESS);
+    std::memset(dirty->Data, 0xAB, static_cast<size_t>(dirty->DataSize));
+    ASSERT_EQ(V_FreeBitmap(dirty.get()), VK_SUCCESS);
+    TestBitmap b;
+    ASSERT_EQ(V_CreateBitmap(b.get(), VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL | VK_MEMORY_UNINITIALIZED, 101, 20,
+                             24, VK_ORDER_BGR, nullptr, VK_VIEW_TOPLEFT, nullptr, 0),
+              VK_SUCCESS);
+    EXPECT_EQ(b->MemoryKind, VK_MEMORY_CONVENTIONAL);
+    ASSERT_EQ(b->BytesPerLine, 304);
+    for (int y = 0; y < 20; ++y) ASSERT_EQ(b->Data[y * 304 + 303], 0) << y;
+  }
+  // The flag alone names no memory kind; with data the data still wins.
+  TestBitmap none;
+  EXPECT_EQ(V_CreateBitmap(none.get(), VK_BITMAPHANDLE_SIZE, VK_MEMORY_UNINITIALIZED, 4, 4, 8, VK_ORDER_BGR, nullptr,
+                           VK_VIEW_TOPLEFT, nullptr, 0),
+            VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(none->Data, nullptr);
+  const uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  TestBitmap given;
+  ASSERT_EQ(V_CreateBitmap(given.get(), VK_BITMAPHANDLE_SIZE, VK_MEMORY_DEFAULT | VK_MEMORY_UNINITIALIZED, 4, 2, 8,
+                           VK_ORDER_BGR, nullptr, VK_VIEW_TOPLEFT, data, sizeof data),
+            VK_SUCCESS);
+  EXPECT_EQ(given->MemoryKind, VK_MEMORY_DEFAULT);
+  EXPECT_EQ(0, std::memcmp(given->Data, data, sizeof data));
 }
 
 TEST(Bitmap, FreeReleasesPixelsOnlyAndIsRepeatable) {

@@ -709,7 +709,9 @@ int32_t DocxDocument::CreatePageBitmap(FilterLoadRecord* load) {
   pageBitmap = static_cast<BITMAPHANDLE*>(V_LocalAllocInit(1, sizeof(BITMAPHANDLE), VK_SRC));
   if (!pageBitmap) return VK_ERR_NO_MEMORY;
   pageBitmap->XResolution = pageBitmap->YResolution = static_cast<int32_t>(outputResolution);
-  int status = V_CreateBitmap(pageBitmap, sizeof *pageBitmap, VK_MEMORY_CONVENTIONAL, static_cast<int32_t>(width),
+  // The white fill below writes every pixel: no zeroing pass first.
+  int status = V_CreateBitmap(pageBitmap, sizeof *pageBitmap, VK_MEMORY_CONVENTIONAL | VK_MEMORY_UNINITIALIZED,
+                              static_cast<int32_t>(width),
                               static_cast<int32_t>(height), bitsPerPixel, VK_ORDER_BGR, nullptr, 1, nullptr, 0);
   if (status == VK_SUCCESS) status = V_FillBitmap(pageBitmap, 0xFFFFFFFFu);
   if (status != VK_SUCCESS) return status;
