@@ -1,0 +1,82 @@
+// Every page of every XLS fixture through the file host, as `vkdoc render`
+// takes it: the host routes the file to the plug-in, reports its pages, and
+// each page comes back as a bitmap of the reported size with ink on it;
+// only the whole-sheet page of huge.xls is refused, as too large.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "vkbitmap.h"
+#include "vkfil.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+namespace xls_host_pages_test {
+
+std::string FixtureDir() {
+  const char* dir = std::getenv("VK_TEST_SOURCE_DIR");
+  return std::string(dir ? dir : ".") + "/fixtures";
+}
+
+std::vector<std::string> XlsFixtures() {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(FixtureDir().c_str())) {
+    while (const dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xls") == 0) names.push_back(name);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(XlsHostPages, EveryFixturePageRendersThroughTheHost) {
+  const std::vector<std::string> names = XlsFixtures();
+  ASSERT_GE(names.size(), 20u);
+  int32_t pages = 0;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    VkFileHostDocument* document = nullptr;
+    ASSERT_EQ(V_FileHostOpenA((FixtureDir() + "/" + name).c_str(), nullptr, nullptr, &document), VK_SUCCESS)
+        << V_FileHostLastError();
+    FilterFileInfo info;
+    V_InitFileInfo(&info);
+    ASSERT_EQ(V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE), VK_SUCCESS);
+    EXPECT_EQ(info.Format, 341);
+    ASSERT_GE(info.TotalPages, 1);
+    for (int32_t page = 1; page <= info.TotalPages; ++page, ++pages) {
+      FileHostLoadRequest request{};
+      request.uStructSize = sizeof request;
+      request.Page = page;
+      request.BitsPerPixel = 24;
+      BITMAPHANDLE bitmap{};
+      const int status = V_FileHostLoadPage(document, &request, &bitmap);
+      if (name == "huge.xls") {
+        EXPECT_EQ(status, VK_ERR_PAGE_TOO_LARGE);
+        EXPECT_EQ(bitmap.Width, 0);
+        continue;
+      }
+      ASSERT_EQ(status, VK_SUCCESS) << "page " << page << ": " << V_FileHostLastError();
+      EXPECT_GT(bitmap.Width, 0);
+      EXPECT_GT(bitmap.Height, 0);
+      // Something is drawn: cells, gridlines, shapes or charts.
+      std::string row(static_cast<size_t>(bitmap.BytesPerLine), '\0');
+      int64_t ink = 0;
+      for (int32_t y = 0; y < bitmap.Height; y += 2) {
+        V_GetBitmapRow(&bitmap, reinterpret_cast<uint8_t*>(&row[0]), y, static_cast<uint32_t>(row.size()));
+        for (int32_t x = 0; x < bitmap.Width * 3; ++x) ink += static_cast<uint8_t>(row[x]) < 160;
+      }
+      EXPECT_GT(ink, 100) << "page " << page;
+      V_FreeBitmap(&bitmap);
+    }
+    EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  }
+  EXPECT_GE(pages, 25);
+}
+
+}  // namespace xls_host_pages_test
