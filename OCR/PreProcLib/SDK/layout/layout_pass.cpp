@@ -312,6 +312,7 @@ int layout_segment_block_pass(sdk_instance* instance, TO_TEXT_BLOCK* block, cons
     }
     status = merge_line_regions_horizontal(out.list, out.list_count, pass.mean_stroke);
     if (status == 1) status = merge_line_regions_vertical(out.list, out.list_count, pass.mean_stroke);
+    if (status == 1) status = join_line_tails(out.list, out.list_count);
   }
   if (status == 1) status = consolidate_regions_by_stroke(instance, out.list, out.list_count, &pass.discard, pass.scale);
   if (status == 1)

@@ -113,6 +113,18 @@ int merge_line_regions(LAYOUT_REGION** regions, int32_t count, double page_strok
   return 1;
 }
 
+// The right end of r's ink in the band of rows [bottom, top]: the blobs whose
+// middle row lies in the band. Below `none` when r has none there.
+int32_t ink_right_in_band(const LAYOUT_REGION* r, int32_t bottom, int32_t top, int32_t none) {
+  int32_t right = none;
+  for_each_element<BLOBNBOX>(r->block->blob_list, [&](BLOBNBOX* b) {
+    if (box_empty(b->box)) return;
+    const int32_t middle = (b->box.top + b->box.bottom) / 2;
+    if (middle >= bottom && middle <= top && b->box.right > right) right = b->box.right;
+  });
+  return right;
+}
+
 }  // namespace
 
 int dissolve_fine_texture_regions(sdk_instance* instance, LAYOUT_REGION* regions, int32_t count,
@@ -147,4 +159,33 @@ int merge_line_regions_horizontal(LAYOUT_REGION** regions, int32_t count, double
 
 int merge_line_regions_vertical(LAYOUT_REGION** regions, int32_t count, double page_stroke) {
   return merge_line_regions(regions, count, page_stroke, true);
+}
+
+int join_line_tails(LAYOUT_REGION** regions, int32_t count) {
+  if (!regions || count <= 0) return 1;
+  for (int32_t i = 0; i < count; ++i) {
+    LAYOUT_REGION* p = regions[i];
+    if (!p || !usable(p) || p->line_count != 1 || p->vertical) continue;
+    const BOX16& pb = p->box;
+    const int32_t h = box_height(pb);
+    if (h <= 0) continue;
+    for (int32_t j = 0; j < count; ++j) {
+      LAYOUT_REGION* r = regions[j];
+      if (!r || r == p || !usable(r) || r->line_count < 2 || r->vertical) continue;
+      const BOX16& rb = r->box;
+      // The tail sits on one of r's rows, wholly inside r's height.
+      if (pb.top > rb.top + h / 4 || pb.bottom < rb.bottom - h / 4 || pb.left <= rb.left) continue;
+      if (r->line_height > 0 && (h > 1.5 * r->line_height || h < 0.6 * r->line_height)) continue;
+      const double sp = p->stroke_width, sr = r->stroke_width;
+      if (sp <= 0 || sr <= 0 || sp > 1.5 * sr || sr > 1.5 * sp) continue;
+      const int32_t none = INT32_MIN;
+      const int32_t right = ink_right_in_band(r, pb.bottom + h / 4, pb.top - h / 4, none);
+      // A word space beyond that row's last ink, not a column gap.
+      if (right == none || pb.left < right || pb.left - right > h) continue;
+      absorb(r, p);
+      if (r->block->source_block) r->block->source_block->outline.box = r->box;
+      break;
+    }
+  }
+  return 1;
 }

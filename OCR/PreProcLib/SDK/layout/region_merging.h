@@ -23,6 +23,11 @@ int dissolve_fine_texture_regions(sdk_instance* instance, LAYOUT_REGION* regions
 int merge_line_regions_horizontal(LAYOUT_REGION** regions, int32_t count, double page_stroke);
 int merge_line_regions_vertical(LAYOUT_REGION** regions, int32_t count, double page_stroke);
 
+// A one-line region that goes on a row of a region of several lines, a
+// word space after that row's last ink, joins it: the end of a line that
+// the block growth left alone. Always 1.
+int join_line_tails(LAYOUT_REGION** regions, int32_t count);
+
 // Ascending box bottom (left) over pointers to region pointers.
 int compare_region_bottom(const void* a, const void* b);
 int compare_region_left(const void* a, const void* b);

@@ -203,6 +203,7 @@ int merge_one_line_regions(sdk_instance* instance, LAYOUT_PASS* pass, OUTPUT* ou
   }
   int status = merge_line_regions_horizontal(out->list, out->list_count, pass->mean_stroke);
   if (status == 1) status = merge_line_regions_vertical(out->list, out->list_count, pass->mean_stroke);
+  if (status == 1) status = join_line_tails(out->list, out->list_count);
   return status;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -207,6 +208,74 @@ TEST(LineRegionMerge, EachAxisKeepsToItsOwnRegions) {
   }
   Regions none;
   EXPECT_EQ(merge_line_regions_horizontal(nullptr, 0, 1.0), 1);
+}
+
+// A block of rows of 30-pixel words (left, right, bottom, top each), and a
+// one-line region beside it: the tail joins only when it goes on one of the
+// block's rows, a word space after that row's last ink.
+TEST(LineTailJoin, OneLineRegionOnARowOfABlockJoinsIt) {
+  struct Row {
+    int left, right, bottom, top;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Row> rows;  // the block's rows
+    BOX16 tail;
+    double tail_stroke;
+    int tail_lines;
+    int vertical;
+    bool joins;
+  };
+  const std::vector<Row> even = {{0, 300, 40, 60}, {0, 250, 0, 20}};
+  const std::vector<Row> short_top = {{0, 200, 40, 60}, {0, 300, 0, 20}};
+  const Case cases[] = {
+      {"a word space after the top row", even, BOX16(315, 40, 500, 60), 2, 1, 0, true},
+      {"a gap of one line height", even, BOX16(320, 40, 500, 60), 2, 1, 0, true},
+      {"a gap above one line height", even, BOX16(321, 40, 500, 60), 2, 1, 0, false},
+      {"on the bottom row", even, BOX16(265, 0, 400, 20), 2, 1, 0, true},
+      {"gap read from that row's ink, not the box", short_top, BOX16(205, 40, 400, 60), 2, 1, 0, true},
+      {"close to the box, far from that row's ink", short_top, BOX16(310, 40, 500, 60), 2, 1, 0, false},
+      {"over the row's ink", even, BOX16(290, 40, 500, 60), 2, 1, 0, false},
+      {"above the block", even, BOX16(315, 70, 500, 90), 2, 1, 0, false},
+      {"twice a line tall", even, BOX16(315, 20, 500, 60), 2, 1, 0, false},
+      {"twice the stroke", even, BOX16(315, 40, 500, 60), 4, 1, 0, false},
+      {"a region of two lines", even, BOX16(315, 40, 500, 60), 2, 2, 0, false},
+      {"vertical regions", even, BOX16(315, 40, 500, 60), 2, 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Regions set;
+    std::vector<BOX16> blobs;
+    BOX16 box(32767, 32767, -32768, -32768);
+    for (const Row& row : c.rows) {
+      for (int x = row.left; x < row.right; x += 40)
+        blobs.push_back(BOX16(int16_t(x), int16_t(row.bottom), int16_t(std::min(x + 30, row.right)), int16_t(row.top)));
+      box = BOX16(int16_t(std::min<int>(box.left, row.left)), int16_t(std::min<int>(box.bottom, row.bottom)),
+                  int16_t(std::max<int>(box.right, row.right)), int16_t(std::max<int>(box.top, row.top)));
+    }
+    LAYOUT_REGION* block = set.AddBlobs(blobs, 2, 20, c.vertical);
+    block->box = box;
+    block->line_count = int(c.rows.size());
+    block->line_height = 20;
+    set.nodes.push_back(LAYOUT_NODE{});
+    block->first_node = block->last_node = &set.nodes.back();
+    LAYOUT_REGION* tail = set.Add(c.tail, c.tail_stroke, c.tail_lines, c.vertical);
+    auto p = set.Pointers();
+    ASSERT_EQ(join_line_tails(p.data(), int32_t(p.size())), 1);
+    EXPECT_EQ(tail->block == nullptr, c.joins);
+    ASSERT_TRUE(block->block);
+    if (c.joins) {
+      EXPECT_EQ(tail->merged_into, block);
+      EXPECT_EQ(block->box, box.bounding_union(c.tail));
+      EXPECT_EQ(block->block->blob_list.length(), int(blobs.size()) + 1);
+    } else {
+      EXPECT_EQ(block->box, box);
+      EXPECT_EQ(block->block->blob_list.length(), int(blobs.size()));
+    }
+  }
+  EXPECT_EQ(join_line_tails(nullptr, 0), 1);
+  LAYOUT_REGION* none[] = {nullptr};
+  EXPECT_EQ(join_line_tails(none, 1), 1);
 }
 
 }  // namespace
