@@ -236,6 +236,25 @@ fz_device* new_appearance_pdf_device(fz_context* ctx, pdf_document* doc, pdf_obj
   return pdf_new_pdf_device(ctx, doc, fz_identity, resources, buf);
 }
 
+pdf_obj* new_number_array_sharing(fz_context* ctx, pdf_document* doc, const float* values, int n) {
+  pdf_obj* array = pdf_new_array(ctx, doc, n);
+  fz_try(ctx) {
+    for (int i = 0; i < n; ++i) {
+      int same = 0;
+      while (same < i && memcmp(&values[same], &values[i], sizeof(float)) != 0) ++same;
+      if (same < i)
+        pdf_array_push(ctx, array, pdf_array_get(ctx, array, same));
+      else
+        pdf_array_push_real(ctx, array, values[i]);
+    }
+  }
+  fz_catch(ctx) {
+    pdf_drop_obj(ctx, array);
+    fz_rethrow(ctx);
+  }
+  return array;
+}
+
 namespace appearance_streams_detail {
 
 // A rectangle or matrix array is replaced only when its numbers change: each
@@ -292,33 +311,11 @@ void PutRectIfChanged(fz_context* ctx, pdf_obj* dict, pdf_obj* key, fz_rect r) {
     pdf_dict_put_drop(ctx, dict, key, pdf_new_rect(ctx, pdf_get_bound_document(ctx, dict), r));
 }
 
-// A matrix array whose equal numbers (same bits) are one object held twice:
-// numbers are never changed in place, and the identity is then two objects
-// instead of six.
-pdf_obj* NewMatrixSharingNumbers(fz_context* ctx, pdf_document* doc, const float* values) {
-  pdf_obj* array = pdf_new_array(ctx, doc, 6);
-  fz_try(ctx) {
-    for (int i = 0; i < 6; ++i) {
-      int same = 0;
-      while (same < i && memcmp(&values[same], &values[i], sizeof(float)) != 0) ++same;
-      if (same < i)
-        pdf_array_push(ctx, array, pdf_array_get(ctx, array, same));
-      else
-        pdf_array_push_real(ctx, array, values[i]);
-    }
-  }
-  fz_catch(ctx) {
-    pdf_drop_obj(ctx, array);
-    fz_rethrow(ctx);
-  }
-  return array;
-}
-
 void PutMatrixIfChanged(fz_context* ctx, pdf_obj* dict, pdf_obj* key, fz_matrix m) {
   const float values[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
   pdf_obj* stored = pdf_dict_get(ctx, dict, key);
   if (!ArrayHolds(ctx, stored, values, 6) && !ReplaceOwnNumbers(ctx, dict, stored, values, 6))
-    pdf_dict_put_drop(ctx, dict, key, NewMatrixSharingNumbers(ctx, pdf_get_bound_document(ctx, dict), values));
+    pdf_dict_put_drop(ctx, dict, key, new_number_array_sharing(ctx, pdf_get_bound_document(ctx, dict), values, 6));
 }
 
 // Rect, BBox, Matrix and AP/N as a new appearance needs them; the form

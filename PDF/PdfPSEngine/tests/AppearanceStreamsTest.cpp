@@ -5,6 +5,7 @@
 #include <mupdf/pdf.h>
 
 #include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -523,6 +524,28 @@ TEST(AppearanceStore, RotatedStoreReplacesANonStreamAppearance) {
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(want[i], got[i], 1e-4) << i;
   EXPECT_FLOAT_EQ(40, bbox.x1);
   EXPECT_FLOAT_EQ(10, bbox.y1);
+}
+
+// Equal numbers (same bits, so 0 and -0 differ) are one object; the
+// values read back as given.
+TEST(AppearanceStore, NumberArraysShareEqualNumbers) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  pdf_document* doc = pdf_create_document(ctx);
+  const float values[6] = {1, 0, -0.0f, 1, 0, 2.5f};
+  pdf_obj* array = nullptr;
+  fz_try(ctx) array = new_number_array_sharing(ctx, doc, values, 6);
+  fz_catch(ctx) ADD_FAILURE() << fz_caught_message(ctx);
+  ASSERT_NE(nullptr, array);
+  ASSERT_EQ(6, pdf_array_len(ctx, array));
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(values[i], pdf_array_get_real(ctx, array, i)) << i;
+  EXPECT_EQ(pdf_array_get(ctx, array, 0), pdf_array_get(ctx, array, 3));
+  EXPECT_EQ(pdf_array_get(ctx, array, 1), pdf_array_get(ctx, array, 4));
+  EXPECT_NE(pdf_array_get(ctx, array, 1), pdf_array_get(ctx, array, 2));
+  EXPECT_TRUE(std::signbit(pdf_array_get_real(ctx, array, 2)));
+  EXPECT_EQ(doc, pdf_get_bound_document(ctx, array));
+  pdf_drop_obj(ctx, array);
+  pdf_drop_document(ctx, doc);
 }
 
 // A new appearance changes Rect and BBox numbers in place only in arrays
