@@ -165,7 +165,9 @@ int prepare_page_annot_appearances(fz_context* ctx, pdf_document* doc, int pageN
         form = pdf_new_dict(ctx, doc, 4);
         pdf_dict_put(ctx, form, PDF_NAME(Type), PDF_NAME(XObject));
         pdf_dict_put(ctx, form, PDF_NAME(Subtype), PDF_NAME(Form));
-        pdf_dict_put_rect(ctx, form, PDF_NAME(BBox), fz_make_rect(0, 0, 0, 0));
+        // Bound to the document: the generator then fills its numbers in place.
+        const float noBox[4] = {0, 0, 0, 0};
+        pdf_dict_put_drop(ctx, form, PDF_NAME(BBox), new_number_array_sharing(ctx, doc, noBox, 4));
         pdf_update_object(ctx, doc, next, form);
         pdf_drop_obj(ctx, form);
         form = pdf_new_indirect(ctx, doc, next++, 0);

@@ -236,6 +236,25 @@ fz_device* new_appearance_pdf_device(fz_context* ctx, pdf_document* doc, pdf_obj
   return pdf_new_pdf_device(ctx, doc, fz_identity, resources, buf);
 }
 
+pdf_obj* new_number_array_sharing(fz_context* ctx, pdf_document* doc, const float* values, int n) {
+  pdf_obj* array = pdf_new_array(ctx, doc, n);
+  fz_try(ctx) {
+    for (int i = 0; i < n; ++i) {
+      int same = 0;
+      while (same < i && memcmp(&values[same], &values[i], sizeof(float)) != 0) ++same;
+      if (same < i)
+        pdf_array_push(ctx, array, pdf_array_get(ctx, array, same));
+      else
+        pdf_array_push_real(ctx, array, values[i]);
+    }
+  }
+  fz_catch(ctx) {
+    pdf_drop_obj(ctx, array);
+    fz_rethrow(ctx);
+  }
+  return array;
+}
+
 namespace appearance_streams_detail {
 
 // A rectangle or matrix array is replaced only when its numbers change: each
@@ -249,14 +268,54 @@ bool ArrayHolds(fz_context* ctx, pdf_obj* array, const float* values, int n) {
   return true;
 }
 
+// An array only this dictionary holds (direct, one reference) of the right
+// length gets its changed numbers replaced in place: a new array is six or
+// eight objects made and as many dropped, a changed item two. The numbers
+// are made before any is stored. The library edits only arrays bound to a
+// document (an unbound one with a parent object faults): the dictionary's.
+bool ReplaceOwnNumbers(fz_context* ctx, pdf_obj* dict, pdf_obj* stored, const float* values, int n) {
+  if (!stored || pdf_is_indirect(ctx, stored) || !pdf_is_array(ctx, stored) || pdf_array_len(ctx, stored) != n ||
+      pdf_obj_refs(ctx, stored) != 1)
+    return false;
+  pdf_document* doc = pdf_get_bound_document(ctx, stored);
+  if (!doc || doc != pdf_get_bound_document(ctx, dict)) return false;
+  pdf_obj* made[6] = {};
+  bool changed[6] = {};
+  fz_var(made);
+  fz_var(changed);
+  fz_try(ctx) {
+    for (int i = 0; i < n; ++i) {
+      pdf_obj* item = pdf_array_get(ctx, stored, i);
+      changed[i] = !pdf_is_number(ctx, item) || pdf_to_real(ctx, item) != values[i];
+      if (changed[i]) made[i] = pdf_new_real(ctx, values[i]);
+    }
+    for (int i = 0; i < n; ++i) {
+      if (!changed[i]) continue;
+      pdf_obj* item = made[i];
+      made[i] = nullptr;  // the put drops it, also when it fails
+      pdf_array_put_drop(ctx, stored, i, item);
+    }
+  }
+  fz_catch(ctx) {
+    for (pdf_obj* item : made) pdf_drop_obj(ctx, item);
+    fz_rethrow(ctx);
+  }
+  return true;
+}
+
 void PutRectIfChanged(fz_context* ctx, pdf_obj* dict, pdf_obj* key, fz_rect r) {
   const float values[4] = {r.x0, r.y0, r.x1, r.y1};
-  if (!ArrayHolds(ctx, pdf_dict_get(ctx, dict, key), values, 4)) pdf_dict_put_rect(ctx, dict, key, r);
+  pdf_obj* stored = pdf_dict_get(ctx, dict, key);
+  // Made bound, so that a later change can be made in place.
+  if (!ArrayHolds(ctx, stored, values, 4) && !ReplaceOwnNumbers(ctx, dict, stored, values, 4))
+    pdf_dict_put_drop(ctx, dict, key, pdf_new_rect(ctx, pdf_get_bound_document(ctx, dict), r));
 }
 
 void PutMatrixIfChanged(fz_context* ctx, pdf_obj* dict, pdf_obj* key, fz_matrix m) {
   const float values[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
-  if (!ArrayHolds(ctx, pdf_dict_get(ctx, dict, key), values, 6)) pdf_dict_put_matrix(ctx, dict, key, m);
+  pdf_obj* stored = pdf_dict_get(ctx, dict, key);
+  if (!ArrayHolds(ctx, stored, values, 6) && !ReplaceOwnNumbers(ctx, dict, stored, values, 6))
+    pdf_dict_put_drop(ctx, dict, key, new_number_array_sharing(ctx, pdf_get_bound_document(ctx, dict), values, 6));
 }
 
 // Rect, BBox, Matrix and AP/N as a new appearance needs them; the form

@@ -60,6 +60,10 @@ fz_device* new_appearance_content_writer(fz_context* ctx, fz_matrix top);
 // Stores the writer's content (and its opacities as ExtGState entries) as
 // the stream of xobj.
 void store_appearance_content(fz_context* ctx, pdf_document* doc, pdf_obj* xobj, fz_device* writer);
+// A new array of n numbers (n > 0) in which equal ones (same bits) are one
+// object held more than once: numbers are never changed in place, and an
+// identity matrix is then two objects instead of six.
+pdf_obj* new_number_array_sharing(fz_context* ctx, pdf_document* doc, const float* values, int n);
 // As set_appearance_from_display_list, with the content of a writer.
 void set_appearance_from_content_writer(fz_context* ctx, pdf_document* doc, pdf_annot* annot, fz_rect rect,
                                         fz_device* writer);

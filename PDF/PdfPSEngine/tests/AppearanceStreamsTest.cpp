@@ -5,6 +5,7 @@
 #include <mupdf/pdf.h>
 
 #include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -523,6 +524,95 @@ TEST(AppearanceStore, RotatedStoreReplacesANonStreamAppearance) {
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(want[i], got[i], 1e-4) << i;
   EXPECT_FLOAT_EQ(40, bbox.x1);
   EXPECT_FLOAT_EQ(10, bbox.y1);
+}
+
+// Equal numbers (same bits, so 0 and -0 differ) are one object; the
+// values read back as given.
+TEST(AppearanceStore, NumberArraysShareEqualNumbers) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  pdf_document* doc = pdf_create_document(ctx);
+  const float values[6] = {1, 0, -0.0f, 1, 0, 2.5f};
+  pdf_obj* array = nullptr;
+  fz_try(ctx) array = new_number_array_sharing(ctx, doc, values, 6);
+  fz_catch(ctx) ADD_FAILURE() << fz_caught_message(ctx);
+  ASSERT_NE(nullptr, array);
+  ASSERT_EQ(6, pdf_array_len(ctx, array));
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(values[i], pdf_array_get_real(ctx, array, i)) << i;
+  EXPECT_EQ(pdf_array_get(ctx, array, 0), pdf_array_get(ctx, array, 3));
+  EXPECT_EQ(pdf_array_get(ctx, array, 1), pdf_array_get(ctx, array, 4));
+  EXPECT_NE(pdf_array_get(ctx, array, 1), pdf_array_get(ctx, array, 2));
+  EXPECT_TRUE(std::signbit(pdf_array_get_real(ctx, array, 2)));
+  EXPECT_EQ(doc, pdf_get_bound_document(ctx, array));
+  pdf_drop_obj(ctx, array);
+  pdf_drop_document(ctx, doc);
+}
+
+// A new appearance changes Rect and BBox numbers in place only in arrays
+// that nothing else holds; shared, indirect and unbound arrays are replaced
+// and their other holders keep the old numbers.
+TEST(AppearanceStore, RectArraysHeldElsewhereKeepTheirNumbers) {
+  enum Holding { kOwn, kIndirect, kSharedDirect, kUnbound };
+  for (Holding holding : {kOwn, kIndirect, kSharedDirect, kUnbound}) {
+    SCOPED_TRACE(int(holding));
+    ScopedContext sc;
+    fz_context* ctx = sc.ctx;
+    AppearanceScene scene(ctx, PDF_ANNOT_SQUARE);
+    ASSERT_NE(nullptr, scene.list);
+    pdf_obj* other = nullptr;
+    pdf_obj* held = nullptr;
+    fz_rect rect = fz_empty_rect, otherRect = fz_empty_rect, first = fz_empty_rect, second = fz_empty_rect;
+    bool sameArray = false, sameBox = false;
+    fz_var(other);
+    fz_var(held);
+    fz_try(ctx) {
+      pdf_obj* annot = pdf_annot_obj(ctx, scene.annot);
+      const fz_rect old = fz_make_rect(1, 2, 3, 4);
+      other = pdf_new_dict(ctx, scene.doc, 1);
+      if (holding == kIndirect) {
+        held = pdf_add_object_drop(ctx, scene.doc, pdf_new_rect(ctx, scene.doc, old));
+        pdf_dict_put(ctx, annot, PDF_NAME(Rect), held);
+        pdf_dict_put(ctx, other, PDF_NAME(Rect), held);
+      } else {
+        held = pdf_new_rect(ctx, holding == kUnbound ? nullptr : scene.doc, old);
+        pdf_dict_put(ctx, annot, PDF_NAME(Rect), held);
+        if (holding == kSharedDirect) pdf_dict_put(ctx, other, PDF_NAME(Rect), held);
+        pdf_drop_obj(ctx, held);
+        held = nullptr;
+      }
+      pdf_obj* before = pdf_dict_get(ctx, annot, PDF_NAME(Rect));
+      const fz_rect box1 = fz_make_rect(0, 0, 10, 20), box2 = fz_make_rect(0, 0, 30, 40);
+      set_appearance_from_display_list(ctx, scene.doc, scene.annot, fz_make_rect(10, 20, 30, 40), &box1, scene.list, 0);
+      sameArray = pdf_dict_get(ctx, annot, PDF_NAME(Rect)) == before;
+      rect = pdf_dict_get_rect(ctx, annot, PDF_NAME(Rect));
+      otherRect = pdf_dict_get_rect(ctx, other, PDF_NAME(Rect));
+      first = pdf_dict_get_rect(ctx, scene.Normal(), PDF_NAME(BBox));
+      // The library's new form has an unbound box: replaced once, by ours.
+      const fz_rect between = fz_make_rect(0, 0, 20, 30);
+      set_appearance_from_display_list(ctx, scene.doc, scene.annot, fz_make_rect(10, 20, 30, 40), &between, scene.list, 0);
+      pdf_obj* box = pdf_dict_get(ctx, scene.Normal(), PDF_NAME(BBox));
+      set_appearance_from_display_list(ctx, scene.doc, scene.annot, fz_make_rect(10, 20, 30, 40), &box2, scene.list, 0);
+      sameBox = pdf_dict_get(ctx, scene.Normal(), PDF_NAME(BBox)) == box;
+      second = pdf_dict_get_rect(ctx, scene.Normal(), PDF_NAME(BBox));
+    }
+    fz_always(ctx) {
+      pdf_drop_obj(ctx, held);
+      pdf_drop_obj(ctx, other);
+    }
+    fz_catch(ctx) ADD_FAILURE() << fz_caught_message(ctx);
+    EXPECT_EQ(holding == kOwn, sameArray);
+    EXPECT_FLOAT_EQ(10, rect.x0);
+    EXPECT_FLOAT_EQ(40, rect.y1);
+    if (holding == kIndirect || holding == kSharedDirect) {
+      EXPECT_FLOAT_EQ(1, otherRect.x0);
+      EXPECT_FLOAT_EQ(4, otherRect.y1);
+    }
+    EXPECT_FLOAT_EQ(20, first.y1);
+    // The form's own box is filled in place.
+    EXPECT_TRUE(sameBox);
+    EXPECT_FLOAT_EQ(30, second.x1);
+    EXPECT_FLOAT_EQ(40, second.y1);
+  }
 }
 
 // A one-page document whose content is the widget border, drawn as
