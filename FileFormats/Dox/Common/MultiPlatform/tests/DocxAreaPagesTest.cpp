@@ -86,6 +86,18 @@ struct InkBox {
   }
 };
 
+// The box of a page's pixels of one colour: the test's channel rule on R, G, B.
+template <typename IsColour>
+InkBox ColourBox(const DocxTestRgbPage& page, IsColour isColour) {
+  InkBox box;
+  for (int32_t y = 0; y < page.height; ++y)
+    for (int32_t x = 0; x < page.width; ++x) {
+      const uint8_t* p = &page.rgb[(static_cast<size_t>(y) * page.width + x) * 3];
+      if (isColour(p[0], p[1], p[2])) box.Add(x, y);
+    }
+  return box;
+}
+
 // Dark pixels (below half grey) of a binary PGM as pdftoppm writes it.
 InkBox PgmInk(const std::string& path) {
   InkBox box;
@@ -433,12 +445,7 @@ TEST(DocxAreaPages, HeaderPictureDrawnWhereLibreOfficeShowsIt) {
   const std::string& dir = AreaPagesDir();
   const DocxTestRgbPage theirs = DocxTest_ReadPpm(dir + "/hdrpicture-1.ppm");
   ASSERT_GT(theirs.width, 0);
-  InkBox red;
-  for (int32_t y = 0; y < theirs.height; ++y)
-    for (int32_t x = 0; x < theirs.width; ++x) {
-      const uint8_t* p = &theirs.rgb[(static_cast<size_t>(y) * theirs.width + x) * 3];
-      if (p[0] > 200 && p[1] < 60 && p[2] < 60) red.Add(x, y);
-    }
+  const InkBox red = ColourBox(theirs, [](int r, int g, int b) { return r > 200 && g < 60 && b < 60; });
   ASSERT_FALSE(red.Empty());
   const std::string path = dir + "/hdrpicture.docx";
   DocxLoadContext* context = LoadForRenders(path);
@@ -579,13 +586,9 @@ TEST(DocxAreaPages, AnchoredPicturesOfHeaderAndFooterOnEveryPage) {
   for (int32_t page = 1; page <= 2; ++page) {
     const DocxTestRgbPage theirs = DocxTest_ReadPpm(dir + "/hdranchor-" + std::to_string(page) + ".ppm");
     ASSERT_GT(theirs.width, 0) << page;
-    InkBox boxes[2];  // red (header), blue (footer)
-    for (int32_t y = 0; y < theirs.height; ++y)
-      for (int32_t x = 0; x < theirs.width; ++x) {
-        const uint8_t* p = &theirs.rgb[(static_cast<size_t>(y) * theirs.width + x) * 3];
-        if (p[0] > 200 && p[1] < 60 && p[2] < 60) boxes[0].Add(x, y);
-        if (p[2] > 200 && p[0] < 60 && p[1] < 60) boxes[1].Add(x, y);
-      }
+    const InkBox boxes[2] = {  // red (header), blue (footer)
+        ColourBox(theirs, [](int r, int g, int b) { return r > 200 && g < 60 && b < 60; }),
+        ColourBox(theirs, [](int r, int g, int b) { return b > 200 && r < 60 && g < 60; })};
     ASSERT_FALSE(boxes[0].Empty() || boxes[1].Empty()) << page;
     const std::vector<AnchorImage> ours = RecordedImages(path, context, page);
     ASSERT_EQ(ours.size(), 2u) << page;
@@ -613,12 +616,7 @@ TEST(DocxAreaPages, APictureAnchoredInAFootnoteIsDrawnWithTheNote) {
   EXPECT_EQ(context->pageCount, 1);
   const DocxTestRgbPage theirs = DocxTest_ReadPpm(dir + "/noteanchor-1.ppm");
   ASSERT_GT(theirs.width, 0);
-  InkBox box;
-  for (int32_t y = 0; y < theirs.height; ++y)
-    for (int32_t x = 0; x < theirs.width; ++x) {
-      const uint8_t* p = &theirs.rgb[(static_cast<size_t>(y) * theirs.width + x) * 3];
-      if (p[1] > 150 && p[0] < 60 && p[2] < 60) box.Add(x, y);
-    }
+  const InkBox box = ColourBox(theirs, [](int r, int g, int b) { return g > 150 && r < 60 && b < 60; });
   ASSERT_FALSE(box.Empty());
   const std::vector<AnchorImage> ours = RecordedImages(path, context, 1);
   ASSERT_EQ(ours.size(), 1u);
