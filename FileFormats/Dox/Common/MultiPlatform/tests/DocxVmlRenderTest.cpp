@@ -132,7 +132,7 @@ TEST_P(DocxVmlAgainstLibreOffice, EveryShapeColourCoversTheSamePixels) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, DocxVmlAgainstLibreOffice, ::testing::Values("shapes", "zorder", "group", "nested", "lo"));
+INSTANTIATE_TEST_SUITE_P(Fixtures, DocxVmlAgainstLibreOffice, ::testing::Values("shapes", "zorder", "zparas", "group", "nested", "lo"));
 
 // LibreOffice's VML of each shape drawn as its DrawingML form beside it is.
 TEST(DocxVmlRender, VmlFormMatchesTheDrawingMlForm) {
@@ -167,6 +167,31 @@ TEST(DocxVmlRender, OverlapShowsTheHigherZIndexAndTextLiesOverShapesBehindIt) {
       dark += p[0] < 80 && p[1] < 80 && p[2] < 80;
     }
   EXPECT_GT(dark, 200);
+}
+
+// Shapes anchored in different paragraphs overlap by z-index, whichever
+// paragraph comes first.
+TEST(DocxVmlRender, OverlapAcrossParagraphsShowsTheHigherZIndex) {
+  const std::string stem = VmlPageFixtureDir() + "/zparas";
+  const VmlPageRender ours = RenderVmlPageAt(stem + ".docx", 150);
+  ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+  const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + "-1.ppm");
+  ASSERT_TRUE(VmlPageSameSize(ours.page, theirs));
+  const int red[3] = {220, 30, 30}, magenta[3] = {200, 40, 200};
+  struct Overlap {
+    const char* name;
+    int32_t xPt, yPt;
+    const int* visible;
+  };
+  const Overlap overlaps[] = {
+      {"earlier paragraph z 3 over later z 2", 250, 400, red},
+      {"later paragraph z 4 over earlier z 1", 250, 630, magenta},
+  };
+  for (const Overlap& o : overlaps) {
+    const int32_t x = o.xPt * 150 / 72, y = o.yPt * 150 / 72;
+    EXPECT_TRUE(VmlPageNearColour(theirs.At(x, y), o.visible)) << "LibreOffice: " << o.name;
+    EXPECT_TRUE(VmlPageNearColour(ours.page.At(x, y), o.visible)) << o.name;
+  }
 }
 
 TEST(DocxVmlRender, BackgroundColourOnlyWithTheSetting) {
