@@ -194,6 +194,30 @@ TEST(DocxVmlRender, OverlapAcrossParagraphsShowsTheHigherZIndex) {
   }
 }
 
+// A static shape is drawn with its line: on that line's page, not on the
+// other pages the paragraph runs over.
+TEST(DocxVmlRender, StaticShapesShowOnTheirLinesPageOnly) {
+  const std::string stem = VmlPageFixtureDir() + "/staticsplit";
+  const int red[3] = {220, 30, 30}, blue[3] = {40, 60, 220};
+  for (int32_t page : {1, 2}) {
+    const VmlPageRender ours = DocxTest_RenderRgbPage(stem + ".docx", page, 150);
+    ASSERT_EQ(ours.renderStatus, VK_SUCCESS) << page;
+    const DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + "-" + std::to_string(page) + ".ppm");
+    ASSERT_TRUE(VmlPageSameSize(ours.page, theirs)) << page;
+    for (const int* colour : {red, blue}) {
+      const VmlPageBox a = VmlPageColourBox(ours.page, colour), b = VmlPageColourBox(theirs, colour);
+      std::printf("vml-static page %d colour %d,%d,%d: ours %lld px at %d,%d, LibreOffice %lld px at %d,%d\n", page,
+                  colour[0], colour[1], colour[2], static_cast<long long>(a.count), a.left, a.top,
+                  static_cast<long long>(b.count), b.left, b.top);
+      EXPECT_EQ(a.count > 500, b.count > 500) << "page " << page << " colour " << colour[0];
+      if (a.count > 500 && b.count > 500) {
+        EXPECT_NEAR(a.count, b.count, b.count / 10) << page;
+        EXPECT_NEAR(a.top, b.top, 8) << page;
+      }
+    }
+  }
+}
+
 TEST(DocxVmlRender, BackgroundColourOnlyWithTheSetting) {
   const VmlPageRender shown = RenderVmlPageAt(VmlPageFixtureDir() + "/background.docx", 150);
   const VmlPageRender hidden = RenderVmlPageAt(VmlPageFixtureDir() + "/background_off.docx", 150);
