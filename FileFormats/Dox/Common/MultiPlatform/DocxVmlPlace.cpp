@@ -59,6 +59,17 @@ double DocxVml_AlignedY(DocxDocument* document, const DocxVmlShapeProps* props) 
   const double h = props->height;
   const int32_t rel = props->verticalRelative;
   const bool textOrLine = rel == 0 || rel == 3;
+  // The top margin area is read as the page reference (for its percentages),
+  // but an aligned shape lines up within the margin, as Word and LibreOffice
+  // place it, not within the page.
+  if (rel == 1 && props->topMarginArea) {
+    switch (props->verticalAlign) {
+      case 1: return 0;
+      case 2: return page.top / 2 - h / 2;
+      case 3: return page.top - h;
+      default: return 0;
+    }
+  }
   switch (props->verticalAlign) {
     case 1:
       if (textOrLine) return document->y;

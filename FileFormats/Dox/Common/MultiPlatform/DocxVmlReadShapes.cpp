@@ -506,7 +506,9 @@ void PlaceFloating(DocxDocument* d, const DocxVmlShapeProps& p, DocxDrawingObjec
     object->paragraphRelative = 1;
   } else if (p.verticalRelative == 1) {
     refY = 0;
-    refH = pageH;
+    // The top margin area is the page reference for percentages, the
+    // margin itself for alignment.
+    refH = p.topMarginArea ? top : pageH;
     y = (p.topPercentSet ? pageH * p.topPercent : 0) + p.marginTop;
   } else if (p.verticalRelative == 5) {
     refY = pageH - bottom;

@@ -389,6 +389,23 @@ TEST(DocxVmlPlacement, AbsoluteRelativeAndAligned) {
   EXPECT_DOUBLE_EQ(DocxVml_AlignedY(d, &p), 1500 / 2.0 - p.height / 2 + d->areaOffsetY);
   d->partKind = 2;
   EXPECT_DOUBLE_EQ(DocxVml_AlignedY(d, &p), 1650 / 2.0 - p.height / 2);
+  // Aligned in the top margin area (150 px): within the margin, not the page.
+  const struct {
+    const char* align;
+    double y;
+  } inTopMargin[] = {{"top", 0}, {"center", 75 - 37.5}, {"bottom", 150 - 75}};
+  for (const auto& c : inTopMargin) {
+    for (int32_t kind : {0, 1}) {
+      d->partKind = kind;
+      const std::string style = std::string("position:absolute;height:36pt;mso-position-vertical:") + c.align +
+                                ";mso-position-vertical-relative:top-margin-area";
+      DocxVmlShapeProps q = StyleOf(d, style.c_str());
+      double x = -1, y = -1;
+      DocxVml_PositionShape(d, &q, &page.flow, nullptr, &x, &y, 1);
+      EXPECT_DOUBLE_EQ(y, c.y) << c.align << " part " << kind;
+    }
+  }
+  d->partKind = 0;
 }
 
 TEST(DocxVmlPlacement, GroupPointsAndLines) {
