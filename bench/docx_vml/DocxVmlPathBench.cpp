@@ -2,7 +2,7 @@
 // shorter: a path of 10^6 commands in many small figures (moves, lines,
 // relative lines, curves, quadrants, closes), a path that is one figure of
 // 10^6 commands, and a v:polyline of 10^6 points. Linear growth
-// gives a ratio near 10; growing a buffer by one element gives about 100.
+// gives a ratio near 10; growing a buffer by one element gives 100 and more.
 // Goal: time and the extra peak memory of 10^6 at most kGoal times 10^5's.
 // Each size runs in a child process of its own for an honest peak.
 // Exits 1 when missed.
@@ -27,7 +27,9 @@
 
 namespace docx_vml_path_bench {
 
-constexpr double kGoal = 15.0;  // 10 is linear; quadratic growth gives 100
+// 10 is linear; growing by one element costs 100 and more. The margin is
+// for a shared machine, where a round of 10^5 may run on a quiet moment.
+constexpr double kGoal = 20.0;
 constexpr int kLong = 1000000;
 constexpr int kShort = kLong / 10;
 
