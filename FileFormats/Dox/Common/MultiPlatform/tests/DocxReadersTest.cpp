@@ -361,6 +361,45 @@ TEST(DocxParaReader, JustificationIndentsAndSpacing) {
   reader.document->autoSpacingCompat = 0;
 }
 
+TEST(DocxParaReader, EachSpacingAttributeSetsOnlyItsField) {
+  // Each name on its own, against a fresh record: its fields change, no other.
+  struct NameCase {
+    const char* attribute;
+    std::vector<int32_t DocxParaProps::*> fields;
+  };
+  const NameCase kCases[] = {
+      {"w:after=\"400\"", {&DocxParaProps::spaceAfter, &DocxParaProps::spaceAfterSet}},
+      {"w:afterLines=\"300\"", {&DocxParaProps::spaceAfterLines}},
+      {"w:afterAutospacing=\"1\"", {&DocxParaProps::spaceAfter, &DocxParaProps::afterAutospacing}},
+      {"w:before=\"400\"", {&DocxParaProps::spaceBefore}},
+      {"w:beforeLines=\"300\"", {&DocxParaProps::spaceBeforeLines}},
+      {"w:beforeAutospacing=\"1\"", {&DocxParaProps::spaceBefore, &DocxParaProps::beforeAutospacing}},
+      {"w:line=\"480\"", {&DocxParaProps::line}},
+      {"w:lineRule=\"exact\"", {&DocxParaProps::lineRule}},
+      // Near names and stems alone are no spacing attribute.
+      {"w:a=\"1\" w:aft=\"1\" w:afterX=\"1\" w:afterLinesX=\"1\" w:afterAuto=\"1\"", {}},
+      {"w:b=\"1\" w:befor=\"1\" w:beforeL=\"1\" w:beforeAutospacingX=\"1\"", {}},
+      {"w:l=\"1\" w:lin=\"1\" w:lines=\"1\" w:lineRul=\"exact\" w:lineRuleX=\"exact\"", {}},
+      {"after=\"400\" x:line=\"480\" w:=\"1\"", {}},
+  };
+  ReaderDocument reader;
+  for (const NameCase& c : kCases) {
+    DocxParaProps para = FreshPara();
+    const DocxParaProps before = para;
+    reader.Para(std::string("<w:spacing ") + c.attribute + "/>", &para);
+    for (int32_t DocxParaProps::*field : c.fields) {
+      EXPECT_NE(para.*field, before.*field) << c.attribute;
+      para.*field = before.*field;
+    }
+    EXPECT_EQ(std::memcmp(&para, &before, sizeof para), 0) << c.attribute;
+  }
+  // A repeated attribute: the last counts.
+  DocxParaProps para = FreshPara();
+  reader.Para("<w:spacing w:before=\"200\" w:line=\"300\" w:before=\"400\"/>", &para);
+  EXPECT_EQ(para.spaceBefore, 40);
+  EXPECT_EQ(para.line, 300);
+}
+
 TEST(DocxParaReader, TabStopsSortedClearedReplacedAndBounded) {
   ReaderDocument reader;
   DocxParaProps para = FreshPara();
