@@ -705,17 +705,17 @@ int DocxParser_ParseTab(DocxDocument* document, DocxNode element, DocxTabStop* t
   for (pugi::xml_attribute a = pugi::xml_node(element).first_attribute(); a; a = a.next_attribute()) {
     const char* name = a.name();
     if (name[0] != 'w' || name[1] != ':') continue;
-    // One compare per attribute: the third letter picks the name.
+    // The third letter picks the name; the short ones are compared inline.
     switch (name[2]) {
       case 'l':
         if (std::strcmp(name + 2, "leader") == 0) tab->fill = DocxParser_ParseTabFill(a);
         break;
       case 'p':
-        if (std::strcmp(name + 2, "pos") == 0)
+        if (name[3] == 'o' && name[4] == 's' && name[5] == 0)
           tab->position = Docx_ParseLength(a.value(), docx_read_detail::Resolution(document));
         break;
       case 'v':
-        if (std::strcmp(name + 2, "val") == 0) tab->kind = DocxParser_ParseTabType(a);
+        if (name[3] == 'a' && name[4] == 'l' && name[5] == 0) tab->kind = DocxParser_ParseTabType(a);
         break;
       default: break;
     }

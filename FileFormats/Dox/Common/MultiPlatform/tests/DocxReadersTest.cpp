@@ -424,6 +424,18 @@ TEST(DocxParaReader, TabStopsSortedClearedReplacedAndBounded) {
   ASSERT_EQ(many.tabCount, kDocxMaxTabStops);
   EXPECT_DOUBLE_EQ(many.tabStops[63].position, 640 * 150.0 / 1440);
   for (int i = 1; i < many.tabCount; ++i) EXPECT_LT(many.tabStops[i - 1].position, many.tabStops[i].position);
+
+  // Near names of the stop's attributes and of w:tab itself are not read.
+  DocxParaProps near = FreshPara();
+  reader.Para("<w:tabs><w:tab w:v=\"center\" w:va=\"center\" w:vals=\"center\" w:p=\"1\" w:po=\"2\" w:poss=\"3\" "
+              "pos=\"4\" x:val=\"right\" w:val=\"bar\" w:pos=\"288\"/><w:ta w:pos=\"1\"/><w:tabs w:pos=\"2\"/>"
+              "<w:tab/><w:Tab w:pos=\"3\"/></w:tabs>",
+              &near);
+  ASSERT_EQ(near.tabCount, 2);
+  EXPECT_DOUBLE_EQ(near.tabStops[0].position, 0);  // the bare w:tab: a left stop at 0
+  EXPECT_EQ(near.tabStops[0].kind, 0);
+  EXPECT_DOUBLE_EQ(near.tabStops[1].position, 30);
+  EXPECT_EQ(near.tabStops[1].kind, 6);
 }
 
 TEST(DocxParaReader, FramesAndTheirComparison) {
