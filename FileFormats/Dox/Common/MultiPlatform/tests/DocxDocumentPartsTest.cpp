@@ -457,8 +457,8 @@ TEST(DocxSections, ColumnCountsAreClamped) {
 }
 
 TEST(DocxSections, MarginAttributesEachSetTheirOwnEdge) {
-  // Twips at 150 dpi; the body has one section, whose defaults are 1 in
-  // (150) and 0.5 in (75) for the header and footer distances.
+  // Twips at 150 dpi; the defaults are 1 in (150) for the edges and 0.5 in
+  // (75) for the header and footer distances.
   struct MarginCase {
     const char* attributes;
     double top, bottom, left, right, header, footer, gutter;
@@ -475,12 +475,16 @@ TEST(DocxSections, MarginAttributesEachSetTheirOwnEdge) {
        "top=\"1\" x:left=\"1\"",
        150, 150, 150, 150, 75, 75, 0},
   };
+  DocxDocument* document = DocxDocument::New();
+  document->resolution = 150;
   for (const MarginCase& c : kCases) {
-    PackageDocument doc({{"word/document.xml", docx_document_parts_test::Body(std::string("<w:sectPr><w:pgMar ") +
-                                                                                c.attributes + "/></w:sectPr>")}});
-    ASSERT_EQ(DocxSection_LoadSections(doc.document, doc.context), 1) << c.attributes;
-    const DocxSectionProps* s = doc.sections.first;
-    ASSERT_NE(s, nullptr);
+    const std::string xml = std::string("<w:sectPr><w:pgMar ") + c.attributes + "/></w:sectPr>";
+    pugi::xml_document parsed;
+    ASSERT_TRUE(parsed.load_string(xml.c_str())) << c.attributes;
+    DocxSectionProps section{};
+    const DocxSectionProps* s = &section;
+    ASSERT_EQ(DocxSection_ReadSectPr(document, parsed.first_child(), &section, nullptr), 1) << c.attributes;
+    V_LocalFree(section.columns, VK_SRC);
     EXPECT_DOUBLE_EQ(s->marginTop, c.top) << c.attributes;
     EXPECT_DOUBLE_EQ(s->marginBottom, c.bottom) << c.attributes;
     EXPECT_DOUBLE_EQ(s->marginLeft, c.left) << c.attributes;
@@ -489,6 +493,7 @@ TEST(DocxSections, MarginAttributesEachSetTheirOwnEdge) {
     EXPECT_DOUBLE_EQ(s->footerDistance, c.footer) << c.attributes;
     EXPECT_DOUBLE_EQ(s->gutter, c.gutter) << c.attributes;
   }
+  DocxDocument::Delete(VK_SRC, document);
 }
 
 TEST(DocxSections, PageOverrideOfTheHost) {
