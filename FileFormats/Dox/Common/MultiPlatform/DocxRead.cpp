@@ -38,6 +38,11 @@ static_assert(sizeof kDefaultFace <= sizeof kPaddedDefaultFace.text, "the face f
 
 bool Is(const char* name, const char* wanted) { return std::strcmp(name, wanted) == 0; }
 
+// "w:tab", the one child a w:tabs list reads, without a library call.
+inline bool IsTabName(const char* name) {
+  return name[0] == 'w' && name[1] == ':' && name[2] == 't' && name[3] == 'a' && name[4] == 'b' && name[5] == 0;
+}
+
 // Element names are dispatched by their hash first: one string compare per
 // element instead of one per name tried.
 constexpr uint32_t NameHash(const char* text) { return DocxRead_NameHash(text); }
@@ -245,6 +250,13 @@ int64_t DocxRead_Int64(const char* text) {
   while (*at == ' ' || (*at >= '\t' && *at <= '\r')) ++at;
   const bool negative = *at == '-';
   if (*at == '-' || *at == '+') ++at;
+  // Up to 18 digits cannot overflow: no check per digit.
+  {
+    const char* digits = at;
+    int64_t small = 0;
+    while (*digits >= '0' && *digits <= '9' && digits - at < 18) small = small * 10 + (*digits++ - '0');
+    if (*digits < '0' || *digits > '9') return negative ? -small : small;
+  }
   // Accumulated as a negative number, whose range holds INT64_MIN.
   int64_t value = 0;
   bool overflow = false;
@@ -693,17 +705,17 @@ int DocxParser_ParseTab(DocxDocument* document, DocxNode element, DocxTabStop* t
   for (pugi::xml_attribute a = pugi::xml_node(element).first_attribute(); a; a = a.next_attribute()) {
     const char* name = a.name();
     if (name[0] != 'w' || name[1] != ':') continue;
-    // One compare per attribute: the third letter picks the name.
+    // The third letter picks the name; the short ones are compared inline.
     switch (name[2]) {
       case 'l':
         if (std::strcmp(name + 2, "leader") == 0) tab->fill = DocxParser_ParseTabFill(a);
         break;
       case 'p':
-        if (std::strcmp(name + 2, "pos") == 0)
+        if (name[3] == 'o' && name[4] == 's' && name[5] == 0)
           tab->position = Docx_ParseLength(a.value(), docx_read_detail::Resolution(document));
         break;
       case 'v':
-        if (std::strcmp(name + 2, "val") == 0) tab->kind = DocxParser_ParseTabType(a);
+        if (name[3] == 'a' && name[4] == 'l' && name[5] == 0) tab->kind = DocxParser_ParseTabType(a);
         break;
       default: break;
     }
@@ -746,7 +758,7 @@ bool MergeTabStop(DocxParaProps* para, const DocxTabStop& stop) {
 int DocxParser_ParseTabs(DocxDocument* document, DocxNode firstTab, DocxParaProps* para) {
   if (!para) return VK_SUCCESS;
   for (pugi::xml_node element(firstTab); element; element = element.next_sibling()) {
-    if (std::strcmp(element.name(), "w:tab") != 0) continue;
+    if (!docx_read_detail::IsTabName(element.name())) continue;
     DocxTabStop stop;
     std::memset(&stop, 0, sizeof stop);
     DocxParser_ParseTab(document, element.internal_object(), &stop);
@@ -862,11 +874,18 @@ SpacingValues DecodeSpacing(const DocxDocument* document, const pugi::xml_node& 
   for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
     const char* name = a.name();
     if (name[0] != 'w' || name[1] != ':') continue;
-    for (int i = 0; i < kCount; ++i)
-      if (name[2] == kNames[i][0] && std::strcmp(name + 2, kNames[i]) == 0) {
-        found[i] = a;
-        break;
-      }
+    // The stem, then the letter after it, pick the one name worth a compare.
+    // Letters are compared in order, so none is read past the end; a stem
+    // that ends there is the name itself.
+    const char* rest = name + 2;
+    int slot = -1, stem = 0;
+    if (rest[0] == 'a' && rest[1] == 'f' && rest[2] == 't' && rest[3] == 'e' && rest[4] == 'r')
+      stem = 5, slot = rest[5] == 0 ? kAfter : rest[5] == 'L' ? kAfterLines : kAfterAuto;
+    else if (rest[0] == 'b' && rest[1] == 'e' && rest[2] == 'f' && rest[3] == 'o' && rest[4] == 'r' && rest[5] == 'e')
+      stem = 6, slot = rest[6] == 0 ? kBefore : rest[6] == 'L' ? kBeforeLines : kBeforeAuto;
+    else if (rest[0] == 'l' && rest[1] == 'i' && rest[2] == 'n' && rest[3] == 'e')
+      stem = 4, slot = rest[4] == 0 ? kLine : kLineRule;
+    if (slot >= 0 && (rest[stem] == 0 || std::strcmp(rest + stem, kNames[slot] + stem) == 0)) found[slot] = a;
   }
   SpacingValues v{};
   if ((v.hasAfter = found[kAfter])) v.after = SpacingHalfPoints(document, found[kAfter].value());
@@ -1188,7 +1207,7 @@ bool CompileParaElement(DocxDocument* document, const pugi::xml_node& element, P
     op->kind = kOpTabs;
     op->first = record->stopCount;
     for (pugi::xml_node tab = element.first_child(); tab; tab = tab.next_sibling()) {
-      if (std::strcmp(tab.name(), "w:tab") != 0) continue;
+      if (!IsTabName(tab.name())) continue;
       DocxTabStop& stop = record->stops[record->stopCount++];
       std::memset(&stop, 0, sizeof stop);
       DocxParser_ParseTab(document, tab.internal_object(), &stop);
@@ -1209,7 +1228,7 @@ DocxPropRecord* CompileRecord(DocxDocument* document, DocxNode first, bool parag
     if (element.type() != pugi::node_element) continue;
     ++elements;
     if (paragraph && std::strcmp(element.name(), "w:tabs") == 0)
-      for (pugi::xml_node tab = element.first_child(); tab; tab = tab.next_sibling()) stops += std::strcmp(tab.name(), "w:tab") == 0;
+      for (pugi::xml_node tab = element.first_child(); tab; tab = tab.next_sibling()) stops += IsTabName(tab.name());
   }
   const size_t bytes = sizeof(DocxPropRecord) + elements * sizeof(PropOp) + stops * sizeof(DocxTabStop);
   auto* block = static_cast<unsigned char*>(V_LocalAlloc(1, bytes, VK_SRC));

@@ -87,6 +87,36 @@ void ReadMargin(const pugi::xml_attribute& value, double dpi, double* out, int32
   *out = pixels > largest ? largest : pixels;
 }
 
+struct PageMargins {
+  pugi::xml_attribute top, bottom, left, right, header, footer, gutter;
+};
+
+// The seven attributes of a w:pgMar in one pass instead of seven lookups;
+// the first of a repeated one counts, as with a lookup by name.
+PageMargins FindMargins(const pugi::xml_node& element) {
+  PageMargins m;
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    const char* name = a.name();
+    if (name[0] != 'w' || name[1] != ':') continue;
+    struct Named {
+      const char* rest;
+      pugi::xml_attribute* slot;
+    } found{nullptr, nullptr};
+    switch (name[2]) {
+      case 't': found = {"top", &m.top}; break;
+      case 'b': found = {"bottom", &m.bottom}; break;
+      case 'l': found = {"left", &m.left}; break;
+      case 'r': found = {"right", &m.right}; break;
+      case 'h': found = {"header", &m.header}; break;
+      case 'f': found = {"footer", &m.footer}; break;
+      case 'g': found = {"gutter", &m.gutter}; break;
+      default: break;
+    }
+    if (found.slot && !*found.slot && std::strcmp(name + 2, found.rest) == 0) *found.slot = a;
+  }
+  return m;
+}
+
 void ReadReference(DocxDocument* document, const pugi::xml_node& element, DocxSectionProps* section, bool header) {
   section->hasHeaderOrFooter = 1;
   (header ? section->hasHeader : section->hasFooter) = 1;
@@ -241,13 +271,14 @@ int DocxSection_ReadSectPr(DocxDocument* document, const pugi::xml_node& sectPr,
         return VK_ERR_BAD_POSITION;
       section->orientation = Is(child.attribute("w:orient").value(), "landscape");
     } else if (Is(name, "w:pgMar")) {
-      ReadMargin(child.attribute("w:top"), dpi, &section->marginTop, &section->topMarginExact);
-      ReadMargin(child.attribute("w:bottom"), dpi, &section->marginBottom, nullptr);
-      ReadMargin(child.attribute("w:left"), dpi, &section->marginLeft, nullptr);
-      ReadMargin(child.attribute("w:right"), dpi, &section->marginRight, nullptr);
-      ReadMargin(child.attribute("w:header"), dpi, &section->headerDistance, nullptr);
-      ReadMargin(child.attribute("w:footer"), dpi, &section->footerDistance, nullptr);
-      ReadMargin(child.attribute("w:gutter"), dpi, &section->gutter, nullptr);
+      const PageMargins margins = FindMargins(child);
+      ReadMargin(margins.top, dpi, &section->marginTop, &section->topMarginExact);
+      ReadMargin(margins.bottom, dpi, &section->marginBottom, nullptr);
+      ReadMargin(margins.left, dpi, &section->marginLeft, nullptr);
+      ReadMargin(margins.right, dpi, &section->marginRight, nullptr);
+      ReadMargin(margins.header, dpi, &section->headerDistance, nullptr);
+      ReadMargin(margins.footer, dpi, &section->footerDistance, nullptr);
+      ReadMargin(margins.gutter, dpi, &section->gutter, nullptr);
     } else if (Is(name, "w:headerReference")) {
       ReadReference(document, child, section, true);
     } else if (Is(name, "w:footerReference")) {

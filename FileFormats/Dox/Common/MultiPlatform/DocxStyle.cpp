@@ -43,6 +43,14 @@ const char* KeyOf(const DocxStyleEntry* entry) { return entry->styleId[0] ? entr
 
 void CopyName(char* destination, const char* text) { DocxConv_CopyBounded(destination, kDocxNameCapacity, text); }
 
+// A name field of an entry of the zeroed block: while it is still empty its
+// tail is zero already, so only the text is written (three 128-byte clears
+// per style otherwise). A field written before is cleared in full.
+void CopyFreshName(char* destination, const char* text) {
+  if (destination[0]) return CopyName(destination, text);
+  std::memcpy(destination, text, strnlen(text, kDocxNameCapacity - 1));
+}
+
 // The slot holding the key, or the empty slot where it would go.
 uint32_t SlotOf(const DocxStyleIndex* index, const char* key, uint32_t hash) {
   uint32_t at = hash & index->mask;
@@ -105,7 +113,7 @@ void ReadStyle(DocxStyleEntry* entry, const pugi::xml_node& style) {
     }
     if (slot && !*slot) *slot = a;
   }
-  CopyName(entry->styleId, styleId.value());
+  CopyFreshName(entry->styleId, styleId.value());
   entry->isDefault = DocxRead_IsOn(isDefault ? isDefault.value() : nullptr, 0);
   entry->type = DocxParser_ParseStyleType(type);
   // Names are told apart by their third letter first: one compare per child.
@@ -129,7 +137,7 @@ void ReadStyle(DocxStyleEntry* entry, const pugi::xml_node& style) {
       default: break;
     }
     if (text) {
-      if (const pugi::xml_attribute value = DocxXml_Val(child)) CopyName(text, value.value());
+      if (const pugi::xml_attribute value = DocxXml_Val(child)) CopyFreshName(text, value.value());
     } else if (handle) {
       *handle = child.first_child().internal_object();
     }

@@ -456,6 +456,46 @@ TEST(DocxSections, ColumnCountsAreClamped) {
   EXPECT_EQ(DocxSection_LoadSections(zero.document, zero.context), -11);
 }
 
+TEST(DocxSections, MarginAttributesEachSetTheirOwnEdge) {
+  // Twips at 150 dpi; the defaults are 1 in (150) for the edges and 0.5 in
+  // (75) for the header and footer distances.
+  struct MarginCase {
+    const char* attributes;
+    double top, bottom, left, right, header, footer, gutter;
+  };
+  static const MarginCase kCases[] = {
+      {"w:top=\"144\" w:bottom=\"288\" w:left=\"432\" w:right=\"576\" w:header=\"720\" w:footer=\"864\" "
+       "w:gutter=\"1008\"",
+       15, 30, 45, 60, 75, 90, 105},
+      {"w:gutter=\"144\" w:right=\"288\"", 150, 150, 150, 30, 75, 75, 15},
+      // The first of a repeated attribute counts.
+      {"w:top=\"288\" w:top=\"1440\" w:left=\"144\" w:left=\"0\"", 30, 150, 15, 150, 75, 75, 0},
+      // Near names and other prefixes are no margin.
+      {"w:t=\"1\" w:tops=\"1\" w:bot=\"1\" w:lefts=\"1\" w:r=\"1\" w:head=\"1\" w:footers=\"1\" w:g=\"1\" "
+       "top=\"1\" x:left=\"1\"",
+       150, 150, 150, 150, 75, 75, 0},
+  };
+  DocxDocument* document = DocxDocument::New();
+  document->resolution = 150;
+  for (const MarginCase& c : kCases) {
+    const std::string xml = std::string("<w:sectPr><w:pgMar ") + c.attributes + "/></w:sectPr>";
+    pugi::xml_document parsed;
+    ASSERT_TRUE(parsed.load_string(xml.c_str())) << c.attributes;
+    DocxSectionProps section{};
+    const DocxSectionProps* s = &section;
+    ASSERT_EQ(DocxSection_ReadSectPr(document, parsed.first_child(), &section, nullptr), 1) << c.attributes;
+    V_LocalFree(section.columns, VK_SRC);
+    EXPECT_DOUBLE_EQ(s->marginTop, c.top) << c.attributes;
+    EXPECT_DOUBLE_EQ(s->marginBottom, c.bottom) << c.attributes;
+    EXPECT_DOUBLE_EQ(s->marginLeft, c.left) << c.attributes;
+    EXPECT_DOUBLE_EQ(s->marginRight, c.right) << c.attributes;
+    EXPECT_DOUBLE_EQ(s->headerDistance, c.header) << c.attributes;
+    EXPECT_DOUBLE_EQ(s->footerDistance, c.footer) << c.attributes;
+    EXPECT_DOUBLE_EQ(s->gutter, c.gutter) << c.attributes;
+  }
+  DocxDocument::Delete(VK_SRC, document);
+}
+
 TEST(DocxSections, PageOverrideOfTheHost) {
   PackageDocument doc({{"word/document.xml", docx_document_parts_test::Body("<w:sectPr/>")}});
   RenderSettings settings{};

@@ -361,6 +361,45 @@ TEST(DocxParaReader, JustificationIndentsAndSpacing) {
   reader.document->autoSpacingCompat = 0;
 }
 
+TEST(DocxParaReader, EachSpacingAttributeSetsOnlyItsField) {
+  // Each name on its own, against a fresh record: its fields change, no other.
+  struct NameCase {
+    const char* attribute;
+    std::vector<int32_t DocxParaProps::*> fields;
+  };
+  const NameCase kCases[] = {
+      {"w:after=\"400\"", {&DocxParaProps::spaceAfter, &DocxParaProps::spaceAfterSet}},
+      {"w:afterLines=\"300\"", {&DocxParaProps::spaceAfterLines}},
+      {"w:afterAutospacing=\"1\"", {&DocxParaProps::spaceAfter, &DocxParaProps::afterAutospacing}},
+      {"w:before=\"400\"", {&DocxParaProps::spaceBefore}},
+      {"w:beforeLines=\"300\"", {&DocxParaProps::spaceBeforeLines}},
+      {"w:beforeAutospacing=\"1\"", {&DocxParaProps::spaceBefore, &DocxParaProps::beforeAutospacing}},
+      {"w:line=\"480\"", {&DocxParaProps::line}},
+      {"w:lineRule=\"exact\"", {&DocxParaProps::lineRule}},
+      // Near names and stems alone are no spacing attribute.
+      {"w:a=\"1\" w:aft=\"1\" w:afterX=\"1\" w:afterLinesX=\"1\" w:afterAuto=\"1\"", {}},
+      {"w:b=\"1\" w:befor=\"1\" w:beforeL=\"1\" w:beforeAutospacingX=\"1\"", {}},
+      {"w:l=\"1\" w:lin=\"1\" w:lines=\"1\" w:lineRul=\"exact\" w:lineRuleX=\"exact\"", {}},
+      {"after=\"400\" x:line=\"480\" w:=\"1\"", {}},
+  };
+  ReaderDocument reader;
+  for (const NameCase& c : kCases) {
+    DocxParaProps para = FreshPara();
+    const DocxParaProps before = para;
+    reader.Para(std::string("<w:spacing ") + c.attribute + "/>", &para);
+    for (int32_t DocxParaProps::*field : c.fields) {
+      EXPECT_NE(para.*field, before.*field) << c.attribute;
+      para.*field = before.*field;
+    }
+    EXPECT_EQ(std::memcmp(&para, &before, sizeof para), 0) << c.attribute;
+  }
+  // A repeated attribute: the last counts.
+  DocxParaProps para = FreshPara();
+  reader.Para("<w:spacing w:before=\"200\" w:line=\"300\" w:before=\"400\"/>", &para);
+  EXPECT_EQ(para.spaceBefore, 40);
+  EXPECT_EQ(para.line, 300);
+}
+
 TEST(DocxParaReader, TabStopsSortedClearedReplacedAndBounded) {
   ReaderDocument reader;
   DocxParaProps para = FreshPara();
@@ -385,6 +424,18 @@ TEST(DocxParaReader, TabStopsSortedClearedReplacedAndBounded) {
   ASSERT_EQ(many.tabCount, kDocxMaxTabStops);
   EXPECT_DOUBLE_EQ(many.tabStops[63].position, 640 * 150.0 / 1440);
   for (int i = 1; i < many.tabCount; ++i) EXPECT_LT(many.tabStops[i - 1].position, many.tabStops[i].position);
+
+  // Near names of the stop's attributes and of w:tab itself are not read.
+  DocxParaProps near = FreshPara();
+  reader.Para("<w:tabs><w:tab w:v=\"center\" w:va=\"center\" w:vals=\"center\" w:p=\"1\" w:po=\"2\" w:poss=\"3\" "
+              "pos=\"4\" x:val=\"right\" w:val=\"bar\" w:pos=\"288\"/><w:ta w:pos=\"1\"/><w:tabs w:pos=\"2\"/>"
+              "<w:tab/><w:Tab w:pos=\"3\"/></w:tabs>",
+              &near);
+  ASSERT_EQ(near.tabCount, 2);
+  EXPECT_DOUBLE_EQ(near.tabStops[0].position, 0);  // the bare w:tab: a left stop at 0
+  EXPECT_EQ(near.tabStops[0].kind, 0);
+  EXPECT_DOUBLE_EQ(near.tabStops[1].position, 30);
+  EXPECT_EQ(near.tabStops[1].kind, 6);
 }
 
 TEST(DocxParaReader, FramesAndTheirComparison) {

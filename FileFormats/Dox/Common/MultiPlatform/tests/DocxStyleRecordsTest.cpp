@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -444,6 +445,59 @@ TEST(DocxStyleRecords, StyleLookupsAgreeWithTheListInOrder) {
   ASSERT_NE(DocxStyle_Find(document, "name 5"), nullptr);
   EXPECT_EQ(DocxStyle_Find(document, "name 5")->ordinal, 6);
   EXPECT_EQ(DocxStyle_Find(document, nullptr), nullptr);
+  DocxDocument::Delete(VK_SRC, document);
+  DocxLoadContext::Release(context);
+}
+
+// The name fields of an entry: the text cut to the field, then zeros to the
+// end, whether a field is written once, again with a shorter or longer text,
+// or left empty first.
+TEST(DocxStyleRecords, NameFieldsHoldTheirTextThenZeros) {
+  using namespace docx_style_records_test;
+  const std::string longName(300, 'n');
+  struct NameCase {
+    std::string children;
+    std::string name, basedOn, link;
+  };
+  const NameCase kCases[] = {
+      {"<w:name w:val=\"Heading 1\"/><w:basedOn w:val=\"Normal\"/><w:link w:val=\"H1Char\"/>", "Heading 1", "Normal",
+       "H1Char"},
+      {"<w:name w:val=\"a long first name\"/><w:name w:val=\"short\"/>", "short", "", ""},
+      {"<w:name w:val=\"\"/><w:name w:val=\"later\"/><w:basedOn/>", "later", "", ""},
+      {"<w:basedOn w:val=\"B\"/><w:basedOn w:val=\"Based on\"/>", "", "Based on", ""},
+      {"<w:name w:val=\"" + longName + "\"/><w:link w:val=\"" + longName + "\"/>",
+       longName.substr(0, kDocxNameCapacity - 1), "", longName.substr(0, kDocxNameCapacity - 1)},
+      {"<w:name w:val=\"" + longName + "\"/><w:name w:val=\"x\"/>", "x", "", ""},
+  };
+  std::string styles;
+  for (size_t i = 0; i < std::size(kCases); ++i)
+    styles += "<w:style w:type=\"paragraph\" w:styleId=\"" + (i == 4 ? longName : "S" + std::to_string(i)) +
+              "\" w:styleId=\"second\">" + kCases[i].children + "</w:style>";
+  DocxLoadContext* context = DocxLoadContext::New();
+  DocxDocument* document = DocxDocument::New();
+  document->resolution = 150;
+  ASSERT_EQ(document->MakePropertyRecords(), 1);
+  document->UseLoadContext(context);
+  const std::string xml = std::string("<?xml version=\"1.0\"?><w:styles") + kRecordNamespaces + ">" + styles +
+                          "</w:styles>";
+  ASSERT_NE(DocxPartCache_AddBytes(&context->partCache, "word/styles.xml",
+                                   reinterpret_cast<const uint8_t*>(xml.data()), xml.size()),
+            nullptr);
+  ASSERT_EQ(DocxStyle_LoadStyles(document), 1);
+  auto expectField = [](const char (&field)[kDocxNameCapacity], const std::string& text, size_t i) {
+    EXPECT_EQ(std::string(field), text) << i;
+    for (size_t at = text.size(); at < kDocxNameCapacity; ++at) ASSERT_EQ(field[at], 0) << i << " byte " << at;
+  };
+  size_t i = 0;
+  for (const DocxStyleEntry* entry = document->firstStyle; entry; entry = entry->next, ++i) {
+    ASSERT_LT(i, std::size(kCases));
+    // The first of a repeated attribute counts.
+    expectField(entry->styleId, i == 4 ? longName.substr(0, kDocxNameCapacity - 1) : "S" + std::to_string(i), i);
+    expectField(entry->name, kCases[i].name, i);
+    expectField(entry->basedOn, kCases[i].basedOn, i);
+    expectField(entry->link, kCases[i].link, i);
+  }
+  EXPECT_EQ(i, std::size(kCases));
   DocxDocument::Delete(VK_SRC, document);
   DocxLoadContext::Release(context);
 }
