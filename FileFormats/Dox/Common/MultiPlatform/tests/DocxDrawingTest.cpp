@@ -564,6 +564,111 @@ TEST(DocxDrawingDocCore, AnchoredPicturesAtTheirPagePositions) {
 
 namespace docx_drawing_test {
 
+// One picture the recording engine was asked to draw.
+struct RecordedImage {
+  double dest[4] = {0, 0, 0, 0};
+  double source[4] = {0, 0, 0, 0};
+  int32_t width = 0, height = 0;  // of the bitmap handed over
+};
+
+// The images among the elements a recording engine appended to its document.
+std::vector<RecordedImage> RecordedImages(DocCoreHandle recording) {
+  std::vector<RecordedImage> images;
+  DocCoreHandle it = nullptr;
+  if (V_DC_IterateElementChildren(recording, &it) != VK_SUCCESS) return images;
+  for (; V_DC_MoreElementChildren(it) == 1; V_DC_NextElementChild(it)) {
+    DocCoreHandle child = nullptr;
+    if (V_DC_GetElementChild(it, &child) != VK_SUCCESS) break;
+    uint32_t kind = 0;
+    BITMAPHANDLE* bitmap = nullptr;
+    RecordedImage image;
+    if (V_DC_GetUINT32(child, "#4", &kind) == VK_SUCCESS && kind == 14 &&
+        V_DC_GetRECTD(child, "#15", image.dest) == VK_SUCCESS &&
+        V_DC_GetRECTD(child, "#14", image.source) == VK_SUCCESS &&
+        V_DC_GetBITMAP(child, "#26", &bitmap) == VK_SUCCESS && bitmap) {
+      image.width = bitmap->Width;
+      image.height = bitmap->Height;
+      images.push_back(image);
+    }
+    V_DC_FreeBITMAP(bitmap);
+    V_DC_DeleteHandle(child);
+  }
+  V_DC_DeleteHandle(it);
+  return images;
+}
+
+// Width and height from a PNG file's header.
+bool PngSize(const std::string& path, int32_t* width, int32_t* height) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char head[24];
+  if (!in.read(reinterpret_cast<char*>(head), sizeof head) || std::memcmp(head + 1, "PNG", 3) != 0) return false;
+  *width = (head[16] << 24) | (head[17] << 16) | (head[18] << 8) | head[19];
+  *height = (head[20] << 24) | (head[21] << 16) | (head[22] << 8) | head[23];
+  return true;
+}
+
+}  // namespace docx_drawing_test
+
+// A host engine of kind 10 scales pictures itself: each one arrives as its
+// decoded bitmap, whole, with the object's box as the target, never resized
+// to the box first.
+TEST(DocxDrawingPages, KindTenEngineGetsPicturesUnresized) {
+  using namespace docx_drawing_test;
+  const std::string stem = DrawingFixtureDir() + "/anchored";
+  DocCoreHandle recording = nullptr;
+  ASSERT_EQ(V_DC_CreateDocument(&recording), VK_SUCCESS);
+  DocCoreDrawEngine* engine = nullptr;
+  ASSERT_EQ(V_DC_CreateDrawEngineAlias(recording, 10, &engine), VK_SUCCESS);
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((stem + ".docx").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  FileHostLoadRequest request;
+  std::memset(&request, 0, sizeof request);
+  request.uStructSize = sizeof request;
+  request.Page = 1;
+  V_GetRasterizeDocOptions(&request.Settings);
+  request.Settings.uStructSize = sizeof request.Settings;
+  request.Settings.XResolution = request.Settings.YResolution = 150;
+  request.Engine = engine;
+  BITMAPHANDLE bitmap;
+  std::memset(&bitmap, 0, sizeof bitmap);
+  EXPECT_EQ(V_FileHostLoadPage(document, &request, &bitmap), VK_SUCCESS) << V_FileHostLastError();
+  V_FileHostClose(document);
+  V_DC_DestroyDrawEngine(engine);
+  const std::vector<RecordedImage> images = RecordedImages(recording);
+  V_DC_DestroyDocument(recording);
+
+  // Every plain picture of the page (its box in inches and its file).
+  std::ifstream expected(stem + ".images");
+  int checked = 0;
+  for (std::string line; std::getline(expected, line);) {
+    std::istringstream fields(line);
+    double x, y, w, h;
+    int relativeX, relativeY, plain;
+    std::string picture;
+    ASSERT_TRUE(fields >> x >> y >> w >> h >> relativeX >> relativeY >> plain >> picture);
+    if (!plain) continue;
+    int32_t pw = 0, ph = 0;
+    ASSERT_TRUE(PngSize(picture, &pw, &ph)) << picture;
+    const RecordedImage* found = nullptr;
+    for (const RecordedImage& image : images)
+      if (std::fabs(image.dest[2] - w * 150) < 1 && std::fabs(image.dest[3] - h * 150) < 1 && image.width == pw &&
+          image.height == ph)
+        found = &image;
+    ASSERT_NE(found, nullptr) << picture;
+    // The box differs from the bitmap: only the engine scales.
+    EXPECT_TRUE(std::fabs(found->dest[2] - pw) >= 1 || std::fabs(found->dest[3] - ph) >= 1) << picture;
+    EXPECT_DOUBLE_EQ(found->source[0], 0) << picture;
+    EXPECT_DOUBLE_EQ(found->source[1], 0) << picture;
+    EXPECT_DOUBLE_EQ(found->source[2], pw) << picture;
+    EXPECT_DOUBLE_EQ(found->source[3], ph) << picture;
+    ++checked;
+  }
+  EXPECT_GE(checked, 5);
+  EXPECT_FALSE(bitmap.Flags & VK_BMF_ALLOCATED);
+}
+
+namespace docx_drawing_test {
+
 const std::string& ColourFixtureDir() {
   static const std::string dir = DocxTest_MakeScriptFixtures("docx_colour_fixtures", "make_docx_colour_fixtures.py");
   return dir;
