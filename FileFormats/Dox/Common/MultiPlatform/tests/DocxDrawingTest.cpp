@@ -910,6 +910,48 @@ TEST(DocxDrawingPages, ChartsDrawInsideTheirFrameRadarNot) {
   EXPECT_EQ(docx_drawing_test::InkIn(ours.page, 0, bottom + 2, ours.page.width, ours.page.height), 0);
 }
 
+namespace docx_drawing_test {
+
+// The bounding box of the ink (as InkIn counts it) inside rows [top, bottom).
+Box InkBox(const RgbPage& page, int32_t top, int32_t bottom) {
+  Box box;
+  for (int32_t y = std::max(top, 0); y < std::min(bottom, page.height); ++y)
+    for (int32_t x = 0; x < page.width; ++x) {
+      const uint8_t* p = page.At(x, y);
+      if (std::min({p[0], p[1], p[2]}) >= 200) continue;
+      box.left = std::min(box.left, x), box.right = std::max(box.right, x);
+      box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y);
+      ++box.count;
+    }
+  return box;
+}
+
+}  // namespace docx_drawing_test
+
+// A bar chart whose axes carry labels, ticks and gridlines, anchored to the
+// margin (where LibreOffice places chart frames as their offsets say): the
+// chart's ink and its bars where LibreOffice draws them. Only the plot's
+// automatic inset is the chart renderer's own.
+TEST(DocxDrawingPages, ChartBoxAsLibreOffice) {
+  using namespace docx_drawing_test;
+  const RenderedDrawingPage ours = RenderBesideLibreOffice("chartaxes");
+  ASSERT_TRUE(ours.Comparable());
+  // The frame: 4 x 3 inches at page x 1, y 3 inches (below the text line).
+  const Box a = InkBox(ours.page, 420, 930), b = InkBox(ours.theirs, 420, 930);
+  ASSERT_FALSE(a.Empty());
+  ASSERT_FALSE(b.Empty());
+  EXPECT_GE(BoxIoU(a, b), 0.85);
+  EXPECT_GE(a.left, 150);
+  EXPECT_LE(a.right, 750);
+  EXPECT_GE(a.top, 450);
+  EXPECT_LE(a.bottom, 900);
+  const int bars[3] = {0x20, 0x40, 0xD0};
+  const Box barsOurs = BoxOf(ours.page, bars), barsTheirs = BoxOf(ours.theirs, bars);
+  ASSERT_FALSE(barsOurs.Empty());
+  ASSERT_FALSE(barsTheirs.Empty());
+  EXPECT_GE(BoxIoU(barsOurs, barsTheirs), 0.8);
+}
+
 // One load, eight threads rendering its pictures, shapes and charts: the
 // same pixels as one render (the page lists and parts are only read).
 TEST(DocxDrawingPages, EightThreadsRenderTheSameDrawings) {
