@@ -23,6 +23,7 @@
 #include "DocxStructs.h"
 #include "DocxTestCore.h"
 #include "DocxTestSupport.h"
+#include "DocxPageRender.h"
 #include "DocxPageRenders.h"
 #include "vkbitmap.h"
 #include "vkdoccore.h"
@@ -84,6 +85,8 @@ double BoxIoU(const Box& a, const Box& b) {
   const double areaB = double(b.right - b.left + 1) * (b.bottom - b.top + 1);
   return w * h / (areaA + areaB - w * h);
 }
+
+int64_t InkIn(const RgbPage& page, int32_t left, int32_t top, int32_t right, int32_t bottom);
 
 struct Colour {
   std::string name;
@@ -484,6 +487,47 @@ TEST(DocxDrawingPages, PictureBoxesMatchLibreOffice) {
         EXPECT_GE(docx_drawing_test::BoxIoU(a, b), 0.9) << name << " " << colour.name;
         EXPECT_NEAR(a.bottom, b.bottom, 2) << name << " " << colour.name;
       }
+    }
+  }
+}
+
+// A square-wrapped picture anchored in the last line of a paragraph that
+// runs on to page 2 is drawn there, as LibreOffice draws it: page 1 is laid
+// out without it, and on page 2 no line passes under it.
+TEST(DocxDrawingPages, ObjectGoesToThePageItsLineLandsOn) {
+  using namespace docx_drawing_test;
+  const std::string stem = DrawingFixtureDir() + "/lateanchor";
+  std::ifstream pages(stem + ".pages");
+  int32_t theirCount = 0;
+  pages >> theirCount;
+  ASSERT_EQ(theirCount, 2);
+  const int red[3] = {220, 30, 30};
+  for (int32_t page = 1; page <= 2; ++page) {
+    RenderedDrawingPage both = RenderDrawingPage(stem + ".docx", page);
+    both.theirs = DocxTest_ReadPpm(stem + "-" + std::to_string(page) + ".ppm");
+    ASSERT_TRUE(both.Comparable()) << page;
+    EXPECT_EQ(both.pageCount, theirCount);
+    const Box a = BoxOf(both.page, red), b = BoxOf(both.theirs, red);
+    ASSERT_EQ(a.Empty(), b.Empty()) << page;
+    if (page == 1) {
+      EXPECT_TRUE(a.Empty());
+      // The text runs across the place the picture has on page 2.
+      EXPECT_GT(InkIn(both.page, 190, 300, 450, 525), 2000);
+    } else {
+      ASSERT_FALSE(a.Empty());
+      EXPECT_NEAR(a.left, b.left, 2);
+      EXPECT_NEAR(a.top, b.top, 2);
+      EXPECT_NEAR(a.right, b.right, 2);
+      EXPECT_NEAR(a.bottom, b.bottom, 2);
+    }
+    const DocxTestLoadedRender drawn = DocxTest_LoadAndRenderPage(stem + ".docx", page);
+    ASSERT_EQ(drawn.page.status, VK_SUCCESS) << page;
+    const std::vector<DocxTestWord> ours = DocxTest_DrawnWords(drawn.page.calls);
+    EXPECT_GE(DocxTest_WordsF1(ours, DocxTest_PdfPageWords(stem + ".pdf", page)), 0.98) << page;
+    for (const DocxTestWord& word : ours) {
+      if (a.Empty() || !word.placed) continue;
+      EXPECT_FALSE(word.x >= a.left && word.x < a.right && word.y >= a.top && word.y < a.bottom)
+          << word.text << " under the picture at " << word.x << ", " << word.y;
     }
   }
 }
