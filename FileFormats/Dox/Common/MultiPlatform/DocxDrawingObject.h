@@ -67,6 +67,13 @@ struct DocxDrawingObject {
   int32_t areaRelative;         // its y is from the top of its header or footer area
   int32_t formCheckBox;         // a form check box drawn in the line: 1 unchecked, 2 checked
   uint32_t formCheckBoxFill;
+  // Anchored in a line of its paragraph that the pagination puts on a later
+  // page: it goes there with its wrap area (lateArea: x, y, height, width;
+  // width 0 for none). 1 waiting for its line, 2 placed with it.
+  int32_t lateState;
+  int32_t lateLine;
+  int32_t lateSide;
+  double lateArea[4];
 };
 
 // ---- Lists -----------------------------------------------------------------------

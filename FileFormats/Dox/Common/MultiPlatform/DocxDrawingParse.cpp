@@ -490,6 +490,22 @@ void ReadSize(DocxDocument* d, const pugi::xml_node& owner, DocxDrawingObject* o
 // The rectangle text keeps clear of: the object's box (narrowed by a wrap
 // polygon for tight and through wrapping) with the anchor's distances and
 // effect extents; across the whole width for top-and-bottom wrapping.
+// While a page is rendered: the object was moved onto it with the line
+// of its anchor (the same object of the same element in the page's list).
+bool MovedToThisPage(const DocxDocument* d, const DocxDrawingObject* object) {
+  if (!d->rendering || object->storyKind != 0 || !d->pageTable || d->pageNumber < 1 ||
+      d->pageNumber > d->pageTableCapacity)
+    return false;
+  const DocxPageRecord& page = d->pageTable[d->pageNumber - 1];
+  for (int32_t i = 0; page.anchoredObjects && i < page.anchoredObjectCount; ++i) {
+    const DocxDrawingObject& o = page.anchoredObjects[i];
+    if (o.lateState == 2 && o.elementIndex == d->currentElementIndex && o.zOrder == object->zOrder &&
+        o.x == object->x && o.y == object->y && o.width == object->width && o.height == object->height)
+      return true;
+  }
+  return false;
+}
+
 int RegisterWrapArea(DocxDocument* d, const pugi::xml_node& anchor, DocxDrawingObject* object) {
   pugi::xml_node wrap;
   for (pugi::xml_node child = anchor.first_child(); child && !wrap; child = child.next_sibling())
@@ -586,8 +602,16 @@ int DocxDrawing_ParseAnchor(DocxDocument* document, pugi::xml_node_struct* ancho
                          std::strcmp(node.child("wp:simplePos").attribute("val").value(), "1") == 0;
   object->storyKind = document->areaKind;
   if (document->builder) return EmitPicture(document, object, 1);
-  // Text flows round it from here on, in both passes alike.
-  if (object->wrapsText && !(document->currentRun && document->currentRun->vanish) &&
+  const bool hiddenRun = document->currentRun && document->currentRun->vanish;
+  // An object whose line goes on to a later page waits for it: its area is
+  // kept for that page, not this one.
+  if (object->storyKind == 0 && !object->paragraphRelative && !hiddenRun) {
+    object->lateLine = DocxText_LineGoesToLaterPage(document);
+    object->lateState = object->lateLine > 0 ? 1 : 0;
+  }
+  // Text flows round it from here on, in both passes alike; a render of the
+  // page it was moved to has its area in the page's list already.
+  if (object->wrapsText && !hiddenRun && !MovedToThisPage(document, object) &&
       (status = RegisterWrapArea(document, node, object)) != VK_SUCCESS)
     return status;
   // A note's paragraph has its place only when the note is drawn: its

@@ -290,6 +290,9 @@ struct DocxParaLayout {
   int32_t splitA, splitB;
   double boxBottom;  // where the last drawn part of a paragraph border box ended
   int32_t renderLineLimit;  // a render adds no text once the paragraph has this many lines (0: none)
+  // The predicted top of a line (its lines only grow) for anchors met later in the paragraph.
+  const DocxTextLine* lateTopLine;
+  double lateTop;
   // The open chain of keep-with-next paragraphs: its first paragraph, the y
   // of that paragraph's first line and its page; keepStartNode null: none.
   DocxNode keepStartNode;

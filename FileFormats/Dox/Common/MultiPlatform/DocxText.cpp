@@ -1296,6 +1296,34 @@ double DocxText_WrapParagraphTop(DocxDocument* d) {
   return docx_text_detail::WrapParagraphTop(d, d->currentPara);
 }
 
+int32_t DocxText_LineGoesToLaterPage(DocxDocument* d) {
+  using namespace docx_text_detail;
+  if (!d || !d->paginating || d->rendering || d->partKind != 0 || d->inTableCell || d->nestedLayout ||
+      d->marginalMode || d->para.wrapMode == 0 || !(d->bodyBottom > 0))
+    return 0;
+  const DocxParaProps* para = d->currentPara;
+  const DocxSectionProps* section = d->currentSection;
+  const DocxTextLine* line = d->para.tail;
+  if (!para || para->frame.active || (section && section->columnCount > 1) || !line || line->lineNumber <= 1)
+    return 0;
+  // The tops as the placement will find them, without the line breaker's
+  // caches; from the line last asked about when it is still in the list.
+  const DocxTextLine* from = line;
+  while (from != d->para.lateTopLine && from->prevLine) from = from->prevLine;
+  const bool cached = from == d->para.lateTopLine && from;
+  double top = cached ? d->para.lateTop : d->para.wrapMode == 2 ? d->para.wrapTop : PredictParagraphTop(d, para);
+  if (!cached) from = d->para.head;
+  for (const DocxTextLine* l = from; l && l != line; l = l->nextLine) {
+    if (l->pageBreakAfter) return line->lineNumber;  // a page break in the text before it
+    top += l->moveDistance + PredictedHeight(d, para, l);
+  }
+  d->para.lateTopLine = line;
+  d->para.lateTop = top;
+  top += line->moveDistance;
+  const double bottom = d->headerBlockHeight + d->bodyBottom;
+  return DocxText_LineFits(top, PredictedHeight(d, para, line), 0, bottom) ? 0 : line->lineNumber;
+}
+
 double DocxText_SnapToGrid(double height, int32_t gridType, int32_t linePitch, int32_t lineRule, double resolution) {
   if (gridType == 0 || lineRule == 1 || linePitch <= 0 || !(height > 0)) return height;
   const double pitch = linePitch / 1440.0 * resolution;
@@ -1440,6 +1468,7 @@ void DocxText_FreeLines(DocxParaLayout* layout) {
   layout->head = layout->tail = layout->drawLine = nullptr;
   layout->lineCount = 0;
   layout->wrapMode = 0;
+  layout->lateTopLine = nullptr;
 }
 
 namespace docx_text_detail {
@@ -1562,6 +1591,26 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
   const double chainY = d->para.keepStartY;
   const double firstLineY = d->y;
   const int32_t startPage = d->pageNumber;
+  // Objects anchored in lines that go on to a later page join that page
+  // when it opens; the paragraph's lines there go below their areas.
+  bool lateWaiting = false;
+  if (d->paginating && !d->rendering && d->pageTable && startPage >= 1 && startPage <= d->pageTableCapacity) {
+    const DocxPageRecord& record = d->pageTable[startPage - 1];
+    for (int32_t i = 0; record.anchoredObjects && i < record.anchoredObjectCount && !lateWaiting; ++i)
+      lateWaiting = record.anchoredObjects[i].lateState == 1 && record.anchoredObjects[i].elementIndex == index;
+  }
+  // The page opened before a line: objects of earlier lines stay on the page
+  // being left, the others go to the new one.
+  auto openPage = [&](int32_t lineNumber) {
+    int opened = VK_SUCCESS;
+    if (lateWaiting) opened = DocxWrapArea_PlaceLateObjects(d, index, lineNumber - 1, startPage);
+    if (opened == VK_SUCCESS) opened = OpenPageBefore(d, paragraph, lineNumber);
+    if (opened == VK_SUCCESS && lateWaiting) opened = DocxWrapArea_PlaceLateObjects(d, index, INT32_MAX, startPage);
+    return opened;
+  };
+  // A render of a page the paragraph goes on to: its lines pass below the
+  // areas of objects moved there with it, as they did when paginated.
+  const bool latePush = d->rendering && firstElement && page.firstLine > 1;
   // A wrapping object of the paragraph that would pass the page's foot
   // takes the paragraph to the next page.
   const bool objectBreaks = d->paginating && !d->rendering && DocxDrawing_ObjectEndsPage(d, index);
@@ -1603,6 +1652,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       // unless it was broken for this page.
       if (!(firstElement && page.firstLine > 1 && line->lineNumber == page.firstLine) || BrokenForNextPage(d, line))
         d->y += line->moveDistance;
+      if (latePush) d->y = DocxWrapArea_LatePush(d, index, d->y, line->lineHeight);
       // A column switch before this line: the lines above draw their notes in their own column.
       if (drawnFrom > 0 && drawnTo >= drawnFrom && DocxFlow_NotesPerColumn(d) &&
           DocxFlow_NextRenderLine(d, index) <= line->lineNumber) {
@@ -1632,6 +1682,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
     double noteRoom = line->noteHeight;
     if (noteRoom > 0 && d->para.pageNoteRoom <= 0) noteRoom += d->noteLineHeight;
     d->y += line->moveDistance;
+    if (d->paginating && d->pageNumber > startPage) d->y = DocxWrapArea_LatePush(d, index, d->y, line->lineHeight);
     const bool objectBreaksHere = objectBreaks && line == d->para.head;
     if (d->paginating && pageHasLine &&
         (objectBreaksHere ||
@@ -1668,7 +1719,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
         // Only the page the paragraph started on is the one its lines were broken on.
         const bool brokenHere = d->pageNumber == startPage;
         status = moveChain ? OpenPageBefore(d, d->para.keepStartNode, 1, d->para.keepStartElement)
-                           : OpenPageBefore(d, paragraph, breakAt);
+                           : openPage(breakAt);
         d->wrapKeepElementMark = 0;
         // Its render breaks the lines before as they were broken here.
         if (status == VK_SUCCESS && !moveChain && breakAt > 1 && brokenHere && d->para.wrapMode == 2) {
@@ -1702,8 +1753,8 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       double movedNotes = 0;
       for (DocxTextLine* moved = d->para.head; moved && moved != line; moved = moved->nextLine)
         if (moved->lineNumber >= breakAt) {
-          d->y += moved->lineHeight +
-                  (keepsMoves || moved->lineNumber > breakAt || BrokenForNextPage(d, moved) ? moved->moveDistance : 0);
+          if (keepsMoves || moved->lineNumber > breakAt || BrokenForNextPage(d, moved)) d->y += moved->moveDistance;
+          d->y = DocxWrapArea_LatePush(d, index, d->y, moved->lineHeight) + moved->lineHeight;
           movedNotes += moved->noteHeight;
         }
       if (movedNotes > 0 && toColumn && DocxFlow_NotesPerColumn(d)) {
@@ -1718,6 +1769,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
         if (noteRoom > 0) noteRoom = line->noteHeight;  // the separator's room is taken
       }
       if (keepsMoves || line->lineNumber > breakAt || BrokenForNextPage(d, line)) d->y += line->moveDistance;
+      d->y = DocxWrapArea_LatePush(d, index, d->y, line->lineHeight);
     }
     if ((status = DocxFlow_NoteLine(d, d->y, line->lineHeight)) != VK_SUCCESS) return status;
     d->y += line->lineHeight;
@@ -1743,7 +1795,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       }
       if (planned > 0 && toColumn) DocxFlow_MarkPlannedSwitch(d, index, line->lineNumber + 1);
       if (status == 0) {
-        status = OpenPageBefore(d, paragraph, line->lineNumber + 1);
+        status = openPage(line->lineNumber + 1);
         if (status == VK_SUCCESS) DocxFlow_CarryPlan(d, index);
       } else {
         status = VK_SUCCESS;
@@ -1757,13 +1809,16 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
         DocxText_FreeLines(&d->para);
         return kRelayAtColumnWidths;
       }
-      status = OpenPageBefore(d, paragraph, line->lineNumber + 1);
+      status = openPage(line->lineNumber + 1);
       if (status == VK_SUCCESS) DocxFlow_CarryPlan(d, index);
       if (status != VK_SUCCESS) return status;
       pageHasLine = false;
       firstOnPage = line->lineNumber + 1;
     }
   }
+  // Objects whose line was dropped stay with the paragraph's end.
+  if (lateWaiting && (status = DocxWrapArea_PlaceLateObjects(d, index, INT32_MAX, startPage)) != VK_SUCCESS)
+    return status;
   // A render draws the footnotes of the lines it drew, and only those.
   if (d->rendering && drawnTo >= drawnFrom && (status = DocxNotes_DrawLineNotes(d, drawnFrom, drawnTo)) != VK_SUCCESS)
     return status;

@@ -52,6 +52,11 @@ int DocxText_AddInlineObject(DocxDocument* document, const DocxDrawingObject* ob
 // anchored objects and their wrap areas are placed against it.
 double DocxText_WrapParagraphTop(DocxDocument* document);
 
+// The number of the line being filled when the pagination will put it past
+// the foot of the page its paragraph starts on (single-column body text,
+// not the paragraph's first line); 0 otherwise. Changes only its own cache.
+int32_t DocxText_LineGoesToLaterPage(DocxDocument* document);
+
 // Frees the paragraph's lines and their pieces.
 void DocxText_FreeLines(DocxParaLayout* layout);
 

@@ -387,10 +387,92 @@ int DocxWrapArea_RegisterObject(DocxDocument* d, DocxDrawingObject* object, cons
     return status;
   }
   if (d->partKind != 0 || d->inTableCell || d->nestedLayout) return VK_SUCCESS;
+  if (object->lateState == 1) {
+    // Kept for the page the object's line lands on.
+    object->lateArea[0] = x, object->lateArea[1] = y, object->lateArea[2] = height, object->lateArea[3] = width;
+    object->lateSide = sided;
+    return VK_SUCCESS;
+  }
   const int status =
       docx_wrap_area_detail::InsertArea(d, object->paragraphRelative, 0, x, y, height, width, sided);
   if (status == VK_SUCCESS) d->wrapAreasActive = 1;
   return status;
+}
+
+int DocxWrapArea_PlaceLateObjects(DocxDocument* d, int32_t element, int32_t lineNumber, int32_t startPage) {
+  using namespace docx_wrap_area_detail;
+  if (!d || !d->pageTable || d->pageNumber < 1 || d->pageNumber > d->pageTableCapacity || startPage < 1 ||
+      startPage > d->pageNumber)
+    return VK_ERR_INVALID_PARAMETER;
+  DocxPageRecord& here = d->pageTable[d->pageNumber - 1];
+  DocxPageRecord& from = d->pageTable[startPage - 1];
+  int status = VK_SUCCESS;
+  // The paragraph's objects may still be listed where it started, or have
+  // moved with it when it went down whole.
+  for (DocxPageRecord* record : {&from, &here}) {
+    int32_t kept = 0;
+    for (int32_t i = 0; record->anchoredObjects && i < record->anchoredObjectCount; ++i) {
+      DocxDrawingObject object = record->anchoredObjects[i];
+      const bool due = object.lateState == 1 && object.elementIndex == element && object.lateLine <= lineNumber;
+      if (!due || status != VK_SUCCESS) {
+        record->anchoredObjects[kept++] = object;
+        continue;
+      }
+      object.lateState = 2;
+      if (record != &here) {
+        const int32_t at = here.anchoredObjects ? here.anchoredObjectCount : 0;
+        if (at >= kDocxMaxPageObjects) {  // bounded like any page's list: it stays where it was
+          record->anchoredObjects[kept++] = object;
+          continue;
+        }
+        if ((status = DocxDrawingObject_GrowList(&here.anchoredObjects, at, VK_SRC)) != VK_SUCCESS) {
+          record->anchoredObjects[kept++] = object;
+          continue;
+        }
+        here.anchoredObjects[at] = object;
+        here.anchoredObjectCount = at + 1;
+      } else {
+        record->anchoredObjects[kept++] = object;
+      }
+      if (object.lateArea[3] > 0 && object.lateArea[2] > 0) {
+        DocxWrapArea area;
+        std::memset(&area, 0, sizeof area);
+        area.x = object.lateArea[0], area.y = object.lateArea[1];
+        area.height = object.lateArea[2], area.width = object.lateArea[3];
+        area.elementIndex = element;
+        area.lineNumber = object.lateLine;
+        area.side = object.lateSide;
+        area.late = 1;
+        if (Finite(area.x) && Finite(area.y) && Finite(area.height) && Finite(area.width) &&
+            (status = InsertSorted(d, area)) == VK_SUCCESS)
+          d->wrapAreasActive = 1;
+      }
+    }
+    if (record->anchoredObjects) record->anchoredObjectCount = kept;
+    if (&from == &here) break;
+  }
+  return status;
+}
+
+double DocxWrapArea_LatePush(const DocxDocument* d, int32_t element, double y, double height) {
+  if (!d || !d->wrapAreas || d->wrapAreaCount <= 0) return y;
+  const DocxSectionProps* section = d->currentSection;
+  const double left = section ? section->marginLeft : 0;
+  const double right = section ? section->pageWidth - section->marginRight : 1e12;
+  // Each pass moves below one area at least; the areas are few.
+  for (int32_t pass = 0; pass < d->wrapAreaCount && pass < 64; ++pass) {
+    bool moved = false;
+    for (int32_t i = 0; i < d->wrapAreaCount; ++i) {
+      const DocxWrapArea& a = d->wrapAreas[i];
+      if (!a.late || a.elementIndex != element || !(a.width > 0) || !(a.height > 0)) continue;
+      if (!(a.y < y + height - docx_wrap_area_detail::kTouch && a.y + a.height > y)) continue;
+      if (!(a.x < right && a.x + a.width > left)) continue;
+      y = a.y + a.height;
+      moved = true;
+    }
+    if (!moved) break;
+  }
+  return y;
 }
 
 int DocxWrapArea_RegisterTable(DocxDocument* d, double x, double y, double width, double height,

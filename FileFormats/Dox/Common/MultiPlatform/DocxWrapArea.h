@@ -23,6 +23,7 @@ struct DocxWrapArea {
   int32_t lineNumber;
   int32_t fromPage;  // copied from the page record at a render's start
   int32_t side;      // DocxWrapSide: where text may stand beside it
+  int32_t late;      // of an object moved to this page with its line: its paragraph's lines go below it
 };
 
 // The sides of an area text may use (the anchor's wrapText).
@@ -35,6 +36,17 @@ enum DocxWrapSide {
 
 // The page's list, kept sorted by x, then y (equal ones in the order they
 // came): 1, or -1 when it cannot grow (the list is then freed and emptied).
+// The paragraph element's objects waiting for their line (lateState 1) up
+// to lineNumber join the current page: moved from the record of the page the
+// paragraph started on, their wrap areas into the page's list. 1, or -1 when
+// a list cannot grow.
+int DocxWrapArea_PlaceLateObjects(DocxDocument* document, int32_t element, int32_t lineNumber, int32_t startPage);
+
+// The y at or below y where a line of the element of this height passes no
+// late area of the element (its lines were broken before the area was
+// placed: they go below it rather than under it).
+double DocxWrapArea_LatePush(const DocxDocument* document, int32_t element, double y, double height);
+
 int DocxLayout_InsertWrapArea(DocxDocument* document, int32_t paragraphRelative, int32_t suppress, double x, double y,
                               double height, double width);
 // The header/footer list: appended with serial numbers; 1 or -1 (freed).

@@ -23,6 +23,7 @@
 #include "DocxStructs.h"
 #include "DocxTestCore.h"
 #include "DocxTestSupport.h"
+#include "DocxPageRender.h"
 #include "DocxPageRenders.h"
 #include "vkbitmap.h"
 #include "vkdoccore.h"
@@ -84,6 +85,8 @@ double BoxIoU(const Box& a, const Box& b) {
   const double areaB = double(b.right - b.left + 1) * (b.bottom - b.top + 1);
   return w * h / (areaA + areaB - w * h);
 }
+
+int64_t InkIn(const RgbPage& page, int32_t left, int32_t top, int32_t right, int32_t bottom);
 
 struct Colour {
   std::string name;
@@ -488,6 +491,47 @@ TEST(DocxDrawingPages, PictureBoxesMatchLibreOffice) {
   }
 }
 
+// A square-wrapped picture anchored in the last line of a paragraph that
+// runs on to page 2 is drawn there, as LibreOffice draws it: page 1 is laid
+// out without it, and on page 2 no line passes under it.
+TEST(DocxDrawingPages, ObjectGoesToThePageItsLineLandsOn) {
+  using namespace docx_drawing_test;
+  const std::string stem = DrawingFixtureDir() + "/lateanchor";
+  std::ifstream pages(stem + ".pages");
+  int32_t theirCount = 0;
+  pages >> theirCount;
+  ASSERT_EQ(theirCount, 2);
+  const int red[3] = {220, 30, 30};
+  for (int32_t page = 1; page <= 2; ++page) {
+    RenderedDrawingPage both = RenderDrawingPage(stem + ".docx", page);
+    both.theirs = DocxTest_ReadPpm(stem + "-" + std::to_string(page) + ".ppm");
+    ASSERT_TRUE(both.Comparable()) << page;
+    EXPECT_EQ(both.pageCount, theirCount);
+    const Box a = BoxOf(both.page, red), b = BoxOf(both.theirs, red);
+    ASSERT_EQ(a.Empty(), b.Empty()) << page;
+    if (page == 1) {
+      EXPECT_TRUE(a.Empty());
+      // The text runs across the place the picture has on page 2.
+      EXPECT_GT(InkIn(both.page, 190, 300, 450, 525), 2000);
+    } else {
+      ASSERT_FALSE(a.Empty());
+      EXPECT_NEAR(a.left, b.left, 2);
+      EXPECT_NEAR(a.top, b.top, 2);
+      EXPECT_NEAR(a.right, b.right, 2);
+      EXPECT_NEAR(a.bottom, b.bottom, 2);
+    }
+    const DocxTestLoadedRender drawn = DocxTest_LoadAndRenderPage(stem + ".docx", page);
+    ASSERT_EQ(drawn.page.status, VK_SUCCESS) << page;
+    const std::vector<DocxTestWord> ours = DocxTest_DrawnWords(drawn.page.calls);
+    EXPECT_GE(DocxTest_WordsF1(ours, DocxTest_PdfPageWords(stem + ".pdf", page)), 0.98) << page;
+    for (const DocxTestWord& word : ours) {
+      if (a.Empty() || !word.placed) continue;
+      EXPECT_FALSE(word.x >= a.left && word.x < a.right && word.y >= a.top && word.y < a.bottom)
+          << word.text << " under the picture at " << word.x << ", " << word.y;
+    }
+  }
+}
+
 int64_t DarkPixelsIn(const docx_drawing_test::RgbPage& page, const docx_drawing_test::Box& box) {
   int64_t dark = 0;
   for (int32_t y = box.top + 8; y < box.bottom - 8; ++y)
@@ -560,6 +604,111 @@ TEST(DocxDrawingDocCore, AnchoredPicturesAtTheirPagePositions) {
   }
   EXPECT_EQ(index, 10u);
   EXPECT_EQ(images.size(), 10u);
+}
+
+namespace docx_drawing_test {
+
+// One picture the recording engine was asked to draw.
+struct RecordedImage {
+  double dest[4] = {0, 0, 0, 0};
+  double source[4] = {0, 0, 0, 0};
+  int32_t width = 0, height = 0;  // of the bitmap handed over
+};
+
+// The images among the elements a recording engine appended to its document.
+std::vector<RecordedImage> RecordedImages(DocCoreHandle recording) {
+  std::vector<RecordedImage> images;
+  DocCoreHandle it = nullptr;
+  if (V_DC_IterateElementChildren(recording, &it) != VK_SUCCESS) return images;
+  for (; V_DC_MoreElementChildren(it) == 1; V_DC_NextElementChild(it)) {
+    DocCoreHandle child = nullptr;
+    if (V_DC_GetElementChild(it, &child) != VK_SUCCESS) break;
+    uint32_t kind = 0;
+    BITMAPHANDLE* bitmap = nullptr;
+    RecordedImage image;
+    if (V_DC_GetUINT32(child, "#4", &kind) == VK_SUCCESS && kind == 14 &&
+        V_DC_GetRECTD(child, "#15", image.dest) == VK_SUCCESS &&
+        V_DC_GetRECTD(child, "#14", image.source) == VK_SUCCESS &&
+        V_DC_GetBITMAP(child, "#26", &bitmap) == VK_SUCCESS && bitmap) {
+      image.width = bitmap->Width;
+      image.height = bitmap->Height;
+      images.push_back(image);
+    }
+    V_DC_FreeBITMAP(bitmap);
+    V_DC_DeleteHandle(child);
+  }
+  V_DC_DeleteHandle(it);
+  return images;
+}
+
+// Width and height from a PNG file's header.
+bool PngSize(const std::string& path, int32_t* width, int32_t* height) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char head[24];
+  if (!in.read(reinterpret_cast<char*>(head), sizeof head) || std::memcmp(head + 1, "PNG", 3) != 0) return false;
+  *width = (head[16] << 24) | (head[17] << 16) | (head[18] << 8) | head[19];
+  *height = (head[20] << 24) | (head[21] << 16) | (head[22] << 8) | head[23];
+  return true;
+}
+
+}  // namespace docx_drawing_test
+
+// A host engine of kind 10 scales pictures itself: each one arrives as its
+// decoded bitmap, whole, with the object's box as the target, never resized
+// to the box first.
+TEST(DocxDrawingPages, KindTenEngineGetsPicturesUnresized) {
+  using namespace docx_drawing_test;
+  const std::string stem = DrawingFixtureDir() + "/anchored";
+  DocCoreHandle recording = nullptr;
+  ASSERT_EQ(V_DC_CreateDocument(&recording), VK_SUCCESS);
+  DocCoreDrawEngine* engine = nullptr;
+  ASSERT_EQ(V_DC_CreateDrawEngineAlias(recording, 10, &engine), VK_SUCCESS);
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((stem + ".docx").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  FileHostLoadRequest request;
+  std::memset(&request, 0, sizeof request);
+  request.uStructSize = sizeof request;
+  request.Page = 1;
+  V_GetRasterizeDocOptions(&request.Settings);
+  request.Settings.uStructSize = sizeof request.Settings;
+  request.Settings.XResolution = request.Settings.YResolution = 150;
+  request.Engine = engine;
+  BITMAPHANDLE bitmap;
+  std::memset(&bitmap, 0, sizeof bitmap);
+  EXPECT_EQ(V_FileHostLoadPage(document, &request, &bitmap), VK_SUCCESS) << V_FileHostLastError();
+  V_FileHostClose(document);
+  V_DC_DestroyDrawEngine(engine);
+  const std::vector<RecordedImage> images = RecordedImages(recording);
+  V_DC_DestroyDocument(recording);
+
+  // Every plain picture of the page (its box in inches and its file).
+  std::ifstream expected(stem + ".images");
+  int checked = 0;
+  for (std::string line; std::getline(expected, line);) {
+    std::istringstream fields(line);
+    double x, y, w, h;
+    int relativeX, relativeY, plain;
+    std::string picture;
+    ASSERT_TRUE(fields >> x >> y >> w >> h >> relativeX >> relativeY >> plain >> picture);
+    if (!plain) continue;
+    int32_t pw = 0, ph = 0;
+    ASSERT_TRUE(PngSize(picture, &pw, &ph)) << picture;
+    const RecordedImage* found = nullptr;
+    for (const RecordedImage& image : images)
+      if (std::fabs(image.dest[2] - w * 150) < 1 && std::fabs(image.dest[3] - h * 150) < 1 && image.width == pw &&
+          image.height == ph)
+        found = &image;
+    ASSERT_NE(found, nullptr) << picture;
+    // The box differs from the bitmap: only the engine scales.
+    EXPECT_TRUE(std::fabs(found->dest[2] - pw) >= 1 || std::fabs(found->dest[3] - ph) >= 1) << picture;
+    EXPECT_DOUBLE_EQ(found->source[0], 0) << picture;
+    EXPECT_DOUBLE_EQ(found->source[1], 0) << picture;
+    EXPECT_DOUBLE_EQ(found->source[2], pw) << picture;
+    EXPECT_DOUBLE_EQ(found->source[3], ph) << picture;
+    ++checked;
+  }
+  EXPECT_GE(checked, 5);
+  EXPECT_FALSE(bitmap.Flags & VK_BMF_ALLOCATED);
 }
 
 namespace docx_drawing_test {
@@ -803,6 +952,48 @@ TEST(DocxDrawingPages, ChartsDrawInsideTheirFrameRadarNot) {
   EXPECT_EQ(docx_drawing_test::InkIn(ours.page, 0, 300, ours.page.width, top - 2), 0);
   EXPECT_EQ(docx_drawing_test::InkIn(ours.page, right + 2, top, ours.page.width, bottom), 0);
   EXPECT_EQ(docx_drawing_test::InkIn(ours.page, 0, bottom + 2, ours.page.width, ours.page.height), 0);
+}
+
+namespace docx_drawing_test {
+
+// The bounding box of the ink (as InkIn counts it) inside rows [top, bottom).
+Box InkBox(const RgbPage& page, int32_t top, int32_t bottom) {
+  Box box;
+  for (int32_t y = std::max(top, 0); y < std::min(bottom, page.height); ++y)
+    for (int32_t x = 0; x < page.width; ++x) {
+      const uint8_t* p = page.At(x, y);
+      if (std::min({p[0], p[1], p[2]}) >= 200) continue;
+      box.left = std::min(box.left, x), box.right = std::max(box.right, x);
+      box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y);
+      ++box.count;
+    }
+  return box;
+}
+
+}  // namespace docx_drawing_test
+
+// A bar chart whose axes carry labels, ticks and gridlines, anchored to the
+// margin (where LibreOffice places chart frames as their offsets say): the
+// chart's ink and its bars where LibreOffice draws them. Only the plot's
+// automatic inset is the chart renderer's own.
+TEST(DocxDrawingPages, ChartBoxAsLibreOffice) {
+  using namespace docx_drawing_test;
+  const RenderedDrawingPage ours = RenderBesideLibreOffice("chartaxes");
+  ASSERT_TRUE(ours.Comparable());
+  // The frame: 4 x 3 inches at page x 1, y 3 inches (below the text line).
+  const Box a = InkBox(ours.page, 420, 930), b = InkBox(ours.theirs, 420, 930);
+  ASSERT_FALSE(a.Empty());
+  ASSERT_FALSE(b.Empty());
+  EXPECT_GE(BoxIoU(a, b), 0.85);
+  EXPECT_GE(a.left, 150);
+  EXPECT_LE(a.right, 750);
+  EXPECT_GE(a.top, 450);
+  EXPECT_LE(a.bottom, 900);
+  const int bars[3] = {0x20, 0x40, 0xD0};
+  const Box barsOurs = BoxOf(ours.page, bars), barsTheirs = BoxOf(ours.theirs, bars);
+  ASSERT_FALSE(barsOurs.Empty());
+  ASSERT_FALSE(barsTheirs.Empty());
+  EXPECT_GE(BoxIoU(barsOurs, barsTheirs), 0.8);
 }
 
 // One load, eight threads rendering its pictures, shapes and charts: the
