@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "CfbTestSupport.h"
 #include "Common/CacheBlock.h"
@@ -29,7 +30,7 @@ struct DxfCase {
 std::vector<DxfCase> LoadDxfCases() {
   const char* python = std::getenv("VK_PYTHON");
   const char* source = std::getenv("VK_TEST_SOURCE_DIR");
-  const std::string out = testing::TempDir() + "xls_dxf_cases.txt";
+  const std::string out = testing::TempDir() + "xls_dxf_cases_" + std::to_string(getpid()) + ".txt";
   const std::string command = std::string(python ? python : "python3") + " " + (source ? source : ".") +
                               "/make_dxf_cases.py cases " + out;
   std::vector<DxfCase> cases;

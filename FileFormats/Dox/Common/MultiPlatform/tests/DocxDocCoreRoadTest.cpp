@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "DocxTestCore.h"
 #include "DocxTestSupport.h"
@@ -303,7 +304,7 @@ TEST(DocxDocCoreRoad, DirectParagraphFormatsEqualPythonDocx) {
 // paragraph texts are python-docx's.
 TEST(DocxDocCoreRoad, APageBreakRunReachesTheBuilderOnceAfterItsParagraph) {
   using namespace docx_doccore_road_test;
-  const std::string dir = ::testing::TempDir() + "/docx_road_breaks";
+  const std::string dir = ::testing::TempDir() + "/docx_road_breaks_" + std::to_string(getpid());
   const std::string docx = dir + "/breaks.docx";
   const std::string script =
       "import docx, random, sys\n"

@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include "DocxTestSupport.h"
 #include "vkbitmap.h"
@@ -19,7 +20,7 @@ namespace docx_host_test {
 
 // python-docx's view of the fixture: core properties and the page size.
 std::map<std::string, std::string> PythonDocxFacts(const std::string& path) {
-  const std::string script = ::testing::TempDir() + "/docx_host_facts.py";
+  const std::string script = ::testing::TempDir() + "/docx_host_facts_" + std::to_string(getpid()) + ".py";
   DocxTest_WriteFile(script,
                      "import sys, docx\n"
                      "d = docx.Document(sys.argv[1])\n"

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <unistd.h>
 
 #include "DocxLayout.h"
 #include "DocxProps.h"
@@ -128,7 +129,7 @@ using docx_layout_host_test::LayoutFixture;
 
 TEST(DocxLayoutHost, PageSizesMatchPythonDocxAndLibreOffice) {
   const char* kNames[] = {"letter", "a4", "a5_landscape", "five_by_three"};
-  std::string pdfs = ::testing::TempDir() + "/docx_layout_pdf";
+  std::string pdfs = ::testing::TempDir() + "/docx_layout_pdf_" + std::to_string(getpid());
   DocxTest_Run("rm -rf '" + pdfs + "' && mkdir -p '" + pdfs + "'");
   std::string inputs;
   for (const char* name : kNames) inputs += " '" + LayoutFixture(std::string(name) + ".docx") + "'";

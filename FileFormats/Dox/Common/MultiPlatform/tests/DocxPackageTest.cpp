@@ -76,7 +76,7 @@ const char* const kFixtures[] = {"pydocx.docx", "lo_export.docx", "chart_deep.do
 const char* const kResolvable[] = {"pydocx.docx", "lo_export.docx", "chart_deep.docx"};
 
 std::string MimeOf(const uint8_t* bytes, uint32_t size) {
-  const std::string path = ::testing::TempDir() + "/docx_media_probe";
+  const std::string path = ::testing::TempDir() + "/docx_media_probe_" + std::to_string(getpid());
   DocxTest_WriteFile(path, std::string(reinterpret_cast<const char*>(bytes), size));
   std::string mime = DocxTest_Run("file --brief --mime-type " + path);
   std::remove(path.c_str());
@@ -85,7 +85,7 @@ std::string MimeOf(const uint8_t* bytes, uint32_t size) {
 }
 
 bool DimensionsOf(const uint8_t* bytes, uint32_t size, int* width, int* height) {
-  const std::string path = ::testing::TempDir() + "/docx_media_probe";
+  const std::string path = ::testing::TempDir() + "/docx_media_probe_" + std::to_string(getpid());
   DocxTest_WriteFile(path, std::string(reinterpret_cast<const char*>(bytes), size));
   const std::string text = DocxTest_Run("file --brief " + path);
   std::remove(path.c_str());

@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include "DocxTestSupport.h"
 #include "DocxValueTables.h"
@@ -136,7 +137,7 @@ TEST(DocxValueTables, PythonDocxEnumerationsAreCovered) {
       "WD_TAB_LEADER, WD_SECTION_START, WD_ORIENTATION, WD_STYLE_TYPE):\n"
       "  for m in e.__members__:\n"
       "    if getattr(m, 'xml_value', None): print(e.__name__, m.xml_value)\n";
-  const std::string path = ::testing::TempDir() + "/docx_enums.py";
+  const std::string path = ::testing::TempDir() + "/docx_enums_" + std::to_string(getpid()) + ".py";
   DocxTest_WriteFile(path, script);
   std::istringstream lines(DocxTest_Run(DocxTest_Python() + " " + path));
   std::remove(path.c_str());

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <unistd.h>
 
 #include "CfbTestSupport.h"
 #include "CryptoLib.h"
@@ -601,7 +602,7 @@ TEST(DecrypterHostile, StandardHeadersAndTruncatedPackages) {
 }
 
 TEST(DecrypterHostile, TruncatedFilesFailCleanly) {
-  const std::string path = ::testing::TempDir() + "/decrypt_truncated.docx";
+  const std::string path = ::testing::TempDir() + "/decrypt_truncated_" + std::to_string(getpid()) + ".docx";
   for (const char* name : {"agile.docx", "standard.pptx"}) {
     const std::vector<uint8_t> bytes = ReadBytes(Fixture(name));
     for (size_t keep : {size_t{600}, bytes.size() / 2, bytes.size() - 700}) {
@@ -737,7 +738,7 @@ TEST(OfficeMetaData, FormatDateLeavesBadDatesAlone) {
 // damaged, not an unprotected one: detection and the property reader say so.
 // Cut after it (in the padding of the last sector), it still reads.
 TEST(DecrypterHostile, TruncatedProtectedPackagesReportTheDamage) {
-  const std::string path = ::testing::TempDir() + "/decrypt_cut.docx";
+  const std::string path = ::testing::TempDir() + "/decrypt_cut_" + std::to_string(getpid()) + ".docx";
   PasswordSource source = {};
   source.Password = kPassword;
   struct Fixed {
