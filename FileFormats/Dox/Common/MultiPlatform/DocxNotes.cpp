@@ -252,10 +252,12 @@ int LayOutNote(DocxDocument* document, const pugi::xml_node& note, double* heigh
                            : section->pageWidth - section->marginLeft - section->marginRight;
   const double columnOffset = document->columnOffsetX;
   if (pageWide) document->columnOffsetX = 0;
+  double trailing = 0;
   for (pugi::xml_node paragraph = note.first_child(); paragraph && status == VK_SUCCESS;
        paragraph = paragraph.next_sibling()) {
     if (std::strcmp(paragraph.name(), "w:tbl") == 0) {
       status = LayOutNoteTable(document, areas, paragraph, height);
+      trailing = 0;
       continue;
     }
     if (std::strcmp(paragraph.name(), "w:p") != 0) continue;
@@ -263,6 +265,7 @@ int LayOutNote(DocxDocument* document, const pugi::xml_node& note, double* heigh
     std::memset(&flow, 0, sizeof flow);
     flow.drawObjectsNow = 1;
     int measuredStatus = VK_SUCCESS;
+    document->areaSpacingBelow = 0;
     const double measured = areas->LayoutSubDocument(areas->user, document, paragraph.internal_object(), &flow,
                                                      width, &measuredStatus);
     if (measuredStatus != VK_SUCCESS) {
@@ -271,6 +274,7 @@ int LayOutNote(DocxDocument* document, const pugi::xml_node& note, double* heigh
       break;
     }
     if (height) *height += measured;
+    const double spacingBelow = document->areaSpacingBelow;
     // The next paragraph or table of the note starts below this one.
     document->y += measured;
     DocxParaLayout& layout = document->para;
@@ -307,6 +311,7 @@ int LayOutNote(DocxDocument* document, const pugi::xml_node& note, double* heigh
     }
     DocxFreeFlowContext(&flow);
     if (height) *height += owed;
+    trailing = owed + spacingBelow;
     document->lastBlockExtent = measured + owed;
     DocxConv_CopyBounded(layout.previousStyleName, kDocxNameCapacity,
                          document->currentPara ? document->currentPara->styleId : "");
@@ -316,6 +321,7 @@ int LayOutNote(DocxDocument* document, const pugi::xml_node& note, double* heigh
   document->columnOffsetX = columnOffset;
   RestoreAfterNote(document, saved);
   if (status != VK_SUCCESS) return status;
+  if (footnote) document->noteTrailing = trailing;
   return footnote ? VK_SUCCESS : DocxCallStatusCallback(document->status);
 }
 

@@ -293,8 +293,8 @@ TEST(DocxFlowFootnotes, NotesOfTableCellsLieAtTheirPagesBottom) {
   const FlowWord* a = docx_flow_test::FindWord(ours.words, "Cellnote1");
   const FlowWord* b = docx_flow_test::FindWord(theirs, "Cellnote1");
   ASSERT_TRUE(a && b);
-  // The page's note area as body notes have it: the same 5 px as theirs.
-  EXPECT_NEAR(a->y, b->y, 5);
+  // The page's note area as body notes have it.
+  EXPECT_NEAR(a->y, b->y, 2);
   EXPECT_NEAR(a->x, b->x, 8);  // the marks' widths differ
 }
 
@@ -610,12 +610,40 @@ void ExpectNotesWhereLibreOffice(const std::string& dir, const std::string& name
       ASSERT_EQ(mine != nullptr, lo != nullptr) << name << " " << note << " page " << page;
       if (!mine) continue;
       EXPECT_NEAR(mine->x, lo->x, 6) << name << " " << note << " page " << page;
-      EXPECT_NEAR(mine->y, lo->y, 5) << name << " " << note << " page " << page;
+      EXPECT_NEAR(mine->y, lo->y, 2) << name << " " << note << " page " << page;
     }
   }
 }
 
 }  // namespace docx_flow_test
+
+// The text of a page's last note ends at the body's foot, as LibreOffice
+// lays it out: neither its spacing after nor a proportional line rule's
+// room below its last line takes room there (one page a line rule and
+// spacing; the last note has two paragraphs, the first one's spacing kept).
+TEST(DocxFlowFootnotes, TheLastNotesTextEndsAtTheBodysFootWhateverItsSpacing) {
+  const std::string dir = docx_flow_test::FlowFixtureDir();
+  LoadedFlow loaded(dir + "/notespacing.docx");
+  ASSERT_TRUE(loaded.Ok());
+  const std::vector<std::string> pages = docx_flow_test::FlowLines(dir + "/notespacing.pages");
+  ASSERT_EQ(pages.size(), 6u);
+  ASSERT_EQ(loaded.context->pageCount, 6);
+  for (int32_t page = 1; page <= 6; ++page) {
+    int status = 0;
+    const RenderedPage ours = loaded.Page(page, &status);
+    ASSERT_EQ(status, VK_SUCCESS) << page;
+    const std::vector<FlowWord> theirs = docx_flow_test::LibreOfficeWords(dir + "/notespacing.pdf", page);
+    std::vector<std::string> notes = {"Spaced" + std::to_string(page)};
+    if (page == 6) notes.push_back("Spaced0");
+    for (const std::string& note : notes) {
+      const FlowWord* mine = docx_flow_test::FindWord(ours.words, note);
+      const FlowWord* lo = docx_flow_test::FindWord(theirs, note);
+      ASSERT_TRUE(mine && lo) << note;
+      EXPECT_NEAR(mine->y, lo->y, 2) << note;
+      EXPECT_NEAR(mine->x, lo->x, 6) << note;
+    }
+  }
+}
 
 // A balanced continuous two-column section with footnotes: the columns
 // balance as they would without notes, and the notes lie across the page's
