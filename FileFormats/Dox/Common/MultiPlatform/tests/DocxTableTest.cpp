@@ -867,6 +867,14 @@ TEST(DocxTablePages, StyledCellParagraphsAndTheSpacingBeforeATable) {
   EXPECT_GE(docx_table_test::ExpectFirstPageLikeLibreOffice("ctxspacing").size(), 30u);
 }
 
+// A table style's run properties lie under the cell paragraph's style
+// chain, Normal included: its italic reaches every cell, its size none, as
+// the paragraph styles (or Normal) give one; every word and line where
+// LibreOffice has it.
+TEST(DocxTablePages, TableStyleRunPropertiesLieUnderTheParagraphsStyle) {
+  EXPECT_GE(docx_table_test::ExpectFirstPageLikeLibreOffice("styledruns").size(), 50u);
+}
+
 // Ruling lines of the other fixtures: the share of LibreOffice's lines we
 // draw within 2 px, and the words of each page.
 TEST(DocxTablePages, OtherFixturesKeepTheirLinesAndWords) {
