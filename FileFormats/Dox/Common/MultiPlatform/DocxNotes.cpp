@@ -90,6 +90,15 @@ int AppendEndnote(DocxEndnoteList* list, const DocxNoteEntry& entry) {
   return VK_SUCCESS;
 }
 
+// The entry of the id among the list's latest (those of the table being
+// laid out), or none.
+const DocxNoteEntry* RecentEndnote(const DocxEndnoteList* list, int32_t id) {
+  constexpr int32_t kLookBack = 4096;
+  for (int32_t i = list->count - 1; i >= 0 && i >= list->count - kLookBack; --i)
+    if (list->entries[i].noteId == id) return &list->entries[i];
+  return nullptr;
+}
+
 const DocxNoteEntry* FindEndnote(const DocxDocument* document, int32_t id) {
   if (!document->endnotes) return nullptr;
   const int32_t first = document->notesAtSectionEnd ? 1 : 0;
@@ -572,7 +581,12 @@ int DocxParser_EndnoteReference(DocxDocument* document, DocxNode reference, Docx
   const int32_t noteId = DocxRead_Int(idAttribute.value());
   const bool nested = InNote(document);
   int32_t number = 0;
-  if (list) {
+  // A cell is laid out more than once (measure, then draw): its reference
+  // keeps the number and the entry of its first pass.
+  const DocxNoteEntry* again = list && document->inTableCell ? RecentEndnote(list, noteId) : nullptr;
+  if (again) {
+    number = again->pageNumber;
+  } else if (list) {
     if (list->nextNumber == 0) list->nextNumber = document->endnoteStart;
     number = list->nextNumber;
   } else {
@@ -584,7 +598,7 @@ int DocxParser_EndnoteReference(DocxDocument* document, DocxNode reference, Docx
   DocxNotes_FormatEndnoteMark(number, document->endnoteFormat, mark, sizeof mark);
   int status = DocxNotes_LayOutMark(document, flow, run ? run : document->currentRun, mark);
   if (status == kCancelled) return status;
-  if (list && !nested) {
+  if (list && !nested && !again) {
     document->endnoteNumber = number;
     double height = 0;
     // A render draws endnotes where pagination placed them, not at the reference.

@@ -343,7 +343,8 @@ TEST(DocxFlowPages, ShownPageNumbersEqualLibreOffice) {
     EXPECT_EQ(std::to_string(loaded.context->pages[i].displayPageNumber), numbers[i]) << "page " << i + 1;
 }
 
-// Endnotes follow the last paragraph under a 300 px separator. LibreOffice
+// Endnotes follow the last paragraph under a 300 px separator, numbered in
+// reference order (references in table cells too). LibreOffice
 // starts its endnotes on a page of their own: its pages count together.
 TEST(DocxFlowEndnotes, PlacedAfterTheLastContentUnderTheSeparator) {
   const std::string dir = docx_flow_test::FlowFixtureDir();
@@ -356,6 +357,7 @@ TEST(DocxFlowEndnotes, PlacedAfterTheLastContentUnderTheSeparator) {
       {"endnotes_doc", 1, "lastpara", "Endnote1"},
       {"endnotes_many", 2, "mref12", "Endnote1"},
       {"endnotes_sect", 2, "sa1", "Endnote1"},
+      {"cellendnotes", 1, "lastpara", "Endnote1"},  // references in table cells too
   };
   for (const auto& c : cases) {
     LoadedFlow loaded(dir + "/" + c.name + ".docx");
