@@ -502,8 +502,11 @@ int MeasureRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format
   double height = DocxTable_RowHeightByRule(rowFormat.rowHeightRule, rowFormat.rowHeight, tallest,
                                             row.maxBottomMargin, row.maxTopMargin);
   if (rowFormat.rowHeightRule != 1) {
-    height += r == 0 ? row.topBorder : row.topBorder * 0.5;
-    height += r == layout->rowCount - 1 ? row.bottomBorder : row.bottomBorder * 0.5;
+    const double borders = (r == 0 ? row.topBorder : row.topBorder * 0.5) +
+                           (r == layout->rowCount - 1 ? row.bottomBorder : row.bottomBorder * 0.5);
+    // A minimum height that the content does not reach holds the borders.
+    const bool minimum = rowFormat.rowHeight > tallest;
+    height = minimum ? std::max(height, tallest + row.maxBottomMargin + row.maxTopMargin + borders) : height + borders;
   }
   if (row.hidden && tallest <= 10 && count == 0) height = 0;
   row.height = height;
