@@ -277,9 +277,16 @@ int ApplyStyleText(DocxDocument* d, const char* styleId) {
 
 // The default styles (Normal) go onto the cell's default sets again, above
 // the table style: a paragraph without a style of its own keeps what they set.
-int ApplyDefaultStylesAgain(DocxDocument* d) {
-  for (const DocxStyleEntry* entry = d->firstStyle; entry; entry = entry->next) {
-    if (!entry->isDefault) continue;
+int ApplyDefaultStylesAgain(DocxDocument* d, DocxTableLayout* layout) {
+  const int32_t capacity = static_cast<int32_t>(sizeof layout->defaultStyles / sizeof layout->defaultStyles[0]);
+  if (!layout->defaultStylesFound) {
+    layout->defaultStylesFound = 1;
+    layout->defaultStyleCount = 0;
+    for (const DocxStyleEntry* entry = d->firstStyle; entry && layout->defaultStyleCount < capacity; entry = entry->next)
+      if (entry->isDefault) layout->defaultStyles[layout->defaultStyleCount++] = entry;
+  }
+  for (int32_t i = 0; i < layout->defaultStyleCount && i < capacity; ++i) {
+    const DocxStyleEntry* entry = layout->defaultStyles[i];
     if (entry->paraProps &&
         DocxParser_ParseParaProps(d, entry->paraProps, d->defaultPara, nullptr, 1, 0) == kCancelled)
       return kCancelled;
@@ -310,7 +317,7 @@ int PrepareCell(DocxDocument* d, DocxTableLayout* layout, const DocxTableFormat*
   DocxDocument_ReadCellCnfStyle(d, out, cell.internal_object());
   int status = ApplyStyleText(d, rowFormat->styleName);
   if (status == VK_SUCCESS) status = DocxDocument_ApplyTableStyleToCell(d, layout, out, r, j);
-  if (status == VK_SUCCESS) status = ApplyDefaultStylesAgain(d);
+  if (status == VK_SUCCESS) status = ApplyDefaultStylesAgain(d, layout);
   if (status == VK_SUCCESS) status = DocxTable_ApplyCellTagRunProps(d, cell.internal_object(), d->defaultRun);
   if (status != VK_SUCCESS) return status;
   out->cellMargins = out->defaultCellMargins;
