@@ -319,7 +319,7 @@ double DocxFlow_ColumnNotes(const DocxDocument* d, int32_t at) {
 }
 
 double DocxFlow_NoteTrailing(const DocxDocument* d) {
-  return d && d->defaultPara ? d->defaultPara->spaceAfter * 0.5 / 72.0 * d->resolution : 0;
+  return d ? std::max(0.0, d->resumeState.footnoteTrailing) : 0;
 }
 
 void DocxFlow_RepeatRowsAtColumnTop(DocxDocument* d, int32_t count) {

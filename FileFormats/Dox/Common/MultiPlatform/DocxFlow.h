@@ -157,8 +157,8 @@ void DocxFlow_MoveColumnNotes(DocxDocument* document, double height);
 // Render: the footnote room of the page's column that starts at event
 // `event` (-1: the page's first), less the last note's spacing after.
 double DocxFlow_ColumnNotes(const DocxDocument* document, int32_t event);
-// The last footnote's spacing after, which may hang below the body as a
-// last paragraph's does.
+// What lies below the text of the page's last footnote (its spacing after
+// and its line's spacing below the text): that text ends at the body's foot.
 double DocxFlow_NoteTrailing(const DocxDocument* document);
 // Pagination: the column just opened (DocxFlow_NextColumn's 1) starts with
 // the table's header rows [0, count) repeated.

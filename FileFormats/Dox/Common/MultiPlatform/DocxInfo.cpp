@@ -174,6 +174,7 @@ void FillPageState(DocxPageState* state, const DocxPageRecord& record) {
   state->carriedSpacing = record.carriedSpacing;
   state->footnoteAreaHeight = record.footnoteAreaHeight;
   state->footnoteSeparatorHeight = record.footnoteSeparatorHeight;
+  state->footnoteTrailing = record.footnoteTrailing;
   state->footnoteNumber = record.footnoteNumber;
   state->footnoteStateSaved = record.footnoteStateSaved;
   state->inTocField = record.inTocField;

@@ -90,6 +90,15 @@ int AppendEndnote(DocxEndnoteList* list, const DocxNoteEntry& entry) {
   return VK_SUCCESS;
 }
 
+// The entry of the id among the list's latest (those of the table being
+// laid out), or none.
+const DocxNoteEntry* RecentEndnote(const DocxEndnoteList* list, int32_t id) {
+  constexpr int32_t kLookBack = 4096;
+  for (int32_t i = list->count - 1; i >= 0 && i >= list->count - kLookBack; --i)
+    if (list->entries[i].noteId == id) return &list->entries[i];
+  return nullptr;
+}
+
 const DocxNoteEntry* FindEndnote(const DocxDocument* document, int32_t id) {
   if (!document->endnotes) return nullptr;
   const int32_t first = document->notesAtSectionEnd ? 1 : 0;
@@ -252,10 +261,12 @@ int LayOutNote(DocxDocument* document, const pugi::xml_node& note, double* heigh
                            : section->pageWidth - section->marginLeft - section->marginRight;
   const double columnOffset = document->columnOffsetX;
   if (pageWide) document->columnOffsetX = 0;
+  double trailing = 0;
   for (pugi::xml_node paragraph = note.first_child(); paragraph && status == VK_SUCCESS;
        paragraph = paragraph.next_sibling()) {
     if (std::strcmp(paragraph.name(), "w:tbl") == 0) {
       status = LayOutNoteTable(document, areas, paragraph, height);
+      trailing = 0;
       continue;
     }
     if (std::strcmp(paragraph.name(), "w:p") != 0) continue;
@@ -263,6 +274,7 @@ int LayOutNote(DocxDocument* document, const pugi::xml_node& note, double* heigh
     std::memset(&flow, 0, sizeof flow);
     flow.drawObjectsNow = 1;
     int measuredStatus = VK_SUCCESS;
+    document->areaSpacingBelow = 0;
     const double measured = areas->LayoutSubDocument(areas->user, document, paragraph.internal_object(), &flow,
                                                      width, &measuredStatus);
     if (measuredStatus != VK_SUCCESS) {
@@ -271,6 +283,7 @@ int LayOutNote(DocxDocument* document, const pugi::xml_node& note, double* heigh
       break;
     }
     if (height) *height += measured;
+    const double spacingBelow = document->areaSpacingBelow;
     // The next paragraph or table of the note starts below this one.
     document->y += measured;
     DocxParaLayout& layout = document->para;
@@ -307,6 +320,7 @@ int LayOutNote(DocxDocument* document, const pugi::xml_node& note, double* heigh
     }
     DocxFreeFlowContext(&flow);
     if (height) *height += owed;
+    trailing = owed + spacingBelow;
     document->lastBlockExtent = measured + owed;
     DocxConv_CopyBounded(layout.previousStyleName, kDocxNameCapacity,
                          document->currentPara ? document->currentPara->styleId : "");
@@ -316,6 +330,7 @@ int LayOutNote(DocxDocument* document, const pugi::xml_node& note, double* heigh
   document->columnOffsetX = columnOffset;
   RestoreAfterNote(document, saved);
   if (status != VK_SUCCESS) return status;
+  if (footnote) document->noteTrailing = trailing;
   return footnote ? VK_SUCCESS : DocxCallStatusCallback(document->status);
 }
 
@@ -566,7 +581,12 @@ int DocxParser_EndnoteReference(DocxDocument* document, DocxNode reference, Docx
   const int32_t noteId = DocxRead_Int(idAttribute.value());
   const bool nested = InNote(document);
   int32_t number = 0;
-  if (list) {
+  // A cell is laid out more than once (measure, then draw): its reference
+  // keeps the number and the entry of its first pass.
+  const DocxNoteEntry* again = list && document->inTableCell ? RecentEndnote(list, noteId) : nullptr;
+  if (again) {
+    number = again->pageNumber;
+  } else if (list) {
     if (list->nextNumber == 0) list->nextNumber = document->endnoteStart;
     number = list->nextNumber;
   } else {
@@ -578,7 +598,7 @@ int DocxParser_EndnoteReference(DocxDocument* document, DocxNode reference, Docx
   DocxNotes_FormatEndnoteMark(number, document->endnoteFormat, mark, sizeof mark);
   int status = DocxNotes_LayOutMark(document, flow, run ? run : document->currentRun, mark);
   if (status == kCancelled) return status;
-  if (list && !nested) {
+  if (list && !nested && !again) {
     document->endnoteNumber = number;
     double height = 0;
     // A render draws endnotes where pagination placed them, not at the reference.

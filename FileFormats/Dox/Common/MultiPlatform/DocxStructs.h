@@ -139,6 +139,7 @@ struct DocxPageState {
   double carriedSpacing;
   double footnoteAreaHeight;
   double footnoteSeparatorHeight;
+  double footnoteTrailing;  // below the last note's last line: not drawn room
   int32_t footnoteNumber;
   int32_t footnoteStateSaved;
   int32_t inTocField;
@@ -176,6 +177,7 @@ struct DocxPageRecord {
   int32_t wrapAreaCapacity;  // in tens of entries
   double footnoteAreaHeight;
   double footnoteSeparatorHeight;
+  double footnoteTrailing;  // below the page's last note's last line
   int32_t footnoteNumber, footnoteStateSaved;
   int32_t inTocField, lastElementFlag, displayPageNumber;
   int32_t breakPending;  // a page break waits at this page's first element
@@ -707,6 +709,11 @@ struct DocxDocument {
   int32_t rowNotesHeld;
   int32_t footnoteId;
   double noteLineHeight;
+  // The last note laid out: its last paragraph's spacing after and its last
+  // line's spacing below the text. The note area ends at that text's foot.
+  double noteTrailing;
+  // Set by an area paragraph's layout: its height below its last line's text.
+  double areaSpacingBelow;
   int32_t footnoteCounter;
   int32_t runCharCounter;
   DocxBorderSet* previousBorders;

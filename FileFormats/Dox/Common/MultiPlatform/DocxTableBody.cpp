@@ -175,6 +175,7 @@ void PlaceRowNotes(DocxDocument* d, const TableRecords& t, int32_t r, double not
   DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
   record.footnoteAreaHeight += t.noteHeights[r];
   record.footnoteSeparatorHeight = d->noteLineHeight;
+  record.footnoteTrailing = d->noteTrailing;
 }
 
 // Rows [from, to) placed on this page move to the next: their notes go with them.

@@ -38,15 +38,18 @@ struct SavedDefaults {
   DocxParaProps* para = nullptr;
   DocxParaProps* base = nullptr;
   DocxRunProps* run = nullptr;
+  DocxRunProps* baseRun = nullptr;
   DocxDocument* document = nullptr;
   explicit SavedDefaults(DocxDocument* d) : document(d) {
     para = static_cast<DocxParaProps*>(V_LocalAllocInit(2, sizeof(DocxParaProps), VK_SRC));
     base = para ? para + 1 : nullptr;
-    run = static_cast<DocxRunProps*>(V_LocalAllocInit(1, sizeof(DocxRunProps), VK_SRC));
+    run = static_cast<DocxRunProps*>(V_LocalAllocInit(2, sizeof(DocxRunProps), VK_SRC));
+    baseRun = run ? run + 1 : nullptr;
     if (ok()) {
       DocxParaProps::CopyFrom(para, d->defaultPara);
       DocxParaProps::CopyFrom(base, d->basePara);
       DocxRunProps::CopyFrom(run, d->defaultRun, 1);
+      if (d->baseRun) DocxRunProps::CopyFrom(baseRun, d->baseRun, 1);
     }
   }
   SavedDefaults(const SavedDefaults&) = delete;
@@ -57,6 +60,7 @@ struct SavedDefaults {
     DocxParaProps::CopyFrom(document->defaultPara, para);
     DocxParaProps::CopyFrom(document->basePara, base);
     DocxRunProps::CopyFrom(document->defaultRun, run, 1);
+    if (document->baseRun) DocxRunProps::CopyFrom(document->baseRun, baseRun, 1);
   }
   ~SavedDefaults() {
     Restore();
@@ -263,7 +267,30 @@ int ApplyStyleText(DocxDocument* d, const char* styleId) {
         (DocxParser_ParseParaProps(d, chain[i]->paraProps, d->defaultPara, nullptr, 1, 0) == kCancelled ||
          (d->basePara && DocxParser_ParseParaProps(d, chain[i]->paraProps, d->basePara, nullptr, 1, 0) == kCancelled)))
       return kCancelled;
-    if (chain[i]->runProps && DocxParser_ParseRunProps(d, chain[i]->runProps, d->defaultRun, 1, nullptr) == kCancelled)
+    if (chain[i]->runProps &&
+        (DocxParser_ParseRunProps(d, chain[i]->runProps, d->defaultRun, 1, nullptr) == kCancelled ||
+         (d->baseRun && DocxParser_ParseRunProps(d, chain[i]->runProps, d->baseRun, 1, nullptr) == kCancelled)))
+      return kCancelled;
+  }
+  return VK_SUCCESS;
+}
+
+// The default styles (Normal) go onto the cell's default sets again, above
+// the table style: a paragraph without a style of its own keeps what they set.
+int ApplyDefaultStylesAgain(DocxDocument* d, DocxTableLayout* layout) {
+  const int32_t capacity = static_cast<int32_t>(sizeof layout->defaultStyles / sizeof layout->defaultStyles[0]);
+  if (!layout->defaultStylesFound) {
+    layout->defaultStylesFound = 1;
+    layout->defaultStyleCount = 0;
+    for (const DocxStyleEntry* entry = d->firstStyle; entry && layout->defaultStyleCount < capacity; entry = entry->next)
+      if (entry->isDefault) layout->defaultStyles[layout->defaultStyleCount++] = entry;
+  }
+  for (int32_t i = 0; i < layout->defaultStyleCount && i < capacity; ++i) {
+    const DocxStyleEntry* entry = layout->defaultStyles[i];
+    if (entry->paraProps &&
+        DocxParser_ParseParaProps(d, entry->paraProps, d->defaultPara, nullptr, 1, 0) == kCancelled)
+      return kCancelled;
+    if (entry->runProps && DocxParser_ParseRunProps(d, entry->runProps, d->defaultRun, 1, nullptr) == kCancelled)
       return kCancelled;
   }
   return VK_SUCCESS;
@@ -290,6 +317,7 @@ int PrepareCell(DocxDocument* d, DocxTableLayout* layout, const DocxTableFormat*
   DocxDocument_ReadCellCnfStyle(d, out, cell.internal_object());
   int status = ApplyStyleText(d, rowFormat->styleName);
   if (status == VK_SUCCESS) status = DocxDocument_ApplyTableStyleToCell(d, layout, out, r, j);
+  if (status == VK_SUCCESS) status = ApplyDefaultStylesAgain(d, layout);
   if (status == VK_SUCCESS) status = DocxTable_ApplyCellTagRunProps(d, cell.internal_object(), d->defaultRun);
   if (status != VK_SUCCESS) return status;
   out->cellMargins = out->defaultCellMargins;
@@ -481,8 +509,11 @@ int MeasureRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format
   double height = DocxTable_RowHeightByRule(rowFormat.rowHeightRule, rowFormat.rowHeight, tallest,
                                             row.maxBottomMargin, row.maxTopMargin);
   if (rowFormat.rowHeightRule != 1) {
-    height += r == 0 ? row.topBorder : row.topBorder * 0.5;
-    height += r == layout->rowCount - 1 ? row.bottomBorder : row.bottomBorder * 0.5;
+    const double borders = (r == 0 ? row.topBorder : row.topBorder * 0.5) +
+                           (r == layout->rowCount - 1 ? row.bottomBorder : row.bottomBorder * 0.5);
+    // A minimum height that the content does not reach holds the borders.
+    const bool minimum = rowFormat.rowHeight > tallest;
+    height = minimum ? std::max(height, tallest + row.maxBottomMargin + row.maxTopMargin + borders) : height + borders;
   }
   if (row.hidden && tallest <= 10 && count == 0) height = 0;
   row.height = height;

@@ -15,6 +15,7 @@ class GraphicsRow;
 class GraphicsCell;
 struct GraphicsCellProperties;
 struct VK_MATRIX;
+struct DocxStyleEntry;
 
 // Tables inside cells deeper than this are not laid out (their cell keeps
 // its other content); block tags holding rows likewise.
@@ -112,6 +113,11 @@ struct DocxTableLayout {
   int32_t startRow, endRow;  // the range laid out (inclusive)
   int32_t rowsLaidOut;       // rows measured by the last pass (status callback count)
   int32_t lastParagraphBidi;
+  // The document's default styles, looked for once a table (every cell
+  // sets them again above the table style).
+  int32_t defaultStylesFound;
+  int32_t defaultStyleCount;
+  const DocxStyleEntry* defaultStyles[16];
 };
 
 // Frees the row and cell records.

@@ -33,9 +33,9 @@ int ApplyOne(DocxDocument* d, DocxNode node, DocxTableFormat* format) {
     if (status == kCancelled) return status;
   }
   const int status = DocxStyle_ApplyTableStyleProps(d, node, d->defaultPara, d->defaultRun);
-  // Paragraphs of their own style start from the base: it takes the format's paragraph part too.
+  // Paragraphs of their own style start from the base: it takes the format's paragraph and run parts too.
   if (status != VK_SUCCESS || !d->basePara) return status;
-  return DocxStyle_ApplyTableStyleProps(d, node, d->basePara, nullptr);
+  return DocxStyle_ApplyTableStyleProps(d, node, d->basePara, d->baseRun);
 }
 
 void ToSide(DocxBorderSide* out, const DocxTableBorder& in) {

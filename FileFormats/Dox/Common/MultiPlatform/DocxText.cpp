@@ -1765,6 +1765,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
         DocxPageRecord& left = d->pageTable[d->pageNumber - 2];
         left.footnoteAreaHeight = std::max(0.0, left.footnoteAreaHeight - movedNotes);
         d->pageTable[d->pageNumber - 1].footnoteAreaHeight += movedNotes;
+        d->pageTable[d->pageNumber - 1].footnoteTrailing = d->noteTrailing;
         d->para.pageNoteRoom += movedNotes + d->noteLineHeight;
         if (noteRoom > 0) noteRoom = line->noteHeight;  // the separator's room is taken
       }
@@ -1782,6 +1783,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
       record.footnoteAreaHeight += line->noteHeight;
       record.footnoteSeparatorHeight = d->noteLineHeight;
+      record.footnoteTrailing = d->noteTrailing;
     }
     pageHasLine = true;
     if (d->paginating && line->columnBreakAfter && line->nextLine) {
@@ -1922,8 +1924,11 @@ int DocxText_LayoutArea(DocxDocument* d, pugi::xml_node_struct* paragraph, DocxF
   }
   if (status == VK_SUCCESS) status = DocxVml_DrawHeldObjects(d, &heldVml, 0);
   int32_t index = 0;
+  d->areaSpacingBelow = 0;
   for (DocxTextLine* line = d->para.head; line && status == VK_SUCCESS; line = line->nextLine, ++index) {
     line->lineHeight = SpacedHeight(d, para, line->fontHeight);
+    // A proportional rule's height beyond the text lies below it.
+    d->areaSpacingBelow = para->lineRule == 0 ? std::max(0.0, line->lineHeight - line->fontHeight) : 0;
     if (lines && lines->count < lines->capacity && lines->heights) lines->heights[lines->count++] = line->lineHeight;
     if (lines && (index < lines->first || (lines->end >= 0 && index >= lines->end))) continue;
     if (draw && d->pageEngine) status = DrawLine(d, para, line, y);
@@ -1934,7 +1939,11 @@ int DocxText_LayoutArea(DocxDocument* d, pugi::xml_node_struct* paragraph, DocxF
   if (boxed && para->borderBottom.present && !goesOn)
     y += PointsPx(d, para->borderBottom.space) + SideWidth(d, para->borderBottom);
   if (boxed && draw && d->pageEngine && status == VK_SUCCESS) status = DrawBoxPart(d, para, boxTop, y, !continues, !goesOn);
-  if (!lines || lines->end < 0) y += Px(d, para->spaceAfter);
+  if (boxed && para->borderBottom.present && !goesOn) d->areaSpacingBelow = 0;
+  if (!lines || lines->end < 0) {
+    y += Px(d, para->spaceAfter);
+    d->areaSpacingBelow += Px(d, para->spaceAfter);
+  }
   DocxText_FreeLines(&d->para);
   d->para = saved;
   if (status != VK_SUCCESS) return status;

@@ -293,8 +293,8 @@ TEST(DocxFlowFootnotes, NotesOfTableCellsLieAtTheirPagesBottom) {
   const FlowWord* a = docx_flow_test::FindWord(ours.words, "Cellnote1");
   const FlowWord* b = docx_flow_test::FindWord(theirs, "Cellnote1");
   ASSERT_TRUE(a && b);
-  // The page's note area as body notes have it: the same 5 px as theirs.
-  EXPECT_NEAR(a->y, b->y, 5);
+  // The page's note area as body notes have it.
+  EXPECT_NEAR(a->y, b->y, 2);
   EXPECT_NEAR(a->x, b->x, 8);  // the marks' widths differ
 }
 
@@ -343,7 +343,8 @@ TEST(DocxFlowPages, ShownPageNumbersEqualLibreOffice) {
     EXPECT_EQ(std::to_string(loaded.context->pages[i].displayPageNumber), numbers[i]) << "page " << i + 1;
 }
 
-// Endnotes follow the last paragraph under a 300 px separator. LibreOffice
+// Endnotes follow the last paragraph under a 300 px separator, numbered in
+// reference order (references in table cells too). LibreOffice
 // starts its endnotes on a page of their own: its pages count together.
 TEST(DocxFlowEndnotes, PlacedAfterTheLastContentUnderTheSeparator) {
   const std::string dir = docx_flow_test::FlowFixtureDir();
@@ -356,6 +357,7 @@ TEST(DocxFlowEndnotes, PlacedAfterTheLastContentUnderTheSeparator) {
       {"endnotes_doc", 1, "lastpara", "Endnote1"},
       {"endnotes_many", 2, "mref12", "Endnote1"},
       {"endnotes_sect", 2, "sa1", "Endnote1"},
+      {"cellendnotes", 1, "lastpara", "Endnote1"},  // references in table cells too
   };
   for (const auto& c : cases) {
     LoadedFlow loaded(dir + "/" + c.name + ".docx");
@@ -610,12 +612,40 @@ void ExpectNotesWhereLibreOffice(const std::string& dir, const std::string& name
       ASSERT_EQ(mine != nullptr, lo != nullptr) << name << " " << note << " page " << page;
       if (!mine) continue;
       EXPECT_NEAR(mine->x, lo->x, 6) << name << " " << note << " page " << page;
-      EXPECT_NEAR(mine->y, lo->y, 5) << name << " " << note << " page " << page;
+      EXPECT_NEAR(mine->y, lo->y, 2) << name << " " << note << " page " << page;
     }
   }
 }
 
 }  // namespace docx_flow_test
+
+// The text of a page's last note ends at the body's foot, as LibreOffice
+// lays it out: neither its spacing after nor a proportional line rule's
+// room below its last line takes room there (one page a line rule and
+// spacing; the last note has two paragraphs, the first one's spacing kept).
+TEST(DocxFlowFootnotes, TheLastNotesTextEndsAtTheBodysFootWhateverItsSpacing) {
+  const std::string dir = docx_flow_test::FlowFixtureDir();
+  LoadedFlow loaded(dir + "/notespacing.docx");
+  ASSERT_TRUE(loaded.Ok());
+  const std::vector<std::string> pages = docx_flow_test::FlowLines(dir + "/notespacing.pages");
+  ASSERT_EQ(pages.size(), 6u);
+  ASSERT_EQ(loaded.context->pageCount, 6);
+  for (int32_t page = 1; page <= 6; ++page) {
+    int status = 0;
+    const RenderedPage ours = loaded.Page(page, &status);
+    ASSERT_EQ(status, VK_SUCCESS) << page;
+    const std::vector<FlowWord> theirs = docx_flow_test::LibreOfficeWords(dir + "/notespacing.pdf", page);
+    std::vector<std::string> notes = {"Spaced" + std::to_string(page)};
+    if (page == 6) notes.push_back("Spaced0");
+    for (const std::string& note : notes) {
+      const FlowWord* mine = docx_flow_test::FindWord(ours.words, note);
+      const FlowWord* lo = docx_flow_test::FindWord(theirs, note);
+      ASSERT_TRUE(mine && lo) << note;
+      EXPECT_NEAR(mine->y, lo->y, 2) << note;
+      EXPECT_NEAR(mine->x, lo->x, 6) << note;
+    }
+  }
+}
 
 // A balanced continuous two-column section with footnotes: the columns
 // balance as they would without notes, and the notes lie across the page's

@@ -867,6 +867,54 @@ TEST(DocxTablePages, StyledCellParagraphsAndTheSpacingBeforeATable) {
   EXPECT_GE(docx_table_test::ExpectFirstPageLikeLibreOffice("ctxspacing").size(), 30u);
 }
 
+// A table style's run properties lie under the cell paragraph's style
+// chain, Normal included: its italic reaches every cell, its size none, as
+// the paragraph styles (or Normal) give one; every word and line where
+// LibreOffice has it.
+TEST(DocxTablePages, TableStyleRunPropertiesLieUnderTheParagraphsStyle) {
+  EXPECT_GE(docx_table_test::ExpectFirstPageLikeLibreOffice("styledruns").size(), 50u);
+}
+
+// Turned text (btLr, tbRl) of cells merged down three rows of a minimum
+// height: the rows keep that height with their borders inside it (every
+// ruling line where LibreOffice has it), and the turned text wraps at the
+// merged height into LibreOffice's lines. (The recorder keeps turned words
+// in their turned frame: lines are compared, not places.)
+TEST(DocxTablePages, TurnedTextOfMergedCellsWrapsAtTheMergedHeight) {
+  using docx_table_test::Word;
+  const std::string dir = docx_table_test::TableFixtureDir();
+  docx_table_test::LoadedDocx doc(dir + "/turnedmerge.docx");
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  docx_table_test::RgbPage ours;
+  ASSERT_EQ(doc.Render(1, &ours), VK_SUCCESS);
+  const auto b = docx_table_test::RulesOf(DocxTest_ReadPpm(dir + "/turnedmerge-1.ppm"));
+  ASSERT_FALSE(b.empty());
+  std::string missing;
+  EXPECT_EQ(docx_table_test::Matched(b, docx_table_test::RulesOf(ours), &missing), static_cast<int32_t>(b.size()))
+      << missing;
+  std::vector<Word> drawn;
+  ASSERT_EQ(doc.Record(1, ours.width, ours.height, &drawn), VK_SUCCESS);
+  const std::vector<Word> theirs = docx_table_test::ReadWords(dir + "/turnedmerge.words").at(1);
+  EXPECT_GE(docx_table_test::WordF1(drawn, theirs), 0.99);
+  // The turned words of each cell by line: ours share a y in the turned
+  // frame, LibreOffice's an x on the page.
+  for (const char* tag : {"up", "down"}) {
+    auto lines = [tag](const std::vector<Word>& words, bool byX) {
+      std::map<long, std::string> found;
+      for (const Word& w : words)
+        if (w.text.compare(0, std::strlen(tag), tag) == 0 && std::isdigit(static_cast<unsigned char>(w.text.back())))
+          found[std::lround((byX ? w.x0 : w.y0) / 4)] += w.text + " ";
+      std::vector<std::string> out;
+      for (const auto& line : found) out.push_back(line.second);
+      std::sort(out.begin(), out.end());
+      return out;
+    };
+    const std::vector<std::string> mine = lines(drawn, false), lo = lines(theirs, true);
+    EXPECT_GE(mine.size(), 2u) << tag;
+    EXPECT_EQ(mine, lo) << tag;
+  }
+}
+
 // Ruling lines of the other fixtures: the share of LibreOffice's lines we
 // draw within 2 px, and the words of each page.
 TEST(DocxTablePages, OtherFixturesKeepTheirLinesAndWords) {
