@@ -16,6 +16,7 @@
 #include "DrawPicture.h"
 #include "vkbitmap.h"
 #include "vkbitmap_handle.h"
+#include "vkmatrix.h"
 #include "vkstatus.h"
 
 namespace {
@@ -90,6 +91,13 @@ class PathBuilder {
   // The placed current point after each command goes to trail[i].
   void RecordPoints(vkdrw::PointD* trail) { trail_ = trail; }
 
+  // The placed figures, while every command is a straight line.
+  struct Figure {
+    std::vector<PointD> points;
+    bool closed = false;
+  };
+  const std::vector<Figure>* StraightFigures() const { return strokeAsIs_ ? nullptr : &figures_; }
+
   int32_t Run(const Command* commands, size_t count) {
     bool figureDue = true;
     for (size_t i = 0; i < count; ++i) {
@@ -97,12 +105,14 @@ class PathBuilder {
       if (figureDue) {
         out_->StartFigure();
         figureDue = false;
+        NewFigure();
       }
       int32_t status = 1;
       switch (command.kind) {
         case DmlCmdMoveTo:
           current_ = start_ = Point(command.v[0], command.v[1]);
           status = out_->StartFigure();
+          NewFigure();
           break;
         case DmlCmdLineTo: {
           const PointD p = Point(command.v[0], command.v[1]);
@@ -137,6 +147,7 @@ class PathBuilder {
             Line(current_, start_);  // not checked: the figure is complete either way
           } else {
             status = out_->CloseFigure();
+            if (!figures_.empty()) figures_.back().closed = true;
           }
           figureDue = true;
           break;
@@ -161,10 +172,45 @@ class PathBuilder {
 
   int32_t Line(PointD a, PointD b) {
     const PointD pa = Placed(a), pb = Placed(b);
+    Keep(pa, pb);
     return out_->AddLine(pa.x, pa.y, pb.x, pb.y);
   }
 
+  void NewFigure() {
+    if (strokeAsIs_ || (!figures_.empty() && figures_.back().points.empty())) return;
+    try {
+      figures_.emplace_back();
+    } catch (const std::bad_alloc&) {
+      strokeAsIs_ = true;
+      figures_.clear();
+    }
+  }
+
+  // A line joins the figure's last point, as the engine path joins it.
+  void Keep(PointD a, PointD b) {
+    if (strokeAsIs_ || figures_.empty()) return;
+    std::vector<PointD>& points = figures_.back().points;
+    if (kept_ + 2 > kMaxStraightPoints) {
+      strokeAsIs_ = true;  // too many to keep
+      figures_.clear();
+      return;
+    }
+    try {
+      if (points.empty() || points.back().x != a.x || points.back().y != a.y) {
+        points.push_back(a);
+        ++kept_;
+      }
+      points.push_back(b);
+      ++kept_;
+    } catch (const std::bad_alloc&) {
+      strokeAsIs_ = true;
+      figures_.clear();
+    }
+  }
+
   int32_t Bezier(PointD a, PointD b, PointD c, PointD d) {
+    strokeAsIs_ = true;
+    figures_.clear();
     const PointD p[4] = {Placed(a), Placed(b), Placed(c), Placed(d)};
     return out_->AddBezier(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y);
   }
@@ -172,6 +218,8 @@ class PathBuilder {
   int32_t Arc(double wR, double hR, double startAngle, double sweepAngle) {
     const double rx = wR * sx_, ry = hR * sy_;
     if (rx == 0 || ry == 0) return 1;
+    strokeAsIs_ = true;
+    figures_.clear();
     const double start = startAngle / kAngleUnitsPerDegree;
     const double sweep = sweepAngle / kAngleUnitsPerDegree;
     // Formulas can yield infinities or not-a-number (a square root of a
@@ -220,6 +268,10 @@ class PathBuilder {
   vkdrw::GraphicsPath* out_;
   bool closeWithLine_;
   vkdrw::PointD* trail_ = nullptr;
+  static constexpr size_t kMaxStraightPoints = 4096;
+  std::vector<Figure> figures_;
+  size_t kept_ = 0;
+  bool strokeAsIs_ = false;  // a curve, or too many points: no figures kept
   double sx_ = 1, sy_ = 1;
   PointD current_{0, 0}, start_{0, 0};
 };
@@ -285,6 +337,91 @@ Command ReadCommand(const DmlGeometry& g, pugi::xml_node command) {
   return out;
 }
 
+// Strokes an outline made only of horizontal and vertical lines with both
+// edges of every line on whole device pixels, as print rasterisers adjust
+// such strokes: a 2.67-pixel outline comes out 2 or 3 pixels wide and
+// sharp instead of smeared over four. Only solid pens on raster engines,
+// in a transform that keeps the axes; anything else (curves, slants,
+// dashes, a recording engine) returns false and is stroked as it is.
+bool StrokeAxisAligned(vkdrw::Engine* engine, const std::vector<PathBuilder::Figure>* figures, vkdrw::Pen* pen) {
+  if (figures == nullptr || figures->empty()) return false;
+  if (engine->GetEngineKind() == 10 || pen->GetDashStyle() != 0) return false;
+  vkdrw::Matrix m{};
+  if (engine->GetTransform(&m) != 1) return false;
+  const bool straight = m.m12 == 0 && m.m21 == 0, turned = m.m11 == 0 && m.m22 == 0;
+  if (!straight && !turned) return false;
+  const double sx = std::fabs(m.m11 + m.m21), sy = std::fabs(m.m12 + m.m22);
+  if (!(sx > 0) || std::fabs(sx - sy) > 1e-9 * sx) return false;
+  const double width = pen->GetWidth() * sx;
+  if (!(width >= 1.5 && width <= 16)) return false;
+  std::vector<PathBuilder::Figure> device = *figures;
+  // Every segment, the closing ones too, must be horizontal or vertical;
+  // a vertical one puts its x on the pixel grid, a horizontal one its y.
+  std::vector<std::vector<uint8_t>> across(device.size());  // bit 0: x, bit 1: y
+  for (size_t f = 0; f < device.size(); ++f) {
+    std::vector<PointD>& points = device[f].points;
+    if (points.empty()) continue;
+    V_Matrix_TransformPoints(&m, points.data(), static_cast<int32_t>(points.size()));
+    across[f].assign(points.size(), 0);
+    const size_t n = points.size(), segments = device[f].closed ? n : n - 1;
+    for (size_t i = 0; i < segments; ++i) {
+      const size_t j = (i + 1) % n;
+      const bool vertical = std::fabs(points[i].x - points[j].x) < 1e-6;
+      const bool horizontal = std::fabs(points[i].y - points[j].y) < 1e-6;
+      if (vertical && horizontal) continue;  // no length
+      if (!vertical && !horizontal) return false;
+      const uint8_t bit = vertical ? 1 : 2;
+      across[f][i] |= bit;
+      across[f][j] |= bit;
+    }
+  }
+  // Each line's edges rounded to pixels; the widths that gives are the
+  // whole width below or above the pen's, and the more common one is used.
+  const double lower = std::floor(width);
+  auto edges = [&](double c, double* lo, double* hi) {
+    *lo = std::floor(c - width / 2 + 0.5);
+    *hi = std::max(std::floor(c + width / 2 + 0.5), *lo + 1);
+  };
+  int32_t narrow = 0, wide = 0;
+  for (size_t f = 0; f < device.size(); ++f)
+    for (size_t i = 0; i < device[f].points.size(); ++i)
+      for (int axis = 0; axis < 2; ++axis) {
+        if (!(across[f][i] & (1 << axis))) continue;
+        double lo, hi;
+        edges(axis == 0 ? device[f].points[i].x : device[f].points[i].y, &lo, &hi);
+        (hi - lo <= lower ? narrow : wide) += 1;
+      }
+  if (narrow + wide == 0) return false;
+  const double snapped = std::max(narrow >= wide ? lower : lower + 1, 1.0);
+  vkdrw::GraphicsPath* path = DrawObjs_CreatePath(engine);
+  if (path == nullptr) return false;
+  bool built = true;
+  for (size_t f = 0; f < device.size() && built; ++f) {
+    std::vector<PointD>& points = device[f].points;
+    if (points.size() < 2) continue;
+    for (size_t i = 0; i < points.size(); ++i)
+      for (int axis = 0; axis < 2; ++axis) {
+        if (!(across[f][i] & (1 << axis))) continue;
+        double* c = axis == 0 ? &points[i].x : &points[i].y;
+        double lo, hi;
+        edges(*c, &lo, &hi);
+        *c = lo + snapped / 2;
+      }
+    built = path->StartFigure() == 1 && path->AddLines(points.data(), static_cast<int32_t>(points.size())) == 1 &&
+            (!device[f].closed || path->CloseFigure() == 1);
+  }
+  bool drawn = false;
+  const double saved = pen->GetWidth();
+  if (built && pen->SetWidth(snapped) == 1) {
+    engine->ResetTransform();
+    drawn = DrawObjs_StrokePath(engine, path, pen) == 1;
+    engine->SetTransform(&m);
+    pen->SetWidth(saved);
+  }
+  DrawObjs_DisposeIfSet(engine, path);
+  return drawn;
+}
+
 // Builds one path, then fills it (brush, then picture) and strokes it.
 int32_t DrawPath(const Placement& placement, double pathWidth, double pathHeight, int32_t fill,
                  int32_t fillMode, int32_t stroke, const Command* commands, size_t count,
@@ -309,7 +446,15 @@ int32_t DrawPath(const Placement& placement, double pathWidth, double pathHeight
       return pictureStatus;
     }
   }
-  if (stroke && pen != nullptr) DrawObjs_StrokePath(engine, out, pen);
+  if (stroke && pen != nullptr) {
+    bool adjusted = false;
+    try {
+      adjusted = StrokeAxisAligned(engine, builder.StraightFigures(), pen);
+    } catch (const std::bad_alloc&) {
+      adjusted = false;  // its copies are made before it draws: stroke as it is
+    }
+    if (!adjusted) DrawObjs_StrokePath(engine, out, pen);
+  }
   DrawObjs_DisposeIfSet(engine, out);
   return 1;
 }

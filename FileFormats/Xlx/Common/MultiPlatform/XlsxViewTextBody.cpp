@@ -45,6 +45,7 @@ struct BodyLayout {
   const XlsxDrawingShape* box;
   int32_t vertical;
   double left, top, bottom;
+  double right;  // horizontal lines end this far inside the box's right edge
   double lineHeight;
   double size;  // size of the last run, for the line advance
   double x, y;
@@ -76,8 +77,9 @@ struct BodyLayout {
   bool Layout(const char* text, int32_t length, const DrawFontDesc& font, uint32_t color) {
     int32_t start = 0;
     for (int guard = 0; guard < length + 2; ++guard) {
+      const double width = vertical == 0 ? std::fmax(box->width - right, 0.0) : box->width;
       const int32_t brk = XlsxView_FindLineBreak(engine, &font, text, start, vertical, x, y, lineHeight, box->x, box->y,
-                                                 box->width, box->height);
+                                                 width, box->height);
       if (brk < 0) return false;
       if (brk <= start && start >= length) return true;
       const int32_t end = brk > start ? brk : length;
@@ -185,6 +187,8 @@ int XlsxView_DrawTextBody(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engin
   const double left = inset("lIns", dpiX * 0.1 * scale, dpiX);
   const double top = inset("tIns", dpiY * 0.05 * scale, dpiY);
   const double bottom = inset("bIns", dpiY * 0.05 * scale, dpiY);
+  // Lines wrap at the right inset, as Office and LibreOffice wrap them.
+  const double rightInset = inset("rIns", dpiX * 0.1 * scale, dpiX);
 
   // Clip to the box.
   vkdrw::GraphicsPath* clip = DrawObjs_CreatePath(engine);
@@ -210,7 +214,7 @@ int XlsxView_DrawTextBody(XlsxWorkbook* workbook, XlsxSheet* sheet, vkdrw::Engin
   }
 
   std::vector<d::TextPiece> pieces;
-  d::BodyLayout layout{engine, shape, vertical, left, top, bottom, static_cast<double>(std::abs(base.logHeight)),
+  d::BodyLayout layout{engine, shape, vertical, left, top, bottom, rightInset, static_cast<double>(std::abs(base.logHeight)),
                        base.height, 0, 0, &pieces, false, 0};
   const pugi::xml_node scheme = workbook->package && workbook->package->themeXml
                                     ? workbook->package->themeXml->child("a:theme").child("a:themeElements").child("a:clrScheme")

@@ -275,6 +275,46 @@ TEST(DmlShapeDraw, ShadedPathsOfGradientsAndPatternsAreFilled) {
   DrawObjs_DisposeIfSet(c.engine, hatch);
 }
 
+// Outlines of only horizontal and vertical lines are stroked with their
+// edges on whole pixels, as print rasterisers adjust them; curves, slants
+// and thin pens keep their smooth edges.
+TEST(DmlShapeDraw, AxisAlignedOutlinesSnapToWholePixels) {
+  struct Case {
+    const char* preset;
+    float rotation;
+    double at, width;
+    int fullPixels;  // across the left edge, -1: some pixels only partly inked
+  } cases[] = {
+      {"rect", 0, 10, 2.67, 2},    // edges 8.67 and 11.33 round to 9 and 11
+      {"rect", 0, 10.5, 2.67, 3},  // edges 9.17 and 11.83 round to 9 and 12
+      {"rect", 90, 10.5, 2.67, 3},
+      {"ellipse", 0, 10, 2.67, -1},
+      {"rect", 45, 10, 2.67, -1},
+      {"rect", 0, 10, 1, -1},  // thinner than 1.5 px: left as it is
+  };
+  for (const Case& k : cases) {
+    Canvas c(70, 70);
+    Ink ink(c.engine, 0xFF000000, 0xFF000000, k.width);
+    ASSERT_EQ(DmlShape_DrawPreset(k.preset, c.engine, nullptr, ink.pen, kNoAdjusts, 0, k.rotation, k.at, k.at, 40,
+                                  40, 0),
+              1);
+    const std::vector<uint8_t> coverage = c.Coverage();
+    int full = 0, partial = 0;
+    const int y = static_cast<int>(k.at) + 20;
+    for (int x = 0; x < 30; ++x) {
+      const uint8_t v = coverage[size_t(y) * 70 + x];
+      full += v >= 240;
+      partial += v >= 16 && v < 240;
+    }
+    if (k.fullPixels >= 0) {
+      EXPECT_EQ(full, k.fullPixels) << k.preset << " " << k.rotation << " at " << k.at << " width " << k.width;
+      EXPECT_EQ(partial, 0) << k.preset << " " << k.rotation << " at " << k.at << " width " << k.width;
+    } else {
+      EXPECT_GT(partial, 0) << k.preset << " " << k.rotation << " at " << k.at << " width " << k.width;
+    }
+  }
+}
+
 TEST(DmlColor, HslRoundTripAndShades) {
   double h = 0, s = 0, l = 0;
   DmlColor_RgbToHsl(0xFF0000FF, &h, &s, &l);  // red

@@ -460,6 +460,29 @@ TEST_F(XlsxDrawingPage, HostileNestingAndPathSizesAreSkipped) {
 
 // A one-cell anchor's extent sizes what it holds: a group whose own extent
 // is twice the anchor's is drawn in the anchor's box, as is a shape.
+// Lines wrap at the right inset: none of a box's words reach into it.
+TEST_F(XlsxDrawingPage, ShapeTextWrapsAtTheRightInset) {
+  struct Case {
+    const char* insets;
+    bool inkInTheBand;  // in the 40 px band left of the box's right edge
+  } cases[] = {{" lIns=\"0\" rIns=\"0\"", true}, {" lIns=\"0\" rIns=\"381000\"", false}, {" lIns=\"0\"", true}};
+  for (const Case& c : cases) {
+    const std::string box =
+        std::string("<xdr:sp><xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"1828800\" cy=\"914400\"/></a:xfrm>"
+                    "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:noFill/><a:ln><a:noFill/></a:ln></xdr:spPr>"
+                    "<xdr:txBody><a:bodyPr") + c.insets +
+        "/><a:p><a:r><a:rPr sz=\"1100\"/><a:t>ii ii ii ii ii ii ii ii ii ii ii ii ii ii ii ii ii ii ii ii ii ii ii ii ii ii"
+        " ii ii ii ii ii ii ii ii ii ii ii ii ii ii</a:t></a:r></a:p></xdr:txBody></xdr:sp>";
+    Paint(std::string("<xdr:wsDr ") + kNs + ">" + OneCell(box, 1828800, 914400) + "</xdr:wsDr>");
+    EXPECT_EQ(status_, VK_SUCCESS);
+    const int x0 = static_cast<int>(fixture_.workbook.marginLeftPx), y0 = static_cast<int>(fixture_.workbook.marginTopPx);
+    EXPECT_GT(Dark(x0, y0, 100, 40), 20) << c.insets;  // the words are drawn
+    if (c.inkInTheBand) EXPECT_GT(Dark(x0 + 158, y0, 28, 60), 0) << c.insets;
+    else EXPECT_EQ(Dark(x0 + 153, y0, 39, 96), 0) << c.insets;
+    if (bitmap_.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap_);
+  }
+}
+
 TEST_F(XlsxDrawingPage, OneCellAnchorExtentSizesGroupsAndShapes) {
   const std::string whole =
       "<xdr:sp><xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm>"

@@ -3,11 +3,17 @@
 // document properties.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "vkbitmap.h"
+#include "vkdoccore.h"
+#include "vkdrw.h"
 #include "vkfil.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
@@ -150,6 +156,240 @@ TEST(XlsxHost, DamagedPackagesAreRefused) {
     VkFileHostDocument* document = nullptr;
     EXPECT_LT(V_FileHostOpenA(HostFixture(name).c_str(), nullptr, nullptr, &document), 0) << name;
     if (document) V_FileHostClose(document);
+  }
+}
+
+}  // namespace xlsx_host_test
+
+
+// The document-core road: page 1 drawn through the file host into a
+// recording engine of kind 10, its text elements read back from the
+// document, each word placed by measuring it with the recorded font. The
+// judge is LibreOffice's pdftotext -bbox of the same fixture.
+namespace xlsx_host_test {
+
+struct PlacedWord {
+  std::string text;
+  double cx, cy;  // centre, 96-dpi page pixels
+};
+
+struct NamedBox {
+  std::string name;
+  double x, y, w, h;
+  bool Holds(const PlacedWord& word) const {
+    return word.cx >= x && word.cx < x + w && word.cy >= y && word.cy < y + h;
+  }
+};
+
+std::vector<PlacedWord> LibreOfficeWords(const std::string& name) {
+  std::vector<PlacedWord> words;
+  std::ifstream in(HostFixture("paint/" + name + ".words.tsv"));
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    PlacedWord word;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (!(fields >> word.text >> x0 >> y0 >> x1 >> y1)) continue;
+    word.cx = (x0 + x1) / 2 * 96 / 72;
+    word.cy = (y0 + y1) / 2 * 96 / 72;
+    words.push_back(word);
+  }
+  return words;
+}
+
+std::vector<NamedBox> FixtureBoxes(const std::string& name) {
+  std::vector<NamedBox> boxes;
+  std::ifstream in(HostFixture("paint/" + name + ".boxes.tsv"));
+  for (NamedBox box; in >> box.name >> box.x >> box.y >> box.w >> box.h;) boxes.push_back(box);
+  return boxes;
+}
+
+std::string TextOf(DocCoreHandle element, const char* key) {
+  int32_t length = 0;
+  if (V_DC_GetSTRINGLength(element, key, &length) != VK_SUCCESS || length <= 0) return std::string();
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  if (V_DC_GetSTRING(element, key, &text[0], static_cast<uint32_t>(text.size()), &length) != VK_SUCCESS)
+    return std::string();
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
+
+// One recorded text element split into words, each centred where the
+// recorded origin, format and transform put it.
+void PlaceWords(vkdrw::Engine* measurer, DocCoreHandle element, std::vector<PlacedWord>* out) {
+  const std::string text = TextOf(element, "#24");
+  const std::string family = TextOf(element, "#48");
+  double em = 0, origin[4] = {0, 0, 0, 0};
+  uint32_t style = 0, align = 0, lineAlign = 0;
+  if (text.empty() || V_DC_GetDOUBLE(element, "#49", &em) != VK_SUCCESS) return;
+  V_DC_GetUINT32(element, "#50", &style);
+  V_DC_GetUINT32(element, "#52", &align);
+  V_DC_GetUINT32(element, "#53", &lineAlign);
+  if (V_DC_GetPOINTD(element, "#9", origin) != VK_SUCCESS && V_DC_GetRECTD(element, "#13", origin) != VK_SUCCESS)
+    return;
+  VK_MATRIX m{1, 0, 0, 1, 0, 0};
+  V_DC_GetMATRIX(element, "#5", &m);  // absent: the identity
+  vkdrw::Font* font = nullptr;
+  if (measurer->CreateFont(&font, nullptr, family.c_str(), style, em) != VK_SUCCESS || !font) return;
+  auto measure = [&](size_t from, size_t count, double size[2]) {
+    size[0] = size[1] = 0;
+    measurer->MeasureString(text.c_str() + from, static_cast<int32_t>(count), font, size);
+  };
+  double whole[2];
+  measure(0, text.size(), whole);
+  double left = origin[0], top = origin[1];
+  if (align == 1) left -= whole[0] / 2;
+  else if (align == 2) left -= whole[0];
+  if (lineAlign == 1) top -= whole[1] / 2;
+  else if (lineAlign == 2) top -= whole[1];
+  else if (lineAlign == 4) top -= 0.8 * whole[1];
+  for (size_t start = 0; start < text.size();) {
+    if (text[start] == ' ') {
+      ++start;
+      continue;
+    }
+    const size_t end = std::min(text.find(' ', start), text.size());
+    double before[2], word[2];
+    measure(0, start, before);
+    measure(start, end - start, word);
+    const double x = left + before[0] + word[0] / 2, y = top + whole[1] / 2;
+    out->push_back(PlacedWord{text.substr(start, end - start), m.m11 * x + m.m21 * y + m.dx, m.m12 * x + m.m22 * y + m.dy});
+    start = end;
+  }
+  measurer->DisposeObject(font);
+}
+
+// Page 1 of a paint fixture on the document-core road, as a user calls it.
+std::vector<PlacedWord> DocumentCoreWords(const std::string& name) {
+  std::vector<PlacedWord> words;
+  RenderSettings settings{};
+  settings.uStructSize = VK_RENDERSETTINGS_SIZE;
+  settings.Unit = 1;
+  settings.XResolution = settings.YResolution = 96;
+  settings.PageSizeMode = 1;
+  settings.PageWidth = 8.5;
+  settings.PageHeight = 11;
+  DocCoreHandle doc = nullptr;
+  EXPECT_EQ(V_DC_CreateDocument(&doc), VK_SUCCESS);
+  DocCoreDrawEngine* engine = nullptr;
+  EXPECT_EQ(V_DC_CreateDrawEngineAlias(doc, 10, &engine), VK_SUCCESS);
+  VkFileHostDocument* document = nullptr;
+  EXPECT_EQ(V_FileHostOpenA(HostFixture("paint/" + name + ".xlsx").c_str(), nullptr, nullptr, &document), VK_SUCCESS)
+      << V_FileHostLastError();
+  if (document && engine) {
+    FileHostLoadRequest request{};
+    request.uStructSize = sizeof request;
+    request.Page = 1;
+    request.Settings = settings;
+    request.Engine = engine;
+    BITMAPHANDLE bitmap{};
+    EXPECT_EQ(V_FileHostLoadPage(document, &request, &bitmap), VK_SUCCESS) << name << ": " << V_FileHostLastError();
+    EXPECT_FALSE(bitmap.Flags & VK_BMF_ALLOCATED) << name;  // nothing handed over as a bitmap
+  }
+  if (document) V_FileHostClose(document);
+  V_DC_DestroyDrawEngine(engine);  // the recorded elements stay in the document
+  vkdrw::Engine* measurer = nullptr;
+  DocCoreHandle children = nullptr;
+  if (doc && V_Drw_Create(V_Drw_GetDefaultEngine(), &measurer) == VK_SUCCESS &&
+      V_DC_IterateElementChildren(doc, &children) == VK_SUCCESS) {
+    for (; V_DC_MoreElementChildren(children) == 1; V_DC_NextElementChild(children)) {
+      DocCoreHandle element = nullptr;
+      if (V_DC_GetElementChild(children, &element) != VK_SUCCESS) continue;
+      uint32_t kind = 0;
+      if (V_DC_GetUINT32(element, "#4", &kind) == VK_SUCCESS && (kind == 12 || kind == 13))
+        PlaceWords(measurer, element, &words);
+      V_DC_DeleteHandle(element);
+    }
+    V_DC_DeleteHandle(children);
+  }
+  if (measurer) V_Drw_Destroy(measurer);
+  if (doc) V_DC_DestroyDocument(doc);
+  return words;
+}
+
+// Words of the same text whose centres lie within 0.1 inch, each used once.
+size_t MatchedWords(const std::vector<PlacedWord>& ours, const std::vector<PlacedWord>& theirs, double within) {
+  std::vector<bool> used(theirs.size(), false);
+  size_t matched = 0;
+  for (const PlacedWord& word : ours)
+    for (size_t k = 0; k < theirs.size(); ++k)
+      if (!used[k] && theirs[k].text == word.text && std::hypot(theirs[k].cx - word.cx, theirs[k].cy - word.cy) <= within) {
+        used[k] = true;
+        ++matched;
+        break;
+      }
+  return matched;
+}
+
+std::vector<PlacedWord> Inside(const std::vector<PlacedWord>& words, const NamedBox& box) {
+  std::vector<PlacedWord> kept;
+  for (const PlacedWord& word : words)
+    if (box.Holds(word)) kept.push_back(word);
+  return kept;
+}
+
+TEST(XlsxDocumentCoreRoad, ShapeTextWordsMatchLibreOffice) {
+  const std::vector<PlacedWord> ours = DocumentCoreWords("draw_text"), theirs = LibreOfficeWords("draw_text");
+  ASSERT_FALSE(theirs.empty());
+  size_t ourCount = 0, theirCount = 0, matched = 0;
+  for (const NamedBox& box : FixtureBoxes("draw_text")) {
+    const std::vector<PlacedWord> a = Inside(ours, box), b = Inside(theirs, box);
+    ASSERT_FALSE(b.empty()) << box.name;
+    if (box.name == "long") {
+      // One word longer than its (vertical) box: broken into pieces on both
+      // roads, where each renderer's edge falls; none of it is lost.
+      std::string joinedOurs, joinedTheirs;
+      for (const PlacedWord& w : a) joinedOurs += w.text;
+      for (const PlacedWord& w : b) joinedTheirs += w.text;
+      EXPECT_EQ(joinedTheirs, "Incomprehensibilities");
+      EXPECT_EQ(joinedOurs, joinedTheirs);
+      EXPECT_GE(a.size(), 2u);
+      continue;
+    }
+    const size_t m = MatchedWords(a, b, 0.1 * 96);
+    std::printf("%s: %zu of ours, %zu of LibreOffice's, %zu matched\n", box.name.c_str(), a.size(), b.size(), m);
+    ourCount += a.size();
+    theirCount += b.size();
+    matched += m;
+  }
+  const double f1 = ourCount + theirCount ? 2.0 * matched / (ourCount + theirCount) : 0;
+  std::printf("shape text words F1 %.3f (%zu matched)\n", f1, matched);
+  EXPECT_GE(f1, 0.98);
+}
+
+TEST(XlsxDocumentCoreRoad, ChartTitlesAndAxisLabelsAppear) {
+  const std::vector<PlacedWord> ours = DocumentCoreWords("draw_charts"), theirs = LibreOfficeWords("draw_charts");
+  for (const NamedBox& box : FixtureBoxes("draw_charts")) {
+    const std::vector<PlacedWord> a = Inside(ours, box), b = Inside(theirs, box);
+    ASSERT_FALSE(b.empty()) << box.name;
+    // Every title and category word LibreOffice draws in the chart's frame
+    // is on our road, in the same frame. Value labels follow each
+    // renderer's automatic scale (LibreOffice's ends at 10, ours at 9), so
+    // all of its numbers but the top one are ours too.
+    std::vector<PlacedWord> titleOurs, titleTheirs;
+    size_t numbers = 0, numbersFound = 0;
+    for (const PlacedWord& word : b) {
+      bool seen = false;
+      for (const PlacedWord& mine : a) seen = seen || mine.text == word.text;
+      const bool number = word.text.find_first_not_of("0123456789.-") == std::string::npos;
+      if (number) {
+        ++numbers;
+        numbersFound += seen;
+      } else {
+        EXPECT_TRUE(seen) << box.name << ": '" << word.text << "'";
+      }
+      if (word.text == "sales") titleTheirs.push_back(word);
+    }
+    std::printf("%s: %zu words of LibreOffice's, %zu of its %zu value labels ours too\n", box.name.c_str(), b.size(),
+                numbersFound, numbers);
+    EXPECT_GE(numbersFound + 1, numbers) << box.name;
+    for (const PlacedWord& mine : a)
+      if (mine.text == "sales") titleOurs.push_back(mine);
+    ASSERT_EQ(titleTheirs.size(), 1u) << box.name;
+    ASSERT_EQ(titleOurs.size(), 1u) << box.name;
+    EXPECT_LE(std::hypot(titleOurs[0].cx - titleTheirs[0].cx, titleOurs[0].cy - titleTheirs[0].cy), 0.1 * 96)
+        << box.name << " title at " << titleOurs[0].cx << "," << titleOurs[0].cy << " against " << titleTheirs[0].cx
+        << "," << titleTheirs[0].cy;
   }
 }
 

@@ -455,7 +455,7 @@ TEST_P(XlsxDrawAgainstLibreOffice, InkOfEachObjectMatches) {
 // our 13-pixel box picture with its label 1.25 picture widths on against
 // LibreOffice's 16-pixel square.
 INSTANTIATE_TEST_SUITE_P(Fixtures, XlsxDrawAgainstLibreOffice,
-                         Values(DrawCase{"draw_shapes", false, 0.95, 0.88, 2, 0.95},
+                         Values(DrawCase{"draw_shapes", false, 0.95, 0.94, 2, 0.95},
                                 DrawCase{"draw_groups", false, 0.95, 1.0, 2, 0.98},
                                 DrawCase{"draw_charts", true, 0.9, 1.0, 0, 0.68},
                                 DrawCase{"draw_text", true, 0.9, 1.0, 0, 0.95},
