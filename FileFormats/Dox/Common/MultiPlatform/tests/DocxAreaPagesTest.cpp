@@ -14,7 +14,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include <unistd.h>
 
 #include "DocxLayout.h"
 #include "DocxPageRender.h"
@@ -314,7 +313,8 @@ TEST(DocxAreaPages, InlineZonesKeepTheirWordsOnTheLine) {
 // loads and renders, each note reference drawing its mark.
 TEST(DocxAreaPages, HostileNotesAndHeadersRenderCleanly) {
   using namespace docx_area_pages_test;
-  const std::string dir = ::testing::TempDir() + "/docx_area_hostile_" + std::to_string(getpid());
+  const DocxTestScratch scratch("docx_area_hostile");
+  const std::string dir = scratch.path();
   DocxTest_Run(DocxTest_Python() + " " + std::getenv("VK_FIXTURE_SCRIPTS") + "/make_docx_notes_fixtures.py " + dir +
                " --no-libreoffice");
   struct HostileCase {

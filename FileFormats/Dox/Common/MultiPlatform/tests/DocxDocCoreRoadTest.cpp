@@ -304,7 +304,8 @@ TEST(DocxDocCoreRoad, DirectParagraphFormatsEqualPythonDocx) {
 // paragraph texts are python-docx's.
 TEST(DocxDocCoreRoad, APageBreakRunReachesTheBuilderOnceAfterItsParagraph) {
   using namespace docx_doccore_road_test;
-  const std::string dir = ::testing::TempDir() + "/docx_road_breaks_" + std::to_string(getpid());
+  const DocxTestScratch scratch("docx_road_breaks");
+  const std::string dir = scratch.path();
   const std::string docx = dir + "/breaks.docx";
   const std::string script =
       "import docx, random, sys\n"

@@ -1012,7 +1012,8 @@ int StopAfter(int32_t, void* user) {
 // A render lays out its own page's rows only: the status callback (asked
 // after every row) is asked about as often for page 20 as for page 1.
 TEST(DocxTableBounds, RenderOfALatePageLaysOutItsOwnRows) {
-  const std::string dir = ::testing::TempDir() + "/docx_table_bench";
+  const DocxTestScratch scratch("docx_table_bench");
+  const std::string dir = scratch.path();
   const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_table_fixtures.py";
   DocxTest_Run(DocxTest_Python() + " " + script + " " + dir + " --bench-package");
   docx_table_test::LoadedDocx doc(dir + "/bench.docx");
@@ -1049,7 +1050,8 @@ TEST(DocxTableBounds, RenderOfALatePageLaysOutItsOwnRows) {
 // A table floating in the text that would pass the page's bottom opens the
 // next page, where it is drawn.
 TEST(DocxTableBounds, FloatingTableAtThePageEndMovesToTheNextPage) {
-  const std::string dir = ::testing::TempDir() + "/docx_table_hostile";
+  const DocxTestScratch scratch("docx_table_hostile");
+  const std::string dir = scratch.path();
   const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_table_fixtures.py";
   DocxTest_Run(DocxTest_Python() + " " + script + " " + dir + " --hostile");
   docx_table_test::LoadedDocx doc(dir + "/table_floating_bottom.docx");
@@ -1066,7 +1068,8 @@ TEST(DocxTableBounds, FloatingTableAtThePageEndMovesToTheNextPage) {
 
 // Hostile tables load to a clear status or a bounded layout, and every page renders.
 TEST(DocxTableBounds, HostileTablesLoadAndRenderCleanly) {
-  const std::string dir = ::testing::TempDir() + "/docx_table_hostile";
+  const DocxTestScratch scratch("docx_table_hostile");
+  const std::string dir = scratch.path();
   const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_table_fixtures.py";
   DocxTest_Run(DocxTest_Python() + " " + script + " " + dir + " --hostile");
   for (const char* name : {"table_gridcols", "table_spans", "table_vmerge_chain", "table_nested_deep",
@@ -1269,7 +1272,8 @@ TEST(DocxSdtBlock, BalancingNeedsAColumnLeft) {
 // Hostile packages: a cell of 60 pages (at most 48 pages of its row), a
 // merge over thousands of rows, controls nested 1,000 deep (refused).
 TEST(DocxSplitBounds, HostileRowsAndControlsStayBounded) {
-  const std::string dir = ::testing::TempDir() + "/docx_split_hostile";
+  const DocxTestScratch scratch("docx_split_hostile");
+  const std::string dir = scratch.path();
   const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_split_fixtures.py";
   DocxTest_Run(DocxTest_Python() + " " + script + " " + dir + " --hostile");
   struct Case {

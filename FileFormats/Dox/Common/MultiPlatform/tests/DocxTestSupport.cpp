@@ -166,6 +166,15 @@ DocxTestTempFolder::~DocxTestTempFolder() {
   if (!folder_.empty()) DocxTest_Run("rm -rf '" + folder_ + "'");
 }
 
+DocxTestScratch::DocxTestScratch(const std::string& stem) {
+  std::string pattern = ::testing::TempDir() + "/" + stem + "_XXXXXX";
+  if (mkdtemp(&pattern[0])) path_ = pattern;
+}
+
+DocxTestScratch::~DocxTestScratch() {
+  if (!path_.empty()) DocxTest_Run("rm -rf '" + path_ + "'");
+}
+
 const std::string& DocxTest_BodyFixtureDir() {
   static const std::string dir = DocxTest_MakeScriptFixtures("docx_body_fixtures", "make_docx_body_fixtures.py");
   return dir;

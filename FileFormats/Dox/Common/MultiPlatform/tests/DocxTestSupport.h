@@ -72,6 +72,20 @@ class DocxTestTempFolder {
   std::string folder_;
 };
 
+// A scratch folder of the test's own under the temporary folder, removed
+// with its contents at the end of the scope.
+class DocxTestScratch {
+ public:
+  explicit DocxTestScratch(const std::string& stem);
+  ~DocxTestScratch();
+  DocxTestScratch(const DocxTestScratch&) = delete;
+  DocxTestScratch& operator=(const DocxTestScratch&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 // An fltInfo call: the record and the host records it points to.
 struct DocxInfoCall {
   explicit DocxInfoCall(const std::string& path);

@@ -11,7 +11,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "DocxLayout.h"
 #include "DocxLoadFixture.h"
@@ -517,8 +516,9 @@ TEST(DocxTextPages, EightThreadsRenderTheSamePages) {
 // same word in one run is: splitting it into runs must not open empty lines
 // (each one carried the word's start along again).
 TEST(DocxTextRuns, AWordSplitIntoRunsPaginatesAsOneRun) {
-  const std::string dir = ::testing::TempDir() + "/docx_text_split_word_" + std::to_string(getpid());
-  const std::string script = ::testing::TempDir() + "/docx_text_split_word_" + std::to_string(getpid()) + ".py";
+  const DocxTestScratch scratch("docx_text_split_word");
+  const std::string dir = scratch.path();
+  const std::string script = dir + "/make.py";
   DocxTest_WriteFile(script,
                      "import os, sys, docx\n"
                      "os.makedirs(sys.argv[1], exist_ok=True)\n"
