@@ -70,13 +70,18 @@ int Progress(const DOCWRTOCRCALLBACKS* callbacks, void* user, int step, int page
 }
 
 // The page image: the record's own, or one the loader fills (owned by loaded).
+// A writer that reads only the page's size and resolution (sizeOnly) also
+// takes a handle without pixels, so a loader need not copy a whole page.
 BITMAPHANDLE* PageImage(LdPageRecord* page, DOCWRTOCRLOADPAGEBITMAP loader, void* user, int index,
-                        BITMAPHANDLE* loaded) {
+                        BITMAPHANDLE* loaded, bool sizeOnly) {
   if (page->pBitmap) return page->pBitmap;
   std::memset(loaded, 0, sizeof *loaded);
   if (!loader) return nullptr;
   loader(user, 0, index, loaded);
-  return (loaded->Flags & 1u) ? loaded : nullptr;
+  if (loaded->Flags & 1u) return loaded;
+  if (sizeOnly && loaded->uStructSize == VK_BITMAPHANDLE_SIZE && loaded->Width > 0 && loaded->Height > 0)
+    return loaded;
+  return nullptr;
 }
 
 void FreeLoaded(BITMAPHANDLE* loaded) {
@@ -105,7 +110,7 @@ int WritePages(DocWriterContext* writer, DocumentWriterLD* object, void* user, c
     if (object->ReadPage(static_cast<int32_t>(i + 1), &page, 0) != VK_SUCCESS) return VK_ERR_NO_BITMAP_DATA;
     BITMAPHANDLE loaded;
     BITMAPHANDLE* image = PageImage(&page, callbacks ? callbacks->pfnLoadPageBitmap : nullptr, user,
-                                    static_cast<int>(i), &loaded);
+                                    static_cast<int>(i), &loaded, !writeImages && !imageOverText);
     int status = VK_SUCCESS;
     if (!image) {
       Progress(callbacks, user, 2, static_cast<int>(i));  // result ignored: the page cannot be written
@@ -222,7 +227,8 @@ VK_API(int) V_DocWriterFromOcrPage(LdPageRecord* page, void* userData, const DOC
       return status;
     }
     BITMAPHANDLE loaded;
-    BITMAPHANDLE* image = PageImage(page, loader ? loader->pfnLoadPageBitmap : nullptr, userData, 0, &loaded);
+    BITMAPHANDLE* image = PageImage(page, loader ? loader->pfnLoadPageBitmap : nullptr, userData, 0, &loaded,
+                                    format == DOCUMENTFORMAT_TEXT);
     if (!image) {
       V_DocWriterFinishA(writer);
       return VK_ERR_NO_BITMAP_DATA;

@@ -71,6 +71,28 @@ int32_t SavePageBitmap(void* context, int32_t, int32_t pageIndex, BITMAPHANDLE* 
   return 1;
 }
 
+constexpr int32_t kTextFormat = 5;  // the document writer's plain text
+
+// Lends the text writer, which reads only a page's size and resolution, the
+// page bitmap's handle without its pixels (nothing for the writer to free).
+int32_t SavePageSize(void* context, int32_t, int32_t pageIndex, BITMAPHANDLE* bitmap) {
+  if (!bitmap) return 0;
+  memset(bitmap, 0, sizeof(*bitmap));
+  auto* document = static_cast<OcrDocument*>(context);
+  OcrPage* page = nullptr;
+  if (document->GetPageAt(pageIndex, &page) != 1 || !page) return 0;
+  const BITMAPHANDLE* source = page->Image()->PageBitmap();
+  if (!(source->Flags & 1)) return 1;
+  bitmap->uStructSize = sizeof(BITMAPHANDLE);
+  bitmap->Width = source->Width;
+  bitmap->Height = source->Height;
+  bitmap->BitsPerPixel = source->BitsPerPixel;
+  bitmap->XResolution = source->XResolution;
+  bitmap->YResolution = source->YResolution;
+  bitmap->ViewPerspective = source->ViewPerspective;
+  return 1;
+}
+
 // A heap options record freed whole (its strings too) on every path.
 struct OptionsCopy {
   int32_t format = -1;
@@ -155,7 +177,9 @@ int32_t OcrDocument_Save(OcrDocument* document, const char* fileName, int32_t fo
     mobile = 0;
 
   document->SetSaveProgress(&progress);
-  status = DocWriterBridge_Convert(object, document, SaveStep, document->InMemory() ? SavePageBitmap : nullptr,
+  DocWriterBitmapCallback lend = nullptr;
+  if (document->InMemory()) lend = format == kTextFormat ? SavePageSize : SavePageBitmap;
+  status = DocWriterBridge_Convert(object, document, SaveStep, lend,
                                    fileName, format, record, SavePercentage, mobile);
   document->SetSaveProgress(nullptr);
   if (status == 1 && progress.Status() != 1) status = progress.Status();

@@ -256,6 +256,11 @@ class ColourReader {
     return rejected ? !white : white;
   }
   uint32_t ColourAt(const uint32_t* row, int32_t x) const { return Correct(row[x]); }
+  // How GroundAt reads: bits (and which bit is white), or colours; and
+  // whether colours are corrected.
+  bool GroundBits() const { return fast_; }
+  int GroundBit() const { return groundBit_; }
+  bool Mobile() const { return mobile_; }
   uint32_t Correct(uint32_t c) const {
     if (!mobile_) return c;
     int32_t v[3];
@@ -323,16 +328,90 @@ struct CharacterColour {
   uint32_t farthestColour = 0;
 };
 
+struct Cell {
+  bool ink = false;
+  uint32_t colour = 0;
+  int64_t d1 = -1, d2 = -1;
+};
+
+// Distance2 in 32 bits (three squares of at most 255 each fit).
+int32_t Distance2Narrow(uint32_t a, uint32_t b) {
+  const int32_t d0 = Channel(a, 0) - Channel(b, 0), d1 = Channel(a, 1) - Channel(b, 1),
+                d2 = Channel(a, 2) - Channel(b, 2);
+  return d0 * d0 + d1 * d1 + d2 * d2;
+}
+
+// One row of a character box on rows that coincide (ColourReader::Rows),
+// with the reader's choices fixed at compile time: Ground and ink reads are
+// the per-pixel ones, so every sum and every cell is the same.
+template <bool kBits, bool kMobile>
+struct BoxRow {
+  const ColourReader& reader;
+  const GroundRow& ground;
+  const uint32_t* colours;
+  bool rejected;
+  // Ground pixels are those GroundAt answers true for.
+  bool Ground(int32_t x) const {
+    const bool white = kBits ? ((ground.bits[static_cast<size_t>(x >> 3)] >> (7 - (x & 7))) & 1) == reader.GroundBit()
+                             : (ground.colours[x] & 0xFF) == 255;
+    return white != rejected;
+  }
+  uint32_t Colour(int32_t x) const { return kMobile ? reader.Correct(colours[x]) : colours[x]; }
+  void AddGround(int32_t from, int32_t to, Average& average) const {
+    int64_t s0 = 0, s1 = 0, s2 = 0, n = 0;
+    for (int32_t x = from; x <= to; ++x)
+      if (Ground(x)) {
+        const uint32_t c = Colour(x);
+        s0 += Channel(c, 0), s1 += Channel(c, 1), s2 += Channel(c, 2), ++n;
+      }
+    average.sum[0] += s0, average.sum[1] += s1, average.sum[2] += s2, average.count += n;
+  }
+  // Ink of x in [from, to]; x below split is the band's left cell.
+  void AddInk(int32_t from, int32_t split, int32_t to, uint32_t g1, uint32_t g2, Cell* band,
+              CharacterColour& out) const {
+    // A byte of eight ground bits holds no ink.
+    const uint8_t groundByte = (reader.GroundBit() != 0) != rejected ? 0xFF : 0x00;
+    for (int32_t x = from; x <= to; ++x) {
+      if (kBits && (x & 7) == 0 && x + 7 <= to && ground.bits[static_cast<size_t>(x >> 3)] == groundByte) {
+        x += 7;
+        continue;
+      }
+      if (Ground(x)) continue;
+      const uint32_t c = Colour(x);
+      const int32_t d1 = Distance2Narrow(c, g1), d2 = Distance2Narrow(c, g2);
+      Cell& cell = band[x >= split ? 1 : 0];
+      if (d1 > cell.d1 && d2 > cell.d2) cell = {true, c, d1, d2};
+      if (d1 > out.farthest) out.farthest = d1, out.farthestColour = c;
+    }
+  }
+};
+
+template <bool kBits, bool kMobile>
+void AddGroundRow(const ColourReader& reader, const GroundRow& ground, const uint32_t* colours, const OcrRect& b,
+                  bool rejected, Average& average) {
+  BoxRow<kBits, kMobile>{reader, ground, colours, rejected}.AddGround(b.left, b.right, average);
+}
+
+template <bool kBits, bool kMobile>
+void AddInkRow(const ColourReader& reader, const GroundRow& ground, const uint32_t* colours, const OcrRect& b,
+               int32_t split, bool rejected, uint32_t g1, uint32_t g2, Cell* band, CharacterColour& out) {
+  BoxRow<kBits, kMobile>{reader, ground, colours, rejected}.AddInk(b.left, split, b.right, g1, g2, band, out);
+}
+
 CharacterColour ReadCharacter(const ColourReader& reader, const OcrRect& b, bool rejected, uint32_t zoneGround,
                               uint32_t zoneGroundRaw) {
   CharacterColour out;
   Average ground;
   GroundRow groundRow;
   const uint32_t* colourRow = nullptr;
+  const bool bits = reader.GroundBits(), mobile = reader.Mobile();
+  auto addGround = bits ? (mobile ? AddGroundRow<true, true> : AddGroundRow<true, false>)
+                        : (mobile ? AddGroundRow<false, true> : AddGroundRow<false, false>);
+  auto addInk = bits ? (mobile ? AddInkRow<true, true> : AddInkRow<true, false>)
+                     : (mobile ? AddInkRow<false, true> : AddInkRow<false, false>);
   for (int32_t y = b.top; y <= b.bottom; ++y) {
     if (reader.Rows(y, &groundRow, &colourRow)) {
-      for (int32_t x = b.left; x <= b.right; ++x)
-        if (reader.GroundAt(groundRow, x, rejected)) ground.Add(reader.ColourAt(colourRow, x));
+      addGround(reader, groundRow, colourRow, b, rejected, ground);
       continue;
     }
     for (int32_t x = b.left; x <= b.right; ++x)
@@ -342,18 +421,20 @@ CharacterColour ReadCharacter(const ColourReader& reader, const OcrRect& b, bool
   uint32_t g1 = zoneGround, g2 = zoneGroundRaw;
   if (ground.count > 0 && ground.count > area / 10) g1 = g2 = Quantize(ground.Value());
   const int32_t w = std::max(1, b.right - b.left + 1), h = std::max(1, b.bottom - b.top + 1);
-  struct Cell {
-    bool ink = false;
-    uint32_t colour = 0;
-    int64_t d1 = -1, d2 = -1;
-  } cells[6];
+  // (x - left) * 2 >= w from here on: the right half.
+  const int32_t split = b.left + (w + 1) / 2;
+  Cell cells[6];
   for (int32_t y = b.top; y <= b.bottom; ++y) {
     const bool direct = reader.Rows(y, &groundRow, &colourRow);
     // Cells: two across (left and right half), three down.
     Cell* band = cells + std::min(2, (y - b.top) * 3 / h) * 2;
+    if (direct) {
+      addInk(reader, groundRow, colourRow, b, split, rejected, g1, g2, band, out);
+      continue;
+    }
     for (int32_t x = b.left; x <= b.right; ++x) {
-      if (direct ? reader.GroundAt(groundRow, x, rejected) : reader.Ground(x, y, rejected)) continue;
-      const uint32_t c = direct ? reader.ColourAt(colourRow, x) : reader.Colour(x, y);
+      if (reader.Ground(x, y, rejected)) continue;
+      const uint32_t c = reader.Colour(x, y);
       const int64_t d1 = Distance2(c, g1), d2 = Distance2(c, g2);
       Cell& cell = band[(x - b.left) * 2 >= w ? 1 : 0];
       if (d1 > cell.d1 && d2 > cell.d2) cell = {true, c, d1, d2};

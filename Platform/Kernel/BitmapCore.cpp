@@ -177,6 +177,18 @@ void CopyPixels(const uint8_t* src, int64_t srcX, uint8_t* dst, int64_t dstX, in
     for (int64_t i = whole * perByte; i < count; ++i) PutRaw(dst, bpp, dstX + i, GetRaw(src, bpp, srcX + i));
     return;
   }
+  if (!backward && src != dst && dstX % perByte == 0) {
+    // Each whole destination byte from two neighbouring source bytes; the
+    // last of them still holds a pixel of the run, so it lies in the row.
+    const int shift = static_cast<int>(srcX % perByte) * bpp;
+    const int64_t whole = count / perByte;
+    const uint8_t* from = src + srcX / perByte;
+    uint8_t* to = dst + dstX / perByte;
+    for (int64_t j = 0; j < whole; ++j)
+      to[j] = static_cast<uint8_t>((from[j] << shift) | (from[j + 1] >> (8 - shift)));
+    for (int64_t i = whole * perByte; i < count; ++i) PutRaw(dst, bpp, dstX + i, GetRaw(src, bpp, srcX + i));
+    return;
+  }
   if (backward) {
     for (int64_t i = count - 1; i >= 0; --i) PutRaw(dst, bpp, dstX + i, GetRaw(src, bpp, srcX + i));
   } else {

@@ -303,6 +303,78 @@ TEST_F(OcrBridgeTest, SinglePageToText) {
   EXPECT_EQ(4u, calls_.size());
 }
 
+// A loader may lend the text writer only a page's size and resolution; the
+// writers that draw the page still need its pixels.
+TEST_F(OcrBridgeTest, TextTakesThePageSizeWithoutItsPixels) {
+  static bool sizeOnly = false;
+  auto load = [](void*, int, int, BITMAPHANDLE* bitmap) {
+    MakeBitmap(bitmap, 40, 20, 24);
+    if (!sizeOnly) return 1;
+    const BITMAPHANDLE full = *bitmap;
+    std::memset(bitmap, 0, sizeof *bitmap);
+    bitmap->uStructSize = sizeof *bitmap;
+    bitmap->Width = full.Width;
+    bitmap->Height = full.Height;
+    bitmap->BitsPerPixel = full.BitsPerPixel;
+    bitmap->XResolution = full.XResolution;
+    bitmap->YResolution = full.YResolution;
+    bitmap->ViewPerspective = full.ViewPerspective;
+    BITMAPHANDLE owned = full;
+    V_FreeBitmap(&owned);
+    return 1;
+  };
+  const struct {
+    const char* name;
+    int format;
+    bool onePage;  // through V_DocWriterFromOcrPage
+    int sizeOnlyStatus;
+  } cases[] = {
+      {"text, one page", DOCUMENTFORMAT_TEXT, true, VK_SUCCESS},
+      {"text, document", DOCUMENTFORMAT_TEXT, false, VK_SUCCESS},
+      {"RTF draws the page", DOCUMENTFORMAT_RTF, false, VK_ERR_NO_BITMAP_DATA},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    TestPage page(1, 0, 3, 1);
+    for (auto& c : page.chars[0]) c.FontIndex = 0;
+    if (!k.onePage) {
+      V_DocWriter_DestroyLDObject(doc_);
+      std::remove(ld_.c_str());
+      ASSERT_EQ(VK_SUCCESS, V_DocWriter_CreateLDObject(&doc_));
+      ASSERT_EQ(VK_SUCCESS, doc_->Open(ld_.c_str(), 0, 0));
+      ASSERT_EQ(VK_SUCCESS, doc_->WritePage(page.Record()));
+    }
+    std::vector<std::string> seen[2];
+    int status[2];
+    for (int pass = 0; pass < 2; ++pass) {
+      sizeOnly = pass == 1;
+      calls_.clear();
+      DocWriter_SetWriterRow(k.format, &row_);
+      if (k.onePage) {
+        DOCWRTOCRPAGELOADER loader = {load};
+        status[pass] =
+            V_DocWriterFromOcrPage(page.Record(), nullptr, &loader, out_.c_str(), k.format, nullptr, nullptr);
+      } else {
+        DOCWRTOCRCALLBACKS callbacks = {nullptr, load};
+        status[pass] = V_DocWriterFromOcr(doc_, nullptr, 0, &callbacks, out_.c_str(), k.format, nullptr, nullptr,
+                                          nullptr, nullptr);
+      }
+      DocWriter_SetWriterRow(k.format, nullptr);
+      seen[pass] = calls_;
+      std::remove(out_.c_str());
+    }
+    EXPECT_EQ(VK_SUCCESS, status[0]);
+    EXPECT_EQ(k.sizeOnlyStatus, status[1]);
+    if (k.sizeOnlyStatus == VK_SUCCESS) {
+      EXPECT_EQ(seen[0], seen[1]);
+      EXPECT_NE(std::find_if(seen[1].begin(), seen[1].end(),
+                             [](const std::string& call) { return call.rfind("text ABC ", 0) == 0; }),
+                seen[1].end());
+    }
+  }
+  sizeOnly = false;
+}
+
 TEST_F(OcrBridgeTest, NarrowZonesKeepTheirFont) {
   for (bool narrowZone : {false, true}) {
     calls_.clear();

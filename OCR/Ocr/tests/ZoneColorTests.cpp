@@ -208,3 +208,51 @@ TEST(ZoneColors, ManyCharactersReadOnSeveralThreadsAsOnOne) {
   EXPECT_EQ(shared[360], 0x00FF00u);  // the second zone starts an ink later
   V_OcrPage_Destroy(page);
 }
+
+TEST(ZoneColors, BoxHalvesReadAlikeRowByRowAndPixelByPixel) {
+  // Each character's left half is dark red but for a near-black last
+  // column, its right half blue, at odd and even widths: a 24-bit page read
+  // a row at a time and a 32-bit page read pixel by pixel share the box out
+  // into the same halves and bands, in a plain and a mostly rejected zone.
+  const int widths[] = {16, 17, 20, 21, 30, 33};
+  for (int rejected = 0; rejected < 2; ++rejected) {
+    std::vector<uint32_t> reference;
+    for (int bits : {32, 24}) {
+      SCOPED_TRACE(testing::Message() << bits << " bits, rejected " << rejected);
+      OcrTestEngine engine;
+      BITMAPHANDLE bitmap;
+      memset(&bitmap, 0, sizeof(bitmap));
+      bitmap.XResolution = bitmap.YResolution = 300;
+      ASSERT_EQ(V_CreateBitmap(&bitmap, sizeof(bitmap), VK_MEMORY_CONVENTIONAL, 500, 200, bits, VK_ORDER_BGR,
+                               nullptr, 1, nullptr, 0),
+                1);
+      V_FillBitmap(&bitmap, 0xFFFFFF);
+      CharacterList list;
+      int left = 13;
+      for (int width : widths) {
+        list.characters.push_back(MakeCharacter('o', left, 40, left + width, 80, 4u));
+        const int w = width + 1, split = left + (w + 1) / 2;  // the first column of the right half
+        for (int y = 45; y < 76; ++y)
+          for (int x = left + 2; x < left + width - 1; ++x)
+            V_PutPixelColor(&bitmap, y, x, x == split - 1 ? 0x101010u : x < split ? 0x0000C0u : 0xFF0000u);
+        left += width + 40;
+      }
+      VKOCRPAGE page = nullptr;
+      ASSERT_EQ(V_OcrPage_FromBitmap(engine.engine, &page, &bitmap, 1, nullptr, nullptr), 1);
+      OcrZoneRecord zone = MakeZone(5, 30, 495, 90);
+      ASSERT_EQ(V_OcrPage_AddZoneA(page, &zone), 1);
+      page->Zones()->Entry(0)->mostlyRejected = rejected;
+      OcrZoneCharactersRecord zones[1] = {*&list};
+      OcrPageCharactersRecord results = {16, zones, 1};
+      ASSERT_EQ(PagesHelper_DetectColors(page, &results), 1);
+      std::vector<uint32_t> colours;
+      for (const auto& c : list.characters) colours.push_back(c.Color);
+      colours.push_back(page->Zones()->Entry(0)->zone.ForeColor);
+      if (reference.empty())
+        reference = colours;
+      else
+        EXPECT_EQ(colours, reference);
+      V_OcrPage_Destroy(page);
+    }
+  }
+}

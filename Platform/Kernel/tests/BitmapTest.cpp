@@ -179,6 +179,27 @@ TEST(Bitmap, CopyRectOfSubByteDepthShiftsBits) {
   EXPECT_EQ(r->Data[1], 0xC0);
 }
 
+TEST(Bitmap, CopyRectAtEveryBitOffsetKeepsEveryPixel) {
+  // Sub-byte rows cut out from every starting bit, at every width: each
+  // pixel is the source's, whether the run is copied byte by byte or not.
+  for (int bpp : {1, 2, 4}) {
+    TestBitmap a;
+    ASSERT_EQ(a.Create(61, 2, bpp), VK_SUCCESS);
+    const std::vector<uint8_t> rows = PatternRows(61, 2, bpp, a->BytesPerLine, static_cast<unsigned>(bpp));
+    std::memcpy(a->Data, rows.data(), rows.size());
+    for (int left = 0; left < 16; ++left)
+      for (int width = 1; left + width <= 61; ++width) {
+        SCOPED_TRACE(testing::Message() << bpp << " bits, from " << left << ", " << width << " wide");
+        TestBitmap r;
+        ASSERT_EQ(V_CopyBitmapRect(r.get(), a.get(), VK_BITMAPHANDLE_SIZE, left, 0, width, 2), VK_SUCCESS);
+        int wrong = 0;
+        for (int y = 0; y < 2; ++y)
+          for (int x = 0; x < width; ++x) wrong += r.At(x, y) != a.At(left + x, y);
+        ASSERT_EQ(wrong, 0);
+      }
+  }
+}
+
 TEST(Bitmap, CopyHandleHasNoPixelsButOwnPalette) {
   TestBitmap a;
   ASSERT_EQ(a.Create(3, 3, 8), VK_SUCCESS);

@@ -105,6 +105,46 @@ TEST(Seam, JoinTable) {
   }
 }
 
+TEST(Seam, JoinWithoutMemoryLeavesNothing) {
+  // One split and two: the join makes three splits and one seam. With room
+  // for fewer records it fails and keeps none; the splits land in order.
+  FreePoint p[6] = {{0, 0}, {0, 10}, {5, 0}, {5, 10}, {9, 0}, {9, 10}};
+  CHOP_SEAM* s1 = SeamOf(1.0f, 2, {{&p[0].point, &p[1].point}});
+  CHOP_SEAM* s2 = SeamOf(0.5f, 6, {{&p[2].point, &p[3].point}, {&p[4].point, &p[5].point}});
+  s1->reach_left = 3;
+  s1->reach_right = 1;
+  s2->reach_left = s2->reach_right = 7;
+  const int64_t limit = V_GetMemoryLimit();
+  const int64_t needed = 3 * sizeof(CHOP_SPLIT) + sizeof(CHOP_SEAM);
+  for (int64_t room : {int64_t{0}, int64_t{16}, int64_t{47}, needed - 1, needed}) {
+    SCOPED_TRACE(room);
+    const int64_t blocks = V_GetMemoryBlockCount();
+    V_SetMemoryLimit(V_GetMemoryInUse() + V_GetMemoryReserved() + room);
+    CHOP_SEAM* joined = reinterpret_cast<CHOP_SEAM*>(1);
+    const int status = join_seams(s1, s2, &joined);
+    V_SetMemoryLimit(limit);
+    if (room < needed) {
+      EXPECT_EQ(status, 2);
+      EXPECT_EQ(joined, nullptr);
+      EXPECT_EQ(V_GetMemoryBlockCount(), blocks);
+      continue;
+    }
+    ASSERT_EQ(status, 1);
+    ASSERT_NE(joined, nullptr);
+    EXPECT_EQ(V_GetMemoryBlockCount(), blocks + 4);
+    EXPECT_FLOAT_EQ(joined->score, 1.5f);
+    EXPECT_EQ(joined->cut_x, 4);
+    EXPECT_EQ(joined->reach_left, 3);
+    EXPECT_EQ(joined->reach_right, 1);
+    EXPECT_EQ(joined->first_split->end_a, &p[0].point);
+    EXPECT_EQ(joined->second_split->end_a, &p[2].point);
+    EXPECT_EQ(joined->third_split->end_b, &p[5].point);
+    release_seam(joined);
+  }
+  release_seam(s1);
+  release_seam(s2);
+}
+
 TEST(Seam, SharingPointsWantsASplitInTheSecondSeam) {
   FreePoint a(0, 0), b(0, 10);
   CHOP_SEAM* with_split = SeamOf(0, 0, {{&a.point, &b.point}});

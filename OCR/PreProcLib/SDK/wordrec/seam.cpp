@@ -59,26 +59,6 @@ const CHOP_BLOB* blob_after(const CHOP_BLOB* blob, int32_t steps) {
 
 int8_t as_reach(int reach) { return static_cast<int8_t>(reach > 127 ? 127 : reach); }
 
-int copy_seam(const CHOP_SEAM* seam, CHOP_SEAM** out) {
-  *out = nullptr;
-  CHOP_SPLIT* splits[3] = {};
-  for (int slot = 0; slot < 3; ++slot) {
-    const CHOP_SPLIT* split = seam_split(seam, slot);
-    if (!split) continue;
-    if (make_split(split->end_a, split->end_b, &splits[slot]) != 1) {
-      for (CHOP_SPLIT* made : splits) release_split(made);
-      return ENGINE_NO_MEMORY;
-    }
-  }
-  if (make_seam(seam->score, seam->cut_x, splits[0], splits[1], splits[2], out) != 1) {
-    for (CHOP_SPLIT* made : splits) release_split(made);
-    return ENGINE_NO_MEMORY;
-  }
-  (*out)->reach_left = seam->reach_left;
-  (*out)->reach_right = seam->reach_right;
-  return ENGINE_OK;
-}
-
 }  // namespace
 
 int make_seam(float score, int16_t cut_x, CHOP_SPLIT* first, CHOP_SPLIT* second, CHOP_SPLIT* third,
@@ -239,18 +219,35 @@ bool seams_can_join(const CHOP_SEAM* seam1, const CHOP_SEAM* seam2) {
   return allowed && !seams_share_points(seam1, seam2);
 }
 
+// The seam a copy of seam1 merged with a copy of seam2 would be
+// (merge_seam_into), made without the second copy's seam record: joins are
+// tried hundreds of thousands of times a page.
 int join_seams(const CHOP_SEAM* seam1, const CHOP_SEAM* seam2, CHOP_SEAM** out) {
   *out = nullptr;
   if (!seams_can_join(seam1, seam2)) return ENGINE_OK;
-  CHOP_SEAM* copy1 = nullptr;
-  CHOP_SEAM* copy2 = nullptr;
-  if (copy_seam(seam1, &copy1) != ENGINE_OK) return ENGINE_NO_MEMORY;
-  if (copy_seam(seam2, &copy2) != ENGINE_OK) {
-    release_seam(copy1);
+  CHOP_SPLIT* splits[3] = {};
+  auto copy_into = [&](int slot, const CHOP_SPLIT* split) {
+    return make_split(split->end_a, split->end_b, &splits[slot]) == ENGINE_OK;
+  };
+  bool made = true;
+  for (int slot = 0; slot < 3 && made; ++slot)
+    if (const CHOP_SPLIT* split = seam_split(seam1, slot)) made = copy_into(slot, split);
+  int free_slot = 0;
+  while (free_slot < 3 && splits[free_slot]) ++free_slot;
+  for (int slot = 0; slot < 3 && made; ++slot) {
+    const CHOP_SPLIT* split = seam_split(seam2, slot);
+    if (split && free_slot < 3) made = copy_into(free_slot++, split);
+  }
+  float score = seam1->score;
+  score += seam2->score;
+  const int16_t cut_x = static_cast<int16_t>(static_cast<int16_t>(seam1->cut_x + seam2->cut_x) / 2);
+  if (!made || make_seam(score, cut_x, splits[0], splits[1], splits[2], out) != ENGINE_OK) {
+    for (CHOP_SPLIT* split : splits) release_split(split);
+    *out = nullptr;
     return ENGINE_NO_MEMORY;
   }
-  merge_seam_into(copy1, copy2);
-  *out = copy1;
+  (*out)->reach_left = seam1->reach_left;
+  (*out)->reach_right = seam1->reach_right;
   return ENGINE_OK;
 }
 
