@@ -243,6 +243,11 @@ pdf_obj* v_pdf_add_cid_font(fz_context* ctx, pdf_document* doc, fz_font* font) {
   afd::AnnotFontTable* table = afd::TableOf(ctx, false);
   if (!table || !table->marks.count(font)) return type0;
   fz_try(ctx) {
+    // Linked by an earlier call and not yet subset (the subset removes the
+    // link and the marker): the flags below are all in place.
+    auto earlier = table->links.find({doc, pdf_to_num(ctx, type0)});
+    if (earlier != table->links.end() && earlier->second == font && pdf_dict_gets(ctx, type0, afd::kGlyphListKey))
+      break;
     pdf_obj* descendant = pdf_array_get(ctx, pdf_dict_get(ctx, type0, PDF_NAME(DescendantFonts)), 0);
     pdf_obj* descriptor = pdf_dict_get(ctx, descendant, PDF_NAME(FontDescriptor));
     pdf_obj* file = pdf_dict_get(ctx, descriptor, PDF_NAME(FontFile2));
