@@ -162,17 +162,24 @@ int prepare_page_annot_appearances(fz_context* ctx, pdf_document* doc, int pageN
       // A document-own N (a state dictionary too) stays as it is.
       if (need == adt::kNeedsForm && forms > 0) {
         --forms;
-        form = pdf_new_dict(ctx, doc, 4);
+        // Made whole before it is an object of the document: edits of a
+        // document object cost a full alteration each. The keys in the
+        // order the generator's edits would give them.
+        form = pdf_new_dict(ctx, doc, 5);
         pdf_dict_put(ctx, form, PDF_NAME(Type), PDF_NAME(XObject));
         pdf_dict_put(ctx, form, PDF_NAME(Subtype), PDF_NAME(Form));
         // Bound to the document: the generator then fills its numbers in place.
         const float noBox[4] = {0, 0, 0, 0};
         pdf_dict_put_drop(ctx, form, PDF_NAME(BBox), new_number_array_sharing(ctx, doc, noBox, 4));
+        pdf_dict_put_int(ctx, form, PDF_NAME(Length), 0);
+        // The generator's form for an unturned appearance keeps this one.
+        const float identity[6] = {1, 0, 0, 1, 0, 0};
+        pdf_dict_put_drop(ctx, form, PDF_NAME(Matrix), new_number_array_sharing(ctx, doc, identity, 6));
         pdf_update_object(ctx, doc, next, form);
         pdf_drop_obj(ctx, form);
-        form = pdf_new_indirect(ctx, doc, next++, 0);
+        form = pdf_new_indirect(ctx, doc, next, 0);
         if (!empty) empty = fz_new_buffer(ctx, 1);
-        pdf_update_stream(ctx, doc, form, empty, 0);
+        attach_stream_bytes(ctx, doc, next++, empty);
         pdf_obj* ap = pdf_dict_get(ctx, annot, PDF_NAME(AP));
         if (!pdf_is_dict(ctx, ap)) ap = pdf_dict_put_dict(ctx, annot, PDF_NAME(AP), 1);
         pdf_dict_put(ctx, ap, PDF_NAME(N), form);

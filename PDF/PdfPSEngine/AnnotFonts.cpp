@@ -29,8 +29,10 @@ struct AnnotFontMark {
 
 struct AnnotFontTable {
   std::map<fz_font*, AnnotFontMark> marks;  // each key holds a font reference
-  // Type0 dictionary written for a marked font -> the font.
-  std::map<std::pair<pdf_document*, int>, fz_font*> links;
+  // Type0 dictionary written for marked fonts -> the fonts. Fonts loaded
+  // apart from one program share one Type0 (found by the program's digest),
+  // whose subset must keep the glyphs of each.
+  std::map<std::pair<pdf_document*, int>, std::vector<fz_font*>> links;
 };
 
 AnnotFontTable* TableOf(fz_context* ctx, bool create) {
@@ -243,6 +245,13 @@ pdf_obj* v_pdf_add_cid_font(fz_context* ctx, pdf_document* doc, fz_font* font) {
   afd::AnnotFontTable* table = afd::TableOf(ctx, false);
   if (!table || !table->marks.count(font)) return type0;
   fz_try(ctx) {
+    // Linked by an earlier call and not yet subset (the subset removes the
+    // link and the marker): the flags below are all in place.
+    auto earlier = table->links.find({doc, pdf_to_num(ctx, type0)});
+    if (earlier != table->links.end() &&
+        std::find(earlier->second.begin(), earlier->second.end(), font) != earlier->second.end() &&
+        pdf_dict_gets(ctx, type0, afd::kGlyphListKey))
+      break;
     pdf_obj* descendant = pdf_array_get(ctx, pdf_dict_get(ctx, type0, PDF_NAME(DescendantFonts)), 0);
     pdf_obj* descriptor = pdf_dict_get(ctx, descendant, PDF_NAME(FontDescriptor));
     pdf_obj* file = pdf_dict_get(ctx, descriptor, PDF_NAME(FontFile2));
@@ -257,7 +266,8 @@ pdf_obj* v_pdf_add_cid_font(fz_context* ctx, pdf_document* doc, fz_font* font) {
     afd::PutIntOnce(ctx, type0, afd::kGlyphListKey, 1);
     bool linked = true;
     try {
-      table->links[{doc, pdf_to_num(ctx, type0)}] = font;
+      std::vector<fz_font*>& fonts = table->links[{doc, pdf_to_num(ctx, type0)}];
+      if (std::find(fonts.begin(), fonts.end(), font) == fonts.end()) fonts.push_back(font);
     } catch (...) {
       linked = false;
     }
@@ -323,16 +333,26 @@ int load_ttf_from_buffer(fz_context* ctx, const uint8_t* data, size_t size, cons
 int v_subset_font(fz_context* ctx, pdf_document* doc, pdf_obj* type0) {
   if (!ctx || !doc || !type0) return VK_ERR_NULL_POINTER;
   afd::AnnotFontTable* table = afd::TableOf(ctx, false);
-  fz_buffer* used = nullptr;
   int num = 0;
+  bool hasList = false;
   fz_try(ctx) {
     num = pdf_to_num(ctx, type0);
-    if (table && pdf_dict_gets(ctx, type0, afd::kGlyphListKey)) {
-      auto link = table->links.find({doc, num});
-      if (link != table->links.end()) used = v_pdf_annot_font_glyphs(ctx, link->second);
-    }
+    hasList = table && pdf_dict_gets(ctx, type0, afd::kGlyphListKey);
   }
   fz_catch(ctx) return VK_ERR_EXCEPTION;
+  // The glyph lists of every font written as this Type0.
+  std::vector<fz_buffer*> lists;
+  if (hasList) {
+    auto link = table->links.find({doc, num});
+    try {
+      if (link != table->links.end())
+        for (fz_font* linked : link->second)
+          if (fz_buffer* glyphs = v_pdf_annot_font_glyphs(ctx, linked)) lists.push_back(glyphs);
+    } catch (...) {
+      return VK_ERR_NO_MEMORY;
+    }
+  }
+  fz_buffer* used = lists.empty() ? nullptr : lists.front();
   if (!used) {
     int flags = 0;
     fz_try(ctx) flags = pdf_to_int(ctx, pdf_dict_gets(ctx, type0, afd::kFlagKey));
@@ -357,7 +377,8 @@ int v_subset_font(fz_context* ctx, pdf_document* doc, pdf_obj* type0) {
   // Kept out of the try block: an error must not skip their destructors.
   std::vector<uint16_t> ids;
   std::vector<std::pair<unsigned, unsigned long>> pairs;
-  const bool listed = afd::UsedGlyphs(ctx, used, &ids);
+  bool listed = true;
+  for (fz_buffer* glyphs : lists) listed = listed && afd::UsedGlyphs(ctx, glyphs, &ids);
   fz_try(ctx) {
     if (!listed) fz_throw(ctx, FZ_ERROR_MEMORY, "subset: out of memory");
     unsigned char* bytes = nullptr;

@@ -363,5 +363,5 @@ void store_appearance_content(fz_context* ctx, pdf_document* doc, pdf_obj* xobj,
   }
   // The stream keeps the buffer: only the bytes written.
   fz_trim_buffer(ctx, w->buf);
-  pdf_update_stream(ctx, doc, xobj, w->buf, 0);
+  update_plain_stream(ctx, doc, xobj, w->buf);
 }

@@ -257,6 +257,40 @@ pdf_obj* new_number_array_sharing(fz_context* ctx, pdf_document* doc, const floa
 
 namespace appearance_streams_detail {
 
+// Whether the dictionary has a Filter or DecodeParms key (a null value too).
+// The library keeps one object per built-in name, so keys compare as such.
+bool HasFilterKey(fz_context* ctx, pdf_obj* ref) {
+  pdf_obj* dict = pdf_resolve_indirect(ctx, ref);
+  for (int i = 0, n = pdf_dict_len(ctx, dict); i < n; ++i) {
+    pdf_obj* key = pdf_dict_get_key(ctx, dict, i);
+    if (key == PDF_NAME(Filter) || key == PDF_NAME(DecodeParms)) return true;
+  }
+  return false;
+}
+
+}  // namespace appearance_streams_detail
+
+void update_plain_stream(fz_context* ctx, pdf_document* doc, pdf_obj* ref, fz_buffer* buf) {
+  const int num = pdf_is_indirect(ctx, ref) ? pdf_to_num(ctx, ref) : 0;
+  if (num <= 0 || num >= pdf_xref_len(ctx, doc) || appearance_streams_detail::HasFilterKey(ctx, ref)) {
+    pdf_update_stream(ctx, doc, ref, buf, 0);
+    return;
+  }
+  // Length first: the edit may move the object into the newest section,
+  // whose entry then takes the bytes.
+  pdf_dict_put_int(ctx, ref, PDF_NAME(Length), int64_t(fz_buffer_storage(ctx, buf, nullptr)));
+  attach_stream_bytes(ctx, doc, num, buf);
+}
+
+void attach_stream_bytes(fz_context* ctx, pdf_document* doc, int num, fz_buffer* buf) {
+  pdf_xref_entry* entry = pdf_get_xref_entry_no_null(ctx, doc, num);
+  fz_buffer* old = entry->stm_buf;
+  entry->stm_buf = fz_keep_buffer(ctx, buf);
+  fz_drop_buffer(ctx, old);
+}
+
+namespace appearance_streams_detail {
+
 // A rectangle or matrix array is replaced only when its numbers change: each
 // new array is five or seven objects made and as many dropped.
 bool ArrayHolds(fz_context* ctx, pdf_obj* array, const float* values, int n) {
@@ -329,7 +363,7 @@ pdf_obj* PrepareAppearanceForm(fz_context* ctx, pdf_document* doc, pdf_annot* an
   const fz_rect turned = fz_transform_rect(box, mat);
   mat.e -= turned.x0;
   mat.f -= turned.y0;
-  pdf_obj* xobj = pdf_dict_getp(ctx, annotObj, "AP/N");
+  pdf_obj* xobj = pdf_dict_get(ctx, pdf_dict_get(ctx, annotObj, PDF_NAME(AP)), PDF_NAME(N));
   if (pdf_is_stream(ctx, xobj)) {
     // A form made again keeps the rotation a new one would get.
     PutRectIfChanged(ctx, xobj, PDF_NAME(BBox), box);
@@ -371,7 +405,7 @@ void set_appearance_from_display_list(fz_context* ctx, pdf_document* doc, pdf_an
     v_pdf_run_list_embedding_substitutes_shown(ctx, list, dev, invCtm, appearance_streams_detail::WriteAnnotFonts, doc);
     fz_close_device(ctx, dev);
     fz_trim_buffer(ctx, buf);
-    pdf_update_stream(ctx, doc, xobj, buf, 0);
+    update_plain_stream(ctx, doc, xobj, buf);
   }
   fz_always(ctx) {
     fz_drop_device(ctx, dev);

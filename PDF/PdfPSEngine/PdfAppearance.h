@@ -64,6 +64,13 @@ void store_appearance_content(fz_context* ctx, pdf_document* doc, pdf_obj* xobj,
 // object held more than once: numbers are never changed in place, and an
 // identity matrix is then two objects instead of six.
 pdf_obj* new_number_array_sharing(fz_context* ctx, pdf_document* doc, const float* values, int n);
+// pdf_update_stream(ctx, doc, ref, buf, 0) with the same result, without
+// the library's two deletes (each a full alteration of the object) when the
+// dictionary has no Filter or DecodeParms, as new appearance forms have not.
+void update_plain_stream(fz_context* ctx, pdf_document* doc, pdf_obj* ref, fz_buffer* buf);
+// The bytes of object num (0 < num < xref length) become buf, as the stream
+// update sets them; the caller has put the dictionary's Length itself.
+void attach_stream_bytes(fz_context* ctx, pdf_document* doc, int num, fz_buffer* buf);
 // As set_appearance_from_display_list, with the content of a writer.
 void set_appearance_from_content_writer(fz_context* ctx, pdf_document* doc, pdf_annot* annot, fz_rect rect,
                                         fz_device* writer);

@@ -34,13 +34,19 @@ constexpr uint64_t kCachedBytes = uint64_t(256) << 20;
 // store to give it back, waiters yielding the processor.
 class BriefLock {
  public:
+  // The free case inline without a stack frame (this runs hundreds of
+  // thousands of times a page); waiting out of line.
   void lock() {
-    while (held_.exchange(true, std::memory_order_acquire))
-      while (held_.load(std::memory_order_relaxed)) std::this_thread::yield();
+    if (__builtin_expect(held_.exchange(true, std::memory_order_acquire), 0)) Wait();
   }
   void unlock() { held_.store(false, std::memory_order_release); }
 
  private:
+  __attribute__((noinline)) void Wait() {
+    do
+      while (held_.load(std::memory_order_relaxed)) std::this_thread::yield();
+    while (held_.exchange(true, std::memory_order_acquire));
+  }
   std::atomic<bool> held_{false};
 };
 
@@ -228,12 +234,14 @@ void* RecordRealloc(void* user, void* old, size_t size) {
   return p;
 }
 
+__attribute__((noinline)) void LockOther(ContextRecord* rec, int lock) { rec->libraryLocks[lock].lock(); }
+
 void LockLibrary(void* user, int lock) {
   auto* rec = static_cast<ContextRecord*>(user);
-  if (lock == FZ_LOCK_ALLOC)
+  if (__builtin_expect(lock == FZ_LOCK_ALLOC, 1))
     rec->allocLock.lock();
   else
-    rec->libraryLocks[lock].lock();
+    LockOther(rec, lock);
 }
 void UnlockLibrary(void* user, int lock) {
   auto* rec = static_cast<ContextRecord*>(user);

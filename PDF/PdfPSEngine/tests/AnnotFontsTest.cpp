@@ -1,3 +1,5 @@
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
@@ -287,6 +289,52 @@ TEST(AnnotFonts, OutputDeviceEmbedsSubstituteFontsAndRestoresTheFlag) {
 
 // A program the subsetter refuses stays whole, yet the font counts as
 // processed; a Type0 value of 2 ends at 4.
+// Two loaded fonts of one program become one Type0 (the library finds it by
+// the program's digest): its subset keeps the glyphs either font showed.
+TEST(AnnotFonts, OneType0OfTwoFontsKeepsTheGlyphsOfBoth) {
+  pdf_fixtures::ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  AnnotFontDoc d(ctx, true);
+  ASSERT_NE(nullptr, d.type0);
+  fz_font* other = nullptr;
+  pdf_obj* again = nullptr;
+  fz_font* cut = nullptr;
+  fz_buffer* data = nullptr;
+  const int first = fz_encode_character(ctx, d.font, 'Q');
+  const int second = fz_encode_character(ctx, d.font, 'W');
+  const int unused = fz_encode_character(ctx, d.font, 'Z');
+  bool kept[3] = {false, false, true};
+  fz_var(other);
+  fz_var(again);
+  fz_var(cut);
+  fz_var(data);
+  fz_try(ctx) {
+    other = fz_new_font_from_file(ctx, nullptr, kAnnotFontFile, 0, 1);
+    v_pdf_mark_annot_font(ctx, other);
+    v_pdf_annot_font_use_glyph(ctx, d.font, uint16_t(first));
+    again = v_pdf_add_cid_font(ctx, d.doc, other);
+    v_pdf_annot_font_use_glyph(ctx, other, uint16_t(second));
+    EXPECT_EQ(pdf_to_num(ctx, d.type0), pdf_to_num(ctx, again));
+    EXPECT_EQ(VK_SUCCESS, v_subset_font(ctx, d.doc, d.type0));
+    data = pdf_load_stream(ctx, d.File());
+    cut = fz_new_font_from_buffer(ctx, nullptr, data, 0, 1);
+    const int gids[3] = {first, second, unused};
+    auto* face = static_cast<FT_Face>(fz_font_ft_face(ctx, cut));
+    for (int i = 0; i < 3; ++i)
+      kept[i] = !FT_Load_Glyph(face, FT_UInt(gids[i]), FT_LOAD_NO_SCALE) && face->glyph->outline.n_points > 0;
+  }
+  fz_always(ctx) {
+    fz_drop_font(ctx, cut);
+    fz_drop_buffer(ctx, data);
+    pdf_drop_obj(ctx, again);
+    fz_drop_font(ctx, other);
+  }
+  fz_catch(ctx) ADD_FAILURE() << fz_caught_message(ctx);
+  EXPECT_TRUE(kept[0]);
+  EXPECT_TRUE(kept[1]);
+  EXPECT_FALSE(kept[2]);
+}
+
 TEST(AnnotFonts, SubsetterFailureKeepsTheWholeFontAndMarksItProcessed) {
   pdf_fixtures::ScopedContext sc;
   fz_context* ctx = sc.ctx;

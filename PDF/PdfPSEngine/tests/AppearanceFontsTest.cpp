@@ -246,6 +246,39 @@ TEST(AppearanceFonts, CreatedBuiltinDictionariesCarryTheMeasuredWidths) {
   fz_drop_context(plain);
 }
 
+// A font lookup that answers for one built-in name with another program
+// (the library's Times): widths remembered for the name no longer fit.
+fz_font* TimesUnderCourierName(fz_context* ctx, const char* name, int, int, int) {
+  if (std::string(name) != "Courier-Oblique") return nullptr;
+  int length = 0;
+  const unsigned char* data = fz_lookup_base14_font(ctx, "Times-Roman", &length);
+  return data ? fz_new_font_from_memory(ctx, name, data, length, 0, 1) : nullptr;
+}
+
+// The remembered widths are only taken for the program they were measured
+// on: another program under the name is measured afresh (its first
+// dictionary left unreferenced), and the library's program afterwards gets
+// its own widths back.
+TEST(AppearanceFonts, CreatedWidthsFollowTheProgramTheNameLoads) {
+  ScopedContext sc;
+  const CreatedWidths library = CreateAndRead(sc.ctx, "Courier-Oblique", 0);
+  ASSERT_EQ(256u, library.written.size());
+  EXPECT_EQ(library.loaded, library.written);
+  fz_context* other = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+  ASSERT_NE(nullptr, other);
+  fz_install_load_system_font_funcs(other, TimesUnderCourierName, nullptr, nullptr);
+  const CreatedWidths times = CreateAndRead(other, "Courier-Oblique", 0);
+  fz_drop_context(other);
+  ASSERT_EQ(256u, times.written.size());
+  EXPECT_EQ(times.loaded, times.written);
+  EXPECT_NE(library.written, times.written);  // Courier's widths are all one
+  EXPECT_EQ(library.objects + 1, times.objects);
+  const CreatedWidths again = CreateAndRead(sc.ctx, "Courier-Oblique", 0);
+  EXPECT_EQ(library.written, again.written);
+  EXPECT_EQ(again.loaded, again.written);
+  EXPECT_EQ(library.objects + 1, again.objects);
+}
+
 // Contexts on several threads create the same dictionaries at once: the
 // remembered widths are shared, and every thread writes the measured ones.
 TEST(AppearanceFonts, CreatedWidthsAreTheSameOnManyThreads) {

@@ -5,6 +5,7 @@
 #include <mupdf/pdf.h>
 
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -546,6 +547,83 @@ TEST(AppearanceStore, NumberArraysShareEqualNumbers) {
   EXPECT_EQ(doc, pdf_get_bound_document(ctx, array));
   pdf_drop_obj(ctx, array);
   pdf_drop_document(ctx, doc);
+}
+
+// The plain stream update leaves what the library's update leaves: the same
+// dictionary (keys in the same order, Filter and DecodeParms gone), bytes
+// and stream state, for a new form, a form that had filters (a null one
+// too), one that had bytes before, and a direct dictionary (which has no
+// stream to take them).
+TEST(AppearanceStore, PlainStreamUpdateEqualsTheLibraryUpdate) {
+  const char* const dicts[] = {
+      "<< /Type /XObject /Subtype /Form /BBox [ 0 0 0 0 ] >>",
+      "<< /Type /XObject /Filter /FlateDecode /Subtype /Form /DecodeParms << /Predictor 12 >> /Length 9 >>",
+      "<< /Type /XObject /Subtype /Form /Length 5 /Matrix [ 1 0 0 1 0 0 ] >>",
+      "<< /Subtype /Form /DecodeParms null >>",
+  };
+  for (const char* text : dicts) {
+    for (bool indirect : {true, false}) {
+      SCOPED_TRACE(std::string(text) + (indirect ? " indirect" : " direct"));
+      ScopedContext sc;
+      fz_context* ctx = sc.ctx;
+      std::string result[2], bytes[2];
+      bool stream[2] = {false, false};
+      for (int way = 0; way < 2; ++way) {
+        pdf_document* doc = nullptr;
+        pdf_obj* obj = nullptr;
+        fz_buffer* buf = nullptr;
+        fz_buffer* got = nullptr;
+        fz_var(doc);
+        fz_var(obj);
+        fz_var(buf);
+        fz_var(got);
+        fz_try(ctx) {
+          doc = pdf_create_document(ctx);
+          obj = ParsedObject(ctx, doc, text);
+          if (indirect) {
+            obj = pdf_add_object_drop(ctx, doc, obj);
+            // Bytes of its own before the update.
+            if (strstr(text, "/Length 5")) {
+              fz_buffer* old = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>("0 g\n"), 4);
+              pdf_update_stream(ctx, doc, obj, old, 0);
+              fz_drop_buffer(ctx, old);
+            }
+          }
+          buf = fz_new_buffer_from_copied_data(ctx, reinterpret_cast<const unsigned char*>("1 0 0 RG\n0 0 m\n"), 15);
+          if (way == 0)
+            update_plain_stream(ctx, doc, obj, buf);
+          else
+            pdf_update_stream(ctx, doc, obj, buf, 0);
+          size_t length = 0;
+          char* printed = pdf_sprint_obj(ctx, nullptr, 0, &length, pdf_resolve_indirect(ctx, obj), 1, 0);
+          result[way].assign(printed, length);
+          fz_free(ctx, printed);
+          stream[way] = pdf_is_stream(ctx, obj);
+          if (stream[way]) {
+            got = pdf_load_stream(ctx, obj);
+            bytes[way] = BufferText(ctx, got);
+          }
+        }
+        fz_always(ctx) {
+          fz_drop_buffer(ctx, got);
+          fz_drop_buffer(ctx, buf);
+          pdf_drop_obj(ctx, obj);
+          pdf_drop_document(ctx, doc);
+        }
+        fz_catch(ctx) ADD_FAILURE() << fz_caught_message(ctx);
+      }
+      EXPECT_EQ(result[1], result[0]);
+      EXPECT_EQ(stream[1], stream[0]);
+      EXPECT_EQ(bytes[1], bytes[0]);
+      EXPECT_EQ(indirect, stream[0]);
+      if (indirect) EXPECT_EQ("1 0 0 RG\n0 0 m\n", bytes[0]);
+      EXPECT_NE(std::string::npos, result[0].find("/Length 15"));
+      if (indirect) {
+        EXPECT_EQ(std::string::npos, result[0].find("Filter"));
+        EXPECT_EQ(std::string::npos, result[0].find("DecodeParms"));
+      }
+    }
+  }
 }
 
 // A new appearance changes Rect and BBox numbers in place only in arrays
