@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct DocxDocument;
+struct BITMAPHANDLE;
 struct DocxFlowContext;
 struct DocxImageSource;
 struct DocxPart;
@@ -170,6 +171,10 @@ int32_t DocxDrawing_EllipticArcToBeziers(double cx, double cy, double* points, d
                                          double sweep);
 
 // ---- The layout's walk ---------------------------------------------------------------
+
+// The document's off-screen chart bitmap at width x height, white: the one
+// made for the chart before when the size is the same, else a new one.
+int DocxDrawing_ChartBitmap(DocxDocument* document, int32_t width, int32_t height, BITMAPHANDLE** out);
 
 // The children of a w:drawing from first (count of them): wp:inline joins the
 // text line, wp:anchor is placed and listed for its page. 1, -100 or a failure.

@@ -333,18 +333,13 @@ int EmitChart(DocxDocument* d, const DocxDrawingObject* object, int32_t anchored
   const int32_t bw = static_cast<int32_t>((object->width + 10) * 2 * fit);
   const int32_t bh = static_cast<int32_t>((object->height + 10) * 2 * fit);
   if (bw < 1 || bh < 1) return VK_SUCCESS;
-  BITMAPHANDLE bitmap;
-  std::memset(&bitmap, 0, sizeof bitmap);
-  int status = V_CreateBitmap(&bitmap, sizeof bitmap, VK_MEMORY_CONVENTIONAL, bw, bh, 32, VK_ORDER_BGR, nullptr, 1,
-                              nullptr, 0);
+  BITMAPHANDLE* kept = nullptr;
+  int status = DocxDrawing_ChartBitmap(d, bw, bh, &kept);
   if (status != VK_SUCCESS) return status == VK_ERR_NO_MEMORY ? status : VK_SUCCESS;
-  V_FillBitmap(&bitmap, 0xFFFFFFFFu);
+  BITMAPHANDLE& bitmap = *kept;
   vkdrw::Engine* engine = nullptr;
   status = DrawObjs_CreateBitmapEngine2x(&engine, nullptr, &bitmap);
-  if (status != VK_SUCCESS) {
-    V_FreeBitmap(&bitmap);
-    return VK_SUCCESS;
-  }
+  if (status != VK_SUCCESS) return VK_SUCCESS;
   if (fit < 1) {
     vkdrw::Matrix m{};
     engine->GetTransform(&m);
@@ -365,7 +360,7 @@ int EmitChart(DocxDocument* d, const DocxDrawingObject* object, int32_t anchored
   info.height = object->height / kDocxLayoutDpi;
   if (status == VK_SUCCESS || status == 1)
     status = DrawObjs_PictureBitmapToHandle(&engine, &bitmap, nullptr, d->getService, &info);
-  DrawObjs_DestroyBitmapEngine(&engine, &bitmap);
+  DrawObjs_DestroyBitmapEngine(&engine, nullptr);  // the bitmap is kept
   if (status != VK_SUCCESS || !info.handle) {
     DrawObjs_FreePictureHandle(&info);
     // A chart that cannot be drawn is left out; a stop is passed up.
@@ -385,6 +380,29 @@ int EmitChart(DocxDocument* d, const DocxDrawingObject* object, int32_t anchored
 }
 
 }  // namespace docx_drawing_parse_detail
+
+int DocxDrawing_ChartBitmap(DocxDocument* document, int32_t width, int32_t height, BITMAPHANDLE** out) {
+  if (out) *out = nullptr;
+  if (!document || !out || width < 1 || height < 1) return VK_ERR_INVALID_PARAMETER;
+  // One bitmap serves the document's charts: a chart of the size of the one
+  // before draws into it again.
+  if (!document->chartBitmap) {
+    document->chartBitmap = static_cast<BITMAPHANDLE*>(V_LocalAllocInit(1, sizeof(BITMAPHANDLE), VK_SRC));
+    if (!document->chartBitmap) return VK_ERR_NO_MEMORY;
+  }
+  BITMAPHANDLE& bitmap = *document->chartBitmap;
+  if ((bitmap.Flags & VK_BMF_ALLOCATED) && (bitmap.Width != width || bitmap.Height != height)) V_FreeBitmap(&bitmap);
+  if (!(bitmap.Flags & VK_BMF_ALLOCATED)) {
+    std::memset(&bitmap, 0, sizeof bitmap);
+    const int status = V_CreateBitmap(&bitmap, sizeof bitmap, VK_MEMORY_CONVENTIONAL, width, height, 32, VK_ORDER_BGR,
+                                      nullptr, 1, nullptr, 0);
+    if (status != VK_SUCCESS) return status;
+  }
+  const int status = V_FillBitmap(&bitmap, 0xFFFFFFFFu);
+  if (status != VK_SUCCESS) return status;
+  *out = &bitmap;
+  return VK_SUCCESS;
+}
 
 void DocxDrawing_CutToExactLine(DocxDrawingObject* object, double lineHeight) {
   if (!object || !(object->height > 0) || !(lineHeight > 0) || lineHeight >= object->height) return;

@@ -412,6 +412,11 @@ void DocxDocument::ReleaseLoadState(DocxDocument* document) {
     V_LocalFree(document->pageBitmap, VK_SRC);
     document->pageBitmap = nullptr;
   }
+  if (document->chartBitmap) {
+    V_FreeBitmap(document->chartBitmap);
+    V_LocalFree(document->chartBitmap, VK_SRC);
+    document->chartBitmap = nullptr;
+  }
 }
 
 void DocxDocument::Delete(int line, const char* file, DocxDocument* document) {

@@ -638,6 +638,7 @@ struct DocxDocument {
   DocxMeasureCache* measureCache;  // its measured words
   int32_t ownsPageEngine;
   BITMAPHANDLE* pageBitmap;
+  BITMAPHANDLE* chartBitmap;  // the builder's chart picture, kept for the next chart of its size
   int32_t pageNumber;
   int32_t pageCount;
   int32_t displayPageNumber;

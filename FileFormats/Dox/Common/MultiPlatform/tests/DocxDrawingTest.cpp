@@ -814,6 +814,38 @@ int ChannelGap(uint32_t a, uint32_t b) {
 
 }  // namespace docx_drawing_test
 
+// The document's charts share one off-screen bitmap: a chart of the size of
+// the one before gets it again, white; another size gets a new one.
+TEST(DocxDrawingDocCore, ChartsOfOneSizeReuseOneBitmap) {
+  DocxDocument* document = DocxDocument::New();
+  ASSERT_NE(document, nullptr);
+  BITMAPHANDLE* first = nullptr;
+  ASSERT_EQ(DocxDrawing_ChartBitmap(document, 40, 30, &first), VK_SUCCESS);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->Width, 40);
+  EXPECT_EQ(first->Height, 30);
+  const void* pixels = first->Data;
+  // The chart before leaves ink behind.
+  ASSERT_EQ(V_FillBitmap(first, 0xFF102030u), VK_SUCCESS);
+  BITMAPHANDLE* again = nullptr;
+  ASSERT_EQ(DocxDrawing_ChartBitmap(document, 40, 30, &again), VK_SUCCESS);
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(again->Data, pixels);
+  const DocxTestRgbPage white = DocxTest_RgbOf(*again);
+  for (int32_t y = 0; y < white.height; ++y)
+    for (int32_t x = 0; x < white.width; ++x)
+      ASSERT_EQ(white.At(x, y)[0] & white.At(x, y)[1] & white.At(x, y)[2], 255) << x << "," << y;
+  BITMAPHANDLE* other = nullptr;
+  ASSERT_EQ(DocxDrawing_ChartBitmap(document, 41, 30, &other), VK_SUCCESS);
+  EXPECT_EQ(other->Width, 41);
+  EXPECT_EQ(other->Height, 30);
+  BITMAPHANDLE* none = nullptr;
+  EXPECT_EQ(DocxDrawing_ChartBitmap(document, 0, 30, &none), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(DocxDrawing_ChartBitmap(nullptr, 40, 30, &none), VK_ERR_INVALID_PARAMETER);
+  DocxDocument::Delete(VK_SRC, document);  // frees the kept bitmap
+}
+
 // LibreOffice's chart reaches the builder as a PNG of the frame's size in
 // inches that holds ink.
 TEST(DocxDrawingDocCore, ChartAsRenderedPicture) {
