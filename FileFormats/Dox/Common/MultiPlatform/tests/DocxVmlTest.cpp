@@ -1378,9 +1378,8 @@ TEST(DocxVmlPages, PlacementsMatchLibreOffice) {
 
 // Floating shapes of a header, a footer and a footnote, against the page
 // and against their paragraph, one behind the text: each where LibreOffice
-// puts it. Our footnote area sits 4 px above LibreOffice's (the notes
-// layout's own difference): the note's paragraph-placed shape is judged
-// against the note's text (its ink) rather than the page.
+// puts it, the note's paragraph-placed shapes also against the note's text
+// (its ink).
 TEST(DocxVmlPages, HeaderFooterAndNoteShapesMatchLibreOffice) {
   using namespace docx_vml_test;
   const int ink[3] = {0, 0, 0};
@@ -1401,10 +1400,10 @@ TEST(DocxVmlPages, HeaderFooterAndNoteShapesMatchLibreOffice) {
       ASSERT_GT(count, 100) << b.name;
       if (b.kind == "zfill") {
         // Two overlapping shapes of one note paragraph, the higher z-index
-        // met first: the part of each left showing, across as LibreOffice's
-        // (the wrong order hides the other's half); down as the note text's.
+        // met first: the part of each left showing, as LibreOffice's (the
+        // wrong order hides the other's half).
         for (int edge : {0, 2}) EXPECT_NEAR(mine[edge], ref[edge], 2) << b.name << " edge " << edge;
-        EXPECT_NEAR(mine[1], ref[1], 6) << b.name;
+        EXPECT_NEAR(mine[1], ref[1], 2) << b.name;
         EXPECT_NEAR(mine[3] - mine[1], ref[3] - ref[1], 2) << b.name;
         continue;
       }
@@ -1438,7 +1437,7 @@ TEST(DocxVmlPages, HeaderFooterAndNoteShapesMatchLibreOffice) {
       std::printf("vml-figure note-text top %d px from the note's ink against %d\n", mine[1] - textMine[1],
                   ref[1] - textRef[1]);
       EXPECT_NEAR(mine[1] - textMine[1], ref[1] - textRef[1], 2);
-      EXPECT_NEAR(mine[1], ref[1], 6) << "not with its note";
+      EXPECT_NEAR(mine[1], ref[1], 2) << "not with its note";
       EXPECT_NEAR(mine[0], ref[0], 2);
       EXPECT_NEAR(mine[3] - mine[1], ref[3] - ref[1], 2);
     }
