@@ -87,6 +87,9 @@ extern "C" {
 #define VK_FI_TEXT_EXPECTED    0x2000u
 #define VK_FI_ACCEPT_AS_TEXT   0x80000u
 #define VK_FI_HAS_BOM          0x2000000u
+/* Plug-in answer to VK_SLOT_COUNT_LATER: the file is checked, its pages are
+ * counted by the next info call made without that flag. */
+#define VK_FI_PAGES_PENDING    0x4000000u
 
 /* FilterLoadOptions +56. */
 #define VK_LO_SUBBLOCK_SUPPLIED 0x4u
@@ -95,6 +98,9 @@ extern "C" {
 /* FilterDataSlot +20. */
 #define VK_SLOT_COUNT_PAGES 0x1u
 #define VK_SLOT_KEEP_BLOCK  0x2u
+/* The host asks again before it needs the page count: a plug-in may check the
+ * file now and leave the count (VK_FI_PAGES_PENDING). Others ignore it. */
+#define VK_SLOT_COUNT_LATER 0x4u
 
 /* Slot kinds. */
 #define VK_KIND_DEFAULT (-1)
