@@ -365,9 +365,12 @@ VK_API(int) V_FileHostLoadDocCore(VkFileHostDocument* document, DocCoreOutputRec
   params.password = document->password;
   params.status = document->status;
   params.docCore = output;
-  std::unique_ptr<HostDocument> doc;
-  int st = HostDocument::Open(document->path.c_str(), params, doc);
-  doc.reset();
+  bool handled = false;
+  int st = document->doc->EmitDocCore(params, &handled);
+  if (!handled) {
+    std::unique_ptr<HostDocument> doc;
+    st = HostDocument::Open(document->path.c_str(), params, doc);
+  }
   if (made) {
     destroy(made);
     output->Engine = nullptr;

@@ -245,6 +245,30 @@ int HostDocument::EnsureCounted(PasswordSource* password, StatusCallbackRecord* 
   return st;
 }
 
+int HostDocument::EmitDocCore(const OpenParams& params, bool* handled) {
+  *handled = false;
+  if (!m_countPending.load(std::memory_order_acquire)) return VK_SUCCESS;
+  // A count or another conversion at work: this one opens afresh.
+  std::unique_lock<std::mutex> hold(m_countLock, std::try_to_lock);
+  if (!hold.owns_lock() || !m_countPending.load(std::memory_order_relaxed)) return VK_SUCCESS;
+  *handled = true;
+  FilterFileInfo scratch = m_info;  // the open's record keeps its answer
+  FilterInfoRecord record;
+  FilterLoadOptions options;
+  FillInfoRecord(record, params, options);
+  record.FileInfo = &scratch;
+  PasswordBridge password;
+  password.Bind(params.password);
+  record.Password = &password.record;
+  int st = CallPlugin([&] { return m_module->info(&record); });
+  if (st != VK_SUCCESS) {
+    if (st == VK_ERR_DETAIL_STORED && record.DetailStatus < 0) st = record.DetailStatus;
+    return HostError(st, "%s: %s could not read the file (%s)", m_path.c_str(), m_entry.library.c_str(),
+                     V_StatusText(st));
+  }
+  return VK_SUCCESS;
+}
+
 int HostDocument::LoadImagePage(const PageParams& params, BITMAPHANDLE* bitmap) {
   Picture pic;
   ImageDetails details;

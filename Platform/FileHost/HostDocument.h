@@ -53,6 +53,10 @@ class HostDocument {
   // Counts the pages a plug-in left for later (VK_FI_PAGES_PENDING), once;
   // a failure is returned and the count tried again by the next call.
   int EnsureCounted(PasswordSource* password, StatusCallbackRecord* status);
+  // Document-core output (params.docCore) through this open's slot while
+  // its count is pending: the plug-in emits on the parse it keeps there.
+  // *handled false: the caller opens the file afresh instead.
+  int EmitDocCore(const OpenParams& params, bool* handled);
   bool IsImage() const { return m_image; }
   const std::string& Library() const { return m_entry.library; }
   // Page into bitmap (an uninitialised or freed record; null: rows only go

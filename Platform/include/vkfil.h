@@ -99,7 +99,8 @@ extern "C" {
 #define VK_SLOT_COUNT_PAGES 0x1u
 #define VK_SLOT_KEEP_BLOCK  0x2u
 /* The host asks again before it needs the page count: a plug-in may check the
- * file now and leave the count (VK_FI_PAGES_PENDING). Others ignore it. */
+ * file now and leave the count (VK_FI_PAGES_PENDING). Others ignore it. While
+ * the count is pending, document-core output may come through the same slot. */
 #define VK_SLOT_COUNT_LATER 0x4u
 
 /* Slot kinds. */
@@ -966,6 +967,10 @@ typedef struct FileHostLoadRequest {
   PasswordSource* Password;    /* optional */
   void* Engine;                /* optional vkdrw::Engine*: page drawn into it */
 } FileHostLoadRequest;
+/* Opens and checks the file. A document's pages may be counted only by the
+ * first V_FileHostGetInfo or V_FileHostLoadPage, which then reports a failed
+ * count (a cancel from the status callback, say); the next call counts again.
+ * V_FileHostLoadDocCore needs no count. */
 VK_EXPORT int V_FileHostOpenA(const char* path, PasswordSource* password,
                               StatusCallbackRecord* status, VkFileHostDocument** document);
 VK_EXPORT int V_FileHostGetInfo(VkFileHostDocument* document, FilterFileInfo* info,

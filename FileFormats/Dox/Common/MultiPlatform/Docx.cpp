@@ -221,11 +221,25 @@ int Docx_GetInfo(FilterInfoRecord* record) {
   const VKRHANDLE file = static_cast<VKRHANDLE>(record->File);
   if (!IsOpenHandle(file)) return VK_ERR_FILE_OPEN;
   const bool infoOnly = record->Options && record->Options->PageNumber == VK_PAGE_INFO_ONLY;
-  // A document-core request always parses afresh: it must emit the document.
+  // A document-core request always lays out afresh: it must emit the document.
   const bool docCore = record->DocCore != nullptr;
   RwLockGuard hold;
   DoxmBlock* made = nullptr;
   try {
+    if (docCore) {
+      // On the parse an open left for its count, when there is one: the
+      // count still waits, and lays the pages out again on that parse.
+      DoxmBlock* parsed = Docx_FindCachedBlock(record->Slot);
+      if (parsed) {
+        hold.AcquireWrite(&parsed->lock);
+        if (parsed->pagesPending && SameSettings(parsed->settings, record->Settings)) {
+          const int emitted = LoadInto(record, parsed, file);
+          hold.Release();
+          return emitted == VK_SUCCESS ? DocxCallStatusCallback(record->Status) : emitted;
+        }
+        hold.Release();
+      }
+    }
     DoxmBlock* block = infoOnly || docCore ? nullptr : Docx_FindCachedBlock(record->Slot);
     if (block) {
       const int locked = hold.AcquireRead(&block->lock);

@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "DocxTestSupport.h"
 #include "vkbitmap.h"
@@ -188,7 +191,7 @@ const std::string& PagesFixture() {
   return path;
 }
 
-int LoadPage(VkFileHostDocument* document, int32_t page) {
+int LoadPage(VkFileHostDocument* document, int32_t page, std::vector<uint8_t>* pixels = nullptr) {
   FileHostLoadRequest request;
   std::memset(&request, 0, sizeof request);
   request.uStructSize = sizeof request;
@@ -198,6 +201,7 @@ int LoadPage(VkFileHostDocument* document, int32_t page) {
   BITMAPHANDLE bitmap;
   std::memset(&bitmap, 0, sizeof bitmap);
   const int status = V_FileHostLoadPage(document, &request, &bitmap);
+  if (pixels && status == VK_SUCCESS) *pixels = DocxTest_RgbOf(bitmap).rgb;
   V_FreeBitmap(&bitmap);
   return status;
 }
@@ -232,11 +236,20 @@ TEST(DocxHost, PagesAreCountedWhenFirstNeeded) {
   EXPECT_LT(atOpen * 2, counting);
   // Counted once: later calls lay nothing out again.
   EXPECT_EQ(TotalPages(document, &status), pages);
-  EXPECT_EQ(LoadPage(document, pages), VK_SUCCESS) << V_FileHostLastError();
+  std::vector<uint8_t> first, last;
+  EXPECT_EQ(LoadPage(document, 1, &first), VK_SUCCESS) << V_FileHostLastError();
+  EXPECT_EQ(LoadPage(document, pages, &last), VK_SUCCESS) << V_FileHostLastError();
   EXPECT_EQ(LoadPage(document, pages + 1), VK_ERR_PAGE_RANGE);
   polls.Take();
   EXPECT_EQ(TotalPages(document, &status), pages);
   EXPECT_EQ(polls.Take(), 0);
+  // Counted first: the conversion opens the file afresh.
+  const std::string counted = ::testing::TempDir() + "/docx_host_counted.json";
+  DocCoreOutputRecord afresh = {};
+  afresh.uStructSize = sizeof afresh;
+  afresh.OutputFile = counted.c_str();
+  ASSERT_EQ(V_FileHostLoadDocCore(document, &afresh), VK_SUCCESS) << V_FileHostLastError();
+  polls.Take();
   V_FileHostClose(document);
 
   // Document-core output after the open: one layout, by the conversion.
@@ -248,11 +261,26 @@ TEST(DocxHost, PagesAreCountedWhenFirstNeeded) {
   output.OutputFile = json.c_str();
   ASSERT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS) << V_FileHostLastError();
   EXPECT_GE(polls.Take(), 160);
-  // The count is still there to be taken afterwards.
+  // The count is still there to be taken afterwards, and gives the same pages.
   EXPECT_EQ(TotalPages(document, &status), pages);
   EXPECT_GE(polls.Take(), 160);
+  std::vector<uint8_t> again;
+  EXPECT_EQ(LoadPage(document, pages, &again), VK_SUCCESS) << V_FileHostLastError();
+  EXPECT_TRUE(again == last);
+  EXPECT_EQ(LoadPage(document, 1, &again), VK_SUCCESS);
+  EXPECT_TRUE(again == first);
+  EXPECT_FALSE(first.empty());
   V_FileHostClose(document);
+  // Both conversions write the same document.
+  const auto read = [](const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string written = read(json);
+  EXPECT_GT(written.size(), 1000u);
+  EXPECT_TRUE(written == read(counted));
   std::remove(json.c_str());
+  std::remove(counted.c_str());
   EXPECT_EQ(V_ResourceCount(0), resources);
 }
 
