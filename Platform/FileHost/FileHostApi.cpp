@@ -282,7 +282,9 @@ VK_API(int) V_FileHostOpenA(const char* path, PasswordSource* password, StatusCa
   OpenParams params;
   params.password = password;
   params.status = status;
-  params.slotFlags = VK_SLOT_COUNT_PAGES;
+  // The count waits for the first call that needs it: a document only
+  // converted to the document core is laid out once, by that conversion.
+  params.slotFlags = VK_SLOT_COUNT_PAGES | VK_SLOT_COUNT_LATER;
   int st = HostDocument::Open(path, params, d->doc);
   if (st != VK_SUCCESS) return st;
   *document = d.release();
@@ -295,6 +297,9 @@ VK_API(int) V_FileHostGetInfo(VkFileHostDocument* document, FilterFileInfo* info
   if (!document || !document->doc || !info) return VK_ERR_INVALID_PARAMETER;
   if (infoSize < VK_FILEINFO_SIZE_BASIC || infoSize > VK_FILEINFO_SIZE || info->uStructSize != infoSize)
     return VK_ERR_RECORD_SIZE;
+  ClearHostError();
+  const int st = document->doc->EnsureCounted(document->password, document->status);
+  if (st != VK_SUCCESS) return st;
   std::memcpy(reinterpret_cast<uint8_t*>(info) + 4, reinterpret_cast<const uint8_t*>(&document->doc->Info()) + 4,
               infoSize - 4);
   return VK_SUCCESS;
@@ -322,6 +327,8 @@ VK_API(int) V_FileHostLoadPage(VkFileHostDocument* document, const FileHostLoadR
   page.password = request->Password ? request->Password : document->password;
   page.engine = request->Engine;
   if (bitmap) std::memset(bitmap, 0, sizeof *bitmap);
+  const int st = document->doc->EnsureCounted(page.password, page.status);
+  if (st != VK_SUCCESS) return st;
   return document->doc->LoadPage(page, request->Engine ? nullptr : bitmap);
   VK_GUARD_END
 }
@@ -358,9 +365,12 @@ VK_API(int) V_FileHostLoadDocCore(VkFileHostDocument* document, DocCoreOutputRec
   params.password = document->password;
   params.status = document->status;
   params.docCore = output;
-  std::unique_ptr<HostDocument> doc;
-  int st = HostDocument::Open(document->path.c_str(), params, doc);
-  doc.reset();
+  bool handled = false;
+  int st = document->doc->EmitDocCore(params, &handled);
+  if (!handled) {
+    std::unique_ptr<HostDocument> doc;
+    st = HostDocument::Open(document->path.c_str(), params, doc);
+  }
   if (made) {
     destroy(made);
     output->Engine = nullptr;

@@ -190,7 +190,6 @@ int HostDocument::OpenWithPlugin(const OpenParams& params) {
   int st = FilterModule::Get(m_entry, m_module);
   if (st != VK_SUCCESS) return st;
   m_slot.Record()->KindValue = m_entry.kind;
-  m_slot.Record()->Flags = params.slotFlags;
   if (params.options && (params.options->Flags & VK_LO_SUBBLOCK_SUPPLIED) && params.options->SubBlock)
     m_slot.Seed(params.options->SubBlock, params.options->SubBlockSize, params.options->SubBlockKind);
   // The host says which format it expects; the text plug-in only takes
@@ -200,22 +199,73 @@ int HostDocument::OpenWithPlugin(const OpenParams& params) {
   m_info.Flags = params.infoFlags;
   if (m_info.Format == VK_FMT_TEXT || m_info.Format == VK_FMT_CSV) m_info.Flags |= VK_FI_TEXT_EXPECTED;
   if (m_info.Format == VK_FMT_RTF_BODY) m_info.Format = VK_FMT_RTF;
+  return DescribeWithPlugin(params);
+}
+
+int HostDocument::DescribeWithPlugin(const OpenParams& params) {
+  m_slot.Record()->Flags = params.slotFlags;
   FilterInfoRecord record;
   FilterLoadOptions options;
   FillInfoRecord(record, params, options);
   PasswordBridge password;
   password.Bind(params.password);
   record.Password = &password.record;
-  st = CallPlugin([&] { return m_module->info(&record); });
+  int st = CallPlugin([&] { return m_module->info(&record); });
   if (st != VK_SUCCESS) {
     if (st == VK_ERR_DETAIL_STORED && record.DetailStatus < 0) st = record.DetailStatus;
     return HostError(st, "%s: %s could not read the file (%s)", m_path.c_str(), m_entry.library.c_str(),
                      V_StatusText(st));
   }
+  const bool pending = (params.slotFlags & VK_SLOT_COUNT_LATER) && (m_info.Flags & VK_FI_PAGES_PENDING);
+  m_info.Flags &= ~VK_FI_PAGES_PENDING;
   if (m_info.TotalPages < 1) m_info.TotalPages = 1;
   if (m_info.XResolution <= 0) m_info.XResolution = ThreadRasterizeOptions().XResolution;
   if (m_info.YResolution <= 0) m_info.YResolution = ThreadRasterizeOptions().YResolution;
   m_info.IsDocumentFormat = 1;
+  // Last: callers that find no count pending read the record without a lock.
+  m_countPending.store(pending, std::memory_order_release);
+  return VK_SUCCESS;
+}
+
+int HostDocument::EnsureCounted(PasswordSource* password, StatusCallbackRecord* status) {
+  if (!m_countPending.load(std::memory_order_acquire)) return VK_SUCCESS;
+  std::lock_guard<std::mutex> hold(m_countLock);
+  if (!m_countPending.load(std::memory_order_relaxed)) return VK_SUCCESS;
+  // The open's own request again, now asking for every page.
+  OpenParams params;
+  params.password = password;
+  params.status = status;
+  params.slotFlags = VK_SLOT_COUNT_PAGES;
+  const FilterFileInfo before = m_info;
+  const int st = DescribeWithPlugin(params);
+  if (st != VK_SUCCESS) {
+    m_info = before;
+    m_countPending.store(true, std::memory_order_release);
+  }
+  return st;
+}
+
+int HostDocument::EmitDocCore(const OpenParams& params, bool* handled) {
+  *handled = false;
+  if (!m_countPending.load(std::memory_order_acquire)) return VK_SUCCESS;
+  // A count or another conversion at work: this one opens afresh.
+  std::unique_lock<std::mutex> hold(m_countLock, std::try_to_lock);
+  if (!hold.owns_lock() || !m_countPending.load(std::memory_order_relaxed)) return VK_SUCCESS;
+  *handled = true;
+  FilterFileInfo scratch = m_info;  // the open's record keeps its answer
+  FilterInfoRecord record;
+  FilterLoadOptions options;
+  FillInfoRecord(record, params, options);
+  record.FileInfo = &scratch;
+  PasswordBridge password;
+  password.Bind(params.password);
+  record.Password = &password.record;
+  int st = CallPlugin([&] { return m_module->info(&record); });
+  if (st != VK_SUCCESS) {
+    if (st == VK_ERR_DETAIL_STORED && record.DetailStatus < 0) st = record.DetailStatus;
+    return HostError(st, "%s: %s could not read the file (%s)", m_path.c_str(), m_entry.library.c_str(),
+                     V_StatusText(st));
+  }
   return VK_SUCCESS;
 }
 

@@ -3,6 +3,7 @@
 // several threads at once.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -49,6 +50,13 @@ class HostDocument {
   static int Open(const char* path, const OpenParams& params, std::unique_ptr<HostDocument>& out);
 
   const FilterFileInfo& Info() const { return m_info; }
+  // Counts the pages a plug-in left for later (VK_FI_PAGES_PENDING), once;
+  // a failure is returned and the count tried again by the next call.
+  int EnsureCounted(PasswordSource* password, StatusCallbackRecord* status);
+  // Document-core output (params.docCore) through this open's slot while
+  // its count is pending: the plug-in emits on the parse it keeps there.
+  // *handled false: the caller opens the file afresh instead.
+  int EmitDocCore(const OpenParams& params, bool* handled);
   bool IsImage() const { return m_image; }
   const std::string& Library() const { return m_entry.library; }
   // Page into bitmap (an uninitialised or freed record; null: rows only go
@@ -63,6 +71,7 @@ class HostDocument {
   HostDocument();
   int OpenImage(const OpenParams& params);
   int OpenWithPlugin(const OpenParams& params);
+  int DescribeWithPlugin(const OpenParams& params);
   int LoadImagePage(const PageParams& params, BITMAPHANDLE* bitmap);
   void FillInfoRecord(FilterInfoRecord& record, const OpenParams& params, FilterLoadOptions& options);
   // Runs one filter call under the lock the plug-in's concurrency asks for.
@@ -85,6 +94,8 @@ class HostDocument {
   FilterSlot m_slot;
   FilterFileInfo m_info;
   std::recursive_mutex m_fileLock;  // serialises plug-ins that need it per file
+  std::mutex m_countLock;
+  std::atomic<bool> m_countPending{false};
 };
 
 // Asks the status callback (missing record or function counts as 1).

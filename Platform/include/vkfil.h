@@ -87,6 +87,9 @@ extern "C" {
 #define VK_FI_TEXT_EXPECTED    0x2000u
 #define VK_FI_ACCEPT_AS_TEXT   0x80000u
 #define VK_FI_HAS_BOM          0x2000000u
+/* Plug-in answer to VK_SLOT_COUNT_LATER: the file is checked, its pages are
+ * counted by the next info call made without that flag. */
+#define VK_FI_PAGES_PENDING    0x4000000u
 
 /* FilterLoadOptions +56. */
 #define VK_LO_SUBBLOCK_SUPPLIED 0x4u
@@ -95,6 +98,10 @@ extern "C" {
 /* FilterDataSlot +20. */
 #define VK_SLOT_COUNT_PAGES 0x1u
 #define VK_SLOT_KEEP_BLOCK  0x2u
+/* The host asks again before it needs the page count: a plug-in may check the
+ * file now and leave the count (VK_FI_PAGES_PENDING). Others ignore it. While
+ * the count is pending, document-core output may come through the same slot. */
+#define VK_SLOT_COUNT_LATER 0x4u
 
 /* Slot kinds. */
 #define VK_KIND_DEFAULT (-1)
@@ -960,6 +967,10 @@ typedef struct FileHostLoadRequest {
   PasswordSource* Password;    /* optional */
   void* Engine;                /* optional vkdrw::Engine*: page drawn into it */
 } FileHostLoadRequest;
+/* Opens and checks the file. A document's pages may be counted only by the
+ * first V_FileHostGetInfo or V_FileHostLoadPage, which then reports a failed
+ * count (a cancel from the status callback, say); the next call counts again.
+ * V_FileHostLoadDocCore needs no count. */
 VK_EXPORT int V_FileHostOpenA(const char* path, PasswordSource* password,
                               StatusCallbackRecord* status, VkFileHostDocument** document);
 VK_EXPORT int V_FileHostGetInfo(VkFileHostDocument* document, FilterFileInfo* info,

@@ -126,13 +126,14 @@ struct Session {
   ~Session() {
     if (doc) V_FileHostClose(doc);
   }
-  int Open(const vkdoc::Options& o) {
+  // describe false: no file information (a document's pages are then not counted).
+  int Open(const vkdoc::Options& o, bool describe = true) {
     std::memset(&password, 0, sizeof password);
     password.Password = o.hasPassword ? o.password.c_str() : nullptr;
     std::memset(&status, 0, sizeof status);
     status.Callback = StatusPoll;
     int st = V_FileHostOpenA(o.input.c_str(), &password, &status, &doc);
-    if (st != VK_SUCCESS) return st;
+    if (st != VK_SUCCESS || !describe) return st;
     V_InitFileInfo(&info);
     st = V_FileHostGetInfo(doc, &info, VK_FILEINFO_SIZE);
     // A picture without a stored resolution has no real size: --dpi, a
@@ -329,7 +330,7 @@ bool IsJsonName(const std::string& name) { return vkdoc::LowerExtension(name) ==
 // host; staged so that a failure leaves no file.
 int RunConvertToJson(const vkdoc::Options& o) {
   Session s;
-  const int opened = s.Open(o);
+  const int opened = s.Open(o, false);
   if (opened != VK_SUCCESS) return s.OpenFailed(o, opened);
   vkdoc::StagedOutput out(o.output);
   if (!out.Reserve()) return CannotWrite(o.output);

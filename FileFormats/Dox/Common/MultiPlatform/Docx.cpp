@@ -95,6 +95,7 @@ int Rebuild(FilterInfoRecord* record, DoxmBlock* block, VKRHANDLE file) {
     block->context->decrypted = 0;
   }
   block->usable = 0;
+  block->pagesPending = 0;
   block->settings = record->Settings;
   DocxLoadContext::Release(block->context);
   block->context = DocxLoadContext::New();
@@ -111,8 +112,24 @@ int Rebuild(FilterInfoRecord* record, DoxmBlock* block, VKRHANDLE file) {
   } else {
     status = FirstParse(record, block, file);
   }
+  if (status == VK_SUCCESS) (Docx_CountsLater(record) ? block->pagesPending : block->usable) = 1;
+  return status;
+}
+
+// Lays out the pages of a block parsed for an open that counted later, on
+// the parse it holds. A failure leaves it unusable: the next call rebuilds.
+int CountPages(FilterInfoRecord* record, DoxmBlock* block, VKRHANDLE file) {
+  block->pagesPending = 0;
+  const int status = LoadInto(record, block, file);
   if (status == VK_SUCCESS) block->usable = 1;
   return status;
+}
+
+// The block cannot answer this call as it stands.
+bool NeedsWork(const DoxmBlock* block, const FilterInfoRecord* record) {
+  if (!SameSettings(block->settings, record->Settings)) return true;
+  if (block->usable) return false;
+  return !(block->pagesPending && Docx_CountsLater(record));
 }
 
 int FillFileInfo(FilterInfoRecord* record, const DoxmBlock* block) {
@@ -143,6 +160,7 @@ int FillFileInfo(FilterInfoRecord* record, const DoxmBlock* block) {
   info.widthInches = static_cast<double>(width) / resolution;
   info.heightInches = static_cast<double>(height) / resolution;
   Filter_FillFileInfo(record->FileInfo, info);
+  if (block->pagesPending) record->FileInfo->Flags |= VK_FI_PAGES_PENDING;
   if (options) options->XResolution = options->YResolution = resolution;
   return VK_SUCCESS;
 }
@@ -203,11 +221,25 @@ int Docx_GetInfo(FilterInfoRecord* record) {
   const VKRHANDLE file = static_cast<VKRHANDLE>(record->File);
   if (!IsOpenHandle(file)) return VK_ERR_FILE_OPEN;
   const bool infoOnly = record->Options && record->Options->PageNumber == VK_PAGE_INFO_ONLY;
-  // A document-core request always parses afresh: it must emit the document.
+  // A document-core request always lays out afresh: it must emit the document.
   const bool docCore = record->DocCore != nullptr;
   RwLockGuard hold;
   DoxmBlock* made = nullptr;
   try {
+    if (docCore) {
+      // On the parse an open left for its count, when there is one: the
+      // count still waits, and lays the pages out again on that parse.
+      DoxmBlock* parsed = Docx_FindCachedBlock(record->Slot);
+      if (parsed) {
+        hold.AcquireWrite(&parsed->lock);
+        if (parsed->pagesPending && SameSettings(parsed->settings, record->Settings)) {
+          const int emitted = LoadInto(record, parsed, file);
+          hold.Release();
+          return emitted == VK_SUCCESS ? DocxCallStatusCallback(record->Status) : emitted;
+        }
+        hold.Release();
+      }
+    }
     DoxmBlock* block = infoOnly || docCore ? nullptr : Docx_FindCachedBlock(record->Slot);
     if (block) {
       const int locked = hold.AcquireRead(&block->lock);
@@ -215,12 +247,13 @@ int Docx_GetInfo(FilterInfoRecord* record) {
       if (block->usable && !block->context->decrypted &&
           Zip_IsOfficeKind(file, OfficePackageWord, 0) != VK_SUCCESS)
         return VK_ERR_FORMAT;
-      if (!block->usable || !SameSettings(block->settings, record->Settings)) {
+      if (NeedsWork(block, record)) {
         hold.Release();
         hold.AcquireWrite(&block->lock);
         // Another call may have rebuilt it while we waited.
-        if (!block->usable || !SameSettings(block->settings, record->Settings)) {
-          const int rebuilt = Rebuild(record, block, file);
+        if (NeedsWork(block, record)) {
+          const bool count = block->pagesPending && SameSettings(block->settings, record->Settings);
+          const int rebuilt = count ? CountPages(record, block, file) : Rebuild(record, block, file);
           if (rebuilt != VK_SUCCESS) return rebuilt;
         }
       }
@@ -240,7 +273,7 @@ int Docx_GetInfo(FilterInfoRecord* record) {
         DoxmBlock_Free(made);
         return parsed;
       }
-      made->usable = 1;
+      (Docx_CountsLater(record) ? made->pagesPending : made->usable) = 1;
       block = made;
     }
     const int filled = FillFileInfo(record, block);

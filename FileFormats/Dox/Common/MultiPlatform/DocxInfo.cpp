@@ -9,6 +9,7 @@
 #include "ApiUtils.h"
 #include "DocxAreaBinding.h"
 #include "DocBuilder.h"
+#include "Docx.h"
 #include "DocxBody.h"
 #include "DocxDrawingObject.h"
 #include "DocxFlow.h"
@@ -756,7 +757,7 @@ int DocxDocument_Load(VKRHANDLE file, DocxLoadContext* context, const RenderSett
     document->builder = builder.get();
     document->status = status;
     if (info) {
-      document->infoOnly = info->Options && info->Options->PageNumber == VK_PAGE_INFO_ONLY;
+      document->infoOnly = (info->Options && info->Options->PageNumber == VK_PAGE_INFO_ONLY) || Docx_CountsLater(info);
       document->pictureLoader = info->LoadFromMemory;
       document->getService = info->GetService;
     }

@@ -2,12 +2,17 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
+
 #include <unistd.h>
 
 #include "DocxTestSupport.h"
@@ -159,4 +164,173 @@ TEST(DocxHost, BadFilesThroughTheHost) {
   EXPECT_LT(V_FileHostOpenA((dir + "/docx_host_garbage.docx").c_str(), nullptr, nullptr, &document), 0);
   if (document) V_FileHostClose(document);
   std::remove((dir + "/docx_host_garbage.docx").c_str());
+}
+
+namespace docx_host_test {
+
+// Counts the status callback's calls and answers what it is told to.
+struct Polls {
+  std::atomic<int> calls{0};
+  std::atomic<int> answer{VK_SUCCESS};
+  StatusCallbackRecord record{0, Answer, this};
+  static int Answer(int32_t, void* user) {
+    auto* self = static_cast<Polls*>(user);
+    ++self->calls;
+    return self->answer.load();
+  }
+  int Take() { return calls.exchange(0); }
+};
+
+// About twenty pages of plain paragraphs, made once.
+const std::string& PagesFixture() {
+  static const std::string path = [] {
+    const std::string made = ::testing::TempDir() + "/docx_host_pages.docx";
+    DocxTest_Run(DocxTest_Python() + " -c \"import docx\nd = docx.Document()\n"
+                 "for i in range(160): d.add_paragraph(' '.join('word%d' % ((i * 7 + k) % 50) for k in range(60)))\n"
+                 "d.save('" + made + "')\"");
+    return made;
+  }();
+  return path;
+}
+
+int LoadPage(VkFileHostDocument* document, int32_t page, std::vector<uint8_t>* pixels = nullptr) {
+  FileHostLoadRequest request;
+  std::memset(&request, 0, sizeof request);
+  request.uStructSize = sizeof request;
+  request.Page = page;
+  request.Settings.uStructSize = sizeof request.Settings;
+  request.Settings.XResolution = request.Settings.YResolution = 36;
+  BITMAPHANDLE bitmap;
+  std::memset(&bitmap, 0, sizeof bitmap);
+  const int status = V_FileHostLoadPage(document, &request, &bitmap);
+  if (pixels && status == VK_SUCCESS) *pixels = DocxTest_RgbOf(bitmap).rgb;
+  V_FreeBitmap(&bitmap);
+  return status;
+}
+
+int32_t TotalPages(VkFileHostDocument* document, int* status) {
+  FilterFileInfo info;
+  V_InitFileInfo(&info);
+  *status = V_FileHostGetInfo(document, &info, sizeof info);
+  return info.TotalPages;
+}
+
+}  // namespace docx_host_test
+
+// The open only checks the package; the pages are laid out by the first call
+// that needs their count, and not at all on the document-core road.
+TEST(DocxHost, PagesAreCountedWhenFirstNeeded) {
+  using namespace docx_host_test;
+  const std::string& path = PagesFixture();
+  const int64_t resources = V_ResourceCount(0);
+  Polls polls;
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA(path.c_str(), nullptr, &polls.record, &document), VK_SUCCESS) << V_FileHostLastError();
+  const int atOpen = polls.Take();
+  int status = 0;
+  const int32_t pages = TotalPages(document, &status);
+  ASSERT_EQ(status, VK_SUCCESS) << V_FileHostLastError();
+  const int counting = polls.Take();
+  EXPECT_GE(pages, 10);
+  // The layout asks after every one of the 160 paragraphs; the open's
+  // checks ask far less often.
+  EXPECT_GE(counting, 160);
+  EXPECT_LT(atOpen * 2, counting);
+  // Counted once: later calls lay nothing out again.
+  EXPECT_EQ(TotalPages(document, &status), pages);
+  std::vector<uint8_t> first, last;
+  EXPECT_EQ(LoadPage(document, 1, &first), VK_SUCCESS) << V_FileHostLastError();
+  EXPECT_EQ(LoadPage(document, pages, &last), VK_SUCCESS) << V_FileHostLastError();
+  EXPECT_EQ(LoadPage(document, pages + 1), VK_ERR_PAGE_RANGE);
+  polls.Take();
+  EXPECT_EQ(TotalPages(document, &status), pages);
+  EXPECT_EQ(polls.Take(), 0);
+  // Counted first: the conversion opens the file afresh.
+  const std::string counted = ::testing::TempDir() + "/docx_host_counted.json";
+  DocCoreOutputRecord afresh = {};
+  afresh.uStructSize = sizeof afresh;
+  afresh.OutputFile = counted.c_str();
+  ASSERT_EQ(V_FileHostLoadDocCore(document, &afresh), VK_SUCCESS) << V_FileHostLastError();
+  polls.Take();
+  V_FileHostClose(document);
+
+  // Document-core output after the open: one layout, by the conversion.
+  ASSERT_EQ(V_FileHostOpenA(path.c_str(), nullptr, &polls.record, &document), VK_SUCCESS);
+  EXPECT_EQ(polls.Take(), atOpen);
+  const std::string json = ::testing::TempDir() + "/docx_host_pages.json";
+  DocCoreOutputRecord output = {};
+  output.uStructSize = sizeof output;
+  output.OutputFile = json.c_str();
+  ASSERT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS) << V_FileHostLastError();
+  EXPECT_GE(polls.Take(), 160);
+  // The count is still there to be taken afterwards, and gives the same pages.
+  EXPECT_EQ(TotalPages(document, &status), pages);
+  EXPECT_GE(polls.Take(), 160);
+  std::vector<uint8_t> again;
+  EXPECT_EQ(LoadPage(document, pages, &again), VK_SUCCESS) << V_FileHostLastError();
+  EXPECT_TRUE(again == last);
+  EXPECT_EQ(LoadPage(document, 1, &again), VK_SUCCESS);
+  EXPECT_TRUE(again == first);
+  EXPECT_FALSE(first.empty());
+  V_FileHostClose(document);
+  // Both conversions write the same document.
+  const auto read = [](const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string written = read(json);
+  EXPECT_GT(written.size(), 1000u);
+  EXPECT_TRUE(written == read(counted));
+  std::remove(json.c_str());
+  std::remove(counted.c_str());
+  EXPECT_EQ(V_ResourceCount(0), resources);
+}
+
+// A layout failure (here a cancel) is reported by the call that counts, which
+// leaves nothing behind; the next call counts again.
+TEST(DocxHost, AFailedCountIsReportedAndTriedAgain) {
+  using namespace docx_host_test;
+  const std::string& path = PagesFixture();
+  const int64_t resources = V_ResourceCount(0);
+  Polls polls;
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA(path.c_str(), nullptr, &polls.record, &document), VK_SUCCESS);
+  polls.answer = VK_ERR_USER_ABORT;
+  int status = 0;
+  TotalPages(document, &status);
+  EXPECT_EQ(status, VK_ERR_USER_ABORT);
+  EXPECT_EQ(LoadPage(document, 1), VK_ERR_USER_ABORT);
+  polls.answer = VK_SUCCESS;
+  EXPECT_EQ(LoadPage(document, 12), VK_SUCCESS) << V_FileHostLastError();
+  EXPECT_GE(TotalPages(document, &status), 12);
+  EXPECT_EQ(status, VK_SUCCESS);
+  V_FileHostClose(document);
+  EXPECT_EQ(V_ResourceCount(0), resources);
+}
+
+// Threads that all need the count at once after the open: one counts, every
+// one sees the same pages.
+TEST(DocxHost, ThreadsAskingForTheCountAtOnceAgree) {
+  using namespace docx_host_test;
+  const std::string& path = PagesFixture();
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  int32_t counts[4] = {0, 0, 0, 0};
+  int infoStatuses[4] = {0, 0, 0, 0};
+  int loadStatuses[4] = {VK_SUCCESS, VK_SUCCESS, VK_SUCCESS, VK_SUCCESS};
+  DocxTest_OnThreads(4, [&](int t) {
+    // Half of them load a page first: the load counts for itself.
+    if (t % 2) loadStatuses[t] = LoadPage(document, 2);
+    counts[t] = TotalPages(document, &infoStatuses[t]);
+  });
+  int reference = 0;
+  const int32_t pages = TotalPages(document, &reference);
+  ASSERT_EQ(reference, VK_SUCCESS);
+  EXPECT_GE(pages, 10);
+  for (int t = 0; t < 4; ++t) {
+    EXPECT_EQ(loadStatuses[t], VK_SUCCESS) << t;
+    EXPECT_EQ(infoStatuses[t], VK_SUCCESS) << t;
+    EXPECT_EQ(counts[t], pages) << t;
+  }
+  V_FileHostClose(document);
 }
