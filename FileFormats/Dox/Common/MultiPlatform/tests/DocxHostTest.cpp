@@ -12,7 +12,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
 #include <unistd.h>
 
 #include "DocxTestSupport.h"
