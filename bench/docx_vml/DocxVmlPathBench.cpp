@@ -17,6 +17,7 @@
 
 #include "BenchChild.h"
 #include "BenchTiming.h"
+#include "DocxScratchPage.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
 #include "DocxVml.h"
@@ -116,54 +117,9 @@ std::string PolylineOf(int points) {
   return text;
 }
 
-struct ScratchPage {
-  std::vector<uint8_t> bytes;
-  BITMAPHANDLE bitmap{};
-  vkdrw::Engine* engine = nullptr;
-  DocxDocument* document = nullptr;
-  DocxSectionProps section{};
-  ScratchPage() {
-    const int32_t w = 1275, h = 1650, stride = w * 3;
-    bytes.assign(size_t(stride) * h, 255);
-    bitmap.uStructSize = VK_BITMAPHANDLE_SIZE;
-    bitmap.Width = w;
-    bitmap.Height = h;
-    bitmap.BitsPerPixel = 24;
-    bitmap.BytesPerLine = stride;
-    bitmap.Data = bytes.data();
-    bitmap.DataSize = int64_t(bytes.size());
-    bitmap.ViewPerspective = VK_VIEW_TOPLEFT;
-    bitmap.Order = VK_ORDER_BGR;
-    bitmap.Flags = VK_BMF_ALLOCATED;
-    V_Drw_FromBitmap(1, &engine, &bitmap);
-    document = DocxDocument::New();
-    if (!document) return;
-    document->resolution = 150;
-    section.pageWidth = 1275;
-    section.pageHeight = 1650;
-    section.marginLeft = section.marginRight = section.marginTop = section.marginBottom = 150;
-    document->currentSection = &section;
-    document->pageEngine = engine;
-    document->rendering = document->drawing = 1;
-  }
-  ~ScratchPage() {
-    if (document) {
-      document->pageEngine = nullptr;
-      document->currentSection = nullptr;
-      DocxDocument::Delete(__LINE__, __FILE__, document);
-    }
-    if (engine) V_Drw_Destroy(engine);
-  }
-  bool Inked() const {
-    for (uint8_t b : bytes)
-      if (b != 255) return true;
-    return false;
-  }
-};
-
 // Interprets the path on a fresh page: whether it ran and drew.
 bool DrawPath(const std::string& text) {
-  ScratchPage page;
+  DocxScratchPage page(1275, 1650);
   if (!page.engine || !page.document) return false;
   DocxVmlShapeProps props;
   DocxVmlShapeProps::Init(&props);
@@ -186,7 +142,7 @@ bool DrawPath(const std::string& text) {
 bool DrawPolyline(const std::string& xml) {
   pugi::xml_document dom;
   if (!dom.load_buffer(xml.data(), xml.size())) return false;
-  ScratchPage page;
+  DocxScratchPage page(1275, 1650);
   if (!page.engine || !page.document) return false;
   DocxFlowContext flow{};
   flow.drawObjectsNow = 1;

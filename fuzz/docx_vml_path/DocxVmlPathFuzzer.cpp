@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DocxScratchPage.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
 #include "DocxVml.h"
@@ -17,37 +18,6 @@
 #include "vkkrn.h"
 
 namespace docx_vml_path_fuzz {
-
-struct ScratchPage {
-  std::vector<uint8_t> bytes;
-  BITMAPHANDLE bitmap{};
-  vkdrw::Engine* engine = nullptr;
-  DocxDocument* document = nullptr;
-  DocxSectionProps section{};
-  ScratchPage() {
-    const int32_t w = 128, h = 128, stride = w * 3;
-    bytes.assign(size_t(stride) * h, 255);
-    bitmap.uStructSize = VK_BITMAPHANDLE_SIZE;
-    bitmap.Width = w;
-    bitmap.Height = h;
-    bitmap.BitsPerPixel = 24;
-    bitmap.BytesPerLine = stride;
-    bitmap.Data = bytes.data();
-    bitmap.DataSize = int64_t(bytes.size());
-    bitmap.ViewPerspective = VK_VIEW_TOPLEFT;
-    bitmap.Order = VK_ORDER_BGR;
-    bitmap.Flags = VK_BMF_ALLOCATED;
-    V_Drw_FromBitmap(1, &engine, &bitmap);
-    document = DocxDocument::New();
-    document->resolution = 150;
-    section.pageWidth = 1275;
-    section.pageHeight = 1650;
-    section.marginLeft = section.marginRight = section.marginTop = section.marginBottom = 150;
-    document->currentSection = &section;
-    document->pageEngine = engine;
-    document->rendering = document->drawing = 1;
-  }
-};
 
 std::string LineOf(std::istringstream& in) {
   std::string line;
@@ -60,7 +30,7 @@ std::string LineOf(std::istringstream& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace docx_vml_path_fuzz;
   if (size > (1 << 16)) return 0;
-  static ScratchPage* page = new ScratchPage();
+  static DocxScratchPage* page = new DocxScratchPage(128, 128);
   if (!page->engine || !page->document) return 0;
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   std::istringstream sizes(LineOf(in));
