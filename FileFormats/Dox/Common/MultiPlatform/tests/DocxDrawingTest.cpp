@@ -663,20 +663,9 @@ TEST(DocxDrawingPages, KindTenEngineGetsPicturesUnresized) {
   ASSERT_EQ(V_DC_CreateDocument(&recording), VK_SUCCESS);
   DocCoreDrawEngine* engine = nullptr;
   ASSERT_EQ(V_DC_CreateDrawEngineAlias(recording, 10, &engine), VK_SUCCESS);
-  VkFileHostDocument* document = nullptr;
-  ASSERT_EQ(V_FileHostOpenA((stem + ".docx").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
-  FileHostLoadRequest request;
-  std::memset(&request, 0, sizeof request);
-  request.uStructSize = sizeof request;
-  request.Page = 1;
-  V_GetRasterizeDocOptions(&request.Settings);
-  request.Settings.uStructSize = sizeof request.Settings;
-  request.Settings.XResolution = request.Settings.YResolution = 150;
-  request.Engine = engine;
   BITMAPHANDLE bitmap;
-  std::memset(&bitmap, 0, sizeof bitmap);
-  EXPECT_EQ(V_FileHostLoadPage(document, &request, &bitmap), VK_SUCCESS) << V_FileHostLastError();
-  V_FileHostClose(document);
+  EXPECT_EQ(DocxTest_LoadPageIntoEngine(stem + ".docx", 1, 150, engine, &bitmap), VK_SUCCESS)
+      << V_FileHostLastError();
   V_DC_DestroyDrawEngine(engine);
   const std::vector<RecordedImage> images = RecordedImages(recording);
   V_DC_DestroyDocument(recording);

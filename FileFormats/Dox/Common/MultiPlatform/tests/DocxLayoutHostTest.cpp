@@ -367,25 +367,14 @@ TEST(DocxLayoutHost, HostEngineOfKindTenReceivesThePage) {
   DocCoreDrawEngine* engine = nullptr;
   ASSERT_EQ(V_DC_CreateDrawEngineAlias(recording, 10, &engine), VK_SUCCESS);
   ASSERT_EQ(engine->GetEngineKind(), 10);
-  VkFileHostDocument* document = nullptr;
-  ASSERT_EQ(V_FileHostOpenA(LayoutFixture("letter.docx").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
-  FileHostLoadRequest request;
-  std::memset(&request, 0, sizeof request);
-  request.uStructSize = sizeof request;
-  request.Page = 1;
-  V_GetRasterizeDocOptions(&request.Settings);
-  request.Settings.uStructSize = sizeof request.Settings;
-  request.Settings.XResolution = request.Settings.YResolution = 300;
-  request.Engine = engine;
   BITMAPHANDLE bitmap;
-  std::memset(&bitmap, 0, sizeof bitmap);
-  EXPECT_EQ(V_FileHostLoadPage(document, &request, &bitmap), VK_SUCCESS) << V_FileHostLastError();
+  EXPECT_EQ(DocxTest_LoadPageIntoEngine(LayoutFixture("letter.docx"), 1, 300, engine, &bitmap), VK_SUCCESS)
+      << V_FileHostLastError();
   EXPECT_FALSE(bitmap.Flags & VK_BMF_ALLOCATED);
   VK_MATRIX transform{};
   ASSERT_EQ(engine->GetTransform(&transform), VK_SUCCESS);
   EXPECT_DOUBLE_EQ(transform.m11, 2.0);
   EXPECT_DOUBLE_EQ(transform.m22, 2.0);
-  V_FileHostClose(document);
   V_DC_DestroyDrawEngine(engine);
   V_DC_DestroyDocument(recording);
 }

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "VkFixtureCache.h"
+#include "vkfil.h"
 #include "vkkrn.h"
 
 // Test code runs without the sanitizers (see VK_TEST_CODE_OPTIONS); so do
@@ -164,6 +165,25 @@ DocxTestTempFolder::~DocxTestTempFolder() {
   else
     unsetenv("TMPDIR");
   if (!folder_.empty()) DocxTest_Run("rm -rf '" + folder_ + "'");
+}
+
+int DocxTest_LoadPageIntoEngine(const std::string& path, int32_t page, int32_t dpi, void* engine,
+                                BITMAPHANDLE* bitmap) {
+  VkFileHostDocument* document = nullptr;
+  int status = V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document);
+  if (status != VK_SUCCESS) return status;
+  FileHostLoadRequest request;
+  std::memset(&request, 0, sizeof request);
+  request.uStructSize = sizeof request;
+  request.Page = page;
+  V_GetRasterizeDocOptions(&request.Settings);
+  request.Settings.uStructSize = sizeof request.Settings;
+  request.Settings.XResolution = request.Settings.YResolution = dpi;
+  request.Engine = engine;
+  std::memset(bitmap, 0, sizeof *bitmap);
+  status = V_FileHostLoadPage(document, &request, bitmap);
+  V_FileHostClose(document);
+  return status;
 }
 
 DocxTestScratch::DocxTestScratch(const std::string& stem) {

@@ -72,6 +72,12 @@ class DocxTestTempFolder {
   std::string folder_;
 };
 
+// Page `page` of the file through the file host into a host drawing engine
+// (a document-core recording engine, say) at dpi: the load's status; the
+// bitmap record the host was handed.
+int DocxTest_LoadPageIntoEngine(const std::string& path, int32_t page, int32_t dpi, void* engine,
+                                BITMAPHANDLE* bitmap);
+
 // A scratch folder of the test's own under the temporary folder, removed
 // with its contents at the end of the scope.
 class DocxTestScratch {
