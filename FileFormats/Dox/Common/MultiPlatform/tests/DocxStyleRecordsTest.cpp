@@ -158,16 +158,16 @@ const char kRecordStyles[] =
     "<w:style w:type=\"paragraph\" w:styleId=\"CycleB\"><w:basedOn w:val=\"CycleA\"/><w:pPr>"
     "<w:spacing w:before=\"100\" w:beforeAutospacing=\"1\"/></w:pPr></w:style>";
 
-// A document whose styles part holds kRecordStyles.
+// A document whose styles part holds the styles (kRecordStyles unless given).
 struct StyledDocument {
   DocxLoadContext* context = DocxLoadContext::New();
   DocxDocument* document = DocxDocument::New();
   std::string xml;
-  StyledDocument() {
+  explicit StyledDocument(const std::string& styles = kRecordStyles) {
     document->resolution = 150;
     EXPECT_EQ(document->MakePropertyRecords(), 1);
     document->UseLoadContext(context);
-    xml = std::string("<?xml version=\"1.0\"?><w:styles") + kRecordNamespaces + ">" + kRecordStyles + "</w:styles>";
+    xml = std::string("<?xml version=\"1.0\"?><w:styles") + kRecordNamespaces + ">" + styles + "</w:styles>";
     EXPECT_NE(DocxPartCache_AddBytes(&context->partCache, "word/styles.xml",
                                      reinterpret_cast<const uint8_t*>(xml.data()), xml.size()),
               nullptr);
@@ -418,17 +418,8 @@ TEST(DocxStyleRecords, StyleLookupsAgreeWithTheListInOrder) {
     styles += "<w:style w:type=\"paragraph\"" + (id.empty() ? std::string() : " w:styleId=\"" + id + "\"") +
               "><w:name w:val=\"name " + std::to_string(i) + "\"/></w:style>";
   }
-  DocxLoadContext* context = DocxLoadContext::New();
-  DocxDocument* document = DocxDocument::New();
-  document->resolution = 150;
-  ASSERT_EQ(document->MakePropertyRecords(), 1);
-  document->UseLoadContext(context);
-  const std::string xml = std::string("<?xml version=\"1.0\"?><w:styles") + kRecordNamespaces + ">" + styles +
-                          "</w:styles>";
-  ASSERT_NE(DocxPartCache_AddBytes(&context->partCache, "word/styles.xml",
-                                   reinterpret_cast<const uint8_t*>(xml.data()), xml.size()),
-            nullptr);
-  ASSERT_EQ(DocxStyle_LoadStyles(document), 1);
+  const docx_style_records_test::StyledDocument styled(styles);
+  DocxDocument* document = styled.document;
   ASSERT_EQ(document->reader.styleCount, 700);
   std::vector<std::string> keys = {"", "Id", "Id500", "nothing", "name 5", "name 6", "name 699"};
   for (int i = 0; i < 500; ++i) keys.push_back("Id" + std::to_string(i));
@@ -445,8 +436,6 @@ TEST(DocxStyleRecords, StyleLookupsAgreeWithTheListInOrder) {
   ASSERT_NE(DocxStyle_Find(document, "name 5"), nullptr);
   EXPECT_EQ(DocxStyle_Find(document, "name 5")->ordinal, 6);
   EXPECT_EQ(DocxStyle_Find(document, nullptr), nullptr);
-  DocxDocument::Delete(VK_SRC, document);
-  DocxLoadContext::Release(context);
 }
 
 // The name fields of an entry: the text cut to the field, then zeros to the
@@ -473,17 +462,8 @@ TEST(DocxStyleRecords, NameFieldsHoldTheirTextThenZeros) {
   for (size_t i = 0; i < std::size(kCases); ++i)
     styles += "<w:style w:type=\"paragraph\" w:styleId=\"" + (i == 4 ? longName : "S" + std::to_string(i)) +
               "\" w:styleId=\"second\">" + kCases[i].children + "</w:style>";
-  DocxLoadContext* context = DocxLoadContext::New();
-  DocxDocument* document = DocxDocument::New();
-  document->resolution = 150;
-  ASSERT_EQ(document->MakePropertyRecords(), 1);
-  document->UseLoadContext(context);
-  const std::string xml = std::string("<?xml version=\"1.0\"?><w:styles") + kRecordNamespaces + ">" + styles +
-                          "</w:styles>";
-  ASSERT_NE(DocxPartCache_AddBytes(&context->partCache, "word/styles.xml",
-                                   reinterpret_cast<const uint8_t*>(xml.data()), xml.size()),
-            nullptr);
-  ASSERT_EQ(DocxStyle_LoadStyles(document), 1);
+  const docx_style_records_test::StyledDocument styled(styles);
+  DocxDocument* document = styled.document;
   auto expectField = [](const char (&field)[kDocxNameCapacity], const std::string& text, size_t i) {
     EXPECT_EQ(std::string(field), text) << i;
     for (size_t at = text.size(); at < kDocxNameCapacity; ++at) ASSERT_EQ(field[at], 0) << i << " byte " << at;
@@ -498,6 +478,4 @@ TEST(DocxStyleRecords, NameFieldsHoldTheirTextThenZeros) {
     expectField(entry->link, kCases[i].link, i);
   }
   EXPECT_EQ(i, std::size(kCases));
-  DocxDocument::Delete(VK_SRC, document);
-  DocxLoadContext::Release(context);
 }
