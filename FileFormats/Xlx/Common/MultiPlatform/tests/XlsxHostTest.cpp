@@ -27,6 +27,18 @@ std::string HostFixture(const std::string& name) {
   return std::string(dir ? dir : ".") + "/fixtures/" + name;
 }
 
+// Render settings of a fixed page size in inches at dpi.
+RenderSettings PageSettings(int32_t dpi, double width, double height) {
+  RenderSettings settings{};
+  settings.uStructSize = VK_RENDERSETTINGS_SIZE;
+  settings.Unit = 1;
+  settings.XResolution = settings.YResolution = dpi;
+  settings.PageSizeMode = 1;
+  settings.PageWidth = width;
+  settings.PageHeight = height;
+  return settings;
+}
+
 // Rasterize options of this thread for the length of a test.
 class RasterizeOptions {
  public:
@@ -66,13 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, XlsxThroughTheHost,
                                 HostCase{"d3p1.xlsx", 5}, HostCase{"absolute.xlsx", 5}, HostCase{"palette.xlsx", 5}));
 
 TEST(XlsxHost, APageSizeIsReportedAsResolutionTimesSize) {
-  RenderSettings settings{};
-  settings.uStructSize = VK_RENDERSETTINGS_SIZE;
-  settings.Unit = 1;
-  settings.XResolution = settings.YResolution = 150;
-  settings.PageSizeMode = 1;
-  settings.PageWidth = 8.27;
-  settings.PageHeight = 11.69;
+  const RenderSettings settings = PageSettings(150, 8.27, 11.69);
   RasterizeOptions scope(settings);
   VkFileHostDocument* document = nullptr;
   ASSERT_EQ(V_FileHostOpenA(HostFixture("styles.xlsx").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
@@ -98,13 +104,7 @@ TEST(XlsxHost, APageSizeIsReportedAsResolutionTimesSize) {
 // loads it, and the first page carries ink (shapes, charts, controls,
 // slicers).
 TEST(XlsxHost, EveryDrawingFixturePageRenders) {
-  RenderSettings settings{};
-  settings.uStructSize = VK_RENDERSETTINGS_SIZE;
-  settings.Unit = 1;
-  settings.XResolution = settings.YResolution = 96;
-  settings.PageSizeMode = 1;
-  settings.PageWidth = 8.5;
-  settings.PageHeight = 11;
+  const RenderSettings settings = PageSettings(96, 8.5, 11);
   RasterizeOptions scope(settings);
   for (const char* name : {"draw_shapes", "draw_groups", "draw_charts", "draw_text", "draw_controls", "slicer_pivot",
                            "slicer_table", "slicer_zero"}) {
@@ -262,13 +262,7 @@ void PlaceWords(vkdrw::Engine* measurer, DocCoreHandle element, std::vector<Plac
 // Page 1 of a paint fixture on the document-core road, as a user calls it.
 std::vector<PlacedWord> DocumentCoreWords(const std::string& name) {
   std::vector<PlacedWord> words;
-  RenderSettings settings{};
-  settings.uStructSize = VK_RENDERSETTINGS_SIZE;
-  settings.Unit = 1;
-  settings.XResolution = settings.YResolution = 96;
-  settings.PageSizeMode = 1;
-  settings.PageWidth = 8.5;
-  settings.PageHeight = 11;
+  const RenderSettings settings = PageSettings(96, 8.5, 11);
   DocCoreHandle doc = nullptr;
   EXPECT_EQ(V_DC_CreateDocument(&doc), VK_SUCCESS);
   DocCoreDrawEngine* engine = nullptr;
