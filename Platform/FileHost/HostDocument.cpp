@@ -204,18 +204,8 @@ int HostDocument::OpenWithPlugin(const OpenParams& params) {
 
 int HostDocument::DescribeWithPlugin(const OpenParams& params) {
   m_slot.Record()->Flags = params.slotFlags;
-  FilterInfoRecord record;
-  FilterLoadOptions options;
-  FillInfoRecord(record, params, options);
-  PasswordBridge password;
-  password.Bind(params.password);
-  record.Password = &password.record;
-  int st = CallPlugin([&] { return m_module->info(&record); });
-  if (st != VK_SUCCESS) {
-    if (st == VK_ERR_DETAIL_STORED && record.DetailStatus < 0) st = record.DetailStatus;
-    return HostError(st, "%s: %s could not read the file (%s)", m_path.c_str(), m_entry.library.c_str(),
-                     V_StatusText(st));
-  }
+  const int st = CallInfo(params, &m_info);
+  if (st != VK_SUCCESS) return st;
   const bool pending = (params.slotFlags & VK_SLOT_COUNT_LATER) && (m_info.Flags & VK_FI_PAGES_PENDING);
   m_info.Flags &= ~VK_FI_PAGES_PENDING;
   if (m_info.TotalPages < 1) m_info.TotalPages = 1;
@@ -253,10 +243,14 @@ int HostDocument::EmitDocCore(const OpenParams& params, bool* handled) {
   if (!hold.owns_lock() || !m_countPending.load(std::memory_order_relaxed)) return VK_SUCCESS;
   *handled = true;
   FilterFileInfo scratch = m_info;  // the open's record keeps its answer
+  return CallInfo(params, &scratch);
+}
+
+int HostDocument::CallInfo(const OpenParams& params, FilterFileInfo* fileInfo) {
   FilterInfoRecord record;
   FilterLoadOptions options;
   FillInfoRecord(record, params, options);
-  record.FileInfo = &scratch;
+  record.FileInfo = fileInfo;
   PasswordBridge password;
   password.Bind(params.password);
   record.Password = &password.record;

@@ -74,6 +74,8 @@ class HostDocument {
   int DescribeWithPlugin(const OpenParams& params);
   int LoadImagePage(const PageParams& params, BITMAPHANDLE* bitmap);
   void FillInfoRecord(FilterInfoRecord& record, const OpenParams& params, FilterLoadOptions& options);
+  // The plug-in's info call into fileInfo: its status, stored as the host's error.
+  int CallInfo(const OpenParams& params, FilterFileInfo* fileInfo);
   // Runs one filter call under the lock the plug-in's concurrency asks for.
   template <typename Call>
   int CallPlugin(Call&& call) {
