@@ -55,14 +55,20 @@ int32_t SavePercentage(int32_t percentage, void* context) {
   return 1;
 }
 
+// The bitmap of the document's page at pageIndex, or null.
+const BITMAPHANDLE* PageBitmapAt(void* context, int32_t pageIndex) {
+  auto* document = static_cast<OcrDocument*>(context);
+  OcrPage* page = nullptr;
+  if (document->GetPageAt(pageIndex, &page) != 1 || !page) return nullptr;
+  return page->Image()->PageBitmap();
+}
+
 // Lends the writer a copy of an in-memory page's bitmap; the writer frees it.
 int32_t SavePageBitmap(void* context, int32_t, int32_t pageIndex, BITMAPHANDLE* bitmap) {
   if (!bitmap) return 0;
   memset(bitmap, 0, sizeof(*bitmap));
-  auto* document = static_cast<OcrDocument*>(context);
-  OcrPage* page = nullptr;
-  if (document->GetPageAt(pageIndex, &page) != 1 || !page) return 0;
-  const BITMAPHANDLE* source = page->Image()->PageBitmap();
+  const BITMAPHANDLE* source = PageBitmapAt(context, pageIndex);
+  if (!source) return 0;
   if (!(source->Flags & 1)) return 1;
   if (V_CopyBitmap(bitmap, source, sizeof(BITMAPHANDLE), 0) != 1) {
     memset(bitmap, 0, sizeof(*bitmap));
@@ -78,10 +84,8 @@ constexpr int32_t kTextFormat = 5;  // the document writer's plain text
 int32_t SavePageSize(void* context, int32_t, int32_t pageIndex, BITMAPHANDLE* bitmap) {
   if (!bitmap) return 0;
   memset(bitmap, 0, sizeof(*bitmap));
-  auto* document = static_cast<OcrDocument*>(context);
-  OcrPage* page = nullptr;
-  if (document->GetPageAt(pageIndex, &page) != 1 || !page) return 0;
-  const BITMAPHANDLE* source = page->Image()->PageBitmap();
+  const BITMAPHANDLE* source = PageBitmapAt(context, pageIndex);
+  if (!source) return 0;
   if (!(source->Flags & 1)) return 1;
   bitmap->uStructSize = sizeof(BITMAPHANDLE);
   bitmap->Width = source->Width;
