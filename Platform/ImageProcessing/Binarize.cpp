@@ -268,22 +268,33 @@ class PaperTiles {
   // directly: page then holds the histogram of every row.
   PaperTiles(int32_t w, int32_t h, uint64_t* page = nullptr)
       : w_(w), h_(h), tile_(std::max<int32_t>(32, std::min(w, h) / 8)),
-        hist_(size_t((w + tile_ - 1) / tile_) * 256, 0), page_(page) {}
+        hist_(size_t((w + tile_ - 1) / tile_) * kLanes * 256, 0), page_(page) {}
   void Row(int32_t y, const uint8_t* p) {
     const int32_t ty = y / tile_ * tile_, by = std::min(h_, ty + tile_);
     const bool tiled = (by - ty) * 2 >= tile_;
     if (tiled) {
       for (int32_t tx = 0; tx < w_; tx += tile_) {
-        uint32_t* hist = hist_.data() + size_t(tx / tile_) * 256;
+        // Four counting tables a tile: paper repeats one value, and one
+        // table's counter would wait on its own last store.
+        uint32_t* hist = hist_.data() + size_t(tx / tile_) * kLanes * 256;
         const int32_t bx = std::min(w_, tx + tile_);
-        for (int32_t x = tx; x < bx; ++x) ++hist[p[x]];
+        int32_t x = tx;
+        for (; x + 4 <= bx; x += 4) {
+          ++hist[p[x]];
+          ++hist[256 + p[x + 1]];
+          ++hist[512 + p[x + 2]];
+          ++hist[768 + p[x + 3]];
+        }
+        for (; x < bx; ++x) ++hist[p[x]];
       }
     } else if (page_) {
       for (int32_t x = 0; x < w_; ++x) ++page_[p[x]];
     }
     if (y + 1 != by) return;
     for (int32_t tx = 0; tx < w_; tx += tile_) {
-      uint32_t* hist = hist_.data() + size_t(tx / tile_) * 256;
+      uint32_t* lanes = hist_.data() + size_t(tx / tile_) * kLanes * 256;
+      uint32_t hist[256];
+      for (int v = 0; v < 256; ++v) hist[v] = lanes[v] + lanes[256 + v] + lanes[512 + v] + lanes[768 + v];
       if (tiled && page_)
         for (int v = 0; v < 256; ++v) page_[v] += hist[v];
       const int32_t bx = std::min(w_, tx + tile_);
@@ -301,12 +312,13 @@ class PaperTiles {
         lo_ = std::min(lo_, level);
         hi_ = std::max(hi_, level);
       }
-      std::fill(hist, hist + 256, 0u);
+      std::fill(lanes, lanes + kLanes * 256, 0u);
     }
   }
   bool Uneven() const { return hi_ - lo_ > 51; }
 
  private:
+  static constexpr int kLanes = 4;
   int32_t w_, h_, tile_;
   std::vector<uint32_t> hist_;
   uint64_t* page_;

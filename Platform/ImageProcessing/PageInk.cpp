@@ -144,12 +144,38 @@ int FixedInkThreshold(const BITMAPHANDLE& bitmap) {
 int InkThreshold(const BITMAPHANDLE& bitmap) {
   if (bitmap.BitsPerPixel == 1) return FixedInkThreshold(bitmap);
   LuminanceReader reader(bitmap);
-  std::vector<uint8_t> row(size_t(bitmap.Width));
   uint64_t hist[256] = {};
   // Every fourth row is plenty for the histogram of a page.
-  for (int32_t y = 0; y < bitmap.Height; y += (bitmap.Height > 64 ? 4 : 1)) {
-    reader.Row(y, row.data());
-    for (uint8_t v : row) ++hist[v];
+  const int32_t step = bitmap.Height > 64 ? 4 : 1;
+  if (bitmap.BitsPerPixel == 8) {
+    // The bytes are counted where they lie and mapped through the palette
+    // once; four tables, because paper repeats one value and a single
+    // table's counter would wait on its own last store.
+    std::vector<uint32_t> lanes(4 * 256, 0);
+    uint32_t* c0 = lanes.data();
+    uint32_t* c1 = c0 + 256;
+    uint32_t* c2 = c1 + 256;
+    uint32_t* c3 = c2 + 256;
+    const int32_t w = bitmap.Width;
+    for (int32_t y = 0; y < bitmap.Height; y += step) {
+      const uint8_t* p = bitmap.Data + int64_t(y) * bitmap.BytesPerLine;
+      int32_t x = 0;
+      for (; x + 4 <= w; x += 4) {
+        ++c0[p[x]];
+        ++c1[p[x + 1]];
+        ++c2[p[x + 2]];
+        ++c3[p[x + 3]];
+      }
+      for (; x < w; ++x) ++c0[p[x]];
+    }
+    for (int i = 0; i < 256; ++i)
+      hist[reader.IndexLuminance(i)] += uint64_t(c0[i]) + c1[i] + c2[i] + c3[i];
+  } else {
+    std::vector<uint8_t> row(size_t(bitmap.Width));
+    for (int32_t y = 0; y < bitmap.Height; y += step) {
+      reader.Row(y, row.data());
+      for (uint8_t v : row) ++hist[v];
+    }
   }
   uint64_t total = 0;
   double sum = 0;
@@ -187,43 +213,44 @@ void MaskBelow(const uint8_t* p, int32_t w, int threshold, uint8_t* m) {
 
 }  // namespace pageink_detail
 
+InkRowMaker::InkRowMaker(const BITMAPHANDLE& bitmap, int threshold)
+    : bitmap_(bitmap), reader_(bitmap), threshold_(threshold) {
+  // Indexed 8-bit and 1-bit pages go straight from their bytes to the mask.
+  if (bitmap.BitsPerPixel == 8 || bitmap.BitsPerPixel == 1) {
+    for (int i = 0; i < 256; ++i) inked_[i] = reader_.IndexLuminance(i) < threshold;
+    graded_ = bitmap.BitsPerPixel == 8 && threshold >= 1 && threshold <= 255;
+    for (int i = 0; i < 256 && graded_; ++i) graded_ = inked_[i] == (i < threshold);
+    if (bitmap.BitsPerPixel == 1)
+      for (int v = 0; v < 256; ++v)
+        for (int k = 0; k < 8; ++k) bytes_[v][k] = inked_[(v >> (7 - k)) & 1];
+    return;
+  }
+  luminance_.resize(size_t(bitmap.Width));
+}
+
+void InkRowMaker::Row(int32_t y, uint8_t* m) {
+  const int32_t w = bitmap_.Width;
+  const uint8_t* p = bitmap_.Data + int64_t(y) * bitmap_.BytesPerLine;
+  if (graded_) {
+    pageink_detail::MaskBelow(p, w, threshold_, m);
+  } else if (bitmap_.BitsPerPixel == 8) {
+    for (int32_t x = 0; x < w; ++x) m[x] = inked_[p[x]];
+  } else if (bitmap_.BitsPerPixel == 1) {
+    const int32_t whole = w >> 3;
+    for (int32_t i = 0; i < whole; ++i) std::memcpy(m + 8 * i, bytes_[p[i]], 8);
+    for (int32_t x = whole * 8; x < w; ++x) m[x] = inked_[(p[x >> 3] >> (7 - (x & 7))) & 1];
+  } else {
+    reader_.Row(y, luminance_.data());
+    for (int32_t x = 0; x < w; ++x) m[x] = luminance_[size_t(x)] < threshold_;
+  }
+}
+
 void BuildInkMask(const BITMAPHANDLE& bitmap, int threshold, InkMask& mask) {
   mask.width = bitmap.Width;
   mask.height = bitmap.Height;
   mask.px.assign(size_t(bitmap.Width) * size_t(bitmap.Height), 0);
-  LuminanceReader reader(bitmap);
-  const int32_t w = bitmap.Width;
-  // Indexed 8-bit and 1-bit pages go straight from their bytes to the mask.
-  if (bitmap.BitsPerPixel == 8 || bitmap.BitsPerPixel == 1) {
-    uint8_t inked[256];
-    for (int i = 0; i < 256; ++i) inked[i] = reader.IndexLuminance(i) < threshold;
-    bool graded = bitmap.BitsPerPixel == 8 && threshold >= 1 && threshold <= 255;
-    for (int i = 0; i < 256 && graded; ++i) graded = inked[i] == (i < threshold);
-    uint8_t bytes[256][8];
-    if (bitmap.BitsPerPixel == 1)
-      for (int v = 0; v < 256; ++v)
-        for (int k = 0; k < 8; ++k) bytes[v][k] = inked[(v >> (7 - k)) & 1];
-    for (int32_t y = 0; y < bitmap.Height; ++y) {
-      const uint8_t* p = bitmap.Data + int64_t(y) * bitmap.BytesPerLine;
-      uint8_t* m = mask.Row(y);
-      if (graded) {
-        pageink_detail::MaskBelow(p, w, threshold, m);
-      } else if (bitmap.BitsPerPixel == 8) {
-        for (int32_t x = 0; x < w; ++x) m[x] = inked[p[x]];
-      } else {
-        const int32_t whole = w >> 3;
-        for (int32_t i = 0; i < whole; ++i) std::memcpy(m + 8 * i, bytes[p[i]], 8);
-        for (int32_t x = whole * 8; x < w; ++x) m[x] = inked[(p[x >> 3] >> (7 - (x & 7))) & 1];
-      }
-    }
-    return;
-  }
-  std::vector<uint8_t> row(static_cast<size_t>(w));
-  for (int32_t y = 0; y < bitmap.Height; ++y) {
-    reader.Row(y, row.data());
-    uint8_t* m = mask.Row(y);
-    for (int32_t x = 0; x < w; ++x) m[x] = row[size_t(x)] < threshold;
-  }
+  InkRowMaker rows(bitmap, threshold);
+  for (int32_t y = 0; y < bitmap.Height; ++y) rows.Row(y, mask.Row(y));
 }
 
 }  // namespace vkimgcor

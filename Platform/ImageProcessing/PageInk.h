@@ -70,6 +70,24 @@ int FixedInkThreshold(const BITMAPHANDLE& bitmap);
 
 void BuildInkMask(const BITMAPHANDLE& bitmap, int threshold, InkMask& mask);
 
+// The mask's rows one at a time, for passes that need only a few of them
+// and not a page-sized mask.
+class InkRowMaker {
+ public:
+  InkRowMaker(const BITMAPHANDLE& bitmap, int threshold);
+  // Writes Width mask bytes of stored row y, as BuildInkMask stores them.
+  void Row(int32_t y, uint8_t* m);
+
+ private:
+  const BITMAPHANDLE& bitmap_;
+  LuminanceReader reader_;
+  int threshold_;
+  bool graded_ = false;  // 8 bits whose ink is the indices below the threshold
+  uint8_t inked_[256] = {};
+  uint8_t bytes_[256][8] = {};
+  std::vector<uint8_t> luminance_;
+};
+
 // The rectangles of the bitmap's region, clipped to it (the whole bitmap
 // when it has none).
 int RegionRects(const BITMAPHANDLE& bitmap, std::vector<VK_RECT>& rects);

@@ -100,6 +100,8 @@ class SkewProfile {
 
 namespace {
 
+void ThinEdgePoints(std::vector<EdgePoint>& points);
+
 // Lower (or, transposed, right) edges of ink, thinned to a bounded count.
 std::vector<EdgePoint> EdgePoints(const InkMask& mask, bool transposed) {
   std::vector<EdgePoint> points;
@@ -109,6 +111,32 @@ std::vector<EdgePoint> EdgePoints(const InkMask& mask, bool transposed) {
     skew_edge_detail::RowEdges(row, transposed ? nullptr : below, mask.width, transposed,
                                [&](int32_t x) { points.push_back(transposed ? EdgePoint{y, x} : EdgePoint{x, y}); });
   }
+  ThinEdgePoints(points);
+  return points;
+}
+
+// The lower edges of the page's ink as EdgePoints finds them in its mask,
+// from two mask rows at a time: the page-sized mask is never made.
+std::vector<EdgePoint> LowerEdgePoints(const BITMAPHANDLE& bitmap) {
+  std::vector<EdgePoint> points;
+  const int32_t w = bitmap.Width;
+  InkRowMaker rows(bitmap, InkThreshold(bitmap));
+  std::vector<uint8_t> buffer(2 * size_t(w));
+  uint8_t* row = buffer.data();
+  uint8_t* below = row + w;
+  if (bitmap.Height > 0) rows.Row(0, row);
+  for (int32_t y = 0; y < bitmap.Height; ++y) {
+    const bool last = y + 1 == bitmap.Height;
+    if (!last) rows.Row(y + 1, below);
+    skew_edge_detail::RowEdges(row, last ? nullptr : below, w, false,
+                               [&](int32_t x) { points.push_back(EdgePoint{x, y}); });
+    std::swap(row, below);
+  }
+  ThinEdgePoints(points);
+  return points;
+}
+
+void ThinEdgePoints(std::vector<EdgePoint>& points) {
   constexpr size_t kMaxPoints = 600000;
   if (points.size() > kMaxPoints) {
     const size_t stride = (points.size() + kMaxPoints - 1) / kMaxPoints;
@@ -116,7 +144,6 @@ std::vector<EdgePoint> EdgePoints(const InkMask& mask, bool transposed) {
     for (size_t i = 0; i < points.size(); i += stride) points[kept++] = points[i];
     points.resize(kept);
   }
-  return points;
 }
 
 // Profile scores of several slopes, shared out between a few threads when
@@ -207,14 +234,19 @@ SkewSearch SearchSkew(const std::vector<EdgePoint>& points, int32_t width, int32
 int DetectSkew(const BITMAPHANDLE& bitmap, int32_t maxAngle, int32_t* angle, int32_t* confidence) {
   *angle = 0;
   *confidence = 0;
-  InkMask mask;
-  int status = ReadInk(bitmap, mask, true);
-  if (status != VK_SUCCESS) return status;
   // The lower edge of ink marks the baselines; it also keeps the count of
   // points, and so the time, well below the page's ink.
-  const std::vector<EdgePoint> points = EdgePoints(mask, false);
+  std::vector<EdgePoint> points;
+  if (V_BitmapHasRgn(&bitmap)) {
+    InkMask mask;
+    const int status = ReadInk(bitmap, mask, true);
+    if (status != VK_SUCCESS) return status;
+    points = EdgePoints(mask, false);
+  } else {
+    points = LowerEdgePoints(bitmap);
+  }
   if (points.size() < 16) return VK_SUCCESS;
-  const SkewSearch found = SearchSkew(points, mask.width, mask.height, maxAngle / 100.0);
+  const SkewSearch found = SearchSkew(points, bitmap.Width, bitmap.Height, maxAngle / 100.0);
   *confidence = int32_t(std::min(100.0, std::max(0.0, (found.ratio - 1.0) * 100.0)));
   *angle = int32_t(std::lround(found.degrees * 100.0));
   return VK_SUCCESS;

@@ -49,4 +49,51 @@ TEST(PageInk, MaskMarksPixelsBelowTheThreshold) {
   }
 }
 
+// The page threshold of an 8-bit page, counted on its palette indices, is
+// the one its 24-bit twin (each pixel its palette colour) gets pixel by
+// pixel; a page of two greys splits just above the darker.
+struct ThresholdCase {
+  int32_t width, height;
+  int palette;  // 0 grey ramp, 1 reversed ramp, 2 colours
+  int paper, ink;  // two greys, or -1 for random indices
+};
+
+TEST(PageInk, ThresholdOfEightBitPagesMatchesTheirColourTwin) {
+  const ThresholdCase cases[] = {{1, 1, 0, -1, -1},      {3, 2, 0, -1, -1},     {4, 65, 0, -1, -1},
+                                 {5, 64, 1, -1, -1},     {2551, 70, 0, -1, -1}, {257, 130, 2, -1, -1},
+                                 {1001, 300, 0, 180, 100}, {1001, 300, 1, 180, 100}};
+  std::mt19937 random(81);
+  for (const ThresholdCase& c : cases) {
+    std::vector<VK_RGBQUAD> palette(256);
+    for (int i = 0; i < 256; ++i) {
+      const uint8_t grey = static_cast<uint8_t>(c.palette == 1 ? 255 - i : i);
+      palette[i] = c.palette == 2 ? VK_RGBQUAD{uint8_t(i * 7), uint8_t(i * 13 + 5), uint8_t(255 - i), 0}
+                                  : VK_RGBQUAD{grey, grey, grey, 0};
+    }
+    BITMAPHANDLE b{}, twin{};
+    ASSERT_EQ(V_CreateBitmap(&b, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, c.width, c.height, 8, VK_ORDER_BGR,
+                             palette.data(), 1, nullptr, 0),
+              1);
+    ASSERT_EQ(V_CreateBitmap(&twin, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, c.width, c.height, 24,
+                             VK_ORDER_BGR, nullptr, 1, nullptr, 0),
+              1);
+    const auto index = [&](int grey) { return c.palette == 1 ? 255 - grey : grey; };
+    for (int32_t y = 0; y < c.height; ++y)
+      for (int32_t x = 0; x < c.width; ++x) {
+        const bool inked = (x / 3 + y) % 9 == 0;
+        const uint8_t i = static_cast<uint8_t>(c.paper < 0 ? random() : index(inked ? c.ink : c.paper));
+        b.Data[int64_t(y) * b.BytesPerLine + x] = i;
+        uint8_t* t = twin.Data + int64_t(y) * twin.BytesPerLine + 3 * x;
+        t[0] = palette[i].rgbBlue, t[1] = palette[i].rgbGreen, t[2] = palette[i].rgbRed;
+      }
+    const int level = vkimgcor::InkThreshold(b);
+    EXPECT_EQ(level, vkimgcor::InkThreshold(twin)) << c.width << "x" << c.height << " palette " << c.palette;
+    if (c.paper >= 0) {
+      EXPECT_EQ(level, c.ink + 1) << c.width << "x" << c.height << " palette " << c.palette;
+    }
+    V_FreeBitmap(&b);
+    V_FreeBitmap(&twin);
+  }
+}
+
 }  // namespace

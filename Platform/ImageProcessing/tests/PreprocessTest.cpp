@@ -101,6 +101,33 @@ TEST(Skew, BlankPageAndRegion) {
   EXPECT_NEAR(angle, -196, 10);
 }
 
+// Without a region the skew is measured two mask rows at a time; a region
+// over the whole page takes the page-sized mask: both find the same edges,
+// so the same angle and confidence, at every depth and at sizes whose rows
+// end inside a block of eight.
+TEST(Skew, RowPairsMeasureAsThePageMask) {
+  const SkewCase cases[] = {{250, 24}, {-130, 8}, {410, 1}, {-60, 4}, {0, 32}};
+  for (const SkewCase& c : cases) {
+    Page p(1557, 1203, 200);
+    DrawProse(p);
+    ASSERT_EQ(V_RotateBitmap(&p.b, c.turn, 0, 0xFFFFFF), 1);
+    BITMAPHANDLE tested{};
+    ASSERT_EQ(V_CopyBitmap(&tested, &p.b, sizeof(tested), 0), 1);
+    if (c.bpp != 24) {
+      ASSERT_EQ(V_ColorResBitmap(&tested, nullptr, sizeof(tested), c.bpp, VK_CRF_FIXEDPALETTE, nullptr, nullptr, 0), 1);
+    }
+    int32_t angle = 0, confidence = 0, maskAngle = 1, maskConfidence = 1;
+    EXPECT_EQ(V_DetectSkewBitmap(&tested, 0, &angle, &confidence), 1);
+    VK_RECT whole{0, 0, tested.Width, tested.Height};
+    ASSERT_EQ(V_SetBitmapRgnRect(&tested, &whole, VK_RGNM_SET), 1);
+    EXPECT_EQ(V_DetectSkewBitmap(&tested, 0, &maskAngle, &maskConfidence), 1);
+    EXPECT_EQ(angle, maskAngle) << c.bpp << " bits";
+    EXPECT_EQ(confidence, maskConfidence) << c.bpp << " bits";
+    EXPECT_NEAR(angle, c.turn, 10) << c.bpp << " bits";
+    V_FreeBitmap(&tested);
+  }
+}
+
 TEST(Despeckle, SpecksGoAndTextStays) {
   Page p(1200, 900, 300);
   p.Text(Prose(80, 3), 100, 100, 1000, 500, 12);
