@@ -340,12 +340,14 @@ Command ReadCommand(const DmlGeometry& g, pugi::xml_node command) {
 // Strokes an outline made only of horizontal and vertical lines with both
 // edges of every line on whole device pixels, as print rasterisers adjust
 // such strokes: a 2.67-pixel outline comes out 2 or 3 pixels wide and
-// sharp instead of smeared over four. Only solid pens on raster engines,
-// in a transform that keeps the axes; anything else (curves, slants,
-// dashes, a recording engine) returns false and is stroked as it is.
+// sharp instead of smeared over four. Only raster engines, in a transform
+// that keeps the axes, and dashed pens only where the width stays; anything
+// else (curves, slants, a recording engine) returns false and is stroked
+// as it is.
 bool StrokeAxisAligned(vkdrw::Engine* engine, const std::vector<PathBuilder::Figure>* figures, vkdrw::Pen* pen) {
   if (figures == nullptr || figures->empty()) return false;
-  if (engine->GetEngineKind() == 10 || pen->GetDashStyle() != 0) return false;
+  if (engine->GetEngineKind() == 10) return false;
+  const bool dashed = pen->GetDashStyle() != 0;
   vkdrw::Matrix m{};
   if (engine->GetTransform(&m) != 1) return false;
   const bool straight = m.m12 == 0 && m.m21 == 0, turned = m.m11 == 0 && m.m22 == 0;
@@ -393,6 +395,9 @@ bool StrokeAxisAligned(vkdrw::Engine* engine, const std::vector<PathBuilder::Fig
       }
   if (narrow + wide == 0) return false;
   const double snapped = std::max(narrow >= wide ? lower : lower + 1, 1.0);
+  // Dash lengths are in pen widths: a dashed pen keeps them only when its
+  // width stays as it is.
+  if (dashed && std::fabs(snapped - width) > 1e-6) return false;
   vkdrw::GraphicsPath* path = DrawObjs_CreatePath(engine);
   if (path == nullptr) return false;
   bool built = true;
