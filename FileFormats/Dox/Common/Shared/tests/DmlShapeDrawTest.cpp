@@ -365,6 +365,43 @@ TEST(DmlShapeDraw, DashedAxisAlignedOutlinesSnapWhereTheWidthStays) {
   }
 }
 
+// mathDivide at 10, 40 wide: its bar is a figure of horizontal and vertical
+// lines (left edge at x 15.3, row 30 its middle), its dots are curves.
+TEST(DmlShapeDraw, AxisAlignedFiguresSnapBesideCurvedOnes) {
+  struct Case {
+    uint32_t line;
+    bool snapped;  // the bar's left edge without partly inked pixels
+  } cases[] = {
+      {0xFF000000, true},
+      {0x80000000, false},  // translucent: stroked as one path, as it is
+  };
+  for (const Case& k : cases) {
+    Canvas c(70, 70);
+    Ink ink(c.engine, 0xFF000000, k.line, 2.67);
+    ASSERT_EQ(DmlShape_DrawPreset("mathDivide", c.engine, nullptr, ink.pen, kNoAdjusts, 0, 0, 10, 10, 40, 40, 0), 1);
+    const std::vector<uint8_t> coverage = c.Coverage();
+    int full = 0, partial = 0, inked = 0;
+    for (int x = 0; x < 25; ++x) {
+      const uint8_t v = coverage[size_t(30) * 70 + x];
+      full += v >= 240;
+      partial += v >= 16 && v < 240;
+      inked += v >= 16;
+    }
+    EXPECT_GE(inked, 2) << std::hex << k.line;
+    if (k.snapped) {
+      EXPECT_GE(full, 2) << std::hex << k.line;
+      EXPECT_EQ(partial, 0) << std::hex << k.line;
+    } else {
+      EXPECT_GT(partial, 0) << std::hex << k.line;
+    }
+    // The dots keep their smooth edges.
+    int dotPartial = 0;
+    for (int y = 10; y < 22; ++y)
+      for (int x = 22; x < 38; ++x) dotPartial += coverage[size_t(y) * 70 + x] >= 16 && coverage[size_t(y) * 70 + x] < 240;
+    EXPECT_GT(dotPartial, 4) << std::hex << k.line;
+  }
+}
+
 TEST(DmlColor, HslRoundTripAndShades) {
   double h = 0, s = 0, l = 0;
   DmlColor_RgbToHsl(0xFF0000FF, &h, &s, &l);  // red
