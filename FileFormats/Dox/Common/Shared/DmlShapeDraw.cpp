@@ -91,12 +91,14 @@ class PathBuilder {
   // The placed current point after each command goes to trail[i].
   void RecordPoints(vkdrw::PointD* trail) { trail_ = trail; }
 
-  // The placed figures, while every command is a straight line.
+  // The placed figures. A figure with a curve keeps its segments: 0 a line
+  // to the next point, 1 a Bezier through the next three.
   struct Figure {
     std::vector<PointD> points;
+    std::vector<uint8_t> segments;  // empty while every segment is a line
     bool closed = false;
   };
-  const std::vector<Figure>* StraightFigures() const { return strokeAsIs_ ? nullptr : &figures_; }
+  const std::vector<Figure>* Figures() const { return strokeAsIs_ ? nullptr : &figures_; }
 
   int32_t Run(const Command* commands, size_t count) {
     bool figureDue = true;
@@ -196,10 +198,13 @@ class PathBuilder {
       return;
     }
     try {
+      std::vector<uint8_t>& segments = figures_.back().segments;
       if (points.empty() || points.back().x != a.x || points.back().y != a.y) {
+        if (!segments.empty()) segments.push_back(0);
         points.push_back(a);
         ++kept_;
       }
+      if (!segments.empty()) segments.push_back(0);
       points.push_back(b);
       ++kept_;
     } catch (const std::bad_alloc&) {
@@ -208,18 +213,41 @@ class PathBuilder {
     }
   }
 
+  // A curve joins the figure as its points; the lines before it become
+  // segments of their own.
+  void KeepBezier(const PointD p[4]) {
+    if (strokeAsIs_ || figures_.empty()) return;
+    Figure& figure = figures_.back();
+    if (kept_ + 4 > kMaxStraightPoints) {
+      strokeAsIs_ = true;
+      figures_.clear();
+      return;
+    }
+    try {
+      if (figure.segments.empty()) figure.segments.assign(figure.points.empty() ? 0 : figure.points.size() - 1, 0);
+      if (figure.points.empty() || figure.points.back().x != p[0].x || figure.points.back().y != p[0].y) {
+        if (!figure.points.empty()) figure.segments.push_back(0);
+        figure.points.push_back(p[0]);
+        ++kept_;
+      }
+      figure.points.insert(figure.points.end(), p + 1, p + 4);
+      figure.segments.push_back(1);
+      kept_ += 3;
+    } catch (const std::bad_alloc&) {
+      strokeAsIs_ = true;
+      figures_.clear();
+    }
+  }
+
   int32_t Bezier(PointD a, PointD b, PointD c, PointD d) {
-    strokeAsIs_ = true;
-    figures_.clear();
     const PointD p[4] = {Placed(a), Placed(b), Placed(c), Placed(d)};
+    KeepBezier(p);
     return out_->AddBezier(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y);
   }
 
   int32_t Arc(double wR, double hR, double startAngle, double sweepAngle) {
     const double rx = wR * sx_, ry = hR * sy_;
     if (rx == 0 || ry == 0) return 1;
-    strokeAsIs_ = true;
-    figures_.clear();
     const double start = startAngle / kAngleUnitsPerDegree;
     const double sweep = sweepAngle / kAngleUnitsPerDegree;
     // Formulas can yield infinities or not-a-number (a square root of a
@@ -337,15 +365,17 @@ Command ReadCommand(const DmlGeometry& g, pugi::xml_node command) {
   return out;
 }
 
-// Strokes an outline made only of horizontal and vertical lines with both
+// Strokes the figures made only of horizontal and vertical lines with both
 // edges of every line on whole device pixels, as print rasterisers adjust
 // such strokes: a 2.67-pixel outline comes out 2 or 3 pixels wide and
-// sharp instead of smeared over four. Only solid pens on raster engines,
-// in a transform that keeps the axes; anything else (curves, slants,
-// dashes, a recording engine) returns false and is stroked as it is.
+// sharp instead of smeared over four. Only raster engines, in a transform
+// that keeps the axes, and dashed pens only where the width stays. Other
+// figures of the path (curves, slants) are stroked as they are, apart,
+// which only an opaque pen allows. False: nothing drawn, stroke the path.
 bool StrokeAxisAligned(vkdrw::Engine* engine, const std::vector<PathBuilder::Figure>* figures, vkdrw::Pen* pen) {
   if (figures == nullptr || figures->empty()) return false;
-  if (engine->GetEngineKind() == 10 || pen->GetDashStyle() != 0) return false;
+  if (engine->GetEngineKind() == 10) return false;
+  const bool dashed = pen->GetDashStyle() != 0;
   vkdrw::Matrix m{};
   if (engine->GetTransform(&m) != 1) return false;
   const bool straight = m.m12 == 0 && m.m21 == 0, turned = m.m11 == 0 && m.m22 == 0;
@@ -355,26 +385,37 @@ bool StrokeAxisAligned(vkdrw::Engine* engine, const std::vector<PathBuilder::Fig
   const double width = pen->GetWidth() * sx;
   if (!(width >= 1.5 && width <= 16)) return false;
   std::vector<PathBuilder::Figure> device = *figures;
-  // Every segment, the closing ones too, must be horizontal or vertical;
-  // a vertical one puts its x on the pixel grid, a horizontal one its y.
+  // Every segment of an adjusted figure, the closing one too, is horizontal
+  // or vertical; a vertical one puts its x on the pixel grid, a horizontal
+  // one its y.
   std::vector<std::vector<uint8_t>> across(device.size());  // bit 0: x, bit 1: y
+  std::vector<uint8_t> adjusted(device.size(), 0);
+  size_t kept = 0, others = 0;
   for (size_t f = 0; f < device.size(); ++f) {
     std::vector<PointD>& points = device[f].points;
     if (points.empty()) continue;
     V_Matrix_TransformPoints(&m, points.data(), static_cast<int32_t>(points.size()));
+    bool axes = device[f].segments.empty();
     across[f].assign(points.size(), 0);
     const size_t n = points.size(), segments = device[f].closed ? n : n - 1;
-    for (size_t i = 0; i < segments; ++i) {
+    for (size_t i = 0; i < segments && axes; ++i) {
       const size_t j = (i + 1) % n;
       const bool vertical = std::fabs(points[i].x - points[j].x) < 1e-6;
       const bool horizontal = std::fabs(points[i].y - points[j].y) < 1e-6;
       if (vertical && horizontal) continue;  // no length
-      if (!vertical && !horizontal) return false;
+      if (!vertical && !horizontal) {
+        axes = false;
+        break;
+      }
       const uint8_t bit = vertical ? 1 : 2;
       across[f][i] |= bit;
       across[f][j] |= bit;
     }
+    adjusted[f] = axes && points.size() >= 2;
+    (adjusted[f] ? kept : others) += points.size() >= 2;
   }
+  if (kept == 0) return false;
+  if (others > 0 && (pen->GetColor() & 0xFF) != 0xFF) return false;  // overlaps would be inked twice
   // Each line's edges rounded to pixels; the widths that gives are the
   // whole width below or above the pen's, and the more common one is used.
   const double lower = std::floor(width);
@@ -383,7 +424,8 @@ bool StrokeAxisAligned(vkdrw::Engine* engine, const std::vector<PathBuilder::Fig
     *hi = std::max(std::floor(c + width / 2 + 0.5), *lo + 1);
   };
   int32_t narrow = 0, wide = 0;
-  for (size_t f = 0; f < device.size(); ++f)
+  for (size_t f = 0; f < device.size(); ++f) {
+    if (!adjusted[f]) continue;
     for (size_t i = 0; i < device[f].points.size(); ++i)
       for (int axis = 0; axis < 2; ++axis) {
         if (!(across[f][i] & (1 << axis))) continue;
@@ -391,14 +433,35 @@ bool StrokeAxisAligned(vkdrw::Engine* engine, const std::vector<PathBuilder::Fig
         edges(axis == 0 ? device[f].points[i].x : device[f].points[i].y, &lo, &hi);
         (hi - lo <= lower ? narrow : wide) += 1;
       }
+  }
   if (narrow + wide == 0) return false;
   const double snapped = std::max(narrow >= wide ? lower : lower + 1, 1.0);
+  // Dash lengths are in pen widths: a dashed pen keeps them only when its
+  // width stays as it is.
+  if (dashed && std::fabs(snapped - width) > 1e-6) return false;
   vkdrw::GraphicsPath* path = DrawObjs_CreatePath(engine);
-  if (path == nullptr) return false;
-  bool built = true;
+  vkdrw::GraphicsPath* rest = others > 0 ? DrawObjs_CreatePath(engine) : nullptr;
+  bool built = path != nullptr && (others == 0 || rest != nullptr);
   for (size_t f = 0; f < device.size() && built; ++f) {
     std::vector<PointD>& points = device[f].points;
     if (points.size() < 2) continue;
+    if (!adjusted[f]) {
+      built = rest->StartFigure() == 1;
+      const std::vector<uint8_t>& segments = device[f].segments;
+      size_t at = 0;
+      for (size_t k = 0; built && (segments.empty() ? at + 1 < points.size() : k < segments.size()); ++k) {
+        if (!segments.empty() && segments[k] == 1 && at + 3 < points.size()) {
+          built = rest->AddBezier(points[at].x, points[at].y, points[at + 1].x, points[at + 1].y, points[at + 2].x,
+                                  points[at + 2].y, points[at + 3].x, points[at + 3].y) == 1;
+          at += 3;
+        } else if (at + 1 < points.size()) {
+          built = rest->AddLine(points[at].x, points[at].y, points[at + 1].x, points[at + 1].y) == 1;
+          at += 1;
+        }
+      }
+      if (built && device[f].closed) built = rest->CloseFigure() == 1;
+      continue;
+    }
     for (size_t i = 0; i < points.size(); ++i)
       for (int axis = 0; axis < 2; ++axis) {
         if (!(across[f][i] & (1 << axis))) continue;
@@ -415,10 +478,12 @@ bool StrokeAxisAligned(vkdrw::Engine* engine, const std::vector<PathBuilder::Fig
   if (built && pen->SetWidth(snapped) == 1) {
     engine->ResetTransform();
     drawn = DrawObjs_StrokePath(engine, path, pen) == 1;
+    if (drawn && rest != nullptr) drawn = pen->SetWidth(width) == 1 && DrawObjs_StrokePath(engine, rest, pen) == 1;
     engine->SetTransform(&m);
     pen->SetWidth(saved);
   }
   DrawObjs_DisposeIfSet(engine, path);
+  DrawObjs_DisposeIfSet(engine, rest);
   return drawn;
 }
 
@@ -449,7 +514,7 @@ int32_t DrawPath(const Placement& placement, double pathWidth, double pathHeight
   if (stroke && pen != nullptr) {
     bool adjusted = false;
     try {
-      adjusted = StrokeAxisAligned(engine, builder.StraightFigures(), pen);
+      adjusted = StrokeAxisAligned(engine, builder.Figures(), pen);
     } catch (const std::bad_alloc&) {
       adjusted = false;  // its copies are made before it draws: stroke as it is
     }

@@ -315,6 +315,93 @@ TEST(DmlShapeDraw, AxisAlignedOutlinesSnapToWholePixels) {
   }
 }
 
+// A rect at 10.5, 40 wide, dashed 4:3 pen widths: its left edge's dash over
+// rows 37 to 45 (the pattern runs on round the figure from the top left).
+TEST(DmlShapeDraw, DashedAxisAlignedOutlinesSnapWhereTheWidthStays) {
+  struct Case {
+    const char* preset;
+    double width;
+    int fullPixels;  // across the left edge in row 40; -1: some partly inked
+  } cases[] = {
+      {"rect", 2, 2},      // edges 9.5 and 11.5 round to 10 and 12
+      {"rect", 2.67, -1},  // a snapped width would change the dash lengths
+      {"ellipse", 2, -1},
+  };
+  const double pattern[] = {4, 3};
+  for (const Case& k : cases) {
+    Canvas c(70, 70);
+    Ink ink(c.engine, 0xFF000000, 0xFF000000, k.width);
+    ASSERT_EQ(ink.pen->SetDashPattern(pattern, 2), 1);
+    ASSERT_EQ(DmlShape_DrawPreset(k.preset, c.engine, nullptr, ink.pen, kNoAdjusts, 0, 0, 10.5, 10.5, 40, 40, 0), 1);
+    const std::vector<uint8_t> coverage = c.Coverage();
+    int full = 0, partial = 0;
+    for (int x = 0; x < 30; ++x) {
+      const uint8_t v = coverage[size_t(40) * 70 + x];
+      full += v >= 240;
+      partial += v >= 16 && v < 240;
+    }
+    if (k.fullPixels >= 0) {
+      EXPECT_EQ(full, k.fullPixels) << k.preset << " width " << k.width;
+      EXPECT_EQ(partial, 0) << k.preset << " width " << k.width;
+      // The dashes keep their lengths: 8 pixels of ink in a period of 14
+      // along the top edge (row 11).
+      double ink = 0;
+      for (int x = 25; x < 39; ++x) ink += coverage[size_t(11) * 70 + x] / 255.0;
+      EXPECT_NEAR(ink, 8, 0.5) << k.preset << " width " << k.width;
+    } else {
+      // Rows of the left edge that hold a fully inked pixel also hold
+      // partly inked ones, as drawn without adjustment (dash ends aside).
+      for (int y = 12; y < 50; ++y) {
+        int rowFull = 0, rowPartial = 0;
+        for (int x = 0; x < 20; ++x) {
+          const uint8_t v = coverage[size_t(y) * 70 + x];
+          rowFull += v >= 240;
+          rowPartial += v >= 16 && v < 240;
+        }
+        if (rowFull > 0) partial += rowPartial;
+      }
+      EXPECT_GT(partial, 0) << k.preset << " width " << k.width;
+    }
+  }
+}
+
+// mathDivide at 10, 40 wide: its bar is a figure of horizontal and vertical
+// lines (left edge at x 15.3, row 30 its middle), its dots are curves.
+TEST(DmlShapeDraw, AxisAlignedFiguresSnapBesideCurvedOnes) {
+  struct Case {
+    uint32_t line;
+    bool snapped;  // the bar's left edge without partly inked pixels
+  } cases[] = {
+      {0xFF000000, true},
+      {0x80000000, false},  // translucent: stroked as one path, as it is
+  };
+  for (const Case& k : cases) {
+    Canvas c(70, 70);
+    Ink ink(c.engine, 0xFF000000, k.line, 2.67);
+    ASSERT_EQ(DmlShape_DrawPreset("mathDivide", c.engine, nullptr, ink.pen, kNoAdjusts, 0, 0, 10, 10, 40, 40, 0), 1);
+    const std::vector<uint8_t> coverage = c.Coverage();
+    int full = 0, partial = 0, inked = 0;
+    for (int x = 0; x < 25; ++x) {
+      const uint8_t v = coverage[size_t(30) * 70 + x];
+      full += v >= 240;
+      partial += v >= 16 && v < 240;
+      inked += v >= 16;
+    }
+    EXPECT_GE(inked, 2) << std::hex << k.line;
+    if (k.snapped) {
+      EXPECT_GE(full, 2) << std::hex << k.line;
+      EXPECT_EQ(partial, 0) << std::hex << k.line;
+    } else {
+      EXPECT_GT(partial, 0) << std::hex << k.line;
+    }
+    // The dots keep their smooth edges.
+    int dotPartial = 0;
+    for (int y = 10; y < 22; ++y)
+      for (int x = 22; x < 38; ++x) dotPartial += coverage[size_t(y) * 70 + x] >= 16 && coverage[size_t(y) * 70 + x] < 240;
+    EXPECT_GT(dotPartial, 4) << std::hex << k.line;
+  }
+}
+
 TEST(DmlColor, HslRoundTripAndShades) {
   double h = 0, s = 0, l = 0;
   DmlColor_RgbToHsl(0xFF0000FF, &h, &s, &l);  // red

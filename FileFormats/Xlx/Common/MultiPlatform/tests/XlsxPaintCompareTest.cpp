@@ -445,9 +445,9 @@ TEST_P(XlsxDrawAgainstLibreOffice, InkOfEachObjectMatches) {
   EXPECT_GE(similarity, c.similarity);
 }
 
-// Measured: 169 of the 187 presets reach an ink IoU of 0.95 within 2 pixels
-// (mean 0.979; most misses are outlines of 2.67 pixels along axis-aligned
-// edges, which LibreOffice's page prints two pixels wide), both nested and
+// Measured: 180 of the 187 presets reach an ink IoU of 0.95 within 2 pixels
+// (mean 0.986; the misses are mostly dashed or thin outlines with slants or
+// curves, whose dashes fall a little elsewhere), both nested and
 // rotated groups 0.98; every chart's and
 // text box's ink box 0.98 or more. The chart pages differ most in LibreOffice's
 // own axis and legend layout. Controls count their light fills as ink: the
@@ -455,7 +455,7 @@ TEST_P(XlsxDrawAgainstLibreOffice, InkOfEachObjectMatches) {
 // our 13-pixel box picture with its label 1.25 picture widths on against
 // LibreOffice's 16-pixel square.
 INSTANTIATE_TEST_SUITE_P(Fixtures, XlsxDrawAgainstLibreOffice,
-                         Values(DrawCase{"draw_shapes", false, 0.95, 0.94, 2, 0.95},
+                         Values(DrawCase{"draw_shapes", false, 0.95, 0.96, 2, 0.95},
                                 DrawCase{"draw_groups", false, 0.95, 1.0, 2, 0.98},
                                 DrawCase{"draw_charts", true, 0.9, 1.0, 0, 0.68},
                                 DrawCase{"draw_text", true, 0.9, 1.0, 0, 0.95},
