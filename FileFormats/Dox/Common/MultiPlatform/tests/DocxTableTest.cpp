@@ -875,6 +875,24 @@ TEST(DocxTablePages, TableStyleRunPropertiesLieUnderTheParagraphsStyle) {
   EXPECT_GE(docx_table_test::ExpectFirstPageLikeLibreOffice("styledruns").size(), 50u);
 }
 
+// A floating table placed by distances from the page, with a paragraph
+// after it long enough to pass it: the paragraph's lines beside the table
+// go on right of it past its right text distance, and the next table
+// stays in the flow; every word and line where LibreOffice has it.
+TEST(DocxTablePages, TextAfterAFloatingTableWrapsOnBothSides) {
+  using docx_table_test::Word;
+  const std::vector<Word> drawn = docx_table_test::ExpectFirstPageLikeLibreOffice("floating");
+  const Word* cell = nullptr;
+  for (const Word& w : drawn)
+    if (w.text == "x01") cell = &w;
+  ASSERT_NE(cell, nullptr);
+  int32_t left = 0, right = 0;
+  for (const Word& w : drawn)
+    if (w.text == "wraps" && std::fabs(w.y0 - cell->y0) < 30) (w.x0 < cell->x0 ? left : right) += 1;
+  EXPECT_GE(left, 1);
+  EXPECT_GE(right, 1);
+}
+
 // Turned text (btLr, tbRl) of cells merged down three rows of a minimum
 // height: the rows keep that height with their borders inside it (every
 // ruling line where LibreOffice has it), and the turned text wraps at the
