@@ -638,10 +638,18 @@ int DrawShadingOfRow(DocxDocument* d, DocxTableLayout* layout, const DocxTableFo
 bool PositionWordIs(const char* word, const char* value) { return word && std::strcmp(word, value) == 0; }
 
 // The page x of a floating table: w:tblpXSpec centres it on the page or puts
-// it against the right margin (the page's edge with a page anchor).
+// it against the right margin (the page's edge with a page anchor). In a
+// text box both words take the box's text area: centring on the page there
+// would put the table partly outside a box not at the page's left.
 double FloatingX(const DocxDocument* d, const DocxTableFormat* format, double w) {
   const DocxSectionProps* s = PageSection(d);
   if (!s || w <= 0) return format->floatX;
+  if (d->textBoxContent > 0 && d->textWidth > 0) {
+    const double left = s->marginLeft + d->columnOffsetX;
+    if (PositionWordIs(format->floatXSpec, "center")) return left + (d->textWidth - w) * 0.5;
+    if (PositionWordIs(format->floatXSpec, "right")) return left + d->textWidth - w;
+    return format->floatX;
+  }
   if (PositionWordIs(format->floatXSpec, "center")) return (s->pageWidth - w) * 0.5;
   if (PositionWordIs(format->floatXSpec, "right")) return s->pageWidth - w - (format->horzAnchor == 2 ? 0 : s->marginRight);
   return format->floatX;

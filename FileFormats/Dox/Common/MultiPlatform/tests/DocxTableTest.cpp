@@ -875,6 +875,59 @@ TEST(DocxTablePages, TableStyleRunPropertiesLieUnderTheParagraphsStyle) {
   EXPECT_GE(docx_table_test::ExpectFirstPageLikeLibreOffice("styledruns").size(), 50u);
 }
 
+// A floating table placed by distances from the page, with a paragraph
+// after it long enough to pass it: the paragraph's lines beside the table
+// go on right of it past its right text distance, and the next table
+// stays in the flow; every word and line where LibreOffice has it.
+TEST(DocxTablePages, TextAfterAFloatingTableWrapsOnBothSides) {
+  using docx_table_test::Word;
+  const std::vector<Word> drawn = docx_table_test::ExpectFirstPageLikeLibreOffice("floating");
+  const Word* cell = nullptr;
+  for (const Word& w : drawn)
+    if (w.text == "x01") cell = &w;
+  ASSERT_NE(cell, nullptr);
+  int32_t left = 0, right = 0;
+  for (const Word& w : drawn)
+    if (w.text == "wraps" && std::fabs(w.y0 - cell->y0) < 30) (w.x0 < cell->x0 ? left : right) += 1;
+  EXPECT_GE(left, 1);
+  EXPECT_GE(right, 1);
+}
+
+// Floating tables in text boxes: w:tblpXSpec "right" and "center" take the
+// box's text area (LibreOffice keeps such tables in the box's flow, so its
+// page gives the box's text start and the rows' y, not the x). The table
+// without a position lies where LibreOffice has it.
+TEST(DocxTablePages, FloatingTablesInTextBoxesAreAlignedInTheBox) {
+  using docx_table_test::Word;
+  const double boxText = 570, table = 2800.0 / 1440 * 150, cellMargin = 108.0 / 1440 * 150;
+  struct Case {
+    const char* box;
+    const char* cell;
+    double fromTextStart;  // of the first cell's text
+  } cases[] = {{"Boxtextr", "r00", boxText - table + cellMargin},
+               {"Boxtextc", "c00", (boxText - table) * 0.5 + cellMargin},
+               {"Boxtextn", "n00", 0}};
+  const std::string dir = docx_table_test::TableFixtureDir();
+  docx_table_test::LoadedDocx doc(dir + "/floatbox.docx");
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  docx_table_test::RgbPage ours;
+  ASSERT_EQ(doc.Render(1, &ours), VK_SUCCESS);
+  std::vector<Word> drawn;
+  ASSERT_EQ(doc.Record(1, ours.width, ours.height, &drawn), VK_SUCCESS);
+  const std::vector<Word> theirs = docx_table_test::ReadWords(dir + "/floatbox.words").at(1);
+  const auto find = [](const std::vector<Word>& words, const char* text) {
+    for (const Word& w : words)
+      if (w.text == text) return w;
+    return Word{-1e9, -1e9, 0, 0, ""};
+  };
+  for (const Case& c : cases) {
+    const Word start = find(theirs, c.box), a = find(drawn, c.cell), b = find(theirs, c.cell);
+    EXPECT_NEAR(find(drawn, c.box).x0, start.x0, 3) << c.box;
+    EXPECT_NEAR(a.x0, start.x0 + c.fromTextStart, 3) << c.cell;
+    EXPECT_NEAR(a.y0, b.y0, 3) << c.cell;
+  }
+}
+
 // Turned text (btLr, tbRl) of cells merged down three rows of a minimum
 // height: the rows keep that height with their borders inside it (every
 // ruling line where LibreOffice has it), and the turned text wraps at the
