@@ -44,7 +44,7 @@ std::string_view AttributeHead(uint32_t type) {
 
 // The text after an attribute's value, `,"key":"name"}`, is made once per
 // atom for the walk; null for the keys export leaves out.
-const std::string* CVKDocCoreJsonWriter::KeyTail(const CVKDocCoreAtomTable& atoms, size_t slot) {
+const std::string* CVKDocCoreJsonWriter::MakeKeyTail(const CVKDocCoreAtomTable& atoms, size_t slot) {
   if (&atoms != tailAtoms_) {
     keyTails_.clear();
     tailAtoms_ = &atoms;

@@ -31,7 +31,15 @@ class CVKDocCoreJsonWriter {
   int WriteEmptyParagraph();
   int WriteStringMember(const CVKDocCoreElement& element, const char* key, const char* member);
   int WriteUintMember(const CVKDocCoreElement& element, const char* key, const char* member);
-  const std::string* KeyTail(const CVKDocCoreAtomTable& atoms, size_t slot);
+  // Inline for the tails already made: the walk asks once per attribute.
+  const std::string* KeyTail(const CVKDocCoreAtomTable& atoms, size_t slot) {
+    if (&atoms == tailAtoms_ && slot < keyTails_.size()) {
+      const std::string& tail = keyTails_[slot];
+      if (!tail.empty()) return tail[0] == ',' ? &tail : nullptr;
+    }
+    return MakeKeyTail(atoms, slot);
+  }
+  const std::string* MakeKeyTail(const CVKDocCoreAtomTable& atoms, size_t slot);
 
   CVKDocCoreEditDocument& doc_;
   vkjson::Out out_;  // into the caller's string when WriteDocument or WriteSegment returns
