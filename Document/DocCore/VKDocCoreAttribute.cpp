@@ -410,7 +410,7 @@ int CVKDocCoreAttributes::CopyAttributes(const V_SHARED_PTR<CVKDocCoreAttributes
     for (size_t i = 0; i < from.size(); ++i) {
       if (!from[i]) continue;
       if (i >= to.size()) VK_CHECK(GrowSlots(to, i, named));
-      to[i] = from[i];
+      if (to[i] != from[i]) to[i] = from[i];  // a paragraph mostly gets its runs' values again
     }
     return VK_SUCCESS;
   };

@@ -1,11 +1,30 @@
 #include "VKDocCoreJsonText.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <new>
 
 namespace vkjson {
 
+void Out::Grow(size_t n) {
+  if (n > SIZE_MAX / 2 - len_) throw std::bad_alloc();
+  size_t want = cap_ * 2;
+  if (want < len_ + n) want = len_ + n;
+  if (want < 4096) want = 4096;
+  char* grown = static_cast<char*>(std::realloc(buf_, want));
+  if (!grown) throw std::bad_alloc();
+  buf_ = grown;
+  cap_ = want;
+}
+
 void AppendString(std::string& out, const char* text, size_t length) {
+  Out o(out);
+  AppendString(o, text, length);
+  o.Finish();
+}
+
+void AppendString(Out& out, const char* text, size_t length) {
   static const char kHex[] = "0123456789abcdef";
   out += '"';
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
@@ -13,6 +32,7 @@ void AppendString(std::string& out, const char* text, size_t length) {
   const unsigned char* run = p;  // bytes copied unchanged are appended in runs
   for (; p < end; ++p) {
     unsigned char c = *p;
+    if (c >= 0x20 && c != '"' && c != '\\' && c != 0xE2) continue;  // the common byte
     const char* escape = nullptr;
     char unicode[7];
     if (c == '"') {
@@ -49,7 +69,11 @@ void AppendString(std::string& out, const char* text, size_t length) {
   out += '"';
 }
 
-void AppendUint(std::string& out, uint64_t value) {
+void AppendUint(Out& out, uint64_t value) {
+  if (value < 10) {
+    out += static_cast<char>('0' + value);
+    return;
+  }
   char digits[24];
   int n = 24;
   do {
@@ -59,7 +83,7 @@ void AppendUint(std::string& out, uint64_t value) {
   out.append(digits + n, static_cast<size_t>(24 - n));
 }
 
-void AppendInt(std::string& out, int64_t value) {
+void AppendInt(Out& out, int64_t value) {
   if (value < 0) {
     out += '-';
     AppendUint(out, 0 - static_cast<uint64_t>(value));
@@ -68,7 +92,7 @@ void AppendInt(std::string& out, int64_t value) {
   }
 }
 
-void AppendReal(std::string& out, double value, bool nullForNonFinite) {
+void AppendReal(Out& out, double value, bool nullForNonFinite) {
   if (nullForNonFinite && !std::isfinite(value)) {
     out += "null";
     return;

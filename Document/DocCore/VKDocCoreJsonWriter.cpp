@@ -44,7 +44,7 @@ std::string_view AttributeHead(uint32_t type) {
 
 // The text after an attribute's value, `,"key":"name"}`, is made once per
 // atom for the walk; null for the keys export leaves out.
-const std::string* CVKDocCoreJsonWriter::KeyTail(const CVKDocCoreAtomTable& atoms, size_t slot) {
+const std::string* CVKDocCoreJsonWriter::MakeKeyTail(const CVKDocCoreAtomTable& atoms, size_t slot) {
   if (&atoms != tailAtoms_) {
     keyTails_.clear();
     tailAtoms_ = &atoms;
@@ -134,6 +134,7 @@ int CVKDocCoreJsonWriter::WriteDocument() {
   out_ += ',';
   VK_CHECK(WriteListsJson(doc_));
   out_ += '}';
+  out_.Finish();
   return VK_SUCCESS;
 }
 
@@ -151,6 +152,7 @@ int CVKDocCoreJsonWriter::WriteSegment(uint32_t number) {
   out_ += ",\"segmentEnd\":\"";
   AppendUint(out_, number);
   out_ += "\"}";
+  out_.Finish();
   return VK_SUCCESS;
 }
 
@@ -355,8 +357,11 @@ int CVKDocCoreJsonWriter::WriteEmptyParagraph() {
     ElementPtr paragraph;
     VK_CHECK(doc_.MakeParagraph(&paragraph));
     std::string text;
-    CVKDocCoreJsonWriter nested(doc_, text);
-    VK_CHECK(nested.WriteBlockJson(*paragraph));
+    {
+      CVKDocCoreJsonWriter nested(doc_, text);
+      VK_CHECK(nested.WriteBlockJson(*paragraph));
+      nested.out_.Finish();
+    }
     emptyParagraph_.swap(text);
   }
   out_ += emptyParagraph_;

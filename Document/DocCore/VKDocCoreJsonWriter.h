@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "VKDocCoreEditDocument.h"
+#include "VKDocCoreJsonText.h"
 
 class CVKDocCoreJsonWriter {
  public:
@@ -17,12 +18,11 @@ class CVKDocCoreJsonWriter {
   // One object of the segmented form; number is the segment's number.
   int WriteSegment(uint32_t number);
 
+ private:
   int WriteAttributesJson(const CVKDocCoreElement& element);
   int WriteBlockJson(const CVKDocCoreElement& block, bool sectionAttributes = true);
   int WriteBlockContentJson(const CVKDocCoreElement& container);
   int WriteListsJson(const CVKDocCoreElement& owner);
-
- private:
   int WriteMain(bool sectionAttributes);
   int WriteInline(const CVKDocCoreElement& item);
   int WriteMarginal(const CVKDocCoreElement& marginal);
@@ -31,10 +31,18 @@ class CVKDocCoreJsonWriter {
   int WriteEmptyParagraph();
   int WriteStringMember(const CVKDocCoreElement& element, const char* key, const char* member);
   int WriteUintMember(const CVKDocCoreElement& element, const char* key, const char* member);
-  const std::string* KeyTail(const CVKDocCoreAtomTable& atoms, size_t slot);
+  // Inline for the tails already made: the walk asks once per attribute.
+  const std::string* KeyTail(const CVKDocCoreAtomTable& atoms, size_t slot) {
+    if (&atoms == tailAtoms_ && slot < keyTails_.size()) {
+      const std::string& tail = keyTails_[slot];
+      if (!tail.empty()) return tail[0] == ',' ? &tail : nullptr;
+    }
+    return MakeKeyTail(atoms, slot);
+  }
+  const std::string* MakeKeyTail(const CVKDocCoreAtomTable& atoms, size_t slot);
 
   CVKDocCoreEditDocument& doc_;
-  std::string& out_;
+  vkjson::Out out_;  // into the caller's string when WriteDocument or WriteSegment returns
   std::string emptyParagraph_;  // text of the rule's paragraph, made once per walk
   const CVKDocCoreAtomTable* tailAtoms_ = nullptr;  // the table keyTails_ names
   std::vector<std::string> keyTails_;               // by string slot; empty: not made yet

@@ -161,6 +161,39 @@ TEST_F(JsonExport, InlineObjectsListsStopsAndCells) {
   unlink(path.c_str());
 }
 
+// Texts of many sizes, escapes among them, cross the points where the export's
+// buffer grows; Python's json module reads every text back as it was given.
+TEST_F(JsonExport, LongTextsReadBackWhole) {
+  const std::string unit = "ab\"\\\n\x01\xE2\x80\xA9 \xC3\xA9z";
+  std::vector<std::string> texts;
+  for (size_t length : {1u, 2047u, 4095u, 4096u, 4097u, 9000u, 70001u}) {
+    std::string text;
+    while (text.size() < length) text += unit;
+    texts.push_back(text);
+  }
+  Handle paragraph;
+  ASSERT_EQ(V_DCE_CreateParagraph(doc, paragraph.out()), 1);
+  for (const std::string& text : texts) {
+    Handle run;
+    ASSERT_EQ(V_DCE_CreateText(doc, text.c_str(), run.out()), 1);
+    ASSERT_EQ(V_DCE_AppendToContent(doc, paragraph, run), 1);
+  }
+  ASSERT_EQ(V_DCE_AppendToContent(doc, section, paragraph), 1);
+  const std::string path = TempPath("long.json"), back = TempPath("long.txt");
+  WriteFile(path, ExportText(doc));
+  const std::string command = "/usr/bin/python3 -c \"import json,sys\n"
+                              "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                              "runs = [i['text'] for b in d['main'][0]['content'] for i in b['content'] if 'text' in i]\n"
+                              "open(sys.argv[2], 'wb').write('\\0'.join(runs).encode('utf-8'))\" " +
+                              path + " " + back;
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string expected;
+  for (const std::string& text : texts) expected += (expected.empty() ? "" : std::string(1, '\0')) + text;
+  EXPECT_TRUE(ReadFile(back) == expected) << "the texts read back differ";
+  unlink(path.c_str());
+  unlink(back.c_str());
+}
+
 // Numbers are written as the C library's shortest general form, whole
 // numbers and colours included; keys are escaped as any other text.
 TEST_F(JsonExport, NumbersColoursAndKeysAsTheGeneralForm) {
