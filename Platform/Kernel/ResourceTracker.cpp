@@ -193,14 +193,17 @@ struct Waiting {
 struct WaitingList {
   std::mutex mutex;
   std::vector<Waiting> items;
-  uint64_t maybe[16] = {};
+  // How many waiting items fall in each slot of their object's address: a
+  // removal stops once it has seen them all.
+  uint32_t counts[1024] = {};
 
-  static size_t BitOf(const void* object) { return (reinterpret_cast<uintptr_t>(object) >> 4) & 1023; }
-  void Mark(const void* object) { maybe[BitOf(object) >> 6] |= uint64_t{1} << (BitOf(object) & 63); }
-  bool MayHold(const void* object) const { return maybe[BitOf(object) >> 6] >> (BitOf(object) & 63) & 1; }
-  // After a settle: an empty list holds nothing.
+  static size_t SlotOf(const void* object) { return (reinterpret_cast<uintptr_t>(object) >> 4) & 1023; }
+  void Mark(const void* object) { ++counts[SlotOf(object)]; }
+  uint32_t InSlot(const void* object) const { return counts[SlotOf(object)]; }
+  // After a settle: the counts of what stays.
   void Settled() {
-    if (items.empty()) std::memset(maybe, 0, sizeof maybe);
+    std::memset(counts, 0, sizeof counts);
+    for (const Waiting& w : items) Mark(w.object);
   }
 };
 
@@ -325,13 +328,19 @@ namespace {
 // of the rest does not matter to a settle.
 bool TakeWaiting(WaitingList& list, int kind, const void* object) {
   std::lock_guard<std::mutex> lock(list.mutex);
-  if (!list.MayHold(object)) return false;
+  uint32_t unseen = list.InSlot(object);
+  if (unseen == 0) return false;
+  const size_t slot = WaitingList::SlotOf(object);
   std::vector<Waiting>& items = list.items;
   bool found = false;
-  for (size_t k = items.size(); k-- > 0;) {
+  // From the newest: short-lived objects go soon after they came.
+  for (size_t k = items.size(); k-- > 0 && unseen > 0;) {
+    if (WaitingList::SlotOf(items[k].object) != slot) continue;
+    --unseen;
     if (items[k].object != object || items[k].kind != kind) continue;
-    items[k] = items.back();
+    items[k] = items.back();  // an item already seen
     items.pop_back();
+    --list.counts[slot];
     found = true;
   }
   return found;

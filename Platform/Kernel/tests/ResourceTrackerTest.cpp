@@ -128,6 +128,29 @@ TEST(ResourceTracker, OneRemovalTakesASettledAndAWaitingRegistration) {
   EXPECT_EQ(V_ResourceCount(0), base);
 }
 
+// Waiting registrations of objects whose addresses fall in one slot of the
+// waiting list (16 KB apart), some twice and of two kinds: a removal takes
+// every registration of its own object and kind, whether it came first or
+// last, and leaves its neighbours.
+TEST(ResourceTracker, RemovalsAmongWaitingNeighboursTakeOnlyTheirOwn) {
+  const int64_t base = V_ResourceCount(0);
+  std::vector<char> block(16 * 1024 * 6);
+  const void* at[6];
+  for (int i = 0; i < 6; ++i) at[i] = &block[size_t(i) * 16 * 1024];
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(V_ResourceAdd(VK_RESOURCE_OBJECT, at[i], VK_SRC), VK_SUCCESS);
+  EXPECT_EQ(V_ResourceAdd(VK_RESOURCE_OBJECT, at[0], VK_SRC), VK_SUCCESS);  // the first again, last
+  EXPECT_EQ(V_ResourceAdd(VK_RESOURCE_HANDLE, at[3], VK_SRC), VK_SUCCESS);
+  EXPECT_EQ(V_ResourceRemove(VK_RESOURCE_OBJECT, at[0], VK_SRC), VK_SUCCESS);  // both of them
+  EXPECT_EQ(V_ResourceRemove(VK_RESOURCE_OBJECT, at[0], VK_SRC), VK_FALSE_OR_NOT_FOUND);
+  EXPECT_EQ(V_ResourceRemove(VK_RESOURCE_OBJECT, at[5], VK_SRC), VK_SUCCESS);  // the newest
+  EXPECT_EQ(V_ResourceRemove(VK_RESOURCE_OBJECT, at[3], VK_SRC), VK_SUCCESS);  // its handle stays
+  EXPECT_EQ(V_ResourceRemove(VK_RESOURCE_HANDLE, at[3], VK_SRC), VK_SUCCESS);
+  EXPECT_EQ(V_ResourceCount(0), base + 3);  // settles what still waits
+  for (int i : {1, 2, 4}) EXPECT_EQ(V_ResourceRemove(VK_RESOURCE_OBJECT, at[i], VK_SRC), VK_SUCCESS) << i;
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(V_ResourceRemove(VK_RESOURCE_OBJECT, at[i], VK_SRC), VK_FALSE_OR_NOT_FOUND) << i;
+  EXPECT_EQ(V_ResourceCount(0), base);
+}
+
 TEST(ResourceTracker, RefusesNullObjectsAndUnknownKinds) {
   int x = 0;
   EXPECT_EQ(V_ResourceAdd(VK_RESOURCE_OBJECT, nullptr, VK_SRC), VK_ERR_INVALID_PARAMETER);
