@@ -134,6 +134,15 @@ int RegisterFloatingArea(DocxDocument* d, const TableRecords& t) {
   return DocxWrapArea_RegisterTable(d, t.layout->x, f->floatY, t.layout->width, t.layout->height, distances);
 }
 
+// A table fixed on the page that the text has already reached (it starts
+// at or above the cursor and ends below it) goes to the next page when the
+// room left below the cursor could not take its whole height.
+bool PageTableOverrunsFromCursor(const DocxDocument* d, const DocxTableFormat* f, double height, double bottom) {
+  if (f->vertAnchor != 2) return false;
+  const double tableBottom = f->floatY + height;
+  return f->floatY <= d->y && tableBottom > d->y && bottom < d->y - f->floatY + tableBottom;
+}
+
 int ReplayListNumbering(DocxDocument* d, DocxNode table, int32_t startRow);
 
 bool HasFootnoteReference(const pugi::xml_node& table) {
@@ -220,7 +229,8 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
     const double bottom = top + d->bodyBottom;
     const bool pageHasContent = d->y > top + 0.5 && d->currentElementIndex > 0;
     if (pageHasContent && (layout->height > d->bodyBottom ||
-                           (t.format->vertAnchor == 0 && t.format->floatY + layout->height > bottom)))
+                           (t.format->vertAnchor == 0 && t.format->floatY + layout->height > bottom) ||
+                           PageTableOverrunsFromCursor(d, t.format, layout->height, bottom)))
     {
       status = BreakBeforeRow(d, table, 0, t);
       if (status != VK_SUCCESS) return status;

@@ -1119,6 +1119,39 @@ TEST(DocxTableBounds, FloatingTableAtThePageEndMovesToTheNextPage) {
   EXPECT_EQ(drawn.size(), 80u);  // the 40 lines
 }
 
+// A table fixed on the page (208 to 1108 px down) after text that ends
+// inside its span goes to the next page when the room below the text
+// (bottom 1500) cannot take its 900 px; with room it stays on the page.
+TEST(DocxTableBounds, PageAnchoredTableMovesWhenTheRoomBelowTheTextIsShort) {
+  const DocxTestScratch scratch("docx_table_hostile");
+  const std::string dir = scratch.path();
+  const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_table_fixtures.py";
+  DocxTest_Run(DocxTest_Python() + " " + script + " " + dir + " --hostile");
+  struct Case {
+    const char* name;
+    int32_t pages;
+    size_t firstPageWords;
+  } const cases[] = {{"table_page_overrun", 2, 80}, {"table_page_room", 1, 20 + 18 + 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    docx_table_test::LoadedDocx doc(dir + "/" + c.name + ".docx");
+    ASSERT_EQ(doc.status, VK_SUCCESS);
+    ASSERT_EQ(doc.context->pageCount, c.pages);
+    docx_table_test::RgbPage page;
+    ASSERT_EQ(doc.Render(c.pages, &page), VK_SUCCESS);
+    std::vector<docx_table_test::Word> drawn;
+    ASSERT_EQ(doc.Record(1, page.width, page.height, &drawn), VK_SUCCESS);
+    EXPECT_EQ(drawn.size(), c.firstPageWords);
+    ASSERT_EQ(doc.Record(c.pages, page.width, page.height, &drawn), VK_SUCCESS);
+    const docx_table_test::Word* cell = nullptr;
+    for (const docx_table_test::Word& w : drawn)
+      if (w.text == "x" && (!cell || w.y0 < cell->y0)) cell = &w;
+    ASSERT_NE(cell, nullptr);
+    EXPECT_NEAR(cell->y0, 208, 30);  // at its place on the page it lies on
+    EXPECT_NEAR(cell->x0, 5000 / 1440.0 * 150, 2);
+  }
+}
+
 // Hostile tables load to a clear status or a bounded layout, and every page renders.
 TEST(DocxTableBounds, HostileTablesLoadAndRenderCleanly) {
   const DocxTestScratch scratch("docx_table_hostile");
