@@ -4,6 +4,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "DocBuilder.h"
@@ -14,6 +15,7 @@
 #include "DocxNotes.h"
 #include "DocxPageItems.h"
 #include "DocxRead.h"
+#include "DocxSettings.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
 #include "DocxTableLayout.h"
@@ -569,6 +571,41 @@ int EmitTaggedCell(DocxDocument* d, const pugi::xml_node& tc, int32_t row, int32
   return status;
 }
 
+// The web-settings division an element of the body lies in (0: none): a
+// table's through its first row, a paragraph's through its properties.
+int32_t DivisionOf(const pugi::xml_node& element) {
+  if (NameIs(element, "w:tbl")) return DocxTable_FirstRowDivId(element.internal_object());
+  if (!NameIs(element, "w:p")) return 0;
+  const pugi::xml_attribute v = DocxXml_Val(element.child("w:pPr").child("w:divId"));
+  return v ? DocxRead_Int(v.value()) : 0;
+}
+
+// A table in a division takes the margins of the division and of the ones
+// around it; the top margins of those the element before was not in yet
+// come above it. Read from the document alone, so that a render of any
+// page finds what the pagination did.
+void EnterDivisions(DocxDocument* d, DocxNode table, DocxTableLayout* layout) {
+  const int32_t id = DocxTable_FirstRowDivId(table);
+  if (id == 0 || !d->reader.divs) return;
+  DocxDivChain chain{}, before{};
+  double left = 0, right = 0;
+  if (!DocxWebSettings_CollectDivChain(d, &chain, id, &left, &right, 0)) return;
+  pugi::xml_node previous = pugi::xml_node(table).previous_sibling();
+  while (previous && !NameIs(previous, "w:p") && !NameIs(previous, "w:tbl")) previous = previous.previous_sibling();
+  if (const int32_t previousId = DivisionOf(previous))
+    DocxWebSettings_CollectDivChain(d, &before, previousId, nullptr, nullptr, 0);
+  for (int32_t i = 0; i < chain.count; ++i) {
+    bool entered = false;
+    for (int32_t j = 0; j < before.count && !entered; ++j) entered = before.ids[j] == chain.ids[i];
+    const DocxWebDiv* div = entered ? nullptr : DocxWebSettings_FindDiv(d, chain.ids[i]);
+    if (div && div->marginTop > 0 && div->marginTop < 1e5) d->y += div->marginTop;
+  }
+  // Margins read from the file are kept within a page's reach.
+  const auto bounded = [](double v) { return std::isfinite(v) ? std::max(-1e5, std::min(1e5, v)) : 0.0; };
+  layout->divMarginLeft = bounded(left);
+  layout->divMarginRight = bounded(right);
+}
+
 void ToBuilderBorder(DocBuilderBorder* out, const DocxTableBorder& in) {
   out->present = in.set && in.style > 1;
   out->style = static_cast<uint32_t>(in.style);
@@ -583,6 +620,7 @@ int DocxTable_LayoutBodyTable(DocxDocument* document, DocxNode table) {
   if (!document || !table) return VK_ERR_INVALID_PARAMETER;
   TableRecords t;
   if (!t.ok()) return VK_ERR_NO_MEMORY;
+  EnterDivisions(document, table, t.layout);
   // The spacing after the paragraph before stays whatever the first cell's
   // style: contextual spacing joins paragraphs only.
   int status = document->rendering ? Render(document, table, t) : Paginate(document, table, t);

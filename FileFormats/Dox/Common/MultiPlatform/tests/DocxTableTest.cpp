@@ -1152,6 +1152,43 @@ TEST(DocxTableBounds, PageAnchoredTableMovesWhenTheRoomBelowTheTextIsShort) {
   }
 }
 
+// Tables in web-settings divisions take the left margins of the division
+// and the ones around it; a division's top margin comes above the first
+// table entering it only. At 150 dpi: 1440 twips 150 px, 480 50, 600 62.5.
+TEST(DocxTableBounds, TablesInDivisionsTakeTheirMargins) {
+  const DocxTestScratch scratch("docx_table_hostile");
+  const std::string dir = scratch.path();
+  const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_table_fixtures.py";
+  DocxTest_Run(DocxTest_Python() + " " + script + " " + dir + " --hostile");
+  docx_table_test::LoadedDocx doc(dir + "/table_divisions.docx");
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  ASSERT_EQ(doc.context->pageCount, 1);
+  docx_table_test::RgbPage page;
+  ASSERT_EQ(doc.Render(1, &page), VK_SUCCESS);
+  std::vector<docx_table_test::Word> drawn;
+  ASSERT_EQ(doc.Record(1, page.width, page.height, &drawn), VK_SUCCESS);
+  std::map<std::string, docx_table_test::Word> at;
+  for (const docx_table_test::Word& w : drawn) at.emplace(w.text, w);
+  for (const char* name : {"before", "n0", "gap", "a0", "b0", "gap2", "c0"}) ASSERT_EQ(at.count(name), 1u) << name;
+  const double row = at["gap"].y0 - at["n0"].y0, lead = at["n0"].y0 - at["before"].y0;
+  struct Case {
+    const char* name;
+    const char* above;
+    double dx, dy;
+  } const cases[] = {{"a0", "gap", 150, lead + 50}, {"b0", "a0", 150, row}, {"c0", "gap2", 150, lead + 62.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(at[c.name].x0 - at["n0"].x0, c.dx, 0.6);
+    EXPECT_NEAR(at[c.name].y0 - at[c.above].y0, c.dy, 0.6);
+  }
+  // Divisions holding themselves, nested past the reader's depth or with
+  // margins of 10^9 twips: the tables still lie within the page's reach.
+  docx_table_test::LoadedDocx hostile(dir + "/table_divisions_hostile.docx");
+  ASSERT_EQ(hostile.status, VK_SUCCESS);
+  ASSERT_GE(hostile.context->pageCount, 1);
+  for (int32_t p = 1; p <= hostile.context->pageCount && p <= 4; ++p) EXPECT_EQ(hostile.Render(p, &page), VK_SUCCESS);
+}
+
 // Hostile tables load to a clear status or a bounded layout, and every page renders.
 TEST(DocxTableBounds, HostileTablesLoadAndRenderCleanly) {
   const DocxTestScratch scratch("docx_table_hostile");
