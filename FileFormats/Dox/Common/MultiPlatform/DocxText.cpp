@@ -23,6 +23,7 @@
 #include "DocxSection.h"
 #include "DocxStyle.h"
 #include "DocxStructs.h"
+#include "DocxTableLayout.h"
 #include "DocxTableSplit.h"
 #include "DocxTool.h"
 #include "DocxWrapArea.h"
@@ -1523,7 +1524,9 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
   d->immediatePage = savedImmediate;
   d->paginating = savedPaginating;
   d->reader.body = saved;
-  if (status == kDocxParseTableInRun) status = VK_SUCCESS;
+  // A body paragraph holding a table hands it to the table rules, which lay
+  // it out in the paragraph's place.
+  if (status == kDocxParseTableInRun && !bodyParagraph) status = VK_SUCCESS;
   if (status != VK_SUCCESS) {
     DocxText_FreeLines(&d->para);
     return status;
@@ -1867,7 +1870,13 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
     status = DocxText_LayoutParagraphAttempt(d, paragraph, flow);
   }
   DocxFlow_EndParagraph(d, &mark);
-  return status;
+  if (status != kDocxParseTableInRun) return status;
+  // A body paragraph holding a table: nothing of it was placed, and the
+  // first table found in it is laid out in its place.
+  const pugi::xml_node table = pugi::xml_node(paragraph).find_node([](const pugi::xml_node& n) {
+    return std::strcmp(n.name(), "w:tbl") == 0;
+  });
+  return table ? DocxTable_LayoutBodyTable(d, table.internal_object()) : VK_SUCCESS;
 }
 
 int DocxText_LayoutArea(DocxDocument* d, pugi::xml_node_struct* paragraph, DocxFlowContext* flow, double width,

@@ -1189,6 +1189,32 @@ TEST(DocxTableBounds, TablesInDivisionsTakeTheirMargins) {
   for (int32_t p = 1; p <= hostile.context->pageCount && p <= 4; ++p) EXPECT_EQ(hostile.Render(p, &page), VK_SUCCESS);
 }
 
+// A table inside a paragraph's run is laid out in the paragraph's place,
+// where the same table in the body lies; the paragraph's own text is not.
+TEST(DocxTableBounds, TableInAParagraphTakesItsPlace) {
+  const DocxTestScratch scratch("docx_table_hostile");
+  const std::string dir = scratch.path();
+  const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_table_fixtures.py";
+  DocxTest_Run(DocxTest_Python() + " " + script + " " + dir + " --hostile");
+  docx_table_test::LoadedDocx doc(dir + "/table_in_paragraph.docx");
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  ASSERT_EQ(doc.context->pageCount, 1);
+  docx_table_test::RgbPage page;
+  ASSERT_EQ(doc.Render(1, &page), VK_SUCCESS);
+  std::vector<docx_table_test::Word> drawn;
+  ASSERT_EQ(doc.Record(1, page.width, page.height, &drawn), VK_SUCCESS);
+  std::map<std::string, std::vector<docx_table_test::Word>> at;
+  for (const docx_table_test::Word& w : drawn) at[w.text].push_back(w);
+  EXPECT_EQ(at.count("lost"), 0u);
+  for (const char* name : {"before", "h0", "h1", "mid", "t0", "t1", "after"}) ASSERT_GE(at[name].size(), 1u) << name;
+  ASSERT_EQ(at["h0"].size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_NEAR(at["h0"][i].y0 - at["before"][0].y0, at["t0"][i].y0 - at["mid"][0].y0, 0.01);
+    EXPECT_NEAR(at["h1"][i].x0, at["t1"][i].x0, 0.01);
+  }
+  EXPECT_NEAR(at["mid"][0].y0 - at["h0"][0].y0, at["after"][0].y0 - at["t0"][0].y0, 0.01);
+}
+
 // Hostile tables load to a clear status or a bounded layout, and every page renders.
 TEST(DocxTableBounds, HostileTablesLoadAndRenderCleanly) {
   const DocxTestScratch scratch("docx_table_hostile");
