@@ -654,7 +654,9 @@ int DocxTable_LayoutAreaTable(DocxDocument* document, DocxNode table, int32_t dr
   document->headerBlockHeight = bodyTop;
   document->y = y;
   if (status != VK_SUCCESS) return status;
-  if (height) *height = t.format->floating ? 0 : t.layout->height;
+  // A floating table holds no room in a header, footer or note; in a text
+  // box the text after it goes on below it.
+  if (height) *height = t.format->floating && document->textBoxContent <= 0 ? 0 : t.layout->height;
   if (floating) *floating = t.format->floating ? 1 : 0;
   return VK_SUCCESS;
 }

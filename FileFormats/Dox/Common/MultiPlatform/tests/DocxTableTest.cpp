@@ -926,6 +926,15 @@ TEST(DocxTablePages, FloatingTablesInTextBoxesAreAlignedInTheBox) {
     EXPECT_NEAR(a.x0, start.x0 + c.fromTextStart, 3) << c.cell;
     EXPECT_NEAR(a.y0, b.y0, 3) << c.cell;
   }
+  // The text after each table goes on below it, floating or not.
+  std::vector<double> after[2];
+  for (int side = 0; side < 2; ++side)
+    for (const Word& w : side == 0 ? drawn : theirs)
+      if (w.text == "Boxafter") after[side].push_back(w.y0);
+  ASSERT_EQ(after[0].size(), 3u);
+  ASSERT_EQ(after[1].size(), 3u);
+  for (std::vector<double>& ys : after) std::sort(ys.begin(), ys.end());
+  for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(after[0][i], after[1][i], 3) << i;
 }
 
 // Turned text (btLr, tbRl) of cells merged down three rows of a minimum
