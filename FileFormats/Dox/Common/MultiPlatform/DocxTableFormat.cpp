@@ -287,6 +287,43 @@ int DocxTable_ApplyTableStyle(DocxDocument* document, const char* styleId, DocxT
   return VK_SUCCESS;
 }
 
+int32_t DocxDocument_ReadTableFramePr(DocxDocument* document, DocxNode table, DocxFrameProps* frame) {
+  if (!table || !frame) return 0;
+  const pugi::xml_node tbl(table);
+  pugi::xml_node row = tbl.child("w:tr");
+  if (!row) row = tbl.child("w:sdt").child("w:sdtContent").child("w:tr");
+  const pugi::xml_node framePr = row.child("w:tc").child("w:p").child("w:pPr").child("w:framePr");
+  if (!framePr) return 0;
+  std::memset(frame, 0, sizeof *frame);
+  const double r = docx_table_format_detail::ResolutionOf(document);
+  DocxParser_ParseFramePr(framePr.internal_object(), frame, static_cast<int32_t>(r), document);
+  return 1;
+}
+
+int32_t DocxTable_PlaceFramed(DocxDocument* document, DocxNode table, DocxTableFormat* format) {
+  if (!document || !format || format->floating) return 0;
+  DocxFrameProps frame;
+  if (!DocxDocument_ReadTableFramePr(document, table, &frame) || !(frame.width > 0) || !(frame.height > 0)) return 0;
+  // Positions read from the file are kept within a page's reach.
+  const auto bounded = [](double v) { return v > -1e5 && v < 1e5 ? v : 0.0; };
+  format->floating = 1;
+  format->horzAnchor = frame.anchorH >= 0 && frame.anchorH <= 2 ? frame.anchorH : 0;
+  format->vertAnchor = frame.anchorV >= 0 && frame.anchorV <= 2 ? frame.anchorV : 0;
+  format->floatX = bounded(frame.x);
+  format->floatY = bounded(frame.y);
+  format->floatXSpec = "";
+  format->floatYSpec = "";
+  // The same origins as a w:tblpPr position: the body in page y, header
+  // and footer areas in their own.
+  const DocxSectionProps* section = document->currentSection;
+  const bool body = document->partKind == 0 && !document->marginalMode;
+  if (format->vertAnchor == 0) format->floatY += document->y;
+  if (format->vertAnchor == 1 && body) format->floatY += section ? section->marginTop : document->areaOffsetY;
+  if (format->vertAnchor == 2 && !body) format->floatY -= document->areaOffsetY;
+  if (format->horzAnchor != 2 && section) format->floatX += section->marginLeft + document->columnOffsetX;
+  return 1;
+}
+
 int DocxDocument_ReadTableProps(DocxDocument* document, DocxNode first, DocxTableFormat* format, int32_t styleFlag) {
   using namespace docx_table_format_detail;
   if (!format) return VK_ERR_INVALID_PARAMETER;

@@ -117,6 +117,12 @@ void DocxTableFormat_CopyTablePart(DocxTableFormat* destination, const DocxTable
 // Readers: first child of the named element. 1, -100, or the status callback's answer.
 int DocxDocument_ReadTableProps(DocxDocument* document, DocxNode first, DocxTableFormat* format, int32_t styleFlag);
 int DocxDocument_ApplyDefaultTableStyle(DocxDocument* document, DocxNode first, DocxTableFormat* format);
+// The w:framePr of the table's first paragraph (first row, through a w:sdt,
+// first cell) into frame: 1 when there is one, else 0.
+int32_t DocxDocument_ReadTableFramePr(DocxDocument* document, DocxNode table, DocxFrameProps* frame);
+// A table whose first paragraph's frame has a width and a height floats
+// where the frame is: 1 when it became floating.
+int32_t DocxTable_PlaceFramed(DocxDocument* document, DocxNode table, DocxTableFormat* format);
 int DocxDocument_ReadRowProps(DocxDocument* document, DocxNode first, DocxTableFormat* format);
 // The same inside depth nested w:trPrChange records (bounded).
 int DocxDocument_ReadRowPropsAt(DocxDocument* document, DocxNode first, DocxTableFormat* format, int32_t depth);

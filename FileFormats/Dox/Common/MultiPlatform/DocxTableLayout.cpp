@@ -709,6 +709,7 @@ int LayoutTableAt(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* for
     if (const pugi::xml_node tblPr = tbl.child("w:tblPr"))
       status = DocxDocument_ReadTableProps(d, tblPr.first_child().internal_object(), format, 0);
     if (status != VK_SUCCESS) return status;
+    DocxTable_PlaceFramed(d, table, format);
     if (const pugi::xml_node grid = tbl.child("w:tblGrid"))
       DocxDocument_ReadTableGrid(d, grid.internal_object(), format, layout);
     const int32_t count = DocxTable_CountRows(tbl.first_child().internal_object(), 0, INT32_MAX);

@@ -1224,6 +1224,38 @@ TEST(DocxTableBounds, TableInAParagraphTakesItsPlace) {
   EXPECT_NEAR(at["mid"][0].y0 - at["h0"][0].y0, at["after"][0].y0 - at["t0"][0].y0, 0.01);
 }
 
+// A table whose first paragraph has a frame with a width and a height
+// floats at the frame's place and takes no room in the flow (at 150 dpi:
+// 5000 twips from the page's edges 520.8 px; 1440 from the margin at x
+// 300); a frame without a height leaves the table in the flow.
+TEST(DocxTableBounds, FramedTablesFloatAtTheirFrame) {
+  const DocxTestScratch scratch("docx_table_hostile");
+  const std::string dir = scratch.path();
+  const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_table_fixtures.py";
+  DocxTest_Run(DocxTest_Python() + " " + script + " " + dir + " --hostile");
+  docx_table_test::LoadedDocx doc(dir + "/table_framed.docx");
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  ASSERT_EQ(doc.context->pageCount, 1);
+  docx_table_test::RgbPage page;
+  ASSERT_EQ(doc.Render(1, &page), VK_SUCCESS);
+  std::vector<docx_table_test::Word> drawn;
+  ASSERT_EQ(doc.Record(1, page.width, page.height, &drawn), VK_SUCCESS);
+  std::map<std::string, docx_table_test::Word> at;
+  for (const docx_table_test::Word& w : drawn) at.emplace(w.text, w);
+  for (const char* name : {"l1", "l2", "f0", "after", "g0", "after2", "k0", "end"}) ASSERT_EQ(at.count(name), 1u) << name;
+  const double pitch = at["l2"].y0 - at["l1"].y0;
+  EXPECT_NEAR(at["after"].y0 - at["l2"].y0, pitch, 0.01);
+  EXPECT_NEAR(at["f0"].x0, 5000 / 1440.0 * 150, 1);
+  EXPECT_GE(at["f0"].y0, 5000 / 1440.0 * 150 - 1);
+  EXPECT_LT(at["f0"].y0, 5000 / 1440.0 * 150 + pitch);
+  EXPECT_NEAR(at["g0"].x0, 300, 1);
+  EXPECT_GE(at["g0"].y0, at["after"].y0 + pitch - 1);
+  EXPECT_LT(at["g0"].y0, at["after"].y0 + 2 * pitch);
+  EXPECT_NEAR(at["k0"].x0, at["l1"].x0, 1);
+  EXPECT_GT(at["k0"].y0, at["after2"].y0);
+  EXPECT_GT(at["end"].y0, at["k0"].y0);
+}
+
 // Hostile tables load to a clear status or a bounded layout, and every page renders.
 TEST(DocxTableBounds, HostileTablesLoadAndRenderCleanly) {
   const DocxTestScratch scratch("docx_table_hostile");
