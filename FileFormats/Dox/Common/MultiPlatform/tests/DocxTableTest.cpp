@@ -300,6 +300,17 @@ struct LoadedDocx {
   }
 };
 
+// The script's hostile (and reference-free) packages, written once a process.
+const std::string& HostileTableDir() {
+  static const DocxTestScratch scratch("docx_table_hostile");
+  static const std::string dir = [] {
+    const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_table_fixtures.py";
+    DocxTest_Run(DocxTest_Python() + " " + script + " " + scratch.path() + " --hostile");
+    return scratch.path();
+  }();
+  return dir;
+}
+
 void WritePpm(const std::string& path, const RgbPage& page) {
   std::ofstream out(path, std::ios::binary);
   out << "P6\n" << page.width << " " << page.height << "\n255\n";
@@ -1112,10 +1123,7 @@ TEST(DocxTableBounds, RenderOfALatePageLaysOutItsOwnRows) {
 // A table floating in the text that would pass the page's bottom opens the
 // next page, where it is drawn.
 TEST(DocxTableBounds, FloatingTableAtThePageEndMovesToTheNextPage) {
-  const DocxTestScratch scratch("docx_table_hostile");
-  const std::string dir = scratch.path();
-  const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_table_fixtures.py";
-  DocxTest_Run(DocxTest_Python() + " " + script + " " + dir + " --hostile");
+  const std::string& dir = docx_table_test::HostileTableDir();
   docx_table_test::LoadedDocx doc(dir + "/table_floating_bottom.docx");
   ASSERT_EQ(doc.status, VK_SUCCESS);
   ASSERT_EQ(doc.context->pageCount, 2);
@@ -1132,10 +1140,7 @@ TEST(DocxTableBounds, FloatingTableAtThePageEndMovesToTheNextPage) {
 // inside its span goes to the next page when the room below the text
 // (bottom 1500) cannot take its 900 px; with room it stays on the page.
 TEST(DocxTableBounds, PageAnchoredTableMovesWhenTheRoomBelowTheTextIsShort) {
-  const DocxTestScratch scratch("docx_table_hostile");
-  const std::string dir = scratch.path();
-  const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_table_fixtures.py";
-  DocxTest_Run(DocxTest_Python() + " " + script + " " + dir + " --hostile");
+  const std::string& dir = docx_table_test::HostileTableDir();
   struct Case {
     const char* name;
     int32_t pages;
@@ -1165,10 +1170,7 @@ TEST(DocxTableBounds, PageAnchoredTableMovesWhenTheRoomBelowTheTextIsShort) {
 // and the ones around it; a division's top margin comes above the first
 // table entering it only. At 150 dpi: 1440 twips 150 px, 480 50, 600 62.5.
 TEST(DocxTableBounds, TablesInDivisionsTakeTheirMargins) {
-  const DocxTestScratch scratch("docx_table_hostile");
-  const std::string dir = scratch.path();
-  const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_table_fixtures.py";
-  DocxTest_Run(DocxTest_Python() + " " + script + " " + dir + " --hostile");
+  const std::string& dir = docx_table_test::HostileTableDir();
   docx_table_test::LoadedDocx doc(dir + "/table_divisions.docx");
   ASSERT_EQ(doc.status, VK_SUCCESS);
   ASSERT_EQ(doc.context->pageCount, 1);
@@ -1201,10 +1203,7 @@ TEST(DocxTableBounds, TablesInDivisionsTakeTheirMargins) {
 // A table inside a paragraph's run is laid out in the paragraph's place,
 // where the same table in the body lies; the paragraph's own text is not.
 TEST(DocxTableBounds, TableInAParagraphTakesItsPlace) {
-  const DocxTestScratch scratch("docx_table_hostile");
-  const std::string dir = scratch.path();
-  const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_table_fixtures.py";
-  DocxTest_Run(DocxTest_Python() + " " + script + " " + dir + " --hostile");
+  const std::string& dir = docx_table_test::HostileTableDir();
   docx_table_test::LoadedDocx doc(dir + "/table_in_paragraph.docx");
   ASSERT_EQ(doc.status, VK_SUCCESS);
   ASSERT_EQ(doc.context->pageCount, 1);
@@ -1229,10 +1228,7 @@ TEST(DocxTableBounds, TableInAParagraphTakesItsPlace) {
 // 5000 twips from the page's edges 520.8 px; 1440 from the margin at x
 // 300); a frame without a height leaves the table in the flow.
 TEST(DocxTableBounds, FramedTablesFloatAtTheirFrame) {
-  const DocxTestScratch scratch("docx_table_hostile");
-  const std::string dir = scratch.path();
-  const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_table_fixtures.py";
-  DocxTest_Run(DocxTest_Python() + " " + script + " " + dir + " --hostile");
+  const std::string& dir = docx_table_test::HostileTableDir();
   docx_table_test::LoadedDocx doc(dir + "/table_framed.docx");
   ASSERT_EQ(doc.status, VK_SUCCESS);
   ASSERT_EQ(doc.context->pageCount, 1);
@@ -1258,10 +1254,7 @@ TEST(DocxTableBounds, FramedTablesFloatAtTheirFrame) {
 
 // Hostile tables load to a clear status or a bounded layout, and every page renders.
 TEST(DocxTableBounds, HostileTablesLoadAndRenderCleanly) {
-  const DocxTestScratch scratch("docx_table_hostile");
-  const std::string dir = scratch.path();
-  const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_table_fixtures.py";
-  DocxTest_Run(DocxTest_Python() + " " + script + " " + dir + " --hostile");
+  const std::string& dir = docx_table_test::HostileTableDir();
   for (const char* name : {"table_gridcols", "table_spans", "table_vmerge_chain", "table_nested_deep",
                            "table_sdt_rows_deep", "table_wide_row", "table_many_cells", "table_huge_sizes",
                            "table_style_cycles"}) {
