@@ -250,7 +250,7 @@ DocxColumnStates* DocxFlow_PageStates(DocxDocument* d, int32_t page) {
   return record.columnStates;
 }
 
-int DocxFlow_NextColumn(DocxDocument* d, int32_t element, int32_t line) {
+int DocxFlow_NextColumn(DocxDocument* d, int32_t element, int32_t line, const DocxFlowRowPart* rowPart) {
   using namespace docx_flow_detail;
   if (!d || !d->currentSection) return 0;
   DocxFlowState* fs = DocxFlow_State(d);
@@ -269,6 +269,7 @@ int DocxFlow_NextColumn(DocxDocument* d, int32_t element, int32_t line) {
   event.column = d->currentColumn;
   event.x = d->columnOffsetX;
   event.y = d->y;
+  if (rowPart && rowPart->part > 0) event.rowPart = *rowPart;
   // Each column keeps the room of its own footnotes at its bottom.
   event.noteMark = -1;
   if (DocxFlow_NotesPerColumn(d)) {
@@ -342,6 +343,8 @@ int32_t DocxFlow_RenderedHeaderRows(const DocxDocument* d, int32_t element) {
              : 0;
 }
 
+double DocxFlow_ColumnsTop(const DocxDocument* d) { return d ? docx_flow_detail::ColumnsTop(d) : 0; }
+
 bool DocxFlow_HasNextColumn(const DocxDocument* d) {
   using namespace docx_flow_detail;
   if (!d || !d->currentSection) return false;
@@ -371,7 +374,9 @@ int DocxFlow_NoteLine(DocxDocument* d, double top, double height) {
   return VK_SUCCESS;
 }
 
-void DocxFlow_RenderLine(DocxDocument* d, int32_t element, int32_t line) {
+void DocxFlow_RenderLine(DocxDocument* d, int32_t element, int32_t line) { DocxFlow_RenderRowPart(d, element, line, 0); }
+
+void DocxFlow_RenderRowPart(DocxDocument* d, int32_t element, int32_t line, int32_t part) {
   if (!d || !d->rendering || !d->flowState) return;
   const DocxColumnStates* states = d->resumeState.columnStates;
   if (!states) return;
@@ -380,7 +385,11 @@ void DocxFlow_RenderLine(DocxDocument* d, int32_t element, int32_t line) {
     const DocxFlowEvent& event = states->events[fs->renderEvent];
     if (event.kind != kDocxFlowColumn) break;
     if (event.element > element) break;
-    if (event.element == element && (event.child > fs->child || (event.child == fs->child && event.line > line))) break;
+    if (event.element == element &&
+        (event.child > fs->child ||
+         (event.child == fs->child &&
+          (event.line > line || (event.line == line && event.rowPart.part > (part > 0 ? part : 0))))))
+      break;
     d->currentColumn = event.column;
     d->columnOffsetX = event.x;
     d->y = event.y;
@@ -400,6 +409,12 @@ int32_t DocxFlow_NextRenderLine(const DocxDocument* d, int32_t element) {
   const DocxFlowEvent& event = states->events[at];
   return event.kind == kDocxFlowColumn && event.element == element && event.child == d->flowState->child ? event.line
                                                                                                           : INT32_MAX;
+}
+
+DocxFlowRowPart DocxFlow_NextRenderRowPart(const DocxDocument* d, int32_t element) {
+  const DocxFlowRowPart none = {};
+  if (DocxFlow_NextRenderLine(d, element) == INT32_MAX) return none;
+  return d->resumeState.columnStates->events[d->flowState->renderEvent].rowPart;
 }
 
 void DocxFlow_SetChild(DocxDocument* d, int32_t child) {

@@ -155,6 +155,8 @@ void FillPageState(DocxPageState* state, const DocxPageRecord& record) {
   state->firstSplit = record.firstSplit;
   state->firstRowMark = record.firstRowMark;
   state->firstRowLabels = record.firstRowLabels;
+  state->firstRowColumnRoom = record.firstRowColumnRoom;
+  state->firstRowColumnParts = record.firstRowColumnParts;
   state->lastElement = record.lastElement;
   state->lastChild = record.lastChild;
   state->lastLine = record.lastLine;

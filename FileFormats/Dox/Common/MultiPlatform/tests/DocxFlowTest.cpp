@@ -581,6 +581,16 @@ TEST(DocxColumnsPages, PagesHoldEveryWordOnceInOrder) {
                                              {"coltable", "colsdt", "sdt_midsect"});
 }
 
+// A table row longer than the rest of its column goes on in the next
+// column between the lines of its cell, and from the last column onto the
+// next page's first, as LibreOffice splits it: the first and last word of
+// every column, every line start within 3 px.
+TEST(DocxColumnsPages, RowsSplitBetweenColumnsAsBetweenPages) {
+  const std::string& dir = docx_flow_test::ColumnFixtureDir();
+  docx_flow_test::ExpectPagesMatchLibreOffice(dir, {"colsplit"});
+  docx_flow_test::ExpectEveryWordOnceInOrder(dir, {"colsplit"});
+}
+
 // Paragraphs that run on from a narrow column into a wide one, from a wide
 // one onto the next page's narrow one, and through three columns of three
 // widths: every column line breaks where LibreOffice breaks it.
