@@ -113,6 +113,10 @@ struct DocxFlowState {
   int32_t planNext;  // pagination: the entry the attempt reaches next
   DocxFlowWidthPlan plan;
   const struct DocxFlowParaMark* planMark;  // pagination: where a new attempt starts
+  // Pagination: where a section that ended inside a block control starts
+  // again balanced (DocxFlow_SectionEndInControl's kDocxFlowRestart).
+  DocxNode restartNode;
+  int32_t restartIndex;
 };
 
 // Pagination of a body paragraph in a section whose columns differ in
@@ -247,7 +251,9 @@ int DocxFlow_SectionEnd(DocxDocument* document, int32_t index, DocxNode element,
 // Both passes, after item nextChild - 1 (node item) of the block control
 // `sdt` at element `index` when that paragraph ends a section: the switch
 // to the next section there; a page it opens starts at item nextChild.
-// Never balanced. 1 or a failure.
+// 1; kDocxFlowRestart when the section (begun before the control) is laid
+// out again balanced from the flow state's restartNode / restartIndex; or
+// a failure.
 int DocxFlow_SectionEndInControl(DocxDocument* document, int32_t index, DocxNode sdt, DocxNode item,
                                  int32_t nextChild);
 

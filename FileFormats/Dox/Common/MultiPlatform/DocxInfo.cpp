@@ -643,6 +643,15 @@ int32_t DocxDocument::LayoutBody(DocxLoadContext* context) {
         pageTable[p - 1].footnoteNumber = notesBefore;
         pageTable[p - 1].footnoteStateSaved = 1;
       }
+    // A section that ended inside a block control, laid out again balanced.
+    if (status == kDocxFlowRestart && paginating && !rendering && flowState && flowState->restartNode) {
+      ResetCurrentProperties(this);
+      sectionEndsHere = 0;
+      element = pugi::xml_node(flowState->restartNode);
+      index = elementCounter = flowState->restartIndex;
+      flowState->restartNode = nullptr;
+      continue;
+    }
     if (status == VK_SUCCESS) status = DocxCallStatusCallback(this->status);
     if (status != VK_SUCCESS) return status;
     ResetCurrentProperties(this);

@@ -591,6 +591,16 @@ TEST(DocxColumnsPages, RowsSplitBetweenColumnsAsBetweenPages) {
   docx_flow_test::ExpectEveryWordOnceInOrder(dir, {"colsplit"});
 }
 
+// A two-column section ending inside a block content control before a
+// continuous section is balanced as one ending at a body paragraph: the
+// control's items share the columns as LibreOffice shares them, and its
+// items of the next section start below the taller column.
+TEST(DocxColumnsPages, ASectionEndingInsideAControlIsBalanced) {
+  const std::string& dir = docx_flow_test::ColumnFixtureDir();
+  docx_flow_test::ExpectPagesMatchLibreOffice(dir, {"colsdtbal"});
+  docx_flow_test::ExpectEveryWordOnceInOrder(dir, {"colsdtbal"});
+}
+
 // Paragraphs that run on from a narrow column into a wide one, from a wide
 // one onto the next page's narrow one, and through three columns of three
 // widths: every column line breaks where LibreOffice breaks it.
