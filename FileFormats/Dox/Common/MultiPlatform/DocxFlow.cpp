@@ -503,9 +503,10 @@ int DocxFlow_BeforeElement(DocxDocument* d, int32_t index, DocxNode element) {
   while (fs->renderEvent < states->eventCount) {
     const DocxFlowEvent& event = states->events[fs->renderEvent];
     if (event.element > index) break;
-    // Inside the element: its column switches, its items' section tops.
-    if (event.element == index && (event.kind == kDocxFlowColumn || event.child > 0)) break;
+    if (event.kind == kDocxFlowColumn && event.element == index) break;  // inside the element
     ++fs->renderEvent;
+    // A section top inside a control: the section end there applies it.
+    if (event.kind == kDocxFlowSectionTop && event.child > 0) continue;
     if (event.kind == kDocxFlowSectionTop) {
       d->y = d->columnsTopY = d->sectionTopY = event.y;
     } else if (event.kind == kDocxFlowNotes) {
@@ -648,11 +649,12 @@ int docx_flow_detail::EndSection(DocxDocument* d, int32_t index, const pugi::xml
     if (inControl && continuous) {
       d->columnsTopY = d->sectionTopY = d->y;
       const DocxColumnStates* states = d->resumeState.columnStates;
-      while (states && fs->renderEvent < states->eventCount) {
-        const DocxFlowEvent& event = states->events[fs->renderEvent];
-        if (event.kind != kDocxFlowSectionTop || event.element != index || event.child != after.child) break;
-        d->y = d->columnsTopY = d->sectionTopY = event.y;
-        ++fs->renderEvent;
+      for (int32_t i = 0; states && i < states->eventCount; ++i) {
+        const DocxFlowEvent& event = states->events[i];
+        if (event.kind == kDocxFlowSectionTop && event.element == index && event.child == after.child) {
+          d->y = d->columnsTopY = d->sectionTopY = event.y;
+          break;
+        }
       }
     }
     DocxSection_SetPageMarginsFor(d, d->pageNumber, d->displayPageNumber, next);
