@@ -10,6 +10,7 @@
 #include "DocxLayout.h"
 #include "DocxNotes.h"
 #include "DocxPageItems.h"
+#include "DocxSdtBlock.h"
 #include "DocxSection.h"
 #include "DocxWrapArea.h"
 #include "DrawText.h"
@@ -71,6 +72,16 @@ int AddEvent(DocxDocument* d, const DocxFlowEvent& event) {
 }
 
 double ColumnsTop(const DocxDocument* d) { return std::max(d->columnsTopY, d->headerBlockHeight); }
+
+// The page's wrap areas that start at or below the columns' top and reach
+// past the body's bottom: they leave no column room beside them.
+int32_t SpanningAreas(const DocxDocument* d, double top) {
+  int32_t count = 0;
+  const double bottom = d->headerBlockHeight + d->bodyBottom;
+  for (int32_t i = 0; d->wrapAreas && i < d->wrapAreaCount; ++i)
+    if (d->wrapAreas[i].y >= top - 0.5 && d->wrapAreas[i].y + d->wrapAreas[i].height > bottom + 0.5) ++count;
+  return count;
+}
 
 // The height of the separator line's room above a block of notes: the
 // default run's line height, as the reader adds it to a list's first note.
@@ -250,7 +261,7 @@ DocxColumnStates* DocxFlow_PageStates(DocxDocument* d, int32_t page) {
   return record.columnStates;
 }
 
-int DocxFlow_NextColumn(DocxDocument* d, int32_t element, int32_t line) {
+int DocxFlow_NextColumn(DocxDocument* d, int32_t element, int32_t line, const DocxFlowRowPart* rowPart) {
   using namespace docx_flow_detail;
   if (!d || !d->currentSection) return 0;
   DocxFlowState* fs = DocxFlow_State(d);
@@ -269,6 +280,7 @@ int DocxFlow_NextColumn(DocxDocument* d, int32_t element, int32_t line) {
   event.column = d->currentColumn;
   event.x = d->columnOffsetX;
   event.y = d->y;
+  if (rowPart && rowPart->part > 0) event.rowPart = *rowPart;
   // Each column keeps the room of its own footnotes at its bottom.
   event.noteMark = -1;
   if (DocxFlow_NotesPerColumn(d)) {
@@ -342,6 +354,8 @@ int32_t DocxFlow_RenderedHeaderRows(const DocxDocument* d, int32_t element) {
              : 0;
 }
 
+double DocxFlow_ColumnsTop(const DocxDocument* d) { return d ? docx_flow_detail::ColumnsTop(d) : 0; }
+
 bool DocxFlow_HasNextColumn(const DocxDocument* d) {
   using namespace docx_flow_detail;
   if (!d || !d->currentSection) return false;
@@ -371,7 +385,9 @@ int DocxFlow_NoteLine(DocxDocument* d, double top, double height) {
   return VK_SUCCESS;
 }
 
-void DocxFlow_RenderLine(DocxDocument* d, int32_t element, int32_t line) {
+void DocxFlow_RenderLine(DocxDocument* d, int32_t element, int32_t line) { DocxFlow_RenderRowPart(d, element, line, 0); }
+
+void DocxFlow_RenderRowPart(DocxDocument* d, int32_t element, int32_t line, int32_t part) {
   if (!d || !d->rendering || !d->flowState) return;
   const DocxColumnStates* states = d->resumeState.columnStates;
   if (!states) return;
@@ -380,7 +396,11 @@ void DocxFlow_RenderLine(DocxDocument* d, int32_t element, int32_t line) {
     const DocxFlowEvent& event = states->events[fs->renderEvent];
     if (event.kind != kDocxFlowColumn) break;
     if (event.element > element) break;
-    if (event.element == element && (event.child > fs->child || (event.child == fs->child && event.line > line))) break;
+    if (event.element == element &&
+        (event.child > fs->child ||
+         (event.child == fs->child &&
+          (event.line > line || (event.line == line && event.rowPart.part > (part > 0 ? part : 0))))))
+      break;
     d->currentColumn = event.column;
     d->columnOffsetX = event.x;
     d->y = event.y;
@@ -400,6 +420,12 @@ int32_t DocxFlow_NextRenderLine(const DocxDocument* d, int32_t element) {
   const DocxFlowEvent& event = states->events[at];
   return event.kind == kDocxFlowColumn && event.element == element && event.child == d->flowState->child ? event.line
                                                                                                           : INT32_MAX;
+}
+
+DocxFlowRowPart DocxFlow_NextRenderRowPart(const DocxDocument* d, int32_t element) {
+  const DocxFlowRowPart none = {};
+  if (DocxFlow_NextRenderLine(d, element) == INT32_MAX) return none;
+  return d->resumeState.columnStates->events[d->flowState->renderEvent].rowPart;
 }
 
 void DocxFlow_SetChild(DocxDocument* d, int32_t child) {
@@ -479,6 +505,8 @@ int DocxFlow_BeforeElement(DocxDocument* d, int32_t index, DocxNode element) {
     if (event.element > index) break;
     if (event.kind == kDocxFlowColumn && event.element == index) break;  // inside the element
     ++fs->renderEvent;
+    // A section top inside a control: the section end there applies it.
+    if (event.kind == kDocxFlowSectionTop && event.child > 0) continue;
     if (event.kind == kDocxFlowSectionTop) {
       d->y = d->columnsTopY = d->sectionTopY = event.y;
     } else if (event.kind == kDocxFlowNotes) {
@@ -539,7 +567,11 @@ int DocxFlow_SectionEndInControl(DocxDocument* d, int32_t index, DocxNode sdt, D
   if (std::strcmp(paragraph.name(), "w:p") != 0 || paragraph.parent().parent() != pugi::xml_node(sdt))
     return VK_SUCCESS;
   const SectionFollower after = {index, pugi::xml_node(sdt), nextChild};
-  return EndSection(d, index, paragraph, SectionsEndedBy(paragraph), after, nullptr, nullptr);
+  DocxFlowState* fs = DocxFlow_State(d);
+  if (!fs) return VK_ERR_NO_MEMORY;
+  fs->restartNode = nullptr;
+  fs->restartIndex = 0;
+  return EndSection(d, index, paragraph, SectionsEndedBy(paragraph), after, &fs->restartNode, &fs->restartIndex);
 }
 
 int docx_flow_detail::EndSection(DocxDocument* d, int32_t index, const pugi::xml_node& paragraph, int32_t ended,
@@ -562,8 +594,22 @@ int docx_flow_detail::EndSection(DocxDocument* d, int32_t index, const pugi::xml
     if (multi && continuous && !d->balancingPass && fs->sectionStartPage == d->pageNumber &&
         fs->sectionStartElement >= 0 && fs->sectionStartElement <= index && fs->sectionStartNode &&
         fs->lineCount > 0 && restartNode && restartIndex) {
-      const int32_t columns = std::min(ColumnsOf(section), kDocxColumnRecords);
-      const double height = DocxFlow_BalancedHeight(fs->lines, fs->gaps, fs->lineCount, columns);
+      int32_t columns = std::min(ColumnsOf(section), kDocxColumnRecords);
+      double height = 0;
+      if (inControl) {
+        // The control's content spread over the columns that the wrap
+        // areas spanning the body leave: none left, nothing is balanced.
+        double total = 0, bottom = 0;
+        for (int32_t i = 0; i < fs->lineCount; ++i) total += fs->lines[i] + fs->gaps[i];
+        const double top = ColumnsTop(d);
+        const int32_t spanning = SpanningAreas(d, top);
+        if (DocxSdtBlock_BalancedBottom(top, total, columns, spanning, &bottom)) {
+          columns -= spanning;
+          height = std::max(DocxFlow_BalancedHeight(fs->lines, fs->gaps, fs->lineCount, columns), bottom - top);
+        }
+      } else {
+        height = DocxFlow_BalancedHeight(fs->lines, fs->gaps, fs->lineCount, columns);
+      }
       if (height > 0) {
         d->balancedHeight = height;
         d->balancingPass = 1;
@@ -598,8 +644,19 @@ int docx_flow_detail::EndSection(DocxDocument* d, int32_t index, const pugi::xml
   d->columnOffsetX = 0;
   d->carriedSpacing = 0;
   if (!paginating) {
-    // Inside a control the render meets the section's top where it is drawn.
-    if (inControl && continuous) d->columnsTopY = d->sectionTopY = d->y;
+    // Inside a control the render meets the section's top where it is drawn
+    // (below a balanced section's taller column, as recorded).
+    if (inControl && continuous) {
+      d->columnsTopY = d->sectionTopY = d->y;
+      const DocxColumnStates* states = d->resumeState.columnStates;
+      for (int32_t i = 0; states && i < states->eventCount; ++i) {
+        const DocxFlowEvent& event = states->events[i];
+        if (event.kind == kDocxFlowSectionTop && event.element == index && event.child == after.child) {
+          d->y = d->columnsTopY = d->sectionTopY = event.y;
+          break;
+        }
+      }
+    }
     DocxSection_SetPageMarginsFor(d, d->pageNumber, d->displayPageNumber, next);
     return VK_SUCCESS;
   }
@@ -607,10 +664,11 @@ int docx_flow_detail::EndSection(DocxDocument* d, int32_t index, const pugi::xml
     d->columnsTopY = d->sectionTopY = d->y;
     next->firstPage = d->pageNumber;
     if (next->hasNumberingStart) next->numberingValue = d->pageNumber;
-    if (!inControl) {
+    if (!inControl || multi) {
       DocxFlowEvent event = {};
       event.kind = kDocxFlowSectionTop;
       event.element = after.element;
+      event.child = inControl ? after.child : 0;
       event.y = d->y;
       status = AddEvent(d, event);
       if (status != VK_SUCCESS) return status;

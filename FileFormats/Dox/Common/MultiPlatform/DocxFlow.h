@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "DocxStructs.h"
+#include "DocxTableSplit.h"
 
 struct DocxEndnoteList;
 
@@ -16,6 +17,15 @@ enum DocxFlowEventKind : int32_t {
   kDocxFlowColumn = 1,      // before line `line` of element `element`: column `column` at x, top y
   kDocxFlowSectionTop = 2,  // before element `element`: the cursor and the columns' top at y
   kDocxFlowNotes = 3,       // before element `element`: notes [firstNote, +noteCount) from y to endY
+};
+
+// A column that starts inside a table row split between columns: it shows
+// part `part` (0: the row starts whole) of the row cut with `rooms`;
+// `atTop` whether part 0 began at its column's top.
+struct DocxFlowRowPart {
+  int32_t part;
+  int32_t atTop;
+  DocxRowRooms rooms;
 };
 
 struct DocxFlowEvent {
@@ -33,6 +43,7 @@ struct DocxFlowEvent {
   int32_t planned;  // a column switch the paragraph's lines were laid out again for
   double noteMark;  // column: the page's footnote room of the columns before it (-1: notes not per column)
   int32_t headerRows;  // column: a table's rows [0, headerRows) repeated at its top
+  DocxFlowRowPart rowPart;  // column: the table row `line` continues in it
 };
 
 // Column records kept per section on a page, as the layout records them.
@@ -102,6 +113,10 @@ struct DocxFlowState {
   int32_t planNext;  // pagination: the entry the attempt reaches next
   DocxFlowWidthPlan plan;
   const struct DocxFlowParaMark* planMark;  // pagination: where a new attempt starts
+  // Pagination: where a section that ended inside a block control starts
+  // again balanced (DocxFlow_SectionEndInControl's kDocxFlowRestart).
+  DocxNode restartNode;
+  int32_t restartIndex;
 };
 
 // Pagination of a body paragraph in a section whose columns differ in
@@ -141,8 +156,10 @@ DocxColumnStates* DocxFlow_PageStates(DocxDocument* document, int32_t page);
 
 // Pagination: a line of element `element` does not fit. 1 when the section
 // has a further column: the cursor moved there (its top), and the render
-// will switch before line `line`. 0 when a page must open. -1 memory.
-int DocxFlow_NextColumn(DocxDocument* document, int32_t element, int32_t line);
+// will switch before line `line` (before part rowPart->part of table row
+// `line` when given). 0 when a page must open. -1 memory.
+int DocxFlow_NextColumn(DocxDocument* document, int32_t element, int32_t line,
+                        const DocxFlowRowPart* rowPart = nullptr);
 // Whether the current section's columns keep footnotes each at their own
 // bottom: a section starting a page does; a continuous one (its columns
 // inside a page) leaves them to the page's bottom.
@@ -166,6 +183,8 @@ void DocxFlow_RepeatRowsAtColumnTop(DocxDocument* document, int32_t count);
 // Render: the header rows the column switch applied last repeats at its
 // top (0: none), for table element `element`.
 int32_t DocxFlow_RenderedHeaderRows(const DocxDocument* document, int32_t element);
+// The top of the current section's columns on the page.
+double DocxFlow_ColumnsTop(const DocxDocument* document);
 // Pagination: whether the section has a column after the current one.
 bool DocxFlow_HasNextColumn(const DocxDocument* document);
 // Pagination: a line placed in a multi-column section at top, for
@@ -176,9 +195,15 @@ void DocxFlow_SetChild(DocxDocument* document, int32_t child);
 // Render: apply the column switches recorded before line `line` of `element`
 // (of the current item of a block control).
 void DocxFlow_RenderLine(DocxDocument* document, int32_t element, int32_t line);
+// Render: the same up to part `part` of table row `line` (the switches
+// inside the row before that part included).
+void DocxFlow_RenderRowPart(DocxDocument* document, int32_t element, int32_t line, int32_t part);
 // Render: the line (table row) of `element` before which the next recorded
 // column switch comes; INT32_MAX when none is left in it.
 int32_t DocxFlow_NextRenderLine(const DocxDocument* document, int32_t element);
+// Render: the row part the next recorded switch of `element` starts its
+// column with (part 0 when it starts at a row's top or none is left).
+DocxFlowRowPart DocxFlow_NextRenderRowPart(const DocxDocument* document, int32_t element);
 
 // A paragraph's widths plan (DocxFlowWidths.cpp). Mark: pagination of a
 // body paragraph (element `element`) in a section of unequal columns takes
@@ -226,7 +251,9 @@ int DocxFlow_SectionEnd(DocxDocument* document, int32_t index, DocxNode element,
 // Both passes, after item nextChild - 1 (node item) of the block control
 // `sdt` at element `index` when that paragraph ends a section: the switch
 // to the next section there; a page it opens starts at item nextChild.
-// Never balanced. 1 or a failure.
+// 1; kDocxFlowRestart when the section (begun before the control) is laid
+// out again balanced from the flow state's restartNode / restartIndex; or
+// a failure.
 int DocxFlow_SectionEndInControl(DocxDocument* document, int32_t index, DocxNode sdt, DocxNode item,
                                  int32_t nextChild);
 

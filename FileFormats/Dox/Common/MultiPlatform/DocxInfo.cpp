@@ -155,6 +155,8 @@ void FillPageState(DocxPageState* state, const DocxPageRecord& record) {
   state->firstSplit = record.firstSplit;
   state->firstRowMark = record.firstRowMark;
   state->firstRowLabels = record.firstRowLabels;
+  state->firstRowColumnRoom = record.firstRowColumnRoom;
+  state->firstRowColumnParts = record.firstRowColumnParts;
   state->lastElement = record.lastElement;
   state->lastChild = record.lastChild;
   state->lastLine = record.lastLine;
@@ -641,6 +643,15 @@ int32_t DocxDocument::LayoutBody(DocxLoadContext* context) {
         pageTable[p - 1].footnoteNumber = notesBefore;
         pageTable[p - 1].footnoteStateSaved = 1;
       }
+    // A section that ended inside a block control, laid out again balanced.
+    if (status == kDocxFlowRestart && paginating && !rendering && flowState && flowState->restartNode) {
+      ResetCurrentProperties(this);
+      sectionEndsHere = 0;
+      element = pugi::xml_node(flowState->restartNode);
+      index = elementCounter = flowState->restartIndex;
+      flowState->restartNode = nullptr;
+      continue;
+    }
     if (status == VK_SUCCESS) status = DocxCallStatusCallback(this->status);
     if (status != VK_SUCCESS) return status;
     ResetCurrentProperties(this);

@@ -117,9 +117,11 @@ int Paginate(DocxDocument* d, const SdtItems& items, DocxNode sdt, DocxFlowConte
     d->currentElement = element;
     for (int32_t page = before + 1; page <= d->pageNumber && page >= 2; ++page)
       MarkPageStart(d, items, sdt, index, page, k);
-    // A section ending at an item before the last switches here.
+    // A section ending at an item before the last switches here (or is
+    // laid out again balanced from its start: the body loop goes back).
     if (status == VK_SUCCESS && k + 1 < items.count && !d->builder)
       status = DocxFlow_SectionEndInControl(d, index, sdt, items.nodes[k], k + 1);
+    if (status == kDocxFlowRestart) return status;
     if (status == VK_SUCCESS) status = DocxCallStatusCallback(d->status);
   }
   // A page that ends here (before the next body element) holds the whole rest.

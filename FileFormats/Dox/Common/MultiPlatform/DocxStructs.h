@@ -109,6 +109,10 @@ struct DocxPageState {
   int32_t firstSplit;
   int32_t firstRowMark;
   int32_t firstRowLabels;  // the table's rows before firstRow hold list labels
+  // A split row's parts 1..firstRowColumnParts lay in columns of the page it
+  // started on, each with this room.
+  double firstRowColumnRoom;
+  int32_t firstRowColumnParts;
   int32_t lastElement;
   int32_t lastChild;
   int32_t lastLine;
@@ -162,6 +166,8 @@ struct DocxPageRecord {
   double firstRowY;
   int32_t firstRowPart, lastTableAtRowZero, headerRepeatRow, lastHeaderRow, repeatHeaderRows, firstResume,
       firstSplit, firstRowMark, firstRowLabels;
+  double firstRowColumnRoom;
+  int32_t firstRowColumnParts;
   int32_t lastElement, lastChild, lastLine, lastRow, lastSplit, lastRowYValid;
   double lastRowY;
   int32_t lastRowMark;

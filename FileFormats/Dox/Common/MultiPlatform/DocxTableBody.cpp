@@ -58,12 +58,13 @@ struct TableRecords {
 };
 
 // Ends the current page before row (0: before the table) and opens the
-// next. Split: the page ends inside the row after its page part `part`
-// and the next shows the row from part + 1; room is the height part 0 had
-// and atTop whether it began at its page's top (a render computes the
-// cuts of its part again from them).
+// next. Split: the page ends inside the row after its part `part` and the
+// next shows the row from part + 1; rooms are the rooms its parts were cut
+// with and atTop whether part 0 began at its column's top (a render
+// computes the cuts of its parts again from them).
 int BreakBeforeRow(DocxDocument* d, DocxNode table, int32_t row, const TableRecords& t, bool split = false,
-                   int32_t part = 0, double room = 0, int32_t atTop = 0) {
+                   int32_t part = 0, const DocxRowRooms* rooms = nullptr, int32_t atTop = 0) {
+  const double room = rooms ? rooms->first : 0;
   const DocxTableLayout* layout = t.layout;
   const int32_t index = d->currentElementIndex;
   DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
@@ -97,6 +98,8 @@ int BreakBeforeRow(DocxDocument* d, DocxNode table, int32_t row, const TableReco
     next.firstRowPart = part + 1;
     next.firstRowY = room;
     next.firstRowMark = atTop;
+    next.firstRowColumnRoom = rooms ? rooms->column : 0;
+    next.firstRowColumnParts = rooms ? rooms->columnParts : 0;
   }
   if (layout->hasHeaderRows && row > layout->lastHeaderRow) {
     next.repeatHeaderRows = 1;
@@ -108,24 +111,44 @@ int BreakBeforeRow(DocxDocument* d, DocxNode table, int32_t row, const TableReco
 
 int32_t WidowRule(const DocxDocument* d) { return d->compatibilityMode >= 15; }
 
-// Row r laid out over the page end from *y: its parts go on the following
-// pages until its content ends; *y is left below its last part.
+// Row r laid out over its column's or page's end from *y: its parts go on
+// in the section's further columns, then on the following pages (and their
+// columns) until its content ends; *y is left below its last part.
 int SplitRow(DocxDocument* d, DocxNode table, const TableRecords& t, int32_t r, double header, int32_t atTop,
              double noteRoom, double* y) {
   DocxTableLayout* layout = t.layout;
-  const double room = d->headerBlockHeight + d->bodyBottom - *y - noteRoom;
   const bool repeat = layout->hasHeaderRows && r > layout->lastHeaderRow;
+  const double headed = repeat ? header : 0;
+  DocxRowRooms rooms = {d->headerBlockHeight + d->bodyBottom - *y - noteRoom, 0, 0, d->bodyBottom - headed};
+  int32_t last = 0, moves = 0;
+  double bottom = *y + DocxTableSplit_PartCutsIn(layout, r, 0, rooms, atTop, WidowRule(d), &last, &moves);
+  bool startPage = true;
   for (int32_t part = 0; part < kDocxMaxRowParts; ++part) {
-    const int status = BreakBeforeRow(d, table, r, t, true, part, room, atTop);
-    if (status != VK_SUCCESS) return status;
-    DocxSection_SetPageMarginsFor(d, d->pageNumber, d->displayPageNumber, d->currentSection);
-    const double top = d->headerBlockHeight + (repeat ? header : 0);
-    int32_t last = 0, moves = 0;
-    const double height = DocxTableSplit_PartCuts(layout, r, part + 1, room, d->bodyBottom - (repeat ? header : 0),
-                                                  atTop, WidowRule(d), &last, &moves);
-    *y = top + height;
+    // The cursor at the part's foot: the column's tallest y.
+    d->y = bottom;
+    const bool column = DocxFlow_HasNextColumn(d);
+    if (column && startPage) {
+      rooms.columnParts = part + 1;
+      rooms.column = d->headerBlockHeight + d->bodyBottom - DocxFlow_ColumnsTop(d) - headed;
+    }
+    const DocxFlowRowPart next = {part + 1, atTop, rooms};
+    int status = column ? DocxFlow_NextColumn(d, d->currentElementIndex, r, &next) : 0;
+    if (status < 0) return status;
+    double top = 0;
+    if (status == 1) {
+      if (repeat) DocxFlow_RepeatRowsAtColumnTop(d, layout->lastHeaderRow + 1);
+      top = d->y + headed;
+    } else {
+      startPage = false;
+      status = BreakBeforeRow(d, table, r, t, true, part, &rooms, atTop);
+      if (status != VK_SUCCESS) return status;
+      DocxSection_SetPageMarginsFor(d, d->pageNumber, d->displayPageNumber, d->currentSection);
+      top = d->headerBlockHeight + headed;
+    }
+    bottom = top + DocxTableSplit_PartCutsIn(layout, r, part + 1, rooms, atTop, WidowRule(d), &last, &moves);
     if (last) break;
   }
+  *y = bottom;
   return VK_SUCCESS;
 }
 
@@ -276,10 +299,9 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
       const bool atTop = placed == 0 && !(r == 0 && y > top + 0.5);
       const bool repeat = layout->hasHeaderRows && r > layout->lastHeaderRow;
       const double pageRoom = d->bodyBottom - (repeat ? header : 0);
-      // A row splits at the page end between the lines of its cells; a
-      // w:cantSplit row only when no page holds it. Rows move whole between
-      // columns: only the last column's rows split.
-      if (DocxTableSplit_RowSplits(layout, r, h > pageRoom + 0.5) && !DocxFlow_HasNextColumn(d)) {
+      // A row splits at its column's or page's end between the lines of its
+      // cells; a w:cantSplit row only when no page holds it.
+      if (DocxTableSplit_RowSplits(layout, r, h > pageRoom + 0.5)) {
         int32_t last = 0, moves = 0;
         const double notesBelow = d->para.pageNoteRoom + noteRoom;
         DocxTableSplit_PartCuts(layout, r, 0, bottom - y - notesBelow, pageRoom, atTop, WidowRule(d), &last,
@@ -352,25 +374,50 @@ void PlaceRowsAgain(DocxTableLayout* layout) {
   layout->height = h;
 }
 
-// The page parts of the rows that cross this page's ends.
-void ShowRowParts(DocxDocument* d, DocxTableLayout* layout, const DocxPageState& page, bool firstHere,
-                  bool lastHere) {
-  if (!layout->rows || layout->rowCount <= 0) return;
+// The part of a split row a run of rows (a page's, or a column's) starts
+// or ends with: part `part.part` cut with its rooms (none when !active).
+struct RowCut {
+  bool active = false;
+  DocxFlowRowPart part = {};
+};
+
+// The page's first row continued from the page before, its last going on
+// to the next.
+RowCut PageHead(const DocxDocument* d, const DocxTableLayout* layout) {
+  const DocxPageState& page = d->resumeState;
+  RowCut cut;
+  cut.active = page.firstSplit != 0;
   const double next = d->bodyBottom - (page.repeatHeaderRows ? layout->headerHeight : 0);
+  cut.part = {page.firstRowPart, page.firstRowMark, {page.firstRowY, page.firstRowColumnRoom, page.firstRowColumnParts, next}};
+  return cut;
+}
+
+RowCut PageTail(const DocxDocument* d, const DocxTableLayout* layout) {
+  const DocxPageState& page = d->resumeState;
+  RowCut cut;
+  cut.active = page.lastSplit != 0;
+  const double next = d->bodyBottom - (page.repeatHeaderRows ? layout->headerHeight : 0);
+  cut.part = {0, page.lastRowMark, {page.lastRowY, next, 0, next}};
+  return cut;
+}
+
+// The parts of the rows that cross the run's ends: the first row shows
+// head's part, the last row part 0 of tail's cut.
+void ShowRowParts(DocxDocument* d, DocxTableLayout* layout, const RowCut& head, const RowCut& tail) {
+  if (!layout->rows || layout->rowCount <= 0) return;
   int32_t last = 0, moves = 0;
   const int32_t firstRow = layout->startRow;
-  const bool firstSplit = firstHere && page.firstSplit;
-  if (firstSplit) {
+  if (head.active && firstRow >= 0 && firstRow < layout->rowCount) {
     DocxTableRowLayout& row = layout->rows[firstRow];
-    row.height = DocxTableSplit_PartCuts(layout, firstRow, page.firstRowPart, page.firstRowY, next, page.firstRowMark,
-                                         WidowRule(d), &last, &moves);
+    row.height = DocxTableSplit_PartCutsIn(layout, firstRow, head.part.part, head.part.rooms, head.part.atTop,
+                                           WidowRule(d), &last, &moves);
     row.partShown = 1;
   }
   const int32_t endRow = layout->endRow;
-  if (lastHere && page.lastSplit && !(firstSplit && endRow == firstRow)) {
+  if (tail.active && endRow >= 0 && endRow < layout->rowCount && !(head.active && endRow == firstRow)) {
     DocxTableRowLayout& row = layout->rows[endRow];
-    row.height = DocxTableSplit_PartCuts(layout, endRow, 0, page.lastRowY, next, page.lastRowMark, WidowRule(d),
-                                         &last, &moves);
+    row.height = DocxTableSplit_PartCutsIn(layout, endRow, 0, tail.part.rooms, tail.part.atTop, WidowRule(d), &last,
+                                           &moves);
     row.partShown = 1;
   }
   PlaceRowsAgain(layout);
@@ -442,9 +489,11 @@ int ReplayListNumbering(DocxDocument* d, DocxNode table, int32_t startRow) {
 }
 
 // Draws rows [startRow, endRow] (-1: to the table's end) of the page, or of
-// one column of it: firstHere and lastHere when the page starts or ends there.
+// one column of it: firstHere and lastHere when the page starts or ends
+// there (the page's split rows), else the parts head and tail of the rows
+// split between the run's column and its neighbours.
 int RenderRows(DocxDocument* d, DocxNode table, TableRecords& t, int32_t startRow, int32_t endRow, bool firstHere,
-               bool lastHere) {
+               bool lastHere, RowCut head = RowCut(), RowCut tail = RowCut()) {
   const DocxPageState& page = d->resumeState;
   if (firstHere && (startRow > 0 || page.firstSplit)) {
     d->y = d->headerBlockHeight;
@@ -463,7 +512,9 @@ int RenderRows(DocxDocument* d, DocxNode table, TableRecords& t, int32_t startRo
   d->rowNotesHeld = HasFootnoteReference(pugi::xml_node(table));
   status = DocxDocument_LayoutTable(d, t.layout, t.format, table, d->y, startRow, endRow);
   if (status != VK_SUCCESS || !t.layout->rows) return status;
-  if (!t.format->floating) ShowRowParts(d, t.layout, page, firstHere, lastHere);
+  if (firstHere) head = PageHead(d, t.layout);
+  if (lastHere) tail = PageTail(d, t.layout);
+  if (!t.format->floating) ShowRowParts(d, t.layout, head, tail);
   if (t.format->floating && (status = RegisterFloatingArea(d, t)) != VK_SUCCESS) return status;
   const int32_t drawing = d->drawing;
   d->drawing = 1;
@@ -471,7 +522,7 @@ int RenderRows(DocxDocument* d, DocxNode table, TableRecords& t, int32_t startRo
   // The notes of the rows drawn here, once each, stacked in the note area; a
   // row continued from the page before drew its notes there.
   for (int32_t r = t.layout->startRow; status == VK_SUCCESS && d->rowNotesHeld && r <= t.layout->endRow; ++r) {
-    if (firstHere && page.firstSplit && r == t.layout->startRow) continue;
+    if (head.active && r == t.layout->startRow) continue;
     int32_t count = 0;
     const double y = d->y;
     status = DocxNotes_LayOutRowNotes(d, t.layout->rows[r].rowNode, nullptr, &count);
@@ -483,34 +534,59 @@ int RenderRows(DocxDocument* d, DocxNode table, TableRecords& t, int32_t startRo
   return status;
 }
 
-// The page's rows, one run of them per column the pagination moved them to.
+// A run that starts with part `part` of a row split between columns.
+RowCut HeadOf(const DocxFlowRowPart& part) {
+  RowCut cut;
+  cut.active = part.part > 0;
+  cut.part = part;
+  return cut;
+}
+
+// A run that ends where the next column goes on with part `next` of its last row.
+RowCut TailOf(const DocxFlowRowPart& next) {
+  RowCut cut = HeadOf(next);
+  cut.part.part = 0;
+  return cut;
+}
+
+// The page's rows, one run of them per column the pagination moved them to
+// (a row split between columns ends one run and starts the next).
 int Render(DocxDocument* d, DocxNode table, TableRecords& t) {
   const DocxPageState& page = d->resumeState;
   const int32_t index = d->currentElementIndex;
   const bool firstHere = index == page.firstElement && page.firstNode == table;
   const bool lastHere = index == page.lastElement && page.lastRow > 0;
   int32_t startRow = firstHere ? page.firstRow : 0;
+  int32_t startPart = firstHere && page.firstSplit ? page.firstRowPart : 0;
   const int32_t endRow = lastHere ? page.lastRow - 1 : -1;
   // No switch left inside the page's rows: they are drawn in one run.
-  auto lastRun = [endRow](int32_t from, int32_t next) {
-    return next == INT32_MAX || next <= from || (endRow >= 0 && next > endRow);
+  auto lastRun = [endRow](int32_t from, int32_t fromPart, int32_t next, int32_t nextPart) {
+    if (next == INT32_MAX || (endRow >= 0 && next > endRow)) return true;
+    return next < from || (next == from && nextPart <= fromPart);
   };
-  DocxFlow_RenderLine(d, index, startRow);
+  auto runEnd = [](int32_t next, const DocxFlowRowPart& part) { return part.part > 0 ? next : next - 1; };
+  DocxFlow_RenderRowPart(d, index, startRow, startPart);
   int32_t next = DocxFlow_NextRenderLine(d, index);
-  if (lastRun(startRow, next)) return RenderRows(d, table, t, startRow, endRow, firstHere, lastHere);
-  int status = RenderRows(d, table, t, startRow, next - 1, firstHere, false);
+  DocxFlowRowPart nextPart = DocxFlow_NextRenderRowPart(d, index);
+  if (lastRun(startRow, startPart, next, nextPart.part))
+    return RenderRows(d, table, t, startRow, endRow, firstHere, lastHere);
+  int status = RenderRows(d, table, t, startRow, runEnd(next, nextPart), firstHere, false, RowCut(), TailOf(nextPart));
   for (int32_t runs = 1; status == VK_SUCCESS && runs <= kDocxColumnRecords; ++runs) {
     startRow = next;
-    DocxFlow_RenderLine(d, index, startRow);
+    startPart = nextPart.part;
+    const RowCut head = HeadOf(nextPart);
+    DocxFlow_RenderRowPart(d, index, startRow, startPart);
     next = DocxFlow_NextRenderLine(d, index);
-    const bool last = lastRun(startRow, next);
+    nextPart = DocxFlow_NextRenderRowPart(d, index);
+    const bool last = lastRun(startRow, startPart, next, nextPart.part);
     TableRecords column;
     if (!column.ok()) return VK_ERR_NO_MEMORY;
     if (const int32_t headers = DocxFlow_RenderedHeaderRows(d, index)) {
       column.layout->hasHeaderRows = 1;
       column.layout->lastHeaderRow = headers - 1;
     }
-    status = RenderRows(d, table, column, startRow, last ? endRow : next - 1, false, last && lastHere);
+    status = RenderRows(d, table, column, startRow, last ? endRow : runEnd(next, nextPart), false, last && lastHere,
+                        head, last ? RowCut() : TailOf(nextPart));
     if (last) break;
   }
   return status;

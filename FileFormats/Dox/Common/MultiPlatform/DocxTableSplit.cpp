@@ -50,6 +50,14 @@ int32_t WidowBreak(const DocxCellLineMarks* m, int32_t i, double from) {
   return at;
 }
 
+// Where the content goes on after a cut at `cut`: past the spacing below
+// the line that ends there.
+double ResumeAfter(const DocxCellLineMarks* m, double cut) {
+  const int32_t i = LastMarkWithin(m, -1, cut);
+  if (i < 0 || m->marks[i].bottom < cut - kSlack) return cut;
+  return std::max(cut, m->marks[i].resume);
+}
+
 bool SingleParagraph(const DocxCellLineMarks* m) {
   if (m->count == 0) return true;
   for (int32_t i = 0; i < m->count; ++i)
@@ -60,11 +68,16 @@ bool SingleParagraph(const DocxCellLineMarks* m) {
 }  // namespace docx_table_split_detail
 
 void DocxCellLineMarks_Add(DocxCellLineMarks* m, double bottom, int32_t line, int32_t lineCount, int32_t widow,
-                           double extraBelow) {
+                           double extraBelow, double top) {
   if (!m || m->count >= kDocxMaxCellMarks) return;
   const double at = bottom - m->origin;
   // Marks go down the cell; one that does not is no break place.
   if (m->count > 0 && at <= m->marks[m->count - 1].bottom) return;
+  if (m->count > 0 && top >= 0) {
+    DocxCellLineMark& previous = m->marks[m->count - 1];
+    const double begins = top - m->origin;
+    if (begins > previous.bottom && begins < at) previous.resume = begins;
+  }
   if (m->count == m->capacity) {
     const int32_t grown = m->capacity ? m->capacity * 2 : 64;
     const int32_t capacity = grown > kDocxMaxCellMarks ? kDocxMaxCellMarks : grown;
@@ -74,7 +87,7 @@ void DocxCellLineMarks_Add(DocxCellLineMarks* m, double bottom, int32_t line, in
     m->marks = marks;
     m->capacity = capacity;
   }
-  m->marks[m->count++] = {at, line, lineCount, widow ? 1 : 0, extraBelow > 0 ? extraBelow : 0};
+  m->marks[m->count++] = {at, line, lineCount, widow ? 1 : 0, extraBelow > 0 ? extraBelow : 0, at};
 }
 
 void DocxCellLineMarks_Free(DocxCellLineMarks* m) {
@@ -110,6 +123,12 @@ double DocxTableSplit_NextCut(const DocxCellLineMarks* m, double contentHeight, 
 
 double DocxTableSplit_PartCuts(DocxTableLayout* layout, int32_t r, int32_t part, double first, double next,
                                int32_t atPageTop, int32_t widowRule, int32_t* last, int32_t* moves) {
+  const DocxRowRooms rooms = {first, next, 0, next};
+  return DocxTableSplit_PartCutsIn(layout, r, part, rooms, atPageTop, widowRule, last, moves);
+}
+
+double DocxTableSplit_PartCutsIn(DocxTableLayout* layout, int32_t r, int32_t part, const DocxRowRooms& rooms,
+                                 int32_t atPageTop, int32_t widowRule, int32_t* last, int32_t* moves) {
   using namespace docx_table_split_detail;
   int32_t lastPart = 1, moveRow = 0;
   double height = 0;
@@ -129,11 +148,12 @@ double DocxTableSplit_PartCuts(DocxTableLayout* layout, int32_t r, int32_t part,
       double from = 0, to = 0;
       // The limit is tested before every part is added: the last part takes the rest.
       for (int32_t k = 0; k <= part; ++k) {
-        const double room = (k == 0 ? first : next) - topPart - bottomPart - margins;
+        const double partRoom = k == 0 ? rooms.first : k <= rooms.columnParts ? rooms.column : rooms.next;
+        const double room = partRoom - topPart - bottomPart - margins;
         to = k == kDocxMaxRowParts ? (content > from ? content : from)
                                    : DocxTableSplit_NextCut(&cell.marks, content, from, room, k > 0 || atPageTop,
                                                             widowRule);
-        if (k < part) from = to;
+        if (k < part) from = ResumeAfter(&cell.marks, to);
       }
       cell.partFrom = from;
       cell.partTo = to;

@@ -19,6 +19,9 @@ struct DocxCellLineMark {
   int32_t lineCount;  // lines of that paragraph
   int32_t widow;      // the paragraph has widow control
   double extraBelow;  // the line's height of a proportional rule below its text
+  // Where the content goes on after a break here: the next line's top (the
+  // spacing between them stays with the break).
+  double resume;
 };
 
 struct DocxCellLineMarks {
@@ -27,9 +30,10 @@ struct DocxCellLineMarks {
   double origin;  // the y the cell's content was measured from
 };
 
-// A line (or nested row) of the cell being measured ends at the page y bottom.
+// A line (or nested row) of the cell being measured ends at the page y
+// bottom; top, when known, is where it begins.
 void DocxCellLineMarks_Add(DocxCellLineMarks* marks, double bottom, int32_t line, int32_t lineCount, int32_t widow,
-                           double extraBelow = 0);
+                           double extraBelow = 0, double top = -1);
 void DocxCellLineMarks_Free(DocxCellLineMarks* marks);
 
 // The end of the content one cell shows on a page: from is where the page's
@@ -41,6 +45,16 @@ void DocxCellLineMarks_Free(DocxCellLineMarks* marks);
 double DocxTableSplit_NextCut(const DocxCellLineMarks* marks, double contentHeight, double from, double room,
                               int32_t atPageTop, int32_t widowRule);
 
+// The room each part of a split row has: part 0 `first` (from the row's top
+// to its column's or page's bottom), parts 1..columnParts `column` (the
+// further columns of the page the row starts on), later parts `next`.
+struct DocxRowRooms {
+  double first;
+  double column;
+  int32_t columnParts;
+  double next;
+};
+
 // The parts of row r: part 0 has the height first (from the row's top to
 // the page bottom), each later part the height next. Fills each cell's
 // partFrom/partTo for part `part` and answers the part's height; *last is 1
@@ -49,6 +63,9 @@ double DocxTableSplit_NextCut(const DocxCellLineMarks* marks, double contentHeig
 // or of any cell. atPageTop: part 0 starts at a page's top.
 double DocxTableSplit_PartCuts(DocxTableLayout* layout, int32_t r, int32_t part, double first, double next,
                                int32_t atPageTop, int32_t widowRule, int32_t* last, int32_t* moves);
+// The same with each part's room from rooms.
+double DocxTableSplit_PartCutsIn(DocxTableLayout* layout, int32_t r, int32_t part, const DocxRowRooms& rooms,
+                                 int32_t atPageTop, int32_t widowRule, int32_t* last, int32_t* moves);
 
 // Whether row r may be split at a page end: not a header row, not of exact
 // height, no vertical merge starting in it that reaches below it, and

@@ -1776,10 +1776,11 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       d->y = DocxWrapArea_LatePush(d, index, d->y, line->lineHeight);
     }
     if ((status = DocxFlow_NoteLine(d, d->y, line->lineHeight)) != VK_SUCCESS) return status;
+    const double lineTop = d->y;
     d->y += line->lineHeight;
     if (d->cellLineMarks)
       DocxCellLineMarks_Add(d->cellLineMarks, d->y, line->lineNumber, d->para.lineCount, para->widowControl,
-                            extraBelow);
+                            extraBelow, lineTop);
     if (noteRoom > 0) {
       // The page's note area: the render draws the notes from its top.
       d->para.pageNoteRoom += noteRoom;

@@ -581,6 +581,27 @@ TEST(DocxColumnsPages, PagesHoldEveryWordOnceInOrder) {
                                              {"coltable", "colsdt", "sdt_midsect"});
 }
 
+// A table row longer than the rest of its column goes on in the next
+// column between the lines of its cell, and from the last column onto the
+// next page's first, as LibreOffice splits it, with the table's header row
+// at the top of every column it continues in: the first and last word of
+// every column, every line start within 3 px.
+TEST(DocxColumnsPages, RowsSplitBetweenColumnsAsBetweenPages) {
+  const std::string& dir = docx_flow_test::ColumnFixtureDir();
+  docx_flow_test::ExpectPagesMatchLibreOffice(dir, {"colsplit", "colsplithead"});
+  docx_flow_test::ExpectEveryWordOnceInOrder(dir, {"colsplit"});
+}
+
+// A two-column section ending inside a block content control before a
+// continuous section is balanced as one ending at a body paragraph: the
+// control's items share the columns as LibreOffice shares them, and its
+// items of the next section start below the taller column.
+TEST(DocxColumnsPages, ASectionEndingInsideAControlIsBalanced) {
+  const std::string& dir = docx_flow_test::ColumnFixtureDir();
+  docx_flow_test::ExpectPagesMatchLibreOffice(dir, {"colsdtbal"});
+  docx_flow_test::ExpectEveryWordOnceInOrder(dir, {"colsdtbal"});
+}
+
 // Paragraphs that run on from a narrow column into a wide one, from a wide
 // one onto the next page's narrow one, and through three columns of three
 // widths: every column line breaks where LibreOffice breaks it.
@@ -790,8 +811,6 @@ TEST(DocxColumnsBadInput, SectionsInsideAControlAndALongTableInColumnsStayBounde
   }
 }
 
-// fltLoad through the file host from eight threads on one open package of
-// a table and a control in columns and a section ending inside a control.
 // Twenty columns of two widths (records for 13): a paragraph laid out again
 // at every switch the plan can hold, and one broken into 21 column parts,
 // stay bounded and draw every character once, in order (words wider than a
@@ -811,8 +830,28 @@ TEST(DocxColumnsBadInput, ManyColumnsOfTwoWidthsKeepEveryCharacterOnce) {
   EXPECT_EQ(drawn, expected);
 }
 
+// A row of 3,000 lines in two columns: its parts stop at the row's limit
+// (the last takes the rest), the pages stay few and render, each of the
+// row's parts showing its lines.
+TEST(DocxColumnsBadInput, ARowOfSixtyPagesInColumnsStaysBounded) {
+  LoadedFlow loaded(docx_flow_test::ColumnFixtureDir() + "/colsplit_hostile.docx");
+  ASSERT_TRUE(loaded.Ok()) << loaded.status;
+  EXPECT_GE(loaded.context->pageCount, 2);
+  EXPECT_LE(loaded.context->pageCount, 26);  // 48 column parts, two a page
+  for (int32_t page = 1; page <= loaded.context->pageCount; ++page) {
+    int status = 0;
+    const bool empty = loaded.Page(page, &status).words.empty();
+    if (page < loaded.context->pageCount) EXPECT_FALSE(empty) << page;
+    EXPECT_EQ(status, VK_SUCCESS) << page;
+  }
+}
+
+// fltLoad through the file host from eight threads on one open package of
+// a table and a control in columns, a section ending inside a control (one
+// balanced) and rows split between columns.
 TEST(DocxColumnsConcurrency, EightThreadsLoadColumnTablesAndControlsThroughTheHost) {
   const std::string dir = docx_flow_test::ColumnFixtureDir();
-  for (const char* name : {"coltable", "sdt_midsect", "colwidths"})
+  for (const char* name : {"coltable", "sdt_midsect", "colwidths", "colsplit"})
     DocxTest_HostPagesAgreeOnEightThreads(dir + "/" + name + ".docx", 1, 2);
+  DocxTest_HostPagesAgreeOnEightThreads(dir + "/colsdtbal.docx", 1, 1);
 }

@@ -1376,6 +1376,45 @@ TEST(DocxSplitCells, BreaksBetweenLinesWithWidowControl) {
   EXPECT_DOUBLE_EQ(DocxTableSplit_NextCut(nullptr, 30, 0, 10, 1, 0), 10);
 }
 
+// A row split between columns: part 0 has the room left in its column, the
+// further columns of its page their own room, the next page's its own; each
+// part goes on at the top of the line after the break (the spacing between
+// the two paragraphs stays with the break).
+TEST(DocxSplitCells, PartsTakeTheRoomOfTheirColumnAndStartAtTheNextLine) {
+  docx_table_test::OneCellTable one(150);
+  // Ten one-line paragraphs: lines of 10 px, 5 px of spacing after each.
+  for (int32_t i = 0; i < 10; ++i) DocxCellLineMarks_Add(&one.cell.marks, i * 15.0 + 10, 1, 1, 0, 0, i * 15.0);
+  one.cell.contentHeight = 150;
+  const DocxRowRooms rooms = {30, 45, 2, 30};
+  struct Case {
+    int32_t part;
+    double from, to;
+    int32_t last;
+  } cases[] = {
+      {0, 0, 25, 0},     // two lines in the rest of the first column
+      {1, 30, 70, 0},    // the next column's room, from the third line's top
+      {2, 75, 115, 0},   // the page's last column
+      {3, 120, 150, 1},  // the next page's room: the rest, its spacing after included
+  };
+  for (const Case& c : cases) {
+    int32_t last = -1, moves = -1;
+    const double height = DocxTableSplit_PartCutsIn(&one.layout, 0, c.part, rooms, 0, 0, &last, &moves);
+    EXPECT_DOUBLE_EQ(one.cell.partFrom, c.from) << c.part;
+    EXPECT_DOUBLE_EQ(one.cell.partTo, c.to) << c.part;
+    EXPECT_DOUBLE_EQ(height, c.to - c.from) << c.part;
+    EXPECT_EQ(last, c.last) << c.part;
+    EXPECT_EQ(moves, 0) << c.part;
+  }
+  // With one room for every later part it is the page split's cut.
+  int32_t last = 0, moves = 0;
+  DocxTableSplit_PartCuts(&one.layout, 0, 1, 30, 45, 0, 0, &last, &moves);
+  EXPECT_DOUBLE_EQ(one.cell.partTo, 70);
+  DocxTableSplit_PartCuts(&one.layout, 0, 2, 30, 45, 0, 0, &last, &moves);
+  EXPECT_DOUBLE_EQ(one.cell.partFrom, 75);
+  EXPECT_DOUBLE_EQ(one.cell.partTo, 115);
+  DocxCellLineMarks_Free(&one.cell.marks);
+}
+
 // Row parts: a one-line paragraph that does not fit moves its row; a cell
 // continuing a vertical merge is never split; a row covers at most 48 pages
 // (the limit holds before every part is added, the last takes the rest).
