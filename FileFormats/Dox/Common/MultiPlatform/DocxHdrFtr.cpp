@@ -32,8 +32,16 @@ struct SlotOrder {
 constexpr SlotOrder kHeaderSlots[3] = {{kDocxFirstHeader, 0, 2}, {kDocxEvenHeader, 1, 1}, {kDocxDefaultHeader, 2, 0}};
 constexpr SlotOrder kFooterSlots[3] = {{kDocxFirstFooter, 0, 2}, {kDocxEvenFooter, 1, 1}, {kDocxDefaultFooter, 2, 0}};
 
-DocxPart* PartOf(DocxHdrFtrRef* slot, int32_t partKind) {
-  return partKind == 1 ? &slot->headerPart : &slot->footerPart;
+// The slot's part of that kind; null while the slot has opened none.
+DocxPart* PartOf(const DocxHdrFtrRef* slot, int32_t partKind) {
+  if (!slot->parts) return nullptr;
+  return partKind == 1 ? &slot->parts->header : &slot->parts->footer;
+}
+
+bool MakeParts(DocxHdrFtrRef* slot) {
+  if (!slot->parts)
+    slot->parts = static_cast<DocxHdrFtrParts*>(V_LocalAllocInit(1, sizeof(DocxHdrFtrParts), VK_SRC));
+  return slot->parts != nullptr;
 }
 
 void FreeWrapAreas(DocxDocument* document) {
@@ -341,6 +349,7 @@ void ApplyBodyOverlap(DocxDocument* document, double* height) {
 int LayOutSlot(DocxDocument* document, DocxSectionProps* section, const SlotOrder& order, int32_t partKind) {
   DocxHdrFtrRef* slot = &section->references[order.slot];
   if (!slot->id[0]) return VK_SUCCESS;
+  if (!MakeParts(slot)) return VK_ERR_NO_MEMORY;
   DocCoreBuilder* builder = document->builder;
   DocxBuilderHold hold = {};
   int status = VK_SUCCESS;
@@ -400,7 +409,8 @@ int DocxXml_IsTableNode(DocxNode node) {
 void DocxHdrFtr_OpenPart(DocxDocument* document, const DocxHdrFtrRef* source, DocxHdrFtrRef* destination) {
   if (!document || !source || !destination || !source->id[0] || !document->mainPart) return;
   const bool header = document->partKind == 1;
-  DocxPart* part = header ? &destination->headerPart : &destination->footerPart;
+  if (!docx_hdrftr_detail::MakeParts(destination)) return;
+  DocxPart* part = docx_hdrftr_detail::PartOf(destination, header ? 1 : 2);
   char id[kDocxNameCapacity];
   std::memcpy(id, source->id, sizeof id);
   std::memset(part, 0, sizeof *part);
@@ -541,7 +551,7 @@ int DocxHdrFtr_LayoutPageParts(DocxDocument* document, int32_t page, const DocxS
   for (int kind = 1; kind <= 2 && status == VK_SUCCESS; ++kind) {
     DocxHdrFtrRef* slot = &props->references[kind == 1 ? kHeaderOf[set] : kFooterOf[set]];
     DocxPart* part = PartOf(slot, kind);
-    if (!part->root) continue;
+    if (!part || !part->root) continue;
     document->partKind = kind;
     if (kind == 1) {
       document->currentHeader = part;
@@ -574,6 +584,8 @@ void DocxHdrFtr_FreeSlots(DocxSectionProps* section) {
     V_LocalFree(slot.shapeTypes, VK_SRC);
     V_LocalFree(slot.wrapAreas, VK_SRC);
     V_LocalFree(slot.anchoredObjects, VK_SRC);
+    V_LocalFree(slot.parts, VK_SRC);
+    slot.parts = nullptr;
     slot.shapeTypes = nullptr;
     slot.wrapAreas = nullptr;
     slot.anchoredObjects = nullptr;

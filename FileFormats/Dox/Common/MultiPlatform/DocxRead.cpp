@@ -277,6 +277,18 @@ int64_t DocxRead_Int64(const char* text) {
   return -value;
 }
 
+double DocxRead_Length(const char* text, double resolution) {
+  if (text) {
+    const char* at = text + (*text == '-' || *text == '+');
+    const char* digits = at;
+    int64_t value = 0;
+    while (*at >= '0' && *at <= '9' && at - digits < 18) value = value * 10 + (*at++ - '0');
+    // As Docx_ParseLength computes it, for the same number.
+    if (at > digits && *at == 0) return static_cast<double>(*text == '-' ? -value : value) * resolution / 1440.0;
+  }
+  return Docx_ParseLength(text, resolution);
+}
+
 int32_t DocxRead_Int(const char* text) {
   if (!text) return 0;
   errno = 0;
@@ -712,7 +724,7 @@ int DocxParser_ParseTab(DocxDocument* document, DocxNode element, DocxTabStop* t
         break;
       case 'p':
         if (name[3] == 'o' && name[4] == 's' && name[5] == 0)
-          tab->position = Docx_ParseLength(a.value(), docx_read_detail::Resolution(document));
+          tab->position = DocxRead_Length(a.value(), docx_read_detail::Resolution(document));
         break;
       case 'v':
         if (name[3] == 'a' && name[4] == 'l' && name[5] == 0) tab->kind = DocxParser_ParseTabType(a);
@@ -793,7 +805,7 @@ IndentValues DecodeIndent(const DocxDocument* document, const pugi::xml_node& no
       case 's': if (std::strcmp(name, "start") == 0) slot = &v.start, has = &v.hasStart; break;
       default: break;
     }
-    if (slot) *slot = Docx_ParseLength(a.value(), dpi), *has = true;
+    if (slot) *slot = DocxRead_Length(a.value(), dpi), *has = true;
   }
   return v;
 }

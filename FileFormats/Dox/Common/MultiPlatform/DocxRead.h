@@ -47,6 +47,10 @@ inline bool DocxRead_IsPlainInteger(const char* text) {
   return *text == 0;
 }
 
+// Docx_ParseLength's pixels, a plain integer of up to 18 digits (the twips
+// of nearly every length attribute) read in one pass without its calls.
+double DocxRead_Length(const char* text, double resolution);
+
 // styleMode 1 for styles and document defaults. link may be null. 1 (or the
 // status callback's answer), -100 cancelled.
 int DocxParser_ParseRunProps(DocxDocument* document, DocxNode first, DocxRunProps* run, int32_t styleMode,

@@ -78,7 +78,7 @@ int ReadPageEdge(const pugi::xml_attribute& value, double dpi, double* out) {
 // Margins beyond the largest page are cut to it; the body height may reach 0.
 void ReadMargin(const pugi::xml_attribute& value, double dpi, double* out, int32_t* exact) {
   if (!value) return;
-  double pixels = Docx_ParseLength(value.value(), dpi);
+  double pixels = DocxRead_Length(value.value(), dpi);
   if (pixels < 0) {
     pixels = -pixels;
     if (exact) *exact = 1;
@@ -188,7 +188,7 @@ int DocxSection_ReadColumns(DocxDocument* document, DocxNode cols, DocxSectionPr
   section->columnSeparator = node.attribute("w:sep") ? DocxRead_IsOn(node.attribute("w:sep").value(), 1) : 0;
   const bool equal =
       !node || !node.attribute("w:equalWidth") || DocxRead_IsOn(node.attribute("w:equalWidth").value(), 1);
-  const double space = std::trunc(Docx_ParseLength(node.attribute("w:space").value(), dpi));
+  const double space = std::trunc(DocxRead_Length(node.attribute("w:space").value(), dpi));
   // The array is sized for the count read, also when an earlier w:cols made one.
   if (section->columns && section->columnCount != static_cast<int32_t>(count)) {
     V_LocalFree(section->columns, VK_SRC);
@@ -211,8 +211,8 @@ int DocxSection_ReadColumns(DocxDocument* document, DocxNode cols, DocxSectionPr
     int32_t i = 0;
     for (pugi::xml_node col = node.child("w:col"); col && i < section->columnCount; col = col.next_sibling("w:col"), ++i) {
       section->columns[i].space = space;
-      if (const pugi::xml_attribute own = col.attribute("w:space")) section->columns[i].space = Docx_ParseLength(own.value(), dpi);
-      section->columns[i].width = Docx_ParseLength(col.attribute("w:w").value(), dpi);
+      if (const pugi::xml_attribute own = col.attribute("w:space")) section->columns[i].space = DocxRead_Length(own.value(), dpi);
+      section->columns[i].width = DocxRead_Length(col.attribute("w:w").value(), dpi);
     }
   }
   const double last = section->columns[section->columnCount - 1].width;

@@ -13,13 +13,21 @@ namespace pugi {
 class xml_node;
 }
 
+// The parts a header or footer reference opened.
+struct DocxHdrFtrParts {
+  DocxPart header;  // root: its w:hdr
+  DocxPart footer;  // root: its w:ftr
+};
+
 // A header or footer reference: the relationship id of its part and what
 // laying the part out once per load learnt of it (DocxHdrFtr.h).
 struct DocxHdrFtrRef {
   char id[kDocxNameCapacity];
   double height;            // pixels below the header or footer distance
-  DocxPart headerPart;      // root: its w:hdr
-  DocxPart footerPart;      // root: its w:ftr
+  // Owned, made when the slot is laid out: part records are large, and
+  // most of a body's many sections open none (each section record is
+  // zeroed when made).
+  DocxHdrFtrParts* parts;
   DocxNode* shapeTypes;     // owned
   int32_t shapeTypeCount;
   int32_t overlapsBody;     // header slots: an anchored object reaches the body

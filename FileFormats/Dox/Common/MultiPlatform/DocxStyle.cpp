@@ -379,20 +379,24 @@ int DocxStyle_LoadStyles(DocxDocument* document) {
     styles = document->stylesPart.xmlPart->xml->child("w:styles");
   document->reader.stylesRoot = styles.internal_object();
   DocxReaderState& reader = document->reader;
-  // One block for every entry: the list is read once and freed whole.
+  // One block for every entry: the list is read once and freed whole. Each
+  // entry is zeroed just before it is read, while its lines are being
+  // written anyway, instead of in a pass of its own over the whole block;
+  // entries past the count read are never used.
   int32_t wanted = 0;
   for (pugi::xml_node style = styles.child("w:style"); style && wanted < kMaxStyles;
        style = style.next_sibling("w:style"))
     ++wanted;
   if (wanted > 0) {
-    reader.styleBlock = static_cast<DocxStyleEntry*>(
-        V_LocalAllocInit(static_cast<size_t>(wanted), sizeof(DocxStyleEntry), VK_SRC));
+    reader.styleBlock =
+        static_cast<DocxStyleEntry*>(V_LocalAlloc(static_cast<size_t>(wanted), sizeof(DocxStyleEntry), VK_SRC));
     if (!reader.styleBlock) return VK_ERR_NO_MEMORY;
     V_ResourceAdd(VK_RESOURCE_ARRAY, reader.styleBlock, VK_SRC);
   }
   for (pugi::xml_node style = styles.child("w:style"); style && reader.styleCount < wanted;
        style = style.next_sibling("w:style")) {
     DocxStyleEntry* entry = reader.styleBlock + reader.styleCount;
+    std::memset(entry, 0, sizeof *entry);
     (document->lastStyle ? document->lastStyle->next : document->firstStyle) = entry;
     document->lastStyle = entry;
     entry->ordinal = ++reader.styleCount;

@@ -82,8 +82,9 @@ TEST(DocxHdrFtr, EverySlotOfEverySectionHasPythonDocxTexts) {
   const DocxSectionProps* first = package.document->firstSection;
   EXPECT_DOUBLE_EQ(first->references[kDocxDefaultHeader].height, 40);
   EXPECT_DOUBLE_EQ(first->references[kDocxFirstFooter].height, 20);
-  EXPECT_NE(first->references[kDocxDefaultHeader].headerPart.root, nullptr);
-  EXPECT_EQ(first->references[kDocxDefaultHeader].footerPart.root, nullptr);
+  ASSERT_NE(first->references[kDocxDefaultHeader].parts, nullptr);
+  EXPECT_NE(first->references[kDocxDefaultHeader].parts->header.root, nullptr);
+  EXPECT_EQ(first->references[kDocxDefaultHeader].parts->footer.root, nullptr);
   EXPECT_EQ(package.document->marginalMode, 0);
   EXPECT_EQ(package.document->partKind, 0);
   EXPECT_EQ(package.document->currentSection, first);
@@ -119,9 +120,33 @@ TEST(DocxHdrFtr, ReferencesToMissingPartsAndTheMainPartLayOutNothing) {
   ASSERT_STREQ(section->references[kDocxFirstHeader].id, "rIdMain");
   EXPECT_EQ(DocxHdrFtr_LayoutAllSections(package.document), VK_SUCCESS);
   EXPECT_TRUE(package.recorder.paragraphs.empty());
-  EXPECT_EQ(section->references[kDocxDefaultHeader].headerPart.root, nullptr);
-  EXPECT_EQ(section->references[kDocxFirstHeader].headerPart.root, nullptr);
+  for (int32_t slot : {kDocxDefaultHeader, kDocxFirstHeader}) {
+    const DocxHdrFtrParts* parts = section->references[slot].parts;
+    EXPECT_TRUE(!parts || !parts->header.root) << slot;
+  }
   EXPECT_DOUBLE_EQ(section->references[kDocxFirstHeader].height, 0);
+}
+
+// Part records are made only for the slots laid out, those with a
+// reference; a section read but not laid out holds none, and freeing the
+// document releases them (the leak checker's part).
+TEST(DocxHdrFtr, OnlyReferencedSlotsHoldPartRecords) {
+  for (const char* name : {"/hdr_missing.docx", "/hdrftr.docx"}) {
+    HdrFtrPackage package(DocxTest_NotesFixtureDir() + name);
+    ASSERT_NE(package.document->firstSection, nullptr) << name;
+    int32_t referenced = 0;
+    for (const DocxSectionProps* section = package.document->firstSection; section; section = section->next)
+      for (const DocxHdrFtrRef& slot : section->references) {
+        EXPECT_EQ(slot.parts, nullptr) << name;
+        referenced += slot.id[0] != 0;
+      }
+    EXPECT_GT(referenced, 0) << name;
+    ASSERT_EQ(DocxHdrFtr_LayoutAllSections(package.document), VK_SUCCESS) << name;
+    for (const DocxSectionProps* section = package.document->firstSection; section; section = section->next)
+      for (int32_t slot = 0; slot < 6; ++slot)
+        EXPECT_EQ(section->references[slot].parts != nullptr, section->references[slot].id[0] != 0)
+            << name << " slot " << slot;
+  }
 }
 
 // A header part laid out on its own from an XML text.

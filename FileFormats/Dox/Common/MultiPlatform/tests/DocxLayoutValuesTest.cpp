@@ -79,7 +79,8 @@ TEST(DocxLayoutLengths, NumberReaderAgreesWithTheLibrary) {
                                        "99999999999999999999999", "-99999999999999999999999", "2147483648",
                                        "-2147483649", "\v\f\r-8", "999999999999999999", "-999999999999999999",
                                        "1000000000000000000", "-1000000000000000000", "123456789012345678x",
-                                       "000000000000000000000000000042", "-00000000000000000000009223372036854775808"};
+                                       "000000000000000000000000000042", "-00000000000000000000009223372036854775808",
+                                       "-0", "+720", "720 "};
   for (const char* text : kTexts) {
     errno = 0;
     const long long expected = std::strtoll(text, nullptr, 10);
@@ -99,12 +100,16 @@ TEST(DocxLayoutLengths, NumberReaderAgreesWithTheLibrary) {
       EXPECT_EQ(Docx_ParsePointLength(text, &isPoints, 1440), 0) << text;
       EXPECT_EQ(isPoints, 7) << text;
     }
+    // The one-pass length reader gives the same pixels, bit for bit.
+    for (const double dpi : {150.0, 1440.0, 96.5})
+      EXPECT_EQ(DocxRead_Length(text, dpi), Docx_ParseLength(text, dpi)) << text << " at " << dpi;
     // Only a sign and digits take the short road.
     const char* digits = text[0] == '-' || text[0] == '+' ? text + 1 : text;
     const bool plain = *digits && std::strspn(digits, "0123456789") == std::strlen(digits);
     EXPECT_EQ(DocxRead_IsPlainInteger(text), plain) << text;
   }
   EXPECT_EQ(DocxRead_Int64(nullptr), 0);
+  EXPECT_EQ(DocxRead_Length(nullptr, 150), Docx_ParseLength(nullptr, 150));
 }
 
 // A number text of 40 digits before its unit used to overrun the 26-byte buffer.
