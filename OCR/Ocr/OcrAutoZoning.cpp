@@ -547,12 +547,13 @@ int32_t OcrZoning_Engine(OcrEngine* engine, BITMAPHANDLE* bitmap, double scale,
     AutoZoning_InstanceSetUp setUp(engine, &run.instance, allowThreads != 0);
     BinarizationSettings binarization;
     int32_t made = OcrPage_ReadBinarizationSettings(engine, &binarization);
-    if (made == 1) made = OcrPage_BinarizeCopy(bitmap, &bilevel.bitmap, binarization, memo);
+    uint64_t taken = 0;  // the page's fingerprint, read where the memo's copy is taken
+    if (made == 1) made = OcrPage_BinarizeCopy(bitmap, &bilevel.bitmap, binarization, memo, &taken);
     status = setUp.Finish();
     if (made != 1) return made;
     bilevel.held = true;
     // Kept before the engine reads it (its writes stay in this copy).
-    if (memo) memo->Keep(bitmap, binarization, &bilevel.bitmap);
+    if (memo) memo->Keep(bitmap, binarization, &bilevel.bitmap, taken);
     bitmap = &bilevel.bitmap;
   } else {
     status = OcrEngine_CreateEngineInstance(engine, &run.instance, 0, 0, 0, 0);

@@ -308,13 +308,45 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
     }
   }
   Internal::PreprocessState& state = image->Preprocess();
+  // The black-and-white forms the text extraction below asks for are made
+  // while the skew is measured, which only reads the page. A deskew that
+  // turns the page waits for them first and makes them stale; the forms are
+  // then made again as before (each form also checks its source's pixels
+  // when taken).
+  ZoningBilevelAhead early;
+  bool earlyForms = false;
   if (!state.autoPreprocessed && fontAttributes) {
     const int32_t minimum = engine->GetPrimaryLanguage() == kLanguageKorean ? 1 : 10;
     state.invertedRegions = inverted.empty() ? 0 : 1;
     const int32_t before = state.deskew;
-    status = OcrPage_Preprocess(page, kPreprocessDeskew, progress, 0, minimum);
+    BITMAPHANDLE* processing = image->ProcessingBitmap();
+    if (processing && processing->BitsPerPixel != 1 && imageType != 1 && (options & kZoneDetectText) &&
+        (options & kZoneTextExtractor) && !(options & (kZoneDetectOcrA | kZoneDetectMicr | kZoneDetectCmc7)) &&
+        !hasArea && inverted.empty() && !progress->HasCallback() && V_BitmapHasRgn(processing) != 1) {
+      early.Start(engine, processing, image, true);
+      earlyForms = true;
+    }
+    struct Settle {
+      static void Wait(void* user) {
+        auto* self = static_cast<Settle*>(user);
+        self->forms->FinishZoningForm();
+        self->forms->FinishWorkingForm();
+        *self->stale = true;
+      }
+      ZoningBilevelAhead* forms;
+      bool* stale;
+    };
+    bool stale = false;
+    Settle settle{&early, &stale};
+    status = OcrPage_Preprocess(page, kPreprocessDeskew, progress, 0, minimum, earlyForms ? Settle::Wait : nullptr,
+                                &settle);
     state.invertedRegions = 0;
     if (status != 1) return status;
+    if (earlyForms && stale) {
+      image->Bilevel().Clear();
+      image->Working().Clear();
+      earlyForms = false;
+    }
     // A turned page is searched again: the regions moved with it.
     if (state.deskew != before && !inverted.empty() && image->ProcessingBitmap()) {
       status = findInverted();
@@ -361,10 +393,13 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
   const bool extractAsIs = imageType != 1 && (options & kZoneDetectText) && (options & kZoneTextExtractor) &&
                           (fontAttributes || image->MinimumFilterApplied()) && !hasArea &&
                           V_BitmapHasRgn(bitmap) != 1;
+  // The early zoning form is ready before the engine takes it.
+  early.FinishZoningForm();
   EngineZoningBeside beside;
   if (extractAsIs && !progress->HasCallback()) beside.Start(engine, bitmap, scale, &run, &image->Bilevel());
-  ZoningBilevelAhead ahead;
-  if (extractAsIs && bitmap->BitsPerPixel != 1) ahead.Start(engine, bitmap, image, !beside.Running());
+  ZoningBilevelAhead later;
+  ZoningBilevelAhead& ahead = earlyForms ? early : later;
+  if (!earlyForms && extractAsIs && bitmap->BitsPerPixel != 1) ahead.Start(engine, bitmap, image, !beside.Running());
 
   // Zoning.
   if (imageType == 1)

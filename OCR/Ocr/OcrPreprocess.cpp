@@ -92,8 +92,18 @@ int32_t OcrPage_CheckInverted(OcrPage* page, int32_t* inverted) {
 }
 
 int32_t OcrPage_Preprocess(OcrPage* page, int32_t commands, Internal::ProgressCallbackHelper* progress,
-                           int32_t takeStep, int32_t minimumSkew) {
-  if (!page || !page->Image()) return VK_ERR_INVALID_PARAMETER;
+                           int32_t takeStep, int32_t minimumSkew, void (*beforeChange)(void*), void* user) {
+  auto settle = [&] {
+    if (beforeChange) beforeChange(user);
+    beforeChange = nullptr;
+  };
+  if (!page || !page->Image()) {
+    settle();
+    return VK_ERR_INVALID_PARAMETER;
+  }
+  // A deskew alone only reads the bitmaps until it turns them; the engine's
+  // analyses may filter them in place, and the other steps change them early.
+  if (commands != kPreprocessDeskew || Internal::PageAnalysisEngineSet()) settle();
   OcrEngine* engine = page->Engine();
   OcrSettingManager* settings = engine->GetSettingManager();
   Internal::PageImage* image = page->Image();
@@ -267,6 +277,7 @@ int32_t OcrPage_Preprocess(OcrPage* page, int32_t commands, Internal::ProgressCa
   // Finishing. Pages here are processed at scale 1, so no rescale is pending.
   const bool deskewOnly = commands == kPreprocessDeskew;
   const bool rebuild = (changed || scheduled) && !deskewOnly;
+  if (rebuild || scheduled || (saved.Flags & VK_BMF_ALLOCATED)) settle();
   int32_t status = 1;
   if (rebuild) {
     // The rebuilt working image comes from the page bitmap, so when that

@@ -19,8 +19,11 @@ enum : int32_t { kPreprocessDeskew = 1, kPreprocessRotate = 2, kPreprocessInvert
 // commands: kPreprocess* bits (0xFF: all, cached detections discarded
 // first); takeStep advances the progress to the page; minimumSkew in
 // tenths of a degree (-1: any skew) for a deskew without rotation.
+// beforeChange, when given, is called once before the page's bitmaps may
+// change (others may read them until then).
 int32_t OcrPage_Preprocess(OcrPage* page, int32_t commands, Internal::ProgressCallbackHelper* progress,
-                           int32_t takeStep, int32_t minimumSkew);
+                           int32_t takeStep, int32_t minimumSkew, void (*beforeChange)(void*) = nullptr,
+                           void* user = nullptr);
 
 // 1 in inverted when the page (its processing bitmap above 1 bit, or the
 // area when there is one) is white on black.

@@ -75,6 +75,8 @@ int32_t RowWrite(PageImageRowContext* context, int32_t row, uint8_t* data, int32
 
 void SetPageAnalysisEngine(PageAnalysisEngine* engine) { g_analysis.store(engine); }
 
+bool PageAnalysisEngineSet() { return g_analysis.load() != nullptr; }
+
 PageImage::PageImage() {
   memset(&page_, 0, sizeof(page_));
   memset(&processing_, 0, sizeof(processing_));

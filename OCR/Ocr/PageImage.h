@@ -50,6 +50,7 @@ class PageAnalysisEngine {
   virtual int32_t MapStatus(int32_t status) = 0;
 };
 void SetPageAnalysisEngine(PageAnalysisEngine* engine);
+bool PageAnalysisEngineSet();
 
 // What automatic preprocessing keeps with the page image; angles in
 // hundredths of a degree unless noted.

@@ -86,7 +86,8 @@ void BilevelMemo::Clear() {
   held_ = false;
 }
 
-void BilevelMemo::Keep(const BITMAPHANDLE* source, const BinarizationSettings& settings, const BITMAPHANDLE* bilevel) {
+void BilevelMemo::Keep(const BITMAPHANDLE* source, const BinarizationSettings& settings, const BITMAPHANDLE* bilevel,
+                       uint64_t fingerprint) {
   Clear();
   if (!source || !bilevel || V_CopyBitmap(&bitmap_, bilevel, sizeof(BITMAPHANDLE), 0) != 1) return;
   bitmap_.XResolution = bilevel->XResolution;
@@ -96,7 +97,7 @@ void BilevelMemo::Keep(const BITMAPHANDLE* source, const BinarizationSettings& s
     Clear();
     return;
   }
-  fingerprint_ = OcrPage_BitmapFingerprint(source);
+  fingerprint_ = fingerprint ? fingerprint : OcrPage_BitmapFingerprint(source);
   settings_ = settings;
   scale_ = enlargement_ = 1.0;
 }
@@ -119,7 +120,7 @@ void BilevelMemo::Adopt(const BITMAPHANDLE* source, const BinarizationSettings& 
 }
 
 bool BilevelMemo::Take(const BITMAPHANDLE* source, const BinarizationSettings& settings, BITMAPHANDLE* out,
-                       double scale, double* enlargement) {
+                       double scale, double* enlargement, uint64_t* fingerprint) {
   if (!held_ || !source || !out) return false;
   if (!SameBinarization(settings, settings_) || scale != scale_ ||
       OcrPage_BitmapFingerprint(source) != fingerprint_) {
@@ -128,6 +129,7 @@ bool BilevelMemo::Take(const BITMAPHANDLE* source, const BinarizationSettings& s
   }
   *out = bitmap_;
   if (enlargement) *enlargement = enlargement_;
+  if (fingerprint) *fingerprint = fingerprint_;
   memset(&bitmap_, 0, sizeof(bitmap_));
   held_ = false;
   return true;
@@ -284,9 +286,10 @@ int32_t OcrPage_BinarizeForRecognition(const BITMAPHANDLE* source, BITMAPHANDLE*
 }
 
 int32_t OcrPage_BinarizeCopy(const BITMAPHANDLE* source, BITMAPHANDLE* destination,
-                             const BinarizationSettings& settings, BilevelMemo* memo) {
+                             const BinarizationSettings& settings, BilevelMemo* memo, uint64_t* takenFingerprint) {
+  if (takenFingerprint) *takenFingerprint = 0;
   if (!source || !destination) return VK_ERR_INVALID_PARAMETER;
-  if (memo && memo->Take(source, settings, destination)) return 1;
+  if (memo && memo->Take(source, settings, destination, 1.0, nullptr, takenFingerprint)) return 1;
   BitmapHolder work;
   int32_t status;
   if (settings.method == 0) {

@@ -55,17 +55,19 @@ class BilevelMemo {
   BilevelMemo(const BilevelMemo&) = delete;
   BilevelMemo& operator=(const BilevelMemo&) = delete;
   // Keeps a copy of bilevel, made from source under settings (a failed copy
-  // keeps nothing).
-  void Keep(const BITMAPHANDLE* source, const BinarizationSettings& settings, const BITMAPHANDLE* bilevel);
+  // keeps nothing); fingerprint: source's as the caller has just read it
+  // (0: read here).
+  void Keep(const BITMAPHANDLE* source, const BinarizationSettings& settings, const BITMAPHANDLE* bilevel,
+            uint64_t fingerprint = 0);
   // Keeps bilevel itself (the memo frees it), made from source under settings
   // at down-sampling scale, enlarged by enlargement.
   void Adopt(const BITMAPHANDLE* source, const BinarizationSettings& settings, BITMAPHANDLE* bilevel,
              double scale = 1.0, double enlargement = 1.0);
   // The kept copy moved to *out (the caller frees it) where it was made from
-  // source as it now is under settings at scale, with its enlargement; false,
-  // and *out untouched, otherwise.
+  // source as it now is under settings at scale, with its enlargement and
+  // source's fingerprint; false, and *out untouched, otherwise.
   bool Take(const BITMAPHANDLE* source, const BinarizationSettings& settings, BITMAPHANDLE* out, double scale = 1.0,
-            double* enlargement = nullptr);
+            double* enlargement = nullptr, uint64_t* fingerprint = nullptr);
   void Clear();
 
  private:
@@ -106,8 +108,10 @@ int32_t OcrPage_BinarizeForRecognition(const BITMAPHANDLE* source, BITMAPHANDLE*
                                        BilevelMemo* memo = nullptr);
 // A binarised 1-bit copy of source (no resampling) in destination
 // (uninitialised); the document method reads source's rows without copying it.
+// takenFingerprint: source's fingerprint where the copy came from memo, else 0.
 int32_t OcrPage_BinarizeCopy(const BITMAPHANDLE* source, BITMAPHANDLE* destination,
-                             const BinarizationSettings& settings, BilevelMemo* memo = nullptr);
+                             const BinarizationSettings& settings, BilevelMemo* memo = nullptr,
+                             uint64_t* takenFingerprint = nullptr);
 // Binarises b in place by the settings' method: 1 bit, black then white, top-left.
 int32_t OcrPage_Binarize(BITMAPHANDLE* b, const BinarizationSettings& settings);
 int32_t OcrPage_ResampleForRecognition(const BITMAPHANDLE* source, BITMAPHANDLE* destination, double factor);

@@ -11,6 +11,17 @@ namespace {
 
 VK_RECT ToRect(const Rect& r) { return VK_RECT{r.l, r.t, r.r, r.b}; }
 
+// Eight mask bytes to one 1-bit byte, first pixel in the top bit, ink as 0.
+// Each nonzero byte leaves its top bit set; the multiply gathers byte i's
+// bit into bit 63 - i (no two products share a bit, so nothing carries).
+uint8_t PackInkByte(const uint8_t* ink) {
+  uint64_t eight;
+  std::memcpy(&eight, ink, sizeof eight);
+  const uint64_t low = 0x7F7F7F7F7F7F7F7Full;
+  const uint64_t set = (((eight & low) + low) | eight) & ~low;
+  return uint8_t(~(((set >> 7) * 0x8040201008040201ull) >> 56));
+}
+
 template <class T>
 T* NewBlock(size_t count) {
   return count ? static_cast<T*>(V_GlobalAllocInit(count * sizeof(T), VK_SRC)) : nullptr;
@@ -141,11 +152,13 @@ int ExportCleanedBitmap(const BITMAPHANDLE& source, const InkMask& cleaned, BITM
     std::memset(&out, 0, sizeof(out));
     return status;
   }
+  const int32_t whole = cleaned.width / 8;
   for (int32_t y = 0; y < cleaned.height; ++y) {
     uint8_t* dst = out.Data + int64_t(y) * out.BytesPerLine;
     const uint8_t* ink = cleaned.Row(y);
     std::memset(dst, 0xFF, size_t(out.BytesPerLine));
-    for (int32_t x = 0; x < cleaned.width; ++x)
+    for (int32_t i = 0; i < whole; ++i) dst[i] = PackInkByte(ink + 8 * i);
+    for (int32_t x = 8 * whole; x < cleaned.width; ++x)
       if (ink[x]) dst[x >> 3] = uint8_t(dst[x >> 3] & ~(0x80 >> (x & 7)));
   }
   return VK_SUCCESS;

@@ -402,17 +402,30 @@ int RunOcr(const vkdoc::Options& o) {
   Session s;
   int pages = 0;
   if (const int code = s.OpenPages(o, &pages)) return code;
+  const int first = o.page ? o.page : 1, last = o.page ? o.page : pages;
+  // The first page is read while the engine starts, each next one while
+  // the one before is recognised.
+  std::future<LoadedPage> next = LoadAhead(s, o, first);
   vkdoc::OcrSession ocr;
   int st = ocr.Start();
-  if (st != VK_SUCCESS) return Fail(st, "OCR engine");
-  const int first = o.page ? o.page : 1, last = o.page ? o.page : pages;
+  if (st != VK_SUCCESS) {
+    DropAhead(next);
+    return Fail(st, "OCR engine");
+  }
   for (int page = first; page <= last; ++page) {
-    if (vkdoc::StopSignal()) return Stopped();
-    BITMAPHANDLE bitmap;
-    st = s.LoadPage(o, page, &bitmap);
-    if (st != VK_SUCCESS) return Fail(st, o.input.c_str());
-    st = ocr.AddPage(bitmap);
-    if (st != VK_SUCCESS) return Fail(st, o.input.c_str());
+    LoadedPage loaded = next.get();
+    if (page < last) next = LoadAhead(s, o, page + 1);
+    if (vkdoc::StopSignal() || loaded.status != VK_SUCCESS) {
+      V_FreeBitmap(&loaded.bitmap);
+      DropAhead(next);
+      if (vkdoc::StopSignal()) return Stopped();
+      return Fail(loaded.status, o.input.c_str(), loaded.error.c_str());
+    }
+    st = ocr.AddPage(loaded.bitmap);
+    if (st != VK_SUCCESS) {
+      DropAhead(next);
+      return Fail(st, o.input.c_str());
+    }
   }
   if (vkdoc::StopSignal()) return Stopped();
   // The writer saves under a new name beside OUT and replaces OUT only once

@@ -75,7 +75,7 @@ class ZoningTest : public ::testing::Test {
 
   // The drawn page zoned on the calling thread alone and with work beside
   // it: the same zones, and the same processing pixels after.
-  void ExpectZonedAloneAsBeside(const BITMAPHANDLE& drawn) {
+  void ExpectZonedAloneAsBeside(const BITMAPHANDLE& drawn, size_t atLeast = 4) {
     uint64_t pixels[2] = {0, 0};
     auto zone = [&](bool single) {
       if (page_) V_OcrPage_Destroy(page_);
@@ -87,7 +87,7 @@ class ZoningTest : public ::testing::Test {
       return Zones();
     };
     const std::vector<OcrZoneRecord> alone = zone(true), beside = zone(false);
-    ASSERT_GE(beside.size(), 4u);
+    ASSERT_GE(beside.size(), atLeast);
     ASSERT_EQ(beside.size(), alone.size());
     for (size_t i = 0; i < beside.size(); ++i) {
       EXPECT_EQ(memcmp(&beside[i].Bounds, &alone[i].Bounds, sizeof(OcrRect)), 0) << i;
@@ -305,6 +305,65 @@ TEST_F(ZoningTest, AColourPageIsZonedAlikeOnOneThreadOrWithItsBinarisationBeside
   Page p(1275, 1650);
   DrawPage(p);
   ExpectZonedAloneAsBeside(p.b);
+}
+
+namespace ocrpagezoning_forms_detail {
+
+// Both black-and-white forms a bitmap of the page now gives: the zoning
+// form and the working form recognition reads, as kept after zoning.
+void ExpectKeptFormsFit(vkocr::OcrPage* page) {
+  vkocr::Internal::PageImage* image = page->Image();
+  const BITMAPHANDLE* source = image->ZoningCopy() ? image->ZoningCopy() : image->ProcessingBitmap();
+  ASSERT_NE(source, nullptr);
+  vkocr::BinarizationSettings settings;
+  ASSERT_EQ(vkocr::OcrPage_ReadBinarizationSettings(page->Engine(), &settings), 1);
+  const double s =
+      vkocr::OcrPage_DownSamplingFactor(source->Width, source->Height, 1.0, settings.mobile, settings.downSampleLarge);
+  BITMAPHANDLE want[2], got[2];
+  double wantEnlargement = 0, gotEnlargement = 0;
+  ASSERT_EQ(vkocr::OcrPage_BinarizeCopy(source, &want[0], settings, nullptr), 1);
+  ASSERT_EQ(vkocr::OcrPage_BinarizeForRecognition(source, &want[1], settings, s, &wantEnlargement), 1);
+  ASSERT_TRUE(image->Bilevel().Take(source, settings, &got[0]));
+  ASSERT_TRUE(image->Working().Take(source, settings, &got[1], s, &gotEnlargement));
+  EXPECT_EQ(gotEnlargement, wantEnlargement);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i ? "working form" : "zoning form");
+    ASSERT_EQ(got[i].Width, want[i].Width);
+    ASSERT_EQ(got[i].Height, want[i].Height);
+    ASSERT_EQ(got[i].BytesPerLine, want[i].BytesPerLine);
+    EXPECT_EQ(memcmp(got[i].Data, want[i].Data, size_t(want[i].BytesPerLine) * size_t(want[i].Height)), 0);
+    V_FreeBitmap(&got[i]);
+    V_FreeBitmap(&want[i]);
+  }
+}
+
+}  // namespace ocrpagezoning_forms_detail
+
+TEST_F(ZoningTest, FormsBegunWhileTheSkewIsMeasuredFitThePageAsZoned) {
+  using ocrpagezoning_forms_detail::ExpectKeptFormsFit;
+  // The black-and-white forms are begun while the skew is measured. A
+  // straight page keeps them; a turned page is deskewed first and has them
+  // made again from its turned pixels. Either way the zones and pixels are
+  // those of a run on one thread, and the kept forms fit the page as zoned.
+  ASSERT_EQ(V_OcrSettingManager_SetBooleanValueA(engine_.settings, "Recognition.Fonts.RecognizeFontAttributes", 1), 1);
+  for (const int32_t depth : {24, 8})
+    for (const int turn : {0, 240}) {
+      SCOPED_TRACE(std::to_string(depth) + " bits, turned " + std::to_string(turn));
+      // Text alone: a table's cleaned pixels would go back into the page.
+      Page p(1275, 1650);
+      p.Text("Quarterly Figures", 150, 100, 975, 60, 20);
+      p.Text(Prose(90, 3), 150, 220, 975, 300);
+      p.Text(Prose(40, 9), 150, 1000, 975, 150);
+      if (turn) {
+        ASSERT_EQ(V_RotateBitmap(&p.b, turn, 0, 0xFFFFFF), 1);
+      }
+      if (depth == 8) {
+        ASSERT_EQ(V_GrayScaleBitmap(&p.b, 8), 1);
+      }
+      ExpectZonedAloneAsBeside(p.b, 2);
+      EXPECT_EQ(page_->Image()->Preprocess().deskew != 0, turn != 0);
+      ExpectKeptFormsFit(page_);
+    }
 }
 
 TEST_F(ZoningTest, ACoarsePagesWorkingFormIsMadeWhileItIsZoned) {

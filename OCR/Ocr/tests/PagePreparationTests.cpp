@@ -255,12 +255,25 @@ TEST(PagePreparation, ZoningsBlackAndWhiteCopyServesOnlyTheSamePage) {
   BilevelMemo memo;
   memo.Keep(&source, settings, &fresh);
   BITMAPHANDLE taken;
-  ASSERT_EQ(OcrPage_BinarizeCopy(&source, &taken, settings, &memo), 1);
+  uint64_t print = 1;
+  ASSERT_EQ(OcrPage_BinarizeCopy(&source, &taken, settings, &memo, &print), 1);
   Freed freeTaken{&taken};
   ExpectSameBilevel(taken, fresh);
   EXPECT_NE(taken.Data, fresh.Data);
+  EXPECT_EQ(print, OcrPage_BitmapFingerprint(&source));  // handed on, as the page's own
   BITMAPHANDLE none;
   EXPECT_FALSE(memo.Take(&source, settings, &none));
+  // Made afresh: no fingerprint was read.
+  BITMAPHANDLE afresh;
+  ASSERT_EQ(OcrPage_BinarizeCopy(&source, &afresh, settings, &memo, &print), 1);
+  Freed freeAfresh{&afresh};
+  EXPECT_EQ(print, 0u);
+  // Kept under the fingerprint handed on, it serves the same page alone.
+  memo.Keep(&source, settings, &fresh, OcrPage_BitmapFingerprint(&source));
+  BITMAPHANDLE kept;
+  ASSERT_TRUE(memo.Take(&source, settings, &kept));
+  Freed freeKept{&kept};
+  ExpectSameBilevel(kept, fresh);
 
   // Another method, resolution or pixel: not taken, and the copy is dropped.
   struct Change {

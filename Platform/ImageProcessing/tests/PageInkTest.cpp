@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PageInk.h"
+#include "ZoneResult.h"
 #include "vkbitmap.h"
 
 namespace {
@@ -93,6 +94,40 @@ TEST(PageInk, ThresholdOfEightBitPagesMatchesTheirColourTwin) {
     }
     V_FreeBitmap(&b);
     V_FreeBitmap(&twin);
+  }
+}
+
+// The cleaned mask exported as a 1-bit bitmap: every pixel is black exactly
+// where the mask holds any nonzero byte, at widths around whole bytes, with
+// the row padding left white.
+TEST(PageInk, CleanedMaskExportsAsItsPixels) {
+  const int32_t widths[] = {1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 2551};
+  const uint8_t values[] = {0, 0, 0, 1, 0x7F, 0x80, 0xFF, 3};  // mostly paper, every bit pattern of ink
+  std::mt19937 random(13);
+  for (const int32_t width : widths) {
+    SCOPED_TRACE(width);
+    vkimgcor::InkMask mask;
+    mask.width = width;
+    mask.height = 5;
+    mask.px.resize(size_t(width) * mask.height);
+    for (uint8_t& v : mask.px) v = values[random() % 8];
+    for (int32_t x = 0; x < width; ++x) mask.px[x] = 0;               // a clear row
+    for (int32_t x = 0; x < width; ++x) mask.px[width + x] = 0xFF;    // a full row
+    BITMAPHANDLE source{};
+    source.XResolution = source.YResolution = 300;
+    source.ViewPerspective = VK_VIEW_TOPLEFT;
+    BITMAPHANDLE out;
+    ASSERT_EQ(vkimgcor::ExportCleanedBitmap(source, mask, out), VK_SUCCESS);
+    ASSERT_EQ(out.BitsPerPixel, 1);
+    for (int32_t y = 0; y < mask.height; ++y) {
+      const uint8_t* row = out.Data + int64_t(y) * out.BytesPerLine;
+      for (int32_t x = 0; x < out.BytesPerLine * 8; ++x) {
+        const bool white = (row[x >> 3] >> (7 - (x & 7))) & 1;
+        const bool ink = x < width && mask.At(x, y) != 0;
+        ASSERT_EQ(white, !ink) << "x " << x << " y " << y;
+      }
+    }
+    V_FreeBitmap(&out);
   }
 }
 

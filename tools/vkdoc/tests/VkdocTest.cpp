@@ -726,6 +726,8 @@ TEST_F(Vkdoc, AFailureOnPageTwoLeavesNoOutput) {
   const FailureCase cases[] = {
       {"convert " + P("broken.tif") + " -o " + P("broken.pdf"), 1, "page 2", P("broken.pdf")},
       {"convert " + P("broken.tif") + " -o " + P("p.png"), 1, "page 2", P("p-1.png")},
+      // Read while page 1 is recognised; said once page 1 is done.
+      {"ocr " + P("broken.tif") + " -o " + P("broken.txt"), 1, "page 2", P("broken.txt")},
   };
   for (const FailureCase& c : cases) ExpectFailure(c);
   EXPECT_EQ(Joined(before), Joined(Listing(m_dir))) << "no page file, no temporary file";
