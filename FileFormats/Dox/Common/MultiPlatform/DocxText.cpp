@@ -1579,7 +1579,7 @@ int32_t CollectLateKnown(DocxDocument* d, const DocxParaProps* para, int32_t fir
   const bool free = d->pageTable && d->pageNumber >= 1 && d->pageNumber <= d->pageTableCapacity &&
                     d->pageTable[d->pageNumber - 1].lateDeepElement == 0;
   const bool deep = free && OnlyLateAreas(d);
-  for (int32_t i = first; i < d->anchoredObjectCount && layout.lateKnownCount < kDocxMaxLateKnown; ++i) {
+  for (int32_t i = first; i < d->anchoredObjectCount; ++i) {
     const DocxDrawingObject& o = d->anchoredObjects[i];
     if (o.lateState != 1 || o.elementIndex != d->currentElementIndex || !(o.lateArea[2] > 0) || !(o.lateArea[3] > 0))
       continue;
@@ -1588,6 +1588,12 @@ int32_t CollectLateKnown(DocxDocument* d, const DocxParaProps* para, int32_t fir
     // The last level's lines run on past its page's foot.
     if (level == 0 || level > kDocxMaxLateLevels || (level == levels && levels > kDocxMaxLateLevels)) continue;
     if (level > 1 && !deep) continue;
+    if (layout.lateKnownCount >= kDocxMaxLateKnown) {
+      // Lines beside some and below others would leave gaps: all go below.
+      layout.lateKnownCount = 0;
+      layout.lateDeep = 0;
+      return 0;
+    }
     const int32_t at = layout.lateKnownCount++;
     std::memcpy(layout.lateKnown[at], o.lateArea, sizeof o.lateArea);
     layout.lateKnownSide[at] = o.lateSide;
@@ -1621,15 +1627,48 @@ void UndoFirstBreaking(DocxDocument* d, int32_t pending, int32_t onceBefore) {
 }
 
 // The last line of the paragraph, from line first on, that the page just
-// opened holds by the lines' heights and moves (one line fewer where the
-// next break would leave a widow); INT32_MAX when the rest fits.
-int32_t LastLineOnNewPage(const DocxDocument* d, const DocxParaProps* para, int32_t first) {
+// opened holds by the lines' heights and moves, each line below the areas
+// of the waiting objects of its lines and those before it that it would
+// pass under (one line fewer where the next break would leave a widow);
+// INT32_MAX when the rest fits.
+int32_t LastLineOnNewPage(const DocxDocument* d, const DocxParaProps* para, int32_t first, int32_t startPage) {
   const double bottom = d->headerBlockHeight + d->bodyBottom;
+  const DocxSectionProps* section = d->currentSection;
+  const double left = section ? section->marginLeft : 0;
+  const double right = section ? section->pageWidth - section->marginRight : 1e12;
+  // Bounded: the first waiting objects of the page only.
+  constexpr int32_t kPushes = 64;
+  struct Push {
+    double top, bottom;
+    int32_t line;
+  } pushes[kPushes];
+  int32_t count = 0;
+  const DocxPageRecord* from = d->pageTable && startPage >= 1 && startPage <= d->pageTableCapacity
+                                   ? &d->pageTable[startPage - 1]
+                                   : nullptr;
+  for (int32_t i = 0; from && from->anchoredObjects && i < from->anchoredObjectCount && count < kPushes; ++i) {
+    const DocxDrawingObject& o = from->anchoredObjects[i];
+    if (o.lateState != 1 || o.elementIndex != d->currentElementIndex || o.lateLine < first) continue;
+    if (!(o.lateArea[2] > 0) || !(o.lateArea[3] > 0) || !(o.lateArea[0] < right && o.lateArea[0] + o.lateArea[3] > left))
+      continue;
+    const int32_t level = DocxWrapArea_KnownLevel(d, &o);
+    if (level > 0 && d->pageNumber == startPage + level) continue;  // its carried lines stand beside it
+    pushes[count++] = {o.lateArea[1], o.lateArea[1] + o.lateArea[2], o.lateLine};
+  }
   double y = d->headerBlockHeight;
   int32_t last = first - 1;
   for (const DocxTextLine* l = d->para.head; l; l = l->nextLine) {
     if (l->lineNumber < first) continue;
     y += l->moveDistance;
+    for (int32_t pass = 0; pass < count; ++pass) {
+      bool moved = false;
+      for (int32_t i = 0; i < count; ++i)
+        if (pushes[i].line <= l->lineNumber && pushes[i].top < y + l->lineHeight - 0.2 && pushes[i].bottom > y) {
+          y = pushes[i].bottom;
+          moved = true;
+        }
+      if (!moved) break;
+    }
     if (l->lineNumber > first && !DocxText_LineFits(y, l->lineHeight, 0, bottom)) {
       if (para->widowControl) last = std::min(last, DocxText_WidowBreak(l->lineNumber, d->para.lineCount, first) - 1);
       return std::max(last, first);
@@ -1805,7 +1844,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
     if (opened == VK_SUCCESS) opened = OpenPageBefore(d, paragraph, lineNumber);
     // Each goes to the page its line lands on, that one or a later one.
     if (opened == VK_SUCCESS && lateWaiting)
-      opened = DocxWrapArea_PlaceLateObjects(d, index, LastLineOnNewPage(d, para, lineNumber), startPage);
+      opened = DocxWrapArea_PlaceLateObjects(d, index, LastLineOnNewPage(d, para, lineNumber, startPage), startPage);
     return opened;
   };
   // A render of a page the paragraph goes on to: its lines pass below the

@@ -435,6 +435,10 @@ int32_t KnownToCarriedLines(const DocxDocument* d, const DocxDrawingObject& obje
 
 }  // namespace docx_wrap_area_detail
 
+int32_t DocxWrapArea_KnownLevel(const DocxDocument* d, const DocxDrawingObject* object) {
+  return d && object ? docx_wrap_area_detail::KnownToCarriedLines(d, *object) : 0;
+}
+
 int DocxWrapArea_PlaceLateObjects(DocxDocument* d, int32_t element, int32_t lineNumber, int32_t startPage) {
   using namespace docx_wrap_area_detail;
   if (!d || !d->pageTable || d->pageNumber < 1 || d->pageNumber > d->pageTableCapacity || startPage < 1 ||

@@ -55,6 +55,10 @@ int DocxWrapArea_PlaceLateObjects(DocxDocument* document, int32_t element, int32
 double DocxWrapArea_LatePush(const DocxDocument* document, int32_t element, double y, double height,
                              int32_t brokenBeside);
 
+// How many pages after its paragraph's first the object's late area was
+// known to the lines carried there (0: not known).
+int32_t DocxWrapArea_KnownLevel(const DocxDocument* document, const DocxDrawingObject* object);
+
 // The paragraph's node can be broken a second time: its parse counts
 // nothing (notes, fields, boxes, controls, VML) and it is bounded.
 int32_t DocxWrapArea_ParagraphRepeatable(pugi::xml_node_struct* paragraph);

@@ -606,6 +606,24 @@ TEST(DocxDrawingBadInput, HostilePicturesRenderCleanly) {
   }
 }
 
+// 300 square-wrapped page anchors in the text of one paragraph over many
+// pages: each page holds the objects of its own lines, the lines there go
+// below those they were not broken beside, and every page renders.
+TEST(DocxDrawingBadInput, ManyLateAnchorsInOneParagraphRenderCleanly) {
+  using namespace docx_drawing_test;
+  const std::string path = DrawingFixtureDir() + "/latemany.docx";
+  const int red[3] = {220, 30, 30};
+  const RenderedDrawingPage first = RenderDrawingPage(path, 1);
+  ASSERT_EQ(first.loadStatus, VK_SUCCESS);
+  ASSERT_GE(first.pageCount, 4);
+  ASSERT_LE(first.pageCount, 40);
+  for (const int32_t page : {1, 2, 3, first.pageCount}) {
+    const RenderedDrawingPage ours = page == 1 ? first : RenderDrawingPage(path, page);
+    ASSERT_EQ(ours.renderStatus, VK_SUCCESS) << page;
+    EXPECT_FALSE(BoxOf(ours.page, red).Empty()) << page;
+  }
+}
+
 // Anchored pictures reach the document builder at the inches python computes
 // from the fixture's EMU values, plain ones as their package part's bytes.
 TEST(DocxDrawingDocCore, AnchoredPicturesAtTheirPagePositions) {
