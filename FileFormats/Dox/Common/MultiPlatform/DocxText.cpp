@@ -1649,8 +1649,8 @@ int32_t LastLineOnNewPage(const DocxDocument* d, const DocxParaProps* para, int3
   for (int32_t i = 0; from && from->anchoredObjects && i < from->anchoredObjectCount && count < kPushes; ++i) {
     const DocxDrawingObject& o = from->anchoredObjects[i];
     if (o.lateState != 1 || o.elementIndex != d->currentElementIndex || o.lateLine < first) continue;
-    if (!(o.lateArea[2] > 0) || !(o.lateArea[3] > 0) || !(o.lateArea[0] < right && o.lateArea[0] + o.lateArea[3] > left))
-      continue;
+    const bool across = o.lateArea[0] < right && o.lateArea[0] + o.lateArea[3] > left;
+    if (!(o.lateArea[2] > 0) || !(o.lateArea[3] > 0) || !across) continue;
     const int32_t level = DocxWrapArea_KnownLevel(d, &o);
     if (level > 0 && d->pageNumber == startPage + level) continue;  // its carried lines stand beside it
     pushes[count++] = {o.lateArea[1], o.lateArea[1] + o.lateArea[2], o.lateLine};

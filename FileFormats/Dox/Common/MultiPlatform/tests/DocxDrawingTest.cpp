@@ -1075,6 +1075,9 @@ TEST(DocxDrawingPages, EightThreadsRenderTheSameDrawings) {
   for (const char* name : {"anchored", "shapes", "chart"})
     DocxTest_ExpectSameOnEightThreads(docx_drawing_test::DrawingFixtureDir() + "/" + name + ".docx", name, load, 1,
                                       [](const BITMAPHANDLE& bitmap) { return DocxTest_RgbOf(bitmap).rgb; });
+  // A page whose paragraph came from two pages before, broken beside an object moved there.
+  DocxTest_ExpectSameOnEightThreads(docx_drawing_test::DrawingFixtureDir() + "/latethree.docx", "latethree", load, 3,
+                                    [](const BITMAPHANDLE& bitmap) { return DocxTest_RgbOf(bitmap).rgb; });
   // Theme colours, transforms and a duotone recolouring each render's picture.
   DocxTest_ExpectSameOnEightThreads(docx_drawing_test::ColourFixtureDir() + "/colours.docx", "colours", load, 1,
                                     [](const BITMAPHANDLE& bitmap) { return DocxTest_RgbOf(bitmap).rgb; });
