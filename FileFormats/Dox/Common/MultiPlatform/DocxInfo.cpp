@@ -139,6 +139,27 @@ void CarryNumbering(DocxPageState* pages, int32_t count) {
   }
 }
 
+// A page holding lines of a paragraph broken over its pages beside its late
+// areas: the areas the pagination placed on the pages after the paragraph's
+// first, each with that page's distance from it.
+void CollectLateDeepAreas(DocxPageState* state, const DocxLoadContext* context) {
+  state->lateDeepCount = 0;
+  const int32_t start = state->lateDeepStart, element = state->lateDeepElement - 1;
+  if (element < 0 || start < 1 || start > context->pageCount) return;
+  for (int32_t level = 1; level <= kDocxMaxLateLevels && start + level <= context->pageCount; ++level) {
+    const DocxPageState& page = context->pages[start + level - 1];
+    for (int32_t i = 0; page.wrapAreas && i < page.wrapAreaCount && state->lateDeepCount < kDocxMaxLateKnown; ++i) {
+      const DocxWrapArea& area = page.wrapAreas[i];
+      if (area.late != kDocxLateBeside || area.elementIndex != element) continue;
+      const int32_t at = state->lateDeepCount++;
+      state->lateDeepAreas[at][0] = area.x, state->lateDeepAreas[at][1] = area.y;
+      state->lateDeepAreas[at][2] = area.height, state->lateDeepAreas[at][3] = area.width;
+      state->lateDeepSide[at] = area.side;
+      state->lateDeepLevel[at] = level;
+    }
+  }
+}
+
 void FillPageState(DocxPageState* state, const DocxPageRecord& record) {
   state->firstElement = record.firstElement;
   state->firstNode = record.firstNode;
@@ -186,6 +207,8 @@ void FillPageState(DocxPageState* state, const DocxPageRecord& record) {
   state->wrapCarrySet = record.wrapCarrySet;
   state->wrapCarryTop = record.wrapCarryTop;
   state->wrapCarryBottom = record.wrapCarryBottom;
+  state->lateDeepElement = record.lateDeepElement;
+  state->lateDeepStart = record.lateDeepStart;
   if (const DocxSectionProps* section = record.section) {
     state->pageHeight = static_cast<int32_t>(section->pageHeight);
     state->pageWidth = static_cast<int32_t>(section->pageWidth);
@@ -879,6 +902,7 @@ int DocxRenderPage(VKRHANDLE file, FilterLoadRecord* load, BITMAPHANDLE* bitmap,
       document->resumeState.priorWrapAreas = context->pages[page - 2].wrapAreas;
       document->resumeState.priorWrapAreaCount = context->pages[page - 2].wrapAreaCount;
     }
+    CollectLateDeepAreas(&document->resumeState, context);
     if (result == VK_SUCCESS) result = document->CreatePageBitmap(load);
     if (result == VK_SUCCESS) {
       document->measureEngine = context->measureEngine;

@@ -14,6 +14,11 @@
 #include "vkkrn_io.h"
 #include "vkkrn_sync.h"
 
+// Late-anchored areas a paragraph's lines are broken again beside, and the
+// pages after its first they may stand on.
+constexpr int32_t kDocxMaxLateKnown = 8;
+constexpr int32_t kDocxMaxLateLevels = 8;
+
 namespace pugi {
 class xml_document;
 struct xml_node_struct;
@@ -156,6 +161,15 @@ struct DocxPageState {
   double wrapCarryTop, wrapCarryBottom;
   const DocxWrapArea* priorWrapAreas;
   int32_t priorWrapAreaCount;
+  // The page holds lines of a paragraph broken over its pages beside its
+  // late areas (lateDeepElement: element + 1; 0 none), which started on page
+  // lateDeepStart: the areas on its later pages, each with its page's
+  // distance from the start (set for a render).
+  int32_t lateDeepElement, lateDeepStart;
+  int32_t lateDeepCount;
+  double lateDeepAreas[kDocxMaxLateKnown][4];
+  int32_t lateDeepSide[kDocxMaxLateKnown];
+  int32_t lateDeepLevel[kDocxMaxLateKnown];
 };
 
 // One per page of the pagination pass.
@@ -189,6 +203,7 @@ struct DocxPageRecord {
   int32_t breakPending;  // a page break waits at this page's first element
   int32_t wrapCarrySet;  // as DocxPageState's
   double wrapCarryTop, wrapCarryBottom;
+  int32_t lateDeepElement, lateDeepStart;  // as DocxPageState's
 };
 
 // ---- The parse of one package ------------------------------------------------
@@ -260,6 +275,7 @@ struct DocxNoteEntry {
   int32_t lineNumber;  // footnotes: the paragraph line holding the reference
 };
 
+
 // The paragraph layout embedded in the document.
 struct DocxParaLayout {
   int32_t firstLineNumber;
@@ -301,6 +317,20 @@ struct DocxParaLayout {
   // The predicted top of a line (its lines only grow) for anchors met later in the paragraph.
   const DocxTextLine* lateTopLine;
   double lateTop;
+  // Areas of objects anchored in lines that land on the next page, met on
+  // a first breaking of the paragraph: the lines carried there are broken
+  // again beside them ({x, y, height, width}, the side text may use).
+  double lateKnown[kDocxMaxLateKnown][4];
+  int32_t lateKnownSide[kDocxMaxLateKnown];
+  int32_t lateKnownLevel[kDocxMaxLateKnown];  // pages after the first its line lands on
+  int32_t lateKnownCount;
+  // The lines are broken over further pages beside late areas only (no
+  // other area meets them): from lateDeepLine[k] on a line stands on the
+  // paragraph's (k + 2)th page, whose top lateDeepTop[k] is.
+  int32_t lateDeep;
+  int32_t lateDeepCount;
+  int32_t lateDeepLine[kDocxMaxLateLevels];
+  double lateDeepTop[kDocxMaxLateLevels];
   // The open chain of keep-with-next paragraphs: its first paragraph, the y
   // of that paragraph's first line and its page; keepStartNode null: none.
   DocxNode keepStartNode;

@@ -401,7 +401,8 @@ double PredictParagraphTop(const DocxDocument* d, const DocxParaProps* para) {
 
 bool WrapOn(const DocxDocument* d, const DocxParaProps* para) {
   return d->para.wrapMode != 0 && para && !para->frame.active &&
-         (DocxWrapArea_Active(d) || (d->wrapOtherPrior && d->wrapOtherCount > 0));
+         (DocxWrapArea_Active(d) || (d->wrapOtherPrior && d->wrapOtherCount > 0) || d->para.lateKnownCount > 0 ||
+          d->para.lateDeep);
 }
 
 double WrapParagraphTop(DocxDocument* d, const DocxParaProps* para) {
@@ -430,11 +431,57 @@ double WrapLineTop(DocxDocument* d, const DocxParaProps* para, DocxTextLine* lin
 // A span of width (and at least height) about to go on the line at its
 // used width: moved right of the areas in its way, or the empty line moved
 // below them. 1 when the span must go to a new line.
+// Lines broken beside late areas only: a carried line that passes the foot
+// of the page it was carried to starts the page after (the deep carries,
+// bounded); its level is its page's distance from the paragraph's first.
+// The carried top becomes the line's top on its page.
+int32_t DeepLevel(DocxDocument* d, const DocxTextLine* line, double predicted, double height, double* top) {
+  DocxParaLayout& layout = d->para;
+  const double pageTop = d->headerBlockHeight, pageBottom = pageTop + d->bodyBottom;
+  int32_t level = 1;
+  for (int32_t k = 0; k < layout.lateDeepCount && line->lineNumber >= layout.lateDeepLine[k]; ++k) {
+    level = k + 2;
+    *top = pageTop + (predicted - layout.lateDeepTop[k]);
+  }
+  const int32_t last = layout.lateDeepCount > 0 ? layout.lateDeepLine[layout.lateDeepCount - 1] : layout.wrapCarryLine;
+  if (level == layout.lateDeepCount + 1 && layout.lateDeepCount < kDocxMaxLateLevels && line->moveDistance == 0 &&
+      line->lineNumber > last && !DocxText_LineFits(*top, height, 0, pageBottom)) {
+    layout.lateDeepLine[layout.lateDeepCount] = line->lineNumber;
+    layout.lateDeepTop[layout.lateDeepCount] = predicted;
+    ++layout.lateDeepCount;
+    ++level;
+    *top = pageTop;
+  }
+  return level;
+}
+
+// The late areas of the paragraph on the page level pages after its first:
+// while paginating those its second breaking knows, in a render those the
+// pagination placed there.
+int32_t DeepAreas(const DocxDocument* d, int32_t level, DocxWrapArea* out) {
+  const bool render = d->rendering;
+  const int32_t count = render ? d->resumeState.lateDeepCount : d->para.lateKnownCount;
+  int32_t n = 0;
+  for (int32_t i = 0; i < count && i < kDocxMaxLateKnown && n < kDocxMaxLateKnown; ++i) {
+    const int32_t at = render ? d->resumeState.lateDeepLevel[i] : d->para.lateKnownLevel[i];
+    if (at != level) continue;
+    const double* box = render ? d->resumeState.lateDeepAreas[i] : d->para.lateKnown[i];
+    DocxWrapArea& area = out[n++];
+    std::memset(&area, 0, sizeof area);
+    area.x = box[0], area.y = box[1], area.height = box[2], area.width = box[3];
+    area.side = render ? d->resumeState.lateDeepSide[i] : d->para.lateKnownSide[i];
+    area.elementIndex = d->currentElementIndex;
+    area.late = kDocxLateBeside;
+  }
+  return n;
+}
+
 // The line's top where it will stand, and the areas it flows round: a line
 // predicted past the foot of the page its paragraph is broken on goes to the
 // next page's top (single-column body text only). The foot of the line's page.
+// deep: room for kDocxMaxLateKnown areas, for the lines broken over further pages.
 double WrapLineSite(DocxDocument* d, const DocxParaProps* para, DocxTextLine* line, double height, double* top,
-                  const DocxWrapArea** areas, int32_t* count, int32_t* carried) {
+                  const DocxWrapArea** areas, int32_t* count, int32_t* carried, DocxWrapArea* deep) {
   DocxParaLayout& layout = d->para;
   const double pageBottom = d->headerBlockHeight + d->bodyBottom;
   const double breakBottom = layout.wrapBottom > 0 ? layout.wrapBottom : pageBottom;
@@ -445,9 +492,10 @@ double WrapLineSite(DocxDocument* d, const DocxParaProps* para, DocxTextLine* li
   const DocxSectionProps* section = d->currentSection;
   const bool carries = (d->paginating || d->rendering) && (!section || section->columnCount <= 1) &&
                        d->bodyBottom > 0;
+  const double lineHeight = std::max(WrapTextHeight(d, para, line), height);
   if (carries && layout.wrapCarryLine == 0 && line->moveDistance == 0 &&
       (line->lineNumber > 1 || *top > d->headerBlockHeight + 0.5) &&
-      !DocxText_LineFits(*top, std::max(WrapTextHeight(d, para, line), height), 0, breakBottom)) {
+      !DocxText_LineFits(*top, lineHeight, 0, breakBottom)) {
     layout.wrapCarryLine = line->lineNumber;
     layout.wrapCarryTop = *top;
   }
@@ -460,7 +508,14 @@ double WrapLineSite(DocxDocument* d, const DocxParaProps* para, DocxTextLine* li
     return breakBottom;
   }
   *carried = 1;
+  const double predicted = *top;
   *top = d->headerBlockHeight + (*top - layout.wrapCarryTop);
+  if (layout.lateDeep && deep) {
+    const int32_t level = DeepLevel(d, line, predicted, lineHeight, top);
+    *areas = deep;
+    *count = DeepAreas(d, level, deep);
+    return pageBottom;
+  }
   if (!prior) {
     if (!d->wrapOtherReady &&
         DocxWrapArea_LoadNextPageParts(d, d->pageNumber + 1, d->currentSection) != VK_SUCCESS)
@@ -483,7 +538,8 @@ int WrapPlace(DocxDocument* d, const DocxParaProps* para, DocxTextLine* line, do
     double top = 0;
     const DocxWrapArea* areas = nullptr;
     int32_t count = 0, carried = 0;
-    const double bottom = WrapLineSite(d, para, line, height, &top, &areas, &count, &carried);
+    DocxWrapArea deep[kDocxMaxLateKnown];
+    const double bottom = WrapLineSite(d, para, line, height, &top, &areas, &count, &carried, deep);
     DocxWrapSpan span;
     span.left = left;
     span.right = left + line->availWidth;
@@ -1475,6 +1531,155 @@ void DocxText_FreeLines(DocxParaLayout* layout) {
 namespace docx_text_detail {
 // The paragraph is laid out again with the widths of the columns it reaches.
 constexpr int kRelayAtColumnWidths = 1001;
+
+// No area but the paragraph's late ones meets its lines: none on the page
+// it starts on, none in the section's headers and footers.
+bool OnlyLateAreas(const DocxDocument* d) {
+  if (d->wrapAreas && d->wrapAreaCount > 0) return false;
+  const DocxSectionProps* section = d->currentSection;
+  if (!section) return true;
+  for (const DocxHdrFtrRef& slot : section->references)
+    if (slot.wrapAreas && slot.wrapAreaCount > 0) return false;
+  return true;
+}
+
+// After a first breaking of the paragraph: its objects waiting for a later
+// page (pending from index first on) and the page each line lands on, by
+// the lines' predicted tops carried as the line breaker carries them. The
+// areas of those on the next page, and when no other area meets the lines
+// those on the pages after it too, go into d->para.lateKnown; the count.
+int32_t CollectLateKnown(DocxDocument* d, const DocxParaProps* para, int32_t first) {
+  DocxParaLayout& layout = d->para;
+  layout.lateKnownCount = 0;
+  layout.lateDeep = 0;
+  if (!d->anchoredObjects || first < 0 || first >= d->anchoredObjectCount || !(d->bodyBottom > 0)) return 0;
+  const double pageTop = d->headerBlockHeight, pageBottom = pageTop + d->bodyBottom;
+  const double breakBottom = layout.wrapBottom > 0 ? layout.wrapBottom : pageBottom;
+  double top = layout.wrapMode == 2 ? layout.wrapTop : PredictParagraphTop(d, para);
+  // The first line of each page after the first (levels 1 to kDocxMaxLateLevels + 1).
+  int32_t starts[kDocxMaxLateLevels + 1];
+  int32_t levels = 0;
+  double levelTop = 0;
+  for (const DocxTextLine* l = layout.head; l; l = l->nextLine) {
+    const double height = WrapTextHeight(d, para, l);
+    top += l->moveDistance;
+    const bool passes = levels == 0 ? (l->lineNumber > 1 || top > pageTop + 0.5) &&
+                                          !DocxText_LineFits(top, height, 0, breakBottom)
+                                    : !DocxText_LineFits(pageTop + (top - levelTop), height, 0, pageBottom);
+    if (passes) {
+      if (levels > kDocxMaxLateLevels) break;
+      starts[levels++] = l->lineNumber;
+      levelTop = top;
+    }
+    // Explicit breaks are not carried by the line breaker.
+    if (l->pageBreakAfter || l->columnBreakAfter) return 0;
+    top += PredictedHeight(d, para, l);
+  }
+  if (levels == 0) return 0;
+  // One such paragraph a page: a page record marks it for the renders.
+  const bool free = d->pageTable && d->pageNumber >= 1 && d->pageNumber <= d->pageTableCapacity &&
+                    d->pageTable[d->pageNumber - 1].lateDeepElement == 0;
+  const bool deep = free && OnlyLateAreas(d);
+  for (int32_t i = first; i < d->anchoredObjectCount; ++i) {
+    const DocxDrawingObject& o = d->anchoredObjects[i];
+    if (o.lateState != 1 || o.elementIndex != d->currentElementIndex || !(o.lateArea[2] > 0) || !(o.lateArea[3] > 0))
+      continue;
+    int32_t level = 0;
+    while (level < levels && o.lateLine >= starts[level]) ++level;
+    // The last level's lines run on past its page's foot.
+    if (level == 0 || level > kDocxMaxLateLevels || (level == levels && levels > kDocxMaxLateLevels)) continue;
+    if (level > 1 && !deep) continue;
+    if (layout.lateKnownCount >= kDocxMaxLateKnown) {
+      // Lines beside some and below others would leave gaps: all go below.
+      layout.lateKnownCount = 0;
+      layout.lateDeep = 0;
+      return 0;
+    }
+    const int32_t at = layout.lateKnownCount++;
+    std::memcpy(layout.lateKnown[at], o.lateArea, sizeof o.lateArea);
+    layout.lateKnownSide[at] = o.lateSide;
+    layout.lateKnownLevel[at] = level;
+    if (level > 1) layout.lateDeep = 1;
+  }
+  return layout.lateKnownCount;
+}
+
+// The paragraph's first breaking is undone for a second one: its listed
+// objects and areas go, as do its lines and the run and paragraph
+// properties its parse left (the body loop's defaults come back).
+void UndoFirstBreaking(DocxDocument* d, int32_t pending, int32_t onceBefore) {
+  const int32_t index = d->currentElementIndex;
+  d->anchoredObjectCount = std::min(d->anchoredObjectCount, pending);
+  int32_t kept = 0;
+  for (int32_t i = 0; d->wrapAreas && i < d->wrapAreaCount; ++i)
+    if (d->wrapAreas[i].elementIndex != index || d->wrapAreas[i].aboveCursor == 2)
+      d->wrapAreas[kept++] = d->wrapAreas[i];
+  if (d->wrapAreas) d->wrapAreaCount = kept;
+  d->wrapAreasOnce = onceBefore;
+  DocxText_FreeLines(&d->para);
+  d->para.wrapMode = 1;
+  d->para.wrapCarryLine = 0;
+  d->para.wrapBottom = 0;
+  d->para.noteCount = 0;
+  d->para.lateDeepCount = 0;
+  DocxWrapArea_FreeOther(d);
+  DocxRunProps::CopyFrom(d->currentRun, d->defaultRun, 0);
+  DocxParaProps::CopyFrom(d->currentPara, d->defaultPara);
+}
+
+// The last line of the paragraph, from line first on, that the page just
+// opened holds by the lines' heights and moves, each line below the areas
+// of the waiting objects of its lines and those before it that it would
+// pass under (one line fewer where the next break would leave a widow);
+// INT32_MAX when the rest fits.
+int32_t LastLineOnNewPage(const DocxDocument* d, const DocxParaProps* para, int32_t first, int32_t startPage) {
+  const double bottom = d->headerBlockHeight + d->bodyBottom;
+  const DocxSectionProps* section = d->currentSection;
+  const double left = section ? section->marginLeft : 0;
+  const double right = section ? section->pageWidth - section->marginRight : 1e12;
+  // Bounded: the first waiting objects of the page only.
+  constexpr int32_t kPushes = 64;
+  struct Push {
+    double top, bottom;
+    int32_t line;
+  } pushes[kPushes];
+  int32_t count = 0;
+  const DocxPageRecord* from = d->pageTable && startPage >= 1 && startPage <= d->pageTableCapacity
+                                   ? &d->pageTable[startPage - 1]
+                                   : nullptr;
+  for (int32_t i = 0; from && from->anchoredObjects && i < from->anchoredObjectCount && count < kPushes; ++i) {
+    const DocxDrawingObject& o = from->anchoredObjects[i];
+    if (o.lateState != 1 || o.elementIndex != d->currentElementIndex || o.lateLine < first) continue;
+    const bool across = o.lateArea[0] < right && o.lateArea[0] + o.lateArea[3] > left;
+    if (!(o.lateArea[2] > 0) || !(o.lateArea[3] > 0) || !across) continue;
+    const int32_t level = DocxWrapArea_KnownLevel(d, &o);
+    if (level > 0 && d->pageNumber == startPage + level) continue;  // its carried lines stand beside it
+    pushes[count++] = {o.lateArea[1], o.lateArea[1] + o.lateArea[2], o.lateLine};
+  }
+  double y = d->headerBlockHeight;
+  int32_t last = first - 1;
+  for (const DocxTextLine* l = d->para.head; l; l = l->nextLine) {
+    if (l->lineNumber < first) continue;
+    y += l->moveDistance;
+    for (int32_t pass = 0; pass < count; ++pass) {
+      bool moved = false;
+      for (int32_t i = 0; i < count; ++i)
+        if (pushes[i].line <= l->lineNumber && pushes[i].top < y + l->lineHeight - 0.2 && pushes[i].bottom > y) {
+          y = pushes[i].bottom;
+          moved = true;
+        }
+      if (!moved) break;
+    }
+    if (l->lineNumber > first && !DocxText_LineFits(y, l->lineHeight, 0, bottom)) {
+      if (para->widowControl) last = std::min(last, DocxText_WidowBreak(l->lineNumber, d->para.lineCount, first) - 1);
+      return std::max(last, first);
+    }
+    if (l->pageBreakAfter || l->columnBreakAfter) return l->lineNumber;
+    y += l->lineHeight;
+    last = l->lineNumber;
+  }
+  return INT32_MAX;
+}
 }  // namespace docx_text_detail
 
 static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struct* paragraph, DocxFlowContext* flow) {
@@ -1490,10 +1695,14 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
   // A render draws up to its page's last line, which text two lines further
   // on cannot change: that text is not measured.
   const DocxPageState& resume = d->resumeState;
+  d->para.lateDeep = 0;
+  d->para.lateDeepCount = 0;
   if (d->para.wrapMode == 1) {
     d->para.wrapCarryLine = 0;
     d->para.wrapBottom = 0;
     DocxWrapArea_FreeOther(d);
+    // Broken over its pages beside its late areas when paginated.
+    d->para.lateDeep = d->rendering && resume.lateDeepElement == d->currentElementIndex + 1 ? 1 : 0;
     // A render resuming inside the paragraph breaks its earlier lines as
     // they were broken on the page before.
     if (d->rendering && d->currentElementIndex == resume.firstElement && resume.firstLine > 1 &&
@@ -1519,7 +1728,35 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
   // A render's page starts at its first element: no page opens before it.
   if (d->rendering && d->pageTable && d->pageNumber >= 1 && d->pageNumber <= d->pageTableCapacity)
     d->pageTable[d->pageNumber - 1].firstElement = d->resumeState.firstElement;
+  d->para.lateKnownCount = 0;
+  const int32_t pendingBefore = d->anchoredObjects ? d->anchoredObjectCount : 0;
+  const int32_t onceBefore = d->wrapAreasOnce;
+  const double yBefore = d->y;
+  const DocxFlowContext flowBefore = *flow;
   int status = DocxParser_ParseParagraph(d, node.first_child().internal_object(), flow, 0, 0, INT32_MAX, nullptr, 0);
+  // Objects met late in the paragraph whose lines land on the next page:
+  // its lines are broken once more, those carried there beside their areas.
+  if (status == VK_SUCCESS && bodyParagraph && savedPaginating && !d->rendering && !d->reader.pageBreakBefore &&
+      (!section || section->columnCount <= 1) && !d->currentPara->frame.active && d->currentPara->numId <= 0 &&
+      !flowBefore.deferred && !flowBefore.hyperlinkAnchor && !flowBefore.hyperlinkTarget &&
+      CollectLateKnown(d, d->currentPara, pendingBefore) > 0 && DocxWrapArea_ParagraphRepeatable(paragraph)) {
+    const int32_t known = d->para.lateKnownCount, deep = d->para.lateDeep;
+    UndoFirstBreaking(d, pendingBefore, onceBefore);
+    DocxFreeFlowContext(flow);
+    *flow = flowBefore;
+    d->y = yBefore;
+    d->para.lateKnownCount = known;
+    d->para.lateDeep = deep;
+    if (deep && d->pageTable && d->pageNumber >= 1 && d->pageNumber <= d->pageTableCapacity) {
+      DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
+      record.lateDeepElement = d->currentElementIndex + 1;
+      record.lateDeepStart = d->pageNumber;
+    }
+    status = DocxParser_ParseParagraph(d, node.first_child().internal_object(), flow, 0, 0, INT32_MAX, nullptr, 0);
+  } else {
+    d->para.lateKnownCount = 0;
+    d->para.lateDeep = d->rendering ? d->para.lateDeep : 0;
+  }
   d->para.renderLineLimit = 0;
   d->immediatePage = savedImmediate;
   d->paginating = savedPaginating;
@@ -1608,7 +1845,9 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
     int opened = VK_SUCCESS;
     if (lateWaiting) opened = DocxWrapArea_PlaceLateObjects(d, index, lineNumber - 1, startPage);
     if (opened == VK_SUCCESS) opened = OpenPageBefore(d, paragraph, lineNumber);
-    if (opened == VK_SUCCESS && lateWaiting) opened = DocxWrapArea_PlaceLateObjects(d, index, INT32_MAX, startPage);
+    // Each goes to the page its line lands on, that one or a later one.
+    if (opened == VK_SUCCESS && lateWaiting)
+      opened = DocxWrapArea_PlaceLateObjects(d, index, LastLineOnNewPage(d, para, lineNumber, startPage), startPage);
     return opened;
   };
   // A render of a page the paragraph goes on to: its lines pass below the
@@ -1655,7 +1894,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       // unless it was broken for this page.
       if (!(firstElement && page.firstLine > 1 && line->lineNumber == page.firstLine) || BrokenForNextPage(d, line))
         d->y += line->moveDistance;
-      if (latePush) d->y = DocxWrapArea_LatePush(d, index, d->y, line->lineHeight);
+      if (latePush) d->y = DocxWrapArea_LatePush(d, index, d->y, line->lineHeight, BrokenForNextPage(d, line));
       // A column switch before this line: the lines above draw their notes in their own column.
       if (drawnFrom > 0 && drawnTo >= drawnFrom && DocxFlow_NotesPerColumn(d) &&
           DocxFlow_NextRenderLine(d, index) <= line->lineNumber) {
@@ -1685,7 +1924,8 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
     double noteRoom = line->noteHeight;
     if (noteRoom > 0 && d->para.pageNoteRoom <= 0) noteRoom += d->noteLineHeight;
     d->y += line->moveDistance;
-    if (d->paginating && d->pageNumber > startPage) d->y = DocxWrapArea_LatePush(d, index, d->y, line->lineHeight);
+    if (d->paginating && d->pageNumber > startPage)
+      d->y = DocxWrapArea_LatePush(d, index, d->y, line->lineHeight, BrokenForNextPage(d, line));
     const bool objectBreaksHere = objectBreaks && line == d->para.head;
     if (d->paginating && pageHasLine &&
         (objectBreaksHere ||
@@ -1725,11 +1965,17 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
                            : openPage(breakAt);
         d->wrapKeepElementMark = 0;
         // Its render breaks the lines before as they were broken here.
-        if (status == VK_SUCCESS && !moveChain && breakAt > 1 && brokenHere && d->para.wrapMode == 2) {
+        if (status == VK_SUCCESS && !moveChain && breakAt > 1 && (brokenHere || d->para.lateDeep) &&
+            d->para.wrapMode == 2) {
           DocxPageRecord& opened = d->pageTable[d->pageNumber - 1];
           opened.wrapCarrySet = 1;
           opened.wrapCarryTop = d->para.wrapTop;
           opened.wrapCarryBottom = brokenDownTo;
+          // Lines broken over the pages beside late areas: each page's render breaks them alike.
+          if (d->para.lateDeep) {
+            opened.lateDeepElement = index + 1;
+            opened.lateDeepStart = startPage;
+          }
         }
         if (status == VK_SUCCESS && !moveChain) DocxFlow_CarryPlan(d, index);
         if (d->para.notePage != d->pageNumber) {
@@ -1757,7 +2003,8 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       for (DocxTextLine* moved = d->para.head; moved && moved != line; moved = moved->nextLine)
         if (moved->lineNumber >= breakAt) {
           if (keepsMoves || moved->lineNumber > breakAt || BrokenForNextPage(d, moved)) d->y += moved->moveDistance;
-          d->y = DocxWrapArea_LatePush(d, index, d->y, moved->lineHeight) + moved->lineHeight;
+          d->y = DocxWrapArea_LatePush(d, index, d->y, moved->lineHeight, BrokenForNextPage(d, moved)) +
+                 moved->lineHeight;
           movedNotes += moved->noteHeight;
         }
       if (movedNotes > 0 && toColumn && DocxFlow_NotesPerColumn(d)) {
@@ -1773,7 +2020,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
         if (noteRoom > 0) noteRoom = line->noteHeight;  // the separator's room is taken
       }
       if (keepsMoves || line->lineNumber > breakAt || BrokenForNextPage(d, line)) d->y += line->moveDistance;
-      d->y = DocxWrapArea_LatePush(d, index, d->y, line->lineHeight);
+      d->y = DocxWrapArea_LatePush(d, index, d->y, line->lineHeight, BrokenForNextPage(d, line));
     }
     if ((status = DocxFlow_NoteLine(d, d->y, line->lineHeight)) != VK_SUCCESS) return status;
     const double lineTop = d->y;
@@ -1870,6 +2117,7 @@ int DocxText_LayoutParagraph(DocxDocument* d, pugi::xml_node_struct* paragraph, 
     DocxFlow_RewindParagraph(d, &mark);
     status = DocxText_LayoutParagraphAttempt(d, paragraph, flow);
   }
+  d->para.lateKnownCount = 0;
   DocxFlow_EndParagraph(d, &mark);
   if (status != kDocxParseTableInRun) return status;
   // A body paragraph holding a table: nothing of it was placed, and the

@@ -204,11 +204,23 @@ int DocxWrapArea_LoadNextPageParts(DocxDocument* d, int32_t page, const DocxSect
     ++count;
     return VK_SUCCESS;
   });
-  count = std::min(count, kMaxAreas);
+  const int32_t known =
+      d->paginating && !d->rendering ? std::max(0, std::min(d->para.lateKnownCount, kDocxMaxLateKnown)) : 0;
+  count = std::min(count, kMaxAreas) + known;
   if (!OtherReserved(d, count)) return VK_ERR_NO_MEMORY;
   d->wrapOtherPrior = 0;
   if (count == 0) return VK_SUCCESS;
   EachPagePart(d, page, section, [d, count](const DocxWrapArea& area) { return AppendOther(d, area, count); });
+  for (int32_t i = 0; i < known; ++i) {
+    DocxWrapArea area;
+    std::memset(&area, 0, sizeof area);
+    area.x = d->para.lateKnown[i][0], area.y = d->para.lateKnown[i][1];
+    area.height = d->para.lateKnown[i][2], area.width = d->para.lateKnown[i][3];
+    area.side = d->para.lateKnownSide[i];
+    area.elementIndex = d->currentElementIndex;
+    area.late = kDocxLateBeside;
+    AppendOther(d, area, count);
+  }
   // In the page list's order.
   std::stable_sort(d->wrapOtherAreas, d->wrapOtherAreas + d->wrapOtherCount,
                    [](const DocxWrapArea& a, const DocxWrapArea& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
@@ -311,8 +323,14 @@ void DocxWrapArea_FitSpan(const DocxWrapArea* areas, int32_t count, const DocxWr
     bool moved = false;
     for (int32_t i = 0; i < count; ++i) {
       const DocxWrapArea& a = areas[i];
-      if (a.elementIndex == span->element && !a.fromPage && (span->carried || a.lineNumber > span->lineNumber)) continue;
-      if (a.fromPage && a.elementIndex >= span->element && a.aboveCursor != 2) continue;
+      if (a.late == kDocxLateBeside && a.elementIndex == span->element) {
+        // Known to the lines carried to its page only; the others go below it.
+        if (!span->carried) continue;
+      } else {
+        if (a.elementIndex == span->element && !a.fromPage && (span->carried || a.lineNumber > span->lineNumber))
+          continue;
+        if (a.fromPage && a.elementIndex >= span->element && a.aboveCursor != 2) continue;
+      }
       if (!(a.width > 0) || !(a.height > 0)) continue;
       const double areaBottom = a.y + a.height;
       if (!(a.y < bottom - kTouch && areaBottom > top)) continue;
@@ -399,6 +417,28 @@ int DocxWrapArea_RegisterObject(DocxDocument* d, DocxDrawingObject* object, cons
   return status;
 }
 
+namespace docx_wrap_area_detail {
+
+// The paragraph's lines carried to the pages after its first were broken
+// again knowing this object's area: how many pages after the first the
+// area was known on (0: not known).
+int32_t KnownToCarriedLines(const DocxDocument* d, const DocxDrawingObject& object) {
+  const int32_t known = std::max(0, std::min(d->para.lateKnownCount, kDocxMaxLateKnown));
+  for (int32_t i = 0; i < known; ++i) {
+    const double* k = d->para.lateKnown[i];
+    if (k[0] == object.lateArea[0] && k[1] == object.lateArea[1] && k[2] == object.lateArea[2] &&
+        k[3] == object.lateArea[3])
+      return d->para.lateKnownLevel[i];
+  }
+  return 0;
+}
+
+}  // namespace docx_wrap_area_detail
+
+int32_t DocxWrapArea_KnownLevel(const DocxDocument* d, const DocxDrawingObject* object) {
+  return d && object ? docx_wrap_area_detail::KnownToCarriedLines(d, *object) : 0;
+}
+
 int DocxWrapArea_PlaceLateObjects(DocxDocument* d, int32_t element, int32_t lineNumber, int32_t startPage) {
   using namespace docx_wrap_area_detail;
   if (!d || !d->pageTable || d->pageNumber < 1 || d->pageNumber > d->pageTableCapacity || startPage < 1 ||
@@ -442,7 +482,8 @@ int DocxWrapArea_PlaceLateObjects(DocxDocument* d, int32_t element, int32_t line
         area.elementIndex = element;
         area.lineNumber = object.lateLine;
         area.side = object.lateSide;
-        area.late = 1;
+        const int32_t level = KnownToCarriedLines(d, object);
+        area.late = level > 0 && d->pageNumber == startPage + level ? kDocxLateBeside : kDocxLatePush;
         if (Finite(area.x) && Finite(area.y) && Finite(area.height) && Finite(area.width) &&
             (status = InsertSorted(d, area)) == VK_SUCCESS)
           d->wrapAreasActive = 1;
@@ -454,7 +495,8 @@ int DocxWrapArea_PlaceLateObjects(DocxDocument* d, int32_t element, int32_t line
   return status;
 }
 
-double DocxWrapArea_LatePush(const DocxDocument* d, int32_t element, double y, double height) {
+double DocxWrapArea_LatePush(const DocxDocument* d, int32_t element, double y, double height,
+                             int32_t brokenBeside) {
   if (!d || !d->wrapAreas || d->wrapAreaCount <= 0) return y;
   const DocxSectionProps* section = d->currentSection;
   const double left = section ? section->marginLeft : 0;
@@ -465,6 +507,7 @@ double DocxWrapArea_LatePush(const DocxDocument* d, int32_t element, double y, d
     for (int32_t i = 0; i < d->wrapAreaCount; ++i) {
       const DocxWrapArea& a = d->wrapAreas[i];
       if (!a.late || a.elementIndex != element || !(a.width > 0) || !(a.height > 0)) continue;
+      if (brokenBeside && a.late == kDocxLateBeside) continue;
       if (!(a.y < y + height - docx_wrap_area_detail::kTouch && a.y + a.height > y)) continue;
       if (!(a.x < right && a.x + a.width > left)) continue;
       y = a.y + a.height;
@@ -600,6 +643,13 @@ void DropObjectsFrom(DocxDrawingObject* list, int32_t* count, int32_t first) {
 }
 
 }  // namespace docx_wrap_area_detail
+
+int32_t DocxWrapArea_ParagraphRepeatable(pugi::xml_node_struct* paragraph) {
+  const pugi::xml_node node(paragraph);
+  if (!node || std::strcmp(node.name(), "w:p") != 0) return 0;
+  int32_t budget = docx_wrap_area_detail::kMaxRelayoutNodes;
+  return docx_wrap_area_detail::RepeatableNode(node, &budget, 0) ? 1 : 0;
+}
 
 int32_t DocxWrapArea_Relayout(DocxDocument* d, int32_t index, int32_t pageBefore, DocxNodePtr* restartNode,
                               int32_t* restartIndex) {

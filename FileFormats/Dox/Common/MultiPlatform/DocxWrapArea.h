@@ -23,8 +23,13 @@ struct DocxWrapArea {
   int32_t lineNumber;
   int32_t fromPage;  // copied from the page record at a render's start
   int32_t side;      // DocxWrapSide: where text may stand beside it
-  int32_t late;      // of an object moved to this page with its line: its paragraph's lines go below it
+  int32_t late;      // of an object moved to this page with its line: kDocxLatePush or kDocxLateBeside
 };
+
+// How the lines of a late object's own paragraph meet its area on the page
+// it moved to: below it, or (those broken again beside it, carried from the
+// page before) beside it as any later text.
+enum DocxLateKind { kDocxLateNone = 0, kDocxLatePush = 1, kDocxLateBeside = 2 };
 
 // The sides of an area text may use (the anchor's wrapText).
 enum DocxWrapSide {
@@ -38,14 +43,25 @@ enum DocxWrapSide {
 // came): 1, or -1 when it cannot grow (the list is then freed and emptied).
 // The paragraph element's objects waiting for their line (lateState 1) up
 // to lineNumber join the current page: moved from the record of the page the
-// paragraph started on, their wrap areas into the page's list. 1, or -1 when
-// a list cannot grow.
+// paragraph started on, their wrap areas into the page's list (beside the
+// lines carried there when the paragraph was broken again knowing them, on
+// the page after startPage). 1, or -1 when a list cannot grow.
 int DocxWrapArea_PlaceLateObjects(DocxDocument* document, int32_t element, int32_t lineNumber, int32_t startPage);
 
 // The y at or below y where a line of the element of this height passes no
 // late area of the element (its lines were broken before the area was
-// placed: they go below it rather than under it).
-double DocxWrapArea_LatePush(const DocxDocument* document, int32_t element, double y, double height);
+// placed: they go below it rather than under it). A line broken beside the
+// areas it was carried to (brokenBeside) passes those it knew.
+double DocxWrapArea_LatePush(const DocxDocument* document, int32_t element, double y, double height,
+                             int32_t brokenBeside);
+
+// How many pages after its paragraph's first the object's late area was
+// known to the lines carried there (0: not known).
+int32_t DocxWrapArea_KnownLevel(const DocxDocument* document, const DocxDrawingObject* object);
+
+// The paragraph's node can be broken a second time: its parse counts
+// nothing (notes, fields, boxes, controls, VML) and it is bounded.
+int32_t DocxWrapArea_ParagraphRepeatable(pugi::xml_node_struct* paragraph);
 
 int DocxLayout_InsertWrapArea(DocxDocument* document, int32_t paragraphRelative, int32_t suppress, double x, double y,
                               double height, double width);
@@ -131,7 +147,9 @@ int32_t DocxWrapArea_Relayout(DocxDocument* document, int32_t index, int32_t pag
 // A paragraph running over a page break breaks the lines it carries beside
 // the next page's header and footer areas, and a render resuming inside it
 // breaks the lines before beside the page before's areas (as its pass saw
-// them: those of later elements passed over): the document's other list. 1 or -1.
+// them: those of later elements passed over): the document's other list.
+// While paginating, the paragraph's late areas known to the lines it
+// carries (d->para.lateKnown) join the next page's. 1 or -1.
 int DocxWrapArea_LoadNextPageParts(DocxDocument* document, int32_t page, const DocxSectionProps* section);
 int DocxWrapArea_LoadPrior(DocxDocument* document, const DocxWrapArea* areas, int32_t count, int32_t element);
 void DocxWrapArea_FreeOther(DocxDocument* document);

@@ -491,43 +491,75 @@ TEST(DocxDrawingPages, PictureBoxesMatchLibreOffice) {
   }
 }
 
-// A square-wrapped picture anchored in the last line of a paragraph that
-// runs on to page 2 is drawn there, as LibreOffice draws it: page 1 is laid
-// out without it, and on page 2 no line passes under it.
+namespace docx_drawing_test {
+
+// Lines whose first word starts just right of the box, their top beside it.
+int32_t LinesBeside(const std::vector<DocxTestWord>& words, const Box& box) {
+  int32_t lines = 0;
+  for (const DocxTestWord& word : words)
+    if (word.lineStart && word.placed && word.x >= box.right - 4 && word.x < box.right + 40 &&
+        word.y >= box.top - 30 && word.y < box.bottom)
+      ++lines;
+  return lines;
+}
+
+}  // namespace docx_drawing_test
+
+// A square-wrapped picture anchored in a line of a long paragraph that the
+// pagination puts on a later page is drawn on that page, as LibreOffice
+// draws it: the pages before are laid out without it, no line passes under
+// it, and on the page after the paragraph's first the paragraph's own lines
+// stand beside it as LibreOffice sets them. Anchors at the paragraph's end,
+// in its middle, and on the third page of a paragraph over three pages.
 TEST(DocxDrawingPages, ObjectGoesToThePageItsLineLandsOn) {
   using namespace docx_drawing_test;
-  const std::string stem = DrawingFixtureDir() + "/lateanchor";
-  std::ifstream pages(stem + ".pages");
-  int32_t theirCount = 0;
-  pages >> theirCount;
-  ASSERT_EQ(theirCount, 2);
+  struct Case {
+    const char* name;
+    int32_t picturePage;
+    bool linesBeside;  // the paragraph's lines there stand beside it, as LibreOffice's
+  };
+  const Case cases[] = {{"lateanchor", 2, true}, {"latemiddle", 2, true}, {"latethree", 3, true}};
   const int red[3] = {220, 30, 30};
-  for (int32_t page = 1; page <= 2; ++page) {
-    RenderedDrawingPage both = RenderDrawingPage(stem + ".docx", page);
-    both.theirs = DocxTest_ReadPpm(stem + "-" + std::to_string(page) + ".ppm");
-    ASSERT_TRUE(both.Comparable()) << page;
-    EXPECT_EQ(both.pageCount, theirCount);
-    const Box a = BoxOf(both.page, red), b = BoxOf(both.theirs, red);
-    ASSERT_EQ(a.Empty(), b.Empty()) << page;
-    if (page == 1) {
-      EXPECT_TRUE(a.Empty());
-      // The text runs across the place the picture has on page 2.
-      EXPECT_GT(InkIn(both.page, 190, 300, 450, 525), 2000);
-    } else {
-      ASSERT_FALSE(a.Empty());
-      EXPECT_NEAR(a.left, b.left, 2);
-      EXPECT_NEAR(a.top, b.top, 2);
-      EXPECT_NEAR(a.right, b.right, 2);
-      EXPECT_NEAR(a.bottom, b.bottom, 2);
-    }
-    const DocxTestLoadedRender drawn = DocxTest_LoadAndRenderPage(stem + ".docx", page);
-    ASSERT_EQ(drawn.page.status, VK_SUCCESS) << page;
-    const std::vector<DocxTestWord> ours = DocxTest_DrawnWords(drawn.page.calls);
-    EXPECT_GE(DocxTest_WordsF1(ours, DocxTest_PdfPageWords(stem + ".pdf", page)), 0.98) << page;
-    for (const DocxTestWord& word : ours) {
-      if (a.Empty() || !word.placed) continue;
-      EXPECT_FALSE(word.x >= a.left && word.x < a.right && word.y >= a.top && word.y < a.bottom)
-          << word.text << " under the picture at " << word.x << ", " << word.y;
+  for (const Case& c : cases) {
+    const std::string stem = DrawingFixtureDir() + "/" + c.name;
+    std::ifstream pages(stem + ".pages");
+    int32_t theirCount = 0;
+    pages >> theirCount;
+    ASSERT_GE(theirCount, c.picturePage) << c.name;
+    for (int32_t page = 1; page <= theirCount; ++page) {
+      RenderedDrawingPage both = RenderDrawingPage(stem + ".docx", page);
+      both.theirs = DocxTest_ReadPpm(stem + "-" + std::to_string(page) + ".ppm");
+      ASSERT_TRUE(both.Comparable()) << c.name << " " << page;
+      EXPECT_EQ(both.pageCount, theirCount) << c.name;
+      const Box a = BoxOf(both.page, red), b = BoxOf(both.theirs, red);
+      ASSERT_EQ(a.Empty(), b.Empty()) << c.name << " " << page;
+      ASSERT_EQ(a.Empty(), page != c.picturePage) << c.name << " " << page;
+      if (page == 1 && std::string(c.name) == "lateanchor") {
+        // The text runs across the place the picture has on page 2.
+        EXPECT_GT(InkIn(both.page, 190, 300, 450, 525), 2000);
+      }
+      if (!a.Empty()) {
+        EXPECT_NEAR(a.left, b.left, 2) << c.name;
+        EXPECT_NEAR(a.top, b.top, 2) << c.name;
+        EXPECT_NEAR(a.right, b.right, 2) << c.name;
+        EXPECT_NEAR(a.bottom, b.bottom, 2) << c.name;
+      }
+      const DocxTestLoadedRender drawn = DocxTest_LoadAndRenderPage(stem + ".docx", page);
+      ASSERT_EQ(drawn.page.status, VK_SUCCESS) << c.name << " " << page;
+      const std::vector<DocxTestWord> ours = DocxTest_DrawnWords(drawn.page.calls);
+      const std::vector<DocxTestWord> theirs = DocxTest_PdfPageWords(stem + ".pdf", page);
+      EXPECT_GE(DocxTest_WordsF1(ours, theirs), 0.98) << c.name << " " << page;
+      if (a.Empty()) continue;
+      for (const DocxTestWord& word : ours) {
+        if (!word.placed) continue;
+        EXPECT_FALSE(word.x >= a.left && word.x < a.right && word.y >= a.top && word.y < a.bottom)
+            << c.name << ": " << word.text << " under the picture at " << word.x << ", " << word.y;
+      }
+      const int32_t theirLines = LinesBeside(theirs, b), ourLines = LinesBeside(ours, a);
+      if (c.linesBeside) {
+        EXPECT_GE(theirLines, 3) << c.name;
+        EXPECT_NEAR(ourLines, theirLines, 1) << c.name;
+      }
     }
   }
 }
@@ -571,6 +603,24 @@ TEST(DocxDrawingBadInput, HostilePicturesRenderCleanly) {
     if (page > ours.pageCount) break;
     EXPECT_EQ(ours.renderStatus, VK_SUCCESS) << page;
     EXPECT_GT(ours.page.width, 0);
+  }
+}
+
+// 300 square-wrapped page anchors in the text of one paragraph over many
+// pages: each page holds the objects of its own lines, the lines there go
+// below those they were not broken beside, and every page renders.
+TEST(DocxDrawingBadInput, ManyLateAnchorsInOneParagraphRenderCleanly) {
+  using namespace docx_drawing_test;
+  const std::string path = DrawingFixtureDir() + "/latemany.docx";
+  const int red[3] = {220, 30, 30};
+  const RenderedDrawingPage first = RenderDrawingPage(path, 1);
+  ASSERT_EQ(first.loadStatus, VK_SUCCESS);
+  ASSERT_GE(first.pageCount, 4);
+  ASSERT_LE(first.pageCount, 40);
+  for (const int32_t page : {1, 2, 3, first.pageCount}) {
+    const RenderedDrawingPage ours = page == 1 ? first : RenderDrawingPage(path, page);
+    ASSERT_EQ(ours.renderStatus, VK_SUCCESS) << page;
+    EXPECT_FALSE(BoxOf(ours.page, red).Empty()) << page;
   }
 }
 
@@ -1025,6 +1075,9 @@ TEST(DocxDrawingPages, EightThreadsRenderTheSameDrawings) {
   for (const char* name : {"anchored", "shapes", "chart"})
     DocxTest_ExpectSameOnEightThreads(docx_drawing_test::DrawingFixtureDir() + "/" + name + ".docx", name, load, 1,
                                       [](const BITMAPHANDLE& bitmap) { return DocxTest_RgbOf(bitmap).rgb; });
+  // A page whose paragraph came from two pages before, broken beside an object moved there.
+  DocxTest_ExpectSameOnEightThreads(docx_drawing_test::DrawingFixtureDir() + "/latethree.docx", "latethree", load, 3,
+                                    [](const BITMAPHANDLE& bitmap) { return DocxTest_RgbOf(bitmap).rgb; });
   // Theme colours, transforms and a duotone recolouring each render's picture.
   DocxTest_ExpectSameOnEightThreads(docx_drawing_test::ColourFixtureDir() + "/colours.docx", "colours", load, 1,
                                     [](const BITMAPHANDLE& bitmap) { return DocxTest_RgbOf(bitmap).rgb; });

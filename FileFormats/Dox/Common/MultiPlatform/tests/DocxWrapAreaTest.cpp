@@ -292,6 +292,52 @@ TEST(DocxWrapAreas, PlacesSpansBesideAreas) {
   }
 }
 
+// A late object's area that its paragraph's carried lines were broken
+// beside meets those lines only (as laid out and as copied from the page's
+// record), and the push below it leaves them where they were broken; an
+// area they did not know pushes every line of the paragraph below it.
+TEST(DocxWrapAreas, LateAreasMeetTheLinesBrokenBesideThem) {
+  struct Case {
+    const char* what;
+    int32_t late, element, fromPage, carried;
+    double x;  // where a span at 350 starts
+  };
+  const Case cases[] = {
+      {"beside: carried line", kDocxLateBeside, 3, 0, 1, 400},
+      {"beside: page copy, carried line", kDocxLateBeside, 3, 1, 1, 400},
+      {"beside: line of the page before", kDocxLateBeside, 3, 0, 0, 350},
+      {"beside: page copy, line of the page before", kDocxLateBeside, 3, 1, 0, 350},
+      {"beside: another element's line", kDocxLateBeside, 2, 0, 1, 400},
+      {"push: carried line passes it", kDocxLatePush, 3, 0, 1, 350},
+  };
+  for (const Case& c : cases) {
+    DocxWrapArea area{450, 300, 200, 100, c.element, 0, 0, 1, c.fromPage, kDocxWrapBothSides, c.late};
+    DocxWrapSpan span{100, 1000, 500, 30, 350, 50, 0, 3, 2, c.carried};
+    DocxWrapFit fit;
+    DocxWrapArea_FitSpan(&area, 1, &span, &fit);
+    EXPECT_EQ(fit.kind, kDocxWrapFits) << c.what;
+    EXPECT_DOUBLE_EQ(fit.x, c.x) << c.what;
+  }
+  DocxDocument* d = DocxDocument::New();
+  ASSERT_NE(d, nullptr);
+  DocxWrapArea areas[2] = {{450, 300, 200, 100, 3, 0, 0, 1, 0, kDocxWrapBothSides, kDocxLateBeside},
+                           {660, 300, 100, 100, 3, 0, 0, 1, 0, kDocxWrapBothSides, kDocxLatePush}};
+  d->wrapAreas = areas;
+  d->wrapAreaCount = 2;
+  struct Push {
+    double y;
+    int32_t brokenBeside;
+    double expected;
+  };
+  // Below one area and then the next; a line broken beside the first still goes below the second.
+  for (const Push& p : {Push{460, 0, 760}, Push{460, 1, 460}, Push{700, 1, 760}, Push{300, 0, 300}})
+    EXPECT_DOUBLE_EQ(DocxWrapArea_LatePush(d, 3, p.y, 30, p.brokenBeside), p.expected) << p.y << " " << p.brokenBeside;
+  EXPECT_DOUBLE_EQ(DocxWrapArea_LatePush(d, 4, 460, 30, 0), 460);  // another element's lines
+  d->wrapAreas = nullptr;
+  d->wrapAreaCount = 0;
+  DocxDocument::Delete(VK_SRC, d);
+}
+
 // The page is laid out again from its first element when an element's area
 // registered above placed text: once a page, and only over plain paragraphs
 // (a note reference, a field or a deep nesting on the page refuses it and
