@@ -4,6 +4,9 @@
 // Counters are per thread so the hot path has no locked instruction.
 // Large blocks (page bitmaps) are kept for reuse after a free: a fresh one
 // costs a page fault per 4 KB and the free gives it back to the system.
+// Small freed blocks wait in their thread's lists for the next request of
+// their size class: the engines make and free hundreds of thousands of small
+// records a page, and the C library's own cache holds seven of a size.
 #include "vkkrn_memory.h"
 
 #include <unistd.h>
@@ -20,6 +23,7 @@
 #include <sanitizer/asan_interface.h>
 #define VK_KEEP_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
 #define VK_KEEP_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#define VK_KEEP_ASAN 1
 #else
 #define VK_KEEP_POISON(p, n) ((void)(p), (void)(n))
 #define VK_KEEP_UNPOISON(p, n) ((void)(p), (void)(n))
@@ -36,6 +40,43 @@ static_assert(sizeof(BlockHead) == 16, "block head keeps 16-byte alignment");
 constexpr uint64_t kLiveMagic = 0x4b524e424c4f434bull;  // "KRNBLOCK"
 constexpr uint64_t kDeadMagic = 0x4445414442424c4bull;
 
+// Small blocks: class i holds blocks of up to (i + 1) * 16 bytes, head
+// included, and every small block's storage is its class's full size, so a
+// freed block serves any later request of its class.
+namespace small_blocks {
+
+constexpr size_t kStep = 16;
+constexpr size_t kMaxTotal = 1024;
+constexpr int kClasses = static_cast<int>(kMaxTotal / kStep);
+constexpr uint32_t kMaxPerClass = 4096;
+constexpr size_t kMaxThreadBytes = size_t{1} << 20;  // cached by one thread
+
+inline bool Small(size_t total) { return total <= kMaxTotal; }
+inline int ClassOf(size_t total) { return static_cast<int>((total - 1) / kStep); }
+inline size_t Storage(size_t total) { return (total + kStep - 1) & ~(kStep - 1); }
+
+// While cached, a block's size field links the list; its magic stays dead.
+inline BlockHead* NextOf(const BlockHead* head) {
+  BlockHead* next;
+  memcpy(&next, &head->size, sizeof next);
+  return next;
+}
+inline void SetNext(BlockHead* head, BlockHead* next) { memcpy(&head->size, &next, sizeof next); }
+static_assert(sizeof(BlockHead*) <= sizeof(size_t), "a link fits the size field");
+
+// Under AddressSanitizer the storage past the caller's bytes, and a cached
+// block's bytes, stay unaddressable.
+inline void Expose(BlockHead* head, size_t size, size_t storage) {
+#if defined(VK_KEEP_ASAN)
+  VK_KEEP_UNPOISON(head, sizeof(BlockHead) + size);
+  VK_KEEP_POISON(reinterpret_cast<char*>(head + 1) + size, storage - sizeof(BlockHead) - size);
+#else
+  (void)head, (void)size, (void)storage;
+#endif
+}
+
+}  // namespace small_blocks
+
 std::atomic<int64_t> g_reserved{0};
 std::atomic<int64_t> g_limit{0};
 
@@ -44,7 +85,45 @@ std::atomic<int64_t> g_limit{0};
 struct Counters {
   std::atomic<int64_t> bytes{0};
   std::atomic<int64_t> blocks{0};
-  bool shared = false;  // written by several threads: use atomic adds
+  bool shared = false;  // written by several threads: use atomic adds; no cache
+
+  // Freed small blocks, the owner's alone. Outside the accounting: a cached
+  // block is not in use.
+  BlockHead* cached[small_blocks::kClasses] = {};
+  uint32_t cachedCount[small_blocks::kClasses] = {};
+  size_t cachedBytes = 0;
+
+  BlockHead* TakeSmall(int cls) {
+    BlockHead* head = cached[cls];
+    if (!head) return nullptr;
+    cached[cls] = small_blocks::NextOf(head);
+    --cachedCount[cls];
+    cachedBytes -= (static_cast<size_t>(cls) + 1) * small_blocks::kStep;
+    return head;
+  }
+
+  bool KeepSmall(BlockHead* head, int cls) {
+    const size_t storage = (static_cast<size_t>(cls) + 1) * small_blocks::kStep;
+    if (shared || cachedCount[cls] >= small_blocks::kMaxPerClass ||
+        cachedBytes + storage > small_blocks::kMaxThreadBytes)
+      return false;
+    small_blocks::SetNext(head, cached[cls]);
+    cached[cls] = head;
+    ++cachedCount[cls];
+    cachedBytes += storage;
+    // The head stays readable: the leak checker follows the links through it.
+    VK_KEEP_POISON(head + 1, storage - sizeof(BlockHead));
+    return true;
+  }
+
+  // Gives every cached block back to the C library (the thread is ending).
+  void DropSmall() {
+    for (int cls = 0; cls < small_blocks::kClasses; ++cls)
+      while (BlockHead* head = TakeSmall(cls)) {
+        VK_KEEP_UNPOISON(head, (static_cast<size_t>(cls) + 1) * small_blocks::kStep);
+        free(head);
+      }
+  }
 
   void Add(int64_t b, int64_t n) {
     if (shared) {
@@ -76,6 +155,7 @@ __attribute__((tls_model("initial-exec"))) thread_local Counters* t_counters = n
 struct CountersOwner {
   Counters* counters;
   ~CountersOwner() {
+    counters->DropSmall();
     CounterRegistry& r = Registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     r.live.erase(std::find(r.live.begin(), r.live.end(), counters));
@@ -207,28 +287,38 @@ void Give(BlockHead* head, size_t size) {
 
 void* Allocate(size_t size, bool zero) {
   if (size > (SIZE_MAX >> 1) || !WithinLimit(size)) return nullptr;
-  // Small zeroed blocks: malloc and memset. This C library's calloc skips
-  // its per-thread cache, so the engine's hundreds of thousands of small
-  // records a page would each take the arena's slow path (and their frees
-  // overflow the cache). Large blocks keep calloc's fresh zero pages.
-  constexpr size_t kSmallZeroed = 1024;
+  Counters& mine = Mine();
   const size_t total = size + sizeof(BlockHead);
-  const bool cleared = zero && total <= kSmallZeroed;
-  void* raw = nullptr;
-  if (kept_blocks::Keepable(size) && (raw = kept_blocks::Take(size)) != nullptr) {
-    if (zero) memset(static_cast<BlockHead*>(raw) + 1, 0, size);
+  BlockHead* head;
+  if (small_blocks::Small(total)) {
+    // Small zeroed blocks: malloc and memset. This C library's calloc skips
+    // its per-thread cache, so the engine's small records would each take
+    // the arena's slow path.
+    const int cls = small_blocks::ClassOf(total);
+    const size_t storage = (static_cast<size_t>(cls) + 1) * small_blocks::kStep;
+    head = mine.TakeSmall(cls);
+    if (!head) {
+      void* raw = malloc(storage);
+      if (!raw) return nullptr;
+      asm("" : "+r"(raw));  // else the compiler folds malloc and memset back into calloc
+      head = static_cast<BlockHead*>(raw);
+    }
+    small_blocks::Expose(head, size, storage);
+    if (zero) memset(head + 1, 0, size);
   } else {
-    raw = zero && !cleared ? calloc(1, total) : malloc(total);
+    // Large blocks keep calloc's fresh zero pages.
+    void* raw = nullptr;
+    if (kept_blocks::Keepable(size) && (raw = kept_blocks::Take(size)) != nullptr) {
+      if (zero) memset(static_cast<BlockHead*>(raw) + 1, 0, size);
+    } else {
+      raw = zero ? calloc(1, total) : malloc(total);
+    }
+    if (!raw) return nullptr;
+    head = static_cast<BlockHead*>(raw);
   }
-  if (!raw) return nullptr;
-  if (cleared) {
-    asm("" : "+r"(raw));  // else the compiler folds malloc and memset back into calloc
-    memset(raw, 0, total);
-  }
-  auto* head = static_cast<BlockHead*>(raw);
   head->size = size;
   head->magic = kLiveMagic;
-  Mine().Add(static_cast<int64_t>(size), 1);
+  mine.Add(static_cast<int64_t>(size), 1);
   return head + 1;
 }
 
@@ -238,11 +328,19 @@ void Release(void* block) {
   if (head->magic != kLiveMagic) abort();  // double free or foreign pointer
   head->magic = kDeadMagic;
   const size_t size = head->size;
-  Mine().Add(-static_cast<int64_t>(size), -1);
-  if (kept_blocks::Keepable(size))
-    kept_blocks::Give(head, size);
-  else
+  Counters& mine = Mine();
+  mine.Add(-static_cast<int64_t>(size), -1);
+  const size_t total = size + sizeof(BlockHead);
+  if (small_blocks::Small(total)) {
+    const int cls = small_blocks::ClassOf(total);
+    if (mine.KeepSmall(head, cls)) return;
+    VK_KEEP_UNPOISON(head, (static_cast<size_t>(cls) + 1) * small_blocks::kStep);
     free(head);
+  } else if (kept_blocks::Keepable(size)) {
+    kept_blocks::Give(head, size);
+  } else {
+    free(head);
+  }
 }
 
 void* Resize(void* block, size_t oldSize, size_t newSize, bool zeroTail) {
@@ -252,8 +350,24 @@ void* Resize(void* block, size_t oldSize, size_t newSize, bool zeroTail) {
   if (head->magic != kLiveMagic) abort();
   const size_t had = head->size;
   if (newSize > had && !WithinLimit(newSize - had)) return nullptr;
-  auto* moved = static_cast<BlockHead*>(realloc(head, newSize + sizeof(BlockHead)));
-  if (!moved) return nullptr;
+  const size_t hadTotal = had + sizeof(BlockHead), total = newSize + sizeof(BlockHead);
+  BlockHead* moved = head;
+  if (small_blocks::Small(total) && small_blocks::Small(hadTotal) &&
+      small_blocks::ClassOf(total) == small_blocks::ClassOf(hadTotal)) {
+    // Same class: the storage already holds it.
+    small_blocks::Expose(head, newSize, small_blocks::Storage(total));
+  } else {
+    // A small block keeps its class's full storage.
+    const size_t storage = small_blocks::Small(total) ? small_blocks::Storage(total) : total;
+    if (small_blocks::Small(hadTotal)) VK_KEEP_UNPOISON(head, small_blocks::Storage(hadTotal));
+    moved = static_cast<BlockHead*>(realloc(head, storage));
+    if (!moved) {
+      if (small_blocks::Small(hadTotal))
+        small_blocks::Expose(head, had, small_blocks::Storage(hadTotal));
+      return nullptr;
+    }
+    if (small_blocks::Small(total)) small_blocks::Expose(moved, newSize, storage);
+  }
   Mine().Add(static_cast<int64_t>(newSize) - static_cast<int64_t>(had), 0);
   moved->size = newSize;
   if (zeroTail) {

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "vkkrn.h"
+
+// The sanitizers' run-time counts the C library's bytes in use; the test
+// code itself is built without the sanitizers, so it asks at run time.
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
 namespace {
 
@@ -85,6 +92,142 @@ TEST_F(MemoryTest, ConcurrentLargeBlocksStayDistinct) {
     });
   for (auto& thread : threads) thread.join();
   for (int t = 0; t < 6; ++t) EXPECT_EQ(bad[t], 0) << t;
+}
+
+// Small freed blocks wait in the thread's cache: a reused one is counted
+// again, zeroed for a zeroing request over dirty bytes, and grows and
+// shrinks within and across its size class keeping its content.
+TEST_F(MemoryTest, ReusedSmallBlocksAreAccountedZeroedAndResizable) {
+  const size_t sizes[] = {0, 1, 15, 16, 17, 100, 496, 1007, 1008, 1009, 4000};
+  for (size_t size : sizes) {
+    SCOPED_TRACE(size);
+    for (int round = 0; round < 3; ++round) {
+      std::vector<unsigned char*> dirty(20);
+      for (auto& d : dirty) {
+        d = static_cast<unsigned char*>(V_LocalAlloc(1, size, VK_SRC));
+        ASSERT_NE(d, nullptr);
+        std::memset(d, 0xA5, size);
+      }
+      EXPECT_EQ(V_GetMemoryBlockCount(), blocks + 20);
+      EXPECT_EQ(V_GetMemoryInUse(), bytes + 20 * static_cast<int64_t>(size));
+      for (auto* d : dirty) V_LocalFree(d, VK_SRC);
+      EXPECT_EQ(V_GetMemoryBlockCount(), blocks);
+      EXPECT_EQ(V_GetMemoryInUse(), bytes);
+      std::vector<unsigned char*> clean(20);
+      size_t nonzero = 0;
+      for (auto& c : clean) {
+        c = static_cast<unsigned char*>(V_LocalAllocInit(size, 1, VK_SRC));
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(V_LocalSize(c), size);
+        for (size_t i = 0; i < size; ++i) nonzero += c[i] != 0;
+      }
+      EXPECT_EQ(nonzero, 0u);
+      for (size_t i = 0; i < size; ++i) clean[0][i] = static_cast<unsigned char>(i * 7 + 1);
+      // Within the class (a byte more), then across classes, then back.
+      const size_t steps[] = {size + 1, size + 40, size + 1100, size / 2 + 1};
+      size_t had = size;
+      unsigned char* p = clean[0];
+      for (size_t next : steps) {
+        p = static_cast<unsigned char*>(V_LocalReallocInit(p, had, next, VK_SRC));
+        ASSERT_NE(p, nullptr);
+        const size_t kept = std::min(had, next);
+        for (size_t i = 0; i < kept; ++i)
+          ASSERT_EQ(p[i], i < size ? static_cast<unsigned char>(i * 7 + 1) : 0) << next << " " << i;
+        for (size_t i = kept; i < next; ++i) ASSERT_EQ(p[i], 0) << next << " " << i;
+        EXPECT_EQ(V_LocalSize(p), next);
+        had = next;
+      }
+      clean[0] = p;
+      EXPECT_EQ(V_GetMemoryInUse(), bytes + 19 * static_cast<int64_t>(size) +
+                                        static_cast<int64_t>(had));
+      for (auto* c : clean) V_LocalFree(c, VK_SRC);
+    }
+  }
+}
+
+// A limit counts live blocks only, and still refuses growth while freed
+// blocks of the size wait in the cache.
+TEST_F(MemoryTest, LimitHoldsWhileSmallBlocksAreCached) {
+  std::vector<void*> freed(100);
+  for (auto& f : freed) f = V_LocalAlloc(1, 100, VK_SRC);
+  for (void* f : freed) V_LocalFree(f, VK_SRC);
+  ASSERT_EQ(V_SetMemoryLimit(V_GetMemoryInUse() + V_GetMemoryReserved() + 150), VK_SUCCESS);
+  void* first = V_LocalAlloc(1, 100, VK_SRC);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(V_LocalAllocInit(1, 100, VK_SRC), nullptr);
+  EXPECT_EQ(V_LocalRealloc(first, 300, VK_SRC), nullptr);
+  void* second = V_LocalAlloc(1, 50, VK_SRC);
+  EXPECT_NE(second, nullptr);
+  EXPECT_EQ(V_GetMemoryBlockCount(), blocks + 2);
+  V_SetMemoryLimit(0);
+  V_LocalFree(first, VK_SRC);
+  V_LocalFree(second, VK_SRC);
+}
+
+// Blocks made on one thread and freed on another serve the second thread's
+// requests, while the first keeps making more.
+TEST_F(MemoryTest, SmallBlocksFreedOnAnotherThreadAreReused) {
+  constexpr int kRounds = 50, kPerRound = 400;
+  std::vector<std::vector<unsigned char*>> handed(kRounds);
+  std::vector<int> ready(kRounds, 0);
+  std::mutex mutex;
+  std::condition_variable cv;
+  int bad = 0;
+  std::thread maker([&] {
+    for (int r = 0; r < kRounds; ++r) {
+      std::vector<unsigned char*> made(kPerRound);
+      for (int i = 0; i < kPerRound; ++i) {
+        made[i] = static_cast<unsigned char*>(V_LocalAllocInit(1, 24 + i % 90, VK_SRC));
+        if (made[i]) std::memset(made[i], r + 1, 24 + i % 90);
+      }
+      std::lock_guard<std::mutex> lock(mutex);
+      handed[r] = std::move(made);
+      ready[r] = 1;
+      cv.notify_one();
+    }
+  });
+  std::thread taker([&] {
+    for (int r = 0; r < kRounds; ++r) {
+      std::vector<unsigned char*> got;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        cv.wait(lock, [&] { return ready[r] != 0; });
+        got = std::move(handed[r]);
+      }
+      for (int i = 0; i < kPerRound; ++i) {
+        if (!got[i] || got[i][23 + i % 90] != r + 1) ++bad;
+        V_LocalFree(got[i], VK_SRC);
+      }
+      for (int i = 0; i < kPerRound; ++i) {
+        auto* own = static_cast<unsigned char*>(V_LocalAllocInit(1, 24 + i % 90, VK_SRC));
+        if (!own) {
+          ++bad;
+          continue;
+        }
+        for (int k = 0; k < 24 + i % 90; ++k) bad += own[k] != 0;
+        V_LocalFree(own, VK_SRC);
+      }
+    }
+  });
+  maker.join();
+  taker.join();
+  EXPECT_EQ(bad, 0);
+}
+
+// What a thread cached goes back to the C library when the thread ends.
+TEST_F(MemoryTest, AnEndingThreadGivesBackItsCachedBlocks) {
+  if (!__sanitizer_get_current_allocated_bytes) GTEST_SKIP() << "needs a sanitizer's heap count";
+  const size_t before = __sanitizer_get_current_allocated_bytes();
+  size_t cached = 0;
+  std::thread([&] {
+    std::vector<void*> made(4000);
+    for (auto& m : made) m = V_LocalAlloc(1, 180, VK_SRC);
+    for (void* m : made) V_LocalFree(m, VK_SRC);
+    cached = __sanitizer_get_current_allocated_bytes();
+  }).join();
+  const size_t after = __sanitizer_get_current_allocated_bytes();
+  EXPECT_GT(cached, before + 500000);  // the blocks are held while it runs
+  EXPECT_LT(after, before + 100000);
 }
 
 TEST_F(MemoryTest, OverflowingCountFails) {
