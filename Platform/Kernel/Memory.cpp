@@ -103,6 +103,14 @@ struct Counters {
   }
 
   bool KeepSmall(BlockHead* head, int cls) {
+#if defined(VK_KEEP_ASAN)
+    // Under AddressSanitizer every free goes to its quarantine, so a block
+    // used after its free is caught, and the leak checker's thread scan
+    // (which failed with cached blocks beside plug-ins' dynamic TLS) sees
+    // the heap as without the cache.
+    (void)head, (void)cls;
+    return false;
+#endif
     const size_t storage = (static_cast<size_t>(cls) + 1) * small_blocks::kStep;
     if (shared || cachedCount[cls] >= small_blocks::kMaxPerClass ||
         cachedBytes + storage > small_blocks::kMaxThreadBytes)

@@ -12,6 +12,7 @@
 // The sanitizers' run-time counts the C library's bytes in use; the test
 // code itself is built without the sanitizers, so it asks at run time.
 extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+extern "C" void __asan_poison_memory_region(void const volatile*, size_t) __attribute__((weak));
 
 namespace {
 
@@ -217,6 +218,8 @@ TEST_F(MemoryTest, SmallBlocksFreedOnAnotherThreadAreReused) {
 // What a thread cached goes back to the C library when the thread ends.
 TEST_F(MemoryTest, AnEndingThreadGivesBackItsCachedBlocks) {
   if (!__sanitizer_get_current_allocated_bytes) GTEST_SKIP() << "needs a sanitizer's heap count";
+  if (__asan_poison_memory_region)
+    GTEST_SKIP() << "under AddressSanitizer every free goes to its quarantine: nothing is cached";
   const size_t before = __sanitizer_get_current_allocated_bytes();
   size_t cached = 0;
   std::thread([&] {
