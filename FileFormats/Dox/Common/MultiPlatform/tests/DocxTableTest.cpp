@@ -1252,6 +1252,39 @@ TEST(DocxTableBounds, FramedTablesFloatAtTheirFrame) {
   EXPECT_GT(at["end"].y0, at["k0"].y0);
 }
 
+// A flow table that reaches the table floating before it goes on below it
+// (its first row's top at the floating table's bottom); one that lies
+// beside a floating table stays where the text is.
+TEST(DocxTableBounds, ATableReachingAFloatingOneFlowsBelowIt) {
+  const std::string& dir = docx_table_test::HostileTableDir();
+  docx_table_test::LoadedDocx doc(dir + "/table_after_floating.docx");
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  ASSERT_EQ(doc.context->pageCount, 1);
+  docx_table_test::RgbPage page;
+  ASSERT_EQ(doc.Render(1, &page), VK_SUCCESS);
+  std::vector<docx_table_test::Word> drawn;
+  ASSERT_EQ(doc.Record(1, page.width, page.height, &drawn), VK_SUCCESS);
+  std::map<std::string, docx_table_test::Word> at;
+  for (const docx_table_test::Word& w : drawn) at.emplace(w.text, w);
+  for (const char* name : {"a1", "p0", "p2", "q0", "q2", "mid", "r0", "s0", "s2", "end"})
+    ASSERT_EQ(at.count(name), 1u) << name;
+  // Rows of both tables are alike: the floating one is two row pitches
+  // high and its bottom border (the flow table's first row is below it).
+  const double row = at["p2"].y0 - at["p0"].y0;
+  ASSERT_GT(row, 10);
+  EXPECT_GE(at["q0"].y0 - at["p0"].y0, 2 * row);
+  EXPECT_LE(at["q0"].y0 - at["p0"].y0, 2 * row + 3);
+  EXPECT_NEAR(at["q2"].y0 - at["q0"].y0, row, 0.5);
+  EXPECT_NEAR(at["q0"].x0, at["a1"].x0, 1);
+  // The cursor follows the moved rows: the next line lies below them.
+  EXPECT_GT(at["mid"].y0, at["q2"].y1);
+  EXPECT_LT(at["mid"].y0, at["q2"].y0 + 2 * row);
+  // Beside the floating table at 6000 twips: the flow table keeps its y.
+  EXPECT_GT(at["r0"].x0, at["s0"].x0 + 300);
+  EXPECT_NEAR(at["s0"].y0, at["r0"].y0, 1.5);
+  EXPECT_GT(at["end"].y0, at["s2"].y1);
+}
+
 // Hostile tables load to a clear status or a bounded layout, and every page renders.
 TEST(DocxTableBounds, HostileTablesLoadAndRenderCleanly) {
   const std::string& dir = docx_table_test::HostileTableDir();
