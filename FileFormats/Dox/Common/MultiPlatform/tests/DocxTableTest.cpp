@@ -1223,6 +1223,53 @@ TEST(DocxTableBounds, TableInAParagraphTakesItsPlace) {
   EXPECT_NEAR(at["mid"][0].y0 - at["h0"][0].y0, at["after"][0].y0 - at["t0"][0].y0, 0.01);
 }
 
+// The document-core road gives a paragraph holding a table the same place
+// as the page road: its first table stands for it, in order, and its own
+// text is left out as on the page.
+TEST(DocxTableDocCore, TableInAParagraphTakesItsPlace) {
+  const std::string& dir = docx_table_test::HostileTableDir();
+  const std::string docx = dir + "/table_in_paragraph.docx", json = dir + "/table_in_paragraph.core.json";
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  DocCoreOutputRecord output = {};
+  output.uStructSize = sizeof output;
+  output.OutputFile = json.c_str();
+  EXPECT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS);
+  V_FileHostClose(document);
+  // Texts in document order, and the tables (blockType 2) as "[" and "]".
+  const std::string walk =
+      "import json,sys\n"
+      "def w(n):\n"
+      " if isinstance(n,list):\n"
+      "  for x in n: w(x)\n"
+      " elif isinstance(n,dict):\n"
+      "  t=n.get('blockType')==2\n"
+      "  if t: print('[')\n"
+      "  if isinstance(n.get('text'),str): print(n['text'])\n"
+      "  for k,v in n.items():\n"
+      "   if k!='attributes': w(v)\n"
+      "  if t: print(']')\n"
+      "w(json.load(open(sys.argv[1]))['main'])\n";
+  const std::string script = dir + "/core_texts.py";
+  DocxTest_WriteFile(script, walk);
+  std::string texts = DocxTest_Run(DocxTest_Python() + " " + script + " " + json);
+  for (char& c : texts) c = c == '\n' || c == '\r' ? ' ' : c;
+  EXPECT_EQ(texts, "before [ h0 h1 h0 h1 ] mid [ t0 t1 t0 t1 ] after ");
+  // The page road's words, line by line, are the same.
+  docx_table_test::LoadedDocx doc(docx);
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  docx_table_test::RgbPage page;
+  ASSERT_EQ(doc.Render(1, &page), VK_SUCCESS);
+  std::vector<docx_table_test::Word> drawn;
+  ASSERT_EQ(doc.Record(1, page.width, page.height, &drawn), VK_SUCCESS);
+  std::sort(drawn.begin(), drawn.end(), [](const docx_table_test::Word& a, const docx_table_test::Word& b) {
+    return std::fabs(a.y0 - b.y0) > 2 ? a.y0 < b.y0 : a.x0 < b.x0;
+  });
+  std::string words;
+  for (const docx_table_test::Word& w : drawn) words += w.text + " ";
+  EXPECT_EQ(words, "before h0 h1 h0 h1 mid t0 t1 t0 t1 after ");
+}
+
 // A table whose first paragraph has a frame with a width and a height
 // floats at the frame's place and takes no room in the flow (at 150 dpi:
 // 5000 twips from the page's edges 520.8 px; 1440 from the margin at x
