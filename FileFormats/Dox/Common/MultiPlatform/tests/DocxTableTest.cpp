@@ -904,6 +904,19 @@ TEST(DocxTablePages, TextAfterAFloatingTableWrapsOnBothSides) {
   EXPECT_GE(right, 1);
 }
 
+// A table fixed on the page above the text that reaches it: the page is
+// laid out again and the lines before it wrap round it, as LibreOffice has
+// them (every ruling line and word box within 3 px).
+TEST(DocxTablePages, TextBeforeAPageFixedTableAboveTheCursorWrapsRoundIt) {
+  const std::vector<docx_table_test::Word> drawn = docx_table_test::ExpectFirstPageLikeLibreOffice("floatabove");
+  double tableLeft = 1e9;
+  for (const docx_table_test::Word& w : drawn)
+    if (w.text == "c00") tableLeft = w.x0;
+  int32_t beside = 0;
+  for (const docx_table_test::Word& w : drawn) beside += w.text == "page" && w.x1 < tableLeft;
+  EXPECT_GE(beside, 2);
+}
+
 // Floating tables in text boxes: w:tblpXSpec "right" and "center" take the
 // box's text area (LibreOffice keeps such tables in the box's flow, so its
 // page gives the box's text start and the rows' y, not the x). The table
@@ -1330,6 +1343,11 @@ TEST(DocxTableBounds, ATableReachingAFloatingOneFlowsBelowIt) {
   EXPECT_GT(at["r0"].x0, at["s0"].x0 + 300);
   EXPECT_NEAR(at["s0"].y0, at["r0"].y0, 1.5);
   EXPECT_GT(at["end"].y0, at["s2"].y1);
+  // The distance kept above the first floating table does not lay the line
+  // before it out again beside it: that line keeps the page's width.
+  int32_t wide = 0;
+  for (const docx_table_test::Word& w : drawn) wide += w.text == "wide" && std::fabs(w.y0 - at["a1"].y0) < 1;
+  EXPECT_EQ(wide, 14);
 }
 
 // Hostile tables load to a clear status or a bounded layout, and every page renders.
