@@ -269,7 +269,13 @@ int EmitElement(DocxDocument* document, const pugi::xml_node& element, DocxFlowC
     const int32_t children = static_cast<int32_t>(std::distance(element.begin(), element.end()));
     int status = DocxParser_ParseParagraph(document, element.first_child().internal_object(), flow, 0, 0, children,
                                            nullptr, 0);
-    if (status == kDocxParseTableInRun) status = VK_SUCCESS;
+    if (status == kDocxParseTableInRun) {
+      // As on the page road: the paragraph gives way to its first table.
+      const pugi::xml_node table = element.find_node([](const pugi::xml_node& n) {
+        return std::strcmp(n.name(), "w:tbl") == 0;
+      });
+      status = table ? DocxTable_EmitToBuilder(document, table.internal_object(), 0) : VK_SUCCESS;
+    }
     // A paragraph holding a w:sectPr ends its section.
     if (status == VK_SUCCESS && element.child("w:pPr").child("w:sectPr")) {
       const int32_t emitted = document->reader.sectionToBuilder;

@@ -711,6 +711,14 @@ struct DocxDocument {
   int32_t wrapRelayoutPage;  // the page laid out again round an area registered above its text
   int32_t wrapRelayoutElement;  // element + 1 broken again after it moved whole to a new page
   int32_t wrapKeepElementMark;  // element + 1 whose areas stay pending at a page break; 0 none
+  // The last floating body table of the page: a table laid out after it
+  // that reaches it flows below it.
+  struct {
+    int32_t active;
+    int32_t page;
+    int32_t element;
+    double left, top, width, height;
+  } floatTableArea;
   DocxDrawingObject* anchoredObjects;
   int32_t anchoredObjectCount;
   // The note paragraph's own VML objects, held while it is laid out so

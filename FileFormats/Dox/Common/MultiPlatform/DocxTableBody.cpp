@@ -159,6 +159,54 @@ int RegisterFloatingArea(DocxDocument* d, const TableRecords& t) {
   return DocxWrapArea_RegisterTable(d, t.layout->x, f->floatY, t.layout->width, t.layout->height, distances);
 }
 
+bool InBodyFlow(const DocxDocument* d) {
+  return d->partKind == 0 && !d->marginalMode && !d->inTableCell && !d->nestedLayout;
+}
+
+// A floating table becomes the page's floating table area: the next table
+// of the page that reaches it flows below it.
+void HoldFloatingTableArea(DocxDocument* d, const TableRecords& t) {
+  const DocxTableLayout* layout = t.layout;
+  if (!InBodyFlow(d) || !layout->rows || !(layout->height > 0) || !(layout->width > 0)) return;
+  auto& area = d->floatTableArea;
+  area.active = 1;
+  area.page = d->pageNumber;
+  area.element = d->currentElementIndex;
+  area.left = layout->x;
+  area.top = layout->y;
+  area.width = layout->width;
+  area.height = layout->height;
+}
+
+// The rows of a table laid out after the page's floating table, from the
+// first whose bottom reaches the area and that lies beside it, move below
+// it when the area starts within that row's height of the table's top. The
+// area is used once; one the table starts below is dropped.
+void FlowBelowFloatingTable(DocxDocument* d, TableRecords& t) {
+  DocxTableLayout* layout = t.layout;
+  auto& area = d->floatTableArea;
+  layout->flowShift = 0;
+  if (!area.active || !InBodyFlow(d) || !layout->rows) return;
+  if (area.page != d->pageNumber || area.element >= d->currentElementIndex) return;
+  if (layout->y > area.top + area.height) {
+    area.active = 0;
+    return;
+  }
+  const bool beside = area.left + area.width > layout->x && layout->x + layout->width > area.left;
+  int32_t noted = -1;
+  for (int32_t r = layout->startRow; beside && r <= layout->endRow && noted < 0; ++r)
+    if (layout->rows[r].rowY + layout->rows[r].height >= area.top) noted = r;
+  if (noted < 0 || area.top > layout->y + layout->rows[noted].height) return;
+  area.active = 0;
+  // The cursor after the table follows the rows where they are drawn.
+  const double shift = area.top + area.height - layout->rows[noted].rowY;
+  if (!(shift > 0)) return;
+  for (int32_t r = noted; r <= layout->endRow; ++r) layout->rows[r].rowY += shift;
+  layout->height += shift;
+  layout->flowShiftRow = noted;
+  layout->flowShift = shift;
+}
+
 // A table fixed on the page that the text has already reached (it starts
 // at or above the cursor and ends below it) goes to the next page when the
 // room left below the cursor could not take its whole height.
@@ -264,14 +312,22 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
     }
     // Its notes lie on the page it is placed on.
     for (int32_t r = 0; r < layout->rowCount; ++r) PlaceRowNotes(d, t, r, RowNoteRoom(d, t, r));
+    FlowBelowFloatingTable(d, t);
+    HoldFloatingTableArea(d, t);
     return RegisterFloatingArea(d, t);
   }
+  FlowBelowFloatingTable(d, t);
+  bool shifted = false;
   double header = 0;
   for (int32_t r = 0; layout->hasHeaderRows && r <= layout->lastHeaderRow && r < layout->rowCount; ++r)
     header += layout->rows[r].height;
   double y = d->y;
   int32_t placed = 0, firstOnPage = 0;
   for (int32_t r = 0; r < layout->rowCount; ++r) {
+    if (layout->flowShift > 0 && r == layout->flowShiftRow && !shifted) {
+      y += layout->flowShift;
+      shifted = true;
+    }
     const double h = layout->rows[r].height;
     const double bottom = d->headerBlockHeight + d->bodyBottom;
     const double noteRoom = RowNoteRoom(d, t, r);
@@ -515,7 +571,11 @@ int RenderRows(DocxDocument* d, DocxNode table, TableRecords& t, int32_t startRo
   if (firstHere) head = PageHead(d, t.layout);
   if (lastHere) tail = PageTail(d, t.layout);
   if (!t.format->floating) ShowRowParts(d, t.layout, head, tail);
-  if (t.format->floating && (status = RegisterFloatingArea(d, t)) != VK_SUCCESS) return status;
+  FlowBelowFloatingTable(d, t);
+  if (t.format->floating) {
+    HoldFloatingTableArea(d, t);
+    if ((status = RegisterFloatingArea(d, t)) != VK_SUCCESS) return status;
+  }
   const int32_t drawing = d->drawing;
   d->drawing = 1;
   status = DocxDocument_LayoutTable(d, t.layout, t.format, table, d->y, startRow, endRow);

@@ -111,6 +111,10 @@ struct DocxTableLayout {
   double tableIndent;
   double divMarginLeft, divMarginRight;
   int32_t startRow, endRow;  // the range laid out (inclusive)
+  // Rows from flowShiftRow on lie flowShift lower: below the page's
+  // floating table they reached (0: none).
+  int32_t flowShiftRow;
+  double flowShift;
   int32_t rowsLaidOut;       // rows measured by the last pass (status callback count)
   int32_t lastParagraphBidi;
   // The document's default styles, looked for once a table (every cell

@@ -628,6 +628,8 @@ bool PageRepeatable(const DocxDocument* d, const DocxPageRecord& record, int32_t
   int32_t budget = kMaxRelayoutNodes;
   pugi::xml_node element(record.firstNode);
   for (int32_t i = record.firstElement; i <= index; ++i, element = element.next_sibling()) {
+    // A floating table whose area lies above the cursor: the text before it wraps round it.
+    if (i == index && !startsThere && element && std::strcmp(element.name(), "w:tbl") == 0) continue;
     if (!element || std::strcmp(element.name(), "w:p") != 0 || !RepeatableNode(element, &budget, 0)) return false;
   }
   return true;

@@ -904,6 +904,19 @@ TEST(DocxTablePages, TextAfterAFloatingTableWrapsOnBothSides) {
   EXPECT_GE(right, 1);
 }
 
+// A table fixed on the page above the text that reaches it: the page is
+// laid out again and the lines before it wrap round it, as LibreOffice has
+// them (every ruling line and word box within 3 px).
+TEST(DocxTablePages, TextBeforeAPageFixedTableAboveTheCursorWrapsRoundIt) {
+  const std::vector<docx_table_test::Word> drawn = docx_table_test::ExpectFirstPageLikeLibreOffice("floatabove");
+  double tableLeft = 1e9;
+  for (const docx_table_test::Word& w : drawn)
+    if (w.text == "c00") tableLeft = w.x0;
+  int32_t beside = 0;
+  for (const docx_table_test::Word& w : drawn) beside += w.text == "page" && w.x1 < tableLeft;
+  EXPECT_GE(beside, 2);
+}
+
 // Floating tables in text boxes: w:tblpXSpec "right" and "center" take the
 // box's text area (LibreOffice keeps such tables in the box's flow, so its
 // page gives the box's text start and the rows' y, not the x). The table
@@ -1223,6 +1236,53 @@ TEST(DocxTableBounds, TableInAParagraphTakesItsPlace) {
   EXPECT_NEAR(at["mid"][0].y0 - at["h0"][0].y0, at["after"][0].y0 - at["t0"][0].y0, 0.01);
 }
 
+// The document-core road gives a paragraph holding a table the same place
+// as the page road: its first table stands for it, in order, and its own
+// text is left out as on the page.
+TEST(DocxTableDocCore, TableInAParagraphTakesItsPlace) {
+  const std::string& dir = docx_table_test::HostileTableDir();
+  const std::string docx = dir + "/table_in_paragraph.docx", json = dir + "/table_in_paragraph.core.json";
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  DocCoreOutputRecord output = {};
+  output.uStructSize = sizeof output;
+  output.OutputFile = json.c_str();
+  EXPECT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS);
+  V_FileHostClose(document);
+  // Texts in document order, and the tables (blockType 2) as "[" and "]".
+  const std::string walk =
+      "import json,sys\n"
+      "def w(n):\n"
+      " if isinstance(n,list):\n"
+      "  for x in n: w(x)\n"
+      " elif isinstance(n,dict):\n"
+      "  t=n.get('blockType')==2\n"
+      "  if t: print('[')\n"
+      "  if isinstance(n.get('text'),str): print(n['text'])\n"
+      "  for k,v in n.items():\n"
+      "   if k!='attributes': w(v)\n"
+      "  if t: print(']')\n"
+      "w(json.load(open(sys.argv[1]))['main'])\n";
+  const std::string script = dir + "/core_texts.py";
+  DocxTest_WriteFile(script, walk);
+  std::string texts = DocxTest_Run(DocxTest_Python() + " " + script + " " + json);
+  for (char& c : texts) c = c == '\n' || c == '\r' ? ' ' : c;
+  EXPECT_EQ(texts, "before [ h0 h1 h0 h1 ] mid [ t0 t1 t0 t1 ] after ");
+  // The page road's words, line by line, are the same.
+  docx_table_test::LoadedDocx doc(docx);
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  docx_table_test::RgbPage page;
+  ASSERT_EQ(doc.Render(1, &page), VK_SUCCESS);
+  std::vector<docx_table_test::Word> drawn;
+  ASSERT_EQ(doc.Record(1, page.width, page.height, &drawn), VK_SUCCESS);
+  std::sort(drawn.begin(), drawn.end(), [](const docx_table_test::Word& a, const docx_table_test::Word& b) {
+    return std::fabs(a.y0 - b.y0) > 2 ? a.y0 < b.y0 : a.x0 < b.x0;
+  });
+  std::string words;
+  for (const docx_table_test::Word& w : drawn) words += w.text + " ";
+  EXPECT_EQ(words, "before h0 h1 h0 h1 mid t0 t1 t0 t1 after ");
+}
+
 // A table whose first paragraph has a frame with a width and a height
 // floats at the frame's place and takes no room in the flow (at 150 dpi:
 // 5000 twips from the page's edges 520.8 px; 1440 from the margin at x
@@ -1250,6 +1310,44 @@ TEST(DocxTableBounds, FramedTablesFloatAtTheirFrame) {
   EXPECT_NEAR(at["k0"].x0, at["l1"].x0, 1);
   EXPECT_GT(at["k0"].y0, at["after2"].y0);
   EXPECT_GT(at["end"].y0, at["k0"].y0);
+}
+
+// A flow table that reaches the table floating before it goes on below it
+// (its first row's top at the floating table's bottom); one that lies
+// beside a floating table stays where the text is.
+TEST(DocxTableBounds, ATableReachingAFloatingOneFlowsBelowIt) {
+  const std::string& dir = docx_table_test::HostileTableDir();
+  docx_table_test::LoadedDocx doc(dir + "/table_after_floating.docx");
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  ASSERT_EQ(doc.context->pageCount, 1);
+  docx_table_test::RgbPage page;
+  ASSERT_EQ(doc.Render(1, &page), VK_SUCCESS);
+  std::vector<docx_table_test::Word> drawn;
+  ASSERT_EQ(doc.Record(1, page.width, page.height, &drawn), VK_SUCCESS);
+  std::map<std::string, docx_table_test::Word> at;
+  for (const docx_table_test::Word& w : drawn) at.emplace(w.text, w);
+  for (const char* name : {"a1", "p0", "p2", "q0", "q2", "mid", "r0", "s0", "s2", "end"})
+    ASSERT_EQ(at.count(name), 1u) << name;
+  // Rows of both tables are alike: the floating one is two row pitches
+  // high and its bottom border (the flow table's first row is below it).
+  const double row = at["p2"].y0 - at["p0"].y0;
+  ASSERT_GT(row, 10);
+  EXPECT_GE(at["q0"].y0 - at["p0"].y0, 2 * row);
+  EXPECT_LE(at["q0"].y0 - at["p0"].y0, 2 * row + 3);
+  EXPECT_NEAR(at["q2"].y0 - at["q0"].y0, row, 0.5);
+  EXPECT_NEAR(at["q0"].x0, at["a1"].x0, 1);
+  // The cursor follows the moved rows: the next line lies below them.
+  EXPECT_GT(at["mid"].y0, at["q2"].y1);
+  EXPECT_LT(at["mid"].y0, at["q2"].y0 + 2 * row);
+  // Beside the floating table at 6000 twips: the flow table keeps its y.
+  EXPECT_GT(at["r0"].x0, at["s0"].x0 + 300);
+  EXPECT_NEAR(at["s0"].y0, at["r0"].y0, 1.5);
+  EXPECT_GT(at["end"].y0, at["s2"].y1);
+  // The distance kept above the first floating table does not lay the line
+  // before it out again beside it: that line keeps the page's width.
+  int32_t wide = 0;
+  for (const docx_table_test::Word& w : drawn) wide += w.text == "wide" && std::fabs(w.y0 - at["a1"].y0) < 1;
+  EXPECT_EQ(wide, 14);
 }
 
 // Hostile tables load to a clear status or a bounded layout, and every page renders.
