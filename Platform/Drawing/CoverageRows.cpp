@@ -86,26 +86,24 @@ __attribute__((target("ssse3"))) inline bool Full(__m128i a) {
 // n is touched, and put in place by one shuffle. Register to register: a
 // local buffer would stall on store forwarding.
 struct PartialTables {
-  alignas(16) int8_t gather[16][16];   // load: lane j takes byte j, zero past n
-  alignas(16) int8_t scatter[16][16];  // store: the second move's bytes to lane 0
-  PartialTables() {
+  int8_t gather[16][16] = {};   // load: lane j takes byte j, zero past n
+  int8_t scatter[16][16] = {};  // store: the second move's bytes to lane 0
+  constexpr PartialTables() {
     for (int n = 1; n < 16; ++n) {
       const int half = n >= 8 ? 8 : 4;  // size of the two moves
       for (int j = 0; j < 16; ++j) {
         int from = -1;
         if (n < 4) from = j < n ? j : -1;
         else if (j < n) from = j < half ? j : j + 2 * half - n;
-        gather[n][j] = int8_t(from < 0 ? 0x80 : from);
-        scatter[n][j] = int8_t(n >= 4 && j < half ? n - half + j : 0x80);
+        gather[n][j] = int8_t(from < 0 ? -128 : from);
+        scatter[n][j] = int8_t(n >= 4 && j < half ? n - half + j : -128);
       }
     }
   }
 };
 
-const PartialTables& Tables() {
-  static const PartialTables tables;
-  return tables;
-}
+// Built by the compiler: no start-up work and nothing shared to set up.
+alignas(16) constexpr PartialTables kTables{};
 
 __attribute__((target("ssse3"))) inline __m128i LoadPartial(const uint8_t* p, int n, const PartialTables& t) {
   __m128i v;
@@ -125,12 +123,12 @@ __attribute__((target("ssse3"))) inline __m128i LoadPartial(const uint8_t* p, in
     if (n > 2) a |= uint32_t(p[2]) << 16;
     v = _mm_cvtsi32_si128(int32_t(a));
   }
-  return _mm_shuffle_epi8(v, _mm_load_si128(reinterpret_cast<const __m128i*>(t.gather[n])));
+  return _mm_shuffle_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.gather[n])));
 }
 
 __attribute__((target("ssse3"))) inline void StorePartial(uint8_t* p, __m128i v, int n, const PartialTables& t) {
   if (n >= 4) {
-    const __m128i tail = _mm_shuffle_epi8(v, _mm_load_si128(reinterpret_cast<const __m128i*>(t.scatter[n])));
+    const __m128i tail = _mm_shuffle_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.scatter[n])));
     if (n >= 8) {
       const uint64_t a = uint64_t(_mm_cvtsi128_si64(v)), b = uint64_t(_mm_cvtsi128_si64(tail));
       std::memcpy(p + n - 8, &b, 8);
@@ -193,7 +191,7 @@ __attribute__((target("ssse3"))) void Block(const CoverageBlock24& b, uint8_t c0
   pat.spread[2] = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
   pat.alpha16 = _mm_set1_epi16(int16_t(alpha));
   pat.opaque = alpha == 255;
-  const PartialTables& t = Tables();
+  const PartialTables& t = kTables;
   for (int32_t r = 0; r < b.height; ++r)
     Row(b.first + r * b.rowStep, b.coverage + int64_t(r) * b.coverageStride, b.width, pat, t);
 }
