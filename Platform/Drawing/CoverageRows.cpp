@@ -35,8 +35,16 @@ __attribute__((target("ssse3"))) inline __m128i Scaled(__m128i n, __m128i bias) 
   return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
 }
 
+// Black text, the usual case, only ever falls: the rise half is left out.
+template <bool kBlack>
 __attribute__((target("ssse3"))) inline __m128i Mix16(__m128i dst, __m128i src, __m128i alpha) {
   const __m128i zero = _mm_setzero_si128();
+  if (kBlack) {
+    const __m128i down = _mm_set1_epi16(127);
+    const __m128i aLo = _mm_unpacklo_epi8(alpha, zero), aHi = _mm_unpackhi_epi8(alpha, zero);
+    return _mm_subs_epu8(dst, _mm_packus_epi16(Scaled(_mm_mullo_epi16(_mm_unpacklo_epi8(dst, zero), aLo), down),
+                                               Scaled(_mm_mullo_epi16(_mm_unpackhi_epi8(dst, zero), aHi), down)));
+  }
   const __m128i rise = _mm_subs_epu8(src, dst), fall = _mm_subs_epu8(dst, src);
   const __m128i aLo = _mm_unpacklo_epi8(alpha, zero), aHi = _mm_unpackhi_epi8(alpha, zero);
   const __m128i up = _mm_set1_epi16(128), down = _mm_set1_epi16(127);
@@ -65,11 +73,12 @@ struct Pattern {
 
 // Sixteen pixels (48 bytes) at p: left alone when uncovered, filled when
 // wholly covered by an opaque colour, else mixed byte by byte.
+template <bool kBlack>
 __attribute__((target("ssse3"))) inline void Group(uint8_t* p, __m128i a, const Pattern& pat) {
   for (int k = 0; k < 3; ++k) {
     __m128i* at = reinterpret_cast<__m128i*>(p + 16 * k);
     const __m128i d = _mm_loadu_si128(at);
-    _mm_storeu_si128(at, Mix16(d, pat.colour[k], _mm_shuffle_epi8(a, pat.spread[k])));
+    _mm_storeu_si128(at, Mix16<kBlack>(d, pat.colour[k], _mm_shuffle_epi8(a, pat.spread[k])));
   }
 }
 
@@ -146,6 +155,7 @@ __attribute__((target("ssse3"))) inline void StorePartial(uint8_t* p, __m128i v,
   if (n > 2) p[2] = uint8_t(a >> 16);
 }
 
+template <bool kBlack>
 __attribute__((target("ssse3"))) void Row(uint8_t* row, const uint8_t* m, int32_t w, const Pattern& pat,
                                            const PartialTables& t) {
   int32_t i = 0;
@@ -158,7 +168,7 @@ __attribute__((target("ssse3"))) void Row(uint8_t* row, const uint8_t* m, int32_
       for (int k = 0; k < 3; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * k), pat.colour[k]);
       continue;
     }
-    Group(p, a, pat);
+    Group<kBlack>(p, a, pat);
   }
   if (i == w) return;
   // The last 1..15 pixels: 3..45 bytes in up to three partial vectors.
@@ -172,9 +182,9 @@ __attribute__((target("ssse3"))) void Row(uint8_t* row, const uint8_t* m, int32_
     const __m128i spread = _mm_shuffle_epi8(a, pat.spread[k]);
     if (left >= 16) {
       const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), Mix16(d, pat.colour[k], spread));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), Mix16<kBlack>(d, pat.colour[k], spread));
     } else {
-      StorePartial(at, Mix16(LoadPartial(at, left, t), pat.colour[k], spread), left, t);
+      StorePartial(at, Mix16<kBlack>(LoadPartial(at, left, t), pat.colour[k], spread), left, t);
     }
   }
 }
@@ -193,7 +203,10 @@ __attribute__((target("ssse3"))) void Block(const CoverageBlock24& b, uint8_t c0
   pat.opaque = alpha == 255;
   const PartialTables& t = kTables;
   for (int32_t r = 0; r < b.height; ++r)
-    Row(b.first + r * b.rowStep, b.coverage + int64_t(r) * b.coverageStride, b.width, pat, t);
+    if (c0 == 0 && c1 == 0 && c2 == 0)
+      Row<true>(b.first + r * b.rowStep, b.coverage + int64_t(r) * b.coverageStride, b.width, pat, t);
+    else
+      Row<false>(b.first + r * b.rowStep, b.coverage + int64_t(r) * b.coverageStride, b.width, pat, t);
 }
 
 bool HasSsse3() {

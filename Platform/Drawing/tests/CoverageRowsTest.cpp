@@ -25,10 +25,19 @@ TEST(CoverageRows, EveryDestinationColourAndCoverageMixLikeThePixelLoop) {
       std::fill(cover.begin(), cover.end(), uint8_t(a));
       vec = dst;
       ref = dst;
-      const uint8_t c0 = uint8_t(src), c1 = uint8_t(255 - src), c2 = uint8_t(src ^ 0x5A);
+      // Black as well: it takes a path of its own.
+      const bool black = src == 0;
+      const uint8_t c0 = uint8_t(src), c1 = black ? 0 : uint8_t(255 - src), c2 = black ? 0 : uint8_t(src ^ 0x5A);
       BlendCoverage24({vec.data(), 0, cover.data(), 0, 256, 1}, c0, c1, c2, 255);
       BlendCoverage24Scalar({ref.data(), 0, cover.data(), 0, 256, 1}, c0, c1, c2, 255);
       if (vec != ref && ++mismatches <= 3) ADD_FAILURE() << "src " << src << " coverage " << a;
+      if (src == 1) {  // and every grey level at once
+        vec = dst;
+        ref = dst;
+        BlendCoverage24({vec.data(), 0, cover.data(), 0, 256, 1}, 1, 128, 255, 255);
+        BlendCoverage24Scalar({ref.data(), 0, cover.data(), 0, 256, 1}, 1, 128, 255, 255);
+        if (vec != ref && ++mismatches <= 3) ADD_FAILURE() << "mixed colour, coverage " << a;
+      }
     }
   }
   EXPECT_EQ(mismatches, 0);
@@ -61,7 +70,8 @@ TEST(CoverageRows, WidthsTailsAlphasAndBottomUpRows) {
           return CoverageBlock24{target.data() + firstRow * size_t(rowBytes) + kGuard, step, cover.data(), stride,
                                  width, shape.height};
         };
-        const uint8_t c0 = byte(), c1 = byte(), c2 = byte();
+        const bool black = width % 3 == 0;
+        const uint8_t c0 = black ? 0 : byte(), c1 = black ? 0 : byte(), c2 = black ? 0 : byte();
         BlendCoverage24(block(vec), c0, c1, c2, alpha);
         BlendCoverage24Scalar(block(ref), c0, c1, c2, alpha);
         ASSERT_EQ(vec, ref) << "width " << width << " height " << shape.height << " alpha " << alpha;
