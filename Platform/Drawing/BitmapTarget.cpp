@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "CoverageRows.h"
+
 #include "vkstatus.h"
 
 namespace vkdrw {
@@ -16,12 +18,6 @@ inline uint32_t Mul255(uint32_t x, uint32_t a) {
 
 inline uint32_t Blend(uint32_t dst, uint32_t src, uint32_t a) {
   return Mul255(src, a) + Mul255(dst, 255 - a);
-}
-
-// The same with one multiplication: dst + (src - dst) * a / 255, rounded.
-inline uint8_t Lerp(uint32_t dst, uint32_t src, uint32_t a) {
-  const int32_t t = (int32_t(src) - int32_t(dst)) * int32_t(a) + 128;
-  return uint8_t(int32_t(dst) + ((t + (t >> 8)) >> 8));
 }
 
 }  // namespace
@@ -212,10 +208,17 @@ void BitmapTarget::Prefetch(int32_t x, int32_t y, int32_t w, int32_t h) const {
 
 void BitmapTarget::BlendMask(int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* mask, int32_t stride,
                              const Color& c) {
+  if (w <= 0 || h <= 0) return;
   const int32_t bpp = bitmap_->BitsPerPixel;
   const bool rgb = bitmap_->Order == VK_ORDER_RGB;
   // Byte order of the colour in memory.
   const uint8_t c0 = rgb ? c.r : c.b, c1 = c.g, c2 = rgb ? c.b : c.r;
+  if (bpp == 24) {
+    const int64_t step = bitmap_->ViewPerspective == VK_VIEW_BOTTOMLEFT ? -int64_t(bitmap_->BytesPerLine)
+                                                                        : int64_t(bitmap_->BytesPerLine);
+    BlendCoverage24({Row(y) + int64_t(x) * 3, step, mask, stride, w, h}, c0, c1, c2, c.a);
+    return;
+  }
   for (int32_t r = 0; r < h; ++r) {
     const uint8_t* m = mask + int64_t(r) * stride;
     uint8_t* row = Row(y + r);
@@ -228,44 +231,6 @@ void BitmapTarget::BlendMask(int32_t x, int32_t y, int32_t w, int32_t h, const u
         const uint32_t da = Mul255(d[3], 255 - sa), oa = sa + da;
         auto mix = [&](uint32_t src, uint32_t dst) { return uint8_t((src * sa + dst * da + oa / 2) / oa); };
         d[0] = mix(c0, d[0]); d[1] = mix(c1, d[1]); d[2] = mix(c2, d[2]); d[3] = uint8_t(oa);
-      }
-      continue;
-    }
-    if (bpp == 24) {
-      const int32_t step = bpp / 8;
-      uint8_t* d = row + int64_t(x) * step;
-      const auto blend = [&](int32_t i, uint32_t cover) {
-        const uint32_t a = c.a == 255 ? cover : Mul255(cover, c.a);
-        uint8_t* p = d + int64_t(i) * step;
-        if (a == 255) {
-          p[0] = c0; p[1] = c1; p[2] = c2;
-        } else {
-          p[0] = Lerp(p[0], c0, a); p[1] = Lerp(p[1], c1, a); p[2] = Lerp(p[2], c2, a);
-        }
-      };
-      int32_t i = 0;
-      while (i < w) {
-        if (i + 8 <= w) {  // text masks are mostly empty: skip eight at a time
-          uint64_t eight;
-          std::memcpy(&eight, m + i, 8);
-          if (!eight) {
-            i += 8;
-            continue;
-          }
-          // Inside an opaque fill: eight pixels of the colour itself.
-          if (eight == ~uint64_t{0} && c.a == 255) {
-            uint8_t* p = d + int64_t(i) * 3;
-            for (int k = 0; k < 8; ++k, p += 3) p[0] = c0, p[1] = c1, p[2] = c2;
-            i += 8;
-            continue;
-          }
-          // Some covered: the eight one by one, without testing them again.
-          for (const int32_t stop = i + 8; i < stop; ++i)
-            if (m[i]) blend(i, m[i]);
-          continue;
-        }
-        if (m[i]) blend(i, m[i]);
-        ++i;
       }
       continue;
     }

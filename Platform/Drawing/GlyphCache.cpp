@@ -109,7 +109,21 @@ class Renderer {
 std::shared_ptr<const GlyphImage> RenderGlyph(const Face* face, uint32_t style, double pixelSize, uint32_t glyph,
                                               int32_t phase, bool antialias) {
   const int32_t size64 = int32_t(std::lround(pixelSize * 64));
-  return Renderer::Instance().Get({face, style, size64, glyph, phase & 3, antialias});
+  const Key key{face, style, size64, glyph, phase & 3, antialias};
+  // Each thread keeps the images it used last in front of the shared cache:
+  // a page draws the same few glyphs thousands of times, and the lock and
+  // hash lookup cost more than the blend of a small glyph. Faces live as
+  // long as the process, so a key never names another face later.
+  struct Front {
+    Key key;
+    std::shared_ptr<const GlyphImage> image;
+  };
+  static thread_local Front front[256];
+  Front& slot = front[KeyHash()(key) & 255];
+  if (slot.image && slot.key == key) return slot.image;
+  slot.image = Renderer::Instance().Get(key);
+  slot.key = key;
+  return slot.image;
 }
 
 }  // namespace vkdrw

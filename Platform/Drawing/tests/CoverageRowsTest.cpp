@@ -1,0 +1,117 @@
+// The vector coverage blend against the pixel-at-a-time one: the same bytes
+// for every value, width and tail, and nothing touched outside the block.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "CoverageRows.h"
+
+namespace {
+
+using vkdrw::BlendCoverage24;
+using vkdrw::BlendCoverage24Scalar;
+using vkdrw::CoverageBlock24;
+
+TEST(CoverageRows, EveryDestinationColourAndCoverageMixLikeThePixelLoop) {
+  // One row of 256 pixels whose three bytes are the pixel's index, blended
+  // for every colour byte and coverage: all 2^24 (dst, src, a) triples.
+  std::vector<uint8_t> dst(256 * 3), vec, ref;
+  for (int i = 0; i < 256; ++i) dst[size_t(i) * 3] = dst[size_t(i) * 3 + 1] = dst[size_t(i) * 3 + 2] = uint8_t(i);
+  std::vector<uint8_t> cover(256);
+  int mismatches = 0;
+  for (int src = 0; src < 256; ++src) {
+    for (int a = 0; a < 256; ++a) {
+      std::fill(cover.begin(), cover.end(), uint8_t(a));
+      vec = dst;
+      ref = dst;
+      // Black as well: it takes a path of its own.
+      const bool black = src == 0;
+      const uint8_t c0 = uint8_t(src), c1 = black ? 0 : uint8_t(255 - src), c2 = black ? 0 : uint8_t(src ^ 0x5A);
+      BlendCoverage24({vec.data(), 0, cover.data(), 0, 256, 1}, c0, c1, c2, 255);
+      BlendCoverage24Scalar({ref.data(), 0, cover.data(), 0, 256, 1}, c0, c1, c2, 255);
+      if (vec != ref && ++mismatches <= 3) ADD_FAILURE() << "src " << src << " coverage " << a;
+      if (src == 1) {  // and every grey level at once
+        vec = dst;
+        ref = dst;
+        BlendCoverage24({vec.data(), 0, cover.data(), 0, 256, 1}, 1, 128, 255, 255);
+        BlendCoverage24Scalar({ref.data(), 0, cover.data(), 0, 256, 1}, 1, 128, 255, 255);
+        if (vec != ref && ++mismatches <= 3) ADD_FAILURE() << "mixed colour, coverage " << a;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST(CoverageRows, WidthsTailsAlphasAndBottomUpRows) {
+  std::mt19937 rng(7);
+  auto byte = [&] { return uint8_t(rng() & 255); };
+  constexpr int kGuard = 64;
+  struct Case { int height; int64_t direction; int coverageStride; };
+  const Case shapes[] = {{1, 1, -1}, {3, 1, -1}, {4, -1, -1}, {5, 1, 0}};
+  const uint32_t alphas[] = {255, 254, 128, 1, 0};
+  for (const Case& shape : shapes) {
+    for (int width = 0; width <= 50; ++width) {
+      for (uint32_t alpha : alphas) {
+        const int64_t rowBytes = int64_t(width) * 3 + 2 * kGuard;
+        std::vector<uint8_t> pixels(size_t(rowBytes * shape.height));
+        for (uint8_t& p : pixels) p = byte();
+        // Coverage mostly empty or full, as glyph masks are, with edges.
+        const int stride = shape.coverageStride < 0 ? width + 3 : 0;
+        std::vector<uint8_t> cover(size_t(std::max(1, (stride ? stride : width) * shape.height)));
+        for (uint8_t& c : cover) {
+          const uint32_t pick = rng() % 4;
+          c = pick == 0 ? 0 : pick == 1 ? 255 : byte();
+        }
+        std::vector<uint8_t> vec = pixels, ref = pixels;
+        const int64_t step = shape.direction * rowBytes;
+        const size_t firstRow = shape.direction > 0 ? 0 : size_t(shape.height - 1);
+        auto block = [&](std::vector<uint8_t>& target) {
+          return CoverageBlock24{target.data() + firstRow * size_t(rowBytes) + kGuard, step, cover.data(), stride,
+                                 width, shape.height};
+        };
+        const bool black = width % 3 == 0;
+        const uint8_t c0 = black ? 0 : byte(), c1 = black ? 0 : byte(), c2 = black ? 0 : byte();
+        BlendCoverage24(block(vec), c0, c1, c2, alpha);
+        BlendCoverage24Scalar(block(ref), c0, c1, c2, alpha);
+        ASSERT_EQ(vec, ref) << "width " << width << " height " << shape.height << " alpha " << alpha;
+        for (int r = 0; r < shape.height; ++r) {
+          for (int g = 0; g < kGuard; ++g) {
+            ASSERT_EQ(vec[size_t(r * rowBytes + g)], pixels[size_t(r * rowBytes + g)]);
+            ASSERT_EQ(vec[size_t((r + 1) * rowBytes - 1 - g)], pixels[size_t((r + 1) * rowBytes - 1 - g)]);
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(CoverageRows, FullCoverageGivesTheColourAndNoneLeavesThePixels) {
+  const uint8_t full[20] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                            255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+  const uint8_t none[20] = {};
+  std::vector<uint8_t> row(60, 77);
+  BlendCoverage24({row.data(), 0, none, 0, 20, 1}, 1, 2, 3, 255);
+  EXPECT_EQ(row, std::vector<uint8_t>(60, 77));
+  BlendCoverage24({row.data(), 0, full, 0, 20, 1}, 1, 2, 3, 255);
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(row[size_t(i) * 3], 1);
+    EXPECT_EQ(row[size_t(i) * 3 + 1], 2);
+    EXPECT_EQ(row[size_t(i) * 3 + 2], 3);
+  }
+  // Half-covered white under black rounds to 127 (dst + (src - dst) * a / 255
+  // rounded down at the half), under an opaque-at-half colour to 191.
+  std::vector<uint8_t> white(60, 255);
+  const uint8_t half[20] = {128, 128, 128, 128, 128, 128, 128, 128, 128, 128,
+                            128, 128, 128, 128, 128, 128, 128, 128, 128, 128};
+  BlendCoverage24({white.data(), 0, half, 0, 20, 1}, 0, 0, 0, 255);
+  EXPECT_EQ(white, std::vector<uint8_t>(60, 127));
+  std::vector<uint8_t> white2(60, 255);
+  BlendCoverage24({white2.data(), 0, full, 0, 20, 1}, 0, 0, 0, 128);
+  EXPECT_EQ(white2, std::vector<uint8_t>(60, 127));
+  std::vector<uint8_t> white3(60, 255);
+  BlendCoverage24({white3.data(), 0, half, 0, 20, 1}, 0, 0, 0, 128);
+  EXPECT_EQ(white3, std::vector<uint8_t>(60, 191));
+}
+
+}  // namespace
