@@ -128,6 +128,12 @@ int CVKDocCoreJsonWriter::WriteUintMember(const CVKDocCoreElement& element, cons
 }
 
 int CVKDocCoreJsonWriter::WriteDocument() {
+  VK_CHECK(WriteDocumentUnfinished());
+  out_.Finish();
+  return VK_SUCCESS;
+}
+
+int CVKDocCoreJsonWriter::WriteDocumentUnfinished() {
   doc_.contentFlags.clear();
   out_ += '{';
   VK_CHECK(WriteStringMember(doc_, "version", "\"version\":"));
@@ -136,7 +142,6 @@ int CVKDocCoreJsonWriter::WriteDocument() {
   out_ += ',';
   VK_CHECK(WriteListsJson(doc_));
   out_ += '}';
-  out_.Finish();
   return VK_SUCCESS;
 }
 
