@@ -170,6 +170,7 @@ int CVKDocCoreAttributes::SetAttributeByAtom(uint32_t atom, const AttributePtr& 
   size_t i = named ? atom - kFirstStringAtom : atom - 1;
   if (i >= slots.size()) VK_CHECK(GrowSlots(slots, i, named));
   slots[i] = value;
+  (named ? stringUsed_ : integerUsed_).Take(i);
   return VK_SUCCESS;
 }
 
@@ -181,9 +182,10 @@ int CVKDocCoreAttributes::SetAttributesByAtom(const AtomValue* values, size_t co
     VK_CHECK(GrowSlots(stringSlots_, top - kFirstStringAtom, true));
   for (size_t k = 0; k < count; ++k) {
     const uint32_t atom = values[k].atom;
-    if (atom >= kFirstStringAtom && atom - kFirstStringAtom < stringSlots_.size())
+    if (atom >= kFirstStringAtom && atom - kFirstStringAtom < stringSlots_.size()) {
       stringSlots_[atom - kFirstStringAtom] = values[k].value;
-    else
+      stringUsed_.Take(atom - kFirstStringAtom);
+    } else
       VK_CHECK(SetAttributeByAtom(atom, values[k].value));
   }
   return VK_SUCCESS;
@@ -406,18 +408,22 @@ int CVKDocCoreAttributes::CopyAttributes(const V_SHARED_PTR<CVKDocCoreAttributes
   // Integer keys first, then string keys in atom order, as iteration yields them.
   // Runs copy their kept properties twice each: slots are assigned in place,
   // growing as SetAttributeByAtom would, without a reference taken per slot.
-  const auto copySlots = [this](const AttributeSlots& from, AttributeSlots& to, bool named) -> int {
-    for (size_t i = 0; i < from.size(); ++i) {
+  const auto copySlots = [this](const AttributeSlots& from, const UsedRange& used, AttributeSlots& to,
+                                UsedRange& toUsed, bool named) -> int {
+    const size_t end = std::min(used.end, from.size());
+    for (size_t i = used.begin; i < end; ++i) {
       if (!from[i]) continue;
       if (i >= to.size()) VK_CHECK(GrowSlots(to, i, named));
       if (to[i] != from[i]) to[i] = from[i];  // a paragraph mostly gets its runs' values again
+      toUsed.Take(i);
     }
     return VK_SUCCESS;
   };
   if (source.get() == this) return VK_SUCCESS;
-  VK_CHECK(copySlots(source->integerSlots_, integerSlots_, false));
-  if (sameAtoms) return copySlots(source->stringSlots_, stringSlots_, true);
-  for (size_t i = 0; i < source->stringSlots_.size(); ++i) {
+  VK_CHECK(copySlots(source->integerSlots_, source->integerUsed_, integerSlots_, integerUsed_, false));
+  if (sameAtoms) return copySlots(source->stringSlots_, source->stringUsed_, stringSlots_, stringUsed_, true);
+  const size_t stringEnd = std::min(source->stringUsed_.end, source->stringSlots_.size());
+  for (size_t i = source->stringUsed_.begin; i < stringEnd; ++i) {
     const AttributePtr& value = source->stringSlots_[i];
     if (!value) continue;
     uint32_t atom = kFirstStringAtom + static_cast<uint32_t>(i);

@@ -153,6 +153,10 @@ class CVKDocCoreAttributes {
 
   const AttributeSlots& IntegerSlots() const { return integerSlots_; }
   const AttributeSlots& StringSlots() const { return stringSlots_; }
+  // Slots outside [begin, end) are empty: walks skip the room made for every
+  // name of the document (a run uses a handful of them).
+  size_t StringSlotsBegin() const { return stringUsed_.begin; }
+  size_t StringSlotsEnd() const { return stringUsed_.end; }
   const V_SHARED_PTR<CVKDocCoreAttributesContext>& Context() const { return context_; }
   CVKDocCoreAtomTable& Atoms() const { return *context_->atoms; }
 
@@ -160,8 +164,20 @@ class CVKDocCoreAttributes {
   // Room for slot i: 1 or -1.
   int GrowSlots(AttributeSlots& slots, size_t i, bool named);
 
+  // Widened by every store, never narrowed: a removal only leaves a gap.
+  struct UsedRange {
+    size_t begin = SIZE_MAX;
+    size_t end = 0;
+    void Take(size_t i) {
+      if (i < begin) begin = i;
+      if (i >= end) end = i + 1;
+    }
+  };
+
   AttributeSlots stringSlots_;
   AttributeSlots integerSlots_;
+  UsedRange stringUsed_;
+  UsedRange integerUsed_;
   V_SHARED_PTR<CVKDocCoreAttributesContext> context_;
 };
 

@@ -270,13 +270,14 @@ VK_API(int32_t) V_DCE_ExportJSON(DocCoreHandle doc, const char* fileName) {
     auto sink = VkNewShared<CVKDocCoreEditDocumentOutputFile>(VK_SRC);
     if (!sink) return VK_ERR_NO_MEMORY;
     VK_CHECK(sink->Open(fileName));
-    std::string text;
-    CVKDocCoreJsonWriter writer(*d, text);
-    int status = writer.WriteDocument();
+    std::string unused;  // the sink takes the text from the writer's buffer
+    CVKDocCoreJsonWriter writer(*d, unused);
+    int status = writer.WriteDocumentUnfinished();
     if (status != VK_SUCCESS) {
       sink->Close();
       return status;
     }
+    const std::string_view text = writer.Written();
     if (text.size() > std::numeric_limits<uint32_t>::max()) {
       sink->Close();
       return VK_ERR_FILE_WRITE;

@@ -92,6 +92,58 @@ void AppendInt(Out& out, int64_t value) {
   }
 }
 
+namespace json_text_detail {
+
+// "%g" (six significant digits, trailing zeros dropped) without the library
+// for values it prints in fixed notation; false where the rounding is too
+// close to a tie to decide from one product, or the exponent is not sure.
+bool AppendFixedSix(Out& out, double value) {
+  static const double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  static const double kNext[] = {1e-3, 1e-2, 1e-1, 1, 1e1, 1e2, 1e3, 1e4, 1e5};
+  const double a = std::fabs(value);
+  if (!(a >= 1e-4 && a < 1e6)) return false;
+  // 10^exponent <= a as near as the doubles say; a wrong guess at a power's
+  // edge gives six digits out of range below, and the library decides.
+  int exponent = -4;
+  while (exponent < 5 && a >= kNext[exponent + 4]) ++exponent;
+  // Exact powers of ten up to 10^9: the product has one rounding.
+  const double scaled = a * kPowers[5 - exponent];
+  const double whole = std::floor(scaled);
+  const double fraction = scaled - whole;
+  if (std::fabs(fraction - 0.5) < 1e-6) return false;
+  const int64_t digits = static_cast<int64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+  if (digits < 100000 || digits > 999999) return false;
+  char text[24];
+  char digitText[6];
+  int64_t rest = digits;
+  for (int i = 5; i >= 0; --i) {
+    digitText[i] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  }
+  int n = 0;
+  if (value < 0) text[n++] = '-';
+  int last = 5;  // the last digit kept: trailing fraction zeros go
+  const int point = exponent + 1;  // digits before the point (0 or fewer: "0.")
+  const int lastIntegral = point - 1;
+  while (last > lastIntegral && last > 0 && digitText[last] == '0') --last;
+  if (point <= 0) {
+    text[n++] = '0';
+    text[n++] = '.';
+    for (int z = 0; z < -point; ++z) text[n++] = '0';
+    for (int i = 0; i <= last; ++i) text[n++] = digitText[i];
+  } else {
+    for (int i = 0; i < point; ++i) text[n++] = digitText[i];
+    if (last >= point) {
+      text[n++] = '.';
+      for (int i = point; i <= last; ++i) text[n++] = digitText[i];
+    }
+  }
+  out.append(text, static_cast<size_t>(n));
+  return true;
+}
+
+}  // namespace json_text_detail
+
 void AppendReal(Out& out, double value, bool nullForNonFinite) {
   if (nullForNonFinite && !std::isfinite(value)) {
     out += "null";
@@ -103,6 +155,7 @@ void AppendReal(Out& out, double value, bool nullForNonFinite) {
     AppendInt(out, static_cast<int64_t>(value));
     return;
   }
+  if (json_text_detail::AppendFixedSix(out, value)) return;
   char buffer[40];
   int n = std::snprintf(buffer, sizeof buffer, "%g", value);
   for (int i = 0; i < n; ++i)

@@ -26,6 +26,8 @@ class Out {
     len_ = 0;
   }
   size_t size() const { return len_; }
+  // What was written and not yet finished (null while nothing was).
+  const char* data() const { return buf_; }
   // Drops what was written after mark (mark <= size()).
   void resize(size_t mark) { len_ = mark; }
   // Room for n more bytes; Advance then counts the bytes written there.

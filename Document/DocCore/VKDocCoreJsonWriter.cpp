@@ -1,5 +1,6 @@
 #include "VKDocCoreJsonWriter.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "VKDocCoreColor.h"
@@ -70,7 +71,8 @@ int CVKDocCoreJsonWriter::WriteAttributesJson(const CVKDocCoreElement& element) 
   const CVKDocCoreAtomTable& atoms = element.Atoms();
   const auto& slots = element.StringSlots();
   std::string colorText;
-  for (size_t i = 0; i < slots.size(); ++i) {
+  const size_t end = std::min(element.StringSlotsEnd(), slots.size());
+  for (size_t i = element.StringSlotsBegin(); i < end; ++i) {
     const CVKDocCoreAttribute* a = slots[i].get();
     if (!a) continue;
     const std::string* tail = KeyTail(atoms, i);
@@ -126,6 +128,12 @@ int CVKDocCoreJsonWriter::WriteUintMember(const CVKDocCoreElement& element, cons
 }
 
 int CVKDocCoreJsonWriter::WriteDocument() {
+  VK_CHECK(WriteDocumentUnfinished());
+  out_.Finish();
+  return VK_SUCCESS;
+}
+
+int CVKDocCoreJsonWriter::WriteDocumentUnfinished() {
   doc_.contentFlags.clear();
   out_ += '{';
   VK_CHECK(WriteStringMember(doc_, "version", "\"version\":"));
@@ -134,7 +142,6 @@ int CVKDocCoreJsonWriter::WriteDocument() {
   out_ += ',';
   VK_CHECK(WriteListsJson(doc_));
   out_ += '}';
-  out_.Finish();
   return VK_SUCCESS;
 }
 

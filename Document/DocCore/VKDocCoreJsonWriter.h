@@ -4,6 +4,7 @@
 #define VKDOCCORE_JSONWRITER_H
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "VKDocCoreEditDocument.h"
@@ -15,6 +16,10 @@ class CVKDocCoreJsonWriter {
 
   // The whole form: {"version":...,"main":[...],"lists":[...]}.
   int WriteDocument();
+  // The whole form left in the writer's own buffer, for a sink that takes it
+  // from Written(): a large export is not copied into the string first.
+  int WriteDocumentUnfinished();
+  std::string_view Written() const { return std::string_view(out_.data() ? out_.data() : "", out_.size()); }
   // One object of the segmented form; number is the segment's number.
   int WriteSegment(uint32_t number);
 

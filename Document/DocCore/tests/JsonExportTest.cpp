@@ -2,6 +2,7 @@
 // import, and Python's json module as an independent reader.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <algorithm>
 #include <cstdint>
@@ -226,6 +227,52 @@ TEST_F(JsonExport, NumbersColoursAndKeysAsTheGeneralForm) {
   expected.push_back(Triple("int64", "-9223372036854775808", "i"));
   const std::string text = ExportText(doc);
   for (const std::string& want : expected) EXPECT_NE(text.find(want), std::string::npos) << want;
+}
+
+// Fractions print as the library's "%g" of them, digit for digit: values at
+// the powers of ten, at rounding ties and next to them, and many drawn values
+// of every size the fixed form covers and beyond it.
+TEST_F(JsonExport, FractionsAsTheLibraryPrintsThem) {
+  std::vector<double> values = {0.5,        0.1,        0.001,     0.0001,     0.00009999995, 0.000099999949,
+                                0.00099999951, 0.0009999995, 9.9999949, 9.9999951, 99999.95,  99999.949,
+                                999999.49,  999999.51,  0.1234565, 1.2345650, 2.5e-4,     1.0000005,
+                                0.3,        0.35,       12.75,     -0.000123456789, -45.0625, 1e-5,
+                                123456.789, 1.25e-3,    0.015625,  7.0000001,  -99999.95,  3.14159265358979,
+                                // exact ties: to the even digit
+                                100000.5,   100001.5,   -100001.5, 12345.25,   12345.75,   99999.75,
+                                1234.625,   4.765625};
+  for (double v : {1e-4, 1e-3, 1e-2, 0.1, 1.0, 10.0, 100.0, 1e3, 1e4, 1e5, 1e6})
+    values.insert(values.end(), {std::nextafter(v, 0.0), v * 1.0000004999, v * 1.0000005, v * 0.9999995});
+  uint64_t seed = 0x9e3779b97f4a7c15ull;
+  for (int i = 0; i < 4000; ++i) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    const double mantissa = static_cast<double>(seed >> 11) / 9007199254740992.0;
+    const int exponent = static_cast<int>((seed >> 3) % 13) - 6;  // 1e-6 to 1e6
+    double v = (1.0 + 9.0 * mantissa) * std::pow(10.0, exponent);
+    if (i % 4 == 1) v = std::round(v * 1e4) / 1e4;  // few decimals, as documents have
+    if (i % 4 == 2) v = static_cast<double>(static_cast<float>(v));
+    values.push_back(i % 2 ? -v : v);
+  }
+  std::vector<std::string> expected;
+  for (size_t first = 0; first < values.size(); first += 500) {
+    Handle paragraph;
+    ASSERT_EQ(V_DCE_CreateParagraph(doc, paragraph.out()), 1);
+    ASSERT_EQ(V_DCE_AppendToContent(doc, section, paragraph), 1);
+    for (size_t i = first; i < values.size() && i < first + 500; ++i) {
+      const std::string key = "_r" + std::to_string(i - first);
+      ASSERT_EQ(V_DC_SetDOUBLE(paragraph, key.c_str(), values[i]), 1);
+      char text[40];
+      std::snprintf(text, sizeof text, "%g", values[i]);
+      expected.push_back(Triple("double", text, key.c_str() + 1));
+    }
+  }
+  const std::string text = ExportText(doc);
+  size_t at = 0;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const size_t found = text.find(expected[i], at);
+    ASSERT_NE(found, std::string::npos) << "value " << i << ": " << expected[i];
+    at = found + expected[i].size();
+  }
 }
 
 TEST_F(JsonExport, RoundTripGivesIdenticalText) {

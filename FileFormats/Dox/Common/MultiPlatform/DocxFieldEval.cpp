@@ -160,8 +160,20 @@ char* DocxParser_EvaluateCompare(const char* instruction) {
   return text;
 }
 
+namespace docx_field_eval_detail {
+
+// The formula's value as DocxParser_EvaluateFormula gives it; with keptEvaluator, the
+// evaluator there (made and initialised on first use, left to its owner).
+int EvaluateFormulaWith(FieldFormulaEvaluator** keptEvaluator, const char* formula, char** result);
+
+}  // namespace docx_field_eval_detail
+
 int DocxParser_EvaluateFormula(const char* formula, char** result) {
-  using namespace docx_field_eval_detail;
+  return docx_field_eval_detail::EvaluateFormulaWith(nullptr, formula, result);
+}
+
+int docx_field_eval_detail::EvaluateFormulaWith(FieldFormulaEvaluator** keptEvaluator, const char* formula,
+                                                char** result) {
   if (!result) return VK_ERR_INVALID_PARAMETER;
   if (!formula || !*formula) return VK_SUCCESS;
   std::string text(formula);
@@ -174,13 +186,19 @@ int DocxParser_EvaluateFormula(const char* formula, char** result) {
   for (char c : text)
     if (c != '{' && c != '}' && c != ' ') kept += c;
   if (kept.size() > static_cast<size_t>(kDocxMaxFieldCodeBytes)) return 2;
-  FieldFormulaEvaluator* evaluator = FieldFormulaEvaluator_New(VK_SRC);
+  FieldFormulaEvaluator* evaluator = keptEvaluator ? *keptEvaluator : nullptr;
+  const bool fresh = !evaluator;
+  if (fresh) evaluator = FieldFormulaEvaluator_New(VK_SRC);
   DrawObjsText* source = DrawObjs_NewTextObject(VK_SRC);
   int status = evaluator && source ? VK_SUCCESS : VK_ERR_NO_MEMORY;
   FieldFormulaValue value;
   std::memset(&value, 0, sizeof value);
   value.text.length = -1;
-  if (status == VK_SUCCESS) evaluator->Init(&status);
+  if (status == VK_SUCCESS && fresh) {
+    evaluator->Init(&status);
+    // Kept only whole: a failed set-up is made again by the next formula.
+    if (status == VK_SUCCESS && keptEvaluator) *keptEvaluator = evaluator;
+  }
   if (status == VK_SUCCESS) status = source->SetBytes(kept.data(), static_cast<int32_t>(kept.size()));
   if (status == VK_SUCCESS) status = evaluator->Evaluate(source, &value);
   char number[64] = {0};
@@ -207,19 +225,27 @@ int DocxParser_EvaluateFormula(const char* formula, char** result) {
     status = 2;  // a formula the evaluator refuses shows its cached result
   }
   value.text.Clear();
-  FieldFormulaEvaluator_Delete(VK_SRC, evaluator);
+  if (!keptEvaluator || *keptEvaluator != evaluator) FieldFormulaEvaluator_Delete(VK_SRC, evaluator);
   DrawObjs_FreeTextObject(VK_SRC, source);
   return status;
 }
 
-int DocxParser_SplitFieldArgument(const char* text, char** result) {
+namespace docx_field_eval_detail {
+
+int SplitFieldArgumentWith(FieldFormulaEvaluator** kept, const char* text, char** result) {
   const char* formula = text ? std::strchr(text, '=') : nullptr;
   if (formula) {
     ++formula;
     while (*formula == ' ') ++formula;
   }
-  const int status = DocxParser_EvaluateFormula(formula ? formula : "", result);
+  const int status = EvaluateFormulaWith(kept, formula ? formula : "", result);
   return status == VK_ERR_INVALID_PARAMETER ? VK_SUCCESS : status;
+}
+
+}  // namespace docx_field_eval_detail
+
+int DocxParser_SplitFieldArgument(const char* text, char** result) {
+  return docx_field_eval_detail::SplitFieldArgumentWith(nullptr, text, result);
 }
 
 int32_t DocxParser_PageNumberFormatSwitch(const char* instruction, int32_t defaultFormat) {
@@ -292,7 +318,7 @@ int DocxParser_EvaluateField(DocxDocument* document, const char* instruction, in
     text = word == "IF" ? DocxParser_EvaluateIf(instruction) : DocxParser_EvaluateCompare(instruction);
     if (!text) return VK_ERR_NO_MEMORY;
   } else if (DocxConv_StartsWith(word.c_str(), "=")) {
-    status = DocxParser_SplitFieldArgument(instruction, &text);
+    status = docx_field_eval_detail::SplitFieldArgumentWith(&document->formulaEvaluator, instruction, &text);
     if (status == VK_SUCCESS && !text) status = 2;
     if (status != VK_SUCCESS) {
       V_LocalFree(text, VK_SRC);

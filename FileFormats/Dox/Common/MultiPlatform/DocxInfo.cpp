@@ -33,6 +33,7 @@
 #include "DocxUnZip.h"
 #include "DocxVmlRead.h"
 #include "DocxWrapArea.h"
+#include "FieldFormula.h"
 #include "DocxXml.h"
 #include "DrawObjects.h"
 #include "vkbitmap.h"
@@ -449,6 +450,8 @@ void DocxDocument::ReleaseLoadState(DocxDocument* document) {
     V_LocalFree(document->chartBitmap, VK_SRC);
     document->chartBitmap = nullptr;
   }
+  FieldFormulaEvaluator_Delete(VK_SRC, document->formulaEvaluator);
+  document->formulaEvaluator = nullptr;
 }
 
 void DocxDocument::Delete(int line, const char* file, DocxDocument* document) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "DocBuilder.h"
 #include "DocxBody.h"
@@ -30,8 +31,14 @@ bool Named(const pugi::xml_node& node, const char* name) { return std::strcmp(no
 // A kernel block for a property record, freed on every way out.
 template <class T>
 struct KernelRecord {
-  T* p = static_cast<T*>(V_LocalAllocInit(1, sizeof(T), VK_SRC));
-  KernelRecord() = default;
+  T* p;
+  KernelRecord() : p(static_cast<T*>(V_LocalAllocInit(1, sizeof(T), VK_SRC))) {}
+  // A copy of a whole record: no clearing of bytes the copy overwrites
+  // (records are large, and a paragraph takes three).
+  explicit KernelRecord(const T* source) : p(static_cast<T*>(V_LocalAlloc(1, sizeof(T), VK_SRC))) {
+    static_assert(std::is_trivially_copyable<T>::value, "records are copied as bytes");
+    if (p) std::memcpy(static_cast<void*>(p), source, sizeof(T));
+  }
   KernelRecord(const KernelRecord&) = delete;
   KernelRecord& operator=(const KernelRecord&) = delete;
   ~KernelRecord() { V_LocalFree(p, VK_SRC); }
@@ -410,13 +417,11 @@ int DocxParser_ParseParagraph(DocxDocument* document, DocxNode firstChild, DocxF
   if (!document || !document->currentRun || !document->currentPara || !document->defaultRun ||
       !document->defaultPara)
     return VK_ERR_INVALID_PARAMETER;
-  KernelRecord<DocxRunProps> paraRun, baseRun;
-  KernelRecord<DocxParaProps> local;
+  // Whole copies, as DocxRunProps::CopyFrom with its toggles and DocxParaProps::CopyFrom make.
+  KernelRecord<DocxRunProps> paraRun(document->defaultRun), baseRun(document->defaultRun);
+  KernelRecord<DocxParaProps> local(document->defaultPara);
   if (!paraRun.p || !baseRun.p || !local.p) return VK_ERR_NO_MEMORY;
   document->runCharCounter = 0;
-  DocxRunProps::CopyFrom(paraRun.p, document->defaultRun, 1);
-  DocxRunProps::CopyFrom(baseRun.p, document->defaultRun, 1);
-  DocxParaProps::CopyFrom(local.p, document->defaultPara);
   ParagraphState s{document, flow, paraRun.p, baseRun.p, local.p, runOffset, document->backgroundColour};
   std::memset(document->tabFlags, 0, sizeof document->tabFlags);
   DocxRunProps* current = document->currentRun;

@@ -26,6 +26,7 @@ struct xml_node_struct;
 namespace vkdrw {
 class Engine;
 }
+class FieldFormulaEvaluator;
 struct DocxVmlHeldObjects;
 
 // Lengths of the fixed path and text fields.
@@ -675,6 +676,9 @@ struct DocxDocument {
   int32_t ownsPageEngine;
   BITMAPHANDLE* pageBitmap;
   BITMAPHANDLE* chartBitmap;  // the builder's chart picture, kept for the next chart of its size
+  // The = fields' evaluator, made at the first formula: its name tables cost
+  // more than most formulas, and evaluating leaves it unchanged.
+  FieldFormulaEvaluator* formulaEvaluator;
   int32_t pageNumber;
   int32_t pageCount;
   int32_t displayPageNumber;

@@ -238,6 +238,24 @@ TEST(DocxFieldEvaluators, IfCompareAndFormulas) {
   EXPECT_EQ(formula, nullptr);
 }
 
+// The = fields of a document share one evaluator, made at the first and kept
+// through a formula it refuses; deleting the document leaves no resource.
+TEST(DocxFieldEvaluators, FormulasOfADocumentShareOneEvaluator) {
+  const int64_t before = V_ResourceCount(0);
+  {
+    FieldDocument doc;
+    EXPECT_EQ(doc.document->formulaEvaluator, nullptr);
+    EXPECT_EQ(Evaluated(doc.document, "=1/4"), "0.25");
+    const FieldFormulaEvaluator* first = doc.document->formulaEvaluator;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Evaluated(doc.document, "=1+"), "status 2");
+    EXPECT_EQ(Evaluated(doc.document, "= SUM(2,3)*2"), "10");
+    EXPECT_EQ(Evaluated(doc.document, "IF 3 > 2 \"yes\" \"no\""), "yes");
+    EXPECT_EQ(doc.document->formulaEvaluator, first);
+  }
+  EXPECT_EQ(V_ResourceCount(0), before);
+}
+
 TEST(DocxFieldEvaluators, PageNumbersInSections) {
   struct PageCase {
     int32_t page, firstPage, start, hasStart, format;
