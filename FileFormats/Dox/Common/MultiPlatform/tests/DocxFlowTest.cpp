@@ -533,6 +533,32 @@ TEST(DocxFlowRules, ColumnWidthsAndOffsetsStayWithinTheText) {
   EXPECT_DOUBLE_EQ(DocxFlow_ColumnWidth(nullptr, 1), 0);
 }
 
+// A section of more columns than are recorded (20 here; w:num 1,000 alike)
+// flows through its first 13 only, as fewer columns flow through all.
+TEST(DocxFlowRules, ColumnsPastTheThirteenthAreNotEntered) {
+  DocxSectionColumn columns[20] = {};
+  DocxSectionProps section{};
+  section.pageWidth = 1275;
+  section.marginLeft = section.marginRight = 150;
+  section.columns = columns;
+  DocxDocument* d = DocxDocument::New();
+  ASSERT_NE(d, nullptr);
+  d->currentSection = &section;
+  struct Case {
+    int32_t count, column;
+    bool next;
+  } cases[] = {{20, 1, true}, {20, 12, true}, {20, 13, false}, {20, 20, false},
+               {3, 2, true},  {3, 3, false},  {1, 1, false}};
+  for (const Case& c : cases) {
+    section.columnCount = c.count;
+    d->currentColumn = c.column;
+    EXPECT_EQ(DocxFlow_HasNextColumn(d), c.next) << c.count << " columns, in column " << c.column;
+  }
+  d->currentSection = nullptr;
+  EXPECT_FALSE(DocxFlow_HasNextColumn(d));
+  DocxDocument::Delete(__LINE__, __FILE__, d);
+}
+
 // Hostile sections and notes load with bounded pages, and every page renders.
 TEST(DocxFlowBadInput, HostileSectionsAndNotesStayBounded) {
   const std::string dir = docx_flow_test::FlowFixtureDir();
