@@ -1,6 +1,7 @@
 // Rows that cross a page end: each cell breaks between its lines (or the
 // rows of a table inside it) where the page's room ends, with widow control
-// of the broken paragraph; a row covers at most kDocxMaxRowParts pages.
+// of the broken paragraph; a row covers at most kDocxMaxRowParts pages
+// after its first.
 #include "DocxTableSplit.h"
 
 #include <algorithm>
@@ -146,18 +147,17 @@ double DocxTableSplit_PartCutsIn(DocxTableLayout* layout, int32_t r, int32_t par
       const double margins = cell.margins.top + cell.margins.bottom;
       const double content = cell.vMergeState == 1 ? cell.contentBottom - margins : cell.contentHeight;
       double from = 0, to = 0;
-      // The limit is tested before every part is added: the last part takes the rest.
+      // The limit is tested before every part is added: the last part is
+      // cut at its page's end as the others, and ends the row.
       for (int32_t k = 0; k <= part; ++k) {
         const double partRoom = k == 0 ? rooms.first : k <= rooms.columnParts ? rooms.column : rooms.next;
         const double room = partRoom - topPart - bottomPart - margins;
-        to = k == kDocxMaxRowParts ? (content > from ? content : from)
-                                   : DocxTableSplit_NextCut(&cell.marks, content, from, room, k > 0 || atPageTop,
-                                                            widowRule);
+        to = DocxTableSplit_NextCut(&cell.marks, content, from, room, k > 0 || atPageTop, widowRule);
         if (k < part) from = ResumeAfter(&cell.marks, to);
       }
       cell.partFrom = from;
       cell.partTo = to;
-      if (to < content - kSlack) lastPart = 0;
+      if (to < content - kSlack && part < kDocxMaxRowParts) lastPart = 0;
       if (to > from + kSlack) anyShown = true;
       if (content > to + kSlack) anyLeft = true;
       if (part == 0 && !atPageTop && to <= kSlack && content > kSlack && SingleParagraph(&cell.marks)) moveRow = 1;

@@ -8,8 +8,10 @@
 
 struct DocxTableLayout;
 
-// A row covers at most this many pages; the last holds whatever is left.
-constexpr int32_t kDocxMaxRowParts = 48;
+// A row covers at most this many pages after its first; the last is cut
+// at its page's end like the others, and what is left of the row is not
+// shown (nothing overflows the body).
+constexpr int32_t kDocxMaxRowParts = 256;
 // Break places kept per cell; a cell with more breaks only at these.
 constexpr int32_t kDocxMaxCellMarks = 1 << 18;
 

@@ -533,6 +533,32 @@ TEST(DocxFlowRules, ColumnWidthsAndOffsetsStayWithinTheText) {
   EXPECT_DOUBLE_EQ(DocxFlow_ColumnWidth(nullptr, 1), 0);
 }
 
+// A section of more columns than are recorded (20 here; w:num 1,000 alike)
+// flows through its first 13 only, as fewer columns flow through all.
+TEST(DocxFlowRules, ColumnsPastTheThirteenthAreNotEntered) {
+  DocxSectionColumn columns[20] = {};
+  DocxSectionProps section{};
+  section.pageWidth = 1275;
+  section.marginLeft = section.marginRight = 150;
+  section.columns = columns;
+  DocxDocument* d = DocxDocument::New();
+  ASSERT_NE(d, nullptr);
+  d->currentSection = &section;
+  struct Case {
+    int32_t count, column;
+    bool next;
+  } cases[] = {{20, 1, true}, {20, 12, true}, {20, 13, false}, {20, 20, false},
+               {3, 2, true},  {3, 3, false},  {1, 1, false}};
+  for (const Case& c : cases) {
+    section.columnCount = c.count;
+    d->currentColumn = c.column;
+    EXPECT_EQ(DocxFlow_HasNextColumn(d), c.next) << c.count << " columns, in column " << c.column;
+  }
+  d->currentSection = nullptr;
+  EXPECT_FALSE(DocxFlow_HasNextColumn(d));
+  DocxDocument::Delete(__LINE__, __FILE__, d);
+}
+
 // Hostile sections and notes load with bounded pages, and every page renders.
 TEST(DocxFlowBadInput, HostileSectionsAndNotesStayBounded) {
   const std::string dir = docx_flow_test::FlowFixtureDir();
@@ -830,20 +856,27 @@ TEST(DocxColumnsBadInput, ManyColumnsOfTwoWidthsKeepEveryCharacterOnce) {
   EXPECT_EQ(drawn, expected);
 }
 
-// A row of 3,000 lines in two columns: its parts stop at the row's limit
-// (the last takes the rest), the pages stay few and render, each of the
-// row's parts showing its lines.
+// A row of 3,000 lines in two columns (25 a column): its parts go through
+// both columns of 60 pages, every page renders and shows its lines, and
+// every line is drawn once, in order (once the row's 49th part overflowed
+// its column and the rest of the row was lost below the page).
 TEST(DocxColumnsBadInput, ARowOfSixtyPagesInColumnsStaysBounded) {
   LoadedFlow loaded(docx_flow_test::ColumnFixtureDir() + "/colsplit_hostile.docx");
   ASSERT_TRUE(loaded.Ok()) << loaded.status;
-  EXPECT_GE(loaded.context->pageCount, 2);
-  EXPECT_LE(loaded.context->pageCount, 26);  // 48 column parts, two a page
+  EXPECT_GE(loaded.context->pageCount, 60);
+  EXPECT_LE(loaded.context->pageCount, 64);
+  std::string drawn, expected;
+  for (int32_t i = 0; i < 3000; ++i) expected += "x" + std::to_string(i) + " ";
   for (int32_t page = 1; page <= loaded.context->pageCount; ++page) {
     int status = 0;
-    const bool empty = loaded.Page(page, &status).words.empty();
-    if (page < loaded.context->pageCount) EXPECT_FALSE(empty) << page;
+    const std::vector<FlowWord> words = loaded.Page(page, &status).words;
+    if (page < loaded.context->pageCount) EXPECT_FALSE(words.empty()) << page;
     EXPECT_EQ(status, VK_SUCCESS) << page;
+    for (const FlowWord& w : words)
+      if (w.text.size() > 1 && w.text[0] == 'x' && std::isdigit(static_cast<unsigned char>(w.text[1])))
+        drawn += w.text + " ";
   }
+  EXPECT_TRUE(drawn == expected) << drawn.size() << " of " << expected.size() << " characters";
 }
 
 // fltLoad through the file host from eight threads on one open package of

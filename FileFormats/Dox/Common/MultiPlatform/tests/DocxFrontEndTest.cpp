@@ -279,7 +279,10 @@ TEST_F(DocxFrontEnd, AFailedRebuildIsNeverRenderedFrom) {
 }
 
 TEST_F(DocxFrontEnd, BadInputGivesNegativeStatuses) {
-  const std::string dir = ::testing::TempDir();
+  // A folder of this run's own: another run's removal cannot take the file away.
+  const DocxTestScratch scratch("docx_front_end");
+  const std::string& dir = scratch.path();
+  ASSERT_FALSE(dir.empty());
   DocxTest_WriteFile(dir + "/docx_not_zip.docx", std::string(300, 'z'));
   struct Case {
     std::string path;
@@ -297,7 +300,6 @@ TEST_F(DocxFrontEnd, BadInputGivesNegativeStatuses) {
     DocxLoadCall load(c.path, nullptr);
     EXPECT_LT(Docx_LoadPage(&load.record), 0) << c.path;
   }
-  std::remove((dir + "/docx_not_zip.docx").c_str());
   EXPECT_EQ(Docx_GetInfo(nullptr), VK_ERR_INVALID_PARAMETER);
   EXPECT_EQ(Docx_LoadPage(nullptr), VK_ERR_INVALID_PARAMETER);
   DocxLoadCall missing(dir + "/docx_no_such_file.docx", nullptr);

@@ -12,7 +12,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "DocxTestSupport.h"
 #include "vkbitmap.h"
@@ -22,9 +21,17 @@
 
 namespace docx_host_test {
 
+// This process's own folder for the files the tests write: fixed names under
+// the shared temporary folder collide with other runs of these tests (the
+// other build tree, other checkouts) made at the same time.
+const std::string& Scratch() {
+  static const DocxTestScratch scratch("docx_host");
+  return scratch.path();
+}
+
 // python-docx's view of the fixture: core properties and the page size.
 std::map<std::string, std::string> PythonDocxFacts(const std::string& path) {
-  const std::string script = ::testing::TempDir() + "/docx_host_facts_" + std::to_string(getpid()) + ".py";
+  const std::string script = Scratch() + "/docx_host_facts.py";
   DocxTest_WriteFile(script,
                      "import sys, docx\n"
                      "d = docx.Document(sys.argv[1])\n"
@@ -157,7 +164,8 @@ TEST(DocxHost, ProtectedPackagesThroughThePluginExports) {
 }
 
 TEST(DocxHost, BadFilesThroughTheHost) {
-  const std::string dir = ::testing::TempDir();
+  const std::string& dir = docx_host_test::Scratch();
+  ASSERT_FALSE(dir.empty());
   DocxTest_WriteFile(dir + "/docx_host_garbage.docx", "PK\x03\x04 but not really a zip");
   VkFileHostDocument* document = nullptr;
   EXPECT_LT(V_FileHostOpenA((dir + "/docx_host_garbage.docx").c_str(), nullptr, nullptr, &document), 0);
@@ -183,7 +191,7 @@ struct Polls {
 // About twenty pages of plain paragraphs, made once.
 const std::string& PagesFixture() {
   static const std::string path = [] {
-    const std::string made = ::testing::TempDir() + "/docx_host_pages.docx";
+    const std::string made = Scratch() + "/docx_host_pages.docx";
     DocxTest_Run(DocxTest_Python() + " -c \"import docx\nd = docx.Document()\n"
                  "for i in range(160): d.add_paragraph(' '.join('word%d' % ((i * 7 + k) % 50) for k in range(60)))\n"
                  "d.save('" + made + "')\"");
@@ -245,7 +253,7 @@ TEST(DocxHost, PagesAreCountedWhenFirstNeeded) {
   EXPECT_EQ(TotalPages(document, &status), pages);
   EXPECT_EQ(polls.Take(), 0);
   // Counted first: the conversion opens the file afresh.
-  const std::string counted = ::testing::TempDir() + "/docx_host_counted.json";
+  const std::string counted = Scratch() + "/docx_host_counted.json";
   DocCoreOutputRecord afresh = {};
   afresh.uStructSize = sizeof afresh;
   afresh.OutputFile = counted.c_str();
@@ -256,7 +264,7 @@ TEST(DocxHost, PagesAreCountedWhenFirstNeeded) {
   // Document-core output after the open: one layout, by the conversion.
   ASSERT_EQ(V_FileHostOpenA(path.c_str(), nullptr, &polls.record, &document), VK_SUCCESS);
   EXPECT_EQ(polls.Take(), atOpen);
-  const std::string json = ::testing::TempDir() + "/docx_host_pages.json";
+  const std::string json = Scratch() + "/docx_host_pages.json";
   DocCoreOutputRecord output = {};
   output.uStructSize = sizeof output;
   output.OutputFile = json.c_str();

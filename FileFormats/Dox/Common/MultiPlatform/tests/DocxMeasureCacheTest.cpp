@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "DocxMeasureCache.h"
@@ -61,7 +62,8 @@ const std::string& LongParagraphFixture() {
   if (path.empty()) {
     path = ::testing::TempDir() + "/docx_measure_long_paragraph.docx";
     if (!std::ifstream(path).good()) {
-      const std::string made = path + ".part.docx";
+      // Each process writes its own copy; the rename puts a whole one in place.
+      const std::string made = path + "." + std::to_string(getpid()) + ".part.docx";
       DocxTest_Run(DocxTest_Python() +
                    " -c \"import docx,sys; d=docx.Document(); d.add_paragraph(' '.join('w%04d' % i for i in "
                    "range(4000))); d.save(sys.argv[1])\" " +

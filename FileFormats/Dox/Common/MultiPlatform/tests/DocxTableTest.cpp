@@ -1532,8 +1532,9 @@ TEST(DocxSplitCells, RowPartsMovesMergesAndTheirLimit) {
   DocxTableCellLayout cells[2] = {};
   cells[0].vMergeState = 2;
   cells[0].contentHeight = 500;
-  cells[1].contentHeight = 1000;
-  cells[1].marks = docx_split_test::MarksOf({100}, 0);
+  // 400 lines of 10: more parts than a row may have.
+  cells[1].contentHeight = 4000;
+  cells[1].marks = docx_split_test::MarksOf({400}, 0);
   DocxTableRowLayout row{};
   row.cells = cells;
   row.cellCount = 2;
@@ -1547,11 +1548,16 @@ TEST(DocxSplitCells, RowPartsMovesMergesAndTheirLimit) {
   EXPECT_DOUBLE_EQ(cells[1].partFrom, 20);
   EXPECT_DOUBLE_EQ(cells[1].partTo, 30);
   EXPECT_EQ(last, 0);
+  DocxTableSplit_PartCuts(&layout, 0, kDocxMaxRowParts - 1, 15, 15, 0, 0, &last, &moves);
+  EXPECT_EQ(last, 0);
+  // The last part the limit allows is cut at its page's end as the others
+  // (nothing overflows the page) and ends the row.
   for (int32_t part : {kDocxMaxRowParts, kDocxMaxRowParts + 1, 1000}) {
     height = DocxTableSplit_PartCuts(&layout, 0, part, 15, 15, 0, 0, &last, &moves);
     EXPECT_EQ(last, 1) << part;
+    EXPECT_DOUBLE_EQ(height, 10) << part;
     EXPECT_DOUBLE_EQ(cells[1].partFrom, 10.0 * kDocxMaxRowParts) << part;
-    EXPECT_DOUBLE_EQ(cells[1].partTo, 1000) << part;
+    EXPECT_DOUBLE_EQ(cells[1].partTo, 10.0 * kDocxMaxRowParts + 10) << part;
   }
   DocxCellLineMarks_Free(&cells[1].marks);
 
@@ -1563,10 +1569,10 @@ TEST(DocxSplitCells, RowPartsMovesMergesAndTheirLimit) {
   EXPECT_EQ(DocxTableSplit_RowSplits(&layout, 0, 0), 0);
   EXPECT_EQ(DocxTableSplit_RowSplits(&layout, 0, 1), 1);
   row.cantSplit = 0;
-  row.builderHeightRule = 2;  // at least: content of 1000 within 1200 moves, past 800 splits
-  row.builderHeight = 1200;
+  row.builderHeightRule = 2;  // at least: content of 4000 within 4200 moves, past 3800 splits
+  row.builderHeight = 4200;
   EXPECT_EQ(DocxTableSplit_RowSplits(&layout, 0, 0), 0);
-  row.builderHeight = 800;
+  row.builderHeight = 3800;
   EXPECT_EQ(DocxTableSplit_RowSplits(&layout, 0, 0), 1);
   layout.hasHeaderRows = 1;
   EXPECT_EQ(DocxTableSplit_RowSplits(&layout, 0, 1), 0);
@@ -1589,8 +1595,8 @@ TEST(DocxSdtBlock, BalancingNeedsAColumnLeft) {
   EXPECT_EQ(DocxSdtBlock_BalancedBottom(100, 300, 2, 0, nullptr), 0);
 }
 
-// Hostile packages: a cell of 60 pages (at most 48 pages of its row), a
-// merge over thousands of rows, controls nested 1,000 deep (refused).
+// Hostile packages: a cell of 3,000 lines (54 pages, every line shown
+// once), a merge over thousands of rows, controls nested 1,000 deep (refused).
 TEST(DocxSplitBounds, HostileRowsAndControlsStayBounded) {
   const DocxTestScratch scratch("docx_split_hostile");
   const std::string dir = scratch.path();
@@ -1599,7 +1605,7 @@ TEST(DocxSplitBounds, HostileRowsAndControlsStayBounded) {
   struct Case {
     const char* name;
     int32_t leastPages, mostPages;
-  } cases[] = {{"cell_60_pages", 40, 50}, {"merge_100_pages", 50, 400}, {"sdt_1000_deep", 0, 0}};
+  } cases[] = {{"cell_60_pages", 50, 58}, {"merge_100_pages", 50, 400}, {"sdt_1000_deep", 0, 0}};
   for (const Case& c : cases) {
     docx_table_test::LoadedDocx doc(dir + "/" + c.name + ".docx");
     if (c.mostPages == 0) {
@@ -1613,6 +1619,32 @@ TEST(DocxSplitBounds, HostileRowsAndControlsStayBounded) {
       docx_table_test::RgbPage ours;
       EXPECT_EQ(doc.Render(page, &ours), VK_SUCCESS) << c.name << " page " << page;
     }
+  }
+  {
+    // The row goes on past the 49th page (where it once overflowed its page
+    // and left the page after it empty): the numbered lines go on from page
+    // to page, none below the body's bottom, and the last page ends the cell.
+    docx_table_test::LoadedDocx doc(dir + "/cell_60_pages.docx");
+    ASSERT_EQ(doc.status, VK_SUCCESS);
+    const int32_t pages = doc.context->pageCount;
+    int32_t previous = -1;
+    for (int32_t page : {48, 49, 50, pages - 1, pages}) {
+      docx_table_test::RgbPage ours;
+      ASSERT_EQ(doc.Render(page, &ours), VK_SUCCESS) << page;
+      std::vector<docx_table_test::Word> drawn;
+      ASSERT_EQ(doc.Record(page, ours.width, ours.height, &drawn), VK_SUCCESS) << page;
+      const double bodyBottom = ours.height * (15840.0 - 1440.0) / 15840.0;
+      std::vector<int32_t> numbers;
+      for (const docx_table_test::Word& w : drawn) {
+        EXPECT_LE(w.y1, bodyBottom + 1) << "page " << page << " " << w.text;
+        if (!w.text.empty() && std::isdigit(static_cast<unsigned char>(w.text[0]))) numbers.push_back(std::stoi(w.text));
+      }
+      ASSERT_FALSE(numbers.empty()) << "page " << page;
+      for (size_t i = 1; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], numbers[i - 1] + 1) << "page " << page;
+      if (previous >= 0 && page != pages - 1) EXPECT_EQ(numbers.front(), previous + 1) << "page " << page;
+      previous = numbers.back();
+    }
+    EXPECT_EQ(previous, 2999);
   }
   // The last page of a body that a control ends shows the control's last paragraph.
   docx_table_test::LoadedDocx last(dir + "/sdt_last.docx");
