@@ -34,6 +34,7 @@
 #include "DocxVmlRead.h"
 #include "DocxWrapArea.h"
 #include "FieldFormula.h"
+#include "DrawText.h"
 #include "DocxXml.h"
 #include "DrawObjects.h"
 #include "vkbitmap.h"
@@ -385,6 +386,9 @@ void DocxDocument::FreePageTableIfAny() {
 }
 
 void DocxDocument::FreeLayoutResources() {
+  DrawObjs_ReleaseKeptText(keptText);
+  V_LocalFree(keptText, VK_SRC);
+  keptText = nullptr;
   if (ownsPageEngine && pageEngine) V_Drw_Destroy(pageEngine);
   pageEngine = nullptr;
   ownsPageEngine = 0;

@@ -372,6 +372,7 @@ struct DocxDeferredDrawing {
 
 struct GraphicsTable;
 struct DrawFontDesc;
+struct DrawKeptText;
 struct DrawTextMetrics;
 
 // What the font description needs of a run's hyperlink.
@@ -674,6 +675,7 @@ struct DocxDocument {
   vkdrw::Engine* measureEngine;  // second engine: measures
   DocxMeasureCache* measureCache;  // its measured words
   int32_t ownsPageEngine;
+  DrawKeptText* keptText;  // the page engine's last text objects (an owned engine only)
   BITMAPHANDLE* pageBitmap;
   BITMAPHANDLE* chartBitmap;  // the builder's chart picture, kept for the next chart of its size
   // The = fields' evaluator, made at the first formula: its name tables cost

@@ -976,6 +976,19 @@ int32_t TrailingSpaces(const DocxTextPiece* p) {
   return n;
 }
 
+// A word at the point: an engine of our own keeps the last font, format and
+// brush for the next word (a host's engine sees every call as before).
+int DrawWord(DocxDocument* d, const char* text, int32_t n, const DrawFontDesc* desc, uint32_t colour, int32_t option,
+             double x, double y) {
+  if (!d->ownsPageEngine)
+    return DrawObjs_DrawText(d->pageEngine, text, n, desc, colour, option, x, y, 0, 0, 0, 0, nullptr);
+  if (!d->keptText) {
+    d->keptText = static_cast<DrawKeptText*>(V_LocalAllocInit(1, sizeof(DrawKeptText), VK_SRC));
+    if (!d->keptText) return VK_ERR_NO_MEMORY;
+  }
+  return DrawObjs_DrawTextKept(d->keptText, d->pageEngine, text, n, desc, colour, option, x, y);
+}
+
 // Draws the stretches of one piece from x with the top of the tallest font
 // at baseline - ascent; spacing per character, small capitals per stretch.
 // metrics: those of m.desc (the document's cached ones when they match).
@@ -1002,7 +1015,7 @@ int DrawStretches(DocxDocument* d, const DocxRunMeasure& m, const DocxTextPiece*
                                  linkHeight, 0, 0, link);
       x += size.width;
     } else {
-      status = DrawObjs_DrawText(d->pageEngine, text, n, desc, colour, option, x, y, 0, 0, 0, 0, nullptr);
+      status = DrawWord(d, text, n, desc, colour, option, x, y);
       x += size.width;
     }
     if (status == 1) status = VK_SUCCESS;

@@ -92,6 +92,25 @@ int32_t DrawObjs_DrawText(vkdrw::Engine* engine, const char* text, int32_t lengt
                           const DrawFontDesc* desc, uint32_t color, int32_t optionA, double x,
                           double y, double width, double height, int32_t optionB, int32_t optionC,
                           const char* second);
+// The font, string format and brush of the last text drawn on an engine,
+// kept for the next call of the same font, colour and option (the words of a
+// page mostly share them). The owner keeps it zeroed and releases it with
+// DrawObjs_ReleaseKeptText before the engine goes.
+struct DrawKeptText {
+  vkdrw::Engine* engine;
+  DrawFontDesc desc;
+  uint32_t color;
+  int32_t option;
+  vkdrw::Font* font;
+  vkdrw::StringFormat* format;
+  vkdrw::Brush* brush;
+};
+// DrawObjs_DrawText at the point (x, y), options B and C 0, with kept's
+// objects when they match (made and kept otherwise).
+int32_t DrawObjs_DrawTextKept(DrawKeptText* kept, vkdrw::Engine* engine, const char* text,
+                              int32_t length, const DrawFontDesc* desc, uint32_t color,
+                              int32_t optionA, double x, double y);
+void DrawObjs_ReleaseKeptText(DrawKeptText* kept);
 int32_t DrawObjs_DrawTextIfText(vkdrw::Engine* engine, const char* text, int32_t length,
                                 const DrawFontDesc* desc, uint32_t color, int32_t optionA, double x,
                                 double y, double width, double height, int32_t optionB,

@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <cstring>
 
 #include "DrawObjects.h"
@@ -99,6 +100,45 @@ int32_t DrawObjs_DrawText(vkdrw::Engine* engine, const char* text, int32_t lengt
     return 1;
   }
   return DrawOnEngine(engine, text, length, run, x, y, width, height);
+}
+
+namespace draw_text_runs {
+
+bool SameDesc(const DrawFontDesc& a, const DrawFontDesc& b) {
+  return std::memcmp(&a, &b, offsetof(DrawFontDesc, faceName)) == 0 &&
+         std::strncmp(a.faceName, b.faceName, sizeof a.faceName) == 0;
+}
+
+}  // namespace draw_text_runs
+
+void DrawObjs_ReleaseKeptText(DrawKeptText* kept) {
+  if (kept == nullptr || kept->engine == nullptr) return;
+  DrawObjs_DisposeIfSet(kept->engine, kept->font);
+  DrawObjs_DisposeIfSet(kept->engine, kept->format);
+  DrawObjs_DisposeIfSet(kept->engine, kept->brush);
+  std::memset(kept, 0, sizeof *kept);
+}
+
+int32_t DrawObjs_DrawTextKept(DrawKeptText* kept, vkdrw::Engine* engine, const char* text,
+                              int32_t length, const DrawFontDesc* desc, uint32_t color,
+                              int32_t optionA, double x, double y) {
+  if (kept == nullptr || engine == nullptr || desc == nullptr) return VK_ERR_INVALID_PARAMETER;
+  if (kept->font == nullptr || kept->engine != engine || kept->color != color ||
+      kept->option != optionA || !draw_text_runs::SameDesc(kept->desc, *desc)) {
+    DrawObjs_ReleaseKeptText(kept);
+    // Made as DrawObjs_DrawText makes them: nothing drawn without a font.
+    vkdrw::Font* font = DrawObjs_CreateFont(engine, *desc);
+    if (font == nullptr) return 1;
+    kept->engine = engine;
+    kept->desc = *desc;
+    kept->color = color;
+    kept->option = optionA;
+    kept->font = font;
+    engine->CreateStringFormat(&kept->format, 0, 0, optionA);
+    kept->brush = DrawObjs_CreateBrush(engine, color, 0, 0);
+  }
+  const vkdrw::PointD at{x, y};
+  return engine->DrawStringAt(text, length, kept->font, kept->brush, &at, kept->format);
 }
 
 int32_t DrawObjs_DrawTextIfText(vkdrw::Engine* engine, const char* text, int32_t length,

@@ -270,6 +270,46 @@ TEST(DrawText, DrawingCallsReachTheEngineAsGiven) {
   EXPECT_EQ(DrawObjs_DrawText(nullptr, "x", 1, &d, 0, 0, 1, 1, 0, 0, 0, 0, nullptr), VK_ERR_INVALID_PARAMETER);
 }
 
+// Kept objects serve the next words of one font, colour and option, are made
+// again when one of them changes, and draw the pixels the plain call draws.
+TEST(DrawText, KeptObjectsServeLikeWords) {
+  Fixture kept, plain;
+  const DrawFontDesc d = Desc("Liberation Serif", 16);
+  DrawFontDesc bold = d;
+  bold.weight = 700;
+  struct Word {
+    const char* text;
+    const DrawFontDesc* desc;
+    uint32_t colour;
+    int32_t option;
+    double x;
+  };
+  const Word words[] = {{"ab", &d, 0xFF000000, 0, 10},    {"cd ", &d, 0xFF000000, 0, 40},
+                        {"ef", &d, 0xFF000000, 4, 70},    {"gh", &d, 0xFF0000FF, 4, 100},
+                        {"ij", &bold, 0xFF0000FF, 4, 130}, {"kl", &bold, 0xFF0000FF, 4, 160}};
+  DrawKeptText objects{};
+  for (const Word& w : words) {
+    const int32_t n = int32_t(std::strlen(w.text));
+    EXPECT_EQ(DrawObjs_DrawTextKept(&objects, &kept.engine, w.text, n, w.desc, w.colour, w.option, w.x, 30), 1);
+    EXPECT_EQ(DrawObjs_DrawText(&plain.engine, w.text, n, w.desc, w.colour, w.option, w.x, 30, 0, 0, 0, 0, nullptr),
+              1);
+  }
+  EXPECT_EQ(kept.engine.With("text"), plain.engine.With("text"));
+  // Made for the first word, the option change, the colour change and the bold font.
+  EXPECT_EQ(kept.engine.With("font").size(), 4u);
+  EXPECT_EQ(kept.engine.With("format"), (Lines{"format 0 0 0", "format 0 0 4", "format 0 0 4", "format 0 0 4"}));
+  EXPECT_EQ(kept.engine.With("brush"),
+            (Lines{"brush ff000000", "brush ff000000", "brush ffff0000", "brush ffff0000"}));
+  EXPECT_EQ(plain.engine.With("font").size(), 6u);
+  DrawObjs_ReleaseKeptText(&objects);
+  EXPECT_EQ(kept.engine.made, kept.engine.disposed);
+  DrawObjs_ReleaseKeptText(&objects);  // released twice: nothing more
+  EXPECT_GE(InkOf(kept.canvas).right, 160);
+  EXPECT_TRUE(kept.canvas.bytes == plain.canvas.bytes);
+  EXPECT_EQ(DrawObjs_DrawTextKept(nullptr, &kept.engine, "x", 1, &d, 0, 0, 1, 1), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(DrawObjs_DrawTextKept(&objects, nullptr, "x", 1, &d, 0, 0, 1, 1), VK_ERR_INVALID_PARAMETER);
+}
+
 TEST(DrawText, RunsDrawnThroughACell) {
   Fixture f;
   GraphicsTable* t = GraphicsTable_Create(VK_SRC, &f.engine);
