@@ -323,6 +323,59 @@ TEST(DocxLayoutHost, HostileBodiesPastTheRatioCapEndCleanly) {
   }
 }
 
+// The command-line tool over the same fixtures: page count and size, page
+// pixels at each resolution, and a clear error with a non-zero exit.
+TEST(DocxLayoutHost, VkdocReportsPagesSizesAndErrors) {
+  const char* vkdoc = std::getenv("VK_VKDOC");
+  if (!vkdoc || !*vkdoc) GTEST_SKIP() << "VK_VKDOC not set";
+  auto run = [&](const std::string& arguments, int* rc) {
+    std::string output = DocxTest_Run("'" + std::string(vkdoc) + "' " + arguments + " 2>&1; echo \"exit=$?\"");
+    const size_t at = output.rfind("exit=");
+    *rc = at == std::string::npos ? -1 : std::atoi(output.c_str() + at + 5);
+    return output.substr(0, at);
+  };
+  int rc = -1;
+  const std::string info = run("info '" + LayoutFixture("letter.docx") + "'", &rc);
+  EXPECT_EQ(rc, 0) << info;
+  EXPECT_NE(info.find("pages:       1\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("page inches: 8.50 x 11.00\n"), std::string::npos) << info;
+  const std::string png = ::testing::TempDir() + "/docx_layout_vkdoc_" + std::to_string(getpid()) + ".png";
+  const struct {
+    int dpi;
+    uint32_t width, height;
+  } kSizes[] = {{96, 816, 1056}, {150, 1275, 1650}, {300, 2550, 3300}};
+  for (const auto& c : kSizes) {
+    const std::string said =
+        run("render '" + LayoutFixture("letter.docx") + "' --dpi " + std::to_string(c.dpi) + " -o '" + png + "'", &rc);
+    ASSERT_EQ(rc, 0) << said;
+    // The PNG header's IHDR: width and height, big-endian, at bytes 16 and 20.
+    FILE* file = std::fopen(png.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    unsigned char header[24] = {};
+    const size_t got = std::fread(header, 1, sizeof header, file);
+    std::fclose(file);
+    ASSERT_EQ(got, sizeof header);
+    auto be = [&](int at) {
+      return uint32_t{header[at]} << 24 | uint32_t{header[at + 1]} << 16 | uint32_t{header[at + 2]} << 8 |
+             header[at + 3];
+    };
+    EXPECT_NEAR(be(16), c.width, 1) << c.dpi;
+    EXPECT_NEAR(be(20), c.height, 1) << c.dpi;
+  }
+  std::remove(png.c_str());
+  const struct {
+    const char* name;
+    const char* status;
+  } kErrors[] = {{"no_document.docx", "status -7"}, {"root_foo.docx", "status -9"}, {"not_zip.docx", "status -9"}};
+  for (const auto& c : kErrors) {
+    const std::string said = run("info '" + LayoutFixture(c.name) + "'", &rc);
+    EXPECT_NE(rc, 0) << c.name;
+    EXPECT_NE(said.find(c.name), std::string::npos) << said;
+    EXPECT_NE(said.find(c.status), std::string::npos) << said;
+    EXPECT_EQ(said.find("pages:"), std::string::npos) << said;
+  }
+}
+
 TEST(DocxLayoutHost, InfoOnlyRequestReportsOnePage) {
   FilterInfoRecord record{};
   FilterLoadOptions options{};
