@@ -20,6 +20,7 @@
 #include "DocxSettings.h"
 #include "DocxStyle.h"
 #include "DocxStructs.h"
+#include "DocxTestCore.h"
 #include "DocxTestSupport.h"
 #include "DocxUnZip.h"
 #include "DrawText.h"
@@ -167,6 +168,55 @@ TEST(DocxLayoutHost, PageSizesMatchPythonDocxAndLibreOffice) {
   DocxTest_Run("rm -rf '" + pdfs + "'");
 }
 
+// The document-core road of each section fixture: one section carrying
+// python-docx's page size and margins, and no paragraph with content (the
+// export gives every section's content an empty paragraph by its own rule).
+TEST(DocxLayoutHost, DocCoreSectionOfEachFixtureAsPythonDocxReadsIt) {
+  const std::string json = ::testing::TempDir() + "/docx_layout_section_" + std::to_string(getpid()) + ".json";
+  for (const char* name : {"letter", "a4", "a5_landscape", "five_by_three"}) {
+    const std::string path = LayoutFixture(std::string(name) + ".docx");
+    ASSERT_TRUE(docx_layout_host_test::g_sectionFacts.count(name)) << name;
+    const auto& facts = docx_layout_host_test::g_sectionFacts[name];
+    VkFileHostDocument* document = nullptr;
+    ASSERT_EQ(V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document), VK_SUCCESS) << name;
+    DocCoreOutputRecord output = {};
+    output.uStructSize = sizeof output;
+    output.OutputFile = json.c_str();
+    ASSERT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS) << name << ": " << V_FileHostLastError();
+    V_FileHostClose(document);
+    DocxTestCoreHandle doc, section;
+    ASSERT_EQ(V_DCE_ImportJSON(json.c_str(), doc.out()), VK_SUCCESS) << name;
+    int32_t sections = 0;
+    ASSERT_EQ(V_DCE_GetSectionCount(doc.h, &sections), VK_SUCCESS);
+    EXPECT_EQ(sections, 1) << name;
+    ASSERT_EQ(V_DCE_GetSection(doc.h, 0, section.out()), VK_SUCCESS);
+    // The document core keeps the paper upright and flags a landscape page.
+    uint32_t orientation = 9;
+    EXPECT_EQ(V_DC_GetUINT32(section.h, "_orientation", &orientation), VK_SUCCESS) << name;
+    const bool landscape = facts.width > facts.height;
+    EXPECT_EQ(orientation, landscape ? 1u : 0u) << name;
+    const struct {
+      const char* key;
+      double inches;
+    } kSides[] = {{"_width", landscape ? facts.height : facts.width},
+                  {"_height", landscape ? facts.width : facts.height},
+                  {"_marginTop", facts.top},
+                  {"_marginBottom", facts.bottom}, {"_marginLeft", facts.left}, {"_marginRight", facts.right}};
+    for (const auto& side : kSides) {
+      double value = -1;
+      EXPECT_EQ(V_DC_GetDOUBLE(section.h, side.key, &value), VK_SUCCESS) << name << " " << side.key;
+      EXPECT_NEAR(value, side.inches, 0.01) << name << " " << side.key;
+    }
+    for (const DocxTestCoreHandle& block : DocxTest_CoreMembers(section.h, "content")) {
+      uint32_t type = 99;
+      V_DC_GetUINT32(block.h, "blockType", &type);
+      EXPECT_EQ(type, 0u) << name;
+      EXPECT_TRUE(DocxTest_CoreMembers(block.h, "content").empty()) << name;
+    }
+  }
+  std::remove(json.c_str());
+}
+
 TEST(DocxLayoutHost, RenderSizesAtEachResolution) {
   VkFileHostDocument* document = nullptr;
   ASSERT_EQ(V_FileHostOpenA(LayoutFixture("letter.docx").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
@@ -226,6 +276,103 @@ TEST(DocxLayoutHost, BrokenPackagesGiveTheirStatus) {
     VkFileHostDocument* document = nullptr;
     EXPECT_LT(V_FileHostOpenA(LayoutFixture(c.name).c_str(), nullptr, nullptr, &document), 0) << c.name;
     if (document) V_FileHostClose(document);
+  }
+}
+
+// The same hostile bodies made so the ratio cap lets them through: the XML
+// reader and the body pass themselves meet 10^6 children and 10^5 levels.
+TEST(DocxLayoutHost, HostileBodiesPastTheRatioCapEndCleanly) {
+  const struct {
+    const char* name;
+    int status;
+  } kCases[] = {{"many_children_parsed.docx", VK_SUCCESS}, {"deep_nesting_parsed.docx", VK_ERR_FORMAT}};
+  for (const auto& c : kCases) {
+    const int64_t resources = V_ResourceCount(0);
+    const int64_t memory = V_GetMemoryInUse();
+    DocxLoadContext* context = nullptr;
+    ASSERT_EQ(docx_layout_host_test::LoadDirect(LayoutFixture(c.name), nullptr, nullptr, &context), c.status)
+        << c.name;
+    EXPECT_EQ(context->pageCount, c.status == VK_SUCCESS ? 1 : 0) << c.name;
+    DocxLoadContext::Release(context);
+    EXPECT_EQ(V_ResourceCount(0), resources) << c.name;
+    EXPECT_EQ(V_GetMemoryInUse(), memory) << c.name;
+    // Through the host as the fuzz target drives it: information, then pages 1-3 at 36 dpi.
+    VkFileHostDocument* document = nullptr;
+    int opened = V_FileHostOpenA(LayoutFixture(c.name).c_str(), nullptr, nullptr, &document);
+    FilterFileInfo info;
+    V_InitFileInfo(&info);
+    if (opened == VK_SUCCESS) opened = V_FileHostGetInfo(document, &info, sizeof info);
+    if (c.status != VK_SUCCESS) {
+      EXPECT_LT(opened, 0) << c.name;
+      if (document) V_FileHostClose(document);
+      continue;
+    }
+    ASSERT_EQ(opened, VK_SUCCESS) << c.name;
+    EXPECT_EQ(info.TotalPages, 1) << c.name;
+    for (int32_t page = 1; page <= 3; ++page) {
+      const auto rendered = docx_layout_host_test::RenderThroughHost(document, page, 36);
+      if (page == 1) {
+        EXPECT_EQ(rendered.status, VK_SUCCESS) << c.name;
+        EXPECT_EQ(rendered.width, 306) << c.name;
+        EXPECT_TRUE(rendered.allWhite) << c.name;
+      } else {
+        EXPECT_LT(rendered.status, 0) << c.name << " page " << page;
+      }
+    }
+    V_FileHostClose(document);
+  }
+}
+
+// The command-line tool over the same fixtures: page count and size, page
+// pixels at each resolution, and a clear error with a non-zero exit.
+TEST(DocxLayoutHost, VkdocReportsPagesSizesAndErrors) {
+  const char* vkdoc = std::getenv("VK_VKDOC");
+  if (!vkdoc || !*vkdoc) GTEST_SKIP() << "VK_VKDOC not set";
+  auto run = [&](const std::string& arguments, int* rc) {
+    std::string output = DocxTest_Run("'" + std::string(vkdoc) + "' " + arguments + " 2>&1; echo \"exit=$?\"");
+    const size_t at = output.rfind("exit=");
+    *rc = at == std::string::npos ? -1 : std::atoi(output.c_str() + at + 5);
+    return output.substr(0, at);
+  };
+  int rc = -1;
+  const std::string info = run("info '" + LayoutFixture("letter.docx") + "'", &rc);
+  EXPECT_EQ(rc, 0) << info;
+  EXPECT_NE(info.find("pages:       1\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("page inches: 8.50 x 11.00\n"), std::string::npos) << info;
+  const std::string png = ::testing::TempDir() + "/docx_layout_vkdoc_" + std::to_string(getpid()) + ".png";
+  const struct {
+    int dpi;
+    uint32_t width, height;
+  } kSizes[] = {{96, 816, 1056}, {150, 1275, 1650}, {300, 2550, 3300}};
+  for (const auto& c : kSizes) {
+    const std::string said =
+        run("render '" + LayoutFixture("letter.docx") + "' --dpi " + std::to_string(c.dpi) + " -o '" + png + "'", &rc);
+    ASSERT_EQ(rc, 0) << said;
+    // The PNG header's IHDR: width and height, big-endian, at bytes 16 and 20.
+    FILE* file = std::fopen(png.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    unsigned char header[24] = {};
+    const size_t got = std::fread(header, 1, sizeof header, file);
+    std::fclose(file);
+    ASSERT_EQ(got, sizeof header);
+    auto be = [&](int at) {
+      return uint32_t{header[at]} << 24 | uint32_t{header[at + 1]} << 16 | uint32_t{header[at + 2]} << 8 |
+             header[at + 3];
+    };
+    EXPECT_NEAR(be(16), c.width, 1) << c.dpi;
+    EXPECT_NEAR(be(20), c.height, 1) << c.dpi;
+  }
+  std::remove(png.c_str());
+  const struct {
+    const char* name;
+    const char* status;
+  } kErrors[] = {{"no_document.docx", "status -7"}, {"root_foo.docx", "status -9"}, {"not_zip.docx", "status -9"}};
+  for (const auto& c : kErrors) {
+    const std::string said = run("info '" + LayoutFixture(c.name) + "'", &rc);
+    EXPECT_NE(rc, 0) << c.name;
+    EXPECT_NE(said.find(c.name), std::string::npos) << said;
+    EXPECT_NE(said.find(c.status), std::string::npos) << said;
+    EXPECT_EQ(said.find("pages:"), std::string::npos) << said;
   }
 }
 
