@@ -1,9 +1,11 @@
 #include "BitmapBridge.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "HostOptions.h"
 #include "vkbitmap.h"
+#include "vkbitmap_block.h"
 #include "vkstatus.h"
 
 namespace vkfil {
@@ -29,10 +31,21 @@ static bool HasMeaningfulAlpha(const Picture& pic) {
   return false;
 }
 
-int PictureToBitmap(const Picture& source, BITMAPHANDLE* bitmap, int32_t bpp, int32_t order, int32_t view) {
+namespace bitmap_bridge {
+
+// Bottom-up storage: the rows in reverse order, in place.
+void FlipRows(Picture& pic) {
+  const size_t stride = static_cast<size_t>(pic.stride);
+  for (int32_t top = 0, bottom = pic.height - 1; top < bottom; ++top, --bottom)
+    std::swap_ranges(pic.Row(top), pic.Row(top) + stride, pic.Row(bottom));
+}
+
+}  // namespace bitmap_bridge
+
+int PictureToBitmap(Picture&& source, BITMAPHANDLE* bitmap, int32_t bpp, int32_t order, int32_t view) {
   if (!bitmap) return VK_ERR_INVALID_PARAMETER;
   Picture converted;
-  const Picture* pic = &source;
+  Picture* pic = &source;
   if (bpp != 0 && bpp != source.bpp) {
     int st = ConvertDepth(source, bpp, converted);
     if (st != VK_SUCCESS) return st;
@@ -40,23 +53,20 @@ int PictureToBitmap(const Picture& source, BITMAPHANDLE* bitmap, int32_t bpp, in
   }
   const bool rgb = order == VK_ORDER_RGB && pic->bpp >= 24;
   const bool bottomUp = view == VK_VIEW_BOTTOMLEFT;
-  std::vector<uint8_t> stored;
-  const uint8_t* data = pic->pixels.data();
-  if (rgb || bottomUp) {
-    Picture copy = *pic;
-    if (rgb) SwapRedBlue(copy);
-    stored.resize(copy.pixels.size());
-    for (int32_t y = 0; y < copy.height; ++y)
-      std::memcpy(stored.data() + static_cast<size_t>(bottomUp ? copy.height - 1 - y : y) * copy.stride,
-                  copy.Row(y), copy.stride);
-    data = stored.data();
-  }
+  if (rgb) SwapRedBlue(*pic);
+  if (bottomUp) bitmap_bridge::FlipRows(*pic);
+  // The decoded pixels become the bitmap's: a page is not copied again.
+  const bool take = !pic->pixels.empty();
   std::memset(bitmap, 0, sizeof *bitmap);
-  int st = V_CreateBitmap(bitmap, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, pic->width, pic->height, pic->bpp,
-                          pic->bpp >= 24 ? (order == VK_ORDER_RGB ? VK_ORDER_RGB : VK_ORDER_BGR) : VK_ORDER_BGR,
-                          pic->bpp <= 8 ? pic->palette.data() : nullptr, bottomUp ? VK_VIEW_BOTTOMLEFT : VK_VIEW_TOPLEFT,
-                          data, static_cast<int64_t>(pic->pixels.size()));
+  const int32_t stored = pic->bpp >= 24 ? (order == VK_ORDER_RGB ? VK_ORDER_RGB : VK_ORDER_BGR) : VK_ORDER_BGR;
+  const VK_RGBQUAD* palette = pic->bpp <= 8 ? pic->palette.data() : nullptr;
+  const int32_t kept = bottomUp ? VK_VIEW_BOTTOMLEFT : VK_VIEW_TOPLEFT;
+  int st = take ? V_CreateBitmapFromBlock(bitmap, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, pic->width, pic->height,
+                                          pic->bpp, stored, palette, kept, pic->pixels.data())
+                : V_CreateBitmap(bitmap, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, pic->width, pic->height,
+                                 pic->bpp, stored, palette, kept, nullptr, 0);
   if (st != VK_SUCCESS) return st;
+  if (take) pic->pixels.Release();  // the bitmap frees it now
   // The kernel's own default for new bitmaps is not the host's.
   bitmap->XResolution = pic->xdpi > 0 ? pic->xdpi : kDefaultPictureDpi;
   bitmap->YResolution = pic->ydpi > 0 ? pic->ydpi : kDefaultPictureDpi;

@@ -9,7 +9,9 @@ namespace vkfil {
 // Creates bitmap (its previous contents are not freed: the caller passes an
 // uninitialised or freed record) from pic at depth bpp (0 keeps pic's),
 // colour order and view perspective (VK_VIEW_TOPLEFT or VK_VIEW_BOTTOMLEFT).
-int PictureToBitmap(const Picture& pic, BITMAPHANDLE* bitmap, int32_t bpp, int32_t order, int32_t view);
+// The bitmap takes pic's pixels where it can; pic is left with its sizes
+// and description but no pixels promised.
+int PictureToBitmap(Picture&& pic, BITMAPHANDLE* bitmap, int32_t bpp, int32_t order, int32_t view);
 // Reads an allocated bitmap into a top-down, B,G,R-ordered picture.
 int BitmapToPicture(BITMAPHANDLE* bitmap, Picture& pic);
 

@@ -94,7 +94,7 @@ int LoadPicturePage(const uint8_t* data, size_t size, int32_t page, BITMAPHANDLE
   ImageDetails details;
   int st = DecodeImage(data, size, page, pic, details);
   if (st != VK_SUCCESS) return st;
-  st = PictureToBitmap(pic, bitmap, bpp, OrderFor(order), VK_VIEW_TOPLEFT);
+  st = PictureToBitmap(std::move(pic), bitmap, bpp, OrderFor(order), VK_VIEW_TOPLEFT);
   if (st != VK_SUCCESS) return st;
   if (info && info->uStructSize >= VK_FILEINFO_SIZE_BASIC) {
     info->Format = details.format;

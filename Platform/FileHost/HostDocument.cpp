@@ -275,7 +275,7 @@ int HostDocument::LoadImagePage(const PageParams& params, BITMAPHANDLE* bitmap) 
   std::memset(&local, 0, sizeof local);
   const bool keep = bitmap && !params.engine;
   BITMAPHANDLE* target = keep ? bitmap : &local;
-  st = PictureToBitmap(pic, target, params.bpp, params.order, params.view);
+  st = PictureToBitmap(std::move(pic), target, params.bpp, params.order, params.view);
   if (st != VK_SUCCESS) return HostError(st, "cannot make a %d-bit bitmap of %s", params.bpp, m_path.c_str());
   if (params.engine) {
     // A picture is drawn into the host's engine at its own pixel size.

@@ -5,10 +5,79 @@
 #include <cstring>
 #include <new>
 #include <unordered_map>
+#include <utility>
 
+#include "vkkrn_memory.h"
 #include "vkstatus.h"
 
 namespace vkfil {
+
+PixelStore::PixelStore(const PixelStore& other) {
+  if (other.m_size == 0) return;
+  m_data = static_cast<uint8_t*>(V_LocalAlloc(other.m_size, 1, __LINE__, __FILE__));
+  if (!m_data) throw std::bad_alloc();
+  std::memcpy(m_data, other.m_data, other.m_size);
+  m_size = other.m_size;
+}
+
+PixelStore& PixelStore::operator=(const PixelStore& other) {
+  if (this != &other) {
+    PixelStore copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+PixelStore& PixelStore::operator=(PixelStore&& other) noexcept {
+  if (this != &other) {
+    clear();
+    m_data = other.m_data;
+    m_size = other.m_size;
+    other.m_data = nullptr;
+    other.m_size = 0;
+  }
+  return *this;
+}
+
+void PixelStore::clear() {
+  if (m_data) V_LocalFree(m_data, __LINE__, __FILE__);
+  m_data = nullptr;
+  m_size = 0;
+}
+
+void PixelStore::assign(size_t n, uint8_t v) {
+  if (n == 0) {
+    clear();
+    return;
+  }
+  // A fresh block before the old one goes: on failure the store is kept.
+  auto* fresh = static_cast<uint8_t*>(v == 0 ? V_LocalAllocInit(n, 1, __LINE__, __FILE__)
+                                             : V_LocalAlloc(n, 1, __LINE__, __FILE__));
+  if (!fresh) throw std::bad_alloc();
+  if (v != 0) std::memset(fresh, v, n);
+  clear();
+  m_data = fresh;
+  m_size = n;
+}
+
+void PixelStore::resize(size_t n) {
+  if (n == m_size) return;
+  if (n == 0) {
+    clear();
+    return;
+  }
+  auto* grown = static_cast<uint8_t*>(V_LocalReallocInit(m_data, m_size, n, __LINE__, __FILE__));
+  if (!grown) throw std::bad_alloc();
+  m_data = grown;
+  m_size = n;
+}
+
+uint8_t* PixelStore::Release() {
+  uint8_t* out = m_data;
+  m_data = nullptr;
+  m_size = 0;
+  return out;
+}
 
 bool IsSupportedDepth(int32_t bpp) {
   switch (bpp) {

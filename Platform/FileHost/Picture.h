@@ -10,12 +10,52 @@
 
 namespace vkfil {
 
+// Pixel bytes held in one kernel block, so a finished picture can hand them
+// to a kernel bitmap instead of being copied into one. The part of
+// std::vector's interface the codecs use; allocation failure throws
+// std::bad_alloc as the vector did.
+class PixelStore {
+ public:
+  PixelStore() = default;
+  PixelStore(const PixelStore& other);
+  PixelStore(PixelStore&& other) noexcept : m_data(other.m_data), m_size(other.m_size) {
+    other.m_data = nullptr;
+    other.m_size = 0;
+  }
+  PixelStore& operator=(const PixelStore& other);
+  PixelStore& operator=(PixelStore&& other) noexcept;
+  ~PixelStore() { clear(); }
+
+  uint8_t* data() { return m_data; }
+  const uint8_t* data() const { return m_data; }
+  size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  uint8_t* begin() { return m_data; }
+  uint8_t* end() { return m_data + m_size; }
+  const uint8_t* begin() const { return m_data; }
+  const uint8_t* end() const { return m_data + m_size; }
+  uint8_t& operator[](size_t i) { return m_data[i]; }
+  const uint8_t& operator[](size_t i) const { return m_data[i]; }
+  void clear();
+  // n bytes of value v (fresh zero pages when v is 0).
+  void assign(size_t n, uint8_t v);
+  // Keeps the first bytes; new ones are zero.
+  void resize(size_t n);
+  // The kernel block (V_LocalFree releases it), now the caller's; the store
+  // is left empty.
+  uint8_t* Release();
+
+ private:
+  uint8_t* m_data = nullptr;
+  size_t m_size = 0;
+};
+
 struct Picture {
   int32_t width = 0;
   int32_t height = 0;
   int32_t bpp = 0;
   int32_t stride = 0;
-  std::vector<uint8_t> pixels;
+  PixelStore pixels;
   std::vector<VK_RGBQUAD> palette;  // bpp <= 8 only
   int32_t xdpi = 0;
   int32_t ydpi = 0;

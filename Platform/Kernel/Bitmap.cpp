@@ -3,6 +3,8 @@
 #include "BitmapCore.h"
 #include "BitmapRegion.h"
 #include "PaletteObject.h"
+#include "vkbitmap_block.h"
+#include "vkkrn_memory.h"
 
 using namespace vkimg;
 
@@ -60,6 +62,27 @@ VK_API(int) V_AllocateBitmap(pBITMAPHANDLE bitmap, int32_t memoryKind) {
   });
 }
 
+namespace bitmap_life {
+
+// The caller's description on a made bitmap, moved into the caller's record.
+void Finish(ScopedBitmap& scoped, BITMAPHANDLE* bitmap, int32_t memoryKind, int32_t order, const VK_RGBQUAD* palette,
+            int32_t viewPerspective) {
+  BITMAPHANDLE& tmp = scoped.h;
+  if (palette && tmp.Palette)
+    std::memcpy(tmp.Palette, palette, sizeof(VK_RGBQUAD) * (size_t{1} << tmp.BitsPerPixel));
+  tmp.MemoryKind = memoryKind;
+  tmp.Order = order;
+  tmp.ViewPerspective = viewPerspective;
+  // Resolutions belong to the caller's record.
+  if (bitmap->XResolution > 0 && bitmap->YResolution > 0) {
+    tmp.XResolution = bitmap->XResolution;
+    tmp.YResolution = bitmap->YResolution;
+  }
+  scoped.MoveTo(bitmap);
+}
+
+}  // namespace bitmap_life
+
 VK_API(int) V_CreateBitmap(pBITMAPHANDLE bitmap, uint32_t structSize, int32_t memoryKind, int32_t width,
                            int32_t height, int32_t bitsPerPixel, int32_t order, const VK_RGBQUAD* palette,
                            int32_t viewPerspective, const uint8_t* data, int64_t dataSize) {
@@ -86,16 +109,34 @@ VK_API(int) V_CreateBitmap(pBITMAPHANDLE bitmap, uint32_t structSize, int32_t me
       return status;
     }
     if (data) std::memcpy(tmp.Data, data, static_cast<size_t>(needed));
-    if (palette && tmp.Palette) std::memcpy(tmp.Palette, palette, sizeof(VK_RGBQUAD) * (size_t{1} << bitsPerPixel));
-    tmp.MemoryKind = memoryKind;
-    tmp.Order = order;
-    tmp.ViewPerspective = viewPerspective;
-    // Resolutions belong to the caller's record.
-    if (bitmap->XResolution > 0 && bitmap->YResolution > 0) {
-      tmp.XResolution = bitmap->XResolution;
-      tmp.YResolution = bitmap->YResolution;
+    bitmap_life::Finish(scoped, bitmap, memoryKind, order, palette, viewPerspective);
+    return static_cast<int>(VK_SUCCESS);
+  });
+}
+
+VK_API(int) V_CreateBitmapFromBlock(pBITMAPHANDLE bitmap, uint32_t structSize, int32_t memoryKind, int32_t width,
+                                    int32_t height, int32_t bitsPerPixel, int32_t order, const VK_RGBQUAD* palette,
+                                    int32_t viewPerspective, uint8_t* block) {
+  if (!bitmap || structSize != VK_BITMAPHANDLE_SIZE || !IsMemoryKind(memoryKind) || !block)
+    return VK_ERR_INVALID_PARAMETER;
+  if (order != VK_ORDER_RGB && order != VK_ORDER_BGR) return VK_ERR_INVALID_PARAMETER;
+  if (viewPerspective < 1 || viewPerspective > 8) return VK_ERR_INVALID_PARAMETER;
+  return Guard([&] {
+    ScopedBitmap scoped;
+    BITMAPHANDLE& tmp = scoped.h;
+    int status = DescribeBitmap(&tmp, width, height, bitsPerPixel);
+    if (status != VK_SUCCESS) return status;
+    // The block's own size, not the caller's word, must cover the rows.
+    const int64_t needed = static_cast<int64_t>(tmp.BytesPerLine) * height;
+    if (V_LocalSize(block) < static_cast<size_t>(needed)) {
+      ReleaseOwned(&tmp);
+      return static_cast<int>(VK_ERR_INVALID_PARAMETER);
     }
-    scoped.MoveTo(bitmap);
+    // Nothing below fails: the block is taken only on success.
+    tmp.Data = block;
+    tmp.DataSize = needed;
+    tmp.Flags |= VK_BMF_ALLOCATED | VK_BMF_CONVENTIONAL;
+    bitmap_life::Finish(scoped, bitmap, memoryKind, order, palette, viewPerspective);
     return static_cast<int>(VK_SUCCESS);
   });
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BitmapBridge.h"
 #include "ImageCodecs.h"
 #include "TestSupport.h"
 #include "vkstatus.h"
@@ -111,9 +112,10 @@ TEST(HostileHeaders, RefusedBeforeThePixelsAreAllocated) {
     EXPECT_EQ(VK_ERR_FORMAT, p.status) << c.name;
     EXPECT_GE(p.growthMb, 0) << c.name;
     EXPECT_LT(p.growthMb, 16) << c.name;
+    EXPECT_LT(p.mappedMb, 16) << c.name;
   }
   // The measure sees a real allocation: a valid 8192 x 8192 RLE picture that
-  // ends at once is 64 MB of pixels.
+  // ends at once is 64 MB of pixels, mapped though never written.
   const auto empty = Bmp(8, 1, 8192, 8192, palette, {0, 1});
   const vkfiltest::Peak p = vkfiltest::PeakOf([&] {
     Picture pic;
@@ -121,7 +123,7 @@ TEST(HostileHeaders, RefusedBeforeThePixelsAreAllocated) {
     return BmpDecode(empty.data(), empty.size(), pic, d);
   });
   EXPECT_EQ(VK_SUCCESS, p.status);
-  EXPECT_GE(p.growthMb, 60);
+  EXPECT_GE(p.mappedMb, 60);
 }
 
 TEST(BmpCodec, FiveSixFiveAndTopDownRows) {
@@ -399,3 +401,56 @@ TEST(HeaderOnly, AWidePageIsDescribedWithoutDecodingIt) {
   EXPECT_EQ(24, info.BitsPerPixel);
   EXPECT_EQ(1, info.TotalPages);
 }
+
+namespace {
+
+// The bitmap a picture becomes holds its pixels, in the asked order, depth
+// and row direction; where nothing changes it holds the decoder's block.
+TEST(PictureToBitmap, GivesThePixelsAsStoredAndTakesTheBlockWhereItCan) {
+  struct Case {
+    int32_t depth, bpp, order, view;
+    bool sameBlock;
+  };
+  const Case cases[] = {
+      {24, 0, VK_ORDER_BGR, VK_VIEW_TOPLEFT, true},     {24, 24, VK_ORDER_RGB, VK_VIEW_TOPLEFT, true},
+      {24, 0, VK_ORDER_BGR, VK_VIEW_BOTTOMLEFT, true},  {32, 0, VK_ORDER_RGB, VK_VIEW_BOTTOMLEFT, true},
+      {8, 0, VK_ORDER_RGB, VK_VIEW_TOPLEFT, true},      {1, 0, VK_ORDER_BGR, VK_VIEW_BOTTOMLEFT, true},
+      {48, 0, VK_ORDER_RGB, VK_VIEW_TOPLEFT, true},     {24, 8, VK_ORDER_BGR, VK_VIEW_TOPLEFT, false},
+      {8, 24, VK_ORDER_RGB, VK_VIEW_BOTTOMLEFT, false},
+  };
+  const int32_t w = 7, h = 5;
+  for (const Case& c : cases) {
+    const std::string name = std::to_string(c.depth) + "->" + std::to_string(c.bpp) + " order " +
+                             std::to_string(c.order) + " view " + std::to_string(c.view);
+    Picture pic;
+    ASSERT_EQ(VK_SUCCESS, pic.Allocate(w, h, c.depth)) << name;
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < (w * c.depth + 7) / 8; ++x) pic.Row(y)[x] = static_cast<uint8_t>(y * 31 + x * 7 + 3);
+    if (c.depth <= 8) pic.SetGreyPalette();
+    pic.xdpi = 300, pic.ydpi = 200;
+    // What the rows must hold: the picture at the asked depth, red and blue
+    // swapped for RGB, stored bottom-up for that view.
+    Picture expected;
+    if (c.bpp != 0 && c.bpp != c.depth) ASSERT_EQ(VK_SUCCESS, ConvertDepth(pic, c.bpp, expected)) << name;
+    else expected = pic;
+    if (c.order == VK_ORDER_RGB) SwapRedBlue(expected);
+    const uint8_t* block = pic.pixels.data();
+    BITMAPHANDLE bitmap;
+    ASSERT_EQ(VK_SUCCESS, PictureToBitmap(std::move(pic), &bitmap, c.bpp, c.order, c.view)) << name;
+    EXPECT_EQ(bitmap.Data == block, c.sameBlock) << name;
+    EXPECT_EQ(bitmap.BitsPerPixel, expected.bpp) << name;
+    EXPECT_EQ(bitmap.ViewPerspective, c.view) << name;
+    EXPECT_EQ(bitmap.XResolution, 300) << name;
+    EXPECT_EQ(bitmap.YResolution, 200) << name;
+    ASSERT_EQ(bitmap.BytesPerLine, expected.stride) << name;
+    for (int32_t y = 0; y < h; ++y) {
+      const int32_t stored = c.view == VK_VIEW_BOTTOMLEFT ? h - 1 - y : y;
+      EXPECT_EQ(0, std::memcmp(bitmap.Data + static_cast<size_t>(stored) * bitmap.BytesPerLine, expected.Row(y),
+                               static_cast<size_t>(expected.stride)))
+          << name << " row " << y;
+    }
+    V_FreeBitmap(&bitmap);
+  }
+}
+
+}  // namespace

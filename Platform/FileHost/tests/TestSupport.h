@@ -31,26 +31,30 @@ inline long StatusKb(const char* field) {
 struct Peak {
   int status = 0;
   long growthMb = -1;
+  // Address space: fresh zero pages nobody writes are mapped, never resident.
+  long mappedMb = -1;
 };
 
 // Runs the decode in a child process and reports its status and how far the
-// child's peak resident memory rose above what it held at the start.
+// child's peak resident and mapped memory rose above what it held at the
+// start.
 inline Peak PeakOf(const std::function<int()>& decode) {
   int fds[2];
   if (pipe(fds) != 0) return {};
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    const long before = StatusKb("VmRSS");
-    long out[2] = {decode(), 0};
+    const long before = StatusKb("VmRSS"), mapped = StatusKb("VmSize");
+    long out[3] = {decode(), 0, 0};
     out[1] = (StatusKb("VmHWM") - before) / 1024;
+    out[2] = (StatusKb("VmPeak") - mapped) / 1024;
     const ssize_t n = write(fds[1], out, sizeof out);
     _exit(n == sizeof out ? 0 : 1);
   }
   close(fds[1]);
-  long in[2] = {0, -1};
+  long in[3] = {0, -1, -1};
   Peak p;
-  if (read(fds[0], in, sizeof in) == sizeof in) p = {int(in[0]), in[1]};
+  if (read(fds[0], in, sizeof in) == sizeof in) p = {int(in[0]), in[1], in[2]};
   close(fds[0]);
   int wst = 0;
   waitpid(pid, &wst, 0);

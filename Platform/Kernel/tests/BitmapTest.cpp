@@ -2,6 +2,8 @@
 #include <cstring>
 #include <thread>
 #include "BitmapTestUtil.h"
+#include "vkbitmap_block.h"
+#include "vkkrn_memory.h"
 
 namespace {
 
@@ -133,6 +135,70 @@ TEST(Bitmap, UninitializedCreationStillZeroesRowPadding) {
             VK_SUCCESS);
   EXPECT_EQ(given->MemoryKind, VK_MEMORY_DEFAULT);
   EXPECT_EQ(0, std::memcmp(given->Data, data, sizeof data));
+}
+
+TEST(Bitmap, FromBlockTakesAKernelBlockAsItsPixelsOnlyWhenItFits) {
+  // 5 x 3 at 24 bits: 16 bytes a row.
+  const int64_t needed = 48;
+  struct Case {
+    const char* name;
+    int32_t kind;
+    size_t block;
+    int32_t width;
+    int32_t order;
+    int expected;
+  };
+  const Case cases[] = {
+      {"exact block", VK_MEMORY_CONVENTIONAL, 48, 5, VK_ORDER_BGR, VK_SUCCESS},
+      {"larger block", VK_MEMORY_DEFAULT, 64, 5, VK_ORDER_RGB, VK_SUCCESS},
+      {"block a byte short", VK_MEMORY_CONVENTIONAL, 47, 5, VK_ORDER_BGR, VK_ERR_INVALID_PARAMETER},
+      {"bad width", VK_MEMORY_CONVENTIONAL, 48, 0, VK_ORDER_BGR, VK_ERR_INVALID_PARAMETER},
+      {"bad order", VK_MEMORY_CONVENTIONAL, 48, 5, 7, VK_ERR_INVALID_PARAMETER},
+      {"no memory kind", VK_MEMORY_UNINITIALIZED, 48, 5, VK_ORDER_BGR, VK_ERR_INVALID_PARAMETER},
+  };
+  for (const Case& c : cases) {
+    auto* block = static_cast<uint8_t*>(V_LocalAlloc(c.block, 1, __LINE__, __FILE__));
+    ASSERT_NE(block, nullptr);
+    for (size_t i = 0; i < c.block; ++i) block[i] = static_cast<uint8_t>(i * 7 + 1);
+    const int64_t blocks = V_GetMemoryBlockCount();
+    TestBitmap b;
+    b->XResolution = 300;
+    b->YResolution = 200;
+    const int st = V_CreateBitmapFromBlock(b.get(), VK_BITMAPHANDLE_SIZE, c.kind, c.width, 3, 24, c.order, nullptr,
+                                           VK_VIEW_BOTTOMLEFT, block);
+    EXPECT_EQ(st, c.expected) << c.name;
+    if (st == VK_SUCCESS) {
+      // The block itself, uncopied, and no other pixel block made.
+      EXPECT_EQ(b->Data, block) << c.name;
+      EXPECT_EQ(b->DataSize, needed) << c.name;
+      EXPECT_EQ(V_GetMemoryBlockCount(), blocks) << c.name;
+      EXPECT_EQ(b->MemoryKind, c.kind) << c.name;
+      EXPECT_EQ(b->Order, c.order) << c.name;
+      EXPECT_EQ(b->ViewPerspective, VK_VIEW_BOTTOMLEFT) << c.name;
+      EXPECT_EQ(b->XResolution, 300) << c.name;
+      ASSERT_EQ(V_FreeBitmap(b.get()), VK_SUCCESS);
+      EXPECT_EQ(V_GetMemoryBlockCount(), blocks - 1) << c.name << ": the bitmap freed the block";
+    } else {
+      // Refused: the caller still owns its block, untouched.
+      EXPECT_EQ(b->Data, nullptr) << c.name;
+      EXPECT_EQ(block[1], 8) << c.name;
+      V_LocalFree(block, __LINE__, __FILE__);
+    }
+  }
+  // An indexed bitmap takes the given palette.
+  const VK_RGBQUAD pal[2] = {{0, 0, 255, 0}, {255, 0, 0, 0}};
+  auto* bits = static_cast<uint8_t*>(V_LocalAllocInit(8, 1, __LINE__, __FILE__));
+  bits[0] = 0xA0;
+  TestBitmap one;
+  ASSERT_EQ(V_CreateBitmapFromBlock(one.get(), VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, 4, 2, 1, VK_ORDER_BGR, pal,
+                                    VK_VIEW_TOPLEFT, bits),
+            VK_SUCCESS);
+  EXPECT_EQ(one.At(0, 0), Rgb(0, 0, 255));
+  EXPECT_EQ(one.At(1, 0), Rgb(255, 0, 0));
+  TestBitmap none;
+  EXPECT_EQ(V_CreateBitmapFromBlock(none.get(), VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, 5, 3, 24, VK_ORDER_BGR,
+                                    nullptr, VK_VIEW_TOPLEFT, nullptr),
+            VK_ERR_INVALID_PARAMETER);
 }
 
 TEST(Bitmap, FreeReleasesPixelsOnlyAndIsRepeatable) {
