@@ -859,7 +859,8 @@ TEST(DocxColumnsBadInput, ManyColumnsOfTwoWidthsKeepEveryCharacterOnce) {
 // A row of 3,000 lines in two columns (25 a column): its parts go through
 // both columns of 60 pages, every page renders and shows its lines, and
 // every line is drawn once, in order (once the row's 49th part overflowed
-// its column and the rest of the row was lost below the page).
+// its column and the rest of the row was lost below the page); the empty
+// last section ends it with an empty page.
 TEST(DocxColumnsBadInput, ARowOfSixtyPagesInColumnsStaysBounded) {
   LoadedFlow loaded(docx_flow_test::ColumnFixtureDir() + "/colsplit_hostile.docx");
   ASSERT_TRUE(loaded.Ok()) << loaded.status;
@@ -871,6 +872,9 @@ TEST(DocxColumnsBadInput, ARowOfSixtyPagesInColumnsStaysBounded) {
     int status = 0;
     const std::vector<FlowWord> words = loaded.Page(page, &status).words;
     if (page < loaded.context->pageCount) EXPECT_FALSE(words.empty()) << page;
+    // The body's last section (next page, nothing in it) opens a page of
+    // its own and leaves it empty, as LibreOffice does.
+    else EXPECT_TRUE(words.empty()) << words.size() << " words on the last page";
     EXPECT_EQ(status, VK_SUCCESS) << page;
     for (const FlowWord& w : words)
       if (w.text.size() > 1 && w.text[0] == 'x' && std::isdigit(static_cast<unsigned char>(w.text[1])))

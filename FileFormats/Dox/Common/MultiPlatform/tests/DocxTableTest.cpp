@@ -238,6 +238,24 @@ double WordF1(const std::vector<Word>& ours, const std::vector<Word>& theirs) {
 
 // Our words whose nearest LibreOffice word of the same text starts within
 // 3 px across and down.
+// As BoxesWithin3, with a vertical allowance that grows down the page by
+// `perPixel`: LibreOffice truncates proportional line heights to whole twips
+// (1.15 x 253 twips gives 290, not 290.95), so its lines creep up about 0.34%
+// against the exact multiple.
+int32_t BoxesWithin3AndDrift(const std::vector<Word>& ours, const std::vector<Word>& theirs, double top,
+                             double perPixel) {
+  int32_t near = 0;
+  for (const Word& w : ours) {
+    bool found = false;
+    for (const Word& t : theirs)
+      if (t.text == w.text && std::fabs(t.x0 - w.x0) <= 3 &&
+          std::fabs(t.y0 - w.y0) <= 3 + perPixel * std::max(0.0, t.y0 - top))
+        found = true;
+    near += found;
+  }
+  return near;
+}
+
 int32_t BoxesWithin3(const std::vector<Word>& ours, const std::vector<Word>& theirs) {
   int32_t near = 0;
   for (const Word& w : ours) {
@@ -1398,7 +1416,8 @@ docx_table_test::Word BottomRight(const std::vector<docx_table_test::Word>& word
 
 // Every fixture against LibreOffice: the page count, the words of every page
 // (F1 >= 0.99), the first and last word of every page, and each page drawn
-// by a load of its own equal to the same page after the others.
+// by a load of its own equal to the same page after the others, and every
+// word where LibreOffice draws it.
 TEST(DocxSplitPages, PagesMatchLibreOffice) {
   const std::string dir = docx_split_test::SplitFixtureDir();
   for (const char* name : {"rowlines", "cantsplit", "exact", "vmerge", "nested", "headsplit", "sdtblock"}) {
@@ -1416,8 +1435,13 @@ TEST(DocxSplitPages, PagesMatchLibreOffice) {
       ASSERT_EQ(doc.Record(page, ours.width, ours.height, &drawn), VK_SUCCESS) << name << page;
       const std::vector<docx_table_test::Word>& reference = theirs.at(page);
       const double f1 = docx_table_test::WordF1(drawn, reference);
-      std::printf("%s page %d: words F1 %.3f, boxes within 3 px %d/%d\n", name, page, f1,
-                  docx_table_test::BoxesWithin3(drawn, reference), static_cast<int>(drawn.size()));
+      // Every word at LibreOffice's x within 3 px, and at its y within 3 px
+      // plus 0.4% of the way down from the first line (its twip rounding).
+      const int32_t placed =
+          docx_table_test::BoxesWithin3AndDrift(drawn, reference, docx_table_test::TopLeft(reference).y0, 0.004);
+      std::printf("%s page %d: words F1 %.3f, boxes within 3 px %d/%d, with the rounding drift %d\n", name, page, f1,
+                  docx_table_test::BoxesWithin3(drawn, reference), static_cast<int>(drawn.size()), placed);
+      EXPECT_EQ(placed, static_cast<int32_t>(drawn.size())) << name << " page " << page;
       EXPECT_GE(f1, 0.99) << name << " page " << page;
       ASSERT_FALSE(drawn.empty()) << name << page;
       EXPECT_EQ(docx_table_test::TopLeft(drawn).text, docx_table_test::TopLeft(reference).text) << name << page;
