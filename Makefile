@@ -16,10 +16,13 @@ release: deps
 demo: release
 	@bash scripts/demo.sh build/release
 
+# The leak checker walks static TLS and the heap; its own record of dynamic
+# TLS (from intercepting __tls_get_addr) can hold a stale range once many
+# plug-ins with TLS are loaded, and its tracer then crashes.
 test: deps
 	@bash scripts/phase.sh "asan build" bash scripts/build.sh asan
 	cd build/asan && \
-	ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+	ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	bash ../../scripts/phase.sh "asan tests" ctest --output-on-failure -j $(TEST_JOBS) --timeout 900
 

@@ -105,9 +105,7 @@ struct Counters {
   bool KeepSmall(BlockHead* head, int cls) {
 #if defined(VK_KEEP_ASAN)
     // Under AddressSanitizer every free goes to its quarantine, so a block
-    // used after its free is caught, and the leak checker's thread scan
-    // (which failed with cached blocks beside plug-ins' dynamic TLS) sees
-    // the heap as without the cache.
+    // used after its free is caught.
     (void)head, (void)cls;
     return false;
 #endif
