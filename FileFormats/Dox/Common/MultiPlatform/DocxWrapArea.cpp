@@ -608,9 +608,21 @@ bool RepeatableNode(const pugi::xml_node& node, int32_t* budget, int32_t depth) 
   return true;
 }
 
+// A plain paragraph, or a table in the flow (no position of its own, at any
+// depth) whose content is plain as well: laying it out again changes nothing
+// but where its rows go.
+bool RepeatableElement(const pugi::xml_node& element, int32_t* budget) {
+  if (std::strcmp(element.name(), "w:p") == 0) return RepeatableNode(element, budget, 0);
+  if (std::strcmp(element.name(), "w:tbl") != 0 || !RepeatableNode(element, budget, 0)) return false;
+  // Within the budget the walk above kept to.
+  return !element.find_node([](const pugi::xml_node& n) {
+    return std::strcmp(n.name(), "w:tblpPr") == 0 || std::strcmp(n.name(), "w:framePr") == 0;
+  });
+}
+
 // The page from its first element up to element index (itself too when
 // startsThere) can be laid out again: one column, starting at an element's
-// first line, plain paragraphs only.
+// first line, plain paragraphs and flow tables only.
 bool PageRepeatable(const DocxDocument* d, const DocxPageRecord& record, int32_t index, bool startsThere) {
   const DocxSectionProps* section = d->currentSection;
   if (!section || section->columnCount > 1 || record.section != section || !record.firstNode) return false;
@@ -630,7 +642,7 @@ bool PageRepeatable(const DocxDocument* d, const DocxPageRecord& record, int32_t
   for (int32_t i = record.firstElement; i <= index; ++i, element = element.next_sibling()) {
     // A floating table whose area lies above the cursor: the text before it wraps round it.
     if (i == index && !startsThere && element && std::strcmp(element.name(), "w:tbl") == 0) continue;
-    if (!element || std::strcmp(element.name(), "w:p") != 0 || !RepeatableNode(element, &budget, 0)) return false;
+    if (!element || !RepeatableElement(element, &budget)) return false;
   }
   return true;
 }

@@ -935,6 +935,21 @@ TEST(DocxTablePages, TextBeforeAPageFixedTableAboveTheCursorWrapsRoundIt) {
   EXPECT_GE(beside, 2);
 }
 
+// The same with a flow table first on the page: that table is laid out
+// again with the text, and the text wraps round the fixed table.
+TEST(DocxTablePages, AFlowTableBeforeAPageFixedTableDoesNotStopTheWrap) {
+  const std::vector<docx_table_test::Word> drawn = docx_table_test::ExpectFirstPageLikeLibreOffice("floatabovetable");
+  double tableLeft = 1e9, flowBottom = 0;
+  for (const docx_table_test::Word& w : drawn) {
+    if (w.text == "c00") tableLeft = w.x0;
+    if (w.text == "t10") flowBottom = w.y1;
+  }
+  ASSERT_GT(flowBottom, 0);
+  int32_t beside = 0;
+  for (const docx_table_test::Word& w : drawn) beside += w.text == "page" && w.x1 < tableLeft && w.y0 > flowBottom;
+  EXPECT_GE(beside, 2);
+}
+
 // Floating tables in text boxes: w:tblpXSpec "right" and "center" take the
 // box's text area (LibreOffice keeps such tables in the box's flow, so its
 // page gives the box's text start and the rows' y, not the x). The table

@@ -340,8 +340,9 @@ TEST(DocxWrapAreas, LateAreasMeetTheLinesBrokenBesideThem) {
 
 // The page is laid out again from its first element when an element's area
 // registered above placed text: once a page, and only over plain paragraphs
-// (a note reference, a field or a deep nesting on the page refuses it and
-// clears the marks, so both passes flow alike).
+// and flow tables (a note reference, a field, a table with a position of its
+// own or a deep nesting on the page refuses it and clears the marks, so both
+// passes flow alike).
 TEST(DocxWrapAreas, LaysThePageOutAgainOnlyWhereItCan) {
   struct RelayoutCase {
     const char* what;
@@ -358,7 +359,12 @@ TEST(DocxWrapAreas, LaysThePageOutAgainOnlyWhereItCan) {
       {"plain paragraphs", "<w:p><w:r><w:t>b</w:t></w:r></w:p>", 1, 0, 2},
       {"a note reference", "<w:p><w:r><w:footnoteReference w:id='1'/></w:r></w:p>", 1, -1, 0},
       {"a field", "<w:p><w:r><w:fldChar w:fldCharType='begin'/></w:r></w:p>", 1, -1, 0},
-      {"a table", "<w:tbl/>", 1, -1, 0},
+      {"a flow table", "<w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl>", 1, 0, 2},
+      {"a floating table", "<w:tbl><w:tblPr><w:tblpPr w:tblpY='10'/></w:tblPr></w:tbl>", 1, -1, 0},
+      {"a table framed by its cell", "<w:tbl><w:tr><w:tc><w:p><w:pPr><w:framePr w:w='9'/></w:pPr></w:p></w:tc></w:tr></w:tbl>",
+       1, -1, 0},
+      {"a note in a table", "<w:tbl><w:tr><w:tc><w:p><w:r><w:footnoteReference w:id='1'/></w:r></w:p></w:tc></w:tr></w:tbl>",
+       1, -1, 0},
       {"nested too deep", deep.c_str(), 1, -1, 0},
       // Element 2 moved whole onto page 2: broken again there, its area too.
       {"the element moved whole", "<w:p/>", 2, 2, 1},
