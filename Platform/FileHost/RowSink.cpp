@@ -45,6 +45,61 @@ int RowSink::CreateDestination(const BITMAPHANDLE& source) {
   return VK_SUCCESS;
 }
 
+// A page handed over whole, top-down, straight from its conventional storage
+// can become the destination itself: the rows stay where they are.
+bool RowSink::CanKeep(const BITMAPHANDLE* bitmap, const uint8_t* rows, int32_t row, int32_t count) const {
+  if (!bitmap || m_created || m_view != VK_VIEW_TOPLEFT || count != 1 || row != m_kept) return false;
+  if (m_keptFrom && (m_keptFrom != bitmap || m_keptData != bitmap->Data)) return false;
+  const uint32_t owned = VK_BMF_ALLOCATED | VK_BMF_CONVENTIONAL | VK_BMF_ROWS_HANDOVER;
+  if (bitmap->uStructSize != VK_BITMAPHANDLE_SIZE || bitmap->Flags != owned) return false;
+  if (bitmap->MemoryKind != VK_MEMORY_CONVENTIONAL || bitmap->Region || bitmap->Palette) return false;
+  if (bitmap->ViewPerspective != VK_VIEW_TOPLEFT || bitmap->BitsPerPixel < 16 || !bitmap->Data) return false;
+  if (bitmap->Order != VK_ORDER_RGB && bitmap->Order != VK_ORDER_BGR) return false;
+  if (bitmap->XResolution <= 0 || bitmap->YResolution <= 0) return false;
+  const int64_t stride = bitmap->BytesPerLine;
+  const int64_t packed = (static_cast<int64_t>(bitmap->Width) * bitmap->BitsPerPixel + 7) / 8;
+  if (stride < packed || bitmap->DataSize < stride * bitmap->Height) return false;
+  return rows == bitmap->Data + stride * row;
+}
+
+// Copies the rows left in the plug-in's page into a destination of our own.
+int RowSink::CopyKeptRows() {
+  const BITMAPHANDLE& source = *m_keptFrom;
+  if (source.Data != m_keptData) return HostError(VK_ERR_BAD_POSITION, "plug-in replaced a page it handed over");
+  int st = CreateDestination(source);
+  if (st != VK_SUCCESS) return st;
+  const uint32_t packed = static_cast<uint32_t>((static_cast<int64_t>(source.Width) * source.BitsPerPixel + 7) / 8);
+  for (int32_t i = 0; i < m_kept; ++i) {
+    const int put = V_PutBitmapRow(m_dest, source.Data + static_cast<int64_t>(source.BytesPerLine) * i, i, packed);
+    if (put <= 0) return put < 0 ? put : VK_ERR_FILE_WRITE;
+    m_seen[i] = 1;
+  }
+  m_kept = 0;
+  m_keptFrom = nullptr;
+  return VK_SUCCESS;
+}
+
+// Moves the page's storage into the destination; the plug-in's handle is
+// left without pixels, so its own free releases nothing.
+void RowSink::TakeStorage(BITMAPHANDLE* bitmap) {
+  std::memcpy(m_dest, bitmap, sizeof *m_dest);
+  m_dest->Flags = VK_BMF_ALLOCATED | VK_BMF_CONVENTIONAL;
+  m_dest->AccessCount = 0;
+  m_dest->TransparentColor = 0;
+  m_dest->uReserved0 = 0;
+  std::memset(m_dest->uReserved1, 0, sizeof m_dest->uReserved1);
+  std::memset(m_dest->Reserved, 0, sizeof m_dest->Reserved);
+  bitmap->Data = nullptr;
+  bitmap->DataSize = 0;
+  bitmap->Flags = 0;
+  m_created = true;
+  m_height = m_dest->Height;
+  m_received = m_height;
+  m_seen.assign(static_cast<size_t>(m_height), 1);
+  m_kept = 0;
+  m_keptFrom = nullptr;
+}
+
 int RowSink::Accept(FilterFileInfo* info, BITMAPHANDLE* bitmap, uint8_t* rows, uint32_t flags, int32_t row,
                     int32_t count) {
   const BITMAPHANDLE* source = bitmap ? bitmap : m_template;
@@ -52,6 +107,23 @@ int RowSink::Accept(FilterFileInfo* info, BITMAPHANDLE* bitmap, uint8_t* rows, u
   if (source->Width <= 0 || source->Height <= 0) return VK_ERR_INVALID_PARAMETER;
   if (row > source->Height - count) return VK_ERR_BAD_POSITION;
   m_flagsSeen |= flags;
+  if (m_dest && CanKeep(bitmap, rows, row, count)) {
+    m_keptFrom = bitmap;
+    m_keptData = bitmap->Data;
+    ++m_kept;
+    ++m_received;
+    int st = VK_SUCCESS;
+    if (m_forward) st = m_forward(m_forwardInfo ? m_forwardInfo : info, bitmap, rows, flags, row, count, m_user);
+    // Taken only once every row is in and the caller's callback is done
+    // with the plug-in's handle, whatever it answered (as the rows copied
+    // before it were).
+    if (m_kept == bitmap->Height) TakeStorage(bitmap);
+    return st;
+  }
+  if (m_dest && m_kept > 0) {
+    int st = CopyKeptRows();
+    if (st != VK_SUCCESS) return st;
+  }
   if (m_dest) {
     if (!m_created) {
       int st = CreateDestination(*source);
@@ -64,8 +136,12 @@ int RowSink::Accept(FilterFileInfo* info, BITMAPHANDLE* bitmap, uint8_t* rows, u
     for (int32_t i = 0; i < count; ++i) {
       const int32_t index = row + i;
       const int32_t stored = m_view == VK_VIEW_BOTTOMLEFT ? m_height - 1 - index : index;
-      const int put = V_PutBitmapRow(m_dest, rows + static_cast<size_t>(i) * packed, stored, packed);
-      if (put <= 0) return put < 0 ? put : VK_ERR_FILE_WRITE;
+      const uint8_t* from = rows + static_cast<size_t>(i) * packed;
+      // A row sent again from the storage the sink already took is in place.
+      if (from != m_dest->Data + static_cast<int64_t>(m_dest->BytesPerLine) * stored) {
+        const int put = V_PutBitmapRow(m_dest, from, stored, packed);
+        if (put <= 0) return put < 0 ? put : VK_ERR_FILE_WRITE;
+      }
       if (!m_seen[index]) m_seen[index] = 1, ++m_received;
     }
   } else {

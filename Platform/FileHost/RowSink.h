@@ -31,6 +31,9 @@ class RowSink {
  private:
   int Accept(FilterFileInfo* info, BITMAPHANDLE* bitmap, uint8_t* rows, uint32_t flags, int32_t row, int32_t count);
   int CreateDestination(const BITMAPHANDLE& source);
+  bool CanKeep(const BITMAPHANDLE* bitmap, const uint8_t* rows, int32_t row, int32_t count) const;
+  int CopyKeptRows();
+  void TakeStorage(BITMAPHANDLE* bitmap);
 
   BITMAPHANDLE* m_dest;
   int32_t m_view;
@@ -44,6 +47,11 @@ class RowSink {
   int32_t m_received = 0;
   uint32_t m_flagsSeen = 0;
   std::vector<uint8_t> m_seen;
+  // Rows [0, m_kept) were left in the plug-in's handed-over page (m_keptFrom)
+  // instead of being copied.
+  BITMAPHANDLE* m_keptFrom = nullptr;
+  const uint8_t* m_keptData = nullptr;
+  int32_t m_kept = 0;
 };
 
 // Hands an allocated bitmap's rows, top-down, to callback (flags 7/3/11/15).

@@ -81,6 +81,12 @@ extern "C" {
 #define VK_ROW_FIRST   0x4u
 #define VK_ROW_LAST    0x8u
 
+/* Bitmap handle flag a plug-in sets on its own page before delivering it row
+ * by row straight from the storage, when it neither changes a row once sent
+ * nor uses the page after the last row except to free it: the host may then
+ * keep the storage instead of copying the rows, leaving the handle empty. */
+#define VK_BMF_ROWS_HANDOVER 0x40000000u
+
 /* FilterFileInfo [148]. */
 #define VK_FI_TRANSPARENT      0x800u
 #define VK_FI_SUBREQUEST       0x1000u /* nested request (text plug-in, HTML family) */

@@ -300,7 +300,11 @@ int XlsView_PaintPage(XlsWorkbook* wb, int32_t outputWidth, int32_t outputHeight
   }
   if (status == VK_SUCCESS && !hostEngine && load) {
     status = XlsCallStatusCallback(wb);
-    if (status == VK_SUCCESS) status = Filter_SendBitmapRows(&page24.bitmap, load, 0);
+    if (status == VK_SUCCESS) {
+      // The page is only freed after its rows: the host may keep it.
+      page24.bitmap.Flags |= VK_BMF_ROWS_HANDOVER;
+      status = Filter_SendBitmapRows(&page24.bitmap, load, 0);
+    }
     if (status == VK_SUCCESS) status = XlsCallStatusCallback(wb);
   }
   return status;

@@ -369,6 +369,8 @@ int Docx_LoadPage(FilterLoadRecord* load) {
       }
     }
     if (status == VK_SUCCESS && (bitmap.Flags & VK_BMF_ALLOCATED)) {
+      // The page is only freed after its rows: the host may keep it.
+      bitmap.Flags |= VK_BMF_ROWS_HANDOVER;
       const int delivered = Docx_SendBitmapRows(load, &bitmap);
       status = delivered == VK_SUCCESS || delivered == 2 ? VK_SUCCESS : delivered;
     }

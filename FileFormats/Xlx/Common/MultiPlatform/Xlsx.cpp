@@ -308,7 +308,11 @@ int Xlsx_LoadPage(FilterLoadRecord* record) {
     } catch (...) {
       status = VK_ERR_EXCEPTION;
     }
-    if (status == VK_SUCCESS && !engineOutput) status = Filter_SendBitmapRows(&page, record, 0);
+    if (status == VK_SUCCESS && !engineOutput) {
+      // The page is only freed after its rows: the host may keep it.
+      page.Flags |= VK_BMF_ROWS_HANDOVER;
+      status = Filter_SendBitmapRows(&page, record, 0);
+    }
     if (status == VK_SUCCESS) status = XlsxCallStatusCallback(record->Status);
   }
   if (!engineOutput) V_FreeBitmap(&page);
