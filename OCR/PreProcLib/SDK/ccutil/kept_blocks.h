@@ -9,9 +9,9 @@
 #include <stdint.h>
 #include <stdlib.h>
 
-// Under the sanitizers every block goes to the C library, so that a use
+// Under AddressSanitizer every block goes to the C library, so that a use
 // after free is still caught.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__)
 #define ENGINE_KEEP_FREED_BLOCKS 0
 #else
 #define ENGINE_KEEP_FREED_BLOCKS 1
