@@ -172,6 +172,7 @@ TEST(PolyBlob, CornersFreedOnAThreadServeItAndGoBackWhenItEnds) {
       delete handed[i];
     }
   }).join();
+  std::vector<POLY_POINT*>().swap(handed);
   const size_t after = HeapInUse();
   // 6,000 kept corners would be some 290 KB.
   EXPECT_LT(after, before + 64 * 1024) << before << " -> " << after;
