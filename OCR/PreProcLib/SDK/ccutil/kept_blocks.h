@@ -74,13 +74,13 @@ class KeptBlocks {
       l.count = 0;
     }
   };
-  // Initial-exec and trivially destructible: the hot path reads its list
-  // without a call.
-  __attribute__((tls_model("initial-exec"))) static thread_local List list_;
+  // Trivially destructible. Not initial-exec: the library must stay
+  // loadable by dlopen (a Java host), which has no static TLS to spare.
+  static thread_local List list_;
 };
 
 template <typename Tag, size_t kSize, uint32_t kMax>
-__attribute__((tls_model("initial-exec"))) thread_local typename KeptBlocks<Tag, kSize, kMax>::List
+thread_local typename KeptBlocks<Tag, kSize, kMax>::List
     KeptBlocks<Tag, kSize, kMax>::list_ = {nullptr, 0, false, false};
 
 #endif
