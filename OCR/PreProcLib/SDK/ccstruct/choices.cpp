@@ -92,11 +92,7 @@ WORD_CHOICE::~WORD_CHOICE() {
 }
 
 void WORD_CHOICE::free_arrays() {
-  free(unichar_ids);
-  free(blob_counts);
-  free(value_a);
-  free(value_b);
-  free(value_c);
+  free(unichar_ids);  // the one block of all five
   unichar_ids = nullptr;
   blob_counts = nullptr;
   value_a = value_b = value_c = nullptr;
@@ -105,14 +101,31 @@ void WORD_CHOICE::free_arrays() {
 }
 
 namespace choices_detail {
-// Zeroed by hand: this C library's calloc skips its per-thread cache, and
-// words are made and dropped a few hundred thousand times a page.
-template <typename T>
-T* zeroed_array(size_t count) {
-  void* block = malloc(count * sizeof(T));  // count < 2^31: no overflow
+// The five arrays of a word share one block (ids, the three values, then
+// the blob counts, so each starts aligned): words are made and dropped a
+// few hundred thousand times a page.
+constexpr size_t kBytesPerEntry = sizeof(int32_t) + 3 * sizeof(int16_t) + sizeof(uint8_t);
+
+struct Arrays {
+  int32_t* ids;
+  uint8_t* counts;
+  int16_t *a, *b, *c;
+};
+
+// count < 2^31: no overflow.
+bool allocate_arrays(size_t count, bool zeroed, Arrays* out) {
+  // Zeroed by hand: this C library's calloc skips its per-thread cache.
+  void* block = malloc(count * kBytesPerEntry);
+  if (!block) return false;
   asm("" : "+r"(block));  // else the compiler folds malloc and memset back into calloc
-  if (block) memset(block, 0, count * sizeof(T));
-  return static_cast<T*>(block);
+  if (zeroed) memset(block, 0, count * kBytesPerEntry);
+  char* p = static_cast<char*>(block);
+  out->ids = reinterpret_cast<int32_t*>(p);
+  out->a = reinterpret_cast<int16_t*>(p + count * sizeof(int32_t));
+  out->b = out->a + count;
+  out->c = out->b + count;
+  out->counts = reinterpret_cast<uint8_t*>(out->c + count);
+  return true;
 }
 }  // namespace choices_detail
 
@@ -120,15 +133,13 @@ int WORD_CHOICE::init_capacity(int32_t n) {
   if (n < 0) return VK_ERR_INVALID_PARAMETER;
   free_arrays();
   size_t count = n > 0 ? static_cast<size_t>(n) : 1;
-  unichar_ids = choices_detail::zeroed_array<int32_t>(count);
-  blob_counts = choices_detail::zeroed_array<uint8_t>(count);
-  value_a = choices_detail::zeroed_array<int16_t>(count);
-  value_b = choices_detail::zeroed_array<int16_t>(count);
-  value_c = choices_detail::zeroed_array<int16_t>(count);
-  if (!unichar_ids || !blob_counts || !value_a || !value_b || !value_c) {
-    free_arrays();
-    return 2;
-  }
+  choices_detail::Arrays arrays;
+  if (!choices_detail::allocate_arrays(count, true, &arrays)) return 2;
+  unichar_ids = arrays.ids;
+  blob_counts = arrays.counts;
+  value_a = arrays.a;
+  value_b = arrays.b;
+  value_c = arrays.c;
   capacity = n;
   length_ = 0;
   rating = 0;
@@ -142,28 +153,26 @@ int WORD_CHOICE::init_capacity(int32_t n) {
   return 1;
 }
 
-namespace {
-template <typename T>
-int grow_array(T** array, int32_t old_capacity, int32_t new_capacity) {
-  T* grown = static_cast<T*>(malloc(sizeof(T) * static_cast<size_t>(new_capacity)));
-  if (!grown) return 2;
-  if (*array && old_capacity > 0) memcpy(grown, *array, sizeof(T) * static_cast<size_t>(old_capacity));
-  free(*array);
-  *array = grown;
-  return 1;
-}
-}  // namespace
-
 int WORD_CHOICE::grow() {
   if (capacity > INT32_MAX / 2) return 2;
   int32_t grown = capacity > 0 ? capacity * 2 : 8;
-  // Replaced one after the other; a failure keeps those already replaced
-  // (they hold the old contents) and the old capacity.
-  if (grow_array(&unichar_ids, capacity, grown) != 1) return 2;
-  if (grow_array(&blob_counts, capacity, grown) != 1) return 2;
-  if (grow_array(&value_a, capacity, grown) != 1) return 2;
-  if (grow_array(&value_b, capacity, grown) != 1) return 2;
-  if (grow_array(&value_c, capacity, grown) != 1) return 2;
+  // A failure leaves the word as it was.
+  choices_detail::Arrays arrays;
+  if (!choices_detail::allocate_arrays(static_cast<size_t>(grown), false, &arrays)) return 2;
+  if (unichar_ids && capacity > 0) {
+    size_t n = static_cast<size_t>(capacity);
+    memcpy(arrays.ids, unichar_ids, n * sizeof(int32_t));
+    memcpy(arrays.counts, blob_counts, n);
+    memcpy(arrays.a, value_a, n * sizeof(int16_t));
+    memcpy(arrays.b, value_b, n * sizeof(int16_t));
+    memcpy(arrays.c, value_c, n * sizeof(int16_t));
+  }
+  free(unichar_ids);
+  unichar_ids = arrays.ids;
+  blob_counts = arrays.counts;
+  value_a = arrays.a;
+  value_b = arrays.b;
+  value_c = arrays.c;
   capacity = grown;
   return 1;
 }

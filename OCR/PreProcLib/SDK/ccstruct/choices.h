@@ -100,7 +100,7 @@ struct WORD_CHOICE {
 
  private:
   void free_arrays();
-  int grow();  // doubles the five arrays; capacity changes only when all did
+  int grow();  // doubles the arrays; a failure changes nothing
   int grow_to(int32_t needed);
 };
 

@@ -42,6 +42,48 @@ int64_t dist2(const APPROX_POINT* a, const APPROX_POINT* b) {
 
 }  // namespace
 
+namespace poly_approx {
+
+// Each thread keeps its working arrays from one outline to the next (a
+// page has a hundred thousand); one of a very long outline is not kept.
+// Under AddressSanitizer every array is exact, so overruns are caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kKeepBytes = 0;
+#else
+constexpr size_t kKeepBytes = size_t{1} << 20;
+#endif
+
+class Scratch {
+ public:
+  ~Scratch() { free(data_); }
+  void* get(size_t bytes) {
+    if (bytes > bytes_ || kKeepBytes == 0) {
+      void* grown = malloc(bytes);
+      if (!grown) return nullptr;
+      free(data_);
+      data_ = grown;
+      bytes_ = bytes;
+    }
+    return data_;
+  }
+  void done() {
+    if (bytes_ > kKeepBytes) {
+      free(data_);
+      data_ = nullptr;
+      bytes_ = 0;
+    }
+  }
+
+ private:
+  void* data_ = nullptr;
+  size_t bytes_ = 0;
+};
+
+thread_local Scratch t_points;
+thread_local Scratch t_spans;
+
+}  // namespace poly_approx
+
 APPROX_POINT* steps_to_edge_points(const CHAIN_OUTLINE* outline, APPROX_POINT* points, int32_t* count) {
   int32_t n = outline->stepcount;
   int32_t x = outline->start.x, y = outline->start.y;
@@ -210,7 +252,7 @@ int split_edge_run(APPROX_POINT* first, APPROX_POINT* last, int32_t area, int32_
     APPROX_POINT* first;
     APPROX_POINT* last;
   };
-  SPAN* stack = static_cast<SPAN*>(malloc(sizeof(SPAN) * (static_cast<size_t>(ring_size) + 2)));
+  SPAN* stack = static_cast<SPAN*>(poly_approx::t_spans.get(sizeof(SPAN) * (static_cast<size_t>(ring_size) + 2)));
   if (!stack) return 2;
   int32_t top = 0;
   stack[top++] = {first, last};
@@ -253,7 +295,7 @@ int split_edge_run(APPROX_POINT* first, APPROX_POINT* last, int32_t area, int32_
     stack[top++] = {max_point, span.last};
     stack[top++] = {span.first, max_point};
   }
-  free(stack);
+  poly_approx::t_spans.done();
   return 1;
 }
 
@@ -321,7 +363,7 @@ int approximate_outline(const CHAIN_OUTLINE* outline, float, OUTLINE** out) {
   int32_t steps = outline->stepcount;
   if (steps <= 0 || !outline->steps) return 1;
   size_t capacity = steps < 256 ? 256 : static_cast<size_t>(steps);
-  APPROX_POINT* points = static_cast<APPROX_POINT*>(malloc(sizeof(APPROX_POINT) * capacity));
+  APPROX_POINT* points = static_cast<APPROX_POINT*>(poly_approx::t_points.get(sizeof(APPROX_POINT) * capacity));
   if (!points) return 2;
   int32_t area = outline->box.null_box() ? 0 : outline->box.top - outline->box.bottom;
   area *= area;
@@ -349,7 +391,7 @@ int approximate_outline(const CHAIN_OUTLINE* outline, float, OUTLINE** out) {
       p = p->next;
     } while (p != reduced && ++guard < ring_size);
   }
-  free(points);
+  poly_approx::t_points.done();
   if (status != 1) return status;
   if (corners.length() <= 2) return 1;
   OUTLINE* result = new (std::nothrow) OUTLINE;

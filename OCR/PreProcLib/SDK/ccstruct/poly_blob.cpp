@@ -11,6 +11,7 @@
 #include "ccstruct/quad_spline.h"
 #include "ccstruct/text_block.h"
 #include "ccutil/error_code.h"
+#include "ccutil/kept_blocks.h"
 #include "ccutil/serialise.h"
 #include "vkstatus.h"
 
@@ -74,6 +75,28 @@ int read_record(FILE* stream, uint8_t* record, size_t size, const char* caller) 
 const BLOB_KIND_OPS* poly_blob_ops() { return &kPolyOps; }
 
 // Corners.
+
+namespace poly_blob {
+struct CornerTag;
+// 320 KB a thread at most.
+using KeptCorners = KeptBlocks<CornerTag, sizeof(POLY_POINT), 8192>;
+}  // namespace poly_blob
+
+void* POLY_POINT::operator new(size_t size) {
+  void* p = size == sizeof(POLY_POINT) ? poly_blob::KeptCorners::take() : malloc(size);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void* POLY_POINT::operator new(size_t size, const std::nothrow_t&) noexcept {
+  return size == sizeof(POLY_POINT) ? poly_blob::KeptCorners::take() : malloc(size);
+}
+
+void POLY_POINT::operator delete(void* point) noexcept { poly_blob::KeptCorners::keep(point); }
+
+void POLY_POINT::operator delete(void* point, const std::nothrow_t&) noexcept {
+  poly_blob::KeptCorners::keep(point);
+}
 
 void POLY_POINT::destroyer(DLINK* point) { delete static_cast<POLY_POINT*>(point); }
 

@@ -3,8 +3,11 @@
 #ifndef ENGINE_POLY_BLOB_H
 #define ENGINE_POLY_BLOB_H
 
+#include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
+
+#include <new>
 
 #include "ccstruct/c_blob.h"
 #include "ccstruct/geometry.h"
@@ -12,7 +15,7 @@
 class QUAD_SPLINE;
 struct TEXT_ROW;
 
-struct POLY_POINT : DLINK {
+struct POLY_POINT final : DLINK {
   uint64_t reserved = 0;  // the flag word; always 0
   FLOAT_POINT pos;
   FLOAT_POINT vec;  // to the next corner
@@ -21,6 +24,13 @@ struct POLY_POINT : DLINK {
   static int copier(const DLINK* source, DLINK** out);
   static int serialise(FILE* stream, const DLINK* point);  // the 40-byte record
   static int de_serialise(FILE* stream, DLINK** out);
+
+  // Corners are made and dropped by the hundred thousand a page: a thread
+  // keeps the ones it frees for its next ones instead of the C library.
+  static void* operator new(size_t size);
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* point) noexcept;
+  static void operator delete(void* point, const std::nothrow_t&) noexcept;
 };
 static_assert(sizeof(POLY_POINT) == 40, "stored corner record");
 

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "Engine/sdk_instance.h"
+#include "ccutil/kept_blocks.h"
 #include "vkstatus.h"
 
 namespace {
@@ -38,9 +39,33 @@ const FEATURE_TYPE_DESC* feature_type_desc(int type) {
   return type >= 0 && type < kFeatureTypeCount ? &kTypes[type] : nullptr;
 }
 
+namespace feature_records {
+
+struct FeatureTag;
+// Every feature of the engine's types fits one block: a blob's features are
+// made and dropped by the hundred.
+constexpr size_t kFeatureBlock = 48;
+using KeptFeatures = KeptBlocks<FeatureTag, kFeatureBlock, 4096>;
+
+size_t feature_bytes(const FEATURE_TYPE_DESC* type) {
+  return offsetof(FLOAT_FEATURE, params) + sizeof(float) * (static_cast<size_t>(type->param_count) + 1);
+}
+
+void free_feature(FLOAT_FEATURE* feature) {
+  if (!feature) return;
+  if (feature_bytes(feature->type) <= kFeatureBlock)
+    KeptFeatures::keep(feature);
+  else
+    free(feature);
+}
+
+}  // namespace feature_records
+
 int NewFeature(const FEATURE_TYPE_DESC* type, FLOAT_FEATURE** out) {
-  size_t bytes = offsetof(FLOAT_FEATURE, params) + sizeof(float) * (static_cast<size_t>(type->param_count) + 1);
-  FLOAT_FEATURE* feature = static_cast<FLOAT_FEATURE*>(malloc(bytes));
+  using namespace feature_records;
+  const size_t bytes = feature_bytes(type);
+  FLOAT_FEATURE* feature =
+      static_cast<FLOAT_FEATURE*>(bytes <= kFeatureBlock ? KeptFeatures::take() : malloc(bytes));
   if (!feature) return ENGINE_NO_MEMORY;
   feature->type = type;
   *out = feature;
@@ -59,7 +84,7 @@ int NewFeatureSet(int room, FLOAT_FEATURE_SET** out) {
 
 int AddFeature(FLOAT_FEATURE_SET* set, FLOAT_FEATURE* feature) {
   if (set->count >= set->room) {
-    free(feature);
+    feature_records::free_feature(feature);
     return 0;
   }
   set->features[set->count++] = feature;
@@ -68,13 +93,11 @@ int AddFeature(FLOAT_FEATURE_SET* set, FLOAT_FEATURE* feature) {
 
 void FreeFeatureSet(FLOAT_FEATURE_SET* set) {
   if (!set) return;
-  for (int i = 0; i < set->count; ++i) free(set->features[i]);
+  for (int i = 0; i < set->count; ++i) feature_records::free_feature(set->features[i]);
   free(set);
 }
 
-void free_if_set(FLOAT_FEATURE* feature) {
-  if (feature) free(feature);
-}
+void free_if_set(FLOAT_FEATURE* feature) { feature_records::free_feature(feature); }
 
 void WriteFeature(FILE* stream, const FLOAT_FEATURE* feature) {
   for (int i = 0; i < feature->type->param_count; ++i) fprintf(stream, " %12g", static_cast<double>(feature->params[i]));

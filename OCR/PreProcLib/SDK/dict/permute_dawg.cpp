@@ -22,6 +22,49 @@ struct PositionArrays {
 
 }  // namespace
 
+namespace permute_dawg {
+
+// Each thread keeps its position arrays from one word to the next (a page
+// permutes a few thousand words, each array costing a block a position).
+constexpr int kKeptPositions = 64;
+
+struct KeptPositions {
+  DawgInfoVector* active = nullptr;
+  DawgInfoVector* constraints = nullptr;
+  bool busy = false;  // a nested permutation makes its own
+  ~KeptPositions() {
+    delete[] active;
+    delete[] constraints;
+  }
+};
+
+thread_local KeptPositions t_positions;
+
+// Takes the thread's arrays for positions 0..n, emptied, when they are
+// free and large enough; else nullptr.
+KeptPositions* take_positions(int n) {
+  KeptPositions& kept = t_positions;
+  if (kept.busy || n + 1 > kKeptPositions) return nullptr;
+  if (!kept.active) kept.active = new (std::nothrow) DawgInfoVector[kKeptPositions];
+  if (!kept.constraints) kept.constraints = new (std::nothrow) DawgInfoVector[kKeptPositions];
+  if (!kept.active || !kept.constraints) return nullptr;
+  for (int i = 0; i <= n; ++i) {
+    kept.active[i].truncate(0);
+    kept.constraints[i].truncate(0);
+  }
+  kept.busy = true;
+  return &kept;
+}
+
+struct PositionsLease {
+  KeptPositions* kept;
+  ~PositionsLease() {
+    if (kept) kept->busy = false;
+  }
+};
+
+}  // namespace permute_dawg
+
 int Dictionary::dawg_permute_and_select(sdk_instance* instance, const BLOB_CHOICE_LIST_VECTOR& choices,
                                         WORD_CHOICE** out, float limit) {
   *out = nullptr;
@@ -36,17 +79,22 @@ int Dictionary::dawg_permute_and_select(sdk_instance* instance, const BLOB_CHOIC
     *out = best;
     return ENGINE_OK;
   }
-  PositionArrays arrays;
-  arrays.active = new (std::nothrow) DawgInfoVector[n + 1];
-  arrays.constraints = new (std::nothrow) DawgInfoVector[n + 1];
-  int status = arrays.active && arrays.constraints ? ENGINE_OK : ENGINE_NO_MEMORY;
-  if (status == ENGINE_OK) status = init_active_dawgs(&arrays.active[0]);
-  if (status == ENGINE_OK && hyphenated()) status = arrays.constraints[0].copy_from(hyphen_constraints_);
+  PositionArrays own;
+  permute_dawg::PositionsLease lease{permute_dawg::take_positions(n)};
+  DawgInfoVector* active = lease.kept ? lease.kept->active : nullptr;
+  DawgInfoVector* constraints = lease.kept ? lease.kept->constraints : nullptr;
+  if (!lease.kept) {
+    active = own.active = new (std::nothrow) DawgInfoVector[n + 1];
+    constraints = own.constraints = new (std::nothrow) DawgInfoVector[n + 1];
+  }
+  int status = active && constraints ? ENGINE_OK : ENGINE_NO_MEMORY;
+  if (status == ENGINE_OK) status = init_active_dawgs(&active[0]);
+  if (status == ENGINE_OK && hyphenated()) status = constraints[0].copy_from(hyphen_constraints_);
   GraphWalkArgs walk;
-  walk.active_dawgs = &arrays.active[0];
-  walk.constraints = &arrays.constraints[0];
-  walk.updated_active_dawgs = &arrays.active[1];
-  walk.updated_constraints = &arrays.constraints[1];
+  walk.active_dawgs = &active[0];
+  walk.constraints = &constraints[0];
+  walk.updated_active_dawgs = &active[1];
+  walk.updated_constraints = &constraints[1];
   walk.permuter = PERMUTER_NONE;
   walk.rating_margin = instance->dict.bad_case_word_rating_factor / instance->dict.dictionary_word_rating_factor;
   for (float& r : walk.rating_array) r = -1.0f;

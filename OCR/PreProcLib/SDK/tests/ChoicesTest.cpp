@@ -75,6 +75,34 @@ TEST(WordChoice, InitRefusesLengthsBeyondText) {
   EXPECT_EQ(Text(plain, s.set), "ab__INV_UNICHAR__");
 }
 
+TEST(WordChoice, EveryArrayKeepsItsEntriesThroughGrowthAndCopy) {
+  // Starting capacities, and lengths reached by appending.
+  const int cases[][2] = {{0, 1}, {0, 9}, {1, 2}, {8, 8}, {8, 33}, {40, 41}, {3, 200}};
+  for (const auto& c : cases) {
+    WORD_CHOICE w;
+    ASSERT_EQ(w.init_capacity(c[0]), 1);
+    for (int i = 0; i < c[1]; ++i)
+      ASSERT_EQ(w.append_unichar_id(100000 + i, static_cast<uint8_t>(i % 251), static_cast<int16_t>(1000 + i),
+                                    static_cast<int16_t>(-1000 - i), static_cast<int16_t>(i * 3), 0.5f, -1.0f),
+                1);
+    ASSERT_GE(w.capacity, c[1]);
+    WORD_CHOICE copy;
+    ASSERT_EQ(copy.init_capacity(0), 1);
+    ASSERT_EQ(copy = w, 1);
+    for (const WORD_CHOICE* word : {&w, &copy}) {
+      ASSERT_EQ(word->length(), c[1]);
+      for (int i = 0; i < c[1]; ++i) {
+        SCOPED_TRACE(testing::Message() << "capacity " << c[0] << ", length " << c[1] << ", entry " << i);
+        EXPECT_EQ(word->unichar_ids[i], 100000 + i);
+        EXPECT_EQ(word->blob_counts[i], i % 251);
+        EXPECT_EQ(word->value_a[i], 1000 + i);
+        EXPECT_EQ(word->value_b[i], -1000 - i);
+        EXPECT_EQ(word->value_c[i], i * 3);
+      }
+    }
+  }
+}
+
 TEST(WordChoice, AppendGrowsAndKeepsEarlierCharacters) {
   WORD_CHOICE w;
   ASSERT_EQ(w.init_capacity(8), 1);

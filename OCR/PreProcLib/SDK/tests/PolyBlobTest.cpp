@@ -3,11 +3,14 @@
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <random>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Engine/sdk_instance.h"
@@ -15,6 +18,8 @@
 #include "ccstruct/poly_blob.h"
 #include "ccstruct/text_block.h"
 #include "page_builders.h"
+
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
 namespace {
 
@@ -99,6 +104,78 @@ TEST(PolyApprox, StaircaseBecomesDiagonal) {
   EXPECT_EQ(Corners(*poly).size(), 3u);
   EXPECT_NEAR(poly->area(), 200.0f, 1.0f);
   OUTLINE::destroyer(poly);
+}
+
+TEST(PolyApprox, EachOutlineReadsAsItDoesAlone) {
+  // Outlines of very different lengths, one after another on a thread,
+  // give the corners each gives first on a fresh thread.
+  const int rects[][4] = {{0, 0, 2000, 1500}, {0, 0, 10, 10}, {5, 5, 300, 12}, {0, 0, 9000, 7000}, {3, 0, 11, 40}};
+  auto read = [](const int* r) {
+    CHAIN_OUTLINE* chain = MakeRect(r[0], r[1], r[2], r[3]);
+    OUTLINE* poly = nullptr;
+    std::vector<std::pair<int, int>> corners;
+    if (approximate_outline(chain, 20.0f, &poly) == 1 && poly) corners = Corners(*poly);
+    if (poly) OUTLINE::destroyer(poly);
+    CHAIN_OUTLINE::destroyer(chain);
+    return corners;
+  };
+  std::vector<std::vector<std::pair<int, int>>> alone;
+  for (const auto& r : rects) std::thread([&] { alone.push_back(read(r)); }).join();
+  for (int round = 0; round < 2; ++round)
+    for (size_t i = 0; i < alone.size(); ++i) {
+      EXPECT_GE(alone[i].size(), 4u) << i;
+      EXPECT_EQ(read(rects[i]), alone[i]) << "round " << round << ", outline " << i;
+    }
+}
+
+// Bytes the C library (or a sanitizer's run-time) has handed out.
+size_t HeapInUse() {
+  if (__sanitizer_get_current_allocated_bytes) return __sanitizer_get_current_allocated_bytes();
+  return mallinfo2().uordblks;
+}
+
+TEST(PolyBlob, CornersFreedOnAThreadServeItAndGoBackWhenItEnds) {
+  constexpr int kCorners = 6000;
+  const size_t before = HeapInUse();
+  std::vector<POLY_POINT*> handed;
+  std::thread([&] {
+    std::vector<POLY_POINT*> made;
+    for (int i = 0; i < kCorners; ++i) {
+      POLY_POINT* p = new POLY_POINT;
+      p->reserved = 7;
+      p->prev = p->next = p;
+      p->pos = FLOAT_POINT{float(i), 1.0f};
+      made.push_back(p);
+    }
+    std::set<POLY_POINT*> freed(made.begin(), made.end());
+    for (POLY_POINT* p : made) delete p;
+    // Made again: as new, whichever block serves them.
+    int reused = 0;
+    for (int i = 0; i < kCorners; ++i) {
+      POLY_POINT* p = new (std::nothrow) POLY_POINT;
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(p->reserved, 0u);
+      EXPECT_EQ(p->prev, nullptr);
+      EXPECT_EQ(p->next, nullptr);
+      reused += freed.count(p) ? 1 : 0;
+      p->pos = FLOAT_POINT{float(i), 2.0f};
+      handed.push_back(p);
+    }
+    // Without a sanitizer (which holds freed blocks back) they are the freed ones.
+    if (!__sanitizer_get_current_allocated_bytes) EXPECT_EQ(reused, kCorners);
+  }).join();
+  // Freed on another thread, which keeps them until it ends.
+  std::thread([&] {
+    for (int i = 0; i < kCorners; ++i) {
+      EXPECT_EQ(handed[i]->pos.x, float(i));
+      EXPECT_EQ(handed[i]->pos.y, 2.0f);
+      delete handed[i];
+    }
+  }).join();
+  std::vector<POLY_POINT*>().swap(handed);
+  const size_t after = HeapInUse();
+  // 6,000 kept corners would be some 290 KB.
+  EXPECT_LT(after, before + 64 * 1024) << before << " -> " << after;
 }
 
 TEST(PolyBlob, FromOutlineBlobKeepsTreeAndAttributes) {
