@@ -272,6 +272,12 @@ VK_API(int32_t) V_DCE_ExportJSON(DocCoreHandle doc, const char* fileName) {
     VK_CHECK(sink->Open(fileName));
     std::string unused;  // the sink takes the text from the writer's buffer
     CVKDocCoreJsonWriter writer(*d, unused);
+    writer.SetDrain(
+        [](void* context, const char* bytes, size_t length) -> int {
+          if (length > std::numeric_limits<uint32_t>::max()) return VK_ERR_FILE_WRITE;
+          return static_cast<CVKDocCoreEditDocumentOutputFile*>(context)->Write(bytes, static_cast<uint32_t>(length));
+        },
+        sink.get());
     int status = writer.WriteDocumentUnfinished();
     if (status != VK_SUCCESS) {
       sink->Close();

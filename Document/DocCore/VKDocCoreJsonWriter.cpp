@@ -163,6 +163,18 @@ int CVKDocCoreJsonWriter::WriteSegment(uint32_t number) {
   return VK_SUCCESS;
 }
 
+// Only between blocks: the one mark the walk takes back to (an inline item
+// left out) lies inside a paragraph.
+int CVKDocCoreJsonWriter::DrainIfFull() {
+  // A chunk the size of a few pages: the buffer's pages are reused instead
+  // of a new one touched for every 4 KiB of text.
+  constexpr size_t kDrainAt = 256 * 1024;
+  if (!drain_ || out_.size() < kDrainAt) return VK_SUCCESS;
+  const int status = drain_(drainContext_, out_.data(), out_.size());
+  out_.resize(0);
+  return status;
+}
+
 int CVKDocCoreJsonWriter::WriteMain(bool sectionAttributes) {
   ElementPtr main;
   VK_CHECK(Collection(doc_, "main", &main));
@@ -171,6 +183,7 @@ int CVKDocCoreJsonWriter::WriteMain(bool sectionAttributes) {
   for (const ElementPtr& block : main->ChildItems()) {
     if (!first) out_ += ',';
     VK_CHECK(WriteBlockJson(*block, sectionAttributes));
+    VK_CHECK(DrainIfFull());
     first = false;
   }
   out_ += ']';
@@ -415,6 +428,7 @@ int CVKDocCoreJsonWriter::WriteBlockContentJson(const CVKDocCoreElement& contain
       }
       if (!first) out_ += ',';
       VK_CHECK(WriteBlockJson(*member));
+      VK_CHECK(DrainIfFull());
       first = false;
       if (member->GetUINT32("blockType", &memberType) == VK_SUCCESS && memberType == 0)
         flags |= kFlagLastWasParagraph;

@@ -22,6 +22,14 @@ class CVKDocCoreJsonWriter {
   std::string_view Written() const { return std::string_view(out_.data() ? out_.data() : "", out_.size()); }
   // One object of the segmented form; number is the segment's number.
   int WriteSegment(uint32_t number);
+  // Takes the text written so far between top-level blocks once a chunk has
+  // filled, so an unfinished write never holds a large document's whole text;
+  // Written() is then only the rest. A failed drain ends the write.
+  using Drain = int (*)(void* context, const char* bytes, size_t length);
+  void SetDrain(Drain drain, void* context) {
+    drain_ = drain;
+    drainContext_ = context;
+  }
 
  private:
   int WriteAttributesJson(const CVKDocCoreElement& element);
@@ -45,12 +53,15 @@ class CVKDocCoreJsonWriter {
     return MakeKeyTail(atoms, slot);
   }
   const std::string* MakeKeyTail(const CVKDocCoreAtomTable& atoms, size_t slot);
+  int DrainIfFull();
 
   CVKDocCoreEditDocument& doc_;
   vkjson::Out out_;  // into the caller's string when WriteDocument or WriteSegment returns
   std::string emptyParagraph_;  // text of the rule's paragraph, made once per walk
   const CVKDocCoreAtomTable* tailAtoms_ = nullptr;  // the table keyTails_ names
   std::vector<std::string> keyTails_;               // by string slot; empty: not made yet
+  Drain drain_ = nullptr;
+  void* drainContext_ = nullptr;
 };
 
 #endif

@@ -195,6 +195,70 @@ TEST_F(JsonExport, LongTextsReadBackWhole) {
   unlink(back.c_str());
 }
 
+// An export of a megabyte and more leaves the writer in chunks between blocks:
+// the file holds every block once, in order, with inline items of another
+// kind still left out, and equals the one-piece text of a first segment.
+TEST_F(JsonExport, LargeExportsLeaveInChunksWhole) {
+  std::string expected;
+  for (int i = 0; i < 900; ++i) {
+    Handle paragraph, run, other;
+    ASSERT_EQ(V_DCE_CreateParagraph(doc, paragraph.out()), 1);
+    const std::string text = "p" + std::to_string(i) + std::string(i * 7 % 1999, i % 2 ? 'x' : '"');
+    ASSERT_EQ(V_DCE_CreateText(doc, text.c_str(), run.out()), 1);
+    ASSERT_EQ(V_DCE_AppendToContent(doc, paragraph, run), 1);
+    ASSERT_EQ(V_DCE_CreateText(doc, "gone", other.out()), 1);
+    ASSERT_EQ(V_DC_SetUINT32(other, "type", 1), 1);
+    ASSERT_EQ(V_DCE_AppendToContent(doc, paragraph, other), 1);
+    ASSERT_EQ(V_DCE_AppendToContent(doc, section, paragraph), 1);
+    expected += (expected.empty() ? "" : "\n") + text;
+    if (i % 100 == 0) {  // blocks of another kind among them
+      Handle table;
+      ASSERT_EQ(V_DCE_CreateTable(doc, 2, 2, table.out()), 1);
+      ASSERT_EQ(V_DCE_AppendToContent(doc, section, table), 1);
+    }
+  }
+  const std::string path = TempPath("large.json"), back = TempPath("large.txt");
+  ASSERT_EQ(V_DCE_ExportJSON(doc, path.c_str()), 1);
+  const std::string whole = ReadFile(path);
+  ASSERT_GT(whole.size(), 1u << 20);  // several chunks
+  EXPECT_EQ(whole.find("gone"), std::string::npos);
+  const std::string command = "/usr/bin/python3 -c \"import json,sys\n"
+                              "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                              "runs = [i['text'] for b in d['main'][0]['content'] if b['blockType'] == 0 "
+                              "for i in b['content'] if 'text' in i]\n"
+                              "open(sys.argv[2], 'wb').write('\\n'.join(runs).encode('utf-8'))\" " +
+                              path + " " + back;
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_TRUE(ReadFile(back) == expected) << "the texts read back differ";
+
+  ASSERT_EQ(V_DCE_CreateSegmentedJSON(doc, path.c_str()), 1);
+  ASSERT_EQ(V_DCE_WriteSegmentedJSON(doc), 1);
+  ASSERT_EQ(V_DCE_CloseSegmentedJSON(doc), 1);
+  const std::string segment = ReadFile(path);
+  const std::string head = "{\"segments\":[{\"segmentBegin\":\"0\",", tail = ",\"segmentEnd\":\"0\"}]}";
+  ASSERT_GT(segment.size(), head.size() + tail.size());
+  EXPECT_EQ(segment.compare(0, head.size(), head), 0);
+  EXPECT_EQ(segment.compare(segment.size() - tail.size(), tail.size(), tail), 0);
+  EXPECT_TRUE("{" + segment.substr(head.size(), segment.size() - head.size() - tail.size()) + "}" == whole)
+      << "the export in chunks differs from the one-piece text";
+  unlink(path.c_str());
+  unlink(back.c_str());
+}
+
+// A sink that refuses the text: the export reports it, whether it fails in
+// the first chunk or at the end.
+TEST_F(JsonExport, RefusedWritesAreReported) {
+  EXPECT_LT(V_DCE_ExportJSON(doc, "/dev/full"), 0) << "a small export";
+  for (int i = 0; i < 400; ++i) {
+    Handle paragraph, run;
+    ASSERT_EQ(V_DCE_CreateParagraph(doc, paragraph.out()), 1);
+    ASSERT_EQ(V_DCE_CreateText(doc, std::string(2000, 'a').c_str(), run.out()), 1);
+    ASSERT_EQ(V_DCE_AppendToContent(doc, paragraph, run), 1);
+    ASSERT_EQ(V_DCE_AppendToContent(doc, section, paragraph), 1);
+  }
+  EXPECT_LT(V_DCE_ExportJSON(doc, "/dev/full"), 0) << "an export in chunks";
+}
+
 // Numbers are written as the C library's shortest general form, whole
 // numbers and colours included; keys are escaped as any other text.
 TEST_F(JsonExport, NumbersColoursAndKeysAsTheGeneralForm) {
