@@ -1,5 +1,6 @@
 // Exported V_DCE_ functions: building editable documents, lists, tables,
 // JSON export and import, segmented output.
+#include <unistd.h>
 #include <cstring>
 #include <limits>
 
@@ -278,19 +279,22 @@ VK_API(int32_t) V_DCE_ExportJSON(DocCoreHandle doc, const char* fileName) {
           return static_cast<CVKDocCoreEditDocumentOutputFile*>(context)->Write(bytes, static_cast<uint32_t>(length));
         },
         sink.get());
-    int status = writer.WriteDocumentUnfinished();
-    if (status != VK_SUCCESS) {
+    // Chunks may have reached the file already: a failed export leaves it
+    // empty, not holding the start of a document.
+    auto fail = [&](int status) {
       sink->Close();
+      (void)truncate(fileName, 0);
       return status;
-    }
+    };
+    int status = writer.WriteDocumentUnfinished();
+    if (status != VK_SUCCESS) return fail(status);
     const std::string_view text = writer.Written();
-    if (text.size() > std::numeric_limits<uint32_t>::max()) {
-      sink->Close();
-      return VK_ERR_FILE_WRITE;
-    }
+    if (text.size() > std::numeric_limits<uint32_t>::max()) return fail(VK_ERR_FILE_WRITE);
     status = sink->Write(text.data(), static_cast<uint32_t>(text.size()));
-    int closed = sink->Close();
-    return status != VK_SUCCESS ? status : closed;
+    if (status != VK_SUCCESS) return fail(status);
+    status = sink->Close();
+    if (status != VK_SUCCESS) (void)truncate(fileName, 0);
+    return status;
   });
 }
 

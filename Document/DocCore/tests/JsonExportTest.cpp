@@ -397,4 +397,24 @@ TEST_F(JsonExport, MissingStructureFailsAndLeavesAnEmptyFile) {
   EXPECT_EQ(V_DCE_ExportJSON(doc, "/nonexistent-dir/x.json"), -14);
 }
 
+// The same fault after more than a chunk of text has gone to the file.
+TEST_F(JsonExport, FaultAfterTheFirstChunksLeavesAnEmptyFile) {
+  for (int i = 0; i < 400; ++i) {
+    Handle paragraph, run;
+    ASSERT_EQ(V_DCE_CreateParagraph(doc, paragraph.out()), 1);
+    ASSERT_EQ(V_DCE_CreateText(doc, std::string(1000, 'a').c_str(), run.out()), 1);
+    ASSERT_EQ(V_DCE_AppendToContent(doc, paragraph, run), 1);
+    ASSERT_EQ(V_DCE_AppendToContent(doc, section, paragraph), 1);
+  }
+  Handle broken;
+  ASSERT_EQ(V_DCE_CreateParagraph(doc, broken.out()), 1);
+  ASSERT_EQ(V_DCE_AppendToContent(doc, section, broken), 1);
+  ASSERT_EQ(V_DC_DeleteAttribute(broken, "listId"), 1);
+  const std::string path = TempPath("fail-late.json");
+  WriteFile(path, "old bytes");
+  EXPECT_EQ(V_DCE_ExportJSON(doc, path.c_str()), -1860);
+  EXPECT_EQ(ReadFile(path), "");
+  unlink(path.c_str());
+}
+
 }  // namespace
