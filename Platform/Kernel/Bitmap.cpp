@@ -83,14 +83,20 @@ void Finish(ScopedBitmap& scoped, BITMAPHANDLE* bitmap, int32_t memoryKind, int3
 
 }  // namespace bitmap_life
 
+namespace {
+bool CreateArgumentsFit(const BITMAPHANDLE* bitmap, uint32_t structSize, int32_t memoryKind, int32_t order,
+                        int32_t viewPerspective) {
+  return bitmap && structSize == VK_BITMAPHANDLE_SIZE && IsMemoryKind(memoryKind) &&
+         (order == VK_ORDER_RGB || order == VK_ORDER_BGR) && viewPerspective >= 1 && viewPerspective <= 8;
+}
+}  // namespace
+
 VK_API(int) V_CreateBitmap(pBITMAPHANDLE bitmap, uint32_t structSize, int32_t memoryKind, int32_t width,
                            int32_t height, int32_t bitsPerPixel, int32_t order, const VK_RGBQUAD* palette,
                            int32_t viewPerspective, const uint8_t* data, int64_t dataSize) {
   const bool uninitialized = (memoryKind & VK_MEMORY_UNINITIALIZED) != 0;
   memoryKind &= ~VK_MEMORY_UNINITIALIZED;
-  if (!bitmap || structSize != VK_BITMAPHANDLE_SIZE || !IsMemoryKind(memoryKind)) return VK_ERR_INVALID_PARAMETER;
-  if (order != VK_ORDER_RGB && order != VK_ORDER_BGR) return VK_ERR_INVALID_PARAMETER;
-  if (viewPerspective < 1 || viewPerspective > 8) return VK_ERR_INVALID_PARAMETER;
+  if (!CreateArgumentsFit(bitmap, structSize, memoryKind, order, viewPerspective)) return VK_ERR_INVALID_PARAMETER;
   return Guard([&] {
     ScopedBitmap scoped;
     BITMAPHANDLE& tmp = scoped.h;
@@ -117,10 +123,8 @@ VK_API(int) V_CreateBitmap(pBITMAPHANDLE bitmap, uint32_t structSize, int32_t me
 VK_API(int) V_CreateBitmapFromBlock(pBITMAPHANDLE bitmap, uint32_t structSize, int32_t memoryKind, int32_t width,
                                     int32_t height, int32_t bitsPerPixel, int32_t order, const VK_RGBQUAD* palette,
                                     int32_t viewPerspective, uint8_t* block) {
-  if (!bitmap || structSize != VK_BITMAPHANDLE_SIZE || !IsMemoryKind(memoryKind) || !block)
+  if (!block || !CreateArgumentsFit(bitmap, structSize, memoryKind, order, viewPerspective))
     return VK_ERR_INVALID_PARAMETER;
-  if (order != VK_ORDER_RGB && order != VK_ORDER_BGR) return VK_ERR_INVALID_PARAMETER;
-  if (viewPerspective < 1 || viewPerspective > 8) return VK_ERR_INVALID_PARAMETER;
   return Guard([&] {
     ScopedBitmap scoped;
     BITMAPHANDLE& tmp = scoped.h;

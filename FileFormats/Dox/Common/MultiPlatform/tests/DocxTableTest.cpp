@@ -1212,20 +1212,28 @@ TEST(DocxTableBounds, PageAnchoredTableMovesWhenTheRoomBelowTheTextIsShort) {
   }
 }
 
+namespace docx_table_test {
+// The words drawn on the one page of a hostile-script package, by text.
+void OnePageWords(const std::string& name, std::map<std::string, Word>* at, std::vector<Word>* all = nullptr) {
+  LoadedDocx doc(HostileTableDir() + "/" + name + ".docx");
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  ASSERT_EQ(doc.context->pageCount, 1);
+  RgbPage page;
+  ASSERT_EQ(doc.Render(1, &page), VK_SUCCESS);
+  std::vector<Word> drawn;
+  ASSERT_EQ(doc.Record(1, page.width, page.height, &drawn), VK_SUCCESS);
+  for (const Word& w : drawn) at->emplace(w.text, w);
+  if (all) *all = std::move(drawn);
+}
+}  // namespace docx_table_test
+
 // Tables in web-settings divisions take the left margins of the division
 // and the ones around it; a division's top margin comes above the first
 // table entering it only. At 150 dpi: 1440 twips 150 px, 480 50, 600 62.5.
 TEST(DocxTableBounds, TablesInDivisionsTakeTheirMargins) {
-  const std::string& dir = docx_table_test::HostileTableDir();
-  docx_table_test::LoadedDocx doc(dir + "/table_divisions.docx");
-  ASSERT_EQ(doc.status, VK_SUCCESS);
-  ASSERT_EQ(doc.context->pageCount, 1);
-  docx_table_test::RgbPage page;
-  ASSERT_EQ(doc.Render(1, &page), VK_SUCCESS);
-  std::vector<docx_table_test::Word> drawn;
-  ASSERT_EQ(doc.Record(1, page.width, page.height, &drawn), VK_SUCCESS);
   std::map<std::string, docx_table_test::Word> at;
-  for (const docx_table_test::Word& w : drawn) at.emplace(w.text, w);
+  docx_table_test::OnePageWords("table_divisions", &at);
+  if (::testing::Test::HasFatalFailure()) return;
   for (const char* name : {"before", "n0", "gap", "a0", "b0", "gap2", "c0"}) ASSERT_EQ(at.count(name), 1u) << name;
   const double row = at["gap"].y0 - at["n0"].y0, lead = at["n0"].y0 - at["before"].y0;
   struct Case {
@@ -1240,9 +1248,10 @@ TEST(DocxTableBounds, TablesInDivisionsTakeTheirMargins) {
   }
   // Divisions holding themselves, nested past the reader's depth or with
   // margins of 10^9 twips: the tables still lie within the page's reach.
-  docx_table_test::LoadedDocx hostile(dir + "/table_divisions_hostile.docx");
+  docx_table_test::LoadedDocx hostile(docx_table_test::HostileTableDir() + "/table_divisions_hostile.docx");
   ASSERT_EQ(hostile.status, VK_SUCCESS);
   ASSERT_GE(hostile.context->pageCount, 1);
+  docx_table_test::RgbPage page;
   for (int32_t p = 1; p <= hostile.context->pageCount && p <= 4; ++p) EXPECT_EQ(hostile.Render(p, &page), VK_SUCCESS);
 }
 
@@ -1321,16 +1330,9 @@ TEST(DocxTableDocCore, TableInAParagraphTakesItsPlace) {
 // 5000 twips from the page's edges 520.8 px; 1440 from the margin at x
 // 300); a frame without a height leaves the table in the flow.
 TEST(DocxTableBounds, FramedTablesFloatAtTheirFrame) {
-  const std::string& dir = docx_table_test::HostileTableDir();
-  docx_table_test::LoadedDocx doc(dir + "/table_framed.docx");
-  ASSERT_EQ(doc.status, VK_SUCCESS);
-  ASSERT_EQ(doc.context->pageCount, 1);
-  docx_table_test::RgbPage page;
-  ASSERT_EQ(doc.Render(1, &page), VK_SUCCESS);
-  std::vector<docx_table_test::Word> drawn;
-  ASSERT_EQ(doc.Record(1, page.width, page.height, &drawn), VK_SUCCESS);
   std::map<std::string, docx_table_test::Word> at;
-  for (const docx_table_test::Word& w : drawn) at.emplace(w.text, w);
+  docx_table_test::OnePageWords("table_framed", &at);
+  if (::testing::Test::HasFatalFailure()) return;
   for (const char* name : {"l1", "l2", "f0", "after", "g0", "after2", "k0", "end"}) ASSERT_EQ(at.count(name), 1u) << name;
   const double pitch = at["l2"].y0 - at["l1"].y0;
   EXPECT_NEAR(at["after"].y0 - at["l2"].y0, pitch, 0.01);
@@ -1349,16 +1351,10 @@ TEST(DocxTableBounds, FramedTablesFloatAtTheirFrame) {
 // (its first row's top at the floating table's bottom); one that lies
 // beside a floating table stays where the text is.
 TEST(DocxTableBounds, ATableReachingAFloatingOneFlowsBelowIt) {
-  const std::string& dir = docx_table_test::HostileTableDir();
-  docx_table_test::LoadedDocx doc(dir + "/table_after_floating.docx");
-  ASSERT_EQ(doc.status, VK_SUCCESS);
-  ASSERT_EQ(doc.context->pageCount, 1);
-  docx_table_test::RgbPage page;
-  ASSERT_EQ(doc.Render(1, &page), VK_SUCCESS);
-  std::vector<docx_table_test::Word> drawn;
-  ASSERT_EQ(doc.Record(1, page.width, page.height, &drawn), VK_SUCCESS);
   std::map<std::string, docx_table_test::Word> at;
-  for (const docx_table_test::Word& w : drawn) at.emplace(w.text, w);
+  std::vector<docx_table_test::Word> drawn;
+  docx_table_test::OnePageWords("table_after_floating", &at, &drawn);
+  if (::testing::Test::HasFatalFailure()) return;
   for (const char* name : {"a1", "p0", "p2", "q0", "q2", "mid", "r0", "s0", "s2", "end"})
     ASSERT_EQ(at.count(name), 1u) << name;
   // Rows of both tables are alike: the floating one is two row pitches
