@@ -45,6 +45,19 @@ void CopyBoundedName(char* out, const char* text) {
   out[n] = 0;
 }
 
+// The body is laid out in page y: a page distance stands as it is, a
+// margin one starts at the top margin. Header and footer areas keep their
+// own origin. "text" is measured from the text area's left edge, as
+// "margin" is.
+void ApplyFloatOrigins(const DocxDocument* document, DocxTableFormat* f) {
+  const DocxSectionProps* section = document->currentSection;
+  const bool body = document->partKind == 0 && !document->marginalMode;
+  if (f->vertAnchor == 0) f->floatY += document->y;
+  if (f->vertAnchor == 1 && body) f->floatY += section ? section->marginTop : document->areaOffsetY;
+  if (f->vertAnchor == 2 && !body) f->floatY -= document->areaOffsetY;
+  if (f->horzAnchor != 2 && section) f->floatX += section->marginLeft + document->columnOffsetX;
+}
+
 int ReadFloatingPosition(DocxDocument* document, const pugi::xml_node& node, DocxTableFormat* f) {
   const double r = ResolutionOf(document);
   static const char* const kAnchors[] = {"text", "margin", "page"};
@@ -60,18 +73,7 @@ int ReadFloatingPosition(DocxDocument* document, const pugi::xml_node& node, Doc
   f->distLeft = Docx_TwipsToPixels(IntOf(node.attribute("w:leftFromText")), r);
   f->distRight = Docx_TwipsToPixels(IntOf(node.attribute("w:rightFromText")), r);
   f->distTop = Docx_TwipsToPixels(IntOf(node.attribute("w:topFromText")), r);
-  if (document) {
-    const DocxSectionProps* section = document->currentSection;
-    // The body is laid out in page y: a page distance stands as it is, a
-    // margin one starts at the top margin. Header and footer areas keep
-    // their own origin.
-    const bool body = document->partKind == 0 && !document->marginalMode;
-    if (f->vertAnchor == 0) f->floatY += document->y;
-    if (f->vertAnchor == 1 && body) f->floatY += section ? section->marginTop : document->areaOffsetY;
-    if (f->vertAnchor == 2 && !body) f->floatY -= document->areaOffsetY;
-    // "text" is measured from the text area's left edge, as "margin" is.
-    if (f->horzAnchor != 2 && section) f->floatX += section->marginLeft + document->columnOffsetX;
-  }
+  if (document) ApplyFloatOrigins(document, f);
   f->floating = 1;
   return VK_SUCCESS;
 }
@@ -313,14 +315,8 @@ int32_t DocxTable_PlaceFramed(DocxDocument* document, DocxNode table, DocxTableF
   format->floatY = bounded(frame.y);
   format->floatXSpec = "";
   format->floatYSpec = "";
-  // The same origins as a w:tblpPr position: the body in page y, header
-  // and footer areas in their own.
-  const DocxSectionProps* section = document->currentSection;
-  const bool body = document->partKind == 0 && !document->marginalMode;
-  if (format->vertAnchor == 0) format->floatY += document->y;
-  if (format->vertAnchor == 1 && body) format->floatY += section ? section->marginTop : document->areaOffsetY;
-  if (format->vertAnchor == 2 && !body) format->floatY -= document->areaOffsetY;
-  if (format->horzAnchor != 2 && section) format->floatX += section->marginLeft + document->columnOffsetX;
+  // The same origins as a w:tblpPr position.
+  docx_table_format_detail::ApplyFloatOrigins(document, format);
   return 1;
 }
 
