@@ -117,18 +117,13 @@ struct Counters {
     cached[cls] = head;
     ++cachedCount[cls];
     cachedBytes += storage;
-    // The head stays readable: the leak checker follows the links through it.
-    VK_KEEP_POISON(head + 1, storage - sizeof(BlockHead));
     return true;
   }
 
   // Gives every cached block back to the C library (the thread is ending).
   void DropSmall() {
     for (int cls = 0; cls < small_blocks::kClasses; ++cls)
-      while (BlockHead* head = TakeSmall(cls)) {
-        VK_KEEP_UNPOISON(head, (static_cast<size_t>(cls) + 1) * small_blocks::kStep);
-        free(head);
-      }
+      while (BlockHead* head = TakeSmall(cls)) free(head);
   }
 
   void Add(int64_t b, int64_t n) {
