@@ -30,6 +30,7 @@
 #include "DocxVml.h"
 #include "DocxSettings.h"
 #include "DocxStyle.h"
+#include "DocxTableDivisions.h"
 #include "DocxUnZip.h"
 #include "DocxVmlRead.h"
 #include "DocxWrapArea.h"
@@ -670,6 +671,7 @@ int32_t DocxDocument::LayoutBody(DocxLoadContext* context) {
     }
     if (layoutRoad && (status = DocxFlow_BeforeElement(this, index, element.internal_object())) != VK_SUCCESS)
       return status;
+    if (layoutRoad && rendering) DocxTable_NoteDivisions(this, element.internal_object(), index);
     const int32_t pageBefore = pageNumber, notesBefore = footnoteCounter;
     status = LayoutElement(this, element, &flow);
     DocxFreeFlowContext(&flow);

@@ -1,5 +1,6 @@
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstring>
 
 #include "DocxBody.h"
@@ -157,4 +158,31 @@ int32_t DocxParagraphBorders_Share(DocxDocument* document, pugi::xml_node_struct
   DocxBorderSet one, two;
   if (!BordersOf(document, first, &one) || !BordersOf(document, second, &two)) return 0;
   return SidesEqual(one.sides, two.sides) ? 1 : 0;
+}
+
+int DocxParagraphBorders_DrawBox(DocxDocument* document, const DocxBorderBox* box, double leftX, double rightX,
+                                 double topY, double bottomY, double bottomAdjust) {
+  if (!document || !box || !document->pageEngine) return VK_ERR_INVALID_PARAMETER;
+  const double dpi = document->resolution > 0 ? document->resolution : kDocxLayoutDpi;
+  const DocxBorderSide& top = box->sides[0];
+  const DocxBorderSide& bottom = box->sides[1];
+  const DocxBorderSide& left = box->sides[2];
+  const DocxBorderSide& right = box->sides[3];
+  // Spaces are points; one read from a file is kept within a page's reach.
+  const auto s = [dpi](const DocxBorderSide& side) {
+    return side.present ? std::max(-1000.0, std::min(1000.0, side.space * dpi / 72.0)) : 0.0;
+  };
+  const double x1 = leftX - s(left), x2 = rightX + s(right);
+  const double lineTop = box->continued ? topY - box->topSpace : topY - box->spaceAbove + box->topSpace;
+  const double lineBottom = bottomY + s(bottom) + (box->continued ? bottomAdjust : -bottomAdjust);
+  vkdrw::Engine* engine = document->pageEngine;
+  int status = VK_SUCCESS;
+  if (top.present && !box->continued) status = Docx_DrawBorderLine(engine, &top, document, 0, x1, lineTop, x2, lineTop);
+  if (status == VK_SUCCESS && left.present)
+    status = Docx_DrawBorderLine(engine, &left, document, 1, x1, lineTop, x1, lineBottom);
+  if (status == VK_SUCCESS && right.present)
+    status = Docx_DrawBorderLine(engine, &right, document, 3, x2, lineTop, x2, lineBottom);
+  if (status == VK_SUCCESS && bottom.present && !box->continued)
+    status = Docx_DrawBorderLine(engine, &bottom, document, 2, x1, lineBottom, x2, lineBottom);
+  return status;
 }

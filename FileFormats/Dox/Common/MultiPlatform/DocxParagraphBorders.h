@@ -1,5 +1,6 @@
 // Paragraph borders: the boxes that adjacent paragraphs with equal sides
-// share, collected for a range of sibling paragraphs.
+// share, collected for a range of sibling paragraphs, and the drawing of
+// one box.
 #ifndef VK_DOCX_PARAGRAPH_BORDERS_H
 #define VK_DOCX_PARAGRAPH_BORDERS_H
 
@@ -32,5 +33,20 @@ int DocxParagraphBorders_Collect(DocxDocument* document, pugi::xml_node_struct* 
 
 // 1 when paragraphs a and b both have borders and share one box.
 int32_t DocxParagraphBorders_Share(DocxDocument* document, pugi::xml_node_struct* a, pugi::xml_node_struct* b);
+
+// A box of border lines: the sides in the order top, bottom, left, right;
+// spaceAbove and topSpace in pixels.
+struct DocxBorderBox {
+  DocxBorderSide sides[4];
+  double spaceAbove;  // kept above the first line
+  double topSpace;    // the top border's space
+  int32_t continued;  // drawn on a page before: neither top nor bottom again
+};
+
+// Draws the box round [leftX, rightX] x [topY, bottomY], each side outside
+// by its space: 1, the first failing line's status (-100 cancelled), or
+// VK_ERR_INVALID_PARAMETER without a page engine.
+int DocxParagraphBorders_DrawBox(DocxDocument* document, const DocxBorderBox* box, double leftX, double rightX,
+                                 double topY, double bottomY, double bottomAdjust);
 
 #endif

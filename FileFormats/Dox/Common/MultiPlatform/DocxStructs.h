@@ -98,6 +98,19 @@ struct DocxDrawingObject;
 struct DocxWrapArea;
 struct DocxColumnStates;
 
+// A web-settings division open on the page being rendered: the y its first
+// element began at, or the body's top (begun on a page before).
+struct DocxOpenDivision {
+  int32_t id;
+  int32_t begunBefore;
+  double y;
+};
+constexpr int32_t kDocxMaxOpenDivisions = 64;  // as a division chain
+struct DocxOpenDivisions {
+  DocxOpenDivision entries[kDocxMaxOpenDivisions];
+  int32_t count;
+};
+
 // Where a page starts and ends, kept per page for the renders.
 struct DocxPageState {
   int32_t firstElement;
@@ -795,6 +808,9 @@ struct DocxDocument {
   DocxDivChain* divChain;
   int32_t lastDivId;
   int32_t divState[4];
+  // Render: the web-settings divisions open at the element, outermost first,
+  // with the y each began at on the page.
+  DocxOpenDivisions openDivisions;
   const RenderSettings* renderSettings;
   UnitConvertFunction unitConvert;
   const StatusCallbackRecord* status;

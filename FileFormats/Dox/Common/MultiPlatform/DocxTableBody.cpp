@@ -18,6 +18,7 @@
 #include "DocxSettings.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
+#include "DocxTableDivisions.h"
 #include "DocxTableLayout.h"
 #include "DocxTableSplit.h"
 #include "DocxWrapArea.h"
@@ -314,7 +315,14 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
     for (int32_t r = 0; r < layout->rowCount; ++r) PlaceRowNotes(d, t, r, RowNoteRoom(d, t, r));
     FlowBelowFloatingTable(d, t);
     HoldFloatingTableArea(d, t);
-    return RegisterFloatingArea(d, t);
+    const int32_t areas = d->wrapAreaCount;
+    status = RegisterFloatingArea(d, t);
+    // An area newly registered above the cursor takes the floating table
+    // area's place: later tables move below it as they meet it. Older
+    // documents' tables do not meet wrap areas, so theirs stays.
+    if (status == VK_SUCCESS && d->wrapAreasOnce && d->wrapAreaCount > areas && d->compatibilityMode >= 15)
+      d->floatTableArea.active = 0;
+    return status;
   }
   FlowBelowFloatingTable(d, t);
   bool shifted = false;
@@ -609,6 +617,11 @@ RowCut TailOf(const DocxFlowRowPart& next) {
   return cut;
 }
 
+// The table being rendered goes on to the next page.
+bool EndsOnALaterPage(const DocxDocument* d) {
+  return d->currentElementIndex == d->resumeState.lastElement && d->resumeState.lastRow > 0;
+}
+
 // The page's rows, one run of them per column the pagination moved them to
 // (a row split between columns ends one run and starts the next).
 int Render(DocxDocument* d, DocxNode table, TableRecords& t) {
@@ -707,41 +720,6 @@ int EmitTaggedCell(DocxDocument* d, const pugi::xml_node& tc, int32_t row, int32
   return status;
 }
 
-// The web-settings division an element of the body lies in (0: none): a
-// table's through its first row, a paragraph's through its properties.
-int32_t DivisionOf(const pugi::xml_node& element) {
-  if (NameIs(element, "w:tbl")) return DocxTable_FirstRowDivId(element.internal_object());
-  if (!NameIs(element, "w:p")) return 0;
-  const pugi::xml_attribute v = DocxXml_Val(element.child("w:pPr").child("w:divId"));
-  return v ? DocxRead_Int(v.value()) : 0;
-}
-
-// A table in a division takes the margins of the division and of the ones
-// around it; the top margins of those the element before was not in yet
-// come above it. Read from the document alone, so that a render of any
-// page finds what the pagination did.
-void EnterDivisions(DocxDocument* d, DocxNode table, DocxTableLayout* layout) {
-  const int32_t id = DocxTable_FirstRowDivId(table);
-  if (id == 0 || !d->reader.divs) return;
-  DocxDivChain chain{}, before{};
-  double left = 0, right = 0;
-  if (!DocxWebSettings_CollectDivChain(d, &chain, id, &left, &right, 0)) return;
-  pugi::xml_node previous = pugi::xml_node(table).previous_sibling();
-  while (previous && !NameIs(previous, "w:p") && !NameIs(previous, "w:tbl")) previous = previous.previous_sibling();
-  if (const int32_t previousId = DivisionOf(previous))
-    DocxWebSettings_CollectDivChain(d, &before, previousId, nullptr, nullptr, 0);
-  for (int32_t i = 0; i < chain.count; ++i) {
-    bool entered = false;
-    for (int32_t j = 0; j < before.count && !entered; ++j) entered = before.ids[j] == chain.ids[i];
-    const DocxWebDiv* div = entered ? nullptr : DocxWebSettings_FindDiv(d, chain.ids[i]);
-    if (div && div->marginTop > 0 && div->marginTop < 1e5) d->y += div->marginTop;
-  }
-  // Margins read from the file are kept within a page's reach.
-  const auto bounded = [](double v) { return std::isfinite(v) ? std::max(-1e5, std::min(1e5, v)) : 0.0; };
-  layout->divMarginLeft = bounded(left);
-  layout->divMarginRight = bounded(right);
-}
-
 void ToBuilderBorder(DocBuilderBorder* out, const DocxTableBorder& in) {
   out->present = in.set && in.style > 1;
   out->style = static_cast<uint32_t>(in.style);
@@ -756,10 +734,12 @@ int DocxTable_LayoutBodyTable(DocxDocument* document, DocxNode table) {
   if (!document || !table) return VK_ERR_INVALID_PARAMETER;
   TableRecords t;
   if (!t.ok()) return VK_ERR_NO_MEMORY;
-  EnterDivisions(document, table, t.layout);
+  DocxTable_EnterDivisions(document, table, t.layout);
   // The spacing after the paragraph before stays whatever the first cell's
   // style: contextual spacing joins paragraphs only.
   int status = document->rendering ? Render(document, table, t) : Paginate(document, table, t);
+  if (status == VK_SUCCESS && document->rendering && !t.format->floating && !EndsOnALaterPage(document))
+    status = DocxTable_DrawEndedDivisions(document, table);
   document->spacingDebt = 0;
   document->para.contextual = 0;
   document->para.previousStyleName[0] = 0;

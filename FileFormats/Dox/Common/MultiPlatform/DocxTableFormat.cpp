@@ -14,6 +14,7 @@
 #include "DocxStyle.h"
 #include "DocxTableLayout.h"
 #include "DocxValueTables.h"
+#include "DocxWrapArea.h"
 #include "DocxXml.h"
 #include "vkstatus.h"
 
@@ -495,6 +496,34 @@ int DocxDocument_ReadCellCnfStyle(DocxDocument* document, DocxTableFormat* forma
   return VK_SUCCESS;
 }
 
+namespace docx_table_format_detail {
+
+// A body table whose top lies inside one of the page's wrap areas moves
+// (with the cursor) below the area from compatibility mode 15 on or with a
+// set width, and a floating table area the wrap area stands for is used up.
+// Older documents' tables without a width keep their place here.
+void MeetWrapArea(DocxDocument* d, const DocxTableFormat* format, DocxTableLayout* layout) {
+  if (!d->wrapAreasActive || !d->wrapAreas || d->wrapAreaCount <= 0) return;
+  if (d->partKind != 0 || d->marginalMode || d->inTableCell || d->nestedLayout || d->textBoxContent > 0) return;
+  if (d->compatibilityMode < 15 && !format->tableWidthSet) return;
+  const double y = d->y;
+  const DocxWrapArea* area = nullptr;
+  for (int32_t i = 0; i < d->wrapAreaCount && !area; ++i) {
+    const DocxWrapArea& a = d->wrapAreas[i];
+    if (a.elementIndex == d->currentElementIndex || !(a.width > 0) || !(a.height > 0)) continue;
+    if (a.y < y && y < a.y + a.height) area = &a;
+  }
+  if (!area) return;
+  const double shift = area->y + area->height - y;
+  if (!(shift > 0) || !(shift < 1e6)) return;
+  layout->shiftedDown = 1;
+  layout->downShift = shift;
+  d->y += shift;
+  if (d->floatTableArea.active && d->floatTableArea.top == area->y) d->floatTableArea.active = 0;
+}
+
+}  // namespace docx_table_format_detail
+
 int DocxDocument_ReadTableGrid(DocxDocument* document, DocxNode grid, DocxTableFormat* format,
                                DocxTableLayout* layout) {
   using namespace docx_table_format_detail;
@@ -512,6 +541,6 @@ int DocxDocument_ReadTableGrid(DocxDocument* document, DocxNode grid, DocxTableF
     format->gridWidths[count++] = width;
   }
   format->gridColumnCount = count;
-  (void)layout;  // wrap areas (the drawings' issue) are not registered yet
+  if (document && layout && !layout->nested && !format->floating) MeetWrapArea(document, format, layout);
   return VK_SUCCESS;
 }

@@ -712,6 +712,8 @@ int LayoutTableAt(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* for
     DocxTable_PlaceFramed(d, table, format);
     if (const pugi::xml_node grid = tbl.child("w:tblGrid"))
       DocxDocument_ReadTableGrid(d, grid.internal_object(), format, layout);
+    // The grid's reader moved the cursor below a wrap area: the table follows.
+    if (layout->shiftedDown) y += layout->downShift;
     const int32_t count = DocxTable_CountRows(tbl.first_child().internal_object(), 0, INT32_MAX);
     const int32_t rows = count > kDocxMaxTableRows ? kDocxMaxTableRows : count;
     if (rows <= 0) {

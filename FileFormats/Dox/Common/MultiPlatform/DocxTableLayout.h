@@ -115,6 +115,10 @@ struct DocxTableLayout {
   // floating table they reached (0: none).
   int32_t flowShiftRow;
   double flowShift;
+  // The table starts downShift lower, below the wrap area its first row
+  // would have begun beside.
+  int32_t shiftedDown;
+  double downShift;
   int32_t rowsLaidOut;       // rows measured by the last pass (status callback count)
   int32_t lastParagraphBidi;
   // The document's default styles, looked for once a table (every cell

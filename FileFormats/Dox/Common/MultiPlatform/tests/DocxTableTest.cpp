@@ -950,6 +950,19 @@ TEST(DocxTablePages, AFlowTableBeforeAPageFixedTableDoesNotStopTheWrap) {
   EXPECT_GE(beside, 2);
 }
 
+// From compatibility mode 15 on, a flow table starting beside a floating
+// table (its top inside the floating table's wrap area) goes on below the
+// area, 720 twips (75 px) of distance below the floating table included,
+// where LibreOffice has it: every ruling line and word box within 3 px.
+TEST(DocxTablePages, AFlowTableStartingBesideAFloatingOneGoesBelowItsArea) {
+  const std::vector<docx_table_test::Word> drawn = docx_table_test::ExpectFirstPageLikeLibreOffice("floatthentable");
+  std::map<std::string, docx_table_test::Word> at;
+  for (const docx_table_test::Word& w : drawn) at.emplace(w.text, w);
+  for (const char* name : {"f00", "f01", "f10", "Beside", "t00"}) ASSERT_EQ(at.count(name), 1u) << name;
+  EXPECT_GT(at["Beside"].x0, at["f01"].x1);
+  EXPECT_NEAR(at["t00"].y0 - at["f10"].y0, at["f10"].y0 - at["f00"].y0 + 75, 2);
+}
+
 // Floating tables in text boxes: w:tblpXSpec "right" and "center" take the
 // box's text area (LibreOffice keeps such tables in the box's flow, so its
 // page gives the box's text start and the rows' y, not the x). The table
@@ -1253,6 +1266,44 @@ TEST(DocxTableBounds, TablesInDivisionsTakeTheirMargins) {
   ASSERT_GE(hostile.context->pageCount, 1);
   docx_table_test::RgbPage page;
   for (int32_t p = 1; p <= hostile.context->pageCount && p <= 4; ++p) EXPECT_EQ(hostile.Render(p, &page), VK_SUCCESS);
+}
+
+// A table ending a bordered division closes the division's box, drawn
+// round the division's text area (the page's less the division's side
+// margins) with each side outside by its space. At 150 dpi: the table opens
+// the page at 150 + 25 (marTop 240 twips) and its row is 75 high (720
+// exact); sides 1440 + 720 twips in from the page's edges (225, 1050);
+// spaces 4, 6, 2 and 0 points: 8.33, 12.5, 4.17, 0 px; widths 16, 8, 24
+// and 8 eighths of a point: 4, 2, 6 and 2 px, the sides set outward by
+// half of theirs. A table followed by a paragraph of its division does not
+// end it and draws no box.
+TEST(DocxTableBounds, ATableEndingADivisionDrawsItsBorders) {
+  docx_table_test::LoadedDocx doc(docx_table_test::HostileTableDir() + "/table_division_borders.docx");
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  ASSERT_EQ(doc.context->pageCount, 1);
+  docx_table_test::RgbPage page;
+  ASSERT_EQ(doc.Render(1, &page), VK_SUCCESS);
+  const std::vector<docx_table_test::Rule> rules = docx_table_test::RulesOf(page);
+  const double top = 175 - 8.3333, bottom = 175 + 75 + 4.1667, left = 225 - 12.5, right = 1050;
+  struct Case {
+    const char* name;
+    bool horizontal;
+    double position, start, end;
+  } const cases[] = {{"top", true, top, left - 2, right + 2},  // to the sides' outer edges
+                     {"bottom", true, bottom, left - 2, right + 2},
+                     {"left", false, left - 1, top - 1, bottom + 1},
+                     {"right", false, right + 1, top - 1, bottom + 1}};
+  ASSERT_EQ(rules.size(), 4u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const docx_table_test::Rule* found = nullptr;
+    for (const docx_table_test::Rule& r : rules)
+      if (r.horizontal == c.horizontal && std::fabs(r.position - c.position) <= 1) found = &r;
+    ASSERT_NE(found, nullptr);
+    EXPECT_NEAR(found->start, c.start, 1.5);
+    EXPECT_NEAR(found->end, c.end, 1.5);
+    EXPECT_NEAR(found->position, c.position, 0.75);
+  }
 }
 
 // A table inside a paragraph's run is laid out in the paragraph's place,

@@ -1,0 +1,157 @@
+#include "DocxTableDivisions.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "DocxBody.h"
+#include "DocxFlow.h"
+#include "DocxLayout.h"
+#include "DocxParagraphBorders.h"
+#include "DocxRead.h"
+#include "DocxSettings.h"
+#include "DocxTableLayout.h"
+#include "DocxXml.h"
+#include "vkstatus.h"
+
+namespace docx_table_divisions_detail {
+
+static_assert(kDocxMaxOpenDivisions == kDocxMaxBodyNesting, "an open division per chain entry");
+
+bool NameIs(const pugi::xml_node& node, const char* name) { return node && std::strcmp(node.name(), name) == 0; }
+
+bool InFlow(const pugi::xml_node& node) { return NameIs(node, "w:p") || NameIs(node, "w:tbl"); }
+
+// Margins read from the file are kept within a page's reach.
+double Bounded(double v) { return std::isfinite(v) ? std::max(-1e5, std::min(1e5, v)) : 0.0; }
+
+// The chain of the paragraph or table before (after) an element, skipping
+// what lies between (bookmarks, proofing marks); a block control or a
+// section's end is no division.
+void NeighbourChain(DocxDocument* d, pugi::xml_node node, bool before, DocxDivChain* chain) {
+  chain->count = 0;
+  for (int32_t steps = 0; node && steps < 64; ++steps) {
+    node = before ? node.previous_sibling() : node.next_sibling();
+    if (!node || InFlow(node) || NameIs(node, "w:sdt") || NameIs(node, "w:sectPr")) break;
+  }
+  if (!InFlow(node)) return;
+  if (const int32_t id = DocxTable_DivisionOf(node.internal_object()))
+    DocxWebSettings_CollectDivChain(d, chain, id, nullptr, nullptr, 0);
+}
+
+bool Holds(const DocxDivChain& chain, int32_t id) {
+  for (int32_t i = 0; i < chain.count; ++i)
+    if (chain.ids[i] == id) return true;
+  return false;
+}
+
+DocxOpenDivision* FindOpen(DocxDocument* d, int32_t id) {
+  DocxOpenDivisions& open = d->openDivisions;
+  for (int32_t i = 0; i < open.count; ++i)
+    if (open.entries[i].id == id) return &open.entries[i];
+  return nullptr;
+}
+
+// The page's first element goes on from the page before.
+bool ContinuesFromBefore(const DocxDocument* d, const pugi::xml_node& element) {
+  const DocxPageState& page = d->resumeState;
+  if (NameIs(element, "w:p")) return page.firstLine > 1;
+  return page.firstRow > 0 || page.firstSplit;
+}
+
+}  // namespace docx_table_divisions_detail
+
+int32_t DocxTable_DivisionOf(DocxNode element) {
+  using namespace docx_table_divisions_detail;
+  const pugi::xml_node node(element);
+  if (NameIs(node, "w:tbl")) return DocxTable_FirstRowDivId(element);
+  if (!NameIs(node, "w:p")) return 0;
+  const pugi::xml_attribute v = DocxXml_Val(node.child("w:pPr").child("w:divId"));
+  return v ? DocxRead_Int(v.value()) : 0;
+}
+
+void DocxTable_EnterDivisions(DocxDocument* d, DocxNode table, DocxTableLayout* layout) {
+  using namespace docx_table_divisions_detail;
+  if (!d || !table || !layout) return;
+  const int32_t id = DocxTable_FirstRowDivId(table);
+  if (id == 0 || !d->reader.divs) return;
+  DocxDivChain chain{}, before{};
+  double left = 0, right = 0;
+  if (!DocxWebSettings_CollectDivChain(d, &chain, id, &left, &right, 0)) return;
+  // Read from the document alone, so that a render of any page finds what
+  // the pagination did.
+  NeighbourChain(d, pugi::xml_node(table), true, &before);
+  for (int32_t i = 0; i < chain.count; ++i) {
+    if (Holds(before, chain.ids[i])) continue;
+    const DocxWebDiv* div = DocxWebSettings_FindDiv(d, chain.ids[i]);
+    if (div && div->marginTop > 0 && div->marginTop < 1e5) d->y += div->marginTop;
+    // A division's box begins below its own top margin.
+    if (DocxOpenDivision* open = d->rendering ? FindOpen(d, chain.ids[i]) : nullptr)
+      if (!open->begunBefore) open->y = d->y;
+  }
+  layout->divMarginLeft = Bounded(left);
+  layout->divMarginRight = Bounded(right);
+}
+
+void DocxTable_NoteDivisions(DocxDocument* d, DocxNode element, int32_t index) {
+  using namespace docx_table_divisions_detail;
+  if (!d || !element || !d->rendering) return;
+  DocxOpenDivisions& open = d->openDivisions;
+  const pugi::xml_node node(element);
+  const bool pageStart = index == d->resumeState.firstElement;
+  if (pageStart) open.count = 0;
+  if (!d->reader.divs || !InFlow(node)) return;
+  DocxDivChain chain{};
+  if (const int32_t id = DocxTable_DivisionOf(element)) DocxWebSettings_CollectDivChain(d, &chain, id, nullptr, nullptr, 0);
+  // Divisions left behind close; a later element in one begins it again.
+  int32_t kept = 0;
+  for (int32_t i = 0; i < open.count; ++i)
+    if (Holds(chain, open.entries[i].id)) open.entries[kept++] = open.entries[i];
+  open.count = kept;
+  DocxDivChain earlier{};
+  if (pageStart) NeighbourChain(d, node, true, &earlier);
+  const bool goesOn = pageStart && ContinuesFromBefore(d, node);
+  for (int32_t i = 0; i < chain.count && open.count < kDocxMaxOpenDivisions; ++i) {
+    if (FindOpen(d, chain.ids[i])) continue;
+    const bool before = goesOn || Holds(earlier, chain.ids[i]);
+    open.entries[open.count++] = {chain.ids[i], before ? 1 : 0, before ? d->headerBlockHeight : d->y};
+  }
+}
+
+int DocxTable_DrawEndedDivisions(DocxDocument* d, DocxNode table) {
+  using namespace docx_table_divisions_detail;
+  if (!d || !table || !d->rendering || !d->pageEngine || !d->reader.divs) return VK_SUCCESS;
+  const int32_t id = DocxTable_FirstRowDivId(table);
+  DocxDivChain chain{}, after{};
+  if (id == 0 || !DocxWebSettings_CollectDivChain(d, &chain, id, nullptr, nullptr, 0)) return VK_SUCCESS;
+  NeighbourChain(d, pugi::xml_node(table), false, &after);
+  const DocxSectionProps* s = d->currentSection;
+  const double left = (s ? s->marginLeft : 0) + d->columnOffsetX;
+  const double right = left + (s ? DocxFlow_ColumnWidth(s, d->currentColumn) : 0);
+  double leftSum = 0, rightSum = 0;
+  int status = VK_SUCCESS;
+  // Outermost first: an inner box is drawn over the one round it.
+  for (int32_t i = 0; i < chain.count && status == VK_SUCCESS; ++i) {
+    const DocxWebDiv* div = DocxWebSettings_FindDiv(d, chain.ids[i]);
+    if (!div) continue;
+    leftSum = Bounded(leftSum + div->marginLeft);
+    rightSum = Bounded(rightSum + div->marginRight);
+    const DocxOpenDivision* open = FindOpen(d, chain.ids[i]);
+    if (!open || Holds(after, chain.ids[i])) continue;
+    DocxBorderBox box;
+    std::memset(&box, 0, sizeof box);
+    box.sides[0] = div->borderTop;
+    box.sides[1] = div->borderBottom;
+    box.sides[2] = div->borderLeft;
+    box.sides[3] = div->borderRight;
+    if (!box.sides[0].present && !box.sides[1].present && !box.sides[2].present && !box.sides[3].present) continue;
+    // The box closes here: begun on a page before, it has no top on this
+    // page, its sides run from the body's top and its bottom is drawn.
+    if (open->begunBefore) box.sides[0].present = 0;
+    else box.spaceAbove = box.sides[0].present ? Bounded(box.sides[0].space * d->resolution / 72.0) : 0;
+    status = DocxParagraphBorders_DrawBox(d, &box, left + leftSum, right - rightSum, open->y, d->y, 0);
+  }
+  return status;
+}
