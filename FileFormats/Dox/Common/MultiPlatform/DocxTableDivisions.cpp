@@ -19,6 +19,8 @@
 namespace docx_table_divisions_detail {
 
 static_assert(kDocxMaxOpenDivisions == kDocxMaxBodyNesting, "an open division per chain entry");
+constexpr int32_t kMaxBorderEighths = 96;
+constexpr int32_t kMaxBorderSpace = 31;
 
 bool NameIs(const pugi::xml_node& node, const char* name) { return node && std::strcmp(node.name(), name) == 0; }
 
@@ -28,13 +30,12 @@ bool InFlow(const pugi::xml_node& node) { return NameIs(node, "w:p") || NameIs(n
 double Bounded(double v) { return std::isfinite(v) ? std::max(-1e5, std::min(1e5, v)) : 0.0; }
 
 // The chain of the paragraph or table before (after) an element, skipping
-// what lies between (bookmarks, proofing marks); a block control or a
-// section's end is no division.
+// what lies between (bookmarks, block controls), a bounded number of them.
 void NeighbourChain(DocxDocument* d, pugi::xml_node node, bool before, DocxDivChain* chain) {
   chain->count = 0;
-  for (int32_t steps = 0; node && steps < 64; ++steps) {
+  for (int32_t steps = 0; node && steps < 4096; ++steps) {
     node = before ? node.previous_sibling() : node.next_sibling();
-    if (!node || InFlow(node) || NameIs(node, "w:sdt") || NameIs(node, "w:sectPr")) break;
+    if (!node || InFlow(node)) break;
   }
   if (!InFlow(node)) return;
   if (const int32_t id = DocxTable_DivisionOf(node.internal_object()))
@@ -130,6 +131,7 @@ int DocxTable_DrawEndedDivisions(DocxDocument* d, DocxNode table) {
   const DocxSectionProps* s = d->currentSection;
   const double left = (s ? s->marginLeft : 0) + d->columnOffsetX;
   const double right = left + (s ? DocxFlow_ColumnWidth(s, d->currentColumn) : 0);
+  const double dpi = d->resolution > 0 ? d->resolution : kDocxLayoutDpi;
   double leftSum = 0, rightSum = 0;
   int status = VK_SUCCESS;
   // Outermost first: an inner box is drawn over the one round it.
@@ -147,10 +149,15 @@ int DocxTable_DrawEndedDivisions(DocxDocument* d, DocxNode table) {
     box.sides[2] = div->borderLeft;
     box.sides[3] = div->borderRight;
     if (!box.sides[0].present && !box.sides[1].present && !box.sides[2].present && !box.sides[3].present) continue;
+    // Widths and spaces as Word takes them: at most 12 and 31 points.
+    for (DocxBorderSide& side : box.sides) {
+      side.size = std::max(0, std::min(side.size, kMaxBorderEighths));
+      side.space = std::max(0, std::min(side.space, kMaxBorderSpace));
+    }
     // The box closes here: begun on a page before, it has no top on this
     // page, its sides run from the body's top and its bottom is drawn.
     if (open->begunBefore) box.sides[0].present = 0;
-    else box.spaceAbove = box.sides[0].present ? Bounded(box.sides[0].space * d->resolution / 72.0) : 0;
+    else box.spaceAbove = box.sides[0].present ? box.sides[0].space * dpi / 72.0 : 0;
     status = DocxParagraphBorders_DrawBox(d, &box, left + leftSum, right - rightSum, open->y, d->y, 0);
   }
   return status;

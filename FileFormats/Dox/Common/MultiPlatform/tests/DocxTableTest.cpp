@@ -1306,6 +1306,58 @@ TEST(DocxTableBounds, ATableEndingADivisionDrawsItsBorders) {
   }
 }
 
+// A division's box begins where its first element on the page began: a
+// paragraph at the page's top (150, the top line 8.33 px above); a division
+// begun on the page before has no top on the page its table ends on (a
+// render of that page alone): its sides run from the body's top (150, less
+// half their width) and its bottom closes it. On the page the long table
+// goes on from, its division draws nothing.
+TEST(DocxTableBounds, DivisionBoxesBeginWhereTheirFirstElementOnThePageDoes) {
+  using docx_table_test::Rule;
+  docx_table_test::LoadedDocx doc(docx_table_test::HostileTableDir() + "/table_division_pages.docx");
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  ASSERT_EQ(doc.context->pageCount, 2);
+  const double left = 225 - 12.5, right = 1050, topSpace = 8.3333, bottomSpace = 4.1667;
+  struct Lines {
+    std::vector<Rule> across, down;
+  };
+  auto linesOf = [](const docx_table_test::RgbPage& page) {
+    Lines lines;
+    for (const Rule& r : docx_table_test::RulesOf(page)) (r.horizontal ? lines.across : lines.down).push_back(r);
+    return lines;
+  };
+  auto expectSides = [&](const Lines& lines, double top, double bottom) {
+    ASSERT_EQ(lines.down.size(), 2u);
+    const double at[2] = {left - 1, right + 1};
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_NEAR(lines.down[i].position, at[i], 0.75);
+      EXPECT_NEAR(lines.down[i].start, top - 1, 1.5);
+      EXPECT_NEAR(lines.down[i].end, bottom + 1, 1.5);
+    }
+  };
+  docx_table_test::RgbPage page;
+  // Page 2 first: its render alone finds where the division began.
+  ASSERT_EQ(doc.Render(2, &page), VK_SUCCESS);
+  Lines lines = linesOf(page);
+  ASSERT_EQ(lines.across.size(), 1u);
+  const double rows = (lines.across[0].position - bottomSpace - 150) / 75;
+  EXPECT_NEAR(rows, std::round(rows), 0.02);
+  EXPECT_GE(rows, 1);
+  EXPECT_NEAR(lines.across[0].start, left - 2, 1.5);
+  EXPECT_NEAR(lines.across[0].end, right + 2, 1.5);
+  expectSides(lines, 150, lines.across[0].position);
+  ASSERT_EQ(doc.Render(1, &page), VK_SUCCESS);
+  lines = linesOf(page);
+  // The division's top and bottom, and between them the table's top border.
+  ASSERT_EQ(lines.across.size(), 3u);
+  EXPECT_NEAR(lines.across[0].position, 150 - topSpace, 0.75);
+  EXPECT_NEAR(lines.across[0].start, left - 2, 1.5);
+  EXPECT_LT(lines.across[1].end, 500);
+  EXPECT_NEAR(lines.across[2].position, lines.across[1].position + 75 + bottomSpace, 1);
+  expectSides(lines, 150 - topSpace, lines.across[2].position);
+}
+
 // A table inside a paragraph's run is laid out in the paragraph's place,
 // where the same table in the body lies; the paragraph's own text is not.
 TEST(DocxTableBounds, TableInAParagraphTakesItsPlace) {
