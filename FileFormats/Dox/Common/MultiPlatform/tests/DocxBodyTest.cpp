@@ -13,6 +13,7 @@
 
 #include "DocxBody.h"
 #include "DocxBodyCalls.h"
+#include "DocxParagraphBorders.h"
 #include "DocxProps.h"
 #include "DocxSettings.h"
 #include "DocxStructs.h"
@@ -371,6 +372,50 @@ struct BorderPage {
 };
 
 }  // namespace docx_body_borders_test
+
+// A box's sides stand outside its text area by their spaces (points: left
+// 6 = 12.5 px, bottom 2 = 4.17 px, right 0), its top spaceAbove - topSpace
+// above topY; a box drawn on a page before has neither top nor bottom and
+// its sides run from topY - topSpace to below the bottom by bottomAdjust.
+TEST(DocxParagraphBorders, BoxSidesStandOutsideByTheirSpacesAndAContinuedBoxIsOpen) {
+  docx_body_test::BodyDocument body;
+  DocxBorderBox box = {};
+  const int32_t spaces[4] = {0, 2, 6, 0};  // top, bottom, left, right
+  for (int i = 0; i < 4; ++i) {
+    box.sides[i].present = 1;
+    box.sides[i].colour = 0xFF000000u;
+    box.sides[i].style = 2;  // single
+    box.sides[i].size = 8;   // 1 point: 2 px
+    box.sides[i].space = spaces[i];
+  }
+  box.spaceAbove = 10;
+  struct Case {
+    int32_t continued;
+    double topSpace, bottomAdjust;
+    bool top, bottom;
+    int sideFrom, sideTo;  // dark rows of the left side
+  } const cases[] = {{0, 0, 0, true, true, 40, 124}, {1, 5, 3, false, false, 45, 127}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.continued);
+    docx_body_borders_test::BorderPage page;
+    body.document->pageEngine = page.engine;
+    box.continued = c.continued;
+    box.topSpace = c.topSpace;
+    ASSERT_EQ(DocxParagraphBorders_DrawBox(body.document, &box, 60, 140, 50, 120, c.bottomAdjust), VK_SUCCESS);
+    EXPECT_EQ(page.Dark(100, 40), c.top);
+    EXPECT_EQ(page.Dark(100, 124), c.bottom);
+    EXPECT_TRUE(page.Dark(46, 80));  // 60 - 12.5, and half the pen further out
+    EXPECT_FALSE(page.Dark(49, 80));
+    EXPECT_TRUE(page.Dark(141, 80));
+    EXPECT_FALSE(page.Dark(100, 80));
+    EXPECT_TRUE(page.Dark(46, c.sideFrom));
+    EXPECT_FALSE(page.Dark(46, c.sideFrom - 3));
+    EXPECT_TRUE(page.Dark(46, c.sideTo));
+    EXPECT_FALSE(page.Dark(46, c.sideTo + 3));
+  }
+  body.document->pageEngine = nullptr;
+  EXPECT_EQ(DocxParagraphBorders_DrawBox(body.document, &box, 60, 140, 50, 120, 0), VK_ERR_INVALID_PARAMETER);
+}
 
 TEST(DocxParagraphBorders, DashStylesByBorderCode) {
   const struct {
