@@ -1482,6 +1482,23 @@ TEST(DocxTableBounds, ATableReachingAFloatingOneFlowsBelowIt) {
   EXPECT_EQ(wide, 14);
 }
 
+// Before compatibility mode 15, a flow table of a set width starting beside
+// a floating table goes on below the floating table's wrap area (720 twips,
+// 75 px, below it); one without a width goes on right below the floating
+// table, as before.
+TEST(DocxTableBounds, ATableOfASetWidthStartingBesideAFloatingOneGoesBelowItsArea) {
+  std::map<std::string, docx_table_test::Word> at;
+  docx_table_test::OnePageWords("table_beside_wrap", &at);
+  if (::testing::Test::HasFatalFailure()) return;
+  for (const char* name : {"f0", "f1", "beside", "w0", "g0", "g1", "a0"}) ASSERT_EQ(at.count(name), 1u) << name;
+  const double pitch = at["f1"].y0 - at["f0"].y0;
+  ASSERT_GT(pitch, 10);
+  EXPECT_GT(at["beside"].x0, at["f0"].x1);
+  EXPECT_NEAR(at["w0"].y0 - at["f1"].y0, pitch + 75, 1);
+  EXPECT_NEAR(at["w0"].x0, at["f0"].x0, 1);
+  EXPECT_NEAR(at["a0"].y0 - at["g1"].y0, pitch, 1);
+}
+
 // Hostile tables load to a clear status or a bounded layout, and every page renders.
 TEST(DocxTableBounds, HostileTablesLoadAndRenderCleanly) {
   const std::string& dir = docx_table_test::HostileTableDir();
