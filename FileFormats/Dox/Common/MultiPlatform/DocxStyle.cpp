@@ -22,6 +22,7 @@ struct DocxStyleCache {
   int32_t uses[2];  // applications read from the XML before the record is made
   const DocxStyleEntry* base;
   int32_t baseKnown;
+  int32_t isBase;  // another style of its type names it in w:basedOn
 };
 
 // Styles by id (or by name for an entry without id): an open-addressing
@@ -156,16 +157,32 @@ DocxStyleCache* CacheOf(const DocxDocument* document, const DocxStyleEntry* entr
 
 // The style's recorded w:pPr (slot 0) or w:rPr (slot 1), made when the
 // style is applied a second time (most styles of a document are applied
-// once, and reading the XML once costs less than making a record); null
-// before, or when no memory.
+// once, and reading the XML once costs less than making a record), or at
+// once for a base style, which every derived style's application applies
+// again; null before, or when no memory.
 const DocxPropRecord* RecordOf(DocxDocument* document, const DocxStyleEntry* entry, int slot) {
   DocxStyleCache* cache = CacheOf(document, entry);
   if (!cache) return nullptr;
   DocxPropRecord*& record = cache->records[slot];
-  if (!record && cache->uses[slot]++ > 0)
+  if (!record && (cache->uses[slot]++ > 0 || cache->isBase))
     record = slot == 0 ? DocxRead_CompileParaProps(document, entry->paraProps)
                        : DocxRead_CompileRunProps(document, entry->runProps);
   return record;
+}
+
+// Each entry's base, found once at load, and the bases marked.
+void LinkBases(DocxDocument* document) {
+  DocxReaderState& reader = document->reader;
+  for (int32_t i = 0; i < reader.styleCount; ++i) {
+    const DocxStyleEntry& entry = reader.styleBlock[i];
+    DocxStyleCache& cache = reader.styleCache[i];
+    cache.baseKnown = 1;
+    // As the chain walk reads it: a style naming itself has no base.
+    if (!entry.basedOn[0] || std::strcmp(entry.basedOn, entry.styleId) == 0) continue;
+    cache.base = DocxStyle_Find(document, entry.basedOn);
+    if (cache.base && cache.base != &entry && cache.base->type == entry.type)
+      reader.styleCache[cache.base->ordinal - 1].isBase = 1;
+  }
 }
 
 const DocxStyleEntry* BaseOf(const DocxDocument* document, const DocxStyleEntry* entry) {
@@ -184,8 +201,12 @@ int32_t CollectChain(const DocxDocument* document, const DocxStyleEntry* style, 
   int32_t count = 0;
   chain[count++] = style;
   const DocxStyleEntry* at = style;
-  while (count < kDocxMaxStyleChain && at->basedOn[0] && std::strcmp(at->basedOn, at->styleId) != 0) {
-    const DocxStyleEntry* base = BaseOf(document, at);
+  while (count < kDocxMaxStyleChain) {
+    // Entries of the list know their base since the load.
+    const DocxStyleCache* cache = CacheOf(document, at);
+    const DocxStyleEntry* base = nullptr;
+    if (cache && cache->baseKnown) base = cache->base;
+    else if (at->basedOn[0] && std::strcmp(at->basedOn, at->styleId) != 0) base = BaseOf(document, at);
     if (!base || base->type != style->type) break;
     bool seen = false;
     for (int32_t i = 0; i < count && !seen; ++i) seen = chain[i] == base;
@@ -410,6 +431,7 @@ int DocxStyle_LoadStyles(DocxDocument* document) {
   if (reader.styleCount > 0)
     reader.styleCache = static_cast<DocxStyleCache*>(
         V_LocalAllocInit(static_cast<size_t>(reader.styleCount), sizeof(DocxStyleCache), VK_SRC));
+  if (reader.styleCache) LinkBases(document);
   DocxParaProps* paras[] = {document->defaultPara, document->basePara, document->savedDefaultPara,
                             document->savedBasePara};
   DocxRunProps* runs[] = {document->defaultRun, document->baseRun, document->savedDefaultRun, document->savedBaseRun};
