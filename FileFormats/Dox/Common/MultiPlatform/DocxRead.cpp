@@ -332,7 +332,7 @@ constexpr NamedField kParaOnOffFields[] = {
 #undef DOCX_TOGGLE
 
 // The children a w:rPr list reads: first the on/off fields, then the
-// number fields, in their tables' order.
+// number fields, in their tables' order; those up to kRunFitText read w:val.
 enum RunElement : int32_t {
   kRunOnOffFirst = 0,
   kRunNumberFirst = 15,
@@ -412,7 +412,9 @@ int32_t OnOfValue(const pugi::xml_attribute& value) { return DocxRead_IsOn(value
 int ReadRunElement(DocxDocument* document, const pugi::xml_node& element, DocxRunProps* run, int32_t styleMode,
                    const DocxLinkRecord* link, bool* seen) {
   const int32_t kind = RunElementOf(element.name());
-  const pugi::xml_attribute value = DocxXml_Val(element);
+  // Only the elements that read w:val look for it.
+  const pugi::xml_attribute value =
+      kind >= 0 && kind <= kRunFitText ? DocxXml_Val(element) : pugi::xml_attribute();
   int status = VK_SUCCESS;
   if (kind >= 0 && kind < kRunNumberFirst) {
     const NamedField& field = kRunOnOffFields[kind];
@@ -1230,6 +1232,8 @@ struct DocxPropRecord {
   int32_t stopCount;
   docx_read_detail::PropOp* ops;
   DocxTabStop* stops;
+  int32_t stopCapacity;
+  int32_t full;  // a stop found no room: the record is incomplete
 };
 
 namespace docx_read_detail {
@@ -1247,7 +1251,8 @@ bool IntOp(PropOp* op, int32_t offset, int32_t value) {
 // XML when applied.
 bool CompileRunElement(const pugi::xml_node& element, PropOp* op) {
   const int32_t kind = RunElementOf(element.name());
-  const pugi::xml_attribute value = DocxXml_Val(element);
+  const pugi::xml_attribute value =
+      kind >= 0 && kind <= kRunFitText ? DocxXml_Val(element) : pugi::xml_attribute();
   if (kind >= 0 && kind < kRunNumberFirst) return IntOp(op, kRunOnOffFields[kind].offset, OnOfValue(value));
   if (const NamedField* field = RunFieldOf(kind)) return value && IntOp(op, field->offset, DocxRead_Int(value.value()));
   if (kind == kRunFonts) {
@@ -1305,6 +1310,10 @@ bool CompileParaElement(DocxDocument* document, const pugi::xml_node& element, P
     op->first = record->stopCount;
     for (pugi::xml_node tab = element.first_child(); tab; tab = tab.next_sibling()) {
       if (!IsTabName(tab.name())) continue;
+      if (record->stopCount >= record->stopCapacity) {
+        record->full = 1;
+        break;
+      }
       DocxTabStop& stop = record->stops[record->stopCount++];
       std::memset(&stop, 0, sizeof stop);
       DocxParser_ParseTab(document, tab.internal_object(), &stop);
@@ -1318,8 +1327,53 @@ bool CompileParaElement(DocxDocument* document, const pugi::xml_node& element, P
   return true;
 }
 
+// Compiles into the record's arrays; false when they had no room.
+bool CompileInto(DocxDocument* document, DocxNode first, bool paragraph, DocxPropRecord* record, int32_t opCapacity) {
+  for (pugi::xml_node element(first); element; element = element.next_sibling()) {
+    if (element.type() != pugi::node_element) continue;
+    if (record->opCount >= opCapacity) return false;
+    PropOp* op = record->ops + record->opCount;
+    std::memset(op, 0, sizeof *op);
+    const bool kept = paragraph ? CompileParaElement(document, element, op, record) : CompileRunElement(element, op);
+    if (record->full) return false;
+    record->opCount += kept;
+  }
+  return true;
+}
+
+// The header with its arrays after it, in one block.
+DocxPropRecord* NewRecord(DocxNode first, double resolution, size_t ops, size_t stops) {
+  const size_t bytes = sizeof(DocxPropRecord) + ops * sizeof(PropOp) + stops * sizeof(DocxTabStop);
+  auto* block = static_cast<unsigned char*>(V_LocalAlloc(1, bytes, VK_SRC));
+  if (!block) return nullptr;
+  auto* record = reinterpret_cast<DocxPropRecord*>(block);
+  record->first = first;
+  record->resolution = resolution;
+  record->opCount = record->stopCount = 0;
+  record->ops = reinterpret_cast<PropOp*>(block + sizeof(DocxPropRecord));
+  record->stops = reinterpret_cast<DocxTabStop*>(block + sizeof(DocxPropRecord) + ops * sizeof(PropOp));
+  record->stopCapacity = static_cast<int32_t>(stops);
+  record->full = 0;
+  return record;
+}
+
 DocxPropRecord* CompileRecord(DocxDocument* document, DocxNode first, bool paragraph) {
-  // Sizes first, so that the record is one block.
+  // A list of the usual size is compiled in one pass into local arrays, then
+  // copied into a block of its exact size.
+  constexpr int32_t kLocalOps = 32, kLocalStops = 64;
+  PropOp localOps[kLocalOps];
+  DocxTabStop localStops[kLocalStops];
+  DocxPropRecord local{first, Resolution(document), 0, 0, localOps, localStops, kLocalStops, 0};
+  if (CompileInto(document, first, paragraph, &local, kLocalOps)) {
+    DocxPropRecord* record = NewRecord(first, local.resolution, local.opCount, local.stopCount);
+    if (!record) return nullptr;
+    std::memcpy(record->ops, localOps, static_cast<size_t>(local.opCount) * sizeof(PropOp));
+    std::memcpy(record->stops, localStops, static_cast<size_t>(local.stopCount) * sizeof(DocxTabStop));
+    record->opCount = local.opCount;
+    record->stopCount = local.stopCount;
+    return record;
+  }
+  // Longer lists: sizes first, then the compile into the block.
   size_t elements = 0, stops = 0;
   for (pugi::xml_node element(first); element; element = element.next_sibling()) {
     if (element.type() != pugi::node_element) continue;
@@ -1327,25 +1381,11 @@ DocxPropRecord* CompileRecord(DocxDocument* document, DocxNode first, bool parag
     if (paragraph && std::strcmp(element.name(), "w:tabs") == 0)
       for (pugi::xml_node tab = element.first_child(); tab; tab = tab.next_sibling()) stops += IsTabName(tab.name());
   }
-  const size_t bytes = sizeof(DocxPropRecord) + elements * sizeof(PropOp) + stops * sizeof(DocxTabStop);
-  auto* block = static_cast<unsigned char*>(V_LocalAlloc(1, bytes, VK_SRC));
-  if (!block) return nullptr;
-  auto* record = reinterpret_cast<DocxPropRecord*>(block);
-  record->first = first;
-  record->resolution = Resolution(document);
-  record->opCount = record->stopCount = 0;
-  record->ops = reinterpret_cast<PropOp*>(block + sizeof(DocxPropRecord));
-  record->stops = reinterpret_cast<DocxTabStop*>(block + sizeof(DocxPropRecord) + elements * sizeof(PropOp));
-  for (pugi::xml_node element(first); element; element = element.next_sibling()) {
-    if (element.type() != pugi::node_element) continue;
-    PropOp* op = record->ops + record->opCount;
-    std::memset(op, 0, sizeof *op);
-    const bool kept = paragraph ? CompileParaElement(document, element, op, record) : CompileRunElement(element, op);
-    record->opCount += kept;
-  }
+  DocxPropRecord* record = NewRecord(first, Resolution(document), elements, stops);
+  if (!record) return nullptr;
+  CompileInto(document, first, paragraph, record, static_cast<int32_t>(elements));
   return record;
 }
-
 
 }  // namespace docx_read_detail
 

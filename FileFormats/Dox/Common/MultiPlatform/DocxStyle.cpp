@@ -60,36 +60,34 @@ uint32_t SlotOf(const DocxStyleIndex* index, const char* key, uint32_t hash) {
   return at;
 }
 
-int BuildIndex(DocxDocument* document) {
-  DocxReaderState& reader = document->reader;
-  if (reader.styleCount == 0) return VK_SUCCESS;
-  // At most half full: the count is bounded by kMaxStyles.
+// An empty index for up to `count` entries (at most half full), or null.
+DocxStyleIndex* NewIndex(int32_t count) {
+  // The count is bounded by kMaxStyles.
   uint32_t capacity = 16;
-  while (capacity < 2u * static_cast<uint32_t>(reader.styleCount)) capacity *= 2;
+  while (capacity < 2u * static_cast<uint32_t>(count)) capacity *= 2;
   auto* index = static_cast<DocxStyleIndex*>(V_LocalAllocInit(1, sizeof(DocxStyleIndex), VK_SRC));
-  if (!index) return VK_ERR_NO_MEMORY;
+  if (!index) return nullptr;
   index->slots = static_cast<const DocxStyleEntry**>(V_LocalAllocInit(capacity, sizeof(DocxStyleEntry*), VK_SRC));
   index->hashes = static_cast<uint32_t*>(V_LocalAllocInit(capacity, sizeof(uint32_t), VK_SRC));
   if (!index->slots || !index->hashes) {
     V_LocalFree(index->slots, VK_SRC);
     V_LocalFree(index->hashes, VK_SRC);
     V_LocalFree(index, VK_SRC);
-    return VK_ERR_NO_MEMORY;
+    return nullptr;
   }
   index->mask = capacity - 1;
-  int32_t added = 0;
-  // In list order, so that the earliest entry of a repeated key is kept.
-  for (const DocxStyleEntry* entry = document->firstStyle; entry && added < reader.styleCount; entry = entry->next) {
-    ++added;
-    const char* key = KeyOf(entry);
-    const uint32_t hash = DocxRead_NameHash(key);
-    const uint32_t at = SlotOf(index, key, hash);
-    if (index->slots[at]) continue;
-    index->slots[at] = entry;
-    index->hashes[at] = hash;
-  }
-  reader.styleIndex = index;
-  return VK_SUCCESS;
+  return index;
+}
+
+// Entries are added in list order, so that the earliest of a repeated key
+// stays.
+void AddToIndex(DocxStyleIndex* index, const DocxStyleEntry* entry) {
+  const char* key = KeyOf(entry);
+  const uint32_t hash = DocxRead_NameHash(key);
+  const uint32_t at = SlotOf(index, key, hash);
+  if (index->slots[at]) return;
+  index->slots[at] = entry;
+  index->hashes[at] = hash;
 }
 
 void ReadConditionalFormat(DocxStyleEntry* entry, const pugi::xml_node& element) {
@@ -170,19 +168,23 @@ const DocxPropRecord* RecordOf(DocxDocument* document, const DocxStyleEntry* ent
   return record;
 }
 
-// Each entry's base, found once at load, and the bases marked.
-void LinkBases(DocxDocument* document) {
+// An entry's base, found at load while the entry is fresh, and the base
+// marked. A base not read yet is found once the list is whole (`last`): the
+// earliest entry of its key is in the index either way.
+void LinkBase(DocxDocument* document, const DocxStyleEntry& entry, bool last) {
   DocxReaderState& reader = document->reader;
-  for (int32_t i = 0; i < reader.styleCount; ++i) {
-    const DocxStyleEntry& entry = reader.styleBlock[i];
-    DocxStyleCache& cache = reader.styleCache[i];
+  DocxStyleCache& cache = reader.styleCache[entry.ordinal - 1];
+  if (cache.baseKnown) return;
+  // As the chain walk reads it: a style naming itself has no base.
+  if (!entry.basedOn[0] || std::strcmp(entry.basedOn, entry.styleId) == 0) {
     cache.baseKnown = 1;
-    // As the chain walk reads it: a style naming itself has no base.
-    if (!entry.basedOn[0] || std::strcmp(entry.basedOn, entry.styleId) == 0) continue;
-    cache.base = DocxStyle_Find(document, entry.basedOn);
-    if (cache.base && cache.base != &entry && cache.base->type == entry.type)
-      reader.styleCache[cache.base->ordinal - 1].isBase = 1;
+    return;
   }
+  cache.base = DocxStyle_Find(document, entry.basedOn);
+  if (!cache.base && !last) return;
+  cache.baseKnown = 1;
+  if (cache.base && cache.base != &entry && cache.base->type == entry.type)
+    reader.styleCache[cache.base->ordinal - 1].isBase = 1;
 }
 
 const DocxStyleEntry* BaseOf(const DocxDocument* document, const DocxStyleEntry* entry) {
@@ -413,7 +415,13 @@ int DocxStyle_LoadStyles(DocxDocument* document) {
         static_cast<DocxStyleEntry*>(V_LocalAlloc(static_cast<size_t>(wanted), sizeof(DocxStyleEntry), VK_SRC));
     if (!reader.styleBlock) return VK_ERR_NO_MEMORY;
     V_ResourceAdd(VK_RESOURCE_ARRAY, reader.styleBlock, VK_SRC);
+    reader.styleIndex = NewIndex(wanted);
+    if (!reader.styleIndex) return VK_ERR_NO_MEMORY;
+    // Without memory for the cache, styles are read from the XML each time.
+    reader.styleCache = static_cast<DocxStyleCache*>(
+        V_LocalAllocInit(static_cast<size_t>(wanted), sizeof(DocxStyleCache), VK_SRC));
   }
+  // Each entry is indexed and linked to its base while its lines are fresh.
   for (pugi::xml_node style = styles.child("w:style"); style && reader.styleCount < wanted;
        style = style.next_sibling("w:style")) {
     DocxStyleEntry* entry = reader.styleBlock + reader.styleCount;
@@ -422,16 +430,13 @@ int DocxStyle_LoadStyles(DocxDocument* document) {
     document->lastStyle = entry;
     entry->ordinal = ++reader.styleCount;
     ReadStyle(entry, style);
+    AddToIndex(reader.styleIndex, entry);
+    if (reader.styleCache) LinkBase(document, *entry, false);
     status = DocxCallStatusCallback(document->status);
     if (status != VK_SUCCESS) return status;
   }
-  status = BuildIndex(document);
-  if (status != VK_SUCCESS) return status;
-  // Without memory for the cache, styles are read from the XML each time.
-  if (reader.styleCount > 0)
-    reader.styleCache = static_cast<DocxStyleCache*>(
-        V_LocalAllocInit(static_cast<size_t>(reader.styleCount), sizeof(DocxStyleCache), VK_SRC));
-  if (reader.styleCache) LinkBases(document);
+  if (reader.styleCache)
+    for (int32_t i = 0; i < reader.styleCount; ++i) LinkBase(document, reader.styleBlock[i], true);
   DocxParaProps* paras[] = {document->defaultPara, document->basePara, document->savedDefaultPara,
                             document->savedBasePara};
   DocxRunProps* runs[] = {document->defaultRun, document->baseRun, document->savedDefaultRun, document->savedBaseRun};

@@ -136,6 +136,14 @@ std::string ManyTabs() {
   return tabs + "<w:tab w:val=\"clear\" w:pos=\"10\"/></w:tabs><w:jc w:val=\"both\"/>";
 }
 
+// More elements than a record compiles in one pass.
+std::string ManyElements(const char* name, const char* attribute) {
+  std::string list;
+  for (int i = 0; i < 100; ++i)
+    list += std::string("<") + name + " " + attribute + "=\"" + std::to_string(i * 7 % 90) + "\"/><w:unknown/>";
+  return list;
+}
+
 int CancelRecordApply(int32_t, void*) { return -100; }
 
 const char kRecordStyles[] =
@@ -188,7 +196,10 @@ using docx_style_records_test::ReaderSnapshot;
 TEST(DocxStyleRecords, RunRecordsApplyAsTheReader) {
   using namespace docx_style_records_test;
   RecordsDocument doc;
-  for (const char* list : kRunLists) {
+  std::string lists[std::size(kRunLists) + 1];
+  for (size_t i = 0; i < std::size(kRunLists); ++i) lists[i] = kRunLists[i];
+  lists[std::size(kRunLists)] = ManyElements("w:sz", "w:val");
+  for (const std::string& list : lists) {
     const DocxNode first = doc.Parse(list);
     DocxPropRecord* record = DocxRead_CompileRunProps(doc.document, first);
     ASSERT_NE(record, nullptr) << list;
@@ -212,9 +223,10 @@ TEST(DocxStyleRecords, ParagraphRecordsApplyAsTheReaderInEveryMode) {
   RecordsDocument doc;
   DocxRunProps current = SeededRun();
   doc.document->currentRun = &current;
-  std::string lists[std::size(kParaLists) + 1];
+  std::string lists[std::size(kParaLists) + 2];
   for (size_t i = 0; i < std::size(kParaLists); ++i) lists[i] = kParaLists[i];
   lists[std::size(kParaLists)] = ManyTabs();
+  lists[std::size(kParaLists) + 1] = ManyElements("w:ind", "w:left") + "<w:tabs><w:tab w:pos=\"5\"/></w:tabs>";
   for (const std::string& list : lists) {
     const DocxNode first = doc.Parse(list);
     DocxPropRecord* record = DocxRead_CompileParaProps(doc.document, first);
@@ -282,7 +294,9 @@ TEST(DocxStyleRecords, PropertyNamesReachTheirFieldsAndNearNamesNone) {
     DocxRunProps run = SeededRun();
     std::memset(reinterpret_cast<char*>(&run) + field.offset, 0, sizeof(int32_t));
     EXPECT_EQ(DocxParser_ParseRunProps(doc.document, on, &run, 1, nullptr), 1) << name;
-    if (!field.value) EXPECT_EQ(fieldOf(&run, field.offset), 1) << name;
+    if (!field.value) {
+      EXPECT_EQ(fieldOf(&run, field.offset), 1) << name;
+    }
     const DocxNode valued = doc.Parse("<w:" + name + " w:val=\"7\"/>");
     for (int viaRecord = 0; viaRecord < 2; ++viaRecord) {
       run = SeededRun();
