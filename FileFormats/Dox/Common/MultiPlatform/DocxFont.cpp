@@ -126,15 +126,7 @@ const DocxFontEntry* Docx_FindFont(const DocxDocument* document, const char* fac
 
 void DocxFont_FreeFontTable(DocxDocument* document) {
   if (!document) return;
-  // Newest first: the resource tracker finds a recent registration at once.
-  DocxFontEntry* newest = nullptr;
   for (DocxFontEntry* entry = document->fonts; entry;) {
-    DocxFontEntry* next = entry->next;
-    entry->next = newest;
-    newest = entry;
-    entry = next;
-  }
-  for (DocxFontEntry* entry = newest; entry;) {
     DocxFontEntry* next = entry->next;
     V_ResourceRemove(VK_RESOURCE_ARRAY, entry, VK_SRC);
     V_LocalFree(entry, VK_SRC);
