@@ -90,6 +90,16 @@ void AddToIndex(DocxStyleIndex* index, const DocxStyleEntry* entry) {
   index->hashes[at] = hash;
 }
 
+// The next sibling's node and what the parser put after it (its attributes
+// and first children) are asked for while this style is read: the walk from
+// style to style otherwise waits on each one in turn. A hint only, read
+// nowhere.
+void PrefetchNext(const pugi::xml_node& style) {
+  const auto* next = reinterpret_cast<const char*>(style.next_sibling().internal_object());
+  if (!next) return;
+  for (int line = 0; line < 8; ++line) __builtin_prefetch(next + 64 * line);
+}
+
 void ReadConditionalFormat(DocxStyleEntry* entry, const pugi::xml_node& element) {
   int slot = DocxParser_ParseTableStyleCondition(element.attribute("w:type"));
   if (slot < 0 || slot >= kDocxStyleConditionCount) slot = 0;
@@ -424,6 +434,7 @@ int DocxStyle_LoadStyles(DocxDocument* document) {
   // Each entry is indexed and linked to its base while its lines are fresh.
   for (pugi::xml_node style = styles.child("w:style"); style && reader.styleCount < wanted;
        style = style.next_sibling("w:style")) {
+    PrefetchNext(style);
     DocxStyleEntry* entry = reader.styleBlock + reader.styleCount;
     std::memset(entry, 0, sizeof *entry);
     (document->lastStyle ? document->lastStyle->next : document->firstStyle) = entry;
