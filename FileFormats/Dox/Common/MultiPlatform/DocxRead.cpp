@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <type_traits>
 
@@ -42,17 +43,6 @@ bool Is(const char* name, const char* wanted) { return std::strcmp(name, wanted)
 inline bool IsTabName(const char* name) {
   return name[0] == 'w' && name[1] == ':' && name[2] == 't' && name[3] == 'a' && name[4] == 'b' && name[5] == 0;
 }
-
-// Element names are dispatched by their hash first: one string compare per
-// element instead of one per name tried.
-constexpr uint32_t NameHash(const char* text) { return DocxRead_NameHash(text); }
-
-struct HashedName {
-  const char* name;
-  uint32_t hash;
-  bool Is(const char* wanted, uint32_t wantedHash) const { return hash == wantedHash && std::strcmp(name, wanted) == 0; }
-};
-#define DOCX_READ_IS(element, literal) (element).Is(literal, std::integral_constant<uint32_t, NameHash(literal)>::value)
 
 void CopyName(char* destination, const char* text) {
   DocxConv_CopyBounded(destination, kDocxPropNameCapacity, text ? text : "");
@@ -315,13 +305,12 @@ namespace docx_read_detail {
 // Elements that set one int32 field, shared by the readers and the records.
 struct NamedField {
   const char* name;
-  uint32_t hash;
   int32_t offset;
   int32_t toggle;  // the toggle rule's property, or -1
 };
-#define DOCX_FIELD(type, literal, field) {literal, NameHash(literal), static_cast<int32_t>(offsetof(type, field)), -1}
+#define DOCX_FIELD(type, literal, field) {literal, static_cast<int32_t>(offsetof(type, field)), -1}
 #define DOCX_TOGGLE(literal, field, toggle) \
-  {literal, NameHash(literal), static_cast<int32_t>(offsetof(DocxRunProps, field)), toggle}
+  {literal, static_cast<int32_t>(offsetof(DocxRunProps, field)), toggle}
 
 constexpr NamedField kRunOnOffFields[] = {
     DOCX_TOGGLE("w:b", bold, kDocxToggleBold),       DOCX_TOGGLE("w:i", italic, kDocxToggleItalic),
@@ -342,102 +331,155 @@ constexpr NamedField kParaOnOffFields[] = {
 #undef DOCX_FIELD
 #undef DOCX_TOGGLE
 
-const NamedField* FindField(const HashedName& name, const NamedField* fields, size_t count) {
-  for (size_t i = 0; i < count; ++i)
-    if (name.Is(fields[i].name, fields[i].hash)) return &fields[i];
-  return nullptr;
+// The children a w:rPr list reads: first the on/off fields, then the
+// number fields, in their tables' order; those up to kRunFitText read w:val.
+enum RunElement : int32_t {
+  kRunOnOffFirst = 0,
+  kRunNumberFirst = 15,
+  kRunUnderline = 20, kRunScale, kRunColour, kRunHighlight, kRunVertAlign, kRunLanguage, kRunFitText, kRunFonts,
+  kRunStyle, kRunBorder, kRunShading, kRunDeleted, kRunProps, kRunText, kRunSolidFill, kRunLatin, kRunElementCount,
+  kRunOther = -1
+};
+static_assert(std::size(kRunOnOffFields) == kRunNumberFirst && std::size(kRunNumberFields) == kRunUnderline - kRunNumberFirst,
+              "the field tables fill their ranges");
+// Names past the tables' entries, from kRunUnderline on.
+constexpr const char* kRunElementNames[] = {"w:u",   "w:w",   "w:color", "w:highlight", "w:vertAlign", "w:lang",
+                                            "w:fitText", "w:rFonts", "w:rStyle", "w:bdr", "w:shd", "w:del",
+                                            "w:rPr", "w:t",   "a:solidFill", "a:latin"};
+static_assert(std::size(kRunElementNames) == kRunElementCount - kRunUnderline, "a name for every element");
+
+const char* RunElementName(int32_t element) {
+  if (element < kRunNumberFirst) return kRunOnOffFields[element].name;
+  if (element < kRunUnderline) return kRunNumberFields[element - kRunNumberFirst].name;
+  return kRunElementNames[element - kRunUnderline];
 }
 
-// The run table entry of a name through one switch on its hash instead of
-// walking both tables; a name in neither costs no compare. Two listed names
-// with one hash would not compile (a repeated case).
-const NamedField* RunFieldOf(const HashedName& name) {
-  const NamedField* field = nullptr;
-  switch (name.hash) {
-#define DOCX_ON_OFF(i) \
-  case kRunOnOffFields[i].hash: field = &kRunOnOffFields[i]; break;
-#define DOCX_NUMBER(i) \
-  case kRunNumberFields[i].hash: field = &kRunNumberFields[i]; break;
-    DOCX_ON_OFF(0) DOCX_ON_OFF(1) DOCX_ON_OFF(2) DOCX_ON_OFF(3) DOCX_ON_OFF(4) DOCX_ON_OFF(5) DOCX_ON_OFF(6)
-    DOCX_ON_OFF(7) DOCX_ON_OFF(8) DOCX_ON_OFF(9) DOCX_ON_OFF(10) DOCX_ON_OFF(11) DOCX_ON_OFF(12) DOCX_ON_OFF(13)
-    DOCX_ON_OFF(14) DOCX_NUMBER(0) DOCX_NUMBER(1) DOCX_NUMBER(2) DOCX_NUMBER(3) DOCX_NUMBER(4)
-#undef DOCX_ON_OFF
-#undef DOCX_NUMBER
-    default: return nullptr;
+// The first letters pick the one to four names worth a compare.
+int32_t RunElementOf(const char* name) {
+  if ((name[0] != 'w' && name[0] != 'a') || name[1] != ':') return kRunOther;
+  const char* rest = name + 2;
+  const auto pick = [rest](std::initializer_list<int32_t> candidates) {
+    for (const int32_t candidate : candidates)
+      if (std::strcmp(rest, RunElementName(candidate) + 2) == 0) return candidate;
+    return static_cast<int32_t>(kRunOther);
+  };
+  if (name[0] == 'a') {
+    if (rest[0] == 's') return pick({kRunSolidFill});
+    return rest[0] == 'l' ? pick({kRunLatin}) : kRunOther;
   }
-  return name.Is(field->name, field->hash) ? field : nullptr;
+  switch (rest[0]) {
+    case 'b': return pick({0, 2, kRunBorder});          // b, bCs, bdr
+    case 'c': return pick({kRunColour, 9, 4});          // color, cs, caps
+    case 'd': return pick({7, kRunDeleted});            // dstrike, del
+    case 'e': return pick({12});                        // emboss
+    case 'f': return pick({kRunFitText});
+    case 'h': return pick({kRunHighlight});
+    case 'i': return pick({1, 3, 13});                  // i, iCs, imprint
+    case 'k': return pick({kRunNumberFirst + 2});       // kern
+    case 'l': return pick({kRunLanguage});
+    case 'o': return pick({11});                        // outline
+    case 'p': return pick({kRunNumberFirst + 3});       // position
+    case 'r': return pick({kRunFonts, kRunStyle, kRunProps, 14});  // ..., rtl
+    case 's':
+      switch (rest[1]) {
+        case 'z': return pick({kRunNumberFirst, kRunNumberFirst + 1});  // sz, szCs
+        case 'h': return pick({kRunShading, 10});                       // shd, shadow
+        case 'm': return pick({5});                                     // smallCaps
+        case 't': return pick({6});                                     // strike
+        case 'p': return pick({kRunNumberFirst + 4});                   // spacing
+        default: return kRunOther;
+      }
+    case 't': return pick({kRunText});
+    case 'u': return pick({kRunUnderline});
+    case 'v': return pick({kRunVertAlign, 8});          // vertAlign, vanish
+    case 'w': return pick({kRunScale});
+    default: return kRunOther;
+  }
 }
-static_assert(std::size(kRunOnOffFields) == 15 && std::size(kRunNumberFields) == 5, "every entry has its case");
 
-bool IsOnOffField(const NamedField* field) {
-  return field >= kRunOnOffFields && field < kRunOnOffFields + std::size(kRunOnOffFields);
+const NamedField* RunFieldOf(int32_t element) {
+  if (element < 0 || element >= kRunUnderline) return nullptr;
+  return element < kRunNumberFirst ? &kRunOnOffFields[element] : &kRunNumberFields[element - kRunNumberFirst];
 }
 
 void SetField(void* target, int32_t offset, int32_t value) {
   std::memcpy(static_cast<char*>(target) + offset, &value, sizeof value);
 }
 
+int32_t OnOfValue(const pugi::xml_attribute& value) { return DocxRead_IsOn(value ? value.value() : nullptr, 1); }
+
 // One child of a w:rPr list.
 int ReadRunElement(DocxDocument* document, const pugi::xml_node& element, DocxRunProps* run, int32_t styleMode,
                    const DocxLinkRecord* link, bool* seen) {
-  const char* name = element.name();
-  const HashedName hashed{name, NameHash(name)};
-  const pugi::xml_attribute value = DocxXml_Val(element);
+  const int32_t kind = RunElementOf(element.name());
+  // Only the elements that read w:val look for it.
+  const pugi::xml_attribute value =
+      kind >= 0 && kind <= kRunFitText ? DocxXml_Val(element) : pugi::xml_attribute();
   int status = VK_SUCCESS;
-  const NamedField* field = RunFieldOf(hashed);
-  if (field && IsOnOffField(field)) {
-    SetField(run, field->offset, OnOf(element, 1));
-    if (field->toggle >= 0) seen[field->toggle] = true;
-  } else if (field) {
-    if (value) SetField(run, field->offset, DocxRead_Int(value.value()));
-  } else if (DOCX_READ_IS(hashed, "w:u")) {
-    if (value) run->underline = DocxParser_ParseUnderline(value);
-  } else if (DOCX_READ_IS(hashed, "w:w")) {
-    if (value) run->scale = value.as_llong(0);
-  } else if (DOCX_READ_IS(hashed, "w:color")) {
-    if (value) {
-      if (strcasecmp(value.value(), "auto") == 0) {
-        run->colour = 0xFF000000u;
-        run->colourAuto = 1;
-      } else {
-        run->colour = DocxConv_ParseHexColor(value.value(), 0xFF000000u);
-        run->colourAuto = 0;
+  if (kind >= 0 && kind < kRunNumberFirst) {
+    const NamedField& field = kRunOnOffFields[kind];
+    SetField(run, field.offset, OnOfValue(value));
+    if (field.toggle >= 0) seen[field.toggle] = true;
+    return status;
+  }
+  if (kind >= kRunNumberFirst && kind < kRunUnderline) {
+    if (value) SetField(run, kRunNumberFields[kind - kRunNumberFirst].offset, DocxRead_Int(value.value()));
+    return status;
+  }
+  switch (kind) {
+    case kRunUnderline:
+      if (value) run->underline = DocxParser_ParseUnderline(value);
+      break;
+    case kRunScale:
+      if (value) run->scale = value.as_llong(0);
+      break;
+    case kRunColour:
+      if (value) {
+        if (strcasecmp(value.value(), "auto") == 0) {
+          run->colour = 0xFF000000u;
+          run->colourAuto = 1;
+        } else {
+          run->colour = DocxConv_ParseHexColor(value.value(), 0xFF000000u);
+          run->colourAuto = 0;
+        }
       }
-    }
-  } else if (DOCX_READ_IS(hashed, "w:highlight")) {
-    if (value) run->highlight = DocxParser_ParseHighlight(value);
-  } else if (DOCX_READ_IS(hashed, "w:vertAlign")) {
-    if (value) run->vertAlign = DocxParser_ParseVertAlign(value);
-  } else if (DOCX_READ_IS(hashed, "w:lang")) {
-    if (value) {
-      CopyName(run->language, value.value());
-      if (const pugi::xml_attribute bidi = element.attribute("w:bidi")) CopyName(run->bidiLanguage, bidi.value());
-    }
-  } else if (DOCX_READ_IS(hashed, "w:fitText")) {
-    run->fitTextWidth = Docx_ParseLength(value.value(), Resolution(document));
-    if (const pugi::xml_attribute id = element.attribute("w:id")) run->fitTextId = DocxRead_Int(id.value());
-  } else if (DOCX_READ_IS(hashed, "w:rFonts")) {
-    ReadRunFonts(document, element, run, styleMode);
-  } else if (DOCX_READ_IS(hashed, "w:rStyle")) {
-    status = ReadCharacterStyle(document, element, run, link);
-  } else if (DOCX_READ_IS(hashed, "w:bdr")) {
-    DocxParser_ParseRunBorder(element.internal_object(), &run->border);
-  } else if (DOCX_READ_IS(hashed, "w:shd")) {
-    if (const pugi::xml_attribute fill = element.attribute("w:fill")) {
-      run->shadingSet = 1;
-      run->shadingFill = DocxConv_ParseHexColor(fill.value(), 0xFFFFFFFFu);
-      run->shadingAuto = Is(fill.value(), "auto") || Is(fill.value(), "Auto");
-    }
-  } else if (DOCX_READ_IS(hashed, "w:del")) {
-    if (document->measuring && run->paragraphMark) document->reader.paraMarkDeleted = 1;
-  } else if (DOCX_READ_IS(hashed, "w:rPr")) {
-    status = DocxParser_ParseRunProps(document, element.first_child().internal_object(), run, styleMode, link);
-  } else if (DOCX_READ_IS(hashed, "w:t")) {
-    status = ReadRunText(document, element, run);
-  } else if (DOCX_READ_IS(hashed, "a:solidFill")) {
-    ReadSolidFill(document, element);
-  } else if (DOCX_READ_IS(hashed, "a:latin")) {
-    CopyName(run->fontAscii, element.attribute("typeface").value());
+      break;
+    case kRunHighlight:
+      if (value) run->highlight = DocxParser_ParseHighlight(value);
+      break;
+    case kRunVertAlign:
+      if (value) run->vertAlign = DocxParser_ParseVertAlign(value);
+      break;
+    case kRunLanguage:
+      if (value) {
+        CopyName(run->language, value.value());
+        if (const pugi::xml_attribute bidi = element.attribute("w:bidi")) CopyName(run->bidiLanguage, bidi.value());
+      }
+      break;
+    case kRunFitText:
+      run->fitTextWidth = Docx_ParseLength(value.value(), Resolution(document));
+      if (const pugi::xml_attribute id = element.attribute("w:id")) run->fitTextId = DocxRead_Int(id.value());
+      break;
+    case kRunFonts: ReadRunFonts(document, element, run, styleMode); break;
+    case kRunStyle: status = ReadCharacterStyle(document, element, run, link); break;
+    case kRunBorder: DocxParser_ParseRunBorder(element.internal_object(), &run->border); break;
+    case kRunShading:
+      if (const pugi::xml_attribute fill = element.attribute("w:fill")) {
+        run->shadingSet = 1;
+        run->shadingFill = DocxConv_ParseHexColor(fill.value(), 0xFFFFFFFFu);
+        run->shadingAuto = Is(fill.value(), "auto") || Is(fill.value(), "Auto");
+      }
+      break;
+    case kRunDeleted:
+      if (document->measuring && run->paragraphMark) document->reader.paraMarkDeleted = 1;
+      break;
+    case kRunProps:
+      status = DocxParser_ParseRunProps(document, element.first_child().internal_object(), run, styleMode, link);
+      break;
+    case kRunText: status = ReadRunText(document, element, run); break;
+    case kRunSolidFill: ReadSolidFill(document, element); break;
+    case kRunLatin: CopyName(run->fontAscii, element.attribute("typeface").value()); break;
+    default: break;
   }
   return status;
 }
@@ -1013,68 +1055,116 @@ int DocxParser_ParsePageBreakBefore(DocxDocument* document, DocxNode element) {
 
 namespace docx_read_detail {
 
+// The children a w:pPr list reads.
+enum ParaElement : int32_t {
+  kParaOther, kParaContextualSpacing, kParaBidi, kParaWidowControl, kParaWordWrap, kParaFrame, kParaRunProps,
+  kParaTabs, kParaIndent, kParaJustification, kParaSpacing, kParaTextAlignment, kParaStyle, kParaNumbering,
+  kParaCnfStyle, kParaSectPr, kParaProps, kParaBorders, kParaPageBreakBefore, kParaShading, kParaKeepNext,
+  kParaKeepLines, kParaTop, kParaLeft, kParaBottom, kParaRight, kParaDivId, kParaElementCount
+};
+constexpr const char* kParaElementNames[] = {
+    "",
+    "w:contextualSpacing", "w:bidi", "w:widowControl",
+    "w:wordWrap", "w:framePr", "w:rPr", "w:tabs",
+    "w:ind", "w:jc", "w:spacing", "w:textAlignment",
+    "w:pStyle", "w:numPr", "w:cnfStyle", "w:sectPr",
+    "w:pPr", "w:pBdr", "w:pageBreakBefore", "w:shd",
+    "w:keepNext", "w:keepLines", "w:top", "w:left",
+    "w:bottom", "w:right", "w:divId"};
+static_assert(std::size(kParaElementNames) == kParaElementCount, "a name for every element");
+static_assert(std::size(kParaOnOffFields) == kParaWordWrap - kParaContextualSpacing + 1, "on/off fields in order");
+
+// The letter after "w:" picks the one to three names worth a compare.
+ParaElement ParaElementOf(const char* name) {
+  if (name[0] != 'w' || name[1] != ':') return kParaOther;
+  const char* rest = name + 2;
+  const auto pick = [rest](ParaElement a, ParaElement b = kParaOther, ParaElement c = kParaOther) {
+    for (const ParaElement candidate : {a, b, c})
+      if (candidate != kParaOther && std::strcmp(rest, kParaElementNames[candidate] + 2) == 0) return candidate;
+    return kParaOther;
+  };
+  switch (rest[0]) {
+    case 'b': return pick(kParaBidi, kParaBottom);
+    case 'c': return pick(kParaContextualSpacing, kParaCnfStyle);
+    case 'd': return pick(kParaDivId);
+    case 'f': return pick(kParaFrame);
+    case 'i': return pick(kParaIndent);
+    case 'j': return pick(kParaJustification);
+    case 'k': return pick(kParaKeepNext, kParaKeepLines);
+    case 'l': return pick(kParaLeft);
+    case 'n': return pick(kParaNumbering);
+    case 'p':
+      if (rest[1] == 'a') return pick(kParaPageBreakBefore);
+      return pick(kParaProps, kParaStyle, kParaBorders);
+    case 'r': return pick(kParaRunProps, kParaRight);
+    case 's': return pick(kParaSpacing, kParaShading, kParaSectPr);
+    case 't': return pick(kParaTabs, kParaTop, kParaTextAlignment);
+    case 'w': return pick(kParaWidowControl, kParaWordWrap);
+    default: return kParaOther;
+  }
+}
+
 // One child of a w:pPr list.
 int ReadParaElement(DocxDocument* document, const pugi::xml_node& element, DocxParaProps* para, DocxRunProps* run,
                     int32_t styleMode, int32_t inherited) {
   DocxReaderState& reader = document->reader;
-  const char* name = element.name();
-  const HashedName hashed{name, NameHash(name)};
+  const ParaElement kind = ParaElementOf(element.name());
   const DocxNode node = element.internal_object();
   int status = VK_SUCCESS;
-  if (const NamedField* field = FindField(hashed, kParaOnOffFields, std::size(kParaOnOffFields))) {
-    SetField(para, field->offset, OnOf(element, 1));
-  } else if (DOCX_READ_IS(hashed, "w:framePr")) {
-    DocxParser_ParseFramePr(node, &para->frame, static_cast<int32_t>(Resolution(document)), document);
-  } else if (DOCX_READ_IS(hashed, "w:rPr")) {
-    if (DocxRunProps* current = document->currentRun) {
-      current->paragraphMark = 1;
-      status = DocxParser_ParseRunProps(document, element.first_child().internal_object(), current, styleMode,
-                                        nullptr);
-      current->paragraphMark = 0;
-    }
-  } else if (DOCX_READ_IS(hashed, "w:tabs")) {
-    DocxParser_ParseTabs(document, element.first_child().internal_object(), para);
-  } else if (DOCX_READ_IS(hashed, "w:ind")) {
-    DocxParser_ParseIndent(document, node, para);
-  } else if (DOCX_READ_IS(hashed, "w:jc")) {
-    para->justification = DocxParser_ParseJustification(DocxXml_Val(element));
-  } else if (DOCX_READ_IS(hashed, "w:spacing")) {
-    DocxParser_ParseSpacing(document, node, para);
-  } else if (DOCX_READ_IS(hashed, "w:textAlignment")) {
-    if (const pugi::xml_attribute value = DocxXml_Val(element))
-      para->textAlignment = DocxParser_ParseTextAlignment(value);
-  } else if (DOCX_READ_IS(hashed, "w:pStyle")) {
-    status = ReadParagraphStyle(document, element, para, run);
-  } else if (DOCX_READ_IS(hashed, "w:numPr")) {
-    status = ReadNumbering(document, element, para, styleMode, inherited);
-  } else if (DOCX_READ_IS(hashed, "w:cnfStyle")) {
-    DocxParser_ParseCnfStyle(document, node, &para->cnfStyle);
-  } else if (DOCX_READ_IS(hashed, "w:sectPr")) {
-    document->sectionBreak = 1;
-  } else if (DOCX_READ_IS(hashed, "w:pPr")) {
-    status = DocxParser_ParseParaProps(document, element.first_child().internal_object(), para, nullptr, styleMode, 0);
-  } else if (DOCX_READ_IS(hashed, "w:pBdr")) {
-    para->hasBorders = 1;
-    DocxParser_ParseBorders(document, node, &para->borderTop);
-  } else if (DOCX_READ_IS(hashed, "w:pageBreakBefore")) {
-    // A failed page opening is passed up, not taken for success.
-    if (!inherited) status = DocxParser_ParsePageBreakBefore(document, node);
-  } else if (DOCX_READ_IS(hashed, "w:shd")) {
-    DocxParser_ParseParaShading(document, node, para);
-  } else if (DOCX_READ_IS(hashed, "w:keepNext")) {
-    ReadKeepNext(document, element);
-  } else if (DOCX_READ_IS(hashed, "w:keepLines")) {
-    if (OnOf(element, 1)) reader.keepLines = reader.keepLinesSet = 1;
-  } else if (DOCX_READ_IS(hashed, "w:top")) {
-    DocxParser_ParseBorderSide(node, &para->borderTop);
-  } else if (DOCX_READ_IS(hashed, "w:left")) {
-    DocxParser_ParseBorderSide(node, &para->borderLeft);
-  } else if (DOCX_READ_IS(hashed, "w:bottom")) {
-    DocxParser_ParseBorderSide(node, &para->borderBottom);
-  } else if (DOCX_READ_IS(hashed, "w:right")) {
-    DocxParser_ParseBorderSide(node, &para->borderRight);
-  } else if (DOCX_READ_IS(hashed, "w:divId")) {
-    para->divId = DocxRead_Int(DocxXml_Val(element).value());
+  switch (kind) {
+    case kParaContextualSpacing:
+    case kParaBidi:
+    case kParaWidowControl:
+    case kParaWordWrap:
+      SetField(para, kParaOnOffFields[kind - kParaContextualSpacing].offset, OnOf(element, 1));
+      break;
+    case kParaFrame:
+      DocxParser_ParseFramePr(node, &para->frame, static_cast<int32_t>(Resolution(document)), document);
+      break;
+    case kParaRunProps:
+      if (DocxRunProps* current = document->currentRun) {
+        current->paragraphMark = 1;
+        status = DocxParser_ParseRunProps(document, element.first_child().internal_object(), current, styleMode,
+                                          nullptr);
+        current->paragraphMark = 0;
+      }
+      break;
+    case kParaTabs: DocxParser_ParseTabs(document, element.first_child().internal_object(), para); break;
+    case kParaIndent: DocxParser_ParseIndent(document, node, para); break;
+    case kParaJustification: para->justification = DocxParser_ParseJustification(DocxXml_Val(element)); break;
+    case kParaSpacing: DocxParser_ParseSpacing(document, node, para); break;
+    case kParaTextAlignment:
+      if (const pugi::xml_attribute value = DocxXml_Val(element))
+        para->textAlignment = DocxParser_ParseTextAlignment(value);
+      break;
+    case kParaStyle: status = ReadParagraphStyle(document, element, para, run); break;
+    case kParaNumbering: status = ReadNumbering(document, element, para, styleMode, inherited); break;
+    case kParaCnfStyle: DocxParser_ParseCnfStyle(document, node, &para->cnfStyle); break;
+    case kParaSectPr: document->sectionBreak = 1; break;
+    case kParaProps:
+      status = DocxParser_ParseParaProps(document, element.first_child().internal_object(), para, nullptr, styleMode,
+                                         0);
+      break;
+    case kParaBorders:
+      para->hasBorders = 1;
+      DocxParser_ParseBorders(document, node, &para->borderTop);
+      break;
+    case kParaPageBreakBefore:
+      // A failed page opening is passed up, not taken for success.
+      if (!inherited) status = DocxParser_ParsePageBreakBefore(document, node);
+      break;
+    case kParaShading: DocxParser_ParseParaShading(document, node, para); break;
+    case kParaKeepNext: ReadKeepNext(document, element); break;
+    case kParaKeepLines:
+      if (OnOf(element, 1)) reader.keepLines = reader.keepLinesSet = 1;
+      break;
+    case kParaTop: DocxParser_ParseBorderSide(node, &para->borderTop); break;
+    case kParaLeft: DocxParser_ParseBorderSide(node, &para->borderLeft); break;
+    case kParaBottom: DocxParser_ParseBorderSide(node, &para->borderBottom); break;
+    case kParaRight: DocxParser_ParseBorderSide(node, &para->borderRight); break;
+    case kParaDivId: para->divId = DocxRead_Int(DocxXml_Val(element).value()); break;
+    case kParaOther:
+    case kParaElementCount: break;
   }
   return status;
 }
@@ -1142,6 +1232,8 @@ struct DocxPropRecord {
   int32_t stopCount;
   docx_read_detail::PropOp* ops;
   DocxTabStop* stops;
+  int32_t stopCapacity;
+  int32_t full;  // a stop found no room: the record is incomplete
 };
 
 namespace docx_read_detail {
@@ -1158,18 +1250,17 @@ bool IntOp(PropOp* op, int32_t offset, int32_t value) {
 // what is looked up when applied) become ops; the rest are read from the
 // XML when applied.
 bool CompileRunElement(const pugi::xml_node& element, PropOp* op) {
-  const char* name = element.name();
-  const HashedName hashed{name, NameHash(name)};
-  const NamedField* field = RunFieldOf(hashed);
-  if (field && IsOnOffField(field)) return IntOp(op, field->offset, OnOf(element, 1));
-  const pugi::xml_attribute value = DocxXml_Val(element);
-  if (field) return value && IntOp(op, field->offset, DocxRead_Int(value.value()));
-  if (DOCX_READ_IS(hashed, "w:rFonts")) {
+  const int32_t kind = RunElementOf(element.name());
+  const pugi::xml_attribute value =
+      kind >= 0 && kind <= kRunFitText ? DocxXml_Val(element) : pugi::xml_attribute();
+  if (kind >= 0 && kind < kRunNumberFirst) return IntOp(op, kRunOnOffFields[kind].offset, OnOfValue(value));
+  if (const NamedField* field = RunFieldOf(kind)) return value && IntOp(op, field->offset, DocxRead_Int(value.value()));
+  if (kind == kRunFonts) {
     op->kind = kOpFonts;
     op->fonts = DecodeRunFonts(element);
     return true;
   }
-  if (DOCX_READ_IS(hashed, "w:color")) {
+  if (kind == kRunColour) {
     if (!value) return false;
     op->kind = kOpColour;
     const bool automatic = strcasecmp(value.value(), "auto") == 0;
@@ -1177,11 +1268,11 @@ bool CompileRunElement(const pugi::xml_node& element, PropOp* op) {
     op->count = automatic;
     return true;
   }
-  if (DOCX_READ_IS(hashed, "w:u"))
+  if (kind == kRunUnderline)
     return value && IntOp(op, static_cast<int32_t>(offsetof(DocxRunProps, underline)), DocxParser_ParseUnderline(value));
-  if (DOCX_READ_IS(hashed, "w:highlight"))
+  if (kind == kRunHighlight)
     return value && IntOp(op, static_cast<int32_t>(offsetof(DocxRunProps, highlight)), DocxParser_ParseHighlight(value));
-  if (DOCX_READ_IS(hashed, "w:vertAlign"))
+  if (kind == kRunVertAlign)
     return value && IntOp(op, static_cast<int32_t>(offsetof(DocxRunProps, vertAlign)), DocxParser_ParseVertAlign(value));
   op->kind = kOpFallback;
   op->element = element.internal_object();
@@ -1189,37 +1280,40 @@ bool CompileRunElement(const pugi::xml_node& element, PropOp* op) {
 }
 
 bool CompileParaElement(DocxDocument* document, const pugi::xml_node& element, PropOp* op, DocxPropRecord* record) {
-  const char* name = element.name();
-  const HashedName hashed{name, NameHash(name)};
-  if (const NamedField* field = FindField(hashed, kParaOnOffFields, std::size(kParaOnOffFields)))
-    return IntOp(op, field->offset, OnOf(element, 1));
-  if (DOCX_READ_IS(hashed, "w:jc"))
+  const ParaElement kind = ParaElementOf(element.name());
+  if (kind >= kParaContextualSpacing && kind <= kParaWordWrap)
+    return IntOp(op, kParaOnOffFields[kind - kParaContextualSpacing].offset, OnOf(element, 1));
+  if (kind == kParaJustification)
     return IntOp(op, static_cast<int32_t>(offsetof(DocxParaProps, justification)),
                  DocxParser_ParseJustification(DocxXml_Val(element)));
-  if (DOCX_READ_IS(hashed, "w:keepNext")) {
+  if (kind == kParaKeepNext) {
     op->kind = kOpKeepNext;
     op->value = OnOf(element, 1);
     return true;
   }
-  if (DOCX_READ_IS(hashed, "w:keepLines")) {
+  if (kind == kParaKeepLines) {
     op->kind = kOpKeepLines;
     return OnOf(element, 1) != 0;
   }
-  if (DOCX_READ_IS(hashed, "w:spacing")) {
+  if (kind == kParaSpacing) {
     op->kind = kOpSpacing;
     op->spacing = DecodeSpacing(document, element);
     return true;
   }
-  if (DOCX_READ_IS(hashed, "w:ind")) {
+  if (kind == kParaIndent) {
     op->kind = kOpIndent;
     op->indent = DecodeIndent(document, element);
     return true;
   }
-  if (DOCX_READ_IS(hashed, "w:tabs")) {
+  if (kind == kParaTabs) {
     op->kind = kOpTabs;
     op->first = record->stopCount;
     for (pugi::xml_node tab = element.first_child(); tab; tab = tab.next_sibling()) {
       if (!IsTabName(tab.name())) continue;
+      if (record->stopCount >= record->stopCapacity) {
+        record->full = 1;
+        break;
+      }
       DocxTabStop& stop = record->stops[record->stopCount++];
       std::memset(&stop, 0, sizeof stop);
       DocxParser_ParseTab(document, tab.internal_object(), &stop);
@@ -1233,8 +1327,53 @@ bool CompileParaElement(DocxDocument* document, const pugi::xml_node& element, P
   return true;
 }
 
+// Compiles into the record's arrays; false when they had no room.
+bool CompileInto(DocxDocument* document, DocxNode first, bool paragraph, DocxPropRecord* record, int32_t opCapacity) {
+  for (pugi::xml_node element(first); element; element = element.next_sibling()) {
+    if (element.type() != pugi::node_element) continue;
+    if (record->opCount >= opCapacity) return false;
+    PropOp* op = record->ops + record->opCount;
+    std::memset(op, 0, sizeof *op);
+    const bool kept = paragraph ? CompileParaElement(document, element, op, record) : CompileRunElement(element, op);
+    if (record->full) return false;
+    record->opCount += kept;
+  }
+  return true;
+}
+
+// The header with its arrays after it, in one block.
+DocxPropRecord* NewRecord(DocxNode first, double resolution, size_t ops, size_t stops) {
+  const size_t bytes = sizeof(DocxPropRecord) + ops * sizeof(PropOp) + stops * sizeof(DocxTabStop);
+  auto* block = static_cast<unsigned char*>(V_LocalAlloc(1, bytes, VK_SRC));
+  if (!block) return nullptr;
+  auto* record = reinterpret_cast<DocxPropRecord*>(block);
+  record->first = first;
+  record->resolution = resolution;
+  record->opCount = record->stopCount = 0;
+  record->ops = reinterpret_cast<PropOp*>(block + sizeof(DocxPropRecord));
+  record->stops = reinterpret_cast<DocxTabStop*>(block + sizeof(DocxPropRecord) + ops * sizeof(PropOp));
+  record->stopCapacity = static_cast<int32_t>(stops);
+  record->full = 0;
+  return record;
+}
+
 DocxPropRecord* CompileRecord(DocxDocument* document, DocxNode first, bool paragraph) {
-  // Sizes first, so that the record is one block.
+  // A list of the usual size is compiled in one pass into local arrays, then
+  // copied into a block of its exact size.
+  constexpr int32_t kLocalOps = 32, kLocalStops = 64;
+  PropOp localOps[kLocalOps];
+  DocxTabStop localStops[kLocalStops];
+  DocxPropRecord local{first, Resolution(document), 0, 0, localOps, localStops, kLocalStops, 0};
+  if (CompileInto(document, first, paragraph, &local, kLocalOps)) {
+    DocxPropRecord* record = NewRecord(first, local.resolution, local.opCount, local.stopCount);
+    if (!record) return nullptr;
+    std::memcpy(record->ops, localOps, static_cast<size_t>(local.opCount) * sizeof(PropOp));
+    std::memcpy(record->stops, localStops, static_cast<size_t>(local.stopCount) * sizeof(DocxTabStop));
+    record->opCount = local.opCount;
+    record->stopCount = local.stopCount;
+    return record;
+  }
+  // Longer lists: sizes first, then the compile into the block.
   size_t elements = 0, stops = 0;
   for (pugi::xml_node element(first); element; element = element.next_sibling()) {
     if (element.type() != pugi::node_element) continue;
@@ -1242,25 +1381,11 @@ DocxPropRecord* CompileRecord(DocxDocument* document, DocxNode first, bool parag
     if (paragraph && std::strcmp(element.name(), "w:tabs") == 0)
       for (pugi::xml_node tab = element.first_child(); tab; tab = tab.next_sibling()) stops += IsTabName(tab.name());
   }
-  const size_t bytes = sizeof(DocxPropRecord) + elements * sizeof(PropOp) + stops * sizeof(DocxTabStop);
-  auto* block = static_cast<unsigned char*>(V_LocalAlloc(1, bytes, VK_SRC));
-  if (!block) return nullptr;
-  auto* record = reinterpret_cast<DocxPropRecord*>(block);
-  record->first = first;
-  record->resolution = Resolution(document);
-  record->opCount = record->stopCount = 0;
-  record->ops = reinterpret_cast<PropOp*>(block + sizeof(DocxPropRecord));
-  record->stops = reinterpret_cast<DocxTabStop*>(block + sizeof(DocxPropRecord) + elements * sizeof(PropOp));
-  for (pugi::xml_node element(first); element; element = element.next_sibling()) {
-    if (element.type() != pugi::node_element) continue;
-    PropOp* op = record->ops + record->opCount;
-    std::memset(op, 0, sizeof *op);
-    const bool kept = paragraph ? CompileParaElement(document, element, op, record) : CompileRunElement(element, op);
-    record->opCount += kept;
-  }
+  DocxPropRecord* record = NewRecord(first, Resolution(document), elements, stops);
+  if (!record) return nullptr;
+  CompileInto(document, first, paragraph, record, static_cast<int32_t>(elements));
   return record;
 }
-
 
 }  // namespace docx_read_detail
 
@@ -1334,4 +1459,3 @@ int DocxRead_ApplyParaRecord(DocxDocument* document, const DocxPropRecord* recor
   return DocxCallStatusCallback(document->status);
 }
 
-#undef DOCX_READ_IS

@@ -324,7 +324,15 @@ int DocxSection_ReadSectPr(DocxDocument* document, const pugi::xml_node& sectPr,
 
 void DocxSection_FreeList(DocxSectionList* list) {
   if (!list) return;
+  // Newest first: the resource tracker finds a recent registration at once.
+  DocxSectionProps* newest = nullptr;
   for (DocxSectionProps* section = list->first; section;) {
+    DocxSectionProps* next = section->next;
+    section->next = newest;
+    newest = section;
+    section = next;
+  }
+  for (DocxSectionProps* section = newest; section;) {
     DocxSectionProps* next = section->next;
     V_LocalFree(section->columns, VK_SRC);
     DocxHdrFtr_FreeSlots(section);

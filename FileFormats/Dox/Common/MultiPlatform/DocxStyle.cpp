@@ -22,6 +22,7 @@ struct DocxStyleCache {
   int32_t uses[2];  // applications read from the XML before the record is made
   const DocxStyleEntry* base;
   int32_t baseKnown;
+  int32_t isBase;  // another style of its type names it in w:basedOn
 };
 
 // Styles by id (or by name for an entry without id): an open-addressing
@@ -59,36 +60,44 @@ uint32_t SlotOf(const DocxStyleIndex* index, const char* key, uint32_t hash) {
   return at;
 }
 
-int BuildIndex(DocxDocument* document) {
-  DocxReaderState& reader = document->reader;
-  if (reader.styleCount == 0) return VK_SUCCESS;
-  // At most half full: the count is bounded by kMaxStyles.
+// An empty index for up to `count` entries (at most half full), or null.
+DocxStyleIndex* NewIndex(int32_t count) {
+  // The count is bounded by kMaxStyles.
   uint32_t capacity = 16;
-  while (capacity < 2u * static_cast<uint32_t>(reader.styleCount)) capacity *= 2;
+  while (capacity < 2u * static_cast<uint32_t>(count)) capacity *= 2;
   auto* index = static_cast<DocxStyleIndex*>(V_LocalAllocInit(1, sizeof(DocxStyleIndex), VK_SRC));
-  if (!index) return VK_ERR_NO_MEMORY;
+  if (!index) return nullptr;
   index->slots = static_cast<const DocxStyleEntry**>(V_LocalAllocInit(capacity, sizeof(DocxStyleEntry*), VK_SRC));
   index->hashes = static_cast<uint32_t*>(V_LocalAllocInit(capacity, sizeof(uint32_t), VK_SRC));
   if (!index->slots || !index->hashes) {
     V_LocalFree(index->slots, VK_SRC);
     V_LocalFree(index->hashes, VK_SRC);
     V_LocalFree(index, VK_SRC);
-    return VK_ERR_NO_MEMORY;
+    return nullptr;
   }
   index->mask = capacity - 1;
-  int32_t added = 0;
-  // In list order, so that the earliest entry of a repeated key is kept.
-  for (const DocxStyleEntry* entry = document->firstStyle; entry && added < reader.styleCount; entry = entry->next) {
-    ++added;
-    const char* key = KeyOf(entry);
-    const uint32_t hash = DocxRead_NameHash(key);
-    const uint32_t at = SlotOf(index, key, hash);
-    if (index->slots[at]) continue;
-    index->slots[at] = entry;
-    index->hashes[at] = hash;
-  }
-  reader.styleIndex = index;
-  return VK_SUCCESS;
+  return index;
+}
+
+// Entries are added in list order, so that the earliest of a repeated key
+// stays.
+void AddToIndex(DocxStyleIndex* index, const DocxStyleEntry* entry) {
+  const char* key = KeyOf(entry);
+  const uint32_t hash = DocxRead_NameHash(key);
+  const uint32_t at = SlotOf(index, key, hash);
+  if (index->slots[at]) return;
+  index->slots[at] = entry;
+  index->hashes[at] = hash;
+}
+
+// The next sibling's node and what the parser put after it (its attributes
+// and first children) are asked for while this style is read: the walk from
+// style to style otherwise waits on each one in turn. A hint only, read
+// nowhere.
+void PrefetchNext(const pugi::xml_node& style) {
+  const auto* next = reinterpret_cast<const char*>(style.next_sibling().internal_object());
+  if (!next) return;
+  for (int line = 0; line < 8; ++line) __builtin_prefetch(next + 64 * line);
 }
 
 void ReadConditionalFormat(DocxStyleEntry* entry, const pugi::xml_node& element) {
@@ -156,16 +165,36 @@ DocxStyleCache* CacheOf(const DocxDocument* document, const DocxStyleEntry* entr
 
 // The style's recorded w:pPr (slot 0) or w:rPr (slot 1), made when the
 // style is applied a second time (most styles of a document are applied
-// once, and reading the XML once costs less than making a record); null
-// before, or when no memory.
+// once, and reading the XML once costs less than making a record), or at
+// once for a base style, which every derived style's application applies
+// again; null before, or when no memory.
 const DocxPropRecord* RecordOf(DocxDocument* document, const DocxStyleEntry* entry, int slot) {
   DocxStyleCache* cache = CacheOf(document, entry);
   if (!cache) return nullptr;
   DocxPropRecord*& record = cache->records[slot];
-  if (!record && cache->uses[slot]++ > 0)
+  if (!record && (cache->uses[slot]++ > 0 || cache->isBase))
     record = slot == 0 ? DocxRead_CompileParaProps(document, entry->paraProps)
                        : DocxRead_CompileRunProps(document, entry->runProps);
   return record;
+}
+
+// An entry's base, found at load while the entry is fresh, and the base
+// marked. A base not read yet is found once the list is whole (`last`): the
+// earliest entry of its key is in the index either way.
+void LinkBase(DocxDocument* document, const DocxStyleEntry& entry, bool last) {
+  DocxReaderState& reader = document->reader;
+  DocxStyleCache& cache = reader.styleCache[entry.ordinal - 1];
+  if (cache.baseKnown) return;
+  // As the chain walk reads it: a style naming itself has no base.
+  if (!entry.basedOn[0] || std::strcmp(entry.basedOn, entry.styleId) == 0) {
+    cache.baseKnown = 1;
+    return;
+  }
+  cache.base = DocxStyle_Find(document, entry.basedOn);
+  if (!cache.base && !last) return;
+  cache.baseKnown = 1;
+  if (cache.base && cache.base != &entry && cache.base->type == entry.type)
+    reader.styleCache[cache.base->ordinal - 1].isBase = 1;
 }
 
 const DocxStyleEntry* BaseOf(const DocxDocument* document, const DocxStyleEntry* entry) {
@@ -184,8 +213,12 @@ int32_t CollectChain(const DocxDocument* document, const DocxStyleEntry* style, 
   int32_t count = 0;
   chain[count++] = style;
   const DocxStyleEntry* at = style;
-  while (count < kDocxMaxStyleChain && at->basedOn[0] && std::strcmp(at->basedOn, at->styleId) != 0) {
-    const DocxStyleEntry* base = BaseOf(document, at);
+  while (count < kDocxMaxStyleChain) {
+    // Entries of the list know their base since the load.
+    const DocxStyleCache* cache = CacheOf(document, at);
+    const DocxStyleEntry* base = nullptr;
+    if (cache && cache->baseKnown) base = cache->base;
+    else if (at->basedOn[0] && std::strcmp(at->basedOn, at->styleId) != 0) base = BaseOf(document, at);
     if (!base || base->type != style->type) break;
     bool seen = false;
     for (int32_t i = 0; i < count && !seen; ++i) seen = chain[i] == base;
@@ -392,24 +425,29 @@ int DocxStyle_LoadStyles(DocxDocument* document) {
         static_cast<DocxStyleEntry*>(V_LocalAlloc(static_cast<size_t>(wanted), sizeof(DocxStyleEntry), VK_SRC));
     if (!reader.styleBlock) return VK_ERR_NO_MEMORY;
     V_ResourceAdd(VK_RESOURCE_ARRAY, reader.styleBlock, VK_SRC);
+    reader.styleIndex = NewIndex(wanted);
+    if (!reader.styleIndex) return VK_ERR_NO_MEMORY;
+    // Without memory for the cache, styles are read from the XML each time.
+    reader.styleCache = static_cast<DocxStyleCache*>(
+        V_LocalAllocInit(static_cast<size_t>(wanted), sizeof(DocxStyleCache), VK_SRC));
   }
+  // Each entry is indexed and linked to its base while its lines are fresh.
   for (pugi::xml_node style = styles.child("w:style"); style && reader.styleCount < wanted;
        style = style.next_sibling("w:style")) {
+    PrefetchNext(style);
     DocxStyleEntry* entry = reader.styleBlock + reader.styleCount;
     std::memset(entry, 0, sizeof *entry);
     (document->lastStyle ? document->lastStyle->next : document->firstStyle) = entry;
     document->lastStyle = entry;
     entry->ordinal = ++reader.styleCount;
     ReadStyle(entry, style);
+    AddToIndex(reader.styleIndex, entry);
+    if (reader.styleCache) LinkBase(document, *entry, false);
     status = DocxCallStatusCallback(document->status);
     if (status != VK_SUCCESS) return status;
   }
-  status = BuildIndex(document);
-  if (status != VK_SUCCESS) return status;
-  // Without memory for the cache, styles are read from the XML each time.
-  if (reader.styleCount > 0)
-    reader.styleCache = static_cast<DocxStyleCache*>(
-        V_LocalAllocInit(static_cast<size_t>(reader.styleCount), sizeof(DocxStyleCache), VK_SRC));
+  if (reader.styleCache)
+    for (int32_t i = 0; i < reader.styleCount; ++i) LinkBase(document, reader.styleBlock[i], true);
   DocxParaProps* paras[] = {document->defaultPara, document->basePara, document->savedDefaultPara,
                             document->savedBasePara};
   DocxRunProps* runs[] = {document->defaultRun, document->baseRun, document->savedDefaultRun, document->savedBaseRun};

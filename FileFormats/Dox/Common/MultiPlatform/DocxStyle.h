@@ -21,21 +21,23 @@ constexpr int32_t kDocxMaxStyleChain = 256;
 enum DocxStyleType { kDocxParagraphStyle = 0, kDocxCharacterStyle = 1, kDocxTableStyle = 2, kDocxNumberingStyle = 3 };
 
 struct DocxStyleEntry {
+  // What every application reads comes first, in one cache line with the
+  // start of the id.
   int32_t ordinal;  // 1-based
   int32_t isDefault;
+  int32_t type;  // DocxStyleType
+  int32_t appliedAsBase;
+  DocxNode paraProps;
+  DocxNode runProps;
+  DocxStyleEntry* next;
   char styleId[kDocxNameCapacity];
   char name[kDocxNameCapacity];
   char basedOn[kDocxNameCapacity];
   char link[kDocxNameCapacity];
-  int32_t type;  // DocxStyleType
-  DocxNode paraProps;
-  DocxNode runProps;
   DocxNode tableProps;
   DocxNode cellProps;
   DocxNode rowProps;
   DocxNode conditions[kDocxStyleConditionCount];
-  DocxStyleEntry* next;
-  int32_t appliedAsBase;
 };
 
 // The conditional formats a table keeps of its style chain: the most derived

@@ -6,6 +6,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -135,6 +136,14 @@ std::string ManyTabs() {
   return tabs + "<w:tab w:val=\"clear\" w:pos=\"10\"/></w:tabs><w:jc w:val=\"both\"/>";
 }
 
+// More elements than a record compiles in one pass.
+std::string ManyElements(const char* name, const char* attribute) {
+  std::string list;
+  for (int i = 0; i < 100; ++i)
+    list += std::string("<") + name + " " + attribute + "=\"" + std::to_string(i * 7 % 90) + "\"/><w:unknown/>";
+  return list;
+}
+
 int CancelRecordApply(int32_t, void*) { return -100; }
 
 const char kRecordStyles[] =
@@ -187,7 +196,10 @@ using docx_style_records_test::ReaderSnapshot;
 TEST(DocxStyleRecords, RunRecordsApplyAsTheReader) {
   using namespace docx_style_records_test;
   RecordsDocument doc;
-  for (const char* list : kRunLists) {
+  std::string lists[std::size(kRunLists) + 1];
+  for (size_t i = 0; i < std::size(kRunLists); ++i) lists[i] = kRunLists[i];
+  lists[std::size(kRunLists)] = ManyElements("w:sz", "w:val");
+  for (const std::string& list : lists) {
     const DocxNode first = doc.Parse(list);
     DocxPropRecord* record = DocxRead_CompileRunProps(doc.document, first);
     ASSERT_NE(record, nullptr) << list;
@@ -211,9 +223,10 @@ TEST(DocxStyleRecords, ParagraphRecordsApplyAsTheReaderInEveryMode) {
   RecordsDocument doc;
   DocxRunProps current = SeededRun();
   doc.document->currentRun = &current;
-  std::string lists[std::size(kParaLists) + 1];
+  std::string lists[std::size(kParaLists) + 2];
   for (size_t i = 0; i < std::size(kParaLists); ++i) lists[i] = kParaLists[i];
   lists[std::size(kParaLists)] = ManyTabs();
+  lists[std::size(kParaLists) + 1] = ManyElements("w:ind", "w:left") + "<w:tabs><w:tab w:pos=\"5\"/></w:tabs>";
   for (const std::string& list : lists) {
     const DocxNode first = doc.Parse(list);
     DocxPropRecord* record = DocxRead_CompileParaProps(doc.document, first);
@@ -245,6 +258,105 @@ TEST(DocxStyleRecords, ParagraphRecordsApplyAsTheReaderInEveryMode) {
   doc.document->reader.numberingLevelMode = 0;
   doc.document->autoSpacingCompat = 0;
   doc.document->currentRun = nullptr;
+}
+
+// Element names reach their own field, whether read from the XML or through
+// a record; names that differ in a letter, run on, stop short or carry
+// another prefix change nothing.
+TEST(DocxStyleRecords, PropertyNamesReachTheirFieldsAndNearNamesNone) {
+  using namespace docx_style_records_test;
+  RecordsDocument doc;
+  struct Field {
+    const char* name;
+    size_t offset;
+    int32_t value;  // after w:val="7"
+  };
+  const Field kRunFields[] = {
+      {"b", offsetof(DocxRunProps, bold), 0},          {"i", offsetof(DocxRunProps, italic), 0},
+      {"bCs", offsetof(DocxRunProps, boldCs), 0},      {"iCs", offsetof(DocxRunProps, italicCs), 0},
+      {"caps", offsetof(DocxRunProps, caps), 0},       {"smallCaps", offsetof(DocxRunProps, smallCaps), 0},
+      {"strike", offsetof(DocxRunProps, strike), 0},   {"dstrike", offsetof(DocxRunProps, doubleStrike), 0},
+      {"vanish", offsetof(DocxRunProps, vanish), 0},   {"cs", offsetof(DocxRunProps, complexScript), 0},
+      {"shadow", offsetof(DocxRunProps, shadow), 0},   {"outline", offsetof(DocxRunProps, outline), 0},
+      {"emboss", offsetof(DocxRunProps, emboss), 0},   {"imprint", offsetof(DocxRunProps, imprint), 0},
+      {"rtl", offsetof(DocxRunProps, rightToLeft), 0}, {"sz", offsetof(DocxRunProps, size), 7},
+      {"szCs", offsetof(DocxRunProps, sizeCs), 7},     {"kern", offsetof(DocxRunProps, kerning), 7},
+      {"position", offsetof(DocxRunProps, position), 7}, {"spacing", offsetof(DocxRunProps, spacing), 7}};
+  auto fieldOf = [](const void* record, size_t offset) {
+    int32_t value;
+    std::memcpy(&value, static_cast<const char*>(record) + offset, sizeof value);
+    return value;
+  };
+  for (const Field& field : kRunFields) {
+    const std::string name = field.name;
+    // An on/off field read "7" as off; seeded on first so that the read shows.
+    const DocxNode on = doc.Parse("<w:" + name + "/>");
+    DocxRunProps run = SeededRun();
+    std::memset(reinterpret_cast<char*>(&run) + field.offset, 0, sizeof(int32_t));
+    EXPECT_EQ(DocxParser_ParseRunProps(doc.document, on, &run, 1, nullptr), 1) << name;
+    if (!field.value) {
+      EXPECT_EQ(fieldOf(&run, field.offset), 1) << name;
+    }
+    const DocxNode valued = doc.Parse("<w:" + name + " w:val=\"7\"/>");
+    for (int viaRecord = 0; viaRecord < 2; ++viaRecord) {
+      run = SeededRun();
+      std::memset(reinterpret_cast<char*>(&run) + field.offset, 0x55, sizeof(int32_t));
+      DocxPropRecord* record = viaRecord ? DocxRead_CompileRunProps(doc.document, valued) : nullptr;
+      if (record) DocxRead_ApplyRunRecord(doc.document, record, &run);
+      else DocxParser_ParseRunProps(doc.document, valued, &run, 1, nullptr);
+      DocxRead_FreeRecord(record);
+      EXPECT_EQ(fieldOf(&run, field.offset), field.value) << name << " record " << viaRecord;
+    }
+  }
+  const std::string kNearRunNames =
+      "<w:bb/><w:bC/><w:bCss/><w:ii/><w:szc w:val=\"9\"/><w:s w:val=\"9\"/><w:szCsx w:val=\"9\"/>"
+      "<w:colo w:val=\"FF0000\"/><w:colors w:val=\"FF0000\"/><w:rFont w:ascii=\"Z\"/><w:rStyles w:val=\"Z\"/>"
+      "<w:u2 w:val=\"double\"/><w:ww w:val=\"50\"/><w:spacin w:val=\"9\"/><w:shdw w:fill=\"FF0000\"/>"
+      "<w:vanis/><w:vertAlig w:val=\"superscript\"/><w:rt/><w:rPrr><w:i/></w:rPrr><x:b/><a:b/><b/>"
+      "<a:solidFil><a:srgbClr val=\"FF0000\"/></a:solidFil><a:latins typeface=\"Q\"/><w:latin typeface=\"Q\"/>"
+      "<w:/><w:tt>x</w:tt>";
+  const DocxNode nearRun = doc.Parse(kNearRunNames);
+  for (int viaRecord = 0; viaRecord < 2; ++viaRecord) {
+    DocxRunProps run = SeededRun();
+    const DocxRunProps seeded = SeededRun();
+    DocxPropRecord* record = viaRecord ? DocxRead_CompileRunProps(doc.document, nearRun) : nullptr;
+    if (record) DocxRead_ApplyRunRecord(doc.document, record, &run);
+    else DocxParser_ParseRunProps(doc.document, nearRun, &run, 1, nullptr);
+    DocxRead_FreeRecord(record);
+    EXPECT_EQ(std::memcmp(&run, &seeded, sizeof run), 0) << "record " << viaRecord;
+  }
+  const Field kParaFields[] = {{"contextualSpacing", offsetof(DocxParaProps, contextualSpacing), 0},
+                               {"bidi", offsetof(DocxParaProps, bidi), 0},
+                               {"widowControl", offsetof(DocxParaProps, widowControl), 0},
+                               {"wordWrap", offsetof(DocxParaProps, widowControl), 0}};
+  for (const Field& field : kParaFields) {
+    const DocxNode on = doc.Parse(std::string("<w:") + field.name + "/>");
+    DocxParaProps para = SeededPara();
+    std::memset(reinterpret_cast<char*>(&para) + field.offset, 0, sizeof(int32_t));
+    EXPECT_EQ(DocxParser_ParseParaProps(doc.document, on, &para, nullptr, 1, 0), 1) << field.name;
+    EXPECT_EQ(fieldOf(&para, field.offset), 1) << field.name;
+  }
+  const std::string kNearParaNames =
+      "<w:j w:val=\"center\"/><w:jcc w:val=\"center\"/><w:tab><w:tab w:pos=\"720\"/></w:tab>"
+      "<w:tabss><w:tab w:pos=\"720\"/></w:tabss><w:in w:left=\"720\"/><w:indd w:left=\"720\"/>"
+      "<w:spacin w:before=\"240\"/><w:spacings w:before=\"240\"/><w:keepNex/><w:keepLine/>"
+      "<w:pageBreakBeforee/><w:pBd><w:top w:val=\"single\"/></w:pBd><w:pPrr><w:jc w:val=\"right\"/></w:pPrr>"
+      "<w:pStyl w:val=\"X\"/><w:shdd w:fill=\"FF0000\"/><w:sectP/><w:topp w:val=\"single\"/><w:lef/>"
+      "<w:bidii/><w:wordWra/><w:contextualSpacin/><w:cnfStyl w:val=\"1\"/><w:divI w:val=\"3\"/>"
+      "<x:jc w:val=\"center\"/><jc w:val=\"center\"/><w:/>";
+  const DocxNode nearPara = doc.Parse(kNearParaNames);
+  for (int viaRecord = 0; viaRecord < 2; ++viaRecord) {
+    DocxParaProps para = SeededPara();
+    const DocxParaProps seeded = SeededPara();
+    ResetReader(doc.document);
+    DocxPropRecord* record = viaRecord ? DocxRead_CompileParaProps(doc.document, nearPara) : nullptr;
+    if (record) DocxRead_ApplyParaRecord(doc.document, record, &para, 0);
+    else DocxParser_ParseParaProps(doc.document, nearPara, &para, nullptr, 1, 0);
+    DocxRead_FreeRecord(record);
+    EXPECT_EQ(std::memcmp(&para, &seeded, sizeof para), 0) << "record " << viaRecord;
+    EXPECT_EQ(doc.document->sectionBreak, 0);
+    EXPECT_EQ(doc.document->reader.keepNext.setHere, 0);
+  }
 }
 
 TEST(DocxStyleRecords, ResolutionChangeAndCancelAndBadArguments) {
@@ -287,8 +399,8 @@ TEST(DocxStyleRecords, StylesApplyAlikeThroughRecordsAndXml) {
     DocxStyleEntry copy;
     DocxStyleEntry_Copy(&copy, entry);
     const bool character = entry->type == kDocxCharacterStyle;
-    // The first application reads the XML, the second makes the record, the
-    // third applies it.
+    // The first application reads the XML (a base style's makes its record),
+    // the second makes the record, the third applies it.
     for (int pass = 0; pass < 3; ++pass) {
       DocxParaProps viaList = SeededPara(), viaCopy = SeededPara();
       DocxRunProps runList = SeededRun(), runCopy = SeededRun();
