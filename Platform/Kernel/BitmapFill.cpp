@@ -6,6 +6,14 @@ using namespace vkimg;
 
 namespace {
 
+// True when the n low bytes of v are all alike.
+bool SameBytes(uint64_t v, int n) {
+  const uint64_t low = v & 0xFF;
+  for (int k = 1; k < n; ++k)
+    if ((v >> (8 * k) & 0xFF) != low) return false;
+  return true;
+}
+
 // Writes raw value v over pixels [x0, x1) of a row, a whole byte pattern at
 // a time where the depth allows.
 void FillSpan(uint8_t* row, int bpp, int32_t x0, int32_t x1, uint64_t v) {
@@ -26,9 +34,16 @@ void FillSpan(uint8_t* row, int bpp, int32_t x0, int32_t x1, uint64_t v) {
   }
   const int n = bpp / 8;
   uint8_t* p = row + static_cast<int64_t>(x0) * n;
+  const int64_t total = static_cast<int64_t>(x1 - x0) * n;
+  // White, black and greys repeat one byte: a store-only memset, no reads
+  // of the run being doubled.
+  if (SameBytes(v, n)) {
+    std::memset(p, static_cast<int>(v & 0xFF), static_cast<size_t>(total));
+    return;
+  }
   std::memcpy(p, &v, static_cast<size_t>(n));
   // Double the filled run each step.
-  int64_t done = n, total = static_cast<int64_t>(x1 - x0) * n;
+  int64_t done = n;
   while (done < total) {
     const int64_t chunk = std::min(done, total - done);
     std::memcpy(p + done, p, static_cast<size_t>(chunk));

@@ -689,6 +689,13 @@ struct DocxDocument {
   DocxMeasureCache* measureCache;  // its measured words
   int32_t ownsPageEngine;
   DrawKeptText* keptText;  // the page engine's last text objects (an owned engine only)
+  // The last face looked up in the font table: runs mostly share one.
+  struct {
+    const DocxFontEntry* head;  // the table it was found in, with its size
+    int32_t count;
+    int32_t index;  // -1: not in the table
+    char face[kDocxNameCapacity];
+  } fontMemo;
   BITMAPHANDLE* pageBitmap;
   BITMAPHANDLE* chartBitmap;  // the builder's chart picture, kept for the next chart of its size
   // The = fields' evaluator, made at the first formula: its name tables cost

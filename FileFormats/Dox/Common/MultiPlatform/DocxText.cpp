@@ -49,7 +49,16 @@ struct DocxTextPiece {
   double mathX;       // display zones: the page x they are drawn at
   double mathAscent;
   int32_t mathDisplay;
-  int32_t textsInline;  // text and link live in the piece's own block
+  int32_t textsInline;  // piece, text and link live in a line's piece blocks
+};
+
+// Storage of a line's text pieces, freed with the lines: each block twice
+// the last, so a line of many words costs a few allocations and a line of
+// one piece no more than before.
+struct DocxPieceBlock {
+  DocxPieceBlock* next;
+  size_t used;
+  size_t capacity;
 };
 
 // A tab on a line: where it began, its stop, and where the text after it
@@ -98,6 +107,7 @@ struct DocxTextLine {
   int32_t wrapShifted;
   int32_t wrapGap;
   double justifyWidth;
+  DocxPieceBlock* pieceBlocks;  // the newest first
 };
 
 namespace docx_text_detail {
@@ -298,21 +308,53 @@ void MovePieces(DocxTextLine* from, DocxTextLine* to) {
 }
 
 void FreePiece(DocxTextPiece* piece) {
-  if (!piece->textsInline) {
-    V_LocalFree(piece->text, VK_SRC);
-    V_LocalFree(piece->link, VK_SRC);
-  }
   V_LocalFree(piece->object, VK_SRC);
+  if (piece->textsInline) return;  // its line's blocks hold it
+  V_LocalFree(piece->text, VK_SRC);
+  V_LocalFree(piece->link, VK_SRC);
   V_LocalFree(piece, VK_SRC);
 }
 
-// A piece a word: the piece, its text and its link share one block, and
-// only the fields the run copy does not cover are cleared.
+constexpr size_t kLargestPieceBlock = 64 * 1024;
+
+// Room for size bytes in the line's newest block, or in a new one.
+void* CarvePiece(DocxTextLine* line, size_t size) {
+  constexpr size_t kAlign = alignof(DocxTextPiece);
+  static_assert(sizeof(DocxPieceBlock) % kAlign == 0, "pieces follow the block header aligned");
+  size = (size + kAlign - 1) / kAlign * kAlign;
+  DocxPieceBlock* block = line->pieceBlocks;
+  if (!block || block->capacity - block->used < size) {
+    const size_t grown = block ? std::min(block->capacity * 2, kLargestPieceBlock) : 0;
+    const size_t capacity = grown > size ? grown : size;
+    auto* made = static_cast<DocxPieceBlock*>(V_LocalAlloc(sizeof(DocxPieceBlock) + capacity, 1, VK_SRC));
+    if (!made) return nullptr;
+    made->next = block;
+    made->used = 0;
+    made->capacity = capacity;
+    line->pieceBlocks = block = made;
+  }
+  void* room = reinterpret_cast<char*>(block + 1) + block->used;
+  block->used += size;
+  return room;
+}
+
+void FreePieceBlocks(DocxTextLine* line) {
+  for (DocxPieceBlock* block = line->pieceBlocks; block;) {
+    DocxPieceBlock* next = block->next;
+    V_LocalFree(block, VK_SRC);
+    block = next;
+  }
+  line->pieceBlocks = nullptr;
+}
+
+// A piece a word: the piece, its text and its link share one stretch of
+// the line's blocks, and only the fields the run copy does not cover are
+// cleared.
 int AddPiece(DocxTextLine* line, DocxRunProps* run, const char* text, int32_t length, double width,
              const char* link) {
   const size_t linkSize = link ? std::strlen(link) + 1 : 0;
   const size_t size = sizeof(DocxTextPiece) + static_cast<size_t>(length) + 1 + linkSize;
-  auto* piece = static_cast<DocxTextPiece*>(V_LocalAlloc(size, 1, VK_SRC));
+  auto* piece = static_cast<DocxTextPiece*>(CarvePiece(line, size));
   if (!piece) return VK_ERR_NO_MEMORY;
   char* const base = reinterpret_cast<char*>(piece);
   char* const afterRun = reinterpret_cast<char*>(&piece->run + 1);
@@ -599,6 +641,7 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
   InitRunMeasure(&user, d, run);
   int32_t p = 0;
   int32_t wordInk = 0, wordEnd = 0;  // the word being cut over lines keeps its ends
+  double oneSpace = -1;
   while (p < length) {
     if (layout.renderLineLimit > 0 && layout.lineCount >= layout.renderLineLimit) return VK_SUCCESS;
     // A word: up to and with a hyphen, or up to a space with the spaces after it.
@@ -619,7 +662,14 @@ int LayOutWords(DocxDocument* d, DocxRunProps* run, const char* text, int32_t le
     double inkWidth = probe > 0 ? MeasureSpan(&user, text + p, probe) : 0;
     if (probe < ink - p && (line->availWidth < 0 || inkWidth <= line->availWidth))
       inkWidth = MeasureSpan(&user, text + p, ink - p);
-    double full = end > ink ? inkWidth + MeasureSpan(&user, text + ink, end - ink) : inkWidth;
+    double full = inkWidth;
+    if (end - ink == 1) {
+      // Most words end in one space, of the run's one font: measured once.
+      if (oneSpace < 0) oneSpace = MeasureSpan(&user, text + ink, 1);
+      full += oneSpace;
+    } else if (end > ink) {
+      full += MeasureSpan(&user, text + ink, end - ink);
+    }
     const bool bounded = line->availWidth >= 0;
     // A word goes to a new line when it passes the line's end or cannot
     // stand beside the page's wrap areas.
@@ -1524,12 +1574,16 @@ double DocxText_SpacingGap(double previousAfter, double before, int32_t sumBoth)
 
 void DocxText_FreeLines(DocxParaLayout* layout) {
   if (!layout) return;
-  for (DocxTextLine* line = layout->head; line;) {
+  // Pieces first: a piece moved to a later line lives in an earlier line's blocks.
+  for (DocxTextLine* line = layout->head; line; line = line->nextLine) {
     for (DocxTextPiece* p = line->pieces; p;) {
       DocxTextPiece* next = p->next;
       docx_text_detail::FreePiece(p);
       p = next;
     }
+  }
+  for (DocxTextLine* line = layout->head; line;) {
+    docx_text_detail::FreePieceBlocks(line);
     DocxTextLine* next = line->nextLine;
     V_LocalFree(line->tabs, VK_SRC);
     V_LocalFree(line, VK_SRC);

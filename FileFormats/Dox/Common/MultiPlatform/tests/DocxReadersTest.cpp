@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DocxFont.h"
 #include "DocxProps.h"
 #include "DocxRead.h"
 #include "DocxSettings.h"
@@ -205,6 +206,74 @@ TEST(DocxRunReader, HugeAndNegativeSizesAreBoundedInTheFontDescription) {
     EXPECT_GT(desc.height, 0) << value;
     EXPECT_LE(desc.height, kDocxLargestRunSize * 0.5 / 72 * 150 + 1e-9) << value;
   }
+}
+
+// Runs mostly repeat one face: the description's font-table answers (the
+// first entry of a name, none, an unavailable face's alternative) stay those
+// of the table the document holds now, looked up again or not.
+TEST(DocxRunReader, FontTableAnswersOfRepeatedFacesFollowTheTable) {
+  ReaderDocument reader;
+  struct Font {
+    const char* face;
+    uint8_t charSet;
+    uint8_t family;
+    int32_t notAvailable;
+    const char* alt;
+  };
+  auto link = [&](std::vector<DocxFontEntry>* table, const std::vector<Font>& fonts) {
+    table->assign(fonts.size(), DocxFontEntry{});
+    for (size_t i = 0; i < fonts.size(); ++i) {
+      DocxFontEntry& e = (*table)[i];
+      std::strcpy(e.faceName, fonts[i].face);
+      std::strcpy(e.altName, fonts[i].alt);
+      e.charSet = fonts[i].charSet;
+      e.family = fonts[i].family;
+      e.notAvailable = fonts[i].notAvailable;
+      e.next = i + 1 < fonts.size() ? &(*table)[i + 1] : nullptr;
+    }
+    reader.document->fonts = table->empty() ? nullptr : table->data();
+    reader.document->reader.fontCount = static_cast<int32_t>(table->size());
+  };
+  struct Look {
+    const char* face;
+    uint8_t charSet;
+    uint8_t pitchAndFamily;
+    const char* described;
+  };
+  auto check = [&](const std::vector<Look>& looks, const char* label) {
+    for (const Look& look : looks) {
+      DocxRunProps run = FreshRun();
+      std::strcpy(run.fontAscii, look.face);
+      DrawFontDesc desc;
+      DocxDocument::MakeFontDesc(&desc, reader.document, &run, nullptr, 0, 0, 150, 0, 0);
+      EXPECT_EQ(desc.charSet, look.charSet) << label << " " << look.face;
+      EXPECT_EQ(desc.pitchAndFamily, look.pitchAndFamily) << label << " " << look.face;
+      EXPECT_STREQ(desc.faceName, look.described) << label << " " << look.face;
+    }
+  };
+  std::vector<DocxFontEntry> first, second;
+  link(&first, {{"Arial", 0, 0x20, 0, ""}, {"Symbol", 2, 0x50, 0, ""}, {"Arial", 77, 0x10, 0, ""},
+                {"Gone Sans", 0, 0x20, 1, "Liberation Sans"}});
+  check({{"Arial", 0, 0x20, "Arial"}, {"Arial", 0, 0x20, "Arial"}, {"Missing", 0, 2, "Missing"},
+         {"Missing", 0, 2, "Missing"}, {"Symbol", 2, 0x50, "Symbol"}, {"Arial", 0, 0x20, "Arial"},
+         {"Gone Sans", 0, 0x20, "Liberation Sans"}, {"Gone Sans", 0, 0x20, "Liberation Sans"},
+         {"Arial", 0, 0x20, "Arial"}},
+        "first table");
+  // Made again in the same storage with the same size: Arial has moved.
+  const DocxFontEntry* const storage = first.data();
+  link(&first, {{"Symbol", 2, 0x50, 0, ""}, {"Arial", 5, 0x30, 0, ""}, {"Missing", 3, 0x40, 0, ""},
+                {"Gone Sans", 0, 0x20, 0, ""}});
+  ASSERT_EQ(first.data(), storage);
+  check({{"Arial", 5, 0x30, "Arial"}, {"Gone Sans", 0, 0x20, "Gone Sans"}, {"Missing", 3, 0x40, "Missing"},
+         {"Nowhere", 0, 2, "Nowhere"}},
+        "first table made again");
+  // A table of another size and order that has the face the last one had not.
+  link(&second, {{"Nowhere", 1, 0x30, 0, ""}, {"Symbol", 2, 0x50, 0, ""}, {"Arial", 77, 0x10, 0, ""}});
+  check({{"Nowhere", 1, 0x30, "Nowhere"}, {"Arial", 77, 0x10, "Arial"}, {"Arial", 77, 0x10, "Arial"},
+         {"Gone Sans", 0, 2, "Gone Sans"}},
+        "second table");
+  link(&second, {});
+  check({{"Arial", 0, 2, "Arial"}, {"Arial", 0, 2, "Arial"}}, "no table");
 }
 
 TEST(DocxRunReader, ThemeFontsOfAsciiThemeAndInStyleMode) {

@@ -522,16 +522,21 @@ TEST(DocxTextRuns, AWordSplitIntoRunsPaginatesAsOneRun) {
   DocxTest_WriteFile(script,
                      "import os, sys, docx\n"
                      "os.makedirs(sys.argv[1], exist_ok=True)\n"
-                     "for name, pieces in (('runs', ['abcdefgh'] * 3000), ('one', ['abcdefgh' * 3000])):\n"
+                     "w = 'alpha beta gamma delta epsilon zeta eta theta iota kappa'.split()\n"
+                     "words = [w[i * 7 % 10] for i in range(3000)]\n"
+                     "halves = [h for x in words for h in (x[:2], x[2:] + ' ')]\n"
+                     "for name, pieces in (('runs', ['abcdefgh'] * 3000), ('one', ['abcdefgh' * 3000]),\n"
+                     "                     ('halves', halves), ('words', [' '.join(words)])):\n"
                      "    d = docx.Document()\n"
                      "    p = d.add_paragraph()\n"
                      "    for piece in pieces:\n"
                      "        p.add_run(piece)\n"
                      "    d.save(sys.argv[1] + '/' + name + '.docx')\n");
   DocxTest_Run(DocxTest_Python() + " " + script + " " + dir);
-  int32_t pages[2] = {0, 0};
-  const char* names[2] = {"runs", "one"};
-  for (int i = 0; i < 2; ++i) {
+  // Words split over runs move their starts down at line ends, pieces and all.
+  int32_t pages[4] = {0, 0, 0, 0};
+  const char* names[4] = {"runs", "one", "halves", "words"};
+  for (int i = 0; i < 4; ++i) {
     const std::string path = dir + "/" + names[i] + ".docx";
     DocxLoadContext* context = DocxLoadContext::New();
     ASSERT_NE(context, nullptr);
@@ -546,4 +551,6 @@ TEST(DocxTextRuns, AWordSplitIntoRunsPaginatesAsOneRun) {
   }
   EXPECT_GE(pages[1], 2);
   EXPECT_EQ(pages[0], pages[1]);
+  EXPECT_GE(pages[3], 2);
+  EXPECT_EQ(pages[2], pages[3]);
 }
