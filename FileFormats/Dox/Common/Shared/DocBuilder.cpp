@@ -125,6 +125,8 @@ int32_t DocCoreBuilder::BeginDocument(const void* marker) {
   if (!e) return VK_ERR_NO_OUTPUT;
   section_.Release();
   ReleaseTextProps();  // made for the old document's names
+  ReleaseShapes();
+  ReleaseCell();
   int32_t st = e->CreateDocument(document_.Out(e));
   if (st <= 0) return st;
   st = e->GetSection(document_.get(), 0, section_.Out(e));
@@ -157,6 +159,7 @@ void DocCoreBuilder::Release() {
   FreeTableList();
   for (int i = kDocBuilderListSlots - 1; i >= 0; --i) lists_[i].Release();
   ReleaseTextProps();
+  ReleaseShapes();
   paragraph_.Release();
   marginal_.Release();
   section_.Release();
@@ -251,13 +254,7 @@ int32_t DocCoreBuilder::SetParagraphProps(const DocBuilderParagraph* p) {
   if (!e || !paragraph_) return VK_ERR_NO_OUTPUT;
   _DocCoreHandle* para = paragraph_.get();
   int32_t st;
-  if ((st = e->SetUINT32(para, "_alignment", doc_builder_detail::ExportAlignment(p->alignment))) <= 0) return st;
-  if ((st = e->SetDOUBLE(para, "_spaceAfter", p->spaceAfter)) <= 0) return st;
-  if ((st = e->SetDOUBLE(para, "_spaceBefore", p->spaceBefore)) <= 0) return st;
-  double line = p->lineSpacing;
-  if (!(line >= 1)) line = 1;  // NaN too
-  if (line > 100) line = 100;
-  if ((st = e->SetDOUBLE(para, "_lineSpacing", line)) <= 0) return st;
+  // The list goes first: its indents give way to the record's below.
   if (p->listFlag && p->listLevel <= 8) {
     if ((st = SelectList(p->listId, p->listType)) <= 0) return st;
     if (currentList_ >= 0 && p->listLevel >= 0) {
@@ -265,19 +262,29 @@ int32_t DocCoreBuilder::SetParagraphProps(const DocBuilderParagraph* p) {
       if (st <= 0) return st;
     }
   }
+  DocBuilderParagraphKey key;
+  std::memset(&key, 0, sizeof key);
+  key.alignment = doc_builder_detail::ExportAlignment(p->alignment);
+  key.spaceAfter = p->spaceAfter;
+  key.spaceBefore = p->spaceBefore;
+  double line = p->lineSpacing;
+  if (!(line >= 1)) line = 1;  // NaN too
+  if (line > 100) line = 100;
+  key.lineSpacing = line;
   double left = p->indents.left, right = p->indents.right;
   if (currentTable_ == -1) {
     left += leftOffset_;
     right += rightOffset_;
   }
-  if ((st = e->SetDOUBLE(para, "_leftIndent", left)) <= 0) return st;
-  if ((st = e->SetDOUBLE(para, "_rightIndent", right)) <= 0) return st;
+  key.rightIndent = right;
   if (p->indents.kind == 2) {
-    if ((st = e->SetDOUBLE(para, "_leftIndent", left + p->indents.hanging)) <= 0) return st;
-    if ((st = e->SetDOUBLE(para, "_firstLineIndent", -p->indents.hanging)) <= 0) return st;
-  } else if ((st = e->SetDOUBLE(para, "_firstLineIndent", p->indents.firstLine)) <= 0) {
-    return st;
+    key.leftIndent = left + p->indents.hanging;
+    key.firstLineIndent = -p->indents.hanging;
+  } else {
+    key.leftIndent = left;
+    key.firstLineIndent = p->indents.firstLine;
   }
+  if ((st = ApplyShape(paragraphShapes_, para, key, &DocCoreBuilder::WriteParagraphProps)) <= 0) return st;
   const int32_t tabs = p->tabCount < 0 ? 0 : p->tabCount > kDocBuilderMaxTabs ? kDocBuilderMaxTabs : p->tabCount;
   for (int32_t i = 0; i < tabs; ++i) {
     CVKDocCoreAutoHandle stop;
@@ -285,6 +292,63 @@ int32_t DocCoreBuilder::SetParagraphProps(const DocBuilderParagraph* p) {
     if (e->AppendToStops(document_.get(), para, stop.get()) <= 0) break;
   }
   return VK_SUCCESS;
+}
+
+int32_t DocCoreBuilder::WriteParagraphProps(_DocCoreHandle* para, const DocBuilderParagraphKey& key) {
+  vkdoccore::DocCoreEngine* e = engine();
+  int32_t st;
+  if ((st = e->SetUINT32(para, "_alignment", key.alignment)) <= 0) return st;
+  if ((st = e->SetDOUBLE(para, "_spaceAfter", key.spaceAfter)) <= 0) return st;
+  if ((st = e->SetDOUBLE(para, "_spaceBefore", key.spaceBefore)) <= 0) return st;
+  if ((st = e->SetDOUBLE(para, "_lineSpacing", key.lineSpacing)) <= 0) return st;
+  if ((st = e->SetDOUBLE(para, "_leftIndent", key.leftIndent)) <= 0) return st;
+  if ((st = e->SetDOUBLE(para, "_rightIndent", key.rightIndent)) <= 0) return st;
+  if ((st = e->SetDOUBLE(para, "_firstLineIndent", key.firstLineIndent)) <= 0) return st;
+  return VK_SUCCESS;
+}
+
+int32_t DocCoreBuilder::NewBareProps(CVKDocCoreAutoHandle& slot) {
+  vkdoccore::DocCoreEngine* e = engine();
+  // A stop is an element with one attribute of its own.
+  int32_t st = e->CreateStop(document_.get(), slot.Out(e), 0);
+  if (st > 0) st = e->DeleteAttribute(slot.get(), "left");
+  if (st <= 0) slot.Release();
+  return st;
+}
+
+template <class Key>
+int32_t DocCoreBuilder::ApplyShape(DocBuilderShapeEntry<Key>* entries, _DocCoreHandle* element, const Key& key,
+                                   int32_t (DocCoreBuilder::*write)(_DocCoreHandle*, const Key&)) {
+  vkdoccore::DocCoreEngine* e = engine();
+  DocBuilderShapeEntry<Key>* slot = &entries[0];
+  for (int32_t i = 0; i < kDocBuilderShapeSlots; ++i) {
+    DocBuilderShapeEntry<Key>& entry = entries[i];
+    if (entry.used && std::memcmp(&entry.key, &key, sizeof key) == 0) {
+      entry.used = ++shapeClock_;
+      // Seen once before: worth a prepared set now.
+      if (!entry.props && NewBareProps(entry.props) > 0 && (this->*write)(entry.props.get(), key) <= 0)
+        entry.props.Release();
+      if (entry.props) return e->CopyAttributes(element, entry.props.get());
+      return (this->*write)(element, key);
+    }
+    if (entry.used < slot->used) slot = &entry;  // the least recently used, or an empty one
+  }
+  // A record seen for the first time is written directly: one-off records cost no extra element.
+  slot->props.Release();
+  std::memcpy(&slot->key, &key, sizeof key);
+  slot->used = ++shapeClock_;
+  return (this->*write)(element, key);
+}
+
+void DocCoreBuilder::ReleaseShapes() {
+  for (auto& entry : cellShapes_) {
+    entry.props.Release();
+    entry.used = 0;
+  }
+  for (auto& entry : paragraphShapes_) {
+    entry.props.Release();
+    entry.used = 0;
+  }
 }
 
 void DocCoreBuilder::ReleaseTextProps() {
@@ -471,23 +535,33 @@ bool DocCoreBuilder::TargetCellComplete(const DocBuilderTableEntry& entry) const
          entry.targetColumn >= 0;
 }
 
-int32_t DocCoreBuilder::CurrentContainer(CVKDocCoreAutoHandle& cell, _DocCoreHandle** container, bool forList) {
-  vkdoccore::DocCoreEngine* e = engine();
+int32_t DocCoreBuilder::CellOf(int32_t table, int32_t row, int32_t column, _DocCoreHandle** cell) {
+  if (!cell_ || table != cellTable_ || row != cellAtRow_ || column != cellAtColumn_) {
+    ReleaseCell();
+    vkdoccore::DocCoreEngine* e = engine();
+    const int32_t st = e->GetTableCell(document_.get(), tables_[table].table.get(), row, column, cell_.Out(e));
+    if (st <= 0) {
+      ReleaseCell();
+      return st;
+    }
+    cellTable_ = table;
+    cellAtRow_ = row;
+    cellAtColumn_ = column;
+  }
+  *cell = cell_.get();
+  return VK_SUCCESS;
+}
+
+void DocCoreBuilder::ReleaseCell() {
+  cell_.Release();
+  cellTable_ = cellAtRow_ = cellAtColumn_ = -1;
+}
+
+int32_t DocCoreBuilder::CurrentContainer(_DocCoreHandle** container, bool forList) {
   if (currentTable_ >= 0 && currentTable_ < tableCount_) {
     const DocBuilderTableEntry& entry = tables_[currentTable_];
-    if (TargetCellComplete(entry)) {
-      const int32_t st = e->GetTableCell(document_.get(), tables_[entry.targetTable].table.get(), entry.targetRow,
-                                         entry.targetColumn, cell.Out(e));
-      if (st <= 0) return st;
-      *container = cell.get();
-      return VK_SUCCESS;
-    }
-    if (cellRow_ >= 0 && cellColumn_ >= 0) {
-      const int32_t st = e->GetTableCell(document_.get(), entry.table.get(), cellRow_, cellColumn_, cell.Out(e));
-      if (st <= 0) return st;
-      *container = cell.get();
-      return VK_SUCCESS;
-    }
+    if (TargetCellComplete(entry)) return CellOf(entry.targetTable, entry.targetRow, entry.targetColumn, container);
+    if (cellRow_ >= 0 && cellColumn_ >= 0) return CellOf(currentTable_, cellRow_, cellColumn_, container);
   }
   if (forList)
     *container = document_.get();
@@ -499,9 +573,8 @@ int32_t DocCoreBuilder::CurrentContainer(CVKDocCoreAutoHandle& cell, _DocCoreHan
 int32_t DocCoreBuilder::AppendToContainer(_DocCoreHandle* child) {
   vkdoccore::DocCoreEngine* e = engine();
   if (!e || !document_) return VK_ERR_NO_OUTPUT;
-  CVKDocCoreAutoHandle cell;
   _DocCoreHandle* container = nullptr;
-  const int32_t st = CurrentContainer(cell, &container, false);
+  const int32_t st = CurrentContainer(&container, false);
   if (st <= 0) return st;
   return e->AppendToContent(document_.get(), container, child);
 }
@@ -524,9 +597,8 @@ int32_t DocCoreBuilder::SelectList(int32_t listId, int32_t listType) {
   if (!e || !document_) return VK_ERR_NO_OUTPUT;
   int32_t st = e->CreateList(document_.get(), listType, lists_[slot].Out(e));
   if (st <= 0) return st;
-  CVKDocCoreAutoHandle cell;
   _DocCoreHandle* owner = nullptr;
-  st = CurrentContainer(cell, &owner, true);
+  st = CurrentContainer(&owner, true);
   if (st > 0) st = e->AppendToLists(document_.get(), owner, lists_[slot].get());
   if (st <= 0) {
     lists_[slot].Release();
@@ -541,6 +613,7 @@ int32_t DocCoreBuilder::SelectList(int32_t listId, int32_t listType) {
 // ---- Tables -----------------------------------------------------------------------
 
 void DocCoreBuilder::FreeTableList() {
+  ReleaseCell();
   if (!tables_) return;
   for (int32_t i = 0; i < tableCapacity_; ++i) tables_[i].~DocBuilderTableEntry();
   doc_builder_detail::ReleaseTableBlock(tables_);
@@ -625,10 +698,9 @@ int32_t DocCoreBuilder::EndTable() {
   int32_t st;
   if (parent >= 0 && parent < tableCount_ && TargetCellComplete(tables_[parent])) {
     const DocBuilderTableEntry& host = tables_[parent];
-    CVKDocCoreAutoHandle cell;
-    st = e->GetTableCell(document_.get(), tables_[host.targetTable].table.get(), host.targetRow, host.targetColumn,
-                         cell.Out(e));
-    if (st > 0) st = e->AppendToContent(document_.get(), cell.get(), entry.table.get());
+    _DocCoreHandle* cell = nullptr;
+    st = CellOf(host.targetTable, host.targetRow, host.targetColumn, &cell);
+    if (st > 0) st = e->AppendToContent(document_.get(), cell, entry.table.get());
   } else {
     _DocCoreHandle* container = inMarginal_ && marginal_ ? marginal_.get() : section_.get();
     st = e->AppendToContent(document_.get(), container, entry.table.get());
@@ -637,6 +709,7 @@ int32_t DocCoreBuilder::EndTable() {
   entry.targetRow = entry.targetColumn = entry.targetTable = -1;
   cellRow_ = cellColumn_ = -1;
   currentTable_ = parent;
+  if (currentTable_ == -1) ReleaseCell();  // the written table's cell need not stay held
   if (segmented_ && currentTable_ == -1) e->WriteSegmentedJSON(document_.get());
   return VK_SUCCESS;
 }
@@ -678,33 +751,52 @@ int32_t DocCoreBuilder::MergeCells(int32_t firstRow, int32_t firstColumn, int32_
 int32_t DocCoreBuilder::SetCellProps(const DocBuilderCellProps* cellProps) {
   if (!cellProps || currentTable_ < 0 || currentTable_ >= tableCount_) return VK_SUCCESS;
   using namespace doc_builder_detail;
-  vkdoccore::DocCoreEngine* e = engine();
   cellRow_ = static_cast<int32_t>(cellProps->row);
   cellColumn_ = static_cast<int32_t>(cellProps->column);
-  CVKDocCoreAutoHandle cell;
-  int32_t st = e->GetTableCell(document_.get(), tables_[currentTable_].table.get(), cellRow_, cellColumn_, cell.Out(e));
+  _DocCoreHandle* c = nullptr;
+  const int32_t st = CellOf(currentTable_, cellRow_, cellColumn_, &c);
   if (st <= 0) return st;
-  _DocCoreHandle* c = cell.get();
+  DocBuilderCellKey key;
+  std::memset(&key, 0, sizeof key);
+  key.margins[0] = cellProps->marginTop;
+  key.margins[1] = cellProps->marginBottom;
+  key.margins[2] = cellProps->marginLeft;
+  key.margins[3] = cellProps->marginRight;
   for (int side = 0; side < 4; ++side) {
     const DocBuilderBorder& border = cellProps->borders[kBorderRecordIndex[side]];
-    if (border.present) {
-      const DocCoreColor colour = ToDocCoreColor(border.color);
-      const uint32_t style = border.style == 1 ? 1 : border.style == 2 ? 2 : 0;
-      if ((st = e->SetCOLOR(c, kBorderKeys[side][0], &colour)) <= 0) return st;
-      if ((st = e->SetUINT32(c, kBorderKeys[side][1], style)) <= 0) return st;
-      if ((st = e->SetDOUBLE(c, kBorderKeys[side][2], border.size)) <= 0) return st;
-    } else if ((st = e->SetDOUBLE(c, kBorderKeys[side][2], 0)) <= 0) {
-      return st;
-    }
+    if (!border.present) continue;
+    key.borderPresent[side] = 1;
+    key.borderColors[side] = border.color;
+    key.borderStyles[side] = border.style == 1 ? 1 : border.style == 2 ? 2 : 0;
+    key.borderSizes[side] = border.size;
   }
   if (cellProps->backgroundSet) {
-    const DocCoreColor colour = ToDocCoreColor(cellProps->backgroundColor);
+    key.backgroundSet = 1;
+    key.backgroundColor = cellProps->backgroundColor;
+  }
+  return ApplyShape(cellShapes_, c, key, &DocCoreBuilder::WriteCellProps);
+}
+
+int32_t DocCoreBuilder::WriteCellProps(_DocCoreHandle* c, const DocBuilderCellKey& key) {
+  using namespace doc_builder_detail;
+  vkdoccore::DocCoreEngine* e = engine();
+  int32_t st;
+  for (int side = 0; side < 4; ++side) {
+    if (key.borderPresent[side]) {
+      const DocCoreColor colour = ToDocCoreColor(key.borderColors[side]);
+      if ((st = e->SetCOLOR(c, kBorderKeys[side][0], &colour)) <= 0) return st;
+      if ((st = e->SetUINT32(c, kBorderKeys[side][1], key.borderStyles[side])) <= 0) return st;
+    }
+    if ((st = e->SetDOUBLE(c, kBorderKeys[side][2], key.borderSizes[side])) <= 0) return st;
+  }
+  if (key.backgroundSet) {
+    const DocCoreColor colour = ToDocCoreColor(key.backgroundColor);
     if ((st = e->SetCOLOR(c, "_backgroundColor", &colour)) <= 0) return st;
   }
-  if ((st = e->SetDOUBLE(c, "_marginTop", cellProps->marginTop)) <= 0) return st;
-  if ((st = e->SetDOUBLE(c, "_marginBottom", cellProps->marginBottom)) <= 0) return st;
-  if ((st = e->SetDOUBLE(c, "_marginLeft", cellProps->marginLeft)) <= 0) return st;
-  if ((st = e->SetDOUBLE(c, "_marginRight", cellProps->marginRight)) <= 0) return st;
+  if ((st = e->SetDOUBLE(c, "_marginTop", key.margins[0])) <= 0) return st;
+  if ((st = e->SetDOUBLE(c, "_marginBottom", key.margins[1])) <= 0) return st;
+  if ((st = e->SetDOUBLE(c, "_marginLeft", key.margins[2])) <= 0) return st;
+  if ((st = e->SetDOUBLE(c, "_marginRight", key.margins[3])) <= 0) return st;
   return VK_SUCCESS;
 }
 

@@ -140,6 +140,34 @@ struct DocBuilderPropsKey {
 
 enum : int32_t { kDocBuilderPropsSlots = 16 };
 
+// What SetCellProps writes for a record, row and column aside.
+struct DocBuilderCellKey {
+  double margins[4];       // top, bottom, left, right
+  double borderSizes[4];   // top, left, bottom, right: 0 for an absent border
+  int32_t borderColors[4];
+  uint32_t borderStyles[4];
+  int32_t borderPresent[4];
+  int32_t backgroundSet, backgroundColor;
+};
+
+// What SetParagraphProps writes for a record after the list: final values.
+struct DocBuilderParagraphKey {
+  double spaceAfter, spaceBefore, lineSpacing, leftIndent, rightIndent, firstLineIndent;
+  uint32_t alignment;
+  int32_t unused;  // keeps the padding defined for the byte compare
+};
+
+enum : int32_t { kDocBuilderShapeSlots = 8 };
+
+// A prepared attribute set: made the second time its record is seen, then
+// copied onto each element that wants the same values.
+template <class Key>
+struct DocBuilderShapeEntry {
+  CVKDocCoreAutoHandle props;  // null until the record comes again
+  Key key;
+  uint64_t used = 0;  // 0: empty
+};
+
 // A text-props object made for one key and kept for the runs that follow.
 struct DocBuilderPropsEntry {
   CVKDocCoreAutoHandle props;
@@ -217,14 +245,26 @@ private:
   int32_t AddInlineImage(const DocBuilderImage* image);
   int32_t AddAnchoredImage(const DocBuilderImage* image);
   int32_t PlaceImage(const DocBuilderImage* image, int32_t placement, int32_t wrap, double x, double y);
-  // The container of the current content; a cell fetched for it lands in cell.
-  int32_t CurrentContainer(CVKDocCoreAutoHandle& cell, _DocCoreHandle** container, bool forList);
+  // The container of the current content (a cell stays held by the builder).
+  int32_t CurrentContainer(_DocCoreHandle** container, bool forList);
   int32_t AppendToContainer(_DocCoreHandle* child);
   int32_t AppendRun(_DocCoreHandle* run);
   bool TargetCellComplete(const DocBuilderTableEntry& entry) const;
   vkdoccore::DocCoreEngine* engine() const;
   int32_t WriteTextProps(_DocCoreHandle* props, const DocBuilderPropsKey& key);
   void ReleaseTextProps();
+  // The cell (row, column) of the table at index, kept until another is asked for.
+  int32_t CellOf(int32_t table, int32_t row, int32_t column, _DocCoreHandle** cell);
+  void ReleaseCell();
+  int32_t WriteCellProps(_DocCoreHandle* cell, const DocBuilderCellKey& key);
+  int32_t WriteParagraphProps(_DocCoreHandle* paragraph, const DocBuilderParagraphKey& key);
+  // An element without attributes to carry a prepared set.
+  int32_t NewBareProps(CVKDocCoreAutoHandle& slot);
+  // Writes key's values onto element, through a prepared set when the key came before.
+  template <class Key>
+  int32_t ApplyShape(DocBuilderShapeEntry<Key>* entries, _DocCoreHandle* element, const Key& key,
+                     int32_t (DocCoreBuilder::*write)(_DocCoreHandle*, const Key&));
+  void ReleaseShapes();
 
   // Runs and paragraphs only copy attributes from a text-props object, so
   // one object per distinct record (over the defaults) serves them all:
@@ -236,6 +276,14 @@ private:
   CVKDocCoreAutoHandle bareProps_;
   DocBuilderPropsEntry kept_[kDocBuilderPropsSlots];
   uint64_t propsClock_ = 0;
+
+  DocBuilderShapeEntry<DocBuilderCellKey> cellShapes_[kDocBuilderShapeSlots];
+  DocBuilderShapeEntry<DocBuilderParagraphKey> paragraphShapes_[kDocBuilderShapeSlots];
+  uint64_t shapeClock_ = 0;
+
+  // The cell last asked for: the content of a cell goes to it paragraph by paragraph.
+  CVKDocCoreAutoHandle cell_;
+  int32_t cellTable_ = -1, cellAtRow_ = -1, cellAtColumn_ = -1;
 
   DocBuilderTableEntry* tables_ = nullptr;
   CVKDocCoreAutoHandle document_, section_, marginal_, paragraph_;
