@@ -245,6 +245,37 @@ class ZoningBilevelAhead {
   std::thread zoning_, working_;
 };
 
+// The engine's shared recognition data, loaded on a thread of its own while
+// the page is deskewed: the engine's zoning is the first to ask for it, on
+// the page's serial road. The lazy load is the same, only earlier; a load
+// that fails is tried again, with its status, when the zoning asks. The
+// destructor waits for the thread.
+class RecognitionEngineAhead {
+ public:
+  RecognitionEngineAhead() = default;
+  RecognitionEngineAhead(const RecognitionEngineAhead&) = delete;
+  RecognitionEngineAhead& operator=(const RecognitionEngineAhead&) = delete;
+  ~RecognitionEngineAhead() {
+    if (thread_.joinable()) thread_.join();
+  }
+  void Start(OcrEngine* engine) {
+    if (!ZoningThreadsAllowed(engine)) return;
+    try {
+      thread_ = std::thread([engine] {
+        try {
+          PreProcEngine* shared = nullptr;
+          engine->GetRecognitionEngine(&shared);
+        } catch (...) {
+        }  // the zoning's own request reports it
+      });
+    } catch (const std::system_error&) {
+    }
+  }
+
+ private:
+  std::thread thread_;
+};
+
 }  // namespace
 
 int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progress) {
@@ -308,6 +339,8 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
     }
   }
   Internal::PreprocessState& state = image->Preprocess();
+  RecognitionEngineAhead recognitionData;
+  if (imageType != 1 && (options & kZoneDetectText) && (options & kZoneTextExtractor)) recognitionData.Start(engine);
   // The black-and-white forms the text extraction below asks for are made
   // while the skew is measured, which only reads the page. A deskew that
   // turns the page waits for them first and makes them stale; the forms are

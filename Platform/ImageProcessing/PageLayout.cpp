@@ -337,7 +337,9 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
   const LineLimits limits{std::max(20, s.dpi * 35 / 100), std::max(3, s.dpi / 40)};
   std::vector<RulingLine> lines = FindRulingLines(mask, limits);
   for (const RulingLine& l : lines) layout.rulingLines.push_back(l.box);
-  InkMask ink = mask;
+  // The lines are erased in place: the cleaned mask, which keeps all but
+  // the tables' lines, is made from it at the end instead of from a copy.
+  InkMask& ink = mask;
   EraseLines(ink, lines);
 
   std::vector<Run> runs;
@@ -555,10 +557,18 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
   }
 
   if (wantCleaned) {
+    // Every line pixel was ink: the other lines go back, then the tables'
+    // lines (which may cross them) are cleared, as if erased from the page's mask.
+    std::vector<uint8_t> inTable(lines.size(), 0);
     for (const TableGrid& t : tables)
-      for (int32_t id : t.lines)
-        for (const Run& r : lines[size_t(id)].pixels) std::fill(mask.Row(r.y) + r.x0, mask.Row(r.y) + r.x1, uint8_t(0));
-    layout.cleaned = std::move(mask);
+      for (int32_t id : t.lines) inTable[size_t(id)] = 1;
+    for (size_t id = 0; id < lines.size(); ++id)
+      if (!inTable[id])
+        for (const Run& r : lines[id].pixels) std::fill(ink.Row(r.y) + r.x0, ink.Row(r.y) + r.x1, uint8_t(1));
+    for (size_t id = 0; id < lines.size(); ++id)
+      if (inTable[id])
+        for (const Run& r : lines[id].pixels) std::fill(ink.Row(r.y) + r.x0, ink.Row(r.y) + r.x1, uint8_t(0));
+    layout.cleaned = std::move(ink);
   }
   return VK_SUCCESS;
 }

@@ -1,10 +1,18 @@
 #include "RulingLines.h"
 
 #include <cstring>
+#include <exception>
+#include <iterator>
+#include <system_error>
+#include <thread>
+
+#include "vkkrn_threads.h"
 
 namespace vkimgcor {
 
 namespace {
+
+constexpr size_t kPixelsPerThread = size_t(1) << 20;
 
 // Pixels lying on a run of at least minLength along x (horizontal) or y.
 void LongRuns(const InkMask& mask, bool horizontal, int32_t minLength, InkMask& out) {
@@ -80,12 +88,44 @@ void Collect(const InkMask& longRuns, bool horizontal, const LineLimits& limits,
 }  // namespace
 
 std::vector<RulingLine> FindRulingLines(const InkMask& mask, const LineLimits& limits) {
-  std::vector<RulingLine> lines;
-  InkMask longRuns;
-  LongRuns(mask, true, limits.minLength, longRuns);
-  Collect(longRuns, true, limits, lines);
-  LongRuns(mask, false, limits.minLength, longRuns);
-  Collect(longRuns, false, limits, lines);
+  // Both directions only read the mask: the columns are searched on a
+  // thread of their own, and their lines still follow the rows' lines.
+  auto search = [&mask, &limits](bool horizontal, std::vector<RulingLine>& found) {
+    InkMask longRuns;
+    LongRuns(mask, horizontal, limits.minLength, longRuns);
+    Collect(longRuns, horizontal, limits, found);
+  };
+  std::vector<RulingLine> lines, vertical;
+  std::thread columns;
+  std::exception_ptr failed;  // a failure on the thread is the caller's, as without it
+  // A small mask is not worth a thread.
+  if (VKThreadToolsManaged::GetCoreCount() > 1 && mask.px.size() >= kPixelsPerThread) {
+    try {
+      columns = std::thread([&search, &vertical, &failed] {
+        try {
+          search(false, vertical);
+        } catch (...) {
+          failed = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+    }
+  }
+  struct Join {
+    std::thread& thread;
+    ~Join() {
+      if (thread.joinable()) thread.join();
+    }
+  } join{columns};
+  const bool beside = columns.joinable();
+  search(true, lines);
+  if (beside) {
+    columns.join();
+    if (failed) std::rethrow_exception(failed);
+  } else {
+    search(false, vertical);
+  }
+  lines.insert(lines.end(), std::make_move_iterator(vertical.begin()), std::make_move_iterator(vertical.end()));
   return lines;
 }
 

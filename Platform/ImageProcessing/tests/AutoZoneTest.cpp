@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "PageInk.h"
 #include "TestPages.h"
 
 namespace {
@@ -220,6 +221,39 @@ TEST(AutoZone, RuledTableGivesItsCells) {
   for (int y = a.Table->ExtraRects[0].top; y < a.Table->ExtraRects[0].bottom; ++y)
     for (int x = a.Table->ExtraRects[0].left; x < a.Table->ExtraRects[0].right; ++x) kept += black(z.output, x, y);
   EXPECT_GT(kept, 20);
+}
+
+// The output page loses only the table's rules: free rules beside the
+// table, crossing each other, keep every pixel, as does all other ink.
+TEST(AutoZone, OutputKeepsAllInkButTheTablesRules) {
+  TablePage t;
+  t.p.Line(150, 800, 1110, 800, 2);
+  t.p.Line(630, 700, 630, 1000, 2);
+  Zoning z(&t.p.b, kAll);
+  ASSERT_EQ(z.status, VK_SUCCESS);
+  const auto tables = z.Kind(VK_AREA_TABLE);
+  ASSERT_EQ(tables.size(), 1u) << Describe(z);
+  EXPECT_EQ(z.lineCount, 11);
+  ASSERT_EQ(z.output.BitsPerPixel, 1);
+  vkimgcor::InkMask ink;
+  vkimgcor::BuildInkMask(t.p.b, vkimgcor::InkThreshold(t.p.b), ink);
+  auto black = [&](int x, int y) { return (V_GetPixelColor(&z.output, y, x) & 0xFFFFFF) == 0; };
+  const VK_RECT& table = tables[0]->Rect;
+  int64_t outside = 0, rulePixels = 0, ruleKept = 0;
+  for (int y = 0; y < t.p.b.Height; ++y)
+    for (int x = 0; x < t.p.b.Width; ++x) {
+      const bool near = x >= table.left - 4 && x < table.right + 4 && y >= table.top - 4 && y < table.bottom + 4;
+      if (!near) {
+        ASSERT_EQ(black(x, y), ink.At(x, y) != 0) << "x " << x << " y " << y;
+        outside += ink.At(x, y) != 0;
+      } else if (y >= TablePage::kTop - 1 && y <= TablePage::kTop + 1 && x > table.left + 4 && x < table.right - 4) {
+        rulePixels += ink.At(x, y) != 0;
+        ruleKept += black(x, y);
+      }
+    }
+  EXPECT_GT(outside, 4000);  // the paragraph and both free rules
+  EXPECT_GT(rulePixels, 900);
+  EXPECT_EQ(ruleKept, 0);
 }
 
 TEST(AutoZone, TableResultIsReleasedWhole) {
