@@ -80,22 +80,39 @@ bool NumericAtom(const char* key, uint32_t* atom) {
 
 namespace vkdoccore_attribute {
 
-// Eight bytes at a time: keys are short and looked up often.
+// Eight bytes at a time: keys are short and looked up often. A tail reads
+// the string's last eight bytes again (or, when shorter, overlapping
+// halves), so no read has a length only known at run time.
+inline uint64_t Load8(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+inline uint64_t Load4(const char* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
 uint64_t NameHash(std::string_view name) {
   constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
   const char* p = name.data();
-  size_t n = name.size();
-  uint64_t h = n * kMultiplier;
-  for (; n >= 8; p += 8, n -= 8) {
-    uint64_t chunk;
-    std::memcpy(&chunk, p, 8);
-    h = (h ^ chunk) * kMultiplier;
-    h ^= h >> 29;
-  }
-  if (n) {
-    uint64_t chunk = 0;
-    std::memcpy(&chunk, p, n);
-    h = (h ^ chunk) * kMultiplier;
+  const size_t n = name.size();
+  uint64_t h = (n + 1) * kMultiplier;
+  if (n >= 8) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      h = (h ^ Load8(p + i)) * kMultiplier;
+      h ^= h >> 29;
+    }
+    if (i < n) h = (h ^ Load8(p + n - 8)) * kMultiplier;
+  } else if (n >= 4) {
+    h = (h ^ (Load4(p) | Load4(p + n - 4) << 32)) * kMultiplier;
+  } else if (n > 0) {
+    const uint64_t bytes = static_cast<uint8_t>(p[0]) | static_cast<uint64_t>(static_cast<uint8_t>(p[n / 2])) << 8 |
+                           static_cast<uint64_t>(static_cast<uint8_t>(p[n - 1])) << 16;
+    h = (h ^ bytes) * kMultiplier;
   }
   h ^= h >> 32;
   h *= kMultiplier;
