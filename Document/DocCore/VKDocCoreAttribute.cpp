@@ -159,7 +159,7 @@ uint32_t CVKDocCoreAtomTable::AddName(std::string_view name) {
   // An index must fit the slot's low half (atoms are 32 bits anyway).
   if (names_.size() >= 0xFFFFFFFFu - kFirstStringAtom) throw std::bad_alloc();
   if ((names_.size() + 1) * 2 > slots_.size()) Grow();  // before the name: a failure changes nothing
-  views_.reserve(names_.size() + 1);
+  if (views_.size() == views_.capacity()) views_.reserve(views_.size() * 2 + 16);
   const uint32_t atom = kFirstStringAtom + static_cast<uint32_t>(names_.size());
   names_.emplace_back(name);
   views_.push_back(names_.back());  // within the room: cannot throw
