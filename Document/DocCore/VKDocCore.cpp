@@ -19,9 +19,10 @@ template <class Body>
 int32_t WithAttributes(DocCoreHandle h, const char* key, const void* required, Body body) {
   return VkGuard([&]() -> int32_t {
     if (!key || !required) return VK_ERR_INVALID_PARAMETER;
-    AttributesPtr set = DocCoreHandle_GetAttributes(h);
+    // The caller's handle holds the set through the call: no reference taken.
+    CVKDocCoreElement* set = h && h->object ? h->object->AsElement() : nullptr;
     if (!set) return VK_ERR_INVALID_PARAMETER;
-    return body(*set);
+    return body(*static_cast<CVKDocCoreAttributes*>(set));
   });
 }
 

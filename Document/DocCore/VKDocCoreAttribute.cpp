@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "VKDocCoreColor.h"
 #include "vkbitmap.h"
@@ -77,22 +78,92 @@ bool NumericAtom(const char* key, uint32_t* atom) {
 
 }  // namespace
 
+namespace vkdoccore_attribute {
+
+// Eight bytes at a time: keys are short and looked up often. A tail reads
+// the string's last eight bytes again (or, when shorter, overlapping
+// halves), so no read has a length only known at run time.
+inline uint64_t Load8(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+inline uint64_t Load4(const char* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+uint64_t NameHash(std::string_view name) {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  const char* p = name.data();
+  const size_t n = name.size();
+  uint64_t h = (n + 1) * kMultiplier;
+  if (n >= 8) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      h = (h ^ Load8(p + i)) * kMultiplier;
+      h ^= h >> 29;
+    }
+    if (i < n) h = (h ^ Load8(p + n - 8)) * kMultiplier;
+  } else if (n >= 4) {
+    h = (h ^ (Load4(p) | Load4(p + n - 4) << 32)) * kMultiplier;
+  } else if (n > 0) {
+    const uint64_t bytes = static_cast<uint8_t>(p[0]) | static_cast<uint64_t>(static_cast<uint8_t>(p[n / 2])) << 8 |
+                           static_cast<uint64_t>(static_cast<uint8_t>(p[n - 1])) << 16;
+    h = (h ^ bytes) * kMultiplier;
+  }
+  h ^= h >> 32;
+  h *= kMultiplier;
+  return h ^ (h >> 29);
+}
+
+}  // namespace vkdoccore_attribute
+
+size_t CVKDocCoreAtomTable::Probe(std::string_view name, uint64_t hash) const {
+  const size_t mask = slots_.size() - 1;
+  const uint64_t tag = hash & 0xFFFFFFFF00000000ull;
+  for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+    const uint64_t slot = slots_[i];
+    if (slot == 0) return i;
+    if ((slot & 0xFFFFFFFF00000000ull) == tag && views_[(slot & 0xFFFFFFFFu) - 1] == name) return i;
+  }
+}
+
+void CVKDocCoreAtomTable::Grow() {
+  std::vector<uint64_t> old(slots_.size() ? slots_.size() * 2 : 64, 0);
+  old.swap(slots_);
+  const size_t mask = slots_.size() - 1;
+  for (const uint64_t slot : old) {
+    if (slot == 0) continue;
+    const uint64_t hash = vkdoccore_attribute::NameHash(views_[(slot & 0xFFFFFFFFu) - 1]);
+    size_t i = static_cast<size_t>(hash) & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
+
 uint32_t CVKDocCoreAtomTable::FindName(std::string_view name) const {
-  auto it = map_.find(name);
-  return it == map_.end() ? 0 : it->second;
+  if (slots_.empty()) return 0;
+  const uint64_t slot = slots_[Probe(name, vkdoccore_attribute::NameHash(name))];
+  return slot ? kFirstStringAtom + static_cast<uint32_t>((slot & 0xFFFFFFFFu) - 1) : 0;
 }
 
 uint32_t CVKDocCoreAtomTable::AddName(std::string_view name) {
-  auto it = map_.find(name);
-  if (it != map_.end()) return it->second;
-  uint32_t atom = kFirstStringAtom + static_cast<uint32_t>(names_.size());
-  names_.emplace_back(name);
-  try {
-    map_.emplace(std::string_view(names_.back()), atom);
-  } catch (...) {
-    names_.pop_back();
-    throw;
+  const uint64_t hash = vkdoccore_attribute::NameHash(name);
+  if (!slots_.empty()) {
+    const uint64_t slot = slots_[Probe(name, hash)];
+    if (slot) return kFirstStringAtom + static_cast<uint32_t>((slot & 0xFFFFFFFFu) - 1);
   }
+  // An index must fit the slot's low half (atoms are 32 bits anyway).
+  if (names_.size() >= 0xFFFFFFFFu - kFirstStringAtom) throw std::bad_alloc();
+  if ((names_.size() + 1) * 2 > slots_.size()) Grow();  // before the name: a failure changes nothing
+  if (views_.size() == views_.capacity()) views_.reserve(views_.size() * 2 + 16);
+  const uint32_t atom = kFirstStringAtom + static_cast<uint32_t>(names_.size());
+  names_.emplace_back(name);
+  views_.push_back(names_.back());  // within the room: cannot throw
+  slots_[Probe(name, hash)] = (hash & 0xFFFFFFFF00000000ull) | static_cast<uint64_t>(names_.size());
   return atom;
 }
 
@@ -130,17 +201,50 @@ V_SHARED_PTR<CVKDocCoreAttributesContext> CVKDocCoreAttributesContext::New() {
 
 // ---- attribute set ----
 
-int CVKDocCoreAttributes::GetAttributeByAtom(uint32_t atom, AttributePtr& out) const {
-  const AttributePtr* slot = nullptr;
-  if (atom >= kFirstStringAtom) {
-    size_t i = atom - kFirstStringAtom;
-    if (i < stringSlots_.size()) slot = &stringSlots_[i];
-  } else if (atom >= 1) {
-    size_t i = atom - 1;
-    if (i < integerSlots_.size()) slot = &integerSlots_[i];
+namespace vkdoccore_attribute {
+
+// Room made at a set's first store: a run or a paragraph uses about this many keys.
+constexpr size_t kFirstRoom = 8;
+
+inline AtomValue* LowerBound(AtomValue* begin, AtomValue* end, uint32_t atom) {
+  return std::lower_bound(begin, end, atom, [](const AtomValue& v, uint32_t a) { return v.atom < a; });
+}
+
+}  // namespace vkdoccore_attribute
+
+const AtomValue* CVKDocCoreAttributes::Find(uint32_t atom) const {
+  AtomValue* begin = const_cast<AtomValue*>(entries_.data());
+  AtomValue* end = begin + entries_.size();
+  const AtomValue* at = vkdoccore_attribute::LowerBound(begin, end, atom);
+  return at != end && at->atom == atom ? at : nullptr;
+}
+
+int CVKDocCoreAttributes::Reserve(size_t count) {
+  const size_t need = entries_.size() + count;
+  if (need <= entries_.capacity()) return VK_SUCCESS;
+  const size_t room = entries_.capacity() ? entries_.capacity() * 2 : vkdoccore_attribute::kFirstRoom;
+  try {
+    entries_.reserve(std::max(need, room));
+  } catch (...) {
+    return VK_ERR_NO_MEMORY;
   }
-  if (!slot || !*slot) return VK_ERR_ATTRIBUTE_ABSENT;
-  out = *slot;
+  return VK_SUCCESS;
+}
+
+int CVKDocCoreAttributes::ReserveExactly(size_t count) {
+  if (entries_.size() + count <= entries_.capacity()) return VK_SUCCESS;
+  try {
+    entries_.reserve(entries_.size() + count);
+  } catch (...) {
+    return VK_ERR_NO_MEMORY;
+  }
+  return VK_SUCCESS;
+}
+
+int CVKDocCoreAttributes::GetAttributeByAtom(uint32_t atom, AttributePtr& out) const {
+  const AtomValue* found = Find(atom);
+  if (!found) return VK_ERR_ATTRIBUTE_ABSENT;
+  out = found->value;
   return VK_SUCCESS;
 }
 
@@ -149,45 +253,40 @@ int CVKDocCoreAttributes::GetAttribute(const char* key, AttributePtr& out) const
   return GetAttributeByAtom(Atoms().FindAtom(key), out);
 }
 
-int CVKDocCoreAttributes::GrowSlots(AttributeSlots& slots, size_t i, bool named) {
-  try {
-    // The first allocation makes room for every name the document knows so
-    // far; elements of one document mostly use the same keys.
-    size_t want = slots.capacity() ? slots.capacity() * 3 / 2 : Atoms().NameCount();
-    if (i >= slots.capacity()) slots.reserve(std::max(i + 1, named ? want : i + 1));
-    // Empty slots up to the room made, so the next keys only fill theirs.
-    slots.resize(slots.capacity());
-  } catch (...) {
-    return VK_ERR_NO_MEMORY;
-  }
-  return VK_SUCCESS;
-}
-
 int CVKDocCoreAttributes::SetAttributeByAtom(uint32_t atom, const AttributePtr& value) {
   if (atom == 0) return VK_ERR_INVALID_PARAMETER;
-  const bool named = atom >= kFirstStringAtom;
-  AttributeSlots& slots = named ? stringSlots_ : integerSlots_;
-  size_t i = named ? atom - kFirstStringAtom : atom - 1;
-  if (i >= slots.size()) VK_CHECK(GrowSlots(slots, i, named));
-  slots[i] = value;
-  (named ? stringUsed_ : integerUsed_).Take(i);
+  // Keys mostly come in the order their names were first seen: appended.
+  if (entries_.empty() || entries_.back().atom < atom) {
+    if (!value) return VK_SUCCESS;
+    VK_CHECK(Reserve(1));
+    entries_.push_back(AtomValue{atom, value});
+    return VK_SUCCESS;
+  }
+  AtomValue* at = vkdoccore_attribute::LowerBound(entries_.data(), entries_.data() + entries_.size(), atom);
+  const size_t index = static_cast<size_t>(at - entries_.data());
+  if (at->atom == atom) {
+    if (value)
+      at->value = value;
+    else
+      entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+    return VK_SUCCESS;
+  }
+  if (!value) return VK_SUCCESS;
+  VK_CHECK(Reserve(1));  // moves the entries: the index still holds
+  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(index), AtomValue{atom, value});
   return VK_SUCCESS;
 }
 
 int CVKDocCoreAttributes::SetAttributesByAtom(const AtomValue* values, size_t count) {
-  uint32_t top = 0;  // the highest string atom: its room serves the others
-  for (size_t k = 0; k < count; ++k)
-    if (values[k].atom > top) top = values[k].atom;
-  if (top >= kFirstStringAtom && top - kFirstStringAtom >= stringSlots_.size())
-    VK_CHECK(GrowSlots(stringSlots_, top - kFirstStringAtom, true));
-  for (size_t k = 0; k < count; ++k) {
-    const uint32_t atom = values[k].atom;
-    if (atom >= kFirstStringAtom && atom - kFirstStringAtom < stringSlots_.size()) {
-      stringSlots_[atom - kFirstStringAtom] = values[k].value;
-      stringUsed_.Take(atom - kFirstStringAtom);
-    } else
-      VK_CHECK(SetAttributeByAtom(atom, values[k].value));
+  // A fresh set gets exactly its room: imports store a whole element at once.
+  if (entries_.empty() && entries_.capacity() < count) {
+    try {
+      entries_.reserve(count);
+    } catch (...) {
+      return VK_ERR_NO_MEMORY;
+    }
   }
+  for (size_t k = 0; k < count; ++k) VK_CHECK(SetAttributeByAtom(values[k].atom, values[k].value));
   return VK_SUCCESS;
 }
 
@@ -204,14 +303,8 @@ int CVKDocCoreAttributes::SetAttribute(const char* key, const AttributePtr& valu
 }
 
 int CVKDocCoreAttributes::DeleteAttribute(const char* key) {
-  uint32_t atom = Atoms().FindAtom(key);
-  if (atom >= kFirstStringAtom) {
-    size_t i = atom - kFirstStringAtom;
-    if (i < stringSlots_.size()) stringSlots_[i].reset();
-  } else if (atom >= 1) {
-    size_t i = atom - 1;
-    if (i < integerSlots_.size()) integerSlots_[i].reset();
-  }
+  const uint32_t atom = Atoms().FindAtom(key);
+  if (atom != 0) return SetAttributeByAtom(atom, AttributePtr());
   return VK_SUCCESS;
 }
 
@@ -233,26 +326,56 @@ int StoreNew(CVKDocCoreAttributes& set, const char* key, uint32_t type, Fill fil
 
 }  // namespace
 
+int CVKDocCoreAttributes::StoreFixed(const char* key, uint32_t type, uint64_t bits) {
+  if (!key) return VK_ERR_NULL_POINTER;
+  CVKDocCoreAttributesContext* context = context_.get();
+  AttributePtr* recent = nullptr;
+  // Feeding the pages means holding the document's lock: the table is ours.
+  if (context->pages && VkObjectPages::Current() == context->pages.get()) {
+    const uint64_t hash = (bits ^ (static_cast<uint64_t>(type) << 56)) * 0x9E3779B97F4A7C15ull;
+    recent = &context->recent[hash >> (64 - CVKDocCoreAttributesContext::kRecentBits)];
+    if (*recent && (*recent)->type == type && (*recent)->value.u64 == bits) return SetAttribute(key, *recent);
+  }
+  AttributePtr attribute = NewAttribute(VK_SRC);
+  if (!attribute) return VK_ERR_NO_MEMORY;
+  attribute->type = type;
+  attribute->value.u64 = bits;
+  if (recent) *recent = attribute;
+  return SetAttribute(key, attribute);
+}
+
+namespace vkdoccore_attribute {
+
+template <class T>
+uint64_t BitsOf(T v) {
+  static_assert(sizeof(T) <= sizeof(uint64_t), "fixed values fit eight bytes");
+  uint64_t bits = 0;  // the record's other bytes stay zero
+  std::memcpy(&bits, &v, sizeof v);
+  return bits;
+}
+
+}  // namespace vkdoccore_attribute
+
 int CVKDocCoreAttributes::SetUINT32(const char* key, uint32_t v) {
-  return StoreNew(*this, key, DOCCORE_ATTR_UINT32, [&](CVKDocCoreAttribute& a) { a.value.u32 = v; return 1; });
+  return StoreFixed(key, DOCCORE_ATTR_UINT32, vkdoccore_attribute::BitsOf(v));
 }
 int CVKDocCoreAttributes::SetUINT64(const char* key, uint64_t v) {
-  return StoreNew(*this, key, DOCCORE_ATTR_UINT64, [&](CVKDocCoreAttribute& a) { a.value.u64 = v; return 1; });
+  return StoreFixed(key, DOCCORE_ATTR_UINT64, vkdoccore_attribute::BitsOf(v));
 }
 int CVKDocCoreAttributes::SetINT32(const char* key, int32_t v) {
-  return StoreNew(*this, key, DOCCORE_ATTR_INT32, [&](CVKDocCoreAttribute& a) { a.value.i32 = v; return 1; });
+  return StoreFixed(key, DOCCORE_ATTR_INT32, vkdoccore_attribute::BitsOf(v));
 }
 int CVKDocCoreAttributes::SetINT64(const char* key, int64_t v) {
-  return StoreNew(*this, key, DOCCORE_ATTR_INT64, [&](CVKDocCoreAttribute& a) { a.value.i64 = v; return 1; });
+  return StoreFixed(key, DOCCORE_ATTR_INT64, vkdoccore_attribute::BitsOf(v));
 }
 int CVKDocCoreAttributes::SetFLOAT(const char* key, float v) {
-  return StoreNew(*this, key, DOCCORE_ATTR_FLOAT, [&](CVKDocCoreAttribute& a) { a.value.f = v; return 1; });
+  return StoreFixed(key, DOCCORE_ATTR_FLOAT, vkdoccore_attribute::BitsOf(v));
 }
 int CVKDocCoreAttributes::SetDOUBLE(const char* key, double v) {
-  return StoreNew(*this, key, DOCCORE_ATTR_DOUBLE, [&](CVKDocCoreAttribute& a) { a.value.d = v; return 1; });
+  return StoreFixed(key, DOCCORE_ATTR_DOUBLE, vkdoccore_attribute::BitsOf(v));
 }
 int CVKDocCoreAttributes::SetBOOL(const char* key, int32_t v) {
-  return StoreNew(*this, key, DOCCORE_ATTR_BOOL, [&](CVKDocCoreAttribute& a) { a.value.i32 = v; return 1; });
+  return StoreFixed(key, DOCCORE_ATTR_BOOL, vkdoccore_attribute::BitsOf(v));
 }
 int CVKDocCoreAttributes::SetPOINTD(const char* key, const double* v) {
   return StoreNew(*this, key, DOCCORE_ATTR_POINTD, [&](CVKDocCoreAttribute& a) {
@@ -404,39 +527,62 @@ VK_TYPED_GET(GetELEMENT, V_SHARED_PTR<CVKDocCoreObject>*, DOCCORE_ATTR_ELEMENT,
 
 int CVKDocCoreAttributes::CopyAttributes(const V_SHARED_PTR<CVKDocCoreAttributes>& source) {
   if (!source) return VK_ERR_INVALID_PARAMETER;
-  const bool sameAtoms = source->context_->atoms == context_->atoms;
-  // Integer keys first, then string keys in atom order, as iteration yields them.
-  // Runs copy their kept properties twice each: slots are assigned in place,
-  // growing as SetAttributeByAtom would, without a reference taken per slot.
-  const auto copySlots = [this](const AttributeSlots& from, const UsedRange& used, AttributeSlots& to,
-                                UsedRange& toUsed, bool named) -> int {
-    const size_t end = std::min(used.end, from.size());
-    for (size_t i = used.begin; i < end; ++i) {
-      if (!from[i]) continue;
-      if (i >= to.size()) VK_CHECK(GrowSlots(to, i, named));
-      if (to[i] != from[i]) to[i] = from[i];  // a paragraph mostly gets its runs' values again
-      toUsed.Take(i);
+  if (source.get() == this) return VK_SUCCESS;
+  const AttributeEntries& from = source->entries_;
+  if (source->context_->atoms != context_->atoms) {
+    // Another document: string keys go by name; a slot stored by number that
+    // names no text is left out.
+    for (const AtomValue& entry : from) {
+      uint32_t atom = entry.atom;
+      if (atom >= kFirstStringAtom) {
+        const std::string* name = source->Atoms().StringAtomName(atom);
+        if (!name) continue;
+        try {
+          atom = Atoms().AddName(*name);
+        } catch (...) {
+          return VK_ERR_NO_MEMORY;
+        }
+      }
+      VK_CHECK(SetAttributeByAtom(atom, entry.value));
     }
     return VK_SUCCESS;
-  };
-  if (source.get() == this) return VK_SUCCESS;
-  VK_CHECK(copySlots(source->integerSlots_, source->integerUsed_, integerSlots_, integerUsed_, false));
-  if (sameAtoms) return copySlots(source->stringSlots_, source->stringUsed_, stringSlots_, stringUsed_, true);
-  const size_t stringEnd = std::min(source->stringUsed_.end, source->stringSlots_.size());
-  for (size_t i = source->stringUsed_.begin; i < stringEnd; ++i) {
-    const AttributePtr& value = source->stringSlots_[i];
-    if (!value) continue;
-    uint32_t atom = kFirstStringAtom + static_cast<uint32_t>(i);
-    if (!sameAtoms) {
-      const std::string* name = source->Atoms().StringAtomName(atom);
-      if (!name) continue;  // a slot stored by number that names no text
-      try {
-        atom = Atoms().AddName(*name);
-      } catch (...) {
-        return VK_ERR_NO_MEMORY;
-      }
+  }
+  if (from.empty()) return VK_SUCCESS;
+  if (entries_.empty()) {  // a new element taking its defaults
+    VK_CHECK(Reserve(from.size()));
+    entries_.insert(entries_.end(), from.begin(), from.end());  // within the room: cannot throw
+    return VK_SUCCESS;
+  }
+  // Both sorted: keys this set has take the new value in place (a run mostly
+  // gets the same values again); the others are counted, their room made
+  // once, and merged in from the back so every entry moves at most once.
+  size_t missing = 0;
+  AtomValue* to = entries_.data();
+  AtomValue* const toEnd = to + entries_.size();
+  for (const AtomValue *next = from.data(), *end = next + from.size(); next != end; ++next) {
+    while (to != toEnd && to->atom < next->atom) ++to;
+    if (to != toEnd && to->atom == next->atom) {
+      if (to->value != next->value) to->value = next->value;
+      ++to;
+    } else {
+      ++missing;
     }
-    VK_CHECK(SetAttributeByAtom(atom, value));
+  }
+  if (!missing) return VK_SUCCESS;
+  VK_CHECK(Reserve(missing));
+  size_t i = entries_.size();
+  size_t j = from.size();
+  entries_.resize(entries_.size() + missing);  // within the room: cannot throw
+  size_t k = entries_.size();
+  while (k > i) {  // until every missing key is placed
+    const AtomValue& next = from[j - 1];
+    if (i > 0 && entries_[i - 1].atom >= next.atom) {
+      if (entries_[i - 1].atom == next.atom) --j;  // already given its value
+      entries_[--k] = std::move(entries_[--i]);
+    } else {
+      entries_[--k] = next;
+      --j;
+    }
   }
   return VK_SUCCESS;
 }

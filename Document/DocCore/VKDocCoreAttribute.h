@@ -8,7 +8,6 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "VKDocCoreCommon.h"
@@ -62,8 +61,10 @@ struct AtomValue {
   AttributePtr value;
 };
 
-// An attribute set's slots; an import makes them on its pages.
-using AttributeSlots = std::vector<AttributePtr, VkBlockAllocator<AttributePtr>>;
+// An attribute set's values, sorted by atom (integer atoms, then string
+// atoms): a set holds the few keys it uses, not room for every name of the
+// document. An import makes them on its pages.
+using AttributeEntries = std::vector<AtomValue, VkBlockAllocator<AtomValue>>;
 
 class CVKDocCoreAtomTable {
  public:
@@ -83,8 +84,17 @@ class CVKDocCoreAtomTable {
   uint32_t AddName(std::string_view name);
 
  private:
-  std::deque<std::string> names_;  // deque: views in the map stay valid
-  std::unordered_map<std::string_view, uint32_t> map_;
+  // The slot of name (holding its name or empty) for a hash of it.
+  size_t Probe(std::string_view name, uint64_t hash) const;
+  // Twice the room, every name placed again.
+  void Grow();
+
+  std::deque<std::string> names_;  // deque: the views stay valid
+  std::vector<std::string_view> views_;  // of names_, cheaper to index
+  // Open addressing, at most half full: a slot holds the high half of its
+  // name's hash and the name's index + 1 (0: empty). Keys are looked up on
+  // every store, so this is cheaper than a general map.
+  std::vector<uint64_t> slots_;
 };
 
 class CVKDocCoreAttributesContext {
@@ -95,6 +105,11 @@ class CVKDocCoreAttributesContext {
   // What the calls that change the document make goes on these pages: one
   // tracker entry per page rather than per value (null when short of memory).
   std::unique_ptr<VkObjectPages> pages;
+  // Fixed-size values stored lately, by a hash of type and value: a value is
+  // never changed once stored, so the keys and elements that store it again
+  // share it. Only the thread feeding the pages touches them.
+  static constexpr unsigned kRecentBits = 6;
+  AttributePtr recent[1u << kRecentBits];
   static V_SHARED_PTR<CVKDocCoreAttributesContext> New();
 };
 
@@ -151,33 +166,23 @@ class CVKDocCoreAttributes {
 
   int CopyAttributes(const V_SHARED_PTR<CVKDocCoreAttributes>& source);
 
-  const AttributeSlots& IntegerSlots() const { return integerSlots_; }
-  const AttributeSlots& StringSlots() const { return stringSlots_; }
-  // Slots outside [begin, end) are empty: walks skip the room made for every
-  // name of the document (a run uses a handful of them).
-  size_t StringSlotsBegin() const { return stringUsed_.begin; }
-  size_t StringSlotsEnd() const { return stringUsed_.end; }
+  // Every value in atom order; none is empty.
+  const AttributeEntries& Entries() const { return entries_; }
+  // Room for count more values in one allocation, for a caller that knows
+  // what it will store: 1 or -1.
+  int ReserveExactly(size_t count);
   const V_SHARED_PTR<CVKDocCoreAttributesContext>& Context() const { return context_; }
   CVKDocCoreAtomTable& Atoms() const { return *context_->atoms; }
 
  protected:
-  // Room for slot i: 1 or -1.
-  int GrowSlots(AttributeSlots& slots, size_t i, bool named);
+  // The entry of atom, or null.
+  const AtomValue* Find(uint32_t atom) const;
+  // Room for count more entries: 1 or -1.
+  int Reserve(size_t count);
+  // Stores a value of up to eight bytes, sharing a recent equal one.
+  int StoreFixed(const char* key, uint32_t type, uint64_t bits);
 
-  // Widened by every store, never narrowed: a removal only leaves a gap.
-  struct UsedRange {
-    size_t begin = SIZE_MAX;
-    size_t end = 0;
-    void Take(size_t i) {
-      if (i < begin) begin = i;
-      if (i >= end) end = i + 1;
-    }
-  };
-
-  AttributeSlots stringSlots_;
-  AttributeSlots integerSlots_;
-  UsedRange stringUsed_;
-  UsedRange integerUsed_;
+  AttributeEntries entries_;
   V_SHARED_PTR<CVKDocCoreAttributesContext> context_;
 };
 

@@ -190,10 +190,8 @@ VK_API(int32_t) V_DCE_GetTableCell(DocCoreHandle doc, DocCoreHandle table, int32
                                    DocCoreHandle* cell) {
   if (!cell) return VK_ERR_INVALID_PARAMETER;
   return WithTable(doc, table, [&](CVKDocCoreElement& t) -> int32_t {
-    CVKDocCoreTableAccessor accessor;
-    VK_CHECK(accessor.Open(t));
     ElementPtr c;
-    VK_CHECK(accessor.GetCell(row, column, &c));
+    VK_CHECK(CVKDocCoreTableAccessor::FindCell(t, row, column, &c));
     return DocCoreHandle_Store(c, cell);
   });
 }

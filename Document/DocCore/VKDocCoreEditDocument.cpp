@@ -112,10 +112,18 @@ int CVKDocCoreEditDocument::InstallDefaultProps() {
 int CVKDocCoreEditDocument::CopyDefaults(CVKDocCoreElement& element, bool paragraphProps) const {
   ElementPtr defaults;
   VK_CHECK(GetCollection(*this, "defaultTextProps", &defaults));
+  textDefaultsSize_.store(defaults->Entries().size(), std::memory_order_relaxed);
   VK_CHECK(element.CopyAttributes(defaults));
   if (!paragraphProps) return VK_SUCCESS;
   VK_CHECK(GetCollection(*this, "defaultParaProps", &defaults));
+  paraDefaultsSize_.store(defaults->Entries().size(), std::memory_order_relaxed);
   return element.CopyAttributes(defaults);
+}
+
+int CVKDocCoreEditDocument::MakeRoomForDefaults(CVKDocCoreElement& element, bool paragraphProps, size_t own) const {
+  size_t count = own + textDefaultsSize_.load(std::memory_order_relaxed);
+  if (paragraphProps) count += paraDefaultsSize_.load(std::memory_order_relaxed);
+  return element.ReserveExactly(count);
 }
 
 // ---- document and sections ----
@@ -235,6 +243,7 @@ int CVKDocCoreEditDocument::ClearSectionContent(const CVKDocCoreElement& section
 int CVKDocCoreEditDocument::MakeParagraph(ElementPtr* out) const {
   ElementPtr p;
   VK_CHECK(NewElement(&p));
+  VK_CHECK(MakeRoomForDefaults(*p, true, 4));
   VK_CHECK(SetKind(*p, "type", kTypeBlock));
   VK_CHECK(SetKind(*p, "blockType", kBlockParagraph));
   VK_CHECK(CopyDefaults(*p, true));
@@ -247,6 +256,7 @@ int CVKDocCoreEditDocument::MakeParagraph(ElementPtr* out) const {
 int CVKDocCoreEditDocument::MakeTextRun(const char* text, size_t length, ElementPtr* out) const {
   ElementPtr r;
   VK_CHECK(NewElement(&r));
+  VK_CHECK(MakeRoomForDefaults(*r, false, 2));
   VK_CHECK(SetKind(*r, "type", kTypeTextRun));
   VK_CHECK(CopyDefaults(*r, false));
   VK_CHECK(r->SetSTRINGLength("text", text, static_cast<int32_t>(length)));

@@ -4,6 +4,7 @@
 #define VKDOCCORE_EDITDOCUMENT_H
 
 #include <string>
+#include <atomic>
 #include <unordered_map>
 
 #include "VKDocCoreElement.h"
@@ -64,8 +65,14 @@ class CVKDocCoreEditDocument : public CVKDocCoreElement {
 
  private:
   static constexpr uint32_t kSharedKinds = 5;
+  // How many values the defaults held when last copied.
+  mutable std::atomic<size_t> textDefaultsSize_{0};
+  mutable std::atomic<size_t> paraDefaultsSize_{0};
 
   int CopyDefaults(CVKDocCoreElement& element, bool paragraphProps) const;
+  // Room in a new element for the defaults CopyDefaults last gave and for
+  // own keys, so its values mostly take one allocation (a hint only).
+  int MakeRoomForDefaults(CVKDocCoreElement& element, bool paragraphProps, size_t own) const;
   int MakeMarginal(uint32_t kind, uint32_t position, ElementPtr* out) const;
 
   uint32_t idCounter_ = 0;

@@ -1,5 +1,6 @@
 #include "VKDocCoreElement.h"
 
+#include <algorithm>
 #include <atomic>
 
 
@@ -94,14 +95,10 @@ V_SHARED_PTR<CVKDocCoreAttributesIterator> CVKDocCoreAttributesIterator::New(
 }
 
 uint32_t CVKDocCoreAttributesIterator::Following(uint32_t p) const {
-  const auto& ints = set_->IntegerSlots();
-  const auto& strings = set_->StringSlots();
-  const size_t total = ints.size() + strings.size();
-  for (size_t q = p + 1; q <= total; ++q) {
-    const AttributePtr& slot = q <= ints.size() ? ints[q - 1] : strings[q - ints.size() - 1];
-    if (slot) return static_cast<uint32_t>(q);
-  }
-  return 0;
+  const AttributeEntries& entries = set_->Entries();
+  auto at = std::upper_bound(entries.begin(), entries.end(), p,
+                             [](uint32_t a, const AtomValue& v) { return a < v.atom; });
+  return at == entries.end() ? 0 : at->atom;
 }
 
 void CVKDocCoreAttributesIterator::Next() {
@@ -110,24 +107,13 @@ void CVKDocCoreAttributesIterator::Next() {
 
 int CVKDocCoreAttributesIterator::GetCurrent(std::string* key, AttributePtr* attribute) {
   if (position_ == 0) return VK_ERR_INVALID_PARAMETER;
-  const auto& ints = set_->IntegerSlots();
-  const auto& strings = set_->StringSlots();
-  const AttributePtr* slot = nullptr;
-  uint32_t atom = 0;
-  if (position_ <= ints.size()) {
-    slot = &ints[position_ - 1];
-    atom = position_;
-  } else if (position_ - ints.size() <= strings.size()) {
-    size_t i = position_ - ints.size() - 1;
-    slot = &strings[i];
-    atom = kFirstStringAtom + static_cast<uint32_t>(i);
-  }
-  if (!slot || !*slot) {
+  AttributePtr found;
+  if (set_->GetAttributeByAtom(position_, found) != VK_SUCCESS) {
     position_ = 0;
     return VK_ERR_INVALID_PARAMETER;
   }
-  if (key) *key = set_->Atoms().GetAtomName(atom);
-  if (attribute) *attribute = *slot;
+  if (key) *key = set_->Atoms().GetAtomName(position_);
+  if (attribute) *attribute = std::move(found);
   return VK_SUCCESS;
 }
 

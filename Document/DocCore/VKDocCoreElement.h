@@ -86,11 +86,11 @@ class CVKDocCoreAttributesIterator : public CVKDocCoreObject {
   int GetCurrent(std::string* key, AttributePtr* attribute);
 
  private:
-  // First non-empty slot after position p (0 = from the start), or 0.
+  // The first stored atom after atom p (0 = from the start), or 0.
   uint32_t Following(uint32_t p) const;
 
   V_SHARED_PTR<CVKDocCoreAttributes> set_;
-  uint32_t position_ = 0;
+  uint32_t position_ = 0;  // the current atom
 };
 
 class CVKDocCoreElementIterator : public CVKDocCoreObject {

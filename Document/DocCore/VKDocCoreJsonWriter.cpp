@@ -69,13 +69,14 @@ int CVKDocCoreJsonWriter::WriteAttributesJson(const CVKDocCoreElement& element) 
   out_ += "\"attributes\":[";
   bool first = true;
   const CVKDocCoreAtomTable& atoms = element.Atoms();
-  const auto& slots = element.StringSlots();
+  const AttributeEntries& entries = element.Entries();
   std::string colorText;
-  const size_t end = std::min(element.StringSlotsEnd(), slots.size());
-  for (size_t i = element.StringSlotsBegin(); i < end; ++i) {
-    const CVKDocCoreAttribute* a = slots[i].get();
-    if (!a) continue;
-    const std::string* tail = KeyTail(atoms, i);
+  // Integer atoms sort first and have no names to write.
+  auto named = std::lower_bound(entries.begin(), entries.end(), uint32_t{kFirstStringAtom},
+                                [](const AtomValue& v, uint32_t a) { return v.atom < a; });
+  for (; named != entries.end(); ++named) {
+    const CVKDocCoreAttribute* a = named->value.get();
+    const std::string* tail = KeyTail(atoms, named->atom - kFirstStringAtom);
     if (!tail) continue;
     const std::string_view head = vkdoccore_json_writer::AttributeHead(a->type);
     if (head.empty()) continue;

@@ -117,6 +117,25 @@ int CVKDocCoreTableAccessor::GetCell(int64_t row, int64_t column, ElementPtr* ce
   return VK_SUCCESS;
 }
 
+int CVKDocCoreTableAccessor::FindCell(const CVKDocCoreElement& table, int64_t row, int64_t column,
+                                      ElementPtr* cell) {
+  ElementPtr cells;
+  uint32_t rows = 0, columns = 0;
+  if (CVKDocCoreEditDocument::GetCollection(table, "cells", &cells) != VK_SUCCESS) return 0;
+  if (table.GetUINT32("rows", &rows) != VK_SUCCESS) return 0;
+  if (table.GetUINT32("columns", &columns) != VK_SUCCESS) return 0;
+  if (!cells) return VK_ERR_NULL_POINTER;
+  if (row < 0 || column < 0 || row >= rows || column >= columns) return VK_ERR_ATTRIBUTE_ABSENT;
+  uint64_t place = static_cast<uint64_t>(row) * columns + static_cast<uint64_t>(column);
+  for (const ElementPtr& member : cells->ChildItems()) {
+    if (place-- == 0) {
+      *cell = member;
+      return VK_SUCCESS;
+    }
+  }
+  return VK_ERR_ATTRIBUTE_ABSENT;
+}
+
 // ---- covered area ----
 
 CVKDocCoreTableRegion::~CVKDocCoreTableRegion() {

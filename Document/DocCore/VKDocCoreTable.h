@@ -14,6 +14,9 @@ class CVKDocCoreTableAccessor {
   // 1, 0 when the element is no table ("cells", "rows" or "columns" unusable), -1.
   int Open(const CVKDocCoreElement& table);
   int GetCell(int64_t row, int64_t column, ElementPtr* cell) const;
+  // Open and GetCell for one cell, without taking the other cells: 1, 0 as
+  // Open, or GetCell's status.
+  static int FindCell(const CVKDocCoreElement& table, int64_t row, int64_t column, ElementPtr* cell);
 
   uint32_t rows = 0;
   uint32_t columns = 0;
