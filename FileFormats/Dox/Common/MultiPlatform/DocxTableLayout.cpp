@@ -136,8 +136,16 @@ int CellParagraph(DocxDocument* d, const pugi::xml_node& p, CellArea* area) {
   DocxFlowContext flow;
   std::memset(&flow, 0, sizeof flow);
   flow.inTableCell = 1;
+  DocxCellLineMarks* marks = d->cellLineMarks;
+  const int32_t firstMark = marks ? marks->count : 0;
   const int status = DocxText_LayoutParagraph(d, p.internal_object(), &flow);
   DocxFreeFlowContext(&flow);
+  // The spacing after the paragraph's last line that a break there must
+  // leave room for (none when contextual spacing joins the next paragraph).
+  if (marks && status == VK_SUCCESS)
+    DocxCellLineMarks_SetOwed(marks, firstMark,
+                              DocxTable_ParagraphSpaceAfter(p.internal_object(), d->para.contextual ? 1 : 0,
+                                                            d->para.previousStyleName, d->spacingDebt));
   area->y = d->y;
   d->currentSection = area->pageSection;
   return status;

@@ -88,7 +88,12 @@ void DocxCellLineMarks_Add(DocxCellLineMarks* m, double bottom, int32_t line, in
     m->marks = marks;
     m->capacity = capacity;
   }
-  m->marks[m->count++] = {at, line, lineCount, widow ? 1 : 0, extraBelow > 0 ? extraBelow : 0, at};
+  m->marks[m->count++] = {at, line, lineCount, widow ? 1 : 0, extraBelow > 0 ? extraBelow : 0, at, 0};
+}
+
+void DocxCellLineMarks_SetOwed(DocxCellLineMarks* m, int32_t first, double owed) {
+  if (!m || m->count <= 0 || m->count <= first) return;
+  m->marks[m->count - 1].owed = owed > 0 ? owed : 0;
 }
 
 void DocxCellLineMarks_Free(DocxCellLineMarks* m) {
@@ -105,9 +110,18 @@ double DocxTableSplit_NextCut(const DocxCellLineMarks* m, double contentHeight, 
   static const DocxCellLineMarks kNone = {nullptr, 0, 0, 0};
   if (!m) m = &kNone;
   const double limit = from + (room > 0 ? room : 0);
-  // Every line fits: what passes is the last paragraph's spacing.
-  if (m->count > 0 && m->marks[m->count - 1].bottom <= limit + kSlack) return contentHeight;
+  if (m->count > 0) {
+    const DocxCellLineMark& last = m->marks[m->count - 1];
+    // Every line shown already: the spacing left after them opens no part.
+    if (last.bottom <= from + kSlack) return contentHeight;
+    // Every line fits with the spacing its paragraph owes: what passes is
+    // owed by nothing.
+    if (last.bottom + last.owed <= limit + kSlack) return contentHeight;
+  }
   int32_t i = LastMarkWithin(m, from, limit);
+  // A paragraph's last line stays only with room for the spacing owed after it.
+  while (i >= 0 && m->marks[i].bottom > from + kSlack && m->marks[i].bottom + m->marks[i].owed > limit + kSlack) --i;
+  if (i >= 0 && m->marks[i].bottom <= from + kSlack) i = -1;
   if (i >= 0 && widowRule) {
     const int32_t kept = WidowBreak(m, i, from);
     if (kept >= 0 && m->marks[kept].bottom > from + kSlack) i = kept;
@@ -222,7 +236,11 @@ double DocxTableSplit_RowHang(const DocxTableLayout* layout, int32_t r) {
     if (cell.hMergedAway) continue;
     if (cell.vMergeState != 0) return 0;
     const DocxCellLineMark* mark = cell.marks.count > 0 ? &cell.marks.marks[cell.marks.count - 1] : nullptr;
-    const double below = mark ? cell.contentHeight - mark->bottom + std::max(0.0, mark->extraBelow) : 0;
+    // Spacing owed after the last line must fit; without it the rule's
+    // height below the text may pass.
+    double below = 0;
+    if (mark && mark->owed > 0) below = cell.contentHeight - mark->bottom - mark->owed;
+    else if (mark) below = cell.contentHeight - mark->bottom + std::max(0.0, mark->extraBelow);
     inked = std::max(inked, cell.height - (below > 0 ? below : 0));
     tallest = std::max(tallest, cell.height);
   }

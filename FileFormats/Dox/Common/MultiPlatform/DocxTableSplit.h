@@ -24,6 +24,9 @@ struct DocxCellLineMark {
   // Where the content goes on after a break here: the next line's top (the
   // spacing between them stays with the break).
   double resume;
+  // The spacing the line's paragraph still owes after it when the line ends
+  // that paragraph: a break here needs room for it too.
+  double owed;
 };
 
 struct DocxCellLineMarks {
@@ -37,13 +40,18 @@ struct DocxCellLineMarks {
 void DocxCellLineMarks_Add(DocxCellLineMarks* marks, double bottom, int32_t line, int32_t lineCount, int32_t widow,
                            double extraBelow = 0, double top = -1);
 void DocxCellLineMarks_Free(DocxCellLineMarks* marks);
+// The paragraph whose lines were added from mark `first` on owes `owed`
+// after its last line (only when that paragraph added a mark).
+void DocxCellLineMarks_SetOwed(DocxCellLineMarks* marks, int32_t first, double owed);
 
 // The end of the content one cell shows on a page: from is where the page's
 // part begins, room the content height the page has for it. The content
-// ends at a break place; a paragraph's last line does not stand alone on the
-// next page nor its first alone on this one when widowRule is 1 (widow
-// control in compatibility mode 15). Nothing fitting gives from, unless
-// atPageTop: then the next break place (the content is cut there).
+// ends at a break place; a paragraph's last line stays only with room for
+// the spacing its paragraph owes after it. A paragraph's last line does not
+// stand alone on the next page nor its first alone on this one when
+// widowRule is 1 (widow control in compatibility mode 15). Nothing fitting
+// gives from, unless atPageTop: then the next break place (the content is
+// cut there).
 double DocxTableSplit_NextCut(const DocxCellLineMarks* marks, double contentHeight, double from, double room,
                               int32_t atPageTop, int32_t widowRule);
 
@@ -75,9 +83,10 @@ double DocxTableSplit_PartCutsIn(DocxTableLayout* layout, int32_t r, int32_t par
 // unless canSplitAnyway (the row is taller than a page).
 int32_t DocxTableSplit_RowSplits(const DocxTableLayout* layout, int32_t r, int32_t canSplitAnyway);
 
-// How far row r may reach below a page's or column's bottom: the spacing
-// after the last lines of its cells and the proportional rule's height
-// below their text, as a body line's. 0 for rows of a set height and merges.
+// How far row r may reach below a page's or column's bottom: the
+// proportional rule's height below the text of its cells' last lines, as a
+// body line's, when their paragraphs owe no spacing after them (owed
+// spacing must fit). 0 for rows of a set height and merges.
 double DocxTableSplit_RowHang(const DocxTableLayout* layout, int32_t r);
 
 // Row r at y does not fit above bottom: the first row of a vertical merge

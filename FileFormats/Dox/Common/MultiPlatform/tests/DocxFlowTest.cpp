@@ -137,12 +137,28 @@ using docx_flow_test::RenderedPage;
 
 namespace docx_flow_test {
 
+// A column whose last row the layout rule moves on where LibreOffice keeps
+// it: that row's line fits the column but the spacing its paragraph owes
+// after it does not (LibreOffice lets the spacing pass the column's end).
+struct RowMovedOn {
+  int32_t page;
+  size_t column;
+};
+
+// The last line of a column (words within 3 px of its last word's y).
+std::vector<FlowWord> LastLine(const std::vector<FlowWord>& column) {
+  std::vector<FlowWord> line;
+  for (const FlowWord& w : column)
+    if (std::fabs(w.y - column.back().y) <= 3) line.push_back(w);
+  return line;
+}
+
 // Page count, the words of each page, its first and last word, and the
 // start of every line (column lines included) against LibreOffice's pages
 // with ink.
 // Pages past lastPage (when positive) are only counted.
 void ExpectPagesMatchLibreOffice(const std::string& dir, const std::vector<const char*>& names,
-                                 int32_t lastPage = 0) {
+                                 int32_t lastPage = 0, const std::vector<RowMovedOn>& movedOn = {}) {
   for (const char* name : names) {
     const std::vector<std::string> pages = docx_flow_test::FlowLines(dir + "/" + name + ".pages");
     ASSERT_GE(pages.size(), 1u) << name;
@@ -171,7 +187,29 @@ void ExpectPagesMatchLibreOffice(const std::string& dir, const std::vector<const
       for (size_t c = 0; c < ourColumns.size(); ++c) {
         ASSERT_FALSE(ourColumns[c].empty() || theirColumns[c].empty()) << name << " page " << page << " column " << c;
         EXPECT_EQ(ourColumns[c].front().text, theirColumns[c].front().text) << name << " page " << page << " column " << c;
-        EXPECT_EQ(ourColumns[c].back().text, theirColumns[c].back().text) << name << " page " << page << " column " << c;
+        const bool moved = std::any_of(movedOn.begin(), movedOn.end(),
+                                       [&](const RowMovedOn& m) { return m.page == page && m.column == c; });
+        if (!moved) {
+          EXPECT_EQ(ourColumns[c].back().text, theirColumns[c].back().text) << name << " page " << page << " column " << c;
+          continue;
+        }
+        // This column follows the layout rule, not LibreOffice: its last
+        // line goes to the next page, and the line above ends the column.
+        const std::vector<FlowWord> last = LastLine(theirColumns[c]);
+        std::vector<FlowWord> above(theirColumns[c].begin(), theirColumns[c].end() - last.size());
+        ASSERT_FALSE(above.empty()) << name << " page " << page << " column " << c;
+        EXPECT_EQ(ourColumns[c].back().text, above.back().text) << name << " page " << page << " column " << c;
+        for (const FlowWord& w : last)
+          EXPECT_FALSE(std::any_of(ourColumns[c].begin(), ourColumns[c].end(), [&](const FlowWord& o) {
+            return o.text == w.text && std::fabs(o.y - w.y) <= 5 && std::fabs(o.x - w.x) <= 5;
+          })) << name << " page " << page << " column " << c << " " << w.text;
+        ASSERT_LT(page, loaded.context->pageCount) << name;
+        int nextStatus = 0;
+        const RenderedPage next = loaded.Page(page + 1, &nextStatus);
+        ASSERT_EQ(nextStatus, VK_SUCCESS) << name << page + 1;
+        const auto nextColumns = InColumns(next.words);
+        ASSERT_FALSE(nextColumns.empty() || nextColumns[0].empty()) << name << page + 1;
+        EXPECT_EQ(nextColumns[0].front().text, last.front().text) << name << " page " << page + 1;
       }
       // Every reference line (one per column line) starts one of ours at its
       // x within 3 px; 5 px in y allow for the note lines' pitch.
@@ -599,7 +637,11 @@ const std::string& ColumnFixtureDir() {
 TEST(DocxColumnsPages, TablesAndControlsInColumnsMatchLibreOffice) {
   const std::string& dir = docx_flow_test::ColumnFixtureDir();
   docx_flow_test::ExpectPagesMatchLibreOffice(dir, {"colsdt", "sdt_midsect"});
-  docx_flow_test::ExpectPagesMatchLibreOffice(dir, {"coltable"}, 1);
+  // The last row of page 1's second text column (the third line-start
+  // group: the first row's second cell makes one): its one line fits, the
+  // spacing after it does not, so the row opens page 2 (LibreOffice keeps
+  // it and lets the spacing pass the column's end).
+  docx_flow_test::ExpectPagesMatchLibreOffice(dir, {"coltable"}, 1, {{1, 2}});
 }
 
 TEST(DocxColumnsPages, PagesHoldEveryWordOnceInOrder) {

@@ -1551,7 +1551,8 @@ docx_table_test::Word BottomRight(const std::vector<docx_table_test::Word>& word
 // word where LibreOffice draws it.
 TEST(DocxSplitPages, PagesMatchLibreOffice) {
   const std::string dir = docx_split_test::SplitFixtureDir();
-  for (const char* name : {"rowlines", "cantsplit", "exact", "vmerge", "nested", "headsplit", "sdtblock"}) {
+  for (const char* name :
+       {"rowlines", "cantsplit", "exact", "vmerge", "nested", "headsplit", "sdtblock", "lastline", "lastowed"}) {
     const std::vector<std::string> pages = docx_table_test::ReadLines(dir + "/" + name + ".pages");
     ASSERT_GE(pages.size(), 2u) << name;
     docx_table_test::LoadedDocx doc(dir + "/" + name + ".docx");
@@ -1586,6 +1587,44 @@ TEST(DocxSplitPages, PagesMatchLibreOffice) {
   }
 }
 
+// A row's last line that fits its page only without the spacing its
+// paragraph owes after it goes to the next page, at the continued part's
+// top where LibreOffice starts a split row's line; without that spacing
+// it stays.
+TEST(DocxSplitPages, ALastLineGoesOnWhenTheSpacingItsParagraphOwesDoesNotFit) {
+  const std::string dir = docx_split_test::SplitFixtureDir();
+  // LibreOffice's first line of the continued part of a split row (rowlines, page 2).
+  const auto rowlines = docx_table_test::ReadWords(dir + "/rowlines.words");
+  ASSERT_TRUE(rowlines.count(2));
+  const double partTop = docx_table_test::TopLeft(rowlines.at(2)).y0;
+  struct Case {
+    const char* name;
+    int32_t lastLinePage;
+  } cases[] = {{"lastline", 1}, {"lastowed", 2}};
+  for (const Case& c : cases) {
+    docx_table_test::LoadedDocx doc(dir + "/" + c.name + ".docx");
+    ASSERT_EQ(doc.status, VK_SUCCESS) << c.name;
+    ASSERT_EQ(doc.context->pageCount, 2) << c.name;
+    std::map<std::string, std::pair<int32_t, double>> seen;  // word: page, y
+    for (int32_t page = 1; page <= 2; ++page) {
+      docx_table_test::RgbPage ours;
+      ASSERT_EQ(doc.Render(page, &ours), VK_SUCCESS) << c.name << page;
+      std::vector<docx_table_test::Word> drawn;
+      ASSERT_EQ(doc.Record(page, ours.width, ours.height, &drawn), VK_SUCCESS) << c.name << page;
+      for (const docx_table_test::Word& w : drawn) seen.emplace(w.text, std::make_pair(page, w.y0));
+    }
+    for (const char* line : {"owed0", "owed1", "owed2"}) {
+      ASSERT_TRUE(seen.count(line)) << c.name << " " << line;
+      EXPECT_EQ(seen[line].first, 1) << c.name << " " << line;
+    }
+    ASSERT_TRUE(seen.count("owed3")) << c.name;
+    EXPECT_EQ(seen["owed3"].first, c.lastLinePage) << c.name;
+    if (c.lastLinePage == 2) EXPECT_NEAR(seen["owed3"].second, partTop, 3) << c.name;
+    ASSERT_TRUE(seen.count("after")) << c.name;
+    EXPECT_EQ(seen["after"].first, 2) << c.name;
+  }
+}
+
 namespace docx_split_test {
 
 // Marks of paragraphs of the given line counts, lines of 10 px one below the other.
@@ -1597,7 +1636,67 @@ DocxCellLineMarks MarksOf(const std::vector<int32_t>& paragraphs, int32_t widow)
   return marks;
 }
 
+// The same, each paragraph owing the given spacing after its last line.
+DocxCellLineMarks MarksOwing(const std::vector<int32_t>& paragraphs, const std::vector<double>& owed,
+                             int32_t widow) {
+  DocxCellLineMarks marks{};
+  double y = 0;
+  for (size_t p = 0; p < paragraphs.size(); ++p) {
+    const int32_t first = marks.count;
+    for (int32_t line = 1; line <= paragraphs[p]; ++line)
+      DocxCellLineMarks_Add(&marks, y += 10, line, paragraphs[p], widow);
+    DocxCellLineMarks_SetOwed(&marks, first, p < owed.size() ? owed[p] : 0);
+  }
+  return marks;
+}
+
 }  // namespace docx_split_test
+
+// A paragraph's last line stays on a part only with room for the spacing
+// its paragraph owes after it (none when contextual spacing joins the next
+// paragraph), widow control applied after; such a row's content may not
+// pass the page's bottom by that spacing.
+TEST(DocxSplitCells, ALastLineStaysOnlyWithTheSpacingItsParagraphOwes) {
+  struct Case {
+    std::vector<int32_t> paragraphs;
+    std::vector<double> owed;
+    double content, from, room;
+    int32_t atTop, widow;
+    double cut;
+  } cases[] = {
+      {{4}, {6}, 46, 0, 42, 0, 0, 30},       // the last line fits, its spacing does not: it goes on
+      {{4}, {6}, 46, 0, 42, 0, 1, 20},       // with widow control two lines go on
+      {{4}, {6}, 46, 0, 46, 0, 1, 46},       // line and spacing fit
+      {{4}, {0}, 40, 0, 40, 0, 1, 40},       // nothing owed: the line fits at the bottom
+      {{1}, {6}, 16, 0, 12, 0, 1, 0},        // a one-line paragraph moves
+      {{1}, {6}, 16, 0, 12, 1, 1, 10},       // at a page's top it stays (nothing fits better)
+      {{2, 2}, {15, 6}, 46, 0, 28, 0, 0, 10},  // the first paragraph's spacing holds its last line back
+      {{2, 2}, {0, 6}, 46, 0, 28, 0, 0, 20},   // joined to the next by contextual spacing: it stays
+      {{3}, {1000}, 1030, 0, 35, 0, 0, 20},    // spacing taller than a page holds back its line
+      {{3}, {1000}, 1030, 20, 35, 1, 0, 30},   // which the next page's top takes
+      {{3}, {1000}, 1030, 30, 35, 1, 0, 1030},  // the spacing left opens no part of its own
+  };
+  for (const Case& c : cases) {
+    DocxCellLineMarks marks = docx_split_test::MarksOwing(c.paragraphs, c.owed, 1);
+    EXPECT_DOUBLE_EQ(DocxTableSplit_NextCut(&marks, c.content, c.from, c.room, c.atTop, c.widow), c.cut)
+        << c.paragraphs.size() << " paragraphs, from " << c.from << ", room " << c.room << ", owed " << c.owed[0];
+    DocxCellLineMarks_Free(&marks);
+  }
+  // The row's hang below a page's end: the rule's height below the last
+  // line's text, unless that line owes spacing (then nothing passes).
+  struct Hang {
+    double owed, extraBelow, content, hang;
+  } hangs[] = {{0, 4, 40, 4}, {0, 0, 46, 6}, {6, 4, 46, 0}, {6, 0, 46, 0}};
+  for (const Hang& h : hangs) {
+    docx_table_test::OneCellTable one(h.content);
+    one.cell.contentHeight = h.content;
+    one.cell.height = h.content;
+    DocxCellLineMarks_Add(&one.cell.marks, 40, 1, 1, 0, h.extraBelow);
+    DocxCellLineMarks_SetOwed(&one.cell.marks, 0, h.owed);
+    EXPECT_DOUBLE_EQ(DocxTableSplit_RowHang(&one.layout, 0), h.hang) << h.owed << " " << h.extraBelow;
+    DocxCellLineMarks_Free(&one.cell.marks);
+  }
+}
 
 // Where a cell's content breaks, among them the widow cases of compatibility
 // mode 15: four lines of which three fit leave two, three of which two (or
