@@ -327,11 +327,30 @@ struct ByteMasks {
 };
 static const ByteMasks kByteMasks;
 
+static void clear_scratch(const INTEGER_CLASS* cls, EVIDENCE_SCRATCH* scratch) {
+  memset(scratch->summed_evidence, 0, sizeof(int32_t) * static_cast<size_t>(class_configs(cls)));
+  int protos = cls->proto_count > MAX_NUM_PROTOS ? MAX_NUM_PROTOS : cls->proto_count;
+  // Whole rows in one go: slots past a prototype's length are never read.
+  memset(scratch->proto_evidence, 0, sizeof(scratch->proto_evidence[0]) * static_cast<size_t>(protos));
+}
+
+// The whole row: clear_scratch zeroes it and only the first proto_slots
+// bytes are ever written.
+static int proto_evidence_sum(const EVIDENCE_SCRATCH* scratch, int k) {
+  static_assert(MAX_PROTO_EVIDENCE_SLOTS == 32, "two 16-byte halves a row");
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i* row = reinterpret_cast<const __m128i*>(scratch->proto_evidence[k]);
+  const __m128i sums = _mm_add_epi64(_mm_sad_epu8(_mm_loadu_si128(row), zero),
+                                     _mm_sad_epu8(_mm_loadu_si128(row + 1), zero));
+  return _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+}
+
 // A feature's evidence goes into its configurations' bytes and is then
 // added to their sums: with 16-byte steps anywhere, with 32-byte ones where
 // the processor has them; the same sums either way.
 namespace intmatcher_detail {
 struct NarrowEvidence {
+  static_assert(MAX_NUM_CONFIGS == 64, "eight bytes of configurations");
   static inline void raise(uint8_t* evidence_of, uint64_t config_bits, uint8_t evidence) {
     const __m128i value = _mm_set1_epi8(static_cast<char>(evidence));
     for (int group = 0; group < MAX_NUM_CONFIGS / 16; ++group, config_bits >>= 16) {
@@ -344,6 +363,23 @@ struct NarrowEvidence {
   }
   static inline void add(int32_t* summed, const uint8_t* evidence_of, int configs) {
     for (int j = 0; j < configs; ++j) summed[j] += evidence_of[j];
+  }
+  // A prototype's evidence sum into each configuration of `bits`: a byte of
+  // configurations at a time (a prototype belongs to some 27 configurations
+  // of five bytes on the English data).
+  static inline void add_to_configs(int32_t* summed, uint64_t bits, int32_t sum) {
+    const __m128i value = _mm_set1_epi32(sum);
+    const __m128i low = _mm_setr_epi32(1, 2, 4, 8), high = _mm_setr_epi32(16, 32, 64, 128);
+    while (bits) {
+      const int group = __builtin_ctzll(bits) >> 3;
+      const __m128i byte = _mm_set1_epi32(static_cast<int>((bits >> (8 * group)) & 0xFF));
+      bits &= ~(0xFFull << (8 * group));
+      __m128i* at = reinterpret_cast<__m128i*>(summed + 8 * group);
+      const __m128i add_low = _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(byte, low), low), value);
+      const __m128i add_high = _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(byte, high), high), value);
+      _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), add_low));
+      _mm_storeu_si128(at + 1, _mm_add_epi32(_mm_loadu_si128(at + 1), add_high));
+    }
   }
   // All of them: the bytes past the class's configurations are never read.
   static inline void clear(uint8_t* evidence_of) {
@@ -378,6 +414,18 @@ struct WideEvidence {
       _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_loadu_si256(at), e));
     }
     for (; j < configs; ++j) summed[j] += evidence_of[j];
+  }
+  __attribute__((target("avx2"))) static inline void add_to_configs(int32_t* summed, uint64_t bits, int32_t sum) {
+    const __m256i value = _mm256_set1_epi32(sum);
+    const __m256i select = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    while (bits) {
+      const int group = __builtin_ctzll(bits) >> 3;
+      const __m256i byte = _mm256_set1_epi32(static_cast<int>((bits >> (8 * group)) & 0xFF));
+      bits &= ~(0xFFull << (8 * group));
+      __m256i* at = reinterpret_cast<__m256i*>(summed + 8 * group);
+      const __m256i add = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_and_si256(byte, select), select), value);
+      _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_loadu_si256(at), add));
+    }
   }
   __attribute__((target("avx2"))) static inline void clear(uint8_t* evidence_of) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(evidence_of), _mm256_setzero_si256());
@@ -472,8 +520,9 @@ static bool update_evidence(const SIMILARITY_TABLE* sim, const INTEGER_CLASS* cl
                                                                  proto_mask, feature, scratch);
 }
 
-// Every feature's evidence for the class; the count of features that gave
-// no configuration any.
+// Every feature's evidence for the class, then each prototype's best ones
+// into its configurations' sums; the count of features that gave no
+// configuration any.
 template <class Ops>
 static inline __attribute__((always_inline)) int match_features_with(const SIMILARITY_TABLE* sim,
                                                                      const INTEGER_CLASS* cls,
@@ -485,6 +534,16 @@ static inline __attribute__((always_inline)) int match_features_with(const SIMIL
   int unmatched = 0;
   for (int f = 0; f < count; ++f)
     if (!update_evidence_with<Ops>(sim, cls, of, proto_mask, features[f], scratch)) ++unmatched;
+  int protos = cls->proto_count > MAX_NUM_PROTOS ? MAX_NUM_PROTOS : cls->proto_count;
+  for (int k = 0; k < protos; ++k) {
+    const INTEGER_PROTO_SET* set = cls->proto_sets[k / PROTOS_PER_PROTO_SET];
+    if (!set) continue;
+    const INTEGER_PROTO& proto = set->protos[k % PROTOS_PER_PROTO_SET];
+    int sum = proto_evidence_sum(scratch, k);
+    if (sum == 0) continue;  // adds nothing to any configuration
+    Ops::add_to_configs(scratch->summed_evidence,
+                        (proto.configs[0] | (static_cast<uint64_t>(proto.configs[1]) << 32)) & of.wanted, sum);
+  }
   return unmatched;
 }
 
@@ -519,43 +578,6 @@ bool SetWideEvidence(bool on) {
   return was;
 }
 
-static void clear_scratch(const INTEGER_CLASS* cls, EVIDENCE_SCRATCH* scratch) {
-  memset(scratch->summed_evidence, 0, sizeof(int32_t) * static_cast<size_t>(class_configs(cls)));
-  int protos = cls->proto_count > MAX_NUM_PROTOS ? MAX_NUM_PROTOS : cls->proto_count;
-  // Whole rows in one go: slots past a prototype's length are never read.
-  memset(scratch->proto_evidence, 0, sizeof(scratch->proto_evidence[0]) * static_cast<size_t>(protos));
-}
-
-// The whole row: clear_scratch zeroes it and only the first proto_slots
-// bytes are ever written.
-static int proto_evidence_sum(const EVIDENCE_SCRATCH* scratch, int k) {
-  static_assert(MAX_PROTO_EVIDENCE_SLOTS == 32, "two 16-byte halves a row");
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i* row = reinterpret_cast<const __m128i*>(scratch->proto_evidence[k]);
-  const __m128i sums = _mm_add_epi64(_mm_sad_epu8(_mm_loadu_si128(row), zero),
-                                     _mm_sad_epu8(_mm_loadu_si128(row + 1), zero));
-  return _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
-}
-
-// A prototype's evidence sum into each configuration of `bits`: a byte of
-// configurations at a time (a prototype belongs to some 27 configurations
-// of five bytes on the English data).
-static inline void add_to_configs(int32_t* summed, uint64_t bits, int32_t sum) {
-  static_assert(MAX_NUM_CONFIGS == 64, "eight bytes of configurations");
-  const __m128i value = _mm_set1_epi32(sum);
-  const __m128i low = _mm_setr_epi32(1, 2, 4, 8), high = _mm_setr_epi32(16, 32, 64, 128);
-  while (bits) {
-    const int group = __builtin_ctzll(bits) >> 3;
-    const __m128i byte = _mm_set1_epi32(static_cast<int>((bits >> (8 * group)) & 0xFF));
-    bits &= ~(0xFFull << (8 * group));
-    __m128i* at = reinterpret_cast<__m128i*>(summed + 8 * group);
-    const __m128i add_low = _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(byte, low), low), value);
-    const __m128i add_high = _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(byte, high), high), value);
-    _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), add_low));
-    _mm_storeu_si128(at + 1, _mm_add_epi32(_mm_loadu_si128(at + 1), add_high));
-  }
-}
-
 void MatchClass(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
                 const uint32_t* config_mask, uint16_t blob_length, int16_t feature_count,
                 const INTEGER_FEATURE* features, uint8_t norm_factor, INT_RESULT* result) {
@@ -566,19 +588,7 @@ void MatchClass(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* 
           ? match_features_wide(&matcher->similarity, cls, proto_mask, config_mask, feature_count, features, scratch)
           : match_features_narrow(&matcher->similarity, cls, proto_mask, config_mask, feature_count, features,
                                   scratch);
-  int configs = class_configs(cls);
-  const uint64_t valid = configs >= 64 ? ~0ull : ((1ull << configs) - 1);
-  const uint64_t wanted = (config_mask[0] | (static_cast<uint64_t>(config_mask[1]) << 32)) & valid;
-  int protos = cls->proto_count > MAX_NUM_PROTOS ? MAX_NUM_PROTOS : cls->proto_count;
-  for (int k = 0; k < protos; ++k) {
-    const INTEGER_PROTO_SET* set = cls->proto_sets[k / PROTOS_PER_PROTO_SET];
-    if (!set) continue;
-    const INTEGER_PROTO& proto = set->protos[k % PROTOS_PER_PROTO_SET];
-    int sum = proto_evidence_sum(scratch, k);
-    if (sum == 0) continue;  // adds nothing to any configuration
-    add_to_configs(scratch->summed_evidence,
-                   (proto.configs[0] | (static_cast<uint64_t>(proto.configs[1]) << 32)) & wanted, sum);
-  }
+  const int configs = class_configs(cls);
   int32_t best = 0, second = 0;
   int best_config = 0, second_config = 0;
   for (int j = 0; j < configs; ++j) {
