@@ -433,16 +433,26 @@ struct WideEvidence {
   }
 };
 
-// What every feature's evidence reads of the class and the masks.
+// What every feature's evidence reads of the class, the masks and the
+// table, read once a class: the evidence's byte stores could otherwise
+// alias them.
 struct ClassEvidence {
   int configs;
   uint64_t wanted;  // the class's configurations the mask lets through
   int sets;
-  ClassEvidence(const INTEGER_CLASS* cls, const uint32_t* config_mask) {
+  int32_t multiplier_mask;
+  int table_shift;
+  uint32_t table_mask;
+  const uint8_t* proto_lengths;
+  ClassEvidence(const SIMILARITY_TABLE* sim, const INTEGER_CLASS* cls, const uint32_t* config_mask) {
     configs = class_configs(cls);
     const uint64_t valid = configs >= 64 ? ~0ull : ((1ull << configs) - 1);
     wanted = (config_mask[0] | (static_cast<uint64_t>(config_mask[1]) << 32)) & valid;
     sets = class_sets(cls);
+    multiplier_mask = sim->multiplier_mask;
+    table_shift = sim->table_shift;
+    table_mask = sim->table_mask;
+    proto_lengths = cls->proto_lengths;
   }
 };
 }  // namespace intmatcher_detail
@@ -463,11 +473,10 @@ static inline __attribute__((always_inline)) bool update_evidence_with(const SIM
   const int configs = of.configs, sets = of.sets;
   const uint64_t wanted = of.wanted;
   Ops::clear(scratch->feature_evidence);
-  // Held here: the byte stores below could otherwise alias them.
-  const int32_t multiplier_mask = sim->multiplier_mask;
-  const int table_shift = sim->table_shift;
-  const uint32_t table_mask = sim->table_mask;
-  const uint8_t* const proto_lengths = cls->proto_lengths;
+  const int32_t multiplier_mask = of.multiplier_mask;
+  const int table_shift = of.table_shift;
+  const uint32_t table_mask = of.table_mask;
+  const uint8_t* const proto_lengths = of.proto_lengths;
   bool raised = false;
   int X = feature.x, Y = feature.y, T = feature.direction;
   for (int s = 0; s < sets; ++s) {
@@ -516,8 +525,8 @@ static inline __attribute__((always_inline)) bool update_evidence_with(const SIM
 
 static bool update_evidence(const SIMILARITY_TABLE* sim, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
                             const uint32_t* config_mask, const INTEGER_FEATURE& feature, EVIDENCE_SCRATCH* scratch) {
-  return update_evidence_with<intmatcher_detail::NarrowEvidence>(sim, cls, intmatcher_detail::ClassEvidence(cls, config_mask),
-                                                                 proto_mask, feature, scratch);
+  const intmatcher_detail::ClassEvidence of(sim, cls, config_mask);
+  return update_evidence_with<intmatcher_detail::NarrowEvidence>(sim, cls, of, proto_mask, feature, scratch);
 }
 
 // Every feature's evidence for the class, then each prototype's best ones
@@ -530,7 +539,7 @@ static inline __attribute__((always_inline)) int match_features_with(const SIMIL
                                                                      const uint32_t* config_mask, int16_t count,
                                                                      const INTEGER_FEATURE* features,
                                                                      EVIDENCE_SCRATCH* scratch) {
-  const intmatcher_detail::ClassEvidence of(cls, config_mask);
+  const intmatcher_detail::ClassEvidence of(sim, cls, config_mask);
   int unmatched = 0;
   for (int f = 0; f < count; ++f)
     if (!update_evidence_with<Ops>(sim, cls, of, proto_mask, features[f], scratch)) ++unmatched;
@@ -550,7 +559,8 @@ static inline __attribute__((always_inline)) int match_features_with(const SIMIL
 static int match_features_narrow(const SIMILARITY_TABLE* sim, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
                                  const uint32_t* config_mask, int16_t count, const INTEGER_FEATURE* features,
                                  EVIDENCE_SCRATCH* scratch) {
-  return match_features_with<intmatcher_detail::NarrowEvidence>(sim, cls, proto_mask, config_mask, count, features, scratch);
+  return match_features_with<intmatcher_detail::NarrowEvidence>(sim, cls, proto_mask, config_mask, count, features,
+                                                                scratch);
 }
 
 __attribute__((target("avx2"))) static int match_features_wide(const SIMILARITY_TABLE* sim, const INTEGER_CLASS* cls,
@@ -558,7 +568,8 @@ __attribute__((target("avx2"))) static int match_features_wide(const SIMILARITY_
                                                                const uint32_t* config_mask, int16_t count,
                                                                const INTEGER_FEATURE* features,
                                                                EVIDENCE_SCRATCH* scratch) {
-  return match_features_with<intmatcher_detail::WideEvidence>(sim, cls, proto_mask, config_mask, count, features, scratch);
+  return match_features_with<intmatcher_detail::WideEvidence>(sim, cls, proto_mask, config_mask, count, features,
+                                                              scratch);
 }
 
 static std::atomic<int> intmatcher_wide_evidence{-1};  // -1: not yet asked of the processor

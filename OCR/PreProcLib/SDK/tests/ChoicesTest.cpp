@@ -211,7 +211,8 @@ TEST(BlobChoice, FreedChoicesServeTheirThreadAsNewAndGoBackWhenItEnds) {
     // Made again, blank and with values: as new, whichever block serves them.
     int reused = 0;
     for (int i = 0; i < kChoices; ++i) {
-      BLOB_CHOICE* c = i % 2 ? new (std::nothrow) BLOB_CHOICE : new (std::nothrow) BLOB_CHOICE(i, 1, 0, 0, 0, 4.0f, -1.0f, 0);
+      BLOB_CHOICE* c =
+          i % 2 ? new (std::nothrow) BLOB_CHOICE : new (std::nothrow) BLOB_CHOICE(i, 1, 0, 0, 0, 4.0f, -1.0f, 0);
       ASSERT_NE(c, nullptr);
       EXPECT_EQ(c->next, nullptr);
       EXPECT_EQ(c->reserved, 0u);
@@ -223,7 +224,9 @@ TEST(BlobChoice, FreedChoicesServeTheirThreadAsNewAndGoBackWhenItEnds) {
       handed.push_back(c);
     }
     // Without a sanitizer (which holds freed blocks back) they are the freed ones.
-    if (!__sanitizer_get_current_allocated_bytes) EXPECT_EQ(reused, kChoices);
+    if (!__sanitizer_get_current_allocated_bytes) {
+      EXPECT_EQ(reused, kChoices);
+    }
   }).join();
   // Freed through a list on another thread, which keeps them until it ends.
   std::thread([&] {

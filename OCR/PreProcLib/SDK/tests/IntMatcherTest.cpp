@@ -224,7 +224,9 @@ TEST_F(IntMatcherTest, WideAndNarrowEvidenceGiveTheSameMatches) {
     for (int trial = 0; trial < 20; ++trial) {
       std::vector<INTEGER_FEATURE> features(1 + random() % 150);
       // Half of them on a prototype, give or take a little.
-      auto near = [&](float v) { return static_cast<uint8_t>(std::min(255.0f, std::max(0.0f, v * 256 + random() % 9 - 4.0f))); };
+      auto near = [&](float v) {
+        return static_cast<uint8_t>(std::min(255.0f, std::max(0.0f, v * 256 + random() % 9 - 4.0f)));
+      };
       for (INTEGER_FEATURE& f : features) {
         const FLOAT_PROTO& p = made[random() % made.size()];
         f = random() % 2 ? INTEGER_FEATURE{near(p.x + 0.5f), near(p.y + 0.5f), near(p.direction), 0}
