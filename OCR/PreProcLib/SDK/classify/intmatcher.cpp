@@ -381,6 +381,14 @@ struct NarrowEvidence {
       _mm_storeu_si128(at + 1, _mm_add_epi32(_mm_loadu_si128(at + 1), add_high));
     }
   }
+  // Into a prototype's descending slots, whose last (slots[length - 1]) is
+  // below the evidence: before the first smaller one, the last dropping out;
+  // found from the end, where small evidences land.
+  static inline void insert(uint8_t* slots, int length, uint8_t evidence) {
+    int at = length - 1;
+    for (; at > 0 && slots[at - 1] < evidence; --at) slots[at] = slots[at - 1];
+    slots[at] = evidence;
+  }
   // All of them: the bytes past the class's configurations are never read.
   static inline void clear(uint8_t* evidence_of) {
     for (int group = 0; group < MAX_NUM_CONFIGS / 16; ++group)
@@ -426,6 +434,29 @@ struct WideEvidence {
       const __m256i add = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_and_si256(byte, select), select), value);
       _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_loadu_si256(at), add));
     }
+  }
+  // The whole row at once: the slots at least the evidence stay, the
+  // evidence goes after them, the rest of the row's length moves up one and
+  // the slots past the length stay (zero).
+  __attribute__((target("avx2"))) static inline void insert(uint8_t* slots, int length, uint8_t evidence) {
+    static_assert(MAX_PROTO_EVIDENCE_SLOTS == 32, "one 32-byte row");
+    const __m256i index = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                                           21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    __m256i* at = reinterpret_cast<__m256i*>(slots);
+    const __m256i row = _mm256_loadu_si256(at);
+    const __m256i value = _mm256_set1_epi8(static_cast<char>(evidence));
+    const __m256i in_row = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(length)), index);
+    const __m256i smaller = _mm256_andnot_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(row, value), row), in_row);
+    // The first smaller slot: there is one, the last.
+    const int first = __builtin_ctz(static_cast<uint32_t>(_mm256_movemask_epi8(smaller)));
+    const __m256i place = _mm256_set1_epi8(static_cast<char>(first));
+    const __m256i here = _mm256_cmpeq_epi8(index, place);
+    const __m256i moved = _mm256_andnot_si256(here, smaller);  // the smaller ones after it
+    // Byte j of `up` is byte j - 1 of the row.
+    const __m256i up = _mm256_alignr_epi8(row, _mm256_permute2x128_si256(row, row, 0x08), 15);
+    __m256i made = _mm256_blendv_epi8(row, up, moved);
+    made = _mm256_blendv_epi8(made, value, here);
+    _mm256_storeu_si256(at, made);
   }
   __attribute__((target("avx2"))) static inline void clear(uint8_t* evidence_of) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(evidence_of), _mm256_setzero_si256());
@@ -510,12 +541,8 @@ static inline __attribute__((always_inline)) bool update_evidence_with(const SIM
       int length = proto_lengths ? proto_lengths[k] : 0;
       if (length > MAX_PROTO_EVIDENCE_SLOTS) length = MAX_PROTO_EVIDENCE_SLOTS;
       // The slots run in descending order: nothing goes in below the last.
-      // The evidence goes in before the first smaller one and the last
-      // drops out; found from the end, where small evidences land.
       if (length == 0 || slots[length - 1] >= evidence) continue;
-      int at = length - 1;
-      for (; at > 0 && slots[at - 1] < evidence; --at) slots[at] = slots[at - 1];
-      slots[at] = evidence;
+      Ops::insert(slots, length, evidence);
     }
   }
   if (!raised) return false;  // every configuration's evidence is 0

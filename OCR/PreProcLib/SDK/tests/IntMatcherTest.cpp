@@ -208,7 +208,8 @@ TEST_F(IntMatcherTest, WideAndNarrowEvidenceGiveTheSameMatches) {
       p.x = std::uniform_real_distribution<float>(-0.4f, 0.4f)(random);
       p.y = std::uniform_real_distribution<float>(-0.4f, 0.4f)(random);
       p.direction = std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
-      p.length = std::uniform_real_distribution<float>(0.02f, 0.3f)(random);
+      // Up to past the 32 slots a prototype keeps.
+      p.length = std::uniform_real_distribution<float>(0.02f, 2.0f)(random);
       fill_line_equation(&p);
       QuantiseProto(&p, id, cls);
       MarkProtoInProtoPruner(&p, id, cls);
