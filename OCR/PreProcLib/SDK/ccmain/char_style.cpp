@@ -195,6 +195,34 @@ uint8_t crossing_code(float a, float b, float dx, float dy, float g, bool horizo
   return 0;
 }
 
+// The six scan lines' crossings, kept per thread from one blob to the next
+// (each blob's style is measured once a reading).
+std::vector<SCAN_CROSSING>* crossing_lists() {
+  static thread_local std::vector<SCAN_CROSSING> lists[6];
+  for (std::vector<SCAN_CROSSING>& list : lists) {
+    if (list.capacity() > 4096)
+      std::vector<SCAN_CROSSING>().swap(list);  // an odd picture blob's lists are not kept
+    else
+      list.clear();
+  }
+  return lists;
+}
+
+// Stable, as std::stable_sort, without its buffer for a line's few crossings.
+void sort_crossings(std::vector<SCAN_CROSSING>& list) {
+  auto before = [](const SCAN_CROSSING& x, const SCAN_CROSSING& y) { return x.position < y.position; };
+  if (list.size() > 32) {
+    std::stable_sort(list.begin(), list.end(), before);
+    return;
+  }
+  for (size_t i = 1; i < list.size(); ++i) {
+    const SCAN_CROSSING moved = list[i];
+    size_t j = i;
+    for (; j > 0 && before(moved, list[j - 1]); --j) list[j] = list[j - 1];
+    list[j] = moved;
+  }
+}
+
 void count_slanted_edges(const OUTLINE_LIST& outlines, const BOX16& box, const TEXT_ROW* row, bool second_pass,
                          int32_t* long_count, int32_t* lean_votes, int32_t* upright_votes, double stroke) {
   int32_t h = box.top - box.bottom;
@@ -404,7 +432,7 @@ int stroke_width_estimate(const POLY_BLOB* blob, const BOX16& box, double* strok
   const int32_t lines[6] = {box.bottom + h / 4, box.bottom + h / 2, box.bottom + 3 * h / 4,
                             box.left + w / 4,   box.left + w / 2,   box.left + 3 * w / 4};
   const float g = static_cast<float>(std::min(w, h) / 3);
-  std::vector<SCAN_CROSSING> crossings[6];
+  std::vector<SCAN_CROSSING>* crossings = crossing_lists();
   for_each_outline(blob->outlines, [&](OUTLINE* o) {
     for_each_edge_deep(o, [&](POLY_POINT* p) {
       for (int line = 0; line < 6; ++line) {
@@ -428,8 +456,7 @@ int stroke_width_estimate(const POLY_BLOB* blob, const BOX16& box, double* strok
   for (int line = 0; line < 6; ++line) {
     std::vector<SCAN_CROSSING>& list = crossings[line];
     if (list.empty() || list.size() % 2) continue;
-    std::stable_sort(list.begin(), list.end(),
-                     [](const SCAN_CROSSING& x, const SCAN_CROSSING& y) { return x.position < y.position; });
+    sort_crossings(list);
     for (size_t i = 0; i + 1 < list.size(); i += 2) {
       if (list[i].code == 0 || list[i].code != list[i + 1].code) continue;
       double run = list[i + 1].position - list[i].position;

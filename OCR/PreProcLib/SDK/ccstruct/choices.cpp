@@ -7,6 +7,7 @@
 
 #include "ccutil/char_code_set.h"
 #include "ccutil/error_code.h"
+#include "ccutil/kept_blocks.h"
 #include "vkstatus.h"
 
 BLOB_CHOICE::BLOB_CHOICE(int32_t id, uint8_t config_in, int32_t script, int16_t a, int16_t b, float rating_in,
@@ -32,6 +33,28 @@ void BLOB_CHOICE::copy_from(const BLOB_CHOICE& o) {
   value_a = o.value_a;
   value_b = o.value_b;
   value_c = o.value_c;
+}
+
+namespace choices_detail {
+struct BlobChoiceTag;
+// 192 KB a thread at most.
+using KeptChoices = KeptBlocks<BlobChoiceTag, sizeof(BLOB_CHOICE), 4096>;
+}  // namespace choices_detail
+
+void* BLOB_CHOICE::operator new(size_t size) {
+  void* p = size == sizeof(BLOB_CHOICE) ? choices_detail::KeptChoices::take() : malloc(size);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void* BLOB_CHOICE::operator new(size_t size, const std::nothrow_t&) noexcept {
+  return size == sizeof(BLOB_CHOICE) ? choices_detail::KeptChoices::take() : malloc(size);
+}
+
+void BLOB_CHOICE::operator delete(void* choice) noexcept { choices_detail::KeptChoices::keep(choice); }
+
+void BLOB_CHOICE::operator delete(void* choice, const std::nothrow_t&) noexcept {
+  choices_detail::KeptChoices::keep(choice);
 }
 
 void BLOB_CHOICE::destroyer(SLINK* choice) { delete static_cast<BLOB_CHOICE*>(choice); }

@@ -5,7 +5,10 @@
 #define ENGINE_CHOICES_H
 
 #include <float.h>
+#include <stddef.h>
 #include <stdint.h>
+
+#include <new>
 
 #include "ccutil/engine_string.h"
 #include "ccutil/link_lists.h"
@@ -14,7 +17,7 @@ class CHAR_CODE_SET;
 
 constexpr uint8_t kPermuterMixed = 10;  // joined from parts of different codes
 
-struct BLOB_CHOICE : SLINK {
+struct BLOB_CHOICE final : SLINK {
   uint64_t reserved = 0;
   int32_t reserved32 = 0;
   int32_t unichar_id = -1;
@@ -34,6 +37,13 @@ struct BLOB_CHOICE : SLINK {
 
   static void destroyer(SLINK* choice);
   static int copier(const SLINK* source, SLINK** out);
+
+  // Made and dropped some hundred thousand times a page: a thread keeps the
+  // ones it frees for its next ones instead of the C library.
+  static void* operator new(size_t size);
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* choice) noexcept;
+  static void operator delete(void* choice, const std::nothrow_t&) noexcept;
 };
 
 struct BLOB_CHOICE_LIST : SLINK_LIST {

@@ -8,14 +8,26 @@
 #include "ccstruct/seg_records.h"
 #include "classify/classify_context.h"
 #include "classify/protos.h"
+#include "ccutil/kept_blocks.h"
+
+namespace feature_outline {
+// A ring's cell and its point in one block: a blob's rings are made and
+// dropped each time it is classified.
+struct RingNode {
+  LIST_CELL cell;
+  FLOAT_OUTLINE_POINT point;
+};
+struct RingNodeTag;
+// 256 KB a thread at most.
+using KeptNodes = KeptBlocks<RingNodeTag, sizeof(RingNode), 8192>;
+}  // namespace feature_outline
 
 void FreeOutline(FLOAT_OUTLINE outline) {
   if (!outline) return;
   LIST_CELL* cell = outline;
   do {
     LIST_CELL* next = cell->next;
-    free(cell->data);
-    free_list_cell(cell);
+    feature_outline::KeptNodes::keep(cell);  // the node starts with its cell
     cell = next;
   } while (cell && cell != outline);
 }
@@ -39,14 +51,15 @@ static int convert_outline(const CHOP_OUTLINE* source, FLOAT_OUTLINE* out) {
     const EDGE_POINT* next = point->next_point;
     if (!next || ++guard > 1000000) break;
     if (next->x != point->x || next->y != point->y) {
-      FLOAT_OUTLINE_POINT* p = static_cast<FLOAT_OUTLINE_POINT*>(calloc(1, sizeof(FLOAT_OUTLINE_POINT)));
-      LIST_CELL* cell = p ? new_list_cell() : nullptr;
-      if (!cell) {
-        free(p);
+      auto* node = static_cast<feature_outline::RingNode*>(feature_outline::KeptNodes::take());
+      if (!node) {
         if (tail) tail->next = nullptr;
         FreeOutline(head);
         return ENGINE_NO_MEMORY;
       }
+      node->point = FLOAT_OUTLINE_POINT{};
+      FLOAT_OUTLINE_POINT* p = &node->point;
+      LIST_CELL* cell = &node->cell;
       p->x = point->x;
       p->y = point->y;
       p->hidden = point->hidden ? 1 : 0;

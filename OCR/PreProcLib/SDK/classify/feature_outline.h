@@ -25,7 +25,8 @@ struct FLOAT_OUTLINE_POINT {
 
 // A FLOAT_OUTLINE is a ring of LIST_CELLs (the last links back to the first)
 // whose data are FLOAT_OUTLINE_POINTs; a blob's outlines are a plain list of
-// rings.
+// rings. Each cell of a ring shares one block with its point: only
+// ConvertBlob makes rings and only FreeOutline frees them.
 typedef LIST_CELL* FLOAT_OUTLINE;
 
 struct OUTLINE_MOMENTS {

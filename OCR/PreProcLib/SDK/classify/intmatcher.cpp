@@ -1,9 +1,12 @@
 #include "classify/intmatcher.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <atomic>
 
 #include "Engine/sdk_instance.h"
 #include "classify/classifier.h"
@@ -324,79 +327,6 @@ struct ByteMasks {
 };
 static const ByteMasks kByteMasks;
 
-static inline void raise_config_evidence(uint8_t* evidence_of, uint64_t config_bits, uint8_t evidence) {
-  const __m128i value = _mm_set1_epi8(static_cast<char>(evidence));
-  for (int group = 0; group < MAX_NUM_CONFIGS / 16; ++group, config_bits >>= 16) {
-    if (!(config_bits & 0xFFFF)) continue;
-    __m128i mask = _mm_set_epi64x(static_cast<long long>(kByteMasks.of[(config_bits >> 8) & 0xFF]),
-                                  static_cast<long long>(kByteMasks.of[config_bits & 0xFF]));
-    __m128i* at = reinterpret_cast<__m128i*>(evidence_of + 16 * group);
-    _mm_storeu_si128(at, _mm_max_epu8(_mm_loadu_si128(at), _mm_and_si128(value, mask)));
-  }
-}
-
-static inline uint64_t pruner_bits(const uint32_t* words) {
-  return words[0] | (static_cast<uint64_t>(words[1]) << 32);
-}
-
-// Evidence of one feature for the class; returns the total over configurations.
-static int update_evidence(const SIMILARITY_TABLE* sim, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
-                           const uint32_t* config_mask, const INTEGER_FEATURE& feature, EVIDENCE_SCRATCH* scratch) {
-  int configs = class_configs(cls);
-  memset(scratch->feature_evidence, 0, static_cast<size_t>(configs));
-  // Only the class's configurations, and those the mask lets through.
-  const uint64_t valid = configs >= 64 ? ~0ull : ((1ull << configs) - 1);
-  const uint64_t wanted = (config_mask[0] | (static_cast<uint64_t>(config_mask[1]) << 32)) & valid;
-  bool raised = false;
-  int X = feature.x, Y = feature.y, T = feature.direction;
-  int sets = class_sets(cls);
-  for (int s = 0; s < sets; ++s) {
-    const INTEGER_PROTO_SET* set = cls->proto_sets[s];
-    if (!set) continue;
-    // The set's two pruner words as one: bit b is prototype 64 s + b.
-    uint64_t p = pruner_bits(set->pruner[PRUNER_X][X >> 2]) & pruner_bits(set->pruner[PRUNER_Y][Y >> 2]) &
-                 pruner_bits(set->pruner[PRUNER_DIRECTION][T >> 2]) & pruner_bits(proto_mask + 2 * s);
-    const int past = cls->proto_count - PROTOS_PER_PROTO_SET * s;  // prototypes of the class in this set
-    if (past < PROTOS_PER_PROTO_SET) p &= past > 0 ? (1ull << past) - 1 : 0;
-    while (p) {
-      int b = __builtin_ctzll(p);
-      p &= p - 1;
-      int k = PROTOS_PER_PROTO_SET * s + b;
-      const INTEGER_PROTO& proto = set->protos[b];
-      int32_t a3 = 2 * proto.A * (X - 128) - proto.B * (Y - 128) + 512 * proto.C;
-      a3 = one_complement_abs(a3);
-      if (a3 > sim->multiplier_mask) a3 = sim->multiplier_mask;
-      int32_t m = 256 * static_cast<int8_t>(static_cast<uint8_t>(T - proto.direction));
-      m = one_complement_abs(m);
-      if (m > 16383) m = 16383;
-      uint32_t index = (static_cast<uint32_t>(a3 * a3) + static_cast<uint32_t>(m * m)) >> sim->table_shift;
-      uint8_t evidence = index > sim->table_mask ? 0 : sim->evidence[index];
-      if (evidence == 0) continue;  // a zero changes neither maximum nor slots
-      uint64_t config_bits = (proto.configs[0] | (static_cast<uint64_t>(proto.configs[1]) << 32)) & wanted;
-      if (config_bits) {
-        raise_config_evidence(scratch->feature_evidence, config_bits, evidence);
-        raised = true;
-      }
-      uint8_t* slots = scratch->proto_evidence[k];
-      int length = proto_slots(cls, k);
-      // The slots run in descending order: nothing goes in below the last.
-      // The evidence goes in before the first smaller one and the last
-      // drops out; found from the end, where small evidences land.
-      if (length == 0 || slots[length - 1] >= evidence) continue;
-      int at = length - 1;
-      for (; at > 0 && slots[at - 1] < evidence; --at) slots[at] = slots[at - 1];
-      slots[at] = evidence;
-    }
-  }
-  if (!raised) return 0;  // every configuration's evidence is 0
-  int total = 0;
-  for (int j = 0; j < configs; ++j) {
-    scratch->summed_evidence[j] += scratch->feature_evidence[j];
-    total += scratch->feature_evidence[j];
-  }
-  return total;
-}
-
 static void clear_scratch(const INTEGER_CLASS* cls, EVIDENCE_SCRATCH* scratch) {
   memset(scratch->summed_evidence, 0, sizeof(int32_t) * static_cast<size_t>(class_configs(cls)));
   int protos = cls->proto_count > MAX_NUM_PROTOS ? MAX_NUM_PROTOS : cls->proto_count;
@@ -415,36 +345,231 @@ static int proto_evidence_sum(const EVIDENCE_SCRATCH* scratch, int k) {
   return _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
 }
 
-// A prototype's evidence sum into each configuration of `bits`: a byte of
-// configurations at a time (a prototype belongs to some 27 configurations
-// of five bytes on the English data).
-static inline void add_to_configs(int32_t* summed, uint64_t bits, int32_t sum) {
+// A feature's evidence goes into its configurations' bytes and is then
+// added to their sums: with 16-byte steps anywhere, with 32-byte ones where
+// the processor has them; the same sums either way.
+namespace intmatcher_detail {
+struct NarrowEvidence {
   static_assert(MAX_NUM_CONFIGS == 64, "eight bytes of configurations");
-  const __m128i value = _mm_set1_epi32(sum);
-  const __m128i low = _mm_setr_epi32(1, 2, 4, 8), high = _mm_setr_epi32(16, 32, 64, 128);
-  while (bits) {
-    const int group = __builtin_ctzll(bits) >> 3;
-    const __m128i byte = _mm_set1_epi32(static_cast<int>((bits >> (8 * group)) & 0xFF));
-    bits &= ~(0xFFull << (8 * group));
-    __m128i* at = reinterpret_cast<__m128i*>(summed + 8 * group);
-    const __m128i add_low = _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(byte, low), low), value);
-    const __m128i add_high = _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(byte, high), high), value);
-    _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), add_low));
-    _mm_storeu_si128(at + 1, _mm_add_epi32(_mm_loadu_si128(at + 1), add_high));
+  static inline void raise(uint8_t* evidence_of, uint64_t config_bits, uint8_t evidence) {
+    const __m128i value = _mm_set1_epi8(static_cast<char>(evidence));
+    for (int group = 0; group < MAX_NUM_CONFIGS / 16; ++group, config_bits >>= 16) {
+      if (!(config_bits & 0xFFFF)) continue;
+      __m128i mask = _mm_set_epi64x(static_cast<long long>(kByteMasks.of[(config_bits >> 8) & 0xFF]),
+                                    static_cast<long long>(kByteMasks.of[config_bits & 0xFF]));
+      __m128i* at = reinterpret_cast<__m128i*>(evidence_of + 16 * group);
+      _mm_storeu_si128(at, _mm_max_epu8(_mm_loadu_si128(at), _mm_and_si128(value, mask)));
+    }
   }
+  static inline void add(int32_t* summed, const uint8_t* evidence_of, int configs) {
+    for (int j = 0; j < configs; ++j) summed[j] += evidence_of[j];
+  }
+  // A prototype's evidence sum into each configuration of `bits`: a byte of
+  // configurations at a time (a prototype belongs to some 27 configurations
+  // of five bytes on the English data).
+  static inline void add_to_configs(int32_t* summed, uint64_t bits, int32_t sum) {
+    const __m128i value = _mm_set1_epi32(sum);
+    const __m128i low = _mm_setr_epi32(1, 2, 4, 8), high = _mm_setr_epi32(16, 32, 64, 128);
+    while (bits) {
+      const int group = __builtin_ctzll(bits) >> 3;
+      const __m128i byte = _mm_set1_epi32(static_cast<int>((bits >> (8 * group)) & 0xFF));
+      bits &= ~(0xFFull << (8 * group));
+      __m128i* at = reinterpret_cast<__m128i*>(summed + 8 * group);
+      const __m128i add_low = _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(byte, low), low), value);
+      const __m128i add_high = _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(byte, high), high), value);
+      _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), add_low));
+      _mm_storeu_si128(at + 1, _mm_add_epi32(_mm_loadu_si128(at + 1), add_high));
+    }
+  }
+  // Into a prototype's descending slots, whose last (slots[length - 1]) is
+  // below the evidence: before the first smaller one, the last dropping out;
+  // found from the end, where small evidences land.
+  static inline void insert(uint8_t* slots, int length, uint8_t evidence) {
+    int at = length - 1;
+    for (; at > 0 && slots[at - 1] < evidence; --at) slots[at] = slots[at - 1];
+    slots[at] = evidence;
+  }
+  // All of them: the bytes past the class's configurations are never read.
+  static inline void clear(uint8_t* evidence_of) {
+    for (int group = 0; group < MAX_NUM_CONFIGS / 16; ++group)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(evidence_of + 16 * group), _mm_setzero_si128());
+  }
+};
+
+struct WideEvidence {
+  static_assert(MAX_NUM_CONFIGS == 64, "two 32-byte halves of configurations");
+  __attribute__((target("avx2"))) static inline void raise(uint8_t* evidence_of, uint64_t config_bits,
+                                                           uint8_t evidence) {
+    const __m256i value = _mm256_set1_epi8(static_cast<char>(evidence));
+    // Byte j of a half takes bit j: its bits' byte j / 8, then bit j % 8 of it.
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2,
+                                            3, 3, 3, 3, 3, 3, 3, 3);
+    const __m256i select = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
+    for (int half = 0; half < 2; ++half, config_bits >>= 32) {
+      const uint32_t bits = static_cast<uint32_t>(config_bits);
+      if (!bits) continue;
+      const __m256i spread_bits = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)), spread);
+      const __m256i mask = _mm256_cmpeq_epi8(_mm256_and_si256(spread_bits, select), select);
+      __m256i* at = reinterpret_cast<__m256i*>(evidence_of + 32 * half);
+      _mm256_storeu_si256(at, _mm256_max_epu8(_mm256_loadu_si256(at), _mm256_and_si256(value, mask)));
+    }
+  }
+  __attribute__((target("avx2"))) static inline void add(int32_t* summed, const uint8_t* evidence_of, int configs) {
+    int j = 0;
+    for (; j + 8 <= configs; j += 8) {
+      const __m256i e = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(evidence_of + j)));
+      __m256i* at = reinterpret_cast<__m256i*>(summed + j);
+      _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_loadu_si256(at), e));
+    }
+    for (; j < configs; ++j) summed[j] += evidence_of[j];
+  }
+  __attribute__((target("avx2"))) static inline void add_to_configs(int32_t* summed, uint64_t bits, int32_t sum) {
+    const __m256i value = _mm256_set1_epi32(sum);
+    const __m256i select = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    while (bits) {
+      const int group = __builtin_ctzll(bits) >> 3;
+      const __m256i byte = _mm256_set1_epi32(static_cast<int>((bits >> (8 * group)) & 0xFF));
+      bits &= ~(0xFFull << (8 * group));
+      __m256i* at = reinterpret_cast<__m256i*>(summed + 8 * group);
+      const __m256i add = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_and_si256(byte, select), select), value);
+      _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_loadu_si256(at), add));
+    }
+  }
+  // The whole row at once: the slots at least the evidence stay, the
+  // evidence goes after them, the rest of the row's length moves up one and
+  // the slots past the length stay (zero).
+  __attribute__((target("avx2"))) static inline void insert(uint8_t* slots, int length, uint8_t evidence) {
+    static_assert(MAX_PROTO_EVIDENCE_SLOTS == 32, "one 32-byte row");
+    const __m256i index = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                                           21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    __m256i* at = reinterpret_cast<__m256i*>(slots);
+    const __m256i row = _mm256_loadu_si256(at);
+    const __m256i value = _mm256_set1_epi8(static_cast<char>(evidence));
+    const __m256i in_row = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(length)), index);
+    const __m256i smaller = _mm256_andnot_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(row, value), row), in_row);
+    // The first smaller slot: there is one, the last.
+    const int first = __builtin_ctz(static_cast<uint32_t>(_mm256_movemask_epi8(smaller)));
+    const __m256i place = _mm256_set1_epi8(static_cast<char>(first));
+    const __m256i here = _mm256_cmpeq_epi8(index, place);
+    const __m256i moved = _mm256_andnot_si256(here, smaller);  // the smaller ones after it
+    // Byte j of `up` is byte j - 1 of the row.
+    const __m256i up = _mm256_alignr_epi8(row, _mm256_permute2x128_si256(row, row, 0x08), 15);
+    __m256i made = _mm256_blendv_epi8(row, up, moved);
+    made = _mm256_blendv_epi8(made, value, here);
+    _mm256_storeu_si256(at, made);
+  }
+  __attribute__((target("avx2"))) static inline void clear(uint8_t* evidence_of) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(evidence_of), _mm256_setzero_si256());
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(evidence_of + 32), _mm256_setzero_si256());
+  }
+};
+
+// What every feature's evidence reads of the class, the masks and the
+// table, read once a class: the evidence's byte stores could otherwise
+// alias them.
+struct ClassEvidence {
+  int configs;
+  uint64_t wanted;  // the class's configurations the mask lets through
+  int sets;
+  int32_t multiplier_mask;
+  int table_shift;
+  uint32_t table_mask;
+  const uint8_t* proto_lengths;
+  ClassEvidence(const SIMILARITY_TABLE* sim, const INTEGER_CLASS* cls, const uint32_t* config_mask) {
+    configs = class_configs(cls);
+    const uint64_t valid = configs >= 64 ? ~0ull : ((1ull << configs) - 1);
+    wanted = (config_mask[0] | (static_cast<uint64_t>(config_mask[1]) << 32)) & valid;
+    sets = class_sets(cls);
+    multiplier_mask = sim->multiplier_mask;
+    table_shift = sim->table_shift;
+    table_mask = sim->table_mask;
+    proto_lengths = cls->proto_lengths;
+  }
+};
+}  // namespace intmatcher_detail
+
+static inline uint64_t pruner_bits(const uint32_t* words) {
+  return words[0] | (static_cast<uint64_t>(words[1]) << 32);
 }
 
-void MatchClass(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
-                const uint32_t* config_mask, uint16_t blob_length, int16_t feature_count,
-                const INTEGER_FEATURE* features, uint8_t norm_factor, INT_RESULT* result) {
-  EVIDENCE_SCRATCH* scratch = &matcher->match_scratch;
-  clear_scratch(cls, scratch);
+// Evidence of one feature for the class; false when no configuration got
+// any (every byte of the feature's evidence is 0).
+template <class Ops>
+static inline __attribute__((always_inline)) bool update_evidence_with(const SIMILARITY_TABLE* sim,
+                                                                       const INTEGER_CLASS* cls,
+                                                                       const intmatcher_detail::ClassEvidence& of,
+                                                                       const uint32_t* proto_mask,
+                                                                       const INTEGER_FEATURE& feature,
+                                                                       EVIDENCE_SCRATCH* scratch) {
+  const int configs = of.configs, sets = of.sets;
+  const uint64_t wanted = of.wanted;
+  Ops::clear(scratch->feature_evidence);
+  const int32_t multiplier_mask = of.multiplier_mask;
+  const int table_shift = of.table_shift;
+  const uint32_t table_mask = of.table_mask;
+  const uint8_t* const proto_lengths = of.proto_lengths;
+  bool raised = false;
+  int X = feature.x, Y = feature.y, T = feature.direction;
+  for (int s = 0; s < sets; ++s) {
+    const INTEGER_PROTO_SET* set = cls->proto_sets[s];
+    if (!set) continue;
+    // The set's two pruner words as one: bit b is prototype 64 s + b.
+    uint64_t p = pruner_bits(set->pruner[PRUNER_X][X >> 2]) & pruner_bits(set->pruner[PRUNER_Y][Y >> 2]) &
+                 pruner_bits(set->pruner[PRUNER_DIRECTION][T >> 2]) & pruner_bits(proto_mask + 2 * s);
+    const int past = cls->proto_count - PROTOS_PER_PROTO_SET * s;  // prototypes of the class in this set
+    if (past < PROTOS_PER_PROTO_SET) p &= past > 0 ? (1ull << past) - 1 : 0;
+    while (p) {
+      int b = __builtin_ctzll(p);
+      p &= p - 1;
+      int k = PROTOS_PER_PROTO_SET * s + b;
+      const INTEGER_PROTO& proto = set->protos[b];
+      int32_t a3 = 2 * proto.A * (X - 128) - proto.B * (Y - 128) + 512 * proto.C;
+      a3 = one_complement_abs(a3);
+      if (a3 > multiplier_mask) a3 = multiplier_mask;
+      int32_t m = 256 * static_cast<int8_t>(static_cast<uint8_t>(T - proto.direction));
+      m = one_complement_abs(m);
+      if (m > 16383) m = 16383;
+      uint32_t index = (static_cast<uint32_t>(a3 * a3) + static_cast<uint32_t>(m * m)) >> table_shift;
+      uint8_t evidence = index > table_mask ? 0 : sim->evidence[index];
+      if (evidence == 0) continue;  // a zero changes neither maximum nor slots
+      uint64_t config_bits = (proto.configs[0] | (static_cast<uint64_t>(proto.configs[1]) << 32)) & wanted;
+      if (config_bits) {
+        Ops::raise(scratch->feature_evidence, config_bits, evidence);
+        raised = true;
+      }
+      uint8_t* slots = scratch->proto_evidence[k];
+      int length = proto_lengths ? proto_lengths[k] : 0;
+      if (length > MAX_PROTO_EVIDENCE_SLOTS) length = MAX_PROTO_EVIDENCE_SLOTS;
+      // The slots run in descending order: nothing goes in below the last.
+      if (length == 0 || slots[length - 1] >= evidence) continue;
+      Ops::insert(slots, length, evidence);
+    }
+  }
+  if (!raised) return false;  // every configuration's evidence is 0
+  Ops::add(scratch->summed_evidence, scratch->feature_evidence, configs);
+  return true;
+}
+
+static bool update_evidence(const SIMILARITY_TABLE* sim, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
+                            const uint32_t* config_mask, const INTEGER_FEATURE& feature, EVIDENCE_SCRATCH* scratch) {
+  const intmatcher_detail::ClassEvidence of(sim, cls, config_mask);
+  return update_evidence_with<intmatcher_detail::NarrowEvidence>(sim, cls, of, proto_mask, feature, scratch);
+}
+
+// Every feature's evidence for the class, then each prototype's best ones
+// into its configurations' sums; the count of features that gave no
+// configuration any.
+template <class Ops>
+static inline __attribute__((always_inline)) int match_features_with(const SIMILARITY_TABLE* sim,
+                                                                     const INTEGER_CLASS* cls,
+                                                                     const uint32_t* proto_mask,
+                                                                     const uint32_t* config_mask, int16_t count,
+                                                                     const INTEGER_FEATURE* features,
+                                                                     EVIDENCE_SCRATCH* scratch) {
+  const intmatcher_detail::ClassEvidence of(sim, cls, config_mask);
   int unmatched = 0;
-  for (int f = 0; f < feature_count; ++f)
-    if (update_evidence(&matcher->similarity, cls, proto_mask, config_mask, features[f], scratch) == 0) ++unmatched;
-  int configs = class_configs(cls);
-  const uint64_t valid = configs >= 64 ? ~0ull : ((1ull << configs) - 1);
-  const uint64_t wanted = (config_mask[0] | (static_cast<uint64_t>(config_mask[1]) << 32)) & valid;
+  for (int f = 0; f < count; ++f)
+    if (!update_evidence_with<Ops>(sim, cls, of, proto_mask, features[f], scratch)) ++unmatched;
   int protos = cls->proto_count > MAX_NUM_PROTOS ? MAX_NUM_PROTOS : cls->proto_count;
   for (int k = 0; k < protos; ++k) {
     const INTEGER_PROTO_SET* set = cls->proto_sets[k / PROTOS_PER_PROTO_SET];
@@ -452,9 +577,56 @@ void MatchClass(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* 
     const INTEGER_PROTO& proto = set->protos[k % PROTOS_PER_PROTO_SET];
     int sum = proto_evidence_sum(scratch, k);
     if (sum == 0) continue;  // adds nothing to any configuration
-    add_to_configs(scratch->summed_evidence,
-                   (proto.configs[0] | (static_cast<uint64_t>(proto.configs[1]) << 32)) & wanted, sum);
+    Ops::add_to_configs(scratch->summed_evidence,
+                        (proto.configs[0] | (static_cast<uint64_t>(proto.configs[1]) << 32)) & of.wanted, sum);
   }
+  return unmatched;
+}
+
+static int match_features_narrow(const SIMILARITY_TABLE* sim, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
+                                 const uint32_t* config_mask, int16_t count, const INTEGER_FEATURE* features,
+                                 EVIDENCE_SCRATCH* scratch) {
+  return match_features_with<intmatcher_detail::NarrowEvidence>(sim, cls, proto_mask, config_mask, count, features,
+                                                                scratch);
+}
+
+__attribute__((target("avx2"))) static int match_features_wide(const SIMILARITY_TABLE* sim, const INTEGER_CLASS* cls,
+                                                               const uint32_t* proto_mask,
+                                                               const uint32_t* config_mask, int16_t count,
+                                                               const INTEGER_FEATURE* features,
+                                                               EVIDENCE_SCRATCH* scratch) {
+  return match_features_with<intmatcher_detail::WideEvidence>(sim, cls, proto_mask, config_mask, count, features,
+                                                              scratch);
+}
+
+static std::atomic<int> intmatcher_wide_evidence{-1};  // -1: not yet asked of the processor
+
+static bool use_wide_evidence() {
+  int wide = intmatcher_wide_evidence.load(std::memory_order_relaxed);
+  if (wide < 0) {
+    wide = __builtin_cpu_supports("avx2") ? 1 : 0;
+    intmatcher_wide_evidence.store(wide, std::memory_order_relaxed);
+  }
+  return wide == 1;
+}
+
+bool SetWideEvidence(bool on) {
+  const bool was = use_wide_evidence();
+  intmatcher_wide_evidence.store(on && __builtin_cpu_supports("avx2") ? 1 : 0, std::memory_order_relaxed);
+  return was;
+}
+
+void MatchClass(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
+                const uint32_t* config_mask, uint16_t blob_length, int16_t feature_count,
+                const INTEGER_FEATURE* features, uint8_t norm_factor, INT_RESULT* result) {
+  EVIDENCE_SCRATCH* scratch = &matcher->match_scratch;
+  clear_scratch(cls, scratch);
+  const int unmatched =
+      use_wide_evidence()
+          ? match_features_wide(&matcher->similarity, cls, proto_mask, config_mask, feature_count, features, scratch)
+          : match_features_narrow(&matcher->similarity, cls, proto_mask, config_mask, feature_count, features,
+                                  scratch);
+  const int configs = class_configs(cls);
   int32_t best = 0, second = 0;
   int best_config = 0, second_config = 0;
   for (int j = 0; j < configs; ++j) {

@@ -89,6 +89,10 @@ int ListBadFeatures(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32
                     const uint32_t* config_mask, uint16_t blob_length, int16_t feature_count,
                     const INTEGER_FEATURE* features, uint8_t* feature_ids);
 
+// Whether MatchClass takes its 32-byte steps (where the processor has them,
+// the default): the same results either way. Returns the previous choice.
+bool SetWideEvidence(bool on);
+
 // Masks with every prototype / configuration on.
 extern const uint32_t kAllProtosOn[MAX_NUM_PROTO_SETS * 2];
 extern const uint32_t kAllConfigsOn[2];

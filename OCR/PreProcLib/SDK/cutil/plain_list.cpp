@@ -5,10 +5,26 @@
 #include <string.h>
 
 #include "Engine/sdk_instance.h"
+#include "ccutil/kept_blocks.h"
 #include "vkstatus.h"
 
-LIST_CELL* new_list_cell() { return static_cast<LIST_CELL*>(calloc(1, sizeof(LIST_CELL))); }
-void free_list_cell(LIST_CELL* cell) { free(cell); }
+namespace plain_list {
+struct CellTag;
+// 128 KB a thread at most.
+using KeptCells = KeptBlocks<CellTag, sizeof(LIST_CELL), 8192>;
+}  // namespace plain_list
+
+// Cells are made and dropped by the hundred thousand a page: a thread keeps
+// the ones it frees for its next ones instead of the C library.
+LIST_CELL* new_list_cell() {
+  auto* cell = static_cast<LIST_CELL*>(plain_list::KeptCells::take());
+  if (cell) {
+    cell->data = nullptr;
+    cell->next = nullptr;
+  }
+  return cell;
+}
+void free_list_cell(LIST_CELL* cell) { plain_list::KeptCells::keep(cell); }
 
 int push(LIST list, void* data, LIST* out) {
   if (!out) return VK_ERR_INVALID_PARAMETER;

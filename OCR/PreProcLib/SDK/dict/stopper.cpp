@@ -302,24 +302,27 @@ int Dictionary::NoDangerousAmbig(sdk_instance* instance, WORD_CHOICE* word, BLOB
   bool found = false;
   BLOB_CHOICE_LIST_VECTOR lattice;
   int status = ENGINE_OK;
+  // The second pass's lattice, one list a character holding its own
+  // choice, made at its first match: most words have none.
+  bool lattice_made = false;
+  auto make_lattice = [&]() {
+    lattice_made = true;
+    int made = ENGINE_OK;
+    for (int i = 0; i < word->length() && made == ENGINE_OK; ++i) {
+      BLOB_CHOICE_LIST* list = new (std::nothrow) BLOB_CHOICE_LIST;
+      if (!list) return ENGINE_NO_MEMORY;
+      if ((made = lattice.push_back(list)) != ENGINE_OK) {
+        delete list;
+        break;
+      }
+      BLOB_CHOICE only(word->unichar_ids[i], 0, -1, word->value_a[i], word->value_b[i], 0.0f, 0.0f,
+                       word->value_c[i]);
+      made = append_blob_choice(list, only);
+    }
+    return made;
+  };
   for (int pass = 0; pass < 2 && status == ENGINE_OK; ++pass) {
     AmbigSpec_LIST_VECTOR& table = pass == 0 ? ambigs->replace_lists : ambigs->ambiguity_lists;
-    if (pass == 1) {
-      for (int i = 0; i < word->length() && status == ENGINE_OK; ++i) {
-        BLOB_CHOICE_LIST* list = new (std::nothrow) BLOB_CHOICE_LIST;
-        if (!list) {
-          status = ENGINE_NO_MEMORY;
-          break;
-        }
-        if ((status = lattice.push_back(list)) != ENGINE_OK) {
-          delete list;
-          break;
-        }
-        BLOB_CHOICE only(word->unichar_ids[i], 0, -1, word->value_a[i], word->value_b[i], 0.0f, 0.0f,
-                         word->value_c[i]);
-        status = append_blob_choice(list, only);
-      }
-    }
     for (int i = 0; i < word->length() && status == ENGINE_OK; ++i) {
       const int32_t cls = word->unichar_ids[i];
       if (cls < 0 || cls >= table.size() || !table[cls]) continue;
@@ -356,6 +359,7 @@ int Dictionary::NoDangerousAmbig(sdk_instance* instance, WORD_CHOICE* word, BLOB
             status = replace_ambiguity(i, ambig->wrong_count, ambig->correct_id, word, choices, modified_blobs);
             changed = true;
           } else if (!(ambig->type == CASE_AMBIG && i == 0)) {
+            if (!lattice_made && (status = make_lattice()) != ENGINE_OK) break;
             for (int m = 0; m < ambig->wrong_count && i + m < lattice.size() && status == ENGINE_OK; ++m) {
               BLOB_CHOICE alt(ambig->correct_fragment_ids[m], 0, -1, 0, 0, -1.0f, 0.0f, 0);
               status = append_blob_choice(lattice[i + m], alt);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -240,6 +242,42 @@ TEST_F(CharStyleTest, BoxesOfTheBlob) {
   EXPECT_EQ(points.bottom, 3);
   EXPECT_EQ(points.right, 10);
   EXPECT_EQ(points.top, 7);
+}
+
+// Bars 40 high, their outlines given right to left: every scan line's
+// crossings need sorting, past 16 bars in the long way. A comb of wider
+// bars measured before must leave no crossings behind.
+TEST_F(CharStyleTest, StrokeOfABlobDoesNotDependOnTheBlobsMeasuredBefore) {
+  auto comb = [](int bars, float width, float pitch, POLY_BLOB* blob, BOX16* box) {
+    std::vector<Corners> outlines;
+    for (int i = bars - 1; i >= 0; --i) outlines.push_back(Rectangle(pitch * i, 0, pitch * i + width, 40));
+    Fill(blob, outlines);
+    *box = BOX16(0, 0, static_cast<int16_t>(pitch * (bars - 1) + width), 40);
+  };
+  for (int bars : {1, 10, 17, 40}) {
+    POLY_BLOB alone, big, blob;
+    BOX16 alone_box, big_box, box;
+    comb(bars, 3, 5, &alone, &alone_box);
+    comb(60, 4, 6, &big, &big_box);
+    comb(bars, 3, 5, &blob, &box);
+    double first = 0, second = 0, after = 0;
+    uint8_t first_exact = 0, second_exact = 0, after_exact = 0;
+    std::thread([&] { ASSERT_EQ(stroke_width_estimate(&alone, alone_box, &first, &first_exact), 1); }).join();
+    std::thread([&] {
+      double ignored;
+      uint8_t ignored_exact;
+      ASSERT_EQ(stroke_width_estimate(&big, big_box, &ignored, &ignored_exact), 1);
+      EXPECT_DOUBLE_EQ(ignored, 4.0);
+      ASSERT_EQ(stroke_width_estimate(&blob, box, &second, &second_exact), 1);
+      ASSERT_EQ(stroke_width_estimate(&blob, box, &after, &after_exact), 1);
+    }).join();
+    EXPECT_DOUBLE_EQ(first, 3.0) << bars;
+    EXPECT_EQ(first_exact, 100) << bars;
+    EXPECT_EQ(second, first) << bars;
+    EXPECT_EQ(after, first) << bars;
+    EXPECT_EQ(second_exact, first_exact) << bars;
+    EXPECT_EQ(after_exact, first_exact) << bars;
+  }
 }
 
 }  // namespace

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <float.h>
+#include <malloc.h>
 #include <string.h>
 
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "ccstruct/choices.h"
 #include "ccutil/char_code_set.h"
+
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
 namespace {
 
@@ -178,6 +184,63 @@ TEST(WordChoice, BlobChoicesFollowCopies) {
   BLOB_CHOICE blank;
   EXPECT_EQ(blank.unichar_id, -1);
   EXPECT_FLOAT_EQ(blank.rating, FLT_MAX);
+}
+
+namespace choices_test {
+// Bytes the C library (or a sanitizer's run-time) has handed out.
+size_t HeapInUse() {
+  if (__sanitizer_get_current_allocated_bytes) return __sanitizer_get_current_allocated_bytes();
+  return mallinfo2().uordblks;
+}
+}  // namespace choices_test
+
+TEST(BlobChoice, FreedChoicesServeTheirThreadAsNewAndGoBackWhenItEnds) {
+  constexpr int kChoices = 3000;
+  const size_t before = choices_test::HeapInUse();
+  std::vector<BLOB_CHOICE*> handed;
+  std::thread([&] {
+    std::vector<BLOB_CHOICE*> made;
+    for (int i = 0; i < kChoices; ++i) {
+      BLOB_CHOICE* c = new BLOB_CHOICE(i, 3, 2, 5, 6, 1.5f, -2.5f, 7);
+      c->next = c;
+      c->reserved = 9;
+      made.push_back(c);
+    }
+    std::set<BLOB_CHOICE*> freed(made.begin(), made.end());
+    for (BLOB_CHOICE* c : made) delete c;
+    // Made again, blank and with values: as new, whichever block serves them.
+    int reused = 0;
+    for (int i = 0; i < kChoices; ++i) {
+      BLOB_CHOICE* c =
+          i % 2 ? new (std::nothrow) BLOB_CHOICE : new (std::nothrow) BLOB_CHOICE(i, 1, 0, 0, 0, 4.0f, -1.0f, 0);
+      ASSERT_NE(c, nullptr);
+      EXPECT_EQ(c->next, nullptr);
+      EXPECT_EQ(c->reserved, 0u);
+      EXPECT_EQ(c->unichar_id, i % 2 ? -1 : i);
+      EXPECT_EQ(c->rating, i % 2 ? FLT_MAX : 4.0f);
+      EXPECT_EQ(c->value_a, 0);
+      EXPECT_EQ(c->value_c, 0);
+      reused += freed.count(c) ? 1 : 0;
+      handed.push_back(c);
+    }
+    // Without a sanitizer (which holds freed blocks back) they are the freed ones.
+    if (!__sanitizer_get_current_allocated_bytes) {
+      EXPECT_EQ(reused, kChoices);
+    }
+  }).join();
+  // Freed through a list on another thread, which keeps them until it ends.
+  std::thread([&] {
+    BLOB_CHOICE_LIST list;
+    for (BLOB_CHOICE* c : handed) list.append_element(c);
+    BLOB_CHOICE_LIST copy;
+    ASSERT_EQ(copy.deep_copy(list), 1);
+    EXPECT_EQ(copy.length(), kChoices);
+    EXPECT_EQ(static_cast<BLOB_CHOICE*>(copy.first())->unichar_id, 0);
+  }).join();
+  std::vector<BLOB_CHOICE*>().swap(handed);
+  const size_t after = choices_test::HeapInUse();
+  // 3,000 kept choices would be some 144 KB.
+  EXPECT_LT(after, before + 48 * 1024) << before << " -> " << after;
 }
 
 }  // namespace

@@ -341,4 +341,32 @@ TEST(RandomTest, EachGeneratorRepeatsItsOwnSequence) {
   EXPECT_EQ(uniform_random(c, -1.0f, 1.0f), first);
 }
 
+// A blob's rings are made and freed each time it is classified; the next
+// rings must not carry the marks the last ones were given.
+TEST_F(FeatureOutlineTest, RingsMadeAgainCarryNoEarlierMarks) {
+  CHOP_BLOB* blob = MakeBlob({{{{0, 0}, {100, 0}, {101, 1}, {101, 100}, {0, 100}}}});
+  for (int round = 0; round < 3; ++round) {
+    LIST outlines = nullptr;
+    ASSERT_EQ(ConvertBlob(blob, &outlines), 1);
+    FLOAT_OUTLINE outline = static_cast<FLOAT_OUTLINE>(outlines->data);
+    int points = 0;
+    LIST_CELL* cell = outline;
+    do {
+      const FLOAT_OUTLINE_POINT* p = point_of(cell);
+      EXPECT_EQ(p->slope, 0.0f) << round;
+      EXPECT_EQ(p->extremity, 0u) << round;
+      EXPECT_EQ(p->direction, 0u) << round;
+      EXPECT_EQ(p->previous_direction, 0u) << round;
+      EXPECT_EQ(p->hidden, 0u) << round;
+      ++points;
+      cell = cell->next;
+    } while (cell != outline);
+    EXPECT_EQ(points, 5) << round;
+    AssignStepDirections(outline, settings_.horizontal_slope_limit, settings_.vertical_slope_limit);
+    MarkRunStarts(outline);
+    FreeOutlines(outlines);
+  }
+  FreeBlob(blob);
+}
+
 }  // namespace

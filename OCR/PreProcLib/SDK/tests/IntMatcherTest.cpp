@@ -2,6 +2,7 @@
 // refused classes, evidence and ratings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -185,6 +186,82 @@ TEST_F(IntMatcherTest, ClassWithoutConfigurations) {
   MatchClass(matcher_, cls, kAllProtosOn, kAllConfigsOn, 100, 1, &feature, 128, &result);
   EXPECT_NEAR(result.rating, (14 * 0.5 + 100) / 114.0, 1e-6);
   FreeIntegerClass(cls);
+}
+
+// The 32-byte steps give the 16-byte steps' results exactly: classes of
+// many prototypes, each in a random choice of configurations, random
+// features and masks.
+TEST_F(IntMatcherTest, WideAndNarrowEvidenceGiveTheSameMatches) {
+  std::mt19937 random(80);
+  struct Shape {
+    int protos, configs;
+  } shapes[] = {{1, 1}, {20, 17}, {64, 64}, {100, 33}, {300, 64}, {512, 8}};
+  for (const Shape& shape : shapes) {
+    INTEGER_CLASS* cls = nullptr;
+    ASSERT_EQ(NewIntegerClass(shape.protos, shape.configs, &cls), 1);
+    for (int c = 0; c < shape.configs; ++c) ASSERT_GE(AppendIntegerConfig(cls), 0);
+    std::vector<FLOAT_PROTO> made;
+    for (int k = 0; k < shape.protos; ++k) {
+      int id;
+      ASSERT_EQ(AppendIntegerProto(cls, &id), 1);
+      FLOAT_PROTO p{};
+      p.x = std::uniform_real_distribution<float>(-0.4f, 0.4f)(random);
+      p.y = std::uniform_real_distribution<float>(-0.4f, 0.4f)(random);
+      p.direction = std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
+      // Up to past the 32 slots a prototype keeps.
+      p.length = std::uniform_real_distribution<float>(0.02f, 2.0f)(random);
+      fill_line_equation(&p);
+      QuantiseProto(&p, id, cls);
+      MarkProtoInProtoPruner(&p, id, cls);
+      made.push_back(p);
+    }
+    for (int c = 0; c < shape.configs; ++c) {
+      std::vector<uint32_t> bits((shape.protos + 31) / 32);
+      for (int k = 0; k < shape.protos; ++k)
+        if (random() % 3 == 0) bits[k / 32] |= 1u << (k % 32);
+      SetConfigOfProtos(bits.data(), c, cls);
+    }
+    int matched = 0;
+    for (int trial = 0; trial < 20; ++trial) {
+      std::vector<INTEGER_FEATURE> features(1 + random() % 150);
+      // Half of them on a prototype, give or take a little.
+      auto near = [&](float v) {
+        return static_cast<uint8_t>(std::min(255.0f, std::max(0.0f, v * 256 + random() % 9 - 4.0f)));
+      };
+      for (INTEGER_FEATURE& f : features) {
+        const FLOAT_PROTO& p = made[random() % made.size()];
+        f = random() % 2 ? INTEGER_FEATURE{near(p.x + 0.5f), near(p.y + 0.5f), near(p.direction), 0}
+                         : INTEGER_FEATURE{static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
+                                           static_cast<uint8_t>(random()), 0};
+      }
+      uint32_t configs_on[2] = {trial % 2 ? static_cast<uint32_t>(random()) : ~0u,
+                                trial % 3 ? static_cast<uint32_t>(random()) : ~0u};
+      std::vector<uint32_t> protos_on(kAllProtosOn, kAllProtosOn + MAX_NUM_PROTO_SETS * 2);
+      if (trial % 4 == 1)
+        for (uint32_t& w : protos_on) w = static_cast<uint32_t>(random());
+      INT_RESULT wide{}, narrow{};
+      const bool was = SetWideEvidence(true);
+      MatchClass(matcher_, cls, protos_on.data(), configs_on, 100, static_cast<int16_t>(features.size()),
+                 features.data(), 50, &wide);
+      SetWideEvidence(false);
+      MatchClass(matcher_, cls, protos_on.data(), configs_on, 100, static_cast<int16_t>(features.size()),
+                 features.data(), 50, &narrow);
+      SetWideEvidence(was);
+      const std::string at = std::to_string(shape.protos) + " prototypes, trial " + std::to_string(trial);
+      EXPECT_EQ(wide.rating, narrow.rating) << at;
+      EXPECT_EQ(wide.config, narrow.config) << at;
+      EXPECT_EQ(wide.config2, narrow.config2) << at;
+      EXPECT_EQ(wide.unmatched_features, narrow.unmatched_features) << at;
+      // The rating of no evidence at all: no configuration let through.
+      const uint32_t none_on[2] = {0, 0};
+      INT_RESULT nothing{};
+      MatchClass(matcher_, cls, protos_on.data(), none_on, 100, static_cast<int16_t>(features.size()),
+                 features.data(), 50, &nothing);
+      if (narrow.rating < nothing.rating) ++matched;
+    }
+    EXPECT_GE(matched, 5) << shape.protos << " prototypes";  // else the shape shows nothing
+    FreeIntegerClass(cls);
+  }
 }
 
 // Every vote set's counts equal one vote at a time, on two tables of random

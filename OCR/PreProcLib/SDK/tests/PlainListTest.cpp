@@ -110,4 +110,18 @@ TEST(PointerArray, GrowsAndInserts) {
   array_free(array);
 }
 
+TEST(PlainList, CellsMadeAgainAreBlank) {
+  static char item[] = "x";
+  for (int round = 0; round < 3; ++round) {
+    LIST list = Build({item, item, item, item});
+    for (LIST cell = list; cell; cell = cell->next) EXPECT_EQ(cell->data, item) << round;
+    destroy_list(list);
+    LIST_CELL* cell = new_list_cell();
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->data, nullptr) << round;
+    EXPECT_EQ(cell->next, nullptr) << round;
+    free_list_cell(cell);
+  }
+}
+
 }  // namespace
