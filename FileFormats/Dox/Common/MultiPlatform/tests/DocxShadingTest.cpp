@@ -201,3 +201,45 @@ TEST(DocxShadingRegion, BoxLessTheAreasBesideItsLines) {
             VK_ERR_INVALID_PARAMETER);
   EXPECT_EQ(DocxParser_BuildShadingRegion(d.document, box, paragraph, nullptr), VK_ERR_INVALID_PARAMETER);
 }
+
+// Without memory for the path or the holes the calls answer -1, hand back
+// nothing and leave no kernel block behind, at every step they can fail.
+TEST(DocxShadingRegion, MemoryFailuresAreReturned) {
+  // A comb of 200 teeth: 201 segments, 804 points.
+  std::vector<docx_shading_test::Rect> teeth;
+  for (int32_t i = 0; i < 200; ++i) teeth.push_back({i * 10, 10, i * 10 + 5, 20});
+  HVKRGN comb = docx_shading_test::RegionOf({{0, 0, 2000, 10}}, {});
+  HVKRGN extra = docx_shading_test::RegionOf(teeth, {});
+  V_WinCombineRgn(comb, comb, extra, VK_RGN_OR);
+  V_WinDeleteObject(extra);
+  const DocxShadingLine lines[] = {{25, 0, 0}, {25, 0, 0}};
+  const DocxShadingLines paragraph{lines, 2, 0};
+  docx_shading_test::AreaDocument d;
+  for (int32_t i = 0; i < 40; ++i) d.Area(100 + i * 20, 5, 10, 30);
+  const int64_t limit = V_GetMemoryLimit();
+  int failures = 0;
+  for (const int64_t room : {int64_t(0), int64_t(64), int64_t(2048), int64_t(8192), int64_t(16384), int64_t(1) << 20}) {
+    const int64_t blocks = V_GetMemoryBlockCount();
+    vkdrw::PointD* points = nullptr;
+    uint8_t* types = nullptr;
+    int32_t count = 0;
+    HVKRGN region = nullptr;
+    V_SetMemoryLimit(V_GetMemoryInUse() + V_GetMemoryReserved() + room);
+    const int path = DocxRegion_ToPath(comb, &points, &types, &count);
+    const int built = DocxParser_BuildShadingRegion(d.document, {0, 0, 1275, 50}, paragraph, &region);
+    V_SetMemoryLimit(limit);
+    EXPECT_TRUE(path == VK_SUCCESS || path == VK_ERR_NO_MEMORY) << room;
+    EXPECT_TRUE(built == VK_SUCCESS || built == VK_ERR_NO_MEMORY) << room;
+    if (room == int64_t(1) << 20) EXPECT_TRUE(path == VK_SUCCESS && built == VK_SUCCESS);
+    if (path == VK_SUCCESS) EXPECT_EQ(count, 804);
+    if (path != VK_SUCCESS) EXPECT_TRUE(points == nullptr && types == nullptr && count == 0) << room;
+    if (built != VK_SUCCESS) EXPECT_EQ(region, nullptr) << room;
+    failures += (path != VK_SUCCESS) + (built != VK_SUCCESS);
+    V_LocalFree(points, VK_SRC);
+    V_LocalFree(types, VK_SRC);
+    DocxRegion_Free(region);
+    EXPECT_EQ(V_GetMemoryBlockCount(), blocks) << room;
+  }
+  EXPECT_GT(failures, 0);
+  DocxRegion_Free(comb);
+}
