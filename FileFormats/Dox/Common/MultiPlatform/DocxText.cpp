@@ -21,6 +21,7 @@
 #include "DocxMath.h"
 #include "DocxMeasureCache.h"
 #include "DocxSection.h"
+#include "DocxShading.h"
 #include "DocxStyle.h"
 #include "DocxStructs.h"
 #include "DocxTableLayout.h"
@@ -1942,7 +1943,13 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
     double left, right;
     BoxExtent(d, para, &left, &right);
     const double below = endsHere ? bottomReserve : 0;
-    status = FillRect(d, para->shadingFill | 0xFF000000u, left, boxTop, right - left, d->y + height + below - boxTop);
+    const double boxHeight = d->y + height + below - boxTop;
+    // Beside floating objects the shading stands round their areas.
+    d->para.shadingByRegion = DocxShading_WantsRegion(d, boxTop, boxHeight);
+    status = d->para.shadingByRegion
+                 ? DocxParser_FillShadingRegion(d, para, para->shadingFill | 0xFF000000u, left, boxTop, right - left,
+                                                boxHeight)
+                 : FillRect(d, para->shadingFill | 0xFF000000u, left, boxTop, right - left, boxHeight);
     if (status != VK_SUCCESS) return status;
   }
   // The paragraph's first line on the current page; 0 when an earlier
@@ -2334,4 +2341,25 @@ int DocxText_AddMathItem(DocxDocument* d, DocxNode oMath, double x, double width
     line->fontHeight = line->ascent + (under > below ? under : below);
   }
   return VK_SUCCESS;
+}
+
+int32_t DocxText_PageLines(const DocxDocument* d, DocxShadingLine* lines, int32_t capacity) {
+  if (!d) return 0;
+  // The lines the render draws on this page, moved as it moves them.
+  const DocxPageState& page = d->resumeState;
+  const int32_t index = d->currentElementIndex;
+  const bool firstElement = d->rendering && index == page.firstElement;
+  const bool lastElement = d->rendering && index == page.lastElement;
+  int32_t count = 0;
+  for (const DocxTextLine* line = d->para.head; line && count < INT32_MAX; line = line->nextLine) {
+    if (firstElement && page.firstLine > 1 && line->lineNumber < page.firstLine) continue;
+    if (lastElement && page.lastLine > 0 && line->lineNumber > page.lastLine) break;
+    if (lines && count < capacity) {
+      const bool carried = firstElement && page.firstLine > 1 && line->lineNumber == page.firstLine &&
+                           !docx_text_detail::BrokenForNextPage(d, line);
+      lines[count] = {line->lineHeight, line->moveDistance, carried ? 0 : 1};
+    }
+    ++count;
+  }
+  return count;
 }

@@ -11,6 +11,7 @@ struct DocxParaLayout;
 struct DocxBodyCalls;
 struct DocxRunProps;
 struct DocxParaProps;
+struct DocxShadingLine;
 namespace pugi {
 struct xml_node_struct;
 }
@@ -129,5 +130,9 @@ int DocxText_LayoutArea(DocxDocument* document, pugi::xml_node_struct* paragraph
 // 1, -1 memory, -2 bad arguments.
 int DocxText_AddMathItem(DocxDocument* document, pugi::xml_node_struct* oMath, double x, double width,
                          double height, double ascent, int32_t display);
+
+// The lines of the paragraph being drawn that its page shows, with the room
+// each is moved down by: their count; up to capacity are written.
+int32_t DocxText_PageLines(const DocxDocument* document, DocxShadingLine* lines, int32_t capacity);
 
 #endif

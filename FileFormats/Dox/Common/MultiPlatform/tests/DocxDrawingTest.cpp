@@ -591,6 +591,56 @@ TEST(DocxDrawingPages, OverlapAndBehindTextAsLibreOffice) {
   EXPECT_GT(DarkPixelsIn(ours.page, behindOurs), 200);
 }
 
+namespace docx_drawing_test {
+
+// Share of the pixels of [left, right) x [top, bottom) near the colour.
+double ShareNear(const RgbPage& page, int32_t left, int32_t top, int32_t right, int32_t bottom, const int rgb[3]) {
+  int64_t near = 0, all = 0;
+  for (int32_t y = std::max(top, 0); y < std::min(bottom, page.height); ++y)
+    for (int32_t x = std::max(left, 0); x < std::min(right, page.width); ++x, ++all)
+      if (Near(page.At(x, y), rgb)) ++near;
+  return all ? double(near) / double(all) : 0;
+}
+
+}  // namespace docx_drawing_test
+
+// A shaded paragraph beside a square-wrapped picture with a transparent
+// middle: the shading box and the picture as LibreOffice's; the shading
+// stands round the picture's wrap area and not under it (LibreOffice fills
+// the middle and the wrap gaps too).
+TEST(DocxDrawingPages, ShadingStandsRoundAWrappedPicture) {
+  using namespace docx_drawing_test;
+  const RenderedDrawingPage ours = RenderBesideLibreOffice("shaded");
+  ASSERT_TRUE(ours.Comparable());
+  const int blue[3] = {40, 60, 220}, shade[3] = {0xFF, 0xEC, 0x96};
+  const Box picture = BoxOf(ours.page, blue), theirPicture = BoxOf(ours.theirs, blue);
+  ASSERT_FALSE(picture.Empty());
+  ASSERT_FALSE(theirPicture.Empty());
+  EXPECT_GT(BoxIoU(picture, theirPicture), 0.85);
+  const Box shading = BoxOf(ours.page, shade), theirShading = BoxOf(ours.theirs, shade);
+  ASSERT_FALSE(shading.Empty());
+  EXPECT_GT(BoxIoU(shading, theirShading), 0.85);
+  // The picture lies inside the paragraph's shading box.
+  EXPECT_GT(picture.top, shading.top);
+  EXPECT_LT(picture.bottom, shading.bottom);
+  // Beside the picture and across the full lines the text area is shaded
+  // in both (the rest is the text's ink).
+  const int32_t rows[2] = {picture.top + 4, picture.bottom - 4};
+  EXPECT_GT(ShareNear(ours.page, shading.left + 2, rows[0], picture.left - 40, rows[1], shade), 0.6);
+  EXPECT_GT(ShareNear(ours.theirs, shading.left + 2, rows[0], picture.left - 40, rows[1], shade), 0.6);
+  EXPECT_GT(ShareNear(ours.page, shading.left + 2, shading.top + 1, shading.right - 1, picture.top - 30, shade), 0.6);
+  EXPECT_GT(ShareNear(ours.theirs, shading.left + 2, shading.top + 1, shading.right - 1, picture.top - 30, shade),
+            0.6);
+  // The transparent middle and the wrap gaps beside the picture stay white.
+  const int white[3] = {255, 255, 255};
+  const int32_t midX = (picture.left + picture.right) / 2, midY = (picture.top + picture.bottom) / 2;
+  EXPECT_TRUE(Near(ours.page.At(midX, midY), white));
+  EXPECT_LT(ShareNear(ours.page, picture.left + 50, picture.top + 50, picture.right - 50, picture.bottom - 50, shade),
+            0.01);
+  EXPECT_LT(ShareNear(ours.page, picture.right + 2, rows[0], picture.right + 12, rows[1], shade), 0.01);
+  EXPECT_LT(ShareNear(ours.page, picture.left - 12, rows[0], picture.left - 2, rows[1], shade), 0.01);
+}
+
 // Zero, negative and 2^40 extents, crops past 100%, rot 2^31, a:lum of
 // 10^9, missing, external and climbing targets, truncated and mislabelled
 // picture bytes and 10^4 anchors on one page: the pages render.
