@@ -80,5 +80,12 @@ struct DocxDivChain {
 // 0 when the id is no div; else 1, the margins added to the sums.
 int DocxWebSettings_CollectDivChain(DocxDocument* document, DocxDivChain* chain, int32_t id, double* leftSum,
                                     double* rightSum, int32_t mark);
+// How the block after the given one stands to the div: 1 a w:p of the same
+// div, 2 of a child div, 3 of the parent div; 4 a w:tbl whose first row is of
+// the same div, 5 of a child div; 0 anything else.
+int32_t DocxWebSettings_NextBlockDivRelation(DocxDocument* document, DocxNode block, int32_t id);
+
+// The document's div state between paragraphs (DocxDocument::divState).
+enum DocxDivStateSlot { kDocxDivNesting = 0, kDocxDivNestingSecond = 1, kDocxDivDepth = 2, kDocxDivRelation = 3 };
 
 #endif

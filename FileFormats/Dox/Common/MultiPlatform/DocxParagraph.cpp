@@ -1,5 +1,7 @@
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -18,6 +20,7 @@
 #include "DocxSection.h"
 #include "DocxSettings.h"
 #include "DocxStructs.h"
+#include "DocxTableLayout.h"
 #include "DocxXml.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
@@ -66,7 +69,75 @@ struct ParagraphState {
   int32_t empty = 1;
   // DrawingML text factors, kept for the following a:r.
   double lineFactor = 0, afterFactor = 0, beforeFactor = 0;
+  // The paragraph's web-settings div and its parents, outermost first.
+  DocxDivChain divChain = {};
+  pugi::xml_node paragraph;
 };
+
+// While measuring: the paragraph's place among the web-settings divs, from
+// the relation the previous paragraph kept, and its divs' side margins.
+void EnterDivs(ParagraphState& s) {
+  DocxDocument* document = s.document;
+  DocxParaProps* para = document->currentPara;
+  if (!document->measuring || !para || para->divId == 0) return;
+  int32_t* state = document->divState;
+  if (para->divId == document->lastDivId) {
+    state[kDocxDivNesting] = 0;
+  } else if (state[kDocxDivRelation] == 0) {
+    state[kDocxDivNesting] = 1;
+  } else if (state[kDocxDivRelation] == 2) {
+    if (state[kDocxDivDepth] < kDocxMaxBodyNesting) ++state[kDocxDivDepth];
+    state[kDocxDivNesting] = 0;
+    state[kDocxDivNestingSecond] = 1;
+  } else if (state[kDocxDivRelation] == 3 && state[kDocxDivDepth] > 0) {
+    --state[kDocxDivDepth];
+    state[kDocxDivNesting] = 0;
+  }
+  // The chain is the paragraph's own: collected afresh, so margins never
+  // pile up from one paragraph to the next.
+  s.divChain = DocxDivChain{};
+  document->para.divLeft = document->para.divRight = 0;
+  if (!DocxWebSettings_CollectDivChain(document, &s.divChain, para->divId, &document->para.divLeft,
+                                       &document->para.divRight, 0)) {
+    para->divId = 0;
+    s.local->divId = 0;
+    state[kDocxDivNesting] = 0;
+    state[kDocxDivDepth] = 0;
+  }
+  // Hostile margins stay within reach of the page.
+  auto bounded = [](double v) { return std::isfinite(v) ? std::max(-1e5, std::min(1e5, v)) : 0.0; };
+  document->para.divLeft = bounded(document->para.divLeft);
+  document->para.divRight = bounded(document->para.divRight);
+  document->lastDivId = para->divId;
+}
+
+// While measuring, at the paragraph's end: the relation of the next block
+// kept for the next paragraph, and the div space above and below this one.
+void EndDivs(ParagraphState& s) {
+  DocxDocument* document = s.document;
+  const DocxDivChain& chain = s.divChain;
+  if (!document->measuring || s.local->divId == 0 || chain.count <= 0) return;
+  int32_t* state = document->divState;
+  const int32_t relation =
+      DocxWebSettings_NextBlockDivRelation(document, s.paragraph.internal_object(), s.local->divId);
+  state[kDocxDivRelation] = relation;
+  DocxParaLayout& para = document->para;
+  const int32_t innermost = chain.count - 1;
+  // Margins of the innermost div and of its parents out to the nesting depth.
+  auto sum = [&](bool top, int32_t depth) {
+    double total = 0;
+    for (int32_t k = 0; k <= depth && innermost - k >= 0; ++k) {
+      const DocxWebDiv* div = DocxWebSettings_FindDiv(document, chain.ids[innermost - k]);
+      if (div) total += top ? div->marginTop : div->marginBottom;
+    }
+    return std::isfinite(total) ? std::max(-1e5, std::min(1e5, total)) : 0.0;
+  };
+  if (state[kDocxDivNesting] || state[kDocxDivNestingSecond]) para.divTopSum = sum(true, state[kDocxDivDepth]);
+  if (relation == 0) state[kDocxDivDepth] = 0;
+  if (relation == 0 || relation == 3) para.divBottomSum = sum(false, state[kDocxDivDepth]);
+  else if (relation == 4) para.divBottomSum = sum(false, 0);
+  para.divRelation[0] = 1;  // the bottom is settled
+}
 
 int ReadParagraphProperties(ParagraphState& s, const pugi::xml_node& pPr) {
   DocxDocument* document = s.document;
@@ -82,6 +153,7 @@ int ReadParagraphProperties(ParagraphState& s, const pugi::xml_node& pPr) {
   // Smart tags and insertions start from the paragraph's run properties too.
   DocxRunProps::CopyFrom(s.baseRun, s.paraRun, 1);
   DocxParaProps::CopyFrom(s.local, document->currentPara);
+  EnterDivs(s);
   s.pPrApplied = 1;
   return VK_SUCCESS;
 }
@@ -371,6 +443,7 @@ int EndParagraph(ParagraphState& s) {
   }
   ClearToggles(document->currentRun, kDocxToggleParaStyle);
   EndFieldText(document);
+  EndDivs(s);
   if (builder) {
     DocBuilderParagraph record;
     std::memset(&record, 0, sizeof record);
@@ -423,6 +496,12 @@ int DocxParser_ParseParagraph(DocxDocument* document, DocxNode firstChild, DocxF
   if (!paraRun.p || !baseRun.p || !local.p) return VK_ERR_NO_MEMORY;
   document->runCharCounter = 0;
   ParagraphState s{document, flow, paraRun.p, baseRun.p, local.p, runOffset, document->backgroundColour};
+  s.paragraph = pugi::xml_node(firstChild).parent();
+  if (document->measuring) {
+    DocxParaLayout& para = document->para;
+    para.divLeft = para.divRight = para.divTopSum = para.divBottomSum = 0;
+    para.divRelation[0] = 0;
+  }
   std::memset(document->tabFlags, 0, sizeof document->tabFlags);
   DocxRunProps* current = document->currentRun;
   const DocxRunProps* defaults = document->defaultRun;
@@ -480,4 +559,28 @@ int DocxWebSettings_CollectDivChain(DocxDocument* document, DocxDivChain* chain,
     if (rightSum) *rightSum += found[i]->marginRight;
   }
   return 1;
+}
+
+int32_t DocxWebSettings_NextBlockDivRelation(DocxDocument* document, DocxNode block, int32_t id) {
+  if (!document || !block || id == 0) return 0;
+  pugi::xml_node next = pugi::xml_node(block).next_sibling();
+  while (next && next.type() != pugi::node_element) next = next.next_sibling();
+  if (!next) return 0;
+  const bool paragraph = std::strcmp(next.name(), "w:p") == 0;
+  int32_t other = 0;
+  if (paragraph) {
+    const pugi::xml_attribute v = DocxXml_Val(next.child("w:pPr").child("w:divId"));
+    other = v ? DocxRead_Int(v.value()) : 0;
+  } else if (std::strcmp(next.name(), "w:tbl") == 0) {
+    other = DocxTable_FirstRowDivId(next.internal_object());
+  } else {
+    return 0;
+  }
+  if (other == 0) return 0;
+  if (other == id) return paragraph ? 1 : 4;
+  const DocxWebDiv* theirs = DocxWebSettings_FindDiv(document, other);
+  if (theirs && theirs->nested && theirs->parentId == id) return paragraph ? 2 : 5;
+  if (!paragraph) return 0;
+  const DocxWebDiv* ours = DocxWebSettings_FindDiv(document, id);
+  return ours && ours->nested && ours->parentId == other ? 3 : 0;
 }

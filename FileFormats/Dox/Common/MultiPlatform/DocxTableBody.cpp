@@ -193,7 +193,9 @@ void FlowBelowFloatingTable(DocxDocument* d, TableRecords& t) {
     area.active = 0;
     return;
   }
-  const bool beside = area.left + area.width > layout->x && layout->x + layout->width > area.left;
+  // A table narrowed to end at the area's edge touches it without reaching it.
+  constexpr double kTouch = 0.5;
+  const bool beside = area.left + area.width > layout->x + kTouch && layout->x + layout->width > area.left + kTouch;
   int32_t noted = -1;
   for (int32_t r = layout->startRow; beside && r <= layout->endRow && noted < 0; ++r)
     if (layout->rows[r].rowY + layout->rows[r].height >= area.top) noted = r;

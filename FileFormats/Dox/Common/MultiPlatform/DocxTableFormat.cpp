@@ -501,11 +501,12 @@ namespace docx_table_format_detail {
 // A body table whose top lies inside one of the page's wrap areas moves
 // (with the cursor) below the area from compatibility mode 15 on or with a
 // set width, and a floating table area the wrap area stands for is used up.
-// Older documents' tables without a width keep their place here.
-void MeetWrapArea(DocxDocument* d, const DocxTableFormat* format, DocxTableLayout* layout) {
+// Older documents' tables without a width narrow their grid to end at the
+// area's left edge instead.
+void MeetWrapArea(DocxDocument* d, DocxTableFormat* format, DocxTableLayout* layout) {
   if (!d->wrapAreasActive || !d->wrapAreas || d->wrapAreaCount <= 0) return;
   if (d->partKind != 0 || d->marginalMode || d->inTableCell || d->nestedLayout || d->textBoxContent > 0) return;
-  if (d->compatibilityMode < 15 && !format->tableWidthSet) return;
+  const bool narrow = d->compatibilityMode < 15 && !format->tableWidthSet;
   const double y = d->y;
   const DocxWrapArea* area = nullptr;
   for (int32_t i = 0; i < d->wrapAreaCount && !area; ++i) {
@@ -514,6 +515,13 @@ void MeetWrapArea(DocxDocument* d, const DocxTableFormat* format, DocxTableLayou
     if (a.y < y && y < a.y + a.height) area = &a;
   }
   if (!area) return;
+  if (narrow) {
+    // The grid's widths count from the text's left edge; the area's x is the page's.
+    const DocxSectionProps* section = d->currentSection;
+    const double textLeft = (section ? section->marginLeft : 0) + d->columnOffsetX;
+    DocxTable_FitGridBeside(format, layout->divMarginLeft, area->x - textLeft);
+    return;
+  }
   const double shift = area->y + area->height - y;
   if (!(shift > 0) || !(shift < 1e6)) return;
   layout->shiftedDown = 1;

@@ -293,6 +293,109 @@ TEST(DocxWebDivs, ADivNestedInOneOfTheSameIdEndsTheChain) {
   EXPECT_EQ(DocxWebSettings_CollectDivChain(body.document, &chain, 99, &left, &right, 0), 0);
 }
 
+// Divs 1 (top 144, bottom 288, left 1440 twips) holding 2 (top 96, bottom
+// 192, left 720, right 480), and 9 beside them; at 150 dpi 15, 30, 150 and
+// 10, 20, 75, 50 pixels.
+void ReadNestedDivs(DocxDocument* document) {
+  pugi::xml_document xml;
+  ASSERT_TRUE(xml.load_string(
+      "<r xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+      "<w:div w:id=\"1\"><w:marTop w:val=\"144\"/><w:marBottom w:val=\"288\"/><w:marLeft w:val=\"1440\"/>"
+      "<w:divsChild><w:div w:id=\"2\"><w:marTop w:val=\"96\"/><w:marBottom w:val=\"192\"/>"
+      "<w:marLeft w:val=\"720\"/><w:marRight w:val=\"480\"/></w:div></w:divsChild></w:div>"
+      "<w:div w:id=\"9\"/></r>"));
+  for (pugi::xml_node div = xml.first_child().first_child(); div; div = div.next_sibling())
+    ASSERT_EQ(DocxWebSettings_ReadDiv(document, div.internal_object(), 0, 0), 1);
+}
+
+std::string DivParagraph(int id) {
+  return "<w:p><w:pPr><w:divId w:val=\"" + std::to_string(id) + "\"/></w:pPr><w:r><w:t>x</w:t></w:r></w:p>";
+}
+
+std::string DivTable(int id) {
+  return "<w:tbl><w:tr><w:trPr><w:divId w:val=\"" + std::to_string(id) +
+         "\"/></w:trPr><w:tc><w:p/></w:tc></w:tr></w:tbl>";
+}
+
+TEST(DocxWebDivs, TheNextBlockStandsToTheDivByItsOwn) {
+  BodyDocument body;
+  ReadNestedDivs(body.document);
+  struct Case {
+    const char* what;
+    int32_t id;
+    std::string next;
+    int32_t relation;
+  } const cases[] = {
+      {"same div", 1, DivParagraph(1), 1},
+      {"child div", 1, DivParagraph(2), 2},
+      {"parent div", 2, DivParagraph(1), 3},
+      {"table of the same div", 2, DivTable(2), 4},
+      {"table of a child div", 1, DivTable(2), 5},
+      {"table of the parent div", 2, DivTable(1), 0},
+      {"unrelated div", 1, DivParagraph(9), 0},
+      {"paragraph without a div", 1, "<w:p/>", 0},
+      {"div not in the map", 1, DivParagraph(44), 0},
+      {"no next block", 1, "", 0},
+      {"section properties", 1, "<w:sectPr/>", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = std::string("<w:body") + kBodyNamespaces + ">" + DivParagraph(c.id) + c.next + "</w:body>";
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_string(text.c_str()));
+    const pugi::xml_node first = xml.first_child().first_child();
+    EXPECT_EQ(DocxWebSettings_NextBlockDivRelation(body.document, first.internal_object(), c.id), c.relation);
+  }
+  EXPECT_EQ(DocxWebSettings_NextBlockDivRelation(body.document, nullptr, 1), 0);
+  EXPECT_EQ(DocxWebSettings_NextBlockDivRelation(nullptr, nullptr, 1), 0);
+}
+
+// Paragraph by paragraph through div 1, its child 2 and back: the side
+// margins of the chain, the top sum while nested, the bottom sum where the
+// div or its nesting ends, and an id not in the map clearing the state.
+TEST(DocxWebDivs, NestedDivsSumTheirMarginsParagraphByParagraph) {
+  BodyDocument body;
+  ReadNestedDivs(body.document);
+  struct Step {
+    int id;
+    double left, right, top, bottom;
+    int32_t relation, depth;
+  } const steps[] = {
+      {1, 150, 0, 15, 0, 2, 0},     // entering div 1, a child div follows
+      {2, 225, 50, 25, 0, 1, 1},    // nested one deep: both tops
+      {2, 225, 50, 25, 50, 3, 1},   // the child div ends: both bottoms
+      {1, 150, 0, 15, 30, 0, 0},    // back in div 1, nothing follows in a div
+      {44, 0, 0, 0, 0, 0, 0},       // not in the map: no margins
+  };
+  std::string inner;
+  for (const Step& step : steps) inner += DivParagraph(step.id);
+  const std::string text = std::string("<w:body") + kBodyNamespaces + ">" + inner + "</w:body>";
+  ASSERT_TRUE(body.xml.load_string(text.c_str()));
+  size_t i = 0;
+  for (pugi::xml_node p = body.xml.first_child().child("w:p"); p; p = p.next_sibling("w:p"), ++i) {
+    SCOPED_TRACE(i);
+    const int32_t count = static_cast<int32_t>(std::distance(p.begin(), p.end()));
+    ASSERT_EQ(DocxParser_ParseParagraph(body.document, p.first_child().internal_object(), &body.flow, 0, 0, count,
+                                        nullptr, 0), 1);
+    const Step& step = steps[i];
+    const DocxParaLayout& para = body.document->para;
+    EXPECT_NEAR(para.divLeft, step.left, 1e-6);
+    EXPECT_NEAR(para.divRight, step.right, 1e-6);
+    EXPECT_NEAR(para.divTopSum, step.top, 1e-6);
+    EXPECT_NEAR(para.divBottomSum, step.bottom, 1e-6);
+    EXPECT_EQ(body.document->divState[kDocxDivRelation], step.relation);
+    EXPECT_EQ(body.document->divState[kDocxDivDepth], step.depth);
+  }
+  EXPECT_EQ(i, sizeof steps / sizeof steps[0]);
+  EXPECT_EQ(body.document->lastDivId, 0);
+  // A paragraph of div 1 before a table of div 1 takes only its own bottom.
+  BodyDocument table;
+  ReadNestedDivs(table.document);
+  ASSERT_EQ(table.Parse(DivParagraph(1) + DivTable(1)), 1);
+  EXPECT_EQ(table.document->divState[kDocxDivRelation], 4);
+  EXPECT_NEAR(table.document->para.divBottomSum, 30, 1e-6);
+}
+
 }  // namespace docx_body_test
 
 namespace docx_body_fixture_test {

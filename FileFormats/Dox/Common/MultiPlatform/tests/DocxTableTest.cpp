@@ -1450,7 +1450,7 @@ TEST(DocxTableBounds, FramedTablesFloatAtTheirFrame) {
   EXPECT_GT(at["end"].y0, at["k0"].y0);
 }
 
-// A flow table that reaches the table floating before it goes on below it
+// A flow table of a set width that reaches the table floating before it goes on below it
 // (its first row's top at the floating table's bottom); one that lies
 // beside a floating table stays where the text is.
 TEST(DocxTableBounds, ATableReachingAFloatingOneFlowsBelowIt) {
@@ -1497,6 +1497,27 @@ TEST(DocxTableBounds, ATableOfASetWidthStartingBesideAFloatingOneGoesBelowItsAre
   EXPECT_NEAR(at["w0"].y0 - at["f1"].y0, pitch + 75, 1);
   EXPECT_NEAR(at["w0"].x0, at["f0"].x0, 1);
   EXPECT_NEAR(at["a0"].y0 - at["g1"].y0, pitch, 1);
+}
+
+// Before compatibility mode 15, a flow table without a width starting beside
+// a table floating 5000 twips right of the margin loses d = (sum of grid
+// widths + indent + division margin - area x) / columns from every column:
+// at 150 dpi (3 x 208.33 - 520.83) / 3 = 34.72 px, so each column is 173.61
+// px and the table ends at the area's left edge. LibreOffice does not narrow
+// such a table, so these are the layout rule's own numbers.
+TEST(DocxTableBounds, ATableWithoutAWidthBesideAFloatingOneNarrowsToItsEdge) {
+  std::map<std::string, docx_table_test::Word> at;
+  docx_table_test::OnePageWords("table_narrowed_beside", &at);
+  if (::testing::Test::HasFatalFailure()) return;
+  for (const char* name : {"r0", "r1", "n0", "n1", "n2", "before"}) ASSERT_EQ(at.count(name), 1u) << name;
+  const double column = 2000.0 / 1440 * 150 - (3 * 2000.0 / 1440 * 150 - 5000.0 / 1440 * 150) / 3;
+  EXPECT_NEAR(at["n1"].x0 - at["n0"].x0, column, 0.6);
+  EXPECT_NEAR(at["n2"].x0 - at["n1"].x0, column, 0.6);
+  EXPECT_NEAR(at["n0"].x0, at["before"].x0, 1);
+  // Beside the floating table, below the line beside it, not below the
+  // floating table; its right edge at the area's left (cell margins alike).
+  EXPECT_NEAR(at["n0"].y0, at["r1"].y0, 1);
+  EXPECT_NEAR(at["n2"].x0 + column, at["r0"].x0, 0.6);
 }
 
 // Hostile tables load to a clear status or a bounded layout, and every page renders.
