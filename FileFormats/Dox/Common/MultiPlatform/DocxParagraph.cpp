@@ -324,13 +324,17 @@ int ReadChild(ParagraphState& s, const pugi::xml_node& child) {
     DocxParaProps::CopyFrom(document->currentPara, s.local);
     s.empty = 0;
     if (tag) {
-      // A w:rPr of the tag's properties formats the runs it holds.
+      // A w:rPr of the tag's properties (and of its end mark's) formats the
+      // runs it holds, in the order the tag gives them.
       KernelRecord<DocxRunProps> tagRun;
       if (!tagRun.p) return VK_ERR_NO_MEMORY;
       DocxRunProps::CopyFrom(tagRun.p, start, 1);
-      for (pugi::xml_node rPr = child.child("w:sdtPr").child("w:rPr"); rPr; rPr = rPr.next_sibling("w:rPr")) {
-        status = DocxParser_ParseRunProps(document, rPr.first_child().internal_object(), tagRun.p, 0, nullptr);
-        if (status == kCancelled) return status;
+      for (pugi::xml_node props = child.first_child(); props; props = props.next_sibling()) {
+        if (!Named(props, "w:sdtPr") && !Named(props, "w:sdtEndPr")) continue;
+        for (pugi::xml_node rPr = props.child("w:rPr"); rPr; rPr = rPr.next_sibling("w:rPr")) {
+          status = DocxParser_ParseRunProps(document, rPr.first_child().internal_object(), tagRun.p, 0, nullptr);
+          if (status == kCancelled) return status;
+        }
       }
       const int32_t literal = document->literalText, blockMode = document->blockTagMode;
       document->literalText = 1;

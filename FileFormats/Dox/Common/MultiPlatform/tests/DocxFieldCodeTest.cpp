@@ -362,6 +362,31 @@ TEST(DocxFieldCode, SimpleFieldLocksAndContainers) {
   }
 }
 
+// A w:rPr in a run-level tag's w:sdtPr or w:sdtEndPr formats the runs the tag
+// holds; the runs after the tag keep the paragraph's own.
+TEST(DocxFieldCode, RunLevelTagPropertiesFormatItsRuns) {
+  struct TagCase {
+    const char* props;
+    int32_t bold;
+  };
+  const TagCase cases[] = {
+      {"", 0},
+      {"<w:sdtPr><w:rPr><w:b/></w:rPr></w:sdtPr>", 1},
+      {"<w:sdtPr/><w:sdtEndPr><w:rPr><w:b/></w:rPr></w:sdtEndPr>", 1},
+      {"<w:sdtPr><w:rPr><w:b/></w:rPr></w:sdtPr><w:sdtEndPr><w:rPr><w:b w:val=\"0\"/></w:rPr></w:sdtEndPr>", 0},
+  };
+  for (const TagCase& c : cases) {
+    FieldDocument doc;
+    EXPECT_EQ(doc.Parse(std::string("<w:p><w:sdt>") + c.props +
+                        "<w:sdtContent><w:r><w:t>in</w:t></w:r></w:sdtContent></w:sdt><w:r><w:t>out</w:t></w:r></w:p>"),
+              "inout")
+        << c.props;
+    ASSERT_EQ(doc.recorder.bold.size(), 2u) << c.props;
+    EXPECT_EQ(doc.recorder.bold[0] != 0, c.bold != 0) << c.props;
+    EXPECT_EQ(doc.recorder.bold[1], 0) << c.props;
+  }
+}
+
 // Tabs in a cached result that is collected and shown at the field's end
 // step where they stand in it, not before its text.
 TEST(DocxFieldCode, TabsOfCollectedResultsStayInPlace) {
