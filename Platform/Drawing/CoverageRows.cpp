@@ -157,8 +157,8 @@ __attribute__((target("ssse3"))) inline void StorePartial(uint8_t* p, __m128i v,
 }
 
 template <bool kBlack>
-__attribute__((target("ssse3"), always_inline)) inline void Row(uint8_t* row, const uint8_t* m, int32_t w, const Pattern& pat,
-                                           const PartialTables& t) {
+__attribute__((target("ssse3"), always_inline)) inline void Row(uint8_t* row, const uint8_t* m, int32_t w,
+                                                                const Pattern& pat, const PartialTables& t) {
   int32_t i = 0;
   for (; i + 16 <= w; i += 16) {
     __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + i));
