@@ -207,7 +207,7 @@ void BitmapTarget::Prefetch(int32_t x, int32_t y, int32_t w, int32_t h) const {
 }
 
 void BitmapTarget::BlendMask(int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* mask, int32_t stride,
-                             const Color& c) {
+                             const Color& c, const int32_t* spans, int32_t spanShift) {
   if (w <= 0 || h <= 0) return;
   const int32_t bpp = bitmap_->BitsPerPixel;
   const bool rgb = bitmap_->Order == VK_ORDER_RGB;
@@ -216,7 +216,7 @@ void BitmapTarget::BlendMask(int32_t x, int32_t y, int32_t w, int32_t h, const u
   if (bpp == 24) {
     const int64_t step = bitmap_->ViewPerspective == VK_VIEW_BOTTOMLEFT ? -int64_t(bitmap_->BytesPerLine)
                                                                         : int64_t(bitmap_->BytesPerLine);
-    BlendCoverage24({Row(y) + int64_t(x) * 3, step, mask, stride, w, h}, c0, c1, c2, c.a);
+    BlendCoverage24({Row(y) + int64_t(x) * 3, step, mask, stride, w, h, spans, spanShift}, c0, c1, c2, c.a);
     return;
   }
   for (int32_t r = 0; r < h; ++r) {

@@ -29,9 +29,10 @@ class BitmapTarget {
   void Store(int32_t x, int32_t y, int32_t w, int32_t h, const uint32_t* src, int32_t stride);
   void Prefetch(int32_t x, int32_t y, int32_t w, int32_t h) const;
   // Blends a colour through 8-bit coverage into the rectangle, touching
-  // only covered pixels.
+  // only covered pixels. `spans`, when given, bound each row's nonzero
+  // coverage as CoverageBlock24's do.
   void BlendMask(int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* mask, int32_t stride,
-                 const Color& color);
+                 const Color& color, const int32_t* spans = nullptr, int32_t spanShift = 0);
 
  private:
   uint8_t* Row(int32_t y) const;

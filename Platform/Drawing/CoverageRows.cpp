@@ -1,5 +1,6 @@
 #include "CoverageRows.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -156,8 +157,8 @@ __attribute__((target("ssse3"))) inline void StorePartial(uint8_t* p, __m128i v,
 }
 
 template <bool kBlack>
-__attribute__((target("ssse3"))) void Row(uint8_t* row, const uint8_t* m, int32_t w, const Pattern& pat,
-                                           const PartialTables& t) {
+__attribute__((target("ssse3"), always_inline)) inline void Row(uint8_t* row, const uint8_t* m, int32_t w,
+                                                                const Pattern& pat, const PartialTables& t) {
   int32_t i = 0;
   for (; i + 16 <= w; i += 16) {
     __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + i));
@@ -202,8 +203,21 @@ __attribute__((target("ssse3"))) void Block(const CoverageBlock24& b, uint8_t c0
   pat.alpha16 = _mm_set1_epi16(int16_t(alpha));
   pat.opaque = alpha == 255;
   const PartialTables& t = kTables;
+  const bool black = c0 == 0 && c1 == 0 && c2 == 0;
+  if (b.spans) {
+    for (int32_t r = 0; r < b.height; ++r) {
+      const int32_t s = std::max(b.spans[2 * r] - b.spanShift, 0);
+      const int32_t e = std::min(b.spans[2 * r + 1] - b.spanShift, b.width);
+      if (e <= s) continue;
+      uint8_t* row = b.first + r * b.rowStep + int64_t(s) * 3;
+      const uint8_t* m = b.coverage + int64_t(r) * b.coverageStride + s;
+      if (black) Row<true>(row, m, e - s, pat, t);
+      else Row<false>(row, m, e - s, pat, t);
+    }
+    return;
+  }
   for (int32_t r = 0; r < b.height; ++r)
-    if (c0 == 0 && c1 == 0 && c2 == 0)
+    if (black)
       Row<true>(b.first + r * b.rowStep, b.coverage + int64_t(r) * b.coverageStride, b.width, pat, t);
     else
       Row<false>(b.first + r * b.rowStep, b.coverage + int64_t(r) * b.coverageStride, b.width, pat, t);

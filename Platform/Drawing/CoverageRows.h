@@ -13,6 +13,12 @@ struct CoverageBlock24 {
   const uint8_t* coverage;
   int32_t coverageStride;  // 0 repeats one coverage row
   int32_t width, height;
+  // Optional, per block row: the coverage columns [first, end) outside
+  // which the row is all zero, counted from `spanShift` columns left of the
+  // block (a clipped glyph keeps its image's spans). Only the inside is
+  // blended; the result is the same.
+  const int32_t* spans = nullptr;
+  int32_t spanShift = 0;
 };
 
 // `c0..c2` are the colour's bytes in memory order, `alpha` its opacity.

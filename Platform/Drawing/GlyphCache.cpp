@@ -95,6 +95,16 @@ class Renderer {
       for (unsigned x = 0; x < b.width; ++x)
         dst[x] = b.pixel_mode == FT_PIXEL_MODE_MONO ? ((src[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0) : src[x];
     }
+    image->spans.assign(size_t(b.rows) * 2, 0);
+    for (unsigned y = 0; y < b.rows; ++y) {
+      const uint8_t* row = &image->coverage[size_t(y) * b.width];
+      int32_t first = 0, end = int32_t(b.width);
+      while (first < end && !row[first]) ++first;
+      while (end > first && !row[end - 1]) --end;
+      if (first == end) first = end = 0;
+      image->spans[size_t(y) * 2] = first;
+      image->spans[size_t(y) * 2 + 1] = end;
+    }
     return image;
   }
 
@@ -108,7 +118,8 @@ class Renderer {
 
 std::shared_ptr<const GlyphImage> RenderGlyph(const Face* face, uint32_t style, double pixelSize, uint32_t glyph,
                                               int32_t phase, bool antialias) {
-  const int32_t size64 = int32_t(std::lround(pixelSize * 64));
+  const double scaled = pixelSize * 64;
+  const int32_t size64 = int32_t(std::fabs(scaled) < 1e9 ? RoundHalfAway(scaled) : std::lround(scaled));
   const Key key{face, style, size64, glyph, phase & 3, antialias};
   // Each thread keeps the images it used last in front of the shared cache:
   // a page draws the same few glyphs thousands of times, and the lock and

@@ -15,7 +15,18 @@ struct GlyphImage {
   int32_t left = 0, top = 0;  // offset of the image from the pen position (top = rows above)
   int32_t width = 0, height = 0;
   std::vector<uint8_t> coverage;  // width * height, 0..255
+  // Per row, the columns [first, end) holding its nonzero coverage (0, 0
+  // for an empty row): blending skips the rest.
+  std::vector<int32_t> spans;
 };
+
+// std::lround for |x| < 2^52, inline: the library call costs more than
+// the blend of a small glyph's row. x - t is exact in that range.
+inline int64_t RoundHalfAway(double x) {
+  const int64_t t = int64_t(x);
+  const double f = x - double(t);
+  return f >= 0.5 ? t + 1 : f <= -0.5 ? t - 1 : t;
+}
 
 // Thread-safe; images live until the process ends or the cache is trimmed,
 // so callers copy what they need while holding the returned pointer only

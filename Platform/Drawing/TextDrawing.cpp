@@ -25,6 +25,11 @@ namespace {
 bool Large(const DecodedText& t) { return t.cps.capacity() > 4096; }
 bool Large(const TextBlock& b) { return b.shaped.glyphs.capacity() > 4096 || b.lines.capacity() > 4096; }
 
+struct GlyphRun {
+  std::vector<cairo_glyph_t> glyphs;
+};
+bool Large(const GlyphRun& r) { return r.glyphs.capacity() > 4096; }
+
 template <class T>
 class Scratch {
  public:
@@ -95,10 +100,27 @@ void SetTextFont(cairo_t* cr, const Face* face, uint32_t style, double size, boo
   cairo_font_options_destroy(o);
 }
 
-// Emits the glyphs of the visible lines, one face at a time.
+// Each glyph of the visible lines in drawing order, with its face and
+// position; no run is gathered.
+template <class Emit>
+void ForEachGlyph(const TextBlock& b, Emit&& emit) {
+  for (size_t l = 0; l < b.visible; ++l) {
+    const TextLine& line = b.lines[l];
+    const double x0 = b.at[l].x - b.shaped.prefix[size_t(line.begin)];
+    for (const GlyphItem& g : b.shaped.glyphs) {
+      if (g.cp < line.begin || g.cp >= line.fitEnd) continue;
+      emit(g.face, g.glyph, x0 + g.x, b.at[l].y + g.y);
+    }
+  }
+}
+
+// Emits the glyphs of the visible lines, one face at a time, gathered in a
+// vector the thread keeps.
 template <class Emit>
 void ForEachGlyphRun(const TextBlock& b, Emit&& emit) {
-  std::vector<cairo_glyph_t> run;
+  Scratch<GlyphRun> kept;
+  std::vector<cairo_glyph_t>& run = (*kept).glyphs;
+  run.clear();
   const Face* face = nullptr;
   auto flush = [&] {
     if (!run.empty()) emit(face, run);
@@ -237,32 +259,34 @@ bool EngineImpl::DrawGlyphsDirect(const TextBlock& b, FontImpl* font, const Colo
   {
     // Glyphs blend row by row into rows a page apart: ask for the block's
     // rows up front so their misses overlap rather than come one by one.
+    // The line boxes hold ascenders and descenders; a pixel up and down and
+    // an eighth of an em aside cover the usual overhangs. A glyph outside
+    // only misses the hint, never its pixels.
     const PointD p0 = d.Apply({b.bounds.x, b.bounds.y});
-    const double margin = pixelSize;  // overhangs, descenders
-    const int32_t px0 = int32_t(std::max<double>(x0, std::floor(p0.x - margin)));
+    const double side = pixelSize / 8 + 1, margin = 1;
+    const int32_t px0 = int32_t(std::max<double>(x0, std::floor(p0.x - side)));
     const int32_t py0 = int32_t(std::max<double>(y0, std::floor(p0.y - margin)));
-    const int32_t px1 = int32_t(std::min<double>(x1, std::ceil(p0.x + b.bounds.width * d.a + margin)));
+    const int32_t px1 = int32_t(std::min<double>(x1, std::ceil(p0.x + b.bounds.width * d.a + side)));
     const int32_t py1 = int32_t(std::min<double>(y1, std::ceil(p0.y + b.bounds.height * d.a + margin)));
     if (px1 > px0 && py1 > py0) target_->Prefetch(px0, py0, px1 - px0, py1 - py0);
   }
-  ForEachGlyphRun(b, [&](const Face* face, const std::vector<cairo_glyph_t>& run) {
-    const uint32_t synthetic = font->style() & ~face->style & (FontStyleBold | FontStyleItalic);
-    for (const cairo_glyph_t& g : run) {
-      const double px = d.a * g.x + d.e, py = d.d * g.y + d.f;
-      if (!(std::fabs(px) < 1e9) || !(std::fabs(py) < 1e9)) continue;
-      double ix = std::floor(px);
-      int32_t phase = int32_t(std::lround((px - ix) * 4));
-      if (phase == 4) { ix += 1; phase = 0; }
-      const auto image = RenderGlyph(face, synthetic, pixelSize, uint32_t(g.index), phase, antialias);
-      if (image->width <= 0 || image->height <= 0) continue;
-      const int32_t gx = int32_t(ix) + image->left, gy = int32_t(std::lround(py)) - image->top;
-      const int32_t bx0 = std::max(gx, x0), by0 = std::max(gy, y0);
-      const int32_t bx1 = std::min(gx + image->width, x1), by1 = std::min(gy + image->height, y1);
-      if (bx1 <= bx0 || by1 <= by0) continue;
-      target_->BlendMask(bx0, by0, bx1 - bx0, by1 - by0,
-                         image->coverage.data() + size_t(by0 - gy) * size_t(image->width) + size_t(bx0 - gx),
-                         image->width, color);
-    }
+  const uint32_t wanted = font->style() & (FontStyleBold | FontStyleItalic);
+  ForEachGlyph(b, [&](const Face* face, uint32_t glyph, double gx0, double gy0) {
+    const uint32_t synthetic = wanted & ~face->style;
+    const double px = d.a * gx0 + d.e, py = d.d * gy0 + d.f;
+    if (!(std::fabs(px) < 1e9) || !(std::fabs(py) < 1e9)) return;
+    double ix = std::floor(px);
+    int32_t phase = int32_t(RoundHalfAway((px - ix) * 4));
+    if (phase == 4) { ix += 1; phase = 0; }
+    const auto image = RenderGlyph(face, synthetic, pixelSize, glyph, phase, antialias);
+    if (image->width <= 0 || image->height <= 0) return;
+    const int32_t gx = int32_t(ix) + image->left, gy = int32_t(RoundHalfAway(py)) - image->top;
+    const int32_t bx0 = std::max(gx, x0), by0 = std::max(gy, y0);
+    const int32_t bx1 = std::min(gx + image->width, x1), by1 = std::min(gy + image->height, y1);
+    if (bx1 <= bx0 || by1 <= by0) return;
+    target_->BlendMask(bx0, by0, bx1 - bx0, by1 - by0,
+                       image->coverage.data() + size_t(by0 - gy) * size_t(image->width) + size_t(bx0 - gx),
+                       image->width, color, image->spans.data() + size_t(by0 - gy) * 2, bx0 - gx);
   });
   return true;
 }

@@ -2,6 +2,7 @@
 // for every value, width and tail, and nothing touched outside the block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -80,6 +81,53 @@ TEST(CoverageRows, WidthsTailsAlphasAndBottomUpRows) {
             ASSERT_EQ(vec[size_t(r * rowBytes + g)], pixels[size_t(r * rowBytes + g)]);
             ASSERT_EQ(vec[size_t((r + 1) * rowBytes - 1 - g)], pixels[size_t((r + 1) * rowBytes - 1 - g)]);
           }
+        }
+      }
+    }
+  }
+}
+
+// A glyph-like image with empty margins and empty rows, blended through a
+// clipped window with its rows' spans (tight or loose), against the pixel
+// loop over the whole window without spans.
+TEST(CoverageRows, RowSpansOfAClippedImageBlendLikeTheWholeRows) {
+  std::mt19937 rng(11);
+  auto byte = [&] { return uint8_t(rng() & 255); };
+  constexpr int kGuard = 48;
+  struct Window { int x0, y0, x1, y1; };
+  for (int w = 1; w <= 40; ++w) {
+    const int h = 1 + w % 7;
+    std::vector<uint8_t> image(size_t(w * h), 0);
+    std::vector<int32_t> tight(size_t(2 * h), 0), loose(size_t(2 * h), 0);
+    for (int r = 0; r < h; ++r) {
+      if (rng() % 5 == 0) continue;  // an empty row: span (0, 0)
+      const int first = int(rng() % uint32_t(w));
+      const int end = first + 1 + int(rng() % uint32_t(w - first));
+      for (int c = first; c < end; ++c) image[size_t(r * w + c)] = rng() % 3 ? byte() : 255;
+      image[size_t(r * w + first)] = uint8_t(1 + byte() % 255);
+      image[size_t(r * w + end - 1)] = uint8_t(1 + byte() % 255);
+      tight[size_t(2 * r)] = first, tight[size_t(2 * r + 1)] = end;
+      loose[size_t(2 * r)] = first / 2, loose[size_t(2 * r + 1)] = std::min(w, end + 3);
+    }
+    const Window windows[] = {{0, 0, w, h}, {w / 3, h / 2, w, h}, {0, 0, (w + 1) / 2, h}, {w / 4, 0, w - w / 4, 1}};
+    for (const Window& win : windows) {
+      const int bw = win.x1 - win.x0, bh = win.y1 - win.y0;
+      if (bw <= 0 || bh <= 0) continue;
+      const int64_t rowBytes = int64_t(bw) * 3 + 2 * kGuard;
+      std::vector<uint8_t> pixels(size_t(rowBytes * bh));
+      for (uint8_t& p : pixels) p = byte();
+      for (const std::vector<int32_t>* spans : {&tight, &loose}) {
+        for (int colour = 0; colour < 2; ++colour) {
+          const uint8_t c0 = colour ? byte() : 0, c1 = colour ? byte() : 0, c2 = colour ? byte() : 0;
+          std::vector<uint8_t> vec = pixels, ref = pixels;
+          const uint8_t* cover = image.data() + win.y0 * w + win.x0;
+          CoverageBlock24 withSpans{vec.data() + kGuard, rowBytes, cover, w, bw, bh};
+          withSpans.spans = spans->data() + 2 * win.y0;
+          withSpans.spanShift = win.x0;
+          BlendCoverage24(withSpans, c0, c1, c2, 255);
+          BlendCoverage24Scalar({ref.data() + kGuard, rowBytes, cover, w, bw, bh}, c0, c1, c2, 255);
+          ASSERT_EQ(vec, ref) << "width " << w << " window " << win.x0 << "," << win.y0 << " "
+                              << (spans == &tight ? "tight" : "loose");
         }
       }
     }
