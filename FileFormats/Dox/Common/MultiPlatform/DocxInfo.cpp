@@ -363,7 +363,8 @@ void DocxDocument::Init(DocxDocument* document) {
 }
 
 DocxDocument* DocxDocument::New() {
-  auto* document = static_cast<DocxDocument*>(V_LocalAllocInit(1, sizeof(DocxDocument), VK_SRC));
+  // Init clears the whole record: one pass over it, not two.
+  auto* document = static_cast<DocxDocument*>(V_LocalAlloc(1, sizeof(DocxDocument), VK_SRC));
   if (!document) return nullptr;
   Init(document);
   V_ResourceAdd(VK_RESOURCE_ARRAY, document, VK_SRC);
@@ -478,7 +479,8 @@ void DocxDocument::UseLoadContext(DocxLoadContext* context) {
 int32_t DocxDocument::MakePropertyRecords() {
   if (defaultRun) return VK_SUCCESS;
   defaultRun = static_cast<DocxRunProps*>(V_LocalAllocInit(5, sizeof(DocxRunProps), VK_SRC));
-  defaultPara = static_cast<DocxParaProps*>(V_LocalAllocInit(5, sizeof(DocxParaProps), VK_SRC));
+  // DocxParaProps::Init clears each record whole; run records need the zeros.
+  defaultPara = static_cast<DocxParaProps*>(V_LocalAlloc(5, sizeof(DocxParaProps), VK_SRC));
   if (!defaultRun || !defaultPara) {
     V_LocalFree(defaultRun, VK_SRC);
     V_LocalFree(defaultPara, VK_SRC);

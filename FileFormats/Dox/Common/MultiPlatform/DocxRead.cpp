@@ -127,12 +127,9 @@ RunFontValues DecodeRunFonts(const pugi::xml_node& element) {
   return v;
 }
 
-// The theme faces are looked up when applied: the theme may be read later.
-void ApplyRunFonts(const DocxDocument* document, const RunFontValues& v, DocxRunProps* run, int32_t styleMode) {
-  if (v.ascii) CopyName(run->fontAscii, v.ascii);
-  if (v.eastAsia) CopyName(run->fontEastAsia, v.eastAsia);
-  if (v.hAnsi) CopyName(run->fontHAnsi, v.hAnsi);
-  if (v.cs) CopyName(run->fontCs, v.cs);
+// After the four faces: the theme faces are looked up when applied, as the
+// theme may be read later.
+void ApplyFontsAfterFaces(const DocxDocument* document, const RunFontValues& v, DocxRunProps* run, int32_t styleMode) {
   if (v.hasHint) run->fontHint = v.hint;
   if (v.hasAsciiTheme) ApplyAsciiTheme(document, v.asciiTheme, run);
   static_assert(sizeof run->fontAlternate == sizeof kPaddedDefaultFace.text, "one field size");
@@ -150,6 +147,28 @@ void ApplyRunFonts(const DocxDocument* document, const RunFontValues& v, DocxRun
       const char* face = DocxTheme_FontName(document, slot.code, slot.face);
       if (face != slot.face) CopyName(slot.face, face);
     }
+}
+
+void ApplyRunFonts(const DocxDocument* document, const RunFontValues& v, DocxRunProps* run, int32_t styleMode) {
+  if (v.ascii) CopyName(run->fontAscii, v.ascii);
+  if (v.eastAsia) CopyName(run->fontEastAsia, v.eastAsia);
+  if (v.hAnsi) CopyName(run->fontHAnsi, v.hAnsi);
+  if (v.cs) CopyName(run->fontCs, v.cs);
+  ApplyFontsAfterFaces(document, v, run, styleMode);
+}
+
+// A record's faces were padded when compiled, in the order ascii, eastAsia,
+// hAnsi, cs of those present: one block copy each.
+void ApplyPaddedFonts(const DocxDocument* document, const RunFontValues& v, const PaddedFace* faces,
+                      DocxRunProps* run) {
+  static_assert(sizeof run->fontAscii == sizeof faces->text && sizeof run->fontEastAsia == sizeof faces->text &&
+                    sizeof run->fontHAnsi == sizeof faces->text && sizeof run->fontCs == sizeof faces->text,
+                "one field size");
+  if (v.ascii) std::memcpy(run->fontAscii, (faces++)->text, sizeof faces->text);
+  if (v.eastAsia) std::memcpy(run->fontEastAsia, (faces++)->text, sizeof faces->text);
+  if (v.hAnsi) std::memcpy(run->fontHAnsi, (faces++)->text, sizeof faces->text);
+  if (v.cs) std::memcpy(run->fontCs, faces->text, sizeof faces->text);
+  ApplyFontsAfterFaces(document, v, run, 1);
 }
 
 void ReadRunFonts(DocxDocument* document, const pugi::xml_node& element, DocxRunProps* run, int32_t styleMode) {
@@ -754,6 +773,26 @@ int DocxParser_ParseFramePr(DocxNode element, DocxFrameProps* frame, int32_t res
   return VK_SUCCESS;
 }
 
+namespace docx_read_detail {
+
+// The usual kinds and fills told apart inline; the rest go through the tables.
+int32_t TabKindOf(const pugi::xml_attribute& a) {
+  const char* v = a.value();
+  if (v[0] == 'l' && v[1] == 'e' && v[2] == 'f' && v[3] == 't' && v[4] == 0) return 0;
+  if (v[0] == 'r' && v[1] == 'i' && v[2] == 'g' && v[3] == 'h' && v[4] == 't' && v[5] == 0) return 3;
+  if (v[0] == 'c' && v[1] == 'e' && v[2] == 'n' && v[3] == 't' && v[4] == 'e' && v[5] == 'r' && v[6] == 0) return 2;
+  return DocxParser_ParseTabType(a);
+}
+
+int32_t TabFillOf(const pugi::xml_attribute& a) {
+  const char* v = a.value();
+  if (v[0] == 'd' && v[1] == 'o' && v[2] == 't' && v[3] == 0) return 1;
+  if (v[0] == 'n' && v[1] == 'o' && v[2] == 'n' && v[3] == 'e' && v[4] == 0) return 0;
+  return DocxParser_ParseTabFill(a);
+}
+
+}  // namespace docx_read_detail
+
 int DocxParser_ParseTab(DocxDocument* document, DocxNode element, DocxTabStop* tab) {
   if (!tab) return VK_SUCCESS;
   for (pugi::xml_attribute a = pugi::xml_node(element).first_attribute(); a; a = a.next_attribute()) {
@@ -762,14 +801,14 @@ int DocxParser_ParseTab(DocxDocument* document, DocxNode element, DocxTabStop* t
     // The third letter picks the name; the short ones are compared inline.
     switch (name[2]) {
       case 'l':
-        if (std::strcmp(name + 2, "leader") == 0) tab->fill = DocxParser_ParseTabFill(a);
+        if (std::strcmp(name + 2, "leader") == 0) tab->fill = docx_read_detail::TabFillOf(a);
         break;
       case 'p':
         if (name[3] == 'o' && name[4] == 's' && name[5] == 0)
           tab->position = DocxRead_Length(a.value(), docx_read_detail::Resolution(document));
         break;
       case 'v':
-        if (name[3] == 'a' && name[4] == 'l' && name[5] == 0) tab->kind = DocxParser_ParseTabType(a);
+        if (name[3] == 'a' && name[4] == 'l' && name[5] == 0) tab->kind = docx_read_detail::TabKindOf(a);
         break;
       default: break;
     }
@@ -1233,7 +1272,10 @@ struct DocxPropRecord {
   docx_read_detail::PropOp* ops;
   DocxTabStop* stops;
   int32_t stopCapacity;
-  int32_t full;  // a stop found no room: the record is incomplete
+  int32_t full;  // a stop or face found no room: the record is incomplete
+  docx_read_detail::PaddedFace* faces;  // of the w:rFonts ops, padded as the fields hold them
+  int32_t faceCount;
+  int32_t faceCapacity;
 };
 
 namespace docx_read_detail {
@@ -1249,7 +1291,20 @@ bool IntOp(PropOp* op, int32_t offset, int32_t value) {
 // The elements whose effect depends only on their own attributes (and on
 // what is looked up when applied) become ops; the rest are read from the
 // XML when applied.
-bool CompileRunElement(const pugi::xml_node& element, PropOp* op) {
+// Each face of the w:rFonts, padded into the record; false when no room.
+bool PadFaces(const RunFontValues& fonts, DocxPropRecord* record) {
+  for (const char* face : {fonts.ascii, fonts.eastAsia, fonts.hAnsi, fonts.cs}) {
+    if (!face) continue;
+    if (record->faceCount >= record->faceCapacity) {
+      record->full = 1;
+      return false;
+    }
+    CopyName(record->faces[record->faceCount++].text, face);
+  }
+  return true;
+}
+
+bool CompileRunElement(const pugi::xml_node& element, PropOp* op, DocxPropRecord* record) {
   const int32_t kind = RunElementOf(element.name());
   const pugi::xml_attribute value =
       kind >= 0 && kind <= kRunFitText ? DocxXml_Val(element) : pugi::xml_attribute();
@@ -1258,7 +1313,8 @@ bool CompileRunElement(const pugi::xml_node& element, PropOp* op) {
   if (kind == kRunFonts) {
     op->kind = kOpFonts;
     op->fonts = DecodeRunFonts(element);
-    return true;
+    op->first = record->faceCount;
+    return PadFaces(op->fonts, record);
   }
   if (kind == kRunColour) {
     if (!value) return false;
@@ -1334,7 +1390,7 @@ bool CompileInto(DocxDocument* document, DocxNode first, bool paragraph, DocxPro
     if (record->opCount >= opCapacity) return false;
     PropOp* op = record->ops + record->opCount;
     std::memset(op, 0, sizeof *op);
-    const bool kept = paragraph ? CompileParaElement(document, element, op, record) : CompileRunElement(element, op);
+    const bool kept = paragraph ? CompileParaElement(document, element, op, record) : CompileRunElement(element, op, record);
     if (record->full) return false;
     record->opCount += kept;
   }
@@ -1342,8 +1398,9 @@ bool CompileInto(DocxDocument* document, DocxNode first, bool paragraph, DocxPro
 }
 
 // The header with its arrays after it, in one block.
-DocxPropRecord* NewRecord(DocxNode first, double resolution, size_t ops, size_t stops) {
-  const size_t bytes = sizeof(DocxPropRecord) + ops * sizeof(PropOp) + stops * sizeof(DocxTabStop);
+DocxPropRecord* NewRecord(DocxNode first, double resolution, size_t ops, size_t stops, size_t faces) {
+  const size_t bytes =
+      sizeof(DocxPropRecord) + ops * sizeof(PropOp) + stops * sizeof(DocxTabStop) + faces * sizeof(PaddedFace);
   auto* block = static_cast<unsigned char*>(V_LocalAlloc(1, bytes, VK_SRC));
   if (!block) return nullptr;
   auto* record = reinterpret_cast<DocxPropRecord*>(block);
@@ -1354,34 +1411,43 @@ DocxPropRecord* NewRecord(DocxNode first, double resolution, size_t ops, size_t 
   record->stops = reinterpret_cast<DocxTabStop*>(block + sizeof(DocxPropRecord) + ops * sizeof(PropOp));
   record->stopCapacity = static_cast<int32_t>(stops);
   record->full = 0;
+  record->faces = reinterpret_cast<PaddedFace*>(block + sizeof(DocxPropRecord) + ops * sizeof(PropOp) +
+                                                stops * sizeof(DocxTabStop));
+  record->faceCount = 0;
+  record->faceCapacity = static_cast<int32_t>(faces);
   return record;
 }
 
 DocxPropRecord* CompileRecord(DocxDocument* document, DocxNode first, bool paragraph) {
   // A list of the usual size is compiled in one pass into local arrays, then
   // copied into a block of its exact size.
-  constexpr int32_t kLocalOps = 32, kLocalStops = 64;
+  constexpr int32_t kLocalOps = 32, kLocalStops = 64, kLocalFaces = 8;
   PropOp localOps[kLocalOps];
   DocxTabStop localStops[kLocalStops];
-  DocxPropRecord local{first, Resolution(document), 0, 0, localOps, localStops, kLocalStops, 0};
+  PaddedFace localFaces[kLocalFaces];
+  DocxPropRecord local{first, Resolution(document), 0, 0, localOps, localStops, kLocalStops, 0,
+                       localFaces, 0, kLocalFaces};
   if (CompileInto(document, first, paragraph, &local, kLocalOps)) {
-    DocxPropRecord* record = NewRecord(first, local.resolution, local.opCount, local.stopCount);
+    DocxPropRecord* record = NewRecord(first, local.resolution, local.opCount, local.stopCount, local.faceCount);
     if (!record) return nullptr;
     std::memcpy(record->ops, localOps, static_cast<size_t>(local.opCount) * sizeof(PropOp));
     std::memcpy(record->stops, localStops, static_cast<size_t>(local.stopCount) * sizeof(DocxTabStop));
+    std::memcpy(record->faces, localFaces, static_cast<size_t>(local.faceCount) * sizeof(PaddedFace));
     record->opCount = local.opCount;
     record->stopCount = local.stopCount;
+    record->faceCount = local.faceCount;
     return record;
   }
   // Longer lists: sizes first, then the compile into the block.
-  size_t elements = 0, stops = 0;
+  size_t elements = 0, stops = 0, faces = 0;
   for (pugi::xml_node element(first); element; element = element.next_sibling()) {
     if (element.type() != pugi::node_element) continue;
     ++elements;
     if (paragraph && std::strcmp(element.name(), "w:tabs") == 0)
       for (pugi::xml_node tab = element.first_child(); tab; tab = tab.next_sibling()) stops += IsTabName(tab.name());
+    if (!paragraph && RunElementOf(element.name()) == kRunFonts) faces += 4;
   }
-  DocxPropRecord* record = NewRecord(first, Resolution(document), elements, stops);
+  DocxPropRecord* record = NewRecord(first, Resolution(document), elements, stops, faces);
   if (!record) return nullptr;
   CompileInto(document, first, paragraph, record, static_cast<int32_t>(elements));
   return record;
@@ -1416,7 +1482,7 @@ int DocxRead_ApplyRunRecord(DocxDocument* document, const DocxPropRecord* record
         run->colour = static_cast<uint32_t>(op.value);
         run->colourAuto = op.count;
         break;
-      case kOpFonts: ApplyRunFonts(document, op.fonts, run, 1); break;
+      case kOpFonts: ApplyPaddedFonts(document, op.fonts, record->faces + op.first, run); break;
       default:
         if (ReadRunElement(document, pugi::xml_node(op.element), run, 1, nullptr, seen) == kCancelled)
           return kCancelled;

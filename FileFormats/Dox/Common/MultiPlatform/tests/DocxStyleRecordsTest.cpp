@@ -19,6 +19,7 @@
 #include "DocxSettings.h"
 #include "DocxStructs.h"
 #include "DocxStyle.h"
+#include "DocxValueTables.h"
 #include "DocxXml.h"
 #include "GraphicsTable.h"
 #include "vkdrw.h"
@@ -104,6 +105,11 @@ const char* const kRunLists[] = {
     "<w:rFonts w:ascii=\"A\" w:hAnsi=\"B\" w:eastAsia=\"C\" w:cs=\"D\" w:hint=\"eastAsia\"/>",
     "<w:rFonts w:asciiTheme=\"majorHAnsi\" w:hAnsiTheme=\"minorHAnsi\" w:cstheme=\"minorBidi\" w:ascii=\"X\"/>",
     "<w:rFonts w:asciiTheme=\"minorEastAsia\"/><w:rFonts/>",
+    // Faces kept padded in the record: order of attributes, empty faces, a
+    // repeated one, and more faces than a short list holds.
+    "<w:rFonts w:cs=\"D\" w:hAnsi=\"\" w:ascii=\"A\" w:ascii=\"A2\"/><w:b/><w:rFonts w:eastAsia=\"E\"/>",
+    "<w:rFonts w:ascii=\"A\" w:hAnsi=\"B\" w:eastAsia=\"C\" w:cs=\"D\"/><w:rFonts w:ascii=\"E\" w:hAnsi=\"F\" "
+    "w:eastAsia=\"G\" w:cs=\"H\"/><w:rFonts w:ascii=\"I\" w:cs=\"J\"/><w:rFonts w:hAnsi=\"K\" w:cs=\"L\"/>",
     "<w:u w:val=\"double\"/><w:highlight w:val=\"yellow\"/><w:vertAlign w:val=\"superscript\"/><w:u/>",
     "<w:lang w:val=\"en-US\" w:bidi=\"ar-SA\"/><w:w w:val=\"150\"/><w:fitText w:val=\"720\" w:id=\"3\"/>"
     "<w:bdr w:val=\"single\" w:sz=\"4\"/><w:shd w:fill=\"auto\"/><w:rPr><w:b w:val=\"0\"/></w:rPr>"
@@ -196,9 +202,13 @@ using docx_style_records_test::ReaderSnapshot;
 TEST(DocxStyleRecords, RunRecordsApplyAsTheReader) {
   using namespace docx_style_records_test;
   RecordsDocument doc;
-  std::string lists[std::size(kRunLists) + 1];
+  std::string lists[std::size(kRunLists) + 3];
   for (size_t i = 0; i < std::size(kRunLists); ++i) lists[i] = kRunLists[i];
   lists[std::size(kRunLists)] = ManyElements("w:sz", "w:val");
+  lists[std::size(kRunLists) + 1] = ManyElements("w:rFonts", "w:cs");
+  // A face longer than its field is cut alike on both paths.
+  lists[std::size(kRunLists) + 2] = "<w:rFonts w:ascii=\"" + std::string(300, 'f') + "\" w:hAnsi=\"" +
+                                    std::string(127, 'h') + "\" w:cs=\"" + std::string(128, 'c') + "\"/>";
   for (const std::string& list : lists) {
     const DocxNode first = doc.Parse(list);
     DocxPropRecord* record = DocxRead_CompileRunProps(doc.document, first);
@@ -590,4 +600,23 @@ TEST(DocxStyleRecords, NameFieldsHoldTheirTextThenZeros) {
     expectField(entry->link, kCases[i].link, i);
   }
   EXPECT_EQ(i, std::size(kCases));
+}
+
+TEST(DocxStyleRecords, TabKindsAndFillsAgreeWithTheirTables) {
+  using namespace docx_style_records_test;
+  RecordsDocument doc;
+  // Every listed name, the inline-matched ones' near names, and odd values.
+  const char* const values[] = {"left",  "start",  "center", "right", "end",   "decimal", "bar",    "clear",
+                                "number", "none",  "dot",    "hyphen", "underscore", "heavy", "middleDot",
+                                "lef",   "lefts",  "Left",   "righ",  "rightt", "cente",  "centers", "do",
+                                "dots",  "non",    "nones",  "DOT",   "",      "l",       "r",      "c"};
+  for (const char* value : values) {
+    const std::string xml = std::string("<w:tab w:val=\"") + value + "\" w:leader=\"" + value + "\" w:pos=\"720\"/>";
+    const DocxNode element = doc.Parse(xml);
+    DocxTabStop stop{};
+    EXPECT_EQ(DocxParser_ParseTab(doc.document, element, &stop), VK_SUCCESS) << value;
+    const pugi::xml_node node(element);
+    EXPECT_EQ(stop.kind, DocxParser_ParseTabType(node.attribute("w:val"))) << value;
+    EXPECT_EQ(stop.fill, DocxParser_ParseTabFill(node.attribute("w:leader"))) << value;
+  }
 }
