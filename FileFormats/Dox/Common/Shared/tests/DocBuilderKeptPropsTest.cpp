@@ -8,23 +8,12 @@
 #include <unistd.h>
 
 #include "DocBuilder.h"
+#include "DocCoreReads.h"
 #include "vkdoccore.h"
 #include "vkkrn_memory.h"
 
 namespace doc_builder_kept_props_test {
 
-struct KeptPropsHandle {
-  DocCoreHandle h = nullptr;
-  KeptPropsHandle() = default;
-  KeptPropsHandle(const KeptPropsHandle&) = delete;
-  KeptPropsHandle& operator=(const KeptPropsHandle&) = delete;
-  ~KeptPropsHandle() { V_DC_DeleteHandle(h); }
-  DocCoreHandle* out() {
-    V_DC_DeleteHandle(h);
-    h = nullptr;
-    return &h;
-  }
-};
 
 // What a run must read back.
 struct KeptPropsExpect {
@@ -96,12 +85,12 @@ class DocBuilderKeptProps : public ::testing::Test {
     ASSERT_EQ(builder_.EndDocument(), 1);
     ASSERT_EQ(V_DCE_ImportJSON(path_.c_str(), imported_.out()), 1);
     ASSERT_EQ(V_DCE_GetSection(imported_.h, 0, section_.out()), 1);
-    KeptPropsHandle blocks, it;
+    doc_core_reads::Handle blocks, it;
     ASSERT_EQ(V_DC_GetELEMENT(section_.h, "content", blocks.out()), 1);
     ASSERT_EQ(V_DC_IterateElementChildren(blocks.h, it.out()), 1);
     size_t seen = 0;
     for (; V_DC_MoreElementChildren(it.h) == 1; V_DC_NextElementChild(it.h)) {
-      KeptPropsHandle block, runs, runIt, run;
+      doc_core_reads::Handle block, runs, runIt, run;
       V_DC_GetElementChild(it.h, block.out());
       if (V_DC_GetELEMENT(block.h, "content", runs.out()) != 1) continue;
       if (V_DC_IterateElementChildren(runs.h, runIt.out()) != 1 || V_DC_MoreElementChildren(runIt.h) != 1) continue;
@@ -140,7 +129,7 @@ class DocBuilderKeptProps : public ::testing::Test {
   DocCoreBuilder builder_;
   std::string path_;
   int marker_ = 1;
-  KeptPropsHandle imported_, section_;
+  doc_core_reads::Handle imported_, section_;
   int64_t resources_ = 0;
 };
 

@@ -11,37 +11,13 @@
 #include <vector>
 
 #include "DocBuilder.h"
+#include "DocCoreReads.h"
 #include "vkdoccore.h"
 #include "vkkrn_memory.h"
 
 namespace doc_builder_prepared_sets_test {
 
-struct SetsHandle {
-  DocCoreHandle h = nullptr;
-  SetsHandle() = default;
-  SetsHandle(const SetsHandle&) = delete;
-  SetsHandle& operator=(const SetsHandle&) = delete;
-  SetsHandle(SetsHandle&& other) noexcept : h(other.h) { other.h = nullptr; }
-  ~SetsHandle() { V_DC_DeleteHandle(h); }
-  DocCoreHandle* out() {
-    V_DC_DeleteHandle(h);
-    h = nullptr;
-    return &h;
-  }
-};
 
-std::vector<SetsHandle> SetsChildren(DocCoreHandle owner, const char* key) {
-  std::vector<SetsHandle> found;
-  SetsHandle collection, it;
-  if (V_DC_GetELEMENT(owner, key, collection.out()) != 1) return found;
-  if (V_DC_IterateElementChildren(collection.h, it.out()) != 1) return found;
-  for (; V_DC_MoreElementChildren(it.h) == 1; V_DC_NextElementChild(it.h)) {
-    SetsHandle child;
-    V_DC_GetElementChild(it.h, child.out());
-    found.push_back(std::move(child));
-  }
-  return found;
-}
 
 double SetsDouble(DocCoreHandle h, const char* key) {
   double value = NAN;
@@ -63,7 +39,7 @@ std::string SetsText(DocCoreHandle h, const char* key) {
 // The texts of a container's paragraphs, and its tables.
 std::string SetsParagraphText(DocCoreHandle paragraph) {
   std::string text;
-  for (const SetsHandle& run : SetsChildren(paragraph, "content")) text += SetsText(run.h, "text");
+  for (const doc_core_reads::Handle& run : doc_core_reads::Children(paragraph, "content")) text += SetsText(run.h, "text");
   return text;
 }
 
@@ -185,7 +161,7 @@ class DocBuilderPreparedSets : public ::testing::Test {
 
   void CheckCell(DocCoreHandle table, int32_t row, int32_t column, const CellExpect& want, const std::string& text) {
     SCOPED_TRACE("cell " + std::to_string(row) + "," + std::to_string(column));
-    SetsHandle cell;
+    doc_core_reads::Handle cell;
     ASSERT_EQ(V_DCE_GetTableCell(imported_.h, table, row, column, cell.out()), 1);
     const char* margins[4] = {"_marginTop", "_marginBottom", "_marginLeft", "_marginRight"};
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(SetsDouble(cell.h, margins[i]), want.margins[i], 1e-9) << margins[i];
@@ -205,7 +181,7 @@ class DocBuilderPreparedSets : public ::testing::Test {
       EXPECT_EQ(colour.red, want.background);
     }
     std::string texts;
-    for (const SetsHandle& block : SetsChildren(cell.h, "content")) texts += SetsParagraphText(block.h) + "|";
+    for (const doc_core_reads::Handle& block : doc_core_reads::Children(cell.h, "content")) texts += SetsParagraphText(block.h) + "|";
     EXPECT_EQ(texts.substr(0, text.size()), text);
   }
 
@@ -214,7 +190,7 @@ class DocBuilderPreparedSets : public ::testing::Test {
   DocCoreBuilder builder_;
   std::string path_;
   int marker_ = 1;
-  SetsHandle imported_, section_;
+  doc_core_reads::Handle imported_, section_;
   int64_t resources_ = 0;
 };
 
@@ -254,17 +230,17 @@ TEST_F(DocBuilderPreparedSets, CellsCarryTheirOwnRecordThroughRepeatsReplacement
   ASSERT_EQ(builder_.EndTable(), 1);
   Paragraph("after");
   Finish();
-  std::vector<SetsHandle> tables;
-  for (SetsHandle& block : SetsChildren(section_.h, "content"))
+  std::vector<doc_core_reads::Handle> tables;
+  for (doc_core_reads::Handle& block : doc_core_reads::Children(section_.h, "content"))
     if (SetsUint(block.h, "blockType") == 2) tables.push_back(std::move(block));
   ASSERT_EQ(tables.size(), 1u);
   for (int32_t r = 0; r < kRows; ++r)
     for (int32_t c = 0; c < kColumns; ++c) CheckCell(tables[0].h, r, c, want[r * kColumns + c], texts[r * kColumns + c]);
   // The nested table sits in cell (0, 1) with its own cells' records.
-  SetsHandle host;
+  doc_core_reads::Handle host;
   ASSERT_EQ(V_DCE_GetTableCell(imported_.h, tables[0].h, 0, 1, host.out()), 1);
-  std::vector<SetsHandle> nested;
-  for (SetsHandle& block : SetsChildren(host.h, "content"))
+  std::vector<doc_core_reads::Handle> nested;
+  for (doc_core_reads::Handle& block : doc_core_reads::Children(host.h, "content"))
     if (SetsUint(block.h, "blockType") == 2) nested.push_back(std::move(block));
   ASSERT_EQ(nested.size(), 1u);
   CheckCell(nested[0].h, 0, 0, ExpectCell(CellRecord(0, 0, 0)), "inner0|");
@@ -291,7 +267,7 @@ TEST_F(DocBuilderPreparedSets, ParagraphsCarryTheirOwnRecordAndListItemsTheirLis
   ASSERT_EQ(builder_.EndTable(), 1);
   Finish();
   size_t seen = 0;
-  for (const SetsHandle& block : SetsChildren(section_.h, "content")) {
+  for (const doc_core_reads::Handle& block : doc_core_reads::Children(section_.h, "content")) {
     const std::string text = SetsParagraphText(block.h);
     if (SetsUint(block.h, "blockType") != 0 || text.empty()) continue;
     ASSERT_LT(seen, records.size()) << text;
@@ -318,15 +294,15 @@ TEST_F(DocBuilderPreparedSets, ParagraphsCarryTheirOwnRecordAndListItemsTheirLis
     ++seen;
   }
   EXPECT_EQ(seen, records.size());
-  std::vector<SetsHandle> tables;
-  for (SetsHandle& block : SetsChildren(section_.h, "content"))
+  std::vector<doc_core_reads::Handle> tables;
+  for (doc_core_reads::Handle& block : doc_core_reads::Children(section_.h, "content"))
     if (SetsUint(block.h, "blockType") == 2) tables.push_back(std::move(block));
   ASSERT_EQ(tables.size(), 1u);
-  SetsHandle inCell;
+  doc_core_reads::Handle inCell;
   ASSERT_EQ(V_DCE_GetTableCell(imported_.h, tables[0].h, 0, 0, inCell.out()), 1);
   std::vector<int> cellRecords = {2, 2, 5};
   size_t index = 0;
-  for (const SetsHandle& block : SetsChildren(inCell.h, "content")) {
+  for (const doc_core_reads::Handle& block : doc_core_reads::Children(inCell.h, "content")) {
     if (SetsParagraphText(block.h).empty()) continue;
     ASSERT_LT(index, cellRecords.size());
     const DocBuilderParagraph p = ParagraphRecord(cellRecords[index++]);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DocBuilder.h"
+#include "DocCoreReads.h"
 #include "vkdoccore.h"
 #include "vkkrn_memory.h"
 
@@ -29,34 +30,7 @@ std::string SlurpFile(const std::string& path) {
   return text.str();
 }
 
-// A handle of the test's own reads through the plain API.
-struct TestHandle {
-  DocCoreHandle h = nullptr;
-  TestHandle() = default;
-  TestHandle(const TestHandle&) = delete;
-  TestHandle& operator=(const TestHandle&) = delete;
-  TestHandle(TestHandle&& other) noexcept : h(other.h) { other.h = nullptr; }
-  ~TestHandle() { V_DC_DeleteHandle(h); }
-  DocCoreHandle* out() {
-    V_DC_DeleteHandle(h);
-    h = nullptr;
-    return &h;
-  }
-};
 
-std::vector<TestHandle> ChildrenOf(DocCoreHandle owner, const char* key) {
-  std::vector<TestHandle> found;
-  TestHandle collection, it;
-  if (V_DC_GetELEMENT(owner, key, collection.out()) != 1) return found;
-  if (V_DC_IterateElementChildren(collection.h, it.out()) != 1) return found;
-  while (V_DC_MoreElementChildren(it.h) == 1) {
-    TestHandle child;
-    V_DC_GetElementChild(it.h, child.out());
-    found.push_back(std::move(child));
-    V_DC_NextElementChild(it.h);
-  }
-  return found;
-}
 
 uint32_t BlockType(DocCoreHandle h) {
   uint32_t type = 99;
@@ -79,22 +53,22 @@ std::string Text(DocCoreHandle h, const char* key) {
 // Concatenated texts of a paragraph's runs.
 std::string ParagraphText(DocCoreHandle paragraph) {
   std::string text;
-  for (const TestHandle& run : ChildrenOf(paragraph, "content")) text += Text(run.h, "text");
+  for (const doc_core_reads::Handle& run : doc_core_reads::Children(paragraph, "content")) text += Text(run.h, "text");
   return text;
 }
 
 // Paragraphs of a container whose text is not empty (the document core may
 // add empty paragraphs after blocks).
-std::vector<TestHandle> TextParagraphs(DocCoreHandle container) {
-  std::vector<TestHandle> found;
-  for (TestHandle& block : ChildrenOf(container, "content"))
+std::vector<doc_core_reads::Handle> TextParagraphs(DocCoreHandle container) {
+  std::vector<doc_core_reads::Handle> found;
+  for (doc_core_reads::Handle& block : doc_core_reads::Children(container, "content"))
     if (BlockType(block.h) == 0 && !ParagraphText(block.h).empty()) found.push_back(std::move(block));
   return found;
 }
 
 int CountBlocks(DocCoreHandle container, uint32_t type) {
   int n = 0;
-  for (const TestHandle& block : ChildrenOf(container, "content")) n += BlockType(block.h) == type;
+  for (const doc_core_reads::Handle& block : doc_core_reads::Children(container, "content")) n += BlockType(block.h) == type;
   return n;
 }
 
@@ -152,7 +126,7 @@ protected:
   std::string path_;
   int marker_ = 1;
   int32_t cellRow = -1, cellColumn = -1;
-  TestHandle imported_, section_;
+  doc_core_reads::Handle imported_, section_;
   int64_t resources_ = 0;
 };
 
@@ -242,7 +216,7 @@ TEST_F(DocBuilderTest, AlignmentLineSpacingIndentsAndSecondSectionShift) {
   hanging.tabs[0] = 1;
   Paragraph("shifted", &hanging);
   Finish();
-  std::vector<TestHandle> paragraphs = TextParagraphs(section_.h);
+  std::vector<doc_core_reads::Handle> paragraphs = TextParagraphs(section_.h);
   ASSERT_EQ(paragraphs.size(), std::size(cases) + 1);
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].code);
@@ -256,7 +230,7 @@ TEST_F(DocBuilderTest, AlignmentLineSpacingIndentsAndSecondSectionShift) {
     EXPECT_DOUBLE_EQ(Double(p, "_leftIndent"), 0.5);
     EXPECT_DOUBLE_EQ(Double(p, "_rightIndent"), 0.25);
     EXPECT_DOUBLE_EQ(Double(p, "_firstLineIndent"), 0.125);
-    std::vector<TestHandle> stops = ChildrenOf(p, "stops");
+    std::vector<doc_core_reads::Handle> stops = doc_core_reads::Children(p, "stops");
     ASSERT_EQ(stops.size(), 2u);
   }
   DocCoreHandle last = paragraphs.back().h;
@@ -281,9 +255,9 @@ TEST_F(DocBuilderTest, RunPropertiesReachTheRunsAndTheParagraph) {
   std::strcpy(run.hyperlink, "https://example.org/");
   Paragraph("styled", nullptr, &run);
   Finish();
-  std::vector<TestHandle> paragraphs = TextParagraphs(section_.h);
+  std::vector<doc_core_reads::Handle> paragraphs = TextParagraphs(section_.h);
   ASSERT_EQ(paragraphs.size(), 1u);
-  std::vector<TestHandle> runs = ChildrenOf(paragraphs[0].h, "content");
+  std::vector<doc_core_reads::Handle> runs = doc_core_reads::Children(paragraphs[0].h, "content");
   ASSERT_EQ(runs.size(), 1u);
   for (DocCoreHandle h : {runs[0].h, paragraphs[0].h}) {
     uint32_t size = 0, underline = 0, strike = 0, script = 0;
@@ -335,9 +309,9 @@ TEST_F(DocBuilderTest, TwelveListsAtMostAndLevelNineIsNotAListItem) {
   Paragraph("plain");
   EXPECT_EQ(builder_.ListCount(), 12);
   Finish();
-  std::vector<TestHandle> lists = ChildrenOf(imported_.h, "lists");
+  std::vector<doc_core_reads::Handle> lists = doc_core_reads::Children(imported_.h, "lists");
   EXPECT_EQ(lists.size(), 12u);
-  std::vector<TestHandle> paragraphs = TextParagraphs(section_.h);
+  std::vector<doc_core_reads::Handle> paragraphs = TextParagraphs(section_.h);
   ASSERT_EQ(paragraphs.size(), 13u * 3 + 2);
   auto listOf = [](DocCoreHandle p) {
     int64_t id = -7;
@@ -399,8 +373,8 @@ TEST_F(DocBuilderTest, TablesWithMergedCellsNestedTablesAndCellProps) {
   ASSERT_EQ(builder_.EndTable(), 1);
   EXPECT_EQ(builder_.EndTable(), 0);
   Finish();
-  std::vector<TestHandle> tables;
-  for (TestHandle& block : ChildrenOf(section_.h, "content"))
+  std::vector<doc_core_reads::Handle> tables;
+  for (doc_core_reads::Handle& block : doc_core_reads::Children(section_.h, "content"))
     if (BlockType(block.h) == 2) tables.push_back(std::move(block));
   ASSERT_EQ(tables.size(), 1u);
   uint32_t rows = 0, columns = 0;
@@ -434,18 +408,18 @@ TEST_F(DocBuilderTest, HeadersFootersPageBreakAndLine) {
   ASSERT_EQ(builder_.AddHorzLine(), 1);
   Paragraph("after");
   Finish();
-  std::vector<TestHandle> body = TextParagraphs(section_.h);
+  std::vector<doc_core_reads::Handle> body = TextParagraphs(section_.h);
   ASSERT_EQ(body.size(), 2u);
   EXPECT_EQ(ParagraphText(body[0].h), "body");
   EXPECT_EQ(ParagraphText(body[1].h), "after");
   EXPECT_EQ(CountBlocks(section_.h, 3), 1);
   EXPECT_EQ(CountBlocks(section_.h, 4), 1);
   std::vector<std::string> seen;
-  for (const TestHandle& marginal : ChildrenOf(section_.h, "marginals")) {
+  for (const doc_core_reads::Handle& marginal : doc_core_reads::Children(section_.h, "marginals")) {
     uint32_t type = 9, position = 9;
     V_DC_GetUINT32(marginal.h, "type", &type);
     V_DC_GetUINT32(marginal.h, "position", &position);
-    for (const TestHandle& p : TextParagraphs(marginal.h))
+    for (const doc_core_reads::Handle& p : TextParagraphs(marginal.h))
       seen.push_back(std::to_string(type) + "/" + std::to_string(position) + " " + ParagraphText(p.h));
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"0/0 header 0", "0/1 header 1", "0/2 header 2", "1/0 footer 0",
@@ -500,9 +474,9 @@ TEST_F(DocBuilderTest, PicturesBecomeDataUrisInlineAndAnchored) {
   const std::string json = SlurpFile(path_);
   EXPECT_NE(json.find("data:image;base64,Bw=="), std::string::npos);
   EXPECT_NE(json.find("data:image/svg+xml;base64,PHN2Zy8+"), std::string::npos);
-  std::vector<TestHandle> blocks = ChildrenOf(section_.h, "content");
+  std::vector<doc_core_reads::Handle> blocks = doc_core_reads::Children(section_.h, "content");
   ASSERT_FALSE(blocks.empty());
-  EXPECT_EQ(ChildrenOf(blocks[0].h, "content").size(), 2u);
+  EXPECT_EQ(doc_core_reads::Children(blocks[0].h, "content").size(), 2u);
 }
 
 // Segments delivered through the callback, gathered in order.
@@ -520,10 +494,10 @@ struct SegmentSink {
 std::vector<std::string> ImportedTexts(const std::string& json, const std::string& path) {
   std::ofstream(path, std::ios::binary) << json;
   std::vector<std::string> texts;
-  TestHandle doc, section;
+  doc_core_reads::Handle doc, section;
   if (V_DCE_ImportJSON(path.c_str(), doc.out()) != 1) return {"<not imported>"};
   V_DCE_GetSection(doc.h, 0, section.out());
-  for (const TestHandle& p : TextParagraphs(section.h)) texts.push_back(ParagraphText(p.h));
+  for (const doc_core_reads::Handle& p : TextParagraphs(section.h)) texts.push_back(ParagraphText(p.h));
   std::remove(path.c_str());
   return texts;
 }
