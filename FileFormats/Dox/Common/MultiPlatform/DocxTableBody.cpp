@@ -331,6 +331,9 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
   double header = 0;
   for (int32_t r = 0; layout->hasHeaderRows && r <= layout->lastHeaderRow && r < layout->rowCount; ++r)
     header += layout->rows[r].height;
+  const DocxTableBorder& edge = t.format->tableBorders.sides[kDocxSideBottom];
+  const double tableBottom =
+      edge.set && edge.style > 1 && edge.size >= 0 ? DocxTable_BorderPixels(d, edge.size < 2 ? 2 : edge.size) : 0;
   double y = d->y;
   int32_t placed = 0, firstOnPage = 0;
   for (int32_t r = 0; r < layout->rowCount; ++r) {
@@ -342,10 +345,11 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
     const double bottom = d->headerBlockHeight + d->bodyBottom;
     const double noteRoom = RowNoteRoom(d, t, r);
     const double noteBottom = DocxFlow_NoteBottom(d, top, bottom);
-    // The spacing after a row's last lines may pass the bottom; the notes of
-    // the page and of the row stay below.
-    const double rowBottom = y + h - DocxTableSplit_RowHang(layout, r);
-    if (rowBottom > bottom + 0.5 || rowBottom + d->para.pageNoteRoom + noteRoom > noteBottom + 0.5) {
+    // A row fits when it ends above the bottom with the half of its bottom
+    // border its height leaves out; the notes of the page and of the row
+    // stay below it.
+    const double rowBottom = DocxTableSplit_RowEnd(layout, r, y, tableBottom);
+    if (!(bottom > rowBottom) || !(noteBottom > rowBottom + d->para.pageNoteRoom + noteRoom)) {
       // A row continuing a vertical merge whose first cell's content passes
       // the page end takes the merge's first row to the next page (unless
       // that row opens the page).

@@ -226,24 +226,15 @@ int32_t DocxTableSplit_MergeRestartRow(const DocxTableLayout* layout, int32_t r,
   return restart;
 }
 
-double DocxTableSplit_RowHang(const DocxTableLayout* layout, int32_t r) {
+double DocxTableSplit_BorderBelow(const DocxTableLayout* layout, int32_t r, double tableBottom) {
   if (!layout || !layout->rows || r < 0 || r >= layout->rowCount) return 0;
   const DocxTableRowLayout& row = layout->rows[r];
-  if (row.builderHeightRule != 0 || !row.cells || row.cellCount <= 0) return 0;
-  double inked = 0, tallest = 0;
-  for (int32_t j = 0; j < row.cellCount; ++j) {
-    const DocxTableCellLayout& cell = row.cells[j];
-    if (cell.hMergedAway) continue;
-    if (cell.vMergeState != 0) return 0;
-    const DocxCellLineMark* mark = cell.marks.count > 0 ? &cell.marks.marks[cell.marks.count - 1] : nullptr;
-    // Spacing owed after the last line must fit; without it the rule's
-    // height below the text may pass.
-    double below = 0;
-    if (mark && mark->owed > 0) below = cell.contentHeight - mark->bottom - mark->owed;
-    else if (mark) below = cell.contentHeight - mark->bottom + std::max(0.0, mark->extraBelow);
-    inked = std::max(inked, cell.height - (below > 0 ? below : 0));
-    tallest = std::max(tallest, cell.height);
-  }
-  const double hang = tallest - inked;
-  return hang > 0 ? hang : 0;
+  // The last row's height holds its whole border, an exact height none.
+  if (r == layout->rowCount - 1 || row.builderHeightRule == 1) return 0;
+  return 0.5 * std::max(row.bottomBorder, tableBottom > 0 ? tableBottom : 0.0);
+}
+
+double DocxTableSplit_RowEnd(const DocxTableLayout* layout, int32_t r, double y, double tableBottom) {
+  if (!layout || !layout->rows || r < 0 || r >= layout->rowCount) return y;
+  return y + layout->rows[r].height + DocxTableSplit_BorderBelow(layout, r, tableBottom);
 }

@@ -83,11 +83,15 @@ double DocxTableSplit_PartCutsIn(DocxTableLayout* layout, int32_t r, int32_t par
 // unless canSplitAnyway (the row is taller than a page).
 int32_t DocxTableSplit_RowSplits(const DocxTableLayout* layout, int32_t r, int32_t canSplitAnyway);
 
-// How far row r may reach below a page's or column's bottom: the
-// proportional rule's height below the text of its cells' last lines, as a
-// body line's, when their paragraphs owe no spacing after them (owed
-// spacing must fit). 0 for rows of a set height and merges.
-double DocxTableSplit_RowHang(const DocxTableLayout* layout, int32_t r);
+// The part of row r's bottom border its height leaves out, which must fit
+// above the page's end too: half its widest bottom border (half tableBottom,
+// the table's bottom border in pixels, when that is wider); 0 for the last
+// row, whose height holds its whole border, and for a row of exact height.
+double DocxTableSplit_BorderBelow(const DocxTableLayout* layout, int32_t r, double tableBottom);
+
+// Where row r placed at y ends for the fit test: y + its height + the border
+// below it. The row fits when the page's bottom lies below that.
+double DocxTableSplit_RowEnd(const DocxTableLayout* layout, int32_t r, double y, double tableBottom);
 
 // Row r at y does not fit above bottom: the first row of a vertical merge
 // it continues whose first cell's content passes bottom (the merge starts

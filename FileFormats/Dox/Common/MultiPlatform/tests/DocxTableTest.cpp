@@ -1703,20 +1703,40 @@ TEST(DocxSplitCells, ALastLineStaysOnlyWithTheSpacingItsParagraphOwes) {
         << c.paragraphs.size() << " paragraphs, from " << c.from << ", room " << c.room << ", owed " << c.owed[0];
     DocxCellLineMarks_Free(&marks);
   }
-  // The row's hang below a page's end: the rule's height below the last
-  // line's text, unless that line owes spacing (then nothing passes).
-  struct Hang {
-    double owed, extraBelow, content, hang;
-  } hangs[] = {{0, 4, 40, 4}, {0, 0, 46, 6}, {6, 4, 46, 0}, {6, 0, 46, 0}};
-  for (const Hang& h : hangs) {
-    docx_table_test::OneCellTable one(h.content);
-    one.cell.contentHeight = h.content;
-    one.cell.height = h.content;
-    DocxCellLineMarks_Add(&one.cell.marks, 40, 1, 1, 0, h.extraBelow);
-    DocxCellLineMarks_SetOwed(&one.cell.marks, 0, h.owed);
-    EXPECT_DOUBLE_EQ(DocxTableSplit_RowHang(&one.layout, 0), h.hang) << h.owed << " " << h.extraBelow;
-    DocxCellLineMarks_Free(&one.cell.marks);
+}
+
+// A row fits when the page's bottom lies below it and the half of its bottom
+// border its height leaves out (half the table's bottom border when that is
+// wider); the last row's height holds its whole border, an exact height none.
+TEST(DocxSplitCells, ARowFitsOnlyWithTheHalfOfItsBottomBorderItsHeightLeavesOut) {
+  DocxTableRowLayout rows[2]{};
+  DocxTableLayout layout{};
+  layout.rows = rows;
+  layout.rowCount = 2;
+  const double bottom = 100;
+  struct Case {
+    int32_t row, rule;
+    double height, border, tableBottom, y;
+    bool fits;
+  } cases[] = {
+      {0, 0, 40, 4, 0, 57.9, true},    // 57.9 + 40 + 2 = 99.9: just under the bottom, it stays
+      {0, 0, 40, 4, 0, 58.1, false},   // 58.1 + 40 + 2 = 100.1: just past, it moves
+      {0, 0, 40, 4, 0, 58, false},     // ending on the bottom is not above it
+      {0, 0, 40, 4, 6, 56.9, true},    // the table's wider bottom border: half of 6
+      {0, 0, 40, 4, 6, 57.1, false},
+      {0, 1, 40, 4, 6, 59.9, true},    // an exact height takes no border
+      {1, 0, 40, 4, 6, 59.9, true},    // the last row holds its whole border
+      {1, 0, 40, 4, 6, 60, false},
+  };
+  for (const Case& c : cases) {
+    rows[c.row].height = c.height;
+    rows[c.row].bottomBorder = c.border;
+    rows[c.row].builderHeightRule = c.rule;
+    EXPECT_EQ(bottom > DocxTableSplit_RowEnd(&layout, c.row, c.y, c.tableBottom), c.fits)
+        << "row " << c.row << " rule " << c.rule << " at " << c.y;
   }
+  EXPECT_EQ(DocxTableSplit_RowEnd(nullptr, 0, 5, 0), 5);
+  EXPECT_EQ(DocxTableSplit_RowEnd(&layout, 2, 5, 0), 5);
 }
 
 // Where a cell's content breaks, among them the widow cases of compatibility
