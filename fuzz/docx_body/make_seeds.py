@@ -32,6 +32,14 @@ HOSTILE = {
                                          ("F0B7", "zz", "0001F600", "DE00D83D", "", "123456789", "D800")) + "</w:r></w:p>",
     "tabs.xml": "<w:p><w:r>" + "<w:tab/>" * 10000 + "</w:r></w:p>",
     "wide.xml": "<w:p>" + "<w:r><w:t>w</w:t></w:r>" * 5000 + "</w:p>",
+    # Framed paragraphs stacked in one frame, and paragraphs without lines
+    # whose marks carry borders, with sizes far out of range.
+    "frames_marks.xml": "".join('<w:p><w:pPr><w:framePr w:w="3000" w:h="%s" w:hRule="exact" w:y="%s"/></w:pPr>'
+                                '<w:r><w:t>f</w:t></w:r></w:p>' % (h, y)
+                                for h, y in (("600", "0"), ("600", "0"), ("-600", "99999999999"),
+                                             ("99999999999", "-99999999999"), ("0", "0"), ("0", "0")))
+                        + '<w:p><w:pPr><w:pBdr><w:top w:val="double" w:sz="2147483647" w:space="2147483647"/>'
+                          '<w:bottom w:val="single" w:sz="-8" w:space="-2147483648"/></w:pBdr></w:pPr></w:p>' * 3,
     "fields.xml": "<w:p><w:r><w:instrText> FORMTEXT </w:instrText><w:t>hidden</w:t></w:r></w:p>"
                   "<w:p><w:r><w:instrText>TOC \\o</w:instrText><w:t>toc</w:t><w:br/><w:cr/></w:r></w:p>",
 }

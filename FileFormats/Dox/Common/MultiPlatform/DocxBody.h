@@ -88,4 +88,22 @@ int32_t DocxWebSettings_NextBlockDivRelation(DocxDocument* document, DocxNode bl
 // The document's div state between paragraphs (DocxDocument::divState).
 enum DocxDivStateSlot { kDocxDivNesting = 0, kDocxDivNestingSecond = 1, kDocxDivDepth = 2, kDocxDivRelation = 3 };
 
+// The frame of the previous paragraph (DocxDocument::previousFrame).
+struct DocxFrameState {
+  DocxFrameProps frame;
+};
+
+// The list-label bookkeeping between paragraphs (DocxDocument::labelMarks).
+enum DocxLabelMarkSlot {
+  kDocxLabelLaidOut = 0,
+  kDocxLabelAbstractId = 1,
+  kDocxLabelLevel = 2,
+  kDocxLabelParaEmpty = 3,
+  kDocxLabelRestartCounter = 4,
+  kDocxLabelRestartPair = 5,  // and 6
+  kDocxLabelRestartMark = 7
+};
+// Advances the label restart counter after a paragraph without a label.
+void DocxParser_LabelRestartStep(DocxDocument* document);
+
 #endif

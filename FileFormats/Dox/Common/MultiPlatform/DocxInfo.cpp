@@ -440,6 +440,8 @@ void DocxDocument::ReleaseLoadState(DocxDocument* document) {
   }
   V_LocalFree(document->previousBorders, VK_SRC);
   document->previousBorders = nullptr;
+  V_LocalFree(document->previousFrame, VK_SRC);
+  document->previousFrame = nullptr;
   V_LocalFree(document->defaultRun, VK_SRC);
   V_LocalFree(document->defaultPara, VK_SRC);
   document->defaultRun = document->baseRun = document->savedDefaultRun = document->savedBaseRun =

@@ -21,7 +21,9 @@
 #include "DocxSettings.h"
 #include "DocxStructs.h"
 #include "DocxTableLayout.h"
+#include "DocxTool.h"
 #include "DocxXml.h"
+#include "DrawText.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
 
@@ -67,6 +69,7 @@ struct ParagraphState {
   int32_t background;
   int32_t pPrApplied = 0;
   int32_t empty = 1;
+  int32_t closedByFrame = 0;
   // DrawingML text factors, kept for the following a:r.
   double lineFactor = 0, afterFactor = 0, beforeFactor = 0;
   // The paragraph's web-settings div and its parents, outermost first.
@@ -150,10 +153,22 @@ int ReadParagraphProperties(ParagraphState& s, const pugi::xml_node& pPr) {
   int status = DocxParser_ParseParaProps(document, pPr.first_child().internal_object(), document->currentPara,
                                          s.paraRun, 0, 0);
   if (status == kCancelled) return status;
+  // A paragraph stacked in the previous paragraph's frame closes once the
+  // frame of exact height is full.
+  DocxFrameProps& frame = document->currentPara->frame;
+  const DocxFrameState* previous = document->previousFrame;
+  if (frame.active && previous && DocxFrameProps::SameFrame(&frame, &previous->frame)) {
+    const double y = frame.y + (document->frameOffsets[0] - document->frameOffsets[1]);
+    if (std::isfinite(y)) frame.y = y;
+    if (frame.heightRule == 1 && frame.height > 0 && frame.y >= frame.yAsRead + frame.height) s.closedByFrame = 1;
+  } else {
+    document->frameOffsets[0] = 0;
+  }
   // Smart tags and insertions start from the paragraph's run properties too.
   DocxRunProps::CopyFrom(s.baseRun, s.paraRun, 1);
   DocxParaProps::CopyFrom(s.local, document->currentPara);
   EnterDivs(s);
+  DocxParser_LabelRestartStep(document);
   s.pPrApplied = 1;
   return VK_SUCCESS;
 }
@@ -301,6 +316,7 @@ int ReadChild(ParagraphState& s, const pugi::xml_node& child) {
     if (document->rendering && !s.pPrApplied) {
       const pugi::xml_node pPr = child.parent().child("w:pPr");
       if (pPr && (status = ReadParagraphProperties(s, pPr)) != VK_SUCCESS) return status;
+      if (s.closedByFrame) return VK_SUCCESS;
       // Without a w:pPr nothing is to be applied: looking again for every
       // run of a long paragraph would take quadratic time.
       if (!pPr) s.pPrApplied = 1;
@@ -423,11 +439,74 @@ int LayoutPendingLabel(ParagraphState& s) {
   DocxRunProps::CopyFrom(document->currentRun, s.paraRun, 1);
   const int status = DocxParser_LayoutListLabel(document, s.local, s.flow, document->listState);
   DocxParaProps::CopyFrom(document->currentPara, s.local);
+  if (status == VK_SUCCESS) document->labelMarks[kDocxLabelLaidOut] = 1;
   return status;
+}
+
+// A border's height in pixels as the paragraph mark counts it.
+double MarkBorderHeight(const DocxBorderSide& border, double resolution) {
+  const double points = border.style == 4 ? 3 * border.size * 0.125 : static_cast<double>(border.size / 8);
+  const double pixels = (points + border.space) * resolution / 72;
+  return std::isfinite(pixels) ? pixels : 0.0;
+}
+
+// A paragraph without lines: the height of its mark, in the base run
+// properties, with the borders it alone carries while measuring.
+int MeasureParagraphMark(ParagraphState& s) {
+  DocxDocument* document = s.document;
+  if (document->para.lineCount > 0 || s.closedByFrame) return VK_SUCCESS;
+  const DocxBodyCalls* calls = DocxBody_Calls(document);
+  DrawTextMetrics metrics;
+  std::memset(&metrics, 0, sizeof metrics);
+  const int status = calls->GetFontMetrics(calls->user, document, s.baseRun, 0, &metrics);
+  if (status == kCancelled) return status;
+  double height = 0;
+  if (status == VK_SUCCESS) {
+    height = metrics.typoAscent - metrics.typoDescent + metrics.maxWidth;
+    if (!(height > 0)) height = metrics.height;
+    if (DocxIsEastAsianFont(s.baseRun->fontAscii))
+      height += 0.3 * height;
+    else if (DocxIsMangalFont(s.baseRun->fontAscii))
+      height += 0.43 * height;
+  }
+  if (document->measuring) {
+    const double resolution = document->resolution > 0 ? document->resolution : kDocxLayoutDpi;
+    const DocxParaProps* para = s.local;
+    if (para->borderTop.present && document->topBorderPending) {
+      height += MarkBorderHeight(para->borderTop, resolution);
+      document->topBorderPending = 0;
+    }
+    if (para->borderBottom.present && s.paragraph) {
+      // The comparison is with this paragraph's own set.
+      if (!document->previousBorders)
+        document->previousBorders = static_cast<DocxBorderSet*>(V_LocalAllocInit(1, sizeof(DocxBorderSet), VK_SRC));
+      if (document->previousBorders) {
+        const DocxBorderSide sides[4] = {para->borderTop, para->borderLeft, para->borderRight, para->borderBottom};
+        std::memcpy(document->previousBorders->sides, sides, sizeof sides);
+      }
+      if (!DocxParser_NextParagraphSharesBorders(document, s.paragraph.internal_object())) {
+        height += MarkBorderHeight(para->borderBottom, resolution);
+        document->topBorderPending = 1;
+      }
+    }
+  }
+  document->paragraphMarkHeight = std::isfinite(height) ? height : 0.0;
+  return VK_SUCCESS;
+}
+
+// The break fell before an element that is not the paragraph's inline
+// content: the recorded element moves on by one.
+void EndBreakAtNextElement(DocxDocument* document) {
+  DocxBreakRecord& record = document->breakRecord;
+  if (!record.nextElement) return;
+  if (record.elementCounter < INT32_MAX) ++record.elementCounter;
+  if (record.element) record.element = pugi::xml_node(record.element).next_sibling().internal_object();
+  record.nextElement = 0;
 }
 
 int EndParagraph(ParagraphState& s) {
   DocxDocument* document = s.document;
+  EndBreakAtNextElement(document);
   int status = LayoutPendingLabel(s);
   if (status != VK_SUCCESS) return status;
   status = Flush(document, s.flow);
@@ -435,6 +514,7 @@ int EndParagraph(ParagraphState& s) {
   DocxRunProps::CopyFrom(document->currentRun, s.baseRun, 1);
   DocxParaProps::CopyFrom(document->currentPara, s.local);
   std::memset(document->tabFlags, 0, sizeof document->tabFlags);
+  if ((status = MeasureParagraphMark(s)) != VK_SUCCESS) return status;
   DocCoreBuilder* builder = document->builder;
   if (builder && !document->reader.paraHasText) {
     // An empty paragraph keeps its mark's properties.
@@ -446,6 +526,7 @@ int EndParagraph(ParagraphState& s) {
     if ((status = builder->ApplyTextProps()) != VK_SUCCESS) return status;
   }
   ClearToggles(document->currentRun, kDocxToggleParaStyle);
+  if (!s.pPrApplied) DocxParser_LabelRestartStep(document);
   EndFieldText(document);
   EndDivs(s);
   if (builder) {
@@ -457,6 +538,9 @@ int EndParagraph(ParagraphState& s) {
     for (; document->reader.builderPageBreaks > 0; --document->reader.builderPageBreaks)
       if ((status = builder->AddPageBreak()) != VK_SUCCESS) return status;
   }
+  if (!document->previousFrame)
+    document->previousFrame = static_cast<DocxFrameState*>(V_LocalAllocInit(1, sizeof(DocxFrameState), VK_SRC));
+  if (document->previousFrame) document->previousFrame->frame = s.local->frame;
   document->backgroundColour = s.background;
   return DocxCallStatusCallback(document->status);
 }
@@ -534,8 +618,23 @@ int DocxParser_ParseParagraph(DocxDocument* document, DocxNode firstChild, DocxF
       return status;
     }
     if (countFlag) ++document->elementCounter;
+    if (s.closedByFrame) break;
+    // A break before inline content of this paragraph stays where it fell.
+    if (document->breakRecord.nextElement && DocxParser_IsInlineContent(child.next_sibling().internal_object()))
+      document->breakRecord.nextElement = 0;
   }
   return EndParagraph(s);
+}
+
+void DocxParser_LabelRestartStep(DocxDocument* document) {
+  if (!document) return;
+  int32_t* marks = document->labelMarks;
+  if (!marks[kDocxLabelLaidOut] && marks[kDocxLabelRestartPair] == 1 && marks[kDocxLabelRestartPair + 1] == 0) {
+    const int32_t before = marks[kDocxLabelRestartCounter];
+    if (before < INT32_MAX) ++marks[kDocxLabelRestartCounter];
+    if (before == 1) marks[kDocxLabelRestartPair] = marks[kDocxLabelRestartPair + 1] = marks[kDocxLabelRestartMark] = 0;
+  }
+  marks[kDocxLabelLaidOut] = 0;
 }
 
 int DocxWebSettings_CollectDivChain(DocxDocument* document, DocxDivChain* chain, int32_t id, double* leftSum,

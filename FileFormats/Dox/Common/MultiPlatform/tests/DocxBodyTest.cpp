@@ -5,6 +5,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -394,6 +395,171 @@ TEST(DocxWebDivs, NestedDivsSumTheirMarginsParagraphByParagraph) {
   ASSERT_EQ(table.Parse(DivParagraph(1) + DivTable(1)), 1);
   EXPECT_EQ(table.document->divState[kDocxDivRelation], 4);
   EXPECT_NEAR(table.document->para.divBottomSum, 30, 1e-6);
+}
+
+// The label restart counter moves after a paragraph that laid out no label,
+// while the restart pair is (1, 0); its second move ends the restart.
+TEST(DocxListLabelMarks, TheRestartCounterAdvancesAfterParagraphsWithoutALabel) {
+  struct Case {
+    const char* name;
+    const char* paragraph;
+    int32_t laidOut, pair0, pair1, counter, mark;
+    int32_t wantCounter, wantPair0, wantMark;
+  } const cases[] = {
+      {"first advance", "<w:p><w:pPr/><w:r><w:t>a</w:t></w:r></w:p>", 0, 1, 0, 0, 1, 1, 1, 1},
+      {"advance from 1 ends the restart", "<w:p><w:pPr/></w:p>", 0, 1, 0, 1, 1, 2, 0, 0},
+      {"a label was laid out", "<w:p><w:pPr/></w:p>", 1, 1, 0, 0, 1, 0, 1, 1},
+      {"pair not (1, 0)", "<w:p><w:pPr/></w:p>", 0, 1, 1, 0, 1, 0, 1, 1},
+      {"no w:pPr: at the paragraph end", "<w:p><w:r><w:t>a</w:t></w:r></w:p>", 0, 1, 0, 1, 1, 2, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BodyDocument body;
+    int32_t* marks = body.document->labelMarks;
+    marks[kDocxLabelLaidOut] = c.laidOut;
+    marks[kDocxLabelRestartPair] = c.pair0;
+    marks[kDocxLabelRestartPair + 1] = c.pair1;
+    marks[kDocxLabelRestartCounter] = c.counter;
+    marks[kDocxLabelRestartMark] = c.mark;
+    ASSERT_EQ(body.Parse(c.paragraph), 1);
+    EXPECT_EQ(marks[kDocxLabelRestartCounter], c.wantCounter);
+    EXPECT_EQ(marks[kDocxLabelRestartPair], c.wantPair0);
+    EXPECT_EQ(marks[kDocxLabelRestartMark], c.wantMark);
+    EXPECT_EQ(marks[kDocxLabelLaidOut], 0);  // done once per paragraph
+  }
+  DocxParser_LabelRestartStep(nullptr);  // no document: nothing to do
+}
+
+// A paragraph without lines keeps its mark's height: the stand-in's line of
+// 20 px, grown for East Asian and Mangal faces, and while measuring the
+// borders it carries alone (150 dpi: 2 pt + 4 pt space = 12.5 px).
+TEST(DocxBodyParser, AParagraphWithoutLinesMeasuresItsMark) {
+  const std::string bottom = "<w:pBdr><w:bottom w:val=\"single\" w:sz=\"16\" w:space=\"4\"/></w:pBdr>";
+  const std::string top = "<w:pBdr><w:top w:val=\"double\" w:sz=\"8\" w:space=\"0\"/></w:pBdr>";
+  auto empty = [](const std::string& props) { return "<w:p><w:pPr>" + props + "</w:pPr></w:p>"; };
+  struct Case {
+    const char* name;
+    const char* face;  // of the document's default run properties
+    std::string body;
+    int32_t measuring, topPending;
+    double want;
+    int32_t wantPending;
+  } const cases[] = {
+      {"plain", "", empty(""), 1, 0, 20, 0},
+      {"East Asian face", "MS Mincho", empty(""), 1, 0, 26, 0},
+      {"Mangal", "Mangal", empty(""), 1, 0, 28.6, 0},
+      {"bottom border alone", "", empty(bottom), 1, 0, 32.5, 1},
+      {"bottom border shared with the next", "", empty(bottom) + empty(bottom), 1, 0, 32.5, 1},
+      {"pending top border, double", "", empty(top), 1, 1, 20 + 3 * 8 * 0.125 * 150 / 72, 0},
+      {"top border not pending", "", empty(top), 1, 0, 20, 0},
+      {"borders count only while measuring", "", empty(bottom), 0, 0, 20, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BodyDocument body;
+    body.document->measuring = c.measuring;
+    body.document->topBorderPending = c.topPending;
+    std::snprintf(body.document->defaultRun->fontAscii, sizeof body.document->defaultRun->fontAscii, "%s", c.face);
+    ASSERT_EQ(body.Parse(c.body), 1);
+    EXPECT_NEAR(body.document->paragraphMarkHeight, c.want, 1e-9);
+    EXPECT_EQ(body.document->topBorderPending, c.wantPending);
+  }
+  // The first of two paragraphs sharing a bottom border adds none of it.
+  BodyDocument shared;
+  ASSERT_TRUE(shared.xml.load_string(
+      (std::string("<w:body") + kBodyNamespaces + ">" + empty(bottom) + empty(bottom) + "</w:body>").c_str()));
+  const pugi::xml_node first = shared.xml.first_child().first_child();
+  ASSERT_EQ(DocxParser_ParseParagraph(shared.document, first.first_child().internal_object(), &shared.flow, 0, 0, 1,
+                                      nullptr, 0), 1);
+  EXPECT_NEAR(shared.document->paragraphMarkHeight, 20, 1e-9);
+  EXPECT_EQ(shared.document->topBorderPending, 0);
+  // A paragraph with lines leaves the last mark height as it was.
+  BodyDocument lined;
+  lined.document->para.lineCount = 1;
+  lined.document->paragraphMarkHeight = -7;
+  ASSERT_EQ(lined.Parse(empty(bottom)), 1);
+  EXPECT_EQ(lined.document->paragraphMarkHeight, -7);
+}
+
+// A framed paragraph in the previous paragraph's frame moves down by the
+// stacking offsets; in a frame of exact height (600 twips: 62.5 px at 150
+// dpi) it is closed once that y reaches the frame's bottom.
+TEST(DocxBodyParser, AParagraphStackedInAFullFrameIsClosed) {
+  auto framed = [](const char* attributes, const char* text) {
+    return std::string("<w:p><w:pPr><w:framePr w:w=\"3000\" w:h=\"600\" w:x=\"1440\" w:y=\"1440\" "
+                       "w:hAnchor=\"page\" w:vAnchor=\"page\" ") +
+           attributes + "/></w:pPr><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+  };
+  const char* exact = "w:hRule=\"exact\"";
+  struct Case {
+    const char* name;
+    const char* firstAttributes;
+    const char* secondAttributes;
+    double offset0, offset1;
+    bool closed;
+    double wantOffset0;
+  } const cases[] = {
+      {"full", exact, exact, 70, 5, true, 70},
+      {"exactly full", exact, exact, 62.5, 0, true, 62.5},
+      {"room left", exact, exact, 40, 0, false, 40},
+      {"at least: never full", "w:hRule=\"atLeast\"", "w:hRule=\"atLeast\"", 70, 0, false, 70},
+      {"another frame", exact, "w:hRule=\"exact\" w:wrap=\"notBeside\"", 70, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BodyDocument body;
+    const std::string first = framed(c.firstAttributes, "a");
+    ASSERT_EQ(body.Parse(first), 1);
+    ASSERT_NE(body.document->previousFrame, nullptr);
+    EXPECT_EQ(body.document->previousFrame->frame.active, 1);
+    body.document->frameOffsets[0] = c.offset0;
+    body.document->frameOffsets[1] = c.offset1;
+    body.recorder.events.clear();
+    body.document->paragraphMarkHeight = -1;
+    ASSERT_EQ(body.Parse(framed(c.secondAttributes, "b")), 1);
+    const bool laidOut = !body.recorder.events.empty() && body.recorder.events.back() == "T:b";
+    EXPECT_EQ(laidOut, !c.closed);
+    EXPECT_EQ(body.document->frameOffsets[0], c.wantOffset0);
+    if (c.closed) {
+      EXPECT_EQ(body.document->paragraphMarkHeight, -1);  // a closed paragraph measures no mark
+    }
+  }
+  // A paragraph without a frame clears the first offset.
+  BodyDocument plain;
+  plain.document->frameOffsets[0] = 9;
+  ASSERT_EQ(plain.Parse("<w:p><w:pPr/><w:r><w:t>c</w:t></w:r></w:p>"), 1);
+  EXPECT_EQ(plain.document->frameOffsets[0], 0);
+}
+
+// A page break recorded before the element after this paragraph moves the
+// record on to that element, unless the paragraph's inline content follows.
+TEST(DocxBodyParser, ABreakAtTheNextElementMovesTheRecordOn) {
+  struct Case {
+    const char* name;
+    const char* body;
+    int32_t wantCounter;
+    const char* wantElement;
+  } const cases[] = {
+      {"last child", "<w:p><w:r><w:t>a</w:t></w:r></w:p><w:tbl/>", 6, "w:tbl"},
+      {"inline content follows", "<w:p><w:r><w:t>a</w:t></w:r><w:r><w:t>b</w:t></w:r></w:p><w:tbl/>", 5, "w:p"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BodyDocument body;
+    const std::string text = std::string("<w:body") + kBodyNamespaces + ">" + c.body + "</w:body>";
+    ASSERT_TRUE(body.xml.load_string(text.c_str()));
+    const pugi::xml_node p = body.xml.first_child().child("w:p");
+    DocxBreakRecord& record = body.document->breakRecord;
+    record.nextElement = 1;
+    record.elementCounter = 5;
+    record.element = p.internal_object();
+    const int32_t count = static_cast<int32_t>(std::distance(p.begin(), p.end()));
+    ASSERT_EQ(DocxParser_ParseParagraph(body.document, p.first_child().internal_object(), &body.flow, 0, 0, count,
+                                        nullptr, 0), 1);
+    EXPECT_EQ(record.nextElement, 0);
+    EXPECT_EQ(record.elementCounter, c.wantCounter);
+    EXPECT_STREQ(pugi::xml_node(record.element).name(), c.wantElement);
+  }
 }
 
 }  // namespace docx_body_test
