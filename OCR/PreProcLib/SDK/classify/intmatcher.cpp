@@ -329,9 +329,18 @@ static const ByteMasks kByteMasks;
 
 static void clear_scratch(const INTEGER_CLASS* cls, EVIDENCE_SCRATCH* scratch) {
   memset(scratch->summed_evidence, 0, sizeof(int32_t) * static_cast<size_t>(class_configs(cls)));
-  int protos = cls->proto_count > MAX_NUM_PROTOS ? MAX_NUM_PROTOS : cls->proto_count;
-  // Whole rows in one go: slots past a prototype's length are never read.
-  memset(scratch->proto_evidence, 0, sizeof(scratch->proto_evidence[0]) * static_cast<size_t>(protos));
+  // Only the rows an earlier class reached can hold anything (the matcher
+  // starts zeroed); whole rows, as slots past a prototype's length are
+  // never read.
+  for (int s = 0; s < MAX_NUM_PROTO_SETS; ++s) {
+    static_assert(MAX_PROTO_EVIDENCE_SLOTS == 32, "two 16-byte halves a row");
+    for (uint64_t r = scratch->reached[s]; r; r &= r - 1) {
+      __m128i* row = reinterpret_cast<__m128i*>(scratch->proto_evidence[PROTOS_PER_PROTO_SET * s + __builtin_ctzll(r)]);
+      _mm_storeu_si128(row, _mm_setzero_si128());
+      _mm_storeu_si128(row + 1, _mm_setzero_si128());
+    }
+    scratch->reached[s] = 0;
+  }
 }
 
 // The whole row: clear_scratch zeroes it and only the first proto_slots
@@ -518,6 +527,8 @@ static inline __attribute__((always_inline)) bool update_evidence_with(const SIM
                  pruner_bits(set->pruner[PRUNER_DIRECTION][T >> 2]) & pruner_bits(proto_mask + 2 * s);
     const int past = cls->proto_count - PROTOS_PER_PROTO_SET * s;  // prototypes of the class in this set
     if (past < PROTOS_PER_PROTO_SET) p &= past > 0 ? (1ull << past) - 1 : 0;
+    // Every row the loop below may write: marked once a set, not once a slot.
+    scratch->reached[s] |= p;
     while (p) {
       int b = __builtin_ctzll(p);
       p &= p - 1;
@@ -570,15 +581,17 @@ static inline __attribute__((always_inline)) int match_features_with(const SIMIL
   int unmatched = 0;
   for (int f = 0; f < count; ++f)
     if (!update_evidence_with<Ops>(sim, cls, of, proto_mask, features[f], scratch)) ++unmatched;
-  int protos = cls->proto_count > MAX_NUM_PROTOS ? MAX_NUM_PROTOS : cls->proto_count;
-  for (int k = 0; k < protos; ++k) {
-    const INTEGER_PROTO_SET* set = cls->proto_sets[k / PROTOS_PER_PROTO_SET];
-    if (!set) continue;
-    const INTEGER_PROTO& proto = set->protos[k % PROTOS_PER_PROTO_SET];
-    int sum = proto_evidence_sum(scratch, k);
-    if (sum == 0) continue;  // adds nothing to any configuration
-    Ops::add_to_configs(scratch->summed_evidence,
-                        (proto.configs[0] | (static_cast<uint64_t>(proto.configs[1]) << 32)) & of.wanted, sum);
+  // Rows no feature reached are 0 and add nothing; the rest in the same
+  // ascending order.
+  for (int s = 0; s < MAX_NUM_PROTO_SETS; ++s) {
+    for (uint64_t r = scratch->reached[s]; r; r &= r - 1) {
+      const int b = __builtin_ctzll(r);
+      const INTEGER_PROTO& proto = cls->proto_sets[s]->protos[b];  // reached, so the set exists
+      int sum = proto_evidence_sum(scratch, PROTOS_PER_PROTO_SET * s + b);
+      if (sum == 0) continue;
+      Ops::add_to_configs(scratch->summed_evidence,
+                          (proto.configs[0] | (static_cast<uint64_t>(proto.configs[1]) << 32)) & of.wanted, sum);
+    }
   }
   return unmatched;
 }

@@ -27,6 +27,11 @@ struct EVIDENCE_SCRATCH {
   uint8_t feature_evidence[MAX_NUM_CONFIGS];
   int32_t summed_evidence[MAX_NUM_CONFIGS];
   uint8_t proto_evidence[MAX_NUM_PROTOS][MAX_PROTO_EVIDENCE_SLOTS];
+  // Bit b of word s: row 64 s + b of proto_evidence may be non-zero (its
+  // prototype passed the pruner for some feature); every other row is zero.
+  // A class reaches few of its prototypes, so only those rows are summed
+  // and cleared.
+  uint64_t reached[MAX_NUM_PROTO_SETS];
 };
 
 struct INT_RESULT {

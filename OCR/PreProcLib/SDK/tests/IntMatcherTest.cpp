@@ -264,6 +264,91 @@ TEST_F(IntMatcherTest, WideAndNarrowEvidenceGiveTheSameMatches) {
   }
 }
 
+// Only the prototype rows a class reached are summed and cleared: what a
+// matcher rated before must not show in the next class's rating, nor in its
+// good prototypes or bad features, whatever the sizes of the two.
+TEST_F(IntMatcherTest, ARatingDoesNotDependOnTheClassesMatchedBefore) {
+  std::mt19937 random(17);
+  std::vector<FLOAT_PROTO> made;
+  auto random_class = [&](int protos, int configs) {
+    INTEGER_CLASS* cls = nullptr;
+    EXPECT_EQ(NewIntegerClass(protos, configs, &cls), 1);
+    for (int c = 0; c < configs; ++c) EXPECT_GE(AppendIntegerConfig(cls), 0);
+    for (int k = 0; k < protos; ++k) {
+      int id;
+      EXPECT_EQ(AppendIntegerProto(cls, &id), 1);
+      FLOAT_PROTO p{};
+      p.x = std::uniform_real_distribution<float>(-0.4f, 0.4f)(random);
+      p.y = std::uniform_real_distribution<float>(-0.4f, 0.4f)(random);
+      p.direction = std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
+      p.length = std::uniform_real_distribution<float>(0.02f, 2.0f)(random);
+      fill_line_equation(&p);
+      QuantiseProto(&p, id, cls);
+      MarkProtoInProtoPruner(&p, id, cls);
+      made.push_back(p);
+    }
+    for (int c = 0; c < configs; ++c) {
+      std::vector<uint32_t> bits((protos + 31) / 32);
+      for (int k = 0; k < protos; ++k)
+        if (random() % 2 == 0) bits[k / 32] |= 1u << (k % 32);
+      SetConfigOfProtos(bits.data(), c, cls);
+    }
+    return cls;
+  };
+  // Features on (or near) the prototypes of both classes.
+  auto near = [&](float v) {
+    return static_cast<uint8_t>(std::min(255.0f, std::max(0.0f, v * 256 + random() % 5 - 2.0f)));
+  };
+  struct Pair {
+    int before_protos, protos;
+  } pairs[] = {{200, 200}, {512, 70}, {30, 300}, {64, 65}};
+  for (const Pair& pair : pairs) {
+    made.clear();
+    INTEGER_CLASS* before = random_class(pair.before_protos, 20);
+    INTEGER_CLASS* cls = random_class(pair.protos, 20);
+    std::vector<INTEGER_FEATURE> features(120);
+    for (INTEGER_FEATURE& f : features) {
+      const FLOAT_PROTO& p = made[random() % made.size()];
+      f = INTEGER_FEATURE{near(p.x + 0.5f), near(p.y + 0.5f), near(p.direction), 0};
+    }
+    const int16_t count = static_cast<int16_t>(features.size());
+    const std::string at = std::to_string(pair.before_protos) + " then " + std::to_string(pair.protos);
+    INT_MATCHER* fresh = nullptr;
+    ASSERT_EQ(new_int_matcher(&settings_, &fresh), 1);
+    INT_RESULT alone{};
+    MatchClass(fresh, cls, kAllProtosOn, kAllConfigsOn, 100, count, features.data(), 50, &alone);
+    int16_t good_alone[MAX_NUM_PROTOS];
+    uint8_t bad_alone[256];
+    const int goods = ListGoodProtos(fresh, cls, kAllProtosOn, kAllConfigsOn, 100, count, features.data(), good_alone);
+    const int bads = ListBadFeatures(fresh, cls, kAllProtosOn, kAllConfigsOn, 100, count, features.data(), bad_alone);
+    free_int_matcher(fresh);
+    EXPECT_GT(goods, 0) << at;  // else the rows show nothing
+    for (const bool wide : {true, false}) {
+      const bool was = SetWideEvidence(wide);
+      INT_RESULT first{}, again{};
+      MatchClass(matcher_, before, kAllProtosOn, kAllConfigsOn, 100, count, features.data(), 50, &first);
+      MatchClass(matcher_, cls, kAllProtosOn, kAllConfigsOn, 100, count, features.data(), 50, &again);
+      SetWideEvidence(was);
+      EXPECT_EQ(again.rating, alone.rating) << at;
+      EXPECT_EQ(again.config, alone.config) << at;
+      EXPECT_EQ(again.config2, alone.config2) << at;
+      EXPECT_EQ(again.unmatched_features, alone.unmatched_features) << at;
+    }
+    int16_t good[MAX_NUM_PROTOS];
+    uint8_t bad[256];
+    ListGoodProtos(matcher_, before, kAllProtosOn, kAllConfigsOn, 100, count, features.data(), good);
+    ASSERT_EQ(ListGoodProtos(matcher_, cls, kAllProtosOn, kAllConfigsOn, 100, count, features.data(), good), goods)
+        << at;
+    EXPECT_TRUE(std::equal(good, good + goods, good_alone)) << at;
+    ListBadFeatures(matcher_, before, kAllProtosOn, kAllConfigsOn, 100, count, features.data(), bad);
+    ASSERT_EQ(ListBadFeatures(matcher_, cls, kAllProtosOn, kAllConfigsOn, 100, count, features.data(), bad), bads)
+        << at;
+    EXPECT_TRUE(std::equal(bad, bad + bads, bad_alone)) << at;
+    FreeIntegerClass(before);
+    FreeIntegerClass(cls);
+  }
+}
+
 // Every vote set's counts equal one vote at a time, on two tables of random
 // fields and one of threes, and more features than the summing blocks hold (also fewer
 // than one block, and none).
