@@ -1423,6 +1423,30 @@ int DocxText_AddInlineObject(DocxDocument* d, const DocxDrawingObject* object, d
 
 const DocxBodyCalls* DocxText_Calls() { return &docx_text_detail::kTextCalls; }
 
+DocxTextLabelMark DocxText_MarkLabel(const DocxDocument* d) {
+  DocxTextLabelMark mark{nullptr, nullptr, 0};
+  if (!d || !d->para.tail) return mark;
+  mark.line = d->para.tail;
+  mark.lastPiece = d->para.tail->lastPiece;
+  mark.usedWidth = d->para.tail->usedWidth;
+  return mark;
+}
+
+double DocxText_EndLabelAtMark(DocxDocument* d, const DocxTextLabelMark& mark) {
+  if (!d || !d->para.tail) return 0;
+  DocxTextLine* line = d->para.tail;
+  // A label opening the paragraph's first line starts at 0; one broken
+  // onto a line of its own (too wide for the line) stays where it is.
+  if (mark.line && mark.line != line) return 0;
+  if (!mark.line && (line->prevLine || line->tabCount > 0)) return 0;
+  const double from = mark.line ? mark.usedWidth : 0;
+  const double width = line->usedWidth - from;
+  if (!(width > 0)) return 0;
+  DocxTextPiece* first = mark.lastPiece ? static_cast<const DocxTextPiece*>(mark.lastPiece)->next : line->pieces;
+  for (DocxTextPiece* p = first; p; p = p->next) p->x -= width;
+  line->usedWidth = from;
+  return width;
+}
 
 double DocxText_WrapParagraphTop(DocxDocument* d) {
   if (!d) return 0;
