@@ -13,6 +13,7 @@
 #include "DocxProps.h"
 #include "DocxRead.h"
 #include "DocxStyle.h"
+#include "DocxText.h"
 #include "DocxValueTables.h"
 #include "DocxXml.h"
 #include "vkkrn_memory.h"
@@ -561,9 +562,14 @@ int DocxParser_LayoutListLabel(DocxDocument* document, DocxParaProps* para, Docx
   if (status != -100 && list->labelText[0]) {
     const int32_t hadText = document->reader.paraHasText;
     document->reader.paraHasText = 1;
+    const DocxTextLabelMark mark = DocxText_MarkLabel(document);
     status = calls->AddRunText(calls->user, document, nullptr, label, list->labelText,
                                static_cast<int32_t>(std::strlen(list->labelText)), 0, 1);
     document->reader.paraHasText = hadText;
+    // A right-justified label ends at the paragraph's start, its tab then
+    // measured from there.
+    if (status == VK_SUCCESS && list->rightJustified && list->labelShift == 0 && calls == DocxText_Calls())
+      DocxText_EndLabelAtMark(document, mark);
   }
   if (status != -100) {
     // The label's tab goes to the next stop as a w:tab run's does (the

@@ -397,10 +397,13 @@ int DocxParser_Break(DocxDocument* document, int32_t kind, int32_t clear, DocxRu
   std::memset(&metrics, 0, sizeof metrics);
   int status = calls->GetFontMetrics(calls->user, document, run, 0, &metrics);
   if (status != VK_SUCCESS) return status;
-  (void)clear;  // the wrap around floating objects is the layout's
   if (document->measuring || document->paginating) {
     const double height = metrics.typoAscent - metrics.typoDescent + metrics.maxWidth;
-    return calls->AppendLine(calls->user, document, 0, nullptr, run, 0, height > 0 ? height : metrics.height);
+    // The line breaker moves the new line below the floating objects the clear names.
+    document->breakClear = clear >= 1 && clear <= 3 && !document->inTableCell ? clear : 0;
+    status = calls->AppendLine(calls->user, document, 0, nullptr, run, 0, height > 0 ? height : metrics.height);
+    document->breakClear = 0;
+    return status;
   }
   ++document->para.currentLineNumber;
   return VK_SUCCESS;

@@ -634,6 +634,7 @@ struct DocxDocument {
   int32_t sectionBreak;
   int32_t sectionBreakSeen;
   int32_t tabFlush;
+  int32_t breakClear;  // w:clear of the line break being laid out (DocxClearKind)
   int32_t inTableCell;
   int32_t inFrame;
   int32_t sectionBreakHandled;

@@ -109,6 +109,7 @@ struct DocxTextLine {
   int32_t wrapGap;
   double justifyWidth;
   DocxPieceBlock* pieceBlocks;  // the newest first
+  int32_t clearKind;  // begun by a break with w:clear: starts below those areas
 };
 
 namespace docx_text_detail {
@@ -595,6 +596,16 @@ int WrapPlace(DocxDocument* d, const DocxParaProps* para, DocxTextLine* line, do
     span.lineNumber = line->lineNumber;
     span.carried = carried;
     if (span.top > bottom) return 0;
+    if (line->clearKind && !line->pieces) {
+      const double down = DocxWrapArea_ClearDown(areas, count, &span, line->clearKind);
+      line->clearKind = 0;
+      if (down > 0) {
+        line->moveDistance += down;
+        line->movedDown = 1;
+        line->usedWidth = 0;
+        continue;
+      }
+    }
     DocxWrapFit fit;
     DocxWrapArea_FitSpan(areas, count, &span, &fit);
     if (fit.kind == kDocxWrapFits) {
@@ -765,6 +776,7 @@ int AppendLine(void*, DocxDocument* d, int32_t, void*, DocxRunProps* run, int32_
   if (!line) return VK_ERR_NO_MEMORY;
   if (run) RaiseHeight(d, line, run);
   line->endsAtBreak = 1;
+  line->clearKind = d->breakClear;
   return VK_SUCCESS;
 }
 
@@ -1410,6 +1422,31 @@ int DocxText_AddInlineObject(DocxDocument* d, const DocxDrawingObject* object, d
 }
 
 const DocxBodyCalls* DocxText_Calls() { return &docx_text_detail::kTextCalls; }
+
+DocxTextLabelMark DocxText_MarkLabel(const DocxDocument* d) {
+  DocxTextLabelMark mark{nullptr, nullptr, 0};
+  if (!d || !d->para.tail) return mark;
+  mark.line = d->para.tail;
+  mark.lastPiece = d->para.tail->lastPiece;
+  mark.usedWidth = d->para.tail->usedWidth;
+  return mark;
+}
+
+double DocxText_EndLabelAtMark(DocxDocument* d, const DocxTextLabelMark& mark) {
+  if (!d || !d->para.tail) return 0;
+  DocxTextLine* line = d->para.tail;
+  // A label opening the paragraph's first line starts at 0; one broken
+  // onto a line of its own (too wide for the line) stays where it is.
+  if (mark.line && mark.line != line) return 0;
+  if (!mark.line && (line->prevLine || line->tabCount > 0)) return 0;
+  const double from = mark.line ? mark.usedWidth : 0;
+  const double width = line->usedWidth - from;
+  if (!(width > 0)) return 0;
+  DocxTextPiece* first = mark.lastPiece ? static_cast<const DocxTextPiece*>(mark.lastPiece)->next : line->pieces;
+  for (DocxTextPiece* p = first; p; p = p->next) p->x -= width;
+  line->usedWidth = from;
+  return width;
+}
 
 double DocxText_WrapParagraphTop(DocxDocument* d) {
   if (!d) return 0;

@@ -19,6 +19,18 @@ struct xml_node_struct;
 // The calls table of the layout road: text, lines and font metrics.
 const DocxBodyCalls* DocxText_Calls();
 
+// Where the paragraph's last line stood before a list label was laid out.
+struct DocxTextLabelMark {
+  const void* line;       // null: no line yet
+  const void* lastPiece;  // the line's last piece then, or null
+  double usedWidth;
+};
+DocxTextLabelMark DocxText_MarkLabel(const DocxDocument* document);
+// A right-justified label ends at the x the line had before it: the
+// label's pieces move left by their width and the text after it starts
+// there. The width moved (0 when the label did not stay on that line).
+double DocxText_EndLabelAtMark(DocxDocument* document, const DocxTextLabelMark& mark);
+
 // Lays out one w:p at the document's y; while paginating, opens pages where
 // lines pass the body's bottom; while rendering, draws the page's lines.
 // 1, -1 memory, -100 cancelled, or a parser failure.

@@ -101,6 +101,19 @@ int32_t SideOnLine(const DocxWrapArea& a, const DocxWrapSpan* span) {
   return leftRoom > rightRoom ? kDocxWrapLeftOnly : kDocxWrapRightOnly;
 }
 
+// Whether the span's line flows round the area at all.
+bool Consulted(const DocxWrapArea& a, const DocxWrapSpan* span) {
+  if (a.late == kDocxLateBeside && a.elementIndex == span->element) {
+    // Known to the lines carried to its page only; the others go below it.
+    if (!span->carried) return false;
+  } else {
+    if (a.elementIndex == span->element && !a.fromPage && (span->carried || a.lineNumber > span->lineNumber))
+      return false;
+    if (a.fromPage && a.elementIndex >= span->element && a.aboveCursor != 2) return false;
+  }
+  return a.width > 0 && a.height > 0;
+}
+
 }  // namespace docx_wrap_area_detail
 
 namespace docx_wrap_area_detail {
@@ -323,15 +336,7 @@ void DocxWrapArea_FitSpan(const DocxWrapArea* areas, int32_t count, const DocxWr
     bool moved = false;
     for (int32_t i = 0; i < count; ++i) {
       const DocxWrapArea& a = areas[i];
-      if (a.late == kDocxLateBeside && a.elementIndex == span->element) {
-        // Known to the lines carried to its page only; the others go below it.
-        if (!span->carried) continue;
-      } else {
-        if (a.elementIndex == span->element && !a.fromPage && (span->carried || a.lineNumber > span->lineNumber))
-          continue;
-        if (a.fromPage && a.elementIndex >= span->element && a.aboveCursor != 2) continue;
-      }
-      if (!(a.width > 0) || !(a.height > 0)) continue;
+      if (!Consulted(a, span)) continue;
       const double areaBottom = a.y + a.height;
       if (!(a.y < bottom - kTouch && areaBottom > top)) continue;
       const double areaRight = a.x + a.width;
@@ -367,6 +372,32 @@ void DocxWrapArea_FitSpan(const DocxWrapArea* areas, int32_t count, const DocxWr
     if (!moved) break;
   }
   out->x = x;
+}
+
+double DocxWrapArea_ClearDown(const DocxWrapArea* areas, int32_t count, const DocxWrapSpan* span, int32_t clear) {
+  using namespace docx_wrap_area_detail;
+  if (!areas || count <= 0 || !span || clear < kDocxClearAll || clear > kDocxClearRight) return 0;
+  const double middle = (span->left + span->right) / 2;
+  double top = span->top;
+  // Each pass goes below the areas it meets; an area further down that the
+  // moved line then meets takes another (bounded by the area count).
+  for (int32_t pass = 0; pass <= count; ++pass) {
+    double below = top;
+    for (int32_t i = 0; i < count; ++i) {
+      const DocxWrapArea& a = areas[i];
+      if (!Consulted(a, span)) continue;
+      const double areaBottom = a.y + a.height;
+      if (!(a.y < top + span->height - kTouch && areaBottom > top + kTouch)) continue;
+      if (!(a.x < span->right && a.x + a.width > span->left)) continue;
+      const double centre = a.x + a.width / 2;
+      if (clear == kDocxClearLeft && !(centre < middle)) continue;
+      if (clear == kDocxClearRight && !(centre >= middle)) continue;
+      below = std::max(below, areaBottom);
+    }
+    if (!(below > top)) break;
+    top = below;
+  }
+  return top - span->top;
 }
 
 int DocxWrapArea_RegisterObject(DocxDocument* d, DocxDrawingObject* object, const double box[4],

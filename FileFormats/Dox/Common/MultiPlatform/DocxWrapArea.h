@@ -103,6 +103,13 @@ struct DocxWrapFit {
 constexpr double kDocxWrapMinRoom = 37.5;
 void DocxWrapArea_FitSpan(const DocxWrapArea* areas, int32_t count, const DocxWrapSpan* span, DocxWrapFit* out);
 
+// A line after a break with w:clear starts below the areas beside it on the
+// cleared side ("left": those whose middle is left of the line's, "right"
+// the others, "all" every one), and below any it then meets: how far the
+// span's line moves down (0 when none is in its way).
+enum DocxClearKind { kDocxClearNone = 0, kDocxClearAll = 1, kDocxClearLeft = 2, kDocxClearRight = 3 };
+double DocxWrapArea_ClearDown(const DocxWrapArea* areas, int32_t count, const DocxWrapSpan* span, int32_t clear);
+
 // A wrapping anchored object placed at its page position registers its
 // rectangle: with the anchor's distances (pixels) and effect extents
 // {left, top, right, bottom}, box the wrap box {x, y, width, height} and

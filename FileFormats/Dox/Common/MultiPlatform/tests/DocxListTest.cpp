@@ -6,6 +6,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include "DocxStructs.h"
 #include "DocxStyle.h"
 #include "DocxOpenPackage.h"
+#include "DocxPageRenders.h"
 #include "DocxTestSupport.h"
 #include "DocxUnZip.h"
 #include "DocxXml.h"
@@ -304,7 +306,8 @@ const ListFixture& Fixture() {
                  f.folder + "'");
     f.docx = f.folder + "/lists.docx";
     DocxTest_Run("cd '" + f.folder + "' && soffice -env:UserInstallation=file://" + f.folder +
-                 "/profile --headless --convert-to pdf --outdir '" + f.folder + "' '" + f.docx + "' >/dev/null 2>&1");
+                 "/profile --headless --convert-to pdf --outdir '" + f.folder + "' '" + f.docx + "' '" + f.folder +
+                 "/rightlabels.docx' >/dev/null 2>&1");
     f.layoutText = DocxTest_Run("pdftotext -layout '" + f.folder + "/lists.pdf' -");
     std::ifstream in(f.folder + "/lists.levels");
     for (std::string line; std::getline(in, line);) {
@@ -393,6 +396,58 @@ TEST(DocxList, DocumentCoreListsCarryPythonDocxLevels) {
   V_DC_DeleteHandle(section);
   V_DC_DeleteHandle(doc);
   std::remove(json.c_str());
+}
+
+namespace docx_list_test {
+
+// Per text line of the page (a band of rows holding ink), the rightmost ink
+// left of column `before`: where each list label ends.
+std::vector<int32_t> LabelRightEdges(const DocxTestRgbPage& page, int32_t before) {
+  std::vector<int32_t> edges;
+  int32_t bandRight = -1;
+  bool inBand = false;
+  for (int32_t y = 0; y < page.height; ++y) {
+    int32_t right = -1;
+    for (int32_t x = 0; x < before && x < page.width; ++x) {
+      const uint8_t* p = page.At(x, y);
+      if (p[0] < 128 && p[1] < 128 && p[2] < 128) right = x;
+    }
+    if (right >= 0) {
+      bandRight = inBand ? std::max(bandRight, right) : right;
+      inBand = true;
+    } else if (inBand) {
+      edges.push_back(bandRight);
+      inBand = false;
+    }
+  }
+  return edges;
+}
+
+}  // namespace docx_list_test
+
+// A right-justified level's labels 1. to 10. end where the level's number
+// position is (page x 1.5 inches: 225 pixels at 150 dpi), as LibreOffice's.
+TEST(DocxList, RightJustifiedLabelsEndAtTheNumberPosition) {
+  const ListFixture& f = Fixture();
+  const std::string stem = f.folder + "/rightlabels";
+  DocxTest_Run("pdftoppm -r 150 -f 1 -l 1 '" + stem + ".pdf' '" + stem + "'");
+  DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + "-1.ppm");
+  if (theirs.width == 0) theirs = DocxTest_ReadPpm(stem + "-01.ppm");
+  ASSERT_GT(theirs.width, 0) << "LibreOffice made no PDF";
+  const DocxTestRgbRender ours = DocxTest_RenderRgbPage(stem + ".docx", 1, 150);
+  ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+  ASSERT_EQ(ours.page.width, theirs.width);
+  // The text starts at 300 pixels: the labels stand left of 280.
+  const std::vector<int32_t> ourEdges = docx_list_test::LabelRightEdges(ours.page, 280);
+  const std::vector<int32_t> theirEdges = docx_list_test::LabelRightEdges(theirs, 280);
+  ASSERT_EQ(theirEdges.size(), 10u);
+  ASSERT_EQ(ourEdges.size(), 10u);
+  for (size_t i = 0; i < ourEdges.size(); ++i) {
+    EXPECT_NEAR(theirEdges[i], 225, 3) << "label " << i + 1;
+    EXPECT_NEAR(ourEdges[i], theirEdges[i], 2) << "label " << i + 1;
+  }
+  const auto [low, high] = std::minmax_element(ourEdges.begin(), ourEdges.end());
+  EXPECT_LE(*high - *low, 2);
 }
 
 // Concurrent document-core loads of one numbered file give the same JSON.

@@ -292,6 +292,50 @@ TEST(DocxWrapAreas, PlacesSpansBesideAreas) {
   }
 }
 
+// A break's w:clear moves the next line below the areas on the cleared
+// side, and below any area it then meets.
+TEST(DocxWrapAreas, ClearMovesTheLineBelowTheAreasOnItsSide) {
+  // The line runs from 100 to 1000 (middle 550), its box from y 500, 30 high.
+  const DocxWrapArea left{450, 100, 200, 300, 0, 0, 0, 0, 0};
+  const DocxWrapArea right{450, 700, 200, 250, 0, 0, 0, 0, 0};
+  const DocxWrapArea below{660, 100, 100, 300, 0, 0, 0, 0, 0};  // met once the line is below `left`
+  const DocxWrapArea above{300, 100, 100, 300, 0, 0, 0, 0, 0};
+  const DocxWrapArea touching{529.9, 100, 100, 300, 0, 0, 0, 0, 0};
+  const DocxWrapArea beyond{450, 1200, 200, 200, 0, 0, 0, 0, 0};
+  const DocxWrapArea laterLine{450, 100, 200, 300, 3, 0, 0, 9, 0};
+  struct Case {
+    const char* what;
+    std::vector<DocxWrapArea> areas;
+    int32_t clear;
+    double down;
+  };
+  const Case cases[] = {
+      {"no clear", {left}, kDocxClearNone, 0},
+      {"all: left area", {left}, kDocxClearAll, 150},
+      {"all: right area", {right}, kDocxClearAll, 150},
+      {"left: left area", {left}, kDocxClearLeft, 150},
+      {"left: right area stays", {right}, kDocxClearLeft, 0},
+      {"right: right area", {right}, kDocxClearRight, 150},
+      {"right: left area stays", {left}, kDocxClearRight, 0},
+      {"all: then the area below", {below, left}, kDocxClearAll, 260},
+      {"left: both sides, right one only taller", {left, {450, 700, 300, 250, 0, 0, 0, 0, 0}}, kDocxClearLeft, 150},
+      {"area above the line", {above}, kDocxClearAll, 0},
+      {"touching the line's bottom", {touching}, kDocxClearAll, 0},
+      {"beyond the line's right", {beyond}, kDocxClearAll, 0},
+      {"later line of this element", {laterLine}, kDocxClearAll, 0},
+      {"unknown kind", {left}, 7, 0},
+  };
+  for (const Case& c : cases) {
+    const DocxWrapSpan span{100, 1000, 500, 30, 100, 50, 1, 3, 2};
+    EXPECT_DOUBLE_EQ(DocxWrapArea_ClearDown(c.areas.data(), static_cast<int32_t>(c.areas.size()), &span, c.clear),
+                     c.down)
+        << c.what;
+  }
+  const DocxWrapSpan span{100, 1000, 500, 30, 100, 50, 1, 3, 2};
+  EXPECT_DOUBLE_EQ(DocxWrapArea_ClearDown(nullptr, 3, &span, kDocxClearAll), 0);
+  EXPECT_DOUBLE_EQ(DocxWrapArea_ClearDown(&left, 1, nullptr, kDocxClearAll), 0);
+}
+
 // A late object's area that its paragraph's carried lines were broken
 // beside meets those lines only (as laid out and as copied from the page's
 // record), and the push below it leaves them where they were broken; an
