@@ -20,6 +20,7 @@
 #include "DocxFlow.h"
 #include "DocxLayout.h"
 #include "DocxSection.h"
+#include "DocxSdtBlock.h"
 #include "DocxStructs.h"
 #include "DocxTestCore.h"
 #include "DocxTestSupport.h"
@@ -600,6 +601,13 @@ TEST(DocxFlowRoad, ABlockControlsRunPropertiesFormatItsContent) {
     ++index;
   }
   EXPECT_EQ(index, sizeof expected / sizeof expected[0]);
+}
+
+TEST(DocxFlowRoad, ControlItemsRefuseMissingArguments) {
+  DocxDocument* none = nullptr;
+  auto emit = [](DocxDocument*, pugi::xml_node_struct*, void*) -> int { return VK_SUCCESS; };
+  EXPECT_EQ(DocxSdtBlock_EmitItems(none, nullptr, emit, nullptr), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(DocxSdtBlock_Layout(none, nullptr, nullptr), VK_ERR_INVALID_PARAMETER);
 }
 
 TEST(DocxFlowRules, BalancedHeightTable) {
