@@ -295,10 +295,13 @@ int EmitElement(DocxDocument* document, const pugi::xml_node& element, DocxFlowC
   if (std::strcmp(name, "w:tbl") == 0) return DocxTable_EmitToBuilder(document, element.internal_object(), 0);
   if (std::strcmp(name, "w:sdt") == 0) {
     if (depth >= kDocxMaxBodyNesting) return VK_ERR_FORMAT;
-    for (pugi::xml_node child = element.child("w:sdtContent").first_child(); child; child = child.next_sibling()) {
-      const int status = EmitElement(document, child, flow, depth + 1);
-      if (status != VK_SUCCESS) return status;
-    }
+    // Its items, nested controls' included, as the page road lays them out.
+    return DocxSdtBlock_EmitItems(
+        document, element.internal_object(),
+        [](DocxDocument* d, pugi::xml_node_struct* item, void* context) {
+          return EmitElement(d, pugi::xml_node(item), static_cast<DocxFlowContext*>(context), 1);
+        },
+        flow);
   }
   return VK_SUCCESS;
 }

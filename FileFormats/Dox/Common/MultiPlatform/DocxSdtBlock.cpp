@@ -23,19 +23,48 @@
 
 namespace docx_sdt_block_detail {
 
+constexpr int kCancelled = -100;
+
 bool Named(const pugi::xml_node& node, const char* name) { return std::strcmp(node.name(), name) == 0; }
 
+// Runs standing directly in the content (not in a w:p).
+bool IsInline(const pugi::xml_node& node) {
+  return Named(node, "w:r") || Named(node, "w:ins") || Named(node, "w:smartTag") || Named(node, "w:fldSimple");
+}
+
 // The items of the control in order (into items when given): the count.
-int CollectSdtItems(const pugi::xml_node& sdt, DocxNode* items, int64_t capacity, int64_t* count, int32_t depth) {
+// Runs standing in the content between its blocks make one item each: a
+// paragraph of their own (made in `runs` when given), laid out as the
+// body's paragraphs are.
+int CollectSdtItems(const pugi::xml_node& sdt, DocxNode* items, DocxNode* anchors, int64_t capacity, int64_t* count,
+                    int32_t depth, pugi::xml_document* runs) {
   if (depth >= kDocxMaxBodyNesting) return VK_ERR_FORMAT;
   for (pugi::xml_node content = sdt.child("w:sdtContent"); content; content = content.next_sibling("w:sdtContent"))
     for (pugi::xml_node child = content.first_child(); child; child = child.next_sibling()) {
       if (Named(child, "w:p") || Named(child, "w:tbl")) {
-        if (items && *count < capacity) items[*count] = child.internal_object();
+        if (items && *count < capacity) items[*count] = anchors[*count] = child.internal_object();
         ++*count;
       } else if (Named(child, "w:sdt")) {
-        const int status = CollectSdtItems(child, items, capacity, count, depth + 1);
+        const int status = CollectSdtItems(child, items, anchors, capacity, count, depth + 1, runs);
         if (status != VK_SUCCESS) return status;
+      } else if (IsInline(child)) {
+        // The group goes on over its runs and the deletions among them.
+        pugi::xml_node last = child;
+        for (pugi::xml_node next = child.next_sibling(); next && (IsInline(next) || Named(next, "w:del"));
+             next = next.next_sibling())
+          last = next;
+        if (runs && items && *count < capacity) {
+          pugi::xml_node p = runs->append_child("w:p");
+          if (!p) return VK_ERR_NO_MEMORY;
+          for (pugi::xml_node run = child;; run = run.next_sibling()) {
+            if (!p.append_copy(run)) return VK_ERR_NO_MEMORY;
+            if (run == last) break;
+          }
+          items[*count] = p.internal_object();
+          anchors[*count] = child.internal_object();
+        }
+        ++*count;
+        child = last;
       }
     }
   return VK_SUCCESS;
@@ -43,20 +72,25 @@ int CollectSdtItems(const pugi::xml_node& sdt, DocxNode* items, int64_t capacity
 
 struct SdtItems {
   DocxNode* nodes = nullptr;
+  DocxNode* anchors = nullptr;  // each item's first node in the part
   int32_t count = 0;
+  // The paragraphs made of runs standing in the content; the parsed part
+  // itself is shared by concurrent renders and never changed.
+  pugi::xml_document runs;
   SdtItems() = default;
   SdtItems(const SdtItems&) = delete;
   SdtItems& operator=(const SdtItems&) = delete;
   ~SdtItems() { V_LocalFree(nodes, VK_SRC); }
   int Collect(const pugi::xml_node& sdt) {
     int64_t total = 0;
-    int status = CollectSdtItems(sdt, nullptr, 0, &total, 0);
+    int status = CollectSdtItems(sdt, nullptr, nullptr, 0, &total, 0, nullptr);
     if (status != VK_SUCCESS || total == 0) return status;
     if (total > (1 << 24)) return VK_ERR_FORMAT;
-    nodes = static_cast<DocxNode*>(V_LocalAlloc(static_cast<size_t>(total), sizeof(DocxNode), VK_SRC));
+    nodes = static_cast<DocxNode*>(V_LocalAlloc(static_cast<size_t>(total) * 2, sizeof(DocxNode), VK_SRC));
     if (!nodes) return VK_ERR_NO_MEMORY;
+    anchors = nodes + total;
     int64_t filled = 0;
-    status = CollectSdtItems(sdt, nodes, total, &filled, 0);
+    status = CollectSdtItems(sdt, nodes, anchors, total, &filled, 0, &runs);
     count = static_cast<int32_t>(filled);
     return status;
   }
@@ -67,13 +101,99 @@ struct SdtItems {
   }
 };
 
-int LayoutItem(DocxDocument* d, DocxNode item, DocxFlowContext* flow) {
+// The w:rPr of the tags' w:sdtPr and w:sdtEndPr, from the outermost tag
+// (sdt) in to the one holding the item, onto the records the item's runs
+// start from; the caller puts them back.
+int ApplyTagRunProps(DocxDocument* d, const pugi::xml_node& item, const pugi::xml_node& sdt) {
+  pugi::xml_node tags[kDocxMaxBodyNesting + 1];
+  int32_t count = 0;
+  for (pugi::xml_node node = item.parent(); node && count <= kDocxMaxBodyNesting; node = node.parent().parent()) {
+    if (!Named(node, "w:sdtContent") || !Named(node.parent(), "w:sdt")) break;
+    tags[count++] = node.parent();
+    if (node.parent() == sdt) break;
+  }
+  DocxRunProps* records[] = {d->defaultRun, d->baseRun};
+  for (int32_t i = count - 1; i >= 0; --i)
+    for (pugi::xml_node props = tags[i].first_child(); props; props = props.next_sibling()) {
+      if (!Named(props, "w:sdtPr") && !Named(props, "w:sdtEndPr")) continue;
+      for (pugi::xml_node rPr = props.child("w:rPr"); rPr; rPr = rPr.next_sibling("w:rPr"))
+        for (DocxRunProps* run : records) {
+          if (!run) continue;
+          // Each tag's w:rPr goes onto what the outer ones set.
+          const auto keep = run->keepToggles;
+          run->keepToggles = 1;
+          const int status = DocxParser_ParseRunProps(d, rPr.first_child().internal_object(), run, 0, nullptr);
+          run->keepToggles = keep;
+          if (status == kCancelled) return status;
+        }
+    }
+  // Runs and styles that set properties of their own resolve the toggles
+  // again: the tags' values stand as the document's defaults for them.
+  for (DocxRunProps* run : records) {
+    if (!run) continue;
+    const int32_t values[4] = {run->bold, run->italic, run->boldCs, run->italicCs};
+    for (int property = 0; property < 4; ++property)
+      run->toggles[DocxToggleIndex(property, kDocxToggleDocDefault)] = values[property];
+  }
+  return VK_SUCCESS;
+}
+
+// The document's default and base run records as the control found them.
+struct SavedRuns {
+  DocxDocument* document;
+  DocxRunProps* copies = nullptr;
+  explicit SavedRuns(DocxDocument* d) : document(d) {
+    if (!d) return;
+    copies = static_cast<DocxRunProps*>(V_LocalAllocInit(2, sizeof(DocxRunProps), VK_SRC));
+    if (!copies) return;
+    if (d->defaultRun) DocxRunProps::CopyFrom(copies, d->defaultRun, 1);
+    if (d->baseRun) DocxRunProps::CopyFrom(copies + 1, d->baseRun, 1);
+  }
+  SavedRuns(const SavedRuns&) = delete;
+  SavedRuns& operator=(const SavedRuns&) = delete;
+  ~SavedRuns() {
+    if (copies) {
+      if (document->defaultRun) DocxRunProps::CopyFrom(document->defaultRun, copies, 1);
+      if (document->baseRun) DocxRunProps::CopyFrom(document->baseRun, copies + 1, 1);
+    }
+    V_LocalFree(copies, VK_SRC);
+  }
+};
+
+bool TagsCarryRunProps(const pugi::xml_node& item, const pugi::xml_node& sdt) {
+  int32_t depth = 0;
+  for (pugi::xml_node node = item.parent(); node && depth <= kDocxMaxBodyNesting; node = node.parent().parent(), ++depth) {
+    if (!Named(node, "w:sdtContent") || !Named(node.parent(), "w:sdt")) return false;
+    if (node.parent().child("w:sdtPr").child("w:rPr") || node.parent().child("w:sdtEndPr").child("w:rPr")) return true;
+    if (node.parent() == sdt) return false;
+  }
+  return false;
+}
+
+// Item k laid out (or emitted) by `lay` with the run properties of the
+// tags around it: a w:rPr in a tag's properties formats the content after it.
+template <typename Lay>
+int WithTagRunProps(DocxDocument* d, const SdtItems& items, int32_t k, DocxNode sdt, Lay lay) {
+  const pugi::xml_node anchor(items.anchors[k]);
+  const bool tagged = d->defaultRun && TagsCarryRunProps(anchor, pugi::xml_node(sdt));
+  if (!tagged) return lay();
+  SavedRuns saved(d);
+  if (!saved.copies) return VK_ERR_NO_MEMORY;
+  int status = ApplyTagRunProps(d, anchor, pugi::xml_node(sdt));
+  if (status != VK_SUCCESS) return status;
+  if (d->currentRun) DocxRunProps::CopyFrom(d->currentRun, d->defaultRun, 0);
+  status = lay();
+  return status;
+}
+
+int LayoutItem(DocxDocument* d, const SdtItems& items, int32_t k, DocxNode sdt, DocxFlowContext* flow) {
+  const DocxNode item = items.nodes[k];
   DocxFreeFlowContext(flow);
   std::memset(flow, 0, sizeof *flow);
   const pugi::xml_node node(item);
-  int status = VK_SUCCESS;
-  if (Named(node, "w:p")) status = DocxText_LayoutParagraph(d, item, flow);
-  else status = DocxTable_LayoutBodyTable(d, item);
+  const int status = WithTagRunProps(d, items, k, sdt, [&]() {
+    return Named(node, "w:p") ? DocxText_LayoutParagraph(d, item, flow) : DocxTable_LayoutBodyTable(d, item);
+  });
   DocxFreeFlowContext(flow);
   // Each item starts from the document's defaults, as body elements do.
   DocxRunProps::CopyFrom(d->currentRun, d->defaultRun, 0);
@@ -112,7 +232,7 @@ int Paginate(DocxDocument* d, const SdtItems& items, DocxNode sdt, DocxFlowConte
     // A page opened by the item names the item as its first node.
     d->currentElement = items.nodes[k];
     DocxFlow_SetChild(d, k);
-    status = LayoutItem(d, items.nodes[k], flow);
+    status = LayoutItem(d, items, k, sdt, flow);
     DocxFlow_SetChild(d, 0);
     d->currentElement = element;
     for (int32_t page = before + 1; page <= d->pageNumber && page >= 2; ++page)
@@ -179,7 +299,7 @@ int Render(DocxDocument* d, const SdtItems& items, DocxNode sdt, DocxFlowContext
     page.firstNode = pageStart ? items.nodes[k] : nullptr;
     page.lastElement = endsHere && k == end ? index : INT32_MAX;
     DocxFlow_SetChild(d, k);
-    status = LayoutItem(d, items.nodes[k], flow);
+    status = LayoutItem(d, items, k, sdt, flow);
     DocxFlow_SetChild(d, 0);
     if (status == VK_SUCCESS && k < end && !d->builder)
       status = DocxFlow_SectionEndInControl(d, index, sdt, items.nodes[k], k + 1);
@@ -209,4 +329,19 @@ int32_t DocxSdtBlock_BalancedBottom(double startY, double totalHeight, int32_t c
   if (!bottom || columns <= 0 || totalHeight < 0) return 0;
   *bottom = startY + totalHeight / static_cast<double>(columns);
   return 1;
+}
+
+int DocxSdtBlock_EmitItems(DocxDocument* document, pugi::xml_node_struct* sdt,
+                           int (*emit)(DocxDocument* document, pugi::xml_node_struct* item, void* context),
+                           void* context) {
+  using namespace docx_sdt_block_detail;
+  if (!document || !sdt || !emit) return VK_ERR_INVALID_PARAMETER;
+  SdtItems items;
+  int status = items.Collect(pugi::xml_node(sdt));
+  for (int32_t k = 0; k < items.count && status == VK_SUCCESS; ++k) {
+    status = WithTagRunProps(document, items, k, sdt, [&]() { return emit(document, items.nodes[k], context); });
+    if (document->currentRun && document->defaultRun)
+      DocxRunProps::CopyFrom(document->currentRun, document->defaultRun, 0);
+  }
+  return status;
 }

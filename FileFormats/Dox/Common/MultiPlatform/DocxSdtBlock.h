@@ -18,6 +18,14 @@ struct xml_node_struct;
 // body's nesting limit the control is refused (VK_ERR_FORMAT).
 int DocxSdtBlock_Layout(DocxDocument* document, pugi::xml_node_struct* sdt, DocxFlowContext* flow);
 
+// The document-core road: each item of the control (its paragraphs and
+// tables, those of the controls inside it, and a paragraph made of each run
+// of runs standing in its content) handed to emit with the run properties
+// of the tags around it; the first failure ends the walk.
+int DocxSdtBlock_EmitItems(DocxDocument* document, pugi::xml_node_struct* sdt,
+                           int (*emit)(DocxDocument* document, pugi::xml_node_struct* item, void* context),
+                           void* context);
+
 // The content's height spread over the columns left beside the wrap areas
 // that span the body: 1 with *bottom = startY + totalHeight / the columns
 // left; 0 (nothing balanced) when no column is left.

@@ -15,9 +15,12 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "DocxFlow.h"
 #include "DocxLayout.h"
 #include "DocxSection.h"
+#include "DocxSdtBlock.h"
 #include "DocxStructs.h"
 #include "DocxTestCore.h"
 #include "DocxTestSupport.h"
@@ -502,6 +505,109 @@ TEST(DocxFlowRoad, APageBreakPerSectionStartingAPageAndEveryParagraphOnce) {
     EXPECT_EQ(paragraphs, std::atoi(count.c_str())) << c.name;
     std::remove(json.c_str());
   }
+}
+
+// Runs standing directly in a block control's content (a run, an insertion,
+// a smart tag, a simple field) are laid out as a paragraph of their own
+// between the control's paragraphs; the deletion among them shows nothing.
+// LibreOffice shows the insertion and the deletion at the start of the next
+// paragraph and drops the rest: every word of its page but the deleted one
+// is on ours, in its order.
+TEST(DocxFlowControls, RunsStandingInABlockControlShowAsTheirOwnParagraph) {
+  const std::string dir = docx_flow_test::FlowFixtureDir();
+  docx_flow_test::LoadedFlow loaded(dir + "/sdt_inline.docx");
+  ASSERT_TRUE(loaded.Ok()) << loaded.status;
+  EXPECT_EQ(loaded.context->pageCount, 1);
+  int status = 0;
+  const docx_flow_test::RenderedPage ours = loaded.Page(1, &status);
+  ASSERT_EQ(status, VK_SUCCESS);
+  std::vector<std::string> words;
+  for (const docx_flow_test::FlowWord& w : ours.words) words.push_back(w.text);
+  const std::vector<std::string> expected = {
+      "beforepara", "plain", "words", "boldpara", "one",    "two",   "barerun", "three", "inserted",
+      "four",       "smart", "five",  "1",        "afterpara", "six", "seven", "nestedpara", "eight",
+      "nine",       "outsidepara", "plain", "end"};
+  EXPECT_EQ(words, expected);
+  const std::vector<docx_flow_test::FlowWord> theirs = docx_flow_test::LibreOfficeWords(dir + "/sdt_inline.pdf", 1);
+  ASSERT_FALSE(theirs.empty());
+  size_t at = 0;
+  for (const docx_flow_test::FlowWord& w : theirs) {
+    std::string text = w.text;
+    const size_t deleted = text.find("deletedword");
+    if (deleted != std::string::npos) text.erase(deleted, std::strlen("deletedword"));
+    if (text.empty()) continue;
+    while (at < words.size() && words[at] != text) ++at;
+    EXPECT_LT(at, words.size()) << "LibreOffice's " << text << " missing or out of order";
+    ++at;
+  }
+  // The runs' line lies between the paragraphs around it.
+  const docx_flow_test::FlowWord* two = docx_flow_test::FindWord(ours.words, "two");
+  const docx_flow_test::FlowWord* bare = docx_flow_test::FindWord(ours.words, "barerun");
+  const docx_flow_test::FlowWord* five = docx_flow_test::FindWord(ours.words, "five");
+  const docx_flow_test::FlowWord* after = docx_flow_test::FindWord(ours.words, "afterpara");
+  ASSERT_TRUE(two && bare && five && after);
+  EXPECT_GT(bare->y, two->y + 5);
+  EXPECT_NEAR(five->y, bare->y, 1);
+  EXPECT_GT(after->y, bare->y + 5);
+  EXPECT_TRUE(bare->lineStart);
+}
+
+// The document-core road: a w:rPr in the control's w:sdtPr (and a nested
+// control's w:sdtEndPr) formats the content, the runs standing in it among
+// it, and nothing after the control.
+TEST(DocxFlowRoad, ABlockControlsRunPropertiesFormatItsContent) {
+  const std::string dir = docx_flow_test::FlowFixtureDir();
+  const std::string docx = dir + "/sdt_inline.docx";
+  const std::string json = ::testing::TempDir() + "/sdt_inline." + std::to_string(getpid()) + ".road.json";
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  DocCoreOutputRecord output = {};
+  output.uStructSize = sizeof output;
+  output.OutputFile = json.c_str();
+  ASSERT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS) << V_FileHostLastError();
+  V_FileHostClose(document);
+  DocxTestCoreHandle doc, section;
+  ASSERT_EQ(V_DCE_ImportJSON(json.c_str(), doc.out()), VK_SUCCESS);
+  std::remove(json.c_str());
+  V_DCE_GetSection(doc.h, 0, section.out());
+  struct Expected {
+    const char* text;
+    int32_t bold, italic;
+  };
+  const Expected expected[] = {{"beforepara plain words", 0, 0},
+                               {"boldpara one two", 1, 0},
+                               {"barerun three inserted four smart five 1", 1, 0},
+                               {"afterpara six seven", 1, 0},
+                               {"nestedpara eight nine", 1, 1},
+                               {"outsidepara plain end", 0, 0}};
+  size_t index = 0;
+  for (const DocxTestCoreHandle& block : DocxTest_CoreMembers(section.h, "content")) {
+    uint32_t type = 99;
+    V_DC_GetUINT32(block.h, "blockType", &type);
+    if (type != 0) continue;
+    ASSERT_LT(index, sizeof expected / sizeof expected[0]);
+    std::string text;
+    for (const DocxTestCoreHandle& item : DocxTest_CoreMembers(block.h, "content")) {
+      const std::string piece = DocxTest_CoreString(item.h, "text");
+      text += piece;
+      int32_t bold = -1, italic = -1;
+      V_DC_GetBOOL(item.h, "_bold", &bold);
+      V_DC_GetBOOL(item.h, "_italic", &italic);
+      EXPECT_EQ(bold != 0, expected[index].bold != 0) << piece;
+      EXPECT_EQ(italic != 0, expected[index].italic != 0) << piece;
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    EXPECT_EQ(text, expected[index].text);
+    ++index;
+  }
+  EXPECT_EQ(index, sizeof expected / sizeof expected[0]);
+}
+
+TEST(DocxFlowRoad, ControlItemsRefuseMissingArguments) {
+  DocxDocument* none = nullptr;
+  auto emit = [](DocxDocument*, pugi::xml_node_struct*, void*) -> int { return VK_SUCCESS; };
+  EXPECT_EQ(DocxSdtBlock_EmitItems(none, nullptr, emit, nullptr), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(DocxSdtBlock_Layout(none, nullptr, nullptr), VK_ERR_INVALID_PARAMETER);
 }
 
 TEST(DocxFlowRules, BalancedHeightTable) {
