@@ -70,6 +70,53 @@ const std::string* CVKDocCoreJsonWriter::MakeKeyTail(const CVKDocCoreAtomTable& 
   return tail[0] == ',' ? &tail : nullptr;
 }
 
+bool CVKDocCoreJsonWriter::WriteValueText(const CVKDocCoreAttribute& a) {
+  uint64_t bits = 0;
+  switch (a.type) {
+    case DOCCORE_ATTR_UINT32:
+    case DOCCORE_ATTR_INT32:
+    case DOCCORE_ATTR_BOOL: bits = a.value.u32; break;
+    case DOCCORE_ATTR_FLOAT: std::memcpy(&bits, &a.value.f, sizeof a.value.f); break;
+    case DOCCORE_ATTR_UINT64:
+    case DOCCORE_ATTR_INT64:
+    case DOCCORE_ATTR_DOUBLE: bits = a.value.u64; break;
+    case DOCCORE_ATTR_COLOR: std::memcpy(&bits, &a.value.color, sizeof a.value.color); break;
+    default: return false;
+  }
+  if (valueTexts_.empty()) valueTexts_.resize(kValueTexts);  // type 0 marks empty
+  const uint64_t mixed = (bits ^ (uint64_t{a.type} << 56)) * 0x9E3779B97F4A7C15ull;
+  ValueText& slot = valueTexts_[mixed >> 56];
+  if (slot.type != a.type || slot.bits != bits) {
+    // Formatted once here through the general writers, then reused.
+    std::string unused;
+    vkjson::Out text(unused);
+    const std::string_view head = vkdoccore_json_writer::AttributeHead(a.type);
+    text.append(head.data() + 1, head.size() - 1);
+    switch (a.type) {
+      case DOCCORE_ATTR_UINT32: AppendUint(text, a.value.u32); break;
+      case DOCCORE_ATTR_UINT64: AppendUint(text, a.value.u64); break;
+      case DOCCORE_ATTR_INT32: AppendInt(text, a.value.i32); break;
+      case DOCCORE_ATTR_INT64: AppendInt(text, a.value.i64); break;
+      case DOCCORE_ATTR_FLOAT: AppendReal(text, static_cast<double>(a.value.f), false); break;
+      case DOCCORE_ATTR_DOUBLE: AppendReal(text, a.value.d, false); break;
+      case DOCCORE_ATTR_BOOL: text += a.value.i32 != 0 ? "true" : "false"; break;
+      case DOCCORE_ATTR_COLOR:
+        if (CVKDocCoreHTMLColorMap::FormatColor(a.value.color, &colorText_) != VK_SUCCESS) return false;
+        AppendString(text, colorText_);
+        break;
+    }
+    if (a.type != DOCCORE_ATTR_COLOR) text += '"';
+    if (text.size() > sizeof slot.text) return false;
+    std::memcpy(slot.text, text.data(), text.size());
+    slot.length = static_cast<uint32_t>(text.size());
+    slot.bits = bits;
+    slot.type = a.type;
+  }
+  std::memcpy(out_.Room(sizeof slot.text), slot.text, sizeof slot.text);
+  out_.Advance(slot.length);
+  return true;
+}
+
 int CVKDocCoreJsonWriter::WriteAttributesJson(const CVKDocCoreElement& element) {
   out_ += "\"attributes\":[";
   bool first = true;
@@ -83,9 +130,20 @@ int CVKDocCoreJsonWriter::WriteAttributesJson(const CVKDocCoreElement& element) 
     const CVKDocCoreAttribute* a = named->value.get();
     const std::string* tail = KeyTail(atoms, named->atom - kFirstStringAtom);
     if (!tail) continue;
+    if (!first && a->type != DOCCORE_ATTR_STRING) {
+      // Types without a JSON form write nothing, not even the comma.
+      if (vkdoccore_json_writer::AttributeHead(a->type).empty()) continue;
+      out_ += ',';
+    }
+    if (a->type != DOCCORE_ATTR_STRING && WriteValueText(*a)) {
+      out_ += *tail;
+      first = false;
+      continue;
+    }
     const std::string_view head = vkdoccore_json_writer::AttributeHead(a->type);
     if (head.empty()) continue;
-    out_.append(head.data() + (first ? 1 : 0), head.size() - (first ? 1 : 0));
+    const bool comma = !first && a->type == DOCCORE_ATTR_STRING;
+    out_.append(head.data() + (comma ? 0 : 1), head.size() - (comma ? 0 : 1));
     switch (a->type) {
       case DOCCORE_ATTR_UINT32: AppendUint(out_, a->value.u32); break;
       case DOCCORE_ATTR_UINT64: AppendUint(out_, a->value.u64); break;

@@ -75,6 +75,20 @@ class CVKDocCoreJsonWriter {
   std::string emptyParagraph_;  // text of the rule's paragraph, made once per walk
   const CVKDocCoreAtomTable* tailAtoms_ = nullptr;  // the table keyTails_ names
   std::vector<std::string> keyTails_;               // by string slot; empty: not made yet
+  // An attribute's text up to its key, `{"type":...,"value":...`, for the
+  // fixed-size types, by type and value bits: shared values recur often.
+  struct ValueText {
+    uint64_t bits;
+    uint32_t type;  // 0: empty
+    uint32_t length;
+    char text[64];  // copied whole, so the copy has a constant size
+  };
+  static constexpr size_t kValueTexts = 256;
+  // Writes the attribute's text up to its key, or returns false for the
+  // types the table does not hold.
+  bool WriteValueText(const CVKDocCoreAttribute& a);
+  std::vector<ValueText> valueTexts_;
+  std::string colorText_;
   const CVKDocCoreAtomTable* keyAtoms_ = nullptr;  // the table keyAtom_ holds atoms of
   uint32_t keyAtom_[kKeyCount] = {};                // 0: not known yet
   Drain drain_ = nullptr;
