@@ -173,6 +173,11 @@ class CVKDocCoreAttributes {
   int ReserveExactly(size_t count);
   const V_SHARED_PTR<CVKDocCoreAttributesContext>& Context() const { return context_; }
   CVKDocCoreAtomTable& Atoms() const { return *context_->atoms; }
+  // The value stored under atom, or null; valid while the set keeps it.
+  const CVKDocCoreAttribute* PeekByAtom(uint32_t atom) const {
+    const AtomValue* found = Find(atom);
+    return found ? found->value.get() : nullptr;
+  }
 
  protected:
   // The entry of atom, or null.

@@ -1,6 +1,8 @@
 #include "VKDocCoreJsonWriter.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "VKDocCoreColor.h"
@@ -16,9 +18,12 @@ namespace {
 constexpr uint32_t kFlagLastWasParagraph = 1;
 constexpr uint32_t kFlagWritten = 2;
 
-int Collection(const CVKDocCoreElement& owner, const char* key, ElementPtr* out) {
-  return CVKDocCoreEditDocument::GetCollection(owner, key, out);
-}
+// By CVKDocCoreJsonWriter::Key.
+const char* const kWalkKeyNames[] = {
+    "type",       "blockType", "listId",  "stops",  "content", "left",      "text",    "objectType",
+    "marginals",  "id",        "rows",    "columns", "cells",  "position",  "lists",   "colSpan",
+    "rowSpan",    "status",    "point",   "linkPoint", "levels", "level",   "version", "main",
+};
 
 }  // namespace
 
@@ -65,6 +70,53 @@ const std::string* CVKDocCoreJsonWriter::MakeKeyTail(const CVKDocCoreAtomTable& 
   return tail[0] == ',' ? &tail : nullptr;
 }
 
+bool CVKDocCoreJsonWriter::WriteValueText(const CVKDocCoreAttribute& a) {
+  uint64_t bits = 0;
+  switch (a.type) {
+    case DOCCORE_ATTR_UINT32:
+    case DOCCORE_ATTR_INT32:
+    case DOCCORE_ATTR_BOOL: bits = a.value.u32; break;
+    case DOCCORE_ATTR_FLOAT: std::memcpy(&bits, &a.value.f, sizeof a.value.f); break;
+    case DOCCORE_ATTR_UINT64:
+    case DOCCORE_ATTR_INT64:
+    case DOCCORE_ATTR_DOUBLE: bits = a.value.u64; break;
+    case DOCCORE_ATTR_COLOR: std::memcpy(&bits, &a.value.color, sizeof a.value.color); break;
+    default: return false;
+  }
+  if (valueTexts_.empty()) valueTexts_.resize(kValueTexts);  // type 0 marks empty
+  const uint64_t mixed = (bits ^ (uint64_t{a.type} << 56)) * 0x9E3779B97F4A7C15ull;
+  ValueText& slot = valueTexts_[mixed >> 56];
+  if (slot.type != a.type || slot.bits != bits) {
+    // Formatted once here through the general writers, then reused.
+    std::string unused;
+    vkjson::Out text(unused);
+    const std::string_view head = vkdoccore_json_writer::AttributeHead(a.type);
+    text.append(head.data() + 1, head.size() - 1);
+    switch (a.type) {
+      case DOCCORE_ATTR_UINT32: AppendUint(text, a.value.u32); break;
+      case DOCCORE_ATTR_UINT64: AppendUint(text, a.value.u64); break;
+      case DOCCORE_ATTR_INT32: AppendInt(text, a.value.i32); break;
+      case DOCCORE_ATTR_INT64: AppendInt(text, a.value.i64); break;
+      case DOCCORE_ATTR_FLOAT: AppendReal(text, static_cast<double>(a.value.f), false); break;
+      case DOCCORE_ATTR_DOUBLE: AppendReal(text, a.value.d, false); break;
+      case DOCCORE_ATTR_BOOL: text += a.value.i32 != 0 ? "true" : "false"; break;
+      case DOCCORE_ATTR_COLOR:
+        if (CVKDocCoreHTMLColorMap::FormatColor(a.value.color, &colorText_) != VK_SUCCESS) return false;
+        AppendString(text, colorText_);
+        break;
+    }
+    if (a.type != DOCCORE_ATTR_COLOR) text += '"';
+    if (text.size() > sizeof slot.text) return false;
+    std::memcpy(slot.text, text.data(), text.size());
+    slot.length = static_cast<uint32_t>(text.size());
+    slot.bits = bits;
+    slot.type = a.type;
+  }
+  std::memcpy(out_.Room(sizeof slot.text), slot.text, sizeof slot.text);
+  out_.Advance(slot.length);
+  return true;
+}
+
 int CVKDocCoreJsonWriter::WriteAttributesJson(const CVKDocCoreElement& element) {
   out_ += "\"attributes\":[";
   bool first = true;
@@ -78,9 +130,20 @@ int CVKDocCoreJsonWriter::WriteAttributesJson(const CVKDocCoreElement& element) 
     const CVKDocCoreAttribute* a = named->value.get();
     const std::string* tail = KeyTail(atoms, named->atom - kFirstStringAtom);
     if (!tail) continue;
+    if (!first && a->type != DOCCORE_ATTR_STRING) {
+      // Types without a JSON form write nothing, not even the comma.
+      if (vkdoccore_json_writer::AttributeHead(a->type).empty()) continue;
+      out_ += ',';
+    }
+    if (a->type != DOCCORE_ATTR_STRING && WriteValueText(*a)) {
+      out_ += *tail;
+      first = false;
+      continue;
+    }
     const std::string_view head = vkdoccore_json_writer::AttributeHead(a->type);
     if (head.empty()) continue;
-    out_.append(head.data() + (first ? 1 : 0), head.size() - (first ? 1 : 0));
+    const bool comma = !first && a->type == DOCCORE_ATTR_STRING;
+    out_.append(head.data() + (comma ? 0 : 1), head.size() - (comma ? 0 : 1));
     switch (a->type) {
       case DOCCORE_ATTR_UINT32: AppendUint(out_, a->value.u32); break;
       case DOCCORE_ATTR_UINT64: AppendUint(out_, a->value.u64); break;
@@ -108,9 +171,67 @@ int CVKDocCoreJsonWriter::WriteAttributesJson(const CVKDocCoreElement& element) 
   return VK_SUCCESS;
 }
 
-int CVKDocCoreJsonWriter::WriteStringMember(const CVKDocCoreElement& element, const char* key, const char* member) {
+const CVKDocCoreAttribute* CVKDocCoreJsonWriter::Peek(const CVKDocCoreElement& element, Key key) {
+  static_assert(sizeof kWalkKeyNames / sizeof kWalkKeyNames[0] == kKeyCount, "one name a key");
+  const CVKDocCoreAtomTable& atoms = element.Atoms();
+  if (&atoms != keyAtoms_) {
+    std::fill(std::begin(keyAtom_), std::end(keyAtom_), 0u);
+    keyAtoms_ = &atoms;
+  }
+  uint32_t atom = keyAtom_[key];
+  if (atom == 0) {
+    // A name the table does not know yet is asked again next time.
+    atom = atoms.FindAtom(kWalkKeyNames[key]);
+    if (atom == 0) return nullptr;
+    keyAtom_[key] = atom;
+  }
+  return element.PeekByAtom(atom);
+}
+
+int CVKDocCoreJsonWriter::GetUint(const CVKDocCoreElement& element, Key key, uint32_t* value) {
+  const CVKDocCoreAttribute* a = Peek(element, key);
+  if (!a) return VK_ERR_ATTRIBUTE_ABSENT;
+  if (a->type != DOCCORE_ATTR_UINT32) return VK_ERR_INVALID_PARAMETER;
+  *value = a->value.u32;
+  return VK_SUCCESS;
+}
+
+int CVKDocCoreJsonWriter::GetText(const CVKDocCoreElement& element, Key key, const std::string** value) {
+  const CVKDocCoreAttribute* a = Peek(element, key);
+  if (!a) return VK_ERR_ATTRIBUTE_ABSENT;
+  if (a->type != DOCCORE_ATTR_STRING) return VK_ERR_INVALID_PARAMETER;
+  *value = a->value.text;
+  return VK_SUCCESS;
+}
+
+int CVKDocCoreJsonWriter::GetPoint(const CVKDocCoreElement& element, Key key, int32_t* value) {
+  const CVKDocCoreAttribute* a = Peek(element, key);
+  if (!a) return VK_ERR_ATTRIBUTE_ABSENT;
+  if (a->type != DOCCORE_ATTR_POINT) return VK_ERR_INVALID_PARAMETER;
+  std::memcpy(value, a->value.i4, 2 * sizeof(int32_t));
+  return VK_SUCCESS;
+}
+
+int CVKDocCoreJsonWriter::GetReal(const CVKDocCoreElement& element, Key key, double* value) {
+  const CVKDocCoreAttribute* a = Peek(element, key);
+  if (!a) return VK_ERR_ATTRIBUTE_ABSENT;
+  if (a->type != DOCCORE_ATTR_DOUBLE) return VK_ERR_INVALID_PARAMETER;
+  *value = a->value.d;
+  return VK_SUCCESS;
+}
+
+int CVKDocCoreJsonWriter::Collection(const CVKDocCoreElement& owner, Key key, const CVKDocCoreElement** out) {
+  const CVKDocCoreAttribute* a = Peek(owner, key);
+  if (!a) return VK_ERR_ATTRIBUTE_ABSENT;
+  if (a->type != DOCCORE_ATTR_ELEMENT) return VK_ERR_INVALID_PARAMETER;
+  CVKDocCoreObject* object = a->value.element ? a->value.element->get() : nullptr;
+  *out = object ? object->AsElement() : nullptr;
+  return *out ? VK_SUCCESS : VK_ERR_INVALID_PARAMETER;
+}
+
+int CVKDocCoreJsonWriter::WriteStringMember(const CVKDocCoreElement& element, Key key, const char* member) {
   const std::string* text = nullptr;
-  int status = element.GetSTRING(key, &text);
+  int status = GetText(element, key, &text);
   if (status != VK_SUCCESS) return status == VK_ERR_NULL_POINTER ? VK_ERR_INVALID_PARAMETER : status;
   out_ += member;
   if (text)
@@ -120,9 +241,9 @@ int CVKDocCoreJsonWriter::WriteStringMember(const CVKDocCoreElement& element, co
   return VK_SUCCESS;
 }
 
-int CVKDocCoreJsonWriter::WriteUintMember(const CVKDocCoreElement& element, const char* key, const char* member) {
+int CVKDocCoreJsonWriter::WriteUintMember(const CVKDocCoreElement& element, Key key, const char* member) {
   uint32_t value = 0;
-  VK_CHECK(element.GetUINT32(key, &value));
+  VK_CHECK(GetUint(element, key, &value));
   out_ += member;
   AppendInt(out_, static_cast<int32_t>(value));
   return VK_SUCCESS;
@@ -137,7 +258,7 @@ int CVKDocCoreJsonWriter::WriteDocument() {
 int CVKDocCoreJsonWriter::WriteDocumentUnfinished() {
   doc_.contentFlags.clear();
   out_ += '{';
-  VK_CHECK(WriteStringMember(doc_, "version", "\"version\":"));
+  VK_CHECK(WriteStringMember(doc_, kKeyVersion, "\"version\":"));
   out_ += ',';
   VK_CHECK(WriteMain(true));
   out_ += ',';
@@ -151,7 +272,7 @@ int CVKDocCoreJsonWriter::WriteSegment(uint32_t number) {
   AppendUint(out_, number);
   out_ += "\",";
   if (number == 0) {
-    VK_CHECK(WriteStringMember(doc_, "version", "\"version\":"));
+    VK_CHECK(WriteStringMember(doc_, kKeyVersion, "\"version\":"));
     out_ += ',';
   }
   VK_CHECK(WriteMain(number == 0));
@@ -177,8 +298,8 @@ int CVKDocCoreJsonWriter::DrainIfFull() {
 }
 
 int CVKDocCoreJsonWriter::WriteMain(bool sectionAttributes) {
-  ElementPtr main;
-  VK_CHECK(Collection(doc_, "main", &main));
+  const CVKDocCoreElement* main = nullptr;
+  VK_CHECK(Collection(doc_, kKeyMain, &main));
   out_ += "\"main\":[";
   bool first = true;
   for (const ElementPtr& block : main->ChildItems()) {
@@ -193,8 +314,8 @@ int CVKDocCoreJsonWriter::WriteMain(bool sectionAttributes) {
 
 int CVKDocCoreJsonWriter::WriteBlockJson(const CVKDocCoreElement& block, bool sectionAttributes) {
   uint32_t type = 0, blockType = 0;
-  VK_CHECK(block.GetUINT32("type", &type));
-  VK_CHECK(block.GetUINT32("blockType", &blockType));
+  VK_CHECK(GetUint(block, kKeyType, &type));
+  VK_CHECK(GetUint(block, kKeyBlockType, &blockType));
   out_ += "{\"type\":";
   AppendInt(out_, static_cast<int32_t>(type));
   out_ += ",\"blockType\":";
@@ -205,20 +326,20 @@ int CVKDocCoreJsonWriter::WriteBlockJson(const CVKDocCoreElement& block, bool se
   }
   switch (blockType) {
     case kBlockParagraph: {
-      VK_CHECK(WriteStringMember(block, "listId", ",\"listId\":"));
-      ElementPtr stops, content;
-      VK_CHECK(Collection(block, "stops", &stops));
+      VK_CHECK(WriteStringMember(block, kKeyListId, ",\"listId\":"));
+      const CVKDocCoreElement *stops = nullptr, *content = nullptr;
+      VK_CHECK(Collection(block, kKeyStops, &stops));
       out_ += ",\"stops\":[";
       bool first = true;
       for (const ElementPtr& stop : stops->ChildItems()) {
         double left = 0;
-        VK_CHECK(stop->GetDOUBLE("left", &left));
+        VK_CHECK(GetReal(*stop, kKeyLeft, &left));
         out_ += first ? "{\"left\":" : ",{\"left\":";
         AppendReal(out_, left, true);
         out_ += '}';
         first = false;
       }
-      VK_CHECK(Collection(block, "content", &content));
+      VK_CHECK(Collection(block, kKeyContent, &content));
       out_ += "],\"content\":[";
       first = true;
       for (const ElementPtr& item : content->ChildItems()) {
@@ -236,8 +357,8 @@ int CVKDocCoreJsonWriter::WriteBlockJson(const CVKDocCoreElement& block, bool se
       break;
     }
     case kBlockSection: {
-      ElementPtr marginals;
-      VK_CHECK(Collection(block, "marginals", &marginals));
+      const CVKDocCoreElement* marginals = nullptr;
+      VK_CHECK(Collection(block, kKeyMarginals, &marginals));
       out_ += ",\"marginals\":[";
       bool first = true;
       for (const ElementPtr& m : marginals->ChildItems()) {
@@ -247,15 +368,15 @@ int CVKDocCoreJsonWriter::WriteBlockJson(const CVKDocCoreElement& block, bool se
       }
       out_ += "],";
       VK_CHECK(WriteBlockContentJson(block));
-      VK_CHECK(WriteStringMember(block, "id", ",\"id\":"));
+      VK_CHECK(WriteStringMember(block, kKeyId, ",\"id\":"));
       break;
     }
     case kBlockTable: {
-      VK_CHECK(WriteStringMember(block, "id", ",\"id\":"));
-      VK_CHECK(WriteUintMember(block, "rows", ",\"rows\":"));
-      VK_CHECK(WriteUintMember(block, "columns", ",\"columns\":"));
-      ElementPtr cells;
-      VK_CHECK(Collection(block, "cells", &cells));
+      VK_CHECK(WriteStringMember(block, kKeyId, ",\"id\":"));
+      VK_CHECK(WriteUintMember(block, kKeyRows, ",\"rows\":"));
+      VK_CHECK(WriteUintMember(block, kKeyColumns, ",\"columns\":"));
+      const CVKDocCoreElement* cells = nullptr;
+      VK_CHECK(Collection(block, kKeyCells, &cells));
       out_ += ",\"cells\":[";
       bool first = true;
       for (const ElementPtr& cell : cells->ChildItems()) {
@@ -276,18 +397,18 @@ int CVKDocCoreJsonWriter::WriteBlockJson(const CVKDocCoreElement& block, bool se
 // 1 written, 0 passed over (not a run, tab or image), or a failing status.
 int CVKDocCoreJsonWriter::WriteInline(const CVKDocCoreElement& item) {
   uint32_t type = 0;
-  VK_CHECK(item.GetUINT32("type", &type));
+  VK_CHECK(GetUint(item, kKeyType, &type));
   if (type == kTypeTextRun) {
     out_ += '{';
     VK_CHECK(WriteAttributesJson(item));
     out_ += ",\"type\":0";
-    VK_CHECK(WriteStringMember(item, "text", ",\"text\":"));
+    VK_CHECK(WriteStringMember(item, kKeyText, ",\"text\":"));
     out_ += '}';
     return VK_SUCCESS;
   }
   if (type == kTypeObject) {
     uint32_t objectType = 0;
-    VK_CHECK(item.GetUINT32("objectType", &objectType));
+    VK_CHECK(GetUint(item, kKeyObjectType, &objectType));
     out_ += "{\"objectType\":";
     AppendInt(out_, static_cast<int32_t>(objectType));
     out_ += ',';
@@ -299,8 +420,8 @@ int CVKDocCoreJsonWriter::WriteInline(const CVKDocCoreElement& item) {
 }
 
 int CVKDocCoreJsonWriter::WriteMarginal(const CVKDocCoreElement& marginal) {
-  VK_CHECK(WriteUintMember(marginal, "type", "{\"type\":"));
-  VK_CHECK(WriteUintMember(marginal, "position", ",\"position\":"));
+  VK_CHECK(WriteUintMember(marginal, kKeyType, "{\"type\":"));
+  VK_CHECK(WriteUintMember(marginal, kKeyPosition, ",\"position\":"));
   out_ += ',';
   VK_CHECK(WriteListsJson(marginal));
   out_ += ',';
@@ -312,17 +433,17 @@ int CVKDocCoreJsonWriter::WriteMarginal(const CVKDocCoreElement& marginal) {
 int CVKDocCoreJsonWriter::WriteCell(const CVKDocCoreElement& cell) {
   out_ += '{';
   VK_CHECK(WriteAttributesJson(cell));
-  VK_CHECK(WriteUintMember(cell, "colSpan", ",\"colSpan\":"));
-  VK_CHECK(WriteUintMember(cell, "rowSpan", ",\"rowSpan\":"));
-  VK_CHECK(WriteUintMember(cell, "status", ",\"status\":"));
+  VK_CHECK(WriteUintMember(cell, kKeyColSpan, ",\"colSpan\":"));
+  VK_CHECK(WriteUintMember(cell, kKeyRowSpan, ",\"rowSpan\":"));
+  VK_CHECK(WriteUintMember(cell, kKeyStatus, ",\"status\":"));
   int32_t point[2];
-  VK_CHECK(cell.GetPOINT("point", point));
+  VK_CHECK(GetPoint(cell, kKeyPoint, point));
   out_ += ",\"point\":{\"row\":";
   AppendInt(out_, point[1]);
   out_ += ",\"column\":";
   AppendInt(out_, point[0]);
   out_ += "},\"linkPoint\":";
-  if (cell.GetPOINT("linkPoint", point) == VK_SUCCESS) {
+  if (GetPoint(cell, kKeyLinkPoint, point) == VK_SUCCESS) {
     out_ += "{\"row\":";
     AppendInt(out_, point[1]);
     out_ += ",\"column\":";
@@ -340,8 +461,8 @@ int CVKDocCoreJsonWriter::WriteCell(const CVKDocCoreElement& cell) {
 }
 
 int CVKDocCoreJsonWriter::WriteListsJson(const CVKDocCoreElement& owner) {
-  ElementPtr lists;
-  VK_CHECK(Collection(owner, "lists", &lists));
+  const CVKDocCoreElement* lists = nullptr;
+  VK_CHECK(Collection(owner, kKeyLists, &lists));
   out_ += "\"lists\":[";
   bool first = true;
   for (const ElementPtr& list : lists->ChildItems()) {
@@ -354,17 +475,17 @@ int CVKDocCoreJsonWriter::WriteListsJson(const CVKDocCoreElement& owner) {
 }
 
 int CVKDocCoreJsonWriter::WriteList(const CVKDocCoreElement& list) {
-  VK_CHECK(WriteStringMember(list, "id", "{\"id\":"));
+  VK_CHECK(WriteStringMember(list, kKeyId, "{\"id\":"));
   out_ += ',';
   VK_CHECK(WriteAttributesJson(list));
-  ElementPtr levels;
-  VK_CHECK(Collection(list, "levels", &levels));
+  const CVKDocCoreElement* levels = nullptr;
+  VK_CHECK(Collection(list, kKeyLevels, &levels));
   out_ += ",\"levels\":[";
   bool first = true;
   for (const ElementPtr& level : levels->ChildItems()) {
     out_ += first ? "{" : ",{";
     VK_CHECK(WriteAttributesJson(*level));
-    VK_CHECK(WriteUintMember(*level, "level", ",\"level\":"));
+    VK_CHECK(WriteUintMember(*level, kKeyLevel, ",\"level\":"));
     out_ += '}';
     first = false;
   }
@@ -392,8 +513,8 @@ int CVKDocCoreJsonWriter::WriteEmptyParagraph() {
 // Marginals and cells carry no "blockType": they read as 0 and never receive
 // the rule's empty paragraphs; only sections do.
 int CVKDocCoreJsonWriter::WriteBlockContentJson(const CVKDocCoreElement& container) {
-  ElementPtr content;
-  VK_CHECK(Collection(container, "content", &content));
+  const CVKDocCoreElement* content = nullptr;
+  VK_CHECK(Collection(container, kKeyContent, &content));
   const uint64_t serial = content->Serial();
   auto found = doc_.contentFlags.find(serial);
   uint32_t flags = found == doc_.contentFlags.end() ? 0 : found->second;
@@ -401,7 +522,7 @@ int CVKDocCoreJsonWriter::WriteBlockContentJson(const CVKDocCoreElement& contain
   bool containerTypeRead = false;
   auto readContainerType = [&]() {
     if (!containerTypeRead) {
-      if (container.GetUINT32("blockType", &containerType) != VK_SUCCESS) containerType = 0;
+      if (GetUint(container, kKeyBlockType, &containerType) != VK_SUCCESS) containerType = 0;
       containerTypeRead = true;
     }
     return containerType;
@@ -420,7 +541,7 @@ int CVKDocCoreJsonWriter::WriteBlockContentJson(const CVKDocCoreElement& contain
     for (const ElementPtr& member : members) {
       uint32_t memberType = 0;
       if (readContainerType() != 0) {
-        VK_CHECK(member->GetUINT32("blockType", &memberType));
+        VK_CHECK(GetUint(*member, kKeyBlockType, &memberType));
         if (memberType != 0 && !(flags & kFlagLastWasParagraph)) {
           if (!first) out_ += ',';
           VK_CHECK(WriteEmptyParagraph());
@@ -431,7 +552,7 @@ int CVKDocCoreJsonWriter::WriteBlockContentJson(const CVKDocCoreElement& contain
       VK_CHECK(WriteBlockJson(*member));
       VK_CHECK(DrainIfFull());
       first = false;
-      if (member->GetUINT32("blockType", &memberType) == VK_SUCCESS && memberType == 0)
+      if (GetUint(*member, kKeyBlockType, &memberType) == VK_SUCCESS && memberType == 0)
         flags |= kFlagLastWasParagraph;
       else
         flags &= ~kFlagLastWasParagraph;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -337,6 +338,85 @@ TEST_F(JsonExport, FractionsAsTheLibraryPrintsThem) {
     ASSERT_NE(found, std::string::npos) << "value " << i << ": " << expected[i];
     at = found + expected[i].size();
   }
+}
+
+// Values of equal bits and different types, values that recur across many
+// elements and values that push each other out of any memo of printed texts
+// all print as their own type and value; a key without a JSON form between
+// them adds no comma.
+TEST_F(JsonExport, RecurringValuesPrintAsTheirOwnTypeAndValue) {
+  uint32_t floatBits = 0;
+  const float twelveAndAHalf = 12.5f;
+  std::memcpy(&floatBits, &twelveAndAHalf, sizeof floatBits);
+  int64_t doubleBits = 0;
+  const double minusThird = -1.0 / 3;
+  std::memcpy(&doubleBits, &minusThird, sizeof doubleBits);
+  std::vector<std::string> expected;
+  for (int p = 0; p < 40; ++p) {
+    Handle paragraph;
+    ASSERT_EQ(V_DCE_CreateParagraph(doc, paragraph.out()), 1);
+    ASSERT_EQ(V_DCE_AppendToContent(doc, section, paragraph), 1);
+    ASSERT_EQ(V_DC_SetUINT32(paragraph, "_a", 1), 1);
+    ASSERT_EQ(V_DC_SetINT32(paragraph, "_b", 1), 1);
+    ASSERT_EQ(V_DC_SetBOOL(paragraph, "_c", 1), 1);
+    ASSERT_EQ(V_DC_SetUINT32(paragraph, "_d", floatBits), 1);
+    ASSERT_EQ(V_DC_SetFLOAT(paragraph, "_e", twelveAndAHalf), 1);
+    const int32_t xy[2] = {p, -p};
+    ASSERT_EQ(V_DC_SetPOINT(paragraph, "_f", xy), 1);
+    ASSERT_EQ(V_DC_SetINT64(paragraph, "_g", -1), 1);
+    ASSERT_EQ(V_DC_SetUINT64(paragraph, "_h", UINT64_MAX), 1);
+    ASSERT_EQ(V_DC_SetINT64(paragraph, "_i", doubleBits), 1);
+    ASSERT_EQ(V_DC_SetDOUBLE(paragraph, "_j", minusThird), 1);
+    const DocCoreColor colour = {255, static_cast<uint8_t>(p), 0x80, 0x01};
+    ASSERT_EQ(V_DC_SetCOLOR(paragraph, "_k", &colour), 1);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "#%02x8001", p);
+    std::vector<std::string> own = {Triple("uint32", "1", "a"),
+                                    Triple("int32", "1", "b"),
+                                    Triple("boolean", "true", "c"),
+                                    Triple("uint32", std::to_string(floatBits), "d"),
+                                    Triple("float", "12.5", "e"),
+                                    Triple("int64", "-1", "g"),
+                                    Triple("uint64", "18446744073709551615", "h"),
+                                    Triple("int64", std::to_string(doubleBits), "i"),
+                                    Triple("double", "-0.333333", "j"),
+                                    Triple("string", hex, "k")};
+    // 600 values a paragraph, drawn again in later paragraphs: far more
+    // distinct values than recur, each of three types.
+    for (int i = 0; i < 600; ++i) {
+      const std::string key = "_v" + std::to_string(i);
+      const uint32_t n = static_cast<uint32_t>((i * 7919 + p * 104729) % 5000);
+      switch (i % 3) {
+        case 0:
+          ASSERT_EQ(V_DC_SetUINT32(paragraph, key.c_str(), n), 1);
+          own.push_back(Triple("uint32", std::to_string(n), key.c_str() + 1));
+          break;
+        case 1: {
+          ASSERT_EQ(V_DC_SetDOUBLE(paragraph, key.c_str(), n / 8.0), 1);
+          char text[40];
+          std::snprintf(text, sizeof text, "%g", n / 8.0);
+          own.push_back(Triple("double", text, key.c_str() + 1));
+          break;
+        }
+        default:
+          ASSERT_EQ(V_DC_SetINT32(paragraph, key.c_str(), -static_cast<int32_t>(n)), 1);
+          own.push_back(Triple("int32", std::to_string(-static_cast<int32_t>(n)), key.c_str() + 1));
+      }
+    }
+    // Adjacent in the text: the point between _e and _g leaves nothing.
+    std::string joined;
+    for (const std::string& t : own) joined += (joined.empty() ? "" : ",") + t;
+    expected.push_back(joined + "]");
+  }
+  const std::string text = ExportText(doc);
+  size_t at = 0;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const size_t found = text.find(expected[i], at);
+    ASSERT_NE(found, std::string::npos) << "paragraph " << i;
+    at = found + expected[i].size();
+  }
+  EXPECT_EQ(text.find(",,"), std::string::npos);
+  EXPECT_EQ(text.find("[,"), std::string::npos);
 }
 
 TEST_F(JsonExport, RoundTripGivesIdenticalText) {
