@@ -188,6 +188,42 @@ TEST_F(IntMatcherTest, ClassWithoutConfigurations) {
   FreeIntegerClass(cls);
 }
 
+// A class of random prototypes (lengths up to past the 32 slots a prototype
+// keeps), each in a configuration with chance 1/share; its prototypes are
+// added to made. Null when the class cannot be made.
+INTEGER_CLASS* RandomIntegerClass(int protos, int configs, unsigned share, std::mt19937& random,
+                                  std::vector<FLOAT_PROTO>* made) {
+  INTEGER_CLASS* cls = nullptr;
+  if (NewIntegerClass(protos, configs, &cls) != 1) return nullptr;
+  bool ok = true;
+  for (int c = 0; c < configs; ++c) ok = ok && AppendIntegerConfig(cls) >= 0;
+  for (int k = 0; k < protos && ok; ++k) {
+    int id;
+    ok = AppendIntegerProto(cls, &id) == 1;
+    if (!ok) break;
+    FLOAT_PROTO p{};
+    p.x = std::uniform_real_distribution<float>(-0.4f, 0.4f)(random);
+    p.y = std::uniform_real_distribution<float>(-0.4f, 0.4f)(random);
+    p.direction = std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
+    p.length = std::uniform_real_distribution<float>(0.02f, 2.0f)(random);
+    fill_line_equation(&p);
+    QuantiseProto(&p, id, cls);
+    MarkProtoInProtoPruner(&p, id, cls);
+    made->push_back(p);
+  }
+  if (!ok) {
+    FreeIntegerClass(cls);
+    return nullptr;
+  }
+  for (int c = 0; c < configs; ++c) {
+    std::vector<uint32_t> bits((protos + 31) / 32);
+    for (int k = 0; k < protos; ++k)
+      if (random() % share == 0) bits[k / 32] |= 1u << (k % 32);
+    SetConfigOfProtos(bits.data(), c, cls);
+  }
+  return cls;
+}
+
 // The 32-byte steps give the 16-byte steps' results exactly: classes of
 // many prototypes, each in a random choice of configurations, random
 // features and masks.
@@ -197,30 +233,9 @@ TEST_F(IntMatcherTest, WideAndNarrowEvidenceGiveTheSameMatches) {
     int protos, configs;
   } shapes[] = {{1, 1}, {20, 17}, {64, 64}, {100, 33}, {300, 64}, {512, 8}};
   for (const Shape& shape : shapes) {
-    INTEGER_CLASS* cls = nullptr;
-    ASSERT_EQ(NewIntegerClass(shape.protos, shape.configs, &cls), 1);
-    for (int c = 0; c < shape.configs; ++c) ASSERT_GE(AppendIntegerConfig(cls), 0);
     std::vector<FLOAT_PROTO> made;
-    for (int k = 0; k < shape.protos; ++k) {
-      int id;
-      ASSERT_EQ(AppendIntegerProto(cls, &id), 1);
-      FLOAT_PROTO p{};
-      p.x = std::uniform_real_distribution<float>(-0.4f, 0.4f)(random);
-      p.y = std::uniform_real_distribution<float>(-0.4f, 0.4f)(random);
-      p.direction = std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
-      // Up to past the 32 slots a prototype keeps.
-      p.length = std::uniform_real_distribution<float>(0.02f, 2.0f)(random);
-      fill_line_equation(&p);
-      QuantiseProto(&p, id, cls);
-      MarkProtoInProtoPruner(&p, id, cls);
-      made.push_back(p);
-    }
-    for (int c = 0; c < shape.configs; ++c) {
-      std::vector<uint32_t> bits((shape.protos + 31) / 32);
-      for (int k = 0; k < shape.protos; ++k)
-        if (random() % 3 == 0) bits[k / 32] |= 1u << (k % 32);
-      SetConfigOfProtos(bits.data(), c, cls);
-    }
+    INTEGER_CLASS* cls = RandomIntegerClass(shape.protos, shape.configs, 3, random, &made);
+    ASSERT_NE(cls, nullptr);
     int matched = 0;
     for (int trial = 0; trial < 20; ++trial) {
       std::vector<INTEGER_FEATURE> features(1 + random() % 150);
@@ -271,28 +286,8 @@ TEST_F(IntMatcherTest, ARatingDoesNotDependOnTheClassesMatchedBefore) {
   std::mt19937 random(17);
   std::vector<FLOAT_PROTO> made;
   auto random_class = [&](int protos, int configs) {
-    INTEGER_CLASS* cls = nullptr;
-    EXPECT_EQ(NewIntegerClass(protos, configs, &cls), 1);
-    for (int c = 0; c < configs; ++c) EXPECT_GE(AppendIntegerConfig(cls), 0);
-    for (int k = 0; k < protos; ++k) {
-      int id;
-      EXPECT_EQ(AppendIntegerProto(cls, &id), 1);
-      FLOAT_PROTO p{};
-      p.x = std::uniform_real_distribution<float>(-0.4f, 0.4f)(random);
-      p.y = std::uniform_real_distribution<float>(-0.4f, 0.4f)(random);
-      p.direction = std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
-      p.length = std::uniform_real_distribution<float>(0.02f, 2.0f)(random);
-      fill_line_equation(&p);
-      QuantiseProto(&p, id, cls);
-      MarkProtoInProtoPruner(&p, id, cls);
-      made.push_back(p);
-    }
-    for (int c = 0; c < configs; ++c) {
-      std::vector<uint32_t> bits((protos + 31) / 32);
-      for (int k = 0; k < protos; ++k)
-        if (random() % 2 == 0) bits[k / 32] |= 1u << (k % 32);
-      SetConfigOfProtos(bits.data(), c, cls);
-    }
+    INTEGER_CLASS* cls = RandomIntegerClass(protos, configs, 2, random, &made);
+    EXPECT_NE(cls, nullptr);
     return cls;
   };
   // Features on (or near) the prototypes of both classes.
@@ -306,6 +301,7 @@ TEST_F(IntMatcherTest, ARatingDoesNotDependOnTheClassesMatchedBefore) {
     made.clear();
     INTEGER_CLASS* before = random_class(pair.before_protos, 20);
     INTEGER_CLASS* cls = random_class(pair.protos, 20);
+    ASSERT_TRUE(before && cls);
     std::vector<INTEGER_FEATURE> features(120);
     for (INTEGER_FEATURE& f : features) {
       const FLOAT_PROTO& p = made[random() % made.size()];
