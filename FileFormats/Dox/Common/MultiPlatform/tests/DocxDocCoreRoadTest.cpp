@@ -77,14 +77,7 @@ std::string RoadJsonPath(const std::string& docx, const std::string& suffix) {
 std::vector<RoadParagraph> LoadThroughHost(const std::string& docx, int* status) {
   std::vector<RoadParagraph> paragraphs;
   const std::string json = RoadJsonPath(docx, ".json");
-  VkFileHostDocument* document = nullptr;
-  *status = V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &document);
-  if (*status != VK_SUCCESS) return paragraphs;
-  DocCoreOutputRecord output = {};
-  output.uStructSize = sizeof output;
-  output.OutputFile = json.c_str();
-  *status = V_FileHostLoadDocCore(document, &output);
-  V_FileHostClose(document);
+  *status = DocxTest_WriteDocCore(docx, json);
   if (*status != VK_SUCCESS) return paragraphs;
   RoadHandle doc, section;
   *status = V_DCE_ImportJSON(json.c_str(), doc.out());
@@ -327,14 +320,8 @@ TEST(DocxDocCoreRoad, APageBreakRunReachesTheBuilderOnceAfterItsParagraph) {
   std::vector<std::string> texts;
   for (std::string line; std::getline(expected, line);) texts.push_back(line);
   ASSERT_EQ(texts.size(), 93u);
-  VkFileHostDocument* document = nullptr;
-  ASSERT_EQ(V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &document), VK_SUCCESS);
   const std::string json = docx + ".json";
-  DocCoreOutputRecord output = {};
-  output.uStructSize = sizeof output;
-  output.OutputFile = json.c_str();
-  ASSERT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS) << V_FileHostLastError();
-  V_FileHostClose(document);
+  ASSERT_EQ(DocxTest_WriteDocCore(docx, json), VK_SUCCESS) << V_FileHostLastError();
   RoadHandle doc, section;
   ASSERT_EQ(V_DCE_ImportJSON(json.c_str(), doc.out()), VK_SUCCESS);
   V_DCE_GetSection(doc.h, 0, section.out());

@@ -178,14 +178,7 @@ std::string DecodeBase64(const std::string& text) {
 std::vector<CoreImage> CoreImagesOf(const std::string& docx, int* status) {
   std::vector<CoreImage> images;
   const std::string json = docx + ".json";
-  VkFileHostDocument* document = nullptr;
-  *status = V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &document);
-  if (*status != VK_SUCCESS) return images;
-  DocCoreOutputRecord output = {};
-  output.uStructSize = sizeof output;
-  output.OutputFile = json.c_str();
-  *status = V_FileHostLoadDocCore(document, &output);
-  V_FileHostClose(document);
+  *status = DocxTest_WriteDocCore(docx, json);
   if (*status != VK_SUCCESS) return images;
   CoreHandle doc, section;
   *status = V_DCE_ImportJSON(json.c_str(), doc.out());

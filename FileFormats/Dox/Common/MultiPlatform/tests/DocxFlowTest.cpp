@@ -480,13 +480,7 @@ TEST(DocxFlowRoad, APageBreakPerSectionStartingAPageAndEveryParagraphOnce) {
   for (const auto& c : cases) {
     const std::string docx = dir + "/" + c.name + ".docx";
     const std::string json = dir + "/" + c.name + ".road.json";
-    VkFileHostDocument* document = nullptr;
-    ASSERT_EQ(V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &document), VK_SUCCESS);
-    DocCoreOutputRecord output = {};
-    output.uStructSize = sizeof output;
-    output.OutputFile = json.c_str();
-    ASSERT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS) << V_FileHostLastError();
-    V_FileHostClose(document);
+    ASSERT_EQ(DocxTest_WriteDocCore(docx, json), VK_SUCCESS) << V_FileHostLastError();
     DocxTestCoreHandle doc, section;
     ASSERT_EQ(V_DCE_ImportJSON(json.c_str(), doc.out()), VK_SUCCESS);
     V_DCE_GetSection(doc.h, 0, section.out());
@@ -559,13 +553,7 @@ TEST(DocxFlowRoad, ABlockControlsRunPropertiesFormatItsContent) {
   const std::string dir = docx_flow_test::FlowFixtureDir();
   const std::string docx = dir + "/sdt_inline.docx";
   const std::string json = ::testing::TempDir() + "/sdt_inline." + std::to_string(getpid()) + ".road.json";
-  VkFileHostDocument* document = nullptr;
-  ASSERT_EQ(V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &document), VK_SUCCESS);
-  DocCoreOutputRecord output = {};
-  output.uStructSize = sizeof output;
-  output.OutputFile = json.c_str();
-  ASSERT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS) << V_FileHostLastError();
-  V_FileHostClose(document);
+  ASSERT_EQ(DocxTest_WriteDocCore(docx, json), VK_SUCCESS) << V_FileHostLastError();
   DocxTestCoreHandle doc, section;
   ASSERT_EQ(V_DCE_ImportJSON(json.c_str(), doc.out()), VK_SUCCESS);
   std::remove(json.c_str());

@@ -177,13 +177,7 @@ TEST(DocxLayoutHost, DocCoreSectionOfEachFixtureAsPythonDocxReadsIt) {
     const std::string path = LayoutFixture(std::string(name) + ".docx");
     ASSERT_TRUE(docx_layout_host_test::g_sectionFacts.count(name)) << name;
     const auto& facts = docx_layout_host_test::g_sectionFacts[name];
-    VkFileHostDocument* document = nullptr;
-    ASSERT_EQ(V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document), VK_SUCCESS) << name;
-    DocCoreOutputRecord output = {};
-    output.uStructSize = sizeof output;
-    output.OutputFile = json.c_str();
-    ASSERT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS) << name << ": " << V_FileHostLastError();
-    V_FileHostClose(document);
+    ASSERT_EQ(DocxTest_WriteDocCore(path, json), VK_SUCCESS) << name << ": " << V_FileHostLastError();
     DocxTestCoreHandle doc, section;
     ASSERT_EQ(V_DCE_ImportJSON(json.c_str(), doc.out()), VK_SUCCESS) << name;
     int32_t sections = 0;

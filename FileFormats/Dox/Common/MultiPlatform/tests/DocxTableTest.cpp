@@ -1115,13 +1115,7 @@ TEST(DocxTableDocCore, TablesMatchPythonDocx) {
   const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_table_fixtures.py";
   for (const char* name : {"grid", "merged", "styles", "cells", "header", "floating"}) {
     const std::string docx = dir + "/" + name + ".docx", json = dir + "/" + name + ".core.json";
-    VkFileHostDocument* document = nullptr;
-    ASSERT_EQ(V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &document), VK_SUCCESS) << name;
-    DocCoreOutputRecord output = {};
-    output.uStructSize = sizeof output;
-    output.OutputFile = json.c_str();
-    EXPECT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS) << name;
-    V_FileHostClose(document);
+    ASSERT_EQ(DocxTest_WriteDocCore(docx, json), VK_SUCCESS) << name;
     std::string verdict = DocxTest_Run(DocxTest_Python() + " " + script + " --check " + json + " " + docx);
     while (!verdict.empty() && (verdict.back() == '\n' || verdict.back() == '\r')) verdict.pop_back();
     EXPECT_EQ(verdict, "ok") << name;
@@ -1387,13 +1381,7 @@ TEST(DocxTableBounds, TableInAParagraphTakesItsPlace) {
 TEST(DocxTableDocCore, TableInAParagraphTakesItsPlace) {
   const std::string& dir = docx_table_test::HostileTableDir();
   const std::string docx = dir + "/table_in_paragraph.docx", json = dir + "/table_in_paragraph.core.json";
-  VkFileHostDocument* document = nullptr;
-  ASSERT_EQ(V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &document), VK_SUCCESS);
-  DocCoreOutputRecord output = {};
-  output.uStructSize = sizeof output;
-  output.OutputFile = json.c_str();
-  EXPECT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS);
-  V_FileHostClose(document);
+  ASSERT_EQ(DocxTest_WriteDocCore(docx, json), VK_SUCCESS);
   // Texts in document order, and the tables (blockType 2) as "[" and "]".
   const std::string walk =
       "import json,sys\n"
@@ -1962,13 +1950,7 @@ TEST(DocxSdtBlock, DocCoreRoadEmitsEveryParagraphOnce) {
   const std::string dir = docx_split_test::SplitFixtureDir();
   const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_split_fixtures.py";
   const std::string docx = dir + "/sdtblock.docx", json = dir + "/sdtblock.core.json";
-  VkFileHostDocument* document = nullptr;
-  ASSERT_EQ(V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &document), VK_SUCCESS);
-  DocCoreOutputRecord output = {};
-  output.uStructSize = sizeof output;
-  output.OutputFile = json.c_str();
-  EXPECT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS);
-  V_FileHostClose(document);
+  ASSERT_EQ(DocxTest_WriteDocCore(docx, json), VK_SUCCESS);
   std::string verdict = DocxTest_Run(DocxTest_Python() + " " + script + " --check-text " + json + " " + docx);
   while (!verdict.empty() && (verdict.back() == '\n' || verdict.back() == '\r')) verdict.pop_back();
   EXPECT_EQ(verdict, "ok");

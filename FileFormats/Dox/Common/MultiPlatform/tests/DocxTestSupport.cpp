@@ -508,3 +508,14 @@ double DocxTest_WordsF1(const std::vector<DocxTestWord>& ours, const std::vector
   return common ? 2 * precision * recall / (precision + recall) : 0;
 }
 
+int DocxTest_WriteDocCore(const std::string& docx, const std::string& json) {
+  VkFileHostDocument* document = nullptr;
+  int status = V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &document);
+  if (status != VK_SUCCESS) return status;
+  DocCoreOutputRecord output = {};
+  output.uStructSize = sizeof output;
+  output.OutputFile = json.c_str();
+  status = V_FileHostLoadDocCore(document, &output);
+  V_FileHostClose(document);
+  return status;
+}

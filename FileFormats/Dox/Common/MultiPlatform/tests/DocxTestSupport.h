@@ -21,6 +21,9 @@ std::string DocxTest_DecryptFixture(const std::string& name);
 // Standard output of a shell command.
 std::string DocxTest_Run(const std::string& command);
 std::string DocxTest_Python();
+// The document-core road of a package through the file host: its JSON
+// written to json. The first failing status (open, then load), else VK_SUCCESS.
+int DocxTest_WriteDocCore(const std::string& docx, const std::string& json);
 void DocxTest_WriteFile(const std::string& path, const std::string& bytes);
 // Runs a fixture script of VK_FIXTURE_SCRIPTS into the folder of that name
 // under the test's temporary directory; answers the folder.

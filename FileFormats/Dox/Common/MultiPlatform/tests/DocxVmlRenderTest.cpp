@@ -311,14 +311,7 @@ TEST(DocxVmlRender, HostileContentEndsCleanly) {
 TEST(DocxVmlRender, PicturesAndRulesReachTheDocumentBuilder) {
   const std::string docx = VmlPageFixtureDir() + "/builder.docx";
   const std::string json = docx + ".json";
-  VkFileHostDocument* document = nullptr;
-  ASSERT_EQ(V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &document), VK_SUCCESS);
-  DocCoreOutputRecord output = {};
-  output.uStructSize = sizeof output;
-  output.OutputFile = json.c_str();
-  const int status = V_FileHostLoadDocCore(document, &output);
-  V_FileHostClose(document);
-  ASSERT_EQ(status, VK_SUCCESS);
+  ASSERT_EQ(DocxTest_WriteDocCore(docx, json), VK_SUCCESS);
   std::ifstream in(json);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   size_t rules = 0, images = 0;
