@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "DocBuilder.h"
+#include "DocBuilderFixture.h"
 #include "DocCoreReads.h"
 #include "vkdoccore.h"
 #include "vkkrn_memory.h"
@@ -42,26 +43,11 @@ DocBuilderTextProps KeptPropsRecord(uint32_t size, int32_t bold, int32_t strike,
   return run;
 }
 
-class DocBuilderKeptProps : public ::testing::Test {
+class DocBuilderKeptProps : public doc_builder_fixture::DocBuilderFixture {
  protected:
   void SetUp() override {
-    resources_ = V_ResourceCount(0);
-    ASSERT_EQ(V_DC_CreateDocumentEngine(&engine_), 1);
-    record_.uStructSize = sizeof record_;
-    record_.Engine = engine_;
-    path_ = ::testing::TempDir() + "/docbuilder_kept_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".json";
-    record_.OutputFile = path_.c_str();
-    ASSERT_EQ(builder_.Bind(&record_), 1);
-    ASSERT_EQ(builder_.BeginDocument(&marker_), 1);
-  }
-  void TearDown() override {
-    builder_.Release();
-    V_DC_DeleteHandle(*section_.out());
-    V_DC_DeleteHandle(*imported_.out());
-    V_DC_DestroyDocumentEngine(engine_);
-    std::remove(path_.c_str());
-    EXPECT_EQ(V_ResourceCount(0), resources_) << "handles or buffers left behind";
+    DocBuilderFixture::SetUp();
+    ASSERT_NO_FATAL_FAILURE(Begin(nullptr));
   }
 
   // One paragraph of one run per record (null: the defaults alone); an
@@ -82,9 +68,7 @@ class DocBuilderKeptProps : public ::testing::Test {
 
   // The runs of the exported document, in order, checked against expect.
   void Check(const std::vector<std::pair<std::string, KeptPropsExpect>>& expect) {
-    ASSERT_EQ(builder_.EndDocument(), 1);
-    ASSERT_EQ(V_DCE_ImportJSON(path_.c_str(), imported_.out()), 1);
-    ASSERT_EQ(V_DCE_GetSection(imported_.h, 0, section_.out()), 1);
+    ASSERT_NO_FATAL_FAILURE(Export());
     doc_core_reads::Handle blocks, it;
     ASSERT_EQ(V_DC_GetELEMENT(section_.h, "content", blocks.out()), 1);
     ASSERT_EQ(V_DC_IterateElementChildren(blocks.h, it.out()), 1);
@@ -124,13 +108,6 @@ class DocBuilderKeptProps : public ::testing::Test {
     EXPECT_EQ(seen, expect.size());
   }
 
-  DocCoreEngineObject* engine_ = nullptr;
-  DocCoreOutputRecord record_ = {};
-  DocCoreBuilder builder_;
-  std::string path_;
-  int marker_ = 1;
-  doc_core_reads::Handle imported_, section_;
-  int64_t resources_ = 0;
 };
 
 TEST_F(DocBuilderKeptProps, EveryRunCarriesItsOwnRecordThroughRepeatsOverlaysAndReplacements) {

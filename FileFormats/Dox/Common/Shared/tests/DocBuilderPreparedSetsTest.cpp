@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DocBuilder.h"
+#include "DocBuilderFixture.h"
 #include "DocCoreReads.h"
 #include "vkdoccore.h"
 #include "vkkrn_memory.h"
@@ -120,28 +121,11 @@ CellExpect ExpectCell(const DocBuilderCellProps& cell) {
   return want;
 }
 
-class DocBuilderPreparedSets : public ::testing::Test {
+class DocBuilderPreparedSets : public doc_builder_fixture::DocBuilderFixture {
  protected:
   void SetUp() override {
-    resources_ = V_ResourceCount(0);
-    ASSERT_EQ(V_DC_CreateDocumentEngine(&engine_), 1);
-    record_.uStructSize = sizeof record_;
-    record_.Engine = engine_;
-    path_ = ::testing::TempDir() + "/docbuilder_sets_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".json";
-    record_.OutputFile = path_.c_str();
-    ASSERT_EQ(builder_.Bind(&record_), 1);
-    ASSERT_EQ(builder_.BeginDocument(&marker_), 1);
-    DocBuilderPageSetup letter = {8.5, 11, 0, 0.5, 0.5, 1, 1, 1, 1, 0};
-    ASSERT_EQ(builder_.SetSectionProps(&letter), 1);
-  }
-  void TearDown() override {
-    builder_.Release();
-    V_DC_DeleteHandle(*section_.out());
-    V_DC_DeleteHandle(*imported_.out());
-    V_DC_DestroyDocumentEngine(engine_);
-    std::remove(path_.c_str());
-    EXPECT_EQ(V_ResourceCount(0), resources_) << "handles or buffers left behind";
+    DocBuilderFixture::SetUp();
+    ASSERT_NO_FATAL_FAILURE(Begin(&kLetter));
   }
 
   void Paragraph(const std::string& text, int32_t row = -1, int32_t column = -1,
@@ -151,12 +135,6 @@ class DocBuilderPreparedSets : public ::testing::Test {
     ASSERT_EQ(builder_.NewTextProps(), 1);
     ASSERT_EQ(builder_.AddText(text.c_str()), 1);
     ASSERT_EQ(builder_.EndParagraph(), 1);
-  }
-
-  void Finish() {
-    ASSERT_EQ(builder_.EndDocument(), 1);
-    ASSERT_EQ(V_DCE_ImportJSON(path_.c_str(), imported_.out()), 1);
-    ASSERT_EQ(V_DCE_GetSection(imported_.h, 0, section_.out()), 1);
   }
 
   void CheckCell(DocCoreHandle table, int32_t row, int32_t column, const CellExpect& want, const std::string& text) {
@@ -185,13 +163,6 @@ class DocBuilderPreparedSets : public ::testing::Test {
     EXPECT_EQ(texts.substr(0, text.size()), text);
   }
 
-  DocCoreEngineObject* engine_ = nullptr;
-  DocCoreOutputRecord record_ = {};
-  DocCoreBuilder builder_;
-  std::string path_;
-  int marker_ = 1;
-  doc_core_reads::Handle imported_, section_;
-  int64_t resources_ = 0;
 };
 
 TEST_F(DocBuilderPreparedSets, CellsCarryTheirOwnRecordThroughRepeatsReplacementsAndNesting) {
@@ -229,7 +200,7 @@ TEST_F(DocBuilderPreparedSets, CellsCarryTheirOwnRecordThroughRepeatsReplacement
   texts[0] += "back|";
   ASSERT_EQ(builder_.EndTable(), 1);
   Paragraph("after");
-  Finish();
+  Export();
   std::vector<doc_core_reads::Handle> tables;
   for (doc_core_reads::Handle& block : doc_core_reads::Children(section_.h, "content"))
     if (SetsUint(block.h, "blockType") == 2) tables.push_back(std::move(block));
@@ -265,7 +236,7 @@ TEST_F(DocBuilderPreparedSets, ParagraphsCarryTheirOwnRecordAndListItemsTheirLis
     Paragraph("cell" + std::to_string(k), 0, 0, &format);
   }
   ASSERT_EQ(builder_.EndTable(), 1);
-  Finish();
+  Export();
   size_t seen = 0;
   for (const doc_core_reads::Handle& block : doc_core_reads::Children(section_.h, "content")) {
     const std::string text = SetsParagraphText(block.h);

@@ -10,18 +10,12 @@
 #include <vector>
 
 #include "DocBuilder.h"
+#include "DocBuilderFixture.h"
 #include "DocCoreReads.h"
 #include "vkdoccore.h"
 #include "vkkrn_memory.h"
 
 namespace doc_builder_test {
-
-std::string BuilderTempPath(const std::string& name) {
-  const char* dir = std::getenv("TMPDIR");
-  std::ostringstream path;
-  path << (dir && *dir ? dir : "/tmp") << "/docbuilder_" << ::getpid() << "_" << name;
-  return path.str();
-}
 
 std::string SlurpFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -72,31 +66,9 @@ int CountBlocks(DocCoreHandle container, uint32_t type) {
   return n;
 }
 
-class DocBuilderTest : public ::testing::Test {
+class DocBuilderTest : public doc_builder_fixture::DocBuilderFixture {
 protected:
-  void SetUp() override {
-    resources_ = V_ResourceCount(0);
-    ASSERT_EQ(V_DC_CreateDocumentEngine(&engine_), 1);
-    record_.uStructSize = sizeof record_;
-    record_.Engine = engine_;
-    path_ = BuilderTempPath(::testing::UnitTest::GetInstance()->current_test_info()->name() + std::string(".json"));
-    record_.OutputFile = path_.c_str();
-  }
-  void TearDown() override {
-    builder_.Release();
-    V_DC_DeleteHandle(*section_.out());
-    V_DC_DeleteHandle(*imported_.out());
-    V_DC_DestroyDocumentEngine(engine_);
-    std::remove(path_.c_str());
-    EXPECT_EQ(V_ResourceCount(0), resources_) << "handles or buffers left behind";
-  }
-
-  void Start(const DocBuilderPageSetup* setup = nullptr) {
-    ASSERT_EQ(builder_.Bind(&record_), 1);
-    ASSERT_EQ(builder_.BeginDocument(&marker_), 1);
-    DocBuilderPageSetup letter = {8.5, 11, 0, 0.5, 0.5, 1, 1, 1, 1, 0};
-    ASSERT_EQ(builder_.SetSectionProps(setup ? setup : &letter), 1);
-  }
+  void Start(const DocBuilderPageSetup* setup = nullptr) { Begin(setup ? setup : &kLetter); }
 
   // One paragraph with one run of the given text in the current container.
   void Paragraph(const char* text, const DocBuilderParagraph* format = nullptr,
@@ -115,19 +87,11 @@ protected:
 
   // Ends the document and imports the JSON back.
   void Finish() {
-    ASSERT_EQ(builder_.EndDocument(), 1);
-    ASSERT_EQ(V_DCE_ImportJSON(path_.c_str(), imported_.out()), 1) << SlurpFile(path_);
-    ASSERT_EQ(V_DCE_GetSection(imported_.h, 0, section_.out()), 1);
+    Export();
+    if (HasFatalFailure()) ADD_FAILURE() << SlurpFile(path_);
   }
 
-  DocCoreEngineObject* engine_ = nullptr;
-  DocCoreOutputRecord record_ = {};
-  DocCoreBuilder builder_;
-  std::string path_;
-  int marker_ = 1;
   int32_t cellRow = -1, cellColumn = -1;
-  doc_core_reads::Handle imported_, section_;
-  int64_t resources_ = 0;
 };
 
 TEST_F(DocBuilderTest, BindRefusesMissingPartsAndReadsSegmentSizeZeroAsTheDefault) {
