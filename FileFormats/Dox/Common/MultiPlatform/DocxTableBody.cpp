@@ -263,17 +263,6 @@ void PlaceRowNotes(DocxDocument* d, const TableRecords& t, int32_t r, double not
   record.footnoteTrailing = d->noteTrailing;
 }
 
-// Rows [from, to) placed on this page move to the next: their notes go with them.
-void UnplaceRowNotes(DocxDocument* d, const TableRecords& t, int32_t from, int32_t to) {
-  if (!t.noteCounts) return;
-  DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
-  for (int32_t r = from; r < to; ++r) {
-    d->footnoteCounter -= t.noteCounts[r];
-    record.footnoteAreaHeight = std::max(0.0, record.footnoteAreaHeight - t.noteHeights[r]);
-    d->para.pageNoteRoom = std::max(0.0, d->para.pageNoteRoom - t.noteHeights[r]);
-  }
-}
-
 int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
   DocxTableLayout* layout = t.layout;
   if (d->abstractNums && d->abstractNumCount > 0) {
@@ -335,7 +324,9 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
   const double tableBottom =
       edge.set && edge.style > 1 && edge.size >= 0 ? DocxTable_BorderPixels(d, edge.size < 2 ? 2 : edge.size) : 0;
   double y = d->y;
-  int32_t placed = 0, firstOnPage = 0;
+  int32_t placed = 0;
+  // The row last moved to a new column or page for its vertical merge.
+  int32_t resumedRow = -1;
   for (int32_t r = 0; r < layout->rowCount; ++r) {
     if (layout->flowShift > 0 && r == layout->flowShiftRow && !shifted) {
       y += layout->flowShift;
@@ -347,25 +338,15 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
     const double noteBottom = DocxFlow_NoteBottom(d, top, bottom);
     // A row fits when it ends above the bottom with the half of its bottom
     // border its height leaves out; the notes of the page and of the row
-    // stay below it.
+    // stay below it. A row whose vertical merge goes on below it and is
+    // split by the page end stays only when its merge's content ends above
+    // the page end, and only once: a row moved here for its merge stays.
     const double rowBottom = DocxTableSplit_RowEnd(layout, r, y, tableBottom);
-    if (!(bottom > rowBottom) || !(noteBottom > rowBottom + d->para.pageNoteRoom + noteRoom)) {
-      // A row continuing a vertical merge whose first cell's content passes
-      // the page end takes the merge's first row to the next page (unless
-      // that row opens the page).
-      const int32_t start = DocxTableSplit_MergeRestartRow(layout, r, y, bottom);
-      if (start < r && start > firstOnPage && placed > 0) {
-        UnplaceRowNotes(d, t, start, r);
-        status = BreakBeforeRow(d, table, start, t);
-        if (status != VK_SUCCESS) return status;
-        DocxSection_SetPageMarginsFor(d, d->pageNumber, d->displayPageNumber, d->currentSection);
-        y = d->headerBlockHeight;
-        if (layout->hasHeaderRows && start > layout->lastHeaderRow && header + h <= d->bodyBottom) y += header;
-        placed = 0;
-        firstOnPage = start;
-        r = start - 1;
-        continue;
-      }
+    const double notesBelow = d->para.pageNoteRoom + noteRoom;
+    const bool mergeFits =
+        DocxTableSplit_MergeRowFits(layout, r, y, std::min(bottom, noteBottom - notesBelow), tableBottom,
+                                    r == resumedRow) != 0;
+    if (!(bottom > rowBottom) || !(noteBottom > rowBottom + notesBelow) || !mergeFits) {
       const bool atTop = placed == 0 && !(r == 0 && y > top + 0.5);
       const bool repeat = layout->hasHeaderRows && r > layout->lastHeaderRow;
       const double pageRoom = d->bodyBottom - (repeat ? header : 0);
@@ -373,7 +354,6 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
       // cells; a w:cantSplit row only when no page holds it.
       if (DocxTableSplit_RowSplits(layout, r, h > pageRoom + 0.5)) {
         int32_t last = 0, moves = 0;
-        const double notesBelow = d->para.pageNoteRoom + noteRoom;
         DocxTableSplit_PartCuts(layout, r, 0, bottom - y - notesBelow, pageRoom, atTop, WidowRule(d), &last,
                                 &moves);
         if (!moves && !last) {
@@ -382,7 +362,6 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
           status = SplitRow(d, table, t, r, header, atTop, notesBelow, &y);
           if (status != VK_SUCCESS) return status;
           placed = 1;
-          firstOnPage = r;
           continue;
         }
       }
@@ -401,7 +380,7 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
             y += header;
           }
           placed = 0;
-          firstOnPage = r;
+          if (!mergeFits) resumedRow = r;
           --r;
           continue;
         }
@@ -411,7 +390,7 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
         y = d->headerBlockHeight;
         if (repeat && header + h <= d->bodyBottom) y += header;
         placed = 0;
-        firstOnPage = r;
+        if (!mergeFits) resumedRow = r;
         --r;  // the row again, at the top of the new page
         continue;
       }

@@ -205,27 +205,6 @@ int32_t DocxTableSplit_RowSplits(const DocxTableLayout* layout, int32_t r, int32
   return 1;
 }
 
-int32_t DocxTableSplit_MergeRestartRow(const DocxTableLayout* layout, int32_t r, double y, double bottom) {
-  if (!layout || !layout->rows || r < 0 || r >= layout->rowCount) return r;
-  const DocxTableRowLayout& row = layout->rows[r];
-  int32_t restart = r;
-  for (int32_t j = 0; j < row.cellCount && row.cells; ++j) {
-    const DocxTableCellLayout& cell = row.cells[j];
-    const int32_t s = cell.mergeStartRow;
-    if (cell.vMergeState != 2 || s < 0 || s >= r || s >= restart) continue;
-    // The merge's first cell: its content from its row's top.
-    double top = y;
-    for (int32_t k = s; k < r; ++k) top -= layout->rows[k].height;
-    const DocxTableRowLayout& first = layout->rows[s];
-    for (int32_t i = 0; i < first.cellCount && first.cells; ++i) {
-      const DocxTableCellLayout& c = first.cells[i];
-      if (c.vMergeState == 1 && c.mergeEndRow >= r && c.gridStart == cell.gridStart && top + c.contentBottom > bottom)
-        restart = s;
-    }
-  }
-  return restart;
-}
-
 double DocxTableSplit_BorderBelow(const DocxTableLayout* layout, int32_t r, double tableBottom) {
   if (!layout || !layout->rows || r < 0 || r >= layout->rowCount) return 0;
   const DocxTableRowLayout& row = layout->rows[r];
@@ -237,4 +216,52 @@ double DocxTableSplit_BorderBelow(const DocxTableLayout* layout, int32_t r, doub
 double DocxTableSplit_RowEnd(const DocxTableLayout* layout, int32_t r, double y, double tableBottom) {
   if (!layout || !layout->rows || r < 0 || r >= layout->rowCount) return y;
   return y + layout->rows[r].height + DocxTableSplit_BorderBelow(layout, r, tableBottom);
+}
+
+int32_t DocxTableSplit_MergeEndRow(const DocxTableLayout* layout, int32_t r) {
+  if (!layout || !layout->rows || r < 0 || r >= layout->rowCount) return r;
+  const DocxTableRowLayout& row = layout->rows[r];
+  int32_t end = r;
+  for (int32_t j = 0; j < row.cellCount && row.cells; ++j) {
+    const DocxTableCellLayout& cell = row.cells[j];
+    int32_t reaches = -1;
+    if (cell.vMergeState == 1) {
+      reaches = cell.mergeEndRow;
+    } else if (cell.vMergeState == 2 && cell.mergeStartRow >= 0 && cell.mergeStartRow < r) {
+      // A continuing cell learns the merge's end from its first cell.
+      const DocxTableRowLayout& first = layout->rows[cell.mergeStartRow];
+      for (int32_t i = 0; i < first.cellCount && first.cells; ++i)
+        if (first.cells[i].vMergeState == 1 && first.cells[i].gridStart == cell.gridStart)
+          reaches = first.cells[i].mergeEndRow;
+    }
+    if (reaches > end) end = reaches < layout->rowCount ? reaches : layout->rowCount - 1;
+  }
+  return end;
+}
+
+double DocxTableSplit_MaxCellBottom(const DocxTableLayout* layout, int32_t r) {
+  if (!layout || !layout->rows || r < 0 || r >= layout->rowCount) return 0;
+  const DocxTableRowLayout& row = layout->rows[r];
+  double bottom = 0;
+  for (int32_t j = 0; j < row.cellCount && row.cells; ++j) {
+    const DocxTableCellLayout& cell = row.cells[j];
+    if (cell.hMergedAway || cell.vMergeState == 2) continue;
+    const double content = cell.vMergeState == 1 ? cell.contentBottom
+                                                 : cell.contentHeight + cell.margins.top + cell.margins.bottom;
+    if (content > bottom) bottom = content;
+  }
+  const double topPart = row.builderHeightRule == 1 ? 0 : r == 0 ? row.topBorder : row.topBorder * 0.5;
+  return bottom + topPart;
+}
+
+int32_t DocxTableSplit_MergeRowFits(const DocxTableLayout* layout, int32_t r, double y, double bottom,
+                                    double tableBottom, int32_t resumed) {
+  const int32_t end = DocxTableSplit_MergeEndRow(layout, r);
+  if (end <= r) return 1;
+  // The merge's rows from this one on: split by this page end unless they
+  // all end above it.
+  double at = y;
+  for (int32_t k = r; k < end; ++k) at += layout->rows[k].height;
+  if (bottom > DocxTableSplit_RowEnd(layout, end, at, tableBottom)) return 1;
+  return bottom > y + DocxTableSplit_MaxCellBottom(layout, r) && !resumed;
 }

@@ -93,9 +93,20 @@ double DocxTableSplit_BorderBelow(const DocxTableLayout* layout, int32_t r, doub
 // below it. The row fits when the page's bottom lies below that.
 double DocxTableSplit_RowEnd(const DocxTableLayout* layout, int32_t r, double y, double tableBottom);
 
-// Row r at y does not fit above bottom: the first row of a vertical merge
-// it continues whose first cell's content passes bottom (the merge starts
-// again on the next page), else r.
-int32_t DocxTableSplit_MergeRestartRow(const DocxTableLayout* layout, int32_t r, double y, double bottom);
+// The last row the vertical merges of row r reach that go on below it; r
+// when none does.
+int32_t DocxTableSplit_MergeEndRow(const DocxTableLayout* layout, int32_t r);
+
+// The largest content bottom of row r's cells below its top: a merge's
+// first cell counts the content of the whole merge, a continuing cell none.
+double DocxTableSplit_MaxCellBottom(const DocxTableLayout* layout, int32_t r);
+
+// The row walk's clause for row r at y whose vertical merge goes on below
+// it: when the page end at bottom splits the merge's rows, the row stays on
+// this page only when its cells' content ends above bottom and it was not
+// already resumed (moved to this page for its merge). 1 when the row may
+// stay (as every row without such a merge), 0 when the page ends before it.
+int32_t DocxTableSplit_MergeRowFits(const DocxTableLayout* layout, int32_t r, double y, double bottom,
+                                    double tableBottom, int32_t resumed);
 
 #endif

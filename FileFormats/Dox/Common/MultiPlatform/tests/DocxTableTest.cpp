@@ -1561,7 +1561,8 @@ docx_table_test::Word BottomRight(const std::vector<docx_table_test::Word>& word
 TEST(DocxSplitPages, PagesMatchLibreOffice) {
   const std::string dir = docx_split_test::SplitFixtureDir();
   for (const char* name :
-       {"rowlines", "cantsplit", "exact", "vmerge", "nested", "headsplit", "sdtblock", "lastline", "lastowed"}) {
+       {"rowlines", "cantsplit", "exact", "vmerge", "vmergerows", "nested", "headsplit", "sdtblock", "lastline",
+        "lastowed"}) {
     const std::vector<std::string> pages = docx_table_test::ReadLines(dir + "/" + name + ".pages");
     ASSERT_GE(pages.size(), 2u) << name;
     docx_table_test::LoadedDocx doc(dir + "/" + name + ".docx");
@@ -1592,6 +1593,94 @@ TEST(DocxSplitPages, PagesMatchLibreOffice) {
       docx_table_test::RgbPage single;
       ASSERT_EQ(alone.Render(page, &single), VK_SUCCESS) << name << page;
       EXPECT_TRUE(single.rgb == ours.rgb) << name << " page " << page;
+    }
+  }
+}
+
+namespace docx_split_test {
+
+// Horizontal rules of a page above y (all when y is 0).
+std::vector<docx_table_test::Rule> RowRules(const docx_table_test::RgbPage& page, double above = 0) {
+  std::vector<docx_table_test::Rule> rules;
+  for (const docx_table_test::Rule& rule : docx_table_test::RulesOf(page))
+    if (rule.horizontal && (above <= 0 || rule.position < above)) rules.push_back(rule);
+  return rules;
+}
+
+}  // namespace docx_split_test
+
+// A vertical merge across the page end. Its short text ends above the page
+// end: the rows break between two of the merge as LibreOffice breaks them,
+// every row rule where it draws it (but under the merged cell at the page
+// end, where a merge going on keeps no border). Its first cell's 28 lines pass the page
+// end from where the merge starts (a later row, or the first of a table
+// below the page's middle): the merge starts again on the next page.
+// LibreOffice keeps the rows and cuts the merged cell there; this follows
+// the rule, so the reference is LibreOffice's words with the merge's rows
+// moved to page 2.
+TEST(DocxSplitPages, AVerticalMergeOverThePageEndBreaksBetweenItsRowsOrStartsAgain) {
+  const std::string dir = docx_split_test::SplitFixtureDir();
+  {
+    docx_table_test::LoadedDocx doc(dir + "/vmergerows.docx");
+    ASSERT_EQ(doc.status, VK_SUCCESS);
+    ASSERT_EQ(doc.context->pageCount, 2);
+    for (int32_t page = 1; page <= 2; ++page) {
+      docx_table_test::RgbPage ours;
+      ASSERT_EQ(doc.Render(page, &ours), VK_SUCCESS) << page;
+      const docx_table_test::RgbPage theirs =
+          DocxTest_ReadPpm(dir + "/vmergerows-" + std::to_string(page) + ".ppm");
+      auto a = docx_split_test::RowRules(ours), b = docx_split_test::RowRules(theirs);
+      ASSERT_EQ(a.size(), b.size()) << page;
+      ASSERT_FALSE(b.empty()) << page;
+      if (page == 1) {
+        // The page's last rule: LibreOffice draws it under the merged cell
+        // too; a merge going on below keeps no bottom border, so ours starts
+        // at the merged column's right edge.
+        const docx_table_test::Rule theirsLast = b.back(), oursLast = a.back();
+        EXPECT_NEAR(oursLast.position, theirsLast.position, 2);
+        EXPECT_NEAR(oursLast.end, theirsLast.end, 3);
+        EXPECT_GT(oursLast.start, theirsLast.start + 100);
+        a.pop_back();
+        b.pop_back();
+      }
+      std::string missing;
+      EXPECT_EQ(docx_table_test::Matched(b, a, &missing), static_cast<int32_t>(b.size())) << page << missing;
+      EXPECT_EQ(docx_table_test::Matched(a, b, nullptr), static_cast<int32_t>(a.size())) << page;
+    }
+  }
+  for (const char* name : {"vmergemoves", "vmergetop"}) {
+    docx_table_test::LoadedDocx doc(dir + "/" + name + ".docx");
+    ASSERT_EQ(doc.status, VK_SUCCESS) << name;
+    ASSERT_EQ(doc.context->pageCount, 2) << name;
+    auto theirs = docx_table_test::ReadWords(dir + "/" + name + ".words");
+    ASSERT_TRUE(theirs.count(1) && theirs.count(2)) << name;
+    double mergeTop = 0;
+    for (const docx_table_test::Word& w : theirs[1])
+      if (w.text == "merged0") mergeTop = w.y0 - 3;
+    ASSERT_GT(mergeTop, 0) << name;
+    std::vector<docx_table_test::Word> first, second;
+    for (const docx_table_test::Word& w : theirs[1]) (w.y0 < mergeTop ? first : second).push_back(w);
+    second.insert(second.end(), theirs[2].begin(), theirs[2].end());
+    const std::vector<docx_table_test::Word>* reference[2] = {&first, &second};
+    for (int32_t page = 1; page <= 2; ++page) {
+      docx_table_test::RgbPage ours;
+      ASSERT_EQ(doc.Render(page, &ours), VK_SUCCESS) << name << page;
+      std::vector<docx_table_test::Word> drawn;
+      ASSERT_EQ(doc.Record(page, ours.width, ours.height, &drawn), VK_SUCCESS) << name << page;
+      const double f1 = docx_table_test::WordF1(drawn, *reference[page - 1]);
+      std::printf("%s page %d: words F1 %.3f against the moved reference\n", name, page, f1);
+      EXPECT_GE(f1, 0.99) << name << page;
+      ASSERT_FALSE(drawn.empty()) << name << page;
+      if (page == 1) {
+        // Page 1 as LibreOffice's down to the merge's first row: words and row rules.
+        EXPECT_EQ(docx_table_test::BoxesWithin3(drawn, first), static_cast<int32_t>(drawn.size())) << name;
+        const auto a = docx_split_test::RowRules(ours, mergeTop - 2);
+        const auto b = docx_split_test::RowRules(DocxTest_ReadPpm(dir + "/" + name + "-1.ppm"), mergeTop - 2);
+        EXPECT_EQ(docx_table_test::Matched(b, a, nullptr), static_cast<int32_t>(b.size())) << name;
+        EXPECT_EQ(a.size(), b.size()) << name;
+      } else {
+        EXPECT_EQ(docx_table_test::TopLeft(drawn).text, "merged0") << name;
+      }
     }
   }
 }
@@ -1962,26 +2051,68 @@ TEST(DocxSplitBounds, EightThreadsLoadSplitPagesThroughTheHost) {
   DocxTest_HostPagesAgreeOnEightThreads(docx_split_test::SplitFixtureDir() + "/sdtblock.docx", 1, 6);
 }
 
-// A row continuing a vertical merge that does not fit restarts the merge on
-// the next page only when the merge's first cell passes the page end.
-TEST(DocxSplitCells, MergeRestartsWhenItsFirstCellPassesThePageEnd) {
-  DocxTableCellLayout first[1] = {}, second[1] = {};
-  first[0].vMergeState = 1;
-  first[0].mergeEndRow = 1;
-  second[0].vMergeState = 2;
-  second[0].mergeStartRow = 0;
-  DocxTableRowLayout rows[2] = {};
-  rows[0].cells = first;
-  rows[1].cells = second;
-  rows[0].cellCount = rows[1].cellCount = 1;
-  rows[0].height = rows[1].height = 50;
+// The row walk's clause for a row whose vertical merge goes on below it: with
+// the merge's rows split by the page end, the row stays only when its cells'
+// content ends above the page end and it was not already resumed; rows whose
+// merge ends in them, or outside merges, are left to the height test.
+TEST(DocxSplitCells, AMergeSplitByThePageEndStaysOnlyWithItsContentAndOnce) {
+  // Rows 0-2 merge in column 0 (content C from row 0's top), 40 px each; row 3 stands alone.
+  DocxTableCellLayout cells[4][2] = {};
+  DocxTableRowLayout rows[4] = {};
+  for (int32_t r = 0; r < 4; ++r) {
+    rows[r].cells = cells[r];
+    rows[r].cellCount = 2;
+    rows[r].height = 40;
+    cells[r][1].gridStart = 1;
+    cells[r][1].contentHeight = 16;
+    cells[r][1].margins.top = cells[r][1].margins.bottom = 2;
+  }
+  cells[0][0].vMergeState = 1;
+  cells[0][0].mergeEndRow = 2;
+  cells[0][0].mergeStartRow = -1;
+  for (int32_t r = 1; r <= 2; ++r) {
+    cells[r][0].vMergeState = 2;
+    cells[r][0].mergeStartRow = 0;
+  }
+  rows[0].topBorder = 2;  // the first row's top border lies above its content
   DocxTableLayout layout{};
   layout.rows = rows;
-  layout.rowCount = 2;
-  first[0].contentBottom = 300;  // from row 0's top at 100: passes 200
-  EXPECT_EQ(DocxTableSplit_MergeRestartRow(&layout, 1, 150, 200), 0);
-  first[0].contentBottom = 60;
-  EXPECT_EQ(DocxTableSplit_MergeRestartRow(&layout, 1, 150, 200), 1);
-  EXPECT_EQ(DocxTableSplit_MergeRestartRow(&layout, 0, 150, 200), 0);
-  EXPECT_EQ(DocxTableSplit_MergeRestartRow(nullptr, 3, 150, 200), 3);
+  layout.rowCount = 4;
+  struct Case {
+    int32_t row;
+    double y, bottom, content;
+    int32_t resumed, fits;
+    const char* what;
+  } cases[] = {
+      {0, 0, 200, 100, 0, 1, "the merge's rows end above the page end"},
+      {0, 0, 200, 100, 1, 1, "resumed, its rows ending above the page end"},
+      {0, 100, 200, 60, 0, 1, "split by the page end, its content ends above it"},
+      {0, 100, 200, 60, 1, 0, "split by the page end, already resumed"},
+      {0, 100, 200, 97, 0, 1, "content with the top border just above the page end"},
+      {0, 100, 200, 98, 0, 0, "content with the top border reaching the page end"},
+      {0, 100, 200, 110, 0, 0, "content passing the page end"},
+      {0, 100, 200, 110, 1, 0, "content passing the page end, already resumed"},
+      {1, 140, 200, 110, 0, 1, "a continuing row: its own cells' content ends above"},
+      {1, 140, 200, 110, 1, 0, "a continuing row already resumed"},
+      {2, 190, 200, 110, 1, 1, "the merge ends in the row: the height test's matter"},
+      {3, 190, 200, 110, 1, 1, "no merge"},
+  };
+  for (const Case& c : cases) {
+    cells[0][0].contentBottom = c.content;
+    EXPECT_EQ(DocxTableSplit_MergeRowFits(&layout, c.row, c.y, c.bottom, 0, c.resumed), c.fits) << c.what;
+  }
+  cells[0][0].contentBottom = 110;
+  EXPECT_EQ(DocxTableSplit_MergeEndRow(&layout, 0), 2);
+  EXPECT_EQ(DocxTableSplit_MergeEndRow(&layout, 1), 2);
+  EXPECT_EQ(DocxTableSplit_MergeEndRow(&layout, 2), 2);
+  EXPECT_EQ(DocxTableSplit_MergeEndRow(&layout, 3), 3);
+  EXPECT_DOUBLE_EQ(DocxTableSplit_MaxCellBottom(&layout, 0), 112);
+  EXPECT_DOUBLE_EQ(DocxTableSplit_MaxCellBottom(&layout, 1), 20);  // a continuing cell shows no content
+  // The table's bottom border below the merge's last row counts when it is wider.
+  EXPECT_EQ(DocxTableSplit_MergeRowFits(&layout, 0, 0, 120.5, 0, 1), 1);
+  EXPECT_EQ(DocxTableSplit_MergeRowFits(&layout, 0, 0, 120.5, 2, 1), 0);
+  EXPECT_EQ(DocxTableSplit_MergeRowFits(nullptr, 0, 100, 200, 0, 1), 1);
+  EXPECT_EQ(DocxTableSplit_MergeRowFits(&layout, 7, 100, 200, 0, 1), 1);
+  EXPECT_EQ(DocxTableSplit_MergeRowFits(&layout, -1, 100, 200, 0, 1), 1);
+  EXPECT_DOUBLE_EQ(DocxTableSplit_MaxCellBottom(nullptr, 0), 0);
 }
