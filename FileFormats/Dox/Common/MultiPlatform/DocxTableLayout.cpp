@@ -422,7 +422,7 @@ int MeasureRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format
     DocxTableCellLayout& cell = row.cells[j];
     const pugi::xml_node tc(cellNodes[j]);
     cell.cellNode = tc.internal_object();
-    cell.mergeStartRow = cell.mergeEndRow = -1;
+    cell.mergeStartRow = cell.mergeEndRow = cell.mergeStartCell = -1;
     status = PrepareCell(d, layout, &rowFormat, r, j, tc, &cellFormat);
     if (status != VK_SUCCESS) return status;
     int32_t span = cellFormat.gridSpan > 0 ? cellFormat.gridSpan : 1;
@@ -462,6 +462,7 @@ int MeasureRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format
     if (cellFormat.vMerged && !cellFormat.vMergeRestart && merges->row[column] >= 0 && r > merges->row[column]) {
       cell.vMergeState = 2;
       cell.mergeStartRow = merges->row[column];
+      cell.mergeStartCell = merges->cell[column];
       cell.borders.sides[kDocxSideTop].set = 0;
     } else {
       if (merges->row[column] >= 0 && r > 0) CloseMerge(d, layout, merges, column, r - 1);

@@ -48,6 +48,7 @@ struct DocxTableCellLayout {
   double mergedHeight;
   int32_t isMergeStart;
   int32_t mergeStartRow;  // a continuing cell: the row of its merge's first cell
+  int32_t mergeStartCell; // and that cell's index in its row
   int32_t mergeEndRow;    // a first cell: the row of its merge's last cell
   int32_t shadingSet;
   uint32_t shadingFill, shadingColor;

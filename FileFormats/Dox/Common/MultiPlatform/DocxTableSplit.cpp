@@ -13,6 +13,9 @@
 namespace docx_table_split_detail {
 
 constexpr double kSlack = 0.5;  // rounding of the metrics
+// Rows of a vertical merge the fit test walks from one row (each row of a
+// long merge walks on only to the page's end, unless its rows have no height).
+constexpr int32_t kMergeRowsWalked = 1024;
 
 // The index of the last mark ending at or above limit and below from; -1 for none.
 int32_t LastMarkWithin(const DocxCellLineMarks* m, double from, double limit) {
@@ -230,9 +233,9 @@ int32_t DocxTableSplit_MergeEndRow(const DocxTableLayout* layout, int32_t r) {
     } else if (cell.vMergeState == 2 && cell.mergeStartRow >= 0 && cell.mergeStartRow < r) {
       // A continuing cell learns the merge's end from its first cell.
       const DocxTableRowLayout& first = layout->rows[cell.mergeStartRow];
-      for (int32_t i = 0; i < first.cellCount && first.cells; ++i)
-        if (first.cells[i].vMergeState == 1 && first.cells[i].gridStart == cell.gridStart)
-          reaches = first.cells[i].mergeEndRow;
+      const int32_t i = cell.mergeStartCell;
+      if (first.cells && i >= 0 && i < first.cellCount && first.cells[i].vMergeState == 1)
+        reaches = first.cells[i].mergeEndRow;
     }
     if (reaches > end) end = reaches < layout->rowCount ? reaches : layout->rowCount - 1;
   }
@@ -256,12 +259,15 @@ double DocxTableSplit_MaxCellBottom(const DocxTableLayout* layout, int32_t r) {
 
 int32_t DocxTableSplit_MergeRowFits(const DocxTableLayout* layout, int32_t r, double y, double bottom,
                                     double tableBottom, int32_t resumed) {
+  using namespace docx_table_split_detail;
   const int32_t end = DocxTableSplit_MergeEndRow(layout, r);
   if (end <= r) return 1;
   // The merge's rows from this one on: split by this page end unless they
   // all end above it.
   double at = y;
-  for (int32_t k = r; k < end; ++k) at += layout->rows[k].height;
-  if (bottom > DocxTableSplit_RowEnd(layout, end, at, tableBottom)) return 1;
+  int32_t k = r;
+  for (; k < end && k - r < kMergeRowsWalked && bottom > at; ++k) at += layout->rows[k].height;
+  // Rows of no height past the walk's limit count as reaching the page end.
+  if (k == end && bottom > DocxTableSplit_RowEnd(layout, end, at, tableBottom)) return 1;
   return bottom > y + DocxTableSplit_MaxCellBottom(layout, r) && !resumed;
 }

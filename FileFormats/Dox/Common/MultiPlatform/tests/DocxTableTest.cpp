@@ -2073,6 +2073,7 @@ TEST(DocxSplitCells, AMergeSplitByThePageEndStaysOnlyWithItsContentAndOnce) {
   for (int32_t r = 1; r <= 2; ++r) {
     cells[r][0].vMergeState = 2;
     cells[r][0].mergeStartRow = 0;
+    cells[r][0].mergeStartCell = 0;
   }
   rows[0].topBorder = 2;  // the first row's top border lies above its content
   DocxTableLayout layout{};
@@ -2115,4 +2116,24 @@ TEST(DocxSplitCells, AMergeSplitByThePageEndStaysOnlyWithItsContentAndOnce) {
   EXPECT_EQ(DocxTableSplit_MergeRowFits(&layout, 7, 100, 200, 0, 1), 1);
   EXPECT_EQ(DocxTableSplit_MergeRowFits(&layout, -1, 100, 200, 0, 1), 1);
   EXPECT_DOUBLE_EQ(DocxTableSplit_MaxCellBottom(nullptr, 0), 0);
+  // A merge over 5,000 rows of no height (deleted rows): each row's walk
+  // stops after 1,024 of them and counts the merge as split by the page end.
+  std::vector<DocxTableRowLayout> empty(5000);
+  std::vector<DocxTableCellLayout> column(5000);
+  for (int32_t r = 0; r < 5000; ++r) {
+    empty[r].cells = &column[r];
+    empty[r].cellCount = 1;
+    column[r].vMergeState = r == 0 ? 1 : 2;
+    column[r].mergeStartRow = r == 0 ? -1 : 0;
+    column[r].mergeStartCell = 0;
+  }
+  column[0].mergeEndRow = 4999;
+  column[0].contentBottom = 50;
+  DocxTableLayout chain{};
+  chain.rows = empty.data();
+  chain.rowCount = 5000;
+  EXPECT_EQ(DocxTableSplit_MergeEndRow(&chain, 2500), 4999);
+  EXPECT_EQ(DocxTableSplit_MergeRowFits(&chain, 0, 0, 100, 0, 0), 1);
+  EXPECT_EQ(DocxTableSplit_MergeRowFits(&chain, 0, 0, 100, 0, 1), 0);
+  EXPECT_EQ(DocxTableSplit_MergeRowFits(&chain, 3990, 0, 100, 0, 1), 1);  // the merge's end lies within the walk
 }
