@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "DocxLayout.h"
 #include "DocxLoadFixture.h"
 #include "DocxProps.h"
@@ -418,6 +420,31 @@ TEST(DocxTextTabs, AbsoluteTabsPlaceTheirText) {
   }
   EXPECT_EQ(cases, 26);
   EXPECT_EQ(leadersSeen, leadersWanted);
+}
+
+// The document-core road gets a tab for each absolute tab, between the
+// texts it separates.
+TEST(DocxTextTabs, AbsoluteTabsReachTheDocumentCoreAsTabs) {
+  const std::string dir = docx_text_test::TextFixtureDir();
+  const std::string json = ::testing::TempDir() + "/docx_ptabs_" + std::to_string(getpid()) + ".json";
+  ASSERT_EQ(DocxTest_WriteDocCore(dir + "/ptabs.docx", json), VK_SUCCESS);
+  std::ifstream in(json);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  std::remove(json.c_str());
+  const std::string text = bytes.str();
+  size_t tabs = 0;
+  for (size_t at = text.find("\"type\":2}"); at != std::string::npos; at = text.find("\"type\":2}", at + 1)) ++tabs;
+  EXPECT_EQ(tabs, 26u);
+  const std::pair<const char*, const char*> around[] = {
+      {"Before2", "After2"}, {"Before24", "After24"}, {"Header left", "Centred title"}, {"Centred title", "Page 7"}};
+  for (const auto& pair : around) {
+    const size_t before = text.find(std::string("\"") + pair.first + "\""),
+                 after = text.find(std::string("\"") + pair.second + "\"");
+    ASSERT_NE(before, std::string::npos) << pair.first;
+    ASSERT_NE(after, std::string::npos) << pair.second;
+    EXPECT_LT(text.find("\"type\":2}", before), after) << pair.first;
+  }
 }
 
 // Borders given by the paragraph style alone box its paragraphs together.
