@@ -2,7 +2,8 @@
 """Writes the seed corpus of the DOCX body fuzzer: the main parts of the body
 fixtures (scripts/fixtures/make_docx_body_fixtures.py, without LibreOffice)
 and hostile bodies: deep run, smart-tag, hyperlink and content-tag nesting,
-a long w:t, odd w:sym codes, a line of many tabs and a wide paragraph."""
+a long w:t, odd w:sym codes, a line of many tabs, one of many absolute tabs
+of every and unknown value, and a wide paragraph."""
 import os
 import shutil
 import sys
@@ -31,6 +32,10 @@ HOSTILE = {
     "symbols.xml": "<w:p><w:r>" + "".join('<w:sym w:font="Symbol" w:char="%s"/>' % c for c in
                                          ("F0B7", "zz", "0001F600", "DE00D83D", "", "123456789", "D800")) + "</w:r></w:p>",
     "tabs.xml": "<w:p><w:r>" + "<w:tab/>" * 10000 + "</w:r></w:p>",
+    "ptabs.xml": "<w:p><w:r>" + "".join('<w:ptab w:alignment="%s" w:relativeTo="%s" w:leader="%s"/><w:t>p</w:t>'
+                                        % (a, r, l) for a in ("left", "center", "right", "", "x" * 300)
+                                        for r in ("margin", "indent", "") for l in ("dot", "middleDot", "9"))
+                 * 10 + "</w:r></w:p>",
     "wide.xml": "<w:p>" + "<w:r><w:t>w</w:t></w:r>" * 5000 + "</w:p>",
     # Framed paragraphs stacked in one frame, and paragraphs without lines
     # whose marks carry borders, with sizes far out of range.

@@ -104,6 +104,7 @@ void MarkSectionStart(DocxDocument* d, DocxFlowState* fs, int32_t index, DocxNod
   fs->sectionStartFootnotes = d->footnoteCounter;
   fs->lineCount = 0;
   fs->tallestY = 0;
+  fs->columnBreakSeen = 0;
   const DocxColumnStates* states =
       d->pageTable && d->pageNumber >= 1 && d->pageNumber <= d->pageTableCapacity
           ? d->pageTable[d->pageNumber - 1].columnStates
@@ -298,7 +299,10 @@ double DocxFlow_NoteBottom(const DocxDocument* d, double top, double bottom) {
 
 bool DocxFlow_NotesPerColumn(const DocxDocument* d) {
   const DocxSectionProps* section = d ? d->currentSection : nullptr;
-  return section && (section->sectionType != 2 || section == d->firstSection);
+  // Columns that share their page with a continuous section after them
+  // place their notes across the page, as those of a continuous section do.
+  return section && (section->sectionType != 2 || section == d->firstSection) &&
+         !(section->next && section->next->sectionType == 2);
 }
 
 void DocxFlow_MoveColumnNotes(DocxDocument* d, double height) {
@@ -591,7 +595,9 @@ int docx_flow_detail::EndSection(DocxDocument* d, int32_t index, const pugi::xml
   const pugi::xml_node following = after.node;
   const bool inControl = after.child >= 0;
   if (paginating) {
-    if (multi && continuous && !d->balancingPass && fs->sectionStartPage == d->pageNumber &&
+    // Columns ended by column breaks keep their lengths: the section after
+    // starts below the taller one.
+    if (multi && continuous && !d->balancingPass && !fs->columnBreakSeen && fs->sectionStartPage == d->pageNumber &&
         fs->sectionStartElement >= 0 && fs->sectionStartElement <= index && fs->sectionStartNode &&
         fs->lineCount > 0 && restartNode && restartIndex) {
       int32_t columns = std::min(ColumnsOf(section), kDocxColumnRecords);
@@ -623,7 +629,9 @@ int docx_flow_detail::EndSection(DocxDocument* d, int32_t index, const pugi::xml
     if (d->balancingPass) {
       d->y = std::max(d->y, ColumnsTop(d) + d->balancedHeight);
     } else if (multi && continuous) {
-      d->y = std::max(d->y, fs->tallestY);
+      // Below the taller column, with the spacing after the section's last
+      // paragraph when a column break ended a column.
+      d->y = std::max(d->y, fs->tallestY + (fs->columnBreakSeen ? d->spacingDebt : 0));
     }
     d->balancingPass = 0;
     d->balancedHeight = 0;

@@ -106,6 +106,7 @@ struct DocxFlowState {
   int32_t lineCapacity;
   double lastBottom;  // where the last of those lines ended
   double tallestY;  // the lowest y a column of the section reached on the page
+  int32_t columnBreakSeen;  // a w:br column moved the section's text on: its columns are not balanced
   double unbalancedBottom;  // balancing: the body's bottom before the balanced one
   int32_t balancedSectionIndex;
   // The current body paragraph's width plan while it is laid out.
@@ -161,8 +162,9 @@ DocxColumnStates* DocxFlow_PageStates(DocxDocument* document, int32_t page);
 int DocxFlow_NextColumn(DocxDocument* document, int32_t element, int32_t line,
                         const DocxFlowRowPart* rowPart = nullptr);
 // Whether the current section's columns keep footnotes each at their own
-// bottom: a section starting a page does; a continuous one (its columns
-// inside a page) leaves them to the page's bottom.
+// bottom: a section starting a page does, unless a continuous section
+// follows it on the page; a continuous one (its columns inside a page)
+// leaves them to the page's bottom.
 bool DocxFlow_NotesPerColumn(const DocxDocument* document);
 // Pagination: the bottom (from the body's top `top`) footnote room is
 // taken from: the page's, also while balancing clamps the columns' bottom

@@ -538,6 +538,10 @@ int DocxParser_LayoutListLabel(DocxDocument* document, DocxParaProps* para, Docx
                                DocxListState* list) {
   if (!document || !para || !list || !document->currentRun) return VK_ERR_INVALID_PARAMETER;
   document->reader.listLabelPending = 0;
+  // The label is drawn in this paragraph; a keep-with-next chain under way
+  // holds a label from here on.
+  document->para.labelDrawn = 1;
+  if (document->reader.keepNext.startRecorded) document->reader.keepNext.labelMark = 1;
   if (document->builder && list->labelText[0] && list->numberFormat != kDocxNumFormatNone) {
     const int kind = DocxParser_ListLabelKind(document, list);
     if (kind < 0) return kind;
@@ -558,6 +562,8 @@ int DocxParser_LayoutListLabel(DocxDocument* document, DocxParaProps* para, Docx
     status = DocxParser_ParseRunProps(document, list->runProps, label, 0, nullptr);
     label->keepToggles = keep;
   }
+  // A keep-with-next met in this paragraph no longer closes the chain on its own.
+  document->reader.keepNext.setHere = 0;
   const DocxBodyCalls* calls = DocxBody_Calls(document);
   if (status != -100 && list->labelText[0]) {
     const int32_t hadText = document->reader.paraHasText;
@@ -570,6 +576,14 @@ int DocxParser_LayoutListLabel(DocxDocument* document, DocxParaProps* para, Docx
     // measured from there.
     if (status == VK_SUCCESS && list->rightJustified && list->labelShift == 0 && calls == DocxText_Calls())
       DocxText_EndLabelAtMark(document, mark);
+  }
+  // An empty label opens the first line in its own font.
+  if (status != -100 && !list->labelText[0] && calls == DocxText_Calls()) {
+    const int opened = DocxText_OpenLabelLine(document, label);
+    if (opened != VK_SUCCESS) {
+      V_LocalFree(label, VK_SRC);
+      return opened;
+    }
   }
   if (status != -100) {
     // The label's tab goes to the next stop as a w:tab run's does (the

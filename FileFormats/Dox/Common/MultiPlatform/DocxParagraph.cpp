@@ -635,6 +635,7 @@ void DocxParser_LabelRestartStep(DocxDocument* document) {
     if (before == 1) marks[kDocxLabelRestartPair] = marks[kDocxLabelRestartPair + 1] = marks[kDocxLabelRestartMark] = 0;
   }
   marks[kDocxLabelLaidOut] = 0;
+  document->para.labelDrawn = 0;
 }
 
 int DocxWebSettings_CollectDivChain(DocxDocument* document, DocxDivChain* chain, int32_t id, double* leftSum,

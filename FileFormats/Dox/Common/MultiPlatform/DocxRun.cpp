@@ -10,11 +10,14 @@
 #include "DocxBuilderExport.h"
 #include "DocxConv.h"
 #include "DocxField.h"
+#include "DocxFlow.h"
 #include "DocxLayout.h"
 #include "DocxProps.h"
 #include "DocxRead.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
+#include "DocxText.h"
+#include "DocxValueTables.h"
 #include "DrawText.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
@@ -198,6 +201,30 @@ int ReadTab(DocxDocument* document, DocxFlowContext* flow, DocxRunProps* run) {
   document->reader.paraHasText = 1;
   if (run->vanish) return VK_SUCCESS;
   return DocxText_TabStep(document, flow);
+}
+
+// An absolute tab: the builder gets a tab; the line places the text after
+// it at the margins' or indents' left, centre or right.
+int ReadPositionalTab(DocxDocument* document, const pugi::xml_node& element, DocxFlowContext* flow,
+                      const DocxRunProps* run) {
+  int status = Flush(document, flow);
+  if (status != VK_SUCCESS) return status;
+  // Each value is 0 when its attribute is absent.
+  const pugi::xml_attribute alignment = element.attribute("w:alignment"), leader = element.attribute("w:leader"),
+                            base = element.attribute("w:relativeTo");
+  const int32_t alignmentCode = alignment ? DocxParser_ParsePtabAlignment(alignment) : 0;
+  const int32_t fill = leader ? DocxParser_ParsePtabFill(leader) : 0;
+  const int32_t baseCode = base ? DocxParser_ParsePtabRelativeTo(base) : 0;
+  if (document->collecting) return VK_SUCCESS;
+  if (DocCoreBuilder* builder = document->builder) {
+    if (!document->reader.paraHasText && (status = builder->AddText("\xE2\x80\x8B")) != VK_SUCCESS) return status;
+    if ((status = builder->AddTab()) != VK_SUCCESS) return status;
+  }
+  document->reader.paraHasText = 1;
+  if (run->vanish || !(document->measuring || document->paginating)) return VK_SUCCESS;
+  if (Calls(document) != DocxText_Calls()) return VK_SUCCESS;
+  status = DocxText_PositionalTab(document, alignmentCode, fill, baseCode);
+  return status == VK_SUCCESS ? DocxCallStatusCallback(document->status) : status;
 }
 
 int ReadSymbol(DocxDocument* document, const pugi::xml_node& element, DocxFlowContext* flow, DocxRunProps* run) {
@@ -386,6 +413,8 @@ int DocxParser_Break(DocxDocument* document, int32_t kind, int32_t clear, DocxRu
   }
   if (kind == 2) {
     if (document->paginating) {
+      // The section's columns now keep the lengths the breaks give them.
+      if (!document->rendering && document->flowState) document->flowState->columnBreakSeen = 1;
       ++document->currentColumn;
       document->columnBreak[0] = document->columnBreak[1] = 1;
       return calls->ResetPosition(calls->user, document, 1);
@@ -576,7 +605,7 @@ int DocxParser_ParseRun(DocxDocument* document, DocxNode firstChild, DocxFlowCon
       if ((step = Flush(document, flow)) == kCancelled) return step;
       step = DocxParser_ResolveAlternateContent(document, child.first_child().internal_object(), flow);
     } else if (std::strcmp(name, "w:ptab") == 0) {
-      step = Flush(document, flow);
+      step = ReadPositionalTab(document, child, flow, run);
     } else if (std::strcmp(name, "w:footnoteReference") == 0) {
       if ((step = Flush(document, flow)) == kCancelled) return step;
       step = DocxParser_FootnoteReference(document, child.internal_object(), run, flow);

@@ -461,6 +461,7 @@ struct DocxKeepNextChain {
   int32_t startRecorded;
   int32_t cellValue;
   int32_t continuation;  // set by the layout
+  int32_t labelMark;  // a list label was laid out while the chain was open
 };
 
 struct DocxStyleIndex;

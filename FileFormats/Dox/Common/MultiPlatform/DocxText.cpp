@@ -110,6 +110,7 @@ struct DocxTextLine {
   double justifyWidth;
   DocxPieceBlock* pieceBlocks;  // the newest first
   int32_t clearKind;  // begun by a break with w:clear: starts below those areas
+  int32_t positional;  // holds a w:ptab: its text stands where the tab put it
 };
 
 namespace docx_text_detail {
@@ -966,8 +967,9 @@ double AlignWidth(const DocxTextLine* line) {
 
 double StartX(const DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line) {
   double x = LineLeftX(d, para, line);
-  // Text on both sides of an area keeps its places.
-  if (line->wrapGap) return x;
+  // Text on both sides of an area keeps its places, as does text placed
+  // by an absolute tab.
+  if (line->wrapGap || line->positional) return x;
   double visible = line->usedWidth;
   if (const DocxTextPiece* last = line->lastPiece) {
     int32_t n = last->length;
@@ -1448,6 +1450,17 @@ double DocxText_EndLabelAtMark(DocxDocument* d, const DocxTextLabelMark& mark) {
   return width;
 }
 
+int DocxText_OpenLabelLine(DocxDocument* d, DocxRunProps* label) {
+  using namespace docx_text_detail;
+  if (!d || !label || !d->currentPara) return VK_ERR_INVALID_PARAMETER;
+  DocxParaLayout& layout = d->para;
+  if (layout.tail) return VK_SUCCESS;
+  DocxTextLine* line = NewLine(&layout, AvailableWidth(d, d->currentPara, true));
+  if (!line) return VK_ERR_NO_MEMORY;
+  RaiseHeight(d, line, label);
+  return VK_SUCCESS;
+}
+
 double DocxText_WrapParagraphTop(DocxDocument* d) {
   if (!d) return 0;
   if (!d->currentPara || d->para.wrapMode == 0) return d->y;
@@ -1510,6 +1523,60 @@ int DocxText_AddFootnoteRoom(DocxDocument* d, double height) {
 int32_t DocxText_KeepChainMoves(int32_t chainOpen, int32_t chainPage, int32_t page, double chainY, double pageTop) {
   // A chain that starts at the page's top already would move without end.
   return chainOpen && chainPage == page && chainY > pageTop + 0.5 ? 1 : 0;
+}
+
+double DocxText_PositionalStop(int32_t alignment, int32_t base, double area, double indentLeft, double indentRight,
+                               double origin) {
+  double left = 0, right = area > 0 ? area : 0;
+  if (base == 1) {
+    left = indentLeft;
+    right -= indentRight;
+  }
+  if (right < left) right = left;
+  const double stop = alignment == 1 ? (left + right) * 0.5 : alignment == 2 ? right : left;
+  const double at = stop - origin;
+  return std::isfinite(at) ? at : 0;
+}
+
+int DocxText_PositionalTab(DocxDocument* d, int32_t alignment, int32_t leader, int32_t base) {
+  using namespace docx_text_detail;
+  if (!d || !d->currentPara) return VK_ERR_INVALID_PARAMETER;
+  DocxParaProps* para = d->currentPara;
+  DocxParaLayout& layout = d->para;
+  if (!layout.tail) {
+    if (!NewLine(&layout, AvailableWidth(d, para, true))) return VK_ERR_NO_MEMORY;
+    if (d->currentRun) RaiseHeight(d, layout.tail, d->currentRun);
+  }
+  DocxTextLine* line = layout.tail;
+  ResolveTab(d, line);
+  double origin = para->indentLeft;
+  if (line->lineNumber == 1) {
+    if (para->firstLineKind == 2) origin -= para->indentHanging;
+    if (para->firstLineKind == 1) origin += para->indentFirstLine;
+  }
+  const double area = DocxFlow_LineAreaWidth(d, line->lineNumber, layout.areaWidth);
+  const double at = DocxText_PositionalStop(alignment, base, area, para->indentLeft, para->indentRight, origin);
+  // Alignment codes as the line's tabs keep them: 1 right, 2 centre.
+  const int32_t kind = at > line->usedWidth ? (alignment == 1 ? 2 : alignment == 2 ? 1 : 0) : 0;
+  static const int32_t kLeaders[] = {0, 1, 2, 3, 5};  // none, dot, hyphen, underscore, middle dot
+  if (!line->tabs) line->tabs = static_cast<DocxLineTab*>(V_LocalAllocInit(kDocxLineTabs, sizeof(DocxLineTab), VK_SRC));
+  if (!line->tabs) return VK_ERR_NO_MEMORY;
+  if (line->tabCount < kDocxLineTabs) {
+    DocxLineTab& tab = line->tabs[line->tabCount++];
+    tab.start = line->usedWidth;
+    tab.stop = at > line->usedWidth ? at : line->usedWidth;
+    tab.textStart = kind != 0 ? tab.start : tab.stop;
+    tab.kind = kind;
+    tab.leader = leader >= 0 && leader <= 4 ? kLeaders[leader] : 0;
+    tab.before = line->lastPiece;
+    if (kind != 0) line->pendingTab = line->tabCount;
+  }
+  if (kind == 0 && at > line->usedWidth) line->usedWidth = at;
+  line->positional = 1;
+  line->endsAtBreak = 1;
+  line->breakAfter = line->lastPiece;
+  line->firstJustified = line->lastPiece;
+  return VK_SUCCESS;
 }
 
 double DocxText_TabAlignShift(int32_t kind, double room, double width, double beforeDecimal) {

@@ -31,6 +31,11 @@ DocxTextLabelMark DocxText_MarkLabel(const DocxDocument* document);
 // there. The width moved (0 when the label did not stay on that line).
 double DocxText_EndLabelAtMark(DocxDocument* document, const DocxTextLabelMark& mark);
 
+// An empty list label opens the paragraph's first line, as high as the
+// label's font, when the paragraph has none yet. 1, -1 without memory, -2
+// for missing arguments.
+int DocxText_OpenLabelLine(DocxDocument* document, DocxRunProps* label);
+
 // Lays out one w:p at the document's y; while paginating, opens pages where
 // lines pass the body's bottom; while rendering, draws the page's lines.
 // 1, -1 memory, -100 cancelled, or a parser failure.
@@ -107,6 +112,18 @@ int32_t DocxText_KeepChainMoves(int32_t chainOpen, int32_t chainPage, int32_t pa
 // the text before its decimal part); 0 for left tabs, never negative. room
 // is the distance from the tab's start to its stop.
 double DocxText_TabAlignShift(int32_t kind, double room, double width, double beforeDecimal);
+
+// An absolute tab (w:ptab) on the line being filled: alignment 0 left, 1
+// centre, 2 right; leader 0 none, 1 dot, 2 hyphen, 3 underscore, 4 middle
+// dot; base 0 the margins, 1 the indents. The text after it, up to the next
+// tab or the line's end, is placed at its position as a tab stop's would be,
+// and the line keeps its places under the paragraph's alignment. 1, -1
+// without memory, -2 without a paragraph.
+int DocxText_PositionalTab(DocxDocument* document, int32_t alignment, int32_t leader, int32_t base);
+// The x of that position from the line's start (origin: where the line
+// starts from the left margin), in an area of the given width.
+double DocxText_PositionalStop(int32_t alignment, int32_t base, double area, double indentLeft, double indentRight,
+                               double origin);
 
 // Leader characters of characterWidth that fill a tab gap: none when the
 // character measures nothing; at most kDocxMaxLeaderCharacters.

@@ -932,6 +932,17 @@ TEST(DocxColumnsPages, EachColumnDrawsItsFootnotesAtItsBottom) {
   docx_flow_test::ExpectNotesWhereLibreOffice(dir, "colnotes", 4);
 }
 
+// Column breaks in a two-column section of unequal widths: one after a
+// paragraph's first lines (the text after it wraps at the wide column's
+// width), one opening a paragraph (its first line takes the wide column's
+// width), notes on both sides of them, and a continuous section after the
+// columns starting below the taller one, as LibreOffice lays them out.
+TEST(DocxColumnsPages, ColumnBreaksKeepWidthsNotesAndTheTallerColumn) {
+  const std::string& dir = docx_flow_test::ColumnFixtureDir();
+  docx_flow_test::ExpectPagesMatchLibreOffice(dir, {"colbreaks"});
+  docx_flow_test::ExpectNotesWhereLibreOffice(dir, "colbreaks", 3);
+}
+
 // A table of auto width in a two-column section is as wide as the column:
 // its first row's text wraps there, and rows go on in the second column.
 TEST(DocxColumnsTables, AutoWidthTableTakesTheColumnWidthAndFlowsOn) {

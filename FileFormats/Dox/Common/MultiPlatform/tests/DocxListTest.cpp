@@ -20,6 +20,7 @@
 #include "DocxBodyCalls.h"
 #include "DocxLayout.h"
 #include "DocxList.h"
+#include "DocxLoadFixture.h"
 #include "DocxProps.h"
 #include "DocxRead.h"
 #include "DocxSection.h"
@@ -288,6 +289,49 @@ TEST(DocxList, LabelKinds) {
   DocxDocument::Delete(VK_SRC, document);
 }
 
+// The label marks its paragraph as labelled and, while a keep-with-next
+// chain has its start recorded, the chain too; a keep-next set in the
+// paragraph no longer closes the chain alone. Labels with and without text.
+TEST(DocxList, LabelMarksItsParagraphAndAnOpenKeepChain) {
+  const struct {
+    int32_t chainRecorded;
+    const char* text;
+  } cases[] = {{0, "1."}, {1, "1."}, {1, ""}, {0, ""}};
+  for (const auto& c : cases) {
+    DocxDocument* document = DocxDocument::New();
+    ASSERT_NE(document, nullptr);
+    ListRecorder recorder;
+    DocxBodyCalls calls = recorder.Calls();
+    document->reader.body = &calls;
+    document->paginating = document->measuring = 1;
+    DocxKeepNextChain& chain = document->reader.keepNext;
+    chain.startRecorded = c.chainRecorded;
+    chain.open = c.chainRecorded;
+    chain.setHere = 1;
+    DocxListState list;
+    std::memset(&list, 0, sizeof list);
+    std::snprintf(list.labelText, sizeof list.labelText, "%s", c.text);
+    list.numberFormat = kDocxNumFormatDecimal;
+    list.suffix = 2;
+    DocxParaProps para;
+    std::memset(&para, 0, sizeof para);
+    DocxRunProps run;
+    std::memset(&run, 0, sizeof run);
+    DocxRunProps* const ownRun = document->currentRun;
+    if (!ownRun) document->currentRun = &run;
+    DocxFlowContext flow = {};
+    EXPECT_EQ(DocxParser_LayoutListLabel(document, &para, &flow, &list), VK_SUCCESS) << c.text;
+    document->currentRun = ownRun;
+    EXPECT_EQ(document->para.labelDrawn, 1) << c.text;
+    EXPECT_EQ(chain.labelMark, c.chainRecorded) << c.text;
+    EXPECT_EQ(chain.setHere, 0) << c.text;
+    EXPECT_EQ(chain.open, c.chainRecorded) << c.text;  // the label neither opens nor closes the chain
+    EXPECT_EQ(recorder.paragraphs.back(), c.text);
+    DocxFreeFlowContext(&flow);
+    DocxDocument::Delete(VK_SRC, document);
+  }
+}
+
 // The fixture script's lists, LibreOffice's PDF text of them (made once).
 struct ListFixture {
   std::string folder, docx, layoutText;
@@ -307,7 +351,7 @@ const ListFixture& Fixture() {
     f.docx = f.folder + "/lists.docx";
     DocxTest_Run("cd '" + f.folder + "' && soffice -env:UserInstallation=file://" + f.folder +
                  "/profile --headless --convert-to pdf --outdir '" + f.folder + "' '" + f.docx + "' '" + f.folder +
-                 "/rightlabels.docx' >/dev/null 2>&1");
+                 "/rightlabels.docx' '" + f.folder + "/emptylabels.docx' >/dev/null 2>&1");
     f.layoutText = DocxTest_Run("pdftotext -layout '" + f.folder + "/lists.pdf' -");
     std::ifstream in(f.folder + "/lists.levels");
     for (std::string line; std::getline(in, line);) {
@@ -448,6 +492,54 @@ TEST(DocxList, RightJustifiedLabelsEndAtTheNumberPosition) {
   }
   const auto [low, high] = std::minmax_element(ourEdges.begin(), ourEdges.end());
   EXPECT_LE(*high - *low, 2);
+}
+
+// Levels whose label text is empty, in a 24-point label font, with a tab
+// and with no separator, and one such paragraph without text: the text
+// starts where LibreOffice starts it (the hanging indent's stop, or the
+// label's place), within 3 px. The empty label opens the paragraph's first
+// line in its own font, so each of those lines is as high as a 24-point
+// line; LibreOffice gives an empty label no height, so there the judge is
+// the line pitch the label's font gives (24/11 of the 11-point pitch).
+TEST(DocxList, EmptyLabelsOpenTheFirstLineInTheirFont) {
+  const ListFixture& f = Fixture();
+  const std::string stem = f.folder + "/emptylabels";
+  const std::vector<DocxTestWord> theirs = DocxTest_PdfPageWords(stem + ".pdf", 1);
+  ASSERT_FALSE(theirs.empty()) << "LibreOffice made no PDF";
+  RenderSettings settings;
+  VKRHANDLE file = -1;
+  DocxLoadContext* context = DocxTest_LoadFixture(stem + ".docx", &settings, &file);
+  ASSERT_NE(context, nullptr);
+  int rendered = 0;
+  const std::vector<DocxTestWord> ours = DocxTest_RenderWords(file, context, &settings, 1, &rendered);
+  V_RedirectedClose(file);
+  DocxLoadContext::Release(context);
+  ASSERT_EQ(rendered, VK_SUCCESS);
+  EXPECT_GE(DocxTest_WordsF1(ours, theirs), 0.99);
+  std::map<std::string, DocxTestWord> mine, lo;
+  for (const DocxTestWord& w : ours) mine[w.text] = w;
+  for (const DocxTestWord& w : theirs) lo[w.text] = w;
+  std::ifstream in(stem + ".words");
+  int32_t words = 0;
+  for (std::string word; std::getline(in, word); ++words) {
+    ASSERT_TRUE(mine.count(word) && lo.count(word)) << word;
+    EXPECT_NEAR(mine[word].x, lo[word].x, 3) << word;
+  }
+  EXPECT_EQ(words, 10);
+  // Two plain paragraphs in a row give the 11-point pitch.
+  const double pitch = mine["EItem11"].y - mine["EItem10"].y;
+  ASSERT_GT(pitch, 10);
+  const double tall = pitch * 24 / 11;
+  // From the plain paragraph before an empty label's to the one after it.
+  const struct {
+    const char* before;
+    const char* after;
+    double span;
+  } spans[] = {{"EItem01", "EItem03", pitch + tall},   // tab after the empty label
+               {"EItem03", "EItem05", pitch + tall},   // no separator
+               {"EItem05", "EItem07", pitch + tall},   // a paragraph of the empty label alone
+               {"EItem07", "EItem10", pitch + 2 * tall}};
+  for (const auto& s : spans) EXPECT_NEAR(mine[s.after].y - mine[s.before].y, s.span, 3) << s.before;
 }
 
 // Concurrent document-core loads of one numbered file give the same JSON.

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "DocxLayout.h"
 #include "DocxLoadFixture.h"
 #include "DocxProps.h"
@@ -282,6 +284,167 @@ TEST(DocxTextTabs, AlignmentAndLeaderTable) {
       {100, -1, 0}, {-5, 7, 0}, {1e9, 0.001, kDocxMaxLeaderCharacters},
   };
   for (const auto& c : leaders) EXPECT_EQ(DocxText_LeaderCount(c.gap, c.width), c.count) << c.gap << " " << c.width;
+}
+
+TEST(DocxTextTabs, AbsoluteTabPositionTable) {
+  // Area 900 wide, indents 75 and 150; origin: where the line starts.
+  const struct {
+    int32_t alignment, base;
+    double origin, expected;
+  } cases[] = {
+      {0, 0, 0, 0},       {1, 0, 0, 450},      {2, 0, 0, 900},       // the margins
+      {0, 1, 75, 0},      {1, 1, 75, 337.5},   {2, 1, 75, 675},      // the indents, from the indent
+      {1, 0, 112.5, 337.5}, {2, 1, 112.5, 637.5},                      // a first-line indent
+      {0, 1, 0, 75},                                                  // a hanging first line
+      {5, 0, 0, 0},                                                   // an unknown alignment: left
+  };
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(DocxText_PositionalStop(c.alignment, c.base, 900, 75, 150, c.origin), c.expected)
+        << c.alignment << " " << c.base << " " << c.origin;
+  // Indents wider than the area leave a position at the left indent.
+  EXPECT_DOUBLE_EQ(DocxText_PositionalStop(2, 1, 100, 75, 150, 0), 75);
+  EXPECT_DOUBLE_EQ(DocxText_PositionalStop(1, 0, -5, 0, 0, 0), 0);
+  EXPECT_EQ(DocxText_PositionalTab(nullptr, 1, 0, 0), VK_ERR_INVALID_PARAMETER);
+}
+
+namespace docx_text_test {
+
+// Left and right x of each word of a PDF, at 150 dpi, in order.
+std::vector<std::pair<std::string, std::pair<double, double>>> PdfWordSpans(const std::string& pdf) {
+  std::vector<std::pair<std::string, std::pair<double, double>>> words;
+  std::istringstream in(DocxTest_Run("pdftotext -bbox '" + pdf + "' -"));
+  for (std::string line; std::getline(in, line);) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    const size_t at = line.find("<word ");
+    if (at == std::string::npos ||
+        std::sscanf(line.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &x0, &y0, &x1, &y1) != 4)
+      continue;
+    const size_t start = line.find('>', at) + 1, end = line.find("</word>", start);
+    if (end == std::string::npos) continue;
+    words.push_back({line.substr(start, end - start), {x0 * 150 / 72, x1 * 150 / 72}});
+  }
+  return words;
+}
+
+bool LeaderWord(const std::string& word) {
+  if (word.empty()) return false;
+  for (const std::string& fill : {std::string("."), std::string("-"), std::string("_"), std::string("\xC2\xB7")}) {
+    bool all = word.size() % fill.size() == 0;
+    for (size_t i = 0; all && i < word.size(); i += fill.size()) all = word.compare(i, fill.size(), fill) == 0;
+    if (all) return true;
+  }
+  return false;
+}
+
+}  // namespace docx_text_test
+
+// Absolute tabs (w:ptab) of each alignment, base and leader, in left and
+// centred paragraphs with and without indents. LibreOffice lays a w:ptab out
+// as a plain tab to the next default stop (and a left one as a line break),
+// so only its words are the judge here; where the words after the tabs
+// stand is checked against the positions the tab's alignment and base give
+// (Letter page, margins 1.25 in: text 900 px from x 187.5 at 150 dpi; left
+// indent 75, right 150, first line 37.5), with the word widths LibreOffice
+// measured in the same font.
+TEST(DocxTextTabs, AbsoluteTabsPlaceTheirText) {
+  const std::string dir = docx_text_test::TextFixtureDir();
+  RenderSettings settings;
+  VKRHANDLE file = -1;
+  DocxLoadContext* context = docx_text_test::LoadTextFixture(dir + "/ptabs.docx", &settings, &file);
+  ASSERT_NE(context, nullptr);
+  // One page of ours; LibreOffice's left tabs break lines, and its text takes two.
+  EXPECT_EQ(context->pageCount, 1);
+  int rendered = 0;
+  const std::vector<docx_text_test::PageWord> ours = DocxTest_RenderWords(file, context, &settings, 1, &rendered);
+  V_RedirectedClose(file);
+  DocxLoadContext::Release(context);
+  ASSERT_EQ(rendered, VK_SUCCESS);
+  std::vector<docx_text_test::PageWord> text;  // without the leaders, which LibreOffice does not draw
+  for (const docx_text_test::PageWord& w : ours)
+    if (!docx_text_test::LeaderWord(w.text)) text.push_back(w);
+  std::vector<docx_text_test::PageWord> theirs;
+  for (int32_t page = 1; page <= 3; ++page) {
+    const std::vector<docx_text_test::PageWord> words = docx_text_test::ReferenceWords(dir + "/ptabs.pdf", page);
+    theirs.insert(theirs.end(), words.begin(), words.end());
+  }
+  ASSERT_FALSE(theirs.empty());
+  EXPECT_GE(docx_text_test::BagF1(text, theirs), 0.99);
+  std::map<std::string, double> width;
+  const auto spans = docx_text_test::PdfWordSpans(dir + "/ptabs.pdf");
+  for (size_t i = 0; i < spans.size(); ++i) {
+    width[spans[i].first] = spans[i].second.second - spans[i].second.first;
+    // The two-word texts of the last line count as one.
+    if (i + 1 < spans.size() && (spans[i].first == "Centred" || spans[i].first == "Page"))
+      width[spans[i].first] = spans[i + 1].second.second - spans[i].second.first;
+  }
+  auto find = [&](const std::string& word) -> const docx_text_test::PageWord* {
+    for (const docx_text_test::PageWord& w : ours)
+      if (w.text == word) return &w;
+    return nullptr;
+  };
+  constexpr double kLeft = 187.5, kArea = 900, kIndentLeft = 75, kIndentRight = 150, kFirst = 37.5;
+  int32_t cases = 0, leadersSeen = 0, leadersWanted = 0;
+  for (const std::string& line : docx_text_test::ReadLines(dir + "/ptabs.ptabs")) {
+    std::istringstream fields(line);
+    std::string word, alignment, base, leader;
+    int centred = 0, indented = 0;
+    ASSERT_TRUE(static_cast<bool>(fields >> word >> alignment >> base >> leader >> centred >> indented)) << line;
+    const docx_text_test::PageWord* after = find(word);
+    ASSERT_NE(after, nullptr) << word;
+    ASSERT_TRUE(width.count(word)) << word;
+    const double origin = indented ? kIndentLeft + kFirst : 0;
+    const double left = base == "margin" ? 0 : indented ? kIndentLeft : 0;
+    const double right = base == "margin" ? kArea : indented ? kArea - kIndentRight : kArea;
+    const std::string number = word.compare(0, 5, "After") == 0 ? word.substr(5) : "";
+    const docx_text_test::PageWord* before = number.empty() ? nullptr : find("Before" + number);
+    if (before) {
+      // The line keeps its places: it starts at its indent whatever the alignment.
+      EXPECT_NEAR(before->x, kLeft + origin, 1) << word;
+      EXPECT_NEAR(after->y, before->y, 1) << word;
+    }
+    double expected = 0;
+    if (alignment == "center")
+      expected = kLeft + (left + right) / 2 - width[word] / 2;
+    else if (alignment == "right")
+      expected = kLeft + right - width[word];
+    else  // left of the line's start already: the text follows on
+      expected = kLeft + origin + width["Before" + number];
+    EXPECT_NEAR(after->x, expected, 3) << word << " " << alignment << " " << base;
+    ++cases;
+    if (leader == "none" || alignment == "left") continue;
+    ++leadersWanted;
+    for (const docx_text_test::PageWord& w : ours)
+      if (docx_text_test::LeaderWord(w.text) && std::fabs(w.y - after->y) <= 1 && w.x < after->x &&
+          w.x > after->x - (alignment == "right" ? kArea : kArea / 2))
+        ++leadersSeen;
+  }
+  EXPECT_EQ(cases, 26);
+  EXPECT_EQ(leadersSeen, leadersWanted);
+}
+
+// The document-core road gets a tab for each absolute tab, between the
+// texts it separates.
+TEST(DocxTextTabs, AbsoluteTabsReachTheDocumentCoreAsTabs) {
+  const std::string dir = docx_text_test::TextFixtureDir();
+  const std::string json = ::testing::TempDir() + "/docx_ptabs_" + std::to_string(getpid()) + ".json";
+  ASSERT_EQ(DocxTest_WriteDocCore(dir + "/ptabs.docx", json), VK_SUCCESS);
+  std::ifstream in(json);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  std::remove(json.c_str());
+  const std::string text = bytes.str();
+  size_t tabs = 0;
+  for (size_t at = text.find("\"type\":2}"); at != std::string::npos; at = text.find("\"type\":2}", at + 1)) ++tabs;
+  EXPECT_EQ(tabs, 26u);
+  const std::pair<const char*, const char*> around[] = {
+      {"Before2", "After2"}, {"Before24", "After24"}, {"Header left", "Centred title"}, {"Centred title", "Page 7"}};
+  for (const auto& pair : around) {
+    const size_t before = text.find(std::string("\"") + pair.first + "\""),
+                 after = text.find(std::string("\"") + pair.second + "\"");
+    ASSERT_NE(before, std::string::npos) << pair.first;
+    ASSERT_NE(after, std::string::npos) << pair.second;
+    EXPECT_LT(text.find("\"type\":2}", before), after) << pair.first;
+  }
 }
 
 // Borders given by the paragraph style alone box its paragraphs together.
