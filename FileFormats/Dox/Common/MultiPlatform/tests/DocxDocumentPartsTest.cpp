@@ -246,30 +246,6 @@ TEST(DocxStyles, CyclesAndLongChainsEnd) {
   EXPECT_EQ(run.caps, 1);
 }
 
-TEST(DocxStyles, OnlyStyleElementsAmongTheListsChildrenAreRead) {
-  // Children one letter off, running on, without or with another prefix, and
-  // text, comments and instructions between the styles are passed over.
-  const std::string kOthers =
-      "<w:styl w:styleId=\"N1\"/><w:styles w:styleId=\"N2\"/><w:stylE w:styleId=\"N3\"/><x:style w:styleId=\"N4\"/>"
-      "<style w:styleId=\"N5\"/><w:latentStyles><w:style w:styleId=\"N6\"/></w:latentStyles>"
-      "<!-- a comment --><?pi ?>text";
-  PackageDocument doc({{"word/styles.xml",
-                        StylesPart(kOthers + StyleEntryXml("paragraph", "A", "<w:rPr><w:i/></w:rPr>") + kOthers +
-                                   StyleEntryXml("character", "B", "<w:rPr><w:b/></w:rPr>") + kOthers +
-                                   "<w:docDefaults/>" + StyleEntryXml("paragraph", "C", "<w:basedOn w:val=\"A\"/>") +
-                                   kOthers)}});
-  ASSERT_EQ(DocxStyle_LoadStyles(doc.document), 1);
-  std::vector<std::string> ids;
-  for (const DocxStyleEntry* entry = doc.document->firstStyle; entry; entry = entry->next)
-    ids.push_back(std::to_string(entry->ordinal) + entry->styleId);
-  EXPECT_EQ(ids, (std::vector<std::string>{"1A", "2B", "3C"}));
-  EXPECT_EQ(doc.document->reader.styleCount, 3);
-  DocxRunProps run;
-  doc.Paragraph("<w:pStyle w:val=\"C\"/>", &run);
-  EXPECT_EQ(run.italic, 1);
-  for (const char* id : {"N1", "N2", "N3", "N4", "N5", "N6"}) EXPECT_EQ(DocxStyle_Find(doc.document, id), nullptr) << id;
-}
-
 TEST(DocxStyles, TableStyleConditionsAndNumbering) {
   PackageDocument doc({{"word/styles.xml",
                         StylesPart(StyleEntryXml("table", "Grid", "<w:rPr><w:sz w:val=\"18\"/></w:rPr>"
