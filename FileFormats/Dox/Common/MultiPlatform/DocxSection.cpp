@@ -117,6 +117,40 @@ PageMargins FindMargins(const pugi::xml_node& element) {
   return m;
 }
 
+// The children a w:sectPr reads.
+enum SectElement {
+  kSectOther, kSectPageSize, kSectMargins, kSectHeaderRef, kSectFooterRef, kSectPageNumbers, kSectType,
+  kSectRtlGutter, kSectTitlePage, kSectColumns, kSectPageBorders, kSectEndnotes, kSectDocGrid
+};
+
+// The letter after "w:" picks the one or two names worth a compare.
+SectElement SectElementOf(const char* name) {
+  if (name[0] != 'w' || name[1] != ':') return kSectOther;
+  const char* rest = name + 2;
+  const auto pick = [rest](const char* wanted, SectElement kind) {
+    return std::strcmp(rest, wanted) == 0 ? kind : kSectOther;
+  };
+  switch (rest[0]) {
+    case 'c': return pick("cols", kSectColumns);
+    case 'd': return pick("docGrid", kSectDocGrid);
+    case 'e': return pick("endnotePr", kSectEndnotes);
+    case 'f': return pick("footerReference", kSectFooterRef);
+    case 'h': return pick("headerReference", kSectHeaderRef);
+    case 'p':
+      if (rest[1] != 'g') return kSectOther;
+      switch (rest[2]) {
+        case 'S': return pick("pgSz", kSectPageSize);
+        case 'M': return pick("pgMar", kSectMargins);
+        case 'N': return pick("pgNumType", kSectPageNumbers);
+        case 'B': return pick("pgBorders", kSectPageBorders);
+        default: return kSectOther;
+      }
+    case 'r': return pick("rtlGutter", kSectRtlGutter);
+    case 't': return rest[1] == 'y' ? pick("type", kSectType) : pick("titlePg", kSectTitlePage);
+    default: return kSectOther;
+  }
+}
+
 void ReadReference(DocxDocument* document, const pugi::xml_node& element, DocxSectionProps* section, bool header) {
   section->hasHeaderOrFooter = 1;
   (header ? section->hasHeader : section->hasFooter) = 1;
@@ -264,54 +298,58 @@ int DocxSection_ReadSectPr(DocxDocument* document, const pugi::xml_node& sectPr,
   SetDefaults(section, dpi);
   bool columnsRead = false;
   for (pugi::xml_node child = sectPr.first_child(); child; child = child.next_sibling()) {
-    const char* name = child.name();
-    if (Is(name, "w:pgSz")) {
-      if (ReadPageEdge(child.attribute("w:h"), dpi, &section->pageHeight) != VK_SUCCESS ||
-          ReadPageEdge(child.attribute("w:w"), dpi, &section->pageWidth) != VK_SUCCESS)
-        return VK_ERR_BAD_POSITION;
-      section->orientation = Is(child.attribute("w:orient").value(), "landscape");
-    } else if (Is(name, "w:pgMar")) {
-      const PageMargins margins = FindMargins(child);
-      ReadMargin(margins.top, dpi, &section->marginTop, &section->topMarginExact);
-      ReadMargin(margins.bottom, dpi, &section->marginBottom, nullptr);
-      ReadMargin(margins.left, dpi, &section->marginLeft, nullptr);
-      ReadMargin(margins.right, dpi, &section->marginRight, nullptr);
-      ReadMargin(margins.header, dpi, &section->headerDistance, nullptr);
-      ReadMargin(margins.footer, dpi, &section->footerDistance, nullptr);
-      ReadMargin(margins.gutter, dpi, &section->gutter, nullptr);
-    } else if (Is(name, "w:headerReference")) {
-      ReadReference(document, child, section, true);
-    } else if (Is(name, "w:footerReference")) {
-      ReadReference(document, child, section, false);
-    } else if (Is(name, "w:pgNumType")) {
-      if (const pugi::xml_attribute format = child.attribute("w:fmt"))
-        section->numberingFormat = DocxParser_ParseNumberFormat(format);
-      if (const pugi::xml_attribute start = child.attribute("w:start")) {
-        section->numberingStart = DocxRead_Int(start.value());
-        section->hasNumberingStart = 1;
+    switch (SectElementOf(child.name())) {
+      case kSectPageSize:
+        if (ReadPageEdge(child.attribute("w:h"), dpi, &section->pageHeight) != VK_SUCCESS ||
+            ReadPageEdge(child.attribute("w:w"), dpi, &section->pageWidth) != VK_SUCCESS)
+          return VK_ERR_BAD_POSITION;
+        section->orientation = Is(child.attribute("w:orient").value(), "landscape");
+        break;
+      case kSectMargins: {
+        const PageMargins margins = FindMargins(child);
+        ReadMargin(margins.top, dpi, &section->marginTop, &section->topMarginExact);
+        ReadMargin(margins.bottom, dpi, &section->marginBottom, nullptr);
+        ReadMargin(margins.left, dpi, &section->marginLeft, nullptr);
+        ReadMargin(margins.right, dpi, &section->marginRight, nullptr);
+        ReadMargin(margins.header, dpi, &section->headerDistance, nullptr);
+        ReadMargin(margins.footer, dpi, &section->footerDistance, nullptr);
+        ReadMargin(margins.gutter, dpi, &section->gutter, nullptr);
+        break;
       }
-    } else if (Is(name, "w:type")) {
-      section->sectionType = DocxParser_ParseSectionType(DocxXml_Val(child));
-    } else if (Is(name, "w:rtlGutter")) {
-      section->rtlGutter = IsOn(child);
-    } else if (Is(name, "w:titlePg")) {
-      section->titlePage = IsOn(child);
-    } else if (Is(name, "w:cols")) {
-      if (OverrideWanted(document, context))
-        DocxSection_ApplyPageOverride(document, section, document->renderSettings, document->unitConvert);
-      if (DocxSection_ReadColumns(document, child.internal_object(), section) != VK_SUCCESS) return VK_ERR_NO_MEMORY;
-      columnsRead = true;
-    } else if (Is(name, "w:pgBorders")) {
-      DocxSection_ReadPageBorders(document, child.internal_object(), &section->pageBorders);
-      section->hasPageBorders = 1;
-    } else if (Is(name, "w:endnotePr")) {
-      for (pugi::xml_node restart = child.child("w:numRestart"); restart; restart = restart.next_sibling("w:numRestart"))
-        if (const pugi::xml_attribute value = DocxXml_Val(restart))
-          document->endnoteRestart = Is(value.value(), "continuous") ? 0 : Is(value.value(), "eachPage") ? 1 : 2;
-    } else if (Is(name, "w:docGrid")) {
-      section->gridType = Docx_ParseDocGridType(child.attribute("w:type").value());
-      section->gridCharSpace = DocxRead_Int(child.attribute("w:charSpace").value());
-      section->gridLinePitch = DocxRead_Int(child.attribute("w:linePitch").value());
+      case kSectHeaderRef: ReadReference(document, child, section, true); break;
+      case kSectFooterRef: ReadReference(document, child, section, false); break;
+      case kSectPageNumbers:
+        if (const pugi::xml_attribute format = child.attribute("w:fmt"))
+          section->numberingFormat = DocxParser_ParseNumberFormat(format);
+        if (const pugi::xml_attribute start = child.attribute("w:start")) {
+          section->numberingStart = DocxRead_Int(start.value());
+          section->hasNumberingStart = 1;
+        }
+        break;
+      case kSectType: section->sectionType = DocxParser_ParseSectionType(DocxXml_Val(child)); break;
+      case kSectRtlGutter: section->rtlGutter = IsOn(child); break;
+      case kSectTitlePage: section->titlePage = IsOn(child); break;
+      case kSectColumns:
+        if (OverrideWanted(document, context))
+          DocxSection_ApplyPageOverride(document, section, document->renderSettings, document->unitConvert);
+        if (DocxSection_ReadColumns(document, child.internal_object(), section) != VK_SUCCESS) return VK_ERR_NO_MEMORY;
+        columnsRead = true;
+        break;
+      case kSectPageBorders:
+        DocxSection_ReadPageBorders(document, child.internal_object(), &section->pageBorders);
+        section->hasPageBorders = 1;
+        break;
+      case kSectEndnotes:
+        for (pugi::xml_node restart = child.child("w:numRestart"); restart; restart = restart.next_sibling("w:numRestart"))
+          if (const pugi::xml_attribute value = DocxXml_Val(restart))
+            document->endnoteRestart = Is(value.value(), "continuous") ? 0 : Is(value.value(), "eachPage") ? 1 : 2;
+        break;
+      case kSectDocGrid:
+        section->gridType = Docx_ParseDocGridType(child.attribute("w:type").value());
+        section->gridCharSpace = DocxRead_Int(child.attribute("w:charSpace").value());
+        section->gridLinePitch = DocxRead_Int(child.attribute("w:linePitch").value());
+        break;
+      case kSectOther: break;
     }
   }
   if (!columnsRead && !section->columns) {

@@ -90,6 +90,19 @@ void AddToIndex(DocxStyleIndex* index, const DocxStyleEntry* entry) {
   index->hashes[at] = hash;
 }
 
+// "w:style", compared inline: the walks over the list test every child.
+inline bool IsStyleName(const char* n) {
+  return n[0] == 'w' && n[1] == ':' && n[2] == 's' && n[3] == 't' && n[4] == 'y' && n[5] == 'l' && n[6] == 'e' &&
+         n[7] == 0;
+}
+
+// The first node named w:style from `node` on, or an empty node; as
+// next_sibling("w:style") finds it, without a library compare per child.
+pugi::xml_node NextStyle(pugi::xml_node node) {
+  while (node && !IsStyleName(node.name())) node = node.next_sibling();
+  return node;
+}
+
 // The next sibling's node and what the parser put after it (its attributes
 // and first children) are asked for while this style is read: the walk from
 // style to style otherwise waits on each one in turn. A hint only, read
@@ -417,8 +430,8 @@ int DocxStyle_LoadStyles(DocxDocument* document) {
   // written anyway, instead of in a pass of its own over the whole block;
   // entries past the count read are never used.
   int32_t wanted = 0;
-  for (pugi::xml_node style = styles.child("w:style"); style && wanted < kMaxStyles;
-       style = style.next_sibling("w:style"))
+  for (pugi::xml_node style = NextStyle(styles.first_child()); style && wanted < kMaxStyles;
+       style = NextStyle(style.next_sibling()))
     ++wanted;
   if (wanted > 0) {
     reader.styleBlock =
@@ -432,8 +445,8 @@ int DocxStyle_LoadStyles(DocxDocument* document) {
         V_LocalAllocInit(static_cast<size_t>(wanted), sizeof(DocxStyleCache), VK_SRC));
   }
   // Each entry is indexed and linked to its base while its lines are fresh.
-  for (pugi::xml_node style = styles.child("w:style"); style && reader.styleCount < wanted;
-       style = style.next_sibling("w:style")) {
+  for (pugi::xml_node style = NextStyle(styles.first_child()); style && reader.styleCount < wanted;
+       style = NextStyle(style.next_sibling())) {
     PrefetchNext(style);
     DocxStyleEntry* entry = reader.styleBlock + reader.styleCount;
     std::memset(entry, 0, sizeof *entry);

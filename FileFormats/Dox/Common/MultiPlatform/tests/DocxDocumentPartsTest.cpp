@@ -496,6 +496,89 @@ TEST(DocxSections, MarginAttributesEachSetTheirOwnEdge) {
   DocxDocument::Delete(VK_SRC, document);
 }
 
+TEST(DocxSections, EachChildNameReachesItsFieldAndNearNamesNone) {
+  DocxDocument* document = DocxDocument::New();
+  document->resolution = 150;
+  document->endnoteRestart = 9;
+  // The record of a w:sectPr, its column array compared apart and dropped.
+  auto read = [document](const std::string& children, DocxSectionProps* section, std::vector<double>* columns) {
+    pugi::xml_document parsed;
+    const std::string xml = "<w:sectPr>" + children + "</w:sectPr>";
+    if (!parsed.load_string(xml.c_str())) return -999;
+    std::memset(section, 0, sizeof *section);
+    const int status = DocxSection_ReadSectPr(document, parsed.first_child(), section, nullptr);
+    columns->clear();
+    for (int32_t i = 0; section->columns && i < section->columnCount; ++i) {
+      columns->push_back(section->columns[i].space);
+      columns->push_back(section->columns[i].width);
+    }
+    V_LocalFree(section->columns, VK_SRC);
+    section->columns = nullptr;
+    return status;
+  };
+  DocxSectionProps plain;
+  std::vector<double> plainColumns;
+  ASSERT_EQ(read("", &plain, &plainColumns), 1);
+  struct ChildCase {
+    const char* xml;
+    bool (*read)(const DocxSectionProps& s, const DocxDocument& d);
+  };
+  static const ChildCase kCases[] = {
+      {"<w:pgSz w:w=\"2880\" w:h=\"4320\" w:orient=\"landscape\"/>",
+       [](const DocxSectionProps& s, const DocxDocument&) {
+         return s.pageWidth == 300 && s.pageHeight == 450 && s.orientation == 1;
+       }},
+      {"<w:pgMar w:top=\"720\"/>", [](const DocxSectionProps& s, const DocxDocument&) { return s.marginTop == 75; }},
+      {"<w:headerReference w:type=\"first\" r:id=\"rId9\"/>",
+       [](const DocxSectionProps& s, const DocxDocument&) {
+         return s.hasHeader == 1 && std::strcmp(s.references[kDocxFirstHeader].id, "rId9") == 0;
+       }},
+      {"<w:footerReference w:type=\"even\" r:id=\"rId7\"/>",
+       [](const DocxSectionProps& s, const DocxDocument&) {
+         return s.hasFooter == 1 && std::strcmp(s.references[kDocxFirstFooter + 2].id, "rId7") == 0;
+       }},
+      {"<w:pgNumType w:start=\"5\"/>",
+       [](const DocxSectionProps& s, const DocxDocument&) { return s.numberingStart == 5 && s.hasNumberingStart == 1; }},
+      {"<w:type w:val=\"evenPage\"/>", [](const DocxSectionProps& s, const DocxDocument&) { return s.sectionType == 3; }},
+      {"<w:rtlGutter/>", [](const DocxSectionProps& s, const DocxDocument&) { return s.rtlGutter == 1; }},
+      {"<w:titlePg/>", [](const DocxSectionProps& s, const DocxDocument&) { return s.titlePage == 1; }},
+      {"<w:cols w:num=\"3\"/>", [](const DocxSectionProps& s, const DocxDocument&) { return s.columnCount == 3; }},
+      {"<w:pgBorders/>", [](const DocxSectionProps& s, const DocxDocument&) { return s.hasPageBorders == 1; }},
+      {"<w:endnotePr><w:numRestart w:val=\"eachPage\"/></w:endnotePr>",
+       [](const DocxSectionProps&, const DocxDocument& d) { return d.endnoteRestart == 1; }},
+      {"<w:docGrid w:linePitch=\"312\" w:charSpace=\"4\"/>",
+       [](const DocxSectionProps& s, const DocxDocument&) { return s.gridLinePitch == 312 && s.gridCharSpace == 4; }},
+  };
+  for (const ChildCase& c : kCases) {
+    document->endnoteRestart = 9;
+    DocxSectionProps section;
+    std::vector<double> columns;
+    ASSERT_EQ(read(c.xml, &section, &columns), 1) << c.xml;
+    EXPECT_TRUE(c.read(section, *document)) << c.xml;
+    // The endnote restart is the document's.
+    EXPECT_TRUE(std::memcmp(&section, &plain, sizeof section) != 0 || document->endnoteRestart != 9) << c.xml;
+  }
+  // Names one letter off, running on, stopping short, in another case or
+  // with another prefix are no section property.
+  const std::string kNearNames =
+      "<w:pgS w:w=\"2880\"/><w:pgSzz w:w=\"2880\"/><w:pgsz w:w=\"2880\"/><x:pgSz w:w=\"2880\"/><pgSz w:w=\"2880\"/>"
+      "<w:pgMa w:top=\"720\"/><w:pgMars w:top=\"720\"/><w:pg w:top=\"720\"/><w:p w:top=\"720\"/>"
+      "<w:headerRef w:type=\"first\" r:id=\"rId9\"/><w:footerReferences w:type=\"even\" r:id=\"rId7\"/>"
+      "<w:header r:id=\"rId9\"/><w:pgNumTyp w:start=\"5\"/><w:pgNumTypes w:start=\"5\"/>"
+      "<w:typ w:val=\"evenPage\"/><w:types w:val=\"evenPage\"/><w:ty w:val=\"evenPage\"/><w:t w:val=\"evenPage\"/>"
+      "<w:rtlGutte/><w:rtl/><w:titlePgs/><w:title/><w:ti/><w:col w:num=\"3\"/><w:colss w:num=\"3\"/>"
+      "<w:c w:num=\"3\"/><w:pgBorder/><w:pgBordersX/><w:endnote><w:numRestart w:val=\"eachPage\"/></w:endnote>"
+      "<w:docGri w:linePitch=\"312\"/><w:docgrid w:linePitch=\"312\"/><w:/><w:pgSz_/>";
+  document->endnoteRestart = 9;
+  DocxSectionProps near;
+  std::vector<double> nearColumns;
+  ASSERT_EQ(read(kNearNames, &near, &nearColumns), 1);
+  EXPECT_EQ(std::memcmp(&near, &plain, sizeof near), 0);
+  EXPECT_EQ(nearColumns, plainColumns);
+  EXPECT_EQ(document->endnoteRestart, 9);
+  DocxDocument::Delete(VK_SRC, document);
+}
+
 TEST(DocxSections, PageOverrideOfTheHost) {
   PackageDocument doc({{"word/document.xml", docx_document_parts_test::Body("<w:sectPr/>")}});
   RenderSettings settings{};

@@ -199,6 +199,34 @@ struct StyledDocument {
 using docx_style_records_test::RecordsDocument;
 using docx_style_records_test::ReaderSnapshot;
 
+TEST(DocxStyleRecords, OnlyStyleElementsAmongTheListsChildrenAreRead) {
+  using namespace docx_style_records_test;
+  // Children one letter off, running on, without or with another prefix, and
+  // text, comments and instructions between the styles are passed over.
+  const std::string kOthers =
+      "<w:styl w:styleId=\"N1\"/><w:styles w:styleId=\"N2\"/><w:stylE w:styleId=\"N3\"/><x:style w:styleId=\"N4\"/>"
+      "<style w:styleId=\"N5\"/><w:latentStyles><w:style w:styleId=\"N6\"/></w:latentStyles>"
+      "<!-- a comment --><?pi ?>text";
+  auto style = [](const char* type, const char* id, const char* inner) {
+    return std::string("<w:style w:type=\"") + type + "\" w:styleId=\"" + id + "\">" + inner + "</w:style>";
+  };
+  const StyledDocument doc(kOthers + style("paragraph", "A", "<w:rPr><w:i/></w:rPr>") + kOthers +
+                           style("character", "B", "<w:rPr><w:b/></w:rPr>") + kOthers + "<w:docDefaults/>" +
+                           style("paragraph", "C", "<w:basedOn w:val=\"A\"/>") + kOthers);
+  std::vector<std::string> ids;
+  for (const DocxStyleEntry* entry = doc.document->firstStyle; entry; entry = entry->next)
+    ids.push_back(std::to_string(entry->ordinal) + entry->styleId);
+  EXPECT_EQ(ids, (std::vector<std::string>{"1A", "2B", "3C"}));
+  EXPECT_EQ(doc.document->reader.styleCount, 3);
+  DocxParaProps para;
+  DocxParaProps::Init(&para, doc.document->reader.styleCount);
+  DocxRunProps run;
+  std::memcpy(&run, doc.document->baseRun, sizeof run);
+  EXPECT_EQ(DocxStyle_ApplyStyle(doc.document, "C", nullptr, &para, &run), 1);
+  EXPECT_EQ(run.italic, 1);
+  for (const char* id : {"N1", "N2", "N3", "N4", "N5", "N6"}) EXPECT_EQ(DocxStyle_Find(doc.document, id), nullptr) << id;
+}
+
 TEST(DocxStyleRecords, RunRecordsApplyAsTheReader) {
   using namespace docx_style_records_test;
   RecordsDocument doc;
