@@ -106,4 +106,22 @@ enum DocxLabelMarkSlot {
 // Advances the label restart counter after a paragraph without a label.
 void DocxParser_LabelRestartStep(DocxDocument* document);
 
+// A paragraph without lines beside floating objects: where its mark stands.
+// Pixels; x relative to the section's left margin, y in the cursor's.
+struct DocxMarkPlace {
+  double top;         // the mark's top: y, the spacing owed and the spacing before
+  double height;      // the mark's height
+  double left;        // text left: the indents and div margin, first-line rule applied
+  double textWidth;   // the area's width less the text left and the right indents
+  double indentLeft;  // the left indent and the div left margin
+  double columnX;     // the column's x offset
+  double resolution;  // of these pixels (the room rule's 37.5 is at 150)
+};
+struct DocxMarkObject {
+  double top, left, height, width;
+};
+// The index of the object the mark goes below, in the order given (left to
+// right: each one the mark stands beside moves it on), or -1 when it stays.
+int32_t DocxParser_MarkPushObject(const DocxMarkPlace* place, const DocxMarkObject* objects, int32_t count);
+
 #endif

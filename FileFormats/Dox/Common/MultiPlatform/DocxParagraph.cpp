@@ -20,6 +20,7 @@
 #include "DocxSection.h"
 #include "DocxSettings.h"
 #include "DocxStructs.h"
+#include "DocxTableDivisions.h"
 #include "DocxTableLayout.h"
 #include "DocxTool.h"
 #include "DocxXml.h"
@@ -77,12 +78,54 @@ struct ParagraphState {
   pugi::xml_node paragraph;
 };
 
-// While measuring: the paragraph's place among the web-settings divs, from
-// the relation the previous paragraph kept, and its divs' side margins.
+// Web-settings divs shape body paragraphs while they are measured or laid
+// out; a table cell's paragraphs stand in a table that took the margins.
+bool DivsApply(const DocxDocument* document) {
+  return (document->measuring || document->paginating) && !document->inTableCell && !document->nestedLayout &&
+         document->partKind == 0;
+}
+
+// The div space above and below the paragraph, read from the neighbouring
+// blocks alone, as a table's is, so that a render of any page finds what the
+// pagination did: the top margins of the divs the block before is not in,
+// and the bottom margins of those the next block is not in (a table of the
+// same div following: the innermost div's).
+void DivSpace(ParagraphState& s) {
+  DocxDocument* document = s.document;
+  const DocxDivChain& chain = s.divChain;
+  if (chain.count <= 0) return;
+  const DocxNode paragraph = s.paragraph.internal_object();
+  const int32_t relation = DocxWebSettings_NextBlockDivRelation(document, paragraph, s.local->divId);
+  auto holds = [](const DocxDivChain& c, int32_t id) {
+    for (int32_t i = 0; i < c.count; ++i)
+      if (c.ids[i] == id) return true;
+    return false;
+  };
+  DocxDivChain before{}, after{};
+  DocxDivisions_NeighbourChain(document, paragraph, 1, &before);
+  DocxDivisions_NeighbourChain(document, paragraph, 0, &after);
+  double top = 0, bottom = 0;
+  for (int32_t i = 0; i < chain.count; ++i) {
+    const DocxWebDiv* div = DocxWebSettings_FindDiv(document, chain.ids[i]);
+    if (!div) continue;
+    if (!holds(before, chain.ids[i])) top += div->marginTop;
+    if (!holds(after, chain.ids[i])) bottom += div->marginBottom;
+  }
+  if (relation == 4) {
+    const DocxWebDiv* innermost = DocxWebSettings_FindDiv(document, chain.ids[chain.count - 1]);
+    bottom = innermost ? innermost->marginBottom : 0;
+  }
+  auto bounded = [](double v) { return std::isfinite(v) ? std::max(-1e5, std::min(1e5, v)) : 0.0; };
+  document->para.divTopSum = bounded(top);
+  document->para.divBottomSum = bounded(bottom);
+}
+
+// The paragraph's place among the web-settings divs, from the relation the
+// previous paragraph kept, and its divs' side margins, which indent it.
 void EnterDivs(ParagraphState& s) {
   DocxDocument* document = s.document;
   DocxParaProps* para = document->currentPara;
-  if (!document->measuring || !para || para->divId == 0) return;
+  if (!DivsApply(document) || !para || para->divId == 0) return;
   int32_t* state = document->divState;
   if (para->divId == document->lastDivId) {
     state[kDocxDivNesting] = 0;
@@ -112,34 +155,39 @@ void EnterDivs(ParagraphState& s) {
   document->para.divLeft = bounded(document->para.divLeft);
   document->para.divRight = bounded(document->para.divRight);
   document->lastDivId = para->divId;
+  if (para->divId != 0) DivSpace(s);
+  // The margins indent the text, its borders and shading as the paragraph's
+  // own indents do; a paragraph laid out again starts from its own indents.
+  double base[2] = {para->indentLeft, para->indentRight};
+  const DocxNode node = s.paragraph.internal_object();
+  if (document->divIndentNode == node && base[0] == document->divIndentSet[0] &&
+      base[1] == document->divIndentSet[1]) {
+    base[0] = document->divIndentBase[0];
+    base[1] = document->divIndentBase[1];
+  }
+  const double set[2] = {bounded(base[0] + document->para.divLeft), bounded(base[1] + document->para.divRight)};
+  for (DocxParaProps* props : {para, s.local}) {
+    props->indentLeft = set[0];
+    props->indentRight = set[1];
+  }
+  document->divIndentNode = node;
+  for (int side = 0; side < 2; ++side) {
+    document->divIndentBase[side] = base[side];
+    document->divIndentSet[side] = set[side];
+  }
 }
 
-// While measuring, at the paragraph's end: the relation of the next block
-// kept for the next paragraph, and the div space above and below this one.
+// At the paragraph's end: the relation of the next block, kept for the next
+// paragraph.
 void EndDivs(ParagraphState& s) {
   DocxDocument* document = s.document;
-  const DocxDivChain& chain = s.divChain;
-  if (!document->measuring || s.local->divId == 0 || chain.count <= 0) return;
+  if (!DivsApply(document) || s.local->divId == 0 || s.divChain.count <= 0) return;
   int32_t* state = document->divState;
   const int32_t relation =
       DocxWebSettings_NextBlockDivRelation(document, s.paragraph.internal_object(), s.local->divId);
   state[kDocxDivRelation] = relation;
-  DocxParaLayout& para = document->para;
-  const int32_t innermost = chain.count - 1;
-  // Margins of the innermost div and of its parents out to the nesting depth.
-  auto sum = [&](bool top, int32_t depth) {
-    double total = 0;
-    for (int32_t k = 0; k <= depth && innermost - k >= 0; ++k) {
-      const DocxWebDiv* div = DocxWebSettings_FindDiv(document, chain.ids[innermost - k]);
-      if (div) total += top ? div->marginTop : div->marginBottom;
-    }
-    return std::isfinite(total) ? std::max(-1e5, std::min(1e5, total)) : 0.0;
-  };
-  if (state[kDocxDivNesting] || state[kDocxDivNestingSecond]) para.divTopSum = sum(true, state[kDocxDivDepth]);
   if (relation == 0) state[kDocxDivDepth] = 0;
-  if (relation == 0 || relation == 3) para.divBottomSum = sum(false, state[kDocxDivDepth]);
-  else if (relation == 4) para.divBottomSum = sum(false, 0);
-  para.divRelation[0] = 1;  // the bottom is settled
+  document->para.divRelation[0] = 1;  // the bottom is settled
 }
 
 int ReadParagraphProperties(ParagraphState& s, const pugi::xml_node& pPr) {
@@ -585,11 +633,10 @@ int DocxParser_ParseParagraph(DocxDocument* document, DocxNode firstChild, DocxF
   document->runCharCounter = 0;
   ParagraphState s{document, flow, paraRun.p, baseRun.p, local.p, runOffset, document->backgroundColour};
   s.paragraph = pugi::xml_node(firstChild).parent();
-  if (document->measuring) {
-    DocxParaLayout& para = document->para;
-    para.divLeft = para.divRight = para.divTopSum = para.divBottomSum = 0;
-    para.divRelation[0] = 0;
-  }
+  // A paragraph outside any div (or not shaped by divs) has none of their space.
+  DocxParaLayout& divs = document->para;
+  divs.divLeft = divs.divRight = divs.divTopSum = divs.divBottomSum = 0;
+  divs.divRelation[0] = 0;
   std::memset(document->tabFlags, 0, sizeof document->tabFlags);
   DocxRunProps* current = document->currentRun;
   const DocxRunProps* defaults = document->defaultRun;
@@ -687,4 +734,24 @@ int32_t DocxWebSettings_NextBlockDivRelation(DocxDocument* document, DocxNode bl
   if (!paragraph) return 0;
   const DocxWebDiv* ours = DocxWebSettings_FindDiv(document, id);
   return ours && ours->nested && ours->parentId == other ? 3 : 0;
+}
+
+int32_t DocxParser_MarkPushObject(const DocxMarkPlace* place, const DocxMarkObject* objects, int32_t count) {
+  if (!place || !objects || count <= 0) return -1;
+  const double v = place->top, h = place->height, l = place->left, t = place->textWidth, o = place->columnX;
+  const double narrow = 37.5 * (place->resolution > 0 ? place->resolution / kDocxLayoutDpi : 1.0);
+  double shift = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const DocxMarkObject& object = objects[i];
+    const double right = object.left + object.width;
+    if (!(v + h + 0.2 >= object.top && v < object.top + object.height)) continue;
+    if (!(object.left <= l + shift + o && l + shift + o < right)) continue;
+    const double r = t + l, room = r - (right - o);
+    const bool below = (r <= object.width && shift == 0 && l + o > object.left && l + h > room) ||
+                       (t - (right - o) < narrow && object.left <= 0) ||
+                       !(h <= room || o + r <= object.left || h >= r - shift);
+    if (below) return i;
+    shift = right - place->indentLeft - o;
+  }
+  return -1;
 }

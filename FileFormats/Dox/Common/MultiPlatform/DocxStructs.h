@@ -817,6 +817,10 @@ struct DocxDocument {
   DocxDivChain* divChain;
   int32_t lastDivId;
   int32_t divState[4];
+  // The paragraph whose div margins were last added to its indents, with its
+  // indents before and after: laid out again, it does not add them twice.
+  DocxNode divIndentNode;
+  double divIndentBase[2], divIndentSet[2];
   // Render: the web-settings divisions open at the element, outermost first,
   // with the y each began at on the page.
   DocxOpenDivisions openDivisions;

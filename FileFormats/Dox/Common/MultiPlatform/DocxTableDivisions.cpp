@@ -64,6 +64,26 @@ bool ContinuesFromBefore(const DocxDocument* d, const pugi::xml_node& element) {
 
 }  // namespace docx_table_divisions_detail
 
+void DocxDivisions_NeighbourChain(DocxDocument* document, DocxNode element, int32_t before, DocxDivChain* chain) {
+  if (!chain) return;
+  chain->count = 0;
+  if (!document || !element || !document->reader.divs) return;
+  docx_table_divisions_detail::NeighbourChain(document, pugi::xml_node(element), before != 0, chain);
+}
+
+void DocxDivisions_BeginBelowTop(DocxDocument* document, DocxNode paragraph) {
+  using namespace docx_table_divisions_detail;
+  if (!document || !paragraph || !document->rendering || !document->reader.divs) return;
+  const int32_t id = DocxTable_DivisionOf(paragraph);
+  DocxDivChain chain{}, before{};
+  if (id == 0 || !DocxWebSettings_CollectDivChain(document, &chain, id, nullptr, nullptr, 0)) return;
+  NeighbourChain(document, pugi::xml_node(paragraph), true, &before);
+  for (int32_t i = 0; i < chain.count; ++i)
+    if (!Holds(before, chain.ids[i]))
+      if (DocxOpenDivision* open = FindOpen(document, chain.ids[i]))
+        if (!open->begunBefore) open->y = document->y;
+}
+
 int32_t DocxTable_DivisionOf(DocxNode element) {
   using namespace docx_table_divisions_detail;
   const pugi::xml_node node(element);

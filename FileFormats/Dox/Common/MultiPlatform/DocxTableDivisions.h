@@ -14,6 +14,14 @@ struct DocxTableLayout;
 // first row, a paragraph's through its properties.
 int32_t DocxTable_DivisionOf(DocxNode element);
 
+// The div chain of the paragraph or table before (before != 0) or after an
+// element, what lies between skipped; empty when that block is in no div.
+void DocxDivisions_NeighbourChain(DocxDocument* document, DocxNode element, int32_t before, DocxDivChain* chain);
+
+// Render: a paragraph entering divisions, placed below their top margins at
+// document->y: the boxes of those begun with it begin there, as a table's.
+void DocxDivisions_BeginBelowTop(DocxDocument* document, DocxNode paragraph);
+
 // A table in a division takes the margins of the division and of the ones
 // around it; the top margins of those the element before was not in yet
 // come above it (d->y grows).

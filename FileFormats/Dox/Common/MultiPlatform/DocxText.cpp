@@ -24,6 +24,7 @@
 #include "DocxShading.h"
 #include "DocxStyle.h"
 #include "DocxStructs.h"
+#include "DocxTableDivisions.h"
 #include "DocxTableLayout.h"
 #include "DocxTableSplit.h"
 #include "DocxTool.h"
@@ -441,7 +442,7 @@ double PredictParagraphTop(const DocxDocument* d, const DocxParaProps* para) {
   if (sameStyle && para->contextualSpacing) before = 0;
   double gap = DocxText_SpacingGap(debt, before, d->autoSpacingCompat);
   if (atTop) gap = d->pageNumber == 1 ? before : 0;
-  return (atTop ? top : y) + gap;
+  return (atTop ? top : y) + gap + d->para.divTopSum;
 }
 
 bool WrapOn(const DocxDocument* d, const DocxParaProps* para) {
@@ -627,6 +628,43 @@ int WrapPlace(DocxDocument* d, const DocxParaProps* para, DocxTextLine* line, do
     line->usedWidth = 0;
   }
   return 0;
+}
+
+// A paragraph without lines beside floating objects: its mark goes below
+// the first one that leaves it too little room, and the paragraph with it.
+void PushMarkBelow(DocxDocument* d, const DocxParaProps* para, DocxTextLine* line) {
+  const double height = WrapTextHeight(d, para, line);
+  double top = 0;
+  const DocxWrapArea* areas = nullptr;
+  int32_t count = 0, carried = 0;
+  WrapLineSite(d, para, line, height, &top, &areas, &count, &carried, nullptr);
+  if (!areas || count <= 0) return;
+  const DocxSectionProps* section = d->currentSection;
+  const double margin = section ? section->marginLeft : 0;
+  DocxMarkPlace place;
+  place.top = top;
+  place.height = height;
+  place.indentLeft = para->indentLeft;
+  place.left = para->indentLeft;
+  if (!section || section->columnCount <= 1) {
+    if (para->firstLineKind == 2) place.left -= para->indentHanging;
+    if (para->firstLineKind == 1) place.left += para->indentFirstLine;
+  }
+  place.textWidth = d->para.areaWidth - (place.left + para->indentRight);
+  place.columnX = d->columnOffsetX;
+  place.resolution = d->resolution;
+  // Left to right, as the page's list keeps them.
+  constexpr int32_t kMaxMarkObjects = 256;
+  DocxMarkObject objects[kMaxMarkObjects];
+  const int32_t n = std::min(count, kMaxMarkObjects);
+  for (int32_t i = 0; i < n; ++i)
+    objects[i] = {areas[i].y, areas[i].x - margin, areas[i].height, areas[i].width};
+  const int32_t below = DocxParser_MarkPushObject(&place, objects, n);
+  if (below < 0) return;
+  const double down = objects[below].top + objects[below].height - top;
+  if (!(down > 0) || !std::isfinite(down)) return;
+  line->moveDistance += down;
+  line->movedDown = 1;
 }
 
 // Upper-cases ASCII of a private copy only: the run text is shared.
@@ -1929,6 +1967,10 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
     d->para.lateKnownCount = 0;
     d->para.lateDeep = d->rendering ? d->para.lateDeep : 0;
   }
+  // A clear break ending the paragraph: its last, empty line goes below the
+  // areas, and the next paragraph with it.
+  if (status == VK_SUCCESS && d->para.tail && d->para.tail->clearKind && !d->para.tail->pieces)
+    WrapPlace(d, d->currentPara, d->para.tail, 0, 0);
   d->para.renderLineLimit = 0;
   d->immediatePage = savedImmediate;
   d->paginating = savedPaginating;
@@ -1953,6 +1995,8 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
     DocxTextLine* line = NewLine(&d->para, AvailableWidth(d, para, true));
     if (!line) return VK_ERR_NO_MEMORY;
     RaiseHeight(d, line, d->currentRun);
+    // Not the mark that ends a section.
+    if (bodyParagraph && WrapOn(d, para) && !node.child("w:pPr").child("w:sectPr")) PushMarkBelow(d, para, line);
   }
   const double bottom = top + d->bodyBottom;
   double before = Px(d, para->spaceBefore);
@@ -1970,7 +2014,9 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
   // compatibility setting); none at the top of a page after the first.
   double gap = DocxText_SpacingGap(d->spacingDebt, before, d->autoSpacingCompat);
   if (atTop) gap = d->pageNumber == 1 ? before : 0;
-  d->y = (atTop ? top : d->y) + gap;
+  // The top margins of the web-settings divs the paragraph enters.
+  d->y = (atTop ? top : d->y) + gap + d->para.divTopSum;
+  if (d->para.divTopSum != 0) DocxDivisions_BeginBelowTop(d, paragraph);
   if (!d->rendering && (status = DocxDrawing_PlaceParagraphObjects(d, d->y)) != VK_SUCCESS) return status;
   bool pageHasLine = !atTop;
   const DocxPageState& page = d->resumeState;
@@ -2276,7 +2322,8 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
     if (status != VK_SUCCESS) return status;
   }
   d->para.boxBottom = d->y;
-  d->y += after;
+  // The bottom margins of the divs it ends come below its spacing after.
+  d->y += after + d->para.divBottomSum;
   d->spacingDebt = after;
   DocxConv_CopyBounded(d->para.previousStyleName, sizeof d->para.previousStyleName, para->styleId);
   d->para.contextual = para->contextualSpacing;

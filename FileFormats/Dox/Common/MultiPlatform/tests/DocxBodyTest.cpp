@@ -352,8 +352,10 @@ TEST(DocxWebDivs, TheNextBlockStandsToTheDivByItsOwn) {
 }
 
 // Paragraph by paragraph through div 1, its child 2 and back: the side
-// margins of the chain, the top sum while nested, the bottom sum where the
-// div or its nesting ends, and an id not in the map clearing the state.
+// margins of the chain; above, the top margins of the divs the paragraph
+// before is not in; below, the bottom margins of those the next one is not
+// in (the nesting state alone would count div 1's margins again inside div
+// 2 and on every later paragraph); an id not in the map clearing the state.
 TEST(DocxWebDivs, NestedDivsSumTheirMarginsParagraphByParagraph) {
   BodyDocument body;
   ReadNestedDivs(body.document);
@@ -363,9 +365,9 @@ TEST(DocxWebDivs, NestedDivsSumTheirMarginsParagraphByParagraph) {
     int32_t relation, depth;
   } const steps[] = {
       {1, 150, 0, 15, 0, 2, 0},     // entering div 1, a child div follows
-      {2, 225, 50, 25, 0, 1, 1},    // nested one deep: both tops
-      {2, 225, 50, 25, 50, 3, 1},   // the child div ends: both bottoms
-      {1, 150, 0, 15, 30, 0, 0},    // back in div 1, nothing follows in a div
+      {2, 225, 50, 10, 0, 1, 1},    // nested one deep: the child's top only
+      {2, 225, 50, 0, 20, 3, 1},    // the child div ends: its bottom only
+      {1, 150, 0, 0, 30, 0, 0},     // back in div 1, nothing follows in a div
       {44, 0, 0, 0, 0, 0, 0},       // not in the map: no margins
   };
   std::string inner;
@@ -376,8 +378,14 @@ TEST(DocxWebDivs, NestedDivsSumTheirMarginsParagraphByParagraph) {
   for (pugi::xml_node p = body.xml.first_child().child("w:p"); p; p = p.next_sibling("w:p"), ++i) {
     SCOPED_TRACE(i);
     const int32_t count = static_cast<int32_t>(std::distance(p.begin(), p.end()));
+    // The body loop's defaults before every element.
+    DocxParaProps::CopyFrom(body.document->currentPara, body.document->defaultPara);
     ASSERT_EQ(DocxParser_ParseParagraph(body.document, p.first_child().internal_object(), &body.flow, 0, 0, count,
                                         nullptr, 0), 1);
+    // Laid out again (a new attempt at other column widths), it indents alike.
+    if (i == 1)
+      ASSERT_EQ(DocxParser_ParseParagraph(body.document, p.first_child().internal_object(), &body.flow, 0, 0, count,
+                                          nullptr, 0), 1);
     const Step& step = steps[i];
     const DocxParaLayout& para = body.document->para;
     EXPECT_NEAR(para.divLeft, step.left, 1e-6);
@@ -386,6 +394,9 @@ TEST(DocxWebDivs, NestedDivsSumTheirMarginsParagraphByParagraph) {
     EXPECT_NEAR(para.divBottomSum, step.bottom, 1e-6);
     EXPECT_EQ(body.document->divState[kDocxDivRelation], step.relation);
     EXPECT_EQ(body.document->divState[kDocxDivDepth], step.depth);
+    // The side margins indent the paragraph as its own indents do.
+    EXPECT_NEAR(body.document->currentPara->indentLeft, step.left, 1e-6);
+    EXPECT_NEAR(body.document->currentPara->indentRight, step.right, 1e-6);
   }
   EXPECT_EQ(i, sizeof steps / sizeof steps[0]);
   EXPECT_EQ(body.document->lastDivId, 0);
@@ -733,4 +744,47 @@ TEST(DocxParagraphBorders, SidesMoveOutwardAndDoubleBordersDrawTwice) {
   ASSERT_EQ(Docx_DrawBorderLine(page.engine, &none, body.document, 0, 20, 10, 80, 10), 1);
   EXPECT_FALSE(page.Dark(50, 10));
   EXPECT_EQ(Docx_DrawBorderLine(nullptr, &left, body.document, 0, 0, 0, 1, 1), VK_ERR_INVALID_PARAMETER);
+}
+
+// Where the mark of a paragraph without lines stands beside floating
+// objects (150 dpi unless given; x from the section's left margin; a text
+// width of 975 px, the mark 20 px high at y 100): beside an object that
+// leaves it room, below one that leaves less than 37.5 px, one wider than
+// the text left of the mark, or too little room for the mark's height.
+TEST(DocxBodyParser, AnEmptyParagraphsMarkGoesBelowObjectsLeavingItNoRoom) {
+  struct Case {
+    const char* name;
+    double left, textWidth, height, resolution;
+    std::vector<DocxMarkObject> objects;  // top, left, height, width
+    int32_t want;
+  } const cases[] = {
+      {"room to the right", 0, 975, 20, 150, {{90, 0, 200, 300}}, -1},
+      {"above the mark", 0, 975, 20, 150, {{0, 0, 99, 900}}, -1},
+      {"below the mark, within 0.2", 0, 975, 20, 150, {{120.1, 0, 100, 950}}, 0},
+      {"below the mark, past 0.2", 0, 975, 20, 150, {{120.3, 0, 100, 950}}, -1},
+      {"right of the mark", 0, 975, 20, 150, {{90, 400, 200, 575}}, -1},
+      {"37 px left", 0, 975, 20, 150, {{90, 0, 200, 938}}, 0},
+      {"38 px left", 0, 975, 20, 150, {{90, 0, 200, 937}}, -1},
+      {"38 px left at 300 dpi: 75 needed", 0, 975, 20, 300, {{90, 0, 200, 937}}, 0},
+      {"wider than the text, left of the indent", 100, 875, 20, 150, {{90, 50, 200, 1000}}, 0},
+      {"the mark taller than the room", 0, 975, 45, 150, {{90, 0, 200, 935}}, 0},
+      {"second object of two leaves too little", 0, 975, 20, 150, {{90, 0, 200, 300}, {90, 300, 200, 660}}, 1},
+      {"two objects leaving room", 0, 975, 20, 150, {{90, 0, 200, 300}, {90, 300, 200, 200}}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocxMarkPlace place;
+    place.top = 100;
+    place.height = c.height;
+    place.left = place.indentLeft = c.left;
+    place.textWidth = c.textWidth;
+    place.columnX = 0;
+    place.resolution = c.resolution;
+    EXPECT_EQ(DocxParser_MarkPushObject(&place, c.objects.data(), static_cast<int32_t>(c.objects.size())), c.want);
+  }
+  const DocxMarkObject one = {90, 0, 200, 950};
+  DocxMarkPlace place = {100, 20, 0, 975, 0, 0, 150};
+  EXPECT_EQ(DocxParser_MarkPushObject(nullptr, &one, 1), -1);
+  EXPECT_EQ(DocxParser_MarkPushObject(&place, nullptr, 1), -1);
+  EXPECT_EQ(DocxParser_MarkPushObject(&place, &one, 0), -1);
 }

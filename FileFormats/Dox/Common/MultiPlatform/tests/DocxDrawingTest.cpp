@@ -14,6 +14,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DocBuilder.h"
@@ -668,6 +669,85 @@ TEST(DocxDrawingPages, ClearBreakMovesTheNextLineBelowThePicture) {
     EXPECT_NEAR(a->x, b->x, 6) << word;
     EXPECT_NEAR(a->y, b->y, 12) << word;
   }
+}
+
+namespace docx_drawing_test {
+
+// The first word box of that text, or null.
+const DocxTestWord* FindWord(const std::vector<DocxTestWord>& words, const char* text) {
+  for (const DocxTestWord& w : words)
+    if (w.text == text) return &w;
+  return nullptr;
+}
+
+// The picture of colour rgb and where the words lie, ours against
+// LibreOffice's: each word below the picture's bottom or not as given,
+// within 6 px across of LibreOffice's box and, unless the word's flag says
+// otherwise, 12 px down. Our picture and words go to *out when given.
+struct PlacedWord {
+  const char* text;
+  bool below, sameY;
+};
+struct PlacedPage {
+  Box picture;
+  std::vector<DocxTestWord> words;
+};
+void ExpectWordsBesideOrBelow(const char* name, const int rgb[3], const std::vector<PlacedWord>& placed,
+                              PlacedPage* out = nullptr) {
+  const std::string stem = DrawingFixtureDir() + "/" + name;
+  const RenderedDrawingPage both = RenderBesideLibreOffice(name);
+  ASSERT_TRUE(both.Comparable());
+  const Box ours = BoxOf(both.page, rgb), theirs = BoxOf(both.theirs, rgb);
+  ASSERT_FALSE(ours.Empty());
+  ASSERT_FALSE(theirs.Empty());
+  EXPECT_NEAR(ours.bottom, theirs.bottom, 2);
+  const DocxTestLoadedRender drawn = DocxTest_LoadAndRenderPage(stem + ".docx", 1);
+  ASSERT_EQ(drawn.page.status, VK_SUCCESS);
+  const std::vector<DocxTestWord> ourWords = DocxTest_DrawnWords(drawn.page.calls);
+  const std::vector<DocxTestWord> theirWords = DocxTest_PdfPageWords(stem + ".pdf", 1);
+  EXPECT_GE(DocxTest_WordsF1(ourWords, theirWords), 0.98);
+  for (const PlacedWord& word : placed) {
+    const DocxTestWord* a = FindWord(ourWords, word.text);
+    const DocxTestWord* b = FindWord(theirWords, word.text);
+    ASSERT_TRUE(a && b) << word.text;
+    EXPECT_EQ(b->y >= theirs.bottom, word.below) << word.text << " " << b->y;
+    EXPECT_EQ(a->y >= ours.bottom, word.below) << word.text << " " << a->y << " picture bottom " << ours.bottom;
+    EXPECT_NEAR(a->x, b->x, 6) << word.text;
+    if (word.sameY) EXPECT_NEAR(a->y, b->y, 12) << word.text;
+  }
+  if (out) *out = {ours, ourWords};
+}
+
+}  // namespace docx_drawing_test
+
+// A line beside a square-wrapped picture ends its paragraph with a w:br
+// w:clear="all": the paragraph's last, empty line goes below the picture's
+// wrap area, and the next paragraph after it, as LibreOffice lays them.
+TEST(DocxDrawingPages, AClearBreakEndingAParagraphTakesTheNextBelowThePicture) {
+  const int green[3] = {30, 180, 40};
+  docx_drawing_test::ExpectWordsBesideOrBelow("clearend", green, {{"picture", false, true}, {"nextone", true, true}});
+}
+
+// Three empty paragraphs meet a picture at the left margin that leaves 0.2
+// inch beside it (less than 37.5 px at 150 dpi). The first ends above the
+// picture's top and stays; the marks of the other two go below it, one
+// after the other, and the text after them follows: two paragraphs (line
+// and 10 pt after) below the picture. LibreOffice also puts the text below
+// the picture, but 30 px lower still, so the height is the rule's own.
+TEST(DocxDrawingPages, EmptyParagraphsBesideTooNarrowARoomGoBelowThePicture) {
+  using namespace docx_drawing_test;
+  const int blue[3] = {40, 60, 220};
+  PlacedPage page;
+  ExpectWordsBesideOrBelow("marksbeside", blue, {{"intro", false, true}, {"markone", true, false}}, &page);
+  if (::testing::Test::HasFatalFailure()) return;
+  const DocxTestWord* intro = FindWord(page.words, "intro");
+  const DocxTestWord* markone = FindWord(page.words, "markone");
+  const DocxTestWord* every = FindWord(page.words, "every");
+  ASSERT_TRUE(intro && markone && every);
+  // The text's top within its line, from the first line at the body's top (1 inch).
+  const double lineTop = markone->y - (intro->y - 150);
+  const double pitch = (every->y - markone->y) + 10 * 150 / 72.0;
+  EXPECT_NEAR(lineTop, page.picture.bottom + 2 * pitch, 6);  // a paragraph is 54 px
 }
 
 // Zero, negative and 2^40 extents, crops past 100%, rot 2^31, a:lum of

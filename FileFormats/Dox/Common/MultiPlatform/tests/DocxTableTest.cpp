@@ -1262,6 +1262,63 @@ TEST(DocxTableBounds, TablesInDivisionsTakeTheirMargins) {
   for (int32_t p = 1; p <= hostile.context->pageCount && p <= 4; ++p) EXPECT_EQ(hostile.Render(p, &page), VK_SUCCESS);
 }
 
+// Paragraphs in division 61 and its child 62 (no reference view:
+// LibreOffice places them as if outside any, so these are the divisions'
+// own numbers at 150 dpi). Side margins: 61 left 1440 twips 150 px, right
+// 720 75; 62 adds left 75, right 480 50. Above a paragraph, the top margins
+// of the divisions the one before is not in (61: 50, 62: 25); below it the
+// bottom margins of those the next is not in (62: 37.5, 61: 25), and 61's
+// before a table of 61, whose row then takes no top margin.
+TEST(DocxTableBounds, ParagraphsInDivisionsTakeTheirMargins) {
+  docx_table_test::LoadedDocx doc(docx_table_test::HostileTableDir() + "/paragraph_divisions.docx");
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  ASSERT_EQ(doc.context->pageCount, 1);
+  docx_table_test::RgbPage page;
+  ASSERT_EQ(doc.Render(1, &page), VK_SUCCESS);
+  std::vector<docx_table_test::Word> drawn;
+  ASSERT_EQ(doc.Record(1, page.width, page.height, &drawn), VK_SUCCESS);
+  std::map<std::string, docx_table_test::Word> at;
+  for (const docx_table_test::Word& w : drawn) at.emplace(w.text, w);
+  for (const char* name : {"before", "plain", "outerone", "outertwo", "innerone", "innertwo", "outerthree", "after",
+                           "tablenext", "t61"})
+    ASSERT_EQ(at.count(name), 1u) << name;
+  const double line = at["plain"].y0 - at["before"].y0, margin = at["before"].x0, textRight = 1275 - 150;
+  // The rightmost ink of the line a word starts (the words record where they start).
+  auto inkRight = [&](const docx_table_test::Word& w) {
+    int32_t right = -1;
+    for (int32_t y = std::max(0, static_cast<int32_t>(w.y0)); y < std::min(page.height, static_cast<int32_t>(w.y0 + line));
+         ++y)
+      for (int32_t x = 0; x < page.width; ++x)
+        if (page.At(x, y)[0] < 128 && x > right) right = x;
+    return right + 1;
+  };
+  struct Case {
+    const char* name;
+    const char* above;
+    double dy;
+    double x0, right;  // right for a right-aligned paragraph, else x0 (-1: not checked)
+  } const cases[] = {
+      {"outerone", "plain", line + 50, margin + 150, -1},
+      {"outertwo", "outerone", line, margin + 150, -1},
+      {"innerone", "outertwo", line + 25, margin + 225, -1},
+      {"innertwo", "innerone", line, -1, textRight - 125},
+      {"outerthree", "innertwo", line + 37.5, -1, textRight - 75},
+      {"after", "outerthree", line + 25, margin, -1},
+      {"tablenext", "after", line + 50, margin + 150, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const docx_table_test::Word& w = at[c.name];
+    EXPECT_NEAR(w.y0 - at[c.above].y0, c.dy, 0.6);
+    if (c.x0 >= 0) EXPECT_NEAR(w.x0, c.x0, 0.6);
+    if (c.right >= 0) EXPECT_NEAR(inkRight(w), c.right, 3);
+  }
+  // The table of 61 after "tablenext": 61's bottom margin between them and
+  // no top margin above its row, which takes 61's side margin too.
+  EXPECT_NEAR(at["t61"].y0 - at["tablenext"].y0, line + 25, 0.6);
+  EXPECT_NEAR(at["t61"].x0, at["tablenext"].x0, 1);
+}
+
 // A table ending a bordered division closes the division's box, drawn
 // round the division's text area (the page's less the division's side
 // margins) with each side outside by its space. At 150 dpi: the table opens
@@ -1301,7 +1358,8 @@ TEST(DocxTableBounds, ATableEndingADivisionDrawsItsBorders) {
 }
 
 // A division's box begins where its first element on the page began: a
-// paragraph at the page's top (150, the top line 8.33 px above); a division
+// paragraph at the page's top, below its division's top margin (150 + 25,
+// the top line 8.33 px above); a division
 // begun on the page before has no top on the page its table ends on (a
 // render of that page alone): its sides run from the body's top (150, less
 // half their width) and its bottom closes it. On the page the long table
@@ -1345,11 +1403,11 @@ TEST(DocxTableBounds, DivisionBoxesBeginWhereTheirFirstElementOnThePageDoes) {
   lines = linesOf(page);
   // The division's top and bottom, and between them the table's top border.
   ASSERT_EQ(lines.across.size(), 3u);
-  EXPECT_NEAR(lines.across[0].position, 150 - topSpace, 0.75);
+  EXPECT_NEAR(lines.across[0].position, 175 - topSpace, 0.75);
   EXPECT_NEAR(lines.across[0].start, left - 2, 1.5);
   EXPECT_LT(lines.across[1].end, 500);
   EXPECT_NEAR(lines.across[2].position, lines.across[1].position + 75 + bottomSpace, 1);
-  expectSides(lines, 150 - topSpace, lines.across[2].position);
+  expectSides(lines, 175 - topSpace, lines.across[2].position);
 }
 
 // A table inside a paragraph's run is laid out in the paragraph's place,
