@@ -563,7 +563,10 @@ int32_t OcrZoning_Engine(OcrEngine* engine, BITMAPHANDLE* bitmap, double scale,
   Internal::PageImage::Describe(bitmap, &run.image.rows, &run.image.page);
   run.image.engine = {run.image.page.width, run.image.page.height, run.image.page.xResolution,
                       run.image.page.yResolution, run.image.page.bytesPerLine, &run.image,
-                      ZoningImageAccess, ZoningImageRelease, ZoningImageRead, ZoningImageWrite};
+                      ZoningImageAccess, ZoningImageRelease, ZoningImageRead, ZoningImageWrite,
+                      // Rows are copied out of the bitmap unlocked: the segmentation's
+                      // outline scan reads them on several threads.
+                      1};
   if (progress && ProgressCallbackHelper_Attach(progress, run.instance, &run.hook, 3) == 1) {
     run.progress = progress;
     run.step = 3;

@@ -75,9 +75,15 @@ int segment_page_for_layout(CommonBase* r, sdk_instance* instance, const char* i
 }
 
 int analyse_page_layout(CommonBase* r, sdk_instance* instance, BITMAP_IMAGE* page, void* blocks, void* result,
-                        uint8_t) {
+                        uint8_t threads) {
   SEGMENTATION_CONTEXT context = context_of(r);
-  return AnalysePageLayoutEntry(&context, instance, page, block_list(blocks), static_cast<AREA_RESULT*>(result));
+  // Threads allowed: the page's outline scan runs in bands on the pool.
+  const bool was = instance ? instance->crack_scan_threads : false;
+  if (instance) instance->crack_scan_threads = threads != 0;
+  const int status =
+      AnalysePageLayoutEntry(&context, instance, page, block_list(blocks), static_cast<AREA_RESULT*>(result));
+  if (instance) instance->crack_scan_threads = was;
+  return status;
 }
 
 // The API's confidence is the negated share (the wrapper reports

@@ -11,6 +11,21 @@
 namespace {
 constexpr int32_t kMinLineAllocation = 12600;
 
+// Each byte of a bilevel row as its eight pixels, one byte each (first pixel
+// in the lowest byte, as memcpy stores it on this little-endian target).
+struct UNPACKED_BYTES {
+  uint64_t bytes[256];
+  UNPACKED_BYTES() {
+    for (int v = 0; v < 256; ++v) {
+      uint64_t out = 0;
+      for (int k = 0; k < 8; ++k) out |= static_cast<uint64_t>((v >> (7 - k)) & 1) << (8 * k);
+      bytes[v] = out;
+    }
+  }
+};
+const UNPACKED_BYTES kUnpackedBytes;
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "unpacked bytes are stored little-endian");
+
 bool valid_depth(int32_t depth) {
   return depth == 1 || depth == 2 || depth == 4 || depth == 5 || depth == 6 || depth == 8 || depth == 24;
 }
@@ -238,6 +253,45 @@ int BITMAP_IMAGE::get_line(int32_t x, int32_t y, int32_t width, PIXEL_LINE* line
   uint8_t* row = nullptr;
   status = source_row(y, &row);
   if (status != 1) return status;
+  return unpack_line(row, x, count, line, margin);
+}
+
+bool BITMAP_IMAGE::concurrent_lines() const {
+  // Rows loaded from a file in bands move the band: not from two threads.
+  if (fd >= 0 || ymin != 0 || ymax != ysize) return false;
+  if (image) return true;
+  return descriptor && descriptor->concurrent_reads && descriptor->read_row;
+}
+
+int BITMAP_IMAGE::source_row_into(int32_t y, uint8_t* buffer, uint8_t** row) const {
+  if (image) {
+    *row = row_of(y);
+    return 1;
+  }
+  if (!descriptor || !buffer) return VK_ERR_BAD_POSITION;
+  int status = descriptor->read_row(ymax - 1 - y, buffer, line_bytes, descriptor->context);
+  if (status != 1) return status;
+  *row = buffer;
+  return 1;
+}
+
+int BITMAP_IMAGE::get_line_into(int32_t x, int32_t y, int32_t width, PIXEL_LINE* line, uint8_t* row_buffer) {
+  if (!concurrent_lines()) return VK_ERR_NOT_AVAILABLE;
+  // As check_legal_access, without loading rows (none are to load here).
+  if (bpp == 0 || x < 0 || x >= xsize || y < 0 || y >= ysize || width < 0 || static_cast<int64_t>(x) + width > xsize)
+    return VK_ERR_BAD_POSITION;
+  const int32_t count = width;
+  const int64_t size = static_cast<int64_t>(count) * bytespp;
+  if (size > INT32_MAX) return VK_ERR_INVALID_PARAMETER;
+  int status = line->reserve(static_cast<int32_t>(size < kMinLineAllocation ? kMinLineAllocation : size));
+  if (status != 1) return status;
+  uint8_t* row = nullptr;
+  status = source_row_into(y, row_buffer, &row);
+  if (status != 1) return status;
+  return unpack_line(row, x, count, line, 0);
+}
+
+int BITMAP_IMAGE::unpack_line(const uint8_t* row, int32_t x, int32_t count, PIXEL_LINE* line, int32_t margin) const {
   uint8_t white = white_value(bpp);
   uint8_t* out = line->buffer;
   size_t margin_bytes = static_cast<size_t>(margin) * bytespp;
@@ -250,10 +304,7 @@ int BITMAP_IMAGE::get_line(int32_t x, int32_t y, int32_t width, PIXEL_LINE* line
     // bytes at a time once the run is byte-aligned.
     int32_t i = 0;
     for (; i < count && ((x + i) & 7); ++i) out[i] = static_cast<uint8_t>((row[(x + i) >> 3] >> (7 - ((x + i) & 7))) & 1);
-    for (; i + 8 <= count; i += 8) {
-      uint8_t byte = row[(x + i) >> 3];
-      for (int k = 0; k < 8; ++k) out[i + k] = static_cast<uint8_t>((byte >> (7 - k)) & 1);
-    }
+    for (; i + 8 <= count; i += 8) memcpy(out + i, &kUnpackedBytes.bytes[row[(x + i) >> 3]], 8);
     for (; i < count; ++i) out[i] = static_cast<uint8_t>((row[(x + i) >> 3] >> (7 - ((x + i) & 7))) & 1);
   } else {
     int per_byte = 8 / bpp, mask = (1 << bpp) - 1;

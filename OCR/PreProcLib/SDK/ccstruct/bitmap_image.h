@@ -41,6 +41,11 @@ class BITMAP_IMAGE {
 
   int get_pixel(int32_t x, int32_t y, uint8_t* value);
   int get_line(int32_t x, int32_t y, int32_t width, PIXEL_LINE* line, int32_t margin);
+  // Whether threads may read lines at once, each through get_line_into with a
+  // row buffer of its own (line_bytes long): pixels held whole in memory, or
+  // a descriptor that allows it.
+  bool concurrent_lines() const;
+  int get_line_into(int32_t x, int32_t y, int32_t width, PIXEL_LINE* line, uint8_t* row_buffer);
   int fast_get_line(int32_t x, int32_t y, int32_t width, PIXEL_LINE* line);
   int put_line(int32_t x, int32_t y, int32_t width, const PIXEL_LINE* line, int32_t offset);
   int fast_put_line(int32_t x, int32_t y, int32_t width, const PIXEL_LINE* line);
@@ -79,6 +84,8 @@ class BITMAP_IMAGE {
   void copy_fields(const BITMAP_IMAGE& other);
   // The row's bytes: in the buffer or read through the descriptor.
   int source_row(int32_t y, uint8_t** row);
+  int source_row_into(int32_t y, uint8_t* buffer, uint8_t** row) const;
+  int unpack_line(const uint8_t* row, int32_t x, int32_t count, PIXEL_LINE* line, int32_t margin) const;
   int write_back(int32_t y);
 };
 

@@ -86,6 +86,28 @@ int CHAIN_OUTLINE_T<COUNT>::from_edge_chain(const CRACK_EDGE* first, ICOORD bott
 }
 
 template <typename COUNT>
+int CHAIN_OUTLINE_T<COUNT>::from_step_codes(ICOORD startpt, ICOORD bottom_left, ICOORD top_right,
+                                            const uint8_t* codes, COUNT length, COUNT first) {
+  if (length < 0 || first < 0 || (length > 0 && (!codes || first >= length))) return VK_ERR_INVALID_PARAMETER;
+  box = BOX16::from_corners(bottom_left, top_right);
+  start = startpt;
+  release_steps();
+  stepcount = 0;
+  if (length == 0) return 1;
+  uint8_t* buffer = static_cast<uint8_t*>(calloc((static_cast<size_t>(length) + 3) / 4, 1));
+  if (!buffer) return 2;
+  steps = buffer;
+  stepcount = length;
+  const int32_t n = length;
+  int32_t k = first;
+  for (int32_t i = 0; i < n; ++i) {
+    buffer[i >> 2] = static_cast<uint8_t>(buffer[i >> 2] | ((codes[k] & 3) << ((i & 3) * 2)));
+    if (++k == n) k = 0;
+  }
+  return 1;
+}
+
+template <typename COUNT>
 int CHAIN_OUTLINE_T<COUNT>::from_directions(ICOORD startpt, const uint8_t* d, COUNT n) {
   if (n < 4 || !d) return VK_ERR_INVALID_PARAMETER;
   uint8_t* buffer = static_cast<uint8_t*>(calloc((static_cast<size_t>(n) + 3) / 4, 1));

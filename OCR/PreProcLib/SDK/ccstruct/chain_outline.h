@@ -62,6 +62,10 @@ struct CHAIN_OUTLINE_T : SLINK {
   // Construction. The edge chain must close and fit the corners (the
   // extractor guarantees it); 1, 2, or -13 for a bad length or no edge.
   int from_edge_chain(const CRACK_EDGE* first, ICOORD bottom_left, ICOORD top_right, COUNT length);
+  // The same outline from the chain's step codes (0-3) already read into
+  // codes[0 .. length-1], the outline starting at codes[first] and wrapping.
+  int from_step_codes(ICOORD startpt, ICOORD bottom_left, ICOORD top_right, const uint8_t* codes, COUNT length,
+                      COUNT first);
   // Drops back-and-forth pairs. A path that does not close, or that leaves
   // fewer than four steps, is refused with -13 and the outline left empty.
   int from_directions(ICOORD startpt, const uint8_t* directions, COUNT length);

@@ -20,6 +20,9 @@ struct ENGINE_IMAGE_DESCRIPTOR {
   IMAGE_ACCESS_CALLBACK release;
   IMAGE_ROW_CALLBACK read_row;
   IMAGE_ROW_CALLBACK write_row;
+  // Nonzero: read_row may run on several threads at once, each into a buffer
+  // of its own, while nothing writes.
+  int32_t concurrent_reads;
 };
 
 #endif

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
 
 #include "Engine/sdk_instance.h"
+#include "ccstruct/image_descriptor.h"
 #include "ocr_page_image.h"
 #include "textord/crack_scan.h"
 #include "vkstatus.h"
@@ -197,4 +199,202 @@ TEST(CrackScan, BilevelLinesMatchPixels) {
           ASSERT_EQ(want, line.pixels[i]) << x << " " << y << " " << width << " " << i;
         }
       }
+}
+
+namespace {
+
+// Everything a scan leaves: outlines in order with their steps, the small
+// blobs and long outlines in order, the loop count.
+std::string ScanRecord(Scan& s) {
+  std::string r;
+  for (CHAIN_OUTLINE* o : s.List()) {
+    r += "o " + std::to_string(o->start.x) + "," + std::to_string(o->start.y) + " " + std::to_string(o->box.left) +
+         "," + std::to_string(o->box.bottom) + "," + std::to_string(o->box.right) + "," + std::to_string(o->box.top) +
+         " ";
+    for (int i = 0; i < o->stepcount; ++i) r += char('0' + o->step_code(static_cast<int16_t>(i)));
+    r += "\n";
+  }
+  for_each_element<C_BLOB>(s.instance.small_blobs, [&](C_BLOB* b) {
+    const BOX16 box = b->bounding_box();
+    r += "s " + std::to_string(box.left) + "," + std::to_string(box.bottom) + "," + std::to_string(box.right) + "," +
+         std::to_string(box.top) + "\n";
+  });
+  for_each_element<LONG_CHAIN_OUTLINE>(s.instance.long_outlines, [&](LONG_CHAIN_OUTLINE* o) {
+    r += "l " + std::to_string(o->start.x) + "," + std::to_string(o->start.y) + " " + std::to_string(o->stepcount) +
+         "\n";
+  });
+  return r + "loops " + std::to_string(s.instance.loop_count) + "\n";
+}
+
+// Whitens the columns outside [left, right) and, below the row `notch`, the
+// first `notch_width` columns of the range.
+struct ColumnClip {
+  int32_t left, right, notch, notch_width;
+};
+int ClipToColumns(const void* context, PIXEL_LINE* line, int32_t left, int32_t right, int32_t y) {
+  const ColumnClip* c = static_cast<const ColumnClip*>(context);
+  for (int32_t x = left; x < right; ++x) {
+    const bool outside = x < c->left || x >= c->right || (y < c->notch && x < c->left + c->notch_width);
+    if (outside) line->pixels[x - left] = 1;
+  }
+  return 1;
+}
+
+}  // namespace
+
+// The page's outline scan split into bands of rows (cut after white rows)
+// gives the serial scan's outlines, blobs and counts, in the same order:
+// text lines with gaps, loops across every band edge, no white row at all,
+// specks, a clipped area, small loops set aside, long loops kept.
+TEST(CrackScan, BandsGiveTheSerialScan) {
+  enum Kind { kTextLines, kTallShapes, kNoWhiteRow, kSpecks };
+  struct Case {
+    const char* name;
+    Kind kind;
+    int width, height;
+    bool clip, analysis;
+    int long_limit;
+  } cases[] = {
+      {"text lines", kTextLines, 301, 900, false, false, 16000},
+      {"text lines, clipped", kTextLines, 301, 900, true, false, 16000},
+      {"tall shapes across the bands", kTallShapes, 257, 700, false, false, 16000},
+      {"no white row", kNoWhiteRow, 200, 640, false, false, 16000},
+      {"specks, small loops aside, long loops", kSpecks, 333, 800, false, true, 120},
+  };
+  for (const Case& c : cases) {
+    uint32_t seed = 12345u + static_cast<uint32_t>(c.kind) * 7919u;
+    auto next = [&seed](uint32_t n) {
+      seed = seed * 1664525u + 1013904223u;
+      return (seed >> 8) % n;
+    };
+    std::vector<uint8_t> ink(size_t(c.width) * c.height);
+    auto put = [&](int x, int y) {
+      if (x >= 0 && y >= 0 && x < c.width && y < c.height) ink[size_t(y) * c.width + x] = 1;
+    };
+    if (c.kind == kTextLines || c.kind == kNoWhiteRow) {
+      for (int top = 4; top + 20 < c.height; top += 22 + int(next(6))) {
+        for (int x = 2; x + 12 < c.width; x += 8 + int(next(6))) {
+          const int w = 3 + int(next(6)), h = 8 + int(next(10));
+          for (int y = top + 20 - h; y < top + 20; ++y)
+            for (int dx = 0; dx < w; ++dx)
+              if (!(w > 4 && h > 10 && dx == w / 2 && y > top + 22 - h && y < top + 17)) put(x + dx, y);  // some holes
+        }
+      }
+      if (c.kind == kNoWhiteRow)
+        for (int y = 0; y < c.height; ++y) put(0, y);  // a rule down the page's edge
+    } else if (c.kind == kTallShapes) {
+      for (int k = 0; k < 12; ++k) {
+        const int x = int(next(c.width - 20)), y = int(next(c.height / 2)), w = 2 + int(next(15)),
+                  h = 60 + int(next(c.height / 2));
+        for (int yy = y; yy < y + h; ++yy)
+          for (int xx = x; xx < x + w; ++xx)
+            if (!(w > 6 && xx > x + 1 && xx < x + w - 2 && yy > y + 1 && yy < y + h - 2)) put(xx, yy);  // frames
+      }
+    } else {
+      for (int k = 0; k < c.width * c.height / 40; ++k) put(int(next(c.width)), int(next(c.height)));
+      for (int y = 100; y < 140; ++y)
+        for (int x = 10; x < 310; x += (y % 2 ? 1 : 7)) put(x, y);  // a comb: a long loop
+    }
+    const BOX16 box(0, 0, int16_t(c.width), int16_t(c.height));
+    const ColumnClip clip{7, c.width - 5, c.height / 3, 11};
+    std::string serial;
+    {
+      Scan s;
+      s.engine.max_crack_loop_length = c.long_limit;
+      s.instance.analysis_mode = c.analysis;
+      auto image = MakeBilevelImage(&s.instance, c.width, c.height, ink);
+      ASSERT_TRUE(image && image->image) << c.name;
+      ASSERT_EQ(1, scan_area_cracks(&s.instance, image.get(), box, box, c.clip ? ClipToColumns : nullptr, &clip))
+          << c.name;
+      serial = ScanRecord(s);
+      EXPECT_GT(s.instance.loop_count, 10) << c.name;
+      if (c.long_limit < 16000) EXPECT_GT(s.instance.long_outlines.length(), 0) << c.name;
+    }
+    for (int bands : {2, 3, 7, 16}) {
+      Scan s;
+      s.engine.max_crack_loop_length = c.long_limit;
+      s.instance.analysis_mode = c.analysis;
+      auto image = MakeBilevelImage(&s.instance, c.width, c.height, ink);
+      std::vector<ColumnClip> clips(size_t(bands), clip);  // each band its own
+      std::vector<const void*> contexts;
+      for (const ColumnClip& k : clips) contexts.push_back(&k);
+      ASSERT_EQ(1, scan_area_cracks_banded(&s.instance, image.get(), box, box, c.clip ? ClipToColumns : nullptr,
+                                           contexts.data(), bands))
+          << c.name << ", " << bands << " bands";
+      EXPECT_EQ(serial, ScanRecord(s)) << c.name << ", " << bands << " bands";
+      EXPECT_EQ(nullptr, s.instance.crack_free_list);
+      EXPECT_EQ(nullptr, s.instance.crack_arena);
+    }
+  }
+  Scan s;
+  auto image = MakeArtImage(&s.instance, {"..", ".#"});
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, scan_area_cracks_banded(&s.instance, image.get(), BOX16(0, 0, 2, 2),
+                                                              BOX16(0, 0, 2, 2), nullptr, nullptr, 2));
+  const void* none = nullptr;
+  EXPECT_EQ(VK_ERR_INVALID_PARAMETER, scan_area_cracks_banded(&s.instance, image.get(), BOX16(0, 0, 2, 2),
+                                                              BOX16(0, 0, 2, 2), nullptr, &none, 0));
+}
+
+namespace {
+
+struct DescribedRows {
+  std::vector<uint8_t> bytes;
+  int32_t stride = 0, height = 0;
+};
+int ReadDescribedRow(int32_t row, uint8_t* buffer, int32_t length, void* context) {
+  const DescribedRows* d = static_cast<const DescribedRows*>(context);
+  if (row < 0 || row >= d->height || length < d->stride) return VK_ERR_BAD_POSITION;
+  memcpy(buffer, &d->bytes[size_t(row) * d->stride], size_t(d->stride));
+  return 1;
+}
+
+}  // namespace
+
+// A page lent through row callbacks is scanned in bands only where its
+// descriptor allows reads on several threads; either way the outlines are
+// the serial scan's.
+TEST(CrackScan, BandsReadADescribedPageOnlyWhereItAllowsConcurrentReads) {
+  const int width = 190, height = 520;
+  std::vector<uint8_t> ink(size_t(width) * height);
+  for (int top = 3; top + 14 < height; top += 17)
+    for (int x = 1 + top % 5; x + 6 < width; x += 9)
+      for (int y = top; y < top + 12 - x % 4; ++y)
+        for (int dx = 0; dx < 3 + x % 3; ++dx)
+          if (!(dx == 1 && y == top + 4)) ink[size_t(y) * width + x + dx] = 1;
+  const BOX16 box(0, 0, int16_t(width), int16_t(height));
+  std::string serial;
+  DescribedRows rows;
+  {
+    Scan s;
+    auto image = MakeBilevelImage(&s.instance, width, height, ink);
+    ASSERT_EQ(1, s.Run(image.get(), box));
+    serial = ScanRecord(s);
+    rows.stride = image->line_bytes;
+    rows.height = height;
+    rows.bytes.assign(image->image, image->image + size_t(image->line_bytes) * height);
+  }
+  for (int concurrent : {1, 0}) {
+    Scan s;
+    ENGINE_IMAGE_DESCRIPTOR d{width, height, 300, 300, rows.stride, &rows, nullptr, nullptr, ReadDescribedRow,
+                              nullptr, concurrent};
+    BITMAP_IMAGE image(&s.instance);
+    uint8_t flag = 0;
+    ASSERT_EQ(1, image.wrap_descriptor_own(&s.instance, &d, &flag));
+    EXPECT_EQ(concurrent == 1, image.concurrent_lines());
+    std::vector<uint8_t> own(size_t(rows.stride));
+    PIXEL_LINE line, wanted;
+    if (concurrent) {
+      for (int y : {0, 7, height - 1}) {
+        ASSERT_EQ(1, image.get_line_into(3, y, width - 3, &line, own.data()));
+        ASSERT_EQ(1, image.get_line(3, y, width - 3, &wanted, 0));
+        EXPECT_EQ(0, memcmp(line.pixels, wanted.pixels, size_t(width - 3))) << y;
+      }
+      EXPECT_EQ(VK_ERR_BAD_POSITION, image.get_line_into(3, height, 5, &line, own.data()));
+    } else {
+      EXPECT_EQ(VK_ERR_NOT_AVAILABLE, image.get_line_into(0, 0, width, &line, own.data()));
+    }
+    std::vector<const void*> contexts(4, nullptr);
+    ASSERT_EQ(1, scan_area_cracks_banded(&s.instance, &image, box, box, nullptr, contexts.data(), 4));
+    EXPECT_EQ(serial, ScanRecord(s)) << "concurrent reads " << concurrent;
+  }
 }

@@ -30,6 +30,12 @@ typedef int (*CRACK_LINE_CLIPPER)(const void* context, PIXEL_LINE* line, int32_t
 // of the image; outlines go to the instance's outline_sink.
 int scan_area_cracks(sdk_instance* instance, BITMAP_IMAGE* image, BOX16 box, BOX16 rect, CRACK_LINE_CLIPPER clip,
                      const void* clip_context);
+// The same scan in up to `bands` bands of rows on the thread pool, with the
+// same outlines in the same order; band b clips through clip_contexts[b]
+// (bands run at once, so each needs its own). One band, or an image not held
+// in memory, is scanned here with clip_contexts[0].
+int scan_area_cracks_banded(sdk_instance* instance, BITMAP_IMAGE* image, BOX16 box, BOX16 rect,
+                            CRACK_LINE_CLIPPER clip, const void* const* clip_contexts, int32_t bands);
 
 int scan_line_cracks(sdk_instance* instance, int32_t x, int32_t y, int32_t width, uint8_t upper_colour,
                      const uint8_t* line, CRACK_EDGE** pending);

@@ -2,15 +2,20 @@
 
 #include <string.h>
 
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "Engine/sdk_instance.h"
 #include "ccstruct/bitmap_image.h"
 #include "ccstruct/text_block.h"
 #include "textord/blob_nesting.h"
 #include "textord/crack_scan.h"
+#include "vkkrn_threads.h"
 
 namespace {
+
+constexpr int32_t kMaxScanBands = 16;
 
 struct CLIP_CONTEXT {
   TEXT_BLOCK* block;
@@ -54,9 +59,34 @@ int clip_line_to_block(TEXT_BLOCK* block, PAGE_BLOCK_LINE_ITER* line_it, PIXEL_L
 }
 
 int scan_block_cracks(sdk_instance* instance, BITMAP_IMAGE* image, TEXT_BLOCK* block) {
-  PAGE_BLOCK_LINE_ITER line_it(&block->outline);
-  CLIP_CONTEXT context{block, &line_it};
-  return scan_area_cracks(instance, image, block->outline.box, block_scan_rect(block), clip_through_block, &context);
+  int32_t bands = 1;
+  if (instance && instance->crack_scan_threads) {
+    bands = 2 * VKThreadToolsManaged::GetCoreCount();
+    if (bands > kMaxScanBands) bands = kMaxScanBands;
+  }
+  if (bands <= 1) {
+    PAGE_BLOCK_LINE_ITER line_it(&block->outline);
+    CLIP_CONTEXT context{block, &line_it};
+    return scan_area_cracks(instance, image, block->outline.box, block_scan_rect(block), clip_through_block,
+                            &context);
+  }
+  // A line iterator walks the block's sides: one for each band.
+  std::vector<std::unique_ptr<PAGE_BLOCK_LINE_ITER>> iterators;
+  std::vector<CLIP_CONTEXT> contexts;
+  std::vector<const void*> pointers;
+  try {
+    iterators.reserve(static_cast<size_t>(bands));
+    contexts.reserve(static_cast<size_t>(bands));
+    for (int32_t b = 0; b < bands; ++b) {
+      iterators.emplace_back(new PAGE_BLOCK_LINE_ITER(&block->outline));
+      contexts.push_back(CLIP_CONTEXT{block, iterators.back().get()});
+    }
+    for (const CLIP_CONTEXT& c : contexts) pointers.push_back(&c);
+  } catch (const std::bad_alloc&) {
+    return ENGINE_NO_MEMORY;
+  }
+  return scan_area_cracks_banded(instance, image, block->outline.box, block_scan_rect(block), clip_through_block,
+                                 pointers.data(), bands);
 }
 
 int scan_block_outlines(sdk_instance* instance, BITMAP_IMAGE* image, TEXT_BLOCK* block, SLINK_ITERATOR* outlines) {

@@ -138,6 +138,7 @@ struct TEXTORD_INSTANCE_FIELDS {
   SLINK_ITERATOR* outline_sink = nullptr;
   int32_t loop_count = 0;
   bool analysis_mode = false;
+  bool crack_scan_threads = false;  // the page's block scans may use the thread pool
   CHAIN_OUTLINE_LIST* outline_cache = nullptr;  // owned
   int32_t outline_cache_mode = 2;  // 0 scan and keep a copy, 1 reuse it, 2 scan only
   C_BLOB_LIST small_blobs;
