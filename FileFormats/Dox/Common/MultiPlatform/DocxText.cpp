@@ -1253,6 +1253,11 @@ bool HasSides(const DocxParaProps* para) {
 // Where a paragraph's border box and shading lie across: the text area
 // between the indents, the first line's hanging indent included.
 void BoxExtent(const DocxDocument* d, const DocxParaProps* para, double* left, double* right) {
+  if (d->para.framed) {
+    *left = d->para.frameLeft;
+    *right = d->para.frameRight;
+    return;
+  }
   const DocxSectionProps* section = d->currentSection;
   const double origin = (section ? section->marginLeft : 0) + d->columnOffsetX;
   *left = origin + para->indentLeft - (para->firstLineKind == 2 ? para->indentHanging : 0);
@@ -1824,7 +1829,13 @@ int RegisterFrameArea(DocxDocument* d, const DocxFrameProps& frame, double x, do
     x = 0;
     width = section->pageWidth;
   }
-  return DocxWrapArea_RegisterTable(d, x, y, width, height, distances);
+  // Its lines never flow round it: the area counts as registered before
+  // them, so an area above text already on the page lays the page out again.
+  const int32_t lines = d->para.lineCount;
+  d->para.lineCount = 0;
+  const int status = DocxWrapArea_RegisterTable(d, x, y, width, height, distances);
+  d->para.lineCount = lines;
+  return status;
 }
 
 // A framed paragraph stands at its frame's place and takes no height in the
@@ -1866,13 +1877,20 @@ int LayOutFramed(DocxDocument* d, const DocxParaProps* para) {
   if ((status = RegisterFrameArea(d, frame, left, areaTop, width, areaHeight)) != VK_SUCCESS) return status;
   if (d->rendering && d->pageEngine) {
     vkdrw::Engine* engine = d->pageEngine;
-    const uint64_t state = exact && width > 0 ? engine->SaveState() : 0;
+    d->para.framed = 1;
+    d->para.frameLeft = left;
+    d->para.frameRight = left + width;
+    // Shading and borders stand round the frame's rectangle (the box's
+    // sides out by their spaces), not round the lines.
+    if (para->shadingSet && !para->shadingAuto)
+      status = FillRect(d, para->shadingFill | 0xFF000000u, left, areaTop, width, areaHeight);
+    if (status == VK_SUCCESS && HasSides(para))
+      status = DrawBoxPart(d, para, areaTop, areaTop + areaHeight, true, true);
+    const uint64_t state = status == VK_SUCCESS && exact && width > 0 ? engine->SaveState() : 0;
     if (state) {
       const vkdrw::RectD clip{left, frameTop, width, frame.height};
       engine->SetClipRect(&clip, 1);
     }
-    d->para.framed = 1;
-    d->para.frameLeft = left;
     double y = top + before;
     for (DocxTextLine* line = d->para.head; line && status == VK_SUCCESS; line = line->nextLine) {
       if (exact && y >= frameTop + frame.height) break;  // cut off by the frame's foot

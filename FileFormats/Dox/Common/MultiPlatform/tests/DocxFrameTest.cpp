@@ -3,17 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "DocxLoadFixture.h"
+#include "DocxPageRenders.h"
 #include "DocxProps.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
 #include "DocxText.h"
 #include "DocxWrapArea.h"
+#include "../../Shared/tests/RecordingEngine.h"
+#include "vkbitmap.h"
 #include "vkfil.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
@@ -73,6 +77,26 @@ std::vector<FrameLine> LinesOf(const std::vector<DocxTestWord>& words) {
   for (const DocxTestWord& w : words)
     if (w.lineStart) lines.push_back({w.text, w.x, w.y});
   return lines;
+}
+
+// The calls the render of page makes to a recording host engine.
+std::vector<std::string> RenderCalls(VKRHANDLE file, DocxLoadContext* context, RenderSettings* settings,
+                                     int32_t page, int* status) {
+  vkdrw::Engine* inner = nullptr;
+  *status = V_Drw_Create(1, &inner) == VK_SUCCESS ? VK_SUCCESS : VK_ERR_NO_MEMORY;
+  if (*status != VK_SUCCESS) return {};
+  std::vector<std::string> calls;
+  {
+    RecordingEngine recording(inner);
+    FilterLoadRecord load{};
+    load.Engine = &recording;
+    BITMAPHANDLE bitmap;
+    std::memset(&bitmap, 0, sizeof bitmap);
+    *status = DocxRenderPage(file, &load, &bitmap, page, context, settings);
+    calls = recording.calls;
+  }
+  V_Drw_Destroy(inner);
+  return calls;
 }
 
 }  // namespace docx_frame_test
@@ -144,7 +168,7 @@ TEST(DocxFrames, FrameTopFollowsAnchorAndAlignment) {
 TEST(DocxFramePages, FramedParagraphsStandWhereLibreOfficePutsThem) {
   using namespace docx_frame_test;
   const std::string dir = FrameFixtureDir();
-  for (const char* name : {"fixed", "margin", "text", "stacked", "around"}) {
+  for (const char* name : {"fixed", "margin", "text", "stacked", "around", "above"}) {
     RenderSettings settings;
     VKRHANDLE file = -1;
     DocxLoadContext* context = DocxTest_LoadFixture(dir + "/" + name + ".docx", &settings, &file);
@@ -229,4 +253,50 @@ TEST(DocxFramePages, HostileFramesStayBounded) {
   EXPECT_EQ(stacked, 2);
   V_RedirectedClose(file);
   DocxLoadContext::Release(context);
+}
+
+// Borders and shading of a framed paragraph stand round its frame: the
+// shading fills the frame (3 in at 1.5 in, 4 in from the page's top), the
+// left and right sides stand out by their 4 pt spaces. LibreOffice keeps
+// the box at the frame's edges and moves the text in by the spaces instead;
+// the words are the same.
+TEST(DocxFramePages, FramedBordersAndShadingStandRoundTheFrame) {
+  using namespace docx_frame_test;
+  RenderSettings settings;
+  VKRHANDLE file = -1;
+  const std::string dir = FrameFixtureDir();
+  DocxLoadContext* context = DocxTest_LoadFixture(dir + "/boxed.docx", &settings, &file);
+  ASSERT_NE(context, nullptr);
+  int rendered = 0;
+  const std::vector<std::string> calls = RenderCalls(file, context, &settings, 1, &rendered);
+  ASSERT_EQ(rendered, VK_SUCCESS);
+  EXPECT_GE(DocxTest_WordsF1(DocxTest_DrawnWords(calls), DocxTest_PdfPageWords(dir + "/boxed.pdf", 1)), 0.99);
+  // The page's pixels: yellow inside the frame, the sides' dark lines 4 pt
+  // outside it, white between a side and the frame.
+  const DocxTestRgbRender render = DocxTest_RenderRgbPage(dir + "/boxed.docx", 1);
+  ASSERT_EQ(render.renderStatus, VK_SUCCESS);
+  const DocxTestRgbPage& pixels = render.page;
+  ASSERT_GE(pixels.width, 1275);
+  const auto dark = [&](int32_t x, int32_t y) { return pixels.At(x, y)[0] < 128 && pixels.At(x, y)[2] < 128; };
+  const auto yellow = [&](int32_t x, int32_t y) {
+    const uint8_t* p = pixels.At(x, y);
+    return p[0] > 200 && p[1] > 200 && p[2] < 80;
+  };
+  const auto darkNear = [&](int32_t x, int32_t y) { return dark(x - 1, y) || dark(x, y) || dark(x + 1, y); };
+  const double space = 4 * 150 / 72.0;
+  EXPECT_TRUE(yellow(228, 640));
+  EXPECT_TRUE(yellow(670, 640));
+  EXPECT_TRUE(darkNear(static_cast<int32_t>(225 - space), 640));
+  EXPECT_TRUE(darkNear(static_cast<int32_t>(675 + space), 640));
+  EXPECT_FALSE(dark(221, 640) || yellow(221, 640));
+  EXPECT_TRUE(dark(450, 601) && !dark(450, 597));  // the top side along the frame's top
+  V_RedirectedClose(file);
+  DocxLoadContext::Release(context);
+}
+
+// Renders of the frames' pages on eight threads at once draw what one does.
+TEST(DocxFramePages, ConcurrentRendersAgree) {
+  using namespace docx_frame_test;
+  DocxTest_HostPagesAgreeOnEightThreads(FrameFixtureDir() + "/around.docx", 1, 1);
+  DocxTest_HostPagesAgreeOnEightThreads(FrameFixtureDir() + "/fixed.docx", 1, 1);
 }
