@@ -158,9 +158,11 @@ DocxTextLine* NewLine(DocxParaLayout* layout, double avail) {
   return line;
 }
 
-// A paragraph of the body with a w:framePr is laid out in its frame.
+// A paragraph of the body with a w:framePr is laid out in its frame; a drop
+// cap's letter stays in the text's flow.
 bool Framed(const DocxDocument* d, const DocxParaProps* para) {
-  return para && para->frame.active && d->partKind == 0 && !d->inTableCell && !d->marginalMode && !d->nestedLayout;
+  return para && para->frame.active && !para->frame.dropCap && d->partKind == 0 && !d->inTableCell &&
+         !d->marginalMode && !d->nestedLayout;
 }
 
 double AvailableWidth(const DocxDocument* d, const DocxParaProps* para, bool firstLine) {
