@@ -2,6 +2,8 @@
 // of framed paragraphs against LibreOffice's PDF of python-docx fixtures.
 #include <gtest/gtest.h>
 
+#include <pugixml.hpp>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "DocxLoadFixture.h"
 #include "DocxPageRenders.h"
 #include "DocxProps.h"
+#include "DocxRead.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
@@ -299,4 +302,20 @@ TEST(DocxFramePages, ConcurrentRendersAgree) {
   using namespace docx_frame_test;
   DocxTest_HostPagesAgreeOnEightThreads(FrameFixtureDir() + "/around.docx", 1, 1);
   DocxTest_HostPagesAgreeOnEightThreads(FrameFixtureDir() + "/fixed.docx", 1, 1);
+}
+
+// w:hSpace and w:vSpace are the room kept free round the frame (twips to
+// pixels) and part of what makes two frames the same frame.
+TEST(DocxFrames, FrameSpacesAreReadAndCompared) {
+  pugi::xml_document xml;
+  ASSERT_TRUE(xml.load_string("<w:framePr w:w=\"2880\" w:hSpace=\"144\" w:vSpace=\"288\" w:wrap=\"around\"/>"));
+  DocxFrameProps a{};
+  DocxParser_ParseFramePr(xml.first_child().internal_object(), &a, 150, nullptr);
+  EXPECT_EQ(a.active, 1);
+  EXPECT_DOUBLE_EQ(a.hSpace, 15);
+  EXPECT_DOUBLE_EQ(a.vSpace, 30);
+  DocxFrameProps b = a;
+  EXPECT_EQ(DocxFrameProps::SameFrame(&a, &b), 1);
+  b.hSpace = 0;
+  EXPECT_EQ(DocxFrameProps::SameFrame(&a, &b), 0);
 }
