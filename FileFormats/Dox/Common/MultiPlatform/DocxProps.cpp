@@ -44,7 +44,8 @@ int32_t DocxFrameProps::SameFrame(const DocxFrameProps* a, const DocxFrameProps*
   return a->active == b->active && a->height == b->height && a->width == b->width && a->x == b->x &&
          a->yAsRead == b->yAsRead && a->alignX == b->alignX && a->alignY == b->alignY && a->anchorV == b->anchorV &&
          a->anchorH == b->anchorH && a->heightRule == b->heightRule && a->wrap == b->wrap &&
-         a->widthAbsent == b->widthAbsent && a->dropCap == b->dropCap;
+         a->widthAbsent == b->widthAbsent && a->dropCap == b->dropCap && a->hSpace == b->hSpace &&
+         a->vSpace == b->vSpace;
 }
 
 void DocxParaProps::Init(DocxParaProps* para, int32_t styleCount) {

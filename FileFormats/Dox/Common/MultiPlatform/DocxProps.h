@@ -102,6 +102,7 @@ struct DocxFrameProps {
   int32_t alignX, alignY, anchorV, anchorH, heightRule, wrap;
   int32_t widthAbsent;
   int32_t dropCap;
+  double hSpace, vSpace;  // w:hSpace, w:vSpace: room kept free from the text beside
 
   // Same frame: every field but y equal.
   static int32_t SameFrame(const DocxFrameProps* a, const DocxFrameProps* b);

@@ -754,6 +754,8 @@ int DocxParser_ParseFramePr(DocxNode element, DocxFrameProps* frame, int32_t res
   if (alignY) frame->alignY = DocxParser_ParseFrameAlignY(alignY);
   if (const pugi::xml_attribute a = node.attribute("w:hAnchor")) frame->anchorH = DocxParser_ParseFrameAnchorH(a);
   if (const pugi::xml_attribute a = node.attribute("w:vAnchor")) frame->anchorV = DocxParser_ParseFrameAnchorV(a);
+  if (const pugi::xml_attribute a = node.attribute("w:hSpace")) frame->hSpace = Docx_ParseLength(a.value(), dpi);
+  if (const pugi::xml_attribute a = node.attribute("w:vSpace")) frame->vSpace = Docx_ParseLength(a.value(), dpi);
   const bool dropCap = std::strcmp(node.attribute("w:dropCap").value(), "drop") == 0;
   if (dropCap) {
     frame->dropCap = 1;

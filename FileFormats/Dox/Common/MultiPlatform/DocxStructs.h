@@ -357,6 +357,10 @@ struct DocxParaLayout {
   // 2: the paragraph's first line starts at wrapTop).
   int32_t wrapMode;
   double wrapTop;
+  // A framed paragraph is drawn with its lines starting at frameLeft, its
+  // border box and shading between frameLeft and frameRight.
+  int32_t framed;
+  double frameLeft, frameRight;
   // Lines from wrapCarryLine on (0: none yet) are predicted past the foot
   // (wrapBottom; 0: the page's) and flow round the next page's areas, from
   // its top; wrapCarryTop is that line's top on this page.

@@ -160,7 +160,17 @@ DocxTextLine* NewLine(DocxParaLayout* layout, double avail) {
   return line;
 }
 
+// A paragraph of the body with a w:framePr is laid out in its frame; a drop
+// cap's letter stays in the text's flow.
+bool Framed(const DocxDocument* d, const DocxParaProps* para) {
+  return para && para->frame.active && !para->frame.dropCap && d->partKind == 0 && !d->inTableCell &&
+         !d->marginalMode && !d->nestedLayout;
+}
+
 double AvailableWidth(const DocxDocument* d, const DocxParaProps* para, bool firstLine) {
+  // A frame of given width holds its lines; one of automatic width grows to
+  // its widest line, up to the column's width.
+  if (Framed(d, para) && !para->frame.widthAbsent && para->frame.width > 0) return para->frame.width;
   // A line of a paragraph run on into a column of another width takes that column's.
   const double area = DocxFlow_LineAreaWidth(d, d->para.lineCount + 1, d->para.areaWidth);
   double width = area - (para->indentLeft + para->indentRight);
@@ -394,6 +404,7 @@ constexpr int32_t kMaxWrapMoves = 64;
 
 // Page x where the line's text starts before alignment.
 double LineLeftX(const DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line) {
+  if (d->para.framed) return d->para.frameLeft;
   const DocxSectionProps* section = d->currentSection;
   double x = (section ? section->marginLeft : 0) + d->columnOffsetX + para->indentLeft;
   if (line->lineNumber == 1) {
@@ -1284,6 +1295,11 @@ bool HasSides(const DocxParaProps* para) {
 // Where a paragraph's border box and shading lie across: the text area
 // between the indents, the first line's hanging indent included.
 void BoxExtent(const DocxDocument* d, const DocxParaProps* para, double* left, double* right) {
+  if (d->para.framed) {
+    *left = d->para.frameLeft;
+    *right = d->para.frameRight;
+    return;
+  }
   const DocxSectionProps* section = d->currentSection;
   const double origin = (section ? section->marginLeft : 0) + d->columnOffsetX;
   *left = origin + para->indentLeft - (para->firstLineKind == 2 ? para->indentHanging : 0);
@@ -1890,7 +1906,165 @@ int32_t LastLineOnNewPage(const DocxDocument* d, const DocxParaProps* para, int3
   }
   return INT32_MAX;
 }
+// ---- Framed paragraphs ------------------------------------------------------
+
+// Positions read from the file are kept within a page's reach.
+double Bounded(double v) { return std::isfinite(v) && v > -1e6 && v < 1e6 ? v : 0.0; }
+
+// The frame's width: the given one, else its widest line.
+double FrameWidth(const DocxParaProps* para, const DocxParaLayout* layout) {
+  if (!para->frame.widthAbsent && para->frame.width > 0) return para->frame.width;
+  double widest = 0;
+  for (const DocxTextLine* line = layout->head; line; line = line->nextLine)
+    widest = std::max(widest, line->usedWidth);
+  return widest;
+}
+
+// The paragraph's text rectangle registers as an area the body flows round:
+// beside it (w:wrap around, tight, through, auto), across the whole width
+// (notBeside), or none ("none").
+int RegisterFrameArea(DocxDocument* d, const DocxFrameProps& frame, double x, double y, double width,
+                      double height) {
+  constexpr int32_t kNotBeside = 1, kNoWrap = 5;
+  if (frame.wrap == kNoWrap) return VK_SUCCESS;
+  const DocxSectionProps* section = d->currentSection;
+  const double reach = section ? std::max(section->pageWidth, section->pageHeight) : 1e4;
+  const double h = std::min(std::max(frame.hSpace, 0.0), reach), v = std::min(std::max(frame.vSpace, 0.0), reach);
+  double distances[4] = {h, v, h, v};
+  if (frame.wrap == kNotBeside && section) {
+    distances[0] = distances[2] = 0;
+    x = 0;
+    width = section->pageWidth;
+  }
+  // Its lines never flow round it: the area counts as registered before
+  // them, so an area above text already on the page lays the page out again.
+  const int32_t lines = d->para.lineCount;
+  d->para.lineCount = 0;
+  const int status = DocxWrapArea_RegisterTable(d, x, y, width, height, distances);
+  d->para.lineCount = lines;
+  return status;
+}
+
+// A framed paragraph stands at its frame's place and takes no height in the
+// body: its lines are drawn from the frame's top (below the paragraphs stacked
+// before it in the same frame), cut at the foot of a frame of exact height,
+// and the frame's rectangle becomes an area the body text flows round.
+int LayOutFramed(DocxDocument* d, const DocxParaProps* para) {
+  const DocxFrameProps& frame = para->frame;
+  const double stacked = Bounded(frame.y - frame.yAsRead);
+  constexpr int32_t kExact = 1, kAtLeast = 2;
+  const bool exact = frame.heightRule == kExact && frame.height > 0;
+  // A stacked paragraph of a full frame of exact height is not shown.
+  if (exact && stacked >= frame.height) {
+    DocxText_FreeLines(&d->para);
+    return VK_SUCCESS;
+  }
+  const double before = Px(d, para->spaceBefore), after = Px(d, para->spaceAfter);
+  double lines = 0;
+  for (DocxTextLine* line = d->para.head; line; line = line->nextLine) {
+    ResolveTab(d, line);
+    ApplyShiftedExtents(line);
+    line->lineHeight = RuledLineHeight(d, para, line);
+    lines += line->lineHeight;
+  }
+  const double block = before + lines + after;
+  double height = stacked + block;
+  if (exact) height = frame.height;
+  if (frame.heightRule == kAtLeast) height = std::max(height, frame.height);
+  const double width = FrameWidth(para, &d->para);
+  const double left = Bounded(DocxText_FrameLeft(d, &frame, width));
+  const double frameTop = Bounded(DocxText_FrameTop(d, &frame, height, d->y));
+  const double top = frameTop + stacked;
+  int status = VK_SUCCESS;
+  if (!d->rendering && (status = DocxDrawing_PlaceParagraphObjects(d, top)) != VK_SUCCESS) return status;
+  // The first paragraph of the frame registers the whole frame, a stacked
+  // one what it adds below.
+  const double areaTop = stacked > 0 ? top : frameTop;
+  const double areaHeight = stacked > 0 ? (exact ? std::min(block, frame.height - stacked) : block) : height;
+  if ((status = RegisterFrameArea(d, frame, left, areaTop, width, areaHeight)) != VK_SUCCESS) return status;
+  if (d->rendering && d->pageEngine) {
+    vkdrw::Engine* engine = d->pageEngine;
+    d->para.framed = 1;
+    d->para.frameLeft = left;
+    d->para.frameRight = left + width;
+    // Shading and borders stand round the frame's rectangle (the box's
+    // sides out by their spaces), not round the lines.
+    if (para->shadingSet && !para->shadingAuto)
+      status = FillRect(d, para->shadingFill | 0xFF000000u, left, areaTop, width, areaHeight);
+    if (status == VK_SUCCESS && HasSides(para))
+      status = DrawBoxPart(d, para, areaTop, areaTop + areaHeight, true, true);
+    const uint64_t state = status == VK_SUCCESS && exact && width > 0 ? engine->SaveState() : 0;
+    if (state) {
+      const vkdrw::RectD clip{left, frameTop, width, frame.height};
+      engine->SetClipRect(&clip, 1);
+    }
+    double y = top + before;
+    for (DocxTextLine* line = d->para.head; line && status == VK_SUCCESS; line = line->nextLine) {
+      if (exact && y >= frameTop + frame.height) break;  // cut off by the frame's foot
+      // Lines of a frame of automatic width align within its widest line.
+      if (frame.widthAbsent || !(frame.width > 0)) line->availWidth = width;
+      status = DrawLine(d, para, line, y);
+      y += line->lineHeight;
+    }
+    d->para.framed = 0;
+    if (state) engine->RestoreState(state);
+    if (status != VK_SUCCESS) {
+      DocxText_FreeLines(&d->para);
+      return status;
+    }
+  }
+  // The next paragraph of the same frame starts below this one.
+  d->frameOffsets[0] = stacked + block;
+  d->frameOffsets[1] = 0;
+  DocxText_FreeLines(&d->para);
+  return VK_SUCCESS;
+}
+
 }  // namespace docx_text_detail
+
+double DocxText_FrameLeft(const DocxDocument* d, const DocxFrameProps* frame, double frameWidth) {
+  if (!d || !frame) return 0;
+  const DocxSectionProps* section = d->currentSection;
+  if (!section) return frame->x;
+  constexpr int32_t kText = 0, kMargin = 1;
+  double left = 0, width = section->pageWidth;
+  if (frame->anchorH == kMargin) {
+    left = section->marginLeft;
+    width = section->pageWidth - section->marginLeft - section->marginRight;
+  } else if (frame->anchorH == kText) {
+    left = section->marginLeft + d->columnOffsetX;
+    width = DocxFlow_ColumnWidth(section, d->currentColumn);
+  }
+  if (frame->x != 0) return left + frame->x;
+  // The right position is the anchor's right edge, for every anchor.
+  const double right = left + width - frameWidth;
+  const int32_t shown = d->displayPageNumber > 0 ? d->displayPageNumber : d->pageNumber;
+  switch (frame->alignX) {
+    case 1: return left + static_cast<int64_t>(width * 0.5 - 0.5 * frameWidth);
+    case 2: return right;
+    case 3: return shown % 2 == 0 ? right : left;  // inside
+    case 4: return shown % 2 != 0 ? right : left;  // outside
+    default: return left;
+  }
+}
+
+double DocxText_FrameTop(const DocxDocument* d, const DocxFrameProps* frame, double frameHeight, double flowY) {
+  if (!d || !frame) return 0;
+  constexpr int32_t kText = 0, kMargin = 1;
+  const DocxSectionProps* section = d->currentSection;
+  if (frame->anchorV == kText || !section) return flowY + frame->yAsRead;
+  double top = 0, height = section->pageHeight;
+  if (frame->anchorV == kMargin) {
+    top = section->marginTop;
+    height = section->pageHeight - section->marginTop - section->marginBottom;
+  }
+  switch (frame->alignY) {
+    case 1: case 4: return top;                                        // top, inside
+    case 2: return top + static_cast<int64_t>(height * 0.5 - frameHeight * 0.5);  // center
+    case 3: case 5: return top + height - frameHeight;                 // bottom, outside
+    default: return top + frame->yAsRead;
+  }
+}
 
 static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struct* paragraph, DocxFlowContext* flow) {
   using namespace docx_text_detail;
@@ -1998,6 +2172,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
     // Not the mark that ends a section.
     if (bodyParagraph && WrapOn(d, para) && !node.child("w:pPr").child("w:sectPr")) PushMarkBelow(d, para, line);
   }
+  if (Framed(d, para)) return LayOutFramed(d, para);
   const double bottom = top + d->bodyBottom;
   double before = Px(d, para->spaceBefore);
   const double after = Px(d, para->spaceAfter);

@@ -59,6 +59,18 @@ int32_t DocxText_WidowBreak(int32_t lineNumber, int32_t lineCount, int32_t first
 // below it: the larger of the two spacings is kept, or both with sumBoth.
 double DocxText_SpacingGap(double previousAfter, double before, int32_t sumBoth);
 
+// Page x of the left of a paragraph's frame (w:framePr) of frameWidth:
+// w:x from its horizontal anchor (page, margin, or the column for "text"),
+// else its w:xAlign within the anchor (inside and outside by the shown page
+// number's parity).
+struct DocxFrameProps;
+double DocxText_FrameLeft(const DocxDocument* document, const DocxFrameProps* frame, double frameWidth);
+// Page y of the frame's top: w:y below the page's top, the top margin or
+// (anchor "text") flowY, the body's y where the paragraph stands; w:yAlign
+// places a frame of frameHeight within the page or the margins instead.
+double DocxText_FrameTop(const DocxDocument* document, const DocxFrameProps* frame, double frameHeight,
+                         double flowY);
+
 // An inline drawing of width x height (its box with effect extents and
 // outline allowance) joins the current line, on a new one when it does not
 // fit; drawn later with its left and bottom extents. 1 or -1.

@@ -1,0 +1,321 @@
+// Framed paragraphs (w:framePr): where a frame stands on the page, and pages
+// of framed paragraphs against LibreOffice's PDF of python-docx fixtures.
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "DocxLoadFixture.h"
+#include "DocxPageRenders.h"
+#include "DocxProps.h"
+#include "DocxRead.h"
+#include "DocxSection.h"
+#include "DocxStructs.h"
+#include "DocxTestSupport.h"
+#include "DocxText.h"
+#include "DocxWrapArea.h"
+#include "../../Shared/tests/RecordingEngine.h"
+#include "vkbitmap.h"
+#include "vkfil.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+namespace docx_frame_test {
+
+const std::string& FrameFixtureDir() {
+  static const std::string dir = DocxTest_MakeScriptFixtures("docx_frame_fixtures", "make_docx_frame_fixtures.py");
+  return dir;
+}
+
+// Letter at 150 dpi, margins of 1 in (top, bottom) and 1.25 in (sides).
+struct FrameDocument {
+  FrameDocument() {
+    document = DocxDocument::New();
+    std::memset(&section, 0, sizeof section);
+    section.pageWidth = 1275;
+    section.pageHeight = 1650;
+    section.marginLeft = section.marginRight = 187.5;
+    section.marginTop = section.marginBottom = 150;
+    section.columnCount = 1;
+    document->resolution = 150;
+    document->currentSection = &section;
+  }
+  ~FrameDocument() { DocxDocument::Delete(VK_SRC, document); }
+  FrameDocument(const FrameDocument&) = delete;
+  FrameDocument& operator=(const FrameDocument&) = delete;
+  DocxDocument* document;
+  DocxSectionProps section;
+};
+
+struct LeftCase {
+  const char* what;
+  int32_t anchor;  // 0 text, 1 margin, 2 page
+  double x;
+  int32_t align;  // 0 left, 1 center, 2 right, 3 inside, 4 outside
+  int32_t shownPage;
+  double expected;
+};
+
+struct TopCase {
+  const char* what;
+  int32_t anchor;
+  double y;
+  int32_t align;  // 0 none (inline), 1 top, 2 center, 3 bottom
+  double expected;
+};
+
+// One line of a page: its first word, where that word starts and its baseline.
+struct FrameLine {
+  std::string first;
+  double x, y;
+};
+
+std::vector<FrameLine> LinesOf(const std::vector<DocxTestWord>& words) {
+  std::vector<FrameLine> lines;
+  for (const DocxTestWord& w : words)
+    if (w.lineStart) lines.push_back({w.text, w.x, w.y});
+  return lines;
+}
+
+// The calls the render of page makes to a recording host engine.
+std::vector<std::string> RenderCalls(VKRHANDLE file, DocxLoadContext* context, RenderSettings* settings,
+                                     int32_t page, int* status) {
+  vkdrw::Engine* inner = nullptr;
+  *status = V_Drw_Create(1, &inner) == VK_SUCCESS ? VK_SUCCESS : VK_ERR_NO_MEMORY;
+  if (*status != VK_SUCCESS) return {};
+  std::vector<std::string> calls;
+  {
+    RecordingEngine recording(inner);
+    FilterLoadRecord load{};
+    load.Engine = &recording;
+    BITMAPHANDLE bitmap;
+    std::memset(&bitmap, 0, sizeof bitmap);
+    *status = DocxRenderPage(file, &load, &bitmap, page, context, settings);
+    calls = recording.calls;
+  }
+  V_Drw_Destroy(inner);
+  return calls;
+}
+
+}  // namespace docx_frame_test
+
+// A frame 300 px wide: w:x from the anchor's left, else its alignment in the
+// anchor (the right edge of each anchor, never past the margin for margin
+// and column anchors).
+TEST(DocxFrames, FrameLeftFollowsAnchorAndAlignment) {
+  using namespace docx_frame_test;
+  FrameDocument doc;
+  const LeftCase cases[] = {
+      {"page x", 2, 150, 0, 1, 150},
+      {"margin x", 1, 75, 0, 1, 262.5},
+      {"column x", 0, 75, 0, 1, 262.5},
+      {"page left", 2, 0, 0, 1, 0},
+      {"page centre", 2, 0, 1, 1, 487},  // integer part of 637.5 - 150
+      {"margin centre", 1, 0, 1, 1, 487.5},
+      {"page right", 2, 0, 2, 1, 975},
+      {"margin right", 1, 0, 2, 1, 787.5},
+      {"column right", 0, 0, 2, 1, 787.5},
+      {"inside on an odd page", 1, 0, 3, 3, 187.5},
+      {"inside on an even page", 1, 0, 3, 4, 787.5},
+      {"outside on an odd page", 1, 0, 4, 3, 787.5},
+      {"outside on an even page", 1, 0, 4, 4, 187.5},
+  };
+  for (const LeftCase& c : cases) {
+    DocxFrameProps frame{};
+    frame.active = 1;
+    frame.anchorH = c.anchor;
+    frame.x = c.x;
+    frame.alignX = c.align;
+    doc.document->displayPageNumber = c.shownPage;
+    EXPECT_DOUBLE_EQ(DocxText_FrameLeft(doc.document, &frame, 300), c.expected) << c.what;
+  }
+  EXPECT_EQ(DocxText_FrameLeft(nullptr, nullptr, 300), 0);
+}
+
+// A frame 200 px high: w:y below the page's top, the top margin or the
+// body's y (400 here); w:yAlign within the page or the margins instead.
+TEST(DocxFrames, FrameTopFollowsAnchorAndAlignment) {
+  using namespace docx_frame_test;
+  FrameDocument doc;
+  const TopCase cases[] = {
+      {"page y", 2, 750, 0, 750},
+      {"margin y", 1, 450, 0, 600},
+      {"text y", 0, 30, 0, 430},
+      {"page top", 2, 750, 1, 0},
+      {"page centre", 2, 0, 2, 725},
+      {"page bottom", 2, 0, 3, 1450},
+      {"margin centre", 1, 0, 2, 725},
+      {"margin bottom", 1, 0, 3, 1300},
+      {"text keeps its y", 0, 30, 3, 430},
+  };
+  for (const TopCase& c : cases) {
+    DocxFrameProps frame{};
+    frame.active = 1;
+    frame.anchorV = c.anchor;
+    frame.y = frame.yAsRead = c.y;
+    frame.alignY = c.align;
+    EXPECT_DOUBLE_EQ(DocxText_FrameTop(doc.document, &frame, 200, 400), c.expected) << c.what;
+  }
+}
+
+// Each page against LibreOffice: the page count, the words of the page, and
+// every line's first word at LibreOffice's place within 3 px (framed lines at
+// their frames, body lines beside and below them). fixed: a frame of exact
+// height shows the line that crosses its foot and none below it, nor the
+// paragraph stacked after it; one of at-least height grows to its lines.
+TEST(DocxFramePages, FramedParagraphsStandWhereLibreOfficePutsThem) {
+  using namespace docx_frame_test;
+  const std::string dir = FrameFixtureDir();
+  for (const char* name : {"fixed", "margin", "text", "stacked", "around", "above"}) {
+    RenderSettings settings;
+    VKRHANDLE file = -1;
+    DocxLoadContext* context = DocxTest_LoadFixture(dir + "/" + name + ".docx", &settings, &file);
+    ASSERT_NE(context, nullptr) << name;
+    EXPECT_EQ(context->pageCount, std::stoi(DocxTest_Run("cat '" + dir + "/" + name + ".pages'"))) << name;
+    for (int32_t page = 1; page <= context->pageCount; ++page) {
+      int rendered = 0;
+      const std::vector<DocxTestWord> ours = DocxTest_RenderWords(file, context, &settings, page, &rendered);
+      ASSERT_EQ(rendered, VK_SUCCESS) << name << page;
+      const std::vector<DocxTestWord> theirs = DocxTest_PdfPageWords(dir + "/" + name + ".pdf", page);
+      ASSERT_FALSE(theirs.empty()) << name << page;
+      EXPECT_GE(DocxTest_WordsF1(ours, theirs), 0.99) << name << " page " << page;
+      const std::vector<FrameLine> mine = LinesOf(ours);
+      for (const FrameLine& line : LinesOf(theirs)) {
+        // LibreOffice leaves the proportional spacing of a frame's last line
+        // (1.15 lines of 12 pt: 4.3 px) out of the frame's height; we count
+        // it (a frame of automatic height is its paragraphs' height): the body below
+        // the frame in text stands lower by it.
+        const double below = std::strcmp(name, "text") == 0 && line.y > 360 ? 4.3 : 0;
+        bool found = false;
+        for (const FrameLine& other : mine)
+          found = found || (other.first == line.first && std::fabs(other.x - line.x) <= 3 &&
+                            std::fabs(other.y - line.y - below) <= 3);
+        EXPECT_TRUE(found) << name << " page " << page << ": no line starting '" << line.first << "' at "
+                           << line.x << "," << line.y;
+      }
+    }
+    V_RedirectedClose(file);
+    DocxLoadContext::Release(context);
+  }
+}
+
+// The frame's rectangle with its w:hSpace is an area of the page: the body
+// lines beside it start right of it and none crosses it.
+TEST(DocxFramePages, BodyTextFlowsRoundTheFrame) {
+  using namespace docx_frame_test;
+  RenderSettings settings;
+  VKRHANDLE file = -1;
+  DocxLoadContext* context = DocxTest_LoadFixture(FrameFixtureDir() + "/around.docx", &settings, &file);
+  ASSERT_NE(context, nullptr);
+  ASSERT_EQ(context->pageCount, 1);
+  ASSERT_EQ(context->pages[0].wrapAreaCount, 1);
+  const DocxWrapArea& area = context->pages[0].wrapAreas[0];
+  // 2 in wide at the left margin, 0.1 in below the top margin, 0.1 in of
+  // room at either side.
+  EXPECT_NEAR(area.x, 187.5 - 15, 0.5);
+  EXPECT_NEAR(area.width, 300 + 30, 0.5);
+  EXPECT_NEAR(area.y, 150 + 15, 0.5);
+  int rendered = 0;
+  const std::vector<DocxTestWord> ours = DocxTest_RenderWords(file, context, &settings, 1, &rendered);
+  ASSERT_EQ(rendered, VK_SUCCESS);
+  int32_t beside = 0;
+  for (const DocxTestWord& w : ours) {
+    if (!w.placed || w.x < area.x + area.width - 15) continue;  // the frame's own words
+    if (w.y > area.y && w.y - 20 < area.y + area.height) ++beside;
+  }
+  EXPECT_GE(beside, 4);
+  for (const DocxTestWord& w : ours)
+    if (w.placed && w.y > area.y + 20 && w.y < area.y + area.height)
+      EXPECT_TRUE(w.x < area.x + area.width - 15 || w.x >= area.x + area.width) << w.text << " at " << w.x;
+  V_RedirectedClose(file);
+  DocxLoadContext::Release(context);
+}
+
+// Frames far out of range, one a twip wide and 200 paragraphs stacked in a
+// frame of exact height load and render: the stacked ones past the frame's
+// foot draw nothing.
+TEST(DocxFramePages, HostileFramesStayBounded) {
+  using namespace docx_frame_test;
+  RenderSettings settings;
+  VKRHANDLE file = -1;
+  DocxLoadContext* context = DocxTest_LoadFixture(FrameFixtureDir() + "/hostile.docx", &settings, &file);
+  ASSERT_NE(context, nullptr);
+  int32_t stacked = 0;
+  for (int32_t page = 1; page <= context->pageCount; ++page) {
+    int rendered = 0;
+    for (const DocxTestWord& w : DocxTest_RenderWords(file, context, &settings, page, &rendered))
+      stacked += w.text == "stacked";
+    EXPECT_EQ(rendered, VK_SUCCESS) << page;
+  }
+  // 400 twips hold the first line and the top of the second.
+  EXPECT_EQ(stacked, 2);
+  V_RedirectedClose(file);
+  DocxLoadContext::Release(context);
+}
+
+// Borders and shading of a framed paragraph stand round its frame: the
+// shading fills the frame (3 in at 1.5 in, 4 in from the page's top), the
+// left and right sides stand out by their 4 pt spaces. LibreOffice keeps
+// the box at the frame's edges and moves the text in by the spaces instead;
+// the words are the same.
+TEST(DocxFramePages, FramedBordersAndShadingStandRoundTheFrame) {
+  using namespace docx_frame_test;
+  RenderSettings settings;
+  VKRHANDLE file = -1;
+  const std::string dir = FrameFixtureDir();
+  DocxLoadContext* context = DocxTest_LoadFixture(dir + "/boxed.docx", &settings, &file);
+  ASSERT_NE(context, nullptr);
+  int rendered = 0;
+  const std::vector<std::string> calls = RenderCalls(file, context, &settings, 1, &rendered);
+  ASSERT_EQ(rendered, VK_SUCCESS);
+  EXPECT_GE(DocxTest_WordsF1(DocxTest_DrawnWords(calls), DocxTest_PdfPageWords(dir + "/boxed.pdf", 1)), 0.99);
+  // The page's pixels: yellow inside the frame, the sides' dark lines 4 pt
+  // outside it, white between a side and the frame.
+  const DocxTestRgbRender render = DocxTest_RenderRgbPage(dir + "/boxed.docx", 1);
+  ASSERT_EQ(render.renderStatus, VK_SUCCESS);
+  const DocxTestRgbPage& pixels = render.page;
+  ASSERT_GE(pixels.width, 1275);
+  const auto dark = [&](int32_t x, int32_t y) { return pixels.At(x, y)[0] < 128 && pixels.At(x, y)[2] < 128; };
+  const auto yellow = [&](int32_t x, int32_t y) {
+    const uint8_t* p = pixels.At(x, y);
+    return p[0] > 200 && p[1] > 200 && p[2] < 80;
+  };
+  const auto darkNear = [&](int32_t x, int32_t y) { return dark(x - 1, y) || dark(x, y) || dark(x + 1, y); };
+  const double space = 4 * 150 / 72.0;
+  EXPECT_TRUE(yellow(228, 640));
+  EXPECT_TRUE(yellow(670, 640));
+  EXPECT_TRUE(darkNear(static_cast<int32_t>(225 - space), 640));
+  EXPECT_TRUE(darkNear(static_cast<int32_t>(675 + space), 640));
+  EXPECT_FALSE(dark(221, 640) || yellow(221, 640));
+  EXPECT_TRUE(dark(450, 601) && !dark(450, 597));  // the top side along the frame's top
+  V_RedirectedClose(file);
+  DocxLoadContext::Release(context);
+}
+
+// Renders of the frames' pages on eight threads at once draw what one does.
+TEST(DocxFramePages, ConcurrentRendersAgree) {
+  using namespace docx_frame_test;
+  DocxTest_HostPagesAgreeOnEightThreads(FrameFixtureDir() + "/around.docx", 1, 1);
+  DocxTest_HostPagesAgreeOnEightThreads(FrameFixtureDir() + "/fixed.docx", 1, 1);
+}
+
+// w:hSpace and w:vSpace are the room kept free round the frame (twips to
+// pixels) and part of what makes two frames the same frame.
+TEST(DocxFrames, FrameSpacesAreReadAndCompared) {
+  pugi::xml_document xml;
+  ASSERT_TRUE(xml.load_string("<w:framePr w:w=\"2880\" w:hSpace=\"144\" w:vSpace=\"288\" w:wrap=\"around\"/>"));
+  DocxFrameProps a{};
+  DocxParser_ParseFramePr(xml.first_child().internal_object(), &a, 150, nullptr);
+  EXPECT_EQ(a.active, 1);
+  EXPECT_DOUBLE_EQ(a.hSpace, 15);
+  EXPECT_DOUBLE_EQ(a.vSpace, 30);
+  DocxFrameProps b = a;
+  EXPECT_EQ(DocxFrameProps::SameFrame(&a, &b), 1);
+  b.hSpace = 0;
+  EXPECT_EQ(DocxFrameProps::SameFrame(&a, &b), 0);
+}
