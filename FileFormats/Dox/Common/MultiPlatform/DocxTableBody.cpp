@@ -351,8 +351,13 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
       const bool repeat = layout->hasHeaderRows && r > layout->lastHeaderRow;
       const double pageRoom = d->bodyBottom - (repeat ? header : 0);
       // A row splits at its column's or page's end between the lines of its
-      // cells; a w:cantSplit row only when no page holds it.
-      if (DocxTableSplit_RowSplits(layout, r, h > pageRoom + 0.5)) {
+      // cells; a w:cantSplit row only when no page holds it. A merge whose
+      // content passes the page end from a row that cannot move (moved here
+      // for its merge, or at the page's top) splits its first cell by lines.
+      const double limit = std::min(bottom, noteBottom - notesBelow);
+      const bool mergeSplit = !mergeFits && (r == resumedRow || atTop) &&
+                              y + DocxTableSplit_MaxCellBottom(layout, r) > limit;
+      if (DocxTableSplit_RowSplits(layout, r, h > pageRoom + 0.5 || mergeSplit, mergeSplit)) {
         int32_t last = 0, moves = 0;
         DocxTableSplit_PartCuts(layout, r, 0, bottom - y - notesBelow, pageRoom, atTop, WidowRule(d), &last,
                                 &moves);
@@ -361,6 +366,7 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
           PlaceRowNotes(d, t, r, noteRoom);
           status = SplitRow(d, table, t, r, header, atTop, notesBelow, &y);
           if (status != VK_SUCCESS) return status;
+          if (mergeSplit) DocxTableSplit_DropMergeGrowth(layout, r);
           placed = 1;
           continue;
         }
@@ -461,6 +467,8 @@ void ShowRowParts(DocxDocument* d, DocxTableLayout* layout, const RowCut& head, 
     row.height = DocxTableSplit_PartCutsIn(layout, firstRow, head.part.part, head.part.rooms, head.part.atTop,
                                            WidowRule(d), &last, &moves);
     row.partShown = 1;
+    // Its merges' first cells were split by lines: the rest is in this part.
+    DocxTableSplit_DropMergeGrowth(layout, firstRow);
   }
   const int32_t endRow = layout->endRow;
   if (tail.active && endRow >= 0 && endRow < layout->rowCount && !(head.active && endRow == firstRow)) {

@@ -368,7 +368,8 @@ void CloseMerge(DocxDocument* d, DocxTableLayout* layout, MergeColumns* merges, 
   start.mergeEndRow = endRow;
   double sum = 0;
   for (int32_t r = startRow; r <= endRow; ++r) sum += layout->rows[r].height;
-  if (start.contentBottom > sum) layout->rows[endRow].height += start.contentBottom - sum;
+  start.mergeGrowth = start.contentBottom > sum ? start.contentBottom - sum : 0;
+  layout->rows[endRow].height += start.mergeGrowth;
   start.mergedHeight = sum > start.contentBottom ? sum : start.contentBottom;
   if (endRow > startRow) start.borders.sides[kDocxSideBottom].set = 0;
   (void)d;

@@ -50,6 +50,7 @@ struct DocxTableCellLayout {
   int32_t mergeStartRow;  // a continuing cell: the row of its merge's first cell
   int32_t mergeStartCell; // and that cell's index in its row
   int32_t mergeEndRow;    // a first cell: the row of its merge's last cell
+  double mergeGrowth;     // and what its content added to that row's height
   int32_t shadingSet;
   uint32_t shadingFill, shadingColor;
   // Copies for the document builder.

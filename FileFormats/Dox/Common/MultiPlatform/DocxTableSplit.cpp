@@ -189,7 +189,8 @@ double DocxTableSplit_PartCutsIn(DocxTableLayout* layout, int32_t r, int32_t par
   return height;
 }
 
-int32_t DocxTableSplit_RowSplits(const DocxTableLayout* layout, int32_t r, int32_t canSplitAnyway) {
+int32_t DocxTableSplit_RowSplits(const DocxTableLayout* layout, int32_t r, int32_t canSplitAnyway,
+                                 int32_t mergeSplits) {
   if (!layout || !layout->rows || r < 0 || r >= layout->rowCount) return 0;
   const DocxTableRowLayout& row = layout->rows[r];
   if (row.builderHeightRule == 1 || row.deleted) return 0;
@@ -199,7 +200,7 @@ int32_t DocxTableSplit_RowSplits(const DocxTableLayout* layout, int32_t r, int32
   for (int32_t j = 0; j < row.cellCount && row.cells; ++j) {
     const DocxTableCellLayout& cell = row.cells[j];
     if (cell.textDirection == 2 || cell.textDirection == 4) return 0;
-    if (cell.vMergeState == 1 && cell.mergeEndRow > r) return 0;
+    if (cell.vMergeState == 1 && cell.mergeEndRow > r && !mergeSplits) return 0;
     const double content = cell.contentHeight + cell.margins.top + cell.margins.bottom;
     if (content > tallest) tallest = content;
   }
@@ -270,4 +271,18 @@ int32_t DocxTableSplit_MergeRowFits(const DocxTableLayout* layout, int32_t r, do
   // Rows of no height past the walk's limit count as reaching the page end.
   if (k == end && bottom > DocxTableSplit_RowEnd(layout, end, at, tableBottom)) return 1;
   return bottom > y + DocxTableSplit_MaxCellBottom(layout, r) && !resumed;
+}
+
+void DocxTableSplit_DropMergeGrowth(DocxTableLayout* layout, int32_t r) {
+  if (!layout || !layout->rows || r < 0 || r >= layout->rowCount) return;
+  DocxTableRowLayout& row = layout->rows[r];
+  for (int32_t j = 0; j < row.cellCount && row.cells; ++j) {
+    DocxTableCellLayout& cell = row.cells[j];
+    if (cell.vMergeState != 1 || cell.mergeEndRow <= r || cell.mergeEndRow >= layout->rowCount) continue;
+    if (!(cell.mergeGrowth > 0)) continue;
+    DocxTableRowLayout& last = layout->rows[cell.mergeEndRow];
+    last.height = last.height > cell.mergeGrowth ? last.height - cell.mergeGrowth : 0;
+    cell.mergedHeight -= cell.mergeGrowth;
+    cell.mergeGrowth = 0;
+  }
 }

@@ -78,10 +78,17 @@ double DocxTableSplit_PartCutsIn(DocxTableLayout* layout, int32_t r, int32_t par
                                  int32_t atPageTop, int32_t widowRule, int32_t* last, int32_t* moves);
 
 // Whether row r may be split at a page end: not a header row, not of exact
-// height, no vertical merge starting in it that reaches below it, and
-// neither w:cantSplit nor of an at-least height its content stays within,
-// unless canSplitAnyway (the row is taller than a page).
-int32_t DocxTableSplit_RowSplits(const DocxTableLayout* layout, int32_t r, int32_t canSplitAnyway);
+// height, no vertical merge starting in it that reaches below it (unless
+// mergeSplits: the merge's first cell is split by its lines), and neither
+// w:cantSplit nor of an at-least height its content stays within, unless
+// canSplitAnyway (the row is taller than a page).
+int32_t DocxTableSplit_RowSplits(const DocxTableLayout* layout, int32_t r, int32_t canSplitAnyway,
+                                 int32_t mergeSplits = 0);
+
+// Row r's vertical merges split by their lines: the parts of r show their
+// first cells' whole content, so the rows that end those merges lose what
+// the content had added to their heights.
+void DocxTableSplit_DropMergeGrowth(DocxTableLayout* layout, int32_t r);
 
 // The part of row r's bottom border its height leaves out, which must fit
 // above the page's end too: half its widest bottom border (half tableBottom,

@@ -1743,6 +1743,74 @@ TEST(DocxSplitPages, AVerticalMergeOverThePageEndBreaksBetweenItsRowsOrStartsAga
   }
 }
 
+// A merge taller than a page, opening the table at the page's top: its
+// first cell is split by lines, each page showing the lines LibreOffice
+// shows there where LibreOffice draws them, every line once. Its first
+// row's parts hold the whole merge, so the merge's other rows follow the
+// last part (LibreOffice lays them beside its first lines on page 1): the
+// reference has their words moved to the last page, and they stand below
+// the merge's last line, the text after the table below them.
+TEST(DocxSplitPages, AMergeTallerThanAPageSplitsItsFirstCellByLines) {
+  const std::string dir = docx_split_test::SplitFixtureDir();
+  docx_table_test::LoadedDocx doc(dir + "/vmergetall.docx");
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  auto theirs = docx_table_test::ReadWords(dir + "/vmergetall.words");
+  const int32_t pages = static_cast<int32_t>(theirs.size());
+  ASSERT_EQ(pages, 3);
+  ASSERT_EQ(doc.context->pageCount, pages);
+  std::map<std::string, int32_t> theirPage, ourPage;
+  std::vector<docx_table_test::Word> moved;
+  // The side column's lines below its first ("side0 cell").
+  double side0 = -1, sideX = -1;
+  for (const docx_table_test::Word& w : theirs[1])
+    if (w.text == "side0") side0 = w.y0, sideX = w.x0;
+  ASSERT_GT(side0, 0);
+  for (auto& [page, words] : theirs) {
+    std::vector<docx_table_test::Word> kept;
+    for (const docx_table_test::Word& w : words) {
+      if (w.text.compare(0, 4, "tall") == 0) theirPage[w.text] = page;
+      const bool side = w.x0 > sideX - 3 && std::fabs(w.y0 - side0) > 2 && w.text.compare(0, 4, "tall") != 0;
+      (side ? moved : kept).push_back(w);
+    }
+    words = kept;
+  }
+  ASSERT_EQ(theirPage.size(), 120u);
+  ASSERT_EQ(moved.size(), 6u);  // side1..side3 and their "cell"
+  theirs[pages].insert(theirs[pages].end(), moved.begin(), moved.end());
+  std::map<std::string, docx_table_test::Word> last;
+  for (int32_t page = 1; page <= pages; ++page) {
+    docx_table_test::RgbPage ours;
+    ASSERT_EQ(doc.Render(page, &ours), VK_SUCCESS) << page;
+    std::vector<docx_table_test::Word> drawn;
+    ASSERT_EQ(doc.Record(page, ours.width, ours.height, &drawn), VK_SUCCESS) << page;
+    std::vector<docx_table_test::Word> lines, lineRefs;
+    for (const docx_table_test::Word& w : drawn) {
+      if (w.text.compare(0, 4, "tall") == 0) {
+        EXPECT_EQ(ourPage.count(w.text), 0u) << w.text << " repeated on page " << page;
+        ourPage[w.text] = page;
+        lines.push_back(w);
+      }
+      if (page == pages) last[w.text] = w;
+    }
+    for (const docx_table_test::Word& w : theirs[page])
+      if (w.text.compare(0, 4, "tall") == 0) lineRefs.push_back(w);
+    const double f1 = docx_table_test::WordF1(drawn, theirs[page]);
+    const int32_t near = docx_table_test::BoxesWithin3(lines, lineRefs);
+    std::printf("vmergetall page %d: words F1 %.3f, merge lines within 3 px %d/%d\n", page, f1, near,
+                static_cast<int>(lines.size()));
+    EXPECT_GE(f1, 0.99) << page;
+    EXPECT_EQ(lines.size(), lineRefs.size()) << page;
+    EXPECT_EQ(near, static_cast<int32_t>(lines.size())) << page;
+  }
+  EXPECT_EQ(ourPage, theirPage);
+  for (const char* name : {"tall119", "side1", "side2", "side3", "after"}) ASSERT_EQ(last.count(name), 1u) << name;
+  EXPECT_GT(last["side1"].y0, last["tall119"].y0 + 10);
+  EXPECT_GT(last["side3"].y0, last["side2"].y0 + 10);
+  EXPECT_GT(last["after"].y0, last["side3"].y0 + 10);
+  // No room is left for the content the split already showed.
+  EXPECT_LT(last["after"].y0, last["side3"].y0 + 60);
+}
+
 // A row's last line that fits its page only without the spacing its
 // paragraph owes after it goes to the next page, at the continued part's
 // top where LibreOffice starts a split row's line; without that spacing
@@ -2009,6 +2077,48 @@ TEST(DocxSplitCells, RowPartsMovesMergesAndTheirLimit) {
   EXPECT_EQ(DocxTableSplit_RowSplits(&layout, 5, 1), 0);
 }
 
+// A merge's first row splits only when its first cell is split by lines;
+// then the row ending the merge loses what the content added to it, once.
+TEST(DocxSplitCells, AMergeSplitByLinesGivesBackTheHeightItsContentAdded) {
+  DocxTableCellLayout first[2] = {}, middle[2] = {}, end[2] = {};
+  first[0].vMergeState = 1;
+  first[0].mergeEndRow = 2;
+  first[0].contentBottom = 900;
+  first[0].mergeGrowth = 840;
+  first[0].mergedHeight = 900;
+  middle[0].vMergeState = end[0].vMergeState = 2;
+  middle[0].mergeStartRow = end[0].mergeStartRow = 0;
+  DocxTableRowLayout rows[3] = {};
+  DocxTableCellLayout* cells[3] = {first, middle, end};
+  const double heights[3] = {20, 20, 860};
+  for (int32_t r = 0; r < 3; ++r) {
+    rows[r].cells = cells[r];
+    rows[r].cellCount = 2;
+    rows[r].height = heights[r];
+  }
+  DocxTableLayout layout{};
+  layout.rows = rows;
+  layout.rowCount = 3;
+  EXPECT_EQ(DocxTableSplit_RowSplits(&layout, 0, 1), 0);
+  EXPECT_EQ(DocxTableSplit_RowSplits(&layout, 0, 1, 1), 1);
+  DocxTableSplit_DropMergeGrowth(&layout, 0);
+  EXPECT_DOUBLE_EQ(rows[2].height, 20);
+  EXPECT_DOUBLE_EQ(first[0].mergedHeight, 60);
+  EXPECT_DOUBLE_EQ(first[0].mergeGrowth, 0);
+  DocxTableSplit_DropMergeGrowth(&layout, 0);  // nothing left to give back
+  EXPECT_DOUBLE_EQ(rows[2].height, 20);
+  // Rows without a first cell reaching below, and guards.
+  for (int32_t r : {1, 2, -1, 3}) DocxTableSplit_DropMergeGrowth(&layout, r);
+  DocxTableSplit_DropMergeGrowth(nullptr, 0);
+  EXPECT_DOUBLE_EQ(rows[1].height, 20);
+  EXPECT_DOUBLE_EQ(rows[2].height, 20);
+  // An end row outside the table is left alone.
+  first[0].mergeGrowth = 5;
+  first[0].mergeEndRow = 7;
+  DocxTableSplit_DropMergeGrowth(&layout, 0);
+  EXPECT_DOUBLE_EQ(first[0].mergeGrowth, 5);
+}
+
 // Balancing a content control over columns: the height spread over the
 // columns the spanning wrap areas leave; none left balances nothing.
 TEST(DocxSdtBlock, BalancingNeedsAColumnLeft) {
@@ -2035,7 +2145,10 @@ TEST(DocxSplitBounds, HostileRowsAndControlsStayBounded) {
   struct Case {
     const char* name;
     int32_t leastPages, mostPages;
-  } cases[] = {{"cell_60_pages", 50, 58}, {"merge_100_pages", 50, 400}, {"sdt_1000_deep", 0, 0}};
+  } cases[] = {{"cell_60_pages", 50, 58},
+               {"merge_100_pages", 50, 400},
+               {"merge_tall_100_pages", 85, 95},
+               {"sdt_1000_deep", 0, 0}};
   for (const Case& c : cases) {
     docx_table_test::LoadedDocx doc(dir + "/" + c.name + ".docx");
     if (c.mostPages == 0) {
