@@ -30,9 +30,8 @@ inline uint8_t Lerp(uint32_t dst, uint32_t src, uint32_t a) {
 // (src below dst) apart, with n = difference x a: a rise adds
 // (t + t / 256) / 256 for t = n + 128, a fall takes away the same for
 // t = n + 127. That equals Lerp's signed form for every dst, src and a, and
-// no sum passes 65,407.
-// (t + t / 256) / 256 in whole numbers equals t x 257 / 65536: one
-// high-half multiplication instead of two shifts and an add.
+// no sum passes 65,407. In whole numbers (t + t / 256) / 256 equals
+// t x 257 / 65536: one high-half multiplication instead of shifts and adds.
 __attribute__((target("ssse3"))) inline __m128i Scaled(__m128i n, __m128i bias) {
   return _mm_mulhi_epu16(_mm_add_epi16(n, bias), _mm_set1_epi16(257));
 }
