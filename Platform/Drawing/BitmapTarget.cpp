@@ -199,15 +199,20 @@ namespace vkdrw {
 void BitmapTarget::Prefetch(int32_t x, int32_t y, int32_t w, int32_t h) const {
   // Rows lie pages apart, beyond the hardware prefetcher: ask for them while
   // the coverage is being rasterised, so blending finds them in cache.
+  if (w <= 0 || h <= 0) return;
   const int64_t step = bitmap_->BitsPerPixel >= 8 ? bitmap_->BitsPerPixel / 8 : 1;
+  const int64_t down = bitmap_->ViewPerspective == VK_VIEW_BOTTOMLEFT ? -int64_t(bitmap_->BytesPerLine)
+                                                                      : int64_t(bitmap_->BytesPerLine);
+  const int64_t bytes = int64_t(w) * step;
+  const uint8_t* first = Row(y) + int64_t(x) * step;
   for (int32_t r = 0; r < h; ++r) {
-    const uint8_t* p = Row(y + r) + int64_t(x) * step;
-    for (int64_t k = 0; k < int64_t(w) * step; k += 64) __builtin_prefetch(p + k, 1);
+    const uint8_t* p = first + r * down;
+    for (int64_t k = 0; k < bytes; k += 64) __builtin_prefetch(p + k, 1);
   }
 }
 
 void BitmapTarget::BlendMask(int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* mask, int32_t stride,
-                             const Color& c, const int32_t* spans, int32_t spanShift) {
+                             const Color& c, const int32_t* spans, int32_t spanShift, bool paddedCoverage) {
   if (w <= 0 || h <= 0) return;
   const int32_t bpp = bitmap_->BitsPerPixel;
   const bool rgb = bitmap_->Order == VK_ORDER_RGB;
@@ -216,7 +221,8 @@ void BitmapTarget::BlendMask(int32_t x, int32_t y, int32_t w, int32_t h, const u
   if (bpp == 24) {
     const int64_t step = bitmap_->ViewPerspective == VK_VIEW_BOTTOMLEFT ? -int64_t(bitmap_->BytesPerLine)
                                                                         : int64_t(bitmap_->BytesPerLine);
-    BlendCoverage24({Row(y) + int64_t(x) * 3, step, mask, stride, w, h, spans, spanShift}, c0, c1, c2, c.a);
+    BlendCoverage24({Row(y) + int64_t(x) * 3, step, mask, stride, w, h, spans, spanShift, paddedCoverage}, c0, c1,
+                    c2, c.a);
     return;
   }
   for (int32_t r = 0; r < h; ++r) {

@@ -30,9 +30,10 @@ class BitmapTarget {
   void Prefetch(int32_t x, int32_t y, int32_t w, int32_t h) const;
   // Blends a colour through 8-bit coverage into the rectangle, touching
   // only covered pixels. `spans`, when given, bound each row's nonzero
-  // coverage as CoverageBlock24's do.
+  // coverage as CoverageBlock24's do; `paddedCoverage` as there.
   void BlendMask(int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* mask, int32_t stride,
-                 const Color& color, const int32_t* spans = nullptr, int32_t spanShift = 0);
+                 const Color& color, const int32_t* spans = nullptr, int32_t spanShift = 0,
+                 bool paddedCoverage = false);
 
  private:
   uint8_t* Row(int32_t y) const;

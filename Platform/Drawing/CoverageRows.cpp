@@ -30,10 +30,10 @@ inline uint8_t Lerp(uint32_t dst, uint32_t src, uint32_t a) {
 // (src below dst) apart, with n = difference x a: a rise adds
 // (t + t / 256) / 256 for t = n + 128, a fall takes away the same for
 // t = n + 127. That equals Lerp's signed form for every dst, src and a, and
-// no sum passes 65,407.
+// no sum passes 65,407. In whole numbers (t + t / 256) / 256 equals
+// t x 257 / 65536: one high-half multiplication instead of shifts and adds.
 __attribute__((target("ssse3"))) inline __m128i Scaled(__m128i n, __m128i bias) {
-  const __m128i t = _mm_add_epi16(n, bias);
-  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  return _mm_mulhi_epu16(_mm_add_epi16(n, bias), _mm_set1_epi16(257));
 }
 
 // Black text, the usual case, only ever falls: the rise half is left out.
@@ -68,6 +68,7 @@ __attribute__((target("ssse3"))) inline __m128i WithAlpha(__m128i cover, __m128i
 struct Pattern {
   __m128i colour[3];  // 48 bytes: c0 c1 c2 sixteen times
   __m128i spread[3];  // which coverage byte each of the 48 bytes takes
+  __m128i halves;     // colour phase 0, then phase 1, eight bytes each
   __m128i alpha16;
   bool opaque;
 };
@@ -112,8 +113,40 @@ struct PartialTables {
   }
 };
 
+// A row of 6..15 pixels as whole vectors: bytes [0, 16), [16, 32) when
+// there are 32, and the last 16, from 3n - 16, which overlap the others.
+// `last[n]` spreads coverage lanes onto those last bytes, whose colour
+// phase is always 2 (3n - 16 = 2 mod 3).
+// A row of 3..5 pixels (9..15 bytes) as two overlapping halves in one
+// vector, bytes [0, 8) and the last 8, from 3n - 8 (colour phase 1):
+// `narrow[n]` spreads coverage onto both.
+struct OverlapTables {
+  int8_t last[16][16] = {};
+  int8_t narrow[6][16] = {};
+  constexpr OverlapTables() {
+    for (int n = 6; n < 16; ++n)
+      for (int j = 0; j < 16; ++j) last[n][j] = int8_t((3 * n - 16 + j) / 3);
+    for (int n = 3; n < 6; ++n)
+      for (int j = 0; j < 8; ++j) {
+        narrow[n][j] = int8_t(j / 3);
+        narrow[n][8 + j] = int8_t((3 * n - 8 + j) / 3);
+      }
+  }
+};
+
 // Built by the compiler: no start-up work and nothing shared to set up.
 alignas(16) constexpr PartialTables kTables{};
+alignas(16) constexpr OverlapTables kOverlap{};
+
+// Keeps lanes [16 - n, 16) of a coverage vector: the last n pixels.
+struct LastLanes {
+  int8_t keep[16][16] = {};
+  constexpr LastLanes() {
+    for (int n = 1; n < 16; ++n)
+      for (int j = 16 - n; j < 16; ++j) keep[n][j] = int8_t(-1);
+  }
+};
+alignas(16) constexpr LastLanes kLastLanes{};
 
 __attribute__((target("ssse3"))) inline __m128i LoadPartial(const uint8_t* p, int n, const PartialTables& t) {
   __m128i v;
@@ -156,38 +189,112 @@ __attribute__((target("ssse3"))) inline void StorePartial(uint8_t* p, __m128i v,
   if (n > 2) p[2] = uint8_t(a >> 16);
 }
 
-template <bool kBlack>
+__attribute__((target("ssse3"))) inline __m128i Load16(const uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+__attribute__((target("ssse3"))) inline void Store16(uint8_t* p, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+// kPadded: 16 coverage bytes can be read from any pixel of the row (the
+// bytes past it are never used), so a tail needs no partial coverage load.
+template <bool kBlack, bool kPadded>
 __attribute__((target("ssse3"), always_inline)) inline void Row(uint8_t* row, const uint8_t* m, int32_t w,
                                                                 const Pattern& pat, const PartialTables& t) {
+  if (kPadded && w >= 3 && w < 6) {
+    // Stems and serifs: both halves are read before either is written, so
+    // their overlap gets the same values twice.
+    __m128i a = Load16(m);
+    if (!pat.opaque) a = WithAlpha(a, pat.alpha16);
+    uint8_t* last = row + 3 * w - 8;
+    const __m128i d = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row)),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(last)));
+    const __m128i r = Mix16<kBlack>(
+        d, pat.halves, _mm_shuffle_epi8(a, _mm_load_si128(reinterpret_cast<const __m128i*>(kOverlap.narrow[w]))));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(row), r);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(last), _mm_unpackhi_epi64(r, r));
+    return;
+  }
+  if (kPadded && w >= 6 && w < 16) {
+    // Narrow rows, most of a glyph's: every destination vector is read
+    // before any is written, so the overlapping last one mixes the same
+    // original bytes to the same values as the vector it overlaps.
+    __m128i a = Load16(m);
+    if (!pat.opaque) a = WithAlpha(a, pat.alpha16);
+    uint8_t* last = row + 3 * w - 16;
+    const __m128i d0 = Load16(row), dl = Load16(last);
+    const __m128i r0 = Mix16<kBlack>(d0, pat.colour[0], _mm_shuffle_epi8(a, pat.spread[0]));
+    const __m128i rl = Mix16<kBlack>(
+        dl, pat.colour[2], _mm_shuffle_epi8(a, _mm_load_si128(reinterpret_cast<const __m128i*>(kOverlap.last[w]))));
+    if (w >= 11) {
+      const __m128i d1 = Load16(row + 16);
+      Store16(row + 16, Mix16<kBlack>(d1, pat.colour[1], _mm_shuffle_epi8(a, pat.spread[1])));
+    }
+    Store16(row, r0);
+    Store16(last, rl);
+    return;
+  }
   int32_t i = 0;
   for (; i + 16 <= w; i += 16) {
-    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + i));
+    __m128i a = Load16(m + i);
     if (!pat.opaque) a = WithAlpha(a, pat.alpha16);
     if (None(a)) continue;
     uint8_t* p = row + int64_t(i) * 3;
     if (pat.opaque && Full(a)) {
-      for (int k = 0; k < 3; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * k), pat.colour[k]);
+      for (int k = 0; k < 3; ++k) Store16(p + 16 * k, pat.colour[k]);
       continue;
     }
     Group<kBlack>(p, a, pat);
   }
   if (i == w) return;
-  // The last 1..15 pixels: 3..45 bytes in up to three partial vectors.
   const int n = w - i;
-  __m128i a = LoadPartial(m + i, n, t);
+  if (kPadded && i > 0) {
+    // The last 16 pixels again with the coverage of those already blended
+    // cleared: a pixel of no coverage is left as it is.
+    __m128i a = _mm_and_si128(Load16(m + w - 16), _mm_load_si128(reinterpret_cast<const __m128i*>(kLastLanes.keep[n])));
+    if (!pat.opaque) a = WithAlpha(a, pat.alpha16);
+    uint8_t* p = row + int64_t(w - 16) * 3;
+    for (int k = (48 - 3 * n) / 16; k < 3; ++k) {
+      uint8_t* at = p + 16 * k;
+      Store16(at, Mix16<kBlack>(Load16(at), pat.colour[k], _mm_shuffle_epi8(a, pat.spread[k])));
+    }
+    return;
+  }
+  // The last 1..15 pixels: 3..45 bytes in up to three partial vectors.
+  __m128i a = kPadded ? Load16(m + i) : LoadPartial(m + i, n, t);
   if (!pat.opaque) a = WithAlpha(a, pat.alpha16);
-  if (None(a)) return;
+  if (!kPadded && None(a)) return;
   uint8_t* p = row + int64_t(i) * 3;
   for (int k = 0, left = 3 * n; left > 0; ++k, left -= 16) {
     uint8_t* at = p + 16 * k;
     const __m128i spread = _mm_shuffle_epi8(a, pat.spread[k]);
     if (left >= 16) {
-      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), Mix16<kBlack>(d, pat.colour[k], spread));
+      Store16(at, Mix16<kBlack>(Load16(at), pat.colour[k], spread));
     } else {
       StorePartial(at, Mix16<kBlack>(LoadPartial(at, left, t), pat.colour[k], spread), left, t);
     }
   }
+}
+
+// The block and the pattern come in as copies the loop owns: the pixel
+// stores could alias anything reached through a reference, and every row
+// would reload them.
+template <bool kBlack, bool kPadded>
+__attribute__((target("ssse3"))) void Rows(const CoverageBlock24 b, const Pattern pat, const PartialTables& t) {
+  uint8_t* row = b.first;
+  const uint8_t* m = b.coverage;
+  const int64_t rowStep = b.rowStep, coverageStride = b.coverageStride;
+  const int32_t width = b.width, height = b.height;
+  if (b.spans) {
+    const int32_t* span = b.spans;
+    const int32_t shift = b.spanShift;
+    for (int32_t r = 0; r < height; ++r, span += 2) {
+      const int32_t s = std::max(span[0] - shift, 0), e = std::min(span[1] - shift, width);
+      if (e > s) Row<kBlack, kPadded>(row + r * rowStep + int64_t(s) * 3, m + r * coverageStride + s, e - s, pat, t);
+    }
+    return;
+  }
+  for (int32_t r = 0; r < height; ++r) Row<kBlack, kPadded>(row + r * rowStep, m + r * coverageStride, width, pat, t);
 }
 
 __attribute__((target("ssse3"))) void Block(const CoverageBlock24& b, uint8_t c0, uint8_t c1, uint8_t c2,
@@ -200,27 +307,18 @@ __attribute__((target("ssse3"))) void Block(const CoverageBlock24& b, uint8_t c0
   pat.spread[0] = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
   pat.spread[1] = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
   pat.spread[2] = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+  pat.halves = _mm_unpacklo_epi64(pat.colour[0], pat.colour[1]);
   pat.alpha16 = _mm_set1_epi16(int16_t(alpha));
   pat.opaque = alpha == 255;
   const PartialTables& t = kTables;
   const bool black = c0 == 0 && c1 == 0 && c2 == 0;
-  if (b.spans) {
-    for (int32_t r = 0; r < b.height; ++r) {
-      const int32_t s = std::max(b.spans[2 * r] - b.spanShift, 0);
-      const int32_t e = std::min(b.spans[2 * r + 1] - b.spanShift, b.width);
-      if (e <= s) continue;
-      uint8_t* row = b.first + r * b.rowStep + int64_t(s) * 3;
-      const uint8_t* m = b.coverage + int64_t(r) * b.coverageStride + s;
-      if (black) Row<true>(row, m, e - s, pat, t);
-      else Row<false>(row, m, e - s, pat, t);
-    }
-    return;
+  if (black) {
+    if (b.paddedCoverage) Rows<true, true>(b, pat, t);
+    else Rows<true, false>(b, pat, t);
+  } else {
+    if (b.paddedCoverage) Rows<false, true>(b, pat, t);
+    else Rows<false, false>(b, pat, t);
   }
-  for (int32_t r = 0; r < b.height; ++r)
-    if (black)
-      Row<true>(b.first + r * b.rowStep, b.coverage + int64_t(r) * b.coverageStride, b.width, pat, t);
-    else
-      Row<false>(b.first + r * b.rowStep, b.coverage + int64_t(r) * b.coverageStride, b.width, pat, t);
 }
 
 bool HasSsse3() {

@@ -19,6 +19,9 @@ struct CoverageBlock24 {
   // blended; the result is the same.
   const int32_t* spans = nullptr;
   int32_t spanShift = 0;
+  // Sixteen bytes can be read from the coverage of any pixel of the block
+  // (a padded image); the bytes past a row are read but never used.
+  bool paddedCoverage = false;
 };
 
 // `c0..c2` are the colour's bytes in memory order, `alpha` its opacity.

@@ -88,7 +88,7 @@ class Renderer {
     image->top = ft->glyph->bitmap_top;
     image->width = int32_t(b.width);
     image->height = int32_t(b.rows);
-    image->coverage.assign(size_t(b.width) * b.rows, 0);
+    image->coverage.assign(size_t(b.width) * b.rows + kCoveragePadding, 0);
     for (unsigned y = 0; y < b.rows; ++y) {
       const unsigned char* src = b.buffer + int64_t(y) * b.pitch;
       uint8_t* dst = &image->coverage[size_t(y) * b.width];
@@ -116,25 +116,28 @@ class Renderer {
 
 }  // namespace
 
-std::shared_ptr<const GlyphImage> RenderGlyph(const Face* face, uint32_t style, double pixelSize, uint32_t glyph,
-                                              int32_t phase, bool antialias) {
+const GlyphImage* RenderGlyph(const Face* face, uint32_t style, double pixelSize, uint32_t glyph, int32_t phase,
+                              bool antialias) {
   const double scaled = pixelSize * 64;
   const int32_t size64 = int32_t(std::fabs(scaled) < 1e9 ? RoundHalfAway(scaled) : std::lround(scaled));
   const Key key{face, style, size64, glyph, phase & 3, antialias};
   // Each thread keeps the images it used last in front of the shared cache:
   // a page draws the same few glyphs thousands of times, and the lock and
   // hash lookup cost more than the blend of a small glyph. Faces live as
-  // long as the process, so a key never names another face later.
+  // long as the process, so a key never names another face later. The slot
+  // keeps the image alive until it is taken for another key, after the
+  // caller is done with it; handing out the slot's pointer spares two
+  // atomic count changes a glyph.
   struct Front {
     Key key;
     std::shared_ptr<const GlyphImage> image;
   };
   static thread_local Front front[256];
   Front& slot = front[KeyHash()(key) & 255];
-  if (slot.image && slot.key == key) return slot.image;
+  if (slot.image && slot.key == key) return slot.image.get();
   slot.image = Renderer::Instance().Get(key);
   slot.key = key;
-  return slot.image;
+  return slot.image.get();
 }
 
 }  // namespace vkdrw

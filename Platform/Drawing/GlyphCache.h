@@ -11,10 +11,14 @@ namespace vkdrw {
 
 struct Face;
 
+constexpr size_t kCoveragePadding = 16;
+
 struct GlyphImage {
   int32_t left = 0, top = 0;  // offset of the image from the pen position (top = rows above)
   int32_t width = 0, height = 0;
-  std::vector<uint8_t> coverage;  // width * height, 0..255
+  // width * height, 0..255, then kCoveragePadding zeros, so sixteen bytes
+  // can be read from any pixel.
+  std::vector<uint8_t> coverage;
   // Per row, the columns [first, end) holding its nonzero coverage (0, 0
   // for an empty row): blending skips the rest.
   std::vector<int32_t> spans;
@@ -28,11 +32,10 @@ inline int64_t RoundHalfAway(double x) {
   return f >= 0.5 ? t + 1 : f <= -0.5 ? t - 1 : t;
 }
 
-// Thread-safe; images live until the process ends or the cache is trimmed,
-// so callers copy what they need while holding the returned pointer only
-// for one drawing call.
-std::shared_ptr<const GlyphImage> RenderGlyph(const Face* face, uint32_t syntheticStyle, double pixelSize,
-                                              uint32_t glyph, int32_t phase, bool antialias);
+// Thread-safe. The image is held for the calling thread until its next
+// call: use it before asking for another glyph. Never null.
+const GlyphImage* RenderGlyph(const Face* face, uint32_t syntheticStyle, double pixelSize, uint32_t glyph,
+                              int32_t phase, bool antialias);
 
 }  // namespace vkdrw
 

@@ -286,7 +286,7 @@ bool EngineImpl::DrawGlyphsDirect(const TextBlock& b, FontImpl* font, const Colo
     if (bx1 <= bx0 || by1 <= by0) return;
     target_->BlendMask(bx0, by0, bx1 - bx0, by1 - by0,
                        image->coverage.data() + size_t(by0 - gy) * size_t(image->width) + size_t(bx0 - gx),
-                       image->width, color, image->spans.data() + size_t(by0 - gy) * 2, bx0 - gx);
+                       image->width, color, image->spans.data() + size_t(by0 - gy) * 2, bx0 - gx, true);
   });
   return true;
 }

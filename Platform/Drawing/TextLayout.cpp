@@ -64,6 +64,14 @@ bool DecodeUtf8(const char* text, int32_t length, DecodedText& out) {
   const int32_t n = length < 0 ? int32_t(std::strlen(text)) : length;
   const auto* s = reinterpret_cast<const uint8_t*>(text);
   int32_t i = 0;
+  // An ASCII head, most texts whole: one code point per byte.
+  while (i < n && s[i] < 0x80) ++i;
+  out.cps.resize(size_t(i));
+  out.source.resize(size_t(i));
+  for (int32_t k = 0; k < i; ++k) {
+    out.cps[size_t(k)] = s[k];
+    out.source[size_t(k)] = k;
+  }
   while (i < n) {
     out.source.push_back(i);
     const uint8_t b = s[i];
@@ -110,8 +118,38 @@ LineMetrics MetricsAt(const Face* face, double size) {
   return {face->Ascent() * k, face->Descent() * k, face->LineSpacing() * k};
 }
 
+namespace {
+
+// Printable ASCII the face has every glyph of, the bulk of body text: one
+// run of the face, no fallback, no shaping, no break but after spaces. The
+// same glyphs and the same sums as the general loop below.
+bool ShapePlainAscii(const Face* face, double size, const DecodedText& text, ShapedText& out) {
+  const size_t n = text.cps.size();
+  for (uint32_t c : text.cps)
+    if (c < 0x20 || c > 0x7E || (c != ' ' && !face->Glyph(c))) return false;
+  out.glyphs.resize(n);
+  out.advance.resize(n);
+  out.prefix.resize(n + 1);
+  const double k = size / face->upem;
+  double pen = 0;
+  out.prefix[0] = 0;
+  for (size_t c = 0; c < n; ++c) {
+    const uint32_t g = face->Glyph(text.cps[c]);
+    out.glyphs[c] = {g, face, pen, 0.0, int32_t(c)};
+    const double advance = face->Advance(g) * k;
+    out.advance[c] = advance;
+    pen += advance;
+    out.prefix[c + 1] = pen;
+  }
+  return true;
+}
+
+}  // namespace
+
 void ShapeText(const Face* primary, uint32_t style, double size, const DecodedText& text, ShapedText& out) {
   const size_t n = text.cps.size();
+  out.plainAscii = ShapePlainAscii(primary, size, text, out);
+  if (out.plainAscii) return;
   out.glyphs.clear();
   out.advance.assign(n, 0.0);
   out.prefix.assign(n + 1, 0.0);
@@ -178,6 +216,14 @@ void BreakLines(const DecodedText& text, const ShapedText& shaped, const LineOpt
   const bool limited = opt.maxWidth > 0;
   const double maxW = opt.maxWidth + 1e-6;
   auto width = [&](int32_t a, int32_t b) { return shaped.prefix[size_t(b)] - shaped.prefix[size_t(a)]; };
+  if (shaped.plainAscii && !limited && n > 0) {
+    // No hard break and no width to wrap at: one line.
+    int32_t contentEnd = n;
+    if (!opt.trailingSpaces)
+      while (contentEnd > 0 && text.cps[size_t(contentEnd) - 1] == ' ') --contentEnd;
+    lines.push_back({0, n, n, n, width(0, contentEnd)});
+    return;
+  }
   int32_t pos = 0;
   while (pos < n) {
     const int32_t s = pos;

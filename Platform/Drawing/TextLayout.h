@@ -40,6 +40,7 @@ struct ShapedText {
   std::vector<GlyphItem> glyphs;
   std::vector<double> advance;  // per code point (a cluster's on its first)
   std::vector<double> prefix;   // prefix sums of advance, cps.size() + 1
+  bool plainAscii = false;      // printable ASCII only, all in the first face
 };
 
 // Glyphs of `face` at `size` world units per em, with per-character

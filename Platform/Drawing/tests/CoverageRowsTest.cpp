@@ -134,6 +134,58 @@ TEST(CoverageRows, RowSpansOfAClippedImageBlendLikeTheWholeRows) {
   }
 }
 
+// Padded coverage (a glyph image's) is read sixteen bytes at a time: the
+// bytes past a row, the next row's or the padding's, must change nothing,
+// and narrow rows' overlapping vectors must blend each byte once.
+TEST(CoverageRows, PaddedCoverageBlendsLikeThePixelLoopWhateverLiesPastTheRows) {
+  std::mt19937 rng(23);
+  auto byte = [&] { return uint8_t(rng() & 255); };
+  constexpr int kGuard = 48;
+  struct Case { int height; int64_t direction; bool spans; };
+  const Case shapes[] = {{1, 1, false}, {4, 1, true}, {3, -1, true}, {5, -1, false}};
+  const uint32_t alphas[] = {255, 200, 1};
+  for (const Case& shape : shapes) {
+    for (int width = 1; width <= 52; ++width) {
+      for (uint32_t alpha : alphas) {
+        for (int colour = 0; colour < 2; ++colour) {
+          const int64_t rowBytes = int64_t(width) * 3 + 2 * kGuard;
+          std::vector<uint8_t> pixels(size_t(rowBytes * shape.height));
+          for (uint8_t& p : pixels) p = byte();
+          // Rows back to back, then sixteen bytes of padding that are not
+          // zero here: the blend must ignore them as it ignores the next row.
+          std::vector<uint8_t> cover(size_t(width * shape.height + 16));
+          for (uint8_t& c : cover) {
+            const uint32_t pick = rng() % 4;
+            c = pick == 0 ? 0 : pick == 1 ? 255 : byte();
+          }
+          std::vector<int32_t> spans(size_t(2 * shape.height));
+          for (int r = 0; r < shape.height; ++r) {
+            const int first = int(rng() % uint32_t(width)), end = first + 1 + int(rng() % uint32_t(width - first));
+            spans[size_t(2 * r)] = first, spans[size_t(2 * r + 1)] = end;
+            if (shape.spans)
+              for (int c = 0; c < width; ++c)
+                if (c < first || c >= end) cover[size_t(r * width + c)] = 0;
+          }
+          const uint8_t c0 = colour ? byte() : 0, c1 = colour ? byte() : 0, c2 = colour ? byte() : 0;
+          std::vector<uint8_t> vec = pixels, ref = pixels;
+          const size_t firstRow = shape.direction > 0 ? 0 : size_t(shape.height - 1);
+          const int64_t step = shape.direction * rowBytes;
+          CoverageBlock24 padded{vec.data() + firstRow * size_t(rowBytes) + kGuard, step, cover.data(), width,
+                                 width, shape.height};
+          padded.paddedCoverage = true;
+          if (shape.spans) padded.spans = spans.data();
+          BlendCoverage24(padded, c0, c1, c2, alpha);
+          BlendCoverage24Scalar({ref.data() + firstRow * size_t(rowBytes) + kGuard, step, cover.data(), width, width,
+                                 shape.height},
+                                c0, c1, c2, alpha);
+          ASSERT_EQ(vec, ref) << "width " << width << " height " << shape.height << " alpha " << alpha
+                              << (colour ? " colour" : " black") << (shape.spans ? " spans" : "");
+        }
+      }
+    }
+  }
+}
+
 TEST(CoverageRows, FullCoverageGivesTheColourAndNoneLeavesThePixels) {
   const uint8_t full[20] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
                             255, 255, 255, 255, 255, 255, 255, 255, 255, 255};

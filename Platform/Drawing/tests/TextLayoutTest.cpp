@@ -1,0 +1,134 @@
+// Text layout: printable ASCII in one face takes a short road through
+// decoding, shaping and line breaking; it must give what the general road
+// gives, glyph for glyph and to the last bit of every advance.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "FontFace.h"
+#include "TextLayout.h"
+
+namespace {
+
+const vkdrw::Face* Serif() { return vkdrw::FaceTable::Instance().Resolve("Liberation Serif", 0, nullptr).face; }
+
+std::string Printable(size_t n) {
+  std::string s;
+  for (size_t i = 0; i < n; ++i) s += char(0x20 + (i * 37 + i / 95) % 95);
+  return s;
+}
+
+TEST(TextLayout, PlainAsciiShapesAndBreaksAsTheGeneralRoad) {
+  const vkdrw::Face* face = Serif();
+  ASSERT_NE(face, nullptr);
+  const std::string texts[] = {"", " ", "a", "word ", "two words  ", "   ", "  lead", "x-y z", "~!@#$%^&*()_+{}|:<>?",
+                               Printable(95), Printable(700)};
+  for (const std::string& text : texts) {
+    for (double size : {12.5, 25.0, 1000.0 / 3}) {
+      vkdrw::DecodedText plain;
+      ASSERT_TRUE(vkdrw::DecodeUtf8(text.data(), int32_t(text.size()), plain));
+      vkdrw::ShapedText fast;
+      vkdrw::ShapeText(face, 0, size, plain, fast);
+      EXPECT_EQ(fast.plainAscii, true) << text;
+      // The same text followed by a Latin-1 letter goes the general way;
+      // its head must be laid out alike.
+      const std::string longer = text + "\xC3\xA9";
+      vkdrw::DecodedText mixed;
+      ASSERT_TRUE(vkdrw::DecodeUtf8(longer.data(), int32_t(longer.size()), mixed));
+      vkdrw::ShapedText general;
+      vkdrw::ShapeText(face, 0, size, mixed, general);
+      ASSERT_FALSE(general.plainAscii);
+      const size_t n = text.size();
+      ASSERT_EQ(fast.glyphs.size(), n);
+      ASSERT_EQ(fast.advance.size(), n);
+      ASSERT_EQ(fast.prefix.size(), n + 1);
+      ASSERT_EQ(general.glyphs.size(), n + 1);
+      for (size_t i = 0; i < n; ++i) {
+        const vkdrw::GlyphItem &a = fast.glyphs[i], &b = general.glyphs[i];
+        EXPECT_EQ(a.glyph, b.glyph);
+        EXPECT_EQ(a.face, b.face);
+        EXPECT_EQ(std::memcmp(&a.x, &b.x, sizeof a.x), 0) << text << " glyph " << i;
+        EXPECT_EQ(a.y, b.y);
+        EXPECT_EQ(a.cp, b.cp);
+        EXPECT_EQ(std::memcmp(&fast.advance[i], &general.advance[i], sizeof(double)), 0);
+      }
+      for (size_t i = 0; i <= n; ++i)
+        ASSERT_EQ(std::memcmp(&fast.prefix[i], &general.prefix[i], sizeof(double)), 0) << text << " prefix " << i;
+      // Lines: the flag cleared sends the same shaping the general way.
+      vkdrw::ShapedText slow = fast;
+      slow.plainAscii = false;
+      for (bool trailing : {false, true}) {
+        for (double width : {0.0, 40.0}) {
+          vkdrw::LineOptions options;
+          options.maxWidth = width;
+          options.trailingSpaces = trailing;
+          std::vector<vkdrw::TextLine> quick, full;
+          vkdrw::BreakLines(plain, fast, options, quick);
+          vkdrw::BreakLines(plain, slow, options, full);
+          ASSERT_EQ(quick.size(), full.size()) << text;
+          for (size_t l = 0; l < quick.size(); ++l) {
+            EXPECT_EQ(quick[l].begin, full[l].begin);
+            EXPECT_EQ(quick[l].end, full[l].end);
+            EXPECT_EQ(quick[l].next, full[l].next);
+            EXPECT_EQ(quick[l].fitEnd, full[l].fitEnd);
+            EXPECT_EQ(std::memcmp(&quick[l].width, &full[l].width, sizeof(double)), 0) << text;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(TextLayout, TextsOutsidePlainAsciiTakeTheGeneralRoad) {
+  const vkdrw::Face* face = Serif();
+  ASSERT_NE(face, nullptr);
+  // A tab, hard breaks, a control character, DEL, Latin-1, a ligature, a
+  // combining mark, Hebrew and a character the face lacks.
+  const char* texts[] = {"a\tb", "line\nbreak", "cr\r\nlf", "bell\x07", "del\x7F", "caf\xC3\xA9",
+                         "\xEF\xAC\x81x", "e\xCC\x81", "\xD7\xA9\xD7\x9C", "\xE4\xB8\xAD"};
+  for (const char* text : texts) {
+    vkdrw::DecodedText decoded;
+    ASSERT_TRUE(vkdrw::DecodeUtf8(text, -1, decoded));
+    vkdrw::ShapedText shaped;
+    vkdrw::ShapeText(face, 0, 25, decoded, shaped);
+    EXPECT_FALSE(shaped.plainAscii) << text;
+  }
+  // Hard breaks still make lines.
+  vkdrw::DecodedText decoded;
+  ASSERT_TRUE(vkdrw::DecodeUtf8("one\ntwo", -1, decoded));
+  vkdrw::ShapedText shaped;
+  vkdrw::ShapeText(face, 0, 25, decoded, shaped);
+  std::vector<vkdrw::TextLine> lines;
+  vkdrw::BreakLines(decoded, shaped, vkdrw::LineOptions(), lines);
+  EXPECT_EQ(lines.size(), 2u);
+}
+
+TEST(TextLayout, Utf8DecodingKeepsEveryElementOffset) {
+  struct Case {
+    const char* text;
+    std::vector<uint32_t> cps;
+    std::vector<int32_t> source;
+  };
+  const Case cases[] = {
+      {"", {}, {0}},
+      {"abc", {'a', 'b', 'c'}, {0, 1, 2, 3}},
+      {"ab\xC3\xA9z", {'a', 'b', 0xE9, 'z'}, {0, 1, 2, 4, 5}},
+      {"\xE2\x82\xAC!", {0x20AC, '!'}, {0, 3, 4}},
+      // A bad byte counts one and stands for U+FFFD; ASCII after it decodes.
+      {"a\xFF" "b", {'a', 0xFFFD, 'b'}, {0, 1, 2, 3}},
+      {"\xF0\x9F\x98\x80x", {0x1F600, 'x'}, {0, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    vkdrw::DecodedText out;
+    out.cps = {7, 7, 7};  // left over from an earlier text
+    out.source = {9};
+    ASSERT_TRUE(vkdrw::DecodeUtf8(c.text, -1, out));
+    EXPECT_EQ(out.cps, c.cps) << c.text;
+    EXPECT_EQ(out.source, c.source) << c.text;
+  }
+  vkdrw::DecodedText out;
+  EXPECT_FALSE(vkdrw::DecodeUtf8(nullptr, 3, out));
+}
+
+}  // namespace
