@@ -258,12 +258,13 @@ VK_API(int32_t) V_DC_DeleteAttribute(DocCoreHandle h, const char* key) {
 
 VK_API(int32_t) V_DC_CopyAttributes(DocCoreHandle destination, DocCoreHandle source) {
   return VkGuard([&]() -> int32_t {
-    AttributesPtr from = DocCoreHandle_GetAttributes(source);
+    // The caller's handles hold both sets through the call.
+    const CVKDocCoreElement* from = source && source->object ? source->object->AsElement() : nullptr;
     if (!from) return VK_ERR_INVALID_PARAMETER;
-    AttributesPtr to = DocCoreHandle_GetAttributes(destination);
+    CVKDocCoreElement* to = destination && destination->object ? destination->object->AsElement() : nullptr;
     if (!to) return VK_ERR_INVALID_PARAMETER;
     VkObjectPages::Use pages(ChangePagesOf(*to));
-    return to->CopyAttributes(from);
+    return to->CopyAttributes(*from);
   });
 }
 

@@ -167,6 +167,27 @@ uint32_t CVKDocCoreAtomTable::AddName(std::string_view name) {
   return atom;
 }
 
+const char* CVKDocCoreAtomTable::FixedKeyName(DocCoreFixedKey key) {
+  static const char* const kNames[kFixedKeyCount] = {"type",  "blockType", "objectType",       "content",
+                                                     "stops", "lists",     "text",             "defaultTextProps",
+                                                     "defaultParaProps"};
+  return kNames[key];
+}
+
+uint32_t CVKDocCoreAtomTable::LearnFixedAtom(DocCoreFixedKey key) const {
+  const uint32_t atom = FindName(FixedKeyName(key));
+  if (atom) fixed_[key].store(atom, std::memory_order_relaxed);
+  return atom;
+}
+
+uint32_t CVKDocCoreAtomTable::AddFixedAtom(DocCoreFixedKey key) {
+  uint32_t atom = FixedAtom(key);
+  if (atom) return atom;
+  atom = AddName(FixedKeyName(key));
+  fixed_[key].store(atom, std::memory_order_relaxed);
+  return atom;
+}
+
 uint32_t CVKDocCoreAtomTable::FindAtom(const char* key) const {
   if (!key) return 0;
   uint32_t atom = 0;
@@ -302,6 +323,20 @@ int CVKDocCoreAttributes::SetAttribute(const char* key, const AttributePtr& valu
   return SetAttributeByAtom(atom, value);
 }
 
+int CVKDocCoreAttributes::SetAttribute(DocCoreFixedKey key, const AttributePtr& value) {
+  if (!value) {
+    const uint32_t atom = Atoms().FixedAtom(key);
+    return atom ? SetAttributeByAtom(atom, AttributePtr()) : VK_SUCCESS;
+  }
+  uint32_t atom = 0;
+  try {
+    atom = Atoms().AddFixedAtom(key);
+  } catch (...) {
+    return VK_ERR_NO_MEMORY;
+  }
+  return SetAttributeByAtom(atom, value);
+}
+
 int CVKDocCoreAttributes::DeleteAttribute(const char* key) {
   const uint32_t atom = Atoms().FindAtom(key);
   if (atom != 0) return SetAttributeByAtom(atom, AttributePtr());
@@ -310,9 +345,12 @@ int CVKDocCoreAttributes::DeleteAttribute(const char* key) {
 
 namespace {
 
-template <class Fill>
-int StoreNew(CVKDocCoreAttributes& set, const char* key, uint32_t type, Fill fill) {
-  if (!key) return VK_ERR_NULL_POINTER;
+bool NullKey(const char* key) { return !key; }
+bool NullKey(DocCoreFixedKey) { return false; }
+
+template <class Key, class Fill>
+int StoreNew(CVKDocCoreAttributes& set, Key key, uint32_t type, Fill fill) {
+  if (NullKey(key)) return VK_ERR_NULL_POINTER;
   AttributePtr attribute = NewAttribute(VK_SRC);
   if (!attribute) return VK_ERR_NO_MEMORY;
   attribute->type = type;
@@ -439,6 +477,11 @@ int CVKDocCoreAttributes::SetSTRINGLength(const char* key, const char* text, int
   return StoreNew(*this, key, DOCCORE_ATTR_STRING,
                   [&](CVKDocCoreAttribute& a) { return FillText(a, text, static_cast<size_t>(length)); });
 }
+int CVKDocCoreAttributes::SetSTRINGLength(DocCoreFixedKey key, const char* text, int32_t length) {
+  if (length < 0) return VK_ERR_INVALID_PARAMETER;
+  return StoreNew(*this, key, DOCCORE_ATTR_STRING,
+                  [&](CVKDocCoreAttribute& a) { return FillText(a, text, static_cast<size_t>(length)); });
+}
 int CVKDocCoreAttributes::SetBLOB(const char* key, const void* bytes, int32_t count) {
   if (count < 0) return VK_ERR_INVALID_PARAMETER;
   return StoreNew(*this, key, DOCCORE_ATTR_BLOB, [&](CVKDocCoreAttribute& a) {
@@ -470,6 +513,12 @@ int CVKDocCoreAttributes::SetBITMAP(const char* key, const struct BITMAPHANDLE* 
   });
 }
 int CVKDocCoreAttributes::SetELEMENT(const char* key, const V_SHARED_PTR<CVKDocCoreObject>& element) {
+  return StoreNew(*this, key, DOCCORE_ATTR_ELEMENT, [&](CVKDocCoreAttribute& a) {
+    if (element) *a.InlineElement() = element;
+    return 1;
+  });
+}
+int CVKDocCoreAttributes::SetELEMENT(DocCoreFixedKey key, const V_SHARED_PTR<CVKDocCoreObject>& element) {
   return StoreNew(*this, key, DOCCORE_ATTR_ELEMENT, [&](CVKDocCoreAttribute& a) {
     if (element) *a.InlineElement() = element;
     return 1;
@@ -527,15 +576,19 @@ VK_TYPED_GET(GetELEMENT, V_SHARED_PTR<CVKDocCoreObject>*, DOCCORE_ATTR_ELEMENT,
 
 int CVKDocCoreAttributes::CopyAttributes(const V_SHARED_PTR<CVKDocCoreAttributes>& source) {
   if (!source) return VK_ERR_INVALID_PARAMETER;
-  if (source.get() == this) return VK_SUCCESS;
-  const AttributeEntries& from = source->entries_;
-  if (source->context_->atoms != context_->atoms) {
+  return CopyAttributes(*source);
+}
+
+int CVKDocCoreAttributes::CopyAttributes(const CVKDocCoreAttributes& source) {
+  if (&source == this) return VK_SUCCESS;
+  const AttributeEntries& from = source.entries_;
+  if (source.context_->atoms != context_->atoms) {
     // Another document: string keys go by name; a slot stored by number that
     // names no text is left out.
     for (const AtomValue& entry : from) {
       uint32_t atom = entry.atom;
       if (atom >= kFirstStringAtom) {
-        const std::string* name = source->Atoms().StringAtomName(atom);
+        const std::string* name = source.Atoms().StringAtomName(atom);
         if (!name) continue;
         try {
           atom = Atoms().AddName(*name);

@@ -4,6 +4,7 @@
 #ifndef VKDOCCORE_ATTRIBUTE_H
 #define VKDOCCORE_ATTRIBUTE_H
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -66,9 +67,33 @@ struct AtomValue {
 // document. An import makes them on its pages.
 using AttributeEntries = std::vector<AtomValue, VkBlockAllocator<AtomValue>>;
 
+// Keys the document builders store on nearly every element: their atoms are
+// looked up once per table instead of hashed on every store.
+enum DocCoreFixedKey : uint32_t {
+  kKeyType,
+  kKeyBlockType,
+  kKeyObjectType,
+  kKeyContent,
+  kKeyStops,
+  kKeyLists,
+  kKeyText,
+  kKeyDefaultTextProps,
+  kKeyDefaultParaProps,
+  kFixedKeyCount
+};
+
 class CVKDocCoreAtomTable {
  public:
   virtual ~CVKDocCoreAtomTable() = default;
+  static const char* FixedKeyName(DocCoreFixedKey key);
+  // The atom of a fixed key, 0 while its name is unknown: the name is not
+  // added here, so atoms keep the order in which names were first stored.
+  uint32_t FixedAtom(DocCoreFixedKey key) const {
+    const uint32_t atom = fixed_[key].load(std::memory_order_relaxed);
+    return atom ? atom : LearnFixedAtom(key);
+  }
+  // The same, adding the name when new, as a store under it does (may throw).
+  uint32_t AddFixedAtom(DocCoreFixedKey key);
   uint32_t FindAtom(const char* key) const;
   uint32_t AddAtom(const char* key);
   // Name form for string atoms, "#n" for integer atoms, empty when unknown.
@@ -88,6 +113,7 @@ class CVKDocCoreAtomTable {
   size_t Probe(std::string_view name, uint64_t hash) const;
   // Twice the room, every name placed again.
   void Grow();
+  uint32_t LearnFixedAtom(DocCoreFixedKey key) const;
 
   std::deque<std::string> names_;  // deque: the views stay valid
   std::vector<std::string_view> views_;  // of names_, cheaper to index
@@ -95,6 +121,9 @@ class CVKDocCoreAtomTable {
   // name's hash and the name's index + 1 (0: empty). Keys are looked up on
   // every store, so this is cheaper than a general map.
   std::vector<uint64_t> slots_;
+  // Atoms of the fixed keys once known (0: not yet). A name's atom never
+  // changes, so concurrent readers filling a slot store the same value.
+  mutable std::atomic<uint32_t> fixed_[kFixedKeyCount] = {};
 };
 
 class CVKDocCoreAttributesContext {
@@ -165,6 +194,16 @@ class CVKDocCoreAttributes {
   int GetELEMENT(const char* key, V_SHARED_PTR<CVKDocCoreObject>* v) const;
 
   int CopyAttributes(const V_SHARED_PTR<CVKDocCoreAttributes>& source);
+  int CopyAttributes(const CVKDocCoreAttributes& source);
+
+  // The same as the calls by name, under a fixed key.
+  int SetAttribute(DocCoreFixedKey key, const AttributePtr& value);
+  int SetSTRINGLength(DocCoreFixedKey key, const char* text, int32_t length);
+  int SetELEMENT(DocCoreFixedKey key, const V_SHARED_PTR<CVKDocCoreObject>& element);
+  const CVKDocCoreAttribute* PeekFixed(DocCoreFixedKey key) const {
+    const uint32_t atom = Atoms().FixedAtom(key);
+    return atom ? PeekByAtom(atom) : nullptr;
+  }
 
   // Every value in atom order; none is empty.
   const AttributeEntries& Entries() const { return entries_; }

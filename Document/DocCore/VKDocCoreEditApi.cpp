@@ -21,7 +21,8 @@ template <class Make>
 int32_t Create(DocCoreHandle doc, DocCoreHandle* out, Make make) {
   return VkGuard([&]() -> int32_t {
     if (!out) return VK_ERR_INVALID_PARAMETER;
-    EditDocumentPtr d = DocCoreHandle_GetEditDocument(doc);
+    // The caller's handle holds the document through the call.
+    auto* d = doc && doc->object ? dynamic_cast<CVKDocCoreEditDocument*>(doc->object.get()) : nullptr;
     if (!d) return VK_ERR_INVALID_PARAMETER;
     VkObjectPages::Use pages(ChangePagesOf(*d));
     ElementPtr element;
@@ -41,12 +42,13 @@ int32_t WithTable(DocCoreHandle doc, DocCoreHandle table, Body body) {
   });
 }
 
-int32_t Append(DocCoreHandle doc, DocCoreHandle owner, DocCoreHandle child, const char* key) {
+int32_t Append(DocCoreHandle doc, DocCoreHandle owner, DocCoreHandle child, DocCoreFixedKey key) {
   return VkGuard([&]() -> int32_t {
-    EditDocumentPtr d = DocCoreHandle_GetEditDocument(doc);
-    ElementPtr o = DocCoreHandle_GetElement(owner);
+    // The caller's handles hold document and owner through the call.
+    const bool isDocument = doc && doc->object && dynamic_cast<CVKDocCoreEditDocument*>(doc->object.get());
+    CVKDocCoreElement* o = owner && owner->object ? owner->object->AsElement() : nullptr;
     ElementPtr c = DocCoreHandle_GetElement(child);
-    if (!d || !o || !c) return VK_ERR_INVALID_PARAMETER;
+    if (!isDocument || !o || !c) return VK_ERR_INVALID_PARAMETER;
     VkObjectPages::Use pages(ChangePagesOf(*o));
     return CVKDocCoreEditDocument::AppendTo(*o, key, c);
   });
@@ -111,16 +113,16 @@ VK_API(int32_t) V_DCE_CreateParagraphProps(DocCoreHandle doc, DocCoreHandle* pro
 }
 
 VK_API(int32_t) V_DCE_AppendToContent(DocCoreHandle doc, DocCoreHandle container, DocCoreHandle child) {
-  return Append(doc, container, child, "content");
+  return Append(doc, container, child, kKeyContent);
 }
 
 VK_API(int32_t) V_DCE_AppendToLists(DocCoreHandle doc, DocCoreHandle owner, DocCoreHandle list) {
   if (!list) return VK_ERR_INVALID_PARAMETER;
-  return Append(doc, owner, list, "lists");
+  return Append(doc, owner, list, kKeyLists);
 }
 
 VK_API(int32_t) V_DCE_AppendToStops(DocCoreHandle doc, DocCoreHandle paragraph, DocCoreHandle stop) {
-  return Append(doc, paragraph, stop, "stops");
+  return Append(doc, paragraph, stop, kKeyStops);
 }
 
 // ---- sections and marginals ----
@@ -373,7 +375,7 @@ int WriteSegment(CVKDocCoreEditDocument& d) {
   int status = d.GetSection(0, &first);
   if (status != VK_SUCCESS) return status == VK_ERR_INVALID_PARAMETER ? status : VK_ERR_ATTRIBUTE_ABSENT;
   VK_CHECK(d.ClearSectionContent(*first));
-  VK_CHECK(d.NewCollectionOn(d, "lists"));
+  VK_CHECK(d.NewCollectionOn(d, kKeyLists));
   ++d.segmentCount;
   return VK_SUCCESS;
 }

@@ -28,9 +28,9 @@ V_SHARED_PTR<CVKDocCoreEditDocument> CVKDocCoreEditDocument::New() {
   return doc;
 }
 
-int CVKDocCoreEditDocument::SetKind(CVKDocCoreElement& element, const char* key, uint32_t value) const {
+int CVKDocCoreEditDocument::SetKind(CVKDocCoreElement& element, DocCoreFixedKey key, uint32_t value) const {
   if (value < kSharedKinds && kinds_[value]) return element.SetAttribute(key, kinds_[value]);
-  return element.SetUINT32(key, value);
+  return element.SetUINT32(CVKDocCoreAtomTable::FixedKeyName(key), value);
 }
 
 std::string CVKDocCoreEditDocument::NextId() {
@@ -53,6 +53,12 @@ int CVKDocCoreEditDocument::NewCollectionOn(CVKDocCoreElement& owner, const char
   return VK_SUCCESS;
 }
 
+int CVKDocCoreEditDocument::NewCollectionOn(CVKDocCoreElement& owner, DocCoreFixedKey key) const {
+  ElementPtr collection;
+  VK_CHECK(NewCollection(&collection));
+  return owner.SetELEMENT(key, collection);
+}
+
 int CVKDocCoreEditDocument::GetCollection(const CVKDocCoreElement& owner, const char* key, ElementPtr* out) {
   V_SHARED_PTR<CVKDocCoreObject> object;
   int status = owner.GetELEMENT(key, &object);
@@ -61,9 +67,18 @@ int CVKDocCoreEditDocument::GetCollection(const CVKDocCoreElement& owner, const 
   return *out ? VK_SUCCESS : VK_ERR_INVALID_PARAMETER;
 }
 
-int CVKDocCoreEditDocument::AppendTo(CVKDocCoreElement& owner, const char* key, const ElementPtr& child) {
-  ElementPtr collection;
-  VK_CHECK(GetCollection(owner, key, &collection));
+int CVKDocCoreEditDocument::PeekCollection(const CVKDocCoreElement& owner, DocCoreFixedKey key,
+                                           CVKDocCoreElement** out) {
+  const CVKDocCoreAttribute* a = owner.PeekFixed(key);
+  if (!a) return VK_ERR_ATTRIBUTE_ABSENT;
+  if (a->type != DOCCORE_ATTR_ELEMENT) return VK_ERR_INVALID_PARAMETER;
+  *out = a->value.element && *a->value.element ? (*a->value.element)->AsElement() : nullptr;
+  return *out ? VK_SUCCESS : VK_ERR_INVALID_PARAMETER;
+}
+
+int CVKDocCoreEditDocument::AppendTo(CVKDocCoreElement& owner, DocCoreFixedKey key, const ElementPtr& child) {
+  CVKDocCoreElement* collection = nullptr;
+  VK_CHECK(PeekCollection(owner, key, &collection));
   return collection->AppendChild(child);
 }
 
@@ -104,20 +119,21 @@ int CVKDocCoreEditDocument::MakeParagraphProps(ElementPtr* out) const {
 int CVKDocCoreEditDocument::InstallDefaultProps() {
   ElementPtr text, paragraph;
   VK_CHECK(MakeTextProps(&text));
-  VK_CHECK(SetELEMENT("defaultTextProps", text));
+  VK_CHECK(SetELEMENT(kKeyDefaultTextProps, text));
   VK_CHECK(MakeParagraphProps(&paragraph));
-  return SetELEMENT("defaultParaProps", paragraph);
+  return SetELEMENT(kKeyDefaultParaProps, paragraph);
 }
 
 int CVKDocCoreEditDocument::CopyDefaults(CVKDocCoreElement& element, bool paragraphProps) const {
-  ElementPtr defaults;
-  VK_CHECK(GetCollection(*this, "defaultTextProps", &defaults));
+  // The document holds its defaults through the copy.
+  CVKDocCoreElement* defaults = nullptr;
+  VK_CHECK(PeekCollection(*this, kKeyDefaultTextProps, &defaults));
   textDefaultsSize_.store(defaults->Entries().size(), std::memory_order_relaxed);
-  VK_CHECK(element.CopyAttributes(defaults));
+  VK_CHECK(element.CopyAttributes(*defaults));
   if (!paragraphProps) return VK_SUCCESS;
-  VK_CHECK(GetCollection(*this, "defaultParaProps", &defaults));
+  VK_CHECK(PeekCollection(*this, kKeyDefaultParaProps, &defaults));
   paraDefaultsSize_.store(defaults->Entries().size(), std::memory_order_relaxed);
-  return element.CopyAttributes(defaults);
+  return element.CopyAttributes(*defaults);
 }
 
 int CVKDocCoreEditDocument::MakeRoomForDefaults(CVKDocCoreElement& element, bool paragraphProps, size_t own) const {
@@ -138,7 +154,7 @@ int CVKDocCoreEditDocument::Create(V_SHARED_PTR<CVKDocCoreEditDocument>* out) {
   VK_CHECK(doc->MakeSection(&section));
   VK_CHECK(main->AppendChild(section));
   VK_CHECK(doc->SetELEMENT("main", main));
-  VK_CHECK(doc->NewCollectionOn(*doc, "lists"));
+  VK_CHECK(doc->NewCollectionOn(*doc, kKeyLists));
   *out = doc;
   return VK_SUCCESS;
 }
@@ -146,10 +162,10 @@ int CVKDocCoreEditDocument::Create(V_SHARED_PTR<CVKDocCoreEditDocument>* out) {
 int CVKDocCoreEditDocument::MakeMarginal(uint32_t kind, uint32_t position, ElementPtr* out) const {
   ElementPtr m;
   VK_CHECK(NewElement(&m));
-  VK_CHECK(SetKind(*m, "type", kind));
+  VK_CHECK(SetKind(*m, kKeyType, kind));
   VK_CHECK(m->SetUINT32("position", position));
-  VK_CHECK(NewCollectionOn(*m, "lists"));
-  VK_CHECK(NewCollectionOn(*m, "content"));
+  VK_CHECK(NewCollectionOn(*m, kKeyLists));
+  VK_CHECK(NewCollectionOn(*m, kKeyContent));
   *out = m;
   return VK_SUCCESS;
 }
@@ -157,8 +173,8 @@ int CVKDocCoreEditDocument::MakeMarginal(uint32_t kind, uint32_t position, Eleme
 int CVKDocCoreEditDocument::MakeSection(ElementPtr* out) {
   ElementPtr s;
   VK_CHECK(NewElement(&s));
-  VK_CHECK(SetKind(*s, "type", kTypeBlock));
-  VK_CHECK(SetKind(*s, "blockType", kBlockSection));
+  VK_CHECK(SetKind(*s, kKeyType, kTypeBlock));
+  VK_CHECK(SetKind(*s, kKeyBlockType, kBlockSection));
   VK_CHECK(s->SetCOLOR("_color", kOpaqueWhite));
   VK_CHECK(s->SetDOUBLE("_width", 8.5));
   VK_CHECK(s->SetDOUBLE("_height", 11));
@@ -180,7 +196,7 @@ int CVKDocCoreEditDocument::MakeSection(ElementPtr* out) {
     }
   }
   VK_CHECK(s->SetELEMENT("marginals", marginals));
-  VK_CHECK(NewCollectionOn(*s, "content"));
+  VK_CHECK(NewCollectionOn(*s, kKeyContent));
   VK_CHECK(s->SetSTRING("id", NextId()));
   *out = s;
   return VK_SUCCESS;
@@ -244,11 +260,11 @@ int CVKDocCoreEditDocument::MakeParagraph(ElementPtr* out) const {
   ElementPtr p;
   VK_CHECK(NewElement(&p));
   VK_CHECK(MakeRoomForDefaults(*p, true, 4));
-  VK_CHECK(SetKind(*p, "type", kTypeBlock));
-  VK_CHECK(SetKind(*p, "blockType", kBlockParagraph));
+  VK_CHECK(SetKind(*p, kKeyType, kTypeBlock));
+  VK_CHECK(SetKind(*p, kKeyBlockType, kBlockParagraph));
   VK_CHECK(CopyDefaults(*p, true));
-  VK_CHECK(NewCollectionOn(*p, "stops"));
-  VK_CHECK(NewCollectionOn(*p, "content"));
+  VK_CHECK(NewCollectionOn(*p, kKeyStops));
+  VK_CHECK(NewCollectionOn(*p, kKeyContent));
   *out = p;
   return VK_SUCCESS;
 }
@@ -257,9 +273,9 @@ int CVKDocCoreEditDocument::MakeTextRun(const char* text, size_t length, Element
   ElementPtr r;
   VK_CHECK(NewElement(&r));
   VK_CHECK(MakeRoomForDefaults(*r, false, 2));
-  VK_CHECK(SetKind(*r, "type", kTypeTextRun));
+  VK_CHECK(SetKind(*r, kKeyType, kTypeTextRun));
   VK_CHECK(CopyDefaults(*r, false));
-  VK_CHECK(r->SetSTRINGLength("text", text, static_cast<int32_t>(length)));
+  VK_CHECK(r->SetSTRINGLength(kKeyText, text, static_cast<int32_t>(length)));
   *out = r;
   return VK_SUCCESS;
 }
@@ -267,8 +283,8 @@ int CVKDocCoreEditDocument::MakeTextRun(const char* text, size_t length, Element
 int CVKDocCoreEditDocument::MakeTab(ElementPtr* out) const {
   ElementPtr t;
   VK_CHECK(NewElement(&t));
-  VK_CHECK(SetKind(*t, "type", kTypeObject));
-  VK_CHECK(SetKind(*t, "objectType", 0));
+  VK_CHECK(SetKind(*t, kKeyType, kTypeObject));
+  VK_CHECK(SetKind(*t, kKeyObjectType, 0));
   VK_CHECK(CopyDefaults(*t, false));
   VK_CHECK(t->SetDOUBLE("_width", 0.5));
   *out = t;
@@ -279,8 +295,8 @@ int CVKDocCoreEditDocument::MakeImage(const char* url, int32_t style, int32_t fl
                                       double width, double height, ElementPtr* out) {
   ElementPtr i;
   VK_CHECK(NewElement(&i));
-  VK_CHECK(SetKind(*i, "type", kTypeObject));
-  VK_CHECK(SetKind(*i, "objectType", 1));
+  VK_CHECK(SetKind(*i, kKeyType, kTypeObject));
+  VK_CHECK(SetKind(*i, kKeyObjectType, 1));
   VK_CHECK(CopyDefaults(*i, false));
   VK_CHECK(i->SetSTRING("_imageUrl", url));
   VK_CHECK(i->SetUINT32("_flags", static_cast<uint32_t>(flags)));
@@ -297,8 +313,8 @@ int CVKDocCoreEditDocument::MakeImage(const char* url, int32_t style, int32_t fl
 int CVKDocCoreEditDocument::MakePageBreak(ElementPtr* out) const {
   ElementPtr b;
   VK_CHECK(NewElement(&b));
-  VK_CHECK(SetKind(*b, "type", kTypeBlock));
-  VK_CHECK(SetKind(*b, "blockType", kBlockPageBreak));
+  VK_CHECK(SetKind(*b, kKeyType, kTypeBlock));
+  VK_CHECK(SetKind(*b, kKeyBlockType, kBlockPageBreak));
   *out = b;
   return VK_SUCCESS;
 }
@@ -306,8 +322,8 @@ int CVKDocCoreEditDocument::MakePageBreak(ElementPtr* out) const {
 int CVKDocCoreEditDocument::MakeHorzLine(ElementPtr* out) const {
   ElementPtr l;
   VK_CHECK(NewElement(&l));
-  VK_CHECK(SetKind(*l, "type", kTypeBlock));
-  VK_CHECK(SetKind(*l, "blockType", kBlockHorzLine));
+  VK_CHECK(SetKind(*l, kKeyType, kTypeBlock));
+  VK_CHECK(SetKind(*l, kKeyBlockType, kBlockHorzLine));
   VK_CHECK(l->SetCOLOR("_color", kLineGrey));
   VK_CHECK(l->SetDOUBLE("_width", 1));
   VK_CHECK(l->SetDOUBLE("_marginTop", 0.16));

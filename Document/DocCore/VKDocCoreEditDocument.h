@@ -29,9 +29,12 @@ class CVKDocCoreEditDocument : public CVKDocCoreElement {
   int NewElement(ElementPtr* out) const;
   int NewCollection(ElementPtr* out) const;
   int NewCollectionOn(CVKDocCoreElement& owner, const char* key, ElementPtr* out = nullptr) const;
+  int NewCollectionOn(CVKDocCoreElement& owner, DocCoreFixedKey key) const;
   // The ELEMENT under key: -1860 when missing, -13 of another type or empty.
   static int GetCollection(const CVKDocCoreElement& owner, const char* key, ElementPtr* out);
-  static int AppendTo(CVKDocCoreElement& owner, const char* key, const ElementPtr& child);
+  // The same without taking a reference: the owner holds it.
+  static int PeekCollection(const CVKDocCoreElement& owner, DocCoreFixedKey key, CVKDocCoreElement** out);
+  static int AppendTo(CVKDocCoreElement& owner, DocCoreFixedKey key, const ElementPtr& child);
 
   int MakeTextProps(ElementPtr* out) const;
   int MakeParagraphProps(ElementPtr* out) const;
@@ -56,7 +59,7 @@ class CVKDocCoreEditDocument : public CVKDocCoreElement {
 
   // Stores a kind value ("type", "blockType", "objectType"): the small ones
   // share one attribute per document, as values are never changed in place.
-  int SetKind(CVKDocCoreElement& element, const char* key, uint32_t value) const;
+  int SetKind(CVKDocCoreElement& element, DocCoreFixedKey key, uint32_t value) const;
 
   // Segmented output state.
   uint32_t segmentCount = 0;

@@ -31,6 +31,9 @@ ElementPtr CVKDocCoreElement::NewElementSharingContext(const CVKDocCoreElement& 
 int CVKDocCoreElement::SetELEMENT(const char* key, const ElementPtr& element) {
   return CVKDocCoreAttributes::SetELEMENT(key, std::static_pointer_cast<CVKDocCoreObject>(element));
 }
+int CVKDocCoreElement::SetELEMENT(DocCoreFixedKey key, const ElementPtr& element) {
+  return CVKDocCoreAttributes::SetELEMENT(key, std::static_pointer_cast<CVKDocCoreObject>(element));
+}
 
 const ElementList& CVKDocCoreElement::ChildItems() const {
   static const ElementList kNone;

@@ -31,6 +31,7 @@ class CVKDocCoreElement : public CVKDocCoreObject, public CVKDocCoreAttributes {
   static ElementPtr NewElementSharingContext(const CVKDocCoreElement& element);
 
   int SetELEMENT(const char* key, const ElementPtr& element);
+  int SetELEMENT(DocCoreFixedKey key, const ElementPtr& element);
   // Appends child to this element's child list and makes this its parent.
   int AppendChild(const ElementPtr& child);
   // The same, taking over the caller's reference.

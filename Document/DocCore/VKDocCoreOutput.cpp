@@ -1,5 +1,6 @@
 #include "VKDocCoreOutput.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "vkkrn_memory.h"
@@ -82,6 +83,14 @@ int CVKDocCoreEditDocumentOutputFile::Open(const void* target) {
   int status = OpenFile(name);
   if (status != VK_SUCCESS) FreeBuffer();
   return status;
+}
+
+int CVKDocCoreEditDocumentOutputFile::Write(const void* bytes, uint32_t length) {
+  if (!IsOpen() || !buffer_ || length < capacity_ / 2 || length > static_cast<uint32_t>(INT32_MAX))
+    return CVKDocCoreEditDocumentOutput::Write(bytes, length);
+  VK_CHECK(Flush());
+  const int32_t written = V_RedirectedWrite(file_, bytes, static_cast<int32_t>(length));
+  return written == static_cast<int32_t>(length) ? VK_SUCCESS : VK_ERR_FILE_WRITE;
 }
 
 int CVKDocCoreEditDocumentOutputFile::Flush() {

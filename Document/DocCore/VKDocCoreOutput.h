@@ -37,6 +37,9 @@ class CVKDocCoreEditDocumentOutputFile : public CVKDocCoreEditDocumentOutput {
   int Close() override;
   int Flush() override;
   int Open(const void* fileName) override;
+  // Pieces of half the buffer or more go to the file as they are, after what
+  // the buffer holds: the same bytes without copying them through it.
+  int Write(const void* bytes, uint32_t length) override;
 
  protected:
   bool IsOpen() const override { return file_ != VK_INVALID_RHANDLE; }

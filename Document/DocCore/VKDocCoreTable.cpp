@@ -50,8 +50,8 @@ int MakeCell(const CVKDocCoreEditDocument& doc, const ElementPtr& defaults, int3
   VK_CHECK(doc.NewElement(&c));
   VK_CHECK(c->CopyAttributes(defaults));
   VK_CHECK(c->SetPOINT("point", column, row));
-  VK_CHECK(doc.NewCollectionOn(*c, "content"));
-  VK_CHECK(doc.NewCollectionOn(*c, "lists"));
+  VK_CHECK(doc.NewCollectionOn(*c, kKeyContent));
+  VK_CHECK(doc.NewCollectionOn(*c, kKeyLists));
   *out = c;
   return VK_SUCCESS;
 }
@@ -71,8 +71,8 @@ int CVKDocCoreEditDocument::MakeTable(int32_t rows, int32_t columns, ElementPtr*
   if (rows < 0 || columns < 0) return VK_ERR_INVALID_PARAMETER;
   ElementPtr t;
   VK_CHECK(NewElement(&t));
-  VK_CHECK(SetKind(*t, "type", kTypeBlock));
-  VK_CHECK(SetKind(*t, "blockType", kBlockTable));
+  VK_CHECK(SetKind(*t, kKeyType, kTypeBlock));
+  VK_CHECK(SetKind(*t, kKeyBlockType, kBlockTable));
   VK_CHECK(t->SetUINT32("_alignment", 0));
   VK_CHECK(t->SetDOUBLE("_leftIndent", 0));
   VK_CHECK(t->SetSTRING("id", NextId()));

@@ -209,4 +209,34 @@ TEST_F(AttributeLayout, NamesAreFoundAsAddedThroughGrowth) {
   EXPECT_EQ(atoms.NameCount(), names.size());
 }
 
+// The fixed keys' atoms are the names' own: learnt, never added early, so a
+// key still takes its place in the order names were first stored (the order
+// of keys in an export); a table knows only its own.
+TEST_F(AttributeLayout, FixedKeysTakeTheAtomsOfTheirNamesInFirstUseOrder) {
+  CVKDocCoreAtomTable atoms, other;
+  const uint32_t b = atoms.AddName("b");
+  EXPECT_EQ(atoms.FixedAtom(kKeyContent), 0u) << "an unknown name";
+  EXPECT_EQ(atoms.NameCount(), 1u) << "looking a fixed key up adds nothing";
+  const uint32_t stops = atoms.AddName("stops");  // first stored by name
+  EXPECT_EQ(atoms.FixedAtom(kKeyStops), stops);
+  EXPECT_EQ(atoms.AddFixedAtom(kKeyStops), stops);
+  const uint32_t content = atoms.AddFixedAtom(kKeyContent);
+  EXPECT_EQ(content, stops + 1) << "a new fixed key takes the next atom";
+  EXPECT_EQ(atoms.FindName("content"), content);
+  EXPECT_EQ(atoms.AddName("content"), content);
+  EXPECT_EQ(atoms.FixedAtom(kKeyContent), content);
+  EXPECT_EQ(atoms.NameCount(), 3u);
+  EXPECT_EQ(b, kFirstStringAtom);
+  other.AddName("z");
+  other.AddName("y");
+  EXPECT_EQ(other.FixedAtom(kKeyContent), 0u) << "atoms of one table are not another's";
+  EXPECT_EQ(other.AddFixedAtom(kKeyContent), kFirstStringAtom + 2);
+  EXPECT_EQ(atoms.FixedAtom(kKeyContent), content);
+  for (uint32_t k = 0; k < kFixedKeyCount; ++k) {
+    const auto key = static_cast<DocCoreFixedKey>(k);
+    const uint32_t atom = other.AddFixedAtom(key);
+    EXPECT_EQ(other.FindName(CVKDocCoreAtomTable::FixedKeyName(key)), atom) << k;
+  }
+}
+
 }  // namespace attribute_layout_test

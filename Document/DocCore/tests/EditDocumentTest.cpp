@@ -120,6 +120,42 @@ TEST_F(EditDocument, AppendsAndTheirFailures) {
   EXPECT_EQ(V_DCE_CreateDocument(nullptr), -13);
 }
 
+// The collections appended to are found under the owner's own names, whatever
+// document holds the owner, with the statuses of a lookup by name.
+TEST_F(EditDocument, AppendsFindTheCollectionOfTheOwnersOwnDocument) {
+  Handle paragraph, run, iterator, plain, held;
+  ASSERT_EQ(V_DCE_CreateParagraph(doc, paragraph.out()), 1);
+  ASSERT_EQ(V_DCE_CreateText(doc, "x", run.out()), 1);
+  // A plain document whose names come in another order: "content" is not
+  // the atom it is in doc.
+  ASSERT_EQ(V_DC_CreateDocument(plain.out()), 1);
+  for (const char* key : {"a", "b", "c", "stops"}) ASSERT_EQ(V_DC_SetUINT32(plain, key, 1), 1);
+  EXPECT_EQ(V_DCE_AppendToContent(doc, plain, run), -1860) << "no content yet";
+  ASSERT_EQ(V_DC_SetUINT32(plain, "content", 7), 1);
+  EXPECT_EQ(V_DCE_AppendToContent(doc, plain, run), -13) << "content of another type";
+  ASSERT_EQ(V_DC_SetELEMENT(plain, "content", nullptr), 1);
+  EXPECT_EQ(V_DCE_AppendToContent(doc, plain, run), -13) << "an empty element";
+  ASSERT_EQ(V_DC_IterateAttributeKeys(paragraph, iterator.out()), 1);
+  ASSERT_EQ(V_DC_SetELEMENT(plain, "content", iterator), 1);
+  EXPECT_EQ(V_DCE_AppendToContent(doc, plain, run), -13) << "an object that is no element";
+  ASSERT_EQ(V_DC_SetELEMENT(plain, "content", paragraph), 1);
+  EXPECT_EQ(V_DCE_AppendToContent(doc, plain, run), 1);
+  EXPECT_EQ(V_DCE_AppendToStops(doc, plain, run), -13) << "stops of another type";
+  Handle children, child;
+  ASSERT_EQ(V_DC_IterateElementChildren(paragraph, children.out()), 1);
+  ASSERT_EQ(V_DC_MoreElementChildren(children), 1);
+  ASSERT_EQ(V_DC_GetElementChild(children, child.out()), 1);
+  EXPECT_EQ(GetString(child, "text"), "x") << "the run went to the plain document's content";
+  EXPECT_EQ(CollectionSize(paragraph, "content"), 0u) << "not to the paragraph's own";
+  EXPECT_EQ(V_DCE_AppendToContent(doc, paragraph, run), 1);
+  EXPECT_EQ(CollectionSize(paragraph, "content"), 1u);
+  // Keys stored by name first are found as collections too.
+  ASSERT_EQ(V_DC_GetELEMENT(paragraph, "stops", held.out()), 1);
+  ASSERT_EQ(V_DC_SetELEMENT(plain, "stops", held), 1);
+  EXPECT_EQ(V_DCE_AppendToStops(doc, plain, run), 1);
+  EXPECT_EQ(CollectionSize(paragraph, "stops"), 1u);
+}
+
 TEST_F(EditDocument, ListsShareTheIdentifierSequence) {
   Handle first, second, paragraph;
   ASSERT_EQ(V_DCE_CreateList(doc, 7, first.out()), 1);
