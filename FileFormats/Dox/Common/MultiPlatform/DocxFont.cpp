@@ -117,11 +117,35 @@ int DocxFont_IsFontAvailable(vkdrw::Engine* engine, const char* face, double res
   return answer;
 }
 
+// Runs mostly share one face, so the last answer is kept. The memo holds a
+// position, not a pointer: a hit walks the live table to it and checks the
+// name, so a table made again cannot hand out a freed entry.
 const DocxFontEntry* Docx_FindFont(const DocxDocument* document, const char* face) {
   if (!document || !face) return nullptr;
-  for (const DocxFontEntry* entry = document->fonts; entry; entry = entry->next)
-    if (std::strcmp(entry->faceName, face) == 0) return entry;
-  return nullptr;
+  auto& memo = document->fontMemo;
+  const size_t length = strnlen(face, sizeof memo.face);
+  const bool memorable = length < sizeof memo.face;
+  if (memorable && memo.head == document->fonts && memo.count == document->reader.fontCount && memo.face[0] &&
+      std::memcmp(memo.face, face, length + 1) == 0) {
+    if (memo.index < 0) return nullptr;
+    const DocxFontEntry* entry = document->fonts;
+    for (int32_t i = 0; entry && i < memo.index; ++i) entry = entry->next;
+    if (entry && std::strcmp(entry->faceName, face) == 0) return entry;
+  }
+  const DocxFontEntry* found = nullptr;
+  int32_t index = 0;
+  for (const DocxFontEntry* entry = document->fonts; entry; entry = entry->next, ++index)
+    if (std::strcmp(entry->faceName, face) == 0) {
+      found = entry;
+      break;
+    }
+  if (memorable) {
+    memo.head = document->fonts;
+    memo.count = document->reader.fontCount;
+    memo.index = found ? index : -1;
+    std::memcpy(memo.face, face, length + 1);
+  }
+  return found;
 }
 
 void DocxFont_FreeFontTable(DocxDocument* document) {

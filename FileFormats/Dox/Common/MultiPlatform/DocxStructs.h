@@ -695,8 +695,8 @@ struct DocxDocument {
   DocxMeasureCache* measureCache;  // its measured words
   int32_t ownsPageEngine;
   DrawKeptText* keptText;  // the page engine's last text objects (an owned engine only)
-  // The last face looked up in the font table: runs mostly share one.
-  struct {
+  // The last face looked up in the font table (Docx_FindFont's memo).
+  mutable struct {
     const DocxFontEntry* head;  // the table it was found in, with its size
     int32_t count;
     int32_t index;  // -1: not in the table

@@ -37,34 +37,6 @@ bool InEastAsianRange(uint32_t c) {
   return false;
 }
 
-// Docx_FindFont through the document's memo of its last face. The memo
-// holds a position, not a pointer: a hit walks the live table to it and
-// checks the name, so a table made again cannot hand out a freed entry.
-const DocxFontEntry* FindFontMemo(DocxDocument* document, const char* face) {
-  auto& memo = document->fontMemo;
-  const size_t length = strnlen(face, sizeof memo.face);
-  if (length == sizeof memo.face) return Docx_FindFont(document, face);
-  if (memo.head == document->fonts && memo.count == document->reader.fontCount && memo.face[0] &&
-      std::memcmp(memo.face, face, length + 1) == 0) {
-    if (memo.index < 0) return nullptr;
-    const DocxFontEntry* entry = document->fonts;
-    for (int32_t i = 0; entry && i < memo.index; ++i) entry = entry->next;
-    if (entry && std::strcmp(entry->faceName, face) == 0) return entry;
-  }
-  const DocxFontEntry* found = nullptr;
-  int32_t index = 0;
-  for (const DocxFontEntry* entry = document->fonts; entry; entry = entry->next, ++index)
-    if (std::strcmp(entry->faceName, face) == 0) {
-      found = entry;
-      break;
-    }
-  memo.head = document->fonts;
-  memo.count = document->reader.fontCount;
-  memo.index = found ? index : -1;
-  std::memcpy(memo.face, face, length + 1);
-  return found;
-}
-
 }  // namespace docx_tool_detail
 
 int32_t DocxFontHeightFromPoints(double* pixels, double points, double resolution) {
@@ -186,7 +158,7 @@ DrawFontDesc* DocxDocument::MakeFontDesc(DrawFontDesc* out, DocxDocument* docume
   // The font table gives charset, family and pitch; an unavailable face its alternative.
   out->charSet = 0;
   out->pitchAndFamily = 2;
-  if (const DocxFontEntry* entry = document && face ? FindFontMemo(document, face) : nullptr) {
+  if (const DocxFontEntry* entry = document && face ? Docx_FindFont(document, face) : nullptr) {
     out->charSet = entry->charSet;
     out->pitchAndFamily = static_cast<uint8_t>(entry->family | entry->pitch);
     if (entry->notAvailable && entry->altName[0]) face = entry->altName;
