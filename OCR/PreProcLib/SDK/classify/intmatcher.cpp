@@ -423,14 +423,27 @@ struct WideEvidence {
       _mm256_storeu_si256(at, _mm256_max_epu8(_mm256_loadu_si256(at), _mm256_and_si256(value, mask)));
     }
   }
+  // Whole groups of eight, unrolled: the bytes past the class's
+  // configurations are zero (raise writes only wanted ones), so the last
+  // group's tail adds nothing.
+  __attribute__((target("avx2"))) static inline void add_group(int32_t* summed, const uint8_t* evidence_of, int g) {
+    const __m256i e = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(evidence_of + 8 * g)));
+    __m256i* at = reinterpret_cast<__m256i*>(summed + 8 * g);
+    _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_loadu_si256(at), e));
+  }
   __attribute__((target("avx2"))) static inline void add(int32_t* summed, const uint8_t* evidence_of, int configs) {
-    int j = 0;
-    for (; j + 8 <= configs; j += 8) {
-      const __m256i e = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(evidence_of + j)));
-      __m256i* at = reinterpret_cast<__m256i*>(summed + j);
-      _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_loadu_si256(at), e));
+    static_assert(MAX_NUM_CONFIGS == 64, "at most eight groups");
+    switch ((configs + 7) >> 3) {
+      case 8: add_group(summed, evidence_of, 7); [[fallthrough]];
+      case 7: add_group(summed, evidence_of, 6); [[fallthrough]];
+      case 6: add_group(summed, evidence_of, 5); [[fallthrough]];
+      case 5: add_group(summed, evidence_of, 4); [[fallthrough]];
+      case 4: add_group(summed, evidence_of, 3); [[fallthrough]];
+      case 3: add_group(summed, evidence_of, 2); [[fallthrough]];
+      case 2: add_group(summed, evidence_of, 1); [[fallthrough]];
+      case 1: add_group(summed, evidence_of, 0); [[fallthrough]];
+      default: break;
     }
-    for (; j < configs; ++j) summed[j] += evidence_of[j];
   }
   __attribute__((target("avx2"))) static inline void add_to_configs(int32_t* summed, uint64_t bits, int32_t sum) {
     const __m256i value = _mm256_set1_epi32(sum);
@@ -479,20 +492,39 @@ struct WideEvidence {
 struct ClassEvidence {
   int configs;
   uint64_t wanted;  // the class's configurations the mask lets through
-  int sets;
   int32_t multiplier_mask;
   int table_shift;
   uint32_t table_mask;
   const uint8_t* proto_lengths;
-  ClassEvidence(const SIMILARITY_TABLE* sim, const INTEGER_CLASS* cls, const uint32_t* config_mask) {
+  // The sets a feature can reach: present, with some prototype of the class
+  // the mask lets through; in ascending order, with those prototypes' bits.
+  int live;
+  uint8_t live_set[MAX_NUM_PROTO_SETS];
+  const INTEGER_PROTO_SET* live_protos[MAX_NUM_PROTO_SETS];
+  uint64_t live_allowed[MAX_NUM_PROTO_SETS];
+  ClassEvidence(const SIMILARITY_TABLE* sim, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
+                const uint32_t* config_mask) {
     configs = class_configs(cls);
     const uint64_t valid = configs >= 64 ? ~0ull : ((1ull << configs) - 1);
     wanted = (config_mask[0] | (static_cast<uint64_t>(config_mask[1]) << 32)) & valid;
-    sets = class_sets(cls);
+    const int sets = class_sets(cls);
     multiplier_mask = sim->multiplier_mask;
     table_shift = sim->table_shift;
     table_mask = sim->table_mask;
-    proto_lengths = cls->proto_lengths;
+    // No lengths read as all zero, without a test a prototype.
+    static const uint8_t kNoLengths[MAX_NUM_PROTOS] = {};
+    proto_lengths = cls->proto_lengths ? cls->proto_lengths : kNoLengths;
+    live = 0;
+    for (int s = 0; s < sets; ++s) {
+      if (!cls->proto_sets[s]) continue;
+      uint64_t allowed = proto_mask[2 * s] | (static_cast<uint64_t>(proto_mask[2 * s + 1]) << 32);
+      const int past = cls->proto_count - PROTOS_PER_PROTO_SET * s;  // prototypes of the class in this set
+      if (past < PROTOS_PER_PROTO_SET) allowed &= past > 0 ? (1ull << past) - 1 : 0;
+      if (!allowed) continue;
+      live_set[live] = static_cast<uint8_t>(s);
+      live_protos[live] = cls->proto_sets[s];
+      live_allowed[live++] = allowed;
+    }
   }
 };
 }  // namespace intmatcher_detail
@@ -507,10 +539,9 @@ template <class Ops>
 static inline __attribute__((always_inline)) bool update_evidence_with(const SIMILARITY_TABLE* sim,
                                                                        const INTEGER_CLASS* cls,
                                                                        const intmatcher_detail::ClassEvidence& of,
-                                                                       const uint32_t* proto_mask,
                                                                        const INTEGER_FEATURE& feature,
                                                                        EVIDENCE_SCRATCH* scratch) {
-  const int configs = of.configs, sets = of.sets;
+  const int configs = of.configs;
   const uint64_t wanted = of.wanted;
   Ops::clear(scratch->feature_evidence);
   const int32_t multiplier_mask = of.multiplier_mask;
@@ -519,14 +550,12 @@ static inline __attribute__((always_inline)) bool update_evidence_with(const SIM
   const uint8_t* const proto_lengths = of.proto_lengths;
   bool raised = false;
   int X = feature.x, Y = feature.y, T = feature.direction;
-  for (int s = 0; s < sets; ++s) {
-    const INTEGER_PROTO_SET* set = cls->proto_sets[s];
-    if (!set) continue;
+  for (int l = 0; l < of.live; ++l) {
+    const int s = of.live_set[l];
+    const INTEGER_PROTO_SET* set = of.live_protos[l];
     // The set's two pruner words as one: bit b is prototype 64 s + b.
     uint64_t p = pruner_bits(set->pruner[PRUNER_X][X >> 2]) & pruner_bits(set->pruner[PRUNER_Y][Y >> 2]) &
-                 pruner_bits(set->pruner[PRUNER_DIRECTION][T >> 2]) & pruner_bits(proto_mask + 2 * s);
-    const int past = cls->proto_count - PROTOS_PER_PROTO_SET * s;  // prototypes of the class in this set
-    if (past < PROTOS_PER_PROTO_SET) p &= past > 0 ? (1ull << past) - 1 : 0;
+                 pruner_bits(set->pruner[PRUNER_DIRECTION][T >> 2]) & of.live_allowed[l];
     // Every row the loop below may write: marked once a set, not once a slot.
     scratch->reached[s] |= p;
     while (p) {
@@ -549,7 +578,7 @@ static inline __attribute__((always_inline)) bool update_evidence_with(const SIM
         raised = true;
       }
       uint8_t* slots = scratch->proto_evidence[k];
-      int length = proto_lengths ? proto_lengths[k] : 0;
+      int length = proto_lengths[k];
       if (length > MAX_PROTO_EVIDENCE_SLOTS) length = MAX_PROTO_EVIDENCE_SLOTS;
       // The slots run in descending order: nothing goes in below the last.
       if (length == 0 || slots[length - 1] >= evidence) continue;
@@ -561,10 +590,10 @@ static inline __attribute__((always_inline)) bool update_evidence_with(const SIM
   return true;
 }
 
-static bool update_evidence(const SIMILARITY_TABLE* sim, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
-                            const uint32_t* config_mask, const INTEGER_FEATURE& feature, EVIDENCE_SCRATCH* scratch) {
-  const intmatcher_detail::ClassEvidence of(sim, cls, config_mask);
-  return update_evidence_with<intmatcher_detail::NarrowEvidence>(sim, cls, of, proto_mask, feature, scratch);
+static bool update_evidence(const SIMILARITY_TABLE* sim, const INTEGER_CLASS* cls,
+                            const intmatcher_detail::ClassEvidence& of, const INTEGER_FEATURE& feature,
+                            EVIDENCE_SCRATCH* scratch) {
+  return update_evidence_with<intmatcher_detail::NarrowEvidence>(sim, cls, of, feature, scratch);
 }
 
 // Every feature's evidence for the class, then each prototype's best ones
@@ -577,10 +606,10 @@ static inline __attribute__((always_inline)) int match_features_with(const SIMIL
                                                                      const uint32_t* config_mask, int16_t count,
                                                                      const INTEGER_FEATURE* features,
                                                                      EVIDENCE_SCRATCH* scratch) {
-  const intmatcher_detail::ClassEvidence of(sim, cls, config_mask);
+  const intmatcher_detail::ClassEvidence of(sim, cls, proto_mask, config_mask);
   int unmatched = 0;
   for (int f = 0; f < count; ++f)
-    if (!update_evidence_with<Ops>(sim, cls, of, proto_mask, features[f], scratch)) ++unmatched;
+    if (!update_evidence_with<Ops>(sim, cls, of, features[f], scratch)) ++unmatched;
   // Rows no feature reached are 0 and add nothing; the rest in the same
   // ascending order.
   for (int s = 0; s < MAX_NUM_PROTO_SETS; ++s) {
@@ -670,8 +699,8 @@ int ListGoodProtos(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_
                    const INTEGER_FEATURE* features, int16_t* proto_ids) {
   EVIDENCE_SCRATCH* scratch = &matcher->good_scratch;
   clear_scratch(cls, scratch);
-  for (int f = 0; f < feature_count; ++f)
-    update_evidence(&matcher->similarity, cls, proto_mask, config_mask, features[f], scratch);
+  const intmatcher_detail::ClassEvidence of(&matcher->similarity, cls, proto_mask, config_mask);
+  for (int f = 0; f < feature_count; ++f) update_evidence(&matcher->similarity, cls, of, features[f], scratch);
   int written = 0;
   int protos = cls->proto_count > MAX_NUM_PROTOS ? MAX_NUM_PROTOS : cls->proto_count;
   for (int k = 0; k < protos; ++k) {
@@ -688,8 +717,9 @@ int ListBadFeatures(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32
   EVIDENCE_SCRATCH* scratch = &matcher->bad_scratch;
   clear_scratch(cls, scratch);
   int written = 0, configs = class_configs(cls);
+  const intmatcher_detail::ClassEvidence of(&matcher->similarity, cls, proto_mask, config_mask);
   for (int f = 0; f < feature_count; ++f) {
-    update_evidence(&matcher->similarity, cls, proto_mask, config_mask, features[f], scratch);
+    update_evidence(&matcher->similarity, cls, of, features[f], scratch);
     int best = 0;
     for (int j = 0; j < configs; ++j)
       if (scratch->feature_evidence[j] > best) best = scratch->feature_evidence[j];

@@ -279,6 +279,66 @@ TEST_F(IntMatcherTest, WideAndNarrowEvidenceGiveTheSameMatches) {
   }
 }
 
+// Prototypes the mask shuts, whole sets of them or some, match as if the
+// pruner never let them through: the same ratings, configurations and good
+// prototypes as the class with those pruner bits cleared and every
+// prototype let through.
+TEST_F(IntMatcherTest, MaskedPrototypesMatchLikePrototypesThePrunerDrops) {
+  std::mt19937 random(23);
+  std::vector<FLOAT_PROTO> made;
+  INTEGER_CLASS* cls = RandomIntegerClass(300, 33, 3, random, &made);
+  ASSERT_NE(cls, nullptr);
+  ASSERT_EQ(cls->proto_set_count, 5);
+  std::vector<INTEGER_FEATURE> features(140);
+  auto near = [&](float v) {
+    return static_cast<uint8_t>(std::min(255.0f, std::max(0.0f, v * 256 + random() % 5 - 2.0f)));
+  };
+  for (INTEGER_FEATURE& f : features) {
+    const FLOAT_PROTO& p = made[random() % made.size()];
+    f = INTEGER_FEATURE{near(p.x + 0.5f), near(p.y + 0.5f), near(p.direction), 0};
+  }
+  const int16_t count = static_cast<int16_t>(features.size());
+  // Sets 0 and 2 shut, set 3 half open, the rest (and bits past the class's
+  // prototypes) open.
+  std::vector<uint32_t> mask(kAllProtosOn, kAllProtosOn + MAX_NUM_PROTO_SETS * 2);
+  mask[0] = mask[1] = mask[4] = mask[5] = 0;
+  mask[6] = static_cast<uint32_t>(random());
+  mask[7] = static_cast<uint32_t>(random());
+  struct Seen {
+    INT_RESULT result;
+    std::vector<int16_t> good;
+  };
+  auto match = [&](const uint32_t* protos_on, bool wide) {
+    Seen seen{};
+    const bool was = SetWideEvidence(wide);
+    MatchClass(matcher_, cls, protos_on, kAllConfigsOn, 100, count, features.data(), 50, &seen.result);
+    SetWideEvidence(was);
+    seen.good.resize(MAX_NUM_PROTOS);
+    seen.good.resize(ListGoodProtos(matcher_, cls, protos_on, kAllConfigsOn, 100, count, features.data(),
+                                    seen.good.data()));
+    return seen;
+  };
+  const Seen masked[2] = {match(mask.data(), false), match(mask.data(), true)};
+  const Seen open = match(kAllProtosOn, true);
+  for (int s = 0; s < cls->proto_set_count; ++s)
+    for (int param = 0; param < NUM_PP_PARAMS; ++param)
+      for (int bucket = 0; bucket < NUM_PP_BUCKETS; ++bucket)
+        for (int w = 0; w < 2; ++w) cls->proto_sets[s]->pruner[param][bucket][w] &= mask[2 * s + w];
+  for (const bool wide : {false, true}) {
+    const Seen dropped = match(kAllProtosOn, wide);
+    const Seen& want = masked[wide];
+    EXPECT_EQ(dropped.result.rating, want.result.rating) << wide;
+    EXPECT_EQ(dropped.result.config, want.result.config) << wide;
+    EXPECT_EQ(dropped.result.config2, want.result.config2) << wide;
+    EXPECT_EQ(dropped.result.unmatched_features, want.result.unmatched_features) << wide;
+    EXPECT_EQ(dropped.good, want.good) << wide;
+  }
+  // The shut prototypes mattered: with them the class rates otherwise.
+  EXPECT_NE(open.result.rating, masked[1].result.rating);
+  EXPECT_FALSE(masked[1].good.empty());
+  FreeIntegerClass(cls);
+}
+
 // Only the prototype rows a class reached are summed and cleared: what a
 // matcher rated before must not show in the next class's rating, nor in its
 // good prototypes or bad features, whatever the sizes of the two.
