@@ -3,7 +3,6 @@
 
 #include <pugixml.hpp>
 
-#include <strings.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -38,6 +37,12 @@ constexpr struct PaddedFace {
 static_assert(sizeof kDefaultFace <= sizeof kPaddedDefaultFace.text, "the face fits its field");
 
 bool Is(const char* name, const char* wanted) { return std::strcmp(name, wanted) == 0; }
+
+// "auto" in any case, as strcasecmp tells it, without the call: only the two
+// cases of a letter agree with it under | 0x20.
+inline bool IsAutoInAnyCase(const char* v) {
+  return (v[0] | 0x20) == 'a' && (v[1] | 0x20) == 'u' && (v[2] | 0x20) == 't' && (v[3] | 0x20) == 'o' && v[4] == 0;
+}
 
 // "w:tab", the one child a w:tabs list reads, without a library call.
 inline bool IsTabName(const char* name) {
@@ -106,20 +111,20 @@ RunFontValues DecodeRunFonts(const pugi::xml_node& element) {
     // The first letter picks the names worth a compare.
     switch (name[0]) {
       case 'a':
-        if (std::strcmp(name, "ascii") == 0) v.ascii = a.value();
-        else if (std::strcmp(name, "asciiTheme") == 0) v.hasAsciiTheme = true, v.asciiTheme = DocxParser_ParseThemeFont(a);
+        if (DocxRead_NameIs(name, "ascii")) v.ascii = a.value();
+        else if (DocxRead_NameIs(name, "asciiTheme")) v.hasAsciiTheme = true, v.asciiTheme = DocxParser_ParseThemeFont(a);
         break;
       case 'e':
-        if (std::strcmp(name, "eastAsia") == 0) v.eastAsia = a.value();
+        if (DocxRead_NameIs(name, "eastAsia")) v.eastAsia = a.value();
         break;
       case 'h':
-        if (std::strcmp(name, "hAnsi") == 0) v.hAnsi = a.value();
-        else if (std::strcmp(name, "hint") == 0) v.hasHint = true, v.hint = DocxParser_ParseFontHint(a);
-        else if (std::strcmp(name, "hAnsiTheme") == 0) v.hasHAnsiTheme = true, v.hAnsiTheme = DocxParser_ParseThemeFont(a);
+        if (DocxRead_NameIs(name, "hAnsi")) v.hAnsi = a.value();
+        else if (DocxRead_NameIs(name, "hint")) v.hasHint = true, v.hint = DocxParser_ParseFontHint(a);
+        else if (DocxRead_NameIs(name, "hAnsiTheme")) v.hasHAnsiTheme = true, v.hAnsiTheme = DocxParser_ParseThemeFont(a);
         break;
       case 'c':
-        if (std::strcmp(name, "cs") == 0) v.cs = a.value();
-        else if (std::strcmp(name, "cstheme") == 0) v.hasCsTheme = true, v.csTheme = DocxParser_ParseThemeFont(a);
+        if (DocxRead_NameIs(name, "cs")) v.cs = a.value();
+        else if (DocxRead_NameIs(name, "cstheme")) v.hasCsTheme = true, v.csTheme = DocxParser_ParseThemeFont(a);
         break;
       default: break;
     }
@@ -300,6 +305,9 @@ double DocxRead_Length(const char* text, double resolution) {
 
 int32_t DocxRead_Int(const char* text) {
   if (!text) return 0;
+  // Nine digits cannot overflow: no range check, no errno.
+  int32_t small = 0;
+  if (DocxRead_SmallInt(text, &small)) return small;
   errno = 0;
   const int64_t value = DocxRead_Int64(text);
   if (value > INT32_MAX) return INT32_MAX;
@@ -454,7 +462,7 @@ int ReadRunElement(DocxDocument* document, const pugi::xml_node& element, DocxRu
       break;
     case kRunColour:
       if (value) {
-        if (strcasecmp(value.value(), "auto") == 0) {
+        if (IsAutoInAnyCase(value.value())) {
           run->colour = 0xFF000000u;
           run->colourAuto = 1;
         } else {
@@ -526,6 +534,8 @@ namespace docx_read_detail {
 
 // Twentieths of a point to half-points, or a "pt" value through its pixels.
 int32_t SpacingHalfPoints(const DocxDocument* document, const char* text) {
+  int32_t twentieths = 0;
+  if (text && DocxRead_SmallInt(text, &twentieths)) return twentieths / 10;
   if (text && DocxRead_IsPlainInteger(text)) return DocxRead_Int(text) / 10;
   int32_t isPoints = 0;
   const double pixels = Docx_ParsePointLength(text, &isPoints, Resolution(document));
@@ -801,7 +811,7 @@ int DocxParser_ParseTab(DocxDocument* document, DocxNode element, DocxTabStop* t
     // The third letter picks the name; the short ones are compared inline.
     switch (name[2]) {
       case 'l':
-        if (std::strcmp(name + 2, "leader") == 0) tab->fill = docx_read_detail::TabFillOf(a);
+        if (DocxRead_NameIs(name + 2, "leader")) tab->fill = docx_read_detail::TabFillOf(a);
         break;
       case 'p':
         if (name[3] == 'o' && name[4] == 's' && name[5] == 0)
@@ -840,7 +850,7 @@ bool MergeTabStop(DocxParaProps* para, const DocxTabStop& stop) {
     stops[at] = stop;
     return true;
   }
-  std::memmove(stops + at + 1, stops + at, static_cast<size_t>(count - at) * sizeof *stops);
+  if (at < count) std::memmove(stops + at + 1, stops + at, static_cast<size_t>(count - at) * sizeof *stops);
   stops[at] = stop;
   ++count;
   return true;
@@ -879,11 +889,11 @@ IndentValues DecodeIndent(const DocxDocument* document, const pugi::xml_node& no
     double* slot = nullptr;
     bool* has = nullptr;
     switch (name[0]) {
-      case 'h': if (std::strcmp(name, "hanging") == 0) slot = &v.hanging, has = &v.hasHanging; break;
-      case 'f': if (std::strcmp(name, "firstLine") == 0) slot = &v.firstLine, has = &v.hasFirstLine; break;
-      case 'l': if (std::strcmp(name, "left") == 0) slot = &v.left, has = &v.hasLeft; break;
-      case 'r': if (std::strcmp(name, "right") == 0) slot = &v.right, has = &v.hasRight; break;
-      case 's': if (std::strcmp(name, "start") == 0) slot = &v.start, has = &v.hasStart; break;
+      case 'h': if (DocxRead_NameIs(name, "hanging")) slot = &v.hanging, has = &v.hasHanging; break;
+      case 'f': if (DocxRead_NameIs(name, "firstLine")) slot = &v.firstLine, has = &v.hasFirstLine; break;
+      case 'l': if (DocxRead_NameIs(name, "left")) slot = &v.left, has = &v.hasLeft; break;
+      case 'r': if (DocxRead_NameIs(name, "right")) slot = &v.right, has = &v.hasRight; break;
+      case 's': if (DocxRead_NameIs(name, "start")) slot = &v.start, has = &v.hasStart; break;
       default: break;
     }
     if (slot) *slot = DocxRead_Length(a.value(), dpi), *has = true;
@@ -963,7 +973,9 @@ SpacingValues DecodeSpacing(const DocxDocument* document, const pugi::xml_node& 
   enum { kAfter, kAfterLines, kBefore, kBeforeLines, kBeforeAuto, kAfterAuto, kLineRule, kLine, kCount };
   static const char* const kNames[kCount] = {"after",           "afterLines",       "before",   "beforeLines",
                                              "beforeAutospacing", "afterAutospacing", "lineRule", "line"};
-  pugi::xml_attribute found[kCount];
+  // The values found; the rule also as its attribute, which its table reads.
+  const char* found[kCount] = {};
+  pugi::xml_attribute rule;
   for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
     const char* name = a.name();
     if (name[0] != 'w' || name[1] != ':') continue;
@@ -978,19 +990,25 @@ SpacingValues DecodeSpacing(const DocxDocument* document, const pugi::xml_node& 
       stem = 6, slot = rest[6] == 0 ? kBefore : rest[6] == 'L' ? kBeforeLines : kBeforeAuto;
     else if (rest[0] == 'l' && rest[1] == 'i' && rest[2] == 'n' && rest[3] == 'e')
       stem = 4, slot = rest[4] == 0 ? kLine : kLineRule;
-    if (slot >= 0 && (rest[stem] == 0 || std::strcmp(rest + stem, kNames[slot] + stem) == 0)) found[slot] = a;
+    if (slot >= 0 && (rest[stem] == 0 || std::strcmp(rest + stem, kNames[slot] + stem) == 0)) {
+      found[slot] = a.value();
+      if (slot == kLineRule) rule = a;
+    }
   }
   SpacingValues v{};
-  if ((v.hasAfter = found[kAfter])) v.after = SpacingHalfPoints(document, found[kAfter].value());
-  if ((v.hasAfterLines = found[kAfterLines])) v.afterLines = DocxRead_Int(found[kAfterLines].value()) / 100;
-  if ((v.hasBefore = found[kBefore])) v.before = SpacingHalfPoints(document, found[kBefore].value());
-  if ((v.hasBeforeLines = found[kBeforeLines])) v.beforeLines = DocxRead_Int(found[kBeforeLines].value()) / 100;
-  if ((v.hasBeforeAuto = found[kBeforeAuto])) v.beforeAutoOn = DocxRead_IsOn(found[kBeforeAuto].value(), 1);
-  if ((v.hasAfterAuto = found[kAfterAuto])) v.afterAutoOn = DocxRead_IsOn(found[kAfterAuto].value(), 1);
-  if ((v.hasRule = found[kLineRule])) v.rule = DocxParser_ParseLineRule(found[kLineRule]);
+  if ((v.hasAfter = found[kAfter])) v.after = SpacingHalfPoints(document, found[kAfter]);
+  if ((v.hasAfterLines = found[kAfterLines])) v.afterLines = DocxRead_Int(found[kAfterLines]) / 100;
+  if ((v.hasBefore = found[kBefore])) v.before = SpacingHalfPoints(document, found[kBefore]);
+  if ((v.hasBeforeLines = found[kBeforeLines])) v.beforeLines = DocxRead_Int(found[kBeforeLines]) / 100;
+  if ((v.hasBeforeAuto = found[kBeforeAuto])) v.beforeAutoOn = DocxRead_IsOn(found[kBeforeAuto], 1);
+  if ((v.hasAfterAuto = found[kAfterAuto])) v.afterAutoOn = DocxRead_IsOn(found[kAfterAuto], 1);
+  if ((v.hasRule = found[kLineRule])) v.rule = DocxParser_ParseLineRule(rule);
   if ((v.hasLine = found[kLine])) {
-    const char* text = found[kLine].value();
-    if (std::strstr(text, "pt")) {
+    const char* text = found[kLine];
+    int32_t plain = 0;
+    if (DocxRead_SmallInt(text, &plain)) {
+      v.line = plain;
+    } else if (std::strstr(text, "pt")) {
       const double points = std::strtod(text, nullptr);
       const double value = points > 0 ? 240.0 * points / 12.0 : 240.0;
       v.line = value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
@@ -1319,7 +1337,7 @@ bool CompileRunElement(const pugi::xml_node& element, PropOp* op, DocxPropRecord
   if (kind == kRunColour) {
     if (!value) return false;
     op->kind = kOpColour;
-    const bool automatic = strcasecmp(value.value(), "auto") == 0;
+    const bool automatic = IsAutoInAnyCase(value.value());
     op->value = static_cast<int32_t>(automatic ? 0xFF000000u : DocxConv_ParseHexColor(value.value(), 0xFF000000u));
     op->count = automatic;
     return true;
