@@ -375,54 +375,74 @@ constexpr const char* kRunElementNames[] = {"w:u",   "w:w",   "w:color", "w:high
                                             "w:rPr", "w:t",   "a:solidFill", "a:latin"};
 static_assert(std::size(kRunElementNames) == kRunElementCount - kRunUnderline, "a name for every element");
 
-const char* RunElementName(int32_t element) {
+constexpr const char* RunElementName(int32_t element) {
   if (element < kRunNumberFirst) return kRunOnOffFields[element].name;
   if (element < kRunUnderline) return kRunNumberFields[element - kRunNumberFirst].name;
   return kRunElementNames[element - kRunUnderline];
 }
 
-// The first letters pick the one to four names worth a compare.
-int32_t RunElementOf(const char* name) {
+// The first letters pick the one to four names worth a compare; each
+// compare is against a literal, unrolled inline.
+constexpr int32_t RunElementOf(const char* name) {
   if ((name[0] != 'w' && name[0] != 'a') || name[1] != ':') return kRunOther;
   const char* rest = name + 2;
-  const auto pick = [rest](std::initializer_list<int32_t> candidates) {
-    for (const int32_t candidate : candidates)
-      if (std::strcmp(rest, RunElementName(candidate) + 2) == 0) return candidate;
-    return static_cast<int32_t>(kRunOther);
-  };
   if (name[0] == 'a') {
-    if (rest[0] == 's') return pick({kRunSolidFill});
-    return rest[0] == 'l' ? pick({kRunLatin}) : kRunOther;
+    if (DocxRead_NameIs(rest, "solidFill")) return kRunSolidFill;
+    return DocxRead_NameIs(rest, "latin") ? kRunLatin : kRunOther;
   }
   switch (rest[0]) {
-    case 'b': return pick({0, 2, kRunBorder});          // b, bCs, bdr
-    case 'c': return pick({kRunColour, 9, 4});          // color, cs, caps
-    case 'd': return pick({7, kRunDeleted});            // dstrike, del
-    case 'e': return pick({12});                        // emboss
-    case 'f': return pick({kRunFitText});
-    case 'h': return pick({kRunHighlight});
-    case 'i': return pick({1, 3, 13});                  // i, iCs, imprint
-    case 'k': return pick({kRunNumberFirst + 2});       // kern
-    case 'l': return pick({kRunLanguage});
-    case 'o': return pick({11});                        // outline
-    case 'p': return pick({kRunNumberFirst + 3});       // position
-    case 'r': return pick({kRunFonts, kRunStyle, kRunProps, 14});  // ..., rtl
+    case 'b':
+      if (DocxRead_NameIs(rest, "b")) return 0;
+      if (DocxRead_NameIs(rest, "bCs")) return 2;
+      return DocxRead_NameIs(rest, "bdr") ? kRunBorder : kRunOther;
+    case 'c':
+      if (DocxRead_NameIs(rest, "color")) return kRunColour;
+      if (DocxRead_NameIs(rest, "cs")) return 9;
+      return DocxRead_NameIs(rest, "caps") ? 4 : kRunOther;
+    case 'd':
+      if (DocxRead_NameIs(rest, "dstrike")) return 7;
+      return DocxRead_NameIs(rest, "del") ? kRunDeleted : kRunOther;
+    case 'e': return DocxRead_NameIs(rest, "emboss") ? 12 : kRunOther;
+    case 'f': return DocxRead_NameIs(rest, "fitText") ? kRunFitText : kRunOther;
+    case 'h': return DocxRead_NameIs(rest, "highlight") ? kRunHighlight : kRunOther;
+    case 'i':
+      if (DocxRead_NameIs(rest, "i")) return 1;
+      if (DocxRead_NameIs(rest, "iCs")) return 3;
+      return DocxRead_NameIs(rest, "imprint") ? 13 : kRunOther;
+    case 'k': return DocxRead_NameIs(rest, "kern") ? kRunNumberFirst + 2 : kRunOther;
+    case 'l': return DocxRead_NameIs(rest, "lang") ? kRunLanguage : kRunOther;
+    case 'o': return DocxRead_NameIs(rest, "outline") ? 11 : kRunOther;
+    case 'p': return DocxRead_NameIs(rest, "position") ? kRunNumberFirst + 3 : kRunOther;
+    case 'r':
+      if (DocxRead_NameIs(rest, "rFonts")) return kRunFonts;
+      if (DocxRead_NameIs(rest, "rStyle")) return kRunStyle;
+      if (DocxRead_NameIs(rest, "rPr")) return kRunProps;
+      return DocxRead_NameIs(rest, "rtl") ? 14 : kRunOther;
     case 's':
-      switch (rest[1]) {
-        case 'z': return pick({kRunNumberFirst, kRunNumberFirst + 1});  // sz, szCs
-        case 'h': return pick({kRunShading, 10});                       // shd, shadow
-        case 'm': return pick({5});                                     // smallCaps
-        case 't': return pick({6});                                     // strike
-        case 'p': return pick({kRunNumberFirst + 4});                   // spacing
-        default: return kRunOther;
-      }
-    case 't': return pick({kRunText});
-    case 'u': return pick({kRunUnderline});
-    case 'v': return pick({kRunVertAlign, 8});          // vertAlign, vanish
-    case 'w': return pick({kRunScale});
+      if (DocxRead_NameIs(rest, "sz")) return kRunNumberFirst;
+      if (DocxRead_NameIs(rest, "szCs")) return kRunNumberFirst + 1;
+      if (DocxRead_NameIs(rest, "shd")) return kRunShading;
+      if (DocxRead_NameIs(rest, "shadow")) return 10;
+      if (DocxRead_NameIs(rest, "smallCaps")) return 5;
+      if (DocxRead_NameIs(rest, "strike")) return 6;
+      return DocxRead_NameIs(rest, "spacing") ? kRunNumberFirst + 4 : kRunOther;
+    case 't': return DocxRead_NameIs(rest, "t") ? kRunText : kRunOther;
+    case 'u': return DocxRead_NameIs(rest, "u") ? kRunUnderline : kRunOther;
+    case 'v':
+      if (DocxRead_NameIs(rest, "vertAlign")) return kRunVertAlign;
+      return DocxRead_NameIs(rest, "vanish") ? 8 : kRunOther;
+    case 'w': return DocxRead_NameIs(rest, "w") ? kRunScale : kRunOther;
     default: return kRunOther;
   }
 }
+
+// Every element's own name reaches it, checked when compiled.
+constexpr bool EveryRunNameReachesItsElement() {
+  for (int32_t element = 0; element < kRunElementCount; ++element)
+    if (RunElementOf(RunElementName(element)) != element) return false;
+  return true;
+}
+static_assert(EveryRunNameReachesItsElement(), "the dispatch matches the names");
 
 const NamedField* RunFieldOf(int32_t element) {
   if (element < 0 || element >= kRunUnderline) return nullptr;
@@ -1131,35 +1151,58 @@ constexpr const char* kParaElementNames[] = {
 static_assert(std::size(kParaElementNames) == kParaElementCount, "a name for every element");
 static_assert(std::size(kParaOnOffFields) == kParaWordWrap - kParaContextualSpacing + 1, "on/off fields in order");
 
-// The letter after "w:" picks the one to three names worth a compare.
-ParaElement ParaElementOf(const char* name) {
+// The letter after "w:" picks the one to three names worth a compare, each
+// against a literal.
+constexpr ParaElement ParaElementOf(const char* name) {
   if (name[0] != 'w' || name[1] != ':') return kParaOther;
   const char* rest = name + 2;
-  const auto pick = [rest](ParaElement a, ParaElement b = kParaOther, ParaElement c = kParaOther) {
-    for (const ParaElement candidate : {a, b, c})
-      if (candidate != kParaOther && std::strcmp(rest, kParaElementNames[candidate] + 2) == 0) return candidate;
-    return kParaOther;
-  };
   switch (rest[0]) {
-    case 'b': return pick(kParaBidi, kParaBottom);
-    case 'c': return pick(kParaContextualSpacing, kParaCnfStyle);
-    case 'd': return pick(kParaDivId);
-    case 'f': return pick(kParaFrame);
-    case 'i': return pick(kParaIndent);
-    case 'j': return pick(kParaJustification);
-    case 'k': return pick(kParaKeepNext, kParaKeepLines);
-    case 'l': return pick(kParaLeft);
-    case 'n': return pick(kParaNumbering);
+    case 'b':
+      if (DocxRead_NameIs(rest, "bidi")) return kParaBidi;
+      return DocxRead_NameIs(rest, "bottom") ? kParaBottom : kParaOther;
+    case 'c':
+      if (DocxRead_NameIs(rest, "contextualSpacing")) return kParaContextualSpacing;
+      return DocxRead_NameIs(rest, "cnfStyle") ? kParaCnfStyle : kParaOther;
+    case 'd': return DocxRead_NameIs(rest, "divId") ? kParaDivId : kParaOther;
+    case 'f': return DocxRead_NameIs(rest, "framePr") ? kParaFrame : kParaOther;
+    case 'i': return DocxRead_NameIs(rest, "ind") ? kParaIndent : kParaOther;
+    case 'j': return DocxRead_NameIs(rest, "jc") ? kParaJustification : kParaOther;
+    case 'k':
+      if (DocxRead_NameIs(rest, "keepNext")) return kParaKeepNext;
+      return DocxRead_NameIs(rest, "keepLines") ? kParaKeepLines : kParaOther;
+    case 'l': return DocxRead_NameIs(rest, "left") ? kParaLeft : kParaOther;
+    case 'n': return DocxRead_NameIs(rest, "numPr") ? kParaNumbering : kParaOther;
     case 'p':
-      if (rest[1] == 'a') return pick(kParaPageBreakBefore);
-      return pick(kParaProps, kParaStyle, kParaBorders);
-    case 'r': return pick(kParaRunProps, kParaRight);
-    case 's': return pick(kParaSpacing, kParaShading, kParaSectPr);
-    case 't': return pick(kParaTabs, kParaTop, kParaTextAlignment);
-    case 'w': return pick(kParaWidowControl, kParaWordWrap);
+      if (DocxRead_NameIs(rest, "pPr")) return kParaProps;
+      if (DocxRead_NameIs(rest, "pStyle")) return kParaStyle;
+      if (DocxRead_NameIs(rest, "pBdr")) return kParaBorders;
+      return DocxRead_NameIs(rest, "pageBreakBefore") ? kParaPageBreakBefore : kParaOther;
+    case 'r':
+      if (DocxRead_NameIs(rest, "rPr")) return kParaRunProps;
+      return DocxRead_NameIs(rest, "right") ? kParaRight : kParaOther;
+    case 's':
+      if (DocxRead_NameIs(rest, "spacing")) return kParaSpacing;
+      if (DocxRead_NameIs(rest, "shd")) return kParaShading;
+      return DocxRead_NameIs(rest, "sectPr") ? kParaSectPr : kParaOther;
+    case 't':
+      if (DocxRead_NameIs(rest, "tabs")) return kParaTabs;
+      if (DocxRead_NameIs(rest, "top")) return kParaTop;
+      return DocxRead_NameIs(rest, "textAlignment") ? kParaTextAlignment : kParaOther;
+    case 'w':
+      if (DocxRead_NameIs(rest, "widowControl")) return kParaWidowControl;
+      return DocxRead_NameIs(rest, "wordWrap") ? kParaWordWrap : kParaOther;
     default: return kParaOther;
   }
 }
+
+// Every element's own name reaches it, and the empty name none, checked when
+// compiled.
+constexpr bool EveryParaNameReachesItsElement() {
+  for (int32_t element = kParaOther + 1; element < kParaElementCount; ++element)
+    if (ParaElementOf(kParaElementNames[element]) != element) return false;
+  return ParaElementOf(kParaElementNames[kParaOther]) == kParaOther;
+}
+static_assert(EveryParaNameReachesItsElement(), "the dispatch matches the names");
 
 // One child of a w:pPr list.
 int ReadParaElement(DocxDocument* document, const pugi::xml_node& element, DocxParaProps* para, DocxRunProps* run,

@@ -45,7 +45,7 @@ int64_t DocxRead_Int64(const char* text);
 // compare costs a call per name. Stops at the first difference, so a shorter
 // name is never read past its end.
 template <size_t N>
-inline bool DocxRead_NameIs(const char* name, const char (&literal)[N]) {
+constexpr bool DocxRead_NameIs(const char* name, const char (&literal)[N]) {
   for (size_t i = 0; i < N; ++i)
     if (name[i] != literal[i]) return false;
   return true;
