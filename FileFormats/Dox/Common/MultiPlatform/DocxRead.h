@@ -39,8 +39,7 @@ int32_t DocxRead_Int(const char* text);
 // The same in 64 bits, as strtoll reads it: leading white space and a sign,
 // saturated (errno ERANGE) past the range.
 int64_t DocxRead_Int64(const char* text);
-// Only an optional sign and digits: no blank, unit or fraction to look for,
-// so the length readers take the number as it is.
+
 // A name against a literal, inline: the names read are short, and a library
 // compare costs a call per name. Stops at the first difference, so a shorter
 // name is never read past its end.
@@ -65,6 +64,8 @@ inline bool DocxRead_SmallInt(const char* text, int32_t* value) {
   return true;
 }
 
+// Only an optional sign and digits: no blank, unit or fraction to look for,
+// so the length readers take the number as it is.
 inline bool DocxRead_IsPlainInteger(const char* text) {
   if (*text == '-' || *text == '+') ++text;
   if (*text < '0' || *text > '9') return false;
