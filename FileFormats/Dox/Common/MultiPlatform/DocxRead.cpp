@@ -3,7 +3,6 @@
 
 #include <pugixml.hpp>
 
-#include <strings.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -38,6 +37,12 @@ constexpr struct PaddedFace {
 static_assert(sizeof kDefaultFace <= sizeof kPaddedDefaultFace.text, "the face fits its field");
 
 bool Is(const char* name, const char* wanted) { return std::strcmp(name, wanted) == 0; }
+
+// "auto" in any case, as strcasecmp tells it, without the call: only the two
+// cases of a letter agree with it under | 0x20.
+inline bool IsAutoInAnyCase(const char* v) {
+  return (v[0] | 0x20) == 'a' && (v[1] | 0x20) == 'u' && (v[2] | 0x20) == 't' && (v[3] | 0x20) == 'o' && v[4] == 0;
+}
 
 // "w:tab", the one child a w:tabs list reads, without a library call.
 inline bool IsTabName(const char* name) {
@@ -106,20 +111,20 @@ RunFontValues DecodeRunFonts(const pugi::xml_node& element) {
     // The first letter picks the names worth a compare.
     switch (name[0]) {
       case 'a':
-        if (std::strcmp(name, "ascii") == 0) v.ascii = a.value();
-        else if (std::strcmp(name, "asciiTheme") == 0) v.hasAsciiTheme = true, v.asciiTheme = DocxParser_ParseThemeFont(a);
+        if (DocxRead_NameIs(name, "ascii")) v.ascii = a.value();
+        else if (DocxRead_NameIs(name, "asciiTheme")) v.hasAsciiTheme = true, v.asciiTheme = DocxParser_ParseThemeFont(a);
         break;
       case 'e':
-        if (std::strcmp(name, "eastAsia") == 0) v.eastAsia = a.value();
+        if (DocxRead_NameIs(name, "eastAsia")) v.eastAsia = a.value();
         break;
       case 'h':
-        if (std::strcmp(name, "hAnsi") == 0) v.hAnsi = a.value();
-        else if (std::strcmp(name, "hint") == 0) v.hasHint = true, v.hint = DocxParser_ParseFontHint(a);
-        else if (std::strcmp(name, "hAnsiTheme") == 0) v.hasHAnsiTheme = true, v.hAnsiTheme = DocxParser_ParseThemeFont(a);
+        if (DocxRead_NameIs(name, "hAnsi")) v.hAnsi = a.value();
+        else if (DocxRead_NameIs(name, "hint")) v.hasHint = true, v.hint = DocxParser_ParseFontHint(a);
+        else if (DocxRead_NameIs(name, "hAnsiTheme")) v.hasHAnsiTheme = true, v.hAnsiTheme = DocxParser_ParseThemeFont(a);
         break;
       case 'c':
-        if (std::strcmp(name, "cs") == 0) v.cs = a.value();
-        else if (std::strcmp(name, "cstheme") == 0) v.hasCsTheme = true, v.csTheme = DocxParser_ParseThemeFont(a);
+        if (DocxRead_NameIs(name, "cs")) v.cs = a.value();
+        else if (DocxRead_NameIs(name, "cstheme")) v.hasCsTheme = true, v.csTheme = DocxParser_ParseThemeFont(a);
         break;
       default: break;
     }
@@ -300,6 +305,9 @@ double DocxRead_Length(const char* text, double resolution) {
 
 int32_t DocxRead_Int(const char* text) {
   if (!text) return 0;
+  // Nine digits cannot overflow: no range check, no errno.
+  int32_t small = 0;
+  if (DocxRead_SmallInt(text, &small)) return small;
   errno = 0;
   const int64_t value = DocxRead_Int64(text);
   if (value > INT32_MAX) return INT32_MAX;
@@ -367,54 +375,74 @@ constexpr const char* kRunElementNames[] = {"w:u",   "w:w",   "w:color", "w:high
                                             "w:rPr", "w:t",   "a:solidFill", "a:latin"};
 static_assert(std::size(kRunElementNames) == kRunElementCount - kRunUnderline, "a name for every element");
 
-const char* RunElementName(int32_t element) {
+constexpr const char* RunElementName(int32_t element) {
   if (element < kRunNumberFirst) return kRunOnOffFields[element].name;
   if (element < kRunUnderline) return kRunNumberFields[element - kRunNumberFirst].name;
   return kRunElementNames[element - kRunUnderline];
 }
 
-// The first letters pick the one to four names worth a compare.
-int32_t RunElementOf(const char* name) {
+// The first letters pick the one to four names worth a compare; each
+// compare is against a literal, unrolled inline.
+constexpr int32_t RunElementOf(const char* name) {
   if ((name[0] != 'w' && name[0] != 'a') || name[1] != ':') return kRunOther;
   const char* rest = name + 2;
-  const auto pick = [rest](std::initializer_list<int32_t> candidates) {
-    for (const int32_t candidate : candidates)
-      if (std::strcmp(rest, RunElementName(candidate) + 2) == 0) return candidate;
-    return static_cast<int32_t>(kRunOther);
-  };
   if (name[0] == 'a') {
-    if (rest[0] == 's') return pick({kRunSolidFill});
-    return rest[0] == 'l' ? pick({kRunLatin}) : kRunOther;
+    if (DocxRead_NameIs(rest, "solidFill")) return kRunSolidFill;
+    return DocxRead_NameIs(rest, "latin") ? kRunLatin : kRunOther;
   }
   switch (rest[0]) {
-    case 'b': return pick({0, 2, kRunBorder});          // b, bCs, bdr
-    case 'c': return pick({kRunColour, 9, 4});          // color, cs, caps
-    case 'd': return pick({7, kRunDeleted});            // dstrike, del
-    case 'e': return pick({12});                        // emboss
-    case 'f': return pick({kRunFitText});
-    case 'h': return pick({kRunHighlight});
-    case 'i': return pick({1, 3, 13});                  // i, iCs, imprint
-    case 'k': return pick({kRunNumberFirst + 2});       // kern
-    case 'l': return pick({kRunLanguage});
-    case 'o': return pick({11});                        // outline
-    case 'p': return pick({kRunNumberFirst + 3});       // position
-    case 'r': return pick({kRunFonts, kRunStyle, kRunProps, 14});  // ..., rtl
+    case 'b':
+      if (DocxRead_NameIs(rest, "b")) return 0;
+      if (DocxRead_NameIs(rest, "bCs")) return 2;
+      return DocxRead_NameIs(rest, "bdr") ? kRunBorder : kRunOther;
+    case 'c':
+      if (DocxRead_NameIs(rest, "color")) return kRunColour;
+      if (DocxRead_NameIs(rest, "cs")) return 9;
+      return DocxRead_NameIs(rest, "caps") ? 4 : kRunOther;
+    case 'd':
+      if (DocxRead_NameIs(rest, "dstrike")) return 7;
+      return DocxRead_NameIs(rest, "del") ? kRunDeleted : kRunOther;
+    case 'e': return DocxRead_NameIs(rest, "emboss") ? 12 : kRunOther;
+    case 'f': return DocxRead_NameIs(rest, "fitText") ? kRunFitText : kRunOther;
+    case 'h': return DocxRead_NameIs(rest, "highlight") ? kRunHighlight : kRunOther;
+    case 'i':
+      if (DocxRead_NameIs(rest, "i")) return 1;
+      if (DocxRead_NameIs(rest, "iCs")) return 3;
+      return DocxRead_NameIs(rest, "imprint") ? 13 : kRunOther;
+    case 'k': return DocxRead_NameIs(rest, "kern") ? kRunNumberFirst + 2 : kRunOther;
+    case 'l': return DocxRead_NameIs(rest, "lang") ? kRunLanguage : kRunOther;
+    case 'o': return DocxRead_NameIs(rest, "outline") ? 11 : kRunOther;
+    case 'p': return DocxRead_NameIs(rest, "position") ? kRunNumberFirst + 3 : kRunOther;
+    case 'r':
+      if (DocxRead_NameIs(rest, "rFonts")) return kRunFonts;
+      if (DocxRead_NameIs(rest, "rStyle")) return kRunStyle;
+      if (DocxRead_NameIs(rest, "rPr")) return kRunProps;
+      return DocxRead_NameIs(rest, "rtl") ? 14 : kRunOther;
     case 's':
-      switch (rest[1]) {
-        case 'z': return pick({kRunNumberFirst, kRunNumberFirst + 1});  // sz, szCs
-        case 'h': return pick({kRunShading, 10});                       // shd, shadow
-        case 'm': return pick({5});                                     // smallCaps
-        case 't': return pick({6});                                     // strike
-        case 'p': return pick({kRunNumberFirst + 4});                   // spacing
-        default: return kRunOther;
-      }
-    case 't': return pick({kRunText});
-    case 'u': return pick({kRunUnderline});
-    case 'v': return pick({kRunVertAlign, 8});          // vertAlign, vanish
-    case 'w': return pick({kRunScale});
+      if (DocxRead_NameIs(rest, "sz")) return kRunNumberFirst;
+      if (DocxRead_NameIs(rest, "szCs")) return kRunNumberFirst + 1;
+      if (DocxRead_NameIs(rest, "shd")) return kRunShading;
+      if (DocxRead_NameIs(rest, "shadow")) return 10;
+      if (DocxRead_NameIs(rest, "smallCaps")) return 5;
+      if (DocxRead_NameIs(rest, "strike")) return 6;
+      return DocxRead_NameIs(rest, "spacing") ? kRunNumberFirst + 4 : kRunOther;
+    case 't': return DocxRead_NameIs(rest, "t") ? kRunText : kRunOther;
+    case 'u': return DocxRead_NameIs(rest, "u") ? kRunUnderline : kRunOther;
+    case 'v':
+      if (DocxRead_NameIs(rest, "vertAlign")) return kRunVertAlign;
+      return DocxRead_NameIs(rest, "vanish") ? 8 : kRunOther;
+    case 'w': return DocxRead_NameIs(rest, "w") ? kRunScale : kRunOther;
     default: return kRunOther;
   }
 }
+
+// Every element's own name reaches it, checked when compiled.
+constexpr bool EveryRunNameReachesItsElement() {
+  for (int32_t element = 0; element < kRunElementCount; ++element)
+    if (RunElementOf(RunElementName(element)) != element) return false;
+  return true;
+}
+static_assert(EveryRunNameReachesItsElement(), "the dispatch matches the names");
 
 const NamedField* RunFieldOf(int32_t element) {
   if (element < 0 || element >= kRunUnderline) return nullptr;
@@ -454,7 +482,7 @@ int ReadRunElement(DocxDocument* document, const pugi::xml_node& element, DocxRu
       break;
     case kRunColour:
       if (value) {
-        if (strcasecmp(value.value(), "auto") == 0) {
+        if (IsAutoInAnyCase(value.value())) {
           run->colour = 0xFF000000u;
           run->colourAuto = 1;
         } else {
@@ -526,6 +554,8 @@ namespace docx_read_detail {
 
 // Twentieths of a point to half-points, or a "pt" value through its pixels.
 int32_t SpacingHalfPoints(const DocxDocument* document, const char* text) {
+  int32_t twentieths = 0;
+  if (text && DocxRead_SmallInt(text, &twentieths)) return twentieths / 10;
   if (text && DocxRead_IsPlainInteger(text)) return DocxRead_Int(text) / 10;
   int32_t isPoints = 0;
   const double pixels = Docx_ParsePointLength(text, &isPoints, Resolution(document));
@@ -803,7 +833,7 @@ int DocxParser_ParseTab(DocxDocument* document, DocxNode element, DocxTabStop* t
     // The third letter picks the name; the short ones are compared inline.
     switch (name[2]) {
       case 'l':
-        if (std::strcmp(name + 2, "leader") == 0) tab->fill = docx_read_detail::TabFillOf(a);
+        if (DocxRead_NameIs(name + 2, "leader")) tab->fill = docx_read_detail::TabFillOf(a);
         break;
       case 'p':
         if (name[3] == 'o' && name[4] == 's' && name[5] == 0)
@@ -842,7 +872,7 @@ bool MergeTabStop(DocxParaProps* para, const DocxTabStop& stop) {
     stops[at] = stop;
     return true;
   }
-  std::memmove(stops + at + 1, stops + at, static_cast<size_t>(count - at) * sizeof *stops);
+  if (at < count) std::memmove(stops + at + 1, stops + at, static_cast<size_t>(count - at) * sizeof *stops);
   stops[at] = stop;
   ++count;
   return true;
@@ -881,11 +911,11 @@ IndentValues DecodeIndent(const DocxDocument* document, const pugi::xml_node& no
     double* slot = nullptr;
     bool* has = nullptr;
     switch (name[0]) {
-      case 'h': if (std::strcmp(name, "hanging") == 0) slot = &v.hanging, has = &v.hasHanging; break;
-      case 'f': if (std::strcmp(name, "firstLine") == 0) slot = &v.firstLine, has = &v.hasFirstLine; break;
-      case 'l': if (std::strcmp(name, "left") == 0) slot = &v.left, has = &v.hasLeft; break;
-      case 'r': if (std::strcmp(name, "right") == 0) slot = &v.right, has = &v.hasRight; break;
-      case 's': if (std::strcmp(name, "start") == 0) slot = &v.start, has = &v.hasStart; break;
+      case 'h': if (DocxRead_NameIs(name, "hanging")) slot = &v.hanging, has = &v.hasHanging; break;
+      case 'f': if (DocxRead_NameIs(name, "firstLine")) slot = &v.firstLine, has = &v.hasFirstLine; break;
+      case 'l': if (DocxRead_NameIs(name, "left")) slot = &v.left, has = &v.hasLeft; break;
+      case 'r': if (DocxRead_NameIs(name, "right")) slot = &v.right, has = &v.hasRight; break;
+      case 's': if (DocxRead_NameIs(name, "start")) slot = &v.start, has = &v.hasStart; break;
       default: break;
     }
     if (slot) *slot = DocxRead_Length(a.value(), dpi), *has = true;
@@ -965,7 +995,9 @@ SpacingValues DecodeSpacing(const DocxDocument* document, const pugi::xml_node& 
   enum { kAfter, kAfterLines, kBefore, kBeforeLines, kBeforeAuto, kAfterAuto, kLineRule, kLine, kCount };
   static const char* const kNames[kCount] = {"after",           "afterLines",       "before",   "beforeLines",
                                              "beforeAutospacing", "afterAutospacing", "lineRule", "line"};
-  pugi::xml_attribute found[kCount];
+  // The values found; the rule also as its attribute, which its table reads.
+  const char* found[kCount] = {};
+  pugi::xml_attribute rule;
   for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
     const char* name = a.name();
     if (name[0] != 'w' || name[1] != ':') continue;
@@ -980,19 +1012,25 @@ SpacingValues DecodeSpacing(const DocxDocument* document, const pugi::xml_node& 
       stem = 6, slot = rest[6] == 0 ? kBefore : rest[6] == 'L' ? kBeforeLines : kBeforeAuto;
     else if (rest[0] == 'l' && rest[1] == 'i' && rest[2] == 'n' && rest[3] == 'e')
       stem = 4, slot = rest[4] == 0 ? kLine : kLineRule;
-    if (slot >= 0 && (rest[stem] == 0 || std::strcmp(rest + stem, kNames[slot] + stem) == 0)) found[slot] = a;
+    if (slot >= 0 && (rest[stem] == 0 || std::strcmp(rest + stem, kNames[slot] + stem) == 0)) {
+      found[slot] = a.value();
+      if (slot == kLineRule) rule = a;
+    }
   }
   SpacingValues v{};
-  if ((v.hasAfter = found[kAfter])) v.after = SpacingHalfPoints(document, found[kAfter].value());
-  if ((v.hasAfterLines = found[kAfterLines])) v.afterLines = DocxRead_Int(found[kAfterLines].value()) / 100;
-  if ((v.hasBefore = found[kBefore])) v.before = SpacingHalfPoints(document, found[kBefore].value());
-  if ((v.hasBeforeLines = found[kBeforeLines])) v.beforeLines = DocxRead_Int(found[kBeforeLines].value()) / 100;
-  if ((v.hasBeforeAuto = found[kBeforeAuto])) v.beforeAutoOn = DocxRead_IsOn(found[kBeforeAuto].value(), 1);
-  if ((v.hasAfterAuto = found[kAfterAuto])) v.afterAutoOn = DocxRead_IsOn(found[kAfterAuto].value(), 1);
-  if ((v.hasRule = found[kLineRule])) v.rule = DocxParser_ParseLineRule(found[kLineRule]);
+  if ((v.hasAfter = found[kAfter])) v.after = SpacingHalfPoints(document, found[kAfter]);
+  if ((v.hasAfterLines = found[kAfterLines])) v.afterLines = DocxRead_Int(found[kAfterLines]) / 100;
+  if ((v.hasBefore = found[kBefore])) v.before = SpacingHalfPoints(document, found[kBefore]);
+  if ((v.hasBeforeLines = found[kBeforeLines])) v.beforeLines = DocxRead_Int(found[kBeforeLines]) / 100;
+  if ((v.hasBeforeAuto = found[kBeforeAuto])) v.beforeAutoOn = DocxRead_IsOn(found[kBeforeAuto], 1);
+  if ((v.hasAfterAuto = found[kAfterAuto])) v.afterAutoOn = DocxRead_IsOn(found[kAfterAuto], 1);
+  if ((v.hasRule = found[kLineRule])) v.rule = DocxParser_ParseLineRule(rule);
   if ((v.hasLine = found[kLine])) {
-    const char* text = found[kLine].value();
-    if (std::strstr(text, "pt")) {
+    const char* text = found[kLine];
+    int32_t plain = 0;
+    if (DocxRead_SmallInt(text, &plain)) {
+      v.line = plain;
+    } else if (std::strstr(text, "pt")) {
       const double points = std::strtod(text, nullptr);
       const double value = points > 0 ? 240.0 * points / 12.0 : 240.0;
       v.line = value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
@@ -1115,35 +1153,58 @@ constexpr const char* kParaElementNames[] = {
 static_assert(std::size(kParaElementNames) == kParaElementCount, "a name for every element");
 static_assert(std::size(kParaOnOffFields) == kParaWordWrap - kParaContextualSpacing + 1, "on/off fields in order");
 
-// The letter after "w:" picks the one to three names worth a compare.
-ParaElement ParaElementOf(const char* name) {
+// The letter after "w:" picks the one to three names worth a compare, each
+// against a literal.
+constexpr ParaElement ParaElementOf(const char* name) {
   if (name[0] != 'w' || name[1] != ':') return kParaOther;
   const char* rest = name + 2;
-  const auto pick = [rest](ParaElement a, ParaElement b = kParaOther, ParaElement c = kParaOther) {
-    for (const ParaElement candidate : {a, b, c})
-      if (candidate != kParaOther && std::strcmp(rest, kParaElementNames[candidate] + 2) == 0) return candidate;
-    return kParaOther;
-  };
   switch (rest[0]) {
-    case 'b': return pick(kParaBidi, kParaBottom);
-    case 'c': return pick(kParaContextualSpacing, kParaCnfStyle);
-    case 'd': return pick(kParaDivId);
-    case 'f': return pick(kParaFrame);
-    case 'i': return pick(kParaIndent);
-    case 'j': return pick(kParaJustification);
-    case 'k': return pick(kParaKeepNext, kParaKeepLines);
-    case 'l': return pick(kParaLeft);
-    case 'n': return pick(kParaNumbering);
+    case 'b':
+      if (DocxRead_NameIs(rest, "bidi")) return kParaBidi;
+      return DocxRead_NameIs(rest, "bottom") ? kParaBottom : kParaOther;
+    case 'c':
+      if (DocxRead_NameIs(rest, "contextualSpacing")) return kParaContextualSpacing;
+      return DocxRead_NameIs(rest, "cnfStyle") ? kParaCnfStyle : kParaOther;
+    case 'd': return DocxRead_NameIs(rest, "divId") ? kParaDivId : kParaOther;
+    case 'f': return DocxRead_NameIs(rest, "framePr") ? kParaFrame : kParaOther;
+    case 'i': return DocxRead_NameIs(rest, "ind") ? kParaIndent : kParaOther;
+    case 'j': return DocxRead_NameIs(rest, "jc") ? kParaJustification : kParaOther;
+    case 'k':
+      if (DocxRead_NameIs(rest, "keepNext")) return kParaKeepNext;
+      return DocxRead_NameIs(rest, "keepLines") ? kParaKeepLines : kParaOther;
+    case 'l': return DocxRead_NameIs(rest, "left") ? kParaLeft : kParaOther;
+    case 'n': return DocxRead_NameIs(rest, "numPr") ? kParaNumbering : kParaOther;
     case 'p':
-      if (rest[1] == 'a') return pick(kParaPageBreakBefore);
-      return pick(kParaProps, kParaStyle, kParaBorders);
-    case 'r': return pick(kParaRunProps, kParaRight);
-    case 's': return pick(kParaSpacing, kParaShading, kParaSectPr);
-    case 't': return pick(kParaTabs, kParaTop, kParaTextAlignment);
-    case 'w': return pick(kParaWidowControl, kParaWordWrap);
+      if (DocxRead_NameIs(rest, "pPr")) return kParaProps;
+      if (DocxRead_NameIs(rest, "pStyle")) return kParaStyle;
+      if (DocxRead_NameIs(rest, "pBdr")) return kParaBorders;
+      return DocxRead_NameIs(rest, "pageBreakBefore") ? kParaPageBreakBefore : kParaOther;
+    case 'r':
+      if (DocxRead_NameIs(rest, "rPr")) return kParaRunProps;
+      return DocxRead_NameIs(rest, "right") ? kParaRight : kParaOther;
+    case 's':
+      if (DocxRead_NameIs(rest, "spacing")) return kParaSpacing;
+      if (DocxRead_NameIs(rest, "shd")) return kParaShading;
+      return DocxRead_NameIs(rest, "sectPr") ? kParaSectPr : kParaOther;
+    case 't':
+      if (DocxRead_NameIs(rest, "tabs")) return kParaTabs;
+      if (DocxRead_NameIs(rest, "top")) return kParaTop;
+      return DocxRead_NameIs(rest, "textAlignment") ? kParaTextAlignment : kParaOther;
+    case 'w':
+      if (DocxRead_NameIs(rest, "widowControl")) return kParaWidowControl;
+      return DocxRead_NameIs(rest, "wordWrap") ? kParaWordWrap : kParaOther;
     default: return kParaOther;
   }
 }
+
+// Every element's own name reaches it, and the empty name none, checked when
+// compiled.
+constexpr bool EveryParaNameReachesItsElement() {
+  for (int32_t element = kParaOther + 1; element < kParaElementCount; ++element)
+    if (ParaElementOf(kParaElementNames[element]) != element) return false;
+  return ParaElementOf(kParaElementNames[kParaOther]) == kParaOther;
+}
+static_assert(EveryParaNameReachesItsElement(), "the dispatch matches the names");
 
 // One child of a w:pPr list.
 int ReadParaElement(DocxDocument* document, const pugi::xml_node& element, DocxParaProps* para, DocxRunProps* run,
@@ -1321,7 +1382,7 @@ bool CompileRunElement(const pugi::xml_node& element, PropOp* op, DocxPropRecord
   if (kind == kRunColour) {
     if (!value) return false;
     op->kind = kOpColour;
-    const bool automatic = strcasecmp(value.value(), "auto") == 0;
+    const bool automatic = IsAutoInAnyCase(value.value());
     op->value = static_cast<int32_t>(automatic ? 0xFF000000u : DocxConv_ParseHexColor(value.value(), 0xFF000000u));
     op->count = automatic;
     return true;

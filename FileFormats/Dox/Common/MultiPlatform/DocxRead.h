@@ -4,6 +4,7 @@
 #ifndef VK_DOCX_READ_H
 #define VK_DOCX_READ_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "DocxStructs.h"
@@ -38,6 +39,31 @@ int32_t DocxRead_Int(const char* text);
 // The same in 64 bits, as strtoll reads it: leading white space and a sign,
 // saturated (errno ERANGE) past the range.
 int64_t DocxRead_Int64(const char* text);
+
+// A name against a literal, inline: the names read are short, and a library
+// compare costs a call per name. Stops at the first difference, so a shorter
+// name is never read past its end.
+template <size_t N>
+constexpr bool DocxRead_NameIs(const char* name, const char (&literal)[N]) {
+  for (size_t i = 0; i < N; ++i)
+    if (name[i] != literal[i]) return false;
+  return true;
+}
+
+// A plain integer of one to nine digits after an optional sign, the usual
+// form of a number attribute, read in the pass that checks it; false for
+// any other text (which the full reader then takes).
+inline bool DocxRead_SmallInt(const char* text, int32_t* value) {
+  const bool negative = *text == '-';
+  if (*text == '-' || *text == '+') ++text;
+  const char* digits = text;
+  int32_t read = 0;
+  while (*text >= '0' && *text <= '9' && text - digits < 9) read = read * 10 + (*text++ - '0');
+  if (text == digits || *text != 0) return false;
+  *value = negative ? -read : read;
+  return true;
+}
+
 // Only an optional sign and digits: no blank, unit or fraction to look for,
 // so the length readers take the number as it is.
 inline bool DocxRead_IsPlainInteger(const char* text) {

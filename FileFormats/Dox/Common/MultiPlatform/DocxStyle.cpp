@@ -128,9 +128,9 @@ void ReadStyle(DocxStyleEntry* entry, const pugi::xml_node& style) {
     if (name[0] != 'w' || name[1] != ':') continue;
     pugi::xml_attribute* slot = nullptr;
     switch (name[2]) {
-      case 's': slot = std::strcmp(name + 2, "styleId") == 0 ? &styleId : nullptr; break;
-      case 'd': slot = std::strcmp(name + 2, "default") == 0 ? &isDefault : nullptr; break;
-      case 't': slot = std::strcmp(name + 2, "type") == 0 ? &type : nullptr; break;
+      case 's': slot = DocxRead_NameIs(name + 2, "styleId") ? &styleId : nullptr; break;
+      case 'd': slot = DocxRead_NameIs(name + 2, "default") ? &isDefault : nullptr; break;
+      case 't': slot = DocxRead_NameIs(name + 2, "type") ? &type : nullptr; break;
       default: break;
     }
     if (slot && !*slot) *slot = a;
@@ -145,16 +145,16 @@ void ReadStyle(DocxStyleEntry* entry, const pugi::xml_node& style) {
     char* text = nullptr;
     DocxNode* handle = nullptr;
     switch (name[2]) {
-      case 'n': text = std::strcmp(name, "w:name") == 0 ? entry->name : nullptr; break;
-      case 'b': text = std::strcmp(name, "w:basedOn") == 0 ? entry->basedOn : nullptr; break;
-      case 'l': text = std::strcmp(name, "w:link") == 0 ? entry->link : nullptr; break;
-      case 'p': handle = std::strcmp(name, "w:pPr") == 0 ? &entry->paraProps : nullptr; break;
-      case 'r': handle = std::strcmp(name, "w:rPr") == 0 ? &entry->runProps : nullptr; break;
+      case 'n': text = DocxRead_NameIs(name, "w:name") ? entry->name : nullptr; break;
+      case 'b': text = DocxRead_NameIs(name, "w:basedOn") ? entry->basedOn : nullptr; break;
+      case 'l': text = DocxRead_NameIs(name, "w:link") ? entry->link : nullptr; break;
+      case 'p': handle = DocxRead_NameIs(name, "w:pPr") ? &entry->paraProps : nullptr; break;
+      case 'r': handle = DocxRead_NameIs(name, "w:rPr") ? &entry->runProps : nullptr; break;
       case 't':
-        if (std::strcmp(name, "w:tblPr") == 0) handle = &entry->tableProps;
-        else if (std::strcmp(name, "w:tcPr") == 0) handle = &entry->cellProps;
-        else if (std::strcmp(name, "w:trPr") == 0) handle = &entry->rowProps;
-        else if (std::strcmp(name, "w:tblStylePr") == 0) ReadConditionalFormat(entry, child);
+        if (DocxRead_NameIs(name, "w:tblPr")) handle = &entry->tableProps;
+        else if (DocxRead_NameIs(name, "w:tcPr")) handle = &entry->cellProps;
+        else if (DocxRead_NameIs(name, "w:trPr")) handle = &entry->rowProps;
+        else if (DocxRead_NameIs(name, "w:tblStylePr")) ReadConditionalFormat(entry, child);
         break;
       default: break;
     }

@@ -5,10 +5,15 @@
 
 #include <pugixml.hpp>
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <strings.h>
+
+#include "DocxConv.h"
 #include "DocxFont.h"
 #include "DocxProps.h"
 #include "DocxRead.h"
@@ -196,6 +201,33 @@ TEST(DocxRunReader, ColoursShadingSizesAndFaces) {
 }
 
 // Sizes from the file reach the drawing library bounded.
+// "auto" is told in any case, as strcasecmp tells it, on the XML road and
+// through a record; near spellings are colours.
+TEST(DocxRunReader, AutoColourInAnyCaseAndItsNearSpellings) {
+  static const char* const kValues[] = {"auto", "AUTO", "Auto", "aUtO", "autO", "aut", "autos", "auto ", " auto",
+                                        "@uto", "a\x01to", "", "FF0000", "a", "AUTOMATIC"};
+  ReaderDocument reader;
+  for (const char* value : kValues) {
+    const bool automatic = strcasecmp(value, "auto") == 0;
+    const DocxNode colour = reader.Parse(std::string("<w:color w:val=\"") + value + "\"/>");
+    for (int viaRecord = 0; viaRecord < 2; ++viaRecord) {
+      DocxRunProps run = FreshRun();
+      run.colourAuto = 7;
+      DocxPropRecord* record = viaRecord ? DocxRead_CompileRunProps(reader.document, colour) : nullptr;
+      if (viaRecord) {
+        ASSERT_NE(record, nullptr) << value;
+        DocxRead_ApplyRunRecord(reader.document, record, &run);
+      } else {
+        DocxParser_ParseRunProps(reader.document, colour, &run, 1, nullptr);
+      }
+      DocxRead_FreeRecord(record);
+      EXPECT_EQ(run.colourAuto, automatic ? 1 : 0) << value << " record " << viaRecord;
+      EXPECT_EQ(run.colour, automatic ? 0xFF000000u : DocxConv_ParseHexColor(value, 0xFF000000u))
+          << value << " record " << viaRecord;
+    }
+  }
+}
+
 TEST(DocxRunReader, HugeAndNegativeSizesAreBoundedInTheFontDescription) {
   ReaderDocument reader;
   for (const char* value : {"2147483647", "99999999999", "-40", "0"}) {
@@ -467,6 +499,65 @@ TEST(DocxParaReader, EachSpacingAttributeSetsOnlyItsField) {
   reader.Para("<w:spacing w:before=\"200\" w:line=\"300\" w:before=\"400\"/>", &para);
   EXPECT_EQ(para.spaceBefore, 40);
   EXPECT_EQ(para.line, 300);
+}
+
+// The numbers of a w:spacing in every form: plain ones of any length, signed,
+// with blanks or junk, read as the library reads them (twentieths of a point
+// to half-points, hundredths of a line to lines); points by their own rule.
+TEST(DocxParaReader, SpacingNumbersOfEveryFormAgreeWithTheLibrary) {
+  static const char* const kNumbers[] = {"0",          "200",         "-200",       "+200",       "0070",
+                                         "999999999",  "-999999999",  "1234567890", "-1234567890", "99999999999",
+                                         "-99999999999", " 200",      "\t200",      "200 ",       "200x",
+                                         "x",          "",            "-",          "+",          "--200",
+                                         "0000000000200"};
+  auto clamped = [](const char* text) {
+    const long long value = std::strtoll(text, nullptr, 10);
+    return static_cast<int32_t>(value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : value);
+  };
+  ReaderDocument reader;
+  for (const char* number : kNumbers) {
+    const std::string n = std::string("\"") + number + "\"";
+    DocxParaProps para = FreshPara();
+    reader.Para("<w:spacing w:after=" + n + " w:before=" + n + " w:afterLines=" + n + " w:beforeLines=" + n +
+                    " w:line=" + n + "/>",
+                &para);
+    EXPECT_EQ(para.spaceAfter, clamped(number) / 10) << number;
+    EXPECT_EQ(para.spaceAfterSet, 1) << number;
+    EXPECT_EQ(para.spaceBefore, clamped(number) / 10) << number;
+    EXPECT_EQ(para.spaceAfterLines, clamped(number) / 100) << number;
+    EXPECT_EQ(para.spaceBeforeLines, clamped(number) / 100) << number;
+    EXPECT_EQ(para.line, clamped(number)) << number;
+  }
+  // Points: half-points of the length; a line of 12 points is single.
+  struct PointCase {
+    const char* text;
+    int32_t halfPoints, line;
+  };
+  static const PointCase kPoints[] = {{"12pt", 24, 240}, {"6pt", 12, 120}, {"0pt", 0, 240}, {"18pt", 36, 360}};
+  for (const PointCase& c : kPoints) {
+    DocxParaProps para = FreshPara();
+    const std::string t = std::string("\"") + c.text + "\"";
+    reader.Para("<w:spacing w:after=" + t + " w:before=" + t + " w:line=" + t + "/>", &para);
+    EXPECT_EQ(para.spaceAfter, c.halfPoints) << c.text;
+    EXPECT_EQ(para.spaceBefore, c.halfPoints) << c.text;
+    EXPECT_EQ(para.line, c.line) << c.text;
+  }
+}
+
+// Names against literals, as the readers match element and attribute names.
+TEST(DocxParaReader, NameMatchIsExact) {
+  struct NameCase {
+    const char* name;
+    bool isPPr, isEmpty;
+  };
+  static const NameCase kCases[] = {{"w:pPr", true, false}, {"w:pP", false, false},  {"w:pPrr", false, false},
+                                    {"w:ppr", false, false}, {"W:pPr", false, false}, {"x:pPr", false, false},
+                                    {"pPr", false, false},   {"w:", false, false},    {"w", false, false},
+                                    {"", false, true},       {"w:pPr ", false, false}};
+  for (const NameCase& c : kCases) {
+    EXPECT_EQ(DocxRead_NameIs(c.name, "w:pPr"), c.isPPr) << c.name;
+    EXPECT_EQ(DocxRead_NameIs(c.name, ""), c.isEmpty) << c.name;
+  }
 }
 
 TEST(DocxParaReader, TabStopsSortedClearedReplacedAndBounded) {

@@ -648,3 +648,48 @@ TEST(DocxStyleRecords, TabKindsAndFillsAgreeWithTheirTables) {
     EXPECT_EQ(stop.fill, DocxParser_ParseTabFill(node.attribute("w:leader"))) << value;
   }
 }
+
+// The style reader matches its names letter by letter: each attribute and
+// child it reads reaches its field, and names one letter off, running on,
+// stopping short or in another case reach none.
+TEST(DocxStyleRecords, StyleNamesReachTheirFieldsAndNearNamesNone) {
+  const std::string kChildren =
+      "<w:name w:val=\"N\"/><w:basedOn w:val=\"B\"/><w:link w:val=\"L\"/><w:pPr><w:jc/></w:pPr>"
+      "<w:rPr><w:b/></w:rPr><w:tblPr><w:jc/></w:tblPr><w:tcPr><w:shd/></w:tcPr><w:trPr><w:jc/></w:trPr>"
+      "<w:tblStylePr w:type=\"firstRow\"><w:rPr><w:b/></w:rPr></w:tblStylePr>";
+  const std::string kNearChildren =
+      "<w:nam w:val=\"N\"/><w:names w:val=\"N\"/><w:Name w:val=\"N\"/><x:name w:val=\"N\"/><name w:val=\"N\"/>"
+      "<w:basedO w:val=\"B\"/><w:basedOnX w:val=\"B\"/><w:lin w:val=\"L\"/><w:links w:val=\"L\"/>"
+      "<w:pP><w:jc/></w:pP><w:pPrs><w:jc/></w:pPrs><w:rP><w:b/></w:rP><w:rPrr><w:b/></w:rPrr>"
+      "<w:tblP><w:jc/></w:tblP><w:tblPrs><w:jc/></w:tblPrs><w:tcP><w:shd/></w:tcP><w:tcPrX><w:shd/></w:tcPrX>"
+      "<w:trP><w:jc/></w:trP><w:trPrr><w:jc/></w:trPrr><w:tblStyleP w:type=\"firstRow\"><w:rPr><w:b/></w:rPr>"
+      "</w:tblStyleP><w:/><w:n/>";
+  const docx_style_records_test::StyledDocument styled(
+      "<w:style w:type=\"character\" w:default=\"1\" w:styleId=\"Real\">" + kChildren +
+      "</w:style><w:style w:typ=\"character\" w:types=\"character\" w:Type=\"character\" w:defaul=\"1\" "
+      "w:defaults=\"1\" w:styleI=\"A\" w:styleIds=\"B\" styleId=\"C\" w:styleId=\"Near\">" +
+      kNearChildren + "</w:style>");
+  const DocxStyleEntry* real = styled.document->firstStyle;
+  ASSERT_NE(real, nullptr);
+  const DocxStyleEntry* near = real->next;
+  ASSERT_NE(near, nullptr);
+  EXPECT_STREQ(real->styleId, "Real");
+  EXPECT_EQ(real->type, kDocxCharacterStyle);
+  EXPECT_EQ(real->isDefault, 1);
+  EXPECT_STREQ(real->name, "N");
+  EXPECT_STREQ(real->basedOn, "B");
+  EXPECT_STREQ(real->link, "L");
+  for (const DocxNode handle : {real->paraProps, real->runProps, real->tableProps, real->cellProps, real->rowProps})
+    EXPECT_NE(handle, nullptr);
+  EXPECT_STREQ(near->styleId, "Near");
+  EXPECT_EQ(near->type, DocxParser_ParseStyleType(pugi::xml_attribute()));
+  EXPECT_EQ(near->isDefault, 0);
+  EXPECT_STREQ(near->name, "");
+  EXPECT_STREQ(near->basedOn, "");
+  EXPECT_STREQ(near->link, "");
+  for (const DocxNode handle : {near->paraProps, near->runProps, near->tableProps, near->cellProps, near->rowProps})
+    EXPECT_EQ(handle, nullptr);
+  DocxStyleEntry plain{};
+  EXPECT_NE(std::memcmp(real->conditions, plain.conditions, sizeof plain.conditions), 0);
+  EXPECT_EQ(std::memcmp(near->conditions, plain.conditions, sizeof plain.conditions), 0);
+}
