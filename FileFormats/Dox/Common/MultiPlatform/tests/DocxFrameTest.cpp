@@ -297,6 +297,47 @@ TEST(DocxFramePages, FramedBordersAndShadingStandRoundTheFrame) {
   DocxLoadContext::Release(context);
 }
 
+namespace docx_frame_test {
+
+// The y where dark runs (below half grey in red and blue) start down column
+// x between rows from and to.
+std::vector<int32_t> DarkRunsDown(const DocxTestRgbPage& page, int32_t x, int32_t from, int32_t to) {
+  std::vector<int32_t> runs;
+  bool previous = false;
+  for (int32_t y = from; y < to && y < page.height && x < page.width; ++y) {
+    const uint8_t* p = page.At(x, y);
+    const bool dark = p[0] < 128 && p[2] < 128;
+    if (dark && !previous) runs.push_back(y);
+    previous = dark;
+  }
+  return runs;
+}
+
+}  // namespace docx_frame_test
+
+// Two paragraphs stacked in one frame with the same four sides share one
+// box, as in LibreOffice: a top and a bottom line and none between them.
+// Down a column crossed by the box's lines only (LibreOffice's box lies
+// inside the frame, ours round it: the columns differ), the top stands at
+// the frame's top as LibreOffice's does.
+TEST(DocxFramePages, StackedParagraphsWithEqualBordersShareOneBox) {
+  using namespace docx_frame_test;
+  const std::string stem = FrameFixtureDir() + "/stackboxed";
+  DocxTest_Run("pdftoppm -r 150 -f 1 -l 1 '" + stem + ".pdf' '" + stem + "'");
+  DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + "-1.ppm");
+  if (theirs.width == 0) theirs = DocxTest_ReadPpm(stem + "-01.ppm");
+  ASSERT_GT(theirs.width, 0) << "LibreOffice made no PDF";
+  const DocxTestRgbRender ours = DocxTest_RenderRgbPage(stem + ".docx", 1, 150);
+  ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+  // The frame spans x 225 to 675; our right side stands 4 pt out of it.
+  const std::vector<int32_t> theirRuns = DarkRunsDown(theirs, 230, 540, 1000);
+  const std::vector<int32_t> ourRuns = DarkRunsDown(ours.page, 679, 540, 1000);
+  ASSERT_EQ(theirRuns.size(), 2u);
+  ASSERT_EQ(ourRuns.size(), 2u);
+  EXPECT_NEAR(ourRuns[0], theirRuns[0], 3);
+  EXPECT_GT(ourRuns[1], ourRuns[0] + 100);  // round both paragraphs' lines
+}
+
 // Renders of the frames' pages on eight threads at once draw what one does.
 TEST(DocxFramePages, ConcurrentRendersAgree) {
   using namespace docx_frame_test;
