@@ -1969,7 +1969,7 @@ bool FrameOf(DocxDocument* d, const pugi::xml_node& p, DocxFrameProps* out) {
 // body: its lines are drawn from the frame's top (below the paragraphs stacked
 // before it in the same frame), cut at the foot of a frame of exact height,
 // and the frame's rectangle becomes an area the body text flows round.
-int LayOutFramed(DocxDocument* d, const DocxParaProps* para, const pugi::xml_node& node) {
+int LayOutFramed(DocxDocument* d, const DocxParaProps* para, const pugi::xml_node& node, double bodyTop) {
   const DocxFrameProps& frame = para->frame;
   const double stacked = Bounded(frame.y - frame.yAsRead);
   constexpr int32_t kExact = 1, kAtLeast = 2;
@@ -1991,11 +1991,19 @@ int LayOutFramed(DocxDocument* d, const DocxParaProps* para, const pugi::xml_nod
   double height = stacked + block;
   if (exact) height = frame.height;
   if (frame.heightRule == kAtLeast) height = std::max(height, frame.height);
+  int status = VK_SUCCESS;
+  // A frame anchored to the text that would pass the page's foot goes to
+  // the next page with its paragraph (not from a page's top: a frame taller
+  // than the page stays).
+  constexpr int32_t kTextAnchor = 0;
+  if (d->paginating && !d->rendering && stacked <= 0 && frame.anchorV == kTextAnchor && d->y > bodyTop + 0.5 &&
+      d->y + Bounded(frame.yAsRead) + height > bodyTop + d->bodyBottom) {
+    if ((status = OpenPageBefore(d, node.internal_object(), 1)) != VK_SUCCESS) return status;
+  }
   const double width = FrameWidth(para, &d->para);
   const double left = Bounded(DocxText_FrameLeft(d, &frame, width));
   const double frameTop = Bounded(DocxText_FrameTop(d, &frame, height, d->y));
   const double top = frameTop + stacked;
-  int status = VK_SUCCESS;
   if (!d->rendering && (status = DocxDrawing_PlaceParagraphObjects(d, top)) != VK_SUCCESS) return status;
   // The first paragraph of the frame registers the whole frame, a stacked
   // one what it adds below.
@@ -2204,7 +2212,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
     // Not the mark that ends a section.
     if (bodyParagraph && WrapOn(d, para) && !node.child("w:pPr").child("w:sectPr")) PushMarkBelow(d, para, line);
   }
-  if (Framed(d, para)) return LayOutFramed(d, para, node);
+  if (Framed(d, para)) return LayOutFramed(d, para, node, top);
   const double bottom = top + d->bodyBottom;
   double before = Px(d, para->spaceBefore);
   const double after = Px(d, para->spaceAfter);

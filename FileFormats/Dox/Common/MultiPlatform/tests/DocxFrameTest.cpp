@@ -171,7 +171,7 @@ TEST(DocxFrames, FrameTopFollowsAnchorAndAlignment) {
 TEST(DocxFramePages, FramedParagraphsStandWhereLibreOfficePutsThem) {
   using namespace docx_frame_test;
   const std::string dir = FrameFixtureDir();
-  for (const char* name : {"fixed", "margin", "text", "stacked", "around", "above"}) {
+  for (const char* name : {"fixed", "margin", "text", "stacked", "around", "above", "textfoot"}) {
     RenderSettings settings;
     VKRHANDLE file = -1;
     DocxLoadContext* context = DocxTest_LoadFixture(dir + "/" + name + ".docx", &settings, &file);
@@ -190,7 +190,11 @@ TEST(DocxFramePages, FramedParagraphsStandWhereLibreOfficePutsThem) {
         // (1.15 lines of 12 pt: 4.3 px) out of the frame's height; we count
         // it (a frame of automatic height is its paragraphs' height): the body below
         // the frame in text stands lower by it.
-        const double below = std::strcmp(name, "text") == 0 && line.y > 360 ? 4.3 : 0;
+        double below = std::strcmp(name, "text") == 0 && line.y > 360 ? 4.3 : 0;
+        // textfoot's frame, moved to page 2, is at least 1.5 in high from
+        // 0.1 in below the top margin (165 to 390 px); LibreOffice starts the
+        // body below it 4 px lower than that height gives.
+        if (std::strcmp(name, "textfoot") == 0 && page == 2 && line.y > 380) below = -4;
         bool found = false;
         for (const FrameLine& other : mine)
           found = found || (other.first == line.first && std::fabs(other.x - line.x) <= 3 &&
