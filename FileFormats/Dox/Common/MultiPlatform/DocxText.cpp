@@ -1946,6 +1946,37 @@ int RegisterFrameArea(DocxDocument* d, const DocxFrameProps& frame, double x, do
   return status;
 }
 
+// Footnotes referenced on a framed paragraph's shown lines (those starting
+// above foot, when foot is positive): pagination reserves their room at the
+// page's foot as for body lines, the render draws them there. The body's y
+// is left as it was.
+int PlaceFramedNotes(DocxDocument* d, double y, double foot) {
+  int32_t first = 0, last = -1;
+  for (DocxTextLine* line = d->para.head; line; y += line->lineHeight, line = line->nextLine) {
+    if (foot > 0 && y >= foot) break;
+    if (!first) first = line->lineNumber;
+    last = line->lineNumber;
+    if (d->rendering || !d->paginating || !(line->noteHeight > 0) || !d->pageTable || d->pageNumber < 1 ||
+        d->pageNumber > d->pageTableCapacity)
+      continue;
+    if (d->para.notePage != d->pageNumber) {
+      d->para.notePage = d->pageNumber;
+      d->para.pageNoteRoom = 0;
+    }
+    // The first footnote of a page brings the separator's room with it.
+    d->para.pageNoteRoom += line->noteHeight + (d->para.pageNoteRoom <= 0 ? d->noteLineHeight : 0);
+    DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
+    record.footnoteAreaHeight += line->noteHeight;
+    record.footnoteSeparatorHeight = d->noteLineHeight;
+    record.footnoteTrailing = d->noteTrailing;
+  }
+  if (!d->rendering || last < first) return VK_SUCCESS;
+  const double bodyY = d->y;
+  const int status = DocxNotes_DrawLineNotes(d, first, last);
+  d->y = bodyY;
+  return status;
+}
+
 // The frame of paragraph p (its own w:framePr, else its style's), or false.
 bool FrameOf(DocxDocument* d, const pugi::xml_node& p, DocxFrameProps* out) {
   std::memset(out, 0, sizeof *out);
@@ -2052,6 +2083,11 @@ int LayOutFramed(DocxDocument* d, const DocxParaProps* para, const pugi::xml_nod
       DocxText_FreeLines(&d->para);
       return status;
     }
+  }
+  // The footnotes of the lines the frame shows go to its page's note area.
+  if ((status = PlaceFramedNotes(d, top + before, exact ? frameTop + frame.height : 0)) != VK_SUCCESS) {
+    DocxText_FreeLines(&d->para);
+    return status;
   }
   // The next paragraph of the same frame starts below this one.
   d->frameOffsets[0] = stacked + block;

@@ -342,6 +342,39 @@ TEST(DocxFramePages, StackedParagraphsWithEqualBordersShareOneBox) {
   EXPECT_GT(ourRuns[1], ourRuns[0] + 100);  // round both paragraphs' lines
 }
 
+// A footnote referenced in a framed paragraph stands in its page's note
+// area, where the note of a body paragraph stands (its line at 1476 px of
+// 1650 in a render at 150 dpi), and the page keeps its room. LibreOffice
+// drops footnotes of frames: its words judge the rest of the page only.
+TEST(DocxFramePages, FootnotesOfFramedParagraphsArePlaced) {
+  using namespace docx_frame_test;
+  RenderSettings settings;
+  VKRHANDLE file = -1;
+  const std::string dir = FrameFixtureDir();
+  DocxLoadContext* context = DocxTest_LoadFixture(dir + "/framenote.docx", &settings, &file);
+  ASSERT_NE(context, nullptr);
+  ASSERT_EQ(context->pageCount, std::stoi(DocxTest_Run("cat '" + dir + "/framenote.pages'")));
+  EXPECT_GT(context->pages[0].footnoteAreaHeight, 0);
+  int rendered = 0;
+  const std::vector<DocxTestWord> ours = DocxTest_RenderWords(file, context, &settings, 1, &rendered);
+  ASSERT_EQ(rendered, VK_SUCCESS);
+  std::vector<DocxTestWord> body;
+  const DocxTestWord* note = nullptr;
+  for (const DocxTestWord& w : ours) {
+    if (w.y > 1300) {
+      if (w.text == "framenote") note = &w;
+    } else if (w.text != "1") {
+      body.push_back(w);
+    }
+  }
+  ASSERT_NE(note, nullptr) << "the footnote was not drawn";
+  EXPECT_GT(note->y, 1450);
+  EXPECT_LT(note->y, 1500);
+  EXPECT_GE(DocxTest_WordsF1(body, DocxTest_PdfPageWords(dir + "/framenote.pdf", 1)), 0.99);
+  V_RedirectedClose(file);
+  DocxLoadContext::Release(context);
+}
+
 // Renders of the frames' pages on eight threads at once draw what one does.
 TEST(DocxFramePages, ConcurrentRendersAgree) {
   using namespace docx_frame_test;
