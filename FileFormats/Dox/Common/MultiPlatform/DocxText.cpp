@@ -2025,9 +2025,12 @@ int LayOutFramed(DocxDocument* d, const DocxParaProps* para, const pugi::xml_nod
   int status = VK_SUCCESS;
   // A frame anchored to the text that would pass the page's foot goes to
   // the next page with its paragraph (not from a page's top: a frame taller
-  // than the page stays).
+  // than the page stays). In several columns it stays: the render switches
+  // columns at body lines only.
   constexpr int32_t kTextAnchor = 0;
-  if (d->paginating && !d->rendering && stacked <= 0 && frame.anchorV == kTextAnchor && d->y > bodyTop + 0.5 &&
+  const bool oneColumn = !d->currentSection || d->currentSection->columnCount <= 1;
+  if (d->paginating && !d->rendering && oneColumn && stacked <= 0 && frame.anchorV == kTextAnchor &&
+      d->y > bodyTop + 0.5 &&
       d->y + Bounded(frame.yAsRead) + height > bodyTop + d->bodyBottom) {
     if ((status = OpenPageBefore(d, node.internal_object(), 1)) != VK_SUCCESS) return status;
   }
