@@ -18,6 +18,7 @@
 #include "DocxLayout.h"
 #include "DocxList.h"
 #include "DocxParagraphBorders.h"
+#include "DocxRead.h"
 #include "DocxMath.h"
 #include "DocxMeasureCache.h"
 #include "DocxSection.h"
@@ -1945,11 +1946,61 @@ int RegisterFrameArea(DocxDocument* d, const DocxFrameProps& frame, double x, do
   return status;
 }
 
+// Footnotes referenced on a framed paragraph's shown lines (those starting
+// above foot, when foot is positive): pagination reserves their room at the
+// page's foot as for body lines, the render draws them there. The body's y
+// is left as it was.
+int PlaceFramedNotes(DocxDocument* d, double y, double foot) {
+  int32_t first = 0, last = -1;
+  for (DocxTextLine* line = d->para.head; line; y += line->lineHeight, line = line->nextLine) {
+    if (foot > 0 && y >= foot) break;
+    if (!first) first = line->lineNumber;
+    last = line->lineNumber;
+    if (d->rendering || !d->paginating || !(line->noteHeight > 0) || !d->pageTable || d->pageNumber < 1 ||
+        d->pageNumber > d->pageTableCapacity)
+      continue;
+    if (d->para.notePage != d->pageNumber) {
+      d->para.notePage = d->pageNumber;
+      d->para.pageNoteRoom = 0;
+    }
+    // The first footnote of a page brings the separator's room with it.
+    d->para.pageNoteRoom += line->noteHeight + (d->para.pageNoteRoom <= 0 ? d->noteLineHeight : 0);
+    DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
+    record.footnoteAreaHeight += line->noteHeight;
+    record.footnoteSeparatorHeight = d->noteLineHeight;
+    record.footnoteTrailing = d->noteTrailing;
+  }
+  if (!d->rendering || last < first) return VK_SUCCESS;
+  const double bodyY = d->y;
+  const int status = DocxNotes_DrawLineNotes(d, first, last);
+  d->y = bodyY;
+  return status;
+}
+
+// The frame of paragraph p (its own w:framePr, else its style's), or false.
+bool FrameOf(DocxDocument* d, const pugi::xml_node& p, DocxFrameProps* out) {
+  std::memset(out, 0, sizeof *out);
+  if (std::strcmp(p.name(), "w:p") != 0) return false;
+  const pugi::xml_node pPr = p.child("w:pPr");
+  pugi::xml_node found = pPr.child("w:framePr");
+  if (!found) {
+    const DocxStyleEntry* style = DocxStyle_Find(d, pPr.child("w:pStyle").attribute("w:val").value());
+    // The style record holds the first child of its w:pPr: walk the siblings.
+    for (pugi::xml_node c(style ? style->paraProps : nullptr); c && !found; c = c.next_sibling())
+      if (std::strcmp(c.name(), "w:framePr") == 0) found = c;
+  }
+  if (!found) return false;
+  const int32_t resolution = static_cast<int32_t>(d->resolution > 0 ? d->resolution : kDocxLayoutDpi);
+  // No document: a look-ahead leaves the reader's drop-cap state alone.
+  DocxParser_ParseFramePr(found.internal_object(), out, resolution, nullptr);
+  return out->active != 0;
+}
+
 // A framed paragraph stands at its frame's place and takes no height in the
 // body: its lines are drawn from the frame's top (below the paragraphs stacked
 // before it in the same frame), cut at the foot of a frame of exact height,
 // and the frame's rectangle becomes an area the body text flows round.
-int LayOutFramed(DocxDocument* d, const DocxParaProps* para) {
+int LayOutFramed(DocxDocument* d, const DocxParaProps* para, const pugi::xml_node& node, double bodyTop) {
   const DocxFrameProps& frame = para->frame;
   const double stacked = Bounded(frame.y - frame.yAsRead);
   constexpr int32_t kExact = 1, kAtLeast = 2;
@@ -1971,11 +2022,22 @@ int LayOutFramed(DocxDocument* d, const DocxParaProps* para) {
   double height = stacked + block;
   if (exact) height = frame.height;
   if (frame.heightRule == kAtLeast) height = std::max(height, frame.height);
+  int status = VK_SUCCESS;
+  // A frame anchored to the text that would pass the page's foot goes to
+  // the next page with its paragraph (not from a page's top: a frame taller
+  // than the page stays). In several columns it stays: the render switches
+  // columns at body lines only.
+  constexpr int32_t kTextAnchor = 0;
+  const bool oneColumn = !d->currentSection || d->currentSection->columnCount <= 1;
+  if (d->paginating && !d->rendering && oneColumn && stacked <= 0 && frame.anchorV == kTextAnchor &&
+      d->y > bodyTop + 0.5 &&
+      d->y + Bounded(frame.yAsRead) + height > bodyTop + d->bodyBottom) {
+    if ((status = OpenPageBefore(d, node.internal_object(), 1)) != VK_SUCCESS) return status;
+  }
   const double width = FrameWidth(para, &d->para);
   const double left = Bounded(DocxText_FrameLeft(d, &frame, width));
   const double frameTop = Bounded(DocxText_FrameTop(d, &frame, height, d->y));
   const double top = frameTop + stacked;
-  int status = VK_SUCCESS;
   if (!d->rendering && (status = DocxDrawing_PlaceParagraphObjects(d, top)) != VK_SUCCESS) return status;
   // The first paragraph of the frame registers the whole frame, a stacked
   // one what it adds below.
@@ -1991,8 +2053,20 @@ int LayOutFramed(DocxDocument* d, const DocxParaProps* para) {
     // sides out by their spaces), not round the lines.
     if (para->shadingSet && !para->shadingAuto)
       status = FillRect(d, para->shadingFill | 0xFF000000u, left, areaTop, width, areaHeight);
-    if (status == VK_SUCCESS && HasSides(para))
-      status = DrawBoxPart(d, para, areaTop, areaTop + areaHeight, true, true);
+    if (status == VK_SUCCESS && HasSides(para)) {
+      // Paragraphs stacked in one frame with equal sides share one box: no
+      // line between them.
+      DocxFrameProps next;
+      const pugi::xml_node following = node.next_sibling();
+      const bool continues =
+          stacked > 0 && DocxParagraphBorders_Share(d, node.previous_sibling().internal_object(), node.internal_object());
+      const bool goesOn = FrameOf(d, following, &next) && DocxFrameProps::SameFrame(&frame, &next) &&
+                          !(exact && stacked + block >= frame.height) &&
+                          DocxParagraphBorders_Share(d, node.internal_object(), following.internal_object());
+      // The last box of a frame of exact height closes at the frame's foot.
+      const double boxBottom = exact && !goesOn ? frameTop + frame.height : areaTop + areaHeight;
+      status = DrawBoxPart(d, para, areaTop, boxBottom, !continues, !goesOn);
+    }
     const uint64_t state = status == VK_SUCCESS && exact && width > 0 ? engine->SaveState() : 0;
     if (state) {
       const vkdrw::RectD clip{left, frameTop, width, frame.height};
@@ -2012,6 +2086,11 @@ int LayOutFramed(DocxDocument* d, const DocxParaProps* para) {
       DocxText_FreeLines(&d->para);
       return status;
     }
+  }
+  // The footnotes of the lines the frame shows go to its page's note area.
+  if ((status = PlaceFramedNotes(d, top + before, exact ? frameTop + frame.height : 0)) != VK_SUCCESS) {
+    DocxText_FreeLines(&d->para);
+    return status;
   }
   // The next paragraph of the same frame starts below this one.
   d->frameOffsets[0] = stacked + block;
@@ -2172,7 +2251,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
     // Not the mark that ends a section.
     if (bodyParagraph && WrapOn(d, para) && !node.child("w:pPr").child("w:sectPr")) PushMarkBelow(d, para, line);
   }
-  if (Framed(d, para)) return LayOutFramed(d, para);
+  if (Framed(d, para)) return LayOutFramed(d, para, node, top);
   const double bottom = top + d->bodyBottom;
   double before = Px(d, para->spaceBefore);
   const double after = Px(d, para->spaceAfter);

@@ -171,7 +171,7 @@ TEST(DocxFrames, FrameTopFollowsAnchorAndAlignment) {
 TEST(DocxFramePages, FramedParagraphsStandWhereLibreOfficePutsThem) {
   using namespace docx_frame_test;
   const std::string dir = FrameFixtureDir();
-  for (const char* name : {"fixed", "margin", "text", "stacked", "around", "above"}) {
+  for (const char* name : {"fixed", "margin", "text", "stacked", "around", "above", "textfoot"}) {
     RenderSettings settings;
     VKRHANDLE file = -1;
     DocxLoadContext* context = DocxTest_LoadFixture(dir + "/" + name + ".docx", &settings, &file);
@@ -190,7 +190,11 @@ TEST(DocxFramePages, FramedParagraphsStandWhereLibreOfficePutsThem) {
         // (1.15 lines of 12 pt: 4.3 px) out of the frame's height; we count
         // it (a frame of automatic height is its paragraphs' height): the body below
         // the frame in text stands lower by it.
-        const double below = std::strcmp(name, "text") == 0 && line.y > 360 ? 4.3 : 0;
+        double below = std::strcmp(name, "text") == 0 && line.y > 360 ? 4.3 : 0;
+        // textfoot's frame, moved to page 2, is at least 1.5 in high from
+        // 0.1 in below the top margin (165 to 390 px); LibreOffice starts the
+        // body below it 4 px lower than that height gives.
+        if (std::strcmp(name, "textfoot") == 0 && page == 2 && line.y > 380) below = -4;
         bool found = false;
         for (const FrameLine& other : mine)
           found = found || (other.first == line.first && std::fabs(other.x - line.x) <= 3 &&
@@ -293,6 +297,80 @@ TEST(DocxFramePages, FramedBordersAndShadingStandRoundTheFrame) {
   EXPECT_TRUE(darkNear(static_cast<int32_t>(675 + space), 640));
   EXPECT_FALSE(dark(221, 640) || yellow(221, 640));
   EXPECT_TRUE(dark(450, 601) && !dark(450, 597));  // the top side along the frame's top
+  V_RedirectedClose(file);
+  DocxLoadContext::Release(context);
+}
+
+namespace docx_frame_test {
+
+// The y where dark runs (below half grey in red and blue) start down column
+// x between rows from and to.
+std::vector<int32_t> DarkRunsDown(const DocxTestRgbPage& page, int32_t x, int32_t from, int32_t to) {
+  std::vector<int32_t> runs;
+  bool previous = false;
+  for (int32_t y = from; y < to && y < page.height && x < page.width; ++y) {
+    const uint8_t* p = page.At(x, y);
+    const bool dark = p[0] < 128 && p[2] < 128;
+    if (dark && !previous) runs.push_back(y);
+    previous = dark;
+  }
+  return runs;
+}
+
+}  // namespace docx_frame_test
+
+// Two paragraphs stacked in one frame with the same four sides share one
+// box, as in LibreOffice: a top and a bottom line and none between them.
+// Down a column crossed by the box's lines only (LibreOffice's box lies
+// inside the frame, ours round it: the columns differ), the top stands at
+// the frame's top as LibreOffice's does.
+TEST(DocxFramePages, StackedParagraphsWithEqualBordersShareOneBox) {
+  using namespace docx_frame_test;
+  const std::string stem = FrameFixtureDir() + "/stackboxed";
+  DocxTest_Run("pdftoppm -r 150 -f 1 -l 1 '" + stem + ".pdf' '" + stem + "'");
+  DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + "-1.ppm");
+  if (theirs.width == 0) theirs = DocxTest_ReadPpm(stem + "-01.ppm");
+  ASSERT_GT(theirs.width, 0) << "LibreOffice made no PDF";
+  const DocxTestRgbRender ours = DocxTest_RenderRgbPage(stem + ".docx", 1, 150);
+  ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
+  // The frame spans x 225 to 675; our right side stands 4 pt out of it.
+  const std::vector<int32_t> theirRuns = DarkRunsDown(theirs, 230, 540, 1000);
+  const std::vector<int32_t> ourRuns = DarkRunsDown(ours.page, 679, 540, 1000);
+  ASSERT_EQ(theirRuns.size(), 2u);
+  ASSERT_EQ(ourRuns.size(), 2u);
+  EXPECT_NEAR(ourRuns[0], theirRuns[0], 3);
+  EXPECT_GT(ourRuns[1], ourRuns[0] + 100);  // round both paragraphs' lines
+}
+
+// A footnote referenced in a framed paragraph stands in its page's note
+// area, where the note of a body paragraph stands (its line at 1476 px of
+// 1650 in a render at 150 dpi), and the page keeps its room. LibreOffice
+// drops footnotes of frames: its words judge the rest of the page only.
+TEST(DocxFramePages, FootnotesOfFramedParagraphsArePlaced) {
+  using namespace docx_frame_test;
+  RenderSettings settings;
+  VKRHANDLE file = -1;
+  const std::string dir = FrameFixtureDir();
+  DocxLoadContext* context = DocxTest_LoadFixture(dir + "/framenote.docx", &settings, &file);
+  ASSERT_NE(context, nullptr);
+  ASSERT_EQ(context->pageCount, std::stoi(DocxTest_Run("cat '" + dir + "/framenote.pages'")));
+  EXPECT_GT(context->pages[0].footnoteAreaHeight, 0);
+  int rendered = 0;
+  const std::vector<DocxTestWord> ours = DocxTest_RenderWords(file, context, &settings, 1, &rendered);
+  ASSERT_EQ(rendered, VK_SUCCESS);
+  std::vector<DocxTestWord> body;
+  const DocxTestWord* note = nullptr;
+  for (const DocxTestWord& w : ours) {
+    if (w.y > 1300) {
+      if (w.text == "framenote") note = &w;
+    } else if (w.text != "1") {
+      body.push_back(w);
+    }
+  }
+  ASSERT_NE(note, nullptr) << "the footnote was not drawn";
+  EXPECT_GT(note->y, 1450);
+  EXPECT_LT(note->y, 1500);
+  EXPECT_GE(DocxTest_WordsF1(body, DocxTest_PdfPageWords(dir + "/framenote.pdf", 1)), 0.99);
   V_RedirectedClose(file);
   DocxLoadContext::Release(context);
 }
