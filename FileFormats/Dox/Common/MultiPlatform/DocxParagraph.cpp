@@ -22,6 +22,7 @@
 #include "DocxStructs.h"
 #include "DocxTableDivisions.h"
 #include "DocxTableLayout.h"
+#include "DocxText.h"
 #include "DocxTool.h"
 #include "DocxXml.h"
 #include "DrawText.h"
@@ -503,19 +504,16 @@ double MarkBorderHeight(const DocxBorderSide& border, double resolution) {
 int MeasureParagraphMark(ParagraphState& s) {
   DocxDocument* document = s.document;
   if (document->para.lineCount > 0 || s.closedByFrame) return VK_SUCCESS;
-  const DocxBodyCalls* calls = DocxBody_Calls(document);
-  DrawTextMetrics metrics;
-  std::memset(&metrics, 0, sizeof metrics);
-  const int status = calls->GetFontMetrics(calls->user, document, s.baseRun, 0, &metrics);
-  if (status == kCancelled) return status;
-  double height = 0;
-  if (status == VK_SUCCESS) {
-    height = metrics.typoAscent - metrics.typoDescent + metrics.maxWidth;
-    if (!(height > 0)) height = metrics.height;
-    if (DocxIsEastAsianFont(s.baseRun->fontAscii))
-      height += 0.3 * height;
-    else if (DocxIsMangalFont(s.baseRun->fontAscii))
-      height += 0.43 * height;
+  // A carriage return measured in the base run properties; without a
+  // measuring engine (a bound stand-in), the line height of its metrics.
+  double height = DocxText_MarkHeight(document, s.baseRun);
+  if (!(height > 0)) {
+    const DocxBodyCalls* calls = DocxBody_Calls(document);
+    DrawTextMetrics metrics;
+    std::memset(&metrics, 0, sizeof metrics);
+    const int status = calls->GetFontMetrics(calls->user, document, s.baseRun, 0, &metrics);
+    if (status == kCancelled) return status;
+    height = status == VK_SUCCESS ? metrics.height * DocxText_MarkRaise(s.baseRun->fontAscii) : 0;
   }
   if (document->measuring) {
     const double resolution = document->resolution > 0 ? document->resolution : kDocxLayoutDpi;

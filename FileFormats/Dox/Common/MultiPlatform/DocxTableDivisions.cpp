@@ -62,6 +62,58 @@ bool ContinuesFromBefore(const DocxDocument* d, const pugi::xml_node& element) {
   return page.firstRow > 0 || page.firstSplit;
 }
 
+// The boxes of the divisions an element ends (the next paragraph or table
+// is not in them), outermost first, closing at bottom. With stacked
+// bottoms (a paragraph's), an inner box closes first and the one round it
+// below the inner one's bottom margin, as their tops begin.
+int DrawEnded(DocxDocument* d, DocxNode element, double bottom, bool stacked) {
+  if (!d->pageEngine || !d->reader.divs) return VK_SUCCESS;
+  const int32_t id = DocxTable_DivisionOf(element);
+  DocxDivChain chain{}, after{};
+  if (id == 0 || !DocxWebSettings_CollectDivChain(d, &chain, id, nullptr, nullptr, 0)) return VK_SUCCESS;
+  NeighbourChain(d, pugi::xml_node(element), false, &after);
+  double bottoms[kDocxMaxOpenDivisions];
+  double below = bottom;
+  for (int32_t i = chain.count - 1; i >= 0; --i) {
+    bottoms[i] = below;
+    if (!stacked || Holds(after, chain.ids[i])) continue;
+    if (const DocxWebDiv* div = DocxWebSettings_FindDiv(d, chain.ids[i])) below = Bounded(below + div->marginBottom);
+  }
+  const DocxSectionProps* s = d->currentSection;
+  const double left = (s ? s->marginLeft : 0) + d->columnOffsetX;
+  const double right = left + (s ? DocxFlow_ColumnWidth(s, d->currentColumn) : 0);
+  const double dpi = d->resolution > 0 ? d->resolution : kDocxLayoutDpi;
+  double leftSum = 0, rightSum = 0;
+  int status = VK_SUCCESS;
+  // Outermost first: an inner box is drawn over the one round it.
+  for (int32_t i = 0; i < chain.count && status == VK_SUCCESS; ++i) {
+    const DocxWebDiv* div = DocxWebSettings_FindDiv(d, chain.ids[i]);
+    if (!div) continue;
+    leftSum = Bounded(leftSum + div->marginLeft);
+    rightSum = Bounded(rightSum + div->marginRight);
+    const DocxOpenDivision* open = FindOpen(d, chain.ids[i]);
+    if (!open || Holds(after, chain.ids[i])) continue;
+    DocxBorderBox box;
+    std::memset(&box, 0, sizeof box);
+    box.sides[0] = div->borderTop;
+    box.sides[1] = div->borderBottom;
+    box.sides[2] = div->borderLeft;
+    box.sides[3] = div->borderRight;
+    if (!box.sides[0].present && !box.sides[1].present && !box.sides[2].present && !box.sides[3].present) continue;
+    // Widths and spaces as Word takes them: at most 12 and 31 points.
+    for (DocxBorderSide& side : box.sides) {
+      side.size = std::max(0, std::min(side.size, kMaxBorderEighths));
+      side.space = std::max(0, std::min(side.space, kMaxBorderSpace));
+    }
+    // The box closes here: begun on a page before, it has no top on this
+    // page, its sides run from the body's top and its bottom is drawn.
+    if (open->begunBefore) box.sides[0].present = 0;
+    else box.spaceAbove = box.sides[0].present ? box.sides[0].space * dpi / 72.0 : 0;
+    status = DocxParagraphBorders_DrawBox(d, &box, left + leftSum, right - rightSum, open->y, bottoms[i], 0);
+  }
+  return status;
+}
+
 }  // namespace docx_table_divisions_detail
 
 void DocxDivisions_NeighbourChain(DocxDocument* document, DocxNode element, int32_t before, DocxDivChain* chain) {
@@ -78,10 +130,15 @@ void DocxDivisions_BeginBelowTop(DocxDocument* document, DocxNode paragraph) {
   DocxDivChain chain{}, before{};
   if (id == 0 || !DocxWebSettings_CollectDivChain(document, &chain, id, nullptr, nullptr, 0)) return;
   NeighbourChain(document, pugi::xml_node(paragraph), true, &before);
-  for (int32_t i = 0; i < chain.count; ++i)
-    if (!Holds(before, chain.ids[i]))
-      if (DocxOpenDivision* open = FindOpen(document, chain.ids[i]))
-        if (!open->begunBefore) open->y = document->y;
+  // As a table's: each box begins below its own top margin, an inner one
+  // below those of the divisions round it too.
+  double y = document->y - document->para.divTopSum;
+  for (int32_t i = 0; i < chain.count; ++i) {
+    if (Holds(before, chain.ids[i])) continue;
+    if (const DocxWebDiv* div = DocxWebSettings_FindDiv(document, chain.ids[i])) y = Bounded(y + div->marginTop);
+    if (DocxOpenDivision* open = FindOpen(document, chain.ids[i]))
+      if (!open->begunBefore) open->y = y;
+  }
 }
 
 int32_t DocxTable_DivisionOf(DocxNode element) {
@@ -142,43 +199,11 @@ void DocxTable_NoteDivisions(DocxDocument* d, DocxNode element, int32_t index) {
 }
 
 int DocxTable_DrawEndedDivisions(DocxDocument* d, DocxNode table) {
-  using namespace docx_table_divisions_detail;
-  if (!d || !table || !d->rendering || !d->pageEngine || !d->reader.divs) return VK_SUCCESS;
-  const int32_t id = DocxTable_FirstRowDivId(table);
-  DocxDivChain chain{}, after{};
-  if (id == 0 || !DocxWebSettings_CollectDivChain(d, &chain, id, nullptr, nullptr, 0)) return VK_SUCCESS;
-  NeighbourChain(d, pugi::xml_node(table), false, &after);
-  const DocxSectionProps* s = d->currentSection;
-  const double left = (s ? s->marginLeft : 0) + d->columnOffsetX;
-  const double right = left + (s ? DocxFlow_ColumnWidth(s, d->currentColumn) : 0);
-  const double dpi = d->resolution > 0 ? d->resolution : kDocxLayoutDpi;
-  double leftSum = 0, rightSum = 0;
-  int status = VK_SUCCESS;
-  // Outermost first: an inner box is drawn over the one round it.
-  for (int32_t i = 0; i < chain.count && status == VK_SUCCESS; ++i) {
-    const DocxWebDiv* div = DocxWebSettings_FindDiv(d, chain.ids[i]);
-    if (!div) continue;
-    leftSum = Bounded(leftSum + div->marginLeft);
-    rightSum = Bounded(rightSum + div->marginRight);
-    const DocxOpenDivision* open = FindOpen(d, chain.ids[i]);
-    if (!open || Holds(after, chain.ids[i])) continue;
-    DocxBorderBox box;
-    std::memset(&box, 0, sizeof box);
-    box.sides[0] = div->borderTop;
-    box.sides[1] = div->borderBottom;
-    box.sides[2] = div->borderLeft;
-    box.sides[3] = div->borderRight;
-    if (!box.sides[0].present && !box.sides[1].present && !box.sides[2].present && !box.sides[3].present) continue;
-    // Widths and spaces as Word takes them: at most 12 and 31 points.
-    for (DocxBorderSide& side : box.sides) {
-      side.size = std::max(0, std::min(side.size, kMaxBorderEighths));
-      side.space = std::max(0, std::min(side.space, kMaxBorderSpace));
-    }
-    // The box closes here: begun on a page before, it has no top on this
-    // page, its sides run from the body's top and its bottom is drawn.
-    if (open->begunBefore) box.sides[0].present = 0;
-    else box.spaceAbove = box.sides[0].present ? box.sides[0].space * dpi / 72.0 : 0;
-    status = DocxParagraphBorders_DrawBox(d, &box, left + leftSum, right - rightSum, open->y, d->y, 0);
-  }
-  return status;
+  if (!d || !table || !d->rendering) return VK_SUCCESS;
+  return docx_table_divisions_detail::DrawEnded(d, table, d->y, false);
+}
+
+int DocxDivisions_DrawEndedByParagraph(DocxDocument* d, DocxNode paragraph, double bottom) {
+  if (!d || !paragraph || !d->rendering || !std::isfinite(bottom)) return VK_SUCCESS;
+  return docx_table_divisions_detail::DrawEnded(d, paragraph, bottom, true);
 }

@@ -1,6 +1,6 @@
 // Tables in web-settings divisions (w:divId): the divisions' margins taken
 // by a table, where each division began on the page being rendered, and the
-// division borders drawn round a division that a table ends.
+// division borders drawn round a division that a table or paragraph ends.
 #ifndef VK_DOCX_TABLE_DIVISIONS_H
 #define VK_DOCX_TABLE_DIVISIONS_H
 
@@ -35,5 +35,10 @@ void DocxTable_NoteDivisions(DocxDocument* document, DocxNode element, int32_t i
 // the boxes of the divisions it ends (the next paragraph or table is not in
 // them) with their borders, outermost first. VK_SUCCESS or a drawing status.
 int DocxTable_DrawEndedDivisions(DocxDocument* document, DocxNode table);
+
+// Render: after a body paragraph ending on this page, whose last line ends
+// at bottom, the boxes of the divisions it ends, an inner one closing above
+// the bottom margin that parts it from the one round it.
+int DocxDivisions_DrawEndedByParagraph(DocxDocument* document, DocxNode paragraph, double bottom);
 
 #endif

@@ -1513,7 +1513,33 @@ int DocxText_OpenLabelLine(DocxDocument* d, DocxRunProps* label) {
   DocxTextLine* line = NewLine(&layout, AvailableWidth(d, d->currentPara, true));
   if (!line) return VK_ERR_NO_MEMORY;
   RaiseHeight(d, line, label);
+  // The measured mark's raise, below the ascent (the label draws nothing).
+  const double raise = DocxText_MarkRaise(label->fontAscii);
+  if (raise > 1 && std::isfinite(line->fontHeight)) line->fontHeight *= raise;
   return VK_SUCCESS;
+}
+
+double DocxText_MarkRaise(const char* face) {
+  if (!face) return 1;
+  if (DocxIsEastAsianFont(face)) return 1.3;
+  return DocxIsMangalFont(face) ? 1.43 : 1;
+}
+
+double DocxText_FirstLineFontHeight(const DocxParaLayout* layout) {
+  return layout && layout->head ? layout->head->fontHeight : 0;
+}
+
+double DocxText_MarkHeight(DocxDocument* d, DocxRunProps* run) {
+  if (!d || !run || !d->measureEngine) return 0;
+  DrawFontDesc desc;
+  const int32_t pixelSize = run->pixelSize;
+  // Measured larger, so that the engine's whole pixels do not round it.
+  DocxDocument::MakeFontDesc(&desc, d, run, nullptr, 0, 0, d->resolution * docx_text_detail::kMetricsScale, 0, 0);
+  run->pixelSize = pixelSize;
+  DrawTextSize size{};
+  if (DocxMeasure_Text(d, "\r", 1, &desc, &size) != 1) return 0;
+  const double height = size.height / docx_text_detail::kMetricsScale * DocxText_MarkRaise(run->fontAscii);
+  return std::isfinite(height) && height > 0 && height < 1e6 ? height : 0;
 }
 
 double DocxText_WrapParagraphTop(DocxDocument* d) {
@@ -2576,6 +2602,10 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
     if (status != VK_SUCCESS) return status;
   }
   d->para.boxBottom = d->y;
+  // A bordered division this paragraph ends closes its box here.
+  if (d->rendering && bodyParagraph && endsHere &&
+      (status = DocxDivisions_DrawEndedByParagraph(d, paragraph, d->y)) != VK_SUCCESS)
+    return status;
   // The bottom margins of the divs it ends come below its spacing after.
   d->y += after + d->para.divBottomSum;
   d->spacingDebt = after;

@@ -32,9 +32,20 @@ DocxTextLabelMark DocxText_MarkLabel(const DocxDocument* document);
 double DocxText_EndLabelAtMark(DocxDocument* document, const DocxTextLabelMark& mark);
 
 // An empty list label opens the paragraph's first line, as high as the
-// label's font, when the paragraph has none yet. 1, -1 without memory, -2
-// for missing arguments.
+// label's font (30 % higher for East Asian faces, 43 % for Mangal), when
+// the paragraph has none yet. 1, -1 without memory, -2 for missing arguments.
 int DocxText_OpenLabelLine(DocxDocument* document, DocxRunProps* label);
+
+// What a carriage return's height grows by in a face: 1.3 East Asian, 1.43
+// Mangal, else 1.
+double DocxText_MarkRaise(const char* face);
+
+// A paragraph mark's height: a carriage return measured in the run's font,
+// raised as above; 0 when nothing could be measured.
+double DocxText_MarkHeight(DocxDocument* document, DocxRunProps* run);
+
+// The height of the first line's tallest font, 0 without lines (tests).
+double DocxText_FirstLineFontHeight(const DocxParaLayout* layout);
 
 // Lays out one w:p at the document's y; while paginating, opens pages where
 // lines pass the body's bottom; while rendering, draws the page's lines.

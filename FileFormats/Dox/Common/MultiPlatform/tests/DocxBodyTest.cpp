@@ -19,6 +19,7 @@
 #include "DocxSettings.h"
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
+#include "DocxText.h"
 #include "DrawText.h"
 #include "vkbitmap.h"
 #include "vkdrw.h"
@@ -441,8 +442,9 @@ TEST(DocxListLabelMarks, TheRestartCounterAdvancesAfterParagraphsWithoutALabel) 
   DocxParser_LabelRestartStep(nullptr);  // no document: nothing to do
 }
 
-// A paragraph without lines keeps its mark's height: the stand-in's line of
-// 20 px, grown for East Asian and Mangal faces, and while measuring the
+// A paragraph without lines keeps its mark's height: without a measuring
+// engine, the stand-in metrics' line of 20 px (their first value), grown
+// for East Asian and Mangal faces, and while measuring the
 // borders it carries alone (150 dpi: 2 pt + 4 pt space = 12.5 px).
 TEST(DocxBodyParser, AParagraphWithoutLinesMeasuresItsMark) {
   const std::string bottom = "<w:pBdr><w:bottom w:val=\"single\" w:sz=\"16\" w:space=\"4\"/></w:pBdr>";
@@ -490,6 +492,56 @@ TEST(DocxBodyParser, AParagraphWithoutLinesMeasuresItsMark) {
   lined.document->paragraphMarkHeight = -7;
   ASSERT_EQ(lined.Parse(empty(bottom)), 1);
   EXPECT_EQ(lined.document->paragraphMarkHeight, -7);
+}
+
+// With the layout's own calls and a measuring engine, an empty paragraph's
+// mark is a carriage return measured in its font: as high as a line of the
+// same face (12 pt Times New Roman at 150 dpi: 28.75 px; the font's typo
+// extents plus its widest glyph gave 45), 30 % higher for an East Asian face
+// and 43 % for Mangal. An empty list label's first line takes the same raise
+// over the face's line height.
+TEST(DocxBodyParser, TheMarkAndAnEmptyLabelsLineTakeTheFacesRaise) {
+  vkdrw::Engine* engine = nullptr;
+  ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &engine), 1);
+  struct Case {
+    const char* face;
+    double raise;
+  } const cases[] = {{"Times New Roman", 1.0}, {"MS Mincho", 1.3}, {"Mangal", 1.43}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.face);
+    auto prepared = [&](BodyDocument& body) {
+      body.document->measureEngine = engine;
+      body.document->reader.body = DocxText_Calls();
+      body.document->para.areaWidth = 900;
+      for (DocxRunProps* run : {body.document->defaultRun, body.document->currentRun}) {
+        std::snprintf(run->fontAscii, sizeof run->fontAscii, "%s", c.face);
+        run->size = 24;
+      }
+    };
+    // The face's line height, from a line the layout opens for a break.
+    BodyDocument plain;
+    prepared(plain);
+    const DocxBodyCalls* calls = DocxText_Calls();
+    ASSERT_EQ(calls->AppendLine(calls->user, plain.document, 0, nullptr, plain.document->currentRun, 0, 0), 1);
+    const double line = DocxText_FirstLineFontHeight(&plain.document->para);
+    ASSERT_GT(line, 0);
+    if (std::strcmp(c.face, "Times New Roman") == 0) EXPECT_NEAR(line, 28.75, 0.5);
+    DocxText_FreeLines(&plain.document->para);
+    BodyDocument label;
+    prepared(label);
+    ASSERT_EQ(DocxText_OpenLabelLine(label.document, label.document->currentRun), 1);
+    EXPECT_NEAR(DocxText_FirstLineFontHeight(&label.document->para), line * c.raise, 1e-6);
+    DocxText_FreeLines(&label.document->para);
+    BodyDocument mark;
+    prepared(mark);
+    mark.document->measuring = 0;
+    ASSERT_EQ(mark.Parse("<w:p><w:pPr/></w:p>"), 1);
+    EXPECT_NEAR(mark.document->paragraphMarkHeight, line * c.raise, 0.5 * c.raise);
+    EXPECT_NEAR(DocxText_MarkHeight(mark.document, mark.document->currentRun), line * c.raise, 0.5 * c.raise);
+  }
+  EXPECT_EQ(DocxText_MarkHeight(nullptr, nullptr), 0);
+  EXPECT_EQ(DocxText_MarkRaise(nullptr), 1);
+  V_Drw_Destroy(engine);
 }
 
 // A framed paragraph in the previous paragraph's frame moves down by the

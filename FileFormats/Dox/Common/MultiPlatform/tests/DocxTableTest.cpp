@@ -1327,7 +1327,7 @@ TEST(DocxTableBounds, ParagraphsInDivisionsTakeTheirMargins) {
 // spaces 4, 6, 2 and 0 points: 8.33, 12.5, 4.17, 0 px; widths 16, 8, 24
 // and 8 eighths of a point: 4, 2, 6 and 2 px, the sides set outward by
 // half of theirs. A table followed by a paragraph of its division does not
-// end it and draws no box.
+// end it: the paragraph closes that box, round both, at the same sides.
 TEST(DocxTableBounds, ATableEndingADivisionDrawsItsBorders) {
   docx_table_test::LoadedDocx doc(docx_table_test::HostileTableDir() + "/table_division_borders.docx");
   ASSERT_EQ(doc.status, VK_SUCCESS);
@@ -1344,16 +1344,91 @@ TEST(DocxTableBounds, ATableEndingADivisionDrawsItsBorders) {
                      {"bottom", true, bottom, left - 2, right + 2},
                      {"left", false, left - 1, top - 1, bottom + 1},
                      {"right", false, right + 1, top - 1, bottom + 1}};
-  ASSERT_EQ(rules.size(), 4u);
+  ASSERT_EQ(rules.size(), 8u);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const docx_table_test::Rule* found = nullptr;
     for (const docx_table_test::Rule& r : rules)
-      if (r.horizontal == c.horizontal && std::fabs(r.position - c.position) <= 1) found = &r;
+      if (r.horizontal == c.horizontal && std::fabs(r.position - c.position) <= 1 &&
+          (c.horizontal || r.start < bottom))
+        found = &r;
     ASSERT_NE(found, nullptr);
     EXPECT_NEAR(found->start, c.start, 1.5);
     EXPECT_NEAR(found->end, c.end, 1.5);
     EXPECT_NEAR(found->position, c.position, 0.75);
+  }
+  // Division 41's box, below 40's: its sides where 40's are, its top and
+  // bottom across them, the bottom 75 + 4.17 + the line of "inside" below
+  // the top's 8.33 above the row (the row's line pitch is the paragraph's).
+  std::vector<docx_table_test::Rule> across, down;
+  for (const docx_table_test::Rule& r : rules)
+    if (r.horizontal ? r.position > bottom + 2 : r.start > bottom + 2) (r.horizontal ? across : down).push_back(r);
+  ASSERT_EQ(across.size(), 2u);
+  ASSERT_EQ(down.size(), 2u);
+  EXPECT_NEAR(down[0].position, left - 1, 0.75);
+  EXPECT_NEAR(down[1].position, right + 1, 0.75);
+  for (const docx_table_test::Rule& r : across) {
+    EXPECT_NEAR(r.start, left - 2, 1.5);
+    EXPECT_NEAR(r.end, right + 2, 1.5);
+  }
+  EXPECT_GT(across[1].position - across[0].position, 8.33 + 75 + 4.17 + 20);
+  EXPECT_LT(across[1].position - across[0].position, 8.33 + 75 + 4.17 + 40);
+  EXPECT_NEAR(down[0].start, across[0].position - 1, 1.5);
+  EXPECT_NEAR(down[0].end, across[1].position + 1, 1.5);
+}
+
+// Bordered division 63 and its bordered child 64, both ended by the
+// paragraph of 64 (no reference view: LibreOffice ignores divisions, so
+// these are the divisions' numbers at 150 dpi). Each box stands round its
+// division's text area: 63 at 1440 + 720 twips in from the page's edges
+// (225, 1050), 64 75 px further in (300, 975), the sides outside by their
+// spaces (left 12.5, right 0) and widths (2 px, set outward by half). Each
+// top is 8.33 above its first line, 64's its own 25 px margin lower than
+// the line of 63's; 64's bottom closes 4.17 below its line, 63's below
+// 64's bottom margin (240 twips, 25 px). Before, no box was drawn.
+TEST(DocxTableBounds, AParagraphEndingBorderedDivisionsClosesTheirBoxes) {
+  docx_table_test::LoadedDocx doc(docx_table_test::HostileTableDir() + "/paragraph_division_borders.docx");
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  ASSERT_EQ(doc.context->pageCount, 1);
+  docx_table_test::RgbPage page;
+  ASSERT_EQ(doc.Render(1, &page), VK_SUCCESS);
+  std::vector<docx_table_test::Word> drawn;
+  ASSERT_EQ(doc.Record(1, page.width, page.height, &drawn), VK_SUCCESS);
+  std::map<std::string, docx_table_test::Word> at;
+  for (const docx_table_test::Word& w : drawn) at.emplace(w.text, w);
+  for (const char* name : {"before", "outer", "inner", "end"}) ASSERT_EQ(at.count(name), 1u) << name;
+  const double step = at["inner"].y0 - at["outer"].y0, line = step - 25;
+  EXPECT_NEAR(at["end"].y0 - at["inner"].y0, line + 25 + 50, 0.6);  // 64's and 63's bottom margins
+  std::vector<docx_table_test::Rule> across, down;
+  for (const docx_table_test::Rule& r : docx_table_test::RulesOf(page)) (r.horizontal ? across : down).push_back(r);
+  ASSERT_EQ(across.size(), 4u);
+  ASSERT_EQ(down.size(), 4u);
+  std::sort(across.begin(), across.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
+  std::sort(down.begin(), down.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
+  // Across, top to bottom: 63's top, 64's top, 64's bottom, 63's bottom.
+  const double top63 = across[0].position;
+  struct Across {
+    double position, left, right;
+  } const lines[] = {{top63, 225 - 12.5, 1050},
+                     {top63 + step, 300 - 12.5, 975},
+                     {top63 + step + 8.33 + line + 4.17, 300 - 12.5, 975},
+                     {top63 + step + 8.33 + line + 25 + 4.17, 225 - 12.5, 1050}};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(across[i].position, lines[i].position, 1);
+    EXPECT_NEAR(across[i].start, lines[i].left - 2, 1.5);
+    EXPECT_NEAR(across[i].end, lines[i].right + 2, 1.5);
+  }
+  // Down, left to right: 63's left, 64's left, 64's right, 63's right.
+  struct Down {
+    double position;
+    int from, to;  // the across lines they join
+  } const sides[] = {{225 - 12.5 - 1, 0, 3}, {300 - 12.5 - 1, 1, 2}, {975 + 1, 1, 2}, {1050 + 1, 0, 3}};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(down[i].position, sides[i].position, 0.75);
+    EXPECT_NEAR(down[i].start, across[sides[i].from].position - 1, 1.5);
+    EXPECT_NEAR(down[i].end, across[sides[i].to].position + 1, 1.5);
   }
 }
 
