@@ -39,7 +39,27 @@ bool Holds(const BOX16& outer, const BOX16& inner) {
          inner.top <= outer.top;
 }
 
+// Whether zone j is one whose blobs zone i's list takes, and where they meet.
+bool ListTakes(OcrZoneCollection* zones, size_t i, size_t j, const OcrRect& zoneRect, OcrRect* meet) {
+  if (j == i) return false;
+  const OcrZoneEntry& other = *zones->Entry(static_cast<int32_t>(j));
+  const OcrZoneRecord& z = other.zone;
+  void* own = RecordOf(*zones->Entry(static_cast<int32_t>(i)));
+  if (own && RecordOf(other) == own) return false;
+  if (z.ZoneType >= OcrZoneType_Graphic || Turned(z) || other.markedBoxes || !z.IsEngineZone) return false;
+  *meet = OcrRect_Intersect(z.Bounds, zoneRect);
+  return !AllZero(*meet);
+}
+
 }  // namespace
+
+bool RecognitionData_MeetsOtherZones(OcrZoneCollection* zones, uint32_t zoneIndex, const OcrRect& zoneRect) {
+  if (!zones || zoneIndex >= zones->Size()) return false;
+  OcrRect meet;
+  for (size_t j = 0; j < zones->Size(); ++j)
+    if (ListTakes(zones, zoneIndex, j, zoneRect, &meet)) return true;
+  return false;
+}
 
 void RecognitionData_EngineCorners(const OcrRect& r, int32_t height, int32_t corners[4]) {
   corners[0] = r.left;
@@ -55,20 +75,18 @@ void RecognitionData_CollectOverlappingZones(PreProcInstance* instance, int32_t 
   if (count) *count = 0;
   if (list) *list = nullptr;
   if (!instance || !zones || !count || !list || zoneIndex >= zones->Size()) return;
+  // With no other zone to meet the list is empty: no blob query is needed.
+  if (!RecognitionData_MeetsOtherZones(zones, zoneIndex, zoneRect)) return;
   const OcrZoneEntry& self = *zones->Entry(static_cast<int32_t>(zoneIndex));
   void* own = RecordOf(self);
   LAYOUT_BOX_ARRAY mine = {nullptr, 0, 0};
   Collect(instance, own, OcrRect_Scale(zoneRect, scale), height, &mine);
   LAYOUT_BOX_ARRAY others = {nullptr, 0, 0};
   for (size_t j = 0; j < zones->Size(); ++j) {
-    if (j == zoneIndex) continue;
+    OcrRect meet;
+    if (!ListTakes(zones, zoneIndex, j, zoneRect, &meet)) continue;
     const OcrZoneEntry& other = *zones->Entry(static_cast<int32_t>(j));
-    const OcrZoneRecord& z = other.zone;
-    if (own && RecordOf(other) == own) continue;
-    if (z.ZoneType >= OcrZoneType_Graphic || Turned(z) || other.markedBoxes || !z.IsEngineZone) continue;
-    const OcrRect meet = OcrRect_Intersect(z.Bounds, zoneRect);
-    if (AllZero(meet)) continue;
-    Collect(instance, z.ZoneType == OcrZoneType_Table ? nullptr : RecordOf(other), OcrRect_Scale(meet, scale),
+    Collect(instance, other.zone.ZoneType == OcrZoneType_Table ? nullptr : RecordOf(other), OcrRect_Scale(meet, scale),
             height, &others);
   }
   // A box of another zone holding one of this zone's own blobs is this zone's content.
@@ -173,6 +191,9 @@ void OcrPage_CollectOverlappingZones(OcrPage* page, int32_t zoningHeight, double
     const OcrZoneRecord& z = entry.zone;
     const LAYOUT_RESULT* record = RecognitionData_ZoneRecord(entry);
     if (!record) continue;
+    // A zone that meets none has an empty list: on most pages no instance
+    // is made at all.
+    if (!RecognitionData_MeetsOtherZones(zones, static_cast<uint32_t>(i), z.Bounds)) continue;
     // The blob queries need an instance of the engine; one serves the page.
     if (!instance && OcrEngine_CreateEngineInstance(page->Engine(), &instance, 0, 0, 0, 0) != 1) return;
     // The records of one zoning share its enlargement: the blobs are

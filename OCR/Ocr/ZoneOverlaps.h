@@ -50,6 +50,11 @@ std::vector<OcrRect> RecognitionData_OverlappingParts(OcrZoneCollection* zones, 
                                                       int32_t originX, int32_t originY,
                                                       const std::function<bool(const OcrRect&)>& ownBlocks);
 
+// Whether another zone's blobs can enter zone zoneIndex's list for this
+// rectangle: a Text or Table engine zone, upright, not marked, not of the
+// same area record, meeting it. Without one the list is empty.
+bool RecognitionData_MeetsOtherZones(OcrZoneCollection* zones, uint32_t zoneIndex, const OcrRect& zoneRect);
+
 // The blob boxes of the other Text and Table engine zones that meet zone
 // zoneIndex's rectangle (page coordinates; scale gives the working bitmap's,
 // whose height is height), less those holding one of the zone's own blobs,

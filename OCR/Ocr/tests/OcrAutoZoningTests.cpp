@@ -396,6 +396,60 @@ TEST(OcrAutoZoning, OverlapsOfEngineZonesAreOtherZonesBlobs) {
   OcrEngine_DestroyEngineInstance(instance);
 }
 
+// The page run asks for an engine instance only for a zone that another
+// zone's blobs can enter; wherever it says none can, the list is empty.
+TEST(OcrAutoZoning, OverlapListsAreEmptyWhereNoOtherZoneMeetsTheZone) {
+  OcrTestEngine t;
+  EngineZonedPage zoned(t, "zonemeets");
+  ASSERT_TRUE(zoned.ok);
+  OcrZoneCollection* zones = zoned.page->Zones();
+  ASSERT_GE(zones->Size(), 2u);
+  PreProcInstance* instance = nullptr;
+  ASSERT_EQ(OcrEngine_CreateEngineInstance(t.engine, &instance, 0, 0, 0, 0), 1);
+  const int32_t h = zoned.height;
+  const OcrRect whole = {0, 0, zoned.width - 1, zoned.height - 1};
+  const OcrRect corner = {0, 0, 1, 1};
+  struct Case {
+    const char* name;
+    OcrRect rect;
+    void (*change)(OcrZoneRecord&);  // applied to every other zone
+    bool meets;
+  } cases[] = {
+      {"whole page", whole, nullptr, true},
+      {"a corner no zone covers", corner, nullptr, false},
+      {"others not the engine's", whole, [](OcrZoneRecord& z) { z.IsEngineZone = 0; }, false},
+      {"others graphics", whole, [](OcrZoneRecord& z) { z.ZoneType = OcrZoneType_Graphic; }, false},
+      {"others turned", whole, [](OcrZoneRecord& z) { z.ViewPerspective = 6; }, false},
+      {"others tables", whole, [](OcrZoneRecord& z) { z.ZoneType = OcrZoneType_Table; }, true},
+  };
+  std::vector<OcrZoneRecord> kept;
+  for (size_t j = 0; j < zones->Size(); ++j) kept.push_back(zones->Entry(static_cast<int32_t>(j))->zone);
+  for (const Case& c : cases) {
+    for (size_t j = 1; j < zones->Size(); ++j) {
+      OcrZoneRecord& z = zones->Entry(static_cast<int32_t>(j))->zone;
+      z = kept[j];
+      if (c.change) c.change(z);
+    }
+    EXPECT_EQ(RecognitionData_MeetsOtherZones(zones, 0, c.rect), c.meets) << c.name;
+    uint32_t n = 9;
+    OcrRect* rects = nullptr;
+    RecognitionData_CollectOverlappingZones(instance, h, zones, 0, c.rect, 1.0, 0, 0, 0, &n, &rects);
+    if (!c.meets) {
+      EXPECT_EQ(n, 0u) << c.name;
+      EXPECT_EQ(rects, nullptr) << c.name;
+    } else if (!c.change && c.rect.right == whole.right) {
+      EXPECT_GT(n, 0u) << c.name;
+    }
+    if (rects) V_LocalFree(rects, __LINE__, __FILE__);
+  }
+  for (size_t j = 1; j < zones->Size(); ++j) zones->Entry(static_cast<int32_t>(j))->zone = kept[j];
+  EXPECT_FALSE(RecognitionData_MeetsOtherZones(nullptr, 0, whole));
+  EXPECT_FALSE(RecognitionData_MeetsOtherZones(zones, static_cast<uint32_t>(zones->Size()), whole));
+  instance->FreeResults();
+  instance->ReleaseEngine();
+  OcrEngine_DestroyEngineInstance(instance);
+}
+
 // What each zone's job brought: its area record and overlapping-zone list.
 class JobRecorder : public RecognitionPipeline {
  public:
