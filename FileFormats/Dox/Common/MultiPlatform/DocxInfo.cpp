@@ -212,6 +212,9 @@ void FillPageState(DocxPageState* state, const DocxPageRecord& record) {
   state->wrapCarryBottom = record.wrapCarryBottom;
   state->lateDeepElement = record.lateDeepElement;
   state->lateDeepStart = record.lateDeepStart;
+  state->stackElement = record.stackElement;
+  state->stackFrame = record.stackFrame;
+  state->stackOffset = record.stackOffset;
   if (const DocxSectionProps* section = record.section) {
     state->pageHeight = static_cast<int32_t>(section->pageHeight);
     state->pageWidth = static_cast<int32_t>(section->pageWidth);
@@ -532,6 +535,7 @@ int32_t DocxDocument::NewPage() {
   if (!ReservePages(pageNumber)) return 0;
   if (DocxWrapArea_InsertPageParts(this, pageNumber, currentSection) != VK_SUCCESS) return 0;
   pageTable[pageNumber - 1].displayPageNumber = displayPageNumber;
+  if (paginating && !rendering) DocxText_SaveFrameStack(this, &pageTable[pageNumber - 1]);
   // A page starts in its section's first column; a balanced layout ends with its page.
   currentColumn = 1;
   columnOffsetX = columnsTopY = 0;
@@ -643,6 +647,10 @@ int32_t DocxDocument::LayoutBody(DocxLoadContext* context) {
   } else if (rendering) {
     for (; element && index < resumeState.firstElement; element = element.next_sibling()) ++index;
   }
+  // A page that starts inside a stack of framed paragraphs goes on below it.
+  if (rendering && resumeState.stackElement == index + 1 &&
+      !DocxText_RestoreFrameStack(this, &resumeState.stackFrame, resumeState.stackOffset))
+    return VK_ERR_NO_MEMORY;
   DocxSection_SetPageMargins(this, pageNumber, displayPageNumber);
   areaOffsetY = headerBlockHeight;
   y = headerBlockHeight;

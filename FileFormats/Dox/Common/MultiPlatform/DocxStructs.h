@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "DocxProps.h"
 #include "vkbitmap_handle.h"
 #include "vkfil.h"
 #include "vkkrn_io.h"
@@ -180,6 +181,12 @@ struct DocxPageState {
   // lateDeepStart: the areas on its later pages, each with its page's
   // distance from the start (set for a render).
   int32_t lateDeepElement, lateDeepStart;
+  // As the page opened at element stackElement - 1 (0: not recorded): the
+  // previous paragraph's frame and the height of the framed paragraphs
+  // stacked in it, which a paragraph of the same frame there stands below.
+  int32_t stackElement;
+  DocxFrameProps stackFrame;
+  double stackOffset;
   int32_t lateDeepCount;
   double lateDeepAreas[kDocxMaxLateKnown][4];
   int32_t lateDeepSide[kDocxMaxLateKnown];
@@ -218,6 +225,9 @@ struct DocxPageRecord {
   int32_t wrapCarrySet;  // as DocxPageState's
   double wrapCarryTop, wrapCarryBottom;
   int32_t lateDeepElement, lateDeepStart;  // as DocxPageState's
+  int32_t stackElement;  // as DocxPageState's
+  DocxFrameProps stackFrame;
+  double stackOffset;
 };
 
 // ---- The parse of one package ------------------------------------------------

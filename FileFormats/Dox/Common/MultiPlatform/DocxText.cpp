@@ -2127,6 +2127,26 @@ int LayOutFramed(DocxDocument* d, const DocxParaProps* para, const pugi::xml_nod
 
 }  // namespace docx_text_detail
 
+void DocxText_SaveFrameStack(const DocxDocument* d, DocxPageRecord* record) {
+  if (!d || !record) return;
+  record->stackElement = 0;
+  if (!d->previousFrame || d->currentElementIndex < 0 || d->currentElementIndex == INT32_MAX) return;
+  record->stackElement = d->currentElementIndex + 1;
+  record->stackFrame = d->previousFrame->frame;
+  record->stackOffset = d->frameOffsets[0];
+}
+
+int DocxText_RestoreFrameStack(DocxDocument* d, const DocxFrameProps* frame, double offset) {
+  if (!d || !frame) return 1;
+  if (!d->previousFrame)
+    d->previousFrame = static_cast<DocxFrameState*>(V_LocalAllocInit(1, sizeof(DocxFrameState), VK_SRC));
+  if (!d->previousFrame) return 0;
+  d->previousFrame->frame = *frame;
+  d->frameOffsets[0] = std::isfinite(offset) ? offset : 0;
+  d->frameOffsets[1] = 0;
+  return 1;
+}
+
 double DocxText_FrameLeft(const DocxDocument* d, const DocxFrameProps* frame, double frameWidth) {
   if (!d || !frame) return 0;
   const DocxSectionProps* section = d->currentSection;

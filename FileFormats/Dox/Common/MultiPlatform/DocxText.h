@@ -81,6 +81,13 @@ double DocxText_FrameLeft(const DocxDocument* document, const DocxFrameProps* fr
 // places a frame of frameHeight within the page or the margins instead.
 double DocxText_FrameTop(const DocxDocument* document, const DocxFrameProps* frame, double frameHeight,
                          double flowY);
+// A page opened in pagination keeps the stack state of the framed
+// paragraphs (the previous paragraph's frame and the stack's height) at the
+// element being laid out; a pass that starts that page there restores it
+// (1, or 0 without memory).
+struct DocxPageRecord;
+void DocxText_SaveFrameStack(const DocxDocument* document, DocxPageRecord* record);
+int DocxText_RestoreFrameStack(DocxDocument* document, const DocxFrameProps* frame, double offset);
 
 // An inline drawing of width x height (its box with effect extents and
 // outline allowance) joins the current line, on a new one when it does not

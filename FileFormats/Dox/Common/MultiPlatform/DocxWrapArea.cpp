@@ -11,6 +11,7 @@
 #include "DocxPageItems.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
+#include "DocxText.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
 
@@ -741,6 +742,10 @@ int32_t DocxWrapArea_Relayout(DocxDocument* d, int32_t index, int32_t pageBefore
   }
   if (record.numberingSnapshot && record.numberingSnapshotCount == d->abstractNumCount)
     DocxCopyAbstractNumCounters(record.numberingSnapshot, d->abstractNumCount, d->abstractNums);
+  // Framed paragraphs at the page's start stack as they did when it opened.
+  if (record.stackElement == first + 1 &&
+      !DocxText_RestoreFrameStack(d, &record.stackFrame, record.stackOffset))
+    return 0;
   d->y = d->headerBlockHeight;
   d->spacingDebt = 0;
   d->columnOffsetX = 0;

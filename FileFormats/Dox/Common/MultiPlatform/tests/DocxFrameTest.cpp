@@ -397,3 +397,66 @@ TEST(DocxFrames, FrameSpacesAreReadAndCompared) {
   b.hSpace = 0;
   EXPECT_EQ(DocxFrameProps::SameFrame(&a, &b), 0);
 }
+
+// A page that starts inside a stack of framed paragraphs (w:pageBreakBefore
+// on a stacked one) goes on below the stack as pagination placed it: each
+// framed word of page 2 lies in an area pagination registered on that page,
+// the lines stand one pitch apart (no overlap), and the first framed lines
+// stand where LibreOffice has its stacked lines. stackbreak: the paragraphs
+// after the break stack below the first one's two lines (4 in + 2 lines);
+// LibreOffice draws the break's paragraph over the first one (overlapping)
+// and the third one there, so only those lines are compared. stackrelayout:
+// the same after the break, with page 2 laid out again round a frame above
+// its text (LibreOffice again draws the break's paragraph over the first).
+// framebreak: the
+// break is on the first paragraph of another frame at 6 in: nothing carries
+// over, and all its lines are LibreOffice's.
+TEST(DocxFramePages, PageStartingInsideAStackGoesOnBelowIt) {
+  using namespace docx_frame_test;
+  struct Case {
+    const char* name;
+    double fromY;    // LibreOffice's page-2 framed lines compared: those from this y (px)
+    int32_t compared;  // how many of them
+    int32_t framedLines;  // our framed lines on page 2
+  };
+  const Case cases[] = {{"stackbreak", 660, 2, 4}, {"stackrelayout", 660, 0, 2}, {"framebreak", 880, 4, 4}};
+  const std::string dir = FrameFixtureDir();
+  for (const Case& c : cases) {
+    RenderSettings settings;
+    VKRHANDLE file = -1;
+    DocxLoadContext* context = DocxTest_LoadFixture(dir + "/" + c.name + ".docx", &settings, &file);
+    ASSERT_NE(context, nullptr) << c.name;
+    ASSERT_EQ(context->pageCount, 2) << c.name;
+    ASSERT_EQ(std::stoi(DocxTest_Run("cat '" + dir + "/" + c.name + ".pages'")), 2) << c.name;
+    int rendered = 0;
+    const std::vector<DocxTestWord> ours = DocxTest_RenderWords(file, context, &settings, 2, &rendered);
+    ASSERT_EQ(rendered, VK_SUCCESS) << c.name;
+    const DocxPageState& page = context->pages[1];
+    std::vector<FrameLine> framed;
+    for (const FrameLine& line : LinesOf(ours))
+      if (std::fabs(line.x - 225) <= 3) framed.push_back(line);
+    ASSERT_EQ(static_cast<int32_t>(framed.size()), c.framedLines) << c.name;
+    for (size_t i = 1; i < framed.size(); ++i)
+      EXPECT_NEAR(framed[i].y - framed[i - 1].y, framed[1].y - framed[0].y, 1) << c.name << " line " << i;
+    EXPECT_GT(framed[1].y - framed[0].y, 25) << c.name;
+    for (const FrameLine& line : framed) {
+      bool inArea = false;
+      for (int32_t i = 0; i < page.wrapAreaCount; ++i) {
+        const DocxWrapArea& area = page.wrapAreas[i];
+        inArea = inArea || (line.y > area.y && line.y < area.y + area.height + 3 && line.x >= area.x - 1);
+      }
+      EXPECT_TRUE(inArea) << c.name << ": line at " << line.y << " outside pagination's areas";
+    }
+    int32_t compared = 0;
+    for (const FrameLine& line : LinesOf(DocxTest_PdfPageWords(dir + "/" + c.name + ".pdf", 2))) {
+      if (line.y < c.fromY || std::fabs(line.x - 225) > 3 || compared >= c.compared) continue;
+      const FrameLine& mine = framed[compared++];
+      EXPECT_EQ(mine.first, line.first) << c.name;
+      EXPECT_NEAR(mine.x, line.x, 3) << c.name << " " << line.first;
+      EXPECT_NEAR(mine.y, line.y, 3) << c.name << " " << line.first;
+    }
+    EXPECT_EQ(compared, c.compared) << c.name;
+    V_RedirectedClose(file);
+    DocxLoadContext::Release(context);
+  }
+}
