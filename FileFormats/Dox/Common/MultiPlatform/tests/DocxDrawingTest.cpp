@@ -635,42 +635,6 @@ TEST(DocxDrawingPages, ShadingStandsRoundAWrappedPicture) {
   EXPECT_LT(ShareNear(ours.page, picture.left - 12, rows[0], picture.left - 2, rows[1], shade), 0.01);
 }
 
-// A line beside a square-wrapped picture ends in a w:br w:clear="all": the
-// words after the break start below the picture's wrap area, at the left
-// margin, as LibreOffice lays them; the words before it stay beside it.
-TEST(DocxDrawingPages, ClearBreakMovesTheNextLineBelowThePicture) {
-  using namespace docx_drawing_test;
-  const std::string stem = DrawingFixtureDir() + "/clearbreak";
-  const RenderedDrawingPage both = RenderBesideLibreOffice("clearbreak");
-  ASSERT_TRUE(both.Comparable());
-  const int green[3] = {30, 180, 40};
-  const Box ours = BoxOf(both.page, green), theirs = BoxOf(both.theirs, green);
-  ASSERT_FALSE(ours.Empty());
-  ASSERT_FALSE(theirs.Empty());
-  EXPECT_NEAR(ours.bottom, theirs.bottom, 2);
-  const DocxTestLoadedRender drawn = DocxTest_LoadAndRenderPage(stem + ".docx", 1);
-  ASSERT_EQ(drawn.page.status, VK_SUCCESS);
-  const std::vector<DocxTestWord> ourWords = DocxTest_DrawnWords(drawn.page.calls);
-  const std::vector<DocxTestWord> theirWords = DocxTest_PdfPageWords(stem + ".pdf", 1);
-  EXPECT_GE(DocxTest_WordsF1(ourWords, theirWords), 0.98);
-  auto find = [](const std::vector<DocxTestWord>& words, const char* text) -> const DocxTestWord* {
-    for (const DocxTestWord& w : words)
-      if (w.text == text) return &w;
-    return nullptr;
-  };
-  for (const char* word : {"picture", "clearone"}) {
-    const DocxTestWord* a = find(ourWords, word);
-    const DocxTestWord* b = find(theirWords, word);
-    ASSERT_TRUE(a && b) << word;
-    const bool below = std::string(word) == "clearone";
-    // LibreOffice's word boxes: beside the picture, then below its bottom.
-    EXPECT_EQ(b->y >= theirs.bottom, below) << word << " " << b->y;
-    EXPECT_EQ(a->y >= ours.bottom, below) << word << " " << a->y << " picture bottom " << ours.bottom;
-    EXPECT_NEAR(a->x, b->x, 6) << word;
-    EXPECT_NEAR(a->y, b->y, 12) << word;
-  }
-}
-
 namespace docx_drawing_test {
 
 // The first word box of that text, or null.
@@ -719,6 +683,14 @@ void ExpectWordsBesideOrBelow(const char* name, const int rgb[3], const std::vec
 }
 
 }  // namespace docx_drawing_test
+
+// A line beside a square-wrapped picture ends in a w:br w:clear="all": the
+// words after the break start below the picture's wrap area, at the left
+// margin, as LibreOffice lays them; the words before it stay beside it.
+TEST(DocxDrawingPages, ClearBreakMovesTheNextLineBelowThePicture) {
+  const int green[3] = {30, 180, 40};
+  docx_drawing_test::ExpectWordsBesideOrBelow("clearbreak", green, {{"picture", false, true}, {"clearone", true, true}});
+}
 
 // A line beside a square-wrapped picture ends its paragraph with a w:br
 // w:clear="all": the paragraph's last, empty line goes below the picture's

@@ -1220,12 +1220,15 @@ TEST(DocxTableBounds, PageAnchoredTableMovesWhenTheRoomBelowTheTextIsShort) {
 }
 
 namespace docx_table_test {
-// The words drawn on the one page of a hostile-script package, by text.
-void OnePageWords(const std::string& name, std::map<std::string, Word>* at, std::vector<Word>* all = nullptr) {
+// The words drawn on the one page of a hostile-script package, by text
+// (and the page drawn, when asked for).
+void OnePageWords(const std::string& name, std::map<std::string, Word>* at, std::vector<Word>* all = nullptr,
+                  RgbPage* rendered = nullptr) {
   LoadedDocx doc(HostileTableDir() + "/" + name + ".docx");
   ASSERT_EQ(doc.status, VK_SUCCESS);
   ASSERT_EQ(doc.context->pageCount, 1);
-  RgbPage page;
+  RgbPage own;
+  RgbPage& page = rendered ? *rendered : own;
   ASSERT_EQ(doc.Render(1, &page), VK_SUCCESS);
   std::vector<Word> drawn;
   ASSERT_EQ(doc.Record(1, page.width, page.height, &drawn), VK_SUCCESS);
@@ -1270,15 +1273,9 @@ TEST(DocxTableBounds, TablesInDivisionsTakeTheirMargins) {
 // bottom margins of those the next is not in (62: 37.5, 61: 25), and 61's
 // before a table of 61, whose row then takes no top margin.
 TEST(DocxTableBounds, ParagraphsInDivisionsTakeTheirMargins) {
-  docx_table_test::LoadedDocx doc(docx_table_test::HostileTableDir() + "/paragraph_divisions.docx");
-  ASSERT_EQ(doc.status, VK_SUCCESS);
-  ASSERT_EQ(doc.context->pageCount, 1);
   docx_table_test::RgbPage page;
-  ASSERT_EQ(doc.Render(1, &page), VK_SUCCESS);
-  std::vector<docx_table_test::Word> drawn;
-  ASSERT_EQ(doc.Record(1, page.width, page.height, &drawn), VK_SUCCESS);
   std::map<std::string, docx_table_test::Word> at;
-  for (const docx_table_test::Word& w : drawn) at.emplace(w.text, w);
+  ASSERT_NO_FATAL_FAILURE(docx_table_test::OnePageWords("paragraph_divisions", &at, nullptr, &page));
   for (const char* name : {"before", "plain", "outerone", "outertwo", "innerone", "innertwo", "outerthree", "after",
                            "tablenext", "t61"})
     ASSERT_EQ(at.count(name), 1u) << name;
@@ -1387,15 +1384,9 @@ TEST(DocxTableBounds, ATableEndingADivisionDrawsItsBorders) {
 // the line of 63's; 64's bottom closes 4.17 below its line, 63's below
 // 64's bottom margin (240 twips, 25 px). Before, no box was drawn.
 TEST(DocxTableBounds, AParagraphEndingBorderedDivisionsClosesTheirBoxes) {
-  docx_table_test::LoadedDocx doc(docx_table_test::HostileTableDir() + "/paragraph_division_borders.docx");
-  ASSERT_EQ(doc.status, VK_SUCCESS);
-  ASSERT_EQ(doc.context->pageCount, 1);
   docx_table_test::RgbPage page;
-  ASSERT_EQ(doc.Render(1, &page), VK_SUCCESS);
-  std::vector<docx_table_test::Word> drawn;
-  ASSERT_EQ(doc.Record(1, page.width, page.height, &drawn), VK_SUCCESS);
   std::map<std::string, docx_table_test::Word> at;
-  for (const docx_table_test::Word& w : drawn) at.emplace(w.text, w);
+  ASSERT_NO_FATAL_FAILURE(docx_table_test::OnePageWords("paragraph_division_borders", &at, nullptr, &page));
   for (const char* name : {"before", "outer", "inner", "end"}) ASSERT_EQ(at.count(name), 1u) << name;
   const double step = at["inner"].y0 - at["outer"].y0, line = step - 25;
   EXPECT_NEAR(at["end"].y0 - at["inner"].y0, line + 25 + 50, 0.6);  // 64's and 63's bottom margins
