@@ -2242,6 +2242,8 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
   const int32_t onceBefore = d->wrapAreasOnce;
   const double yBefore = d->y;
   const DocxFlowContext flowBefore = *flow;
+  // Set again by the paragraph's end when it has no line.
+  d->paragraphMarkHeight = 0;
   int status = DocxParser_ParseParagraph(d, node.first_child().internal_object(), flow, 0, 0, INT32_MAX, nullptr, 0);
   // Objects met late in the paragraph whose lines land on the next page:
   // its lines are broken once more, those carried there beside their areas.
@@ -2294,6 +2296,12 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
     DocxTextLine* line = NewLine(&d->para, AvailableWidth(d, para, true));
     if (!line) return VK_ERR_NO_MEMORY;
     RaiseHeight(d, line, d->currentRun);
+    // The mark's own height, raised for East Asian and Mangal faces; below
+    // the ascent, as nothing is drawn.
+    const double mark = d->paragraphMarkHeight > 0
+                            ? d->paragraphMarkHeight
+                            : line->fontHeight * DocxText_MarkRaise(d->currentRun->fontAscii);
+    if (std::isfinite(mark) && mark > line->fontHeight) line->fontHeight = mark;
     // Not the mark that ends a section.
     if (bodyParagraph && WrapOn(d, para) && !node.child("w:pPr").child("w:sectPr")) PushMarkBelow(d, para, line);
   }

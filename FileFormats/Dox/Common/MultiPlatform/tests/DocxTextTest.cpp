@@ -134,6 +134,57 @@ TEST(DocxTextPages, WordsAndTheirBoxesMatchLibreOffice) {
   }
 }
 
+// Six empty paragraphs between text lines of one face, a page per face.
+// Each is one line of its paragraph mark's height: in a plain face a text
+// line's (28.75 px for 12 pt Liberation Serif at 150 dpi), as LibreOffice
+// lays them out; for "MS Mincho" 1.3 and for "Mangal" 1.43 times that, a
+// raise by face name that LibreOffice does not make (its empty lines there
+// stay a text line high), so those are judged by the rule's numbers.
+TEST(DocxTextPages, EmptyParagraphsAreTheirMarksHigh) {
+  const std::string dir = docx_text_test::TextFixtureDir();
+  RenderSettings settings;
+  VKRHANDLE file = -1;
+  DocxLoadContext* context = docx_text_test::LoadTextFixture(dir + "/marks.docx", &settings, &file);
+  ASSERT_NE(context, nullptr);
+  ASSERT_EQ(context->pageCount, 3);
+  constexpr int32_t kEmpty = 6;
+  struct Pitch {
+    double line, empty;
+  };
+  // The text line's pitch, and the mean pitch of the empty paragraphs.
+  auto pitches = [](const std::vector<docx_text_test::PageWord>& words) {
+    double alpha = -1, beta = -1, gamma = -1;
+    for (const docx_text_test::PageWord& w : words) {
+      if (w.text == "alpha") alpha = w.y;
+      if (w.text == "beta") beta = w.y;
+      if (w.text == "gamma") gamma = w.y;
+    }
+    EXPECT_TRUE(alpha >= 0 && beta > alpha && gamma > beta);
+    return Pitch{beta - alpha, (gamma - beta - (beta - alpha)) / kEmpty};
+  };
+  const struct {
+    const char* face;
+    double raise;
+  } cases[] = {{"Liberation Serif", 1.0}, {"MS Mincho", 1.3}, {"Mangal", 1.43}};
+  for (int32_t page = 1; page <= 3; ++page) {
+    const auto& c = cases[page - 1];
+    SCOPED_TRACE(c.face);
+    int rendered = 0;
+    const Pitch ours = pitches(DocxTest_RenderWords(file, context, &settings, page, &rendered));
+    ASSERT_EQ(rendered, VK_SUCCESS);
+    const Pitch theirs = pitches(docx_text_test::ReferenceWords(dir + "/marks.pdf", page));
+    EXPECT_NEAR(theirs.empty, theirs.line, 0.5);
+    EXPECT_NEAR(ours.empty, ours.line * c.raise, 0.5);
+    if (c.raise == 1.0) {
+      EXPECT_NEAR(ours.line, 28.75, 0.5);
+      EXPECT_NEAR(ours.line, theirs.line, 0.5);
+      EXPECT_NEAR(ours.empty, theirs.empty, 0.5);
+    }
+  }
+  V_RedirectedClose(file);
+  DocxLoadContext::Release(context);
+}
+
 TEST(DocxTextFit, TakesWholeCharactersAndAtLeastOne) {
   const FitCase cases[] = {
       {"abcdef", 35, 3},              // three fit
