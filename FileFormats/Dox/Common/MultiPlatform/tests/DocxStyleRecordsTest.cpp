@@ -194,6 +194,21 @@ struct StyledDocument {
   }
 };
 
+// Run or paragraph properties read into *out from the XML, or through a
+// record compiled from it and applied.
+void ReadRunProps(DocxDocument* document, DocxNode node, DocxRunProps* out, bool viaRecord) {
+  DocxPropRecord* record = viaRecord ? DocxRead_CompileRunProps(document, node) : nullptr;
+  if (record) DocxRead_ApplyRunRecord(document, record, out);
+  else DocxParser_ParseRunProps(document, node, out, 1, nullptr);
+  DocxRead_FreeRecord(record);
+}
+void ReadParaProps(DocxDocument* document, DocxNode node, DocxParaProps* out, bool viaRecord) {
+  DocxPropRecord* record = viaRecord ? DocxRead_CompileParaProps(document, node) : nullptr;
+  if (record) DocxRead_ApplyParaRecord(document, record, out, 0);
+  else DocxParser_ParseParaProps(document, node, out, nullptr, 1, 0);
+  DocxRead_FreeRecord(record);
+}
+
 }  // namespace docx_style_records_test
 
 using docx_style_records_test::RecordsDocument;
@@ -339,10 +354,7 @@ TEST(DocxStyleRecords, PropertyNamesReachTheirFieldsAndNearNamesNone) {
     for (int viaRecord = 0; viaRecord < 2; ++viaRecord) {
       run = SeededRun();
       std::memset(reinterpret_cast<char*>(&run) + field.offset, 0x55, sizeof(int32_t));
-      DocxPropRecord* record = viaRecord ? DocxRead_CompileRunProps(doc.document, valued) : nullptr;
-      if (record) DocxRead_ApplyRunRecord(doc.document, record, &run);
-      else DocxParser_ParseRunProps(doc.document, valued, &run, 1, nullptr);
-      DocxRead_FreeRecord(record);
+      ReadRunProps(doc.document, valued, &run, viaRecord);
       EXPECT_EQ(fieldOf(&run, field.offset), field.value) << name << " record " << viaRecord;
     }
   }
@@ -357,10 +369,7 @@ TEST(DocxStyleRecords, PropertyNamesReachTheirFieldsAndNearNamesNone) {
   for (int viaRecord = 0; viaRecord < 2; ++viaRecord) {
     DocxRunProps run = SeededRun();
     const DocxRunProps seeded = SeededRun();
-    DocxPropRecord* record = viaRecord ? DocxRead_CompileRunProps(doc.document, nearRun) : nullptr;
-    if (record) DocxRead_ApplyRunRecord(doc.document, record, &run);
-    else DocxParser_ParseRunProps(doc.document, nearRun, &run, 1, nullptr);
-    DocxRead_FreeRecord(record);
+    ReadRunProps(doc.document, nearRun, &run, viaRecord);
     EXPECT_EQ(std::memcmp(&run, &seeded, sizeof run), 0) << "record " << viaRecord;
   }
   const Field kParaFields[] = {{"contextualSpacing", offsetof(DocxParaProps, contextualSpacing), 0},
@@ -387,10 +396,7 @@ TEST(DocxStyleRecords, PropertyNamesReachTheirFieldsAndNearNamesNone) {
     DocxParaProps para = SeededPara();
     const DocxParaProps seeded = SeededPara();
     ResetReader(doc.document);
-    DocxPropRecord* record = viaRecord ? DocxRead_CompileParaProps(doc.document, nearPara) : nullptr;
-    if (record) DocxRead_ApplyParaRecord(doc.document, record, &para, 0);
-    else DocxParser_ParseParaProps(doc.document, nearPara, &para, nullptr, 1, 0);
-    DocxRead_FreeRecord(record);
+    ReadParaProps(doc.document, nearPara, &para, viaRecord);
     EXPECT_EQ(std::memcmp(&para, &seeded, sizeof para), 0) << "record " << viaRecord;
     EXPECT_EQ(doc.document->sectionBreak, 0);
     EXPECT_EQ(doc.document->reader.keepNext.setHere, 0);
