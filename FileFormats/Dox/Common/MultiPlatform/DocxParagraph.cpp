@@ -97,11 +97,6 @@ void DivSpace(ParagraphState& s) {
   if (chain.count <= 0) return;
   const DocxNode paragraph = s.paragraph.internal_object();
   const int32_t relation = DocxWebSettings_NextBlockDivRelation(document, paragraph, s.local->divId);
-  auto holds = [](const DocxDivChain& c, int32_t id) {
-    for (int32_t i = 0; i < c.count; ++i)
-      if (c.ids[i] == id) return true;
-    return false;
-  };
   DocxDivChain before{}, after{};
   DocxDivisions_NeighbourChain(document, paragraph, 1, &before);
   DocxDivisions_NeighbourChain(document, paragraph, 0, &after);
@@ -109,16 +104,15 @@ void DivSpace(ParagraphState& s) {
   for (int32_t i = 0; i < chain.count; ++i) {
     const DocxWebDiv* div = DocxWebSettings_FindDiv(document, chain.ids[i]);
     if (!div) continue;
-    if (!holds(before, chain.ids[i])) top += div->marginTop;
-    if (!holds(after, chain.ids[i])) bottom += div->marginBottom;
+    if (!DocxDivisions_Holds(before, chain.ids[i])) top += div->marginTop;
+    if (!DocxDivisions_Holds(after, chain.ids[i])) bottom += div->marginBottom;
   }
   if (relation == 4) {
     const DocxWebDiv* innermost = DocxWebSettings_FindDiv(document, chain.ids[chain.count - 1]);
     bottom = innermost ? innermost->marginBottom : 0;
   }
-  auto bounded = [](double v) { return std::isfinite(v) ? std::max(-1e5, std::min(1e5, v)) : 0.0; };
-  document->para.divTopSum = bounded(top);
-  document->para.divBottomSum = bounded(bottom);
+  document->para.divTopSum = DocxDivisions_Bounded(top);
+  document->para.divBottomSum = DocxDivisions_Bounded(bottom);
 }
 
 // The paragraph's place among the web-settings divs, from the relation the
@@ -152,9 +146,8 @@ void EnterDivs(ParagraphState& s) {
     state[kDocxDivDepth] = 0;
   }
   // Hostile margins stay within reach of the page.
-  auto bounded = [](double v) { return std::isfinite(v) ? std::max(-1e5, std::min(1e5, v)) : 0.0; };
-  document->para.divLeft = bounded(document->para.divLeft);
-  document->para.divRight = bounded(document->para.divRight);
+  document->para.divLeft = DocxDivisions_Bounded(document->para.divLeft);
+  document->para.divRight = DocxDivisions_Bounded(document->para.divRight);
   document->lastDivId = para->divId;
   if (para->divId != 0) DivSpace(s);
   // The margins indent the text, its borders and shading as the paragraph's
@@ -166,7 +159,8 @@ void EnterDivs(ParagraphState& s) {
     base[0] = document->divIndentBase[0];
     base[1] = document->divIndentBase[1];
   }
-  const double set[2] = {bounded(base[0] + document->para.divLeft), bounded(base[1] + document->para.divRight)};
+  const double set[2] = {DocxDivisions_Bounded(base[0] + document->para.divLeft),
+                         DocxDivisions_Bounded(base[1] + document->para.divRight)};
   for (DocxParaProps* props : {para, s.local}) {
     props->indentLeft = set[0];
     props->indentRight = set[1];

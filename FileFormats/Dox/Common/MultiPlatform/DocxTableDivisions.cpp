@@ -26,8 +26,6 @@ bool NameIs(const pugi::xml_node& node, const char* name) { return node && std::
 
 bool InFlow(const pugi::xml_node& node) { return NameIs(node, "w:p") || NameIs(node, "w:tbl"); }
 
-// Margins read from the file are kept within a page's reach.
-double Bounded(double v) { return std::isfinite(v) ? std::max(-1e5, std::min(1e5, v)) : 0.0; }
 
 // The chain of the paragraph or table before (after) an element, skipping
 // what lies between (bookmarks, block controls), a bounded number of them.
@@ -40,12 +38,6 @@ void NeighbourChain(DocxDocument* d, pugi::xml_node node, bool before, DocxDivCh
   if (!InFlow(node)) return;
   if (const int32_t id = DocxTable_DivisionOf(node.internal_object()))
     DocxWebSettings_CollectDivChain(d, chain, id, nullptr, nullptr, 0);
-}
-
-bool Holds(const DocxDivChain& chain, int32_t id) {
-  for (int32_t i = 0; i < chain.count; ++i)
-    if (chain.ids[i] == id) return true;
-  return false;
 }
 
 DocxOpenDivision* FindOpen(DocxDocument* d, int32_t id) {
@@ -76,8 +68,8 @@ int DrawEnded(DocxDocument* d, DocxNode element, double bottom, bool stacked) {
   double below = bottom;
   for (int32_t i = chain.count - 1; i >= 0; --i) {
     bottoms[i] = below;
-    if (!stacked || Holds(after, chain.ids[i])) continue;
-    if (const DocxWebDiv* div = DocxWebSettings_FindDiv(d, chain.ids[i])) below = Bounded(below + div->marginBottom);
+    if (!stacked || DocxDivisions_Holds(after, chain.ids[i])) continue;
+    if (const DocxWebDiv* div = DocxWebSettings_FindDiv(d, chain.ids[i])) below = DocxDivisions_Bounded(below + div->marginBottom);
   }
   const DocxSectionProps* s = d->currentSection;
   const double left = (s ? s->marginLeft : 0) + d->columnOffsetX;
@@ -89,10 +81,10 @@ int DrawEnded(DocxDocument* d, DocxNode element, double bottom, bool stacked) {
   for (int32_t i = 0; i < chain.count && status == VK_SUCCESS; ++i) {
     const DocxWebDiv* div = DocxWebSettings_FindDiv(d, chain.ids[i]);
     if (!div) continue;
-    leftSum = Bounded(leftSum + div->marginLeft);
-    rightSum = Bounded(rightSum + div->marginRight);
+    leftSum = DocxDivisions_Bounded(leftSum + div->marginLeft);
+    rightSum = DocxDivisions_Bounded(rightSum + div->marginRight);
     const DocxOpenDivision* open = FindOpen(d, chain.ids[i]);
-    if (!open || Holds(after, chain.ids[i])) continue;
+    if (!open || DocxDivisions_Holds(after, chain.ids[i])) continue;
     DocxBorderBox box;
     std::memset(&box, 0, sizeof box);
     box.sides[0] = div->borderTop;
@@ -116,6 +108,16 @@ int DrawEnded(DocxDocument* d, DocxNode element, double bottom, bool stacked) {
 
 }  // namespace docx_table_divisions_detail
 
+bool DocxDivisions_Holds(const DocxDivChain& chain, int32_t id) {
+  for (int32_t i = 0; i < chain.count; ++i)
+    if (chain.ids[i] == id) return true;
+  return false;
+}
+
+double DocxDivisions_Bounded(double margin) {
+  return std::isfinite(margin) ? std::max(-1e5, std::min(1e5, margin)) : 0.0;
+}
+
 void DocxDivisions_NeighbourChain(DocxDocument* document, DocxNode element, int32_t before, DocxDivChain* chain) {
   if (!chain) return;
   chain->count = 0;
@@ -134,8 +136,8 @@ void DocxDivisions_BeginBelowTop(DocxDocument* document, DocxNode paragraph) {
   // below those of the divisions round it too.
   double y = document->y - document->para.divTopSum;
   for (int32_t i = 0; i < chain.count; ++i) {
-    if (Holds(before, chain.ids[i])) continue;
-    if (const DocxWebDiv* div = DocxWebSettings_FindDiv(document, chain.ids[i])) y = Bounded(y + div->marginTop);
+    if (DocxDivisions_Holds(before, chain.ids[i])) continue;
+    if (const DocxWebDiv* div = DocxWebSettings_FindDiv(document, chain.ids[i])) y = DocxDivisions_Bounded(y + div->marginTop);
     if (DocxOpenDivision* open = FindOpen(document, chain.ids[i]))
       if (!open->begunBefore) open->y = y;
   }
@@ -162,15 +164,15 @@ void DocxTable_EnterDivisions(DocxDocument* d, DocxNode table, DocxTableLayout* 
   // the pagination did.
   NeighbourChain(d, pugi::xml_node(table), true, &before);
   for (int32_t i = 0; i < chain.count; ++i) {
-    if (Holds(before, chain.ids[i])) continue;
+    if (DocxDivisions_Holds(before, chain.ids[i])) continue;
     const DocxWebDiv* div = DocxWebSettings_FindDiv(d, chain.ids[i]);
     if (div && div->marginTop > 0 && div->marginTop < 1e5) d->y += div->marginTop;
     // A division's box begins below its own top margin.
     if (DocxOpenDivision* open = d->rendering ? FindOpen(d, chain.ids[i]) : nullptr)
       if (!open->begunBefore) open->y = d->y;
   }
-  layout->divMarginLeft = Bounded(left);
-  layout->divMarginRight = Bounded(right);
+  layout->divMarginLeft = DocxDivisions_Bounded(left);
+  layout->divMarginRight = DocxDivisions_Bounded(right);
 }
 
 void DocxTable_NoteDivisions(DocxDocument* d, DocxNode element, int32_t index) {
@@ -186,14 +188,14 @@ void DocxTable_NoteDivisions(DocxDocument* d, DocxNode element, int32_t index) {
   // Divisions left behind close; a later element in one begins it again.
   int32_t kept = 0;
   for (int32_t i = 0; i < open.count; ++i)
-    if (Holds(chain, open.entries[i].id)) open.entries[kept++] = open.entries[i];
+    if (DocxDivisions_Holds(chain, open.entries[i].id)) open.entries[kept++] = open.entries[i];
   open.count = kept;
   DocxDivChain earlier{};
   if (pageStart) NeighbourChain(d, node, true, &earlier);
   const bool goesOn = pageStart && ContinuesFromBefore(d, node);
   for (int32_t i = 0; i < chain.count && open.count < kDocxMaxOpenDivisions; ++i) {
     if (FindOpen(d, chain.ids[i])) continue;
-    const bool before = goesOn || Holds(earlier, chain.ids[i]);
+    const bool before = goesOn || DocxDivisions_Holds(earlier, chain.ids[i]);
     open.entries[open.count++] = {chain.ids[i], before ? 1 : 0, before ? d->headerBlockHeight : d->y};
   }
 }

@@ -18,6 +18,11 @@ int32_t DocxTable_DivisionOf(DocxNode element);
 // element, what lies between skipped; empty when that block is in no div.
 void DocxDivisions_NeighbourChain(DocxDocument* document, DocxNode element, int32_t before, DocxDivChain* chain);
 
+// Whether a div chain holds the div; a margin read from the file kept within
+// a page's reach (not finite: 0).
+bool DocxDivisions_Holds(const DocxDivChain& chain, int32_t id);
+double DocxDivisions_Bounded(double margin);
+
 // Render: a paragraph entering divisions, placed below their top margins at
 // document->y: the boxes of those begun with it begin there, as a table's.
 void DocxDivisions_BeginBelowTop(DocxDocument* document, DocxNode paragraph);
