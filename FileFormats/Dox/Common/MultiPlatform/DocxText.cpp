@@ -362,6 +362,13 @@ void FreePieceBlocks(DocxTextLine* line) {
   line->pieceBlocks = nullptr;
 }
 
+// A line, its piece blocks and its tabs (its pieces freed before).
+void FreeLine(DocxTextLine* line) {
+  FreePieceBlocks(line);
+  V_LocalFree(line->tabs, VK_SRC);
+  V_LocalFree(line, VK_SRC);
+}
+
 // A piece a word: the piece, its text and its link share one stretch of
 // the line's blocks, and only the fields the run copy does not cover are
 // cleared.
@@ -1360,8 +1367,7 @@ bool DropLineAfterFinalBreak(DocxParaLayout* layout) {
   DocxTextLine* tail = layout->tail;
   DocxTextLine* before = tail ? tail->prevLine : nullptr;
   if (!before || before->nextLine != tail || tail->pieces || !before->pageBreakAfter) return false;
-  V_LocalFree(tail->tabs, VK_SRC);
-  V_LocalFree(tail, VK_SRC);
+  FreeLine(tail);
   before->nextLine = nullptr;
   layout->tail = before;
   if (layout->drawLine == tail) layout->drawLine = nullptr;
@@ -1411,21 +1417,27 @@ bool OnValue(const pugi::xml_node& element) {
 
 constexpr int32_t kMaxStyleDepth = 32;
 
-// A paragraph's on/off property (w:keepNext, w:keepLines): direct, else
-// from its style and the styles that style is based on.
-bool ParagraphFlag(DocxDocument* d, const pugi::xml_node& paragraph, const char* name) {
+// A paragraph property element: direct, else from its style and the styles
+// that style is based on (a null node when none has it).
+pugi::xml_node ParagraphProperty(DocxDocument* d, const pugi::xml_node& paragraph, const char* name) {
   const pugi::xml_node pPr = paragraph.child("w:pPr");
-  if (const pugi::xml_node direct = pPr.child(name)) return OnValue(direct);
+  if (const pugi::xml_node direct = pPr.child(name)) return direct;
   const char* id = pPr.child("w:pStyle").attribute("w:val").value();
   for (int32_t depth = 0; id[0] && depth < kMaxStyleDepth; ++depth) {
     const DocxStyleEntry* style = DocxStyle_Find(d, id);
     if (!style) break;
     // The style record holds the first child of its w:pPr: walk the siblings.
     for (pugi::xml_node child(style->paraProps); child; child = child.next_sibling())
-      if (std::strcmp(child.name(), name) == 0) return OnValue(child);
+      if (std::strcmp(child.name(), name) == 0) return child;
     id = style->basedOn;
   }
-  return false;
+  return pugi::xml_node();
+}
+
+// A paragraph's on/off property (w:keepNext, w:keepLines).
+bool ParagraphFlag(DocxDocument* d, const pugi::xml_node& paragraph, const char* name) {
+  const pugi::xml_node found = ParagraphProperty(d, paragraph, name);
+  return found && OnValue(found);
 }
 
 }  // namespace docx_text_detail
@@ -1769,10 +1781,8 @@ void DocxText_FreeLines(DocxParaLayout* layout) {
     }
   }
   for (DocxTextLine* line = layout->head; line;) {
-    docx_text_detail::FreePieceBlocks(line);
     DocxTextLine* next = line->nextLine;
-    V_LocalFree(line->tabs, VK_SRC);
-    V_LocalFree(line, VK_SRC);
+    docx_text_detail::FreeLine(line);
     line = next;
   }
   layout->head = layout->tail = layout->drawLine = nullptr;
@@ -2003,18 +2013,11 @@ int PlaceFramedNotes(DocxDocument* d, double y, double foot) {
   return status;
 }
 
-// The frame of paragraph p (its own w:framePr, else its style's), or false.
+// The frame of paragraph p (its own w:framePr, else its styles'), or false.
 bool FrameOf(DocxDocument* d, const pugi::xml_node& p, DocxFrameProps* out) {
   std::memset(out, 0, sizeof *out);
   if (std::strcmp(p.name(), "w:p") != 0) return false;
-  const pugi::xml_node pPr = p.child("w:pPr");
-  pugi::xml_node found = pPr.child("w:framePr");
-  if (!found) {
-    const DocxStyleEntry* style = DocxStyle_Find(d, pPr.child("w:pStyle").attribute("w:val").value());
-    // The style record holds the first child of its w:pPr: walk the siblings.
-    for (pugi::xml_node c(style ? style->paraProps : nullptr); c && !found; c = c.next_sibling())
-      if (std::strcmp(c.name(), "w:framePr") == 0) found = c;
-  }
+  const pugi::xml_node found = ParagraphProperty(d, p, "w:framePr");
   if (!found) return false;
   const int32_t resolution = static_cast<int32_t>(d->resolution > 0 ? d->resolution : kDocxLayoutDpi);
   // No document: a look-ahead leaves the reader's drop-cap state alone.
