@@ -579,7 +579,8 @@ int scan_band(BAND* band) {
   int32_t first = 0;
   if (band->from > 0) {
     int32_t i = band->from;
-    for (; i < last; ++i) {
+    // Past its own rows without a white one, the band above scans them.
+    for (; i < band->to && i < last; ++i) {
       const uint8_t* pixels = nullptr;
       bool white = false;
       status = read_row(rows, i, job.clip, band->clip_context, &buffers.line, buffers.row_buffer, buffers.white_line, &pixels,
