@@ -228,6 +228,8 @@ INTEGER_CLASS* RandomIntegerClass(int protos, int configs, unsigned share, std::
 // many prototypes, each in a random choice of configurations, random
 // features and masks.
 TEST_F(IntMatcherTest, WideAndNarrowEvidenceGiveTheSameMatches) {
+  // Without 32-byte steps both roads would be the narrow one.
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
   std::mt19937 random(80);
   struct Shape {
     int protos, configs;
