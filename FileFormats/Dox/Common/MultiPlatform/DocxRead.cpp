@@ -44,11 +44,6 @@ inline bool IsAutoInAnyCase(const char* v) {
   return (v[0] | 0x20) == 'a' && (v[1] | 0x20) == 'u' && (v[2] | 0x20) == 't' && (v[3] | 0x20) == 'o' && v[4] == 0;
 }
 
-// "w:tab", the one child a w:tabs list reads, without a library call.
-inline bool IsTabName(const char* name) {
-  return name[0] == 'w' && name[1] == ':' && name[2] == 't' && name[3] == 'a' && name[4] == 'b' && name[5] == 0;
-}
-
 void CopyName(char* destination, const char* text) {
   DocxConv_CopyBounded(destination, kDocxPropNameCapacity, text ? text : "");
 }
@@ -883,7 +878,7 @@ bool MergeTabStop(DocxParaProps* para, const DocxTabStop& stop) {
 int DocxParser_ParseTabs(DocxDocument* document, DocxNode firstTab, DocxParaProps* para) {
   if (!para) return VK_SUCCESS;
   for (pugi::xml_node element(firstTab); element; element = element.next_sibling()) {
-    if (!docx_read_detail::IsTabName(element.name())) continue;
+    if (!DocxRead_NameIs(element.name(), "w:tab")) continue;
     DocxTabStop stop;
     std::memset(&stop, 0, sizeof stop);
     DocxParser_ParseTab(document, element.internal_object(), &stop);
@@ -1428,7 +1423,7 @@ bool CompileParaElement(DocxDocument* document, const pugi::xml_node& element, P
     op->kind = kOpTabs;
     op->first = record->stopCount;
     for (pugi::xml_node tab = element.first_child(); tab; tab = tab.next_sibling()) {
-      if (!IsTabName(tab.name())) continue;
+      if (!DocxRead_NameIs(tab.name(), "w:tab")) continue;
       if (record->stopCount >= record->stopCapacity) {
         record->full = 1;
         break;
@@ -1507,7 +1502,7 @@ DocxPropRecord* CompileRecord(DocxDocument* document, DocxNode first, bool parag
     if (element.type() != pugi::node_element) continue;
     ++elements;
     if (paragraph && std::strcmp(element.name(), "w:tabs") == 0)
-      for (pugi::xml_node tab = element.first_child(); tab; tab = tab.next_sibling()) stops += IsTabName(tab.name());
+      for (pugi::xml_node tab = element.first_child(); tab; tab = tab.next_sibling()) stops += DocxRead_NameIs(tab.name(), "w:tab");
     if (!paragraph && RunElementOf(element.name()) == kRunFonts) faces += 4;
   }
   DocxPropRecord* record = NewRecord(first, Resolution(document), elements, stops, faces);

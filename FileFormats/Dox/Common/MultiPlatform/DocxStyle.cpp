@@ -90,16 +90,10 @@ void AddToIndex(DocxStyleIndex* index, const DocxStyleEntry* entry) {
   index->hashes[at] = hash;
 }
 
-// "w:style", compared inline: the walks over the list test every child.
-inline bool IsStyleName(const char* n) {
-  return n[0] == 'w' && n[1] == ':' && n[2] == 's' && n[3] == 't' && n[4] == 'y' && n[5] == 'l' && n[6] == 'e' &&
-         n[7] == 0;
-}
-
 // The first node named w:style from `node` on, or an empty node; as
 // next_sibling("w:style") finds it, without a library compare per child.
 pugi::xml_node NextStyle(pugi::xml_node node) {
-  while (node && !IsStyleName(node.name())) node = node.next_sibling();
+  while (node && !DocxRead_NameIs(node.name(), "w:style")) node = node.next_sibling();
   return node;
 }
 
