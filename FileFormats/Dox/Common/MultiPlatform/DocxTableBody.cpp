@@ -343,9 +343,8 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
     // the page end, and only once: a row moved here for its merge stays.
     const double rowBottom = DocxTableSplit_RowEnd(layout, r, y, tableBottom);
     const double notesBelow = d->para.pageNoteRoom + noteRoom;
-    const bool mergeFits =
-        DocxTableSplit_MergeRowFits(layout, r, y, std::min(bottom, noteBottom - notesBelow), tableBottom,
-                                    r == resumedRow) != 0;
+    const double limit = std::min(bottom, noteBottom - notesBelow);
+    const bool mergeFits = DocxTableSplit_MergeRowFits(layout, r, y, limit, tableBottom, r == resumedRow) != 0;
     if (!(bottom > rowBottom) || !(noteBottom > rowBottom + notesBelow) || !mergeFits) {
       const bool atTop = placed == 0 && !(r == 0 && y > top + 0.5);
       const bool repeat = layout->hasHeaderRows && r > layout->lastHeaderRow;
@@ -354,7 +353,6 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
       // cells; a w:cantSplit row only when no page holds it. A merge whose
       // content passes the page end from a row that cannot move (moved here
       // for its merge, or at the page's top) splits its first cell by lines.
-      const double limit = std::min(bottom, noteBottom - notesBelow);
       const bool mergeSplit = !mergeFits && (r == resumedRow || atTop) &&
                               y + DocxTableSplit_MaxCellBottom(layout, r) > limit;
       if (DocxTableSplit_RowSplits(layout, r, h > pageRoom + 0.5 || mergeSplit, mergeSplit)) {
