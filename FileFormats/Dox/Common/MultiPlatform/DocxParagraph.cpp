@@ -706,8 +706,11 @@ int DocxWebSettings_CollectDivChain(DocxDocument* document, DocxDivChain* chain,
 
 int32_t DocxWebSettings_NextBlockDivRelation(DocxDocument* document, DocxNode block, int32_t id) {
   if (!document || !block || id == 0) return 0;
+  // The next paragraph or table, past what stands between blocks (bookmarks,
+  // block controls), a bounded number of them, as the divisions' own walk.
   pugi::xml_node next = pugi::xml_node(block).next_sibling();
-  while (next && next.type() != pugi::node_element) next = next.next_sibling();
+  for (int32_t steps = 0; next && steps < 4096; ++steps, next = next.next_sibling())
+    if (std::strcmp(next.name(), "w:p") == 0 || std::strcmp(next.name(), "w:tbl") == 0) break;
   if (!next) return 0;
   const bool paragraph = std::strcmp(next.name(), "w:p") == 0;
   int32_t other = 0;

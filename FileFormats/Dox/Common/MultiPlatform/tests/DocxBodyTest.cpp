@@ -332,6 +332,7 @@ TEST(DocxWebDivs, TheNextBlockStandsToTheDivByItsOwn) {
       {"child div", 1, DivParagraph(2), 2},
       {"parent div", 2, DivParagraph(1), 3},
       {"table of the same div", 2, DivTable(2), 4},
+      {"table of the same div after a bookmark", 2, "<w:bookmarkStart w:id=\"0\" w:name=\"b\"/>" + DivTable(2), 4},
       {"table of a child div", 1, DivTable(2), 5},
       {"table of the parent div", 2, DivTable(1), 0},
       {"unrelated div", 1, DivParagraph(9), 0},
