@@ -366,10 +366,16 @@ void CloseMerge(DocxDocument* d, DocxTableLayout* layout, MergeColumns* merges, 
   if (index < 0 || index >= first.cellCount || !first.cells) return;
   DocxTableCellLayout& start = first.cells[index];
   start.mergeEndRow = endRow;
+  // What this merge needs the end row to add, against that row without what
+  // other merges ending there added: the row adds the most any of them needs.
+  DocxTableRowLayout& last = layout->rows[endRow];
   double sum = 0;
-  for (int32_t r = startRow; r <= endRow; ++r) sum += layout->rows[r].height;
+  for (int32_t r = startRow; r < endRow; ++r) sum += layout->rows[r].height;
+  sum += last.height - last.mergeGrowth;
   start.mergeGrowth = start.contentBottom > sum ? start.contentBottom - sum : 0;
-  layout->rows[endRow].height += start.mergeGrowth;
+  if (start.mergeGrowth > last.mergeGrowth)
+    DocxTableSplit_ChangeMergeGrowth(layout, endRow, start.mergeGrowth - last.mergeGrowth);
+  sum += last.mergeGrowth;
   start.mergedHeight = sum > start.contentBottom ? sum : start.contentBottom;
   if (endRow > startRow) start.borders.sides[kDocxSideBottom].set = 0;
   (void)d;
@@ -399,7 +405,7 @@ int MeasureRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format
   row.builderHeight = rowFormat.rowHeight;
   row.builderHeightRule = rowFormat.rowHeightRule;
   row.rowOffset = d->alignTablesRowByRow ? 0 : rowFormat.widthBefore;
-  row.height = 0;
+  row.height = row.mergeGrowth = 0;
   row.maxBottomMargin = row.maxTopMargin = row.topBorder = row.bottomBorder = 0;
   if (row.deleted) return VK_SUCCESS;
   const int32_t count = DocxTable_CollectCells(row.rowNode, cellNodes, kDocxMaxRowCells);

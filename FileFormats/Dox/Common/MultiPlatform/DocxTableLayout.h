@@ -50,7 +50,7 @@ struct DocxTableCellLayout {
   int32_t mergeStartRow;  // a continuing cell: the row of its merge's first cell
   int32_t mergeStartCell; // and that cell's index in its row
   int32_t mergeEndRow;    // a first cell: the row of its merge's last cell
-  double mergeGrowth;     // and what its content added to that row's height
+  double mergeGrowth;     // and what its content needs that row to add (given back: 0)
   int32_t shadingSet;
   uint32_t shadingFill, shadingColor;
   // Copies for the document builder.
@@ -85,6 +85,7 @@ struct DocxTableRowLayout {
   int32_t hidden;
   int32_t measured;
   int32_t closesMerge;
+  double mergeGrowth;  // what the merges ending here added: the most any of them needs
   int32_t partShown;  // the row is drawn as one of its page parts
 };
 

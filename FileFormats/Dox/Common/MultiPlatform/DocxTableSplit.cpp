@@ -273,6 +273,27 @@ int32_t DocxTableSplit_MergeRowFits(const DocxTableLayout* layout, int32_t r, do
   return bottom > y + DocxTableSplit_MaxCellBottom(layout, r) && !resumed;
 }
 
+void DocxTableSplit_ChangeMergeGrowth(DocxTableLayout* layout, int32_t endRow, double delta) {
+  if (!layout || !layout->rows || endRow < 0 || endRow >= layout->rowCount || delta == 0) return;
+  DocxTableRowLayout& row = layout->rows[endRow];
+  if (row.height + delta < 0) delta = -row.height;
+  row.height += delta;
+  row.mergeGrowth += delta;
+  // The first cells of the merges ending here span the row: their heights change with it.
+  for (int32_t j = 0; j < row.cellCount && row.cells; ++j) {
+    const DocxTableCellLayout& cell = row.cells[j];
+    DocxTableCellLayout* first = nullptr;
+    if (cell.vMergeState == 1) {
+      first = &row.cells[j];
+    } else if (cell.vMergeState >= 2 && cell.mergeStartRow >= 0 && cell.mergeStartRow < endRow) {
+      DocxTableRowLayout& start = layout->rows[cell.mergeStartRow];
+      if (start.cells && cell.mergeStartCell >= 0 && cell.mergeStartCell < start.cellCount)
+        first = &start.cells[cell.mergeStartCell];
+    }
+    if (first && first->vMergeState == 1 && first->mergeEndRow == endRow) first->mergedHeight += delta;
+  }
+}
+
 void DocxTableSplit_DropMergeGrowth(DocxTableLayout* layout, int32_t r) {
   if (!layout || !layout->rows || r < 0 || r >= layout->rowCount) return;
   DocxTableRowLayout& row = layout->rows[r];
@@ -280,9 +301,24 @@ void DocxTableSplit_DropMergeGrowth(DocxTableLayout* layout, int32_t r) {
     DocxTableCellLayout& cell = row.cells[j];
     if (cell.vMergeState != 1 || cell.mergeEndRow <= r || cell.mergeEndRow >= layout->rowCount) continue;
     if (!(cell.mergeGrowth > 0)) continue;
-    DocxTableRowLayout& last = layout->rows[cell.mergeEndRow];
-    last.height = last.height > cell.mergeGrowth ? last.height - cell.mergeGrowth : 0;
-    cell.mergedHeight -= cell.mergeGrowth;
     cell.mergeGrowth = 0;
+    // The end row keeps what the other merges ending there still need.
+    const int32_t endRow = cell.mergeEndRow;
+    const DocxTableRowLayout& last = layout->rows[endRow];
+    double need = 0;
+    for (int32_t k = 0; k < last.cellCount && last.cells; ++k) {
+      const DocxTableCellLayout& c = last.cells[k];
+      const DocxTableCellLayout* first = nullptr;
+      if (c.vMergeState == 1) {
+        first = &c;
+      } else if (c.vMergeState >= 2 && c.mergeStartRow >= 0 && c.mergeStartRow < endRow) {
+        const DocxTableRowLayout& start = layout->rows[c.mergeStartRow];
+        if (start.cells && c.mergeStartCell >= 0 && c.mergeStartCell < start.cellCount)
+          first = &start.cells[c.mergeStartCell];
+      }
+      if (first && first->vMergeState == 1 && first->mergeEndRow == endRow && first->mergeGrowth > need)
+        need = first->mergeGrowth;
+    }
+    if (last.mergeGrowth > need) DocxTableSplit_ChangeMergeGrowth(layout, endRow, need - last.mergeGrowth);
   }
 }

@@ -86,9 +86,12 @@ int32_t DocxTableSplit_RowSplits(const DocxTableLayout* layout, int32_t r, int32
                                  int32_t mergeSplits = 0);
 
 // Row r's vertical merges split by their lines: the parts of r show their
-// first cells' whole content, so the rows that end those merges lose what
-// the content had added to their heights.
+// first cells' whole content, so each gives back, once, what it needed the
+// row ending it to add; that row keeps what its other merges still need.
 void DocxTableSplit_DropMergeGrowth(DocxTableLayout* layout, int32_t r);
+// The height the merges ending in endRow add to it changes by delta (the
+// row's height, its mergeGrowth and the merged heights of those merges).
+void DocxTableSplit_ChangeMergeGrowth(DocxTableLayout* layout, int32_t endRow, double delta);
 
 // The part of row r's bottom border its height leaves out, which must fit
 // above the page's end too: half its widest bottom border (half tableBottom,

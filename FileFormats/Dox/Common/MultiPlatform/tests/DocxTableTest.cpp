@@ -2162,6 +2162,7 @@ TEST(DocxSplitCells, AMergeSplitByLinesGivesBackTheHeightItsContentAdded) {
     rows[r].cellCount = 2;
     rows[r].height = heights[r];
   }
+  rows[2].mergeGrowth = 840;
   DocxTableLayout layout{};
   layout.rows = rows;
   layout.rowCount = 3;
@@ -2183,6 +2184,62 @@ TEST(DocxSplitCells, AMergeSplitByLinesGivesBackTheHeightItsContentAdded) {
   first[0].mergeEndRow = 7;
   DocxTableSplit_DropMergeGrowth(&layout, 0);
   EXPECT_DOUBLE_EQ(first[0].mergeGrowth, 5);
+}
+
+// Two merges ending in one row, from rows 0 and 1, that need it to add 240
+// and 60 (or 40 and 260): the row adds the most either needs, and each merge
+// split by its lines gives back its own need once, the row keeping what the
+// other still needs.
+TEST(DocxSplitCells, TwoMergesEndingInOneRowGiveBackTheirOwnGrowth) {
+  struct Case {
+    double needA, needB;
+    std::vector<int32_t> split;  // rows whose merges are split, in order
+    double endHeight;            // the end row's height after (20 without merges)
+  } cases[] = {
+      {240, 60, {}, 260},        {240, 60, {0}, 80},        {240, 60, {1}, 260},
+      {240, 60, {0, 1}, 20},     {240, 60, {0, 0, 0}, 80},  {40, 260, {0}, 280},
+      {40, 260, {1}, 60},        {40, 260, {1, 0, 1}, 20},  {0, 0, {0, 1}, 20},
+  };
+  for (const Case& c : cases) {
+    DocxTableCellLayout cells[3][2] = {};
+    DocxTableRowLayout rows[3] = {};
+    for (int32_t r = 0; r < 3; ++r) {
+      rows[r].cells = cells[r];
+      rows[r].cellCount = 2;
+      rows[r].height = 20;
+    }
+    // Merge A: column 0, rows 0-2; merge B: column 1, rows 1-2.
+    DocxTableCellLayout& a = cells[0][0];
+    DocxTableCellLayout& b = cells[1][1];
+    a.vMergeState = b.vMergeState = 1;
+    a.mergeEndRow = b.mergeEndRow = 2;
+    a.mergeGrowth = c.needA;
+    b.mergeGrowth = c.needB;
+    const double grown = std::max(c.needA, c.needB);
+    a.mergedHeight = 60 + grown;
+    b.mergedHeight = 40 + grown;
+    rows[2].height += grown;
+    rows[2].mergeGrowth = grown;
+    cells[1][0].vMergeState = cells[2][0].vMergeState = cells[2][1].vMergeState = 2;
+    cells[1][0].mergeStartRow = cells[2][0].mergeStartRow = 0;
+    cells[2][1].mergeStartRow = 1;
+    cells[2][1].mergeStartCell = 1;
+    DocxTableLayout layout{};
+    layout.rows = &rows[0];
+    layout.rowCount = 3;
+    std::string label = std::to_string(c.needA) + "/" + std::to_string(c.needB) + " split";
+    for (int32_t r : c.split) {
+      DocxTableSplit_DropMergeGrowth(&layout, r);
+      label += " " + std::to_string(r);
+    }
+    EXPECT_DOUBLE_EQ(rows[2].height, c.endHeight) << label;
+    EXPECT_DOUBLE_EQ(rows[2].mergeGrowth, c.endHeight - 20) << label;
+    EXPECT_DOUBLE_EQ(rows[0].height, 20) << label;
+    EXPECT_DOUBLE_EQ(rows[1].height, 20) << label;
+    // Both merged cells reach the end row's bottom.
+    EXPECT_DOUBLE_EQ(a.mergedHeight, 40 + c.endHeight) << label;
+    EXPECT_DOUBLE_EQ(b.mergedHeight, 20 + c.endHeight) << label;
+  }
 }
 
 // Balancing a content control over columns: the height spread over the
