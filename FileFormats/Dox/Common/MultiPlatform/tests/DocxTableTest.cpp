@@ -157,14 +157,43 @@ std::vector<Rule> RulesOf(const RgbPage& page) {
   return joined;
 }
 
+// Two rules within 2 px across and 3 px at both ends.
+bool SameRule(const Rule& r, const Rule& s) {
+  return s.horizontal == r.horizontal && std::fabs(s.position - r.position) <= 2 && std::abs(s.start - r.start) <= 3 &&
+         std::abs(s.end - r.end) <= 3;
+}
+
+bool HasRule(const std::vector<Rule>& rules, const Rule& r) {
+  return std::any_of(rules.begin(), rules.end(), [&r](const Rule& s) { return SameRule(r, s); });
+}
+
+// Rules of `a` that no rule of `b` matches.
+std::vector<Rule> Unmatched(const std::vector<Rule>& a, const std::vector<Rule>& b) {
+  std::vector<Rule> out;
+  for (const Rule& r : a)
+    if (!HasRule(b, r)) out.push_back(r);
+  return out;
+}
+
+// Rules written as Matched prints them: "h@790[176,1076] v@476[709,790]".
+std::vector<Rule> ParseRules(const std::string& text) {
+  std::vector<Rule> rules;
+  std::istringstream in(text);
+  for (std::string item; in >> item;) {
+    char kind = 0;
+    Rule r{};
+    if (std::sscanf(item.c_str(), "%c@%lf[%d,%d]", &kind, &r.position, &r.start, &r.end) != 4) continue;
+    r.horizontal = kind == 'h';
+    rules.push_back(r);
+  }
+  return rules;
+}
+
 // Rules of `a` with a rule of `b` within 2 px across and 3 px at both ends.
 int32_t Matched(const std::vector<Rule>& a, const std::vector<Rule>& b, std::string* missing) {
   int32_t matched = 0;
   for (const Rule& r : a) {
-    bool found = false;
-    for (const Rule& s : b)
-      found = found || (s.horizontal == r.horizontal && std::fabs(s.position - r.position) <= 2 &&
-                        std::abs(s.start - r.start) <= 3 && std::abs(s.end - r.end) <= 3);
+    const bool found = HasRule(b, r);
     if (found) {
       ++matched;
     } else if (missing && missing->size() < 400) {
@@ -198,6 +227,7 @@ std::map<int32_t, std::vector<Word>> ReadWords(const std::string& path) {
 // Words our page draws, from the recorded text calls ("text '...' at x,y").
 std::vector<Word> DrawnWords(const RecordingEngine& engine) {
   std::vector<Word> words;
+  bool openHyphen = false;  // the last call ended on a hyphen, inside a word
   for (const std::string& call : engine.calls) {
     if (call.compare(0, 6, "text '") != 0) continue;
     const size_t close = call.rfind("' ");
@@ -208,8 +238,16 @@ std::vector<Word> DrawnWords(const RecordingEngine& engine) {
     const char* in = std::strstr(call.c_str() + close, " in ");
     if (at) std::sscanf(at + 4, "%lf,%lf", &x, &y);
     else if (in) std::sscanf(in + 4, "%lf,%lf", &x, &y);
+    // A word broken after its hyphen comes in two calls on one line, which
+    // pdftotext reads as one word.
+    bool joins = openHyphen && !text.empty() && text[0] != ' ' && std::fabs(words.back().y0 - y) < 1 &&
+                 x > words.back().x0;
     std::istringstream split(text);
-    for (std::string w; split >> w;) words.push_back({x, y, x, y, w});
+    for (std::string w; split >> w; joins = false) {
+      if (joins) words.back().text += w;
+      else words.push_back({x, y, x, y, w});
+    }
+    openHyphen = !text.empty() && text.back() == '-' && !words.empty();
   }
   return words;
 }
@@ -652,11 +690,43 @@ TEST(DocxTablePlacement, SpaceAfterAndVerticalOffset) {
 
 // ---- Pages against LibreOffice ---------------------------------------------------------
 
-// Page counts of every fixture, with the figures of each page printed.
+// Every fixture page against LibreOffice's: the page count, each of its
+// ruling lines matched by one of ours (within 2 px), cell words with F1 of
+// at least 0.99, each of our words within 3 px of its LibreOffice place. The
+// exceptions are pages where our layout rules and LibreOffice's differ:
+// LibreOffice's lines we do not draw with ours in their place, and the words
+// those rules move.
 TEST(DocxTablePages, PageCountsAndFiguresAgainstLibreOffice) {
+  struct FixtureCheck {
+    const char* name;
+    bool checked;  // false: the figures are printed only
+    int32_t page;  // the page of the exceptions
+    const char* theirsOnly;
+    const char* oursInstead;
+    const char* movedWords;
+  } fixtures[] = {
+      // The table without w:tblGrid and w:tblW: its autofit columns share the
+      // text width in proportion to their widest content (134, 134 and 632
+      // px), so the widest cell keeps one line; LibreOffice gives three equal
+      // columns and wraps it. The closing paragraph moves up with the row.
+      {"grid", true, 1, "h@790[176,1076] v@176[709,790] v@476[709,790] v@776[709,790] v@1076[709,790]",
+       "h@764.5[176,1076] v@176[709,765] v@310[709,765] v@444[709,765] v@1076[709,764]",
+       "n01 text n02 text n11 text the widest cell of this table holds several words closing paragraph"},
+      {"merged", true, 0, "", "", ""},
+      {"styles", false, 0, "", "", ""},
+      // A cell bottom border "none" leaves the table's bottom line, where
+      // LibreOffice removes it (only "nil" removes it here). A cell's top
+      // margin moves its own text only; LibreOffice moves the whole row's
+      // (k10, k12, k13). Turned text (t00, t01) is recorded before its turn.
+      {"cells", true, 1, "h@286[176,626] h@286[851,1076]", "h@286.5[176,1076]",
+       "k10 text k12 text k13 text t00 text t01 text"},
+      {"header", true, 0, "", "", ""},
+      {"floating", true, 0, "", "", ""},
+  };
   const std::string dir = docx_table_test::TableFixtureDir();
   const char* dump = std::getenv("VK_DOCX_TABLE_DUMP");
-  for (const char* name : {"grid", "merged", "styles", "cells", "header", "floating"}) {
+  for (const FixtureCheck& fixture : fixtures) {
+    const char* name = fixture.name;
     const std::vector<std::string> pages = docx_table_test::ReadLines(dir + "/" + name + ".pages");
     ASSERT_GE(pages.size(), 1u) << name;
     docx_table_test::LoadedDocx doc(dir + "/" + name + ".docx");
@@ -679,15 +749,39 @@ TEST(DocxTablePages, PageCountsAndFiguresAgainstLibreOffice) {
       std::vector<docx_table_test::Word> drawn;
       ASSERT_EQ(doc.Record(page, ours.width, ours.height, &drawn), VK_SUCCESS) << name << page;
       const auto it = words.find(page);
-      const double f1 = docx_table_test::WordF1(drawn, it == words.end() ? std::vector<docx_table_test::Word>{}
-                                                                          : it->second);
       const std::vector<docx_table_test::Word> none;
-      const int32_t boxes = docx_table_test::BoxesWithin3(drawn, it == words.end() ? none : it->second);
+      const std::vector<docx_table_test::Word>& expected = it == words.end() ? none : it->second;
+      const double f1 = docx_table_test::WordF1(drawn, expected);
+      const int32_t boxes = docx_table_test::BoxesWithin3(drawn, expected);
       std::printf("%s page %d: rules %d/%d of theirs, %d/%d of ours, words F1 %.3f, boxes within 3 px %d/%d\n", name,
                   page, theirsMatched, static_cast<int>(b.size()), oursMatched, static_cast<int>(a.size()), f1, boxes,
                   static_cast<int>(drawn.size()));
       if (!missingTheirs.empty()) std::printf("  theirs unmatched:%s\n  ours unmatched:%s\n", missingTheirs.c_str(),
                                               missingOurs.c_str());
+      if (!fixture.checked) continue;
+      const bool listed = page == fixture.page;
+      // LibreOffice's lines: all ours but the listed ones, which we draw where listed.
+      const auto theirsOnly = docx_table_test::ParseRules(listed ? fixture.theirsOnly : "");
+      const auto unmatched = docx_table_test::Unmatched(b, a);
+      for (const auto& r : unmatched)
+        EXPECT_TRUE(docx_table_test::HasRule(theirsOnly, r))
+            << name << " page " << page << ": LibreOffice's " << (r.horizontal ? "h@" : "v@") << r.position << "["
+            << r.start << "," << r.end << "] has no line of ours";
+      for (const auto& r : theirsOnly)
+        EXPECT_TRUE(docx_table_test::HasRule(unmatched, r)) << name << " page " << page << ": listed " << r.position;
+      const auto oursUnmatched = docx_table_test::Unmatched(a, b);
+      for (const auto& r : docx_table_test::ParseRules(listed ? fixture.oursInstead : ""))
+        EXPECT_TRUE(docx_table_test::HasRule(oursUnmatched, r))
+            << name << " page " << page << ": ours at " << (r.horizontal ? "h@" : "v@") << r.position;
+      EXPECT_GE(f1, 0.99) << name << " page " << page;
+      // Our words off their LibreOffice place by more than 3 px: the listed ones only.
+      std::map<std::string, int> moved;
+      std::istringstream list(listed ? fixture.movedWords : "");
+      for (std::string w; list >> w;) ++moved[w];
+      for (const auto& w : drawn)
+        if (docx_table_test::BoxesWithin3({w}, expected) == 0)
+          EXPECT_GT(moved[w.text]--, 0) << name << " page " << page << ": '" << w.text << "' at " << w.x0 << ","
+                                        << w.y0;
     }
   }
 }
