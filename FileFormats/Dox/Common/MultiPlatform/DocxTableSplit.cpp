@@ -273,28 +273,39 @@ int32_t DocxTableSplit_MergeRowFits(const DocxTableLayout* layout, int32_t r, do
   return bottom > y + DocxTableSplit_MaxCellBottom(layout, r) && !resumed;
 }
 
+namespace docx_table_split_detail {
+
+// The first cell of the merge whose last cell is cell j of row endRow (a
+// merge of that one row: the cell itself); none when the merge ends elsewhere.
+DocxTableCellLayout* FirstCellOfMergeEndingAt(DocxTableLayout* layout, int32_t endRow, int32_t j) {
+  DocxTableCellLayout& cell = layout->rows[endRow].cells[j];
+  DocxTableCellLayout* first = nullptr;
+  if (cell.vMergeState == 1) {
+    first = &cell;
+  } else if (cell.vMergeState >= 2 && cell.mergeStartRow >= 0 && cell.mergeStartRow < endRow) {
+    DocxTableRowLayout& start = layout->rows[cell.mergeStartRow];
+    if (start.cells && cell.mergeStartCell >= 0 && cell.mergeStartCell < start.cellCount)
+      first = &start.cells[cell.mergeStartCell];
+  }
+  return first && first->vMergeState == 1 && first->mergeEndRow == endRow ? first : nullptr;
+}
+
+}  // namespace docx_table_split_detail
+
 void DocxTableSplit_ChangeMergeGrowth(DocxTableLayout* layout, int32_t endRow, double delta) {
+  using namespace docx_table_split_detail;
   if (!layout || !layout->rows || endRow < 0 || endRow >= layout->rowCount || delta == 0) return;
   DocxTableRowLayout& row = layout->rows[endRow];
   if (row.height + delta < 0) delta = -row.height;
   row.height += delta;
   row.mergeGrowth += delta;
   // The first cells of the merges ending here span the row: their heights change with it.
-  for (int32_t j = 0; j < row.cellCount && row.cells; ++j) {
-    const DocxTableCellLayout& cell = row.cells[j];
-    DocxTableCellLayout* first = nullptr;
-    if (cell.vMergeState == 1) {
-      first = &row.cells[j];
-    } else if (cell.vMergeState >= 2 && cell.mergeStartRow >= 0 && cell.mergeStartRow < endRow) {
-      DocxTableRowLayout& start = layout->rows[cell.mergeStartRow];
-      if (start.cells && cell.mergeStartCell >= 0 && cell.mergeStartCell < start.cellCount)
-        first = &start.cells[cell.mergeStartCell];
-    }
-    if (first && first->vMergeState == 1 && first->mergeEndRow == endRow) first->mergedHeight += delta;
-  }
+  for (int32_t j = 0; j < row.cellCount && row.cells; ++j)
+    if (DocxTableCellLayout* first = FirstCellOfMergeEndingAt(layout, endRow, j)) first->mergedHeight += delta;
 }
 
 void DocxTableSplit_DropMergeGrowth(DocxTableLayout* layout, int32_t r) {
+  using namespace docx_table_split_detail;
   if (!layout || !layout->rows || r < 0 || r >= layout->rowCount) return;
   DocxTableRowLayout& row = layout->rows[r];
   for (int32_t j = 0; j < row.cellCount && row.cells; ++j) {
@@ -307,17 +318,8 @@ void DocxTableSplit_DropMergeGrowth(DocxTableLayout* layout, int32_t r) {
     const DocxTableRowLayout& last = layout->rows[endRow];
     double need = 0;
     for (int32_t k = 0; k < last.cellCount && last.cells; ++k) {
-      const DocxTableCellLayout& c = last.cells[k];
-      const DocxTableCellLayout* first = nullptr;
-      if (c.vMergeState == 1) {
-        first = &c;
-      } else if (c.vMergeState >= 2 && c.mergeStartRow >= 0 && c.mergeStartRow < endRow) {
-        const DocxTableRowLayout& start = layout->rows[c.mergeStartRow];
-        if (start.cells && c.mergeStartCell >= 0 && c.mergeStartCell < start.cellCount)
-          first = &start.cells[c.mergeStartCell];
-      }
-      if (first && first->vMergeState == 1 && first->mergeEndRow == endRow && first->mergeGrowth > need)
-        need = first->mergeGrowth;
+      const DocxTableCellLayout* first = FirstCellOfMergeEndingAt(layout, endRow, k);
+      if (first && first->mergeGrowth > need) need = first->mergeGrowth;
     }
     if (last.mergeGrowth > need) DocxTableSplit_ChangeMergeGrowth(layout, endRow, need - last.mergeGrowth);
   }

@@ -778,10 +778,11 @@ TEST(DocxTablePages, PageCountsAndFiguresAgainstLibreOffice) {
       std::map<std::string, int> moved;
       std::istringstream list(listed ? fixture.movedWords : "");
       for (std::string w; list >> w;) ++moved[w];
-      for (const auto& w : drawn)
-        if (docx_table_test::BoxesWithin3({w}, expected) == 0)
-          EXPECT_GT(moved[w.text]--, 0) << name << " page " << page << ": '" << w.text << "' at " << w.x0 << ","
-                                        << w.y0;
+      for (const auto& w : drawn) {
+        if (docx_table_test::BoxesWithin3({w}, expected) > 0) continue;
+        EXPECT_GT(moved[w.text]--, 0) << name << " page " << page << ": '" << w.text << "' at " << w.x0 << ","
+                                      << w.y0;
+      }
     }
   }
 }
