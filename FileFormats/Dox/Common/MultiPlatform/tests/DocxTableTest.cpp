@@ -640,6 +640,40 @@ TEST(DocxTableRows, NegativeGridBeforeStartsAtTheFirstColumn) {
   DocxTableLayout_FreeRows(&layout);
 }
 
+// Two merges ending in the last row: merge A from row 0 holds a table of
+// 250 px, merge B from row 1 one of 62.5 px, over rows of 10 px. The last
+// row adds what A needs; when A is split by its lines, what B needs stays.
+TEST(DocxTableRows, TwoMergesEndingInOneRowEachNeedTheirOwnGrowth) {
+  docx_table_test::TableReaderDocument doc;
+  const auto tall = [](int twips) {
+    return "<w:tbl><w:tblGrid><w:gridCol w:w=\"720\"/></w:tblGrid><w:tr><w:trPr><w:trHeight w:val=\"" +
+           std::to_string(twips) + "\" w:hRule=\"exact\"/></w:trPr><w:tc><w:p/></w:tc></w:tr></w:tbl><w:p/>";
+  };
+  const std::string restart = "<w:tcPr><w:vMerge w:val=\"restart\"/></w:tcPr>", next = "<w:tcPr><w:vMerge/></w:tcPr>";
+  docx_table_test::TableSnippet table(
+      "<w:tbl><w:tblGrid><w:gridCol w:w=\"1440\"/><w:gridCol w:w=\"1440\"/></w:tblGrid>"
+      "<w:tr><w:tc>" + restart + tall(2400) + "</w:tc><w:tc><w:p/></w:tc></w:tr>"
+      "<w:tr><w:tc>" + next + "<w:p/></w:tc><w:tc>" + restart + tall(600) + "</w:tc></w:tr>"
+      "<w:tr><w:tc>" + next + "<w:p/></w:tc><w:tc>" + next + "<w:p/></w:tc></w:tr></w:tbl>");
+  DocxTableLayout layout{};
+  DocxTableFormat format;
+  DocxTableProps_Init(&format);
+  ASSERT_EQ(DocxDocument_LayoutTable(doc.d, &layout, &format, table.First(), 0, 0, -1), VK_SUCCESS);
+  ASSERT_EQ(layout.rowCount, 3);
+  const DocxTableRowLayout* rows = layout.rows;
+  const double first = rows[0].height;
+  EXPECT_DOUBLE_EQ(rows[1].height, 10);
+  EXPECT_NEAR(rows[2].height, 10 + (250 - (first + 10 + 10)), 1e-9);  // A needs more than B
+  EXPECT_NEAR(rows[1].cells[1].mergedHeight, rows[1].height + rows[2].height, 1e-9);
+  DocxTableSplit_DropMergeGrowth(&layout, 0);
+  EXPECT_NEAR(rows[2].height, 10 + (62.5 - 20), 1e-9);  // B's own need stays
+  EXPECT_NEAR(rows[0].cells[0].mergedHeight, first + 10 + rows[2].height, 1e-9);
+  EXPECT_NEAR(rows[1].cells[1].mergedHeight, 62.5, 1e-9);
+  DocxTableSplit_DropMergeGrowth(&layout, 1);
+  EXPECT_NEAR(rows[2].height, 10, 1e-9);
+  DocxTableLayout_FreeRows(&layout);
+}
+
 // ---- XML walkers ------------------------------------------------------------------
 
 TEST(DocxTableXml, RowsInsideContentControlsCount) {
