@@ -531,6 +531,68 @@ TEST(DocxTableBorders, ConditionalInsideBordersReplaceTheTables) {
   }
 }
 
+// Band formats go to the rows that w:cnfStyle marks as banded, counted
+// from the row after a header row when the look has one; the header row's
+// format wins over a band; noHBand drops the bands.
+TEST(DocxTableConditions, BandRowsByLookAndRowFlags) {
+  docx_table_test::TableReaderDocument doc;
+  const auto shading = [](const char* fill) {
+    return std::string("<w:tcPr><w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"") + fill + "\"/></w:tcPr>";
+  };
+  // The first children of the w:tblStylePr of band1Horz, band2Horz and firstRow.
+  const docx_table_test::TableSnippet band1(shading("111111")), band2(shading("222222")), header(shading("333333"));
+  const DocxNode nodes[3] = {band1.First(), band2.First(), header.First()};
+  uint32_t colour[3];
+  for (int i = 0; i < 3; ++i) {
+    DocxTableFormat probe;
+    DocxTableProps_Init(&probe);
+    DocxDocument_ReadCellProps(doc.d, pugi::xml_node(nodes[i]).first_child().internal_object(), &probe, 1);
+    colour[i] = probe.shadingFill;
+  }
+  ASSERT_NE(colour[0], colour[1]);
+  DocxTableStyleCondFormats conditions{};
+  conditions.nodes[0] = nodes[0];
+  conditions.nodes[2] = nodes[1];
+  conditions.nodes[5] = nodes[2];
+  struct Case {
+    const char* look;
+    int32_t bandFrom;   // the first row w:cnfStyle marks (bands alternate from it), 4: none
+    int32_t want[4];    // per row: -1 no format, else the index into fills
+  } cases[] = {
+      {"04A0", 1, {2, 0, 1, 0}},    // header row, then band 1, band 2, band 1
+      {"0000", 0, {0, 1, 0, 1}},    // no header row: bands from row 0
+      {"0620", 1, {2, -1, -1, -1}}, // noHBand: the header row only
+      {"0000", 4, {-1, -1, -1, -1}},// rows without band flags get no band
+  };
+  for (const Case& c : cases) {
+    DocxTableRowLayout rows[4]{};
+    DocxTableCellLayout cells[4]{};
+    DocxTableLayout layout{};
+    layout.rows = rows;
+    layout.rowCount = 4;
+    DocxTableFormat format;
+    DocxTableProps_Init(&format);
+    docx_table_test::TableSnippet look(std::string("<w:tblLook w:val=\"") + c.look + "\"/>");
+    DocxTable_ReadTableLook(doc.d, look.Element(), &format.look);
+    format.condFormats = &conditions;
+    for (int32_t r = 0; r < 4; ++r) {
+      rows[r].cells = &cells[r];
+      rows[r].cellCount = 1;
+      rows[r].oddBand = r & 1;
+      rows[r].evenBand = !(r & 1);
+      rows[r].firstRow = r == 0;
+      rows[r].lastRow = r == 3;
+      if (r >= c.bandFrom) ((r - c.bandFrom) % 2 == 0 ? rows[r].cnfStyle.oddHBand : rows[r].cnfStyle.evenHBand) = 1;
+      cells[r].firstColumn = cells[r].lastColumn = cells[r].evenColumn = 1;
+      DocxTableFormat cell;
+      std::memcpy(&cell, &format, sizeof cell);
+      ASSERT_EQ(DocxDocument_ApplyTableStyleToCell(doc.d, &layout, &cell, r, 0), VK_SUCCESS);
+      if (c.want[r] < 0) EXPECT_EQ(cell.shadingSet, 0) << c.look << " row " << r;
+      else EXPECT_EQ(cell.shadingFill, colour[c.want[r]]) << c.look << " row " << r;
+    }
+  }
+}
+
 TEST(DocxTableBorders, ZeroCellSpacingDrawsHalfAPixel) {
   docx_table_test::TableReaderDocument doc;
   docx_table_test::OneCellTable t(20);
