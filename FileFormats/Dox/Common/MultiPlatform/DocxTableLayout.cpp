@@ -522,6 +522,7 @@ int MeasureRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format
     if (status != VK_SUCCESS) return status;
   }
   (void)lastCoveredColumn;
+  if (r > 0) DocxTable_ShareRowBorder(&layout->rows[r - 1], &row);
   double height = DocxTable_RowHeightByRule(rowFormat.rowHeightRule, rowFormat.rowHeight, tallest,
                                             row.maxBottomMargin, row.maxTopMargin);
   if (rowFormat.rowHeightRule != 1) {
@@ -906,6 +907,17 @@ double DocxTable_CellHeight(double content, const DocxCellMargins& margins, int3
   double height = content;
   if (rule != 2) height += margins.top + margins.bottom;
   return height == 0 ? 10 : height;
+}
+
+void DocxTable_ShareRowBorder(DocxTableRowLayout* above, DocxTableRowLayout* row) {
+  if (!above || !row || !above->measured || above->deleted || above->height <= 0) return;
+  if (above->builderHeightRule == 1 || row->builderHeightRule == 1) return;
+  if (row->topBorder > above->bottomBorder) {
+    above->height += (row->topBorder - above->bottomBorder) * 0.5;
+    above->bottomBorder = row->topBorder;
+  } else {
+    row->topBorder = above->bottomBorder;
+  }
 }
 
 double DocxTable_BorderPixels(const DocxDocument* document, int32_t eighths) {

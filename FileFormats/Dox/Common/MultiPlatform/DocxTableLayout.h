@@ -186,6 +186,12 @@ double DocxTable_RowHeightByRule(int32_t rule, double H, double M, double B, dou
 // A cell's height from its content: with its margins except under an
 // at-least rule; a cell of no height counts 10.
 double DocxTable_CellHeight(double content, const DocxCellMargins& margins, int32_t rule);
+// The line between a row and the one above it is as wide as the wider of the
+// upper row's bottom and this row's top border, half in each row: the row
+// takes half of a wider border above it, and the row above grows by half of
+// a wider top border. Rows of an exact height take no border. Call it once
+// the row's own borders are known and before its height is set.
+void DocxTable_ShareRowBorder(DocxTableRowLayout* above, DocxTableRowLayout* row);
 // The pixels of a border size (eighths of a point) at the document resolution.
 double DocxTable_BorderPixels(const DocxDocument* document, int32_t eighths);
 // The fault mended beside a wrap area: the grid loses what passes the

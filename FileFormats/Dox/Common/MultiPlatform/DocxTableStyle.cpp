@@ -100,8 +100,15 @@ void DocxTable_ComposeCellBorders(DocxTableCellLayout* cell, const DocxTableBord
   std::memset(&scratch, 0, sizeof scratch);
   if (table && table->set) {
     scratch.set = 1;
-    scratch.sides[kDocxSideTop] = scratch.sides[kDocxSideBottom] = table->sides[kDocxSideInsideH];
-    scratch.sides[kDocxSideLeft] = scratch.sides[kDocxSideRight] = table->sides[kDocxSideInsideV];
+    // Inside borders that a conditional format (or the cell) sets are the
+    // inside lines of its rows and columns: they stand in for the table's.
+    const bool ownSet = own && own->set;
+    const DocxTableBorder& insideH =
+        ownSet && own->sides[kDocxSideInsideH].set ? own->sides[kDocxSideInsideH] : table->sides[kDocxSideInsideH];
+    const DocxTableBorder& insideV =
+        ownSet && own->sides[kDocxSideInsideV].set ? own->sides[kDocxSideInsideV] : table->sides[kDocxSideInsideV];
+    scratch.sides[kDocxSideTop] = scratch.sides[kDocxSideBottom] = insideH;
+    scratch.sides[kDocxSideLeft] = scratch.sides[kDocxSideRight] = insideV;
     if (cell->rowFirst) scratch.sides[kDocxSideTop] = table->sides[kDocxSideTop];
     if (cell->rowLast) scratch.sides[kDocxSideBottom] = table->sides[kDocxSideBottom];
     if (cell->firstColumn) scratch.sides[kDocxSideLeft] = table->sides[kDocxSideLeft];

@@ -529,6 +529,108 @@ TEST(DocxTableBorders, NilRemovesTheTableBorderAndNoneDoesNot) {
   EXPECT_EQ(layout.borders.sides[kDocxSideLeft].style, 2);
 }
 
+// Inside borders of a conditional format (a band's insideH "nil") are the
+// lines between its rows and columns: they replace the table's inside lines,
+// never its outer edges nor a side the cell sets itself.
+TEST(DocxTableBorders, ConditionalInsideBordersReplaceTheTables) {
+  docx_table_test::TableReaderDocument doc;
+  DocxTableBorderSet table{};
+  docx_table_test::TableSnippet borders(
+      "<w:top w:val=\"single\" w:sz=\"8\"/><w:bottom w:val=\"single\" w:sz=\"8\"/>"
+      "<w:left w:val=\"single\" w:sz=\"8\"/><w:right w:val=\"single\" w:sz=\"8\"/>"
+      "<w:insideH w:val=\"single\" w:sz=\"8\"/><w:insideV w:val=\"single\" w:sz=\"8\"/>");
+  DocxTable_ReadBorders(doc.d, borders.First(), &table);
+  struct Case {
+    const char* own;  // the cell's tcBorders after its conditional formats
+    int32_t rowFirst, rowLast, firstColumn, lastColumn;
+    int32_t top, bottom, left, right;  // style codes: 0 nil, 2 single, 4 double
+  } cases[] = {
+      {"", 0, 0, 0, 0, 2, 2, 2, 2},                                         // the table's inside lines
+      {"<w:insideH w:val=\"nil\"/><w:insideV w:val=\"nil\"/>", 0, 0, 0, 0, 0, 0, 0, 0},  // a band row inside
+      {"<w:insideH w:val=\"nil\"/>", 1, 0, 1, 0, 2, 0, 2, 2},             // the first row keeps the table's top
+      {"<w:insideH w:val=\"nil\"/>", 0, 1, 0, 1, 0, 2, 2, 2},             // the last row keeps its bottom
+      {"<w:insideH w:val=\"nil\"/><w:bottom w:val=\"double\" w:sz=\"6\"/>", 0, 0, 0, 0, 0, 4, 2, 2},
+      {"<w:insideV w:val=\"double\" w:sz=\"6\"/>", 0, 0, 0, 1, 2, 2, 4, 2},  // the last column keeps its right
+  };
+  for (const Case& c : cases) {
+    DocxTableBorderSet own{};
+    docx_table_test::TableSnippet cell(c.own);
+    if (*c.own) DocxTable_ReadBorders(doc.d, cell.First(), &own);
+    DocxTableCellLayout layout{};
+    layout.rowFirst = c.rowFirst;
+    layout.rowLast = c.rowLast;
+    layout.firstColumn = c.firstColumn;
+    layout.lastColumn = c.lastColumn;
+    DocxTable_ComposeCellBorders(&layout, &table, &own);
+    const int32_t got[4] = {layout.borders.sides[kDocxSideTop].style, layout.borders.sides[kDocxSideBottom].style,
+                            layout.borders.sides[kDocxSideLeft].style, layout.borders.sides[kDocxSideRight].style};
+    const int32_t want[4] = {c.top, c.bottom, c.left, c.right};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(got[i], want[i]) << c.own << " side " << i;
+  }
+}
+
+// Band formats go to the rows that w:cnfStyle marks as banded, counted
+// from the row after a header row when the look has one; the header row's
+// format wins over a band; noHBand drops the bands.
+TEST(DocxTableConditions, BandRowsByLookAndRowFlags) {
+  docx_table_test::TableReaderDocument doc;
+  const auto shading = [](const char* fill) {
+    return std::string("<w:tcPr><w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"") + fill + "\"/></w:tcPr>";
+  };
+  // The first children of the w:tblStylePr of band1Horz, band2Horz and firstRow.
+  const docx_table_test::TableSnippet band1(shading("111111")), band2(shading("222222")), header(shading("333333"));
+  const DocxNode nodes[3] = {band1.First(), band2.First(), header.First()};
+  uint32_t colour[3];
+  for (int i = 0; i < 3; ++i) {
+    DocxTableFormat probe;
+    DocxTableProps_Init(&probe);
+    DocxDocument_ReadCellProps(doc.d, pugi::xml_node(nodes[i]).first_child().internal_object(), &probe, 1);
+    colour[i] = probe.shadingFill;
+  }
+  ASSERT_NE(colour[0], colour[1]);
+  DocxTableStyleCondFormats conditions{};
+  conditions.nodes[0] = nodes[0];
+  conditions.nodes[2] = nodes[1];
+  conditions.nodes[5] = nodes[2];
+  struct Case {
+    const char* look;
+    int32_t bandFrom;   // the first row w:cnfStyle marks (bands alternate from it), 4: none
+    int32_t want[4];    // per row: -1 no format, else the index into fills
+  } cases[] = {
+      {"04A0", 1, {2, 0, 1, 0}},    // header row, then band 1, band 2, band 1
+      {"0000", 0, {0, 1, 0, 1}},    // no header row: bands from row 0
+      {"0620", 1, {2, -1, -1, -1}}, // noHBand: the header row only
+      {"0000", 4, {-1, -1, -1, -1}},// rows without band flags get no band
+  };
+  for (const Case& c : cases) {
+    DocxTableRowLayout rows[4]{};
+    DocxTableCellLayout cells[4]{};
+    DocxTableLayout layout{};
+    layout.rows = rows;
+    layout.rowCount = 4;
+    DocxTableFormat format;
+    DocxTableProps_Init(&format);
+    docx_table_test::TableSnippet look(std::string("<w:tblLook w:val=\"") + c.look + "\"/>");
+    DocxTable_ReadTableLook(doc.d, look.Element(), &format.look);
+    format.condFormats = &conditions;
+    for (int32_t r = 0; r < 4; ++r) {
+      rows[r].cells = &cells[r];
+      rows[r].cellCount = 1;
+      rows[r].oddBand = r & 1;
+      rows[r].evenBand = !(r & 1);
+      rows[r].firstRow = r == 0;
+      rows[r].lastRow = r == 3;
+      if (r >= c.bandFrom) ((r - c.bandFrom) % 2 == 0 ? rows[r].cnfStyle.oddHBand : rows[r].cnfStyle.evenHBand) = 1;
+      cells[r].firstColumn = cells[r].lastColumn = cells[r].evenColumn = 1;
+      DocxTableFormat cell;
+      std::memcpy(&cell, &format, sizeof cell);
+      ASSERT_EQ(DocxDocument_ApplyTableStyleToCell(doc.d, &layout, &cell, r, 0), VK_SUCCESS);
+      if (c.want[r] < 0) EXPECT_EQ(cell.shadingSet, 0) << c.look << " row " << r;
+      else EXPECT_EQ(cell.shadingFill, colour[c.want[r]]) << c.look << " row " << r;
+    }
+  }
+}
+
 TEST(DocxTableBorders, ZeroCellSpacingDrawsHalfAPixel) {
   docx_table_test::TableReaderDocument doc;
   docx_table_test::OneCellTable t(20);
@@ -600,6 +702,44 @@ TEST(DocxTableRows, HeightByRuleAndCellHeights) {
   EXPECT_DOUBLE_EQ(DocxTable_CellHeight(0, none, 0), 10);
   EXPECT_DOUBLE_EQ(DocxTable_CellHeight(20, some, 0), 25);
   EXPECT_DOUBLE_EQ(DocxTable_CellHeight(20, some, 2), 20);
+}
+
+// The line between two rows is the wider of the upper row's bottom border
+// and the lower row's top border, half in each row.
+TEST(DocxTableRows, TheLineBetweenRowsIsTheWiderBorderHalfInEach) {
+  struct Case {
+    double aboveBottom, top;
+    int32_t aboveRule, rule;  // w:hRule of the two rows
+    double aboveGrowth, topBorder, aboveBottomAfter;
+  } cases[] = {
+      {4.6875, 2.083, 0, 0, 0, 4.6875, 4.6875},          // a thick header line over a thin one
+      {2.083, 4.6875, 0, 0, 1.30225, 4.6875, 4.6875},    // a thick top line: the row above grows by half the rest
+      {2.083, 2.083, 2, 0, 0, 2.083, 2.083},             // equal lines: nothing changes
+      {2.083, 0, 0, 0, 0, 2.083, 2.083},                 // no top line: the row takes half of the line above
+      {0, 2.083, 0, 2, 1.0415, 2.083, 2.083},            // no line above: the row above holds half of the top
+      {4.6875, 2.083, 1, 0, 0, 2.083, 4.6875},           // an exact row above takes no border
+      {4.6875, 2.083, 0, 1, 0, 2.083, 4.6875},           // nor does an exact row
+  };
+  for (const Case& c : cases) {
+    DocxTableRowLayout above{}, row{};
+    above.measured = 1;
+    above.height = 30;
+    above.bottomBorder = c.aboveBottom;
+    above.builderHeightRule = c.aboveRule;
+    row.topBorder = c.top;
+    row.builderHeightRule = c.rule;
+    DocxTable_ShareRowBorder(&above, &row);
+    EXPECT_NEAR(above.height - 30, c.aboveGrowth, 1e-9) << c.aboveBottom << " " << c.top;
+    EXPECT_NEAR(row.topBorder, c.topBorder, 1e-9) << c.aboveBottom << " " << c.top;
+    EXPECT_NEAR(above.bottomBorder, c.aboveBottomAfter, 1e-9) << c.aboveBottom << " " << c.top;
+  }
+  // A row above of no height (hidden) shares nothing.
+  DocxTableRowLayout gone{}, row{};
+  gone.measured = 1;
+  gone.bottomBorder = 4;
+  row.topBorder = 2;
+  DocxTable_ShareRowBorder(&gone, &row);
+  EXPECT_DOUBLE_EQ(row.topBorder, 2);
 }
 
 TEST(DocxTableRows, SpanFromColumn148TakesTheTwoLastWidths) {
@@ -890,6 +1030,49 @@ TEST(DocxTablePages, FloatingTablesPlacedByTheirDistances) {
               static_cast<int32_t>(lines.size()))
         << page;
   }
+}
+
+// The tables of the two built-in styles with conditional formats, under
+// three looks each: every ruling line of LibreOffice's page is one of ours
+// and ours are all LibreOffice's, within 2 px, and every cell word lies
+// within 3 px. Lines of the header rows' cell text are not table lines:
+// dark columns between the white letters of "text" on the dark header fill
+// (tables 4 and 6), where a pixel of anti-aliasing decides whether a column
+// stays dark for 21 px; and the anti-aliased lower edge of table 4's header
+// line, which LibreOffice puts on whole pixels inside the fill.
+TEST(DocxTablePages, StyleTablesLinesAgainstLibreOffice) {
+  using docx_table_test::Rule;
+  const std::vector<Rule> theirsOnly = {
+      {false, 243, 707, 728}, {false, 543, 707, 728}, {false, 843, 707, 728},
+      {false, 243, 1030, 1051}, {false, 543, 1030, 1051}, {false, 843, 1030, 1051}};
+  const std::vector<Rule> oursOnly = {
+      {true, 737, 176, 1076},   {false, 253, 707, 728},   {false, 553, 707, 728}, {false, 853, 707, 728},
+      {false, 253, 1030, 1052}, {false, 553, 1030, 1052}, {false, 853, 1030, 1052}};
+  const std::string dir = docx_table_test::TableFixtureDir();
+  docx_table_test::LoadedDocx doc(dir + "/styles.docx");
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  ASSERT_EQ(doc.context->pageCount, 1);
+  docx_table_test::RgbPage ours;
+  ASSERT_EQ(doc.Render(1, &ours), VK_SUCCESS);
+  const auto a = docx_table_test::RulesOf(ours), b = docx_table_test::RulesOf(DocxTest_ReadPpm(dir + "/styles-1.ppm"));
+  ASSERT_GE(b.size(), 100u);
+  const auto has = [](const std::vector<Rule>& rules, const Rule& r) {
+    return docx_table_test::Matched({r}, rules, nullptr) == 1;
+  };
+  const auto name = [](const Rule& r) {
+    return (r.horizontal ? "h@" : "v@") + std::to_string(r.position) + "[" + std::to_string(r.start) + "," +
+           std::to_string(r.end) + "]";
+  };
+  for (const Rule& r : b)
+    if (!has(theirsOnly, r)) EXPECT_TRUE(has(a, r)) << "LibreOffice's " << name(r) << " has no line of ours";
+  for (const Rule& r : a)
+    if (!has(oursOnly, r)) EXPECT_TRUE(has(b, r)) << "our " << name(r) << " is no line of LibreOffice's";
+  std::vector<docx_table_test::Word> drawn;
+  ASSERT_EQ(doc.Record(1, ours.width, ours.height, &drawn), VK_SUCCESS);
+  const auto words = docx_table_test::ReadWords(dir + "/styles.words");
+  ASSERT_EQ(words.count(1), 1u);
+  EXPECT_GE(docx_table_test::WordF1(drawn, words.at(1)), 0.99);
+  EXPECT_EQ(docx_table_test::BoxesWithin3(drawn, words.at(1)), static_cast<int32_t>(drawn.size()));
 }
 
 // Labels of numbered items go on over page breaks: a page opened before a
