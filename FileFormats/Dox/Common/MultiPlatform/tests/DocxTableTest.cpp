@@ -878,6 +878,7 @@ TEST(DocxTablePages, PageCountsAndFiguresAgainstLibreOffice) {
     const char* theirsOnly;
     const char* oursInstead;
     const char* movedWords;
+    bool oursAllTheirs;  // every line of ours is LibreOffice's too, but the listed ones
   } fixtures[] = {
       // The table without w:tblGrid and w:tblW: its autofit columns share the
       // text width in proportion to their widest content (134, 134 and 632
@@ -885,17 +886,27 @@ TEST(DocxTablePages, PageCountsAndFiguresAgainstLibreOffice) {
       // columns and wraps it. The closing paragraph moves up with the row.
       {"grid", true, 1, "h@790[176,1076] v@176[709,790] v@476[709,790] v@776[709,790] v@1076[709,790]",
        "h@764.5[176,1076] v@176[709,765] v@310[709,765] v@444[709,765] v@1076[709,764]",
-       "n01 text n02 text n11 text the widest cell of this table holds several words closing paragraph"},
-      {"merged", true, 0, "", "", ""},
-      {"styles", false, 0, "", "", ""},
+       "n01 text n02 text n11 text the widest cell of this table holds several words closing paragraph", false},
+      {"merged", true, 0, "", "", "", false},
+      // The two built-in styles with conditional formats under three looks
+      // each. Lines of the header rows' cell text are not table lines: dark
+      // columns between the white letters of "text" on the dark header fill
+      // (tables 4 and 6), where a pixel of anti-aliasing decides whether a
+      // column stays dark for 21 px; and the anti-aliased lower edge of table
+      // 4's header line, which LibreOffice puts on whole pixels inside the fill.
+      {"styles", true, 1,
+       "v@243[707,728] v@243[1030,1051] v@543[707,728] v@543[1030,1051] v@843[707,728] v@843[1030,1051]",
+       "h@737[176,1076] v@253[707,728] v@253[1030,1052] v@553[707,728] v@553[1030,1052] v@853[707,728] "
+       "v@853[1030,1052]",
+       "", true},
       // A cell bottom border "none" leaves the table's bottom line, where
       // LibreOffice removes it (only "nil" removes it here). A cell's top
       // margin moves its own text only; LibreOffice moves the whole row's
       // (k10, k12, k13). Turned text (t00, t01) is recorded before its turn.
       {"cells", true, 1, "h@286[176,626] h@286[851,1076]", "h@286.5[176,1076]",
-       "k10 text k12 text k13 text t00 text t01 text"},
-      {"header", true, 0, "", "", ""},
-      {"floating", true, 0, "", "", ""},
+       "k10 text k12 text k13 text t00 text t01 text", false},
+      {"header", true, 0, "", "", "", false},
+      {"floating", true, 0, "", "", "", false},
   };
   const std::string dir = docx_table_test::TableFixtureDir();
   const char* dump = std::getenv("VK_DOCX_TABLE_DUMP");
@@ -944,9 +955,15 @@ TEST(DocxTablePages, PageCountsAndFiguresAgainstLibreOffice) {
       for (const auto& r : theirsOnly)
         EXPECT_TRUE(docx_table_test::HasRule(unmatched, r)) << name << " page " << page << ": listed " << r.position;
       const auto oursUnmatched = docx_table_test::Unmatched(a, b);
-      for (const auto& r : docx_table_test::ParseRules(listed ? fixture.oursInstead : ""))
+      const auto oursInstead = docx_table_test::ParseRules(listed ? fixture.oursInstead : "");
+      for (const auto& r : oursInstead)
         EXPECT_TRUE(docx_table_test::HasRule(oursUnmatched, r))
             << name << " page " << page << ": ours at " << (r.horizontal ? "h@" : "v@") << r.position;
+      if (fixture.oursAllTheirs)
+        for (const auto& r : oursUnmatched)
+          EXPECT_TRUE(docx_table_test::HasRule(oursInstead, r))
+              << name << " page " << page << ": our " << (r.horizontal ? "h@" : "v@") << r.position << "["
+              << r.start << "," << r.end << "] is no line of LibreOffice's";
       EXPECT_GE(f1, 0.99) << name << " page " << page;
       // Our words off their LibreOffice place by more than 3 px: the listed ones only.
       std::map<std::string, int> moved;
@@ -1030,49 +1047,6 @@ TEST(DocxTablePages, FloatingTablesPlacedByTheirDistances) {
               static_cast<int32_t>(lines.size()))
         << page;
   }
-}
-
-// The tables of the two built-in styles with conditional formats, under
-// three looks each: every ruling line of LibreOffice's page is one of ours
-// and ours are all LibreOffice's, within 2 px, and every cell word lies
-// within 3 px. Lines of the header rows' cell text are not table lines:
-// dark columns between the white letters of "text" on the dark header fill
-// (tables 4 and 6), where a pixel of anti-aliasing decides whether a column
-// stays dark for 21 px; and the anti-aliased lower edge of table 4's header
-// line, which LibreOffice puts on whole pixels inside the fill.
-TEST(DocxTablePages, StyleTablesLinesAgainstLibreOffice) {
-  using docx_table_test::Rule;
-  const std::vector<Rule> theirsOnly = {
-      {false, 243, 707, 728}, {false, 543, 707, 728}, {false, 843, 707, 728},
-      {false, 243, 1030, 1051}, {false, 543, 1030, 1051}, {false, 843, 1030, 1051}};
-  const std::vector<Rule> oursOnly = {
-      {true, 737, 176, 1076},   {false, 253, 707, 728},   {false, 553, 707, 728}, {false, 853, 707, 728},
-      {false, 253, 1030, 1052}, {false, 553, 1030, 1052}, {false, 853, 1030, 1052}};
-  const std::string dir = docx_table_test::TableFixtureDir();
-  docx_table_test::LoadedDocx doc(dir + "/styles.docx");
-  ASSERT_EQ(doc.status, VK_SUCCESS);
-  ASSERT_EQ(doc.context->pageCount, 1);
-  docx_table_test::RgbPage ours;
-  ASSERT_EQ(doc.Render(1, &ours), VK_SUCCESS);
-  const auto a = docx_table_test::RulesOf(ours), b = docx_table_test::RulesOf(DocxTest_ReadPpm(dir + "/styles-1.ppm"));
-  ASSERT_GE(b.size(), 100u);
-  const auto has = [](const std::vector<Rule>& rules, const Rule& r) {
-    return docx_table_test::Matched({r}, rules, nullptr) == 1;
-  };
-  const auto name = [](const Rule& r) {
-    return (r.horizontal ? "h@" : "v@") + std::to_string(r.position) + "[" + std::to_string(r.start) + "," +
-           std::to_string(r.end) + "]";
-  };
-  for (const Rule& r : b)
-    if (!has(theirsOnly, r)) EXPECT_TRUE(has(a, r)) << "LibreOffice's " << name(r) << " has no line of ours";
-  for (const Rule& r : a)
-    if (!has(oursOnly, r)) EXPECT_TRUE(has(b, r)) << "our " << name(r) << " is no line of LibreOffice's";
-  std::vector<docx_table_test::Word> drawn;
-  ASSERT_EQ(doc.Record(1, ours.width, ours.height, &drawn), VK_SUCCESS);
-  const auto words = docx_table_test::ReadWords(dir + "/styles.words");
-  ASSERT_EQ(words.count(1), 1u);
-  EXPECT_GE(docx_table_test::WordF1(drawn, words.at(1)), 0.99);
-  EXPECT_EQ(docx_table_test::BoxesWithin3(drawn, words.at(1)), static_cast<int32_t>(drawn.size()));
 }
 
 // Labels of numbered items go on over page breaks: a page opened before a
