@@ -24,27 +24,32 @@ void Unite(std::vector<int32_t>& parent, int32_t a, int32_t b) {
 
 void FindComponents(const InkMask& mask, std::vector<Run>& runs, std::vector<Component>& components) {
   runs.clear();
+  for (int32_t y = 0; y < mask.height; ++y)
+    ForEachInkRun(mask.Row(y), mask.width, [&](int32_t x0, int32_t x1) { runs.push_back(Run{y, x0, x1, 0}); });
+  LabelRuns(runs, components);
+}
+
+void LabelRuns(std::vector<Run>& runs, std::vector<Component>& components) {
   components.clear();
-  std::vector<int32_t> parent;
-  size_t prevBegin = 0, prevEnd = 0;
-  for (int32_t y = 0; y < mask.height; ++y) {
-    const uint8_t* row = mask.Row(y);
-    const size_t begin = runs.size();
-    ForEachInkRun(row, mask.width, [&](int32_t x0, int32_t x1) {
-      const int32_t id = int32_t(runs.size());
-      runs.push_back(Run{y, x0, x1, id});
-      parent.push_back(id);
-    });
+  std::vector<int32_t> parent(runs.size());
+  std::iota(parent.begin(), parent.end(), 0);
+  size_t prevBegin = 0, prevEnd = 0;  // the runs of the row above, if any
+  for (size_t begin = 0, end = 0; begin < runs.size(); begin = end) {
+    const int32_t y = runs[begin].y;
+    for (end = begin; end < runs.size() && runs[end].y == y; ++end) {
+    }
+    if (prevEnd == prevBegin || runs[prevBegin].y != y - 1) prevBegin = prevEnd = begin;
     // 8-connected: runs of adjacent rows touch when they overlap or meet
     // at a corner.
     size_t p = prevBegin;
-    for (size_t c = begin; c < runs.size(); ++c) {
+    for (size_t c = begin; c < end; ++c) {
       while (p < prevEnd && runs[p].x1 < runs[c].x0) ++p;
       for (size_t q = p; q < prevEnd && runs[q].x0 <= runs[c].x1; ++q) Unite(parent, int32_t(q), int32_t(c));
     }
     prevBegin = begin;
-    prevEnd = runs.size();
+    prevEnd = end;
   }
+  // Roots are each component's first run, whatever order the unions came in.
   std::vector<int32_t> label(runs.size(), -1);
   for (size_t i = 0; i < runs.size(); ++i) {
     const int32_t root = FindRoot(parent, int32_t(i));

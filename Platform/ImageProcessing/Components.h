@@ -47,6 +47,10 @@ struct Component {
 // Runs in row order, each labelled with its component (0 .. n - 1).
 void FindComponents(const InkMask& mask, std::vector<Run>& runs, std::vector<Component>& components);
 
+// The same for runs already found: rows in increasing order, each row's
+// runs left to right and apart (as a mask row's runs are); labels them.
+void LabelRuns(std::vector<Run>& runs, std::vector<Component>& components);
+
 // Ink count inside a rectangle (clipped to the mask).
 int64_t CountInk(const InkMask& mask, const Rect& r);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -68,22 +69,45 @@ int ReadInk(const BITMAPHANDLE& bitmap, InkMask& mask, bool honourRegion) {
   return VK_SUCCESS;
 }
 
-// Sum of squares of the profile of the points projected along slope t:
-// text lines pile their baselines into few rows when t is their slope.
 using skew_edge_detail::EdgePoint;
 
+// The edge points by column: one shift per column and slope, and the
+// points of a column fall into distinct bins (a row-ordered count would
+// wait on the bin of its last neighbour along the row).
+struct EdgeColumns {
+  std::vector<int32_t> ys;     // rows, column by column
+  std::vector<size_t> starts;  // column x is ys[starts[x] .. starts[x + 1])
+};
+
+EdgeColumns ByColumn(const std::vector<EdgePoint>& points) {
+  EdgeColumns columns;
+  int32_t width = 0;
+  for (const EdgePoint& p : points) width = std::max(width, p.x + 1);
+  columns.starts.assign(size_t(width) + 1, 0);
+  for (const EdgePoint& p : points) ++columns.starts[size_t(p.x) + 1];
+  for (size_t x = 1; x < columns.starts.size(); ++x) columns.starts[x] += columns.starts[x - 1];
+  std::vector<size_t> next(columns.starts.begin(), columns.starts.end() - 1);
+  columns.ys.resize(points.size());
+  for (const EdgePoint& p : points) columns.ys[next[size_t(p.x)]++] = p.y;
+  return columns;
+}
+
+// Sum of squares of the profile of the points projected along slope t:
+// text lines pile their baselines into few rows when t is their slope.
 class SkewProfile {
  public:
-  SkewProfile(const std::vector<EdgePoint>& points, int32_t width, int32_t height, double maxSlope)
-      : points_(points), offset_(int32_t(std::ceil(width * maxSlope)) + 2) {
+  SkewProfile(const EdgeColumns& columns, int32_t width, int32_t height, double maxSlope)
+      : columns_(columns), offset_(int32_t(std::ceil(width * maxSlope)) + 2) {
     profile_.resize(size_t(height) + 2 * size_t(offset_) + 2);
   }
   double Score(double slope) {
     std::fill(profile_.begin(), profile_.end(), 0u);
     const int32_t fixed = int32_t(std::lround(slope * 65536.0));
-    for (const EdgePoint& p : points_) {
-      const int64_t shift = (int64_t(p.x) * fixed + 32768) >> 16;
-      ++profile_[size_t(int64_t(p.y) - shift + offset_)];
+    const size_t columnCount = columns_.starts.size() - 1;
+    for (size_t x = 0; x < columnCount; ++x) {
+      const int64_t shift = (int64_t(x) * fixed + 32768) >> 16;
+      uint32_t* bins = profile_.data() + (offset_ - shift);
+      for (size_t i = columns_.starts[x]; i < columns_.starts[x + 1]; ++i) ++bins[columns_.ys[i]];
     }
     double sum = 0;
     for (uint32_t v : profile_) sum += double(v) * double(v);
@@ -91,10 +115,36 @@ class SkewProfile {
   }
 
  private:
-  const std::vector<EdgePoint>& points_;
+  const EdgeColumns& columns_;
   int32_t offset_;
   std::vector<uint32_t> profile_;
 };
+
+// work(0) .. work(count - 1), work(0) on the calling thread and the others
+// on threads of their own where they can be had (else here, after it); the
+// first failure is rethrown once all have ended.
+template <typename Work>
+void OnSkewThreads(size_t count, Work work) {
+  std::vector<std::exception_ptr> failed(count);
+  auto guarded = [&](size_t i) {
+    try {
+      work(i);
+    } catch (...) {
+      failed[i] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> helpers;
+  size_t next = 1;
+  try {
+    for (; next < count; ++next) helpers.emplace_back(guarded, next);
+  } catch (const std::system_error&) {
+  }
+  guarded(0);
+  for (std::thread& t : helpers) t.join();
+  for (size_t i = next; i < count; ++i) guarded(i);
+  for (const std::exception_ptr& e : failed)
+    if (e) std::rethrow_exception(e);
+}
 
 }  // namespace
 
@@ -110,27 +160,6 @@ std::vector<EdgePoint> EdgePoints(const InkMask& mask, bool transposed) {
     const uint8_t* below = y + 1 < mask.height ? mask.Row(y + 1) : nullptr;
     skew_edge_detail::RowEdges(row, transposed ? nullptr : below, mask.width, transposed,
                                [&](int32_t x) { points.push_back(transposed ? EdgePoint{y, x} : EdgePoint{x, y}); });
-  }
-  ThinEdgePoints(points);
-  return points;
-}
-
-// The lower edges of the page's ink as EdgePoints finds them in its mask,
-// from two mask rows at a time: the page-sized mask is never made.
-std::vector<EdgePoint> LowerEdgePoints(const BITMAPHANDLE& bitmap) {
-  std::vector<EdgePoint> points;
-  const int32_t w = bitmap.Width;
-  InkRowMaker rows(bitmap, InkThreshold(bitmap));
-  std::vector<uint8_t> buffer(2 * size_t(w));
-  uint8_t* row = buffer.data();
-  uint8_t* below = row + w;
-  if (bitmap.Height > 0) rows.Row(0, row);
-  for (int32_t y = 0; y < bitmap.Height; ++y) {
-    const bool last = y + 1 == bitmap.Height;
-    if (!last) rows.Row(y + 1, below);
-    skew_edge_detail::RowEdges(row, last ? nullptr : below, w, false,
-                               [&](int32_t x) { points.push_back(EdgePoint{x, y}); });
-    std::swap(row, below);
   }
   ThinEdgePoints(points);
   return points;
@@ -152,35 +181,25 @@ void ThinEdgePoints(std::vector<EdgePoint>& points) {
 class SkewScorer {
  public:
   SkewScorer(const std::vector<EdgePoint>& points, int32_t width, int32_t height, double maxDegrees)
-      : points_(points), width_(width), height_(height), maxSlope_(std::tan(maxDegrees * kPi / 180.0)) {}
+      : pointCount_(points.size()), columns_(ByColumn(points)), width_(width), height_(height),
+        maxSlope_(std::tan(maxDegrees * kPi / 180.0)) {}
   std::vector<double> Scores(const std::vector<double>& degrees) {
     std::vector<double> scores(degrees.size(), 0.0);
-    const size_t wanted = points_.size() >= kPointsPerThread ? std::min<size_t>(kMaxThreads, degrees.size()) : 1;
-    const size_t threads = std::min<size_t>(wanted, size_t(VKThreadToolsManaged::GetCoreCount()));
-    while (profiles_.size() < threads) profiles_.emplace_back(points_, width_, height_, maxSlope_);
-    auto work = [&](size_t first) {
+    const size_t wanted = pointCount_ >= kPointsPerThread ? std::min<size_t>(kMaxThreads, degrees.size()) : 1;
+    const size_t threads = std::max<size_t>(1, std::min<size_t>(wanted, size_t(VKThreadToolsManaged::GetCoreCount())));
+    while (profiles_.size() < threads) profiles_.emplace_back(columns_, width_, height_, maxSlope_);
+    OnSkewThreads(threads, [&](size_t first) {
       for (size_t i = first; i < degrees.size(); i += threads)
         scores[i] = profiles_[first].Score(std::tan(degrees[i] * kPi / 180.0));
-    };
-    std::vector<std::thread> helpers;
-    size_t next = 1;
-    try {
-      for (; next < threads; ++next) helpers.emplace_back(work, next);
-    } catch (const std::system_error&) {
-    }
-    work(0);
-    for (std::thread& t : helpers) t.join();
-    // Slopes no helper could take are scored here.
-    for (size_t first = next; first < threads; ++first)
-      for (size_t i = first; i < degrees.size(); i += threads)
-        scores[i] = profiles_[0].Score(std::tan(degrees[i] * kPi / 180.0));
+    });
     return scores;
   }
 
  private:
   static constexpr size_t kPointsPerThread = 20000;
   static constexpr size_t kMaxThreads = 4;
-  const std::vector<EdgePoint>& points_;
+  size_t pointCount_;
+  EdgeColumns columns_;
   int32_t width_, height_;
   double maxSlope_;
   std::vector<SkewProfile> profiles_;
@@ -231,6 +250,50 @@ SkewSearch SearchSkew(const std::vector<EdgePoint>& points, int32_t width, int32
 
 }  // namespace
 
+namespace skew_edge_detail {
+
+// The lower edges of the page's ink as EdgePoints finds them in its mask,
+// from two mask rows at a time: the page-sized mask is never made. A large
+// page is read in bands of rows on a few threads, joined in row order.
+std::vector<EdgePoint> LowerEdgePoints(const BITMAPHANDLE& bitmap) {
+  const int32_t w = bitmap.Width, h = bitmap.Height;
+  const int threshold = InkThreshold(bitmap);
+  constexpr int64_t kPixelsPerBand = int64_t(1) << 20;
+  constexpr size_t kMaxBands = 4;
+  const size_t bands = std::max<size_t>(
+      1, std::min<size_t>({kMaxBands, size_t(std::max(1, VKThreadToolsManaged::GetCoreCount())),
+                           size_t(int64_t(w) * h / kPixelsPerBand), size_t(h)}));
+  std::vector<std::vector<EdgePoint>> found(bands);
+  OnSkewThreads(bands, [&](size_t band) {
+    const int32_t y0 = int32_t(int64_t(h) * int64_t(band) / int64_t(bands));
+    const int32_t y1 = int32_t(int64_t(h) * int64_t(band + 1) / int64_t(bands));
+    InkRowMaker rows(bitmap, threshold);
+    std::vector<uint8_t> buffer(2 * size_t(w));
+    uint8_t* row = buffer.data();
+    uint8_t* below = row + w;
+    std::vector<EdgePoint>& points = found[band];
+    if (y0 < y1) rows.Row(y0, row);
+    for (int32_t y = y0; y < y1; ++y) {
+      const bool last = y + 1 == h;
+      if (!last) rows.Row(y + 1, below);
+      skew_edge_detail::RowEdges(row, last ? nullptr : below, w, false,
+                                 [&](int32_t x) { points.push_back(EdgePoint{x, y}); });
+      std::swap(row, below);
+    }
+  });
+  std::vector<EdgePoint> points = std::move(found[0]);
+  for (size_t band = 1; band < bands; ++band) points.insert(points.end(), found[band].begin(), found[band].end());
+  return points;
+}
+
+double ProfileScore(const std::vector<EdgePoint>& points, int32_t width, int32_t height, double maxSlope,
+                    double slope) {
+  const EdgeColumns columns = ByColumn(points);
+  return SkewProfile(columns, width, height, maxSlope).Score(slope);
+}
+
+}  // namespace skew_edge_detail
+
 int DetectSkew(const BITMAPHANDLE& bitmap, int32_t maxAngle, int32_t* angle, int32_t* confidence) {
   *angle = 0;
   *confidence = 0;
@@ -243,7 +306,8 @@ int DetectSkew(const BITMAPHANDLE& bitmap, int32_t maxAngle, int32_t* angle, int
     if (status != VK_SUCCESS) return status;
     points = EdgePoints(mask, false);
   } else {
-    points = LowerEdgePoints(bitmap);
+    points = skew_edge_detail::LowerEdgePoints(bitmap);
+    ThinEdgePoints(points);
   }
   if (points.size() < 16) return VK_SUCCESS;
   const SkewSearch found = SearchSkew(points, bitmap.Width, bitmap.Height, maxAngle / 100.0);

@@ -45,6 +45,16 @@ void RowEdges(const uint8_t* row, const uint8_t* below, int32_t width, bool alon
   }
 }
 
+// The lower edges of a readable page's ink, as RowEdges finds them in each
+// row of its ink mask (BuildInkMask at InkThreshold), in row order.
+std::vector<EdgePoint> LowerEdgePoints(const BITMAPHANDLE& bitmap);
+
+// The skew search's score of one slope (the lines' tangent, within
+// +-maxSlope): the sum of squares of the profile of the points projected
+// along it, for points of a width x height page in row order.
+double ProfileScore(const std::vector<EdgePoint>& points, int32_t width, int32_t height, double maxSlope,
+                    double slope);
+
 }  // namespace skew_edge_detail
 
 // Clockwise skew of the text lines in hundredths of a degree, searched

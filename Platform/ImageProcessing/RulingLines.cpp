@@ -1,5 +1,6 @@
 #include "RulingLines.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <iterator>
@@ -14,28 +15,28 @@ namespace {
 
 constexpr size_t kPixelsPerThread = size_t(1) << 20;
 
-// Pixels lying on a run of at least minLength along x (horizontal) or y.
-void LongRuns(const InkMask& mask, bool horizontal, int32_t minLength, InkMask& out) {
-  out.width = mask.width;
-  out.height = mask.height;
-  out.px.assign(mask.px.size(), 0);
-  if (horizontal) {
-    for (int32_t y = 0; y < mask.height; ++y) {
-      const uint8_t* row = mask.Row(y);
-      uint8_t* o = out.Row(y);
-      ForEachInkRun(row, mask.width, [&](int32_t x0, int32_t x1) {
-        if (x1 - x0 >= minLength) std::fill(o + x0, o + x1, uint8_t(1));
-      });
-    }
-    return;
-  }
+// The runs along x of the mask of pixels lying on a run of at least
+// minLength along x (horizontal) or y, in row order, without that mask: the
+// rows' own long runs, or each column's long runs laid back into rows.
+void LongRowRuns(const InkMask& mask, int32_t minLength, std::vector<Run>& runs) {
+  for (int32_t y = 0; y < mask.height; ++y)
+    ForEachInkRun(mask.Row(y), mask.width, [&](int32_t x0, int32_t x1) {
+      if (x1 - x0 >= minLength) runs.push_back(Run{y, x0, x1, 0});
+    });
+}
+
+struct ColumnRun {
+  int32_t x, y0, y1;  // rows y0 .. y1 - 1 of column x
+};
+
+void LongColumnRuns(const InkMask& mask, int32_t minLength, std::vector<Run>& runs) {
+  std::vector<ColumnRun> found;
   std::vector<int32_t> start(size_t(mask.width), -1);
   // open[x]: a run is open in column x; eight columns without ink and
   // without an open run are passed at a time.
   std::vector<uint8_t> open(size_t(mask.width), 0);
   auto close = [&](int32_t x, int32_t yEnd) {
-    if (start[size_t(x)] >= 0 && yEnd - start[size_t(x)] >= minLength)
-      for (int32_t y = start[size_t(x)]; y < yEnd; ++y) out.Row(y)[x] = 1;
+    if (start[size_t(x)] >= 0 && yEnd - start[size_t(x)] >= minLength) found.push_back({x, start[size_t(x)], yEnd});
     start[size_t(x)] = -1;
     open[size_t(x)] = 0;
   };
@@ -59,12 +60,33 @@ void LongRuns(const InkMask& mask, bool horizontal, int32_t minLength, InkMask& 
     }
   }
   for (int32_t x = 0; x < mask.width; ++x) close(x, mask.height);
+  // Rows top to bottom, each with the columns whose runs cover it; a column
+  // holds one run at a time, and touching columns join into one row run.
+  std::sort(found.begin(), found.end(),
+            [](const ColumnRun& a, const ColumnRun& b) { return a.y0 != b.y0 ? a.y0 < b.y0 : a.x < b.x; });
+  std::vector<ColumnRun> covering;  // by x
+  size_t next = 0;
+  for (int32_t y = 0; next < found.size() || !covering.empty(); ++y) {
+    if (covering.empty()) y = std::max(y, found[next].y0);
+    covering.erase(std::remove_if(covering.begin(), covering.end(), [y](const ColumnRun& c) { return c.y1 <= y; }),
+                   covering.end());
+    for (; next < found.size() && found[next].y0 == y; ++next) {
+      const auto at = std::lower_bound(covering.begin(), covering.end(), found[next].x,
+                                       [](const ColumnRun& c, int32_t x) { return c.x < x; });
+      covering.insert(at, found[next]);
+    }
+    for (size_t i = 0; i < covering.size();) {
+      const int32_t x0 = covering[i].x;
+      while (i + 1 < covering.size() && covering[i + 1].x == covering[i].x + 1) ++i;
+      runs.push_back(Run{y, x0, covering[i].x + 1, 0});
+      ++i;
+    }
+  }
 }
 
-void Collect(const InkMask& longRuns, bool horizontal, const LineLimits& limits, std::vector<RulingLine>& lines) {
-  std::vector<Run> runs;
+void Collect(std::vector<Run>& runs, bool horizontal, const LineLimits& limits, std::vector<RulingLine>& lines) {
   std::vector<Component> comps;
-  FindComponents(longRuns, runs, comps);
+  LabelRuns(runs, comps);
   std::vector<int32_t> slot(comps.size(), -1);
   for (size_t i = 0; i < comps.size(); ++i) {
     const Component& c = comps[i];
@@ -91,9 +113,12 @@ std::vector<RulingLine> FindRulingLines(const InkMask& mask, const LineLimits& l
   // Both directions only read the mask: the columns are searched on a
   // thread of their own, and their lines still follow the rows' lines.
   auto search = [&mask, &limits](bool horizontal, std::vector<RulingLine>& found) {
-    InkMask longRuns;
-    LongRuns(mask, horizontal, limits.minLength, longRuns);
-    Collect(longRuns, horizontal, limits, found);
+    std::vector<Run> runs;
+    if (horizontal)
+      LongRowRuns(mask, limits.minLength, runs);
+    else
+      LongColumnRuns(mask, limits.minLength, runs);
+    Collect(runs, horizontal, limits, found);
   };
   std::vector<RulingLine> lines, vertical;
   std::thread columns;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "PageInk.h"
+#include "Preprocess.h"
 #include "TestPages.h"
 #include "vkbitmap.h"
 #include "vkimgcor.h"
@@ -116,6 +118,43 @@ TEST(Skew, RowPairsMeasureAsThePageMask) {
     if (c.bpp != 24) {
       ASSERT_EQ(V_ColorResBitmap(&tested, nullptr, sizeof(tested), c.bpp, VK_CRF_FIXEDPALETTE, nullptr, nullptr, 0), 1);
     }
+    int32_t angle = 0, confidence = 0, maskAngle = 1, maskConfidence = 1;
+    EXPECT_EQ(V_DetectSkewBitmap(&tested, 0, &angle, &confidence), 1);
+    VK_RECT whole{0, 0, tested.Width, tested.Height};
+    ASSERT_EQ(V_SetBitmapRgnRect(&tested, &whole, VK_RGNM_SET), 1);
+    EXPECT_EQ(V_DetectSkewBitmap(&tested, 0, &maskAngle, &maskConfidence), 1);
+    EXPECT_EQ(angle, maskAngle) << c.bpp << " bits";
+    EXPECT_EQ(confidence, maskConfidence) << c.bpp << " bits";
+    EXPECT_NEAR(angle, c.turn, 10) << c.bpp << " bits";
+    V_FreeBitmap(&tested);
+  }
+}
+
+// A page of more than four million pixels is read in bands of rows on
+// several threads: the same edges, angle and confidence as the page mask.
+TEST(Skew, BandsOfRowsMeasureAsThePageMask) {
+  const SkewCase cases[] = {{170, 8}, {-290, 1}, {0, 24}};
+  for (const SkewCase& c : cases) {
+    Page p(2551, 1703, 200);
+    p.Text(Prose(400, 3), 100, 60, 1100, 1600, 12);
+    p.Text(Prose(400, 4), 1300, 60, 1150, 1600, 12);
+    ASSERT_EQ(V_RotateBitmap(&p.b, c.turn, 0, 0xFFFFFF), 1);
+    BITMAPHANDLE tested{};
+    ASSERT_EQ(V_CopyBitmap(&tested, &p.b, sizeof(tested), 0), 1);
+    if (c.bpp != 24) {
+      ASSERT_EQ(V_ColorResBitmap(&tested, nullptr, sizeof(tested), c.bpp, VK_CRF_FIXEDPALETTE, nullptr, nullptr, 0), 1);
+    }
+    // The edge points themselves, against the rows of the page's mask.
+    vkimgcor::InkMask mask;
+    vkimgcor::BuildInkMask(tested, vkimgcor::InkThreshold(tested), mask);
+    std::vector<vkimgcor::skew_edge_detail::EdgePoint> want;
+    for (int32_t y = 0; y < mask.height; ++y)
+      vkimgcor::skew_edge_detail::RowEdges(mask.Row(y), y + 1 < mask.height ? mask.Row(y + 1) : nullptr, mask.width,
+                                           false, [&](int32_t x) { want.push_back({x, y}); });
+    const std::vector<vkimgcor::skew_edge_detail::EdgePoint> got = vkimgcor::skew_edge_detail::LowerEdgePoints(tested);
+    ASSERT_EQ(got.size(), want.size()) << c.bpp << " bits";
+    for (size_t i = 0; i < want.size(); ++i)
+      ASSERT_TRUE(got[i].x == want[i].x && got[i].y == want[i].y) << "point " << i << ", " << c.bpp << " bits";
     int32_t angle = 0, confidence = 0, maskAngle = 1, maskConfidence = 1;
     EXPECT_EQ(V_DetectSkewBitmap(&tested, 0, &angle, &confidence), 1);
     VK_RECT whole{0, 0, tested.Width, tested.Height};

@@ -1,7 +1,10 @@
 // The skew search's edge pixels, found eight mask bytes at a time, against
-// the pixel-by-pixel rule.
+// the pixel-by-pixel rule; its profile scores, counted a run of edge pixels
+// at a time, against the point-by-point count.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -47,6 +50,53 @@ TEST(SkewEdges, RowEdgesEqualThePixelRule) {
                                            [&](int32_t x) { found.push_back(x); });
       ASSERT_EQ(found, SkewEdgesByPixel(row, below, c))
           << "width " << c.width << " ink " << c.inkPercent << "% along " << c.along << " last " << c.lastRow;
+    }
+  }
+}
+
+namespace {
+
+double ScoreByPoint(const std::vector<vkimgcor::skew_edge_detail::EdgePoint>& points, int32_t width, int32_t height,
+                    double maxSlope, double slope) {
+  const int32_t offset = int32_t(std::ceil(width * maxSlope)) + 2;
+  std::vector<uint32_t> profile(size_t(height) + 2 * size_t(offset) + 2, 0);
+  const int32_t fixed = int32_t(std::lround(slope * 65536.0));
+  for (const auto& p : points) ++profile[size_t(int64_t(p.y) - ((int64_t(p.x) * fixed + 32768) >> 16) + offset)];
+  double sum = 0;
+  for (uint32_t v : profile) sum += double(v) * double(v);
+  return sum;
+}
+
+}  // namespace
+
+TEST(SkewEdges, ProfileScoresEqualThePointByPointCount) {
+  constexpr int32_t kWidth = 2551, kHeight = 1703;
+  const double maxSlope = std::tan(15.0 * 3.14159265358979323846 / 180.0);
+  struct PointsCase {
+    const char* name;
+    int runLength;  // longest run of edge pixels along a row
+    bool transposed;
+  };
+  const PointsCase cases[] = {{"single pixels", 1, false}, {"short runs", 12, false}, {"long runs", 2000, false},
+                              {"transposed", 30, true}};
+  const double degrees[] = {0, 0.004, -0.004, 0.02, -0.5, 1.37, -7.25, 14.999, -15};
+  std::mt19937 random(20);
+  for (const PointsCase& c : cases) {
+    std::vector<vkimgcor::skew_edge_detail::EdgePoint> points;
+    for (int32_t y = 0; y < kHeight; y += 1 + int32_t(random() % 9))
+      for (int32_t x = int32_t(random() % 40); x < kWidth;) {
+        const int32_t n = std::min<int32_t>(kWidth - x, 1 + int32_t(random() % uint32_t(c.runLength)));
+        for (int32_t k = 0; k < n; ++k)
+          points.push_back(c.transposed ? vkimgcor::skew_edge_detail::EdgePoint{y, x + k}
+                                        : vkimgcor::skew_edge_detail::EdgePoint{x + k, y});
+        x += n + 1 + int32_t(random() % 60);
+      }
+    const int32_t width = c.transposed ? kHeight : kWidth, height = c.transposed ? kWidth : kHeight;
+    for (double d : degrees) {
+      const double slope = std::tan(d * 3.14159265358979323846 / 180.0);
+      EXPECT_EQ(vkimgcor::skew_edge_detail::ProfileScore(points, width, height, maxSlope, slope),
+                ScoreByPoint(points, width, height, maxSlope, slope))
+          << c.name << " at " << d << " degrees";
     }
   }
 }
