@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +56,26 @@ inline DocxTestRgbRender DocxTest_RenderRgbPage(const std::string& path, int32_t
   V_RedirectedClose(file);
   DocxLoadContext::Release(context);
   return out;
+}
+
+// The page count LibreOffice gave stem.docx (stem.pages, as the fixture
+// scripts write it); -1 when there is none.
+inline int32_t DocxTest_LibreOfficePageCount(const std::string& stem) {
+  std::ifstream in(stem + ".pages");
+  int32_t count = 0;
+  return in >> count ? count : -1;
+}
+
+// Page `page` of LibreOffice's stem.pdf at dpi, as pdftoppm draws it (empty
+// when there is none); pdftoppm pads the page number to the count's digits.
+inline DocxTestRgbPage DocxTest_PdfRgbPage(const std::string& stem, int32_t page, int32_t dpi) {
+  const std::string number = std::to_string(page);
+  DocxTest_Run("pdftoppm -r " + std::to_string(dpi) + " -f " + number + " -l " + number + " '" + stem + ".pdf' '" +
+               stem + "'");
+  DocxTestRgbPage drawn;
+  for (std::string padded = number; drawn.width == 0 && padded.size() <= 3; padded = "0" + padded)
+    drawn = DocxTest_ReadPpm(stem + "-" + padded + ".ppm");
+  return drawn;
 }
 
 // Loads path once, then renders pages 1 to `pages` (0: every page), each
