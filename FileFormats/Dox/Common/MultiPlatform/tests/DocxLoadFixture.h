@@ -17,11 +17,12 @@
 
 // A loaded context over the fixture at path (null when the load fails); its
 // open file in *file for the renders, the caller's to close. *status, when
-// given, gets the load's result.
+// given, gets the load's result; dpi (0: the default) is the settings'.
 inline DocxLoadContext* DocxTest_LoadFixture(const std::string& path, RenderSettings* settings, VKRHANDLE* file,
-                                             int* status = nullptr) {
+                                             int* status = nullptr, int32_t dpi = 0) {
   std::memset(settings, 0, sizeof *settings);
   settings->uStructSize = sizeof *settings;
+  settings->XResolution = settings->YResolution = dpi;
   DocxLoadContext* context = DocxLoadContext::New();
   *file = V_RedirectedOpenA(path.c_str(), 0, 256);
   const int loaded = context && *file != -1 ? DocxDocument_Load(*file, context, settings, nullptr, nullptr, nullptr)
@@ -67,8 +68,8 @@ inline std::vector<DocxTestWord> DocxTest_RenderWords(VKRHANDLE file, DocxLoadCo
 // a failed assertion leaves nothing open.
 class DocxTestLoadedFixture {
  public:
-  explicit DocxTestLoadedFixture(const std::string& path)
-      : context(DocxTest_LoadFixture(path, &settings, &file, &status)) {}
+  explicit DocxTestLoadedFixture(const std::string& path, int32_t dpi = 0)
+      : context(DocxTest_LoadFixture(path, &settings, &file, &status, dpi)) {}
   ~DocxTestLoadedFixture() {
     if (file != -1) V_RedirectedClose(file);
     DocxLoadContext::Release(context);

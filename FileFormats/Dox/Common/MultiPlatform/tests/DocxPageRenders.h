@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DocxLayout.h"
+#include "DocxLoadFixture.h"
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
 #include "vkbitmap.h"
@@ -32,29 +33,19 @@ struct DocxTestRgbRender {
 // picture decoder when the load succeeds and has that page.
 inline DocxTestRgbRender DocxTest_RenderRgbPage(const std::string& path, int32_t page, int32_t dpi = 0) {
   DocxTestRgbRender out;
-  DocxLoadContext* context = DocxLoadContext::New();
-  if (!context) return out;
-  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
-  if (file == -1) {
-    DocxLoadContext::Release(context);
-    return out;
-  }
-  RenderSettings settings{};
-  settings.uStructSize = sizeof settings;
-  settings.XResolution = settings.YResolution = dpi;
-  out.loadStatus = DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr);
-  out.pageCount = context->pageCount;
-  if (out.loadStatus == VK_SUCCESS && page <= context->pageCount) {
+  DocxTestLoadedFixture loaded(path, dpi);
+  out.loadStatus = loaded.status;
+  if (!loaded.Ok()) return out;
+  out.pageCount = loaded.context->pageCount;
+  if (page <= out.pageCount) {
     BITMAPHANDLE bitmap;
     std::memset(&bitmap, 0, sizeof bitmap);
     FilterLoadRecord load{};
     load.LoadFromMemory = V_LoadBitmapMemoryA;
-    out.renderStatus = DocxRenderPage(file, &load, &bitmap, page, context, &settings);
+    out.renderStatus = DocxRenderPage(loaded.file, &load, &bitmap, page, loaded.context, &loaded.settings);
     if (out.renderStatus == VK_SUCCESS) out.page = DocxTest_RgbOf(bitmap);
     V_FreeBitmap(&bitmap);
   }
-  V_RedirectedClose(file);
-  DocxLoadContext::Release(context);
   return out;
 }
 
@@ -87,15 +78,11 @@ template <typename PixelsOf>
 void DocxTest_ExpectSameOnEightThreads(const std::string& path, const std::string& label, const FilterLoadRecord& load,
                                        int32_t pages, PixelsOf pixelsOf) {
   using Pixels = decltype(pixelsOf(std::declval<const BITMAPHANDLE&>()));
-  RenderSettings settings{};
-  settings.uStructSize = sizeof settings;
-  DocxLoadContext* context = DocxLoadContext::New();
-  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
-  if (file == -1) DocxLoadContext::Release(context);
-  ASSERT_NE(file, -1) << label;
-  const int status = DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr);
-  V_RedirectedClose(file);
-  if (status != VK_SUCCESS) DocxLoadContext::Release(context);
+  RenderSettings settings;
+  VKRHANDLE file = -1;
+  int status = VK_ERR_FILE_READ;
+  DocxLoadContext* context = DocxTest_LoadFixture(path, &settings, &file, &status);
+  if (file != -1) V_RedirectedClose(file);
   ASSERT_EQ(status, VK_SUCCESS) << label;
   const int32_t count = pages > 0 ? pages : context->pageCount;
   auto renderAll = [&](std::vector<Pixels>* out) {
