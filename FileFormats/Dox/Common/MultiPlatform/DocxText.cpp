@@ -367,6 +367,17 @@ void FreeLine(DocxTextLine* line) {
   V_LocalFree(line, VK_SRC);
 }
 
+// The piece joins the line's end, starting where the line's text ends.
+void AppendPiece(DocxTextLine* line, DocxTextPiece* piece) {
+  piece->x = line->usedWidth;
+  if (line->lastPiece)
+    line->lastPiece->next = piece;
+  else
+    line->pieces = piece;
+  line->lastPiece = piece;
+  line->usedWidth += piece->width;
+}
+
 // A piece a word: the piece, its text and its link share one stretch of
 // the line's blocks, and only the fields the run copy does not cover are
 // cleared.
@@ -389,15 +400,9 @@ int AddPiece(DocxTextLine* line, DocxRunProps* run, const char* text, int32_t le
   std::memcpy(piece->text, text, static_cast<size_t>(length));
   piece->text[length] = 0;
   piece->length = length;
-  piece->x = line->usedWidth;
   piece->width = width;
   std::memcpy(&piece->run, run, sizeof *run);
-  if (line->lastPiece)
-    line->lastPiece->next = piece;
-  else
-    line->pieces = piece;
-  line->lastPiece = piece;
-  line->usedWidth += width;
+  AppendPiece(line, piece);
   if (IsBreakByte(text[length - 1])) line->breakAfter = piece;
   return VK_SUCCESS;
 }
@@ -1463,14 +1468,8 @@ int DocxText_AddInlineObject(DocxDocument* d, const DocxDrawingObject* object, d
   if (run) std::memcpy(&piece->run, run, sizeof *run);
   piece->objectLeft = left;
   piece->objectBottom = bottom;
-  piece->x = line->usedWidth;
   piece->width = hidden ? 0 : width;
-  if (line->lastPiece)
-    line->lastPiece->next = piece;
-  else
-    line->pieces = piece;
-  line->lastPiece = piece;
-  line->usedWidth += piece->width;
+  AppendPiece(line, piece);
   if (!hidden && height > line->objectHeight) line->objectHeight = height;
   line->breakAfter = piece;
   line->endsAtBreak = 1;
@@ -2785,19 +2784,13 @@ int DocxText_AddMathItem(DocxDocument* d, DocxNode oMath, double x, double width
   auto* piece = static_cast<DocxTextPiece*>(V_LocalAllocInit(1, sizeof(DocxTextPiece), VK_SRC));
   if (!piece) return VK_ERR_NO_MEMORY;
   piece->text = nullptr;
-  piece->x = line->usedWidth;
   piece->width = vanish ? 0 : width;
   std::memcpy(&piece->run, d->currentRun, sizeof piece->run);
   piece->mathNode = oMath;
   piece->mathX = x;
   piece->mathAscent = ascent;
   piece->mathDisplay = display ? 1 : 0;
-  if (line->lastPiece)
-    line->lastPiece->next = piece;
-  else
-    line->pieces = piece;
-  line->lastPiece = piece;
-  line->usedWidth += piece->width;
+  AppendPiece(line, piece);
   // A line may break after a zone, never inside it.
   line->breakAfter = piece;
   line->endsAtBreak = 1;
