@@ -90,18 +90,14 @@ struct ListRecorder {
 };
 
 // A document over a package in its pagination pass, numbering loaded.
-struct ListTestDocument {
-  DocxLoadContext* context = DocxLoadContext::New();
-  VKRHANDLE file = -1;
-  DocxDocument* document = DocxDocument::New();
+struct ListTestDocument : DocxTestOpenedPackage {
   DocxSectionList sections{};
   ListRecorder recorder;
   DocxBodyCalls calls = recorder.Calls();
   DocxFlowContext flow = {};
   int loadStatus = 0;
 
-  explicit ListTestDocument(const std::string& package) {
-    file = DocxTest_OpenMainPart(document, context, package);
+  explicit ListTestDocument(const std::string& package) : DocxTestOpenedPackage(package) {
     document->sections = &sections;
     document->paginating = document->measuring = 1;
     document->reader.body = &calls;
@@ -112,9 +108,6 @@ struct ListTestDocument {
     DocxFreeFlowContext(&flow);
     DocxSection_FreeList(&sections);
     document->sections = nullptr;
-    DocxDocument::Delete(VK_SRC, document);
-    if (file != -1) V_RedirectedClose(file);
-    DocxLoadContext::Release(context);
   }
   // Every body paragraph through the paragraph parser; their texts.
   std::vector<std::string> Walk() {

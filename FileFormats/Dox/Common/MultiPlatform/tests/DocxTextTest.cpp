@@ -477,10 +477,9 @@ TEST(DocxTextTabs, AbsoluteTabsReachTheDocumentCoreAsTabs) {
 
 // Borders given by the paragraph style alone box its paragraphs together.
 TEST(DocxTextBorders, StyleBordersAreFoundAndShared) {
-  const std::string package = docx_text_test::TextFixtureDir() + "/style_borders.docx";
-  DocxLoadContext* context = DocxLoadContext::New();
-  DocxDocument* document = DocxDocument::New();
-  const VKRHANDLE file = DocxTest_OpenMainPart(document, context, package);
+  const DocxTestOpenedPackage package(docx_text_test::TextFixtureDir() + "/style_borders.docx");
+  DocxDocument* document = package.document;
+  const DocxLoadContext* context = package.context;
   ASSERT_EQ(DocxStyle_LoadStyles(document), 1);
   const pugi::xml_node first = pugi::xml_node(context->mainPart.root).child("w:body").first_child();
   DocxParagraphBorderRecord* records = nullptr;
@@ -494,18 +493,14 @@ TEST(DocxTextBorders, StyleBordersAreFoundAndShared) {
   EXPECT_EQ(records[0].top.colour, records[1].top.colour);
   V_LocalFree(records, VK_SRC);
   EXPECT_EQ(DocxParagraphBorders_Share(document, first.internal_object(), first.next_sibling().internal_object()), 1);
-  DocxDocument::Delete(VK_SRC, document);
-  V_RedirectedClose(file);
-  DocxLoadContext::Release(context);
 }
 
 // Three paragraphs with equal sides (their spaces differ) share one box;
 // the fourth, in another colour, stands alone, as does the shaded fifth.
 TEST(DocxTextBorders, EqualSidesShareOneBox) {
-  const std::string package = docx_text_test::TextFixtureDir() + "/borders.docx";
-  DocxLoadContext* context = DocxLoadContext::New();
-  DocxDocument* document = DocxDocument::New();
-  const VKRHANDLE file = DocxTest_OpenMainPart(document, context, package);
+  const DocxTestOpenedPackage package(docx_text_test::TextFixtureDir() + "/borders.docx");
+  DocxDocument* document = package.document;
+  const DocxLoadContext* context = package.context;
   ASSERT_EQ(DocxStyle_LoadStyles(document), 1);
   const pugi::xml_node body = pugi::xml_node(context->mainPart.root).child("w:body");
   DocxParagraphBorderRecord* records = nullptr;
@@ -529,9 +524,6 @@ TEST(DocxTextBorders, EqualSidesShareOneBox) {
   EXPECT_EQ(DocxParagraphBorders_Collect(document, first.internal_object(), 0, &records), VK_SUCCESS);
   EXPECT_EQ(records, nullptr);
   EXPECT_EQ(DocxParagraphBorders_Collect(document, first.internal_object(), 3, nullptr), VK_ERR_INVALID_PARAMETER);
-  DocxDocument::Delete(VK_SRC, document);
-  V_RedirectedClose(file);
-  DocxLoadContext::Release(context);
 }
 
 TEST(DocxTextKeeps, ChainMovesOnlyFromBelowItsPageTop) {
