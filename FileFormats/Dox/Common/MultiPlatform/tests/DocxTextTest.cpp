@@ -206,6 +206,60 @@ TEST(DocxTextSpacing, LargerOfTheTwoOrBothUnderTheCompatibilitySetting) {
     EXPECT_DOUBLE_EQ(DocxText_SpacingGap(c.after, c.before, c.sumBoth), c.gap) << c.after << " " << c.before;
 }
 
+// A first line starts back by a hanging indent, on by a first-line indent,
+// else where the other lines do; its width changes the other way.
+TEST(DocxTextLines, FirstLineStartsByItsIndentKind) {
+  const struct {
+    int32_t kind;
+    double start;
+  } cases[] = {{0, 100}, {1, 137.5}, {2, 25}};
+  for (const auto& c : cases) {
+    DocxParaProps para{};
+    para.firstLineKind = c.kind;
+    para.indentFirstLine = 37.5;
+    para.indentHanging = 75;
+    EXPECT_DOUBLE_EQ(DocxText_FirstLineStart(&para, 100), c.start) << c.kind;
+  }
+  EXPECT_DOUBLE_EQ(DocxText_FirstLineStart(nullptr, 100), 100);
+}
+
+// Notes placed on a page join that page's note area: the page's room starts
+// empty on a new page and takes the separator with the first note; a page
+// the table does not hold, or no document, changes nothing.
+TEST(DocxTextNotes, NotesJoinTheCurrentPagesArea) {
+  DocxDocument* d = DocxDocument::New();
+  ASSERT_NE(d, nullptr);
+  DocxPageRecord pages[2]{};
+  d->pageTable = pages;
+  d->pageTableCapacity = 2;
+  d->noteLineHeight = 6;
+  d->noteTrailing = 2;
+  d->pageNumber = 2;
+  d->para.notePage = 1;
+  d->para.pageNoteRoom = 40;
+  DocxText_EnterNotePage(d);
+  EXPECT_EQ(d->para.notePage, 2);
+  EXPECT_EQ(d->para.pageNoteRoom, 0);
+  DocxText_ReserveNotes(d, 20, 26);
+  DocxText_EnterNotePage(d);  // the same page: its room stays
+  DocxText_ReserveNotes(d, 10, 10);
+  EXPECT_EQ(d->para.pageNoteRoom, 36);
+  EXPECT_EQ(pages[1].footnoteAreaHeight, 30);
+  EXPECT_EQ(pages[1].footnoteSeparatorHeight, 6);
+  EXPECT_EQ(pages[1].footnoteTrailing, 2);
+  EXPECT_EQ(pages[0].footnoteAreaHeight, 0);
+  for (int32_t page : {0, 3}) {
+    d->pageNumber = page;
+    DocxText_ReserveNotes(d, 10, 10);
+    EXPECT_EQ(d->para.pageNoteRoom, 36) << page;
+  }
+  DocxText_EnterNotePage(nullptr);
+  DocxText_ReserveNotes(nullptr, 10, 10);
+  d->pageTable = nullptr;
+  d->pageTableCapacity = 0;
+  DocxDocument::Delete(VK_SRC, d);
+}
+
 // Page count and blurred similarity of every page against LibreOffice's PDF.
 TEST(DocxTextPages, MatchLibreOfficePageByPage) {
   const std::string dir = docx_text_test::TextFixtureDir();
