@@ -98,10 +98,7 @@ double AreaLineStartX(void*, DocxDocument* document, DocxParaProps* para, int32_
   double start = (section ? section->marginLeft : 0) + document->columnOffsetX + x;
   if (!para) return start;
   start += para->indentLeft;
-  if (firstLine) {
-    if (para->firstLineKind == 2) start -= para->indentHanging;
-    if (para->firstLineKind == 1) start += para->indentFirstLine;
-  }
+  if (firstLine) start = DocxText_FirstLineStart(para, start);
   const double free = available - (used + itemWidth);
   if (free > 0) {
     if (para->justification == 2) start += free * 0.5;

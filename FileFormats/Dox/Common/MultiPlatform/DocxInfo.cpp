@@ -649,8 +649,8 @@ int32_t DocxDocument::LayoutBody(DocxLoadContext* context) {
   }
   // A page that starts inside a stack of framed paragraphs goes on below it.
   if (rendering && resumeState.stackElement == index + 1 &&
-      !DocxText_RestoreFrameStack(this, &resumeState.stackFrame, resumeState.stackOffset))
-    return VK_ERR_NO_MEMORY;
+      (status = DocxText_RestoreFrameStack(this, &resumeState.stackFrame, resumeState.stackOffset)) != VK_SUCCESS)
+    return status;
   DocxSection_SetPageMargins(this, pageNumber, displayPageNumber);
   areaOffsetY = headerBlockHeight;
   y = headerBlockHeight;

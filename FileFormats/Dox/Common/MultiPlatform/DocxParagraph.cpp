@@ -578,9 +578,7 @@ int EndParagraph(ParagraphState& s) {
     for (; document->reader.builderPageBreaks > 0; --document->reader.builderPageBreaks)
       if ((status = builder->AddPageBreak()) != VK_SUCCESS) return status;
   }
-  if (!document->previousFrame)
-    document->previousFrame = static_cast<DocxFrameState*>(V_LocalAllocInit(1, sizeof(DocxFrameState), VK_SRC));
-  if (document->previousFrame) document->previousFrame->frame = s.local->frame;
+  if ((status = DocxText_KeepFrame(document, &s.local->frame)) != VK_SUCCESS) return status;
   document->backgroundColour = s.background;
   return DocxCallStatusCallback(document->status);
 }

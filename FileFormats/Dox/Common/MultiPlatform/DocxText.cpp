@@ -175,10 +175,8 @@ double AvailableWidth(const DocxDocument* d, const DocxParaProps* para, bool fir
   // A line of a paragraph run on into a column of another width takes that column's.
   const double area = DocxFlow_LineAreaWidth(d, d->para.lineCount + 1, d->para.areaWidth);
   double width = area - (para->indentLeft + para->indentRight);
-  if (firstLine) {
-    if (para->firstLineKind == 2) width += para->indentHanging;
-    if (para->firstLineKind == 1) width -= para->indentFirstLine;
-  }
+  // The first line is narrower by as much as it starts further right.
+  if (firstLine) width -= DocxText_FirstLineStart(para, 0);
   return width > 0 ? width : 0;
 }
 
@@ -369,6 +367,17 @@ void FreeLine(DocxTextLine* line) {
   V_LocalFree(line, VK_SRC);
 }
 
+// The piece joins the line's end, starting where the line's text ends.
+void AppendPiece(DocxTextLine* line, DocxTextPiece* piece) {
+  piece->x = line->usedWidth;
+  if (line->lastPiece)
+    line->lastPiece->next = piece;
+  else
+    line->pieces = piece;
+  line->lastPiece = piece;
+  line->usedWidth += piece->width;
+}
+
 // A piece a word: the piece, its text and its link share one stretch of
 // the line's blocks, and only the fields the run copy does not cover are
 // cleared.
@@ -391,15 +400,9 @@ int AddPiece(DocxTextLine* line, DocxRunProps* run, const char* text, int32_t le
   std::memcpy(piece->text, text, static_cast<size_t>(length));
   piece->text[length] = 0;
   piece->length = length;
-  piece->x = line->usedWidth;
   piece->width = width;
   std::memcpy(&piece->run, run, sizeof *run);
-  if (line->lastPiece)
-    line->lastPiece->next = piece;
-  else
-    line->pieces = piece;
-  line->lastPiece = piece;
-  line->usedWidth += width;
+  AppendPiece(line, piece);
   if (IsBreakByte(text[length - 1])) line->breakAfter = piece;
   return VK_SUCCESS;
 }
@@ -414,12 +417,8 @@ constexpr int32_t kMaxWrapMoves = 64;
 double LineLeftX(const DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line) {
   if (d->para.framed) return d->para.frameLeft;
   const DocxSectionProps* section = d->currentSection;
-  double x = (section ? section->marginLeft : 0) + d->columnOffsetX + para->indentLeft;
-  if (line->lineNumber == 1) {
-    if (para->firstLineKind == 2) x -= para->indentHanging;
-    if (para->firstLineKind == 1) x += para->indentFirstLine;
-  }
-  return x;
+  const double x = (section ? section->marginLeft : 0) + d->columnOffsetX + para->indentLeft;
+  return line->lineNumber == 1 ? DocxText_FirstLineStart(para, x) : x;
 }
 
 // The line's height under its rule. An at-least height is a minimum of
@@ -664,11 +663,8 @@ void PushMarkBelow(DocxDocument* d, const DocxParaProps* para, DocxTextLine* lin
   place.top = top;
   place.height = height;
   place.indentLeft = para->indentLeft;
-  place.left = para->indentLeft;
-  if (!section || section->columnCount <= 1) {
-    if (para->firstLineKind == 2) place.left -= para->indentHanging;
-    if (para->firstLineKind == 1) place.left += para->indentFirstLine;
-  }
+  place.left = !section || section->columnCount <= 1 ? DocxText_FirstLineStart(para, para->indentLeft)
+                                                      : para->indentLeft;
   place.textWidth = d->para.areaWidth - (place.left + para->indentRight);
   place.columnX = d->columnOffsetX;
   place.resolution = d->resolution;
@@ -928,11 +924,7 @@ double NextTabStop(void*, DocxDocument* d, DocxParaProps* para, int32_t* kind, i
   }
   DocxTextLine* line = layout.tail;
   ResolveTab(d, line);
-  double start = para->indentLeft;
-  if (line->lineNumber == 1) {
-    if (para->firstLineKind == 2) start -= para->indentHanging;
-    if (para->firstLineKind == 1) start += para->indentFirstLine;
-  }
+  const double start = line->lineNumber == 1 ? DocxText_FirstLineStart(para, para->indentLeft) : para->indentLeft;
   int32_t leader = 0, isDefault = 0;
   const double stop = DocxText_NextStop(para, d->defaultTab, d->noTabHangingIndent, start, line->usedWidth, &leader,
                                         &isDefault);
@@ -1476,14 +1468,8 @@ int DocxText_AddInlineObject(DocxDocument* d, const DocxDrawingObject* object, d
   if (run) std::memcpy(&piece->run, run, sizeof *run);
   piece->objectLeft = left;
   piece->objectBottom = bottom;
-  piece->x = line->usedWidth;
   piece->width = hidden ? 0 : width;
-  if (line->lastPiece)
-    line->lastPiece->next = piece;
-  else
-    line->pieces = piece;
-  line->lastPiece = piece;
-  line->usedWidth += piece->width;
+  AppendPiece(line, piece);
   if (!hidden && height > line->objectHeight) line->objectHeight = height;
   line->breakAfter = piece;
   line->endsAtBreak = 1;
@@ -1642,11 +1628,7 @@ int DocxText_PositionalTab(DocxDocument* d, int32_t alignment, int32_t leader, i
   }
   DocxTextLine* line = layout.tail;
   ResolveTab(d, line);
-  double origin = para->indentLeft;
-  if (line->lineNumber == 1) {
-    if (para->firstLineKind == 2) origin -= para->indentHanging;
-    if (para->firstLineKind == 1) origin += para->indentFirstLine;
-  }
+  const double origin = line->lineNumber == 1 ? DocxText_FirstLineStart(para, para->indentLeft) : para->indentLeft;
   const double area = DocxFlow_LineAreaWidth(d, line->lineNumber, layout.areaWidth);
   const double at = DocxText_PositionalStop(alignment, base, area, para->indentLeft, para->indentRight, origin);
   // Alignment codes as the line's tabs keep them: 1 right, 2 centre.
@@ -1948,6 +1930,12 @@ int32_t LastLineOnNewPage(const DocxDocument* d, const DocxParaProps* para, int3
 // Positions read from the file are kept within a page's reach.
 double Bounded(double v) { return std::isfinite(v) && v > -1e6 && v < 1e6 ? v : 0.0; }
 
+// The next paragraph stacked in the frame starts offset below its top.
+void StackBelow(DocxDocument* d, double offset) {
+  d->frameOffsets[0] = offset;
+  d->frameOffsets[1] = 0;
+}
+
 // The frame's width: the given one, else its widest line.
 double FrameWidth(const DocxParaProps* para, const DocxParaLayout* layout) {
   if (!para->frame.widthAbsent && para->frame.width > 0) return para->frame.width;
@@ -1982,6 +1970,20 @@ int RegisterFrameArea(DocxDocument* d, const DocxFrameProps& frame, double x, do
   return status;
 }
 
+// The room a line's footnotes take in its page's note area: the first
+// footnote of a page brings the separator's room with it.
+double LineNoteRoom(const DocxDocument* d, const DocxTextLine* line) {
+  double room = line->noteHeight;
+  if (room > 0 && d->para.pageNoteRoom <= 0) room += d->noteLineHeight;
+  return room;
+}
+
+// The same in a note area that has no footnote yet (a page or column just
+// opened).
+double FirstNoteRoom(const DocxDocument* d, const DocxTextLine* line) {
+  return line->noteHeight > 0 ? line->noteHeight + d->noteLineHeight : 0;
+}
+
 // Footnotes referenced on a framed paragraph's shown lines (those starting
 // above foot, when foot is positive): pagination reserves their room at the
 // page's foot as for body lines, the render draws them there. The body's y
@@ -1995,16 +1997,8 @@ int PlaceFramedNotes(DocxDocument* d, double y, double foot) {
     if (d->rendering || !d->paginating || !(line->noteHeight > 0) || !d->pageTable || d->pageNumber < 1 ||
         d->pageNumber > d->pageTableCapacity)
       continue;
-    if (d->para.notePage != d->pageNumber) {
-      d->para.notePage = d->pageNumber;
-      d->para.pageNoteRoom = 0;
-    }
-    // The first footnote of a page brings the separator's room with it.
-    d->para.pageNoteRoom += line->noteHeight + (d->para.pageNoteRoom <= 0 ? d->noteLineHeight : 0);
-    DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
-    record.footnoteAreaHeight += line->noteHeight;
-    record.footnoteSeparatorHeight = d->noteLineHeight;
-    record.footnoteTrailing = d->noteTrailing;
+    DocxText_EnterNotePage(d);
+    DocxText_ReserveNotes(d, line->noteHeight, LineNoteRoom(d, line));
   }
   if (!d->rendering || last < first) return VK_SUCCESS;
   const double bodyY = d->y;
@@ -2122,13 +2116,34 @@ int LayOutFramed(DocxDocument* d, const DocxParaProps* para, const pugi::xml_nod
     return status;
   }
   // The next paragraph of the same frame starts below this one.
-  d->frameOffsets[0] = stacked + block;
-  d->frameOffsets[1] = 0;
+  StackBelow(d, stacked + block);
   DocxText_FreeLines(&d->para);
   return VK_SUCCESS;
 }
 
 }  // namespace docx_text_detail
+
+void DocxText_EnterNotePage(DocxDocument* d) {
+  if (!d || d->para.notePage == d->pageNumber) return;
+  d->para.notePage = d->pageNumber;
+  d->para.pageNoteRoom = 0;
+}
+
+void DocxText_ReserveNotes(DocxDocument* d, double noteHeight, double room) {
+  if (!d || !d->pageTable || d->pageNumber < 1 || d->pageNumber > d->pageTableCapacity) return;
+  d->para.pageNoteRoom += room;
+  DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
+  record.footnoteAreaHeight += noteHeight;
+  record.footnoteSeparatorHeight = d->noteLineHeight;
+  record.footnoteTrailing = d->noteTrailing;
+}
+
+double DocxText_FirstLineStart(const DocxParaProps* para, double start) {
+  if (!para) return start;
+  if (para->firstLineKind == 2) return start - para->indentHanging;
+  if (para->firstLineKind == 1) return start + para->indentFirstLine;
+  return start;
+}
 
 void DocxText_SaveFrameStack(const DocxDocument* d, DocxPageRecord* record) {
   if (!d || !record) return;
@@ -2139,15 +2154,19 @@ void DocxText_SaveFrameStack(const DocxDocument* d, DocxPageRecord* record) {
   record->stackOffset = d->frameOffsets[0];
 }
 
-int DocxText_RestoreFrameStack(DocxDocument* d, const DocxFrameProps* frame, double offset) {
-  if (!d || !frame) return 1;
+int DocxText_KeepFrame(DocxDocument* d, const DocxFrameProps* frame) {
+  if (!d || !frame) return VK_ERR_INVALID_PARAMETER;
   if (!d->previousFrame)
     d->previousFrame = static_cast<DocxFrameState*>(V_LocalAllocInit(1, sizeof(DocxFrameState), VK_SRC));
-  if (!d->previousFrame) return 0;
+  if (!d->previousFrame) return VK_ERR_NO_MEMORY;
   d->previousFrame->frame = *frame;
-  d->frameOffsets[0] = std::isfinite(offset) ? offset : 0;
-  d->frameOffsets[1] = 0;
-  return 1;
+  return VK_SUCCESS;
+}
+
+int DocxText_RestoreFrameStack(DocxDocument* d, const DocxFrameProps* frame, double offset) {
+  const int status = DocxText_KeepFrame(d, frame);
+  if (status == VK_SUCCESS) docx_text_detail::StackBelow(d, std::isfinite(offset) ? offset : 0);
+  return status;
 }
 
 double DocxText_FrameLeft(const DocxDocument* d, const DocxFrameProps* frame, double frameWidth) {
@@ -2451,13 +2470,8 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
     // pass the body's bottom; half a pixel absorbs the rounding of metrics.
     const double textHeight = line->lineHeight - ObjectRaise(para, line);
     const double extraBelow = para->lineRule == 0 && textHeight > line->fontHeight ? textHeight - line->fontHeight : 0;
-    if (d->para.notePage != d->pageNumber) {
-      d->para.notePage = d->pageNumber;
-      d->para.pageNoteRoom = 0;
-    }
-    // The first footnote of a page brings the separator's room with it.
-    double noteRoom = line->noteHeight;
-    if (noteRoom > 0 && d->para.pageNoteRoom <= 0) noteRoom += d->noteLineHeight;
+    DocxText_EnterNotePage(d);
+    double noteRoom = LineNoteRoom(d, line);
     d->y += line->moveDistance;
     if (d->paginating && d->pageNumber > startPage)
       d->y = DocxWrapArea_LatePush(d, index, d->y, line->lineHeight, BrokenForNextPage(d, line));
@@ -2489,7 +2503,7 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
       if (toColumn) {
         status = VK_SUCCESS;
         // The new column's note room starts empty: the first note brings the separator.
-        if (DocxFlow_NotesPerColumn(d)) noteRoom = line->noteHeight > 0 ? line->noteHeight + d->noteLineHeight : 0;
+        if (DocxFlow_NotesPerColumn(d)) noteRoom = FirstNoteRoom(d, line);
       } else {
         // A paragraph that moves whole takes its wrap areas along.
         d->wrapKeepElementMark = breakAt == 1 ? index + 1 : 0;
@@ -2513,11 +2527,8 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
           }
         }
         if (status == VK_SUCCESS && !moveChain) DocxFlow_CarryPlan(d, index);
-        if (d->para.notePage != d->pageNumber) {
-          d->para.notePage = d->pageNumber;
-          d->para.pageNoteRoom = 0;
-        }
-        noteRoom = line->noteHeight > 0 ? line->noteHeight + d->noteLineHeight : 0;
+        DocxText_EnterNotePage(d);
+        noteRoom = FirstNoteRoom(d, line);
       }
       if (status != VK_SUCCESS) return status;
       // The chain's paragraphs go down whole with this one, as laid out.
@@ -2563,14 +2574,8 @@ static int DocxText_LayoutParagraphAttempt(DocxDocument* d, pugi::xml_node_struc
     if (d->cellLineMarks)
       DocxCellLineMarks_Add(d->cellLineMarks, d->y, line->lineNumber, d->para.lineCount, para->widowControl,
                             extraBelow, lineTop);
-    if (noteRoom > 0) {
-      // The page's note area: the render draws the notes from its top.
-      d->para.pageNoteRoom += noteRoom;
-      DocxPageRecord& record = d->pageTable[d->pageNumber - 1];
-      record.footnoteAreaHeight += line->noteHeight;
-      record.footnoteSeparatorHeight = d->noteLineHeight;
-      record.footnoteTrailing = d->noteTrailing;
-    }
+    // The page's note area: the render draws the notes from its top.
+    if (noteRoom > 0) DocxText_ReserveNotes(d, line->noteHeight, noteRoom);
     pageHasLine = true;
     if (d->paginating && line->columnBreakAfter && line->nextLine) {
       const int32_t planned = DocxFlow_PlannedBreak(d, line->lineNumber + 1);
@@ -2779,19 +2784,13 @@ int DocxText_AddMathItem(DocxDocument* d, DocxNode oMath, double x, double width
   auto* piece = static_cast<DocxTextPiece*>(V_LocalAllocInit(1, sizeof(DocxTextPiece), VK_SRC));
   if (!piece) return VK_ERR_NO_MEMORY;
   piece->text = nullptr;
-  piece->x = line->usedWidth;
   piece->width = vanish ? 0 : width;
   std::memcpy(&piece->run, d->currentRun, sizeof piece->run);
   piece->mathNode = oMath;
   piece->mathX = x;
   piece->mathAscent = ascent;
   piece->mathDisplay = display ? 1 : 0;
-  if (line->lastPiece)
-    line->lastPiece->next = piece;
-  else
-    line->pieces = piece;
-  line->lastPiece = piece;
-  line->usedWidth += piece->width;
+  AppendPiece(line, piece);
   // A line may break after a zone, never inside it.
   line->breakAfter = piece;
   line->endsAtBreak = 1;

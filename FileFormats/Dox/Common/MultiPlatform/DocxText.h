@@ -81,13 +81,28 @@ double DocxText_FrameLeft(const DocxDocument* document, const DocxFrameProps* fr
 // places a frame of frameHeight within the page or the margins instead.
 double DocxText_FrameTop(const DocxDocument* document, const DocxFrameProps* frame, double frameHeight,
                          double flowY);
+// The frame a paragraph of the same frame after it stacks in (the
+// previous paragraph's). VK_SUCCESS, VK_ERR_NO_MEMORY, or
+// VK_ERR_INVALID_PARAMETER for a null argument.
+int DocxText_KeepFrame(DocxDocument* document, const DocxFrameProps* frame);
 // A page opened in pagination keeps the stack state of the framed
 // paragraphs (the previous paragraph's frame and the stack's height) at the
 // element being laid out; a pass that starts that page there restores it
-// (1, or 0 without memory).
+// (statuses as DocxText_KeepFrame's).
 struct DocxPageRecord;
 void DocxText_SaveFrameStack(const DocxDocument* document, DocxPageRecord* record);
 int DocxText_RestoreFrameStack(DocxDocument* document, const DocxFrameProps* frame, double offset);
+
+// The note room counted on a page starts empty at the first line or row
+// laid out on it.
+void DocxText_EnterNotePage(DocxDocument* document);
+// Footnotes noteHeight high placed on the current page: room (theirs, with
+// the separator's for the page's first) joins the page's note area.
+void DocxText_ReserveNotes(DocxDocument* document, double noteHeight, double room);
+
+// Where a paragraph's first line starts, from start where its other lines
+// do: back by a hanging indent, on by a first-line indent.
+double DocxText_FirstLineStart(const DocxParaProps* para, double start);
 
 // An inline drawing of width x height (its box with effect extents and
 // outline allowance) joins the current line, on a new one when it does not

@@ -744,7 +744,7 @@ int32_t DocxWrapArea_Relayout(DocxDocument* d, int32_t index, int32_t pageBefore
     DocxCopyAbstractNumCounters(record.numberingSnapshot, d->abstractNumCount, d->abstractNums);
   // Framed paragraphs at the page's start stack as they did when it opened.
   if (record.stackElement == first + 1 &&
-      !DocxText_RestoreFrameStack(d, &record.stackFrame, record.stackOffset))
+      DocxText_RestoreFrameStack(d, &record.stackFrame, record.stackOffset) != VK_SUCCESS)
     return 0;
   d->y = d->headerBlockHeight;
   d->spacingDebt = 0;

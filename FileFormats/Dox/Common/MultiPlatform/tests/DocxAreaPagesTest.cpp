@@ -65,8 +65,6 @@ std::string FileText(const std::string& path) {
 
 using AreaRender = DocxTestPageRender;
 
-DocxLoadContext* LoadForRenders(const std::string& path) { return DocxTest_LoadForRenders(path); }
-
 AreaRender RenderWords(const std::string& path, DocxLoadContext* context, int32_t page) {
   return DocxTest_RenderPage(path, context, page);
 }
@@ -174,7 +172,7 @@ TEST(DocxAreaPages, HeaderFooterAndFootnoteWordsMatchLibreOffice) {
     const std::string path = dir + "/" + name + ".docx";
     const int32_t pages = std::atoi(FileText(dir + "/" + name + ".pages").c_str());
     ASSERT_GE(pages, 1) << name;
-    DocxLoadContext* context = LoadForRenders(path);
+    DocxLoadContext* context = DocxTest_LoadForRenders(path);
     ASSERT_NE(context, nullptr) << name;
     EXPECT_EQ(context->pageCount, pages) << name;
     for (int32_t page = 1; page <= std::min(pages, context->pageCount); ++page) {
@@ -194,7 +192,7 @@ TEST(DocxAreaPages, ConcurrentRendersDrawTheSameWords) {
   using namespace docx_area_pages_test;
   for (const char* name : {"footnotes", "math_inline", "hdrtables"}) {
     const std::string path = AreaPagesDir() + "/" + name + ".docx";
-    DocxLoadContext* context = LoadForRenders(path);
+    DocxLoadContext* context = DocxTest_LoadForRenders(path);
     ASSERT_NE(context, nullptr) << name;
     const AreaRender single = RenderWords(path, context, 1);
     ASSERT_EQ(single.status, VK_SUCCESS) << name;
@@ -225,7 +223,7 @@ TEST(DocxAreaPages, DisplayEquationInkBoxesAgainstLibreOffice) {
     for (std::string name, jc; in >> name >> jc;) formulas.emplace_back(name, jc);
   }
   ASSERT_GE(formulas.size(), 20u);
-  DocxLoadContext* context = LoadForRenders(path);
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
   ASSERT_NE(context, nullptr);
   VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
   ASSERT_NE(file, -1);
@@ -274,7 +272,7 @@ TEST(DocxAreaPages, InlineZonesKeepTheirWordsOnTheLine) {
   using namespace docx_area_pages_test;
   const std::string& dir = AreaPagesDir();
   const std::string path = dir + "/math_inline.docx";
-  DocxLoadContext* context = LoadForRenders(path);
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
   ASSERT_NE(context, nullptr);
   const int32_t pages = std::atoi(FileText(dir + "/math_inline.pages").c_str());
   EXPECT_EQ(context->pageCount, pages);
@@ -325,7 +323,7 @@ TEST(DocxAreaPages, HostileNotesAndHeadersRenderCleanly) {
       {"notes_selfref", "loop"}, {"notes_many", "n10000"}, {"hdr_missing", "body"}, {"notes_nosep", "Only"}};
   for (const HostileCase& c : cases) {
     const std::string path = dir + "/" + c.name + ".docx";
-    DocxLoadContext* context = LoadForRenders(path);
+    DocxLoadContext* context = DocxTest_LoadForRenders(path);
     ASSERT_NE(context, nullptr) << c.name;
     bool found = false;
     for (int32_t page = 1; page <= context->pageCount; ++page) {
@@ -345,7 +343,7 @@ TEST(DocxAreaPages, TablesAndBoxedParagraphsOfHeadersFootersAndNotes) {
   using namespace docx_area_pages_test;
   const std::string& dir = AreaPagesDir();
   const std::string path = dir + "/hdrtables.docx";
-  DocxLoadContext* context = LoadForRenders(path);
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
   ASSERT_NE(context, nullptr);
   const AreaRender ours = RenderWords(path, context, 1);
   DocxLoadContext::Release(context);
@@ -449,7 +447,7 @@ TEST(DocxAreaPages, HeaderPictureDrawnWhereLibreOfficeShowsIt) {
   const InkBox red = ColourBox(theirs, [](int r, int g, int b) { return r > 200 && g < 60 && b < 60; });
   ASSERT_FALSE(red.Empty());
   const std::string path = dir + "/hdrpicture.docx";
-  DocxLoadContext* context = LoadForRenders(path);
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
   ASSERT_NE(context, nullptr);
   const std::vector<AnchorImage> images = RecordedImages(path, context, 1);
   DocxLoadContext::Release(context);
@@ -476,7 +474,7 @@ TEST(DocxAreaPages, TallHeaderAndFooterPushTheBody) {
   const std::string& dir = AreaPagesDir();
   const std::string path = dir + "/hdrtall.docx";
   const int32_t pages = std::atoi(FileText(dir + "/hdrtall.pages").c_str());
-  DocxLoadContext* context = LoadForRenders(path);
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
   ASSERT_NE(context, nullptr);
   EXPECT_EQ(context->pageCount, pages);
   for (int32_t page = 1; page <= std::min(pages, context->pageCount); ++page) {
@@ -581,7 +579,7 @@ TEST(DocxAreaPages, AnchoredPicturesOfHeaderAndFooterOnEveryPage) {
   using namespace docx_area_pages_test;
   const std::string& dir = AreaPagesDir();
   const std::string path = dir + "/hdranchor.docx";
-  DocxLoadContext* context = LoadForRenders(path);
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
   ASSERT_NE(context, nullptr);
   EXPECT_EQ(context->pageCount, 2);
   for (int32_t page = 1; page <= 2; ++page) {
@@ -612,7 +610,7 @@ TEST(DocxAreaPages, APictureAnchoredInAFootnoteIsDrawnWithTheNote) {
   using namespace docx_area_pages_test;
   const std::string& dir = AreaPagesDir();
   const std::string path = dir + "/noteanchor.docx";
-  DocxLoadContext* context = LoadForRenders(path);
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
   ASSERT_NE(context, nullptr);
   EXPECT_EQ(context->pageCount, 1);
   const DocxTestRgbPage theirs = DocxTest_ReadPpm(dir + "/noteanchor-1.ppm");

@@ -65,10 +65,7 @@ std::string WritePackage(const std::map<std::string, std::string>& parts) {
 }
 
 // A document over a package with its property records, as the load makes them.
-struct PackageDocument {
-  DocxLoadContext* context = DocxLoadContext::New();
-  VKRHANDLE file = -1;
-  DocxDocument* document = DocxDocument::New();
+struct PackageDocument : DocxTestOpenedPackage {
   DocxSectionList sections{};
   std::string path;
 
@@ -80,15 +77,12 @@ struct PackageDocument {
   // An existing package, left in place.
   explicit PackageDocument(const char* existing) { Open(existing); }
   void Open(const std::string& package) {
-    file = DocxTest_OpenMainPart(document, context, package);
+    DocxTestOpenedPackage::Open(package);
     document->sections = &sections;
   }
   ~PackageDocument() {
     DocxSection_FreeList(&sections);
     document->sections = nullptr;
-    DocxDocument::Delete(VK_SRC, document);
-    if (file != -1) V_RedirectedClose(file);
-    DocxLoadContext::Release(context);
     if (!path.empty()) DocxTest_Run("rm -rf '" + path.substr(0, path.rfind('/')) + "'");
   }
   // A paragraph's start as the body pass makes it: the default or base sets, then its w:pPr.

@@ -20,6 +20,7 @@
 #include "DocBuilder.h"
 #include "DocxDrawingObject.h"
 #include "DocxLayout.h"
+#include "DocxLetterDocument.h"
 #include "DocxSection.h"
 #include "DocxStructs.h"
 #include "DocxTestCore.h"
@@ -128,24 +129,12 @@ RenderedDrawingPage RenderBesideLibreOffice(const char* name) {
 }
 
 // A document on a US-letter section with 1-inch margins at 150 dpi.
-struct DrawingDocument {
-  DrawingDocument() {
-    document = DocxDocument::New();
-    std::memset(&section, 0, sizeof section);
-    section.pageWidth = 1275;
-    section.pageHeight = 1650;
-    section.marginLeft = section.marginRight = section.marginTop = section.marginBottom = 150;
-    document->resolution = 150;
-    document->currentSection = &section;
+struct DrawingDocument : DocxTestLetterDocument {
+  DrawingDocument() : DocxTestLetterDocument(150, 150) {
     document->headerBlockHeight = 150;
     document->bodyBottom = 1350;
     document->columnWidth = 975;
   }
-  ~DrawingDocument() { DocxDocument::Delete(VK_SRC, document); }
-  DrawingDocument(const DrawingDocument&) = delete;
-  DrawingDocument& operator=(const DrawingDocument&) = delete;
-  DocxDocument* document;
-  DocxSectionProps section;
 };
 
 using CoreHandle = DocxTestCoreHandle;

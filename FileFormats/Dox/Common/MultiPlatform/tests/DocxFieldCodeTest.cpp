@@ -50,19 +50,6 @@ const std::string& FieldFixtureDir() {
   return dir;
 }
 
-// The document-core JSON of a fixture written to json: the load's status.
-int FieldDocCoreJson(const std::string& docx, const std::string& json) {
-  VkFileHostDocument* host = nullptr;
-  int status = V_FileHostOpenA(docx.c_str(), nullptr, nullptr, &host);
-  if (status != VK_SUCCESS) return status;
-  DocCoreOutputRecord output = {};
-  output.uStructSize = sizeof output;
-  output.OutputFile = json.c_str();
-  status = V_FileHostLoadDocCore(host, &output);
-  V_FileHostClose(host);
-  return status;
-}
-
 std::string FieldFileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -565,7 +552,7 @@ TEST(DocxFieldDocCore, HyperlinkTargetsAndTrackedChanges) {
   const std::vector<std::string> links = FieldFileLines(FieldFixtureDir() + "/field_eval.links");
   ASSERT_EQ(links.size(), 2u);
   const std::string json = ::testing::TempDir() + "/docx_field_eval_" + std::to_string(getpid()) + ".json";
-  ASSERT_EQ(FieldDocCoreJson(docx, json), VK_SUCCESS);
+  ASSERT_EQ(DocxTest_WriteDocCore(docx, json), VK_SUCCESS);
   DocxTestCoreHandle doc, section;
   ASSERT_EQ(V_DCE_ImportJSON(json.c_str(), doc.out()), VK_SUCCESS);
   std::remove(json.c_str());
@@ -596,7 +583,7 @@ TEST(DocxFieldDocCore, HyperlinkTargetsAndTrackedChanges) {
 TEST(DocxFieldDocCore, RowLevelTagCellsMatchPythonDocx) {
   const std::string docx = FieldFixtureDir() + "/field_tables.docx";
   const std::string json = ::testing::TempDir() + "/docx_field_tables_" + std::to_string(getpid()) + ".json";
-  EXPECT_EQ(FieldDocCoreJson(docx, json), VK_SUCCESS);
+  EXPECT_EQ(DocxTest_WriteDocCore(docx, json), VK_SUCCESS);
   const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
   std::string verdict = DocxTest_Run(DocxTest_Python() + " " + (scripts ? scripts : "scripts/fixtures") +
                                      "/make_docx_field_fixtures.py --check-tables " + json + " " + docx);
@@ -679,7 +666,7 @@ TEST(DocxFieldPages, TabsInFieldResultsMatchLibreOffice) {
 TEST(DocxFieldDocCore, CheckBoxReachesTheBuilderAsAPicture) {
   const std::string docx = FieldFixtureDir() + "/field_eval.docx";
   const std::string json = ::testing::TempDir() + "/docx_field_box_" + std::to_string(getpid()) + ".json";
-  ASSERT_EQ(FieldDocCoreJson(docx, json), VK_SUCCESS);
+  ASSERT_EQ(DocxTest_WriteDocCore(docx, json), VK_SUCCESS);
   const std::string text = FieldFileText(json);
   std::remove(json.c_str());
   size_t images = 0;

@@ -25,7 +25,7 @@
 #include "DocxTestCore.h"
 #include "DocxTestSupport.h"
 #include "DocxPageRenders.h"
-#include "../../Shared/tests/RecordingEngine.h"
+#include "DocxLoadFixture.h"
 #include "vkdoccore.h"
 #include "vkfil.h"
 #include "vkkrn.h"
@@ -50,26 +50,6 @@ struct RenderedPage {
   std::vector<std::string> calls;
 };
 
-RenderedPage Render(VKRHANDLE file, DocxLoadContext* context, RenderSettings* settings, int32_t page,
-                    int* status) {
-  RenderedPage rendered;
-  vkdrw::Engine* inner = nullptr;
-  if (V_Drw_Create(1, &inner) != VK_SUCCESS) {
-    *status = VK_ERR_NO_MEMORY;
-    return rendered;
-  }
-  RecordingEngine recording(inner);
-  FilterLoadRecord load{};
-  load.Engine = &recording;
-  BITMAPHANDLE bitmap;
-  std::memset(&bitmap, 0, sizeof bitmap);
-  *status = DocxRenderPage(file, &load, &bitmap, page, context, settings);
-  V_Drw_Destroy(inner);
-  rendered.calls = recording.calls;
-  rendered.words = DocxTest_DrawnWords(recording.calls);
-  return rendered;
-}
-
 std::vector<std::string> FlowLines(const std::string& path) {
   std::vector<std::string> lines;
   std::ifstream in(path);
@@ -78,28 +58,15 @@ std::vector<std::string> FlowLines(const std::string& path) {
   return lines;
 }
 
-// A loaded fixture with its open file; released with both.
-struct LoadedFlow {
-  explicit LoadedFlow(const std::string& path) {
-    std::memset(&settings, 0, sizeof settings);
-    settings.uStructSize = sizeof settings;
-    context = DocxLoadContext::New();
-    file = V_RedirectedOpenA(path.c_str(), 0, 256);
-    if (context && file != -1) status = DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr);
+// A loaded fixture whose pages render to their words and calls at once.
+struct LoadedFlow : DocxTestLoadedFixture {
+  using DocxTestLoadedFixture::DocxTestLoadedFixture;
+  RenderedPage Page(int32_t page, int* result) {
+    RenderedPage rendered;
+    rendered.calls = Calls(page, result);
+    rendered.words = DocxTest_DrawnWords(rendered.calls);
+    return rendered;
   }
-  ~LoadedFlow() {
-    if (file != -1) V_RedirectedClose(file);
-    DocxLoadContext::Release(context);
-  }
-  LoadedFlow(const LoadedFlow&) = delete;
-  LoadedFlow& operator=(const LoadedFlow&) = delete;
-  bool Ok() const { return context && file != -1 && status == VK_SUCCESS; }
-  RenderedPage Page(int32_t page, int* result) { return Render(file, context, &settings, page, result); }
-
-  DocxLoadContext* context = nullptr;
-  VKRHANDLE file = -1;
-  RenderSettings settings;
-  int status = VK_ERR_FILE_READ;
 };
 
 const FlowWord* FindWord(const std::vector<FlowWord>& words, const std::string& text) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "DocxBody.h"
+#include "DocxLetterDocument.h"
 #include "DocxLoadFixture.h"
 #include "DocxPageRenders.h"
 #include "DocxProps.h"
@@ -19,7 +21,6 @@
 #include "DocxTestSupport.h"
 #include "DocxText.h"
 #include "DocxWrapArea.h"
-#include "../../Shared/tests/RecordingEngine.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
 #include "vkkrn.h"
@@ -33,23 +34,8 @@ const std::string& FrameFixtureDir() {
 }
 
 // Letter at 150 dpi, margins of 1 in (top, bottom) and 1.25 in (sides).
-struct FrameDocument {
-  FrameDocument() {
-    document = DocxDocument::New();
-    std::memset(&section, 0, sizeof section);
-    section.pageWidth = 1275;
-    section.pageHeight = 1650;
-    section.marginLeft = section.marginRight = 187.5;
-    section.marginTop = section.marginBottom = 150;
-    section.columnCount = 1;
-    document->resolution = 150;
-    document->currentSection = &section;
-  }
-  ~FrameDocument() { DocxDocument::Delete(VK_SRC, document); }
-  FrameDocument(const FrameDocument&) = delete;
-  FrameDocument& operator=(const FrameDocument&) = delete;
-  DocxDocument* document;
-  DocxSectionProps section;
+struct FrameDocument : DocxTestLetterDocument {
+  FrameDocument() : DocxTestLetterDocument(187.5, 150) { section.columnCount = 1; }
 };
 
 struct LeftCase {
@@ -80,26 +66,6 @@ std::vector<FrameLine> LinesOf(const std::vector<DocxTestWord>& words) {
   for (const DocxTestWord& w : words)
     if (w.lineStart) lines.push_back({w.text, w.x, w.y});
   return lines;
-}
-
-// The calls the render of page makes to a recording host engine.
-std::vector<std::string> RenderCalls(VKRHANDLE file, DocxLoadContext* context, RenderSettings* settings,
-                                     int32_t page, int* status) {
-  vkdrw::Engine* inner = nullptr;
-  *status = V_Drw_Create(1, &inner) == VK_SUCCESS ? VK_SUCCESS : VK_ERR_NO_MEMORY;
-  if (*status != VK_SUCCESS) return {};
-  std::vector<std::string> calls;
-  {
-    RecordingEngine recording(inner);
-    FilterLoadRecord load{};
-    load.Engine = &recording;
-    BITMAPHANDLE bitmap;
-    std::memset(&bitmap, 0, sizeof bitmap);
-    *status = DocxRenderPage(file, &load, &bitmap, page, context, settings);
-    calls = recording.calls;
-  }
-  V_Drw_Destroy(inner);
-  return calls;
 }
 
 }  // namespace docx_frame_test
@@ -172,14 +138,12 @@ TEST(DocxFramePages, FramedParagraphsStandWhereLibreOfficePutsThem) {
   using namespace docx_frame_test;
   const std::string dir = FrameFixtureDir();
   for (const char* name : {"fixed", "margin", "text", "stacked", "around", "above", "textfoot"}) {
-    RenderSettings settings;
-    VKRHANDLE file = -1;
-    DocxLoadContext* context = DocxTest_LoadFixture(dir + "/" + name + ".docx", &settings, &file);
-    ASSERT_NE(context, nullptr) << name;
-    EXPECT_EQ(context->pageCount, std::stoi(DocxTest_Run("cat '" + dir + "/" + name + ".pages'"))) << name;
-    for (int32_t page = 1; page <= context->pageCount; ++page) {
+    DocxTestLoadedFixture loaded(dir + "/" + name + ".docx");
+    ASSERT_TRUE(loaded.Ok()) << name << " " << loaded.status;
+    EXPECT_EQ(loaded.context->pageCount, DocxTest_LibreOfficePageCount(dir + "/" + name)) << name;
+    for (int32_t page = 1; page <= loaded.context->pageCount; ++page) {
       int rendered = 0;
-      const std::vector<DocxTestWord> ours = DocxTest_RenderWords(file, context, &settings, page, &rendered);
+      const std::vector<DocxTestWord> ours = loaded.Words(page, &rendered);
       ASSERT_EQ(rendered, VK_SUCCESS) << name << page;
       const std::vector<DocxTestWord> theirs = DocxTest_PdfPageWords(dir + "/" + name + ".pdf", page);
       ASSERT_FALSE(theirs.empty()) << name << page;
@@ -203,8 +167,6 @@ TEST(DocxFramePages, FramedParagraphsStandWhereLibreOfficePutsThem) {
                            << line.x << "," << line.y;
       }
     }
-    V_RedirectedClose(file);
-    DocxLoadContext::Release(context);
   }
 }
 
@@ -212,20 +174,18 @@ TEST(DocxFramePages, FramedParagraphsStandWhereLibreOfficePutsThem) {
 // lines beside it start right of it and none crosses it.
 TEST(DocxFramePages, BodyTextFlowsRoundTheFrame) {
   using namespace docx_frame_test;
-  RenderSettings settings;
-  VKRHANDLE file = -1;
-  DocxLoadContext* context = DocxTest_LoadFixture(FrameFixtureDir() + "/around.docx", &settings, &file);
-  ASSERT_NE(context, nullptr);
-  ASSERT_EQ(context->pageCount, 1);
-  ASSERT_EQ(context->pages[0].wrapAreaCount, 1);
-  const DocxWrapArea& area = context->pages[0].wrapAreas[0];
+  DocxTestLoadedFixture loaded(FrameFixtureDir() + "/around.docx");
+  ASSERT_TRUE(loaded.Ok()) << loaded.status;
+  ASSERT_EQ(loaded.context->pageCount, 1);
+  ASSERT_EQ(loaded.context->pages[0].wrapAreaCount, 1);
+  const DocxWrapArea& area = loaded.context->pages[0].wrapAreas[0];
   // 2 in wide at the left margin, 0.1 in below the top margin, 0.1 in of
   // room at either side.
   EXPECT_NEAR(area.x, 187.5 - 15, 0.5);
   EXPECT_NEAR(area.width, 300 + 30, 0.5);
   EXPECT_NEAR(area.y, 150 + 15, 0.5);
   int rendered = 0;
-  const std::vector<DocxTestWord> ours = DocxTest_RenderWords(file, context, &settings, 1, &rendered);
+  const std::vector<DocxTestWord> ours = loaded.Words(1, &rendered);
   ASSERT_EQ(rendered, VK_SUCCESS);
   int32_t beside = 0;
   for (const DocxTestWord& w : ours) {
@@ -236,8 +196,6 @@ TEST(DocxFramePages, BodyTextFlowsRoundTheFrame) {
   for (const DocxTestWord& w : ours)
     if (w.placed && w.y > area.y + 20 && w.y < area.y + area.height)
       EXPECT_TRUE(w.x < area.x + area.width - 15 || w.x >= area.x + area.width) << w.text << " at " << w.x;
-  V_RedirectedClose(file);
-  DocxLoadContext::Release(context);
 }
 
 // Frames far out of range, one a twip wide and 200 paragraphs stacked in a
@@ -245,21 +203,17 @@ TEST(DocxFramePages, BodyTextFlowsRoundTheFrame) {
 // foot draw nothing.
 TEST(DocxFramePages, HostileFramesStayBounded) {
   using namespace docx_frame_test;
-  RenderSettings settings;
-  VKRHANDLE file = -1;
-  DocxLoadContext* context = DocxTest_LoadFixture(FrameFixtureDir() + "/hostile.docx", &settings, &file);
-  ASSERT_NE(context, nullptr);
+  DocxTestLoadedFixture loaded(FrameFixtureDir() + "/hostile.docx");
+  ASSERT_TRUE(loaded.Ok()) << loaded.status;
   int32_t stacked = 0;
-  for (int32_t page = 1; page <= context->pageCount; ++page) {
+  for (int32_t page = 1; page <= loaded.context->pageCount; ++page) {
     int rendered = 0;
-    for (const DocxTestWord& w : DocxTest_RenderWords(file, context, &settings, page, &rendered))
+    for (const DocxTestWord& w : loaded.Words(page, &rendered))
       stacked += w.text == "stacked";
     EXPECT_EQ(rendered, VK_SUCCESS) << page;
   }
   // 400 twips hold the first line and the top of the second.
   EXPECT_EQ(stacked, 2);
-  V_RedirectedClose(file);
-  DocxLoadContext::Release(context);
 }
 
 // Borders and shading of a framed paragraph stand round its frame: the
@@ -269,13 +223,11 @@ TEST(DocxFramePages, HostileFramesStayBounded) {
 // the words are the same.
 TEST(DocxFramePages, FramedBordersAndShadingStandRoundTheFrame) {
   using namespace docx_frame_test;
-  RenderSettings settings;
-  VKRHANDLE file = -1;
   const std::string dir = FrameFixtureDir();
-  DocxLoadContext* context = DocxTest_LoadFixture(dir + "/boxed.docx", &settings, &file);
-  ASSERT_NE(context, nullptr);
+  DocxTestLoadedFixture loaded(dir + "/boxed.docx");
+  ASSERT_TRUE(loaded.Ok()) << loaded.status;
   int rendered = 0;
-  const std::vector<std::string> calls = RenderCalls(file, context, &settings, 1, &rendered);
+  const std::vector<std::string> calls = loaded.Calls(1, &rendered);
   ASSERT_EQ(rendered, VK_SUCCESS);
   EXPECT_GE(DocxTest_WordsF1(DocxTest_DrawnWords(calls), DocxTest_PdfPageWords(dir + "/boxed.pdf", 1)), 0.99);
   // The page's pixels: yellow inside the frame, the sides' dark lines 4 pt
@@ -297,8 +249,6 @@ TEST(DocxFramePages, FramedBordersAndShadingStandRoundTheFrame) {
   EXPECT_TRUE(darkNear(static_cast<int32_t>(675 + space), 640));
   EXPECT_FALSE(dark(221, 640) || yellow(221, 640));
   EXPECT_TRUE(dark(450, 601) && !dark(450, 597));  // the top side along the frame's top
-  V_RedirectedClose(file);
-  DocxLoadContext::Release(context);
 }
 
 namespace docx_frame_test {
@@ -327,9 +277,7 @@ std::vector<int32_t> DarkRunsDown(const DocxTestRgbPage& page, int32_t x, int32_
 TEST(DocxFramePages, StackedParagraphsWithEqualBordersShareOneBox) {
   using namespace docx_frame_test;
   const std::string stem = FrameFixtureDir() + "/stackboxed";
-  DocxTest_Run("pdftoppm -r 150 -f 1 -l 1 '" + stem + ".pdf' '" + stem + "'");
-  DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + "-1.ppm");
-  if (theirs.width == 0) theirs = DocxTest_ReadPpm(stem + "-01.ppm");
+  const DocxTestRgbPage theirs = DocxTest_PdfRgbPage(stem, 1, 150);
   ASSERT_GT(theirs.width, 0) << "LibreOffice made no PDF";
   const DocxTestRgbRender ours = DocxTest_RenderRgbPage(stem + ".docx", 1, 150);
   ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
@@ -348,15 +296,13 @@ TEST(DocxFramePages, StackedParagraphsWithEqualBordersShareOneBox) {
 // drops footnotes of frames: its words judge the rest of the page only.
 TEST(DocxFramePages, FootnotesOfFramedParagraphsArePlaced) {
   using namespace docx_frame_test;
-  RenderSettings settings;
-  VKRHANDLE file = -1;
   const std::string dir = FrameFixtureDir();
-  DocxLoadContext* context = DocxTest_LoadFixture(dir + "/framenote.docx", &settings, &file);
-  ASSERT_NE(context, nullptr);
-  ASSERT_EQ(context->pageCount, std::stoi(DocxTest_Run("cat '" + dir + "/framenote.pages'")));
-  EXPECT_GT(context->pages[0].footnoteAreaHeight, 0);
+  DocxTestLoadedFixture loaded(dir + "/framenote.docx");
+  ASSERT_TRUE(loaded.Ok()) << loaded.status;
+  ASSERT_EQ(loaded.context->pageCount, DocxTest_LibreOfficePageCount(dir + "/framenote"));
+  EXPECT_GT(loaded.context->pages[0].footnoteAreaHeight, 0);
   int rendered = 0;
-  const std::vector<DocxTestWord> ours = DocxTest_RenderWords(file, context, &settings, 1, &rendered);
+  const std::vector<DocxTestWord> ours = loaded.Words(1, &rendered);
   ASSERT_EQ(rendered, VK_SUCCESS);
   std::vector<DocxTestWord> body;
   const DocxTestWord* note = nullptr;
@@ -371,8 +317,6 @@ TEST(DocxFramePages, FootnotesOfFramedParagraphsArePlaced) {
   EXPECT_GT(note->y, 1450);
   EXPECT_LT(note->y, 1500);
   EXPECT_GE(DocxTest_WordsF1(body, DocxTest_PdfPageWords(dir + "/framenote.pdf", 1)), 0.99);
-  V_RedirectedClose(file);
-  DocxLoadContext::Release(context);
 }
 
 // Renders of the frames' pages on eight threads at once draw what one does.
@@ -422,16 +366,14 @@ TEST(DocxFramePages, PageStartingInsideAStackGoesOnBelowIt) {
   const Case cases[] = {{"stackbreak", 660, 2, 4}, {"stackrelayout", 660, 0, 2}, {"framebreak", 880, 4, 4}};
   const std::string dir = FrameFixtureDir();
   for (const Case& c : cases) {
-    RenderSettings settings;
-    VKRHANDLE file = -1;
-    DocxLoadContext* context = DocxTest_LoadFixture(dir + "/" + c.name + ".docx", &settings, &file);
-    ASSERT_NE(context, nullptr) << c.name;
-    ASSERT_EQ(context->pageCount, 2) << c.name;
-    ASSERT_EQ(std::stoi(DocxTest_Run("cat '" + dir + "/" + c.name + ".pages'")), 2) << c.name;
+    DocxTestLoadedFixture loaded(dir + "/" + c.name + ".docx");
+    ASSERT_TRUE(loaded.Ok()) << c.name << " " << loaded.status;
+    ASSERT_EQ(loaded.context->pageCount, 2) << c.name;
+    ASSERT_EQ(DocxTest_LibreOfficePageCount(dir + "/" + c.name), 2) << c.name;
     int rendered = 0;
-    const std::vector<DocxTestWord> ours = DocxTest_RenderWords(file, context, &settings, 2, &rendered);
+    const std::vector<DocxTestWord> ours = loaded.Words(2, &rendered);
     ASSERT_EQ(rendered, VK_SUCCESS) << c.name;
-    const DocxPageState& page = context->pages[1];
+    const DocxPageState& page = loaded.context->pages[1];
     std::vector<FrameLine> framed;
     for (const FrameLine& line : LinesOf(ours))
       if (std::fabs(line.x - 225) <= 3) framed.push_back(line);
@@ -456,7 +398,43 @@ TEST(DocxFramePages, PageStartingInsideAStackGoesOnBelowIt) {
       EXPECT_NEAR(mine.y, line.y, 3) << c.name << " " << line.first;
     }
     EXPECT_EQ(compared, c.compared) << c.name;
-    V_RedirectedClose(file);
-    DocxLoadContext::Release(context);
+  }
+}
+
+// The frame-stack calls answer a null argument with VK_ERR_INVALID_PARAMETER
+// and leave the document as it was; with both, the frame is kept and the
+// stack goes on at the offset (none for one that is not finite).
+TEST(DocxFrames, FrameStackCallsRefuseNullArguments) {
+  using namespace docx_frame_test;
+  FrameDocument doc;
+  DocxFrameProps frame{};
+  frame.active = 1;
+  frame.width = 300;
+  doc.document->frameOffsets[0] = 7;
+  doc.document->frameOffsets[1] = 3;
+  struct Case {
+    const char* what;
+    bool document, frame;
+  };
+  for (const Case& c : {Case{"no document", false, true}, Case{"no frame", true, false}, Case{"neither", false, false}}) {
+    DocxDocument* d = c.document ? doc.document : nullptr;
+    const DocxFrameProps* f = c.frame ? &frame : nullptr;
+    EXPECT_EQ(DocxText_RestoreFrameStack(d, f, 40), VK_ERR_INVALID_PARAMETER) << c.what;
+    EXPECT_EQ(DocxText_KeepFrame(d, f), VK_ERR_INVALID_PARAMETER) << c.what;
+    EXPECT_EQ(doc.document->previousFrame, nullptr) << c.what;
+    EXPECT_EQ(doc.document->frameOffsets[0], 7) << c.what;
+    EXPECT_EQ(doc.document->frameOffsets[1], 3) << c.what;
+  }
+  DocxText_SaveFrameStack(nullptr, nullptr);
+  const struct {
+    double offset, expected;
+  } offsets[] = {{40, 40}, {std::nan(""), 0}, {INFINITY, 0}};
+  for (const auto& o : offsets) {
+    doc.document->frameOffsets[1] = 3;
+    ASSERT_EQ(DocxText_RestoreFrameStack(doc.document, &frame, o.offset), VK_SUCCESS) << o.offset;
+    ASSERT_NE(doc.document->previousFrame, nullptr);
+    EXPECT_EQ(DocxFrameProps::SameFrame(&doc.document->previousFrame->frame, &frame), 1);
+    EXPECT_EQ(doc.document->frameOffsets[0], o.expected) << o.offset;
+    EXPECT_EQ(doc.document->frameOffsets[1], 0) << o.offset;
   }
 }

@@ -30,25 +30,16 @@ namespace docx_hdrftr_test {
 const char* const kSlotNames[3] = {"first", "even", "default"};
 
 // A package opened as the load pass opens it, with its sections read.
-struct HdrFtrPackage {
-  DocxLoadContext* context = DocxLoadContext::New();
-  DocxDocument* document = DocxDocument::New();
-  VKRHANDLE file = -1;
+struct HdrFtrPackage : DocxTestOpenedPackage {
   DocxAreaRecorder recorder;
 
-  explicit HdrFtrPackage(const std::string& path) {
-    file = DocxTest_OpenMainPart(document, context, path);
+  explicit HdrFtrPackage(const std::string& path) : DocxTestOpenedPackage(path) {
     document->sections = static_cast<DocxSectionList*>(V_LocalAllocInit(1, sizeof(DocxSectionList), VK_SRC));
     document->ownsSections = 1;
     EXPECT_EQ(DocxSection_LoadSections(document, context), VK_SUCCESS);
     document->paginating = 1;
     document->measuring = 1;
     recorder.Bind(document);
-  }
-  ~HdrFtrPackage() {
-    DocxDocument::Delete(VK_SRC, document);
-    DocxLoadContext::Release(context);
-    if (file != -1) V_RedirectedClose(file);
   }
 };
 

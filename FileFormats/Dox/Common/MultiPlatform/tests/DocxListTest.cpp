@@ -90,18 +90,14 @@ struct ListRecorder {
 };
 
 // A document over a package in its pagination pass, numbering loaded.
-struct ListTestDocument {
-  DocxLoadContext* context = DocxLoadContext::New();
-  VKRHANDLE file = -1;
-  DocxDocument* document = DocxDocument::New();
+struct ListTestDocument : DocxTestOpenedPackage {
   DocxSectionList sections{};
   ListRecorder recorder;
   DocxBodyCalls calls = recorder.Calls();
   DocxFlowContext flow = {};
   int loadStatus = 0;
 
-  explicit ListTestDocument(const std::string& package) {
-    file = DocxTest_OpenMainPart(document, context, package);
+  explicit ListTestDocument(const std::string& package) : DocxTestOpenedPackage(package) {
     document->sections = &sections;
     document->paginating = document->measuring = 1;
     document->reader.body = &calls;
@@ -112,9 +108,6 @@ struct ListTestDocument {
     DocxFreeFlowContext(&flow);
     DocxSection_FreeList(&sections);
     document->sections = nullptr;
-    DocxDocument::Delete(VK_SRC, document);
-    if (file != -1) V_RedirectedClose(file);
-    DocxLoadContext::Release(context);
   }
   // Every body paragraph through the paragraph parser; their texts.
   std::vector<std::string> Walk() {
@@ -474,9 +467,7 @@ std::vector<int32_t> LabelRightEdges(const DocxTestRgbPage& page, int32_t before
 TEST(DocxList, RightJustifiedLabelsEndAtTheNumberPosition) {
   const ListFixture& f = Fixture();
   const std::string stem = f.folder + "/rightlabels";
-  DocxTest_Run("pdftoppm -r 150 -f 1 -l 1 '" + stem + ".pdf' '" + stem + "'");
-  DocxTestRgbPage theirs = DocxTest_ReadPpm(stem + "-1.ppm");
-  if (theirs.width == 0) theirs = DocxTest_ReadPpm(stem + "-01.ppm");
+  const DocxTestRgbPage theirs = DocxTest_PdfRgbPage(stem, 1, 150);
   ASSERT_GT(theirs.width, 0) << "LibreOffice made no PDF";
   const DocxTestRgbRender ours = DocxTest_RenderRgbPage(stem + ".docx", 1, 150);
   ASSERT_EQ(ours.renderStatus, VK_SUCCESS);
@@ -506,14 +497,8 @@ TEST(DocxList, EmptyLabelsOpenTheFirstLineInTheirFont) {
   const std::string stem = f.folder + "/emptylabels";
   const std::vector<DocxTestWord> theirs = DocxTest_PdfPageWords(stem + ".pdf", 1);
   ASSERT_FALSE(theirs.empty()) << "LibreOffice made no PDF";
-  RenderSettings settings;
-  VKRHANDLE file = -1;
-  DocxLoadContext* context = DocxTest_LoadFixture(stem + ".docx", &settings, &file);
-  ASSERT_NE(context, nullptr);
   int rendered = 0;
-  const std::vector<DocxTestWord> ours = DocxTest_RenderWords(file, context, &settings, 1, &rendered);
-  V_RedirectedClose(file);
-  DocxLoadContext::Release(context);
+  const std::vector<DocxTestWord> ours = DocxTestLoadedFixture(stem + ".docx").Words(1, &rendered);
   ASSERT_EQ(rendered, VK_SUCCESS);
   EXPECT_GE(DocxTest_WordsF1(ours, theirs), 0.99);
   std::map<std::string, DocxTestWord> mine, lo;

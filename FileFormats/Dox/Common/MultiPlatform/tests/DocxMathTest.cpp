@@ -147,11 +147,9 @@ TEST_P(DocxMathOutline, ZoneTreesEqualLxmlOutlines) {
   if (!probe) GTEST_SKIP() << "no " << GetParam() << " fixture (LibreOffice absent)";
   const std::vector<std::string> expected = ReadLines(base + ".math");
   ASSERT_FALSE(expected.empty());
-  DocxLoadContext* context = DocxLoadContext::New();
-  DocxDocument* document = DocxDocument::New();
-  const VKRHANDLE file = DocxTest_OpenMainPart(document, context, base + ".docx");
+  const DocxTestOpenedPackage package(base + ".docx");
   std::vector<pugi::xml_node> math;
-  CollectMath(pugi::xml_node(context->mainPart.root), &math);
+  CollectMath(pugi::xml_node(package.context->mainPart.root), &math);
   ASSERT_EQ(math.size(), expected.size());
   const OmmlParser parser = DefaultTemplate();
   for (size_t i = 0; i < math.size(); ++i) {
@@ -160,9 +158,6 @@ TEST_P(DocxMathOutline, ZoneTreesEqualLxmlOutlines) {
     EXPECT_EQ(ListOutline(zone.root), expected[i]) << "m:oMath " << i;
     Omml_ReleaseZone(&zone);
   }
-  DocxDocument::Delete(VK_SRC, document);
-  DocxLoadContext::Release(context);
-  V_RedirectedClose(file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, DocxMathOutline, testing::Values("math_own", "math_lo"));

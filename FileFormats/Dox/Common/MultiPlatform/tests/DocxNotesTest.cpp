@@ -27,14 +27,10 @@
 namespace docx_notes_test {
 
 // A package's main part opened as the load pass does, settings read.
-struct NotesPackage {
-  DocxLoadContext* context = DocxLoadContext::New();
-  DocxDocument* document = DocxDocument::New();
-  VKRHANDLE file = -1;
+struct NotesPackage : DocxTestOpenedPackage {
   DocxAreaRecorder recorder;
 
-  explicit NotesPackage(const std::string& path) {
-    file = DocxTest_OpenMainPart(document, context, path);
+  explicit NotesPackage(const std::string& path) : DocxTestOpenedPackage(path) {
     EXPECT_EQ(DocxSettings_Load(document), VK_SUCCESS);
     document->paginating = 1;
     document->measuring = 1;
@@ -42,11 +38,6 @@ struct NotesPackage {
     document->bottomLimit = 1500;
     document->pageNumber = 1;
     recorder.Bind(document);
-  }
-  ~NotesPackage() {
-    DocxDocument::Delete(VK_SRC, document);
-    DocxLoadContext::Release(context);
-    if (file != -1) V_RedirectedClose(file);
   }
   // Parses body paragraph index (0-based) of the main part.
   int ParseBodyParagraph(int index) {

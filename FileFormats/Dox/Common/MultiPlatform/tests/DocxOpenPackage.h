@@ -11,6 +11,7 @@
 #include "DocxStructs.h"
 #include "DocxUnZip.h"
 #include "DocxXml.h"
+#include "vkkrn.h"
 #include "vkkrn_io.h"
 
 // The package's file handle (or -1) for the caller to close.
@@ -27,5 +28,24 @@ inline VKRHANDLE DocxTest_OpenMainPart(DocxDocument* document, DocxLoadContext* 
   EXPECT_EQ(document->MakePropertyRecords(), 1);
   return file;
 }
+
+// A document of its own over a package's main part; the document, its load
+// context and the file go with it (after what a holder built on it frees).
+struct DocxTestOpenedPackage {
+  DocxTestOpenedPackage() = default;
+  explicit DocxTestOpenedPackage(const std::string& package) { Open(package); }
+  ~DocxTestOpenedPackage() {
+    DocxDocument::Delete(VK_SRC, document);
+    if (file != -1) V_RedirectedClose(file);
+    DocxLoadContext::Release(context);
+  }
+  DocxTestOpenedPackage(const DocxTestOpenedPackage&) = delete;
+  DocxTestOpenedPackage& operator=(const DocxTestOpenedPackage&) = delete;
+  void Open(const std::string& package) { file = DocxTest_OpenMainPart(document, context, package); }
+
+  DocxLoadContext* context = DocxLoadContext::New();
+  DocxDocument* document = DocxDocument::New();
+  VKRHANDLE file = -1;
+};
 
 #endif

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DocxLayout.h"
+#include "DocxLoadFixture.h"
 #include "DocxStructs.h"
 #include "RecordingEngine.h"
 #include "vkdrw.h"
@@ -28,18 +29,10 @@ inline std::string DocxTest_DrawnText(const std::vector<std::string>& calls) {
 
 // The fixture loaded (paginated) for renders; null when it does not load.
 inline DocxLoadContext* DocxTest_LoadForRenders(const std::string& path) {
-  DocxLoadContext* context = DocxLoadContext::New();
-  if (!context) return nullptr;
-  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
-  RenderSettings settings{};
-  settings.uStructSize = sizeof settings;
-  const int status =
-      file == -1 ? VK_ERR_FILE_READ : DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr);
+  RenderSettings settings;
+  VKRHANDLE file = -1;
+  DocxLoadContext* context = DocxTest_LoadFixture(path, &settings, &file);
   if (file != -1) V_RedirectedClose(file);
-  if (status != VK_SUCCESS) {
-    DocxLoadContext::Release(context);
-    return nullptr;
-  }
   return context;
 }
 

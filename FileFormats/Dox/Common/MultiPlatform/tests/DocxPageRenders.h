@@ -8,11 +8,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "DocxLayout.h"
+#include "DocxLoadFixture.h"
 #include "DocxStructs.h"
 #include "DocxTestSupport.h"
 #include "vkbitmap.h"
@@ -31,30 +33,40 @@ struct DocxTestRgbRender {
 // picture decoder when the load succeeds and has that page.
 inline DocxTestRgbRender DocxTest_RenderRgbPage(const std::string& path, int32_t page, int32_t dpi = 0) {
   DocxTestRgbRender out;
-  DocxLoadContext* context = DocxLoadContext::New();
-  if (!context) return out;
-  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
-  if (file == -1) {
-    DocxLoadContext::Release(context);
-    return out;
-  }
-  RenderSettings settings{};
-  settings.uStructSize = sizeof settings;
-  settings.XResolution = settings.YResolution = dpi;
-  out.loadStatus = DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr);
-  out.pageCount = context->pageCount;
-  if (out.loadStatus == VK_SUCCESS && page <= context->pageCount) {
+  DocxTestLoadedFixture loaded(path, dpi);
+  out.loadStatus = loaded.status;
+  if (!loaded.Ok()) return out;
+  out.pageCount = loaded.context->pageCount;
+  if (page <= out.pageCount) {
     BITMAPHANDLE bitmap;
     std::memset(&bitmap, 0, sizeof bitmap);
     FilterLoadRecord load{};
     load.LoadFromMemory = V_LoadBitmapMemoryA;
-    out.renderStatus = DocxRenderPage(file, &load, &bitmap, page, context, &settings);
+    out.renderStatus = DocxRenderPage(loaded.file, &load, &bitmap, page, loaded.context, &loaded.settings);
     if (out.renderStatus == VK_SUCCESS) out.page = DocxTest_RgbOf(bitmap);
     V_FreeBitmap(&bitmap);
   }
-  V_RedirectedClose(file);
-  DocxLoadContext::Release(context);
   return out;
+}
+
+// The page count LibreOffice gave stem.docx (stem.pages, as the fixture
+// scripts write it); -1 when there is none.
+inline int32_t DocxTest_LibreOfficePageCount(const std::string& stem) {
+  std::ifstream in(stem + ".pages");
+  int32_t count = 0;
+  return in >> count ? count : -1;
+}
+
+// Page `page` of LibreOffice's stem.pdf at dpi, as pdftoppm draws it (empty
+// when there is none); pdftoppm pads the page number to the count's digits.
+inline DocxTestRgbPage DocxTest_PdfRgbPage(const std::string& stem, int32_t page, int32_t dpi) {
+  const std::string number = std::to_string(page);
+  DocxTest_Run("pdftoppm -r " + std::to_string(dpi) + " -f " + number + " -l " + number + " '" + stem + ".pdf' '" +
+               stem + "'");
+  DocxTestRgbPage drawn;
+  for (std::string padded = number; drawn.width == 0 && padded.size() <= 3; padded = "0" + padded)
+    drawn = DocxTest_ReadPpm(stem + "-" + padded + ".ppm");
+  return drawn;
 }
 
 // Loads path once, then renders pages 1 to `pages` (0: every page), each
@@ -66,15 +78,11 @@ template <typename PixelsOf>
 void DocxTest_ExpectSameOnEightThreads(const std::string& path, const std::string& label, const FilterLoadRecord& load,
                                        int32_t pages, PixelsOf pixelsOf) {
   using Pixels = decltype(pixelsOf(std::declval<const BITMAPHANDLE&>()));
-  RenderSettings settings{};
-  settings.uStructSize = sizeof settings;
-  DocxLoadContext* context = DocxLoadContext::New();
-  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
-  if (file == -1) DocxLoadContext::Release(context);
-  ASSERT_NE(file, -1) << label;
-  const int status = DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr);
-  V_RedirectedClose(file);
-  if (status != VK_SUCCESS) DocxLoadContext::Release(context);
+  RenderSettings settings;
+  VKRHANDLE file = -1;
+  int status = VK_ERR_FILE_READ;
+  DocxLoadContext* context = DocxTest_LoadFixture(path, &settings, &file, &status);
+  if (file != -1) V_RedirectedClose(file);
   ASSERT_EQ(status, VK_SUCCESS) << label;
   const int32_t count = pages > 0 ? pages : context->pageCount;
   auto renderAll = [&](std::vector<Pixels>* out) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DocxLayout.h"
+#include "DocxLetterDocument.h"
 #include "DocxSection.h"
 #include "DocxShading.h"
 #include "DocxStructs.h"
@@ -137,25 +138,12 @@ TEST(DocxShadingSnap, AreaEdgesMoveOutToTheLinesTheyCross) {
 
 namespace docx_shading_test {
 
-struct AreaDocument {
-  AreaDocument() {
-    document = DocxDocument::New();
-    std::memset(&section, 0, sizeof section);
-    section.pageWidth = 1275;
-    section.pageHeight = 1650;
-    section.marginLeft = section.marginRight = 150;
-    document->resolution = 150;
-    document->currentSection = &section;
-  }
-  ~AreaDocument() { DocxDocument::Delete(VK_SRC, document); }
-  AreaDocument(const AreaDocument&) = delete;
-  AreaDocument& operator=(const AreaDocument&) = delete;
+struct AreaDocument : DocxTestLetterDocument {
+  AreaDocument() : DocxTestLetterDocument(150, 0) {}
   void Area(double x, double y, double width, double height) {
     ASSERT_EQ(DocxLayout_InsertWrapArea(document, 0, 0, x, y, height, width), VK_SUCCESS);
     document->wrapAreasActive = 1;
   }
-  DocxDocument* document;
-  DocxSectionProps section;
 };
 
 bool RegionIs(HVKRGN region, const std::vector<Rect>& add, const std::vector<Rect>& cut) {

@@ -7,36 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "../../Shared/tests/DocCoreReads.h"
 #include "vkdoccore.h"
 
-// A document-core handle released with its holder.
-struct DocxTestCoreHandle {
-  DocCoreHandle h = nullptr;
-  DocxTestCoreHandle() = default;
-  DocxTestCoreHandle(const DocxTestCoreHandle&) = delete;
-  DocxTestCoreHandle& operator=(const DocxTestCoreHandle&) = delete;
-  DocxTestCoreHandle(DocxTestCoreHandle&& other) noexcept : h(other.h) { other.h = nullptr; }
-  ~DocxTestCoreHandle() { V_DC_DeleteHandle(h); }
-  DocCoreHandle* out() {
-    V_DC_DeleteHandle(h);
-    h = nullptr;
-    return &h;
-  }
-};
-
-// The children of the element owner[key]; none when it is missing.
+// A document-core handle released with its holder, and the children of the
+// element owner[key] (none when it is missing): the builder tests' own.
+using DocxTestCoreHandle = doc_core_reads::Handle;
 inline std::vector<DocxTestCoreHandle> DocxTest_CoreMembers(DocCoreHandle owner, const char* key) {
-  std::vector<DocxTestCoreHandle> found;
-  DocxTestCoreHandle collection, it;
-  if (V_DC_GetELEMENT(owner, key, collection.out()) != 1) return found;
-  if (V_DC_IterateElementChildren(collection.h, it.out()) != 1) return found;
-  while (V_DC_MoreElementChildren(it.h) == 1) {
-    DocxTestCoreHandle child;
-    V_DC_GetElementChild(it.h, child.out());
-    found.push_back(std::move(child));
-    V_DC_NextElementChild(it.h);
-  }
-  return found;
+  return doc_core_reads::Children(owner, key);
 }
 
 // The string h[key]; empty when it is missing.

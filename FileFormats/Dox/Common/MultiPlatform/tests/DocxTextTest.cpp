@@ -68,10 +68,6 @@ double BagF1(const std::vector<PageWord>& ours, const std::vector<PageWord>& the
   return DocxTest_WordsF1(ours, theirs);
 }
 
-DocxLoadContext* LoadTextFixture(const std::string& path, RenderSettings* settings, VKRHANDLE* file) {
-  return DocxTest_LoadFixture(path, settings, file);
-}
-
 }  // namespace docx_text_test
 
 using docx_text_test::FitCase;
@@ -82,14 +78,12 @@ using docx_text_test::FitCase;
 TEST(DocxTextPages, WordsAndTheirBoxesMatchLibreOffice) {
   const std::string dir = docx_text_test::TextFixtureDir();
   for (const char* name : {"text", "breaks", "borders", "keeps"}) {
-    RenderSettings settings;
-    VKRHANDLE file = -1;
-    DocxLoadContext* context = docx_text_test::LoadTextFixture(dir + "/" + name + ".docx", &settings, &file);
-    ASSERT_NE(context, nullptr) << name;
+    DocxTestLoadedFixture loaded(dir + "/" + name + ".docx");
+    ASSERT_TRUE(loaded.Ok()) << name << " " << loaded.status;
     int32_t matched = 0, within = 0, lines = 0, sameFirst = 0;
-    for (int32_t page = 1; page <= context->pageCount; ++page) {
+    for (int32_t page = 1; page <= loaded.context->pageCount; ++page) {
       int rendered = 0;
-      const std::vector<docx_text_test::PageWord> ours = DocxTest_RenderWords(file, context, &settings, page, &rendered);
+      const std::vector<docx_text_test::PageWord> ours = loaded.Words(page, &rendered);
       ASSERT_EQ(rendered, VK_SUCCESS) << name << page;
       const std::vector<docx_text_test::PageWord> theirs =
           docx_text_test::ReferenceWords(dir + "/" + name + ".pdf", page);
@@ -129,8 +123,6 @@ TEST(DocxTextPages, WordsAndTheirBoxesMatchLibreOffice) {
     }
     EXPECT_GE(sameFirst, lines * 97 / 100) << name << ": lines starting with the same word";
     EXPECT_GE(within, matched * 97 / 100) << name << ": word boxes within 3 pixels of " << matched;
-    V_RedirectedClose(file);
-    DocxLoadContext::Release(context);
   }
 }
 
@@ -142,11 +134,9 @@ TEST(DocxTextPages, WordsAndTheirBoxesMatchLibreOffice) {
 // stay a text line high), so those are judged by the rule's numbers.
 TEST(DocxTextPages, EmptyParagraphsAreTheirMarksHigh) {
   const std::string dir = docx_text_test::TextFixtureDir();
-  RenderSettings settings;
-  VKRHANDLE file = -1;
-  DocxLoadContext* context = docx_text_test::LoadTextFixture(dir + "/marks.docx", &settings, &file);
-  ASSERT_NE(context, nullptr);
-  ASSERT_EQ(context->pageCount, 3);
+  DocxTestLoadedFixture loaded(dir + "/marks.docx");
+  ASSERT_TRUE(loaded.Ok()) << loaded.status;
+  ASSERT_EQ(loaded.context->pageCount, 3);
   constexpr int32_t kEmpty = 6;
   struct Pitch {
     double line, empty;
@@ -170,7 +160,7 @@ TEST(DocxTextPages, EmptyParagraphsAreTheirMarksHigh) {
     const auto& c = cases[page - 1];
     SCOPED_TRACE(c.face);
     int rendered = 0;
-    const Pitch ours = pitches(DocxTest_RenderWords(file, context, &settings, page, &rendered));
+    const Pitch ours = pitches(loaded.Words(page, &rendered));
     ASSERT_EQ(rendered, VK_SUCCESS);
     const Pitch theirs = pitches(docx_text_test::ReferenceWords(dir + "/marks.pdf", page));
     EXPECT_NEAR(theirs.empty, theirs.line, 0.5);
@@ -181,8 +171,6 @@ TEST(DocxTextPages, EmptyParagraphsAreTheirMarksHigh) {
       EXPECT_NEAR(ours.empty, theirs.empty, 0.5);
     }
   }
-  V_RedirectedClose(file);
-  DocxLoadContext::Release(context);
 }
 
 TEST(DocxTextFit, TakesWholeCharactersAndAtLeastOne) {
@@ -218,27 +206,76 @@ TEST(DocxTextSpacing, LargerOfTheTwoOrBothUnderTheCompatibilitySetting) {
     EXPECT_DOUBLE_EQ(DocxText_SpacingGap(c.after, c.before, c.sumBoth), c.gap) << c.after << " " << c.before;
 }
 
+// A first line starts back by a hanging indent, on by a first-line indent,
+// else where the other lines do; its width changes the other way.
+TEST(DocxTextLines, FirstLineStartsByItsIndentKind) {
+  const struct {
+    int32_t kind;
+    double start;
+  } cases[] = {{0, 100}, {1, 137.5}, {2, 25}};
+  for (const auto& c : cases) {
+    DocxParaProps para{};
+    para.firstLineKind = c.kind;
+    para.indentFirstLine = 37.5;
+    para.indentHanging = 75;
+    EXPECT_DOUBLE_EQ(DocxText_FirstLineStart(&para, 100), c.start) << c.kind;
+  }
+  EXPECT_DOUBLE_EQ(DocxText_FirstLineStart(nullptr, 100), 100);
+}
+
+// Notes placed on a page join that page's note area: the page's room starts
+// empty on a new page and takes the separator with the first note; a page
+// the table does not hold, or no document, changes nothing.
+TEST(DocxTextNotes, NotesJoinTheCurrentPagesArea) {
+  DocxDocument* d = DocxDocument::New();
+  ASSERT_NE(d, nullptr);
+  DocxPageRecord pages[2]{};
+  d->pageTable = pages;
+  d->pageTableCapacity = 2;
+  d->noteLineHeight = 6;
+  d->noteTrailing = 2;
+  d->pageNumber = 2;
+  d->para.notePage = 1;
+  d->para.pageNoteRoom = 40;
+  DocxText_EnterNotePage(d);
+  EXPECT_EQ(d->para.notePage, 2);
+  EXPECT_EQ(d->para.pageNoteRoom, 0);
+  DocxText_ReserveNotes(d, 20, 26);
+  DocxText_EnterNotePage(d);  // the same page: its room stays
+  DocxText_ReserveNotes(d, 10, 10);
+  EXPECT_EQ(d->para.pageNoteRoom, 36);
+  EXPECT_EQ(pages[1].footnoteAreaHeight, 30);
+  EXPECT_EQ(pages[1].footnoteSeparatorHeight, 6);
+  EXPECT_EQ(pages[1].footnoteTrailing, 2);
+  EXPECT_EQ(pages[0].footnoteAreaHeight, 0);
+  for (int32_t page : {0, 3}) {
+    d->pageNumber = page;
+    DocxText_ReserveNotes(d, 10, 10);
+    EXPECT_EQ(d->para.pageNoteRoom, 36) << page;
+  }
+  DocxText_EnterNotePage(nullptr);
+  DocxText_ReserveNotes(nullptr, 10, 10);
+  d->pageTable = nullptr;
+  d->pageTableCapacity = 0;
+  DocxDocument::Delete(VK_SRC, d);
+}
+
 // Page count and blurred similarity of every page against LibreOffice's PDF.
 TEST(DocxTextPages, MatchLibreOfficePageByPage) {
   const std::string dir = docx_text_test::TextFixtureDir();
   for (const char* name : {"text", "breaks", "runs", "tabs", "borders", "keeps", "widow37", "widow40"}) {
     const std::vector<std::string> pages = docx_text_test::ReadLines(dir + "/" + name + ".pages");
     ASSERT_GE(pages.size(), 1u) << name;
-    const std::string path = dir + "/" + name + ".docx";
-    DocxLoadContext* context = DocxLoadContext::New();
-    ASSERT_NE(context, nullptr);
-    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
-    ASSERT_NE(file, -1);
-    RenderSettings settings{};
-    settings.uStructSize = sizeof settings;
-    ASSERT_EQ(DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr), VK_SUCCESS) << name;
-    EXPECT_EQ(context->pageCount, static_cast<int32_t>(pages.size())) << name;
-    const int32_t count = std::min(context->pageCount, static_cast<int32_t>(pages.size()));
+    DocxTestLoadedFixture loaded(dir + "/" + name + ".docx");
+    ASSERT_EQ(loaded.status, VK_SUCCESS) << name;
+    EXPECT_EQ(loaded.context->pageCount, static_cast<int32_t>(pages.size())) << name;
+    const int32_t count = std::min(loaded.context->pageCount, static_cast<int32_t>(pages.size()));
     for (int32_t page = 1; page <= count; ++page) {
       BITMAPHANDLE bitmap;
       std::memset(&bitmap, 0, sizeof bitmap);
       FilterLoadRecord load{};
-      ASSERT_EQ(DocxRenderPage(file, &load, &bitmap, page, context, &settings), VK_SUCCESS) << name << page;
+      ASSERT_EQ(DocxRenderPage(loaded.file, &load, &bitmap, page, loaded.context, &loaded.settings), VK_SUCCESS)
+          << name << page;
       docx_text_test::GreyPage ours = DocxTest_GreyOf(bitmap);
       V_FreeBitmap(&bitmap);
       docx_text_test::GreyPage theirs =
@@ -249,8 +286,6 @@ TEST(DocxTextPages, MatchLibreOfficePageByPage) {
       DocxTest_GaussianBlur(&theirs);
       EXPECT_GE(DocxTest_MeanSsim7(ours, theirs), 0.9) << name << " page " << page;
     }
-    V_RedirectedClose(file);
-    DocxLoadContext::Release(context);
   }
 }
 
@@ -399,16 +434,12 @@ bool LeaderWord(const std::string& word) {
 // measured in the same font.
 TEST(DocxTextTabs, AbsoluteTabsPlaceTheirText) {
   const std::string dir = docx_text_test::TextFixtureDir();
-  RenderSettings settings;
-  VKRHANDLE file = -1;
-  DocxLoadContext* context = docx_text_test::LoadTextFixture(dir + "/ptabs.docx", &settings, &file);
-  ASSERT_NE(context, nullptr);
+  DocxTestLoadedFixture loaded(dir + "/ptabs.docx");
+  ASSERT_TRUE(loaded.Ok()) << loaded.status;
   // One page of ours; LibreOffice's left tabs break lines, and its text takes two.
-  EXPECT_EQ(context->pageCount, 1);
+  EXPECT_EQ(loaded.context->pageCount, 1);
   int rendered = 0;
-  const std::vector<docx_text_test::PageWord> ours = DocxTest_RenderWords(file, context, &settings, 1, &rendered);
-  V_RedirectedClose(file);
-  DocxLoadContext::Release(context);
+  const std::vector<docx_text_test::PageWord> ours = loaded.Words(1, &rendered);
   ASSERT_EQ(rendered, VK_SUCCESS);
   std::vector<docx_text_test::PageWord> text;  // without the leaders, which LibreOffice does not draw
   for (const docx_text_test::PageWord& w : ours)
@@ -500,10 +531,9 @@ TEST(DocxTextTabs, AbsoluteTabsReachTheDocumentCoreAsTabs) {
 
 // Borders given by the paragraph style alone box its paragraphs together.
 TEST(DocxTextBorders, StyleBordersAreFoundAndShared) {
-  const std::string package = docx_text_test::TextFixtureDir() + "/style_borders.docx";
-  DocxLoadContext* context = DocxLoadContext::New();
-  DocxDocument* document = DocxDocument::New();
-  const VKRHANDLE file = DocxTest_OpenMainPart(document, context, package);
+  const DocxTestOpenedPackage package(docx_text_test::TextFixtureDir() + "/style_borders.docx");
+  DocxDocument* document = package.document;
+  const DocxLoadContext* context = package.context;
   ASSERT_EQ(DocxStyle_LoadStyles(document), 1);
   const pugi::xml_node first = pugi::xml_node(context->mainPart.root).child("w:body").first_child();
   DocxParagraphBorderRecord* records = nullptr;
@@ -517,18 +547,14 @@ TEST(DocxTextBorders, StyleBordersAreFoundAndShared) {
   EXPECT_EQ(records[0].top.colour, records[1].top.colour);
   V_LocalFree(records, VK_SRC);
   EXPECT_EQ(DocxParagraphBorders_Share(document, first.internal_object(), first.next_sibling().internal_object()), 1);
-  DocxDocument::Delete(VK_SRC, document);
-  V_RedirectedClose(file);
-  DocxLoadContext::Release(context);
 }
 
 // Three paragraphs with equal sides (their spaces differ) share one box;
 // the fourth, in another colour, stands alone, as does the shaded fifth.
 TEST(DocxTextBorders, EqualSidesShareOneBox) {
-  const std::string package = docx_text_test::TextFixtureDir() + "/borders.docx";
-  DocxLoadContext* context = DocxLoadContext::New();
-  DocxDocument* document = DocxDocument::New();
-  const VKRHANDLE file = DocxTest_OpenMainPart(document, context, package);
+  const DocxTestOpenedPackage package(docx_text_test::TextFixtureDir() + "/borders.docx");
+  DocxDocument* document = package.document;
+  const DocxLoadContext* context = package.context;
   ASSERT_EQ(DocxStyle_LoadStyles(document), 1);
   const pugi::xml_node body = pugi::xml_node(context->mainPart.root).child("w:body");
   DocxParagraphBorderRecord* records = nullptr;
@@ -552,9 +578,6 @@ TEST(DocxTextBorders, EqualSidesShareOneBox) {
   EXPECT_EQ(DocxParagraphBorders_Collect(document, first.internal_object(), 0, &records), VK_SUCCESS);
   EXPECT_EQ(records, nullptr);
   EXPECT_EQ(DocxParagraphBorders_Collect(document, first.internal_object(), 3, nullptr), VK_ERR_INVALID_PARAMETER);
-  DocxDocument::Delete(VK_SRC, document);
-  V_RedirectedClose(file);
-  DocxLoadContext::Release(context);
 }
 
 TEST(DocxTextKeeps, ChainMovesOnlyFromBelowItsPageTop) {
@@ -676,11 +699,11 @@ int CountCalls(int32_t, void* user) {
 // status callback about as often as the first; at 300 dpi the host engine
 // receives the same drawing under a transform of two.
 TEST(DocxTextPages, LastPageCostsAsMuchAsTheFirstAndDpiOnlyScales) {
-  RenderSettings settings;
-  VKRHANDLE file = -1;
-  DocxLoadContext* context =
-      docx_text_test::LoadTextFixture(docx_text_test::TextFixtureDir() + "/pages50.docx", &settings, &file);
-  ASSERT_NE(context, nullptr);
+  DocxTestLoadedFixture loaded(docx_text_test::TextFixtureDir() + "/pages50.docx");
+  ASSERT_TRUE(loaded.Ok()) << loaded.status;
+  DocxLoadContext* context = loaded.context;
+  const VKRHANDLE file = loaded.file;
+  RenderSettings& settings = loaded.settings;
   ASSERT_GE(context->pageCount, 45);
   int asked[2] = {0, 0};
   const int32_t pages[2] = {1, context->pageCount};
@@ -715,8 +738,6 @@ TEST(DocxTextPages, LastPageCostsAsMuchAsTheFirstAndDpiOnlyScales) {
   }
   EXPECT_FALSE(drawn[0].empty());
   EXPECT_EQ(drawn[0], drawn[1]);
-  V_RedirectedClose(file);
-  DocxLoadContext::Release(context);
 }
 
 // Eight threads render every page of one loaded fixture at once: the same
@@ -751,17 +772,9 @@ TEST(DocxTextRuns, AWordSplitIntoRunsPaginatesAsOneRun) {
   int32_t pages[4] = {0, 0, 0, 0};
   const char* names[4] = {"runs", "one", "halves", "words"};
   for (int i = 0; i < 4; ++i) {
-    const std::string path = dir + "/" + names[i] + ".docx";
-    DocxLoadContext* context = DocxLoadContext::New();
-    ASSERT_NE(context, nullptr);
-    VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
-    ASSERT_NE(file, -1) << path;
-    RenderSettings settings{};
-    settings.uStructSize = sizeof settings;
-    ASSERT_EQ(DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr), VK_SUCCESS) << path;
-    pages[i] = context->pageCount;
-    V_RedirectedClose(file);
-    DocxLoadContext::Release(context);
+    DocxTestLoadedFixture loaded(dir + "/" + names[i] + ".docx");
+    ASSERT_EQ(loaded.status, VK_SUCCESS) << names[i];
+    pages[i] = loaded.context->pageCount;
   }
   EXPECT_GE(pages[1], 2);
   EXPECT_EQ(pages[0], pages[1]);

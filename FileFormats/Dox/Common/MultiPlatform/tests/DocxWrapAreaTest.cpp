@@ -71,11 +71,10 @@ std::vector<WrapLine> LinesOf(const std::vector<DocxTestWord>& words) {
 }
 
 // The words one render of the page draws with their places, in order ("" when it fails).
-std::vector<std::string> RenderedWords(VKRHANDLE file, DocxLoadContext* context, RenderSettings* settings,
-                                       int32_t page) {
+std::vector<std::string> RenderedWords(DocxTestLoadedFixture* loaded, int32_t page) {
   int status = 0;
   std::vector<std::string> words;
-  for (const DocxTestWord& w : DocxTest_RenderWords(file, context, settings, page, &status))
+  for (const DocxTestWord& w : loaded->Words(page, &status))
     words.push_back(w.text + "@" + std::to_string(static_cast<int>(w.x)) + "," + std::to_string(static_cast<int>(w.y)));
   if (status != VK_SUCCESS) words.push_back("");
   return words;
@@ -490,15 +489,13 @@ TEST(DocxWrapPages, LinesBesidePicturesMatchLibreOffice) {
   const std::string dir = WrapFixtureDir();
   for (const char* name : {"square", "tight", "topbottom", "moves", "vml", "header", "sides", "columns", "above", "movedwide",
                            "splithead", "chainwide"}) {
-    RenderSettings settings;
-    VKRHANDLE file = -1;
-    DocxLoadContext* context = DocxTest_LoadFixture(dir + "/" + name + ".docx", &settings, &file);
-    ASSERT_NE(context, nullptr) << name;
-    EXPECT_EQ(context->pageCount, std::stoi(DocxTest_Run("cat '" + dir + "/" + name + ".pages'"))) << name;
+    DocxTestLoadedFixture loaded(dir + "/" + name + ".docx");
+    ASSERT_TRUE(loaded.Ok()) << name << " " << loaded.status;
+    EXPECT_EQ(loaded.context->pageCount, DocxTest_LibreOfficePageCount(dir + "/" + name)) << name;
     int32_t lines = 0, sameEnds = 0, sameStart = 0;
-    for (int32_t page = 1; page <= context->pageCount; ++page) {
+    for (int32_t page = 1; page <= loaded.context->pageCount; ++page) {
       int rendered = 0;
-      const std::vector<DocxTestWord> ours = DocxTest_RenderWords(file, context, &settings, page, &rendered);
+      const std::vector<DocxTestWord> ours = loaded.Words(page, &rendered);
       ASSERT_EQ(rendered, VK_SUCCESS) << name << page;
       const std::vector<DocxTestWord> theirs = DocxTest_PdfPageWords(dir + "/" + name + ".pdf", page);
       ASSERT_FALSE(theirs.empty()) << name << page;
@@ -516,8 +513,6 @@ TEST(DocxWrapPages, LinesBesidePicturesMatchLibreOffice) {
     }
     EXPECT_GE(sameEnds, lines * 95 / 100) << name << ": lines with LibreOffice's first and last word of " << lines;
     EXPECT_GE(sameStart, lines * 95 / 100) << name << ": line starts within 3 pixels of " << lines;
-    V_RedirectedClose(file);
-    DocxLoadContext::Release(context);
   }
 }
 
@@ -527,10 +522,9 @@ TEST(DocxWrapPages, LinesBesidePicturesMatchLibreOffice) {
 TEST(DocxWrapPages, PictureMovesWithItsParagraph) {
   using namespace docx_wrap_area_test;
   for (const char* name : {"moves", "pagefoot"}) {
-    RenderSettings settings;
-    VKRHANDLE file = -1;
-    DocxLoadContext* context = DocxTest_LoadFixture(WrapFixtureDir() + "/" + name + ".docx", &settings, &file);
-    ASSERT_NE(context, nullptr) << name;
+    DocxTestLoadedFixture loaded(WrapFixtureDir() + "/" + name + ".docx");
+    ASSERT_TRUE(loaded.Ok()) << name << " " << loaded.status;
+    const DocxLoadContext* context = loaded.context;
     ASSERT_EQ(context->pageCount, 2) << name;
     EXPECT_EQ(context->pages[0].anchoredObjectCount, 0) << name;
     ASSERT_EQ(context->pages[1].anchoredObjectCount, 1) << name;
@@ -540,8 +534,6 @@ TEST(DocxWrapPages, PictureMovesWithItsParagraph) {
     ASSERT_GE(context->pages[1].wrapAreaCount, 1) << name;
     EXPECT_NEAR(context->pages[1].wrapAreas[0].y, picture.y, 2) << name;
     EXPECT_EQ(context->pages[0].wrapAreaCount, 0) << name;
-    V_RedirectedClose(file);
-    DocxLoadContext::Release(context);
   }
 }
 
@@ -549,21 +541,17 @@ TEST(DocxWrapPages, PictureMovesWithItsParagraph) {
 // each draws the words, at their places, that one render draws.
 TEST(DocxWrapPages, ConcurrentRendersFlowAlike) {
   using namespace docx_wrap_area_test;
-  RenderSettings settings;
-  VKRHANDLE file = -1;
-  DocxLoadContext* context = DocxTest_LoadFixture(WrapFixtureDir() + "/header.docx", &settings, &file);
-  ASSERT_NE(context, nullptr);
-  const std::vector<std::string> alone = RenderedWords(file, context, &settings, 2);
+  DocxTestLoadedFixture loaded(WrapFixtureDir() + "/header.docx");
+  ASSERT_TRUE(loaded.Ok()) << loaded.status;
+  const std::vector<std::string> alone = RenderedWords(&loaded, 2);
   ASSERT_GT(alone.size(), 100u);
   std::vector<std::vector<std::string>> results(4);
   std::vector<std::thread> threads;
   for (int i = 0; i < 4; ++i)
-    threads.emplace_back([&, i] { results[i] = RenderedWords(file, context, &settings, 1 + (i & 1)); });
+    threads.emplace_back([&, i] { results[i] = RenderedWords(&loaded, 1 + (i & 1)); });
   for (auto& thread : threads) thread.join();
-  const std::vector<std::string> first = RenderedWords(file, context, &settings, 1);
+  const std::vector<std::string> first = RenderedWords(&loaded, 1);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(results[i], (i & 1) ? alone : first) << i;
-  V_RedirectedClose(file);
-  DocxLoadContext::Release(context);
 }
 
 // Pages laid out again round an area (above, movedwide) and check boxes,
