@@ -35,6 +35,42 @@ struct FOUR_STEP_TABLE {
   }
 };
 constexpr FOUR_STEP_TABLE kFourSteps;
+
+// The move of a byte of four steps (codes 0 left, 1 down, 2 right, 3 up).
+struct FOUR_STEP_MOVES {
+  int8_t dx[256] = {}, dy[256] = {};
+  constexpr FOUR_STEP_MOVES() {
+    for (int byte = 0; byte < 256; ++byte)
+      for (int k = 0; k < 4; ++k) {
+        const int code = (byte >> (2 * k)) & 3;
+        dx[byte] = static_cast<int8_t>(dx[byte] + (code == 0 ? -1 : code == 2 ? 1 : 0));
+        dy[byte] = static_cast<int8_t>(dy[byte] + (code == 1 ? -1 : code == 3 ? 1 : 0));
+      }
+  }
+};
+constexpr FOUR_STEP_MOVES kFourStepMoves;
+
+// The turning of a byte of four steps entered after a step of code `prev`:
+// the sum of the four direction differences and the last code, or bad
+// where a step reverses the one before it.
+struct FOUR_STEP_TURNS {
+  int16_t sum[4][256] = {};
+  bool bad[4][256] = {};
+  constexpr FOUR_STEP_TURNS() {
+    for (int prev = 0; prev < 4; ++prev)
+      for (int byte = 0; byte < 256; ++byte) {
+        int p = prev, s = 0;
+        for (int k = 0; k < 4; ++k) {
+          const int code = (byte >> (2 * k)) & 3, turn = (code - p) & 3;
+          if (turn == 2) bad[prev][byte] = true;
+          s += turn == 1 ? 32 : turn == 3 ? -32 : 0;
+          p = code;
+        }
+        sum[prev][byte] = static_cast<int16_t>(s);
+      }
+  }
+};
+constexpr FOUR_STEP_TURNS kFourStepTurns;
 }  // namespace
 
 template <typename COUNT>
@@ -101,7 +137,18 @@ int32_t CHAIN_OUTLINE_T<COUNT>::turn_direction() const {
   if (!steps || stepcount <= 0) return 128;
   int p = 32 * step_code(static_cast<COUNT>(stepcount - 1));
   int32_t count = 0;
-  for (COUNT i = 0; i < stepcount; ++i) {
+  // Whole bytes through the table; a byte with a reversal, and the last
+  // few steps, one by one (so that the check sees each bad step).
+  const COUNT whole = static_cast<COUNT>(stepcount & ~COUNT(3));
+  COUNT i = 0;
+  for (; i < whole; i = static_cast<COUNT>(i + 4)) {
+    const uint8_t byte = steps[i >> 2];
+    const int prev = p / 32;
+    if (kFourStepTurns.bad[prev][byte]) break;
+    count += kFourStepTurns.sum[prev][byte];
+    p = 32 * (byte >> 6);
+  }
+  for (; i < stepcount; ++i) {
     int dir = 32 * step_code(i);
     int dirdiff = normalised_dir_diff(dir, p);
     ENGINE_CHECK(dirdiff == 0 || dirdiff == 32 || dirdiff == -32);
@@ -175,7 +222,17 @@ template <typename COUNT>
 int16_t CHAIN_OUTLINE_T<COUNT>::winding_number(ICOORD point) const {
   if (!steps || stepcount <= 0) return 0;
   int32_t ddx = start.x - point.x, ddy = start.y - point.y, sum = 0;
+  // Only a vertical step entered at ddy 0 or 1 meets the point's row; a
+  // byte entered more than four rows above or three below has none.
+  const COUNT whole = static_cast<COUNT>(stepcount & ~COUNT(3));
   for (COUNT i = 0; i < stepcount; ++i) {
+    if ((i & 3) == 0 && i < whole && (ddy > 4 || ddy < -3)) {
+      const uint8_t byte = steps[i >> 2];
+      ddx += kFourStepMoves.dx[byte];
+      ddy += kFourStepMoves.dy[byte];
+      i = static_cast<COUNT>(i + 3);
+      continue;
+    }
     ICOORD s = kChainSteps[step_code(i)];
     int32_t cross = s.y * ddx - ddy * s.x;
     if (ddy > 0 && ddy + s.y <= 0) {

@@ -70,46 +70,196 @@ int sort_by_bottom(LAYOUT_PASS* pass, LAYOUT_NODE** sorted) {
   return 1;
 }
 
-void find_containers(LAYOUT_PASS* pass, LAYOUT_NODE** sorted) {
-  const int32_t n = pass->node_count;
-  if (!pass->grown_line_mode) {
-    for (int32_t k = 1; k < n; ++k) {
-      LAYOUT_NODE* a = sorted[k - 1];
-      for (int32_t j = k; j < n && sorted[j]->own_box.bottom < a->own_box.top; ++j) {
-        LAYOUT_NODE* m = sorted[j];
-        if (m->polarity == a->polarity && same_box_holds(a->own_box, m->own_box)) m->container = a;
-      }
-    }
-    return;
-  }
+// The boxes and marks the pair scans read, packed in sorted order so that a
+// scan over a band of rows stays in a few cache lines.
+struct SCAN_NODE {
+  LAYOUT_BOX box;
+  uint8_t polarity;
+};
+
+void pack_scan_nodes(LAYOUT_NODE* const* sorted, int32_t n, bool search, SCAN_NODE* out) {
   for (int32_t k = 0; k < n; ++k) {
-    LAYOUT_NODE* a = sorted[k];
-    int32_t start = k;
-    while (start > 0 && sorted[start - 1]->own_box.bottom == a->own_box.bottom) --start;
-    for (int32_t j = start; j < n && sorted[j]->own_box.bottom < a->own_box.top; ++j) {
-      if (j == k) continue;
-      LAYOUT_NODE* m = sorted[j];
-      if (j < k) {
-        float sm = m->blob->stroke_width, sa = a->blob->stroke_width;
-        float lo = sm < sa ? sm : sa, hi = sm < sa ? sa : sm;
-        if (!(lo > 0.5f * hi)) continue;
-      }
-      if (m->polarity == a->polarity && same_box_holds(a->own_box, m->own_box)) m->container = a;
-    }
+    out[k].box = search ? sorted[k]->search_box : sorted[k]->own_box;
+    out[k].polarity = sorted[k]->polarity;
   }
 }
 
-void link_graph(sdk_instance* instance, LAYOUT_PASS* pass, LAYOUT_NODE** sorted) {
+// The packed nodes filed by columns of kColumnWidth pixels: a node with a
+// box (left < right) in every column its pixels left .. right - 1 touch, in
+// sorted order; the others (empty, turned or very wide boxes) in an odd
+// list that every scan reads.
+// Two boxes that overlap across x share a column, so a scan of a node's
+// columns meets every node the plain scan of all nodes finds overlapping.
+struct COLUMN_INDEX {
+  static constexpr int32_t kColumnWidth = 64;
+  static constexpr int32_t kMaxMerged = 9;  // lists merged by a scan: columns and the odd list
+  int32_t origin = 0, columns = 0, odd_count = 0;
+  int32_t* starts = nullptr;  // columns + 1
+  int32_t* items = nullptr;
+  int32_t* cursors = nullptr;  // columns + 1: the odd list last
+  int32_t* odd = nullptr;
+  ~COLUMN_INDEX() { release(); }
+  void release() {
+    free(starts);
+    free(items);
+    free(cursors);
+    free(odd);
+    starts = items = cursors = odd = nullptr;
+  }
+  static bool proper(const LAYOUT_BOX& b) { return b.left < b.right; }
+  int32_t column_of(int32_t x) const { return (x - origin) / kColumnWidth; }
+
+  // Filed in columns: a box over at most kMaxMerged - 1 columns (wider
+  // ones join the odd list, so that memory stays n x that).
+  bool filed(const LAYOUT_BOX& b) const {
+    return proper(b) && column_of(b.right - 1) - column_of(b.left) < kMaxMerged - 1;
+  }
+
+  int build(const SCAN_NODE* scan, int32_t n) {
+    release();
+    int32_t low = 0, high = -1;
+    for (int32_t j = 0; j < n; ++j) {
+      const LAYOUT_BOX& b = scan[j].box;
+      if (!proper(b)) continue;
+      if (high < low) {
+        low = b.left;
+        high = b.right - 1;
+      }
+      if (b.left < low) low = b.left;
+      if (b.right - 1 > high) high = b.right - 1;
+    }
+    origin = low;
+    columns = high < low ? 0 : (high - low) / kColumnWidth + 1;
+    odd_count = 0;
+    int64_t total = 0;
+    for (int32_t j = 0; j < n; ++j)
+      if (filed(scan[j].box))
+        total += column_of(scan[j].box.right - 1) - column_of(scan[j].box.left) + 1;
+      else
+        ++odd_count;
+    starts = static_cast<int32_t*>(calloc(static_cast<size_t>(columns) + 1, sizeof(int32_t)));
+    cursors = static_cast<int32_t*>(calloc(static_cast<size_t>(columns) + 1, sizeof(int32_t)));
+    odd = static_cast<int32_t*>(malloc(sizeof(int32_t) * (static_cast<size_t>(odd_count) + 1)));
+    items = static_cast<int32_t*>(malloc(sizeof(int32_t) * (static_cast<size_t>(total) + 1)));
+    if (!starts || !cursors || !odd || !items) return 2;
+    for (int32_t j = 0; j < n; ++j)
+      if (filed(scan[j].box))
+        for (int32_t c = column_of(scan[j].box.left); c <= column_of(scan[j].box.right - 1); ++c) ++starts[c + 1];
+    for (int32_t c = 0; c < columns; ++c) starts[c + 1] += starts[c];
+    for (int32_t c = 0; c < columns; ++c) cursors[c] = starts[c];
+    int32_t odd_fill = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      if (!filed(scan[j].box)) {
+        odd[odd_fill++] = j;
+        continue;
+      }
+      for (int32_t c = column_of(scan[j].box.left); c <= column_of(scan[j].box.right - 1); ++c) items[cursors[c]++] = j;
+    }
+    rewind();
+    return 1;
+  }
+  void rewind() {
+    for (int32_t c = 0; c < columns; ++c) cursors[c] = starts[c];
+    cursors[columns] = 0;
+  }
+
+  // Calls visit(j) for every j >= k, in ascending order and once each, whose
+  // box bottom lies below a's top and which may overlap a across x: the
+  // plain scan where a's box is empty or turned. k must not fall between
+  // calls (until a rewind).
+  template <typename F>
+  void for_each_candidate(const SCAN_NODE* scan, int32_t n, int32_t k, const LAYOUT_BOX& a, F visit) {
+    if (!proper(a)) {
+      for (int32_t j = k; j < n && scan[j].box.bottom < a.top; ++j) visit(j);
+      return;
+    }
+    const int32_t first = column_of(a.left) < 0 ? 0 : column_of(a.left);
+    const int32_t last = column_of(a.right - 1) >= columns ? columns - 1 : column_of(a.right - 1);
+    // A merge of the lists of a's columns and the odd list.
+    int32_t at[kMaxMerged];
+    int32_t lists = 0;
+    for (int32_t c = first; c <= last && lists < kMaxMerged - 1; ++c) at[lists++] = c;
+    if (last - first + 1 > kMaxMerged - 1) {
+      for (int32_t j = k; j < n && scan[j].box.bottom < a.top; ++j) visit(j);
+      return;
+    }
+    at[lists++] = columns;
+    // Each list's cursor moves past the entries below k (k only grows).
+    int32_t pos[kMaxMerged];
+    for (int32_t i = 0; i < lists; ++i) {
+      const int32_t c = at[i];
+      const int32_t end = c < columns ? starts[c + 1] : odd_count;
+      const int32_t* list = c < columns ? items : odd;
+      while (cursors[c] < end && list[cursors[c]] < k) ++cursors[c];
+      pos[i] = cursors[c];
+    }
+    for (;;) {
+      int32_t best = -1;
+      for (int32_t i = 0; i < lists; ++i) {
+        const int32_t c = at[i];
+        const int32_t end = c < columns ? starts[c + 1] : odd_count;
+        const int32_t* list = c < columns ? items : odd;
+        if (pos[i] >= end || !(scan[list[pos[i]]].box.bottom < a.top)) continue;
+        if (best < 0 || list[pos[i]] < best) best = list[pos[i]];
+      }
+      if (best < 0) return;
+      for (int32_t i = 0; i < lists; ++i) {
+        const int32_t c = at[i];
+        const int32_t end = c < columns ? starts[c + 1] : odd_count;
+        const int32_t* list = c < columns ? items : odd;
+        if (pos[i] < end && list[pos[i]] == best) ++pos[i];
+      }
+      visit(best);
+    }
+  }
+};
+
+// Marks each node held by another's box (same polarity) with its holder;
+// the last holder in scan order stays.
+void find_containers(LAYOUT_PASS* pass, LAYOUT_NODE** sorted, const SCAN_NODE* own, COLUMN_INDEX* index) {
+  const int32_t n = pass->node_count;
+  if (!pass->grown_line_mode) {
+    for (int32_t k = 1; k < n; ++k) {
+      const SCAN_NODE& a = own[k - 1];
+      index->for_each_candidate(own, n, k, a.box, [&](int32_t j) {
+        if (own[j].polarity == a.polarity && same_box_holds(a.box, own[j].box)) sorted[j]->container = sorted[k - 1];
+      });
+    }
+    return;
+  }
+  int32_t start = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    const SCAN_NODE& a = own[k];
+    // From the first node of a's bottom row.
+    if (k > 0 && own[k - 1].box.bottom != a.box.bottom) start = k;
+    index->for_each_candidate(own, n, start, a.box, [&](int32_t j) {
+      if (j == k) return;
+      // The box test first: it reads only the packed record.
+      if (own[j].polarity != a.polarity || !same_box_holds(a.box, own[j].box)) return;
+      LAYOUT_NODE* m = sorted[j];
+      if (j < k) {
+        float sm = m->blob->stroke_width, sa = sorted[k]->blob->stroke_width;
+        float lo = sm < sa ? sm : sa, hi = sm < sa ? sa : sm;
+        if (!(lo > 0.5f * hi)) return;
+      }
+      m->container = sorted[k];
+    });
+  }
+}
+
+int link_graph(sdk_instance* instance, LAYOUT_PASS* pass, LAYOUT_NODE** sorted, SCAN_NODE* scan,
+               COLUMN_INDEX& index) {
   const int32_t n = pass->node_count;
   const bool small = pass->link_limit == 8;
   for (int32_t k = 0; k < n; ++k) sorted[k]->sorted_index = k;
+  index.rewind();
   for (int32_t k = 1; k < n; ++k) {
-    LAYOUT_NODE* a = sorted[k - 1];
-    for (int32_t j = k; j < n && sorted[j]->own_box.bottom < a->own_box.top; ++j) {
-      LAYOUT_NODE* m = sorted[j];
-      if (m->polarity == a->polarity && m->own_box.left < a->own_box.right && m->own_box.right > a->own_box.left)
-        link_nodes(instance, a, m, 0, small);
-    }
+    const SCAN_NODE& a = scan[k - 1];
+    index.for_each_candidate(scan, n, k, a.box, [&](int32_t j) {
+      const SCAN_NODE& m = scan[j];
+      if (m.polarity == a.polarity && m.box.left < a.box.right && m.box.right > a.box.left)
+        link_nodes(instance, sorted[k - 1], sorted[j], 0, small);
+    });
   }
   const int32_t grow = pass->link_distance - 1;
   for (int32_t k = 0; k < n; ++k) {
@@ -119,26 +269,31 @@ void link_graph(sdk_instance* instance, LAYOUT_PASS* pass, LAYOUT_NODE** sorted)
     s.top = clamp16(s.top + grow);
     s.right = clamp16(s.right + grow);
   }
+  pack_scan_nodes(sorted, n, true, scan);
+  if (index.build(scan, n) != 1) return 2;
   for (int32_t k = 1; k < n; ++k) {
+    const SCAN_NODE& sa = scan[k - 1];
     LAYOUT_NODE* a = sorted[k - 1];
-    for (int32_t j = k; j < n && sorted[j]->search_box.bottom < a->search_box.top; ++j) {
+    index.for_each_candidate(scan, n, k, sa.box, [&](int32_t j) {
+      const SCAN_NODE& sm = scan[j];
+      if (sm.polarity != sa.polarity || !(sm.box.left < sa.box.right && sm.box.right > sa.box.left)) return;
       LAYOUT_NODE* m = sorted[j];
-      if (m->polarity != a->polarity || m->container != a->container) continue;
-      if (!(m->search_box.left < a->search_box.right && m->search_box.right > a->search_box.left)) continue;
+      if (m->container != a->container) return;
       int32_t d = link_gap(a, m);
-      if (d >= pass->link_distance) continue;
+      if (d >= pass->link_distance) return;
       if (!pass->grown_line_mode) {
         if (a->neighbour_count == 8 && a->links_changed) prune_shadowed_neighbour(a);
         if (m->neighbour_count == 8 && m->links_changed) prune_shadowed_neighbour(m);
         link_nodes(instance, a, m, d, true);
       } else {
-        if (link_blocked(a, m, d, false) || link_blocked(m, a, d, false)) continue;
+        if (link_blocked(a, m, d, false) || link_blocked(m, a, d, false)) return;
         prune_shadowed_neighbour_wide(a);
         prune_shadowed_neighbour_wide(m);
         link_nodes(instance, a, m, d, false);
       }
-    }
+    });
   }
+  return 1;
 }
 
 }  // namespace
@@ -251,10 +406,18 @@ int layout_build_graph(sdk_instance* instance, TO_TEXT_BLOCK* block, const BOX16
     }
     status = sort_by_bottom(pass, sorted);
   }
+  SCAN_NODE* scan = status == 1 ? static_cast<SCAN_NODE*>(malloc(sizeof(SCAN_NODE) * n)) : nullptr;
+  if (status == 1 && !scan) status = 2;
   if (status == 1) {
-    find_containers(pass, sorted);
-    link_graph(instance, pass, sorted);
+    pack_scan_nodes(sorted, n, false, scan);
+    COLUMN_INDEX index;
+    status = index.build(scan, n);
+    if (status == 1) {
+      find_containers(pass, sorted, scan, &index);
+      status = link_graph(instance, pass, sorted, scan, index);
+    }
   }
+  free(scan);
   free(sorted);
   if (status == 1) status = layout_group_regions(pass);
   if (status != 1) layout_pass_restore(pass);

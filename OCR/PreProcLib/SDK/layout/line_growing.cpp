@@ -144,7 +144,6 @@ int grow_region_lines(sdk_instance* instance, LAYOUT_REGION* region, LAYOUT_LINE
     LAYOUT_LINE* l = lines[(*count)++];
     l->first_node = start;
     l->wide_flat = 0;
-    memset(visited, 0, static_cast<size_t>(max_index) + 1);
     visited[start->index] = 1;
     start->next_in_line = nullptr;
     LAYOUT_NODE* c = start;
@@ -200,6 +199,8 @@ int grow_region_lines(sdk_instance* instance, LAYOUT_REGION* region, LAYOUT_LINE
     }
     l->node_count = nodes;
     most = std::max(most, nodes);
+    // Only this line's nodes were marked: the next line starts clear.
+    for (LAYOUT_NODE* x = start; x; x = x->next_in_line) visited[x->index] = 0;
   }
   for (int32_t i = 0; i < *count; ++i)
     if (lines[i]->first_node) line_sort_nodes(lines[i]);

@@ -738,3 +738,64 @@ TEST(ChainOutline, ListTextForm) {
   fclose(empty);
   free(data);
 }
+
+namespace {
+
+// The winding number and the turning as one walk step by step.
+int16_t WindingByWalk(const CHAIN_OUTLINE& o, ICOORD p) {
+  int32_t ddx = o.start_pos().x - p.x, ddy = o.start_pos().y - p.y, sum = 0;
+  for (int16_t i = 0; i < o.stepcount; ++i) {
+    ICOORD s = CHAIN_OUTLINE::step_vector(o.step_code(i));
+    int32_t cross = s.y * ddx - ddy * s.x;
+    if ((ddy > 0 && ddy + s.y <= 0) || (ddy <= 0 && ddy + s.y > 0)) {
+      if (cross == 0) return 32767;
+      sum += ddy > 0 ? (cross < 0 ? -1 : 0) : (cross > 0 ? 1 : 0);
+    }
+    ddx += s.x;
+    ddy += s.y;
+  }
+  return static_cast<int16_t>(sum);
+}
+
+int32_t TurningByWalk(const CHAIN_OUTLINE& o) {
+  int p = 32 * o.step_code(static_cast<int16_t>(o.stepcount - 1)), count = 0;
+  for (int16_t i = 0; i < o.stepcount; ++i) {
+    count += normalised_dir_diff(32 * o.step_code(i), p);
+    p = 32 * o.step_code(i);
+  }
+  return count;
+}
+
+}  // namespace
+
+TEST(ChainOutline, WindingAndTurningMatchAStepByStepWalk) {
+  std::vector<GRID> grids = {RandomGrid(4, 60, 40, 45), RandomGrid(5, 47, 53, 60), Rings()};
+  int outlines = 0, inside = 0, on = 0;
+  for (const GRID& g : grids) {
+    TRACER tracer;
+    tracer.trace(g);
+    for (CHAIN_OUTLINE* o : tracer.outlines) {
+      ++outlines;
+      ASSERT_EQ(TurningByWalk(*o), o->turn_direction());
+      // Every point of the box and six rows and columns around it: rows far
+      // from the outline's steps and rows meeting them.
+      for (int y = o->box.bottom - 6; y <= o->box.top + 6; ++y)
+        for (int x = o->box.left - 6; x <= o->box.right + 6; ++x) {
+          const ICOORD p(static_cast<int16_t>(x), static_cast<int16_t>(y));
+          const int16_t want = WindingByWalk(*o, p);
+          ASSERT_EQ(want, o->winding_number(p)) << x << "," << y;
+          inside += want != 0 && want != 32767;
+          on += want == 32767;
+        }
+    }
+  }
+  EXPECT_GT(outlines, 50);
+  EXPECT_GT(inside, 1000);
+  EXPECT_GT(on, 1000);
+  // A step that reverses the one before it: the turning is still the sum of
+  // the differences (the check reports the bad step).
+  CHAIN_OUTLINE rect;
+  Rectangle(&rect, 2, 3, 9, 5);
+  rect.set_step(5, static_cast<uint8_t>(rect.step_code(4) ^ 2));
+  EXPECT_EQ(TurningByWalk(rect), rect.turn_direction());
+}

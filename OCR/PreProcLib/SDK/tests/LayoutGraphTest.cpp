@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <math.h>
+#include <random>
 #include <set>
+#include <vector>
 
 #include "Engine/sdk_instance.h"
 #include "layout/layout_graph.h"
 #include "layout/layout_settings.h"
+#include "layout/node_links.h"
 #include "layout_builders.h"
 
 namespace {
@@ -191,3 +196,169 @@ TEST_F(GraphFixture, RegionScaleEstimate) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pair scans as plain loops over the nodes in bottom order, run on a
+// copy of the built nodes: the graph a faster scan must give exactly.
+struct ReferenceGraph {
+  std::vector<LAYOUT_NODE> nodes;
+  explicit ReferenceGraph(const LAYOUT_PASS& pass) : nodes(pass.nodes, pass.nodes + pass.node_count) {
+    for (LAYOUT_NODE& n : nodes) {
+      n.neighbour_count = 0;
+      for (int i = 0; i < kLayoutMaxNeighbours; ++i) {
+        n.neighbours[i] = nullptr;
+        n.neighbour_distances[i] = 0;
+      }
+      n.search_box = n.own_box;
+      n.links_changed = 1;
+      n.container = nullptr;
+    }
+    std::vector<LAYOUT_NODE*> s;
+    for (LAYOUT_NODE& n : nodes) s.push_back(&n);
+    std::stable_sort(s.begin(), s.end(),
+                     [](const LAYOUT_NODE* a, const LAYOUT_NODE* b) { return a->own_box.bottom < b->own_box.bottom; });
+    const int32_t n = pass.node_count;
+    auto holds = [](const LAYOUT_BOX& o, const LAYOUT_BOX& i) {
+      return i.top <= o.top && i.right <= o.right && i.bottom >= o.bottom && i.left >= o.left;
+    };
+    for (int32_t k = pass.grown_line_mode ? 0 : 1; k < n; ++k) {
+      LAYOUT_NODE* a = s[pass.grown_line_mode ? k : k - 1];
+      int32_t start = k;
+      if (pass.grown_line_mode)
+        while (start > 0 && s[start - 1]->own_box.bottom == a->own_box.bottom) --start;
+      for (int32_t j = start; j < n && s[j]->own_box.bottom < a->own_box.top; ++j) {
+        LAYOUT_NODE* m = s[j];
+        if (pass.grown_line_mode && j == k) continue;
+        if (pass.grown_line_mode && j < k) {
+          float lo = std::min(m->blob->stroke_width, a->blob->stroke_width);
+          float hi = std::max(m->blob->stroke_width, a->blob->stroke_width);
+          if (!(lo > 0.5f * hi)) continue;
+        }
+        if (m->polarity == a->polarity && holds(a->own_box, m->own_box)) m->container = a;
+      }
+    }
+    const bool small = pass.link_limit == 8;
+    for (int32_t k = 1; k < n; ++k)
+      for (int32_t j = k; j < n && s[j]->own_box.bottom < s[k - 1]->own_box.top; ++j) {
+        LAYOUT_NODE *a = s[k - 1], *m = s[j];
+        if (m->polarity == a->polarity && m->own_box.left < a->own_box.right && m->own_box.right > a->own_box.left)
+          link_nodes(nullptr, a, m, 0, small);
+      }
+    const int32_t grow = pass.link_distance - 1;
+    for (LAYOUT_NODE& x : nodes) {
+      x.search_box.bottom = static_cast<int16_t>(std::max(-32768, x.search_box.bottom - grow));
+      x.search_box.left = static_cast<int16_t>(std::max(-32768, x.search_box.left - grow));
+      x.search_box.top = static_cast<int16_t>(std::min(32767, x.search_box.top + grow));
+      x.search_box.right = static_cast<int16_t>(std::min(32767, x.search_box.right + grow));
+    }
+    for (int32_t k = 1; k < n; ++k)
+      for (int32_t j = k; j < n && s[j]->search_box.bottom < s[k - 1]->search_box.top; ++j) {
+        LAYOUT_NODE *a = s[k - 1], *m = s[j];
+        if (m->polarity != a->polarity || m->container != a->container) continue;
+        if (!(m->search_box.left < a->search_box.right && m->search_box.right > a->search_box.left)) continue;
+        const int32_t hov = node_hov(a, m), vov = node_vov(a, m);
+        const int32_t d = (hov >= 2 ? 1 - vov
+                           : vov >= 2 ? 1 - hov
+                                      : static_cast<int32_t>(sqrt(static_cast<double>(hov - 1) * (hov - 1) +
+                                                                  static_cast<double>(vov - 1) * (vov - 1)))) /
+                          2;
+        if (d >= pass.link_distance) continue;
+        if (!pass.grown_line_mode) {
+          if (a->neighbour_count == 8 && a->links_changed) prune_shadowed_neighbour(a);
+          if (m->neighbour_count == 8 && m->links_changed) prune_shadowed_neighbour(m);
+          link_nodes(nullptr, a, m, d, true);
+        } else {
+          if (link_blocked(a, m, d, false) || link_blocked(m, a, d, false)) continue;
+          prune_shadowed_neighbour_wide(a);
+          prune_shadowed_neighbour_wide(m);
+          link_nodes(nullptr, a, m, d, false);
+        }
+      }
+  }
+};
+
+// Columns of text lines with jittered glyphs, descenders, framed dots and
+// a skew, as blobs.
+void DrawPage(TO_TEXT_BLOCK* block, std::mt19937* rng, int columns, double skew, bool frames) {
+  std::uniform_int_distribution<int> jitter(-2, 2), width(5, 14), gap(1, 7), coin(0, 9);
+  const int column_width = 1500 / columns;
+  for (int c = 0; c < columns; ++c)
+    for (int line = 0; line < 10; ++line) {
+      int x = 40 + c * (column_width + 60);
+      const int base = 1800 - line * 30;
+      while (x < 40 + c * (column_width + 60) + column_width) {
+        const int w = width(*rng), drop = coin(*rng) == 0 ? 6 : 0, tall = coin(*rng) < 3 ? 7 : 0;
+        const int y = base + static_cast<int>(skew * x) + jitter(*rng);
+        BLOBNBOX* b = RectBox(x, y - drop, x + w, y + 14 + tall);
+        b->stroke_width = static_cast<float>(1 + coin(*rng) % 4);
+        // Some glyphs white on black: links join only the same polarity.
+        if (coin(*rng) < 2) b->outline_blob->outlines.first_outline()->flags |= 1;
+        block->blob_list.append_element(b);
+        x += w + (coin(*rng) == 0 ? 12 : gap(*rng));
+      }
+    }
+  // Rules: one across every column, one thin and upright beside the text.
+  block->blob_list.append_element(RectBox(40, 1850, 1700, 1854));
+  block->blob_list.append_element(RectBox(20, 1300, 22, 1800));
+  if (!frames) return;
+  for (int f = 0; f < 3; ++f) {
+    const int l = 100 + 400 * f, b = 200;
+    block->blob_list.append_element(RectBox(l, b, l + 300, b + 250));
+    for (int d = 0; d < 6; ++d) block->blob_list.append_element(RectBox(l + 20 + 45 * d, b + 100, l + 30 + 45 * d, b + 110));
+  }
+}
+
+}  // namespace
+
+TEST(LayoutGraphPages, PairScansGiveThePlainLoopsGraph) {
+  struct Case {
+    const char* name;
+    int columns;
+    double skew;
+    bool frames;
+    int language;
+  } cases[] = {
+      {"one column", 1, 0, false, 0},       {"two columns", 2, 0, true, 0},
+      {"three columns", 3, 0, false, 0},    {"skewed 2 degrees", 2, 0.035, true, 0},
+      {"grown lines, one column", 1, 0, true, 2}, {"grown lines, three columns", 3, 0.035, true, 2},
+  };
+  int seed = 1;
+  for (const Case& c : cases) {
+    sdk_engine engine;
+    sdk_instance instance;
+    instance.init(&engine);
+    instance.language_code = c.language;
+    instance.recognition_module_type = 0;
+    instance.cjk_mode = 1;  // every blob a node
+    TO_TEXT_BLOCK block;
+    LAYOUT_PASS pass;
+    std::mt19937 rng(seed++);
+    DrawPage(&block, &rng, c.columns, c.skew, c.frames);
+    const BOX16 page{0, 0, 2000, 2000};
+    ASSERT_EQ(layout_build_graph(&instance, &block, &page, 30, &pass), 1) << c.name;
+    ASSERT_GT(pass.node_count, 500) << c.name;
+    EXPECT_EQ(pass.grown_line_mode, c.language == 2) << c.name;
+    ReferenceGraph ref(pass);
+    auto index_of = [&](const LAYOUT_NODE* x) -> long { return x ? x - pass.nodes : -1; };
+    auto ref_index_of = [&](const LAYOUT_NODE* x) -> long { return x ? x - ref.nodes.data() : -1; };
+    int links = 0, contained = 0;
+    for (int32_t i = 0; i < pass.node_count; ++i) {
+      const LAYOUT_NODE &got = pass.nodes[i], &want = ref.nodes[static_cast<size_t>(i)];
+      EXPECT_EQ(index_of(got.container), ref_index_of(want.container)) << c.name << " node " << i;
+      ASSERT_EQ(got.neighbour_count, want.neighbour_count) << c.name << " node " << i;
+      for (int k = 0; k < got.neighbour_count; ++k) {
+        EXPECT_EQ(index_of(got.neighbours[k]), ref_index_of(want.neighbours[k])) << c.name << " node " << i;
+        EXPECT_EQ(got.neighbour_distances[k], want.neighbour_distances[k]) << c.name << " node " << i;
+      }
+      EXPECT_EQ(got.links_changed, want.links_changed) << c.name << " node " << i;
+      links += got.neighbour_count;
+      contained += got.container != nullptr;
+    }
+    EXPECT_GT(links, pass.node_count) << c.name;
+    if (c.frames) {
+      EXPECT_GE(contained, 18) << c.name;
+    }
+    layout_pass_restore(&pass);
+  }
+}
