@@ -290,8 +290,11 @@ double DocxRead_Length(const char* text, double resolution) {
   if (text) {
     const char* at = text + (*text == '-' || *text == '+');
     const char* digits = at;
+    const char* const limit = digits + 18;  // up to 18 digits cannot overflow
     int64_t value = 0;
-    while (*at >= '0' && *at <= '9' && at - digits < 18) value = value * 10 + (*at++ - '0');
+    // One unsigned compare a digit.
+    for (unsigned digit; at < limit && (digit = static_cast<unsigned char>(*at) - unsigned{'0'}) < 10; ++at)
+      value = value * 10 + digit;
     // As Docx_ParseLength computes it, for the same number.
     if (at > digits && *at == 0) return static_cast<double>(*text == '-' ? -value : value) * resolution / 1440.0;
   }
@@ -779,15 +782,15 @@ int DocxParser_ParseFramePr(DocxNode element, DocxFrameProps* frame, int32_t res
   if (alignY) frame->alignY = DocxParser_ParseFrameAlignY(alignY);
   if (const pugi::xml_attribute a = node.attribute("w:hAnchor")) frame->anchorH = DocxParser_ParseFrameAnchorH(a);
   if (const pugi::xml_attribute a = node.attribute("w:vAnchor")) frame->anchorV = DocxParser_ParseFrameAnchorV(a);
-  if (const pugi::xml_attribute a = node.attribute("w:hSpace")) frame->hSpace = Docx_ParseLength(a.value(), dpi);
+  const pugi::xml_attribute hSpace = node.attribute("w:hSpace");
+  if (hSpace) frame->hSpace = Docx_ParseLength(hSpace.value(), dpi);
   if (const pugi::xml_attribute a = node.attribute("w:vSpace")) frame->vSpace = Docx_ParseLength(a.value(), dpi);
   const bool dropCap = std::strcmp(node.attribute("w:dropCap").value(), "drop") == 0;
   if (dropCap) {
     frame->dropCap = 1;
     if (document) {
       document->reader.dropCapSpacing = 0;
-      if (const pugi::xml_attribute space = node.attribute("w:hSpace"))
-        document->reader.dropCapSpacing = Docx_TwipsToPixels(DocxRead_Int(space.value()), dpi);
+      if (hSpace) document->reader.dropCapSpacing = Docx_TwipsToPixels(DocxRead_Int(hSpace.value()), dpi);
     }
   }
   frame->active = 1;

@@ -98,21 +98,20 @@ PageMargins FindMargins(const pugi::xml_node& element) {
   for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
     const char* name = a.name();
     if (name[0] != 'w' || name[1] != ':') continue;
-    struct Named {
-      const char* rest;
-      pugi::xml_attribute* slot;
-    } found{nullptr, nullptr};
-    switch (name[2]) {
-      case 't': found = {"top", &m.top}; break;
-      case 'b': found = {"bottom", &m.bottom}; break;
-      case 'l': found = {"left", &m.left}; break;
-      case 'r': found = {"right", &m.right}; break;
-      case 'h': found = {"header", &m.header}; break;
-      case 'f': found = {"footer", &m.footer}; break;
-      case 'g': found = {"gutter", &m.gutter}; break;
+    // Each name against its literal, unrolled: no library call per attribute.
+    const char* rest = name + 2;
+    pugi::xml_attribute* slot = nullptr;
+    switch (rest[0]) {
+      case 't': slot = DocxRead_NameIs(rest, "top") ? &m.top : nullptr; break;
+      case 'b': slot = DocxRead_NameIs(rest, "bottom") ? &m.bottom : nullptr; break;
+      case 'l': slot = DocxRead_NameIs(rest, "left") ? &m.left : nullptr; break;
+      case 'r': slot = DocxRead_NameIs(rest, "right") ? &m.right : nullptr; break;
+      case 'h': slot = DocxRead_NameIs(rest, "header") ? &m.header : nullptr; break;
+      case 'f': slot = DocxRead_NameIs(rest, "footer") ? &m.footer : nullptr; break;
+      case 'g': slot = DocxRead_NameIs(rest, "gutter") ? &m.gutter : nullptr; break;
       default: break;
     }
-    if (found.slot && !*found.slot && std::strcmp(name + 2, found.rest) == 0) *found.slot = a;
+    if (slot && !*slot) *slot = a;
   }
   return m;
 }
@@ -127,8 +126,9 @@ enum SectElement {
 SectElement SectElementOf(const char* name) {
   if (name[0] != 'w' || name[1] != ':') return kSectOther;
   const char* rest = name + 2;
-  const auto pick = [rest](const char* wanted, SectElement kind) {
-    return std::strcmp(rest, wanted) == 0 ? kind : kSectOther;
+  // A compare against the literal, unrolled: no library call per child.
+  const auto pick = [rest](const auto& wanted, SectElement kind) {
+    return DocxRead_NameIs(rest, wanted) ? kind : kSectOther;
   };
   switch (rest[0]) {
     case 'c': return pick("cols", kSectColumns);

@@ -97,16 +97,6 @@ pugi::xml_node NextStyle(pugi::xml_node node) {
   return node;
 }
 
-// The next sibling's node and what the parser put after it (its attributes
-// and first children) are asked for while this style is read: the walk from
-// style to style otherwise waits on each one in turn. A hint only, read
-// nowhere.
-void PrefetchNext(const pugi::xml_node& style) {
-  const auto* next = reinterpret_cast<const char*>(style.next_sibling().internal_object());
-  if (!next) return;
-  for (int line = 0; line < 8; ++line) __builtin_prefetch(next + 64 * line);
-}
-
 void ReadConditionalFormat(DocxStyleEntry* entry, const pugi::xml_node& element) {
   int slot = DocxParser_ParseTableStyleCondition(element.attribute("w:type"));
   if (slot < 0 || slot >= kDocxStyleConditionCount) slot = 0;
@@ -175,8 +165,8 @@ DocxStyleCache* CacheOf(const DocxDocument* document, const DocxStyleEntry* entr
 // once, and reading the XML once costs less than making a record), or at
 // once for a base style, which every derived style's application applies
 // again; null before, or when no memory.
-const DocxPropRecord* RecordOf(DocxDocument* document, const DocxStyleEntry* entry, int slot) {
-  DocxStyleCache* cache = CacheOf(document, entry);
+// `cache` is the entry's (CacheOf).
+const DocxPropRecord* RecordOf(DocxDocument* document, const DocxStyleEntry* entry, DocxStyleCache* cache, int slot) {
   if (!cache) return nullptr;
   DocxPropRecord*& record = cache->records[slot];
   if (!record && (cache->uses[slot]++ > 0 || cache->isBase))
@@ -216,13 +206,16 @@ const DocxStyleEntry* BaseOf(const DocxDocument* document, const DocxStyleEntry*
 
 // The style and its same-type ancestors, the style first. A chain ends at a
 // style met before (a w:basedOn cycle of any length) or after the bound.
-int32_t CollectChain(const DocxDocument* document, const DocxStyleEntry* style, const DocxStyleEntry** chain) {
+// Each entry's cache is kept beside it, for the applications that follow.
+int32_t CollectChain(const DocxDocument* document, const DocxStyleEntry* style, const DocxStyleEntry** chain,
+                     DocxStyleCache** caches) {
   int32_t count = 0;
-  chain[count++] = style;
+  chain[count] = style;
+  caches[count++] = CacheOf(document, style);
   const DocxStyleEntry* at = style;
   while (count < kDocxMaxStyleChain) {
     // Entries of the list know their base since the load.
-    const DocxStyleCache* cache = CacheOf(document, at);
+    const DocxStyleCache* cache = caches[count - 1];
     const DocxStyleEntry* base = nullptr;
     if (cache && cache->baseKnown) base = cache->base;
     else if (at->basedOn[0] && std::strcmp(at->basedOn, at->styleId) != 0) base = BaseOf(document, at);
@@ -230,7 +223,8 @@ int32_t CollectChain(const DocxDocument* document, const DocxStyleEntry* style, 
     bool seen = false;
     for (int32_t i = 0; i < count && !seen; ++i) seen = chain[i] == base;
     if (seen) break;
-    chain[count++] = base;
+    chain[count] = base;
+    caches[count++] = CacheOf(document, base);
     at = base;
   }
   return count;
@@ -243,33 +237,44 @@ struct StyleChain {
   bool entered;
   int32_t count = 0;
   const DocxStyleEntry* chain[kDocxMaxStyleChain];
+  DocxStyleCache* caches[kDocxMaxStyleChain];
   StyleChain(DocxDocument* d, const DocxStyleEntry* style)
       : document(d), entered(d->reader.nesting < kDocxMaxReaderNesting) {
     if (!entered) return;
     ++document->reader.nesting;
-    count = CollectChain(document, style, chain);
+    count = CollectChain(document, style, chain, caches);
   }
   ~StyleChain() {
     if (entered) --document->reader.nesting;
   }
 };
 
-int ApplyOwnRunProps(DocxDocument* document, const DocxStyleEntry* entry, DocxRunProps* run) {
-  if (const DocxPropRecord* record = RecordOf(document, entry, 1)) return DocxRead_ApplyRunRecord(document, record, run);
+int ApplyOwnRunProps(DocxDocument* document, const DocxStyleEntry* entry, DocxStyleCache* cache, DocxRunProps* run) {
+  if (const DocxPropRecord* record = RecordOf(document, entry, cache, 1))
+    return DocxRead_ApplyRunRecord(document, record, run);
   return DocxParser_ParseRunProps(document, entry->runProps, run, 1, nullptr);
 }
 
-int ApplyOwnParagraphStyle(DocxDocument* document, const DocxStyleEntry* entry, int32_t asBase, DocxParaProps* para,
-                           DocxRunProps* run) {
+int ApplyOwnRunProps(DocxDocument* document, const DocxStyleEntry* entry, DocxRunProps* run) {
+  return ApplyOwnRunProps(document, entry, CacheOf(document, entry), run);
+}
+
+int ApplyOwnParagraphStyle(DocxDocument* document, const DocxStyleEntry* entry, DocxStyleCache* cache, int32_t asBase,
+                           DocxParaProps* para, DocxRunProps* run) {
   int status = VK_SUCCESS;
   if (para && entry->paraProps) {
-    const DocxPropRecord* record = RecordOf(document, entry, 0);
+    const DocxPropRecord* record = RecordOf(document, entry, cache, 0);
     status = record ? DocxRead_ApplyParaRecord(document, record, para, asBase)
                     : DocxParser_ParseParaProps(document, entry->paraProps, para, nullptr, 1, asBase);
   }
   if (status == kCancelled) return status;
-  if (run && entry->runProps) status = ApplyOwnRunProps(document, entry, run);
+  if (run && entry->runProps) status = ApplyOwnRunProps(document, entry, cache, run);
   return status == kCancelled ? kCancelled : VK_SUCCESS;
+}
+
+int ApplyOwnParagraphStyle(DocxDocument* document, const DocxStyleEntry* entry, int32_t asBase, DocxParaProps* para,
+                           DocxRunProps* run) {
+  return ApplyOwnParagraphStyle(document, entry, CacheOf(document, entry), asBase, para, run);
 }
 
 }  // namespace docx_style_detail
@@ -300,7 +305,8 @@ int DocxStyle_ApplyParagraphStyle(DocxDocument* document, const DocxStyleEntry* 
   if (!document || !style) return VK_SUCCESS;
   const StyleChain walk(document, style);
   for (int32_t i = walk.count - 1; i >= 0; --i) {
-    const int status = ApplyOwnParagraphStyle(document, walk.chain[i], i > 0 ? 1 : style->appliedAsBase, para, run);
+    const int status =
+        ApplyOwnParagraphStyle(document, walk.chain[i], walk.caches[i], i > 0 ? 1 : style->appliedAsBase, para, run);
     if (status == kCancelled) return status;
   }
   return VK_SUCCESS;
@@ -319,7 +325,7 @@ int DocxStyle_ApplyCharacterStyle(DocxDocument* document, const DocxStyleEntry* 
           DocxStyle_ApplyParagraphStyle(document, linked, nullptr, run) == kCancelled)
         return kCancelled;
     }
-    if (entry->runProps && ApplyOwnRunProps(document, entry, run) == kCancelled) return kCancelled;
+    if (entry->runProps && ApplyOwnRunProps(document, entry, walk.caches[i], run) == kCancelled) return kCancelled;
   }
   return VK_SUCCESS;
 }
@@ -441,7 +447,6 @@ int DocxStyle_LoadStyles(DocxDocument* document) {
   // Each entry is indexed and linked to its base while its lines are fresh.
   for (pugi::xml_node style = NextStyle(styles.first_child()); style && reader.styleCount < wanted;
        style = NextStyle(style.next_sibling())) {
-    PrefetchNext(style);
     DocxStyleEntry* entry = reader.styleBlock + reader.styleCount;
     std::memset(entry, 0, sizeof *entry);
     (document->lastStyle ? document->lastStyle->next : document->firstStyle) = entry;

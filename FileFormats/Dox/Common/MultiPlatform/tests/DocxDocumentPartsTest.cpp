@@ -466,7 +466,8 @@ TEST(DocxSections, MarginAttributesEachSetTheirOwnEdge) {
       {"w:top=\"288\" w:top=\"1440\" w:left=\"144\" w:left=\"0\"", 30, 150, 15, 150, 75, 75, 0},
       // Near names and other prefixes are no margin.
       {"w:t=\"1\" w:tops=\"1\" w:bot=\"1\" w:lefts=\"1\" w:r=\"1\" w:head=\"1\" w:footers=\"1\" w:g=\"1\" "
-       "top=\"1\" x:left=\"1\"",
+       "top=\"1\" x:left=\"1\" w:Top=\"1\" w:botto=\"1\" w:Right=\"1\" w:gutters=\"1\" w:=\"1\" w:headerr=\"1\" "
+       "w:foote=\"1\"",
        150, 150, 150, 150, 75, 75, 0},
   };
   DocxDocument* document = DocxDocument::New();

@@ -83,7 +83,9 @@ TEST(DocxLayoutLengths, NumberReaderAgreesWithTheLibrary) {
                                        "-0", "+720", "720 ",
                                        // Around the nine digits read without range checks.
                                        "999999999", "-999999999", "+999999999", "1000000000", "-1000000000",
-                                       "0999999999", "000000000", "12345678x", "-12345678 ", "--5", "-+5"};
+                                       "0999999999", "000000000", "12345678x", "-12345678 ", "--5", "-+5",
+                                       // The bytes beside the digits, and bytes past ASCII.
+                                       "/", ":", "7:20", "72/0", "720/", "\xC2\xB0" "720", "720\xC2\xA0", "\xFF"};
   for (const char* text : kTexts) {
     errno = 0;
     const long long expected = std::strtoll(text, nullptr, 10);

@@ -20,6 +20,7 @@
 #include "DocxSettings.h"
 #include "DocxStructs.h"
 #include "DocxTool.h"
+#include "DocxValueTables.h"
 #include "DrawText.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
@@ -596,6 +597,38 @@ TEST(DocxParaReader, TabStopsSortedClearedReplacedAndBounded) {
   EXPECT_EQ(near.tabStops[0].kind, 0);
   EXPECT_DOUBLE_EQ(near.tabStops[1].position, 30);
   EXPECT_EQ(near.tabStops[1].kind, 6);
+}
+
+// Stop kinds and leaders of every spelling, near ones included, as the value
+// tables read them, on the XML road and the record road alike.
+TEST(DocxParaReader, TabKindsAndLeadersOfEverySpellingFollowTheTables) {
+  static const char* const kValues[] = {"left",  "right", "center", "lef",     "lefts",  "Left",   "LEFT",  "righ",
+                                        "rightt", "Right", "cente",  "centerr", "centre", "Center", "",      "l",
+                                        "r",     "c",     "d",      "n",       "dot",    "do",     "dots",  "Dot",
+                                        "none",  "non",   "nonee",  "NONE",    "decimal", "bar",   "clear", "num",
+                                        "start", "end",   "hyphen", "underscore", "heavy", "middleDot", "left ", " left"};
+  ReaderDocument reader;
+  for (const char* value : kValues) {
+    const std::string tab = std::string("<w:tab w:val=\"") + value + "\" w:leader=\"" + value + "\" w:pos=\"720\"/>";
+    pugi::xml_document judge;
+    ASSERT_TRUE(judge.load_string(tab.c_str()));
+    const pugi::xml_node node = judge.first_child();
+    const int32_t kind = DocxParser_ParseTabType(node.attribute("w:val"));
+    const int32_t fill = DocxParser_ParseTabFill(node.attribute("w:leader"));
+    DocxParaProps para = FreshPara();
+    reader.Para("<w:tabs>" + tab + "</w:tabs>", &para);
+    ASSERT_EQ(para.tabCount, kind == 7 ? 0 : 1) << value;  // a clear stop adds none
+    if (para.tabCount) {
+      EXPECT_EQ(para.tabStops[0].kind, kind) << value;
+      EXPECT_EQ(para.tabStops[0].fill, fill) << value;
+    }
+    DocxPropRecord* record = DocxRead_CompileParaProps(reader.document, reader.Parse("<w:tabs>" + tab + "</w:tabs>"));
+    ASSERT_NE(record, nullptr);
+    DocxParaProps recorded = FreshPara();
+    EXPECT_EQ(DocxRead_ApplyParaRecord(reader.document, record, &recorded, 0), VK_SUCCESS);
+    DocxRead_FreeRecord(record);
+    EXPECT_EQ(std::memcmp(&recorded, &para, sizeof para), 0) << value;
+  }
 }
 
 TEST(DocxParaReader, FramesAndTheirComparison) {
