@@ -255,23 +255,24 @@ int PruneClasses(const Classifier* classifier, INT_MATCHER* matcher, const INTEG
   const CHAR_CODE_SET* set = nullptr;
   if (classifier) set = classifier->current_char_set ? classifier->current_char_set : &classifier->char_set;
   if (set && set->slot_count == 0) set = nullptr;
-  auto is_fragment = [&](int c) { return set && c < set->slot_count && set->slots[c].fragment; };
+  const bool skip_fragments = settings->pruner_skip_fragments;
+  const int norm_multiplier = settings->pruner_norm_multiplier;
+  int32_t vote3 = votes[3];
+  int32_t* adjusted = matcher->adjusted_counts;
+  int32_t best = 0;
+  // One pass a class: its count's corrections, then its adjusted count.
   for (int c = 0; c < class_count; ++c) {
     int expected = expected_counts ? expected_counts[c] : 0;
     if (n < expected) {
       int32_t missing = expected - n;
       counts[c] -= counts[c] * missing / (missing + settings->pruner_few_features_factor * n);
     }
-    if (!set || c >= set->slot_count || !set->slots[c].enabled) counts[c] = 0;
-    if (settings->pruner_skip_fragments && is_fragment(c)) counts[c] = 0;
-  }
-  int32_t vote3 = votes[3];
-  int32_t* adjusted = matcher->adjusted_counts;
-  int32_t best = 0;
-  for (int c = 0; c < class_count; ++c) {
+    const bool known = set && c < set->slot_count;
+    const bool fragment = known && set->slots[c].fragment;
+    if (!known || !set->slots[c].enabled || (skip_fragments && fragment)) counts[c] = 0;
     int norm = norm_factors ? norm_factors[c] : 0;
-    adjusted[c] = counts[c] - (((norm * settings->pruner_norm_multiplier) >> 8) * vote3) / 3;
-    if (adjusted[c] > best && !is_fragment(c)) best = adjusted[c];
+    adjusted[c] = counts[c] - (((norm * norm_multiplier) >> 8) * vote3) / 3;
+    if (adjusted[c] > best && !fragment) best = adjusted[c];
   }
   int32_t threshold = (best * settings->pruner_threshold_fraction) >> 8;
   if (threshold < 1) threshold = 1;
