@@ -381,6 +381,18 @@ static int proto_evidence_sum(const EVIDENCE_SCRATCH* scratch, int k) {
 namespace intmatcher_detail {
 struct NarrowEvidence {
   static_assert(MAX_NUM_CONFIGS == 64, "eight bytes of configurations");
+  // A feature's evidence and the recent sums, in the scratch (the lists
+  // read the feature's evidence there).
+  struct Sums {
+    EVIDENCE_SCRATCH* scratch;
+    explicit Sums(EVIDENCE_SCRATCH* in) : scratch(in) {}
+    void raise(uint64_t config_bits, uint8_t evidence) {
+      NarrowEvidence::raise(scratch->feature_evidence, config_bits, evidence);
+    }
+    void clear() { NarrowEvidence::clear(scratch->feature_evidence); }
+    void add(int configs) { NarrowEvidence::add(scratch->recent_evidence, scratch->feature_evidence, configs); }
+    void flush(int32_t* summed, int configs) { NarrowEvidence::flush(summed, scratch->recent_evidence, configs); }
+  };
   static inline void raise(uint8_t* evidence_of, uint64_t config_bits, uint8_t evidence) {
     const __m128i value = _mm_set1_epi8(static_cast<char>(evidence));
     for (int group = 0; group < MAX_NUM_CONFIGS / 16; ++group, config_bits >>= 16) {
@@ -456,52 +468,60 @@ struct NarrowEvidence {
 
 struct WideEvidence {
   static_assert(MAX_NUM_CONFIGS == 64, "two 32-byte halves of configurations");
-  __attribute__((target("avx2"))) static inline void raise(uint8_t* evidence_of, uint64_t config_bits,
-                                                           uint8_t evidence) {
-    const __m256i value = _mm256_set1_epi8(static_cast<char>(evidence));
-    // Byte j of a half takes bit j: its bits' byte j / 8, then bit j % 8 of it.
-    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2,
-                                            3, 3, 3, 3, 3, 3, 3, 3);
-    const __m256i select = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
-    for (int half = 0; half < 2; ++half, config_bits >>= 32) {
-      const uint32_t bits = static_cast<uint32_t>(config_bits);
-      if (!bits) continue;
-      const __m256i spread_bits = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)), spread);
-      const __m256i mask = _mm256_cmpeq_epi8(_mm256_and_si256(spread_bits, select), select);
-      __m256i* at = reinterpret_cast<__m256i*>(evidence_of + 32 * half);
-      _mm256_storeu_si256(at, _mm256_max_epu8(_mm256_loadu_si256(at), _mm256_and_si256(value, mask)));
+  // A feature's evidence (configurations 0-31, 32-63) and the recent sums
+  // (16 configurations each) held in registers over the class's features.
+  struct Sums {
+    __m256i low, high;
+    __m256i recent0, recent1, recent2, recent3;
+    __attribute__((target("avx2"))) explicit Sums(EVIDENCE_SCRATCH*)
+        : low(_mm256_setzero_si256()),
+          high(_mm256_setzero_si256()),
+          recent0(_mm256_setzero_si256()),
+          recent1(_mm256_setzero_si256()),
+          recent2(_mm256_setzero_si256()),
+          recent3(_mm256_setzero_si256()) {}
+    // Both halves from one broadcast of the 64 bits, without a branch: most
+    // prototypes have configurations in both.
+    __attribute__((target("avx2"))) void raise(uint64_t config_bits, uint8_t evidence) {
+      const __m256i value = _mm256_set1_epi8(static_cast<char>(evidence));
+      const __m256i bits = _mm256_set1_epi64x(static_cast<long long>(config_bits));
+      // Byte j of the low half takes bit j of the bits: their byte j / 8,
+      // then bit j % 8 of it; the high half from bytes 4 to 7.
+      const __m256i spread_low = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2,
+                                                  2, 3, 3, 3, 3, 3, 3, 3, 3);
+      const __m256i spread_high = _mm256_setr_epi8(4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6,
+                                                   6, 6, 7, 7, 7, 7, 7, 7, 7, 7);
+      const __m256i select = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
+      const __m256i in_low = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(bits, spread_low), select), select);
+      const __m256i in_high =
+          _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(bits, spread_high), select), select);
+      low = _mm256_max_epu8(low, _mm256_and_si256(value, in_low));
+      high = _mm256_max_epu8(high, _mm256_and_si256(value, in_high));
     }
-  }
-  // Whole groups of sixteen, unrolled: the bytes past the class's
-  // configurations are zero (raise writes only wanted ones), so the last
-  // group's tail adds nothing. The bytes are left zero for the next feature.
-  __attribute__((target("avx2"))) static inline void add_group(uint16_t* recent, uint8_t* evidence_of, int g) {
-    __m128i* from = reinterpret_cast<__m128i*>(evidence_of + 16 * g);
-    const __m256i e = _mm256_cvtepu8_epi16(_mm_loadu_si128(from));
-    _mm_storeu_si128(from, _mm_setzero_si128());
-    __m256i* at = reinterpret_cast<__m256i*>(recent + 16 * g);
-    _mm256_storeu_si256(at, _mm256_add_epi16(_mm256_loadu_si256(at), e));
-  }
-  __attribute__((target("avx2"))) static inline void add(uint16_t* recent, uint8_t* evidence_of, int configs) {
-    static_assert(MAX_NUM_CONFIGS == 64, "at most four groups");
-    switch ((configs + 15) >> 4) {
-      case 4: add_group(recent, evidence_of, 3); [[fallthrough]];
-      case 3: add_group(recent, evidence_of, 2); [[fallthrough]];
-      case 2: add_group(recent, evidence_of, 1); [[fallthrough]];
-      case 1: add_group(recent, evidence_of, 0); [[fallthrough]];
-      default: break;
+    // The bytes past the class's configurations are zero (raise takes only
+    // wanted ones), so all four groups are added.
+    __attribute__((target("avx2"))) void add(int) {
+      recent0 = _mm256_add_epi16(recent0, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(low)));
+      recent1 = _mm256_add_epi16(recent1, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(low, 1)));
+      recent2 = _mm256_add_epi16(recent2, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(high)));
+      recent3 = _mm256_add_epi16(recent3, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(high, 1)));
+      low = high = _mm256_setzero_si256();
     }
-  }
-  // Groups of eight; the recent sums past the configurations are zero.
-  __attribute__((target("avx2"))) static inline void flush(int32_t* summed, uint16_t* recent, int configs) {
-    for (int g = 0; g < (configs + 7) >> 3; ++g) {
-      __m128i* from = reinterpret_cast<__m128i*>(recent + 8 * g);
-      const __m256i e = _mm256_cvtepu16_epi32(_mm_loadu_si128(from));
-      _mm_storeu_si128(from, _mm_setzero_si128());
-      __m256i* at = reinterpret_cast<__m256i*>(summed + 8 * g);
-      _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_loadu_si256(at), e));
+    __attribute__((target("avx2"))) static void flush_group(int32_t* summed, __m256i recent) {
+      __m256i* at = reinterpret_cast<__m256i*>(summed);
+      _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_loadu_si256(at),
+                                               _mm256_cvtepu16_epi32(_mm256_castsi256_si128(recent))));
+      _mm256_storeu_si256(at + 1, _mm256_add_epi32(_mm256_loadu_si256(at + 1),
+                                                   _mm256_cvtepu16_epi32(_mm256_extracti128_si256(recent, 1))));
     }
-  }
+    __attribute__((target("avx2"))) void flush(int32_t* summed, int) {
+      flush_group(summed, recent0);
+      flush_group(summed + 16, recent1);
+      flush_group(summed + 32, recent2);
+      flush_group(summed + 48, recent3);
+      recent0 = recent1 = recent2 = recent3 = _mm256_setzero_si256();
+    }
+  };
   // Lane i of `select` is bit i of a byte of configurations: the sum where
   // the bit is set.
   __attribute__((target("avx2"))) static inline __m256i add_where(__m256i sums, __m256i bits, __m256i select,
@@ -655,9 +675,10 @@ template <class Ops, bool kSums>
 static inline __attribute__((always_inline)) bool update_evidence_with(const SIMILARITY_TABLE* sim,
                                                                        const intmatcher_detail::ClassEvidence& of,
                                                                        const MATCH_FEATURE& feature,
-                                                                       EVIDENCE_SCRATCH* scratch) {
+                                                                       EVIDENCE_SCRATCH* scratch,
+                                                                       typename Ops::Sums& sums) {
   const uint64_t wanted = of.wanted;
-  if constexpr (!kSums) Ops::clear(scratch->feature_evidence);
+  if constexpr (!kSums) sums.clear();
   const int32_t multiplier_mask = of.multiplier_mask;
   const int table_shift = of.table_shift;
   const uint32_t table_mask = of.table_mask;
@@ -685,7 +706,7 @@ static inline __attribute__((always_inline)) bool update_evidence_with(const SIM
       if (evidence == 0) continue;  // a zero changes neither maximum nor slots
       uint64_t config_bits = (proto.configs[0] | (static_cast<uint64_t>(proto.configs[1]) << 32)) & wanted;
       if (config_bits) {
-        Ops::raise(scratch->feature_evidence, config_bits, evidence);
+        sums.raise(config_bits, evidence);
         raised = true;
       }
       uint8_t* slots = scratch->proto_evidence[k];
@@ -697,14 +718,15 @@ static inline __attribute__((always_inline)) bool update_evidence_with(const SIM
     }
   }
   if (!raised) return false;  // every configuration's evidence is 0
-  if constexpr (kSums) Ops::add(scratch->recent_evidence, scratch->feature_evidence, of.configs);
+  if constexpr (kSums) sums.add(of.configs);
   return true;
 }
 
 // The lists' road: each feature's evidence stays in feature_evidence.
 static bool update_evidence(const SIMILARITY_TABLE* sim, const intmatcher_detail::ClassEvidence& of,
                             const MATCH_FEATURE& feature, EVIDENCE_SCRATCH* scratch) {
-  return update_evidence_with<intmatcher_detail::NarrowEvidence, false>(sim, of, feature, scratch);
+  intmatcher_detail::NarrowEvidence::Sums sums(scratch);
+  return update_evidence_with<intmatcher_detail::NarrowEvidence, false>(sim, of, feature, scratch, sums);
 }
 
 // Every feature's evidence for the class (the blob's prepared features, or
@@ -721,22 +743,23 @@ static inline __attribute__((always_inline)) int match_features_with(const SIMIL
                                                                      EVIDENCE_SCRATCH* scratch) {
   const intmatcher_detail::ClassEvidence of(sim, cls, proto_mask, config_mask);
   int unmatched = 0, recent = 0;
+  typename Ops::Sums sums(scratch);
   MATCH_FEATURE block[kPrepareBlock];
   for (int first = 0; first < count;) {
     const MATCH_FEATURE* features = prepared ? prepared : block;
     const int n = prepared ? count : (count - first < kPrepareBlock ? count - first : kPrepareBlock);
     if (!prepared) prepare_features(raw + first, n, block);
     for (int f = 0; f < n; ++f) {
-      if (!update_evidence_with<Ops, true>(sim, of, features[f], scratch)) {
+      if (!update_evidence_with<Ops, true>(sim, of, features[f], scratch, sums)) {
         ++unmatched;
       } else if (++recent == kRecentFeatures) {
-        Ops::flush(scratch->summed_evidence, scratch->recent_evidence, of.configs);
+        sums.flush(scratch->summed_evidence, of.configs);
         recent = 0;
       }
     }
     first += n;
   }
-  Ops::flush(scratch->summed_evidence, scratch->recent_evidence, of.configs);
+  sums.flush(scratch->summed_evidence, of.configs);
   Ops::add_reached(cls, of.wanted, scratch);
   return unmatched;
 }
