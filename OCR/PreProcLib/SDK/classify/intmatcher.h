@@ -26,8 +26,9 @@ struct SIMILARITY_TABLE {
 struct EVIDENCE_SCRATCH {
   uint8_t feature_evidence[MAX_NUM_CONFIGS];
   int32_t summed_evidence[MAX_NUM_CONFIGS];
-  // The latest features' evidence per configuration, at most 256 features
-  // of at most 255 before it goes into summed_evidence.
+  // The latest features' evidence per configuration on the 16-byte road
+  // (the 32-byte one keeps it in registers): at most 257 features of at
+  // most 255 before it goes into summed_evidence.
   uint16_t recent_evidence[MAX_NUM_CONFIGS];
   uint8_t proto_evidence[MAX_NUM_PROTOS][MAX_PROTO_EVIDENCE_SLOTS];
   // Bit b of word s: row 64 s + b of proto_evidence may be non-zero (its
