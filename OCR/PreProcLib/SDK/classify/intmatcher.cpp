@@ -311,7 +311,7 @@ static int class_configs(const INTEGER_CLASS* cls) {
   return cls->config_count > MAX_NUM_CONFIGS ? MAX_NUM_CONFIGS : cls->config_count;
 }
 
-static int one_complement_abs(int32_t value) { return value < 0 ? -value - 1 : value; }
+static constexpr int one_complement_abs(int32_t value) { return value < 0 ? -value - 1 : value; }
 
 // Eight configuration bits as eight all-ones or all-zero bytes: a
 // prototype's evidence goes into every configuration it belongs to with a
@@ -331,9 +331,10 @@ static const ByteMasks kByteMasks;
 // The direction term of a feature's distance from a prototype, squared, by
 // the byte difference of their directions: one load a prototype hit.
 namespace intmatcher_detail {
+// Made at compile time, so no static initialiser runs before it.
 struct DirectionSquares {
   uint32_t of[256];
-  DirectionSquares() {
+  constexpr DirectionSquares() : of() {
     for (int d = 0; d < 256; ++d) {
       int32_t m = 256 * static_cast<int8_t>(static_cast<uint8_t>(d));
       m = one_complement_abs(m);
@@ -342,7 +343,7 @@ struct DirectionSquares {
     }
   }
 };
-static const DirectionSquares kDirectionSquares;
+static constexpr DirectionSquares kDirectionSquares{};
 }  // namespace intmatcher_detail
 
 static void clear_scratch(const INTEGER_CLASS* cls, EVIDENCE_SCRATCH* scratch) {
