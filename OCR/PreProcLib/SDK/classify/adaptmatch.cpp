@@ -63,6 +63,9 @@ void match_listed_classes(const Classifier* classifier, sdk_instance* inst, cons
                           int pruned, int feature_count, const INTEGER_FEATURE* features, const uint8_t* norm_array,
                           ADAPTED_CLASS* const* adapted_classes, TEMPLATE_MATCH* kept, MATCH_RESULTS* results) {
   INT_MATCHER* matcher = inst->classifier.matcher;
+  // The features read once for every class the blob is matched against.
+  MATCH_FEATURES* ready = &matcher->blob_features;
+  bool looked = false, prepared = false;
   for (int i = 0; i < pruned; ++i) {
     PRUNER_RESULT& entry = results->pruner[i];
     int c = entry.class_id;
@@ -76,8 +79,17 @@ void match_listed_classes(const Classifier* classifier, sdk_instance* inst, cons
       config_mask = adapted_classes[c]->permanent_configs;
     }
     if (!known_class_match(kept, i, &entry.match)) {
-      MatchClass(matcher, cls, proto_mask, config_mask, low_16(results->blob_length),
-                 static_cast<int16_t>(feature_count), features, norm_array ? norm_array[c] : 0, &entry.match);
+      if (!looked) {
+        prepared = PrepareMatchFeatures(static_cast<int16_t>(feature_count), features, ready);
+        looked = true;
+      }
+      const uint8_t norm = norm_array ? norm_array[c] : 0;
+      if (prepared)
+        MatchPreparedClass(matcher, cls, proto_mask, config_mask, low_16(results->blob_length), ready, norm,
+                           &entry.match);
+      else
+        MatchClass(matcher, cls, proto_mask, config_mask, low_16(results->blob_length),
+                   static_cast<int16_t>(feature_count), features, norm, &entry.match);
       keep_class_match(kept, i, entry.match);
     }
     record_class_match(classifier, inst, entry, results);
@@ -412,12 +424,18 @@ int Classifier::match_ambiguous_classes(sdk_instance* inst, const CHOP_BLOB* blo
   int count;
   int status = get_char_norm_features(inst, this, blob, &features, &count, &results->blob_length, state.norm_array);
   if (status != ENGINE_OK || count <= 0 || !static_templates) return status;
+  MATCH_FEATURES* ready = &state.matcher->blob_features;
+  const bool prepared = PrepareMatchFeatures(static_cast<int16_t>(count), features, ready);
   for (const int32_t* id = ambiguities; *id >= 0; ++id) {
     if (*id >= static_templates->class_count || !static_templates->classes[*id]) continue;
     RestoreNormWeight(state.matcher);
     INT_RESULT match;
-    MatchClass(state.matcher, static_templates->classes[*id], all_protos_on, all_configs_on,
-               low_16(results->blob_length), static_cast<int16_t>(count), features, state.norm_array[*id], &match);
+    if (prepared)
+      MatchPreparedClass(state.matcher, static_templates->classes[*id], all_protos_on, all_configs_on,
+                         low_16(results->blob_length), ready, state.norm_array[*id], &match);
+    else
+      MatchClass(state.matcher, static_templates->classes[*id], all_protos_on, all_configs_on,
+                 low_16(results->blob_length), static_cast<int16_t>(count), features, state.norm_array[*id], &match);
     record_match(inst, results, *id, match.config, match.rating);
     state.counters.ambiguity_matched++;
   }

@@ -255,23 +255,24 @@ int PruneClasses(const Classifier* classifier, INT_MATCHER* matcher, const INTEG
   const CHAR_CODE_SET* set = nullptr;
   if (classifier) set = classifier->current_char_set ? classifier->current_char_set : &classifier->char_set;
   if (set && set->slot_count == 0) set = nullptr;
-  auto is_fragment = [&](int c) { return set && c < set->slot_count && set->slots[c].fragment; };
+  const bool skip_fragments = settings->pruner_skip_fragments;
+  const int norm_multiplier = settings->pruner_norm_multiplier;
+  int32_t vote3 = votes[3];
+  int32_t* adjusted = matcher->adjusted_counts;
+  int32_t best = 0;
+  // One pass a class: its count's corrections, then its adjusted count.
   for (int c = 0; c < class_count; ++c) {
     int expected = expected_counts ? expected_counts[c] : 0;
     if (n < expected) {
       int32_t missing = expected - n;
       counts[c] -= counts[c] * missing / (missing + settings->pruner_few_features_factor * n);
     }
-    if (!set || c >= set->slot_count || !set->slots[c].enabled) counts[c] = 0;
-    if (settings->pruner_skip_fragments && is_fragment(c)) counts[c] = 0;
-  }
-  int32_t vote3 = votes[3];
-  int32_t* adjusted = matcher->adjusted_counts;
-  int32_t best = 0;
-  for (int c = 0; c < class_count; ++c) {
+    const bool known = set && c < set->slot_count;
+    const bool fragment = known && set->slots[c].fragment;
+    if (!known || !set->slots[c].enabled || (skip_fragments && fragment)) counts[c] = 0;
     int norm = norm_factors ? norm_factors[c] : 0;
-    adjusted[c] = counts[c] - (((norm * settings->pruner_norm_multiplier) >> 8) * vote3) / 3;
-    if (adjusted[c] > best && !is_fragment(c)) best = adjusted[c];
+    adjusted[c] = counts[c] - (((norm * norm_multiplier) >> 8) * vote3) / 3;
+    if (adjusted[c] > best && !fragment) best = adjusted[c];
   }
   int32_t threshold = (best * settings->pruner_threshold_fraction) >> 8;
   if (threshold < 1) threshold = 1;
@@ -310,7 +311,7 @@ static int class_configs(const INTEGER_CLASS* cls) {
   return cls->config_count > MAX_NUM_CONFIGS ? MAX_NUM_CONFIGS : cls->config_count;
 }
 
-static int one_complement_abs(int32_t value) { return value < 0 ? -value - 1 : value; }
+static constexpr int one_complement_abs(int32_t value) { return value < 0 ? -value - 1 : value; }
 
 // Eight configuration bits as eight all-ones or all-zero bytes: a
 // prototype's evidence goes into every configuration it belongs to with a
@@ -327,8 +328,29 @@ struct ByteMasks {
 };
 static const ByteMasks kByteMasks;
 
+// The direction term of a feature's distance from a prototype, squared, by
+// the byte difference of their directions: one load a prototype hit.
+namespace intmatcher_detail {
+// Made at compile time, so no static initialiser runs before it.
+struct DirectionSquares {
+  uint32_t of[256];
+  constexpr DirectionSquares() : of() {
+    for (int d = 0; d < 256; ++d) {
+      int32_t m = 256 * static_cast<int8_t>(static_cast<uint8_t>(d));
+      m = one_complement_abs(m);
+      if (m > 16383) m = 16383;
+      of[d] = static_cast<uint32_t>(m * m);
+    }
+  }
+};
+static constexpr DirectionSquares kDirectionSquares{};
+}  // namespace intmatcher_detail
+
 static void clear_scratch(const INTEGER_CLASS* cls, EVIDENCE_SCRATCH* scratch) {
   memset(scratch->summed_evidence, 0, sizeof(int32_t) * static_cast<size_t>(class_configs(cls)));
+  // The match leaves both zero; a list leaves its last feature's evidence.
+  memset(scratch->feature_evidence, 0, sizeof(scratch->feature_evidence));
+  memset(scratch->recent_evidence, 0, sizeof(scratch->recent_evidence));
   // Only the rows an earlier class reached can hold anything (the matcher
   // starts zeroed); whole rows, as slots past a prototype's length are
   // never read.
@@ -360,6 +382,18 @@ static int proto_evidence_sum(const EVIDENCE_SCRATCH* scratch, int k) {
 namespace intmatcher_detail {
 struct NarrowEvidence {
   static_assert(MAX_NUM_CONFIGS == 64, "eight bytes of configurations");
+  // A feature's evidence and the recent sums, in the scratch (the lists
+  // read the feature's evidence there).
+  struct Sums {
+    EVIDENCE_SCRATCH* scratch;
+    explicit Sums(EVIDENCE_SCRATCH* in) : scratch(in) {}
+    void raise(uint64_t config_bits, uint8_t evidence) {
+      NarrowEvidence::raise(scratch->feature_evidence, config_bits, evidence);
+    }
+    void clear() { NarrowEvidence::clear(scratch->feature_evidence); }
+    void add(int configs) { NarrowEvidence::add(scratch->recent_evidence, scratch->feature_evidence, configs); }
+    void flush(int32_t* summed, int configs) { NarrowEvidence::flush(summed, scratch->recent_evidence, configs); }
+  };
   static inline void raise(uint8_t* evidence_of, uint64_t config_bits, uint8_t evidence) {
     const __m128i value = _mm_set1_epi8(static_cast<char>(evidence));
     for (int group = 0; group < MAX_NUM_CONFIGS / 16; ++group, config_bits >>= 16) {
@@ -370,8 +404,22 @@ struct NarrowEvidence {
       _mm_storeu_si128(at, _mm_max_epu8(_mm_loadu_si128(at), _mm_and_si128(value, mask)));
     }
   }
-  static inline void add(int32_t* summed, const uint8_t* evidence_of, int configs) {
-    for (int j = 0; j < configs; ++j) summed[j] += evidence_of[j];
+  // The feature's evidence into the recent sums, leaving its bytes zero for
+  // the next feature.
+  static inline void add(uint16_t* recent, uint8_t* evidence_of, int configs) {
+    const __m128i zero = _mm_setzero_si128();
+    for (int group = 0; group < (configs + 15) >> 4; ++group) {
+      __m128i* at = reinterpret_cast<__m128i*>(evidence_of + 16 * group);
+      const __m128i e = _mm_loadu_si128(at);
+      _mm_storeu_si128(at, zero);
+      __m128i* sums = reinterpret_cast<__m128i*>(recent + 16 * group);
+      _mm_storeu_si128(sums, _mm_add_epi16(_mm_loadu_si128(sums), _mm_unpacklo_epi8(e, zero)));
+      _mm_storeu_si128(sums + 1, _mm_add_epi16(_mm_loadu_si128(sums + 1), _mm_unpackhi_epi8(e, zero)));
+    }
+  }
+  static inline void flush(int32_t* summed, uint16_t* recent, int configs) {
+    for (int j = 0; j < configs; ++j) summed[j] += recent[j];
+    memset(recent, 0, sizeof(uint16_t) * static_cast<size_t>(configs));
   }
   // A prototype's evidence sum into each configuration of `bits`: a byte of
   // configurations at a time (a prototype belongs to some 27 configurations
@@ -388,6 +436,20 @@ struct NarrowEvidence {
       const __m128i add_high = _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(byte, high), high), value);
       _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), add_low));
       _mm_storeu_si128(at + 1, _mm_add_epi32(_mm_loadu_si128(at + 1), add_high));
+    }
+  }
+  // Each reached prototype's best evidences into its configurations' sums;
+  // rows no feature reached are 0 and add nothing.
+  static inline void add_reached(const INTEGER_CLASS* cls, uint64_t wanted, EVIDENCE_SCRATCH* scratch) {
+    for (int s = 0; s < MAX_NUM_PROTO_SETS; ++s) {
+      for (uint64_t r = scratch->reached[s]; r; r &= r - 1) {
+        const int b = __builtin_ctzll(r);
+        const INTEGER_PROTO& proto = cls->proto_sets[s]->protos[b];  // reached, so the set exists
+        const int sum = proto_evidence_sum(scratch, PROTOS_PER_PROTO_SET * s + b);
+        if (sum == 0) continue;
+        add_to_configs(scratch->summed_evidence, (proto.configs[0] | (static_cast<uint64_t>(proto.configs[1]) << 32)) & wanted,
+                       sum);
+      }
     }
   }
   // Into a prototype's descending slots, whose last (slots[length - 1]) is
@@ -407,82 +469,128 @@ struct NarrowEvidence {
 
 struct WideEvidence {
   static_assert(MAX_NUM_CONFIGS == 64, "two 32-byte halves of configurations");
-  __attribute__((target("avx2"))) static inline void raise(uint8_t* evidence_of, uint64_t config_bits,
-                                                           uint8_t evidence) {
-    const __m256i value = _mm256_set1_epi8(static_cast<char>(evidence));
-    // Byte j of a half takes bit j: its bits' byte j / 8, then bit j % 8 of it.
-    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2,
-                                            3, 3, 3, 3, 3, 3, 3, 3);
-    const __m256i select = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
-    for (int half = 0; half < 2; ++half, config_bits >>= 32) {
-      const uint32_t bits = static_cast<uint32_t>(config_bits);
-      if (!bits) continue;
-      const __m256i spread_bits = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)), spread);
-      const __m256i mask = _mm256_cmpeq_epi8(_mm256_and_si256(spread_bits, select), select);
-      __m256i* at = reinterpret_cast<__m256i*>(evidence_of + 32 * half);
-      _mm256_storeu_si256(at, _mm256_max_epu8(_mm256_loadu_si256(at), _mm256_and_si256(value, mask)));
+  // A feature's evidence (configurations 0-31, 32-63) and the recent sums
+  // (16 configurations each) held in registers over the class's features.
+  struct Sums {
+    __m256i low, high;
+    __m256i recent0, recent1, recent2, recent3;
+    __attribute__((target("avx2"))) explicit Sums(EVIDENCE_SCRATCH*)
+        : low(_mm256_setzero_si256()),
+          high(_mm256_setzero_si256()),
+          recent0(_mm256_setzero_si256()),
+          recent1(_mm256_setzero_si256()),
+          recent2(_mm256_setzero_si256()),
+          recent3(_mm256_setzero_si256()) {}
+    // Both halves from one broadcast of the 64 bits, without a branch: most
+    // prototypes have configurations in both.
+    __attribute__((target("avx2"))) void raise(uint64_t config_bits, uint8_t evidence) {
+      const __m256i value = _mm256_set1_epi8(static_cast<char>(evidence));
+      const __m256i bits = _mm256_set1_epi64x(static_cast<long long>(config_bits));
+      // Byte j of the low half takes bit j of the bits: their byte j / 8,
+      // then bit j % 8 of it; the high half from bytes 4 to 7.
+      const __m256i spread_low = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2,
+                                                  2, 3, 3, 3, 3, 3, 3, 3, 3);
+      const __m256i spread_high = _mm256_setr_epi8(4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6,
+                                                   6, 6, 7, 7, 7, 7, 7, 7, 7, 7);
+      const __m256i select = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
+      const __m256i in_low = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(bits, spread_low), select), select);
+      const __m256i in_high =
+          _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(bits, spread_high), select), select);
+      low = _mm256_max_epu8(low, _mm256_and_si256(value, in_low));
+      high = _mm256_max_epu8(high, _mm256_and_si256(value, in_high));
     }
-  }
-  // Whole groups of eight, unrolled: the bytes past the class's
-  // configurations are zero (raise writes only wanted ones), so the last
-  // group's tail adds nothing.
-  __attribute__((target("avx2"))) static inline void add_group(int32_t* summed, const uint8_t* evidence_of, int g) {
-    const __m256i e = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(evidence_of + 8 * g)));
-    __m256i* at = reinterpret_cast<__m256i*>(summed + 8 * g);
-    _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_loadu_si256(at), e));
-  }
-  __attribute__((target("avx2"))) static inline void add(int32_t* summed, const uint8_t* evidence_of, int configs) {
-    static_assert(MAX_NUM_CONFIGS == 64, "at most eight groups");
-    switch ((configs + 7) >> 3) {
-      case 8: add_group(summed, evidence_of, 7); [[fallthrough]];
-      case 7: add_group(summed, evidence_of, 6); [[fallthrough]];
-      case 6: add_group(summed, evidence_of, 5); [[fallthrough]];
-      case 5: add_group(summed, evidence_of, 4); [[fallthrough]];
-      case 4: add_group(summed, evidence_of, 3); [[fallthrough]];
-      case 3: add_group(summed, evidence_of, 2); [[fallthrough]];
-      case 2: add_group(summed, evidence_of, 1); [[fallthrough]];
-      case 1: add_group(summed, evidence_of, 0); [[fallthrough]];
-      default: break;
+    // The bytes past the class's configurations are zero (raise takes only
+    // wanted ones), so all four groups are added.
+    __attribute__((target("avx2"))) void add(int) {
+      recent0 = _mm256_add_epi16(recent0, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(low)));
+      recent1 = _mm256_add_epi16(recent1, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(low, 1)));
+      recent2 = _mm256_add_epi16(recent2, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(high)));
+      recent3 = _mm256_add_epi16(recent3, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(high, 1)));
+      low = high = _mm256_setzero_si256();
     }
-  }
-  __attribute__((target("avx2"))) static inline void add_to_configs(int32_t* summed, uint64_t bits, int32_t sum) {
-    const __m256i value = _mm256_set1_epi32(sum);
-    const __m256i select = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
-    while (bits) {
-      const int group = __builtin_ctzll(bits) >> 3;
-      const __m256i byte = _mm256_set1_epi32(static_cast<int>((bits >> (8 * group)) & 0xFF));
-      bits &= ~(0xFFull << (8 * group));
-      __m256i* at = reinterpret_cast<__m256i*>(summed + 8 * group);
-      const __m256i add = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_and_si256(byte, select), select), value);
-      _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_loadu_si256(at), add));
+    __attribute__((target("avx2"))) static void flush_group(int32_t* summed, __m256i recent) {
+      __m256i* at = reinterpret_cast<__m256i*>(summed);
+      _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_loadu_si256(at),
+                                               _mm256_cvtepu16_epi32(_mm256_castsi256_si128(recent))));
+      _mm256_storeu_si256(at + 1, _mm256_add_epi32(_mm256_loadu_si256(at + 1),
+                                                   _mm256_cvtepu16_epi32(_mm256_extracti128_si256(recent, 1))));
     }
+    __attribute__((target("avx2"))) void flush(int32_t* summed, int) {
+      flush_group(summed, recent0);
+      flush_group(summed + 16, recent1);
+      flush_group(summed + 32, recent2);
+      flush_group(summed + 48, recent3);
+      recent0 = recent1 = recent2 = recent3 = _mm256_setzero_si256();
+    }
+  };
+  // Lane i of `select` is bit i of a byte of configurations: the sum where
+  // the bit is set.
+  __attribute__((target("avx2"))) static inline __m256i add_where(__m256i sums, __m256i bits, __m256i select,
+                                                                 __m256i value) {
+    return _mm256_add_epi32(sums, _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_and_si256(bits, select), select), value));
   }
-  // The whole row at once: the slots at least the evidence stay, the
-  // evidence goes after them, the rest of the row's length moves up one and
-  // the slots past the length stay (zero).
+  // All 64 configurations' sums held in registers over the reached
+  // prototypes, every byte of each prototype's configurations without a
+  // branch (a prototype belongs to some five bytes of them).
+  __attribute__((target("avx2"))) static inline void add_reached(const INTEGER_CLASS* cls, uint64_t wanted,
+                                                                 EVIDENCE_SCRATCH* scratch) {
+    static_assert(MAX_NUM_CONFIGS == 64, "eight groups of eight sums");
+    __m256i* at = reinterpret_cast<__m256i*>(scratch->summed_evidence);
+    __m256i s0 = _mm256_loadu_si256(at), s1 = _mm256_loadu_si256(at + 1), s2 = _mm256_loadu_si256(at + 2),
+            s3 = _mm256_loadu_si256(at + 3), s4 = _mm256_loadu_si256(at + 4), s5 = _mm256_loadu_si256(at + 5),
+            s6 = _mm256_loadu_si256(at + 6), s7 = _mm256_loadu_si256(at + 7);
+    const __m256i select0 = _mm256_setr_epi32(1 << 0, 1 << 1, 1 << 2, 1 << 3, 1 << 4, 1 << 5, 1 << 6, 1 << 7);
+    const __m256i select1 = _mm256_slli_epi32(select0, 8), select2 = _mm256_slli_epi32(select0, 16),
+                  select3 = _mm256_slli_epi32(select0, 24);
+    for (int s = 0; s < MAX_NUM_PROTO_SETS; ++s) {
+      for (uint64_t r = scratch->reached[s]; r; r &= r - 1) {
+        const int b = __builtin_ctzll(r);
+        const INTEGER_PROTO& proto = cls->proto_sets[s]->protos[b];  // reached, so the set exists
+        const int sum = proto_evidence_sum(scratch, PROTOS_PER_PROTO_SET * s + b);
+        const uint64_t bits = (proto.configs[0] | (static_cast<uint64_t>(proto.configs[1]) << 32)) & wanted;
+        if (sum == 0 || bits == 0) continue;
+        const __m256i value = _mm256_set1_epi32(sum);
+        const __m256i low = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(bits)));
+        const __m256i high = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(bits >> 32)));
+        s0 = add_where(s0, low, select0, value);
+        s1 = add_where(s1, low, select1, value);
+        s2 = add_where(s2, low, select2, value);
+        s3 = add_where(s3, low, select3, value);
+        s4 = add_where(s4, high, select0, value);
+        s5 = add_where(s5, high, select1, value);
+        s6 = add_where(s6, high, select2, value);
+        s7 = add_where(s7, high, select3, value);
+      }
+    }
+    _mm256_storeu_si256(at, s0);
+    _mm256_storeu_si256(at + 1, s1);
+    _mm256_storeu_si256(at + 2, s2);
+    _mm256_storeu_si256(at + 3, s3);
+    _mm256_storeu_si256(at + 4, s4);
+    _mm256_storeu_si256(at + 5, s5);
+    _mm256_storeu_si256(at + 6, s6);
+    _mm256_storeu_si256(at + 7, s7);
+  }
+  // The whole row at once. In a descending row, slot j after the insertion
+  // is the larger of slot j and the smaller of slot j - 1 and the evidence
+  // (slot -1 counting as 255): the slots at least the evidence stay, the
+  // evidence goes after them, the smaller ones move up one and the last
+  // drops out; the slots past the length stay zero.
   __attribute__((target("avx2"))) static inline void insert(uint8_t* slots, int length, uint8_t evidence) {
     static_assert(MAX_PROTO_EVIDENCE_SLOTS == 32, "one 32-byte row");
     const __m256i index = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
                                            21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    const __m256i first = _mm256_setr_epi8(-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                           0, 0, 0, 0, 0, 0, 0);
     __m256i* at = reinterpret_cast<__m256i*>(slots);
     const __m256i row = _mm256_loadu_si256(at);
+    // Byte j of `up` is byte j - 1 of the row, byte 0 is 255.
+    const __m256i up =
+        _mm256_or_si256(_mm256_alignr_epi8(row, _mm256_permute2x128_si256(row, row, 0x08), 15), first);
     const __m256i value = _mm256_set1_epi8(static_cast<char>(evidence));
     const __m256i in_row = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(length)), index);
-    const __m256i smaller = _mm256_andnot_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(row, value), row), in_row);
-    // The first smaller slot: there is one, the last.
-    const int first = __builtin_ctz(static_cast<uint32_t>(_mm256_movemask_epi8(smaller)));
-    const __m256i place = _mm256_set1_epi8(static_cast<char>(first));
-    const __m256i here = _mm256_cmpeq_epi8(index, place);
-    const __m256i moved = _mm256_andnot_si256(here, smaller);  // the smaller ones after it
-    // Byte j of `up` is byte j - 1 of the row.
-    const __m256i up = _mm256_alignr_epi8(row, _mm256_permute2x128_si256(row, row, 0x08), 15);
-    __m256i made = _mm256_blendv_epi8(row, up, moved);
-    made = _mm256_blendv_epi8(made, value, here);
-    _mm256_storeu_si256(at, made);
-  }
-  __attribute__((target("avx2"))) static inline void clear(uint8_t* evidence_of) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(evidence_of), _mm256_setzero_si256());
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(evidence_of + 32), _mm256_setzero_si256());
+    const __m256i made = _mm256_max_epu8(row, _mm256_min_epu8(up, value));
+    _mm256_storeu_si256(at, _mm256_and_si256(made, in_row));
   }
 };
 
@@ -529,33 +637,60 @@ struct ClassEvidence {
 };
 }  // namespace intmatcher_detail
 
-static inline uint64_t pruner_bits(const uint32_t* words) {
-  return words[0] | (static_cast<uint64_t>(words[1]) << 32);
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a pruner word pair read as one 64-bit word");
+
+// A set's two pruner words at a feature's offset as one: bit b is
+// prototype 64 s + b.
+static inline uint64_t pruner_bits_at(const INTEGER_PROTO_SET* set, uint16_t offset) {
+  uint64_t bits;
+  memcpy(&bits, reinterpret_cast<const unsigned char*>(set->pruner) + offset, sizeof bits);
+  return bits;
 }
 
+static inline void prepare_features(const INTEGER_FEATURE* features, int count, MATCH_FEATURE* out) {
+  constexpr int kBucket = WERDS_PER_PP_VECTOR * sizeof(uint32_t);  // bytes of a bucket's words
+  for (int f = 0; f < count; ++f) {
+    const INTEGER_FEATURE& in = features[f];
+    MATCH_FEATURE& to = out[f];
+    to.pruner_x = static_cast<uint16_t>(((PRUNER_X * NUM_PP_BUCKETS) + (in.x >> 2)) * kBucket);
+    to.pruner_y = static_cast<uint16_t>(((PRUNER_Y * NUM_PP_BUCKETS) + (in.y >> 2)) * kBucket);
+    to.pruner_direction = static_cast<uint16_t>(((PRUNER_DIRECTION * NUM_PP_BUCKETS) + (in.direction >> 2)) * kBucket);
+    to.x2 = static_cast<int16_t>(2 * (in.x - 128));
+    to.y = static_cast<int16_t>(in.y - 128);
+    to.direction = in.direction;
+    to.spare = 0;
+  }
+}
+
+// Features made ready a block at a time where a caller has not done it
+// for the blob.
+constexpr int kPrepareBlock = 64;
+// Each feature adds at most 255 to a recent sum.
+constexpr int kRecentFeatures = 65535 / 255;
+
 // Evidence of one feature for the class; false when no configuration got
-// any (every byte of the feature's evidence is 0).
-template <class Ops>
+// any (every byte of the feature's evidence is 0). With kSums the
+// feature's evidence goes into the recent sums and its bytes are left
+// zero; without, they stay for the caller and are cleared first.
+template <class Ops, bool kSums>
 static inline __attribute__((always_inline)) bool update_evidence_with(const SIMILARITY_TABLE* sim,
-                                                                       const INTEGER_CLASS* cls,
                                                                        const intmatcher_detail::ClassEvidence& of,
-                                                                       const INTEGER_FEATURE& feature,
-                                                                       EVIDENCE_SCRATCH* scratch) {
-  const int configs = of.configs;
+                                                                       const MATCH_FEATURE& feature,
+                                                                       EVIDENCE_SCRATCH* scratch,
+                                                                       typename Ops::Sums& sums) {
   const uint64_t wanted = of.wanted;
-  Ops::clear(scratch->feature_evidence);
+  if constexpr (!kSums) sums.clear();
   const int32_t multiplier_mask = of.multiplier_mask;
   const int table_shift = of.table_shift;
   const uint32_t table_mask = of.table_mask;
   const uint8_t* const proto_lengths = of.proto_lengths;
   bool raised = false;
-  int X = feature.x, Y = feature.y, T = feature.direction;
+  const int x2 = feature.x2, y = feature.y, T = feature.direction;
   for (int l = 0; l < of.live; ++l) {
     const int s = of.live_set[l];
     const INTEGER_PROTO_SET* set = of.live_protos[l];
-    // The set's two pruner words as one: bit b is prototype 64 s + b.
-    uint64_t p = pruner_bits(set->pruner[PRUNER_X][X >> 2]) & pruner_bits(set->pruner[PRUNER_Y][Y >> 2]) &
-                 pruner_bits(set->pruner[PRUNER_DIRECTION][T >> 2]) & of.live_allowed[l];
+    uint64_t p = pruner_bits_at(set, feature.pruner_x) & pruner_bits_at(set, feature.pruner_y) &
+                 pruner_bits_at(set, feature.pruner_direction) & of.live_allowed[l];
     // Every row the loop below may write: marked once a set, not once a slot.
     scratch->reached[s] |= p;
     while (p) {
@@ -563,18 +698,16 @@ static inline __attribute__((always_inline)) bool update_evidence_with(const SIM
       p &= p - 1;
       int k = PROTOS_PER_PROTO_SET * s + b;
       const INTEGER_PROTO& proto = set->protos[b];
-      int32_t a3 = 2 * proto.A * (X - 128) - proto.B * (Y - 128) + 512 * proto.C;
+      int32_t a3 = proto.A * x2 - proto.B * y + 512 * proto.C;
       a3 = one_complement_abs(a3);
       if (a3 > multiplier_mask) a3 = multiplier_mask;
-      int32_t m = 256 * static_cast<int8_t>(static_cast<uint8_t>(T - proto.direction));
-      m = one_complement_abs(m);
-      if (m > 16383) m = 16383;
-      uint32_t index = (static_cast<uint32_t>(a3 * a3) + static_cast<uint32_t>(m * m)) >> table_shift;
+      const uint32_t m2 = intmatcher_detail::kDirectionSquares.of[static_cast<uint8_t>(T - proto.direction)];
+      uint32_t index = (static_cast<uint32_t>(a3 * a3) + m2) >> table_shift;
       uint8_t evidence = index > table_mask ? 0 : sim->evidence[index];
       if (evidence == 0) continue;  // a zero changes neither maximum nor slots
       uint64_t config_bits = (proto.configs[0] | (static_cast<uint64_t>(proto.configs[1]) << 32)) & wanted;
       if (config_bits) {
-        Ops::raise(scratch->feature_evidence, config_bits, evidence);
+        sums.raise(config_bits, evidence);
         raised = true;
       }
       uint8_t* slots = scratch->proto_evidence[k];
@@ -586,59 +719,66 @@ static inline __attribute__((always_inline)) bool update_evidence_with(const SIM
     }
   }
   if (!raised) return false;  // every configuration's evidence is 0
-  Ops::add(scratch->summed_evidence, scratch->feature_evidence, configs);
+  if constexpr (kSums) sums.add(of.configs);
   return true;
 }
 
-static bool update_evidence(const SIMILARITY_TABLE* sim, const INTEGER_CLASS* cls,
-                            const intmatcher_detail::ClassEvidence& of, const INTEGER_FEATURE& feature,
-                            EVIDENCE_SCRATCH* scratch) {
-  return update_evidence_with<intmatcher_detail::NarrowEvidence>(sim, cls, of, feature, scratch);
+// The lists' road: each feature's evidence stays in feature_evidence.
+static bool update_evidence(const SIMILARITY_TABLE* sim, const intmatcher_detail::ClassEvidence& of,
+                            const MATCH_FEATURE& feature, EVIDENCE_SCRATCH* scratch) {
+  intmatcher_detail::NarrowEvidence::Sums sums(scratch);
+  return update_evidence_with<intmatcher_detail::NarrowEvidence, false>(sim, of, feature, scratch, sums);
 }
 
-// Every feature's evidence for the class, then each prototype's best ones
-// into its configurations' sums; the count of features that gave no
-// configuration any.
+// Every feature's evidence for the class (the blob's prepared features, or
+// the raw ones made ready here), then each prototype's best ones into its
+// configurations' sums; the count of features that gave no configuration
+// any.
 template <class Ops>
 static inline __attribute__((always_inline)) int match_features_with(const SIMILARITY_TABLE* sim,
                                                                      const INTEGER_CLASS* cls,
                                                                      const uint32_t* proto_mask,
-                                                                     const uint32_t* config_mask, int16_t count,
-                                                                     const INTEGER_FEATURE* features,
+                                                                     const uint32_t* config_mask, int count,
+                                                                     const MATCH_FEATURE* prepared,
+                                                                     const INTEGER_FEATURE* raw,
                                                                      EVIDENCE_SCRATCH* scratch) {
   const intmatcher_detail::ClassEvidence of(sim, cls, proto_mask, config_mask);
-  int unmatched = 0;
-  for (int f = 0; f < count; ++f)
-    if (!update_evidence_with<Ops>(sim, cls, of, features[f], scratch)) ++unmatched;
-  // Rows no feature reached are 0 and add nothing; the rest in the same
-  // ascending order.
-  for (int s = 0; s < MAX_NUM_PROTO_SETS; ++s) {
-    for (uint64_t r = scratch->reached[s]; r; r &= r - 1) {
-      const int b = __builtin_ctzll(r);
-      const INTEGER_PROTO& proto = cls->proto_sets[s]->protos[b];  // reached, so the set exists
-      int sum = proto_evidence_sum(scratch, PROTOS_PER_PROTO_SET * s + b);
-      if (sum == 0) continue;
-      Ops::add_to_configs(scratch->summed_evidence,
-                          (proto.configs[0] | (static_cast<uint64_t>(proto.configs[1]) << 32)) & of.wanted, sum);
+  int unmatched = 0, recent = 0;
+  typename Ops::Sums sums(scratch);
+  MATCH_FEATURE block[kPrepareBlock];
+  for (int first = 0; first < count;) {
+    const MATCH_FEATURE* features = prepared ? prepared : block;
+    const int n = prepared ? count : (count - first < kPrepareBlock ? count - first : kPrepareBlock);
+    if (!prepared) prepare_features(raw + first, n, block);
+    for (int f = 0; f < n; ++f) {
+      if (!update_evidence_with<Ops, true>(sim, of, features[f], scratch, sums)) {
+        ++unmatched;
+      } else if (++recent == kRecentFeatures) {
+        sums.flush(scratch->summed_evidence, of.configs);
+        recent = 0;
+      }
     }
+    first += n;
   }
+  sums.flush(scratch->summed_evidence, of.configs);
+  Ops::add_reached(cls, of.wanted, scratch);
   return unmatched;
 }
 
 static int match_features_narrow(const SIMILARITY_TABLE* sim, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
-                                 const uint32_t* config_mask, int16_t count, const INTEGER_FEATURE* features,
-                                 EVIDENCE_SCRATCH* scratch) {
-  return match_features_with<intmatcher_detail::NarrowEvidence>(sim, cls, proto_mask, config_mask, count, features,
-                                                                scratch);
+                                 const uint32_t* config_mask, int count, const MATCH_FEATURE* prepared,
+                                 const INTEGER_FEATURE* raw, EVIDENCE_SCRATCH* scratch) {
+  return match_features_with<intmatcher_detail::NarrowEvidence>(sim, cls, proto_mask, config_mask, count, prepared,
+                                                                raw, scratch);
 }
 
 __attribute__((target("avx2"))) static int match_features_wide(const SIMILARITY_TABLE* sim, const INTEGER_CLASS* cls,
                                                                const uint32_t* proto_mask,
-                                                               const uint32_t* config_mask, int16_t count,
-                                                               const INTEGER_FEATURE* features,
-                                                               EVIDENCE_SCRATCH* scratch) {
-  return match_features_with<intmatcher_detail::WideEvidence>(sim, cls, proto_mask, config_mask, count, features,
-                                                              scratch);
+                                                               const uint32_t* config_mask, int count,
+                                                               const MATCH_FEATURE* prepared,
+                                                               const INTEGER_FEATURE* raw, EVIDENCE_SCRATCH* scratch) {
+  return match_features_with<intmatcher_detail::WideEvidence>(sim, cls, proto_mask, config_mask, count, prepared,
+                                                              raw, scratch);
 }
 
 static std::atomic<int> intmatcher_wide_evidence{-1};  // -1: not yet asked of the processor
@@ -658,15 +798,17 @@ bool SetWideEvidence(bool on) {
   return was;
 }
 
-void MatchClass(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
-                const uint32_t* config_mask, uint16_t blob_length, int16_t feature_count,
-                const INTEGER_FEATURE* features, uint8_t norm_factor, INT_RESULT* result) {
+static void rate_class(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
+                       const uint32_t* config_mask, uint16_t blob_length, int feature_count,
+                       const MATCH_FEATURE* prepared, const INTEGER_FEATURE* raw, uint8_t norm_factor,
+                       INT_RESULT* result) {
   EVIDENCE_SCRATCH* scratch = &matcher->match_scratch;
   clear_scratch(cls, scratch);
   const int unmatched =
       use_wide_evidence()
-          ? match_features_wide(&matcher->similarity, cls, proto_mask, config_mask, feature_count, features, scratch)
-          : match_features_narrow(&matcher->similarity, cls, proto_mask, config_mask, feature_count, features,
+          ? match_features_wide(&matcher->similarity, cls, proto_mask, config_mask, feature_count, prepared, raw,
+                                scratch)
+          : match_features_narrow(&matcher->similarity, cls, proto_mask, config_mask, feature_count, prepared, raw,
                                   scratch);
   const int configs = class_configs(cls);
   int32_t best = 0, second = 0;
@@ -685,13 +827,36 @@ void MatchClass(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* 
       second_config = j;
     }
   }
-  double raw = configs == 0 ? 1.0 : (65536.0 - best) / 65536.0;
+  double raw_rating = configs == 0 ? 1.0 : (65536.0 - best) / 65536.0;
   double w = matcher->norm_weight;
-  double rating = w + blob_length > 0 ? (w * norm_factor / 256.0 + raw * blob_length) / (w + blob_length) : raw;
+  double rating =
+      w + blob_length > 0 ? (w * norm_factor / 256.0 + raw_rating * blob_length) / (w + blob_length) : raw_rating;
   result->rating = static_cast<float>(rating);
   result->config = static_cast<uint8_t>(best_config);
   result->config2 = static_cast<uint8_t>(second_config);
   result->unmatched_features = static_cast<uint16_t>(unmatched);
+}
+
+void MatchClass(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
+                const uint32_t* config_mask, uint16_t blob_length, int16_t feature_count,
+                const INTEGER_FEATURE* features, uint8_t norm_factor, INT_RESULT* result) {
+  rate_class(matcher, cls, proto_mask, config_mask, blob_length, feature_count, nullptr, features, norm_factor,
+             result);
+}
+
+bool PrepareMatchFeatures(int16_t feature_count, const INTEGER_FEATURE* features, MATCH_FEATURES* out) {
+  out->count = 0;
+  if (feature_count < 0 || feature_count > kMaxIntFeatures || (feature_count > 0 && !features)) return false;
+  prepare_features(features, feature_count, out->of);
+  out->count = feature_count;
+  return true;
+}
+
+void MatchPreparedClass(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
+                        const uint32_t* config_mask, uint16_t blob_length, const MATCH_FEATURES* features,
+                        uint8_t norm_factor, INT_RESULT* result) {
+  rate_class(matcher, cls, proto_mask, config_mask, blob_length, features->count, features->of, nullptr, norm_factor,
+             result);
 }
 
 int ListGoodProtos(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
@@ -700,7 +865,12 @@ int ListGoodProtos(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_
   EVIDENCE_SCRATCH* scratch = &matcher->good_scratch;
   clear_scratch(cls, scratch);
   const intmatcher_detail::ClassEvidence of(&matcher->similarity, cls, proto_mask, config_mask);
-  for (int f = 0; f < feature_count; ++f) update_evidence(&matcher->similarity, cls, of, features[f], scratch);
+  MATCH_FEATURE block[kPrepareBlock];
+  for (int first = 0; first < feature_count; first += kPrepareBlock) {
+    const int n = feature_count - first < kPrepareBlock ? feature_count - first : kPrepareBlock;
+    prepare_features(features + first, n, block);
+    for (int f = 0; f < n; ++f) update_evidence(&matcher->similarity, of, block[f], scratch);
+  }
   int written = 0;
   int protos = cls->proto_count > MAX_NUM_PROTOS ? MAX_NUM_PROTOS : cls->proto_count;
   for (int k = 0; k < protos; ++k) {
@@ -718,12 +888,17 @@ int ListBadFeatures(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32
   clear_scratch(cls, scratch);
   int written = 0, configs = class_configs(cls);
   const intmatcher_detail::ClassEvidence of(&matcher->similarity, cls, proto_mask, config_mask);
-  for (int f = 0; f < feature_count; ++f) {
-    update_evidence(&matcher->similarity, cls, of, features[f], scratch);
-    int best = 0;
-    for (int j = 0; j < configs; ++j)
-      if (scratch->feature_evidence[j] > best) best = scratch->feature_evidence[j];
-    if (best < matcher->bad_feature_threshold) feature_ids[written++] = static_cast<uint8_t>(f);
+  MATCH_FEATURE block[kPrepareBlock];
+  for (int first = 0; first < feature_count; first += kPrepareBlock) {
+    const int n = feature_count - first < kPrepareBlock ? feature_count - first : kPrepareBlock;
+    prepare_features(features + first, n, block);
+    for (int f = 0; f < n; ++f) {
+      update_evidence(&matcher->similarity, of, block[f], scratch);
+      int best = 0;
+      for (int j = 0; j < configs; ++j)
+        if (scratch->feature_evidence[j] > best) best = scratch->feature_evidence[j];
+      if (best < matcher->bad_feature_threshold) feature_ids[written++] = static_cast<uint8_t>(first + f);
+    }
   }
   return written;
 }

@@ -26,12 +26,32 @@ struct SIMILARITY_TABLE {
 struct EVIDENCE_SCRATCH {
   uint8_t feature_evidence[MAX_NUM_CONFIGS];
   int32_t summed_evidence[MAX_NUM_CONFIGS];
+  // The latest features' evidence per configuration on the 16-byte road
+  // (the 32-byte one keeps it in registers): at most 257 features of at
+  // most 255 before it goes into summed_evidence.
+  uint16_t recent_evidence[MAX_NUM_CONFIGS];
   uint8_t proto_evidence[MAX_NUM_PROTOS][MAX_PROTO_EVIDENCE_SLOTS];
   // Bit b of word s: row 64 s + b of proto_evidence may be non-zero (its
   // prototype passed the pruner for some feature); every other row is zero.
   // A class reaches few of its prototypes, so only those rows are summed
   // and cleared.
   uint64_t reached[MAX_NUM_PROTO_SETS];
+};
+
+// A feature as the prototype matcher reads it, worked out once a blob for
+// every class matched against it: where its pruner words sit in a
+// prototype set, and its position from the centre.
+struct MATCH_FEATURE {
+  uint16_t pruner_x, pruner_y, pruner_direction;  // byte offsets into a set's pruner table
+  int16_t x2;  // 2 (x - 128)
+  int16_t y;   // y - 128
+  uint8_t direction;
+  uint8_t spare;
+};
+
+struct MATCH_FEATURES {
+  int16_t count;
+  MATCH_FEATURE of[kMaxIntFeatures];
 };
 
 struct INT_RESULT {
@@ -59,6 +79,7 @@ struct INT_MATCHER {
   int32_t sort_keys[MAX_NUM_CLASSES + 1];  // 1-based
   int32_t sort_ids[MAX_NUM_CLASSES + 1];
   uint64_t vote_lanes[MAX_NUM_CLASS_PRUNERS * CLASSES_PER_PRUNER / 4];  // pruner scratch: 16-bit sums
+  MATCH_FEATURES blob_features;  // a caller's blob, for MatchPreparedClass
   EVIDENCE_SCRATCH match_scratch;
   EVIDENCE_SCRATCH good_scratch;
   EVIDENCE_SCRATCH bad_scratch;
@@ -87,6 +108,13 @@ int PruneClasses(const Classifier* classifier, INT_MATCHER* matcher, const INTEG
 void MatchClass(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
                 const uint32_t* config_mask, uint16_t blob_length, int16_t feature_count,
                 const INTEGER_FEATURE* features, uint8_t norm_factor, INT_RESULT* result);
+// A blob's features made ready for MatchPreparedClass, which then rates
+// each class as MatchClass would; false (and no features) when the count
+// is negative or above kMaxIntFeatures.
+bool PrepareMatchFeatures(int16_t feature_count, const INTEGER_FEATURE* features, MATCH_FEATURES* out);
+void MatchPreparedClass(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
+                        const uint32_t* config_mask, uint16_t blob_length, const MATCH_FEATURES* features,
+                        uint8_t norm_factor, INT_RESULT* result);
 int ListGoodProtos(INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
                    const uint32_t* config_mask, uint16_t blob_length, int16_t feature_count,
                    const INTEGER_FEATURE* features, int16_t* proto_ids);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -405,6 +406,171 @@ TEST_F(IntMatcherTest, ARatingDoesNotDependOnTheClassesMatchedBefore) {
     FreeIntegerClass(before);
     FreeIntegerClass(cls);
   }
+}
+
+// The prototype matcher one step at a time, as first written: every
+// prototype of every set against every feature, each configuration's best
+// evidence summed a feature at a time, each prototype's best evidences
+// kept in full. The fast roads must give its results bit for bit.
+INT_RESULT ReferenceMatch(const INT_MATCHER* matcher, const INTEGER_CLASS* cls, const uint32_t* proto_mask,
+                          const uint32_t* config_mask, uint16_t blob_length, const std::vector<INTEGER_FEATURE>& features,
+                          uint8_t norm_factor) {
+  const SIMILARITY_TABLE& sim = matcher->similarity;
+  const int configs = std::min<int>(cls->config_count, MAX_NUM_CONFIGS);
+  const int sets = std::min<int>(cls->proto_set_count, MAX_NUM_PROTO_SETS);
+  auto bit = [](const uint32_t* words, int i) { return (words[i / 32] >> (i % 32)) & 1; };
+  // The configurations of both masks among the class's first `configs`.
+  auto both = [](const uint32_t* a, const uint32_t* b, int configs) {
+    const uint64_t valid = configs >= 64 ? ~0ull : (1ull << configs) - 1;
+    return ((a[0] & b[0]) | (static_cast<uint64_t>(a[1] & b[1]) << 32)) & valid;
+  };
+  std::vector<int64_t> sums(MAX_NUM_CONFIGS, 0);
+  std::vector<std::vector<int>> best(MAX_NUM_PROTOS);
+  int unmatched = 0;
+  for (const INTEGER_FEATURE& f : features) {
+    int evidence_of[MAX_NUM_CONFIGS] = {};
+    bool any = false;
+    for (int s = 0; s < sets; ++s) {
+      const INTEGER_PROTO_SET* set = cls->proto_sets[s];
+      if (!set) continue;
+      for (int b = 0; b < PROTOS_PER_PROTO_SET; ++b) {
+        const int k = PROTOS_PER_PROTO_SET * s + b;
+        if (k >= cls->proto_count || !bit(proto_mask, k)) continue;
+        if (!bit(set->pruner[PRUNER_X][f.x >> 2], b) || !bit(set->pruner[PRUNER_Y][f.y >> 2], b) ||
+            !bit(set->pruner[PRUNER_DIRECTION][f.direction >> 2], b))
+          continue;
+        const INTEGER_PROTO& proto = set->protos[b];
+        int32_t a3 = 2 * proto.A * (f.x - 128) - proto.B * (f.y - 128) + 512 * proto.C;
+        a3 = a3 < 0 ? -a3 - 1 : a3;
+        a3 = std::min(a3, sim.multiplier_mask);
+        int32_t m = 256 * static_cast<int8_t>(static_cast<uint8_t>(f.direction - proto.direction));
+        m = m < 0 ? -m - 1 : m;
+        m = std::min(m, 16383);
+        const uint32_t index = (static_cast<uint32_t>(a3 * a3) + static_cast<uint32_t>(m * m)) >> sim.table_shift;
+        const int evidence = index > sim.table_mask ? 0 : sim.evidence[index];
+        if (evidence == 0) continue;
+        for (uint64_t c = both(config_mask, proto.configs, configs); c; c &= c - 1) {
+          const int j = __builtin_ctzll(c);
+          if (evidence > evidence_of[j]) evidence_of[j] = evidence;
+          any = true;
+        }
+        const int length = std::min<int>(cls->proto_lengths ? cls->proto_lengths[k] : 0, MAX_PROTO_EVIDENCE_SLOTS);
+        std::vector<int>& kept = best[k];
+        kept.insert(std::upper_bound(kept.begin(), kept.end(), evidence, std::greater<int>()), evidence);
+        if (static_cast<int>(kept.size()) > length) kept.pop_back();
+      }
+    }
+    if (!any) ++unmatched;
+    for (int j = 0; j < configs; ++j) sums[j] += evidence_of[j];
+  }
+  for (int k = 0; k < cls->proto_count && k < MAX_NUM_PROTOS; ++k) {
+    int sum = 0;
+    for (int e : best[k]) sum += e;
+    const INTEGER_PROTO& proto = cls->proto_sets[k / PROTOS_PER_PROTO_SET]->protos[k % PROTOS_PER_PROTO_SET];
+    for (uint64_t c = both(config_mask, proto.configs, configs); c; c &= c - 1) sums[__builtin_ctzll(c)] += sum;
+  }
+  const int count = static_cast<int>(features.size());
+  int32_t top = 0, second = 0;
+  int top_config = 0, second_config = 0;
+  for (int j = 0; j < configs; ++j) {
+    const int32_t denominator = count + cls->config_lengths[j];
+    const int32_t value = denominator > 0 ? static_cast<int32_t>(sums[j] * 256 / denominator) : 0;
+    if (value > top) {
+      second_config = top == 0 ? j : top_config;
+      second = top;
+      top = value;
+      top_config = j;
+    } else if (value > second) {
+      second = value;
+      second_config = j;
+    }
+  }
+  const double raw = configs == 0 ? 1.0 : (65536.0 - top) / 65536.0;
+  const double w = matcher->norm_weight;
+  INT_RESULT result{};
+  result.rating = static_cast<float>(w + blob_length > 0 ? (w * norm_factor / 256.0 + raw * blob_length) / (w + blob_length)
+                                                         : raw);
+  result.config = static_cast<uint8_t>(top_config);
+  result.config2 = static_cast<uint8_t>(second_config);
+  result.unmatched_features = static_cast<uint16_t>(unmatched);
+  return result;
+}
+
+// One blob's features made ready once and matched against many classes
+// give, on both roads and through MatchClass alike, the reference's
+// ratings: classes of one to eight sets, up to 64 configurations, masks,
+// and more features than the 16-bit running sums hold before they are
+// moved on (all of them on one prototype in every configuration).
+TEST_F(IntMatcherTest, PreparedFeaturesMatchEveryClassAsTheReference) {
+  std::mt19937 random(2080);
+  struct Shape {
+    int protos, configs, features;
+    bool one_prototype;  // every feature on prototype 0, in every configuration
+  } shapes[] = {{1, 1, 1, false},     {40, 20, 60, false},  {64, 64, 150, false}, {130, 40, 300, false},
+                {300, 33, 270, false}, {512, 64, 200, false}, {3, 64, 512, true}};
+  int compared = 0, rated = 0;
+  for (const Shape& shape : shapes) {
+    std::vector<FLOAT_PROTO> made;
+    INTEGER_CLASS* cls = RandomIntegerClass(shape.protos, shape.configs, shape.one_prototype ? 1 : 3, random, &made);
+    ASSERT_NE(cls, nullptr);
+    for (int trial = 0; trial < 8; ++trial) {
+      std::vector<INTEGER_FEATURE> features(shape.features);
+      auto near = [&](float v) {
+        return static_cast<uint8_t>(std::min(255.0f, std::max(0.0f, v * 256 + random() % 9 - 4.0f)));
+      };
+      for (INTEGER_FEATURE& f : features) {
+        const FLOAT_PROTO& p = made[shape.one_prototype ? 0 : random() % made.size()];
+        if (shape.one_prototype)
+          f = INTEGER_FEATURE{static_cast<uint8_t>((p.x + 0.5f) * 256), static_cast<uint8_t>((p.y + 0.5f) * 256),
+                              static_cast<uint8_t>(p.direction * 256), 0};
+        else
+          f = random() % 3 ? INTEGER_FEATURE{near(p.x + 0.5f), near(p.y + 0.5f), near(p.direction), 0}
+                           : INTEGER_FEATURE{static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
+                                             static_cast<uint8_t>(random()), 0};
+      }
+      uint32_t configs_on[2] = {trial % 2 ? static_cast<uint32_t>(random()) : ~0u,
+                                trial % 3 ? static_cast<uint32_t>(random()) : ~0u};
+      std::vector<uint32_t> protos_on(kAllProtosOn, kAllProtosOn + MAX_NUM_PROTO_SETS * 2);
+      if (trial % 4 == 1)
+        for (uint32_t& w : protos_on) w = static_cast<uint32_t>(random());
+      const int16_t count = static_cast<int16_t>(features.size());
+      const INT_RESULT want = ReferenceMatch(matcher_, cls, protos_on.data(), configs_on, 100, features, 50);
+      MATCH_FEATURES* ready = &matcher_->blob_features;
+      ASSERT_TRUE(PrepareMatchFeatures(count, features.data(), ready));
+      for (const bool wide : {true, false}) {
+        const bool was = SetWideEvidence(wide);
+        INT_RESULT direct{}, prepared{};
+        MatchClass(matcher_, cls, protos_on.data(), configs_on, 100, count, features.data(), 50, &direct);
+        MatchPreparedClass(matcher_, cls, protos_on.data(), configs_on, 100, ready, 50, &prepared);
+        SetWideEvidence(was);
+        const std::string at = std::to_string(shape.protos) + " prototypes, " + std::to_string(shape.features) +
+                               " features, trial " + std::to_string(trial) + (wide ? ", wide" : ", narrow");
+        for (const INT_RESULT* got : {&direct, &prepared}) {
+          EXPECT_EQ(got->rating, want.rating) << at;
+          EXPECT_EQ(got->config, want.config) << at;
+          EXPECT_EQ(got->config2, want.config2) << at;
+          EXPECT_EQ(got->unmatched_features, want.unmatched_features) << at;
+        }
+        ++compared;
+      }
+      if (want.rating < 0.9f) ++rated;
+    }
+    FreeIntegerClass(cls);
+  }
+  EXPECT_EQ(compared, 7 * 8 * 2);
+  EXPECT_GE(rated, 20);  // else the classes showed no evidence to compare
+}
+
+TEST_F(IntMatcherTest, PreparedFeaturesRefuseCountsTheyCannotHold) {
+  std::vector<INTEGER_FEATURE> features(kMaxIntFeatures + 1, INTEGER_FEATURE{128, 128, 0, 0});
+  MATCH_FEATURES* ready = &matcher_->blob_features;
+  EXPECT_FALSE(PrepareMatchFeatures(kMaxIntFeatures + 1, features.data(), ready));
+  EXPECT_EQ(ready->count, 0);
+  EXPECT_FALSE(PrepareMatchFeatures(-1, features.data(), ready));
+  EXPECT_FALSE(PrepareMatchFeatures(3, nullptr, ready));
+  EXPECT_TRUE(PrepareMatchFeatures(0, nullptr, ready));
+  EXPECT_TRUE(PrepareMatchFeatures(kMaxIntFeatures, features.data(), ready));
+  EXPECT_EQ(ready->count, kMaxIntFeatures);
 }
 
 // Every vote set's counts equal one vote at a time, on two tables of random
