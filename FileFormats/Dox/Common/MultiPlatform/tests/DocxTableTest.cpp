@@ -907,6 +907,7 @@ TEST(DocxTablePages, PageCountsAndFiguresAgainstLibreOffice) {
        "k10 text k12 text k13 text t00 text t01 text", false},
       {"header", true, 0, "", "", "", false},
       {"floating", true, 0, "", "", "", false},
+      {"thick", false, 0, "", "", "", false},
   };
   const std::string dir = docx_table_test::TableFixtureDir();
   const char* dump = std::getenv("VK_DOCX_TABLE_DUMP");
