@@ -18,6 +18,7 @@
 #include "DocxStructs.h"
 #include "DocxStyle.h"
 #include "DocxText.h"
+#include "DrawBorderSide.h"
 #include "DrawObjects.h"
 #include "DrawText.h"
 #include "GraphicsTable.h"
@@ -244,10 +245,7 @@ double Pixels(const DocxDocument* d, int32_t eighths) { return DocxTable_BorderP
 
 bool Drawn(const DocxTableBorder& b) { return b.set && b.style > 1 && b.size >= 0; }
 
-double SideWidth(const DocxDocument* d, const DocxTableBorder& b) {
-  if (!Drawn(b)) return 0;
-  return b.size < 2 ? Pixels(d, 2) : Pixels(d, b.size);
-}
+double SideWidth(const DocxDocument* d, const DocxTableBorder& b) { return DocxTable_BorderBandPixels(d, b); }
 
 // The section the table's page uses (the body's, never a cell's column).
 const DocxSectionProps* PageSection(const DocxDocument* d) { return d->currentSection; }
@@ -640,10 +638,11 @@ int DrawRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format, i
         GraphicsCellProperties edge = block;
         for (GraphicsCellBorder& b : edge.borders) b.present = 0;
         edge.borders[side == 0 ? kCellBorderTop : kCellBorderBottom] = line;
+        const double band = line.width * DocxTable_BorderBandFactor(line.dashStyle);
         if (side == 0) {
-          edge.y = DocxTable_OuterLineY(block.y, line.width, 1, 1);
+          edge.y = DocxTable_OuterLineY(block.y, band, 1, 1);
         } else {
-          edge.height = DocxTable_OuterLineY(block.y + block.height, line.width, 0, 1) - block.y;
+          edge.height = DocxTable_OuterLineY(block.y + block.height, band, 0, 1) - block.y;
         }
         line.present = 0;
         edges.push_back(edge);
@@ -960,6 +959,40 @@ double DocxTable_OuterLineY(double edgeY, double w, int32_t top, int32_t whole) 
   // neighbouring pixel row (over a cell's shading it would read as a line).
   const double edge = std::floor(edgeY + 0.5);
   return top ? edge + w * 0.5 : edge - w * 0.5;
+}
+
+double DocxTable_BorderBandFactor(int32_t penStyle) {
+  // Two lines centred at +-gap of widths w1 and w2 (in line widths) span
+  // 2 gap + (w1 + w2) / 2, as the border drawer places them.
+  switch (penStyle) {
+    case kBorderDouble: return 3;
+    case kBorderTriple: return 5;
+    case kBorderThinThickSmallGap:
+    case kBorderThickThinSmallGap: return 0.7 + 0.46;
+    case kBorderThinThickMediumGap:
+    case kBorderThickThinMediumGap: return 0.9 + 0.5;
+    case kBorderThinThickLargeGap:
+    case kBorderThickThinLargeGap: return 1.1 + 0.3;
+    case kBorderThinThickThinSmallGap: return 1.6 + 0.18;
+    case kBorderThinThickThinMediumGap: return 1.7 + 0.3;
+    case kBorderThinThickThinLargeGap: return 1.8 + 0.1;
+    case kBorderThreeDEmboss:
+    case kBorderThreeDEngrave: return 1 + 1.0 / 3;
+    default: return 1;
+  }
+}
+
+double DocxTable_BorderBandPixels(const DocxDocument* document, const DocxTableBorder& border) {
+  if (!border.set || border.style <= 1 || border.size < 0) return 0;
+  DocxBorderSide side;
+  std::memset(&side, 0, sizeof side);
+  side.present = 1;
+  side.style = border.style;
+  side.size = border.size;
+  GraphicsCellBorder pen;
+  std::memset(&pen, 0, sizeof pen);
+  Docx_ConvertBorder(&pen, &side);
+  return DocxTable_BorderPixels(document, border.size < 2 ? 2 : border.size) * DocxTable_BorderBandFactor(pen.dashStyle);
 }
 
 double DocxTable_BorderPixels(const DocxDocument* document, int32_t eighths) {

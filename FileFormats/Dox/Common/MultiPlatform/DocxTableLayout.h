@@ -202,6 +202,14 @@ double DocxTable_RowTopBorderPart(const DocxTableLayout* layout, int32_t r);
 // cover what lies outside the table. `whole` tells whether the row holds the
 // whole border; otherwise the line stays centred on the edge it shares.
 double DocxTable_OuterLineY(double edgeY, double w, int32_t top, int32_t whole);
+// How many times its width the band of a border line is across as the
+// border drawer paints its style (two or three lines and their gaps; 3 for
+// "double"), for a drawing pen style; 1 for the one-line styles.
+double DocxTable_BorderBandFactor(int32_t penStyle);
+// The pixels a border takes across between rows: its size times its
+// style's band factor, so that the lines of a double border cover no text.
+// 0 for no line ("nil", "none").
+double DocxTable_BorderBandPixels(const DocxDocument* document, const DocxTableBorder& border);
 // The pixels of a border size (eighths of a point) at the document resolution.
 double DocxTable_BorderPixels(const DocxDocument* document, int32_t eighths);
 // The fault mended beside a wrap area: the grid loses what passes the
