@@ -1584,7 +1584,7 @@ TEST(DocxTablePages, ShadedCellsHaveLibreOfficesColours) {
 TEST(DocxTableDocCore, TablesMatchPythonDocx) {
   const std::string dir = docx_table_test::TableFixtureDir();
   const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_table_fixtures.py";
-  for (const char* name : {"grid", "merged", "styles", "cells", "header", "floating"}) {
+  for (const char* name : {"grid", "merged", "styles", "cells", "header", "floating", "thick"}) {
     const std::string docx = dir + "/" + name + ".docx", json = dir + "/" + name + ".core.json";
     ASSERT_EQ(DocxTest_WriteDocCore(docx, json), VK_SUCCESS) << name;
     std::string verdict = DocxTest_Run(DocxTest_Python() + " " + script + " --check " + json + " " + docx);
