@@ -321,8 +321,7 @@ int Paginate(DocxDocument* d, DocxNode table, TableRecords& t) {
   for (int32_t r = 0; layout->hasHeaderRows && r <= layout->lastHeaderRow && r < layout->rowCount; ++r)
     header += layout->rows[r].height;
   const DocxTableBorder& edge = t.format->tableBorders.sides[kDocxSideBottom];
-  const double tableBottom =
-      edge.set && edge.style > 1 && edge.size >= 0 ? DocxTable_BorderPixels(d, edge.size < 2 ? 2 : edge.size) : 0;
+  const double tableBottom = DocxTable_BorderBandPixels(d, edge);
   double y = d->y;
   int32_t placed = 0;
   // The row last moved to a new column or page for its vertical merge.

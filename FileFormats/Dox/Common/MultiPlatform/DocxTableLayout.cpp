@@ -6,8 +6,10 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "DocxFlow.h"
 #include "DocxLayout.h"
@@ -16,6 +18,7 @@
 #include "DocxStructs.h"
 #include "DocxStyle.h"
 #include "DocxText.h"
+#include "DrawBorderSide.h"
 #include "DrawObjects.h"
 #include "DrawText.h"
 #include "GraphicsTable.h"
@@ -242,10 +245,7 @@ double Pixels(const DocxDocument* d, int32_t eighths) { return DocxTable_BorderP
 
 bool Drawn(const DocxTableBorder& b) { return b.set && b.style > 1 && b.size >= 0; }
 
-double SideWidth(const DocxDocument* d, const DocxTableBorder& b) {
-  if (!Drawn(b)) return 0;
-  return b.size < 2 ? Pixels(d, 2) : Pixels(d, b.size);
-}
+double SideWidth(const DocxDocument* d, const DocxTableBorder& b) { return DocxTable_BorderBandPixels(d, b); }
 
 // The section the table's page uses (the body's, never a cell's column).
 const DocxSectionProps* PageSection(const DocxDocument* d) { return d->currentSection; }
@@ -381,10 +381,7 @@ void CloseMerge(DocxDocument* d, DocxTableLayout* layout, MergeColumns* merges, 
   (void)d;
 }
 
-double RowTopPart(const DocxTableLayout* layout, int32_t r) {
-  const DocxTableRowLayout& row = layout->rows[r];
-  return row.builderHeightRule == 1 ? 0 : r == 0 ? row.topBorder : row.topBorder * 0.5;
-}
+double RowTopPart(const DocxTableLayout* layout, int32_t r) { return DocxTable_RowTopBorderPart(layout, r); }
 
 int MeasureRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format, int32_t r, DocxNode* cellNodes,
                MergeColumns* merges) {
@@ -526,7 +523,7 @@ int MeasureRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format
   double height = DocxTable_RowHeightByRule(rowFormat.rowHeightRule, rowFormat.rowHeight, tallest,
                                             row.maxBottomMargin, row.maxTopMargin);
   if (rowFormat.rowHeightRule != 1) {
-    const double borders = (r == 0 ? row.topBorder : row.topBorder * 0.5) +
+    const double borders = DocxTable_RowTopBorderPart(layout, r) +
                            (r == layout->rowCount - 1 ? row.bottomBorder : row.bottomBorder * 0.5);
     // A minimum height that the content does not reach holds the borders.
     const bool minimum = rowFormat.rowHeight > tallest;
@@ -618,6 +615,10 @@ int DrawRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format, i
   std::memcpy(&rowFormat, format, sizeof rowFormat);
   int status = DocxDocument_ReadRowProps(d, pugi::xml_node(row.rowNode).child("w:trPr").first_child().internal_object(),
                                          &rowFormat);
+  // Outer top and bottom lines that their row holds whole, drawn inside it
+  // after the row's other lines.
+  std::vector<GraphicsCellProperties> edges;
+  const bool wholeTop = row.topBorder > 0 && DocxTable_RowTopBorderPart(layout, r) == row.topBorder;
   for (int32_t j = 0; status == VK_SUCCESS && j < row.cellCount; ++j) {
     DocxTableCellLayout& cell = row.cells[j];
     status = PrepareCell(d, layout, &rowFormat, r, j, pugi::xml_node(cell.cellNode), &cellFormat);
@@ -628,6 +629,24 @@ int DrawRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format, i
     if (gc && !cell.hMergedAway && cell.cellWidth > 0) {
       GraphicsCellProperties block;
       DocxDocument_FillCellDrawProps(d, &block, &cellFormat, layout, r, j);
+      const int32_t lastRow = cell.vMergeState == 1 && cell.mergeEndRow > r ? std::min(cell.mergeEndRow, layout->endRow) : r;
+      const bool wholeBottom = lastRow == layout->rowCount - 1 && layout->rows[lastRow].builderHeightRule != 1 &&
+                               layout->rows[lastRow].bottomBorder > 0;
+      for (int32_t side = 0; side < 2; ++side) {
+        GraphicsCellBorder& line = block.borders[side == 0 ? kCellBorderTop : kCellBorderBottom];
+        if (!line.present || !(side == 0 ? wholeTop : wholeBottom)) continue;
+        GraphicsCellProperties edge = block;
+        for (GraphicsCellBorder& b : edge.borders) b.present = 0;
+        edge.borders[side == 0 ? kCellBorderTop : kCellBorderBottom] = line;
+        const double band = line.width * DocxTable_BorderBandFactor(line.dashStyle);
+        if (side == 0) {
+          edge.y = DocxTable_OuterLineY(block.y, band, 1, 1);
+        } else {
+          edge.height = DocxTable_OuterLineY(block.y + block.height, band, 0, 1) - block.y;
+        }
+        line.present = 0;
+        edges.push_back(edge);
+      }
       gc->Open();
       gc->SetProperties(&block);
     }
@@ -635,6 +654,10 @@ int DrawRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format, i
   if (graphics) {
     const int32_t drawn = graphics->ClearCells();
     if (status == VK_SUCCESS && drawn == kCancelled) status = kCancelled;
+    for (const GraphicsCellProperties& edge : edges) {
+      const int32_t result = GraphicsCell_DrawBorders(d->pageEngine, GraphicsTableGeometry{}, GraphicsRowGeometry{}, edge);
+      if (status == VK_SUCCESS && result == kCancelled) status = kCancelled;
+    }
   }
   if (status == VK_SUCCESS) status = DocxCallStatusCallback(d->status);
   return status;
@@ -918,6 +941,58 @@ void DocxTable_ShareRowBorder(DocxTableRowLayout* above, DocxTableRowLayout* row
   } else {
     row->topBorder = above->bottomBorder;
   }
+}
+
+double DocxTable_RowTopBorderPart(const DocxTableLayout* layout, int32_t r) {
+  if (!layout || !layout->rows || r < 0 || r >= layout->rowCount) return 0;
+  const DocxTableRowLayout& row = layout->rows[r];
+  if (row.builderHeightRule == 1) return 0;
+  // Repeated header rows stand above the range's first row and share its line.
+  const bool headers = layout->hasHeaderRows && layout->startRow > 0;
+  const bool first = r == 0 || (r == layout->startRow && !headers);
+  return first ? row.topBorder : row.topBorder * 0.5;
+}
+
+double DocxTable_OuterLineY(double edgeY, double w, int32_t top, int32_t whole) {
+  if (!whole || !(w > 0) || !std::isfinite(edgeY)) return edgeY;
+  // On whole pixels, so that a line of whole-pixel width spills into no
+  // neighbouring pixel row (over a cell's shading it would read as a line).
+  const double edge = std::floor(edgeY + 0.5);
+  return top ? edge + w * 0.5 : edge - w * 0.5;
+}
+
+double DocxTable_BorderBandFactor(int32_t penStyle) {
+  // Two lines centred at +-gap of widths w1 and w2 (in line widths) span
+  // 2 gap + (w1 + w2) / 2, as the border drawer places them.
+  switch (penStyle) {
+    case kBorderDouble: return 3;
+    case kBorderTriple: return 5;
+    case kBorderThinThickSmallGap:
+    case kBorderThickThinSmallGap: return 0.7 + 0.46;
+    case kBorderThinThickMediumGap:
+    case kBorderThickThinMediumGap: return 0.9 + 0.5;
+    case kBorderThinThickLargeGap:
+    case kBorderThickThinLargeGap: return 1.1 + 0.3;
+    case kBorderThinThickThinSmallGap: return 1.6 + 0.18;
+    case kBorderThinThickThinMediumGap: return 1.7 + 0.3;
+    case kBorderThinThickThinLargeGap: return 1.8 + 0.1;
+    case kBorderThreeDEmboss:
+    case kBorderThreeDEngrave: return 1 + 1.0 / 3;
+    default: return 1;
+  }
+}
+
+double DocxTable_BorderBandPixels(const DocxDocument* document, const DocxTableBorder& border) {
+  if (!border.set || border.style <= 1 || border.size < 0) return 0;
+  DocxBorderSide side;
+  std::memset(&side, 0, sizeof side);
+  side.present = 1;
+  side.style = border.style;
+  side.size = border.size;
+  GraphicsCellBorder pen;
+  std::memset(&pen, 0, sizeof pen);
+  Docx_ConvertBorder(&pen, &side);
+  return DocxTable_BorderPixels(document, border.size < 2 ? 2 : border.size) * DocxTable_BorderBandFactor(pen.dashStyle);
 }
 
 double DocxTable_BorderPixels(const DocxDocument* document, int32_t eighths) {

@@ -192,6 +192,24 @@ double DocxTable_CellHeight(double content, const DocxCellMargins& margins, int3
 // a wider top border. Rows of an exact height take no border. Call it once
 // the row's own borders are known and before its height is set.
 void DocxTable_ShareRowBorder(DocxTableRowLayout* above, DocxTableRowLayout* row);
+// The part of row r's top border inside the row: all of it for the first
+// row drawn (row 0, or the row that opens a later page without repeated
+// header rows), half for the others, none under an exact height.
+double DocxTable_RowTopBorderPart(const DocxTableLayout* layout, int32_t r);
+// The y of a row's outer top or bottom line of pen width w: inside the
+// space its row holds for it (from the edge y, taken to the nearest whole
+// pixel, to y + w, or y - w to y), where a line centred on the edge would
+// cover what lies outside the table. `whole` tells whether the row holds the
+// whole border; otherwise the line stays centred on the edge it shares.
+double DocxTable_OuterLineY(double edgeY, double w, int32_t top, int32_t whole);
+// How many times its width the band of a border line is across as the
+// border drawer paints its style (two or three lines and their gaps; 3 for
+// "double"), for a drawing pen style; 1 for the one-line styles.
+double DocxTable_BorderBandFactor(int32_t penStyle);
+// The pixels a border takes across between rows: its size times its
+// style's band factor, so that the lines of a double border cover no text.
+// 0 for no line ("nil", "none").
+double DocxTable_BorderBandPixels(const DocxDocument* document, const DocxTableBorder& border);
 // The pixels of a border size (eighths of a point) at the document resolution.
 double DocxTable_BorderPixels(const DocxDocument* document, int32_t eighths);
 // The fault mended beside a wrap area: the grid loses what passes the

@@ -154,7 +154,7 @@ double DocxTableSplit_PartCutsIn(DocxTableLayout* layout, int32_t r, int32_t par
     DocxTableRowLayout& row = layout->rows[r];
     if (part < 0) part = 0;
     if (part > kDocxMaxRowParts) part = kDocxMaxRowParts;
-    const double topPart = row.builderHeightRule == 1 ? 0 : r == 0 ? row.topBorder : row.topBorder * 0.5;
+    const double topPart = DocxTable_RowTopBorderPart(layout, r);
     const double bottomPart = row.bottomBorder;
     bool anyShown = false, anyLeft = false;
     for (int32_t j = 0; j < row.cellCount && row.cells; ++j) {
@@ -254,7 +254,7 @@ double DocxTableSplit_MaxCellBottom(const DocxTableLayout* layout, int32_t r) {
                                                  : cell.contentHeight + cell.margins.top + cell.margins.bottom;
     if (content > bottom) bottom = content;
   }
-  const double topPart = row.builderHeightRule == 1 ? 0 : r == 0 ? row.topBorder : row.topBorder * 0.5;
+  const double topPart = DocxTable_RowTopBorderPart(layout, r);
   return bottom + topPart;
 }
 

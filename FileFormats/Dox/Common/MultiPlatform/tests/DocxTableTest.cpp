@@ -22,6 +22,7 @@
 #include "DocxStructs.h"
 #include "DocxTableLayout.h"
 #include "DocxTestSupport.h"
+#include "DrawBorderSide.h"
 #include "DocxPageRenders.h"
 #include "GraphicsTable.h"
 #include "vkbitmap.h"
@@ -742,6 +743,104 @@ TEST(DocxTableRows, TheLineBetweenRowsIsTheWiderBorderHalfInEach) {
   EXPECT_DOUBLE_EQ(row.topBorder, 2);
 }
 
+// The row that opens a page range holds its whole top line, unless repeated
+// header rows stand above it; the others half; an exact row none.
+TEST(DocxTableRows, TheRowOpeningARangeHoldsItsWholeTopLine) {
+  struct Case {
+    int32_t startRow, headers, r, rule;
+    double part;
+  } cases[] = {
+      {0, 0, 0, 0, 12.5},  // the table's first row
+      {0, 0, 2, 0, 6.25},  // a row inside the range
+      {2, 0, 2, 0, 12.5},  // the row that opens a later page
+      {2, 0, 3, 0, 6.25},  // the row after it
+      {2, 1, 2, 0, 6.25},  // under repeated header rows it shares their line
+      {2, 1, 0, 0, 12.5},  // the header row itself
+      {2, 0, 2, 1, 0},     // an exact row holds no line
+      {2, 0, 9, 0, 0},     // no such row
+  };
+  for (const Case& c : cases) {
+    DocxTableRowLayout rows[4] = {};
+    for (DocxTableRowLayout& row : rows) row.topBorder = 12.5;
+    rows[c.r < 4 ? c.r : 0].builderHeightRule = c.rule;
+    DocxTableLayout layout{};
+    layout.rows = rows;
+    layout.rowCount = 4;
+    layout.startRow = c.startRow;
+    layout.hasHeaderRows = c.headers;
+    EXPECT_DOUBLE_EQ(DocxTable_RowTopBorderPart(&layout, c.r), c.part) << c.startRow << " " << c.headers << " " << c.r;
+  }
+  EXPECT_DOUBLE_EQ(DocxTable_RowTopBorderPart(nullptr, 0), 0);
+}
+
+// Laid out from a later page's first row, a row is taller by half its top
+// line (12.5 px for w:sz 48) than inside the whole table.
+TEST(DocxTableRows, ARowOpeningALaterPageIsTallerByHalfItsTopLine) {
+  docx_table_test::TableReaderDocument doc;
+  std::string rows;
+  for (int r = 0; r < 3; ++r) rows += "<w:tr><w:tc><w:p><w:r><w:t>x</w:t></w:r></w:p></w:tc></w:tr>";
+  docx_table_test::TableSnippet table(
+      "<w:tbl><w:tblPr><w:tblBorders><w:insideH w:val=\"single\" w:sz=\"48\"/></w:tblBorders></w:tblPr>"
+      "<w:tblGrid><w:gridCol w:w=\"1440\"/></w:tblGrid>" + rows + "</w:tbl>");
+  double heights[2] = {};
+  for (int32_t start = 0; start < 2; ++start) {
+    DocxTableLayout layout{};
+    DocxTableFormat format;
+    DocxTableProps_Init(&format);
+    ASSERT_EQ(DocxDocument_LayoutTable(doc.d, &layout, &format, table.First(), 0, start, -1), VK_SUCCESS);
+    ASSERT_EQ(layout.rowCount, 3);
+    heights[start] = layout.rows[1].height;
+    DocxTableLayout_FreeRows(&layout);
+  }
+  EXPECT_NEAR(heights[1] - heights[0], 6.25, 1e-9);
+}
+
+// The pixels a border takes between rows: its size, three times over for
+// "double" (two lines and their gap), and so on as the lines are drawn.
+TEST(DocxTableBorders, ABorderTakesTheBandItsLinesCover) {
+  struct Case {
+    int32_t set, style, size;
+    double pixels;
+  } cases[] = {
+      {1, 2, 24, 6.25},           // single
+      {1, 4, 24, 18.75},          // double: 3 x 6.25
+      {1, 4, 48, 37.5},           // double of 6 pt
+      {1, 9, 8, 5 * 150 / 72.0},  // triple: three lines, two gaps
+      {1, 10, 48, 12.5 * 1.16},   // thinThickSmallGap
+      {1, 5, 24, 6.25},           // dotted: one line
+      {1, 2, 1, 150 / 288.0},     // a size below 2 counts 2
+      {1, 0, 24, 0},              // nil
+      {1, 1, 24, 0},              // none
+      {0, 4, 24, 0},              // not set
+  };
+  docx_table_test::TableReaderDocument doc;
+  for (const Case& c : cases) {
+    DocxTableBorder border{};
+    border.set = c.set;
+    border.style = c.style;
+    border.size = c.size;
+    EXPECT_NEAR(DocxTable_BorderBandPixels(doc.d, border), c.pixels, 1e-9) << c.style << " " << c.size;
+  }
+}
+
+// An outer line its row holds whole stands inside the row from the edge,
+// taken to a whole pixel; a line the row shares stays on the edge.
+TEST(DocxTableBorders, OuterLinesStandInsideTheirRows) {
+  struct Case {
+    double edge, width;
+    int32_t top, whole;
+    double y;
+  } cases[] = {
+      {201.3, 25, 1, 1, 213.5},  // the top line from pixel row 201 down
+      {336.4, 25, 0, 1, 323.5},  // the bottom line up to pixel row 336
+      {201.6, 1, 1, 1, 202.5},
+      {201.3, 25, 1, 0, 201.3},  // shared: centred on the edge
+      {201.3, 0, 1, 1, 201.3},   // no width
+  };
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(DocxTable_OuterLineY(c.edge, c.width, c.top, c.whole), c.y) << c.edge << " " << c.width;
+}
+
 TEST(DocxTableRows, SpanFromColumn148TakesTheTwoLastWidths) {
   // The widths of columns 148 and 149 only: the grid ends there.
   docx_table_test::TableReaderDocument doc;
@@ -907,6 +1006,11 @@ TEST(DocxTablePages, PageCountsAndFiguresAgainstLibreOffice) {
        "k10 text k12 text k13 text t00 text t01 text", false},
       {"header", true, 0, "", "", "", false},
       {"floating", true, 0, "", "", "", false},
+      // Checked in ThickLinesStandWhereLibreOfficeHasThem with the plug-in's
+      // styled sides: here a double border is one line, and the rule finder
+      // takes no line wider than 6 px (the 6.25 px inside lines at fractional
+      // x cover 7 pixel columns).
+      {"thick", false, 0, "", "", "", false},
   };
   const std::string dir = docx_table_test::TableFixtureDir();
   const char* dump = std::getenv("VK_DOCX_TABLE_DUMP");
@@ -975,6 +1079,87 @@ TEST(DocxTablePages, PageCountsAndFiguresAgainstLibreOffice) {
                                       << w.y0;
       }
     }
+  }
+}
+
+namespace docx_table_test {
+
+// Thick horizontal lines, which the rule finder leaves out as fills: the
+// dark runs down one pixel column, as "from-to" pixel rows.
+std::vector<std::pair<int32_t, int32_t>> DarkRunsDown(const RgbPage& page, int32_t x) {
+  std::vector<std::pair<int32_t, int32_t>> runs;
+  auto dark = [&](int32_t y) {
+    const uint8_t* p = page.At(x, y);
+    return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2] < 170;
+  };
+  for (int32_t y = 0; y < page.height; ++y) {
+    if (!dark(y)) continue;
+    const int32_t from = y;
+    while (y + 1 < page.height && dark(y + 1)) ++y;
+    runs.push_back({from, y});
+  }
+  return runs;
+}
+
+}  // namespace docx_table_test
+
+// The thick fixture's horizontal lines (w:sz 24 to 96, single and double)
+// down two cell columns free of text: each of LibreOffice's lines has one of
+// ours within 2 px at both edges, and each of ours one of LibreOffice's. The
+// outer top and bottom lines lie inside the space their rows hold, the row
+// that opens page 2 holds its whole top line, and a double border's rows
+// hold its two lines and their gap, as LibreOffice has them.
+TEST(DocxTablePages, ThickLinesStandWhereLibreOfficeHasThem) {
+  // Styled sides as the plug-in draws them (two lines for "double").
+  struct StyledSides {
+    StyledSides() { DrawObjs_UseBorderSideDrawer(); }
+    ~StyledSides() { GraphicsCell_SetBorderSideDrawer(nullptr); }
+  } styled;
+  const std::string dir = docx_table_test::TableFixtureDir();
+  docx_table_test::LoadedDocx doc(dir + "/thick.docx");
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  const std::vector<std::string> ends = docx_table_test::ReadLines(dir + "/thick.pages");
+  ASSERT_EQ(doc.context->pageCount, static_cast<int32_t>(ends.size()));
+  ASSERT_EQ(doc.context->pageCount, 2);
+  const auto words = docx_table_test::ReadWords(dir + "/thick.words");
+  auto text = [](const std::vector<std::pair<int32_t, int32_t>>& runs) {
+    std::string out;
+    for (const auto& r : runs) out += (out.empty() ? "" : " ") + std::to_string(r.first) + "-" + std::to_string(r.second);
+    return out;
+  };
+  for (int32_t page = 1; page <= 2; ++page) {
+    docx_table_test::RgbPage ours;
+    ASSERT_EQ(doc.Render(page, &ours), VK_SUCCESS) << page;
+    const docx_table_test::RgbPage theirs = DocxTest_ReadPpm(dir + "/thick-" + std::to_string(page) + ".ppm");
+    ASSERT_EQ(ours.width, theirs.width);
+    ASSERT_EQ(ours.height, theirs.height);
+    for (int32_t x : {420, 720}) {
+      const auto a = docx_table_test::DarkRunsDown(ours, x), b = docx_table_test::DarkRunsDown(theirs, x);
+      auto near = [](const std::pair<int32_t, int32_t>& r, const std::vector<std::pair<int32_t, int32_t>>& in) {
+        return std::any_of(in.begin(), in.end(), [&r](const std::pair<int32_t, int32_t>& s) {
+          return std::abs(s.first - r.first) <= 2 && std::abs(s.second - r.second) <= 2;
+        });
+      };
+      std::vector<std::pair<int32_t, int32_t>> theirsOnly, oursOnly;
+      for (const auto& r : b)
+        if (!near(r, a)) theirsOnly.push_back(r);
+      for (const auto& r : a)
+        if (!near(r, b)) oursOnly.push_back(r);
+      std::printf("thick page %d x %d: %d lines of LibreOffice's, %d unmatched; %d of ours, %d unmatched\n", page,
+                  x, static_cast<int>(b.size()), static_cast<int>(theirsOnly.size()), static_cast<int>(a.size()),
+                  static_cast<int>(oursOnly.size()));
+      EXPECT_GE(b.size(), 20u) << page;
+      EXPECT_EQ(text(theirsOnly), "") << "page " << page << " x " << x << "; ours: " << text(a);
+      EXPECT_EQ(text(oursOnly), "") << "page " << page << " x " << x << "; LibreOffice's: " << text(b);
+    }
+    // The page opens with the same row as LibreOffice's.
+    std::vector<docx_table_test::Word> drawn;
+    ASSERT_EQ(doc.Record(page, ours.width, ours.height, &drawn), VK_SUCCESS);
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(docx_table_test::TopLeft(drawn).text, docx_table_test::TopLeft(words.at(page)).text) << page;
+    // The lines cover no text: every word where LibreOffice has it.
+    EXPECT_EQ(docx_table_test::BoxesWithin3(drawn, words.at(page)), static_cast<int32_t>(drawn.size())) << page;
+    EXPECT_GE(docx_table_test::WordF1(drawn, words.at(page)), 0.99) << page;
   }
 }
 
@@ -1399,7 +1584,7 @@ TEST(DocxTablePages, ShadedCellsHaveLibreOfficesColours) {
 TEST(DocxTableDocCore, TablesMatchPythonDocx) {
   const std::string dir = docx_table_test::TableFixtureDir();
   const std::string script = std::string(std::getenv("VK_FIXTURE_SCRIPTS")) + "/make_docx_table_fixtures.py";
-  for (const char* name : {"grid", "merged", "styles", "cells", "header", "floating"}) {
+  for (const char* name : {"grid", "merged", "styles", "cells", "header", "floating", "thick"}) {
     const std::string docx = dir + "/" + name + ".docx", json = dir + "/" + name + ".core.json";
     ASSERT_EQ(DocxTest_WriteDocCore(docx, json), VK_SUCCESS) << name;
     std::string verdict = DocxTest_Run(DocxTest_Python() + " " + script + " --check " + json + " " + docx);
