@@ -103,6 +103,19 @@ TEST(Skew, BlankPageAndRegion) {
   EXPECT_NEAR(angle, -196, 10);
 }
 
+// The angle and confidence measured without a region, against those of a
+// region over the whole page (the page-sized mask), and near the page's turn.
+void ExpectSkewAsThePageMask(BITMAPHANDLE* tested, const SkewCase& c) {
+  int32_t angle = 0, confidence = 0, maskAngle = 1, maskConfidence = 1;
+  EXPECT_EQ(V_DetectSkewBitmap(tested, 0, &angle, &confidence), 1);
+  VK_RECT whole{0, 0, tested->Width, tested->Height};
+  ASSERT_EQ(V_SetBitmapRgnRect(tested, &whole, VK_RGNM_SET), 1);
+  EXPECT_EQ(V_DetectSkewBitmap(tested, 0, &maskAngle, &maskConfidence), 1);
+  EXPECT_EQ(angle, maskAngle) << c.bpp << " bits";
+  EXPECT_EQ(confidence, maskConfidence) << c.bpp << " bits";
+  EXPECT_NEAR(angle, c.turn, 10) << c.bpp << " bits";
+}
+
 // Without a region the skew is measured two mask rows at a time; a region
 // over the whole page takes the page-sized mask: both find the same edges,
 // so the same angle and confidence, at every depth and at sizes whose rows
@@ -118,14 +131,7 @@ TEST(Skew, RowPairsMeasureAsThePageMask) {
     if (c.bpp != 24) {
       ASSERT_EQ(V_ColorResBitmap(&tested, nullptr, sizeof(tested), c.bpp, VK_CRF_FIXEDPALETTE, nullptr, nullptr, 0), 1);
     }
-    int32_t angle = 0, confidence = 0, maskAngle = 1, maskConfidence = 1;
-    EXPECT_EQ(V_DetectSkewBitmap(&tested, 0, &angle, &confidence), 1);
-    VK_RECT whole{0, 0, tested.Width, tested.Height};
-    ASSERT_EQ(V_SetBitmapRgnRect(&tested, &whole, VK_RGNM_SET), 1);
-    EXPECT_EQ(V_DetectSkewBitmap(&tested, 0, &maskAngle, &maskConfidence), 1);
-    EXPECT_EQ(angle, maskAngle) << c.bpp << " bits";
-    EXPECT_EQ(confidence, maskConfidence) << c.bpp << " bits";
-    EXPECT_NEAR(angle, c.turn, 10) << c.bpp << " bits";
+    ExpectSkewAsThePageMask(&tested, c);
     V_FreeBitmap(&tested);
   }
 }
@@ -155,14 +161,7 @@ TEST(Skew, BandsOfRowsMeasureAsThePageMask) {
     ASSERT_EQ(got.size(), want.size()) << c.bpp << " bits";
     for (size_t i = 0; i < want.size(); ++i)
       ASSERT_TRUE(got[i].x == want[i].x && got[i].y == want[i].y) << "point " << i << ", " << c.bpp << " bits";
-    int32_t angle = 0, confidence = 0, maskAngle = 1, maskConfidence = 1;
-    EXPECT_EQ(V_DetectSkewBitmap(&tested, 0, &angle, &confidence), 1);
-    VK_RECT whole{0, 0, tested.Width, tested.Height};
-    ASSERT_EQ(V_SetBitmapRgnRect(&tested, &whole, VK_RGNM_SET), 1);
-    EXPECT_EQ(V_DetectSkewBitmap(&tested, 0, &maskAngle, &maskConfidence), 1);
-    EXPECT_EQ(angle, maskAngle) << c.bpp << " bits";
-    EXPECT_EQ(confidence, maskConfidence) << c.bpp << " bits";
-    EXPECT_NEAR(angle, c.turn, 10) << c.bpp << " bits";
+    ExpectSkewAsThePageMask(&tested, c);
     V_FreeBitmap(&tested);
   }
 }

@@ -149,21 +149,7 @@ TEST(RulingLines, SameLinesInTheSameOrderOnOneCoreAndOnSeveral) {
   for (size_t i = 0; i < one.size(); ++i) EXPECT_EQ(one[i].horizontal, i < 3) << i;
   EXPECT_EQ(one[0].box.t, 100);
   EXPECT_EQ(one[3].box.l, 700);
-  ASSERT_EQ(several.size(), one.size());
-  for (size_t i = 0; i < one.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(several[i].horizontal, one[i].horizontal);
-    EXPECT_EQ(several[i].thickness, one[i].thickness);
-    EXPECT_EQ(several[i].box.l, one[i].box.l);
-    EXPECT_EQ(several[i].box.t, one[i].box.t);
-    EXPECT_EQ(several[i].box.r, one[i].box.r);
-    EXPECT_EQ(several[i].box.b, one[i].box.b);
-    ASSERT_EQ(several[i].pixels.size(), one[i].pixels.size());
-    for (size_t k = 0; k < one[i].pixels.size(); ++k) {
-      const vkimgcor::Run &a = several[i].pixels[k], &b = one[i].pixels[k];
-      ASSERT_TRUE(a.y == b.y && a.x0 == b.x0 && a.x1 == b.x1 && a.label == b.label) << "run " << k;
-    }
-  }
+  ExpectSameLines(several, one);
 }
 
 struct MaskCase {

@@ -225,6 +225,26 @@ INTEGER_CLASS* RandomIntegerClass(int protos, int configs, unsigned share, std::
   return cls;
 }
 
+// A feature on the prototype, give or take a little, or (one time in
+// `offShare`) anywhere.
+INTEGER_FEATURE FeatureNear(const FLOAT_PROTO& p, unsigned offShare, std::mt19937& random) {
+  auto near = [&](float v) {
+    return static_cast<uint8_t>(std::min(255.0f, std::max(0.0f, v * 256 + random() % 9 - 4.0f)));
+  };
+  return random() % offShare ? INTEGER_FEATURE{near(p.x + 0.5f), near(p.y + 0.5f), near(p.direction), 0}
+                             : INTEGER_FEATURE{static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
+                                               static_cast<uint8_t>(random()), 0};
+}
+
+// Configuration and prototype masks of a trial: all on, or random words.
+void TrialMasks(int trial, std::mt19937& random, uint32_t configs_on[2], std::vector<uint32_t>* protos_on) {
+  configs_on[0] = trial % 2 ? static_cast<uint32_t>(random()) : ~0u;
+  configs_on[1] = trial % 3 ? static_cast<uint32_t>(random()) : ~0u;
+  protos_on->assign(kAllProtosOn, kAllProtosOn + MAX_NUM_PROTO_SETS * 2);
+  if (trial % 4 == 1)
+    for (uint32_t& w : *protos_on) w = static_cast<uint32_t>(random());
+}
+
 // The 32-byte steps give the 16-byte steps' results exactly: classes of
 // many prototypes, each in a random choice of configurations, random
 // features and masks.
@@ -243,20 +263,13 @@ TEST_F(IntMatcherTest, WideAndNarrowEvidenceGiveTheSameMatches) {
     for (int trial = 0; trial < 20; ++trial) {
       std::vector<INTEGER_FEATURE> features(1 + random() % 150);
       // Half of them on a prototype, give or take a little.
-      auto near = [&](float v) {
-        return static_cast<uint8_t>(std::min(255.0f, std::max(0.0f, v * 256 + random() % 9 - 4.0f)));
-      };
       for (INTEGER_FEATURE& f : features) {
         const FLOAT_PROTO& p = made[random() % made.size()];
-        f = random() % 2 ? INTEGER_FEATURE{near(p.x + 0.5f), near(p.y + 0.5f), near(p.direction), 0}
-                         : INTEGER_FEATURE{static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
-                                           static_cast<uint8_t>(random()), 0};
+        f = FeatureNear(p, 2, random);
       }
-      uint32_t configs_on[2] = {trial % 2 ? static_cast<uint32_t>(random()) : ~0u,
-                                trial % 3 ? static_cast<uint32_t>(random()) : ~0u};
-      std::vector<uint32_t> protos_on(kAllProtosOn, kAllProtosOn + MAX_NUM_PROTO_SETS * 2);
-      if (trial % 4 == 1)
-        for (uint32_t& w : protos_on) w = static_cast<uint32_t>(random());
+      uint32_t configs_on[2];
+      std::vector<uint32_t> protos_on;
+      TrialMasks(trial, random, configs_on, &protos_on);
       INT_RESULT wide{}, narrow{};
       const bool was = SetWideEvidence(true);
       MatchClass(matcher_, cls, protos_on.data(), configs_on, 100, static_cast<int16_t>(features.size()),
@@ -515,24 +528,17 @@ TEST_F(IntMatcherTest, PreparedFeaturesMatchEveryClassAsTheReference) {
     ASSERT_NE(cls, nullptr);
     for (int trial = 0; trial < 8; ++trial) {
       std::vector<INTEGER_FEATURE> features(shape.features);
-      auto near = [&](float v) {
-        return static_cast<uint8_t>(std::min(255.0f, std::max(0.0f, v * 256 + random() % 9 - 4.0f)));
-      };
       for (INTEGER_FEATURE& f : features) {
         const FLOAT_PROTO& p = made[shape.one_prototype ? 0 : random() % made.size()];
         if (shape.one_prototype)
           f = INTEGER_FEATURE{static_cast<uint8_t>((p.x + 0.5f) * 256), static_cast<uint8_t>((p.y + 0.5f) * 256),
                               static_cast<uint8_t>(p.direction * 256), 0};
         else
-          f = random() % 3 ? INTEGER_FEATURE{near(p.x + 0.5f), near(p.y + 0.5f), near(p.direction), 0}
-                           : INTEGER_FEATURE{static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
-                                             static_cast<uint8_t>(random()), 0};
+          f = FeatureNear(p, 3, random);
       }
-      uint32_t configs_on[2] = {trial % 2 ? static_cast<uint32_t>(random()) : ~0u,
-                                trial % 3 ? static_cast<uint32_t>(random()) : ~0u};
-      std::vector<uint32_t> protos_on(kAllProtosOn, kAllProtosOn + MAX_NUM_PROTO_SETS * 2);
-      if (trial % 4 == 1)
-        for (uint32_t& w : protos_on) w = static_cast<uint32_t>(random());
+      uint32_t configs_on[2];
+      std::vector<uint32_t> protos_on;
+      TrialMasks(trial, random, configs_on, &protos_on);
       const int16_t count = static_cast<int16_t>(features.size());
       const INT_RESULT want = ReferenceMatch(matcher_, cls, protos_on.data(), configs_on, 100, features, 50);
       MATCH_FEATURES* ready = &matcher_->blob_features;
