@@ -456,10 +456,6 @@ int DocxStyle_LoadStyles(DocxDocument* document) {
         V_LocalAllocInit(static_cast<size_t>(wanted), sizeof(DocxStyleCache), VK_SRC));
   }
   // Each entry is indexed and linked to its base while its lines are fresh.
-  // The span of default entries is noted, so that their pass below skips
-  // the rest of the list.
-  const DocxStyleEntry* firstDefault = nullptr;
-  const DocxStyleEntry* lastDefault = nullptr;
   for (pugi::xml_node style = NextStyle(styles.first_child()); style && reader.styleCount < wanted;
        style = NextStyle(style.next_sibling())) {
     DocxStyleEntry* entry = reader.styleBlock + reader.styleCount;
@@ -468,20 +464,13 @@ int DocxStyle_LoadStyles(DocxDocument* document) {
     document->lastStyle = entry;
     entry->ordinal = ++reader.styleCount;
     ReadStyle(entry, style);
-    if (entry->isDefault) {
-      if (!firstDefault) firstDefault = entry;
-      lastDefault = entry;
-    }
     AddToIndex(reader.styleIndex, entry);
     if (reader.styleCache) LinkBase(document, *entry, false);
     status = DocxCallStatusCallback(document->status);
     if (status != VK_SUCCESS) return status;
   }
-  // The cache says which entries still need their base: the others' cold
-  // lines are left alone.
   if (reader.styleCache)
-    for (int32_t i = 0; i < reader.styleCount; ++i)
-      if (!reader.styleCache[i].baseKnown) LinkBase(document, reader.styleBlock[i], true);
+    for (int32_t i = 0; i < reader.styleCount; ++i) LinkBase(document, reader.styleBlock[i], true);
   DocxParaProps* paras[] = {document->defaultPara, document->basePara, document->savedDefaultPara,
                             document->savedBasePara};
   DocxRunProps* runs[] = {document->defaultRun, document->baseRun, document->savedDefaultRun, document->savedBaseRun};
@@ -507,8 +496,7 @@ int DocxStyle_LoadStyles(DocxDocument* document) {
   DocxParaProps::CopyFrom(document->basePara, document->defaultPara);
   DocxRunProps::CopyFrom(document->baseRun, document->defaultRun, 1);
   // Default styles add their own properties only, not their based-on chain.
-  // The list is the block in order, so the span holds every default entry.
-  for (const DocxStyleEntry* entry = firstDefault; entry && entry <= lastDefault; ++entry) {
+  for (const DocxStyleEntry* entry = document->firstStyle; entry; entry = entry->next) {
     if (!entry->isDefault) continue;
     status = ApplyOwnParagraphStyle(document, entry, 0, document->defaultPara, document->defaultRun);
     if (status == kCancelled) return status;
