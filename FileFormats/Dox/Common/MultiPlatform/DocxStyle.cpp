@@ -27,11 +27,16 @@ struct DocxStyleCache {
 
 // Styles by id (or by name for an entry without id): an open-addressing
 // table of the earliest entry of each key, so a lookup costs one hash and,
-// as a rule, one compare.
+// as a rule, one compare. A slot holds the key's hash beside the entry's
+// ordinal in the style block: a probe reads one cache line, not two.
+struct DocxStyleSlot {
+  uint32_t hash;
+  int32_t ordinal;  // 0 empty
+};
 struct DocxStyleIndex {
-  const DocxStyleEntry** slots;
-  uint32_t* hashes;
-  uint32_t mask;  // slot count - 1, a power of two
+  DocxStyleSlot* slots;
+  const DocxStyleEntry* block;  // the entries the ordinals count in
+  uint32_t mask;                // slot count - 1, a power of two
 };
 
 namespace docx_style_detail {
@@ -55,26 +60,33 @@ void CopyFreshName(char* destination, const char* text) {
 // The slot holding the key, or the empty slot where it would go.
 uint32_t SlotOf(const DocxStyleIndex* index, const char* key, uint32_t hash) {
   uint32_t at = hash & index->mask;
-  while (index->slots[at] && (index->hashes[at] != hash || std::strcmp(KeyOf(index->slots[at]), key) != 0))
+  for (;;) {
+    const DocxStyleSlot slot = index->slots[at];
+    if (!slot.ordinal ||
+        (slot.hash == hash && std::strcmp(KeyOf(index->block + (slot.ordinal - 1)), key) == 0))
+      return at;
     at = (at + 1) & index->mask;
-  return at;
+  }
+}
+
+const DocxStyleEntry* EntryAt(const DocxStyleIndex* index, uint32_t at) {
+  const int32_t ordinal = index->slots[at].ordinal;
+  return ordinal ? index->block + (ordinal - 1) : nullptr;
 }
 
 // An empty index for up to `count` entries (at most half full), or null.
-DocxStyleIndex* NewIndex(int32_t count) {
+DocxStyleIndex* NewIndex(int32_t count, const DocxStyleEntry* block) {
   // The count is bounded by kMaxStyles.
   uint32_t capacity = 16;
   while (capacity < 2u * static_cast<uint32_t>(count)) capacity *= 2;
   auto* index = static_cast<DocxStyleIndex*>(V_LocalAllocInit(1, sizeof(DocxStyleIndex), VK_SRC));
   if (!index) return nullptr;
-  index->slots = static_cast<const DocxStyleEntry**>(V_LocalAllocInit(capacity, sizeof(DocxStyleEntry*), VK_SRC));
-  index->hashes = static_cast<uint32_t*>(V_LocalAllocInit(capacity, sizeof(uint32_t), VK_SRC));
-  if (!index->slots || !index->hashes) {
-    V_LocalFree(index->slots, VK_SRC);
-    V_LocalFree(index->hashes, VK_SRC);
+  index->slots = static_cast<DocxStyleSlot*>(V_LocalAllocInit(capacity, sizeof(DocxStyleSlot), VK_SRC));
+  if (!index->slots) {
     V_LocalFree(index, VK_SRC);
     return nullptr;
   }
+  index->block = block;
   index->mask = capacity - 1;
   return index;
 }
@@ -85,9 +97,8 @@ void AddToIndex(DocxStyleIndex* index, const DocxStyleEntry* entry) {
   const char* key = KeyOf(entry);
   const uint32_t hash = DocxRead_NameHash(key);
   const uint32_t at = SlotOf(index, key, hash);
-  if (index->slots[at]) return;
-  index->slots[at] = entry;
-  index->hashes[at] = hash;
+  if (index->slots[at].ordinal) return;
+  index->slots[at] = {hash, entry->ordinal};
 }
 
 // The first node named w:style from `node` on, or an empty node; as
@@ -286,7 +297,7 @@ void DocxStyleEntry_Copy(DocxStyleEntry* destination, const DocxStyleEntry* sour
 const DocxStyleEntry* DocxStyle_Find(const DocxDocument* document, const char* id) {
   if (!document || !id) return nullptr;
   if (const DocxStyleIndex* index = document->reader.styleIndex)
-    return index->slots[docx_style_detail::SlotOf(index, id, DocxRead_NameHash(id))];
+    return docx_style_detail::EntryAt(index, docx_style_detail::SlotOf(index, id, DocxRead_NameHash(id)));
   for (const DocxStyleEntry* entry = document->firstStyle; entry; entry = entry->next)
     if (std::strcmp(docx_style_detail::KeyOf(entry), id) == 0) return entry;
   return nullptr;
@@ -404,7 +415,6 @@ void DocxStyle_FreeStyles(DocxDocument* document) {
   document->firstStyle = document->lastStyle = nullptr;
   if (DocxStyleIndex* index = document->reader.styleIndex) {
     V_LocalFree(index->slots, VK_SRC);
-    V_LocalFree(index->hashes, VK_SRC);
     V_LocalFree(index, VK_SRC);
   }
   document->reader.styleIndex = nullptr;
@@ -428,17 +438,18 @@ int DocxStyle_LoadStyles(DocxDocument* document) {
   // One block for every entry: the list is read once and freed whole. Each
   // entry is zeroed just before it is read, while its lines are being
   // written anyway, instead of in a pass of its own over the whole block;
-  // entries past the count read are never used.
+  // entries past the count read are never used. The block is sized by the
+  // children, which bound the styles: counting only w:style would read
+  // every child's name text, a cold line each, before the read does.
   int32_t wanted = 0;
-  for (pugi::xml_node style = NextStyle(styles.first_child()); style && wanted < kMaxStyles;
-       style = NextStyle(style.next_sibling()))
+  for (pugi::xml_node child = styles.first_child(); child && wanted < kMaxStyles; child = child.next_sibling())
     ++wanted;
   if (wanted > 0) {
     reader.styleBlock =
         static_cast<DocxStyleEntry*>(V_LocalAlloc(static_cast<size_t>(wanted), sizeof(DocxStyleEntry), VK_SRC));
     if (!reader.styleBlock) return VK_ERR_NO_MEMORY;
     V_ResourceAdd(VK_RESOURCE_ARRAY, reader.styleBlock, VK_SRC);
-    reader.styleIndex = NewIndex(wanted);
+    reader.styleIndex = NewIndex(wanted, reader.styleBlock);
     if (!reader.styleIndex) return VK_ERR_NO_MEMORY;
     // Without memory for the cache, styles are read from the XML each time.
     reader.styleCache = static_cast<DocxStyleCache*>(

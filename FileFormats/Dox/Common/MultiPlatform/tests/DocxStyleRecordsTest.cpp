@@ -699,3 +699,55 @@ TEST(DocxStyleRecords, StyleNamesReachTheirFieldsAndNearNamesNone) {
   EXPECT_NE(std::memcmp(real->conditions, plain.conditions, sizeof plain.conditions), 0);
   EXPECT_EQ(std::memcmp(near->conditions, plain.conditions, sizeof plain.conditions), 0);
 }
+
+// Default styles add their own properties in list order wherever they stand:
+// the last default's size stays, a middle default's italic stays, styles not
+// marked default (or marked 0) and w:style elements outside the list add
+// nothing.
+TEST(DocxStyleRecords, DefaultStylesApplyInListOrderWhereverTheyStand) {
+  using namespace docx_style_records_test;
+  struct Style {
+    const char* flag;  // w:default value, or null for none
+    int size;
+    bool italic;
+  };
+  struct Case {
+    std::vector<Style> styles;
+    int fillers;  // plain styles between each pair of the above
+    int size;     // 0: the run defaults' size
+    int italic;
+  };
+  DocxRunProps fresh;
+  std::memset(&fresh, 0, sizeof fresh);
+  DocxRunProps::Init(&fresh);
+  const Case cases[] = {
+      {{{nullptr, 30, true}}, 3, 0, 0},
+      {{{"1", 30, false}}, 0, 30, 0},
+      {{{nullptr, 40, true}, {"1", 30, false}}, 60, 30, 0},
+      {{{"1", 30, false}, {nullptr, 40, true}}, 60, 30, 0},
+      {{{"1", 30, false}, {"1", 32, true}, {nullptr, 50, false}, {"1", 34, false}}, 25, 34, 1},
+      {{{"0", 30, true}, {"1", 26, false}, {"false", 44, true}}, 5, 26, 0},
+      {{{"1", 28, false}, {"1", 0, true}}, 0, 28, 1},
+  };
+  for (size_t c = 0; c < std::size(cases); ++c) {
+    const Case& test = cases[c];
+    // A default style inside w:latentStyles is not one of the list's.
+    std::string styles = "<w:latentStyles><w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"L\">"
+                         "<w:rPr><w:sz w:val=\"60\"/></w:rPr></w:style></w:latentStyles>";
+    int id = 0;
+    auto add = [&](const char* flag, int size, bool italic) {
+      styles += std::string("<w:style w:type=\"paragraph\"") + (flag ? std::string(" w:default=\"") + flag + "\"" : "") +
+                " w:styleId=\"S" + std::to_string(id++) + "\"><w:rPr>" + (italic ? "<w:i/>" : "") +
+                (size ? "<w:sz w:val=\"" + std::to_string(size) + "\"/>" : "") + "</w:rPr></w:style>";
+    };
+    for (const Style& style : test.styles) {
+      for (int i = 0; i < test.fillers; ++i) add(nullptr, 70 + i % 20, i % 2);
+      add(style.flag, style.size, style.italic);
+    }
+    for (int i = 0; i < test.fillers; ++i) add(nullptr, 90, true);
+    const StyledDocument doc(styles);
+    EXPECT_EQ(doc.document->reader.styleCount, id) << c;
+    EXPECT_EQ(doc.document->defaultRun->size, test.size ? test.size : fresh.size) << c;
+    EXPECT_EQ(doc.document->defaultRun->italic, test.italic) << c;
+  }
+}
