@@ -1045,7 +1045,8 @@ TEST(DocxTablePages, PageCountsAndFiguresAgainstLibreOffice) {
       std::printf("%s page %d: rules %d/%d of theirs, %d/%d of ours, words F1 %.3f, boxes within 3 px %d/%d\n", name,
                   page, theirsMatched, static_cast<int>(b.size()), oursMatched, static_cast<int>(a.size()), f1, boxes,
                   static_cast<int>(drawn.size()));
-      if (!missingTheirs.empty()) std::printf("  theirs unmatched:%s\n  ours unmatched:%s\n", missingTheirs.c_str(),
+      if (!missingTheirs.empty() || !missingOurs.empty())
+        std::printf("  theirs unmatched:%s\n  ours unmatched:%s\n", missingTheirs.c_str(),
                                               missingOurs.c_str());
       if (!fixture.checked) continue;
       const bool listed = page == fixture.page;
