@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "PageInk.h"
+#include "WorkThreads.h"
 #include "vkbitmap.h"
 #include "vkguard.h"
 #include "vkimgcor.h"
@@ -704,16 +705,7 @@ VK_API(int) V_IntBicubicResampleBitmap(const BITMAPHANDLE* source, pBITMAPHANDLE
         }
       }
     };
-    std::vector<std::thread> helpers;
-    size_t started = 1;
-    try {
-      for (; started < bands; ++started) helpers.emplace_back(band, std::ref(work[started]));
-    } catch (const std::system_error&) {
-    }
-    band(work[0]);
-    for (std::thread& t : helpers) t.join();
-    // Bands no thread could take are done here.
-    for (size_t b = started; b < bands; ++b) band(work[b]);
+    vkimgcor::OnWorkThreads(bands, [&](size_t b) { band(work[b]); });
     if (!destination->Palette) {
       const int s = V_CreateBitmapGrayPalette(destination);
       if (s != VK_SUCCESS) return s;

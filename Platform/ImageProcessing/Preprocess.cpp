@@ -11,6 +11,7 @@
 #include "Components.h"
 #include "PageInk.h"
 #include "RulingLines.h"
+#include "WorkThreads.h"
 #include "vkbitmap.h"
 #include "vkkrn_threads.h"
 #include "vkstatus.h"
@@ -120,31 +121,6 @@ class SkewProfile {
   std::vector<uint32_t> profile_;
 };
 
-// work(0) .. work(count - 1), work(0) on the calling thread and the others
-// on threads of their own where they can be had (else here, after it); the
-// first failure is rethrown once all have ended.
-template <typename Work>
-void OnSkewThreads(size_t count, Work work) {
-  std::vector<std::exception_ptr> failed(count);
-  auto guarded = [&](size_t i) {
-    try {
-      work(i);
-    } catch (...) {
-      failed[i] = std::current_exception();
-    }
-  };
-  std::vector<std::thread> helpers;
-  size_t next = 1;
-  try {
-    for (; next < count; ++next) helpers.emplace_back(guarded, next);
-  } catch (const std::system_error&) {
-  }
-  guarded(0);
-  for (std::thread& t : helpers) t.join();
-  for (size_t i = next; i < count; ++i) guarded(i);
-  for (const std::exception_ptr& e : failed)
-    if (e) std::rethrow_exception(e);
-}
 
 }  // namespace
 
@@ -188,7 +164,7 @@ class SkewScorer {
     const size_t wanted = pointCount_ >= kPointsPerThread ? std::min<size_t>(kMaxThreads, degrees.size()) : 1;
     const size_t threads = std::max<size_t>(1, std::min<size_t>(wanted, size_t(VKThreadToolsManaged::GetCoreCount())));
     while (profiles_.size() < threads) profiles_.emplace_back(columns_, width_, height_, maxSlope_);
-    OnSkewThreads(threads, [&](size_t first) {
+    OnWorkThreads(threads, [&](size_t first) {
       for (size_t i = first; i < degrees.size(); i += threads)
         scores[i] = profiles_[first].Score(std::tan(degrees[i] * kPi / 180.0));
     });
@@ -264,7 +240,7 @@ std::vector<EdgePoint> LowerEdgePoints(const BITMAPHANDLE& bitmap) {
       1, std::min<size_t>({kMaxBands, size_t(std::max(1, VKThreadToolsManaged::GetCoreCount())),
                            size_t(int64_t(w) * h / kPixelsPerBand), size_t(h)}));
   std::vector<std::vector<EdgePoint>> found(bands);
-  OnSkewThreads(bands, [&](size_t band) {
+  OnWorkThreads(bands, [&](size_t band) {
     const int32_t y0 = int32_t(int64_t(h) * int64_t(band) / int64_t(bands));
     const int32_t y1 = int32_t(int64_t(h) * int64_t(band + 1) / int64_t(bands));
     InkRowMaker rows(bitmap, threshold);
@@ -281,8 +257,15 @@ std::vector<EdgePoint> LowerEdgePoints(const BITMAPHANDLE& bitmap) {
       std::swap(row, below);
     }
   });
+  // Each band freed once joined: the points are held about once, not twice.
+  size_t total = 0;
+  for (const std::vector<EdgePoint>& band : found) total += band.size();
   std::vector<EdgePoint> points = std::move(found[0]);
-  for (size_t band = 1; band < bands; ++band) points.insert(points.end(), found[band].begin(), found[band].end());
+  points.reserve(total);
+  for (size_t band = 1; band < bands; ++band) {
+    points.insert(points.end(), found[band].begin(), found[band].end());
+    std::vector<EdgePoint>().swap(found[band]);
+  }
   return points;
 }
 

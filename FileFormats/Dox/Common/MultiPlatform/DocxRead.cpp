@@ -290,10 +290,9 @@ double DocxRead_Length(const char* text, double resolution) {
   if (text) {
     const char* at = text + (*text == '-' || *text == '+');
     const char* digits = at;
-    const char* const limit = digits + 18;  // up to 18 digits cannot overflow
     int64_t value = 0;
-    // One unsigned compare a digit.
-    for (unsigned digit; at < limit && (digit = static_cast<unsigned char>(*at) - unsigned{'0'}) < 10; ++at)
+    // One unsigned compare a digit; up to 18 digits cannot overflow.
+    for (unsigned digit; at - digits < 18 && (digit = static_cast<unsigned char>(*at) - unsigned{'0'}) < 10; ++at)
       value = value * 10 + digit;
     // As Docx_ParseLength computes it, for the same number.
     if (at > digits && *at == 0) return static_cast<double>(*text == '-' ? -value : value) * resolution / 1440.0;
