@@ -648,14 +648,34 @@ TEST(DocxTableBorders, ZeroCellSpacingDrawsHalfAPixel) {
 }
 
 TEST(DocxTableGrid, AutofitShrinkStopsAfter1001Visits) {
-  // Two shrinkable columns that can give a little each visit: the excess
-  // outlasts the visit budget.
-  double mn[2] = {0, 0}, pref[2] = {1e9, 1e9}, mx[2] = {0, 0}, grid[2];
-  int32_t visits = 0;
-  DocxTable_AutofitColumns(mn, pref, mx, 2, 1, 0, 1000, 0, grid, &visits);
-  EXPECT_LE(visits, 1001);
-  double tiny[2] = {0, 0}, big[2] = {500, 500}, none[2] = {0, 0};
+  // 150 columns preferring 150, 149, ..., 1 px: each pass round the columns
+  // pins only a few at their minimum, so squeezing them into 10 px takes
+  // more passes than the budget allows (1,354 visits without it), and into
+  // 1,000 px fewer (945).
+  struct Case {
+    double available;
+    bool capped;
+  };
+  for (const Case& c : {Case{10, true}, Case{1000, false}}) {
+    double mn[150] = {}, pref[150], mx[150] = {}, grid[150];
+    for (int i = 0; i < 150; ++i) pref[i] = 150 - i;
+    int32_t visits = -1;
+    DocxTable_AutofitColumns(mn, pref, mx, 150, c.available, 0, c.available, 0, grid, &visits);
+    double sum = 0;
+    for (double g : grid) sum += g;
+    if (c.capped) {
+      EXPECT_EQ(visits, 1001) << c.available;
+      EXPECT_GT(sum, c.available + 1) << "the shrink stopped before it was done";
+    } else {
+      EXPECT_GT(visits, 150) << c.available;  // several passes, within the budget
+      EXPECT_LT(visits, 1001) << c.available;
+      EXPECT_NEAR(sum, c.available, 0.1);  // the last visits overshoot a little
+    }
+  }
+  double tiny[2] = {0, 0}, big[2] = {500, 500}, none[2] = {0, 0}, grid[2];
+  int32_t visits = -1;
   DocxTable_AutofitColumns(tiny, big, none, 2, 600, 0, 600, 0, grid, &visits);
+  EXPECT_EQ(visits, 2);
   EXPECT_NEAR(grid[0] + grid[1], 600, 1e-6);
 }
 
@@ -1579,6 +1599,65 @@ TEST(DocxTablePages, ShadedCellsHaveLibreOfficesColours) {
   }
 }
 
+// The fills of table styles' conditional formats (header rows, row and
+// column bands of "Light Grid Accent 1" and "Medium Shading 1 Accent 1"
+// under each look): every cell's mean colour, in a strip right of its text
+// where no line or glyph lies, as LibreOffice's. Unfilled cells too, so a
+// fill in the wrong band fails as well as a missing one.
+TEST(DocxTablePages, ConditionalFillsHaveLibreOfficesColours) {
+  const std::string dir = docx_table_test::TableFixtureDir();
+  docx_table_test::LoadedDocx doc(dir + "/styles.docx");
+  ASSERT_EQ(doc.status, VK_SUCCESS);
+  const auto words = docx_table_test::ReadWords(dir + "/styles.words");
+  int32_t cells = 0, filled = 0, exceptions = 0;
+  for (const auto& page : words) {
+    docx_table_test::RgbPage ours;
+    ASSERT_EQ(doc.Render(page.first, &ours), VK_SUCCESS);
+    const docx_table_test::RgbPage theirs = DocxTest_ReadPpm(dir + "/styles-" + std::to_string(page.first) + ".ppm");
+    ASSERT_EQ(ours.width, theirs.width);
+    ASSERT_EQ(ours.height, theirs.height);
+    const std::vector<docx_table_test::Word>& line = page.second;
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+      // Cell texts are "sRC text": the strip starts past the second word.
+      if (line[i].text.size() != 3 || line[i].text[0] != 's' || line[i + 1].text != "text") continue;
+      const docx_table_test::Word& tail = line[i + 1];
+      int32_t table = -1;  // the captions ("... look 04A0") open each table
+      for (const auto& w : line) table += w.text == "look" && w.y0 < tail.y0;
+      const int32_t x0 = static_cast<int32_t>(tail.x1) + 8, x1 = x0 + 40;
+      const int32_t yc = static_cast<int32_t>((tail.y0 + tail.y1) / 2), y0 = yc - 3, y1 = yc + 3;
+      ASSERT_LE(x1, theirs.width);
+      double mean[2][3] = {};
+      int32_t n = 0;
+      for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x, ++n)
+          for (int k = 0; k < 3; ++k) mean[0][k] += ours.At(x, y)[k], mean[1][k] += theirs.At(x, y)[k];
+      ++cells;
+      bool shaded = false;
+      for (int k = 0; k < 3; ++k) shaded = shaded || mean[1][k] / n < 250;
+      filled += shaded;
+      // Under look 0000 (tables 1 and 4) the cells of the unfilled row band
+      // in the filled column bands: the layout takes a column band only from
+      // the cell's own w:cnfStyle, which these cells lack; LibreOffice takes
+      // it from the look alone. Listed, and checked to differ still.
+      const std::string& name = line[i].text;
+      if ((table == 1 || table == 4) && (name[1] == '1' || name[1] == '3') && name[2] != '1') {
+        ++exceptions;
+        EXPECT_TRUE(shaded) << "table " << table << " cell " << name;
+        for (int k = 0; k < 3; ++k) EXPECT_GE(mean[0][k] / n, 250) << "table " << table << " cell " << name;
+        continue;
+      }
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(mean[0][k] / n, mean[1][k] / n, 8)
+            << "table " << table << " cell " << name << " channel " << k << (shaded ? " (filled)" : "");
+    }
+  }
+  EXPECT_EQ(cells, 6 * 12);  // six tables of 4 x 3 cells
+  EXPECT_EQ(exceptions, 8);
+  // LibreOffice fills the bands and header rows of five of the six tables
+  // (38 cells); "Light Grid" under 0620 fills none.
+  EXPECT_GE(filled, 30);
+}
+
 // The document-core road: python-docx's reading of each fixture against the
 // tables of the JSON the file host writes (rows x columns, merged ranges,
 // column widths, cell texts).
@@ -2121,6 +2200,17 @@ TEST(DocxTableBounds, HostileTablesLoadAndRenderCleanly) {
     for (int32_t page = 1; page <= std::min(doc.context->pageCount, 3); ++page) {
       docx_table_test::RgbPage ours;
       EXPECT_EQ(doc.Render(page, &ours), VK_SUCCESS) << name << " page " << page;
+      if (std::string(name) != "table_spans" || page != 1) continue;
+      // The row of w:gridAfter -5 keeps its cells in the first two columns
+      // (2000 twips each) as a row without one.
+      std::vector<docx_table_test::Word> drawn;
+      ASSERT_EQ(doc.Record(1, ours.width, ours.height, &drawn), VK_SUCCESS);
+      std::map<std::string, docx_table_test::Word> at;
+      for (const auto& w : drawn) at.emplace(w.text, w);
+      ASSERT_EQ(at.count("ga0"), 1u);
+      ASSERT_EQ(at.count("ga1"), 1u);
+      EXPECT_NEAR(at["ga1"].x0 - at["ga0"].x0, 2000.0 / 1440 * 150, 1);
+      EXPECT_NEAR(at["ga0"].y0, at["ga1"].y0, 0.5);
     }
   }
 }
