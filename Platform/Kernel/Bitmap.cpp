@@ -1,5 +1,9 @@
 // Bitmap life cycle and copies.
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
 #include "BitmapCore.h"
 #include "BitmapRegion.h"
 #include "PaletteObject.h"
@@ -12,16 +16,66 @@ namespace {
 
 bool IsMemoryKind(int32_t kind) { return kind == VK_MEMORY_CONVENTIONAL || kind == VK_MEMORY_DEFAULT; }
 
+// Rows [first, last) of a full-width copy: each destination byte written
+// once, bits past the last pixel and the row's padding as zero.
+void CopyWholeRows(const BITMAPHANDLE& src, int32_t y, const BITMAPHANDLE& dst, int32_t first, int32_t last) {
+  const int bpp = src.BitsPerPixel;
+  const size_t stride = static_cast<size_t>(dst.BytesPerLine);
+  const size_t bits = static_cast<size_t>(dst.Width) * static_cast<size_t>(bpp >= 8 ? bpp / 8 * 8 : bpp);
+  const size_t whole = bits / 8;
+  const unsigned rest = static_cast<unsigned>(bits % 8);
+  for (int32_t row = first; row < last; ++row) {
+    const uint8_t* from = RowPtr(src, y + row);
+    uint8_t* to = RowPtr(dst, row);
+    std::memcpy(to, from, whole);
+    size_t used = whole;
+    if (rest) to[used++] = static_cast<uint8_t>(from[whole] & (0xFFu << (8 - rest)));
+    if (used < stride) std::memset(to + used, 0, stride - used);
+  }
+}
+
+// A large copy runs in bands of rows on a few threads: the time goes into
+// the first touch of the new pages, which the kernel serves in parallel.
+void CopyRowsInBands(const BITMAPHANDLE& src, int32_t y, const BITMAPHANDLE& dst) {
+  constexpr size_t kBandBytes = size_t{2} << 20;
+  constexpr int kMaxBands = 4;
+  const size_t bytes = static_cast<size_t>(dst.BytesPerLine) * static_cast<size_t>(dst.Height);
+  const unsigned cores = std::thread::hardware_concurrency();
+  int bands = static_cast<int>(std::min<size_t>(bytes / kBandBytes, kMaxBands));
+  bands = std::min(bands, static_cast<int>(cores ? cores : 1));
+  bands = std::min(bands, static_cast<int>(dst.Height));
+  std::vector<std::thread> threads;
+  int started = 1;
+  auto bandStart = [&](int band) { return static_cast<int32_t>(int64_t{dst.Height} * band / std::max(bands, 1)); };
+  if (bands > 1) {
+    try {
+      threads.reserve(static_cast<size_t>(bands - 1));
+      for (; started < bands; ++started)
+        threads.emplace_back(CopyWholeRows, std::cref(src), y, std::cref(dst), bandStart(started), bandStart(started + 1));
+    } catch (...) {
+      // Without a thread the caller copies the bands not started.
+    }
+  }
+  CopyWholeRows(src, y, dst, 0, bands > 1 ? bandStart(1) : dst.Height);
+  if (bands > 1 && started < bands) CopyWholeRows(src, y, dst, bandStart(started), dst.Height);
+  for (std::thread& thread : threads) thread.join();
+}
+
 // Deep copy of src into an uninitialised dst, optionally a rectangle.
 int CopyArea(BITMAPHANDLE* dst, const BITMAPHANDLE& src, int32_t x, int32_t y, int32_t w, int32_t h) {
   ScopedBitmap scoped;
   BITMAPHANDLE& tmp = scoped.h;
-  int status = CreateLike(&tmp, src, w, h, src.BitsPerPixel);
+  const bool fullWidth = x == 0 && w == src.Width;
+  int status = fullWidth ? CreateUnfilledLike(&tmp, src, w, h, src.BitsPerPixel)
+                         : CreateLike(&tmp, src, w, h, src.BitsPerPixel);
   if (status != VK_SUCCESS) return status;
   tmp.Flags |= src.Flags & ~(VK_BMF_ALLOCATED | VK_BMF_CONVENTIONAL);
   tmp.Flags |= VK_BMF_ALLOCATED | VK_BMF_CONVENTIONAL;
   tmp.ColorCount = src.ColorCount;
-  for (int32_t row = 0; row < h; ++row) CopyPixels(RowPtr(src, y + row), x, RowPtr(tmp, row), 0, w, src.BitsPerPixel);
+  if (fullWidth)
+    CopyRowsInBands(src, y, tmp);
+  else
+    for (int32_t row = 0; row < h; ++row) CopyPixels(RowPtr(src, y + row), x, RowPtr(tmp, row), 0, w, src.BitsPerPixel);
   if (x == 0 && y == 0 && w == src.Width && h == src.Height) {
     if (const VkRegion* rgn = BitmapRegionOf(src)) {
       auto* copy = new (std::nothrow) VkRegion;

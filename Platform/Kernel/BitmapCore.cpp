@@ -139,7 +139,11 @@ void ReplaceBitmap(BITMAPHANDLE* dst, BITMAPHANDLE* src) {
   std::memset(src, 0, sizeof(*src));
 }
 
-int CreateLike(BITMAPHANDLE* dst, const BITMAPHANDLE& src, int32_t width, int32_t height, int bpp, bool zeroed) {
+namespace bitmap_core {
+
+enum class Fill { Whole, Padding, None };
+
+int CreateLike(BITMAPHANDLE* dst, const BITMAPHANDLE& src, int32_t width, int32_t height, int bpp, Fill fill) {
   BITMAPHANDLE tmp;
   int status = DescribeBitmap(&tmp, width, height, bpp);
   if (status != VK_SUCCESS) return status;
@@ -153,13 +157,35 @@ int CreateLike(BITMAPHANDLE* dst, const BITMAPHANDLE& src, int32_t width, int32_
     tmp.TransparentColor = src.TransparentColor;
     if (tmp.Palette && src.Palette) std::memcpy(tmp.Palette, src.Palette, sizeof(VK_RGBQUAD) * kMaxPaletteEntries);
   }
-  status = AllocateStorage(&tmp, zeroed);
+  if (fill == Fill::None) {
+    const size_t bytes = static_cast<size_t>(tmp.BytesPerLine) * static_cast<size_t>(tmp.Height);
+    uint8_t* data = AllocatePixels(bytes, false);
+    if (data) {
+      tmp.Data = data;
+      tmp.DataSize = static_cast<int64_t>(bytes);
+      tmp.Flags |= VK_BMF_ALLOCATED | VK_BMF_CONVENTIONAL;
+    }
+    status = data ? VK_SUCCESS : VK_ERR_NO_MEMORY;
+  } else {
+    status = AllocateStorage(&tmp, fill == Fill::Whole);
+  }
   if (status != VK_SUCCESS) {
     ReleaseOwned(&tmp);
     return status;
   }
   std::memcpy(dst, &tmp, sizeof(tmp));
   return VK_SUCCESS;
+}
+
+}  // namespace bitmap_core
+
+int CreateLike(BITMAPHANDLE* dst, const BITMAPHANDLE& src, int32_t width, int32_t height, int bpp, bool zeroed) {
+  return bitmap_core::CreateLike(dst, src, width, height, bpp,
+                                 zeroed ? bitmap_core::Fill::Whole : bitmap_core::Fill::Padding);
+}
+
+int CreateUnfilledLike(BITMAPHANDLE* dst, const BITMAPHANDLE& src, int32_t width, int32_t height, int bpp) {
+  return bitmap_core::CreateLike(dst, src, width, height, bpp, bitmap_core::Fill::None);
 }
 
 void CopyPixels(const uint8_t* src, int64_t srcX, uint8_t* dst, int64_t dstX, int64_t count, int bpp) {

@@ -63,6 +63,9 @@ void ReplaceBitmap(BITMAPHANDLE* dst, BITMAPHANDLE* src);
 // for grey-16, resolutions) at another size, allocated.
 int CreateLike(BITMAPHANDLE* dst, const BITMAPHANDLE& src, int32_t width, int32_t height, int bpp,
                bool zeroed = true);
+// As CreateLike, but no byte of the storage is written: for a caller that
+// writes every byte of every row, padding included.
+int CreateUnfilledLike(BITMAPHANDLE* dst, const BITMAPHANDLE& src, int32_t width, int32_t height, int bpp);
 
 // A working bitmap released on every path unless handed over.
 struct ScopedBitmap {

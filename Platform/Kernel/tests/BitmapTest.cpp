@@ -266,6 +266,61 @@ TEST(Bitmap, CopyRectAtEveryBitOffsetKeepsEveryPixel) {
   }
 }
 
+// The copy as the pixel rules give it: each pixel's bits moved into a
+// zeroed row, so bits past the last pixel and the padding stay zero.
+std::vector<uint8_t> ExpectedCopyRows(const BITMAPHANDLE& src, int32_t top, int32_t height) {
+  const size_t stride = static_cast<size_t>(src.BytesPerLine);
+  std::vector<uint8_t> out(stride * static_cast<size_t>(height), 0);
+  const int bpp = src.BitsPerPixel;
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* from = src.Data + static_cast<size_t>(top + y) * stride;
+    uint8_t* to = out.data() + static_cast<size_t>(y) * stride;
+    if (bpp >= 8) {
+      std::memcpy(to, from, static_cast<size_t>(src.Width) * static_cast<size_t>(bpp / 8));
+      continue;
+    }
+    for (int64_t bit = 0; bit < int64_t{src.Width} * bpp; ++bit)
+      if (from[bit >> 3] & (0x80u >> (bit & 7))) to[bit >> 3] |= static_cast<uint8_t>(0x80u >> (bit & 7));
+  }
+  return out;
+}
+
+TEST(Bitmap, FullWidthCopiesEqualThePixelByPixelCopy) {
+  // Every depth at odd widths, the source's padding and spare bits filled
+  // with noise; the large cases are copied in bands of rows on threads.
+  struct Case { int32_t w, h; int32_t top, rows; } cases[] = {
+      {1, 3, 0, 3}, {7, 5, 0, 5}, {13, 4, 1, 2}, {33, 9, 0, 9}, {61, 2, 1, 1}, {1003, 3, 0, 3},
+      {2001, 1100, 0, 1100}, {2001, 1100, 3, 1091}};
+  for (int bpp : kDepths)
+    for (const Case& c : cases) {
+      if (c.h > 100 && bpp != 16 && bpp != 24) continue;  // the banded sizes, kept few for time
+      SCOPED_TRACE(testing::Message() << bpp << " bits, " << c.w << "x" << c.h << " from row " << c.top);
+      TestBitmap a;
+      ASSERT_EQ(a.Create(c.w, c.h, bpp), VK_SUCCESS);
+      uint32_t noise = 0x9E3779B9u * static_cast<uint32_t>(bpp + c.w);
+      for (int64_t i = 0; i < a->DataSize; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        a->Data[i] = static_cast<uint8_t>(noise >> 24);
+      }
+      {
+        // A freed block of the copy's size full of ones, so that a byte the
+        // copy leaves unwritten shows.
+        TestBitmap decoy;
+        ASSERT_EQ(decoy.Create(c.w, c.rows, bpp), VK_SUCCESS);
+        std::memset(decoy->Data, 0xFF, static_cast<size_t>(decoy->DataSize));
+      }
+      TestBitmap r;
+      if (c.top == 0 && c.rows == c.h)
+        ASSERT_EQ(V_CopyBitmap(r.get(), a.get(), VK_BITMAPHANDLE_SIZE, 0), VK_SUCCESS);
+      else
+        ASSERT_EQ(V_CopyBitmapRect(r.get(), a.get(), VK_BITMAPHANDLE_SIZE, 0, c.top, c.w, c.rows), VK_SUCCESS);
+      ASSERT_EQ(r->BytesPerLine, a->BytesPerLine);
+      ASSERT_EQ(r->DataSize, static_cast<int64_t>(r->BytesPerLine) * c.rows);
+      const std::vector<uint8_t> expected = ExpectedCopyRows(*a.get(), c.top, c.rows);
+      ASSERT_EQ(std::memcmp(r->Data, expected.data(), expected.size()), 0);
+    }
+}
+
 TEST(Bitmap, CopyHandleHasNoPixelsButOwnPalette) {
   TestBitmap a;
   ASSERT_EQ(a.Create(3, 3, 8), VK_SUCCESS);
