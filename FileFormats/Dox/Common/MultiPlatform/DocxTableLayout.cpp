@@ -519,7 +519,8 @@ int MeasureRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format
     if (status != VK_SUCCESS) return status;
   }
   (void)lastCoveredColumn;
-  if (r > 0) DocxTable_ShareRowBorder(&layout->rows[r - 1], &row);
+  // The merges this row's cells closed end in the row above: they grow with it.
+  if (r > 0) DocxTableSplit_GrowMergesEndingAt(layout, r - 1, DocxTable_ShareRowBorder(&layout->rows[r - 1], &row));
   double height = DocxTable_RowHeightByRule(rowFormat.rowHeightRule, rowFormat.rowHeight, tallest,
                                             row.maxBottomMargin, row.maxTopMargin);
   if (rowFormat.rowHeightRule != 1) {
@@ -932,15 +933,17 @@ double DocxTable_CellHeight(double content, const DocxCellMargins& margins, int3
   return height == 0 ? 10 : height;
 }
 
-void DocxTable_ShareRowBorder(DocxTableRowLayout* above, DocxTableRowLayout* row) {
-  if (!above || !row || !above->measured || above->deleted || above->height <= 0) return;
-  if (above->builderHeightRule == 1 || row->builderHeightRule == 1) return;
+double DocxTable_ShareRowBorder(DocxTableRowLayout* above, DocxTableRowLayout* row) {
+  if (!above || !row || !above->measured || above->deleted || above->height <= 0) return 0;
+  if (above->builderHeightRule == 1 || row->builderHeightRule == 1) return 0;
   if (row->topBorder > above->bottomBorder) {
-    above->height += (row->topBorder - above->bottomBorder) * 0.5;
+    const double growth = (row->topBorder - above->bottomBorder) * 0.5;
+    above->height += growth;
     above->bottomBorder = row->topBorder;
-  } else {
-    row->topBorder = above->bottomBorder;
+    return growth;
   }
+  row->topBorder = above->bottomBorder;
+  return 0;
 }
 
 double DocxTable_RowTopBorderPart(const DocxTableLayout* layout, int32_t r) {

@@ -913,6 +913,50 @@ TEST(DocxTableRows, TwoMergesEndingInOneRowEachNeedTheirOwnGrowth) {
   DocxTableLayout_FreeRows(&layout);
 }
 
+// A bottom-aligned merge of rows 0 and 1 under a row whose top line (double,
+// w:sz 12: 9.375 px) is wider than row 1's bottom (single, w:sz 2): row 1
+// grows by half the difference after the merge closed, and the merge's
+// height, so its content's place, grows with it. A later page's first row
+// leaves the row above it unmeasured.
+TEST(DocxTableRows, AMergeEndingAboveAWiderLineGrowsWithItsRow) {
+  docx_table_test::TableReaderDocument doc;
+  const std::string cell = "<w:p><w:r><w:t>x</w:t></w:r></w:p></w:tc>";
+  const std::string thin = "<w:tcBorders><w:bottom w:val=\"single\" w:sz=\"2\"/></w:tcBorders>";
+  const std::string wide = "<w:tc><w:tcPr><w:tcBorders><w:top w:val=\"double\" w:sz=\"12\"/></w:tcBorders></w:tcPr>";
+  docx_table_test::TableSnippet table(
+      "<w:tbl><w:tblGrid><w:gridCol w:w=\"1440\"/><w:gridCol w:w=\"1440\"/></w:tblGrid>"
+      "<w:tr><w:tc><w:tcPr><w:vMerge w:val=\"restart\"/><w:vAlign w:val=\"bottom\"/></w:tcPr>" + cell +
+      "<w:tc>" + cell + "</w:tr>"
+      "<w:tr><w:tc><w:tcPr><w:vMerge/>" + thin + "</w:tcPr><w:p/></w:tc><w:tc><w:tcPr>" + thin + "</w:tcPr>" + cell +
+      "</w:tr>"
+      "<w:tr>" + wide + cell + wide + cell + "</w:tr></w:tbl>");
+  for (int32_t start = 0; start < 3; start += 2) {
+    DocxTableLayout layout{};
+    DocxTableFormat format;
+    DocxTableProps_Init(&format);
+    ASSERT_EQ(DocxDocument_LayoutTable(doc.d, &layout, &format, table.First(), 0, start, -1), VK_SUCCESS);
+    ASSERT_EQ(layout.rowCount, 3);
+    const DocxTableRowLayout* rows = layout.rows;
+    if (start == 0) {
+      EXPECT_NEAR(rows[1].bottomBorder, 9.375, 1e-9);
+      const DocxTableCellLayout& merged = rows[0].cells[0];
+      ASSERT_EQ(merged.mergeEndRow, 1);
+      const double sum = rows[0].height + rows[1].height;
+      EXPECT_NEAR(merged.mergedHeight, sum, 1e-9);
+      DocxTableFormat bottom;
+      DocxTableProps_Init(&bottom);
+      bottom.verticalAlignment = 2;
+      const double margins = merged.margins.top + merged.margins.bottom;
+      EXPECT_NEAR(DocxTableLayout_CellContentOffset(&layout, &bottom, 0, 0, 0), sum - merged.contentBottom - margins,
+                  1e-9);
+    } else {
+      EXPECT_EQ(rows[1].measured, 0);
+      EXPECT_EQ(rows[1].height, 0);
+    }
+    DocxTableLayout_FreeRows(&layout);
+  }
+}
+
 // ---- XML walkers ------------------------------------------------------------------
 
 TEST(DocxTableXml, RowsInsideContentControlsCount) {
