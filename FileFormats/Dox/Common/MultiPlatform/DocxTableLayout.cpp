@@ -602,6 +602,30 @@ int DrawCellText(DocxDocument* d, DocxTableLayout* layout, const DocxTableFormat
                      row.rowY + topPart + cell.margins.top + offset, 1, &used, left, left + cell.cellWidth);
 }
 
+// A merge's first cell draws its left and right lines down all of its rows
+// drawn here: the rows below leave out the same lines, which drawn twice
+// would darken their anti-aliased edges.
+void LeaveOutMergedSides(DocxDocument* d, const DocxTableLayout* layout, const DocxTableFormat* format, int32_t r,
+                         const DocxTableCellLayout& cell, GraphicsCellProperties* block) {
+  const int32_t startRow = cell.mergeStartRow;
+  if (cell.vMergeState != 2 || startRow < layout->startRow || startRow >= r) return;
+  const DocxTableRowLayout& first = layout->rows[startRow];
+  if (first.deleted || first.height <= 0 || !first.cells) return;
+  if (cell.mergeStartCell < 0 || cell.mergeStartCell >= first.cellCount) return;
+  const DocxTableCellLayout& start = first.cells[cell.mergeStartCell];
+  if (start.vMergeState != 1 || start.mergeEndRow < r || start.hMergedAway || start.cellWidth <= 0) return;
+  GraphicsCellProperties whole;
+  DocxDocument_FillCellDrawProps(d, &whole, format, layout, startRow, cell.mergeStartCell);
+  if (whole.x != block->x || whole.width != block->width) return;
+  for (const int32_t side : {kCellBorderLeft, kCellBorderRight}) {
+    const GraphicsCellBorder& drawn = whole.borders[side];
+    GraphicsCellBorder& line = block->borders[side];
+    if (drawn.present && line.present && drawn.dashStyle == line.dashStyle && drawn.width == line.width &&
+        drawn.color == line.color && drawn.spacing == line.spacing)
+      line.present = 0;
+  }
+}
+
 int DrawRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format, int32_t r, int32_t graphicsIndex) {
   DocxTableRowLayout& row = layout->rows[r];
   if (row.deleted || row.height <= 0) return VK_SUCCESS;
@@ -630,6 +654,7 @@ int DrawRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format, i
     if (gc && !cell.hMergedAway && cell.cellWidth > 0) {
       GraphicsCellProperties block;
       DocxDocument_FillCellDrawProps(d, &block, &cellFormat, layout, r, j);
+      LeaveOutMergedSides(d, layout, format, r, cell, &block);
       const int32_t lastRow = cell.vMergeState == 1 && cell.mergeEndRow > r ? std::min(cell.mergeEndRow, layout->endRow) : r;
       const bool wholeBottom = lastRow == layout->rowCount - 1 && layout->rows[lastRow].builderHeightRule != 1 &&
                                layout->rows[lastRow].bottomBorder > 0;

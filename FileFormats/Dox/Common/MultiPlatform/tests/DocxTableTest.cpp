@@ -1029,8 +1029,8 @@ TEST(DocxTablePages, PageCountsAndFiguresAgainstLibreOffice) {
       // columns and wraps it. The closing paragraph moves up with the row.
       {"grid", true, 1, "h@790[176,1076] v@176[709,790] v@476[709,790] v@776[709,790] v@1076[709,790]",
        "h@764.5[176,1076] v@176[709,765] v@310[709,765] v@444[709,765] v@1076[709,764]",
-       "n01 text n02 text n11 text the widest cell of this table holds several words closing paragraph", false},
-      {"merged", true, 0, "", "", "", false},
+       "n01 text n02 text n11 text the widest cell of this table holds several words closing paragraph", true},
+      {"merged", true, 0, "", "", "", true},
       // The two built-in styles with conditional formats under three looks
       // each. Lines of the header rows' cell text are not table lines: dark
       // columns between the white letters of "text" on the dark header fill
@@ -1047,9 +1047,11 @@ TEST(DocxTablePages, PageCountsAndFiguresAgainstLibreOffice) {
       // margin moves its own text only; LibreOffice moves the whole row's
       // (k10, k12, k13). Turned text (t00, t01) is recorded before its turn.
       {"cells", true, 1, "h@286[176,626] h@286[851,1076]", "h@286.5[176,1076]",
-       "k10 text k12 text k13 text t00 text t01 text", false},
-      {"header", true, 0, "", "", "", false},
-      {"floating", true, 0, "", "", "", false},
+       "k10 text k12 text k13 text t00 text t01 text", true},
+      // Not table lines: the glyph bottoms of "row44" in each column, which a
+      // pixel of anti-aliasing (166 against LibreOffice's 176) joins into 22 px.
+      {"header", true, 1, "", "h@1423[224,245] h@1423[524,545] h@1423[824,845]", "", true},
+      {"floating", true, 0, "", "", "", true},
       // Checked in ThickLinesStandWhereLibreOfficeHasThem with the plug-in's
       // styled sides: here a double border is one line, and the rule finder
       // takes no line wider than 6 px (the 6.25 px inside lines at fractional
