@@ -519,7 +519,8 @@ int MeasureRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format
     if (status != VK_SUCCESS) return status;
   }
   (void)lastCoveredColumn;
-  if (r > 0) DocxTable_ShareRowBorder(&layout->rows[r - 1], &row);
+  // The merges this row's cells closed end in the row above: they grow with it.
+  if (r > 0) DocxTableSplit_GrowMergesEndingAt(layout, r - 1, DocxTable_ShareRowBorder(&layout->rows[r - 1], &row));
   double height = DocxTable_RowHeightByRule(rowFormat.rowHeightRule, rowFormat.rowHeight, tallest,
                                             row.maxBottomMargin, row.maxTopMargin);
   if (rowFormat.rowHeightRule != 1) {
@@ -601,6 +602,30 @@ int DrawCellText(DocxDocument* d, DocxTableLayout* layout, const DocxTableFormat
                      row.rowY + topPart + cell.margins.top + offset, 1, &used, left, left + cell.cellWidth);
 }
 
+// A merge's first cell draws its left and right lines down all of its rows
+// drawn here: the rows below leave out the same lines, which drawn twice
+// would darken their anti-aliased edges.
+void LeaveOutMergedSides(DocxDocument* d, const DocxTableLayout* layout, const DocxTableFormat* format, int32_t r,
+                         const DocxTableCellLayout& cell, GraphicsCellProperties* block) {
+  const int32_t startRow = cell.mergeStartRow;
+  if (cell.vMergeState != 2 || startRow < layout->startRow || startRow >= r) return;
+  const DocxTableRowLayout& first = layout->rows[startRow];
+  if (first.deleted || first.height <= 0 || !first.cells) return;
+  if (cell.mergeStartCell < 0 || cell.mergeStartCell >= first.cellCount) return;
+  const DocxTableCellLayout& start = first.cells[cell.mergeStartCell];
+  if (start.vMergeState != 1 || start.mergeEndRow < r || start.hMergedAway || start.cellWidth <= 0) return;
+  GraphicsCellProperties whole;
+  DocxDocument_FillCellDrawProps(d, &whole, format, layout, startRow, cell.mergeStartCell);
+  if (whole.x != block->x || whole.width != block->width) return;
+  for (const int32_t side : {kCellBorderLeft, kCellBorderRight}) {
+    const GraphicsCellBorder& drawn = whole.borders[side];
+    GraphicsCellBorder& line = block->borders[side];
+    if (drawn.present && line.present && drawn.dashStyle == line.dashStyle && drawn.width == line.width &&
+        drawn.color == line.color && drawn.spacing == line.spacing)
+      line.present = 0;
+  }
+}
+
 int DrawRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format, int32_t r, int32_t graphicsIndex) {
   DocxTableRowLayout& row = layout->rows[r];
   if (row.deleted || row.height <= 0) return VK_SUCCESS;
@@ -629,6 +654,7 @@ int DrawRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format, i
     if (gc && !cell.hMergedAway && cell.cellWidth > 0) {
       GraphicsCellProperties block;
       DocxDocument_FillCellDrawProps(d, &block, &cellFormat, layout, r, j);
+      LeaveOutMergedSides(d, layout, format, r, cell, &block);
       const int32_t lastRow = cell.vMergeState == 1 && cell.mergeEndRow > r ? std::min(cell.mergeEndRow, layout->endRow) : r;
       const bool wholeBottom = lastRow == layout->rowCount - 1 && layout->rows[lastRow].builderHeightRule != 1 &&
                                layout->rows[lastRow].bottomBorder > 0;
@@ -932,15 +958,17 @@ double DocxTable_CellHeight(double content, const DocxCellMargins& margins, int3
   return height == 0 ? 10 : height;
 }
 
-void DocxTable_ShareRowBorder(DocxTableRowLayout* above, DocxTableRowLayout* row) {
-  if (!above || !row || !above->measured || above->deleted || above->height <= 0) return;
-  if (above->builderHeightRule == 1 || row->builderHeightRule == 1) return;
+double DocxTable_ShareRowBorder(DocxTableRowLayout* above, DocxTableRowLayout* row) {
+  if (!above || !row || !above->measured || above->deleted || above->height <= 0) return 0;
+  if (above->builderHeightRule == 1 || row->builderHeightRule == 1) return 0;
   if (row->topBorder > above->bottomBorder) {
-    above->height += (row->topBorder - above->bottomBorder) * 0.5;
+    const double growth = (row->topBorder - above->bottomBorder) * 0.5;
+    above->height += growth;
     above->bottomBorder = row->topBorder;
-  } else {
-    row->topBorder = above->bottomBorder;
+    return growth;
   }
+  row->topBorder = above->bottomBorder;
+  return 0;
 }
 
 double DocxTable_RowTopBorderPart(const DocxTableLayout* layout, int32_t r) {

@@ -190,8 +190,9 @@ double DocxTable_CellHeight(double content, const DocxCellMargins& margins, int3
 // upper row's bottom and this row's top border, half in each row: the row
 // takes half of a wider border above it, and the row above grows by half of
 // a wider top border. Rows of an exact height take no border. Call it once
-// the row's own borders are known and before its height is set.
-void DocxTable_ShareRowBorder(DocxTableRowLayout* above, DocxTableRowLayout* row);
+// the row's own borders are known and before its height is set. Returns
+// what the row above grew by.
+double DocxTable_ShareRowBorder(DocxTableRowLayout* above, DocxTableRowLayout* row);
 // The part of row r's top border inside the row: all of it for the first
 // row drawn (row 0, or the row that opens a later page without repeated
 // header rows), half for the others, none under an exact height.

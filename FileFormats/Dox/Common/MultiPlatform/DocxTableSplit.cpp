@@ -299,6 +299,13 @@ void DocxTableSplit_ChangeMergeGrowth(DocxTableLayout* layout, int32_t endRow, d
   if (row.height + delta < 0) delta = -row.height;
   row.height += delta;
   row.mergeGrowth += delta;
+  DocxTableSplit_GrowMergesEndingAt(layout, endRow, delta);
+}
+
+void DocxTableSplit_GrowMergesEndingAt(DocxTableLayout* layout, int32_t endRow, double delta) {
+  using namespace docx_table_split_detail;
+  if (!layout || !layout->rows || endRow < 0 || endRow >= layout->rowCount || delta == 0) return;
+  DocxTableRowLayout& row = layout->rows[endRow];
   // The first cells of the merges ending here span the row: their heights change with it.
   for (int32_t j = 0; j < row.cellCount && row.cells; ++j)
     if (DocxTableCellLayout* first = FirstCellOfMergeEndingAt(layout, endRow, j)) first->mergedHeight += delta;

@@ -92,6 +92,9 @@ void DocxTableSplit_DropMergeGrowth(DocxTableLayout* layout, int32_t r);
 // The height the merges ending in endRow add to it changes by delta (the
 // row's height, its mergeGrowth and the merged heights of those merges).
 void DocxTableSplit_ChangeMergeGrowth(DocxTableLayout* layout, int32_t endRow, double delta);
+// Row endRow grew by delta for another reason than its merges (the line below
+// it): the merged heights of the merges ending there follow.
+void DocxTableSplit_GrowMergesEndingAt(DocxTableLayout* layout, int32_t endRow, double delta);
 
 // The part of row r's bottom border its height leaves out, which must fit
 // above the page's end too: half its widest bottom border (half tableBottom,

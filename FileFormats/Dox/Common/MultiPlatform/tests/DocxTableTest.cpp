@@ -933,6 +933,50 @@ TEST(DocxTableRows, TwoMergesEndingInOneRowEachNeedTheirOwnGrowth) {
   DocxTableLayout_FreeRows(&layout);
 }
 
+// A bottom-aligned merge of rows 0 and 1 under a row whose top line (double,
+// w:sz 12: 9.375 px) is wider than row 1's bottom (single, w:sz 2): row 1
+// grows by half the difference after the merge closed, and the merge's
+// height, so its content's place, grows with it. A later page's first row
+// leaves the row above it unmeasured.
+TEST(DocxTableRows, AMergeEndingAboveAWiderLineGrowsWithItsRow) {
+  docx_table_test::TableReaderDocument doc;
+  const std::string cell = "<w:p><w:r><w:t>x</w:t></w:r></w:p></w:tc>";
+  const std::string thin = "<w:tcBorders><w:bottom w:val=\"single\" w:sz=\"2\"/></w:tcBorders>";
+  const std::string wide = "<w:tc><w:tcPr><w:tcBorders><w:top w:val=\"double\" w:sz=\"12\"/></w:tcBorders></w:tcPr>";
+  docx_table_test::TableSnippet table(
+      "<w:tbl><w:tblGrid><w:gridCol w:w=\"1440\"/><w:gridCol w:w=\"1440\"/></w:tblGrid>"
+      "<w:tr><w:tc><w:tcPr><w:vMerge w:val=\"restart\"/><w:vAlign w:val=\"bottom\"/></w:tcPr>" + cell +
+      "<w:tc>" + cell + "</w:tr>"
+      "<w:tr><w:tc><w:tcPr><w:vMerge/>" + thin + "</w:tcPr><w:p/></w:tc><w:tc><w:tcPr>" + thin + "</w:tcPr>" + cell +
+      "</w:tr>"
+      "<w:tr>" + wide + cell + wide + cell + "</w:tr></w:tbl>");
+  for (int32_t start = 0; start < 3; start += 2) {
+    DocxTableLayout layout{};
+    DocxTableFormat format;
+    DocxTableProps_Init(&format);
+    ASSERT_EQ(DocxDocument_LayoutTable(doc.d, &layout, &format, table.First(), 0, start, -1), VK_SUCCESS);
+    ASSERT_EQ(layout.rowCount, 3);
+    const DocxTableRowLayout* rows = layout.rows;
+    if (start == 0) {
+      EXPECT_NEAR(rows[1].bottomBorder, 9.375, 1e-9);
+      const DocxTableCellLayout& merged = rows[0].cells[0];
+      ASSERT_EQ(merged.mergeEndRow, 1);
+      const double sum = rows[0].height + rows[1].height;
+      EXPECT_NEAR(merged.mergedHeight, sum, 1e-9);
+      DocxTableFormat bottom;
+      DocxTableProps_Init(&bottom);
+      bottom.verticalAlignment = 2;
+      const double margins = merged.margins.top + merged.margins.bottom;
+      EXPECT_NEAR(DocxTableLayout_CellContentOffset(&layout, &bottom, 0, 0, 0), sum - merged.contentBottom - margins,
+                  1e-9);
+    } else {
+      EXPECT_EQ(rows[1].measured, 0);
+      EXPECT_EQ(rows[1].height, 0);
+    }
+    DocxTableLayout_FreeRows(&layout);
+  }
+}
+
 // ---- XML walkers ------------------------------------------------------------------
 
 TEST(DocxTableXml, RowsInsideContentControlsCount) {
@@ -1005,8 +1049,8 @@ TEST(DocxTablePages, PageCountsAndFiguresAgainstLibreOffice) {
       // columns and wraps it. The closing paragraph moves up with the row.
       {"grid", true, 1, "h@790[176,1076] v@176[709,790] v@476[709,790] v@776[709,790] v@1076[709,790]",
        "h@764.5[176,1076] v@176[709,765] v@310[709,765] v@444[709,765] v@1076[709,764]",
-       "n01 text n02 text n11 text the widest cell of this table holds several words closing paragraph", false},
-      {"merged", true, 0, "", "", "", false},
+       "n01 text n02 text n11 text the widest cell of this table holds several words closing paragraph", true},
+      {"merged", true, 0, "", "", "", true},
       // The two built-in styles with conditional formats under three looks
       // each. Lines of the header rows' cell text are not table lines: dark
       // columns between the white letters of "text" on the dark header fill
@@ -1023,9 +1067,11 @@ TEST(DocxTablePages, PageCountsAndFiguresAgainstLibreOffice) {
       // margin moves its own text only; LibreOffice moves the whole row's
       // (k10, k12, k13). Turned text (t00, t01) is recorded before its turn.
       {"cells", true, 1, "h@286[176,626] h@286[851,1076]", "h@286.5[176,1076]",
-       "k10 text k12 text k13 text t00 text t01 text", false},
-      {"header", true, 0, "", "", "", false},
-      {"floating", true, 0, "", "", "", false},
+       "k10 text k12 text k13 text t00 text t01 text", true},
+      // Not table lines: the glyph bottoms of "row44" in each column, which a
+      // pixel of anti-aliasing (166 against LibreOffice's 176) joins into 22 px.
+      {"header", true, 1, "", "h@1423[224,245] h@1423[524,545] h@1423[824,845]", "", true},
+      {"floating", true, 0, "", "", "", true},
       // Checked in ThickLinesStandWhereLibreOfficeHasThem with the plug-in's
       // styled sides: here a double border is one line, and the rule finder
       // takes no line wider than 6 px (the 6.25 px inside lines at fractional
