@@ -60,18 +60,24 @@ void CHAIN_OUTLINE_T<COUNT>::release_steps() {
 }
 
 template <typename COUNT>
-int CHAIN_OUTLINE_T<COUNT>::from_edge_chain(const CRACK_EDGE* first, ICOORD bottom_left, ICOORD top_right,
-                                            COUNT length) {
-  if (length < 0 || (length > 0 && !first)) return VK_ERR_INVALID_PARAMETER;
+int CHAIN_OUTLINE_T<COUNT>::begin_steps(ICOORD startpt, ICOORD bottom_left, ICOORD top_right, COUNT length) {
   box = BOX16::from_corners(bottom_left, top_right);
-  start = first ? ICOORD(first->x, first->y) : ICOORD();
+  start = startpt;
   release_steps();
   stepcount = 0;
   if (length == 0) return 1;
-  uint8_t* buffer = static_cast<uint8_t*>(calloc((static_cast<size_t>(length) + 3) / 4, 1));
-  if (!buffer) return 2;
-  steps = buffer;
+  steps = static_cast<uint8_t*>(calloc((static_cast<size_t>(length) + 3) / 4, 1));
+  if (!steps) return 2;
   stepcount = length;
+  return 1;
+}
+
+template <typename COUNT>
+int CHAIN_OUTLINE_T<COUNT>::from_edge_chain(const CRACK_EDGE* first, ICOORD bottom_left, ICOORD top_right,
+                                            COUNT length) {
+  if (length < 0 || (length > 0 && !first)) return VK_ERR_INVALID_PARAMETER;
+  const int begun = begin_steps(first ? ICOORD(first->x, first->y) : ICOORD(), bottom_left, top_right, length);
+  if (begun != 1 || length == 0) return begun;
   const CRACK_EDGE* edge = first;
   for (COUNT i = 0; i < length; ++i) {
     if (!edge) {  // an open chain: refuse rather than read past it
@@ -89,15 +95,9 @@ template <typename COUNT>
 int CHAIN_OUTLINE_T<COUNT>::from_step_codes(ICOORD startpt, ICOORD bottom_left, ICOORD top_right,
                                             const uint8_t* codes, COUNT length, COUNT first) {
   if (length < 0 || first < 0 || (length > 0 && (!codes || first >= length))) return VK_ERR_INVALID_PARAMETER;
-  box = BOX16::from_corners(bottom_left, top_right);
-  start = startpt;
-  release_steps();
-  stepcount = 0;
-  if (length == 0) return 1;
-  uint8_t* buffer = static_cast<uint8_t*>(calloc((static_cast<size_t>(length) + 3) / 4, 1));
-  if (!buffer) return 2;
-  steps = buffer;
-  stepcount = length;
+  const int begun = begin_steps(startpt, bottom_left, top_right, length);
+  if (begun != 1 || length == 0) return begun;
+  uint8_t* const buffer = steps;
   const int32_t n = length;
   int32_t k = first;
   for (int32_t i = 0; i < n; ++i) {

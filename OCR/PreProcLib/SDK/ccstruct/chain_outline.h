@@ -123,6 +123,8 @@ struct CHAIN_OUTLINE_T : SLINK {
 
   int32_t step_bytes() const { return stepcount > 0 ? (static_cast<int32_t>(stepcount) + 3) / 4 : 0; }
   void release_steps();
+  // The box, start and zeroed room for `length` steps (1, or 2 without memory).
+  int begin_steps(ICOORD startpt, ICOORD bottom_left, ICOORD top_right, COUNT length);
 };
 
 typedef CHAIN_OUTLINE_T<int16_t> CHAIN_OUTLINE;
