@@ -1028,11 +1028,11 @@ TEST(DocxTablePlacement, SpaceAfterAndVerticalOffset) {
 // ---- Pages against LibreOffice ---------------------------------------------------------
 
 // Every fixture page against LibreOffice's: the page count, each of its
-// ruling lines matched by one of ours (within 2 px), cell words with F1 of
-// at least 0.99, each of our words within 3 px of its LibreOffice place. The
-// exceptions are pages where our layout rules and LibreOffice's differ:
-// LibreOffice's lines we do not draw with ours in their place, and the words
-// those rules move.
+// ruling lines matched by one of ours (within 2 px) and each of ours by one
+// of its, cell words with F1 of at least 0.99, each of our words within 3 px
+// of its LibreOffice place. The exceptions are pages where our layout rules
+// and LibreOffice's differ: LibreOffice's lines we do not draw with ours in
+// their place (or text strokes read as lines), and the words those rules move.
 TEST(DocxTablePages, PageCountsAndFiguresAgainstLibreOffice) {
   struct FixtureCheck {
     const char* name;
@@ -1041,7 +1041,6 @@ TEST(DocxTablePages, PageCountsAndFiguresAgainstLibreOffice) {
     const char* theirsOnly;
     const char* oursInstead;
     const char* movedWords;
-    bool oursAllTheirs;  // every line of ours is LibreOffice's too, but the listed ones
   } fixtures[] = {
       // The table without w:tblGrid and w:tblW: its autofit columns share the
       // text width in proportion to their widest content (134, 134 and 632
@@ -1049,8 +1048,8 @@ TEST(DocxTablePages, PageCountsAndFiguresAgainstLibreOffice) {
       // columns and wraps it. The closing paragraph moves up with the row.
       {"grid", true, 1, "h@790[176,1076] v@176[709,790] v@476[709,790] v@776[709,790] v@1076[709,790]",
        "h@764.5[176,1076] v@176[709,765] v@310[709,765] v@444[709,765] v@1076[709,764]",
-       "n01 text n02 text n11 text the widest cell of this table holds several words closing paragraph", true},
-      {"merged", true, 0, "", "", "", true},
+       "n01 text n02 text n11 text the widest cell of this table holds several words closing paragraph"},
+      {"merged", true, 0, "", "", ""},
       // The two built-in styles with conditional formats under three looks
       // each. Lines of the header rows' cell text are not table lines: dark
       // columns between the white letters of "text" on the dark header fill
@@ -1061,22 +1060,22 @@ TEST(DocxTablePages, PageCountsAndFiguresAgainstLibreOffice) {
        "v@243[707,728] v@243[1030,1051] v@543[707,728] v@543[1030,1051] v@843[707,728] v@843[1030,1051]",
        "h@737[176,1076] v@253[707,728] v@253[1030,1052] v@553[707,728] v@553[1030,1052] v@853[707,728] "
        "v@853[1030,1052]",
-       "", true},
+       ""},
       // A cell bottom border "none" leaves the table's bottom line, where
       // LibreOffice removes it (only "nil" removes it here). A cell's top
       // margin moves its own text only; LibreOffice moves the whole row's
       // (k10, k12, k13). Turned text (t00, t01) is recorded before its turn.
       {"cells", true, 1, "h@286[176,626] h@286[851,1076]", "h@286.5[176,1076]",
-       "k10 text k12 text k13 text t00 text t01 text", true},
+       "k10 text k12 text k13 text t00 text t01 text"},
       // Not table lines: the glyph bottoms of "row44" in each column, which a
       // pixel of anti-aliasing (166 against LibreOffice's 176) joins into 22 px.
-      {"header", true, 1, "", "h@1423[224,245] h@1423[524,545] h@1423[824,845]", "", true},
-      {"floating", true, 0, "", "", "", true},
+      {"header", true, 1, "", "h@1423[224,245] h@1423[524,545] h@1423[824,845]", ""},
+      {"floating", true, 0, "", "", ""},
       // Checked in ThickLinesStandWhereLibreOfficeHasThem with the plug-in's
       // styled sides: here a double border is one line, and the rule finder
       // takes no line wider than 6 px (the 6.25 px inside lines at fractional
       // x cover 7 pixel columns).
-      {"thick", false, 0, "", "", "", false},
+      {"thick", false, 0, "", "", ""},
   };
   const std::string dir = docx_table_test::TableFixtureDir();
   const char* dump = std::getenv("VK_DOCX_TABLE_DUMP");
@@ -1130,11 +1129,10 @@ TEST(DocxTablePages, PageCountsAndFiguresAgainstLibreOffice) {
       for (const auto& r : oursInstead)
         EXPECT_TRUE(docx_table_test::HasRule(oursUnmatched, r))
             << name << " page " << page << ": ours at " << (r.horizontal ? "h@" : "v@") << r.position;
-      if (fixture.oursAllTheirs)
-        for (const auto& r : oursUnmatched)
-          EXPECT_TRUE(docx_table_test::HasRule(oursInstead, r))
-              << name << " page " << page << ": our " << (r.horizontal ? "h@" : "v@") << r.position << "["
-              << r.start << "," << r.end << "] is no line of LibreOffice's";
+      for (const auto& r : oursUnmatched)
+        EXPECT_TRUE(docx_table_test::HasRule(oursInstead, r))
+            << name << " page " << page << ": our " << (r.horizontal ? "h@" : "v@") << r.position << "["
+            << r.start << "," << r.end << "] is no line of LibreOffice's";
       EXPECT_GE(f1, 0.99) << name << " page " << page;
       // Our words off their LibreOffice place by more than 3 px: the listed ones only.
       std::map<std::string, int> moved;
