@@ -31,16 +31,17 @@ int32_t int_step_length(const INTFX_STATE* state, int32_t dx, int32_t dy) {
   if (b > state->multiplier_mask) b = state->multiplier_mask;
   if (a == 0) return static_cast<int32_t>(b);
   if (b == 0) return static_cast<int32_t>(a);
-  int64_t square = a * a + b * b;
-  int64_t bit = 1024;
-  if (a + b < 1024) {
-    bit = 512;
-    while (bit > a + b) bit >>= 1;
-  }
-  int64_t result = 0;
-  for (; bit > 0; bit >>= 1)
-    if ((result | bit) * (result | bit) <= square) result |= bit;
-  return static_cast<int32_t>(result);
+  // The root is built from 11 bits: anything from 2047 up reads as 2047.
+  constexpr int64_t kLongest = 2047;
+  if (a > kLongest || b > kLongest) return static_cast<int32_t>(kLongest);
+  const int64_t square = a * a + b * b;
+  if (square >= (kLongest + 1) * (kLongest + 1)) return static_cast<int32_t>(kLongest);
+  // Below 2^23 the rounded root is within one of the floor; the checks make
+  // it exact.
+  int64_t root = static_cast<int64_t>(sqrt(static_cast<double>(square)));
+  while (root * root > square) --root;
+  while ((root + 1) * (root + 1) <= square) ++root;
+  return static_cast<int32_t>(root);
 }
 
 static int32_t features_on_step(int32_t length) { return (length * 5 + 32) >> 6; }
@@ -124,7 +125,7 @@ bool visit_outlines(const CHOP_OUTLINE* outline, int depth, VISIT& visit) {
   return true;
 }
 
-// Walks one loop: calls step(last, next, dx, dy, n) for every used step.
+// Walks one loop: calls step(last, dx, dy, n, length) for every used step.
 // Short steps accumulate into the next one; hidden edges are passed over.
 template <typename MAP, typename STEP>
 bool walk_loop(const INTFX_STATE* state, const EDGE_POINT* first, MAP& map, STEP& step) {
@@ -141,9 +142,10 @@ bool walk_loop(const INTFX_STATE* state, const EDGE_POINT* first, MAP& map, STEP
       last = here;
     } else {
       int32_t dx = here.x - last.x, dy = here.y - last.y;
-      int32_t n = features_on_step(int_step_length(state, dx, dy));
+      int32_t length = int_step_length(state, dx, dy);
+      int32_t n = features_on_step(length);
       if (n > 0) {
-        if (!step(last, dx, dy, n)) return false;
+        if (!step(last, dx, dy, n, length)) return false;
         last = here;
       }
     }
@@ -163,8 +165,7 @@ int ExtractIntFeat(const INTFX_STATE* state, const CHOP_BLOB* blob, INTEGER_FEAT
   // products pass 32.
   int64_t length_sum = 0, x_sum = 0, y_sum = 0;
   auto plain = [](const EDGE_POINT* p, bool) { return POINT32{p->x, p->y}; };
-  auto centre_step = [&](POINT32 last, int32_t dx, int32_t dy, int32_t) {
-    int32_t length = int_step_length(state, dx, dy);
+  auto centre_step = [&](POINT32 last, int32_t dx, int32_t dy, int32_t, int32_t length) {
     length_sum += length;
     x_sum += static_cast<int64_t>(2 * last.x + dx) * length;
     y_sum += static_cast<int64_t>(2 * last.y + dy) * length;
@@ -184,7 +185,7 @@ int ExtractIntFeat(const INTFX_STATE* state, const CHOP_BLOB* blob, INTEGER_FEAT
   int count = 0;
   uint64_t x_squares = 0, y_squares = 0;
   auto centred = [&](const EDGE_POINT* p, bool) { return POINT32{p->x - mean_x, p->y}; };
-  auto baseline_step = [&](POINT32 last, int32_t dx, int32_t dy, int32_t n) {
+  auto baseline_step = [&](POINT32 last, int32_t dx, int32_t dy, int32_t n, int32_t) {
     uint8_t direction = direction_of_step(state, dx, dy);
     int32_t sx = dx * 256 / n, sy = dy * 256 / n;
     int32_t X = last.x * 256 + (sx >> 1), Y = last.y * 256 + (sy >> 1);
@@ -221,7 +222,7 @@ int ExtractIntFeat(const INTFX_STATE* state, const CHOP_BLOB* blob, INTEGER_FEAT
     return POINT32{static_cast<int16_t>(x), static_cast<int16_t>(y)};
   };
   count = 0;
-  auto normalised_step = [&](POINT32 last, int32_t dx, int32_t dy, int32_t n) {
+  auto normalised_step = [&](POINT32 last, int32_t dx, int32_t dy, int32_t n, int32_t) {
     uint8_t direction = direction_of_step(state, dx, dy);
     int32_t sx = dx * 256 / n, sy = dy * 256 / n;
     int32_t X = last.x * 256 + (sx >> 1), Y = last.y * 256 + (sy >> 1);

@@ -52,6 +52,67 @@ TEST_F(IntFeatureTest, StepLengthsAndFeatureCounts) {
   EXPECT_EQ(Extract({{{{0, 0}, {20, 0}, {20, 20}, {0, 20}}}}).baseline.size(), 8u);
 }
 
+// The step length as first written: the root's bits set one by one from
+// the top, 11 bits at most.
+int32_t BitByBitStepLength(const INTFX_STATE& state, int32_t dx, int32_t dy) {
+  int64_t a = dx < 0 ? -static_cast<int64_t>(dx) : dx;
+  int64_t b = dy < 0 ? -static_cast<int64_t>(dy) : dy;
+  if (a > state.multiplier_mask) a = state.multiplier_mask;
+  if (b > state.multiplier_mask) b = state.multiplier_mask;
+  if (a == 0) return static_cast<int32_t>(b);
+  if (b == 0) return static_cast<int32_t>(a);
+  int64_t square = a * a + b * b;
+  int64_t bit = 1024;
+  if (a + b < 1024) {
+    bit = 512;
+    while (bit > a + b) bit >>= 1;
+  }
+  int64_t result = 0;
+  for (; bit > 0; bit >>= 1)
+    if ((result | bit) * (result | bit) <= square) result |= bit;
+  return static_cast<int32_t>(result);
+}
+
+TEST_F(IntFeatureTest, StepLengthsEqualTheBitByBitRoot) {
+  int compared = 0, differ = 0;
+  auto check = [&](const INTFX_STATE& state, int32_t dx, int32_t dy) {
+    const int32_t got = int_step_length(&state, dx, dy), want = BitByBitStepLength(state, dx, dy);
+    if (got != want && ++differ <= 5)
+      ADD_FAILURE() << dx << "," << dy << " mask " << state.multiplier_mask << ": " << got << " not " << want;
+    ++compared;
+  };
+  // Every step of a page's outlines, both signs.
+  for (int32_t dx = -300; dx <= 300; ++dx)
+    for (int32_t dy = -300; dy <= 300; ++dy) check(state_, dx, dy);
+  // Around the 11-bit ceiling: roots of 2046..2048 on the axes and the diagonal.
+  for (int32_t a = 1400; a <= 1500; ++a)
+    for (int32_t b = 1400; b <= 1500; ++b) check(state_, a, -b);
+  for (int32_t a = 2040; a <= 2056; ++a)
+    for (int32_t b = 0; b <= 70; ++b) check(state_, -a, b);
+  // Sums that cross a power of two, and perfect squares and their neighbours.
+  for (int32_t k = 1; k <= 2050; ++k) {
+    const int32_t a = k * 3 / 5, b = k * 4 / 5;
+    check(state_, a, b);
+    check(state_, a + 1, b);
+    check(state_, a, b - 1);
+  }
+  // Clipped by the mask, a small mask included.
+  INTFX_STATE narrow = state_;
+  narrow.multiplier_mask = 255;
+  uint32_t seed = 2026;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const int32_t dx = static_cast<int32_t>(seed >> 8) % 40001 - 20000;
+    seed = seed * 1664525u + 1013904223u;
+    const int32_t dy = static_cast<int32_t>(seed >> 8) % 40001 - 20000;
+    check(state_, dx, dy);
+    check(narrow, dx, dy);
+    check(narrow, dx % 400, dy % 400);
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(compared, 400000);
+}
+
 TEST_F(IntFeatureTest, ShortStepsMergeIntoTheNext) {
   // (5, 0) makes nothing and keeps the last point; with (3, 0) it measures (8, 0).
   Extracted e = Extract({{{{0, 0}, {5, 0}, {8, 0}, {8, 8}, {0, 8}}}});
