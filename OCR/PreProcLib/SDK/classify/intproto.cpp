@@ -352,21 +352,35 @@ void next_fill(PRUNER_FILLER* filler, PRUNER_FILL* fill) {
   filler->y_end += filler->end_delta;
 }
 
-void apply_fill(CLASS_PRUNER_TABLE* table, int word, int shift, uint32_t vote, const PRUNER_FILL& fill) {
-  int x = limit(fill.x, 0, NUM_CP_BUCKETS - 1);
-  int y_start = fill.y_start < 0 ? 0 : fill.y_start;
-  int y_end = fill.y_end > NUM_CP_BUCKETS - 1 ? NUM_CP_BUCKETS - 1 : fill.y_end;
+}  // namespace
+
+void RaiseClassPrunerCells(CLASS_PRUNER_TABLE* table, int word, int shift, uint32_t vote, int x, int y_start,
+                           int y_end, int direction_start, int direction_end) {
+  x = limit(x, 0, NUM_CP_BUCKETS - 1);
+  if (y_start < 0) y_start = 0;
+  if (y_end > NUM_CP_BUCKETS - 1) y_end = NUM_CP_BUCKETS - 1;
   if (y_end < y_start) return;
+  // The directions run from start to end, round past the last bucket when
+  // the end comes first: one run up to the end or the last bucket, then the
+  // rest from bucket 0.
+  const int first = limit(direction_start, 0, NUM_CP_BUCKETS - 1);
+  const int last = limit(direction_end, 0, NUM_CP_BUCKETS - 1);
+  const int upper = last >= first ? last : NUM_CP_BUCKETS - 1;
+  const uint32_t mask = 3u << shift, raised = vote << shift;
   for (int y = y_start; y <= y_end; ++y) {
-    for (int d = fill.direction_start;; d = (d + 1) % NUM_CP_BUCKETS) {
-      uint32_t& cell = (*table)[x][y][d][word];
-      if (((cell >> shift) & 3u) < vote) cell = (cell & ~(3u << shift)) | (vote << shift);
-      if (d == fill.direction_end) break;
+    uint32_t(*cells)[WERDS_PER_CP_VECTOR] = (*table)[x][y];
+    for (int d = first; d <= upper; ++d) {
+      uint32_t& cell = cells[d][word];
+      if ((cell & mask) < raised) cell = (cell & ~mask) | raised;
+    }
+    if (last < first) {
+      for (int d = 0; d <= last; ++d) {
+        uint32_t& cell = cells[d][word];
+        if ((cell & mask) < raised) cell = (cell & ~mask) | raised;
+      }
     }
   }
 }
-
-}  // namespace
 
 void MarkProtoInClassPruner(const FLOAT_PROTO* proto, int class_id, INTEGER_TEMPLATES* templates) {
   if (class_id < 0 || class_id >= MAX_NUM_CLASSES) return;
@@ -384,7 +398,8 @@ void MarkProtoInClassPruner(const FLOAT_PROTO* proto, int class_id, INTEGER_TEMP
     for (int guard = 0; !filler_done(&filler) && guard < 4096; ++guard) {
       PRUNER_FILL fill;
       next_fill(&filler, &fill);
-      apply_fill(table, word, shift, pass.vote, fill);
+      RaiseClassPrunerCells(table, word, shift, pass.vote, fill.x, fill.y_start, fill.y_end, fill.direction_start,
+                            fill.direction_end);
     }
   }
 }

@@ -84,6 +84,12 @@ void QuantiseProto(const FLOAT_PROTO* proto, int proto_id, INTEGER_CLASS* cls);
 void SetConfigOfProtos(const uint32_t* proto_bits, int config, INTEGER_CLASS* cls);
 void MarkProtoInProtoPruner(const FLOAT_PROTO* proto, int proto_id, INTEGER_CLASS* cls);
 void MarkProtoInClassPruner(const FLOAT_PROTO* proto, int class_id, INTEGER_TEMPLATES* templates);
+// Raises one class's 2-bit vote to at least `vote` in column x, rows
+// y_start..y_end and directions direction_start..direction_end (round the
+// circle when the end is the smaller); rows and the column are clipped to
+// the table.
+void RaiseClassPrunerCells(CLASS_PRUNER_TABLE* table, int word, int shift, uint32_t vote, int x, int y_start,
+                           int y_end, int direction_start, int direction_end);
 // Deep copy of the templates (the font tables are the caller's).
 int CopyIntegerTemplatesData(const INTEGER_TEMPLATES* source, INTEGER_TEMPLATES** out);
 // Deep copy of a classifier's static templates; the destination classifier

@@ -1,6 +1,9 @@
 // Integer templates: class and prototype growth, quantising, and the marks a
 // prototype leaves in the prototype and class pruners.
 #include <gtest/gtest.h>
+#include <string.h>
+
+#include <memory>
 
 #include "classify/intproto.h"
 #include "proto_builders.h"
@@ -17,6 +20,63 @@ INTEGER_TEMPLATES* TemplatesWithClasses(int count) {
     EXPECT_EQ(AppendIntegerClass(t, c, cls), 1);
   }
   return t;
+}
+
+// The class pruner's fill of one column as first written: each row walks
+// the directions one by one, round the circle, until the end bucket.
+void RaiseCellsOneByOne(CLASS_PRUNER_TABLE* table, int word, int shift, uint32_t vote, int column, int y_start,
+                        int y_end, int direction_start, int direction_end) {
+  int x = column < 0 ? 0 : (column > NUM_CP_BUCKETS - 1 ? NUM_CP_BUCKETS - 1 : column);
+  if (y_start < 0) y_start = 0;
+  if (y_end > NUM_CP_BUCKETS - 1) y_end = NUM_CP_BUCKETS - 1;
+  if (y_end < y_start) return;
+  for (int y = y_start; y <= y_end; ++y) {
+    for (int d = direction_start;; d = (d + 1) % NUM_CP_BUCKETS) {
+      uint32_t& cell = (*table)[x][y][d][word];
+      if (((cell >> shift) & 3u) < vote) cell = (cell & ~(3u << shift)) | (vote << shift);
+      if (d == direction_end) break;
+    }
+  }
+}
+
+TEST(IntTemplatesTest, ClassPrunerFillsEqualTheCellByCellFill) {
+  struct PRUNER {
+    CLASS_PRUNER_TABLE cells;
+  };
+  auto ours = std::make_unique<PRUNER>(), theirs = std::make_unique<PRUNER>();
+  CLASS_PRUNER_TABLE* table = &ours->cells;
+  CLASS_PRUNER_TABLE* reference = &theirs->cells;
+  uint32_t seed = 91;
+  auto next = [&]() {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  // Rows clipped at both ends, one row, none (end before start); columns
+  // outside the table are clipped too.
+  const int rows[][2] = {{3, 9}, {-4, 2}, {20, 30}, {7, 7}, {9, 3}, {0, 23}};
+  int calls = 0, differ = 0;
+  for (int start = 0; start < NUM_CP_BUCKETS; ++start) {
+    for (int end = 0; end < NUM_CP_BUCKETS; ++end) {
+      // Fresh noise now and then, so raises land on every vote.
+      if (calls % 97 == 0) {
+        uint32_t* cells = &(*table)[0][0][0][0];
+        for (size_t i = 0; i < sizeof(CLASS_PRUNER_TABLE) / sizeof(uint32_t); ++i) cells[i] = next() ^ (next() << 16);
+        memcpy(reference, table, sizeof(CLASS_PRUNER_TABLE));
+      }
+      const auto& r = rows[(start * 7 + end) % 6];
+      const int column = static_cast<int>(next() % 30) - 3;
+      const int word = static_cast<int>(next() % WERDS_PER_CP_VECTOR), shift = 2 * static_cast<int>(next() % 16);
+      const uint32_t vote = 1 + next() % 3;
+      RaiseClassPrunerCells(table, word, shift, vote, column, r[0], r[1], start, end);
+      RaiseCellsOneByOne(reference, word, shift, vote, column, r[0], r[1], start, end);
+      ++calls;
+      if (memcmp(table, reference, sizeof(CLASS_PRUNER_TABLE)) != 0 && ++differ <= 5)
+        ADD_FAILURE() << "directions " << start << ".." << end << " rows " << r[0] << ".." << r[1] << " column "
+                      << column << " word " << word << " shift " << shift << " vote " << vote;
+    }
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(calls, NUM_CP_BUCKETS * NUM_CP_BUCKETS);
 }
 
 TEST(IntTemplatesTest, ClassPrunerTablesComePerThirtyTwoClasses) {
