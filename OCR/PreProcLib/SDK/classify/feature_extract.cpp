@@ -293,8 +293,11 @@ void ZeroNormArray(const INTEGER_TEMPLATES* templates, uint8_t* norm_array) {
 
 void FillNormArray(const CLASSIFY_CONTEXT* context, const NORM_PROTO_SET* protos, const FLOAT_FEATURE* char_norm,
                    const INTEGER_TEMPLATES* templates, uint8_t* norm_array) {
+  const bool packed = protos && protos->entries && protos->first_entry;
   for (int i = 0; i < templates->class_count; ++i) {
-    float v = norm_match(context->settings, protos, i, char_norm) * 256.0f;
+    float v = (packed ? norm_match_packed(context->settings, protos, i, char_norm)
+                      : norm_match(context->settings, protos, i, char_norm)) *
+              256.0f;
     norm_array[i] = static_cast<uint8_t>(v < 0.0f ? 0 : (v > 255.0f ? 255 : v));
   }
 }

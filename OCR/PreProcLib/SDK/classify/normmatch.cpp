@@ -13,6 +13,26 @@
 
 namespace {
 
+// Per-dimension weight of a normalisation prototype; the spherical style has
+// one for all dimensions, automatic ones none (they count as weight 0).
+float weight_of(const PROTOTYPE* proto, int dimension) {
+  switch (proto->style()) {
+    case spherical:
+      return proto->spherical_weight;
+    case elliptical:
+    case mixed:
+      return proto->weight ? proto->weight[dimension] : 0.0f;
+    default:
+      return 0.0f;
+  }
+}
+
+// The no-class entry's distance: the feature's own spread and length.
+float no_class_distance(const float* f) {
+  return (f[kCharNormRx] * f[kCharNormRx] + f[kCharNormRy] * f[kCharNormRy]) * 8000.0f +
+         f[kCharNormLength] * f[kCharNormLength] * 500.0f;
+}
+
 // Appends at the end of a class's list, keeping file order.
 int append_proto(LIST* list, PROTOTYPE* proto) {
   LIST grown;
@@ -99,6 +119,7 @@ int read_norm_protos(sdk_instance* instance, const CHAR_CODE_SET* char_set, SDK_
       if (c != '\n') in.unget(c);
     }
   }
+  pack_norm_protos(set);  // unpacked, the lists still serve
   *out = set;
   return ENGINE_OK;
 }
@@ -125,6 +146,7 @@ int copy_norm_protos(sdk_instance* instance, const CHAR_CODE_SET* char_set, cons
       }
     }
   }
+  pack_norm_protos(set);
   *out = set;
   return ENGINE_OK;
 }
@@ -150,6 +172,8 @@ void free_norm_protos(NORM_PROTO_SET* set) {
     for (int i = 0; i < set->class_count; ++i) free_prototype_list(set->protos[i]);
   free(set->protos);
   free(set->params);
+  free(set->entries);
+  free(set->first_entry);
   free(set);
 }
 
@@ -162,27 +186,12 @@ float norm_evidence(const CLASSIFY_SETTINGS* settings, float distance) {
   return 1.0f / (1.0f + p);
 }
 
-// Per-dimension weight of a normalisation prototype; the spherical style has
-// one for all dimensions, automatic ones none (they count as weight 0).
-static float weight_of(const PROTOTYPE* proto, int dimension) {
-  switch (proto->style()) {
-    case spherical:
-      return proto->spherical_weight;
-    case elliptical:
-    case mixed:
-      return proto->weight ? proto->weight[dimension] : 0.0f;
-    default:
-      return 0.0f;
-  }
-}
-
 float norm_match(const CLASSIFY_SETTINGS* settings, const NORM_PROTO_SET* set, int class_id,
                  const FLOAT_FEATURE* feature) {
   const float* f = feature->params;
   float distance;
   if (class_id == 0) {
-    distance = (f[kCharNormRx] * f[kCharNormRx] + f[kCharNormRy] * f[kCharNormRy]) * 8000.0f +
-               f[kCharNormLength] * f[kCharNormLength] * 500.0f;
+    distance = no_class_distance(f);
   } else {
     distance = FLT_MAX;
     if (set && class_id > 0 && class_id < set->class_count) {
@@ -192,6 +201,63 @@ float norm_match(const CLASSIFY_SETTINGS* settings, const NORM_PROTO_SET* set, i
         float dy = f[kCharNormY] - proto->mean[kCharNormY];
         float dr = f[kCharNormRx] - proto->mean[kCharNormRx];
         float d = dy * dy * weight_of(proto, kCharNormY) + dr * dr * weight_of(proto, kCharNormRx);
+        if (d < distance) distance = d;
+      }
+    }
+  }
+  if (distance == FLT_MAX) return 1.0f;
+  return 1.0f - norm_evidence(settings, distance);
+}
+
+int pack_norm_protos(NORM_PROTO_SET* set) {
+  if (!set || !set->protos || set->class_count < 0) return VK_ERR_INVALID_PARAMETER;
+  free(set->entries);
+  free(set->first_entry);
+  set->entries = nullptr;
+  set->first_entry = nullptr;
+  size_t total = 0;
+  for (int c = 0; c < set->class_count; ++c)
+    for (LIST list = set->protos[c]; list; list = list->next)
+      if (static_cast<const PROTOTYPE*>(list->data)->mean) ++total;
+  if (total > INT32_MAX) return ENGINE_NO_MEMORY;
+  int32_t* first = static_cast<int32_t*>(malloc(sizeof(int32_t) * (static_cast<size_t>(set->class_count) + 1)));
+  NORM_PROTO_ENTRY* entries = static_cast<NORM_PROTO_ENTRY*>(malloc(sizeof(NORM_PROTO_ENTRY) * (total ? total : 1)));
+  if (!first || !entries) {
+    free(first);
+    free(entries);
+    return ENGINE_NO_MEMORY;
+  }
+  int32_t at = 0;
+  for (int c = 0; c < set->class_count; ++c) {
+    first[c] = at;
+    for (LIST list = set->protos[c]; list; list = list->next) {
+      const PROTOTYPE* proto = static_cast<const PROTOTYPE*>(list->data);
+      if (!proto->mean) continue;
+      entries[at++] = NORM_PROTO_ENTRY{proto->mean[kCharNormY], proto->mean[kCharNormRx],
+                                       weight_of(proto, kCharNormY), weight_of(proto, kCharNormRx)};
+    }
+  }
+  first[set->class_count] = at;
+  set->entries = entries;
+  set->first_entry = first;
+  return ENGINE_OK;
+}
+
+float norm_match_packed(const CLASSIFY_SETTINGS* settings, const NORM_PROTO_SET* set, int class_id,
+                        const FLOAT_FEATURE* feature) {
+  const float* f = feature->params;
+  float distance;
+  if (class_id == 0) {
+    distance = no_class_distance(f);
+  } else {
+    distance = FLT_MAX;
+    if (class_id > 0 && class_id < set->class_count) {
+      const float y = f[kCharNormY], rx = f[kCharNormRx];
+      const NORM_PROTO_ENTRY* end = set->entries + set->first_entry[class_id + 1];
+      for (const NORM_PROTO_ENTRY* e = set->entries + set->first_entry[class_id]; e < end; ++e) {
+        float dy = y - e->mean_y;
+        float dr = rx - e->mean_rx;
+        float d = dy * dy * e->weight_y + dr * dr * e->weight_rx;
         if (d < distance) distance = d;
       }
     }

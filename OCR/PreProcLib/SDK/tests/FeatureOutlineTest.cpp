@@ -3,8 +3,10 @@
 // normalisation match and the per-instance random numbers.
 #include <gtest/gtest.h>
 #include <float.h>
+#include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "classify/feature_outline.h"
 #include "classify/normmatch.h"
@@ -324,6 +326,89 @@ TEST(NormMatchTest, EvidenceAndRatings) {
   f->params[2] = 0.0f;
   EXPECT_FLOAT_EQ(norm_match(&settings, set, 0, f), 0.0f);
   free(f);
+  free_norm_protos(set);
+}
+
+// The normalisation array as first filled: each class's prototype list
+// walked through norm_match.
+std::vector<uint8_t> NormArrayFromLists(const CLASSIFY_SETTINGS& settings, const NORM_PROTO_SET* set,
+                                        const FLOAT_FEATURE* feature, int class_count) {
+  std::vector<uint8_t> out(static_cast<size_t>(class_count));
+  for (int i = 0; i < class_count; ++i) {
+    float v = norm_match(&settings, set, i, feature) * 256.0f;
+    out[i] = static_cast<uint8_t>(v < 0.0f ? 0 : (v > 255.0f ? 255 : v));
+  }
+  return out;
+}
+
+TEST_F(FeatureOutlineTest, PackedNormMatchesEqualTheListWalk) {
+  // Classes with no prototypes and with several of every style; some
+  // without a mean or a weight array, which the match passes over or weighs 0.
+  constexpr int kClasses = 40;
+  NORM_PROTO_SET* set = nullptr;
+  ASSERT_EQ(new_norm_proto_set(kClasses, 4, &set), 1);
+  uint32_t seed = 17;
+  auto uniform = [&](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  int with_mean = 0;
+  for (int c = 1; c < kClasses; ++c) {
+    for (int k = 0; k < c % 5; ++k) {
+      PROTOTYPE* proto = static_cast<PROTOTYPE*>(calloc(1, sizeof(PROTOTYPE)));
+      proto->set_style((c + k) % 4);
+      if ((c * 3 + k) % 7 != 0) {
+        proto->mean = static_cast<float*>(calloc(4, sizeof(float)));
+        for (int d = 0; d < 4; ++d) proto->mean[d] = uniform(-0.5f, 1.0f);
+        ++with_mean;
+      }
+      if ((c + 2 * k) % 5 != 0) {
+        proto->weight = static_cast<float*>(calloc(4, sizeof(float)));
+        for (int d = 0; d < 4; ++d) proto->weight[d] = uniform(0.0f, 3000.0f);
+      }
+      proto->spherical_weight = uniform(0.0f, 3000.0f);
+      LIST grown = nullptr;
+      ASSERT_EQ(push_last(set->protos[c], proto, &grown), 1);
+      set->protos[c] = grown;
+    }
+  }
+  ASSERT_GT(with_mean, 40);
+  EXPECT_EQ(pack_norm_protos(nullptr), -13);
+  INTEGER_TEMPLATES* templates = nullptr;
+  ASSERT_EQ(NewIntegerTemplates(&templates), 1);
+  templates->class_count = kClasses + 6;  // classes past the set's read as unmatched
+  FLOAT_FEATURE* feature = nullptr;
+  ASSERT_EQ(NewFeature(feature_type_desc(CHAR_NORM_FEATURE_TYPE), &feature), 1);
+  int differ = 0, spread = 0;
+  std::vector<uint8_t> ours(static_cast<size_t>(templates->class_count));
+  for (int packed = 0; packed < 2; ++packed) {
+    if (packed) ASSERT_EQ(pack_norm_protos(set), 1);
+    ASSERT_EQ(set->entries != nullptr, packed == 1);
+    for (int trial = 0; trial < 300; ++trial) {
+      for (int d = 0; d < 4; ++d) feature->params[d] = uniform(-0.5f, 1.0f);
+      // Near a class's own prototype now and then, for ratings near 0.
+      if (trial % 3 == 0 && set->protos[trial % kClasses]) {
+        const PROTOTYPE* near = static_cast<const PROTOTYPE*>(set->protos[trial % kClasses]->data);
+        if (near->mean) {
+          feature->params[kCharNormY] = near->mean[kCharNormY] + uniform(-0.01f, 0.01f);
+          feature->params[kCharNormRx] = near->mean[kCharNormRx] + uniform(-0.01f, 0.01f);
+        }
+      }
+      FillNormArray(&context_, set, feature, templates, ours.data());
+      const std::vector<uint8_t> theirs = NormArrayFromLists(settings_, set, feature, templates->class_count);
+      if (ours != theirs && ++differ <= 3) ADD_FAILURE() << "trial " << trial << (packed ? " packed" : " lists");
+      for (int c = 0; packed && c < templates->class_count; ++c) {
+        const float a = norm_match_packed(&settings_, set, c, feature), b = norm_match(&settings_, set, c, feature);
+        if (memcmp(&a, &b, sizeof a) != 0 && ++differ <= 3) ADD_FAILURE() << "class " << c << ": " << a << " " << b;
+        if (b > 0.0f && b < 1.0f) ++spread;
+      }
+    }
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(spread, 1000);  // ratings between the ends, not only 0 and 1
+  free(feature);
+  templates->class_count = 0;
+  FreeIntegerTemplates(templates);
   free_norm_protos(set);
 }
 
