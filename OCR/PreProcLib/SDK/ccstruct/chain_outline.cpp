@@ -97,11 +97,21 @@ int CHAIN_OUTLINE_T<COUNT>::from_step_codes(ICOORD startpt, ICOORD bottom_left, 
   if (length < 0 || first < 0 || (length > 0 && (!codes || first >= length))) return VK_ERR_INVALID_PARAMETER;
   const int begun = begin_steps(startpt, bottom_left, top_right, length);
   if (begun != 1 || length == 0) return begun;
-  uint8_t* const buffer = steps;
+  uint8_t* const buffer = steps;  // zeroed
   const int32_t n = length;
   int32_t k = first;
-  for (int32_t i = 0; i < n; ++i) {
+  // Whole bytes of four codes where they do not wrap, else code by code.
+  for (int32_t i = 0; i < n;) {
+    if ((i & 3) == 0 && i + 4 <= n && k + 4 <= n) {
+      buffer[i >> 2] = static_cast<uint8_t>((codes[k] & 3) | ((codes[k + 1] & 3) << 2) | ((codes[k + 2] & 3) << 4) |
+                                            ((codes[k + 3] & 3) << 6));
+      i += 4;
+      k += 4;
+      if (k == n) k = 0;
+      continue;
+    }
     buffer[i >> 2] = static_cast<uint8_t>(buffer[i >> 2] | ((codes[k] & 3) << ((i & 3) * 2)));
+    ++i;
     if (++k == n) k = 0;
   }
   return 1;

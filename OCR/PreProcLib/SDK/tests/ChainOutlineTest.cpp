@@ -272,6 +272,39 @@ TEST(ChainOutline, RenderingOutsideTheWindowStaysInside) {
     for (int x = 0; x < 10; ++x) EXPECT_EQ(x < 5 ? 0 : 1, row.pixels[x]);
 }
 
+TEST(ChainOutline, StepCodesPackAsCodeByCode) {
+  std::mt19937 random(2112);
+  int outlines = 0, differ = 0;
+  std::vector<int> lengths;
+  for (int n = 1; n <= 40; ++n) lengths.push_back(n);
+  for (int n : {255, 256, 257, 1001, 4099, 32767}) lengths.push_back(n);
+  for (int n : lengths) {
+    // Codes carry spare high bits, which the packing drops.
+    std::vector<uint8_t> codes(static_cast<size_t>(n));
+    for (uint8_t& c : codes) c = static_cast<uint8_t>(random());
+    std::vector<int> firsts = {0, n - 1, n / 2};
+    for (int f = 1; f < 9 && f < n; ++f) firsts.push_back(f);
+    for (int first : firsts) {
+      // The packing as first written: one code at a time into a zeroed buffer.
+      std::vector<uint8_t> want(static_cast<size_t>((n + 3) / 4), 0);
+      for (int i = 0, k = first; i < n; ++i) {
+        want[i >> 2] = static_cast<uint8_t>(want[i >> 2] | ((codes[k] & 3) << ((i & 3) * 2)));
+        if (++k == n) k = 0;
+      }
+      CHAIN_OUTLINE o;
+      ASSERT_EQ(o.from_step_codes(ICOORD(3, 4), ICOORD(0, 0), ICOORD(90, 90), codes.data(), static_cast<int16_t>(n),
+                                  static_cast<int16_t>(first)),
+                1);
+      ASSERT_EQ(o.stepcount, n);
+      if (memcmp(o.steps, want.data(), want.size()) != 0 && ++differ <= 5)
+        ADD_FAILURE() << "length " << n << " from " << first;
+      ++outlines;
+    }
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(outlines, 400);
+}
+
 TEST(ChainOutline, FromDirectionsDropsSpursAndWraps) {
   CHAIN_OUTLINE a;
   const uint8_t spur[] = {64, 96, 96, 32, 0, 32};
