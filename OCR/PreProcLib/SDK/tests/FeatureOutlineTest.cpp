@@ -362,7 +362,8 @@ TEST_F(FeatureOutlineTest, PackedNormMatchesEqualTheListWalk) {
         for (int d = 0; d < 4; ++d) proto->mean[d] = uniform(-0.5f, 1.0f);
         ++with_mean;
       }
-      if ((c + 2 * k) % 5 != 0) {
+      // A spherical prototype owns no weight array.
+      if ((c + 2 * k) % 5 != 0 && proto->style() != spherical) {
         proto->weight = static_cast<float*>(calloc(4, sizeof(float)));
         for (int d = 0; d < 4; ++d) proto->weight[d] = uniform(0.0f, 3000.0f);
       }
