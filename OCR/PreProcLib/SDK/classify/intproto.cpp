@@ -369,16 +369,14 @@ void RaiseClassPrunerCells(CLASS_PRUNER_TABLE* table, int word, int shift, uint3
   const uint32_t mask = 3u << shift, raised = vote << shift;
   for (int y = y_start; y <= y_end; ++y) {
     uint32_t(*cells)[WERDS_PER_CP_VECTOR] = (*table)[x][y];
-    for (int d = first; d <= upper; ++d) {
-      uint32_t& cell = cells[d][word];
-      if ((cell & mask) < raised) cell = (cell & ~mask) | raised;
-    }
-    if (last < first) {
-      for (int d = 0; d <= last; ++d) {
+    auto raise = [&](int from, int to) {
+      for (int d = from; d <= to; ++d) {
         uint32_t& cell = cells[d][word];
         if ((cell & mask) < raised) cell = (cell & ~mask) | raised;
       }
-    }
+    };
+    raise(first, upper);
+    if (last < first) raise(0, last);
   }
 }
 

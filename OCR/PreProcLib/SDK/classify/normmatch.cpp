@@ -11,7 +11,7 @@
 #include "classify/feature_records.h"
 #include "classify/prototype_file.h"
 
-namespace {
+namespace normmatch {
 
 // Per-dimension weight of a normalisation prototype; the spherical style has
 // one for all dimensions, automatic ones none (they count as weight 0).
@@ -32,6 +32,10 @@ float no_class_distance(const float* f) {
   return (f[kCharNormRx] * f[kCharNormRx] + f[kCharNormRy] * f[kCharNormRy]) * 8000.0f +
          f[kCharNormLength] * f[kCharNormLength] * 500.0f;
 }
+
+}  // namespace normmatch
+
+namespace {
 
 // Appends at the end of a class's list, keeping file order.
 int append_proto(LIST* list, PROTOTYPE* proto) {
@@ -191,7 +195,7 @@ float norm_match(const CLASSIFY_SETTINGS* settings, const NORM_PROTO_SET* set, i
   const float* f = feature->params;
   float distance;
   if (class_id == 0) {
-    distance = no_class_distance(f);
+    distance = normmatch::no_class_distance(f);
   } else {
     distance = FLT_MAX;
     if (set && class_id > 0 && class_id < set->class_count) {
@@ -200,7 +204,8 @@ float norm_match(const CLASSIFY_SETTINGS* settings, const NORM_PROTO_SET* set, i
         if (!proto->mean) continue;
         float dy = f[kCharNormY] - proto->mean[kCharNormY];
         float dr = f[kCharNormRx] - proto->mean[kCharNormRx];
-        float d = dy * dy * weight_of(proto, kCharNormY) + dr * dr * weight_of(proto, kCharNormRx);
+        float d = dy * dy * normmatch::weight_of(proto, kCharNormY) +
+                  dr * dr * normmatch::weight_of(proto, kCharNormRx);
         if (d < distance) distance = d;
       }
     }
@@ -234,7 +239,7 @@ int pack_norm_protos(NORM_PROTO_SET* set) {
       const PROTOTYPE* proto = static_cast<const PROTOTYPE*>(list->data);
       if (!proto->mean) continue;
       entries[at++] = NORM_PROTO_ENTRY{proto->mean[kCharNormY], proto->mean[kCharNormRx],
-                                       weight_of(proto, kCharNormY), weight_of(proto, kCharNormRx)};
+                                       normmatch::weight_of(proto, kCharNormY), normmatch::weight_of(proto, kCharNormRx)};
     }
   }
   first[set->class_count] = at;
@@ -248,7 +253,7 @@ float norm_match_packed(const CLASSIFY_SETTINGS* settings, const NORM_PROTO_SET*
   const float* f = feature->params;
   float distance;
   if (class_id == 0) {
-    distance = no_class_distance(f);
+    distance = normmatch::no_class_distance(f);
   } else {
     distance = FLT_MAX;
     if (class_id > 0 && class_id < set->class_count) {
