@@ -20,6 +20,7 @@ class OcrAutoRecognizeManager;
 class RecognitionPipeline;
 namespace Internal {
 class ManagedCallbacks;
+class FontSetWarmUp;
 }
 
 class OcrEngine {
@@ -104,6 +105,9 @@ class OcrEngine {
   OcrAutoRecognizeManager* autoRecognize_ = nullptr;
   RecognitionPipeline* pipeline_ = nullptr;
   Internal::ManagedCallbacks* managed_ = nullptr;
+  // The font set's faces looked up on a thread from the start; joined at
+  // the last shutdown.
+  Internal::FontSetWarmUp* fontWarmUp_ = nullptr;
   VKReaderWriterLock lock_;
   PreProcEngine* recognition_ = nullptr;
   int32_t recognitionLanguage_ = 0;

@@ -41,6 +41,10 @@ int DecodeImage(const uint8_t* data, size_t size, int32_t page, Picture& pic, Im
 int EncodeImage(const Picture& pic, int32_t format, int32_t quality, std::vector<uint8_t>& out);
 
 int PngDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details);
+// The two roads PngDecode takes: a plain grey page read whole (false, pic
+// untouched, for every file it does not take), else libpng.
+bool PngDecodePlainGrey(const uint8_t* data, size_t size, Picture& pic);
+int PngDecodeWithLibpng(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details);
 int PngEncode(const Picture& pic, std::vector<uint8_t>& out);
 int JpegDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details);
 int JpegEncode(const Picture& pic, int32_t quality, std::vector<uint8_t>& out);

@@ -1,6 +1,12 @@
 #include <png.h>
+#include <zlib.h>
 
 #include <cstring>
+#include <memory>
+#include <new>
+#if VK_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 #include "ByteReader.h"
 #include "ImageCodecs.h"
@@ -29,7 +35,191 @@ void Warning(png_structp, png_const_charp) {}
 
 }  // namespace
 
-int PngDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details) {
+namespace png_codec {
+
+uint32_t Be32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+bool Named(const uint8_t* name, const char* want) { return std::memcmp(name, want, 4) == 0; }
+
+bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Ancillary chunks libpng would read itself besides pHYs: a file with one of
+// these is left to libpng, so its handling of them (transparency, damaged
+// text, palettes) stays the only one.
+bool LibpngReads(const uint8_t* name) {
+  static const char* const kRead[] = {"bKGD", "eXIf", "hIST", "iCCP", "iTXt", "oFFs", "pCAL",
+                                      "sBIT", "sCAL", "sPLT", "tRNS", "zTXt", "cICP", "mDCv", "cLLi"};
+  for (const char* k : kRead)
+    if (Named(name, k)) return true;
+  return false;
+}
+
+// x += the filter's predictor, row by row into pic; raw holds each row's
+// filter byte and rowBytes filtered bytes. Rows of 1 to 8 bits a pixel, so
+// the predictor's left neighbour is one byte back.
+void Unfilter(int filter, const uint8_t* __restrict raw, const uint8_t* __restrict prior, uint8_t* __restrict out,
+              size_t rowBytes) {
+  switch (filter) {
+    case 0:
+      std::memcpy(out, raw, rowBytes);
+      break;
+    case 1: {
+      uint8_t left = 0;
+      for (size_t i = 0; i < rowBytes; ++i) out[i] = left = static_cast<uint8_t>(raw[i] + left);
+      break;
+    }
+    case 2:
+      for (size_t i = 0; i < rowBytes; ++i) out[i] = static_cast<uint8_t>(raw[i] + prior[i]);
+      break;
+    case 3: {
+      unsigned left = 0;
+      for (size_t i = 0; i < rowBytes; ++i) out[i] = static_cast<uint8_t>(left = (raw[i] + ((left + prior[i]) >> 1)) & 0xff);
+      break;
+    }
+    default: {
+      int left = 0, upLeft = 0;
+      for (size_t i = 0; i < rowBytes; ++i) {
+        const int up = prior[i];
+        const int p = up - upLeft, q = left - upLeft;
+        const int pa = p < 0 ? -p : p, pb = q < 0 ? -q : q, pc = p + q < 0 ? -(p + q) : p + q;
+        const int predictor = pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
+        left = (raw[i] + predictor) & 0xff;
+        out[i] = static_cast<uint8_t>(left);
+        upLeft = up;
+      }
+      break;
+    }
+  }
+}
+
+}  // namespace png_codec
+
+// A plain grey page (1 to 8 bits, no transparency, not interlaced) read with
+// one inflate of the whole stream, several times faster than libpng's
+// piecewise one. Any file this road does not take whole, or has any doubt
+// about, is left to libpng (false), which reads it or says what is wrong.
+bool PngDecodePlainGrey(const uint8_t* data, size_t size, Picture& pic) {
+#if VK_HAVE_LIBDEFLATE
+  using namespace png_codec;
+  if (pic.headerOnly || size < 8 || png_sig_cmp(data, 0, 8)) return false;
+  ByteReader in(data, size);
+  in.Skip(8);
+  uint32_t width = 0, height = 0, rx = 0, ry = 0;
+  int depth = 0, unit = -1;
+  bool header = false, inImage = false, afterImage = false, end = false;
+  size_t rowBytes = 0, idatLimit = 0, packed = 0;
+  std::vector<std::pair<const uint8_t*, uint32_t>> pieces;
+  for (int chunks = 0; !end; ++chunks) {
+    const uint8_t* head = in.Take(8);
+    if (!head || chunks > 4096) return false;
+    const uint32_t length = Be32(head);
+    const uint8_t* name = head + 4;
+    if (length > 0x7fffffffu || !IsLetter(name[0]) || !IsLetter(name[1]) || !IsLetter(name[2]) || !IsLetter(name[3]))
+      return false;
+    const uint8_t* body = in.Take(length);
+    const uint8_t* crc = in.Take(4);
+    if (!body || !crc) return false;
+    if (crc32(crc32(0, name, 4), body, length) != Be32(crc)) return false;
+    if (!header) {
+      if (!Named(name, "IHDR") || length != 13) return false;
+      width = Be32(body);
+      height = Be32(body + 4);
+      depth = body[8];
+      // Grey, deflate, adaptive filters, not interlaced; the sizes libpng is
+      // limited to here.
+      if (body[9] != 0 || body[10] != 0 || body[11] != 0 || body[12] != 0) return false;
+      if (depth != 1 && depth != 2 && depth != 4 && depth != 8) return false;
+      if (width == 0 || height == 0 || width > (1u << 20) || height > (1u << 20)) return false;
+      if (static_cast<int64_t>(width) * height > kMaxPixels) return false;
+      rowBytes = (static_cast<size_t>(width) * depth + 7) / 8;
+      // libpng's bound on one IDAT: the image's filtered bytes and deflate's
+      // overhead.
+      const size_t rowFactor = static_cast<size_t>(width) + 1;
+      idatLimit = static_cast<size_t>(height) * rowFactor;
+      idatLimit += 6 + 5 * (idatLimit / (rowFactor > 32566 ? 32566 : rowFactor) + 1);
+      if (idatLimit > 0x7fffffffu) idatLimit = 0x7fffffffu;
+      header = true;
+    } else if (Named(name, "IDAT")) {
+      if (afterImage || length > idatLimit) return false;
+      inImage = true;
+      if (length) pieces.emplace_back(body, length), packed += length;
+    } else if (Named(name, "IEND")) {
+      if (!inImage || length != 0) return false;
+      end = true;
+    } else {
+      if (inImage) afterImage = true;
+      if (Named(name, "pHYs")) {
+        if (inImage || unit >= 0 || length != 9) return false;
+        rx = Be32(body);
+        ry = Be32(body + 4);
+        unit = body[8];
+      } else if (!(name[0] & 0x20) || LibpngReads(name) || length > 65536) {
+        return false;  // another critical chunk, or one libpng handles
+      }
+    }
+  }
+  if (packed < 2) return false;
+  const size_t expected = (rowBytes + 1) * height;
+  // Deflate expands at most about 1032 to 1: a stream far too short for the
+  // rows is refused before its buffer is asked for.
+  if (expected / 1032 > packed + 64) return false;
+  // The stream's pieces in one run (a copy only when there are several).
+  std::vector<uint8_t> joined;
+  const uint8_t* stream = pieces.front().first;
+  if (pieces.size() > 1) {
+    try {
+      joined.reserve(packed);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    for (const auto& piece : pieces) joined.insert(joined.end(), piece.first, piece.first + piece.second);
+    stream = joined.data();
+  }
+  // A 32 KB window (every large page's), so any distance the stream uses is
+  // one zlib's inflate accepts as well.
+  if ((stream[0] & 0x0f) != 8 || (stream[0] >> 4) != 7) return false;
+  std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[expected]);
+  if (!raw) return false;
+  libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+  if (!inflater) return false;
+  size_t used = 0, produced = 0;
+  const libdeflate_result result =
+      libdeflate_zlib_decompress_ex(inflater, stream, packed, raw.get(), expected, &used, &produced);
+  libdeflate_free_decompressor(inflater);
+  if (result != LIBDEFLATE_SUCCESS || used != packed || produced != expected) return false;
+  for (uint32_t y = 0; y < height; ++y)
+    if (raw[static_cast<size_t>(y) * (rowBytes + 1)] > 4) return false;
+  if (pic.Allocate(static_cast<int32_t>(width), static_cast<int32_t>(height), depth) != VK_SUCCESS) return false;
+  pic.SetGreyPalette();
+  pic.transparentIndex = -1;
+  pic.hasAlpha = false;
+  // Bits past a row's last pixel end zero in the picture, as libpng leaves
+  // them, but the next row's predictors use them as decoded: a row's last
+  // byte is masked only once that row has served as the one above.
+  const int tailBits = static_cast<int>((static_cast<size_t>(width) * depth) % 8);
+  const uint8_t keep = tailBits ? static_cast<uint8_t>(0xff00 >> tailBits) : 0xff;
+  std::vector<uint8_t> zeros(rowBytes, 0);
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* row = raw.get() + static_cast<size_t>(y) * (rowBytes + 1);
+    uint8_t* prior = y ? pic.Row(static_cast<int32_t>(y - 1)) : nullptr;
+    Unfilter(row[0], row + 1, prior ? prior : zeros.data(), pic.Row(static_cast<int32_t>(y)), rowBytes);
+    if (prior) prior[rowBytes - 1] &= keep;
+  }
+  pic.Row(static_cast<int32_t>(height - 1))[rowBytes - 1] &= keep;
+  if (unit == PNG_RESOLUTION_METER) {
+    pic.xdpi = static_cast<int32_t>(rx * 0.0254 + 0.5);
+    pic.ydpi = static_cast<int32_t>(ry * 0.0254 + 0.5);
+  }
+  return true;
+#else
+  (void)data, (void)size, (void)pic;
+  return false;
+#endif
+}
+
+int PngDecodeWithLibpng(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details) {
   if (size < 8 || png_sig_cmp(data, 0, 8)) return VK_ERR_FORMAT;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Error, Warning);
   if (!png) return VK_ERR_NO_MEMORY;
@@ -187,6 +377,15 @@ int WritePng(const Picture* const pic, std::vector<uint8_t>& out) {
 }
 
 }  // namespace
+
+int PngDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details) {
+  if (!PngDecodePlainGrey(data, size, pic)) return PngDecodeWithLibpng(data, size, pic, details);
+  details.codec = Codec::Png;
+  details.format = VK_FMT_PNG;
+  details.pages = 1;
+  std::strcpy(details.compression, "PNG");
+  return VK_SUCCESS;
+}
 
 int PngEncode(const Picture& src, std::vector<uint8_t>& out) {
   if (src.bpp != 16) return WritePng(&src, out);

@@ -11,6 +11,21 @@ def chunk(k, d): return struct.pack(">I", len(d)) + k + d + struct.pack(">I", zl
 open(sys.argv[1], "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
                               chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 PY
+# Plain grey pages, the kind read with one whole-stream inflate: 8-bit and
+# 1-bit, every row filter, the stream over several chunks, a resolution.
+python3 - "$here/seeds" <<'PY'
+import struct, sys, zlib
+def chunk(k, d): return struct.pack(">I", len(d)) + k + d + struct.pack(">I", zlib.crc32(k + d) & 0xFFFFFFFF)
+for name, w, h, depth in (("grey8", 13, 10, 8), ("grey1", 21, 10, 1)):
+    row_bytes = (w * depth + 7) // 8
+    rows = b"".join(bytes([y % 5]) + bytes((x * 37 + y * 11) % 256 for x in range(row_bytes)) for y in range(h))
+    packed = zlib.compress(rows)
+    idat = b"".join(chunk(b"IDAT", packed[i:i + 40]) for i in range(0, len(packed), 40))
+    phys = chunk(b"pHYs", struct.pack(">IIB", 11811, 11811, 1))
+    open(sys.argv[1] + "/" + name + ".png", "wb").write(
+        b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, depth, 0, 0, 0, 0)) + phys + idat +
+        chunk(b"IEND", b""))
+PY
 for ext in jpg tif bmp gif; do "$vkdoc" convert "$here/seeds/tiny.png" -o "$here/seeds/tiny.$ext"; done
 # Headers that promise far more pixels than the file holds, and a page chain.
 python3 - "$here/seeds" <<'PY'

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +103,42 @@ TEST_F(Startup, DirectoriesDecideTheDefaultLanguage) {
     EXPECT_EQ(V_OcrLanguageManager_IsLanguageSupported(languages_, additional.front()), 0);
     EXPECT_EQ(V_OcrEngine_Shutdown(engine_), 1);
   }
+}
+
+// The threads of the process: /proc/self/task's entries.
+size_t ThreadCount() {
+  size_t n = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/task")) n += entry.is_directory() ? 1 : 0;
+  return n;
+}
+
+// Starts and stops the engine a few times (a counted second start, a
+// destroy while started); 0 when every stop left the threads as before.
+int StartStopRounds(VKOCRENGINE engine, const std::string& dir) {
+  // A first start and stop, so the process-wide pools exist before counting.
+  if (V_OcrEngine_StartupA(engine, nullptr, dir.c_str()) != 1 || V_OcrEngine_Shutdown(engine) != 1) return 2;
+  const size_t before = ThreadCount();
+  for (int round = 0; round < 4; ++round) {
+    if (V_OcrEngine_StartupA(engine, nullptr, dir.c_str()) != 1) return 2;
+    if (round % 2 && V_OcrEngine_StartupA(engine, nullptr, dir.c_str()) != 1) return 2;
+    while (V_OcrEngine_IsStarted(engine) == 1) V_OcrEngine_Shutdown(engine);
+    if (ThreadCount() != before) return 3;
+  }
+  VKOCRENGINE other = nullptr;
+  if (V_OcrEngineManager_CreateEngine(0, &other) != 1 || V_OcrEngine_StartupA(other, nullptr, dir.c_str()) != 1)
+    return 2;
+  V_OcrEngine_Destroy(other);
+  return ThreadCount() == before ? 0 : 4;
+}
+
+// Start-up leaves work running on threads (the dictionaries, the font
+// set's faces); a shutdown straight after, a restart and a destroy while
+// started all wait for it, and no thread is left behind. In a process of
+// its own, where no other test's threads come and go.
+TEST_F(Startup, ShutdownStraightAfterStartJoinsItsThreads) {
+  AddData("en");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(StartStopRounds(engine_, dir_)), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(EngineCreation, OnlyEngineTypeZeroIsCreated) {

@@ -2,8 +2,11 @@
 // page ranges and sample layouts the public round trips do not produce.
 #include <gtest/gtest.h>
 #include <tiffio.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -454,3 +457,213 @@ TEST(PictureToBitmap, GivesThePixelsAsStoredAndTakesTheBlockWhereItCan) {
 }
 
 }  // namespace
+
+namespace png_roads {
+
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 3; i >= 0; --i) out.push_back(uint8_t(v >> (8 * i)));
+}
+
+void Chunk(std::vector<uint8_t>& out, const char* name, const std::vector<uint8_t>& body) {
+  Put32(out, static_cast<uint32_t>(body.size()));
+  const size_t at = out.size();
+  out.insert(out.end(), name, name + 4);
+  out.insert(out.end(), body.begin(), body.end());
+  Put32(out, static_cast<uint32_t>(crc32(0, out.data() + at, static_cast<uInt>(out.size() - at))));
+}
+
+struct GreyPng {
+  uint32_t width = 0, height = 0;
+  uint8_t depth = 8, type = 0, interlace = 0;
+  std::vector<uint8_t> filtered;     // each row: filter byte, then the row's bytes
+  size_t pieceSize = 0;              // IDAT chunk size, 0 for one chunk
+  bool physBefore = false, physAfter = false, physTwice = false, textBetween = false, transparency = false;
+  bool unknownCritical = false, unknownAncillary = false, noEnd = false;
+  int windowBits = 15;
+  int extraStreamBytes = 0;          // raw bytes past the rows inside the stream
+  std::vector<uint8_t> Bytes() const {
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}, ihdr;
+    Put32(ihdr, width), Put32(ihdr, height);
+    ihdr.insert(ihdr.end(), {depth, type, 0, 0, interlace});
+    Chunk(out, "IHDR", ihdr);
+    std::vector<uint8_t> phys;
+    Put32(phys, 7874), Put32(phys, 11811), phys.push_back(1);
+    if (physBefore) Chunk(out, "pHYs", phys);
+    if (physTwice) Chunk(out, "pHYs", phys);
+    if (transparency) Chunk(out, "tRNS", {0, 0});
+    if (unknownCritical) Chunk(out, "XXXX", {1});
+    if (unknownAncillary) Chunk(out, "vpAg", {1, 2, 3});
+    std::vector<uint8_t> raw = filtered;
+    raw.insert(raw.end(), static_cast<size_t>(extraStreamBytes), uint8_t(7));
+    z_stream z{};
+    deflateInit2(&z, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+    std::vector<uint8_t> packed(deflateBound(&z, static_cast<uLong>(raw.size())));
+    z.next_in = raw.data(), z.avail_in = static_cast<uInt>(raw.size());
+    z.next_out = packed.data(), z.avail_out = static_cast<uInt>(packed.size());
+    deflate(&z, Z_FINISH);
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+    const size_t step = pieceSize ? pieceSize : packed.size();
+    for (size_t at = 0; at < packed.size(); at += step) {
+      Chunk(out, "IDAT", std::vector<uint8_t>(packed.begin() + at, packed.begin() + std::min(packed.size(), at + step)));
+      if (textBetween && at == 0) Chunk(out, "tEXt", {'a', 0, 'b'});
+    }
+    if (physAfter) Chunk(out, "pHYs", phys);
+    Chunk(out, "tEXt", {'k', 0, 'v'});
+    if (!noEnd) Chunk(out, "IEND", {});
+    return out;
+  }
+};
+
+// Each chunk's checksum recomputed over its (damaged) name and body.
+void MendChecksums(std::vector<uint8_t>& b) {
+  for (size_t at = 8; at + 12 <= b.size();) {
+    const uint32_t length = uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+    if (length > b.size() - at - 12) return;
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, b.data() + at + 4, length + 4));
+    for (int i = 0; i < 4; ++i) b[at + 8 + length + i] = uint8_t(crc >> (8 * (3 - i)));
+    at += 12 + length;
+  }
+}
+
+// Rows of random filtered bytes (any bytes are a valid filtered row), the
+// filters cycling through all five, so every predictor meets noise.
+GreyPng Noise(uint32_t width, uint32_t height, uint8_t depth, uint32_t seed) {
+  GreyPng png;
+  png.width = width, png.height = height, png.depth = depth;
+  const size_t rowBytes = (size_t(width) * depth + 7) / 8;
+  uint32_t state = seed * 2654435761u + 1;
+  for (uint32_t y = 0; y < height; ++y) {
+    png.filtered.push_back(uint8_t((y + seed) % 5));
+    for (size_t i = 0; i < rowBytes; ++i) {
+      state = state * 1664525u + 1013904223u;
+      // Mostly small steps, as on a page, with some wild bytes.
+      png.filtered.push_back(uint8_t(i % 7 == 3 ? state >> 24 : (state >> 29)));
+    }
+  }
+  return png;
+}
+
+void ExpectSamePicture(const Picture& a, const Picture& b, const std::string& what) {
+  EXPECT_EQ(a.width, b.width) << what;
+  EXPECT_EQ(a.height, b.height) << what;
+  EXPECT_EQ(a.bpp, b.bpp) << what;
+  EXPECT_EQ(a.stride, b.stride) << what;
+  EXPECT_EQ(a.xdpi, b.xdpi) << what;
+  EXPECT_EQ(a.ydpi, b.ydpi) << what;
+  EXPECT_EQ(a.transparentIndex, b.transparentIndex) << what;
+  EXPECT_EQ(a.hasAlpha, b.hasAlpha) << what;
+  ASSERT_EQ(a.palette.size(), b.palette.size()) << what;
+  for (size_t i = 0; i < a.palette.size(); ++i)
+    EXPECT_TRUE(std::memcmp(&a.palette[i], &b.palette[i], sizeof a.palette[i]) == 0) << what << " colour " << i;
+  ASSERT_EQ(a.pixels.size(), b.pixels.size()) << what;
+  // Whole rows: pixels, bits past the last pixel and padding.
+  EXPECT_TRUE(std::memcmp(a.pixels.data(), b.pixels.data(), a.pixels.size()) == 0) << what;
+}
+
+}  // namespace png_roads
+
+TEST(PngRoads, PlainGreyPagesReadWholeEqualLibpngsReading) {
+  using namespace png_roads;
+  struct Case {
+    uint32_t width, height;
+    uint8_t depth;
+    size_t pieceSize;
+    bool phys;
+  };
+  const Case cases[] = {{1, 1, 8, 0, false},    {1, 9, 1, 0, true},     {7, 5, 1, 3, false},  {9, 6, 2, 0, false},
+                        {13, 11, 4, 5, true},   {33, 17, 1, 64, false}, {33, 17, 2, 0, true}, {61, 40, 4, 0, false},
+                        {1003, 31, 1, 1000, true}, {1003, 29, 8, 8192, false}, {1700, 60, 8, 0, true}};
+  uint32_t seed = 1;
+  for (const Case& c : cases) {
+    GreyPng png = Noise(c.width, c.height, c.depth, seed++);
+    png.pieceSize = c.pieceSize;
+    png.physBefore = c.phys;
+    png.unknownAncillary = seed % 2 == 0;
+    const std::vector<uint8_t> bytes = png.Bytes();
+    const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) + "@" + std::to_string(c.depth);
+    Picture whole, reference;
+    ImageDetails d1, d2;
+    ASSERT_TRUE(PngDecodePlainGrey(bytes.data(), bytes.size(), whole)) << what;
+    ASSERT_EQ(VK_SUCCESS, PngDecodeWithLibpng(bytes.data(), bytes.size(), reference, d2)) << what;
+    ExpectSamePicture(whole, reference, what);
+    Picture through;
+    ASSERT_EQ(VK_SUCCESS, PngDecode(bytes.data(), bytes.size(), through, d1)) << what;
+    ExpectSamePicture(through, reference, what);
+    EXPECT_EQ(d1.format, d2.format);
+    EXPECT_STREQ(d1.compression, d2.compression);
+  }
+}
+
+// Every file the whole read does not take exactly as libpng would is left
+// to libpng: the same status and the same pixels as libpng's own reading.
+TEST(PngRoads, FilesInAnyDoubtAreLeftToLibpng) {
+  using namespace png_roads;
+  struct Case {
+    const char* name;
+    void (*file)(GreyPng&);
+    void (*bytes)(std::vector<uint8_t>&);
+  };
+  const Case cases[] = {
+      {"filter byte 5", [](GreyPng& p) { p.filtered[20 * 34] = 5; }, nullptr},
+      {"rows missing", [](GreyPng& p) { p.filtered.resize(p.filtered.size() - 34); }, nullptr},
+      {"bytes past the rows", [](GreyPng& p) { p.extraStreamBytes = 9; }, nullptr},
+      {"small window", [](GreyPng& p) { p.windowBits = 9; }, nullptr},
+      {"interlaced", [](GreyPng& p) { p.interlace = 1; }, nullptr},
+      {"16-bit grey", [](GreyPng& p) { p.depth = 16; }, nullptr},
+      {"palette type", [](GreyPng& p) { p.type = 3; }, nullptr},
+      {"transparency", [](GreyPng& p) { p.transparency = true; }, nullptr},
+      {"resolution after the image", [](GreyPng& p) { p.physAfter = true; }, nullptr},
+      {"resolution twice", [](GreyPng& p) { p.physBefore = p.physTwice = true; }, nullptr},
+      {"image split by text", [](GreyPng& p) { p.textBetween = true; }, nullptr},
+      {"unknown critical chunk", [](GreyPng& p) { p.unknownCritical = true; }, nullptr},
+      {"no end chunk", [](GreyPng& p) { p.noEnd = true; }, nullptr},
+      {"wider than the limit", [](GreyPng& p) { p.width = (1u << 20) + 1; }, nullptr},
+      {"image data checksum", nullptr, [](std::vector<uint8_t>& b) { b[b.size() - 40] ^= 1; }},
+      {"truncated", nullptr, [](std::vector<uint8_t>& b) { b.resize(b.size() * 2 / 3); }},
+  };
+  for (const Case& c : cases) {
+    GreyPng png = Noise(33, 40, 8, 3);
+    png.pieceSize = 100;
+    if (c.file) c.file(png);
+    std::vector<uint8_t> bytes = png.Bytes();
+    if (c.bytes) c.bytes(bytes);
+    Picture whole;
+    EXPECT_FALSE(PngDecodePlainGrey(bytes.data(), bytes.size(), whole)) << c.name;
+    EXPECT_TRUE(whole.pixels.size() == 0 && whole.width == 0) << c.name;
+    Picture through, reference;
+    ImageDetails d1, d2;
+    const int st = PngDecode(bytes.data(), bytes.size(), through, d1);
+    EXPECT_EQ(PngDecodeWithLibpng(bytes.data(), bytes.size(), reference, d2), st) << c.name;
+    if (st == VK_SUCCESS) ExpectSamePicture(through, reference, c.name);
+  }
+}
+
+// Damage anywhere in a page: whenever the whole read takes the file, libpng
+// reads it too and to the same pixels.
+TEST(PngRoads, DamagedFilesTakenWholeOnlyWhereLibpngReadsThemAlike) {
+  using namespace png_roads;
+  GreyPng png = Noise(45, 30, 4, 9);
+  png.pieceSize = 200;
+  png.physBefore = true;
+  const std::vector<uint8_t> good = png.Bytes();
+  uint32_t state = 12345;
+  int taken = 0;
+  for (int round = 0; round < 600; ++round) {
+    std::vector<uint8_t> bytes = good;
+    for (int flips = 1 + round % 3; flips > 0; --flips) {
+      state = state * 1664525u + 1013904223u;
+      bytes[8 + (state >> 8) % (bytes.size() - 8)] ^= uint8_t(1u << (state >> 29));
+    }
+    // Half the rounds mend the checksums, so the damage reaches the header,
+    // the stream and the filters.
+    if (round % 2) MendChecksums(bytes);
+    Picture whole, reference;
+    ImageDetails d;
+    if (!PngDecodePlainGrey(bytes.data(), bytes.size(), whole)) continue;
+    ++taken;
+    ASSERT_EQ(VK_SUCCESS, PngDecodeWithLibpng(bytes.data(), bytes.size(), reference, d)) << round;
+    ExpectSamePicture(whole, reference, "round " + std::to_string(round));
+  }
+  EXPECT_GT(taken, 0);
+}
