@@ -6,7 +6,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -112,33 +111,26 @@ size_t ThreadCount() {
   return n;
 }
 
-// Starts and stops the engine a few times (a counted second start, a
-// destroy while started); 0 when every stop left the threads as before.
-int StartStopRounds(VKOCRENGINE engine, const std::string& dir) {
-  // A first start and stop, so the process-wide pools exist before counting.
-  if (V_OcrEngine_StartupA(engine, nullptr, dir.c_str()) != 1 || V_OcrEngine_Shutdown(engine) != 1) return 2;
-  const size_t before = ThreadCount();
-  for (int round = 0; round < 4; ++round) {
-    if (V_OcrEngine_StartupA(engine, nullptr, dir.c_str()) != 1) return 2;
-    if (round % 2 && V_OcrEngine_StartupA(engine, nullptr, dir.c_str()) != 1) return 2;
-    while (V_OcrEngine_IsStarted(engine) == 1) V_OcrEngine_Shutdown(engine);
-    if (ThreadCount() != before) return 3;
-  }
-  VKOCRENGINE other = nullptr;
-  if (V_OcrEngineManager_CreateEngine(0, &other) != 1 || V_OcrEngine_StartupA(other, nullptr, dir.c_str()) != 1)
-    return 2;
-  V_OcrEngine_Destroy(other);
-  return ThreadCount() == before ? 0 : 4;
-}
-
 // Start-up leaves work running on threads (the dictionaries, the font
 // set's faces); a shutdown straight after, a restart and a destroy while
-// started all wait for it, and no thread is left behind. In a process of
-// its own, where no other test's threads come and go.
+// started all wait for it, and no thread is left behind.
 TEST_F(Startup, ShutdownStraightAfterStartJoinsItsThreads) {
   AddData("en");
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::exit(StartStopRounds(engine_, dir_)), ::testing::ExitedWithCode(0), "");
+  // A first start and stop, so the process-wide pools exist before counting.
+  ASSERT_EQ(V_OcrEngine_StartupA(engine_, nullptr, dir_.c_str()), 1);
+  ASSERT_EQ(V_OcrEngine_Shutdown(engine_), 1);
+  const size_t before = ThreadCount();
+  for (int round = 0; round < 4; ++round) {
+    ASSERT_EQ(V_OcrEngine_StartupA(engine_, nullptr, dir_.c_str()), 1);
+    if (round % 2) ASSERT_EQ(V_OcrEngine_StartupA(engine_, nullptr, dir_.c_str()), 1);  // counted, one thread
+    while (V_OcrEngine_IsStarted(engine_) == 1) ASSERT_EQ(V_OcrEngine_Shutdown(engine_), 1);
+    EXPECT_EQ(ThreadCount(), before) << round;
+  }
+  VKOCRENGINE other = nullptr;
+  ASSERT_EQ(V_OcrEngineManager_CreateEngine(0, &other), 1);
+  ASSERT_EQ(V_OcrEngine_StartupA(other, nullptr, dir_.c_str()), 1);
+  V_OcrEngine_Destroy(other);
+  EXPECT_EQ(ThreadCount(), before);
 }
 
 TEST(EngineCreation, OnlyEngineTypeZeroIsCreated) {
