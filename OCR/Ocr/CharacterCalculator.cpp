@@ -44,9 +44,8 @@ struct FontSetWarmUp::Worker {
   std::thread thread;
 };
 
-FontSetWarmUp::FontSetWarmUp(OcrPage* page) : FontSetWarmUp(page ? page->Engine() : nullptr) {}
-
-FontSetWarmUp::FontSetWarmUp(OcrEngine* ocr) {
+FontSetWarmUp::FontSetWarmUp(OcrPage* page) {
+  OcrEngine* ocr = page ? page->Engine() : nullptr;
   if (!ocr || OcrThread_SingleThreaded()) return;
   // One thread asked for: no thread of its own either.
   int32_t maximum = 0;

@@ -13,7 +13,6 @@ class Font;
 
 namespace vkocr {
 
-class OcrEngine;
 class OcrPage;
 
 namespace Internal {
@@ -59,9 +58,6 @@ class CharacterCalculator {
 class FontSetWarmUp {
  public:
   explicit FontSetWarmUp(OcrPage* page);
-  // The same for the engine's font set, from its start: the faces are then
-  // found while the first page is still being read.
-  explicit FontSetWarmUp(OcrEngine* engine);
   ~FontSetWarmUp();
   FontSetWarmUp(const FontSetWarmUp&) = delete;
   FontSetWarmUp& operator=(const FontSetWarmUp&) = delete;

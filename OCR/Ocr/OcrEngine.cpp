@@ -9,9 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
-#include "CharacterCalculator.h"
 #include "OcrAutoRecognize.h"
 #include "OcrDocumentManager.h"
 #include "OcrLanguageManager.h"
@@ -122,11 +120,6 @@ int32_t OcrEngine::Startup(const char* workDirectory, const char* engineDirector
   }
   // Checkers for the enabled languages; without them the engine runs without spell checking.
   spelling_->CreateSpellCheckersInBackground(4);
-  try {
-    fontWarmUp_ = new Internal::FontSetWarmUp(this);
-  } catch (...) {
-    fontWarmUp_ = nullptr;  // the faces are then looked up when first measured
-  }
   primaryLanguage_ = language;
   return 1;
 }
@@ -212,8 +205,6 @@ int32_t OcrEngine::LoadLanguageData(int32_t language) {
 int32_t OcrEngine::Shutdown() {
   if (startCount_ <= 0) return VK_ERR_OCR_NOT_STARTED;
   if (--startCount_ > 0) return 1;
-  delete fontWarmUp_;
-  fontWarmUp_ = nullptr;
   StopRecognitionEngine();
   settings_->Reset();
   zones_->Shutdown();

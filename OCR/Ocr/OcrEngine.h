@@ -20,7 +20,6 @@ class OcrAutoRecognizeManager;
 class RecognitionPipeline;
 namespace Internal {
 class ManagedCallbacks;
-class FontSetWarmUp;
 }
 
 class OcrEngine {
@@ -105,9 +104,6 @@ class OcrEngine {
   OcrAutoRecognizeManager* autoRecognize_ = nullptr;
   RecognitionPipeline* pipeline_ = nullptr;
   Internal::ManagedCallbacks* managed_ = nullptr;
-  // The font set's faces looked up on a thread from the start; joined at
-  // the last shutdown.
-  Internal::FontSetWarmUp* fontWarmUp_ = nullptr;
   VKReaderWriterLock lock_;
   PreProcEngine* recognition_ = nullptr;
   int32_t recognitionLanguage_ = 0;

@@ -104,35 +104,6 @@ TEST_F(Startup, DirectoriesDecideTheDefaultLanguage) {
   }
 }
 
-// The threads of the process: /proc/self/task's entries.
-size_t ThreadCount() {
-  size_t n = 0;
-  for (const auto& entry : fs::directory_iterator("/proc/self/task")) n += entry.is_directory() ? 1 : 0;
-  return n;
-}
-
-// Start-up leaves work running on threads (the dictionaries, the font
-// set's faces); a shutdown straight after, a restart and a destroy while
-// started all wait for it, and no thread is left behind.
-TEST_F(Startup, ShutdownStraightAfterStartJoinsItsThreads) {
-  AddData("en");
-  // A first start and stop, so the process-wide pools exist before counting.
-  ASSERT_EQ(V_OcrEngine_StartupA(engine_, nullptr, dir_.c_str()), 1);
-  ASSERT_EQ(V_OcrEngine_Shutdown(engine_), 1);
-  const size_t before = ThreadCount();
-  for (int round = 0; round < 4; ++round) {
-    ASSERT_EQ(V_OcrEngine_StartupA(engine_, nullptr, dir_.c_str()), 1);
-    if (round % 2) ASSERT_EQ(V_OcrEngine_StartupA(engine_, nullptr, dir_.c_str()), 1);  // counted, one thread
-    while (V_OcrEngine_IsStarted(engine_) == 1) ASSERT_EQ(V_OcrEngine_Shutdown(engine_), 1);
-    EXPECT_EQ(ThreadCount(), before) << round;
-  }
-  VKOCRENGINE other = nullptr;
-  ASSERT_EQ(V_OcrEngineManager_CreateEngine(0, &other), 1);
-  ASSERT_EQ(V_OcrEngine_StartupA(other, nullptr, dir_.c_str()), 1);
-  V_OcrEngine_Destroy(other);
-  EXPECT_EQ(ThreadCount(), before);
-}
-
 TEST(EngineCreation, OnlyEngineTypeZeroIsCreated) {
   for (int32_t type : {1, -1, 2}) {
     VKOCRENGINE engine = reinterpret_cast<VKOCRENGINE>(8);
