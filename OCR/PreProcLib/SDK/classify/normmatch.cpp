@@ -190,14 +190,24 @@ float norm_evidence(const CLASSIFY_SETTINGS* settings, float distance) {
   return 1.0f / (1.0f + p);
 }
 
+namespace normmatch {
+
+// Class 0 is measured against no prototype; any other class by the nearest of
+// its prototypes, which `class_distance` finds (FLT_MAX for none).
+template <typename ClassDistance>
+float match_from(const CLASSIFY_SETTINGS* settings, int class_id, const float* f, ClassDistance class_distance) {
+  const float distance = class_id == 0 ? no_class_distance(f) : class_distance();
+  if (distance == FLT_MAX) return 1.0f;
+  return 1.0f - norm_evidence(settings, distance);
+}
+
+}  // namespace normmatch
+
 float norm_match(const CLASSIFY_SETTINGS* settings, const NORM_PROTO_SET* set, int class_id,
                  const FLOAT_FEATURE* feature) {
   const float* f = feature->params;
-  float distance;
-  if (class_id == 0) {
-    distance = normmatch::no_class_distance(f);
-  } else {
-    distance = FLT_MAX;
+  return normmatch::match_from(settings, class_id, f, [&] {
+    float distance = FLT_MAX;
     if (set && class_id > 0 && class_id < set->class_count) {
       for (LIST list = set->protos[class_id]; list; list = list->next) {
         const PROTOTYPE* proto = static_cast<const PROTOTYPE*>(list->data);
@@ -209,9 +219,8 @@ float norm_match(const CLASSIFY_SETTINGS* settings, const NORM_PROTO_SET* set, i
         if (d < distance) distance = d;
       }
     }
-  }
-  if (distance == FLT_MAX) return 1.0f;
-  return 1.0f - norm_evidence(settings, distance);
+    return distance;
+  });
 }
 
 int pack_norm_protos(NORM_PROTO_SET* set) {
@@ -251,11 +260,8 @@ int pack_norm_protos(NORM_PROTO_SET* set) {
 float norm_match_packed(const CLASSIFY_SETTINGS* settings, const NORM_PROTO_SET* set, int class_id,
                         const FLOAT_FEATURE* feature) {
   const float* f = feature->params;
-  float distance;
-  if (class_id == 0) {
-    distance = normmatch::no_class_distance(f);
-  } else {
-    distance = FLT_MAX;
+  return normmatch::match_from(settings, class_id, f, [&] {
+    float distance = FLT_MAX;
     if (class_id > 0 && class_id < set->class_count) {
       const float y = f[kCharNormY], rx = f[kCharNormRx];
       const NORM_PROTO_ENTRY* end = set->entries + set->first_entry[class_id + 1];
@@ -266,7 +272,6 @@ float norm_match_packed(const CLASSIFY_SETTINGS* settings, const NORM_PROTO_SET*
         if (d < distance) distance = d;
       }
     }
-  }
-  if (distance == FLT_MAX) return 1.0f;
-  return 1.0f - norm_evidence(settings, distance);
+    return distance;
+  });
 }
