@@ -42,7 +42,10 @@ int EncodeImage(const Picture& pic, int32_t format, int32_t quality, std::vector
 
 int PngDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details);
 // The two roads PngDecode takes: a plain grey page read whole (false, pic
-// untouched, for every file it does not take), else libpng.
+// untouched, for every file it does not take), else libpng. The whole read
+// checks every chunk's and the stream's checksum, but its inflate reads the
+// reserved length codes 286 and 287 and distance codes 30 and 31 where zlib
+// refuses them: such a stream, with its checksum right, loads.
 bool PngDecodePlainGrey(const uint8_t* data, size_t size, Picture& pic);
 int PngDecodeWithLibpng(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details);
 int PngEncode(const Picture& pic, std::vector<uint8_t>& out);

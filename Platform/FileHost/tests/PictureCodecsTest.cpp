@@ -481,6 +481,7 @@ struct GreyPng {
   bool unknownCritical = false, unknownAncillary = false, noEnd = false;
   int windowBits = 15;
   int extraStreamBytes = 0;          // raw bytes past the rows inside the stream
+  std::vector<uint8_t> stream;       // a zlib stream of our own in place of deflate's
   std::vector<uint8_t> Bytes() const {
     std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}, ihdr;
     Put32(ihdr, width), Put32(ihdr, height);
@@ -503,6 +504,7 @@ struct GreyPng {
     deflate(&z, Z_FINISH);
     packed.resize(z.total_out);
     deflateEnd(&z);
+    if (!stream.empty()) packed = stream;
     const size_t step = pieceSize ? pieceSize : packed.size();
     for (size_t at = 0; at < packed.size(); at += step) {
       Chunk(out, "IDAT", std::vector<uint8_t>(packed.begin() + at, packed.begin() + std::min(packed.size(), at + step)));
@@ -515,7 +517,35 @@ struct GreyPng {
   }
 };
 
-// Each chunk's checksum recomputed over its (damaged) name and body.
+#if VK_HAVE_LIBDEFLATE
+constexpr bool kWholeRead = true;
+#else
+constexpr bool kWholeRead = false;
+#endif
+
+// Deflate's bits, first bit lowest; Huffman codes go highest bit first.
+struct BitWriter {
+  std::vector<uint8_t> bytes;
+  int used = 8;
+  void Bits(uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) {
+      if (used == 8) bytes.push_back(0), used = 0;
+      bytes.back() |= uint8_t(((value >> i) & 1) << used++);
+    }
+  }
+  void Code(uint32_t code, int length) {
+    for (int i = length - 1; i >= 0; --i) Bits((code >> i) & 1, 1);
+  }
+  // A fixed-code literal/length symbol.
+  void Symbol(int s) {
+    if (s < 144) Code(0x30 + s, 8);
+    else if (s < 256) Code(0x190 + (s - 144), 9);
+    else if (s < 280) Code(s - 256, 7);
+    else Code(0xC0 + (s - 280), 8);
+  }
+};
+
+
 void MendChecksums(std::vector<uint8_t>& b) {
   for (size_t at = 8; at + 12 <= b.size();) {
     const uint32_t length = uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
@@ -564,6 +594,7 @@ void ExpectSamePicture(const Picture& a, const Picture& b, const std::string& wh
 }  // namespace png_roads
 
 TEST(PngRoads, PlainGreyPagesReadWholeEqualLibpngsReading) {
+  if (!png_roads::kWholeRead) GTEST_SKIP() << "built without the whole-stream inflate";
   using namespace png_roads;
   struct Case {
     uint32_t width, height;
@@ -642,6 +673,7 @@ TEST(PngRoads, FilesInAnyDoubtAreLeftToLibpng) {
 // Damage anywhere in a page: whenever the whole read takes the file, libpng
 // reads it too and to the same pixels.
 TEST(PngRoads, DamagedFilesTakenWholeOnlyWhereLibpngReadsThemAlike) {
+  if (!png_roads::kWholeRead) GTEST_SKIP() << "built without the whole-stream inflate";
   using namespace png_roads;
   GreyPng png = Noise(45, 30, 4, 9);
   png.pieceSize = 200;
@@ -666,4 +698,44 @@ TEST(PngRoads, DamagedFilesTakenWholeOnlyWhereLibpngReadsThemAlike) {
     ExpectSamePicture(whole, reference, "round " + std::to_string(round));
   }
   EXPECT_GT(taken, 0);
+}
+
+// A stream whose one fixed-code block uses the reserved length symbol 286,
+// its checksum right. zlib (so libpng) refuses it; the whole-stream inflate
+// reads the symbol as length 258 and the page loads. A known difference,
+// kept for the inflate's speed: this shows it stays as it is, whichever
+// library changes.
+TEST(PngRoads, AReservedLengthCodeWithARightChecksumIsReadAsLength258) {
+  using namespace png_roads;
+  if (!kWholeRead) GTEST_SKIP() << "built without the whole-stream inflate";
+  for (const int symbol : {285, 286}) {
+    BitWriter w;
+    w.bytes = {0x78, 0x01};
+    w.Bits(1, 1), w.Bits(1, 2);  // the last block, fixed codes
+    w.Symbol(0);
+    for (int i = 0; i < 101; ++i) {
+      w.Symbol(i == 100 ? symbol : 285);  // length 258
+      w.Code(0, 5);                       // distance 1
+    }
+    w.Symbol(256);
+    const uint32_t adler = static_cast<uint32_t>(adler32(1, std::vector<uint8_t>(26059).data(), 26059));
+    for (int i = 3; i >= 0; --i) w.bytes.push_back(uint8_t(adler >> (8 * i)));
+    GreyPng png;
+    png.width = 102, png.height = 253;  // 253 rows of a filter byte and 102 pixels: 26,059 bytes
+    png.stream = w.bytes;
+    const std::vector<uint8_t> bytes = png.Bytes();
+    const std::string what = "length symbol " + std::to_string(symbol);
+    Picture whole, reference, through;
+    ImageDetails details;
+    ASSERT_TRUE(PngDecodePlainGrey(bytes.data(), bytes.size(), whole)) << what;
+    ASSERT_EQ(whole.width, 102) << what;
+    ASSERT_EQ(whole.height, 253) << what;
+    for (int32_t y = 0; y < whole.height; ++y)
+      ASSERT_TRUE(std::all_of(whole.Row(y), whole.Row(y) + 102, [](uint8_t v) { return v == 0; })) << what << " row " << y;
+    EXPECT_EQ(VK_SUCCESS, PngDecode(bytes.data(), bytes.size(), through, details)) << what;
+    if (symbol == 285)
+      EXPECT_EQ(VK_SUCCESS, PngDecodeWithLibpng(bytes.data(), bytes.size(), reference, details)) << what;
+    else
+      EXPECT_EQ(VK_ERR_FORMAT, PngDecodeWithLibpng(bytes.data(), bytes.size(), reference, details)) << what;
+  }
 }
