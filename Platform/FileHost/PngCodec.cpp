@@ -41,6 +41,12 @@ uint32_t Be32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 
+// pHYs's dots per metre, as both roads give them.
+void SetDotsPerInch(Picture& pic, uint32_t perMetreX, uint32_t perMetreY) {
+  pic.xdpi = static_cast<int32_t>(perMetreX * 0.0254 + 0.5);
+  pic.ydpi = static_cast<int32_t>(perMetreY * 0.0254 + 0.5);
+}
+
 bool Named(const uint8_t* name, const char* want) { return std::memcmp(name, want, 4) == 0; }
 
 bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -208,10 +214,7 @@ bool PngDecodePlainGrey(const uint8_t* data, size_t size, Picture& pic) {
     if (prior) prior[rowBytes - 1] &= keep;
   }
   pic.Row(static_cast<int32_t>(height - 1))[rowBytes - 1] &= keep;
-  if (unit == PNG_RESOLUTION_METER) {
-    pic.xdpi = static_cast<int32_t>(rx * 0.0254 + 0.5);
-    pic.ydpi = static_cast<int32_t>(ry * 0.0254 + 0.5);
-  }
+  if (unit == PNG_RESOLUTION_METER) SetDotsPerInch(pic, rx, ry);
   return true;
 #else
   (void)data, (void)size, (void)pic;
@@ -297,10 +300,8 @@ int PngDecodeWithLibpng(const uint8_t* data, size_t size, Picture& pic, ImageDet
   }
   png_uint_32 rx = 0, ry = 0;
   int unit = 0;
-  if (png_get_pHYs(png, info, &rx, &ry, &unit) && unit == PNG_RESOLUTION_METER) {
-    pic.xdpi = static_cast<int32_t>(rx * 0.0254 + 0.5);
-    pic.ydpi = static_cast<int32_t>(ry * 0.0254 + 0.5);
-  }
+  if (png_get_pHYs(png, info, &rx, &ry, &unit) && unit == PNG_RESOLUTION_METER)
+    png_codec::SetDotsPerInch(pic, rx, ry);
   png_destroy_read_struct(&png, &info, nullptr);
   details.codec = Codec::Png;
   details.format = VK_FMT_PNG;
