@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "PageInk.h"
-#include "WorkThreads.h"
+#include "vkworkthreads.h"
 #include "vkbitmap.h"
 #include "vkguard.h"
 #include "vkimgcor.h"
@@ -705,7 +705,7 @@ VK_API(int) V_IntBicubicResampleBitmap(const BITMAPHANDLE* source, pBITMAPHANDLE
         }
       }
     };
-    vkimgcor::OnWorkThreads(bands, [&](size_t b) { band(work[b]); });
+    vk::OnWorkThreads(bands, [&](size_t b) { band(work[b]); });
     if (!destination->Palette) {
       const int s = V_CreateBitmapGrayPalette(destination);
       if (s != VK_SUCCESS) return s;

@@ -11,7 +11,7 @@
 #include "Components.h"
 #include "PageInk.h"
 #include "RulingLines.h"
-#include "WorkThreads.h"
+#include "vkworkthreads.h"
 #include "vkbitmap.h"
 #include "vkkrn_threads.h"
 #include "vkstatus.h"
@@ -164,7 +164,7 @@ class SkewScorer {
     const size_t wanted = pointCount_ >= kPointsPerThread ? std::min<size_t>(kMaxThreads, degrees.size()) : 1;
     const size_t threads = std::max<size_t>(1, std::min<size_t>(wanted, size_t(VKThreadToolsManaged::GetCoreCount())));
     while (profiles_.size() < threads) profiles_.emplace_back(columns_, width_, height_, maxSlope_);
-    OnWorkThreads(threads, [&](size_t first) {
+    vk::OnWorkThreads(threads, [&](size_t first) {
       for (size_t i = first; i < degrees.size(); i += threads)
         scores[i] = profiles_[first].Score(std::tan(degrees[i] * kPi / 180.0));
     });
@@ -240,7 +240,7 @@ std::vector<EdgePoint> LowerEdgePoints(const BITMAPHANDLE& bitmap) {
       1, std::min<size_t>({kMaxBands, size_t(std::max(1, VKThreadToolsManaged::GetCoreCount())),
                            size_t(int64_t(w) * h / kPixelsPerBand), size_t(h)}));
   std::vector<std::vector<EdgePoint>> found(bands);
-  OnWorkThreads(bands, [&](size_t band) {
+  vk::OnWorkThreads(bands, [&](size_t band) {
     const int32_t y0 = int32_t(int64_t(h) * int64_t(band) / int64_t(bands));
     const int32_t y1 = int32_t(int64_t(h) * int64_t(band + 1) / int64_t(bands));
     InkRowMaker rows(bitmap, threshold);

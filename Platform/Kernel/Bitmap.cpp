@@ -1,12 +1,12 @@
 // Bitmap life cycle and copies.
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <thread>
 #include <vector>
 #include "BitmapCore.h"
 #include "BitmapRegion.h"
 #include "PaletteObject.h"
+#include "vkworkthreads.h"
 #include "vkbitmap_block.h"
 #include "vkkrn_memory.h"
 
@@ -38,27 +38,16 @@ void CopyWholeRows(const BITMAPHANDLE& src, int32_t y, const BITMAPHANDLE& dst, 
 // the first touch of the new pages, which the kernel serves in parallel.
 void CopyRowsInBands(const BITMAPHANDLE& src, int32_t y, const BITMAPHANDLE& dst) {
   constexpr size_t kBandBytes = size_t{2} << 20;
-  constexpr int kMaxBands = 4;
+  constexpr size_t kMaxBands = 4;
   const size_t bytes = static_cast<size_t>(dst.BytesPerLine) * static_cast<size_t>(dst.Height);
   const unsigned cores = std::thread::hardware_concurrency();
-  int bands = static_cast<int>(std::min<size_t>(bytes / kBandBytes, kMaxBands));
-  bands = std::min(bands, static_cast<int>(cores ? cores : 1));
-  bands = std::min(bands, static_cast<int>(dst.Height));
-  std::vector<std::thread> threads;
-  int started = 1;
-  auto bandStart = [&](int band) { return static_cast<int32_t>(int64_t{dst.Height} * band / std::max(bands, 1)); };
-  if (bands > 1) {
-    try {
-      threads.reserve(static_cast<size_t>(bands - 1));
-      for (; started < bands; ++started)
-        threads.emplace_back(CopyWholeRows, std::cref(src), y, std::cref(dst), bandStart(started), bandStart(started + 1));
-    } catch (...) {
-      // Without a thread the caller copies the bands not started.
-    }
-  }
-  CopyWholeRows(src, y, dst, 0, bands > 1 ? bandStart(1) : dst.Height);
-  if (bands > 1 && started < bands) CopyWholeRows(src, y, dst, bandStart(started), dst.Height);
-  for (std::thread& thread : threads) thread.join();
+  size_t bands = std::min(bytes / kBandBytes, kMaxBands);
+  bands = std::min<size_t>(bands, cores ? cores : 1);
+  bands = std::max<size_t>(std::min<size_t>(bands, static_cast<size_t>(dst.Height)), 1);
+  auto bandStart = [&](size_t band) {
+    return static_cast<int32_t>(int64_t{dst.Height} * static_cast<int64_t>(band) / static_cast<int64_t>(bands));
+  };
+  vk::OnWorkThreads(bands, [&](size_t band) { CopyWholeRows(src, y, dst, bandStart(band), bandStart(band + 1)); });
 }
 
 // Deep copy of src into an uninitialised dst, optionally a rectangle.

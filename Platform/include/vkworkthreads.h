@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace vkimgcor {
+namespace vk {
 
 // work(0) .. work(count - 1): work(0) on the calling thread and the others
 // on threads of their own where they can be had (else here, after it); the
@@ -39,4 +39,4 @@ void OnWorkThreads(size_t count, Work work) {
     if (e) std::rethrow_exception(e);
 }
 
-}  // namespace vkimgcor
+}  // namespace vk
