@@ -41,6 +41,14 @@ uint32_t Be32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 
+// What either road reports of a PNG file.
+void SetDetails(ImageDetails& details) {
+  details.codec = Codec::Png;
+  details.format = VK_FMT_PNG;
+  details.pages = 1;
+  std::strcpy(details.compression, "PNG");
+}
+
 // pHYs's dots per metre, as both roads give them.
 void SetDotsPerInch(Picture& pic, uint32_t perMetreX, uint32_t perMetreY) {
   pic.xdpi = static_cast<int32_t>(perMetreX * 0.0254 + 0.5);
@@ -303,10 +311,7 @@ int PngDecodeWithLibpng(const uint8_t* data, size_t size, Picture& pic, ImageDet
   if (png_get_pHYs(png, info, &rx, &ry, &unit) && unit == PNG_RESOLUTION_METER)
     png_codec::SetDotsPerInch(pic, rx, ry);
   png_destroy_read_struct(&png, &info, nullptr);
-  details.codec = Codec::Png;
-  details.format = VK_FMT_PNG;
-  details.pages = 1;
-  std::strcpy(details.compression, "PNG");
+  png_codec::SetDetails(details);
   return VK_SUCCESS;
 }
 
@@ -381,10 +386,7 @@ int WritePng(const Picture* const pic, std::vector<uint8_t>& out) {
 
 int PngDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details) {
   if (!PngDecodePlainGrey(data, size, pic)) return PngDecodeWithLibpng(data, size, pic, details);
-  details.codec = Codec::Png;
-  details.format = VK_FMT_PNG;
-  details.pages = 1;
-  std::strcpy(details.compression, "PNG");
+  png_codec::SetDetails(details);
   return VK_SUCCESS;
 }
 

@@ -7,8 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "PageInk.h"

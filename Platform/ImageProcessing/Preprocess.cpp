@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <exception>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "Components.h"
@@ -237,7 +234,7 @@ std::vector<EdgePoint> LowerEdgePoints(const BITMAPHANDLE& bitmap) {
   constexpr int64_t kPixelsPerBand = int64_t(1) << 20;
   constexpr size_t kMaxBands = 4;
   const size_t bands = std::max<size_t>(
-      1, std::min<size_t>({kMaxBands, size_t(std::max(1, VKThreadToolsManaged::GetCoreCount())),
+      1, std::min<size_t>({kMaxBands, size_t(VKThreadToolsManaged::GetCoreCount()),
                            size_t(int64_t(w) * h / kPixelsPerBand), size_t(h)}));
   std::vector<std::vector<EdgePoint>> found(bands);
   vk::OnWorkThreads(bands, [&](size_t band) {

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <iterator>
-#include <system_error>
-#include <thread>
 
 #include "vkkrn_threads.h"
+#include "vkworkthreads.h"
 
 namespace vkimgcor {
 
@@ -121,33 +119,11 @@ std::vector<RulingLine> FindRulingLines(const InkMask& mask, const LineLimits& l
     Collect(runs, horizontal, limits, found);
   };
   std::vector<RulingLine> lines, vertical;
-  std::thread columns;
-  std::exception_ptr failed;  // a failure on the thread is the caller's, as without it
   // A small mask is not worth a thread.
   if (VKThreadToolsManaged::GetCoreCount() > 1 && mask.px.size() >= kPixelsPerThread) {
-    try {
-      columns = std::thread([&search, &vertical, &failed] {
-        try {
-          search(false, vertical);
-        } catch (...) {
-          failed = std::current_exception();
-        }
-      });
-    } catch (const std::system_error&) {
-    }
-  }
-  struct Join {
-    std::thread& thread;
-    ~Join() {
-      if (thread.joinable()) thread.join();
-    }
-  } join{columns};
-  const bool beside = columns.joinable();
-  search(true, lines);
-  if (beside) {
-    columns.join();
-    if (failed) std::rethrow_exception(failed);
+    vk::OnWorkThreads(2, [&](size_t i) { search(i == 0, i == 0 ? lines : vertical); });
   } else {
+    search(true, lines);
     search(false, vertical);
   }
   lines.insert(lines.end(), std::make_move_iterator(vertical.begin()), std::make_move_iterator(vertical.end()));

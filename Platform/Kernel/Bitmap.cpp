@@ -1,7 +1,6 @@
 // Bitmap life cycle and copies.
 #include <algorithm>
 #include <cstring>
-#include <thread>
 #include <vector>
 #include "BitmapCore.h"
 #include "BitmapRegion.h"
@@ -9,6 +8,7 @@
 #include "vkworkthreads.h"
 #include "vkbitmap_block.h"
 #include "vkkrn_memory.h"
+#include "vkkrn_threads.h"
 
 using namespace vkimg;
 
@@ -21,7 +21,7 @@ bool IsMemoryKind(int32_t kind) { return kind == VK_MEMORY_CONVENTIONAL || kind 
 void CopyWholeRows(const BITMAPHANDLE& src, int32_t y, const BITMAPHANDLE& dst, int32_t first, int32_t last) {
   const int bpp = src.BitsPerPixel;
   const size_t stride = static_cast<size_t>(dst.BytesPerLine);
-  const size_t bits = static_cast<size_t>(dst.Width) * static_cast<size_t>(bpp >= 8 ? bpp / 8 * 8 : bpp);
+  const size_t bits = static_cast<size_t>(dst.Width) * static_cast<size_t>(bpp);
   const size_t whole = bits / 8;
   const unsigned rest = static_cast<unsigned>(bits % 8);
   for (int32_t row = first; row < last; ++row) {
@@ -40,10 +40,9 @@ void CopyRowsInBands(const BITMAPHANDLE& src, int32_t y, const BITMAPHANDLE& dst
   constexpr size_t kBandBytes = size_t{2} << 20;
   constexpr size_t kMaxBands = 4;
   const size_t bytes = static_cast<size_t>(dst.BytesPerLine) * static_cast<size_t>(dst.Height);
-  const unsigned cores = std::thread::hardware_concurrency();
-  size_t bands = std::min(bytes / kBandBytes, kMaxBands);
-  bands = std::min<size_t>(bands, cores ? cores : 1);
-  bands = std::max<size_t>(std::min<size_t>(bands, static_cast<size_t>(dst.Height)), 1);
+  if (bytes < 2 * kBandBytes) return CopyWholeRows(src, y, dst, 0, dst.Height);
+  const size_t bands = std::min({bytes / kBandBytes, kMaxBands, static_cast<size_t>(VKThreadToolsManaged::GetCoreCount()),
+                                 static_cast<size_t>(dst.Height)});
   auto bandStart = [&](size_t band) {
     return static_cast<int32_t>(int64_t{dst.Height} * static_cast<int64_t>(band) / static_cast<int64_t>(bands));
   };

@@ -15,6 +15,10 @@ namespace vk {
 // first failure is rethrown once all have ended.
 template <typename Work>
 void OnWorkThreads(size_t count, Work work) {
+  if (count <= 1) {
+    if (count) work(0);
+    return;
+  }
   std::vector<std::exception_ptr> failed(count);
   auto guarded = [&](size_t i) {
     try {
