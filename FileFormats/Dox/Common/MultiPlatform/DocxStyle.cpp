@@ -266,10 +266,6 @@ int ApplyOwnRunProps(DocxDocument* document, const DocxStyleEntry* entry, DocxSt
   return DocxParser_ParseRunProps(document, entry->runProps, run, 1, nullptr);
 }
 
-int ApplyOwnRunProps(DocxDocument* document, const DocxStyleEntry* entry, DocxRunProps* run) {
-  return ApplyOwnRunProps(document, entry, CacheOf(document, entry), run);
-}
-
 int ApplyOwnParagraphStyle(DocxDocument* document, const DocxStyleEntry* entry, DocxStyleCache* cache, int32_t asBase,
                            DocxParaProps* para, DocxRunProps* run) {
   int status = VK_SUCCESS;
@@ -347,7 +343,7 @@ int DocxStyle_ApplyTableStyle(DocxDocument* document, const DocxStyleEntry* styl
   if (!document || !style) return VK_SUCCESS;
   const StyleChain walk(document, style);
   for (int32_t i = walk.count - 1; i >= 0; --i) {
-    const int status = ApplyOwnParagraphStyle(document, walk.chain[i], 0, para, run);
+    const int status = ApplyOwnParagraphStyle(document, walk.chain[i], walk.caches[i], 0, para, run);
     if (status == kCancelled) return status;
     // Every style of the chain overwrites all slots: the most derived set stays.
     if (table) std::memcpy(table->conditions, walk.chain[i]->conditions, sizeof table->conditions);
@@ -532,6 +528,10 @@ int32_t DocxTable_FindCellAtColumn(const int32_t* gridSpans, int32_t cellCount, 
   return start;
 }
 
+int32_t Docx_BorderPenStyle(int32_t style) {
+  return style >= 0 && style < 35 ? docx_style_detail::kBorderPenStyles[style] : 0;
+}
+
 void Docx_ConvertBorder(GraphicsCellBorder* drawing, const DocxBorderSide* border) {
   using namespace docx_style_detail;
   if (!drawing || !border || !border->present || border->style <= 1) return;
@@ -539,5 +539,5 @@ void Docx_ConvertBorder(GraphicsCellBorder* drawing, const DocxBorderSide* borde
   drawing->color = border->colour;
   drawing->spacing = border->space;
   drawing->width = border->size < 8 ? 1 : static_cast<int32_t>((border->size >> 3) / 72.0 * 150);
-  drawing->dashStyle = border->style < 35 ? kBorderPenStyles[border->style] : 0;
+  drawing->dashStyle = Docx_BorderPenStyle(border->style);
 }

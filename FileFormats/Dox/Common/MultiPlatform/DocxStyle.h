@@ -79,6 +79,8 @@ int32_t DocxTable_FindCellAtColumn(const int32_t* gridSpans, int32_t cellCount, 
 // A parsed border of style code 2 or more into a drawing border: present
 // flag, colour and space as parsed, width in pixels at 150 dpi (1 below one
 // point), pen style by code (0 past the table). Others leave it unchanged.
+// The drawing pen style of a border-style code (0 for a code past the table).
+int32_t Docx_BorderPenStyle(int32_t style);
 void Docx_ConvertBorder(GraphicsCellBorder* drawing, const DocxBorderSide* border);
 
 #endif

@@ -241,12 +241,6 @@ int CellContent(DocxDocument* d, DocxTableLayout* layout, const pugi::xml_node& 
   return status;
 }
 
-double Pixels(const DocxDocument* d, int32_t eighths) { return DocxTable_BorderPixels(d, eighths); }
-
-bool Drawn(const DocxTableBorder& b) { return b.set && b.style > 1 && b.size >= 0; }
-
-double SideWidth(const DocxDocument* d, const DocxTableBorder& b) { return DocxTable_BorderBandPixels(d, b); }
-
 // The section the table's page uses (the body's, never a cell's column).
 const DocxSectionProps* PageSection(const DocxDocument* d) { return d->currentSection; }
 
@@ -381,8 +375,6 @@ void CloseMerge(DocxDocument* d, DocxTableLayout* layout, MergeColumns* merges, 
   (void)d;
 }
 
-double RowTopPart(const DocxTableLayout* layout, int32_t r) { return DocxTable_RowTopBorderPart(layout, r); }
-
 int MeasureRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format, int32_t r, DocxNode* cellNodes,
                MergeColumns* merges) {
   DocxTableRowLayout& row = layout->rows[r];
@@ -486,8 +478,8 @@ int MeasureRow(DocxDocument* d, DocxTableLayout* layout, DocxTableFormat* format
     lastCoveredColumn = column + span - 1;
     row.maxTopMargin = cell.margins.top > row.maxTopMargin ? cell.margins.top : row.maxTopMargin;
     row.maxBottomMargin = cell.margins.bottom > row.maxBottomMargin ? cell.margins.bottom : row.maxBottomMargin;
-    const double top = SideWidth(d, cell.borders.sides[kDocxSideTop]);
-    const double bottom = SideWidth(d, cell.borders.sides[kDocxSideBottom]);
+    const double top = DocxTable_BorderBandPixels(d, cell.borders.sides[kDocxSideTop]);
+    const double bottom = DocxTable_BorderBandPixels(d, cell.borders.sides[kDocxSideBottom]);
     if (top > row.topBorder) row.topBorder = top;
     if (bottom > row.bottomBorder) row.bottomBorder = bottom;
     double content = 0;
@@ -566,7 +558,7 @@ int DrawCellText(DocxDocument* d, DocxTableLayout* layout, const DocxTableFormat
   if (cell.hMergedAway || cell.vMergeState == 2 || cell.cellWidth <= 0) return VK_SUCCESS;
   const double left = CellLeft(layout, format, row, cell);
   const double height = MergedHeight(layout, r, cell);
-  const double topPart = RowTopPart(layout, r);
+  const double topPart = DocxTable_RowTopBorderPart(layout, r);
   const double contentHeight = cell.vMergeState == 1 ? cell.contentBottom : cell.height;
   const double inner = height - topPart;
   double offset = 0;
@@ -1012,15 +1004,8 @@ double DocxTable_BorderBandFactor(int32_t penStyle) {
 
 double DocxTable_BorderBandPixels(const DocxDocument* document, const DocxTableBorder& border) {
   if (!border.set || border.style <= 1 || border.size < 0) return 0;
-  DocxBorderSide side;
-  std::memset(&side, 0, sizeof side);
-  side.present = 1;
-  side.style = border.style;
-  side.size = border.size;
-  GraphicsCellBorder pen;
-  std::memset(&pen, 0, sizeof pen);
-  Docx_ConvertBorder(&pen, &side);
-  return DocxTable_BorderPixels(document, border.size < 2 ? 2 : border.size) * DocxTable_BorderBandFactor(pen.dashStyle);
+  return DocxTable_BorderPixels(document, border.size < 2 ? 2 : border.size) *
+         DocxTable_BorderBandFactor(Docx_BorderPenStyle(border.style));
 }
 
 double DocxTable_BorderPixels(const DocxDocument* document, int32_t eighths) {
