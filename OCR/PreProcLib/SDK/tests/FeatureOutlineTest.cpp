@@ -407,6 +407,16 @@ TEST_F(FeatureOutlineTest, PackedNormMatchesEqualTheListWalk) {
   }
   EXPECT_EQ(differ, 0);
   EXPECT_GT(spread, 1000);  // ratings between the ends, not only 0 and 1
+  // The no-class entry on both roads, from its formula written out: the
+  // feature's spread and length against the evidence curve at curl 2.
+  ASSERT_EQ(settings_.norm_adjust_curl, 2.0f);
+  feature->params[kCharNormY] = 0.1f, feature->params[kCharNormLength] = 0.2f;
+  feature->params[kCharNormRx] = 0.3f, feature->params[kCharNormRy] = 0.4f;
+  const double distance = (0.3 * 0.3 + 0.4 * 0.4) * 8000.0 + 0.2 * 0.2 * 500.0;  // 2020
+  const double x = distance / settings_.norm_adjust_midpoint;
+  const double noClass = 1.0 - 1.0 / (1.0 + x * x);
+  EXPECT_NEAR(norm_match(&settings_, set, 0, feature), noClass, 1e-6);
+  EXPECT_NEAR(norm_match_packed(&settings_, set, 0, feature), noClass, 1e-6);
   free(feature);
   templates->class_count = 0;
   FreeIntegerTemplates(templates);
