@@ -813,6 +813,16 @@ int32_t TabKindOf(const pugi::xml_attribute& a) {
   return DocxParser_ParseTabType(a);
 }
 
+// The usual w:jc values told apart inline; the rest go through the table.
+int32_t JustificationOf(const pugi::xml_attribute& a) {
+  const char* v = a.value();
+  if (v[0] == 'b' && v[1] == 'o' && v[2] == 't' && v[3] == 'h' && v[4] == 0) return 5;
+  if (v[0] == 'l' && v[1] == 'e' && v[2] == 'f' && v[3] == 't' && v[4] == 0) return 0;
+  if (v[0] == 'c' && v[1] == 'e' && v[2] == 'n' && v[3] == 't' && v[4] == 'e' && v[5] == 'r' && v[6] == 0) return 2;
+  if (v[0] == 'r' && v[1] == 'i' && v[2] == 'g' && v[3] == 'h' && v[4] == 't' && v[5] == 0) return 3;
+  return DocxParser_ParseJustification(a);
+}
+
 int32_t TabFillOf(const pugi::xml_attribute& a) {
   const char* v = a.value();
   if (v[0] == 'd' && v[1] == 'o' && v[2] == 't' && v[3] == 0) return 1;
@@ -1230,7 +1240,7 @@ int ReadParaElement(DocxDocument* document, const pugi::xml_node& element, DocxP
       break;
     case kParaTabs: DocxParser_ParseTabs(document, element.first_child().internal_object(), para); break;
     case kParaIndent: DocxParser_ParseIndent(document, node, para); break;
-    case kParaJustification: para->justification = DocxParser_ParseJustification(DocxXml_Val(element)); break;
+    case kParaJustification: para->justification = JustificationOf(DocxXml_Val(element)); break;
     case kParaSpacing: DocxParser_ParseSpacing(document, node, para); break;
     case kParaTextAlignment:
       if (const pugi::xml_attribute value = DocxXml_Val(element))
@@ -1400,8 +1410,7 @@ bool CompileParaElement(DocxDocument* document, const pugi::xml_node& element, P
   if (kind >= kParaContextualSpacing && kind <= kParaWordWrap)
     return IntOp(op, kParaOnOffFields[kind - kParaContextualSpacing].offset, OnOf(element, 1));
   if (kind == kParaJustification)
-    return IntOp(op, static_cast<int32_t>(offsetof(DocxParaProps, justification)),
-                 DocxParser_ParseJustification(DocxXml_Val(element)));
+    return IntOp(op, static_cast<int32_t>(offsetof(DocxParaProps, justification)), JustificationOf(DocxXml_Val(element)));
   if (kind == kParaKeepNext) {
     op->kind = kOpKeepNext;
     op->value = OnOf(element, 1);

@@ -116,6 +116,27 @@ PageMargins FindMargins(const pugi::xml_node& element) {
   return m;
 }
 
+// The first attribute of each "w:" name, in one pass instead of a lookup
+// (a library compare per attribute) for each name: what a lookup by name
+// finds, the first of a repeated one.
+template <size_t N>
+void FirstOfEach(const pugi::xml_node& element, const char* const (&names)[N], pugi::xml_attribute (&found)[N]) {
+  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    const char* name = a.name();
+    if (name[0] != 'w' || name[1] != ':') continue;
+    for (size_t i = 0; i < N; ++i) {
+      const char* wanted = names[i] + 2;
+      if (wanted[0] != name[2]) continue;
+      const char* at = name + 2;
+      while (*at && *at == *wanted) ++at, ++wanted;
+      if (*at == *wanted) {
+        if (!found[i]) found[i] = a;
+        break;
+      }
+    }
+  }
+}
+
 // The children a w:sectPr reads.
 enum SectElement {
   kSectOther, kSectPageSize, kSectMargins, kSectHeaderRef, kSectFooterRef, kSectPageNumbers, kSectType,
@@ -214,15 +235,18 @@ int DocxSection_ReadColumns(DocxDocument* document, DocxNode cols, DocxSectionPr
   const double textWidth = section->pageWidth - section->marginLeft - section->marginRight;
   // w:num comes from the file: at least one column, and no more than the
   // text width holds at one pixel each.
-  long long count = node.attribute("w:num") ? node.attribute("w:num").as_llong(1) : 1;
+  static const char* const kNames[] = {"w:num", "w:sep", "w:equalWidth", "w:space"};
+  pugi::xml_attribute found[4];
+  docx_section_detail::FirstOfEach(node, kNames, found);
+  const pugi::xml_attribute &num = found[0], &sep = found[1], &equalWidth = found[2], &spacing = found[3];
+  long long count = num ? num.as_llong(1) : 1;
   const long long widest = textWidth >= 1 ? static_cast<long long>(textWidth) : 1;
   if (count > widest) count = widest;
   if (count > kDocxMaxColumns) count = kDocxMaxColumns;
   if (count < 1) count = 1;
-  section->columnSeparator = node.attribute("w:sep") ? DocxRead_IsOn(node.attribute("w:sep").value(), 1) : 0;
-  const bool equal =
-      !node || !node.attribute("w:equalWidth") || DocxRead_IsOn(node.attribute("w:equalWidth").value(), 1);
-  const double space = std::trunc(DocxRead_Length(node.attribute("w:space").value(), dpi));
+  section->columnSeparator = sep ? DocxRead_IsOn(sep.value(), 1) : 0;
+  const bool equal = !node || !equalWidth || DocxRead_IsOn(equalWidth.value(), 1);
+  const double space = std::trunc(DocxRead_Length(spacing.value(), dpi));
   // The array is sized for the count read, also when an earlier w:cols made one.
   if (section->columns && section->columnCount != static_cast<int32_t>(count)) {
     V_LocalFree(section->columns, VK_SRC);
@@ -299,12 +323,16 @@ int DocxSection_ReadSectPr(DocxDocument* document, const pugi::xml_node& sectPr,
   bool columnsRead = false;
   for (pugi::xml_node child = sectPr.first_child(); child; child = child.next_sibling()) {
     switch (SectElementOf(child.name())) {
-      case kSectPageSize:
-        if (ReadPageEdge(child.attribute("w:h"), dpi, &section->pageHeight) != VK_SUCCESS ||
-            ReadPageEdge(child.attribute("w:w"), dpi, &section->pageWidth) != VK_SUCCESS)
+      case kSectPageSize: {
+        static const char* const kNames[] = {"w:h", "w:w", "w:orient"};
+        pugi::xml_attribute size[3];
+        FirstOfEach(child, kNames, size);
+        if (ReadPageEdge(size[0], dpi, &section->pageHeight) != VK_SUCCESS ||
+            ReadPageEdge(size[1], dpi, &section->pageWidth) != VK_SUCCESS)
           return VK_ERR_BAD_POSITION;
-        section->orientation = Is(child.attribute("w:orient").value(), "landscape");
+        section->orientation = Is(size[2].value(), "landscape");
         break;
+      }
       case kSectMargins: {
         const PageMargins margins = FindMargins(child);
         ReadMargin(margins.top, dpi, &section->marginTop, &section->topMarginExact);
@@ -344,11 +372,15 @@ int DocxSection_ReadSectPr(DocxDocument* document, const pugi::xml_node& sectPr,
           if (const pugi::xml_attribute value = DocxXml_Val(restart))
             document->endnoteRestart = Is(value.value(), "continuous") ? 0 : Is(value.value(), "eachPage") ? 1 : 2;
         break;
-      case kSectDocGrid:
-        section->gridType = Docx_ParseDocGridType(child.attribute("w:type").value());
-        section->gridCharSpace = DocxRead_Int(child.attribute("w:charSpace").value());
-        section->gridLinePitch = DocxRead_Int(child.attribute("w:linePitch").value());
+      case kSectDocGrid: {
+        static const char* const kNames[] = {"w:type", "w:charSpace", "w:linePitch"};
+        pugi::xml_attribute grid[3];
+        FirstOfEach(child, kNames, grid);
+        section->gridType = Docx_ParseDocGridType(grid[0].value());
+        section->gridCharSpace = DocxRead_Int(grid[1].value());
+        section->gridLinePitch = DocxRead_Int(grid[2].value());
         break;
+      }
       case kSectOther: break;
     }
   }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -488,6 +489,110 @@ TEST(DocxSections, MarginAttributesEachSetTheirOwnEdge) {
     EXPECT_DOUBLE_EQ(s->footerDistance, c.footer) << c.attributes;
     EXPECT_DOUBLE_EQ(s->gutter, c.gutter) << c.attributes;
   }
+  DocxDocument::Delete(VK_SRC, document);
+}
+
+TEST(DocxSections, PageSizeColumnAndGridAttributesAreThoseALookupByNameFinds) {
+  // Each list is read as it stands and as the lookups by name of its known
+  // attributes would see it (each once, in a fixed order): the records agree.
+  struct AttributeCase {
+    const char* element;
+    std::vector<const char*> names;
+    const char* attributes;
+  };
+  const std::vector<const char*> size = {"w:h", "w:w", "w:orient"};
+  const std::vector<const char*> cols = {"w:num", "w:sep", "w:equalWidth", "w:space"};
+  const std::vector<const char*> grid = {"w:type", "w:charSpace", "w:linePitch"};
+  const AttributeCase kCases[] = {
+      {"w:pgSz", size, "w:w=\"12240\" w:h=\"15840\" w:orient=\"portrait\""},
+      {"w:pgSz", size, "w:w=\"2880\" w:w=\"5760\" w:h=\"4320\" w:h=\"0\" w:orient=\"landscape\" w:orient=\"portrait\""},
+      {"w:pgSz", size, "w:ww=\"1\" w:=\"1\" w:W=\"1\" w:H=\"1\" w:hh=\"1\" h=\"1\" x:w=\"1\" w:orien=\"landscape\" "
+                       "w:orients=\"landscape\" w:code=\"9\" w:w=\"2880\""},
+      {"w:pgSz", size, "w:h=\"-5\""},
+      {"w:pgSz", size, "w:h=\"0x10\" w:w=\" 4320\""},
+      {"w:cols", cols, "w:num=\"3\" w:space=\"720\" w:sep=\"1\""},
+      {"w:cols", cols, "w:num=\"2\" w:num=\"4\" w:space=\"360\" w:space=\"1440\" w:sep=\"0\" w:sep=\"1\" "
+                       "w:equalWidth=\"1\" w:equalWidth=\"0\""},
+      {"w:cols", cols, "w:nu=\"5\" w:numm=\"5\" w:Num=\"5\" num=\"5\" r:num=\"5\" w:se=\"1\" w:seps=\"1\" "
+                       "w:equalWidt=\"0\" w:equalWidths=\"0\" w:spac=\"99\" w:spaces=\"99\" w:s=\"1\" w:num=\"2\""},
+      {"w:cols", cols, "w:equalWidth=\"false\" w:num=\"2\"><w:col w:w=\"4000\" w:space=\"100\"/><w:col w:w=\"3000\"/"},
+      {"w:cols", cols, ""},
+      {"w:docGrid", grid, "w:type=\"lines\" w:linePitch=\"360\" w:charSpace=\"-4\""},
+      {"w:docGrid", grid, "w:type=\"snapToChars\" w:type=\"lines\" w:linePitch=\"312\" w:linePitch=\"1\" "
+                          "w:charSpace=\"7\" w:charSpace=\"8\""},
+      {"w:docGrid", grid, "w:typ=\"lines\" w:types=\"lines\" w:charSpac=\"1\" w:linePitchs=\"1\" w:t=\"lines\" "
+                          "w:linepitch=\"1\" w:Type=\"lines\" w:linePitch=\"240\""},
+  };
+  DocxDocument* document = DocxDocument::New();
+  document->resolution = 150;
+  struct Read {
+    int status;
+    DocxSectionProps section;
+    std::vector<double> columns;
+  };
+  auto read = [document](const std::string& child) {
+    std::unique_ptr<Read> made(new Read());
+    Read& r = *made;
+    std::memset(&r.section, 0, sizeof r.section);
+    pugi::xml_document parsed;
+    const std::string xml = "<w:sectPr>" + child + "</w:sectPr>";
+    EXPECT_TRUE(parsed.load_string(xml.c_str())) << child;
+    r.status = DocxSection_ReadSectPr(document, parsed.first_child(), &r.section, nullptr);
+    for (int32_t i = 0; r.section.columns && i < r.section.columnCount; ++i) {
+      r.columns.push_back(r.section.columns[i].space);
+      r.columns.push_back(r.section.columns[i].width);
+    }
+    V_LocalFree(r.section.columns, VK_SRC);
+    r.section.columns = nullptr;
+    return made;
+  };
+  for (const AttributeCase& c : kCases) {
+    const std::string child = std::string("<") + c.element + " " + c.attributes + "/>";
+    // Self-closed unless the list carries its own children.
+    const bool nested = std::strstr(c.attributes, "><") != nullptr;
+    const std::string full = nested ? std::string("<") + c.element + " " + c.attributes + "></" + c.element + ">" : child;
+    pugi::xml_document judge;
+    ASSERT_TRUE(judge.load_string(full.c_str())) << c.attributes;
+    const pugi::xml_node node = judge.first_child();
+    std::string canonical = std::string("<") + c.element;
+    for (const char* name : c.names)
+      if (const pugi::xml_attribute a = node.attribute(name)) canonical += std::string(" ") + name + "=\"" + a.value() + "\"";
+    canonical += ">";
+    for (pugi::xml_node col = node.first_child(); col; col = col.next_sibling()) {
+      canonical += "<w:col";
+      for (pugi::xml_attribute a = col.first_attribute(); a; a = a.next_attribute())
+        canonical += std::string(" ") + a.name() + "=\"" + a.value() + "\"";
+      canonical += "/>";
+    }
+    canonical += std::string("</") + c.element + ">";
+    const std::unique_ptr<Read> as = read(full), looked = read(canonical);
+    EXPECT_EQ(as->status, looked->status) << c.attributes;
+    EXPECT_EQ(std::memcmp(&as->section, &looked->section, sizeof as->section), 0) << c.attributes;
+    EXPECT_EQ(as->columns, looked->columns) << c.attributes;
+  }
+  // The first of a repeated attribute counts; near names count for nothing.
+  const std::unique_ptr<Read> repeated = read(std::string("<w:pgSz ") + kCases[1].attributes + "/>");
+  EXPECT_EQ(repeated->status, 1);
+  EXPECT_DOUBLE_EQ(repeated->section.pageWidth, 300);
+  EXPECT_DOUBLE_EQ(repeated->section.pageHeight, 450);
+  EXPECT_EQ(repeated->section.orientation, 1);
+  const std::unique_ptr<Read> columns = read(std::string("<w:cols ") + kCases[6].attributes + "/>");
+  EXPECT_EQ(columns->section.columnCount, 2);
+  EXPECT_EQ(columns->section.columnSeparator, 0);
+  ASSERT_EQ(columns->columns.size(), 4u);
+  EXPECT_DOUBLE_EQ(columns->columns[0], 37);  // 360 twips, cut to whole pixels
+  const std::unique_ptr<Read> near = read(std::string("<w:cols ") + kCases[7].attributes + "/>");
+  EXPECT_EQ(near->section.columnCount, 2);
+  EXPECT_EQ(near->section.columnSeparator, 0);
+  EXPECT_DOUBLE_EQ(near->columns[0], 0);
+  const std::unique_ptr<Read> gridded = read(std::string("<w:docGrid ") + kCases[11].attributes + "/>");
+  EXPECT_EQ(gridded->section.gridType, 3);
+  EXPECT_EQ(gridded->section.gridLinePitch, 312);
+  EXPECT_EQ(gridded->section.gridCharSpace, 7);
+  const std::unique_ptr<Read> nearGrid = read(std::string("<w:docGrid ") + kCases[12].attributes + "/>");
+  EXPECT_EQ(nearGrid->section.gridType, 0);
+  EXPECT_EQ(nearGrid->section.gridCharSpace, 0);
+  EXPECT_EQ(nearGrid->section.gridLinePitch, 240);
   DocxDocument::Delete(VK_SRC, document);
 }
 

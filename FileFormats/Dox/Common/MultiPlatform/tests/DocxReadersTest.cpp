@@ -631,6 +631,35 @@ TEST(DocxParaReader, TabKindsAndLeadersOfEverySpellingFollowTheTables) {
   }
 }
 
+TEST(DocxParaReader, JustificationOfEverySpellingFollowsTheTable) {
+  static const char* const kValues[] = {"both",   "left",  "center", "right", "start",  "end",   "distribute",
+                                        "bot",    "boths", "Both",   "BOTH",  "lef",    "lefts", "Left",
+                                        "cente",  "centerr", "Center", "righ", "rightt", "Right", "",
+                                        "b",      "l",     "c",      "r",     "both ",  " left", "numTab",
+                                        "thaiDistribute", "mediumKashida", "lowKashida", "highKashida", "justify"};
+  ReaderDocument reader;
+  for (const char* value : kValues) {
+    const std::string jc = std::string("<w:jc w:val=\"") + value + "\"/>";
+    pugi::xml_document judge;
+    ASSERT_TRUE(judge.load_string(jc.c_str()));
+    const int32_t expected = DocxParser_ParseJustification(judge.first_child().attribute("w:val"));
+    DocxParaProps para = FreshPara();
+    reader.Para(jc, &para);
+    EXPECT_EQ(para.justification, expected) << value;
+    DocxPropRecord* record = DocxRead_CompileParaProps(reader.document, reader.Parse(jc));
+    ASSERT_NE(record, nullptr);
+    DocxParaProps recorded = FreshPara();
+    EXPECT_EQ(DocxRead_ApplyParaRecord(reader.document, record, &recorded, 0), VK_SUCCESS);
+    DocxRead_FreeRecord(record);
+    EXPECT_EQ(std::memcmp(&recorded, &para, sizeof para), 0) << value;
+  }
+  // No w:val: the table's fallback, on both roads.
+  DocxParaProps para = FreshPara();
+  para.justification = 9;
+  reader.Para("<w:jc/>", &para);
+  EXPECT_EQ(para.justification, DocxParser_ParseJustification(pugi::xml_attribute()));
+}
+
 TEST(DocxParaReader, FramesAndTheirComparison) {
   struct FrameCase {
     const char* attributes;
