@@ -4,7 +4,11 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include <new>
+#include <vector>
+
 #include "Engine/sdk_instance.h"
+#include "layout/layout_bands.h"
 #include "layout/layout_blobs.h"
 #include "layout/node_links.h"
 #include "layout/stroke_filter.h"
@@ -169,6 +173,16 @@ struct COLUMN_INDEX {
   // calls (until a rewind).
   template <typename F>
   void for_each_candidate(const SCAN_NODE* scan, int32_t n, int32_t k, const LAYOUT_BOX& a, F visit) {
+    candidates(cursors, scan, n, k, a, visit);
+  }
+  // The same with cursors of the caller's (columns + 1, from rewound_cursors),
+  // so that scans of disjoint ranges of k may run side by side.
+  void rewound_cursors(int32_t* cur) const {
+    for (int32_t c = 0; c < columns; ++c) cur[c] = starts[c];
+    cur[columns] = 0;
+  }
+  template <typename F>
+  void candidates(int32_t* cur, const SCAN_NODE* scan, int32_t n, int32_t k, const LAYOUT_BOX& a, F visit) const {
     if (!proper(a)) {
       for (int32_t j = k; j < n && scan[j].box.bottom < a.top; ++j) visit(j);
       return;
@@ -190,8 +204,8 @@ struct COLUMN_INDEX {
       const int32_t c = at[i];
       const int32_t end = c < columns ? starts[c + 1] : odd_count;
       const int32_t* list = c < columns ? items : odd;
-      while (cursors[c] < end && list[cursors[c]] < k) ++cursors[c];
-      pos[i] = cursors[c];
+      while (cur[c] < end && list[cur[c]] < k) ++cur[c];
+      pos[i] = cur[c];
     }
     for (;;) {
       int32_t best = -1;
@@ -247,6 +261,61 @@ void find_containers(LAYOUT_PASS* pass, LAYOUT_NODE** sorted, const SCAN_NODE* o
   }
 }
 
+// Whether sorted[j], a candidate of sorted[i], is within reach for a link
+// (same polarity and holder, overlapping across x): its gap in *d.
+bool within_reach(const LAYOUT_PASS* pass, const SCAN_NODE* scan, LAYOUT_NODE* const* sorted, int32_t i, int32_t j,
+                  int32_t* d) {
+  const SCAN_NODE &sa = scan[i], &sm = scan[j];
+  if (sm.polarity != sa.polarity || !(sm.box.left < sa.box.right && sm.box.right > sa.box.left)) return false;
+  if (sorted[j]->container != sorted[i]->container) return false;
+  *d = link_gap(sorted[i], sorted[j]);
+  return *d < pass->link_distance;
+}
+
+struct REACH_PAIR {
+  int32_t j, d;
+};
+
+// The pairs within reach found in bands of the scan (boxes, marks and
+// holders are settled by then: the search reads no link), then linked here
+// in the order of the one scan.
+template <typename Link>
+int link_reach_in_bands(const LAYOUT_PASS* pass, LAYOUT_NODE* const* sorted, const SCAN_NODE* scan,
+                        const COLUMN_INDEX& index, int32_t bands, Link link) {
+  const int32_t n = pass->node_count, count = n - 1;
+  struct BAND {
+    std::vector<REACH_PAIR> pairs;
+    std::vector<size_t> ends;  // per scanned node: the end of its pairs
+  };
+  try {
+    std::vector<BAND> found(static_cast<size_t>(bands));
+    layout_in_bands(count, bands, [&](int32_t band, int32_t from, int32_t to) {
+      BAND& out = found[static_cast<size_t>(band)];
+      std::vector<int32_t> cur(static_cast<size_t>(index.columns) + 1);
+      index.rewound_cursors(cur.data());
+      out.ends.reserve(static_cast<size_t>(to - from));
+      for (int32_t k = from + 1; k <= to; ++k) {
+        index.candidates(cur.data(), scan, n, k, scan[k - 1].box, [&](int32_t j) {
+          int32_t d = 0;
+          if (within_reach(pass, scan, sorted, k - 1, j, &d)) out.pairs.push_back(REACH_PAIR{j, d});
+        });
+        out.ends.push_back(out.pairs.size());
+      }
+    });
+    for (int32_t band = 0; band < bands; ++band) {
+      const BAND& in = found[static_cast<size_t>(band)];
+      const int32_t from = layout_band_start(count, bands, band);
+      size_t at = 0;
+      for (size_t e = 0; e < in.ends.size(); ++e)
+        for (LAYOUT_NODE* a = sorted[from + static_cast<int32_t>(e)]; at < in.ends[e]; ++at)
+          link(a, sorted[in.pairs[at].j], in.pairs[at].d);
+    }
+  } catch (const std::bad_alloc&) {
+    return 2;
+  }
+  return 1;
+}
+
 int link_graph(sdk_instance* instance, LAYOUT_PASS* pass, LAYOUT_NODE** sorted, SCAN_NODE* scan,
                COLUMN_INDEX& index) {
   const int32_t n = pass->node_count;
@@ -271,29 +340,52 @@ int link_graph(sdk_instance* instance, LAYOUT_PASS* pass, LAYOUT_NODE** sorted, 
   }
   pack_scan_nodes(sorted, n, true, scan);
   if (index.build(scan, n) != 1) return 2;
+  auto link = [&](LAYOUT_NODE* a, LAYOUT_NODE* m, int32_t d) {
+    if (!pass->grown_line_mode) {
+      if (a->neighbour_count == 8 && a->links_changed) prune_shadowed_neighbour(a);
+      if (m->neighbour_count == 8 && m->links_changed) prune_shadowed_neighbour(m);
+      link_nodes(instance, a, m, d, true);
+    } else {
+      if (link_blocked(a, m, d, false) || link_blocked(m, a, d, false)) return;
+      prune_shadowed_neighbour_wide(a);
+      prune_shadowed_neighbour_wide(m);
+      link_nodes(instance, a, m, d, false);
+    }
+  };
+  const int32_t bands = layout_band_count(instance, n - 1);
+  if (bands > 1) return link_reach_in_bands(pass, sorted, scan, index, bands, link);
   for (int32_t k = 1; k < n; ++k) {
     const SCAN_NODE& sa = scan[k - 1];
     LAYOUT_NODE* a = sorted[k - 1];
     index.for_each_candidate(scan, n, k, sa.box, [&](int32_t j) {
-      const SCAN_NODE& sm = scan[j];
-      if (sm.polarity != sa.polarity || !(sm.box.left < sa.box.right && sm.box.right > sa.box.left)) return;
-      LAYOUT_NODE* m = sorted[j];
-      if (m->container != a->container) return;
-      int32_t d = link_gap(a, m);
-      if (d >= pass->link_distance) return;
-      if (!pass->grown_line_mode) {
-        if (a->neighbour_count == 8 && a->links_changed) prune_shadowed_neighbour(a);
-        if (m->neighbour_count == 8 && m->links_changed) prune_shadowed_neighbour(m);
-        link_nodes(instance, a, m, d, true);
-      } else {
-        if (link_blocked(a, m, d, false) || link_blocked(m, a, d, false)) return;
-        prune_shadowed_neighbour_wide(a);
-        prune_shadowed_neighbour_wide(m);
-        link_nodes(instance, a, m, d, false);
-      }
+      int32_t d = 0;
+      if (within_reach(pass, scan, sorted, k - 1, j, &d)) link(a, sorted[j], d);
     });
   }
   return 1;
+}
+
+// A node of the blob, as the graph starts it.
+void make_node(LAYOUT_NODE* node, int32_t index, BLOBNBOX* b, uint8_t source, float scale) {
+  node->index = index;
+  node->blob = b;
+  node->source_list = source;
+  b->layout_node = node;
+  double stroke = 1.0;
+  const C_BLOB* cb = b->outline_blob;
+  if (cb) {
+    const int32_t perimeter = cb->perimeter();
+    if (perimeter != 0) stroke = fabs(2.0 * cb->area() / static_cast<double>(perimeter));
+  }
+  node->stroke_width = scale * stroke;
+  node->centre_x = (b->box.left + b->box.right) / 2;
+  node->centre_y = (b->box.bottom + b->box.top) / 2;
+  node->own_box = LAYOUT_BOX{b->box.top, b->box.bottom, b->box.right, b->box.left};
+  node->search_box = node->own_box;
+  node->links_changed = 1;
+  node->container = nullptr;
+  CHAIN_OUTLINE* first = cb ? cb->outlines.first_outline() : nullptr;
+  node->polarity = first ? static_cast<uint8_t>(first->flags & 1) : 0;
 }
 
 }  // namespace
@@ -363,26 +455,37 @@ int layout_build_graph(sdk_instance* instance, TO_TEXT_BLOCK* block, const BOX16
     layout_pass_restore(pass);
     return 2;
   }
-  double stroke_sum = 0;
-  int64_t height_sum = 0;
-  int32_t index = 0;
+  // The blobs in node order; the nodes are then made in bands (the first
+  // touch of their pages, the outline walks), the sums taken in node order.
+  BLOBNBOX** blobs = static_cast<BLOBNBOX**>(malloc(sizeof(BLOBNBOX*) * n));
+  uint8_t* sources = static_cast<uint8_t*>(malloc(static_cast<size_t>(n)));
+  if (!blobs || !sources) {
+    free(blobs);
+    free(sources);
+    layout_pass_restore(pass);
+    return 2;
+  }
+  int32_t taken = 0;
   for (int source = 0; source < 4; ++source)
     filter_blob_list(lists[source], [&](BLOBNBOX* b) {
-      LAYOUT_NODE* node = &pass->nodes[index];
-      node->index = index++;
-      node->blob = b;
-      node->source_list = static_cast<uint8_t>(source);
-      b->layout_node = node;
-      double stroke = 1.0;
-      if (b->outline_blob && b->outline_blob->perimeter() != 0)
-        stroke = fabs(2.0 * b->outline_blob->area() / static_cast<double>(b->outline_blob->perimeter()));
-      node->stroke_width = pass->scale * stroke;
-      node->centre_x = (b->box.left + b->box.right) / 2;
-      node->centre_y = (b->box.bottom + b->box.top) / 2;
-      stroke_sum += node->stroke_width;
-      if (!b->box.null_box()) height_sum += b->box.top - b->box.bottom;
+      sources[taken] = static_cast<uint8_t>(source);
+      blobs[taken++] = b;
       return false;
     });
+  LAYOUT_NODE* nodes = pass->nodes;
+  const float scale = pass->scale;
+  layout_in_bands(n, layout_band_count(instance, n), [=](int32_t, int32_t from, int32_t to) {
+    for (int32_t i = from; i < to; ++i) make_node(&nodes[i], i, blobs[i], sources[i], scale);
+  });
+  free(blobs);
+  free(sources);
+  double stroke_sum = 0;
+  int64_t height_sum = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    stroke_sum += nodes[i].stroke_width;
+    const BOX16& b = nodes[i].blob->box;
+    if (!b.null_box()) height_sum += b.top - b.bottom;
+  }
   pass->node_count = n;
   pass->mean_stroke = stroke_sum / n;
   pass->mean_height = static_cast<int32_t>(height_sum / n);
@@ -393,15 +496,7 @@ int layout_build_graph(sdk_instance* instance, TO_TEXT_BLOCK* block, const BOX16
   if (status == 1 && !sorted) status = 2;
   if (status == 1) {
     for (int32_t i = 0; i < n; ++i) {
-      LAYOUT_NODE* node = &pass->nodes[i];
-      const BOX16& b = node->blob->box;
-      node->own_box = LAYOUT_BOX{b.top, b.bottom, b.right, b.left};
-      node->search_box = node->own_box;
-      node->links_changed = 1;
-      node->container = nullptr;
-      C_BLOB* cb = node->blob->outline_blob;
-      CHAIN_OUTLINE* first = cb ? cb->outlines.first_outline() : nullptr;
-      node->polarity = first ? static_cast<uint8_t>(first->flags & 1) : 0;
+      const BOX16& b = nodes[i].blob->box;
       pass->heights.add(b.null_box() ? 0 : b.top - b.bottom, 1);
     }
     status = sort_by_bottom(pass, sorted);

@@ -30,12 +30,21 @@ bool holds(const LAYOUT_NODE* n, const LAYOUT_NODE* x) {
 }
 
 int insertion_place(const LAYOUT_NODE* a, const LAYOUT_NODE* b, int32_t d) {
+  // b's measures are taken once, at the first tie.
+  bool measured = false;
+  int64_t gap = 0;
+  int32_t overlap = 0;
   for (int i = 0; i < a->neighbour_count; ++i) {
     int32_t di = a->neighbour_distances[i];
     if (di > d) return i;
     if (di == d) {
+      if (!measured) {
+        gap = tie_gap(a, b);
+        overlap = tie_overlap(a, b);
+        measured = true;
+      }
       const LAYOUT_NODE* x = a->neighbours[i];
-      if (tie_gap(a, x) > tie_gap(a, b) || tie_overlap(a, x) < tie_overlap(a, b)) return i;
+      if (tie_gap(a, x) > gap || tie_overlap(a, x) < overlap) return i;
     }
   }
   return a->neighbour_count;
@@ -174,9 +183,9 @@ void link_nodes(sdk_instance*, LAYOUT_NODE* a, LAYOUT_NODE* b, int32_t distance,
   if (e >= limit || f >= limit) return;
   a->links_changed = 1;
   b->links_changed = 1;
+  // The entry a drops is never b (b is not in a's list), so b's list and
+  // its place f stay as they were.
   insert_at(a, b, distance, e, limit);
-  // The drop from a's list may have shortened b's list before a goes in.
-  f = insertion_place(b, a, distance);
   insert_at(b, a, distance, f, limit);
 }
 

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "Engine/sdk_instance.h"
+#include "layout/layout_bands.h"
 #include "layout/layout_graph.h"
 #include "layout/layout_settings.h"
 #include "layout/node_links.h"
+#include "layout/stroke_filter.h"
 #include "layout_builders.h"
 
 namespace {
@@ -360,5 +362,84 @@ TEST(LayoutGraphPages, PairScansGiveThePlainLoopsGraph) {
       EXPECT_GE(contained, 18) << c.name;
     }
     layout_pass_restore(&pass);
+  }
+}
+
+namespace {
+
+// A grid of glyph-like blobs of many strokes: solid bars and blocks, frames
+// with holes of several borders, and glyphs of two pieces.
+void DrawStrokeGrid(TO_TEXT_BLOCK* block, std::mt19937* rng, int count) {
+  std::uniform_int_distribution<int> side(3, 24), border(1, 4), kind(0, 3);
+  for (int i = 0; i < count; ++i) {
+    const int l = 20 + (i % 64) * 29, b = 40 + (i / 64) * 36, w = side(*rng), h = side(*rng) + 10;
+    BLOBNBOX* x = nullptr;
+    switch (kind(*rng)) {
+      case 0: {
+        const int e = border(*rng);
+        CHAIN_OUTLINE_LIST list;
+        CHAIN_OUTLINE* outer = MakeRect(l, b, l + w + 2 * e + 2, b + h);
+        outer->children.append_element(MakeRect(l + e, b + e, l + w + e + 2, b + h - e, true));
+        list.append_element(outer);
+        x = new BLOBNBOX(new C_BLOB(&list, 1.0f, 1.0f));
+        break;
+      }
+      case 1:
+        x = RectsBox({BOX16(l, b, l + 3, b + h), BOX16(l + 5, b, l + 5 + w, b + 3)});
+        break;
+      default:
+        x = RectBox(l, b, l + (kind(*rng) ? 3 : w), b + h);
+    }
+    block->blob_list.append_element(x);
+  }
+}
+
+}  // namespace
+
+// Nodes made in bands on threads: the same nodes, strokes, sums, reach and
+// links as one walk.
+TEST(LayoutGraphPages, BandedNodesGiveTheOneWalksGraph) {
+  for (int language : {0, 2}) {
+    sdk_engine engines[2];
+    sdk_instance instances[2];
+    TO_TEXT_BLOCK blocks[2];
+    LAYOUT_PASS passes[2];
+    const BOX16 page{0, 0, 2000, 2000};
+    for (int t = 0; t < 2; ++t) {
+      instances[t].init(&engines[t]);
+      instances[t].language_code = language;
+      instances[t].recognition_module_type = 0;
+      instances[t].crack_scan_threads = t == 1;
+      std::mt19937 rng(80 + language);
+      DrawStrokeGrid(&blocks[t], &rng, 3000);
+      ASSERT_EQ(layout_build_graph(&instances[t], &blocks[t], &page, 30, &passes[t]), 1) << language;
+    }
+    const LAYOUT_PASS &one = passes[0], &banded = passes[1];
+    ASSERT_GT(banded.node_count, 2500) << language;
+    EXPECT_EQ(layout_band_count(&instances[0], banded.node_count), 1);
+    if (VKThreadToolsManaged::GetCoreCount() > 1) {
+      EXPECT_GT(layout_band_count(&instances[1], banded.node_count), 1);
+    }
+    ASSERT_EQ(banded.node_count, one.node_count) << language;
+    EXPECT_EQ(banded.scale, one.scale) << language;
+    EXPECT_EQ(banded.mean_stroke, one.mean_stroke) << language;
+    EXPECT_EQ(banded.link_distance, one.link_distance) << language;
+    EXPECT_EQ(banded.region_count, one.region_count) << language;
+    std::set<double> strokes;
+    for (int32_t i = 0; i < one.node_count; ++i) {
+      const LAYOUT_NODE &got = banded.nodes[i], &want = one.nodes[i];
+      ASSERT_EQ(got.blob->box, want.blob->box) << language << " node " << i;
+      EXPECT_EQ(got.stroke_width, want.stroke_width) << language << " node " << i;
+      EXPECT_EQ(got.blob->stroke_width, want.blob->stroke_width) << language << " node " << i;
+      EXPECT_EQ(got.blob->stroke_width, blob_stroke_estimate(got.blob)) << language << " node " << i;
+      ASSERT_EQ(got.neighbour_count, want.neighbour_count) << language << " node " << i;
+      for (int k = 0; k < got.neighbour_count; ++k) {
+        EXPECT_EQ(got.neighbours[k] - banded.nodes, want.neighbours[k] - one.nodes) << language << " node " << i;
+        EXPECT_EQ(got.neighbour_distances[k], want.neighbour_distances[k]) << language << " node " << i;
+      }
+      strokes.insert(got.stroke_width);
+    }
+    EXPECT_GT(strokes.size(), 20u) << language;
+    for (LAYOUT_PASS& p : passes) layout_pass_restore(&p);
   }
 }

@@ -160,4 +160,118 @@ TEST(NodeLinks, RasterGrowthLinksMeetingTerritories) {
   EXPECT_EQ(n[0].neighbour_distances[0], 0);
 }
 
+// The linking as it was first written: every tie measures b again, and b's
+// place is sought again after a's entry goes in.
+namespace first_linking {
+int64_t TieGap(const LAYOUT_NODE* p, const LAYOUT_NODE* q) {
+  int64_t hov = node_hov(p, q), vov = node_vov(p, q);
+  if (hov >= 2) return 1 - vov;
+  if (vov >= 2) return 1 - hov;
+  return (hov - 1) * (hov - 1) + (vov - 1) * (vov - 1);
+}
+int32_t TieOverlap(const LAYOUT_NODE* p, const LAYOUT_NODE* q) {
+  int32_t a = node_hov(p, q) - 1, b = node_vov(p, q) - 1;
+  return a > b ? a : b;
+}
+int Place(const LAYOUT_NODE* a, const LAYOUT_NODE* b, int32_t d) {
+  for (int i = 0; i < a->neighbour_count; ++i) {
+    int32_t di = a->neighbour_distances[i];
+    if (di > d) return i;
+    if (di == d && (TieGap(a, a->neighbours[i]) > TieGap(a, b) || TieOverlap(a, a->neighbours[i]) < TieOverlap(a, b)))
+      return i;
+  }
+  return a->neighbour_count;
+}
+void Remove(LAYOUT_NODE* n, const LAYOUT_NODE* x) {
+  for (int i = 0; i < n->neighbour_count; ++i)
+    if (n->neighbours[i] == x) {
+      for (int k = i; k + 1 < n->neighbour_count; ++k) {
+        n->neighbours[k] = n->neighbours[k + 1];
+        n->neighbour_distances[k] = n->neighbour_distances[k + 1];
+      }
+      --n->neighbour_count;
+      n->neighbours[n->neighbour_count] = nullptr;
+      n->neighbour_distances[n->neighbour_count] = 0;
+      return;
+    }
+}
+void Insert(LAYOUT_NODE* a, LAYOUT_NODE* b, int32_t d, int e, int limit) {
+  if (a->neighbour_count == limit) {
+    if (a->neighbours[limit - 1]) Remove(a->neighbours[limit - 1], a);
+    --a->neighbour_count;
+  }
+  for (int k = a->neighbour_count; k > e; --k) {
+    a->neighbours[k] = a->neighbours[k - 1];
+    a->neighbour_distances[k] = a->neighbour_distances[k - 1];
+  }
+  a->neighbours[e] = b;
+  a->neighbour_distances[e] = d;
+  ++a->neighbour_count;
+}
+void Link(LAYOUT_NODE* a, LAYOUT_NODE* b, int32_t d, bool small_limit) {
+  if (!a || !b || a == b || Holds(*a, b)) return;
+  const int limit = small_limit ? 8 : 14;
+  int e = Place(a, b, d), f = Place(b, a, d);
+  if (e >= limit || f >= limit) return;
+  a->links_changed = 1;
+  b->links_changed = 1;
+  Insert(a, b, d, e, limit);
+  f = Place(b, a, d);
+  Insert(b, a, d, f, limit);
+}
+}  // namespace first_linking
+
+// Random pages of boxes linked in random order, with the pruning between
+// links: every list (order, distances, counts, change marks) as the first
+// form leaves it.
+TEST(NodeLinks, LinksEqualTheFirstFormsOnRandomGraphs) {
+  struct Case {
+    int nodes, links, spread, max_distance;
+    bool small_limit;
+  } cases[] = {{12, 200, 40, 3, true},    {20, 400, 40, 3, false}, {40, 2000, 120, 6, true},
+               {40, 2000, 120, 6, false}, {200, 6000, 400, 12, true}, {200, 6000, 400, 12, false},
+               {30, 3000, 30, 1, false},  {64, 4000, 60, 0, true}};
+  uint32_t seed = 80;
+  auto next = [&seed](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
+  };
+  for (const Case& c : cases) {
+    Nodes mine(c.nodes), first(c.nodes);
+    for (int i = 0; i < c.nodes; ++i) {
+      const int l = next(c.spread), b = next(c.spread), w = 1 + next(12), h = 1 + next(12);
+      SetNodeBox(&mine[i], l, b, l + w, b + h);
+      SetNodeBox(&first[i], l, b, l + w, b + h);
+    }
+    int full = 0;
+    for (int k = 0; k < c.links; ++k) {
+      const int i = next(c.nodes), j = next(c.nodes), d = next(c.max_distance + 1);
+      link_nodes(nullptr, &mine[i], &mine[j], d, c.small_limit);
+      first_linking::Link(&first[i], &first[j], d, c.small_limit);
+      if (mine[i].neighbour_count == (c.small_limit ? 8 : 14)) ++full;
+      if (next(4) == 0) {
+        // The pruning reads other lists: both graphs take the same prune.
+        if (c.small_limit) {
+          prune_shadowed_neighbour(&mine[i]);
+          prune_shadowed_neighbour(&first[i]);
+        } else {
+          prune_shadowed_neighbour_wide(&mine[i]);
+          prune_shadowed_neighbour_wide(&first[i]);
+        }
+      }
+    }
+    EXPECT_GT(full, 0) << c.nodes;
+    for (int i = 0; i < c.nodes; ++i) {
+      ASSERT_EQ(mine[i].neighbour_count, first[i].neighbour_count) << c.nodes << " node " << i;
+      EXPECT_EQ(mine[i].links_changed, first[i].links_changed) << c.nodes << " node " << i;
+      for (int k = 0; k < kLayoutMaxNeighbours; ++k) {
+        const LAYOUT_NODE* m = mine[i].neighbours[k];
+        const LAYOUT_NODE* f = first[i].neighbours[k];
+        EXPECT_EQ(m ? m - mine.n : -1, f ? f - first.n : -1) << c.nodes << " node " << i << " entry " << k;
+        EXPECT_EQ(mine[i].neighbour_distances[k], first[i].neighbour_distances[k]);
+      }
+    }
+  }
+}
+
 }  // namespace
