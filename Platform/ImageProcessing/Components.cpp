@@ -22,8 +22,24 @@ void Unite(std::vector<int32_t>& parent, int32_t a, int32_t b) {
 
 }  // namespace
 
+int64_t CountInkRuns(const InkMask& mask) {
+  int64_t n = 0;
+  for (int32_t y = 0; y < mask.height; ++y) {
+    const uint8_t* row = mask.Row(y);
+    if (mask.width <= 0) break;
+    // A run starts at an ink byte whose left neighbour is paper.
+    int32_t starts = row[0] != 0;
+    for (int32_t x = 1; x < mask.width; ++x) starts += (row[x] != 0) & (row[x - 1] == 0);
+    n += starts;
+  }
+  return n;
+}
+
 void FindComponents(const InkMask& mask, std::vector<Run>& runs, std::vector<Component>& components) {
   runs.clear();
+  // Sized once: growing by doubling copies the runs and faults in fresh
+  // pages several times over on a page of text.
+  runs.reserve(size_t(CountInkRuns(mask)));
   for (int32_t y = 0; y < mask.height; ++y)
     ForEachInkRun(mask.Row(y), mask.width, [&](int32_t x0, int32_t x1) { runs.push_back(Run{y, x0, x1, 0}); });
   LabelRuns(runs, components);

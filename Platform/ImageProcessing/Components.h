@@ -44,6 +44,9 @@ struct Component {
   double Fill() const { return box.Area() ? double(pixels) / double(box.Area()) : 0.0; }
 };
 
+// The number of ink runs FindComponents finds.
+int64_t CountInkRuns(const InkMask& mask);
+
 // Runs in row order, each labelled with its component (0 .. n - 1).
 void FindComponents(const InkMask& mask, std::vector<Run>& runs, std::vector<Component>& components);
 

@@ -1,7 +1,6 @@
 #include "PageLayout.h"
 
 #include <cmath>
-#include <unordered_map>
 
 #include "vkbitmap.h"
 #include "vkimgcor.h"
@@ -101,22 +100,52 @@ bool IsCheckBox(const InkMask& mask, const Component& c, const Scale& s, int32_t
   return side(true, true) && side(true, false) && side(false, true) && side(false, false);
 }
 
+}  // namespace
+
+namespace pagelayout_detail {
+
+namespace {
+
+// Adds `rows` mask rows from `first` into per-column sums.
+template <typename Sum>
+void AddColumns(const InkMask& mask, int32_t first, int32_t rows, std::vector<Sum>& col) {
+  std::fill(col.begin(), col.end(), Sum(0));
+  Sum* c = col.data();
+  for (int32_t y = first; y < first + rows; ++y) {
+    const uint8_t* row = mask.Row(y);
+    for (int32_t x = 0; x < mask.width; ++x) c[x] = Sum(c[x] + row[x]);
+  }
+}
+
+template <typename Sum>
+void TileSums(const InkMask& mask, int32_t tile, int32_t gw, int32_t gh, std::vector<int32_t>& ink) {
+  std::vector<Sum> col(size_t(mask.width));
+  for (int32_t ty = 0; ty < gh; ++ty) {
+    AddColumns(mask, ty * tile, std::min(tile, mask.height - ty * tile), col);
+    int32_t* line = ink.data() + size_t(ty) * size_t(gw);
+    for (int32_t tx = 0, x0 = 0; tx < gw; ++tx, x0 += tile) {
+      const int32_t x1 = std::min(mask.width, x0 + tile);
+      int32_t sum = 0;
+      for (int32_t x = x0; x < x1; ++x) sum += int32_t(col[size_t(x)]);
+      line[tx] = sum;
+    }
+  }
+}
+
+}  // namespace
+
 // Regions where tiles of about a character's size are densely inked over
 // several characters in both directions: halftone and dithered pictures,
 // which fall apart into many small components.
 std::vector<Rect> DenseRegions(const InkMask& mask, int32_t tile, double level) {
   const int32_t gw = (mask.width + tile - 1) / tile, gh = (mask.height + tile - 1) / tile;
   std::vector<int32_t> ink(size_t(gw) * size_t(gh), 0);
-  for (int32_t y = 0; y < mask.height; ++y) {
-    const uint8_t* row = mask.Row(y);
-    int32_t* line = ink.data() + size_t(y / tile) * size_t(gw);
-    for (int32_t tx = 0, x0 = 0; tx < gw; ++tx, x0 += tile) {
-      const int32_t x1 = std::min(mask.width, x0 + tile);
-      int32_t sum = 0;
-      for (int32_t x = x0; x < x1; ++x) sum += row[x];
-      line[tx] += sum;
-    }
-  }
+  // Each band of tile rows is summed down the columns first, then across
+  // each tile: one pass of wide adds instead of a short sum per tile and row.
+  if (tile <= 65535 / 255)
+    TileSums<uint16_t>(mask, tile, gw, gh, ink);
+  else
+    TileSums<uint32_t>(mask, tile, gw, gh, ink);
   std::vector<uint8_t> dense(ink.size(), 0);
   for (int32_t ty = 0; ty < gh; ++ty)
     for (int32_t tx = 0; tx < gw; ++tx) {
@@ -156,30 +185,49 @@ std::vector<Rect> DenseRegions(const InkMask& mask, int32_t tile, double level) 
 void DropLoneSpecks(const std::vector<Component>& comps, int32_t th, std::vector<uint8_t>& role) {
   const int32_t small = std::max(2, th / 3);
   auto isSmall = [&](const Component& c) { return c.box.W() <= small && c.box.H() <= small; };
-  // Larger components by grid cell of a text height.
-  std::unordered_map<int64_t, std::vector<int32_t>> grid;
-  auto key = [](int64_t gx, int64_t gy) { return gy << 32 | (gx & 0xFFFFFFFF); };
+  // Larger components by cell of a text height, in one array of cells (the
+  // boxes lie on the page, so the grid is the page's in cells); each cell's
+  // members in order, as counting then filling lays them out.
+  int32_t gw = 0, gh = 0;
   for (size_t i = 0; i < comps.size(); ++i) {
     if (role[i] != 0 || isSmall(comps[i])) continue;
-    const Rect& b = comps[i].box;
-    for (int64_t gy = b.t / th; gy <= (b.b - 1) / th; ++gy)
-      for (int64_t gx = b.l / th; gx <= (b.r - 1) / th; ++gx) grid[key(gx, gy)].push_back(int32_t(i));
+    gw = std::max(gw, (comps[i].box.r - 1) / th + 1);
+    gh = std::max(gh, (comps[i].box.b - 1) / th + 1);
   }
+  const size_t cells = size_t(gw) * size_t(gh);
+  std::vector<int32_t> start(cells + 1, 0);
+  auto cellsOf = [&](const Rect& b, auto&& f) {
+    for (int32_t gy = b.t / th; gy <= (b.b - 1) / th; ++gy)
+      for (int32_t gx = b.l / th; gx <= (b.r - 1) / th; ++gx) f(size_t(gy) * size_t(gw) + size_t(gx));
+  };
+  for (size_t i = 0; i < comps.size(); ++i)
+    if (role[i] == 0 && !isSmall(comps[i])) cellsOf(comps[i].box, [&](size_t c) { ++start[c + 1]; });
+  for (size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
+  std::vector<int32_t> members(size_t(start[cells]));
+  std::vector<int32_t> fill(start.begin(), start.end() - 1);
+  for (size_t i = 0; i < comps.size(); ++i)
+    if (role[i] == 0 && !isSmall(comps[i]))
+      cellsOf(comps[i].box, [&](size_t c) { members[size_t(fill[c]++)] = int32_t(i); });
   for (size_t i = 0; i < comps.size(); ++i) {
     if (role[i] != 0 || !isSmall(comps[i])) continue;
     const Rect& b = comps[i].box;
     const Rect near{b.l - th, b.t - th, b.r + th, b.b + th};
     bool found = false;
-    for (int64_t gy = std::max(0, near.t) / th; gy <= std::max(0, near.b - 1) / th && !found; ++gy)
-      for (int64_t gx = std::max(0, near.l) / th; gx <= std::max(0, near.r - 1) / th && !found; ++gx) {
-        auto it = grid.find(key(gx, gy));
-        if (it == grid.end()) continue;
-        for (int32_t j : it->second)
-          if (near.Intersects(comps[size_t(j)].box)) { found = true; break; }
+    const int32_t gy1 = std::min(gh - 1, std::max(0, near.b - 1) / th);
+    const int32_t gx1 = std::min(gw - 1, std::max(0, near.r - 1) / th);
+    for (int32_t gy = std::max(0, near.t) / th; gy <= gy1 && !found; ++gy)
+      for (int32_t gx = std::max(0, near.l) / th; gx <= gx1 && !found; ++gx) {
+        const size_t c = size_t(gy) * size_t(gw) + size_t(gx);
+        for (int32_t k = start[c]; k < start[c + 1]; ++k)
+          if (near.Intersects(comps[size_t(members[size_t(k)])].box)) { found = true; break; }
       }
     if (!found) role[i] = 1;
   }
 }
+
+}  // namespace pagelayout_detail
+
+namespace {
 
 struct Item {
   Rect box;
@@ -414,7 +462,7 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
     if (role[i] == 4) graphics.push_back(comps[i].box);
 
   // Specks far from any letter are dust, not periods or dots of an i.
-  DropLoneSpecks(comps, th, role);
+  pagelayout_detail::DropLoneSpecks(comps, th, role);
 
   // Check boxes take what lies inside them (the mark).
   for (size_t i = 0; i < comps.size(); ++i)
@@ -424,7 +472,7 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
 
   {
     const int32_t tile = std::max(8, th);
-    const std::vector<Rect> dense = DenseRegions(ink, tile, favour ? 0.25 : 0.35);
+    const std::vector<Rect> dense = pagelayout_detail::DenseRegions(ink, tile, favour ? 0.25 : 0.35);
     // A halftone is many dots; heavy type is a few large letters. Each
     // component counts for the region whose tiles hold its centre.
     const int32_t gw = (ink.width + tile - 1) / tile, gh = (ink.height + tile - 1) / tile;

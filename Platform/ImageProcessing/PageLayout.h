@@ -35,6 +35,18 @@ struct PageLayout {
   InkMask cleaned;                // the page's ink without table ruling lines
 };
 
+namespace pagelayout_detail {
+
+// Unions of densely inked tiles (side `tile`, ink share at least `level`)
+// at least four tiles each way and half filled, in pixels.
+std::vector<Rect> DenseRegions(const InkMask& mask, int32_t tile, double level);
+
+// Marks as noise (1) each small text component (role 0) with no larger
+// text component within `th` of it.
+void DropLoneSpecks(const std::vector<Component>& comps, int32_t th, std::vector<uint8_t>& role);
+
+}  // namespace pagelayout_detail
+
 // Analyses a readable bitmap inside its region (everything without one).
 // Answers VK_SUCCESS or the region's failure; throws std::bad_alloc when
 // memory runs out.

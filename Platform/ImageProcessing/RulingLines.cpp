@@ -1,5 +1,7 @@
 #include "RulingLines.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -23,41 +25,62 @@ void LongRowRuns(const InkMask& mask, int32_t minLength, std::vector<Run>& runs)
     });
 }
 
-struct ColumnRun {
-  int32_t x, y0, y1;  // rows y0 .. y1 - 1 of column x
-};
+}  // namespace
 
-void LongColumnRuns(const InkMask& mask, int32_t minLength, std::vector<Run>& runs) {
-  std::vector<ColumnRun> found;
-  std::vector<int32_t> start(size_t(mask.width), -1);
-  // open[x]: a run is open in column x; eight columns without ink and
-  // without an open run are passed at a time.
-  std::vector<uint8_t> open(size_t(mask.width), 0);
-  auto close = [&](int32_t x, int32_t yEnd) {
-    if (start[size_t(x)] >= 0 && yEnd - start[size_t(x)] >= minLength) found.push_back({x, start[size_t(x)], yEnd});
-    start[size_t(x)] = -1;
-    open[size_t(x)] = 0;
-  };
+namespace rulinglines_detail {
+
+// Each column's long runs of ink, in no particular order: the length of
+// every column's current run is kept and a run is closed where a column
+// turns to paper, sixteen columns at a time.
+void LongColumnRunsFound(const InkMask& mask, int32_t minLength, std::vector<ColumnRun>& found) {
+  const int32_t w = mask.width;
+  std::vector<int32_t> length(size_t(w) + 16, 0);
+  int32_t* len = length.data();
+  // A run of `length` pixels counts when it is at least minLength long (and
+  // is a run at all).
+  const int32_t least = std::max(minLength, 1);
+  const __m128i below = _mm_set1_epi32(least - 1), one = _mm_set1_epi32(1), zero = _mm_setzero_si128();
   for (int32_t y = 0; y < mask.height; ++y) {
     const uint8_t* row = mask.Row(y);
-    for (int32_t x = 0; x < mask.width; ++x) {
-      if (x + 8 <= mask.width) {
-        uint64_t ink, running;
-        std::memcpy(&ink, row + x, 8);
-        std::memcpy(&running, open.data() + x, 8);
-        if ((ink | running) == 0) {
-          x += 7;
-          continue;
-        }
+    int32_t x = 0;
+    for (; x + 16 <= w; x += 16) {
+      const __m128i paper8 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), zero);
+      const __m128i lo = _mm_unpacklo_epi8(paper8, paper8), hi = _mm_unpackhi_epi8(paper8, paper8);
+      const __m128i paper[4] = {_mm_unpacklo_epi16(lo, lo), _mm_unpackhi_epi16(lo, lo), _mm_unpacklo_epi16(hi, hi),
+                                _mm_unpackhi_epi16(hi, hi)};
+      int ends = 0;
+      for (int k = 0; k < 4; ++k) {
+        __m128i* at = reinterpret_cast<__m128i*>(len + x + 4 * k);
+        const __m128i l = _mm_loadu_si128(at);
+        ends |= _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(paper[k], _mm_cmpgt_epi32(l, below)))) << (4 * k);
+        if (ends >> (4 * k))
+          for (int i = 0; i < 4; ++i)
+            if (ends >> (4 * k + i) & 1) found.push_back({x + 4 * k + i, y - len[x + 4 * k + i], y});
+        _mm_storeu_si128(at, _mm_andnot_si128(paper[k], _mm_add_epi32(l, one)));
       }
+    }
+    for (; x < w; ++x) {
       if (row[x]) {
-        if (start[size_t(x)] < 0) start[size_t(x)] = y, open[size_t(x)] = 1;
-      } else if (start[size_t(x)] >= 0) {
-        close(x, y);
+        ++len[x];
+      } else {
+        if (len[x] >= least) found.push_back({x, y - len[x], y});
+        len[x] = 0;
       }
     }
   }
-  for (int32_t x = 0; x < mask.width; ++x) close(x, mask.height);
+  for (int32_t x = 0; x < w; ++x)
+    if (len[x] >= least) found.push_back({x, mask.height - len[x], mask.height});
+}
+
+}  // namespace rulinglines_detail
+
+namespace {
+
+using rulinglines_detail::ColumnRun;
+
+void LongColumnRuns(const InkMask& mask, int32_t minLength, std::vector<Run>& runs) {
+  std::vector<ColumnRun> found;
+  rulinglines_detail::LongColumnRunsFound(mask, minLength, found);
   // Rows top to bottom, each with the columns whose runs cover it; a column
   // holds one run at a time, and touching columns join into one row run.
   std::sort(found.begin(), found.end(),

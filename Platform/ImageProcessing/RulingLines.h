@@ -22,6 +22,17 @@ struct LineLimits {
   int32_t maxThickness;
 };
 
+namespace rulinglines_detail {
+
+struct ColumnRun {
+  int32_t x, y0, y1;  // rows y0 .. y1 - 1 of column x
+};
+
+// The runs of ink down each column at least minLength long, in any order.
+void LongColumnRunsFound(const InkMask& mask, int32_t minLength, std::vector<ColumnRun>& found);
+
+}  // namespace rulinglines_detail
+
 std::vector<RulingLine> FindRulingLines(const InkMask& mask, const LineLimits& limits);
 
 // Clears the lines' pixels from the mask.

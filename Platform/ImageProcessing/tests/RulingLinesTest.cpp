@@ -217,3 +217,61 @@ TEST(RulingLines, LinesAreThoseOfTheMaskOfLongRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+// The column scan pixel by pixel: a run opens on ink and closes on paper or
+// at the bottom.
+std::vector<vkimgcor::rulinglines_detail::ColumnRun> ColumnRunsByPixel(const vkimgcor::InkMask& m, int32_t minLength) {
+  std::vector<vkimgcor::rulinglines_detail::ColumnRun> found;
+  for (int32_t x = 0; x < m.width; ++x) {
+    int32_t start = -1;
+    for (int32_t y = 0; y <= m.height; ++y) {
+      const bool ink = y < m.height && m.Row(y)[x];
+      if (ink && start < 0) start = y;
+      if (!ink && start >= 0) {
+        if (y - start >= minLength) found.push_back({x, start, y});
+        start = -1;
+      }
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+TEST(RulingLines, ColumnRunsEqualThePixelByPixelScan) {
+  struct Case {
+    int32_t w, h, minLength, inkPercent, streakPercent;
+  };
+  // Widths about the sixteen-column step, runs to the last row, lengths
+  // exactly at the limit, bytes above 1, and limits of 0 and 1.
+  const Case cases[] = {{1, 1, 1, 100, 0},     {1, 50, 5, 90, 0},     {15, 40, 3, 60, 0},   {16, 40, 3, 60, 10},
+                        {17, 40, 4, 70, 10},   {33, 100, 20, 50, 30}, {64, 64, 0, 20, 0},   {47, 30, 1, 50, 5},
+                        {1654, 300, 70, 8, 2}, {500, 400, 30, 97, 50}, {31, 2000, 1500, 99, 90}};
+  std::mt19937 rng(11);
+  for (const Case& c : cases) {
+    vkimgcor::InkMask m;
+    m.width = c.w;
+    m.height = c.h;
+    m.px.assign(size_t(c.w) * size_t(c.h), 0);
+    for (int32_t x = 0; x < c.w; ++x) {
+      // Some columns are streaks: long stretches of ink.
+      const bool streak = int(rng() % 100) < c.streakPercent;
+      for (int32_t y = 0; y < c.h; ++y)
+        if (int(rng() % 100) < (streak ? 99 : c.inkPercent)) m.Row(y)[x] = uint8_t(1 + rng() % 3);
+    }
+    std::vector<vkimgcor::rulinglines_detail::ColumnRun> got;
+    vkimgcor::rulinglines_detail::LongColumnRunsFound(m, c.minLength, got);
+    auto want = ColumnRunsByPixel(m, c.minLength);
+    auto order = [](const auto& a, const auto& b) {
+      return std::array<int32_t, 3>{a.x, a.y0, a.y1} < std::array<int32_t, 3>{b.x, b.y0, b.y1};
+    };
+    std::sort(got.begin(), got.end(), order);
+    std::sort(want.begin(), want.end(), order);
+    ASSERT_EQ(got.size(), want.size()) << c.w << "x" << c.h << " min " << c.minLength;
+    for (size_t i = 0; i < got.size(); ++i)
+      ASSERT_TRUE(got[i].x == want[i].x && got[i].y0 == want[i].y0 && got[i].y1 == want[i].y1)
+          << c.w << "x" << c.h << " min " << c.minLength << " run " << i;
+  }
+}
