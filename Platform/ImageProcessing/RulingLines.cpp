@@ -29,12 +29,12 @@ void LongRowRuns(const InkMask& mask, int32_t minLength, std::vector<Run>& runs)
 
 namespace rulinglines_detail {
 
-// Each column's long runs of ink, in no particular order: the length of
-// every column's current run is kept and a run is closed where a column
-// turns to paper, sixteen columns at a time.
+// Each column's long runs of ink, in the order their ends are met, row by
+// row: the length of every column's current run is kept and a run is
+// closed where a column turns to paper, sixteen columns at a time.
 void LongColumnRunsFound(const InkMask& mask, int32_t minLength, std::vector<ColumnRun>& found) {
   const int32_t w = mask.width;
-  std::vector<int32_t> length(size_t(w) + 16, 0);
+  std::vector<int32_t> length(size_t(w), 0);
   int32_t* len = length.data();
   // A run of `length` pixels counts when it is at least minLength long (and
   // is a run at all).

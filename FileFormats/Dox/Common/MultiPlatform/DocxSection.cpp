@@ -87,35 +87,6 @@ void ReadMargin(const pugi::xml_attribute& value, double dpi, double* out, int32
   *out = pixels > largest ? largest : pixels;
 }
 
-struct PageMargins {
-  pugi::xml_attribute top, bottom, left, right, header, footer, gutter;
-};
-
-// The seven attributes of a w:pgMar in one pass instead of seven lookups;
-// the first of a repeated one counts, as with a lookup by name.
-PageMargins FindMargins(const pugi::xml_node& element) {
-  PageMargins m;
-  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-    const char* name = a.name();
-    if (name[0] != 'w' || name[1] != ':') continue;
-    // Each name against its literal, unrolled: no library call per attribute.
-    const char* rest = name + 2;
-    pugi::xml_attribute* slot = nullptr;
-    switch (rest[0]) {
-      case 't': slot = DocxRead_NameIs(rest, "top") ? &m.top : nullptr; break;
-      case 'b': slot = DocxRead_NameIs(rest, "bottom") ? &m.bottom : nullptr; break;
-      case 'l': slot = DocxRead_NameIs(rest, "left") ? &m.left : nullptr; break;
-      case 'r': slot = DocxRead_NameIs(rest, "right") ? &m.right : nullptr; break;
-      case 'h': slot = DocxRead_NameIs(rest, "header") ? &m.header : nullptr; break;
-      case 'f': slot = DocxRead_NameIs(rest, "footer") ? &m.footer : nullptr; break;
-      case 'g': slot = DocxRead_NameIs(rest, "gutter") ? &m.gutter : nullptr; break;
-      default: break;
-    }
-    if (slot && !*slot) *slot = a;
-  }
-  return m;
-}
-
 // The first attribute of each "w:" name, in one pass instead of a lookup
 // (a library compare per attribute) for each name: what a lookup by name
 // finds, the first of a repeated one.
@@ -334,14 +305,17 @@ int DocxSection_ReadSectPr(DocxDocument* document, const pugi::xml_node& sectPr,
         break;
       }
       case kSectMargins: {
-        const PageMargins margins = FindMargins(child);
-        ReadMargin(margins.top, dpi, &section->marginTop, &section->topMarginExact);
-        ReadMargin(margins.bottom, dpi, &section->marginBottom, nullptr);
-        ReadMargin(margins.left, dpi, &section->marginLeft, nullptr);
-        ReadMargin(margins.right, dpi, &section->marginRight, nullptr);
-        ReadMargin(margins.header, dpi, &section->headerDistance, nullptr);
-        ReadMargin(margins.footer, dpi, &section->footerDistance, nullptr);
-        ReadMargin(margins.gutter, dpi, &section->gutter, nullptr);
+        static const char* const kNames[] = {"w:top", "w:bottom", "w:left", "w:right", "w:header", "w:footer",
+                                             "w:gutter"};
+        pugi::xml_attribute margin[7];
+        FirstOfEach(child, kNames, margin);
+        ReadMargin(margin[0], dpi, &section->marginTop, &section->topMarginExact);
+        ReadMargin(margin[1], dpi, &section->marginBottom, nullptr);
+        ReadMargin(margin[2], dpi, &section->marginLeft, nullptr);
+        ReadMargin(margin[3], dpi, &section->marginRight, nullptr);
+        ReadMargin(margin[4], dpi, &section->headerDistance, nullptr);
+        ReadMargin(margin[5], dpi, &section->footerDistance, nullptr);
+        ReadMargin(margin[6], dpi, &section->gutter, nullptr);
         break;
       }
       case kSectHeaderRef: ReadReference(document, child, section, true); break;

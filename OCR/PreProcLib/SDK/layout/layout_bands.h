@@ -14,6 +14,11 @@
 // more than the walks it would take over.
 constexpr int32_t kLayoutItemsPerBand = 1024;
 
+// The pairs within reach the banded link search may keep, per node scanned:
+// past it (a crowded, hostile page) the one scan links as it goes instead,
+// in bounded memory. A setting so tests can reach that road.
+extern int32_t layout_reach_pairs_per_node;
+
 inline int32_t layout_band_count(const sdk_instance* instance, int32_t count) {
   if (!instance || !instance->crack_scan_threads || count < 2 * kLayoutItemsPerBand) return 1;
   int32_t bands = VKThreadToolsManaged::GetCoreCount();

@@ -13,6 +13,8 @@
 #include "layout/node_links.h"
 #include "layout/stroke_filter.h"
 
+int32_t layout_reach_pairs_per_node = 64;
+
 namespace {
 
 int16_t clamp16(int32_t v) { return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v)); }
@@ -278,19 +280,24 @@ struct REACH_PAIR {
 
 // The pairs within reach found in bands of the scan (boxes, marks and
 // holders are settled by then: the search reads no link), then linked here
-// in the order of the one scan.
+// in the order of the one scan. False, with nothing linked, when a band
+// found more pairs than it may keep or memory ran out: the one scan then
+// links as before.
 template <typename Link>
-int link_reach_in_bands(const LAYOUT_PASS* pass, LAYOUT_NODE* const* sorted, const SCAN_NODE* scan,
-                        const COLUMN_INDEX& index, int32_t bands, Link link) {
+bool link_reach_in_bands(const LAYOUT_PASS* pass, LAYOUT_NODE* const* sorted, const SCAN_NODE* scan,
+                         const COLUMN_INDEX& index, int32_t bands, Link link) {
   const int32_t n = pass->node_count, count = n - 1;
   struct BAND {
     std::vector<REACH_PAIR> pairs;
     std::vector<size_t> ends;  // per scanned node: the end of its pairs
+    bool crowded = false;
   };
+  std::vector<BAND> found;
   try {
-    std::vector<BAND> found(static_cast<size_t>(bands));
+    found.resize(static_cast<size_t>(bands));
     layout_in_bands(count, bands, [&](int32_t band, int32_t from, int32_t to) {
       BAND& out = found[static_cast<size_t>(band)];
+      const size_t most = static_cast<size_t>(to - from) * static_cast<size_t>(layout_reach_pairs_per_node);
       std::vector<int32_t> cur(static_cast<size_t>(index.columns) + 1);
       index.rewound_cursors(cur.data());
       out.ends.reserve(static_cast<size_t>(to - from));
@@ -300,20 +307,26 @@ int link_reach_in_bands(const LAYOUT_PASS* pass, LAYOUT_NODE* const* sorted, con
           if (within_reach(pass, scan, sorted, k - 1, j, &d)) out.pairs.push_back(REACH_PAIR{j, d});
         });
         out.ends.push_back(out.pairs.size());
+        if (out.pairs.size() > most) {
+          out.crowded = true;
+          return;
+        }
       }
     });
-    for (int32_t band = 0; band < bands; ++band) {
-      const BAND& in = found[static_cast<size_t>(band)];
-      const int32_t from = layout_band_start(count, bands, band);
-      size_t at = 0;
-      for (size_t e = 0; e < in.ends.size(); ++e)
-        for (LAYOUT_NODE* a = sorted[from + static_cast<int32_t>(e)]; at < in.ends[e]; ++at)
-          link(a, sorted[in.pairs[at].j], in.pairs[at].d);
-    }
   } catch (const std::bad_alloc&) {
-    return 2;
+    return false;
   }
-  return 1;
+  for (const BAND& in : found)
+    if (in.crowded) return false;
+  for (int32_t band = 0; band < bands; ++band) {
+    const BAND& in = found[static_cast<size_t>(band)];
+    const int32_t from = layout_band_start(count, bands, band);
+    size_t at = 0;
+    for (size_t e = 0; e < in.ends.size(); ++e)
+      for (LAYOUT_NODE* a = sorted[from + static_cast<int32_t>(e)]; at < in.ends[e]; ++at)
+        link(a, sorted[in.pairs[at].j], in.pairs[at].d);
+  }
+  return true;
 }
 
 int link_graph(sdk_instance* instance, LAYOUT_PASS* pass, LAYOUT_NODE** sorted, SCAN_NODE* scan,
@@ -353,7 +366,7 @@ int link_graph(sdk_instance* instance, LAYOUT_PASS* pass, LAYOUT_NODE** sorted, 
     }
   };
   const int32_t bands = layout_band_count(instance, n - 1);
-  if (bands > 1) return link_reach_in_bands(pass, sorted, scan, index, bands, link);
+  if (bands > 1 && link_reach_in_bands(pass, sorted, scan, index, bands, link)) return 1;
   for (int32_t k = 1; k < n; ++k) {
     const SCAN_NODE& sa = scan[k - 1];
     LAYOUT_NODE* a = sorted[k - 1];
@@ -474,9 +487,14 @@ int layout_build_graph(sdk_instance* instance, TO_TEXT_BLOCK* block, const BOX16
     });
   LAYOUT_NODE* nodes = pass->nodes;
   const float scale = pass->scale;
-  layout_in_bands(n, layout_band_count(instance, n), [=](int32_t, int32_t from, int32_t to) {
-    for (int32_t i = from; i < to; ++i) make_node(&nodes[i], i, blobs[i], sources[i], scale);
-  });
+  try {
+    layout_in_bands(n, layout_band_count(instance, n), [=](int32_t, int32_t from, int32_t to) {
+      for (int32_t i = from; i < to; ++i) make_node(&nodes[i], i, blobs[i], sources[i], scale);
+    });
+  } catch (const std::bad_alloc&) {
+    // No band could start: the one walk makes them all.
+    for (int32_t i = 0; i < n; ++i) make_node(&nodes[i], i, blobs[i], sources[i], scale);
+  }
   free(blobs);
   free(sources);
   double stroke_sum = 0;

@@ -397,9 +397,17 @@ void DrawStrokeGrid(TO_TEXT_BLOCK* block, std::mt19937* rng, int count) {
 }  // namespace
 
 // Nodes made in bands on threads: the same nodes, strokes, sums, reach and
-// links as one walk.
+// links as one walk; also where the banded search finds more pairs than it
+// may keep and the one scan links instead.
 TEST(LayoutGraphPages, BandedNodesGiveTheOneWalksGraph) {
+  const int32_t kept = layout_reach_pairs_per_node;
+  struct Restore {
+    int32_t value;
+    ~Restore() { layout_reach_pairs_per_node = value; }
+  } restore{kept};
+  for (int32_t limit : {kept, 0})
   for (int language : {0, 2}) {
+    layout_reach_pairs_per_node = limit;
     sdk_engine engines[2];
     sdk_instance instances[2];
     TO_TEXT_BLOCK blocks[2];
@@ -414,6 +422,7 @@ TEST(LayoutGraphPages, BandedNodesGiveTheOneWalksGraph) {
       DrawStrokeGrid(&blocks[t], &rng, 3000);
       ASSERT_EQ(layout_build_graph(&instances[t], &blocks[t], &page, 30, &passes[t]), 1) << language;
     }
+    layout_reach_pairs_per_node = kept;
     const LAYOUT_PASS &one = passes[0], &banded = passes[1];
     ASSERT_GT(banded.node_count, 2500) << language;
     EXPECT_EQ(layout_band_count(&instances[0], banded.node_count), 1);

@@ -572,7 +572,7 @@ TEST(DocxSections, PageSizeColumnAndGridAttributesAreThoseALookupByNameFinds) {
   }
   // The first of a repeated attribute counts; near names count for nothing.
   const std::unique_ptr<Read> repeated = read(std::string("<w:pgSz ") + kCases[1].attributes + "/>");
-  EXPECT_EQ(repeated->status, 1);
+  EXPECT_EQ(repeated->status, VK_SUCCESS);
   EXPECT_DOUBLE_EQ(repeated->section.pageWidth, 300);
   EXPECT_DOUBLE_EQ(repeated->section.pageHeight, 450);
   EXPECT_EQ(repeated->section.orientation, 1);

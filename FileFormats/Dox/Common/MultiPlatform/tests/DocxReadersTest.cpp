@@ -658,6 +658,13 @@ TEST(DocxParaReader, JustificationOfEverySpellingFollowsTheTable) {
   para.justification = 9;
   reader.Para("<w:jc/>", &para);
   EXPECT_EQ(para.justification, DocxParser_ParseJustification(pugi::xml_attribute()));
+  DocxPropRecord* record = DocxRead_CompileParaProps(reader.document, reader.Parse("<w:jc/>"));
+  ASSERT_NE(record, nullptr);
+  DocxParaProps recorded = FreshPara();
+  recorded.justification = 9;
+  EXPECT_EQ(DocxRead_ApplyParaRecord(reader.document, record, &recorded, 0), VK_SUCCESS);
+  DocxRead_FreeRecord(record);
+  EXPECT_EQ(std::memcmp(&recorded, &para, sizeof para), 0);
 }
 
 TEST(DocxParaReader, FramesAndTheirComparison) {
