@@ -134,10 +134,7 @@ void TileSums(const InkMask& mask, int32_t tile, int32_t gw, int32_t gh, std::ve
 
 }  // namespace
 
-// Regions where tiles of about a character's size are densely inked over
-// several characters in both directions: halftone and dithered pictures,
-// which fall apart into many small components.
-std::vector<Rect> DenseRegions(const InkMask& mask, int32_t tile, double level) {
+std::vector<int32_t> TileInk(const InkMask& mask, int32_t tile) {
   const int32_t gw = (mask.width + tile - 1) / tile, gh = (mask.height + tile - 1) / tile;
   std::vector<int32_t> ink(size_t(gw) * size_t(gh), 0);
   // Each band of tile rows is summed down the columns first, then across
@@ -146,6 +143,15 @@ std::vector<Rect> DenseRegions(const InkMask& mask, int32_t tile, double level) 
     TileSums<uint16_t>(mask, tile, gw, gh, ink);
   else
     TileSums<uint32_t>(mask, tile, gw, gh, ink);
+  return ink;
+}
+
+// Regions where tiles of about a character's size are densely inked over
+// several characters in both directions: halftone and dithered pictures,
+// which fall apart into many small components.
+std::vector<Rect> DenseRegions(const InkMask& mask, int32_t tile, double level) {
+  const int32_t gw = (mask.width + tile - 1) / tile, gh = (mask.height + tile - 1) / tile;
+  const std::vector<int32_t> ink = TileInk(mask, tile);
   std::vector<uint8_t> dense(ink.size(), 0);
   for (int32_t ty = 0; ty < gh; ++ty)
     for (int32_t tx = 0; tx < gw; ++tx) {

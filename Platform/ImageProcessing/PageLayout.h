@@ -37,6 +37,10 @@ struct PageLayout {
 
 namespace pagelayout_detail {
 
+// The ink of each tile of side `tile` (the last row and column of tiles
+// clipped to the mask), row by row of tiles.
+std::vector<int32_t> TileInk(const InkMask& mask, int32_t tile);
+
 // Unions of densely inked tiles (side `tile`, ink share at least `level`)
 // at least four tiles each way and half filled, in pixels.
 std::vector<Rect> DenseRegions(const InkMask& mask, int32_t tile, double level);
