@@ -24,14 +24,7 @@ void Unite(std::vector<int32_t>& parent, int32_t a, int32_t b) {
 
 int64_t CountInkRuns(const InkMask& mask) {
   int64_t n = 0;
-  for (int32_t y = 0; y < mask.height; ++y) {
-    const uint8_t* row = mask.Row(y);
-    if (mask.width <= 0) break;
-    // A run starts at an ink byte whose left neighbour is paper.
-    int32_t starts = row[0] != 0;
-    for (int32_t x = 1; x < mask.width; ++x) starts += (row[x] != 0) & (row[x - 1] == 0);
-    n += starts;
-  }
+  for (int32_t y = 0; y < mask.height; ++y) ForEachInkRun(mask.Row(y), mask.width, [&](int32_t, int32_t) { ++n; });
   return n;
 }
 

@@ -28,7 +28,8 @@ struct ColumnRun {
   int32_t x, y0, y1;  // rows y0 .. y1 - 1 of column x
 };
 
-// The runs of ink down each column at least minLength long, in any order.
+// The runs of ink down each column at least minLength long, in the order
+// their ends are met, row by row.
 void LongColumnRunsFound(const InkMask& mask, int32_t minLength, std::vector<ColumnRun>& found);
 
 }  // namespace rulinglines_detail

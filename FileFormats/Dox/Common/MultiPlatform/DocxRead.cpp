@@ -816,10 +816,10 @@ int32_t TabKindOf(const pugi::xml_attribute& a) {
 // The usual w:jc values told apart inline; the rest go through the table.
 int32_t JustificationOf(const pugi::xml_attribute& a) {
   const char* v = a.value();
-  if (v[0] == 'b' && v[1] == 'o' && v[2] == 't' && v[3] == 'h' && v[4] == 0) return 5;
-  if (v[0] == 'l' && v[1] == 'e' && v[2] == 'f' && v[3] == 't' && v[4] == 0) return 0;
-  if (v[0] == 'c' && v[1] == 'e' && v[2] == 'n' && v[3] == 't' && v[4] == 'e' && v[5] == 'r' && v[6] == 0) return 2;
-  if (v[0] == 'r' && v[1] == 'i' && v[2] == 'g' && v[3] == 'h' && v[4] == 't' && v[5] == 0) return 3;
+  if (DocxRead_NameIs(v, "both")) return 5;
+  if (DocxRead_NameIs(v, "left")) return 0;
+  if (DocxRead_NameIs(v, "center")) return 2;
+  if (DocxRead_NameIs(v, "right")) return 3;
   return DocxParser_ParseJustification(a);
 }
 

@@ -378,11 +378,11 @@ int link_graph(sdk_instance* instance, LAYOUT_PASS* pass, LAYOUT_NODE** sorted, 
   return 1;
 }
 
-// A node of the blob, as the graph starts it.
-void make_node(LAYOUT_NODE* node, int32_t index, BLOBNBOX* b, uint8_t source, float scale) {
+// The node of its blob (node->blob and its source list are set), as the
+// graph starts it.
+void make_node(LAYOUT_NODE* node, int32_t index, float scale) {
+  BLOBNBOX* b = node->blob;
   node->index = index;
-  node->blob = b;
-  node->source_list = source;
   b->layout_node = node;
   double stroke = 1.0;
   const C_BLOB* cb = b->outline_blob;
@@ -468,35 +468,25 @@ int layout_build_graph(sdk_instance* instance, TO_TEXT_BLOCK* block, const BOX16
     layout_pass_restore(pass);
     return 2;
   }
-  // The blobs in node order; the nodes are then made in bands (the first
-  // touch of their pages, the outline walks), the sums taken in node order.
-  BLOBNBOX** blobs = static_cast<BLOBNBOX**>(malloc(sizeof(BLOBNBOX*) * n));
-  uint8_t* sources = static_cast<uint8_t*>(malloc(static_cast<size_t>(n)));
-  if (!blobs || !sources) {
-    free(blobs);
-    free(sources);
-    layout_pass_restore(pass);
-    return 2;
-  }
+  // The blobs in node order; the nodes are then made in bands (the outline
+  // walks), the sums taken in node order.
+  LAYOUT_NODE* nodes = pass->nodes;
   int32_t taken = 0;
   for (int source = 0; source < 4; ++source)
     filter_blob_list(lists[source], [&](BLOBNBOX* b) {
-      sources[taken] = static_cast<uint8_t>(source);
-      blobs[taken++] = b;
+      nodes[taken].source_list = static_cast<uint8_t>(source);
+      nodes[taken++].blob = b;
       return false;
     });
-  LAYOUT_NODE* nodes = pass->nodes;
   const float scale = pass->scale;
   try {
     layout_in_bands(n, layout_band_count(instance, n), [=](int32_t, int32_t from, int32_t to) {
-      for (int32_t i = from; i < to; ++i) make_node(&nodes[i], i, blobs[i], sources[i], scale);
+      for (int32_t i = from; i < to; ++i) make_node(&nodes[i], i, scale);
     });
   } catch (const std::bad_alloc&) {
     // No band could start: the one walk makes them all.
-    for (int32_t i = 0; i < n; ++i) make_node(&nodes[i], i, blobs[i], sources[i], scale);
+    for (int32_t i = 0; i < n; ++i) make_node(&nodes[i], i, scale);
   }
-  free(blobs);
-  free(sources);
   double stroke_sum = 0;
   int64_t height_sum = 0;
   for (int32_t i = 0; i < n; ++i) {
