@@ -30,7 +30,9 @@ void find_dash_rules(LINE_BUILDER* b) {
     if (h > 0 && w * 100 / h > 500) pieces[n++] = node;
   }
   if (n < 5) return;
-  for (int32_t pass = 0; pass < n; ++pass)
+  // A pass without a swap leaves the order as every later pass would.
+  for (int32_t pass = 0; pass < n; ++pass) {
+    bool swapped = false;
     for (int32_t i = 0; i + 1 < n; ++i) {
       const BOX16& pa = pieces[i]->blob->box;
       const BOX16& pb = pieces[i + 1]->blob->box;
@@ -38,8 +40,11 @@ void find_dash_rules(LINE_BUILDER* b) {
         LAYOUT_NODE* t = pieces[i];
         pieces[i] = pieces[i + 1];
         pieces[i + 1] = t;
+        swapped = true;
       }
     }
+    if (!swapped) break;
+  }
   int32_t first = 0;
   while (first < n) {
     int32_t last = first;

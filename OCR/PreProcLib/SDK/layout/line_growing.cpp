@@ -26,12 +26,20 @@ bool wide(const LAYOUT_NODE* n) {
   return valid(b) && box_width0(b) > 3 * box_height0(b);
 }
 
-// Bubble-sorts pieces with `before(b, a)` moving b in front of a.
+// Bubble-sorts pieces with `before(b, a)` moving b in front of a. The relation
+// need not be transitive, so the passes stay; a pass without a swap leaves the
+// order as every later pass would.
 template <typename Before>
 void bubble(LAYOUT_NODE** p, int32_t n, Before before) {
-  for (int32_t pass = 0; pass < n; ++pass)
+  for (int32_t pass = 0; pass < n; ++pass) {
+    bool swapped = false;
     for (int32_t i = 0; i + 1 < n; ++i)
-      if (before(p[i + 1], p[i])) std::swap(p[i], p[i + 1]);
+      if (before(p[i + 1], p[i])) {
+        std::swap(p[i], p[i + 1]);
+        swapped = true;
+      }
+    if (!swapped) break;
+  }
 }
 
 struct Deferred {
