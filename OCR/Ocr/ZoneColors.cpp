@@ -5,8 +5,6 @@
 #include <array>
 #include <cmath>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "OcrEngine.h"
@@ -20,6 +18,7 @@
 #include "ZonePostProcessing.h"
 #include "vkbitmap.h"
 #include "vkkrn_threads.h"
+#include "vkworkthreads.h"
 
 namespace vkocr {
 
@@ -520,24 +519,19 @@ void ReadCharacters(OcrPage* page, bool mobile, const ColourReader& reader, cons
   const size_t share = (items.size() + runs - 1) / runs;
   auto from = [&](size_t k) { return std::min(items.size(), k * share); };
   auto to = [&](size_t k) { return std::min(items.size(), k * share + share); };
-  std::vector<std::thread> helpers;
-  helpers.reserve(runs);  // no growth once threads run
   std::vector<uint8_t> done(runs, 0);
-  for (size_t k = 1; k < runs; ++k) {
-    try {
-      helpers.emplace_back([&, k] {
-        try {
-          const ColourReader own(page, mobile);
-          readRun(own, from(k), to(k));
-          done[k] = 1;
-        } catch (...) {
-        }
-      });
-    } catch (const std::system_error&) {
+  vk::OnWorkThreads(runs, [&](size_t k) {
+    if (k == 0) {
+      readRun(reader, from(0), to(0));
+      return;
     }
-  }
-  readRun(reader, from(0), to(0));
-  for (std::thread& t : helpers) t.join();
+    try {
+      const ColourReader own(page, mobile);
+      readRun(own, from(k), to(k));
+      done[k] = 1;
+    } catch (...) {
+    }
+  });
   // Runs no thread could read are read here.
   for (size_t k = 1; k < runs; ++k)
     if (!done[k]) readRun(reader, from(k), to(k));

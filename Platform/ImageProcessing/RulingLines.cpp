@@ -131,8 +131,8 @@ void Collect(std::vector<Run>& runs, bool horizontal, const LineLimits& limits, 
 }  // namespace
 
 std::vector<RulingLine> FindRulingLines(const InkMask& mask, const LineLimits& limits) {
-  // Both directions only read the mask: the columns are searched on a
-  // thread of their own, and their lines still follow the rows' lines.
+  // Both directions only read the mask: they are searched at once, and the
+  // columns' lines still follow the rows' lines.
   auto search = [&mask, &limits](bool horizontal, std::vector<RulingLine>& found) {
     std::vector<Run> runs;
     if (horizontal)

@@ -3,7 +3,9 @@
 //  - redirected sequential read of a 256 MiB file in 64 KiB blocks within 5%
 //    of plain read(2);
 //  - tracked allocation plus free at most 2x malloc/free;
-//  - one million empty thread-pool items (goal: under 5 s, 5 us per item).
+//  - one million empty thread-pool items (goal: under 5 s, 5 us per item);
+//  - band stages of a few short pieces on the kept band threads at most
+//    half the time of the same stages on threads made for each stage.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,11 +14,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vkkrn.h"
+#include "vkworkthreads.h"
+#include "../BenchTiming.h"
 
 namespace {
 
@@ -143,12 +149,44 @@ bool PoolGoal() {
   return Report("1M empty pool items", Seconds(t), 5.0, "s");
 }
 
+// The anchor: a stage's pieces on threads of their own, piece 0 here.
+template <typename Work>
+void StageOnNewThreads(size_t count, Work work) {
+  std::vector<std::thread> helpers;
+  helpers.reserve(count);
+  for (size_t i = 1; i < count; ++i) helpers.emplace_back(work, i);
+  work(0);
+  for (std::thread& t : helpers) t.join();
+}
+
+bool BandStageGoal() {
+  const size_t pieces = size_t(std::max(2, std::min(4, VKThreadToolsManaged::GetCoreCount())));
+  constexpr int kStages = 3000;
+  constexpr size_t kPieceBytes = size_t(32) << 10;  // a few microseconds of work a piece
+  std::vector<std::vector<uint8_t>> rows(pieces, std::vector<uint8_t>(kPieceBytes, 1));
+  std::vector<uint64_t> sums(pieces);
+  auto piece = [&](size_t i) {
+    uint64_t sum = 0;
+    for (uint8_t b : rows[i]) sum = sum * 31 + b;
+    sums[i] += sum;
+  };
+  double bestNew = 1e9, bestKept = 1e9;
+  vkbench::BestAlternating(
+      5, [&] { for (int s = 0; s < kStages; ++s) StageOnNewThreads(pieces, piece); },
+      [&] { for (int s = 0; s < kStages; ++s) vk::OnWorkThreads(pieces, piece); }, &bestNew, &bestKept);
+  benchmark::DoNotOptimize(sums.data());
+  printf("%d stages of %zu pieces: threads per stage %.4f s, kept threads %.4f s\n", kStages, pieces, bestNew,
+         bestKept);
+  return Report("band stages kept / threads per stage", bestKept / bestNew, 0.5, "x");
+}
+
 }  // namespace
 
 int main() {
   bool ok = true;
   ok &= TrackedAllocationGoal();
   ok &= PoolGoal();
+  ok &= BandStageGoal();
   ok &= RedirectedReadGoal();
   return ok ? 0 : 1;
 }

@@ -31,8 +31,8 @@ inline int32_t layout_band_start(int32_t count, int32_t bands, int32_t band) {
 }
 
 // work(band, from, to) for `bands` disjoint bands covering [0, count), in
-// ascending order; band 0 runs on the calling thread. The work must write
-// only its own items. What a band throws is rethrown here.
+// any order, on the calling thread and on free band threads. The work must
+// write only its own items. What a band throws is rethrown here.
 template <typename Work>
 void layout_in_bands(int32_t count, int32_t bands, Work work) {
   if (count <= 0 || bands <= 0) return;
