@@ -107,14 +107,38 @@ struct OptionsCopy {
   }
 };
 
-// A temporary intermediate document removed on every path.
+// Up to this many pages the intermediate document of a save without page
+// images is kept in memory (about a megabyte a page of text): a file would be
+// created, written, read back and removed in the work folder, which on a busy
+// disk costs a page's save more than its writing.
+constexpr uint32_t kMemoryIntermediatePages = 8;
+
+// A temporary intermediate document removed on every path: a memory buffer
+// under a unique name, or a file in the work folder.
 struct TemporaryObject {
   OcrLdObject* object = nullptr;
   char path[260] = {};
+  VKRHANDLE memory = 0;
   ~TemporaryObject() {
-    DocWriterBridge_DestroyObject(object);
-    if (path[0]) V_DeleteTempFileA(path);
+    DocWriterBridge_DestroyObject(object);  // closes its handle first
+    if (memory > 0)
+      V_StopRedirectToBuffer(memory, nullptr, nullptr, nullptr);
+    else if (path[0])
+      V_DeleteTempFileA(path);
   }
+  int32_t Name(const char* workDirectory, bool inMemory) {
+    if (inMemory && V_GetUniqueRedirectFileNameA(path) == VK_SUCCESS &&
+        V_StartRedirectToBuffer(&memory, path, VK_RTB_KERNEL_BUFFER | VK_RTB_WRITE | VK_RTB_GROW, nullptr, 0,
+                                kMemoryStartBytes) == VK_SUCCESS)
+      return 1;
+    memory = 0;
+    if (V_GetTempFileName2A(workDirectory, "ld", 0, path) != 1) {
+      path[0] = '\0';
+      return VK_ERR_FILE_CREATE;
+    }
+    return 1;
+  }
+  static constexpr int64_t kMemoryStartBytes = 256 * 1024;
 };
 
 }  // namespace
@@ -154,10 +178,10 @@ int32_t OcrDocument_Save(OcrDocument* document, const char* fileName, int32_t fo
   if (document->InMemory()) {
     status = DocWriterBridge_CreateObject(&temporary.object);
     if (status != 1) return status;
-    if (V_GetTempFileName2A(engine->GetWorkDirectory(), "ld", 0, temporary.path) != 1) {
-      temporary.path[0] = '\0';
-      return VK_ERR_FILE_CREATE;
-    }
+    // Page images (the intermediate format's own) are written through the
+    // file's descriptor: those saves keep the file.
+    status = temporary.Name(engine->GetWorkDirectory(), format != 0 && count <= kMemoryIntermediatePages);
+    if (status != 1) return status;
     status = DocWriterBridge_Open(temporary.object, temporary.path, 0, 1);
     for (uint32_t i = 0; status == 1 && i < count; ++i) {
       OcrPage* page = nullptr;

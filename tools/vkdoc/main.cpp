@@ -94,6 +94,27 @@ int Fail(int status, const char* what, const char* detail = nullptr) {
   return 1;
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define VKDOC_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VKDOC_SANITIZED 1
+#endif
+
+// Ends a run whose output is complete and committed. The engine, the pages
+// and the libraries' caches are then given back with the process instead of
+// structure by structure, which costs a page's run several milliseconds.
+// Sanitized builds tear down in full, so their leak checks still see every
+// structure freed.
+void EndCompletedRun() {
+#ifndef VKDOC_SANITIZED
+  std::fflush(nullptr);
+  _exit(0);
+#endif
+}
+
 int CannotWrite(const std::string& target) {
   std::fprintf(stderr, "vkdoc: cannot write %s: %s\n", target.c_str(), std::strerror(errno));
   return 1;
@@ -432,6 +453,7 @@ int RunOcr(const vkdoc::Options& o) {
   // complete; the document keeps OUT's own name (an HTML page's title).
   st = ocr.Save(o.output, format);
   if (st != VK_SUCCESS) return Fail(st, o.output.c_str());
+  EndCompletedRun();
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -106,6 +107,50 @@ TEST_F(SaveTest, ThreePagesReportEachStepAndLeaveNoTemporaryFile) {
   EXPECT_EQ(V_OcrDocument_SaveA(document, stopped.c_str(), 1, ProgressLog::Callback, &stop), 0);
   EXPECT_EQ(CountFiles("ld"), 0);
   EXPECT_EQ(V_OcrDocument_Destroy(document), 1);
+}
+
+// Where the intermediate document of a save lives, seen from the progress
+// callback while the writer reads it: in memory for a few pages, else a file
+// in the work folder. Either way the text is the pages' words in order, a
+// stop returns the callback's value, and nothing stays.
+TEST_F(SaveTest, FewPagesSaveThroughMemoryMoreThroughAWorkFolderFile) {
+  struct Case {
+    int pages;
+    int filesSeen;
+  };
+  const Case cases[] = {{1, 0}, {8, 0}, {9, 1}};
+  struct Watch {
+    std::string folder;
+    int most = 0;
+    int32_t stopAt = -1;
+    static int32_t Callback(const OcrProgressData* data, void* user) {
+      auto* w = static_cast<Watch*>(user);
+      w->most = std::max(w->most, CountFilesWithPrefix(w->folder, "ld"));
+      return data->Operation == w->stopAt ? 0 : 1;
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.pages) + " pages");
+    VKOCRDOCUMENT document = nullptr;
+    ASSERT_EQ(V_OcrDocumentManager_CreateDocumentA(manager_, &document, 1, nullptr), 1);
+    std::vector<std::string> expected;
+    for (int i = 0; i < c.pages; ++i) {
+      const std::wstring word = L"page" + std::to_wstring(i);
+      ASSERT_EQ(V_OcrDocument_AddPage(document, WordsPage({word})), 1);
+      expected.push_back("page" + std::to_string(i));
+    }
+    const std::string out = work_ + "/saved.txt";
+    Watch watch{work_};
+    EXPECT_EQ(V_OcrDocument_SaveA(document, out.c_str(), 5, Watch::Callback, &watch), 1);
+    EXPECT_EQ(watch.most, c.filesSeen);
+    EXPECT_EQ(CountFiles("ld"), 0);
+    EXPECT_EQ(Words(ReadFile(out)), expected);
+    Watch stop{work_};
+    stop.stopAt = 6;
+    EXPECT_EQ(V_OcrDocument_SaveA(document, (work_ + "/stopped.txt").c_str(), 5, Watch::Callback, &stop), 0);
+    EXPECT_EQ(CountFiles("ld"), 0);
+    EXPECT_EQ(V_OcrDocument_Destroy(document), 1);
+  }
 }
 
 TEST_F(SaveTest, EmptyDocumentsAndBadArguments) {

@@ -426,6 +426,27 @@ TEST_F(Vkdoc, OcrReadsAPageIntoTheWriterOfTheExtensionAndFailsCleanly) {
   ExpectFailure({"ocr " + P("words.png") + " -o " + P("nodir/words.pdf"), 1, "", P("nodir/words.pdf")});
 }
 
+// A finished run ends without tearing the engine down: its output is still
+// whole, said with exit code 0, and the work folder keeps no temporary file.
+TEST_F(Vkdoc, OcrRunEndsWithItsOutputWholeAndNoTemporaryFiles) {
+  MakeTextLikePng(P("lines.png"), 3);
+  ASSERT_EQ(0, Shell("mkdir " + P("work") + " " + P("out")).code);
+  std::string written;
+  for (const char* ext : {"html", "pdf", "txt"}) {
+    const std::string name = std::string("lines.") + ext;
+    Result r = Shell("TMPDIR=" + P("work") + " " + Bin() + " ocr " + P("lines.png") + " -o " + P("out/" + name) +
+                     " && echo ended");
+    EXPECT_EQ(0, r.code) << ext << ": " << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("ended")) << ext << ": " << r.out;
+    written += name + "\n";
+    EXPECT_EQ("", Shell("ls -A " + P("work")).out) << ext;
+    EXPECT_EQ(written, Shell("ls -A " + P("out")).out) << ext;
+  }
+  const std::string html = ReadFile(P("out/lines.html"));
+  EXPECT_NE(std::string::npos, html.find("</html>")) << html;
+  EXPECT_EQ(0, Shell("pdftotext -q " + P("out/lines.pdf") + " /dev/null").code);
+}
+
 // A binary workbook is named as such, not as an unknown format, and has the
 // pages of the XLSX that LibreOffice made of it.
 TEST_F(Vkdoc, InfoNamesABinaryWorkbook) {
