@@ -452,6 +452,7 @@ int DocxStyle_LoadStyles(DocxDocument* document) {
         V_LocalAllocInit(static_cast<size_t>(wanted), sizeof(DocxStyleCache), VK_SRC));
   }
   // Each entry is indexed and linked to its base while its lines are fresh.
+  int32_t firstDefault = 0, lastDefault = -1;  // the block's range holding the defaults
   for (pugi::xml_node style = NextStyle(styles.first_child()); style && reader.styleCount < wanted;
        style = NextStyle(style.next_sibling())) {
     DocxStyleEntry* entry = reader.styleBlock + reader.styleCount;
@@ -460,6 +461,10 @@ int DocxStyle_LoadStyles(DocxDocument* document) {
     document->lastStyle = entry;
     entry->ordinal = ++reader.styleCount;
     ReadStyle(entry, style);
+    if (entry->isDefault) {
+      if (lastDefault < 0) firstDefault = entry->ordinal - 1;
+      lastDefault = entry->ordinal - 1;
+    }
     AddToIndex(reader.styleIndex, entry);
     if (reader.styleCache) LinkBase(document, *entry, false);
     status = DocxCallStatusCallback(document->status);
@@ -492,7 +497,10 @@ int DocxStyle_LoadStyles(DocxDocument* document) {
   DocxParaProps::CopyFrom(document->basePara, document->defaultPara);
   DocxRunProps::CopyFrom(document->baseRun, document->defaultRun, 1);
   // Default styles add their own properties only, not their based-on chain.
-  for (const DocxStyleEntry* entry = document->firstStyle; entry; entry = entry->next) {
+  // The list is the block in order: only the range the load saw defaults in
+  // is read, without a walk down every entry's link.
+  for (int32_t i = firstDefault; i <= lastDefault; ++i) {
+    const DocxStyleEntry* entry = reader.styleBlock + i;
     if (!entry->isDefault) continue;
     status = ApplyOwnParagraphStyle(document, entry, 0, document->defaultPara, document->defaultRun);
     if (status == kCancelled) return status;
