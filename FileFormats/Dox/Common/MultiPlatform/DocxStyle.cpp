@@ -453,6 +453,7 @@ int DocxStyle_LoadStyles(DocxDocument* document) {
   }
   // Each entry is indexed and linked to its base while its lines are fresh.
   int32_t firstDefault = 0, lastDefault = -1;  // the block's range holding the defaults
+  int32_t unlinked = 0;  // entries whose base comes later in the list
   for (pugi::xml_node style = NextStyle(styles.first_child()); style && reader.styleCount < wanted;
        style = NextStyle(style.next_sibling())) {
     DocxStyleEntry* entry = reader.styleBlock + reader.styleCount;
@@ -466,12 +467,21 @@ int DocxStyle_LoadStyles(DocxDocument* document) {
       lastDefault = entry->ordinal - 1;
     }
     AddToIndex(reader.styleIndex, entry);
-    if (reader.styleCache) LinkBase(document, *entry, false);
+    if (reader.styleCache) {
+      LinkBase(document, *entry, false);
+      if (!reader.styleCache[entry->ordinal - 1].baseKnown) ++unlinked;
+    }
     status = DocxCallStatusCallback(document->status);
     if (status != VK_SUCCESS) return status;
   }
+  // Bases named before they are read are found now; without any, the block
+  // (cold by now) is not walked again.
   if (reader.styleCache)
-    for (int32_t i = 0; i < reader.styleCount; ++i) LinkBase(document, reader.styleBlock[i], true);
+    for (int32_t i = 0; i < reader.styleCount && unlinked > 0; ++i)
+      if (!reader.styleCache[i].baseKnown) {
+        LinkBase(document, reader.styleBlock[i], true);
+        --unlinked;
+      }
   DocxParaProps* paras[] = {document->defaultPara, document->basePara, document->savedDefaultPara,
                             document->savedBasePara};
   DocxRunProps* runs[] = {document->defaultRun, document->baseRun, document->savedDefaultRun, document->savedBaseRun};
