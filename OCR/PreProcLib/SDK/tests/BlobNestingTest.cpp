@@ -35,6 +35,24 @@ TEST(BlobNesting, FrameAroundManyCharacters) {
   }
 }
 
+// With a higher child limit the hole takes every character, also past the
+// number of inner outlines the tally keeps for the taking.
+TEST(BlobNesting, HoleTakesManyCharactersUnderAHigherLimit) {
+  for (int characters : {30, 63, 64, 65, 90}) {
+    TextordFixture f;
+    f.engine.max_child_count = 100;
+    const int rows = (characters + 11) / 12;
+    auto art = BlankArt(5 + 4 * 12, 4 + 4 * rows + 2);
+    FillArt(&art, 1, 1, int(art[0].size()) - 2, int(art.size()) - 2);
+    FillArt(&art, 2, 2, int(art[0].size()) - 4, int(art.size()) - 4, '.');
+    for (int i = 0; i < characters; ++i) FillArt(&art, 3 + 4 * (i % 12), 3 + 4 * (i / 12), 3, 3);
+    ASSERT_EQ(1, f.Nest(art));
+    ASSERT_EQ(1, f.block_blobs.length()) << characters;
+    EXPECT_EQ(1, f.instance.rejected_blobs.length()) << characters;
+    EXPECT_EQ(characters + 1, TextordFixture::OutlineCount(f.block_blobs.first_blob())) << characters;
+  }
+}
+
 TEST(BlobNesting, PoorlyFilledChildOfARectangle) {
   auto art = BlankArt(11, 11);
   FillArt(&art, 1, 1, 9, 9);

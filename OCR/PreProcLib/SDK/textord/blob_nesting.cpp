@@ -64,7 +64,7 @@ int32_t OUTLINE_GRID::row_of(int32_t y) const {
 }
 
 int32_t tally_inner_outlines(OUTLINE_GRID* grid, sdk_instance* instance, const CHAIN_OUTLINE* outline,
-                             int32_t budget) {
+                             int32_t budget, NESTING_INNER_HITS* hits) {
   const sdk_engine* engine = instance->engine;
   double fill = engine->child_fill_fraction;
   if (instance->cjk_mode) fill /= 2;
@@ -78,6 +78,7 @@ int32_t tally_inner_outlines(OUTLINE_GRID* grid, sdk_instance* instance, const C
   visit_cells(grid, outline->box, [&](SLINK_ITERATOR* it) {
     const CHAIN_OUTLINE* child = outline_of(it->data());
     if (child == outline || !(*child < *outline)) return true;
+    if (hits) hits->add(child);
     ++children;
     if (children <= budget) {
       int32_t sub_budget = (budget - children) / weight;
@@ -121,10 +122,18 @@ int32_t tally_inner_outlines(OUTLINE_GRID* grid, sdk_instance* instance, const C
   return result >= 0 ? result : children + grandchildren;
 }
 
-void take_inner_outlines(OUTLINE_GRID* grid, const CHAIN_OUTLINE* outline, SLINK_ITERATOR* blob_it) {
+void take_inner_outlines(OUTLINE_GRID* grid, const CHAIN_OUTLINE* outline, SLINK_ITERATOR* blob_it,
+                         const NESTING_INNER_HITS* hits) {
+  // The grid is as the tally left it, so the same visit meets the hits in order.
+  const bool known = hits && !hits->overflowed;
+  int32_t next = 0;
   visit_cells(grid, outline->box, [&](SLINK_ITERATOR* it) {
     CHAIN_OUTLINE* o = outline_of(it->data());
-    if (o != outline && *o < *outline) blob_it->add_after_then_move(it->extract());
+    const bool inner = known ? (next < hits->count && hits->found[next] == o) : (o != outline && *o < *outline);
+    if (inner) {
+      ++next;
+      blob_it->add_after_then_move(it->extract());
+    }
     return true;
   });
 }
@@ -132,7 +141,8 @@ void take_inner_outlines(OUTLINE_GRID* grid, const CHAIN_OUTLINE* outline, SLINK
 bool admit_as_parent(sdk_instance* instance, OUTLINE_GRID* grid, SLINK_ITERATOR* blob_it, BOX16 r) {
   const CHAIN_OUTLINE* p = outline_of(blob_it->data());
   int32_t limit = instance->engine->max_child_count;
-  int32_t n = tally_inner_outlines(grid, instance, p, limit);
+  NESTING_INNER_HITS hits;
+  int32_t n = tally_inner_outlines(grid, instance, p, limit, &hits);
   int32_t half = box_height(p->box) / 2;
   if (n > limit) return false;
   if (instance->border_reject_mode) {
@@ -144,7 +154,7 @@ bool admit_as_parent(sdk_instance* instance, OUTLINE_GRID* grid, SLINK_ITERATOR*
     }
     if (b.top >= r.top || r.left >= b.left || b.right >= r.right) return false;
   }
-  if (n > 0) take_inner_outlines(grid, p, blob_it);
+  if (n > 0) take_inner_outlines(grid, p, blob_it, &hits);
   return true;
 }
 

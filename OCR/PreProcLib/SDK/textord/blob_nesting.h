@@ -47,9 +47,28 @@ struct NESTING_TARGET {
 int nest_outlines_into_blobs(sdk_instance* instance, const NESTING_TARGET& block, ICOORD bottom_left,
                              ICOORD top_right, CHAIN_OUTLINE_LIST* outlines, int32_t row_flip_height);
 int drain_buckets_into_blobs(sdk_instance* instance, const NESTING_TARGET& block, OUTLINE_GRID* grid);
+// The inner outlines the top-level tally found, in visiting order, so that
+// taking them needs no second containment test.
+struct NESTING_INNER_HITS {
+  static constexpr int32_t kRoom = 64;
+  const CHAIN_OUTLINE* found[kRoom];
+  int32_t count = 0;
+  bool overflowed = false;
+  void add(const CHAIN_OUTLINE* o) {
+    if (count < kRoom)
+      found[count++] = o;
+    else
+      overflowed = true;
+  }
+};
+
+// hits, when given, gets the outlines found inside at the top level.
 int32_t tally_inner_outlines(OUTLINE_GRID* grid, sdk_instance* instance, const CHAIN_OUTLINE* outline,
-                             int32_t budget);
-void take_inner_outlines(OUTLINE_GRID* grid, const CHAIN_OUTLINE* outline, SLINK_ITERATOR* blob_it);
+                             int32_t budget, NESTING_INNER_HITS* hits = nullptr);
+// With the hits of a finished tally on the unchanged grid, takes those
+// without testing again; otherwise tests each outline.
+void take_inner_outlines(OUTLINE_GRID* grid, const CHAIN_OUTLINE* outline, SLINK_ITERATOR* blob_it,
+                         const NESTING_INNER_HITS* hits = nullptr);
 bool admit_as_parent(sdk_instance* instance, OUTLINE_GRID* grid, SLINK_ITERATOR* blob_it, BOX16 block_rect);
 bool blob_in_zone_polygon(const sdk_instance* instance, const C_BLOB* blob);
 
