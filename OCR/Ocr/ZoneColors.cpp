@@ -532,7 +532,8 @@ void ReadCharacters(OcrPage* page, bool mobile, const ColourReader& reader, cons
     } catch (...) {
     }
   });
-  // Runs no thread could read are read here.
+  // Runs whose own reader could not be made, or that failed, are read again
+  // here with the caller's.
   for (size_t k = 1; k < runs; ++k)
     if (!done[k]) readRun(reader, from(k), to(k));
 }

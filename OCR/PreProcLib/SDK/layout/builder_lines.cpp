@@ -9,6 +9,7 @@
 #include "cutil/engine_qsort.h"
 #include "layout/builder_internal.h"
 #include "layout/line_baseline.h"
+#include "layout/line_growing.h"
 
 namespace {
 
@@ -30,21 +31,11 @@ void find_dash_rules(LINE_BUILDER* b) {
     if (h > 0 && w * 100 / h > 500) pieces[n++] = node;
   }
   if (n < 5) return;
-  // A pass without a swap leaves the order as every later pass would.
-  for (int32_t pass = 0; pass < n; ++pass) {
-    bool swapped = false;
-    for (int32_t i = 0; i + 1 < n; ++i) {
-      const BOX16& pa = pieces[i]->blob->box;
-      const BOX16& pb = pieces[i + 1]->blob->box;
-      if (pb.top < pa.bottom || (vertical_overlap(pa, pb) > 0 && pb.left < pa.left)) {
-        LAYOUT_NODE* t = pieces[i];
-        pieces[i] = pieces[i + 1];
-        pieces[i + 1] = t;
-        swapped = true;
-      }
-    }
-    if (!swapped) break;
-  }
+  layout_bubble_sort(pieces, n, [](const LAYOUT_NODE* b, const LAYOUT_NODE* a) {
+    const BOX16& pa = a->blob->box;
+    const BOX16& pb = b->blob->box;
+    return pb.top < pa.bottom || (vertical_overlap(pa, pb) > 0 && pb.left < pa.left);
+  });
   int32_t first = 0;
   while (first < n) {
     int32_t last = first;

@@ -26,22 +26,6 @@ bool wide(const LAYOUT_NODE* n) {
   return valid(b) && box_width0(b) > 3 * box_height0(b);
 }
 
-// Bubble-sorts pieces with `before(b, a)` moving b in front of a. The relation
-// need not be transitive, so the passes stay; a pass without a swap leaves the
-// order as every later pass would.
-template <typename Before>
-void bubble(LAYOUT_NODE** p, int32_t n, Before before) {
-  for (int32_t pass = 0; pass < n; ++pass) {
-    bool swapped = false;
-    for (int32_t i = 0; i + 1 < n; ++i)
-      if (before(p[i + 1], p[i])) {
-        std::swap(p[i], p[i + 1]);
-        swapped = true;
-      }
-    if (!swapped) break;
-  }
-}
-
 struct Deferred {
   LAYOUT_NODE* right;
   LAYOUT_NODE* left;
@@ -80,7 +64,7 @@ int grow_region_lines(sdk_instance* instance, LAYOUT_REGION* region, LAYOUT_LINE
     if (valid(b) && box_height0(b) > 0 && box_width0(b) * 100 / box_height0(b) > 500) stack[k++] = x;
   }
   if (k >= 5) {
-    bubble(stack, k, [](const LAYOUT_NODE* b, const LAYOUT_NODE* a) {
+    layout_bubble_sort(stack, k, [](const LAYOUT_NODE* b, const LAYOUT_NODE* a) {
       const BOX16 ab = bbox(a), bb = bbox(b);
       return bb.top < ab.bottom || (vov(ab, bb) > 0 && bb.left < ab.left);
     });
@@ -130,7 +114,7 @@ int grow_region_lines(sdk_instance* instance, LAYOUT_REGION* region, LAYOUT_LINE
     if (outside) x->outside_mean_height = static_cast<int32_t>(sum / outside);
   }
   if (k >= 5) {
-    bubble(stack, k, [](const LAYOUT_NODE* b, const LAYOUT_NODE* a) {
+    layout_bubble_sort(stack, k, [](const LAYOUT_NODE* b, const LAYOUT_NODE* a) {
       const BOX16 ab = bbox(a), bb = bbox(b);
       return bb.right < ab.left || (hov(ab, bb) > 0 && bb.bottom < ab.bottom);
     });
