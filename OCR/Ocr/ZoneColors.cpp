@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -119,6 +120,15 @@ class ColourRowCache {
     try {
       raw_.assign(static_cast<size_t>(b->BytesPerLine), 0);
       data_.assign(static_cast<size_t>(b->Width) * kRows, 0);
+      // Below 8 bits a byte's pixels come out whole from a table: a
+      // character's rows are unpacked across the page's width.
+      if (bpp < 8) {
+        const int perByte = 8 / bpp, mask = (1 << bpp) - 1;
+        byteColours_.assign(256 * static_cast<size_t>(perByte), 0);
+        for (int v = 0; v < 256; ++v)
+          for (int i = 0; i < perByte; ++i)
+            byteColours_[static_cast<size_t>(v * perByte + i)] = lut_[(v >> (8 - bpp * (i + 1))) & mask];
+      }
     } catch (const std::bad_alloc&) {
       return;
     }
@@ -147,7 +157,11 @@ class ColourRowCache {
         break;
       default: {  // 1, 2 or 4 bits, most significant first
         const int bpp = bitmap_->BitsPerPixel, perByte = 8 / bpp, mask = (1 << bpp) - 1;
-        for (int32_t x = 0; x < width; ++x) {
+        const int32_t whole = width / perByte;
+        for (int32_t i = 0; i < whole; ++i)
+          std::memcpy(out + static_cast<size_t>(i) * perByte, &byteColours_[static_cast<size_t>(p[i]) * perByte],
+                      sizeof(uint32_t) * static_cast<size_t>(perByte));
+        for (int32_t x = whole * perByte; x < width; ++x) {
           const int shift = 8 - bpp * (x % perByte + 1);
           out[x] = lut_[(p[x / perByte] >> shift) & mask];
         }
@@ -161,6 +175,7 @@ class ColourRowCache {
   static constexpr size_t kRows = 64;  // a line of text; several readers keep theirs at once
   const BITMAPHANDLE* bitmap_ = nullptr;
   std::array<uint32_t, 256> lut_{};
+  std::vector<uint32_t> byteColours_;  // below 8 bits: each byte value's pixels
   std::vector<uint8_t> raw_;
   std::vector<uint32_t> data_;
   std::array<int32_t, kRows> tags_{};

@@ -256,3 +256,56 @@ TEST(ZoneColors, BoxHalvesReadAlikeRowByRowAndPixelByPixel) {
     }
   }
 }
+
+TEST(ZoneColors, TwoColourPalettesReadAsTheir24BitForm) {
+  // Dark red words on a 1-bit page whose palette is dark red and white, at
+  // a width that leaves a part byte, the last word ending on the page's last
+  // column; 1, 4 and 8 bits a pixel with that palette read the same
+  // colours as the 24-bit page drawn alike.
+  const uint32_t red = 0x0000A0;  // COLORREF
+  const int32_t width = 903;
+  std::vector<uint32_t> reference;
+  for (int bits : {24, 8, 4, 1}) {
+    SCOPED_TRACE(testing::Message() << bits << " bits");
+    OcrTestEngine engine;
+    VK_RGBQUAD palette[256] = {};
+    palette[0] = VK_RGBQUAD{0, 0, 0xA0, 0};
+    for (int i = 1; i < 256; ++i) palette[i] = VK_RGBQUAD{0xFF, 0xFF, 0xFF, 0};
+    BITMAPHANDLE bitmap;
+    memset(&bitmap, 0, sizeof(bitmap));
+    bitmap.XResolution = bitmap.YResolution = 300;
+    ASSERT_EQ(V_CreateBitmap(&bitmap, sizeof(bitmap), VK_MEMORY_CONVENTIONAL, width, 200, bits, VK_ORDER_BGR,
+                             bits == 24 ? nullptr : palette, 1, nullptr, 0),
+              1);
+    V_FillBitmap(&bitmap, 0xFFFFFF);
+    CharacterList list;
+    for (int left = 20; left + 30 <= width; left += 50) {
+      const bool last = left + 80 > width;
+      const int right = last ? width - 1 : left + 30;
+      list.characters.push_back(MakeCharacter('o', left, 40, right, 80, (left / 50) % 3 == 2 || last ? 4u : 0u));
+      for (int y = 45; y < 75; ++y)
+        for (int x = left + 4; x <= (last ? right : right - 4); ++x) V_PutPixelColor(&bitmap, y, x, red);
+    }
+    VKOCRPAGE page = nullptr;
+    ASSERT_EQ(V_OcrPage_FromBitmap(engine.engine, &page, &bitmap, 1, nullptr, nullptr), 1);
+    OcrZoneRecord zone = MakeZone(10, 30, width - 1, 90);
+    ASSERT_EQ(V_OcrPage_AddZoneA(page, &zone), 1);
+    page->Zones()->Entry(0)->mostlyRejected = 0;
+    OcrZoneCharactersRecord zones[1] = {*&list};
+    OcrPageCharactersRecord results = {16, zones, 1};
+    ASSERT_EQ(PagesHelper_DetectColors(page, &results), 1);
+    std::vector<uint32_t> colours;
+    for (const auto& c : list.characters) colours.push_back(c.Color);
+    colours.push_back(page->Zones()->Entry(0)->zone.ForeColor);
+    colours.push_back(page->Zones()->Entry(0)->zone.BackColor);
+    if (reference.empty()) {
+      reference = colours;
+      EXPECT_EQ(colours.front(), 0x000080u);
+      EXPECT_EQ(colours[colours.size() - 3], 0x000080u);  // the word on the last column
+      EXPECT_EQ(colours.back(), 0xFFFFFFu);
+    } else {
+      EXPECT_EQ(colours, reference);
+    }
+    V_OcrPage_Destroy(page);
+  }
+}
