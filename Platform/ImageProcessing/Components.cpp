@@ -53,9 +53,9 @@ void LabelInBands(std::vector<Run>& runs, const std::vector<size_t>& first, std:
   components.clear();
   const size_t n = runs.size(), bands = first.size() - 1;
   if (n == 0) return;
-  std::unique_ptr<int32_t[]> parentBlock(new int32_t[n]), pieceBlock(new int32_t[n]);
+  std::unique_ptr<int32_t[]> parentBlock(new int32_t[n]);
   int32_t* parent = parentBlock.get();
-  int32_t* pieceOf = pieceBlock.get();  // each run's piece, within its band
+  // Until the labels are known each run's label holds its piece, within its band.
   std::vector<std::vector<BandPiece>> pieces(bands);
   vk::OnWorkThreads(bands, [&](size_t band) {
     const size_t from = first[band], to = first[band + 1];
@@ -74,22 +74,22 @@ void LabelInBands(std::vector<Run>& runs, const std::vector<size_t>& first, std:
     // points at its root.
     std::vector<BandPiece>& mine = pieces[band];
     for (size_t i = from; i < to; ++i) {
-      const Run& r = runs[i];
+      Run& r = runs[i];
       const Rect box{r.x0, r.y, r.x1, r.y + 1};
       if (parent[i] == int32_t(i)) {
-        pieceOf[i] = int32_t(mine.size());
+        runs[i].label = int32_t(mine.size());
         mine.push_back(BandPiece{int32_t(i), -1, box, r.x1 - r.x0});
         continue;
       }
       const int32_t root = parent[parent[i]];
       parent[i] = root;
-      pieceOf[i] = pieceOf[root];
-      BandPiece& piece = mine[size_t(pieceOf[root])];
+      runs[i].label = runs[size_t(root)].label;
+      BandPiece& piece = mine[size_t(runs[i].label)];
       piece.box.Add(box);
       piece.pixels += r.x1 - r.x0;
     }
   });
-  auto pieceRoot = [&](size_t band, size_t i) { return pieces[band][size_t(pieceOf[i])].root; };
+  auto pieceRoot = [&](size_t band, size_t i) { return pieces[band][size_t(runs[i].label)].root; };
   // Where two bands meet on adjacent rows, their pieces join.
   size_t above = bands;  // the last band so far with runs
   for (size_t band = 0; band < bands; ++band) {
@@ -118,14 +118,14 @@ void LabelInBands(std::vector<Run>& runs, const std::vector<size_t>& first, std:
         continue;
       }
       const size_t home = size_t(std::upper_bound(first.begin(), first.end(), size_t(root)) - first.begin()) - 1;
-      piece.label = pieces[home][size_t(pieceOf[root])].label;
+      piece.label = pieces[home][size_t(runs[size_t(root)].label)].label;
       Component& c = components[size_t(piece.label)];
       c.box.Add(piece.box);
       c.pixels += piece.pixels;
     }
   vk::OnWorkThreads(bands, [&](size_t band) {
     const std::vector<BandPiece>& mine = pieces[band];
-    for (size_t i = first[band]; i < first[band + 1]; ++i) runs[i].label = mine[size_t(pieceOf[i])].label;
+    for (size_t i = first[band]; i < first[band + 1]; ++i) runs[i].label = mine[size_t(runs[i].label)].label;
   });
 }
 

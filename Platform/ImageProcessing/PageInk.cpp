@@ -2,8 +2,12 @@
 
 #include <emmintrin.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "vkbitmap.h"
 #include "vkkrn_threads.h"
@@ -12,6 +16,28 @@
 #include "vkworkthreads.h"
 
 namespace vkimgcor {
+
+namespace pageink_detail {
+
+void* AllocatePageBlock(size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr size_t kHuge = size_t(2) << 20;
+  if (bytes >= 2 * kHuge) {
+    void* p = nullptr;
+    if (posix_memalign(&p, kHuge, bytes) != 0) throw std::bad_alloc();
+    // Only advice: where huge pages are off or scarce, small ones serve.
+    madvise(p, bytes & ~(kHuge - 1), MADV_HUGEPAGE);
+    return p;
+  }
+#endif
+  void* p = std::malloc(bytes ? bytes : 1);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void FreePageBlock(void* p) noexcept { std::free(p); }
+
+}  // namespace pageink_detail
 
 size_t PassBands(int64_t pixels, int32_t rows, size_t asked) {
   // Below this a page is not worth more than one thread.

@@ -48,6 +48,16 @@ class LuminanceReader {
 // 64 and 192 so an empty or all-dark page does not flip).
 int InkThreshold(const BITMAPHANDLE& bitmap, size_t bands = 0);
 
+namespace pageink_detail {
+
+// Blocks for page-sized buffers; large ones are laid on huge pages where the
+// system offers them, so a page's mask faults in a few pages, not thousands.
+// Throws std::bad_alloc.
+void* AllocatePageBlock(size_t bytes);
+void FreePageBlock(void* p) noexcept;
+
+}  // namespace pageink_detail
+
 // An allocator whose resize leaves new elements unset: page-sized buffers
 // that are written whole right after are not cleared first (which would
 // touch every page of them once more, on one thread).
@@ -68,6 +78,8 @@ struct UnsetOnResize : std::allocator<T> {
   void construct(U* p, A&&... a) {
     ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
   }
+  T* allocate(size_t n) { return static_cast<T*>(pageink_detail::AllocatePageBlock(n * sizeof(T))); }
+  void deallocate(T* p, size_t) noexcept { pageink_detail::FreePageBlock(p); }
 };
 
 // Bands of rows a whole-page pass is cut into, each a piece on the band

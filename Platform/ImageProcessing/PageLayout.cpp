@@ -609,11 +609,20 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
   }
 
   // Stroke weight: the median run of text ink is about a stroke's width.
-  // Counted by width: the middle of the sorted widths without sorting them.
-  std::vector<int64_t> byWidth(size_t(ink.width) + 1, 0);
+  // Counted by width, by bands of runs: the middle of the sorted widths
+  // without sorting them.
+  const size_t widthBands = PassBands(int64_t(runs.size()) * 16, int32_t(std::min<size_t>(runs.size(), 1 << 20)), bands);
+  const size_t span = size_t(ink.width) + 1;
+  std::vector<int64_t> counted(widthBands * span, 0);
+  vk::OnWorkThreads(widthBands, [&](size_t band) {
+    int64_t* byWidth = counted.data() + band * span;
+    for (size_t i = runs.size() * band / widthBands; i < runs.size() * (band + 1) / widthBands; ++i)
+      if (role[size_t(runs[i].label)] == 0) ++byWidth[size_t(runs[i].x1 - runs[i].x0)];
+  });
+  std::vector<int64_t> byWidth(span, 0);
   int64_t textRuns = 0;
-  for (const Run& r : runs)
-    if (role[size_t(r.label)] == 0) ++byWidth[size_t(r.x1 - r.x0)], ++textRuns;
+  for (size_t band = 0; band < widthBands; ++band)
+    for (size_t w = 0; w < span; ++w) byWidth[w] += counted[band * span + w], textRuns += counted[band * span + w];
   if (textRuns > 0) {
     int32_t median = 0;
     for (int64_t below = 0; (below += byWidth[size_t(median)]) <= textRuns / 2;) ++median;

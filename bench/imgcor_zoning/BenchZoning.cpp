@@ -1,4 +1,4 @@
-// bench_imgcor_zoning [-n ROUNDS] PAGE...: zones each page image as the OCR
+// bench_imgcor_zoning [-n ROUNDS] [--reuse] PAGE...: zones each page image as the OCR
 // does (areas, check boxes, ruling lines, the cleaned bitmap) ROUNDS times
 // and prints the median and best time, then a digest of all the outputs,
 // which two builds must print alike.
@@ -79,17 +79,22 @@ int ZoneOnce(const BITMAPHANDLE& page, uint32_t flags, ZoningDigest* digest) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Page-sized blocks come fresh from the system each round, as in a process
-  // that zones one page, rather than from memory the last round gave back.
-  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   int rounds = 15;
   int first = 1;
-  if (argc > 2 && std::strcmp(argv[1], "-n") == 0) {
-    rounds = std::max(1, std::atoi(argv[2]));
-    first = 3;
+  bool reuse = false;  // --reuse: blocks the last round gave back serve the next
+  for (; first < argc; ++first) {
+    if (std::strcmp(argv[first], "-n") == 0 && first + 1 < argc)
+      rounds = std::max(1, std::atoi(argv[++first]));
+    else if (std::strcmp(argv[first], "--reuse") == 0)
+      reuse = true;
+    else
+      break;
   }
+  // Page-sized blocks come fresh from the system each round, as in a process
+  // that zones one page.
+  if (!reuse) mallopt(M_MMAP_THRESHOLD, 1 << 20);
   if (first >= argc) {
-    std::fprintf(stderr, "usage: %s [-n ROUNDS] PAGE...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [-n ROUNDS] [--reuse] PAGE...\n", argv[0]);
     return 2;
   }
   for (int i = first; i < argc; ++i) {
