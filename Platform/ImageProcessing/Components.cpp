@@ -1,5 +1,6 @@
 #include "Components.h"
 
+#include <climits>
 #include <memory>
 
 #include "vkworkthreads.h"
@@ -168,7 +169,8 @@ void FindComponents(const InkMask& mask, std::vector<Run>& runs, std::vector<Com
 }
 
 void LabelRuns(std::vector<Run>& runs, std::vector<Component>& components, size_t asked) {
-  const int32_t rows = runs.empty() ? 1 : runs.back().y - runs.front().y + 1;
+  const int64_t span = runs.empty() ? 1 : int64_t(runs.back().y) - runs.front().y + 1;
+  const int32_t rows = int32_t(std::min<int64_t>(std::max<int64_t>(span, 1), INT32_MAX));
   const size_t bands = PassBands(int64_t(runs.size()) * 8, rows, asked);
   // Cuts near equal shares of the runs, moved on to the next row's start.
   std::vector<size_t> first(bands + 1, runs.size());
