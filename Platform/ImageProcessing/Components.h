@@ -34,6 +34,10 @@ struct Rect {
 };
 
 struct Run {
+  // Left unset: a page's runs are sized at once and then written by bands,
+  // which must not wait on one thread clearing them first.
+  Run() {}
+  Run(int32_t y_, int32_t x0_, int32_t x1_, int32_t label_) : y(y_), x0(x0_), x1(x1_), label(label_) {}
   int32_t y, x0, x1;  // pixels x0 .. x1 - 1 of row y
   int32_t label;
 };
@@ -44,15 +48,18 @@ struct Component {
   double Fill() const { return box.Area() ? double(pixels) / double(box.Area()) : 0.0; }
 };
 
-// The number of ink runs FindComponents finds.
-int64_t CountInkRuns(const InkMask& mask);
+// The number of ink runs FindComponents finds. `bands` as PassBands takes it
+// (the results are the same for any).
+int64_t CountInkRuns(const InkMask& mask, size_t bands = 0);
 
-// Runs in row order, each labelled with its component (0 .. n - 1).
-void FindComponents(const InkMask& mask, std::vector<Run>& runs, std::vector<Component>& components);
+// Runs in row order, each labelled with its component (0 .. n - 1):
+// components are numbered in the order of their first run.
+void FindComponents(const InkMask& mask, std::vector<Run>& runs, std::vector<Component>& components,
+                    size_t bands = 0);
 
 // The same for runs already found: rows in increasing order, each row's
 // runs left to right and apart (as a mask row's runs are); labels them.
-void LabelRuns(std::vector<Run>& runs, std::vector<Component>& components);
+void LabelRuns(std::vector<Run>& runs, std::vector<Component>& components, size_t bands = 0);
 
 // Ink count inside a rectangle (clipped to the mask).
 int64_t CountInk(const InkMask& mask, const Rect& r);

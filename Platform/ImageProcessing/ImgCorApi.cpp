@@ -59,7 +59,8 @@ VK_API(int) V_IntAutoZoneBitmap(const BITMAPHANDLE* bitmap, uint32_t flags, pVKZ
     int result = vkimgcor::ExportAreas(layout, (flags & VK_AZ_VERTICAL_ZONES) != 0, &list, &listCount);
     if (result == VK_SUCCESS && checkBoxes) result = vkimgcor::ExportRects(layout.checkBoxes, &boxes, &boxCount);
     if (result == VK_SUCCESS && rulingLines) result = vkimgcor::ExportRects(layout.rulingLines, &lines, &lineCount);
-    if (result == VK_SUCCESS && outputBitmap) result = vkimgcor::ExportCleanedBitmap(*bitmap, layout.cleaned, cleaned);
+    if (result == VK_SUCCESS && outputBitmap) result = vkimgcor::ExportCleanedBitmap(*bitmap, layout.cleaned, cleaned,
+                                                                         (flags & VK_AZ_SINGLE_THREADED) ? 1 : 0);
     if (result != VK_SUCCESS) {
       vkimgcor::FreeAreas(list, listCount);
       V_GlobalFree(boxes);

@@ -2,14 +2,55 @@
 
 #include <emmintrin.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "vkbitmap.h"
+#include "vkkrn_threads.h"
 #include "vkregion.h"
 #include "vkstatus.h"
+#include "vkworkthreads.h"
 
 namespace vkimgcor {
+
+namespace pageink_detail {
+
+void* AllocatePageBlock(size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr size_t kHuge = size_t(2) << 20;
+  if (bytes >= 2 * kHuge) {
+    void* p = nullptr;
+    if (posix_memalign(&p, kHuge, bytes) != 0) throw std::bad_alloc();
+    // Only advice: where huge pages are off or scarce, small ones serve.
+    madvise(p, bytes & ~(kHuge - 1), MADV_HUGEPAGE);
+    return p;
+  }
+#endif
+  void* p = std::malloc(bytes ? bytes : 1);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void FreePageBlock(void* p) noexcept { std::free(p); }
+
+}  // namespace pageink_detail
+
+size_t PassBands(int64_t pixels, int32_t rows, size_t asked) {
+  // Below this a page is not worth more than one thread.
+  constexpr int64_t kPixelsPerBand = int64_t(1) << 18;
+  constexpr size_t kMostBands = 16;
+  size_t bands = asked;
+  if (bands == 0) {
+    const size_t cores = size_t(VKThreadToolsManaged::GetCoreCount());
+    // Twice the cores, so a band thread busy elsewhere delays less.
+    bands = cores > 1 ? std::min<size_t>({2 * cores, kMostBands, size_t(std::max<int64_t>(1, pixels / kPixelsPerBand))}) : 1;
+  }
+  return std::max<size_t>(1, std::min(bands, size_t(std::max(rows, 1))));
+}
 
 int CheckReadable(const BITMAPHANDLE* b) {
   if (!b || b->uStructSize != VK_BITMAPHANDLE_SIZE || b->Width <= 0 || b->Height <= 0)
@@ -141,42 +182,57 @@ int FixedInkThreshold(const BITMAPHANDLE& bitmap) {
   return 128;
 }
 
-int InkThreshold(const BITMAPHANDLE& bitmap) {
+int InkThreshold(const BITMAPHANDLE& bitmap, size_t asked) {
   if (bitmap.BitsPerPixel == 1) return FixedInkThreshold(bitmap);
   LuminanceReader reader(bitmap);
   uint64_t hist[256] = {};
   // Every fourth row is plenty for the histogram of a page.
   const int32_t step = bitmap.Height > 64 ? 4 : 1;
-  if (bitmap.BitsPerPixel == 8) {
-    // The bytes are counted where they lie and mapped through the palette
-    // once; four tables, because paper repeats one value and a single
-    // table's counter would wait on its own last store.
-    std::vector<uint32_t> lanes(4 * 256, 0);
-    uint32_t* c0 = lanes.data();
-    uint32_t* c1 = c0 + 256;
-    uint32_t* c2 = c1 + 256;
-    uint32_t* c3 = c2 + 256;
-    const int32_t w = bitmap.Width;
-    for (int32_t y = 0; y < bitmap.Height; y += step) {
-      const uint8_t* p = bitmap.Data + int64_t(y) * bitmap.BytesPerLine;
-      int32_t x = 0;
-      for (; x + 4 <= w; x += 4) {
-        ++c0[p[x]];
-        ++c1[p[x + 1]];
-        ++c2[p[x + 2]];
-        ++c3[p[x + 3]];
+  const int32_t sampled = (bitmap.Height + step - 1) / step;
+  const size_t bands = PassBands(int64_t(bitmap.Width) * sampled, sampled, asked);
+  // Each band counts its own sampled rows; the sums are the same in any split.
+  std::vector<uint64_t> counts(bands * 256, 0);
+  vk::OnWorkThreads(bands, [&](size_t band) {
+    uint64_t* out = counts.data() + band * 256;
+    const int32_t from = BandRow(sampled, bands, band) * step, to = std::min(bitmap.Height, BandRow(sampled, bands, band + 1) * step);
+    if (bitmap.BitsPerPixel == 8) {
+      // The bytes are counted where they lie and mapped through the palette
+      // once; four tables, because paper repeats one value and a single
+      // table's counter would wait on its own last store.
+      std::vector<uint32_t> lanes(4 * 256, 0);
+      uint32_t* c0 = lanes.data();
+      uint32_t* c1 = c0 + 256;
+      uint32_t* c2 = c1 + 256;
+      uint32_t* c3 = c2 + 256;
+      const int32_t w = bitmap.Width;
+      for (int32_t y = from; y < to; y += step) {
+        const uint8_t* p = bitmap.Data + int64_t(y) * bitmap.BytesPerLine;
+        int32_t x = 0;
+        for (; x + 4 <= w; x += 4) {
+          ++c0[p[x]];
+          ++c1[p[x + 1]];
+          ++c2[p[x + 2]];
+          ++c3[p[x + 3]];
+        }
+        for (; x < w; ++x) ++c0[p[x]];
       }
-      for (; x < w; ++x) ++c0[p[x]];
+      for (int i = 0; i < 256; ++i) out[i] = uint64_t(c0[i]) + c1[i] + c2[i] + c3[i];
+    } else {
+      std::vector<uint8_t> row(size_t(bitmap.Width));
+      for (int32_t y = from; y < to; y += step) {
+        reader.Row(y, row.data());
+        for (uint8_t v : row) ++out[v];
+      }
     }
-    for (int i = 0; i < 256; ++i)
-      hist[reader.IndexLuminance(i)] += uint64_t(c0[i]) + c1[i] + c2[i] + c3[i];
-  } else {
-    std::vector<uint8_t> row(size_t(bitmap.Width));
-    for (int32_t y = 0; y < bitmap.Height; y += step) {
-      reader.Row(y, row.data());
-      for (uint8_t v : row) ++hist[v];
+  });
+  for (size_t band = 0; band < bands; ++band)
+    for (int i = 0; i < 256; ++i) {
+      const uint64_t n = counts[band * 256 + size_t(i)];
+      if (bitmap.BitsPerPixel == 8)
+        hist[reader.IndexLuminance(i)] += n;
+      else
+        hist[i] += n;
     }
-  }
   uint64_t total = 0;
   double sum = 0;
   for (int i = 0; i < 256; ++i) { total += hist[i]; sum += double(i) * double(hist[i]); }
@@ -245,12 +301,18 @@ void InkRowMaker::Row(int32_t y, uint8_t* m) {
   }
 }
 
-void BuildInkMask(const BITMAPHANDLE& bitmap, int threshold, InkMask& mask) {
+void BuildInkMask(const BITMAPHANDLE& bitmap, int threshold, InkMask& mask, size_t asked) {
   mask.width = bitmap.Width;
   mask.height = bitmap.Height;
-  mask.px.assign(size_t(bitmap.Width) * size_t(bitmap.Height), 0);
-  InkRowMaker rows(bitmap, threshold);
-  for (int32_t y = 0; y < bitmap.Height; ++y) rows.Row(y, mask.Row(y));
+  // Every byte is written below: sized without clearing, so each band's
+  // thread is the first to touch its pages.
+  mask.px.resize(size_t(bitmap.Width) * size_t(bitmap.Height));
+  const size_t bands = PassBands(int64_t(bitmap.Width) * bitmap.Height, bitmap.Height, asked);
+  vk::OnWorkThreads(bands, [&](size_t band) {
+    InkRowMaker rows(bitmap, threshold);
+    for (int32_t y = BandRow(bitmap.Height, bands, band); y < BandRow(bitmap.Height, bands, band + 1); ++y)
+      rows.Row(y, mask.Row(y));
+  });
 }
 
 }  // namespace vkimgcor

@@ -4,6 +4,7 @@
 
 #include "vkbitmap.h"
 #include "vkimgcor.h"
+#include "vkworkthreads.h"
 
 namespace vkimgcor {
 
@@ -118,40 +119,44 @@ void AddColumns(const InkMask& mask, int32_t first, int32_t rows, std::vector<Su
 }
 
 template <typename Sum>
-void TileSums(const InkMask& mask, int32_t tile, int32_t gw, int32_t gh, std::vector<int32_t>& ink) {
-  std::vector<Sum> col(size_t(mask.width));
-  for (int32_t ty = 0; ty < gh; ++ty) {
-    AddColumns(mask, ty * tile, std::min(tile, mask.height - ty * tile), col);
-    int32_t* line = ink.data() + size_t(ty) * size_t(gw);
-    for (int32_t tx = 0, x0 = 0; tx < gw; ++tx, x0 += tile) {
-      const int32_t x1 = std::min(mask.width, x0 + tile);
-      int32_t sum = 0;
-      for (int32_t x = x0; x < x1; ++x) sum += int32_t(col[size_t(x)]);
-      line[tx] = sum;
+void TileSums(const InkMask& mask, int32_t tile, int32_t gw, int32_t gh, size_t asked, std::vector<int32_t>& ink) {
+  // Bands of tile rows, each with its own column sums.
+  const size_t bands = PassBands(int64_t(mask.width) * mask.height, gh, asked);
+  vk::OnWorkThreads(bands, [&](size_t band) {
+    std::vector<Sum> col(size_t(mask.width));
+    for (int32_t ty = BandRow(gh, bands, band); ty < BandRow(gh, bands, band + 1); ++ty) {
+      AddColumns(mask, ty * tile, std::min(tile, mask.height - ty * tile), col);
+      int32_t* line = ink.data() + size_t(ty) * size_t(gw);
+      for (int32_t tx = 0, x0 = 0; tx < gw; ++tx, x0 += tile) {
+        const int32_t x1 = std::min(mask.width, x0 + tile);
+        int32_t sum = 0;
+        for (int32_t x = x0; x < x1; ++x) sum += int32_t(col[size_t(x)]);
+        line[tx] = sum;
+      }
     }
-  }
+  });
 }
 
 }  // namespace
 
-std::vector<int32_t> TileInk(const InkMask& mask, int32_t tile) {
+std::vector<int32_t> TileInk(const InkMask& mask, int32_t tile, size_t bands) {
   const int32_t gw = (mask.width + tile - 1) / tile, gh = (mask.height + tile - 1) / tile;
   std::vector<int32_t> ink(size_t(gw) * size_t(gh), 0);
   // Each band of tile rows is summed down the columns first, then across
   // each tile: one pass of wide adds instead of a short sum per tile and row.
   if (tile <= 65535 / 255)
-    TileSums<uint16_t>(mask, tile, gw, gh, ink);
+    TileSums<uint16_t>(mask, tile, gw, gh, bands, ink);
   else
-    TileSums<uint32_t>(mask, tile, gw, gh, ink);
+    TileSums<uint32_t>(mask, tile, gw, gh, bands, ink);
   return ink;
 }
 
 // Regions where tiles of about a character's size are densely inked over
 // several characters in both directions: halftone and dithered pictures,
 // which fall apart into many small components.
-std::vector<Rect> DenseRegions(const InkMask& mask, int32_t tile, double level) {
+std::vector<Rect> DenseRegions(const InkMask& mask, int32_t tile, double level, size_t bands) {
   const int32_t gw = (mask.width + tile - 1) / tile, gh = (mask.height + tile - 1) / tile;
-  const std::vector<int32_t> ink = TileInk(mask, tile);
+  const std::vector<int32_t> ink = TileInk(mask, tile, bands);
   std::vector<uint8_t> dense(ink.size(), 0);
   for (int32_t ty = 0; ty < gh; ++ty)
     for (int32_t tx = 0; tx < gw; ++tx) {
@@ -378,8 +383,11 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
   layout = PageLayout{};
   Scale s;
   s.dpi = PageDpi(bitmap);
+  // Whole-page passes go by bands on the band threads unless the caller
+  // wants none started.
+  const size_t bands = (flags & VK_AZ_SINGLE_THREADED) ? 1 : 0;
   InkMask mask;
-  BuildInkMask(bitmap, InkThreshold(bitmap), mask);
+  BuildInkMask(bitmap, InkThreshold(bitmap, bands), mask, bands);
   // A region limits zoning to an area of the page.
   std::vector<VK_RECT> region;
   const int status = RegionRects(bitmap, region);
@@ -389,7 +397,7 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
   // Ruling lines come out first: they cut through text and tie tables
   // together, and on their own they are neither text nor picture.
   const LineLimits limits{std::max(20, s.dpi * 35 / 100), std::max(3, s.dpi / 40)};
-  std::vector<RulingLine> lines = FindRulingLines(mask, limits);
+  std::vector<RulingLine> lines = FindRulingLines(mask, limits, bands);
   for (const RulingLine& l : lines) layout.rulingLines.push_back(l.box);
   // The lines are erased in place: the cleaned mask, which keeps all but
   // the tables' lines, is made from it at the end instead of from a copy.
@@ -398,7 +406,7 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
 
   std::vector<Run> runs;
   std::vector<Component> comps;
-  FindComponents(ink, runs, comps);
+  FindComponents(ink, runs, comps, bands);
   s.textHeight = TextHeight(comps, s.dpi);
 
   const bool wantTables = (flags & VK_AZ_TABLE) && !(flags & VK_AZ_NO_TABLES);
@@ -478,7 +486,7 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
 
   {
     const int32_t tile = std::max(8, th);
-    const std::vector<Rect> dense = pagelayout_detail::DenseRegions(ink, tile, favour ? 0.25 : 0.35);
+    const std::vector<Rect> dense = pagelayout_detail::DenseRegions(ink, tile, favour ? 0.25 : 0.35, bands);
     // A halftone is many dots; heavy type is a few large letters. Each
     // component counts for the region whose tiles hold its centre.
     const int32_t gw = (ink.width + tile - 1) / tile, gh = (ink.height + tile - 1) / tile;
@@ -601,13 +609,24 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
   }
 
   // Stroke weight: the median run of text ink is about a stroke's width.
-  std::vector<int32_t> widths;
-  for (const Run& r : runs)
-    if (role[size_t(r.label)] == 0) widths.push_back(r.x1 - r.x0);
-  if (!widths.empty()) {
-    auto mid = widths.begin() + std::ptrdiff_t(widths.size() / 2);
-    std::nth_element(widths.begin(), mid, widths.end());
-    layout.minFilterAllowed = *mid < std::max(3, th / 4);
+  // Counted by width, by bands of runs: the middle of the sorted widths
+  // without sorting them.
+  const size_t widthBands = PassBands(int64_t(runs.size()) * 16, int32_t(std::min<size_t>(runs.size(), 1 << 20)), bands);
+  const size_t span = size_t(ink.width) + 1;
+  std::vector<int64_t> counted(widthBands * span, 0);
+  vk::OnWorkThreads(widthBands, [&](size_t band) {
+    int64_t* byWidth = counted.data() + band * span;
+    for (size_t i = runs.size() * band / widthBands; i < runs.size() * (band + 1) / widthBands; ++i)
+      if (role[size_t(runs[i].label)] == 0) ++byWidth[size_t(runs[i].x1 - runs[i].x0)];
+  });
+  std::vector<int64_t> byWidth(span, 0);
+  int64_t textRuns = 0;
+  for (size_t band = 0; band < widthBands; ++band)
+    for (size_t w = 0; w < span; ++w) byWidth[w] += counted[band * span + w], textRuns += counted[band * span + w];
+  if (textRuns > 0) {
+    int32_t median = 0;
+    for (int64_t below = 0; (below += byWidth[size_t(median)]) <= textRuns / 2;) ++median;
+    layout.minFilterAllowed = median < std::max(3, th / 4);
   }
 
   if (wantCleaned) {

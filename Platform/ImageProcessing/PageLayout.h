@@ -39,11 +39,12 @@ namespace pagelayout_detail {
 
 // The ink of each tile of side `tile` (the last row and column of tiles
 // clipped to the mask), row by row of tiles.
-std::vector<int32_t> TileInk(const InkMask& mask, int32_t tile);
+// `bands` as PassBands takes it (the sums are the same for any).
+std::vector<int32_t> TileInk(const InkMask& mask, int32_t tile, size_t bands = 0);
 
 // Unions of densely inked tiles (side `tile`, ink share at least `level`)
 // at least four tiles each way and half filled, in pixels.
-std::vector<Rect> DenseRegions(const InkMask& mask, int32_t tile, double level);
+std::vector<Rect> DenseRegions(const InkMask& mask, int32_t tile, double level, size_t bands = 0);
 
 // Marks as noise (1) each small text component (role 0) with no larger
 // text component within `th` of it.

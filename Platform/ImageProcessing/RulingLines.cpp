@@ -1,25 +1,19 @@
 #include "RulingLines.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 
-#include "vkkrn_threads.h"
 #include "vkworkthreads.h"
 
 namespace vkimgcor {
 
 namespace {
 
-constexpr size_t kPixelsPerThread = size_t(1) << 20;
-
-// The runs along x of the mask of pixels lying on a run of at least
-// minLength along x (horizontal) or y, in row order, without that mask: the
-// rows' own long runs, or each column's long runs laid back into rows.
-void LongRowRuns(const InkMask& mask, int32_t minLength, std::vector<Run>& runs) {
-  for (int32_t y = 0; y < mask.height; ++y)
+// Rows [from, to)'s runs of at least minLength along x, in row order.
+void LongRowRuns(const InkMask& mask, int32_t from, int32_t to, int32_t minLength, std::vector<Run>& runs) {
+  for (int32_t y = from; y < to; ++y)
     ForEachInkRun(mask.Row(y), mask.width, [&](int32_t x0, int32_t x1) {
       if (x1 - x0 >= minLength) runs.push_back(Run{y, x0, x1, 0});
     });
@@ -29,47 +23,31 @@ void LongRowRuns(const InkMask& mask, int32_t minLength, std::vector<Run>& runs)
 
 namespace rulinglines_detail {
 
-// Each column's long runs of ink, in the order their ends are met, row by
-// row: the length of every column's current run is kept and a run is
-// closed where a column turns to paper, sixteen columns at a time.
+// Any `least` rows in a row hold one whose number is a multiple of least:
+// only those rows are read across, and each column inked there is followed
+// up and down to its run's ends. A run that reaches up past the sampled
+// row before was met there already (the column remembers how far down it
+// was followed), so the climb is shorter than a line and each run is
+// followed once; the rest of the page is never read.
 void LongColumnRunsFound(const InkMask& mask, int32_t minLength, std::vector<ColumnRun>& found) {
-  const int32_t w = mask.width;
-  std::vector<int32_t> length(size_t(w), 0);
-  int32_t* len = length.data();
-  // A run of `length` pixels counts when it is at least minLength long (and
-  // is a run at all).
+  const int32_t w = mask.width, h = mask.height;
   const int32_t least = std::max(minLength, 1);
-  const __m128i below = _mm_set1_epi32(least - 1), one = _mm_set1_epi32(1), zero = _mm_setzero_si128();
-  for (int32_t y = 0; y < mask.height; ++y) {
-    const uint8_t* row = mask.Row(y);
-    int32_t x = 0;
-    for (; x + 16 <= w; x += 16) {
-      const __m128i paper8 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), zero);
-      const __m128i lo = _mm_unpacklo_epi8(paper8, paper8), hi = _mm_unpackhi_epi8(paper8, paper8);
-      const __m128i paper[4] = {_mm_unpacklo_epi16(lo, lo), _mm_unpackhi_epi16(lo, lo), _mm_unpacklo_epi16(hi, hi),
-                                _mm_unpackhi_epi16(hi, hi)};
-      int ends = 0;
-      for (int k = 0; k < 4; ++k) {
-        __m128i* at = reinterpret_cast<__m128i*>(len + x + 4 * k);
-        const __m128i l = _mm_loadu_si128(at);
-        ends |= _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(paper[k], _mm_cmpgt_epi32(l, below)))) << (4 * k);
-        if (ends >> (4 * k))
-          for (int i = 0; i < 4; ++i)
-            if (ends >> (4 * k + i) & 1) found.push_back({x + 4 * k + i, y - len[x + 4 * k + i], y});
-        _mm_storeu_si128(at, _mm_andnot_si128(paper[k], _mm_add_epi32(l, one)));
+  const size_t stride = size_t(w);
+  std::vector<int32_t> followed(size_t(w), 0);  // rows above this are done
+  for (int32_t s = 0; s < h; s += least) {
+    const uint8_t* row = mask.Row(s);
+    ForEachInkRun(row, w, [&](int32_t x0, int32_t x1) {
+      for (int32_t x = x0; x < x1; ++x) {
+        if (s < followed[size_t(x)]) continue;
+        const uint8_t* at = row + x;
+        int32_t y0 = s, y1 = s + 1;
+        while (y0 > 0 && at[-ptrdiff_t(stride) * (s - y0 + 1)]) --y0;
+        while (y1 < h && at[ptrdiff_t(stride) * (y1 - s)]) ++y1;
+        followed[size_t(x)] = y1;
+        if (y1 - y0 >= least) found.push_back({x, y0, y1});
       }
-    }
-    for (; x < w; ++x) {
-      if (row[x]) {
-        ++len[x];
-      } else {
-        if (len[x] >= least) found.push_back({x, y - len[x], y});
-        len[x] = 0;
-      }
-    }
+    });
   }
-  for (int32_t x = 0; x < w; ++x)
-    if (len[x] >= least) found.push_back({x, mask.height - len[x], mask.height});
 }
 
 }  // namespace rulinglines_detail
@@ -105,9 +83,10 @@ void LongColumnRuns(const InkMask& mask, int32_t minLength, std::vector<Run>& ru
   }
 }
 
-void Collect(std::vector<Run>& runs, bool horizontal, const LineLimits& limits, std::vector<RulingLine>& lines) {
+void Collect(std::vector<Run>& runs, bool horizontal, const LineLimits& limits, size_t bands,
+             std::vector<RulingLine>& lines) {
   std::vector<Component> comps;
-  LabelRuns(runs, comps);
+  LabelRuns(runs, comps, bands);
   std::vector<int32_t> slot(comps.size(), -1);
   for (size_t i = 0; i < comps.size(); ++i) {
     const Component& c = comps[i];
@@ -130,25 +109,28 @@ void Collect(std::vector<Run>& runs, bool horizontal, const LineLimits& limits, 
 
 }  // namespace
 
-std::vector<RulingLine> FindRulingLines(const InkMask& mask, const LineLimits& limits) {
-  // Both directions only read the mask: they are searched at once, and the
-  // columns' lines still follow the rows' lines.
-  auto search = [&mask, &limits](bool horizontal, std::vector<RulingLine>& found) {
-    std::vector<Run> runs;
-    if (horizontal)
-      LongRowRuns(mask, limits.minLength, runs);
-    else
-      LongColumnRuns(mask, limits.minLength, runs);
-    Collect(runs, horizontal, limits, found);
-  };
+std::vector<RulingLine> FindRulingLines(const InkMask& mask, const LineLimits& limits, size_t asked) {
+  // Rows by bands and the columns at once: they only read the mask. The
+  // columns' lines follow the rows' lines.
+  const size_t bands = PassBands(int64_t(mask.width) * mask.height, mask.height, asked);
+  std::vector<std::vector<Run>> rowRuns(bands);
   std::vector<RulingLine> lines, vertical;
-  // A small mask is not worth a thread.
-  if (VKThreadToolsManaged::GetCoreCount() > 1 && mask.px.size() >= kPixelsPerThread) {
-    vk::OnWorkThreads(2, [&](size_t i) { search(i == 0, i == 0 ? lines : vertical); });
-  } else {
-    search(true, lines);
-    search(false, vertical);
-  }
+  const size_t pieces = bands == 1 ? 1 : bands + 1;
+  vk::OnWorkThreads(pieces, [&](size_t piece) {
+    if (piece == 0) {
+      std::vector<Run> runs;
+      LongColumnRuns(mask, limits.minLength, runs);
+      Collect(runs, false, limits, asked, vertical);
+    }
+    if (pieces == 1 || piece > 0) {
+      const size_t band = pieces == 1 ? 0 : piece - 1;
+      LongRowRuns(mask, BandRow(mask.height, bands, band), BandRow(mask.height, bands, band + 1), limits.minLength,
+                  rowRuns[band]);
+    }
+  });
+  std::vector<Run> runs = std::move(rowRuns[0]);
+  for (size_t band = 1; band < bands; ++band) runs.insert(runs.end(), rowRuns[band].begin(), rowRuns[band].end());
+  Collect(runs, true, limits, asked, lines);
   lines.insert(lines.end(), std::make_move_iterator(vertical.begin()), std::make_move_iterator(vertical.end()));
   return lines;
 }

@@ -28,13 +28,13 @@ struct ColumnRun {
   int32_t x, y0, y1;  // rows y0 .. y1 - 1 of column x
 };
 
-// The runs of ink down each column at least minLength long, in the order
-// their ends are met, row by row.
+// The runs of ink down each column at least minLength long, in no set order.
 void LongColumnRunsFound(const InkMask& mask, int32_t minLength, std::vector<ColumnRun>& found);
 
 }  // namespace rulinglines_detail
 
-std::vector<RulingLine> FindRulingLines(const InkMask& mask, const LineLimits& limits);
+// `bands` as PassBands takes it (the lines are the same for any).
+std::vector<RulingLine> FindRulingLines(const InkMask& mask, const LineLimits& limits, size_t bands = 0);
 
 // Clears the lines' pixels from the mask.
 void EraseLines(InkMask& mask, const std::vector<RulingLine>& lines);

@@ -4,6 +4,7 @@
 
 #include "vkbitmap.h"
 #include "vkkrn_memory.h"
+#include "vkworkthreads.h"
 
 namespace vkimgcor {
 
@@ -141,7 +142,7 @@ int ExportRects(const std::vector<Rect>& rects, VK_RECT** out, int32_t* count) {
   return VK_SUCCESS;
 }
 
-int ExportCleanedBitmap(const BITMAPHANDLE& source, const InkMask& cleaned, BITMAPHANDLE& out) {
+int ExportCleanedBitmap(const BITMAPHANDLE& source, const InkMask& cleaned, BITMAPHANDLE& out, size_t asked) {
   std::memset(&out, 0, sizeof(out));
   out.XResolution = source.XResolution;
   out.YResolution = source.YResolution;
@@ -153,13 +154,24 @@ int ExportCleanedBitmap(const BITMAPHANDLE& source, const InkMask& cleaned, BITM
     return status;
   }
   const int32_t whole = cleaned.width / 8;
-  for (int32_t y = 0; y < cleaned.height; ++y) {
-    uint8_t* dst = out.Data + int64_t(y) * out.BytesPerLine;
-    const uint8_t* ink = cleaned.Row(y);
-    std::memset(dst, 0xFF, size_t(out.BytesPerLine));
-    for (int32_t i = 0; i < whole; ++i) dst[i] = PackInkByte(ink + 8 * i);
-    for (int32_t x = 8 * whole; x < cleaned.width; ++x)
-      if (ink[x]) dst[x >> 3] = uint8_t(dst[x >> 3] & ~(0x80 >> (x & 7)));
+  const size_t bands = PassBands(int64_t(cleaned.width) * cleaned.height, cleaned.height, asked);
+  auto pack = [&](size_t band) {
+    for (int32_t y = BandRow(cleaned.height, bands, band); y < BandRow(cleaned.height, bands, band + 1); ++y) {
+      uint8_t* dst = out.Data + int64_t(y) * out.BytesPerLine;
+      const uint8_t* ink = cleaned.Row(y);
+      for (int32_t i = 0; i < whole; ++i) dst[i] = PackInkByte(ink + 8 * i);
+      // Only the bytes past the whole ones start as paper.
+      std::memset(dst + whole, 0xFF, size_t(out.BytesPerLine - whole));
+      for (int32_t x = 8 * whole; x < cleaned.width; ++x)
+        if (ink[x]) dst[x >> 3] = uint8_t(dst[x >> 3] & ~(0x80 >> (x & 7)));
+    }
+  };
+  try {
+    vk::OnWorkThreads(bands, pack);
+  } catch (...) {
+    V_FreeBitmap(&out);
+    std::memset(&out, 0, sizeof(out));
+    throw;
   }
   return VK_SUCCESS;
 }

@@ -12,7 +12,8 @@ namespace vkimgcor {
 // allocated.
 int ExportAreas(const PageLayout& layout, bool withOrientation, pVKZONEAREA* areas, int32_t* count);
 int ExportRects(const std::vector<Rect>& rects, VK_RECT** out, int32_t* count);
-int ExportCleanedBitmap(const BITMAPHANDLE& source, const InkMask& cleaned, BITMAPHANDLE& out);
+// `bands` as PassBands takes it.
+int ExportCleanedBitmap(const BITMAPHANDLE& source, const InkMask& cleaned, BITMAPHANDLE& out, size_t bands = 0);
 void FreeAreas(pVKZONEAREA areas, int32_t count);
 
 }  // namespace vkimgcor

@@ -116,18 +116,21 @@ TEST(PageInk, CleanedMaskExportsAsItsPixels) {
     BITMAPHANDLE source{};
     source.XResolution = source.YResolution = 300;
     source.ViewPerspective = VK_VIEW_TOPLEFT;
-    BITMAPHANDLE out;
-    ASSERT_EQ(vkimgcor::ExportCleanedBitmap(source, mask, out), VK_SUCCESS);
-    ASSERT_EQ(out.BitsPerPixel, 1);
-    for (int32_t y = 0; y < mask.height; ++y) {
-      const uint8_t* row = out.Data + int64_t(y) * out.BytesPerLine;
-      for (int32_t x = 0; x < out.BytesPerLine * 8; ++x) {
-        const bool white = (row[x >> 3] >> (7 - (x & 7))) & 1;
-        const bool ink = x < width && mask.At(x, y) != 0;
-        ASSERT_EQ(white, !ink) << "x " << x << " y " << y;
+    for (const size_t bands : {size_t(0), size_t(1), size_t(2), size_t(5)}) {
+      SCOPED_TRACE(bands);
+      BITMAPHANDLE out;
+      ASSERT_EQ(vkimgcor::ExportCleanedBitmap(source, mask, out, bands), VK_SUCCESS);
+      ASSERT_EQ(out.BitsPerPixel, 1);
+      for (int32_t y = 0; y < mask.height; ++y) {
+        const uint8_t* row = out.Data + int64_t(y) * out.BytesPerLine;
+        for (int32_t x = 0; x < out.BytesPerLine * 8; ++x) {
+          const bool white = (row[x >> 3] >> (7 - (x & 7))) & 1;
+          const bool ink = x < width && mask.At(x, y) != 0;
+          ASSERT_EQ(white, !ink) << "x " << x << " y " << y;
+        }
       }
+      V_FreeBitmap(&out);
     }
-    V_FreeBitmap(&out);
   }
 }
 

@@ -105,8 +105,10 @@ TEST(PageLayoutParts, DenseTileInkEqualsTheTileByTileSums) {
   for (const Case& c : cases) {
     for (int round = 0; round < (int64_t(c.w) * c.h > 500000 ? 1 : 2); ++round, ++seed) {
       const InkMask m = MakeMask(c.w, c.h, c.blobs, c.specks, c.top, seed);
-      EXPECT_EQ(vkimgcor::pagelayout_detail::TileInk(m, c.tile), TileInkByTile(m, c.tile))
-          << c.w << "x" << c.h << " tile " << c.tile << " seed " << seed;
+      const std::vector<int32_t> want = TileInkByTile(m, c.tile);
+      for (const size_t bands : {size_t(0), size_t(1), size_t(3)})
+        EXPECT_EQ(vkimgcor::pagelayout_detail::TileInk(m, c.tile, bands), want)
+            << c.w << "x" << c.h << " tile " << c.tile << " seed " << seed << " bands " << bands;
       regions += vkimgcor::pagelayout_detail::DenseRegions(m, c.tile, c.level).size();
     }
   }

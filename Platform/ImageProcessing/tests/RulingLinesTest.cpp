@@ -213,6 +213,11 @@ TEST(RulingLines, LinesAreThoseOfTheMaskOfLongRuns) {
     const std::vector<vkimgcor::RulingLine> want = MaskedLines(m, limits);
     ExpectSameLines(vkimgcor::FindRulingLines(m, limits), want);
     ExpectSameLines(FindOn(1, m), want);
+    // Rows cut into bands, some edges through the lines.
+    for (const size_t bands : {size_t(1), size_t(3), size_t(8), size_t(c.height)}) {
+      SCOPED_TRACE(bands);
+      ExpectSameLines(vkimgcor::FindRulingLines(m, limits, bands), want);
+    }
   }
 }
 
@@ -245,10 +250,12 @@ TEST(RulingLines, ColumnRunsEqualThePixelByPixelScan) {
     int32_t w, h, minLength, inkPercent, streakPercent;
   };
   // Widths about the sixteen-column step, runs to the last row, lengths
-  // exactly at the limit, bytes above 1, and limits of 0 and 1.
+  // exactly at the limit, bytes above 1, and limits of 0 and 1; a negative
+  // streak share draws runs about the limit instead.
   const Case cases[] = {{1, 1, 1, 100, 0},     {1, 50, 5, 90, 0},     {15, 40, 3, 60, 0},   {16, 40, 3, 60, 10},
                         {17, 40, 4, 70, 10},   {33, 100, 20, 50, 30}, {64, 64, 0, 20, 0},   {47, 30, 1, 50, 5},
-                        {1654, 300, 70, 8, 2}, {500, 400, 30, 97, 50}, {31, 2000, 1500, 99, 90}};
+                        {1654, 300, 70, 8, 2}, {500, 400, 30, 97, 50}, {31, 2000, 1500, 99, 90},
+                        {60, 300, 10, 0, -1},  {41, 97, 1, 0, -1},    {35, 250, 33, 0, -1}};
   std::mt19937 rng(11);
   for (const Case& c : cases) {
     vkimgcor::InkMask m;
@@ -260,6 +267,17 @@ TEST(RulingLines, ColumnRunsEqualThePixelByPixelScan) {
       const bool streak = int(rng() % 100) < c.streakPercent;
       for (int32_t y = 0; y < c.h; ++y)
         if (int(rng() % 100) < (streak ? 99 : c.inkPercent)) m.Row(y)[x] = uint8_t(1 + rng() % 3);
+    }
+    if (c.streakPercent < 0) {
+      // Columns of runs around the limit, starting and ending on and near
+      // the rows that are multiples of it, and runs to the last row.
+      std::fill(m.px.begin(), m.px.end(), uint8_t(0));
+      for (int32_t x = 0; x < c.w; ++x)
+        for (int32_t y = x % 7; y < c.h;) {
+          const int32_t length = std::max(1, c.minLength - 2 + x % 5 + (y % 3 == 0 ? c.minLength : 0));
+          for (int32_t k = y; k < std::min(c.h, y + length); ++k) m.Row(k)[x] = 1;
+          y += length + 1 + x % 2;
+        }
     }
     std::vector<vkimgcor::rulinglines_detail::ColumnRun> got;
     vkimgcor::rulinglines_detail::LongColumnRunsFound(m, c.minLength, got);
