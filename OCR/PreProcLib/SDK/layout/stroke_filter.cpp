@@ -3,7 +3,10 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include <new>
+
 #include "Engine/sdk_instance.h"
+#include "layout/layout_bands.h"
 #include "layout/layout_blobs.h"
 #include "layout/picture_blobs.h"
 
@@ -31,6 +34,29 @@ int32_t count_blobs(TO_TEXT_BLOCK* block, bool all_lists) {
   int32_t n = 0;
   for_each_layout_blob(block, all_lists, [&](BLOBNBOX*, int) { ++n; });
   return n;
+}
+
+// Every blob's stroke estimate (a walk of its outlines, pure for each
+// blob): in bands where the page is large enough, else in one walk.
+void estimate_blob_strokes(const sdk_instance* instance, TO_TEXT_BLOCK* block, bool all_lists) {
+  const int32_t n = count_blobs(block, all_lists);
+  const int32_t bands = layout_band_count(instance, n);
+  BLOBNBOX** blobs = bands > 1 ? static_cast<BLOBNBOX**>(malloc(sizeof(BLOBNBOX*) * static_cast<size_t>(n))) : nullptr;
+  if (blobs) {
+    int32_t k = 0;
+    for_each_layout_blob(block, all_lists, [&](BLOBNBOX* b, int) { blobs[k++] = b; });
+    try {
+      layout_in_bands(n, bands, [=](int32_t, int32_t from, int32_t to) {
+        for (int32_t i = from; i < to; ++i) blobs[i]->stroke_width = blob_stroke_estimate(blobs[i]);
+      });
+      free(blobs);
+      return;
+    } catch (const std::bad_alloc&) {
+      // No band could start: the one walk below does them all.
+    }
+    free(blobs);
+  }
+  for_each_layout_blob(block, all_lists, [](BLOBNBOX* b, int) { b->stroke_width = blob_stroke_estimate(b); });
 }
 
 }  // namespace
@@ -123,7 +149,7 @@ int filter_blobs_by_stroke_width(sdk_instance* instance, TO_TEXT_BLOCK* block, b
                                  SLINK_LIST* moved) {
   if (!instance || !block || !scale || !moved) return -13;
   *scale = 1.0f;
-  for_each_layout_blob(block, all_lists, [](BLOBNBOX* b, int) { b->stroke_width = blob_stroke_estimate(b); });
+  estimate_blob_strokes(instance, block, all_lists);
   if (instance->recognition_module_type != 0) {
     int status = remove_picture_blobs(instance, block);
     if (status != 1) return status;
