@@ -230,37 +230,72 @@ struct COLUMN_INDEX {
   }
 };
 
-// Marks each node held by another's box (same polarity) with its holder;
-// the last holder in scan order stays.
-void find_containers(LAYOUT_PASS* pass, LAYOUT_NODE** sorted, const SCAN_NODE* own, COLUMN_INDEX* index) {
+// Calls hold(k, j, holder) for the scan's pairs in which node j is held by
+// node holder (scan index k: the node a's box is read from), over the scan
+// positions [from, to); the cursors are the caller's.
+template <typename Hold>
+void scan_containers(const LAYOUT_PASS* pass, LAYOUT_NODE* const* sorted, const SCAN_NODE* own,
+                     const COLUMN_INDEX& index, int32_t* cur, int32_t from, int32_t to, Hold hold) {
   const int32_t n = pass->node_count;
   if (!pass->grown_line_mode) {
-    for (int32_t k = 1; k < n; ++k) {
+    for (int32_t k = from + 1; k <= to; ++k) {
       const SCAN_NODE& a = own[k - 1];
-      index->for_each_candidate(own, n, k, a.box, [&](int32_t j) {
-        if (own[j].polarity == a.polarity && same_box_holds(a.box, own[j].box)) sorted[j]->container = sorted[k - 1];
+      index.candidates(cur, own, n, k, a.box, [&](int32_t j) {
+        if (own[j].polarity == a.polarity && same_box_holds(a.box, own[j].box)) hold(j, k - 1);
       });
     }
     return;
   }
-  int32_t start = 0;
-  for (int32_t k = 0; k < n; ++k) {
+  // From the first node of a's bottom row.
+  int32_t start = from;
+  while (start > 0 && own[start - 1].box.bottom == own[from].box.bottom) --start;
+  for (int32_t k = from; k < to; ++k) {
     const SCAN_NODE& a = own[k];
-    // From the first node of a's bottom row.
-    if (k > 0 && own[k - 1].box.bottom != a.box.bottom) start = k;
-    index->for_each_candidate(own, n, start, a.box, [&](int32_t j) {
+    if (k > from && own[k - 1].box.bottom != a.box.bottom) start = k;
+    index.candidates(cur, own, n, start, a.box, [&](int32_t j) {
       if (j == k) return;
       // The box test first: it reads only the packed record.
       if (own[j].polarity != a.polarity || !same_box_holds(a.box, own[j].box)) return;
-      LAYOUT_NODE* m = sorted[j];
       if (j < k) {
-        float sm = m->blob->stroke_width, sa = sorted[k]->blob->stroke_width;
+        float sm = sorted[j]->blob->stroke_width, sa = sorted[k]->blob->stroke_width;
         float lo = sm < sa ? sm : sa, hi = sm < sa ? sa : sm;
         if (!(lo > 0.5f * hi)) return;
       }
-      m->container = sorted[k];
+      hold(j, k);
     });
   }
+}
+
+// Marks each node held by another's box (same polarity) with its holder;
+// the last holder in scan order stays. The holders are found in bands where
+// the page is large (each band's last one per node, the later band's
+// winning), else in the one scan.
+void find_containers(const sdk_instance* instance, LAYOUT_PASS* pass, LAYOUT_NODE** sorted, const SCAN_NODE* own,
+                     const COLUMN_INDEX& index) {
+  const int32_t n = pass->node_count;
+  const int32_t count = pass->grown_line_mode ? n : n - 1;
+  const int32_t bands = layout_band_count(instance, count);
+  if (bands > 1) {
+    try {
+      std::vector<std::vector<int32_t>> holders(static_cast<size_t>(bands));
+      layout_in_bands(count, bands, [&](int32_t band, int32_t from, int32_t to) {
+        std::vector<int32_t>& last = holders[static_cast<size_t>(band)];
+        last.assign(static_cast<size_t>(n), -1);
+        std::vector<int32_t> cur(static_cast<size_t>(index.columns) + 1);
+        index.rewound_cursors(cur.data());
+        scan_containers(pass, sorted, own, index, cur.data(), from, to,
+                        [&](int32_t j, int32_t holder) { last[static_cast<size_t>(j)] = holder; });
+      });
+      for (const std::vector<int32_t>& last : holders)
+        for (int32_t j = 0; j < n; ++j)
+          if (last[static_cast<size_t>(j)] >= 0) sorted[j]->container = sorted[last[static_cast<size_t>(j)]];
+      return;
+    } catch (const std::bad_alloc&) {
+      // Nothing marked yet: the one scan below marks them all.
+    }
+  }
+  scan_containers(pass, sorted, own, index, index.cursors, 0, count,
+                  [&](int32_t j, int32_t holder) { sorted[j]->container = sorted[holder]; });
 }
 
 // Whether sorted[j], a candidate of sorted[i], is within reach for a link
@@ -516,7 +551,7 @@ int layout_build_graph(sdk_instance* instance, TO_TEXT_BLOCK* block, const BOX16
     COLUMN_INDEX index;
     status = index.build(scan, n);
     if (status == 1) {
-      find_containers(pass, sorted, scan, &index);
+      find_containers(instance, pass, sorted, scan, index);
       status = link_graph(instance, pass, sorted, scan, index);
     }
   }
