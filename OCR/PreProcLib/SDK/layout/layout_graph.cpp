@@ -313,14 +313,14 @@ struct REACH_PAIR {
   int32_t j, d;
 };
 
-// The pairs within reach found in bands of the scan (boxes, marks and
-// holders are settled by then: the search reads no link), then linked here
-// in the order of the one scan. False, with nothing linked, when a band
-// found more pairs than it may keep or memory ran out: the one scan then
-// links as before.
-template <typename Link>
-bool link_reach_in_bands(const LAYOUT_PASS* pass, LAYOUT_NODE* const* sorted, const SCAN_NODE* scan,
-                         const COLUMN_INDEX& index, int32_t bands, Link link) {
+// The pairs that pass `test` (scan positions k - 1 and j, the gap out),
+// found in bands of the scan (boxes, marks and holders are settled by then:
+// the search reads no link), then linked here in the order of the one scan.
+// False, with nothing linked, when a band found more pairs than it may keep
+// or memory ran out: the one scan then links as before.
+template <typename Test, typename Link>
+bool link_pairs_in_bands(const LAYOUT_PASS* pass, LAYOUT_NODE* const* sorted, const SCAN_NODE* scan,
+                         const COLUMN_INDEX& index, int32_t bands, Test test, Link link) {
   const int32_t n = pass->node_count, count = n - 1;
   struct BAND {
     std::vector<REACH_PAIR> pairs;
@@ -339,7 +339,7 @@ bool link_reach_in_bands(const LAYOUT_PASS* pass, LAYOUT_NODE* const* sorted, co
       for (int32_t k = from + 1; k <= to; ++k) {
         index.candidates(cur.data(), scan, n, k, scan[k - 1].box, [&](int32_t j) {
           int32_t d = 0;
-          if (within_reach(pass, scan, sorted, k - 1, j, &d)) out.pairs.push_back(REACH_PAIR{j, d});
+          if (test(k - 1, j, &d)) out.pairs.push_back(REACH_PAIR{j, d});
         });
         out.ends.push_back(out.pairs.size());
         if (out.pairs.size() > most) {
@@ -369,14 +369,21 @@ int link_graph(sdk_instance* instance, LAYOUT_PASS* pass, LAYOUT_NODE** sorted, 
   const int32_t n = pass->node_count;
   const bool small = pass->link_limit == 8;
   for (int32_t k = 0; k < n; ++k) sorted[k]->sorted_index = k;
-  index.rewind();
-  for (int32_t k = 1; k < n; ++k) {
-    const SCAN_NODE& a = scan[k - 1];
-    index.for_each_candidate(scan, n, k, a.box, [&](int32_t j) {
-      const SCAN_NODE& m = scan[j];
-      if (m.polarity == a.polarity && m.box.left < a.box.right && m.box.right > a.box.left)
-        link_nodes(instance, sorted[k - 1], sorted[j], 0, small);
-    });
+  // Boxes that overlap link first, at no distance.
+  auto overlapping = [&](int32_t i, int32_t j, int32_t* d) {
+    const SCAN_NODE &a = scan[i], &m = scan[j];
+    *d = 0;
+    return m.polarity == a.polarity && m.box.left < a.box.right && m.box.right > a.box.left;
+  };
+  auto link_touching = [&](LAYOUT_NODE* a, LAYOUT_NODE* m, int32_t) { link_nodes(instance, a, m, 0, small); };
+  const int32_t bands = layout_band_count(instance, n - 1);
+  if (!(bands > 1 && link_pairs_in_bands(pass, sorted, scan, index, bands, overlapping, link_touching))) {
+    index.rewind();
+    for (int32_t k = 1; k < n; ++k)
+      index.for_each_candidate(scan, n, k, scan[k - 1].box, [&](int32_t j) {
+        int32_t d = 0;
+        if (overlapping(k - 1, j, &d)) link_touching(sorted[k - 1], sorted[j], d);
+      });
   }
   const int32_t grow = pass->link_distance - 1;
   for (int32_t k = 0; k < n; ++k) {
@@ -400,8 +407,8 @@ int link_graph(sdk_instance* instance, LAYOUT_PASS* pass, LAYOUT_NODE** sorted, 
       link_nodes(instance, a, m, d, false);
     }
   };
-  const int32_t bands = layout_band_count(instance, n - 1);
-  if (bands > 1 && link_reach_in_bands(pass, sorted, scan, index, bands, link)) return 1;
+  auto reach = [&](int32_t i, int32_t j, int32_t* d) { return within_reach(pass, scan, sorted, i, j, d); };
+  if (bands > 1 && link_pairs_in_bands(pass, sorted, scan, index, bands, reach, link)) return 1;
   for (int32_t k = 1; k < n; ++k) {
     const SCAN_NODE& sa = scan[k - 1];
     LAYOUT_NODE* a = sorted[k - 1];
