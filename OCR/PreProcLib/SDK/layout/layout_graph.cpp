@@ -420,6 +420,12 @@ int link_graph(sdk_instance* instance, LAYOUT_PASS* pass, LAYOUT_NODE** sorted, 
   return 1;
 }
 
+// A node's blob and the list it came from, as taken from the block.
+struct NODE_SOURCE {
+  BLOBNBOX* blob;
+  uint8_t source;
+};
+
 // The node of its blob (node->blob and its source list are set), as the
 // graph starts it.
 void make_node(LAYOUT_NODE* node, int32_t index, float scale) {
@@ -511,24 +517,45 @@ int layout_build_graph(sdk_instance* instance, TO_TEXT_BLOCK* block, const BOX16
     return 2;
   }
   // The blobs in node order; the nodes are then made in bands (the outline
-  // walks), the sums taken in node order.
+  // walks, and the first writes to the fresh node records, whose page
+  // faults are then spread too), the sums taken in node order.
   LAYOUT_NODE* nodes = pass->nodes;
+  const int32_t bands = layout_band_count(instance, n);
+  NODE_SOURCE* taken_blobs =
+      bands > 1 ? static_cast<NODE_SOURCE*>(malloc(sizeof(NODE_SOURCE) * static_cast<size_t>(n))) : nullptr;
   int32_t taken = 0;
   for (int source = 0; source < 4; ++source)
     filter_blob_list(lists[source], [&](BLOBNBOX* b) {
-      nodes[taken].source_list = static_cast<uint8_t>(source);
-      nodes[taken++].blob = b;
+      if (taken_blobs) {
+        taken_blobs[taken++] = NODE_SOURCE{b, static_cast<uint8_t>(source)};
+      } else {
+        nodes[taken].source_list = static_cast<uint8_t>(source);
+        nodes[taken++].blob = b;
+      }
       return false;
     });
   const float scale = pass->scale;
   try {
-    layout_in_bands(n, layout_band_count(instance, n), [=](int32_t, int32_t from, int32_t to) {
-      for (int32_t i = from; i < to; ++i) make_node(&nodes[i], i, scale);
+    layout_in_bands(n, bands, [=](int32_t, int32_t from, int32_t to) {
+      for (int32_t i = from; i < to; ++i) {
+        if (taken_blobs) {
+          nodes[i].blob = taken_blobs[i].blob;
+          nodes[i].source_list = taken_blobs[i].source;
+        }
+        make_node(&nodes[i], i, scale);
+      }
     });
   } catch (const std::bad_alloc&) {
     // No band could start: the one walk makes them all.
-    for (int32_t i = 0; i < n; ++i) make_node(&nodes[i], i, scale);
+    for (int32_t i = 0; i < n; ++i) {
+      if (taken_blobs) {
+        nodes[i].blob = taken_blobs[i].blob;
+        nodes[i].source_list = taken_blobs[i].source;
+      }
+      make_node(&nodes[i], i, scale);
+    }
   }
+  free(taken_blobs);
   double stroke_sum = 0;
   int64_t height_sum = 0;
   for (int32_t i = 0; i < n; ++i) {
