@@ -434,9 +434,12 @@ void make_node(LAYOUT_NODE* node, int32_t index, float scale) {
   b->layout_node = node;
   double stroke = 1.0;
   const C_BLOB* cb = b->outline_blob;
+  node->outline_area_known = 0;
   if (cb) {
-    const int32_t perimeter = cb->perimeter();
-    if (perimeter != 0) stroke = fabs(2.0 * cb->area() / static_cast<double>(perimeter));
+    const int32_t perimeter = cb->perimeter(), area = cb->area();
+    if (perimeter != 0) stroke = fabs(2.0 * area / static_cast<double>(perimeter));
+    node->outline_area = area;
+    node->outline_area_known = 1;
   }
   node->stroke_width = scale * stroke;
   node->centre_x = (b->box.left + b->box.right) / 2;

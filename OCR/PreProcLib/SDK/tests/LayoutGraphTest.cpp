@@ -452,6 +452,10 @@ TEST(LayoutGraphPages, BandedNodesGiveTheOneWalksGraph) {
       EXPECT_EQ(got.stroke_width, want.stroke_width) << language << " node " << i;
       EXPECT_EQ(got.blob->stroke_width, want.blob->stroke_width) << language << " node " << i;
       EXPECT_EQ(got.blob->stroke_width, blob_stroke_estimate(got.blob)) << language << " node " << i;
+      // The outline area the line fits read back is the outlines' own.
+      ASSERT_TRUE(got.outline_area_known && want.outline_area_known) << language << " node " << i;
+      EXPECT_EQ(got.outline_area, got.blob->outline_blob->area()) << language << " node " << i;
+      EXPECT_EQ(got.outline_area, want.outline_area) << language << " node " << i;
       ASSERT_EQ(got.neighbour_count, want.neighbour_count) << language << " node " << i;
       for (int k = 0; k < got.neighbour_count; ++k) {
         EXPECT_EQ(got.neighbours[k] - banded.nodes, want.neighbours[k] - one.nodes) << language << " node " << i;
