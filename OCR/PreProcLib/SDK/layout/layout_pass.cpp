@@ -1,5 +1,3 @@
-#include <time.h>
-#include <stdio.h>
 #include "layout/layout_pass.h"
 #include "layout/layout_pass_internal.h"
 
@@ -385,12 +383,8 @@ int layout_segment_block(sdk_instance* instance, TO_TEXT_BLOCK* block, const BOX
                          BOX16** area_boxes, int32_t* area_count, BOX16** picture_boxes, int32_t* picture_count) {
   if (!instance || !block || !page_box || !blocks_out || !blocks_in_progress_out) return -13;
   BOX16 page = *page_box;
-  struct timespec t0, t1, c0, c1; clock_gettime(CLOCK_MONOTONIC, &t0); clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
-  int nb = block->blob_list.length();
   int status = layout_segment_block_pass(instance, block, &page, blocks_out, blocks_in_progress_out, flag, 30,
                                          area_boxes, area_count, picture_boxes, picture_count);
-  clock_gettime(CLOCK_MONOTONIC, &t1); clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
-  if (getenv("VK_TMP_TRACE") && nb > 2000) fprintf(stderr, "LAYOUT %.3f cpu %.3f\n", (t1.tv_sec-t0.tv_sec)*1e3+(t1.tv_nsec-t0.tv_nsec)/1e6, (c1.tv_sec-c0.tv_sec)*1e3+(c1.tv_nsec-c0.tv_nsec)/1e6);
   if (status != 2) return status;
   page = *page_box;
   return layout_segment_block_pass(instance, block, &page, blocks_out, blocks_in_progress_out, flag, 10, area_boxes,
