@@ -424,11 +424,12 @@ int link_graph(sdk_instance* instance, LAYOUT_PASS* pass, LAYOUT_NODE** sorted, 
 struct NODE_SOURCE {
   BLOBNBOX* blob;
   uint8_t source;
+  const BLOB_OUTLINE_MEASURE* measure;  // the stroke filter's, or null
 };
 
 // The node of its blob (node->blob and its source list are set), as the
 // graph starts it.
-void make_node(LAYOUT_NODE* node, int32_t index, float scale) {
+void make_node(LAYOUT_NODE* node, int32_t index, float scale, const BLOB_OUTLINE_MEASURE* measured) {
   BLOBNBOX* b = node->blob;
   node->index = index;
   b->layout_node = node;
@@ -436,7 +437,9 @@ void make_node(LAYOUT_NODE* node, int32_t index, float scale) {
   const C_BLOB* cb = b->outline_blob;
   node->outline_area_known = 0;
   if (cb) {
-    const int32_t perimeter = cb->perimeter(), area = cb->area();
+    const bool known = measured && measured->blob == b && measured->has_outlines;
+    const int32_t perimeter = known ? measured->perimeter : cb->perimeter();
+    const int32_t area = known ? measured->area : cb->area();
     if (perimeter != 0) stroke = fabs(2.0 * area / static_cast<double>(perimeter));
     node->outline_area = area;
     node->outline_area_known = 1;
@@ -502,8 +505,13 @@ int layout_build_graph(sdk_instance* instance, TO_TEXT_BLOCK* block, const BOX16
     pass->page_height = pass->page_span + 1;
   }
   pass->scale = 1.0f;
+  // Outline measures the stroke filter took in bands, in blob order, for
+  // the nodes of the blobs it kept.
+  BLOB_OUTLINE_MEASURE* measures = nullptr;
+  int32_t measure_count = 0;
   if (instance->cjk_mode != 1) {
-    int status = filter_blobs_by_stroke_width(instance, block, true, &pass->scale, &pass->oversized);
+    int status = filter_blobs_by_stroke_width_measured(instance, block, true, &pass->scale, &pass->oversized,
+                                                       &measures, &measure_count);
     if (status != 1) return status;
   }
   BLOBNBOX_LIST* lists[4];
@@ -511,11 +519,13 @@ int layout_build_graph(sdk_instance* instance, TO_TEXT_BLOCK* block, const BOX16
   int32_t n = 0;
   for (BLOBNBOX_LIST* l : lists) n += l->length();
   if (n == 0) {
+    free(measures);
     destroy_all(&pass->oversized);
     return 1;
   }
   pass->nodes = new_layout_nodes(n);
   if (!pass->nodes) {
+    free(measures);
     layout_pass_restore(pass);
     return 2;
   }
@@ -526,11 +536,17 @@ int layout_build_graph(sdk_instance* instance, TO_TEXT_BLOCK* block, const BOX16
   const int32_t bands = layout_band_count(instance, n);
   NODE_SOURCE* taken_blobs =
       bands > 1 ? static_cast<NODE_SOURCE*>(malloc(sizeof(NODE_SOURCE) * static_cast<size_t>(n))) : nullptr;
-  int32_t taken = 0;
+  int32_t taken = 0, measured = 0;
   for (int source = 0; source < 4; ++source)
     filter_blob_list(lists[source], [&](BLOBNBOX* b) {
       if (taken_blobs) {
-        taken_blobs[taken++] = NODE_SOURCE{b, static_cast<uint8_t>(source)};
+        // The kept blobs follow the measured ones in order; a blob not met
+        // there is measured again.
+        int32_t at = measured;
+        while (at < measure_count && measures[at].blob != b) ++at;
+        const BLOB_OUTLINE_MEASURE* m = at < measure_count ? &measures[at] : nullptr;
+        if (m) measured = at + 1;
+        taken_blobs[taken++] = NODE_SOURCE{b, static_cast<uint8_t>(source), m};
       } else {
         nodes[taken].source_list = static_cast<uint8_t>(source);
         nodes[taken++].blob = b;
@@ -541,24 +557,29 @@ int layout_build_graph(sdk_instance* instance, TO_TEXT_BLOCK* block, const BOX16
   try {
     layout_in_bands(n, bands, [=](int32_t, int32_t from, int32_t to) {
       for (int32_t i = from; i < to; ++i) {
+        const BLOB_OUTLINE_MEASURE* m = nullptr;
         if (taken_blobs) {
           nodes[i].blob = taken_blobs[i].blob;
           nodes[i].source_list = taken_blobs[i].source;
+          m = taken_blobs[i].measure;
         }
-        make_node(&nodes[i], i, scale);
+        make_node(&nodes[i], i, scale, m);
       }
     });
   } catch (const std::bad_alloc&) {
     // No band could start: the one walk makes them all.
     for (int32_t i = 0; i < n; ++i) {
+      const BLOB_OUTLINE_MEASURE* m = nullptr;
       if (taken_blobs) {
         nodes[i].blob = taken_blobs[i].blob;
         nodes[i].source_list = taken_blobs[i].source;
+        m = taken_blobs[i].measure;
       }
-      make_node(&nodes[i], i, scale);
+      make_node(&nodes[i], i, scale, m);
     }
   }
   free(taken_blobs);
+  free(measures);
   double stroke_sum = 0;
   int64_t height_sum = 0;
   for (int32_t i = 0; i < n; ++i) {

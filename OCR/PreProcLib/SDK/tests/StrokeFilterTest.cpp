@@ -5,6 +5,7 @@
 
 #include "Engine/sdk_instance.h"
 #include "layout/layout_bands.h"
+#include "layout/layout_blobs.h"
 #include "layout/stroke_filter.h"
 #include "layout_builders.h"
 
@@ -179,6 +180,50 @@ TEST(StrokeFilterBands, BandedStrokesFilterAsTheOneWalk) {
   for (const auto& l : one.lists) kept += l.size();
   EXPECT_LT(kept + one.moved.size(), 3000u);  // specks went
   EXPECT_GT(kept, 2 * static_cast<size_t>(kLayoutItemsPerBand));  // enough for bands
+}
+
+// The measured filter hands back, only where it took the estimates in bands,
+// each blob's outline measures in visit order from before the filtering.
+TEST(StrokeFilterBands, MeasuresFollowTheVisitOrderOnlyInBands) {
+  for (bool bands : {false, true}) {
+    SCOPED_TRACE(bands ? "bands" : "one walk");
+    sdk_engine engine;
+    sdk_instance instance;
+    instance.init(&engine);
+    instance.crack_scan_threads = bands;
+    TO_TEXT_BLOCK b;
+    BLOBNBOX_LIST moved;
+    FillCrowdedBlock(&b, 5);
+    std::vector<BLOBNBOX*> order;
+    std::vector<int32_t> areas, perimeters;
+    for_each_layout_blob(&b, true, [&](BLOBNBOX* x, int) {
+      order.push_back(x);
+      areas.push_back(x->outline_blob ? x->outline_blob->area() : 0);
+      perimeters.push_back(x->outline_blob ? x->outline_blob->perimeter() : 0);
+    });
+    float scale = 0;
+    BLOB_OUTLINE_MEASURE* measures = nullptr;
+    int32_t count = -1;
+    EXPECT_EQ(filter_blobs_by_stroke_width_measured(&instance, &b, true, &scale, &moved, &measures, nullptr), -13);
+    EXPECT_EQ(filter_blobs_by_stroke_width_measured(&instance, &b, true, &scale, &moved, nullptr, &count), -13);
+    ASSERT_EQ(filter_blobs_by_stroke_width_measured(&instance, &b, true, &scale, &moved, &measures, &count), 1);
+    const bool banded = bands && VKThreadToolsManaged::GetCoreCount() > 1;
+    if (!banded) {
+      EXPECT_EQ(measures, nullptr);
+      EXPECT_EQ(count, 0);
+    } else {
+      ASSERT_NE(measures, nullptr);
+      ASSERT_EQ(count, static_cast<int32_t>(order.size()));
+      for (int32_t i = 0; i < count; ++i) {
+        EXPECT_EQ(measures[i].blob, order[static_cast<size_t>(i)]) << i;
+        EXPECT_EQ(measures[i].has_outlines, order[static_cast<size_t>(i)]->outline_blob != nullptr) << i;
+        EXPECT_EQ(measures[i].area, areas[static_cast<size_t>(i)]) << i;
+        EXPECT_EQ(measures[i].perimeter, perimeters[static_cast<size_t>(i)]) << i;
+      }
+    }
+    free(measures);
+    for (BLOBNBOX_LIST* l : {&b.blob_list, &b.small_list, &b.noise_list, &b.large_list, &moved}) FreeBlobs(l);
+  }
 }
 
 }  // namespace
