@@ -196,8 +196,10 @@ TEST(StrokeFilterBands, MeasuresFollowTheVisitOrderOnlyInBands) {
     FillCrowdedBlock(&b, 5);
     std::vector<BLOBNBOX*> order;
     std::vector<int32_t> areas, perimeters;
+    std::vector<bool> outlined;
     for_each_layout_blob(&b, true, [&](BLOBNBOX* x, int) {
       order.push_back(x);
+      outlined.push_back(x->outline_blob != nullptr);
       areas.push_back(x->outline_blob ? x->outline_blob->area() : 0);
       perimeters.push_back(x->outline_blob ? x->outline_blob->perimeter() : 0);
     });
@@ -216,7 +218,8 @@ TEST(StrokeFilterBands, MeasuresFollowTheVisitOrderOnlyInBands) {
       ASSERT_EQ(count, static_cast<int32_t>(order.size()));
       for (int32_t i = 0; i < count; ++i) {
         EXPECT_EQ(measures[i].blob, order[static_cast<size_t>(i)]) << i;
-        EXPECT_EQ(measures[i].has_outlines, order[static_cast<size_t>(i)]->outline_blob != nullptr) << i;
+        // Filtered blobs are gone: only what was read before counts.
+        EXPECT_EQ(measures[i].has_outlines, outlined[static_cast<size_t>(i)]) << i;
         EXPECT_EQ(measures[i].area, areas[static_cast<size_t>(i)]) << i;
         EXPECT_EQ(measures[i].perimeter, perimeters[static_cast<size_t>(i)]) << i;
       }
