@@ -230,37 +230,72 @@ struct COLUMN_INDEX {
   }
 };
 
-// Marks each node held by another's box (same polarity) with its holder;
-// the last holder in scan order stays.
-void find_containers(LAYOUT_PASS* pass, LAYOUT_NODE** sorted, const SCAN_NODE* own, COLUMN_INDEX* index) {
+// Calls hold(k, j, holder) for the scan's pairs in which node j is held by
+// node holder (scan index k: the node a's box is read from), over the scan
+// positions [from, to); the cursors are the caller's.
+template <typename Hold>
+void scan_containers(const LAYOUT_PASS* pass, LAYOUT_NODE* const* sorted, const SCAN_NODE* own,
+                     const COLUMN_INDEX& index, int32_t* cur, int32_t from, int32_t to, Hold hold) {
   const int32_t n = pass->node_count;
   if (!pass->grown_line_mode) {
-    for (int32_t k = 1; k < n; ++k) {
+    for (int32_t k = from + 1; k <= to; ++k) {
       const SCAN_NODE& a = own[k - 1];
-      index->for_each_candidate(own, n, k, a.box, [&](int32_t j) {
-        if (own[j].polarity == a.polarity && same_box_holds(a.box, own[j].box)) sorted[j]->container = sorted[k - 1];
+      index.candidates(cur, own, n, k, a.box, [&](int32_t j) {
+        if (own[j].polarity == a.polarity && same_box_holds(a.box, own[j].box)) hold(j, k - 1);
       });
     }
     return;
   }
-  int32_t start = 0;
-  for (int32_t k = 0; k < n; ++k) {
+  // From the first node of a's bottom row.
+  int32_t start = from;
+  while (start > 0 && own[start - 1].box.bottom == own[from].box.bottom) --start;
+  for (int32_t k = from; k < to; ++k) {
     const SCAN_NODE& a = own[k];
-    // From the first node of a's bottom row.
-    if (k > 0 && own[k - 1].box.bottom != a.box.bottom) start = k;
-    index->for_each_candidate(own, n, start, a.box, [&](int32_t j) {
+    if (k > from && own[k - 1].box.bottom != a.box.bottom) start = k;
+    index.candidates(cur, own, n, start, a.box, [&](int32_t j) {
       if (j == k) return;
       // The box test first: it reads only the packed record.
       if (own[j].polarity != a.polarity || !same_box_holds(a.box, own[j].box)) return;
-      LAYOUT_NODE* m = sorted[j];
       if (j < k) {
-        float sm = m->blob->stroke_width, sa = sorted[k]->blob->stroke_width;
+        float sm = sorted[j]->blob->stroke_width, sa = sorted[k]->blob->stroke_width;
         float lo = sm < sa ? sm : sa, hi = sm < sa ? sa : sm;
         if (!(lo > 0.5f * hi)) return;
       }
-      m->container = sorted[k];
+      hold(j, k);
     });
   }
+}
+
+// Marks each node held by another's box (same polarity) with its holder;
+// the last holder in scan order stays. The holders are found in bands where
+// the page is large (each band's last one per node, the later band's
+// winning), else in the one scan.
+void find_containers(const sdk_instance* instance, LAYOUT_PASS* pass, LAYOUT_NODE** sorted, const SCAN_NODE* own,
+                     const COLUMN_INDEX& index) {
+  const int32_t n = pass->node_count;
+  const int32_t count = pass->grown_line_mode ? n : n - 1;
+  const int32_t bands = layout_band_count(instance, count);
+  if (bands > 1) {
+    try {
+      std::vector<std::vector<int32_t>> holders(static_cast<size_t>(bands));
+      layout_in_bands(count, bands, [&](int32_t band, int32_t from, int32_t to) {
+        std::vector<int32_t>& last = holders[static_cast<size_t>(band)];
+        last.assign(static_cast<size_t>(n), -1);
+        std::vector<int32_t> cur(static_cast<size_t>(index.columns) + 1);
+        index.rewound_cursors(cur.data());
+        scan_containers(pass, sorted, own, index, cur.data(), from, to,
+                        [&](int32_t j, int32_t holder) { last[static_cast<size_t>(j)] = holder; });
+      });
+      for (const std::vector<int32_t>& last : holders)
+        for (int32_t j = 0; j < n; ++j)
+          if (last[static_cast<size_t>(j)] >= 0) sorted[j]->container = sorted[last[static_cast<size_t>(j)]];
+      return;
+    } catch (const std::bad_alloc&) {
+      // Nothing marked yet: the one scan below marks them all.
+    }
+  }
+  scan_containers(pass, sorted, own, index, index.cursors, 0, count,
+                  [&](int32_t j, int32_t holder) { sorted[j]->container = sorted[holder]; });
 }
 
 // Whether sorted[j], a candidate of sorted[i], is within reach for a link
@@ -278,14 +313,14 @@ struct REACH_PAIR {
   int32_t j, d;
 };
 
-// The pairs within reach found in bands of the scan (boxes, marks and
-// holders are settled by then: the search reads no link), then linked here
-// in the order of the one scan. False, with nothing linked, when a band
-// found more pairs than it may keep or memory ran out: the one scan then
-// links as before.
-template <typename Link>
-bool link_reach_in_bands(const LAYOUT_PASS* pass, LAYOUT_NODE* const* sorted, const SCAN_NODE* scan,
-                         const COLUMN_INDEX& index, int32_t bands, Link link) {
+// The pairs that pass `test` (scan positions k - 1 and j, the gap out),
+// found in bands of the scan (boxes, marks and holders are settled by then:
+// the search reads no link), then linked here in the order of the one scan.
+// False, with nothing linked, when a band found more pairs than it may keep
+// or memory ran out: the one scan then links as before.
+template <typename Test, typename Link>
+bool link_pairs_in_bands(const LAYOUT_PASS* pass, LAYOUT_NODE* const* sorted, const SCAN_NODE* scan,
+                         const COLUMN_INDEX& index, int32_t bands, Test test, Link link) {
   const int32_t n = pass->node_count, count = n - 1;
   struct BAND {
     std::vector<REACH_PAIR> pairs;
@@ -304,7 +339,7 @@ bool link_reach_in_bands(const LAYOUT_PASS* pass, LAYOUT_NODE* const* sorted, co
       for (int32_t k = from + 1; k <= to; ++k) {
         index.candidates(cur.data(), scan, n, k, scan[k - 1].box, [&](int32_t j) {
           int32_t d = 0;
-          if (within_reach(pass, scan, sorted, k - 1, j, &d)) out.pairs.push_back(REACH_PAIR{j, d});
+          if (test(k - 1, j, &d)) out.pairs.push_back(REACH_PAIR{j, d});
         });
         out.ends.push_back(out.pairs.size());
         if (out.pairs.size() > most) {
@@ -334,14 +369,21 @@ int link_graph(sdk_instance* instance, LAYOUT_PASS* pass, LAYOUT_NODE** sorted, 
   const int32_t n = pass->node_count;
   const bool small = pass->link_limit == 8;
   for (int32_t k = 0; k < n; ++k) sorted[k]->sorted_index = k;
-  index.rewind();
-  for (int32_t k = 1; k < n; ++k) {
-    const SCAN_NODE& a = scan[k - 1];
-    index.for_each_candidate(scan, n, k, a.box, [&](int32_t j) {
-      const SCAN_NODE& m = scan[j];
-      if (m.polarity == a.polarity && m.box.left < a.box.right && m.box.right > a.box.left)
-        link_nodes(instance, sorted[k - 1], sorted[j], 0, small);
-    });
+  // Boxes that overlap link first, at no distance.
+  auto overlapping = [&](int32_t i, int32_t j, int32_t* d) {
+    const SCAN_NODE &a = scan[i], &m = scan[j];
+    *d = 0;
+    return m.polarity == a.polarity && m.box.left < a.box.right && m.box.right > a.box.left;
+  };
+  auto link_touching = [&](LAYOUT_NODE* a, LAYOUT_NODE* m, int32_t) { link_nodes(instance, a, m, 0, small); };
+  const int32_t bands = layout_band_count(instance, n - 1);
+  if (!(bands > 1 && link_pairs_in_bands(pass, sorted, scan, index, bands, overlapping, link_touching))) {
+    index.rewind();
+    for (int32_t k = 1; k < n; ++k)
+      index.for_each_candidate(scan, n, k, scan[k - 1].box, [&](int32_t j) {
+        int32_t d = 0;
+        if (overlapping(k - 1, j, &d)) link_touching(sorted[k - 1], sorted[j], d);
+      });
   }
   const int32_t grow = pass->link_distance - 1;
   for (int32_t k = 0; k < n; ++k) {
@@ -365,8 +407,8 @@ int link_graph(sdk_instance* instance, LAYOUT_PASS* pass, LAYOUT_NODE** sorted, 
       link_nodes(instance, a, m, d, false);
     }
   };
-  const int32_t bands = layout_band_count(instance, n - 1);
-  if (bands > 1 && link_reach_in_bands(pass, sorted, scan, index, bands, link)) return 1;
+  auto reach = [&](int32_t i, int32_t j, int32_t* d) { return within_reach(pass, scan, sorted, i, j, d); };
+  if (bands > 1 && link_pairs_in_bands(pass, sorted, scan, index, bands, reach, link)) return 1;
   for (int32_t k = 1; k < n; ++k) {
     const SCAN_NODE& sa = scan[k - 1];
     LAYOUT_NODE* a = sorted[k - 1];
@@ -378,17 +420,29 @@ int link_graph(sdk_instance* instance, LAYOUT_PASS* pass, LAYOUT_NODE** sorted, 
   return 1;
 }
 
+// A node's blob and the list it came from, as taken from the block.
+struct NODE_SOURCE {
+  BLOBNBOX* blob;
+  uint8_t source;
+  const BLOB_OUTLINE_MEASURE* measure;  // the stroke filter's, or null
+};
+
 // The node of its blob (node->blob and its source list are set), as the
 // graph starts it.
-void make_node(LAYOUT_NODE* node, int32_t index, float scale) {
+void make_node(LAYOUT_NODE* node, int32_t index, float scale, const BLOB_OUTLINE_MEASURE* measured) {
   BLOBNBOX* b = node->blob;
   node->index = index;
   b->layout_node = node;
   double stroke = 1.0;
   const C_BLOB* cb = b->outline_blob;
+  node->outline_area_known = 0;
   if (cb) {
-    const int32_t perimeter = cb->perimeter();
-    if (perimeter != 0) stroke = fabs(2.0 * cb->area() / static_cast<double>(perimeter));
+    const bool known = measured && measured->blob == b && measured->has_outlines;
+    const int32_t perimeter = known ? measured->perimeter : cb->perimeter();
+    const int32_t area = known ? measured->area : cb->area();
+    if (perimeter != 0) stroke = fabs(2.0 * area / static_cast<double>(perimeter));
+    node->outline_area = area;
+    node->outline_area_known = 1;
   }
   node->stroke_width = scale * stroke;
   node->centre_x = (b->box.left + b->box.right) / 2;
@@ -451,8 +505,13 @@ int layout_build_graph(sdk_instance* instance, TO_TEXT_BLOCK* block, const BOX16
     pass->page_height = pass->page_span + 1;
   }
   pass->scale = 1.0f;
+  // Outline measures the stroke filter took in bands, in blob order, for
+  // the nodes of the blobs it kept.
+  BLOB_OUTLINE_MEASURE* measures = nullptr;
+  int32_t measure_count = 0;
   if (instance->cjk_mode != 1) {
-    int status = filter_blobs_by_stroke_width(instance, block, true, &pass->scale, &pass->oversized);
+    int status = filter_blobs_by_stroke_width_measured(instance, block, true, &pass->scale, &pass->oversized,
+                                                       &measures, &measure_count);
     if (status != 1) return status;
   }
   BLOBNBOX_LIST* lists[4];
@@ -460,33 +519,67 @@ int layout_build_graph(sdk_instance* instance, TO_TEXT_BLOCK* block, const BOX16
   int32_t n = 0;
   for (BLOBNBOX_LIST* l : lists) n += l->length();
   if (n == 0) {
+    free(measures);
     destroy_all(&pass->oversized);
     return 1;
   }
   pass->nodes = new_layout_nodes(n);
   if (!pass->nodes) {
+    free(measures);
     layout_pass_restore(pass);
     return 2;
   }
   // The blobs in node order; the nodes are then made in bands (the outline
-  // walks), the sums taken in node order.
+  // walks, and the first writes to the fresh node records, whose page
+  // faults are then spread too), the sums taken in node order.
   LAYOUT_NODE* nodes = pass->nodes;
-  int32_t taken = 0;
+  const int32_t bands = layout_band_count(instance, n);
+  NODE_SOURCE* taken_blobs =
+      bands > 1 ? static_cast<NODE_SOURCE*>(malloc(sizeof(NODE_SOURCE) * static_cast<size_t>(n))) : nullptr;
+  int32_t taken = 0, measured = 0;
   for (int source = 0; source < 4; ++source)
     filter_blob_list(lists[source], [&](BLOBNBOX* b) {
-      nodes[taken].source_list = static_cast<uint8_t>(source);
-      nodes[taken++].blob = b;
+      if (taken_blobs) {
+        // The kept blobs follow the measured ones in order; a blob not met
+        // there is measured again.
+        int32_t at = measured;
+        while (at < measure_count && measures[at].blob != b) ++at;
+        const BLOB_OUTLINE_MEASURE* m = at < measure_count ? &measures[at] : nullptr;
+        if (m) measured = at + 1;
+        taken_blobs[taken++] = NODE_SOURCE{b, static_cast<uint8_t>(source), m};
+      } else {
+        nodes[taken].source_list = static_cast<uint8_t>(source);
+        nodes[taken++].blob = b;
+      }
       return false;
     });
   const float scale = pass->scale;
   try {
-    layout_in_bands(n, layout_band_count(instance, n), [=](int32_t, int32_t from, int32_t to) {
-      for (int32_t i = from; i < to; ++i) make_node(&nodes[i], i, scale);
+    layout_in_bands(n, bands, [=](int32_t, int32_t from, int32_t to) {
+      for (int32_t i = from; i < to; ++i) {
+        const BLOB_OUTLINE_MEASURE* m = nullptr;
+        if (taken_blobs) {
+          nodes[i].blob = taken_blobs[i].blob;
+          nodes[i].source_list = taken_blobs[i].source;
+          m = taken_blobs[i].measure;
+        }
+        make_node(&nodes[i], i, scale, m);
+      }
     });
   } catch (const std::bad_alloc&) {
     // No band could start: the one walk makes them all.
-    for (int32_t i = 0; i < n; ++i) make_node(&nodes[i], i, scale);
+    for (int32_t i = 0; i < n; ++i) {
+      const BLOB_OUTLINE_MEASURE* m = nullptr;
+      if (taken_blobs) {
+        nodes[i].blob = taken_blobs[i].blob;
+        nodes[i].source_list = taken_blobs[i].source;
+        m = taken_blobs[i].measure;
+      }
+      make_node(&nodes[i], i, scale, m);
+    }
   }
+  free(taken_blobs);
+  free(measures);
   double stroke_sum = 0;
   int64_t height_sum = 0;
   for (int32_t i = 0; i < n; ++i) {
@@ -516,7 +609,7 @@ int layout_build_graph(sdk_instance* instance, TO_TEXT_BLOCK* block, const BOX16
     COLUMN_INDEX index;
     status = index.build(scan, n);
     if (status == 1) {
-      find_containers(pass, sorted, scan, &index);
+      find_containers(instance, pass, sorted, scan, index);
       status = link_graph(instance, pass, sorted, scan, index);
     }
   }

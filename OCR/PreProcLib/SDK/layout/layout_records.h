@@ -48,8 +48,12 @@ struct LAYOUT_NODE {
   LAYOUT_NODE* anchor_node;
   LAYOUT_NODE* container;
   uint8_t links_changed;
+  uint8_t outline_area_known;  // outline_area holds the blob's outline area
   LAYOUT_NODE* group_next;
   uint8_t turned;
+  // The blob's outline area, taken where the graph makes the node: the
+  // outlines stay as they are through the pass (turning moves boxes only).
+  int32_t outline_area;
   LAYOUT_NODE* chain_prev;
   LAYOUT_NODE* chain_next;
   LAYOUT_NODE* chain_min_node;

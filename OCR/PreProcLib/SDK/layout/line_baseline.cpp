@@ -46,7 +46,10 @@ int estimate_height(sdk_instance* instance, LAYOUT_LINE* line, float* out, const
     const BOX16& b = n->blob->box;
     const int32_t h = axis.across(b);
     if (h < t.height_min_blob_height) continue;
-    const double area = n->blob->outline_blob ? static_cast<double>(n->blob->outline_blob->area()) : 0.0;
+    const C_BLOB* outline = n->blob->outline_blob;
+    const double area = !outline                ? 0.0
+                        : n->outline_area_known ? static_cast<double>(n->outline_area)
+                                                : static_cast<double>(outline->area());
     if (area >= t.height_max_fill * box_width0(b) * box_height0(b)) continue;
     heights.add(h, 1);
   }

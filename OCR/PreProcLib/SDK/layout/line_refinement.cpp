@@ -5,10 +5,12 @@
 #include <string.h>
 
 #include <algorithm>
+#include <new>
 
 #include "Engine/sdk_instance.h"
 #include "ccstruct/blob_box.h"
 #include "layout/line_adjacency.h"
+#include "layout/layout_bands.h"
 #include "layout/line_baseline.h"
 #include "layout/multi_line.h"
 
@@ -122,6 +124,60 @@ void cut_stroke_changes(LAYOUT_LINE** lines, int32_t* count, int32_t index, cons
   }
 }
 
+// A line's box, heights, widths and strokes from its nodes (their
+// deskewed boxes reset to their own), then its baseline fit; its nodes'
+// stroke sum in *stroke_total (0 for an empty line).
+int settle_line(sdk_instance* instance, LAYOUT_LINE* l, bool upside_down, double* stroke_total) {
+  *stroke_total = 0;
+  LAYOUT_NODE* first = l->first_node;
+  if (!first) return 1;
+  BOX16 box = first->blob ? first->blob->box : BOX16();
+  int32_t max_h = box_height0(box), min_h = max_h;
+  int64_t sum_h = 0, sum_w = 0;
+  int32_t n = 0;
+  double strokes = 0;
+  LAYOUT_NODE* last = nullptr;
+  for (LAYOUT_NODE* x = first; x; x = x->next_in_line) {
+    const BOX16 bb = x->blob ? x->blob->box : BOX16();
+    x->deskewed_box = bb;
+    box = box.bounding_union(bb);
+    const int32_t h = box_height0(bb);
+    max_h = std::max(max_h, h);
+    min_h = std::min(min_h, h);
+    sum_h += h;
+    sum_w += box_width0(bb);
+    strokes += x->stroke_width;
+    ++n;
+    last = x;
+  }
+  *stroke_total = strokes;
+  l->box = box;
+  l->max_height = max_h;
+  l->min_height = min_h;
+  l->mean_height = static_cast<int32_t>(sum_h / n);
+  l->mean_width = static_cast<int32_t>(sum_w / n);
+  l->node_count = n;
+  l->last_node = last;
+  l->mean_stroke_width = std::max(1.0, strokes / n);
+  l->min_stroke_width = 2147483647.0;
+  l->max_stroke_width = 0;
+  const int32_t tall = static_cast<int32_t>(0.65 * l->mean_height);
+  for (const LAYOUT_NODE* x = first; x; x = x->next_in_line)
+    if (blob_height(x) > tall) {
+      l->min_stroke_width = std::min(l->min_stroke_width, x->stroke_width);
+      l->max_stroke_width = std::max(l->max_stroke_width, x->stroke_width);
+    }
+  const int32_t bw = box_width0(box), bh = box_height0(box);
+  l->stacked_column = l->mean_height < l->mean_width && !box.null_box() && 1.7 * l->mean_width > bw &&
+                      n > 3 && bh > (bw * n) / 2;
+  return fit_line_baseline(instance, l, upside_down);
+}
+
+struct LINE_SETTLED {
+  double strokes;
+  int status;
+};
+
 }  // namespace
 
 int refine_grown_lines(sdk_instance* instance, LAYOUT_LINE** lines, int32_t* count, int32_t largest_line,
@@ -196,56 +252,41 @@ int refine_grown_lines(sdk_instance* instance, LAYOUT_LINE** lines, int32_t* cou
     release();
   }
   compact_lines(lines, count);
-  double page_strokes = 0;
-  for (int32_t i = 0; i < *count; ++i) {
-    LAYOUT_LINE* l = lines[i];
-    LAYOUT_NODE* first = l->first_node;
-    if (!first) continue;
-    BOX16 box = first->blob ? first->blob->box : BOX16();
-    int32_t max_h = box_height0(box), min_h = max_h;
-    int64_t sum_h = 0, sum_w = 0;
-    int32_t n = 0;
-    double strokes = 0;
-    LAYOUT_NODE* last = nullptr;
-    for (LAYOUT_NODE* x = first; x; x = x->next_in_line) {
-      const BOX16 bb = x->blob ? x->blob->box : BOX16();
-      x->deskewed_box = bb;
-      box = box.bounding_union(bb);
-      const int32_t h = box_height0(bb);
-      max_h = std::max(max_h, h);
-      min_h = std::min(min_h, h);
-      sum_h += h;
-      sum_w += box_width0(bb);
-      strokes += x->stroke_width;
-      ++n;
-      last = x;
+  // Each line's measures and baseline fit read and write that line and its
+  // nodes alone (each fit has its own random state): in bands where the
+  // lines hold enough nodes, the stroke sums then taken in line order.
+  const int32_t present = *count;
+  int32_t nodes = 0;
+  for (int32_t i = 0; i < present; ++i)
+    for (const LAYOUT_NODE* x = lines[i]->first_node; x; x = x->next_in_line) ++nodes;
+  int32_t bands = layout_band_count(instance, nodes);
+  if (bands > present) bands = present;
+  LINE_SETTLED* settled =
+      bands > 1 ? static_cast<LINE_SETTLED*>(malloc(sizeof(LINE_SETTLED) * static_cast<size_t>(present))) : nullptr;
+  if (settled) {
+    try {
+      layout_in_bands(present, bands, [=](int32_t, int32_t from, int32_t to) {
+        for (int32_t i = from; i < to; ++i) settled[i].status = settle_line(instance, lines[i], upside_down, &settled[i].strokes);
+      });
+    } catch (const std::bad_alloc&) {
+      // No band could start: the one walk below settles every line.
+      free(settled);
+      settled = nullptr;
     }
+  }
+  double page_strokes = 0;
+  for (int32_t i = 0; i < present; ++i) {
+    double strokes = 0;
+    const int status = settled ? settled[i].status : settle_line(instance, lines[i], upside_down, &strokes);
+    if (settled) strokes = settled[i].strokes;
     page_strokes += strokes;
-    l->box = box;
-    l->max_height = max_h;
-    l->min_height = min_h;
-    l->mean_height = static_cast<int32_t>(sum_h / n);
-    l->mean_width = static_cast<int32_t>(sum_w / n);
-    l->node_count = n;
-    l->last_node = last;
-    l->mean_stroke_width = std::max(1.0, strokes / n);
-    l->min_stroke_width = 2147483647.0;
-    l->max_stroke_width = 0;
-    const int32_t tall = static_cast<int32_t>(0.65 * l->mean_height);
-    for (const LAYOUT_NODE* x = first; x; x = x->next_in_line)
-      if (blob_height(x) > tall) {
-        l->min_stroke_width = std::min(l->min_stroke_width, x->stroke_width);
-        l->max_stroke_width = std::max(l->max_stroke_width, x->stroke_width);
-      }
-    const int32_t bw = box_width0(box), bh = box_height0(box);
-    l->stacked_column = l->mean_height < l->mean_width && !box.null_box() && 1.7 * l->mean_width > bw &&
-                        n > 3 && bh > (bw * n) / 2;
-    const int status = fit_line_baseline(instance, l, upside_down);
     if (status != 1) {
+      free(settled);
       if (stroke_sum) *stroke_sum = page_strokes;
       return status;
     }
   }
+  free(settled);
   sort_lines_by_bottom(lines, *count);
   if (stroke_sum) *stroke_sum = page_strokes;
   return 1;

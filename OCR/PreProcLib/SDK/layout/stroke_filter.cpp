@@ -3,7 +3,10 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include <new>
+
 #include "Engine/sdk_instance.h"
+#include "layout/layout_bands.h"
 #include "layout/layout_blobs.h"
 #include "layout/picture_blobs.h"
 
@@ -32,6 +35,59 @@ int32_t count_blobs(TO_TEXT_BLOCK* block, bool all_lists) {
   for_each_layout_blob(block, all_lists, [&](BLOBNBOX*, int) { ++n; });
   return n;
 }
+
+// |2 x area / perimeter| from the outline measures, 1 without outlines.
+float stroke_from(const BLOB_OUTLINE_MEASURE& m) {
+  if (!m.has_outlines) return 1.0f;
+  if (m.perimeter == 0) return 0.0f;
+  return static_cast<float>(fabs(2.0 * static_cast<double>(m.area) / static_cast<double>(m.perimeter)));
+}
+
+BLOB_OUTLINE_MEASURE measure_outlines(const BLOBNBOX* b) {
+  BLOB_OUTLINE_MEASURE m{b, 0, 0, b->outline_blob != nullptr};
+  if (m.has_outlines) {
+    m.area = b->outline_blob->area();
+    m.perimeter = b->outline_blob->perimeter();
+  }
+  return m;
+}
+
+// Every blob's stroke estimate (a walk of its outlines, pure for each
+// blob): in bands where the page is large enough, else in one walk. In
+// bands the outline measures are kept, in visit order, for the caller
+// (null otherwise or when memory ran short).
+BLOB_OUTLINE_MEASURE* estimate_blob_strokes(const sdk_instance* instance, TO_TEXT_BLOCK* block, bool all_lists,
+                                            int32_t* kept) {
+  *kept = 0;
+  const int32_t n = count_blobs(block, all_lists);
+  const int32_t bands = layout_band_count(instance, n);
+  BLOB_OUTLINE_MEASURE* measures =
+      bands > 1 ? static_cast<BLOB_OUTLINE_MEASURE*>(malloc(sizeof(BLOB_OUTLINE_MEASURE) * static_cast<size_t>(n)))
+                : nullptr;
+  if (measures) {
+    int32_t k = 0;
+    for_each_layout_blob(block, all_lists, [&](BLOBNBOX* b, int) { measures[k++].blob = b; });
+    try {
+      layout_in_bands(n, bands, [=](int32_t, int32_t from, int32_t to) {
+        for (int32_t i = from; i < to; ++i) {
+          measures[i] = measure_outlines(measures[i].blob);
+          const_cast<BLOBNBOX*>(measures[i].blob)->stroke_width = stroke_from(measures[i]);
+        }
+      });
+      *kept = n;
+      return measures;
+    } catch (const std::bad_alloc&) {
+      // No band could start: the one walk below does them all.
+    }
+    free(measures);
+  }
+  for_each_layout_blob(block, all_lists, [](BLOBNBOX* b, int) { b->stroke_width = blob_stroke_estimate(b); });
+  return nullptr;
+}
+
+// The filter proper, once every blob has its stroke estimate.
+int filter_after_estimates(sdk_instance* instance, TO_TEXT_BLOCK* block, bool all_lists, float* scale,
+                           SLINK_LIST* moved);
 
 }  // namespace
 
@@ -121,9 +177,37 @@ int measure_blob_strokes_twice(sdk_instance* instance, TO_TEXT_BLOCK* block, boo
 
 int filter_blobs_by_stroke_width(sdk_instance* instance, TO_TEXT_BLOCK* block, bool all_lists, float* scale,
                                  SLINK_LIST* moved) {
-  if (!instance || !block || !scale || !moved) return -13;
+  return filter_blobs_by_stroke_width_measured(instance, block, all_lists, scale, moved, nullptr, nullptr);
+}
+
+int filter_blobs_by_stroke_width_measured(sdk_instance* instance, TO_TEXT_BLOCK* block, bool all_lists, float* scale,
+                                          SLINK_LIST* moved, BLOB_OUTLINE_MEASURE** measures,
+                                          int32_t* measure_count) {
+  if (measures) *measures = nullptr;
+  if (measure_count) *measure_count = 0;
+  if (!instance || !block || !scale || !moved || !measures != !measure_count) return -13;
   *scale = 1.0f;
-  for_each_layout_blob(block, all_lists, [](BLOBNBOX* b, int) { b->stroke_width = blob_stroke_estimate(b); });
+  int32_t kept = 0;
+  BLOB_OUTLINE_MEASURE* taken = estimate_blob_strokes(instance, block, all_lists, &kept);
+  if (measures) {
+    *measures = taken;
+    *measure_count = kept;
+  } else {
+    free(taken);
+  }
+  const int status = filter_after_estimates(instance, block, all_lists, scale, moved);
+  if (status != 1 && measures) {
+    free(*measures);
+    *measures = nullptr;
+    *measure_count = 0;
+  }
+  return status;
+}
+
+namespace {
+
+int filter_after_estimates(sdk_instance* instance, TO_TEXT_BLOCK* block, bool all_lists, float* scale,
+                           SLINK_LIST* moved) {
   if (instance->recognition_module_type != 0) {
     int status = remove_picture_blobs(instance, block);
     if (status != 1) return status;
@@ -189,3 +273,5 @@ int filter_blobs_by_stroke_width(sdk_instance* instance, TO_TEXT_BLOCK* block, b
   *scale = factor;
   return 1;
 }
+
+}  // namespace

@@ -420,6 +420,13 @@ TEST(LayoutGraphPages, BandedNodesGiveTheOneWalksGraph) {
       instances[t].crack_scan_threads = t == 1;
       std::mt19937 rng(80 + language);
       DrawStrokeGrid(&blocks[t], &rng, 3000);
+      // Solid boxes above the grid, each holding dots: nodes with holders.
+      for (int f = 0; f < 6; ++f) {
+        const int l = 40 + 300 * f;
+        blocks[t].blob_list.append_element(RectBox(l, 1800, l + 200, 1960));
+        for (int d = 0; d < 4; ++d)
+          blocks[t].blob_list.append_element(RectBox(l + 20 + 40 * d, 1850, l + 30 + 40 * d, 1860));
+      }
       ASSERT_EQ(layout_build_graph(&instances[t], &blocks[t], &page, 30, &passes[t]), 1) << language;
     }
     layout_reach_pairs_per_node = kept;
@@ -435,12 +442,20 @@ TEST(LayoutGraphPages, BandedNodesGiveTheOneWalksGraph) {
     EXPECT_EQ(banded.link_distance, one.link_distance) << language;
     EXPECT_EQ(banded.region_count, one.region_count) << language;
     std::set<double> strokes;
+    int held = 0;
     for (int32_t i = 0; i < one.node_count; ++i) {
       const LAYOUT_NODE &got = banded.nodes[i], &want = one.nodes[i];
       ASSERT_EQ(got.blob->box, want.blob->box) << language << " node " << i;
+      const long got_holder = got.container ? got.container - banded.nodes : -1;
+      EXPECT_EQ(got_holder, want.container ? want.container - one.nodes : -1) << language << " node " << i;
+      held += got.container != nullptr;
       EXPECT_EQ(got.stroke_width, want.stroke_width) << language << " node " << i;
       EXPECT_EQ(got.blob->stroke_width, want.blob->stroke_width) << language << " node " << i;
       EXPECT_EQ(got.blob->stroke_width, blob_stroke_estimate(got.blob)) << language << " node " << i;
+      // The outline area the line fits read back is the outlines' own.
+      ASSERT_TRUE(got.outline_area_known && want.outline_area_known) << language << " node " << i;
+      EXPECT_EQ(got.outline_area, got.blob->outline_blob->area()) << language << " node " << i;
+      EXPECT_EQ(got.outline_area, want.outline_area) << language << " node " << i;
       ASSERT_EQ(got.neighbour_count, want.neighbour_count) << language << " node " << i;
       for (int k = 0; k < got.neighbour_count; ++k) {
         EXPECT_EQ(got.neighbours[k] - banded.nodes, want.neighbours[k] - one.nodes) << language << " node " << i;
@@ -449,6 +464,7 @@ TEST(LayoutGraphPages, BandedNodesGiveTheOneWalksGraph) {
       strokes.insert(got.stroke_width);
     }
     EXPECT_GT(strokes.size(), 20u) << language;
+    EXPECT_GE(held, 24) << language;
     for (LAYOUT_PASS& p : passes) layout_pass_restore(&p);
   }
 }

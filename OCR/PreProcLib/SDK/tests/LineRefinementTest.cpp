@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <random>
 #include <vector>
 
 #include "Engine/sdk_instance.h"
+#include "layout/layout_bands.h"
 #include "layout/line_refinement.h"
 #include "layout_builders.h"
 
@@ -129,6 +131,90 @@ TEST(LineRefinement, BadArguments) {
   EXPECT_EQ(refine_grown_lines(&instance, nullptr, nullptr, 0, nullptr, nullptr, 10, 10, false, nullptr), -13);
   count = 0;
   EXPECT_EQ(refine_grown_lines(&instance, nullptr, &count, 0, nullptr, nullptr, 10, 10, false, nullptr), 1);
+}
+
+// Many grown lines of jittered letters with descenders, a few towering
+// pieces and stroke changes: the record array has a spare per node.
+struct GrownPage {
+  std::deque<BLOBNBOX> blobs;
+  std::deque<LAYOUT_NODE> nodes;
+  LAYOUT_LINE* records = nullptr;
+  std::vector<LAYOUT_LINE*> lines;
+  int32_t count = 0;
+  GrownPage(int line_count, int per_line, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> jitter(-2, 2), coin(0, 19), width(6, 12);
+    const int total = line_count * per_line;
+    records = new_layout_lines(total + 1);
+    for (int i = 0; i <= total; ++i) lines.push_back(&records[i]);
+    for (int k = 0; k < line_count; ++k) {
+      LAYOUT_LINE* l = &records[count++];
+      LAYOUT_NODE* prev = nullptr;
+      const int base = 60 + 40 * k;
+      for (int i = 0; i < per_line; ++i) {
+        const int x = 14 * i, w = width(rng), c = coin(rng);
+        const int bottom = base + (k % 3) * i / 20 + jitter(rng) - (c == 0 ? 6 : 0);
+        const int h = c == 1 ? 45 : 14 + (c < 5 ? 7 : 0);
+        blobs.emplace_back();
+        blobs.back().box = BOX16(static_cast<int16_t>(x), static_cast<int16_t>(bottom), static_cast<int16_t>(x + w),
+                                 static_cast<int16_t>(bottom + h));
+        const float stroke = i > per_line / 2 && k % 4 == 0 ? 5.0f : 2.0f + 0.25f * (c % 3);
+        blobs.back().stroke_width = stroke;
+        nodes.emplace_back();
+        LAYOUT_NODE* n = &nodes.back();
+        *n = LAYOUT_NODE{};
+        n->blob = &blobs.back();
+        SetNodeBox(n, x, bottom, x + w, bottom + h);
+        n->stroke_width = stroke;
+        n->line = l;
+        if (prev)
+          prev->next_in_line = n;
+        else
+          l->first_node = n;
+        prev = n;
+      }
+      l->last_node = prev;
+      l->node_count = per_line;
+    }
+  }
+  ~GrownPage() { free_layout_lines(records); }
+};
+
+// Lines settled and fitted in bands on threads come out as the one walk's:
+// the same lines in the same order, measures, baselines and stroke sum.
+TEST(LineRefinement, BandedFitsGiveTheOneWalksLines) {
+  double sums[2] = {};
+  std::vector<std::vector<double>> seen(2);
+  for (int t = 0; t < 2; ++t) {
+    sdk_engine engine;
+    sdk_instance instance;
+    instance.init(&engine);
+    instance.crack_scan_threads = t == 1;
+    GrownPage g(60, 50, 7);
+    if (t == 1 && VKThreadToolsManaged::GetCoreCount() > 1) {
+      EXPECT_GT(layout_band_count(&instance, 3000), 1);
+    }
+    ASSERT_EQ(refine_grown_lines(&instance, g.lines.data(), &g.count, 50, nullptr, nullptr, 800, 2600, false,
+                                 &sums[t]),
+              1);
+    EXPECT_GT(g.count, 60);  // towering pieces and stroke changes split some lines
+    for (int32_t i = 0; i < g.count; ++i) {
+      const LAYOUT_LINE* l = g.lines[i];
+      const LAYOUT_NODE* first = l->first_node;
+      seen[t].insert(seen[t].end(),
+                     {static_cast<double>(first ? first->blob->box.left : -1), static_cast<double>(first ? first->blob->box.bottom : -1),
+                      static_cast<double>(l->box.left), static_cast<double>(l->box.bottom),
+                      static_cast<double>(l->box.right), static_cast<double>(l->box.top),
+                      static_cast<double>(l->node_count), static_cast<double>(l->mean_height),
+                      static_cast<double>(l->max_height), static_cast<double>(l->min_height), l->mean_stroke_width,
+                      l->min_stroke_width, l->max_stroke_width, static_cast<double>(l->stacked_column),
+                      l->baseline_left, l->baseline_right, l->baseline_middle, l->flat_fit_offset,
+                      l->flat_fit_score, l->flat_fit_slope});
+    }
+  }
+  EXPECT_EQ(sums[1], sums[0]);
+  EXPECT_EQ(seen[1], seen[0]);
+  EXPECT_GT(sums[0], 0);
 }
 
 }  // namespace
