@@ -482,6 +482,11 @@ int main(int argc, char** argv) {
   // moving threshold a freed page image raises it, later pages and masks
   // come from the heap and stay there, and the peak grows by each.
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  // The smaller blocks a page's stages free are kept for the next stage
+  // rather than handed back and faulted in again a page at a time (a grey
+  // A4 page: about a fifth fewer faults, 5 MB more at the peak).
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_TOP_PAD, 4 << 20);
   vkdoc::Options options;
   const std::string error = vkdoc::ParseCommandLine(argc, argv, options);
   if (!error.empty()) {
