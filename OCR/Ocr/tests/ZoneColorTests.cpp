@@ -31,6 +31,27 @@ void DrawLetters(BITMAPHANDLE* bitmap, CharacterList& list, int count, int pitch
   }
 }
 
+// The colours of the characters of a page read as one zone, then the
+// zone's fore and back colours; empty where a step fails.
+std::vector<uint32_t> ReadZoneColours(OcrTestEngine& engine, BITMAPHANDLE& bitmap, CharacterList& list,
+                                      OcrZoneRecord zone, int32_t rejected) {
+  std::vector<uint32_t> colours;
+  VKOCRPAGE page = nullptr;
+  if (V_OcrPage_FromBitmap(engine.engine, &page, &bitmap, 1, nullptr, nullptr) != 1) return colours;
+  if (V_OcrPage_AddZoneA(page, &zone) == 1) {
+    page->Zones()->Entry(0)->mostlyRejected = rejected;
+    OcrZoneCharactersRecord zones[1] = {*&list};
+    OcrPageCharactersRecord results = {16, zones, 1};
+    if (PagesHelper_DetectColors(page, &results) == 1) {
+      for (const auto& c : list.characters) colours.push_back(c.Color);
+      colours.push_back(page->Zones()->Entry(0)->zone.ForeColor);
+      colours.push_back(page->Zones()->Entry(0)->zone.BackColor);
+    }
+  }
+  V_OcrPage_Destroy(page);
+  return colours;
+}
+
 }  // namespace
 
 TEST(ZoneColors, TextAndGroundColoursAreQuantized) {
@@ -237,22 +258,12 @@ TEST(ZoneColors, BoxHalvesReadAlikeRowByRowAndPixelByPixel) {
             V_PutPixelColor(&bitmap, y, x, x == split - 1 ? 0x101010u : x < split ? 0x0000C0u : 0xFF0000u);
         left += width + 40;
       }
-      VKOCRPAGE page = nullptr;
-      ASSERT_EQ(V_OcrPage_FromBitmap(engine.engine, &page, &bitmap, 1, nullptr, nullptr), 1);
-      OcrZoneRecord zone = MakeZone(5, 30, 495, 90);
-      ASSERT_EQ(V_OcrPage_AddZoneA(page, &zone), 1);
-      page->Zones()->Entry(0)->mostlyRejected = rejected;
-      OcrZoneCharactersRecord zones[1] = {*&list};
-      OcrPageCharactersRecord results = {16, zones, 1};
-      ASSERT_EQ(PagesHelper_DetectColors(page, &results), 1);
-      std::vector<uint32_t> colours;
-      for (const auto& c : list.characters) colours.push_back(c.Color);
-      colours.push_back(page->Zones()->Entry(0)->zone.ForeColor);
+      const std::vector<uint32_t> colours = ReadZoneColours(engine, bitmap, list, MakeZone(5, 30, 495, 90), rejected);
+      ASSERT_EQ(colours.size(), list.characters.size() + 2);
       if (reference.empty())
         reference = colours;
       else
         EXPECT_EQ(colours, reference);
-      V_OcrPage_Destroy(page);
     }
   }
 }
@@ -286,18 +297,8 @@ TEST(ZoneColors, TwoColourPalettesReadAsTheir24BitForm) {
       for (int y = 45; y < 75; ++y)
         for (int x = left + 4; x <= (last ? right : right - 4); ++x) V_PutPixelColor(&bitmap, y, x, red);
     }
-    VKOCRPAGE page = nullptr;
-    ASSERT_EQ(V_OcrPage_FromBitmap(engine.engine, &page, &bitmap, 1, nullptr, nullptr), 1);
-    OcrZoneRecord zone = MakeZone(10, 30, width - 1, 90);
-    ASSERT_EQ(V_OcrPage_AddZoneA(page, &zone), 1);
-    page->Zones()->Entry(0)->mostlyRejected = 0;
-    OcrZoneCharactersRecord zones[1] = {*&list};
-    OcrPageCharactersRecord results = {16, zones, 1};
-    ASSERT_EQ(PagesHelper_DetectColors(page, &results), 1);
-    std::vector<uint32_t> colours;
-    for (const auto& c : list.characters) colours.push_back(c.Color);
-    colours.push_back(page->Zones()->Entry(0)->zone.ForeColor);
-    colours.push_back(page->Zones()->Entry(0)->zone.BackColor);
+    const std::vector<uint32_t> colours = ReadZoneColours(engine, bitmap, list, MakeZone(10, 30, width - 1, 90), 0);
+    ASSERT_EQ(colours.size(), list.characters.size() + 2);
     if (reference.empty()) {
       reference = colours;
       EXPECT_EQ(colours.front(), 0x000080u);
@@ -306,6 +307,5 @@ TEST(ZoneColors, TwoColourPalettesReadAsTheir24BitForm) {
     } else {
       EXPECT_EQ(colours, reference);
     }
-    V_OcrPage_Destroy(page);
   }
 }

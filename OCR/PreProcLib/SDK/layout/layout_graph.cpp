@@ -554,21 +554,8 @@ int layout_build_graph(sdk_instance* instance, TO_TEXT_BLOCK* block, const BOX16
       return false;
     });
   const float scale = pass->scale;
-  try {
-    layout_in_bands(n, bands, [=](int32_t, int32_t from, int32_t to) {
-      for (int32_t i = from; i < to; ++i) {
-        const BLOB_OUTLINE_MEASURE* m = nullptr;
-        if (taken_blobs) {
-          nodes[i].blob = taken_blobs[i].blob;
-          nodes[i].source_list = taken_blobs[i].source;
-          m = taken_blobs[i].measure;
-        }
-        make_node(&nodes[i], i, scale, m);
-      }
-    });
-  } catch (const std::bad_alloc&) {
-    // No band could start: the one walk makes them all.
-    for (int32_t i = 0; i < n; ++i) {
+  const auto make_nodes = [=](int32_t from, int32_t to) {
+    for (int32_t i = from; i < to; ++i) {
       const BLOB_OUTLINE_MEASURE* m = nullptr;
       if (taken_blobs) {
         nodes[i].blob = taken_blobs[i].blob;
@@ -577,6 +564,12 @@ int layout_build_graph(sdk_instance* instance, TO_TEXT_BLOCK* block, const BOX16
       }
       make_node(&nodes[i], i, scale, m);
     }
+  };
+  try {
+    layout_in_bands(n, bands, [&](int32_t, int32_t from, int32_t to) { make_nodes(from, to); });
+  } catch (const std::bad_alloc&) {
+    // No band could start: the one walk makes them all.
+    make_nodes(0, n);
   }
   free(taken_blobs);
   free(measures);

@@ -223,12 +223,7 @@ struct WindowLines {
       SetNodeBox(n, b.left, b.bottom, b.right, b.top);
       n->deskewed_box = b;
       n->stroke_width = stroke;
-      n->line = l;
-      if (prev)
-        prev->next_in_line = n;
-      else
-        l->first_node = n;
-      prev = n;
+      AppendToLine(l, n, prev);
       l->box = l->box.bounding_union(b);
       const int32_t h = b.top - b.bottom;
       sum += h;

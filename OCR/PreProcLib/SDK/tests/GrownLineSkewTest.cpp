@@ -68,12 +68,7 @@ struct SlopedLines {
         SetNodeBox(n, x, y, x + 10, y + 20);
         n->deskewed_box = blobs.back().box;
         n->stroke_width = 2;
-        n->line = l;
-        if (prev)
-          prev->next_in_line = n;
-        else
-          l->first_node = n;
-        prev = n;
+        AppendToLine(l, n, prev);
         l->box = l->box.bounding_union(blobs.back().box);
       }
       l->last_node = prev;

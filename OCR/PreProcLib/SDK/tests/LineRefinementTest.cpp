@@ -166,12 +166,7 @@ struct GrownPage {
         n->blob = &blobs.back();
         SetNodeBox(n, x, bottom, x + w, bottom + h);
         n->stroke_width = stroke;
-        n->line = l;
-        if (prev)
-          prev->next_in_line = n;
-        else
-          l->first_node = n;
-        prev = n;
+        AppendToLine(l, n, prev);
       }
       l->last_node = prev;
       l->node_count = per_line;

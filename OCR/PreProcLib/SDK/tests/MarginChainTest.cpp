@@ -41,14 +41,9 @@ struct StackedRows {
         *n = LAYOUT_NODE{};
         SetNodeBox(n, 15 * j, rows[r].first, 15 * j + 10, rows[r].first + h);
         n->stroke_width = (r == 1 && break_at > 0 && j >= break_at) ? 3.5 : 2;
-        n->line = l;
         if (before) LinkNodes(n, before, (r == 1 && break_at > 0 && j == break_at) ? 7 : 5);
         before = n;
-        if (prev)
-          prev->next_in_line = n;
-        else
-          l->first_node = n;
-        prev = n;
+        AppendToLine(l, n, prev);
       }
     }
     l->last_node = prev;

@@ -37,12 +37,7 @@ struct GrownPage {
     LAYOUT_NODE* prev = nullptr;
     for (int i = 0; i < count; ++i) {
       LAYOUT_NODE* n = Node(left + i * (w + gap), bottom, left + i * (w + gap) + w, bottom + h, stroke);
-      n->line = line;
-      if (prev)
-        prev->next_in_line = n;
-      else
-        line->first_node = n;
-      prev = n;
+      AppendToLine(line, n, prev);
     }
     line->last_node = prev;
     line->node_count = count;

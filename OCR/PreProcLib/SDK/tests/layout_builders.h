@@ -10,6 +10,7 @@
 #include "ccstruct/poly_blob.h"
 #include "layout/block_services.h"
 #include "layout/layout_graph.h"
+#include "layout/layout_line.h"
 #include "layout/layout_records.h"
 #include "page_builders.h"
 
@@ -19,6 +20,17 @@ inline void SetNodeBox(LAYOUT_NODE* n, int l, int b, int r, int t) {
   n->centre_x = (l + r) / 2;
   n->centre_y = (b + t) / 2;
   n->links_changed = 1;
+}
+
+// Puts n at the end of line l, whose last node so far is prev (null for
+// none); prev becomes n.
+inline void AppendToLine(LAYOUT_LINE* l, LAYOUT_NODE* n, LAYOUT_NODE*& prev) {
+  n->line = l;
+  if (prev)
+    prev->next_in_line = n;
+  else
+    l->first_node = n;
+  prev = n;
 }
 
 inline BLOBNBOX* RectBox(int l, int b, int r, int t) { return new BLOBNBOX(RectBlob(l, b, r, t)); }
