@@ -130,26 +130,9 @@ void LabelInBands(std::vector<Run>& runs, const std::vector<size_t>& first, std:
   });
 }
 
-}  // namespace
-
-int64_t CountInkRuns(const InkMask& mask, size_t asked) {
-  const size_t bands = PassBands(int64_t(mask.width) * mask.height, mask.height, asked);
-  std::vector<int64_t> counts(bands, 0);
-  vk::OnWorkThreads(bands, [&](size_t band) {
-    int64_t n = 0;
-    for (int32_t y = BandRow(mask.height, bands, band); y < BandRow(mask.height, bands, band + 1); ++y)
-      n += CountRowInkRuns(mask.Row(y), mask.width);
-    counts[band] = n;
-  });
-  int64_t n = 0;
-  for (int64_t c : counts) n += c;
-  return n;
-}
-
-void FindComponents(const InkMask& mask, std::vector<Run>& runs, std::vector<Component>& components, size_t asked) {
-  const size_t bands = PassBands(int64_t(mask.width) * mask.height, mask.height, asked);
-  // Each band's runs are counted first, which gives it its place in the
-  // runs: they are sized once and filled by bands, in row order.
+// Where each of `bands` bands of rows starts in the mask's runs (row
+// order), counted by bands; the last entry is the count of all.
+std::vector<size_t> BandRunStarts(const InkMask& mask, size_t bands) {
   std::vector<size_t> first(bands + 1, 0);
   vk::OnWorkThreads(bands, [&](size_t band) {
     size_t n = 0;
@@ -158,6 +141,20 @@ void FindComponents(const InkMask& mask, std::vector<Run>& runs, std::vector<Com
     first[band + 1] = n;
   });
   for (size_t band = 0; band < bands; ++band) first[band + 1] += first[band];
+  return first;
+}
+
+}  // namespace
+
+int64_t CountInkRuns(const InkMask& mask, size_t asked) {
+  return int64_t(BandRunStarts(mask, PassBands(int64_t(mask.width) * mask.height, mask.height, asked)).back());
+}
+
+void FindComponents(const InkMask& mask, std::vector<Run>& runs, std::vector<Component>& components, size_t asked) {
+  const size_t bands = PassBands(int64_t(mask.width) * mask.height, mask.height, asked);
+  // Each band's runs are counted first, which gives it its place in the
+  // runs: they are sized once and filled by bands, in row order.
+  const std::vector<size_t> first = BandRunStarts(mask, bands);
   runs.clear();
   runs.resize(first[bands]);
   vk::OnWorkThreads(bands, [&](size_t band) {

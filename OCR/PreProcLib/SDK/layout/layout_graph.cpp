@@ -4,7 +4,10 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <functional>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "Engine/sdk_instance.h"
@@ -537,16 +540,43 @@ int layout_build_graph(sdk_instance* instance, TO_TEXT_BLOCK* block, const BOX16
   NODE_SOURCE* taken_blobs =
       bands > 1 ? static_cast<NODE_SOURCE*>(malloc(sizeof(NODE_SOURCE) * static_cast<size_t>(n))) : nullptr;
   int32_t taken = 0, measured = 0;
+  // The kept blobs mostly follow the measured ones in order, past the ones
+  // the filter dropped; one it moved to another list is looked up by blob
+  // in an index made the first time, and one not found is measured again.
+  constexpr int32_t kMeasureLookAhead = 64;
+  using BLOB_AT = std::pair<const BLOBNBOX*, int32_t>;
+  std::vector<BLOB_AT> by_blob;
+  const auto by_pointer = [](const BLOB_AT& x, const BLOB_AT& y) {
+    return std::less<const BLOBNBOX*>()(x.first, y.first);
+  };
+  bool indexed = false;
+  auto measure_of = [&](const BLOBNBOX* b) -> const BLOB_OUTLINE_MEASURE* {
+    const int32_t ahead = std::min(measure_count, measured + kMeasureLookAhead);
+    for (int32_t at = measured; at < ahead; ++at)
+      if (measures[at].blob == b) {
+        measured = at + 1;
+        return &measures[at];
+      }
+    if (!indexed) {
+      indexed = true;
+      try {
+        by_blob.reserve(static_cast<size_t>(measure_count));
+        for (int32_t at = 0; at < measure_count; ++at) by_blob.emplace_back(measures[at].blob, at);
+        std::sort(by_blob.begin(), by_blob.end(), by_pointer);
+      } catch (const std::bad_alloc&) {
+        by_blob.clear();
+      }
+    }
+    const auto it = std::lower_bound(by_blob.begin(), by_blob.end(), std::make_pair(b, int32_t(-1)), by_pointer);
+    if (it == by_blob.end() || it->first != b) return nullptr;
+    // Past a long run of dropped blobs the order picks up again from here.
+    if (it->second >= measured) measured = it->second + 1;
+    return &measures[it->second];
+  };
   for (int source = 0; source < 4; ++source)
     filter_blob_list(lists[source], [&](BLOBNBOX* b) {
       if (taken_blobs) {
-        // The kept blobs follow the measured ones in order; a blob not met
-        // there is measured again.
-        int32_t at = measured;
-        while (at < measure_count && measures[at].blob != b) ++at;
-        const BLOB_OUTLINE_MEASURE* m = at < measure_count ? &measures[at] : nullptr;
-        if (m) measured = at + 1;
-        taken_blobs[taken++] = NODE_SOURCE{b, static_cast<uint8_t>(source), m};
+        taken_blobs[taken++] = NODE_SOURCE{b, static_cast<uint8_t>(source), measure_of(b)};
       } else {
         nodes[taken].source_list = static_cast<uint8_t>(source);
         nodes[taken++].blob = b;

@@ -91,12 +91,7 @@ int filter_after_estimates(sdk_instance* instance, TO_TEXT_BLOCK* block, bool al
 
 }  // namespace
 
-float blob_stroke_estimate(const BLOBNBOX* blob) {
-  if (!blob->outline_blob) return 1.0f;
-  double area = blob->outline_blob->area(), perimeter = blob->outline_blob->perimeter();
-  if (perimeter == 0) return 0.0f;
-  return static_cast<float>(fabs(2.0 * area / perimeter));
-}
+float blob_stroke_estimate(const BLOBNBOX* blob) { return stroke_from(measure_outlines(blob)); }
 
 int measure_blob_strokes(sdk_instance* instance, TO_TEXT_BLOCK* block, bool all_lists, float* widths, int32_t count,
                          bool ignore_content_box, float* mean_ratio, float* mean_stroke) {
