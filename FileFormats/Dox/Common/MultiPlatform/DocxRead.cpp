@@ -21,6 +21,7 @@
 #include "DocxStyle.h"
 #include "DocxValueTables.h"
 #include "DocxXml.h"
+#include "DocxXmlHandle.h"
 #include "DrawText.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
@@ -28,6 +29,8 @@
 namespace docx_read_detail {
 
 constexpr int kCancelled = -100;
+// An empty handle made once: each one made is a library call.
+const pugi::xml_attribute kNoAttribute;
 constexpr char kDefaultFace[] = "Times New Roman";
 // The face as a name field holds it, zeros to the end: one block copy per
 // w:rFonts instead of measuring and clearing each time.
@@ -49,8 +52,7 @@ void CopyName(char* destination, const char* text) {
 }
 
 int32_t OnOf(const pugi::xml_node& element, int32_t absentDefault) {
-  const pugi::xml_attribute value = DocxXml_Val(element);
-  return DocxRead_IsOn(value ? value.value() : nullptr, absentDefault);
+  return DocxRead_IsOn(DocxXml_ValueOrNull(DocxXml_FirstVal(element)), absentDefault);
 }
 
 double Resolution(const DocxDocument* document) {
@@ -99,7 +101,7 @@ struct RunFontValues {
 RunFontValues DecodeRunFonts(const pugi::xml_node& element) {
   RunFontValues v{};
   // One pass over the attributes; the last of a repeated one counts.
-  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+  for (pugi::xml_attribute a = element.first_attribute(); DocxXml_Has(a); a = a.next_attribute()) {
     const char* name = a.name();
     if (name[0] != 'w' || name[1] != ':') continue;
     name += 2;
@@ -188,7 +190,7 @@ void ReadSolidFill(DocxDocument* document, const pugi::xml_node& element) {
 
 int ReadCharacterStyle(DocxDocument* document, const pugi::xml_node& element, DocxRunProps* run,
                        const DocxLinkRecord* link) {
-  const char* id = DocxXml_Val(element).value();
+  const char* id = DocxXml_FirstVal(element).value();
   const DocxStyleEntry* style = DocxStyle_Find(document, id);
   if (document->inTocField && link && link->isHyperlink &&
       (Is(id, "Hyperlink") || (style && Is(style->name, "Hyperlink"))))
@@ -318,7 +320,7 @@ int DocxParser_ParseRunBorder(DocxNode element, DocxRunBorder* border) {
   border->present = 1;
   if (const pugi::xml_attribute colour = node.attribute("w:color"))
     border->colour = DocxConv_ParseHexColor(colour.value(), 0xFF000000u);
-  if (const pugi::xml_attribute style = DocxXml_Val(node)) border->style = DocxParser_ParseBorderStyle(style);
+  if (const pugi::xml_attribute style = DocxXml_FirstVal(node)) border->style = DocxParser_ParseBorderStyle(style);
   if (const pugi::xml_attribute space = node.attribute("w:space")) border->space = DocxRead_Int(space.value());
   if (const pugi::xml_attribute size = node.attribute("w:sz")) border->size = DocxRead_Int(size.value());
   return VK_SUCCESS;
@@ -450,15 +452,14 @@ void SetField(void* target, int32_t offset, int32_t value) {
   std::memcpy(static_cast<char*>(target) + offset, &value, sizeof value);
 }
 
-int32_t OnOfValue(const pugi::xml_attribute& value) { return DocxRead_IsOn(value ? value.value() : nullptr, 1); }
+int32_t OnOfValue(const pugi::xml_attribute& value) { return DocxRead_IsOn(DocxXml_ValueOrNull(value), 1); }
 
 // One child of a w:rPr list.
 int ReadRunElement(DocxDocument* document, const pugi::xml_node& element, DocxRunProps* run, int32_t styleMode,
                    const DocxLinkRecord* link, bool* seen) {
   const int32_t kind = RunElementOf(element.name());
   // Only the elements that read w:val look for it.
-  const pugi::xml_attribute value =
-      kind >= 0 && kind <= kRunFitText ? DocxXml_Val(element) : pugi::xml_attribute();
+  const pugi::xml_attribute value = kind >= 0 && kind <= kRunFitText ? DocxXml_FirstVal(element) : kNoAttribute;
   int status = VK_SUCCESS;
   if (kind >= 0 && kind < kRunNumberFirst) {
     const NamedField& field = kRunOnOffFields[kind];
@@ -467,18 +468,18 @@ int ReadRunElement(DocxDocument* document, const pugi::xml_node& element, DocxRu
     return status;
   }
   if (kind >= kRunNumberFirst && kind < kRunUnderline) {
-    if (value) SetField(run, kRunNumberFields[kind - kRunNumberFirst].offset, DocxRead_Int(value.value()));
+    if (DocxXml_Has(value)) SetField(run, kRunNumberFields[kind - kRunNumberFirst].offset, DocxRead_Int(value.value()));
     return status;
   }
   switch (kind) {
     case kRunUnderline:
-      if (value) run->underline = DocxParser_ParseUnderline(value);
+      if (DocxXml_Has(value)) run->underline = DocxParser_ParseUnderline(value);
       break;
     case kRunScale:
-      if (value) run->scale = value.as_llong(0);
+      if (DocxXml_Has(value)) run->scale = value.as_llong(0);
       break;
     case kRunColour:
-      if (value) {
+      if (DocxXml_Has(value)) {
         if (IsAutoInAnyCase(value.value())) {
           run->colour = 0xFF000000u;
           run->colourAuto = 1;
@@ -489,13 +490,13 @@ int ReadRunElement(DocxDocument* document, const pugi::xml_node& element, DocxRu
       }
       break;
     case kRunHighlight:
-      if (value) run->highlight = DocxParser_ParseHighlight(value);
+      if (DocxXml_Has(value)) run->highlight = DocxParser_ParseHighlight(value);
       break;
     case kRunVertAlign:
-      if (value) run->vertAlign = DocxParser_ParseVertAlign(value);
+      if (DocxXml_Has(value)) run->vertAlign = DocxParser_ParseVertAlign(value);
       break;
     case kRunLanguage:
-      if (value) {
+      if (DocxXml_Has(value)) {
         CopyName(run->language, value.value());
         if (const pugi::xml_attribute bidi = element.attribute("w:bidi")) CopyName(run->bidiLanguage, bidi.value());
       }
@@ -537,7 +538,7 @@ int DocxParser_ParseRunProps(DocxDocument* document, DocxNode first, DocxRunProp
   NestingGuard guard(document);
   if (!guard.entered) return DocxCallStatusCallback(document->status);
   bool seen[4] = {false, false, false, false};
-  for (pugi::xml_node element(first); element; element = element.next_sibling()) {
+  for (pugi::xml_node element(first); DocxXml_Has(element); element = element.next_sibling()) {
     if (element.type() != pugi::node_element) continue;
     if (ReadRunElement(document, element, run, styleMode, link, seen) == kCancelled) return kCancelled;
   }
@@ -618,9 +619,9 @@ int ComputeLabel(DocxDocument* document, DocxParaProps* para, DocxNode numPr) {
     result = DocxList_ComputeLabel(document, para, numPr, para->listLevel, para->numId);
   } else {
     const pugi::xml_node node(numPr);
-    if (const pugi::xml_attribute level = DocxXml_Val(node.child("w:ilvl")))
+    if (const pugi::xml_attribute level = DocxXml_FirstVal(node.child("w:ilvl")))
       para->listLevel = DocxRead_Int(level.value());
-    if (const pugi::xml_attribute id = DocxXml_Val(node.child("w:numId")))
+    if (const pugi::xml_attribute id = DocxXml_FirstVal(node.child("w:numId")))
       para->numId = DocxRead_Int(id.value());
     para->labelLevel = para->listLevel;
     para->labelNumId = para->numId;
@@ -631,9 +632,9 @@ int ComputeLabel(DocxDocument* document, DocxParaProps* para, DocxNode numPr) {
 int ReadNumbering(DocxDocument* document, const pugi::xml_node& element, DocxParaProps* para, int32_t styleMode,
                   int32_t inherited) {
   if (styleMode || inherited) {
-    if (const pugi::xml_attribute level = DocxXml_Val(element.child("w:ilvl")))
+    if (const pugi::xml_attribute level = DocxXml_FirstVal(element.child("w:ilvl")))
       para->listLevel = DocxRead_Int(level.value());
-    if (const pugi::xml_attribute id = DocxXml_Val(element.child("w:numId")))
+    if (const pugi::xml_attribute id = DocxXml_FirstVal(element.child("w:numId")))
       para->numId = DocxRead_Int(id.value());
     para->numberingBusy = 1;
     int status = VK_SUCCESS;
@@ -659,7 +660,7 @@ int ReadNumbering(DocxDocument* document, const pugi::xml_node& element, DocxPar
 
 int ReadParagraphStyle(DocxDocument* document, const pugi::xml_node& element, DocxParaProps* para,
                        DocxRunProps* run) {
-  if (const pugi::xml_attribute value = DocxXml_Val(element)) CopyName(para->styleId, value.value());
+  if (const pugi::xml_attribute value = DocxXml_FirstVal(element)) CopyName(para->styleId, value.value());
   DocxRunProps* current = document->currentRun;
   DocxRunProps* target = run ? run : current;
   const int status = DocxStyle_ApplyStyle(document, para->styleId, nullptr, para, target);
@@ -709,7 +710,7 @@ int DocxParser_ParseBorderSide(DocxNode element, DocxBorderSide* side) {
   side->present = 1;
   if (const pugi::xml_attribute colour = node.attribute("w:color"))
     side->colour = DocxConv_ParseHexColor(colour.value(), 0xFF000000u);
-  if (const pugi::xml_attribute style = DocxXml_Val(node)) side->style = DocxParser_ParseBorderStyle(style);
+  if (const pugi::xml_attribute style = DocxXml_FirstVal(node)) side->style = DocxParser_ParseBorderStyle(style);
   if (const pugi::xml_attribute frame = node.attribute("w:frame")) side->frame = DocxRead_IsOn(frame.value(), 0);
   if (const pugi::xml_attribute shadow = node.attribute("w:shadow")) side->shadow = DocxRead_IsOn(shadow.value(), 0);
   if (const pugi::xml_attribute space = node.attribute("w:space")) side->space = DocxRead_Int(space.value());
@@ -744,7 +745,7 @@ int DocxParser_ParseCnfStyle(DocxDocument*, DocxNode element, DocxCnfStyle* flag
                                    &flags->lastColumn,         &flags->oddVBand,         &flags->evenVBand,
                                    &flags->oddHBand,           &flags->evenHBand,        &flags->firstRowLastColumn,
                                    &flags->firstRowFirstColumn, &flags->lastRowLastColumn, &flags->lastRowFirstColumn};
-  if (const pugi::xml_attribute value = DocxXml_Val(node)) {
+  if (const pugi::xml_attribute value = DocxXml_FirstVal(node)) {
     // A shorter text leaves its missing positions as '0'.
     const char* text = value.value();
     for (int i = 0; i < 12 && text[i]; ++i) *byPosition[i] = text[i] != '0';
@@ -834,7 +835,7 @@ int32_t TabFillOf(const pugi::xml_attribute& a) {
 
 int DocxParser_ParseTab(DocxDocument* document, DocxNode element, DocxTabStop* tab) {
   if (!tab) return VK_SUCCESS;
-  for (pugi::xml_attribute a = pugi::xml_node(element).first_attribute(); a; a = a.next_attribute()) {
+  for (pugi::xml_attribute a = pugi::xml_node(element).first_attribute(); DocxXml_Has(a); a = a.next_attribute()) {
     const char* name = a.name();
     if (name[0] != 'w' || name[1] != ':') continue;
     // The third letter picks the name; the short ones are compared inline.
@@ -889,7 +890,7 @@ bool MergeTabStop(DocxParaProps* para, const DocxTabStop& stop) {
 
 int DocxParser_ParseTabs(DocxDocument* document, DocxNode firstTab, DocxParaProps* para) {
   if (!para) return VK_SUCCESS;
-  for (pugi::xml_node element(firstTab); element; element = element.next_sibling()) {
+  for (pugi::xml_node element(firstTab); DocxXml_Has(element); element = element.next_sibling()) {
     if (!DocxRead_NameIs(element.name(), "w:tab")) continue;
     DocxTabStop stop;
     std::memset(&stop, 0, sizeof stop);
@@ -910,7 +911,7 @@ struct IndentValues {
 IndentValues DecodeIndent(const DocxDocument* document, const pugi::xml_node& node) {
   const double dpi = Resolution(document);
   IndentValues v{};
-  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+  for (pugi::xml_attribute a = node.first_attribute(); DocxXml_Has(a); a = a.next_attribute()) {
     const char* name = a.name();
     if (name[0] != 'w' || name[1] != ':') continue;
     name += 2;
@@ -1005,7 +1006,7 @@ SpacingValues DecodeSpacing(const DocxDocument* document, const pugi::xml_node& 
   // The values found; the rule also as its attribute, which its table reads.
   const char* found[kCount] = {};
   pugi::xml_attribute rule;
-  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+  for (pugi::xml_attribute a = node.first_attribute(); DocxXml_Has(a); a = a.next_attribute()) {
     const char* name = a.name();
     if (name[0] != 'w' || name[1] != ':') continue;
     // The stem, then the letter after it, pick the one name worth a compare.
@@ -1240,10 +1241,10 @@ int ReadParaElement(DocxDocument* document, const pugi::xml_node& element, DocxP
       break;
     case kParaTabs: DocxParser_ParseTabs(document, element.first_child().internal_object(), para); break;
     case kParaIndent: DocxParser_ParseIndent(document, node, para); break;
-    case kParaJustification: para->justification = JustificationOf(DocxXml_Val(element)); break;
+    case kParaJustification: para->justification = JustificationOf(DocxXml_FirstVal(element)); break;
     case kParaSpacing: DocxParser_ParseSpacing(document, node, para); break;
     case kParaTextAlignment:
-      if (const pugi::xml_attribute value = DocxXml_Val(element))
+      if (const pugi::xml_attribute value = DocxXml_FirstVal(element))
         para->textAlignment = DocxParser_ParseTextAlignment(value);
       break;
     case kParaStyle: status = ReadParagraphStyle(document, element, para, run); break;
@@ -1271,7 +1272,7 @@ int ReadParaElement(DocxDocument* document, const pugi::xml_node& element, DocxP
     case kParaLeft: DocxParser_ParseBorderSide(node, &para->borderLeft); break;
     case kParaBottom: DocxParser_ParseBorderSide(node, &para->borderBottom); break;
     case kParaRight: DocxParser_ParseBorderSide(node, &para->borderRight); break;
-    case kParaDivId: para->divId = DocxRead_Int(DocxXml_Val(element).value()); break;
+    case kParaDivId: para->divId = DocxRead_Int(DocxXml_FirstVal(element).value()); break;
     case kParaOther:
     case kParaElementCount: break;
   }
@@ -1287,7 +1288,7 @@ int DocxParser_ParseParaProps(DocxDocument* document, DocxNode first, DocxParaPr
   NestingGuard guard(document);
   if (!guard.entered) return DocxCallStatusCallback(document->status);
   DocxReaderState& reader = document->reader;
-  for (pugi::xml_node element(first); element; element = element.next_sibling()) {
+  for (pugi::xml_node element(first); DocxXml_Has(element); element = element.next_sibling()) {
     if (element.type() != pugi::node_element) continue;
     const int status = ReadParaElement(document, element, para, run, styleMode, inherited);
     if (status == kCancelled || status == VK_ERR_NO_MEMORY) return status;
@@ -1376,10 +1377,10 @@ bool PadFaces(const RunFontValues& fonts, DocxPropRecord* record) {
 
 bool CompileRunElement(const pugi::xml_node& element, PropOp* op, DocxPropRecord* record) {
   const int32_t kind = RunElementOf(element.name());
-  const pugi::xml_attribute value =
-      kind >= 0 && kind <= kRunFitText ? DocxXml_Val(element) : pugi::xml_attribute();
+  const pugi::xml_attribute value = kind >= 0 && kind <= kRunFitText ? DocxXml_FirstVal(element) : kNoAttribute;
   if (kind >= 0 && kind < kRunNumberFirst) return IntOp(op, kRunOnOffFields[kind].offset, OnOfValue(value));
-  if (const NamedField* field = RunFieldOf(kind)) return value && IntOp(op, field->offset, DocxRead_Int(value.value()));
+  if (const NamedField* field = RunFieldOf(kind))
+    return DocxXml_Has(value) && IntOp(op, field->offset, DocxRead_Int(value.value()));
   if (kind == kRunFonts) {
     op->kind = kOpFonts;
     op->fonts = DecodeRunFonts(element);
@@ -1387,7 +1388,7 @@ bool CompileRunElement(const pugi::xml_node& element, PropOp* op, DocxPropRecord
     return PadFaces(op->fonts, record);
   }
   if (kind == kRunColour) {
-    if (!value) return false;
+    if (!DocxXml_Has(value)) return false;
     op->kind = kOpColour;
     const bool automatic = IsAutoInAnyCase(value.value());
     op->value = static_cast<int32_t>(automatic ? 0xFF000000u : DocxConv_ParseHexColor(value.value(), 0xFF000000u));
@@ -1395,11 +1396,14 @@ bool CompileRunElement(const pugi::xml_node& element, PropOp* op, DocxPropRecord
     return true;
   }
   if (kind == kRunUnderline)
-    return value && IntOp(op, static_cast<int32_t>(offsetof(DocxRunProps, underline)), DocxParser_ParseUnderline(value));
+    return DocxXml_Has(value) &&
+           IntOp(op, static_cast<int32_t>(offsetof(DocxRunProps, underline)), DocxParser_ParseUnderline(value));
   if (kind == kRunHighlight)
-    return value && IntOp(op, static_cast<int32_t>(offsetof(DocxRunProps, highlight)), DocxParser_ParseHighlight(value));
+    return DocxXml_Has(value) &&
+           IntOp(op, static_cast<int32_t>(offsetof(DocxRunProps, highlight)), DocxParser_ParseHighlight(value));
   if (kind == kRunVertAlign)
-    return value && IntOp(op, static_cast<int32_t>(offsetof(DocxRunProps, vertAlign)), DocxParser_ParseVertAlign(value));
+    return DocxXml_Has(value) &&
+           IntOp(op, static_cast<int32_t>(offsetof(DocxRunProps, vertAlign)), DocxParser_ParseVertAlign(value));
   op->kind = kOpFallback;
   op->element = element.internal_object();
   return true;
@@ -1410,7 +1414,8 @@ bool CompileParaElement(DocxDocument* document, const pugi::xml_node& element, P
   if (kind >= kParaContextualSpacing && kind <= kParaWordWrap)
     return IntOp(op, kParaOnOffFields[kind - kParaContextualSpacing].offset, OnOf(element, 1));
   if (kind == kParaJustification)
-    return IntOp(op, static_cast<int32_t>(offsetof(DocxParaProps, justification)), JustificationOf(DocxXml_Val(element)));
+    return IntOp(op, static_cast<int32_t>(offsetof(DocxParaProps, justification)),
+                 JustificationOf(DocxXml_FirstVal(element)));
   if (kind == kParaKeepNext) {
     op->kind = kOpKeepNext;
     op->value = OnOf(element, 1);
@@ -1433,7 +1438,7 @@ bool CompileParaElement(DocxDocument* document, const pugi::xml_node& element, P
   if (kind == kParaTabs) {
     op->kind = kOpTabs;
     op->first = record->stopCount;
-    for (pugi::xml_node tab = element.first_child(); tab; tab = tab.next_sibling()) {
+    for (pugi::xml_node tab = element.first_child(); DocxXml_Has(tab); tab = tab.next_sibling()) {
       if (!DocxRead_NameIs(tab.name(), "w:tab")) continue;
       if (record->stopCount >= record->stopCapacity) {
         record->full = 1;
@@ -1454,7 +1459,7 @@ bool CompileParaElement(DocxDocument* document, const pugi::xml_node& element, P
 
 // Compiles into the record's arrays; false when they had no room.
 bool CompileInto(DocxDocument* document, DocxNode first, bool paragraph, DocxPropRecord* record, int32_t opCapacity) {
-  for (pugi::xml_node element(first); element; element = element.next_sibling()) {
+  for (pugi::xml_node element(first); DocxXml_Has(element); element = element.next_sibling()) {
     if (element.type() != pugi::node_element) continue;
     if (record->opCount >= opCapacity) return false;
     PropOp* op = record->ops + record->opCount;
@@ -1509,11 +1514,12 @@ DocxPropRecord* CompileRecord(DocxDocument* document, DocxNode first, bool parag
   }
   // Longer lists: sizes first, then the compile into the block.
   size_t elements = 0, stops = 0, faces = 0;
-  for (pugi::xml_node element(first); element; element = element.next_sibling()) {
+  for (pugi::xml_node element(first); DocxXml_Has(element); element = element.next_sibling()) {
     if (element.type() != pugi::node_element) continue;
     ++elements;
     if (paragraph && std::strcmp(element.name(), "w:tabs") == 0)
-      for (pugi::xml_node tab = element.first_child(); tab; tab = tab.next_sibling()) stops += DocxRead_NameIs(tab.name(), "w:tab");
+      for (pugi::xml_node tab = element.first_child(); DocxXml_Has(tab); tab = tab.next_sibling())
+        stops += DocxRead_NameIs(tab.name(), "w:tab");
     if (!paragraph && RunElementOf(element.name()) == kRunFonts) faces += 4;
   }
   DocxPropRecord* record = NewRecord(first, Resolution(document), elements, stops, faces);

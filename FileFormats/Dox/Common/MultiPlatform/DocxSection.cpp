@@ -12,6 +12,7 @@
 #include "DocxRead.h"
 #include "DocxValueTables.h"
 #include "DocxXml.h"
+#include "DocxXmlHandle.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
 
@@ -20,7 +21,7 @@ namespace docx_section_detail {
 bool Is(const char* name, const char* wanted) { return std::strcmp(name, wanted) == 0; }
 
 int32_t IsOn(const pugi::xml_node& element) {
-  const pugi::xml_attribute value = DocxXml_Val(element);
+  const pugi::xml_attribute value = DocxXml_FirstVal(element);
   return DocxRead_IsOn(value ? value.value() : nullptr, 1);
 }
 
@@ -92,7 +93,7 @@ void ReadMargin(const pugi::xml_attribute& value, double dpi, double* out, int32
 // finds, the first of a repeated one.
 template <size_t N>
 void FirstOfEach(const pugi::xml_node& element, const char* const (&names)[N], pugi::xml_attribute (&found)[N]) {
-  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+  for (pugi::xml_attribute a = element.first_attribute(); DocxXml_Has(a); a = a.next_attribute()) {
     const char* name = a.name();
     if (name[0] != 'w' || name[1] != ':') continue;
     for (size_t i = 0; i < N; ++i) {
@@ -101,7 +102,7 @@ void FirstOfEach(const pugi::xml_node& element, const char* const (&names)[N], p
       const char* at = name + 2;
       while (*at && *at == *wanted) ++at, ++wanted;
       if (*at == *wanted) {
-        if (!found[i]) found[i] = a;
+        if (!DocxXml_Has(found[i])) found[i] = a;
         break;
       }
     }
@@ -292,7 +293,7 @@ int DocxSection_ReadSectPr(DocxDocument* document, const pugi::xml_node& sectPr,
   const double dpi = Resolution(document);
   SetDefaults(section, dpi);
   bool columnsRead = false;
-  for (pugi::xml_node child = sectPr.first_child(); child; child = child.next_sibling()) {
+  for (pugi::xml_node child = sectPr.first_child(); DocxXml_Has(child); child = child.next_sibling()) {
     switch (SectElementOf(child.name())) {
       case kSectPageSize: {
         static const char* const kNames[] = {"w:h", "w:w", "w:orient"};
@@ -328,7 +329,7 @@ int DocxSection_ReadSectPr(DocxDocument* document, const pugi::xml_node& sectPr,
           section->hasNumberingStart = 1;
         }
         break;
-      case kSectType: section->sectionType = DocxParser_ParseSectionType(DocxXml_Val(child)); break;
+      case kSectType: section->sectionType = DocxParser_ParseSectionType(DocxXml_FirstVal(child)); break;
       case kSectRtlGutter: section->rtlGutter = IsOn(child); break;
       case kSectTitlePage: section->titlePage = IsOn(child); break;
       case kSectColumns:
@@ -343,7 +344,7 @@ int DocxSection_ReadSectPr(DocxDocument* document, const pugi::xml_node& sectPr,
         break;
       case kSectEndnotes:
         for (pugi::xml_node restart = child.child("w:numRestart"); restart; restart = restart.next_sibling("w:numRestart"))
-          if (const pugi::xml_attribute value = DocxXml_Val(restart))
+          if (const pugi::xml_attribute value = DocxXml_FirstVal(restart))
             document->endnoteRestart = Is(value.value(), "continuous") ? 0 : Is(value.value(), "eachPage") ? 1 : 2;
         break;
       case kSectDocGrid: {
@@ -395,7 +396,7 @@ int DocxSection_LoadSections(DocxDocument* document, DocxLoadContext* context) {
   DocxSectionList* list = document->sections;
   const pugi::xml_node body = pugi::xml_node(context->mainPart.root).child("w:body");
   pugi::xml_node finalSectPr;
-  for (pugi::xml_node child = body.first_child(); child; child = child.next_sibling()) {
+  for (pugi::xml_node child = body.first_child(); DocxXml_Has(child); child = child.next_sibling()) {
     const char* name = child.name();
     int status = VK_SUCCESS;
     if (Is(name, "w:p")) {

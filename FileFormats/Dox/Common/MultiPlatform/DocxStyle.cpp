@@ -11,6 +11,7 @@
 #include "DocxSettings.h"
 #include "DocxValueTables.h"
 #include "DocxXml.h"
+#include "DocxXmlHandle.h"
 #include "GraphicsTable.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
@@ -104,7 +105,7 @@ void AddToIndex(DocxStyleIndex* index, const DocxStyleEntry* entry) {
 // The first node named w:style from `node` on, or an empty node; as
 // next_sibling("w:style") finds it, without a library compare per child.
 pugi::xml_node NextStyle(pugi::xml_node node) {
-  while (node && !DocxRead_NameIs(node.name(), "w:style")) node = node.next_sibling();
+  while (DocxXml_Has(node) && !DocxRead_NameIs(node.name(), "w:style")) node = node.next_sibling();
   return node;
 }
 
@@ -118,7 +119,7 @@ void ReadStyle(DocxStyleEntry* entry, const pugi::xml_node& style) {
   // One pass over the attributes; the first of a repeated one counts, as
   // with lookups by name.
   pugi::xml_attribute styleId, isDefault, type;
-  for (pugi::xml_attribute a = style.first_attribute(); a; a = a.next_attribute()) {
+  for (pugi::xml_attribute a = style.first_attribute(); DocxXml_Has(a); a = a.next_attribute()) {
     const char* name = a.name();
     if (name[0] != 'w' || name[1] != ':') continue;
     pugi::xml_attribute* slot = nullptr;
@@ -128,13 +129,13 @@ void ReadStyle(DocxStyleEntry* entry, const pugi::xml_node& style) {
       case 't': slot = DocxRead_NameIs(name + 2, "type") ? &type : nullptr; break;
       default: break;
     }
-    if (slot && !*slot) *slot = a;
+    if (slot && !DocxXml_Has(*slot)) *slot = a;
   }
   CopyFreshName(entry->styleId, styleId.value());
-  entry->isDefault = DocxRead_IsOn(isDefault ? isDefault.value() : nullptr, 0);
+  entry->isDefault = DocxRead_IsOn(DocxXml_ValueOrNull(isDefault), 0);
   entry->type = DocxParser_ParseStyleType(type);
   // Names are told apart by their third letter first: one compare per child.
-  for (pugi::xml_node child = style.first_child(); child; child = child.next_sibling()) {
+  for (pugi::xml_node child = style.first_child(); DocxXml_Has(child); child = child.next_sibling()) {
     const char* name = child.name();
     if (name[0] != 'w' || name[1] != ':') continue;
     char* text = nullptr;
@@ -154,7 +155,8 @@ void ReadStyle(DocxStyleEntry* entry, const pugi::xml_node& style) {
       default: break;
     }
     if (text) {
-      if (const pugi::xml_attribute value = DocxXml_Val(child)) CopyFreshName(text, value.value());
+      const pugi::xml_attribute value = DocxXml_FirstVal(child);
+      if (DocxXml_Has(value)) CopyFreshName(text, value.value());
     } else if (handle) {
       *handle = child.first_child().internal_object();
     }
@@ -372,7 +374,7 @@ int DocxStyle_ApplyStyle(DocxDocument* document, const char* id, DocxTableStyleC
 
 int DocxStyle_ApplyTableStyleProps(DocxDocument* document, DocxNode content, DocxParaProps* para, DocxRunProps* run) {
   if (!document) return VK_ERR_INVALID_PARAMETER;
-  for (pugi::xml_node child(content); child; child = child.next_sibling()) {
+  for (pugi::xml_node child(content); DocxXml_Has(child); child = child.next_sibling()) {
     int status = VK_SUCCESS;
     if (para && std::strcmp(child.name(), "w:pPr") == 0)
       status = DocxParser_ParseParaProps(document, child.first_child().internal_object(), para, nullptr, 1, 0);
@@ -387,9 +389,9 @@ int32_t DocxStyle_NumIdOfStyle(DocxDocument* document, const char* id) {
   if (!id || !*id) return -1;
   const DocxStyleEntry* style = DocxStyle_Find(document, id);
   if (!style) return -1;
-  for (pugi::xml_node child(style->paraProps); child; child = child.next_sibling())
+  for (pugi::xml_node child(style->paraProps); DocxXml_Has(child); child = child.next_sibling())
     if (std::strcmp(child.name(), "w:numPr") == 0) {
-      const pugi::xml_attribute value = DocxXml_Val(child.child("w:numId"));
+      const pugi::xml_attribute value = DocxXml_FirstVal(child.child("w:numId"));
       return value ? DocxRead_Int(value.value()) : -1;
     }
   return -1;
@@ -438,7 +440,8 @@ int DocxStyle_LoadStyles(DocxDocument* document) {
   // children, which bound the styles: counting only w:style would read
   // every child's name text, a cold line each, before the read does.
   int32_t wanted = 0;
-  for (pugi::xml_node child = styles.first_child(); child && wanted < kMaxStyles; child = child.next_sibling())
+  for (pugi::xml_node child = styles.first_child(); DocxXml_Has(child) && wanted < kMaxStyles;
+       child = child.next_sibling())
     ++wanted;
   if (wanted > 0) {
     reader.styleBlock =
@@ -454,7 +457,7 @@ int DocxStyle_LoadStyles(DocxDocument* document) {
   // Each entry is indexed and linked to its base while its lines are fresh.
   int32_t firstDefault = 0, lastDefault = -1;  // the block's range holding the defaults
   int32_t unlinked = 0;  // entries whose base comes later in the list
-  for (pugi::xml_node style = NextStyle(styles.first_child()); style && reader.styleCount < wanted;
+  for (pugi::xml_node style = NextStyle(styles.first_child()); DocxXml_Has(style) && reader.styleCount < wanted;
        style = NextStyle(style.next_sibling())) {
     DocxStyleEntry* entry = reader.styleBlock + reader.styleCount;
     std::memset(entry, 0, sizeof *entry);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "DocxUnZip.h"
+#include "DocxXmlHandle.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
 
@@ -273,13 +274,7 @@ int DocxXml_Utf8CharLength(const char* text, int limit) {
   return static_cast<int>(next - text);
 }
 
-pugi::xml_attribute DocxXml_Val(const pugi::xml_node& element) {
-  for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-    const char* n = a.name();
-    if (n[0] == 'w' && n[1] == ':' && n[2] == 'v' && n[3] == 'a' && n[4] == 'l' && n[5] == 0) return a;
-  }
-  return pugi::xml_attribute();
-}
+pugi::xml_attribute DocxXml_Val(const pugi::xml_node& element) { return DocxXml_FirstVal(element); }
 
 int DocxXml_CountChildrenNamed(const pugi::xml_node& element, const char* name) {
   if (!name) return 0;

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "DocxStructs.h"
 #include "DocxTool.h"
 #include "DocxValueTables.h"
+#include "DocxXml.h"
+#include "DocxXmlHandle.h"
 #include "DrawText.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
@@ -103,6 +106,46 @@ std::string Nested(const char* element, int depth, const std::string& inner) {
 using docx_readers_test::FreshPara;
 using docx_readers_test::FreshRun;
 using docx_readers_test::ReaderDocument;
+
+// The inline handle tests and w:val lookup agree with the library's own on
+// every form: attributes in any order, repeated, near names, other prefixes,
+// empty values, elements without attributes and empty handles.
+TEST(DocxXmlHandles, EmptinessAndValLookupAgreeWithTheLibrary) {
+  static const char* const kElements[] = {
+      "<w:e/>",
+      "<w:e w:val=\"1\"/>",
+      "<w:e w:x=\"a\" w:y=\"b\" w:val=\"2\"/>",
+      "<w:e w:val=\"3\" w:val=\"4\"/>",
+      "<w:e w:val=\"\"/>",
+      "<w:e val=\"5\" x:val=\"6\" w:va=\"7\" w:valx=\"8\" w:vaL=\"9\" w:Val=\"10\" wval=\"11\"/>",
+      "<w:e w:valx=\"12\" w:val=\"13\"/>",
+      "<w:e w:v=\"14\" w:val=\"15\" w:va=\"16\"/>",
+      "<w:e>text</w:e>"};
+  for (const char* element : kElements) {
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_string(element)) << element;
+    const pugi::xml_node node = xml.first_child();
+    EXPECT_TRUE(DocxXml_Has(node)) << element;
+    EXPECT_EQ(DocxXml_Record(node), node.internal_object()) << element;
+    const pugi::xml_attribute expected = node.attribute("w:val");
+    EXPECT_EQ(DocxXml_FirstVal(node), expected) << element;
+    EXPECT_EQ(DocxXml_Val(node), expected) << element;
+    EXPECT_EQ(DocxXml_Has(DocxXml_FirstVal(node)), static_cast<bool>(expected)) << element;
+    EXPECT_EQ(DocxXml_ValueOrNull(expected), expected ? expected.value() : nullptr) << element;
+    int attributes = 0;
+    for (pugi::xml_attribute a = node.first_attribute(); DocxXml_Has(a); a = a.next_attribute()) ++attributes;
+    EXPECT_EQ(attributes, static_cast<int>(std::distance(node.attributes_begin(), node.attributes_end()))) << element;
+    // The text child is a handle too; past the last child the handle is empty.
+    EXPECT_EQ(DocxXml_Has(node.first_child()), static_cast<bool>(node.first_child())) << element;
+    EXPECT_FALSE(DocxXml_Has(node.next_sibling())) << element;
+  }
+  const pugi::xml_node none;
+  EXPECT_FALSE(DocxXml_Has(none));
+  EXPECT_EQ(DocxXml_Record(none), nullptr);
+  EXPECT_FALSE(DocxXml_Has(DocxXml_FirstVal(none)));
+  EXPECT_FALSE(DocxXml_Has(pugi::xml_attribute()));
+  EXPECT_EQ(DocxXml_ValueOrNull(pugi::xml_attribute()), nullptr);
+}
 
 TEST(DocxRunReader, OnOffValuesOfTheToggles) {
   struct OnOffCase {
