@@ -47,8 +47,12 @@ inline bool IsAutoInAnyCase(const char* v) {
   return (v[0] | 0x20) == 'a' && (v[1] | 0x20) == 'u' && (v[2] | 0x20) == 't' && (v[3] | 0x20) == 'o' && v[4] == 0;
 }
 
+// As DocxConv_CopyBounded: the text, then zeros to the end; the clear is of
+// a fixed size, a few stores inline instead of a call.
 void CopyName(char* destination, const char* text) {
-  DocxConv_CopyBounded(destination, kDocxPropNameCapacity, text ? text : "");
+  if (text == destination) return;
+  std::memset(destination, 0, kDocxPropNameCapacity);
+  if (text) std::memcpy(destination, text, strnlen(text, kDocxPropNameCapacity - 1));
 }
 
 int32_t OnOf(const pugi::xml_node& element, int32_t absentDefault) {
@@ -316,7 +320,7 @@ int32_t DocxRead_Int(const char* text) {
 
 int DocxParser_ParseRunBorder(DocxNode element, DocxRunBorder* border) {
   if (!border) return VK_SUCCESS;
-  const pugi::xml_node node(element);
+  const pugi::xml_node node = DocxXml_NodeOf(element);
   border->present = 1;
   if (const pugi::xml_attribute colour = node.attribute("w:color"))
     border->colour = DocxConv_ParseHexColor(colour.value(), 0xFF000000u);
@@ -507,7 +511,7 @@ int ReadRunElement(DocxDocument* document, const pugi::xml_node& element, DocxRu
       break;
     case kRunFonts: ReadRunFonts(document, element, run, styleMode); break;
     case kRunStyle: status = ReadCharacterStyle(document, element, run, link); break;
-    case kRunBorder: DocxParser_ParseRunBorder(element.internal_object(), &run->border); break;
+    case kRunBorder: DocxParser_ParseRunBorder(DocxXml_Record(element), &run->border); break;
     case kRunShading:
       if (const pugi::xml_attribute fill = element.attribute("w:fill")) {
         run->shadingSet = 1;
@@ -519,7 +523,7 @@ int ReadRunElement(DocxDocument* document, const pugi::xml_node& element, DocxRu
       if (document->measuring && run->paragraphMark) document->reader.paraMarkDeleted = 1;
       break;
     case kRunProps:
-      status = DocxParser_ParseRunProps(document, element.first_child().internal_object(), run, styleMode, link);
+      status = DocxParser_ParseRunProps(document, DocxXml_Record(element.first_child()), run, styleMode, link);
       break;
     case kRunText: status = ReadRunText(document, element, run); break;
     case kRunSolidFill: ReadSolidFill(document, element); break;
@@ -538,7 +542,7 @@ int DocxParser_ParseRunProps(DocxDocument* document, DocxNode first, DocxRunProp
   NestingGuard guard(document);
   if (!guard.entered) return DocxCallStatusCallback(document->status);
   bool seen[4] = {false, false, false, false};
-  for (pugi::xml_node element(first); DocxXml_Has(element); element = element.next_sibling()) {
+  for (pugi::xml_node element = DocxXml_NodeOf(first); DocxXml_Has(element); element = element.next_sibling()) {
     if (element.type() != pugi::node_element) continue;
     if (ReadRunElement(document, element, run, styleMode, link, seen) == kCancelled) return kCancelled;
   }
@@ -618,7 +622,7 @@ int ComputeLabel(DocxDocument* document, DocxParaProps* para, DocxNode numPr) {
   } else if (document->listState) {
     result = DocxList_ComputeLabel(document, para, numPr, para->listLevel, para->numId);
   } else {
-    const pugi::xml_node node(numPr);
+    const pugi::xml_node node = DocxXml_NodeOf(numPr);
     if (const pugi::xml_attribute level = DocxXml_FirstVal(node.child("w:ilvl")))
       para->listLevel = DocxRead_Int(level.value());
     if (const pugi::xml_attribute id = DocxXml_FirstVal(node.child("w:numId")))
@@ -647,7 +651,7 @@ int ReadNumbering(DocxDocument* document, const pugi::xml_node& element, DocxPar
     return status == kCancelled ? kCancelled : VK_SUCCESS;
   }
   para->numberingBusy = 1;
-  const int made = ComputeLabel(document, para, element.internal_object());
+  const int made = ComputeLabel(document, para, DocxXml_Record(element));
   if (made == kCancelled) return kCancelled;
   if (made == 1 && !document->reader.listLabelPending)
     para->indentLeft = para->indentRight = para->indentFirstLine = para->indentHanging = 0;
@@ -706,7 +710,7 @@ void MovePendingIndents(DocxParaProps* para) {
 
 int DocxParser_ParseBorderSide(DocxNode element, DocxBorderSide* side) {
   if (!side) return VK_SUCCESS;
-  const pugi::xml_node node(element);
+  const pugi::xml_node node = DocxXml_NodeOf(element);
   side->present = 1;
   if (const pugi::xml_attribute colour = node.attribute("w:color"))
     side->colour = DocxConv_ParseHexColor(colour.value(), 0xFF000000u);
@@ -720,16 +724,16 @@ int DocxParser_ParseBorderSide(DocxNode element, DocxBorderSide* side) {
 
 int DocxParser_ParseBorders(DocxDocument*, DocxNode group, DocxBorderSide* sides) {
   if (!sides) return VK_SUCCESS;
-  const pugi::xml_node node(group);
+  const pugi::xml_node node = DocxXml_NodeOf(group);
   static const char* const kSides[] = {"w:top", "w:left", "w:right", "w:bottom"};
   for (int i = 0; i < 4; ++i)
-    if (const pugi::xml_node side = node.child(kSides[i])) DocxParser_ParseBorderSide(side.internal_object(), &sides[i]);
+    if (const pugi::xml_node side = node.child(kSides[i])) DocxParser_ParseBorderSide(DocxXml_Record(side), &sides[i]);
   return VK_SUCCESS;
 }
 
 int DocxParser_ParseParaShading(DocxDocument*, DocxNode element, DocxParaProps* para) {
   if (!para) return VK_SUCCESS;
-  const pugi::xml_node node(element);
+  const pugi::xml_node node = DocxXml_NodeOf(element);
   para->shadingSet = 1;
   if (const pugi::xml_attribute fill = node.attribute("w:fill")) {
     para->shadingAuto = std::strcmp(fill.value(), "auto") == 0 || std::strcmp(fill.value(), "Auto") == 0;
@@ -740,7 +744,7 @@ int DocxParser_ParseParaShading(DocxDocument*, DocxNode element, DocxParaProps* 
 
 int DocxParser_ParseCnfStyle(DocxDocument*, DocxNode element, DocxCnfStyle* flags) {
   if (!flags) return VK_SUCCESS;
-  const pugi::xml_node node(element);
+  const pugi::xml_node node = DocxXml_NodeOf(element);
   int32_t* const byPosition[12] = {&flags->firstRow,           &flags->lastRow,          &flags->firstColumn,
                                    &flags->lastColumn,         &flags->oddVBand,         &flags->evenVBand,
                                    &flags->oddHBand,           &flags->evenHBand,        &flags->firstRowLastColumn,
@@ -762,7 +766,7 @@ int DocxParser_ParseCnfStyle(DocxDocument*, DocxNode element, DocxCnfStyle* flag
 
 int DocxParser_ParseFramePr(DocxNode element, DocxFrameProps* frame, int32_t resolution, DocxDocument* document) {
   if (!frame) return VK_SUCCESS;
-  const pugi::xml_node node(element);
+  const pugi::xml_node node = DocxXml_NodeOf(element);
   const double dpi = resolution > 0 ? resolution : kDocxLayoutDpi;
   frame->widthAbsent = 1;
   const pugi::xml_attribute width = node.attribute("w:w");
@@ -835,7 +839,7 @@ int32_t TabFillOf(const pugi::xml_attribute& a) {
 
 int DocxParser_ParseTab(DocxDocument* document, DocxNode element, DocxTabStop* tab) {
   if (!tab) return VK_SUCCESS;
-  for (pugi::xml_attribute a = pugi::xml_node(element).first_attribute(); DocxXml_Has(a); a = a.next_attribute()) {
+  for (pugi::xml_attribute a = DocxXml_NodeOf(element).first_attribute(); DocxXml_Has(a); a = a.next_attribute()) {
     const char* name = a.name();
     if (name[0] != 'w' || name[1] != ':') continue;
     // The third letter picks the name; the short ones are compared inline.
@@ -890,11 +894,11 @@ bool MergeTabStop(DocxParaProps* para, const DocxTabStop& stop) {
 
 int DocxParser_ParseTabs(DocxDocument* document, DocxNode firstTab, DocxParaProps* para) {
   if (!para) return VK_SUCCESS;
-  for (pugi::xml_node element(firstTab); DocxXml_Has(element); element = element.next_sibling()) {
+  for (pugi::xml_node element = DocxXml_NodeOf(firstTab); DocxXml_Has(element); element = element.next_sibling()) {
     if (!DocxRead_NameIs(element.name(), "w:tab")) continue;
     DocxTabStop stop;
     std::memset(&stop, 0, sizeof stop);
-    DocxParser_ParseTab(document, element.internal_object(), &stop);
+    DocxParser_ParseTab(document, DocxXml_Record(element), &stop);
     if (!docx_read_detail::MergeTabStop(para, stop)) break;
   }
   return VK_SUCCESS;
@@ -987,7 +991,7 @@ void ApplyIndent(const DocxDocument* document, const IndentValues& v, DocxParaPr
 
 int DocxParser_ParseIndent(DocxDocument* document, DocxNode element, DocxParaProps* para) {
   if (!para) return VK_SUCCESS;
-  docx_read_detail::ApplyIndent(document, docx_read_detail::DecodeIndent(document, pugi::xml_node(element)), para);
+  docx_read_detail::ApplyIndent(document, docx_read_detail::DecodeIndent(document, DocxXml_NodeOf(element)), para);
   return VK_SUCCESS;
 }
 
@@ -1080,18 +1084,18 @@ void ApplySpacing(const DocxDocument* document, const SpacingValues& v, DocxPara
 
 int DocxParser_ParseSpacing(DocxDocument* document, DocxNode element, DocxParaProps* para) {
   if (!para) return VK_SUCCESS;
-  docx_read_detail::ApplySpacing(document, docx_read_detail::DecodeSpacing(document, pugi::xml_node(element)), para);
+  docx_read_detail::ApplySpacing(document, docx_read_detail::DecodeSpacing(document, DocxXml_NodeOf(element)), para);
   return VK_SUCCESS;
 }
 
 int DocxParser_ParseContextualSpacing(DocxDocument*, DocxNode element, DocxParaProps* para) {
-  if (para) para->contextualSpacing = docx_read_detail::OnOf(pugi::xml_node(element), 1);
+  if (para) para->contextualSpacing = docx_read_detail::OnOf(DocxXml_NodeOf(element), 1);
   return VK_SUCCESS;
 }
 
 int DocxParser_ParsePageBreakBefore(DocxDocument* document, DocxNode element) {
   if (!document) return VK_ERR_INVALID_PARAMETER;
-  if (!docx_read_detail::OnOf(pugi::xml_node(element), 1)) return VK_SUCCESS;
+  if (!docx_read_detail::OnOf(DocxXml_NodeOf(element), 1)) return VK_SUCCESS;
   if (document->inTableCell) return VK_SUCCESS;  // no page breaks inside table cells
   DocxReaderState& reader = document->reader;
   DocxPageRecord* page =
@@ -1219,7 +1223,7 @@ int ReadParaElement(DocxDocument* document, const pugi::xml_node& element, DocxP
                     int32_t styleMode, int32_t inherited) {
   DocxReaderState& reader = document->reader;
   const ParaElement kind = ParaElementOf(element.name());
-  const DocxNode node = element.internal_object();
+  const DocxNode node = DocxXml_Record(element);
   int status = VK_SUCCESS;
   switch (kind) {
     case kParaContextualSpacing:
@@ -1234,12 +1238,12 @@ int ReadParaElement(DocxDocument* document, const pugi::xml_node& element, DocxP
     case kParaRunProps:
       if (DocxRunProps* current = document->currentRun) {
         current->paragraphMark = 1;
-        status = DocxParser_ParseRunProps(document, element.first_child().internal_object(), current, styleMode,
+        status = DocxParser_ParseRunProps(document, DocxXml_Record(element.first_child()), current, styleMode,
                                           nullptr);
         current->paragraphMark = 0;
       }
       break;
-    case kParaTabs: DocxParser_ParseTabs(document, element.first_child().internal_object(), para); break;
+    case kParaTabs: DocxParser_ParseTabs(document, DocxXml_Record(element.first_child()), para); break;
     case kParaIndent: DocxParser_ParseIndent(document, node, para); break;
     case kParaJustification: para->justification = JustificationOf(DocxXml_FirstVal(element)); break;
     case kParaSpacing: DocxParser_ParseSpacing(document, node, para); break;
@@ -1252,7 +1256,7 @@ int ReadParaElement(DocxDocument* document, const pugi::xml_node& element, DocxP
     case kParaCnfStyle: DocxParser_ParseCnfStyle(document, node, &para->cnfStyle); break;
     case kParaSectPr: document->sectionBreak = 1; break;
     case kParaProps:
-      status = DocxParser_ParseParaProps(document, element.first_child().internal_object(), para, nullptr, styleMode,
+      status = DocxParser_ParseParaProps(document, DocxXml_Record(element.first_child()), para, nullptr, styleMode,
                                          0);
       break;
     case kParaBorders:
@@ -1288,7 +1292,7 @@ int DocxParser_ParseParaProps(DocxDocument* document, DocxNode first, DocxParaPr
   NestingGuard guard(document);
   if (!guard.entered) return DocxCallStatusCallback(document->status);
   DocxReaderState& reader = document->reader;
-  for (pugi::xml_node element(first); DocxXml_Has(element); element = element.next_sibling()) {
+  for (pugi::xml_node element = DocxXml_NodeOf(first); DocxXml_Has(element); element = element.next_sibling()) {
     if (element.type() != pugi::node_element) continue;
     const int status = ReadParaElement(document, element, para, run, styleMode, inherited);
     if (status == kCancelled || status == VK_ERR_NO_MEMORY) return status;
@@ -1405,7 +1409,7 @@ bool CompileRunElement(const pugi::xml_node& element, PropOp* op, DocxPropRecord
     return DocxXml_Has(value) &&
            IntOp(op, static_cast<int32_t>(offsetof(DocxRunProps, vertAlign)), DocxParser_ParseVertAlign(value));
   op->kind = kOpFallback;
-  op->element = element.internal_object();
+  op->element = DocxXml_Record(element);
   return true;
 }
 
@@ -1446,20 +1450,20 @@ bool CompileParaElement(DocxDocument* document, const pugi::xml_node& element, P
       }
       DocxTabStop& stop = record->stops[record->stopCount++];
       std::memset(&stop, 0, sizeof stop);
-      DocxParser_ParseTab(document, tab.internal_object(), &stop);
+      DocxParser_ParseTab(document, DocxXml_Record(tab), &stop);
       stop.fromListLevel = 0;  // the list-level mode of the moment of applying counts
       ++op->count;
     }
     return true;
   }
   op->kind = kOpFallback;
-  op->element = element.internal_object();
+  op->element = DocxXml_Record(element);
   return true;
 }
 
 // Compiles into the record's arrays; false when they had no room.
 bool CompileInto(DocxDocument* document, DocxNode first, bool paragraph, DocxPropRecord* record, int32_t opCapacity) {
-  for (pugi::xml_node element(first); DocxXml_Has(element); element = element.next_sibling()) {
+  for (pugi::xml_node element = DocxXml_NodeOf(first); DocxXml_Has(element); element = element.next_sibling()) {
     if (element.type() != pugi::node_element) continue;
     if (record->opCount >= opCapacity) return false;
     PropOp* op = record->ops + record->opCount;
@@ -1514,7 +1518,7 @@ DocxPropRecord* CompileRecord(DocxDocument* document, DocxNode first, bool parag
   }
   // Longer lists: sizes first, then the compile into the block.
   size_t elements = 0, stops = 0, faces = 0;
-  for (pugi::xml_node element(first); DocxXml_Has(element); element = element.next_sibling()) {
+  for (pugi::xml_node element = DocxXml_NodeOf(first); DocxXml_Has(element); element = element.next_sibling()) {
     if (element.type() != pugi::node_element) continue;
     ++elements;
     if (paragraph && std::strcmp(element.name(), "w:tabs") == 0)
@@ -1559,7 +1563,7 @@ int DocxRead_ApplyRunRecord(DocxDocument* document, const DocxPropRecord* record
         break;
       case kOpFonts: ApplyPaddedFonts(document, op.fonts, record->faces + op.first, run); break;
       default:
-        if (ReadRunElement(document, pugi::xml_node(op.element), run, 1, nullptr, seen) == kCancelled)
+        if (ReadRunElement(document, DocxXml_NodeOf(op.element), run, 1, nullptr, seen) == kCancelled)
           return kCancelled;
     }
   }
@@ -1591,7 +1595,7 @@ int DocxRead_ApplyParaRecord(DocxDocument* document, const DocxPropRecord* recor
           if (!MergeTabStop(para, stop)) break;
         }
         break;
-      default: status = ReadParaElement(document, pugi::xml_node(op.element), para, nullptr, 1, inherited);
+      default: status = ReadParaElement(document, DocxXml_NodeOf(op.element), para, nullptr, 1, inherited);
     }
     if (status == kCancelled || status == VK_ERR_NO_MEMORY) return status;
   }

@@ -112,7 +112,7 @@ pugi::xml_node NextStyle(pugi::xml_node node) {
 void ReadConditionalFormat(DocxStyleEntry* entry, const pugi::xml_node& element) {
   int slot = DocxParser_ParseTableStyleCondition(element.attribute("w:type"));
   if (slot < 0 || slot >= kDocxStyleConditionCount) slot = 0;
-  entry->conditions[slot] = element.first_child().internal_object();
+  entry->conditions[slot] = DocxXml_Record(element.first_child());
 }
 
 void ReadStyle(DocxStyleEntry* entry, const pugi::xml_node& style) {
@@ -158,7 +158,7 @@ void ReadStyle(DocxStyleEntry* entry, const pugi::xml_node& style) {
       const pugi::xml_attribute value = DocxXml_FirstVal(child);
       if (DocxXml_Has(value)) CopyFreshName(text, value.value());
     } else if (handle) {
-      *handle = child.first_child().internal_object();
+      *handle = DocxXml_Record(child.first_child());
     }
   }
 }
@@ -374,12 +374,12 @@ int DocxStyle_ApplyStyle(DocxDocument* document, const char* id, DocxTableStyleC
 
 int DocxStyle_ApplyTableStyleProps(DocxDocument* document, DocxNode content, DocxParaProps* para, DocxRunProps* run) {
   if (!document) return VK_ERR_INVALID_PARAMETER;
-  for (pugi::xml_node child(content); DocxXml_Has(child); child = child.next_sibling()) {
+  for (pugi::xml_node child = DocxXml_NodeOf(content); DocxXml_Has(child); child = child.next_sibling()) {
     int status = VK_SUCCESS;
     if (para && std::strcmp(child.name(), "w:pPr") == 0)
-      status = DocxParser_ParseParaProps(document, child.first_child().internal_object(), para, nullptr, 1, 0);
+      status = DocxParser_ParseParaProps(document, DocxXml_Record(child.first_child()), para, nullptr, 1, 0);
     else if (run && std::strcmp(child.name(), "w:rPr") == 0)
-      status = DocxParser_ParseRunProps(document, child.first_child().internal_object(), run, 1, nullptr);
+      status = DocxParser_ParseRunProps(document, DocxXml_Record(child.first_child()), run, 1, nullptr);
     if (status == -100) return status;
   }
   return VK_SUCCESS;
@@ -389,7 +389,7 @@ int32_t DocxStyle_NumIdOfStyle(DocxDocument* document, const char* id) {
   if (!id || !*id) return -1;
   const DocxStyleEntry* style = DocxStyle_Find(document, id);
   if (!style) return -1;
-  for (pugi::xml_node child(style->paraProps); DocxXml_Has(child); child = child.next_sibling())
+  for (pugi::xml_node child = DocxXml_NodeOf(style->paraProps); DocxXml_Has(child); child = child.next_sibling())
     if (std::strcmp(child.name(), "w:numPr") == 0) {
       const pugi::xml_attribute value = DocxXml_FirstVal(child.child("w:numId"));
       return value ? DocxRead_Int(value.value()) : -1;
@@ -431,7 +431,7 @@ int DocxStyle_LoadStyles(DocxDocument* document) {
   if (Docx_OpenPart(document, &document->stylesPart, "word/styles.xml") && document->stylesPart.xmlPart &&
       document->stylesPart.xmlPart->loadStatus == kDocxPartLoaded)
     styles = document->stylesPart.xmlPart->xml->child("w:styles");
-  document->reader.stylesRoot = styles.internal_object();
+  document->reader.stylesRoot = DocxXml_Record(styles);
   DocxReaderState& reader = document->reader;
   // One block for every entry: the list is read once and freed whole. Each
   // entry is zeroed just before it is read, while its lines are being
@@ -494,13 +494,13 @@ int DocxStyle_LoadStyles(DocxDocument* document) {
   if (status != VK_SUCCESS) return status;
   if (const pugi::xml_node defaults = styles.child("w:docDefaults")) {
     if (const pugi::xml_node pPr = defaults.child("w:pPrDefault").child("w:pPr")) {
-      status = DocxParser_ParseParaProps(document, pPr.first_child().internal_object(), document->defaultPara,
+      status = DocxParser_ParseParaProps(document, DocxXml_Record(pPr.first_child()), document->defaultPara,
                                          nullptr, 1, 0);
       if (status == kCancelled) return status;
       document->paraDefaultsPresent = 1;
     }
     if (const pugi::xml_node rPr = defaults.child("w:rPrDefault").child("w:rPr")) {
-      status = DocxParser_ParseRunProps(document, rPr.first_child().internal_object(), document->defaultRun, 1,
+      status = DocxParser_ParseRunProps(document, DocxXml_Record(rPr.first_child()), document->defaultRun, 1,
                                         nullptr);
       if (status == kCancelled) return status;
     }

@@ -32,6 +32,16 @@ inline pugi::xml_node_struct* DocxXml_Record(const pugi::xml_node& node) {
   return *reinterpret_cast<pugi::xml_node_struct* const*>(&node);
 }
 
+// A handle of a tree record, made without the library's constructor: a copy
+// of an empty handle (copies are trivial) given the record through its first
+// member. The empty handle is zero before it is constructed as well.
+inline const pugi::xml_node kDocxXmlNoNode{};
+inline pugi::xml_node DocxXml_NodeOf(pugi::xml_node_struct* record) {
+  pugi::xml_node node = kDocxXmlNoNode;
+  *reinterpret_cast<pugi::xml_node_struct**>(&node) = record;
+  return node;
+}
+
 // The value text, or null for an empty handle.
 inline const char* DocxXml_ValueOrNull(const pugi::xml_attribute& attribute) {
   return DocxXml_Has(attribute) ? attribute.value() : nullptr;
