@@ -554,10 +554,8 @@ int DocxParser_ParseRunProps(DocxDocument* document, DocxNode first, DocxRunProp
 
 namespace docx_read_detail {
 
-// Twentieths of a point to half-points, or a "pt" value through its pixels.
-int32_t SpacingHalfPoints(const DocxDocument* document, const char* text) {
-  int32_t twentieths = 0;
-  if (text && DocxRead_SmallInt(text, &twentieths)) return twentieths / 10;
+// SpacingHalfPoints past its usual form.
+int32_t SpacingHalfPointsOfAnyForm(const DocxDocument* document, const char* text) {
   if (text && DocxRead_IsPlainInteger(text)) return DocxRead_Int(text) / 10;
   int32_t isPoints = 0;
   const double pixels = Docx_ParsePointLength(text, &isPoints, Resolution(document));
@@ -569,6 +567,14 @@ int32_t SpacingHalfPoints(const DocxDocument* document, const char* text) {
     return static_cast<int32_t>(halfPoints);
   }
   return DocxRead_Int(text) / 10;
+}
+
+// Twentieths of a point to half-points, or a "pt" value through its pixels;
+// the usual short integer inline.
+inline int32_t SpacingHalfPoints(const DocxDocument* document, const char* text) {
+  int32_t twentieths = 0;
+  if (text && DocxRead_SmallInt(text, &twentieths)) return twentieths / 10;
+  return SpacingHalfPointsOfAnyForm(document, text);
 }
 
 void OpenKeepNextChain(DocxDocument* document) {

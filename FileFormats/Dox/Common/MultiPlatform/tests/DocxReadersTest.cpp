@@ -244,6 +244,44 @@ TEST(DocxRunReader, ColoursShadingSizesAndFaces) {
   EXPECT_EQ(run.border.colour, 0xFF00FF00u);
 }
 
+// Face and language fields written over longer text hold the new text, then
+// zeros to the end, whatever they held before; overlong text is cut to fit.
+TEST(DocxRunReader, FaceAndLanguageFieldsHoldTheirTextThenZeros) {
+  const std::string overlong(300, 'F');
+  const std::string cut = overlong.substr(0, kDocxPropNameCapacity - 1);
+  struct FieldCase {
+    std::string value;
+    std::string expected;
+  };
+  const std::string fits(kDocxPropNameCapacity - 1, 'x');
+  const std::string oneOver(kDocxPropNameCapacity, 'y');
+  const FieldCase kCases[] = {{overlong, cut},
+                              {"Short", "Short"},
+                              {"", ""},
+                              {fits, fits},
+                              {oneOver, oneOver.substr(0, kDocxPropNameCapacity - 1)},
+                              {"A", "A"}};
+  ReaderDocument reader;
+  DocxRunProps run = FreshRun();
+  auto expectField = [](const char* field, const std::string& text, const std::string& value) {
+    EXPECT_EQ(std::string(field), text) << value.size();
+    for (size_t at = text.size(); at < static_cast<size_t>(kDocxPropNameCapacity); ++at)
+      ASSERT_EQ(field[at], 0) << value.size() << " byte " << at;
+  };
+  for (const FieldCase& c : kCases) {
+    for (int32_t styleMode : {0, 1}) {
+      const std::string& v = c.value;
+      const std::string list = "<w:rFonts w:ascii=\"" + v + "\" w:eastAsia=\"" + v + "\" w:hAnsi=\"" + v +
+                               "\" w:cs=\"" + v + "\"/><w:lang w:val=\"" + v + "\" w:bidi=\"" + v + "\"/>";
+      EXPECT_EQ(reader.Run(list, &run, styleMode), 1);
+      for (const char* field : {run.fontAscii, run.fontEastAsia, run.fontHAnsi, run.fontCs, run.language,
+                                run.bidiLanguage})
+        expectField(field, c.expected, c.value);
+      expectField(run.fontAlternate, "Times New Roman", c.value);
+    }
+  }
+}
+
 // Sizes from the file reach the drawing library bounded.
 // "auto" is told in any case, as strcasecmp tells it, on the XML road and
 // through a record; near spellings are colours.
