@@ -18,8 +18,13 @@ int DocxDocument_Load(VKRHANDLE file, DocxLoadContext* context, const RenderSett
 int DocxRenderPage(VKRHANDLE file, FilterLoadRecord* load, BITMAPHANDLE* bitmap, int32_t page,
                    DocxLoadContext* context, const RenderSettings* settings);
 
-// The host's answer (1 to go on); 1 without a record or function.
-int DocxCallStatusCallback(const StatusCallbackRecord* status);
+// The host's answer (1 to go on); 1 without a record or function. The test
+// for no record is inline: the readers poll after every property list, and
+// most loads have none.
+int DocxPollHostStatus(const StatusCallbackRecord* status);
+inline int DocxCallStatusCallback(const StatusCallbackRecord* status) {
+  return status ? DocxPollHostStatus(status) : 1;
+}
 
 // 0xAABBGGRR with alpha 0xFF for a VML/HTML colour name.
 uint32_t DocxColorFromName(const char* name);

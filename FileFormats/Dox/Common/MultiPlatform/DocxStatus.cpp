@@ -1,4 +1,4 @@
 #include "DocxLayout.h"
 #include "FilterContract.h"
 
-int DocxCallStatusCallback(const StatusCallbackRecord* status) { return Filter_PollStatus(status); }
+int DocxPollHostStatus(const StatusCallbackRecord* status) { return Filter_PollStatus(status); }
