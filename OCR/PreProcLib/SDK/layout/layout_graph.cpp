@@ -404,9 +404,13 @@ int link_graph(sdk_instance* instance, LAYOUT_PASS* pass, LAYOUT_NODE** sorted, 
       if (m->neighbour_count == 8 && m->links_changed) prune_shadowed_neighbour(m);
       link_nodes(instance, a, m, d, true);
     } else {
-      if (link_blocked(a, m, d, false) || link_blocked(m, a, d, false)) return;
-      prune_shadowed_neighbour_wide(a);
-      prune_shadowed_neighbour_wide(m);
+      // Most pairs meet lists that are not full: their calls, which would
+      // return at once, are skipped here.
+      if ((a->neighbour_count == 14 && link_blocked(a, m, d, false)) ||
+          (m->neighbour_count == 14 && link_blocked(m, a, d, false)))
+        return;
+      if (a->neighbour_count == 14 && a->links_changed) prune_shadowed_neighbour_wide(a);
+      if (m->neighbour_count == 14 && m->links_changed) prune_shadowed_neighbour_wide(m);
       link_nodes(instance, a, m, d, false);
     }
   };

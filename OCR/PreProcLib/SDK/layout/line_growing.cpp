@@ -21,10 +21,13 @@ bool valid(const BOX16& b) { return b.right >= b.left && b.top >= b.bottom; }
 int32_t vov(const BOX16& a, const BOX16& b) { return std::min(a.top, b.top) - std::max(a.bottom, b.bottom); }
 int32_t hov(const BOX16& a, const BOX16& b) { return std::min(a.right, b.right) - std::max(a.left, b.left); }
 bool near_ratio(float r) { return fabsf(r - 0.61f) <= 0.1f || fabsf(r - 1.0f) <= 0.1f; }
-bool wide(const LAYOUT_NODE* n) {
-  const BOX16 b = bbox(n);
-  return valid(b) && box_width0(b) > 3 * box_height0(b);
-}
+
+// Blob boxes by node index for the growing loop, which reads the box of a
+// node once for each of its links: each blob is then read once.
+struct GrowthBox {
+  BOX16 box;
+  uint8_t held;
+};
 
 struct Deferred {
   LAYOUT_NODE* right;
@@ -130,6 +133,15 @@ int grow_region_lines(sdk_instance* instance, LAYOUT_REGION* region, LAYOUT_LINE
     }
   }
   // Grown lines.
+  GrowthBox* boxes = static_cast<GrowthBox*>(calloc(static_cast<size_t>(max_index) + 1, sizeof(GrowthBox)));
+  if (boxes)
+    for (LAYOUT_NODE* x = region->first_node; x; x = x->region_next) boxes[x->index] = GrowthBox{bbox(x), 1};
+  // Without the index (no memory), or for a node it does not hold, the blob.
+  const auto box_of = [&](const LAYOUT_NODE* x) -> BOX16 {
+    if (boxes && x->index >= 0 && x->index <= max_index && boxes[x->index].held) return boxes[x->index].box;
+    return bbox(x);
+  };
+  const auto wide_box = [](const BOX16& b) { return valid(b) && box_width0(b) > 3 * box_height0(b); };
   int32_t ndeferred = 0;
   for (LAYOUT_NODE* start = region->first_node; start; start = start->region_next) {
     if (start->line || start->excluded) continue;
@@ -143,17 +155,19 @@ int grow_region_lines(sdk_instance* instance, LAYOUT_REGION* region, LAYOUT_LINE
     for (;;) {
       c->line = l;
       const double sc = c->stroke_width;
-      const double own = bh(c) > 13 ? std::max(10.0, 2 * sc) : std::max(6.0, 2 * sc);
+      const BOX16 cb = box_of(c);
+      const bool c_wide = wide_box(cb);
+      const double own = box_height0(cb) > 13 ? std::max(10.0, 2 * sc) : std::max(6.0, 2 * sc);
       for (int32_t i = 0; i < std::min(c->neighbour_count, kLayoutMaxNeighbours); ++i) {
         LAYOUT_NODE* nb = c->neighbours[i];
         if (!nb || visited[nb->index] || nb->line || nb->excluded) continue;
         const int32_t d = c->neighbour_distances[i];
-        const double threshold = bh(nb) > 13 ? own : std::max(6.0, 2 * sc);
-        const BOX16 cb = bbox(c), nbb = bbox(nb);
+        const BOX16 nbb = box_of(nb);
         const int32_t hc = box_height0(cb), hn = box_height0(nbb);
+        const double threshold = hn > 13 ? own : std::max(6.0, 2 * sc);
         const int32_t v = vov(cb, nbb), h = hov(cb, nbb), m = std::min(hc, hn) / 2;
         if (h > 0 && v < 4 && v < m) continue;
-        if ((wide(nb) || wide(c)) && v < m) continue;
+        if ((wide_box(nbb) || c_wide) && v < m) continue;
         if (abs(nb->centre_y - c->centre_y) > abs(nb->centre_x - c->centre_x)) continue;
         if (!(cb.top >= nbb.bottom && cb.bottom <= nbb.top)) continue;
         const double sn = nb->stroke_width;
@@ -163,7 +177,7 @@ int grow_region_lines(sdk_instance* instance, LAYOUT_REGION* region, LAYOUT_LINE
           if (sc + sn > 0 && static_cast<int64_t>(abs(hc - hn) / (sc + sn)) >= 7) continue;
           const LAYOUT_NODE* t = hn > hc ? nb : c;
           const double st = t->stroke_width;
-          const int32_t ht = bh(t);
+          const int32_t ht = hn > hc ? hn : hc;
           if (st >= 5 && abs(static_cast<int32_t>(ht / st) - static_cast<int32_t>(2 * ht / (sc + sn))) > 2) continue;
         }
         const int32_t hi = std::max(hc, hn);
@@ -212,6 +226,7 @@ int grow_region_lines(sdk_instance* instance, LAYOUT_REGION* region, LAYOUT_LINE
       most = std::max(most, merged);
     }
   }
+  free(boxes);
   free(stack);
   free(visited);
   free(deferred);

@@ -178,9 +178,11 @@ int node_direction_code(const LAYOUT_NODE* from, const LAYOUT_NODE* x) {
 void link_nodes(sdk_instance*, LAYOUT_NODE* a, LAYOUT_NODE* b, int32_t distance, bool small_limit) {
   if (!a || !b || a == b || holds(a, b)) return;
   const int limit = small_limit ? 8 : 14;
+  // b's place is looked for only where a has room.
   int e = insertion_place(a, b, distance);
+  if (e >= limit) return;
   int f = insertion_place(b, a, distance);
-  if (e >= limit || f >= limit) return;
+  if (f >= limit) return;
   a->links_changed = 1;
   b->links_changed = 1;
   // The entry a drops is never b (b is not in a's list), so b's list and

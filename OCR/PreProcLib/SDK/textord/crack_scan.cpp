@@ -184,8 +184,9 @@ namespace crack_scan {
 
 int close_loop(SCAN_STATE* scan, CRACK_EDGE* loop);
 
-int new_crack(SCAN_STATE* scan, int32_t x, int32_t y, int32_t sign, bool vertical, CRACK_EDGE* chain,
-              CRACK_EDGE** out) {
+// In line in the scan, which makes a step for most ink edges it meets.
+inline __attribute__((always_inline)) int new_crack(SCAN_STATE* scan, int32_t x, int32_t y, int32_t sign,
+                                                    bool vertical, CRACK_EDGE* chain, CRACK_EDGE** out) {
   CRACK_EDGE* e = take_step(scan);
   if (!e) return ENGINE_NO_MEMORY;
   if (vertical) {  // the pixel's left edge
@@ -265,8 +266,11 @@ int walk_loop(SCAN_STATE* scan, CRACK_EDGE* loop, LOOP_WALK* w, uint8_t** codes_
   const CRACK_EDGE* start = loop;
   int16_t min_x = loop->x, max_x = loop->x, min_y = loop->y, max_y = loop->y;
   CRACK_EDGE* e = loop;
+  // The previous step's direction is carried from step to step rather than
+  // read back through each step's link.
+  int p = loop->prev->stepdir & 3;
   do {
-    const int d = e->stepdir & 3, p = e->prev->stepdir & 3;
+    const int d = e->stepdir & 3;
     if (d != p) {
       int t = d - p;
       if (t > 2) t -= 4;
@@ -290,6 +294,7 @@ int walk_loop(SCAN_STATE* scan, CRACK_EDGE* loop, LOOP_WALK* w, uint8_t** codes_
       }
       codes[n] = static_cast<uint8_t>(d);
     }
+    p = d;
     ++n;
     e = e->next;
     if (e != loop && n >= limit) {
