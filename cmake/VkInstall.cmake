@@ -6,14 +6,18 @@
 # from its own place (lib/../share/vkdoc).
 
 set(VK_INSTALL_LIBRARIES vkkrn vkdrw vksvg vkfil vkpdf vkimgcor vkspell2 vkdoccore vkvkrn vkdocwrt vkocr)
+# The build tree has the same layout (lib/, bin/), so the libraries and
+# vkdoc carry their installed RUNPATH there too: a target with an install
+# RUNPATH otherwise gets a build RUNPATH with an empty entry, which has the
+# loader search the current directory for every library.
 foreach(lib IN LISTS VK_INSTALL_LIBRARIES)
   if(TARGET ${lib})
-    set_target_properties(${lib} PROPERTIES INSTALL_RPATH "\$ORIGIN")
+    set_target_properties(${lib} PROPERTIES INSTALL_RPATH "\$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
     install(TARGETS ${lib} LIBRARY DESTINATION lib)
   endif()
 endforeach()
 if(TARGET vkdoc)
-  set_target_properties(vkdoc PROPERTIES INSTALL_RPATH "\$ORIGIN/../lib")
+  set_target_properties(vkdoc PROPERTIES INSTALL_RPATH "\$ORIGIN/../lib" BUILD_WITH_INSTALL_RPATH ON)
   install(TARGETS vkdoc RUNTIME DESTINATION bin)
 endif()
 

@@ -23,6 +23,22 @@ if readelf -d "$prefix"/lib/*.so "$prefix/bin/vkdoc" | grep -E 'R(UN)?PATH' | gr
   echo "an installed binary keeps a path other than \$ORIGIN" >&2
   exit 1
 fi
+# Nor do the tree's own: an empty or relative entry has the loader search the
+# current directory for every library it loads.
+for f in "$tree"/lib/*.so "$tree/bin/vkdoc"; do
+  runpath=$(readelf -d "$f" | sed -n 's/.*R\(UN\)\{0,1\}PATH.*\[\(.*\)\]/\2/p')
+  [ -n "$runpath" ] || continue
+  rest=$runpath
+  while :; do
+    entry=${rest%%:*}
+    case "$entry" in
+      /* | '$ORIGIN'*) ;;
+      *) echo "$f: RUNPATH '$runpath' has an entry that is not absolute" >&2; exit 1 ;;
+    esac
+    [ "$rest" = "$entry" ] && break
+    rest=${rest#*:}
+  done
+done
 
 "$py" "$src/tools/ocrtruth/truth.py" page --seed 5 --out "$work/page" \
   --design '{"kind":"prose","font":"liberation-serif","size_pt":12,"dpi":300,"page_in":[4.0,2.5]}' > /dev/null
