@@ -31,6 +31,7 @@
 #include "ZoneCharacters.h"
 #include "ZoneLearningChains.h"
 #include "ZoneOverlaps.h"
+#include "ZonePostProcessing.h"
 #include "vkkrn_threads.h"
 #include "vkstatus.h"
 
@@ -48,6 +49,7 @@ struct WorkItem {
   ZoneRecognitionJob job;
   int32_t status = 1;
   int64_t weight = 0;  // the zone's area
+  ZoneColourReading* colours = nullptr;  // where its colours are read early, if they are
 };
 
 // Where a threaded run stands with one queue entry.
@@ -79,6 +81,14 @@ struct RecognitionRun {
   int32_t running = 0;
   int32_t status = 1;
   volatile int32_t stop = 0;
+  // Colours read early: zones whose recognition ended wait in colourPending
+  // (room for every zone made beforehand) for a worker that has no zone to
+  // take, so that the page's colour detection afterwards finds them read.
+  bool coloursEarly = false;
+  bool mobile = false, modify = false;
+  std::vector<WorkItem*> colourPending;
+  size_t colourNext = 0;
+  int32_t colourRunning = 0;
 };
 
 void RunItem(WorkItem* item) {
@@ -103,6 +113,33 @@ void RunItem(WorkItem* item) {
   if (run->progress->CompleteSlot(static_cast<uint32_t>(item->job.zoneIndex)))
     __atomic_store_n(&run->stop, 1, __ATOMIC_RELAXED);
   if (item->status != 1 && run->status == 1) run->status = item->status;
+  if (run->coloursEarly && item->colours && item->status == 1 && !item->job.characters.empty() &&
+      run->colourPending.size() < run->colourPending.capacity()) {
+    run->colourPending.push_back(item);
+    run->finished.notify_all();
+  }
+}
+
+// Reads the colours of one zone waiting for them, the lock released
+// meanwhile; false when none waits (or the run ended or stopped).
+bool ReadPendingColours(RecognitionRun* run, std::unique_lock<std::mutex>& hold) {
+  if (run->closed || run->stop || run->status != 1 || run->colourNext >= run->colourPending.size()) return false;
+  WorkItem* item = run->colourPending[run->colourNext++];
+  ++run->colourRunning;
+  hold.unlock();
+  const ZoneRecognitionJob& job = item->job;
+  if (!(job.entry->markedBoxes && run->modify)) {
+    try {
+      PagesHelper_ReadZoneColoursEarly(job.page, *job.entry, job.characters.data(), job.characters.size(), run->mobile,
+                                       item->colours);
+    } catch (...) {
+      item->colours->done = false;
+    }
+  }
+  hold.lock();
+  --run->colourRunning;
+  run->finished.notify_all();
+  return true;
 }
 
 bool RunGoesOn(RecognitionRun* run) {
@@ -112,19 +149,25 @@ bool RunGoesOn(RecognitionRun* run) {
 
 // Runs queued entries until none is left or the run stops; an entry's zones
 // after a stop or a failure are not read.
+// With colours read early, a worker without entries reads waiting zones'
+// colours until no zone is read any more.
 void DrainQueue(RecognitionRun* run) {
+  std::unique_lock<std::mutex> hold(run->mutex);
   for (;;) {
-    const std::vector<WorkItem*>* entry;
-    {
-      std::lock_guard<std::mutex> hold(run->mutex);
-      if (run->stop || run->status != 1 || run->next >= run->queue.size()) return;
-      entry = &run->queue[run->next++];
+    if (run->stop || run->status != 1) return;
+    if (run->next < run->queue.size()) {
+      const std::vector<WorkItem*>* entry = &run->queue[run->next++];
       ++run->running;
+      hold.unlock();
+      for (size_t i = 0; i < entry->size() && (i == 0 || RunGoesOn(run)); ++i) RunItem((*entry)[i]);
+      hold.lock();
+      --run->running;
+      run->finished.notify_all();
+      continue;
     }
-    for (size_t i = 0; i < entry->size() && (i == 0 || RunGoesOn(run)); ++i) RunItem((*entry)[i]);
-    std::lock_guard<std::mutex> hold(run->mutex);
-    --run->running;
-    run->finished.notify_all();
+    if (ReadPendingColours(run, hold)) continue;
+    if (!run->coloursEarly || run->closed || run->running == 0) return;
+    run->finished.wait(hold);
   }
 }
 
@@ -176,9 +219,11 @@ void DrainAhead(RecognitionRun* run) {
         if (run->closed || run->stop || run->status != 1) return;
         item = TakeAhead(run, &entry);
         if (item) break;
+        if (ReadPendingColours(run, hold)) continue;
         bool left = false;
         for (size_t e = 0; e < run->queue.size() && !left; ++e) left = run->entries[e].taken < run->queue[e].size();
-        if (!left || run->running == 0) return;
+        // Zones still read may leave colours to read.
+        if (run->running == 0 || (!left && !run->coloursEarly)) return;
         run->finished.wait(hold);
       }
       ++run->running;
@@ -564,6 +609,24 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
   if (manyZones && chainCount == 0)
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return area(a) > area(b); });
   const bool threaded = manyZones && !(bitmap->Flags & kSequentialBitmapFlags);
+  // A threaded run reads each zone's colours while other zones are still
+  // read, where the page's colours are detected afterwards and the zones
+  // are read from a copy of their own (no zone writes the pixels read).
+  std::vector<ZoneColourReading> earlyColours;
+  if (threaded && fontAttributes && working.owned && bitmap != page->Image()->PageBitmap() &&
+      bitmap != page->Image()->ProcessingBitmap() && PageImageInStep(page) &&
+      Setting(settings, "Recognition.DetectColors", true)) {
+    try {
+      earlyColours.resize(zoneCount);
+      run.colourPending.reserve(zoneCount);
+      for (size_t i = 0; i < zoneCount; ++i) items[i]->colours = &earlyColours[i];
+      run.coloursEarly = true;
+      run.mobile = Setting(settings, "Recognition.Preprocess.MobileImagePreprocess", true) != 0;
+      run.modify = Setting(settings, "Recognition.ModifyProcessingImage", true) != 0;
+    } catch (const std::bad_alloc&) {
+      for (size_t i = 0; i < zoneCount; ++i) items[i]->colours = nullptr;
+    }
+  }
   int32_t parallel = cores;
   if (maximumThreads > 1 && maximumThreads < parallel) parallel = maximumThreads;
 
@@ -612,7 +675,7 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
     else
       DrainQueue(&run);
     std::unique_lock<std::mutex> hold(run.mutex);
-    run.finished.wait(hold, [&] { return run.running == 0; });
+    run.finished.wait(hold, [&] { return run.running == 0 && run.colourRunning == 0; });
     // Pool items that start later find nothing left to take.
     run.next = run.queue.size();
     run.closed = true;
@@ -648,7 +711,14 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
     characters += static_cast<int32_t>(job.characters.size());
   }
   if (status == 1 && !run.stop) status = OcrPage_RecognizeOmrZones(page, &progress, &results);
-  if (status == 1 && !run.stop) status = OcrPage_PostProcessResults(page, &results, &measuring);
+  if (status == 1 && !run.stop) {
+    struct EarlyColoursHold {
+      OcrPage* page;
+      ~EarlyColoursHold() { page->SetEarlyColours(nullptr); }
+    } earlyHold{page};
+    if (run.coloursEarly) page->SetEarlyColours(&earlyColours);
+    status = OcrPage_PostProcessResults(page, &results, &measuring);
+  }
   if (status == 1) {
     characters = 0;
     for (uint32_t i = 0; i < results.Count; ++i) characters += static_cast<int32_t>(results.Zones[i].Count);
