@@ -50,6 +50,16 @@ struct WorkItem {
   int32_t status = 1;
   int64_t weight = 0;  // the zone's area
   ZoneColourReading* colours = nullptr;  // where its colours are read early, if they are
+  size_t colourPartsLeft = 0;             // parts of that reading not read yet
+  bool colourFailed = false;
+  bool chainEnd = false;                  // the last zone of its learning chain
+};
+
+// Work a threaded run's workers do when no zone is theirs to take.
+struct IdleWork {
+  enum Kind { kZoneColours, kCharacterColours, kRelease } kind;
+  WorkItem* item;
+  size_t from, to;  // characters, for kCharacterColours
 };
 
 // Where a threaded run stands with one queue entry.
@@ -81,15 +91,34 @@ struct RecognitionRun {
   int32_t running = 0;
   int32_t status = 1;
   volatile int32_t stop = 0;
-  // Colours read early: zones whose recognition ended wait in colourPending
-  // (room for every zone made beforehand) for a worker that has no zone to
-  // take, so that the page's colour detection afterwards finds them read.
+  // Idle work (threaded runs): what zones leave behind when they end, done
+  // by workers that have no zone to take: their colours, read early so
+  // that the page's colour detection afterwards finds them read, and the
+  // learning of a chain that ended.
+  bool idleWork = false;
   bool coloursEarly = false;
   bool mobile = false, modify = false;
-  std::vector<WorkItem*> colourPending;
-  size_t colourNext = 0;
-  int32_t colourRunning = 0;
+  std::vector<IdleWork> idle;
+  size_t idleNext = 0;
+  int32_t idleRunning = 0;
+  // Colour readers not in use, kept for the next part (their rows stay).
+  std::vector<ZoneColourReaderHandle> readers;
 };
+
+// Characters read at once by an idle worker: a zone's characters are
+// shared out so that the last zone's do not fall to one worker alone.
+constexpr size_t kColourPart = 128;
+
+// Adds idle work under the run's lock; false without memory for it.
+bool AddIdle(RecognitionRun* run, const IdleWork& work) {
+  try {
+    run->idle.push_back(work);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  run->finished.notify_all();
+  return true;
+}
 
 void RunItem(WorkItem* item) {
   RecognitionRun* run = item->run;
@@ -113,31 +142,85 @@ void RunItem(WorkItem* item) {
   if (run->progress->CompleteSlot(static_cast<uint32_t>(item->job.zoneIndex)))
     __atomic_store_n(&run->stop, 1, __ATOMIC_RELAXED);
   if (item->status != 1 && run->status == 1) run->status = item->status;
+  if (!run->idleWork) return;
   if (run->coloursEarly && item->colours && item->status == 1 && !item->job.characters.empty() &&
-      run->colourPending.size() < run->colourPending.capacity()) {
-    run->colourPending.push_back(item);
-    run->finished.notify_all();
-  }
+      !(item->job.entry->markedBoxes && run->modify))
+    AddIdle(run, {IdleWork::kZoneColours, item, 0, 0});
+  // The chain's learning is freed by an idle worker, not at the run's end
+  // on the caller's (left to the chain's destructor without memory).
+  if (item->chainEnd && item->job.learning) AddIdle(run, {IdleWork::kRelease, item, 0, 0});
 }
 
-// Reads the colours of one zone waiting for them, the lock released
-// meanwhile; false when none waits (or the run ended or stopped).
-bool ReadPendingColours(RecognitionRun* run, std::unique_lock<std::mutex>& hold) {
-  if (run->closed || run->stop || run->status != 1 || run->colourNext >= run->colourPending.size()) return false;
-  WorkItem* item = run->colourPending[run->colourNext++];
-  ++run->colourRunning;
+// Does one piece of idle work, the lock released meanwhile; false when
+// none waits (or the run ended or stopped).
+bool DoIdleWork(RecognitionRun* run, std::unique_lock<std::mutex>& hold) {
+  if (run->closed || run->stop || run->status != 1 || run->idleNext >= run->idle.size()) return false;
+  const IdleWork work = run->idle[run->idleNext++];
+  ++run->idleRunning;
   hold.unlock();
+  WorkItem* item = work.item;
   const ZoneRecognitionJob& job = item->job;
-  if (!(job.entry->markedBoxes && run->modify)) {
+  bool read = true;
+  size_t from = work.from, to = work.to;
+  ZoneColourReaderHandle reader;
+  if (work.kind != IdleWork::kRelease) {
+    {
+      std::lock_guard<std::mutex> again(run->mutex);
+      if (!run->readers.empty()) {
+        reader = std::move(run->readers.back());
+        run->readers.pop_back();
+      }
+    }
+    if (!reader) reader = PagesHelper_MakeZoneColourReader(job.page, run->mobile);
+    read = reader != nullptr;
+  }
+  if (work.kind == IdleWork::kRelease) {
+    job.learning->ReleaseAfter(job.learningTurn);
+  } else if (work.kind == IdleWork::kZoneColours) {
+    // The zone's ground first; its characters after it in parts, the
+    // first part here.
+    const size_t count = job.characters.size();
+    bool begun = false;
     try {
-      PagesHelper_ReadZoneColoursEarly(job.page, *job.entry, job.characters.data(), job.characters.size(), run->mobile,
-                                       item->colours);
+      begun = read && PagesHelper_BeginZoneColoursEarly(job.page, reader.get(), *job.entry, count, run->mobile,
+                                                        item->colours);
     } catch (...) {
-      item->colours->done = false;
+    }
+    hold.lock();
+    item->colourPartsLeft = 1;
+    item->colourFailed = !begun;
+    for (size_t k = kColourPart; begun && k < count; k += kColourPart) {
+      if (!AddIdle(run, {IdleWork::kCharacterColours, item, k, std::min(count, k + kColourPart)})) {
+        item->colourFailed = true;
+        break;
+      }
+      ++item->colourPartsLeft;
+    }
+    hold.unlock();
+    read = begun;
+    from = 0, to = std::min(count, kColourPart);
+  }
+  if (work.kind != IdleWork::kRelease && read) {
+    try {
+      read = PagesHelper_ReadCharacterColoursEarly(job.page, reader.get(), job.characters.data(), from, to,
+                                                   run->mobile, item->colours);
+    } catch (...) {
+      read = false;
     }
   }
   hold.lock();
-  --run->colourRunning;
+  if (reader) {
+    try {
+      run->readers.push_back(std::move(reader));
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  if (work.kind != IdleWork::kRelease) {
+    if (!read) item->colourFailed = true;
+    // The last part read makes the reading good.
+    if (--item->colourPartsLeft == 0) item->colours->done = !item->colourFailed;
+  }
+  --run->idleRunning;
   run->finished.notify_all();
   return true;
 }
@@ -149,8 +232,7 @@ bool RunGoesOn(RecognitionRun* run) {
 
 // Runs queued entries until none is left or the run stops; an entry's zones
 // after a stop or a failure are not read.
-// With colours read early, a worker without entries reads waiting zones'
-// colours until no zone is read any more.
+// A worker without entries does idle work until no zone is read any more.
 void DrainQueue(RecognitionRun* run) {
   std::unique_lock<std::mutex> hold(run->mutex);
   for (;;) {
@@ -165,8 +247,8 @@ void DrainQueue(RecognitionRun* run) {
       run->finished.notify_all();
       continue;
     }
-    if (ReadPendingColours(run, hold)) continue;
-    if (!run->coloursEarly || run->closed || run->running == 0) return;
+    if (DoIdleWork(run, hold)) continue;
+    if (!run->idleWork || run->closed || run->running == 0) return;
     run->finished.wait(hold);
   }
 }
@@ -219,11 +301,11 @@ void DrainAhead(RecognitionRun* run) {
         if (run->closed || run->stop || run->status != 1) return;
         item = TakeAhead(run, &entry);
         if (item) break;
-        if (ReadPendingColours(run, hold)) continue;
+        if (DoIdleWork(run, hold)) continue;
         bool left = false;
         for (size_t e = 0; e < run->queue.size() && !left; ++e) left = run->entries[e].taken < run->queue[e].size();
         // Zones still read may leave colours to read.
-        if (run->running == 0 || (!left && !run->coloursEarly)) return;
+        if (run->running == 0 || (!left && !run->idleWork)) return;
         run->finished.wait(hold);
       }
       ++run->running;
@@ -592,6 +674,7 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
         entries.back().push_back(item);
         chainWeights.back() += weights[position];
       }
+      if (!entries.back().empty()) entries.back().back()->chainEnd = true;
     }
     // The heaviest chains start first.
     std::vector<size_t> byWeight(entries.size());
@@ -618,7 +701,6 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
       Setting(settings, "Recognition.DetectColors", true)) {
     try {
       earlyColours.resize(zoneCount);
-      run.colourPending.reserve(zoneCount);
       for (size_t i = 0; i < zoneCount; ++i) items[i]->colours = &earlyColours[i];
       run.coloursEarly = true;
       run.mobile = Setting(settings, "Recognition.Preprocess.MobileImagePreprocess", true) != 0;
@@ -651,6 +733,7 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
     run.queue.swap(entries);
     size_t zonesQueued = 0;
     run.ahead = pipeline->PreparesChainZonesAhead();
+    run.idleWork = true;
     run.entries.resize(run.queue.size());
     for (size_t e = 0; e < run.queue.size(); ++e) {
       for (WorkItem* item : run.queue[e]) {
@@ -675,10 +758,16 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
     else
       DrainQueue(&run);
     std::unique_lock<std::mutex> hold(run.mutex);
-    run.finished.wait(hold, [&] { return run.running == 0 && run.colourRunning == 0; });
+    // Idle work left when the zones ended is finished by the workers
+    // still at it (a stopped run leaves it).
+    run.finished.wait(hold, [&] {
+      return run.running == 0 && run.idleRunning == 0 &&
+             (run.idleNext >= run.idle.size() || run.stop || run.status != 1);
+    });
     // Pool items that start later find nothing left to take.
     run.next = run.queue.size();
     run.closed = true;
+    run.readers.clear();
     status = run.status;
   } else {
     for (size_t e = 0; e < entries.size() && status == 1 && !run.stop; ++e) {

@@ -637,34 +637,88 @@ void ReadCharacters(OcrPage* page, bool mobile, const ColourReader& reader, cons
 
 }  // namespace
 
-void PagesHelper_ReadZoneColoursEarly(OcrPage* page, const OcrZoneEntry& entry, const OcrCharacterRecord* characters,
-                                      size_t count, bool mobile, ZoneColourReading* out) {
-  if (!out) return;
+// A page's colour reader kept between parts of early readings.
+class ZoneColourReader {
+ public:
+  ZoneColourReader(OcrPage* page, bool mobile) : reader(page, mobile), mobile(mobile) {}
+  const ColourReader reader;
+  const bool mobile;
+};
+
+void ZoneColourReaderFree::operator()(ZoneColourReader* reader) const { delete reader; }
+
+ZoneColourReaderHandle PagesHelper_MakeZoneColourReader(OcrPage* page, bool mobile) {
+  if (!page || !PageImageInStep(page)) return ZoneColourReaderHandle();
+  try {
+    return ZoneColourReaderHandle(new ZoneColourReader(page, mobile));
+  } catch (const std::bad_alloc&) {
+    return ZoneColourReaderHandle();
+  }
+}
+
+bool PagesHelper_BeginZoneColoursEarly(OcrPage* page, ZoneColourReader* reader, const OcrZoneEntry& entry, size_t count,
+                                      bool mobile, ZoneColourReading* out) {
+  if (!out) return false;
   out->done = false;
   out->characters.clear();
-  if (!page || (!characters && count > 0) || !PageImageInStep(page)) return;
+  if (!page || !PageImageInStep(page) || (reader && reader->mobile != mobile)) return false;
   try {
-    const ColourReader reader(page, mobile);
+    ZoneColourReaderHandle own;
+    if (!reader) {
+      own = PagesHelper_MakeZoneColourReader(page, mobile);
+      if (!own) return false;
+      reader = own.get();
+    }
     out->source = ColourSource(page, mobile);
     out->zoneBounds = entry.zone.Bounds;
     out->rejected = entry.mostlyRejected != 0;
     std::vector<uint32_t> samples;
-    ReadZoneGround(reader, out->zoneBounds, out->rejected, samples, &out->groundRaw, &out->ground);
+    ReadZoneGround(reader->reader, out->zoneBounds, out->rejected, samples, &out->groundRaw, &out->ground);
     out->characters.resize(count);
-    for (size_t i = 0; i < count; ++i) {
+  } catch (const std::bad_alloc&) {
+    out->characters.clear();
+    out->characters.shrink_to_fit();
+    return false;
+  }
+  return true;
+}
+
+bool PagesHelper_ReadCharacterColoursEarly(OcrPage* page, ZoneColourReader* reader, const OcrCharacterRecord* characters,
+                                           size_t from, size_t to, bool mobile, ZoneColourReading* out) {
+  if (!page || !out || from > to || to > out->characters.size() || (!characters && to > from) ||
+      !PageImageInStep(page) || (reader && reader->mobile != mobile))
+    return false;
+  try {
+    ZoneColourReaderHandle own;
+    if (!reader) {
+      own = PagesHelper_MakeZoneColourReader(page, mobile);
+      if (!own) return false;
+      reader = own.get();
+    }
+    const ColourReader& r = reader->reader;
+    for (size_t i = from; i < to; ++i) {
       const OcrRect& b = characters[i].Bounds;
       CharacterColour cc;
-      if (InsideReader(reader, b)) {
-        cc = ReadCharacter(reader, b, out->rejected, out->ground, out->groundRaw);
+      if (InsideReader(r, b)) {
+        cc = ReadCharacter(r, b, out->rejected, out->ground, out->groundRaw);
         cc.read = true;
       }
       out->characters[i] = {b, cc.read, cc.colour, cc.farthest, cc.farthestColour};
     }
-    out->done = true;
   } catch (const std::bad_alloc&) {
-    out->characters.clear();
-    out->characters.shrink_to_fit();
+    return false;
   }
+  return true;
+}
+
+void PagesHelper_ReadZoneColoursEarly(OcrPage* page, const OcrZoneEntry& entry, const OcrCharacterRecord* characters,
+                                      size_t count, bool mobile, ZoneColourReading* out) {
+  if (!out) return;
+  out->done = false;
+  if (!characters && count > 0) return;
+  ZoneColourReaderHandle reader = PagesHelper_MakeZoneColourReader(page, mobile);
+  out->done = reader && PagesHelper_BeginZoneColoursEarly(page, reader.get(), entry, count, mobile, out) &&
+              PagesHelper_ReadCharacterColoursEarly(page, reader.get(), characters, 0, count, mobile, out);
 }
 
 int32_t OcrPage_DetectPageColors(OcrPage* page, uint32_t* color) {

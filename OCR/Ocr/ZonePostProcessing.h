@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "vkocr.h"
@@ -132,6 +133,23 @@ struct ZoneColourReading {
 // other readers of the same page as long as nobody writes its bitmaps.
 void PagesHelper_ReadZoneColoursEarly(OcrPage* page, const OcrZoneEntry& entry, const OcrCharacterRecord* characters,
                                       size_t count, bool mobile, ZoneColourReading* out);
+// The same in parts: the zone's ground and room for count characters
+// (out->done is left false), then characters from..to-1, which parts on
+// several threads may read at once. false where a part cannot be read.
+// reader: one made for the page and mobile flag by MakeZoneColourReader,
+// used by one thread at a time and kept while the bitmaps stay as they
+// are (its rows serve the next part); null makes one for the call.
+class ZoneColourReader;
+struct ZoneColourReaderFree {
+  void operator()(ZoneColourReader* reader) const;
+};
+using ZoneColourReaderHandle = std::unique_ptr<ZoneColourReader, ZoneColourReaderFree>;
+// Null without memory or without the page image.
+ZoneColourReaderHandle PagesHelper_MakeZoneColourReader(OcrPage* page, bool mobile);
+bool PagesHelper_BeginZoneColoursEarly(OcrPage* page, ZoneColourReader* reader, const OcrZoneEntry& entry, size_t count,
+                                      bool mobile, ZoneColourReading* out);
+bool PagesHelper_ReadCharacterColoursEarly(OcrPage* page, ZoneColourReader* reader, const OcrCharacterRecord* characters,
+                                           size_t from, size_t to, bool mobile, ZoneColourReading* out);
 
 // Letters a word needs on each side of a change of look for the change to
 // stay inside it, and letters a word needs to keep a size other than its
