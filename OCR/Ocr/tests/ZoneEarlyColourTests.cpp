@@ -227,12 +227,34 @@ std::vector<int64_t> ColourRecords(VKOCRPAGE page) {
   return out;
 }
 
+// The drawn prose twice, apart, the second copy's ink red, as a page of
+// the given depth (24, or 8 for grey); null where a step fails.
+VKOCRPAGE InkedProsePage(OcrTestEngine& engine, const std::string& png, int32_t bits) {
+  BITMAPHANDLE prose;
+  memset(&prose, 0, sizeof(prose));
+  if (V_LoadBitmapA(png.c_str(), &prose, sizeof(prose), 24, VK_ORDER_BGR, nullptr, nullptr) != 1) return nullptr;
+  BITMAPHANDLE bitmap = MakeWhiteBitmap(2 * prose.Width + 300, 2 * prose.Height + 300, 24);
+  V_CombineBitmap(&bitmap, 0, 0, prose.Width, prose.Height, &prose, 0, 0, VK_CB_COPY, 0);
+  V_CombineBitmap(&bitmap, prose.Width + 300, prose.Height + 300, prose.Width, prose.Height, &prose, 0, 0, VK_CB_COPY,
+                  0);
+  for (int32_t y = prose.Height + 300; y < bitmap.Height; ++y)
+    for (int32_t x = prose.Width + 300; x < bitmap.Width; ++x)
+      if ((V_GetPixelColor(&bitmap, y, x) & 0xFF) < 128) V_PutPixelColor(&bitmap, y, x, 0x0000C0);
+  V_FreeBitmap(&prose);
+  VKOCRPAGE page = nullptr;
+  if ((bits == 8 && V_ColorResBitmap(&bitmap, nullptr, sizeof(bitmap), 8, 0, nullptr, nullptr, 0) != 1) ||
+      V_OcrPage_FromBitmap(engine.engine, &page, &bitmap, 1, nullptr, nullptr) != 1) {
+    V_FreeBitmap(&bitmap);
+    return nullptr;
+  }
+  return page;
+}
+
 }  // namespace
 
 TEST(ZoneEarlyColours, ThreadedAndSerialRunsSaveTheSameColours) {
-  // The drawn prose twice, the second copy's ink red, on a colour and on a
-  // grey page: a threaded run (colours read as zones end) and a serial one
-  // (read afterwards) give the same records.
+  // On a colour and on a grey page, a threaded run (colours read as zones
+  // end) and a serial one (read afterwards) give the same records.
   OcrDrawnProsePage drawn("earlycolours", 10);
   ASSERT_FALSE(drawn.base.empty()) << "the test-page tool did not draw the page";
   for (int32_t bits : {24, 8}) {
@@ -240,24 +262,8 @@ TEST(ZoneEarlyColours, ThreadedAndSerialRunsSaveTheSameColours) {
     std::vector<int64_t> runs[2];
     for (int serial = 0; serial < 2; ++serial) {
       OcrTestEngine engine;
-      BITMAPHANDLE prose;
-      memset(&prose, 0, sizeof(prose));
-      ASSERT_EQ(V_LoadBitmapA((drawn.base + ".png").c_str(), &prose, sizeof(prose), 24, VK_ORDER_BGR, nullptr,
-                              nullptr),
-                1);
-      BITMAPHANDLE bitmap = MakeWhiteBitmap(2 * prose.Width + 300, 2 * prose.Height + 300, 24);
-      V_CombineBitmap(&bitmap, 0, 0, prose.Width, prose.Height, &prose, 0, 0, VK_CB_COPY, 0);
-      V_CombineBitmap(&bitmap, prose.Width + 300, prose.Height + 300, prose.Width, prose.Height, &prose, 0, 0,
-                      VK_CB_COPY, 0);
-      for (int32_t y = prose.Height + 300; y < bitmap.Height; ++y)
-        for (int32_t x = prose.Width + 300; x < bitmap.Width; ++x)
-          if ((V_GetPixelColor(&bitmap, y, x) & 0xFF) < 128) V_PutPixelColor(&bitmap, y, x, 0x0000C0);
-      V_FreeBitmap(&prose);
-      if (bits == 8) {
-        ASSERT_EQ(V_ColorResBitmap(&bitmap, nullptr, sizeof(bitmap), 8, 0, nullptr, nullptr, 0), 1);
-      }
-      VKOCRPAGE page = nullptr;
-      ASSERT_EQ(V_OcrPage_FromBitmap(engine.engine, &page, &bitmap, 1, nullptr, nullptr), 1);
+      VKOCRPAGE page = InkedProsePage(engine, drawn.base + ".png", bits);
+      ASSERT_NE(page, nullptr);
       if (serial) {
         OcrSingleThreadedScope single;
         ASSERT_EQ(V_OcrPage_Recognize(page, nullptr, nullptr), 1);
@@ -277,4 +283,40 @@ TEST(ZoneEarlyColours, ThreadedAndSerialRunsSaveTheSameColours) {
       EXPECT_TRUE(red);
     }
   }
+}
+
+TEST(ZoneEarlyColours, AStopWhileColoursAreReadLeavesNothingAndTheNextRunReadsAlike) {
+  // Stopped early, half-way and near the end (colours of ended zones still
+  // being read), a threaded run fails and leaves no records; the page then
+  // reads as if never stopped.
+  OcrDrawnProsePage drawn("earlystop", 10);
+  ASSERT_FALSE(drawn.base.empty()) << "the test-page tool did not draw the page";
+  OcrTestEngine engine;
+  VKOCRPAGE page = InkedProsePage(engine, drawn.base + ".png", 24);
+  ASSERT_NE(page, nullptr);
+  struct Calls {
+    int32_t count = 0, stopAt = -1;
+  } calls;
+  auto callback = [](const OcrProgressData*, void* user) -> int32_t {
+    Calls* c = static_cast<Calls*>(user);
+    return ++c->count == c->stopAt ? 7 : 1;
+  };
+  // The first run zones the page; the runs after it read those zones.
+  ASSERT_EQ(V_OcrPage_Recognize(page, nullptr, nullptr), 1);
+  ASSERT_EQ(V_OcrPage_Recognize(page, callback, &calls), 1);
+  const std::vector<int64_t> full = ColourRecords(page);
+  const int32_t total = calls.count;
+  ASSERT_GT(total, 8);
+  for (int32_t stopAt : {3, total / 2, total - 3}) {
+    SCOPED_TRACE(stopAt);
+    calls = Calls();
+    calls.stopAt = stopAt;
+    EXPECT_NE(V_OcrPage_Recognize(page, callback, &calls), 1);
+    int32_t recognized = 1;
+    V_OcrPage_IsRecognized(page, &recognized);
+    EXPECT_EQ(recognized, 0);
+    ASSERT_EQ(V_OcrPage_Recognize(page, nullptr, nullptr), 1);
+    EXPECT_EQ(ColourRecords(page), full);
+  }
+  V_OcrPage_Destroy(page);
 }
