@@ -50,6 +50,8 @@ struct WorkItem {
   int32_t status = 1;
   int64_t weight = 0;  // the zone's area
   ZoneColourReading* colours = nullptr;  // where its colours are read early, if they are
+  OcrRect colourBounds = {0, 0, 0, 0};    // the zone as it ended, for that reading
+  bool colourRejected = false;
   size_t colourPartsLeft = 0;             // parts of that reading not read yet
   bool colourFailed = false;
   bool chainEnd = false;                  // the last zone of its learning chain
@@ -144,8 +146,12 @@ void RunItem(WorkItem* item) {
   if (item->status != 1 && run->status == 1) run->status = item->status;
   if (!run->idleWork) return;
   if (run->coloursEarly && item->colours && item->status == 1 && !item->job.characters.empty() &&
-      !(item->job.entry->markedBoxes && run->modify))
+      !(item->job.entry->markedBoxes && run->modify)) {
+    // The entry as the zone left it: post-processing may go on beside the reading.
+    item->colourBounds = item->job.entry->zone.Bounds;
+    item->colourRejected = item->job.entry->mostlyRejected != 0;
     AddIdle(run, {IdleWork::kZoneColours, item, 0, 0});
+  }
   // The chain's learning is freed by an idle worker, not at the run's end
   // on the caller's (left to the chain's destructor without memory).
   if (item->chainEnd && item->job.learning) AddIdle(run, {IdleWork::kRelease, item, 0, 0});
@@ -182,8 +188,8 @@ bool DoIdleWork(RecognitionRun* run, std::unique_lock<std::mutex>& hold) {
     const size_t count = job.characters.size();
     bool begun = false;
     try {
-      begun = read && PagesHelper_BeginZoneColoursEarly(job.page, reader.get(), *job.entry, count, run->mobile,
-                                                        item->colours);
+      begun = read && PagesHelper_BeginZoneColoursEarly(job.page, reader.get(), item->colourBounds,
+                                                        item->colourRejected, count, run->mobile, item->colours);
     } catch (...) {
     }
     hold.lock();
@@ -232,6 +238,34 @@ bool RunGoesOn(RecognitionRun* run) {
 
 // Runs queued entries until none is left or the run stops; an entry's zones
 // after a stop or a failure are not read.
+// The caller's part at a run's end: idle work still waiting is done here,
+// then the workers still at theirs are waited for; close: no worker may
+// take any more (their readers go).
+void FinishIdleWork(RecognitionRun* run, bool close) {
+  std::unique_lock<std::mutex> hold(run->mutex);
+  for (;;) {
+    while (DoIdleWork(run, hold)) {
+    }
+    if (run->idleRunning == 0) break;
+    run->finished.wait(hold);
+  }
+  if (!close) return;
+  run->next = run->queue.size();
+  run->closed = true;
+  run->readers.clear();
+}
+
+// The run's early colour readings as post-processing asks for them.
+struct RunColourReadings : EarlyColourReadings {
+  RecognitionRun* run;
+  const std::vector<ZoneColourReading>* readings;
+  RunColourReadings(RecognitionRun* r, const std::vector<ZoneColourReading>* list) : run(r), readings(list) {}
+  const std::vector<ZoneColourReading>& Finished() override {
+    FinishIdleWork(run, false);
+    return *readings;
+  }
+};
+
 // A worker without entries does idle work until no zone is read any more.
 void DrainQueue(RecognitionRun* run) {
   std::unique_lock<std::mutex> hold(run->mutex);
@@ -709,6 +743,15 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
       for (size_t i = 0; i < zoneCount; ++i) items[i]->colours = nullptr;
     }
   }
+  // Before the items, chains and readings above go, every worker has left
+  // its idle work.
+  struct IdleWorkEnd {
+    RecognitionRun* run;
+    ~IdleWorkEnd() {
+      if (run->idleWork) FinishIdleWork(run, true);
+    }
+  } idleEnd{&run};
+  RunColourReadings runColours(&run, &earlyColours);
   int32_t parallel = cores;
   if (maximumThreads > 1 && maximumThreads < parallel) parallel = maximumThreads;
 
@@ -758,16 +801,11 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
     else
       DrainQueue(&run);
     std::unique_lock<std::mutex> hold(run.mutex);
-    // Idle work left when the zones ended is finished by the workers
-    // still at it (a stopped run leaves it).
-    run.finished.wait(hold, [&] {
-      return run.running == 0 && run.idleRunning == 0 &&
-             (run.idleNext >= run.idle.size() || run.stop || run.status != 1);
-    });
-    // Pool items that start later find nothing left to take.
+    // Idle work left when the zones ended goes on beside post-processing:
+    // colour detection waits for it (RunColourReadings), the run's end too.
+    run.finished.wait(hold, [&] { return run.running == 0; });
+    // Pool items that start later find no zone left to take.
     run.next = run.queue.size();
-    run.closed = true;
-    run.readers.clear();
     status = run.status;
   } else {
     for (size_t e = 0; e < entries.size() && status == 1 && !run.stop; ++e) {
@@ -805,7 +843,7 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
       OcrPage* page;
       ~EarlyColoursHold() { page->SetEarlyColours(nullptr); }
     } earlyHold{page};
-    if (run.coloursEarly) page->SetEarlyColours(&earlyColours);
+    if (run.coloursEarly) page->SetEarlyColours(&runColours);
     status = OcrPage_PostProcessResults(page, &results, &measuring);
   }
   if (status == 1) {

@@ -656,8 +656,8 @@ ZoneColourReaderHandle PagesHelper_MakeZoneColourReader(OcrPage* page, bool mobi
   }
 }
 
-bool PagesHelper_BeginZoneColoursEarly(OcrPage* page, ZoneColourReader* reader, const OcrZoneEntry& entry, size_t count,
-                                      bool mobile, ZoneColourReading* out) {
+bool PagesHelper_BeginZoneColoursEarly(OcrPage* page, ZoneColourReader* reader, const OcrRect& zoneBounds,
+                                      bool rejected, size_t count, bool mobile, ZoneColourReading* out) {
   if (!out) return false;
   out->done = false;
   out->characters.clear();
@@ -670,8 +670,8 @@ bool PagesHelper_BeginZoneColoursEarly(OcrPage* page, ZoneColourReader* reader, 
       reader = own.get();
     }
     out->source = ColourSource(page, mobile);
-    out->zoneBounds = entry.zone.Bounds;
-    out->rejected = entry.mostlyRejected != 0;
+    out->zoneBounds = zoneBounds;
+    out->rejected = rejected;
     std::vector<uint32_t> samples;
     ReadZoneGround(reader->reader, out->zoneBounds, out->rejected, samples, &out->groundRaw, &out->ground);
     out->characters.resize(count);
@@ -717,7 +717,9 @@ void PagesHelper_ReadZoneColoursEarly(OcrPage* page, const OcrZoneEntry& entry, 
   out->done = false;
   if (!characters && count > 0) return;
   ZoneColourReaderHandle reader = PagesHelper_MakeZoneColourReader(page, mobile);
-  out->done = reader && PagesHelper_BeginZoneColoursEarly(page, reader.get(), entry, count, mobile, out) &&
+  out->done = reader &&
+              PagesHelper_BeginZoneColoursEarly(page, reader.get(), entry.zone.Bounds, entry.mostlyRejected != 0, count,
+                                                mobile, out) &&
               PagesHelper_ReadCharacterColoursEarly(page, reader.get(), characters, 0, count, mobile, out);
 }
 
@@ -768,7 +770,8 @@ int32_t PagesHelper_DetectColors(OcrPage* page, OcrPageCharactersRecord* results
   try {
     std::vector<ZoneGround> grounds(zones);
     std::vector<const ZoneColourReading*> early(zones, nullptr);
-    const std::vector<ZoneColourReading>* readings = page->EarlyColours();
+    const std::vector<ZoneColourReading>* readings =
+        page->EarlyColours() ? &page->EarlyColours()->Finished() : nullptr;
     const std::array<int64_t, 22> source = readings ? ColourSource(page, mobile != 0) : std::array<int64_t, 22>{};
     std::vector<uint32_t> samples;
     for (uint32_t z = 0; z < zones; ++z) {

@@ -128,6 +128,15 @@ struct ZoneColourReading {
   std::vector<Character> characters;
 };
 
+// A run's early readings, indexed by zone; parts may still be read when
+// post-processing starts.
+class EarlyColourReadings {
+ public:
+  virtual ~EarlyColourReadings() = default;
+  // The readings, once every part still being read has ended.
+  virtual const std::vector<ZoneColourReading>& Finished() = 0;
+};
+
 // Reads a zone's ground and its characters' colours as DetectColors would
 // at this moment, into out (out->done false where it cannot). Safe beside
 // other readers of the same page as long as nobody writes its bitmaps.
@@ -146,8 +155,9 @@ struct ZoneColourReaderFree {
 using ZoneColourReaderHandle = std::unique_ptr<ZoneColourReader, ZoneColourReaderFree>;
 // Null without memory or without the page image.
 ZoneColourReaderHandle PagesHelper_MakeZoneColourReader(OcrPage* page, bool mobile);
-bool PagesHelper_BeginZoneColoursEarly(OcrPage* page, ZoneColourReader* reader, const OcrZoneEntry& entry, size_t count,
-                                      bool mobile, ZoneColourReading* out);
+// The zone is given by its bounds and mostly-rejected flag as it ended.
+bool PagesHelper_BeginZoneColoursEarly(OcrPage* page, ZoneColourReader* reader, const OcrRect& zoneBounds,
+                                      bool rejected, size_t count, bool mobile, ZoneColourReading* out);
 bool PagesHelper_ReadCharacterColoursEarly(OcrPage* page, ZoneColourReader* reader, const OcrCharacterRecord* characters,
                                            size_t from, size_t to, bool mobile, ZoneColourReading* out);
 

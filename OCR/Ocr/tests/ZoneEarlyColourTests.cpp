@@ -20,6 +20,13 @@ namespace {
 
 using vkocr::ZoneColourReading;
 
+// Readings handed to colour detection as a run would.
+struct HeldReadings : vkocr::EarlyColourReadings {
+  const std::vector<ZoneColourReading>& readings;
+  explicit HeldReadings(const std::vector<ZoneColourReading>& r) : readings(r) {}
+  const std::vector<ZoneColourReading>& Finished() override { return readings; }
+};
+
 constexpr uint32_t kEarlyRed = 0x0000A0;  // COLORREF: the palette page's ink
 
 // Two zones of 'o' boxes, three to a word, in two rows of inks; the ink
@@ -72,7 +79,9 @@ struct EarlyColourPage {
       for (auto& c : l.characters) c.Color = c.BackgroundColor = 0x123456;
     OcrZoneCharactersRecord zones[2] = {*&lists[0], *&lists[1]};
     OcrPageCharactersRecord results = {16, zones, 2};
-    page->SetEarlyColours(early);
+    std::vector<ZoneColourReading> none;
+    HeldReadings held(early ? *early : none);
+    page->SetEarlyColours(early ? &held : nullptr);
     const int32_t status = vkocr::PagesHelper_DetectColors(page, &results);
     page->SetEarlyColours(nullptr);
     std::vector<uint32_t> out;
