@@ -15,6 +15,7 @@ class OcrEngine;
 class OcrDocument;
 class OcrZoneCollection;
 struct OcrZoneEntry;
+class EarlyColourReadings;
 namespace Internal {
 class PageImage;
 class ProgressCallbackHelper;
@@ -89,6 +90,11 @@ class OcrPage {
   void* ManagedObject() const { return managed_ ? *static_cast<void**>(managed_) : nullptr; }
   void SetManagedObject(void* object);
 
+  // Zone colours read while a recognition run's zones ended, set for that
+  // run's post-processing only (else null).
+  EarlyColourReadings* EarlyColours() const { return earlyColours_; }
+  void SetEarlyColours(EarlyColourReadings* readings) { earlyColours_ = readings; }
+
   // Drops the zones and results and adds the entries one by one; after the
   // first refusal the rest are released. Takes over every entry.
   int32_t ReplaceZones(OcrZoneEntry* entries, uint32_t count);
@@ -114,6 +120,7 @@ class OcrPage {
   void* changedUser_ = nullptr;
   int32_t recognized_ = 0;
   OcrPageCharactersRecord characters_ = {sizeof(OcrPageCharactersRecord), nullptr, 0};
+  EarlyColourReadings* earlyColours_ = nullptr;
 };
 
 void OcrPage_NotifyChange(OcrPage* page, int32_t flags);

@@ -31,6 +31,7 @@
 #include "ZoneCharacters.h"
 #include "ZoneLearningChains.h"
 #include "ZoneOverlaps.h"
+#include "ZonePostProcessing.h"
 #include "vkkrn_threads.h"
 #include "vkstatus.h"
 
@@ -48,6 +49,19 @@ struct WorkItem {
   ZoneRecognitionJob job;
   int32_t status = 1;
   int64_t weight = 0;  // the zone's area
+  ZoneColourReading* colours = nullptr;  // where its colours are read early, if they are
+  OcrRect colourBounds = {0, 0, 0, 0};    // the zone as it ended, for that reading
+  bool colourRejected = false;
+  size_t colourPartsLeft = 0;             // parts of that reading not read yet
+  bool colourFailed = false;
+  bool chainEnd = false;                  // the last zone of its learning chain
+};
+
+// Work a threaded run's workers do when no zone is theirs to take.
+struct IdleWork {
+  enum Kind { kZoneColours, kCharacterColours, kRelease } kind;
+  WorkItem* item;
+  size_t from, to;  // characters, for kCharacterColours
 };
 
 // Where a threaded run stands with one queue entry.
@@ -79,7 +93,34 @@ struct RecognitionRun {
   int32_t running = 0;
   int32_t status = 1;
   volatile int32_t stop = 0;
+  // Idle work (threaded runs): what zones leave behind when they end, done
+  // by workers that have no zone to take: their colours, read early so
+  // that the page's colour detection afterwards finds them read, and the
+  // learning of a chain that ended.
+  bool idleWork = false;
+  bool coloursEarly = false;
+  bool mobile = false, modify = false;
+  std::vector<IdleWork> idle;
+  size_t idleNext = 0;
+  int32_t idleRunning = 0;
+  // Colour readers not in use, kept for the next part (their rows stay).
+  std::vector<ZoneColourReaderHandle> readers;
 };
+
+// Characters read at once by an idle worker: a zone's characters are
+// shared out so that the last zone's do not fall to one worker alone.
+constexpr size_t kColourPart = 128;
+
+// Adds idle work under the run's lock; false without memory for it.
+bool AddIdle(RecognitionRun* run, const IdleWork& work) {
+  try {
+    run->idle.push_back(work);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  run->finished.notify_all();
+  return true;
+}
 
 void RunItem(WorkItem* item) {
   RecognitionRun* run = item->run;
@@ -103,6 +144,91 @@ void RunItem(WorkItem* item) {
   if (run->progress->CompleteSlot(static_cast<uint32_t>(item->job.zoneIndex)))
     __atomic_store_n(&run->stop, 1, __ATOMIC_RELAXED);
   if (item->status != 1 && run->status == 1) run->status = item->status;
+  if (!run->idleWork) return;
+  if (run->coloursEarly && item->colours && item->status == 1 && !item->job.characters.empty() &&
+      !(item->job.entry->markedBoxes && run->modify)) {
+    // The entry as the zone left it: post-processing may go on beside the reading.
+    item->colourBounds = item->job.entry->zone.Bounds;
+    item->colourRejected = item->job.entry->mostlyRejected != 0;
+    AddIdle(run, {IdleWork::kZoneColours, item, 0, 0});
+  }
+  // The chain's learning is freed by an idle worker, not at the run's end
+  // on the caller's (left to the chain's destructor without memory).
+  if (item->chainEnd && item->job.learning) AddIdle(run, {IdleWork::kRelease, item, 0, 0});
+}
+
+// Does one piece of idle work, the lock released meanwhile; false when
+// none waits (or the run ended or stopped).
+bool DoIdleWork(RecognitionRun* run, std::unique_lock<std::mutex>& hold) {
+  if (run->closed || run->stop || run->status != 1 || run->idleNext >= run->idle.size()) return false;
+  const IdleWork work = run->idle[run->idleNext++];
+  ++run->idleRunning;
+  hold.unlock();
+  WorkItem* item = work.item;
+  const ZoneRecognitionJob& job = item->job;
+  bool read = true;
+  size_t from = work.from, to = work.to;
+  ZoneColourReaderHandle reader;
+  if (work.kind != IdleWork::kRelease) {
+    {
+      std::lock_guard<std::mutex> again(run->mutex);
+      if (!run->readers.empty()) {
+        reader = std::move(run->readers.back());
+        run->readers.pop_back();
+      }
+    }
+    if (!reader) reader = PagesHelper_MakeZoneColourReader(job.page, run->mobile);
+    read = reader != nullptr;
+  }
+  if (work.kind == IdleWork::kRelease) {
+    job.learning->ReleaseAfter(job.learningTurn);
+  } else if (work.kind == IdleWork::kZoneColours) {
+    // The zone's ground first; its characters after it in parts, the
+    // first part here.
+    const size_t count = job.characters.size();
+    bool begun = false;
+    try {
+      begun = read && PagesHelper_BeginZoneColoursEarly(job.page, reader.get(), item->colourBounds,
+                                                        item->colourRejected, count, run->mobile, item->colours);
+    } catch (...) {
+    }
+    hold.lock();
+    item->colourPartsLeft = 1;
+    item->colourFailed = !begun;
+    for (size_t k = kColourPart; begun && k < count; k += kColourPart) {
+      if (!AddIdle(run, {IdleWork::kCharacterColours, item, k, std::min(count, k + kColourPart)})) {
+        item->colourFailed = true;
+        break;
+      }
+      ++item->colourPartsLeft;
+    }
+    hold.unlock();
+    read = begun;
+    from = 0, to = std::min(count, kColourPart);
+  }
+  if (work.kind != IdleWork::kRelease && read) {
+    try {
+      read = PagesHelper_ReadCharacterColoursEarly(job.page, reader.get(), job.characters.data(), from, to,
+                                                   run->mobile, item->colours);
+    } catch (...) {
+      read = false;
+    }
+  }
+  hold.lock();
+  if (reader) {
+    try {
+      run->readers.push_back(std::move(reader));
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  if (work.kind != IdleWork::kRelease) {
+    if (!read) item->colourFailed = true;
+    // The last part read makes the reading good.
+    if (--item->colourPartsLeft == 0) item->colours->done = !item->colourFailed;
+  }
+  --run->idleRunning;
+  run->finished.notify_all();
+  return true;
 }
 
 bool RunGoesOn(RecognitionRun* run) {
@@ -112,19 +238,52 @@ bool RunGoesOn(RecognitionRun* run) {
 
 // Runs queued entries until none is left or the run stops; an entry's zones
 // after a stop or a failure are not read.
-void DrainQueue(RecognitionRun* run) {
+// The caller's part at a run's end: idle work still waiting is done here,
+// then the workers still at theirs are waited for; close: no worker may
+// take any more (their readers go).
+void FinishIdleWork(RecognitionRun* run, bool close) {
+  std::unique_lock<std::mutex> hold(run->mutex);
   for (;;) {
-    const std::vector<WorkItem*>* entry;
-    {
-      std::lock_guard<std::mutex> hold(run->mutex);
-      if (run->stop || run->status != 1 || run->next >= run->queue.size()) return;
-      entry = &run->queue[run->next++];
-      ++run->running;
+    while (DoIdleWork(run, hold)) {
     }
-    for (size_t i = 0; i < entry->size() && (i == 0 || RunGoesOn(run)); ++i) RunItem((*entry)[i]);
-    std::lock_guard<std::mutex> hold(run->mutex);
-    --run->running;
-    run->finished.notify_all();
+    if (run->idleRunning == 0) break;
+    run->finished.wait(hold);
+  }
+  if (!close) return;
+  run->next = run->queue.size();
+  run->closed = true;
+  run->readers.clear();
+}
+
+// The run's early colour readings as post-processing asks for them.
+struct RunColourReadings : EarlyColourReadings {
+  RecognitionRun* run;
+  const std::vector<ZoneColourReading>* readings;
+  RunColourReadings(RecognitionRun* r, const std::vector<ZoneColourReading>* list) : run(r), readings(list) {}
+  const std::vector<ZoneColourReading>& Finished() override {
+    FinishIdleWork(run, false);
+    return *readings;
+  }
+};
+
+// A worker without entries does idle work until no zone is read any more.
+void DrainQueue(RecognitionRun* run) {
+  std::unique_lock<std::mutex> hold(run->mutex);
+  for (;;) {
+    if (run->stop || run->status != 1) return;
+    if (run->next < run->queue.size()) {
+      const std::vector<WorkItem*>* entry = &run->queue[run->next++];
+      ++run->running;
+      hold.unlock();
+      for (size_t i = 0; i < entry->size() && (i == 0 || RunGoesOn(run)); ++i) RunItem((*entry)[i]);
+      hold.lock();
+      --run->running;
+      run->finished.notify_all();
+      continue;
+    }
+    if (DoIdleWork(run, hold)) continue;
+    if (!run->idleWork || run->closed || run->running == 0) return;
+    run->finished.wait(hold);
   }
 }
 
@@ -176,9 +335,11 @@ void DrainAhead(RecognitionRun* run) {
         if (run->closed || run->stop || run->status != 1) return;
         item = TakeAhead(run, &entry);
         if (item) break;
+        if (DoIdleWork(run, hold)) continue;
         bool left = false;
         for (size_t e = 0; e < run->queue.size() && !left; ++e) left = run->entries[e].taken < run->queue[e].size();
-        if (!left || run->running == 0) return;
+        // Zones still read may leave colours to read.
+        if (run->running == 0 || (!left && !run->idleWork)) return;
         run->finished.wait(hold);
       }
       ++run->running;
@@ -547,6 +708,7 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
         entries.back().push_back(item);
         chainWeights.back() += weights[position];
       }
+      if (!entries.back().empty()) entries.back().back()->chainEnd = true;
     }
     // The heaviest chains start first.
     std::vector<size_t> byWeight(entries.size());
@@ -564,6 +726,32 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
   if (manyZones && chainCount == 0)
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return area(a) > area(b); });
   const bool threaded = manyZones && !(bitmap->Flags & kSequentialBitmapFlags);
+  // A threaded run reads each zone's colours while other zones are still
+  // read, where the page's colours are detected afterwards and the zones
+  // are read from a copy of their own (no zone writes the pixels read).
+  std::vector<ZoneColourReading> earlyColours;
+  if (threaded && fontAttributes && working.owned && bitmap != page->Image()->PageBitmap() &&
+      bitmap != page->Image()->ProcessingBitmap() && PageImageInStep(page) &&
+      Setting(settings, "Recognition.DetectColors", true)) {
+    try {
+      earlyColours.resize(zoneCount);
+      for (size_t i = 0; i < zoneCount; ++i) items[i]->colours = &earlyColours[i];
+      run.coloursEarly = true;
+      run.mobile = Setting(settings, "Recognition.Preprocess.MobileImagePreprocess", true) != 0;
+      run.modify = Setting(settings, "Recognition.ModifyProcessingImage", true) != 0;
+    } catch (const std::bad_alloc&) {
+      for (size_t i = 0; i < zoneCount; ++i) items[i]->colours = nullptr;
+    }
+  }
+  // Before the items, chains and readings above go, every worker has left
+  // its idle work.
+  struct IdleWorkEnd {
+    RecognitionRun* run;
+    ~IdleWorkEnd() {
+      if (run->idleWork) FinishIdleWork(run, true);
+    }
+  } idleEnd{&run};
+  RunColourReadings runColours(&run, &earlyColours);
   int32_t parallel = cores;
   if (maximumThreads > 1 && maximumThreads < parallel) parallel = maximumThreads;
 
@@ -588,6 +776,7 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
     run.queue.swap(entries);
     size_t zonesQueued = 0;
     run.ahead = pipeline->PreparesChainZonesAhead();
+    run.idleWork = true;
     run.entries.resize(run.queue.size());
     for (size_t e = 0; e < run.queue.size(); ++e) {
       for (WorkItem* item : run.queue[e]) {
@@ -612,10 +801,11 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
     else
       DrainQueue(&run);
     std::unique_lock<std::mutex> hold(run.mutex);
+    // Idle work left when the zones ended goes on beside post-processing:
+    // colour detection waits for it (RunColourReadings), the run's end too.
     run.finished.wait(hold, [&] { return run.running == 0; });
-    // Pool items that start later find nothing left to take.
+    // Pool items that start later find no zone left to take.
     run.next = run.queue.size();
-    run.closed = true;
     status = run.status;
   } else {
     for (size_t e = 0; e < entries.size() && status == 1 && !run.stop; ++e) {
@@ -648,7 +838,14 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
     characters += static_cast<int32_t>(job.characters.size());
   }
   if (status == 1 && !run.stop) status = OcrPage_RecognizeOmrZones(page, &progress, &results);
-  if (status == 1 && !run.stop) status = OcrPage_PostProcessResults(page, &results, &measuring);
+  if (status == 1 && !run.stop) {
+    struct EarlyColoursHold {
+      OcrPage* page;
+      ~EarlyColoursHold() { page->SetEarlyColours(nullptr); }
+    } earlyHold{page};
+    if (run.coloursEarly) page->SetEarlyColours(&runColours);
+    status = OcrPage_PostProcessResults(page, &results, &measuring);
+  }
   if (status == 1) {
     characters = 0;
     for (uint32_t i = 0; i < results.Count; ++i) characters += static_cast<int32_t>(results.Zones[i].Count);

@@ -499,33 +499,115 @@ struct ZoneGround {
   uint32_t ground = 0, groundRaw = 0;
 };
 
+// What a reading depends on outside the zone: both bitmaps as the reader
+// takes them, the scale between them and the mobile correction.
+std::array<int64_t, 22> ColourSource(OcrPage* page, bool mobile) {
+  std::array<int64_t, 22> print{};
+  size_t k = 0;
+  for (const BITMAPHANDLE* b : {page->Image()->PageBitmap(), page->Image()->ProcessingBitmap()}) {
+    print[k++] = static_cast<int64_t>(reinterpret_cast<intptr_t>(b));
+    if (!b) {
+      k += 9;
+      continue;
+    }
+    print[k++] = static_cast<int64_t>(reinterpret_cast<intptr_t>(b->Data));
+    print[k++] = static_cast<int64_t>(reinterpret_cast<intptr_t>(b->Palette));
+    print[k++] = b->Width;
+    print[k++] = b->Height;
+    print[k++] = b->BitsPerPixel;
+    print[k++] = b->BytesPerLine;
+    print[k++] = b->Order;
+    print[k++] = b->ViewPerspective;
+    print[k++] = static_cast<int64_t>(b->Flags);
+  }
+  const double scale = page->Image()->ZoningScale();
+  std::memcpy(&print[k++], &scale, sizeof(scale));
+  print[k++] = mobile ? 1 : 0;
+  return print;
+}
+
+bool SameRect(const OcrRect& a, const OcrRect& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// A zone's ground: its middle row and middle column's ground pixels into
+// samples, their average (raw) and its quantized form.
+void ReadZoneGround(const ColourReader& reader, const OcrRect& zb, bool rejected, std::vector<uint32_t>& samples,
+                    uint32_t* groundRaw, uint32_t* ground) {
+  samples.clear();
+  const int32_t my = std::clamp((zb.top + zb.bottom) / 2, 0, reader.Height() - 1);
+  const int32_t mx = std::clamp((zb.left + zb.right) / 2, 0, reader.Width() - 1);
+  for (int32_t x = std::max(zb.left, 0); x <= std::min(zb.right, reader.Width() - 1); ++x)
+    if (reader.Ground(x, my, rejected)) samples.push_back(reader.Colour(x, my));
+  for (int32_t y = std::max(zb.top, 0); y <= std::min(zb.bottom, reader.Height() - 1); ++y)
+    if (reader.Ground(mx, y, rejected)) samples.push_back(reader.Colour(mx, y));
+  Average groundAverage;
+  for (uint32_t c : samples) groundAverage.Add(c);
+  *groundRaw = samples.empty() ? kWhite : groundAverage.Value();
+  *ground = Quantize(*groundRaw);
+}
+
+bool InsideReader(const ColourReader& r, const OcrRect& b) {
+  return !(b.left < 0 || b.top < 0 || b.right >= r.Width() || b.bottom >= r.Height() || b.left > b.right ||
+           b.top > b.bottom);
+}
+
+// The early reading of zone z that still holds for a ground, or null.
+const ZoneColourReading* EarlyFor(const std::vector<ZoneColourReading>* early, uint32_t z,
+                                  const std::array<int64_t, 22>& source) {
+  if (!early || z >= early->size()) return nullptr;
+  const ZoneColourReading& e = (*early)[z];
+  return e.done && e.source == source ? &e : nullptr;
+}
+
 // The colour of every character of the active zones into read, zone z's
 // from first[z] on. The characters are shared out in runs of neighbours
 // between up to threads readers, each with its own rows; reader reads the
 // first run.
 void ReadCharacters(OcrPage* page, bool mobile, const ColourReader& reader, const OcrPageCharactersRecord& results,
-                    uint32_t zones, const std::vector<ZoneGround>& grounds, int threads,
+                    uint32_t zones, const std::vector<ZoneGround>& grounds,
+                    const std::vector<const ZoneColourReading*>& early, int threads,
                     std::vector<CharacterColour>& read, std::vector<size_t>& first) {
   struct Item {
     uint32_t zone, index;
+    size_t slot;
   };
   std::vector<Item> items;
   first.assign(zones, 0);
+  size_t slots = 0;
   for (uint32_t z = 0; z < zones; ++z) {
-    first[z] = items.size();
-    if (grounds[z].active)
-      for (uint32_t i = 0; i < results.Zones[z].Count; ++i) items.push_back({z, i});
+    first[z] = slots;
+    if (grounds[z].active) slots += results.Zones[z].Count;
   }
-  read.assign(items.size(), CharacterColour());
+  read.assign(slots, CharacterColour());
+  for (uint32_t z = 0; z < zones; ++z) {
+    const ZoneGround& g = grounds[z];
+    if (!g.active) continue;
+    // An early reading holds where the character was read from the same
+    // box against the same ground.
+    const ZoneColourReading* e = early[z];
+    if (e && (e->rejected != g.rejected || e->ground != g.ground || e->groundRaw != g.groundRaw)) e = nullptr;
+    for (uint32_t i = 0; i < results.Zones[z].Count; ++i) {
+      const size_t slot = first[z] + i;
+      if (e && i < e->characters.size() && SameRect(e->characters[i].bounds, results.Zones[z].Characters[i].Bounds)) {
+        const ZoneColourReading::Character& c = e->characters[i];
+        read[slot].read = c.read;
+        read[slot].colour = c.colour;
+        read[slot].farthest = c.farthest;
+        read[slot].farthestColour = c.farthestColour;
+        continue;
+      }
+      items.push_back({z, i, slot});
+    }
+  }
   auto readRun = [&](const ColourReader& r, size_t from, size_t to) {
     for (size_t k = from; k < to; ++k) {
       const ZoneGround& g = grounds[items[k].zone];
       const OcrRect& b = results.Zones[items[k].zone].Characters[items[k].index].Bounds;
-      if (b.left < 0 || b.top < 0 || b.right >= r.Width() || b.bottom >= r.Height() || b.left > b.right ||
-          b.top > b.bottom)
-        continue;
-      read[k] = ReadCharacter(r, b, g.rejected, g.ground, g.groundRaw);
-      read[k].read = true;
+      if (!InsideReader(r, b)) continue;
+      CharacterColour& out = read[items[k].slot];
+      out = ReadCharacter(r, b, g.rejected, g.ground, g.groundRaw);
+      out.read = true;
     }
   };
   constexpr size_t kRunLength = 256;  // fewer characters are not worth a thread
@@ -554,6 +636,92 @@ void ReadCharacters(OcrPage* page, bool mobile, const ColourReader& reader, cons
 }
 
 }  // namespace
+
+// A page's colour reader kept between parts of early readings.
+class ZoneColourReader {
+ public:
+  ZoneColourReader(OcrPage* page, bool mobile) : reader(page, mobile), mobile(mobile) {}
+  const ColourReader reader;
+  const bool mobile;
+};
+
+void ZoneColourReaderFree::operator()(ZoneColourReader* reader) const { delete reader; }
+
+ZoneColourReaderHandle PagesHelper_MakeZoneColourReader(OcrPage* page, bool mobile) {
+  if (!page || !PageImageInStep(page)) return ZoneColourReaderHandle();
+  try {
+    return ZoneColourReaderHandle(new ZoneColourReader(page, mobile));
+  } catch (const std::bad_alloc&) {
+    return ZoneColourReaderHandle();
+  }
+}
+
+bool PagesHelper_BeginZoneColoursEarly(OcrPage* page, ZoneColourReader* reader, const OcrRect& zoneBounds,
+                                      bool rejected, size_t count, bool mobile, ZoneColourReading* out) {
+  if (!out) return false;
+  out->done = false;
+  out->characters.clear();
+  if (!page || !PageImageInStep(page) || (reader && reader->mobile != mobile)) return false;
+  try {
+    ZoneColourReaderHandle own;
+    if (!reader) {
+      own = PagesHelper_MakeZoneColourReader(page, mobile);
+      if (!own) return false;
+      reader = own.get();
+    }
+    out->source = ColourSource(page, mobile);
+    out->zoneBounds = zoneBounds;
+    out->rejected = rejected;
+    std::vector<uint32_t> samples;
+    ReadZoneGround(reader->reader, out->zoneBounds, out->rejected, samples, &out->groundRaw, &out->ground);
+    out->characters.resize(count);
+  } catch (const std::bad_alloc&) {
+    out->characters.clear();
+    out->characters.shrink_to_fit();
+    return false;
+  }
+  return true;
+}
+
+bool PagesHelper_ReadCharacterColoursEarly(OcrPage* page, ZoneColourReader* reader, const OcrCharacterRecord* characters,
+                                           size_t from, size_t to, bool mobile, ZoneColourReading* out) {
+  if (!page || !out || from > to || to > out->characters.size() || (!characters && to > from) ||
+      !PageImageInStep(page) || (reader && reader->mobile != mobile))
+    return false;
+  try {
+    ZoneColourReaderHandle own;
+    if (!reader) {
+      own = PagesHelper_MakeZoneColourReader(page, mobile);
+      if (!own) return false;
+      reader = own.get();
+    }
+    const ColourReader& r = reader->reader;
+    for (size_t i = from; i < to; ++i) {
+      const OcrRect& b = characters[i].Bounds;
+      CharacterColour cc;
+      if (InsideReader(r, b)) {
+        cc = ReadCharacter(r, b, out->rejected, out->ground, out->groundRaw);
+        cc.read = true;
+      }
+      out->characters[i] = {b, cc.read, cc.colour, cc.farthest, cc.farthestColour};
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+void PagesHelper_ReadZoneColoursEarly(OcrPage* page, const OcrZoneEntry& entry, const OcrCharacterRecord* characters,
+                                      size_t count, bool mobile, ZoneColourReading* out) {
+  if (!out) return;
+  out->done = false;
+  if (!characters && count > 0) return;
+  ZoneColourReaderHandle reader = PagesHelper_MakeZoneColourReader(page, mobile);
+  out->done = reader &&
+              PagesHelper_BeginZoneColoursEarly(page, reader.get(), entry.zone.Bounds, entry.mostlyRejected != 0, count,
+                                                mobile, out) &&
+              PagesHelper_ReadCharacterColoursEarly(page, reader.get(), characters, 0, count, mobile, out);
+}
 
 int32_t OcrPage_DetectPageColors(OcrPage* page, uint32_t* color) {
   if (!page || !color || !PageImageInStep(page)) return 1;
@@ -601,24 +769,27 @@ int32_t PagesHelper_DetectColors(OcrPage* page, OcrPageCharactersRecord* results
   const int threads = ColourThreads(page);
   try {
     std::vector<ZoneGround> grounds(zones);
+    std::vector<const ZoneColourReading*> early(zones, nullptr);
+    const std::vector<ZoneColourReading>* readings =
+        page->EarlyColours() ? &page->EarlyColours()->Finished() : nullptr;
+    const std::array<int64_t, 22> source = readings ? ColourSource(page, mobile != 0) : std::array<int64_t, 22>{};
+    std::vector<uint32_t> samples;
     for (uint32_t z = 0; z < zones; ++z) {
       OcrZoneCharactersRecord& list = results->Zones[z];
       OcrZoneEntry& entry = *page->Zones()->Entry(static_cast<int32_t>(z));
       if (list.Count == 0 || (entry.markedBoxes && modify)) continue;
       const bool rejected = entry.mostlyRejected != 0;
       const OcrRect& zb = entry.zone.Bounds;
-      // Zone ground: its middle row and middle column.
-      std::vector<uint32_t> samples;
-      const int32_t my = std::clamp((zb.top + zb.bottom) / 2, 0, reader.Height() - 1);
-      const int32_t mx = std::clamp((zb.left + zb.right) / 2, 0, reader.Width() - 1);
-      for (int32_t x = std::max(zb.left, 0); x <= std::min(zb.right, reader.Width() - 1); ++x)
-        if (reader.Ground(x, my, rejected)) samples.push_back(reader.Colour(x, my));
-      for (int32_t y = std::max(zb.top, 0); y <= std::min(zb.bottom, reader.Height() - 1); ++y)
-        if (reader.Ground(mx, y, rejected)) samples.push_back(reader.Colour(mx, y));
-      Average groundAverage;
-      for (uint32_t c : samples) groundAverage.Add(c);
-      const uint32_t groundRaw = samples.empty() ? kWhite : groundAverage.Value();
-      const uint32_t ground = Quantize(groundRaw);
+      early[z] = EarlyFor(readings, z, source);
+      // Zone ground: its middle row and middle column (read early where the
+      // zone is the same and no cell needs the samples).
+      uint32_t groundRaw = 0, ground = 0;
+      if (early[z] && entry.cellCount == 0 && SameRect(early[z]->zoneBounds, zb) && early[z]->rejected == rejected) {
+        groundRaw = early[z]->groundRaw;
+        ground = early[z]->ground;
+      } else {
+        ReadZoneGround(reader, zb, rejected, samples, &groundRaw, &ground);
+      }
       entry.zone.BackColor = ground;
       if (entry.cellCount > 0) {
         for (int i = 0; i < 3 && !samples.empty(); ++i) {
@@ -639,7 +810,7 @@ int32_t PagesHelper_DetectColors(OcrPage* page, OcrPageCharactersRecord* results
     // Every zone's characters at once, then each zone on from them.
     std::vector<CharacterColour> read;
     std::vector<size_t> first;
-    ReadCharacters(page, mobile != 0, reader, *results, zones, grounds, threads, read, first);
+    ReadCharacters(page, mobile != 0, reader, *results, zones, grounds, early, threads, read, first);
     for (uint32_t z = 0; z < zones; ++z) {
       if (!grounds[z].active) continue;
       OcrZoneCharactersRecord& list = results->Zones[z];

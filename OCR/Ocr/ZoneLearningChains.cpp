@@ -68,6 +68,17 @@ void ZoneLearningChain::EndLocked(size_t turn) {
   turned_.notify_all();
 }
 
+void ZoneLearningChain::ReleaseAfter(size_t lastTurn) {
+  PREPROC_ADAPTED_STATE* state = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (turn_ <= lastTurn || taken_) return;
+    state = held_;
+    held_ = nullptr;
+  }
+  PreProcInstance::FreeAdaptedTemplates(state);
+}
+
 size_t ZoneLearningChain::TurnsEnded() const {
   std::lock_guard<std::mutex> hold(mutex_);
   return turn_;

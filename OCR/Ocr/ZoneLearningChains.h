@@ -41,6 +41,10 @@ class ZoneLearningChain {
   // Zones of the chain whose turn has ended, counted from the first up to
   // the first that has not.
   size_t TurnsEnded() const;
+  // Frees the learning now, where every turn up to lastTurn (the chain's
+  // last) has ended and none holds it: no zone of the chain needs it any
+  // more. Otherwise it stays for the destructor.
+  void ReleaseAfter(size_t lastTurn);
 
  private:
   void EndLocked(size_t turn);

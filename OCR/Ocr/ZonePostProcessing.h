@@ -5,8 +5,11 @@
 #ifndef VKOCR_ZONEPOSTPROCESSING_H
 #define VKOCR_ZONEPOSTPROCESSING_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "vkocr.h"
 
@@ -102,7 +105,61 @@ int32_t PagesHelper_ComputeExactBounds(OcrPage* page, OcrPageCharactersRecord* r
 
 // Ground and text colours of every zone and character of the page, read
 // from the page bitmap where the processing bitmap has ground or ink.
+// When the page holds early readings (OcrPage::EarlyColours), a character
+// whose inputs match its early reading takes it instead of being read again.
 int32_t PagesHelper_DetectColors(OcrPage* page, OcrPageCharactersRecord* results);
+
+// A zone's colours read as soon as its recognition ended, with the inputs
+// they came from, so that DetectColors can tell whether they still hold.
+struct ZoneColourReading {
+  bool done = false;
+  // The bitmaps read (handles, pixels, sizes, layout), the scale, the mobile flag.
+  std::array<int64_t, 22> source{};
+  OcrRect zoneBounds = {0, 0, 0, 0};
+  bool rejected = false;
+  uint32_t ground = 0, groundRaw = 0;
+  struct Character {
+    OcrRect bounds;
+    bool read;
+    uint32_t colour;
+    int64_t farthest;
+    uint32_t farthestColour;
+  };
+  std::vector<Character> characters;
+};
+
+// A run's early readings, indexed by zone; parts may still be read when
+// post-processing starts.
+class EarlyColourReadings {
+ public:
+  virtual ~EarlyColourReadings() = default;
+  // The readings, once every part still being read has ended.
+  virtual const std::vector<ZoneColourReading>& Finished() = 0;
+};
+
+// Reads a zone's ground and its characters' colours as DetectColors would
+// at this moment, into out (out->done false where it cannot). Safe beside
+// other readers of the same page as long as nobody writes its bitmaps.
+void PagesHelper_ReadZoneColoursEarly(OcrPage* page, const OcrZoneEntry& entry, const OcrCharacterRecord* characters,
+                                      size_t count, bool mobile, ZoneColourReading* out);
+// The same in parts: the zone's ground and room for count characters
+// (out->done is left false), then characters from..to-1, which parts on
+// several threads may read at once. false where a part cannot be read.
+// reader: one made for the page and mobile flag by MakeZoneColourReader,
+// used by one thread at a time and kept while the bitmaps stay as they
+// are (its rows serve the next part); null makes one for the call.
+class ZoneColourReader;
+struct ZoneColourReaderFree {
+  void operator()(ZoneColourReader* reader) const;
+};
+using ZoneColourReaderHandle = std::unique_ptr<ZoneColourReader, ZoneColourReaderFree>;
+// Null without memory or without the page image.
+ZoneColourReaderHandle PagesHelper_MakeZoneColourReader(OcrPage* page, bool mobile);
+// The zone is given by its bounds and mostly-rejected flag as it ended.
+bool PagesHelper_BeginZoneColoursEarly(OcrPage* page, ZoneColourReader* reader, const OcrRect& zoneBounds,
+                                      bool rejected, size_t count, bool mobile, ZoneColourReading* out);
+bool PagesHelper_ReadCharacterColoursEarly(OcrPage* page, ZoneColourReader* reader, const OcrCharacterRecord* characters,
+                                           size_t from, size_t to, bool mobile, ZoneColourReading* out);
 
 // Letters a word needs on each side of a change of look for the change to
 // stay inside it, and letters a word needs to keep a size other than its

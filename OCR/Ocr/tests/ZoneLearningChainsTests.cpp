@@ -390,6 +390,42 @@ TEST(ZoneLearningChains, InstancesHandTheirAdaptedTemplatesAlongAChain) {
     ASSERT_EQ(second->TakeAdaptedTemplates(&taken), 1);
     if (taken) chain.Keep(taken);
   }
+  // The chain's last zone frees the learning once every turn has ended and
+  // none holds it; else it stays (for a zone still to learn, or the destructor).
+  const struct {
+    const char* name;
+    std::vector<size_t> ends;  // turns ended before the release after turn 2
+    bool taken;                // a zone holds the learning
+    bool freed;
+  } releases[] = {
+      {"every turn ended", {0, 1, 2}, false, true},
+      {"the last ended first", {2}, false, false},
+      {"a turn still open", {0, 2}, false, false},
+      {"taken", {0, 1, 2}, true, false},
+  };
+  for (const auto& r : releases) {
+    SCOPED_TRACE(r.name);
+    vkocr::ZoneLearningChain chain;
+    PreProcInstance* fresh = nullptr;
+    ASSERT_EQ(vkocr::OcrEngine_CreateEngineInstance(ocr, &fresh, 0, 0, 0, 0), 1);
+    PREPROC_ADAPTED_STATE* learnt = nullptr;
+    const int32_t took = fresh->TakeAdaptedTemplates(&learnt);
+    vkocr::OcrEngine_DestroyEngineInstance(fresh);
+    ASSERT_EQ(took, 1);
+    ASSERT_NE(learnt, nullptr);
+    chain.Keep(learnt);
+    for (size_t turn : r.ends) chain.EndTurn(turn, false);
+    PREPROC_ADAPTED_STATE* held = r.taken ? chain.Take() : nullptr;
+    chain.ReleaseAfter(2);
+    if (r.taken) {
+      EXPECT_EQ(held, learnt);
+      chain.Keep(held);
+    } else {
+      PREPROC_ADAPTED_STATE* left = chain.Take();
+      EXPECT_EQ(left == nullptr, r.freed);
+      chain.Keep(left);
+    }
+  }
   PreProcInstance::FreeAdaptedTemplates(nullptr);
   vkocr::OcrEngine_DestroyEngineInstance(micr);
   vkocr::OcrEngine_DestroyEngineInstance(second);

@@ -6,5 +6,6 @@ list(APPEND VK_OCR_EXTRA_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ZoneExactBoundsTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ZoneWordCheckTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ZoneColorTests.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ZoneEarlyColourTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageLineSizeTests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ZoneTruthPageChecks.cpp)
