@@ -843,26 +843,35 @@ int32_t TabFillOf(const pugi::xml_attribute& a) {
 
 }  // namespace docx_read_detail
 
-int DocxParser_ParseTab(DocxDocument* document, DocxNode element, DocxTabStop* tab) {
-  if (!tab) return VK_SUCCESS;
-  for (pugi::xml_attribute a = DocxXml_NodeOf(element).first_attribute(); DocxXml_Has(a); a = a.next_attribute()) {
+namespace docx_read_detail {
+
+// A tab's attributes in one walk, lengths read at `dpi`; inline for the
+// lists, which read many in a row at one resolution.
+inline void ReadTabAttributes(const pugi::xml_node& element, double dpi, DocxTabStop* tab) {
+  for (pugi::xml_attribute a = element.first_attribute(); DocxXml_Has(a); a = a.next_attribute()) {
     const char* name = a.name();
     if (name[0] != 'w' || name[1] != ':') continue;
     // The third letter picks the name; the short ones are compared inline.
     switch (name[2]) {
       case 'l':
-        if (DocxRead_NameIs(name + 2, "leader")) tab->fill = docx_read_detail::TabFillOf(a);
+        if (DocxRead_NameIs(name + 2, "leader")) tab->fill = TabFillOf(a);
         break;
       case 'p':
-        if (name[3] == 'o' && name[4] == 's' && name[5] == 0)
-          tab->position = DocxRead_Length(a.value(), docx_read_detail::Resolution(document));
+        if (name[3] == 'o' && name[4] == 's' && name[5] == 0) tab->position = DocxRead_Length(a.value(), dpi);
         break;
       case 'v':
-        if (name[3] == 'a' && name[4] == 'l' && name[5] == 0) tab->kind = docx_read_detail::TabKindOf(a);
+        if (name[3] == 'a' && name[4] == 'l' && name[5] == 0) tab->kind = TabKindOf(a);
         break;
       default: break;
     }
   }
+}
+
+}  // namespace docx_read_detail
+
+int DocxParser_ParseTab(DocxDocument* document, DocxNode element, DocxTabStop* tab) {
+  if (!tab) return VK_SUCCESS;
+  docx_read_detail::ReadTabAttributes(DocxXml_NodeOf(element), docx_read_detail::Resolution(document), tab);
   if (document && document->reader.numberingLevelMode) tab->fromListLevel = 1;
   return VK_SUCCESS;
 }
@@ -900,11 +909,14 @@ bool MergeTabStop(DocxParaProps* para, const DocxTabStop& stop) {
 
 int DocxParser_ParseTabs(DocxDocument* document, DocxNode firstTab, DocxParaProps* para) {
   if (!para) return VK_SUCCESS;
+  const double dpi = docx_read_detail::Resolution(document);
+  const int32_t fromListLevel = document && document->reader.numberingLevelMode ? 1 : 0;
   for (pugi::xml_node element = DocxXml_NodeOf(firstTab); DocxXml_Has(element); element = element.next_sibling()) {
     if (!DocxRead_NameIs(element.name(), "w:tab")) continue;
     DocxTabStop stop;
     std::memset(&stop, 0, sizeof stop);
-    DocxParser_ParseTab(document, DocxXml_Record(element), &stop);
+    docx_read_detail::ReadTabAttributes(element, dpi, &stop);
+    stop.fromListLevel = fromListLevel;
     if (!docx_read_detail::MergeTabStop(para, stop)) break;
   }
   return VK_SUCCESS;
@@ -1456,8 +1468,8 @@ bool CompileParaElement(DocxDocument* document, const pugi::xml_node& element, P
       }
       DocxTabStop& stop = record->stops[record->stopCount++];
       std::memset(&stop, 0, sizeof stop);
-      DocxParser_ParseTab(document, DocxXml_Record(tab), &stop);
-      stop.fromListLevel = 0;  // the list-level mode of the moment of applying counts
+      // The list-level mode of the moment of applying counts: fromListLevel stays 0.
+      ReadTabAttributes(tab, Resolution(document), &stop);
       ++op->count;
     }
     return true;

@@ -190,8 +190,10 @@ const DocxPropRecord* RecordOf(DocxDocument* document, const DocxStyleEntry* ent
 
 // An entry's base, found at load while the entry is fresh, and the base
 // marked. A base not read yet is found once the list is whole (`last`): the
-// earliest entry of its key is in the index either way.
-void LinkBase(DocxDocument* document, const DocxStyleEntry& entry, bool last) {
+// earliest entry of its key is in the index either way, so a base found for
+// the entry read before (`previous`, or null) under the same name is this
+// one's too: styles of a group name one base in a row.
+void LinkBase(DocxDocument* document, const DocxStyleEntry& entry, bool last, const DocxStyleEntry* previous) {
   DocxReaderState& reader = document->reader;
   DocxStyleCache& cache = reader.styleCache[entry.ordinal - 1];
   if (cache.baseKnown) return;
@@ -200,7 +202,11 @@ void LinkBase(DocxDocument* document, const DocxStyleEntry& entry, bool last) {
     cache.baseKnown = 1;
     return;
   }
-  cache.base = DocxStyle_Find(document, entry.basedOn);
+  const DocxStyleCache* before = previous ? &reader.styleCache[previous->ordinal - 1] : nullptr;
+  if (before && before->baseKnown && before->base && std::strcmp(previous->basedOn, entry.basedOn) == 0)
+    cache.base = before->base;
+  else
+    cache.base = DocxStyle_Find(document, entry.basedOn);
   if (!cache.base && !last) return;
   cache.baseKnown = 1;
   if (cache.base && cache.base != &entry && cache.base->type == entry.type)
@@ -471,7 +477,7 @@ int DocxStyle_LoadStyles(DocxDocument* document) {
     }
     AddToIndex(reader.styleIndex, entry);
     if (reader.styleCache) {
-      LinkBase(document, *entry, false);
+      LinkBase(document, *entry, false, entry->ordinal > 1 ? entry - 1 : nullptr);
       if (!reader.styleCache[entry->ordinal - 1].baseKnown) ++unlinked;
     }
     status = DocxCallStatusCallback(document->status);
@@ -482,7 +488,7 @@ int DocxStyle_LoadStyles(DocxDocument* document) {
   if (reader.styleCache)
     for (int32_t i = 0; i < reader.styleCount && unlinked > 0; ++i)
       if (!reader.styleCache[i].baseKnown) {
-        LinkBase(document, reader.styleBlock[i], true);
+        LinkBase(document, reader.styleBlock[i], true, nullptr);
         --unlinked;
       }
   DocxParaProps* paras[] = {document->defaultPara, document->basePara, document->savedDefaultPara,

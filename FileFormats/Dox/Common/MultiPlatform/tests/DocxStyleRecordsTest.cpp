@@ -751,3 +751,38 @@ TEST(DocxStyleRecords, DefaultStylesApplyInListOrderWhereverTheyStand) {
     EXPECT_EQ(doc.document->defaultRun->italic, test.italic) << c;
   }
 }
+
+// Styles in a row naming one base share the base found for the first of
+// them: the earliest entry of a repeated id, a base read after the row, a
+// base known by its name only, and a row broken by other names all link as
+// a lookup of each name does.
+TEST(DocxStyleRecords, StylesInARowNamingOneBaseLinkAsEachLookup) {
+  using namespace docx_style_records_test;
+  auto style = [](const char* id, const char* inner) {
+    return std::string("<w:style w:type=\"paragraph\"") + (*id ? std::string(" w:styleId=\"") + id + "\"" : "") +
+           ">" + inner + "</w:style>";
+  };
+  auto jc = [](const char* value) { return std::string("<w:pPr><w:jc w:val=\"") + value + "\"/></w:pPr>"; };
+  const StyledDocument doc(
+      style("B1", jc("left").c_str()) + style("B1", jc("right").c_str()) + style("B2", jc("center").c_str()) +
+      style("D1", "<w:basedOn w:val=\"B1\"/>") + style("D2", "<w:basedOn w:val=\"B1\"/>") +
+      style("D3", "<w:basedOn w:val=\"B2\"/>") + style("D4", "<w:basedOn w:val=\"B1\"/>") +
+      style("L1", "<w:basedOn w:val=\"Later\"/>") + style("L2", "<w:basedOn w:val=\"Later\"/>") +
+      style("Later", jc("both").c_str()) + style("", ("<w:name w:val=\"Plain\"/>" + jc("right")).c_str()) +
+      style("P1", "<w:basedOn w:val=\"Plain\"/>") + style("P2", "<w:basedOn w:val=\"Plain\"/>") +
+      style("S1", "<w:basedOn w:val=\"B1x\"/>") + style("S2", "<w:basedOn w:val=\"B1x\"/>") +
+      style("B1x", ("<w:basedOn w:val=\"B1x\"/>" + jc("center")).c_str()));
+  const struct {
+    const char* id;
+    int32_t justification;
+  } kCases[] = {{"D1", 0}, {"D2", 0}, {"D3", 2}, {"D4", 0}, {"L1", 5}, {"L2", 5},
+                {"P1", 3}, {"P2", 3}, {"S1", 2}, {"S2", 2}, {"B1x", 2}, {"B1", 0}};
+  for (const auto& c : kCases) {
+    DocxParaProps para;
+    DocxParaProps::Init(&para, doc.document->reader.styleCount);
+    DocxRunProps run;
+    std::memcpy(&run, doc.document->baseRun, sizeof run);
+    EXPECT_EQ(DocxStyle_ApplyStyle(doc.document, c.id, nullptr, &para, &run), 1) << c.id;
+    EXPECT_EQ(para.justification, c.justification) << c.id;
+  }
+}
