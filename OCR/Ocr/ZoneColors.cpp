@@ -656,6 +656,17 @@ ZoneColourReaderHandle PagesHelper_MakeZoneColourReader(OcrPage* page, bool mobi
   }
 }
 
+namespace zone_colours_early_detail {
+
+// The caller's reader, else one made into `own`; null when none can be made.
+ZoneColourReader* ReaderOrOwn(OcrPage* page, bool mobile, ZoneColourReader* reader, ZoneColourReaderHandle& own) {
+  if (reader) return reader;
+  own = PagesHelper_MakeZoneColourReader(page, mobile);
+  return own.get();
+}
+
+}  // namespace zone_colours_early_detail
+
 bool PagesHelper_BeginZoneColoursEarly(OcrPage* page, ZoneColourReader* reader, const OcrRect& zoneBounds,
                                       bool rejected, size_t count, bool mobile, ZoneColourReading* out) {
   if (!out) return false;
@@ -664,11 +675,8 @@ bool PagesHelper_BeginZoneColoursEarly(OcrPage* page, ZoneColourReader* reader, 
   if (!page || !PageImageInStep(page) || (reader && reader->mobile != mobile)) return false;
   try {
     ZoneColourReaderHandle own;
-    if (!reader) {
-      own = PagesHelper_MakeZoneColourReader(page, mobile);
-      if (!own) return false;
-      reader = own.get();
-    }
+    reader = zone_colours_early_detail::ReaderOrOwn(page, mobile, reader, own);
+    if (!reader) return false;
     out->source = ColourSource(page, mobile);
     out->zoneBounds = zoneBounds;
     out->rejected = rejected;
@@ -690,11 +698,8 @@ bool PagesHelper_ReadCharacterColoursEarly(OcrPage* page, ZoneColourReader* read
     return false;
   try {
     ZoneColourReaderHandle own;
-    if (!reader) {
-      own = PagesHelper_MakeZoneColourReader(page, mobile);
-      if (!own) return false;
-      reader = own.get();
-    }
+    reader = zone_colours_early_detail::ReaderOrOwn(page, mobile, reader, own);
+    if (!reader) return false;
     const ColourReader& r = reader->reader;
     for (size_t i = from; i < to; ++i) {
       const OcrRect& b = characters[i].Bounds;
