@@ -716,18 +716,6 @@ bool PagesHelper_ReadCharacterColoursEarly(OcrPage* page, ZoneColourReader* read
   return true;
 }
 
-void PagesHelper_ReadZoneColoursEarly(OcrPage* page, const OcrZoneEntry& entry, const OcrCharacterRecord* characters,
-                                      size_t count, bool mobile, ZoneColourReading* out) {
-  if (!out) return;
-  out->done = false;
-  if (!characters && count > 0) return;
-  ZoneColourReaderHandle reader = PagesHelper_MakeZoneColourReader(page, mobile);
-  out->done = reader &&
-              PagesHelper_BeginZoneColoursEarly(page, reader.get(), entry.zone.Bounds, entry.mostlyRejected != 0, count,
-                                                mobile, out) &&
-              PagesHelper_ReadCharacterColoursEarly(page, reader.get(), characters, 0, count, mobile, out);
-}
-
 int32_t OcrPage_DetectPageColors(OcrPage* page, uint32_t* color) {
   if (!page || !color || !PageImageInStep(page)) return 1;
   int32_t mobile = 0;

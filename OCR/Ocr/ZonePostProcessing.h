@@ -138,13 +138,11 @@ class EarlyColourReadings {
 };
 
 // Reads a zone's ground and its characters' colours as DetectColors would
-// at this moment, into out (out->done false where it cannot). Safe beside
+// at this moment, in parts: the zone's ground and room for count
+// characters (out->done is left false, for the caller to set once every
+// part is read), then characters from..to-1, which parts on several
+// threads may read at once. false where a part cannot be read. Safe beside
 // other readers of the same page as long as nobody writes its bitmaps.
-void PagesHelper_ReadZoneColoursEarly(OcrPage* page, const OcrZoneEntry& entry, const OcrCharacterRecord* characters,
-                                      size_t count, bool mobile, ZoneColourReading* out);
-// The same in parts: the zone's ground and room for count characters
-// (out->done is left false), then characters from..to-1, which parts on
-// several threads may read at once. false where a part cannot be read.
 // reader: one made for the page and mobile flag by MakeZoneColourReader,
 // used by one thread at a time and kept while the bitmaps stay as they
 // are (its rows serve the next part); null makes one for the call.

@@ -27,6 +27,16 @@ struct HeldReadings : vkocr::EarlyColourReadings {
   const std::vector<ZoneColourReading>& Finished() override { return readings; }
 };
 
+// A zone's whole early reading, as a run's parts make it.
+void ReadZoneEarly(vkocr::OcrPage* page, const vkocr::OcrZoneEntry& entry, const OcrCharacterRecord* characters,
+                   size_t count, bool mobile, ZoneColourReading* out) {
+  vkocr::ZoneColourReaderHandle reader = vkocr::PagesHelper_MakeZoneColourReader(page, mobile);
+  out->done = reader &&
+              vkocr::PagesHelper_BeginZoneColoursEarly(page, reader.get(), entry.zone.Bounds, entry.mostlyRejected != 0,
+                                                       count, mobile, out) &&
+              vkocr::PagesHelper_ReadCharacterColoursEarly(page, reader.get(), characters, 0, count, mobile, out);
+}
+
 constexpr uint32_t kEarlyRed = 0x0000A0;  // COLORREF: the palette page's ink
 
 // Two zones of 'o' boxes, three to a word, in two rows of inks; the ink
@@ -68,8 +78,8 @@ struct EarlyColourPage {
   std::vector<ZoneColourReading> ReadEarly(bool mobile = false) {
     std::vector<ZoneColourReading> readings(2);
     for (int z = 0; z < 2; ++z)
-      vkocr::PagesHelper_ReadZoneColoursEarly(page, *page->Zones()->Entry(z), lists[z].characters.data(),
-                                              lists[z].characters.size(), mobile, &readings[z]);
+      ReadZoneEarly(page, *page->Zones()->Entry(z), lists[z].characters.data(), lists[z].characters.size(), mobile,
+                    &readings[z]);
     return readings;
   }
   // Every character's colour and ground, then each zone's colours, as
@@ -204,15 +214,19 @@ TEST(ZoneEarlyColours, AReadingIsTakenExactlyWhereItsInputsMatch) {
 TEST(ZoneEarlyColours, NoReadingWithoutAPageImageOrCharacters) {
   ZoneColourReading reading;
   reading.done = true;
-  vkocr::OcrZoneEntry entry = {};
-  vkocr::PagesHelper_ReadZoneColoursEarly(nullptr, entry, nullptr, 0, false, &reading);
+  const OcrRect bounds = {0, 0, 10, 10};
+  EXPECT_FALSE(vkocr::PagesHelper_BeginZoneColoursEarly(nullptr, nullptr, bounds, false, 0, false, &reading));
   EXPECT_FALSE(reading.done);
+  EXPECT_FALSE(vkocr::PagesHelper_MakeZoneColourReader(nullptr, false));
   EarlyColourPage p(24, nullptr, {0x000000});
   ASSERT_TRUE(p.ok);
   reading.done = true;
-  vkocr::PagesHelper_ReadZoneColoursEarly(p.page, *p.page->Zones()->Entry(0), nullptr, 3, false, &reading);
+  ASSERT_TRUE(vkocr::PagesHelper_BeginZoneColoursEarly(p.page, nullptr, bounds, false, 3, false, &reading));
   EXPECT_FALSE(reading.done);
-  vkocr::PagesHelper_ReadZoneColoursEarly(p.page, *p.page->Zones()->Entry(0), nullptr, 0, false, nullptr);
+  EXPECT_FALSE(vkocr::PagesHelper_ReadCharacterColoursEarly(p.page, nullptr, nullptr, 0, 3, false, &reading));
+  EXPECT_FALSE(vkocr::PagesHelper_ReadCharacterColoursEarly(p.page, nullptr, nullptr, 0, 4, false, &reading));
+  EXPECT_FALSE(vkocr::PagesHelper_BeginZoneColoursEarly(p.page, nullptr, bounds, false, 0, false, nullptr));
+  EXPECT_FALSE(vkocr::PagesHelper_ReadCharacterColoursEarly(p.page, nullptr, nullptr, 0, 0, false, nullptr));
 }
 
 namespace {

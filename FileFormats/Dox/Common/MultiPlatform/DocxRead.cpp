@@ -56,7 +56,7 @@ void CopyName(char* destination, const char* text) {
 }
 
 int32_t OnOf(const pugi::xml_node& element, int32_t absentDefault) {
-  return DocxRead_IsOn(DocxXml_ValueOrNull(DocxXml_FirstVal(element)), absentDefault);
+  return DocxRead_IsOn(DocxXml_ValueOrNull(DocxXml_Val(element)), absentDefault);
 }
 
 double Resolution(const DocxDocument* document) {
@@ -194,7 +194,7 @@ void ReadSolidFill(DocxDocument* document, const pugi::xml_node& element) {
 
 int ReadCharacterStyle(DocxDocument* document, const pugi::xml_node& element, DocxRunProps* run,
                        const DocxLinkRecord* link) {
-  const char* id = DocxXml_FirstVal(element).value();
+  const char* id = DocxXml_Val(element).value();
   const DocxStyleEntry* style = DocxStyle_Find(document, id);
   if (document->inTocField && link && link->isHyperlink &&
       (Is(id, "Hyperlink") || (style && Is(style->name, "Hyperlink"))))
@@ -324,7 +324,7 @@ int DocxParser_ParseRunBorder(DocxNode element, DocxRunBorder* border) {
   border->present = 1;
   if (const pugi::xml_attribute colour = node.attribute("w:color"))
     border->colour = DocxConv_ParseHexColor(colour.value(), 0xFF000000u);
-  if (const pugi::xml_attribute style = DocxXml_FirstVal(node)) border->style = DocxParser_ParseBorderStyle(style);
+  if (const pugi::xml_attribute style = DocxXml_Val(node)) border->style = DocxParser_ParseBorderStyle(style);
   if (const pugi::xml_attribute space = node.attribute("w:space")) border->space = DocxRead_Int(space.value());
   if (const pugi::xml_attribute size = node.attribute("w:sz")) border->size = DocxRead_Int(size.value());
   return VK_SUCCESS;
@@ -463,7 +463,7 @@ int ReadRunElement(DocxDocument* document, const pugi::xml_node& element, DocxRu
                    const DocxLinkRecord* link, bool* seen) {
   const int32_t kind = RunElementOf(element.name());
   // Only the elements that read w:val look for it.
-  const pugi::xml_attribute value = kind >= 0 && kind <= kRunFitText ? DocxXml_FirstVal(element) : kNoAttribute;
+  const pugi::xml_attribute value = kind >= 0 && kind <= kRunFitText ? DocxXml_Val(element) : kNoAttribute;
   int status = VK_SUCCESS;
   if (kind >= 0 && kind < kRunNumberFirst) {
     const NamedField& field = kRunOnOffFields[kind];
@@ -629,9 +629,9 @@ int ComputeLabel(DocxDocument* document, DocxParaProps* para, DocxNode numPr) {
     result = DocxList_ComputeLabel(document, para, numPr, para->listLevel, para->numId);
   } else {
     const pugi::xml_node node = DocxXml_NodeOf(numPr);
-    if (const pugi::xml_attribute level = DocxXml_FirstVal(node.child("w:ilvl")))
+    if (const pugi::xml_attribute level = DocxXml_Val(node.child("w:ilvl")))
       para->listLevel = DocxRead_Int(level.value());
-    if (const pugi::xml_attribute id = DocxXml_FirstVal(node.child("w:numId")))
+    if (const pugi::xml_attribute id = DocxXml_Val(node.child("w:numId")))
       para->numId = DocxRead_Int(id.value());
     para->labelLevel = para->listLevel;
     para->labelNumId = para->numId;
@@ -642,9 +642,9 @@ int ComputeLabel(DocxDocument* document, DocxParaProps* para, DocxNode numPr) {
 int ReadNumbering(DocxDocument* document, const pugi::xml_node& element, DocxParaProps* para, int32_t styleMode,
                   int32_t inherited) {
   if (styleMode || inherited) {
-    if (const pugi::xml_attribute level = DocxXml_FirstVal(element.child("w:ilvl")))
+    if (const pugi::xml_attribute level = DocxXml_Val(element.child("w:ilvl")))
       para->listLevel = DocxRead_Int(level.value());
-    if (const pugi::xml_attribute id = DocxXml_FirstVal(element.child("w:numId")))
+    if (const pugi::xml_attribute id = DocxXml_Val(element.child("w:numId")))
       para->numId = DocxRead_Int(id.value());
     para->numberingBusy = 1;
     int status = VK_SUCCESS;
@@ -670,7 +670,7 @@ int ReadNumbering(DocxDocument* document, const pugi::xml_node& element, DocxPar
 
 int ReadParagraphStyle(DocxDocument* document, const pugi::xml_node& element, DocxParaProps* para,
                        DocxRunProps* run) {
-  if (const pugi::xml_attribute value = DocxXml_FirstVal(element)) CopyName(para->styleId, value.value());
+  if (const pugi::xml_attribute value = DocxXml_Val(element)) CopyName(para->styleId, value.value());
   DocxRunProps* current = document->currentRun;
   DocxRunProps* target = run ? run : current;
   const int status = DocxStyle_ApplyStyle(document, para->styleId, nullptr, para, target);
@@ -720,7 +720,7 @@ int DocxParser_ParseBorderSide(DocxNode element, DocxBorderSide* side) {
   side->present = 1;
   if (const pugi::xml_attribute colour = node.attribute("w:color"))
     side->colour = DocxConv_ParseHexColor(colour.value(), 0xFF000000u);
-  if (const pugi::xml_attribute style = DocxXml_FirstVal(node)) side->style = DocxParser_ParseBorderStyle(style);
+  if (const pugi::xml_attribute style = DocxXml_Val(node)) side->style = DocxParser_ParseBorderStyle(style);
   if (const pugi::xml_attribute frame = node.attribute("w:frame")) side->frame = DocxRead_IsOn(frame.value(), 0);
   if (const pugi::xml_attribute shadow = node.attribute("w:shadow")) side->shadow = DocxRead_IsOn(shadow.value(), 0);
   if (const pugi::xml_attribute space = node.attribute("w:space")) side->space = DocxRead_Int(space.value());
@@ -755,7 +755,7 @@ int DocxParser_ParseCnfStyle(DocxDocument*, DocxNode element, DocxCnfStyle* flag
                                    &flags->lastColumn,         &flags->oddVBand,         &flags->evenVBand,
                                    &flags->oddHBand,           &flags->evenHBand,        &flags->firstRowLastColumn,
                                    &flags->firstRowFirstColumn, &flags->lastRowLastColumn, &flags->lastRowFirstColumn};
-  if (const pugi::xml_attribute value = DocxXml_FirstVal(node)) {
+  if (const pugi::xml_attribute value = DocxXml_Val(node)) {
     // A shorter text leaves its missing positions as '0'.
     const char* text = value.value();
     for (int i = 0; i < 12 && text[i]; ++i) *byPosition[i] = text[i] != '0';
@@ -1263,10 +1263,10 @@ int ReadParaElement(DocxDocument* document, const pugi::xml_node& element, DocxP
       break;
     case kParaTabs: DocxParser_ParseTabs(document, DocxXml_Record(element.first_child()), para); break;
     case kParaIndent: DocxParser_ParseIndent(document, node, para); break;
-    case kParaJustification: para->justification = JustificationOf(DocxXml_FirstVal(element)); break;
+    case kParaJustification: para->justification = JustificationOf(DocxXml_Val(element)); break;
     case kParaSpacing: DocxParser_ParseSpacing(document, node, para); break;
     case kParaTextAlignment:
-      if (const pugi::xml_attribute value = DocxXml_FirstVal(element))
+      if (const pugi::xml_attribute value = DocxXml_Val(element))
         para->textAlignment = DocxParser_ParseTextAlignment(value);
       break;
     case kParaStyle: status = ReadParagraphStyle(document, element, para, run); break;
@@ -1294,7 +1294,7 @@ int ReadParaElement(DocxDocument* document, const pugi::xml_node& element, DocxP
     case kParaLeft: DocxParser_ParseBorderSide(node, &para->borderLeft); break;
     case kParaBottom: DocxParser_ParseBorderSide(node, &para->borderBottom); break;
     case kParaRight: DocxParser_ParseBorderSide(node, &para->borderRight); break;
-    case kParaDivId: para->divId = DocxRead_Int(DocxXml_FirstVal(element).value()); break;
+    case kParaDivId: para->divId = DocxRead_Int(DocxXml_Val(element).value()); break;
     case kParaOther:
     case kParaElementCount: break;
   }
@@ -1399,7 +1399,7 @@ bool PadFaces(const RunFontValues& fonts, DocxPropRecord* record) {
 
 bool CompileRunElement(const pugi::xml_node& element, PropOp* op, DocxPropRecord* record) {
   const int32_t kind = RunElementOf(element.name());
-  const pugi::xml_attribute value = kind >= 0 && kind <= kRunFitText ? DocxXml_FirstVal(element) : kNoAttribute;
+  const pugi::xml_attribute value = kind >= 0 && kind <= kRunFitText ? DocxXml_Val(element) : kNoAttribute;
   if (kind >= 0 && kind < kRunNumberFirst) return IntOp(op, kRunOnOffFields[kind].offset, OnOfValue(value));
   if (const NamedField* field = RunFieldOf(kind))
     return DocxXml_Has(value) && IntOp(op, field->offset, DocxRead_Int(value.value()));
@@ -1437,7 +1437,7 @@ bool CompileParaElement(DocxDocument* document, const pugi::xml_node& element, P
     return IntOp(op, kParaOnOffFields[kind - kParaContextualSpacing].offset, OnOf(element, 1));
   if (kind == kParaJustification)
     return IntOp(op, static_cast<int32_t>(offsetof(DocxParaProps, justification)),
-                 JustificationOf(DocxXml_FirstVal(element)));
+                 JustificationOf(DocxXml_Val(element)));
   if (kind == kParaKeepNext) {
     op->kind = kOpKeepNext;
     op->value = OnOf(element, 1);

@@ -21,7 +21,7 @@ namespace docx_section_detail {
 bool Is(const char* name, const char* wanted) { return std::strcmp(name, wanted) == 0; }
 
 int32_t IsOn(const pugi::xml_node& element) {
-  const pugi::xml_attribute value = DocxXml_FirstVal(element);
+  const pugi::xml_attribute value = DocxXml_Val(element);
   return DocxRead_IsOn(value ? value.value() : nullptr, 1);
 }
 
@@ -329,7 +329,7 @@ int DocxSection_ReadSectPr(DocxDocument* document, const pugi::xml_node& sectPr,
           section->hasNumberingStart = 1;
         }
         break;
-      case kSectType: section->sectionType = DocxParser_ParseSectionType(DocxXml_FirstVal(child)); break;
+      case kSectType: section->sectionType = DocxParser_ParseSectionType(DocxXml_Val(child)); break;
       case kSectRtlGutter: section->rtlGutter = IsOn(child); break;
       case kSectTitlePage: section->titlePage = IsOn(child); break;
       case kSectColumns:
@@ -344,7 +344,7 @@ int DocxSection_ReadSectPr(DocxDocument* document, const pugi::xml_node& sectPr,
         break;
       case kSectEndnotes:
         for (pugi::xml_node restart = child.child("w:numRestart"); restart; restart = restart.next_sibling("w:numRestart"))
-          if (const pugi::xml_attribute value = DocxXml_FirstVal(restart))
+          if (const pugi::xml_attribute value = DocxXml_Val(restart))
             document->endnoteRestart = Is(value.value(), "continuous") ? 0 : Is(value.value(), "eachPage") ? 1 : 2;
         break;
       case kSectDocGrid: {

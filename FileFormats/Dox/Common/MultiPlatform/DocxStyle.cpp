@@ -155,7 +155,7 @@ void ReadStyle(DocxStyleEntry* entry, const pugi::xml_node& style) {
       default: break;
     }
     if (text) {
-      const pugi::xml_attribute value = DocxXml_FirstVal(child);
+      const pugi::xml_attribute value = DocxXml_Val(child);
       if (DocxXml_Has(value)) CopyFreshName(text, value.value());
     } else if (handle) {
       *handle = DocxXml_Record(child.first_child());
@@ -397,7 +397,7 @@ int32_t DocxStyle_NumIdOfStyle(DocxDocument* document, const char* id) {
   if (!style) return -1;
   for (pugi::xml_node child = DocxXml_NodeOf(style->paraProps); DocxXml_Has(child); child = child.next_sibling())
     if (std::strcmp(child.name(), "w:numPr") == 0) {
-      const pugi::xml_attribute value = DocxXml_FirstVal(child.child("w:numId"));
+      const pugi::xml_attribute value = DocxXml_Val(child.child("w:numId"));
       return value ? DocxRead_Int(value.value()) : -1;
     }
   return -1;

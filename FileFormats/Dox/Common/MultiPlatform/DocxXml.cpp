@@ -274,7 +274,6 @@ int DocxXml_Utf8CharLength(const char* text, int limit) {
   return static_cast<int>(next - text);
 }
 
-pugi::xml_attribute DocxXml_Val(const pugi::xml_node& element) { return DocxXml_FirstVal(element); }
 
 int DocxXml_CountChildrenNamed(const pugi::xml_node& element, const char* name) {
   if (!name) return 0;

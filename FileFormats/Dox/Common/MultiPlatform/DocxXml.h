@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "DocxStructs.h"
+#include "DocxXmlHandle.h"
 
 namespace pugi {
 class xml_node;
@@ -54,9 +55,6 @@ int Docx_JoinPackagePath(const char* folder, const char* target, char* path, siz
 // Byte length of the UTF-8 character at text (1 at least).
 int DocxXml_Utf8CharLength(const char* text, int limit);
 
-// The element's first w:val attribute (empty when absent): the attribute
-// most property elements carry, found without a string compare per name.
-pugi::xml_attribute DocxXml_Val(const pugi::xml_node& element);
 
 int DocxXml_CountChildrenNamed(const pugi::xml_node& element, const char* name);
 int DocxXml_CountNodes(const pugi::xml_node& element, const char* query);

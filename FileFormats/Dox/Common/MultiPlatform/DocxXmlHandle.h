@@ -47,9 +47,11 @@ inline const char* DocxXml_ValueOrNull(const pugi::xml_attribute& attribute) {
   return DocxXml_Has(attribute) ? attribute.value() : nullptr;
 }
 
-// The element's first w:val attribute, empty when absent (the attribute the
-// walk ends on: making an empty handle is a library call too).
-inline pugi::xml_attribute DocxXml_FirstVal(const pugi::xml_node& element) {
+// The element's first w:val attribute, empty when absent: the attribute most
+// property elements carry, found without a string compare per name (the
+// empty one is the attribute the walk ends on: making an empty handle is a
+// library call too).
+inline pugi::xml_attribute DocxXml_Val(const pugi::xml_node& element) {
   pugi::xml_attribute a = element.first_attribute();
   for (; DocxXml_Has(a); a = a.next_attribute()) {
     const char* n = a.name();

@@ -128,9 +128,8 @@ TEST(DocxXmlHandles, EmptinessAndValLookupAgreeWithTheLibrary) {
     EXPECT_TRUE(DocxXml_Has(node)) << element;
     EXPECT_EQ(DocxXml_Record(node), node.internal_object()) << element;
     const pugi::xml_attribute expected = node.attribute("w:val");
-    EXPECT_EQ(DocxXml_FirstVal(node), expected) << element;
     EXPECT_EQ(DocxXml_Val(node), expected) << element;
-    EXPECT_EQ(DocxXml_Has(DocxXml_FirstVal(node)), static_cast<bool>(expected)) << element;
+    EXPECT_EQ(DocxXml_Has(DocxXml_Val(node)), static_cast<bool>(expected)) << element;
     EXPECT_EQ(DocxXml_ValueOrNull(expected), expected ? expected.value() : nullptr) << element;
     int attributes = 0;
     for (pugi::xml_attribute a = node.first_attribute(); DocxXml_Has(a); a = a.next_attribute()) ++attributes;
@@ -142,7 +141,7 @@ TEST(DocxXmlHandles, EmptinessAndValLookupAgreeWithTheLibrary) {
   const pugi::xml_node none;
   EXPECT_FALSE(DocxXml_Has(none));
   EXPECT_EQ(DocxXml_Record(none), nullptr);
-  EXPECT_FALSE(DocxXml_Has(DocxXml_FirstVal(none)));
+  EXPECT_FALSE(DocxXml_Has(DocxXml_Val(none)));
   EXPECT_FALSE(DocxXml_Has(pugi::xml_attribute()));
   EXPECT_EQ(DocxXml_ValueOrNull(pugi::xml_attribute()), nullptr);
 }
