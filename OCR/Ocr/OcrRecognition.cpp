@@ -55,11 +55,13 @@ struct WorkItem {
   size_t colourPartsLeft = 0;             // parts of that reading not read yet
   bool colourFailed = false;
   bool chainEnd = false;                  // the last zone of its learning chain
+  // The end of the zone's reading, left once its turn ended, for an idle worker.
+  std::unique_ptr<ZoneFinish> rest;
 };
 
 // Work a threaded run's workers do when no zone is theirs to take.
 struct IdleWork {
-  enum Kind { kZoneColours, kCharacterColours, kRelease } kind;
+  enum Kind { kZoneColours, kCharacterColours, kRelease, kFinishZone } kind;
   WorkItem* item;
   size_t from, to;  // characters, for kCharacterColours
 };
@@ -103,6 +105,7 @@ struct RecognitionRun {
   std::vector<IdleWork> idle;
   size_t idleNext = 0;
   int32_t idleRunning = 0;
+  int32_t finishesLeft = 0;  // zones' ends queued or running
   // Colour readers not in use, kept for the next part (their rows stay).
   std::vector<ZoneColourReaderHandle> readers;
 };
@@ -122,24 +125,9 @@ bool AddIdle(RecognitionRun* run, const IdleWork& work) {
   return true;
 }
 
-void RunItem(WorkItem* item) {
+// A zone whose reading has ended: its slot, status and idle work.
+void CompleteItem(WorkItem* item) {
   RecognitionRun* run = item->run;
-  // OMR zones are measured all at once afterwards, not read by the pipeline;
-  // zones of type None are not recognised.
-  const int32_t type = item->job.zone.ZoneType;
-  // The stop flag is raised under the run's lock by other workers.
-  if (!__atomic_load_n(&run->stop, __ATOMIC_RELAXED) && type != OcrZoneType_OMR && type != OcrZoneType_None) {
-    try {
-      LocaleReset numbers;
-      item->status = run->pipeline->RecognizeZone(item->job);
-    } catch (const std::bad_alloc&) {
-      item->status = VK_ERR_NO_MEMORY;
-    } catch (...) {
-      item->status = VK_ERR_EXCEPTION;
-    }
-  }
-  // A zone that did not learn (or failed) still lets the chain go on.
-  if (item->job.learning) item->job.learning->EndTurn(item->job.learningTurn, item->status != 1);
   std::lock_guard<std::mutex> hold(run->mutex);
   if (run->progress->CompleteSlot(static_cast<uint32_t>(item->job.zoneIndex)))
     __atomic_store_n(&run->stop, 1, __ATOMIC_RELAXED);
@@ -157,6 +145,59 @@ void RunItem(WorkItem* item) {
   if (item->chainEnd && item->job.learning) AddIdle(run, {IdleWork::kRelease, item, 0, 0});
 }
 
+// The end of a zone's reading that its turn left.
+int32_t FinishItem(WorkItem* item) {
+  int32_t status;
+  try {
+    LocaleReset numbers;
+    status = item->rest->Run();
+  } catch (const std::bad_alloc&) {
+    status = VK_ERR_NO_MEMORY;
+  } catch (...) {
+    status = VK_ERR_EXCEPTION;
+  }
+  item->rest.reset();
+  return status;
+}
+
+void RunItem(WorkItem* item) {
+  RecognitionRun* run = item->run;
+  // OMR zones are measured all at once afterwards, not read by the pipeline;
+  // zones of type None are not recognised.
+  const int32_t type = item->job.zone.ZoneType;
+  // The stop flag is raised under the run's lock by other workers.
+  if (!__atomic_load_n(&run->stop, __ATOMIC_RELAXED) && type != OcrZoneType_OMR && type != OcrZoneType_None) {
+    try {
+      LocaleReset numbers;
+      // A threaded run's chained zone, but a chain's last, hands the end of
+      // its reading to idle workers: the chain's next zone goes on at once.
+      if (run->idleWork && item->job.learning && !item->chainEnd)
+        item->status = run->pipeline->RecognizeZoneInTurn(item->job, &item->rest);
+      else
+        item->status = run->pipeline->RecognizeZone(item->job);
+    } catch (const std::bad_alloc&) {
+      item->status = VK_ERR_NO_MEMORY;
+    } catch (...) {
+      item->status = VK_ERR_EXCEPTION;
+    }
+  }
+  // A zone that did not learn (or failed) still lets the chain go on.
+  if (item->job.learning) item->job.learning->EndTurn(item->job.learningTurn, item->status != 1);
+  if (item->rest) {
+    if (item->status == 1) {
+      std::lock_guard<std::mutex> hold(run->mutex);
+      if (AddIdle(run, {IdleWork::kFinishZone, item, 0, 0})) {
+        ++run->finishesLeft;
+        return;
+      }
+    }
+    // Without memory to queue it, the end is read here.
+    if (item->status == 1) item->status = FinishItem(item);
+    item->rest.reset();
+  }
+  CompleteItem(item);
+}
+
 // Does one piece of idle work, the lock released meanwhile; false when
 // none waits (or the run ended or stopped).
 bool DoIdleWork(RecognitionRun* run, std::unique_lock<std::mutex>& hold) {
@@ -165,6 +206,15 @@ bool DoIdleWork(RecognitionRun* run, std::unique_lock<std::mutex>& hold) {
   ++run->idleRunning;
   hold.unlock();
   WorkItem* item = work.item;
+  if (work.kind == IdleWork::kFinishZone) {
+    item->status = FinishItem(item);
+    CompleteItem(item);
+    hold.lock();
+    --run->finishesLeft;
+    --run->idleRunning;
+    run->finished.notify_all();
+    return true;
+  }
   const ZoneRecognitionJob& job = item->job;
   bool read = true;
   size_t from = work.from, to = work.to;
@@ -804,6 +854,16 @@ int32_t RecognizeAll(OcrPage* page, OcrProgressCallback callback, void* user) {
     // Idle work left when the zones ended goes on beside post-processing:
     // colour detection waits for it (RunColourReadings), the run's end too.
     run.finished.wait(hold, [&] { return run.running == 0; });
+    // Zones' ends still left are read before the results are taken; after
+    // a stop or a failure none starts, and those running are waited for.
+    for (;;) {
+      if (run.stop || run.status != 1) {
+        run.finished.wait(hold, [&] { return run.idleRunning == 0; });
+        break;
+      }
+      if (run.finishesLeft == 0) break;
+      if (!DoIdleWork(&run, hold)) run.finished.wait(hold);
+    }
     // Pool items that start later find no zone left to take.
     run.next = run.queue.size();
     status = run.status;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "vkocr.h"
@@ -74,11 +75,28 @@ struct ZoneRecognitionJob {
   int32_t rejectedCount = 0;
 };
 
+// The end of a zone's reading, left by RecognizeZoneInTurn: run once, on
+// any thread, before the job's results are read (or dropped unrun when
+// the run stops or fails).
+class ZoneFinish {
+ public:
+  virtual ~ZoneFinish() = default;
+  // 1, or a status.
+  virtual int32_t Run() = 0;
+};
+
 class RecognitionPipeline {
  public:
   virtual ~RecognitionPipeline() = default;
   // 1, or a status. Called from several threads at once.
   virtual int32_t RecognizeZone(ZoneRecognitionJob& job) = 0;
+  // As RecognizeZone, but the pipeline may return once the zone's turn in
+  // its learning chain has ended, leaving the rest of the reading in *rest
+  // (null when it left nothing). The default reads the zone whole.
+  virtual int32_t RecognizeZoneInTurn(ZoneRecognitionJob& job, std::unique_ptr<ZoneFinish>* rest) {
+    rest->reset();
+    return RecognizeZone(job);
+  }
   // Whether the run should make the black-and-white working bitmap
   // (resampled and binarised by the settings) for the jobs.
   virtual bool WantsWorkingBitmap() const { return false; }

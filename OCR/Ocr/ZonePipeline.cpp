@@ -405,6 +405,10 @@ int32_t TurnOf(int32_t view) { return view == 8 ? 90 : view == 3 ? 180 : view ==
 struct EngineHolder {
   ZoneEngine* engine = nullptr;
   ~EngineHolder() { delete engine; }
+  void Free() {
+    delete engine;
+    engine = nullptr;
+  }
 };
 
 struct CharacterArray {
@@ -593,6 +597,38 @@ void MapBack(OcrZoneCharactersRecord& list, int32_t turn, int32_t copyWidth, int
   }
 }
 
+// A zone's reading from its preparation to its end: the end (conversion
+// and post-processing of what the engine read) may run later, on another
+// thread, while the zone's chain goes on.
+struct ZoneReading final : ZoneFinish {
+  explicit ZoneReading(ZoneRecognitionJob& j) : job(&j) {}
+  // The engine's results converted and checked: the status; stopHere
+  // when the reading ends there with it.
+  int32_t Convert();
+  // The rest: the characters' post-processing (where textLeft) and the
+  // results handed to the job, from the status Convert left (carried).
+  int32_t Run() override;
+
+  ZoneRecognitionJob* job;
+  OcrEngine* engine = nullptr;
+  ZoneRunSettings settings;
+  ZoneEngineFactory factory = nullptr;
+  ZoneConversion conversion;
+  int32_t type = 0, digits = 0, turn = 0, language = 0;
+  OcrRect scaled = {0, 0, 0, 0};
+  vkspellchecker::ISpellChecker* spelling = nullptr;
+  bool postProcessCharacters = true;
+  bool stopHere = false, textLeft = false;
+  int32_t carried = 1;
+  OcrZoneEntry* entry = nullptr;
+  std::vector<OcrRect> lines;
+  // Declared in this order so that the engine goes before the image it reads.
+  ZoneList list;
+  ZoneImage image;
+  EngineHolder holder;
+  OcrZoneEntry scratch;
+};
+
 // A zone's link in its learning chain: the chain's state goes into the
 // engine before recognition and what the engine learnt comes back after it,
 // however the recognition ends.
@@ -708,7 +744,14 @@ int32_t RecognitionData_CleanZoneArea(BITMAPHANDLE* bitmap, const OcrRect& area,
   return V_CombineBitmap(bitmap, left, top, right - left, bottom - top, &cut.bitmap, 0, 0, VK_CB_COPY, 0);
 }
 
-int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
+int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) { return ReadZone(job, nullptr); }
+
+int32_t ZonePipeline::RecognizeZoneInTurn(ZoneRecognitionJob& job, std::unique_ptr<ZoneFinish>* rest) {
+  return ReadZone(job, rest);
+}
+
+int32_t ZonePipeline::ReadZone(ZoneRecognitionJob& job, std::unique_ptr<ZoneFinish>* rest) {
+  if (rest) rest->reset();
   if (job.stop && *job.stop) return 1;
   const int32_t type = job.zone.ZoneType;
   if (type == OcrZoneType_Graphic || type == OcrZoneType_OMR || type == OcrZoneType_Barcode ||
@@ -726,17 +769,22 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
   if (job.cropZoneImage) zone = OcrRect_Intersect(zone, {0, 0, job.pageWidth, job.pageHeight});
   if (zone.left >= job.pageWidth || zone.right <= 0 || zone.top >= job.pageHeight || zone.bottom <= 0) return 1;
 
-  ZoneRunSettings settings = ReadSettings(engine->GetSettingManager());
+  // What the reading holds until its end, which may come later on another thread.
+  std::unique_ptr<ZoneReading> reading(new ZoneReading(job));
+  reading->postProcessCharacters = postProcessCharacters_;
+  reading->engine = engine;
+  ZoneRunSettings& settings = reading->settings;
+  settings = ReadSettings(engine->GetSettingManager());
   settings.tradeoff = job.tradeoff;
   settings.enableCapsCaps = job.enableCapsCaps;
   settings.recognizeFontAttributes = job.recognizeFontAttributes;
   const int32_t mode = ModeOf(type);
   const int32_t digits = mode == kModeText ? RecognitionData_DigitsFlag(job.zone.CharacterFilters) : 0;
-  const int32_t turn = TurnOf(job.zone.ViewPerspective);
-  const OcrRect scaled = OcrRect_Scale(zone, job.scale);
+  const int32_t turn = reading->turn = TurnOf(job.zone.ViewPerspective);
+  const OcrRect scaled = reading->scaled = OcrRect_Scale(zone, job.scale);
   const int32_t thickened = job.page->Image() ? job.page->Image()->MinimumFilterApplied() : 0;
-  const ZoneEngineFactory factory = factory_ ? factory_ : MakeInstanceEngine;
-  ZoneConversion conversion;
+  const ZoneEngineFactory factory = reading->factory = factory_ ? factory_ : MakeInstanceEngine;
+  ZoneConversion& conversion = reading->conversion;
   conversion.scale = 1.0 / job.scale;
 
   // The zone's language: its own, else the one whose trial reads best.
@@ -777,8 +825,12 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
   int32_t status = RecognitionData_SelectZoneLanguage(checkers.data(), static_cast<int32_t>(checkers.size()),
                                                       job.zone.Language, primary, trial, &language, &spelling);
   if (status != 1) return status;
+  reading->type = type;
+  reading->digits = digits;
+  reading->language = language;
+  reading->spelling = spelling;
 
-  ZoneList list;
+  ZoneList& list = reading->list;
   if (job.entry && job.entry->markedBoxes) {
     // Marked zones carry their boxes, not text: nothing of them is read.
     const int32_t status = PagesHelper_ConvertBoxesToCharacters(conversion, job.lastZone, 0, &list.handle, job.entry,
@@ -788,12 +840,12 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
     return 1;
   }
 
-  ZoneImage image;
+  ZoneImage& image = reading->image;
   status = MakeZoneImage(job, scaled, turn, type == OcrZoneType_Cmc7, &image);
   if (status != 1) return status;
   BITMAPHANDLE* bitmap = image.bitmap;
 
-  EngineHolder holder;
+  EngineHolder& holder = reading->holder;
   holder.engine = factory();
   if (!holder.engine) return VK_ERR_NO_MEMORY;
   ZoneEngine* zoneEngine = holder.engine;
@@ -831,7 +883,30 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
     return mapped != 1 ? mapped : status;
   }
 
+  status = reading->Convert();
+  if (reading->stopHere) return status;
+  // The rest of the reading (the characters' post-processing) reads
+  // nothing the chain's later zones write: a caller that asks for it gets
+  // it to run later, elsewhere, without the engine.
+  if (rest && status == 1 && reading->textLeft) {
+    reading->holder.Free();
+    *rest = std::move(reading);
+    return 1;
+  }
+  reading->carried = status;
+  return reading->Run();
+}
+
+int32_t ZoneReading::Convert() {
+  ZoneRecognitionJob& job = *this->job;
+  const ZoneRunSettings& settings = this->settings;
+  ZoneEngine* zoneEngine = holder.engine;
+  OcrEngine* engine = this->engine;
+  const int32_t type = this->type, digits = this->digits, turn = this->turn, language = this->language;
+  const ZoneEngineFactory factory = this->factory;
+  int32_t status = 1;
   // Conversion and post-processing.
+  stopHere = true;
   if (settings.discardLowConfidenceZones && zoneEngine->SecondPassScore() <= 50) return 1;
   job.rejectedCount = zoneEngine->RejectCount();
   int32_t low = settings.lowWordConfidence;
@@ -839,11 +914,11 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
   CharacterArray results;
   status = zoneEngine->Results(&results.characters, &results.count, settings.discardLowConfidenceWords, low);
   if (status != 1) return status;
+  stopHere = false;
   if (!image.Private()) KeepCharactersOnTheZone(&results, image.working);
-  OcrZoneEntry scratch;
   OcrZoneEntry* entry = job.entry;
   if (!entry) {
-    OcrZoneEntry_Init(&scratch);
+    OcrZoneEntry_Init(&scratch);  // the reading's own
     scratch.zone = job.zone;
     entry = &scratch;
   }
@@ -873,23 +948,37 @@ int32_t ZonePipeline::RecognizeZone(ZoneRecognitionJob& job) {
                          ? PagesHelper_ValidateTextZoneAlt(job.page, &list.handle, entry, job.zoneIndex)
                          : PagesHelper_ValidateTextZone(job.page, &list.handle, entry, job.zoneIndex);
           if (status != 1) break;
-          Internal::RecognitionData context;
-          context.page = job.page;
-          context.zoneIndex = static_cast<uint32_t>(job.zoneIndex);
-          Internal::CharacterSizeCalculator calculator(job.measuring);
-          if (postProcessCharacters_)
-            status = PagesHelper_PostProcessCharactersChecked(&context, &list.record, spelling, language,
-                                                              &calculator, job.zoneIndex);
-          // The pass may have moved the characters to a larger block.
-          list.handle.capacity = list.record.Count;
+          textLeft = true;
           break;
         }
       }
     }
   }
+  this->entry = entry;
+  // The layout's line rectangles, while the engine is there.
+  if (status == 1 && !turn && entry == job.entry && zoneEngine->LineRects(&lines) != 1) lines.clear();
+  return status;
+}
+
+int32_t ZoneReading::Run() {
+  ZoneRecognitionJob& job = *this->job;
+  const int32_t turn = this->turn, language = this->language;
+  const OcrRect scaled = this->scaled;
+  OcrZoneEntry* entry = this->entry;
+  int32_t status = carried;
+  if (textLeft && status == 1) {
+    Internal::RecognitionData context;
+    context.page = job.page;
+    context.zoneIndex = static_cast<uint32_t>(job.zoneIndex);
+    Internal::CharacterSizeCalculator calculator(job.measuring);
+    if (postProcessCharacters)
+      status = PagesHelper_PostProcessCharactersChecked(&context, &list.record, spelling, language, &calculator,
+                                                        job.zoneIndex);
+    // The pass may have moved the characters to a larger block.
+    list.handle.capacity = list.record.Count;
+  }
   // The layout's line rectangles of an unturned zone, in page pixels.
-  std::vector<OcrRect> lines;
-  if (status == 1 && !turn && entry == job.entry && zoneEngine->LineRects(&lines) == 1 && !lines.empty()) {
+  if (status == 1 && !turn && entry == job.entry && !lines.empty()) {
     auto* kept = static_cast<OcrRect*>(OCR_ALLOC(lines.size(), sizeof(OcrRect)));
     // A private copy starts at the zone's corner: its lines move back there.
     const int32_t dx = image.Private() ? static_cast<int32_t>(scaled.left * conversion.scale) : 0;

@@ -102,6 +102,7 @@ class ZonePipeline : public RecognitionPipeline {
  public:
   explicit ZonePipeline(ZoneEngineFactory factory = nullptr) : factory_(factory) {}
   int32_t RecognizeZone(ZoneRecognitionJob& job) override;
+  int32_t RecognizeZoneInTurn(ZoneRecognitionJob& job, std::unique_ptr<ZoneFinish>* rest) override;
   bool WantsWorkingBitmap() const override { return true; }
   bool PreparesChainZonesAhead() const override { return true; }
   // The character post-processing of text zones (on by default); off only
@@ -109,6 +110,7 @@ class ZonePipeline : public RecognitionPipeline {
   void SetCharacterPostProcessing(bool on) { postProcessCharacters_ = on; }
 
  private:
+  int32_t ReadZone(ZoneRecognitionJob& job, std::unique_ptr<ZoneFinish>* rest);
   ZoneEngineFactory factory_;
   bool postProcessCharacters_ = true;
 };

@@ -7,9 +7,11 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -280,6 +282,9 @@ class TurnTakingPipeline : public ScriptedPipeline {
   }
 };
 
+// Two workers at least: a chain's next zone can start beside the one before.
+bool AheadPageRun_SeveralCores() { return VKThreadToolsManaged::GetCoreCount() >= 2; }
+
 class AheadPageRun : public ::testing::Test {
  protected:
   void SetUp() override { vkocr::OcrEngine_SetRecognitionPipeline(page_.engine.engine, &pipeline_); }
@@ -296,8 +301,7 @@ class AheadPageRun : public ::testing::Test {
     std::sort(chains.begin(), chains.end());
     return chains;
   }
-  // Two workers at least: a chain's next zone can start beside the one before.
-  static bool SeveralCores() { return VKThreadToolsManaged::GetCoreCount() >= 2; }
+  static bool SeveralCores() { return AheadPageRun_SeveralCores(); }
 
   ScopedLearningChains count_{"3"};
   OcrTestPage page_{1000, 1000};
@@ -350,6 +354,135 @@ TEST_F(AheadPageRun, AFailureStopsTheZoneWaitingForItsTurn) {
   int32_t recognized = 1;
   V_OcrPage_IsRecognized(page_.page, &recognized);
   EXPECT_EQ(recognized, 0);
+}
+
+// Leaves the end of each zone's reading (here: its characters) to the run,
+// as the library's own pipeline does once a chain zone's turn has ended.
+class EndLeavingPipeline : public TurnTakingPipeline {
+ public:
+  std::atomic<int> asked{0}, left{0}, ran{0}, dropped{0};
+  int32_t endWaiter = -1, endWaitFor = -1;  // the waiter's end runs once zone endWaitFor has learnt
+  bool endSawWaitFor = false;
+  int32_t failEnd = -1, failEndStatus = -1;
+
+  struct End final : vkocr::ZoneFinish {
+    EndLeavingPipeline* pipeline = nullptr;
+    vkocr::ZoneRecognitionJob* job = nullptr;
+    std::vector<OcrCharacterRecord> characters;
+    int32_t words = 0;
+    bool ran = false;
+    int32_t Run() override {
+      ran = true;
+      ++pipeline->ran;
+      if (job->zoneIndex == pipeline->endWaiter) pipeline->endSawWaitFor = pipeline->WaitUntilLearnt();
+      if (job->zoneIndex == pipeline->failEnd) return pipeline->failEndStatus;
+      job->characters = characters;
+      job->wordCount = words;
+      return 1;
+    }
+    ~End() override {
+      if (!ran) ++pipeline->dropped;
+    }
+  };
+
+  int32_t RecognizeZoneInTurn(vkocr::ZoneRecognitionJob& job, std::unique_ptr<vkocr::ZoneFinish>* rest) override {
+    ++asked;
+    rest->reset();
+    const int32_t status = RecognizeZone(job);
+    if (status != 1) return status;
+    std::unique_ptr<End> end(new End);
+    end->pipeline = this;
+    end->job = &job;
+    end->characters.swap(job.characters);
+    end->words = job.wordCount;
+    job.wordCount = 0;
+    ++left;
+    *rest = std::move(end);
+    return 1;
+  }
+
+  bool WaitUntilLearnt() {
+    for (int i = 0; i < 5000; ++i) {
+      {
+        std::lock_guard<std::mutex> hold(turns);
+        for (const auto& chain : learnt)
+          if (std::count(chain.second.begin(), chain.second.end(), endWaitFor)) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+};
+
+class EndLeavingPageRun : public ::testing::Test {
+ protected:
+  void SetUp() override { vkocr::OcrEngine_SetRecognitionPipeline(page_.engine.engine, &pipeline_); }
+  void AddZones(int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+      OcrZoneRecord zone = MakeZone(50, 50 + 100 * i, 450, 130 + 100 * i);
+      ASSERT_EQ(V_OcrPage_AddZoneA(page_.page, &zone), 1);
+      pipeline_.script[i] = {L"zone" + std::to_wstring(i)};
+    }
+  }
+  void ExpectTexts(int32_t count) {
+    for (int32_t z = 0; z < count; ++z) {
+      wchar_t* text = nullptr;
+      int32_t length = 0;
+      ASSERT_EQ(V_OcrPage_GetText(page_.page, z, &text, &length), 1);
+      EXPECT_EQ(std::wstring(text, length), L"zone" + std::to_wstring(z) + L"\r\n");
+      V_OcrMemory_Free(text);
+    }
+  }
+  ScopedLearningChains count_{"3"};
+  OcrTestPage page_{1000, 1000};
+  EndLeavingPipeline pipeline_;
+};
+
+TEST_F(EndLeavingPageRun, ChainZonesLeaveTheirEndsAndTheChainGoesOn) {
+  AddZones(8);  // chains {0, 3, 6}, {1, 4, 7}, {2, 5}: five zones before a chain's last
+  pipeline_.workPerZone = 20000;
+  for (int32_t threads : {0, 2, 1}) {
+    SCOPED_TRACE(threads);
+    pipeline_.learnt.clear();
+    pipeline_.asked = pipeline_.left = pipeline_.ran = pipeline_.dropped = 0;
+    pipeline_.endSawWaitFor = false;
+    // Zone 0's end waits until zone 3 of its chain has learnt: a run that
+    // read a zone's end before the chain's next turn would wait 5 s here.
+    const bool threaded = threads != 1 && AheadPageRun_SeveralCores();
+    pipeline_.endWaiter = threaded ? 0 : -1;
+    pipeline_.endWaitFor = 3;
+    SetRecognitionThreads(page_, threads);
+    ASSERT_EQ(V_OcrPage_Recognize(page_.page, nullptr, nullptr), 1);
+    ExpectTexts(8);
+    EXPECT_EQ(pipeline_.asked.load(), threaded ? 5 : 0);
+    EXPECT_EQ(pipeline_.ran.load(), pipeline_.left.load());
+    EXPECT_EQ(pipeline_.dropped.load(), 0);
+    if (threaded) EXPECT_TRUE(pipeline_.endSawWaitFor);
+  }
+}
+
+TEST_F(EndLeavingPageRun, AFailingEndFailsTheRunAndEndsNotReadAreDropped) {
+  if (!AheadPageRun_SeveralCores()) GTEST_SKIP() << "one core: no run is threaded";
+  AddZones(8);
+  SetRecognitionThreads(page_, 0);
+  const struct {
+    const char* name;
+    int32_t failEnd, failZone;
+  } cases[] = {{"an end fails", 4, -1}, {"a later zone fails", -1, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pipeline_.asked = pipeline_.left = pipeline_.ran = pipeline_.dropped = 0;
+    pipeline_.failEnd = c.failEnd;
+    pipeline_.failEndStatus = -1772;
+    pipeline_.failZone = c.failZone;
+    pipeline_.failStatus = -1771;
+    EXPECT_EQ(V_OcrPage_Recognize(page_.page, nullptr, nullptr), c.failEnd >= 0 ? -1772 : -1771);
+    // Every end left was read or dropped, none twice.
+    EXPECT_EQ(pipeline_.ran.load() + pipeline_.dropped.load(), pipeline_.left.load());
+    int32_t recognized = 1;
+    V_OcrPage_IsRecognized(page_.page, &recognized);
+    EXPECT_EQ(recognized, 0);
+  }
 }
 
 TEST(ZoneLearningChains, InstancesHandTheirAdaptedTemplatesAlongAChain) {

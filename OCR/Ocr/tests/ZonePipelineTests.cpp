@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -207,6 +208,64 @@ TEST_F(ZonePipelineTest, ZonesThatAreNotReadFinishWithNothing) {
     EXPECT_TRUE(job.characters.empty());
   }
   EXPECT_EQ(g_script.analyses, 0);
+}
+
+// A zone's reading stopped after its turn leaves the characters'
+// post-processing: once that end runs, the job holds what one whole
+// reading gives; zones with nothing left read whole at once.
+TEST_F(ZonePipelineTest, TheEndLeftAfterTheTurnReadsAsTheWholeReading) {
+  g_script.read = WordAtCorner;
+  g_script.lines = {{20, 15, 190, 45}};
+  OcrZoneRecord text = MakeZone(10, 10, 200, 60), turned = MakeZone(100, 200, 300, 260);
+  turned.ViewPerspective = 8;
+  OcrZoneRecord digits = MakeZone(300, 300, 500, 360);
+  digits.CharacterFilters = 0x1;
+  ASSERT_EQ(V_OcrPage_AddZoneA(page_.page, &text), 1);
+  ASSERT_EQ(V_OcrPage_AddZoneA(page_.page, &turned), 1);
+  ASSERT_EQ(V_OcrPage_AddZoneA(page_.page, &digits), 1);
+  const struct {
+    const char* name;
+    int32_t zone;
+    bool left;  // an end is left
+  } cases[] = {{"text", 0, true}, {"turned text", 1, true}, {"digits", 2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OcrZoneEntry* entry = page_.page->Zones()->Entry(c.zone);
+    ZoneRecognitionJob whole = Job(entry->zone);
+    whole.zoneIndex = c.zone;
+    whole.entry = entry;
+    ASSERT_EQ(pipeline_.RecognizeZone(whole), 1);
+    ASSERT_FALSE(whole.characters.empty());
+    const std::vector<OcrRect> lines(entry->lineRects, entry->lineRects + entry->lineRectCount);
+    if (entry->lineRects) OCR_FREE(entry->lineRects);
+    entry->lineRects = nullptr;
+    entry->lineRectCount = 0;
+
+    ZoneRecognitionJob job = Job(entry->zone);
+    job.zoneIndex = c.zone;
+    job.entry = entry;
+    std::unique_ptr<ZoneFinish> rest;
+    ASSERT_EQ(pipeline_.RecognizeZoneInTurn(job, &rest), 1);
+    EXPECT_EQ(rest != nullptr, c.left);
+    if (rest) {
+      EXPECT_TRUE(job.characters.empty());
+      EXPECT_EQ(entry->lineRectCount, 0);
+      EXPECT_EQ(rest->Run(), 1);
+      rest.reset();
+    }
+    EXPECT_EQ(Text(job.characters), Text(whole.characters));
+    ASSERT_EQ(job.characters.size(), whole.characters.size());
+    for (size_t i = 0; i < job.characters.size(); ++i)
+      EXPECT_EQ(std::memcmp(&job.characters[i], &whole.characters[i], sizeof(OcrCharacterRecord)), 0) << i;
+    EXPECT_EQ(job.wordCount, whole.wordCount);
+    ASSERT_EQ(entry->lineRectCount, static_cast<int32_t>(lines.size()));
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(entry->lineRects[i].left, lines[i].left);
+  }
+  // An end dropped unrun frees what it holds (the leak checker watches).
+  ZoneRecognitionJob job = Job(text);
+  std::unique_ptr<ZoneFinish> rest;
+  ASSERT_EQ(pipeline_.RecognizeZoneInTurn(job, &rest), 1);
+  EXPECT_NE(rest, nullptr);
 }
 
 TEST_F(ZonePipelineTest, ZonesAreCheckedAgainstThePage) {
