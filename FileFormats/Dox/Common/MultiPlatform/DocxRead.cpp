@@ -542,10 +542,10 @@ int DocxParser_ParseRunProps(DocxDocument* document, DocxNode first, DocxRunProp
   NestingGuard guard(document);
   if (!guard.entered) return DocxCallStatusCallback(document->status);
   bool seen[4] = {false, false, false, false};
-  for (pugi::xml_node element = DocxXml_NodeOf(first); DocxXml_Has(element); element = element.next_sibling()) {
-    if (element.type() != pugi::node_element) continue;
+  // No test of the node kind: a text node's name is empty, which no element
+  // reads (the parse keeps no instructions, whose names could match).
+  for (pugi::xml_node element = DocxXml_NodeOf(first); DocxXml_Has(element); element = element.next_sibling())
     if (ReadRunElement(document, element, run, styleMode, link, seen) == kCancelled) return kCancelled;
-  }
   if (!styleMode && !run->keepToggles) ResolveToggles(document, run, seen);
   return DocxCallStatusCallback(document->status);
 }
@@ -1310,8 +1310,8 @@ int DocxParser_ParseParaProps(DocxDocument* document, DocxNode first, DocxParaPr
   NestingGuard guard(document);
   if (!guard.entered) return DocxCallStatusCallback(document->status);
   DocxReaderState& reader = document->reader;
+  // As for w:rPr lists, a text node is told apart by its empty name alone.
   for (pugi::xml_node element = DocxXml_NodeOf(first); DocxXml_Has(element); element = element.next_sibling()) {
-    if (element.type() != pugi::node_element) continue;
     const int status = ReadParaElement(document, element, para, run, styleMode, inherited);
     if (status == kCancelled || status == VK_ERR_NO_MEMORY) return status;
   }
@@ -1399,8 +1399,10 @@ bool PadFaces(const RunFontValues& fonts, DocxPropRecord* record) {
 
 bool CompileRunElement(const pugi::xml_node& element, PropOp* op, DocxPropRecord* record) {
   const int32_t kind = RunElementOf(element.name());
-  const pugi::xml_attribute value = kind >= 0 && kind <= kRunFitText ? DocxXml_Val(element) : kNoAttribute;
-  if (kind >= 0 && kind < kRunNumberFirst) return IntOp(op, kRunOnOffFields[kind].offset, OnOfValue(value));
+  // What the reader ignores (text nodes among them) needs no op.
+  if (kind == kRunOther) return false;
+  const pugi::xml_attribute value = kind <= kRunFitText ? DocxXml_Val(element) : kNoAttribute;
+  if (kind < kRunNumberFirst) return IntOp(op, kRunOnOffFields[kind].offset, OnOfValue(value));
   if (const NamedField* field = RunFieldOf(kind))
     return DocxXml_Has(value) && IntOp(op, field->offset, DocxRead_Int(value.value()));
   if (kind == kRunFonts) {
@@ -1433,6 +1435,7 @@ bool CompileRunElement(const pugi::xml_node& element, PropOp* op, DocxPropRecord
 
 bool CompileParaElement(DocxDocument* document, const pugi::xml_node& element, PropOp* op, DocxPropRecord* record) {
   const ParaElement kind = ParaElementOf(element.name());
+  if (kind == kParaOther) return false;
   if (kind >= kParaContextualSpacing && kind <= kParaWordWrap)
     return IntOp(op, kParaOnOffFields[kind - kParaContextualSpacing].offset, OnOf(element, 1));
   if (kind == kParaJustification)
@@ -1482,7 +1485,6 @@ bool CompileParaElement(DocxDocument* document, const pugi::xml_node& element, P
 // Compiles into the record's arrays; false when they had no room.
 bool CompileInto(DocxDocument* document, DocxNode first, bool paragraph, DocxPropRecord* record, int32_t opCapacity) {
   for (pugi::xml_node element = DocxXml_NodeOf(first); DocxXml_Has(element); element = element.next_sibling()) {
-    if (element.type() != pugi::node_element) continue;
     if (record->opCount >= opCapacity) return false;
     PropOp* op = record->ops + record->opCount;
     std::memset(op, 0, sizeof *op);
@@ -1537,7 +1539,6 @@ DocxPropRecord* CompileRecord(DocxDocument* document, DocxNode first, bool parag
   // Longer lists: sizes first, then the compile into the block.
   size_t elements = 0, stops = 0, faces = 0;
   for (pugi::xml_node element = DocxXml_NodeOf(first); DocxXml_Has(element); element = element.next_sibling()) {
-    if (element.type() != pugi::node_element) continue;
     ++elements;
     if (paragraph && std::strcmp(element.name(), "w:tabs") == 0)
       for (pugi::xml_node tab = element.first_child(); DocxXml_Has(tab); tab = tab.next_sibling())

@@ -316,6 +316,61 @@ TEST(DocxStyleRecords, ParagraphRecordsApplyAsTheReaderInEveryMode) {
 // Element names reach their own field, whether read from the XML or through
 // a record; names that differ in a letter, run on, stop short or carry
 // another prefix change nothing.
+TEST(DocxStyleRecords, TextAndUnknownChildrenChangeNoListOnEitherPath) {
+  using namespace docx_style_records_test;
+  RecordsDocument doc;
+  DocxRunProps current = SeededRun();
+  doc.document->currentRun = &current;
+  // Each list read alone and with text, near names and unknown elements
+  // around and between its children (first, last, repeated, empty values):
+  // the reader tells a text node apart by its empty name only.
+  struct Case {
+    bool paragraph;
+    const char* clean;
+    const char* noisy;
+  };
+  const Case kCases[] = {
+      {true, "<w:jc w:val=\"center\"/><w:spacing w:after=\"120\"/>",
+       "text<w:jc w:val=\"center\"/>more<w:j w:val=\"right\"/><w:jcx w:val=\"both\"/>"
+       "<w:spacing w:after=\"120\"/>tail"},
+      {true, "<w:tabs><w:tab w:val=\"right\" w:pos=\"9360\"/></w:tabs><w:keepNext/>",
+       "<w:tab w:val=\"left\" w:pos=\"10\"/><w:tabs><w:tab w:val=\"right\" w:pos=\"9360\"/></w:tabs>x"
+       "<w:keepNex/><w:keepNext/><w:keepNextt w:val=\"0\"/><x:keepNext w:val=\"0\"/>"},
+      {true, "<w:ind w:left=\"720\"/>", "<w:ind w:left=\"720\"/><w:in w:left=\"1\"/><w:indent w:left=\"2\"/> "},
+      {true, "", "only text"},
+      {false, "<w:b/><w:sz w:val=\"28\"/><w:color w:val=\"FF0000\"/>",
+       "a<w:b/>b<w:bb/><w:sz w:val=\"28\"/><w:s w:val=\"10\"/><w:szz w:val=\"12\"/>c<w:color w:val=\"FF0000\"/>"
+       "<w:colour w:val=\"00FF00\"/><a:b/>d"},
+      {false, "<w:rFonts w:ascii=\"A\"/><w:i w:val=\"0\"/>",
+       "<w:rFont w:ascii=\"B\"/>text<w:rFonts w:ascii=\"A\"/><w:i w:val=\"0\"/><w:ii/>"},
+      {false, "", "text"},
+  };
+  for (const Case& c : kCases) {
+    for (bool viaRecord : {false, true}) {
+      const std::string label = std::string(c.noisy) + (viaRecord ? " (record)" : " (xml)");
+      DocxRunProps cleanRun = SeededRun(), noisyRun = SeededRun();
+      DocxParaProps cleanPara = SeededPara(), noisyPara = SeededPara();
+      for (int pass = 0; pass < 2; ++pass) {
+        const DocxNode first = doc.Parse(pass ? c.noisy : c.clean);
+        ResetReader(doc.document);
+        current = SeededRun();
+        if (c.paragraph) ReadParaProps(doc.document, first, pass ? &noisyPara : &cleanPara, viaRecord);
+        else ReadRunProps(doc.document, first, pass ? &noisyRun : &cleanRun, viaRecord);
+      }
+      EXPECT_EQ(std::memcmp(&cleanPara, &noisyPara, sizeof cleanPara), 0) << label;
+      EXPECT_EQ(std::memcmp(&cleanRun, &noisyRun, sizeof cleanRun), 0) << label;
+    }
+  }
+  // The clean lists set what they name, so the compares above can fail.
+  DocxParaProps para = SeededPara();
+  ReadParaProps(doc.document, doc.Parse(kCases[0].noisy), &para, true);
+  EXPECT_EQ(para.justification, 2);
+  DocxRunProps run = SeededRun();
+  ReadRunProps(doc.document, doc.Parse(kCases[4].noisy), &run, true);
+  EXPECT_EQ(run.size, 28);
+  doc.document->currentRun = nullptr;
+}
+
 TEST(DocxStyleRecords, PropertyNamesReachTheirFieldsAndNearNamesNone) {
   using namespace docx_style_records_test;
   RecordsDocument doc;
