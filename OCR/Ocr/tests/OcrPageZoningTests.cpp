@@ -436,10 +436,10 @@ int32_t KeepGoing(const OcrProgressData*, void*) { return 1; }
 
 TEST_F(ZoningTest, TheEngineSegmentationBegunWhileTheSkewIsMeasuredIsTakenOnlyWhereItsInputsStand) {
   using ocrpagezoning_early_detail::KeepGoing;
-  // The engine's segmentation of a deeper page is begun while the skew is
-  // measured and taken only where the page it read is the page zoned: the
-  // zones and the processing pixels are those of a run on one thread in
-  // every case, taken or thrown away.
+  // The engine's segmentation is begun while the skew is measured and taken
+  // only where the page it read is the page zoned: the zones and the
+  // processing pixels (a black-and-white page takes the engine's writes) are
+  // those of a run on one thread in every case, taken or thrown away.
   ASSERT_EQ(V_OcrSettingManager_SetBooleanValueA(engine_.settings, "Recognition.Fonts.RecognizeFontAttributes", 1), 1);
   const int32_t options = Options();
   struct Case {
@@ -452,6 +452,8 @@ TEST_F(ZoningTest, TheEngineSegmentationBegunWhileTheSkewIsMeasuredIsTakenOnlyWh
   } const cases[] = {
       {"straight grey", 8, 0, false, false, 0, true},
       {"straight colour", 24, 0, false, false, 0, true},
+      {"straight black and white", 1, 0, false, false, 0, true},
+      {"turned black and white", 1, 240, false, false, 0, false},
       {"turned grey", 8, 240, false, false, 0, false},
       {"inverted region", 8, 0, true, false, 0, false},
       {"progress callback", 8, 0, false, true, 0, false},
@@ -482,7 +484,10 @@ TEST_F(ZoningTest, TheEngineSegmentationBegunWhileTheSkewIsMeasuredIsTakenOnlyWh
     }
     if (c.depth == 8) {
       ASSERT_EQ(V_GrayScaleBitmap(&p.b, 8), 1);
+    } else if (c.depth == 1) {
+      ASSERT_EQ(V_ColorResBitmap(&p.b, nullptr, sizeof(BITMAPHANDLE), 1, VK_CRF_FIXEDPALETTE, nullptr, nullptr, 0), 1);
     }
+    ASSERT_EQ(p.b.BitsPerPixel, c.depth);
     std::vector<OcrZoneRecord> zoned[2];
     uint64_t pixels[2] = {0, 0};
     vkocr::OcrZoningEarlySegmentations before, after;
@@ -509,7 +514,7 @@ TEST_F(ZoningTest, TheEngineSegmentationBegunWhileTheSkewIsMeasuredIsTakenOnlyWh
       EXPECT_EQ(zoned[1][i].ZoneType, zoned[0][i].ZoneType) << i;
     }
     EXPECT_EQ(pixels[0], pixels[1]);
-    ocrpagezoning_forms_detail::ExpectKeptFormsFit(page_);
+    if (c.depth != 1) ocrpagezoning_forms_detail::ExpectKeptFormsFit(page_);
   }
 }
 
