@@ -1,8 +1,10 @@
 // The automatic zoning driver of a page: the zoning bitmap, an optional
 // deskew, the special-line detector, the general or identity-card zoner,
 // text extraction and the merge of its zones into the page.
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -193,6 +195,144 @@ class EngineZoningBeside {
   int32_t status_ = 1;
 };
 
+std::atomic<uint64_t> zoningEarlyTaken{0}, zoningEarlyDiscarded{0};
+
+bool ZoningSameBinarization(const BinarizationSettings& a, const BinarizationSettings& b) {
+  return a.method == b.method && a.threshold == b.threshold && a.sauvolaK == b.sauvolaK &&
+         a.sauvolaWindow == b.sauvolaWindow && a.sauvolaR == b.sauvolaR && a.handwriting == b.handwriting &&
+         a.mobile == b.mobile && a.downSampleLarge == b.downSampleLarge && a.memoryLimit == b.memoryLimit;
+}
+
+// The engine's page segmentation started while the skew is measured: of a
+// grey or colour page on the zoning form it makes first (kept in the page's
+// memo, as the early zoning form is), of a black-and-white page on a copy
+// whose pixels go back into the page when the run is taken (as with the
+// engine zoning beside). The skew only reads the page, so the form or copy
+// is waited for before anything changes it; the segmentation then runs on
+// the thread's own bitmap. Its zones are taken only where what the
+// serial engine zoning would have read is the same: the bitmap's pixels,
+// size and resolution (fingerprint), the scale and the settings; otherwise
+// they are thrown away and the page is zoned as before. The destructor
+// waits for the thread and frees what was not taken.
+class EngineZoningSpeculation {
+ public:
+  EngineZoningSpeculation() = default;
+  EngineZoningSpeculation(const EngineZoningSpeculation&) = delete;
+  EngineZoningSpeculation& operator=(const EngineZoningSpeculation&) = delete;
+  ~EngineZoningSpeculation() {
+    if (thread_.joinable()) thread_.join();
+    if (started_) (taken_ ? zoningEarlyTaken : zoningEarlyDiscarded).fetch_add(1, std::memory_order_relaxed);
+    ReleaseEntries();
+  }
+  bool Started() const { return started_; }
+  bool Start(OcrEngine* engine, const BITMAPHANDLE* bitmap, double scale, BilevelMemo* memo) {
+    if (!ZoningThreadsAllowed(engine) || !bitmap || !bitmap->Data || bitmap->BytesPerLine <= 0) return false;
+    if (OcrPage_ReadBinarizationSettings(engine, &settings_) != 1) return false;
+    scale_ = scale;
+    threads_ = EngineZoningThreads(engine);
+    formReady_ = formPromise_.get_future();
+    try {
+      thread_ = std::thread([this, engine, bitmap, memo] { Run(engine, bitmap, memo); });
+    } catch (const std::system_error&) {
+      return false;
+    }
+    started_ = true;
+    return true;
+  }
+  // From here on the thread no longer reads the page, and the memo holds
+  // the zoning form (if made).
+  void WaitForm() {
+    if (started_ && formReady_.valid()) formReady_.wait();
+  }
+  // Whether the thread read what the engine zoning would read of bitmap now
+  // at scale; the form must be waited for first.
+  bool Matches(OcrEngine* engine, const BITMAPHANDLE* bitmap, double scale) {
+    if (!started_ || !formMade_ || scale != scale_ || EngineZoningThreads(engine) != threads_) return false;
+    BinarizationSettings now;
+    if (OcrPage_ReadBinarizationSettings(engine, &now) != 1 || !ZoningSameBinarization(now, settings_)) return false;
+    return OcrPage_BitmapFingerprint(bitmap) == fingerprint_;
+  }
+  // Waits for the segmentation and moves its zones into the run (and a
+  // black-and-white copy's pixels into bitmap, which Matches): true where it
+  // succeeded.
+  bool Take(ZoningRun* run, BITMAPHANDLE* bitmap) {
+    if (!started_) return false;
+    if (thread_.joinable()) thread_.join();
+    if (status_ != 1) return false;
+    if (copy_.held) {
+      if (copy_.bitmap.BytesPerLine != bitmap->BytesPerLine || copy_.bitmap.Height != bitmap->Height) return false;
+      const size_t used = (static_cast<size_t>(bitmap->Width) + 7) / 8;
+      for (int32_t y = 0; y < bitmap->Height; ++y) {
+        const int64_t at = static_cast<int64_t>(y) * bitmap->BytesPerLine;
+        if (memcmp(bitmap->Data + at, copy_.bitmap.Data + at, used) != 0)
+          memcpy(bitmap->Data + at, copy_.bitmap.Data + at, used);
+      }
+    }
+    run->extracted = entries_;
+    run->extractedCount = count_;
+    entries_ = nullptr;
+    count_ = 0;
+    taken_ = true;
+    return true;
+  }
+
+ private:
+  void Run(OcrEngine* engine, const BITMAPHANDLE* bitmap, BilevelMemo* memo) {
+    BitmapHolder form;
+    BitmapHolder& made = bitmap->BitsPerPixel == 1 ? copy_ : form;
+    try {
+      if (bitmap->BitsPerPixel == 1) {
+        // Rows are compared and copied back in place.
+        if (V_CopyBitmap(&made.bitmap, bitmap, sizeof(BITMAPHANDLE), 0) == 1) {
+          made.held = true;
+          formMade_ = made.bitmap.Data && made.bitmap.BytesPerLine == bitmap->BytesPerLine &&
+                      made.bitmap.Height == bitmap->Height;
+        }
+      } else if (OcrPage_BinarizeCopy(bitmap, &made.bitmap, settings_) == 1) {
+        made.held = true;
+        // Kept before the engine reads it (its writes stay in this copy).
+        fingerprint_ = OcrPage_BitmapFingerprint(bitmap);
+        memo->Keep(bitmap, settings_, &made.bitmap, fingerprint_);
+        formMade_ = true;
+      }
+      if (formMade_ && bitmap->BitsPerPixel == 1) fingerprint_ = OcrPage_BitmapFingerprint(bitmap);
+    } catch (...) {
+      formMade_ = false;
+    }
+    formPromise_.set_value();
+    if (!formMade_) return;
+    try {
+      status_ = OcrZoning_Engine(engine, &made.bitmap, scale_, nullptr, threads_, &entries_, &count_, nullptr);
+    } catch (const std::bad_alloc&) {
+      status_ = VK_ERR_NO_MEMORY;
+    } catch (...) {
+      status_ = VK_ERR_INVALID_PARAMETER;
+    }
+  }
+  void ReleaseEntries() {
+    for (uint32_t i = 0; i < count_; ++i) OcrZoneEntry_Release(&entries_[i]);
+    if (entries_) OCR_FREE(entries_);
+    entries_ = nullptr;
+    count_ = 0;
+  }
+
+  std::thread thread_;
+  BitmapHolder copy_;  // a black-and-white page's, as the engine left it
+  std::promise<void> formPromise_;
+  std::future<void> formReady_;
+  BinarizationSettings settings_;
+  double scale_ = 1.0;
+  int32_t threads_ = 0;
+  bool started_ = false, taken_ = false;
+  // Written by the thread before the form is ready, read after.
+  bool formMade_ = false;
+  uint64_t fingerprint_ = 0;
+  // Written by the thread, read after it is joined.
+  int32_t status_ = VK_ERR_INVALID_PARAMETER;
+  OcrZoneEntry* entries_ = nullptr;
+  uint32_t count_ = 0;
+};
+
 // The black-and-white forms of a grey or colour zoning bitmap made on
 // threads of their own while the page is zoned: the engine zoning's (kept
 // in the page's memo, where the engine's zoning takes it) and, where
@@ -278,6 +418,13 @@ class RecognitionEngineAhead {
 
 }  // namespace
 
+OcrZoningEarlySegmentations OcrZoning_EarlySegmentationCounts() {
+  OcrZoningEarlySegmentations counts;
+  counts.taken = zoningEarlyTaken.load(std::memory_order_relaxed);
+  counts.discarded = zoningEarlyDiscarded.load(std::memory_order_relaxed);
+  return counts;
+}
+
 int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progress) {
   if (!page || !progress) return VK_ERR_INVALID_PARAMETER;
   OcrEngine* engine = page->Engine();
@@ -347,32 +494,39 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
   // then made again as before (each form also checks its source's pixels
   // when taken).
   ZoningBilevelAhead early;
-  bool earlyForms = false;
+  EngineZoningSpeculation speculation;
+  bool earlyForms = false, speculating = false;
   if (!state.autoPreprocessed && fontAttributes) {
     const int32_t minimum = engine->GetPrimaryLanguage() == kLanguageKorean ? 1 : 10;
     state.invertedRegions = inverted.empty() ? 0 : 1;
     const int32_t before = state.deskew;
     BITMAPHANDLE* processing = image->ProcessingBitmap();
-    if (processing && processing->BitsPerPixel != 1 && imageType != 1 && (options & kZoneDetectText) &&
-        (options & kZoneTextExtractor) && !(options & (kZoneDetectOcrA | kZoneDetectMicr | kZoneDetectCmc7)) &&
-        !hasArea && inverted.empty() && !progress->HasCallback() && V_BitmapHasRgn(processing) != 1) {
-      early.Start(engine, processing, image, true);
-      earlyForms = true;
+    if (processing && imageType != 1 && (options & kZoneDetectText) && (options & kZoneTextExtractor) &&
+        !(options & (kZoneDetectOcrA | kZoneDetectMicr | kZoneDetectCmc7)) && !hasArea && inverted.empty() &&
+        !progress->HasCallback() && V_BitmapHasRgn(processing) != 1) {
+      const double at = image->ZoningScale() > 0 ? image->ZoningScale() : 1.0;
+      speculating = speculation.Start(engine, processing, at, &image->Bilevel());
+      if (processing->BitsPerPixel != 1) {
+        early.Start(engine, processing, image, !speculating);
+        earlyForms = true;
+      }
     }
     struct Settle {
       static void Wait(void* user) {
         auto* self = static_cast<Settle*>(user);
+        self->speculation->WaitForm();
         self->forms->FinishZoningForm();
         self->forms->FinishWorkingForm();
         *self->stale = true;
       }
       ZoningBilevelAhead* forms;
+      EngineZoningSpeculation* speculation;
       bool* stale;
     };
     bool stale = false;
-    Settle settle{&early, &stale};
-    status = OcrPage_Preprocess(page, kPreprocessDeskew, progress, 0, minimum, earlyForms ? Settle::Wait : nullptr,
-                                &settle);
+    Settle settle{&early, &speculation, &stale};
+    status = OcrPage_Preprocess(page, kPreprocessDeskew, progress, 0, minimum,
+                                earlyForms || speculating ? Settle::Wait : nullptr, &settle);
     state.invertedRegions = 0;
     if (status != 1) return status;
     if (earlyForms && stale) {
@@ -380,6 +534,7 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
       image->Working().Clear();
       earlyForms = false;
     }
+    if (stale) speculating = false;
     // A turned page is searched again: the regions moved with it.
     if (state.deskew != before && !inverted.empty() && image->ProcessingBitmap()) {
       status = findInverted();
@@ -428,8 +583,15 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
                           V_BitmapHasRgn(bitmap) != 1;
   // The early zoning form is ready before the engine takes it.
   early.FinishZoningForm();
+  speculation.WaitForm();
+  // The early segmentation stands for the engine zoning beside where it read
+  // what that would read: nothing has been turned, inverted, erased or set
+  // as a region since.
+  const bool speculated = speculating && extractAsIs && !progress->HasCallback() && inverted.empty() &&
+                          run.lines.empty() && speculation.Matches(engine, bitmap, scale);
   EngineZoningBeside beside;
-  if (extractAsIs && !progress->HasCallback()) beside.Start(engine, bitmap, scale, &run, &image->Bilevel());
+  if (extractAsIs && !progress->HasCallback() && !speculated)
+    beside.Start(engine, bitmap, scale, &run, &image->Bilevel());
   ZoningBilevelAhead later;
   ZoningBilevelAhead& ahead = earlyForms ? early : later;
   if (!earlyForms && extractAsIs && bitmap->BitsPerPixel != 1) ahead.Start(engine, bitmap, image, !beside.Running());
@@ -441,9 +603,10 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
     status = OcrZoning_ImageLibrary(engine, zones, bitmap, scale, progress, std::vector<OcrRect>(), &run.outputs,
                                     extra);
   ahead.FinishZoningForm();
-  const bool extractedBeside = beside.Running();
+  // A failed early segmentation is run again as the serial order runs it.
+  const bool extractedBeside = beside.Running() || (status == 1 && speculated && speculation.Take(&run, bitmap));
   if (status == 1 && extractedBeside) {
-    status = beside.Finish(bitmap);
+    if (beside.Running()) status = beside.Finish(bitmap);
     if (status == 1) KeepExtractedText(nullptr, *zones, &run);
   }
   if (status != 1) return status;

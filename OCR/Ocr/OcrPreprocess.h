@@ -34,6 +34,12 @@ int32_t OcrPage_CheckInverted(OcrPage* page, int32_t* inverted);
 // last status returned on success.
 int32_t OcrPage_AutoZonePage(OcrPage* page, Internal::ProgressCallbackHelper* progress, int32_t extraStep = 0);
 int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progress);
+// How many engine segmentations begun while the skew was measured zoning
+// has taken, and how many it has begun and thrown away (for tests).
+struct OcrZoningEarlySegmentations {
+  uint64_t taken = 0, discarded = 0;
+};
+OcrZoningEarlySegmentations OcrZoning_EarlySegmentationCounts();
 
 // The page colour sampled from the page bitmap (COLORREF, 0x00BBGGRR).
 int32_t OcrPage_DetectPageColors(OcrPage* page, uint32_t* color);

@@ -12,6 +12,7 @@
 
 #include "OcrEngine.h"
 #include "OcrPage.h"
+#include "OcrPreprocess.h"
 #include "OcrTestEngine.h"
 #include "OcrThreading.h"
 #include "PageImage.h"
@@ -416,4 +417,126 @@ TEST_F(ZoningTest, GreyAndBlackAndWhitePagesAreZonedAlikeOnOneThreadOrWithTheEng
     ASSERT_EQ(p.b.BitsPerPixel, depth);
     ExpectZonedAloneAsBeside(p.b);
   }
+}
+
+namespace ocrpagezoning_early_detail {
+
+// A page analysis whose skew measure fails.
+class FailingSkewEngine : public PageAnalysisEngine {
+ public:
+  int32_t Layout(const PageImageDescriptor&, bool, int32_t*, double*) override { return VK_ERR_NO_MEMORY; }
+  int32_t Orientation(const PageImageDescriptor&, int32_t*, int32_t*, int32_t*, double*) override { return 1; }
+  int32_t Analyse(const PageImageDescriptor&, int32_t, int32_t, int32_t) override { return 1; }
+  int32_t MapStatus(int32_t status) override { return status; }
+};
+
+int32_t KeepGoing(const OcrProgressData*, void*) { return 1; }
+
+}  // namespace ocrpagezoning_early_detail
+
+TEST_F(ZoningTest, TheEngineSegmentationBegunWhileTheSkewIsMeasuredIsTakenOnlyWhereItsInputsStand) {
+  using ocrpagezoning_early_detail::KeepGoing;
+  // The engine's segmentation is begun while the skew is measured and taken
+  // only where the page it read is the page zoned: the zones and the
+  // processing pixels (a black-and-white page takes the engine's writes) are
+  // those of a run on one thread in every case, taken or thrown away.
+  ASSERT_EQ(V_OcrSettingManager_SetBooleanValueA(engine_.settings, "Recognition.Fonts.RecognizeFontAttributes", 1), 1);
+  const int32_t options = Options();
+  struct Case {
+    const char* name;
+    int32_t depth;
+    int turn;
+    bool banner, callback;
+    int32_t moreOptions;
+    bool taken;
+  } const cases[] = {
+      {"straight grey", 8, 0, false, false, 0, true},
+      {"straight colour", 24, 0, false, false, 0, true},
+      {"straight black and white", 1, 0, false, false, 0, true},
+      {"turned black and white", 1, 240, false, false, 0, false},
+      {"turned grey", 8, 240, false, false, 0, false},
+      {"inverted region", 8, 0, true, false, 0, false},
+      {"progress callback", 8, 0, false, true, 0, false},
+      {"special lines looked for", 8, 0, false, false, 0x800, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(V_OcrSettingManager_SetEnumValueA(engine_.settings, "Recognition.Zoning.Options", options | c.moreOptions),
+              1);
+    ASSERT_EQ(V_OcrSettingManager_SetBooleanValueA(
+                  engine_.settings, "Recognition.Preprocess.RemoveInvertedTextRegionsFromProcessImage", c.banner),
+              1);
+    Page p(1275, 1650);
+    p.Text("Quarterly Figures", 150, 100, 975, 60, 20);
+    p.Text(Prose(90, 3), 150, 220, 975, 300);
+    p.Text(Prose(40, 9), 150, 1000, 975, 150);
+    if (c.banner) {
+      p.Fill(150, 1300, 900, 110);
+      vkdrw::StringFormat* f = nullptr;
+      p.e->CreateStringFormat(&f, 0, 0, 0);
+      p.objects.push_back(f);
+      const vkdrw::RectD r{180, 1320, 800, 70};
+      const std::string banner = "Annual results";
+      p.e->DrawStringInRect(banner.c_str(), int32_t(banner.size()), p.Font(26), p.Brush(0xFFFFFF), &r, f);
+    }
+    if (c.turn) {
+      ASSERT_EQ(V_RotateBitmap(&p.b, c.turn, 0, 0xFFFFFF), 1);
+    }
+    if (c.depth == 8) {
+      ASSERT_EQ(V_GrayScaleBitmap(&p.b, 8), 1);
+    } else if (c.depth == 1) {
+      ASSERT_EQ(V_ColorResBitmap(&p.b, nullptr, sizeof(BITMAPHANDLE), 1, VK_CRF_FIXEDPALETTE, nullptr, nullptr, 0), 1);
+    }
+    ASSERT_EQ(p.b.BitsPerPixel, c.depth);
+    std::vector<OcrZoneRecord> zoned[2];
+    uint64_t pixels[2] = {0, 0};
+    vkocr::OcrZoningEarlySegmentations before, after;
+    for (const bool single : {true, false}) {
+      if (page_) V_OcrPage_Destroy(page_);
+      page_ = nullptr;
+      Make(p.b);
+      std::unique_ptr<vkocr::OcrSingleThreadedScope> scope(single ? new vkocr::OcrSingleThreadedScope : nullptr);
+      before = vkocr::OcrZoning_EarlySegmentationCounts();
+      EXPECT_EQ(V_OcrPage_AutoZone(page_, c.callback ? KeepGoing : nullptr, nullptr), 1);
+      after = vkocr::OcrZoning_EarlySegmentationCounts();
+      pixels[single ? 0 : 1] = vkocr::OcrPage_BitmapFingerprint(page_->Image()->ProcessingBitmap());
+      zoned[single ? 0 : 1] = Zones();
+      if (single) EXPECT_EQ(after.taken + after.discarded, before.taken + before.discarded);
+    }
+    EXPECT_EQ(after.taken - before.taken, c.taken ? 1u : 0u);
+    // A turned page's segmentation is begun and thrown away.
+    if (c.turn) EXPECT_EQ(after.discarded - before.discarded, 1u);
+    EXPECT_EQ(page_->Image()->Preprocess().deskew != 0, c.turn != 0);
+    ASSERT_GE(zoned[1].size(), 2u);
+    ASSERT_EQ(zoned[1].size(), zoned[0].size());
+    for (size_t i = 0; i < zoned[1].size(); ++i) {
+      EXPECT_EQ(memcmp(&zoned[1][i].Bounds, &zoned[0][i].Bounds, sizeof(OcrRect)), 0) << i;
+      EXPECT_EQ(zoned[1][i].ZoneType, zoned[0][i].ZoneType) << i;
+    }
+    EXPECT_EQ(pixels[0], pixels[1]);
+    if (c.depth != 1) ocrpagezoning_forms_detail::ExpectKeptFormsFit(page_);
+  }
+}
+
+TEST_F(ZoningTest, AFailingSkewMeasureEndsTheEarlySegmentationCleanly) {
+  // The skew measure fails while the early segmentation runs: the failure
+  // is reported, and the segmentation is waited for and freed (the sanitiser
+  // trees see no leak and no thread left running).
+  ASSERT_EQ(V_OcrSettingManager_SetBooleanValueA(engine_.settings, "Recognition.Fonts.RecognizeFontAttributes", 1), 1);
+  Page p(1275, 1650);
+  p.Text(Prose(90, 3), 150, 220, 975, 300);
+  ASSERT_EQ(V_GrayScaleBitmap(&p.b, 8), 1);
+  Make(p.b);
+  ocrpagezoning_early_detail::FailingSkewEngine analysis;
+  vkocr::Internal::SetPageAnalysisEngine(&analysis);
+  const vkocr::OcrZoningEarlySegmentations before = vkocr::OcrZoning_EarlySegmentationCounts();
+  const int32_t status = V_OcrPage_AutoZone(page_, nullptr, nullptr);
+  vkocr::Internal::SetPageAnalysisEngine(nullptr);
+  const vkocr::OcrZoningEarlySegmentations after = vkocr::OcrZoning_EarlySegmentationCounts();
+  EXPECT_LT(status, 0);
+  EXPECT_EQ(after.taken, before.taken);
+  EXPECT_EQ(after.discarded - before.discarded, 1u);
+  // The page zones as before once the measure works.
+  ASSERT_EQ(V_OcrPage_AutoZone(page_, nullptr, nullptr), 1);
+  EXPECT_GE(Zones().size(), 1u);
 }
