@@ -48,20 +48,25 @@ struct alignas(64) PAGE_WORK_ITEM {
 // lock, so that two items finishing together report two steps, not one
 // twice; then the event for the batch's last item.
 void finish_work_item(PAGE_WORK_ITEM* item, int32_t top, int32_t span) {
-  int left = 0;
   {
     sdk_instance* main = item->main_instance;
     VKReaderWriterLockItem hold = main->progress_lock.AcquireWriterLock(VK_INFINITE);
     PROGRESS_MONITOR* monitor = item->monitor;
     if (monitor) {
       monitor->alive = 1;
-      monitor->progress = static_cast<int16_t>(top - (*item->remaining * span) / item->item_count);
+      // The count falls outside this lock too (a refused item's, on the
+      // queueing thread): read it as the atomic it is.
+      const int remaining = __atomic_load_n(item->remaining, __ATOMIC_RELAXED);
+      monitor->progress = static_cast<int16_t>(top - (remaining * span) / item->item_count);
       if ((monitor->deadline == 0 || clock() <= monitor->deadline) && monitor->abort_check &&
           !main->progress_callback_off)
         monitor->abort_check(main, monitor->abort_context, main->dictionary_word_count, main->progress_context);
     }
-    left = VKThreadToolsUnmanaged::VKInterlockedDecrement(item->remaining);
   }
+  // Counted down only once the lock is let go: with a refused item the
+  // queueing thread may make the last count and end the page (and its
+  // instance's lock) as soon as this one is made.
+  const int left = VKThreadToolsUnmanaged::VKInterlockedDecrement(item->remaining);
   if (left == 0) item->done->Set();
 }
 

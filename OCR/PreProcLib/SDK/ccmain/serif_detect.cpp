@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "ccmain/char_style.h"
 #include "ccstruct/list_elements.h"
@@ -23,7 +24,15 @@ struct CROSSING_ROW {
   void add(int32_t value) {
     if (count < kCrossings) at[count++] = value;
   }
-  void sort() { std::sort(at, at + count); }
+  // At most ten values, most rows none or two: insertion beats a sort call.
+  void sort() {
+    for (int32_t i = 1; i < count; ++i) {
+      const int32_t v = at[i];
+      int32_t j = i;
+      for (; j > 0 && at[j - 1] > v; --j) at[j] = at[j - 1];
+      at[j] = v;
+    }
+  }
 };
 
 // Left unset when made: a band clears only the extents its segments use.
@@ -51,6 +60,8 @@ struct BAND {
   uint8_t occupied[kColumns];
   int32_t boundaries[kColumns + 2];
   int32_t boundary_count = 0;
+  // Segment of each column below the last boundary, set by make_segments.
+  int16_t segment_at[kColumns];
   EXTENT foot[kColumns + 1];
   EXTENT stem[kColumns + 1];
   CROSSING_ROW rows[kBandRows];
@@ -77,13 +88,13 @@ struct BAND {
     for (int32_t i = 0; i < segment_count(); ++i) {
       foot[i].clear();
       stem[i].clear();
+      // Boundaries rise strictly, so each column lies in one segment.
+      for (int32_t c = boundaries[i]; c < boundaries[i + 1] && c < kColumns; ++c) segment_at[c] = static_cast<int16_t>(i);
     }
   }
-  // The segment holding column c, or -1.
+  // The segment holding column c (0 .. kColumns - 1), or -1.
   int32_t segment_of(int32_t c) const {
-    for (int32_t i = 0; i + 1 < boundary_count; ++i)
-      if (boundaries[i] <= c && c < boundaries[i + 1]) return i;
-    return -1;
+    return c < boundaries[boundary_count - 1] ? segment_at[c] : -1;
   }
   int32_t segment_count() const { return boundary_count - 1; }
 };
@@ -146,6 +157,11 @@ FOOT_TEST foot_test(const BAND& band, int32_t rows_limit, IS_FOOT_ROW is_foot_ro
   return test;
 }
 
+// A sample of an edge: its row and its column in the box.
+struct EDGE_SAMPLE {
+  int32_t row, column;
+};
+
 // Samples of an edge at whole distances from its start.
 template <typename F>
 void for_each_sample(const POLY_POINT* p, int32_t left, F f) {
@@ -162,7 +178,20 @@ void for_each_sample(const POLY_POINT* p, int32_t left, F f) {
 struct SERIF_WORK {
   BAND lower, upper;
   CROSSING_ROW middle_row, middle_column;
+  // Every edge's samples, taken in the first walk and read again in the second.
+  std::vector<EDGE_SAMPLE> samples;
 };
+
+// Each thread keeps its work from blob to blob (a page has thousands); the
+// samples of a very long outline are not kept.
+constexpr size_t kKeptSerifSamples = 4096;
+
+struct SERIF_WORK_HOLDER {
+  SERIF_WORK* work = nullptr;
+  ~SERIF_WORK_HOLDER() { delete work; }
+};
+
+thread_local SERIF_WORK_HOLDER t_serif_work;
 }  // namespace
 
 int detect_serifs(sdk_instance*, const POLY_BLOB* blob, const TEXT_ROW*, uint8_t* serif) {
@@ -183,23 +212,37 @@ int detect_serifs(sdk_instance*, const POLY_BLOB* blob, const TEXT_ROW*, uint8_t
   const int32_t sL = (bL0 + 2 * bL1) / 3, sU = (bU1 + 2 * bU0) / 3;
   const double yM = (bottom + top) / 2, xM = (left + right) / 2;
 
-  // Not zeroed: some 35 KB a blob, of which a box uses a few columns.
-  SERIF_WORK* work = new (std::nothrow) SERIF_WORK;
+  // Not zeroed: some 35 KB, of which a box uses a few columns.
+  if (!t_serif_work.work) t_serif_work.work = new (std::nothrow) SERIF_WORK;
+  SERIF_WORK* work = t_serif_work.work;
   if (!work) return 2;
   BAND& lower = work->lower;
   BAND& upper = work->upper;
   lower.clear(w);
   upper.clear(w);
+  work->middle_row.count = 0;
+  work->middle_column.count = 0;
+  std::vector<EDGE_SAMPLE>& samples = work->samples;
+  samples.clear();
   const OUTLINE* last = static_cast<const OUTLINE*>(blob->outlines.last);
 
+  bool sampled = true;
   for_each_element<POLY_POINT>(last->points, [&](POLY_POINT* p) {
     const double x0 = p->pos.x, y0 = p->pos.y, x1 = x0 + p->vec.x, y1 = y0 + p->vec.y;
-    if (p->vec.x != 0) {
-      for_each_sample(p, left, [&](int32_t row, int32_t column) {
+    const bool across = p->vec.x != 0;
+    for_each_sample(p, left, [&](int32_t row, int32_t column) {
+      if (sampled) {
+        try {
+          samples.push_back(EDGE_SAMPLE{row, column});
+        } catch (const std::bad_alloc&) {
+          sampled = false;
+        }
+      }
+      if (across) {
         if (row >= qU) upper.occupied[column] = 1;
         if (row <= qL) lower.occupied[column] = 1;
-      });
-    }
+      }
+    });
     if (p->vec.y != 0) {
       const bool rising = y1 > y0;
       const double xl = rising ? x0 : x1, yl = rising ? y0 : y1, xu = rising ? x1 : x0, yu = rising ? y1 : y0;
@@ -220,25 +263,28 @@ int detect_serifs(sdk_instance*, const POLY_BLOB* blob, const TEXT_ROW*, uint8_t
   lower.make_segments(w);
   upper.make_segments(w);
 
-  for_each_element<POLY_POINT>(last->points, [&](POLY_POINT* p) {
-    for_each_sample(p, left, [&](int32_t row, int32_t column) {
-      if (row < bL1) {
-        int32_t s = lower.segment_of(column);
-        if (s < 0) return;
-        if (row < bL0)
-          lower.foot[s].widen(column);
-        else if (row >= sL)
-          lower.stem[s].widen(column);
-      } else if (row >= bU0) {
-        int32_t s = upper.segment_of(column);
-        if (s < 0) return;
-        if (row >= bU1)
-          upper.foot[s].widen(column);
-        else if (row <= sU)
-          upper.stem[s].widen(column);
-      }
-    });
-  });
+  auto widen_extents = [&](int32_t row, int32_t column) {
+    if (row < bL1) {
+      int32_t s = lower.segment_of(column);
+      if (s < 0) return;
+      if (row < bL0)
+        lower.foot[s].widen(column);
+      else if (row >= sL)
+        lower.stem[s].widen(column);
+    } else if (row >= bU0) {
+      int32_t s = upper.segment_of(column);
+      if (s < 0) return;
+      if (row >= bU1)
+        upper.foot[s].widen(column);
+      else if (row <= sU)
+        upper.stem[s].widen(column);
+    }
+  };
+  if (sampled) {
+    for (const EDGE_SAMPLE& sample : samples) widen_extents(sample.row, sample.column);
+  } else {
+    for_each_element<POLY_POINT>(last->points, [&](POLY_POINT* p) { for_each_sample(p, left, widen_extents); });
+  }
   for (int32_t r = 0; r < kBandRows; ++r) {
     lower.rows[r].sort();
     upper.rows[r].sort();
@@ -272,6 +318,6 @@ int detect_serifs(sdk_instance*, const POLY_BLOB* blob, const TEXT_ROW*, uint8_t
       if (c3 >= bottom + (2 * h) / 3 && c2 <= bottom + h / 3 && (m1 > w / 2 || m2 < w / 2)) *serif = 0;
     }
   }
-  delete work;
+  if (samples.capacity() > kKeptSerifSamples) std::vector<EDGE_SAMPLE>().swap(samples);
   return 1;
 }

@@ -88,19 +88,25 @@ APPROX_POINT* steps_to_edge_points(const CHAIN_OUTLINE* outline, APPROX_POINT* p
   int32_t n = outline->stepcount;
   int32_t x = outline->start.x, y = outline->start.y;
   int32_t used = 0;
+  // Each step's code is read once: the pair test's look ahead is the next
+  // step's own.
+  int ahead = n > 0 ? outline->step_code(0) : 0;
   for (int32_t i = 0; i < n;) {
-    int m = outline->step_code(static_cast<int16_t>(i));
+    const int m = ahead;
     ICOORD u = kChainSteps[m];
     int dir, dx = u.x, dy = u.y;
-    if (i + 1 < n && outline->step_code(static_cast<int16_t>(i + 1)) == ((m + 3) & 3)) {
+    const int following = i + 1 < n ? outline->step_code(static_cast<int16_t>(i + 1)) : -1;
+    if (following == ((m + 3) & 3)) {
       ICOORD w = kChainSteps[(m + 3) & 3];
       dx += w.x;
       dy += w.y;
       dir = (4 - (2 * m - 1)) & 7;
       i += 2;
+      ahead = i < n ? outline->step_code(static_cast<int16_t>(i)) : 0;
     } else {
       dir = (4 - 2 * m) & 7;
       i += 1;
+      ahead = following;
     }
     if (used > 0 && points[used - 1].dir == dir && points[used - 1].run < kMaxRun) {
       APPROX_POINT& run = points[used - 1];
@@ -122,8 +128,8 @@ APPROX_POINT* steps_to_edge_points(const CHAIN_OUTLINE* outline, APPROX_POINT* p
   }
   ENGINE_CHECK(x == outline->start.x && y == outline->start.y);
   for (int32_t i = 0; i < used; ++i) {
-    points[i].next = &points[(i + 1) % used];
-    points[i].prev = &points[(i + used - 1) % used];
+    points[i].next = &points[i + 1 < used ? i + 1 : 0];
+    points[i].prev = &points[i > 0 ? i - 1 : used - 1];
   }
   *count = used;
   return used ? &points[0] : nullptr;

@@ -154,6 +154,16 @@ bool walk_loop(const INTFX_STATE* state, const EDGE_POINT* first, MAP& map, STEP
   return true;
 }
 
+// The first walk's used steps, which the second walk repeats shifted by the
+// centre. Each used step makes at least one feature, so no more than one
+// past the feature limit can be reached before that walk stops.
+struct INTFX_USED_STEP {
+  POINT32 last;
+  int32_t dx, dy, n, length;
+};
+constexpr int kIntfxKeptSteps = kMaxIntFeatures + 1;
+thread_local INTFX_USED_STEP t_intfx_steps[kIntfxKeptSteps];
+
 }  // namespace
 
 int ExtractIntFeat(const INTFX_STATE* state, const CHOP_BLOB* blob, INTEGER_FEATURE* baseline_features,
@@ -164,8 +174,11 @@ int ExtractIntFeat(const INTFX_STATE* state, const CHOP_BLOB* blob, INTEGER_FEAT
   // Pass 1: the length-weighted centre. Sums in 64 bits: a large blob's
   // products pass 32.
   int64_t length_sum = 0, x_sum = 0, y_sum = 0;
+  INTFX_USED_STEP* const used = t_intfx_steps;
+  int used_count = 0;
   auto plain = [](const EDGE_POINT* p, bool) { return POINT32{p->x, p->y}; };
-  auto centre_step = [&](POINT32 last, int32_t dx, int32_t dy, int32_t, int32_t length) {
+  auto centre_step = [&](POINT32 last, int32_t dx, int32_t dy, int32_t n, int32_t length) {
+    if (used_count < kIntfxKeptSteps) used[used_count++] = INTFX_USED_STEP{last, dx, dy, n, length};
     length_sum += length;
     x_sum += static_cast<int64_t>(2 * last.x + dx) * length;
     y_sum += static_cast<int64_t>(2 * last.y + dy) * length;
@@ -184,7 +197,6 @@ int ExtractIntFeat(const INTFX_STATE* state, const CHOP_BLOB* blob, INTEGER_FEAT
   // Pass 2: baseline features, x about the centre.
   int count = 0;
   uint64_t x_squares = 0, y_squares = 0;
-  auto centred = [&](const EDGE_POINT* p, bool) { return POINT32{p->x - mean_x, p->y}; };
   auto baseline_step = [&](POINT32 last, int32_t dx, int32_t dy, int32_t n, int32_t) {
     uint8_t direction = direction_of_step(state, dx, dy);
     int32_t sx = dx * 256 / n, sy = dy * 256 / n;
@@ -203,8 +215,12 @@ int ExtractIntFeat(const INTFX_STATE* state, const CHOP_BLOB* blob, INTEGER_FEAT
     }
     return true;
   };
-  auto pass2 = [&](const CHOP_OUTLINE* outline) { return walk_loop(state, outline->first_point, centred, baseline_step); };
-  bool ok = visit_outlines(blob->first_outline, 0, pass2);
+  // The first walk's steps again, x about the centre.
+  bool ok = true;
+  for (int i = 0; ok && i < used_count; ++i) {
+    const INTFX_USED_STEP& u = used[i];
+    ok = baseline_step(POINT32{u.last.x - mean_x, u.last.y}, u.dx, u.dy, u.n, u.length);
+  }
   summary->baseline_count = static_cast<int16_t>(count);
   if (!ok) return 0;
 

@@ -18,6 +18,15 @@ void template_free(void* block) {
   if (block) V_LocalFree(block, __LINE__, __FILE__);
 }
 
+namespace {
+// For a block copied over whole at once: zeroing it first is wasted work.
+void* intproto_copy_block(const void* source, size_t bytes) {
+  void* block = V_LocalAlloc(1, bytes, __LINE__, __FILE__);
+  if (block) memcpy(block, source, bytes);
+  return block;
+}
+}  // namespace
+
 int NewIntegerTemplates(INTEGER_TEMPLATES** out) {
   INTEGER_TEMPLATES* templates = static_cast<INTEGER_TEMPLATES*>(template_block(sizeof(INTEGER_TEMPLATES)));
   if (!templates) return ENGINE_NO_MEMORY;
@@ -407,13 +416,13 @@ int CopyIntegerTemplatesData(const INTEGER_TEMPLATES* source, INTEGER_TEMPLATES*
   if (NewIntegerTemplates(&copy) != ENGINE_OK) return ENGINE_NO_MEMORY;
   for (int t = 0; t < source->pruner_count; ++t) {
     if (!source->class_pruners[t]) continue;
-    copy->class_pruners[t] = static_cast<CLASS_PRUNER_TABLE*>(template_block(sizeof(CLASS_PRUNER_TABLE)));
+    copy->class_pruners[t] =
+        static_cast<CLASS_PRUNER_TABLE*>(intproto_copy_block(source->class_pruners[t], sizeof(CLASS_PRUNER_TABLE)));
     copy->pruner_count = t + 1;
     if (!copy->class_pruners[t]) {
       FreeIntegerTemplates(copy);
       return ENGINE_NO_MEMORY;
     }
-    memcpy(copy->class_pruners[t], source->class_pruners[t], sizeof(CLASS_PRUNER_TABLE));
   }
   copy->pruner_count = source->pruner_count;
   for (int c = 0; c < source->class_count; ++c) {
@@ -432,21 +441,20 @@ int CopyIntegerTemplatesData(const INTEGER_TEMPLATES* source, INTEGER_TEMPLATES*
     to->font_set_id = from->font_set_id;
     if (from->proto_set_count > 0) {
       size_t bytes = static_cast<size_t>(from->proto_set_count) * PROTOS_PER_PROTO_SET;
-      to->proto_lengths = static_cast<uint8_t*>(template_block(bytes));
+      to->proto_lengths = static_cast<uint8_t*>(intproto_copy_block(from->proto_lengths, bytes));
       if (!to->proto_lengths) {
         FreeIntegerTemplates(copy);
         return ENGINE_NO_MEMORY;
       }
-      memcpy(to->proto_lengths, from->proto_lengths, bytes);
     }
     for (int s = 0; s < from->proto_set_count; ++s) {
-      to->proto_sets[s] = static_cast<INTEGER_PROTO_SET*>(template_block(sizeof(INTEGER_PROTO_SET)));
+      to->proto_sets[s] =
+          static_cast<INTEGER_PROTO_SET*>(intproto_copy_block(from->proto_sets[s], sizeof(INTEGER_PROTO_SET)));
       if (!to->proto_sets[s]) {
         FreeIntegerTemplates(copy);
         return ENGINE_NO_MEMORY;
       }
       to->proto_set_count = static_cast<uint8_t>(s + 1);
-      memcpy(to->proto_sets[s], from->proto_sets[s], sizeof(INTEGER_PROTO_SET));
     }
   }
   copy->class_count = source->class_count;

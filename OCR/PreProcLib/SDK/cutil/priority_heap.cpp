@@ -8,7 +8,9 @@
 int MakeHeap(int32_t capacity, HEAP** out) {
   if (!out || capacity < 0) return VK_ERR_INVALID_PARAMETER;
   size_t bytes = sizeof(HEAP) + sizeof(HEAPENTRY) * static_cast<size_t>(capacity);
-  auto* heap = static_cast<HEAP*>(calloc(1, bytes));
+  // Not zeroed: an entry is read only once pushed (below next_index), and
+  // the seam and state queues are made by the thousand.
+  auto* heap = static_cast<HEAP*>(malloc(bytes));
   if (!heap) return ENGINE_NO_MEMORY;
   heap->capacity = capacity;
   heap->next_index = 1;

@@ -197,4 +197,39 @@ TEST_F(IntFeatureTest, NormalisedFeaturesDoNotDependOnTheStartPoint) {
   }
 }
 
+TEST_F(IntFeatureTest, TheFeatureLimitCountsStepsOverAllOutlines) {
+  // Square rings of 13-unit steps, one feature a step: a ring n steps a
+  // side makes 4n. Shifted in x, the baseline features stay the same.
+  auto ring_of = [](int side, int x, int y) {
+    Ring ring;
+    for (int i = 0; i < side; ++i) ring.points.emplace_back(x + 13 * i, y);
+    for (int i = 0; i < side; ++i) ring.points.emplace_back(x + 13 * side, y + 13 * i);
+    for (int i = side; i > 0; --i) ring.points.emplace_back(x + 13 * i, y + 13 * side);
+    for (int i = side; i > 0; --i) ring.points.emplace_back(x, y + 13 * i);
+    return ring;
+  };
+  struct {
+    std::vector<int> sides;
+    int status;
+    size_t count;
+  } cases[] = {{{50}, 1, 200}, {{128}, 1, 512}, {{129}, 0, 512}, {{200}, 0, 512},
+               {{100, 28}, 1, 512}, {{100, 30}, 0, 512}, {{2, 2, 2}, 1, 24}};
+  for (const auto& c : cases) {
+    std::vector<std::tuple<int, int, int>> reference;
+    for (int shift : {0, 5000}) {
+      std::vector<Ring> rings;
+      for (size_t r = 0; r < c.sides.size(); ++r) rings.push_back(ring_of(c.sides[r], shift, 40 * static_cast<int>(r)));
+      Extracted e = Extract(rings);
+      EXPECT_EQ(e.status, c.status) << c.sides[0] << " shift " << shift;
+      ASSERT_EQ(e.baseline.size(), c.count) << c.sides[0] << " shift " << shift;
+      std::vector<std::tuple<int, int, int>> features;
+      for (const auto& f : e.baseline) features.emplace_back(f.x, f.y, f.direction);
+      if (shift == 0)
+        reference = features;
+      else
+        EXPECT_EQ(features, reference) << c.sides[0];
+    }
+  }
+}
+
 }  // namespace
