@@ -27,6 +27,17 @@ using vkocr::Internal::PageAnalysisEngine;
 using vkocr::Internal::PageImageDescriptor;
 
 // A 150 dpi page: a heading, a paragraph, a ruled 2 x 2 table and a last paragraph.
+// A black band across the page with white words on it, from top down.
+void WhiteOnBlackBanner(Page& p, double top) {
+  p.Fill(150, top, 900, 110);
+  vkdrw::StringFormat* f = nullptr;
+  p.e->CreateStringFormat(&f, 0, 0, 0);
+  p.objects.push_back(f);
+  const vkdrw::RectD r{180, top + 20, 800, 70};
+  const std::string banner = "Annual results";
+  p.e->DrawStringInRect(banner.c_str(), int32_t(banner.size()), p.Font(26), p.Brush(0xFFFFFF), &r, f);
+}
+
 void DrawPage(Page& p, int turn = 0) {
   p.Text("Quarterly Figures", 150, 100, 975, 60, 20);
   p.Text(Prose(90, 3), 150, 220, 975, 300);
@@ -262,13 +273,7 @@ TEST_F(ZoningTest, IdentityCardsUseTheirOwnZoner) {
 
 TEST_F(ZoningTest, WhiteOnBlackTextIsZonedAsTextWhenAsked) {
   Page p(1275, 1650);
-  p.Fill(150, 100, 900, 110);
-  vkdrw::StringFormat* f = nullptr;
-  p.e->CreateStringFormat(&f, 0, 0, 0);
-  p.objects.push_back(f);
-  const vkdrw::RectD r{180, 120, 800, 70};
-  const std::string banner = "Annual results";
-  p.e->DrawStringInRect(banner.c_str(), int32_t(banner.size()), p.Font(26), p.Brush(0xFFFFFF), &r, f);
+  WhiteOnBlackBanner(p, 100);
   p.Text(Prose(90, 3), 150, 400, 975, 300);
   auto bannerZone = [&]() {
     for (const OcrZoneRecord& z : Zones())
@@ -471,13 +476,7 @@ TEST_F(ZoningTest, TheEngineSegmentationBegunWhileTheSkewIsMeasuredIsTakenOnlyWh
     p.Text(Prose(90, 3), 150, 220, 975, 300);
     p.Text(Prose(40, 9), 150, 1000, 975, 150);
     if (c.banner) {
-      p.Fill(150, 1300, 900, 110);
-      vkdrw::StringFormat* f = nullptr;
-      p.e->CreateStringFormat(&f, 0, 0, 0);
-      p.objects.push_back(f);
-      const vkdrw::RectD r{180, 1320, 800, 70};
-      const std::string banner = "Annual results";
-      p.e->DrawStringInRect(banner.c_str(), int32_t(banner.size()), p.Font(26), p.Brush(0xFFFFFF), &r, f);
+      WhiteOnBlackBanner(p, 1300);
     }
     if (c.turn) {
       ASSERT_EQ(V_RotateBitmap(&p.b, c.turn, 0, 0xFFFFFF), 1);

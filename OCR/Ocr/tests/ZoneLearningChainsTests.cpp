@@ -72,17 +72,30 @@ TEST(ZoneLearningChains, TheChainCountComesFromTheEnvironmentWithinBounds) {
   }
 }
 
+// Zones of equal size in reading order, top to bottom; zone N reads "zoneN".
+void AddScriptedZones(OcrTestPage& page, ScriptedPipeline& pipeline, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    OcrZoneRecord zone = MakeZone(50, 50 + 100 * i, 450, 130 + 100 * i);
+    ASSERT_EQ(V_OcrPage_AddZoneA(page.page, &zone), 1);
+    pipeline.script[i] = {L"zone" + std::to_wstring(i)};
+  }
+}
+
+// Every one of the zones reads its script's text.
+void ExpectScriptedTexts(OcrTestPage& page, int32_t count) {
+  for (int32_t z = 0; z < count; ++z) {
+    wchar_t* text = nullptr;
+    int32_t length = 0;
+    ASSERT_EQ(V_OcrPage_GetText(page.page, z, &text, &length), 1);
+    EXPECT_EQ(std::wstring(text, length), L"zone" + std::to_wstring(z) + L"\r\n");
+    V_OcrMemory_Free(text);
+  }
+}
+
 class ChainedPageRun : public ::testing::Test {
  protected:
   void SetUp() override { vkocr::OcrEngine_SetRecognitionPipeline(page_.engine.engine, &pipeline_); }
-  // Zones of equal size in reading order, top to bottom.
-  void AddZones(int32_t count) {
-    for (int32_t i = 0; i < count; ++i) {
-      OcrZoneRecord zone = MakeZone(50, 50 + 100 * i, 450, 130 + 100 * i);
-      ASSERT_EQ(V_OcrPage_AddZoneA(page_.page, &zone), 1);
-      pipeline_.script[i] = {L"zone" + std::to_wstring(i)};
-    }
-  }
+  void AddZones(int32_t count) { AddScriptedZones(page_, pipeline_, count); }
   void SetThreads(int32_t threads) { SetRecognitionThreads(page_, threads); }
   // Zones grouped by the chain they ran in, in the order they started.
   std::vector<std::vector<int32_t>> Chains() {
@@ -131,13 +144,7 @@ TEST_F(ChainedPageRun, MoreChainsThanWorkersReadEveryChainInReadingOrder) {
         if (pipeline_.chainOf[pipeline_.order[i]] == pipeline_.chainOf[chain[0]]) on.insert(pipeline_.threads[i]);
       EXPECT_EQ(on.size(), 1u);
     }
-    for (int32_t z = 0; z < 8; ++z) {
-      wchar_t* text = nullptr;
-      int32_t length = 0;
-      ASSERT_EQ(V_OcrPage_GetText(page_.page, z, &text, &length), 1);
-      EXPECT_EQ(std::wstring(text, length), L"zone" + std::to_wstring(z) + L"\r\n");
-      V_OcrMemory_Free(text);
-    }
+    ExpectScriptedTexts(page_, 8);
   }
 }
 
@@ -288,13 +295,7 @@ bool AheadPageRun_SeveralCores() { return VKThreadToolsManaged::GetCoreCount() >
 class AheadPageRun : public ::testing::Test {
  protected:
   void SetUp() override { vkocr::OcrEngine_SetRecognitionPipeline(page_.engine.engine, &pipeline_); }
-  void AddZones(int32_t count) {
-    for (int32_t i = 0; i < count; ++i) {
-      OcrZoneRecord zone = MakeZone(50, 50 + 100 * i, 450, 130 + 100 * i);
-      ASSERT_EQ(V_OcrPage_AddZoneA(page_.page, &zone), 1);
-      pipeline_.script[i] = {L"zone" + std::to_wstring(i)};
-    }
-  }
+  void AddZones(int32_t count) { AddScriptedZones(page_, pipeline_, count); }
   std::vector<std::vector<int32_t>> Learnt() {
     std::vector<std::vector<int32_t>> chains;
     for (const auto& chain : pipeline_.learnt) chains.push_back(chain.second);
@@ -328,13 +329,7 @@ TEST_F(AheadPageRun, ChainZonesStartAheadAndLearnInReadingOrder) {
     EXPECT_EQ(Learnt(), expected);
     EXPECT_FALSE(pipeline_.overlapped);
     if (ahead) EXPECT_TRUE(pipeline_.sawWaitFor);
-    for (int32_t z = 0; z < 8; ++z) {
-      wchar_t* text = nullptr;
-      int32_t length = 0;
-      ASSERT_EQ(V_OcrPage_GetText(page_.page, z, &text, &length), 1);
-      EXPECT_EQ(std::wstring(text, length), L"zone" + std::to_wstring(z) + L"\r\n");
-      V_OcrMemory_Free(text);
-    }
+    ExpectScriptedTexts(page_, 8);
   }
 }
 
@@ -417,22 +412,7 @@ class EndLeavingPipeline : public TurnTakingPipeline {
 class EndLeavingPageRun : public ::testing::Test {
  protected:
   void SetUp() override { vkocr::OcrEngine_SetRecognitionPipeline(page_.engine.engine, &pipeline_); }
-  void AddZones(int32_t count) {
-    for (int32_t i = 0; i < count; ++i) {
-      OcrZoneRecord zone = MakeZone(50, 50 + 100 * i, 450, 130 + 100 * i);
-      ASSERT_EQ(V_OcrPage_AddZoneA(page_.page, &zone), 1);
-      pipeline_.script[i] = {L"zone" + std::to_wstring(i)};
-    }
-  }
-  void ExpectTexts(int32_t count) {
-    for (int32_t z = 0; z < count; ++z) {
-      wchar_t* text = nullptr;
-      int32_t length = 0;
-      ASSERT_EQ(V_OcrPage_GetText(page_.page, z, &text, &length), 1);
-      EXPECT_EQ(std::wstring(text, length), L"zone" + std::to_wstring(z) + L"\r\n");
-      V_OcrMemory_Free(text);
-    }
-  }
+  void AddZones(int32_t count) { AddScriptedZones(page_, pipeline_, count); }
   ScopedLearningChains count_{"3"};
   OcrTestPage page_{1000, 1000};
   EndLeavingPipeline pipeline_;
@@ -453,7 +433,7 @@ TEST_F(EndLeavingPageRun, ChainZonesLeaveTheirEndsAndTheChainGoesOn) {
     pipeline_.endWaitFor = 3;
     SetRecognitionThreads(page_, threads);
     ASSERT_EQ(V_OcrPage_Recognize(page_.page, nullptr, nullptr), 1);
-    ExpectTexts(8);
+    ExpectScriptedTexts(page_, 8);
     EXPECT_EQ(pipeline_.asked.load(), threaded ? 5 : 0);
     EXPECT_EQ(pipeline_.ran.load(), pipeline_.left.load());
     EXPECT_EQ(pipeline_.dropped.load(), 0);
