@@ -197,12 +197,6 @@ class EngineZoningBeside {
 
 std::atomic<uint64_t> zoningEarlyTaken{0}, zoningEarlyDiscarded{0};
 
-bool ZoningSameBinarization(const BinarizationSettings& a, const BinarizationSettings& b) {
-  return a.method == b.method && a.threshold == b.threshold && a.sauvolaK == b.sauvolaK &&
-         a.sauvolaWindow == b.sauvolaWindow && a.sauvolaR == b.sauvolaR && a.handwriting == b.handwriting &&
-         a.mobile == b.mobile && a.downSampleLarge == b.downSampleLarge && a.memoryLimit == b.memoryLimit;
-}
-
 // The engine's page segmentation started while the skew is measured: of a
 // grey or colour page on the zoning form it makes first (kept in the page's
 // memo, as the early zoning form is), of a black-and-white page on a copy
@@ -249,7 +243,7 @@ class EngineZoningSpeculation {
   bool Matches(OcrEngine* engine, const BITMAPHANDLE* bitmap, double scale) {
     if (!started_ || !formMade_ || scale != scale_ || EngineZoningThreads(engine) != threads_) return false;
     BinarizationSettings now;
-    if (OcrPage_ReadBinarizationSettings(engine, &now) != 1 || !ZoningSameBinarization(now, settings_)) return false;
+    if (OcrPage_ReadBinarizationSettings(engine, &now) != 1 || !OcrPage_SameBinarization(now, settings_)) return false;
     return OcrPage_BitmapFingerprint(bitmap) == fingerprint_;
   }
   // Waits for the segmentation and moves its zones into the run (and a

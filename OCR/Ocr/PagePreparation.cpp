@@ -69,13 +69,13 @@ int32_t FinishBilevel(BITMAPHANDLE* b) {
   return 1;
 }
 
-bool SameBinarization(const BinarizationSettings& a, const BinarizationSettings& b) {
+}  // namespace
+
+bool OcrPage_SameBinarization(const BinarizationSettings& a, const BinarizationSettings& b) {
   return a.method == b.method && a.threshold == b.threshold && a.sauvolaK == b.sauvolaK &&
          a.sauvolaWindow == b.sauvolaWindow && a.sauvolaR == b.sauvolaR && a.handwriting == b.handwriting &&
          a.mobile == b.mobile && a.downSampleLarge == b.downSampleLarge && a.memoryLimit == b.memoryLimit;
 }
-
-}  // namespace
 
 BilevelMemo::BilevelMemo() { memset(&bitmap_, 0, sizeof(bitmap_)); }
 BilevelMemo::~BilevelMemo() { Clear(); }
@@ -122,7 +122,7 @@ void BilevelMemo::Adopt(const BITMAPHANDLE* source, const BinarizationSettings& 
 bool BilevelMemo::Take(const BITMAPHANDLE* source, const BinarizationSettings& settings, BITMAPHANDLE* out,
                        double scale, double* enlargement, uint64_t* fingerprint) {
   if (!held_ || !source || !out) return false;
-  if (!SameBinarization(settings, settings_) || scale != scale_ ||
+  if (!OcrPage_SameBinarization(settings, settings_) || scale != scale_ ||
       OcrPage_BitmapFingerprint(source) != fingerprint_) {
     Clear();  // its source has changed: it will not fit again
     return false;

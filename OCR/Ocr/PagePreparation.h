@@ -44,6 +44,8 @@ struct BinarizationSettings {
   int64_t memoryLimit = 0;  // bytes, 0 = none
   int32_t handwriting = 0;
 };
+// Whether two settings binarise a page alike.
+bool OcrPage_SameBinarization(const BinarizationSettings& a, const BinarizationSettings& b);
 // A binarised copy of a bitmap kept with a fingerprint of what it was made
 // from, so that zoning and recognition binarise a page once: it is handed on
 // only for a source whose pixels, palette, size and resolution read as they
