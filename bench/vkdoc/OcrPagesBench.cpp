@@ -1,7 +1,8 @@
 // Whole pages through `vkdoc ocr PAGE -o OUT.txt` beside ocrad on the same
-// pages, both on the same 4 cores: letter pages of prose drawn by the
-// test-page tool (grey and 1-bit at 300 dpi, grey at 200 dpi, stored
-// without a resolution, as the tool writes them; one and two columns).
+// pages, both on the same 4 cores, their runs taken in turn: letter pages
+// of prose drawn by the test-page tool (grey and 1-bit at 300 dpi, grey at
+// 200 dpi, stored without a resolution, as the tool writes them; one and
+// two columns).
 // Goals, as ratios to ocrad's best wall time of the same page: grey 300 dpi
 // at most 3, 1-bit at most 2, grey 200 dpi at most 3; our peak memory on a
 // grey page at most 90 MB. The CER of both is printed beside. Exits 1 when
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 constexpr int kCores = 4;
 
 struct Page {
@@ -57,6 +58,7 @@ cpu_set_t FourCores() {
 struct Run {
   double seconds = -1;
   long peakKib = 0;
+  bool failed = false;
 };
 
 // One run of argv on the chosen cores: wall time and the child's peak RSS.
@@ -84,15 +86,31 @@ Run RunOnce(const std::vector<std::string>& argv) {
   return run;
 }
 
-Run Best(const std::vector<std::string>& argv) {
-  Run best;
-  for (int i = 0; i < kRuns; ++i) {
+// Best of kRuns runs of each, ours and the anchor's taken in turn (the order
+// alternating) so that a busy spell of the machine falls on both.
+void BestSideBySide(const std::vector<std::string>& ours, const std::vector<std::string>& anchor, Run* oursBest,
+                    Run* anchorBest) {
+  *oursBest = Run{};
+  *anchorBest = Run{};
+  auto take = [](const std::vector<std::string>& argv, Run* best) {
+    if (best->failed) return;
     const Run r = RunOnce(argv);
-    if (r.seconds < 0) return r;
-    if (best.seconds < 0 || r.seconds < best.seconds) best.seconds = r.seconds;
-    best.peakKib = std::max(best.peakKib, r.peakKib);
+    if (r.seconds < 0) {
+      best->failed = true;
+      return;
+    }
+    if (best->seconds < 0 || r.seconds < best->seconds) best->seconds = r.seconds;
+    best->peakKib = std::max(best->peakKib, r.peakKib);
+  };
+  for (int i = 0; i < kRuns; ++i) {
+    if (i % 2) {
+      take(anchor, anchorBest);
+      take(ours, oursBest);
+    } else {
+      take(ours, oursBest);
+      take(anchor, anchorBest);
+    }
   }
-  return best;
 }
 
 std::string Capture(const std::string& command) {
@@ -131,9 +149,10 @@ int main() {
       std::fprintf(stderr, "cannot draw %s (is tools/ocrtruth there?)\n", p.name);
       return 1;
     }
-    const Run ours = Best({vkdoc, "ocr", base + ".png", "-o", base + ".ours.txt"});
-    const Run anchor = Best({"ocrad", "-f", "-l", "-F", "utf8", "-o", base + ".ocrad.txt", base + ".png"});
-    if (ours.seconds < 0 || anchor.seconds <= 0) {
+    Run ours, anchor;
+    BestSideBySide({vkdoc, "ocr", base + ".png", "-o", base + ".ours.txt"},
+                   {"ocrad", "-f", "-l", "-F", "utf8", "-o", base + ".ocrad.txt", base + ".png"}, &ours, &anchor);
+    if (ours.failed || anchor.failed || ours.seconds < 0 || anchor.seconds <= 0) {
       std::fprintf(stderr, "%s: a run failed (is ocrad installed?)\n", p.name);
       return 1;
     }
