@@ -140,7 +140,8 @@ void ApplyFontsAfterFaces(const DocxDocument* document, const RunFontValues& v, 
   if (v.hasAsciiTheme) ApplyAsciiTheme(document, v.asciiTheme, run);
   static_assert(sizeof run->fontAlternate == sizeof kPaddedDefaultFace.text, "one field size");
   std::memcpy(run->fontAlternate, kPaddedDefaultFace.text, sizeof run->fontAlternate);
-  if (!styleMode) return;
+  // Most lists name faces only: no theme slot to look up.
+  if (!styleMode || !(v.hasAsciiTheme || v.hasHAnsiTheme || v.hasCsTheme)) return;
   struct ThemeSlot {
     bool present;
     int32_t code;
@@ -1027,7 +1028,7 @@ SpacingValues DecodeSpacing(const DocxDocument* document, const pugi::xml_node& 
                                              "beforeAutospacing", "afterAutospacing", "lineRule", "line"};
   // The values found; the rule also as its attribute, which its table reads.
   const char* found[kCount] = {};
-  pugi::xml_attribute rule;
+  pugi::xml_attribute rule = kNoAttribute;
   for (pugi::xml_attribute a = node.first_attribute(); DocxXml_Has(a); a = a.next_attribute()) {
     const char* name = a.name();
     if (name[0] != 'w' || name[1] != ':') continue;

@@ -48,6 +48,14 @@ constexpr int32_t kMaxStyles = 16384;
 
 const char* KeyOf(const DocxStyleEntry* entry) { return entry->styleId[0] ? entry->styleId : entry->name; }
 
+// strcmp(a, b) == 0 inline: ids are short, and the library call costs more
+// than the compare.
+inline bool SameName(const char* a, const char* b) {
+  for (; *a == *b; ++a, ++b)
+    if (!*a) return true;
+  return false;
+}
+
 void CopyName(char* destination, const char* text) { DocxConv_CopyBounded(destination, kDocxNameCapacity, text); }
 
 // A name field of an entry of the zeroed block: while it is still empty its
@@ -64,7 +72,7 @@ uint32_t SlotOf(const DocxStyleIndex* index, const char* key, uint32_t hash) {
   for (;;) {
     const DocxStyleSlot slot = index->slots[at];
     if (!slot.ordinal ||
-        (slot.hash == hash && std::strcmp(KeyOf(index->block + (slot.ordinal - 1)), key) == 0))
+        (slot.hash == hash && SameName(KeyOf(index->block + (slot.ordinal - 1)), key)))
       return at;
     at = (at + 1) & index->mask;
   }
@@ -115,10 +123,20 @@ void ReadConditionalFormat(DocxStyleEntry* entry, const pugi::xml_node& element)
   entry->conditions[slot] = DocxXml_Record(element.first_child());
 }
 
+// The two usual w:type values told apart inline; the rest go through the
+// table (an absent one is a paragraph style there too).
+int32_t StyleTypeOf(const pugi::xml_attribute& type) {
+  if (!DocxXml_Has(type)) return kDocxParagraphStyle;
+  const char* v = type.value();
+  if (DocxRead_NameIs(v, "paragraph")) return kDocxParagraphStyle;
+  if (DocxRead_NameIs(v, "character")) return kDocxCharacterStyle;
+  return DocxParser_ParseStyleType(type);
+}
+
 void ReadStyle(DocxStyleEntry* entry, const pugi::xml_node& style) {
   // One pass over the attributes; the first of a repeated one counts, as
   // with lookups by name.
-  pugi::xml_attribute styleId, isDefault, type;
+  pugi::xml_attribute styleId = kDocxXmlNoAttribute, isDefault = kDocxXmlNoAttribute, type = kDocxXmlNoAttribute;
   for (pugi::xml_attribute a = style.first_attribute(); DocxXml_Has(a); a = a.next_attribute()) {
     const char* name = a.name();
     if (name[0] != 'w' || name[1] != ':') continue;
@@ -133,7 +151,7 @@ void ReadStyle(DocxStyleEntry* entry, const pugi::xml_node& style) {
   }
   CopyFreshName(entry->styleId, styleId.value());
   entry->isDefault = DocxRead_IsOn(DocxXml_ValueOrNull(isDefault), 0);
-  entry->type = DocxParser_ParseStyleType(type);
+  entry->type = StyleTypeOf(type);
   // Names are told apart by their third letter first: one compare per child.
   for (pugi::xml_node child = style.first_child(); DocxXml_Has(child); child = child.next_sibling()) {
     const char* name = child.name();
@@ -198,12 +216,12 @@ void LinkBase(DocxDocument* document, const DocxStyleEntry& entry, bool last, co
   DocxStyleCache& cache = reader.styleCache[entry.ordinal - 1];
   if (cache.baseKnown) return;
   // As the chain walk reads it: a style naming itself has no base.
-  if (!entry.basedOn[0] || std::strcmp(entry.basedOn, entry.styleId) == 0) {
+  if (!entry.basedOn[0] || SameName(entry.basedOn, entry.styleId)) {
     cache.baseKnown = 1;
     return;
   }
   const DocxStyleCache* before = previous ? &reader.styleCache[previous->ordinal - 1] : nullptr;
-  if (before && before->baseKnown && before->base && std::strcmp(previous->basedOn, entry.basedOn) == 0)
+  if (before && before->baseKnown && before->base && SameName(previous->basedOn, entry.basedOn))
     cache.base = before->base;
   else
     cache.base = DocxStyle_Find(document, entry.basedOn);
@@ -237,7 +255,7 @@ int32_t CollectChain(const DocxDocument* document, const DocxStyleEntry* style, 
     const DocxStyleCache* cache = caches[count - 1];
     const DocxStyleEntry* base = nullptr;
     if (cache && cache->baseKnown) base = cache->base;
-    else if (at->basedOn[0] && std::strcmp(at->basedOn, at->styleId) != 0) base = BaseOf(document, at);
+    else if (at->basedOn[0] && !SameName(at->basedOn, at->styleId)) base = BaseOf(document, at);
     if (!base || base->type != style->type) break;
     bool seen = false;
     for (int32_t i = 0; i < count && !seen; ++i) seen = chain[i] == base;

@@ -42,6 +42,9 @@ inline pugi::xml_node DocxXml_NodeOf(pugi::xml_node_struct* record) {
   return node;
 }
 
+// An empty attribute handle to copy: constructing one is a library call.
+inline const pugi::xml_attribute kDocxXmlNoAttribute{};
+
 // The value text, or null for an empty handle.
 inline const char* DocxXml_ValueOrNull(const pugi::xml_attribute& attribute) {
   return DocxXml_Has(attribute) ? attribute.value() : nullptr;

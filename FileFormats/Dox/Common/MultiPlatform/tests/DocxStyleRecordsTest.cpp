@@ -841,3 +841,58 @@ TEST(DocxStyleRecords, StylesInARowNamingOneBaseLinkAsEachLookup) {
     EXPECT_EQ(para.justification, c.justification) << c.id;
   }
 }
+
+// The usual w:type values are told apart inline: every value, near values
+// and an absent type give the table's answer.
+TEST(DocxStyleRecords, StyleTypesAgreeWithTheirTable) {
+  const char* const values[] = {"paragraph", "character", "table",     "numbering", "",         "Paragraph",
+                                "paragrap",  "paragraphs", "characte", "characters", "CHARACTER", "p",
+                                "c",         "tables",     "paragraph ", " character"};
+  std::string styles;
+  for (size_t i = 0; i < std::size(values); ++i)
+    styles += "<w:style w:type=\"" + std::string(values[i]) + "\" w:styleId=\"T" + std::to_string(i) + "\"/>";
+  styles += "<w:style w:styleId=\"Untyped\"/>";
+  const docx_style_records_test::StyledDocument styled(styles);
+  pugi::xml_document xml;
+  for (size_t i = 0; i < std::size(values); ++i) {
+    const std::string text = std::string("<x t=\"") + values[i] + "\"/>";
+    ASSERT_TRUE(xml.load_string(text.c_str()));
+    const DocxStyleEntry* entry = DocxStyle_Find(styled.document, ("T" + std::to_string(i)).c_str());
+    ASSERT_NE(entry, nullptr) << values[i];
+    EXPECT_EQ(entry->type, DocxParser_ParseStyleType(xml.first_child().attribute("t"))) << '"' << values[i] << '"';
+  }
+  const DocxStyleEntry* untyped = DocxStyle_Find(styled.document, "Untyped");
+  ASSERT_NE(untyped, nullptr);
+  EXPECT_EQ(untyped->type, DocxParser_ParseStyleType(pugi::xml_attribute()));
+}
+
+// Ids one letter apart, as prefixes of each other or in another case, each
+// find their own style; a style naming itself as its base has none, and one
+// naming a near id takes that style.
+TEST(DocxStyleRecords, NearIdsFindTheirOwnStyles) {
+  const char* const ids[] = {"A", "Ab", "Abc", "ab", "A b", "B"};
+  std::string styles;
+  for (const char* id : ids)
+    styles += std::string("<w:style w:type=\"paragraph\" w:styleId=\"") + id + "\"><w:basedOn w:val=\"" +
+              (std::strcmp(id, "Ab") == 0 ? "Ab" : std::strcmp(id, "B") == 0 ? "Abc" : "") +
+              "\"/><w:pPr>" + (std::strcmp(id, "Abc") == 0 ? "<w:bidi/>" : "<w:jc w:val=\"center\"/>") +
+              "</w:pPr></w:style>";
+  const docx_style_records_test::StyledDocument styled(styles);
+  for (const char* id : ids) {
+    const DocxStyleEntry* entry = DocxStyle_Find(styled.document, id);
+    ASSERT_NE(entry, nullptr) << id;
+    EXPECT_STREQ(entry->styleId, id);
+  }
+  for (const char* absent : {"", "a", "Abcd", "A ", "Ab ", "b"})
+    EXPECT_EQ(DocxStyle_Find(styled.document, absent), nullptr) << absent;
+  // A self-based style applies alone; B applies its base Abc (bidi) first.
+  for (const char* id : {"Ab", "B"}) {
+    DocxParaProps para;
+    DocxParaProps::Init(&para, styled.document->reader.styleCount);
+    DocxRunProps run;
+    std::memcpy(&run, styled.document->baseRun, sizeof run);
+    EXPECT_EQ(DocxStyle_ApplyStyle(styled.document, id, nullptr, &para, &run), VK_SUCCESS) << id;
+    EXPECT_EQ(para.justification, 2) << id;
+    EXPECT_EQ(para.bidi, std::strcmp(id, "B") == 0 ? 1 : 0) << id;
+  }
+}
