@@ -92,6 +92,9 @@ struct CHAIN_OUTLINE_T : SLINK {
   float stroke_width() const;  // CHAIN_OUTLINE only
   int32_t turn_direction() const;
   int32_t count_transitions(int32_t threshold) const;
+  // The same count taken one step at a time: what the byte-wise count must
+  // equal.
+  int32_t count_transitions_stepwise(int32_t threshold) const;
   int16_t winding_number(ICOORD point) const;
   bool operator<(const CHAIN_OUTLINE_T& other) const;  // this lies inside other
 

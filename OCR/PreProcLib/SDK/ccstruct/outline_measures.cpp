@@ -36,16 +36,22 @@ struct FOUR_STEP_TABLE {
 };
 constexpr FOUR_STEP_TABLE kFourSteps;
 
-// The move of a byte of four steps (codes 0 left, 1 down, 2 right, 3 up).
+// The move of a byte of four steps (codes 0 left, 1 down, 2 right, 3 up),
+// and whether it moves each axis one way only.
 struct FOUR_STEP_MOVES {
   int8_t dx[256] = {}, dy[256] = {};
+  bool one_way[256] = {};
   constexpr FOUR_STEP_MOVES() {
-    for (int byte = 0; byte < 256; ++byte)
+    for (int byte = 0; byte < 256; ++byte) {
+      bool seen[4] = {};
       for (int k = 0; k < 4; ++k) {
         const int code = (byte >> (2 * k)) & 3;
+        seen[code] = true;
         dx[byte] = static_cast<int8_t>(dx[byte] + (code == 0 ? -1 : code == 2 ? 1 : 0));
         dy[byte] = static_cast<int8_t>(dy[byte] + (code == 1 ? -1 : code == 3 ? 1 : 0));
       }
+      one_way[byte] = !(seen[0] && seen[2]) && !(seen[1] && seen[3]);
+    }
   }
 };
 constexpr FOUR_STEP_MOVES kFourStepMoves;
@@ -191,6 +197,37 @@ struct AXIS {
       min = v;
     }
   }
+  // Several rises in a row ending at v: what up() at each of them does
+  // (min stays, so only the first crossing of min + t turns the axis).
+  void rise_to(int32_t v, int32_t t, int32_t* count) {
+    if (falling && v - min > t) {
+      if (rising) {
+        first_extreme = min;
+        first_was_rise = true;
+      }
+      ++*count;
+      rising = true;
+      falling = false;
+      max = v;
+    } else if (rising && v > max) {
+      max = v;
+    }
+  }
+  // Several falls in a row ending at v, as down() at each.
+  void fall_to(int32_t v, int32_t t, int32_t* count) {
+    if (rising && max - v > t) {
+      if (falling) {
+        first_extreme = max;
+        first_was_rise = false;
+      }
+      ++*count;
+      falling = true;
+      rising = false;
+      min = v;
+    } else if (falling && v < min) {
+      min = v;
+    }
+  }
   void wrap(int32_t t, int32_t* count) const {
     if (rising && first_was_rise)
       *count += max - first_extreme > t ? 1 : -1;
@@ -200,19 +237,50 @@ struct AXIS {
 };
 }  // namespace
 
+namespace {
+// One step of a transition count.
+inline void transition_step(int code, AXIS* ax, AXIS* ay, int32_t* x, int32_t* y, int32_t t, int32_t* count) {
+  switch (code) {
+    case 2: ax->up(++*x, t, count); break;
+    case 0: ax->down(--*x, t, count); break;
+    case 3: ay->up(++*y, t, count); break;
+    default: ay->down(--*y, t, count); break;
+  }
+}
+}  // namespace
+
 template <typename COUNT>
 int32_t CHAIN_OUTLINE_T<COUNT>::count_transitions(int32_t t) const {
   if (!steps || stepcount <= 0) return t < 0 ? 2 : -2;
   AXIS ax(start.x), ay(start.y);
   int32_t x = start.x, y = start.y, count = 0;
-  for (COUNT i = 0; i < stepcount; ++i) {
-    switch (step_code(i)) {
-      case 2: ax.up(++x, t, &count); break;
-      case 0: ax.down(--x, t, &count); break;
-      case 3: ay.up(++y, t, &count); break;
-      default: ay.down(--y, t, &count); break;
+  // The two axes count apart, so a byte of four steps that moves each axis
+  // one way only is a run on each: one update per axis, not per step.
+  const COUNT whole = static_cast<COUNT>(stepcount & ~COUNT(3));
+  for (COUNT b = 0; b < whole / 4; ++b) {
+    const uint8_t byte = steps[b];
+    if (!kFourStepMoves.one_way[byte]) {
+      for (int k = 0; k < 4; ++k) transition_step((byte >> (2 * k)) & 3, &ax, &ay, &x, &y, t, &count);
+      continue;
     }
+    const int dx = kFourStepMoves.dx[byte], dy = kFourStepMoves.dy[byte];
+    if (dx > 0) ax.rise_to(x += dx, t, &count);
+    if (dx < 0) ax.fall_to(x += dx, t, &count);
+    if (dy > 0) ay.rise_to(y += dy, t, &count);
+    if (dy < 0) ay.fall_to(y += dy, t, &count);
   }
+  for (COUNT i = whole; i < stepcount; ++i) transition_step(step_code(i), &ax, &ay, &x, &y, t, &count);
+  ax.wrap(t, &count);
+  ay.wrap(t, &count);
+  return count;
+}
+
+template <typename COUNT>
+int32_t CHAIN_OUTLINE_T<COUNT>::count_transitions_stepwise(int32_t t) const {
+  if (!steps || stepcount <= 0) return t < 0 ? 2 : -2;
+  AXIS ax(start.x), ay(start.y);
+  int32_t x = start.x, y = start.y, count = 0;
+  for (COUNT i = 0; i < stepcount; ++i) transition_step(step_code(i), &ax, &ay, &x, &y, t, &count);
   ax.wrap(t, &count);
   ay.wrap(t, &count);
   return count;
@@ -285,6 +353,7 @@ bool CHAIN_OUTLINE_T<COUNT>::operator<(const CHAIN_OUTLINE_T& b) const {
   template int32_t CHAIN_OUTLINE_T<C>::perimeter() const;         \
   template int32_t CHAIN_OUTLINE_T<C>::turn_direction() const;    \
   template int32_t CHAIN_OUTLINE_T<C>::count_transitions(int32_t) const; \
+  template int32_t CHAIN_OUTLINE_T<C>::count_transitions_stepwise(int32_t) const; \
   template int16_t CHAIN_OUTLINE_T<C>::winding_number(ICOORD) const; \
   template bool CHAIN_OUTLINE_T<C>::operator<(const CHAIN_OUTLINE_T<C>&) const;
 INSTANTIATE_MEASURES(int16_t)

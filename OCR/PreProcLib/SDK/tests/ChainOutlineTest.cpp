@@ -367,6 +367,61 @@ TEST(ChainOutline, ReverseMoveCopyAndRemoveSmall) {
   EXPECT_EQ(1, list.length());
 }
 
+namespace {
+std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+}  // namespace
+
+// The transition count reads whole bytes of four steps where each axis
+// moves one way: it gives the step-by-step count on rectangles, stairs,
+// spikes and back-and-forth walks, random walks of every length up to a
+// few bytes past the tail, at every threshold.
+TEST(ChainOutline, TransitionCountByBytesIsTheStepwiseCount) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> codes;
+  };
+  auto repeat = [](std::initializer_list<uint8_t> unit, int times) {
+    std::vector<uint8_t> v;
+    for (int i = 0; i < times; ++i) v.insert(v.end(), unit);
+    return v;
+  };
+  std::vector<Case> cases = {
+      {"one step", {2}},
+      {"rectangle", repeat({1}, 5) + repeat({2}, 9) + repeat({3}, 5) + repeat({0}, 9)},
+      {"stairs", repeat({2, 1}, 17) + repeat({3}, 17) + repeat({0}, 17)},
+      {"spikes", repeat({2, 0}, 11) + repeat({3, 3, 1}, 7)},
+      {"tall wave", repeat({3, 3, 3, 3, 3, 3, 2, 1, 1, 1, 1, 1, 1, 2}, 6)},
+      {"bytes split across turns", repeat({2, 2, 2, 3, 0, 0, 0, 1, 1}, 9)},
+  };
+  std::mt19937 random(77);
+  for (int length = 1; length <= 70; ++length) {
+    Case c{"random walk", {}};
+    for (int i = 0; i < length; ++i) c.codes.push_back(static_cast<uint8_t>(random() % 4));
+    cases.push_back(c);
+  }
+  for (const Case& c : cases) {
+    CHAIN_OUTLINE o;
+    ASSERT_EQ(1, o.from_step_codes(ICOORD(50, 50), ICOORD(0, 0), ICOORD(100, 100), c.codes.data(),
+                                   static_cast<int16_t>(c.codes.size()), 0))
+        << c.name;
+    WIDE_CHAIN_OUTLINE wide;
+    ASSERT_EQ(1, wide.from_step_codes(ICOORD(50, 50), ICOORD(0, 0), ICOORD(100, 100), c.codes.data(),
+                                      static_cast<int32_t>(c.codes.size()), 0))
+        << c.name;
+    for (int32_t t : {-1, 0, 1, 2, 3, 5, 9, 40}) {
+      const int32_t want = o.count_transitions_stepwise(t);
+      EXPECT_EQ(want, o.count_transitions(t)) << c.name << " of " << c.codes.size() << ", threshold " << t;
+      EXPECT_EQ(want, wide.count_transitions(t)) << c.name << " of " << c.codes.size() << ", threshold " << t;
+    }
+  }
+  CHAIN_OUTLINE empty;
+  EXPECT_EQ(2, empty.count_transitions(-1));
+  EXPECT_EQ(-2, empty.count_transitions(0));
+}
+
 TEST(ChainOutline, Measures) {
   CHAIN_OUTLINE square;
   Rectangle(&square, 0, 0, 10, 10);

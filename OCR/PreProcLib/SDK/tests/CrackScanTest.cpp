@@ -242,6 +242,85 @@ int ClipToColumns(const void* context, PIXEL_LINE* line, int32_t left, int32_t r
 
 }  // namespace
 
+// The area scan, which passes over runs with nothing starting or ending in
+// strides, leaves what a column-by-column walk of the same rows leaves:
+// single pixels, rings, ink on every border, full ink, noise of several
+// densities, runs and stripes across the strides' edges, widths off the
+// stride.
+TEST(CrackScan, RunSkippingGivesTheColumnByColumnScan) {
+  enum Pattern { kDot, kRing, kBorders, kFull, kNoise, kBars, kStripes, kComb };
+  struct Case {
+    const char* name;
+    Pattern pattern;
+    int width, height;
+    uint32_t density;  // noise: ink in 1 of this many pixels
+  } cases[] = {
+      {"one pixel", kDot, 1, 1, 0},
+      {"one pixel inside", kDot, 19, 5, 0},
+      {"ring", kRing, 23, 9, 0},
+      {"ink on every border", kBorders, 37, 11, 0},
+      {"all ink", kFull, 29, 7, 0},
+      {"sparse noise", kNoise, 203, 61, 40},
+      {"dense noise", kNoise, 131, 47, 2},
+      {"medium noise, stride-wide", kNoise, 64, 40, 6},
+      {"bars across the strides", kBars, 150, 30, 0},
+      {"stripes at stride edges", kStripes, 97, 20, 0},
+      {"comb", kComb, 85, 16, 0},
+  };
+  for (const Case& c : cases) {
+    uint32_t seed = 2024u + static_cast<uint32_t>(c.width) * 31u;
+    auto next = [&seed](uint32_t n) {
+      seed = seed * 1664525u + 1013904223u;
+      return (seed >> 8) % n;
+    };
+    std::vector<uint8_t> ink(size_t(c.width) * c.height);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        bool on = false;
+        switch (c.pattern) {
+          case kDot: on = x == c.width / 2 && y == c.height / 2; break;
+          case kRing: on = x >= 2 && x < 9 && y >= 2 && y < 7 && !(x > 3 && x < 7 && y > 3 && y < 5); break;
+          case kBorders: on = x == 0 || y == 0 || x == c.width - 1 || y == c.height - 1 || (x + y) % 7 == 0; break;
+          case kFull: on = true; break;
+          case kNoise: on = next(c.density) == 0; break;
+          case kBars: on = (y % 6 < 3) && x >= (y * 5) % 17 && x < c.width - (y * 3) % 13; break;
+          case kStripes: on = x % 8 == 7 || x % 8 == 0 || (y % 5 == 2 && x % 9 != 4); break;
+          case kComb: on = y < 3 || (x % 3 == 0 && y < c.height - 2); break;
+        }
+        ink[size_t(y) * c.width + x] = on;
+      }
+    const BOX16 box(0, 0, int16_t(c.width), int16_t(c.height));
+    Scan skipping;
+    auto image = MakeBilevelImage(&skipping.instance, c.width, c.height, ink);
+    ASSERT_TRUE(image && image->image) << c.name;
+    ASSERT_EQ(1, skipping.Run(image.get(), box)) << c.name;
+
+    // The rows top down, as the area scan takes them, then a white row
+    // that closes every loop.
+    Scan plain;
+    CRACK_EDGE_ARENA arena;
+    plain.instance.crack_arena = &arena;
+    plain.instance.crack_free_list = nullptr;
+    std::vector<CRACK_EDGE*> pending(size_t(c.width) + 1, nullptr);
+    const std::vector<uint8_t> white(size_t(c.width), 1);
+    PIXEL_LINE line;
+    for (int i = 0; i <= c.height; ++i) {
+      const int32_t y = c.height - 1 - i;
+      const uint8_t* pixels = white.data();
+      if (i < c.height) {
+        ASSERT_EQ(1, image->get_line(0, y, c.width, &line, 0)) << c.name;
+        pixels = line.pixels;
+      }
+      ASSERT_EQ(1, scan_line_cracks_plain(&plain.instance, 0, y, c.width, 1, pixels, pending.data())) << c.name;
+    }
+    plain.instance.crack_free_list = nullptr;
+    plain.instance.crack_arena = nullptr;
+    for (CRACK_EDGE* e : pending) EXPECT_EQ(nullptr, e) << c.name;
+    EXPECT_GT(plain.instance.loop_count, 0) << c.name;
+    EXPECT_EQ(ScanRecord(plain), ScanRecord(skipping)) << c.name;
+  }
+}
+
 // The page's outline scan split into bands of rows (cut after white rows)
 // gives the serial scan's outlines, blobs and counts, in the same order:
 // text lines with gaps, loops across every band edge, no white row at all,

@@ -19,6 +19,10 @@ constexpr int kWhite = 1;
 constexpr int32_t kDefaultLineBytes = 12600;
 
 inline int32_t end_x(const CRACK_EDGE* e) { return e->x + kChainSteps[e->stepdir & 3].x; }
+
+// The turn from step direction p to d (index p * 4 + d), as the loop
+// classification counts it: -1 right, +1 left, +-2 back.
+constexpr int8_t kStepTurns[16] = {0, 1, 2, -1, -1, 0, 1, 2, -2, -1, 0, 1, 1, -2, -1, 0};
 inline int32_t end_y(const CRACK_EDGE* e) { return e->y + kChainSteps[e->stepdir & 3].y; }
 
 }  // namespace
@@ -258,12 +262,16 @@ uint8_t* step_codes(int32_t n) {
 int walk_loop(SCAN_STATE* scan, CRACK_EDGE* loop, LOOP_WALK* w, uint8_t** codes_out) {
   const int32_t limit = scan->settings->engine->max_crack_loop_length;
   // A chain outline counts its steps in 16 bits: a longer loop is refused
-  // when its outline is made, so no more codes are kept.
+  // when its outline is made, so no more codes are kept. A loop that is not
+  // long has at most `limit` steps, so the codes never need more room than
+  // that: the buffer is sized once, not checked at every step.
   constexpr int32_t kMaxCodes = INT16_MAX;
-  uint8_t* codes = nullptr;
-  int32_t capacity = 0;
+  const int32_t kept = limit < 1 ? 1 : (limit < kMaxCodes ? limit : kMaxCodes);
+  uint8_t* codes = step_codes(kept);
+  if (!codes) return ENGINE_NO_MEMORY;
   int32_t n = 0, turn = 0, first = 0;
   const CRACK_EDGE* start = loop;
+  int16_t start_x = loop->x, start_y = loop->y;
   int16_t min_x = loop->x, max_x = loop->x, min_y = loop->y, max_y = loop->y;
   CRACK_EDGE* e = loop;
   // The previous step's direction is carried from step to step rather than
@@ -271,29 +279,19 @@ int walk_loop(SCAN_STATE* scan, CRACK_EDGE* loop, LOOP_WALK* w, uint8_t** codes_
   int p = loop->prev->stepdir & 3;
   do {
     const int d = e->stepdir & 3;
-    if (d != p) {
-      int t = d - p;
-      if (t > 2) t -= 4;
-      if (t < -2) t += 4;
-      turn += t;
-    }
-    if (e->x < min_x) min_x = e->x;
-    if (e->x > max_x) max_x = e->x;
-    if (e->y < min_y) min_y = e->y;
-    if (e->y > max_y) max_y = e->y;
-    if (e->y > start->y || (e->y == start->y && e->x < start->x)) {
+    turn += kStepTurns[p * 4 + d];
+    const int16_t ex = e->x, ey = e->y;
+    if (ex < min_x) min_x = ex;
+    if (ex > max_x) max_x = ex;
+    if (ey < min_y) min_y = ey;
+    if (ey > max_y) max_y = ey;
+    if (ey > start_y || (ey == start_y && ex < start_x)) {
       start = e;
+      start_x = ex;
+      start_y = ey;
       first = n;
     }
-    if (n < kMaxCodes) {
-      if (n >= capacity) {
-        capacity = capacity ? 2 * capacity : 4096;
-        if (capacity > kMaxCodes) capacity = kMaxCodes;
-        codes = step_codes(capacity);
-        if (!codes) return ENGINE_NO_MEMORY;
-      }
-      codes[n] = static_cast<uint8_t>(d);
-    }
+    if (n < kept) codes[n] = static_cast<uint8_t>(d);
     p = d;
     ++n;
     e = e->next;
@@ -376,6 +374,9 @@ int close_loop(SCAN_STATE* scan, CRACK_EDGE* loop) {
   }
 }
 
+// kSkipRuns: runs with nothing starting or ending are passed over in
+// strides; without it every column is taken on its own (the same steps).
+template <bool kSkipRuns>
 int scan_line(SCAN_STATE* scan, int32_t left, int32_t y, int32_t width, uint8_t upper_colour, const uint8_t* line,
               CRACK_EDGE** pending) {
   int above = upper_colour, previous = upper_colour;
@@ -385,7 +386,7 @@ int scan_line(SCAN_STATE* scan, int32_t left, int32_t y, int32_t width, uint8_t 
     int32_t x = left + i;
     int colour = line[i];
     CRACK_EDGE** slot = &pending[x];
-    if (!*slot && colour == previous && colour == above) {
+    if (kSkipRuns && !*slot && colour == previous && colour == above) {
       // Inside a run of the colour above with no step waiting: nothing
       // starts or ends here, or in the rest of the run, which is most of a
       // page. Skip it eight columns at a time.
@@ -537,7 +538,7 @@ int scan_rows(SCAN_STATE* scan, const AREA_ROWS& rows, int32_t first, int32_t la
   for (int32_t i = first; status == 1 && i <= last; ++i) {
     const uint8_t* pixels = nullptr;
     status = read_row(rows, i, clip, clip_context, &buffers->line, nullptr, buffers->white_line, &pixels, nullptr);
-    if (status == 1) status = scan_line(scan, rows.left, rows.top - 1 - i, rows.width, kWhite, pixels, buffers->pending);
+    if (status == 1) status = scan_line<true>(scan, rows.left, rows.top - 1 - i, rows.width, kWhite, pixels, buffers->pending);
   }
   return status;
 }
@@ -608,7 +609,7 @@ int scan_band(BAND* band) {
     bool white = false;
     status = read_row(rows, i, job.clip, band->clip_context, &buffers.line, buffers.row_buffer, buffers.white_line, &pixels,
                         &white);
-    if (status == 1) status = scan_line(&scan, rows.left, rows.top - 1 - i, rows.width, kWhite, pixels, buffers.pending);
+    if (status == 1) status = scan_line<true>(&scan, rows.left, rows.top - 1 - i, rows.width, kWhite, pixels, buffers.pending);
     if (white && i >= band->to) break;
   }
   band->loops = scan.loops;
@@ -673,7 +674,13 @@ int close_crack_loop(sdk_instance* instance, CRACK_EDGE* loop) {
 int scan_line_cracks(sdk_instance* instance, int32_t left, int32_t y, int32_t width, uint8_t upper_colour,
                      const uint8_t* line, CRACK_EDGE** pending) {
   crack_scan::INSTANCE_SCAN scan(instance);
-  return crack_scan::scan_line(&scan.state, left, y, width, upper_colour, line, pending);
+  return crack_scan::scan_line<true>(&scan.state, left, y, width, upper_colour, line, pending);
+}
+
+int scan_line_cracks_plain(sdk_instance* instance, int32_t left, int32_t y, int32_t width, uint8_t upper_colour,
+                           const uint8_t* line, CRACK_EDGE** pending) {
+  crack_scan::INSTANCE_SCAN scan(instance);
+  return crack_scan::scan_line<false>(&scan.state, left, y, width, upper_colour, line, pending);
 }
 
 int scan_area_cracks(sdk_instance* instance, BITMAP_IMAGE* image, BOX16 box, BOX16 rect, CRACK_LINE_CLIPPER clip,

@@ -39,6 +39,10 @@ int scan_area_cracks_banded(sdk_instance* instance, BITMAP_IMAGE* image, BOX16 b
 
 int scan_line_cracks(sdk_instance* instance, int32_t x, int32_t y, int32_t width, uint8_t upper_colour,
                      const uint8_t* line, CRACK_EDGE** pending);
+// The same steps from a column-by-column walk of the line, without passing
+// over runs: what the scan's run skipping must equal.
+int scan_line_cracks_plain(sdk_instance* instance, int32_t x, int32_t y, int32_t width, uint8_t upper_colour,
+                           const uint8_t* line, CRACK_EDGE** pending);
 int new_horizontal_crack(sdk_instance* instance, int32_t x, int32_t y, int32_t sign, CRACK_EDGE* chain,
                          CRACK_EDGE** out);
 int new_vertical_crack(sdk_instance* instance, int32_t x, int32_t y, int32_t sign, CRACK_EDGE* chain,
