@@ -96,11 +96,22 @@ uint16_t FlagNumberOf(const wchar_t* flag) {
 }
 
 // UTF-8 to wide characters; invalid sequences become U+FFFD and clear valid.
+// Word lists are mostly ASCII: eight such bytes are copied at a time.
 size_t DecodeUtf8(const uint8_t* in, size_t n, wchar_t* out, bool* valid) {
   *valid = true;
   size_t o = 0;
   size_t i = 0;
   while (i < n) {
+    if (i + 8 <= n) {
+      uint64_t eight;
+      memcpy(&eight, in + i, 8);
+      if ((eight & 0x8080808080808080ull) == 0) {
+        for (int k = 0; k < 8; ++k) out[o + k] = in[i + k];
+        o += 8;
+        i += 8;
+        continue;
+      }
+    }
     uint8_t b = in[i];
     if (b < 0x80) {
       out[o++] = b;
@@ -135,6 +146,21 @@ size_t DecodeUtf8(const uint8_t* in, size_t n, wchar_t* out, bool* valid) {
   return o;
 }
 
+// The weight field as wcstol reads it: up to 18 plain digits cannot
+// overflow, so they are summed here; anything else goes to wcstol.
+int32_t WeightOf(const wchar_t* text, const wchar_t* end) {
+  if (end - text > 19) end = text + 19;
+  int64_t v = 0;
+  const wchar_t* q = text;
+  while (q < end && q - text < 18 && *q >= L'0' && *q <= L'9') v = v * 10 + (*q++ - L'0');
+  if (q > text && (q == end || *q < L'0' || *q > L'9')) return (int32_t)v;
+  wchar_t digits[20];
+  int k = 0;
+  for (const wchar_t* p = text; p < end; ++p) digits[k++] = *p;
+  digits[k] = 0;
+  return (int32_t)wcstol(digits, nullptr, 10);
+}
+
 uint64_t Mixed(uint64_t hash) {
   hash ^= hash >> 33;
   hash *= 0xff51afd7ed558ccdull;
@@ -157,17 +183,10 @@ uint32_t BucketOf(uint64_t hash, int32_t count) {
   return (uint32_t)(((uint64_t)(uint32_t)(hash ^ (hash >> 32)) * (uint64_t)(uint32_t)count) >> 32);
 }
 
-uint64_t HashKey(const wchar_t* key, int length) {
-  uint64_t h = 0;
-  for (int i = 0; i < length; ++i) {
-    uint64_t c = (uint64_t)(int64_t)key[i];
-    if (i < 4) {
-      h = (h << 8) | c;
-    } else {
-      h = (((h >> 27) & 31) | (h << 5)) ^ c;
-    }
-  }
-  return h;
+// One character of a key's hash, at index i of the key.
+inline uint64_t HashStep(uint64_t h, int i, wchar_t c) {
+  const uint64_t v = (uint64_t)(int64_t)c;
+  return i < 4 ? (h << 8) | v : (((h >> 27) & 31) | (h << 5)) ^ v;
 }
 
 }  // namespace
@@ -411,6 +430,14 @@ int WordDictionary::ReadWords(TextLineReader* reader, int64_t position) {
     V_LocalFree(bytes, __LINE__, __FILE__);
     return VK_ERR_FILE_READ;
   }
+  // Line feeds are counted on the bytes: a byte 0x0A is always a line
+  // feed of its own, never part of a longer character.
+  size_t lines = 0;
+  for (const uint8_t* q = p + 1; q < e; ++q) {
+    q = (const uint8_t*)memchr(q, '\n', (size_t)(e - q));
+    if (!q) break;
+    ++lines;
+  }
   bool valid = true;
   size_t count = DecodeUtf8(p, n, text_, &valid);
   V_LocalFree(bytes, __LINE__, __FILE__);
@@ -418,22 +445,19 @@ int WordDictionary::ReadWords(TextLineReader* reader, int64_t position) {
   textLength_ = count;
   // A word list cut short (no word line, a last line without its line feed,
   // a character cut in two) is a damaged file, not a smaller dictionary.
-  size_t lines = 0;
-  for (size_t i = 1; i < count; ++i) lines += text_[i] == L'\n';
   if (!valid || count == 0 || text_[0] != L'\n' || text_[count - 1] != L'\n' || lines == 0) {
     V_LocalFree(text_, __LINE__, __FILE__);
     text_ = nullptr;
     textLength_ = 0;
     return VK_ERR_FORMAT;
   }
-  BuildIndex();
+  BuildIndex(lines);
   return VK_SUCCESS;
 }
 
-void WordDictionary::BuildIndex() {
-  size_t lines = 0;
-  for (size_t i = 1; i < textLength_; ++i)
-    if (text_[i] == L'\n') ++lines;
+// One walk along each line finds its "/"s and line end and hashes its key;
+// the weight is read without a copy where wcstol would read plain digits.
+void WordDictionary::BuildIndex(size_t lines) {
   if (lines == 0 || text_[0] != L'\n' || lines > 0x7FFFFFFF) return;
   buckets_ = (int32_t*)V_LocalAllocInit(lines, sizeof(int32_t), __LINE__, __FILE__);
   entries_ = (WordEntry*)V_LocalAlloc(lines, sizeof(WordEntry), __LINE__, __FILE__);
@@ -452,48 +476,62 @@ void WordDictionary::BuildIndex() {
   int32_t n = 0;
   while (p + 1 < end && n < bucketCount_) {
     const wchar_t* lf = p;
-    const wchar_t* next = wmemchr(lf + 1, L'\n', (size_t)(end - lf - 1));
-    if (!next) break;
     const wchar_t* word = lf + 1;
-    const wchar_t* s1 = wmemchr(word, L'/', (size_t)(next - word));
+    // The key (line feed, word, "/") is hashed on the way to the first "/".
+    uint64_t hash = HashStep(0, 0, L'\n');
+    int at = 1;
+    const wchar_t* q = word;
+    for (; at < 4 && q < end && *q != L'\n' && *q != L'/'; ++q) hash = HashStep(hash, at++, *q);
+    for (; q < end && *q != L'\n' && *q != L'/'; ++q, ++at) hash = HashStep(hash, 4, *q);
+    if (q == end) break;
+    const wchar_t* s1 = *q == L'/' ? q : nullptr;
+    const wchar_t* s2 = nullptr;
+    const wchar_t* s3 = nullptr;
+    const wchar_t* next = q;
+    if (s1) {
+      for (next = s1 + 1; next < end && *next != L'\n'; ++next) {
+        if (*next == L'/') {
+          if (!s2) {
+            s2 = next;
+          } else if (!s3) {
+            s3 = next;
+          }
+        }
+      }
+      if (next == end) break;
+    }
+    // The key ends after its "/", or after the line feed of a line without one.
+    hash = HashStep(hash, at, s1 ? L'/' : L'\n');
     WordEntry& entry = entries_[n];
     entry.line = lf;
     entry.flagsLength = 0;
     entry.weight = 1;
     entry.lineLength = (int32_t)(next - lf);
     entry.next = 0;
-    const wchar_t* keyEnd;
     if (s1) {
       entry.wordLength = (int32_t)(s1 - word);
-      keyEnd = s1 + 1;
-      const wchar_t* s2 = wmemchr(s1 + 1, L'/', (size_t)(next - s1 - 1));
       if (s2) {
         entry.flagsLength = (int32_t)(s2 - s1 - 1);
-        const wchar_t* s3 = wmemchr(s2 + 1, L'/', (size_t)(next - s2 - 1));
-        if (s3) {
-          wchar_t digits[20];
-          int k = 0;
-          for (const wchar_t* q = s3 + 1; q < next && k < 19; ++q) digits[k++] = *q;
-          digits[k] = 0;
-          entry.weight = (int32_t)wcstol(digits, nullptr, 10);
-        }
+        if (s3) entry.weight = WeightOf(s3 + 1, next);
       }
-    } else {
-      entry.wordLength = (int32_t)(next - word);
-      keyEnd = next + 1;
-    }
-    if (s1) {
       // Capitals inside a word ("MariaDB"): its all-capitals form is found
       // through the lower-case form.
       bool inner = false;
-      for (const wchar_t* q = word + 1; q < s1 && !inner; ++q) inner = CharIsUpper(*q);
+      for (const wchar_t* c = word + 1; c < s1; ++c) {
+        const wchar_t ch = *c;
+        if (((uint32_t)(ch - L'A') <= 25u || ch >= 0x80) && (ch < 0x80 || CharIsUpper(ch))) {
+          inner = true;
+          break;
+        }
+      }
       if (inner) {
         std::wstring lower(word, s1);
         for (wchar_t& c : lower) c = FoldLower(c);
         mixedCase_.insert(lower);
       }
+    } else {
+      entry.wordLength = (int32_t)(next - word);
     }
-    uint64_t hash = HashKey(lf, (int)(keyEnd - lf));
     entry.tag = TagOf(hash);
     if (s1) {
       uint64_t a, b;

@@ -119,7 +119,7 @@ class WordDictionary {
   int ReadSections(TextLineReader* reader);
   int ReadAffixSection(Section section, TextLineReader* reader, Section* stoppedAt);
   int ReadWords(TextLineReader* reader, int64_t headerOffset);
-  void BuildIndex();
+  void BuildIndex(size_t lines);
   void FreeIndex();
   static Section SectionOf(const std::wstring& line);
   const std::vector<uint16_t>* FlagSet(const wchar_t* flags, int length) const;
