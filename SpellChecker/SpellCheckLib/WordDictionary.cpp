@@ -406,17 +406,101 @@ int WordDictionary::ReadAffixSection(Section section, TextLineReader* reader, Se
   }
 }
 
+namespace {
+
+const char kWordsHeader[] = "[Words]";
+const size_t kWordPieceBytes = (size_t)1 << 16;
+
+// Where a piece's decoding stops so that no character is cut: before a lead
+// byte whose sequence runs past the piece's end (no valid sequence holds a
+// lead byte inside it, so the whole text would split there too).
+size_t WholeCharactersIn(const uint8_t* bytes, size_t n) {
+  for (size_t back = 1; back <= 3 && back <= n; ++back) {
+    uint8_t b = bytes[n - back];
+    if ((b & 0xC0) == 0x80) continue;
+    size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    return length > back ? n - back : n;
+  }
+  return n;
+}
+
+}  // namespace
+
+// The word list is read in pieces and decoded as they come, so the file is
+// never held whole beside its text.
 int WordDictionary::ReadWords(TextLineReader* reader, int64_t position) {
   VKRHANDLE h = TextLineReader_GetHandle(reader);
   int64_t end = V_RedirectedSeek(h, 0, VK_SEEK_END);
   if (end < 0 || V_RedirectedSeek(h, position, VK_SEEK_SET) < 0) return VK_ERR_FILE_SEEK;
   int64_t size = end - position;
   if (size <= 0) return VK_ERR_FILE_READ;
+  size_t first = (size_t)std::min<int64_t>(size, (int64_t)kWordPieceBytes);
+  uint8_t* piece = (uint8_t*)V_LocalAlloc(kWordPieceBytes + 4, 1, __LINE__, __FILE__);
+  if (!piece) return VK_ERR_NO_MEMORY;
+  const uint8_t* found = V_RedirectedReadBig(h, piece, (int64_t)first) == (int64_t)first
+                             ? (const uint8_t*)memmem(piece, first, kWordsHeader, 7)
+                             : nullptr;
+  if (!found) {
+    // A header further on (or a short read) is settled by the whole file.
+    V_LocalFree(piece, __LINE__, __FILE__);
+    if (V_RedirectedSeek(h, position, VK_SEEK_SET) < 0) return VK_ERR_FILE_SEEK;
+    return ReadWordsWhole(h, size);
+  }
+  size_t start = (size_t)(found - piece) + 7;
+  if (start < first && piece[start] == '\r') ++start;
+  // A header ending the piece with the file going on: a carriage return
+  // after it is not known yet.
+  if (start == first && first < (size_t)size) {
+    V_LocalFree(piece, __LINE__, __FILE__);
+    if (V_RedirectedSeek(h, position, VK_SEEK_SET) < 0) return VK_ERR_FILE_SEEK;
+    return ReadWordsWhole(h, size);
+  }
+  size_t n = (size_t)size - start;
+  text_ = (wchar_t*)V_LocalAlloc(n + 1, sizeof(wchar_t), __LINE__, __FILE__);
+  if (!text_) {
+    V_LocalFree(piece, __LINE__, __FILE__);
+    return VK_ERR_FILE_READ;
+  }
+  bool valid = true;
+  size_t count = 0;
+  size_t lines = 0;
+  bool firstIsLineFeed = start < first && piece[start] == '\n';
+  size_t have = first - start;  // bytes waiting at the piece's start
+  memmove(piece, piece + start, have);
+  int64_t left = size - (int64_t)first;
+  int status = VK_SUCCESS;
+  for (;;) {
+    size_t whole = left > 0 ? WholeCharactersIn(piece, have) : have;
+    for (const uint8_t* q = piece; q < piece + whole; ++q) {
+      q = (const uint8_t*)memchr(q, '\n', (size_t)(piece + whole - q));
+      if (!q) break;
+      ++lines;
+    }
+    bool pieceValid = true;
+    count += DecodeUtf8(piece, whole, text_ + count, &pieceValid);
+    valid = valid && pieceValid;
+    size_t rest = have - whole;
+    memmove(piece, piece + whole, rest);
+    if (left <= 0) break;
+    size_t want = (size_t)std::min<int64_t>(left, (int64_t)(kWordPieceBytes - rest));
+    if (V_RedirectedReadBig(h, piece + rest, (int64_t)want) != (int64_t)want) {
+      status = VK_ERR_FILE_READ;
+      break;
+    }
+    have = rest + want;
+    left -= (int64_t)want;
+  }
+  V_LocalFree(piece, __LINE__, __FILE__);
+  // Line feeds after the first character count the lines.
+  if (firstIsLineFeed) --lines;
+  return FinishWords(status, count, lines, valid);
+}
+
+int WordDictionary::ReadWordsWhole(VKRHANDLE h, int64_t size) {
   uint8_t* bytes = (uint8_t*)V_LocalAlloc((size_t)size + 1, 1, __LINE__, __FILE__);
   if (!bytes) return VK_ERR_NO_MEMORY;
   int64_t got = V_RedirectedReadBig(h, bytes, size);
-  static const char kHeader[] = "[Words]";
-  const uint8_t* found = got == size ? (const uint8_t*)memmem(bytes, (size_t)size, kHeader, 7) : nullptr;
+  const uint8_t* found = got == size ? (const uint8_t*)memmem(bytes, (size_t)size, kWordsHeader, 7) : nullptr;
   if (!found) {
     V_LocalFree(bytes, __LINE__, __FILE__);
     return VK_ERR_FILE_READ;
@@ -441,15 +525,22 @@ int WordDictionary::ReadWords(TextLineReader* reader, int64_t position) {
   bool valid = true;
   size_t count = DecodeUtf8(p, n, text_, &valid);
   V_LocalFree(bytes, __LINE__, __FILE__);
+  return FinishWords(VK_SUCCESS, count, lines, valid);
+}
+
+int WordDictionary::FinishWords(int status, size_t count, size_t lines, bool valid) {
   text_[count] = 0;
   textLength_ = count;
   // A word list cut short (no word line, a last line without its line feed,
   // a character cut in two) is a damaged file, not a smaller dictionary.
-  if (!valid || count == 0 || text_[0] != L'\n' || text_[count - 1] != L'\n' || lines == 0) {
+  if (status == VK_SUCCESS &&
+      (!valid || count == 0 || text_[0] != L'\n' || text_[count - 1] != L'\n' || lines == 0))
+    status = VK_ERR_FORMAT;
+  if (status != VK_SUCCESS) {
     V_LocalFree(text_, __LINE__, __FILE__);
     text_ = nullptr;
     textLength_ = 0;
-    return VK_ERR_FORMAT;
+    return status;
   }
   BuildIndex(lines);
   return VK_SUCCESS;
@@ -470,7 +561,6 @@ void WordDictionary::BuildIndex(size_t lines) {
   filterBits_ = 64;
   while (filterBits_ < (uint64_t)lines * 16) filterBits_ *= 2;
   filter_.assign((size_t)(filterBits_ / 64 + 1), 0);
-  std::vector<int32_t> tails((size_t)bucketCount_, 0);
   const wchar_t* p = text_;
   const wchar_t* end = text_ + textLength_;
   int32_t n = 0;
@@ -507,7 +597,6 @@ void WordDictionary::BuildIndex(size_t lines) {
     entry.flagsLength = 0;
     entry.weight = 1;
     entry.lineLength = (int32_t)(next - lf);
-    entry.next = 0;
     if (s1) {
       entry.wordLength = (int32_t)(s1 - word);
       if (s2) {
@@ -539,17 +628,19 @@ void WordDictionary::BuildIndex(size_t lines) {
       filter_[a / 64] |= 1ull << (a % 64);
       filter_[b / 64] |= 1ull << (b % 64);
     }
-    uint32_t h = BucketOf(hash, bucketCount_);
-    if (tails[h]) {
-      entries_[tails[h] - 1].next = n + 1;
-    } else {
-      buckets_[h] = n + 1;
-    }
-    tails[h] = n + 1;
+    // The bucket waits in the link field until the chains are made.
+    entry.next = (int32_t)BucketOf(hash, bucketCount_);
     ++n;
     p = next;
   }
   wordCount_ = n;
+  // Chains keep file order (the first of equal keys is found first): made
+  // from the last entry back, each entry goes in front of its bucket's chain.
+  for (int32_t i = n - 1; i >= 0; --i) {
+    int32_t& head = buckets_[entries_[i].next];
+    entries_[i].next = head;
+    head = i + 1;
+  }
 }
 
 const WordEntry* WordDictionary::Find(const wchar_t* word, int length) const {

@@ -119,6 +119,8 @@ class WordDictionary {
   int ReadSections(TextLineReader* reader);
   int ReadAffixSection(Section section, TextLineReader* reader, Section* stoppedAt);
   int ReadWords(TextLineReader* reader, int64_t headerOffset);
+  int ReadWordsWhole(intptr_t handle, int64_t size);  // the kernel file handle
+  int FinishWords(int status, size_t count, size_t lines, bool valid);
   void BuildIndex(size_t lines);
   void FreeIndex();
   static Section SectionOf(const std::wstring& line);

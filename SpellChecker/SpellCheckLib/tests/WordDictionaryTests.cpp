@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -327,6 +328,40 @@ bool HasInnerCapital(const std::wstring& word) {
 
 }  // namespace
 
+namespace {
+
+void ExpectPlainReading(const std::string& words) {
+  TempDictionary file("[Try]\nabc\n[Words]\n" + words);
+  WordDictionary d;
+  ASSERT_EQ(VK_SUCCESS, d.Load(file.path()));
+  std::vector<PlainWordLine> plain = PlainWordLines(words);
+  ASSERT_EQ((int32_t)plain.size(), d.WordCount());
+  // A word is found at its first line.
+  std::map<std::wstring, size_t> firstLine;
+  for (size_t i = 0; i < plain.size(); ++i)
+    if (plain[i].slash) firstLine.emplace(plain[i].word, i);
+  for (size_t i = 0; i < plain.size(); ++i) {
+    const PlainWordLine& p = plain[i];
+    const WordEntry& e = d.Words()[i];
+    SCOPED_TRACE(Narrow(p.line));
+    EXPECT_EQ(L'\n', e.line[0]);
+    EXPECT_EQ(p.line, std::wstring(e.line + 1, (size_t)e.lineLength - 1));
+    EXPECT_EQ((int32_t)p.word.size(), e.wordLength);
+    EXPECT_EQ((int32_t)p.flags.size(), e.flagsLength);
+    EXPECT_EQ(p.weight, e.weight);
+    if (!p.slash || p.word.empty() || p.word.size() > (size_t)kWordChars) continue;
+    EXPECT_EQ(&d.Words()[firstLine[p.word]], d.Find(p.word.c_str(), (int)p.word.size()));
+    std::wstring lower;
+    for (wchar_t ch : p.word) lower.push_back(IsTestCapital(ch) ? ch + 32 : ch);
+    if (HasInnerCapital(p.word)) {
+      EXPECT_TRUE(d.IsMixedCaseEntry(lower));
+    }
+  }
+  EXPECT_FALSE(d.IsMixedCaseEntry(L"cat"));
+}
+
+}  // namespace
+
 TEST(WordDictionary, WordListReadsAsThePlainReading) {
   const std::string longWord(300, 'w');
   const std::string longLine = "x/" + std::string(5000, 'f') + "//12";
@@ -350,32 +385,21 @@ TEST(WordDictionary, WordListReadsAsThePlainReading) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDictionary file("[Try]\nabc\n[Words]\n" + c.words);
-    WordDictionary d;
-    ASSERT_EQ(VK_SUCCESS, d.Load(file.path()));
-    std::vector<PlainWordLine> plain = PlainWordLines(c.words);
-    ASSERT_EQ((int32_t)plain.size(), d.WordCount());
-    for (size_t i = 0; i < plain.size(); ++i) {
-      const PlainWordLine& p = plain[i];
-      const WordEntry& e = d.Words()[i];
-      SCOPED_TRACE(Narrow(p.line));
-      EXPECT_EQ(L'\n', e.line[0]);
-      EXPECT_EQ(p.line, std::wstring(e.line + 1, (size_t)e.lineLength - 1));
-      EXPECT_EQ((int32_t)p.word.size(), e.wordLength);
-      EXPECT_EQ((int32_t)p.flags.size(), e.flagsLength);
-      EXPECT_EQ(p.weight, e.weight);
-      if (!p.slash || p.word.empty() || p.word.size() > (size_t)kWordChars) continue;
-      // A word is found at its first line.
-      size_t first = 0;
-      while (!(plain[first].slash && plain[first].word == p.word)) ++first;
-      EXPECT_EQ(&d.Words()[first], d.Find(p.word.c_str(), (int)p.word.size()));
-      std::wstring lower;
-      for (wchar_t ch : p.word) lower.push_back(IsTestCapital(ch) ? ch + 32 : ch);
-      if (HasInnerCapital(p.word)) {
-        EXPECT_TRUE(d.IsMixedCaseEntry(lower));
-      }
-    }
-    EXPECT_FALSE(d.IsMixedCaseEntry(L"cat"));
+    ExpectPlainReading(c.words);
+  }
+}
+
+// Word lists longer than one read: characters of every length fall across
+// the read boundaries at each offset.
+TEST(WordDictionary, LongWordListsReadAsThePlainReading) {
+  const char* const kCharacters[] = {"a", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9d\x94\x98"};
+  for (int shift = 0; shift < 4; ++shift) {
+    SCOPED_TRACE(shift);
+    std::string words(shift, 'x');
+    words += "/\n";
+    for (int i = 0; words.size() < 200000; ++i)
+      words += "w" + std::to_string(i) + kCharacters[i % 4] + kCharacters[(i / 4) % 4] + "/1//" + std::to_string(i % 97) + "\n";
+    ExpectPlainReading(words);
   }
 }
 
