@@ -96,11 +96,22 @@ uint16_t FlagNumberOf(const wchar_t* flag) {
 }
 
 // UTF-8 to wide characters; invalid sequences become U+FFFD and clear valid.
+// Word lists are mostly ASCII: eight such bytes are copied at a time.
 size_t DecodeUtf8(const uint8_t* in, size_t n, wchar_t* out, bool* valid) {
   *valid = true;
   size_t o = 0;
   size_t i = 0;
   while (i < n) {
+    if (i + 8 <= n) {
+      uint64_t eight;
+      memcpy(&eight, in + i, 8);
+      if ((eight & 0x8080808080808080ull) == 0) {
+        for (int k = 0; k < 8; ++k) out[o + k] = in[i + k];
+        o += 8;
+        i += 8;
+        continue;
+      }
+    }
     uint8_t b = in[i];
     if (b < 0x80) {
       out[o++] = b;
@@ -135,6 +146,21 @@ size_t DecodeUtf8(const uint8_t* in, size_t n, wchar_t* out, bool* valid) {
   return o;
 }
 
+// The weight field as wcstol reads it: up to 18 plain digits cannot
+// overflow, so they are summed here; anything else goes to wcstol.
+int32_t WeightOf(const wchar_t* text, const wchar_t* end) {
+  if (end - text > 19) end = text + 19;
+  int64_t v = 0;
+  const wchar_t* q = text;
+  while (q < end && q - text < 18 && *q >= L'0' && *q <= L'9') v = v * 10 + (*q++ - L'0');
+  if (q > text && (q == end || *q < L'0' || *q > L'9')) return (int32_t)v;
+  wchar_t digits[20];
+  int k = 0;
+  for (const wchar_t* p = text; p < end; ++p) digits[k++] = *p;
+  digits[k] = 0;
+  return (int32_t)wcstol(digits, nullptr, 10);
+}
+
 uint64_t Mixed(uint64_t hash) {
   hash ^= hash >> 33;
   hash *= 0xff51afd7ed558ccdull;
@@ -157,17 +183,10 @@ uint32_t BucketOf(uint64_t hash, int32_t count) {
   return (uint32_t)(((uint64_t)(uint32_t)(hash ^ (hash >> 32)) * (uint64_t)(uint32_t)count) >> 32);
 }
 
-uint64_t HashKey(const wchar_t* key, int length) {
-  uint64_t h = 0;
-  for (int i = 0; i < length; ++i) {
-    uint64_t c = (uint64_t)(int64_t)key[i];
-    if (i < 4) {
-      h = (h << 8) | c;
-    } else {
-      h = (((h >> 27) & 31) | (h << 5)) ^ c;
-    }
-  }
-  return h;
+// One character of a key's hash, at index i of the key.
+inline uint64_t HashStep(uint64_t h, int i, wchar_t c) {
+  const uint64_t v = (uint64_t)(int64_t)c;
+  return i < 4 ? (h << 8) | v : (((h >> 27) & 31) | (h << 5)) ^ v;
 }
 
 }  // namespace
@@ -387,17 +406,101 @@ int WordDictionary::ReadAffixSection(Section section, TextLineReader* reader, Se
   }
 }
 
+namespace {
+
+const char kWordsHeader[] = "[Words]";
+const size_t kWordPieceBytes = (size_t)1 << 16;
+
+// Where a piece's decoding stops so that no character is cut: before a lead
+// byte whose sequence runs past the piece's end (no valid sequence holds a
+// lead byte inside it, so the whole text would split there too).
+size_t WholeCharactersIn(const uint8_t* bytes, size_t n) {
+  for (size_t back = 1; back <= 3 && back <= n; ++back) {
+    uint8_t b = bytes[n - back];
+    if ((b & 0xC0) == 0x80) continue;
+    size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    return length > back ? n - back : n;
+  }
+  return n;
+}
+
+}  // namespace
+
+// The word list is read in pieces and decoded as they come, so the file is
+// never held whole beside its text.
 int WordDictionary::ReadWords(TextLineReader* reader, int64_t position) {
   VKRHANDLE h = TextLineReader_GetHandle(reader);
   int64_t end = V_RedirectedSeek(h, 0, VK_SEEK_END);
   if (end < 0 || V_RedirectedSeek(h, position, VK_SEEK_SET) < 0) return VK_ERR_FILE_SEEK;
   int64_t size = end - position;
   if (size <= 0) return VK_ERR_FILE_READ;
+  size_t first = (size_t)std::min<int64_t>(size, (int64_t)kWordPieceBytes);
+  uint8_t* piece = (uint8_t*)V_LocalAlloc(kWordPieceBytes + 4, 1, __LINE__, __FILE__);
+  if (!piece) return VK_ERR_NO_MEMORY;
+  const uint8_t* found = V_RedirectedReadBig(h, piece, (int64_t)first) == (int64_t)first
+                             ? (const uint8_t*)memmem(piece, first, kWordsHeader, 7)
+                             : nullptr;
+  if (!found) {
+    // A header further on (or a short read) is settled by the whole file.
+    V_LocalFree(piece, __LINE__, __FILE__);
+    if (V_RedirectedSeek(h, position, VK_SEEK_SET) < 0) return VK_ERR_FILE_SEEK;
+    return ReadWordsWhole(h, size);
+  }
+  size_t start = (size_t)(found - piece) + 7;
+  if (start < first && piece[start] == '\r') ++start;
+  // A header ending the piece with the file going on: a carriage return
+  // after it is not known yet.
+  if (start == first && first < (size_t)size) {
+    V_LocalFree(piece, __LINE__, __FILE__);
+    if (V_RedirectedSeek(h, position, VK_SEEK_SET) < 0) return VK_ERR_FILE_SEEK;
+    return ReadWordsWhole(h, size);
+  }
+  size_t n = (size_t)size - start;
+  text_ = (wchar_t*)V_LocalAlloc(n + 1, sizeof(wchar_t), __LINE__, __FILE__);
+  if (!text_) {
+    V_LocalFree(piece, __LINE__, __FILE__);
+    return VK_ERR_FILE_READ;
+  }
+  bool valid = true;
+  size_t count = 0;
+  size_t lines = 0;
+  bool firstIsLineFeed = start < first && piece[start] == '\n';
+  size_t have = first - start;  // bytes waiting at the piece's start
+  memmove(piece, piece + start, have);
+  int64_t left = size - (int64_t)first;
+  int status = VK_SUCCESS;
+  for (;;) {
+    size_t whole = left > 0 ? WholeCharactersIn(piece, have) : have;
+    for (const uint8_t* q = piece; q < piece + whole; ++q) {
+      q = (const uint8_t*)memchr(q, '\n', (size_t)(piece + whole - q));
+      if (!q) break;
+      ++lines;
+    }
+    bool pieceValid = true;
+    count += DecodeUtf8(piece, whole, text_ + count, &pieceValid);
+    valid = valid && pieceValid;
+    size_t rest = have - whole;
+    memmove(piece, piece + whole, rest);
+    if (left <= 0) break;
+    size_t want = (size_t)std::min<int64_t>(left, (int64_t)(kWordPieceBytes - rest));
+    if (V_RedirectedReadBig(h, piece + rest, (int64_t)want) != (int64_t)want) {
+      status = VK_ERR_FILE_READ;
+      break;
+    }
+    have = rest + want;
+    left -= (int64_t)want;
+  }
+  V_LocalFree(piece, __LINE__, __FILE__);
+  // Line feeds after the first character count the lines.
+  if (firstIsLineFeed) --lines;
+  return FinishWords(status, count, lines, valid);
+}
+
+int WordDictionary::ReadWordsWhole(VKRHANDLE h, int64_t size) {
   uint8_t* bytes = (uint8_t*)V_LocalAlloc((size_t)size + 1, 1, __LINE__, __FILE__);
   if (!bytes) return VK_ERR_NO_MEMORY;
   int64_t got = V_RedirectedReadBig(h, bytes, size);
-  static const char kHeader[] = "[Words]";
-  const uint8_t* found = got == size ? (const uint8_t*)memmem(bytes, (size_t)size, kHeader, 7) : nullptr;
+  const uint8_t* found = got == size ? (const uint8_t*)memmem(bytes, (size_t)size, kWordsHeader, 7) : nullptr;
   if (!found) {
     V_LocalFree(bytes, __LINE__, __FILE__);
     return VK_ERR_FILE_READ;
@@ -411,29 +514,41 @@ int WordDictionary::ReadWords(TextLineReader* reader, int64_t position) {
     V_LocalFree(bytes, __LINE__, __FILE__);
     return VK_ERR_FILE_READ;
   }
+  // Line feeds are counted on the bytes: a byte 0x0A is always a line
+  // feed of its own, never part of a longer character.
+  size_t lines = 0;
+  for (const uint8_t* q = p + 1; q < e; ++q) {
+    q = (const uint8_t*)memchr(q, '\n', (size_t)(e - q));
+    if (!q) break;
+    ++lines;
+  }
   bool valid = true;
   size_t count = DecodeUtf8(p, n, text_, &valid);
   V_LocalFree(bytes, __LINE__, __FILE__);
+  return FinishWords(VK_SUCCESS, count, lines, valid);
+}
+
+int WordDictionary::FinishWords(int status, size_t count, size_t lines, bool valid) {
   text_[count] = 0;
   textLength_ = count;
   // A word list cut short (no word line, a last line without its line feed,
   // a character cut in two) is a damaged file, not a smaller dictionary.
-  size_t lines = 0;
-  for (size_t i = 1; i < count; ++i) lines += text_[i] == L'\n';
-  if (!valid || count == 0 || text_[0] != L'\n' || text_[count - 1] != L'\n' || lines == 0) {
+  if (status == VK_SUCCESS &&
+      (!valid || count == 0 || text_[0] != L'\n' || text_[count - 1] != L'\n' || lines == 0))
+    status = VK_ERR_FORMAT;
+  if (status != VK_SUCCESS) {
     V_LocalFree(text_, __LINE__, __FILE__);
     text_ = nullptr;
     textLength_ = 0;
-    return VK_ERR_FORMAT;
+    return status;
   }
-  BuildIndex();
+  BuildIndex(lines);
   return VK_SUCCESS;
 }
 
-void WordDictionary::BuildIndex() {
-  size_t lines = 0;
-  for (size_t i = 1; i < textLength_; ++i)
-    if (text_[i] == L'\n') ++lines;
+// One walk along each line finds its "/"s and line end and hashes its key;
+// the weight is read without a copy where wcstol would read plain digits.
+void WordDictionary::BuildIndex(size_t lines) {
   if (lines == 0 || text_[0] != L'\n' || lines > 0x7FFFFFFF) return;
   buckets_ = (int32_t*)V_LocalAllocInit(lines, sizeof(int32_t), __LINE__, __FILE__);
   entries_ = (WordEntry*)V_LocalAlloc(lines, sizeof(WordEntry), __LINE__, __FILE__);
@@ -446,54 +561,66 @@ void WordDictionary::BuildIndex() {
   filterBits_ = 64;
   while (filterBits_ < (uint64_t)lines * 16) filterBits_ *= 2;
   filter_.assign((size_t)(filterBits_ / 64 + 1), 0);
-  std::vector<int32_t> tails((size_t)bucketCount_, 0);
   const wchar_t* p = text_;
   const wchar_t* end = text_ + textLength_;
   int32_t n = 0;
   while (p + 1 < end && n < bucketCount_) {
     const wchar_t* lf = p;
-    const wchar_t* next = wmemchr(lf + 1, L'\n', (size_t)(end - lf - 1));
-    if (!next) break;
     const wchar_t* word = lf + 1;
-    const wchar_t* s1 = wmemchr(word, L'/', (size_t)(next - word));
+    // The key (line feed, word, "/") is hashed on the way to the first "/".
+    uint64_t hash = HashStep(0, 0, L'\n');
+    int at = 1;
+    const wchar_t* q = word;
+    for (; at < 4 && q < end && *q != L'\n' && *q != L'/'; ++q) hash = HashStep(hash, at++, *q);
+    for (; q < end && *q != L'\n' && *q != L'/'; ++q, ++at) hash = HashStep(hash, 4, *q);
+    if (q == end) break;
+    const wchar_t* s1 = *q == L'/' ? q : nullptr;
+    const wchar_t* s2 = nullptr;
+    const wchar_t* s3 = nullptr;
+    const wchar_t* next = q;
+    if (s1) {
+      for (next = s1 + 1; next < end && *next != L'\n'; ++next) {
+        if (*next == L'/') {
+          if (!s2) {
+            s2 = next;
+          } else if (!s3) {
+            s3 = next;
+          }
+        }
+      }
+      if (next == end) break;
+    }
+    // The key ends after its "/", or after the line feed of a line without one.
+    hash = HashStep(hash, at, s1 ? L'/' : L'\n');
     WordEntry& entry = entries_[n];
     entry.line = lf;
     entry.flagsLength = 0;
     entry.weight = 1;
     entry.lineLength = (int32_t)(next - lf);
-    entry.next = 0;
-    const wchar_t* keyEnd;
     if (s1) {
       entry.wordLength = (int32_t)(s1 - word);
-      keyEnd = s1 + 1;
-      const wchar_t* s2 = wmemchr(s1 + 1, L'/', (size_t)(next - s1 - 1));
       if (s2) {
         entry.flagsLength = (int32_t)(s2 - s1 - 1);
-        const wchar_t* s3 = wmemchr(s2 + 1, L'/', (size_t)(next - s2 - 1));
-        if (s3) {
-          wchar_t digits[20];
-          int k = 0;
-          for (const wchar_t* q = s3 + 1; q < next && k < 19; ++q) digits[k++] = *q;
-          digits[k] = 0;
-          entry.weight = (int32_t)wcstol(digits, nullptr, 10);
-        }
+        if (s3) entry.weight = WeightOf(s3 + 1, next);
       }
-    } else {
-      entry.wordLength = (int32_t)(next - word);
-      keyEnd = next + 1;
-    }
-    if (s1) {
       // Capitals inside a word ("MariaDB"): its all-capitals form is found
       // through the lower-case form.
       bool inner = false;
-      for (const wchar_t* q = word + 1; q < s1 && !inner; ++q) inner = CharIsUpper(*q);
+      for (const wchar_t* c = word + 1; c < s1; ++c) {
+        const wchar_t ch = *c;
+        if (((uint32_t)(ch - L'A') <= 25u || ch >= 0x80) && (ch < 0x80 || CharIsUpper(ch))) {
+          inner = true;
+          break;
+        }
+      }
       if (inner) {
         std::wstring lower(word, s1);
         for (wchar_t& c : lower) c = FoldLower(c);
         mixedCase_.insert(lower);
       }
+    } else {
+      entry.wordLength = (int32_t)(next - word);
     }
-    uint64_t hash = HashKey(lf, (int)(keyEnd - lf));
     entry.tag = TagOf(hash);
     if (s1) {
       uint64_t a, b;
@@ -501,17 +628,19 @@ void WordDictionary::BuildIndex() {
       filter_[a / 64] |= 1ull << (a % 64);
       filter_[b / 64] |= 1ull << (b % 64);
     }
-    uint32_t h = BucketOf(hash, bucketCount_);
-    if (tails[h]) {
-      entries_[tails[h] - 1].next = n + 1;
-    } else {
-      buckets_[h] = n + 1;
-    }
-    tails[h] = n + 1;
+    // The bucket waits in the link field until the chains are made.
+    entry.next = (int32_t)BucketOf(hash, bucketCount_);
     ++n;
     p = next;
   }
   wordCount_ = n;
+  // Chains keep file order (the first of equal keys is found first): made
+  // from the last entry back, each entry goes in front of its bucket's chain.
+  for (int32_t i = n - 1; i >= 0; --i) {
+    int32_t& head = buckets_[entries_[i].next];
+    entries_[i].next = head;
+    head = i + 1;
+  }
 }
 
 const WordEntry* WordDictionary::Find(const wchar_t* word, int length) const {

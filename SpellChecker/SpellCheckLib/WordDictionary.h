@@ -119,7 +119,9 @@ class WordDictionary {
   int ReadSections(TextLineReader* reader);
   int ReadAffixSection(Section section, TextLineReader* reader, Section* stoppedAt);
   int ReadWords(TextLineReader* reader, int64_t headerOffset);
-  void BuildIndex();
+  int ReadWordsWhole(intptr_t handle, int64_t size);  // the kernel file handle
+  int FinishWords(int status, size_t count, size_t lines, bool valid);
+  void BuildIndex(size_t lines);
   void FreeIndex();
   static Section SectionOf(const std::wstring& line);
   const std::vector<uint16_t>* FlagSet(const wchar_t* flags, int length) const;

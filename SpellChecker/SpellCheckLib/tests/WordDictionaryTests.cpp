@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "TestDictionary.h"
 #include "vkkrn_memory.h"
@@ -260,4 +262,166 @@ TEST(WordDictionary, ConversionTakesTheLongestMatchingPair) {
   // Only the greatest from part not above the rest is tried, so "a" is
   // shadowed by "ab" before "x".
   EXPECT_EQ(std::wstring(L"ax"), ConvertText(pairs, L"ax", 255));
+}
+
+
+namespace {
+
+// The word list read the plain way: decoded whole, cut at line feeds, each
+// line split at its first three "/"s, the weight read by wcstol.
+struct PlainWordLine {
+  std::wstring line, word, flags;
+  bool slash = false;
+  int32_t weight = 1;
+};
+
+std::wstring PlainUtf8(const std::string& bytes) {
+  std::wstring out;
+  for (size_t i = 0; i < bytes.size();) {
+    unsigned char b = (unsigned char)bytes[i];
+    int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+    uint32_t v = extra == 0 ? b : extra == 1 ? b & 31 : extra == 2 ? b & 15 : b & 7;
+    for (int k = 1; k <= extra; ++k) v = v << 6 | ((unsigned char)bytes[i + k] & 0x3F);
+    out.push_back((wchar_t)v);
+    i += (size_t)extra + 1;
+  }
+  return out;
+}
+
+std::vector<PlainWordLine> PlainWordLines(const std::string& words) {
+  std::vector<PlainWordLine> lines;
+  std::wstring text = PlainUtf8(words);
+  size_t start = 0;
+  for (size_t lf = text.find(L'\n'); lf != std::wstring::npos; start = lf + 1, lf = text.find(L'\n', start)) {
+    PlainWordLine l;
+    l.line = text.substr(start, lf - start);
+    size_t s1 = l.line.find(L'/');
+    l.slash = s1 != std::wstring::npos;
+    l.word = l.line.substr(0, s1);
+    if (l.slash) {
+      size_t s2 = l.line.find(L'/', s1 + 1);
+      if (s2 != std::wstring::npos) {
+        l.flags = l.line.substr(s1 + 1, s2 - s1 - 1);
+        size_t s3 = l.line.find(L'/', s2 + 1);
+        if (s3 != std::wstring::npos) l.weight = (int32_t)wcstol(l.line.substr(s3 + 1, 19).c_str(), nullptr, 10);
+      }
+    }
+    lines.push_back(l);
+  }
+  return lines;
+}
+
+std::string Narrow(const std::wstring& w) {
+  std::string s;
+  for (wchar_t c : w) s += c < 0x80 ? (char)c : '?';
+  return s;
+}
+
+// The capitals of the test words: ASCII and Latin-1 ones.
+bool IsTestCapital(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7); }
+
+bool HasInnerCapital(const std::wstring& word) {
+  for (size_t i = 1; i < word.size(); ++i)
+    if (IsTestCapital(word[i])) return true;
+  return false;
+}
+
+}  // namespace
+
+namespace {
+
+void ExpectPlainReading(const std::string& words) {
+  TempDictionary file("[Try]\nabc\n[Words]\n" + words);
+  WordDictionary d;
+  ASSERT_EQ(VK_SUCCESS, d.Load(file.path()));
+  std::vector<PlainWordLine> plain = PlainWordLines(words);
+  ASSERT_EQ((int32_t)plain.size(), d.WordCount());
+  // A word is found at its first line.
+  std::map<std::wstring, size_t> firstLine;
+  for (size_t i = 0; i < plain.size(); ++i)
+    if (plain[i].slash) firstLine.emplace(plain[i].word, i);
+  for (size_t i = 0; i < plain.size(); ++i) {
+    const PlainWordLine& p = plain[i];
+    const WordEntry& e = d.Words()[i];
+    SCOPED_TRACE(Narrow(p.line));
+    EXPECT_EQ(L'\n', e.line[0]);
+    EXPECT_EQ(p.line, std::wstring(e.line + 1, (size_t)e.lineLength - 1));
+    EXPECT_EQ((int32_t)p.word.size(), e.wordLength);
+    EXPECT_EQ((int32_t)p.flags.size(), e.flagsLength);
+    EXPECT_EQ(p.weight, e.weight);
+    if (!p.slash || p.word.empty() || p.word.size() > (size_t)kWordChars) continue;
+    EXPECT_EQ(&d.Words()[firstLine[p.word]], d.Find(p.word.c_str(), (int)p.word.size()));
+    std::wstring lower;
+    for (wchar_t ch : p.word) lower.push_back(IsTestCapital(ch) ? ch + 32 : ch);
+    if (HasInnerCapital(p.word)) {
+      EXPECT_TRUE(d.IsMixedCaseEntry(lower));
+    }
+  }
+  EXPECT_FALSE(d.IsMixedCaseEntry(L"cat"));
+}
+
+}  // namespace
+
+TEST(WordDictionary, WordListReadsAsThePlainReading) {
+  const std::string longWord(300, 'w');
+  const std::string longLine = "x/" + std::string(5000, 'f') + "//12";
+  struct {
+    const char* name;
+    std::string words;  // the word section after its header line
+  } const cases[] = {
+      {"plain lines", "cat/2//60\ndog/1//5\nplain\nslash/\nflags/AB\n"},
+      {"blank lines", "\n\na/1//2\n\n\nb/\n\n"},
+      {"comment-like lines", "# not a comment/1//4\n; nor this/\n[Bracket]/\n"},
+      {"carriage returns", "ab/1//2\r\nba/\r\ncd\r\n\r\n"},
+      {"long lines", longWord + "/1//3\n" + longLine + "\nshort/1//1\n"},
+      {"non-ASCII words",
+       "stra\xc3\x9f" "e/5//10\n\xc3\xa9" "cole/\naB\xc3\x89/1//2\na\xc3\x89" "cole/\n\xe6\x97\xa5\xe6\x9c\xac/\n"
+       "\xf0\x9d\x94\x98nicode/3//7\nabcdefg\xc3\xa9hij/1//3\nabcdefgh\xe2\x82\xac/\n"},
+      {"inner capitals", "MariaDB/1//3\nNASA/\nmacDonald/2//1\niPhone\n"},
+      {"weights", "a/1// 7\nb/1//+9x\nc/1//-5\nd/1//\ne/1//99999999999999999999\nf/1//123456789012345678\n"
+                  "g/1//1234567890123456789\nh/1//12/34\ni/1//0042\nj/1//9x9\n"},
+      {"duplicates", "twin/1//1\ntwin/2//2\nTwin/\n"},
+      {"slashes only", "/\n//\n///\n////5\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectPlainReading(c.words);
+  }
+}
+
+// Word lists longer than one read: characters of every length fall across
+// the read boundaries at each offset.
+TEST(WordDictionary, LongWordListsReadAsThePlainReading) {
+  const char* const kCharacters[] = {"a", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9d\x94\x98"};
+  for (int shift = 0; shift < 4; ++shift) {
+    SCOPED_TRACE(shift);
+    std::string words(shift, 'x');
+    words += "/\n";
+    for (int i = 0; words.size() < 200000; ++i)
+      words += "w" + std::to_string(i) + kCharacters[i % 4] + kCharacters[(i / 4) % 4] + "/1//" + std::to_string(i % 97) + "\n";
+    ExpectPlainReading(words);
+  }
+}
+
+// Every cut of a word list loads when it ends at a line end, and fails as a
+// damaged file anywhere else, with nothing left behind.
+TEST(WordDictionary, TruncatedWordListsFailCleanly) {
+  const std::string words = "ab/1//2\r\nstra\xc3\x9f" "e/5//10\n\xf0\x9d\x94\x98x/\nabcdefgh\xe2\x82\xac/1//3\n";
+  const std::string head = "[Try]\nabc\n[Words]\n";
+  int64_t before = V_ResourceCount(VK_RESOURCE_OBJECT);
+  for (size_t cut = 0; cut <= words.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    TempDictionary file(head + words.substr(0, cut));
+    WordDictionary d;
+    bool whole = cut > 0 && words[cut - 1] == '\n';
+    if (whole) {
+      ASSERT_EQ(VK_SUCCESS, d.Load(file.path()));
+      EXPECT_EQ((int32_t)PlainWordLines(words.substr(0, cut)).size(), d.WordCount());
+    } else {
+      EXPECT_EQ(VK_ERR_FORMAT, d.Load(file.path()));
+      EXPECT_EQ(0, d.WordCount());
+      EXPECT_EQ(nullptr, d.Find(L"ab", 2));
+    }
+  }
+  EXPECT_EQ(before, V_ResourceCount(VK_RESOURCE_OBJECT));
 }
