@@ -294,12 +294,15 @@ int16_t CHAIN_OUTLINE_T<COUNT>::winding_number(ICOORD point) const {
   // byte entered more than four rows above or three below has none.
   const COUNT whole = static_cast<COUNT>(stepcount & ~COUNT(3));
   for (COUNT i = 0; i < stepcount; ++i) {
-    if ((i & 3) == 0 && i < whole && (ddy > 4 || ddy < -3)) {
-      const uint8_t byte = steps[i >> 2];
-      ddx += kFourStepMoves.dx[byte];
-      ddy += kFourStepMoves.dy[byte];
-      i = static_cast<COUNT>(i + 3);
-      continue;
+    if ((i & 3) == 0) {
+      // Byte after byte while far from the point's row.
+      while (i < whole && (ddy > 4 || ddy < -3)) {
+        const uint8_t byte = steps[i >> 2];
+        ddx += kFourStepMoves.dx[byte];
+        ddy += kFourStepMoves.dy[byte];
+        i = static_cast<COUNT>(i + 4);
+      }
+      if (i >= stepcount) break;
     }
     ICOORD s = kChainSteps[step_code(i)];
     int32_t cross = s.y * ddx - ddy * s.x;

@@ -66,10 +66,12 @@ struct INSTANCE_SCAN {
 
 // Links a new step to a chain: a one-step loop without one, before the chain
 // step when it ends where that one starts, else after it.
-void link_step(CRACK_EDGE* made, CRACK_EDGE* chain) {
+// (made_end_x, made_end_y): where the new step ends, as end_x and end_y
+// would read it.
+void link_step(CRACK_EDGE* made, int32_t made_end_x, int32_t made_end_y, CRACK_EDGE* chain) {
   if (!chain) {
     made->prev = made->next = made;
-  } else if (end_x(made) == chain->x && end_y(made) == chain->y) {
+  } else if (made_end_x == chain->x && made_end_y == chain->y) {
     made->next = chain;
     made->prev = chain->prev;
     chain->prev->next = made;
@@ -193,16 +195,24 @@ inline __attribute__((always_inline)) int new_crack(SCAN_STATE* scan, int32_t x,
                                                     bool vertical, CRACK_EDGE* chain, CRACK_EDGE** out) {
   CRACK_EDGE* e = take_step(scan);
   if (!e) return ENGINE_NO_MEMORY;
-  if (vertical) {  // the pixel's left edge
-    e->x = static_cast<int16_t>(x);
-    e->y = static_cast<int16_t>(sign < 0 ? y + 1 : y);
+  // The step's end from the values just stored, not through the step table.
+  int32_t ex, ey;
+  if (vertical) {  // the pixel's left edge: down or up
+    const int16_t sx = static_cast<int16_t>(x), sy = static_cast<int16_t>(sign < 0 ? y + 1 : y);
+    e->x = sx;
+    e->y = sy;
     e->stepdir = sign < 0 ? 1 : 3;
-  } else {  // the pixel's top edge
-    e->x = static_cast<int16_t>(sign < 0 ? x : x + 1);
-    e->y = static_cast<int16_t>(y + 1);
+    ex = sx;
+    ey = sign < 0 ? sy - 1 : sy + 1;
+  } else {  // the pixel's top edge: right or left
+    const int16_t sx = static_cast<int16_t>(sign < 0 ? x : x + 1), sy = static_cast<int16_t>(y + 1);
+    e->x = sx;
+    e->y = sy;
     e->stepdir = sign < 0 ? 2 : 0;
+    ex = sign < 0 ? sx + 1 : sx - 1;
+    ey = sy;
   }
-  link_step(e, chain);
+  link_step(e, ex, ey, chain);
   *out = e;
   return 1;
 }
