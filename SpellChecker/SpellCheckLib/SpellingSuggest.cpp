@@ -59,17 +59,38 @@ const int kNgramLongerText = 1;
 const int kNgramAnyLength = 2;
 const int kNgramWeighted = 8;
 
-int NGram(int maxN, const std::wstring& p, std::wstring t, int flags) {
-  if (flags & kNgramCaseFirst && !t.empty()) t[0] = FoldLower(t[0]);
-  int lp = (int)p.size();
-  int lt = (int)t.size();
+// The text (its first character folded when asked) is compared from a
+// buffer on the stack: most calls come from the scan of the whole word list.
+int NGram(int maxN, const std::wstring& p, const std::wstring& text, int flags) {
+  const int kShortText = 128;
+  wchar_t buffer[kShortText];
+  std::wstring longText;
+  const int lt = (int)text.size();
+  const wchar_t* t = text.data();
+  if (flags & kNgramCaseFirst && lt > 0) {
+    wchar_t* folded = buffer;
+    if (lt <= kShortText) {
+      wmemcpy(buffer, text.data(), (size_t)lt);
+    } else {
+      longText = text;
+      folded = &longText[0];
+    }
+    folded[0] = FoldLower(text[0]);
+    t = folded;
+  }
+  const wchar_t* q = p.data();
+  const int lp = (int)p.size();
   int score = 0;
   for (int n = 1; n <= maxN; ++n) {
     if (n > lp) break;
     int count = 0;
     for (int i = 0; i + n <= lp; ++i) {
       bool found = false;
-      for (int j = 0; j + n <= lt && !found; ++j) found = wmemcmp(p.data() + i, t.data() + j, (size_t)n) == 0;
+      for (int j = 0; j + n <= lt && !found; ++j) {
+        int k = 0;
+        while (k < n && q[i + k] == t[j + k]) ++k;
+        found = k == n;
+      }
       if (found) {
         ++count;
       } else if (flags & kNgramWeighted) {

@@ -2,9 +2,13 @@
 
 #include <fcntl.h>
 #include <math.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <memory>
+#include <new>
 
 #include "Engine/sdk_instance.h"
 #include "ccutil/char_code_set.h"
@@ -341,7 +345,7 @@ namespace {
 
 // Headed files are binary from byte 18; everything else is the text form,
 // read through the same handle (never reopened by name).
-int load_from_open_file(SDK_CLASS_TABLE* table, SDK_FILE* file, int32_t class_count) {
+int load_from_stream(SDK_CLASS_TABLE* table, SDK_FILE* file, int32_t class_count) {
   char signature[14];
   bool binary = false;
   bool usable = true;
@@ -353,6 +357,58 @@ int load_from_open_file(SDK_CLASS_TABLE* table, SDK_FILE* file, int32_t class_co
     usable = file->seek(0, SEEK_SET) == 0;
   }
   return usable ? sdk_class_table_read(table, file, binary, class_count) : 1;
+}
+
+// A file's bytes served as a file: the tables are read in thousands of
+// words and lines, each a system call on the file itself.
+struct ClassTableBytes {
+  const uint8_t* data;
+  int64_t size;
+  int64_t at;
+};
+
+int64_t class_table_bytes_read(void* context, intptr_t, void* buffer, int64_t length) {
+  ClassTableBytes* bytes = static_cast<ClassTableBytes*>(context);
+  int64_t n = length < bytes->size - bytes->at ? length : bytes->size - bytes->at;
+  if (n <= 0) return 0;
+  memcpy(buffer, bytes->data + bytes->at, static_cast<size_t>(n));
+  bytes->at += n;
+  return n;
+}
+
+int64_t class_table_bytes_seek(void* context, intptr_t, int64_t offset, int origin) {
+  ClassTableBytes* bytes = static_cast<ClassTableBytes*>(context);
+  int64_t base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? bytes->at : origin == SEEK_END ? bytes->size : -1;
+  if (base < 0 || offset < -base || offset > INT64_MAX - base) return -1;
+  bytes->at = base + offset;
+  return bytes->at;
+}
+
+void class_table_bytes_close(void*, intptr_t) {}
+
+// Larger files (none are) are read through their handle as before.
+constexpr int64_t kWholeTableFileLimit = int64_t(64) << 20;
+
+int load_from_open_file(SDK_CLASS_TABLE* table, SDK_FILE* file, int32_t class_count) {
+  int64_t size = file->size();
+  if (size > 0 && size <= kWholeTableFileLimit) {
+    std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+    if (data && file->read(data.get(), size) == size) {
+      ClassTableBytes bytes = {data.get(), size, 0};
+      SDK_RUNTIME_FILE_HOOKS hooks;
+      hooks.context = &bytes;
+      hooks.read = class_table_bytes_read;
+      hooks.seek = class_table_bytes_seek;
+      hooks.close = class_table_bytes_close;
+      SDK_FILE memory;
+      memory.redirected = true;
+      memory.handle = 1;
+      memory.hooks = &hooks;
+      return load_from_stream(table, &memory, class_count);
+    }
+    if (file->seek(0, SEEK_SET) != 0) return 1;
+  }
+  return load_from_stream(table, file, class_count);
 }
 
 }  // namespace
