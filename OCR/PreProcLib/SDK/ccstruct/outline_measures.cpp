@@ -171,34 +171,8 @@ struct AXIS {
   int32_t max, min, first_extreme;
   bool first_was_rise = false;
   explicit AXIS(int32_t v) : max(v), min(v), first_extreme(v) {}
-  void up(int32_t v, int32_t t, int32_t* count) {
-    if (rising && v > max) max = v;
-    if (falling && v - min > t) {
-      if (rising) {
-        first_extreme = min;
-        first_was_rise = true;
-      }
-      ++*count;
-      rising = true;
-      falling = false;
-      max = v;
-    }
-  }
-  void down(int32_t v, int32_t t, int32_t* count) {
-    if (falling && v < min) min = v;
-    if (rising && max - v > t) {
-      if (falling) {
-        first_extreme = max;
-        first_was_rise = false;
-      }
-      ++*count;
-      falling = true;
-      rising = false;
-      min = v;
-    }
-  }
-  // Several rises in a row ending at v: what up() at each of them does
-  // (min stays, so only the first crossing of min + t turns the axis).
+  // One rise, or several in a row, ending at v: min stays, so only the
+  // first crossing of min + t turns the axis.
   void rise_to(int32_t v, int32_t t, int32_t* count) {
     if (falling && v - min > t) {
       if (rising) {
@@ -213,7 +187,7 @@ struct AXIS {
       max = v;
     }
   }
-  // Several falls in a row ending at v, as down() at each.
+  // One fall, or several in a row, ending at v.
   void fall_to(int32_t v, int32_t t, int32_t* count) {
     if (rising && max - v > t) {
       if (falling) {
@@ -241,10 +215,10 @@ namespace {
 // One step of a transition count.
 inline void transition_step(int code, AXIS* ax, AXIS* ay, int32_t* x, int32_t* y, int32_t t, int32_t* count) {
   switch (code) {
-    case 2: ax->up(++*x, t, count); break;
-    case 0: ax->down(--*x, t, count); break;
-    case 3: ay->up(++*y, t, count); break;
-    default: ay->down(--*y, t, count); break;
+    case 2: ax->rise_to(++*x, t, count); break;
+    case 0: ax->fall_to(--*x, t, count); break;
+    case 3: ay->rise_to(++*y, t, count); break;
+    default: ay->fall_to(--*y, t, count); break;
   }
 }
 }  // namespace

@@ -34,6 +34,15 @@ struct Scan {
   }
 };
 
+// A small fixed-seed generator: the same drawings every run.
+struct CrackScanRandom {
+  uint32_t seed;
+  uint32_t operator()(uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  }
+};
+
 }  // namespace
 
 TEST(CrackScan, SinglePixelIsATinyBlob) {
@@ -268,11 +277,7 @@ TEST(CrackScan, RunSkippingGivesTheColumnByColumnScan) {
       {"comb", kComb, 85, 16, 0},
   };
   for (const Case& c : cases) {
-    uint32_t seed = 2024u + static_cast<uint32_t>(c.width) * 31u;
-    auto next = [&seed](uint32_t n) {
-      seed = seed * 1664525u + 1013904223u;
-      return (seed >> 8) % n;
-    };
+    CrackScanRandom next{2024u + static_cast<uint32_t>(c.width) * 31u};
     std::vector<uint8_t> ink(size_t(c.width) * c.height);
     for (int y = 0; y < c.height; ++y)
       for (int x = 0; x < c.width; ++x) {
@@ -341,11 +346,7 @@ TEST(CrackScan, BandsGiveTheSerialScan) {
       {"specks, small loops aside, long loops", kSpecks, 333, 800, false, true, 120},
   };
   for (const Case& c : cases) {
-    uint32_t seed = 12345u + static_cast<uint32_t>(c.kind) * 7919u;
-    auto next = [&seed](uint32_t n) {
-      seed = seed * 1664525u + 1013904223u;
-      return (seed >> 8) % n;
-    };
+    CrackScanRandom next{12345u + static_cast<uint32_t>(c.kind) * 7919u};
     std::vector<uint8_t> ink(size_t(c.width) * c.height);
     auto put = [&](int x, int y) {
       if (x >= 0 && y >= 0 && x < c.width && y < c.height) ink[size_t(y) * c.width + x] = 1;
@@ -387,7 +388,9 @@ TEST(CrackScan, BandsGiveTheSerialScan) {
           << c.name;
       serial = ScanRecord(s);
       EXPECT_GT(s.instance.loop_count, 10) << c.name;
-      if (c.long_limit < 16000) EXPECT_GT(s.instance.long_outlines.length(), 0) << c.name;
+      if (c.long_limit < 16000) {
+        EXPECT_GT(s.instance.long_outlines.length(), 0) << c.name;
+      }
     }
     for (int bands : {2, 3, 7, 16}) {
       Scan s;
