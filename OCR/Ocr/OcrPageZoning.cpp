@@ -128,6 +128,38 @@ int32_t ExtractText(OcrEngine* engine, BITMAPHANDLE* bitmap, double scale,
   return 1;
 }
 
+// A black-and-white page's copy for the engine, which writes into the
+// pixels it segments: false where no whole copy of the rows was made.
+bool MakeEngineCopy(const BITMAPHANDLE* bitmap, BitmapHolder* copy) {
+  if (V_CopyBitmap(&copy->bitmap, bitmap, sizeof(BITMAPHANDLE), 0) != 1) return false;
+  copy->held = true;
+  return copy->bitmap.Data && copy->bitmap.BytesPerLine == bitmap->BytesPerLine &&
+         copy->bitmap.Height == bitmap->Height;
+}
+
+// The engine's writes into such a copy, back into the page's rows in place.
+void TakeEngineWrites(BITMAPHANDLE* page, const BITMAPHANDLE& copy) {
+  const size_t used = (static_cast<size_t>(page->Width) + 7) / 8;
+  for (int32_t y = 0; y < page->Height; ++y) {
+    const int64_t at = static_cast<int64_t>(y) * page->BytesPerLine;
+    if (memcmp(page->Data + at, copy.Data + at, used) != 0) memcpy(page->Data + at, copy.Data + at, used);
+  }
+}
+
+// The engine zoning on a thread of its own: nothing may leave the thread,
+// so what would have reached the entry point's guard becomes the status it
+// would have given.
+int32_t EngineZoningOnThread(OcrEngine* engine, BITMAPHANDLE* bitmap, double scale, int32_t threads,
+                             OcrZoneEntry** entries, uint32_t* count, BilevelMemo* memo) {
+  try {
+    return OcrZoning_Engine(engine, bitmap, scale, nullptr, threads, entries, count, memo);
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  } catch (...) {
+    return VK_ERR_INVALID_PARAMETER;
+  }
+}
+
 // The engine's page segmentation on a thread of its own while the image
 // library zones the page: neither needs the other's result until the
 // extracted zones are filtered. Only where nothing runs between the two
@@ -149,29 +181,13 @@ class EngineZoningBeside {
     if (!ZoningThreadsAllowed(engine)) return;
     BITMAPHANDLE* segmented = bitmap;
     if (bitmap->BitsPerPixel == 1) {
-      // Rows are compared and copied back in place.
-      if (!bitmap->Data || bitmap->BytesPerLine <= 0 ||
-          V_CopyBitmap(&copy_.bitmap, bitmap, sizeof(BITMAPHANDLE), 0) != 1)
-        return;
-      copy_.held = true;
-      if (!copy_.bitmap.Data || copy_.bitmap.BytesPerLine != bitmap->BytesPerLine ||
-          copy_.bitmap.Height != bitmap->Height)
-        return;
+      if (!bitmap->Data || bitmap->BytesPerLine <= 0 || !MakeEngineCopy(bitmap, &copy_)) return;
       segmented = &copy_.bitmap;
     }
     const int32_t threads = EngineZoningThreads(engine);
     try {
       thread_ = std::thread([this, engine, segmented, scale, run, memo, threads] {
-        // Nothing may leave a thread: what would have reached the entry
-        // point's guard becomes the status it would have given.
-        try {
-          status_ = OcrZoning_Engine(engine, segmented, scale, nullptr, threads, &run->extracted,
-                                     &run->extractedCount, memo);
-        } catch (const std::bad_alloc&) {
-          status_ = VK_ERR_NO_MEMORY;
-        } catch (...) {
-          status_ = VK_ERR_INVALID_PARAMETER;
-        }
+        status_ = EngineZoningOnThread(engine, segmented, scale, threads, &run->extracted, &run->extractedCount, memo);
       });
     } catch (const std::system_error&) {
     }  // zoned on the calling thread after the image library
@@ -179,13 +195,7 @@ class EngineZoningBeside {
   // The engine's status; its zones are in the run.
   int32_t Finish(BITMAPHANDLE* bitmap) {
     thread_.join();
-    if (status_ == 1 && copy_.held) {
-      const size_t used = (static_cast<size_t>(bitmap->Width) + 7) / 8;
-      for (int32_t y = 0; y < bitmap->Height; ++y) {
-        const int64_t at = static_cast<int64_t>(y) * bitmap->BytesPerLine;
-        if (memcmp(bitmap->Data + at, copy_.bitmap.Data + at, used) != 0) memcpy(bitmap->Data + at, copy_.bitmap.Data + at, used);
-      }
-    }
+    if (status_ == 1 && copy_.held) TakeEngineWrites(bitmap, copy_.bitmap);
     return status_;
   }
 
@@ -255,12 +265,7 @@ class EngineZoningSpeculation {
     if (status_ != 1) return false;
     if (copy_.held) {
       if (copy_.bitmap.BytesPerLine != bitmap->BytesPerLine || copy_.bitmap.Height != bitmap->Height) return false;
-      const size_t used = (static_cast<size_t>(bitmap->Width) + 7) / 8;
-      for (int32_t y = 0; y < bitmap->Height; ++y) {
-        const int64_t at = static_cast<int64_t>(y) * bitmap->BytesPerLine;
-        if (memcmp(bitmap->Data + at, copy_.bitmap.Data + at, used) != 0)
-          memcpy(bitmap->Data + at, copy_.bitmap.Data + at, used);
-      }
+      TakeEngineWrites(bitmap, copy_.bitmap);
     }
     run->extracted = entries_;
     run->extractedCount = count_;
@@ -276,12 +281,7 @@ class EngineZoningSpeculation {
     BitmapHolder& made = bitmap->BitsPerPixel == 1 ? copy_ : form;
     try {
       if (bitmap->BitsPerPixel == 1) {
-        // Rows are compared and copied back in place.
-        if (V_CopyBitmap(&made.bitmap, bitmap, sizeof(BITMAPHANDLE), 0) == 1) {
-          made.held = true;
-          formMade_ = made.bitmap.Data && made.bitmap.BytesPerLine == bitmap->BytesPerLine &&
-                      made.bitmap.Height == bitmap->Height;
-        }
+        formMade_ = MakeEngineCopy(bitmap, &made);
       } else if (OcrPage_BinarizeCopy(bitmap, &made.bitmap, settings_) == 1) {
         made.held = true;
         // Kept before the engine reads it (its writes stay in this copy).
@@ -295,13 +295,7 @@ class EngineZoningSpeculation {
     }
     formPromise_.set_value();
     if (!formMade_) return;
-    try {
-      status_ = OcrZoning_Engine(engine, &made.bitmap, scale_, nullptr, threads_, &entries_, &count_, nullptr);
-    } catch (const std::bad_alloc&) {
-      status_ = VK_ERR_NO_MEMORY;
-    } catch (...) {
-      status_ = VK_ERR_INVALID_PARAMETER;
-    }
+    status_ = EngineZoningOnThread(engine, &made.bitmap, scale_, threads_, &entries_, &count_, nullptr);
   }
   void ReleaseEntries() {
     for (uint32_t i = 0; i < count_; ++i) OcrZoneEntry_Release(&entries_[i]);

@@ -655,10 +655,7 @@ const WordEntry* WordDictionary::Find(const wchar_t* head, int headLength, const
   if (bucketCount_ == 0 || headLength < 0 || tailLength < 0 || length > kWordChars) return nullptr;
   uint64_t hash = 0;
   int at = 0;
-  auto step = [&](wchar_t c) {
-    uint64_t v = (uint64_t)(int64_t)c;
-    hash = at++ < 4 ? (hash << 8) | v : (((hash >> 27) & 31) | (hash << 5)) ^ v;
-  };
+  auto step = [&](wchar_t c) { hash = HashStep(hash, at++, c); };
   step(L'\n');
   for (int i = 0; i < headLength; ++i) step(head[i]);
   for (int i = 0; i < tailLength; ++i) step(tail[i]);
