@@ -162,7 +162,9 @@ TEST(PolyBlob, CornersFreedOnAThreadServeItAndGoBackWhenItEnds) {
       handed.push_back(p);
     }
     // Without a sanitizer (which holds freed blocks back) they are the freed ones.
-    if (!__sanitizer_get_current_allocated_bytes) EXPECT_EQ(reused, kCorners);
+    if (!__sanitizer_get_current_allocated_bytes) {
+      EXPECT_EQ(reused, kCorners);
+    }
   }).join();
   // Freed on another thread, which keeps them until it ends.
   std::thread([&] {
