@@ -2,7 +2,10 @@
 // theme and font-table parts and a body of 200 sections, then applying every
 // paragraph style to a fresh record, against pugixml parsing the same parts
 // in the same run: ours, parse included, may take at most 3 times as long
-// (best of fifteen, order alternating). Exits non-zero on a miss.
+// (best of fifteen, order alternating). Exits non-zero on a miss. Printed
+// beside: the parse followed by one bare walk of each tree (every node and
+// attribute, a letter of each name and value read), which any reader of the
+// tree pays whatever it does with it.
 #include <pugixml.hpp>
 
 #include <cstdio>
@@ -111,6 +114,37 @@ size_t ParseWithPugixml(const std::vector<Part>& parts) {
   return nodes;
 }
 
+// Every node and attribute of the tree once, in document order, without
+// recursion; a letter of each name and value read, as a reader compares.
+size_t WalkTree(const pugi::xml_node& root) {
+  size_t letters = 0;
+  pugi::xml_node node = root.first_child();
+  while (node) {
+    letters += static_cast<unsigned char>(node.name()[0]);
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+      letters += static_cast<unsigned char>(a.name()[0]) + static_cast<unsigned char>(a.value()[0]);
+    if (node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (node && !node.next_sibling() && node != root) node = node.parent();
+    if (!node || node == root) break;
+    node = node.next_sibling();
+  }
+  return letters;
+}
+
+size_t ParseAndWalk(const std::vector<Part>& parts) {
+  size_t letters = 0;
+  for (const Part& part : parts) {
+    std::vector<char> copy(part.xml.begin(), part.xml.end());
+    pugi::xml_document xml;
+    xml.load_buffer_inplace(copy.data(), copy.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
+    letters += WalkTree(xml);
+  }
+  return letters;
+}
+
 int ReadWithOurs(const std::vector<Part>& parts, vkdrw::Engine* engine) {
   DocxLoadContext* context = DocxLoadContext::New();
   DocxDocument* document = DocxDocument::New();
@@ -162,10 +196,11 @@ int main() {
   vkdrw::Engine* engine = nullptr;
   V_Drw_Create(V_Drw_GetDefaultEngine(), &engine);
   volatile int sink = ReadWithOurs(parts, engine);  // warm the font cache
-  double ours = 1e9, anchor = 1e9;
+  double ours = 1e9, anchor = 1e9, walked = 1e9;
   for (int round = 0; round < kRuns; ++round) {
     auto runOurs = [&] { sink = sink + ReadWithOurs(parts, engine); };
     auto runAnchor = [&] { sink = sink + static_cast<int>(ParseWithPugixml(parts)); };
+    auto runWalk = [&] { sink = sink + static_cast<int>(ParseAndWalk(parts)); };
     if (round % 2) {
       ours = std::min(ours, vkbench::Best(1, runOurs));
       anchor = std::min(anchor, vkbench::Best(1, runAnchor));
@@ -173,10 +208,12 @@ int main() {
       anchor = std::min(anchor, vkbench::Best(1, runAnchor));
       ours = std::min(ours, vkbench::Best(1, runOurs));
     }
+    walked = std::min(walked, vkbench::Best(1, runWalk));
   }
   if (engine) V_Drw_Destroy(engine);
   const double ratio = ours / anchor;
   std::printf("docx readers: %.1f KB of parts, ours %.2f ms, pugixml parse %.2f ms, ratio %.2f (goal <= %.1f)\n",
               bytes / 1024.0, ours * 1e3, anchor * 1e3, ratio, kGoal);
+  std::printf("  pugixml parse and one bare walk of each tree %.2f ms, ratio %.2f\n", walked * 1e3, walked / anchor);
   return ratio <= kGoal ? 0 : 1;
 }
