@@ -102,14 +102,17 @@ std::vector<Part> MakeParts() {
           {"word/document.xml", body}};
 }
 
-// pugixml alone: each part parsed from a fresh copy, as ours parses in place.
-size_t ParseWithPugixml(const std::vector<Part>& parts) {
+size_t WalkTree(const pugi::xml_node& root);
+
+// pugixml alone: each part parsed from a fresh copy, as ours parses in place;
+// with `walk`, each tree then walked once bare.
+size_t ParseWithPugixml(const std::vector<Part>& parts, bool walk = false) {
   size_t nodes = 0;
   for (const Part& part : parts) {
     std::vector<char> copy(part.xml.begin(), part.xml.end());
     pugi::xml_document xml;
     xml.load_buffer_inplace(copy.data(), copy.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
-    nodes += xml.first_child() ? 1 : 0;
+    nodes += walk ? WalkTree(xml) : xml.first_child() ? 1 : 0;
   }
   return nodes;
 }
@@ -130,17 +133,6 @@ size_t WalkTree(const pugi::xml_node& root) {
     while (node && !node.next_sibling() && node != root) node = node.parent();
     if (!node || node == root) break;
     node = node.next_sibling();
-  }
-  return letters;
-}
-
-size_t ParseAndWalk(const std::vector<Part>& parts) {
-  size_t letters = 0;
-  for (const Part& part : parts) {
-    std::vector<char> copy(part.xml.begin(), part.xml.end());
-    pugi::xml_document xml;
-    xml.load_buffer_inplace(copy.data(), copy.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
-    letters += WalkTree(xml);
   }
   return letters;
 }
@@ -200,7 +192,7 @@ int main() {
   for (int round = 0; round < kRuns; ++round) {
     auto runOurs = [&] { sink = sink + ReadWithOurs(parts, engine); };
     auto runAnchor = [&] { sink = sink + static_cast<int>(ParseWithPugixml(parts)); };
-    auto runWalk = [&] { sink = sink + static_cast<int>(ParseAndWalk(parts)); };
+    auto runWalk = [&] { sink = sink + static_cast<int>(ParseWithPugixml(parts, true)); };
     if (round % 2) {
       ours = std::min(ours, vkbench::Best(1, runOurs));
       anchor = std::min(anchor, vkbench::Best(1, runAnchor));
