@@ -52,11 +52,13 @@ int main() {
 
   double ours = 1e9, theirs = 1e9;
   for (int run = 0; run < 7; ++run) {
+    // The anchor's fresh page is copied before our run: a copy just made
+    // would leave the anchor's pixels in the cache and ours pushed out.
+    V_FreeBitmap(&work);
+    if (V_CopyBitmap(&work, &page, VK_BITMAPHANDLE_SIZE, 0) != VK_SUCCESS) Fail("cannot copy the page");
     auto t = Clock::now();
     if (reduce_sub_image(&source, 0, 0, 0, 0, &reduced, 0, 0, 2, false) != 1) Fail("reduce failed");
     ours = std::min(ours, Seconds(t));
-    V_FreeBitmap(&work);
-    if (V_CopyBitmap(&work, &page, VK_BITMAPHANDLE_SIZE, 0) != VK_SUCCESS) Fail("cannot copy the page");
     t = Clock::now();
     if (V_SizeBitmap(&work, kWidth / 2, kHeight / 2, VK_SIZE_RESAMPLE) != VK_SUCCESS) Fail("V_SizeBitmap failed");
     theirs = std::min(theirs, Seconds(t));

@@ -6,6 +6,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 
 #include "ccstruct/bitmap_image.h"
@@ -94,6 +97,35 @@ int copy_rows(BITMAP_IMAGE* s, int32_t x, int32_t y, int32_t width, int32_t heig
 }
 
 // Halving, the common case: two rows at once, straight into the output line.
+#if defined(__x86_64__)
+// The SSE2 loop's sums on 32-byte registers where the machine has them: 32
+// output pixels a step. Hands back the pairs done; the caller finishes.
+__attribute__((target("avx2"))) int32_t halve_pairs_avx2(const uint8_t* a, const uint8_t* b, uint8_t* o,
+                                                          int32_t pairs) {
+  const __m256i low_bytes = _mm256_set1_epi16(0x00FF), two = _mm256_set1_epi16(2);
+  int32_t i = 0;
+  for (; i + 32 <= pairs; i += 32) {
+    __m256i sums[2];
+    for (int half = 0; half < 2; ++half) {
+      const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 2 * i + 32 * half));
+      const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 2 * i + 32 * half));
+      const __m256i sa = _mm256_add_epi16(_mm256_and_si256(va, low_bytes), _mm256_srli_epi16(va, 8));
+      const __m256i sb = _mm256_add_epi16(_mm256_and_si256(vb, low_bytes), _mm256_srli_epi16(vb, 8));
+      sums[half] = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(sa, sb), two), 2);
+    }
+    // The pack works per 16-byte lane; the permute puts the quarters in order.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + i),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi16(sums[0], sums[1]), 0xD8));
+  }
+  return i;
+}
+
+bool has_avx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
 int halve_rows(BITMAP_IMAGE* s, int32_t x, int32_t y, int32_t width, int32_t height, BITMAP_IMAGE* d, int32_t dx,
                int32_t dy, int32_t out_width) {
   PIXEL_LINE low, high, out;
@@ -118,6 +150,9 @@ int halve_rows(BITMAP_IMAGE* s, int32_t x, int32_t y, int32_t width, int32_t hei
       if (status != 1) return status;
       const uint8_t* b = high.pixels;
       int32_t i = 0;
+#if defined(__x86_64__)
+      if (has_avx2()) i = halve_pairs_avx2(a, b, o, pairs);
+#endif
 #ifdef __SSE2__
       // Pair sums in 16-bit lanes: even bytes masked, odd bytes shifted down.
       const __m128i low_bytes = _mm_set1_epi16(0x00FF), two = _mm_set1_epi16(2);

@@ -152,21 +152,30 @@ TEST(BitmapCopy, ConvolveAndCodedPixels) {
 }
 
 // Halving takes its own path: odd edges and a placed destination included.
+// The widths put the row's end at each step size of the wide loops (32 and
+// 16 pairs) and between them; the extreme pixel values sum at the top and
+// bottom of the 16-bit lanes.
 TEST(BitmapCopy, HalvingMatchesBlockMeans) {
-  const int32_t w = 101, h = 37;
-  BITMAP_IMAGE source(nullptr), halved(nullptr);
-  Make(&source, w, h, 8);
-  Make(&halved, 60, 25, 8);
-  std::mt19937 rng(3);
-  for (int32_t i = 0; i < w * h; ++i) source.image[i] = static_cast<uint8_t>(rng());
-  ASSERT_EQ(1, reduce_sub_image(&source, 0, 0, 0, 0, &halved, 3, 2, 2, false));
-  for (int32_t by = 0; by < (h + 1) / 2; ++by)
-    for (int32_t bx = 0; bx < (w + 1) / 2; ++bx) {
-      uint32_t sum = 0, n = 0;
-      for (int32_t yy = 2 * by; yy < std::min(h, 2 * by + 2); ++yy)
-        for (int32_t xx = 2 * bx; xx < std::min(w, 2 * bx + 2); ++xx, ++n) sum += source.row_of(yy)[xx];
-      ASSERT_EQ((sum + n / 2) / n, halved.row_of(2 + by)[3 + bx]) << bx << "," << by;
+  for (const int32_t w : {1, 2, 31, 32, 33, 63, 64, 65, 95, 96, 101, 127, 129, 257}) {
+    const int32_t h = 37;
+    BITMAP_IMAGE source(nullptr), halved(nullptr);
+    Make(&source, w, h, 8);
+    Make(&halved, (w + 1) / 2 + 6, 25, 8);
+    std::mt19937 rng(3 + w);
+    for (int32_t i = 0; i < w * h; ++i) {
+      const uint32_t r = rng();
+      source.image[i] = static_cast<uint8_t>(r % 5 == 0 ? 255 : r % 5 == 1 ? 0 : r >> 8);
     }
-  EXPECT_EQ(0, halved.row_of(0)[0]);
-  EXPECT_EQ(0, halved.row_of(2)[2]);
+    ASSERT_EQ(1, reduce_sub_image(&source, 0, 0, 0, 0, &halved, 3, 2, 2, false));
+    for (int32_t by = 0; by < (h + 1) / 2; ++by)
+      for (int32_t bx = 0; bx < (w + 1) / 2; ++bx) {
+        uint32_t sum = 0, n = 0;
+        for (int32_t yy = 2 * by; yy < std::min(h, 2 * by + 2); ++yy)
+          for (int32_t xx = 2 * bx; xx < std::min(w, 2 * bx + 2); ++xx, ++n) sum += source.row_of(yy)[xx];
+        ASSERT_EQ((sum + n / 2) / n, halved.row_of(2 + by)[3 + bx]) << w << ": " << bx << "," << by;
+      }
+    EXPECT_EQ(0, halved.row_of(0)[0]);
+    EXPECT_EQ(0, halved.row_of(2)[2]);
+    EXPECT_EQ(0, halved.row_of(2)[3 + (w + 1) / 2]) << w << ": nothing written past the row";
+  }
 }
