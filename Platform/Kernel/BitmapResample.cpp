@@ -331,6 +331,43 @@ __attribute__((target("avx2"))) int64_t HalveRowAvx2(const uint8_t* r0, const ui
   return o / n;
 }
 
+// Three-channel pixels, 48 source bytes a step: each 16-byte lane is loaded
+// where an SSSE3 step would start (12 bytes apart), so a lane holds whole
+// pixel pairs; the 12 output bytes of each lane are moved together and
+// stored as two overlapping 16-byte writes, the second ending 4 bytes past
+// the step's output (written again by the next step).
+__attribute__((target("avx2"))) int64_t HalveRowAvx2Rgb(const uint8_t* r0, const uint8_t* r1, uint8_t* out,
+                                                       int64_t dw) {
+  const __m256i order = _mm256_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1, 0, 3, 1, 4, 2, 5, 6,
+                                         9, 7, 10, 8, 11, -1, -1, -1, -1);
+  // The six samples of each 8-byte half side by side at the lane's start.
+  const __m256i close = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1, 0, 1, 2, 3, 4, 5, 8,
+                                         9, 10, 11, 12, 13, -1, -1, -1, -1);
+  const __m256i ones = _mm256_set1_epi8(1), two = _mm256_set1_epi16(2);
+  const int64_t inBytes = 6 * dw, outBytes = 3 * dw;
+  int64_t i = 0, o = 0;
+  for (; i + 52 <= inBytes && o + 28 <= outBytes; i += 48, o += 24) {
+    // Lanes of sums[0]: output pixels 0-1 and 2-3; of sums[1]: 4-5 and 6-7.
+    __m256i sums[2];
+    for (int half = 0; half < 2; ++half) {
+      __m256i rows[2];
+      for (int r = 0; r < 2; ++r) {
+        const uint8_t* p = (r ? r1 : r0) + i + 24 * half;
+        const __m256i lanes = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+        rows[r] = _mm256_maddubs_epi16(_mm256_shuffle_epi8(lanes, order), ones);
+      }
+      sums[half] = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(rows[0], rows[1]), two), 2);
+    }
+    const __m256i packed =
+        _mm256_shuffle_epi8(_mm256_permute4x64_epi64(_mm256_packus_epi16(sums[0], sums[1]), 0xD8), close);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm256_castsi256_si128(packed));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + 12), _mm256_extracti128_si256(packed, 1));
+  }
+  return o / 3;
+}
+
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
@@ -356,8 +393,8 @@ void BoxReduce(const BITMAPHANDLE& src, BITMAPHANDLE& dst, int64_t kx, int64_t k
       int64_t x = 0;
 #if defined(__x86_64__)
       if constexpr (sizeof(T) == 1) {
-        if (N != 3 && HasAvx2()) {
-          x = HalveRowAvx2(r0, r1, out, dw, N);
+        if (HasAvx2()) {
+          x = N == 3 ? HalveRowAvx2Rgb(r0, r1, out, dw) : HalveRowAvx2(r0, r1, out, dw, N);
           r0 += 2 * N * x, r1 += 2 * N * x, out += N * x;
         }
         if (HasSsse3()) {

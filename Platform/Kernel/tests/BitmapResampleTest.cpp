@@ -115,7 +115,7 @@ TEST(BitmapResample, HalvingWideRowsRoundsEverySample) {
   VK_RGBQUAD grey[256];
   for (int i = 0; i < 256; ++i) grey[i] = VK_RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), 0};
   for (int bpp : {8, 24, 32})
-    for (int w : {2, 6, 30, 32, 34, 62, 64, 66, 126, 130, 402}) {
+    for (int w : {2, 6, 16, 18, 20, 22, 30, 32, 34, 36, 38, 50, 62, 64, 66, 98, 126, 130, 402}) {
       TestBitmap b;
       ASSERT_EQ(b.Create(w, 4, bpp, VK_ORDER_BGR, VK_VIEW_TOPLEFT, bpp == 8 ? grey : nullptr), VK_SUCCESS);
       const std::vector<uint8_t> rows = PatternRows(w, 4, bpp, b->BytesPerLine, unsigned(w + bpp));
