@@ -96,7 +96,6 @@ int copy_rows(BITMAP_IMAGE* s, int32_t x, int32_t y, int32_t width, int32_t heig
   return 1;
 }
 
-// Halving, the common case: two rows at once, straight into the output line.
 #if defined(__x86_64__)
 // The SSE2 loop's sums on 32-byte registers where the machine has them: 32
 // output pixels a step. Hands back the pairs done; the caller finishes.
@@ -126,6 +125,7 @@ bool has_avx2() {
 }
 #endif
 
+// Halving, the common case: two rows at once, straight into the output line.
 int halve_rows(BITMAP_IMAGE* s, int32_t x, int32_t y, int32_t width, int32_t height, BITMAP_IMAGE* d, int32_t dx,
                int32_t dy, int32_t out_width) {
   PIXEL_LINE low, high, out;
