@@ -102,21 +102,6 @@ std::vector<Part> MakeParts() {
           {"word/document.xml", body}};
 }
 
-size_t WalkTree(const pugi::xml_node& root);
-
-// pugixml alone: each part parsed from a fresh copy, as ours parses in place;
-// with `walk`, each tree then walked once bare.
-size_t ParseWithPugixml(const std::vector<Part>& parts, bool walk = false) {
-  size_t nodes = 0;
-  for (const Part& part : parts) {
-    std::vector<char> copy(part.xml.begin(), part.xml.end());
-    pugi::xml_document xml;
-    xml.load_buffer_inplace(copy.data(), copy.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
-    nodes += walk ? WalkTree(xml) : xml.first_child() ? 1 : 0;
-  }
-  return nodes;
-}
-
 // Every node and attribute of the tree once, in document order, without
 // recursion; a letter of each name and value read, as a reader compares.
 size_t WalkTree(const pugi::xml_node& root) {
@@ -135,6 +120,19 @@ size_t WalkTree(const pugi::xml_node& root) {
     node = node.next_sibling();
   }
   return letters;
+}
+
+// pugixml alone: each part parsed from a fresh copy, as ours parses in place;
+// with `walk`, each tree then walked once bare.
+size_t ParseWithPugixml(const std::vector<Part>& parts, bool walk = false) {
+  size_t nodes = 0;
+  for (const Part& part : parts) {
+    std::vector<char> copy(part.xml.begin(), part.xml.end());
+    pugi::xml_document xml;
+    xml.load_buffer_inplace(copy.data(), copy.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
+    nodes += walk ? WalkTree(xml) : xml.first_child() ? 1 : 0;
+  }
+  return nodes;
 }
 
 int ReadWithOurs(const std::vector<Part>& parts, vkdrw::Engine* engine) {
