@@ -39,4 +39,5 @@ cmake -S . -B "$dir" "${gen[@]}" "${opts[@]}" >/dev/null
 shift || true
 targets=()
 [ $# -eq 0 ] || targets=(--target "$@")
-cmake --build "$dir" -j "$(nproc)" "${targets[@]}"
+# VK_JOBS caps the compile jobs where several builds share the machine.
+cmake --build "$dir" -j "${VK_JOBS:-$(nproc)}" "${targets[@]}"
