@@ -95,6 +95,11 @@ const PlainRule kChpRules[] = {
 
 }  // namespace
 
+const docprops::PlainRule* docprops::ChpRules(size_t* count) {
+  *count = sizeof kChpRules / sizeof kChpRules[0];
+  return kChpRules;
+}
+
 void PropPars_InitChp(DocChp* chp) {
   if (!chp) return;
   std::memset(chp, 0, sizeof *chp);

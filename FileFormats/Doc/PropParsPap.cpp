@@ -152,6 +152,11 @@ bool ApplyOne(const uint8_t* grpprl, uint32_t length, const DocSprm& sprm, uint3
 
 }  // namespace
 
+const docprops::PlainRule* docprops::PapRules(size_t* count) {
+  *count = sizeof kPapRules / sizeof kPapRules[0];
+  return kPapRules;
+}
+
 void PropPars_InitPap(DocPap* pap) {
   if (!pap) return;
   std::memset(pap, 0, sizeof *pap);

@@ -70,6 +70,11 @@ const PlainRule kSepRules[] = {
 
 }  // namespace
 
+const docprops::PlainRule* docprops::SepRules(size_t* count) {
+  *count = sizeof kSepRules / sizeof kSepRules[0];
+  return kSepRules;
+}
+
 void PropPars_InitSep(DocSep* sep) {
   if (!sep) return;
   std::memset(sep, 0, sizeof *sep);

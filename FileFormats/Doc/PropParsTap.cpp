@@ -78,6 +78,11 @@ void FillSlot(uint8_t (&slots)[Slots][Bytes], int* used, const uint8_t* operand,
 
 }  // namespace
 
+const docprops::PlainRule* docprops::TapRules(size_t* count) {
+  *count = sizeof kTapRules / sizeof kTapRules[0];
+  return kTapRules;
+}
+
 void PropPars_InitTap(DocTap* tap) {
   if (!tap) return;
   std::memset(tap, 0, sizeof *tap);

@@ -33,6 +33,12 @@ inline int32_t ReadOperand(const uint8_t* p, uint32_t size) {
 
 inline uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
+// The plain rules of each set (the tests walk them).
+const PlainRule* ChpRules(size_t* count);
+const PlainRule* PapRules(size_t* count);
+const PlainRule* TapRules(size_t* count);
+const PlainRule* SepRules(size_t* count);
+
 const PlainRule* FindRule(const PlainRule* rules, size_t count, uint16_t code);
 
 // Applies a plain rule to the set at `base`; false when the size differs.

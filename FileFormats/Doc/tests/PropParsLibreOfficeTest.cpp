@@ -124,9 +124,24 @@ TEST_F(DocPropsLibreOffice, Paragraphs) {
       }
       ++checked_["tabs"];
     }
+    if (line.expected.count("brcTop")) {
+      // Length byte, then the Brc: colour (COLORREF), width in eighths of a point, type.
+      const std::vector<std::string> v = Split(line.expected.at("brcTop"), ':');
+      EXPECT_EQ(pap.brcTop[0], 8);
+      EXPECT_EQ(pap.brcTop[5], std::stoi(v[0]));
+      EXPECT_EQ(pap.brcTop[6], 1);  // single line
+      EXPECT_EQ(pap.brcTop[1] | pap.brcTop[2] << 8 | pap.brcTop[3] << 16, std::stol(v[1], nullptr, 16));
+      ++checked_["brcTop"];
+    }
+    if (line.expected.count("shdBack")) {
+      EXPECT_EQ(pap.shading[0], 10);
+      EXPECT_EQ(pap.shading[5] | pap.shading[6] << 8 | pap.shading[7] << 16, std::stol(line.expected.at("shdBack"), nullptr, 16));
+      ++checked_["shdBack"];
+    }
     PropPars_FreePap(&pap);
   }
-  ExpectChecked({"jc", "dxaLeft", "dxaRight", "dxaLeft1", "dyaBefore", "dyaAfter", "keepFollow", "line", "tabs"});
+  ExpectChecked({"jc", "dxaLeft", "dxaRight", "dxaLeft1", "dyaBefore", "dyaAfter", "keepFollow", "line", "tabs",
+                 "brcTop", "shdBack"});
 }
 
 TEST_F(DocPropsLibreOffice, TableRows) {

@@ -3,11 +3,13 @@
 // cut inside an operand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
 
 #include "PropPars.h"
+#include "PropParsWalk.h"
 #include "vkkrn_memory.h"
 
 namespace {
@@ -401,6 +403,101 @@ TEST(DocPropPars, FreeingReleasesEveryArray) {
     EXPECT_EQ(p.pap.istdPermute.istds[1], 6);
   }
   EXPECT_EQ(V_GetMemoryBlockCount(), before);
+}
+
+}  // namespace
+
+namespace {
+
+struct SetKind {
+  const char* name;
+  const docprops::PlainRule* (*rules)(size_t*);
+  size_t size;
+  void (*init)(void*);
+  void (*apply)(const uint8_t*, uint32_t, void*);
+  void (*release)(void*);
+  std::vector<std::pair<size_t, size_t>> sideFields;  // offset, width set beside a rule's own field
+};
+
+const SetKind kSets[] = {
+    {"chp", docprops::ChpRules, sizeof(DocChp), [](void* s) { PropPars_InitChp(static_cast<DocChp*>(s)); },
+     [](const uint8_t* g, uint32_t n, void* s) { PropPars_ApplyChpSprms(g, n, static_cast<DocChp*>(s)); },
+     [](void* s) { PropPars_FreeChp(static_cast<DocChp*>(s)); },
+     {{offsetof(DocChp, fSpec), 1}, {offsetof(DocChp, cvGiven), 4}, {offsetof(DocChp, fontsGiven), 4}}},
+    {"pap", docprops::PapRules, sizeof(DocPap), [](void* s) { PropPars_InitPap(static_cast<DocPap*>(s)); },
+     [](const uint8_t* g, uint32_t n, void* s) { PropPars_ApplyPapSprms(g, n, static_cast<DocPap*>(s)); },
+     [](void* s) { PropPars_FreePap(static_cast<DocPap*>(s)); },
+     {{offsetof(DocPap, hugePapx), 1}, {offsetof(DocPap, tableProps), 4}}},
+    {"tap", docprops::TapRules, sizeof(DocTap), [](void* s) { PropPars_InitTap(static_cast<DocTap*>(s)); },
+     [](const uint8_t* g, uint32_t n, void* s) { PropPars_ApplyTapSprms(g, n, static_cast<DocTap*>(s)); },
+     [](void* s) { PropPars_FreeTap(static_cast<DocTap*>(s)); }, {}},
+    {"sep", docprops::SepRules, sizeof(DocSep), [](void* s) { PropPars_InitSep(static_cast<DocSep*>(s)); },
+     [](const uint8_t* g, uint32_t n, void* s) { PropPars_ApplySepSprms(g, n, static_cast<DocSep*>(s)); },
+     [](void*) {}, {}},
+};
+
+uint32_t FixedSize(uint16_t code) {
+  switch (code >> 13) {
+    case 0:
+    case 1: return 1;
+    case 2:
+    case 4:
+    case 5: return 2;
+    case 3: return 4;
+    case 7: return 3;
+    default: return 0;
+  }
+}
+
+// Every rule of every set: its size agrees with the code's operand kind, an
+// operand of that size changes its field and nothing else, a variable
+// operand of another length changes nothing, and no two rules share a code
+// or a field.
+TEST(DocSprmTables, EveryRuleAppliesAloneToItsOwnField) {
+  for (const SetKind& set : kSets) {
+    size_t count = 0;
+    const docprops::PlainRule* rules = set.rules(&count);
+    ASSERT_GT(count, 10u) << set.name;
+    for (size_t i = 0; i < count; ++i) {
+      const docprops::PlainRule& r = rules[i];
+      const uint32_t fixed = FixedSize(r.code);
+      if (fixed) EXPECT_EQ(r.size, fixed) << set.name << std::hex << " 0x" << r.code;
+      for (size_t j = i + 1; j < count; ++j) {
+        EXPECT_NE(r.code, rules[j].code) << set.name;
+        EXPECT_TRUE(r.offset + r.width <= rules[j].offset || rules[j].offset + rules[j].width <= r.offset)
+            << set.name << std::hex << " 0x" << r.code << " and 0x" << rules[j].code;
+      }
+      std::vector<uint8_t> fresh(set.size), applied(set.size);
+      set.init(fresh.data());
+      set.init(applied.data());
+      const uint8_t current = fresh[r.offset];
+      Bytes operand;
+      if (!fixed) operand.push_back(static_cast<uint8_t>(r.size - 1));
+      while (operand.size() < r.size)
+        operand.push_back(r.store == docprops::Store::Toggle ? static_cast<uint8_t>(current == 0) : 0x5A);
+      const Bytes g = Cat({Sprm(r.code, {}), operand});
+      set.apply(g.data(), Len(g), applied.data());
+      bool own = false;
+      for (size_t b = 0; b < set.size; ++b) {
+        if (fresh[b] == applied[b]) continue;
+        const bool inField = b >= r.offset && b < r.offset + r.width;
+        const bool side = std::any_of(set.sideFields.begin(), set.sideFields.end(),
+                                      [&](const std::pair<size_t, size_t>& f) { return b >= f.first && b < f.first + f.second; });
+        own |= inField;
+        EXPECT_TRUE(inField || side) << set.name << std::hex << " 0x" << r.code << " changed byte " << std::dec << b;
+      }
+      EXPECT_TRUE(own) << set.name << std::hex << " 0x" << r.code << " left its field";
+      if (!fixed) {
+        // One byte short: the operand no longer has the size the rule requires.
+        Bytes shorter = Cat({Sprm(r.code, {static_cast<uint8_t>(r.size - 2)}), Bytes(r.size - 2, 0x5A)});
+        std::vector<uint8_t> untouched(set.size);
+        set.init(untouched.data());
+        set.apply(shorter.data(), Len(shorter), untouched.data());
+        EXPECT_EQ(std::memcmp(untouched.data(), fresh.data(), set.size), 0) << set.name << std::hex << " 0x" << r.code;
+      }
+      set.release(applied.data());
+    }
+  }
 }
 
 }  // namespace
