@@ -1,7 +1,10 @@
 #!/usr/bin/python3
-"""Writes the seeds: grpprls of each property set and their edge cases."""
+"""Writes the seeds: grpprls of each property set and their edge cases; given
+the grpprls.tsv of scripts/fixtures/make_doc_prop_fixtures.py, also each real
+grpprl LibreOffice wrote (real_NN.bin)."""
 import os
 import struct
+import sys
 
 here = os.path.dirname(os.path.abspath(__file__))
 
@@ -46,3 +49,8 @@ os.makedirs(os.path.join(here, "seeds"), exist_ok=True)
 for name, data in seeds.items():
     with open(os.path.join(here, "seeds", name + ".bin"), "wb") as f:
         f.write(data)
+if len(sys.argv) > 1:
+    with open(sys.argv[1]) as tsv:
+        for i, line in enumerate(tsv):
+            with open(os.path.join(here, "seeds", "real_%02d.bin" % i), "wb") as f:
+                f.write(bytes.fromhex(line.split("\t")[1]))
