@@ -375,17 +375,6 @@ struct DocLayout {
   vkdrw::Engine* engine = nullptr;
 };
 
-// The layout side of the reader of one host call; the stream, FIB, piece
-// table, style and story-table members join it with the reading code.
-struct DocReader {
-  DocLayout* layout = nullptr;
-  DocUnits units;
-  int32_t docCoreOutput = 0;
-  DocCoreBuilder* docCore = nullptr;
-  int32_t infoOnly = 0;
-  const StatusCallbackRecord* status = nullptr;
-};
-
 // 1 when the record or its function is absent, else the function's answer.
 int32_t Doc_CallStatusCallback(const StatusCallbackRecord* status);
 

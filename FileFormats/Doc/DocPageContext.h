@@ -8,6 +8,7 @@
 
 #include "CpsProp.h"
 #include "PropPars.h"
+#include "Read.h"
 struct BITMAPHANDLE;
 
 struct DocPageContext {
@@ -70,7 +71,7 @@ uint32_t Doc_IcoToRgb(int32_t ico, uint32_t colour, uint8_t alpha);
 uint32_t Doc_ResolveColor(const uint8_t record[4], uint32_t defaultColour);
 
 // Merges the paragraph's tab changes into one sorted list of at most 64 stops
-// (a kernel block the caller owns). firstLine packs the first-line kind in
+// (a kernel block the caller owns; one already at *tabs is released). firstLine packs the first-line kind in
 // the low byte and its magnitude above it. Returns the status callback's
 // answer, or the allocation failure's.
 int32_t DocRead_MergeTabStops(const DocReader* reader, DocTabStop** tabs, int16_t* tabCount, const DocPap* pap,

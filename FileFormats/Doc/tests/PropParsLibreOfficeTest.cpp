@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "PropPars.h"
-#include "VkFixtureCache.h"
+#include "DocFixtures.h"
 
 namespace {
 
@@ -39,13 +39,8 @@ struct Line {
 class DocPropsLibreOffice : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
-    const char* python = std::getenv("VK_PYTHON");
-    ASSERT_TRUE(scripts && python);
-    const std::string script = std::string(scripts) + "/make_doc_prop_fixtures.py";
-    const std::string dir = vk_fixture_cache::KeyedFolder("vk-doc-props", vk_fixture_cache::HashFile(script));
-    ASSERT_TRUE(vk_fixture_cache::MakeOnceByCommand(dir, "made", std::string(python) + " '" + script + "' '" + dir +
-                                                                     "' >/dev/null 2>&1"));
+    const std::string dir = doc_fixtures::LibreOfficeFolder();
+    ASSERT_FALSE(dir.empty());
     std::ifstream in(dir + "/grpprls.tsv");
     for (std::string text; std::getline(in, text);) {
       const std::vector<std::string> fields = Split(text, '\t');
