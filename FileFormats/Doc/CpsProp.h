@@ -16,6 +16,7 @@ struct DocListLabel;
 struct DocPictureRecord;
 struct DocNoteRecord;
 struct DocShapeAnchor;
+struct DocEmbeddedObject;
 struct DocTableRowLayout;
 struct DocCoreBuilder;
 struct ODrawRecList;
@@ -331,7 +332,7 @@ struct DocTableRowLayout {
 };
 
 struct DocLayout {
-  uint16_t dataPath[kDocPathChars];
+  char dataPath[kDocPathChars] = {};
   VKRHANDLE dataHandle = VK_INVALID_RHANDLE;
   double twipsPerPixel = kDocTwipsPerPixel;
   double dpi = kDocLayoutDpi;
@@ -369,7 +370,7 @@ struct DocLayout {
   int32_t contextualOverride = 0;
   int32_t autoSpacing = 0;
   int32_t noFormShading = 0;
-  void* embeddedObjects = nullptr;
+  DocEmbeddedObject* embeddedObjects = nullptr;
   int32_t embeddedObjectCount = 0;
   int32_t headersPresent = 0;
   vkdrw::Engine* engine = nullptr;

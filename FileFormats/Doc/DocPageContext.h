@@ -29,7 +29,7 @@ struct DocPageContext {
   double outputResolution;
   DocStory* textBoxStory;
   int32_t inMarginal;
-  uint16_t dataPath[kDocPathChars];
+  char dataPath[kDocPathChars];
   VKRHANDLE dataHandle;
   const StatusCallbackRecord* status;
 

@@ -11,6 +11,12 @@
 #include "CpsProp.h"
 #include "PropPars.h"
 
+class CfbFile;
+class MultiRedirectIO;
+struct FilterDataSlot;
+struct FilterInfoRecord;
+struct PasswordSource;
+
 constexpr int kDocFibMaxW = 14;
 constexpr int kDocFibMaxLw = 22;
 constexpr int kDocFibMaxPairs = 183;
@@ -181,9 +187,24 @@ struct DocReader {
   int32_t infoOnly = 0;
   const StatusCallbackRecord* status = nullptr;
 
-  // Streams (temporary copies or the host's streams).
-  VKRHANDLE wordStream = VK_INVALID_RHANDLE;
+  // Streams: temporary copies ("TBL", "WRD", "DAT", "SIN", "DSI").
+  char tablePath[kDocPathChars] = {};
+  char wordPath[kDocPathChars] = {};
+  char dataPath[kDocPathChars] = {};
+  char summaryPath[kDocPathChars] = {};
+  char docSummaryPath[kDocPathChars] = {};
   VKRHANDLE tableStream = VK_INVALID_RHANDLE;
+  VKRHANDLE wordStream = VK_INVALID_RHANDLE;
+  VKRHANDLE dataStream = VK_INVALID_RHANDLE;
+  VKRHANDLE summaryStream = VK_INVALID_RHANDLE;
+  VKRHANDLE docSummaryStream = VK_INVALID_RHANDLE;
+  const char* fileName = nullptr;
+  FilterInfoRecord* infoRecord = nullptr;  // fltInfo only
+  PasswordSource* passwords = nullptr;
+  FilterDataSlot* slot = nullptr;
+  char* rememberedPassword = nullptr;
+  MultiRedirectIO* redirect = nullptr;
+  int32_t facingPages = 0;
 
   DocFib fib{};
   uint16_t effectiveFib = 0;
@@ -212,6 +233,51 @@ struct DocReader {
   int32_t fontCount = 0;
   int32_t defaultFont = 0;
 };
+
+// An embedded object's metafile picture, written as a placeable metafile.
+struct DocEmbeddedObject {
+  int32_t id;
+  char path[kDocPathChars];
+  int32_t size;
+  int32_t width;   // twips
+  int32_t height;  // twips
+};
+
+// One stream-opening or summary-decryption call.
+struct DocDecryptState {
+  int32_t encrypted = 0;
+  int32_t lKey = 0;
+  uint8_t* key = nullptr;  // from the password search
+  int32_t cipher = 0;      // 5 RC4, else RC4 CryptoAPI with this many key bits
+  int32_t decryptStream = 0;
+  ~DocDecryptState();
+};
+
+constexpr int kDocFibHead = 68;  // FIB bytes an encrypted document keeps as stored
+constexpr uint32_t kDocCopyPiece = 250368;
+
+// 1 for a Word compound file, the encrypted-package status for an encrypted
+// OOXML package, -9 otherwise, -7 when the compound file cannot be made.
+int32_t Doc_CheckCompoundFile(VKRHANDLE input);
+int32_t DocRead_OpenStreams(VKRHANDLE input, DocReader* reader);
+int32_t DocRead_VerifyPassword(const char* fileName, FilterInfoRecord* info, PasswordSource* passwords,
+                               FilterDataSlot* slot, CfbFile** file, DocDecryptState* state,
+                               uint8_t fibHead[kDocFibHead], char** remembered);
+int32_t DocRead_CopyStreamToTemp(const char* name, CfbFile** file, char* path, DocDecryptState* state);
+int32_t DocRead_ReadObjectPool(const char* storage, CfbFile** file, DocLayout* layout, MultiRedirectIO* redirect);
+int32_t DocRead_ReadEmbeddedObject(CfbFile** file, const char* entry, const char* prefix, DocLayout* layout,
+                                   MultiRedirectIO* redirect);
+// The decrypted "encryption" stream's summary information for the metadata reader.
+int32_t DocRead_DecryptIfEncrypted(const char* fileName, PasswordSource* passwords, FilterDataSlot* slot,
+                                   CfbFile** file, uint8_t** output, uint32_t* outputSize);
+// Frees what the reader holds, closes and deletes its stream copies (the
+// Data copy belongs to the layout once moved there); with deleteReader also
+// deletes the reader itself.
+int32_t DocReader_Free(DocReader* reader, int32_t deleteReader);
+// Hands the Data copy to the layout.
+void DocRead_MoveDataToLayout(DocReader* reader, DocLayout* layout);
+// Closes and deletes the layout's Data copy, frees its embedded objects.
+void DocLayout_FreeData(DocLayout* layout);
 
 // The run whose [fcFirst, fcLim) holds fc: the first map entry above fc.
 const DocRun* DocReader_FindRun(const DocReader* reader, uint32_t fc);
