@@ -36,9 +36,11 @@ std::string SharedFixture(const std::string& name) {
 
 // olefile's (or msoffcrypto-tool's) streams of a DOC, written by doc_streams.py.
 std::string ScriptStreams(const std::string& doc, const std::string& password = "") {
+  const char* python = std::getenv("VK_PYTHON");
+  const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
   char dir[] = "/tmp/vk-doc-streams-XXXXXX";
-  if (!mkdtemp(dir)) return "";
-  const std::string command = std::string(std::getenv("VK_PYTHON")) + " '" + std::getenv("VK_FIXTURE_SCRIPTS") +
+  if (!python || !scripts || !mkdtemp(dir)) return "";
+  const std::string command = std::string(python) + " '" + scripts +
                               "/doc_streams.py' '" + doc + "' '" + dir + "' " + password;
   return std::system(command.c_str()) == 0 ? dir : "";
 }
