@@ -461,7 +461,9 @@ TEST(DocSprmTables, EveryRuleAppliesAloneToItsOwnField) {
     for (size_t i = 0; i < count; ++i) {
       const docprops::PlainRule& r = rules[i];
       const uint32_t fixed = FixedSize(r.code);
-      if (fixed) EXPECT_EQ(r.size, fixed) << set.name << std::hex << " 0x" << r.code;
+      if (fixed) {
+        EXPECT_EQ(r.size, fixed) << set.name << std::hex << " 0x" << r.code;
+      }
       for (size_t j = i + 1; j < count; ++j) {
         EXPECT_NE(r.code, rules[j].code) << set.name;
         EXPECT_TRUE(r.offset + r.width <= rules[j].offset || rules[j].offset + rules[j].width <= r.offset)
