@@ -1,5 +1,7 @@
 #!/usr/bin/python3
-"""Writes the seeds from the word.bin and table.bin that
+"""Writes the seeds: whole DOC files (LibreOffice's, and the decryption
+fixtures, the RC4 one with and without its password), and from the word.bin
+and table.bin that
 scripts/fixtures/make_doc_prop_fixtures.py leaves in its folder: the two
 streams as they are, and copies with one count or length of 2^31 (lcbClx,
 lcbPlcfBteChpx, lcbPlcfBtePapx, cstd), crun and cpara 255, cbFfnM1 below 39
@@ -24,7 +26,12 @@ def pair_at(i):
 
 def seed(name, w, t):
     with open(os.path.join(here, "seeds", name + ".bin"), "wb") as f:
-        f.write(struct.pack("<I", len(w)) + w + t)
+        f.write(b"\x02" + struct.pack("<I", len(w)) + w + t)
+
+
+def whole(name, path, road=0):
+    with open(os.path.join(here, "seeds", name + ".bin"), "wb") as f:
+        f.write(bytes([road]) + open(path, "rb").read())
 
 
 def patched(data, at, fmt, value):
@@ -53,3 +60,9 @@ fc_clx = struct.unpack_from("<I", word, pair_at(33))[0]
 big_prc = b"\x01" + struct.pack("<H", 0x3FA2) + bytes(0x3FA2)
 t = table[:fc_clx] + big_prc + table[fc_clx:]
 seed("prc_3fa2", patched(word, pair_at(33) + 4, "<I", struct.unpack_from("<I", word, pair_at(33) + 4)[0] + len(big_prc)), t)
+whole("props_doc", os.path.join(folder, "props.doc"))
+decrypt = os.path.join(here, "..", "..", "FileFormats", "Dox", "Common", "Shared", "tests", "fixtures", "decrypt")
+for name in ("plain", "obfuscated"):
+    whole(name, os.path.join(decrypt, name + ".doc"))
+whole("rc4_no_password", os.path.join(decrypt, "rc4.doc"))
+whole("rc4_password", os.path.join(decrypt, "rc4.doc"), 1)
