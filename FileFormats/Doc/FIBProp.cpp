@@ -85,7 +85,9 @@ int32_t FIBProp_ReadPieceTable(DocReader* reader) {
     if (!ReadValue(h, &next)) return VK_ERR_FILE_READ;
     p->cpFirst = previous;
     p->cpLim = next;
-    p->byteLength = static_cast<uint32_t>(next - previous);
+    // CPs out of order make an empty piece rather than a wrapped length.
+    const int64_t length = static_cast<int64_t>(next) - previous;
+    p->byteLength = length > 0 ? static_cast<uint32_t>(length) : 0;
     previous = next;
   }
   for (DocPiece* p = first; p; p = p->next) {
@@ -98,7 +100,7 @@ int32_t FIBProp_ReadPieceTable(DocReader* reader) {
     } else {
       p->compressed = 0;
       p->fileOffset = fc;
-      p->byteLength *= 2;
+      p->byteLength = p->byteLength > 0x7FFFFFFFu ? 0xFFFFFFFFu : p->byteLength * 2;
     }
   }
   return VK_SUCCESS;

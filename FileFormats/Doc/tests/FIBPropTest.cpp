@@ -168,6 +168,14 @@ TEST(DocPieceTable, PiecesAndPrcs) {
     EXPECT_EQ(r.reader.pieces, nullptr);
   }
   {
+    // CPs out of order (far apart, as a hostile file has them) make an empty piece.
+    const Bytes r_clx = Clx({}, {0x7FFFFFF0, -0x7FFFFFF0}, {0});
+    Reader r(Bytes(16, 0), r_clx);
+    Point(r, kFibClx, r_clx.size());
+    ASSERT_EQ(FIBProp_ReadPieceTable(&r.reader), 1);
+    EXPECT_EQ(r.reader.pieces->byteLength, 0u);
+  }
+  {
     // A piece count the stream cannot hold, and a Prc cut short.
     Bytes huge = Clx({}, {0, 5}, {0});
     Put32At(huge, 1, 0x7FFFFFF0u);
