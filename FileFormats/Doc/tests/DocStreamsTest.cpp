@@ -109,6 +109,68 @@ TEST(DocStreams, Rc4DocumentDecryptsLikeMsoffcrypto) {
   std::system(("rm -rf '" + streams + "'").c_str());
 }
 
+// LibreOffice's DOC re-encrypted with RC4 CryptoAPI by a script of ours
+// (checked there by msoffcrypto-tool): streams, tables and the summary from
+// the "encryption" stream decrypt to those of the plain file.
+TEST(DocStreams, CryptoApiDocumentDecryptsLikeMsoffcrypto) {
+  const std::string dir = doc_fixtures::LibreOfficeFolder();
+  ASSERT_FALSE(dir.empty());
+  const char* python = std::getenv("VK_PYTHON");
+  const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
+  ASSERT_TRUE(python && scripts);
+  const std::string path = TempPath("cryptoapi.doc");
+  const std::string make = std::string(python) + " '" + scripts + "/make_cryptoapi_doc.py' '" + dir +
+                           "/props.doc' '" + path + "' Secret-42";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  const std::string streams = ScriptStreams(path, "Secret-42");
+  const std::string plain = ScriptStreams(dir + "/props.doc");
+  ASSERT_FALSE(streams.empty());
+  ASSERT_FALSE(plain.empty());
+  {
+    Opened d(path, "Secret-42");
+    ASSERT_EQ(d.status, 1);
+    EXPECT_EQ(HandleBytes(d.reader.wordStream), FileBytes(streams + "/WordDocument.bin"));
+    const Bytes word = FileBytes(streams + "/WordDocument.bin");
+    const std::string tableName = (word[11] & 2) ? "/1Table.bin" : "/0Table.bin";
+    const Bytes table = HandleBytes(d.reader.tableStream), expected = FileBytes(streams + tableName);
+    const uint32_t lKey = GetLe32(word, 14);
+    ASSERT_EQ(table.size(), expected.size());
+    ASSERT_GT(table.size(), lKey);
+    EXPECT_TRUE(std::equal(table.begin() + lKey, table.end(), expected.begin() + lKey));
+    // Past the header the table is the plain file's.
+    const Bytes plainTable = FileBytes(plain + tableName);
+    EXPECT_TRUE(std::equal(table.begin() + lKey, table.end(), plainTable.begin(), plainTable.end()));
+    ASSERT_EQ(FIBProp_ReadFib(&d.reader), 1);
+    EXPECT_EQ(FIBProp_ReadPieceTable(&d.reader), 1);
+    ASSERT_EQ(FIBProp_ReadStyleSheet(&d.reader), 1);
+    EXPECT_GT(d.reader.styleCount, 5);
+  }
+  const struct {
+    const char* password;
+    int32_t status;
+  } cases[] = {{"Secret-42", VK_SUCCESS}, {"not-it", VK_ERR_WRONG_PASSWORD}};
+  for (const auto& c : cases) {
+    const VKRHANDLE h = V_RedirectedOpenA(path.c_str(), 0, 0);
+    CfbFile* file = nullptr;
+    CfbFile_NewFromHandle(&file, h);
+    ASSERT_TRUE(file && CfbFile_OpenPtr(&file, false, false));
+    PasswordSource passwords{};
+    passwords.Password = c.password;
+    uint8_t* summary = nullptr;
+    uint32_t size = 0;
+    EXPECT_EQ(DocRead_DecryptIfEncrypted(path.c_str(), &passwords, nullptr, &file, &summary, &size), c.status)
+        << c.password;
+    if (c.status == VK_SUCCESS) EXPECT_EQ(Bytes(summary, summary + size), FileBytes(plain + "/SummaryInformation.bin"));
+    if (summary) V_LocalFree(summary, __LINE__, __FILE__);
+    CfbFile_Delete(&file);
+    V_RedirectedClose(h);
+  }
+  Opened wrong(path, "not-it");
+  EXPECT_EQ(wrong.status, VK_ERR_WRONG_PASSWORD);
+  std::remove(path.c_str());
+  std::system(("rm -rf '" + streams + "' '" + plain + "'").c_str());
+}
+
 TEST(DocStreams, ObfuscatedDocumentIsReadAsStored) {
   const std::string path = SharedFixture("decrypt/obfuscated.doc");
   const std::string streams = ScriptStreams(path);
