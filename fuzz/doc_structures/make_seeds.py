@@ -5,7 +5,12 @@ and table.bin that
 scripts/fixtures/make_doc_prop_fixtures.py leaves in its folder: the two
 streams as they are, and copies with one count or length of 2^31 (lcbClx,
 lcbPlcfBteChpx, lcbPlcfBtePapx, cstd), crun and cpara 255, cbFfnM1 below 39
-and ixchSzAlt past the name, and a Prc with cbGrpprl 0x3FA2."""
+and ixchSzAlt past the name, a Prc with cbGrpprl 0x3FA2, the RC4 file with a
+stale second table stream and with lKey 2^31 (with its password), and, given
+the folder of make_doc_structure_fixtures.py, python-docx's document as
+LibreOffice converts it.
+
+usage: make_seeds.py PROPS_FOLDER [STRUCTURES_FOLDER]"""
 import os
 import struct
 import sys
@@ -66,3 +71,16 @@ for name in ("plain", "obfuscated"):
     whole(name, os.path.join(decrypt, name + ".doc"))
 whole("rc4_no_password", os.path.join(decrypt, "rc4.doc"))
 whole("rc4_password", os.path.join(decrypt, "rc4.doc"), 1)
+
+# rc4.doc rebuilt with a stale second table stream, and with lKey 2^31.
+sys.path.insert(0, os.path.join(here, "..", "..", "scripts", "fixtures"))
+import doc_with_stale_table  # noqa: E402
+
+stale = os.path.join(here, "seeds", "stale.tmp")
+doc_with_stale_table.main(os.path.join(decrypt, "rc4.doc"), stale)
+whole("stale_table_password", stale, 1)
+doc_with_stale_table.main(os.path.join(decrypt, "rc4.doc"), stale, 1 << 31)
+whole("lkey_2g_password", stale, 1)
+os.remove(stale)
+if len(sys.argv) > 2:  # the structure fixtures' folder: python-docx's document through LibreOffice
+    whole("pydocx_doc", os.path.join(sys.argv[2], "pydocx", "pydocx.doc"))

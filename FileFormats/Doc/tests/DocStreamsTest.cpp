@@ -67,23 +67,30 @@ struct Opened {
 };
 
 TEST(DocStreams, LibreOfficeDocumentCopiesEqualOlefile) {
-  const std::string dir = doc_fixtures::LibreOfficeFolder();
+  const std::string dir = doc_fixtures::LibreOfficeFolder(), more = doc_fixtures::StructureFolder();
   ASSERT_FALSE(dir.empty());
-  const std::string streams = ScriptStreams(dir + "/props.doc");
-  ASSERT_FALSE(streams.empty());
-  Opened d(dir + "/props.doc");
-  ASSERT_EQ(d.status, 1);
-  EXPECT_EQ(HandleBytes(d.reader.wordStream), FileBytes(streams + "/WordDocument.bin"));
-  const bool table1 = FileBytes(streams + "/WordDocument.bin")[11] & 2;
-  EXPECT_EQ(HandleBytes(d.reader.tableStream), FileBytes(streams + (table1 ? "/1Table.bin" : "/0Table.bin")));
-  EXPECT_EQ(HandleBytes(d.reader.summaryStream), FileBytes(streams + "/SummaryInformation.bin"));
-  EXPECT_EQ(HandleBytes(d.reader.docSummaryStream), FileBytes(streams + "/DocumentSummaryInformation.bin"));
-  ASSERT_EQ(FIBProp_ReadFib(&d.reader), 1);
-  EXPECT_EQ(FIBProp_ReadPieceTable(&d.reader), 1);
-  const std::string word = d.reader.wordPath;
-  DocReader_Free(&d.reader, 0);
-  EXPECT_NE(access(word.c_str(), F_OK), 0);  // the copies are deleted with the reader
-  std::system(("rm -rf '" + streams + "'").c_str());
+  ASSERT_FALSE(more.empty());
+  // Direct formatting; styles, notes, drawings and an embedded formula; python-docx's document.
+  for (const std::string doc : {dir + "/props.doc", more + "/rich/rich.doc", more + "/pydocx/pydocx.doc"}) {
+    SCOPED_TRACE(doc);
+    const std::string streams = ScriptStreams(doc);
+    ASSERT_FALSE(streams.empty());
+    Opened d(doc);
+    ASSERT_EQ(d.status, 1);
+    EXPECT_EQ(HandleBytes(d.reader.wordStream), FileBytes(streams + "/WordDocument.bin"));
+    const bool table1 = FileBytes(streams + "/WordDocument.bin")[11] & 2;
+    EXPECT_EQ(HandleBytes(d.reader.tableStream), FileBytes(streams + (table1 ? "/1Table.bin" : "/0Table.bin")));
+    EXPECT_EQ(HandleBytes(d.reader.summaryStream), FileBytes(streams + "/SummaryInformation.bin"));
+    EXPECT_EQ(HandleBytes(d.reader.docSummaryStream), FileBytes(streams + "/DocumentSummaryInformation.bin"));
+    if (access((streams + "/Data.bin").c_str(), F_OK) == 0)
+      EXPECT_EQ(HandleBytes(d.reader.dataStream), FileBytes(streams + "/Data.bin"));
+    ASSERT_EQ(FIBProp_ReadFib(&d.reader), 1);
+    EXPECT_EQ(FIBProp_ReadPieceTable(&d.reader), 1);
+    const std::string word = d.reader.wordPath;
+    DocReader_Free(&d.reader, 0);
+    EXPECT_NE(access(word.c_str(), F_OK), 0);  // the copies are deleted with the reader
+    std::system(("rm -rf '" + streams + "'").c_str());
+  }
 }
 
 TEST(DocStreams, Rc4DocumentDecryptsLikeMsoffcrypto) {
@@ -107,6 +114,29 @@ TEST(DocStreams, Rc4DocumentDecryptsLikeMsoffcrypto) {
   EXPECT_EQ(wrong.status, VK_ERR_WRONG_PASSWORD);
   EXPECT_EQ(wrong.reader.wordStream, VK_INVALID_RHANDLE);
   std::system(("rm -rf '" + streams + "'").c_str());
+
+  // A stale table stream beside the named one holds no encryption header:
+  // the right password still opens the document; a hostile lKey is refused.
+  const char* python = std::getenv("VK_PYTHON");
+  const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
+  ASSERT_TRUE(python && scripts);
+  const std::string stale = TempPath("stale-table.doc");
+  const struct {
+    const char* lKey;
+    int32_t status;
+  } cases[] = {{"", 1}, {"2147483648", VK_ERR_FILE_READ}};
+  for (const auto& c : cases) {
+    const std::string make = std::string(python) + " '" + scripts + "/doc_with_stale_table.py' '" + path + "' '" +
+                             stale + "' " + c.lKey;
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    Opened s(stale, "Secret-42");
+    EXPECT_EQ(s.status, c.status) << c.lKey;
+    if (c.status == 1) {
+      ASSERT_EQ(FIBProp_ReadFib(&s.reader), 1);
+      EXPECT_EQ(FIBProp_ReadStyleSheet(&s.reader), 1);
+    }
+  }
+  std::remove(stale.c_str());
 }
 
 // LibreOffice's DOC re-encrypted with RC4 CryptoAPI by a script of ours
