@@ -50,12 +50,23 @@ bool HasBase(const DocStyle& s, uint32_t cstd) {
   return base < 0x800 && base < cstd;
 }
 
-// i, its base, the base's base ... at most cstd bases (a cycle ends there).
+// Based-on chains of real documents are a few styles long; hostile ones
+// of thousands would make resolving every style quadratic.
+constexpr uint32_t kDocMaxStyleChain = 256;
+
+// i, its base, the base's base ... ending before a style met again (a
+// cycle) or at the bound.
 std::vector<uint32_t> Chain(const DocReader* reader, uint32_t istd) {
   std::vector<uint32_t> chain{istd};
   const uint32_t cstd = static_cast<uint32_t>(reader->styleCount);
-  for (uint32_t steps = 0; steps < cstd && HasBase(reader->styles[chain.back()], cstd); ++steps)
-    chain.push_back(reader->styles[chain.back()].istdBase());
+  std::vector<bool> seen(cstd, false);
+  seen[istd] = true;
+  while (chain.size() < kDocMaxStyleChain && HasBase(reader->styles[chain.back()], cstd)) {
+    const uint32_t base = reader->styles[chain.back()].istdBase();
+    if (seen[base]) break;
+    seen[base] = true;
+    chain.push_back(base);
+  }
   return chain;
 }
 

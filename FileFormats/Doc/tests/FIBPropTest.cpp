@@ -330,6 +330,31 @@ Bytes Stsh(const std::vector<StyleSpec>& styles) {
 
 
 
+// Hostile based-on chains: a long cycle resolves each style once around it,
+// and a chain deeper than any document's is cut, so resolving a sheet costs
+// at most its styles times the bound.
+TEST(DocStyleSheet, LongChainsAndCyclesAreBounded) {
+  const Bytes bold{0x35, 0x08, 0x01}, italic{0x36, 0x08, 0x01};
+  std::vector<StyleSpec> specs;
+  specs.push_back({kDocStylePara, kDocIstdNil, "Root", {}, bold});
+  for (uint32_t i = 1; i < 300; ++i) specs.push_back({kDocStylePara, i - 1, "Deep", {}, {}});
+  // 1000 styles in one cycle, the first italic.
+  for (uint32_t i = 0; i < 1000; ++i)
+    specs.push_back({kDocStylePara, 300 + (i + 1) % 1000, "Ring", {}, i == 0 ? italic : Bytes{}});
+  const Bytes sheet = Stsh(specs);
+  Reader r(Bytes(16, 0), sheet);
+  Point(r, kFibStshf, sheet.size());
+  ASSERT_EQ(FIBProp_ReadStyleSheet(&r.reader), 1);
+  ASSERT_EQ(r.reader.styleCount, 1300);
+  EXPECT_EQ(r.reader.styles[255].chp->fBold, 1);  // 255 bases up: the root is reached
+  EXPECT_EQ(r.reader.styles[299].chp->fBold, 0);  // past the bound
+  for (int i : {300, 301, 800, 1299}) {
+    ASSERT_NE(r.reader.styles[i].chp, nullptr);
+    // Up to 255 bases along the ring: only the ring's last 255 styles reach its first.
+    EXPECT_EQ(r.reader.styles[i].chp->fItalic, i == 300 || i > 1299 - 255 ? 1 : 0) << i;
+  }
+}
+
 TEST(DocStyleSheet, ChainsResolveRootFirst) {
   const Bytes bold{0x35, 0x08, 0x01}, size28{0x43, 0x4A, 28, 0}, centre{0x61, 0x24, 0x01};
   const Bytes italic{0x36, 0x08, 0x01}, row{0x07, 0x94, 0x20, 0x03};
