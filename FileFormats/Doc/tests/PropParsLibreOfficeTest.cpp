@@ -102,6 +102,8 @@ TEST_F(DocPropsLibreOffice, Paragraphs) {
     Check("dyaBefore", pap.dyaBefore, line, 1);
     Check("dyaAfter", pap.dyaAfter, line, 1);
     Check("keepFollow", pap.fKeepFollow, line);
+    Check("listed", pap.ilfo > 0, line);
+    Check("ilvl", pap.ilvl, line);
     if (line.expected.count("line")) {
       const std::vector<std::string> v = Split(line.expected.at("line"), ':');
       EXPECT_NEAR(pap.dyaLine, std::stoi(v[0]), 1);
@@ -136,7 +138,7 @@ TEST_F(DocPropsLibreOffice, Paragraphs) {
     PropPars_FreePap(&pap);
   }
   ExpectChecked({"jc", "dxaLeft", "dxaRight", "dxaLeft1", "dyaBefore", "dyaAfter", "keepFollow", "line", "tabs",
-                 "brcTop", "shdBack"});
+                 "brcTop", "shdBack", "listed", "ilvl"});
 }
 
 TEST_F(DocPropsLibreOffice, TableRows) {
