@@ -244,11 +244,19 @@ TEST_P(DocStructures, MainTextThroughThePieces) {
   const std::string officeText((std::istreambuf_iterator<char>(office)), {});
   EXPECT_EQ(ours, scriptText);
   EXPECT_GT(Words(spaced).size(), 60u);
-  // LibreOffice's text export keeps tabs and cell breaks as white space.
-  if (GetParam() == "props") EXPECT_EQ(Words(spaced), Words(officeText));
-  EXPECT_GE(MatchRatio(Words(spaced), Words(officeText)), 0.995);
+  // LibreOffice's text export keeps tabs and cell breaks as white space and
+  // adds list labels: every word of ours is there, in order.
+  if (GetParam() == "props") {
+    const std::vector<std::string> ourWords = Words(spaced), officeWords = Words(officeText);
+    size_t at = 0;
+    for (const std::string& w : officeWords)
+      if (at < ourWords.size() && w == ourWords[at]) ++at;
+    EXPECT_EQ(at, ourWords.size());
+    EXPECT_LE(officeWords.size(), ourWords.size() + 3);  // the three labels
+  }
   std::ifstream catdoc(dir_ + "/catdoc.txt");
   if (GetParam() != "props") {
+    EXPECT_GE(MatchRatio(Words(spaced), Words(officeText)), 0.995);
     const std::string catdocText((std::istreambuf_iterator<char>(catdoc)), {});
     EXPECT_GE(MatchRatio(Words(spaced), Words(catdocText)), 0.995);
   }
