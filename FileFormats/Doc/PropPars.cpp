@@ -133,7 +133,8 @@ void PropPars_DecodeIstdPermute(const uint8_t* g, uint32_t at, uint32_t length, 
 }
 
 void PropPars_DecodeDispFldRMark(const uint8_t* g, uint32_t at, uint32_t length, DocDispFldRMark* rec) {
-  if (rec->cb != 0 || at >= length) return;
+  // A stored cb of 0 does not mark the record as taken: its characters do.
+  if (rec->cb != 0 || rec->chars || at >= length) return;
   rec->cb = g[at];
   if (at + 2 <= length) rec->fDispFldRMark = g[at + 1];
   if (at + 4 <= length) rec->ibst = docprops::ReadU16(g + at + 2);

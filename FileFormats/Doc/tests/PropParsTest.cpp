@@ -175,6 +175,24 @@ TEST(DocChp, FirstRecordWinsAndCopiesOwnTheirArrays) {
   for (int i = 0; i < 15; ++i) EXPECT_EQ(copy.chp.dispFldRMark.chars[i], 'a' + i);
   EXPECT_EQ(copy.chp.dispFldRMark.ibst, 4);
   EXPECT_EQ(PropPars_CopyChp(nullptr, &d.chp), 1);
+
+  // A record whose stored cb is 0 still wins first: a second one neither
+  // replaces nor leaks its characters.
+  const int64_t blocks = V_GetMemoryBlockCount();
+  {
+    const auto display = [](char first) {
+      Bytes g = Sprm(0xCA62, {0, 1, 4, 0, 1, 2, 3, 4, 15, 0});
+      for (int i = 0; i < 15; ++i) g.insert(g.end(), {static_cast<uint8_t>(first + i), 0});
+      return g;
+    };
+    const Bytes twice = Cat({display('a'), display('A')});
+    ChpSet z;
+    PropPars_ApplyChpSprms(twice.data(), Len(twice), &z.chp);
+    PropPars_ApplyChpSprms(twice.data(), Len(twice), &z.chp);
+    ASSERT_NE(z.chp.dispFldRMark.chars, nullptr);
+    EXPECT_EQ(z.chp.dispFldRMark.chars[0], 'a');
+  }
+  EXPECT_EQ(V_GetMemoryBlockCount(), blocks);
 }
 
 TEST(DocPap, DefaultsAndTheStyleChangeStop) {
