@@ -106,6 +106,7 @@ int HostDocument::Open(const char* path, const OpenParams& params, std::unique_p
   } nesting;
   std::unique_ptr<HostDocument> doc(new HostDocument());
   doc->m_path = path;
+  doc->m_sheetFlags = ThreadSheetRenderFlags();
   int st = PollStatus(params.status);
   if (st != VK_SUCCESS) return HostError(st, "cancelled");
   st = doc->m_file.OpenRead(path);
@@ -179,6 +180,7 @@ void HostDocument::FillInfoRecord(FilterInfoRecord& r, const OpenParams& params,
   options.uStructSize = VK_LOADOPTIONS_SIZE;
   r.Options = &options;
   r.Settings = ThreadRasterizeOptions();
+  r.RenderFlags = m_sheetFlags;
   r.BitsPerPixel = 24;
   r.OutputBitsPerPixel = 24;
   r.Status = params.status;
@@ -322,6 +324,10 @@ int HostDocument::LoadPage(const PageParams& params, BITMAPHANDLE* bitmap) {
     h = static_cast<int32_t>(m_info.PageHeightInches * ydpi + 0.5);
   }
   if (w <= 0 || h <= 0) w = 1, h = 1;
+  // A page no picture may hold is refused before the plug-in draws it.
+  if (static_cast<int64_t>(w) * h > kMaxPixels)
+    return HostError(VK_ERR_PAGE_TOO_LARGE, "%s: page %d is %d x %d pixels, more than a page may hold (%lld pixels)",
+                     m_path.c_str(), params.page, w, h, static_cast<long long>(kMaxPixels));
   st = V_InitBitmap(&templ, VK_BITMAPHANDLE_SIZE, w, h, bpp);
   if (st != VK_SUCCESS) return HostError(st, "cannot describe a %dx%d page", w, h);
   templ.Order = params.order;
@@ -345,6 +351,7 @@ int HostDocument::LoadPage(const PageParams& params, BITMAPHANDLE* bitmap) {
   record.Resolution = xdpi;
   record.Options = &options;
   record.Settings = settings;
+  record.RenderFlags = m_sheetFlags;
   record.Engine = params.engine;
   record.Status = params.status;
   PasswordBridge password;

@@ -95,6 +95,7 @@ class HostDocument {
   RedirectedFile m_file;
   FilterSlot m_slot;
   FilterFileInfo m_info;
+  uint32_t m_sheetFlags = 0;      // sheet page mode of the opening thread, for every call
   std::recursive_mutex m_fileLock;  // serialises plug-ins that need it per file
   std::mutex m_countLock;
   std::atomic<bool> m_countPending{false};

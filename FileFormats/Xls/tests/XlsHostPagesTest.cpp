@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ std::vector<std::string> XlsFixtures() {
   if (DIR* d = opendir(FixtureDir().c_str())) {
     while (const dirent* e = readdir(d)) {
       const std::string name = e->d_name;
+      // The page-mode sheets (thousands of rows) are paged in a test of their own.
+      if (name.compare(0, 6, "pages_") == 0) continue;
       if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xls") == 0) names.push_back(name);
     }
     closedir(d);
@@ -77,6 +80,93 @@ TEST(XlsHostPages, EveryFixturePageRendersThroughTheHost) {
     EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
   }
   EXPECT_GE(pages, 25);
+}
+
+// LibreOffice's PDF page count of a fixture (make_sheet_page_fixtures.py).
+int32_t LibreOfficePages(const std::string& fixture) {
+  std::ifstream in(FixtureDir() + "/sheet_pages_lo.tsv");
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t tab = line.find('\t');
+    if (line.empty() || line[0] == '#' || tab == std::string::npos) continue;
+    if (line.compare(0, tab, fixture) == 0) return std::atoi(line.c_str() + tab + 1);
+  }
+  return -1;
+}
+
+// The calling thread's sheet page mode for the length of a test.
+class SheetPageMode {
+ public:
+  explicit SheetPageMode(int32_t mode) {
+    V_GetSheetPageMode(&saved_);
+    V_SetSheetPageMode(mode);
+  }
+  ~SheetPageMode() { V_SetSheetPageMode(saved_); }
+
+ private:
+  int32_t saved_ = VK_SHEET_PAGES_WHOLE;
+};
+
+struct ModeCase {
+  int32_t mode;
+  const char* fixture;
+};
+
+// A long and a wide sheet LibreOffice wrote on Letter paper with margins of
+// 0.7 and 0.75 inches: printed, they take LibreOffice's page count (within
+// one) of pages no larger than the printable area (a column of pages may
+// take the 1.3 allowance); the printable-area mode gives that area, the
+// whole-sheet mode the sheet.
+TEST(XlsHostPages, SheetPageModesFollowTheSheetsPaper) {
+  const int32_t printableW = static_cast<int32_t>((8.5 - 1.4) * 150 + 0.5);
+  const int32_t printableH = static_cast<int32_t>((11 - 1.5) * 150 + 0.5);
+  for (const ModeCase& c : {ModeCase{VK_SHEET_PAGES_PRINTED, "pages_long_lo.xls"},
+                            ModeCase{VK_SHEET_PAGES_PRINTED, "pages_wide_lo.xls"},
+                            ModeCase{VK_SHEET_PAGES_PRINTABLE, "pages_long_lo.xls"},
+                            ModeCase{VK_SHEET_PAGES_WHOLE, "pages_wide_lo.xls"}}) {
+    SCOPED_TRACE(std::string(c.fixture) + " mode " + std::to_string(c.mode));
+    SheetPageMode mode(c.mode);
+    VkFileHostDocument* document = nullptr;
+    ASSERT_EQ(V_FileHostOpenA((FixtureDir() + "/" + c.fixture).c_str(), nullptr, nullptr, &document), VK_SUCCESS)
+        << V_FileHostLastError();
+    FilterFileInfo info;
+    V_InitFileInfo(&info);
+    ASSERT_EQ(V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE), VK_SUCCESS);
+    if (c.mode == VK_SHEET_PAGES_PRINTED) {
+      const int32_t expected = LibreOfficePages(c.fixture);
+      ASSERT_GT(expected, 10);
+      EXPECT_NEAR(info.TotalPages, expected, 1);
+    } else {
+      EXPECT_EQ(info.TotalPages, 1);
+    }
+    FileHostLoadRequest request{};
+    request.uStructSize = sizeof request;
+    request.Page = info.TotalPages > 1 ? 2 : 1;
+    request.BitsPerPixel = 24;
+    BITMAPHANDLE bitmap{};
+    ASSERT_EQ(V_FileHostLoadPage(document, &request, &bitmap), VK_SUCCESS) << V_FileHostLastError();
+    if (c.mode == VK_SHEET_PAGES_WHOLE) {
+      EXPECT_GT(bitmap.Width, 4 * printableW);  // 120 columns on one page
+    } else if (c.mode == VK_SHEET_PAGES_PRINTABLE) {
+      EXPECT_EQ(bitmap.Width, printableW);
+      EXPECT_EQ(bitmap.Height, printableH);
+    } else {
+      EXPECT_LE(bitmap.Width, printableW * 13 / 10);
+      EXPECT_LE(bitmap.Height, printableH);
+      EXPECT_GT(bitmap.Height, printableH / 2);
+    }
+    V_FreeBitmap(&bitmap);
+    EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  }
+}
+
+TEST(XlsHostPages, SheetPageModeOutsideTheThreeIsRefused) {
+  EXPECT_EQ(V_SetSheetPageMode(3), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_SetSheetPageMode(-1), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_GetSheetPageMode(nullptr), VK_ERR_INVALID_PARAMETER);
+  int32_t mode = -1;
+  EXPECT_EQ(V_GetSheetPageMode(&mode), VK_SUCCESS);
+  EXPECT_EQ(mode, VK_SHEET_PAGES_WHOLE);
 }
 
 }  // namespace xls_host_pages_test
