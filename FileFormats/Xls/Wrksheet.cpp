@@ -554,6 +554,19 @@ int BuildGeometry(XlsWorkbook* wb, XlsSheet* sheet, XlsSheetGeometry* g) {
   return VK_SUCCESS;
 }
 
+// Cell records whose column lies past the 256 columns of the format (the
+// last column of a MULRK or MULBLANK is its last field).
+constexpr uint16_t kLastColumn = 255;
+bool CellPastLastColumn(uint16_t type, const uint8_t* d, uint16_t n) {
+  switch (type) {
+    case 0x0006: case 0x0201: case 0x0203: case 0x0204: case 0x0205: case 0x00FD: case 0x027E:
+      return n >= 4 && SheetU16(d + 2) > kLastColumn;
+    case 0x00BD: case 0x00BE:
+      return n >= 6 && (SheetU16(d + 2) > kLastColumn || SheetU16(d + n - 2) > kLastColumn);
+    default: return false;
+  }
+}
+
 int CutPages(XlsWorkbook* wb, XlsSheet* sheet) {
   const double resolution = wb->resolution > 0 ? wb->resolution : 96;
   double PW0 = wb->pageWidth * resolution, PH = wb->pageHeight * resolution;
@@ -846,6 +859,8 @@ int XlsWorkbook::ReadSheetRecords() {
     at = r.next;
     const uint16_t n = r.h.length;
     const uint8_t* d = r.data;
+    // A cell past the format's last column (IV) is no cell of the sheet.
+    if (wsd::CellPastLastColumn(r.h.type, d, n)) continue;
     switch (r.h.type) {
       case 0x0006: case 0x0201: case 0x0203: case 0x0205: case 0x00FD: case 0x027E: case 0x00BD: case 0x00BE:
         status = XlsReadCellRecord(d, r.h, biff5, &array);
