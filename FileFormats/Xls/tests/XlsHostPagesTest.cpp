@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "SheetPageModes.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
 #include "vkkrn.h"
@@ -82,31 +82,6 @@ TEST(XlsHostPages, EveryFixturePageRendersThroughTheHost) {
   EXPECT_GE(pages, 25);
 }
 
-// LibreOffice's PDF page count of a fixture (make_sheet_page_fixtures.py).
-int32_t LibreOfficePages(const std::string& fixture) {
-  std::ifstream in(FixtureDir() + "/sheet_pages_lo.tsv");
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t tab = line.find('\t');
-    if (line.empty() || line[0] == '#' || tab == std::string::npos) continue;
-    if (line.compare(0, tab, fixture) == 0) return std::atoi(line.c_str() + tab + 1);
-  }
-  return -1;
-}
-
-// The calling thread's sheet page mode for the length of a test.
-class SheetPageMode {
- public:
-  explicit SheetPageMode(int32_t mode) {
-    V_GetSheetPageMode(&saved_);
-    V_SetSheetPageMode(mode);
-  }
-  ~SheetPageMode() { V_SetSheetPageMode(saved_); }
-
- private:
-  int32_t saved_ = VK_SHEET_PAGES_WHOLE;
-};
-
 struct ModeCase {
   int32_t mode;
   const char* fixture;
@@ -125,7 +100,7 @@ TEST(XlsHostPages, SheetPageModesFollowTheSheetsPaper) {
                             ModeCase{VK_SHEET_PAGES_PRINTABLE, "pages_long_lo.xls"},
                             ModeCase{VK_SHEET_PAGES_WHOLE, "pages_wide_lo.xls"}}) {
     SCOPED_TRACE(std::string(c.fixture) + " mode " + std::to_string(c.mode));
-    SheetPageMode mode(c.mode);
+    sheet_page_modes::SheetPageMode mode(c.mode);
     VkFileHostDocument* document = nullptr;
     ASSERT_EQ(V_FileHostOpenA((FixtureDir() + "/" + c.fixture).c_str(), nullptr, nullptr, &document), VK_SUCCESS)
         << V_FileHostLastError();
@@ -133,7 +108,7 @@ TEST(XlsHostPages, SheetPageModesFollowTheSheetsPaper) {
     V_InitFileInfo(&info);
     ASSERT_EQ(V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE), VK_SUCCESS);
     if (c.mode == VK_SHEET_PAGES_PRINTED) {
-      const int32_t expected = LibreOfficePages(c.fixture);
+      const int32_t expected = sheet_page_modes::LibreOfficePages(FixtureDir() + "/sheet_pages_lo.tsv", c.fixture);
       ASSERT_GT(expected, 10);
       EXPECT_NEAR(info.TotalPages, expected, 1);
     } else {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "SheetPageModes.h"
 #include "vkbitmap.h"
 #include "vkdoccore.h"
 #include "vkdrw.h"
@@ -101,31 +102,6 @@ TEST(XlsxHost, APageSizeIsReportedAsResolutionTimesSize) {
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
 }
 
-// LibreOffice's PDF page count of a fixture (make_sheet_page_fixtures.py).
-int32_t LibreOfficePages(const std::string& fixture) {
-  std::ifstream in(HostFixture("sheet_pages_lo.tsv"));
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t tab = line.find('\t');
-    if (line.empty() || line[0] == '#' || tab == std::string::npos) continue;
-    if (line.compare(0, tab, fixture) == 0) return std::atoi(line.c_str() + tab + 1);
-  }
-  return -1;
-}
-
-// The calling thread's sheet page mode for the length of a test.
-class SheetPageMode {
- public:
-  explicit SheetPageMode(int32_t mode) {
-    V_GetSheetPageMode(&saved_);
-    V_SetSheetPageMode(mode);
-  }
-  ~SheetPageMode() { V_SetSheetPageMode(saved_); }
-
- private:
-  int32_t saved_ = VK_SHEET_PAGES_WHOLE;
-};
-
 struct PaperCase {
   const char* fixture;
   double printableWidth, printableHeight;  // inches: the sheet's paper less its margins
@@ -143,12 +119,12 @@ TEST(XlsxHost, SheetPageModesFollowTheSheetsPaper) {
                              PaperCase{"pages_long_lo.xlsx", 8.5 - 1.4, 11 - 1.5},
                              PaperCase{"pages_wide_lo.xlsx", 8.5 - 1.4, 11 - 1.5}}) {
     SCOPED_TRACE(c.fixture);
-    const int32_t expected = LibreOfficePages(c.fixture);
+    const int32_t expected = sheet_page_modes::LibreOfficePages(HostFixture("sheet_pages_lo.tsv"), c.fixture);
     ASSERT_GT(expected, 5);
     const int32_t width = static_cast<int32_t>(c.printableWidth * 150 + 0.5);
     const int32_t height = static_cast<int32_t>(c.printableHeight * 150 + 0.5);
     for (const int32_t mode : {VK_SHEET_PAGES_PRINTED, VK_SHEET_PAGES_PRINTABLE}) {
-      SheetPageMode scope(mode);
+      sheet_page_modes::SheetPageMode scope(mode);
       VkFileHostDocument* document = nullptr;
       ASSERT_EQ(V_FileHostOpenA(HostFixture(c.fixture).c_str(), nullptr, nullptr, &document), VK_SUCCESS)
           << V_FileHostLastError();
