@@ -90,6 +90,11 @@ struct PageBreakList {
     total += size;
     start = RoundHalfAway(total);
   }
+  // Breaks from position x of the sheet on.
+  void StartAt(int32_t x) {
+    start = x;
+    total = x;
+  }
   void Add(double item, double page) {
     if (accumulator < kPageEpsilon && item >= page - kPageEpsilon) {
       Emit(item);
@@ -306,22 +311,28 @@ int XlsxSheet::ComputePages(XlsxSheet* sheet, XlsxWorkbook* workbook) {
     return VK_SUCCESS;
   }
 
+  // The pages begin at the content's first column and row, as a spreadsheet
+  // prints its used area: a sheet of one cell at XFD30 is one page that
+  // shows it (the same as before for content from A1).
+  const int32_t first = sheet->contentFirstColumn > 0 ? sheet->contentFirstColumn : 1;
+  const int32_t firstRow = sheet->contentFirstRow > 0 ? sheet->contentFirstRow : 1;
   PageBreakList columns, rows;
-  if (workbook->fitOnePageWide || usedW <= pageP) {
+  columns.StartAt(first > 1 ? RoundHalfAway(g.ColumnX(first)) : 0);
+  rows.StartAt(firstRow > 1 ? RoundHalfAway(g.RowY(firstRow)) : 0);
+  const double contentW = usedW - columns.start;
+  if (workbook->fitOnePageWide || contentW <= pageP) {
     columns.Emit(pageP);
-  } else if (usedW <= 1.3 * pageP) {
-    columns.Emit(usedW);
+  } else if (contentW <= 1.3 * pageP) {
+    columns.Emit(contentW);
   } else {
     double sum = 0;
-    const int32_t first = sheet->contentFirstColumn > 0 ? sheet->contentFirstColumn : 1;
-    for (int32_t c = first; c <= kXlsxMaxColumns && sum < usedW && columns.status == VK_SUCCESS; ++c) {
+    for (int32_t c = first; c <= kXlsxMaxColumns && sum < contentW && columns.status == VK_SUCCESS; ++c) {
       const double width = g.ColumnWidth(c);
       sum += width;
       columns.Add(width, pageP);
     }
     columns.Finish(pageP);
   }
-  const int32_t firstRow = sheet->contentFirstRow > 0 ? sheet->contentFirstRow : 1;
   const int32_t lastRow = sheet->contentLastRow < kXlsxMaxRows ? sheet->contentLastRow : kXlsxMaxRows;
   for (int32_t r = firstRow; r <= lastRow && rows.status == VK_SUCCESS; ++r) rows.Add(g.RowHeight(r), printableH);
   rows.Finish(printableH);

@@ -211,7 +211,8 @@ TEST(XlsxSheetCells, HostileSheetsGetTheirStatus) {
 // make_xlsx_extent_seeds.py: a thousand empty merged ranges below the one
 // cell do not widen the used range (a range counts with content or a
 // border); one cell alone at the far end of the sheet, where openpyxl reads
-// it, loads in the whole-sheet and the printed mode, printed on one page.
+// it, loads in the whole-sheet and the printed mode, printed on one page
+// that shows it (LibreOffice prints it so).
 TEST(XlsxSheetCells, EmptyMergesKeepTheExtentAndFarCellsLoad) {
   LoadedFixture merges("empty_merges.xlsx");
   ASSERT_EQ(merges.loadStatus, VK_SUCCESS);
@@ -235,6 +236,16 @@ TEST(XlsxSheetCells, EmptyMergesKeepTheExtentAndFarCellsLoad) {
       ASSERT_NE(cell, nullptr) << c.fixture;
       EXPECT_EQ(cell->number, 42) << c.fixture;
       EXPECT_EQ(far->pageCount, 1) << c.fixture << " mode " << mode;
+      if (mode == 2) {
+        // The printed page begins at the content, so it shows the cell.
+        const XlsxPageRect& page = far->pages[0];
+        const double x = far->geometry.ColumnX(static_cast<int32_t>(c.column));
+        const double y = far->geometry.RowY(static_cast<int32_t>(c.row));
+        EXPECT_LE(page.x, x + 0.5) << c.fixture;  // the page edge is a whole pixel
+        EXPECT_LT(x, page.x + page.width) << c.fixture;
+        EXPECT_LE(page.y, y + 0.5) << c.fixture;
+        EXPECT_LT(y, page.y + page.height) << c.fixture;
+      }
     }
   }
 }
