@@ -47,8 +47,7 @@ const char* UsageText() {
          "ocr recognises every page (or the one --page names) and writes the text in OUT's\n"
          "format: pdf (the page image over its text), docx, rtf, txt, html, xls, epub, mobi,\n"
          "xml or alto (ALTO XML).\n"
-         "--sheet-pages printed|area|whole: spreadsheet sheets as printed pages (each sheet's paper,\n"
-         "margins and scale), as one page of the paper's printable area, or one page each (default).\n";
+         "--sheet-pages printed|area|whole: sheets as printed, one printable area each, or whole (default).\n";
 }
 
 std::string ParseCommandLine(int argc, char** argv, Options& o) {
