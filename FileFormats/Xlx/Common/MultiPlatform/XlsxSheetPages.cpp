@@ -28,7 +28,7 @@ double ClampScale(double s) {
 int32_t RoundHalfAway(double v) { return static_cast<int32_t>(v < 0 ? v - 0.5 : v + 0.5); }
 
 // The page and its printable area in pixels: the host's page, or the sheet's
-// own paper and margins when the host asks for them (XML sheets).
+// own paper and margins when the host asks for them (XML and binary sheets).
 struct PageArea {
   double pageW, pageH, printableW, printableH;
 };
@@ -37,13 +37,7 @@ PageArea PageAreaOf(const XlsxSheet* sheet, const XlsxWorkbook* workbook) {
   PageArea a{workbook->pageWidthPx, workbook->pageHeightPx, 0, 0};
   double left = workbook->marginLeftPx, right = workbook->marginRightPx;
   double top = workbook->marginTopPx, bottom = workbook->marginBottomPx;
-  const pugi::xml_node worksheet = WorksheetOf(sheet);
-  if (workbook->sheetPaper && worksheet) {
-    const pugi::xml_node setup = worksheet.child("pageSetup"), margins = worksheet.child("pageMargins");
-    const SheetPaper paper = SheetPaper_Make(
-        setup.attribute("paperSize").as_int(1), std::strcmp(setup.attribute("orientation").as_string(), "landscape") == 0,
-        margins.attribute("left").as_double(0.7), margins.attribute("right").as_double(0.7),
-        margins.attribute("top").as_double(0.75), margins.attribute("bottom").as_double(0.75));
+  auto apply = [&](const SheetPaper& paper) {
     const double rx = workbook->resolutionX, ry = workbook->resolutionY;
     a.pageW = paper.width * rx;
     a.pageH = paper.height * ry;
@@ -51,6 +45,19 @@ PageArea PageAreaOf(const XlsxSheet* sheet, const XlsxWorkbook* workbook) {
     right = paper.right * rx;
     top = paper.top * ry;
     bottom = paper.bottom * ry;
+  };
+  const pugi::xml_node worksheet = WorksheetOf(sheet);
+  if (workbook->sheetPaper && sheet->xlsbTable) {
+    XlsbPageSetup setup;
+    XlsbSheet_ReadPageSetup(const_cast<XlsxSheet*>(sheet), const_cast<XlsxWorkbook*>(workbook), &setup);
+    apply(SheetPaper_Make(setup.paperSize, setup.landscape != 0, setup.margins[0], setup.margins[1], setup.margins[2],
+                          setup.margins[3]));
+  } else if (workbook->sheetPaper && worksheet) {
+    const pugi::xml_node setup = worksheet.child("pageSetup"), margins = worksheet.child("pageMargins");
+    apply(SheetPaper_Make(
+        setup.attribute("paperSize").as_int(1), std::strcmp(setup.attribute("orientation").as_string(), "landscape") == 0,
+        margins.attribute("left").as_double(0.7), margins.attribute("right").as_double(0.7),
+        margins.attribute("top").as_double(0.75), margins.attribute("bottom").as_double(0.75)));
   }
   a.printableW = static_cast<int32_t>(a.pageW - (left + right) + 0.5);
   a.printableH = static_cast<int32_t>(a.pageH - (top + bottom) + 0.5);
