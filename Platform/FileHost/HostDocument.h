@@ -75,7 +75,8 @@ class HostDocument {
   int LoadImagePage(const PageParams& params, BITMAPHANDLE* bitmap);
   void FillInfoRecord(FilterInfoRecord& record, const OpenParams& params, FilterLoadOptions& options);
   // The plug-in's info call into fileInfo: its status, stored as the host's error.
-  int CallInfo(const OpenParams& params, FilterFileInfo* fileInfo);
+  // settings: the record's render settings (null: the thread's).
+  int CallInfo(const OpenParams& params, FilterFileInfo* fileInfo, const RenderSettings* settings = nullptr);
   // Runs one filter call under the lock the plug-in's concurrency asks for.
   template <typename Call>
   int CallPlugin(Call&& call) {

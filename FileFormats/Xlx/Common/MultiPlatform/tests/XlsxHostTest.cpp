@@ -153,6 +153,48 @@ TEST(XlsxHost, SheetPageModesFollowTheSheetsPaper) {
   }
 }
 
+// Two sheets on papers of their own (make_sheet_page_fixtures.py): Letter
+// portrait, then A4 landscape. Each page takes its own sheet's paper, page
+// 1's size being no size for the rest; printed, the count is LibreOffice's
+// (one Letter page and two A4 pages).
+TEST(XlsxHost, EachSheetsPagesTakeItsOwnPaper) {
+  const int32_t letterW = static_cast<int32_t>((8.5 - 1.0) * 150 + 0.5), letterH = static_cast<int32_t>((11 - 1.2) * 150 + 0.5);
+  const int32_t a4W = static_cast<int32_t>((297 / 25.4 - 1.0) * 150 + 0.5);
+  const int32_t a4H = static_cast<int32_t>((210 / 25.4 - 1.2) * 150 + 0.5);
+  for (const int32_t mode : {VK_SHEET_PAGES_PRINTABLE, VK_SHEET_PAGES_PRINTED}) {
+    SCOPED_TRACE(mode);
+    sheet_page_modes::SheetPageMode scope(mode);
+    VkFileHostDocument* document = nullptr;
+    ASSERT_EQ(V_FileHostOpenA(HostFixture("two_papers.xlsx").c_str(), nullptr, nullptr, &document), VK_SUCCESS)
+        << V_FileHostLastError();
+    FilterFileInfo info;
+    V_InitFileInfo(&info);
+    ASSERT_EQ(V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE), VK_SUCCESS);
+    const int32_t lo = sheet_page_modes::LibreOfficePages(HostFixture("sheet_pages_lo.tsv"), "two_papers.xlsx");
+    ASSERT_EQ(info.TotalPages, mode == VK_SHEET_PAGES_PRINTED ? lo : 2);
+    for (int32_t page = 1; page <= info.TotalPages; ++page) {
+      FileHostLoadRequest request{};
+      request.uStructSize = sizeof request;
+      request.Page = page;
+      request.BitsPerPixel = 24;
+      BITMAPHANDLE bitmap{};
+      ASSERT_EQ(V_FileHostLoadPage(document, &request, &bitmap), VK_SUCCESS) << V_FileHostLastError();
+      const bool a4 = page > 1;
+      if (mode == VK_SHEET_PAGES_PRINTABLE) {
+        EXPECT_NEAR(bitmap.Width, a4 ? a4W : letterW, 1) << page;
+        EXPECT_NEAR(bitmap.Height, a4 ? a4H : letterH, 1) << page;
+      } else {
+        EXPECT_LE(bitmap.Width, a4 ? a4W : letterW) << page;
+        EXPECT_LE(bitmap.Height, a4 ? a4H : letterH) << page;
+        // The A4 sheet's 40 rows fill its first page, short as it lies.
+        if (page == 2) EXPECT_GT(bitmap.Height, a4H * 3 / 4);
+      }
+      V_FreeBitmap(&bitmap);
+    }
+    EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  }
+}
+
 // Every page of the drawing fixtures renders through the plug-in as the host
 // loads it, and the first page carries ink (shapes, charts, controls,
 // slicers).
