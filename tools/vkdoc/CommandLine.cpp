@@ -46,7 +46,8 @@ const char* UsageText() {
          "become page images with their words as searchable text under them.\n"
          "ocr recognises every page (or the one --page names) and writes the text in OUT's\n"
          "format: pdf (the page image over its text), docx, rtf, txt, html, xls, epub, mobi,\n"
-         "xml or alto (ALTO XML).\n";
+         "xml or alto (ALTO XML).\n"
+         "--sheet-pages printed|area|whole: sheets as printed, one printable area each, or whole (default).\n";
 }
 
 std::string ParseCommandLine(int argc, char** argv, Options& o) {
@@ -71,6 +72,13 @@ std::string ParseCommandLine(int argc, char** argv, Options& o) {
       if (!ParsePositive(value("--page"), 1000000, o.page)) return "--page needs a page number from 1";
     } else if (a == "--dpi") {
       if (!ParsePositive(value("--dpi"), 2400, o.dpi)) return "--dpi needs a resolution from 1 to 2400";
+    } else if (a == "--sheet-pages") {
+      const char* v = value("--sheet-pages");
+      const std::string mode = v ? v : "";
+      if (mode == "printed") o.sheetPages = 2;
+      else if (mode == "area") o.sheetPages = 1;
+      else if (mode == "whole") o.sheetPages = 0;
+      else return "--sheet-pages needs printed, area or whole";
     } else if (a == "--password") {
       const char* v = value("--password");
       if (!v) return "--password needs a value";

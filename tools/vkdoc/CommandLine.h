@@ -13,6 +13,7 @@ struct Options {
   bool hasPassword = false;
   int page = 0;          // 0 = not given
   int dpi = 0;           // 0 = default
+  int sheetPages = 0;    // VK_SHEET_PAGES_*: how spreadsheets become pages
 };
 
 // Empty string on success, else the message to print (usage error).

@@ -91,6 +91,8 @@ int Fail(int status, const char* what, const char* detail = nullptr) {
     std::fprintf(stderr, "vkdoc: %s (status %d: %s)\n", detail, status, V_StatusText(status));
   else
     std::fprintf(stderr, "vkdoc: %s: failed (status %d: %s)\n", what, status, V_StatusText(status));
+  if (status == VK_ERR_PAGE_TOO_LARGE)
+    std::fprintf(stderr, "vkdoc: a spreadsheet's sheets can be cut into the pages they print on: --sheet-pages printed\n");
   return 1;
 }
 
@@ -153,6 +155,7 @@ struct Session {
     password.Password = o.hasPassword ? o.password.c_str() : nullptr;
     std::memset(&status, 0, sizeof status);
     status.Callback = StatusPoll;
+    V_SetSheetPageMode(o.sheetPages);
     int st = V_FileHostOpenA(o.input.c_str(), &password, &status, &doc);
     if (st != VK_SUCCESS || !describe) return st;
     V_InitFileInfo(&info);

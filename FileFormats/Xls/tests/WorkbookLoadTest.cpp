@@ -1844,16 +1844,16 @@ TEST(XlsWorkbookLoadHostile, ManyColumnInfosAndMergedRanges) {
     Bytes ranges = Le16Bytes(1000);
     for (uint16_t i = 0; i < 1000; ++i) {
       const uint16_t row = static_cast<uint16_t>(block * 2000 + 2 * i);
-      ranges = Join({ranges, Le16Bytes(row), Le16Bytes(static_cast<uint16_t>(row + 1)), Le16Bytes(300),
-                     Le16Bytes(301)});
+      ranges = Join({ranges, Le16Bytes(row), Le16Bytes(static_cast<uint16_t>(row + 1)), Le16Bytes(250),
+                     Le16Bytes(251)});
     }
     PutRecord(&sheet, 0x00E5, ranges);
   }
   for (uint16_t r = 0; r < 4000; ++r)
-    PutRecord(&sheet, 0x0201, Join({Le16Bytes(r), Le16Bytes(300), Le16Bytes(15)}));
+    PutRecord(&sheet, 0x0201, Join({Le16Bytes(r), Le16Bytes(250), Le16Bytes(15)}));
   // Numbers on the last row a range covers and past it (the row index ends there).
   for (uint16_t r : {uint16_t(15999), uint16_t(16000), uint16_t(65535)})
-    PutRecord(&sheet, 0x0203, Join({Le16Bytes(r), Le16Bytes(300), Le16Bytes(15), Bytes{0, 0, 0, 0, 0, 0, 0xF0, 0x3F}}));
+    PutRecord(&sheet, 0x0203, Join({Le16Bytes(r), Le16Bytes(250), Le16Bytes(15), Bytes{0, 0, 0, 0, 0, 0, 0xF0, 0x3F}}));
   PutRecord(&sheet, 0x000A, {});
   bool inspected = false;
   EXPECT_EQ(LoadStream(OneSheetStream(sheet), 0, nullptr, nullptr, [&](const XlsWorkbook& wb) {
@@ -1873,6 +1873,34 @@ TEST(XlsWorkbookLoadHostile, ManyColumnInfosAndMergedRanges) {
               EXPECT_EQ(XlsCellMergedRange(&s, s.cells[2001]), 1000);
               const XlsCell copy = s.cells[0];  // not one of the sheet's cells
               EXPECT_EQ(XlsCellMergedRange(&s, copy), -1);
+              inspected = true;
+            }),
+            VK_SUCCESS);
+  EXPECT_TRUE(inspected);
+}
+
+// The format has 256 columns (A to IV): a cell record past the last one,
+// single or a MULRK / MULBLANK run reaching past it, is no cell of the sheet
+// and does not widen it; the last column itself is read.
+TEST(XlsWorkbookLoadHostile, CellsPastTheLastColumnAreSkipped) {
+  const Bytes one = {0, 0, 0, 0, 0, 0, 0xF0, 0x3F};
+  Bytes sheet;
+  PutRecord(&sheet, 0x0809, BofBody(0x0010));
+  PutRecord(&sheet, 0x0203, Join({Le16Bytes(0), Le16Bytes(255), Le16Bytes(15), one}));
+  PutRecord(&sheet, 0x0203, Join({Le16Bytes(1), Le16Bytes(256), Le16Bytes(15), one}));
+  PutRecord(&sheet, 0x0203, Join({Le16Bytes(2), Le16Bytes(0xFFFF), Le16Bytes(15), one}));
+  PutRecord(&sheet, 0x00BE, Join({Le16Bytes(3), Le16Bytes(254), Le16Bytes(15), Le16Bytes(15), Le16Bytes(15),
+                                  Le16Bytes(256)}));
+  PutRecord(&sheet, 0x00BE, Join({Le16Bytes(4), Le16Bytes(10), Le16Bytes(15), Le16Bytes(15), Le16Bytes(11)}));
+  PutRecord(&sheet, 0x000A, {});
+  bool inspected = false;
+  EXPECT_EQ(LoadStream(OneSheetStream(sheet), 0, nullptr, nullptr, [&](const XlsWorkbook& wb) {
+              const XlsSheet& s = wb.sheets[0];
+              ASSERT_EQ(s.cellCount, 3);
+              EXPECT_EQ(s.cells[0].column, 255);
+              EXPECT_EQ(s.cells[1].row, 4);
+              EXPECT_EQ(s.cells[2].column, 11);
+              EXPECT_EQ(s.usedRange[3], 255);
               inspected = true;
             }),
             VK_SUCCESS);

@@ -787,3 +787,35 @@ TEST_F(Vkdoc, SignalsStopAConversionPromptlyWithoutOutput) {
     }
   }
 }
+
+// --sheet-pages: a 3,000-row sheet openpyxl wrote on A4 is one page whole and
+// LibreOffice's 60 pages printed (make_sheet_page_fixtures.py); a whole
+// sheet of one cell at XFD1048576 is described, refused when drawn with a
+// status that says so and the printed mode suggested, and drawn printed.
+TEST_F(Vkdoc, SheetPagesChooseHowSheetsBecomePages) {
+  const std::string dir = std::string(VKDOC_SOURCE_DIR) + "/FileFormats/Xlx/Common/MultiPlatform/tests/fixtures/";
+  const struct {
+    const char* mode;
+    const char* pages;
+  } cases[] = {{"", "pages:       1\n"}, {" --sheet-pages whole", "pages:       1\n"},
+               {" --sheet-pages area", "pages:       1\n"}, {" --sheet-pages printed", "pages:       60\n"}};
+  for (const auto& c : cases) {
+    Result r = RunVkdoc("info " + dir + "pages_long.xlsx" + c.mode);
+    ASSERT_EQ(0, r.code) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find(c.pages)) << c.mode << ": " << r.out;
+  }
+  Result bad = RunVkdoc("info " + dir + "pages_long.xlsx --sheet-pages all");
+  EXPECT_NE(0, bad.code);
+  EXPECT_NE(std::string::npos, bad.out.find("--sheet-pages needs printed, area or whole")) << bad.out;
+  const std::string far = dir + "far_cell_xfd1048576.xlsx";
+  Result info = RunVkdoc("info " + far);
+  ASSERT_EQ(0, info.code) << info.out;
+  Result whole = RunVkdoc("render " + far + " -o " + P("far.png"));
+  EXPECT_EQ(1, whole.code);
+  EXPECT_NE(std::string::npos, whole.out.find("the page is too large to render")) << whole.out;
+  EXPECT_NE(std::string::npos, whole.out.find("--sheet-pages printed")) << whole.out;
+  EXPECT_NE(0, access(P("far.png").c_str(), F_OK));
+  Result printed = RunVkdoc("render " + far + " --sheet-pages printed -o " + P("far.png"));
+  ASSERT_EQ(0, printed.code) << printed.out;
+  EXPECT_EQ(0, access(P("far.png").c_str(), F_OK));
+}

@@ -128,6 +128,7 @@ void CopyViewFlags(XlsxWorkbook* workbook, const XlsxViewParams* view) {
   workbook->gridLineColor = view->gridLineColor;
   workbook->pageOrder = static_cast<uint32_t>(view->pageOrder);
   workbook->fitOnePageWide = static_cast<uint32_t>(view->fitOnePageWide);
+  workbook->sheetPaper = static_cast<uint32_t>(view->sheetPaper);
   XlsxGroupTransform_Reset(&workbook->groupTransform);
   workbook->packageFile = VK_INVALID_RHANDLE;
 }

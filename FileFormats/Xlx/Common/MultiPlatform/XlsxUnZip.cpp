@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "XmlNesting.h"
 #include "XmlOutput.h"
 #include "ZipFiles.h"
 #include "vkkrn.h"
@@ -158,6 +159,12 @@ int XlsxUnZip_LoadXmlPart(VKRHANDLE file, const uint8_t* data, uint64_t size, Xl
   } else {
     document->load_buffer(buffer, static_cast<size_t>(length), options, pugi::encoding_auto);
     V_LocalFree(buffer, VK_SRC);
+  }
+  // The readers walk and prune parts node by node: a part nested past what
+  // they can walk is refused (the tree is freed whole, without recursion).
+  if (!XmlNesting_Within(*document, kXmlMaxPartNesting)) {
+    document->reset();
+    return VK_ERR_FORMAT;
   }
   return VK_SUCCESS;
 }

@@ -250,11 +250,15 @@ int XlsbSheet_ReadTablesInto(const XlsxSheet* sheet, XlsxWorkbook* workbook, int
                              VuviVodurezeduzov::TableBase** slots, int32_t room, int32_t* filled);
 void XlsbSheet_PrepareGeometry(XlsxSheet* sheet, XlsxGeometrySetup* setup);
 // The page scale of BrtPageSetup (its second field, percent) and the
-// fit-to-page flag of BrtWsProp.
+// fit-to-page flag of BrtWsProp; the paper (code and orientation) of
+// BrtPageSetup and the margins of BrtMargins, in inches.
 struct XlsbPageSetup {
   int32_t hasScale = 0;
   uint32_t scalePercent = 0;
   int32_t fitToPage = 0;
+  int32_t paperSize = 1;  // Letter without a record
+  int32_t landscape = 0;
+  double margins[4] = {0.7, 0.7, 0.75, 0.75};  // left, right, top, bottom
 };
 void XlsbSheet_ReadPageSetup(XlsxSheet* sheet, XlsxWorkbook* workbook, XlsbPageSetup* setup);
 void XlsbSheet_ApplyRows(XlsxSheet* sheet, XlsxWorkbook* workbook);

@@ -17,8 +17,8 @@
 namespace xlsb_sheet_detail {
 
 constexpr int32_t kKeyWsFmtInfo = 997, kKeyMergeCell = 432, kKeyBeginMergeCells = 433;
-// Two-byte record keys: BrtWsProp, BrtBeginWsView, BrtPageSetup.
-constexpr int32_t kKeyWsProp = 403, kKeyBeginWsView = 393, kKeyPageSetup = 990;
+// Two-byte record keys: BrtWsProp, BrtBeginWsView, BrtPageSetup, BrtMargins.
+constexpr int32_t kKeyWsProp = 403, kKeyBeginWsView = 393, kKeyPageSetup = 990, kKeyMargins = 988;
 // BrtShrFmla and BrtArrFmla: a formula over a range, named by PtgExp cells.
 constexpr int32_t kKeyShrFmla = 939, kKeyArrFmla = 938;
 
@@ -427,6 +427,17 @@ void XlsbSheet_ReadPageSetup(XlsxSheet* sheet, XlsxWorkbook* workbook, XlsbPageS
     const XlsbRecord& record = table->records[page];
     setup->hasScale = 1;
     setup->scalePercent = record.data && record.stored >= 8 ? Le32(record.data + 4) : 0;
+    // iPaperSize first; fLandscape the second bit of the flags after the
+    // eight 4-byte fields. A code past any size keeps Letter when drawn.
+    if (record.data && record.stored >= 4) setup->paperSize = static_cast<int32_t>(Le32(record.data) & 0x7FFFFFFF);
+    if (record.data && record.stored >= 34) setup->landscape = (record.data[32] & 0x2) ? 1 : 0;
+  }
+  const int margins = XlsxMapLookupLocked(table, workbook, kKeyMargins);
+  if (margins >= 0) {
+    // Left, right, top and bottom lead its six numbers; a short record keeps the defaults.
+    const XlsbRecord& record = table->records[margins];
+    if (record.data && record.stored >= 32)
+      for (int i = 0; i < 4; ++i) std::memcpy(&setup->margins[i], record.data + 8 * i, sizeof(double));
   }
   const int properties = XlsxMapLookupLocked(table, workbook, kKeyWsProp);
   if (properties >= 0) {

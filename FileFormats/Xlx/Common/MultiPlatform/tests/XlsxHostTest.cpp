@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "SheetPageModes.h"
 #include "vkbitmap.h"
 #include "vkdoccore.h"
 #include "vkdrw.h"
@@ -43,6 +44,7 @@ RenderSettings PageSettings(int32_t dpi, double width, double height) {
 class RasterizeOptions {
  public:
   explicit RasterizeOptions(const RenderSettings& settings) {
+    saved_.uStructSize = VK_RENDERSETTINGS_SIZE;  // else nothing is saved, nor restored
     V_GetRasterizeDocOptions(&saved_);
     V_SetRasterizeDocOptions(&settings);
   }
@@ -98,6 +100,99 @@ TEST(XlsxHost, APageSizeIsReportedAsResolutionTimesSize) {
   EXPECT_EQ(bitmap.Height, info.Height);
   V_FreeBitmap(&bitmap);
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+}
+
+struct PaperCase {
+  const char* fixture;
+  double printableWidth, printableHeight;  // inches: the sheet's paper less its margins
+};
+
+// A long and a wide sheet, written by openpyxl (A4, portrait and landscape,
+// margins of 0.5 and 0.6 inches) and by LibreOffice (Letter, 0.7 and 0.75):
+// printed, each takes LibreOffice's page count within one page, every page
+// within the printable area (a page column may take the 1.3 allowance);
+// the printable-area mode gives one page of that area.
+TEST(XlsxHost, SheetPageModesFollowTheSheetsPaper) {
+  const double a4w = 210 / 25.4, a4h = 297 / 25.4;
+  for (const PaperCase& c : {PaperCase{"pages_long.xlsx", a4w - 1.0, a4h - 1.2},
+                             PaperCase{"pages_wide.xlsx", a4h - 1.0, a4w - 1.2},
+                             PaperCase{"pages_long_lo.xlsx", 8.5 - 1.4, 11 - 1.5},
+                             PaperCase{"pages_wide_lo.xlsx", 8.5 - 1.4, 11 - 1.5}}) {
+    SCOPED_TRACE(c.fixture);
+    const int32_t expected = sheet_page_modes::LibreOfficePages(HostFixture("sheet_pages_lo.tsv"), c.fixture);
+    ASSERT_GT(expected, 5);
+    const int32_t width = static_cast<int32_t>(c.printableWidth * 150 + 0.5);
+    const int32_t height = static_cast<int32_t>(c.printableHeight * 150 + 0.5);
+    for (const int32_t mode : {VK_SHEET_PAGES_PRINTED, VK_SHEET_PAGES_PRINTABLE}) {
+      sheet_page_modes::SheetPageMode scope(mode);
+      VkFileHostDocument* document = nullptr;
+      ASSERT_EQ(V_FileHostOpenA(HostFixture(c.fixture).c_str(), nullptr, nullptr, &document), VK_SUCCESS)
+          << V_FileHostLastError();
+      FilterFileInfo info;
+      V_InitFileInfo(&info);
+      ASSERT_EQ(V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE), VK_SUCCESS);
+      if (mode == VK_SHEET_PAGES_PRINTED) EXPECT_NEAR(info.TotalPages, expected, 1);
+      else EXPECT_EQ(info.TotalPages, 1);
+      FileHostLoadRequest request{};
+      request.uStructSize = sizeof request;
+      request.Page = info.TotalPages > 1 ? 2 : 1;
+      request.BitsPerPixel = 24;
+      BITMAPHANDLE bitmap{};
+      ASSERT_EQ(V_FileHostLoadPage(document, &request, &bitmap), VK_SUCCESS) << V_FileHostLastError();
+      if (mode == VK_SHEET_PAGES_PRINTABLE) {
+        EXPECT_NEAR(bitmap.Width, width, 1);
+        EXPECT_NEAR(bitmap.Height, height, 1);
+      } else {
+        EXPECT_LE(bitmap.Width, width * 13 / 10 + 1);
+        EXPECT_LE(bitmap.Height, height + 1);
+        EXPECT_GT(bitmap.Height, height / 2);
+      }
+      V_FreeBitmap(&bitmap);
+      EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+    }
+  }
+}
+
+// Two sheets on papers of their own (make_sheet_page_fixtures.py): Letter
+// portrait, then A4 landscape. Each page takes its own sheet's paper, page
+// 1's size being no size for the rest; printed, the count is LibreOffice's
+// (one Letter page and two A4 pages).
+TEST(XlsxHost, EachSheetsPagesTakeItsOwnPaper) {
+  const int32_t letterW = static_cast<int32_t>((8.5 - 1.0) * 150 + 0.5), letterH = static_cast<int32_t>((11 - 1.2) * 150 + 0.5);
+  const int32_t a4W = static_cast<int32_t>((297 / 25.4 - 1.0) * 150 + 0.5);
+  const int32_t a4H = static_cast<int32_t>((210 / 25.4 - 1.2) * 150 + 0.5);
+  for (const int32_t mode : {VK_SHEET_PAGES_PRINTABLE, VK_SHEET_PAGES_PRINTED}) {
+    SCOPED_TRACE(mode);
+    sheet_page_modes::SheetPageMode scope(mode);
+    VkFileHostDocument* document = nullptr;
+    ASSERT_EQ(V_FileHostOpenA(HostFixture("two_papers.xlsx").c_str(), nullptr, nullptr, &document), VK_SUCCESS)
+        << V_FileHostLastError();
+    FilterFileInfo info;
+    V_InitFileInfo(&info);
+    ASSERT_EQ(V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE), VK_SUCCESS);
+    const int32_t lo = sheet_page_modes::LibreOfficePages(HostFixture("sheet_pages_lo.tsv"), "two_papers.xlsx");
+    ASSERT_EQ(info.TotalPages, mode == VK_SHEET_PAGES_PRINTED ? lo : 2);
+    for (int32_t page = 1; page <= info.TotalPages; ++page) {
+      FileHostLoadRequest request{};
+      request.uStructSize = sizeof request;
+      request.Page = page;
+      request.BitsPerPixel = 24;
+      BITMAPHANDLE bitmap{};
+      ASSERT_EQ(V_FileHostLoadPage(document, &request, &bitmap), VK_SUCCESS) << V_FileHostLastError();
+      const bool a4 = page > 1;
+      if (mode == VK_SHEET_PAGES_PRINTABLE) {
+        EXPECT_NEAR(bitmap.Width, a4 ? a4W : letterW, 1) << page;
+        EXPECT_NEAR(bitmap.Height, a4 ? a4H : letterH, 1) << page;
+      } else {
+        EXPECT_LE(bitmap.Width, a4 ? a4W : letterW) << page;
+        EXPECT_LE(bitmap.Height, a4 ? a4H : letterH) << page;
+        // The A4 sheet's 40 rows fill its first page, short as it lies.
+        if (page == 2) EXPECT_GT(bitmap.Height, a4H * 3 / 4);
+      }
+      V_FreeBitmap(&bitmap);
+    }
+    EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  }
 }
 
 // Every page of the drawing fixtures renders through the plug-in as the host

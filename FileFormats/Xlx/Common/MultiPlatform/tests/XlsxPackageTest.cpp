@@ -11,6 +11,7 @@
 #include "XlsxStyles.h"
 #include "XlsxTestSupport.h"
 #include "XlsxUnZip.h"
+#include "XmlNesting.h"
 #include "ZipFiles.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
@@ -203,6 +204,48 @@ TEST(XlsxPackageParts, PartsParsedInPlaceOutliveTheirPackage) {
       EXPECT_FALSE(document.child("c")) << c.label;
     }
   }
+}
+
+// Parts are walked and pruned node by node, so nesting past the bound is
+// refused as the part is parsed (200,000 levels once overflowed the stack
+// when the rows were dropped); the bound itself still reads.
+TEST(XlsxPackageParts, NestingPastTheBoundIsRefused) {
+  struct NestingCase {
+    int32_t depth;
+    int status;
+  };
+  for (const NestingCase& c : {NestingCase{kXmlMaxPartNesting - 2, VK_SUCCESS}, NestingCase{kXmlMaxPartNesting, VK_ERR_FORMAT},
+                               NestingCase{200000, VK_ERR_FORMAT}}) {
+    std::string xml;
+    for (int32_t i = 1; i < c.depth; ++i) xml += "<x>";
+    xml += "<v>1</v>";
+    for (int32_t i = 1; i < c.depth; ++i) xml += "</x>";
+    ZipFileFuncs* table = nullptr;
+    zipFile writer = Zip_CreateInMemory(&table);
+    ASSERT_NE(writer, nullptr);
+    ASSERT_EQ(zipOpenNewFileInZip(writer, "p.xml", nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6), ZIP_OK);
+    zipWriteInFileInZip(writer, xml.data(), static_cast<unsigned>(xml.size()));
+    zipCloseFileInZip(writer);
+    zipClose(writer, nullptr);
+    uint8_t* zip = nullptr;
+    uint64_t zipSize = 0;
+    Zip_TakeMemoryResult(table, &zip, &zipSize);
+    XlsxPackage package{};
+    ASSERT_EQ(XlsxUnZip_ReadDirectoryFromMemory(zip, zipSize, &package), VK_SUCCESS);
+    pugi::xml_document document;
+    EXPECT_EQ(XlsxUnZip_LoadXmlPart(VK_INVALID_RHANDLE, zip, zipSize, &package, "p.xml", &document), c.status)
+        << c.depth;
+    EXPECT_EQ(static_cast<bool>(document.first_child()), c.status == VK_SUCCESS) << c.depth;
+    XlsxUnZip_FreeDirectory(&package);
+    free(zip);
+  }
+  // Whole workbooks (make_xlsx_extent_seeds.py): a cell nested within the
+  // bound opens, one past it is refused.
+  xlsx_test::LoadedFixture past("nesting_past_bound.xlsx");
+  EXPECT_EQ(past.openStatus == VK_SUCCESS ? past.loadStatus : past.openStatus, VK_ERR_FORMAT);
+  xlsx_test::LoadedFixture loaded("nesting_at_bound.xlsx");
+  EXPECT_EQ(loaded.openStatus, VK_SUCCESS);
+  EXPECT_EQ(loaded.loadStatus, VK_SUCCESS);
 }
 
 TEST(XlsxPackageOddities, CapitalsBackSlashesAndOtherIdsOpen) {
