@@ -181,6 +181,18 @@ int NewSigner(fz_context* ctx, const char* path, const char* password, EngineSig
   return VK_SUCCESS;
 }
 
+// The record's status: undecodable data first, then what the check found
+// wrong with the signed bytes, then what the byte range leaves out.
+int RecordStatus(int verdict, bool signedField, const PdfSignatureResult& r) {
+  if (r.failureKind == kFailureCrypto) return VK_PDF_SIGNATURE_UNREADABLE;
+  if (r.failureKind == kFailureDigest) return VK_PDF_SIGNATURE_DIGEST_MISMATCH;
+  if (r.failureKind == kFailureSignature) return VK_PDF_SIGNATURE_INVALID;
+  if (r.coverage == kCoversPart) return VK_PDF_SIGNATURE_PARTIAL_RANGE;
+  if (verdict == 0 && signedField && !r.detailsPresent) return VK_PDF_SIGNATURE_UNREADABLE;
+  if (r.coverage == kCoversEarlierRevision) return VK_PDF_SIGNATURE_CHANGED_AFTER;
+  return VK_PDF_SIGNATURE_INTACT;
+}
+
 bool IsSignatureWidget(fz_context* ctx, pdf_annot* widget) {
   return pdf_widget_type(ctx, widget) == PDF_WIDGET_TYPE_SIGNATURE;
 }
@@ -283,7 +295,7 @@ int collect_page_signatures(fz_context* ctx, pdf_document* doc, PdfEngineFileObj
     char message[1000];
     const int verdict = v_pdf_check_signature(ctx, doc, field, message, sizeof message, &result);
     const bool signedField = pdf_signature_is_signed(ctx, doc, field) != 0;
-    item.status = result.failureKind == 2 || (verdict == 0 && signedField && !result.detailsPresent) ? 2 : 0;
+    item.status = psd::RecordStatus(verdict, signedField, result);
     if (result.detailsPresent) {
       item.examined = 1;
       item.certificateVersion = result.version;
