@@ -436,6 +436,22 @@ TEST_F(EngineWritersTest, FormWidgetsAreDrawnAsMutoolDrawsThem) {
   }
 }
 
+// A Squiggly annotation without an appearance gets one and is drawn much as
+// mutool draws its own.
+TEST_F(EngineWritersTest, SquigglyAnnotationsAreDrawn) {
+  const int dpi = 144;
+  engine_fixtures::RgbImage theirs, ours;
+  ASSERT_TRUE(engine_fixtures::MutoolRgb(FormsPath("squiggly.pdf"), 1, dpi, &theirs));
+  ASSERT_TRUE(EngineRgb(FormsPath("squiggly.pdf"), dpi, theirs.w, theirs.h, &ours));
+  // Rect [70 594 212 620] on a 792-point page, in pixels, top-down.
+  const std::array<int, 4> box = {70 * 2, (792 - 620) * 2, 212 * 2, (792 - 594) * 2};
+  const engine_fixtures::RgbImage a = Crop(theirs, box), b = Crop(ours, box);
+  size_t red = 0;
+  for (size_t i = 0; i + 2 < b.rgb.size(); i += 3) red += b.rgb[i] > 200 && b.rgb[i + 1] < 100 && b.rgb[i + 2] < 100;
+  EXPECT_GT(red, 200u);
+  EXPECT_GE(engine_fixtures::BlurredSsim(a, b), 0.9);
+}
+
 TEST_F(EngineWritersTest, ImageContentIsPlacedInsideTheWidget) {
   LoadedForm form("widgets.pdf");
   ASSERT_EQ(form.status, VK_SUCCESS);
