@@ -209,6 +209,26 @@ TEST_F(EngineSignaturesTest, FailuresWriteNoFile) {
             VK_ERR_INVALID_PARAMETER);
 }
 
+// Certificates exported as older tools write them open with their password
+// (RC2 through the crypto library's legacy provider) and sign; a wrong
+// password is still refused as such.
+TEST_F(EngineSignaturesTest, LegacyEncryptedCertificatesSign) {
+  for (const char* certificate : {"legacy-rc2.p12", "legacy-3des.p12"}) {
+    SCOPED_TRACE(certificate);
+    const std::string out = FreshOutput("legacy-signed.pdf");
+    EXPECT_EQ(Sign("plain.pdf", out, "not-the-password", certificate), VK_ERR_WRONG_PASSWORD);
+    EXPECT_FALSE(FileExists(out));
+    ASSERT_EQ(Sign("plain.pdf", out, kCertificatePassword, certificate), VK_SUCCESS);
+    SignatureRecords records(out);
+    ASSERT_EQ(records.list.count, 1);
+    EXPECT_EQ(records.list.items[0].status, VK_PDF_SIGNATURE_INTACT);
+    ASSERT_NE(records.list.items[0].subject, nullptr);
+    EXPECT_NE(std::string(records.list.items[0].subject).find("CN=Vk Signer"), std::string::npos);
+    EXPECT_NE(engine_fixtures::CommandOutput("pdfsig '" + out + "' 2>&1").find("Signature is Valid."),
+              std::string::npos);
+  }
+}
+
 // Our signature and poppler's: the record holds what openssl x509 says.
 TEST_F(EngineSignaturesTest, RecordsHoldTheSignerCertificate) {
   const std::string ours = FreshOutput("verified.pdf");
