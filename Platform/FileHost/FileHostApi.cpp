@@ -326,6 +326,7 @@ VK_API(int) V_FileHostLoadPage(VkFileHostDocument* document, const FileHostLoadR
   page.status = request->Status ? request->Status : document->status;
   page.password = request->Password ? request->Password : document->password;
   page.engine = request->Engine;
+  page.renderFlags = request->RenderFlags;
   if (bitmap) std::memset(bitmap, 0, sizeof *bitmap);
   const int st = document->doc->EnsureCounted(page.password, page.status);
   if (st != VK_SUCCESS) return st;

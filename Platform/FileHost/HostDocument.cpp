@@ -345,6 +345,7 @@ int HostDocument::LoadPage(const PageParams& params, BITMAPHANDLE* bitmap) {
   record.Resolution = xdpi;
   record.Options = &options;
   record.Settings = settings;
+  record.RenderFlags = params.renderFlags;
   record.Engine = params.engine;
   record.Status = params.status;
   PasswordBridge password;
