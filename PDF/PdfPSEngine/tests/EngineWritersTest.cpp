@@ -411,6 +411,12 @@ TEST_F(EngineWritersTest, FormWidgetsAreDrawnAsMutoolDrawsThem) {
     EXPECT_NE(Capture("mutool draw -q -F txt -o - '" + files.back() + "' 1 2>/dev/null").find("Metz"),
               std::string::npos)
         << source;
+    // The glyphs drawn are those letters by the font's own glyph names, not
+    // only by the text map beside them (neither page has another M or z).
+    const std::string trace = Capture("mutool draw -q -F trace -o - '" + files.back() + "' 1 2>/dev/null");
+    for (const char* glyph : {"M", "e", "t", "z"})
+      EXPECT_NE(trace.find(std::string("unicode=\"") + glyph + "\" glyph=\"" + glyph + "\""), std::string::npos)
+          << source << " " << glyph;
   }
   const int dpi = 96;
   for (const std::string& file : files) {
