@@ -1,4 +1,6 @@
 // Highlight, underline, squiggly and strike-out lines, and ink strokes.
+#include <algorithm>
+
 #include <math.h>
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
@@ -130,10 +132,15 @@ void draw_markup_lines(fz_context* ctx, pdf_document* doc, pdf_annot* annot, con
 
 namespace annot_markup_ink_detail {
 
+// Points of all of one annotation's waves: a hostile list of long, thin
+// quads still draws a bounded path (the quads past it get a straight line).
+constexpr int kWavePointBudget = 1 << 18;
+
 // A wave along the lower edge of each quad (upper left, upper right, lower
 // left, lower right), its size set by the quad's height; the line width.
 float AppendWaves(fz_context* ctx, fz_path* path, const fz_point* q, int count) {
   float widest = 0;
+  int budget = kWavePointBudget;
   for (int k = 0; k < count / 4; ++k) {
     const fz_point* p = q + 4 * k;
     const float length = hypotf(p[3].x - p[2].x, p[3].y - p[2].y);
@@ -143,7 +150,8 @@ float AppendWaves(fz_context* ctx, fz_path* path, const fz_point* q, int count) 
     const fz_point up = fz_make_point((p[0].x - p[2].x) / height, (p[0].y - p[2].y) / height);
     const float step = height / 8, amplitude = height / 16, base = height / 10;
     // A quad thousands of heights long still draws a bounded path.
-    const int steps = int(fminf(ceilf(length / step), 10000.0f));
+    const int steps = std::max(1, std::min({int(fminf(ceilf(length / step), 10000.0f)), budget}));
+    budget = std::max(0, budget - steps);
     for (int i = 0; i <= steps; ++i) {
       const float t = fminf(i * (length / steps), length);
       const float rise = base + (i % 2 ? amplitude : -amplitude);

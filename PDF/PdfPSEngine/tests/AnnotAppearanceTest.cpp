@@ -216,6 +216,29 @@ pdf_document* AatPageWith(fz_context* ctx, const std::vector<const char*>& dicts
   return doc;
 }
 
+// Thousands of long, thin quads (each worth 10,000 wave steps) give an
+// appearance of bounded size through the engine's page load: the waves
+// share one budget of points.
+TEST(AnnotDispatch, SquigglyOfManyLongQuadsStaysBounded) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  std::string dict = "<< /Type /Annot /Subtype /Squiggly /Rect [0 0 300 300] /C [1 0 0] /QuadPoints [";
+  for (int i = 0; i < 3000; ++i) dict += "0 1 100000 1 0 0 100000 0 ";
+  dict += "] >>";
+  pdf_document* doc = AatPageWith(ctx, {dict.c_str()});
+  fz_page* page = nullptr;
+  fz_var(page);
+  fz_try(ctx) page = load_page_with_annot_appearances(ctx, doc, 0);
+  fz_catch(ctx) ADD_FAILURE() << fz_caught_message(ctx);
+  pdf_obj* annot = pdf_array_get(ctx, pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, 0), PDF_NAME(Annots)), 0);
+  const int64_t length = pdf_dict_get_int(ctx, pdf_dict_getp(ctx, annot, "AP/N"), PDF_NAME(Length));
+  // Unbounded, the 30 million points would take hundreds of megabytes.
+  EXPECT_GT(length, 0);
+  EXPECT_LT(length, int64_t(16) << 20);
+  fz_drop_page(ctx, page);
+  pdf_drop_document(ctx, doc);
+}
+
 TEST(AnnotDispatch, PassBeforePageLoadLeavesFormsOnlyWhereDrawn) {
   ScopedContext sc;
   fz_context* ctx = sc.ctx;
