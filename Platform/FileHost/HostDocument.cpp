@@ -364,7 +364,8 @@ int HostDocument::LoadPage(const PageParams& params, BITMAPHANDLE* bitmap) {
   record.Resolution = xdpi;
   record.Options = &options;
   record.Settings = settings;
-  record.RenderFlags = m_sheetFlags;
+  // The sheet page mode's flags and the caller's own.
+  record.RenderFlags = m_sheetFlags | params.renderFlags;
   record.Engine = params.engine;
   record.Status = params.status;
   PasswordBridge password;

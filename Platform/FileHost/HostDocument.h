@@ -42,6 +42,7 @@ struct PageParams {
   PasswordSource* password = nullptr;
   void* engine = nullptr;
   const FilterLoadOptions* options = nullptr;  // caller's options (copied)
+  uint32_t renderFlags = 0;                    // the plug-in's load flags
 };
 
 class HostDocument {

@@ -982,7 +982,11 @@ typedef struct FileHostLoadRequest {
   StatusCallbackRecord* Status;/* optional */
   PasswordSource* Password;    /* optional */
   void* Engine;                /* optional vkdrw::Engine*: page drawn into it */
+  uint32_t RenderFlags;        /* the plug-in's load flags (FilterLoadRecord.RenderFlags) */
 } FileHostLoadRequest;
+/* RenderFlags of the PDF plug-in: draw a page even where a compressed
+ * stream is damaged (what could be decoded of it), rather than fail. */
+#define VK_RENDER_PDF_DAMAGED_OK 0x2000000u
 /* Opens and checks the file. A document's pages may be counted only by the
  * first V_FileHostGetInfo or V_FileHostLoadPage, which then reports a failed
  * count (a cancel from the status callback, say); the next call counts again.

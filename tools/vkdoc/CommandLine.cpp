@@ -39,6 +39,8 @@ const char* UsageText() {
          "and json (a document's text, formats and tables as document-core JSON).\n"
          "convert writes every page (OUT-1.ext, OUT-2.ext, ...) unless --page is given;\n"
          "a PDF holds every page (or the one --page names) as a page image.\n"
+         "--accept-damaged draws PDF pages whose compressed streams are damaged (what can be\n"
+         "decoded) instead of failing.\n"
          "--dpi sets the resolution documents are rendered at, and that of pictures which store\n"
          "none; without it such a picture of a paper size (A4, Letter, Legal) at 150-600 dpi\n"
          "takes that resolution, any other 300 dpi. Pictures that store one keep it.\n"
@@ -84,6 +86,8 @@ std::string ParseCommandLine(int argc, char** argv, Options& o) {
       if (!v) return "--password needs a value";
       o.password = v;
       o.hasPassword = true;
+    } else if (a == "--accept-damaged") {
+      o.acceptDamaged = true;
     } else if (!a.empty() && a[0] == '-' && a != "-") {
       return "unknown option '" + a + "'";
     } else if (o.input.empty()) {

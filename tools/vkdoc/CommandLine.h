@@ -11,6 +11,7 @@ struct Options {
   std::string output;
   std::string password;
   bool hasPassword = false;
+  bool acceptDamaged = false;  // --accept-damaged: PDF pages with damaged streams drawn
   int page = 0;          // 0 = not given
   int dpi = 0;           // 0 = default
   int sheetPages = 0;    // VK_SHEET_PAGES_*: how spreadsheets become pages

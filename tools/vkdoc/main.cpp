@@ -194,6 +194,7 @@ struct Session {
     request.uStructSize = sizeof request;
     request.Page = page;
     request.Order = VK_ORDER_BGR;
+    if (o.acceptDamaged) request.RenderFlags = VK_RENDER_PDF_DAMAGED_OK;
     if (o.dpi) {
       // The host fills the record only when it carries its size.
       request.Settings.uStructSize = sizeof request.Settings;

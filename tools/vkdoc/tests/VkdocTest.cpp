@@ -274,6 +274,37 @@ TEST_F(Vkdoc, FailuresSayWhatAndExitNonZeroWithoutOutput) {
   for (const FailureCase& c : cases) ExpectFailure(c);
 }
 
+// A PDF page whose content stream paints its lower half red and then meets
+// a deflate block that does not exist: refused unless --accept-damaged.
+TEST_F(Vkdoc, DamagedPdfStreamsRenderOnlyWhenAccepted) {
+  const std::string pdf = P("damaged.pdf");
+  ASSERT_EQ(0, Shell("/usr/bin/python3 -c \"import sys,zlib\n"
+                     "z=zlib.compressobj(9)\n"
+                     "data=z.compress(b'1 0 0 rg 0 0 200 100 re f\\n')+z.flush(zlib.Z_FULL_FLUSH)+b'\\x07'+b'\\xff'*7\n"
+                     "objs=[b'<< /Type /Catalog /Pages 2 0 R >>',b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',"
+                     "b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>',"
+                     "b'<< /Length %d /Filter /FlateDecode >>\\nstream\\n'%len(data)+data+b'\\nendstream']\n"
+                     "out=b'%PDF-1.4\\n'\noffs=[]\n"
+                     "for i,o in enumerate(objs):\n offs.append(len(out)); out+=b'%d 0 obj\\n'%(i+1)+o+b'\\nendobj\\n'\n"
+                     "x=len(out)\nout+=b'xref\\n0 5\\n0000000000 65535 f \\n'+b''.join(b'%010d 00000 n \\n'%v for v in offs)\n"
+                     "out+=b'trailer\\n<< /Size 5 /Root 1 0 R >>\\nstartxref\\n%d\\n%%%%EOF\\n'%x\n"
+                     "open(sys.argv[1],'wb').write(out)\" '" + pdf + "'")
+                   .code);
+  Result r = RunVkdoc("render " + pdf + " -o " + P("damaged.png"));
+  EXPECT_NE(0, r.code) << r.out;
+  EXPECT_FALSE(Exists(P("damaged.png")));
+  r = RunVkdoc("render " + pdf + " --accept-damaged --dpi 72 -o " + P("damaged.png"));
+  ASSERT_EQ(0, r.code) << r.out;
+  BITMAPHANDLE b;
+  std::memset(&b, 0, sizeof b);
+  ASSERT_EQ(VK_SUCCESS, V_LoadBitmapA(P("damaged.png").c_str(), &b, VK_BITMAPHANDLE_SIZE, 24, VK_ORDER_BGR, nullptr,
+                                      nullptr));
+  // Colours read as 0x00BBGGRR: the lower half red, the upper half white.
+  EXPECT_EQ(0x0000FFu, uint32_t(V_GetPixelColor(&b, 150, 100)) & 0xFFFFFFu);
+  EXPECT_EQ(0xFFFFFFu, uint32_t(V_GetPixelColor(&b, 50, 100)) & 0xFFFFFFu);
+  V_FreeBitmap(&b);
+}
+
 // Whitespace runs as one space, as text extraction may lay words out.
 std::string Squeezed(const std::string& text) {
   std::string out;
