@@ -196,6 +196,9 @@ struct XlsbFormulaCell {
 };
 // Longest formula text produced; longer ones are refused (-9).
 constexpr size_t kXlsbMaxFormulaText = 65536;
+// Deepest nesting of operators, parentheses and calls; deeper ones are
+// refused (-9) before their texts are copied level by level.
+constexpr int32_t kXlsbMaxFormulaNesting = 1024;
 int XlsbFormulaToText(XlsxWorkbook* workbook, const uint8_t** cursor, const uint8_t* end,
                       const XlsbFormulaCell* cell, ChartString* out);
 int XlsbAppendSheetPrefix(XlsxWorkbook* workbook, uint16_t externSheetIndex, ChartString* out);
