@@ -202,8 +202,11 @@ void CompareWithXlrd(const std::string& path, const std::string& label, std::vec
 
 TEST(XlsWorkbookLoad, CellsRowsColumnsAndMergesAsXlrdReadsThem) {
   // longtext.xls (make_longtext_fixture.py): LibreOffice's STRING records
-  // that go on in CONTINUE records.
-  const char* const names[] = {"cells.xls", "globals.xls", "globals_xlwt.xls", "globals_biff5.xls", "longtext.xls"};
+  // that go on in CONTINUE records; formula_results.xls
+  // (make_formula_results_fixture.py): its text, boolean, error and empty
+  // formula results.
+  const char* const names[] = {"cells.xls", "globals.xls", "globals_xlwt.xls", "globals_biff5.xls", "longtext.xls",
+                               "formula_results.xls"};
   std::vector<std::string> paths;
   for (const char* name : names) paths.push_back(LoadFixture(std::string("fixtures/") + name));
   std::vector<std::vector<std::string>> want;
@@ -247,7 +250,7 @@ std::vector<std::vector<std::string>> CsvRows(const std::string& path) {
 // dates before 1 March 1900.
 TEST(XlsWorkbookLoad, DisplayTextsAsLibreOfficeShowsThem) {
   const std::string dir = TempPath("xls_csv");
-  const char* const bases[] = {"cells", "globals", "globals_xlwt", "globals_biff5"};
+  const char* const bases[] = {"cells", "globals", "globals_xlwt", "globals_biff5", "formula_results"};
   // One LibreOffice run converts them all: its start is most of the cost.
   std::string command = "mkdir -p '" + dir + "' && cd '" + dir +
                         "' && soffice --headless --norestore -env:UserInstallation=file://" + dir +
