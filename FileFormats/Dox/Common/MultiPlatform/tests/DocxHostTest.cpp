@@ -224,6 +224,27 @@ int32_t TotalPages(VkFileHostDocument* document, int* status) {
 
 }  // namespace docx_host_test
 
+// Relationships to a header, styles, numbering and pictures the zip does not
+// hold: the package opens and its pages render as without those parts.
+TEST(DocxHost, RelationshipsToMissingPartsOpenAsEmpty) {
+  using namespace docx_host_test;
+  int32_t pages[2] = {0, 0};
+  const char* const names[] = {"pydocx.docx", "missing_parts.docx"};
+  for (int i = 0; i < 2; ++i) {
+    VkFileHostDocument* document = nullptr;
+    ASSERT_EQ(V_FileHostOpenA(DocxTest_Fixture(names[i]).c_str(), nullptr, nullptr, &document), VK_SUCCESS) << names[i];
+    int status = 0;
+    pages[i] = TotalPages(document, &status);
+    EXPECT_EQ(status, VK_SUCCESS) << names[i];
+    std::vector<uint8_t> pixels;
+    EXPECT_EQ(LoadPage(document, 1, &pixels), VK_SUCCESS) << names[i];
+    EXPECT_FALSE(pixels.empty()) << names[i];
+    V_FileHostClose(document);
+  }
+  EXPECT_GE(pages[1], 1);
+  EXPECT_EQ(pages[1], pages[0]);
+}
+
 // The open only checks the package; the pages are laid out by the first call
 // that needs their count, and not at all on the document-core road.
 TEST(DocxHost, PagesAreCountedWhenFirstNeeded) {
