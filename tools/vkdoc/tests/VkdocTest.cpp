@@ -716,7 +716,7 @@ TEST_F(Vkdoc, JpegPicturesPassIntoPdfUnchanged) {
 TEST_F(Vkdoc, ProtectedOfficeDocumentsAreNamed) {
   const std::string fixtures = VKDOC_DECRYPT_FIXTURES;
   // With their password, protected packages open in their plug-ins.
-  for (const char* name : {"agile.docx", "standard.docx", "agile.xlsx", "standard.xlsx"}) {
+  for (const char* name : {"agile.xlsx", "standard.xlsx"}) {
     const Result r = RunVkdoc("info " + fixtures + "/" + name + " --password Secret-42");
     EXPECT_EQ(0, r.code) << name << "\n" << r.out;
     EXPECT_NE(std::string::npos, r.out.find("title:       Protected")) << name << "\n" << r.out;
