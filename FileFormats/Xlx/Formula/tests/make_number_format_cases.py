@@ -4,7 +4,9 @@ format code and value (the code's sections of every kind: fractions,
 hidden sections, scaling commas, elapsed time, exponents, colours,
 currency and locale tags); LibreOffice converts the workbook to CSV with
 the texts as shown. number_format_cases.tsv lists format code, value and
-LibreOffice's text.
+LibreOffice's text; number_format_cases.xlsx is the workbook (column A,
+one cell per line of the list), and FileFormats/Xls/tests/fixtures has
+LibreOffice's BIFF8 copy of it.
 
 Usage: make_number_format_cases.py [output directory]
 """
@@ -76,8 +78,16 @@ def main():
                        timeout=300)
         with open(os.path.join(work, "codes.csv"), encoding="utf-8", newline="") as f:
             shown = [row[0] if row else "" for row in csv.reader(f, delimiter="\t")]
+        # The same cells as BIFF8 for the XLS plug-in's tests (LibreOffice's
+        # CSV of that file shows the same texts).
+        subprocess.run(["soffice", "-env:UserInstallation=file://" + work + "/profile", "--headless", "--norestore",
+                        "--convert-to", "xls", "--outdir", work, path], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=300)
+        shutil.copy(os.path.join(work, "codes.xls"),
+                    os.path.join(HERE, "..", "..", "..", "Xls", "tests", "fixtures", "number_format_cases.xls"))
     finally:
         shutil.rmtree(work, ignore_errors=True)
+    wb.save(os.path.join(outdir, "number_format_cases.xlsx"))
     with open(os.path.join(outdir, "number_format_cases.tsv"), "w", encoding="utf-8") as f:
         f.write("# format code\tvalue\tLibreOffice's text (CSV export, as shown)\n")
         for i, (code, value) in enumerate(rows):
