@@ -237,7 +237,7 @@ Shape ShapeOf(const Text& t) {
   return shape;
 }
 
-// Literal text of a piece of code: quotes opened, escapes and layout marks
+// Literal text of a stretch of code: quotes opened, escapes and layout marks
 // resolved ("_x" is a space, "*x" nothing).
 void PutLiteral(const char* s, size_t n, Text* out) {
   for (size_t i = 0; i < n;) {
