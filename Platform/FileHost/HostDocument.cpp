@@ -120,6 +120,8 @@ int HostDocument::Open(const char* path, const OpenParams& params, std::unique_p
   const bool imageWanted = params.expectedFormat > 0 && CodecForFormat(params.expectedFormat) != Codec::None;
   if (imageBytes && (params.expectedFormat <= 0 || imageWanted)) {
     st = doc->OpenImage(params);
+  } else if (params.expectedFormat <= 0 && FilterRegistry::IsEncryptedPackage(sample)) {
+    return OpenEncryptedPackage(path, ext, params, out);
   } else if (FilterRegistry::Instance().Identify(sample, ext, params.expectedFormat, doc->m_entry)) {
     st = doc->OpenWithPlugin(params);
   } else {
@@ -128,6 +130,34 @@ int HostDocument::Open(const char* path, const OpenParams& params, std::unique_p
   if (st != VK_SUCCESS) return st;
   out = std::move(doc);
   return VK_SUCCESS;
+}
+
+int HostDocument::OpenEncryptedPackage(const char* path, const std::string& ext, const OpenParams& params,
+                                       std::unique_ptr<HostDocument>& out) {
+  // The plug-ins decrypt with the password; one that finds another format
+  // inside refuses it, and the next one is asked.
+  int st = VK_ERR_FORMAT;
+  bool missing = false;
+  for (const FilterEntry& entry : FilterRegistry::Instance().EncryptedPackageEntries(ext)) {
+    std::unique_ptr<HostDocument> doc(new HostDocument());
+    doc->m_path = path;
+    const int opened = doc->m_file.OpenRead(path);
+    if (opened != VK_SUCCESS) return HostError(opened, "cannot open %s", path);
+    doc->m_entry = entry;
+    st = doc->OpenWithPlugin(params);
+    if (st == VK_SUCCESS) {
+      out = std::move(doc);
+      return VK_SUCCESS;
+    }
+    // A password that does not open the package opens it for none.
+    if (st == VK_ERR_NOT_AVAILABLE) missing = true;
+    else if (st != VK_ERR_FORMAT && st != VK_ERR_PACKAGE_FORMAT) return st;
+  }
+  // No installed plug-in took it: the one for the format inside is missing.
+  if (missing)
+    return HostError(VK_ERR_NOT_AVAILABLE,
+                     "%s: encrypted Office Open XML package: the plug-in for its format is not installed", path);
+  return st;
 }
 
 int HostDocument::OpenImage(const OpenParams& params) {

@@ -71,6 +71,8 @@ class HostDocument {
  private:
   HostDocument();
   int OpenImage(const OpenParams& params);
+  static int OpenEncryptedPackage(const char* path, const std::string& ext, const OpenParams& params,
+                                  std::unique_ptr<HostDocument>& out);
   int OpenWithPlugin(const OpenParams& params);
   int DescribeWithPlugin(const OpenParams& params);
   int LoadImagePage(const PageParams& params, BITMAPHANDLE* bitmap);

@@ -169,7 +169,9 @@ struct Session {
   int assumedDpi = 0;  // the resolution given to a picture that stores none
   // Open's failure as an exit code.
   int OpenFailed(const vkdoc::Options& o, int st) {
-    if (st == VK_ERR_FORMAT && !vkdoc::StopSignal()) {
+    const bool protectedPackage = st == VK_ERR_FORMAT || st == VK_ERR_NOT_AVAILABLE || st == VK_ERR_WRONG_PASSWORD ||
+                                  st == VK_ERR_NO_PASSWORD;
+    if (protectedPackage && !vkdoc::StopSignal()) {
       const vkdoc::ProtectedPackage p =
           vkdoc::InspectProtectedPackage(o.input, o.hasPassword ? o.password.c_str() : nullptr);
       if (p.found) return FailProtectedPackage(o, p);

@@ -202,8 +202,11 @@ void CompareWithXlrd(const std::string& path, const std::string& label, std::vec
 
 TEST(XlsWorkbookLoad, CellsRowsColumnsAndMergesAsXlrdReadsThem) {
   // longtext.xls (make_longtext_fixture.py): LibreOffice's STRING records
-  // that go on in CONTINUE records.
-  const char* const names[] = {"cells.xls", "globals.xls", "globals_xlwt.xls", "globals_biff5.xls", "longtext.xls"};
+  // that go on in CONTINUE records; formula_results.xls
+  // (make_formula_results_fixture.py): its text, boolean, error and empty
+  // formula results.
+  const char* const names[] = {"cells.xls", "globals.xls", "globals_xlwt.xls", "globals_biff5.xls", "longtext.xls",
+                               "formula_results.xls"};
   std::vector<std::string> paths;
   for (const char* name : names) paths.push_back(LoadFixture(std::string("fixtures/") + name));
   std::vector<std::vector<std::string>> want;
@@ -241,13 +244,26 @@ std::vector<std::vector<std::string>> CsvRows(const std::string& path) {
   return rows;
 }
 
+// A cell whose number format is the system long date ([$-F800]).
+bool SystemLongDate(const XlsWorkbook& wb, const XlsCell& c) {
+  if (!wb.globals || c.xfIndex >= wb.globals->xfCount) return false;
+  const int32_t* code = wb.GetNumberFormat(wb.globals->xfs[c.xfIndex].format);
+  std::string narrow;
+  for (; code && *code; ++code) narrow += char(*code < 128 ? *code : '?');
+  return narrow.find("[$-F800]") != std::string::npos;
+}
+
 // Display texts against LibreOffice's CSV export of every sheet with texts
 // as shown. Booleans and errors are left out (LibreOffice writes 1/0 and
 // its own error codes), as are NOW() cells (its clock is not ours) and
 // dates before 1 March 1900.
 TEST(XlsWorkbookLoad, DisplayTextsAsLibreOfficeShowsThem) {
   const std::string dir = TempPath("xls_csv");
-  const char* const bases[] = {"cells", "globals", "globals_xlwt", "globals_biff5"};
+  // number_format_cases.xls: codes of every section kind (fractions, hidden
+  // sections, scaling commas, elapsed time, exponents, colours, currency;
+  // FileFormats/Xlx/Formula/tests/make_number_format_cases.py).
+  const char* const bases[] = {"cells", "globals", "globals_xlwt", "globals_biff5", "formula_results",
+                               "number_format_cases"};
   // One LibreOffice run converts them all: its start is most of the cost.
   std::string command = "mkdir -p '" + dir + "' && cd '" + dir +
                         "' && soffice --headless --norestore -env:UserInstallation=file://" + dir +
@@ -279,6 +295,8 @@ TEST(XlsWorkbookLoad, DisplayTextsAsLibreOfficeShowsThem) {
         if (!text || !*text) continue;
         // Before 1 March 1900 LibreOffice's day numbers are one off the format's.
         if (c.kind == kXlsCellNumber && c.value < 61 && std::strstr(text, "1900")) continue;
+        // The system long date ([$-F800]) is the locale's text, weekday and all.
+        if (SystemLongDate(book.wb, c)) continue;
         const std::string want = c.row < static_cast<int32_t>(rows.size()) &&
                                          c.column < static_cast<int32_t>(rows[c.row].size())
                                      ? rows[c.row][c.column]

@@ -746,13 +746,17 @@ TEST_F(Vkdoc, JpegPicturesPassIntoPdfUnchanged) {
 
 TEST_F(Vkdoc, ProtectedOfficeDocumentsAreNamed) {
   const std::string fixtures = VKDOC_DECRYPT_FIXTURES;
+  // With their password, protected packages open in their plug-ins.
+  for (const char* name : {"agile.xlsx", "standard.xlsx"}) {
+    const Result r = RunVkdoc("info " + fixtures + "/" + name + " --password Secret-42");
+    EXPECT_EQ(0, r.code) << name << "\n" << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("title:       Protected")) << name << "\n" << r.out;
+  }
   const FailureCase cases[] = {
-      {"info " + fixtures + "/agile.docx --password Secret-42", 1, "password-protected Word document (DOCX): the plug-in for this format is not installed", ""},
-      {"info " + fixtures + "/standard.xlsx --password Secret-42", 1, "password-protected Excel workbook (XLSX): the plug-in", ""},
-      {"info " + fixtures + "/agile.pptx --password Secret-42", 1, "password-protected PowerPoint presentation (PPTX)", ""},
+      {"info " + fixtures + "/agile.pptx --password Secret-42", 1, "password-protected PowerPoint presentation (PPTX): the plug-in for this format is not installed", ""},
       {"info " + fixtures + "/standard.docx", 1, "give --password to tell which", ""},
       {"info " + fixtures + "/agile.xlsx --password wrong", 1, "cannot decrypt it", ""},
-      {"convert " + fixtures + "/agile.docx --password Secret-42 -o " + P("doc.pdf"), 1, "Word document (DOCX)", P("doc.pdf")},
+      {"convert " + fixtures + "/agile.pptx --password Secret-42 -o " + P("deck.pdf"), 1, "PowerPoint presentation (PPTX)", P("deck.pdf")},
   };
   for (const FailureCase& c : cases) ExpectFailure(c);
 }

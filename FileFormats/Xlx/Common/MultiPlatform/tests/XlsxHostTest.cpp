@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "SheetPageModes.h"
 #include "vkbitmap.h"
 #include "vkdoccore.h"
@@ -78,6 +80,72 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, XlsxThroughTheHost,
                          Values(HostCase{"styles.xlsx", 5}, HostCase{"libreoffice.xlsx", 2}, HostCase{"nostyles.xlsx", 5},
                                 HostCase{"capitals.xlsx", 5}, HostCase{"backslash_rels.xlsx", 5},
                                 HostCase{"d3p1.xlsx", 5}, HostCase{"absolute.xlsx", 5}, HostCase{"palette.xlsx", 5}));
+
+// One page of a workbook through the host, with a password; its pixels.
+int HostPage(const std::string& path, const char* password, std::vector<uint8_t>* pixels, int32_t* pages) {
+  PasswordSource source{};
+  source.Password = password;
+  VkFileHostDocument* document = nullptr;
+  int status = V_FileHostOpenA(path.c_str(), password ? &source : nullptr, nullptr, &document);
+  if (status != VK_SUCCESS) return status;
+  FilterFileInfo info;
+  V_InitFileInfo(&info);
+  status = V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE);
+  *pages = info.TotalPages;
+  FileHostLoadRequest request{};
+  request.uStructSize = sizeof request;
+  request.Page = 1;
+  request.BitsPerPixel = 24;
+  BITMAPHANDLE bitmap{};
+  if (status == VK_SUCCESS) status = V_FileHostLoadPage(document, &request, &bitmap);
+  if (status == VK_SUCCESS) {
+    std::vector<uint8_t> row(size_t(bitmap.BytesPerLine));
+    pixels->clear();
+    for (int32_t y = 0; y < bitmap.Height; ++y) {
+      V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
+      pixels->insert(pixels->end(), row.begin(), row.end());
+    }
+    V_FreeBitmap(&bitmap);
+  }
+  V_FileHostClose(document);
+  return status;
+}
+
+// The host sends a compound file holding EncryptionInfo and EncryptedPackage
+// to the plug-in of the package inside: agile and standard encryption
+// (officecrypto-tool, make_encrypted_fixtures.sh) render as the plain copy;
+// a wrong or missing password is named.
+TEST(XlsxHost, EncryptedWorkbooksOpenWithTheirPassword) {
+  const std::string dir = HostFixture("../../../../../Dox/Common/Shared/tests/fixtures/decrypt/");
+  std::vector<uint8_t> plain;
+  int32_t plainPages = 0;
+  ASSERT_EQ(HostPage(dir + "plain.xlsx", nullptr, &plain, &plainPages), VK_SUCCESS) << V_FileHostLastError();
+  ASSERT_FALSE(plain.empty());
+  for (const char* name : {"agile.xlsx", "standard.xlsx"}) {
+    std::vector<uint8_t> pixels;
+    int32_t pages = 0;
+    ASSERT_EQ(HostPage(dir + name, "Secret-42", &pixels, &pages), VK_SUCCESS) << name << ": " << V_FileHostLastError();
+    EXPECT_EQ(pages, plainPages) << name;
+    EXPECT_TRUE(pixels == plain) << name;
+    EXPECT_EQ(HostPage(dir + name, "not-it", &pixels, &pages), VK_ERR_WRONG_PASSWORD) << name;
+    EXPECT_NE(std::strstr(V_FileHostLastError(), "wrong password"), nullptr) << V_FileHostLastError();
+    EXPECT_EQ(HostPage(dir + name, nullptr, &pixels, &pages), VK_ERR_NO_PASSWORD) << name;
+  }
+  // A name that tells nothing: the plug-ins are asked in turn, and the
+  // document plug-in, finding a workbook inside, leaves it to this one.
+  const std::string unnamed = testing::TempDir() + "xlsx_host_protected_" + std::to_string(getpid()) + ".dat";
+  {
+    std::ifstream in(dir + "agile.xlsx", std::ios::binary);
+    std::ofstream out(unnamed, std::ios::binary);
+    out << in.rdbuf();
+  }
+  std::vector<uint8_t> pixels;
+  int32_t pages = 0;
+  EXPECT_EQ(HostPage(unnamed, "Secret-42", &pixels, &pages), VK_SUCCESS) << V_FileHostLastError();
+  EXPECT_TRUE(pixels == plain);
+  EXPECT_EQ(HostPage(unnamed, "not-it", &pixels, &pages), VK_ERR_WRONG_PASSWORD);
+  std::remove(unnamed.c_str());
+}
 
 TEST(XlsxHost, APageSizeIsReportedAsResolutionTimesSize) {
   const RenderSettings settings = PageSettings(150, 8.27, 11.69);

@@ -281,6 +281,26 @@ TEST(XlsxPackageOddities, HiddenSheetsCountOnlyWhenIncluded) {
   EXPECT_EQ(included.status(), VK_SUCCESS);
 }
 
+// Relationships to a drawing, VML, comments and shared strings that the zip
+// does not hold (make_xlsx_fixtures.py): the parts count as empty and every
+// sheet loads as it does without them.
+TEST(XlsxPackageOddities, RelationshipsToMissingPartsOpenAsEmpty) {
+  xlsx_test::LoadedFixture plain("styles.xlsx");
+  xlsx_test::LoadedFixture missing("missing_parts.xlsx");
+  ASSERT_EQ(plain.openStatus, VK_SUCCESS);
+  ASSERT_EQ(plain.loadStatus, VK_SUCCESS);
+  ASSERT_EQ(missing.openStatus, VK_SUCCESS);
+  ASSERT_EQ(missing.loadStatus, VK_SUCCESS);
+  ASSERT_EQ(missing.workbook.sheetCount, plain.workbook.sheetCount);
+  for (int32_t s = 0; s < plain.workbook.sheetCount; ++s) {
+    EXPECT_STREQ(missing.workbook.sheets[s].name, plain.workbook.sheets[s].name) << s;
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(missing.workbook.sheets[s].usedRange[k], plain.workbook.sheets[s].usedRange[k]) << s;
+    EXPECT_EQ(missing.workbook.sheets[s].textExtent, plain.workbook.sheets[s].textExtent) << s;
+  }
+  const pugi::xml_document* drawing = missing.workbook.sheets[0].drawingXml;
+  EXPECT_TRUE(!drawing || !drawing->first_child());
+}
+
 struct DamageCase {
   const char* fixture;
   int status;
@@ -307,7 +327,9 @@ INSTANTIATE_TEST_SUITE_P(Table, XlsxDamagedPackages,
                                 DamageCase{"encrypted_entry.xlsx", VK_ERR_FORMAT},
                                 DamageCase{"declares_4gb.xlsx", VK_ERR_FORMAT},
                                 DamageCase{"duplicate_names.xlsx", 0}, DamageCase{"many_rels.xlsx", VK_SUCCESS},
-                                DamageCase{"dotdot_rels.xlsx", VK_ERR_FORMAT}, DamageCase{"no_root.xlsx", VK_ERR_FORMAT},
+                                // Its "../" chains resolve at the root, where the styles
+                                // and theme are not: parts taken as empty.
+                                DamageCase{"dotdot_rels.xlsx", VK_SUCCESS}, DamageCase{"no_root.xlsx", VK_ERR_FORMAT},
                                 DamageCase{"no_rels.xlsx", VK_ERR_FORMAT},
                                 DamageCase{"hostile_counts.xlsx", VK_SUCCESS},
                                 DamageCase{"binary_workbook.xlsb", VK_ERR_FORMAT}));
