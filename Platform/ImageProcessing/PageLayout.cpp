@@ -403,6 +403,15 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
   // the tables' lines, is made from it at the end instead of from a copy.
   InkMask& ink = mask;
   EraseLines(ink, lines);
+  // Dashed and dotted rules (and hairlines drawn broken) from what is
+  // left: their pieces bridged across gaps of up to a 24th of an inch.
+  {
+    std::vector<RulingLine> broken = FindBrokenLines(ink, limits, std::max(2, s.dpi / 24), bands);
+    for (RulingLine& l : broken) {
+      layout.rulingLines.push_back(l.box);
+      lines.push_back(std::move(l));
+    }
+  }
 
   std::vector<Run> runs;
   std::vector<Component> comps;

@@ -1,6 +1,7 @@
 #include "RulingLines.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <iterator>
@@ -132,6 +133,146 @@ std::vector<RulingLine> FindRulingLines(const InkMask& mask, const LineLimits& l
   for (size_t band = 1; band < bands; ++band) runs.insert(runs.end(), rowRuns[band].begin(), rowRuns[band].end());
   Collect(runs, true, limits, asked, lines);
   lines.insert(lines.end(), std::make_move_iterator(vertical.begin()), std::make_move_iterator(vertical.end()));
+  return lines;
+}
+
+namespace {
+
+// Rows [from, to)'s bridged runs: runs at most maxGap apart joined, kept
+// when at least three pieces reach minLength.
+void BridgedRowRuns(const InkMask& mask, int32_t from, int32_t to, int32_t minLength, int32_t maxGap,
+                    std::vector<Run>& runs) {
+  for (int32_t y = from; y < to; ++y) {
+    int32_t start = 0, end = INT32_MIN / 2, pieces = 0;
+    auto close = [&]() {
+      if (pieces >= 3 && end - start >= minLength) runs.push_back(Run{y, start, end, 0});
+    };
+    ForEachInkRun(mask.Row(y), mask.width, [&](int32_t x0, int32_t x1) {
+      if (x0 - end > maxGap) {
+        close();
+        start = x0;
+        pieces = 0;
+      }
+      end = x1;
+      ++pieces;
+    });
+    close();
+  }
+}
+
+// The mask turned about its diagonal (columns become rows), by tiles.
+InkMask Transposed(const InkMask& mask, size_t bands) {
+  InkMask t;
+  t.width = mask.height;
+  t.height = mask.width;
+  t.px.resize(size_t(t.width) * size_t(t.height));
+  constexpr int32_t kTile = 64;
+  const int32_t tiles = (mask.width + kTile - 1) / kTile;
+  vk::OnWorkThreads(PassBands(int64_t(mask.width) * mask.height, tiles, bands), [&](size_t band) {
+    const size_t n = PassBands(int64_t(mask.width) * mask.height, tiles, bands);
+    for (int32_t tx = BandRow(tiles, n, band); tx < BandRow(tiles, n, band + 1); ++tx) {
+      const int32_t x0 = tx * kTile, x1 = std::min(mask.width, x0 + kTile);
+      for (int32_t y0 = 0; y0 < mask.height; y0 += kTile) {
+        const int32_t y1 = std::min(mask.height, y0 + kTile);
+        for (int32_t x = x0; x < x1; ++x) {
+          uint8_t* out = t.Row(x);
+          for (int32_t y = y0; y < y1; ++y) out[y] = mask.At(x, y);
+        }
+      }
+    }
+  });
+  return t;
+}
+
+// Text bridges up too, in layers (the rows where its strokes lie close
+// enough) that can be as thin as a line; but a layer has the rest of its
+// letters beside it, a rule has paper. The two rows on either side of a
+// line hold at most a fifth of its own share of ink. Where a side row is a
+// long solid run (the edge of a dark band the line runs along) that side
+// is not looked at there; where both are (the line runs through the band)
+// the place does not count, and at least minLength places must be left.
+bool PaperAlongside(const InkMask& mask, const Rect& box, int32_t minLength) {
+  const int32_t w = box.W();
+  const int32_t sideRows[2][2] = {{box.t - 1, box.t - 2}, {box.b, box.b + 1}};
+  const int32_t solid = std::max(2, minLength / 2);
+  std::vector<uint8_t> skip[2] = {std::vector<uint8_t>(size_t(w), 0), std::vector<uint8_t>(size_t(w), 0)};
+  for (int side = 0; side < 2; ++side)
+    for (int32_t y : sideRows[side]) {
+      if (y < 0 || y >= mask.height) continue;
+      const uint8_t* row = mask.Row(y) + box.l;
+      for (int32_t x = 0; x < w;) {
+        if (!row[x]) { ++x; continue; }
+        int32_t end = x;
+        while (end < w && row[end]) ++end;
+        if (end - x >= solid) std::fill(skip[side].begin() + x, skip[side].begin() + end, uint8_t(1));
+        x = end;
+      }
+    }
+  int64_t kept = 0, inside = 0;
+  for (int32_t x = 0; x < w; ++x) {
+    if (skip[0][size_t(x)] && skip[1][size_t(x)]) continue;
+    ++kept;
+    for (int32_t y = box.t; y < box.b; ++y)
+      if (mask.Row(y)[box.l + x]) { ++inside; break; }
+  }
+  if (kept < minLength) return false;
+  for (int side = 0; side < 2; ++side)
+    for (int32_t y : sideRows[side]) {
+      if (y < 0 || y >= mask.height) continue;
+      const uint8_t* row = mask.Row(y) + box.l;
+      int64_t ink = 0;
+      for (int32_t x = 0; x < w; ++x) ink += !skip[side][size_t(x)] && row[x];
+      if (ink * 5 > inside) return false;
+    }
+  return true;
+}
+
+// Lines of the bridged runs of a mask's rows, found by bands.
+std::vector<RulingLine> BridgedLines(const InkMask& mask, const LineLimits& limits, int32_t maxGap, size_t asked) {
+  const size_t bands = PassBands(int64_t(mask.width) * mask.height, mask.height, asked);
+  std::vector<std::vector<Run>> rowRuns(bands);
+  vk::OnWorkThreads(bands, [&](size_t band) {
+    BridgedRowRuns(mask, BandRow(mask.height, bands, band), BandRow(mask.height, bands, band + 1), limits.minLength,
+                   maxGap, rowRuns[band]);
+  });
+  std::vector<Run> runs = std::move(rowRuns[0]);
+  for (size_t band = 1; band < bands; ++band) runs.insert(runs.end(), rowRuns[band].begin(), rowRuns[band].end());
+  std::vector<RulingLine> lines;
+  Collect(runs, true, limits, asked, lines);
+  lines.erase(std::remove_if(lines.begin(), lines.end(),
+                             [&](const RulingLine& l) { return !PaperAlongside(mask, l.box, limits.minLength); }),
+              lines.end());
+  return lines;
+}
+
+// A line found in the transposed mask, in the page's coordinates: its
+// column runs become row runs.
+RulingLine TurnedBack(const RulingLine& turned) {
+  RulingLine line;
+  line.horizontal = false;
+  line.thickness = turned.thickness;
+  line.box = Rect{turned.box.t, turned.box.l, turned.box.b, turned.box.r};
+  const int32_t w = line.box.W(), h = line.box.H();
+  std::vector<uint8_t> local(size_t(w) * size_t(h), 0);
+  for (const Run& r : turned.pixels)
+    for (int32_t y = r.x0; y < r.x1; ++y) local[size_t(y - line.box.t) * size_t(w) + size_t(r.y - line.box.l)] = 1;
+  for (int32_t y = 0; y < h; ++y)
+    ForEachInkRun(local.data() + size_t(y) * size_t(w), w, [&](int32_t x0, int32_t x1) {
+      line.pixels.push_back(Run{line.box.t + y, line.box.l + x0, line.box.l + x1, 0});
+    });
+  return line;
+}
+
+}  // namespace
+
+std::vector<RulingLine> FindBrokenLines(InkMask& mask, const LineLimits& limits, int32_t maxGap, size_t bands) {
+  // Rows first: the vertical lines are then searched without the crossings.
+  std::vector<RulingLine> lines = BridgedLines(mask, limits, maxGap, bands);
+  EraseLines(mask, lines);
+  const std::vector<RulingLine> turned = BridgedLines(Transposed(mask, bands), limits, maxGap, bands);
+  const size_t rows = lines.size();
+  for (const RulingLine& t : turned) lines.push_back(TurnedBack(t));
+  EraseLines(mask, std::vector<RulingLine>(lines.begin() + std::ptrdiff_t(rows), lines.end()));
   return lines;
 }
 

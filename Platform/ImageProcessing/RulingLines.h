@@ -36,6 +36,15 @@ void LongColumnRunsFound(const InkMask& mask, int32_t minLength, std::vector<Col
 // `bands` as PassBands takes it (the lines are the same for any).
 std::vector<RulingLine> FindRulingLines(const InkMask& mask, const LineLimits& limits, size_t bands = 0);
 
+// Dashed and dotted lines (and hairlines drawn broken): along each row
+// (column), ink runs at most maxGap apart join into one bridged run; bridged
+// runs of at least three pieces and minLength that stack no thicker than a
+// line, with paper along both sides, are a line. A line's pixels are its
+// bridged runs (the gaps are paper); they are erased from the mask, rows'
+// lines before the columns are searched, so crossings do not join letters
+// into columns. Meant for a mask whose solid lines are erased.
+std::vector<RulingLine> FindBrokenLines(InkMask& mask, const LineLimits& limits, int32_t maxGap, size_t bands = 0);
+
 // Clears the lines' pixels from the mask.
 void EraseLines(InkMask& mask, const std::vector<RulingLine>& lines);
 

@@ -1,0 +1,106 @@
+// Dashed and dotted rules: found with their pieces bridged, erased from the
+// mask; letters whose strokes bridge into thin layers, or line up in a
+// column across rows, are no line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "RulingLines.h"
+
+namespace {
+
+struct Mask {
+  vkimgcor::InkMask m;
+  Mask(int w, int h) {
+    m.width = w;
+    m.height = h;
+    m.px.assign(size_t(w) * size_t(h), 0);
+  }
+  void Fill(int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) m.px[size_t(y) * size_t(m.width) + size_t(x)] = 1;
+  }
+  // A rule of dashes `dash` long, `gap` apart, `thick` across.
+  void Dashed(bool horizontal, int at, int from, int to, int dash, int gap, int thick) {
+    for (int p = from; p < to; p += dash + gap) {
+      const int e = std::min(to, p + dash);
+      if (horizontal) Fill(p, at, e, at + thick);
+      else Fill(at, p, at + thick, e);
+    }
+  }
+  // A line of "text": letters of stems and bars, stem x-height tall.
+  void Text(int x0, int y0, int letters, int xHeight) {
+    for (int i = 0; i < letters; ++i) {
+      const int x = x0 + i * 9;
+      Fill(x, y0, x + 2, y0 + xHeight);
+      Fill(x + 5, y0, x + 7, y0 + xHeight);
+      Fill(x, y0, x + 7, y0 + 2);
+    }
+  }
+  int64_t Ink() const {
+    int64_t n = 0;
+    for (uint8_t v : m.px) n += v;
+    return n;
+  }
+};
+
+const vkimgcor::LineLimits kLimits{52, 3};  // 150 dpi
+const int kGap = 6;
+
+TEST(BrokenLines, DashedAndDottedRulesAreFoundAndErased) {
+  struct Case {
+    const char* name;
+    int dash, gap, thick;
+  } cases[] = {{"dashed", 16, 5, 1}, {"dotted", 1, 2, 1}, {"dots of two", 2, 4, 2}, {"broken hairline", 3, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Mask k(600, 400);
+    k.Dashed(true, 50, 40, 560, c.dash, c.gap, c.thick);
+    k.Dashed(true, 250, 40, 560, c.dash, c.gap, c.thick);
+    k.Dashed(false, 40, 50, 252, c.dash, c.gap, c.thick);
+    k.Dashed(false, 300, 50, 252, c.dash, c.gap, c.thick);
+    k.Text(60, 120, 20, 11);  // a cell's text stays
+    Mask alone(600, 400);
+    alone.Text(60, 120, 20, 11);
+    std::vector<vkimgcor::RulingLine> lines = vkimgcor::FindBrokenLines(k.m, kLimits, kGap);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_TRUE(lines[0].horizontal);
+    EXPECT_EQ(lines[0].box.t, 50);
+    EXPECT_EQ(lines[0].box.l, 40);
+    EXPECT_FALSE(lines[3].horizontal);
+    EXPECT_EQ(lines[3].box.l, 300);
+    EXPECT_EQ(k.Ink(), alone.Ink());
+  }
+}
+
+TEST(BrokenLines, TextAndAlignedLettersAreNoLine) {
+  Mask k(800, 400);
+  for (int row = 0; row < 5; ++row) k.Text(20, 20 + row * 20, 60, 11);  // tight lines of text
+  // An "N" in one column from row to row, 6 pixels apart (left-aligned
+  // serial numbers): its stems line up, its diagonal lies beside them.
+  for (int row = 0; row < 6; ++row) {
+    const int y = 20 + row * 22;
+    k.Fill(700, y, 702, y + 16);
+    k.Fill(710, y, 712, y + 16);
+    for (int d = 0; d < 16; ++d) k.Fill(702 + d / 2, y + d, 704 + d / 2, y + d + 1);
+  }
+  const int64_t before = k.Ink();
+  EXPECT_TRUE(vkimgcor::FindBrokenLines(k.m, kLimits, kGap).empty());
+  EXPECT_EQ(k.Ink(), before);
+}
+
+TEST(BrokenLines, RuleAlongADarkBandIsFound) {
+  Mask k(600, 300);
+  k.Fill(0, 0, 560, 54);                   // the band at the top edge
+  k.Dashed(true, 54, 0, 560, 16, 5, 1);    // the table's top rule touching it
+  k.Dashed(false, 0, 0, 250, 16, 5, 1);    // a rule down from inside the band
+  k.Dashed(true, 120, 0, 560, 16, 5, 1);
+  std::vector<vkimgcor::RulingLine> lines = vkimgcor::FindBrokenLines(k.m, kLimits, kGap);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].box.t, 54);
+  EXPECT_EQ(lines[1].box.t, 120);
+  EXPECT_FALSE(lines[2].horizontal);
+}
+
+}  // namespace
