@@ -354,8 +354,8 @@ void CutIntoBlocks(const std::vector<Item>& items, int32_t hThreshold, int32_t v
   }
 }
 
-void AnalyseCell(const std::vector<Component>& comps, const std::vector<int32_t>& inside, const Scale& s,
-                 bool wantOrientation, LayoutCell& cell) {
+void AnalyseCell(const InkMask& ink, const std::vector<Component>& comps, const std::vector<int32_t>& inside,
+                 const Scale& s, bool wantOrientation, LayoutCell& cell) {
   std::vector<Rect> boxes;
   int64_t pixels = 0;
   for (int32_t i : inside) {
@@ -368,6 +368,17 @@ void AnalyseCell(const std::vector<Component>& comps, const std::vector<int32_t>
   const int32_t big = 3 * s.textHeight;
   if (cell.ink.W() >= big && cell.ink.H() >= big && pixels * 100 >= cell.ink.Area() * 45) {
     cell.kind = VK_CELL_GRAPHIC;
+    // A cell filled dark with light text in it (a title band) is read.
+    std::vector<Rect> holes;
+    for (int32_t i : inside) {
+      std::vector<Rect> more = InverseTextHoles(ink, comps[size_t(i)], s.dpi);
+      holes.insert(holes.end(), more.begin(), more.end());
+    }
+    if (!holes.empty()) {
+      cell.kind = VK_CELL_TEXT;
+      cell.lines = Bands(holes, s.textHeight);
+      for (Rect& l : cell.lines) l = l.Intersect(cell.box);
+    }
   } else {
     cell.lines = Bands(boxes, s.textHeight);
     for (Rect& l : cell.lines) l = l.Intersect(cell.box);
@@ -398,6 +409,7 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
   // together, and on their own they are neither text nor picture.
   const LineLimits limits{std::max(20, s.dpi * 35 / 100), std::max(3, s.dpi / 40)};
   std::vector<RulingLine> lines = FindRulingLines(mask, limits, bands);
+  KeepLinesAlongPaper(mask, limits, lines);
   for (const RulingLine& l : lines) layout.rulingLines.push_back(l.box);
   // The lines are erased in place: the cleaned mask, which keeps all but
   // the tables' lines, is made from it at the end instead of from a copy.
@@ -423,12 +435,18 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
   if (wantTables) tables = FindTables(lines, limits.maxThickness + 2, (flags & VK_AZ_ONE_CELL_TABLE) != 0);
 
   // What each component is: 0 text, 1 noise or frame, 2 check box, 3 in a
-  // table, 4 in a picture.
+  // table, 4 in a picture, 5 a dark block holding light text (read as a
+  // text area of its own: its lines are the bands of its light letters).
   std::vector<uint8_t> role(comps.size(), 0);
   const bool favour = (flags & VK_AZ_FAVOR_GRAPHICS) != 0;
   const int32_t th = s.textHeight;
   const int32_t maxBox = std::min(limits.minLength - 1, s.dpi / 3);
   std::vector<Rect> graphics;
+  struct InverseBlock {
+    size_t component;
+    std::vector<Rect> lines;
+  };
+  std::vector<InverseBlock> inverse;
   for (size_t i = 0; i < comps.size(); ++i) {
     const Component& c = comps[i];
     if (c.pixels < 3) { role[i] = 1; continue; }
@@ -444,6 +462,12 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
     const double fill = c.Fill();
     if (c.box.W() >= bigSide && c.box.H() >= bigSide) {
       if (fill >= (favour ? 0.30 : 0.45) || (c.box.W() >= 6 * th && c.box.H() >= 6 * th && fill >= 0.15)) {
+        std::vector<Rect> holes = (flags & VK_AZ_TEXT) ? InverseTextHoles(ink, c, s.dpi) : std::vector<Rect>();
+        if (!holes.empty()) {
+          role[i] = 5;
+          inverse.push_back({i, Bands(std::move(holes), th)});
+          continue;
+        }
         role[i] = 4;
       } else if (fill < 0.12) {
         role[i] = 1;  // a frame or a circle around something: a separator
@@ -483,6 +507,12 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
   }
   for (size_t i : candidates)
     if (role[i] == 4) graphics.push_back(comps[i].box);
+
+  // The dark counters of light letters (inside an o or an a) belong to
+  // their block, not to the page's text.
+  for (const InverseBlock& block : inverse)
+    for (size_t i = 0; i < comps.size(); ++i)
+      if (role[i] == 0 && comps[block.component].box.ContainsCentre(comps[i].box)) role[i] = 1;
 
   // Specks far from any letter are dust, not periods or dots of an i.
   pagelayout_detail::DropLoneSpecks(comps, th, role);
@@ -568,6 +598,8 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
   if (flags & VK_AZ_GRAPHICS)
     for (size_t g = 0; g < graphics.size(); ++g) items.push_back(Item{graphics[g], VK_AREA_GRAPHIC, int32_t(g)});
   for (size_t t = 0; t < tables.size(); ++t) items.push_back(Item{tables[t].box, VK_AREA_TABLE, int32_t(t)});
+  for (size_t k = 0; k < inverse.size(); ++k)
+    items.push_back(Item{DenseCore(ink, comps[inverse[k].component].box), VK_AREA_TEXT, int32_t(k)});
 
   std::vector<std::vector<int32_t>> leaves;
   CutIntoBlocks(items, th * 16 / 10, th * 2, leaves);
@@ -587,6 +619,7 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
       LayoutArea area;
       area.kind = item.kind;
       area.box = item.box;
+      if (item.kind == VK_AREA_TEXT) area.lines = inverse[size_t(item.ref)].lines;
       if (item.kind == VK_AREA_TABLE) {
         const TableGrid& t = tables[size_t(item.ref)];
         area.rows = t.rows;
@@ -597,7 +630,7 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
           std::vector<int32_t> inside;
           for (int32_t ci : tableCells[size_t(item.ref)])
             if (tc.box.ContainsCentre(comps[size_t(ci)].box)) inside.push_back(ci);
-          AnalyseCell(comps, inside, s, (flags & VK_AZ_VERTICAL_ZONES) != 0, cell);
+          AnalyseCell(ink, comps, inside, s, (flags & VK_AZ_VERTICAL_ZONES) != 0, cell);
           area.cells.push_back(std::move(cell));
         }
       }

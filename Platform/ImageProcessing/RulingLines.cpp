@@ -184,49 +184,6 @@ InkMask Transposed(const InkMask& mask, size_t bands) {
   return t;
 }
 
-// Text bridges up too, in layers (the rows where its strokes lie close
-// enough) that can be as thin as a line; but a layer has the rest of its
-// letters beside it, a rule has paper. The two rows on either side of a
-// line hold at most a fifth of its own share of ink. Where a side row is a
-// long solid run (the edge of a dark band the line runs along) that side
-// is not looked at there; where both are (the line runs through the band)
-// the place does not count, and at least minLength places must be left.
-bool PaperAlongside(const InkMask& mask, const Rect& box, int32_t minLength) {
-  const int32_t w = box.W();
-  const int32_t sideRows[2][2] = {{box.t - 1, box.t - 2}, {box.b, box.b + 1}};
-  const int32_t solid = std::max(2, minLength / 2);
-  std::vector<uint8_t> skip[2] = {std::vector<uint8_t>(size_t(w), 0), std::vector<uint8_t>(size_t(w), 0)};
-  for (int side = 0; side < 2; ++side)
-    for (int32_t y : sideRows[side]) {
-      if (y < 0 || y >= mask.height) continue;
-      const uint8_t* row = mask.Row(y) + box.l;
-      for (int32_t x = 0; x < w;) {
-        if (!row[x]) { ++x; continue; }
-        int32_t end = x;
-        while (end < w && row[end]) ++end;
-        if (end - x >= solid) std::fill(skip[side].begin() + x, skip[side].begin() + end, uint8_t(1));
-        x = end;
-      }
-    }
-  int64_t kept = 0, inside = 0;
-  for (int32_t x = 0; x < w; ++x) {
-    if (skip[0][size_t(x)] && skip[1][size_t(x)]) continue;
-    ++kept;
-    for (int32_t y = box.t; y < box.b; ++y)
-      if (mask.Row(y)[box.l + x]) { ++inside; break; }
-  }
-  if (kept < minLength) return false;
-  for (int side = 0; side < 2; ++side)
-    for (int32_t y : sideRows[side]) {
-      if (y < 0 || y >= mask.height) continue;
-      const uint8_t* row = mask.Row(y) + box.l;
-      int64_t ink = 0;
-      for (int32_t x = 0; x < w; ++x) ink += !skip[side][size_t(x)] && row[x];
-      if (ink * 5 > inside) return false;
-    }
-  return true;
-}
-
 // Lines of the bridged runs of a mask's rows, found by bands.
 std::vector<RulingLine> BridgedLines(const InkMask& mask, const LineLimits& limits, int32_t maxGap, size_t asked) {
   const size_t bands = PassBands(int64_t(mask.width) * mask.height, mask.height, asked);
@@ -239,9 +196,7 @@ std::vector<RulingLine> BridgedLines(const InkMask& mask, const LineLimits& limi
   for (size_t band = 1; band < bands; ++band) runs.insert(runs.end(), rowRuns[band].begin(), rowRuns[band].end());
   std::vector<RulingLine> lines;
   Collect(runs, true, limits, asked, lines);
-  lines.erase(std::remove_if(lines.begin(), lines.end(),
-                             [&](const RulingLine& l) { return !PaperAlongside(mask, l.box, limits.minLength); }),
-              lines.end());
+  KeepLinesAlongPaper(mask, limits, lines);
   return lines;
 }
 
@@ -264,6 +219,86 @@ RulingLine TurnedBack(const RulingLine& turned) {
 }
 
 }  // namespace
+
+// Text bridges up too, in layers (the rows where its strokes lie close
+// enough) that can be as thin as a line, and the dark strips between white
+// letters on a dark band are as long and thin as rules; but both have ink
+// beside them where a rule has paper. The two rows (columns) on either side
+// of a line hold at most a fifth of its own share of ink. Where a side is a
+// long solid run (the edge of a dark band the line runs along) that side
+// is not looked at there; where both are (the line runs through the band)
+// the place does not count, at least minLength places must be left, and
+// the line ends where the band begins.
+namespace {
+
+bool PaperAlongside(const InkMask& mask, RulingLine& line, int32_t minLength) {
+  const bool across = line.horizontal;
+  const Rect& box = line.box;
+  const int32_t a0 = across ? box.l : box.t, a1 = across ? box.r : box.b;  // along the line
+  const int32_t c0 = across ? box.t : box.l, c1 = across ? box.b : box.r;  // across it
+  const int32_t size = across ? mask.height : mask.width;
+  const int32_t n = a1 - a0;
+  auto ink = [&](int32_t along, int32_t at) { return across ? mask.At(along, at) : mask.At(at, along); };
+  const int32_t sides[2][2] = {{c0 - 1, c0 - 2}, {c1, c1 + 1}};
+  const int32_t solid = std::max(2, minLength / 2);
+  std::vector<uint8_t> skip[2] = {std::vector<uint8_t>(size_t(n), 0), std::vector<uint8_t>(size_t(n), 0)};
+  for (int side = 0; side < 2; ++side)
+    for (int32_t at : sides[side]) {
+      if (at < 0 || at >= size) continue;
+      for (int32_t p = 0; p < n;) {
+        if (!ink(a0 + p, at)) { ++p; continue; }
+        int32_t end = p;
+        while (end < n && ink(a0 + end, at)) ++end;
+        if (end - p >= solid) std::fill(skip[side].begin() + p, skip[side].begin() + end, uint8_t(1));
+        p = end;
+      }
+    }
+  // Beyond the page's edge is no paper to look at: the side within tells.
+  if (c0 - 1 < 0) skip[0] = skip[1];
+  if (c1 >= size) skip[1] = skip[0];
+  int64_t kept = 0, inside = 0;
+  int32_t first = n, last = -1;
+  for (int32_t p = 0; p < n; ++p) {
+    if (skip[0][size_t(p)] && skip[1][size_t(p)]) continue;
+    ++kept;
+    first = std::min(first, p);
+    last = p;
+    for (int32_t at = c0; at < c1; ++at)
+      if (ink(a0 + p, at)) { ++inside; break; }
+  }
+  if (kept < minLength) return false;
+  for (int side = 0; side < 2; ++side)
+    for (int32_t at : sides[side]) {
+      if (at < 0 || at >= size) continue;
+      int64_t beside = 0;
+      for (int32_t p = 0; p < n; ++p) beside += !skip[side][size_t(p)] && ink(a0 + p, at);
+      if (beside * 5 > inside) return false;
+    }
+  if (first > 0 || last + 1 < n) {
+    const int32_t lo = a0 + first, hi = a0 + last + 1;
+    (across ? line.box.l : line.box.t) = lo;
+    (across ? line.box.r : line.box.b) = hi;
+    std::vector<Run> trimmed;
+    for (const Run& r : line.pixels) {
+      if (!across) {
+        if (r.y >= lo && r.y < hi) trimmed.push_back(r);
+      } else if (r.x1 > lo && r.x0 < hi) {
+        trimmed.push_back(Run{r.y, std::max(r.x0, lo), std::min(r.x1, hi), r.label});
+      }
+    }
+    line.pixels = std::move(trimmed);
+  }
+  return true;
+}
+
+}  // namespace
+
+void KeepLinesAlongPaper(const InkMask& mask, const LineLimits& limits, std::vector<RulingLine>& lines) {
+  std::vector<RulingLine> kept;
+  for (RulingLine& l : lines)
+    if (PaperAlongside(mask, l, limits.minLength)) kept.push_back(std::move(l));
+  lines = std::move(kept);
+}
 
 std::vector<RulingLine> FindBrokenLines(InkMask& mask, const LineLimits& limits, int32_t maxGap, size_t bands) {
   // Rows first: the vertical lines are then searched without the crossings.

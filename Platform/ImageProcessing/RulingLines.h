@@ -36,6 +36,12 @@ void LongColumnRunsFound(const InkMask& mask, int32_t minLength, std::vector<Col
 // `bands` as PassBands takes it (the lines are the same for any).
 std::vector<RulingLine> FindRulingLines(const InkMask& mask, const LineLimits& limits, size_t bands = 0);
 
+// Keeps the lines with paper along both sides (at most a fifth of a line's
+// share of ink on the two rows or columns either side), cut back where they
+// run on through a dark area: the dark strips between white letters on a
+// dark band, and text's thin layers, have ink beside them.
+void KeepLinesAlongPaper(const InkMask& mask, const LineLimits& limits, std::vector<RulingLine>& lines);
+
 // Dashed and dotted lines (and hairlines drawn broken): along each row
 // (column), ink runs at most maxGap apart join into one bridged run; bridged
 // runs of at least three pieces and minLength that stack no thicker than a

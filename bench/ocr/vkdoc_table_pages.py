@@ -3,7 +3,8 @@
 per page image the CER against its cells' texts, the characters that rules
 make (| ! l I i . inserted where the truth has none, by the edit alignment;
 a letter misread as one of them is no rule's), whether the white-on-dark
-title of the band pages (their first truth line) was read, and
+title of the band pages (their first truth line) was read (a line of the
+text within a tenth of its length in edits), and
 the status vkdoc answered. Answers 1 when a page misses a goal (CER above
 --max-cer, a rule character, a title not read, a failed run).
 
@@ -46,6 +47,11 @@ def rule_characters(truth, text):
     return inserted
 
 
+def title_read(title, text):
+    lines = [score.normalise(line) for line in text.splitlines()]
+    return any(score.levenshtein(title, line) * 10 <= len(title) for line in lines if line)
+
+
 def read(vkdoc, image, folder):
     stem = os.path.basename(image)[:-4]
     truth = open(os.path.join(os.path.dirname(image), stem.rsplit("-", 2)[0] + ".txt"), encoding="utf-8").read()
@@ -56,7 +62,7 @@ def read(vkdoc, image, folder):
     title = score.normalise(truth.splitlines()[0]) if banded else ""
     return {"page": stem, "status": run.returncode, "cer": score.cer(truth, text),
             "rules": rule_characters(score.normalise(truth), score.normalise(text)),
-            "title": title in score.normalise(text) if banded else None, "message": run.stderr.strip().splitlines()[-1:] or [""],
+            "title": title_read(title, text) if banded else None, "message": run.stderr.strip().splitlines()[-1:] or [""],
             "text": text}
 
 

@@ -101,6 +101,8 @@ TEST(BrokenLines, RuleAlongADarkBandIsFound) {
   EXPECT_EQ(lines[0].box.t, 54);
   EXPECT_EQ(lines[1].box.t, 120);
   EXPECT_FALSE(lines[2].horizontal);
+  EXPECT_EQ(lines[2].box.t, 54);  // it begins where the band ends
+  EXPECT_EQ(k.m.At(0, 10), 1);    // and the band keeps its ink
 }
 
 }  // namespace
