@@ -81,10 +81,15 @@ bool CentredIn(const OcrRect& b, const OcrRect& in) {
          b.top + b.bottom < 2 * in.bottom;
 }
 
+int64_t Area(const OcrRect& r) {
+  return r.right > r.left && r.bottom > r.top ? int64_t(r.right - r.left) * (r.bottom - r.top) : 0;
+}
+
 // The text extractor's zones of a run kept: its text and hand-print zones,
 // except those centred outside the area, on a table or picture the general
-// zoner found (those are read as such) or on a white-on-dark block (the
-// general zoner's text zone of the block reads it).
+// zoner found or lying mostly in its cells (those are read as such), or
+// centred on a white-on-dark block (the general zoner's text zone of the
+// block reads it).
 void KeepExtractedText(const OcrRect* area, OcrZoneCollection& zones, ZoningRun* run) {
   uint32_t kept = 0;
   for (uint32_t i = 0; i < run->extractedCount; ++i) {
@@ -93,11 +98,15 @@ void KeepExtractedText(const OcrRect* area, OcrZoneCollection& zones, ZoningRun*
     bool keep = (entry.zone.ZoneType == OcrZoneType_Text || entry.zone.ZoneType == OcrZoneType_Icr) &&
                 (!area || CentredIn(b, *area));
     for (const OcrRect& block : run->invertedText) keep = keep && !CentredIn(b, block);
+    // A table read cell by cell lies in its cells, whose rules part them.
+    int64_t inCells = 0;
     for (size_t k = 0; keep && k < zones.Size(); ++k) {
       const OcrZoneRecord& z = zones.Entry(static_cast<int32_t>(k))->zone;
       if ((z.ZoneType == OcrZoneType_Table || z.ZoneType == OcrZoneType_Graphic) && CentredIn(b, z.Bounds))
         keep = false;
+      if (z.ZoneType == OcrZoneType_Table) inCells += Area(OcrRect_Intersect(b, z.Bounds));
     }
+    if (keep && inCells * 2 > Area(b)) keep = false;
     if (!keep) {
       OcrZoneEntry_Release(&entry);
       continue;

@@ -410,20 +410,24 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
   const LineLimits limits{std::max(20, s.dpi * 35 / 100), std::max(3, s.dpi / 40)};
   std::vector<RulingLine> lines = FindRulingLines(mask, limits, bands);
   KeepLinesAlongPaper(mask, limits, lines);
+  // Dashed and dotted rules (and hairlines drawn broken, solid in stretches):
+  // their pieces bridged across gaps of up to a 24th of an inch, solid
+  // stretches among them. A solid stretch of such a rule is the rule's.
+  std::vector<RulingLine> broken = FindBrokenLines(mask, limits, std::max(2, s.dpi / 24), bands);
+  lines.erase(std::remove_if(lines.begin(), lines.end(),
+                             [&](const RulingLine& l) {
+                               for (const RulingLine& b : broken)
+                                 if (b.horizontal == l.horizontal && b.box.Intersect(l.box).Area() * 2 >= l.box.Area())
+                                   return true;
+                               return false;
+                             }),
+              lines.end());
+  for (RulingLine& l : broken) lines.push_back(std::move(l));
   for (const RulingLine& l : lines) layout.rulingLines.push_back(l.box);
   // The lines are erased in place: the cleaned mask, which keeps all but
   // the tables' lines, is made from it at the end instead of from a copy.
   InkMask& ink = mask;
   EraseLines(ink, lines);
-  // Dashed and dotted rules (and hairlines drawn broken) from what is
-  // left: their pieces bridged across gaps of up to a 24th of an inch.
-  {
-    std::vector<RulingLine> broken = FindBrokenLines(ink, limits, std::max(2, s.dpi / 24), bands);
-    for (RulingLine& l : broken) {
-      layout.rulingLines.push_back(l.box);
-      lines.push_back(std::move(l));
-    }
-  }
 
   std::vector<Run> runs;
   std::vector<Component> comps;

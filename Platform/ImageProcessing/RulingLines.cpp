@@ -300,13 +300,36 @@ void KeepLinesAlongPaper(const InkMask& mask, const LineLimits& limits, std::vec
   lines = std::move(kept);
 }
 
+namespace {
+
+// A line's pixels cut down to the ink of its bridged runs (the gaps are paper).
+void KeepInk(const InkMask& mask, RulingLine& line) {
+  std::vector<Run> ink;
+  for (const Run& r : line.pixels) {
+    const uint8_t* row = mask.Row(r.y);
+    for (int32_t x = r.x0; x < r.x1;) {
+      if (!row[x]) { ++x; continue; }
+      const int32_t start = x;
+      while (x < r.x1 && row[x]) ++x;
+      ink.push_back(Run{r.y, start, x, r.label});
+    }
+  }
+  line.pixels = std::move(ink);
+}
+
+}  // namespace
+
 std::vector<RulingLine> FindBrokenLines(InkMask& mask, const LineLimits& limits, int32_t maxGap, size_t bands) {
   // Rows first: the vertical lines are then searched without the crossings.
   std::vector<RulingLine> lines = BridgedLines(mask, limits, maxGap, bands);
+  for (RulingLine& l : lines) KeepInk(mask, l);
   EraseLines(mask, lines);
   const std::vector<RulingLine> turned = BridgedLines(Transposed(mask, bands), limits, maxGap, bands);
   const size_t rows = lines.size();
-  for (const RulingLine& t : turned) lines.push_back(TurnedBack(t));
+  for (const RulingLine& t : turned) {
+    lines.push_back(TurnedBack(t));
+    KeepInk(mask, lines.back());
+  }
   EraseLines(mask, std::vector<RulingLine>(lines.begin() + std::ptrdiff_t(rows), lines.end()));
   return lines;
 }

@@ -45,10 +45,11 @@ void KeepLinesAlongPaper(const InkMask& mask, const LineLimits& limits, std::vec
 // Dashed and dotted lines (and hairlines drawn broken): along each row
 // (column), ink runs at most maxGap apart join into one bridged run; bridged
 // runs of at least three pieces and minLength that stack no thicker than a
-// line, with paper along both sides, are a line. A line's pixels are its
-// bridged runs (the gaps are paper); they are erased from the mask, rows'
-// lines before the columns are searched, so crossings do not join letters
-// into columns. Meant for a mask whose solid lines are erased.
+// line, with paper along both sides, are a line. A line's pixels are the
+// ink of its bridged runs; they are erased from the mask, rows' lines
+// before the columns are searched, so crossings do not join letters into
+// columns. A rule solid in stretches is found whole; one solid throughout
+// is one piece, so it is left to FindRulingLines.
 std::vector<RulingLine> FindBrokenLines(InkMask& mask, const LineLimits& limits, int32_t maxGap, size_t bands = 0);
 
 // Clears the lines' pixels from the mask.

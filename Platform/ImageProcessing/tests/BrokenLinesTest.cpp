@@ -105,4 +105,22 @@ TEST(BrokenLines, RuleAlongADarkBandIsFound) {
   EXPECT_EQ(k.m.At(0, 10), 1);    // and the band keeps its ink
 }
 
+// A hairline drawn solid in stretches and broken between them (as a
+// renderer's thin rule falls on the pixel grid): one line, its pixels the
+// ink only, the gaps left as paper.
+TEST(BrokenLines, RuleSolidInStretchesIsOneLine) {
+  Mask k(600, 300);
+  k.Fill(40, 100, 200, 101);
+  k.Dashed(true, 100, 200, 230, 1, 1, 1);  // shorter than a rule on its own
+  k.Fill(230, 100, 560, 101);
+  std::vector<vkimgcor::RulingLine> lines = vkimgcor::FindBrokenLines(k.m, kLimits, kGap);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].box.l, 40);
+  EXPECT_EQ(lines[0].box.r, 560);
+  int64_t pixels = 0;
+  for (const vkimgcor::Run& r : lines[0].pixels) pixels += r.x1 - r.x0;
+  EXPECT_EQ(pixels, 160 + 15 + 330);
+  EXPECT_EQ(k.Ink(), 0);
+}
+
 }  // namespace
