@@ -107,7 +107,7 @@ class PageImage {
   // Ruling lines zoning found, on the processing bitmap.
   std::vector<OcrRect>& RulingLines() { return rulingLines_; }
   // White-on-dark text blocks zoning found, on the processing bitmap:
-  // recognition reads each zone's part of them inverted.
+  // recognition's working form holds them inverted.
   std::vector<OcrRect>& InvertedTextRects() { return invertedText_; }
   const std::vector<OcrRect>& InvertedTextRects() const { return invertedText_; }
   PreprocessState& Preprocess() { return preprocess_; }

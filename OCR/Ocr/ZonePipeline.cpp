@@ -1,7 +1,6 @@
 #include "ZonePipeline.h"
 
 #include <algorithm>
-#include <cmath>
 #include <new>
 #include <cstdlib>
 #include <cstring>
@@ -449,32 +448,12 @@ struct ZoneImage {
   bool Private() const { return bitmap == &copy.bitmap; }
 };
 
-// The zone's parts of the page's white-on-dark text blocks, on the zone's
-// cut-out of the working bitmap.
-std::vector<OcrRect> InvertedParts(const ZoneRecognitionJob& job, const OcrRect& scaled) {
-  std::vector<OcrRect> parts;
-  Internal::PageImage* page = job.page ? job.page->Image() : nullptr;
-  if (!page || page->InvertedTextRects().empty() || scaled.bottom <= scaled.top) return parts;
-  const double zoning = page->ZoningScale() > 0 ? page->ZoningScale() : 1.0;
-  const double f = job.scale / zoning;
-  for (const OcrRect& r : page->InvertedTextRects()) {
-    const OcrRect working = {static_cast<int32_t>(std::floor(r.left * f)), static_cast<int32_t>(std::floor(r.top * f)),
-                             static_cast<int32_t>(std::ceil(r.right * f)), static_cast<int32_t>(std::ceil(r.bottom * f))};
-    const OcrRect part = OcrRect_Intersect(working, scaled);
-    if (part.right > part.left && part.bottom > part.top)
-      parts.push_back({part.left - scaled.left, part.top - scaled.top, part.right - scaled.left,
-                       part.bottom - scaled.top});
-  }
-  return parts;
-}
-
 int32_t MakeZoneImage(const ZoneRecognitionJob& job, const OcrRect& scaled, int32_t turn, bool repairCmc7,
                       ZoneImage* image) {
   image->bitmap = job.bitmap;
   image->lock = job.bitmapLock;
   image->working = scaled;
-  const std::vector<OcrRect> inverted = InvertedParts(job, scaled);
-  if (!turn && !repairCmc7 && inverted.empty()) return 1;
+  if (!turn && !repairCmc7) return 1;
   int32_t status;
   {
     VKReaderWriterLockItem hold;
@@ -486,12 +465,7 @@ int32_t MakeZoneImage(const ZoneRecognitionJob& job, const OcrRect& scaled, int3
   image->copy.held = true;
   image->copy.bitmap.XResolution = job.bitmap->XResolution;
   image->copy.bitmap.YResolution = job.bitmap->YResolution;
-  for (const OcrRect& r : inverted) {
-    if (status != 1) break;
-    status = V_CombineBitmapKrn(&image->copy.bitmap, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                                &image->copy.bitmap, r.left, r.top, VK_CB_INVERT_SRC);
-  }
-  if (status == 1 && turn) status = V_RotateBitmap(&image->copy.bitmap, turn * 100, VK_ROTATE_RESIZE, 0xFFFFFF);
+  if (turn) status = V_RotateBitmap(&image->copy.bitmap, turn * 100, VK_ROTATE_RESIZE, 0xFFFFFF);
   if (status == 1 && repairCmc7) status = V_ReconstructCMC7(&image->copy.bitmap, 0, 0, 0);
   if (status != 1) return status;
   image->bitmap = &image->copy.bitmap;
