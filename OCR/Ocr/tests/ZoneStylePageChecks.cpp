@@ -169,7 +169,7 @@ TEST(ZoneStylePages, AWhollyItalicPageAtOneSize) {
   int code = 0;
   const std::string made = DrawTruthPage(
       "--seed 7 --design '{\"kind\":\"styled\",\"font\":\"liberation-serif\",\"dpi\":300,"
-      "\"page_in\":[6.0,5.0],\"sizes\":[12],\"runs\":{\"italic\":1.0,\"bold\":0,\"bold_italic\":0,"
+      "\"page_in\":[6.0,5.0],\"sizes\":[12],\"runs\":{\"italic\":2.5,\"bold\":0,\"bold_italic\":0,"
       "\"underline\":0,\"color\":0}}'",
       base, &code);
   ASSERT_EQ(code, 0) << made;
@@ -192,7 +192,10 @@ TEST(ZoneStylePages, AWhollyItalicPageAtOneSize) {
                  &code);
   printf("%s", report.c_str());
   if (!getenv("ZONE_STYLE_PAGES_KEEP")) RunCommand(std::string("rm -rf ") + pattern, &code);
-  EXPECT_GE(Figure(json, "rates", "italic"), 0.0) << json;
-  EXPECT_GE(Figure(json, "rates", "size_within_1pt"), 0.0) << json;
+  // Floors at today's figures: every word italic (90 % before paragraphs
+  // voted), sizes steady within the paragraph; the body reads as 11 pt.
+  EXPECT_GE(Figure(json, "rates", "italic"), 0.98) << json;
+  EXPECT_GE(Figure(json, "rates", "size_steady"), 0.98) << json;
+  EXPECT_GE(Figure(json, "rates", "size_within_1pt"), 0.95) << json;
 }
 
