@@ -354,6 +354,80 @@ void CutIntoBlocks(const std::vector<Item>& items, int32_t hThreshold, int32_t v
   }
 }
 
+// A form's labels: one line of text left of each of several rows of a ruled
+// table (its boxes), and no other text beside it, read with their rows as
+// the table's first column. The label components join the table (role 3).
+void JoinRowLabels(const std::vector<Component>& comps, std::vector<uint8_t>& role, const Scale& s, TableGrid& t) {
+  // The rows: the bands of the table's first cells.
+  std::vector<Rect> rows;
+  for (const TableCell& c : t.cells)
+    if (c.column == 0) rows.push_back(c.box);
+  if (rows.size() < 2) return;
+  // A label ends within an inch and a half of the boxes; its words run
+  // leftwards from there, parted by less than a text height.
+  const int32_t reach = s.dpi * 3 / 2;
+  std::vector<std::vector<int32_t>> byRow(rows.size());
+  for (size_t i = 0; i < comps.size(); ++i) {
+    const Rect& b = comps[i].box;
+    if (role[i] != 0 || b.r > t.box.l) continue;
+    const int32_t cy = (b.t + b.b) / 2;
+    if (cy < t.box.t || cy >= t.box.b) continue;
+    size_t row = rows.size();
+    for (size_t r = 0; r < rows.size(); ++r)
+      if (cy >= rows[r].t && cy < rows[r].b) row = r;
+    if (row == rows.size()) {
+      // Text near the boxes between their rows: no form's labels.
+      if (b.r >= t.box.l - reach) return;
+      continue;
+    }
+    byRow[row].push_back(int32_t(i));
+  }
+  std::vector<int32_t> labels;
+  std::vector<Rect> found(rows.size());
+  for (size_t row = 0; row < rows.size(); ++row) {
+    std::vector<int32_t>& in = byRow[row];
+    std::sort(in.begin(), in.end(),
+              [&](int32_t a, int32_t b) { return comps[size_t(a)].box.r > comps[size_t(b)].box.r; });
+    int32_t edge = t.box.l - reach;  // the next component must reach this far right
+    std::vector<Rect> boxes;
+    for (int32_t i : in) {
+      const Rect& b = comps[size_t(i)].box;
+      if (b.r < edge) break;
+      // A line taller than its row: not a label.
+      if (b.H() > rows[row].H() + s.textHeight / 2) return;
+      found[row].Add(b);
+      boxes.push_back(b);
+      labels.push_back(i);
+      edge = found[row].l - s.textHeight;
+    }
+    // Two lines beside one box: a paragraph, not a label.
+    if (boxes.size() > 1 && Bands(std::move(boxes), s.textHeight).size() > 1) return;
+  }
+  size_t labelled = 0;
+  for (const Rect& f : found) labelled += !f.Empty();
+  if (labelled < 2) return;
+  Rect column;
+  for (const Rect& f : found) column.Add(f);
+  const int32_t left = std::max(0, column.l - s.textHeight / 2);
+  std::vector<TableCell> cells;
+  size_t row = 0;  // the first cells come in the rows' order
+  for (const TableCell& c : t.cells) {
+    if (c.column == 0 && !found[row++].Empty()) {
+      TableCell label;
+      label.box = Rect{left, c.box.t, t.box.l, c.box.b};
+      label.row = c.row;
+      cells.push_back(label);
+    }
+    TableCell moved = c;
+    ++moved.column;
+    cells.push_back(moved);
+  }
+  t.cells = std::move(cells);
+  ++t.columns;
+  t.box.l = left;
+  for (int32_t i : labels) role[size_t(i)] = 3;
+}
+
 void AnalyseCell(const InkMask& ink, const std::vector<Component>& comps, const std::vector<int32_t>& inside,
                  const Scale& s, bool wantOrientation, LayoutCell& cell) {
   std::vector<Rect> boxes;
@@ -517,6 +591,9 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
   for (const InverseBlock& block : inverse)
     for (size_t i = 0; i < comps.size(); ++i)
       if (role[i] == 0 && comps[block.component].box.ContainsCentre(comps[i].box)) role[i] = 1;
+
+  // A form's labels beside its boxes read with them, row by row.
+  for (TableGrid& t : tables) JoinRowLabels(comps, role, s, t);
 
   // Specks far from any letter are dust, not periods or dots of an i.
   pagelayout_detail::DropLoneSpecks(comps, th, role);
