@@ -1,10 +1,13 @@
-// bench_imgcor_broken_lines [-n ROUNDS] --ocr VKDOC PAGE...: the search for
-// dashed and dotted rules (FindBrokenLines, on the page's ink with its solid
-// lines erased, as zoning runs it) beside the whole page's OCR (`VKDOC ocr
-// PAGE`, in a process of its own, the search included), best of ROUNDS
+// bench_imgcor_broken_lines [-n ROUNDS] [--dpi D] --ocr VKDOC PAGE...: rule removal
+// and the search for white-on-dark text together (the solid rules kept
+// where paper lies alongside and erased, then the dashed and dotted ones
+// found, on the page's ink as zoning runs them; and the inverted text
+// regions that recognition looks for on the page) beside the whole page's OCR (`VKDOC ocr
+// PAGE`, in a process of its own, all of them included), best of ROUNDS
 // alternating rounds; the image library's zoning of the page is shown too.
-// The search may take at most a tenth of the page's OCR. Answers 1 when a
-// page misses it.
+// Together they may take at most a tenth of the page's OCR. Answers 1 when
+// a page misses it. --dpi gives pages stored without a resolution theirs
+// (the bench corpus's pages), for the search and for vkdoc alike.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,8 +46,8 @@ bool ZoneOnce(const BITMAPHANDLE& page) {
 }
 
 // `vkdoc ocr page -o out` in a process of its own; false when it fails.
-bool OcrOnce(const char* vkdoc, const char* page, const char* out) {
-  const char* args[] = {vkdoc, "ocr", page, "-o", out, nullptr};
+bool OcrOnce(const char* vkdoc, const char* page, const char* out, const char* dpi) {
+  const char* args[] = {vkdoc, "ocr", page, "-o", out, dpi ? "--dpi" : nullptr, dpi, nullptr};
   pid_t pid = 0;
   if (posix_spawn(&pid, vkdoc, nullptr, nullptr, const_cast<char* const*>(args), environ) != 0) return false;
   int status = 0;
@@ -56,16 +59,19 @@ bool OcrOnce(const char* vkdoc, const char* page, const char* out) {
 int main(int argc, char** argv) {
   int rounds = 5, first = 1;
   const char* vkdoc = nullptr;
+  const char* dpiArg = nullptr;
   for (; first + 1 < argc; first += 2) {
     if (std::strcmp(argv[first], "-n") == 0)
       rounds = std::max(1, std::atoi(argv[first + 1]));
+    else if (std::strcmp(argv[first], "--dpi") == 0)
+      dpiArg = argv[first + 1];
     else if (std::strcmp(argv[first], "--ocr") == 0)
       vkdoc = argv[first + 1];
     else
       break;
   }
   if (first >= argc || !vkdoc) {
-    std::fprintf(stderr, "usage: %s [-n ROUNDS] --ocr VKDOC PAGE...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [-n ROUNDS] [--dpi D] --ocr VKDOC PAGE...\n", argv[0]);
     return 2;
   }
   char out[] = "/tmp/bench_broken_lines_XXXXXX.txt";
@@ -79,22 +85,41 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot load %s\n", argv[i]);
       return 2;
     }
+    if (dpiArg) page.XResolution = page.YResolution = std::atoi(dpiArg);
     const int32_t dpi = page.XResolution >= 72 && page.XResolution <= 2400 ? page.XResolution : 150;
     const vkimgcor::LineLimits limits{std::max(20, dpi * 35 / 100), std::max(3, dpi / 40)};
     vkimgcor::InkMask ink;
     vkimgcor::BuildInkMask(page, vkimgcor::InkThreshold(page), ink);
-    vkimgcor::EraseLines(ink, vkimgcor::FindRulingLines(ink, limits));
-    size_t found = 0;
+    // The solid rules' own search was there before the paper check, the
+    // broken rules and the white-on-dark search came: it is not counted.
+    const std::vector<vkimgcor::RulingLine> solid = vkimgcor::FindRulingLines(ink, limits);
+    // A fresh mask for each round, copied beforehand (zoning searches its own).
+    std::vector<vkimgcor::InkMask> copies(size_t(rounds), ink);
+    size_t used = 0, found = 0;
+    int32_t inverted = 0;
     double search = 1e9, whole = 1e9;
     bool ok = true;
     vkbench::BestAlternating(
         rounds,
         [&] {
-          vkimgcor::InkMask copy = ink;
-          found = vkimgcor::FindBrokenLines(copy, limits, std::max(2, dpi / 24)).size();
+          vkimgcor::InkMask& copy = copies[used++];
+          std::vector<vkimgcor::RulingLine> lines = solid;
+          vkimgcor::KeepLinesAlongPaper(copy, limits, lines);
+          vkimgcor::EraseLines(copy, lines);
+          found = lines.size() + vkimgcor::FindBrokenLines(copy, limits, std::max(2, dpi / 24)).size();
+          VK_RECT* regions = nullptr;
+          ok = V_FindInvertedTextRegions(&page, &regions, &inverted) == VK_SUCCESS && ok;
+          V_GlobalFree(regions);
         },
-        [&] { ok = OcrOnce(vkdoc, argv[i], out) && ok; }, &search, &whole);
+        [&] { ok = OcrOnce(vkdoc, argv[i], out, dpiArg) && ok; }, &search, &whole);
     const double zoning = vkbench::Best(rounds, [&] { ok = ZoneOnce(page) && ok; });
+    // The white-on-dark search's part of it.
+    const double inverse = vkbench::Best(rounds, [&] {
+      VK_RECT* regions = nullptr;
+      int32_t n = 0;
+      ok = V_FindInvertedTextRegions(&page, &regions, &n) == VK_SUCCESS && ok;
+      V_GlobalFree(regions);
+    });
     if (!ok) {
       std::fprintf(stderr, "zoning or OCR failed on %s\n", argv[i]);
       unlink(out);
@@ -102,9 +127,10 @@ int main(int argc, char** argv) {
     }
     const bool met = search <= 0.10 * whole;
     missed += !met;
-    std::printf("%s: broken rules %.2f ms (%zu found), page OCR %.1f ms, share %.2f%% (goal at most 10%%); "
-                "zoning alone %.2f ms%s\n",
-                argv[i], search * 1e3, found, whole * 1e3, 100 * search / whole, zoning * 1e3, met ? "" : "  MISSED");
+    std::printf("%s: rules and white-on-dark search %.2f ms (%zu rules; %d inverted regions in %.2f ms), page OCR "
+                "%.1f ms, share %.2f%% (goal at most 10%%); zoning alone %.2f ms%s\n",
+                argv[i], search * 1e3, found, int(inverted), inverse * 1e3, whole * 1e3, 100 * search / whole,
+                zoning * 1e3, met ? "" : "  MISSED");
     V_FreeBitmap(&page);
   }
   unlink(out);
