@@ -196,7 +196,7 @@ std::vector<RulingLine> BridgedLines(const InkMask& mask, const LineLimits& limi
   for (size_t band = 1; band < bands; ++band) runs.insert(runs.end(), rowRuns[band].begin(), rowRuns[band].end());
   std::vector<RulingLine> lines;
   Collect(runs, true, limits, asked, lines);
-  KeepLinesAlongPaper(mask, limits, lines);
+  KeepLinesAlongPaper(mask, limits, lines, true);
   return lines;
 }
 
@@ -231,7 +231,7 @@ RulingLine TurnedBack(const RulingLine& turned) {
 // the line ends where the band begins.
 namespace {
 
-bool PaperAlongside(const InkMask& mask, RulingLine& line, int32_t minLength) {
+bool PaperAlongside(const InkMask& mask, RulingLine& line, int32_t minLength, bool bridged) {
   const bool across = line.horizontal;
   const Rect& box = line.box;
   const int32_t a0 = across ? box.l : box.t, a1 = across ? box.r : box.b;  // along the line
@@ -267,13 +267,41 @@ bool PaperAlongside(const InkMask& mask, RulingLine& line, int32_t minLength) {
       if (ink(a0 + p, at)) { ++inside; break; }
   }
   if (kept < minLength) return false;
+  // On a bridged line, a pixel beside a dot of the line (its ink with paper
+  // next to it along the line) with paper beyond widens that dot: dots a
+  // pixel wider than the rule's solid stretches, as a dotted border falls
+  // on the pixel grid. It is the line's, and the next row out tells.
+  const int32_t edge[2] = {c0, c1 - 1};
+  auto dot = [&](int32_t p, int32_t at) {
+    return ink(a0 + p, at) && ((p > 0 && !ink(a0 + p - 1, at)) || (p + 1 < n && !ink(a0 + p + 1, at)));
+  };
+  auto paper = [&](int32_t p, int32_t at) { return at < 0 || at >= size || !ink(a0 + p, at); };
+  std::vector<Run> widened;
+  bool wider[2] = {false, false};
   for (int side = 0; side < 2; ++side)
-    for (int32_t at : sides[side]) {
+    for (int k = 0; k < 2; ++k) {
+      const int32_t at = sides[side][k];
       if (at < 0 || at >= size) continue;
       int64_t beside = 0;
-      for (int32_t p = 0; p < n; ++p) beside += !skip[side][size_t(p)] && ink(a0 + p, at);
+      for (int32_t p = 0; p < n; ++p) {
+        if (skip[side][size_t(p)] || !ink(a0 + p, at)) continue;
+        if (k == 0 && bridged && dot(p, edge[side]) && paper(p, sides[side][1])) {
+          widened.push_back(across ? Run{at, a0 + p, a0 + p + 1, 0} : Run{a0 + p, at, at + 1, 0});
+          wider[side] = true;
+          continue;
+        }
+        ++beside;
+      }
       if (beside * 5 > inside) return false;
     }
+  if (!widened.empty()) {
+    // The box holds the line's pixels.
+    if (wider[0]) (across ? line.box.t : line.box.l) = c0 - 1;
+    if (wider[1]) (across ? line.box.b : line.box.r) = c1 + 1;
+    const int32_t label = line.pixels.empty() ? 0 : line.pixels.front().label;
+    for (Run& r : widened) r.label = label;
+    line.pixels.insert(line.pixels.end(), widened.begin(), widened.end());
+  }
   if (first > 0 || last + 1 < n) {
     const int32_t lo = a0 + first, hi = a0 + last + 1;
     (across ? line.box.l : line.box.t) = lo;
@@ -293,10 +321,11 @@ bool PaperAlongside(const InkMask& mask, RulingLine& line, int32_t minLength) {
 
 }  // namespace
 
-void KeepLinesAlongPaper(const InkMask& mask, const LineLimits& limits, std::vector<RulingLine>& lines) {
+void KeepLinesAlongPaper(const InkMask& mask, const LineLimits& limits, std::vector<RulingLine>& lines,
+                         bool bridged) {
   std::vector<RulingLine> kept;
   for (RulingLine& l : lines)
-    if (PaperAlongside(mask, l, limits.minLength)) kept.push_back(std::move(l));
+    if (PaperAlongside(mask, l, limits.minLength, bridged)) kept.push_back(std::move(l));
   lines = std::move(kept);
 }
 

@@ -39,8 +39,11 @@ std::vector<RulingLine> FindRulingLines(const InkMask& mask, const LineLimits& l
 // Keeps the lines with paper along both sides (at most a fifth of a line's
 // share of ink on the two rows or columns either side), cut back where they
 // run on through a dark area: the dark strips between white letters on a
-// dark band, and text's thin layers, have ink beside them.
-void KeepLinesAlongPaper(const InkMask& mask, const LineLimits& limits, std::vector<RulingLine>& lines);
+// dark band, and text's thin layers, have ink beside them. On bridged
+// lines a pixel beside a dot, with paper beyond, widens the dot and joins
+// the line's pixels.
+void KeepLinesAlongPaper(const InkMask& mask, const LineLimits& limits, std::vector<RulingLine>& lines,
+                         bool bridged = false);
 
 // Dashed and dotted lines (and hairlines drawn broken): along each row
 // (column), ink runs at most maxGap apart join into one bridged run; bridged

@@ -123,4 +123,27 @@ TEST(BrokenLines, RuleSolidInStretchesIsOneLine) {
   EXPECT_EQ(k.Ink(), 0);
 }
 
+// A column rule drawn solid a pixel wide in one row of cells and dotted
+// in the next, its dots two pixels wide (as a renderer's dotted border
+// falls on the pixel grid), the cells' text close beside it: one line,
+// the dots' second pixel its own, not ink alongside. A row of the text
+// beside it is no line.
+TEST(BrokenLines, RuleWithDotsWiderThanItsSolidStretchesIsOneLine) {
+  Mask k(400, 300);
+  for (int y = 20; y < 260; y += 60) {
+    k.Fill(100, y, 101, y + 30);
+    for (int d = y + 30; d < y + 60; d += 2) k.Fill(100, d, 102, d + 1);
+  }
+  for (int row = 0; row < 4; ++row) k.Text(106, 30 + row * 60, 12, 11);
+  Mask alone(400, 300);
+  for (int row = 0; row < 4; ++row) alone.Text(106, 30 + row * 60, 12, 11);
+  std::vector<vkimgcor::RulingLine> lines = vkimgcor::FindBrokenLines(k.m, kLimits, kGap);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_FALSE(lines[0].horizontal);
+  EXPECT_EQ(lines[0].box.l, 100);
+  EXPECT_EQ(lines[0].box.t, 20);
+  EXPECT_EQ(lines[0].box.b, 259);
+  EXPECT_EQ(k.Ink(), alone.Ink());
+}
+
 }  // namespace
