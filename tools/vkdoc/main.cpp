@@ -448,11 +448,13 @@ int RunOcr(const vkdoc::Options& o) {
       if (vkdoc::StopSignal()) return Stopped();
       return Fail(loaded.status, o.input.c_str(), loaded.error.c_str());
     }
-    st = ocr.AddPage(loaded.bitmap);
+    std::string note;
+    st = ocr.AddPage(loaded.bitmap, &note);
     if (st != VK_SUCCESS) {
       DropAhead(next);
       return Fail(st, o.input.c_str());
     }
+    if (!note.empty()) std::fprintf(stderr, "vkdoc: %s: page %d: %s\n", o.input.c_str(), page, note.c_str());
   }
   if (vkdoc::StopSignal()) return Stopped();
   // The writer saves under a new name beside OUT and replaces OUT only once

@@ -422,6 +422,25 @@ TEST_F(Vkdoc, OcrReadsAPageIntoTheWriterOfTheExtensionAndFailsCleanly) {
   Result blank = RunVkdoc("ocr " + P("blank.png") + " -o " + P("blank.txt"));
   EXPECT_EQ(0, blank.code) << blank.out;
   EXPECT_TRUE(Exists(P("blank.txt")));
+  EXPECT_EQ(blank.out.find("no text recognised"), std::string::npos) << blank.out;
+  // A page whose ink all went to a picture is written, and says so.
+  {
+    BITMAPHANDLE b;
+    std::memset(&b, 0, sizeof b);
+    ASSERT_EQ(VK_SUCCESS, V_CreateBitmap(&b, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, 1200, 800, 24,
+                                         VK_ORDER_BGR, nullptr, VK_VIEW_TOPLEFT, nullptr, 0));
+    V_FillBitmap(&b, 0xFFFFFF);
+    for (int y = 100; y < 600; ++y)
+      for (int x = 100; x < 900; ++x) V_PutPixelColor(&b, y, x, (x * 7 + y * 3) % 5 ? 0x202020 : 0x909090);
+    b.XResolution = b.YResolution = 300;
+    ASSERT_EQ(VK_SUCCESS, V_SaveBitmapA(P("picture.png").c_str(), &b, VK_FMT_PNG, 0, 0, nullptr));
+    V_FreeBitmap(&b);
+  }
+  Result picture = RunVkdoc("ocr " + P("picture.png") + " -o " + P("picture.txt"));
+  EXPECT_EQ(0, picture.code) << picture.out;
+  EXPECT_TRUE(Exists(P("picture.txt")));
+  EXPECT_NE(picture.out.find("page 1: no text recognised"), std::string::npos) << picture.out;
+  EXPECT_NE(picture.out.find("1 were taken for pictures"), std::string::npos) << picture.out;
   // A page drawn by the OCR test-page tool is read and written in every
   // format; its words come back from the PDF's text layer in order.
   Result drawn = Shell("/usr/bin/python3 " + std::string(VKDOC_SOURCE_DIR) +
