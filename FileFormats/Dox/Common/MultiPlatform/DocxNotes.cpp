@@ -275,6 +275,9 @@ int LayOutNote(DocxDocument* document, const pugi::xml_node& note, double* heigh
     flow.drawObjectsNow = 1;
     int measuredStatus = VK_SUCCESS;
     document->areaSpacingBelow = 0;
+    // The render draws the note's text through the sub-document layout, not
+    // the drawing pass: the separator goes above its first paragraph here.
+    if (footnote && document->rendering && separator == 1 && !document->separatorDrawn) DrawSeparator(document);
     const double measured = areas->LayoutSubDocument(areas->user, document, paragraph.internal_object(), &flow,
                                                      width, &measuredStatus);
     if (measuredStatus != VK_SUCCESS) {
@@ -298,8 +301,6 @@ int LayOutNote(DocxDocument* document, const pugi::xml_node& note, double* heigh
       const bool styled = document->currentPara && document->currentPara->styleId[0];
       owed = !styled || !document->autoSpacingCompat ? std::max(0.0, layout.spacingOwed - before) : layout.spacingOwed;
     }
-    if (document->drawing && footnote && document->rendering && separator == 1 && !document->separatorDrawn)
-      DrawSeparator(document);
     if (document->drawing) {
       document->y += owed;
       if (layout.head) {

@@ -2729,6 +2729,7 @@ int DocxText_LayoutArea(DocxDocument* d, pugi::xml_node_struct* paragraph, DocxF
   int32_t index = 0;
   d->areaSpacingBelow = 0;
   for (DocxTextLine* line = d->para.head; line && status == VK_SUCCESS; line = line->nextLine, ++index) {
+    ResolveTab(d, line);  // a right or centre tab that ends the line
     line->lineHeight = SpacedHeight(d, para, line->fontHeight);
     // A proportional rule's height beyond the text lies below it.
     d->areaSpacingBelow = para->lineRule == 0 ? std::max(0.0, line->lineHeight - line->fontHeight) : 0;

@@ -570,8 +570,8 @@ TEST(DocxTableBorders, ConditionalInsideBordersReplaceTheTables) {
   }
 }
 
-// Band formats go to the rows that w:cnfStyle marks as banded, counted
-// from the row after a header row when the look has one; the header row's
+// Band formats alternate from the row after a header row when the look has
+// one, from row 0 otherwise, whatever w:cnfStyle says; the header row's
 // format wins over a band; noHBand drops the bands.
 TEST(DocxTableConditions, BandRowsByLookAndRowFlags) {
   docx_table_test::TableReaderDocument doc;
@@ -595,13 +595,14 @@ TEST(DocxTableConditions, BandRowsByLookAndRowFlags) {
   conditions.nodes[5] = nodes[2];
   struct Case {
     const char* look;
-    int32_t bandFrom;   // the first row w:cnfStyle marks (bands alternate from it), 4: none
+    int32_t bandFrom;   // the first row w:cnfStyle marks as banded, 4: none
     int32_t want[4];    // per row: -1 no format, else the index into fills
   } cases[] = {
       {"04A0", 1, {2, 0, 1, 0}},    // header row, then band 1, band 2, band 1
       {"0000", 0, {0, 1, 0, 1}},    // no header row: bands from row 0
       {"0620", 1, {2, -1, -1, -1}}, // noHBand: the header row only
-      {"0000", 4, {-1, -1, -1, -1}},// rows without band flags get no band
+      {"0000", 4, {0, 1, 0, 1}},    // rows without w:cnfStyle are banded by place
+      {"04A0", 0, {2, 0, 1, 0}},    // a w:cnfStyle out of step does not move the bands
   };
   for (const Case& c : cases) {
     DocxTableRowLayout rows[4]{};
