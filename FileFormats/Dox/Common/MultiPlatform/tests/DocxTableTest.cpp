@@ -1057,10 +1057,12 @@ TEST(DocxTablePages, PageCountsAndFiguresAgainstLibreOffice) {
       // (tables 4 and 6), where a pixel of anti-aliasing decides whether a
       // column stays dark for 21 px; and the anti-aliased lower edge of table
       // 4's header line, which LibreOffice puts on whole pixels inside the fill.
+      // h@427: the lower edge of table 1's column-band fills (columns 0 and
+      // 2), read as a line where they meet the unfilled row below.
       {"styles", true, 1,
        "v@243[707,728] v@243[1030,1051] v@543[707,728] v@543[1030,1051] v@843[707,728] v@843[1030,1051]",
        "h@737[176,1076] v@253[707,728] v@253[1030,1052] v@553[707,728] v@553[1030,1052] v@853[707,728] "
-       "v@853[1030,1052]",
+       "v@853[1030,1052] h@427[175,477] h@427[775,1076]",
        ""},
       // A cell bottom border "none" leaves the table's bottom line, where
       // LibreOffice removes it (only "nil" removes it here). A cell's top
@@ -1681,15 +1683,12 @@ TEST(DocxTablePages, ConditionalFillsHaveLibreOfficesColours) {
       for (int k = 0; k < 3; ++k) shaded = shaded || mean[1][k] / n < 250;
       filled += shaded;
       // Under look 0000 (tables 1 and 4) the cells of the unfilled row band
-      // in the filled column bands: the layout takes a column band only from
-      // the cell's own w:cnfStyle, which these cells lack; LibreOffice takes
-      // it from the look alone. Listed, and checked to differ still.
+      // in the filled column bands take the column band from the look, as
+      // LibreOffice does, though they carry no w:cnfStyle.
       const std::string& name = line[i].text;
       if ((table == 1 || table == 4) && (name[1] == '1' || name[1] == '3') && name[2] != '1') {
         ++exceptions;
         EXPECT_TRUE(shaded) << "table " << table << " cell " << name;
-        for (int k = 0; k < 3; ++k) EXPECT_GE(mean[0][k] / n, 250) << "table " << table << " cell " << name;
-        continue;
       }
       for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(mean[0][k] / n, mean[1][k] / n, 8)
@@ -1697,7 +1696,7 @@ TEST(DocxTablePages, ConditionalFillsHaveLibreOfficesColours) {
     }
   }
   EXPECT_EQ(cells, 6 * 12);  // six tables of 4 x 3 cells
-  EXPECT_EQ(exceptions, 8);
+  EXPECT_EQ(exceptions, 8);  // the column-band cells above, compared as the rest
   // LibreOffice fills the bands and header rows of five of the six tables
   // (38 cells); "Light Grid" under 0620 fills none.
   EXPECT_GE(filled, 30);

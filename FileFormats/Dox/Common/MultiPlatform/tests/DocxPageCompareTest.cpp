@@ -1,0 +1,187 @@
+// Pages of make_docx_page_compare_fixtures.py's packages beside LibreOffice's
+// pages of the same files: the words of each page, where the words of a
+// feature stand, and the ink of the region that holds the feature (pdftoppm
+// at 96 dpi against our render at 96 dpi).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "DocxPageRender.h"
+#include "DocxPageRenders.h"
+#include "DocxTestSupport.h"
+#include "vkstatus.h"
+
+namespace docx_page_compare_test {
+
+const std::string& CompareDir() {
+  static const std::string dir =
+      DocxTest_MakeScriptFixtures("docx_page_compare", "make_docx_page_compare_fixtures.py");
+  return dir;
+}
+
+// Our words of page 1 of name.docx (positions at 150 dpi) and LibreOffice's.
+struct PageWords {
+  std::vector<DocxTestWord> ours, theirs;
+  int status = VK_ERR_NO_MEMORY;
+};
+
+PageWords WordsOf(const std::string& name, int32_t page = 1) {
+  PageWords out;
+  const std::string path = CompareDir() + "/" + name + ".docx";
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
+  if (!context) return out;
+  const DocxTestPageRender render = DocxTest_RenderPage(path, context, page);
+  DocxLoadContext::Release(context);
+  out.status = render.status;
+  out.ours = DocxTest_DrawnWords(render.calls);
+  out.theirs = DocxTest_PdfPageWords(CompareDir() + "/" + name + ".pdf", page);
+  return out;
+}
+
+const DocxTestWord* Find(const std::vector<DocxTestWord>& words, const std::string& text) {
+  for (const DocxTestWord& word : words)
+    if (word.text == text) return &word;
+  return nullptr;
+}
+
+// Page 1 of name at 96 dpi, ours and LibreOffice's.
+struct PagePictures {
+  DocxTestRgbPage ours, theirs;
+};
+
+PagePictures PicturesOf(const std::string& name, int32_t page = 1) {
+  PagePictures out;
+  const std::string stem = CompareDir() + "/" + name;
+  const DocxTestRgbRender render = DocxTest_RenderRgbPage(stem + ".docx", page, 96);
+  out.ours = render.page;
+  out.theirs = DocxTest_ReadPpm(stem + "-" + std::to_string(page) + ".ppm");
+  return out;
+}
+
+// Pixels of the band of rows [top, bottom) that the rule picks.
+template <typename Rule>
+int32_t CountIn(const DocxTestRgbPage& page, int32_t top, int32_t bottom, Rule rule) {
+  int32_t count = 0;
+  for (int32_t y = std::max(0, top); y < std::min(bottom, page.height); ++y)
+    for (int32_t x = 0; x < page.width; ++x)
+      if (rule(page.At(x, y))) ++count;
+  return count;
+}
+
+// The longest horizontal run of dark pixels in rows [top, bottom).
+int32_t LongestDarkRun(const DocxTestRgbPage& page, int32_t top, int32_t bottom) {
+  int32_t longest = 0;
+  for (int32_t y = std::max(0, top); y < std::min(bottom, page.height); ++y) {
+    int32_t run = 0;
+    for (int32_t x = 0; x < page.width; ++x) {
+      const uint8_t* p = page.At(x, y);
+      run = p[0] < 96 && p[1] < 96 && p[2] < 96 ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  }
+  return longest;
+}
+
+bool Red(const uint8_t* p) { return p[0] > 180 && p[1] < 90 && p[2] < 90; }
+// A band's tint: light, coloured, neither white nor text.
+bool Tinted(const uint8_t* p) {
+  const int lo = std::min({p[0], p[1], p[2]}), hi = std::max({p[0], p[1], p[2]});
+  return hi > 180 && hi < 252 && hi - lo >= 12;
+}
+
+}  // namespace docx_page_compare_test
+
+using namespace docx_page_compare_test;
+
+// Every page's words agree with LibreOffice's.
+TEST(DocxPageCompare, WordsOfEveryFixtureAgree) {
+  for (const char* name : {"wrapbox", "hdrtabs", "tablestyles"}) {
+    const PageWords words = WordsOf(name);
+    ASSERT_EQ(words.status, VK_SUCCESS) << name;
+    ASSERT_FALSE(words.theirs.empty()) << name;
+    EXPECT_GE(DocxTest_WordsF1(words.ours, words.theirs), 0.95) << name;
+  }
+}
+
+// The default Header style's centre and right stops place the header's
+// fields where LibreOffice places them.
+TEST(DocxPageCompare, HeaderTabStopsPlaceTheFields) {
+  const PageWords words = WordsOf("hdrtabs");
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  for (const char* field : {"Leftfield", "Centrefield", "Rightfield"}) {
+    const DocxTestWord* ours = Find(words.ours, field);
+    const DocxTestWord* theirs = Find(words.theirs, field);
+    ASSERT_TRUE(ours && theirs) << field;
+    EXPECT_NEAR(ours->x, theirs->x, 20) << field;  // 150 dpi: within 1/8 inch
+  }
+}
+
+// The word after the first `before` among the words, or "".
+std::string After(const std::vector<DocxTestWord>& words, const std::string& before) {
+  for (size_t i = 0; i + 1 < words.size(); ++i)
+    if (words[i].text == before) return words[i + 1].text;
+  return std::string();
+}
+
+// The notes: endnote marks i, ii, iii from 1 in the text and before the
+// notes; the footnote separator line drawn above the footnotes; the note's
+// text after its mark's tab. LibreOffice sets the endnotes on a page of their
+// own, we after the text (docEnd): the words of both its pages count.
+TEST(DocxPageCompare, NotesNumberAndSeparator) {
+  PageWords words = WordsOf("notes");
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  for (const DocxTestWord& word : DocxTest_PdfPageWords(CompareDir() + "/notes.pdf", 2))
+    words.theirs.push_back(word);
+  EXPECT_GE(DocxTest_WordsF1(words.ours, words.theirs), 0.95);
+  EXPECT_EQ(After(words.ours, "follow"), "i");
+  EXPECT_EQ(After(words.ours, "then"), "ii");
+  EXPECT_EQ(After(words.ours, "ii"), "and");
+  EXPECT_EQ(After(words.ours, "and"), "go");
+  for (const char* mark : {"i", "ii", "iii"}) {
+    bool beforeNote = false;  // the mark that opens its endnote
+    for (size_t i = 0; i + 1 < words.ours.size(); ++i)
+      beforeNote = beforeNote || (words.ours[i].text == mark && words.ours[i + 1].text.find("end") != std::string::npos);
+    EXPECT_TRUE(beforeNote) << mark;
+  }
+  const DocxTestWord* ours = Find(words.ours, "Firstfoot");
+  const DocxTestWord* theirs = Find(words.theirs, "Firstfoot");
+  ASSERT_TRUE(ours && theirs);
+  EXPECT_NEAR(ours->x, theirs->x, 12);  // after the hanging indent's tab, not at the mark
+  const PagePictures pictures = PicturesOf("notes");
+  ASSERT_GT(pictures.ours.height, 0);
+  ASSERT_GT(pictures.theirs.height, 0);
+  // The separator lies within an inch above the first footnote (the words
+  // stand at 150 dpi on the 11-inch page, the pictures at their own scale).
+  auto top = [](const DocxTestRgbPage& page, double y) { return static_cast<int32_t>(y * page.height / 1650.0); };
+  const int32_t ourTop = top(pictures.ours, ours->y), theirTop = top(pictures.theirs, theirs->y);
+  const int32_t theirRun = LongestDarkRun(pictures.theirs, theirTop - pictures.theirs.height / 11, theirTop);
+  const int32_t ourRun = LongestDarkRun(pictures.ours, ourTop - pictures.ours.height / 11, ourTop);
+  EXPECT_GE(theirRun, 100);
+  EXPECT_GE(ourRun, theirRun * 2 / 3) << "LibreOffice " << theirRun;
+}
+
+// The 3 pt red line shape is drawn as long as LibreOffice draws it.
+TEST(DocxPageCompare, LineShapeIsDrawn) {
+  const PagePictures pictures = PicturesOf("wrapbox");
+  ASSERT_GT(pictures.ours.height, 0);
+  ASSERT_GT(pictures.theirs.height, 0);
+  const int32_t theirs = CountIn(pictures.theirs, 0, pictures.theirs.height, Red);
+  const int32_t ours = CountIn(pictures.ours, 0, pictures.ours.height, Red);
+  EXPECT_GT(theirs, 1000);
+  EXPECT_NEAR(ours, theirs, theirs * 0.35) << "LibreOffice " << theirs;
+}
+
+// Built-in table styles band their rows as LibreOffice bands them: the
+// tinted area of the page is of the same size.
+TEST(DocxPageCompare, TableStylesBandRows) {
+  const PagePictures pictures = PicturesOf("tablestyles");
+  ASSERT_GT(pictures.ours.height, 0);
+  ASSERT_GT(pictures.theirs.height, 0);
+  const int32_t theirs = CountIn(pictures.theirs, 0, pictures.theirs.height, Tinted);
+  const int32_t ours = CountIn(pictures.ours, 0, pictures.ours.height, Tinted);
+  EXPECT_GT(theirs, 20000);
+  EXPECT_NEAR(ours, theirs, theirs * 0.25) << "LibreOffice " << theirs;
+}
