@@ -163,6 +163,39 @@ TEST(DocxPageCompare, NotesNumberAndSeparator) {
   EXPECT_GE(ourRun, theirRun * 2 / 3) << "LibreOffice " << theirRun;
 }
 
+// Body text flows round the floating text box whose anchor stands after
+// the paragraph's text (wrapSquare): on each line beside the box, the first
+// word right of it starts where LibreOffice starts it.
+TEST(DocxPageCompare, TextFlowsRoundTheFloatingTextBox) {
+  const PagePictures pictures = PicturesOf("wrapbox");
+  ASSERT_GT(pictures.ours.height, 0);
+  // The box's fill (DDEEFF) in our picture, at the words' 150 dpi.
+  int32_t left = pictures.ours.width, right = -1, top = pictures.ours.height, bottom = -1;
+  for (int32_t y = 0; y < pictures.ours.height; ++y)
+    for (int32_t x = 0; x < pictures.ours.width; ++x) {
+      const uint8_t* p = pictures.ours.At(x, y);
+      if (std::abs(p[0] - 0xDD) < 6 && std::abs(p[1] - 0xEE) < 6 && p[2] > 0xF8)
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  ASSERT_GT(right, left);
+  const double scale = 1650.0 / pictures.ours.height;
+  const double boxRight = right * scale, boxTop = top * scale, boxBottom = bottom * scale;
+  const PageWords words = WordsOf("wrapbox");
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  int32_t lines = 0;
+  for (size_t i = 0; i < words.theirs.size(); ++i) {
+    const DocxTestWord& w = words.theirs[i];
+    if (w.y < boxTop || w.y > boxBottom || w.x < boxRight) continue;
+    if (i > 0 && std::abs(words.theirs[i - 1].y - w.y) < 2 && words.theirs[i - 1].x >= boxRight) continue;
+    ++lines;
+    bool found = false;
+    for (const DocxTestWord& o : words.ours)
+      found = found || (o.placed && o.text == w.text && std::abs(o.x - w.x) < 15 && std::abs(o.y - w.y) < 12);
+    EXPECT_TRUE(found) << w.text << " at " << w.x << ", " << w.y;
+  }
+  EXPECT_GE(lines, 5);
+}
+
 // The 3 pt red line shape is drawn as long as LibreOffice draws it.
 TEST(DocxPageCompare, LineShapeIsDrawn) {
   const PagePictures pictures = PicturesOf("wrapbox");
