@@ -16,6 +16,10 @@
 
 namespace docx_page_compare_test {
 
+// The words stand at 150 dpi (pdftotext's and the recording engine's), the
+// pictures at 96.
+constexpr double kWordDpi = 150, kPictureDpi = 96;
+
 const std::string& CompareDir() {
   static const std::string dir =
       DocxTest_MakeScriptFixtures("docx_page_compare", "make_docx_page_compare_fixtures.py");
@@ -153,12 +157,11 @@ TEST(DocxPageCompare, NotesNumberAndSeparator) {
   const PagePictures pictures = PicturesOf("notes");
   ASSERT_GT(pictures.ours.height, 0);
   ASSERT_GT(pictures.theirs.height, 0);
-  // The separator lies within an inch above the first footnote (the words
-  // stand at 150 dpi on the 11-inch page, the pictures at their own scale).
-  auto top = [](const DocxTestRgbPage& page, double y) { return static_cast<int32_t>(y * page.height / 1650.0); };
-  const int32_t ourTop = top(pictures.ours, ours->y), theirTop = top(pictures.theirs, theirs->y);
-  const int32_t theirRun = LongestDarkRun(pictures.theirs, theirTop - pictures.theirs.height / 11, theirTop);
-  const int32_t ourRun = LongestDarkRun(pictures.ours, ourTop - pictures.ours.height / 11, ourTop);
+  // The separator lies within an inch above the first footnote.
+  const int32_t ourTop = static_cast<int32_t>(ours->y * kPictureDpi / kWordDpi);
+  const int32_t theirTop = static_cast<int32_t>(theirs->y * kPictureDpi / kWordDpi);
+  const int32_t theirRun = LongestDarkRun(pictures.theirs, theirTop - 96, theirTop);
+  const int32_t ourRun = LongestDarkRun(pictures.ours, ourTop - 96, ourTop);
   EXPECT_GE(theirRun, 100);
   EXPECT_GE(ourRun, theirRun * 2 / 3) << "LibreOffice " << theirRun;
 }
@@ -169,7 +172,7 @@ TEST(DocxPageCompare, NotesNumberAndSeparator) {
 TEST(DocxPageCompare, TextFlowsRoundTheFloatingTextBox) {
   const PagePictures pictures = PicturesOf("wrapbox");
   ASSERT_GT(pictures.ours.height, 0);
-  // The box's fill (DDEEFF) in our picture, at the words' 150 dpi.
+  // The box's fill (DDEEFF) in our picture, at the words' resolution.
   int32_t left = pictures.ours.width, right = -1, top = pictures.ours.height, bottom = -1;
   for (int32_t y = 0; y < pictures.ours.height; ++y)
     for (int32_t x = 0; x < pictures.ours.width; ++x) {
@@ -178,7 +181,7 @@ TEST(DocxPageCompare, TextFlowsRoundTheFloatingTextBox) {
         left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
     }
   ASSERT_GT(right, left);
-  const double scale = 1650.0 / pictures.ours.height;
+  const double scale = kWordDpi / kPictureDpi;
   const double boxRight = right * scale, boxTop = top * scale, boxBottom = bottom * scale;
   const PageWords words = WordsOf("wrapbox");
   ASSERT_EQ(words.status, VK_SUCCESS);
@@ -205,6 +208,35 @@ TEST(DocxPageCompare, LineShapeIsDrawn) {
   const int32_t ours = CountIn(pictures.ours, 0, pictures.ours.height, Red);
   EXPECT_GT(theirs, 1000);
   EXPECT_NEAR(ours, theirs, theirs * 0.35) << "LibreOffice " << theirs;
+}
+
+// A chart whose axes give their labels a face and size but no colour:
+// every tick label LibreOffice shows (the values 0 to 35 and the four
+// category names) is drawn, near where LibreOffice draws it.
+TEST(DocxPageCompare, ChartAxesShowTheirLabels) {
+  const PageWords words = WordsOf("chart");
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  const PagePictures pictures = PicturesOf("chart");
+  ASSERT_GT(pictures.ours.height, 0);
+  const double scale = kPictureDpi / kWordDpi;
+  int32_t labels = 0;
+  for (const DocxTestWord& theirs : words.theirs) {
+    if (theirs.text == "Sales") continue;  // the legend
+    ++labels;
+    const DocxTestWord* ours = Find(words.ours, theirs.text);
+    ASSERT_TRUE(ours) << theirs.text;
+    EXPECT_NEAR(ours->y, theirs.y, 30) << theirs.text;
+    // Ink about where LibreOffice has the label (our plot is a little
+    // taller): drawn in black, not transparent.
+    int32_t ink = 0;
+    for (int32_t y = static_cast<int32_t>((theirs.y - 30) * scale); y < (theirs.y + 26) * scale; ++y)
+      for (int32_t x = static_cast<int32_t>((theirs.x - 20) * scale); x < (theirs.x + 70) * scale; ++x)
+        if (x >= 0 && y >= 0 && x < pictures.ours.width && y < pictures.ours.height && pictures.ours.At(x, y)[0] < 100 &&
+            pictures.ours.At(x, y)[2] < 100)
+          ++ink;
+    EXPECT_GE(ink, 6) << theirs.text;
+  }
+  EXPECT_EQ(labels, 12);
 }
 
 // Built-in table styles band their rows as LibreOffice bands them: the
