@@ -4,8 +4,13 @@
 // at 96 dpi against our render at 96 dpi).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -237,6 +242,85 @@ TEST(DocxPageCompare, ChartAxesShowTheirLabels) {
     EXPECT_GE(ink, 6) << theirs.text;
   }
   EXPECT_EQ(labels, 12);
+}
+
+// The first row holding ink in columns [x0, x1) between rows y0 and y1; -1
+// for none.
+int32_t InkTop(const DocxTestRgbPage& page, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+  for (int32_t y = std::max(0, y0); y < std::min(y1, page.height); ++y)
+    for (int32_t x = std::max(0, x0); x < std::min(x1, page.width); ++x) {
+      const uint8_t* p = page.At(x, y);
+      if (p[0] < 110 && p[1] < 110 && p[2] < 110) return y;
+    }
+  return -1;
+}
+
+// Dark pixels in columns [x0, x1) and rows [y0, y1).
+int32_t InkIn(const DocxTestRgbPage& page, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+  int32_t count = 0;
+  for (int32_t y = std::max(0, y0); y < std::min(y1, page.height); ++y)
+    for (int32_t x = std::max(0, x0); x < std::min(x1, page.width); ++x) {
+      const uint8_t* p = page.At(x, y);
+      count += p[0] < 110 && p[1] < 110 && p[2] < 110;
+    }
+  return count;
+}
+
+// A group character on top (the over-brace of the third formula) stands
+// above its letters, as in LibreOffice: ink above the top of the word
+// "Formula" before it, in both pictures. (The first formula's arrow stands
+// above its v too, but its accented a reaches as high.)
+TEST(DocxPageCompare, MathGroupCharactersStandAboveTheirBase) {
+  const PagePictures pictures = PicturesOf("math");
+  const PageWords words = WordsOf("math");
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  ASSERT_GT(pictures.ours.height, 0);
+  ASSERT_GT(pictures.theirs.height, 0);
+  auto formulaWords = [](const std::vector<DocxTestWord>& list) {
+    std::vector<const DocxTestWord*> found;
+    for (const DocxTestWord& w : list)
+      if (w.text == "Formula") found.push_back(&w);
+    return found;
+  };
+  const auto ours = formulaWords(words.ours), theirs = formulaWords(words.theirs);
+  ASSERT_EQ(ours.size(), 3u);
+  ASSERT_EQ(theirs.size(), 3u);
+  const double k = kPictureDpi / kWordDpi;
+  {
+    const size_t i = 2;
+    auto above = [&](const DocxTestRgbPage& page, const DocxTestWord& word) {
+      const int32_t x = static_cast<int32_t>(word.x * k), y = static_cast<int32_t>(word.y * k);
+      const int32_t top = InkTop(page, x, x + 40, y - 10, y + 30);  // the word's own ink
+      if (top < 0) return -1;
+      return InkIn(page, x + 45, x + 140, top - 14, top);
+    };
+    const int32_t theirInk = above(pictures.theirs, *theirs[i]), ourInk = above(pictures.ours, *ours[i]);
+    EXPECT_GE(theirInk, 4) << "formula " << i + 1;
+    EXPECT_GE(ourInk, 4) << "formula " << i + 1 << ", LibreOffice " << theirInk;
+  }
+}
+
+// The document-core JSON holds each paragraph's math text after its words,
+// as python3-lxml reads the w:t and m:t elements.
+TEST(DocxPageCompare, MathTextReachesTheDocumentCore) {
+  const std::string json = CompareDir() + "/math-" + std::to_string(::getpid()) + ".json";
+  ASSERT_EQ(DocxTest_WriteDocCore(CompareDir() + "/math.docx", json), VK_SUCCESS);
+  std::ifstream in(json);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(json.c_str());
+  // The texts of the JSON's "text" values, in order.
+  std::string joined;
+  for (size_t at = text.find("\"text\""); at != std::string::npos; at = text.find("\"text\"", at + 1)) {
+    const size_t open = text.find('"', text.find(':', at) + 1);
+    const size_t close = open == std::string::npos ? open : text.find('"', open + 1);
+    if (close == std::string::npos) break;
+    joined += text.substr(open + 1, close - open - 1);
+  }
+  std::ifstream expected(CompareDir() + "/math.expected");
+  int32_t paragraphs = 0;
+  for (std::string line; std::getline(expected, line); ++paragraphs)
+    EXPECT_NE(joined.find(line), std::string::npos) << line << " in " << joined;
+  EXPECT_EQ(paragraphs, 4);
 }
 
 // Built-in table styles band their rows as LibreOffice bands them: the
