@@ -323,6 +323,48 @@ TEST(DocxPageCompare, MathTextReachesTheDocumentCore) {
   EXPECT_EQ(paragraphs, 4);
 }
 
+// The characters of a UTF-8 text in reverse order (pdftotext writes a
+// right-to-left word in its visual order).
+std::string ReversedCharacters(const std::string& text) {
+  std::vector<std::string> characters;
+  for (size_t i = 0; i < text.size();) {
+    size_t n = 1;
+    while (i + n < text.size() && (static_cast<uint8_t>(text[i + n]) & 0xC0) == 0x80) ++n;
+    characters.push_back(text.substr(i, n));
+    i += n;
+  }
+  std::string out;
+  for (auto it = characters.rbegin(); it != characters.rend(); ++it) out += *it;
+  return out;
+}
+
+// A right-to-left paragraph is set from the right margin, its first word
+// rightmost, the full stop at its visual end (the left), as LibreOffice sets
+// it: the words in the same order across the page, each starting near where
+// LibreOffice's does.
+TEST(DocxPageCompare, RightToLeftParagraphReadsFromTheRight) {
+  const PageWords words = WordsOf("rtl");
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  auto hebrew = [](const std::vector<DocxTestWord>& list, bool visual) {
+    std::vector<std::pair<double, std::string>> found;
+    for (const DocxTestWord& w : list)
+      if (!w.text.empty() && static_cast<uint8_t>(w.text[0]) >= 0xD6) found.push_back({w.x, w.text});
+      else if (!w.text.empty() && w.text[0] == '.' && w.text.size() > 1) found.push_back({w.x, w.text});
+    std::sort(found.begin(), found.end());
+    std::vector<std::pair<double, std::string>> out;
+    for (const auto& f : found) out.push_back({f.first, visual ? ReversedCharacters(f.second) : f.second});
+    return out;
+  };
+  const auto ours = hebrew(words.ours, false), theirs = hebrew(words.theirs, true);
+  ASSERT_EQ(theirs.size(), 3u);
+  ASSERT_EQ(ours.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(ours[i].second, theirs[i].second) << i;
+    EXPECT_NEAR(ours[i].first, theirs[i].first, 40) << ours[i].second;  // our words are 14 pt, theirs szCs
+  }
+  EXPECT_EQ(ours[0].second.back(), '.');  // the stop with the last word, leftmost
+}
+
 // Built-in table styles band their rows as LibreOffice bands them: the
 // tinted area of the page is of the same size.
 TEST(DocxPageCompare, TableStylesBandRows) {
