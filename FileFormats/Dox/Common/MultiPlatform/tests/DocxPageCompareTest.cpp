@@ -202,6 +202,13 @@ TEST(DocxPageCompare, TextFlowsRoundTheFloatingTextBox) {
     EXPECT_TRUE(found) << w.text << " at " << w.x << ", " << w.y;
   }
   EXPECT_GE(lines, 5);
+  // The box's own text, centred both ways (bodyPr anchor="ctr", a centred
+  // paragraph), where LibreOffice centres it.
+  const DocxTestWord* ours = Find(words.ours, "Boxed");
+  const DocxTestWord* theirs = Find(words.theirs, "Boxed");
+  ASSERT_TRUE(ours && theirs);
+  EXPECT_NEAR(ours->x, theirs->x, 8);
+  EXPECT_NEAR(ours->y, theirs->y, 8);
 }
 
 // The 3 pt red line shape is drawn as long as LibreOffice draws it.
