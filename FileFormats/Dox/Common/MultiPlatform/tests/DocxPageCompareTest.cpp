@@ -115,6 +115,20 @@ TEST(DocxPageCompare, WordsOfEveryFixtureAgree) {
   }
 }
 
+// Every fixture has LibreOffice's page count: the math document's accents
+// and group characters leave it one page. LibreOffice sets the notes'
+// endnotes on a page of their own, we after the text (docEnd): one less.
+TEST(DocxPageCompare, PageCountsAgree) {
+  for (const char* name : {"wrapbox", "notes", "hdrtabs", "tablestyles", "chart", "math", "rtl"}) {
+    const std::string stem = CompareDir() + "/" + name;
+    DocxTestLoadedFixture loaded(stem + ".docx");
+    ASSERT_TRUE(loaded.Ok()) << name << " " << loaded.status;
+    const int32_t theirs = DocxTest_LibreOfficePageCount(stem);
+    ASSERT_GT(theirs, 0) << name;
+    EXPECT_EQ(loaded.context->pageCount, std::string(name) == "notes" ? theirs - 1 : theirs) << name;
+  }
+}
+
 // The default Header style's centre and right stops place the header's
 // fields where LibreOffice places them.
 TEST(DocxPageCompare, HeaderTabStopsPlaceTheFields) {
