@@ -319,6 +319,18 @@ TEST(DocxPageCompare, MathGroupCharactersStandAboveTheirBase) {
     EXPECT_GE(theirInk, 4) << "formula " << i + 1;
     EXPECT_GE(ourInk, 4) << "formula " << i + 1 << ", LibreOffice " << theirInk;
   }
+  // The accents over x and y (the second formula) stand above the letters as
+  // LibreOffice's do: the formula's ink starts as far above its word's ink.
+  // (LibreOffice lowers a formula under a group character: those rise less.)
+  auto rise = [&](const DocxTestRgbPage& page, const DocxTestWord& word) {
+    const int32_t x = static_cast<int32_t>(word.x * k), y = static_cast<int32_t>(word.y * k);
+    const int32_t top = InkTop(page, x, x + 40, y - 10, y + 30);
+    const int32_t formula = InkTop(page, x + 45, x + 140, top - 20, top + 20);
+    return top < 0 || formula < 0 ? 1000 : top - formula;
+  };
+  const int32_t theirRise = rise(pictures.theirs, *theirs[1]), ourRise = rise(pictures.ours, *ours[1]);
+  ASSERT_LT(theirRise, 1000);
+  EXPECT_NEAR(ourRise, theirRise, 3);
 }
 
 // The document-core JSON holds each paragraph's math text after its words,
