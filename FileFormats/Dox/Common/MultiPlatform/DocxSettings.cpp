@@ -190,6 +190,9 @@ int DocxSettings_Load(DocxDocument* document) {
   const double dpi = Resolution(document);
   document->defaultTab = Docx_TwipsToPixels(720, dpi);
   document->compatibilityMode = 14;
+  // Endnotes without w:endnotePr are numbered i, ii, iii from 1, as Word does.
+  document->endnoteFormat = 2;
+  document->endnoteStart = 1;
   DocxPart part;
   const pugi::xml_node settings = OpenedRoot(document, &part, "word/settings.xml", "w:settings");
   if (!settings) return VK_SUCCESS;
