@@ -57,8 +57,59 @@ PenSetup ReadPen(Pen* pen) {
 
 // Strokes in the cairo source already set (the pen's colour is blended by
 // the solid-colour path).
+// Segments stroked at once when a path is stroked piece by piece.
+constexpr size_t kStrokePieceSegments = 1024;
+
+// Strokes g in pieces of a bounded number of segments: the stroker's outline
+// of a whole self-crossing path crosses itself about segments^2 times, each
+// crossing a cost of the scan conversion; pieces keep that linear. The
+// pieces' coverage joins in one mask, so overlaps are not blended twice.
+void StrokeInPieces(cairo_t* cr, const PathGeometry& g, const cairo_matrix_t& cm, bool hairline) {
+  const size_t n = g.points.size();
+  size_t inPiece = 0;
+  PointD start{}, current{};
+  auto flush = [&] {
+    if (hairline) cairo_identity_matrix(cr);
+    cairo_stroke(cr);
+    cairo_set_matrix(cr, &cm);
+    inPiece = 0;
+  };
+  cairo_set_matrix(cr, &cm);
+  cairo_new_path(cr);
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t t = g.types[i];
+    const PointD& p = g.points[i];
+    if (PathGeometry::IsStart(t)) {
+      if (inPiece) flush();
+      cairo_new_path(cr);
+      cairo_move_to(cr, p.x, p.y);
+      start = current = p;
+    } else if (PathGeometry::IsBezier(t) && i + 2 < n) {
+      cairo_curve_to(cr, p.x, p.y, g.points[i + 1].x, g.points[i + 1].y, g.points[i + 2].x, g.points[i + 2].y);
+      current = g.points[i + 2];
+      i += 2;
+      ++inPiece;
+    } else {
+      cairo_line_to(cr, p.x, p.y);
+      current = p;
+      ++inPiece;
+    }
+    if (PathGeometry::IsClose(g.types[i])) {
+      cairo_line_to(cr, start.x, start.y);
+      current = start;
+      ++inPiece;
+    }
+    if (inPiece >= kStrokePieceSegments) {
+      flush();
+      cairo_move_to(cr, current.x, current.y);
+    }
+  }
+  if (inPiece) flush();
+  cairo_new_path(cr);
+}
+
 void StrokePath(cairo_t* cr, Pen* pen, const PenSetup& ps, const PathGeometry& g, const Affine& base,
-                bool smoothing) {
+                bool smoothing, bool inPieces = false) {
   auto* impl = dynamic_cast<PenImpl*>(pen);
   const cairo_matrix_t cm = CairoMatrix(base);
   cairo_set_matrix(cr, &cm);
@@ -103,7 +154,8 @@ void StrokePath(cairo_t* cr, Pen* pen, const PenSetup& ps, const PathGeometry& g
   if (nd > 0 && sum > 0) cairo_set_dash(cr, dashes, nd, 0);
   else cairo_set_dash(cr, nullptr, 0, 0);
   if (!smoothing || ps.hairline) cairo_set_antialias(cr, smoothing ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-  cairo_stroke(cr);
+  if (inPieces && g.points.size() > kStrokePieceSegments) StrokeInPieces(cr, g, cm, ps.hairline);
+  else cairo_stroke(cr);
   if (impl && impl->alignment == PenAlignInset && !ps.hairline) cairo_restore(cr);
 }
 
@@ -153,6 +205,9 @@ constexpr double kSmoothingWorkBudget = double(1 << 22);
 
 // Edges times device rows past which a path is thinned to fewer points.
 constexpr double kThinningWorkBudget = double(1 << 26);
+
+// Edges per row past which crossings, not rows, are the work (see DrawGeometry).
+constexpr double kCrossingShare = 32;
 
 // Points a far-reaching path is flattened into, at most (about).
 constexpr size_t kClippedPointBudget = size_t(1) << 20;
@@ -411,16 +466,23 @@ int32_t EngineImpl::DrawGeometry(Pen* pen, Brush* brush, const PathGeometry& g) 
     // Antialiased coverage costs every edge on every sub-row it crosses, and
     // more where edges cross each other: a path whose edges times rows pass
     // the budget is drawn with whole-pixel coverage.
-    const double rows = std::min(b.height, target_ ? double(target_->Height()) : b.height);
-    const double work = double(g.points.size()) * std::max(rows, 1.0);
+    // Edges of a self-crossing path cross about edges^2 times in all, each
+    // crossing a step of the scan conversion: past rows * kCrossingShare
+    // edges the crossings count, not the rows.
+    const double rows = std::max(1.0, std::min(b.height, target_ ? double(target_->Height()) : b.height));
+    auto workOf = [rows](double edges) { return edges * std::max(rows, edges / kCrossingShare); };
+    const double work = workOf(double(g.points.size()));
     if (work > kThinningWorkBudget) {
       // Past what whole-pixel coverage draws in a few seconds: every k-th
       // point of each flattened figure, so the work stays at the budget.
-      const size_t keep = size_t(std::ceil(work / kThinningWorkBudget));
+      const double most = std::min(kThinningWorkBudget / rows, std::sqrt(kThinningWorkBudget * kCrossingShare));
       std::vector<Polygon> polys;
       std::vector<PathGeometry::Figure> figs;
       g.Figures(figs);
       g.Flatten(Affine(), 0.1 / std::max(device.MaxScale(), 1e-9), polys, 8);
+      size_t flat = 0;
+      for (const Polygon& p : polys) flat += p.size();
+      const size_t keep = size_t(std::ceil(double(flat) / std::max(most, 1.0)));
       PathGeometry thin;
       thin.fillMode = g.fillMode;
       for (size_t f = 0; f < polys.size(); ++f) {
@@ -431,7 +493,7 @@ int32_t EngineImpl::DrawGeometry(Pen* pen, Brush* brush, const PathGeometry& g) 
         if (figs[f].closed) thin.AddPolygon(kept.data(), int32_t(kept.size()));
         else thin.AddLines(kept.data(), int32_t(kept.size()));
       }
-      if (double(thin.points.size()) * std::max(rows, 1.0) <= kThinningWorkBudget) return DrawGeometry(pen, brush, thin);
+      if (workOf(double(thin.points.size())) <= kThinningWorkBudget) return DrawGeometry(pen, brush, thin);
     }
     const bool costly = work > kSmoothingWorkBudget;
     const int32_t keptSmoothing = state_.smoothing;
@@ -463,7 +525,7 @@ int32_t EngineImpl::DrawGeometry(Pen* pen, Brush* brush, const PathGeometry& g) 
     }
     if (rc == 1 && ps.visible && !DrawPixelBoxes(g, pen, true, ColorFromWord(pen->GetColor()), b)) {
       rc = RenderSolid(b, ColorFromWord(pen->GetColor()), [&](cairo_t* cr, const Affine& base, int32_t, int32_t) {
-        StrokePath(cr, pen, ps, g, base, smoothing);
+        StrokePath(cr, pen, ps, g, base, smoothing, costly);
       });
     }
     return rc;

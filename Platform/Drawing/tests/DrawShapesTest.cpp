@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "DrawEngine.h"
 #include "TestBitmap.h"
@@ -330,6 +331,38 @@ TEST(DrawShapes, ShapesReachingFarBeyondThePageStillDraw) {
   EXPECT_EQ(bmp.Rgb(50, 10), kRed);
   EXPECT_EQ(bmp.Rgb(50, 30), kWhite);
   EXPECT_EQ(bmp.Rgb(0, 19), kRed);
+}
+
+// Polylines of 300,000 points crossing themselves all over a flat band: the
+// fill and the stroke (drawn whole before, about points^2 crossings) cover
+// the band and nothing beyond it (but the pen's miters).
+TEST(DrawShapes, LongSelfCrossingPolylinesCoverTheirBand) {
+  std::vector<vkdrw::PointD> pts(300000);
+  uint32_t state = 12345;
+  for (vkdrw::PointD& p : pts) {
+    state = state * 1103515245u + 12345u;
+    p.x = 10 + (state >> 8) % 400;
+    state = state * 1103515245u + 12345u;
+    p.y = 10 + (state >> 8) % 41;
+  }
+  struct Case { bool fill, stroke; };
+  for (const Case c : {Case{true, false}, Case{false, true}, Case{true, true}}) {
+    TestBitmap bmp(420, 80, 24);
+    EngineHolder e(&bmp.h);
+    vkdrw::Pen* pen = c.stroke ? e.Pen(kRed, 1) : nullptr;
+    if (c.fill) EXPECT_EQ(e.e->DrawPolygon(pen, e.Brush(kBlue), pts.data(), int32_t(pts.size()), 0), 1);
+    else EXPECT_EQ(e.e->DrawLines(pen, pts.data(), int32_t(pts.size())), 1);
+    int inked = 0, outside = 0;
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 420; ++x) {
+        const bool in = x >= 12 && x < 408 && y >= 12 && y < 49;
+        const bool white = bmp.Rgb(x, y) == kWhite;
+        if (in) inked += !white;
+        else if (x < 4 || x >= 416 || y < 4 || y >= 57) outside += !white;  // miters reach 5 px
+      }
+    EXPECT_GT(inked, 396 * 37 * 95 / 100) << c.fill << c.stroke;
+    EXPECT_EQ(outside, 0) << c.fill << c.stroke;
+  }
 }
 
 TEST(DrawShapes, BadInputGivesStatusesNotCrashes) {
