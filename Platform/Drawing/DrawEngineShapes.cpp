@@ -80,8 +80,6 @@ void StrokeInPieces(cairo_t* cr, const PathGeometry& g, const cairo_matrix_t& cm
     const int32_t t = g.types[i];
     const PointD& p = g.points[i];
     if (PathGeometry::IsStart(t)) {
-      if (inPiece) flush();
-      cairo_new_path(cr);
       cairo_move_to(cr, p.x, p.y);
       start = current = p;
     } else if (PathGeometry::IsBezier(t) && i + 2 < n) {
@@ -483,16 +481,25 @@ int32_t EngineImpl::DrawGeometry(Pen* pen, Brush* brush, const PathGeometry& g) 
       size_t flat = 0;
       for (const Polygon& p : polys) flat += p.size();
       const size_t keep = size_t(std::ceil(double(flat) / std::max(most, 1.0)));
-      PathGeometry thin;
-      thin.fillMode = g.fillMode;
-      for (size_t f = 0; f < polys.size(); ++f) {
-        Polygon kept;
-        for (size_t i = 0; i < polys[f].size(); i += keep) kept.push_back(polys[f][i]);
-        if (kept.back().x != polys[f].back().x || kept.back().y != polys[f].back().y) kept.push_back(polys[f].back());
-        thin.StartFigure();
-        if (figs[f].closed) thin.AddPolygon(kept.data(), int32_t(kept.size()));
-        else thin.AddLines(kept.data(), int32_t(kept.size()));
-      }
+      auto thinned = [&](size_t figureStep) {
+        PathGeometry thin;
+        thin.fillMode = g.fillMode;
+        for (size_t f = 0; f < polys.size(); f += figureStep) {
+          Polygon kept;
+          for (size_t i = 0; i < polys[f].size(); i += keep) kept.push_back(polys[f][i]);
+          if (kept.back().x != polys[f].back().x || kept.back().y != polys[f].back().y)
+            kept.push_back(polys[f].back());
+          thin.StartFigure();
+          if (figs[f].closed) thin.AddPolygon(kept.data(), int32_t(kept.size()));
+          else thin.AddLines(kept.data(), int32_t(kept.size()));
+        }
+        return thin;
+      };
+      PathGeometry thin = thinned(1);
+      // Figures of a few points each keep their ends: past the budget
+      // still, every j-th figure is drawn.
+      if (workOf(double(thin.points.size())) > kThinningWorkBudget)
+        thin = thinned(size_t(std::ceil(double(thin.points.size()) / std::max(most, 1.0))));
       if (workOf(double(thin.points.size())) <= kThinningWorkBudget) return DrawGeometry(pen, brush, thin);
     }
     const bool costly = work > kSmoothingWorkBudget;
