@@ -96,8 +96,8 @@ void ReadDivBorder(const pugi::xml_node& side, DocxBorderSide* out) {
   if (const pugi::xml_attribute colour = side.attribute("w:color"))
     out->colour = DocxConv_ParseHexColor(colour.value(), 0xFF000000u);
   if (const pugi::xml_attribute style = DocxXml_Val(side)) out->style = DocxParser_ParseBorderStyle(style);
-  if (const pugi::xml_attribute size = side.attribute("w:sz")) out->size = DocxRead_Int(size.value());
-  if (const pugi::xml_attribute space = side.attribute("w:space")) out->space = DocxRead_Int(space.value());
+  if (const pugi::xml_attribute size = side.attribute("w:sz")) out->size = DocxRead_BorderSize(size.value());
+  if (const pugi::xml_attribute space = side.attribute("w:space")) out->space = DocxRead_BorderSpace(space.value());
 }
 
 // First insertion of an id wins; the array stays ordered by id.
