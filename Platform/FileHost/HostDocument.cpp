@@ -187,7 +187,7 @@ void HostDocument::FillInfoRecord(FilterInfoRecord& r, const OpenParams& params,
 }
 
 int HostDocument::OpenWithPlugin(const OpenParams& params) {
-  int st = FilterModule::Get(m_entry, m_module);
+  int st = FilterModule::Get(m_entry, m_module, m_path);
   if (st != VK_SUCCESS) return st;
   m_slot.Record()->KindValue = m_entry.kind;
   if (params.options && (params.options->Flags & VK_LO_SUBBLOCK_SUPPLIED) && params.options->SubBlock)
@@ -257,7 +257,7 @@ int HostDocument::CallInfo(const OpenParams& params, FilterFileInfo* fileInfo) {
   int st = CallPlugin([&] { return m_module->info(&record); });
   if (st != VK_SUCCESS) {
     if (st == VK_ERR_DETAIL_STORED && record.DetailStatus < 0) st = record.DetailStatus;
-    return HostError(st, "%s: %s could not read the file (%s)", m_path.c_str(), m_entry.library.c_str(),
+    return HostError(st, "%s: cannot read this %s: %s", m_path.c_str(), KindOfFile(m_entry, m_path).name.c_str(),
                      V_StatusText(st));
   }
   return VK_SUCCESS;

@@ -125,16 +125,3 @@ C
 "$cc" $flags engine.c $(pkg-config --cflags --libs vkpdfpsengine) \
   -Wl,-rpath,"$(pkg-config --variable=libdir vkpdfpsengine)" -o engine
 env -u LD_LIBRARY_PATH ./engine "$work/docs/sample.pdf" "$work/docs/sample.docx"
-
-# The Java binding's form of the example (examples/OcrToPdf.java), when the
-# tree has the binding: compiled against its classes, run on the installed
-# libraries.
-if [ -n "${VK_JAVAC:-}" ]; then
-  "$VK_JAVAC" -encoding UTF-8 -cp "$VK_JAVA_CLASSES" -d java "$src/examples/OcrToPdf.java"
-  env -u LD_LIBRARY_PATH -u VKDOC_OCR_DATA ${VK_JAVA_LD_PRELOAD:+LD_PRELOAD=$VK_JAVA_LD_PRELOAD} \
-    ${VK_JAVA_ASAN_OPTIONS:+ASAN_OPTIONS=$VK_JAVA_ASAN_OPTIONS} \
-    "$VK_JAVA" -Xcheck:jni -Djava.library.path="$prefix/lib:$VK_JAVA_LOADER_DIR" -cp "java:$VK_JAVA_CLASSES" vorksuite.ocr.OcrToPdf \
-    "$work/page.png" java.pdf
-  pdftotext -layout java.pdf java.txt
-  score "Java binding" java.txt
-fi

@@ -31,13 +31,14 @@ std::string LowerExtension(const std::string& name) {
 
 const char* UsageText() {
   return "usage: vkdoc info FILE [--password P]\n"
-         "       vkdoc render FILE [--page N] [--dpi D] [--password P] -o PAGE.png\n"
-         "       vkdoc convert IN -o OUT [--page N] [--dpi D] [--password P]\n"
-         "       vkdoc ocr IN -o OUT [--page N] [--dpi D] [--password P]\n"
+         "       vkdoc render FILE [--page N] [--dpi D] [--password P] [--progress] -o PAGE.png\n"
+         "       vkdoc convert IN -o OUT [--page N] [--dpi D] [--password P] [--progress]\n"
+         "       vkdoc ocr IN -o OUT [--page N] [--dpi D] [--password P] [--progress]\n"
          "       vkdoc --version\n"
          "OUT's extension picks the format: png, jpg, jpeg, tif, tiff, bmp, gif; convert also pdf\n"
          "and json (a document's text, formats and tables as document-core JSON).\n"
-         "convert writes every page (OUT-1.ext, OUT-2.ext, ...) unless --page is given;\n"
+         "convert writes every page, a one-page document's too, as OUT-1.ext, OUT-2.ext, ...\n"
+         "unless --page is given (then OUT itself);\n"
          "a PDF holds every page (or the one --page names) as a page image.\n"
          "--dpi sets the resolution documents are rendered at, and that of pictures which store\n"
          "none; without it such a picture of a paper size (A4, Letter, Legal) at 150-600 dpi\n"
@@ -46,7 +47,9 @@ const char* UsageText() {
          "become page images with their words as searchable text under them.\n"
          "ocr recognises every page (or the one --page names) and writes the text in OUT's\n"
          "format: pdf (the page image over its text), docx, rtf, txt, html, xls, epub, mobi,\n"
-         "xml or alto (ALTO XML).\n";
+         "xml or alto (ALTO XML).\n"
+         "Long runs show \"page N of M\" on standard error when it is a terminal, or always\n"
+         "with --progress.\n";
 }
 
 std::string ParseCommandLine(int argc, char** argv, Options& o) {
@@ -71,6 +74,8 @@ std::string ParseCommandLine(int argc, char** argv, Options& o) {
       if (!ParsePositive(value("--page"), 1000000, o.page)) return "--page needs a page number from 1";
     } else if (a == "--dpi") {
       if (!ParsePositive(value("--dpi"), 2400, o.dpi)) return "--dpi needs a resolution from 1 to 2400";
+    } else if (a == "--progress") {
+      o.progress = true;
     } else if (a == "--password") {
       const char* v = value("--password");
       if (!v) return "--password needs a value";
@@ -88,6 +93,7 @@ std::string ParseCommandLine(int argc, char** argv, Options& o) {
   if (o.command == "info" && !o.output.empty()) return "info takes no -o";
   if (o.command != "info" && o.output.empty()) return o.command + " needs -o OUTPUT";
   if (o.command == "info" && (o.page || o.dpi)) return "info takes no --page or --dpi";
+  if (o.command == "info" && o.progress) return "info takes no --progress";
   return "";
 }
 

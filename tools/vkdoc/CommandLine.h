@@ -13,6 +13,7 @@ struct Options {
   bool hasPassword = false;
   int page = 0;          // 0 = not given
   int dpi = 0;           // 0 = default
+  bool progress = false; // "page N of M" on stderr even when it is no terminal
 };
 
 // Empty string on success, else the message to print (usage error).

@@ -211,10 +211,12 @@ TEST_F(Vkdoc, DocumentsRenderAtTheAskedResolution) {
 }
 
 TEST_F(Vkdoc, ConvertPicksTheFormatFromTheExtensionAndWritesEveryPage) {
+  // A one-page file's page is numbered like every page of a longer one.
   for (const char* ext : {"jpg", "tif", "bmp", "gif", "png"}) {
-    const std::string out = P(std::string("c.") + ext);
-    Result r = RunVkdoc("convert " + P("sample.png") + " -o " + out);
+    const std::string out = P(std::string("c-1.") + ext);
+    Result r = RunVkdoc("convert " + P("sample.png") + " -o " + P(std::string("c.") + ext));
     ASSERT_EQ(0, r.code) << ext << ": " << r.out;
+    EXPECT_FALSE(Exists(P(std::string("c.") + ext))) << ext;
     FilterFileInfo info;
     V_InitFileInfo(&info);
     ASSERT_EQ(VK_SUCCESS, V_FileInfoA(out.c_str(), &info, VK_FILEINFO_SIZE, 0, nullptr)) << ext;
@@ -255,9 +257,9 @@ TEST_F(Vkdoc, FailuresSayWhatAndExitNonZeroWithoutOutput) {
       {"convert " + P("sample.png") + " -o " + P("x.xyz"), 2, "output format", P("x.xyz")},
       {"info " + P("absent.png"), 1, "cannot open", ""},
       {"render " + P("pages.tif") + " --page 9 -o " + P("x.png"), 1, "no page 9", P("x.png")},
-      {"convert " + P("cut.png") + " -o " + P("cut.bmp"), 1, "damaged or truncated", P("cut.bmp")},
-      {"convert " + P("junk.bin") + " -o " + P("junk.png"), 1, "unknown file format", P("junk.png")},
-      {"convert " + P("sample.png") + " -o " + P("nodir/x.png"), 1, "cannot write", P("nodir/x.png")},
+      {"convert " + P("cut.png") + " -o " + P("cut.bmp"), 1, "damaged or truncated", P("cut-1.bmp")},
+      {"convert " + P("junk.bin") + " -o " + P("junk.png"), 1, "unknown file format", P("junk-1.png")},
+      {"convert " + P("sample.png") + " -o " + P("nodir/x.png"), 1, "cannot write", P("nodir/x-1.png")},
   };
   {
     FILE* f = std::fopen(P("sample.png").c_str(), "rb");
@@ -734,7 +736,7 @@ TEST_F(Vkdoc, OnlyRegularFilesAreRead) {
       {"info " + P("fifo"), 1, "is a pipe (FIFO), not a regular file", ""},
       {"convert " + P("fifo") + " -o " + P("fifo.pdf"), 1, "not a regular file", P("fifo.pdf")},
       {"info " + P("folder"), 1, "is a directory, not a regular file", ""},
-      {"convert " + P("folder") + " -o " + P("folder.png"), 1, "is a directory", P("folder.png")},
+      {"convert " + P("folder") + " -o " + P("folder.png"), 1, "is a directory", P("folder-1.png")},
   };
   for (const FailureCase& c : cases) ExpectFailure(c);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "nothing waits on the pipe";
