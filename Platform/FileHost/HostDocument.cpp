@@ -257,8 +257,8 @@ int HostDocument::CallInfo(const OpenParams& params, FilterFileInfo* fileInfo) {
   int st = CallPlugin([&] { return m_module->info(&record); });
   if (st != VK_SUCCESS) {
     if (st == VK_ERR_DETAIL_STORED && record.DetailStatus < 0) st = record.DetailStatus;
-    return HostError(st, "%s: cannot read this %s: %s", m_path.c_str(), KindOfFile(m_entry, m_path).name.c_str(),
-                     V_StatusText(st));
+    return HostError(st, "%s: cannot read this %s: %s (plug-in %s)", m_path.c_str(),
+                     KindOfFile(m_entry, m_path).name.c_str(), V_StatusText(st), m_entry.library.c_str());
   }
   return VK_SUCCESS;
 }

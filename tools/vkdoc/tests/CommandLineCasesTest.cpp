@@ -134,9 +134,9 @@ TEST_F(VkdocCommandLine, EachCaseAnswersAsStated) {
       {"info " + D("note.rtf"), 1, {"reading Rich Text documents (.rtf) is not available in this build"}, {}, {}, {}},
       {"info " + D("notes.txt"), 1, {"reading text files (.txt) is not available in this build"}, {}, {}, {}},
       {"info " + D("book.epub"), 1, {"reading EPUB books (.epub) is not available in this build"}, {}, {}, {}},
-      // A damaged PDF is named as one, not by the library that read it.
-      {"render " + D("cut.pdf") + " -o " + D("cut.png"), 1, {"cut.pdf: cannot read this PDF document"},
-       {"libvfpdf"}, {}, {D("cut.png")}},
+      // A damaged PDF is named as one.
+      {"render " + D("cut.pdf") + " -o " + D("cut.png"), 1, {"cut.pdf: cannot read this PDF document"}, {}, {},
+       {D("cut.png")}},
   };
   for (const Case& c : cases) {
     const vkdoc_cases::Run r = Vkdoc(c.args);
