@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "FileHostPages.h"
+#include "SampleDocuments.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
 
@@ -23,23 +25,6 @@ namespace {
 
 constexpr int kRounds = 7;
 constexpr double kTimeGoal = 0.5, kSizeGoal = 1.10;
-
-bool Render(const std::string& path, int dpi, BITMAPHANDLE* bitmap) {
-  VkFileHostDocument* document = nullptr;
-  if (V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document) != 1) return false;
-  FileHostLoadRequest request;
-  std::memset(&request, 0, sizeof request);
-  request.uStructSize = sizeof request;
-  request.Page = 1;
-  request.Order = VK_ORDER_BGR;
-  request.Settings.uStructSize = sizeof request.Settings;
-  V_GetRasterizeDocOptions(&request.Settings);
-  request.Settings.XResolution = request.Settings.YResolution = dpi;
-  std::memset(bitmap, 0, sizeof *bitmap);
-  const bool ok = V_FileHostLoadPage(document, &request, bitmap) == 1;
-  V_FileHostClose(document);
-  return ok;
-}
 
 // The page as black and white (grey level below 160 is black), 1 bit a pixel.
 bool Bilevel(const BITMAPHANDLE& colour, BITMAPHANDLE* out) {
@@ -95,14 +80,8 @@ long FileSize(const std::string& path) {
 }  // namespace
 
 int main() {
-  char folder[] = "/tmp/bench-png-XXXXXX";
-  if (!mkdtemp(folder)) return 1;
-  const std::string dir = folder;
-  const std::string make = std::string("/usr/bin/python3 ") + VK_SOURCE_DIR + "/scripts/fixtures/make_sample_documents.py " + dir;
-  if (std::system(make.c_str()) != 0) {
-    std::fprintf(stderr, "cannot write the sample documents\n");
-    return 1;
-  }
+  const std::string dir = vkbench::MakeSampleDocuments(VK_FIXTURE_SCRIPTS);
+  if (dir.empty()) return 1;
   struct Page {
     const char* name;
     BITMAPHANDLE bitmap;
@@ -114,7 +93,7 @@ int main() {
       char* name = names[pages.size()];
       std::snprintf(name, sizeof names[0], "%s page, %d dpi", kind, dpi);
       Page page{name, {}};
-      if (!Render(dir + "/sample." + kind, dpi, &page.bitmap)) {
+      if (!vkbench::FileHostRenderPage(dir + "/sample." + kind, 1, dpi, &page.bitmap)) {
         std::fprintf(stderr, "cannot render %s\n", name);
         return 1;
       }

@@ -17,6 +17,7 @@
 
 #include "BenchTiming.h"
 #include "BinaryFolder.h"
+#include "SampleDocuments.h"
 
 extern char** environ;
 
@@ -45,11 +46,8 @@ bool Run(const std::vector<std::string>& argv) {
 }  // namespace
 
 int main() {
-  char folder[] = "/tmp/bench-startup-XXXXXX";
-  if (!mkdtemp(folder)) return 1;
-  const std::string dir = folder;
-  const std::string make = std::string("/usr/bin/python3 ") + VK_SOURCE_DIR + "/scripts/fixtures/make_sample_documents.py " + dir;
-  if (std::system(make.c_str()) != 0) return std::fprintf(stderr, "cannot write the sample documents\n"), 1;
+  const std::string dir = vkbench::MakeSampleDocuments(VK_FIXTURE_SCRIPTS);
+  if (dir.empty()) return 1;
   const std::string vkdoc = BinaryFolder() + "/vkdoc";
   const std::vector<std::string> pdfinfo = {"pdfinfo", dir + "/sample.pdf"};
   if (!Run(pdfinfo)) return std::fprintf(stderr, "pdfinfo is not installed (apt package poppler-utils)\n"), 1;

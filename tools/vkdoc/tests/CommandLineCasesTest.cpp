@@ -3,7 +3,6 @@
 // cap, progress, formats without a plug-in, damaged files and page names.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,25 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "ShellRun.h"
+
 // Named: the folder's test files build as one unit.
 namespace vkdoc_cases {
 
-struct Run {
-  int code = -1;
-  std::string out;  // stdout and stderr
-};
-
-Run Vkdoc(const std::string& args) {
+vkdoc_test::ShellResult Vkdoc(const std::string& args) {
   const char* bin = std::getenv("VK_BIN_DIR");
-  Run r;
-  FILE* p = popen(((bin ? std::string(bin) : "bin") + "/vkdoc " + args + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return vkdoc_test::RunShell((bin ? std::string(bin) : "bin") + "/vkdoc " + args);
 }
 
 bool Exists(const std::string& path) {
@@ -139,7 +127,7 @@ TEST_F(VkdocCommandLine, EachCaseAnswersAsStated) {
        {D("cut.png")}},
   };
   for (const Case& c : cases) {
-    const vkdoc_cases::Run r = Vkdoc(c.args);
+    const vkdoc_test::ShellResult r = Vkdoc(c.args);
     EXPECT_EQ(c.code, r.code) << c.args << "\n" << r.out;
     for (const std::string& text : c.says) EXPECT_NE(std::string::npos, r.out.find(text)) << c.args << "\n" << r.out;
     for (const std::string& text : c.saysNot) EXPECT_EQ(std::string::npos, r.out.find(text)) << c.args << "\n" << r.out;
@@ -151,7 +139,7 @@ TEST_F(VkdocCommandLine, EachCaseAnswersAsStated) {
 // Every page of a many-page run is counted, in order, on its own line.
 TEST_F(VkdocCommandLine, ProgressCountsEveryPage) {
   ASSERT_TRUE(s_made);
-  const vkdoc_cases::Run r = Vkdoc("convert " + D("pages.pdf") + " --dpi 20 --progress -o " + D("pages.png"));
+  const vkdoc_test::ShellResult r = Vkdoc("convert " + D("pages.pdf") + " --dpi 20 --progress -o " + D("pages.png"));
   ASSERT_EQ(0, r.code) << r.out;
   EXPECT_EQ("page 1 of 3\npage 2 of 3\npage 3 of 3\n", r.out);
   for (const char* page : {"pages-1.png", "pages-2.png", "pages-3.png"}) EXPECT_TRUE(Exists(D(page))) << page;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "ShellRun.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
 
@@ -39,15 +40,8 @@ struct Result {
 
 // Output of a command run through the shell, stdout and stderr.
 Result Shell(const std::string& command) {
-  Result r{-1, {}};
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  const vkdoc_test::ShellResult r = vkdoc_test::RunShell(command);
+  return {r.code, r.out};
 }
 
 Result RunVkdoc(const std::string& args) { return Shell(Bin() + " " + args); }
