@@ -1,10 +1,15 @@
 #include "PngWriter.h"
 
 #include <zlib.h>
-#include <libdeflate.h>
-#include <algorithm>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+#if VK_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 #include "vkstatus.h"
 

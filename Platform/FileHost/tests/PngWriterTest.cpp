@@ -199,6 +199,10 @@ TEST(PngWriter, SavesStreamToTheFileAndAFailedSaveLeavesNone) {
   const std::string missing = dir / "no-such-folder/page.png";
   EXPECT_NE(VK_SUCCESS, V_SaveBitmapA(missing.c_str(), &b, VK_FMT_PNG, 0, 0, nullptr));
   EXPECT_NE(0, ::stat(missing.c_str(), &st));
+  // A device that takes no bytes: the save fails, and the device stays.
+  EXPECT_EQ(VK_ERR_FILE_WRITE, V_SaveBitmapA("/dev/full", &b, VK_FMT_PNG, 0, 0, nullptr));
+  ASSERT_EQ(0, ::stat("/dev/full", &st));
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
   V_FreeBitmap(&b);
 }
 

@@ -3,6 +3,7 @@
 // cap, progress, formats without a plug-in, damaged files and page names.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -62,8 +63,12 @@ class VkdocCommandLine : public ::testing::Test {
     std::string bytes((std::istreambuf_iterator<char>(pdf)), std::istreambuf_iterator<char>());
     Write(D("cut.pdf"), bytes.substr(0, bytes.size() / 3));
     mkdir(D("folder.txt").c_str(), 0700);
+    mkdir(D("readonly").c_str(), 0500);
   }
-  static void TearDownTestSuite() { std::system(("rm -rf '" + s_dir + "'").c_str()); }
+  static void TearDownTestSuite() {
+    chmod(D("readonly").c_str(), 0700);
+    std::system(("rm -rf '" + s_dir + "'").c_str());
+  }
   static std::string D(const std::string& name) { return s_dir + "/" + name; }
   static std::string s_dir;
   static bool s_made;
@@ -134,6 +139,19 @@ TEST_F(VkdocCommandLine, EachCaseAnswersAsStated) {
     for (const std::string& file : c.written) EXPECT_TRUE(Exists(file)) << c.args << ": " << file;
     for (const std::string& file : c.absent) EXPECT_FALSE(Exists(file)) << c.args << ": " << file;
   }
+}
+
+// A folder the user may not write into is named before any page is
+// recognised (root writes anywhere, so the case needs another user).
+TEST_F(VkdocCommandLine, ReadOnlyFolderIsRefusedBeforeTheWork) {
+  ASSERT_TRUE(s_made);
+  if (geteuid() == 0) GTEST_SKIP() << "root may write into a read-only folder";
+  const std::string out = D("readonly/out.txt");
+  const vkdoc_test::ShellResult r = Vkdoc("ocr " + D("sample.pdf") + " --progress -o " + out);
+  EXPECT_EQ(1, r.code) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("cannot write " + out + ": Permission denied")) << r.out;
+  EXPECT_EQ(std::string::npos, r.out.find("page 1 of")) << r.out;
+  EXPECT_FALSE(Exists(out));
 }
 
 // Every page of a many-page run is counted, in order, on its own line.
