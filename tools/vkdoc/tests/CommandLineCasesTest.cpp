@@ -62,6 +62,9 @@ class VkdocCommandLine : public ::testing::Test {
     std::ifstream pdf(D("sample.pdf"), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(pdf)), std::istreambuf_iterator<char>());
     Write(D("cut.pdf"), bytes.substr(0, bytes.size() / 3));
+    std::ifstream docx(D("sample.docx"), std::ios::binary);
+    bytes.assign((std::istreambuf_iterator<char>(docx)), std::istreambuf_iterator<char>());
+    Write(D("cut.docx"), bytes.substr(0, bytes.size() / 2));
     mkdir(D("folder.txt").c_str(), 0700);
     mkdir(D("readonly").c_str(), 0500);
   }
@@ -127,9 +130,13 @@ TEST_F(VkdocCommandLine, EachCaseAnswersAsStated) {
       {"info " + D("note.rtf"), 1, {"reading Rich Text documents (.rtf) is not available in this build"}, {}, {}, {}},
       {"info " + D("notes.txt"), 1, {"reading text files (.txt) is not available in this build"}, {}, {}, {}},
       {"info " + D("book.epub"), 1, {"reading EPUB books (.epub) is not available in this build"}, {}, {}, {}},
-      // A damaged PDF is named as one.
-      {"render " + D("cut.pdf") + " -o " + D("cut.png"), 1, {"cut.pdf: cannot read this PDF document"}, {}, {},
-       {D("cut.png")}},
+      // A damaged file is named by its kind, with what its bytes show.
+      {"render " + D("cut.pdf") + " -o " + D("cut.png"), 1,
+       {"cut.pdf: cannot read this PDF document: it is cut short (no end-of-file marker at its end)",
+        "status -728: no page of the PDF can be read or drawn"},
+       {}, {}, {D("cut.png")}},
+      {"info " + D("cut.docx"), 1,
+       {"cut.docx: cannot read this Word document: it is cut short (no zip directory at its end)"}, {}, {}, {}},
   };
   for (const Case& c : cases) {
     const vkdoc_test::ShellResult r = Vkdoc(c.args);
