@@ -146,10 +146,11 @@ int WritePackedRows(const Picture& pic, size_t rowBytes, ByteSink& sink) {
 }
 
 // Colour rows filtered by FilterColourRow, then deflated. With libdeflate
-// the filtered page is compressed in one call (its output streamed as IDAT
-// chunks): 0.3-0.4x libpng's time at its size, where zlib's streamed lazy
+// a filtered page of at most wholePageBytes is compressed in one call (its
+// output streamed as IDAT chunks): 0.3-0.4x libpng's time at its size, where zlib's streamed lazy
 // levels need 0.55x and its fast ones make files 1.2-1.9x larger.
-int WriteColourRows(const Picture& pic, size_t rowBytes, size_t pixelBytes, ByteSink& sink) {
+int WriteColourRows(const Picture& pic, size_t rowBytes, size_t pixelBytes, size_t wholePageBytes, ByteSink& sink) {
+  static_cast<void>(wholePageBytes);  // without libdeflate every page streams
   std::vector<uint8_t> raw(rowBytes), prior(rowBytes, 0), sub(rowBytes + 1), up(rowBytes + 1);
   auto filterRow = [&](int32_t y) -> const std::vector<uint8_t>& {
     PngRow(pic, y, raw.data(), rowBytes);
@@ -161,7 +162,7 @@ int WriteColourRows(const Picture& pic, size_t rowBytes, size_t pixelBytes, Byte
   };
 #if VK_HAVE_LIBDEFLATE
   const size_t total = (rowBytes + 1) * static_cast<size_t>(pic.height);
-  std::unique_ptr<uint8_t[]> filtered(new (std::nothrow) uint8_t[total]);
+  std::unique_ptr<uint8_t[]> filtered(total <= wholePageBytes ? new (std::nothrow) uint8_t[total] : nullptr);
   libdeflate_compressor* compressor = filtered ? libdeflate_alloc_compressor(kPngDeflateLevel) : nullptr;
   if (compressor) {
     for (int32_t y = 0; y < pic.height; ++y)
@@ -189,7 +190,7 @@ int WriteColourRows(const Picture& pic, size_t rowBytes, size_t pixelBytes, Byte
 
 }  // namespace
 
-int PngWrite(const Picture& pic, ByteSink& sink) {
+int PngWrite(const Picture& pic, ByteSink& sink, size_t wholePageBytes) {
   if (pic.width <= 0 || pic.height <= 0) return VK_ERR_EMPTY_BITMAP;
   const int bpp = pic.bpp;
   int type = 0, depth = 8;
@@ -232,7 +233,7 @@ int PngWrite(const Picture& pic, ByteSink& sink) {
   const size_t rowBytes = bpp <= 8 ? (static_cast<size_t>(pic.width) * bpp + 7) / 8
                                    : static_cast<size_t>(pic.width) * channels * (depth / 8);
   const int st = bpp <= 8 ? WritePackedRows(pic, rowBytes, sink)
-                          : WriteColourRows(pic, rowBytes, channels * (depth / 8), sink);
+                          : WriteColourRows(pic, rowBytes, channels * (depth / 8), wholePageBytes, sink);
   if (st != VK_SUCCESS) return st;
   return PutChunk(sink, "IEND", nullptr, 0) ? VK_SUCCESS : VK_ERR_FILE_WRITE;
 }

@@ -11,12 +11,16 @@
 
 namespace vkfil {
 
+// libdeflate's level for colour pages.
+constexpr int kPngDeflateLevel = 6;
+// Largest filtered colour page libdeflate codes in one piece (a 400 dpi A4
+// page); a larger one is streamed through zlib, so a save never holds more
+// than this beside the picture.
+constexpr size_t kPngWholePageBytes = size_t(48) << 20;
+
 // Encodes pic (1, 2, 4, 8, 24, 32, 48 or 64 bits a pixel; 16-bit pictures
 // are converted first by the caller). VK_ERR_FILE_WRITE when the sink
 // refuses bytes, VK_ERR_NO_MEMORY when deflate cannot start.
-int PngWrite(const Picture& pic, ByteSink& sink);
-
-// libdeflate's level for colour pages.
-constexpr int kPngDeflateLevel = 6;
+int PngWrite(const Picture& pic, ByteSink& sink, size_t wholePageBytes = kPngWholePageBytes);
 
 }  // namespace vkfil

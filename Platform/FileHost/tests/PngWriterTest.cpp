@@ -108,12 +108,15 @@ TEST(PngWriter, EveryDepthReadsBackExactlyThroughLibpng) {
       {32, false, 8, PNG_COLOR_TYPE_RGBA},   {32, true, 8, PNG_COLOR_TYPE_RGBA},
       {48, false, 16, PNG_COLOR_TYPE_RGB},   {64, true, 16, PNG_COLOR_TYPE_RGBA},
   };
+  // Colour pages coded whole and, past the size limit, streamed row by row.
+  for (const size_t whole : {kPngWholePageBytes, size_t(0)})
   for (const auto& c : cases) {
     // Wide enough for several IDAT chunks at 24 bits and more.
     Picture p = Sample(c.bpp, 701, 283);
     p.hasAlpha = c.alpha;
     std::vector<uint8_t> bytes;
-    ASSERT_EQ(VK_SUCCESS, PngEncode(p, bytes)) << c.bpp;
+    VectorSink sink(bytes);
+    ASSERT_EQ(VK_SUCCESS, PngWrite(p, sink, whole)) << c.bpp;
     Read r;
     ASSERT_TRUE(ReadWithLibpng(bytes, r)) << c.bpp;
     EXPECT_EQ(701u, r.width) << c.bpp;
