@@ -1,5 +1,6 @@
 // Exported entry points of the file host.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -327,7 +328,10 @@ VK_API(int) V_FileHostLoadPage(VkFileHostDocument* document, const FileHostLoadR
   VK_GUARD_BEGIN
   ClearHostError();
   if (!document || !document->doc || !request) return VK_ERR_INVALID_PARAMETER;
-  if (request->uStructSize != sizeof(FileHostLoadRequest)) return VK_ERR_RECORD_SIZE;
+  // Callers built before RenderFlags joined the record pass the shorter size.
+  constexpr uint32_t kWithoutFlags = offsetof(FileHostLoadRequest, RenderFlags);
+  if (request->uStructSize != sizeof(FileHostLoadRequest) && request->uStructSize != kWithoutFlags)
+    return VK_ERR_RECORD_SIZE;
   if (!bitmap && !request->Engine) return VK_ERR_INVALID_PARAMETER;
   if (request->BitsPerPixel != 0 && !IsSupportedDepth(request->BitsPerPixel)) return VK_ERR_UNSUPPORTED_DEPTH;
   if (request->Settings.uStructSize != 0 && request->Settings.uStructSize != VK_RENDERSETTINGS_SIZE)
@@ -342,6 +346,7 @@ VK_API(int) V_FileHostLoadPage(VkFileHostDocument* document, const FileHostLoadR
   page.status = request->Status ? request->Status : document->status;
   page.password = request->Password ? request->Password : document->password;
   page.engine = request->Engine;
+  page.renderFlags = request->uStructSize == sizeof(FileHostLoadRequest) ? request->RenderFlags : 0;
   if (bitmap) std::memset(bitmap, 0, sizeof *bitmap);
   const int st = document->doc->EnsureCounted(page.password, page.status);
   if (st != VK_SUCCESS) return st;

@@ -24,6 +24,7 @@ const char* V_StatusText(int status) {
     case VK_ERR_FILE_CREATE: return "the file cannot be opened or created";
     case VK_ERR_NO_CRYPTO: return "the crypto library is not available";
     case VK_ERR_MEMORY_LIMIT: return "memory limit reached";
+    case VK_ERR_PAGE_TOO_LARGE: return "the page is too large to render";
     case VK_ERR_NO_BITMAP_DATA: return "no bitmap data, or no room for a record";
     case VK_ERR_END_OF_DATA: return "end of the data";
     case VK_ERR_FILE_COPY: return "the file could not be copied";

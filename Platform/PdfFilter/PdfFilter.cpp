@@ -198,10 +198,12 @@ int Load(FilterLoadRecord* record) {
   if (!file) status = VK_ERR_FILE_OPEN;
   PasswordState state{record->Password, record->FileName, 0, nullptr};
   int32_t rect[4] = {0, 0, w, h};
+  static_assert(VK_RENDER_PDF_DAMAGED_OK == VK_PDF_PAGE_DAMAGED_OK, "the host's flag is the engine's");
   if (file)
     status = V_PdfEngineGetBitmapBands(file, nullptr, page, 0, xdpi, ydpi,
                                        HasPassword(record->Password) ? AskHost : nullptr, &state, rect, kBandRows,
-                                       DeliverBand, &sink, 0, nullptr);
+                                       DeliverBand, &sink, int32_t(record->RenderFlags & VK_RENDER_PDF_DAMAGED_OK),
+                                       nullptr);
   V_LocalFree(sink.rows, VK_SRC);
   return status;
 }

@@ -40,6 +40,8 @@ const char* UsageText() {
          "convert writes every page, a one-page document's too, as OUT-1.ext, OUT-2.ext, ...\n"
          "unless --page is given (then OUT itself);\n"
          "a PDF holds every page (or the one --page names) as a page image.\n"
+         "--accept-damaged draws PDF pages whose compressed streams are damaged (what can be\n"
+         "decoded) instead of failing.\n"
          "--dpi sets the resolution documents are rendered at, and that of pictures which store\n"
          "none; without it such a picture of a paper size (A4, Letter, Legal) at 150-600 dpi\n"
          "takes that resolution, any other 300 dpi. Pictures that store one keep it.\n"
@@ -49,7 +51,8 @@ const char* UsageText() {
          "format: pdf (the page image over its text), docx, rtf, txt, html, xls, epub, mobi,\n"
          "xml or alto (ALTO XML).\n"
          "Long runs show \"page N of M\" on standard error when it is a terminal, or always\n"
-         "with --progress.\n";
+         "with --progress.\n"
+         "--sheet-pages printed|area|whole: sheets as printed, one printable area each, or whole (default).\n";
 }
 
 std::string ParseCommandLine(int argc, char** argv, Options& o) {
@@ -76,11 +79,20 @@ std::string ParseCommandLine(int argc, char** argv, Options& o) {
       if (!ParsePositive(value("--dpi"), 2400, o.dpi)) return "--dpi needs a resolution from 1 to 2400";
     } else if (a == "--progress") {
       o.progress = true;
+    } else if (a == "--sheet-pages") {
+      const char* v = value("--sheet-pages");
+      const std::string mode = v ? v : "";
+      if (mode == "printed") o.sheetPages = 2;
+      else if (mode == "area") o.sheetPages = 1;
+      else if (mode == "whole") o.sheetPages = 0;
+      else return "--sheet-pages needs printed, area or whole";
     } else if (a == "--password") {
       const char* v = value("--password");
       if (!v) return "--password needs a value";
       o.password = v;
       o.hasPassword = true;
+    } else if (a == "--accept-damaged") {
+      o.acceptDamaged = true;
     } else if (!a.empty() && a[0] == '-' && a != "-") {
       return "unknown option '" + a + "'";
     } else if (o.input.empty()) {

@@ -92,6 +92,8 @@ int Fail(int status, const char* what, const char* detail = nullptr) {
     std::fprintf(stderr, "vkdoc: %s (status %d: %s)\n", detail, status, V_StatusText(status));
   else
     std::fprintf(stderr, "vkdoc: %s: failed (status %d: %s)\n", what, status, V_StatusText(status));
+  if (status == VK_ERR_PAGE_TOO_LARGE)
+    std::fprintf(stderr, "vkdoc: a spreadsheet's sheets can be cut into the pages they print on: --sheet-pages printed\n");
   return 1;
 }
 
@@ -193,6 +195,7 @@ struct Session {
     password.Password = o.hasPassword ? o.password.c_str() : nullptr;
     std::memset(&status, 0, sizeof status);
     status.Callback = StatusPoll;
+    V_SetSheetPageMode(o.sheetPages);
     int st = V_FileHostOpenA(o.input.c_str(), &password, &status, &doc);
     if (st != VK_SUCCESS || !describe) return st;
     V_InitFileInfo(&info);
@@ -206,7 +209,9 @@ struct Session {
   int assumedDpi = 0;  // the resolution given to a picture that stores none
   // Open's failure as an exit code.
   int OpenFailed(const vkdoc::Options& o, int st) {
-    if (st == VK_ERR_FORMAT && !vkdoc::StopSignal()) {
+    const bool protectedPackage = st == VK_ERR_FORMAT || st == VK_ERR_NOT_AVAILABLE || st == VK_ERR_WRONG_PASSWORD ||
+                                  st == VK_ERR_NO_PASSWORD;
+    if (protectedPackage && !vkdoc::StopSignal()) {
       const vkdoc::ProtectedPackage p =
           vkdoc::InspectProtectedPackage(o.input, o.hasPassword ? o.password.c_str() : nullptr);
       if (p.found) return FailProtectedPackage(o, p);
@@ -231,6 +236,7 @@ struct Session {
     request.uStructSize = sizeof request;
     request.Page = page;
     request.Order = VK_ORDER_BGR;
+    if (o.acceptDamaged) request.RenderFlags = VK_RENDER_PDF_DAMAGED_OK;
     if (o.dpi) {
       // The host fills the record only when it carries its size.
       request.Settings.uStructSize = sizeof request.Settings;

@@ -270,6 +270,37 @@ TEST_F(Vkdoc, FailuresSayWhatAndExitNonZeroWithoutOutput) {
   for (const FailureCase& c : cases) ExpectFailure(c);
 }
 
+// A PDF page whose content stream paints its lower half red and then meets
+// a deflate block that does not exist: refused unless --accept-damaged.
+TEST_F(Vkdoc, DamagedPdfStreamsRenderOnlyWhenAccepted) {
+  const std::string pdf = P("damaged.pdf");
+  ASSERT_EQ(0, Shell("/usr/bin/python3 -c \"import sys,zlib\n"
+                     "z=zlib.compressobj(9)\n"
+                     "data=z.compress(b'1 0 0 rg 0 0 200 100 re f\\n')+z.flush(zlib.Z_FULL_FLUSH)+b'\\x07'+b'\\xff'*7\n"
+                     "objs=[b'<< /Type /Catalog /Pages 2 0 R >>',b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',"
+                     "b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>',"
+                     "b'<< /Length %d /Filter /FlateDecode >>\\nstream\\n'%len(data)+data+b'\\nendstream']\n"
+                     "out=b'%PDF-1.4\\n'\noffs=[]\n"
+                     "for i,o in enumerate(objs):\n offs.append(len(out)); out+=b'%d 0 obj\\n'%(i+1)+o+b'\\nendobj\\n'\n"
+                     "x=len(out)\nout+=b'xref\\n0 5\\n0000000000 65535 f \\n'+b''.join(b'%010d 00000 n \\n'%v for v in offs)\n"
+                     "out+=b'trailer\\n<< /Size 5 /Root 1 0 R >>\\nstartxref\\n%d\\n%%%%EOF\\n'%x\n"
+                     "open(sys.argv[1],'wb').write(out)\" '" + pdf + "'")
+                   .code);
+  Result r = RunVkdoc("render " + pdf + " -o " + P("damaged.png"));
+  EXPECT_NE(0, r.code) << r.out;
+  EXPECT_FALSE(Exists(P("damaged.png")));
+  r = RunVkdoc("render " + pdf + " --accept-damaged --dpi 72 -o " + P("damaged.png"));
+  ASSERT_EQ(0, r.code) << r.out;
+  BITMAPHANDLE b;
+  std::memset(&b, 0, sizeof b);
+  ASSERT_EQ(VK_SUCCESS, V_LoadBitmapA(P("damaged.png").c_str(), &b, VK_BITMAPHANDLE_SIZE, 24, VK_ORDER_BGR, nullptr,
+                                      nullptr));
+  // Colours read as 0x00BBGGRR: the lower half red, the upper half white.
+  EXPECT_EQ(0x0000FFu, uint32_t(V_GetPixelColor(&b, 150, 100)) & 0xFFFFFFu);
+  EXPECT_EQ(0xFFFFFFu, uint32_t(V_GetPixelColor(&b, 50, 100)) & 0xFFFFFFu);
+  V_FreeBitmap(&b);
+}
+
 // Whitespace runs as one space, as text extraction may lay words out.
 std::string Squeezed(const std::string& text) {
   std::string out;
@@ -711,13 +742,17 @@ TEST_F(Vkdoc, JpegPicturesPassIntoPdfUnchanged) {
 
 TEST_F(Vkdoc, ProtectedOfficeDocumentsAreNamed) {
   const std::string fixtures = VKDOC_DECRYPT_FIXTURES;
+  // With their password, protected packages open in their plug-ins.
+  for (const char* name : {"agile.xlsx", "standard.xlsx"}) {
+    const Result r = RunVkdoc("info " + fixtures + "/" + name + " --password Secret-42");
+    EXPECT_EQ(0, r.code) << name << "\n" << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("title:       Protected")) << name << "\n" << r.out;
+  }
   const FailureCase cases[] = {
-      {"info " + fixtures + "/agile.docx --password Secret-42", 1, "password-protected Word document (DOCX): the plug-in for this format is not installed", ""},
-      {"info " + fixtures + "/standard.xlsx --password Secret-42", 1, "password-protected Excel workbook (XLSX): the plug-in", ""},
-      {"info " + fixtures + "/agile.pptx --password Secret-42", 1, "password-protected PowerPoint presentation (PPTX)", ""},
+      {"info " + fixtures + "/agile.pptx --password Secret-42", 1, "password-protected PowerPoint presentation (PPTX): the plug-in for this format is not installed", ""},
       {"info " + fixtures + "/standard.docx", 1, "give --password to tell which", ""},
       {"info " + fixtures + "/agile.xlsx --password wrong", 1, "cannot decrypt it", ""},
-      {"convert " + fixtures + "/agile.docx --password Secret-42 -o " + P("doc.pdf"), 1, "Word document (DOCX)", P("doc.pdf")},
+      {"convert " + fixtures + "/agile.pptx --password Secret-42 -o " + P("deck.pdf"), 1, "PowerPoint presentation (PPTX)", P("deck.pdf")},
   };
   for (const FailureCase& c : cases) ExpectFailure(c);
 }
@@ -782,4 +817,36 @@ TEST_F(Vkdoc, SignalsStopAConversionPromptlyWithoutOutput) {
       EXPECT_EQ(Joined(before), Joined(Listing(m_dir))) << out;
     }
   }
+}
+
+// --sheet-pages: a 3,000-row sheet openpyxl wrote on A4 is one page whole and
+// LibreOffice's 60 pages printed (make_sheet_page_fixtures.py); a whole
+// sheet of one cell at XFD1048576 is described, refused when drawn with a
+// status that says so and the printed mode suggested, and drawn printed.
+TEST_F(Vkdoc, SheetPagesChooseHowSheetsBecomePages) {
+  const std::string dir = std::string(VKDOC_SOURCE_DIR) + "/FileFormats/Xlx/Common/MultiPlatform/tests/fixtures/";
+  const struct {
+    const char* mode;
+    const char* pages;
+  } cases[] = {{"", "pages:       1\n"}, {" --sheet-pages whole", "pages:       1\n"},
+               {" --sheet-pages area", "pages:       1\n"}, {" --sheet-pages printed", "pages:       60\n"}};
+  for (const auto& c : cases) {
+    Result r = RunVkdoc("info " + dir + "pages_long.xlsx" + c.mode);
+    ASSERT_EQ(0, r.code) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find(c.pages)) << c.mode << ": " << r.out;
+  }
+  Result bad = RunVkdoc("info " + dir + "pages_long.xlsx --sheet-pages all");
+  EXPECT_NE(0, bad.code);
+  EXPECT_NE(std::string::npos, bad.out.find("--sheet-pages needs printed, area or whole")) << bad.out;
+  const std::string far = dir + "far_cell_xfd1048576.xlsx";
+  Result info = RunVkdoc("info " + far);
+  ASSERT_EQ(0, info.code) << info.out;
+  Result whole = RunVkdoc("render " + far + " -o " + P("far.png"));
+  EXPECT_EQ(1, whole.code);
+  EXPECT_NE(std::string::npos, whole.out.find("the page is too large to render")) << whole.out;
+  EXPECT_NE(std::string::npos, whole.out.find("--sheet-pages printed")) << whole.out;
+  EXPECT_NE(0, access(P("far.png").c_str(), F_OK));
+  Result printed = RunVkdoc("render " + far + " --sheet-pages printed -o " + P("far.png"));
+  ASSERT_EQ(0, printed.code) << printed.out;
+  EXPECT_EQ(0, access(P("far.png").c_str(), F_OK));
 }
