@@ -52,8 +52,8 @@ int ValidLoadArgs(const void* source, BITMAPHANDLE* bitmap, uint32_t size, int32
 
 int32_t OrderFor(int32_t order) { return order == VK_ORDER_RGB ? VK_ORDER_RGB : VK_ORDER_BGR; }
 
-int EncodeBitmap(BITMAPHANDLE* bitmap, int32_t format, int32_t bpp, int32_t quality, bool alphaOnly,
-                 std::vector<uint8_t>& out) {
+// The picture a save codes: the bitmap at the asked depth.
+int PictureToSave(BITMAPHANDLE* bitmap, int32_t format, int32_t bpp, Picture& pic) {
   if (!bitmap) return VK_ERR_INVALID_PARAMETER;
   if (bitmap->uStructSize != VK_BITMAPHANDLE_SIZE) return VK_ERR_RECORD_SIZE;
   if (bpp != 0 && !IsSupportedDepth(bpp)) return VK_ERR_UNSUPPORTED_DEPTH;
@@ -61,10 +61,8 @@ int EncodeBitmap(BITMAPHANDLE* bitmap, int32_t format, int32_t bpp, int32_t qual
   const bool saveOnly = format == VK_FMT_RAW_SAMPLES || format == VK_FMT_JPEG2000 || format == VK_FMT_JBIG2;
   if (!saveOnly && CodecForFormat(format) == Codec::None)
     return HostError(VK_ERR_NOT_AVAILABLE, "image format %d is not available", format);
-  Picture pic;
   int st = BitmapToPicture(bitmap, pic);
   if (st != VK_SUCCESS) return st;
-  if (alphaOnly) return RawSamplesEncode(pic, true, out);
   if (bpp != 0 && bpp != pic.bpp) {
     Picture converted;
     // A drawing of few colours keeps them at a lower depth; only pictures
@@ -74,12 +72,30 @@ int EncodeBitmap(BITMAPHANDLE* bitmap, int32_t format, int32_t bpp, int32_t qual
     if (st != VK_SUCCESS) return st;
     pic = std::move(converted);
   }
-  return EncodeImage(pic, format, quality, out);
+  return VK_SUCCESS;
+}
+
+int EncodeBitmap(BITMAPHANDLE* bitmap, int32_t format, int32_t bpp, int32_t quality, bool alphaOnly,
+                 std::vector<uint8_t>& out) {
+  if (alphaOnly && bpp != 0 && !IsSupportedDepth(bpp)) return VK_ERR_UNSUPPORTED_DEPTH;
+  Picture pic;
+  const int st = PictureToSave(bitmap, format, alphaOnly ? 0 : bpp, pic);
+  if (st != VK_SUCCESS) return st;
+  return alphaOnly ? RawSamplesEncode(pic, true, out) : EncodeImage(pic, format, quality, out);
 }
 
 int SaveEncoded(const char* name, BITMAPHANDLE* bitmap, int32_t format, int32_t bpp, int32_t quality,
                 bool alphaOnly) {
   if (!name || !*name) return VK_ERR_INVALID_PARAMETER;
+  // PNG rows go to the file as they are coded; a failure removes it.
+  if (!alphaOnly && CodecForFormat(format) == Codec::Png) {
+    Picture pic;
+    int st = PictureToSave(bitmap, format, bpp, pic);
+    if (st != VK_SUCCESS) return st;
+    if (pic.width <= 0 || pic.height <= 0) return VK_ERR_EMPTY_BITMAP;
+    st = WriteFileStreamed(name, [&](ByteSink& sink) { return PngEncodeTo(pic, sink); });
+    return st == VK_SUCCESS ? st : HostError(st, "cannot write %s", name);
+  }
   std::vector<uint8_t> bytes;
   // Encode fully before the file is touched: a failure leaves nothing.
   int st = EncodeBitmap(bitmap, format, bpp, quality, alphaOnly, bytes);

@@ -51,6 +51,26 @@ int ReadSample(VKRHANDLE h, FileSample& s) {
   return st;
 }
 
+// A PDF or zip package cut short shows it at its end: no "%%EOF" in the
+// last 1024 bytes, no end-of-central-directory record in the last 64 KiB.
+const char* VisibleDamage(const FileSample& s) {
+  // A tail shorter than the sample joins the head: together the whole file.
+  std::vector<uint8_t> end = s.tail;
+  if (end.size() < kSampleBytes) end.insert(end.begin(), s.head.begin(), s.head.end());
+  auto endHolds = [&](const char* text, size_t length, size_t window) {
+    const size_t from = end.size() > window ? end.size() - window : 0;
+    return std::search(end.begin() + static_cast<std::ptrdiff_t>(from), end.end(), text, text + length) != end.end();
+  };
+  const auto startsWith = [&](const char* text, size_t length) {
+    return s.head.size() >= length && std::memcmp(s.head.data(), text, length) == 0;
+  };
+  if (startsWith("%PDF-", 5) && !endHolds("%%EOF", 5, 1024))
+    return "it is cut short (no end-of-file marker at its end)";
+  if (startsWith("PK\x03\x04", 4) && !endHolds("PK\x05\x06", 4, 65557))
+    return "it is cut short (no zip directory at its end)";
+  return "";
+}
+
 // Wraps the caller's password source: the decrypter asks again while the
 // password is wrong, so an answer that never changes must end the loop.
 struct PasswordBridge {
@@ -115,6 +135,7 @@ int HostDocument::Open(const char* path, const OpenParams& params, std::unique_p
   st = ReadSample(doc->m_file.Handle(), sample);
   if (st != VK_SUCCESS) return HostError(st, "cannot read %s", path);
   if (sample.head.empty()) return HostError(VK_ERR_FORMAT, "%s is empty", path);
+  doc->m_damage = VisibleDamage(sample);
   const std::string ext = LowerExtension(path);
   const bool imageBytes = DetectCodec(sample.head.data(), sample.head.size()) != Codec::None;
   const bool imageWanted = params.expectedFormat > 0 && CodecForFormat(params.expectedFormat) != Codec::None;
@@ -219,7 +240,7 @@ void HostDocument::FillInfoRecord(FilterInfoRecord& r, const OpenParams& params,
 }
 
 int HostDocument::OpenWithPlugin(const OpenParams& params) {
-  int st = FilterModule::Get(m_entry, m_module);
+  int st = FilterModule::Get(m_entry, m_module, m_path);
   if (st != VK_SUCCESS) return st;
   m_slot.Record()->KindValue = m_entry.kind;
   if (params.options && (params.options->Flags & VK_LO_SUBBLOCK_SUPPLIED) && params.options->SubBlock)
@@ -290,8 +311,9 @@ int HostDocument::CallInfo(const OpenParams& params, FilterFileInfo* fileInfo, c
   int st = CallPlugin([&] { return m_module->info(&record); });
   if (st != VK_SUCCESS) {
     if (st == VK_ERR_DETAIL_STORED && record.DetailStatus < 0) st = record.DetailStatus;
-    return HostError(st, "%s: %s could not read the file (%s)", m_path.c_str(), m_entry.library.c_str(),
-                     V_StatusText(st));
+    return HostError(st, "%s: cannot read this %s: %s (plug-in %s)", m_path.c_str(),
+                     KindOfFile(m_entry, m_path).name.c_str(), *m_damage ? m_damage : V_StatusText(st),
+                     m_entry.library.c_str());
   }
   return VK_SUCCESS;
 }

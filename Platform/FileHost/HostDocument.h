@@ -91,6 +91,9 @@ class HostDocument {
   }
 
   std::string m_path;
+  // What the file's own bytes show is wrong with it ("" when nothing), told
+  // when its plug-in cannot read it.
+  const char* m_damage = "";
   FilterEntry m_entry;
   std::shared_ptr<FilterModule> m_module;
   bool m_image = false;

@@ -34,6 +34,8 @@ extern "C" {
 #define VK_PAGE_INFO_ONLY (-1001)
 /* Page number several plug-ins read as page 1. */
 #define VK_PAGE_FIRST_ALIAS 32000
+/* Most pixels of a page picture the host decodes or saves (2^28). */
+#define VK_FILEHOST_MAX_PIXELS 268435456LL
 
 /* ---- Format identifiers ([1] of FilterFileInfo, save formats) ---------- */
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "ShellRun.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
 
@@ -39,15 +40,8 @@ struct Result {
 
 // Output of a command run through the shell, stdout and stderr.
 Result Shell(const std::string& command) {
-  Result r{-1, {}};
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  const vkdoc_test::ShellResult r = vkdoc_test::RunShell(command);
+  return {r.code, r.out};
 }
 
 Result RunVkdoc(const std::string& args) { return Shell(Bin() + " " + args); }
@@ -211,10 +205,12 @@ TEST_F(Vkdoc, DocumentsRenderAtTheAskedResolution) {
 }
 
 TEST_F(Vkdoc, ConvertPicksTheFormatFromTheExtensionAndWritesEveryPage) {
+  // A one-page file's page is numbered like every page of a longer one.
   for (const char* ext : {"jpg", "tif", "bmp", "gif", "png"}) {
-    const std::string out = P(std::string("c.") + ext);
-    Result r = RunVkdoc("convert " + P("sample.png") + " -o " + out);
+    const std::string out = P(std::string("c-1.") + ext);
+    Result r = RunVkdoc("convert " + P("sample.png") + " -o " + P(std::string("c.") + ext));
     ASSERT_EQ(0, r.code) << ext << ": " << r.out;
+    EXPECT_FALSE(Exists(P(std::string("c.") + ext))) << ext;
     FilterFileInfo info;
     V_InitFileInfo(&info);
     ASSERT_EQ(VK_SUCCESS, V_FileInfoA(out.c_str(), &info, VK_FILEINFO_SIZE, 0, nullptr)) << ext;
@@ -255,9 +251,9 @@ TEST_F(Vkdoc, FailuresSayWhatAndExitNonZeroWithoutOutput) {
       {"convert " + P("sample.png") + " -o " + P("x.xyz"), 2, "output format", P("x.xyz")},
       {"info " + P("absent.png"), 1, "cannot open", ""},
       {"render " + P("pages.tif") + " --page 9 -o " + P("x.png"), 1, "no page 9", P("x.png")},
-      {"convert " + P("cut.png") + " -o " + P("cut.bmp"), 1, "damaged or truncated", P("cut.bmp")},
-      {"convert " + P("junk.bin") + " -o " + P("junk.png"), 1, "unknown file format", P("junk.png")},
-      {"convert " + P("sample.png") + " -o " + P("nodir/x.png"), 1, "cannot write", P("nodir/x.png")},
+      {"convert " + P("cut.png") + " -o " + P("cut.bmp"), 1, "damaged or truncated", P("cut-1.bmp")},
+      {"convert " + P("junk.bin") + " -o " + P("junk.png"), 1, "unknown file format", P("junk-1.png")},
+      {"convert " + P("sample.png") + " -o " + P("nodir/x.png"), 1, "cannot write", P("nodir/x-1.png")},
   };
   {
     FILE* f = std::fopen(P("sample.png").c_str(), "rb");
@@ -788,7 +784,7 @@ TEST_F(Vkdoc, OnlyRegularFilesAreRead) {
       {"info " + P("fifo"), 1, "is a pipe (FIFO), not a regular file", ""},
       {"convert " + P("fifo") + " -o " + P("fifo.pdf"), 1, "not a regular file", P("fifo.pdf")},
       {"info " + P("folder"), 1, "is a directory, not a regular file", ""},
-      {"convert " + P("folder") + " -o " + P("folder.png"), 1, "is a directory", P("folder.png")},
+      {"convert " + P("folder") + " -o " + P("folder.png"), 1, "is a directory", P("folder-1.png")},
   };
   for (const FailureCase& c : cases) ExpectFailure(c);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "nothing waits on the pipe";

@@ -13,7 +13,7 @@
 #include "vkocr_jobs.h"
 #include "vkspellchecker.h"
 
-#define VKOCR_JNI_SOURCE "Common/Java/jni/vkocr_jni"
+#define VKOCR_JNI_SOURCE "Java/jni/vkocr_jni"
 #define VKOCR_NATIVE(type, name) extern "C" JNIEXPORT type JNICALL Java_vorksuite_ocr_Vkocr_##name
 
 namespace vkocr {

@@ -3,7 +3,9 @@ package vorksuite.ocr;
 // The Java binding's ocr_to_pdf: an auto-recognize job recognises the
 // picture and saves it as PDF. The job calls back into its Java object
 // (OcrAutoRecognizeJob) to load pages, make them and save the document.
-//   java -Djava.library.path=<prefix>/lib:<loader> -cp <classes> vorksuite.ocr.OcrToPdf page.png page.pdf
+//   javac -cp build/release/Java/java-classes -d classes Java/examples/OcrToPdf.java
+//   java -Djava.library.path=<prefix>/lib:build/release/lib -cp classes:build/release/Java/java-classes \
+//        vorksuite.ocr.OcrToPdf page.png page.pdf
 public final class OcrToPdf {
   static void check(int status, String step) {
     if (status != 1) throw new IllegalStateException(step + ": status " + status);
