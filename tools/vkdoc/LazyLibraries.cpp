@@ -107,3 +107,8 @@ VKDOC_FORWARD(VKDOC_OCR, int32_t, V_OcrPage_FromBitmap,
               (engine, page, bitmap, sharing, callback, user))
 VKDOC_FORWARD(VKDOC_OCR, int32_t, V_OcrPage_Recognize, (VKOCRPAGE page, OcrProgressCallback callback, void* user),
               (page, callback, user))
+VKDOC_FORWARD(VKDOC_OCR, int32_t, V_OcrPage_GetRecognizeStatistics,
+              (VKOCRPAGE page, OcrRecognizeStatistics* statistics), (page, statistics))
+VKDOC_FORWARD(VKDOC_OCR, int32_t, V_OcrPage_GetZoneCount, (VKOCRPAGE page, uint32_t* count), (page, count))
+VKDOC_FORWARD(VKDOC_OCR, int32_t, V_OcrPage_GetZoneAtA, (VKOCRPAGE page, int32_t index, OcrZoneRecord* zone),
+              (page, index, zone))
