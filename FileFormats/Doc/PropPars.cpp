@@ -280,59 +280,40 @@ int32_t PropPars_CopyChp(DocChp* destination, const DocChp* source) {
 
 namespace {
 
-void Release(DocIstdPermute& r) {
-  FreeArray(r.istds);
-  r.istds = nullptr;
-}
-void Release(DocCnf& r) {
-  FreeArray(r.bytes);
-  r.bytes = nullptr;
-}
-void Release(DocBytes& r) {
-  FreeArray(r.bytes);
-  r.bytes = nullptr;
-}
-void Release(DocShdArray& r) {
-  FreeArray(r.records);
-  r.records = nullptr;
-}
-void Release(DocCvArray& r) {
-  FreeArray(r.values);
-  r.values = nullptr;
-}
-void Release(DocShd80Array& r) {
-  FreeArray(r.values);
-  r.values = nullptr;
+// Frees an array a record owns and forgets it.
+template <typename T>
+void Release(T*& array) {
+  FreeArray(array);
+  array = nullptr;
 }
 
 }  // namespace
 
 void PropPars_FreeChp(DocChp* chp) {
   if (!chp) return;
-  Release(chp->istdPermute);
-  Release(chp->majority);
-  Release(chp->cnf);
-  FreeArray(chp->dispFldRMark.chars);
-  chp->dispFldRMark.chars = nullptr;
+  Release(chp->istdPermute.istds);
+  Release(chp->majority.bytes);
+  Release(chp->cnf.bytes);
+  Release(chp->dispFldRMark.chars);
 }
 
 void PropPars_FreePap(DocPap* pap) {
   if (!pap) return;
-  Release(pap->istdPermute);
-  Release(pap->cnf);
-  Release(pap->istdListPermute);
+  Release(pap->istdPermute.istds);
+  Release(pap->cnf.bytes);
+  Release(pap->istdListPermute.istds);
 }
 
 void PropPars_FreeTap(DocTap* tap) {
   if (!tap) return;
   FreeArray(tap->defTable.rgdxaCenter);
   FreeArray(tap->defTable.tc80);
-  Release(tap->shd80);
+  Release(tap->shd80.values);
   for (DocShdArray* shd : {&tap->shd3rd, &tap->shd, &tap->shd2nd, &tap->shdRaw, &tap->shdRaw2nd, &tap->shdRaw3rd})
-    Release(*shd);
-  for (DocCvArray* cv : {&tap->brcTopCv, &tap->brcLeftCv, &tap->brcBottomCv, &tap->brcRightCv}) Release(*cv);
-  Release(tap->cellBrcType);
-  Release(tap->cnf);
+    Release(shd->records);
+  for (DocCvArray* cv : {&tap->brcTopCv, &tap->brcLeftCv, &tap->brcBottomCv, &tap->brcRightCv}) Release(cv->values);
+  Release(tap->cellBrcType.bytes);
+  Release(tap->cnf.bytes);
   PropPars_InitTap(tap);
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "DocBench.h"
 #include "PropPars.h"
 
 namespace {
@@ -20,7 +21,8 @@ namespace {
 constexpr int kRuns = 5;
 constexpr double kGoal = 0.5;
 
-double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+using doc_bench::Antiword;
+using doc_bench::Now;
 
 struct Grpprl {
   uint8_t kind;
@@ -70,23 +72,15 @@ double ApplyAll(const std::vector<Grpprl>& all, long* checksum) {
   return Now() - start;
 }
 
-double Antiword(const std::string& doc) {
-  const double start = Now();
-  if (std::system(("antiword '" + doc + "' >/dev/null 2>&1").c_str()) != 0) return -1;
-  return Now() - start;
-}
 
 }  // namespace
 
 int main() {
-  const char* python = std::getenv("VK_PYTHON");
-  const std::string py = python ? python : "/usr/bin/python3";
-  char dir[] = "/tmp/vk-bench-doc-XXXXXX";
-  if (!mkdtemp(dir)) return 2;
-  if (std::system((py + " " DOC_BENCH_SCRIPT " " + dir).c_str()) != 0) return 2;
-  const std::vector<Grpprl> all = ReadGrpprls(std::string(dir) + "/grpprls.bin");
+  const std::string dir = doc_bench::MakeBenchFolder(DOC_BENCH_SCRIPT, "");
+  if (dir.empty()) return 2;
+  const std::vector<Grpprl> all = ReadGrpprls(dir + "/grpprls.bin");
   if (all.empty()) return 2;
-  const std::string doc = std::string(dir) + "/bench.doc";
+  const std::string doc = dir + "/bench.doc";
   double ours = 1e9, theirs = 1e9;
   long checksum = 0;
   for (int run = 0; run < kRuns; ++run) {
@@ -95,7 +89,7 @@ int main() {
     if (a < 0) return 2;
     theirs = std::min(theirs, a);
   }
-  std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+  std::system(("rm -rf '" + dir + "'").c_str());
   const double ratio = ours / theirs;
   std::printf("doc_grpprl: %zu grpprls, ours %.2f ms, antiword %.2f ms, ratio %.3f (goal <= %.2f) [%ld]\n",
               all.size(), ours * 1e3, theirs * 1e3, ratio, kGoal, checksum % 10);

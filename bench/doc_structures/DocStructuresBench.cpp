@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "DocBench.h"
 #include "FIBProp.h"
 #include "ODrawRec.h"
 #include "vkfil.h"
@@ -23,7 +24,8 @@ namespace {
 constexpr int kRuns = 5;
 constexpr double kGoal = 1.0;
 
-double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+using doc_bench::Antiword;
+using doc_bench::Now;
 
 // Seconds for one reading, or -1; *pictures counts the pictures written.
 double ReadStructures(const std::string& path, int* pictures, int* paragraphs) {
@@ -61,21 +63,13 @@ double ReadStructures(const std::string& path, int* pictures, int* paragraphs) {
   return ok ? Now() - start : -1;
 }
 
-double Antiword(const std::string& doc) {
-  const double start = Now();
-  if (std::system(("antiword '" + doc + "' >/dev/null 2>&1").c_str()) != 0) return -1;
-  return Now() - start;
-}
 
 }  // namespace
 
 int main() {
-  const char* python = std::getenv("VK_PYTHON");
-  const std::string py = python ? python : "/usr/bin/python3";
-  char dir[] = "/tmp/vk-bench-docs-XXXXXX";
-  if (!mkdtemp(dir)) return 2;
-  if (std::system((py + " " DOC_BENCH_SCRIPT " " + dir + " --pictures 200").c_str()) != 0) return 2;
-  const std::string doc = std::string(dir) + "/bench.doc";
+  const std::string dir = doc_bench::MakeBenchFolder(DOC_BENCH_SCRIPT, " --pictures 200");
+  if (dir.empty()) return 2;
+  const std::string doc = dir + "/bench.doc";
   double ours = 1e9, theirs = 1e9;
   int pictures = 0, paragraphs = 0;
   for (int run = 0; run < kRuns; ++run) {
@@ -85,7 +79,7 @@ int main() {
     ours = std::min(ours, seconds);
     theirs = std::min(theirs, a);
   }
-  std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+  std::system(("rm -rf '" + dir + "'").c_str());
   const double ratio = ours / theirs;
   std::printf("doc_structures: %d paragraphs, %d pictures, ours %.2f ms, antiword %.2f ms, ratio %.3f (goal <= %.2f)\n",
               paragraphs, pictures, ours * 1e3, theirs * 1e3, ratio, kGoal);
