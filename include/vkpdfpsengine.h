@@ -121,6 +121,12 @@ typedef int32_t (*PdfEngineBandCallback)(PdfEngineBand* band, void* user);
 #define VK_PDF_PAGE_DAMAGED_OK 0x2000000
 
 VK_API(void) V_PdfEngineFreeDocument(PdfEngineDocument* document);
+/* The calling thread's stop check, in force until replaced (null removes it):
+ * page renders and whole-document walks on this thread ask it between pages
+ * and bands and now and then inside long drawing steps, and end with its
+ * answer when that is not 1 (VK_ERR_USER_ABORT for a positive one). */
+typedef int32_t (*PdfEngineStopCallback)(void* user);
+VK_API(void) V_PdfEngineSetStopCallback(PdfEngineStopCallback callback, void* user);
 VK_API(int) V_PdfEngineFindPassword(const char* path, PdfEnginePasswordCallback callback, void* user, char** password);
 VK_API(int64_t) V_PdfEngineConvertToDate(const char* date);
 

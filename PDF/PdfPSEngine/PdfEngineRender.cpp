@@ -179,7 +179,7 @@ int NewPixelBuffer(int width, int height, void** block) {
 }
 
 void DrawListIntoBlock(fz_context* ctx, PdfEngineDocument* record, fz_matrix ctm, fz_irect box, int xres, int yres,
-                       void* block) {
+                       void* block, fz_cookie* cookie) {
   auto* hb = static_cast<PdfHugeMemoryBlock*>(block);
   fz_pixmap* pix = nullptr;
   fz_device* dev = nullptr;
@@ -198,7 +198,7 @@ void DrawListIntoBlock(fz_context* ctx, PdfEngineDocument* record, fz_matrix ctm
     // first), grown by two: anti-aliased edges spill past a node's bounds, and
     // a band must not skip a node whose spill it shows.
     const fz_rect area = fz_expand_rect(fz_rect_from_irect(box), 2);
-    fz_run_display_list(ctx, record->cachedList, dev, ctm, area, nullptr);
+    fz_run_display_list(ctx, record->cachedList, dev, ctm, area, cookie);
     fz_close_device(ctx, dev);
   }
   fz_always(ctx) {
@@ -212,10 +212,14 @@ void DrawListIntoBlock(fz_context* ctx, PdfEngineDocument* record, fz_matrix ctm
 int DrawIntoBlock(PdfEngineDocument* record, fz_matrix ctm, fz_irect box, int xres, int yres, void* block) {
   fz_context* ctx = record->context;
   int status = VK_SUCCESS;
+  // A stop met inside a node ends the list's run at once; the library's
+  // list runner swallows the node's error itself, so the stop is kept aside.
+  fz_cookie cookie = {};
+  VPdfStoppableDraw stoppable(ctx, &cookie.abort);
   fz_var(status);
-  fz_try(ctx) { DrawListIntoBlock(ctx, record, ctm, box, xres, yres, block); }
+  fz_try(ctx) { DrawListIntoBlock(ctx, record, ctm, box, xres, yres, block, &cookie); }
   fz_catch(ctx) { status = v_pdf_status_from_error(ctx); }
-  return status;
+  return stoppable.stopped != VK_SUCCESS ? stoppable.stopped : status;
 }
 
 // The scale of one axis: the resolution's own when the rectangle is the page
@@ -360,6 +364,7 @@ int GetBitmapBands(PdfEngineFileObject* file, PdfEngineDocument** address, int32
   const int top = rect[1];
   bool sharedDamaged = false;
   while (remaining > 0 && status == VK_SUCCESS) {
+    if ((status = v_pdf_stop_status()) != VK_SUCCESS) break;
     const int rows = remaining < h ? remaining : h;
     remaining -= rows;
     // Every band is drawn at the full band height, so the short last one
