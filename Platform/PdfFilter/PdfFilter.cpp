@@ -1,11 +1,18 @@
 // The host's PDF filter: fltInfo describes a page with V_PdfEngineGetInfo,
 // fltLoad renders it with V_PdfEngineGetBitmapBands and hands each band's
-// rows to the host, or draws them into the host's drawing engine. No state
-// is kept between calls, so loads of pages of one file may run side by side.
+// rows to the host, or draws them into the host's drawing engine. The host's
+// slot keeps the opened file and document (with the library's caches) and
+// the row buffer across the pages of one file; a load that finds them in
+// use by another thread opens the file for itself, so loads of one file may
+// run side by side.
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
 
 #include "FilterContract.h"
+#include "FilterData.h"
 #include "vkbitmap.h"
 #include "vkdrw.h"
 #include "vkfil.h"
@@ -18,6 +25,71 @@ namespace pdf_filter_detail {
 
 constexpr int32_t kInfoDpi = 96;
 constexpr int32_t kBandRows = 128;
+constexpr uint32_t kKeptTag = 0x66647056u;  // "Vpdf"
+
+// What the slot keeps for one file: the handle opened once, the engine's
+// document over it and the band row buffer. One call at a time uses it.
+struct KeptDocument {
+  uint32_t tag = kKeptTag;
+  std::mutex lock;
+  intptr_t handle = -1;
+  PdfEngineDocument* document = nullptr;
+  std::vector<uint8_t> rows;
+};
+
+void DestroyKept(void* block) {
+  auto* kept = static_cast<KeptDocument*>(block);
+  V_PdfEngineFreeDocument(kept->document);
+  if (kept->handle != -1) V_PdfFileRedirectedClose(kept->handle);
+  delete kept;
+}
+
+// The slot's kept document, made and attached when the slot has none
+// (fltInfo, while the host opens the file: loads only look).
+KeptDocument* KeptFor(FilterDataSlot* slot, const char* fileName, bool make) {
+  if (!slot) return nullptr;
+  if (auto* found = static_cast<KeptDocument*>(FilterData_FindBlock(slot, kKeptTag))) return found;
+  if (!make) return nullptr;
+  auto* kept = new (std::nothrow) KeptDocument;
+  if (!kept) return nullptr;
+  kept->handle = V_PdfFileRedirectedOpen(fileName, 0, 0);
+  if (kept->handle == -1 || FilterData_AddBlock(slot, VK_KIND_DEFAULT, kept, 0) != VK_SUCCESS) {
+    DestroyKept(kept);
+    return nullptr;
+  }
+  return kept;
+}
+
+// The engine's file object for one call: over the kept handle (which the
+// engine then leaves open), or opened by the engine itself.
+PdfEngineFileObject* FileFor(const char* fileName, const KeptDocument* kept) {
+  PdfEngineFileObject* file = V_PdfFileCreateFromPath(fileName);
+  if (file && kept) file->handle = kept->handle;
+  return file;
+}
+
+// The host's status callback as the engine's stop check for one call, so
+// a stop reaches inside a page's drawing and not only between bands.
+int32_t PollHost(void* user) { return Filter_PollStatus(static_cast<const StatusCallbackRecord*>(user)); }
+
+struct StopFromHost {
+  explicit StopFromHost(const StatusCallbackRecord* status) {
+    V_PdfEngineSetStopCallback(status ? PollHost : nullptr, const_cast<StatusCallbackRecord*>(status));
+  }
+  ~StopFromHost() { V_PdfEngineSetStopCallback(nullptr, nullptr); }
+};
+
+// The kept document under its lock, or nothing when there is none or
+// another call uses it.
+struct KeptUse {
+  KeptUse(FilterDataSlot* slot, const char* fileName, bool make) : kept(KeptFor(slot, fileName, make)) {
+    if (kept) hold = std::unique_lock<std::mutex>(kept->lock, std::try_to_lock);
+    if (!hold.owns_lock()) kept = nullptr;
+  }
+  KeptDocument* kept;
+  std::unique_lock<std::mutex> hold;
+  PdfEngineDocument** Document() { return kept ? &kept->document : nullptr; }
+};
 
 // The host's password: its text once, then its callback.
 struct PasswordState {
@@ -60,14 +132,14 @@ struct PageFacts {
   double width = 0, height = 0;  // points, after the page's rotation
 };
 
-int ReadPage(const char* fileName, int32_t page, PasswordSource* password, PageFacts* facts) {
-  PdfEngineFileObject* file = V_PdfFileCreateFromPath(fileName);
+int ReadPage(const char* fileName, int32_t page, PasswordSource* password, KeptUse& use, PageFacts* facts) {
+  PdfEngineFileObject* file = FileFor(fileName, use.kept);
   if (!file) return VK_ERR_FILE_OPEN;
   PasswordState state{password, fileName, 0, nullptr};
   int32_t bpp = 24, rect[4] = {0, 0, 0, 0};
   double w = 0, h = 0;
   const int status = V_PdfEngineGetInfo(file, page, &bpp, &facts->pages, &w, &h, HasPassword(password) ? AskHost : nullptr,
-                                        &state, nullptr, nullptr, rect, nullptr, nullptr, nullptr, nullptr);
+                                        &state, nullptr, use.Document(), rect, nullptr, nullptr, nullptr, nullptr);
   if (status != 1) return status;
   // The rectangle is the page after its rotation; the points are before it.
   const bool turned = (rect[2] > rect[3]) != (w > h);
@@ -147,7 +219,8 @@ int Info(FilterInfoRecord* record) {
   if (!record->FileName || !record->FileInfo) return VK_ERR_INVALID_PARAMETER;
   const int32_t page = record->Options && record->Options->PageNumber > 1 ? record->Options->PageNumber : 1;
   PageFacts facts;
-  const int status = ReadPage(record->FileName, page, record->Password, &facts);
+  KeptUse use(record->Slot, record->FileName, true);
+  const int status = ReadPage(record->FileName, page, record->Password, use, &facts);
   if (status != VK_SUCCESS) return status;
   // A page is described at 96 dpi; loads render at the resolution they ask.
   const int32_t dpi = kInfoDpi, ydpi = kInfoDpi;
@@ -172,8 +245,10 @@ int Load(FilterLoadRecord* record) {
     return VK_ERR_INVALID_PARAMETER;
   Filter_ApplyRequestedPage(record->Options, record->FileInfo);
   const int32_t page = record->Options->PageNumber;
+  const StopFromHost stop(record->Status);
+  KeptUse use(record->Slot, record->FileName, false);
   PageFacts facts;
-  int status = ReadPage(record->FileName, page, record->Password, &facts);
+  int status = ReadPage(record->FileName, page, record->Password, use, &facts);
   if (status != VK_SUCCESS) return status;
   const int32_t xdpi = record->Settings.XResolution > 0 ? record->Settings.XResolution
                        : record->Bitmap->XResolution > 0 ? record->Bitmap->XResolution
@@ -192,18 +267,21 @@ int Load(FilterLoadRecord* record) {
   described.YResolution = ydpi;
   auto* engine = static_cast<vkdrw::Engine*>(record->Engine);
   BandSink sink{record, &described, h, !engine && record->Bitmap->Order != VK_ORDER_RGB, nullptr, kBandRows, engine};
-  sink.rows = static_cast<uint8_t*>(V_LocalAlloc(size_t(w) * 3 * kBandRows, 1, VK_SRC));
-  if (!sink.rows) return VK_ERR_NO_MEMORY;
-  PdfEngineFileObject* file = V_PdfFileCreateFromPath(record->FileName);
-  if (!file) status = VK_ERR_FILE_OPEN;
+  std::vector<uint8_t> ownRows;
+  std::vector<uint8_t>& rows = use.kept ? use.kept->rows : ownRows;
+  try {
+    if (rows.size() < size_t(w) * 3 * kBandRows) rows.resize(size_t(w) * 3 * kBandRows);
+  } catch (const std::bad_alloc&) {
+    return VK_ERR_NO_MEMORY;
+  }
+  sink.rows = rows.data();
+  PdfEngineFileObject* file = FileFor(record->FileName, use.kept);
+  if (!file) return VK_ERR_FILE_OPEN;
   PasswordState state{record->Password, record->FileName, 0, nullptr};
   int32_t rect[4] = {0, 0, w, h};
-  if (file)
-    status = V_PdfEngineGetBitmapBands(file, nullptr, page, 0, xdpi, ydpi,
-                                       HasPassword(record->Password) ? AskHost : nullptr, &state, rect, kBandRows,
-                                       DeliverBand, &sink, 0, nullptr);
-  V_LocalFree(sink.rows, VK_SRC);
-  return status;
+  return V_PdfEngineGetBitmapBands(file, use.Document(), page, 0, xdpi, ydpi,
+                                   HasPassword(record->Password) ? AskHost : nullptr, &state, rect, kBandRows,
+                                   DeliverBand, &sink, 0, nullptr);
 }
 
 }  // namespace pdf_filter_detail
@@ -228,7 +306,13 @@ VK_EXPORT int fltLoad(FilterLoadRecord* record) {
   }
 }
 
-// Nothing is cached between calls.
-VK_EXPORT int fltFreeData(void*, int32_t) { return VK_SUCCESS; }
+// The slot's kept document goes with the host's slot.
+VK_EXPORT int fltFreeData(void* block, int32_t flag) {
+  try {
+    return Filter_FreeOwnBlock(block, flag, pdf_filter_detail::kKeptTag, pdf_filter_detail::DestroyKept);
+  } catch (...) {
+    return VK_ERR_EXCEPTION;
+  }
+}
 
 }  // extern "C"
