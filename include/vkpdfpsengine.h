@@ -53,7 +53,7 @@ typedef struct PdfEngineBand {
   int32_t lastBand;
   void* annotations; /* the page's annotation list during the callback, or null */
   uint8_t reserved[1024];
-  void* pixels; /* huge-memory block: rows of width x 3 bytes, R G B */
+  void* pixels; /* huge-memory block: rows of width x 3 bytes, R G B (B G R with VK_PDF_PAGE_BGR) */
   uint64_t reserved2;
 } PdfEngineBand;
 
@@ -119,6 +119,8 @@ typedef int32_t (*PdfEngineBandCallback)(PdfEngineBand* band, void* user);
 /* Page-load flags. */
 #define VK_PDF_PAGE_DEVICE_HINT 0x100
 #define VK_PDF_PAGE_DAMAGED_OK 0x2000000
+/* Bands in B G R order (the band entry only; the page is cached alike). */
+#define VK_PDF_PAGE_BGR 0x4000000
 
 VK_API(void) V_PdfEngineFreeDocument(PdfEngineDocument* document);
 /* The calling thread's stop check, in force until replaced (null removes it):

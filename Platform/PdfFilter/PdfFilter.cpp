@@ -1,15 +1,14 @@
 // The host's PDF filter: fltInfo describes a page with V_PdfEngineGetInfo,
 // fltLoad renders it with V_PdfEngineGetBitmapBands and hands each band's
 // rows to the host, or draws them into the host's drawing engine. The host's
-// slot keeps the opened file and document (with the library's caches) and
-// the row buffer across the pages of one file; a load that finds them in
+// slot keeps the opened file and document (with the library's caches)
+// across the pages of one file; a load that finds them in
 // use by another thread opens the file for itself, so loads of one file may
 // run side by side.
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <vector>
 
 #include "FilterContract.h"
 #include "FilterData.h"
@@ -24,17 +23,27 @@
 namespace pdf_filter_detail {
 
 constexpr int32_t kInfoDpi = 96;
+// Bands of at least this many rows, as tall as this many bytes allow: a
+// page's display list runs once per band (a text object spanning the page
+// is walked whole each time), so a page at screen and print resolutions is
+// one band or a few.
 constexpr int32_t kBandRows = 128;
+constexpr size_t kBandBytes = size_t(8) << 20;
+
+int32_t BandRowsFor(int32_t width, int32_t height) {
+  const size_t fit = kBandBytes / (size_t(width) * 3);
+  const int32_t rows = fit > size_t(height) ? height : int32_t(fit);
+  return rows > kBandRows ? rows : (height < kBandRows ? height : kBandRows);
+}
 constexpr uint32_t kKeptTag = 0x66647056u;  // "Vpdf"
 
-// What the slot keeps for one file: the handle opened once, the engine's
-// document over it and the band row buffer. One call at a time uses it.
+// What the slot keeps for one file: the handle opened once and the
+// engine's document over it. One call at a time uses it.
 struct KeptDocument {
   uint32_t tag = kKeptTag;
   std::mutex lock;
   intptr_t handle = -1;
   PdfEngineDocument* document = nullptr;
-  std::vector<uint8_t> rows;
 };
 
 void DestroyKept(void* block) {
@@ -152,15 +161,12 @@ struct BandSink {
   const FilterLoadRecord* load;
   BITMAPHANDLE* page;
   int32_t height;
-  bool bgr;
-  uint8_t* rows;
-  int32_t rowCapacity;
   vkdrw::Engine* engine;  // the host's, when it draws the page itself
 };
 
 // A host with a drawing engine gets the page drawn into it, band by band at
 // one pixel per pixel, and no rows.
-int DrawBandIntoEngine(const BandSink* sink, int32_t width, int32_t row, int32_t rows) {
+int DrawBandIntoEngine(const BandSink* sink, const uint8_t* pixels, int32_t width, int32_t row, int32_t rows) {
   BITMAPHANDLE band;
   memset(&band, 0, sizeof band);
   band.XResolution = sink->page->XResolution;
@@ -172,7 +178,7 @@ int DrawBandIntoEngine(const BandSink* sink, int32_t width, int32_t row, int32_t
   if (status == VK_SUCCESS) {
     const uint32_t rowBytes = uint32_t(width) * 3;
     for (int32_t i = 0; i < rows && status == VK_SUCCESS; ++i) {
-      const int put = V_PutBitmapRow(&band, sink->rows + size_t(i) * rowBytes, i, rowBytes);
+      const int put = V_PutBitmapRow(&band, const_cast<uint8_t*>(pixels) + size_t(i) * rowBytes, i, rowBytes);
       if (put <= 0) status = put < 0 ? put : VK_ERR_NO_MEMORY;
     }
     status = V_IntReleaseBitmap(&band, 0, status);
@@ -190,24 +196,21 @@ int32_t DeliverBand(PdfEngineBand* band, void* user) {
   const int32_t rowBytes = band->width * 3;
   void* window = nullptr;
   uint64_t available = 0;
-  int status = V_PdfHugeMemoryAccess(band->pixels, &window, 0, uint64_t(rowBytes) * band->rows, &available);
-  if (status == 1 && band->rows > sink->rowCapacity) status = VK_ERR_INVALID_PARAMETER;
+  const uint64_t bytes = uint64_t(rowBytes) * band->rows;
+  // The band's own pixels, drawn in the host's order, are the rows: bands
+  // are kept below the size where the block would be windowed.
+  int status = V_PdfHugeMemoryAccess(band->pixels, &window, 0, bytes, &available);
+  if (status == 1 && available < bytes) status = VK_ERR_INVALID_PARAMETER;
   if (status == 1) {
-    memcpy(sink->rows, window, size_t(rowBytes) * band->rows);
-    if (sink->bgr)
-      for (size_t i = 0; i + 2 < size_t(rowBytes) * band->rows; i += 3) {
-        const uint8_t r = sink->rows[i];
-        sink->rows[i] = sink->rows[i + 2];
-        sink->rows[i + 2] = r;
-      }
+    auto* pixels = static_cast<uint8_t*>(window);
     const int32_t row = band->rowsDelivered;
     uint32_t flags = 3;
     if (row == 0) flags |= 4;
     if (row + band->rows >= sink->height) flags |= 8;
     if (sink->engine)
-      status = DrawBandIntoEngine(sink, band->width, row, band->rows);
+      status = DrawBandIntoEngine(sink, pixels, band->width, row, band->rows);
     else
-      status = sink->load->Callback(sink->load->FileInfo, sink->page, sink->rows, flags, row, band->rows,
+      status = sink->load->Callback(sink->load->FileInfo, sink->page, pixels, flags, row, band->rows,
                                     sink->load->UserData);
   }
   V_PdfEngineFreeImageHandle(band->pixels);
@@ -266,22 +269,17 @@ int Load(FilterLoadRecord* record) {
   described.XResolution = xdpi;
   described.YResolution = ydpi;
   auto* engine = static_cast<vkdrw::Engine*>(record->Engine);
-  BandSink sink{record, &described, h, !engine && record->Bitmap->Order != VK_ORDER_RGB, nullptr, kBandRows, engine};
-  std::vector<uint8_t> ownRows;
-  std::vector<uint8_t>& rows = use.kept ? use.kept->rows : ownRows;
-  try {
-    if (rows.size() < size_t(w) * 3 * kBandRows) rows.resize(size_t(w) * 3 * kBandRows);
-  } catch (const std::bad_alloc&) {
-    return VK_ERR_NO_MEMORY;
-  }
-  sink.rows = rows.data();
+  const int32_t bandRows = BandRowsFor(w, h);
+  BandSink sink{record, &described, h, engine};
+  // A host drawing engine takes R G B; rows go in the host bitmap's order.
+  const bool bgr = !engine && record->Bitmap->Order != VK_ORDER_RGB;
   PdfEngineFileObject* file = FileFor(record->FileName, use.kept);
   if (!file) return VK_ERR_FILE_OPEN;
   PasswordState state{record->Password, record->FileName, 0, nullptr};
   int32_t rect[4] = {0, 0, w, h};
   return V_PdfEngineGetBitmapBands(file, use.Document(), page, 0, xdpi, ydpi,
-                                   HasPassword(record->Password) ? AskHost : nullptr, &state, rect, kBandRows,
-                                   DeliverBand, &sink, 0, nullptr);
+                                   HasPassword(record->Password) ? AskHost : nullptr, &state, rect, BandRowsFor(w, h),
+                                   DeliverBand, &sink, bgr ? VK_PDF_PAGE_BGR : 0, nullptr);
 }
 
 }  // namespace pdf_filter_detail
