@@ -1,3 +1,4 @@
+# Post-processing of zone results: fonts, paragraphs, underlines, groups, bounds, colours, word styles.
 list(APPEND VK_OCR_EXTRA_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ZoneFontFitting.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ZoneFontAssignment.cpp

@@ -1,3 +1,4 @@
+# The engine instances, their callbacks and result filters.
 list(APPEND VK_OCR_EXTRA_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CharacterCalculator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ManagedCallbacks.cpp

@@ -1,2 +1,0 @@
-list(APPEND VK_OCR_EXTRA_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/OcrRecognitionEngine.cpp)

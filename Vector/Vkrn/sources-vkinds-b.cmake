@@ -1,1 +1,0 @@
-list(APPEND VKRN_SOURCES DashStepper.cpp RenderFill.cpp)
