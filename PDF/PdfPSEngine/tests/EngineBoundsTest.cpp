@@ -3,6 +3,8 @@
 // that repeats without bound.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -14,6 +16,7 @@
 #include "vkpdfpsengine_contents.h"
 #include "vkpdfpsengine_forms.h"
 #include "vkpdfpsengine_objects.h"
+#include "vkkrn_memory.h"
 #include "vkstatus.h"
 
 namespace {
@@ -62,6 +65,24 @@ std::string TinyTileFile() {
        "<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 0.01 0.01] /XStep 0.01 /YStep 0.01 "
        "/Resources << >> /Length " +
            std::to_string(tile.size()) + " >>\nstream\n" + tile + "\nendstream"});
+}
+
+// Text in a Type 3 font whose one glyph claims a box of 2e8 glyph units a
+// side: at 12 points a pixmap of millions of pixels a side, terabytes.
+std::string HugeType3GlyphFile() {
+  const std::string glyph = "1000 0 -100000000 -100000000 100000000 100000000 d1 -100000000 -100000000 200000000 "
+                            "200000000 re f";
+  const std::string text = "BT /T3 12 Tf 100 400 Td (A) Tj ET 0 0 1 rg 72 72 100 100 re f";
+  return WriteScratch(
+      "huge_type3_glyph.pdf",
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /T3 5 0 R >> >> "
+       ">>",
+       "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream",
+       "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 0 0] /FontMatrix [0.001 0 0 0.001 0 0] /FirstChar 65 "
+       "/LastChar 65 /Widths [1000] /Encoding << /Type /Encoding /Differences [65 /a] >> /CharProcs << /a 6 0 R >> "
+       "/Resources << >> >>",
+       "<< /Length " + std::to_string(glyph.size()) + " >>\nstream\n" + glyph + "\nendstream"});
 }
 
 // The engine's whole-document entries over every page, each giving back
@@ -228,6 +249,51 @@ TEST_F(EngineBounds, TheStopCheckEndsATilingInsideOneBand) {
   EXPECT_EQ(VK_ERR_USER_ABORT, rc);
   EXPECT_EQ(4, stop.calls);
   EXPECT_LT(seconds, 5.0);
+}
+
+struct BandPixels {
+  int bands = 0;
+  int blue = 0;  // pixels of the square under the glyph
+};
+
+int32_t CountBlue(PdfEngineBand* band, void* user) {
+  auto* seen = static_cast<BandPixels*>(user);
+  ++seen->bands;
+  void* window = nullptr;
+  uint64_t available = 0;
+  if (V_PdfHugeMemoryAccess(band->pixels, &window, 0, 0, &available) == VK_SUCCESS) {
+    const auto* px = static_cast<const uint8_t*>(window);
+    for (uint64_t i = 0; i + 2 < available; i += 3)
+      if (px[i] < 40 && px[i + 1] < 40 && px[i + 2] > 200) ++seen->blue;
+  }
+  V_PdfEngineFreeImageHandle(band->pixels);
+  return 1;
+}
+
+int64_t PeakResidentKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST_F(EngineBounds, AHugeType3GlyphStaysWithinTheMemoryLimit) {
+  const std::string path = HugeType3GlyphFile();
+  ASSERT_FALSE(path.empty());
+  const int64_t before = PeakResidentKiB();
+  V_SetMemoryLimit(int64_t(768) << 20);
+  BandPixels seen;
+  int32_t rect[4] = {0, 0, 612, 792};
+  const auto start = std::chrono::steady_clock::now();
+  const int rc = V_PdfEngineGetBitmapBands(V_PdfFileCreateFromPath(path.c_str()), nullptr, 1, 0, 72, 72, nullptr,
+                                           nullptr, rect, 792, CountBlue, &seen, 0, nullptr);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  V_SetMemoryLimit(0);
+  // The page draws without the glyph's terabytes.
+  EXPECT_EQ(1, rc);
+  EXPECT_EQ(1, seen.bands);
+  EXPECT_GT(seen.blue, 5000) << "the rest of the page is drawn";
+  EXPECT_LT(seconds, 10.0);
+  EXPECT_LT(PeakResidentKiB() - before, int64_t(1) << 20) << "grew by less than 1 GiB";
 }
 
 }  // namespace
