@@ -85,6 +85,37 @@ std::string HugeType3GlyphFile() {
        "<< /Length " + std::to_string(glyph.size()) + " >>\nstream\n" + glyph + "\nendstream"});
 }
 
+// A form whose table puts one object 7 bytes off: the widget itself, the
+// field's font, or (no table at all) every object. The library repairs the
+// table when it meets the object, while the page and its appearances load.
+std::string FormNeedingRepair(const std::string& name, int misplaced) {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 6 0 "
+      "R >> >> /NeedAppearances true >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R 5 0 R] >>",
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (value) /Rect [72 700 300 720] /P 3 0 R /DA (/Helv 12 "
+      "Tf 0 g) >>",
+      "<< /Type /Annot /Subtype /Square /Rect [72 600 300 650] /C [1 0 0] >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"};
+  std::string pdf = pdf_fixtures::AssemblePdf(objects);
+  const size_t table = pdf.rfind("\nxref\n") + 1;
+  if (misplaced == 0) {
+    pdf.resize(table);
+  } else {
+    // The table's line for the object: ten digits of offset, moved on by 7.
+    const size_t line = pdf.find('\n', pdf.find('\n', table) + 1) + 1 + size_t(misplaced) * 20;
+    char digits[11];
+    std::snprintf(digits, sizeof digits, "%010ld", std::stol(pdf.substr(line, 10)) + 7);
+    pdf.replace(line, 10, digits);
+  }
+  const std::string path = pdf_fixtures::ScratchDir() + "/" + name;
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return "";
+  const bool ok = fwrite(pdf.data(), 1, pdf.size(), f) == pdf.size();
+  return fclose(f) == 0 && ok ? path : "";
+}
+
 // The engine's whole-document entries over every page, each giving back
 // what it made; the status of each.
 struct WholeDocumentCall {
@@ -249,6 +280,20 @@ TEST_F(EngineBounds, TheStopCheckEndsATilingInsideOneBand) {
   EXPECT_EQ(VK_ERR_USER_ABORT, rc);
   EXPECT_EQ(4, stop.calls);
   EXPECT_LT(seconds, 5.0);
+}
+
+TEST_F(EngineBounds, FormsOfAFileRepairedWhileItsPageLoadsAreRead) {
+  // Under the sanitizers, the page and the repaired table are not lost either.
+  for (const int misplaced : {0, 4, 6}) {
+    SCOPED_TRACE(misplaced);
+    const std::string path = FormNeedingRepair("repair" + std::to_string(misplaced) + ".pdf", misplaced);
+    ASSERT_FALSE(path.empty());
+    PdfEngineFormFieldList fields{};
+    ASSERT_EQ(1, V_PdfEngineLoadFormFields(V_PdfFileCreateFromPath(path.c_str()), nullptr, nullptr, &fields, 1, -1));
+    ASSERT_EQ(1, fields.count);
+    EXPECT_STREQ("name", fields.items[0].name);
+    V_PdfEngineFreeFormFields(&fields);
+  }
 }
 
 struct BandPixels {
