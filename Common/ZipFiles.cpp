@@ -146,13 +146,6 @@ void ZipFuncs_InitMemoryWrite(ZipFileFuncs* table) {
 
 // --- Entry points.
 
-unzFile Unzip_OpenRedirected(VKRHANDLE handle) {
-  if (handle == 0 || handle == VK_INVALID_RHANDLE) return nullptr;
-  ZipFileFuncs table;
-  ZipFuncs_InitRedirected(&table);
-  return unzOpen2_64(reinterpret_cast<const void*>(handle), &table);
-}
-
 unzFile Unzip_OpenMemory(const void* buffer, uint64_t size) {
   if (!buffer) return nullptr;
   auto* state = static_cast<MemoryZipFile*>(std::calloc(1, sizeof(MemoryZipFile)));

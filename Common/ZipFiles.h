@@ -49,7 +49,8 @@ int MemoryZipFile_Close(voidpf opaque, voidpf stream);
 // Error test of both sets: 0 (a short read is the end of the data).
 int ZipFile_TestError(voidpf opaque, voidpf stream);
 
-// Archive over an open redirected handle (kept open); null when it does not open.
+// Archive over an open redirected handle (kept open), read through a buffer
+// of its own (ZipBufferedInput.cpp); null when it does not open.
 unzFile Unzip_OpenRedirected(VKRHANDLE handle);
 // Archive over a caller's buffer, which must outlive it; null on failure.
 unzFile Unzip_OpenMemory(const void* buffer, uint64_t size);

@@ -83,6 +83,28 @@ inline bool FileHostToDocCore(const std::string& path) {
   return ok;
 }
 
+// Renders one page of path at dpi (0: the host's own resolution) as B,G,R
+// into *bitmap, which the caller frees; false when a step fails.
+inline bool FileHostRenderPage(const std::string& path, int32_t page, int32_t dpi, BITMAPHANDLE* bitmap) {
+  VkFileHostDocument* document = nullptr;
+  if (V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document) != 1) return false;
+  FileHostLoadRequest request;
+  std::memset(&request, 0, sizeof request);
+  request.uStructSize = sizeof request;
+  request.Page = page;
+  request.Order = VK_ORDER_BGR;
+  if (dpi) {
+    request.Settings.uStructSize = sizeof request.Settings;
+    V_GetRasterizeDocOptions(&request.Settings);
+    request.Settings.XResolution = request.Settings.YResolution = dpi;
+  }
+  std::memset(bitmap, 0, sizeof *bitmap);
+  const bool ok = V_FileHostLoadPage(document, &request, bitmap) == 1 && bitmap->Width > 0;
+  if (!ok) V_FreeBitmap(bitmap);
+  V_FileHostClose(document);
+  return ok;
+}
+
 }  // namespace vkbench
 
 #endif

@@ -5,7 +5,21 @@
 # libraries find each other through RUNPATH $ORIGIN; libvkocr finds its data
 # from its own place (lib/../share/vkdoc).
 
-set(VK_INSTALL_LIBRARIES vkkrn vkdrw vksvg vkfil vkpdf vkimgcor vkspell2 vkdoccore vkvkrn vkdocwrt vkocr)
+# Every library a folder declares with vk_add_library is a product: the
+# public libraries and every format plug-in, which the file host loads by
+# file name from the kernel's folder. A plug-in a new folder adds is
+# installed with them, with no list to keep.
+get_property(_vk_products GLOBAL PROPERTY VK_PRODUCT_TARGETS)
+set(VK_INSTALL_LIBRARIES)
+foreach(target IN LISTS _vk_products ITEMS vkspell2)
+  if(TARGET ${target})
+    get_target_property(_vk_type ${target} TYPE)
+    if(_vk_type STREQUAL "SHARED_LIBRARY")
+      list(APPEND VK_INSTALL_LIBRARIES ${target})
+    endif()
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES VK_INSTALL_LIBRARIES)
 # The build tree has the same layout (lib/, bin/), so the libraries and
 # vkdoc carry their installed RUNPATH there too: a target with an install
 # RUNPATH otherwise gets a build RUNPATH with an empty entry, which has the
@@ -74,6 +88,7 @@ vk_pkg_config(vkdoccore "vkdoc document core" "vkkrn")
 vk_pkg_config(vkvkrn "vkdoc vector kernel" "vkkrn")
 vk_pkg_config(vkdocwrt "vkdoc document writer: PDF, DOCX, RTF, HTML, EPUB, MOBI, TXT, XLS, ALTO" "vkkrn")
 vk_pkg_config(vkocr "vkdoc OCR engine" "vkdocwrt vkkrn")
+vk_pkg_config(vkpdfpsengine "vkdoc PDF engine: render, inspect and edit PDF" "vkfil vkkrn")
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/examples/tests/CMakeLists.txt)
   add_subdirectory(${CMAKE_SOURCE_DIR}/examples/tests ${CMAKE_BINARY_DIR}/examples/tests)

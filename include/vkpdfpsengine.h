@@ -67,7 +67,9 @@ typedef struct PdfEngineDocumentProperties {
   char* producer;
   char* creationDate;
   char* modDate;
-  int64_t creationTime; /* seconds since 1970 UTC */
+  /* Seconds since 1970 UTC. When writing, 0 or a negative time keeps the
+   * document's date (a record cleared to zero changes no date). */
+  int64_t creationTime;
   int64_t modTime;
 } PdfEngineDocumentProperties;
 

@@ -263,6 +263,9 @@ VK_API(int) V_PdfEngineExtractSecurityInformation(struct PdfEngineFileObject* fi
 VK_API(void) V_PdfEngineFreeBookmarks(struct PdfEngineList* bookmarks);
 VK_API(void) V_PdfEngineFreeInternalLinks(struct PdfEngineList* links);
 VK_API(void) V_PdfEngineFreeEmbeddedFiles(struct PdfEngineList* files);
+/* Frees the texts and items of a list V_PdfEngineExtractJavaScripts filled
+ * and leaves it empty; a null list does nothing. */
+VK_API(void) V_PdfEngineFreeJavaScripts(PdfEngineJavaScriptList* scripts);
 VK_API(void) V_PdfEngineFreeEmbeddedFileData(void* data);
 
 #ifdef __cplusplus

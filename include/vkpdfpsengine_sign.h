@@ -18,9 +18,16 @@ extern "C" {
 struct PdfEngineFileObject;
 
 #pragma pack(push, 4)
-/* One signature widget. Texts are malloc'd and owned by the list. status is
- * 2 when the signature data cannot be decoded or its check failed in the
- * crypto library, else 0; keyUsage bits: digital signature 2 ... decipher
+/* PdfEngineSignature.status, the first that applies in this order. */
+#define VK_PDF_SIGNATURE_INTACT 0          /* the signed bytes are as signed (who signed: the certificate fields) */
+#define VK_PDF_SIGNATURE_UNREADABLE 2      /* the signature data cannot be decoded, or the crypto library failed */
+#define VK_PDF_SIGNATURE_DIGEST_MISMATCH 3 /* the signed bytes' digest is not the signed message digest */
+#define VK_PDF_SIGNATURE_INVALID 4         /* the signature over the signed attributes does not verify */
+#define VK_PDF_SIGNATURE_PARTIAL_RANGE 5   /* the ByteRange leaves out more than the Contents string */
+#define VK_PDF_SIGNATURE_CHANGED_AFTER 6   /* intact, but the file was updated after signing */
+
+/* One signature widget. Texts are malloc'd and owned by the list; status is
+ * one of VK_PDF_SIGNATURE_*; keyUsage bits: digital signature 2 ... decipher
  * only 512; validity in seconds since 1970 UTC. */
 typedef struct PdfEngineSignature {
   uint32_t size;

@@ -1,13 +1,46 @@
 #!/usr/bin/env bash
-# Runs the command-line host on samples made here, writing into out/.
+# Runs the command-line host on samples made here, writing into out/: first
+# the main job (documents rendered to page pictures, converted to PDF, a
+# page recognised into a searchable PDF), then pictures, the intermediate
+# OCR document, recognition against a known truth and bad input.
 set -euo pipefail
 dir=${1:-build/release}
 vkdoc="$dir/bin/vkdoc"
 out=out
 samples="$out/samples"
-mkdir -p "$samples"
+docs="$out/documents"
+rm -rf "$docs"
+mkdir -p "$samples" "$docs"
 
 "$vkdoc" --version
+run() { echo "+ vkdoc $*"; "$vkdoc" "$@"; }
+
+# Documents written by independent tools: a PDF by reportlab, a DOCX by
+# python3-docx, an XLSX by openpyxl, an XLS by xlwt and an XLSB by our
+# record writer, each holding one invoice. Each is described, its pages
+# drawn as PNG pictures (convert numbers them: NAME-1.png, ...) and
+# converted to a PDF of page images.
+/usr/bin/python3 scripts/fixtures/make_sample_documents.py "$samples"
+for kind in pdf docx xlsx xls xlsb; do
+  run info "$samples/sample.$kind"
+  run convert "$samples/sample.$kind" --dpi 100 -o "$docs/$kind.png"
+  test -s "$docs/$kind-1.png"
+  [ "$kind" = pdf ] || run convert "$samples/sample.$kind" -o "$docs/$kind.pdf"
+done
+# One page recognised: the DOCX's page 1 read by the OCR engine becomes a
+# searchable PDF whose words pdftotext finds.
+run ocr "$samples/sample.docx" --page 1 -o "$docs/docx-searchable.pdf"
+echo "+ pdftotext $docs/docx-searchable.pdf -"
+text=$(pdftotext "$docs/docx-searchable.pdf" -)
+printf '%s\n' "$text"
+for word in "quick brown fox" "Toner cartridge" "89.90"; do
+  case "$text" in
+    *"$word"*) ;;
+    *) echo "demo: '$word' is not in the text of $docs/docx-searchable.pdf" >&2; exit 1 ;;
+  esac
+done
+echo "demo: documents, their page pictures and PDFs in $docs/:"
+ls -l "$docs"
 
 # Sample pictures computed here: a colour page (PNG) and a three-page
 # grey scan (uncompressed TIFF, one level per page).
@@ -63,15 +96,15 @@ def tiff(path, w, h, levels):
 tiff(f"{folder}/scan.tif", 120, 80, [40, 120, 200])
 EOF
 
-run() { echo "+ vkdoc $*"; "$vkdoc" "$@"; }
-
 run info "$samples/page.png"
 run info "$samples/scan.tif"
-run convert "$samples/page.png" -o "$out/page.jpg"
-run convert "$samples/page.png" -o "$out/page.tif"
-run convert "$samples/page.png" -o "$out/page.gif"
+# --page 1 names the output itself; without it pages are numbered.
+run convert "$samples/page.png" --page 1 -o "$out/page.jpg"
+run convert "$samples/page.png" --page 1 -o "$out/page.tif"
+run convert "$samples/page.png" --page 1 -o "$out/page.gif"
 run convert "$samples/page.png" -o "$out/page.bmp"
 run info "$out/page.jpg"
+run info "$out/page-1.bmp"
 run render "$samples/scan.tif" --page 2 -o "$out/scan-page2.png"
 run convert "$samples/scan.tif" -o "$out/scan.png"
 run convert "$samples/page.png" -o "$out/page.pdf"
@@ -118,13 +151,31 @@ if command -v ocrad > /dev/null; then
   /usr/bin/python3 tools/ocrtruth/truth.py floor "$ocrpage.json" --engine ocrad | sed 's/^/demo: /'
 fi
 
+# The Java road, when the tree has the binding (a JDK was found): the SDK
+# installed into out/sdk, the example compiled against the binding's classes
+# and run on those libraries, reading the same page.
+classes="$dir/Java/java-classes"
+if [ -d "$classes" ] && command -v javac > /dev/null && command -v java > /dev/null; then
+  echo "+ cmake --install $dir --prefix $out/sdk"
+  cmake --install "$dir" --prefix "$out/sdk" > /dev/null
+  rm -rf "$out/java"
+  echo "+ javac -cp $classes -d $out/java Java/examples/OcrToPdf.java"
+  javac -encoding UTF-8 -cp "$classes" -d "$out/java" Java/examples/OcrToPdf.java
+  echo "+ java -Djava.library.path=$out/sdk/lib:$dir/lib -cp $out/java:$classes vorksuite.ocr.OcrToPdf ..."
+  java -Djava.library.path="$out/sdk/lib:$dir/lib" -cp "$out/java:$classes" vorksuite.ocr.OcrToPdf \
+    "$ocrpage.png" "$out/ocrpage-java.pdf"
+  pdftotext "$out/ocrpage-java.pdf" - | head -3
+else
+  echo "demo: no JDK, so no Java binding in this tree (scripts/deps/java.txt installs one)"
+fi
+
 # Bad input: a clear message and a non-zero exit, nothing written.
 head -c 64 "$samples/page.png" > "$samples/cut.png"
 if run convert "$samples/cut.png" -o "$out/cut.png"; then
   echo "demo: a truncated file was accepted" >&2
   exit 1
 fi
-test ! -e "$out/cut.png"
+test ! -e "$out/cut.png" && test ! -e "$out/cut-1.png"
 if run info "$samples"; then
   echo "demo: a directory was read as a document" >&2
   exit 1

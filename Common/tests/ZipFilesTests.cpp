@@ -238,6 +238,76 @@ TEST(ZipRead, ArchivesWrittenByOtherTools) {
   }
 }
 
+namespace {
+
+// The kernel's own files, counting the reads that reach them.
+struct CountedReads {
+  VK_REDIRECT_TABLE real;
+  int64_t reads = 0;
+  int64_t bytes = 0;
+};
+CountedReads* g_counted = nullptr;
+
+VKRHANDLE CountedOpen(const char* path, int flags, int mode, void*) {
+  return g_counted->real.pfnOpen(path, flags, mode, g_counted->real.pOpenUser);
+}
+int64_t CountedRead(VKRHANDLE h, void* buffer, int64_t count, void*) {
+  const int64_t n = g_counted->real.pfnRead(h, buffer, count, g_counted->real.pReadUser);
+  ++g_counted->reads;
+  if (n > 0) g_counted->bytes += n;
+  return n;
+}
+int64_t CountedWrite(VKRHANDLE h, const void* buffer, int64_t count, void*) {
+  return g_counted->real.pfnWrite(h, buffer, count, g_counted->real.pWriteUser);
+}
+int64_t CountedSeek(VKRHANDLE h, int64_t offset, int origin, void*) {
+  return g_counted->real.pfnSeek(h, offset, origin, g_counted->real.pSeekUser);
+}
+int CountedClose(VKRHANDLE h, void*) { return g_counted->real.pfnClose(h, g_counted->real.pCloseUser); }
+
+}  // namespace
+
+// minizip reads headers a byte at a time; through the buffer a whole
+// archive costs a handful of reads, and a handle moved by someone else
+// between entries does not disturb it.
+TEST(ZipRead, RedirectedArchivesReadThroughOneBuffer) {
+  const std::string path = Fixtures().File("deflated.zip");
+  CountedReads counted;
+  ASSERT_EQ(V_GetRedirectFunctions(&counted.real, sizeof counted.real, VK_REDIRECT_OSFILE, 0), 1);
+  g_counted = &counted;
+  VK_REDIRECT_TABLE table{};
+  table.uStructSize = sizeof table;
+  table.pfnOpen = CountedOpen;
+  table.pfnRead = CountedRead;
+  table.pfnWrite = CountedWrite;
+  table.pfnSeek = CountedSeek;
+  table.pfnClose = CountedClose;
+  ASSERT_EQ(V_SetRedirectFunctions(&table, 0, 0), 1);
+  const VKRHANDLE h = V_RedirectedOpenA(path.c_str(), 0, 256);
+  unzFile archive = h == VK_INVALID_RHANDLE ? nullptr : Unzip_OpenRedirected(h);
+  int statuses[3] = {};
+  std::string texts[3];
+  const char* names[3] = {"a.txt", "big.txt", "word/document.xml"};
+  for (int i = 0; i < 3 && archive; ++i) {
+    texts[i] = ReadEntry(archive, names[i], &statuses[i]);
+    char magic[2] = {};
+    V_RedirectedSeek(h, 0, VK_SEEK_SET);
+    V_RedirectedRead(h, magic, 2);
+  }
+  const int64_t reads = counted.reads - 3, bytes = counted.bytes;
+  if (archive) unzClose(archive);
+  if (h != VK_INVALID_RHANDLE) V_RedirectedClose(h);
+  V_SetRedirectFunctions(&table, 0, 0);  // restores the previous table
+  g_counted = nullptr;
+  ASSERT_NE(archive, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(statuses[i], 1) << names[i];
+    EXPECT_EQ(texts[i], Expected().at(names[i])) << names[i];
+  }
+  EXPECT_LE(reads, 8);
+  EXPECT_LE(bytes, 8 * static_cast<int64_t>(ReadBytes(path).size()));
+}
+
 TEST(ZipRead, EntryLargerThanTheLimitIsRefusedBeforeAllocating) {
   const std::vector<uint8_t> bytes = ReadBytes(Fixtures().File("deflated.zip"));
   unzFile archive = Unzip_OpenMemory(bytes.data(), bytes.size());

@@ -212,6 +212,7 @@ enum XlsRenderFlag : uint32_t {
   kXlsFlagOnePageAcross = 1u << 3,
   kXlsFlagDownThenAcross = 1u << 4,
   kXlsFlagGridLines = 1u << 6,
+  kXlsFlagSheetPaper = 1u << 7,  // each sheet's own paper and margins
 };
 
 struct RenderSettings;
@@ -244,6 +245,7 @@ struct XlsWorkbook {
   int32_t uniformGrid = 1, showHidden = 0, onePageAcross = 0, downThenAcross = 0, gridLines = 0;
   uint32_t gridColour = 0xFFC0C0C0u;
   uint32_t renderFlags = 0;
+  int32_t sheetPaper = 0;  // pages of each sheet's paper and margins
   // Texts are measured on this engine; without one, from the font height.
   vkdrw::Engine* engine = nullptr;
   // Page selection: the host's 1-based page, the sheets in paging order and

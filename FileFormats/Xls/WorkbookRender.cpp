@@ -55,5 +55,6 @@ void XlsWorkbook::ApplyRenderSettings(const RenderSettings& settings, uint32_t f
   onePageAcross = (flags & kXlsFlagOnePageAcross) ? 1 : 0;
   downThenAcross = (flags & kXlsFlagDownThenAcross) ? 1 : 0;
   gridLines = (flags & kXlsFlagGridLines) ? 1 : 0;
+  sheetPaper = (flags & kXlsFlagSheetPaper) ? 1 : 0;
   gridColour = 0xFFC0C0C0u;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DrawText.h"
+#include "SheetPaper.h"
 #include "Workbook.h"
 #include "Common/XlsViwer.h"
 #include "vkkrn_memory.h"
@@ -553,14 +554,34 @@ int BuildGeometry(XlsWorkbook* wb, XlsSheet* sheet, XlsSheetGeometry* g) {
   return VK_SUCCESS;
 }
 
+// Cell records whose column lies past the 256 columns of the format (the
+// last column of a MULRK or MULBLANK is its last field).
+constexpr uint16_t kLastColumn = 255;
+bool CellPastLastColumn(uint16_t type, const uint8_t* d, uint16_t n) {
+  switch (type) {
+    case 0x0006: case 0x0201: case 0x0203: case 0x0204: case 0x0205: case 0x00FD: case 0x027E:
+      return n >= 4 && SheetU16(d + 2) > kLastColumn;
+    case 0x00BD: case 0x00BE:
+      return n >= 6 && (SheetU16(d + 2) > kLastColumn || SheetU16(d + n - 2) > kLastColumn);
+    default: return false;
+  }
+}
+
 int CutPages(XlsWorkbook* wb, XlsSheet* sheet) {
   const double resolution = wb->resolution > 0 ? wb->resolution : 96;
-  const double PW0 = wb->pageWidth * resolution, PH = wb->pageHeight * resolution;
+  double PW0 = wb->pageWidth * resolution, PH = wb->pageHeight * resolution;
+  if (wb->sheetPaper) {
+    // The printable area of the sheet's own paper.
+    const SheetPaper paper = SheetPaper_Make(sheet->paperSize, sheet->landscape != 0, sheet->margins[0],
+                                             sheet->margins[1], sheet->margins[2], sheet->margins[3]);
+    PW0 = std::floor((paper.width - paper.left - paper.right) * resolution + 0.5);
+    PH = std::floor((paper.height - paper.top - paper.bottom) * resolution + 0.5);
+  }
   if (wb->layoutMode != 2) {
     sheet->pages = NewZeroed<XlsPageRect>(1);
     if (!sheet->pages) return VK_ERR_NO_MEMORY;
     sheet->pageCount = 1;
-    if (sheet->empty) {
+    if (sheet->empty || wb->sheetPaper) {
       sheet->width = PW0;
       sheet->height = PH;
     }
@@ -838,6 +859,8 @@ int XlsWorkbook::ReadSheetRecords() {
     at = r.next;
     const uint16_t n = r.h.length;
     const uint8_t* d = r.data;
+    // A cell past the format's last column (IV) is no cell of the sheet.
+    if (wsd::CellPastLastColumn(r.h.type, d, n)) continue;
     switch (r.h.type) {
       case 0x0006: case 0x0201: case 0x0203: case 0x0205: case 0x00FD: case 0x027E: case 0x00BD: case 0x00BE:
         status = XlsReadCellRecord(d, r.h, biff5, &array);
@@ -938,16 +961,29 @@ int XlsWorkbook::ReadSheetRecords() {
         }
         break;
       case 0x00A1:
-        if (layoutMode == 2) {
+        if (layoutMode == 2 || sheetPaper) {
           if (n < 34) {
             status = VK_ERR_FORMAT;
             break;
           }
+          // fNoPls: paper, scale and orientation were never set.
           if (!(wsd::SheetU16(d + 10) & 4)) {
             const uint16_t scale = wsd::SheetU16(d + 2);
             // A scale the format does not allow (0 makes every page empty) is 100 %.
-            sheet->printScale = (scale < 10 || scale > 400) ? 1.0 : scale / 100.0;
+            if (layoutMode == 2) sheet->printScale = (scale < 10 || scale > 400) ? 1.0 : scale / 100.0;
+            sheet->paperSize = wsd::SheetU16(d);
+            sheet->landscape = (wsd::SheetU16(d + 10) & 2) ? 0 : 1;
           }
+        }
+        break;
+      case 0x0026:
+      case 0x0027:
+      case 0x0028:
+      case 0x0029:
+        if (n >= 8) {
+          double inches = 0;
+          std::memcpy(&inches, d, sizeof inches);
+          sheet->margins[r.h.type - 0x0026] = inches;
         }
         break;
       case 0x00E9: {

@@ -249,6 +249,10 @@ struct XlsSheet {
   XlsPageRect* pages = nullptr;
   int32_t pageCount = 0;
   double printScale = 1.0;
+  // Page set-up: paper-size code, orientation, margins in inches (left,
+  // right, top, bottom; the format's defaults when no record gives them).
+  int32_t paperSize = 1, landscape = 0;
+  double margins[4] = {0.75, 0.75, 1.0, 1.0};
   XlsSheetGeometry* geometry = nullptr;
   XlsPivotView* pivotViews = nullptr;
   int32_t pivotCount = 0;

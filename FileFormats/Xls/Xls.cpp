@@ -83,8 +83,10 @@ int Normalise(const RenderSettings& in, RenderSettings* out) {
 
 void ApplySettings(XlsWorkbook* wb, const RenderSettings& s, uint32_t flags) {
   wb->ApplyRenderSettings(s, flags);
-  wb->layoutMode = (flags & kXlsFlagPaginate) ? 2 : (s.PageSizeMode != 0 ? 1 : 0);
-  wb->fitFlag = s.PageSizeMode;
+  // A sheet's own paper is drawn as it is, never fitted to the host's page.
+  const bool sheetPaper = (flags & kXlsFlagSheetPaper) != 0;
+  wb->layoutMode = (flags & kXlsFlagPaginate) ? 2 : (s.PageSizeMode != 0 || sheetPaper ? 1 : 0);
+  wb->fitFlag = sheetPaper ? 0 : s.PageSizeMode;
 }
 
 // Parses into a fresh model; on success *out owns it (no temporary file,

@@ -20,6 +20,7 @@
 #include "OcrZoneCollection.h"
 #include "PageImage.h"
 #include "PagePreparation.h"
+#include "ZoneCharacters.h"
 #include "ProgressCallbackHelper.h"
 #include "vkbitmap.h"
 #include "vkimgcor.h"
@@ -64,6 +65,7 @@ struct ZoningRun {
   uint32_t extractedCount = 0;
   uint32_t extractedUsed = 0;
   BITMAPHANDLE* regionBitmap = nullptr;
+  std::vector<OcrRect> invertedText;  // white-on-dark blocks, page pixels
   ZoningRun() { OcrZoningOutputs_Init(&outputs); }
   ~ZoningRun() {
     if (regionBitmap && V_BitmapHasRgn(regionBitmap) == 1) V_FreeBitmapRgn(regionBitmap);
@@ -79,9 +81,15 @@ bool CentredIn(const OcrRect& b, const OcrRect& in) {
          b.top + b.bottom < 2 * in.bottom;
 }
 
+int64_t Area(const OcrRect& r) {
+  return r.right > r.left && r.bottom > r.top ? int64_t(r.right - r.left) * (r.bottom - r.top) : 0;
+}
+
 // The text extractor's zones of a run kept: its text and hand-print zones,
-// except those centred outside the area or on a table or picture the
-// general zoner found (those are read as such).
+// except those centred outside the area, on a table or picture the general
+// zoner found or lying mostly in its cells (those are read as such), or
+// centred on a white-on-dark block (the general zoner's text zone of the
+// block reads it).
 void KeepExtractedText(const OcrRect* area, OcrZoneCollection& zones, ZoningRun* run) {
   uint32_t kept = 0;
   for (uint32_t i = 0; i < run->extractedCount; ++i) {
@@ -89,11 +97,16 @@ void KeepExtractedText(const OcrRect* area, OcrZoneCollection& zones, ZoningRun*
     const OcrRect& b = entry.zone.Bounds;
     bool keep = (entry.zone.ZoneType == OcrZoneType_Text || entry.zone.ZoneType == OcrZoneType_Icr) &&
                 (!area || CentredIn(b, *area));
+    for (const OcrRect& block : run->invertedText) keep = keep && !CentredIn(b, block);
+    // A table read cell by cell lies in its cells, whose rules part them.
+    int64_t inCells = 0;
     for (size_t k = 0; keep && k < zones.Size(); ++k) {
       const OcrZoneRecord& z = zones.Entry(static_cast<int32_t>(k))->zone;
       if ((z.ZoneType == OcrZoneType_Table || z.ZoneType == OcrZoneType_Graphic) && CentredIn(b, z.Bounds))
         keep = false;
+      if (z.ZoneType == OcrZoneType_Table) inCells += Area(OcrRect_Intersect(b, z.Bounds));
     }
+    if (keep && inCells * 2 > Area(b)) keep = false;
     if (!keep) {
       OcrZoneEntry_Release(&entry);
       continue;
@@ -553,8 +566,23 @@ int32_t OcrPage_FindZones(OcrPage* page, Internal::ProgressCallbackHelper* progr
                                 VK_CB_INVERT_SRC);
     if (status != 1) return status;
   }
+  // White-on-dark text the page keeps as it is (the setting above off):
+  // zoning reads such a block as text, recognition inverts its part of
+  // every zone that reads text.
+  image->InvertedTextRects().clear();
+  if (inverted.empty() && (options & kZoneDetectText) && imageType != 1) {
+    VK_RECT* found = nullptr;
+    int32_t count = 0;
+    status = V_FindInvertedTextRegions(bitmap, &found, &count);
+    if (status != 1) return status;
+    for (int32_t i = 0; i < count; ++i)
+      image->InvertedTextRects().push_back({found[i].left, found[i].top, found[i].right, found[i].bottom});
+    V_GlobalFree(found);
+  }
 
   ZoningRun run;
+  for (const OcrRect& r : image->InvertedTextRects())
+    run.invertedText.push_back(OcrRect_Scale(r, 1.0 / scale));
   status = OcrZoning_DetectSpecialLines(zones, bitmap, options, &run.lines, scale);
   if (status != 1) return status;
   if (hasArea) {

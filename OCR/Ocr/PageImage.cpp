@@ -144,6 +144,7 @@ int32_t PageImage::Prepare(OcrPage* page, const BITMAPHANDLE* pageBitmap, int32_
   mobile_ = mobile;
   minimumFilterApplied_ = 0;
   graphicRects_.clear();
+  invertedText_.clear();
   // A picture stored without a resolution is read at the scan's it must be.
   const int32_t scan = OcrPage_ScanResolution(page_.Width, page_.Height, page_.XResolution, page_.YResolution);
   if (scan != page_.XResolution) page_.XResolution = page_.YResolution = scan;
@@ -213,6 +214,7 @@ void PageImage::Clear() {
   memset(&unused_, 0, sizeof(unused_));
   ownCopy_ = 0;
   graphicRects_.clear();
+  invertedText_.clear();
 }
 
 // One analysis on an engine instance over the processing bitmap; a request

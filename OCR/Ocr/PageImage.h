@@ -106,6 +106,10 @@ class PageImage {
   std::vector<OcrRect>& GraphicRects() { return graphicRects_; }
   // Ruling lines zoning found, on the processing bitmap.
   std::vector<OcrRect>& RulingLines() { return rulingLines_; }
+  // White-on-dark text blocks zoning found, on the processing bitmap:
+  // recognition's working form holds them inverted.
+  std::vector<OcrRect>& InvertedTextRects() { return invertedText_; }
+  const std::vector<OcrRect>& InvertedTextRects() const { return invertedText_; }
   PreprocessState& Preprocess() { return preprocess_; }
   // Forget cached orientation and skew results, or the page analysis.
   void DiscardDetections();
@@ -148,6 +152,7 @@ class PageImage {
   int32_t mobile_ = 0;
   std::vector<OcrRect> graphicRects_;
   std::vector<OcrRect> rulingLines_;
+  std::vector<OcrRect> invertedText_;
   PreprocessState preprocess_;
   alignas(8) BITMAPHANDLE zoning_;
   BilevelMemo bilevel_;

@@ -1,5 +1,6 @@
 #include "PagePreparation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "OcrPage.h"
 #include "PageImage.h"
 #include "RecognitionPipeline.h"
+#include "ZoneCharacters.h"
 #include "ProgressCallbackHelper.h"
 #include "vkbitmap.h"
 #include "vkimgcor.h"
@@ -429,6 +431,40 @@ RecognitionBitmap::~RecognitionBitmap() {
   if (owned) V_FreeBitmap(&own);
 }
 
+namespace {
+
+// A white-on-dark block's part of the working form, made again from the
+// source inverted: a form made whole sees a uniform dark band as paper and
+// leaves each letter in a dark halo, so inverting the form would not do.
+// rect is on the source; factor maps it onto the working form.
+int32_t RebinarizeInverted(const BITMAPHANDLE* source, const OcrRect& rect, const BinarizationSettings& settings,
+                           double sampling, double factor, BITMAPHANDLE* working) {
+  const OcrRect r = OcrRect_Intersect(rect, {0, 0, source->Width, source->Height});
+  if (r.right - r.left < 2 || r.bottom - r.top < 2) return 1;
+  BitmapHolder cut;
+  int32_t status = V_CopyBitmapRect(&cut.bitmap, source, sizeof(BITMAPHANDLE), r.left, r.top, r.right - r.left,
+                                    r.bottom - r.top);
+  if (status != 1) return status;
+  cut.held = true;
+  cut.bitmap.XResolution = source->XResolution;
+  cut.bitmap.YResolution = source->YResolution;
+  status = V_CombineBitmapKrn(&cut.bitmap, 0, 0, cut.bitmap.Width, cut.bitmap.Height, &cut.bitmap, 0, 0,
+                              VK_CB_INVERT_SRC);
+  if (status != 1) return status;
+  BitmapHolder form;
+  double enlargement = 1.0;
+  status = OcrPage_BinarizeForRecognition(&cut.bitmap, &form.bitmap, settings, sampling, &enlargement);
+  if (status != 1) return status;
+  form.held = true;
+  const int32_t x = static_cast<int32_t>(std::lround(r.left * factor));
+  const int32_t y = static_cast<int32_t>(std::lround(r.top * factor));
+  const int32_t w = std::min(form.bitmap.Width, working->Width - x), h = std::min(form.bitmap.Height, working->Height - y);
+  if (w <= 0 || h <= 0) return 1;
+  return V_CombineBitmap(working, x, y, w, h, &form.bitmap, 0, 0, VK_CB_COPY, 0);
+}
+
+}  // namespace
+
 int32_t OcrPage_PrepareRecognitionBitmap(OcrPage* page, const RecognitionPipeline* pipeline, RecognitionBitmap* out) {
   if (!page || !pipeline || !out) return VK_ERR_INVALID_PARAMETER;
   Internal::PageImage* image = page->Image();
@@ -459,6 +495,11 @@ int32_t OcrPage_PrepareRecognitionBitmap(OcrPage* page, const RecognitionPipelin
   out->owned = true;
   out->bitmap = &out->own;
   out->scale = scale * enlargement / s;
+  // White on dark reads as dark on light in every zone that reads text.
+  for (const OcrRect& r : image->InvertedTextRects()) {
+    status = RebinarizeInverted(source, r, settings, s, enlargement / s, &out->own);
+    if (status != 1) return status;
+  }
   return 1;
 }
 

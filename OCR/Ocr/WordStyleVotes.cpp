@@ -1,4 +1,5 @@
-// One style per word and one size per line where the page shows one. The
+// One style per word and one size per line where the page shows one, and
+// one slant and size per paragraph where most of it shows them. The
 // recogniser decides bold, italic and size letter by letter, and a few
 // letters of every word come out wrong; written as they are, every rich
 // format breaks words into runs of random looks. The letters of a word vote;
@@ -16,7 +17,7 @@ namespace vkocr {
 
 namespace {
 
-enum : uint32_t { kEndOfLine = 1, kEndOfZone = 8, kBreaks = 0x3F, kScripts = 0xC0 };
+enum : uint32_t { kEndOfLine = 1, kEndOfParagraph = 2, kEndOfZone = 8, kBreaks = 0x3F, kScripts = 0xC0 };
 constexpr uint32_t kVotedStyles[] = {0x1, 0x2, 0x4, 0x100};  // bold, italic, underline, strike-out
 
 // A line of at least this many words, this share of whose letters (as a
@@ -121,6 +122,47 @@ void SettleStyles(OcrCharacterRecord* c, const LineVotes& line) {
   }
 }
 
+// A paragraph is set in one face far more often than its lines each show:
+// one of at least this many words whose letters lie in italic words by
+// this share (as a fraction) is italic throughout, and its lines' sizes
+// within half a point of the paragraph's own size are that size.
+constexpr size_t kParagraphLookWords = 12;
+constexpr size_t kParagraphLookShare[2] = {3, 5};
+constexpr float kParagraphSizeSlack = 0.5f;
+
+void SettleParagraph(OcrCharacterRecord* c, const std::vector<LineVotes>& lines) {
+  if (lines.size() < 2) return;
+  size_t words = 0, letters = 0, marked = 0;
+  std::vector<std::pair<float, size_t>> sizes;  // size, letters
+  for (const LineVotes& line : lines)
+    for (size_t w = 0; w < line.words.size(); ++w) {
+      const std::vector<uint32_t>& voters = line.voters[w];
+      if (voters.empty()) continue;
+      ++words;
+      letters += voters.size();
+      if (c[voters[0]].FontStyles & 0x2) marked += voters.size();
+      const float size = c[voters[0]].FontSize;
+      if (size <= 0) continue;
+      auto at = std::find_if(sizes.begin(), sizes.end(), [&](const auto& s) { return s.first == size; });
+      if (at == sizes.end()) sizes.emplace_back(size, voters.size());
+      else at->second += voters.size();
+    }
+  if (words >= kParagraphLookWords && marked != letters &&
+      marked * kParagraphLookShare[1] >= letters * kParagraphLookShare[0])
+    for (const LineVotes& line : lines)
+      for (const Span& span : line.words) SetBit(c, span.first, span.last, 0x2, true);
+  if (sizes.empty()) return;
+  const float size =
+      std::max_element(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+          ->first;
+  for (const LineVotes& line : lines)
+    for (const Span& span : line.words)
+      for (uint32_t i = span.first; i <= span.last; ++i)
+        if (!(c[i].FontStyles & kScripts) && c[i].FontSize > 0 && c[i].FontSize != size &&
+            std::fabs(c[i].FontSize - size) <= kParagraphSizeSlack)
+          c[i].FontSize = size;
+}
+
 float Median(std::vector<float> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -170,9 +212,10 @@ int32_t PagesHelper_SettleWordStyles(OcrZoneCharactersRecord* list) {
   const uint32_t n = list->Count;
   try {
     LineVotes line;
+    std::vector<LineVotes> paragraph;
     uint32_t wordStart = 0;
     for (uint32_t i = 0; i < n; ++i) {
-      const bool lineEnd = (c[i].Positions & (kEndOfLine | kEndOfZone)) || i + 1 == n;
+      const bool lineEnd = (c[i].Positions & (kEndOfLine | kEndOfParagraph | kEndOfZone)) || i + 1 == n;
       if ((c[i].Positions & kBreaks) || lineEnd) {
         const Span w{wordStart, i};
         line.words.push_back(w);
@@ -182,8 +225,12 @@ int32_t PagesHelper_SettleWordStyles(OcrZoneCharactersRecord* list) {
       if (lineEnd) {
         SettleStyles(c, line);
         SettleSizes(c, line);
-        line.words.clear();
-        line.voters.clear();
+        paragraph.push_back(std::move(line));
+        line = LineVotes();
+      }
+      if ((c[i].Positions & (kEndOfParagraph | kEndOfZone)) || i + 1 == n) {
+        SettleParagraph(c, paragraph);
+        paragraph.clear();
       }
     }
   } catch (...) {

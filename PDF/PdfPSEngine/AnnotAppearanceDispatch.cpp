@@ -32,7 +32,8 @@ pdf_obj* DispatchInherited(fz_context* ctx, pdf_obj* obj, pdf_obj* key) {
 // The generators that draw each type; widgets keep their own states.
 bool DispatcherDraws(fz_context* ctx, pdf_obj* annot) {
   switch (annot_type_code(ctx, annot)) {
-    case kVAnnotText: case kVAnnotHighlight: case kVAnnotUnderline: case kVAnnotStrikeOut: case kVAnnotInk:
+    case kVAnnotText: case kVAnnotHighlight: case kVAnnotUnderline: case kVAnnotSquiggly: case kVAnnotStrikeOut:
+    case kVAnnotInk:
     case kVAnnotSquare: case kVAnnotCircle: case kVAnnotPolygon: case kVAnnotPolyLine: case kVAnnotStamp:
     case kVAnnotFreeText:
       return true;
@@ -348,6 +349,7 @@ void pdf_update_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot)
         break;
       case kVAnnotHighlight:
       case kVAnnotUnderline:
+      case kVAnnotSquiggly:
       case kVAnnotStrikeOut:
         build_text_markup_appearance(ctx, doc, annot, type);
         break;

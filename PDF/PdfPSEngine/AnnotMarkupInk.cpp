@@ -1,4 +1,6 @@
-// Highlight, underline and strike-out lines, and ink strokes.
+// Highlight, underline, squiggly and strike-out lines, and ink strokes.
+#include <algorithm>
+
 #include <math.h>
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
@@ -53,13 +55,14 @@ float* read_quad_points(fz_context* ctx, pdf_obj* annot, int* count) {
   float* points = static_cast<float*>(fz_malloc(ctx, sizeof(float) * size_t(n)));
   for (int i = 0; i < n; ++i) {
     points[i] = pdf_array_get_real(ctx, quads, i);
-    const bool across = i % 2 == 0;
-    const float low = across ? reach.x0 : reach.y0, high = across ? reach.x1 : reach.y1;
-    // Also refuses NaN, which no comparison holds for.
-    if (!(points[i] >= low && points[i] <= high)) {
+    if (!ami::MarkupCoordinateUsable(points[i])) {
       fz_free(ctx, points);
       return nullptr;
     }
+    // Beyond the page's reach nothing shows: the quad ends there.
+    const bool across = i % 2 == 0;
+    const float low = across ? reach.x0 : reach.y0, high = across ? reach.x1 : reach.y1;
+    points[i] = fz_clamp(points[i], low, high);
   }
   *count = n / 2;
   return points;
@@ -155,6 +158,95 @@ void draw_markup_lines(fz_context* ctx, pdf_document* doc, pdf_annot* annot, con
   fz_catch(ctx) fz_rethrow(ctx);
 }
 
+namespace annot_markup_ink_detail {
+
+// Points of all of one annotation's waves: a hostile list of long, thin
+// quads still draws a bounded path (the quads past it get a straight line).
+constexpr int kWavePointBudget = 1 << 18;
+
+// A wave along the lower edge of each quad (upper left, upper right, lower
+// left, lower right), its size set by the quad's height; the line width.
+float AppendWaves(fz_context* ctx, fz_path* path, const fz_point* q, int count) {
+  float widest = 0;
+  int budget = kWavePointBudget;
+  for (int k = 0; k < count / 4; ++k) {
+    const fz_point* p = q + 4 * k;
+    const float length = hypotf(p[3].x - p[2].x, p[3].y - p[2].y);
+    const float height = hypotf(p[0].x - p[2].x, p[0].y - p[2].y);
+    if (length <= 0 || height <= 0) continue;
+    const fz_point along = fz_make_point((p[3].x - p[2].x) / length, (p[3].y - p[2].y) / length);
+    const fz_point up = fz_make_point((p[0].x - p[2].x) / height, (p[0].y - p[2].y) / height);
+    const float step = height / 8, amplitude = height / 16, base = height / 10;
+    // A quad thousands of heights long still draws a bounded path.
+    const int steps = std::max(1, std::min({int(fminf(ceilf(length / step), 10000.0f)), budget}));
+    budget = std::max(0, budget - steps);
+    for (int i = 0; i <= steps; ++i) {
+      const float t = fminf(i * (length / steps), length);
+      const float rise = base + (i % 2 ? amplitude : -amplitude);
+      const float x = p[2].x + along.x * t + up.x * rise, y = p[2].y + along.y * t + up.y * rise;
+      if (i == 0)
+        fz_moveto(ctx, path, x, y);
+      else
+        fz_lineto(ctx, path, x, y);
+    }
+    widest = fmaxf(widest, height / 20);
+  }
+  return fmaxf(widest, 0.5f);
+}
+
+// The path stroked with round joins and caps as the annotation's normal
+// appearance, the bounds grown by the width.
+void StrokeAsAppearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot, const fz_path* path, float width,
+                        const float colour[3], float opacity, fz_rect bounds) {
+  const fz_matrix ctm = annot_page_ctm(ctx, annot);
+  fz_display_list* list = nullptr;
+  fz_device* dev = nullptr;
+  fz_stroke_state* stroke = nullptr;
+  fz_var(list);
+  fz_var(dev);
+  fz_var(stroke);
+  fz_try(ctx) {
+    dev = new_annot_drawing_device(ctx, annot, ctm, &list);
+    stroke = fz_new_stroke_state(ctx);
+    stroke->linewidth = width;
+    stroke->linejoin = FZ_LINEJOIN_ROUND;
+    stroke->start_cap = stroke->end_cap = FZ_LINECAP_ROUND;
+    fz_stroke_path(ctx, dev, path, stroke, ctm, fz_device_rgb(ctx), colour, opacity, fz_default_color_params);
+    finish_annot_appearance(ctx, doc, annot, dev, list, fz_expand_rect(bounds, width));
+  }
+  fz_always(ctx) {
+    fz_drop_device(ctx, dev);
+    fz_drop_display_list(ctx, list);
+    fz_drop_stroke_state(ctx, stroke);
+  }
+  fz_catch(ctx) fz_rethrow(ctx);
+}
+
+}  // namespace annot_markup_ink_detail
+
+void draw_markup_squiggles(fz_context* ctx, pdf_document* doc, pdf_annot* annot, const float colour[3],
+                           float opacity) {
+  namespace ami = annot_markup_ink_detail;
+  int count = 0;
+  float* raw = read_quad_points(ctx, annot_dict(ctx, annot), &count);
+  if (!raw) return;
+  const fz_point* q = reinterpret_cast<fz_point*>(raw);
+  fz_rect bounds = fz_make_rect(q[0].x, q[0].y, q[0].x, q[0].y);
+  for (int i = 1; i < count; ++i) bounds = fz_include_point_in_rect(bounds, q[i]);
+  fz_path* path = nullptr;
+  fz_var(path);
+  fz_try(ctx) {
+    path = fz_new_path(ctx);
+    const float width = ami::AppendWaves(ctx, path, q, count);
+    ami::StrokeAsAppearance(ctx, doc, annot, path, width, colour, opacity, bounds);
+  }
+  fz_always(ctx) {
+    fz_drop_path(ctx, path);
+    fz_free(ctx, raw);
+  }
+  fz_catch(ctx) fz_rethrow(ctx);
+}
+
 void build_text_markup_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot, int type) {
   float colour[3];
   float opacity = 1, thickness = 0.07f, height;
@@ -169,6 +261,9 @@ void build_text_markup_appearance(fz_context* ctx, pdf_document* doc, pdf_annot*
   } else if (type == kVAnnotStrikeOut) {
     colour[0] = 1, colour[1] = 0, colour[2] = 0;
     height = 0.475f;
+  } else if (type == kVAnnotSquiggly) {
+    colour[0] = 0, colour[1] = 0, colour[2] = 0;
+    height = 0;
   } else {
     return;
   }
@@ -178,7 +273,10 @@ void build_text_markup_appearance(fz_context* ctx, pdf_document* doc, pdf_annot*
       const float v = pdf_array_get_real(ctx, c, i);
       colour[i] = v > 0 ? (v < 1 ? v : 1) : 0;  // NaN reads as 0
     }
-  draw_markup_lines(ctx, doc, annot, colour, opacity, thickness, height);
+  if (type == kVAnnotSquiggly)
+    draw_markup_squiggles(ctx, doc, annot, colour, opacity);
+  else
+    draw_markup_lines(ctx, doc, annot, colour, opacity, thickness, height);
 }
 
 void ink_spline_controls(fz_context* ctx, const float* points, int n, float* controls) {

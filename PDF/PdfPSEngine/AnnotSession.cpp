@@ -373,7 +373,7 @@ int GenerateAppearance(PdfAppearanceSession* session, PdfEngineAnnotation* item,
     page = load_page_with_annot_appearances(ctx, doc, pdf_count_pages(ctx, doc) - 1);
     pdf_annot* annot = pdf_first_annot(ctx, reinterpret_cast<pdf_page*>(page));
     if (!annot) fz_throw(ctx, FZ_ERROR_GENERIC, "not an annotation of a page");
-    // Kinds without a generator (Squiggly) have no AP: a null handle.
+    // Kinds without a generator (Caret) have no AP: a null handle.
     pdf_obj* ap = pdf_dict_get(ctx, pdf_annot_obj(ctx, annot), PDF_NAME(AP));
     if (pdf_dict_get(ctx, ap, PDF_NAME(N))) handle = NewAppearanceHandle(ap, session);
   }

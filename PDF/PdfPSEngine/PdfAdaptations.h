@@ -238,10 +238,19 @@ uint32_t v_convert_utf8_to_glyphs(fz_context* ctx, fz_font* font, const char* te
 // hexadecimal serial, DER names and SHA-1 fingerprint, key, key usage in
 // the engine's bits: digitalSignature 2 ... decipherOnly 0x200, validity in
 // seconds since 1970 UTC). Strings are malloc'd; the record owns them.
+// How a signature check failed (PdfSignatureResult::failureKind).
+constexpr int kFailureCrypto = 2;     // the crypto library failed
+constexpr int kFailureDigest = 3;     // the signed bytes' digest is not the signed one
+constexpr int kFailureSignature = 4;  // the signature over the signed attributes is wrong
+// What the byte range covers (PdfSignatureResult::coverage).
+constexpr int kCoversDocument = 0;     // the whole file but the Contents string
+constexpr int kCoversPart = 1;         // less than that, or ranges outside the file
+constexpr int kCoversEarlierRevision = 2;  // a revision that later updates follow
 struct PdfSignatureResult {
   int version;
   int detailsPresent;
-  int failureKind;  // 2: the crypto library failed; 0: the signature or chain did not verify
+  int failureKind;  // 0: nothing failed, or only the chain did not verify; else kFailure*
+  int coverage;     // kCovers*
   char* issuerName;
   char* subjectName;
   char* serialNumber;

@@ -76,13 +76,18 @@ fz_page* load_page_with_annot_appearances(fz_context* ctx, pdf_document* doc, in
 // negative status.
 int update_marked_annot_appearances(fz_context* ctx, pdf_document* doc);
 
-// Highlight (8), Underline (9) and StrikeOut (11); other codes do nothing.
+// Highlight (8), Underline (9), Squiggly (10) and StrikeOut (11); other
+// codes do nothing.
 void build_text_markup_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot, int type);
+// A wave along the lower edge of each quad.
+void draw_markup_squiggles(fz_context* ctx, pdf_document* doc, pdf_annot* annot, const float colour[3],
+                           float opacity);
 void draw_markup_lines(fz_context* ctx, pdf_document* doc, pdf_annot* annot, const float colour[3], float opacity,
                        float thickness, float lineHeight);
 // QuadPoints as count points (context memory), or null when absent, not a
-// multiple of 8 long, holding more than 4096 quads or a coordinate beyond
-// the page's reach (its box grown by its size each way).
+// multiple of 8 long, holding more than 4096 quads or a coordinate that is
+// not finite; coordinates end at the page's reach (its box grown by its
+// size each way).
 float* read_quad_points(fz_context* ctx, pdf_obj* annot, int* count);
 void build_ink_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot);
 // Control points of the spline through n points (x, y pairs): 4 (n - 1)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -82,9 +83,28 @@ int LoadCryptoLibrary() {
     *alias.first = reinterpret_cast<int (*)(const EVP_PKEY*)>(f);
     complete = complete && f != nullptr;
   }
+  t.PKCS12_verify_mac = reinterpret_cast<int (*)(PKCS12*, const char*, int)>(GetProcAddress(library, "PKCS12_verify_mac"));
+  t.OSSL_PROVIDER_load = reinterpret_cast<void* (*)(void*, const char*)>(GetProcAddress(library, "OSSL_PROVIDER_load"));
   // The library stays loaded for the process, bound or not.
   pecd::g_cryptoState = complete ? VK_SUCCESS : VK_ERR_NO_CRYPTO;
   return pecd::g_cryptoState;
+}
+
+int LoadLegacyCiphers(const CryptoTable& table) {
+  if (!table.OSSL_PROVIDER_load) return VK_SUCCESS;
+  static std::mutex lock;
+  static int state = 0;
+  // Providers stay loaded for the process, as the library itself is; their
+  // handles are kept.
+  static void* providers[2] = {nullptr, nullptr};
+  std::lock_guard<std::mutex> hold(lock);
+  if (state == 0) {
+    providers[0] = table.OSSL_PROVIDER_load(nullptr, "legacy");
+    providers[1] = table.OSSL_PROVIDER_load(nullptr, "default");
+    table.ERR_clear_error();
+    state = providers[0] && providers[1] ? VK_SUCCESS : VK_ERR_NOT_AVAILABLE;
+  }
+  return state;
 }
 
 const CryptoTable* BoundCrypto() {

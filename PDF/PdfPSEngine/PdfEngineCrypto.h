@@ -30,7 +30,19 @@ struct CryptoTable {
 #undef VK_PDF_CRYPTO_MEMBER
   int (*EVP_PKEY_bits)(const EVP_PKEY*);
   int (*EVP_PKEY_size)(const EVP_PKEY*);
+  // Optional (null when the library lacks them): the MAC check that tells a
+  // wrong password from a cipher the library does not run, and OpenSSL 3's
+  // provider loader.
+  int (*PKCS12_verify_mac)(PKCS12*, const char*, int);
+  void* (*OSSL_PROVIDER_load)(void*, const char*);
 };
+
+// OpenSSL 3 keeps RC2 and the other ciphers of older PKCS#12 writers in its
+// legacy provider: loads it once per process with the default provider
+// (which an explicit load would otherwise displace). 1 when it is loaded,
+// or when the library has no providers (its ciphers are all built in);
+// -16 when the provider cannot be had.
+int LoadLegacyCiphers(const CryptoTable& table);
 
 // Binds once per process (the library lookup prefers the toolkit's resource
 // directory): 1, or -1864 for good.

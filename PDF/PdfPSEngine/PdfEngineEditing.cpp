@@ -372,6 +372,10 @@ VK_API(int) V_PdfEngineRotatePdfDocument(PdfEngineFileObject* file, PdfEnginePas
   if (status != VK_SUCCESS) return status;
   status = entry.InstallFonts();
   if (status != VK_SUCCESS) return status;
+  // A page turns by quarter turns only: any other angle writes a Rotate
+  // that readers ignore or read differently.
+  for (int index = first; index <= last; ++index)
+    if (rotations[index - first] % 90 != 0) return VK_ERR_INVALID_PARAMETER;
   fz_context* ctx = entry.ctx;
   fz_try(ctx) {
     for (int index = first; index <= last; ++index) {

@@ -398,7 +398,8 @@ int SvgConvert(PdfEngineFileObject* file, int32_t pageNumber, PdfEnginePasswordC
       fz_link* handed = links;
       links = nullptr;
       svg_apply_page_links(ctx, list, handed);
-      handle = V_PdfFileRedirectedOpen(path, 0x242, 0x100);
+      // 0666 less the process's umask, as other tools create files.
+      handle = V_PdfFileRedirectedOpen(path, 0x242, 0666);
       if (handle == VK_INVALID_RHANDLE) {
         fz_warn(ctx, "cannot create file '%s': %s", path, strerror(errno));
         status = VK_ERR_FILE_CREATE;

@@ -9,16 +9,28 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "PdfAdaptations.h"
 #include "PdfEngineFrame.h"
 #include "PdfEngineSave.h"
 #include "PdfEngineWriters.h"
+#include "XmpPacket.h"
 #include "vkkrn_memory.h"
 #include "vkpdf.h"
 #include "vkstatus.h"
 
 namespace pdf_engine_properties_detail {
+
+using pdfengine::XmpProperty;
+using pdfengine::XmpValueKind;
+
+constexpr const char* kDublinCore = "http://purl.org/dc/elements/1.1/";
+constexpr const char* kXmpBasic = "http://ns.adobe.com/xap/1.0/";
+constexpr const char* kAdobePdf = "http://ns.adobe.com/pdf/1.3/";
+
+// Metadata streams larger than this are not rewritten.
+constexpr size_t kLargestXmp = size_t(64) << 20;
 
 struct PropertyRow {
   const char* infoKey;
@@ -73,30 +85,6 @@ bool PdfDateToXmp(const std::string& text, std::string* out) {
   return true;
 }
 
-// Replaces the text of the first rdf:li after <name>; unchanged when a piece
-// is missing.
-void ReplaceXmpListItem(std::string* packet, const std::string& name, const std::string& text) {
-  const size_t open = packet->find("<" + name + ">");
-  if (open == std::string::npos) return;
-  const size_t li = packet->find("<rdf:li", open);
-  if (li == std::string::npos) return;
-  const size_t gt = packet->find('>', li);
-  if (gt == std::string::npos) return;
-  const size_t close = packet->find("</rdf:li>", gt);
-  if (close == std::string::npos) return;
-  packet->replace(gt + 1, close - gt - 1, text);
-}
-
-void ReplaceXmpSimple(std::string* packet, const std::string& name, const std::string& text) {
-  const size_t at = packet->find(name);
-  if (at == std::string::npos) return;
-  const size_t gt = packet->find('>', at);
-  if (gt == std::string::npos) return;
-  const size_t close = packet->find("</", gt);
-  if (close == std::string::npos) return;
-  packet->replace(gt + 1, close - gt - 1, text);
-}
-
 void PutMetadata(fz_context* ctx, pdf_document* doc, pdf_obj* root, const void* bytes, size_t n) {
   fz_buffer* buffer = fz_new_buffer_from_copied_data(ctx, static_cast<const unsigned char*>(bytes), n);
   pdf_obj* dict = nullptr;
@@ -119,21 +107,26 @@ void PutMetadata(fz_context* ctx, pdf_document* doc, pdf_obj* root, const void* 
   fz_catch(ctx) fz_rethrow(ctx);
 }
 
+// Where each row's value lives in XMP, in the order of the rows.
+const XmpProperty kXmpPlaces[kPropertyRows] = {
+    {kDublinCore, "dc", "creator", XmpValueKind::kOrderedList, {}},
+    {kXmpBasic, "xmp", "CreatorTool", XmpValueKind::kText, {}},
+    {kAdobePdf, "pdf", "Keywords", XmpValueKind::kText, {}},
+    {kAdobePdf, "pdf", "Producer", XmpValueKind::kText, {}},
+    {kDublinCore, "dc", "description", XmpValueKind::kLanguageAlternative, {}},
+    {kDublinCore, "dc", "title", XmpValueKind::kLanguageAlternative, {}},
+    {kXmpBasic, "xmp", "CreateDate", XmpValueKind::kText, {}},
+    {kXmpBasic, "xmp", "ModifyDate", XmpValueKind::kText, {}}};
+
+// The written rows' Info values set in the metadata stream; a stream that
+// is not well-formed XMP is left as it is rather than damaged further.
 void UpdateXmpFromInfo(fz_context* ctx, pdf_document* doc, const PropertyRow* rows, int count) {
   pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
   pdf_obj* info = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Info));
   pdf_obj* metadata = pdf_dict_get(ctx, root, PDF_NAME(Metadata));
   if (!pdf_is_stream(ctx, metadata)) return;
-  fz_buffer* bytes = pdf_load_stream(ctx, metadata);
-  std::string packet;
-  fz_try(ctx) {
-    unsigned char* data = nullptr;
-    const size_t n = fz_buffer_storage(ctx, bytes, &data);
-    packet.assign(reinterpret_cast<const char*>(data), n);
-  }
-  fz_always(ctx) fz_drop_buffer(ctx, bytes);
-  fz_catch(ctx) fz_rethrow(ctx);
-  for (int i = 0; i < count; ++i) {
+  std::vector<XmpProperty> changes;
+  for (int i = 0; i < count && i < kPropertyRows; ++i) {
     if (!rows[i].written) continue;
     pdf_obj* value = pdf_dict_gets(ctx, info, rows[i].infoKey);
     if (!pdf_is_string(ctx, value)) continue;
@@ -143,12 +136,21 @@ void UpdateXmpFromInfo(fz_context* ctx, pdf_document* doc, const PropertyRow* ro
       std::string converted;
       if (PdfDateToXmp(text, &converted)) text = converted;
     }
-    text = XmlEscape(text);
-    if (strstr(rows[i].xmpName, "dc:") || strstr(rows[i].xmpName, "pdf:"))
-      ReplaceXmpListItem(&packet, rows[i].xmpName, text);
-    else
-      ReplaceXmpSimple(&packet, rows[i].xmpName, text);
+    changes.push_back(kXmpPlaces[i]);
+    changes.back().value = text;
   }
+  if (changes.empty()) return;
+  bool tooLarge = false;
+  fz_buffer* bytes = pdfengine::ReadStreamBounded(ctx, metadata, kLargestXmp, &tooLarge);
+  std::string packet;
+  fz_try(ctx) {
+    unsigned char* data = nullptr;
+    const size_t n = fz_buffer_storage(ctx, bytes, &data);
+    packet.assign(reinterpret_cast<const char*>(data), n);
+  }
+  fz_always(ctx) fz_drop_buffer(ctx, bytes);
+  fz_catch(ctx) fz_rethrow(ctx);
+  if (tooLarge || !pdfengine::SetXmpProperties(&packet, changes)) return;
   PutMetadata(ctx, doc, root, packet.data(), packet.size());
 }
 
@@ -222,9 +224,16 @@ void WriteDocumentProperties(fz_context* ctx, pdf_document* doc, const PdfEngine
   if (!p) return;
   prd::PropertyRow rows[prd::kPropertyRows];
   prd::InitRows(rows);
+  const char* texts[6] = {p->author, p->creator, p->keywords, p->producer, p->subject, p->title};
+  bool anything = p->creationTime > 0 || p->modTime > 0;
+  for (const char* text : texts) anything = anything || (text && *text);
   pdf_obj* info = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Info));
+  // A document without Info gets one: the properties must not vanish.
+  if (anything && !pdf_is_dict(ctx, info)) {
+    info = pdf_add_new_dict(ctx, doc, 8);
+    pdf_dict_put_drop(ctx, pdf_trailer(ctx, doc), PDF_NAME(Info), info);
+  }
   if (pdf_is_dict(ctx, info)) {
-    const char* texts[6] = {p->author, p->creator, p->keywords, p->producer, p->subject, p->title};
     for (int i = 0; i < 6; ++i) {
       if (!texts[i] || !*texts[i]) continue;
       pdf_dict_puts_drop(ctx, info, rows[i].infoKey, pdf_new_text_string(ctx, texts[i]));
@@ -232,7 +241,8 @@ void WriteDocumentProperties(fz_context* ctx, pdf_document* doc, const PdfEngine
     }
     const int64_t times[2] = {p->creationTime, p->modTime};
     for (int i = 0; i < 2; ++i) {
-      if (times[i] < 0) continue;
+      // Zero (a record cleared to zero) and negative times keep the date.
+      if (times[i] <= 0) continue;
       const time_t t = time_t(times[i]);
       struct tm when = {};
       if (!gmtime_r(&t, &when)) continue;

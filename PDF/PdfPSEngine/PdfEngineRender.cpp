@@ -30,13 +30,20 @@ struct EngineCookie {
   int status;
 };
 
+void RunOwnAppearance(fz_context* ctx, pdf_page* page, pdf_annot* annot, fz_device* dev, fz_cookie* cookie) {
+  pdf_obj* ap = pdf_annot_ap(ctx, annot);
+  // Appearances the library made up itself live in the local xref.
+  if (!ap || pdf_is_local_object(ctx, page->doc, ap)) return;
+  pdf_run_annot(ctx, annot, dev, fz_identity, cookie);
+}
+
+// The page's annotations, then its form widgets (the library keeps them in
+// a list of their own), each by its stored or engine-made appearance.
 void RunOwnAppearances(fz_context* ctx, pdf_page* page, fz_device* dev, fz_cookie* cookie) {
-  for (pdf_annot* annot = pdf_first_annot(ctx, page); annot; annot = pdf_next_annot(ctx, annot)) {
-    pdf_obj* ap = pdf_annot_ap(ctx, annot);
-    // Appearances the library made up itself live in the local xref.
-    if (!ap || pdf_is_local_object(ctx, page->doc, ap)) continue;
-    pdf_run_annot(ctx, annot, dev, fz_identity, cookie);
-  }
+  for (pdf_annot* annot = pdf_first_annot(ctx, page); annot; annot = pdf_next_annot(ctx, annot))
+    RunOwnAppearance(ctx, page, annot, dev, cookie);
+  for (pdf_annot* widget = pdf_first_widget(ctx, page); widget; widget = pdf_next_widget(ctx, widget))
+    RunOwnAppearance(ctx, page, widget, dev, cookie);
 }
 
 // Type 3 glyphs larger than this many pixels miss the library's glyph cache:

@@ -5,13 +5,17 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <random>
 
 #include "PdfAdaptations.h"
 #include "PdfAnnotAppearance.h"
@@ -26,6 +30,22 @@ namespace pdf_engine_save_detail {
 int CreateError() {
   const int status = V_OsGetLastError(VK_ERR_FILE_CREATE);
   return status < 0 ? status : VK_ERR_FILE_CREATE;
+}
+
+// A new file beside the target, made with mode 0666 so that the process's
+// umask applies as for any other tool's output (mkstemp would make 0600);
+// the name is stored in temp. -1 when none can be made.
+int CreateBeside(const std::string& target, std::string* temp) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device seed;
+  std::mt19937 pick(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *temp = target + ".";
+    for (int i = 0; i < 8; ++i) *temp += kLetters[pick() % (sizeof kLetters - 1)];
+    const int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
 }
 
 pdf_write_options WriterOptions(const pdfengine::EngineSaveOptions* o) {
@@ -89,7 +109,7 @@ int SaveEngineDocument(fz_context* ctx, pdf_document* doc, const char* path, con
     return status;
   }
   if (V_UsesRedirectIO(path, 0)) {
-    const intptr_t handle = V_PdfFileRedirectedOpen(path, 0x242, 0600);
+    const intptr_t handle = V_PdfFileRedirectedOpen(path, 0x242, 0666);
     if (handle == intptr_t(VK_INVALID_RHANDLE)) return svd::CreateError();
     const int status = svd::WriteToHandle(ctx, doc, handle, &w);
     if (status != VK_SUCCESS) remove(path);
@@ -100,13 +120,13 @@ int SaveEngineDocument(fz_context* ctx, pdf_document* doc, const char* path, con
     target = resolved;
     free(resolved);
   }
-  std::string temp = target + ".XXXXXX";
-  const int fd = mkstemp(&temp[0]);
+  std::string temp;
+  const int fd = svd::CreateBeside(target, &temp);
   if (fd < 0) return svd::CreateError();
   struct stat old;
   if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) (void)fchmod(fd, old.st_mode & 07777);
   close(fd);
-  const intptr_t handle = V_PdfFileRedirectedOpen(temp.c_str(), 0x242, 0600);
+  const intptr_t handle = V_PdfFileRedirectedOpen(temp.c_str(), 0x242, 0666);
   int status = handle == intptr_t(VK_INVALID_RHANDLE) ? svd::CreateError() : svd::WriteToHandle(ctx, doc, handle, &w);
   if (status == VK_SUCCESS && rename(temp.c_str(), target.c_str()) != 0) status = svd::CreateError();
   if (status != VK_SUCCESS) remove(temp.c_str());

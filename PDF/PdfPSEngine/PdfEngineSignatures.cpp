@@ -123,7 +123,10 @@ int CreateDigest(fz_context* ctx, pdf_pkcs7_signer* base, fz_stream* in, unsigne
 }
 
 // The signer of a PKCS#12 file: VK_SUCCESS, -1864, -14 when it cannot be
-// read, -912 when the password does not open it.
+// read, -912 when the password does not open it, -16 when the password is
+// right but its ciphers (RC2 of older writers) need the crypto library's
+// legacy provider and that cannot be loaded, -9 when it still does not
+// decode.
 int NewSigner(fz_context* ctx, const char* path, const char* password, EngineSigner** out) {
   *out = nullptr;
   const pdfengine::CryptoTable* c = pdfengine::BoundCrypto();
@@ -142,14 +145,36 @@ int NewSigner(fz_context* ctx, const char* path, const char* password, EngineSig
   X509* cert = nullptr;
   EVP_PKEY* key = nullptr;
   STACK_OF(X509)* chain = nullptr;
-  const int parsed = c->PKCS12_parse(p12, password ? password : "", &key, &cert, &chain);
-  c->PKCS12_free(p12);
-  c->ERR_clear_error();
-  if (parsed != 1 || !cert || !key) {
+  const char* secret = password ? password : "";
+  auto parse = [&] {
+    const int parsed = c->PKCS12_parse(p12, secret, &key, &cert, &chain);
+    c->ERR_clear_error();
+    if (parsed == 1 && cert && key) return true;
     if (cert) c->X509_free(cert);
     if (key) c->EVP_PKEY_free(key);
     FreeCertificateStack(*c, chain);
-    return VK_ERR_WRONG_PASSWORD;
+    cert = nullptr, key = nullptr, chain = nullptr;
+    return false;
+  };
+  int status = VK_SUCCESS;
+  if (!parse()) {
+    // A MAC the password opens: the bags' cipher is what failed.
+    const bool macOpens = c->PKCS12_verify_mac && c->PKCS12_verify_mac(p12, secret, -1) == 1;
+    c->ERR_clear_error();
+    if (!macOpens)
+      status = VK_ERR_WRONG_PASSWORD;
+    else if (!c->OSSL_PROVIDER_load)
+      status = VK_ERR_FORMAT;
+    else if (pdfengine::LoadLegacyCiphers(*c) != VK_SUCCESS)
+      status = VK_ERR_NOT_AVAILABLE;
+    else if (!parse())
+      status = VK_ERR_FORMAT;
+  }
+  c->PKCS12_free(p12);
+  if (status != VK_SUCCESS) {
+    if (status == VK_ERR_NOT_AVAILABLE)
+      fz_warn(ctx, "the certificate's ciphers need the crypto library's legacy provider, which cannot be loaded");
+    return status;
   }
   EngineSigner* s = nullptr;
   fz_try(ctx) s = fz_malloc_struct(ctx, EngineSigner);
@@ -179,6 +204,18 @@ int NewSigner(fz_context* ctx, const char* path, const char* password, EngineSig
   s->maxDigest = size < 2048 ? 2048 : size;
   *out = s;
   return VK_SUCCESS;
+}
+
+// The record's status: undecodable data first, then what the check found
+// wrong with the signed bytes, then what the byte range leaves out.
+int RecordStatus(int verdict, bool signedField, const PdfSignatureResult& r) {
+  if (r.failureKind == kFailureCrypto) return VK_PDF_SIGNATURE_UNREADABLE;
+  if (r.failureKind == kFailureDigest) return VK_PDF_SIGNATURE_DIGEST_MISMATCH;
+  if (r.failureKind == kFailureSignature) return VK_PDF_SIGNATURE_INVALID;
+  if (r.coverage == kCoversPart) return VK_PDF_SIGNATURE_PARTIAL_RANGE;
+  if (verdict == 0 && signedField && !r.detailsPresent) return VK_PDF_SIGNATURE_UNREADABLE;
+  if (r.coverage == kCoversEarlierRevision) return VK_PDF_SIGNATURE_CHANGED_AFTER;
+  return VK_PDF_SIGNATURE_INTACT;
 }
 
 bool IsSignatureWidget(fz_context* ctx, pdf_annot* widget) {
@@ -283,7 +320,7 @@ int collect_page_signatures(fz_context* ctx, pdf_document* doc, PdfEngineFileObj
     char message[1000];
     const int verdict = v_pdf_check_signature(ctx, doc, field, message, sizeof message, &result);
     const bool signedField = pdf_signature_is_signed(ctx, doc, field) != 0;
-    item.status = result.failureKind == 2 || (verdict == 0 && signedField && !result.detailsPresent) ? 2 : 0;
+    item.status = psd::RecordStatus(verdict, signedField, result);
     if (result.detailsPresent) {
       item.examined = 1;
       item.certificateVersion = result.version;

@@ -1,6 +1,9 @@
 // PKCS#7 signature check over libcrypto, bound at run time by name through
 // the shared crypto binding: digests over the signed bytes, every signer
 // verified against the store, the signer certificate's details recorded.
+#include <algorithm>
+#include <cctype>
+
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -35,6 +38,7 @@ namespace pkcs7_verify_detail {
   X(ASN1_STRING_length) X(ASN1_STRING_get0_data) X(ASN1_STRING_type) X(X509_get_issuer_name)                     \
   X(X509_get_subject_name) X(i2d_X509_NAME) X(X509_digest) X(X509_get_extension_flags)     \
   X(X509_get_key_usage) X(X509_get0_notBefore) X(X509_get0_notAfter) X(ERR_peek_error) X(ERR_error_string_n)    \
+  X(ERR_peek_last_error)                                                                                         \
   X(X509_verify_cert_error_string) X(OBJ_obj2nid) X(CRYPTO_free) X(d2i_PKCS7) X(PKCS7_free) X(BIO_new_mem_buf)  \
   X(X509_STORE_new) X(X509_STORE_free) X(X509_STORE_add_cert) X(BIO_pop) X(BIO_free) X(X509_NAME_entry_count)     \
   X(X509_NAME_get_entry) X(X509_NAME_ENTRY_get_object) X(X509_NAME_ENTRY_get_data) X(OBJ_nid2sn) X(OBJ_obj2txt)  \
@@ -286,6 +290,13 @@ int VerifySigners(const CryptoCalls& c, X509_STORE* store, PKCS7* p7, BIO* signe
         c.ERR_error_string_n(c.ERR_peek_error(), text, sizeof text);
         CopyText(error, errorSize, text);
         if (result) result->failureKind = 2;
+      } else if (rc <= 0) {
+        // The chain held: the signed bytes' digest differs from the signed
+        // attributes' message digest, or the signature over them is wrong.
+        const unsigned long last = c.ERR_peek_last_error();
+        const bool digest = ERR_GET_LIB(last) == ERR_LIB_PKCS7 && ERR_GET_REASON(last) == PKCS7_R_DIGEST_FAILURE;
+        CopyText(error, errorSize, digest ? "Digest mismatch" : "Signature mismatch");
+        if (result) result->failureKind = digest ? kFailureDigest : kFailureSignature;
       } else {
         char head[300];
         snprintf(head, sizeof head, "%s(%d): ", c.X509_verify_cert_error_string(chainError), chainError);
@@ -302,6 +313,50 @@ int VerifySigners(const CryptoCalls& c, X509_STORE* store, PKCS7* p7, BIO* signe
   c.X509_STORE_CTX_cleanup(ctx);
   c.X509_STORE_CTX_free(ctx);
   return verdict;
+}
+
+// A Contents string longer than this is not a signature's hole.
+constexpr int64_t kMaxContentsHole = int64_t(16) << 20;
+
+bool IsPdfWhitespace(unsigned char b) {
+  return b == ' ' || b == '\r' || b == '\n' || b == '\t' || b == '\f' || b == 0;
+}
+
+// True when accept(byte, offset) holds for every byte of the file from
+// from to to (stops at the first that fails).
+template <typename Accept>
+bool BytesAre(fz_context* ctx, fz_stream* file, int64_t from, int64_t to, Accept accept) {
+  unsigned char block[4096];
+  fz_seek(ctx, file, from, SEEK_SET);
+  for (int64_t at = from; at < to;) {
+    const size_t want = size_t(std::min<int64_t>(to - at, int64_t(sizeof block)));
+    const size_t got = fz_read(ctx, file, block, want);
+    if (got == 0) return false;
+    for (size_t i = 0; i < got; ++i)
+      if (!accept(block[i], at + int64_t(i))) return false;
+    at += int64_t(got);
+  }
+  return true;
+}
+
+// What two ranges [0, a) and [b, end) cover: the whole file but a hole that
+// is exactly the Contents string <...>, the same for an earlier revision
+// (more than whitespace follows end), or less.
+int RangeCoverage(fz_context* ctx, pdf_document* doc, const fz_range* ranges, int count) {
+  if (count != 2 || ranges[0].offset != 0) return kCoversPart;
+  const int64_t a = int64_t(ranges[0].length), b = ranges[1].offset;
+  const int64_t end = b + int64_t(ranges[1].length);
+  if (b - a < 2 || b - a > kMaxContentsHole) return kCoversPart;
+  const bool hole = BytesAre(ctx, doc->file, a, b, [a, b](unsigned char c, int64_t at) {
+    if (at == a) return c == '<';
+    if (at == b - 1) return c == '>';
+    return isxdigit(c) != 0 || IsPdfWhitespace(c);
+  });
+  if (!hole) return kCoversPart;
+  const bool tail = BytesAre(ctx, doc->file, end, doc->file_size, [](unsigned char c, int64_t) {
+    return IsPdfWhitespace(c);
+  });
+  return tail ? kCoversDocument : kCoversEarlierRevision;
 }
 
 }  // namespace pkcs7_verify_detail
@@ -392,6 +447,8 @@ int v_pdf_check_signature(fz_context* ctx, pdf_document* doc, pdf_obj* signature
   fz_var(signedLength);
   fz_var(contentsLength);
   fz_var(status);
+  // A range that cannot be read covers less than the document.
+  if (result) result->coverage = kCoversPart;
   fz_try(ctx) {
     const int count = pdf_signature_byte_range(ctx, doc, signature, nullptr);
     if (count <= 0 || count > kMaxRanges) fz_throw(ctx, FZ_ERROR_GENERIC, "bad byte range");
@@ -405,6 +462,8 @@ int v_pdf_check_signature(fz_context* ctx, pdf_document* doc, pdf_obj* signature
       total += int64_t(ranges[i].length);
       if (total > fileSize) fz_throw(ctx, FZ_ERROR_GENERIC, "byte ranges overlap");
     }
+    const int coverage = pkcs7_verify_detail::RangeCoverage(ctx, doc, ranges, count);
+    if (result) result->coverage = coverage;
     signedBytes = static_cast<unsigned char*>(fz_malloc(ctx, size_t(total) + 1));
     for (int i = 0; i < count; ++i) {
       fz_seek(ctx, doc->file, ranges[i].offset, SEEK_SET);

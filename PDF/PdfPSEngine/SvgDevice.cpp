@@ -1,6 +1,6 @@
 // The SVG writer: the header with the page size in pixels and the
-// resolution, link elements, mapped font names, and text as text elements
-// with a tspan per run of equal decoration. Paths, clips, images, shadings,
+// resolution, link elements, mapped font names, and text as a text element
+// per line with a tspan per run of equal decoration. Paths, clips, images, shadings,
 // masks and groups are written as the library's own SVG output writes them.
 #include <mupdf/fitz.h>
 
@@ -307,13 +307,26 @@ int ItemChar(const fz_text_item& it) {
 
 enum TextPaint { kPaintFill, kPaintStroke, kPaintMask };
 
-// One text element per span: positions in the element's own space (the
-// span's matrix with its size divided out and y flipped), a tspan per run of
-// equal decoration.
+// Spans give no words' spaces when the file draws none: a gap wider than
+// this share of the font size between two glyphs of a line is one.
+constexpr float kWordGap = 0.2f;
+// A glyph this far off the line's baseline, or this far back, starts a line.
+constexpr float kLineShift = 0.5f;
+
+struct LineChar {
+  int c;
+  float x;
+};
+
+// A text element per line run of a span: positions in the element's own
+// space (the span's matrix with its size divided out and y flipped), a
+// tspan per run of equal decoration with one x per character and the
+// line's y, and spaces where the words' gaps are.
 void WriteText(fz_context* ctx, SvgWriter* w, const fz_text* text, const fz_stroke_state* stroke, fz_matrix ctm,
                fz_colorspace* cs, const float* color, float alpha, fz_color_params cp, TextPaint paint) {
   fz_output* out = w->out;
   size_t di = 0;
+  std::vector<LineChar> run;
   for (const fz_text_span* span = text->head; span; di += static_cast<size_t>(span->len), span = span->next) {
     if (span->len <= 0) continue;
     const fz_matrix trm = span->trm;
@@ -326,59 +339,77 @@ void WriteText(fz_context* ctx, SvgWriter* w, const fz_text* text, const fz_stro
     const FontNames* names = NamesOf(ctx, w, span->font);
     const int embedded = !fz_font_flags(span->font)->ft_substitute;
     const float fontSize = size * v_svg_font_size_factor(fz_font_name(ctx, span->font), names->mapped, embedded, size);
-    fz_write_string(ctx, out, "<text xml:space=\"preserve\"");
-    WriteMatrix(ctx, out, fz_concat(local, ctm));
-    fz_write_string(ctx, out, " font-family=\"");
-    WriteXmlEscaped(ctx, out, names->family);
-    fz_write_printf(ctx, out, "\" font-size=\"%g\"", fontSize);
-    if (fz_font_is_bold(ctx, span->font)) fz_write_string(ctx, out, " font-weight=\"bold\"");
-    if (fz_font_is_italic(ctx, span->font)) fz_write_string(ctx, out, " font-style=\"italic\"");
-    if (paint == kPaintFill) {
-      WriteRgb(ctx, out, "fill", cs, color, cp);
-      WriteAlpha(ctx, out, "fill-opacity", alpha);
-    } else if (paint == kPaintStroke) {
-      fz_write_string(ctx, out, " fill=\"none\"");
-      WriteRgb(ctx, out, "stroke", cs, color, cp);
-      WriteAlpha(ctx, out, "stroke-opacity", alpha);
-      if (stroke) WriteStrokeState(ctx, out, stroke, fz_concat(local, ctm));
-    } else {
-      fz_write_string(ctx, out, " fill=\"white\"");
-    }
-    fz_write_string(ctx, out, ">");
-    int i = 0;
-    while (i < span->len) {
-      const uint8_t byte = w->deco && di + i < w->decoCount ? w->deco[di + i] : 0;
-      int end = i + 1;
-      while (end < span->len && (w->deco && di + end < w->decoCount ? w->deco[di + end] : 0) == byte) ++end;
-      bool anyChar = false;
-      for (int k = i; k < end && !anyChar; ++k) anyChar = ItemChar(span->items[k]) != 0;
-      if (anyChar) {
-        fz_write_string(ctx, out, "<tspan x=\"");
-        bool first = true;
-        for (int k = i; k < end; ++k) {
-          if (!ItemChar(span->items[k])) continue;
-          const fz_point p = fz_transform_point_xy(span->items[k].x, span->items[k].y, inv);
-          fz_write_printf(ctx, out, first ? "%g" : " %g", p.x);
-          first = false;
-        }
-        fz_write_string(ctx, out, "\" y=\"");
-        first = true;
-        for (int k = i; k < end; ++k) {
-          if (!ItemChar(span->items[k])) continue;
-          const fz_point p = fz_transform_point_xy(span->items[k].x, span->items[k].y, inv);
-          fz_write_printf(ctx, out, first ? "%g" : " %g", p.y);
-          first = false;
-        }
-        fz_write_string(ctx, out, "\"");
-        if (const char* value = DecorationValue(byte)) fz_write_printf(ctx, out, " text-decoration=\"%s\"", value);
-        fz_write_string(ctx, out, ">");
-        for (int k = i; k < end; ++k)
-          if (const int c = ItemChar(span->items[k])) WriteCharEscaped(ctx, out, c);
-        fz_write_string(ctx, out, "</tspan>");
+    auto openLine = [&] {
+      fz_write_string(ctx, out, "<text xml:space=\"preserve\"");
+      WriteMatrix(ctx, out, fz_concat(local, ctm));
+      fz_write_string(ctx, out, " font-family=\"");
+      WriteXmlEscaped(ctx, out, names->family);
+      fz_write_printf(ctx, out, "\" font-size=\"%g\"", fontSize);
+      if (fz_font_is_bold(ctx, span->font)) fz_write_string(ctx, out, " font-weight=\"bold\"");
+      if (fz_font_is_italic(ctx, span->font)) fz_write_string(ctx, out, " font-style=\"italic\"");
+      if (paint == kPaintFill) {
+        WriteRgb(ctx, out, "fill", cs, color, cp);
+        WriteAlpha(ctx, out, "fill-opacity", alpha);
+      } else if (paint == kPaintStroke) {
+        fz_write_string(ctx, out, " fill=\"none\"");
+        WriteRgb(ctx, out, "stroke", cs, color, cp);
+        WriteAlpha(ctx, out, "stroke-opacity", alpha);
+        if (stroke) WriteStrokeState(ctx, out, stroke, fz_concat(local, ctm));
+      } else {
+        fz_write_string(ctx, out, " fill=\"white\"");
       }
-      i = end;
+      fz_write_string(ctx, out, ">");
+    };
+    bool lineOpen = false;
+    float lineY = 0, lastX = 0, lastEnd = 0;
+    int lastChar = 0;
+    uint8_t runDeco = 0;
+    auto flushRun = [&] {
+      if (run.empty()) return;
+      fz_write_string(ctx, out, "<tspan x=\"");
+      for (size_t k = 0; k < run.size(); ++k) fz_write_printf(ctx, out, k ? " %g" : "%g", run[k].x);
+      fz_write_printf(ctx, out, "\" y=\"%g\"", lineY);
+      if (const char* value = DecorationValue(runDeco)) fz_write_printf(ctx, out, " text-decoration=\"%s\"", value);
+      fz_write_string(ctx, out, ">");
+      for (const LineChar& ch : run) WriteCharEscaped(ctx, out, ch.c);
+      fz_write_string(ctx, out, "</tspan>");
+      run.clear();
+    };
+    for (int k = 0; k < span->len; ++k) {
+      const fz_text_item& item = span->items[k];
+      const fz_point p = fz_transform_point_xy(item.x, item.y, inv);
+      const float advance = item.gid >= 0 ? fz_advance_glyph(ctx, span->font, item.gid, span->wmode) * size : 0;
+      const int c = ItemChar(item);
+      if (!c) {
+        // Glyphs without text still move the pen.
+        if (lineOpen) lastEnd = std::fmax(lastEnd, p.x + advance);
+        continue;
+      }
+      const uint8_t deco = w->deco && di + k < w->decoCount ? w->deco[di + k] : 0;
+      if (lineOpen && (std::fabs(p.y - lineY) > kLineShift * size || p.x < lastX - kLineShift * size)) {
+        flushRun();
+        fz_write_string(ctx, out, "</text>\n");
+        lineOpen = false;
+      }
+      if (lineOpen && c != ' ' && lastChar != ' ' && p.x - lastEnd > kWordGap * size) run.push_back({' ', lastEnd});
+      if (!lineOpen) {
+        openLine();
+        lineOpen = true;
+        lineY = p.y;
+        runDeco = deco;
+      } else if (deco != runDeco) {
+        flushRun();
+        runDeco = deco;
+      }
+      run.push_back({c, p.x});
+      lastX = p.x;
+      lastEnd = p.x + advance;
+      lastChar = c;
     }
-    fz_write_string(ctx, out, "</text>\n");
+    if (lineOpen) {
+      flushRun();
+      fz_write_string(ctx, out, "</text>\n");
+    }
   }
 }
 

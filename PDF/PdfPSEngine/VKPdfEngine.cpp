@@ -276,6 +276,7 @@ VK_API(int) V_PdfEngineExtractSecurityInformation(PdfEngineFileObject* file, Pdf
 VK_API(void) V_PdfEngineFreeBookmarks(PdfEngineList* bookmarks) { pdfengine::FreeBookmarks(bookmarks); }
 VK_API(void) V_PdfEngineFreeInternalLinks(PdfEngineList* links) { pdfengine::FreeInternalLinks(links); }
 VK_API(void) V_PdfEngineFreeEmbeddedFiles(PdfEngineList* files) { pdfengine::FreeEmbeddedFiles(files); }
+VK_API(void) V_PdfEngineFreeJavaScripts(PdfEngineJavaScriptList* scripts) { pdfengine::FreeJavaScriptList(scripts); }
 VK_API(void) V_PdfEngineFreeEmbeddedFileData(void* data) {
   if (data) V_LocalFree(data, VK_SRC);
 }

@@ -23,6 +23,7 @@ vk_add_library(vkpdfpsengine
     ${CMAKE_CURRENT_LIST_DIR}/PdfEngineSave.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PdfEngineForms.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PdfEngineProperties.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/XmpPacket.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PdfEngineEditing.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PdfEngineRedaction.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PdfEngineCrypto.cpp

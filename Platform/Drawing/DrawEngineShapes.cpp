@@ -57,8 +57,57 @@ PenSetup ReadPen(Pen* pen) {
 
 // Strokes in the cairo source already set (the pen's colour is blended by
 // the solid-colour path).
+// Segments stroked at once when a path is stroked piece by piece.
+constexpr size_t kStrokePieceSegments = 1024;
+
+// Strokes g in pieces of a bounded number of segments: the stroker's outline
+// of a whole self-crossing path crosses itself about segments^2 times, each
+// crossing a cost of the scan conversion; pieces keep that linear. The
+// pieces' coverage joins in one mask, so overlaps are not blended twice.
+void StrokeInPieces(cairo_t* cr, const PathGeometry& g, const cairo_matrix_t& cm, bool hairline) {
+  const size_t n = g.points.size();
+  size_t inPiece = 0;
+  PointD start{}, current{};
+  auto flush = [&] {
+    if (hairline) cairo_identity_matrix(cr);
+    cairo_stroke(cr);
+    cairo_set_matrix(cr, &cm);
+    inPiece = 0;
+  };
+  cairo_set_matrix(cr, &cm);
+  cairo_new_path(cr);
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t t = g.types[i];
+    const PointD& p = g.points[i];
+    if (PathGeometry::IsStart(t)) {
+      cairo_move_to(cr, p.x, p.y);
+      start = current = p;
+    } else if (PathGeometry::IsBezier(t) && i + 2 < n) {
+      cairo_curve_to(cr, p.x, p.y, g.points[i + 1].x, g.points[i + 1].y, g.points[i + 2].x, g.points[i + 2].y);
+      current = g.points[i + 2];
+      i += 2;
+      ++inPiece;
+    } else {
+      cairo_line_to(cr, p.x, p.y);
+      current = p;
+      ++inPiece;
+    }
+    if (PathGeometry::IsClose(g.types[i])) {
+      cairo_line_to(cr, start.x, start.y);
+      current = start;
+      ++inPiece;
+    }
+    if (inPiece >= kStrokePieceSegments) {
+      flush();
+      cairo_move_to(cr, current.x, current.y);
+    }
+  }
+  if (inPiece) flush();
+  cairo_new_path(cr);
+}
+
 void StrokePath(cairo_t* cr, Pen* pen, const PenSetup& ps, const PathGeometry& g, const Affine& base,
-                bool smoothing) {
+                bool smoothing, bool inPieces = false) {
   auto* impl = dynamic_cast<PenImpl*>(pen);
   const cairo_matrix_t cm = CairoMatrix(base);
   cairo_set_matrix(cr, &cm);
@@ -103,7 +152,8 @@ void StrokePath(cairo_t* cr, Pen* pen, const PenSetup& ps, const PathGeometry& g
   if (nd > 0 && sum > 0) cairo_set_dash(cr, dashes, nd, 0);
   else cairo_set_dash(cr, nullptr, 0, 0);
   if (!smoothing || ps.hairline) cairo_set_antialias(cr, smoothing ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-  cairo_stroke(cr);
+  if (inPieces && g.points.size() > kStrokePieceSegments) StrokeInPieces(cr, g, cm, ps.hairline);
+  else cairo_stroke(cr);
   if (impl && impl->alignment == PenAlignInset && !ps.hairline) cairo_restore(cr);
 }
 
@@ -147,6 +197,18 @@ namespace {
 // Set while geometry already cut to the target is drawn: a pen wide enough
 // to reach out of range again must not send it round once more.
 thread_local bool inClippedDraw = false;
+
+// Edges times device rows past which a path loses its antialiasing.
+constexpr double kSmoothingWorkBudget = double(1 << 22);
+
+// Edges times device rows past which a path is thinned to fewer points.
+constexpr double kThinningWorkBudget = double(1 << 26);
+
+// Edges per row past which crossings, not rows, are the work (see DrawGeometry).
+constexpr double kCrossingShare = 32;
+
+// Points a far-reaching path is flattened into, at most (about).
+constexpr size_t kClippedPointBudget = size_t(1) << 20;
 }  // namespace
 
 namespace {
@@ -399,6 +461,55 @@ int32_t EngineImpl::DrawGeometry(Pen* pen, Brush* brush, const PathGeometry& g) 
     if (ps.visible) pad += ps.hairline ? 1 : ps.width * device.MaxScale() * 5;
     b = {b.x - pad, b.y - pad, b.width + 2 * pad, b.height + 2 * pad};
     if (target_ && !inClippedDraw && !WithinCairoRange(b)) return DrawClippedToTarget(pen, brush, g, pad);
+    // Antialiased coverage costs every edge on every sub-row it crosses, and
+    // more where edges cross each other: a path whose edges times rows pass
+    // the budget is drawn with whole-pixel coverage.
+    // Edges of a self-crossing path cross about edges^2 times in all, each
+    // crossing a step of the scan conversion: past rows * kCrossingShare
+    // edges the crossings count, not the rows.
+    const double rows = std::max(1.0, std::min(b.height, target_ ? double(target_->Height()) : b.height));
+    auto workOf = [rows](double edges) { return edges * std::max(rows, edges / kCrossingShare); };
+    const double work = workOf(double(g.points.size()));
+    if (work > kThinningWorkBudget) {
+      // Past what whole-pixel coverage draws in a few seconds: every k-th
+      // point of each flattened figure, so the work stays at the budget.
+      const double most = std::min(kThinningWorkBudget / rows, std::sqrt(kThinningWorkBudget * kCrossingShare));
+      std::vector<Polygon> polys;
+      std::vector<PathGeometry::Figure> figs;
+      g.Figures(figs);
+      g.Flatten(Affine(), 0.1 / std::max(device.MaxScale(), 1e-9), polys, 8);
+      size_t flat = 0;
+      for (const Polygon& p : polys) flat += p.size();
+      const size_t keep = size_t(std::ceil(double(flat) / std::max(most, 1.0)));
+      auto thinned = [&](size_t figureStep) {
+        PathGeometry thin;
+        thin.fillMode = g.fillMode;
+        for (size_t f = 0; f < polys.size(); f += figureStep) {
+          Polygon kept;
+          for (size_t i = 0; i < polys[f].size(); i += keep) kept.push_back(polys[f][i]);
+          if (kept.back().x != polys[f].back().x || kept.back().y != polys[f].back().y)
+            kept.push_back(polys[f].back());
+          thin.StartFigure();
+          if (figs[f].closed) thin.AddPolygon(kept.data(), int32_t(kept.size()));
+          else thin.AddLines(kept.data(), int32_t(kept.size()));
+        }
+        return thin;
+      };
+      PathGeometry thin = thinned(1);
+      // Figures of a few points each keep their ends: past the budget
+      // still, every j-th figure is drawn.
+      if (workOf(double(thin.points.size())) > kThinningWorkBudget)
+        thin = thinned(size_t(std::ceil(double(thin.points.size()) / std::max(most, 1.0))));
+      if (workOf(double(thin.points.size())) <= kThinningWorkBudget) return DrawGeometry(pen, brush, thin);
+    }
+    const bool costly = work > kSmoothingWorkBudget;
+    const int32_t keptSmoothing = state_.smoothing;
+    if (costly) state_.smoothing = SmoothingOff;
+    struct Restore {
+      GraphicsState& state;
+      int32_t smoothing;
+      ~Restore() { state.smoothing = smoothing; }
+    } restore{state_, keptSmoothing};
     const bool smoothing = state_.smoothing == SmoothingOn;
     auto fillPath = [&](cairo_t* cr, const Affine& base) {
       const cairo_matrix_t cm = CairoMatrix(base);
@@ -421,7 +532,7 @@ int32_t EngineImpl::DrawGeometry(Pen* pen, Brush* brush, const PathGeometry& g) 
     }
     if (rc == 1 && ps.visible && !DrawPixelBoxes(g, pen, true, ColorFromWord(pen->GetColor()), b)) {
       rc = RenderSolid(b, ColorFromWord(pen->GetColor()), [&](cairo_t* cr, const Affine& base, int32_t, int32_t) {
-        StrokePath(cr, pen, ps, g, base, smoothing);
+        StrokePath(cr, pen, ps, g, base, smoothing, costly);
       });
     }
     return rc;
@@ -459,6 +570,45 @@ bool ClipSegment(PointD& a, PointD& b, const RectD& r) {
   return true;
 }
 
+// Sutherland-Hodgman: the closed polygon p cut to r, one edge of r at a time.
+Polygon ClipPolygonToRect(const Polygon& p, const RectD& r) {
+  Polygon in = p, out;
+  const double x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
+  for (int edge = 0; edge < 4 && !in.empty(); ++edge) {
+    auto inside = [&](const PointD& q) {
+      switch (edge) {
+        case 0: return q.x >= x0;
+        case 1: return q.x <= x1;
+        case 2: return q.y >= y0;
+        default: return q.y <= y1;
+      }
+    };
+    auto cross = [&](const PointD& a, const PointD& b) {
+      const double t = edge == 0   ? (x0 - a.x) / (b.x - a.x)
+                       : edge == 1 ? (x1 - a.x) / (b.x - a.x)
+                       : edge == 2 ? (y0 - a.y) / (b.y - a.y)
+                                   : (y1 - a.y) / (b.y - a.y);
+      PointD c{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+      // The crossing lies on the edge exactly.
+      if (edge == 0) c.x = x0;
+      else if (edge == 1) c.x = x1;
+      else if (edge == 2) c.y = y0;
+      else c.y = y1;
+      return c;
+    };
+    out.clear();
+    for (size_t i = 0; i < in.size(); ++i) {
+      const PointD& a = in[i];
+      const PointD& b = in[(i + 1) % in.size()];
+      const bool ia = inside(a), ib = inside(b);
+      if (ia) out.push_back(a);
+      if (ia != ib) out.push_back(cross(a, b));
+    }
+    in.swap(out);
+  }
+  return in;
+}
+
 }  // namespace
 
 // Geometry reaching far outside the bitmap is cut to the bitmap (plus the
@@ -469,16 +619,25 @@ int32_t EngineImpl::DrawClippedToTarget(Pen* pen, Brush* brush, const PathGeomet
   pad = std::min(pad, 2.0 * std::max(target_->Width(), target_->Height()));
   const RectD keep{-pad - 16, -pad - 16, target_->Width() + 2 * pad + 32, target_->Height() + 2 * pad + 32};
   PathGeometry fill, stroke;
+  // Curves reaching this far are halved no deeper than the budget allows.
+  size_t curves = 0;
+  for (int32_t t : g.types) curves += PathGeometry::IsBezier(t) ? 1 : 0;
+  int depth = 16;
+  while (depth > 2 && curves / 3 * (size_t(1) << depth) > kClippedPointBudget) --depth;
+  std::vector<Polygon> polys;
+  std::vector<PathGeometry::Figure> figs;
+  g.Figures(figs);
+  g.Flatten(device, 0.1, polys, depth);
   if (brush) {
-    PolygonRegion region = PolygonRegion::FromPath(g, device, 0.1);
-    region.Combine(PolygonRegion::FromRect(keep), CombineIntersect);
-    region.ToPath(fill);
+    // Each figure cut to the kept box keeps the fill inside the box under
+    // either fill rule, in time linear in its points.
+    fill.fillMode = g.fillMode;
+    for (const Polygon& p : polys) {
+      const Polygon cut = ClipPolygonToRect(p, keep);
+      if (cut.size() >= 3) fill.AddPolygon(cut.data(), int32_t(cut.size()));
+    }
   }
   if (pen) {
-    std::vector<Polygon> polys;
-    std::vector<PathGeometry::Figure> figs;
-    g.Figures(figs);
-    g.Flatten(device, 0.1, polys);
     for (size_t f = 0; f < polys.size(); ++f) {
       Polygon& p = polys[f];
       if (figs[f].closed && p.size() > 1) p.push_back(p.front());

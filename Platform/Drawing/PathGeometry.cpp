@@ -21,7 +21,7 @@ double PolarToParam(double deg, double rx, double ry) {
   return std::atan2(std::sin(r) / ry, std::cos(r) / rx);
 }
 
-void FlattenCubic(PointD p0, PointD p1, PointD p2, PointD p3, double tol, Polygon& out, int depth) {
+void FlattenCubic(PointD p0, PointD p1, PointD p2, PointD p3, double tol, Polygon& out, int depth, int maxDepth) {
   // Distance of the control points from the chord decides the split.
   const double dx = p3.x - p0.x, dy = p3.y - p0.y;
   const double d1 = std::fabs((p1.x - p3.x) * dy - (p1.y - p3.y) * dx);
@@ -34,7 +34,7 @@ void FlattenCubic(PointD p0, PointD p1, PointD p2, PointD p3, double tol, Polygo
   } else {
     flat = dd <= tol * tol * len2;
   }
-  if (flat || depth >= 16) {
+  if (flat || depth >= maxDepth) {
     out.push_back(p3);
     return;
   }
@@ -43,8 +43,8 @@ void FlattenCubic(PointD p0, PointD p1, PointD p2, PointD p3, double tol, Polygo
   const PointD p012{(p01.x + p12.x) / 2, (p01.y + p12.y) / 2},
       p123{(p12.x + p23.x) / 2, (p12.y + p23.y) / 2};
   const PointD m{(p012.x + p123.x) / 2, (p012.y + p123.y) / 2};
-  FlattenCubic(p0, p01, p012, m, tol, out, depth + 1);
-  FlattenCubic(m, p123, p23, p3, tol, out, depth + 1);
+  FlattenCubic(p0, p01, p012, m, tol, out, depth + 1, maxDepth);
+  FlattenCubic(m, p123, p23, p3, tol, out, depth + 1, maxDepth);
 }
 
 }  // namespace
@@ -275,7 +275,7 @@ void PathGeometry::Figures(std::vector<Figure>& out) const {
   }
 }
 
-void PathGeometry::Flatten(const Affine& m, double tol, std::vector<Polygon>& out) const {
+void PathGeometry::Flatten(const Affine& m, double tol, std::vector<Polygon>& out, int maxDepth) const {
   std::vector<Figure> figs;
   Figures(figs);
   for (const Figure& f : figs) {
@@ -284,7 +284,7 @@ void PathGeometry::Flatten(const Affine& m, double tol, std::vector<Polygon>& ou
     for (size_t k = f.begin + 1; k < f.end; ++k) {
       if (IsBezier(types[k]) && k + 2 < f.end) {
         FlattenCubic(poly.back(), m.Apply(points[k]), m.Apply(points[k + 1]), m.Apply(points[k + 2]),
-                     tol, poly, 0);
+                     tol, poly, 0, maxDepth);
         k += 2;
       } else {
         poly.push_back(m.Apply(points[k]));

@@ -42,7 +42,8 @@ class PathGeometry {
 
   // Curves to line segments within `tolerance` after `m`; one polygon per
   // figure (open figures close implicitly, as a fill would).
-  void Flatten(const Affine& m, double tolerance, std::vector<Polygon>& out) const;
+  // maxDepth bounds the halvings of one curve (2^maxDepth segments at most).
+  void Flatten(const Affine& m, double tolerance, std::vector<Polygon>& out, int maxDepth = 16) const;
   // Replaces curves by segments in place; tolerance in path units.
   void FlattenInPlace(double tolerance);
   // Bounds of the control points after m; false when empty.

@@ -264,10 +264,15 @@ bool EngineImpl::DrawGlyphsDirect(const TextBlock& b, FontImpl* font, const Colo
     // only misses the hint, never its pixels.
     const PointD p0 = d.Apply({b.bounds.x, b.bounds.y});
     const double side = pixelSize / 8 + 1, margin = 1;
-    const int32_t px0 = int32_t(std::max<double>(x0, std::floor(p0.x - side)));
-    const int32_t py0 = int32_t(std::max<double>(y0, std::floor(p0.y - margin)));
-    const int32_t px1 = int32_t(std::min<double>(x1, std::ceil(p0.x + b.bounds.width * d.a + side)));
-    const int32_t py1 = int32_t(std::min<double>(y1, std::ceil(p0.y + b.bounds.height * d.a + margin)));
+    // Kept within the drawn box before the conversion: a block far off the
+    // page has no int32 position.
+    auto within = [](double v, int32_t low, int32_t high) {
+      return int32_t(std::min<double>(high, std::max<double>(low, v)));
+    };
+    const int32_t px0 = within(std::floor(p0.x - side), x0, x1);
+    const int32_t py0 = within(std::floor(p0.y - margin), y0, y1);
+    const int32_t px1 = within(std::ceil(p0.x + b.bounds.width * d.a + side), x0, x1);
+    const int32_t py1 = within(std::ceil(p0.y + b.bounds.height * d.a + margin), y0, y1);
     if (px1 > px0 && py1 > py0) target_->Prefetch(px0, py0, px1 - px0, py1 - py0);
   }
   const uint32_t wanted = font->style() & (FontStyleBold | FontStyleItalic);

@@ -1,5 +1,6 @@
 // Exported entry points of the file host.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -51,8 +52,8 @@ int ValidLoadArgs(const void* source, BITMAPHANDLE* bitmap, uint32_t size, int32
 
 int32_t OrderFor(int32_t order) { return order == VK_ORDER_RGB ? VK_ORDER_RGB : VK_ORDER_BGR; }
 
-int EncodeBitmap(BITMAPHANDLE* bitmap, int32_t format, int32_t bpp, int32_t quality, bool alphaOnly,
-                 std::vector<uint8_t>& out) {
+// The picture a save codes: the bitmap at the asked depth.
+int PictureToSave(BITMAPHANDLE* bitmap, int32_t format, int32_t bpp, Picture& pic) {
   if (!bitmap) return VK_ERR_INVALID_PARAMETER;
   if (bitmap->uStructSize != VK_BITMAPHANDLE_SIZE) return VK_ERR_RECORD_SIZE;
   if (bpp != 0 && !IsSupportedDepth(bpp)) return VK_ERR_UNSUPPORTED_DEPTH;
@@ -60,10 +61,8 @@ int EncodeBitmap(BITMAPHANDLE* bitmap, int32_t format, int32_t bpp, int32_t qual
   const bool saveOnly = format == VK_FMT_RAW_SAMPLES || format == VK_FMT_JPEG2000 || format == VK_FMT_JBIG2;
   if (!saveOnly && CodecForFormat(format) == Codec::None)
     return HostError(VK_ERR_NOT_AVAILABLE, "image format %d is not available", format);
-  Picture pic;
   int st = BitmapToPicture(bitmap, pic);
   if (st != VK_SUCCESS) return st;
-  if (alphaOnly) return RawSamplesEncode(pic, true, out);
   if (bpp != 0 && bpp != pic.bpp) {
     Picture converted;
     // A drawing of few colours keeps them at a lower depth; only pictures
@@ -73,12 +72,30 @@ int EncodeBitmap(BITMAPHANDLE* bitmap, int32_t format, int32_t bpp, int32_t qual
     if (st != VK_SUCCESS) return st;
     pic = std::move(converted);
   }
-  return EncodeImage(pic, format, quality, out);
+  return VK_SUCCESS;
+}
+
+int EncodeBitmap(BITMAPHANDLE* bitmap, int32_t format, int32_t bpp, int32_t quality, bool alphaOnly,
+                 std::vector<uint8_t>& out) {
+  if (alphaOnly && bpp != 0 && !IsSupportedDepth(bpp)) return VK_ERR_UNSUPPORTED_DEPTH;
+  Picture pic;
+  const int st = PictureToSave(bitmap, format, alphaOnly ? 0 : bpp, pic);
+  if (st != VK_SUCCESS) return st;
+  return alphaOnly ? RawSamplesEncode(pic, true, out) : EncodeImage(pic, format, quality, out);
 }
 
 int SaveEncoded(const char* name, BITMAPHANDLE* bitmap, int32_t format, int32_t bpp, int32_t quality,
                 bool alphaOnly) {
   if (!name || !*name) return VK_ERR_INVALID_PARAMETER;
+  // PNG rows go to the file as they are coded; a failure removes it.
+  if (!alphaOnly && CodecForFormat(format) == Codec::Png) {
+    Picture pic;
+    int st = PictureToSave(bitmap, format, bpp, pic);
+    if (st != VK_SUCCESS) return st;
+    if (pic.width <= 0 || pic.height <= 0) return VK_ERR_EMPTY_BITMAP;
+    st = WriteFileStreamed(name, [&](ByteSink& sink) { return PngEncodeTo(pic, sink); });
+    return st == VK_SUCCESS ? st : HostError(st, "cannot write %s", name);
+  }
   std::vector<uint8_t> bytes;
   // Encode fully before the file is touched: a failure leaves nothing.
   int st = EncodeBitmap(bitmap, format, bpp, quality, alphaOnly, bytes);
@@ -311,7 +328,10 @@ VK_API(int) V_FileHostLoadPage(VkFileHostDocument* document, const FileHostLoadR
   VK_GUARD_BEGIN
   ClearHostError();
   if (!document || !document->doc || !request) return VK_ERR_INVALID_PARAMETER;
-  if (request->uStructSize != sizeof(FileHostLoadRequest)) return VK_ERR_RECORD_SIZE;
+  // Callers built before RenderFlags joined the record pass the shorter size.
+  constexpr uint32_t kWithoutFlags = offsetof(FileHostLoadRequest, RenderFlags);
+  if (request->uStructSize != sizeof(FileHostLoadRequest) && request->uStructSize != kWithoutFlags)
+    return VK_ERR_RECORD_SIZE;
   if (!bitmap && !request->Engine) return VK_ERR_INVALID_PARAMETER;
   if (request->BitsPerPixel != 0 && !IsSupportedDepth(request->BitsPerPixel)) return VK_ERR_UNSUPPORTED_DEPTH;
   if (request->Settings.uStructSize != 0 && request->Settings.uStructSize != VK_RENDERSETTINGS_SIZE)
@@ -326,6 +346,7 @@ VK_API(int) V_FileHostLoadPage(VkFileHostDocument* document, const FileHostLoadR
   page.status = request->Status ? request->Status : document->status;
   page.password = request->Password ? request->Password : document->password;
   page.engine = request->Engine;
+  page.renderFlags = request->uStructSize == sizeof(FileHostLoadRequest) ? request->RenderFlags : 0;
   if (bitmap) std::memset(bitmap, 0, sizeof *bitmap);
   const int st = document->doc->EnsureCounted(page.password, page.status);
   if (st != VK_SUCCESS) return st;

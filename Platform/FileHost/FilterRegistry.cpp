@@ -185,6 +185,26 @@ bool FilterRegistry::Identify(const FileSample& sample, const std::string& exten
   return false;
 }
 
+bool FilterRegistry::IsEncryptedPackage(const FileSample& sample) {
+  static const uint8_t kOle[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  if (sample.head.size() < 8 || !std::equal(kOle, kOle + 8, sample.head.begin())) return false;
+  auto holds = [&](const char* name) {
+    return Contains(sample.head, name, true) || Contains(sample.tail, name, true) || Contains(sample.whole, name, true);
+  };
+  return holds("EncryptionInfo") && holds("EncryptedPackage");
+}
+
+std::vector<FilterEntry> FilterRegistry::EncryptedPackageEntries(const std::string& extension) const {
+  std::vector<FilterEntry> out;
+  for (const int32_t format : {VK_FMT_DOCX, VK_FMT_XLSX, VK_FMT_PPTX}) {
+    FilterEntry e;
+    if (!ByFormat(format, e)) continue;
+    const bool claims = std::find(e.extensions.begin(), e.extensions.end(), extension) != e.extensions.end();
+    out.insert(claims ? out.begin() : out.end(), std::move(e));
+  }
+  return out;
+}
+
 std::string LowerExtension(const char* path) {
   if (!path) return {};
   const char* slash = std::strrchr(path, '/');

@@ -43,6 +43,12 @@ class FilterRegistry {
   // requests), else magic and container markers, else the extension.
   bool Identify(const FileSample& sample, const std::string& extension, int32_t expectedFormat,
                 FilterEntry& out) const;
+  // A compound file holding EncryptionInfo and EncryptedPackage: an
+  // encrypted Office Open XML package, whose format only its plug-in can
+  // tell once it has decrypted it.
+  static bool IsEncryptedPackage(const FileSample& sample);
+  // The plug-ins of such packages, the one that claims the extension first.
+  std::vector<FilterEntry> EncryptedPackageEntries(const std::string& extension) const;
 
  private:
   FilterRegistry();

@@ -51,6 +51,26 @@ int ReadSample(VKRHANDLE h, FileSample& s) {
   return st;
 }
 
+// A PDF or zip package cut short shows it at its end: no "%%EOF" in the
+// last 1024 bytes, no end-of-central-directory record in the last 64 KiB.
+const char* VisibleDamage(const FileSample& s) {
+  // A tail shorter than the sample joins the head: together the whole file.
+  std::vector<uint8_t> end = s.tail;
+  if (end.size() < kSampleBytes) end.insert(end.begin(), s.head.begin(), s.head.end());
+  auto endHolds = [&](const char* text, size_t length, size_t window) {
+    const size_t from = end.size() > window ? end.size() - window : 0;
+    return std::search(end.begin() + static_cast<std::ptrdiff_t>(from), end.end(), text, text + length) != end.end();
+  };
+  const auto startsWith = [&](const char* text, size_t length) {
+    return s.head.size() >= length && std::memcmp(s.head.data(), text, length) == 0;
+  };
+  if (startsWith("%PDF-", 5) && !endHolds("%%EOF", 5, 1024))
+    return "it is cut short (no end-of-file marker at its end)";
+  if (startsWith("PK\x03\x04", 4) && !endHolds("PK\x05\x06", 4, 65557))
+    return "it is cut short (no zip directory at its end)";
+  return "";
+}
+
 // Wraps the caller's password source: the decrypter asks again while the
 // password is wrong, so an answer that never changes must end the loop.
 struct PasswordBridge {
@@ -106,6 +126,7 @@ int HostDocument::Open(const char* path, const OpenParams& params, std::unique_p
   } nesting;
   std::unique_ptr<HostDocument> doc(new HostDocument());
   doc->m_path = path;
+  doc->m_sheetFlags = ThreadSheetRenderFlags();
   int st = PollStatus(params.status);
   if (st != VK_SUCCESS) return HostError(st, "cancelled");
   st = doc->m_file.OpenRead(path);
@@ -114,11 +135,14 @@ int HostDocument::Open(const char* path, const OpenParams& params, std::unique_p
   st = ReadSample(doc->m_file.Handle(), sample);
   if (st != VK_SUCCESS) return HostError(st, "cannot read %s", path);
   if (sample.head.empty()) return HostError(VK_ERR_FORMAT, "%s is empty", path);
+  doc->m_damage = VisibleDamage(sample);
   const std::string ext = LowerExtension(path);
   const bool imageBytes = DetectCodec(sample.head.data(), sample.head.size()) != Codec::None;
   const bool imageWanted = params.expectedFormat > 0 && CodecForFormat(params.expectedFormat) != Codec::None;
   if (imageBytes && (params.expectedFormat <= 0 || imageWanted)) {
     st = doc->OpenImage(params);
+  } else if (params.expectedFormat <= 0 && FilterRegistry::IsEncryptedPackage(sample)) {
+    return OpenEncryptedPackage(path, ext, params, out);
   } else if (FilterRegistry::Instance().Identify(sample, ext, params.expectedFormat, doc->m_entry)) {
     st = doc->OpenWithPlugin(params);
   } else {
@@ -127,6 +151,34 @@ int HostDocument::Open(const char* path, const OpenParams& params, std::unique_p
   if (st != VK_SUCCESS) return st;
   out = std::move(doc);
   return VK_SUCCESS;
+}
+
+int HostDocument::OpenEncryptedPackage(const char* path, const std::string& ext, const OpenParams& params,
+                                       std::unique_ptr<HostDocument>& out) {
+  // The plug-ins decrypt with the password; one that finds another format
+  // inside refuses it, and the next one is asked.
+  int st = VK_ERR_FORMAT;
+  bool missing = false;
+  for (const FilterEntry& entry : FilterRegistry::Instance().EncryptedPackageEntries(ext)) {
+    std::unique_ptr<HostDocument> doc(new HostDocument());
+    doc->m_path = path;
+    const int opened = doc->m_file.OpenRead(path);
+    if (opened != VK_SUCCESS) return HostError(opened, "cannot open %s", path);
+    doc->m_entry = entry;
+    st = doc->OpenWithPlugin(params);
+    if (st == VK_SUCCESS) {
+      out = std::move(doc);
+      return VK_SUCCESS;
+    }
+    // A password that does not open the package opens it for none.
+    if (st == VK_ERR_NOT_AVAILABLE) missing = true;
+    else if (st != VK_ERR_FORMAT && st != VK_ERR_PACKAGE_FORMAT) return st;
+  }
+  // No installed plug-in took it: the one for the format inside is missing.
+  if (missing)
+    return HostError(VK_ERR_NOT_AVAILABLE,
+                     "%s: encrypted Office Open XML package: the plug-in for its format is not installed", path);
+  return st;
 }
 
 int HostDocument::OpenImage(const OpenParams& params) {
@@ -179,6 +231,7 @@ void HostDocument::FillInfoRecord(FilterInfoRecord& r, const OpenParams& params,
   options.uStructSize = VK_LOADOPTIONS_SIZE;
   r.Options = &options;
   r.Settings = ThreadRasterizeOptions();
+  r.RenderFlags = m_sheetFlags;
   r.BitsPerPixel = 24;
   r.OutputBitsPerPixel = 24;
   r.Status = params.status;
@@ -187,7 +240,7 @@ void HostDocument::FillInfoRecord(FilterInfoRecord& r, const OpenParams& params,
 }
 
 int HostDocument::OpenWithPlugin(const OpenParams& params) {
-  int st = FilterModule::Get(m_entry, m_module);
+  int st = FilterModule::Get(m_entry, m_module, m_path);
   if (st != VK_SUCCESS) return st;
   m_slot.Record()->KindValue = m_entry.kind;
   if (params.options && (params.options->Flags & VK_LO_SUBBLOCK_SUPPLIED) && params.options->SubBlock)
@@ -246,19 +299,21 @@ int HostDocument::EmitDocCore(const OpenParams& params, bool* handled) {
   return CallInfo(params, &scratch);
 }
 
-int HostDocument::CallInfo(const OpenParams& params, FilterFileInfo* fileInfo) {
+int HostDocument::CallInfo(const OpenParams& params, FilterFileInfo* fileInfo, const RenderSettings* settings) {
   FilterInfoRecord record;
   FilterLoadOptions options;
   FillInfoRecord(record, params, options);
   record.FileInfo = fileInfo;
+  if (settings) record.Settings = *settings;
   PasswordBridge password;
   password.Bind(params.password);
   record.Password = &password.record;
   int st = CallPlugin([&] { return m_module->info(&record); });
   if (st != VK_SUCCESS) {
     if (st == VK_ERR_DETAIL_STORED && record.DetailStatus < 0) st = record.DetailStatus;
-    return HostError(st, "%s: %s could not read the file (%s)", m_path.c_str(), m_entry.library.c_str(),
-                     V_StatusText(st));
+    return HostError(st, "%s: cannot read this %s: %s (plug-in %s)", m_path.c_str(),
+                     KindOfFile(m_entry, m_path).name.c_str(), *m_damage ? m_damage : V_StatusText(st),
+                     m_entry.library.c_str());
   }
   return VK_SUCCESS;
 }
@@ -308,6 +363,18 @@ int HostDocument::LoadPage(const PageParams& params, BITMAPHANDLE* bitmap) {
   options.XResolution = settings.XResolution;
   options.YResolution = settings.YResolution;
   FilterFileInfo info = m_info;  // per call: the row callback's first argument
+  // Sheets on their own paper differ page by page: the page's own size,
+  // asked with the page's settings (a plug-in keeps its parse for them).
+  const bool sheet = m_info.Format == VK_FMT_XLSX || m_info.Format == VK_FMT_XLSB || m_info.Format == VK_FMT_XLS;
+  if (sheet && m_sheetFlags != 0 && params.page != 1) {
+    FilterLoadOptions asked = options;
+    OpenParams describe;
+    describe.options = &asked;
+    describe.password = params.password;
+    describe.status = params.status;
+    st = CallInfo(describe, &info, &settings);
+    if (st != VK_SUCCESS) return st;
+  }
   info.PageNumber = params.page;
 
   // Template: the page at the requested resolution.
@@ -316,12 +383,16 @@ int HostDocument::LoadPage(const PageParams& params, BITMAPHANDLE* bitmap) {
   const int32_t bpp = params.bpp > 0 ? params.bpp : 24;
   const int32_t xdpi = settings.XResolution > 0 ? settings.XResolution : kDefaultRasterDpi;
   const int32_t ydpi = settings.YResolution > 0 ? settings.YResolution : kDefaultRasterDpi;
-  int32_t w = m_info.Width, h = m_info.Height;
-  if (m_info.HasInches && m_info.PageWidthInches > 0 && m_info.PageHeightInches > 0) {
-    w = static_cast<int32_t>(m_info.PageWidthInches * xdpi + 0.5);
-    h = static_cast<int32_t>(m_info.PageHeightInches * ydpi + 0.5);
+  int32_t w = info.Width, h = info.Height;
+  if (info.HasInches && info.PageWidthInches > 0 && info.PageHeightInches > 0) {
+    w = static_cast<int32_t>(info.PageWidthInches * xdpi + 0.5);
+    h = static_cast<int32_t>(info.PageHeightInches * ydpi + 0.5);
   }
   if (w <= 0 || h <= 0) w = 1, h = 1;
+  // A page no picture may hold is refused before the plug-in draws it.
+  if (static_cast<int64_t>(w) * h > kMaxPixels)
+    return HostError(VK_ERR_PAGE_TOO_LARGE, "%s: page %d is %d x %d pixels, more than a page may hold (%lld pixels)",
+                     m_path.c_str(), params.page, w, h, static_cast<long long>(kMaxPixels));
   st = V_InitBitmap(&templ, VK_BITMAPHANDLE_SIZE, w, h, bpp);
   if (st != VK_SUCCESS) return HostError(st, "cannot describe a %dx%d page", w, h);
   templ.Order = params.order;
@@ -345,6 +416,8 @@ int HostDocument::LoadPage(const PageParams& params, BITMAPHANDLE* bitmap) {
   record.Resolution = xdpi;
   record.Options = &options;
   record.Settings = settings;
+  // The sheet page mode's flags and the caller's own.
+  record.RenderFlags = m_sheetFlags | params.renderFlags;
   record.Engine = params.engine;
   record.Status = params.status;
   PasswordBridge password;

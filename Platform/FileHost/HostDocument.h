@@ -42,6 +42,7 @@ struct PageParams {
   PasswordSource* password = nullptr;
   void* engine = nullptr;
   const FilterLoadOptions* options = nullptr;  // caller's options (copied)
+  uint32_t renderFlags = 0;                    // the plug-in's load flags
 };
 
 class HostDocument {
@@ -70,12 +71,15 @@ class HostDocument {
  private:
   HostDocument();
   int OpenImage(const OpenParams& params);
+  static int OpenEncryptedPackage(const char* path, const std::string& ext, const OpenParams& params,
+                                  std::unique_ptr<HostDocument>& out);
   int OpenWithPlugin(const OpenParams& params);
   int DescribeWithPlugin(const OpenParams& params);
   int LoadImagePage(const PageParams& params, BITMAPHANDLE* bitmap);
   void FillInfoRecord(FilterInfoRecord& record, const OpenParams& params, FilterLoadOptions& options);
   // The plug-in's info call into fileInfo: its status, stored as the host's error.
-  int CallInfo(const OpenParams& params, FilterFileInfo* fileInfo);
+  // settings: the record's render settings (null: the thread's).
+  int CallInfo(const OpenParams& params, FilterFileInfo* fileInfo, const RenderSettings* settings = nullptr);
   // Runs one filter call under the lock the plug-in's concurrency asks for.
   template <typename Call>
   int CallPlugin(Call&& call) {
@@ -87,6 +91,9 @@ class HostDocument {
   }
 
   std::string m_path;
+  // What the file's own bytes show is wrong with it ("" when nothing), told
+  // when its plug-in cannot read it.
+  const char* m_damage = "";
   FilterEntry m_entry;
   std::shared_ptr<FilterModule> m_module;
   bool m_image = false;
@@ -95,6 +102,7 @@ class HostDocument {
   RedirectedFile m_file;
   FilterSlot m_slot;
   FilterFileInfo m_info;
+  uint32_t m_sheetFlags = 0;      // sheet page mode of the opening thread, for every call
   std::recursive_mutex m_fileLock;  // serialises plug-ins that need it per file
   std::mutex m_countLock;
   std::atomic<bool> m_countPending{false};

@@ -22,6 +22,21 @@ RenderSettings& ThreadRasterizeOptions() {
   return settings;
 }
 
+static int32_t& ThreadSheetPageMode() {
+  thread_local int32_t mode = VK_SHEET_PAGES_WHOLE;
+  return mode;
+}
+
+// Bits of the sheet plug-ins' render flags word: 0x1 paginate, 0x2 breaks at
+// rows and columns rather than a uniform grid, 0x80 each sheet's own paper.
+uint32_t ThreadSheetRenderFlags() {
+  switch (ThreadSheetPageMode()) {
+    case VK_SHEET_PAGES_PRINTED: return 0x1u | 0x2u | 0x80u;
+    case VK_SHEET_PAGES_PRINTABLE: return 0x80u;
+    default: return 0;
+  }
+}
+
 void DefaultLoadOptions(FilterLoadOptions& options) {
   std::memset(&options, 0, sizeof options);
   options.uStructSize = VK_LOADOPTIONS_SIZE;
@@ -92,6 +107,18 @@ VK_API(int) V_SetRasterizeDocOptions(const RenderSettings* settings) {
       settings->YResolution > 10000)
     return VK_ERR_INVALID_PARAMETER;
   vkfil::ThreadRasterizeOptions() = *settings;
+  return VK_SUCCESS;
+}
+
+VK_API(int) V_SetSheetPageMode(int32_t mode) {
+  if (mode < VK_SHEET_PAGES_WHOLE || mode > VK_SHEET_PAGES_PRINTED) return VK_ERR_INVALID_PARAMETER;
+  vkfil::ThreadSheetPageMode() = mode;
+  return VK_SUCCESS;
+}
+
+VK_API(int) V_GetSheetPageMode(int32_t* mode) {
+  if (!mode) return VK_ERR_INVALID_PARAMETER;
+  *mode = vkfil::ThreadSheetPageMode();
   return VK_SUCCESS;
 }
 

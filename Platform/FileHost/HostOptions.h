@@ -13,6 +13,8 @@ constexpr int32_t kDefaultPictureDpi = 96;
 // Rasterize options of the calling thread (68-byte RenderSettings).
 RenderSettings& ThreadRasterizeOptions();
 void DefaultLoadOptions(FilterLoadOptions& options);
+// Render flags word of the sheet plug-ins for the calling thread's sheet page mode.
+uint32_t ThreadSheetRenderFlags();
 double ConvertUnit(int32_t horizontal, int32_t fromDpi, int32_t fromUnit, int32_t toDpi, int32_t toUnit,
                    double value);
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ByteSink.h"
 #include "Picture.h"
 
 namespace vkfil {
@@ -49,6 +50,8 @@ int PngDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& deta
 bool PngDecodePlainGrey(const uint8_t* data, size_t size, Picture& pic);
 int PngDecodeWithLibpng(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details);
 int PngEncode(const Picture& pic, std::vector<uint8_t>& out);
+// The same into a sink as the rows are coded (a file written as it goes).
+int PngEncodeTo(const Picture& pic, ByteSink& sink);
 int JpegDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details);
 int JpegEncode(const Picture& pic, int32_t quality, std::vector<uint8_t>& out);
 int TiffDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details,

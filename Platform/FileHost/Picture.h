@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vkbitmap_handle.h"
+#include "vkfil.h"
 
 namespace vkfil {
 
@@ -79,7 +80,7 @@ struct Picture {
 
 // Largest picture the host decodes: keeps hostile headers from asking for
 // absurd allocations.
-constexpr int64_t kMaxPixels = int64_t(1) << 28;
+constexpr int64_t kMaxPixels = VK_FILEHOST_MAX_PIXELS;
 
 bool IsSupportedDepth(int32_t bpp);
 // One row to 8-bit B,G,R,A (width * 4 bytes).

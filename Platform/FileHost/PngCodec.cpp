@@ -10,6 +10,7 @@
 
 #include "ByteReader.h"
 #include "ImageCodecs.h"
+#include "PngWriter.h"
 #include "vkfil.h"
 #include "vkstatus.h"
 
@@ -20,13 +21,6 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
   auto* in = static_cast<MemoryInput*>(png_get_io_ptr(png));
   if (in->Read(out, count) != count) png_error(png, "truncated");
 }
-
-void WriteToVector(png_structp png, png_bytep data, png_size_t count) {
-  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + count);
-}
-
-void FlushNothing(png_structp) {}
 
 void Warning(png_structp, png_const_charp) {}
 
@@ -315,74 +309,6 @@ int PngDecodeWithLibpng(const uint8_t* data, size_t size, Picture& pic, ImageDet
   return VK_SUCCESS;
 }
 
-namespace {
-
-int WritePng(const Picture* const pic, std::vector<uint8_t>& out) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Error, Warning);
-  if (!png) return VK_ERR_NO_MEMORY;
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return VK_ERR_NO_MEMORY;
-  }
-  std::vector<png_color> plte;
-  std::vector<png_byte> trns;
-  std::vector<uint8_t> opaque;
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return VK_ERR_FILE_WRITE;
-  }
-  png_set_write_fn(png, &out, WriteToVector, FlushNothing);
-  const int bpp = pic->bpp;
-  int type = 0, depth = 8;
-  if (bpp <= 8) {
-    depth = bpp;
-    if (pic->IsGreyPalette() && pic->transparentIndex < 0) {
-      type = PNG_COLOR_TYPE_GRAY;
-    } else {
-      type = PNG_COLOR_TYPE_PALETTE;
-      for (const VK_RGBQUAD& q : pic->palette) plte.push_back(png_color{q.rgbRed, q.rgbGreen, q.rgbBlue});
-    }
-  } else {
-    depth = bpp >= 48 ? 16 : 8;
-    type = (bpp == 32 || bpp == 64) ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
-  }
-  png_set_IHDR(png, info, pic->width, pic->height, depth, type, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (type == PNG_COLOR_TYPE_PALETTE) {
-    png_set_PLTE(png, info, plte.data(), static_cast<int>(plte.size()));
-    if (pic->transparentIndex >= 0 && pic->transparentIndex < static_cast<int>(plte.size())) {
-      trns.assign(pic->transparentIndex + 1, 255);
-      trns[pic->transparentIndex] = 0;
-      png_set_tRNS(png, info, trns.data(), static_cast<int>(trns.size()), nullptr);
-    }
-  }
-  if (pic->xdpi > 0 && pic->ydpi > 0)
-    png_set_pHYs(png, info, static_cast<png_uint_32>(pic->xdpi / 0.0254 + 0.5),
-                 static_cast<png_uint_32>(pic->ydpi / 0.0254 + 0.5), PNG_RESOLUTION_METER);
-  png_write_info(png, info);
-  if (bpp > 8) png_set_bgr(png);
-  if (depth == 16) png_set_swap(png);
-  // 32-bit pictures without alpha store 0 there; PNG must see them opaque.
-  const bool fillAlpha = (bpp == 32 || bpp == 64) && !pic->hasAlpha;
-  if (fillAlpha) opaque.resize(pic->stride);
-  for (int32_t y = 0; y < pic->height; ++y) {
-    const uint8_t* row = pic->Row(y);
-    if (fillAlpha) {
-      std::memcpy(opaque.data(), row, pic->stride);
-      const int sample = bpp / 32;
-      for (int32_t x = 0; x < pic->width; ++x)
-        std::memset(&opaque[(4 * x + 3) * sample], 0xFF, sample);
-      row = opaque.data();
-    }
-    png_write_row(png, const_cast<png_bytep>(row));
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return VK_SUCCESS;
-}
-
-}  // namespace
 
 int PngDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& details) {
   if (!PngDecodePlainGrey(data, size, pic)) return PngDecodeWithLibpng(data, size, pic, details);
@@ -390,11 +316,16 @@ int PngDecode(const uint8_t* data, size_t size, Picture& pic, ImageDetails& deta
   return VK_SUCCESS;
 }
 
-int PngEncode(const Picture& src, std::vector<uint8_t>& out) {
-  if (src.bpp != 16) return WritePng(&src, out);
+int PngEncodeTo(const Picture& src, ByteSink& sink) {
+  if (src.bpp != 16) return PngWrite(src, sink);
   Picture converted;
   int st = ConvertDepth(src, 24, converted);
-  return st == VK_SUCCESS ? WritePng(&converted, out) : st;
+  return st == VK_SUCCESS ? PngWrite(converted, sink) : st;
+}
+
+int PngEncode(const Picture& src, std::vector<uint8_t>& out) {
+  VectorSink sink(out);
+  return PngEncodeTo(src, sink);
 }
 
 }  // namespace vkfil

@@ -82,26 +82,63 @@ int ReadWholeFile(const char* path, std::vector<uint8_t>& out) {
   return ReadWholeHandle(file.Handle(), out);
 }
 
-int WriteWholeFile(const char* path, const uint8_t* data, size_t size) {
+namespace {
+
+bool WriteAll(VKRHANDLE h, const uint8_t* data, size_t size) {
+  int64_t done = 0;
+  const int64_t total = static_cast<int64_t>(size);
+  while (done < total) {
+    const int64_t put = V_RedirectedWriteBig(h, data + done, total - done);
+    if (put <= 0) return false;
+    done += put;
+  }
+  return true;
+}
+
+// Bytes gathered into large writes.
+class FileSink : public ByteSink {
+ public:
+  explicit FileSink(VKRHANDLE h) : m_handle(h) { m_buffer.reserve(kBytes); }
+  bool Put(const uint8_t* data, size_t size) override {
+    if (m_buffer.size() + size > kBytes && !Flush()) return false;
+    if (size >= kBytes) return WriteAll(m_handle, data, size);
+    m_buffer.insert(m_buffer.end(), data, data + size);
+    return true;
+  }
+  bool Flush() {
+    const bool ok = WriteAll(m_handle, m_buffer.data(), m_buffer.size());
+    m_buffer.clear();
+    return ok;
+  }
+
+ private:
+  static constexpr size_t kBytes = size_t(1) << 18;
+  VKRHANDLE m_handle;
+  std::vector<uint8_t> m_buffer;
+};
+
+}  // namespace
+
+int WriteFileStreamed(const char* path, const std::function<int(ByteSink&)>& write) {
   if (!path || !*path) return VK_ERR_INVALID_PARAMETER;
   // A redirection serves this name when one is installed; only real files
   // are removed after a failed write.
   const bool redirected = V_UsesRedirectIO(path, -1) != 0;
   RedirectedFile file(V_RedirectedOpenA(path, O_WRONLY | O_CREAT | O_TRUNC, 0644));
   if (!file.IsOpen()) return V_OsGetLastError(VK_ERR_FILE_CREATE);
-  int64_t done = 0;
-  const int64_t total = static_cast<int64_t>(size);
-  while (done < total) {
-    const int64_t put = V_RedirectedWriteBig(file.Handle(), data + done, total - done);
-    if (put <= 0) break;
-    done += put;
-  }
+  FileSink sink(file.Handle());
+  int st = write(sink);
+  if (st == VK_SUCCESS && !sink.Flush()) st = VK_ERR_FILE_WRITE;
   const int closed = file.Close();
-  if (done != total || closed < 0) {
-    if (!redirected) DeleteFile(path);
-    return VK_ERR_FILE_WRITE;
-  }
-  return VK_SUCCESS;
+  if (st == VK_SUCCESS && closed < 0) st = VK_ERR_FILE_WRITE;
+  // Only a file of ours goes: never a device or a pipe that was written to.
+  struct stat info;
+  if (st != VK_SUCCESS && !redirected && ::stat(path, &info) == 0 && S_ISREG(info.st_mode)) DeleteFile(path);
+  return st;
+}
+
+int WriteWholeFile(const char* path, const uint8_t* data, size_t size) {
+  return WriteFileStreamed(path, [&](ByteSink& sink) { return sink.Put(data, size) ? VK_SUCCESS : VK_ERR_FILE_WRITE; });
 }
 
 }  // namespace vkfil

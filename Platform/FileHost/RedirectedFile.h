@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
+#include "ByteSink.h"
 #include "vkkrn_memory.h"
 
 namespace vkfil {
@@ -61,5 +63,9 @@ int ReadWholeFile(const char* path, std::vector<uint8_t>& out);
 int ReadWholeHandle(VKRHANDLE h, std::vector<uint8_t>& out);
 // Writes bytes as the whole file; on failure nothing is left behind.
 int WriteWholeFile(const char* path, const uint8_t* data, size_t size);
+// The same with the bytes made as they are written: write puts them into
+// the sink and answers a status; a failure of it or of the file leaves no
+// file behind.
+int WriteFileStreamed(const char* path, const std::function<int(ByteSink&)>& write);
 
 }  // namespace vkfil

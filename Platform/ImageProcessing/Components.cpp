@@ -191,4 +191,47 @@ int64_t CountInk(const InkMask& mask, const Rect& r0) {
   return n;
 }
 
+Rect DenseCore(const InkMask& mask, const Rect& box) {
+  Rect core = box;
+  auto rowInk = [&](int32_t y) { return CountInk(mask, Rect{core.l, y, core.r, y + 1}) * 2 >= core.W(); };
+  auto columnInk = [&](int32_t x) { return CountInk(mask, Rect{x, core.t, x + 1, core.b}) * 2 >= core.H(); };
+  for (bool changed = true; changed && !core.Empty();) {
+    changed = false;
+    while (!core.Empty() && !rowInk(core.t)) ++core.t, changed = true;
+    while (!core.Empty() && !rowInk(core.b - 1)) --core.b, changed = true;
+    while (!core.Empty() && !columnInk(core.l)) ++core.l, changed = true;
+    while (!core.Empty() && !columnInk(core.r - 1)) --core.r, changed = true;
+  }
+  return core.Empty() ? box : core;
+}
+
+std::vector<Rect> InverseTextHoles(const InkMask& mask, const Component& c, int32_t dpi) {
+  std::vector<Rect> characters;
+  const Rect& box = c.box;
+  if (box.H() < dpi / 4 || box.W() < dpi / 2) return characters;
+  const double fill = c.Fill();
+  if (fill < 0.55 || fill > 0.97) return characters;
+  // The light pixels inside the block, as a mask of their own: text shows
+  // as several holes of character size that do not reach the block's edge.
+  InkMask light;
+  light.width = box.W();
+  light.height = box.H();
+  light.px.resize(size_t(light.width) * size_t(light.height));
+  for (int32_t y = 0; y < light.height; ++y) {
+    const uint8_t* row = mask.Row(box.t + y) + box.l;
+    uint8_t* out = light.Row(y);
+    for (int32_t x = 0; x < light.width; ++x) out[x] = !row[x];
+  }
+  std::vector<Run> holeRuns;
+  std::vector<Component> holes;
+  FindComponents(light, holeRuns, holes, 1);
+  for (const Component& h : holes) {
+    if (h.box.l == 0 || h.box.t == 0 || h.box.r == light.width || h.box.b == light.height) continue;
+    if (h.box.H() >= dpi / 30 && h.box.H() <= std::min(dpi / 2, box.H() * 9 / 10))
+      characters.push_back(Rect{box.l + h.box.l, box.t + h.box.t, box.l + h.box.r, box.t + h.box.b});
+  }
+  if (characters.size() < 3) characters.clear();
+  return characters;
+}
+
 }  // namespace vkimgcor

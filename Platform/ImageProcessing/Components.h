@@ -61,6 +61,16 @@ void FindComponents(const InkMask& mask, std::vector<Run>& runs, std::vector<Com
 // runs left to right and apart (as a mask row's runs are); labels them.
 void LabelRuns(std::vector<Run>& runs, std::vector<Component>& components, size_t bands = 0);
 
+// White on dark (headings, title bands): a dense dark component at least a
+// quarter inch tall and half an inch wide whose light holes include three
+// or more of character size. The holes of character size, in the mask's
+// coordinates, when it is one; none when not.
+std::vector<Rect> InverseTextHoles(const InkMask& mask, const Component& c, int32_t dpi);
+
+// The dense core of a dark block: its box less the rows and columns at its
+// edges that are less than half inked (rules and strokes joined to it).
+Rect DenseCore(const InkMask& mask, const Rect& box);
+
 // Ink count inside a rectangle (clipped to the mask).
 int64_t CountInk(const InkMask& mask, const Rect& r);
 

@@ -354,8 +354,82 @@ void CutIntoBlocks(const std::vector<Item>& items, int32_t hThreshold, int32_t v
   }
 }
 
-void AnalyseCell(const std::vector<Component>& comps, const std::vector<int32_t>& inside, const Scale& s,
-                 bool wantOrientation, LayoutCell& cell) {
+// A form's labels: one line of text left of each of several rows of a ruled
+// table (its boxes), and no other text beside it, read with their rows as
+// the table's first column. The label components join the table (role 3).
+void JoinRowLabels(const std::vector<Component>& comps, std::vector<uint8_t>& role, const Scale& s, TableGrid& t) {
+  // The rows: the bands of the table's first cells.
+  std::vector<Rect> rows;
+  for (const TableCell& c : t.cells)
+    if (c.column == 0) rows.push_back(c.box);
+  if (rows.size() < 2) return;
+  // A label ends within an inch and a half of the boxes; its words run
+  // leftwards from there, parted by less than a text height.
+  const int32_t reach = s.dpi * 3 / 2;
+  std::vector<std::vector<int32_t>> byRow(rows.size());
+  for (size_t i = 0; i < comps.size(); ++i) {
+    const Rect& b = comps[i].box;
+    if (role[i] != 0 || b.r > t.box.l) continue;
+    const int32_t cy = (b.t + b.b) / 2;
+    if (cy < t.box.t || cy >= t.box.b) continue;
+    size_t row = rows.size();
+    for (size_t r = 0; r < rows.size(); ++r)
+      if (cy >= rows[r].t && cy < rows[r].b) row = r;
+    if (row == rows.size()) {
+      // Text near the boxes between their rows: no form's labels.
+      if (b.r >= t.box.l - reach) return;
+      continue;
+    }
+    byRow[row].push_back(int32_t(i));
+  }
+  std::vector<int32_t> labels;
+  std::vector<Rect> found(rows.size());
+  for (size_t row = 0; row < rows.size(); ++row) {
+    std::vector<int32_t>& in = byRow[row];
+    std::sort(in.begin(), in.end(),
+              [&](int32_t a, int32_t b) { return comps[size_t(a)].box.r > comps[size_t(b)].box.r; });
+    int32_t edge = t.box.l - reach;  // the next component must reach this far right
+    std::vector<Rect> boxes;
+    for (int32_t i : in) {
+      const Rect& b = comps[size_t(i)].box;
+      if (b.r < edge) break;
+      // A line taller than its row: not a label.
+      if (b.H() > rows[row].H() + s.textHeight / 2) return;
+      found[row].Add(b);
+      boxes.push_back(b);
+      labels.push_back(i);
+      edge = found[row].l - s.textHeight;
+    }
+    // Two lines beside one box: a paragraph, not a label.
+    if (boxes.size() > 1 && Bands(std::move(boxes), s.textHeight).size() > 1) return;
+  }
+  size_t labelled = 0;
+  for (const Rect& f : found) labelled += !f.Empty();
+  if (labelled < 2) return;
+  Rect column;
+  for (const Rect& f : found) column.Add(f);
+  const int32_t left = std::max(0, column.l - s.textHeight / 2);
+  std::vector<TableCell> cells;
+  size_t row = 0;  // the first cells come in the rows' order
+  for (const TableCell& c : t.cells) {
+    if (c.column == 0 && !found[row++].Empty()) {
+      TableCell label;
+      label.box = Rect{left, c.box.t, t.box.l, c.box.b};
+      label.row = c.row;
+      cells.push_back(label);
+    }
+    TableCell moved = c;
+    ++moved.column;
+    cells.push_back(moved);
+  }
+  t.cells = std::move(cells);
+  ++t.columns;
+  t.box.l = left;
+  for (int32_t i : labels) role[size_t(i)] = 3;
+}
+
+void AnalyseCell(const InkMask& ink, const std::vector<Component>& comps, const std::vector<int32_t>& inside,
+                 const Scale& s, bool wantOrientation, LayoutCell& cell) {
   std::vector<Rect> boxes;
   int64_t pixels = 0;
   for (int32_t i : inside) {
@@ -368,6 +442,17 @@ void AnalyseCell(const std::vector<Component>& comps, const std::vector<int32_t>
   const int32_t big = 3 * s.textHeight;
   if (cell.ink.W() >= big && cell.ink.H() >= big && pixels * 100 >= cell.ink.Area() * 45) {
     cell.kind = VK_CELL_GRAPHIC;
+    // A cell filled dark with light text in it (a title band) is read.
+    std::vector<Rect> holes;
+    for (int32_t i : inside) {
+      std::vector<Rect> more = InverseTextHoles(ink, comps[size_t(i)], s.dpi);
+      holes.insert(holes.end(), more.begin(), more.end());
+    }
+    if (!holes.empty()) {
+      cell.kind = VK_CELL_TEXT;
+      cell.lines = Bands(holes, s.textHeight);
+      for (Rect& l : cell.lines) l = l.Intersect(cell.box);
+    }
   } else {
     cell.lines = Bands(boxes, s.textHeight);
     for (Rect& l : cell.lines) l = l.Intersect(cell.box);
@@ -398,6 +483,20 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
   // together, and on their own they are neither text nor picture.
   const LineLimits limits{std::max(20, s.dpi * 35 / 100), std::max(3, s.dpi / 40)};
   std::vector<RulingLine> lines = FindRulingLines(mask, limits, bands);
+  KeepLinesAlongPaper(mask, limits, lines);
+  // Dashed and dotted rules (and hairlines drawn broken, solid in stretches):
+  // their pieces bridged across gaps of up to a 24th of an inch, solid
+  // stretches among them. A solid stretch of such a rule is the rule's.
+  std::vector<RulingLine> broken = FindBrokenLines(mask, limits, std::max(2, s.dpi / 24), bands);
+  lines.erase(std::remove_if(lines.begin(), lines.end(),
+                             [&](const RulingLine& l) {
+                               for (const RulingLine& b : broken)
+                                 if (b.horizontal == l.horizontal && b.box.Intersect(l.box).Area() * 2 >= l.box.Area())
+                                   return true;
+                               return false;
+                             }),
+              lines.end());
+  for (RulingLine& l : broken) lines.push_back(std::move(l));
   for (const RulingLine& l : lines) layout.rulingLines.push_back(l.box);
   // The lines are erased in place: the cleaned mask, which keeps all but
   // the tables' lines, is made from it at the end instead of from a copy.
@@ -414,12 +513,18 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
   if (wantTables) tables = FindTables(lines, limits.maxThickness + 2, (flags & VK_AZ_ONE_CELL_TABLE) != 0);
 
   // What each component is: 0 text, 1 noise or frame, 2 check box, 3 in a
-  // table, 4 in a picture.
+  // table, 4 in a picture, 5 a dark block holding light text (read as a
+  // text area of its own: its lines are the bands of its light letters).
   std::vector<uint8_t> role(comps.size(), 0);
   const bool favour = (flags & VK_AZ_FAVOR_GRAPHICS) != 0;
   const int32_t th = s.textHeight;
   const int32_t maxBox = std::min(limits.minLength - 1, s.dpi / 3);
   std::vector<Rect> graphics;
+  struct InverseBlock {
+    size_t component;
+    std::vector<Rect> lines;
+  };
+  std::vector<InverseBlock> inverse;
   for (size_t i = 0; i < comps.size(); ++i) {
     const Component& c = comps[i];
     if (c.pixels < 3) { role[i] = 1; continue; }
@@ -435,6 +540,12 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
     const double fill = c.Fill();
     if (c.box.W() >= bigSide && c.box.H() >= bigSide) {
       if (fill >= (favour ? 0.30 : 0.45) || (c.box.W() >= 6 * th && c.box.H() >= 6 * th && fill >= 0.15)) {
+        std::vector<Rect> holes = (flags & VK_AZ_TEXT) ? InverseTextHoles(ink, c, s.dpi) : std::vector<Rect>();
+        if (!holes.empty()) {
+          role[i] = 5;
+          inverse.push_back({i, Bands(std::move(holes), th)});
+          continue;
+        }
         role[i] = 4;
       } else if (fill < 0.12) {
         role[i] = 1;  // a frame or a circle around something: a separator
@@ -474,6 +585,15 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
   }
   for (size_t i : candidates)
     if (role[i] == 4) graphics.push_back(comps[i].box);
+
+  // The dark counters of light letters (inside an o or an a) belong to
+  // their block, not to the page's text.
+  for (const InverseBlock& block : inverse)
+    for (size_t i = 0; i < comps.size(); ++i)
+      if (role[i] == 0 && comps[block.component].box.ContainsCentre(comps[i].box)) role[i] = 1;
+
+  // A form's labels beside its boxes read with them, row by row.
+  for (TableGrid& t : tables) JoinRowLabels(comps, role, s, t);
 
   // Specks far from any letter are dust, not periods or dots of an i.
   pagelayout_detail::DropLoneSpecks(comps, th, role);
@@ -559,6 +679,8 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
   if (flags & VK_AZ_GRAPHICS)
     for (size_t g = 0; g < graphics.size(); ++g) items.push_back(Item{graphics[g], VK_AREA_GRAPHIC, int32_t(g)});
   for (size_t t = 0; t < tables.size(); ++t) items.push_back(Item{tables[t].box, VK_AREA_TABLE, int32_t(t)});
+  for (size_t k = 0; k < inverse.size(); ++k)
+    items.push_back(Item{DenseCore(ink, comps[inverse[k].component].box), VK_AREA_TEXT, int32_t(k)});
 
   std::vector<std::vector<int32_t>> leaves;
   CutIntoBlocks(items, th * 16 / 10, th * 2, leaves);
@@ -578,6 +700,7 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
       LayoutArea area;
       area.kind = item.kind;
       area.box = item.box;
+      if (item.kind == VK_AREA_TEXT) area.lines = inverse[size_t(item.ref)].lines;
       if (item.kind == VK_AREA_TABLE) {
         const TableGrid& t = tables[size_t(item.ref)];
         area.rows = t.rows;
@@ -588,7 +711,7 @@ int AnalysePage(const BITMAPHANDLE& bitmap, uint32_t flags, bool wantCleaned, Pa
           std::vector<int32_t> inside;
           for (int32_t ci : tableCells[size_t(item.ref)])
             if (tc.box.ContainsCentre(comps[size_t(ci)].box)) inside.push_back(ci);
-          AnalyseCell(comps, inside, s, (flags & VK_AZ_VERTICAL_ZONES) != 0, cell);
+          AnalyseCell(ink, comps, inside, s, (flags & VK_AZ_VERTICAL_ZONES) != 0, cell);
           area.cells.push_back(std::move(cell));
         }
       }

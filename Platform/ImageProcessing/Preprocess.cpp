@@ -510,32 +510,8 @@ int FindInvertedRegions(const BITMAPHANDLE& bitmap, std::vector<Rect>& regions) 
   std::vector<Component> components;
   FindComponents(mask, runs, components);
   const int32_t dpi = std::max(72, std::max(bitmap.XResolution, bitmap.YResolution));
-  for (const Component& c : components) {
-    const Rect& box = c.box;
-    if (box.H() < dpi / 4 || box.W() < dpi / 2) continue;
-    const double fill = c.Fill();
-    if (fill < 0.55 || fill > 0.97) continue;
-    // The light pixels inside the block, as a mask of their own: text shows
-    // as several holes of character size that do not reach the block's edge.
-    InkMask light;
-    light.width = box.W();
-    light.height = box.H();
-    light.px.assign(size_t(light.width) * size_t(light.height), 0);
-    for (int32_t y = 0; y < light.height; ++y) {
-      const uint8_t* row = mask.Row(box.t + y);
-      uint8_t* out = light.Row(y);
-      for (int32_t x = 0; x < light.width; ++x) out[x] = !row[box.l + x];
-    }
-    std::vector<Run> holeRuns;
-    std::vector<Component> holes;
-    FindComponents(light, holeRuns, holes);
-    int characters = 0;
-    for (const Component& h : holes) {
-      if (h.box.l == 0 || h.box.t == 0 || h.box.r == light.width || h.box.b == light.height) continue;
-      if (h.box.H() >= dpi / 30 && h.box.H() <= std::min(dpi / 2, box.H() * 9 / 10)) ++characters;
-    }
-    if (characters >= 3) regions.push_back(box);
-  }
+  for (const Component& c : components)
+    if (!InverseTextHoles(mask, c, dpi).empty()) regions.push_back(DenseCore(mask, c.box));
   return VK_SUCCESS;
 }
 

@@ -1,6 +1,7 @@
 #include "RulingLines.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <iterator>
@@ -132,6 +133,233 @@ std::vector<RulingLine> FindRulingLines(const InkMask& mask, const LineLimits& l
   for (size_t band = 1; band < bands; ++band) runs.insert(runs.end(), rowRuns[band].begin(), rowRuns[band].end());
   Collect(runs, true, limits, asked, lines);
   lines.insert(lines.end(), std::make_move_iterator(vertical.begin()), std::make_move_iterator(vertical.end()));
+  return lines;
+}
+
+namespace {
+
+// Rows [from, to)'s bridged runs: runs at most maxGap apart joined, kept
+// when at least three pieces reach minLength.
+void BridgedRowRuns(const InkMask& mask, int32_t from, int32_t to, int32_t minLength, int32_t maxGap,
+                    std::vector<Run>& runs) {
+  for (int32_t y = from; y < to; ++y) {
+    int32_t start = 0, end = INT32_MIN / 2, pieces = 0;
+    auto close = [&]() {
+      if (pieces >= 3 && end - start >= minLength) runs.push_back(Run{y, start, end, 0});
+    };
+    ForEachInkRun(mask.Row(y), mask.width, [&](int32_t x0, int32_t x1) {
+      if (x0 - end > maxGap) {
+        close();
+        start = x0;
+        pieces = 0;
+      }
+      end = x1;
+      ++pieces;
+    });
+    close();
+  }
+}
+
+// The mask turned about its diagonal (columns become rows), by tiles.
+InkMask Transposed(const InkMask& mask, size_t bands) {
+  InkMask t;
+  t.width = mask.height;
+  t.height = mask.width;
+  t.px.resize(size_t(t.width) * size_t(t.height));
+  constexpr int32_t kTile = 64;
+  const int32_t tiles = (mask.width + kTile - 1) / kTile;
+  vk::OnWorkThreads(PassBands(int64_t(mask.width) * mask.height, tiles, bands), [&](size_t band) {
+    const size_t n = PassBands(int64_t(mask.width) * mask.height, tiles, bands);
+    for (int32_t tx = BandRow(tiles, n, band); tx < BandRow(tiles, n, band + 1); ++tx) {
+      const int32_t x0 = tx * kTile, x1 = std::min(mask.width, x0 + kTile);
+      for (int32_t y0 = 0; y0 < mask.height; y0 += kTile) {
+        const int32_t y1 = std::min(mask.height, y0 + kTile);
+        for (int32_t x = x0; x < x1; ++x) {
+          uint8_t* out = t.Row(x);
+          for (int32_t y = y0; y < y1; ++y) out[y] = mask.At(x, y);
+        }
+      }
+    }
+  });
+  return t;
+}
+
+// Lines of the bridged runs of a mask's rows, found by bands.
+std::vector<RulingLine> BridgedLines(const InkMask& mask, const LineLimits& limits, int32_t maxGap, size_t asked) {
+  const size_t bands = PassBands(int64_t(mask.width) * mask.height, mask.height, asked);
+  std::vector<std::vector<Run>> rowRuns(bands);
+  vk::OnWorkThreads(bands, [&](size_t band) {
+    BridgedRowRuns(mask, BandRow(mask.height, bands, band), BandRow(mask.height, bands, band + 1), limits.minLength,
+                   maxGap, rowRuns[band]);
+  });
+  std::vector<Run> runs = std::move(rowRuns[0]);
+  for (size_t band = 1; band < bands; ++band) runs.insert(runs.end(), rowRuns[band].begin(), rowRuns[band].end());
+  std::vector<RulingLine> lines;
+  Collect(runs, true, limits, asked, lines);
+  KeepLinesAlongPaper(mask, limits, lines, true);
+  return lines;
+}
+
+// A line found in the transposed mask, in the page's coordinates: its
+// column runs become row runs.
+RulingLine TurnedBack(const RulingLine& turned) {
+  RulingLine line;
+  line.horizontal = false;
+  line.thickness = turned.thickness;
+  line.box = Rect{turned.box.t, turned.box.l, turned.box.b, turned.box.r};
+  const int32_t w = line.box.W(), h = line.box.H();
+  std::vector<uint8_t> local(size_t(w) * size_t(h), 0);
+  for (const Run& r : turned.pixels)
+    for (int32_t y = r.x0; y < r.x1; ++y) local[size_t(y - line.box.t) * size_t(w) + size_t(r.y - line.box.l)] = 1;
+  for (int32_t y = 0; y < h; ++y)
+    ForEachInkRun(local.data() + size_t(y) * size_t(w), w, [&](int32_t x0, int32_t x1) {
+      line.pixels.push_back(Run{line.box.t + y, line.box.l + x0, line.box.l + x1, 0});
+    });
+  return line;
+}
+
+}  // namespace
+
+// Text bridges up too, in layers (the rows where its strokes lie close
+// enough) that can be as thin as a line, and the dark strips between white
+// letters on a dark band are as long and thin as rules; but both have ink
+// beside them where a rule has paper. The two rows (columns) on either side
+// of a line hold at most a fifth of its own share of ink. Where a side is a
+// long solid run (the edge of a dark band the line runs along) that side
+// is not looked at there; where both are (the line runs through the band)
+// the place does not count, at least minLength places must be left, and
+// the line ends where the band begins.
+namespace {
+
+bool PaperAlongside(const InkMask& mask, RulingLine& line, int32_t minLength, bool bridged) {
+  const bool across = line.horizontal;
+  const Rect& box = line.box;
+  const int32_t a0 = across ? box.l : box.t, a1 = across ? box.r : box.b;  // along the line
+  const int32_t c0 = across ? box.t : box.l, c1 = across ? box.b : box.r;  // across it
+  const int32_t size = across ? mask.height : mask.width;
+  const int32_t n = a1 - a0;
+  auto ink = [&](int32_t along, int32_t at) { return across ? mask.At(along, at) : mask.At(at, along); };
+  const int32_t sides[2][2] = {{c0 - 1, c0 - 2}, {c1, c1 + 1}};
+  const int32_t solid = std::max(2, minLength / 2);
+  std::vector<uint8_t> skip[2] = {std::vector<uint8_t>(size_t(n), 0), std::vector<uint8_t>(size_t(n), 0)};
+  for (int side = 0; side < 2; ++side)
+    for (int32_t at : sides[side]) {
+      if (at < 0 || at >= size) continue;
+      for (int32_t p = 0; p < n;) {
+        if (!ink(a0 + p, at)) { ++p; continue; }
+        int32_t end = p;
+        while (end < n && ink(a0 + end, at)) ++end;
+        if (end - p >= solid) std::fill(skip[side].begin() + p, skip[side].begin() + end, uint8_t(1));
+        p = end;
+      }
+    }
+  // Beyond the page's edge is no paper to look at: the side within tells.
+  if (c0 - 1 < 0) skip[0] = skip[1];
+  if (c1 >= size) skip[1] = skip[0];
+  int64_t kept = 0, inside = 0;
+  int32_t first = n, last = -1;
+  for (int32_t p = 0; p < n; ++p) {
+    if (skip[0][size_t(p)] && skip[1][size_t(p)]) continue;
+    ++kept;
+    first = std::min(first, p);
+    last = p;
+    for (int32_t at = c0; at < c1; ++at)
+      if (ink(a0 + p, at)) { ++inside; break; }
+  }
+  if (kept < minLength) return false;
+  // On a bridged line, a pixel beside a dot of the line (its ink with paper
+  // next to it along the line) with paper beyond widens that dot: dots a
+  // pixel wider than the rule's solid stretches, as a dotted border falls
+  // on the pixel grid. It is the line's, and the next row out tells.
+  const int32_t edge[2] = {c0, c1 - 1};
+  auto dot = [&](int32_t p, int32_t at) {
+    return ink(a0 + p, at) && ((p > 0 && !ink(a0 + p - 1, at)) || (p + 1 < n && !ink(a0 + p + 1, at)));
+  };
+  auto paper = [&](int32_t p, int32_t at) { return at < 0 || at >= size || !ink(a0 + p, at); };
+  std::vector<Run> widened;
+  bool wider[2] = {false, false};
+  for (int side = 0; side < 2; ++side)
+    for (int k = 0; k < 2; ++k) {
+      const int32_t at = sides[side][k];
+      if (at < 0 || at >= size) continue;
+      int64_t beside = 0;
+      for (int32_t p = 0; p < n; ++p) {
+        if (skip[side][size_t(p)] || !ink(a0 + p, at)) continue;
+        if (k == 0 && bridged && dot(p, edge[side]) && paper(p, sides[side][1])) {
+          widened.push_back(across ? Run{at, a0 + p, a0 + p + 1, 0} : Run{a0 + p, at, at + 1, 0});
+          wider[side] = true;
+          continue;
+        }
+        ++beside;
+      }
+      if (beside * 5 > inside) return false;
+    }
+  if (!widened.empty()) {
+    // The box holds the line's pixels.
+    if (wider[0]) (across ? line.box.t : line.box.l) = c0 - 1;
+    if (wider[1]) (across ? line.box.b : line.box.r) = c1 + 1;
+    const int32_t label = line.pixels.empty() ? 0 : line.pixels.front().label;
+    for (Run& r : widened) r.label = label;
+    line.pixels.insert(line.pixels.end(), widened.begin(), widened.end());
+  }
+  if (first > 0 || last + 1 < n) {
+    const int32_t lo = a0 + first, hi = a0 + last + 1;
+    (across ? line.box.l : line.box.t) = lo;
+    (across ? line.box.r : line.box.b) = hi;
+    std::vector<Run> trimmed;
+    for (const Run& r : line.pixels) {
+      if (!across) {
+        if (r.y >= lo && r.y < hi) trimmed.push_back(r);
+      } else if (r.x1 > lo && r.x0 < hi) {
+        trimmed.push_back(Run{r.y, std::max(r.x0, lo), std::min(r.x1, hi), r.label});
+      }
+    }
+    line.pixels = std::move(trimmed);
+  }
+  return true;
+}
+
+}  // namespace
+
+void KeepLinesAlongPaper(const InkMask& mask, const LineLimits& limits, std::vector<RulingLine>& lines,
+                         bool bridged) {
+  std::vector<RulingLine> kept;
+  for (RulingLine& l : lines)
+    if (PaperAlongside(mask, l, limits.minLength, bridged)) kept.push_back(std::move(l));
+  lines = std::move(kept);
+}
+
+namespace {
+
+// A line's pixels cut down to the ink of its bridged runs (the gaps are paper).
+void KeepInk(const InkMask& mask, RulingLine& line) {
+  std::vector<Run> ink;
+  for (const Run& r : line.pixels) {
+    const uint8_t* row = mask.Row(r.y);
+    for (int32_t x = r.x0; x < r.x1;) {
+      if (!row[x]) { ++x; continue; }
+      const int32_t start = x;
+      while (x < r.x1 && row[x]) ++x;
+      ink.push_back(Run{r.y, start, x, r.label});
+    }
+  }
+  line.pixels = std::move(ink);
+}
+
+}  // namespace
+
+std::vector<RulingLine> FindBrokenLines(InkMask& mask, const LineLimits& limits, int32_t maxGap, size_t bands) {
+  // Rows first: the vertical lines are then searched without the crossings.
+  std::vector<RulingLine> lines = BridgedLines(mask, limits, maxGap, bands);
+  for (RulingLine& l : lines) KeepInk(mask, l);
+  EraseLines(mask, lines);
+  const std::vector<RulingLine> turned = BridgedLines(Transposed(mask, bands), limits, maxGap, bands);
+  const size_t rows = lines.size();
+  for (const RulingLine& t : turned) {
+    lines.push_back(TurnedBack(t));
+    KeepInk(mask, lines.back());
+  }
+  EraseLines(mask, std::vector<RulingLine>(lines.begin() + std::ptrdiff_t(rows), lines.end()));
   return lines;
 }
 

@@ -36,6 +36,25 @@ void LongColumnRunsFound(const InkMask& mask, int32_t minLength, std::vector<Col
 // `bands` as PassBands takes it (the lines are the same for any).
 std::vector<RulingLine> FindRulingLines(const InkMask& mask, const LineLimits& limits, size_t bands = 0);
 
+// Keeps the lines with paper along both sides (at most a fifth of a line's
+// share of ink on the two rows or columns either side), cut back where they
+// run on through a dark area: the dark strips between white letters on a
+// dark band, and text's thin layers, have ink beside them. On bridged
+// lines a pixel beside a dot, with paper beyond, widens the dot and joins
+// the line's pixels.
+void KeepLinesAlongPaper(const InkMask& mask, const LineLimits& limits, std::vector<RulingLine>& lines,
+                         bool bridged = false);
+
+// Dashed and dotted lines (and hairlines drawn broken): along each row
+// (column), ink runs at most maxGap apart join into one bridged run; bridged
+// runs of at least three pieces and minLength that stack no thicker than a
+// line, with paper along both sides, are a line. A line's pixels are the
+// ink of its bridged runs; they are erased from the mask, rows' lines
+// before the columns are searched, so crossings do not join letters into
+// columns. A rule solid in stretches is found whole; one solid throughout
+// is one piece, so it is left to FindRulingLines.
+std::vector<RulingLine> FindBrokenLines(InkMask& mask, const LineLimits& limits, int32_t maxGap, size_t bands = 0);
+
 // Clears the lines' pixels from the mask.
 void EraseLines(InkMask& mask, const std::vector<RulingLine>& lines);
 

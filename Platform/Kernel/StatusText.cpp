@@ -24,6 +24,7 @@ const char* V_StatusText(int status) {
     case VK_ERR_FILE_CREATE: return "the file cannot be opened or created";
     case VK_ERR_NO_CRYPTO: return "the crypto library is not available";
     case VK_ERR_MEMORY_LIMIT: return "memory limit reached";
+    case VK_ERR_PAGE_TOO_LARGE: return "the page is too large to render";
     case VK_ERR_NO_BITMAP_DATA: return "no bitmap data, or no room for a record";
     case VK_ERR_END_OF_DATA: return "end of the data";
     case VK_ERR_FILE_COPY: return "the file could not be copied";
@@ -31,6 +32,7 @@ const char* V_StatusText(int status) {
     case VK_ERR_NO_OUTPUT: return "no output is open";
     case VK_ERR_EMPTY_BITMAP: return "empty bitmap, or zone outside the page image";
     case VK_ERR_IMAGE_FORMAT_825: return "image format not available";
+    case VK_ERR_PDF_NO_PAGES: return "no page of the PDF can be read or drawn";
     case VK_ERR_TEXT_TOO_LONG: return "text too long";
     case VK_ERR_ATTRIBUTE_ABSENT: return "document attribute missing";
     case VK_ERR_ZONE_OUTSIDE_PAGE: return "zone starts outside the page";

@@ -277,9 +277,11 @@ int Load(FilterLoadRecord* record) {
   if (!file) return VK_ERR_FILE_OPEN;
   PasswordState state{record->Password, record->FileName, 0, nullptr};
   int32_t rect[4] = {0, 0, w, h};
+  static_assert(VK_RENDER_PDF_DAMAGED_OK == VK_PDF_PAGE_DAMAGED_OK, "the host's flag is the engine's");
+  const int32_t flags = (bgr ? VK_PDF_PAGE_BGR : 0) | int32_t(record->RenderFlags & VK_RENDER_PDF_DAMAGED_OK);
   return V_PdfEngineGetBitmapBands(file, use.Document(), page, 0, xdpi, ydpi,
-                                   HasPassword(record->Password) ? AskHost : nullptr, &state, rect, BandRowsFor(w, h),
-                                   DeliverBand, &sink, bgr ? VK_PDF_PAGE_BGR : 0, nullptr);
+                                   HasPassword(record->Password) ? AskHost : nullptr, &state, rect, bandRows,
+                                   DeliverBand, &sink, flags, nullptr);
 }
 
 }  // namespace pdf_filter_detail

@@ -34,6 +34,8 @@ extern "C" {
 #define VK_PAGE_INFO_ONLY (-1001)
 /* Page number several plug-ins read as page 1. */
 #define VK_PAGE_FIRST_ALIAS 32000
+/* Most pixels of a page picture the host decodes or saves (2^28). */
+#define VK_FILEHOST_MAX_PIXELS 268435456LL
 
 /* ---- Format identifiers ([1] of FilterFileInfo, save formats) ---------- */
 
@@ -930,6 +932,16 @@ VK_EXPORT int V_NormalisePageSettings(int32_t unit, void* settings, int32_t flag
 VK_EXPORT int V_GetDefaultLoadFileOption(FilterLoadOptions* options);
 VK_EXPORT int V_GetRasterizeDocOptions(RenderSettings* settings);
 VK_EXPORT int V_SetRasterizeDocOptions(const RenderSettings* settings);
+/* How spreadsheets (XLSX, XLSB, XLS) become pages, for documents the calling
+ * thread opens afterwards (a document keeps the mode it was opened with):
+ * one page per sheet of its used size; one page of the printable area of the
+ * sheet's paper; or the pages as printed, cut by the sheet's paper size,
+ * margins and scale (or fit-to-page). */
+#define VK_SHEET_PAGES_WHOLE     0
+#define VK_SHEET_PAGES_PRINTABLE 1
+#define VK_SHEET_PAGES_PRINTED   2
+VK_EXPORT int V_SetSheetPageMode(int32_t mode);
+VK_EXPORT int V_GetSheetPageMode(int32_t* mode);
 /* JBIG2 encoder options of the calling thread: format 183 saves code one
  * generic region with the adaptive pixels at bytes 9-16. */
 VK_EXPORT int V_GetJBIG2Options(VK_JBIG2OPTIONS* options);
@@ -972,7 +984,11 @@ typedef struct FileHostLoadRequest {
   StatusCallbackRecord* Status;/* optional */
   PasswordSource* Password;    /* optional */
   void* Engine;                /* optional vkdrw::Engine*: page drawn into it */
+  uint32_t RenderFlags;        /* the plug-in's load flags (FilterLoadRecord.RenderFlags) */
 } FileHostLoadRequest;
+/* RenderFlags of the PDF plug-in: draw a page even where a compressed
+ * stream is damaged (what could be decoded of it), rather than fail. */
+#define VK_RENDER_PDF_DAMAGED_OK 0x2000000u
 /* Opens and checks the file. A document's pages may be counted only by the
  * first V_FileHostGetInfo or V_FileHostLoadPage, which then reports a failed
  * count (a cancel from the status callback, say); the next call counts again.

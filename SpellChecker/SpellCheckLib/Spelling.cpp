@@ -132,9 +132,10 @@ int Spelling::Run(const wchar_t* word, SpellResultRecord* result, const SpellChe
     }
   }
   // Longer words get no suggestions, but the dictionary still knows many
-  // of them; one it does not know was never checked, and the status says so.
+  // of them, and a word the user added is theirs whatever its length; one
+  // neither knows was never checked, and the status says so.
   if (w.n > o.MaximumWordLength) {
-    if (w.n < kMaxLookupChars) Verdict(w.s, result, o, false, 0);
+    if (w.n < kMaxLookupChars || !dictionary_.UserWords().empty()) Verdict(w.s, result, o, false, 0);
     if (result->IsWordCorrect) return VK_SUCCESS;
     result->IsUserWord = 0;
     result->BestEditDistance = -1;
@@ -357,8 +358,12 @@ void Spelling::Verdict(const wchar_t* word, SpellResultRecord* result, const Spe
   // them too ("senselessness"): the dictionary is asked first, and garbage
   // gets no suggestions.
   if (!IsPlausible(c, o)) {
-    if (c.n < kMaxLookupChars && !NotToBeChecked(c.s, o) && w.n == c.n + (int)suffix_.size() && KnownWord(c.s, o))
-      accept();
+    if (w.n != c.n + (int)suffix_.size() || NotToBeChecked(c.s, o)) return;
+    if (IsUserWordOrLower(c.s)) {
+      result->IsUserWord = 1;
+      return accept();
+    }
+    if (c.n < kMaxLookupChars && KnownWord(c.s, o)) accept();
     return;
   }
 

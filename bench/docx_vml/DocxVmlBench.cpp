@@ -8,6 +8,7 @@
 #include <string>
 
 #include "BenchTiming.h"
+#include "FileHostPages.h"
 #include "OfficePdfAnchor.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
@@ -18,20 +19,10 @@ constexpr double kGoal = 1.3;
 constexpr int kRenders = 20;
 
 bool RenderAt96(const std::string& path) {
-  VkFileHostDocument* document = nullptr;
-  if (V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document) != 1) return false;
-  FileHostLoadRequest request;
-  std::memset(&request, 0, sizeof request);
-  request.uStructSize = sizeof request;
-  request.Page = 1;
-  request.Settings.uStructSize = sizeof request.Settings;
-  request.Settings.XResolution = request.Settings.YResolution = 96;
   BITMAPHANDLE bitmap;
-  std::memset(&bitmap, 0, sizeof bitmap);
-  const bool ok = V_FileHostLoadPage(document, &request, &bitmap) == 1 && bitmap.Width > 0;
+  if (!vkbench::FileHostRenderPage(path, 1, 96, &bitmap)) return false;
   V_FreeBitmap(&bitmap);
-  V_FileHostClose(document);
-  return ok;
+  return true;
 }
 
 }  // namespace docx_vml_bench

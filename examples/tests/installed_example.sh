@@ -4,7 +4,9 @@
 # that prefix alone (pkg-config, no path into the source or build tree),
 # runs it on a page drawn here with known text, and judges the PDF (by
 # poppler's pdftotext) and the DOCX (its document.xml) against that text.
-# The installed vkdoc reads the same page.
+# The installed vkdoc reads the same page, and a page of a PDF, DOCX, XLSX,
+# XLSB and XLS a script writes; a program built from the PDF engine's
+# pkg-config file runs.
 set -euo pipefail
 cmake=$1 tree=$2 src=$3 cc=$4 flags=${5:-}
 py=/usr/bin/python3
@@ -15,8 +17,16 @@ prefix=$work/prefix
 
 for f in lib/libvkocr.so lib/libvkfil.so lib/libvkkrn.so lib/libvkdocwrt.so bin/vkdoc include/vkocr.h \
          include/vkfil.h share/vkdoc/langdata/VORK.en.bin share/vkdoc/spell/VORK.en.dic \
-         lib/pkgconfig/vkocr.pc lib/pkgconfig/vkfil.pc lib/pkgconfig/vkdocwrt.pc lib/pkgconfig/vkkrn.pc; do
+         lib/pkgconfig/vkocr.pc lib/pkgconfig/vkfil.pc lib/pkgconfig/vkdocwrt.pc lib/pkgconfig/vkkrn.pc \
+         lib/libvkpdfpsengine.so lib/pkgconfig/vkpdfpsengine.pc include/vkpdfpsengine.h; do
   [ -e "$prefix/$f" ] || { echo "not installed: $f" >&2; exit 1; }
+done
+# Every library of the tree is installed: the format plug-ins the file host
+# loads by name among them (test modules aside).
+for f in "$tree"/lib/lib*.so; do
+  name=$(basename "$f")
+  case "$name" in *test* | *stub*) continue ;; esac
+  [ -e "$prefix/lib/$name" ] || { echo "not installed: lib/$name" >&2; exit 1; }
 done
 # Installed binaries look for each other beside themselves, never in the tree.
 if readelf -d "$prefix"/lib/*.so "$prefix/bin/vkdoc" | grep -E 'R(UN)?PATH' | grep -v '\$ORIGIN'; then
@@ -74,15 +84,44 @@ pdfimages -list page.pdf | grep -q image || { echo "the PDF holds no page image"
 env -u LD_LIBRARY_PATH -u VKDOC_OCR_DATA "$prefix/bin/vkdoc" ocr "$work/page.png" -o vkdoc.txt > /dev/null
 score "installed vkdoc" vkdoc.txt
 
-# The Java binding's form of the example (examples/OcrToPdf.java), when the
-# tree has the binding: compiled against its classes, run on the installed
-# libraries.
-if [ -n "${VK_JAVAC:-}" ]; then
-  "$VK_JAVAC" -encoding UTF-8 -cp "$VK_JAVA_CLASSES" -d java "$src/examples/OcrToPdf.java"
-  env -u LD_LIBRARY_PATH -u VKDOC_OCR_DATA ${VK_JAVA_LD_PRELOAD:+LD_PRELOAD=$VK_JAVA_LD_PRELOAD} \
-    ${VK_JAVA_ASAN_OPTIONS:+ASAN_OPTIONS=$VK_JAVA_ASAN_OPTIONS} \
-    "$VK_JAVA" -Xcheck:jni -Djava.library.path="$prefix/lib:$VK_JAVA_LOADER_DIR" -cp "java:$VK_JAVA_CLASSES" vorksuite.ocr.OcrToPdf \
-    "$work/page.png" java.pdf
-  pdftotext -layout java.pdf java.txt
-  score "Java binding" java.txt
-fi
+# The installed vkdoc reads every kind of document the build has a plug-in
+# for (each made by an independent writer): it describes the file and draws
+# its first page, which must show ink.
+"$py" "$src/scripts/fixtures/make_sample_documents.py" "$work/docs"
+for doc in sample.pdf sample.docx sample.xlsx sample.xlsb sample.xls; do
+  env -u LD_LIBRARY_PATH "$prefix/bin/vkdoc" info "$work/docs/$doc" > info.txt ||
+    { echo "installed vkdoc cannot describe $doc" >&2; cat info.txt >&2; exit 1; }
+  grep -q '^pages: *[1-9]' info.txt || { echo "$doc: no page count" >&2; cat info.txt >&2; exit 1; }
+  env -u LD_LIBRARY_PATH "$prefix/bin/vkdoc" render "$work/docs/$doc" --page 1 -o "$doc.png" ||
+    { echo "installed vkdoc cannot render $doc" >&2; exit 1; }
+  "$py" - "$doc.png" <<'PY'
+import sys
+from PIL import Image
+page = Image.open(sys.argv[1]).convert("L")
+dark = sum(page.histogram()[:128])
+share = dark / (page.width * page.height)
+print("%s: page 1 %dx%d, %.2f%% ink" % (sys.argv[1], page.width, page.height, 100 * share))
+sys.exit(0 if 0.0005 < share < 0.5 else 1)
+PY
+done
+
+# The PDF engine as a library of its own: a program built from its
+# pkg-config file alone opens the PDF made above.
+cat > engine.c <<'C'
+#include <stdio.h>
+#include "vkpdfpsengine.h"
+#include "vkstatus.h"
+int main(int argc, char** argv) {
+  char* password = (char*)1;
+  int status = V_PdfEngineFindPassword(argv[1], NULL, NULL, &password);
+  if (status != VK_SUCCESS || password != NULL) return printf("open: status %d\n", status), 1;
+  status = V_PdfEngineFindPassword(argv[2], NULL, NULL, &password);
+  if (status != VK_ERR_FILE_OPEN) return printf("not a PDF: status %d\n", status), 1;
+  printf("PDF engine: %s opens, %s is refused (status %d)\n", argv[1], argv[2], status);
+  return argc == 3 ? 0 : 1;
+}
+C
+# shellcheck disable=SC2046,SC2086
+"$cc" $flags engine.c $(pkg-config --cflags --libs vkpdfpsengine) \
+  -Wl,-rpath,"$(pkg-config --variable=libdir vkpdfpsengine)" -o engine
+env -u LD_LIBRARY_PATH ./engine "$work/docs/sample.pdf" "$work/docs/sample.docx"

@@ -26,7 +26,7 @@ for name, w, h, depth in (("grey8", 13, 10, 8), ("grey1", 21, 10, 1)):
         b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, depth, 0, 0, 0, 0)) + phys + idat +
         chunk(b"IEND", b""))
 PY
-for ext in jpg tif bmp gif; do "$vkdoc" convert "$here/seeds/tiny.png" -o "$here/seeds/tiny.$ext"; done
+for ext in jpg tif bmp gif; do "$vkdoc" convert "$here/seeds/tiny.png" --page 1 -o "$here/seeds/tiny.$ext"; done
 # Headers that promise far more pixels than the file holds, and a page chain.
 python3 - "$here/seeds" <<'PY'
 import struct, sys

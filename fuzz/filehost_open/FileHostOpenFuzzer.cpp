@@ -1,5 +1,6 @@
 // A file as the host meets it by name: the first byte picks the file's
-// extension, the rest is its content. Detection and file information (page
+// extension (its value mod 10) and the password given (its value / 16 mod 3:
+// none, the encrypted seeds' own, a wrong one), the rest is its content. Detection and file information (page
 // count included), then a document session that describes the file and loads
 // its first pages, a page beyond the second, the last one and one past it,
 // and reads the document properties.
@@ -46,8 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   V_InitFileInfo(&info);
   V_FileInfoA(path.c_str(), &info, sizeof info, VK_INFO_TOTAL_PAGES, nullptr);
 
+  const char* const passwords[] = {nullptr, "Secret-42", "not-it"};
+  PasswordSource password;
+  std::memset(&password, 0, sizeof password);
+  password.Password = passwords[data[0] / 16 % 3];
   VkFileHostDocument* document = nullptr;
-  if (V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document) == 1 && document) {
+  if (V_FileHostOpenA(path.c_str(), password.Password ? &password : nullptr, nullptr, &document) == 1 && document) {
     FilterFileInfo described;
     V_InitFileInfo(&described);
     int32_t pages = 1;

@@ -52,6 +52,28 @@ def pdf_pages(count):
     return out.encode()
 
 
+DECRYPT = os.path.join(HERE, "..", "..", "FileFormats", "Dox", "Common", "Shared", "tests", "fixtures", "decrypt")
+
+
+def read(folder, name):
+    with open(os.path.join(folder, name), "rb") as f:
+        return f.read()
+
+
+def rewrite_stream(data, name, change):
+    """The compound file with one stream's bytes changed (same length)."""
+    import olefile
+    import tempfile
+    with tempfile.NamedTemporaryFile(suffix=".cfb") as scratch:
+        scratch.write(data)
+        scratch.flush()
+        ole = olefile.OleFileIO(scratch.name, write_mode=True)
+        ole.write_stream(name, change(ole.openstream(name).read()))
+        ole.close()
+        with open(scratch.name, "rb") as f:
+            return f.read()
+
+
 def main():
     os.makedirs(SEEDS, exist_ok=True)
     seeds = {}
@@ -63,6 +85,19 @@ def main():
     seeds["three-pages.tif"] = bytes([EXT.index(".tif")]) + tiff_pages(3)
     seeds["three-pages.pdf"] = bytes([EXT.index(".pdf")]) + pdf_pages(3)
     seeds["tiff-as-bin"] = bytes([EXT.index(".bin")]) + tiff_pages(2)
+    # Encrypted packages (the decryption tests' fixtures): with their
+    # password, a wrong one and none; an EncryptionInfo cut short and an
+    # EncryptedPackage shorter than the size it declares.
+    right, wrong = 16, 32
+    seeds["agile-xlsx-as-bin"] = bytes([EXT.index(".bin") + right]) + read(DECRYPT, "agile.xlsx")
+    seeds["standard-docx"] = bytes([EXT.index(".docx") + right]) + read(DECRYPT, "standard.docx")
+    seeds["agile-docx-wrong"] = bytes([EXT.index(".docx") + wrong]) + read(DECRYPT, "agile.docx")
+    seeds["standard-xlsx-none"] = bytes([EXT.index(".bin")]) + read(DECRYPT, "standard.xlsx")
+    seeds["info-cut"] = bytes([EXT.index(".docx") + right]) + rewrite_stream(
+        read(DECRYPT, "agile.docx"), "EncryptionInfo", lambda d: d[:40] + bytes(len(d) - 40))
+    seeds["package-short"] = bytes([EXT.index(".bin") + right]) + rewrite_stream(
+        read(DECRYPT, "standard.xlsx"), "EncryptedPackage",
+        lambda d: struct.pack("<Q", struct.unpack_from("<Q", d)[0] * 4) + d[8:])
     for name, data in seeds.items():
         with open(os.path.join(SEEDS, name), "wb") as f:
             f.write(data)

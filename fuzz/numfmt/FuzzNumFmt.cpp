@@ -34,6 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CheckTerminated(out, outSize);
       NumFmt_FormatDateTime(0, code.c_str(), out, outSize, v);
       CheckTerminated(out, outSize);
+      int32_t colour = 0;
+      NumFmt_FormatCode(code.c_str(), v, out, outSize, &colour);
+      CheckTerminated(out, outSize);
+      if (colour < -1 || colour > 63) std::abort();
+      if (NumFmt_SectionColour(code.c_str(), v) != colour && outSize > 0) std::abort();
     }
   }
   uint8_t cls = 0;

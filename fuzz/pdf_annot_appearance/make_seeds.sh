@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Remakes the seeds: one annotation dictionary per file, covering each
 # dispatched type, clouds, endings, dashes and the hostile cases (10^5
-# vertices, BE intensities -1 and 10^6, odd QuadPoints, 10^4 strokes).
+# vertices, BE intensities -1 and 10^6, odd QuadPoints, 10^4 strokes, 300 Squiggly quads
+# each 10^5 times longer than high).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 /usr/bin/python3 - "$here/seeds" <<'PY'
@@ -35,4 +36,5 @@ put("freetext_callout", "<< /Subtype /FreeText /Rect [100 100 200 150] /Contents
 put("freetext_rc", "<< /Subtype /FreeText /Rect [10 10 210 60] /RC (<body><p>rich <span style=\\\"font-weight:bold\\\">text</span></p></body>) >>")
 put("freetext_rc_deep", "<< /Subtype /FreeText /Rect [10 10 210 60] /RC (" + "<span>" * 10000 + "x" + "</span>" * 10000 + ") >>")
 put("squiggly", "<< /Subtype /Squiggly /QuadPoints [0 20 100 20 0 0 100 0] >>")
+put("squiggly_many_long", "<< /Subtype /Squiggly /QuadPoints [" + "0 1 100000 1 0 0 100000 0 " * 300 + "] >>")
 PY

@@ -3,7 +3,8 @@
 signature (python3-cryptography, a throw-away self-signed key) over its
 ByteRange, and copies with the Contents and the ByteRange altered: changed
 digits, odd length, not DER, a range past the end, overlapping ranges, a
-signature field without a widget. Usage: make_seeds.py OUTDIR"""
+signature field without a widget; a signed byte changed, and an incremental
+update after signing. Usage: make_seeds.py OUTDIR"""
 import datetime
 import os
 import sys
@@ -79,3 +80,16 @@ b = bytearray(good)
 b[at + 23:at + 33] = b"%010d" % 10
 save("range-overlap.pdf", bytes(b))
 save("no-widget.pdf", build(widget=False)[0])
+b = bytearray(good)
+b[7] = ord("6")
+save("signed-byte-changed.pdf", bytes(b))
+# An update after signing: a new page object and its cross-reference section.
+xref = good.rindex(b"startxref")
+prev = int(good[xref + 10:].split()[0])
+update = bytearray(good)
+offset = len(update)
+update += b"3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R] >>\nendobj\n"
+section = len(update)
+update += b"xref\n3 1\n%010d 00000 n \ntrailer\n<< /Size 6 /Root 1 0 R /Prev %d >>\n" % (offset, prev)
+update += b"startxref\n%d\n%%%%EOF\n" % section
+save("updated-after.pdf", bytes(update))

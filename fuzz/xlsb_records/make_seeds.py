@@ -40,6 +40,11 @@ cases = {
                          mx.formula(mx.int_(1), *([mx.PAREN] * 200000))),
     "row_far": mx.rec(0, u32(0xFFFFFFF0) + u32(0) + mx.u16(300) + b"\x00\x00\x00"),
     "cell_far": mx.rec(5, u32(0xFFFFFFF0) + u32(0) + mx.f64(1)),
+    # Compact cells (no column of their own) after the last column, and one cut short.
+    "short_past_last_column": mx.rec(0, u32(0) + u32(0) + mx.u16(300) + b"\x00\x00\x00") +
+                              mx.rec(5, u32(16383) + u32(0) + mx.f64(1)) + mx.rec(16, u32(0) + mx.f64(2)) +
+                              mx.rec(13, u32(0) + u32(2)),
+    "short_cut": mx.rec(0, u32(0) + u32(0) + mx.u16(300) + b"\x00\x00\x00") + mx.rec(18, b"\x00\x00"),
     # Range formulas past the sheet, cut short, and PtgExp cells without one.
     "shared_far": mx.rec(0, u32(0) + u32(0) + mx.u16(300) + b"\x00\x00\x00") +
                   mx.rec(9, u32(0) + u32(0) + mx.f64(0) + mx.u16(2) + u32(5) + b"\x01" + u32(0) + u32(4) + u32(0)) +

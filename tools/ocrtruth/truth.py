@@ -413,6 +413,8 @@ def cmd_styles(a):
                                                                 pct(rates["matched"])))
     for k, goal in STYLE_GOALS.items():
         print("  %-18s %s (goal %s) %s" % (k, pct(rates[k]), pct(goal), "ok" if k not in misses else "MISS"))
+    for k in ("size_within_half_pt", "size_steady"):
+        print("  %-18s %s" % (k, pct(rates[k])))
     for k in ("bold", "italic", "underlined"):
         d = total[k]
         print("  %-18s truth %d, found %d, said %d" % (k + " words", d["truth"], d["found"], d["said"]))

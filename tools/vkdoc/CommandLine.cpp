@@ -31,14 +31,17 @@ std::string LowerExtension(const std::string& name) {
 
 const char* UsageText() {
   return "usage: vkdoc info FILE [--password P]\n"
-         "       vkdoc render FILE [--page N] [--dpi D] [--password P] -o PAGE.png\n"
-         "       vkdoc convert IN -o OUT [--page N] [--dpi D] [--password P]\n"
-         "       vkdoc ocr IN -o OUT [--page N] [--dpi D] [--password P]\n"
+         "       vkdoc render FILE [--page N] [--dpi D] [--password P] [--progress] -o PAGE.png\n"
+         "       vkdoc convert IN -o OUT [--page N] [--dpi D] [--password P] [--progress]\n"
+         "       vkdoc ocr IN -o OUT [--page N] [--dpi D] [--password P] [--progress]\n"
          "       vkdoc --version\n"
          "OUT's extension picks the format: png, jpg, jpeg, tif, tiff, bmp, gif; convert also pdf\n"
          "and json (a document's text, formats and tables as document-core JSON).\n"
-         "convert writes every page (OUT-1.ext, OUT-2.ext, ...) unless --page is given;\n"
+         "convert writes every page, a one-page document's too, as OUT-1.ext, OUT-2.ext, ...\n"
+         "unless --page is given (then OUT itself);\n"
          "a PDF holds every page (or the one --page names) as a page image.\n"
+         "--accept-damaged draws PDF pages whose compressed streams are damaged (what can be\n"
+         "decoded) instead of failing.\n"
          "--dpi sets the resolution documents are rendered at, and that of pictures which store\n"
          "none; without it such a picture of a paper size (A4, Letter, Legal) at 150-600 dpi\n"
          "takes that resolution, any other 300 dpi. Pictures that store one keep it.\n"
@@ -46,7 +49,10 @@ const char* UsageText() {
          "become page images with their words as searchable text under them.\n"
          "ocr recognises every page (or the one --page names) and writes the text in OUT's\n"
          "format: pdf (the page image over its text), docx, rtf, txt, html, xls, epub, mobi,\n"
-         "xml or alto (ALTO XML).\n";
+         "xml or alto (ALTO XML).\n"
+         "Long runs show \"page N of M\" on standard error when it is a terminal, or always\n"
+         "with --progress.\n"
+         "--sheet-pages printed|area|whole: sheets as printed, one printable area each, or whole (default).\n";
 }
 
 std::string ParseCommandLine(int argc, char** argv, Options& o) {
@@ -71,11 +77,22 @@ std::string ParseCommandLine(int argc, char** argv, Options& o) {
       if (!ParsePositive(value("--page"), 1000000, o.page)) return "--page needs a page number from 1";
     } else if (a == "--dpi") {
       if (!ParsePositive(value("--dpi"), 2400, o.dpi)) return "--dpi needs a resolution from 1 to 2400";
+    } else if (a == "--progress") {
+      o.progress = true;
+    } else if (a == "--sheet-pages") {
+      const char* v = value("--sheet-pages");
+      const std::string mode = v ? v : "";
+      if (mode == "printed") o.sheetPages = 2;
+      else if (mode == "area") o.sheetPages = 1;
+      else if (mode == "whole") o.sheetPages = 0;
+      else return "--sheet-pages needs printed, area or whole";
     } else if (a == "--password") {
       const char* v = value("--password");
       if (!v) return "--password needs a value";
       o.password = v;
       o.hasPassword = true;
+    } else if (a == "--accept-damaged") {
+      o.acceptDamaged = true;
     } else if (!a.empty() && a[0] == '-' && a != "-") {
       return "unknown option '" + a + "'";
     } else if (o.input.empty()) {
@@ -88,6 +105,7 @@ std::string ParseCommandLine(int argc, char** argv, Options& o) {
   if (o.command == "info" && !o.output.empty()) return "info takes no -o";
   if (o.command != "info" && o.output.empty()) return o.command + " needs -o OUTPUT";
   if (o.command == "info" && (o.page || o.dpi)) return "info takes no --page or --dpi";
+  if (o.command == "info" && o.progress) return "info takes no --progress";
   return "";
 }
 

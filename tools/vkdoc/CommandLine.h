@@ -11,8 +11,11 @@ struct Options {
   std::string output;
   std::string password;
   bool hasPassword = false;
+  bool acceptDamaged = false;  // --accept-damaged: PDF pages with damaged streams drawn
   int page = 0;          // 0 = not given
   int dpi = 0;           // 0 = default
+  bool progress = false; // "page N of M" on stderr even when it is no terminal
+  int sheetPages = 0;    // VK_SHEET_PAGES_*: how spreadsheets become pages
 };
 
 // Empty string on success, else the message to print (usage error).

@@ -84,12 +84,41 @@ int OcrSession::Start() {
   return V_OcrDocumentManager_CreateDocumentA(manager, &m_state->document, 1, nullptr);
 }
 
-int OcrSession::AddPage(const BITMAPHANDLE& bitmap) {
+namespace {
+
+// Why a recognised page holds no text: its zones by kind; empty when it
+// holds text or has no zones.
+std::string NoTextReason(VKOCRPAGE page) {
+  OcrRecognizeStatistics statistics{};
+  statistics.uStructSize = sizeof statistics;
+  uint32_t zones = 0;
+  if (V_OcrPage_GetRecognizeStatistics(page, &statistics) != VK_SUCCESS || statistics.RecognizedCharacters > 0 ||
+      statistics.RejectedCharacters > 0 || V_OcrPage_GetZoneCount(page, &zones) != VK_SUCCESS || zones == 0)
+    return "";
+  uint32_t pictures = 0, reading = 0, other = 0;
+  for (uint32_t i = 0; i < zones; ++i) {
+    OcrZoneRecord zone{};
+    zone.uStructSize = sizeof zone;
+    if (V_OcrPage_GetZoneAtA(page, static_cast<int32_t>(i), &zone) != VK_SUCCESS) continue;
+    if (zone.ZoneType == OcrZoneType_Graphic) ++pictures;
+    else if (zone.ZoneType == OcrZoneType_Text || zone.ZoneType == OcrZoneType_Table) ++reading;
+    else ++other;
+  }
+  return "no text recognised: of its " + std::to_string(zones) + " zones " + std::to_string(pictures) +
+         " were taken for pictures, " + std::to_string(reading) + " text or table zones read nothing" +
+         (other ? ", " + std::to_string(other) + " are of other kinds" : "");
+}
+
+}  // namespace
+
+int OcrSession::AddPage(const BITMAPHANDLE& bitmap, std::string* note) {
+  if (note) note->clear();
   m_state->bitmaps.push_back(bitmap);
   VKOCRPAGE page = nullptr;
   int st = V_OcrPage_FromBitmap(m_state->engine, &page, &m_state->bitmaps.back(), 0, nullptr, nullptr);
   if (st != VK_SUCCESS) return st;
   st = V_OcrPage_Recognize(page, nullptr, nullptr);
+  if (st == VK_SUCCESS && note) *note = NoTextReason(page);
   if (st == VK_SUCCESS) st = V_OcrDocument_AddPage(m_state->document, page);  // the document takes it
   if (st != VK_SUCCESS) V_OcrPage_Destroy(page);
   return st;

@@ -22,7 +22,9 @@ class OcrSession {
   // Starts an engine over the language data; a status.
   int Start();
   // Recognises one page; the session keeps the bitmap until it ends. A status.
-  int AddPage(const BITMAPHANDLE& bitmap);
+  // A page whose zones read no text at all gets the reason in *note (its
+  // zones by kind); a page without zones (blank) gets none.
+  int AddPage(const BITMAPHANDLE& bitmap, std::string* note = nullptr);
   // Writes every page added so far to path (a file name to create); a status.
   int Save(const std::string& path, int format);
 

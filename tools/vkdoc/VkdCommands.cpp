@@ -38,6 +38,15 @@ int Failed(const Options& o, int status) {
 }  // namespace
 
 bool ReadVkdInfo(const std::string& path, DOCWRTVKDFILEINFO* info) {
+  // Only a file with the document's signature goes to the writer, which is
+  // loaded by its first call.
+  static const char kSignature[16] = "VORKOCRDocument";
+  char head[sizeof kSignature] = {};
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  const bool hasSignature = f && std::fread(head, 1, sizeof head, f) == sizeof head &&
+                       std::memcmp(head, kSignature, sizeof head) == 0;
+  if (f) std::fclose(f);
+  if (!hasSignature) return false;
   std::memset(info, 0, sizeof *info);
   info->uStructSize = sizeof *info;
   info->DocumentType = kOnlyEmptyPages;

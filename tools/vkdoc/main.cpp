@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <future>
@@ -91,6 +92,8 @@ int Fail(int status, const char* what, const char* detail = nullptr) {
     std::fprintf(stderr, "vkdoc: %s (status %d: %s)\n", detail, status, V_StatusText(status));
   else
     std::fprintf(stderr, "vkdoc: %s: failed (status %d: %s)\n", what, status, V_StatusText(status));
+  if (status == VK_ERR_PAGE_TOO_LARGE)
+    std::fprintf(stderr, "vkdoc: a spreadsheet's sheets can be cut into the pages they print on: --sheet-pages printed\n");
   return 1;
 }
 
@@ -117,6 +120,45 @@ void EndCompletedRun() {
 
 int CannotWrite(const std::string& target) {
   std::fprintf(stderr, "vkdoc: cannot write %s: %s\n", target.c_str(), std::strerror(errno));
+  return 1;
+}
+
+// Whether OUT can be created, before any page is worked on: a temporary file
+// made and removed beside it. 0, or the exit code with the reason.
+int CheckWritable(const std::string& target) {
+  vkdoc::StagedOutput probe(target);
+  return probe.Reserve() ? 0 : CannotWrite(target);
+}
+
+// "page N of M" on standard error, line by line as a log reads it: on a
+// terminal, or wherever --progress asks for it.
+class Progress {
+ public:
+  Progress(const vkdoc::Options& o, int pages) : m_on(o.progress || isatty(STDERR_FILENO)), m_pages(pages) {}
+  void Page(int page) const {
+    if (!m_on) return;
+    std::fprintf(stderr, "page %d of %d\n", page, m_pages);
+    std::fflush(stderr);
+  }
+
+ private:
+  bool m_on;
+  int m_pages;
+};
+
+// A document page at --dpi larger than the host's page picture cap is
+// refused before any rendering, with the limit and the resolution that fits.
+int CheckResolution(const vkdoc::Options& o, const FilterFileInfo& info) {
+  if (!o.dpi || !info.HasInches || IsPictureFormat(info.Format)) return 0;
+  const double inches = info.PageWidthInches * info.PageHeightInches;
+  const double w = info.PageWidthInches * o.dpi, h = info.PageHeightInches * o.dpi;
+  if (inches <= 0 || w * h <= static_cast<double>(VK_FILEHOST_MAX_PIXELS)) return 0;
+  const int fits = static_cast<int>(std::sqrt(static_cast<double>(VK_FILEHOST_MAX_PIXELS) / inches));
+  std::fprintf(stderr,
+               "vkdoc: %s: at %d dpi a %.2f x %.2f inch page is %.0f x %.0f pixels, more than the %lld pixels a "
+               "page picture may have; use --dpi %d or less\n",
+               o.input.c_str(), o.dpi, info.PageWidthInches, info.PageHeightInches, w, h,
+               static_cast<long long>(VK_FILEHOST_MAX_PIXELS), fits);
   return 1;
 }
 
@@ -153,6 +195,7 @@ struct Session {
     password.Password = o.hasPassword ? o.password.c_str() : nullptr;
     std::memset(&status, 0, sizeof status);
     status.Callback = StatusPoll;
+    V_SetSheetPageMode(o.sheetPages);
     int st = V_FileHostOpenA(o.input.c_str(), &password, &status, &doc);
     if (st != VK_SUCCESS || !describe) return st;
     V_InitFileInfo(&info);
@@ -166,7 +209,9 @@ struct Session {
   int assumedDpi = 0;  // the resolution given to a picture that stores none
   // Open's failure as an exit code.
   int OpenFailed(const vkdoc::Options& o, int st) {
-    if (st == VK_ERR_FORMAT && !vkdoc::StopSignal()) {
+    const bool protectedPackage = st == VK_ERR_FORMAT || st == VK_ERR_NOT_AVAILABLE || st == VK_ERR_WRONG_PASSWORD ||
+                                  st == VK_ERR_NO_PASSWORD;
+    if (protectedPackage && !vkdoc::StopSignal()) {
       const vkdoc::ProtectedPackage p =
           vkdoc::InspectProtectedPackage(o.input, o.hasPassword ? o.password.c_str() : nullptr);
       if (p.found) return FailProtectedPackage(o, p);
@@ -182,7 +227,7 @@ struct Session {
       std::fprintf(stderr, "vkdoc: %s has %d page(s); there is no page %d\n", o.input.c_str(), *pages, o.page);
       return 1;
     }
-    return 0;
+    return CheckResolution(o, info);
   }
   // Page as a BGR bitmap; documents are rendered at --dpi when it is given.
   int LoadPage(const vkdoc::Options& o, int page, BITMAPHANDLE* bitmap) {
@@ -191,6 +236,7 @@ struct Session {
     request.uStructSize = sizeof request;
     request.Page = page;
     request.Order = VK_ORDER_BGR;
+    if (o.acceptDamaged) request.RenderFlags = VK_RENDER_PDF_DAMAGED_OK;
     if (o.dpi) {
       // The host fills the record only when it carries its size.
       request.Settings.uStructSize = sizeof request.Settings;
@@ -314,8 +360,10 @@ int RunConvertToPdf(const vkdoc::Options& o) {
   std::vector<uint8_t> jpeg;
   if (IsJpeg(s.info.Format) && pages == 1 && !ReadWholeFile(o.input, &jpeg)) jpeg.clear();
   // The next page is read while the writer codes this one.
+  const Progress progress(o, pages);
   std::future<LoadedPage> next = LoadAhead(s, o, first);
   for (int page = first; page <= last && st == VK_SUCCESS; ++page) {
+    progress.Page(page);
     LoadedPage loaded = next.get();
     if (page < last) next = LoadAhead(s, o, page + 1);
     if (vkdoc::StopSignal()) {
@@ -379,10 +427,11 @@ int RunRenderOrConvert(const vkdoc::Options& o) {
   int pages = 0;
   if (const int code = s.OpenPages(o, &pages)) return code;
   int st = VK_SUCCESS;
-  const bool all = o.command == "convert" && o.page == 0 && pages > 1;
+  // One naming rule whatever the page count: convert numbers every page.
+  const bool all = o.command == "convert" && o.page == 0;
   const int first = o.page ? o.page : 1;
   const int last = all ? pages : first;
-  const bool terminal = isatty(STDERR_FILENO);
+  const Progress progress(o, pages);
   // Every page file is staged; they all appear together once every page
   // is written, and none does when one fails.
   std::vector<std::unique_ptr<vkdoc::StagedOutput>> outputs;
@@ -391,14 +440,13 @@ int RunRenderOrConvert(const vkdoc::Options& o) {
     const std::string target = all ? PageFileName(o.output, page) : o.output;
     outputs.push_back(std::make_unique<vkdoc::StagedOutput>(target));
     if (!outputs.back()->Reserve()) return CannotWrite(target);
-    if (terminal) std::fprintf(stderr, "page %d/%d -> %s ...", page, pages, target.c_str()), std::fflush(stderr);
+    progress.Page(page);
     BITMAPHANDLE bitmap;
     st = s.LoadPage(o, page, &bitmap);
     if (st == VK_SUCCESS) {
       st = V_SaveBitmapA(outputs.back()->Path().c_str(), &bitmap, format, 0, 0, nullptr);
       V_FreeBitmap(&bitmap);
     }
-    if (terminal) std::fprintf(stderr, st == VK_SUCCESS ? " done\n" : " failed\n");
     if (st != VK_SUCCESS) return Fail(st, target.c_str());
   }
   if (vkdoc::StopSignal()) return Stopped();
@@ -423,7 +471,10 @@ int RunOcr(const vkdoc::Options& o) {
   Session s;
   int pages = 0;
   if (const int code = s.OpenPages(o, &pages)) return code;
+  // Said before any page is recognised, not after the work.
+  if (const int code = CheckWritable(o.output)) return code;
   const int first = o.page ? o.page : 1, last = o.page ? o.page : pages;
+  const Progress progress(o, pages);
   // The first page is read while the engine starts, each next one while
   // the one before is recognised.
   std::future<LoadedPage> next = LoadAhead(s, o, first);
@@ -434,6 +485,7 @@ int RunOcr(const vkdoc::Options& o) {
     return Fail(st, "OCR engine");
   }
   for (int page = first; page <= last; ++page) {
+    progress.Page(page);
     LoadedPage loaded = next.get();
     if (page < last) next = LoadAhead(s, o, page + 1);
     if (vkdoc::StopSignal() || loaded.status != VK_SUCCESS) {
@@ -442,11 +494,13 @@ int RunOcr(const vkdoc::Options& o) {
       if (vkdoc::StopSignal()) return Stopped();
       return Fail(loaded.status, o.input.c_str(), loaded.error.c_str());
     }
-    st = ocr.AddPage(loaded.bitmap);
+    std::string note;
+    st = ocr.AddPage(loaded.bitmap, &note);
     if (st != VK_SUCCESS) {
       DropAhead(next);
       return Fail(st, o.input.c_str());
     }
+    if (!note.empty()) std::fprintf(stderr, "vkdoc: %s: page %d: %s\n", o.input.c_str(), page, note.c_str());
   }
   if (vkdoc::StopSignal()) return Stopped();
   // The writer saves under a new name beside OUT and replaces OUT only once

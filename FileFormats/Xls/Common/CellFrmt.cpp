@@ -780,10 +780,19 @@ int XlsFormatCellValue(XlsWorkbook* workbook, XlsCell* cell, double width, XlsFo
       entry->id = id;
       entry->kind = d::ClassifyFormat(entry->text, n);
       entry->parsed = 0;
+      entry->utf8[0] = 0;
+      if (std::wcspbrk(entry->text, L";[/Ee,") &&
+          WideCharToMultiByte(65001, 0, entry->text, -1, entry->utf8, int(sizeof entry->utf8), nullptr, nullptr) <= 0)
+        entry->utf8[0] = 0;
     }
     const wchar_t* format = entry->text;
     const double value = cell->value;
-    switch (entry->kind) {
+    // Sections, conditions, currency, scaling, fractions, exponents and
+    // elapsed time by the code's full rules; the renderers below for the rest.
+    char full[kXlsTextBuffer * 3];
+    if (entry->utf8[0] && NumFmt_FormatCode(entry->utf8, value, full, int(sizeof full), nullptr) == 1) {
+      if (MultiByteToWideChar(65001, 0, full, -1, out, kXlsTextBuffer) <= 0) out[0] = 0;
+    } else switch (entry->kind) {
       case d::kFormatGeneral: XlsFormatGeneral(workbook, cell, width, out, value, memo); break;
       case d::kFormatJapanese: XlsFormatJapaneseDate(workbook, format, out, value); break;
       case d::kFormatScientific: d::FormatScientific(out, value); break;

@@ -70,6 +70,9 @@ struct XlsFormatMemo {
     int32_t parsed = 0, sectionCount = 0;
     Section sections[3];
     wchar_t patterns[kXlsTextBuffer];
+    // The code in UTF-8 for the shared renderer of its full rules (empty
+    // when the code holds none of the marks those rules need).
+    char utf8[kXlsTextBuffer * 3];
   };
   Format formats[kFormats];
   int32_t nextFormat = 0;  // the entry replaced next

@@ -11,6 +11,7 @@
 #include "DrawObjects.h"
 #include "Workbook.h"
 #include "WorkbookTableStyles.h"
+#include "chart/NumFmt.h"
 #include "Wrksheet.h"
 #include "XlsViwer.h"
 #include "vkdrw.h"
@@ -88,6 +89,19 @@ public:
     lines_->space = space;
     lines_->measured = 1;
     if (pivot_.bold) base.desc.weight = 700;
+    // A colour tag of the number format's section ([Red], [Color10]).
+    if ((cell.kind == kXlsCellNumber || cell.kind == kXlsCellDateTime) && !std::isnan(cell.value) && xf &&
+        wb_->globals) {
+      const int32_t* code = wb_->GetNumberFormat(xf->format);
+      size_t units = 0;
+      bool tagged = false;
+      for (; code && code[units] && units < size_t(kXlsTextBuffer - 1); ++units) tagged |= code[units] == '[';
+      char utf8[kXlsTextBuffer * 3 + 1];
+      if (tagged && XlsWideToUtf8Into(utf8, code, units) > 0) {
+        const int32_t tag = NumFmt_SectionColour(utf8, cell.value);
+        if (tag >= 0) base.colour = wb_->globals->GetPaletteColour(uint32_t(tag));
+      }
+    }
     available_ = static_cast<int32_t>(XlsCellWidth(sheet_, cell) - 0.25 * w00);
     int status = XlsTextLines_AddLine(lines_, &base.desc, ColourOf(base), 0);
     if (status != VK_SUCCESS) return status;

@@ -162,7 +162,7 @@ void XlsView_PageScale(int32_t layoutMode, int32_t fitFlag, double sx, double sy
 
 int XlsView_OutputSize(const XlsWorkbook* workbook, const RenderSettings& settings, int32_t* width, int32_t* height) {
   *width = *height = 0;
-  if (!(workbook->renderFlags & kXlsFlagPaginate) && settings.PageSizeMode != 0) {
+  if (!(workbook->renderFlags & (kXlsFlagPaginate | kXlsFlagSheetPaper)) && settings.PageSizeMode != 0) {
     const double w = static_cast<double>(settings.XResolution) * settings.PageWidth;
     const double h = static_cast<double>(settings.YResolution) * settings.PageHeight;
     if (!(w >= 0 && w < 2147483647.0 && h >= 0 && h < 2147483647.0)) return VK_ERR_INVALID_PARAMETER;

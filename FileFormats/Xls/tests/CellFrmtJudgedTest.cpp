@@ -36,11 +36,10 @@ std::vector<std::string> SplitTabs(const std::string& line) {
 }
 
 // Codes whose texts the formatter simplifies on purpose: General and "@"
-// print ten significant digits, scientific drops the exponent's leading
-// zero, fractions have no integer part, a code with dddd, mmmm and yyyy is
-// the locale's long date without its weekday.
+// print ten significant digits, a code with dddd, mmmm and yyyy is the
+// locale's long date without its weekday.
 bool Simplified(const std::string& code) {
-  static const std::set<std::string> kSimplified = {"General", "@", "0.00E+00", "# ?/?"};
+  static const std::set<std::string> kSimplified = {"General", "@"};
   const bool longDate = code.find("dddd") != std::string::npos && code.find("mmmm") != std::string::npos &&
                         code.find("yyyy") != std::string::npos;
   return longDate || kSimplified.count(code) != 0;

@@ -202,8 +202,11 @@ void CompareWithXlrd(const std::string& path, const std::string& label, std::vec
 
 TEST(XlsWorkbookLoad, CellsRowsColumnsAndMergesAsXlrdReadsThem) {
   // longtext.xls (make_longtext_fixture.py): LibreOffice's STRING records
-  // that go on in CONTINUE records.
-  const char* const names[] = {"cells.xls", "globals.xls", "globals_xlwt.xls", "globals_biff5.xls", "longtext.xls"};
+  // that go on in CONTINUE records; formula_results.xls
+  // (make_formula_results_fixture.py): its text, boolean, error and empty
+  // formula results.
+  const char* const names[] = {"cells.xls", "globals.xls", "globals_xlwt.xls", "globals_biff5.xls", "longtext.xls",
+                               "formula_results.xls"};
   std::vector<std::string> paths;
   for (const char* name : names) paths.push_back(LoadFixture(std::string("fixtures/") + name));
   std::vector<std::vector<std::string>> want;
@@ -241,13 +244,26 @@ std::vector<std::vector<std::string>> CsvRows(const std::string& path) {
   return rows;
 }
 
+// A cell whose number format is the system long date ([$-F800]).
+bool SystemLongDate(const XlsWorkbook& wb, const XlsCell& c) {
+  if (!wb.globals || c.xfIndex >= wb.globals->xfCount) return false;
+  const int32_t* code = wb.GetNumberFormat(wb.globals->xfs[c.xfIndex].format);
+  std::string narrow;
+  for (; code && *code; ++code) narrow += char(*code < 128 ? *code : '?');
+  return narrow.find("[$-F800]") != std::string::npos;
+}
+
 // Display texts against LibreOffice's CSV export of every sheet with texts
 // as shown. Booleans and errors are left out (LibreOffice writes 1/0 and
 // its own error codes), as are NOW() cells (its clock is not ours) and
 // dates before 1 March 1900.
 TEST(XlsWorkbookLoad, DisplayTextsAsLibreOfficeShowsThem) {
   const std::string dir = TempPath("xls_csv");
-  const char* const bases[] = {"cells", "globals", "globals_xlwt", "globals_biff5"};
+  // number_format_cases.xls: codes of every section kind (fractions, hidden
+  // sections, scaling commas, elapsed time, exponents, colours, currency;
+  // FileFormats/Xlx/Formula/tests/make_number_format_cases.py).
+  const char* const bases[] = {"cells", "globals", "globals_xlwt", "globals_biff5", "formula_results",
+                               "number_format_cases"};
   // One LibreOffice run converts them all: its start is most of the cost.
   std::string command = "mkdir -p '" + dir + "' && cd '" + dir +
                         "' && soffice --headless --norestore -env:UserInstallation=file://" + dir +
@@ -279,6 +295,8 @@ TEST(XlsWorkbookLoad, DisplayTextsAsLibreOfficeShowsThem) {
         if (!text || !*text) continue;
         // Before 1 March 1900 LibreOffice's day numbers are one off the format's.
         if (c.kind == kXlsCellNumber && c.value < 61 && std::strstr(text, "1900")) continue;
+        // The system long date ([$-F800]) is the locale's text, weekday and all.
+        if (SystemLongDate(book.wb, c)) continue;
         const std::string want = c.row < static_cast<int32_t>(rows.size()) &&
                                          c.column < static_cast<int32_t>(rows[c.row].size())
                                      ? rows[c.row][c.column]
@@ -1844,16 +1862,16 @@ TEST(XlsWorkbookLoadHostile, ManyColumnInfosAndMergedRanges) {
     Bytes ranges = Le16Bytes(1000);
     for (uint16_t i = 0; i < 1000; ++i) {
       const uint16_t row = static_cast<uint16_t>(block * 2000 + 2 * i);
-      ranges = Join({ranges, Le16Bytes(row), Le16Bytes(static_cast<uint16_t>(row + 1)), Le16Bytes(300),
-                     Le16Bytes(301)});
+      ranges = Join({ranges, Le16Bytes(row), Le16Bytes(static_cast<uint16_t>(row + 1)), Le16Bytes(250),
+                     Le16Bytes(251)});
     }
     PutRecord(&sheet, 0x00E5, ranges);
   }
   for (uint16_t r = 0; r < 4000; ++r)
-    PutRecord(&sheet, 0x0201, Join({Le16Bytes(r), Le16Bytes(300), Le16Bytes(15)}));
+    PutRecord(&sheet, 0x0201, Join({Le16Bytes(r), Le16Bytes(250), Le16Bytes(15)}));
   // Numbers on the last row a range covers and past it (the row index ends there).
   for (uint16_t r : {uint16_t(15999), uint16_t(16000), uint16_t(65535)})
-    PutRecord(&sheet, 0x0203, Join({Le16Bytes(r), Le16Bytes(300), Le16Bytes(15), Bytes{0, 0, 0, 0, 0, 0, 0xF0, 0x3F}}));
+    PutRecord(&sheet, 0x0203, Join({Le16Bytes(r), Le16Bytes(250), Le16Bytes(15), Bytes{0, 0, 0, 0, 0, 0, 0xF0, 0x3F}}));
   PutRecord(&sheet, 0x000A, {});
   bool inspected = false;
   EXPECT_EQ(LoadStream(OneSheetStream(sheet), 0, nullptr, nullptr, [&](const XlsWorkbook& wb) {
@@ -1873,6 +1891,34 @@ TEST(XlsWorkbookLoadHostile, ManyColumnInfosAndMergedRanges) {
               EXPECT_EQ(XlsCellMergedRange(&s, s.cells[2001]), 1000);
               const XlsCell copy = s.cells[0];  // not one of the sheet's cells
               EXPECT_EQ(XlsCellMergedRange(&s, copy), -1);
+              inspected = true;
+            }),
+            VK_SUCCESS);
+  EXPECT_TRUE(inspected);
+}
+
+// The format has 256 columns (A to IV): a cell record past the last one,
+// single or a MULRK / MULBLANK run reaching past it, is no cell of the sheet
+// and does not widen it; the last column itself is read.
+TEST(XlsWorkbookLoadHostile, CellsPastTheLastColumnAreSkipped) {
+  const Bytes one = {0, 0, 0, 0, 0, 0, 0xF0, 0x3F};
+  Bytes sheet;
+  PutRecord(&sheet, 0x0809, BofBody(0x0010));
+  PutRecord(&sheet, 0x0203, Join({Le16Bytes(0), Le16Bytes(255), Le16Bytes(15), one}));
+  PutRecord(&sheet, 0x0203, Join({Le16Bytes(1), Le16Bytes(256), Le16Bytes(15), one}));
+  PutRecord(&sheet, 0x0203, Join({Le16Bytes(2), Le16Bytes(0xFFFF), Le16Bytes(15), one}));
+  PutRecord(&sheet, 0x00BE, Join({Le16Bytes(3), Le16Bytes(254), Le16Bytes(15), Le16Bytes(15), Le16Bytes(15),
+                                  Le16Bytes(256)}));
+  PutRecord(&sheet, 0x00BE, Join({Le16Bytes(4), Le16Bytes(10), Le16Bytes(15), Le16Bytes(15), Le16Bytes(11)}));
+  PutRecord(&sheet, 0x000A, {});
+  bool inspected = false;
+  EXPECT_EQ(LoadStream(OneSheetStream(sheet), 0, nullptr, nullptr, [&](const XlsWorkbook& wb) {
+              const XlsSheet& s = wb.sheets[0];
+              ASSERT_EQ(s.cellCount, 3);
+              EXPECT_EQ(s.cells[0].column, 255);
+              EXPECT_EQ(s.cells[1].row, 4);
+              EXPECT_EQ(s.cells[2].column, 11);
+              EXPECT_EQ(s.usedRange[3], 255);
               inspected = true;
             }),
             VK_SUCCESS);

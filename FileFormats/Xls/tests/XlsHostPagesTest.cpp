@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "SheetPageModes.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
 #include "vkkrn.h"
@@ -27,6 +28,8 @@ std::vector<std::string> XlsFixtures() {
   if (DIR* d = opendir(FixtureDir().c_str())) {
     while (const dirent* e = readdir(d)) {
       const std::string name = e->d_name;
+      // The page-mode sheets (thousands of rows) are paged in a test of their own.
+      if (name.compare(0, 6, "pages_") == 0) continue;
       if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xls") == 0) names.push_back(name);
     }
     closedir(d);
@@ -77,6 +80,68 @@ TEST(XlsHostPages, EveryFixturePageRendersThroughTheHost) {
     EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
   }
   EXPECT_GE(pages, 25);
+}
+
+struct ModeCase {
+  int32_t mode;
+  const char* fixture;
+};
+
+// A long and a wide sheet LibreOffice wrote on Letter paper with margins of
+// 0.7 and 0.75 inches: printed, they take LibreOffice's page count (within
+// one) of pages no larger than the printable area (a column of pages may
+// take the 1.3 allowance); the printable-area mode gives that area, the
+// whole-sheet mode the sheet.
+TEST(XlsHostPages, SheetPageModesFollowTheSheetsPaper) {
+  const int32_t printableW = static_cast<int32_t>((8.5 - 1.4) * 150 + 0.5);
+  const int32_t printableH = static_cast<int32_t>((11 - 1.5) * 150 + 0.5);
+  for (const ModeCase& c : {ModeCase{VK_SHEET_PAGES_PRINTED, "pages_long_lo.xls"},
+                            ModeCase{VK_SHEET_PAGES_PRINTED, "pages_wide_lo.xls"},
+                            ModeCase{VK_SHEET_PAGES_PRINTABLE, "pages_long_lo.xls"},
+                            ModeCase{VK_SHEET_PAGES_WHOLE, "pages_wide_lo.xls"}}) {
+    SCOPED_TRACE(std::string(c.fixture) + " mode " + std::to_string(c.mode));
+    sheet_page_modes::SheetPageMode mode(c.mode);
+    VkFileHostDocument* document = nullptr;
+    ASSERT_EQ(V_FileHostOpenA((FixtureDir() + "/" + c.fixture).c_str(), nullptr, nullptr, &document), VK_SUCCESS)
+        << V_FileHostLastError();
+    FilterFileInfo info;
+    V_InitFileInfo(&info);
+    ASSERT_EQ(V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE), VK_SUCCESS);
+    if (c.mode == VK_SHEET_PAGES_PRINTED) {
+      const int32_t expected = sheet_page_modes::LibreOfficePages(FixtureDir() + "/sheet_pages_lo.tsv", c.fixture);
+      ASSERT_GT(expected, 10);
+      EXPECT_NEAR(info.TotalPages, expected, 1);
+    } else {
+      EXPECT_EQ(info.TotalPages, 1);
+    }
+    FileHostLoadRequest request{};
+    request.uStructSize = sizeof request;
+    request.Page = info.TotalPages > 1 ? 2 : 1;
+    request.BitsPerPixel = 24;
+    BITMAPHANDLE bitmap{};
+    ASSERT_EQ(V_FileHostLoadPage(document, &request, &bitmap), VK_SUCCESS) << V_FileHostLastError();
+    if (c.mode == VK_SHEET_PAGES_WHOLE) {
+      EXPECT_GT(bitmap.Width, 4 * printableW);  // 120 columns on one page
+    } else if (c.mode == VK_SHEET_PAGES_PRINTABLE) {
+      EXPECT_EQ(bitmap.Width, printableW);
+      EXPECT_EQ(bitmap.Height, printableH);
+    } else {
+      EXPECT_LE(bitmap.Width, printableW * 13 / 10);
+      EXPECT_LE(bitmap.Height, printableH);
+      EXPECT_GT(bitmap.Height, printableH / 2);
+    }
+    V_FreeBitmap(&bitmap);
+    EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  }
+}
+
+TEST(XlsHostPages, SheetPageModeOutsideTheThreeIsRefused) {
+  EXPECT_EQ(V_SetSheetPageMode(3), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_SetSheetPageMode(-1), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_GetSheetPageMode(nullptr), VK_ERR_INVALID_PARAMETER);
+  int32_t mode = -1;
+  EXPECT_EQ(V_GetSheetPageMode(&mode), VK_SUCCESS);
+  EXPECT_EQ(mode, VK_SHEET_PAGES_WHOLE);
 }
 
 }  // namespace xls_host_pages_test

@@ -222,6 +222,40 @@ TEST(XlsViwer, HorizontalPlaceOfALine) {
   }
 }
 
+// A colour tag of the section a number takes colours its text with the
+// workbook's palette ([Red] position 10, [ColorN] position 7 + N); a
+// section without one keeps the font's colour.
+TEST(XlsViwer, NumberFormatColourTagsColourTheText) {
+  struct ColourCase {
+    const char* code;
+    double value;
+    uint32_t colour;
+  };
+  const uint32_t red = 0xFF0000FFu, tenth = 0xFF008000u, font = 0xFF112233u;
+  const ColourCase cases[] = {
+      {"0.00;[Red]-0.00", -1, red}, {"0.00;[Red]-0.00", 1, font}, {"[Color10]0", 7, tenth}, {"[Red]0;0;[Color10]0", 0, tenth}};
+  for (const ColourCase& c : cases) {
+    XlsViwerModel m;
+    m.fonts[0].colour = font;
+    m.globals.palette[10] = red;
+    m.globals.palette[17] = tenth;
+    std::vector<int32_t> code(c.code, c.code + std::strlen(c.code));
+    code.push_back(0);
+    m.globals.formats[200] = code.data();
+    m.Xf(1).format = 200;
+    m.Add(1, 2, "text", 1, c.value);
+    m.Publish();
+    ASSERT_TRUE(m.MakeEngine());
+    XlsLinesHolder lines;
+    ASSERT_EQ(XlsView_LayoutCellText(&m.workbook, m.engine, &m.cells[0], &lines), VK_SUCCESS);
+    ASSERT_GE(lines.count, 1);
+    ASSERT_GE(lines.lines[0].count, 1);
+    EXPECT_EQ(lines.lines[0].runs[0].colour, c.colour) << c.code << " " << c.value;
+    XlsTextLines_Free(&lines);
+    m.globals.formats.clear();
+  }
+}
+
 // Three lines of 10-pixel fonts in a bottom-aligned cell of height 50: the
 // first line's top is y + 50 - 39.
 TEST(XlsViwer, ThreeLineBottomAlignedCell) {

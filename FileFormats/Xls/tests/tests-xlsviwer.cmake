@@ -21,3 +21,4 @@ add_dependencies(xls_xlsx_positions vfxls vfxlx)
 # Every page of every fixture through the file host, as `vkdoc render` takes it.
 vk_add_test(xls_host_pages SOURCES XlsHostPagesTest.cpp LIBS vkfil vkkrn ENV ${XLS_TEST_ENV})
 add_dependencies(xls_host_pages vfxls)
+target_include_directories(xls_host_pages PRIVATE ${CMAKE_SOURCE_DIR}/FileFormats/Dox/Common/Shared/tests)

@@ -133,28 +133,33 @@ int XlsxSheet_NumberDisplayText(const XlsxNumberTextInput& input, char* out, siz
   uint8_t kind = kNumFmtGeneral;
   NumFmt_Classify(code, &kind);
   out[0] = '\0';
-  switch (kind) {
-    case kNumFmtGeneral: XlsxSheet_FitGeneral(v, input.cellWidth, input.measure, out, outSize); break;
-    case kNumFmtDateTime:
-      NumFmt_FormatDateTime(input.dateSystem1904, code, out, static_cast<int>(outSize), v);
-      break;
-    case kNumFmtPercent: NumFmt_FormatNumber(code, out, static_cast<int>(outSize), v * 100); break;
-    case kNumFmtFraction: {
-      int numerator = 0, denominator = 1;
-      NumFmt_ApproxFraction(&numerator, &denominator, v);
-      if (denominator < 2)
-        std::snprintf(out, outSize, "%d%s", numerator, "     ");
-      else
-        std::snprintf(out, outSize, "%d/%d", numerator, denominator);
-      break;
+  // Sections, conditions, currency, scaling, fractions, exponents and
+  // elapsed time by the code's full rules; the renderers below for the rest.
+  const bool full = NumFmt_FormatCode(code, v, out, static_cast<int>(outSize), nullptr) == 1;
+  if (!full) {
+    switch (kind) {
+      case kNumFmtGeneral: XlsxSheet_FitGeneral(v, input.cellWidth, input.measure, out, outSize); break;
+      case kNumFmtDateTime:
+        NumFmt_FormatDateTime(input.dateSystem1904, code, out, static_cast<int>(outSize), v);
+        break;
+      case kNumFmtPercent: NumFmt_FormatNumber(code, out, static_cast<int>(outSize), v * 100); break;
+      case kNumFmtFraction: {
+        int numerator = 0, denominator = 1;
+        NumFmt_ApproxFraction(&numerator, &denominator, v);
+        if (denominator < 2)
+          std::snprintf(out, outSize, "%d%s", numerator, "     ");
+        else
+          std::snprintf(out, outSize, "%d/%d", numerator, denominator);
+        break;
+      }
+      case kNumFmtScientific: {
+        std::snprintf(out, outSize, "%.2E", v);
+        char* e = std::strstr(out, "E+0");
+        if (e && e[3] >= '0' && e[3] <= '9') std::memmove(e + 2, e + 3, std::strlen(e + 3) + 1);
+        break;
+      }
+      default: NumFmt_FormatNumber(code, out, static_cast<int>(outSize), v); break;
     }
-    case kNumFmtScientific: {
-      std::snprintf(out, outSize, "%.2E", v);
-      char* e = std::strstr(out, "E+0");
-      if (e && e[3] >= '0' && e[3] <= '9') std::memmove(e + 2, e + 3, std::strlen(e + 3) + 1);
-      break;
-    }
-    default: NumFmt_FormatNumber(code, out, static_cast<int>(outSize), v); break;
   }
   out[outSize - 1] = '\0';
   if (category) *category = kind;

@@ -271,7 +271,7 @@ TEST_F(ZoningTest, IdentityCardsUseTheirOwnZoner) {
   EXPECT_TRUE(Zones().empty());
 }
 
-TEST_F(ZoningTest, WhiteOnBlackTextIsZonedAsTextWhenAsked) {
+TEST_F(ZoningTest, WhiteOnBlackTextIsZonedAsText) {
   Page p(1275, 1650);
   WhiteOnBlackBanner(p, 100);
   p.Text(Prose(90, 3), 150, 400, 975, 300);
@@ -287,8 +287,20 @@ TEST_F(ZoningTest, WhiteOnBlackTextIsZonedAsTextWhenAsked) {
               1);
     Make(p.b);
     ASSERT_EQ(V_OcrPage_AutoZone(page_, nullptr, nullptr), 1);
-    // Off: the dark block is a picture; on: it is read as the text it holds.
-    EXPECT_EQ(bannerZone(), on ? OcrZoneType_Text : OcrZoneType_Graphic) << on;
+    // Either way the dark block is read as the text it holds. On: it is
+    // inverted on the processing bitmap; off: the page keeps it as found,
+    // for recognition's working form to hold it inverted.
+    EXPECT_EQ(bannerZone(), OcrZoneType_Text) << on;
+    const std::vector<OcrRect>& kept = page_->Image()->InvertedTextRects();
+    if (on) {
+      EXPECT_TRUE(kept.empty());
+    } else {
+      ASSERT_EQ(kept.size(), 1u);
+      EXPECT_LE(std::abs(kept[0].left - 150), 2);
+      EXPECT_LE(std::abs(kept[0].top - 100), 2);
+      EXPECT_LE(std::abs(kept[0].right - 1050), 2);
+      EXPECT_LE(std::abs(kept[0].bottom - 210), 2);
+    }
     V_OcrPage_Destroy(page_);
     page_ = nullptr;
   }

@@ -1,7 +1,8 @@
 // One look per word and one size per line: letters read in the wrong look
 // take their word's, ties go to the line, a change inside a word stays only
 // with several agreeing letters on each side, and only words of several
-// letters keep a size of their own.
+// letters keep a size of their own. A paragraph mostly italic is italic
+// throughout, and its lines' sizes within half a point of its own are it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -158,4 +159,64 @@ TEST(WordStyleVotesEdges, EmptyAndMissingLists) {
   EXPECT_EQ(Styles(open), "2222");
 }
 
+// Paragraphs of lines (each a list of words): every line ends with a line
+// end, every paragraph's last line with a paragraph end too.
+CharacterList Paragraphs(const std::vector<std::vector<std::vector<Word>>>& paragraphs) {
+  CharacterList list;
+  for (const auto& paragraph : paragraphs)
+    for (size_t l = 0; l < paragraph.size(); ++l) {
+      CharacterList line = Line(paragraph[l]);
+      if (l + 1 == paragraph.size()) line.characters.back().Positions |= 2u;
+      for (const OcrCharacterRecord& c : line.characters) list.characters.push_back(c);
+    }
+  return list;
+}
+
+std::vector<Word> Words(const std::vector<std::pair<const wchar_t*, char>>& words, float size = 11) {
+  std::vector<Word> out;
+  for (const auto& [text, style] : words) {
+    const size_t n = std::wstring(text).size();
+    out.push_back({text, std::string(n, style), std::vector<float>(n, size)});
+  }
+  return out;
+}
+
+TEST(ParagraphVotes, AParagraphMostlyItalicIsItalicThroughoutAndTheNextKeepsItsOwn) {
+  const std::vector<Word> italic = Words({{L"alpha", '2'}, {L"beta", '2'}, {L"gamma", '2'}, {L"delta", '2'},
+                                          {L"epsilon", '2'}});
+  const std::vector<Word> mixed = Words({{L"zeta", '2'}, {L"eta", '2'}, {L"theta", '0'}, {L"iota", '0'},
+                                         {L"kappa", '2'}});
+  const std::vector<Word> upright = Words({{L"lambda", '0'}, {L"mu", '0'}, {L"nu", '0'}, {L"xi", '0'},
+                                           {L"omicron", '0'}});
+  const std::vector<Word> emphasis = Words({{L"rho", '2'}, {L"sigma", '2'}, {L"tau", '0'}, {L"upsilon", '0'},
+                                            {L"phi", '0'}});
+  // Italic by 60 % and more of its letters: italic throughout; an upright
+  // paragraph with its emphasis (under 60 %) keeps its upright words.
+  CharacterList list = Paragraphs({{italic, mixed, italic}, {upright, emphasis, upright}});
+  ASSERT_EQ(vkocr::PagesHelper_SettleWordStyles(&list), 1);
+  size_t at = 0;
+  auto look = [&](size_t count) {
+    std::string out;
+    for (size_t i = 0; i < count; ++i, ++at) out += DigitOf(list.characters[at].FontStyles);
+    return out;
+  };
+  EXPECT_EQ(look(26 + 21 + 26), std::string(26 + 21 + 26, '2'));
+  EXPECT_EQ(look(19), std::string(19, '0'));
+  EXPECT_EQ(look(21), "22222222" + std::string(13, '0'));
+  EXPECT_EQ(look(19), std::string(19, '0'));
+}
+
+TEST(ParagraphVotes, LinesWithinHalfAPointTakeTheParagraphsSize) {
+  CharacterList list = Paragraphs({{Words({{L"one", '0'}, {L"two", '0'}, {L"three", '0'}}, 12),
+                                    Words({{L"four", '0'}, {L"five", '0'}}, 11.5f),
+                                    Words({{L"six", '0'}, {L"seven", '0'}, {L"eight", '0'}}, 12),
+                                    Words({{L"Heading", '0'}}, 14)}});
+  ASSERT_EQ(vkocr::PagesHelper_SettleWordStyles(&list), 1);
+  std::vector<float> sizes;
+  for (const OcrCharacterRecord& c : list.characters) sizes.push_back(c.FontSize);
+  for (size_t i = 0; i < sizes.size() - 7; ++i) EXPECT_FLOAT_EQ(sizes[i], 12) << i;
+  for (size_t i = sizes.size() - 7; i < sizes.size(); ++i) EXPECT_FLOAT_EQ(sizes[i], 14) << i;
+}
+
 }  // namespace
+

@@ -16,6 +16,7 @@
 #include "layout/layout_result.h"
 #include "OcrEngine.h"
 #include "OcrDrawnPage.h"
+#include "OcrMemory.h"
 #include "OcrPage.h"
 #include "OcrReadBack.h"
 #include "PageImage.h"

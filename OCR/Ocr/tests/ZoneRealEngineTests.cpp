@@ -4,6 +4,7 @@
 // items read as on one thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -16,6 +17,8 @@
 #include "OcrTestEngine.h"
 #include "OcrTestPage.h"
 #include "OcrZoneCollection.h"
+#include "PageImage.h"
+#include "TestPages.h"
 #include "ZoneOverlaps.h"
 #include "tools/engine_page_run.h"
 #include "vkbitmap.h"
@@ -238,3 +241,28 @@ TEST(ZoneRealEngine, EngineZonesOfASmallTypeBlackAndWhitePageReadTheirText) {
 }
 
 }  // namespace
+
+// White words on a dark band above black prose, as a title band of a
+// spreadsheet print: the band is zoned as text, not as a picture, and read
+// inverted; the prose reads as before.
+TEST(ZoneRealEngine, WhiteTextOnADarkBandIsReadInverted) {
+  Page p(2400, 900, 300);
+  p.Fill(0, 0, 2000, 160, 0x1F3864);  // from the page's corner
+  p.Text("Stock list of the western depot", 30, 30, 1900, 120, 24, 0xFFFFFF);
+  p.Text("the quarterly report shows steady growth in most regions", 30, 300, 2300, 100, 14);
+  BITMAPHANDLE copy{};
+  ASSERT_EQ(V_CopyBitmap(&copy, &p.b, sizeof(copy), 0), 1);
+  copy.XResolution = copy.YResolution = 300;
+  OcrTestEngine engine;
+  VKOCRPAGE page = nullptr;
+  ASSERT_EQ(V_OcrPage_FromBitmap(engine.engine, &page, &copy, 1, nullptr, nullptr), 1);
+  ASSERT_EQ(V_OcrPage_Recognize(page, nullptr, nullptr), 1);
+  ASSERT_EQ(page->Image()->InvertedTextRects().size(), 1u);
+  std::string read;
+  for (const std::string& zone : ZoneTexts(page)) read += zone + ' ';
+  const std::vector<std::string> words = Words(read);
+  for (const char* want : {"Stock", "list", "western", "depot", "quarterly", "growth", "regions"})
+    EXPECT_NE(std::find(words.begin(), words.end(), want), words.end()) << want << " in: " << read;
+  V_OcrPage_Destroy(page);
+}
+

@@ -158,3 +158,44 @@ TEST(ZoneStylePages, SizesStylesParagraphsAndDocxThroughThePageApi) {
   }
   EXPECT_EQ(pagesChecked, 3) << json;
 }
+
+// A page set wholly in one italic face at one size (12 pt body; the
+// headings a size of their own): the words come out italic, and the body's
+// words keep one size rather than jumping between neighbouring half points.
+TEST(ZoneStylePages, AWhollyItalicPageAtOneSize) {
+  char pattern[] = "/tmp/zonestyle-XXXXXX";
+  ASSERT_TRUE(mkdtemp(pattern));
+  const std::string base = std::string(pattern) + "/italic";
+  int code = 0;
+  const std::string made = DrawTruthPage(
+      "--seed 7 --design '{\"kind\":\"styled\",\"font\":\"liberation-serif\",\"dpi\":300,"
+      "\"page_in\":[6.0,5.0],\"sizes\":[12],\"runs\":{\"italic\":2.5,\"bold\":0,\"bold_italic\":0,"
+      "\"underline\":0,\"color\":0}}'",
+      base, &code);
+  ASSERT_EQ(code, 0) << made;
+  OcrTestEngine engine;
+  BITMAPHANDLE bitmap;
+  memset(&bitmap, 0, sizeof(bitmap));
+  ASSERT_EQ(V_LoadBitmapA((base + ".png").c_str(), &bitmap, sizeof(bitmap), 24, VK_ORDER_BGR, nullptr, nullptr), 1);
+  bitmap.XResolution = bitmap.YResolution = 300;
+  VKOCRPAGE page = nullptr;
+  ASSERT_EQ(V_OcrPage_FromBitmap(engine.engine, &page, &bitmap, 1, nullptr, nullptr), 1);
+  ASSERT_EQ(V_OcrPage_Recognize(page, nullptr, nullptr), 1);
+  ASSERT_TRUE(WriteCharacters(page, base + ".result.json"));
+  V_OcrPage_Destroy(page);
+  const std::string json = RunCommand("/usr/bin/python3 " + ZoneStyleToolDir() + "/truth.py styles --json " + base +
+                                          ".json " + base + ".result.json - 2>&1",
+                                      &code);
+  const std::string report =
+      RunCommand("/usr/bin/python3 " + ZoneStyleToolDir() + "/truth.py styles " + base + ".json " + base +
+                     ".result.json - 2>&1",
+                 &code);
+  printf("%s", report.c_str());
+  if (!getenv("ZONE_STYLE_PAGES_KEEP")) RunCommand(std::string("rm -rf ") + pattern, &code);
+  // Floors at today's figures: every word italic (90 % before paragraphs
+  // voted), sizes steady within the paragraph; the body reads as 11 pt.
+  EXPECT_GE(Figure(json, "rates", "italic"), 0.98) << json;
+  EXPECT_GE(Figure(json, "rates", "size_steady"), 0.98) << json;
+  EXPECT_GE(Figure(json, "rates", "size_within_1pt"), 0.95) << json;
+}
+

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -118,7 +119,7 @@ TEST(AnnotDispatch, UngeneratedTypesOnlyMarkedClean) {
   ScopedContext sc;
   fz_context* ctx = sc.ctx;
   const char* dicts[] = {
-      "<< /Type /Annot /Subtype /Squiggly /Rect [0 0 100 20] /QuadPoints [0 20 100 20 0 0 100 0] >>",
+      "<< /Type /Annot /Subtype /Squiggly /Rect [0 0 100 20] /QuadPoints [0 20 100 20 0 0 100 0 1 2 3 4] >>",
       "<< /Type /Annot /Subtype /Caret /Rect [0 0 20 20] >>",
       "<< /Type /Annot /Subtype /Redact /Rect [0 0 20 20] >>",
       "<< /Type /Annot /Subtype /Widget /FT /Btn /T (cb) /Rect [0 0 20 20] >>",
@@ -132,6 +133,72 @@ TEST(AnnotDispatch, UngeneratedTypesOnlyMarkedClean) {
     EXPECT_FALSE(pdf_dict_getp(ctx, s.Obj(), "AP/N")) << d;
     v_pdf_forget_regeneration_marks(s.doc);
   }
+}
+
+// A Squiggly annotation gets a wave along the lower edge of each quad, in
+// its colour, drawn where the annotations are.
+TEST(AnnotDispatch, SquigglyWavesAlongTheQuadsLowerEdge) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  AnnotScene s(ctx,
+               "<< /Type /Annot /Subtype /Squiggly /Rect [40 100 240 124] /C [1 0 0] "
+               "/QuadPoints [40 124 240 124 40 100 240 100] >>");
+  ASSERT_TRUE(s.annot);
+  v_pdf_mark_for_regeneration(ctx, s.doc, s.Obj());
+  pdf_update_appearance(ctx, s.doc, s.annot);
+  v_pdf_forget_regeneration_marks(s.doc);
+  ASSERT_FALSE(s.Normal().empty());
+  fz_pixmap* pix = nullptr;
+  fz_device* dev = nullptr;
+  std::vector<int> lowest, highest;
+  fz_var(pix);
+  fz_var(dev);
+  fz_try(ctx) {
+    const fz_matrix ctm = fz_scale(2, 2);
+    pix = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), fz_round_rect(fz_transform_rect(fz_bound_page(ctx, &s.page->super), ctm)),
+                                  nullptr, 0);
+    fz_clear_pixmap_with_value(ctx, pix, 255);
+    dev = fz_new_draw_device(ctx, ctm, pix);
+    pdf_run_annot(ctx, s.annot, dev, fz_identity, nullptr);
+    fz_close_device(ctx, dev);
+    const int w = fz_pixmap_width(ctx, pix), h = fz_pixmap_height(ctx, pix);
+    const unsigned char* px = fz_pixmap_samples(ctx, pix);
+    const int stride = int(fz_pixmap_stride(ctx, pix));
+    lowest.assign(size_t(w), -1);
+    highest.assign(size_t(w), -1);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const unsigned char* p = px + y * stride + x * 3;
+        if (p[0] > 200 && p[1] < 120 && p[2] < 120) {
+          if (highest[size_t(x)] < 0) highest[size_t(x)] = y;
+          lowest[size_t(x)] = y;
+        }
+      }
+  }
+  fz_always(ctx) {
+    fz_drop_device(ctx, dev);
+    fz_drop_pixmap(ctx, pix);
+  }
+  fz_catch(ctx) FAIL() << fz_caught_message(ctx);
+  // Page space is top-down at scale 2: the quad spans x 80 to 480 and 48
+  // rows from the page's height less 124, doubled.
+  int red = 0, topRow = 1 << 30, bottomRow = -1;
+  std::set<int> tops;
+  for (size_t x = 0; x < lowest.size(); ++x) {
+    if (lowest[x] < 0) continue;
+    EXPECT_GE(int(x), 78) << x;
+    EXPECT_LE(int(x), 482) << x;
+    ++red;
+    topRow = std::min(topRow, highest[x]);
+    bottomRow = std::max(bottomRow, lowest[x]);
+    tops.insert(highest[x]);
+  }
+  EXPECT_GT(red, 380);  // along nearly the whole quad
+  ASSERT_GE(bottomRow, 0);
+  const int quadTop = int(fz_bound_page(ctx, &s.page->super).y1 * 2) - 124 * 2, quadBottom = quadTop + 48;
+  EXPECT_GE(topRow, quadTop + 30) << "in the lower part of the quad";
+  EXPECT_LE(bottomRow, quadBottom + 2);
+  EXPECT_GE(tops.size(), 4u) << "a wave, not a straight line";
 }
 
 // A one-page document whose page holds the given annotation dictionaries.
@@ -149,6 +216,29 @@ pdf_document* AatPageWith(fz_context* ctx, const std::vector<const char*>& dicts
   return doc;
 }
 
+// Thousands of long, thin quads (each worth 10,000 wave steps) give an
+// appearance of bounded size through the engine's page load: the waves
+// share one budget of points.
+TEST(AnnotDispatch, SquigglyOfManyLongQuadsStaysBounded) {
+  ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  std::string dict = "<< /Type /Annot /Subtype /Squiggly /Rect [0 0 300 300] /C [1 0 0] /QuadPoints [";
+  for (int i = 0; i < 3000; ++i) dict += "0 1 100000 1 0 0 100000 0 ";
+  dict += "] >>";
+  pdf_document* doc = AatPageWith(ctx, {dict.c_str()});
+  fz_page* page = nullptr;
+  fz_var(page);
+  fz_try(ctx) page = load_page_with_annot_appearances(ctx, doc, 0);
+  fz_catch(ctx) ADD_FAILURE() << fz_caught_message(ctx);
+  pdf_obj* annot = pdf_array_get(ctx, pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, 0), PDF_NAME(Annots)), 0);
+  const int64_t length = pdf_dict_get_int(ctx, pdf_dict_getp(ctx, annot, "AP/N"), PDF_NAME(Length));
+  // Unbounded, the 30 million points would take hundreds of megabytes.
+  EXPECT_GT(length, 0);
+  EXPECT_LT(length, int64_t(16) << 20);
+  fz_drop_page(ctx, page);
+  pdf_drop_document(ctx, doc);
+}
+
 TEST(AnnotDispatch, PassBeforePageLoadLeavesFormsOnlyWhereDrawn) {
   ScopedContext sc;
   fz_context* ctx = sc.ctx;
@@ -156,7 +246,7 @@ TEST(AnnotDispatch, PassBeforePageLoadLeavesFormsOnlyWhereDrawn) {
       ctx, {"<< /Type /Annot /Subtype /Square /Rect [10 10 60 60] /C [1 0 0] >>",
             "<< /Type /Annot /Subtype /Line /Rect [0 0 100 100] /L [10 10 90 90] >>",
             "<< /Type /Annot /Subtype /Line /Rect [0 0 100 100] /L [10 10 90 90 5 5] >>",
-            "<< /Type /Annot /Subtype /Squiggly /Rect [0 0 100 20] /QuadPoints [0 20 100 20 0 0 100 0] >>",
+            "<< /Type /Annot /Subtype /Caret /Rect [0 0 100 20] >>",
             "<< /Type /Annot /Subtype /Ink /Rect [0 0 20 20] /InkList [[1 1 3 2]] >>",
             "<< /Type /Annot /Subtype /Circle /Rect [0 0 50 50] /AP << /N 1 0 R >> >>"});
   pdf_obj* annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, 0), PDF_NAME(Annots));
@@ -217,7 +307,7 @@ TEST(AnnotDispatch, PassBeforePageLoadNumbersFormsInOrderOnceEach) {
   fz_context* ctx = sc.ctx;
   pdf_document* doc = AatPageWith(
       ctx, {"<< /Type /Annot /Subtype /Square /Rect [10 10 60 60] /C [1 0 0] >>",
-            "<< /Type /Annot /Subtype /Squiggly /Rect [0 0 100 20] /QuadPoints [0 20 100 20 0 0 100 0] >>",
+            "<< /Type /Annot /Subtype /Caret /Rect [0 0 100 20] >>",
             "<< /Type /Annot /Subtype /Ink /Rect [0 0 20 20] /InkList [[1 1 3 2]] >>"});
   pdf_obj* annots = pdf_dict_get(ctx, pdf_lookup_page_obj(ctx, doc, 0), PDF_NAME(Annots));
   pdf_array_push(ctx, annots, pdf_array_get(ctx, annots, 0));

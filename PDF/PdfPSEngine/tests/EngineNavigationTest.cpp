@@ -172,9 +172,13 @@ TEST_F(EngineNavigation, JavaScriptReadAsPikepdfReadsIt) {
   EXPECT_EQ(PikepdfScripts(ObjectPath("nav.pdf")), ScriptsOf(list));
   EXPECT_EQ("app.alert('from a stream');", ScriptsOf(list)["gamma"]);
   EXPECT_EQ(1u, ScriptsOf(list).count("Ωμέγα"));
-  pdfengine::FreeJavaScriptList(&list);
+  // The C entry frees what the extraction made (the leak count of the
+  // fixture judges), leaves the list empty and takes a null list.
+  V_PdfEngineFreeJavaScripts(&list);
   EXPECT_EQ(nullptr, +(list.items));
   EXPECT_EQ(0, list.count);
+  V_PdfEngineFreeJavaScripts(&list);
+  V_PdfEngineFreeJavaScripts(nullptr);
 }
 
 TEST_F(EngineNavigation, JavaScriptWrittenSortedAndChecked) {

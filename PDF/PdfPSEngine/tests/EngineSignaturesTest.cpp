@@ -209,6 +209,26 @@ TEST_F(EngineSignaturesTest, FailuresWriteNoFile) {
             VK_ERR_INVALID_PARAMETER);
 }
 
+// Certificates exported as older tools write them open with their password
+// (RC2 through the crypto library's legacy provider) and sign; a wrong
+// password is still refused as such.
+TEST_F(EngineSignaturesTest, LegacyEncryptedCertificatesSign) {
+  for (const char* certificate : {"legacy-rc2.p12", "legacy-3des.p12"}) {
+    SCOPED_TRACE(certificate);
+    const std::string out = FreshOutput("legacy-signed.pdf");
+    EXPECT_EQ(Sign("plain.pdf", out, "not-the-password", certificate), VK_ERR_WRONG_PASSWORD);
+    EXPECT_FALSE(FileExists(out));
+    ASSERT_EQ(Sign("plain.pdf", out, kCertificatePassword, certificate), VK_SUCCESS);
+    SignatureRecords records(out);
+    ASSERT_EQ(records.list.count, 1);
+    EXPECT_EQ(records.list.items[0].status, VK_PDF_SIGNATURE_INTACT);
+    ASSERT_NE(records.list.items[0].subject, nullptr);
+    EXPECT_NE(std::string(records.list.items[0].subject).find("CN=Vk Signer"), std::string::npos);
+    EXPECT_NE(engine_fixtures::CommandOutput("pdfsig '" + out + "' 2>&1").find("Signature is Valid."),
+              std::string::npos);
+  }
+}
+
 // Our signature and poppler's: the record holds what openssl x509 says.
 TEST_F(EngineSignaturesTest, RecordsHoldTheSignerCertificate) {
   const std::string ours = FreshOutput("verified.pdf");
@@ -306,24 +326,25 @@ TEST_F(EngineSignaturesTest, AlteredSignaturesAreReportedInTheirRecords) {
   std::string text = bytes;  // a changed signed byte: the header's version
   ASSERT_EQ(text.compare(0, 8, "%PDF-1.7"), 0);
   text[7] = '6';
-  cases.push_back({"signed bytes changed", text, 0, 1});
+  cases.push_back({"signed bytes changed", text, VK_PDF_SIGNATURE_DIGEST_MISMATCH, 1});
   std::string notDer = bytes;  // the structure's first bytes no longer DER
   notDer.replace(contents + 10, 8, "DEADBEEF");
-  cases.push_back({"not DER", notDer, 2, 0});
+  cases.push_back({"not DER", notDer, VK_PDF_SIGNATURE_UNREADABLE, 0});
   std::string empty = bytes;  // an empty string, the digits left as junk
   empty[contents + 10] = '>';
-  cases.push_back({"empty contents", empty, 0, 0});
+  // The hole now holds more than the string.
+  cases.push_back({"empty contents", empty, VK_PDF_SIGNATURE_PARTIAL_RANGE, 0});
   std::string odd = bytes;  // an odd number of hex digits: the padding's last
   const size_t end = odd.find('>', contents);
   ASSERT_NE(end, std::string::npos);
   odd[end - 1] = '>';
   odd[end] = ' ';
-  cases.push_back({"odd length", odd, 0, 1});
+  cases.push_back({"odd length", odd, VK_PDF_SIGNATURE_PARTIAL_RANGE, 1});
   std::string past = bytes;  // the last range runs past the file
   const size_t close = past.find(']', range);
   const size_t lastSpace = past.rfind(' ', close - 1);
   for (size_t i = lastSpace + 1; i < close; ++i) past[i] = '9';
-  cases.push_back({"range past the file", past, 0, 0});
+  cases.push_back({"range past the file", past, VK_PDF_SIGNATURE_PARTIAL_RANGE, 0});
   for (const Alteration& c : cases) {
     const std::string path = FreshOutput("altered.pdf");
     Spit(path, c.bytes);
@@ -333,6 +354,57 @@ TEST_F(EngineSignaturesTest, AlteredSignaturesAreReportedInTheirRecords) {
     EXPECT_EQ(records.list.items[0].status, c.status) << c.name;
     EXPECT_EQ(records.list.items[0].examined, c.examined) << c.name;
   }
+}
+
+// Our signature over plain.pdf, changed inside its signed bytes or updated
+// after signing: each record's status is what pdfsig's validation says.
+TEST_F(EngineSignaturesTest, ChangesAfterSigningGetPdfsigsVerdict) {
+  const std::string signedFile = FreshOutput("to-change.pdf");
+  ASSERT_EQ(Sign("plain.pdf", signedFile), VK_SUCCESS);
+  const std::string bytes = Slurp(signedFile);
+  struct Case {
+    const char* name;
+    int status;
+    const char* pdfsig;
+  };
+  std::vector<std::pair<Case, std::string>> cases;
+  cases.push_back({{"as signed", VK_PDF_SIGNATURE_INTACT, "Signature is Valid."}, bytes});
+  std::string header = bytes;
+  header[7] = header[7] == '7' ? '6' : '7';
+  cases.push_back({{"header changed", VK_PDF_SIGNATURE_DIGEST_MISMATCH, "Digest Mismatch."}, header});
+  // A line end in the middle of the first range becomes a blank: the file
+  // reads as before, its digest does not.
+  std::string middle = bytes;
+  const size_t at = middle.find("endobj\n", middle.size() / 4);
+  ASSERT_NE(at, std::string::npos);
+  middle[at + 6] = ' ';
+  cases.push_back({{"body changed", VK_PDF_SIGNATURE_DIGEST_MISMATCH, "Digest Mismatch."}, middle});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first.name);
+    const std::string path = FreshOutput("changed.pdf");
+    Spit(path, c.second);
+    SignatureRecords records(path);
+    ASSERT_EQ(records.status, VK_SUCCESS);
+    ASSERT_EQ(records.list.count, 1);
+    EXPECT_EQ(records.list.items[0].status, c.first.status);
+    EXPECT_EQ(records.list.items[0].examined, 1);
+    const std::string theirs = engine_fixtures::CommandOutput("pdfsig '" + path + "' 2>&1");
+    EXPECT_NE(theirs.find(c.first.pdfsig), std::string::npos) << theirs;
+  }
+  // An incremental update that writes on the page after signing (python3-fitz).
+  const std::string updated = FreshOutput("updated.pdf");
+  Spit(updated, bytes);
+  ASSERT_EQ(engine_fixtures::CommandOutput("/usr/bin/python3 -c \"import fitz,sys\nd=fitz.open(sys.argv[1])\n"
+                                           "d[0].insert_text((72,72),'added after signing')\nd.saveIncr()\nprint('ok')\" '" +
+                                           updated + "' 2>/dev/null"),
+            "ok\n");
+  ASSERT_GT(Slurp(updated).size(), bytes.size());
+  SignatureRecords records(updated);
+  ASSERT_EQ(records.list.count, 1);
+  EXPECT_EQ(records.list.items[0].status, VK_PDF_SIGNATURE_CHANGED_AFTER);
+  const std::string theirs = engine_fixtures::CommandOutput("pdfsig '" + updated + "' 2>&1");
+  EXPECT_NE(theirs.find("Not total document signed"), std::string::npos) << theirs;
+  EXPECT_NE(theirs.find("Signature is Valid."), std::string::npos) << theirs;
 }
 
 // A raw one-page PDF with the given annotation objects (numbered from 4).

@@ -8,6 +8,8 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +30,7 @@
 #include "vkkrn_memory.h"
 #include "vkpdf.h"
 #include "vkpdfpsengine_forms.h"
+#include "vkpdfpsengine_objects.h"
 #include "vkstatus.h"
 
 namespace engine_writers_test_detail {
@@ -336,6 +339,125 @@ TEST_F(EngineWritersTest, FilledValuesReadBackAndShow) {
   }
 }
 
+// The engine's picture of a whole page at dpi through the rectangle entry.
+bool EngineRgb(const std::string& path, int dpi, int w, int h, engine_fixtures::RgbImage* out) {
+  const int32_t rect[4] = {0, 0, w, h};
+  void* pixels = nullptr;
+  const int rc = V_PdfEngineLoadBitmapRect(V_PdfFileCreateFromPath(path.c_str()), nullptr, 1, nullptr, nullptr, rect,
+                                           dpi, dpi, &pixels, 0);
+  if (rc != 1 || !pixels) return false;
+  out->w = w;
+  out->h = h;
+  out->rgb = engine_fixtures::PixelBytes(pixels, w, h);
+  V_PdfEngineFreeImageHandle(pixels);
+  return true;
+}
+
+// Page 1's widget rectangles in pixels at dpi, as python3-fitz reads them.
+std::vector<std::array<int, 4>> WidgetBoxes(const std::string& path, int dpi) {
+  std::istringstream lines(Capture("/usr/bin/python3 '" + std::string(getenv("VK_PDF_FORMS_FIXTURE_SCRIPT")) +
+                                   "' widgets '" + path + "' 2>/dev/null"));
+  std::vector<std::array<int, 4>> boxes;
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t at = line.find("\"rect\": [");
+    double r[4];
+    if (line.find("\"page\": 1,") == std::string::npos || at == std::string::npos ||
+        sscanf(line.c_str() + at + 9, "%lf, %lf, %lf, %lf", &r[0], &r[1], &r[2], &r[3]) != 4)
+      continue;
+    const double k = dpi / 72.0;
+    boxes.push_back({int(r[0] * k), int(r[1] * k), int(r[2] * k + 0.999), int(r[3] * k + 0.999)});
+  }
+  return boxes;
+}
+
+engine_fixtures::RgbImage Crop(const engine_fixtures::RgbImage& image, const std::array<int, 4>& box) {
+  engine_fixtures::RgbImage out;
+  const int x0 = std::max(0, box[0]), y0 = std::max(0, box[1]);
+  const int x1 = std::min(image.w, box[2]), y1 = std::min(image.h, box[3]);
+  out.w = std::max(0, x1 - x0);
+  out.h = std::max(0, y1 - y0);
+  for (int y = y0; y < y1; ++y)
+    out.rgb.insert(out.rgb.end(), image.rgb.begin() + (size_t(y) * image.w + x0) * 3,
+                   image.rgb.begin() + (size_t(y) * image.w + x1) * 3);
+  return out;
+}
+
+// Form widgets are drawn like annotations, from their stored appearances or
+// the ones the engine's filling made, as mutool draws them.
+TEST_F(EngineWritersTest, FormWidgetsAreDrawnAsMutoolDrawsThem) {
+  std::vector<std::string> files = {FormsPath("lo-form.pdf"), FormsPath("rl-form.pdf")};
+  for (const char* source : {"lo-form.pdf", "rl-form.pdf"}) {
+    LoadedForm form(source);
+    ASSERT_EQ(form.status, VK_SUCCESS);
+    for (int i = 0; i < form.list.count; ++i) {
+      PdfEngineFormField& f = form.list.items[i];
+      if (std::string(f.name) == "city" && f.selectedCount > 0) {
+        free(f.selectedValues[0]);
+        f.selectedValues[0] = strdup("Metz");
+      } else if (f.kind == VK_PDF_FIELD_TEXT && f.valueCount > 0) {
+        free(f.values[0]);
+        f.values[0] = strdup("Grace Hopper");
+      } else if (f.kind == VK_PDF_FIELD_CHECKBOX) {
+        f.isOn = !f.isOn;
+      }
+    }
+    files.push_back(Fresh(std::string("drawn-") + source));
+    ASSERT_EQ(V_PdfEngineFillFormFields(FormsFile(source), files.back().c_str(), nullptr, nullptr, nullptr, 0,
+                                        &form.list),
+              VK_SUCCESS);
+    // The chosen city reads as itself in both independent readers.
+    EXPECT_NE(Capture("pdftotext -q '" + files.back() + "' -").find("Metz"), std::string::npos) << source;
+    EXPECT_NE(Capture("mutool draw -q -F txt -o - '" + files.back() + "' 1 2>/dev/null").find("Metz"),
+              std::string::npos)
+        << source;
+    // The glyphs drawn are those letters by the font's own glyph names, not
+    // only by the text map beside them (neither page has another M or z).
+    const std::string trace = Capture("mutool draw -q -F trace -o - '" + files.back() + "' 1 2>/dev/null");
+    for (const char* glyph : {"M", "e", "t", "z"})
+      EXPECT_NE(trace.find(std::string("unicode=\"") + glyph + "\" glyph=\"" + glyph + "\""), std::string::npos)
+          << source << " " << glyph;
+  }
+  const int dpi = 96;
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    engine_fixtures::RgbImage theirs, ours;
+    ASSERT_TRUE(engine_fixtures::MutoolRgb(file, 1, dpi, &theirs));
+    ASSERT_TRUE(EngineRgb(file, dpi, theirs.w, theirs.h, &ours));
+    const std::vector<std::array<int, 4>> boxes = WidgetBoxes(file, dpi);
+    ASSERT_GE(boxes.size(), 7u);
+    // Most widgets show something (LibreOffice leaves its unfilled list
+    // and combo boxes nearly blank).
+    size_t shown = 0;
+    for (const std::array<int, 4>& box : boxes) {
+      const engine_fixtures::RgbImage a = Crop(theirs, box), b = Crop(ours, box);
+      ASSERT_GE(a.w, 8);
+      ASSERT_GE(a.h, 8);
+      size_t inked = 0;
+      for (uint8_t v : a.rgb) inked += v < 160;
+      shown += inked > 0;
+      EXPECT_GE(engine_fixtures::BlurredSsim(a, b), 0.98) << "widget at " << box[0] << "," << box[1];
+    }
+    EXPECT_GE(shown, boxes.size() - 2);
+  }
+}
+
+// A Squiggly annotation without an appearance gets one and is drawn much as
+// mutool draws its own.
+TEST_F(EngineWritersTest, SquigglyAnnotationsAreDrawn) {
+  const int dpi = 144;
+  engine_fixtures::RgbImage theirs, ours;
+  ASSERT_TRUE(engine_fixtures::MutoolRgb(FormsPath("squiggly.pdf"), 1, dpi, &theirs));
+  ASSERT_TRUE(EngineRgb(FormsPath("squiggly.pdf"), dpi, theirs.w, theirs.h, &ours));
+  // Rect [70 594 212 620] on a 792-point page, in pixels, top-down.
+  const std::array<int, 4> box = {70 * 2, (792 - 620) * 2, 212 * 2, (792 - 594) * 2};
+  const engine_fixtures::RgbImage a = Crop(theirs, box), b = Crop(ours, box);
+  size_t red = 0;
+  for (size_t i = 0; i + 2 < b.rgb.size(); i += 3) red += b.rgb[i] > 200 && b.rgb[i + 1] < 100 && b.rgb[i + 2] < 100;
+  EXPECT_GT(red, 200u);
+  EXPECT_GE(engine_fixtures::BlurredSsim(a, b), 0.9);
+}
+
 TEST_F(EngineWritersTest, ImageContentIsPlacedInsideTheWidget) {
   LoadedForm form("widgets.pdf");
   ASSERT_EQ(form.status, VK_SUCCESS);
@@ -370,7 +492,7 @@ PdfEngineDocumentProperties Props(char* title, char* author, int64_t created, in
 TEST_F(EngineWritersTest, PropertiesGoToInfoAndXmp) {
   char empty[] = "";
   char author[] = "X & Y";
-  const PdfEngineDocumentProperties props = Props(empty, author, 0, -1);
+  const PdfEngineDocumentProperties props = Props(empty, author, 1600000000, -1);
   const std::string out = Fresh("props.pdf");
   ASSERT_EQ(V_PdfEngineSetDocumentProperties(FormsFile("info.pdf"), out.c_str(), nullptr, nullptr, &props, 0),
             VK_SUCCESS);
@@ -381,14 +503,14 @@ TEST_F(EngineWritersTest, PropertiesGoToInfoAndXmp) {
       out);
   EXPECT_NE(info.find("/Title Old title"), std::string::npos) << info;
   EXPECT_NE(info.find("/Author X & Y"), std::string::npos) << info;
-  EXPECT_NE(info.find("/CreationDate D:19700101000000Z"), std::string::npos) << info;
+  EXPECT_NE(info.find("/CreationDate D:20200913122640Z"), std::string::npos) << info;
   EXPECT_NE(info.find("/ModDate D:20200102030405Z"), std::string::npos) << info;
   EXPECT_NE(info.find("<rdf:li>X &amp; Y</rdf:li>"), std::string::npos) << info;
-  EXPECT_NE(info.find("<xmp:CreateDate>1970-01-01T00:00:00+00:00</xmp:CreateDate>"), std::string::npos) << info;
+  EXPECT_NE(info.find("<xmp:CreateDate>2020-09-13T12:26:40+00:00</xmp:CreateDate>"), std::string::npos) << info;
   EXPECT_NE(info.find("<xmp:ModifyDate>2000-01-01T00:00:00Z</xmp:ModifyDate>"), std::string::npos) << info;
   const std::string exif = Capture("exiftool -a -G1 -XMP:all '" + out + "'");
   EXPECT_NE(exif.find("Creator                         : X & Y"), std::string::npos) << exif;
-  EXPECT_NE(exif.find("Create Date                     : 1970:01:01 00:00:00+00:00"), std::string::npos) << exif;
+  EXPECT_NE(exif.find("Create Date                     : 2020:09:13 12:26:40+00:00"), std::string::npos) << exif;
   EXPECT_NE(exif.find("Title                           : Old title"), std::string::npos) << exif;
   // A path that cannot be written: a failure and no file.
   const std::string bad = OutPath("missing-dir/props.pdf");
@@ -396,6 +518,70 @@ TEST_F(EngineWritersTest, PropertiesGoToInfoAndXmp) {
   EXPECT_FALSE(Exists(bad));
   EXPECT_EQ(V_PdfEngineSetDocumentProperties(FormsFile("info.pdf"), nullptr, nullptr, nullptr, &props, 0),
             VK_ERR_NO_MEMORY);
+}
+
+// A record cleared to zero changes no date; negative times keep them too;
+// a positive time is written.
+TEST_F(EngineWritersTest, ZeroAndNegativeTimesKeepTheDates) {
+  struct Case {
+    int64_t created, modified;
+    const char* creationDate;
+    const char* modDate;
+  } cases[] = {{0, 0, "D:20200102030405-05'00", "D:20200102030405Z"},
+               {-1, -5, "D:20200102030405-05'00", "D:20200102030405Z"},
+               {1, 1600000000, "D:19700101000001Z", "D:20200913122640Z"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.created) + " " + std::to_string(c.modified));
+    PdfEngineDocumentProperties props{};
+    props.structSize = sizeof props;
+    props.creationTime = c.created;
+    props.modTime = c.modified;
+    const std::string out = Fresh("dates.pdf");
+    ASSERT_EQ(V_PdfEngineSetDocumentProperties(FormsFile("info.pdf"), out.c_str(), nullptr, nullptr, &props, 0),
+              VK_SUCCESS);
+    EXPECT_EQ(Python("import pikepdf,sys\np=pikepdf.open(sys.argv[1])\n"
+                     "print(str(p.docinfo['/CreationDate']), str(p.docinfo['/ModDate']))\n",
+                     out),
+              std::string(c.creationDate) + " " + c.modDate + "\n");
+  }
+}
+
+// After every write the XMP stays well-formed and says what Info says, in
+// packets of several layouts: our own, Adobe's attribute form with padding,
+// pikepdf's writer and LibreOffice's PDF/A export.
+TEST_F(EngineWritersTest, XmpStaysWellFormedAndInStepWithInfo) {
+  const char* judge = getenv("VK_PDF_XMP_JUDGE");
+  ASSERT_NE(judge, nullptr);
+  char title[] = "T\xC3\xADtulo & <new>", author[] = "Ada \"A\" Lovelace", subject[] = "About 'this'";
+  char keywords[] = "alpha, beta", creator[] = "Creator tool", producer[] = "Producer 2";
+  PdfEngineDocumentProperties all = Props(title, author, 1600000000, 1700000000);
+  all.subject = subject;
+  all.keywords = keywords;
+  all.creator = creator;
+  all.producer = producer;
+  char second[] = "Second title";
+  const PdfEngineDocumentProperties again = Props(second, nullptr, 0, 1700000600);
+  const std::string sources[] = {FormsPath("info.pdf"), FormsPath("xmp-attr.pdf"), FormsPath("xmp-pikepdf.pdf"),
+                                 engine_fixtures::EnginePath("report_pdfa.pdf")};
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(source);
+    const std::string once = Fresh("xmp-once.pdf"), twice = Fresh("xmp-twice.pdf");
+    ASSERT_EQ(V_PdfEngineSetDocumentProperties(V_PdfFileCreateFromPath(source.c_str()), once.c_str(), nullptr,
+                                               nullptr, &all, 0),
+              VK_SUCCESS);
+    EXPECT_EQ(Capture("/usr/bin/python3 '" + std::string(judge) + "' '" + once + "' 2>&1"), "checked 8\n");
+    ASSERT_EQ(V_PdfEngineSetDocumentProperties(V_PdfFileCreateFromPath(once.c_str()), twice.c_str(), nullptr, nullptr,
+                                               &again, 0),
+              VK_SUCCESS);
+    EXPECT_EQ(Capture("/usr/bin/python3 '" + std::string(judge) + "' '" + twice + "' 2>&1"), "checked 8\n");
+  }
+  // Other languages of the title stay.
+  const std::string attr = Fresh("xmp-attr-out.pdf");
+  ASSERT_EQ(V_PdfEngineSetDocumentProperties(FormsFile("xmp-attr.pdf"), attr.c_str(), nullptr, nullptr, &all, 0),
+            VK_SUCCESS);
+  EXPECT_NE(Python("import pikepdf,sys\nprint(pikepdf.open(sys.argv[1]).Root.Metadata.read_bytes().decode())\n", attr)
+                .find("<rdf:li xml:lang=\"de\">Alter Titel</rdf:li>"),
+            std::string::npos);
 }
 
 TEST_F(EngineWritersTest, XmpReadsTheStreamThenTheEnginePacket) {
@@ -496,6 +682,37 @@ TEST_F(EngineWritersTest, RotationAddsToThePageRotation) {
             "270\n90\n0\n");
   EXPECT_EQ(V_PdfEngineRotatePdfDocument(FormsFile("annots.pdf"), nullptr, nullptr, out.c_str(), 1, 2, nullptr),
             VK_ERR_INVALID_PARAMETER);
+  // Only quarter turns: any other angle is refused and writes nothing.
+  for (int32_t angle : {45, 1, -30, 91}) {
+    SCOPED_TRACE(angle);
+    const std::string refused = Fresh("rotated-refused.pdf");
+    const int32_t odd[2] = {90, angle};
+    EXPECT_EQ(V_PdfEngineRotatePdfDocument(FormsFile("annots.pdf"), nullptr, nullptr, refused.c_str(), 1, 2, odd),
+              VK_ERR_INVALID_PARAMETER);
+    EXPECT_FALSE(Exists(refused));
+  }
+}
+
+// Written PDFs and SVGs get 0666 less the process's umask, as other tools'
+// files do.
+TEST_F(EngineWritersTest, NewFilesFollowTheUmask) {
+  const int32_t none[1] = {0};
+  for (mode_t mask : {mode_t(022), mode_t(027), mode_t(002)}) {
+    SCOPED_TRACE(mask);
+    const mode_t saved = umask(mask);
+    const std::string pdf = Fresh("umask.pdf"), svg = Fresh("umask.svg");
+    const int rotated = V_PdfEngineRotatePdfDocument(FormsFile("annots.pdf"), nullptr, nullptr, pdf.c_str(), 1, 1, none);
+    const int drawn = V_PdfEngineSvgConvert(FormsFile("annots.pdf"), 1, nullptr, nullptr, svg.c_str(), 0, 72, 72, 0,
+                                            nullptr);
+    umask(saved);
+    ASSERT_EQ(rotated, VK_SUCCESS);
+    ASSERT_EQ(drawn, VK_SUCCESS);
+    for (const std::string& file : {pdf, svg}) {
+      struct stat st;
+      ASSERT_EQ(stat(file.c_str(), &st), 0) << file;
+      EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << file;
+    }
+  }
 }
 
 TEST_F(EngineWritersTest, RemovingAnnotationsLeavesOnlyWidgets) {

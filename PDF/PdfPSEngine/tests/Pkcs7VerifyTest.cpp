@@ -168,7 +168,16 @@ std::string PdfsigOf(const std::string& path) {
 TEST(Pkcs7Verify, SignedDocumentsAgreeWithPdfsig) {
   ASSERT_FALSE(pkcs7_verify_test::SignatureDir().empty());
   pdf_fixtures::ScopedContext c;
-  for (const char* name : {"signed-selfsigned", "signed-sha1", "signed-chain", "signed-expired", "signed-tampered"}) {
+  // What pdfsig's validation line says for each, as failure kind and coverage.
+  struct Case {
+    const char* name;
+    int failureKind, coverage;
+  };
+  for (const Case& want : {Case{"signed-selfsigned", 0, kCoversDocument}, Case{"signed-sha1", 0, kCoversDocument},
+                        Case{"signed-chain", 0, kCoversDocument}, Case{"signed-expired", 0, kCoversDocument},
+                        Case{"signed-tampered", kFailureDigest, kCoversDocument},
+                        Case{"signed-partial", 0, kCoversPart}}) {
+    const char* name = want.name;
     SCOPED_TRACE(name);
     const std::string path = pkcs7_verify_test::SignatureDir() + "/" + name + ".pdf";
     const std::string theirs = pkcs7_verify_test::PdfsigOf(path);
@@ -183,6 +192,9 @@ TEST(Pkcs7Verify, SignedDocumentsAgreeWithPdfsig) {
     char error[512];
     const int verdict = v_pdf_check_signature(c.ctx, doc, field, error, sizeof error, &result.r);
     EXPECT_EQ(verdict, valid ? 1 : 0) << error << "\n" << theirs;
+    EXPECT_EQ(result.r.failureKind, want.failureKind) << error;
+    EXPECT_EQ(result.r.failureKind == kFailureDigest, theirs.find("Digest Mismatch") != std::string::npos) << theirs;
+    EXPECT_EQ(result.r.coverage, want.coverage);
     ASSERT_EQ(result.r.detailsPresent, 1);
     const std::string subject = result.r.subjectName;
     const std::string cn = subject.substr(subject.rfind("/CN=") + 4);

@@ -364,6 +364,50 @@ TEST(SvgWriterDocument, DecorationsTextAndRenderingMatchIndependentTools) {
          ssim);
 }
 
+// Lines of one text object, with words apart by gaps only or spread by
+// justification: a text element per line with its spaces, read as mutool
+// reads the page (up to spacing) and drawn by rsvg-convert like the page.
+TEST(SvgLines, TextElementsPerLineReadAndDrawLikeThePage) {
+  ASSERT_FALSE(SvgFixtureDir().empty()) << "fixture script failed";
+  const char* dir = getenv("VK_TEST_SOURCE_DIR");
+  const std::string tests = dir ? dir : ".";
+  auto words = [](const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+  };
+  struct Case {
+    const char* file;
+    size_t lines;
+  };
+  for (const Case& c : {Case{"lines.pdf", 5}, Case{"paragraphs.pdf", 9}}) {
+    SCOPED_TRACE(c.file);
+    pdf_fixtures::ScopedContext scoped;
+    const std::string pdf = SvgFixture(c.file);
+    fz_document* doc = pdf_fixtures::OpenDocument(scoped.ctx, pdf);
+    ASSERT_NE(nullptr, doc);
+    int status = 0;
+    const std::string svg = PageSvg(scoped.ctx, doc, 0, 144, kVSvgCollectDecorations, &status);
+    fz_drop_document(scoped.ctx, doc);
+    ASSERT_EQ(1, status);
+    ASSERT_TRUE(WellFormed(svg));
+    const std::string path = pdf_fixtures::ScratchDir() + "/" + c.file + ".svg";
+    std::ofstream(path) << svg;
+    const std::string read = pdf_fixtures::CommandText("/usr/bin/python3 '" + tests + "/svg_text.py' '" + path + "'");
+    const std::string theirs = pdf_fixtures::CommandText("mutool draw -q -F txt -o - '" + pdf + "' 1 2>/dev/null");
+    EXPECT_EQ(words(read), words(theirs)) << read;
+    EXPECT_EQ(size_t(std::count(read.begin(), read.end(), '\n')), c.lines) << read;
+    const std::string figures = pdf_fixtures::CommandText("/usr/bin/python3 '" + tests + "/check_svg.py' '" + pdf +
+                                                            "' 144 - '" + path + "' 2>&1");
+    double precision = 0, recall = 0, f1 = 0, ssim = 0;
+    ASSERT_EQ(4, sscanf(figures.c_str(), "%lf %lf %lf %lf", &precision, &recall, &f1, &ssim)) << figures;
+    EXPECT_GE(f1, 0.99);
+    EXPECT_GE(ssim, 0.9);
+    printf("%s: text F1 %.4f, blurred SSIM %.4f\n", c.file, f1, ssim);
+  }
+}
+
 TEST(SvgBadInput, ArgumentsAndPagesOutOfRange) {
   pdf_fixtures::ScopedContext scoped;
   fz_context* ctx = scoped.ctx;

@@ -20,7 +20,7 @@ from cryptography.hazmat.primitives.serialization import pkcs7
 from cryptography.x509.oid import NameOID
 
 OUT = sys.argv[1]
-STAMP = os.path.join(OUT, "stamp-5")
+STAMP = os.path.join(OUT, "stamp-6")
 if os.path.exists(STAMP):
     sys.exit(0)
 os.makedirs(OUT, exist_ok=True)
@@ -150,7 +150,7 @@ sign("rsa4096", "rsa4096")
 sign("chain", "leaf", extra=["root"])
 sign("expired", "expired")
 sign("nocerts", "selfsigned", options=[pkcs7.PKCS7Options.NoCerts])
-def signed_pdf(out, signer, digest=hashes.SHA256(), extra=(), tamper=False):
+def signed_pdf(out, signer, digest=hashes.SHA256(), extra=(), tamper=False, partial=False):
     """A pikepdf-written page with one signature field, signed over its
     ByteRange the way PDF signers do: placeholders first, then the numbers
     and the DER signature written into them in place."""
@@ -175,11 +175,12 @@ def signed_pdf(out, signer, digest=hashes.SHA256(), extra=(), tamper=False):
     data = bytearray(open(raw, "rb").read())
     start = data.index(b"/Contents <") + len(b"/Contents ")
     end = data.index(b">", start) + 1
-    ranges = [0, start, end, len(data) - end]
+    # partial: the hole also leaves out the key before the string.
+    ranges = [0, start - 10 if partial else start, end, len(data) - end]
     placeholder = b"[ 0 1111111111 2222222222 3333333333 ]"
     at = data.index(placeholder)
     data[at:at + len(placeholder)] = ("[ %d %d %d %d ]" % tuple(ranges)).encode().ljust(len(placeholder))
-    signed = bytes(data[:start] + data[end:])
+    signed = bytes(data[:ranges[1]] + data[end:])
     cert, key = signer_of(signer)
     builder = pkcs7.PKCS7SignatureBuilder().set_data(signed).add_signer(cert, key, digest)
     for e in extra:
@@ -199,6 +200,7 @@ signed_pdf("signed-sha1", "selfsigned", digest=hashes.SHA1())
 signed_pdf("signed-chain", "leaf", extra=["root"])
 signed_pdf("signed-expired", "expired")
 signed_pdf("signed-tampered", "selfsigned", tamper=True)
+signed_pdf("signed-partial", "selfsigned", partial=True)
 
 hostile_certificates()
 sign("bigname", "bigname")

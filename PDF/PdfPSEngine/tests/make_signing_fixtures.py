@@ -6,7 +6,10 @@ twofields.pdf: signature fields DigitalSignature and DigitalSignature1 on
 page 1), poppler-signed.pdf (plain.pdf signed by `pdfsig -add-signature`
 over an NSS database), and signer.expect with what `openssl x509 -noout -text` says of the
 certificate; bmp.p12, a certificate whose common name is a BMPString
-(python3-cryptography), and bmp.expect with its subject in UTF-8. Usage: make_signing_fixtures.py OUTDIR PASSWORD"""
+(python3-cryptography), and bmp.expect with its subject in UTF-8;
+legacy-rc2.p12 and legacy-3des.p12, the signer exported as older tools
+write PKCS#12 (RC2-40 certificate bags, or 3DES for both bags). Usage:
+make_signing_fixtures.py OUTDIR PASSWORD"""
 import calendar
 import os
 import re
@@ -16,7 +19,7 @@ import sys
 import time
 
 OUT, PASSWORD = sys.argv[1], sys.argv[2]
-STAMP = os.path.join(OUT, "stamp-3")
+STAMP = os.path.join(OUT, "stamp-4")
 if os.path.exists(STAMP):
     sys.exit(0)
 os.makedirs(OUT, exist_ok=True)
@@ -37,6 +40,12 @@ run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", path(
     "-addext", "keyUsage=critical,digitalSignature,nonRepudiation")
 run("openssl", "pkcs12", "-export", "-inkey", path("signer.key"), "-in", path("signer.crt"), "-out",
     path("signer.p12"), "-passout", "pass:" + PASSWORD, "-name", "Vk Signer")
+
+run("openssl", "pkcs12", "-export", "-legacy", "-inkey", path("signer.key"), "-in", path("signer.crt"), "-out",
+    path("legacy-rc2.p12"), "-passout", "pass:" + PASSWORD, "-name", "Vk Signer")
+run("openssl", "pkcs12", "-export", "-certpbe", "PBE-SHA1-3DES", "-keypbe", "PBE-SHA1-3DES", "-macalg", "sha1",
+    "-inkey", path("signer.key"), "-in", path("signer.crt"), "-out", path("legacy-3des.p12"),
+    "-passout", "pass:" + PASSWORD, "-name", "Vk Signer")
 
 text = run("openssl", "x509", "-in", path("signer.crt"), "-noout", "-text", "-nameopt", "compat")
 serial = run("openssl", "x509", "-in", path("signer.crt"), "-noout", "-serial").strip().split("=")[1].lower()

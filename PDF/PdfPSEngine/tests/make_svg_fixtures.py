@@ -3,7 +3,9 @@
 pages (pikepdf) with drawn underlines, strike lines, boxes, other-colour
 and thick lines, URI and go-to link annotations and hostile URIs; and a
 LibreOffice Writer document written as flat ODT and exported to PDF, with
-the words it decorates listed in decorated.txt."""
+the words it decorates listed in decorated.txt; lines.pdf, lines of one
+text object (some words apart by gaps only, no space glyph); and
+paragraphs.pdf, justified paragraphs from python3-reportlab."""
 import os
 import subprocess
 import sys
@@ -11,7 +13,7 @@ import sys
 import pikepdf
 
 OUT = sys.argv[1]
-STAMP = os.path.join(OUT, "stamp-3")
+STAMP = os.path.join(OUT, "stamp-4")
 if os.path.exists(STAMP):
     sys.exit(0)
 os.makedirs(OUT, exist_ok=True)
@@ -65,6 +67,26 @@ page_pdf(os.path.join(OUT, "links.pdf"), content, links)
 
 # Clip nesting deeper than the link pass's stack.
 deep = "q 0 0 612 792 re W n\n" * 200 + "BT /F1 12 Tf 72 700 Td (deep) Tj ET\n" + "Q\n" * 200
+# One text object, one font: its lines end up in one span.
+page_pdf(os.path.join(OUT, "lines.pdf"),
+         "BT /F1 14 Tf 18 TL 72 700 Td (First line of the text, spaces drawn.) Tj T* "
+         "[(Second) -600 (line) -600 (drawn) -600 (without) -600 (spaces.)] TJ T* "
+         "(Third line again with spaces) Tj T* [(Fourth) -450 (line,) -450 (gaps) -450 (only.)] TJ "
+         "0 -36 Td (After a wider step.) Tj ET\n")
+
+
+def reportlab_paragraphs(path):
+    from reportlab.lib.enums import TA_JUSTIFY
+    from reportlab.lib.pagesizes import letter
+    from reportlab.lib.styles import ParagraphStyle
+    from reportlab.platypus import Paragraph, SimpleDocTemplate
+    style = ParagraphStyle("body", fontName="Helvetica", fontSize=12, leading=16, alignment=TA_JUSTIFY)
+    text = ("Paragraph %d keeps several lines in one text object, so the reader must cut them apart "
+            "and keep the spaces between its words where the justification spreads them out over the line.")
+    SimpleDocTemplate(path, pagesize=letter).build([Paragraph(text % n, style) for n in range(1, 4)])
+
+
+reportlab_paragraphs(os.path.join(OUT, "paragraphs.pdf"))
 page_pdf(os.path.join(OUT, "deep_clips.pdf"), deep, [([70, 695, 110, 712], uri("https://example.com/deep"))])
 
 # The Writer document: decorations LibreOffice draws as separate lines.

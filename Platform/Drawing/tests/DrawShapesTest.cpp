@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "DrawEngine.h"
 #include "TestBitmap.h"
@@ -330,6 +331,44 @@ TEST(DrawShapes, ShapesReachingFarBeyondThePageStillDraw) {
   EXPECT_EQ(bmp.Rgb(50, 10), kRed);
   EXPECT_EQ(bmp.Rgb(50, 30), kWhite);
   EXPECT_EQ(bmp.Rgb(0, 19), kRed);
+}
+
+// Polylines of 300,000 points, and 100,000 triangles, crossing themselves all over a flat band: the
+// fill and the stroke (drawn whole before, about points^2 crossings) cover
+// the band and nothing beyond it (but the pen's miters).
+TEST(DrawShapes, LongSelfCrossingPolylinesCoverTheirBand) {
+  std::vector<vkdrw::PointD> pts(300000);
+  uint32_t state = 12345;
+  for (vkdrw::PointD& p : pts) {
+    state = state * 1103515245u + 12345u;
+    p.x = 10 + (state >> 8) % 400;
+    state = state * 1103515245u + 12345u;
+    p.y = 10 + (state >> 8) % 41;
+  }
+  // The same points as 100,000 closed triangles: figures too small to thin.
+  std::vector<int32_t> triangles(pts.size());
+  for (size_t i = 0; i < triangles.size(); ++i) triangles[i] = i % 3 == 0 ? 0 : i % 3 == 1 ? 2 : 3;
+  struct Case { bool fill, stroke, figures; };
+  for (const Case c : {Case{true, false, false}, Case{false, true, false}, Case{true, true, false},
+                       Case{true, true, true}}) {
+    TestBitmap bmp(420, 80, 24);
+    EngineHolder e(&bmp.h);
+    vkdrw::Pen* pen = c.stroke ? e.Pen(kRed, 1) : nullptr;
+    const int32_t n = int32_t(pts.size());
+    if (c.figures) EXPECT_EQ(e.e->DrawPointsWithTypes(pen, e.Brush(kBlue), pts.data(), triangles.data(), n, 0), 1);
+    else if (c.fill) EXPECT_EQ(e.e->DrawPolygon(pen, e.Brush(kBlue), pts.data(), n, 0), 1);
+    else EXPECT_EQ(e.e->DrawLines(pen, pts.data(), n), 1);
+    int inked = 0, outside = 0;
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 420; ++x) {
+        const bool in = x >= 12 && x < 408 && y >= 12 && y < 49;
+        const bool white = bmp.Rgb(x, y) == kWhite;
+        if (in) inked += !white;
+        else if (x < 4 || x >= 416 || y < 4 || y >= 57) outside += !white;  // miters reach 5 px
+      }
+    EXPECT_GT(inked, 396 * 37 * 95 / 100) << c.fill << c.stroke << c.figures;
+    EXPECT_EQ(outside, 0) << c.fill << c.stroke << c.figures;
+  }
 }
 
 TEST(DrawShapes, BadInputGivesStatusesNotCrashes) {

@@ -211,6 +211,17 @@ TEST_F(FilterContract, StoppingRowCallbackOrCancellingStatusLeavesNoBitmap) {
   FileHostLoadRequest beyond = Request(3);
   Bitmap none;
   EXPECT_EQ(VK_ERR_PAGE_RANGE, V_FileHostLoadPage(doc, &beyond, &none.h));
+  // A caller built before the record held RenderFlags passes its shorter size;
+  // any other size is refused.
+  FileHostLoadRequest older = Request(1);
+  older.uStructSize = offsetof(FileHostLoadRequest, RenderFlags);
+  Bitmap old;
+  ASSERT_EQ(VK_SUCCESS, V_FileHostLoadPage(doc, &older, &old.h));
+  ExpectPage(&old.h, 1);
+  FileHostLoadRequest odd = Request(1);
+  odd.uStructSize = sizeof(FileHostLoadRequest) + 8;
+  Bitmap refused;
+  EXPECT_EQ(VK_ERR_RECORD_SIZE, V_FileHostLoadPage(doc, &odd, &refused.h));
   V_FileHostClose(doc);
 }
 

@@ -372,6 +372,50 @@ TEST(AutoZone, FramedBoxIsOneCellTableOnlyWhenAsked) {
   }
 }
 
+// A form: a column of framed boxes, each row labelled on its left. The
+// labels read with their rows as the table's first column, each label's
+// cell holding its whole line; text running across the rows is no label.
+TEST(AutoZone, FormLabelsJoinTheirBoxesRowByRow) {
+  static const char* kLabels[] = {"Company name", "Contact person", "Postcode and town", "Account number"};
+  constexpr int kBoxL = 400, kBoxR = 840, kTop = 200, kRowH = 44;
+  for (const bool paragraph : {false, true}) {
+    SCOPED_TRACE(paragraph ? "a paragraph beside the boxes" : "labels");
+    Page p(1275, 700);
+    for (int r = 0; r <= 4; ++r) p.Line(kBoxL, kTop + r * kRowH, kBoxR, kTop + r * kRowH, 2);
+    p.Line(kBoxL, kTop, kBoxL, kTop + 4 * kRowH, 2);
+    p.Line(kBoxR, kTop, kBoxR, kTop + 4 * kRowH, 2);
+    for (int r = 0; r < 4; ++r) p.Text(Prose(2, r), kBoxL + 10, kTop + r * kRowH + 8, kBoxR - kBoxL - 20, 34);
+    if (paragraph)
+      p.Text(Prose(40, 3), 150, kTop - 10, 230, 4 * kRowH + 20);
+    else
+      for (int r = 0; r < 4; ++r) p.Text(kLabels[r], 150, kTop + r * kRowH + 8, 240, 34);
+    Zoning z(&p.b, kAll);
+    ASSERT_EQ(z.status, VK_SUCCESS);
+    const auto tables = z.Kind(VK_AREA_TABLE);
+    ASSERT_EQ(tables.size(), 1u) << Describe(z);
+    const VKZONETABLE& t = *tables[0]->Table;
+    if (paragraph) {
+      EXPECT_EQ(t.Columns, 1);
+      EXPECT_GE(tables[0]->Rect.left, kBoxL - 4);
+      EXPECT_EQ(z.Kind(VK_AREA_TEXT).size(), 1u) << Describe(z);
+      continue;
+    }
+    EXPECT_EQ(t.Columns, 2);
+    ASSERT_EQ(t.CellCount, 8);
+    EXPECT_TRUE(z.Kind(VK_AREA_TEXT).empty()) << Describe(z);
+    for (int r = 0; r < 4; ++r) {
+      const VK_RECT& label = t.CellRects[2 * r];
+      const VK_RECT& box = t.CellRects[2 * r + 1];
+      EXPECT_LE(label.left, 150) << "row " << r;
+      EXPECT_LE(label.right, box.left) << "row " << r;
+      EXPECT_NEAR(box.left, kBoxL, 4) << "row " << r;
+      EXPECT_EQ(t.LineCounts[2 * r], 1) << "row " << r;
+      // The label's ink from its first letter on.
+      EXPECT_LE(t.ExtraRects[2 * r].left, 154) << "row " << r;
+    }
+  }
+}
+
 // A photograph stand-in: shaded discs over a dark gradient, and a dotted
 // screen beside it.
 void DrawPhoto(Page& p, int x, int y, int w, int h) {

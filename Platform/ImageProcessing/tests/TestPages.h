@@ -54,13 +54,13 @@ struct Page {
     objects.push_back(f);
     return f;
   }
-  // Wrapped text inside a box (pixels).
-  void Text(const std::string& text, double x, double y, double w, double h, double points = 11) {
+  // Wrapped text inside a box (pixels), in the colour given.
+  void Text(const std::string& text, double x, double y, double w, double h, double points = 11, uint32_t rgb = 0) {
     vkdrw::StringFormat* f = nullptr;
     e->CreateStringFormat(&f, 0, 0, 0);
     objects.push_back(f);
     const vkdrw::RectD r{x, y, w, h};
-    e->DrawStringInRect(text.c_str(), int32_t(text.size()), Font(points), Brush(0), &r, f);
+    e->DrawStringInRect(text.c_str(), int32_t(text.size()), Font(points), Brush(rgb), &r, f);
   }
   void Line(double x1, double y1, double x2, double y2, double width = 2) {
     e->DrawLine(Pen(0, width), x1, y1, x2, y2);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cwctype>
 #include <memory>
 #include <string>
 #include <thread>
@@ -490,6 +491,34 @@ TEST_F(CaseChecker, LongWordsAreLookedUpOrReportedUnchecked) {
   EXPECT_EQ(VK_ERR_TEXT_TOO_LONG, V_SpellChecker_Spell(checker_, L"electroencephalographicaly", r.get(), nullptr));
   EXPECT_EQ(0, r->SuggestionCount);
   EXPECT_EQ(-1, r->BestEditDistance);
+}
+
+// A user word over the length limit is accepted wherever it is checked,
+// in any case form, and only while it is a user word.
+TEST_F(CaseChecker, LongUserWordsAreAcceptedEverywhere) {
+  const wchar_t* kLong = L"pneumonoultramicroscopicsilicovolcanoconiosisx";  // 46 letters, past the lookup limit
+  const wchar_t* kRepeats = L"zzzzzzzzzzzzzzzzzzzzzzzzzzzzzz";            // 30 letters, no plausible word
+  for (const wchar_t* word : {kLong, kRepeats, L"electroencephalographicaly"}) {
+    const std::string label(word, word + wcslen(word));
+    int correct = -1;
+    EXPECT_EQ(VK_ERR_TEXT_TOO_LONG, Status(word, &correct)) << label;
+    EXPECT_EQ(VK_SUCCESS, V_SpellChecker_AddUserWord(checker_, word)) << label;
+    correct = -1;
+    EXPECT_EQ(VK_SUCCESS, Status(word, &correct)) << label;
+    EXPECT_EQ(1, correct) << label;
+    auto r = NewResult();
+    EXPECT_EQ(VK_SUCCESS, V_SpellChecker_Spell(checker_, word, r.get(), nullptr)) << label;
+    EXPECT_EQ(1, r->IsWordCorrect) << label;
+    EXPECT_EQ(1, r->IsUserWord) << label;
+    EXPECT_EQ(0, r->SuggestionCount) << label;
+    std::wstring upper(word);
+    for (wchar_t& ch : upper) ch = static_cast<wchar_t>(std::towupper(ch));
+    EXPECT_EQ(VK_SUCCESS, Status(upper.c_str(), &correct)) << label;
+    EXPECT_EQ(1, correct) << label;
+    EXPECT_EQ(VK_SUCCESS, V_SpellChecker_RemoveUserWord(checker_, word)) << label;
+    EXPECT_EQ(VK_ERR_TEXT_TOO_LONG, Status(word, &correct)) << label;
+    EXPECT_EQ(0, correct) << label;
+  }
 }
 
 TEST_F(CaseChecker, SuggestionsKeepTheDictionaryCase) {

@@ -94,6 +94,14 @@ def score_styles(truth, result):
     pairs = [(tw, matched[tw["id"]]) for tw in styled if tw["id"] in matched]
     out = {"words": len(styled), "matched": len(pairs), "recognised_words": len(words)}
     out["size_within_1pt"] = sum(1 for tw, w in pairs if abs(w["size"] - tw["size_pt"]) <= 1.0)
+    out["size_within_half_pt"] = sum(1 for tw, w in pairs if abs(w["size"] - tw["size_pt"]) <= 0.5)
+    # Steady sizes: a word set in its paragraph's size reads as the size most
+    # of those words read as (no jumps between neighbouring half points).
+    paragraph_of = {l: p["id"] for p in truth.get("paragraphs", []) for l in p["lines"]}
+    groups = {}
+    for tw, w in pairs:
+        groups.setdefault((paragraph_of.get(tw["line"]), tw["size_pt"]), []).append(round(w["size"] * 2) / 2)
+    out["size_steady"] = sum(max(sizes.count(v) for v in set(sizes)) for sizes in groups.values())
     for key in ("bold", "italic", "underlined"):
         right = sum(1 for tw, w in pairs if bool(w[key]) == bool(tw[key]))
         truth_on = sum(1 for tw, _ in pairs if tw[key])
@@ -179,6 +187,8 @@ def aggregate(pages):
     total["rates"] = {
         "matched": _rate(m, total.get("words", 0)),
         "size_within_1pt": _rate(total.get("size_within_1pt", 0), m),
+        "size_within_half_pt": _rate(total.get("size_within_half_pt", 0), m),
+        "size_steady": _rate(total.get("size_steady", 0), m),
         "bold": _rate(total.get("bold", {}).get("right", 0), m),
         "italic": _rate(total.get("italic", {}).get("right", 0), m),
         "underlined": _rate(total.get("underlined", {}).get("right", 0), m),

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "ShellRun.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
 
@@ -39,15 +40,8 @@ struct Result {
 
 // Output of a command run through the shell, stdout and stderr.
 Result Shell(const std::string& command) {
-  Result r{-1, {}};
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  const vkdoc_test::ShellResult r = vkdoc_test::RunShell(command);
+  return {r.code, r.out};
 }
 
 Result RunVkdoc(const std::string& args) { return Shell(Bin() + " " + args); }
@@ -211,10 +205,12 @@ TEST_F(Vkdoc, DocumentsRenderAtTheAskedResolution) {
 }
 
 TEST_F(Vkdoc, ConvertPicksTheFormatFromTheExtensionAndWritesEveryPage) {
+  // A one-page file's page is numbered like every page of a longer one.
   for (const char* ext : {"jpg", "tif", "bmp", "gif", "png"}) {
-    const std::string out = P(std::string("c.") + ext);
-    Result r = RunVkdoc("convert " + P("sample.png") + " -o " + out);
+    const std::string out = P(std::string("c-1.") + ext);
+    Result r = RunVkdoc("convert " + P("sample.png") + " -o " + P(std::string("c.") + ext));
     ASSERT_EQ(0, r.code) << ext << ": " << r.out;
+    EXPECT_FALSE(Exists(P(std::string("c.") + ext))) << ext;
     FilterFileInfo info;
     V_InitFileInfo(&info);
     ASSERT_EQ(VK_SUCCESS, V_FileInfoA(out.c_str(), &info, VK_FILEINFO_SIZE, 0, nullptr)) << ext;
@@ -255,9 +251,9 @@ TEST_F(Vkdoc, FailuresSayWhatAndExitNonZeroWithoutOutput) {
       {"convert " + P("sample.png") + " -o " + P("x.xyz"), 2, "output format", P("x.xyz")},
       {"info " + P("absent.png"), 1, "cannot open", ""},
       {"render " + P("pages.tif") + " --page 9 -o " + P("x.png"), 1, "no page 9", P("x.png")},
-      {"convert " + P("cut.png") + " -o " + P("cut.bmp"), 1, "damaged or truncated", P("cut.bmp")},
-      {"convert " + P("junk.bin") + " -o " + P("junk.png"), 1, "unknown file format", P("junk.png")},
-      {"convert " + P("sample.png") + " -o " + P("nodir/x.png"), 1, "cannot write", P("nodir/x.png")},
+      {"convert " + P("cut.png") + " -o " + P("cut.bmp"), 1, "damaged or truncated", P("cut-1.bmp")},
+      {"convert " + P("junk.bin") + " -o " + P("junk.png"), 1, "unknown file format", P("junk-1.png")},
+      {"convert " + P("sample.png") + " -o " + P("nodir/x.png"), 1, "cannot write", P("nodir/x-1.png")},
   };
   {
     FILE* f = std::fopen(P("sample.png").c_str(), "rb");
@@ -272,6 +268,37 @@ TEST_F(Vkdoc, FailuresSayWhatAndExitNonZeroWithoutOutput) {
     std::fclose(f);
   }
   for (const FailureCase& c : cases) ExpectFailure(c);
+}
+
+// A PDF page whose content stream paints its lower half red and then meets
+// a deflate block that does not exist: refused unless --accept-damaged.
+TEST_F(Vkdoc, DamagedPdfStreamsRenderOnlyWhenAccepted) {
+  const std::string pdf = P("damaged.pdf");
+  ASSERT_EQ(0, Shell("/usr/bin/python3 -c \"import sys,zlib\n"
+                     "z=zlib.compressobj(9)\n"
+                     "data=z.compress(b'1 0 0 rg 0 0 200 100 re f\\n')+z.flush(zlib.Z_FULL_FLUSH)+b'\\x07'+b'\\xff'*7\n"
+                     "objs=[b'<< /Type /Catalog /Pages 2 0 R >>',b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',"
+                     "b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>',"
+                     "b'<< /Length %d /Filter /FlateDecode >>\\nstream\\n'%len(data)+data+b'\\nendstream']\n"
+                     "out=b'%PDF-1.4\\n'\noffs=[]\n"
+                     "for i,o in enumerate(objs):\n offs.append(len(out)); out+=b'%d 0 obj\\n'%(i+1)+o+b'\\nendobj\\n'\n"
+                     "x=len(out)\nout+=b'xref\\n0 5\\n0000000000 65535 f \\n'+b''.join(b'%010d 00000 n \\n'%v for v in offs)\n"
+                     "out+=b'trailer\\n<< /Size 5 /Root 1 0 R >>\\nstartxref\\n%d\\n%%%%EOF\\n'%x\n"
+                     "open(sys.argv[1],'wb').write(out)\" '" + pdf + "'")
+                   .code);
+  Result r = RunVkdoc("render " + pdf + " -o " + P("damaged.png"));
+  EXPECT_NE(0, r.code) << r.out;
+  EXPECT_FALSE(Exists(P("damaged.png")));
+  r = RunVkdoc("render " + pdf + " --accept-damaged --dpi 72 -o " + P("damaged.png"));
+  ASSERT_EQ(0, r.code) << r.out;
+  BITMAPHANDLE b;
+  std::memset(&b, 0, sizeof b);
+  ASSERT_EQ(VK_SUCCESS, V_LoadBitmapA(P("damaged.png").c_str(), &b, VK_BITMAPHANDLE_SIZE, 24, VK_ORDER_BGR, nullptr,
+                                      nullptr));
+  // Colours read as 0x00BBGGRR: the lower half red, the upper half white.
+  EXPECT_EQ(0x0000FFu, uint32_t(V_GetPixelColor(&b, 150, 100)) & 0xFFFFFFu);
+  EXPECT_EQ(0xFFFFFFu, uint32_t(V_GetPixelColor(&b, 50, 100)) & 0xFFFFFFu);
+  V_FreeBitmap(&b);
 }
 
 // Whitespace runs as one space, as text extraction may lay words out.
@@ -391,6 +418,25 @@ TEST_F(Vkdoc, OcrReadsAPageIntoTheWriterOfTheExtensionAndFailsCleanly) {
   Result blank = RunVkdoc("ocr " + P("blank.png") + " -o " + P("blank.txt"));
   EXPECT_EQ(0, blank.code) << blank.out;
   EXPECT_TRUE(Exists(P("blank.txt")));
+  EXPECT_EQ(blank.out.find("no text recognised"), std::string::npos) << blank.out;
+  // A page whose ink all went to a picture is written, and says so.
+  {
+    BITMAPHANDLE b;
+    std::memset(&b, 0, sizeof b);
+    ASSERT_EQ(VK_SUCCESS, V_CreateBitmap(&b, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, 1200, 800, 24,
+                                         VK_ORDER_BGR, nullptr, VK_VIEW_TOPLEFT, nullptr, 0));
+    V_FillBitmap(&b, 0xFFFFFF);
+    for (int y = 100; y < 600; ++y)
+      for (int x = 100; x < 900; ++x) V_PutPixelColor(&b, y, x, (x * 7 + y * 3) % 5 ? 0x202020 : 0x909090);
+    b.XResolution = b.YResolution = 300;
+    ASSERT_EQ(VK_SUCCESS, V_SaveBitmapA(P("picture.png").c_str(), &b, VK_FMT_PNG, 0, 0, nullptr));
+    V_FreeBitmap(&b);
+  }
+  Result picture = RunVkdoc("ocr " + P("picture.png") + " -o " + P("picture.txt"));
+  EXPECT_EQ(0, picture.code) << picture.out;
+  EXPECT_TRUE(Exists(P("picture.txt")));
+  EXPECT_NE(picture.out.find("page 1: no text recognised"), std::string::npos) << picture.out;
+  EXPECT_NE(picture.out.find("1 were taken for pictures"), std::string::npos) << picture.out;
   // A page drawn by the OCR test-page tool is read and written in every
   // format; its words come back from the PDF's text layer in order.
   Result drawn = Shell("/usr/bin/python3 " + std::string(VKDOC_SOURCE_DIR) +
@@ -715,13 +761,17 @@ TEST_F(Vkdoc, JpegPicturesPassIntoPdfUnchanged) {
 
 TEST_F(Vkdoc, ProtectedOfficeDocumentsAreNamed) {
   const std::string fixtures = VKDOC_DECRYPT_FIXTURES;
+  // With their password, protected packages open in their plug-ins.
+  for (const char* name : {"agile.xlsx", "standard.xlsx"}) {
+    const Result r = RunVkdoc("info " + fixtures + "/" + name + " --password Secret-42");
+    EXPECT_EQ(0, r.code) << name << "\n" << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("title:       Protected")) << name << "\n" << r.out;
+  }
   const FailureCase cases[] = {
-      {"info " + fixtures + "/agile.docx --password Secret-42", 1, "password-protected Word document (DOCX): the plug-in for this format is not installed", ""},
-      {"info " + fixtures + "/standard.xlsx --password Secret-42", 1, "password-protected Excel workbook (XLSX): the plug-in", ""},
-      {"info " + fixtures + "/agile.pptx --password Secret-42", 1, "password-protected PowerPoint presentation (PPTX)", ""},
+      {"info " + fixtures + "/agile.pptx --password Secret-42", 1, "password-protected PowerPoint presentation (PPTX): the plug-in for this format is not installed", ""},
       {"info " + fixtures + "/standard.docx", 1, "give --password to tell which", ""},
       {"info " + fixtures + "/agile.xlsx --password wrong", 1, "cannot decrypt it", ""},
-      {"convert " + fixtures + "/agile.docx --password Secret-42 -o " + P("doc.pdf"), 1, "Word document (DOCX)", P("doc.pdf")},
+      {"convert " + fixtures + "/agile.pptx --password Secret-42 -o " + P("deck.pdf"), 1, "PowerPoint presentation (PPTX)", P("deck.pdf")},
   };
   for (const FailureCase& c : cases) ExpectFailure(c);
 }
@@ -734,7 +784,7 @@ TEST_F(Vkdoc, OnlyRegularFilesAreRead) {
       {"info " + P("fifo"), 1, "is a pipe (FIFO), not a regular file", ""},
       {"convert " + P("fifo") + " -o " + P("fifo.pdf"), 1, "not a regular file", P("fifo.pdf")},
       {"info " + P("folder"), 1, "is a directory, not a regular file", ""},
-      {"convert " + P("folder") + " -o " + P("folder.png"), 1, "is a directory", P("folder.png")},
+      {"convert " + P("folder") + " -o " + P("folder.png"), 1, "is a directory", P("folder-1.png")},
   };
   for (const FailureCase& c : cases) ExpectFailure(c);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "nothing waits on the pipe";
@@ -786,6 +836,38 @@ TEST_F(Vkdoc, SignalsStopAConversionPromptlyWithoutOutput) {
       EXPECT_EQ(Joined(before), Joined(Listing(m_dir))) << out;
     }
   }
+}
+
+// --sheet-pages: a 3,000-row sheet openpyxl wrote on A4 is one page whole and
+// LibreOffice's 60 pages printed (make_sheet_page_fixtures.py); a whole
+// sheet of one cell at XFD1048576 is described, refused when drawn with a
+// status that says so and the printed mode suggested, and drawn printed.
+TEST_F(Vkdoc, SheetPagesChooseHowSheetsBecomePages) {
+  const std::string dir = std::string(VKDOC_SOURCE_DIR) + "/FileFormats/Xlx/Common/MultiPlatform/tests/fixtures/";
+  const struct {
+    const char* mode;
+    const char* pages;
+  } cases[] = {{"", "pages:       1\n"}, {" --sheet-pages whole", "pages:       1\n"},
+               {" --sheet-pages area", "pages:       1\n"}, {" --sheet-pages printed", "pages:       60\n"}};
+  for (const auto& c : cases) {
+    Result r = RunVkdoc("info " + dir + "pages_long.xlsx" + c.mode);
+    ASSERT_EQ(0, r.code) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find(c.pages)) << c.mode << ": " << r.out;
+  }
+  Result bad = RunVkdoc("info " + dir + "pages_long.xlsx --sheet-pages all");
+  EXPECT_NE(0, bad.code);
+  EXPECT_NE(std::string::npos, bad.out.find("--sheet-pages needs printed, area or whole")) << bad.out;
+  const std::string far = dir + "far_cell_xfd1048576.xlsx";
+  Result info = RunVkdoc("info " + far);
+  ASSERT_EQ(0, info.code) << info.out;
+  Result whole = RunVkdoc("render " + far + " -o " + P("far.png"));
+  EXPECT_EQ(1, whole.code);
+  EXPECT_NE(std::string::npos, whole.out.find("the page is too large to render")) << whole.out;
+  EXPECT_NE(std::string::npos, whole.out.find("--sheet-pages printed")) << whole.out;
+  EXPECT_NE(0, access(P("far.png").c_str(), F_OK));
+  Result printed = RunVkdoc("render " + far + " --sheet-pages printed -o " + P("far.png"));
+  ASSERT_EQ(0, printed.code) << printed.out;
+  EXPECT_EQ(0, access(P("far.png").c_str(), F_OK));
 }
 
 namespace {

@@ -39,7 +39,14 @@ class OpenedFile {
   bool temporary_;
 };
 
-bool SameSettings(const RenderSettings& a, const RenderSettings& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// Whether a parse made with settings a lays the pages out as one made with b
+// would. Pagination runs at the layout resolution, so the output resolution
+// only matters where a page size of the caller's is converted with it; in
+// the format's own page size no field of the record reaches the layout.
+bool SameLayout(const RenderSettings& a, const RenderSettings& b) {
+  if (a.PageSizeMode == 0 && b.PageSizeMode == 0) return true;
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 int32_t ResolutionOf(const RenderSettings& settings) { return settings.XResolution ? settings.XResolution : 96; }
 
@@ -127,7 +134,7 @@ int CountPages(FilterInfoRecord* record, DoxmBlock* block, VKRHANDLE file) {
 
 // The block cannot answer this call as it stands.
 bool NeedsWork(const DoxmBlock* block, const FilterInfoRecord* record) {
-  if (!SameSettings(block->settings, record->Settings)) return true;
+  if (!SameLayout(block->settings, record->Settings)) return true;
   if (block->usable) return false;
   return !(block->pagesPending && Docx_CountsLater(record));
 }
@@ -232,7 +239,7 @@ int Docx_GetInfo(FilterInfoRecord* record) {
       DoxmBlock* parsed = Docx_FindCachedBlock(record->Slot);
       if (parsed) {
         hold.AcquireWrite(&parsed->lock);
-        if (parsed->pagesPending && SameSettings(parsed->settings, record->Settings)) {
+        if (parsed->pagesPending && SameLayout(parsed->settings, record->Settings)) {
           const int emitted = LoadInto(record, parsed, file);
           hold.Release();
           return emitted == VK_SUCCESS ? DocxCallStatusCallback(record->Status) : emitted;
@@ -252,7 +259,7 @@ int Docx_GetInfo(FilterInfoRecord* record) {
         hold.AcquireWrite(&block->lock);
         // Another call may have rebuilt it while we waited.
         if (NeedsWork(block, record)) {
-          const bool count = block->pagesPending && SameSettings(block->settings, record->Settings);
+          const bool count = block->pagesPending && SameLayout(block->settings, record->Settings);
           const int rebuilt = count ? CountPages(record, block, file) : Rebuild(record, block, file);
           if (rebuilt != VK_SUCCESS) return rebuilt;
         }
@@ -342,7 +349,7 @@ int Docx_LoadPage(FilterLoadRecord* load) {
     DocxLoadContext* context = nullptr;
     if (DoxmBlock* block = Docx_FindCachedBlock(load->Slot)) {
       if (hold.AcquireRead(&block->lock) == VK_SUCCESS) {
-        if (block->usable && SameSettings(block->settings, settings))
+        if (block->usable && SameLayout(block->settings, settings))
           context = block->context;
         else
           hold.Release();

@@ -238,7 +238,10 @@ pugi::xml_node ThemeElementsOf(DocxDocument* d) {
 
 // A wps:wsp, wpg:wgp or wpc:wpc through the DrawingML renderer in the box.
 int DrawShape(DocxDocument* d, const DocxDrawingObject* object, double x, double y) {
-  if (!object->graphicNode || !d->pageEngine || !(object->width > 0) || !(object->height > 0)) return VK_SUCCESS;
+  // A straight line shape has no extent across it: one side of 0 is drawn.
+  if (!object->graphicNode || !d->pageEngine || !(object->width >= 0) || !(object->height >= 0) ||
+      !(object->width > 0 || object->height > 0))
+    return VK_SUCCESS;
   // Shapes far larger than any page are file-given sizes, not drawings.
   if (object->width > 1e5 || object->height > 1e5) return VK_SUCCESS;
   DocxShapeHost host(d, StoryPart(d, object->storyKind));

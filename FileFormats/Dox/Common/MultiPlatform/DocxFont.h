@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "DocxStructs.h"
+#include "FontAvailability.h"
 
 // More w:font elements than this are not read.
 constexpr int32_t kDocxMaxFonts = 4096;
@@ -28,9 +29,6 @@ struct DocxFontEntry {
 // 1 when the part is absent, -1 memory, else the status callback's answer.
 int DocxFont_LoadFontTable(DocxDocument* document);
 int DocxFont_ParseFont(DocxDocument* document, DocxNode font, DocxFontEntry* entry);
-// 1 when the engine's font for the face reports that face (or no font can be
-// made), 0 when the engine substitutes another face.
-int DocxFont_IsFontAvailable(vkdrw::Engine* engine, const char* face, double resolution);
 const DocxFontEntry* Docx_FindFont(const DocxDocument* document, const char* face);
 void DocxFont_FreeFontTable(DocxDocument* document);
 

@@ -169,6 +169,15 @@ void FormatValue(int32_t value, int32_t format, char* out, size_t capacity) {
   }
 }
 
+// The number format a shallower level's placeholder is written in: that
+// level's own (an override's w:lvl first), as Word and LibreOffice write "1.a)".
+int32_t LevelFormatOf(const DocxAbstractNum* levels, const DocxNumInstance* instance, int32_t i) {
+  const DocxLevelOverride* o = OverrideOf(instance, i);
+  pugi::xml_node lvl(o && o->levelNode ? o->levelNode : levels->levelNodes[i]);
+  if (const pugi::xml_attribute fmt = DocxXml_Val(lvl.child("w:numFmt"))) return DocxParser_ParseNumberFormat(fmt);
+  return kDocxNumFormatDecimal;
+}
+
 // The definition of (numId, level), or null: 1, or -1 when the started list
 // cannot grow. An instance or level that does not exist clears the pending label.
 int ResolveLevel(DocxDocument* document, int32_t numId, int32_t level, DocxAbstractNum** levels) {
@@ -398,7 +407,8 @@ int DocxList_FormatLabel(const DocxAbstractNum* levels, int32_t level, const Doc
         shown = v - 1 > w ? v - 1 : w;
     }
     char number[kDocxNameCapacity], placeholder[4];
-    FormatValue(shown, record->numberFormat, number, sizeof number);
+    FormatValue(shown, i < level ? LevelFormatOf(levels, instance, i) : record->numberFormat, number,
+                sizeof number);
     std::snprintf(placeholder, sizeof placeholder, "%%%d", i + 1);
     DocxList_ReplaceAll(text, placeholder, number, kDocxNameCapacity, next);
     std::memcpy(text, next, sizeof text);

@@ -83,6 +83,11 @@ struct DocxLineView {
 // layout binds its area and line calls (reader.areas).
 int DocxDocument_ParseMathParagraph(DocxDocument* document, DocxNode oMathPara);
 int DocxDocument_ParseInlineMath(DocxDocument* document, DocxNode oMath);
+constexpr int32_t kDocxMaxMathTextNodes = 1 << 20;
+// The document builder's text of an m:oMath or m:oMathPara: the texts of its
+// m:t elements in document order (at most kDocxMaxMathTextNodes nodes are
+// walked). 1, or the builder's failure.
+int DocxMath_AddBuilderText(DocxDocument* document, DocxNode math);
 
 // Draws an m:oMath placed on a text line: parsed and measured again in the
 // run's formatting, drawn with its top at y. 1 or a failure.

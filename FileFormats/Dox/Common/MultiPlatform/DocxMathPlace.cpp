@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "DocBuilder.h"
 #include "DocxBodyCalls.h"
 #include "DocxHdrFtr.h"
 #include "DocxMath.h"
@@ -226,6 +227,31 @@ int DocxDocument_ParseInlineMath(DocxDocument* document, DocxNode oMath) {
     status = DrawInline(document, areas, calls, zone);
   Omml_ReleaseZone(&zone);
   return status;
+}
+
+int DocxMath_AddBuilderText(DocxDocument* document, DocxNode math) {
+  if (!document || !math) return VK_ERR_INVALID_PARAMETER;
+  DocCoreBuilder* builder = document->builder;
+  if (!builder) return VK_SUCCESS;
+  // Iterative walk, bounded: a hostile tree can be deep and wide.
+  const pugi::xml_node root(math);
+  int32_t budget = kDocxMaxMathTextNodes;
+  for (pugi::xml_node node = root.first_child(); node && budget-- > 0;) {
+    if (std::strcmp(node.name(), "m:t") == 0) {
+      const char* text = node.child_value();
+      if (text[0]) {
+        const int status = builder->AddText(text);
+        if (status != VK_SUCCESS) return status;
+        document->reader.paraHasText = 1;
+      }
+    } else if (node.first_child() && node.first_child().type() == pugi::node_element) {
+      node = node.first_child();
+      continue;
+    }
+    while (node && node != root && !node.next_sibling()) node = node.parent();
+    node = node && node != root ? node.next_sibling() : pugi::xml_node();
+  }
+  return VK_SUCCESS;
 }
 
 int DocxMath_DrawPlaced(DocxDocument* document, DocxNode oMath, DocxRunProps* run, double x, double top,

@@ -124,9 +124,15 @@ int32_t SeparatorFlagOf(const pugi::xml_node& note) {
 void DrawSeparator(DocxDocument* document) {
   const DocxAreaCalls* areas = DocxArea_Calls(document);
   const double x = areas->LineStartX(areas->user, document, document->currentPara, 1, 0, 0, 0, 300, document->x);
-  double fontHeight = 0;
-  const double lineHeight = LineHeightOfDefaultRun(document, &fontHeight);
-  const double y = document->y + document->yOrigin - (lineHeight - fontHeight);
+  // The render's body calls may measure nothing: the document measures then.
+  DrawTextMetrics metrics;
+  std::memset(&metrics, 0, sizeof metrics);
+  double lineHeight = LineHeightOfDefaultRun(document, nullptr);
+  if (lineHeight <= 0 && document->defaultRun && document->GetFontMetrics(document->defaultRun, 0, &metrics))
+    lineHeight = metrics.height;
+  // Drawn before the first note's text: amid the line reserved for it above
+  // the notes, as LibreOffice sets it, not on the text's top.
+  const double y = document->y + document->yOrigin - lineHeight / 2;
   document->separatorDrawn = 1;
   vkdrw::Engine* engine = document->pageEngine;
   if (!engine) return;
@@ -275,6 +281,9 @@ int LayOutNote(DocxDocument* document, const pugi::xml_node& note, double* heigh
     flow.drawObjectsNow = 1;
     int measuredStatus = VK_SUCCESS;
     document->areaSpacingBelow = 0;
+    // The render draws the note's text through the sub-document layout, not
+    // the drawing pass: the separator goes above its first paragraph here.
+    if (footnote && document->rendering && separator == 1 && !document->separatorDrawn) DrawSeparator(document);
     const double measured = areas->LayoutSubDocument(areas->user, document, paragraph.internal_object(), &flow,
                                                      width, &measuredStatus);
     if (measuredStatus != VK_SUCCESS) {
@@ -298,8 +307,6 @@ int LayOutNote(DocxDocument* document, const pugi::xml_node& note, double* heigh
       const bool styled = document->currentPara && document->currentPara->styleId[0];
       owed = !styled || !document->autoSpacingCompat ? std::max(0.0, layout.spacingOwed - before) : layout.spacingOwed;
     }
-    if (document->drawing && footnote && document->rendering && separator == 1 && !document->separatorDrawn)
-      DrawSeparator(document);
     if (document->drawing) {
       document->y += owed;
       if (layout.head) {

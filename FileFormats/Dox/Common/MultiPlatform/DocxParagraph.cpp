@@ -435,8 +435,11 @@ int ReadChild(ParagraphState& s, const pugi::xml_node& child) {
     // Math is laid out by its own reader, after the text before it; its
     // result does not end the paragraph.
     s.empty = 0;
-    const int status = Flush(document, s.flow);
+    int status = Flush(document, s.flow);
     if (status != VK_SUCCESS) return status;
+    // The document-core road takes the equation's text.
+    if (document->builder && (status = DocxMath_AddBuilderText(document, child.internal_object())) != VK_SUCCESS)
+      return status;
     if (name[7] == 0)
       DocxDocument_ParseInlineMath(document, child.internal_object());
     else

@@ -319,6 +319,16 @@ int32_t DocxRead_Int(const char* text) {
   return static_cast<int32_t>(value);
 }
 
+int32_t DocxRead_BorderSize(const char* text) {
+  const int32_t size = DocxRead_Int(text);
+  return size < 0 ? 0 : size > kDocxMaxBorderSize ? kDocxMaxBorderSize : size;
+}
+
+int32_t DocxRead_BorderSpace(const char* text) {
+  const int32_t space = DocxRead_Int(text);
+  return space < 0 ? 0 : space > kDocxMaxBorderSpace ? kDocxMaxBorderSpace : space;
+}
+
 int DocxParser_ParseRunBorder(DocxNode element, DocxRunBorder* border) {
   if (!border) return VK_SUCCESS;
   const pugi::xml_node node = DocxXml_NodeOf(element);
@@ -326,8 +336,8 @@ int DocxParser_ParseRunBorder(DocxNode element, DocxRunBorder* border) {
   if (const pugi::xml_attribute colour = node.attribute("w:color"))
     border->colour = DocxConv_ParseHexColor(colour.value(), 0xFF000000u);
   if (const pugi::xml_attribute style = DocxXml_Val(node)) border->style = DocxParser_ParseBorderStyle(style);
-  if (const pugi::xml_attribute space = node.attribute("w:space")) border->space = DocxRead_Int(space.value());
-  if (const pugi::xml_attribute size = node.attribute("w:sz")) border->size = DocxRead_Int(size.value());
+  if (const pugi::xml_attribute space = node.attribute("w:space")) border->space = DocxRead_BorderSpace(space.value());
+  if (const pugi::xml_attribute size = node.attribute("w:sz")) border->size = DocxRead_BorderSize(size.value());
   return VK_SUCCESS;
 }
 
@@ -724,8 +734,8 @@ int DocxParser_ParseBorderSide(DocxNode element, DocxBorderSide* side) {
   if (const pugi::xml_attribute style = DocxXml_Val(node)) side->style = DocxParser_ParseBorderStyle(style);
   if (const pugi::xml_attribute frame = node.attribute("w:frame")) side->frame = DocxRead_IsOn(frame.value(), 0);
   if (const pugi::xml_attribute shadow = node.attribute("w:shadow")) side->shadow = DocxRead_IsOn(shadow.value(), 0);
-  if (const pugi::xml_attribute space = node.attribute("w:space")) side->space = DocxRead_Int(space.value());
-  if (const pugi::xml_attribute size = node.attribute("w:sz")) side->size = DocxRead_Int(size.value());
+  if (const pugi::xml_attribute space = node.attribute("w:space")) side->space = DocxRead_BorderSpace(space.value());
+  if (const pugi::xml_attribute size = node.attribute("w:sz")) side->size = DocxRead_BorderSize(size.value());
   return VK_SUCCESS;
 }
 

@@ -39,6 +39,13 @@ int32_t DocxRead_Int(const char* text);
 // The same in 64 bits, as strtoll reads it: leading white space and a sign,
 // saturated (errno ERANGE) past the range.
 int64_t DocxRead_Int64(const char* text);
+constexpr int32_t kDocxMaxBorderSize = 96;
+constexpr int32_t kDocxMaxBorderSpace = 31;
+// A border's w:sz (eighths of a point) and w:space (points) within the
+// format's ranges, 0-96 and 0-31: sizes past them only overflow the
+// arithmetic they feed.
+int32_t DocxRead_BorderSize(const char* text);
+int32_t DocxRead_BorderSpace(const char* text);
 
 // A name against a literal, inline: the names read are short, and a library
 // compare costs a call per name. Stops at the first difference, so a shorter

@@ -446,7 +446,9 @@ int DocxText_TabStep(DocxDocument* document, DocxFlowContext* flow) {
     if (status != VK_SUCCESS) return status;
   }
   if (document->currentRun && document->currentRun->vanish) return VK_SUCCESS;
-  if (document->measuring || document->paginating) {
+  // Header, footer and note paragraphs are broken into lines in the render
+  // too: their tabs advance to the stops there as well.
+  if (document->measuring || document->paginating || calls == DocxText_Calls()) {
     int32_t kind = 0, defaultUsed = 0;
     document->x = calls->NextTabStop(calls->user, document, document->currentPara, &kind, &defaultUsed,
                                      document->areaX, document->x);

@@ -96,8 +96,8 @@ void ReadDivBorder(const pugi::xml_node& side, DocxBorderSide* out) {
   if (const pugi::xml_attribute colour = side.attribute("w:color"))
     out->colour = DocxConv_ParseHexColor(colour.value(), 0xFF000000u);
   if (const pugi::xml_attribute style = DocxXml_Val(side)) out->style = DocxParser_ParseBorderStyle(style);
-  if (const pugi::xml_attribute size = side.attribute("w:sz")) out->size = DocxRead_Int(size.value());
-  if (const pugi::xml_attribute space = side.attribute("w:space")) out->space = DocxRead_Int(space.value());
+  if (const pugi::xml_attribute size = side.attribute("w:sz")) out->size = DocxRead_BorderSize(size.value());
+  if (const pugi::xml_attribute space = side.attribute("w:space")) out->space = DocxRead_BorderSpace(space.value());
 }
 
 // First insertion of an id wins; the array stays ordered by id.
@@ -190,6 +190,9 @@ int DocxSettings_Load(DocxDocument* document) {
   const double dpi = Resolution(document);
   document->defaultTab = Docx_TwipsToPixels(720, dpi);
   document->compatibilityMode = 14;
+  // Endnotes without w:endnotePr are numbered i, ii, iii from 1, as Word does.
+  document->endnoteFormat = 2;
+  document->endnoteStart = 1;
   DocxPart part;
   const pugi::xml_node settings = OpenedRoot(document, &part, "word/settings.xml", "w:settings");
   if (!settings) return VK_SUCCESS;

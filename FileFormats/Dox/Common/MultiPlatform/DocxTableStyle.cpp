@@ -60,15 +60,13 @@ int DocxDocument_ApplyTableStyleToCell(DocxDocument* document, DocxTableLayout* 
   const DocxTableLook& look = format->look;
   DocxNode* nodes = format->condFormats->nodes;
   const bool oddCol = c.oddColumn, evenCol = c.evenColumn;
+  // Bands follow from the row's and column's place and the look alone:
+  // w:cnfStyle only caches them, and most writers leave it out.
   const bool conditions[12] = {
-      /* band1Horz */ ((r.oddBand && look.firstRow) || (r.evenBand && !look.firstRow)) && !look.noHBand &&
-          r.cnfStyle.oddHBand,
-      /* band1Vert */ ((oddCol && look.firstColumn) || (evenCol && !look.firstColumn)) && !look.noVBand &&
-          format->cellCnf.oddVBand,
-      /* band2Horz */ ((r.evenBand && look.firstRow) || (r.oddBand && !look.firstRow)) && !look.noHBand &&
-          r.cnfStyle.evenHBand,
-      /* band2Vert */ ((evenCol && look.firstColumn) || (oddCol && !look.firstColumn)) && !look.noVBand &&
-          format->cellCnf.evenVBand,
+      /* band1Horz */ ((r.oddBand && look.firstRow) || (r.evenBand && !look.firstRow)) && !look.noHBand,
+      /* band1Vert */ ((oddCol && look.firstColumn) || (evenCol && !look.firstColumn)) && !look.noVBand,
+      /* band2Horz */ ((r.evenBand && look.firstRow) || (r.oddBand && !look.firstRow)) && !look.noHBand,
+      /* band2Vert */ ((evenCol && look.firstColumn) || (oddCol && !look.firstColumn)) && !look.noVBand,
       c.firstColumn && look.firstColumn, r.firstRow && look.firstRow, c.lastColumn && look.lastColumn,
       r.lastRow && look.lastRow, c.neCell != 0, c.nwCell != 0, c.seCell != 0, c.swCell != 0};
   // Precedence by order: corners over rows, rows over columns, columns over bands.

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <vector>
 #include <strings.h>
 
 #include "DocxBody.h"
@@ -1014,6 +1015,12 @@ double AlignWidth(const DocxTextLine* line) {
   return line->justifyWidth > 0 && line->justifyWidth < line->availWidth ? line->justifyWidth : line->availWidth;
 }
 
+// A right-to-left paragraph whose lines are set from the right: its
+// pieces mirrored, as the bidirectional order puts them.
+bool MirroredLine(const DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line) {
+  return para->bidi && !d->para.framed && !line->wrapGap && !line->positional && line->tabCount == 0;
+}
+
 double StartX(const DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line) {
   double x = LineLeftX(d, para, line);
   // Text on both sides of an area keeps its places, as does text placed
@@ -1032,10 +1039,57 @@ double StartX(const DocxDocument* d, const DocxParaProps* para, const DocxTextLi
   }
   const double free = AlignWidth(line) - visible;
   if (free > 0) {
-    if (para->justification == 2) x += static_cast<int64_t>(free * 0.5);
-    if (para->justification == 3 || para->justification == 4) x += free;
+    // Start and end are the reading direction's; in a right-to-left
+    // paragraph left and right are too, as Word and LibreOffice read them.
+    const int32_t j = para->justification;
+    const bool toRight = MirroredLine(d, para, line) ? j == 0 || j == 1 : j == 3 || j == 4;
+    if (j == 2) x += static_cast<int64_t>(free * 0.5);
+    if (toRight) x += free;
   }
   return x;
+}
+
+// Whether a piece reads right to left: its run says so, or its text holds
+// a Hebrew or Arabic letter.
+bool RightToLeftPiece(const DocxTextPiece* p) {
+  if (p->run.rightToLeft) return true;
+  if (!p->text) return false;
+  const auto* t = reinterpret_cast<const uint8_t*>(p->text);
+  for (int32_t i = 0; i + 1 < p->length; ++i) {
+    uint32_t cp = 0;
+    if ((t[i] & 0xE0) == 0xC0) {
+      cp = ((t[i] & 0x1Fu) << 6) | (t[i + 1] & 0x3Fu);
+    } else if ((t[i] & 0xF0) == 0xE0 && i + 2 < p->length) {
+      cp = ((t[i] & 0x0Fu) << 12) | ((t[i + 1] & 0x3Fu) << 6) | (t[i + 2] & 0x3Fu);
+    }
+    if ((cp >= 0x0590 && cp <= 0x08FF) || (cp >= 0xFB1D && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFF))
+      return true;
+  }
+  return false;
+}
+
+// Mirrored x (from the line's start) of each piece of a right-to-left line,
+// in piece order: runs of left-to-right pieces keep their order inside, the
+// rest is set from the right. span: the line's visible width.
+void MirrorPieces(const DocxTextLine* line, double span, std::vector<double>* out) {
+  out->clear();
+  for (const DocxTextPiece* p = line->pieces; p; p = p->next) out->push_back(p->x);
+  size_t i = 0;
+  for (const DocxTextPiece* p = line->pieces; p;) {
+    // A run of left-to-right text pieces, or one piece of any other kind.
+    const DocxTextPiece* first = p;
+    size_t count = 1;
+    const bool ltr = p->text && !p->object && !p->mathNode && !RightToLeftPiece(p);
+    while (ltr && p->next && p->next->text && !p->next->object && !p->next->mathNode && !RightToLeftPiece(p->next)) {
+      p = p->next;
+      ++count;
+    }
+    const double start = first->x, end = p->x + p->width;
+    size_t k = i;
+    for (const DocxTextPiece* q = first; k < i + count; q = q->next, ++k) (*out)[k] = span - end + (q->x - start);
+    i += count;
+    p = p->next;
+  }
 }
 
 int FillRect(DocxDocument* d, uint32_t colour, double x, double y, double width, double height) {
@@ -1260,20 +1314,30 @@ int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* lin
   }
   double added = 0;
   bool widen = line->firstJustified == nullptr;
-  for (const DocxTextPiece* p = line->pieces; p; p = p->next) {
+  std::vector<double> mirrored;
+  if (MirroredLine(d, para, line)) {
+    const DocxTextPiece* last = line->lastPiece;
+    double visible = line->usedWidth;
+    if (last && last->text && TrailingSpaces(last) > 0) visible = last->x + last->width - last->trailingWidth;
+    MirrorPieces(line, visible, &mirrored);
+    perSpace = 0;  // justified right-to-left lines keep their spaces
+  }
+  size_t index = 0;
+  for (const DocxTextPiece* p = line->pieces; p; p = p->next, ++index) {
     const double grow = widen && p != line->lastPiece ? perSpace * TrailingSpaces(p) : 0;
+    const double px = index < mirrored.size() ? mirrored[index] : p->x;
     if (p->mathNode && !p->run.vanish) {
-      const double x = p->mathDisplay ? p->mathX : x0 + p->x + added;
+      const double x = p->mathDisplay ? p->mathX : x0 + px + added;
       const int placed = DocxMath_DrawPlaced(d, p->mathNode, const_cast<DocxRunProps*>(&p->run), x,
                                              baseline - p->mathAscent, p->mathDisplay);
       // A zone that cannot be drawn leaves its room empty: the page's text
       // still renders.
       if (placed == kCancelled) return placed;
     } else if (p->object) {
-      const int status = DocxDrawing_DrawInline(d, p->object, x0 + p->x + added + p->objectLeft, baseline - p->objectBottom);
+      const int status = DocxDrawing_DrawInline(d, p->object, x0 + px + added + p->objectLeft, baseline - p->objectBottom);
       if (status != VK_SUCCESS) return status;
     } else if (!p->run.vanish) {
-      const int status = DrawPiece(d, para, line, p, x0 + p->x + added, p->width + grow, top, baseline);
+      const int status = DrawPiece(d, para, line, p, x0 + px + added, p->width + grow, top, baseline);
       if (status != VK_SUCCESS) return status;
     }
     added += grow;
@@ -2729,6 +2793,7 @@ int DocxText_LayoutArea(DocxDocument* d, pugi::xml_node_struct* paragraph, DocxF
   int32_t index = 0;
   d->areaSpacingBelow = 0;
   for (DocxTextLine* line = d->para.head; line && status == VK_SUCCESS; line = line->nextLine, ++index) {
+    ResolveTab(d, line);  // a right or centre tab that ends the line
     line->lineHeight = SpacedHeight(d, para, line->fontHeight);
     // A proportional rule's height beyond the text lies below it.
     d->areaSpacingBelow = para->lineRule == 0 ? std::max(0.0, line->lineHeight - line->fontHeight) : 0;

@@ -108,7 +108,9 @@ bool Consulted(const DocxWrapArea& a, const DocxWrapSpan* span) {
     // Known to the lines carried to its page only; the others go below it.
     if (!span->carried) return false;
   } else {
-    if (a.elementIndex == span->element && !a.fromPage && (span->carried || a.lineNumber > span->lineNumber))
+    // An area the page was laid out again round holds for all of its paragraph's lines.
+    if (a.elementIndex == span->element && !a.fromPage && a.aboveCursor != 2 &&
+        (span->carried || a.lineNumber > span->lineNumber))
       return false;
     if (a.fromPage && a.elementIndex >= span->element && a.aboveCursor != 2) return false;
   }
@@ -141,8 +143,12 @@ int InsertArea(DocxDocument* d, int32_t paragraphRelative, int32_t suppress, dou
   }
   const DocxSectionProps* section = d->currentSection;
   const bool oneColumn = !section || section->columnCount <= 1;
-  if (y < d->y && oneColumn && d->paginating && !d->rendering && !suppress && d->para.lineCount == 0) {
+  // An anchor met after lines of its paragraph (behind the text) is an area
+  // those lines did not flow round: the page is laid out again round it.
+  const bool behindLines = d->para.lineCount > 0 && d->partKind == 0 && !d->inTableCell && !d->nestedLayout;
+  if ((d->para.lineCount == 0 ? y < d->y : behindLines) && oneColumn && d->paginating && !d->rendering && !suppress) {
     area.aboveCursor = 1;
+    area.behindLines = d->para.lineCount > 0;
     d->wrapAreasOnce = 1;
   }
   return InsertSorted(d, area);
@@ -626,16 +632,20 @@ constexpr int32_t kMaxRelayoutDepth = 64;
 
 // Elements whose second layout would count something twice (notes, fields,
 // sections, text boxes, VML shapes and their lists) or that resume inside.
-bool RepeatableNode(const pugi::xml_node& node, int32_t* budget, int32_t depth) {
+// With boxes, DrawingML text boxes of plain content pass (they keep no list
+// of their own) and a choice's VML fallback is not read.
+bool RepeatableNode(const pugi::xml_node& node, int32_t* budget, int32_t depth, bool boxes = false) {
   if (depth > kMaxRelayoutDepth) return false;
   static const char* const kRefused[] = {"w:sectPr",   "w:footnoteReference", "w:endnoteReference", "w:fldChar",
                                          "w:fldSimple", "w:commentReference", "w:pict",             "w:object",
-                                         "wps:txbx",    "w:txbxContent",      "mc:AlternateContent", "w:sdt"};
+                                         "w:sdt",      "wps:txbx",            "w:txbxContent",      "mc:AlternateContent"};
+  const size_t refused = boxes ? 9 : sizeof kRefused / sizeof kRefused[0];
   for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
     if (--*budget < 0) return false;
-    for (const char* name : kRefused)
-      if (std::strcmp(child.name(), name) == 0) return false;
-    if (child.first_child() && !RepeatableNode(child, budget, depth + 1)) return false;
+    if (boxes && std::strcmp(child.name(), "mc:Fallback") == 0) continue;
+    for (size_t i = 0; i < refused; ++i)
+      if (std::strcmp(child.name(), kRefused[i]) == 0) return false;
+    if (child.first_child() && !RepeatableNode(child, budget, depth + 1, boxes)) return false;
   }
   return true;
 }
@@ -643,8 +653,8 @@ bool RepeatableNode(const pugi::xml_node& node, int32_t* budget, int32_t depth) 
 // A plain paragraph, or a table in the flow (no position of its own, at any
 // depth) whose content is plain as well: laying it out again changes nothing
 // but where its rows go.
-bool RepeatableElement(const pugi::xml_node& element, int32_t* budget) {
-  if (std::strcmp(element.name(), "w:p") == 0) return RepeatableNode(element, budget, 0);
+bool RepeatableElement(const pugi::xml_node& element, int32_t* budget, bool boxes = false) {
+  if (std::strcmp(element.name(), "w:p") == 0) return RepeatableNode(element, budget, 0, boxes);
   if (std::strcmp(element.name(), "w:tbl") != 0 || !RepeatableNode(element, budget, 0)) return false;
   // Within the budget the walk above kept to.
   return !element.find_node([](const pugi::xml_node& n) {
@@ -655,7 +665,8 @@ bool RepeatableElement(const pugi::xml_node& element, int32_t* budget) {
 // The page from its first element up to element index (itself too when
 // startsThere) can be laid out again: one column, starting at an element's
 // first line, plain paragraphs and flow tables only.
-bool PageRepeatable(const DocxDocument* d, const DocxPageRecord& record, int32_t index, bool startsThere) {
+bool PageRepeatable(const DocxDocument* d, const DocxPageRecord& record, int32_t index, bool startsThere,
+                    bool ownBoxes = false) {
   const DocxSectionProps* section = d->currentSection;
   if (!section || section->columnCount > 1 || record.section != section || !record.firstNode) return false;
   if (record.firstChild || record.firstLine > 1 || record.firstRow || record.firstSplit || record.firstResume)
@@ -674,7 +685,7 @@ bool PageRepeatable(const DocxDocument* d, const DocxPageRecord& record, int32_t
   for (int32_t i = record.firstElement; i <= index; ++i, element = element.next_sibling()) {
     // A floating table whose area lies above the cursor: the text before it wraps round it.
     if (i == index && !startsThere && element && std::strcmp(element.name(), "w:tbl") == 0) continue;
-    if (!element || !RepeatableElement(element, &budget)) return false;
+    if (!element || !RepeatableElement(element, &budget, ownBoxes && i == index)) return false;
   }
   return true;
 }
@@ -706,8 +717,14 @@ int32_t DocxWrapArea_Relayout(DocxDocument* d, int32_t index, int32_t pageBefore
   bool repeat = false;
   if (d->wrapAreasOnce) {
     d->wrapAreasOnce = 0;
+    // A paragraph's own anchor behind its text: the paragraph may open the
+    // page, and its DrawingML text boxes are laid out again.
+    bool own = false;
+    for (int32_t i = 0; d->wrapAreas && i < d->wrapAreaCount; ++i)
+      own = own || (d->wrapAreas[i].aboveCursor == 1 && d->wrapAreas[i].behindLines &&
+                    d->wrapAreas[i].elementIndex == index);
     repeat = open && d->pageNumber == pageBefore && d->wrapRelayoutPage != d->pageNumber &&
-             PageRepeatable(d, d->pageTable[d->pageNumber - 1], index, false);
+             PageRepeatable(d, d->pageTable[d->pageNumber - 1], index, own, own);
     if (repeat) d->wrapRelayoutPage = d->pageNumber;
     for (int32_t i = 0; d->wrapAreas && i < d->wrapAreaCount; ++i)
       if (d->wrapAreas[i].aboveCursor == 1) d->wrapAreas[i].aboveCursor = repeat ? 2 : 0;

@@ -24,6 +24,7 @@ struct DocxWrapArea {
   int32_t fromPage;  // copied from the page record at a render's start
   int32_t side;      // DocxWrapSide: where text may stand beside it
   int32_t late;      // of an object moved to this page with its line: kDocxLatePush or kDocxLateBeside
+  int32_t behindLines;  // met after lines of its paragraph were broken without it
 };
 
 // How the lines of a late object's own paragraph meet its area on the page

@@ -92,9 +92,12 @@ bool LookUpBuiltIn(const char* text, size_t length, const DmlOperandScope& s, do
   return true;
 }
 
+// name is a stored name (a kDmlNameCapacity array); text may be longer than
+// any stored name, which it then cannot equal.
 bool NameEquals(const char* name, const char* text, size_t length) {
+  if (length >= static_cast<size_t>(kDmlNameCapacity)) return false;
   // Most candidates differ in the first character (or are empty).
-  return name[0] == text[0] && std::memcmp(name, text, length) == 0 && name[length] == '\0';
+  return name[0] == text[0] && name[length] == '\0' && std::memcmp(name, text, length) == 0;
 }
 
 size_t HashName(const char* text, size_t length) {

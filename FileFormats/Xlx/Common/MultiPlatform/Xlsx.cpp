@@ -47,14 +47,16 @@ struct CallTempFile {
 
 void FillView(XlsxViewParams* view, const XlsxPageGeometry& geometry, uint32_t flags, int32_t page) {
   const int32_t custom = (flags & kXlsxFlagCustomLayout) ? 1 : 0;
-  view->pageMode = custom ? 2 : (geometry.pageSizeMode != 0 ? 1 : 0);
+  view->sheetPaper = (flags & kXlsxFlagSheetPaper) ? 1 : 0;
+  view->pageMode = custom ? 2 : (geometry.pageSizeMode != 0 || view->sheetPaper ? 1 : 0);
   view->hasPageSetup = view->pageMode != 0 ? 1 : 0;
   view->pageWidth = geometry.pageWidth;
   view->pageHeight = geometry.pageHeight;
   view->pageNumber = page;
   view->resolutionX = static_cast<uint32_t>(geometry.resolutionX);
   view->resolutionY = static_cast<uint32_t>(geometry.resolutionY);
-  view->pageSizeMode = view->pageMode == 0 ? 0 : geometry.pageSizeMode;
+  // A sheet's own paper is drawn as it is, never fitted to the host's page.
+  view->pageSizeMode = view->pageMode == 0 || view->sheetPaper ? 0 : geometry.pageSizeMode;
   view->pageGrid = (flags & kXlsxFlagNoPageGrid) ? 0 : 1;
   view->pageOrder = (flags & kXlsxFlagPageOrder) ? 1 : 0;
   view->fitOnePageWide = custom && (flags & kXlsxFlagFitOnePageWide) ? 1 : 0;

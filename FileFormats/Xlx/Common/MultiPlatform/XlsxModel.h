@@ -50,6 +50,7 @@ enum XlsxLoadFlag : uint32_t {
   kXlsxFlagPageOrder = 0x10,
   kXlsxFlagUseMargins = 0x20,
   kXlsxFlagShowGridLines = 0x40,
+  kXlsxFlagSheetPaper = 0x80,  // each sheet's own paper and margins (modes 1 and 2)
 };
 
 // The render settings converted to inches.
@@ -76,6 +77,7 @@ struct XlsxViewParams {
   int32_t showGridLines;
   int32_t includeHiddenSheets;
   uint32_t gridLineColor;
+  int32_t sheetPaper;
   double marginTop, marginBottom, marginLeft, marginRight;  // inches
   int32_t tempFileFlag;
   char tempPath[260];
@@ -308,6 +310,7 @@ struct XlsxWorkbook {
   int32_t pageContent[4];
   int32_t packageIsTempFile;
   uint64_t byteLimit;  // package extraction budget; 0 = the default
+  uint32_t sheetPaper;  // pages of each sheet's own paper and margins
 
   // Colours (0xAABBGGRR).
   uint32_t ReadColor(const pugi::xml_node& element) const;

@@ -38,6 +38,13 @@ int LoadPart(XlsxWorkbook* workbook, const char* path, pugi::xml_document** slot
                                workbook->package, path, document, extraOptions);
 }
 
+// The workbook and sheet parts themselves must be in the package; a missing
+// related part (drawing, comments, shared strings) loads as an empty one.
+int LoadEssentialPart(XlsxWorkbook* workbook, const char* path, pugi::xml_document** slot, unsigned extraOptions = 0) {
+  if (!path || !XlsxUnZip_HasPart(workbook->package, path)) return VK_ERR_FORMAT;
+  return LoadPart(workbook, path, slot, extraOptions);
+}
+
 bool Contains(const char* text, const char* part) { return text && std::strstr(text, part) != nullptr; }
 
 bool SheetCounts(const pugi::xml_node& sheet, int32_t includeHidden) {
@@ -128,6 +135,7 @@ void CopyViewFlags(XlsxWorkbook* workbook, const XlsxViewParams* view) {
   workbook->gridLineColor = view->gridLineColor;
   workbook->pageOrder = static_cast<uint32_t>(view->pageOrder);
   workbook->fitOnePageWide = static_cast<uint32_t>(view->fitOnePageWide);
+  workbook->sheetPaper = static_cast<uint32_t>(view->sheetPaper);
   XlsxGroupTransform_Reset(&workbook->groupTransform);
   workbook->packageFile = VK_INVALID_RHANDLE;
 }
@@ -257,7 +265,7 @@ int XlsxWorkbook::OpenPackage(const char* path, int32_t tempFile) {
                              &package->workbookRelationships, &package->workbookRelationshipCount);
   if (status != VK_SUCCESS || !package->workbookRelationships) return status;
   if (Contains(package->workbookPart.path, ".bin")) return OpenBinaryParts(this);
-  status = LoadPart(this, package->workbookPart.path, &package->workbookXml);
+  status = LoadEssentialPart(this, package->workbookPart.path, &package->workbookXml);
   if (status != VK_SUCCESS) return status;
   const pugi::xml_node sheetsElement = SheetsElement(package);
   int32_t count = 0;
@@ -274,6 +282,10 @@ int XlsxWorkbook::OpenPackage(const char* path, int32_t tempFile) {
       entry.relationshipId = XlsxStrDup(sheet.attribute("r:id").as_string());
       entry.sheetId = XlsxStrDup(sheet.attribute("sheetId").as_string());
       if (!entry.relationshipId || !entry.sheetId) return VK_ERR_NO_MEMORY;
+      // Unlike the parts a sheet relates to, a sheet's own part cannot be missing.
+      const XlsxRelationship* part = XlsxRelationships_FindById(
+          package->workbookRelationships, package->workbookRelationshipCount, entry.relationshipId);
+      if (part && part->path && !XlsxUnZip_HasPart(package, part->path)) return VK_ERR_FORMAT;
       std::strncpy(sheetNames + static_cast<size_t>(i) * kXlsxSheetNameSize, sheet.attribute("name").as_string(),
                    kXlsxSheetNameSize - 1);
     }
@@ -371,7 +383,9 @@ int XlsxSheet_LoadFromPackage(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   if (!sheet || !workbook) return VK_ERR_INVALID_PARAMETER;
   // One worksheet tree at a time: parsed for its load, released after it. A
   // value is kept in its element (`v`, `t`) rather than in a text node of its own.
-  int status = sheet->xml || sheet->xlsbTable ? VK_SUCCESS : xlsx_prsr_detail::LoadPart(workbook, sheet->part.path, &sheet->xml, pugi::parse_embed_pcdata);
+  int status = sheet->xml || sheet->xlsbTable
+                   ? VK_SUCCESS
+                   : xlsx_prsr_detail::LoadEssentialPart(workbook, sheet->part.path, &sheet->xml, pugi::parse_embed_pcdata);
   if (status == VK_SUCCESS) status = XlsxSheet::Load(sheet, workbook);
   const int released = XlsxSheet_ReleaseXml(sheet, workbook);
   return status == VK_SUCCESS ? released : status;

@@ -18,6 +18,32 @@
 
 namespace xlsx_sheet_content_detail {
 
+// A cell that shows something of a merged range: a value, or a visible border.
+bool CellShows(const XlsxCell& cell, const XlsxWorkbook* workbook) {
+  if (!cell.noValue) return true;
+  const VuviVodurezeduzov::StyleSheet* styles = workbook->styles;
+  if (!styles || cell.style < 0 || cell.style >= styles->cellFormatCount) return false;
+  const int32_t border = styles->cellFormats[cell.style].borderId;
+  return border >= 0 && border < styles->borderCount && !styles->borders[border].noVisibleEdge;
+}
+
+// Cells visited to judge merged ranges; past it every range counts, as if
+// each held content (the sheet then only grows as far as its ranges reach).
+constexpr int64_t kMergeScanBudget = 20000000;
+
+// A merged range widens the used range only when it holds content or a
+// border: a thousand empty ranges must not stretch the page.
+bool MergeShows(const XlsxSheetCells& cells, const XlsxMergedRange& m, const XlsxWorkbook* workbook,
+                int64_t* budget) {
+  for (auto it = cells.map.lower_bound(XlsxCellKey{m.firstColumn, m.firstRow});
+       it != cells.map.end() && it->first.row <= m.lastRow; ++it) {
+    if (--*budget < 0) return true;
+    const XlsxCell& cell = it->second;
+    if (cell.column >= m.firstColumn && cell.column <= m.lastColumn && CellShows(cell, workbook)) return true;
+  }
+  return false;
+}
+
 // Cells of rows or columns this far past a print area are not shown.
 constexpr uint32_t kPrintAreaSlack = 2000;
 
@@ -190,8 +216,10 @@ int XlsxSheet::LoadContent(XlsxSheet* sheet, XlsxWorkbook* workbook) {
       ApplyPrintAreaLimit(&sheet->usedRange[1], printLastRow);
       ApplyPrintAreaLimit(&sheet->usedRange[3], printLastColumn);
     } else {
+      int64_t budget = kMergeScanBudget;
       for (int32_t i = 0; i < sheet->mergedRangeCount; ++i) {
         const XlsxMergedRange& m = sheet->mergedRanges[i];
+        if (!MergeShows(cells, m, workbook, &budget)) continue;
         if (m.firstRow < sheet->usedRange[0]) sheet->usedRange[0] = m.firstRow;
         if (m.lastRow > sheet->usedRange[1]) sheet->usedRange[1] = m.lastRow;
         if (m.firstColumn < sheet->usedRange[2]) sheet->usedRange[2] = m.firstColumn;

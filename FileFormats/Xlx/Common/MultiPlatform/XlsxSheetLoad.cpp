@@ -25,13 +25,6 @@ class DigitWidthMeasure final : public VuviVodurezeduzov::XlsxCharMeasure {
   double width_;
 };
 
-// A sheet this large in both directions cannot be laid out.
-bool SheetTooLarge(const XlsxSheet* sheet) {
-  double endY = 0, endX = 0;
-  sheet->geometry.GetExtent(&endY, &endX);
-  return endX * endY >= 1e10 && (endX > 8e6 || endY > 8e6);
-}
-
 int NumberTexts(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   int32_t n = 0;
   for (XlsxCell* cell : sheet->cells->list) {
@@ -133,7 +126,9 @@ int XlsxSheet::Load(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   if (status == VK_SUCCESS) status = XlsxSheet_LoadConditionalFormats(sheet, workbook);
   if (status == VK_SUCCESS) status = XlsxSheet::ReadPageSetupInPageMode(sheet, workbook);
   if (status != VK_SUCCESS) return status;
-  if (workbook->pageMode != 2 && xlsx_sheet_load_detail::SheetTooLarge(sheet)) return VK_ERR_NO_MEMORY;
+  // A sheet of one far cell is described whatever its extent: its cells cost
+  // what they cost, and a whole-sheet page too large to draw is refused when
+  // it is drawn.
   status = XlsxSheet::ComputeCellTexts(sheet, workbook);
   if (status != VK_SUCCESS) return status;
   XlsxSheetGeometry::ApplyScale(&sheet->geometry);

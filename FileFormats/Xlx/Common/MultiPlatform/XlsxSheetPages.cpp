@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "FormulaTypes.h"
+#include "SheetPaper.h"
 #include "XlsxModel.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
@@ -25,6 +26,43 @@ double ClampScale(double s) {
 }
 
 int32_t RoundHalfAway(double v) { return static_cast<int32_t>(v < 0 ? v - 0.5 : v + 0.5); }
+
+// The page and its printable area in pixels: the host's page, or the sheet's
+// own paper and margins when the host asks for them (XML and binary sheets).
+struct PageArea {
+  double pageW, pageH, printableW, printableH;
+};
+
+PageArea PageAreaOf(const XlsxSheet* sheet, const XlsxWorkbook* workbook) {
+  PageArea a{workbook->pageWidthPx, workbook->pageHeightPx, 0, 0};
+  double left = workbook->marginLeftPx, right = workbook->marginRightPx;
+  double top = workbook->marginTopPx, bottom = workbook->marginBottomPx;
+  auto apply = [&](const SheetPaper& paper) {
+    const double rx = workbook->resolutionX, ry = workbook->resolutionY;
+    a.pageW = paper.width * rx;
+    a.pageH = paper.height * ry;
+    left = paper.left * rx;
+    right = paper.right * rx;
+    top = paper.top * ry;
+    bottom = paper.bottom * ry;
+  };
+  const pugi::xml_node worksheet = WorksheetOf(sheet);
+  if (workbook->sheetPaper && sheet->xlsbTable) {
+    XlsbPageSetup setup;
+    XlsbSheet_ReadPageSetup(const_cast<XlsxSheet*>(sheet), const_cast<XlsxWorkbook*>(workbook), &setup);
+    apply(SheetPaper_Make(setup.paperSize, setup.landscape != 0, setup.margins[0], setup.margins[1], setup.margins[2],
+                          setup.margins[3]));
+  } else if (workbook->sheetPaper && worksheet) {
+    const pugi::xml_node setup = worksheet.child("pageSetup"), margins = worksheet.child("pageMargins");
+    apply(SheetPaper_Make(
+        setup.attribute("paperSize").as_int(1), std::strcmp(setup.attribute("orientation").as_string(), "landscape") == 0,
+        margins.attribute("left").as_double(0.7), margins.attribute("right").as_double(0.7),
+        margins.attribute("top").as_double(0.75), margins.attribute("bottom").as_double(0.75)));
+  }
+  a.printableW = static_cast<int32_t>(a.pageW - (left + right) + 0.5);
+  a.printableH = static_cast<int32_t>(a.pageH - (top + bottom) + 0.5);
+  return a;
+}
 
 struct PageBreak {
   int32_t size, start;
@@ -58,6 +96,11 @@ struct PageBreakList {
     items[count++] = {RoundHalfAway(size), start};
     total += size;
     start = RoundHalfAway(total);
+  }
+  // Breaks from position x of the sheet on.
+  void StartAt(int32_t x) {
+    start = x;
+    total = x;
   }
   void Add(double item, double page) {
     if (accumulator < kPageEpsilon && item >= page - kPageEpsilon) {
@@ -190,10 +233,8 @@ int XlsxSheet::IsColumnHiddenInXml(const XlsxSheet* sheet, uint32_t column) {
 void XlsxSheet::ReadPageSetup(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   using namespace xlsx_sheet_pages_detail;
   if (!sheet || !workbook) return;
-  const double printableW =
-      static_cast<int32_t>(workbook->pageWidthPx - (workbook->marginLeftPx + workbook->marginRightPx) + 0.5);
-  const double printableH =
-      static_cast<int32_t>(workbook->pageHeightPx - (workbook->marginTopPx + workbook->marginBottomPx) + 0.5);
+  const PageArea area = PageAreaOf(sheet, workbook);
+  const double printableW = area.printableW, printableH = area.printableH;
   const double endX = sheet->geometry.endX, endY = sheet->geometry.endY;
   bool hasScale = false, fitToPage = false;
   double percent = 0;
@@ -232,7 +273,8 @@ int XlsxSheet::ReadPageSetupInPageMode(XlsxSheet* sheet, XlsxWorkbook* workbook)
 int XlsxSheet::ComputePages(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   using namespace xlsx_sheet_pages_detail;
   if (!sheet || !workbook) return VK_ERR_INVALID_PARAMETER;
-  const double pageW = workbook->pageWidthPx, pageH = workbook->pageHeightPx;
+  const PageArea area = PageAreaOf(sheet, workbook);
+  const double pageW = area.pageW, pageH = area.pageH;
   if (sheet->empty) {
     sheet->usedWidth = static_cast<int32_t>(pageW + 0.5);
     sheet->usedHeight = static_cast<int32_t>(pageH + 0.5);
@@ -249,8 +291,7 @@ int XlsxSheet::ComputePages(XlsxSheet* sheet, XlsxWorkbook* workbook) {
       h = static_cast<int32_t>(11.0 * workbook->resolutionY);
     return OnePage(sheet, w, h);
   }
-  const double printableW = static_cast<int32_t>(pageW - (workbook->marginLeftPx + workbook->marginRightPx) + 0.5);
-  const double printableH = static_cast<int32_t>(pageH - (workbook->marginTopPx + workbook->marginBottomPx) + 0.5);
+  const double printableW = area.printableW, printableH = area.printableH;
   // Margins may eat the whole page; a side below one pixel has no pages.
   if (!(printableW >= 1) || !(printableH >= 1)) return VK_ERR_INVALID_PARAMETER;
   if (workbook->pageMode == 1) return OnePage(sheet, printableW, printableH);
@@ -277,22 +318,28 @@ int XlsxSheet::ComputePages(XlsxSheet* sheet, XlsxWorkbook* workbook) {
     return VK_SUCCESS;
   }
 
+  // The pages begin at the content's first column and row, as a spreadsheet
+  // prints its used area: a sheet of one cell at XFD30 is one page that
+  // shows it (the same as before for content from A1).
+  const int32_t first = sheet->contentFirstColumn > 0 ? sheet->contentFirstColumn : 1;
+  const int32_t firstRow = sheet->contentFirstRow > 0 ? sheet->contentFirstRow : 1;
   PageBreakList columns, rows;
-  if (workbook->fitOnePageWide || usedW <= pageP) {
+  columns.StartAt(first > 1 ? RoundHalfAway(g.ColumnX(first)) : 0);
+  rows.StartAt(firstRow > 1 ? RoundHalfAway(g.RowY(firstRow)) : 0);
+  const double contentW = usedW - columns.start;
+  if (workbook->fitOnePageWide || contentW <= pageP) {
     columns.Emit(pageP);
-  } else if (usedW <= 1.3 * pageP) {
-    columns.Emit(usedW);
+  } else if (contentW <= 1.3 * pageP) {
+    columns.Emit(contentW);
   } else {
     double sum = 0;
-    const int32_t first = sheet->contentFirstColumn > 0 ? sheet->contentFirstColumn : 1;
-    for (int32_t c = first; c <= kXlsxMaxColumns && sum < usedW && columns.status == VK_SUCCESS; ++c) {
+    for (int32_t c = first; c <= kXlsxMaxColumns && sum < contentW && columns.status == VK_SUCCESS; ++c) {
       const double width = g.ColumnWidth(c);
       sum += width;
       columns.Add(width, pageP);
     }
     columns.Finish(pageP);
   }
-  const int32_t firstRow = sheet->contentFirstRow > 0 ? sheet->contentFirstRow : 1;
   const int32_t lastRow = sheet->contentLastRow < kXlsxMaxRows ? sheet->contentLastRow : kXlsxMaxRows;
   for (int32_t r = firstRow; r <= lastRow && rows.status == VK_SUCCESS; ++r) rows.Add(g.RowHeight(r), printableH);
   rows.Finish(printableH);

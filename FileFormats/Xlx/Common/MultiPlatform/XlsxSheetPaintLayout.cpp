@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "FormulaTypes.h"
@@ -270,10 +271,14 @@ int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook) {
     if (sheet->xml) worksheet = sheet->xml->child("worksheet");
     // Rows that keep their height, and row styles.
     std::vector<uint8_t> fixedRow(static_cast<size_t>(g.rowCount) + 1, 0);
+    // Rows whose height the file stores (ht) keep it against their fonts.
+    std::vector<uint8_t> storedRow(static_cast<size_t>(g.rowCount) + 1, 0);
     for (pugi::xml_node row = worksheet.child("sheetData").child("row"); row; row = row.next_sibling("row")) {
       const long long r = row.attribute("r").as_llong(0);
       if (r < 1 || r > kXlsxMaxRows) continue;
       if (row.attribute("customHeight").as_bool() && r <= g.rowCount) fixedRow[static_cast<size_t>(r)] = 1;
+      if ((row.attribute("ht") || row.attribute("customHeight").as_bool()) && r <= g.rowCount)
+        storedRow[static_cast<size_t>(r)] = 1;
       if (row.attribute("customFormat").as_bool() && row.attribute("s"))
         cells.rowStyles[static_cast<uint32_t>(r)] = row.attribute("s").as_int(0);
     }
@@ -302,6 +307,42 @@ int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook) {
       XlsxTextLines_Free(lines);
       if (g.RowHeight(static_cast<int32_t>(cell->row)) < needed)
         g.SetRowHeight(static_cast<int32_t>(cell->row), static_cast<float>(needed));
+    }
+    // Rows without a stored height fit their tallest font, a line of it at
+    // the wrapped rows' spacing (a sheet without XML rows stores them all).
+    if (worksheet) {
+      std::map<int32_t, double> styleLines;  // line height of each style's font
+      for (XlsxCell* cell : cells.list) {
+        if (++n % 1000 == 0) {
+          const int status = XlsxCallStatusCallback(workbook->statusCallback);
+          if (status != VK_SUCCESS) return status;
+        }
+        if (!cell || cell->noValue || cell->row < 1 || cell->row > static_cast<uint32_t>(g.rowCount)) continue;
+        if (storedRow[cell->row] || g.IsRowHidden(static_cast<int32_t>(cell->row))) continue;
+        if (growthRanges.Find(cell->column, cell->row) >= 0) continue;
+        const XlsxCellFormat* format = XlsxView_CellFormat(workbook, cell->style);
+        if (format && format->alignment.wrapText) continue;  // grown above
+        double line = 0;
+        const bool rich = (cell->kind == kXlsxCellSharedString || cell->kind == kXlsxCellInlineString) && !cell->text;
+        if (rich) {
+          XlsxTextLines* lines = nullptr;
+          const int status = XlsxView_CellLines(workbook, sheet, workbook->drawEngine, cell, 0, &lines);
+          if (status != VK_SUCCESS) return status;
+          line = XlsxTextLines_LineHeightSum(lines);
+          XlsxTextLines_Free(lines);
+        } else {
+          auto known = styleLines.find(cell->style);
+          if (known == styleLines.end()) {
+            DrawFontDesc font;
+            XlsxView_CellFont(workbook, cell->style, scale, &font, nullptr);
+            known = styleLines.emplace(cell->style, std::abs(double(font.logHeight))).first;
+          }
+          line = known->second;
+        }
+        const double needed = 1.25 * line;
+        if (g.RowHeight(static_cast<int32_t>(cell->row)) < needed)
+          g.SetRowHeight(static_cast<int32_t>(cell->row), static_cast<float>(needed));
+      }
     }
     // Rectangles and merged sizes from the final geometry. The range records
     // take their last-row and last-column formats; whether a range is still

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "XmlNesting.h"
 #include "XmlOutput.h"
 #include "ZipFiles.h"
 #include "vkkrn.h"
@@ -145,6 +146,13 @@ int XlsxUnZip_LoadXmlPart(VKRHANDLE file, const uint8_t* data, uint64_t size, Xl
                           const char* name, pugi::xml_document* document, unsigned extraOptions) {
   if (!document) return VK_ERR_INVALID_PARAMETER;
   if (file == VK_INVALID_RHANDLE && !(data && size)) return VK_ERR_FILE_OPEN;
+  // A relationship may name a part the zip does not hold (other writers
+  // leave such packages): the part is empty, as other readers take it. An
+  // essential part found empty is refused where its content is looked for.
+  if (package && package->partNames && !XlsxUnZip_HasPart(package, name)) {
+    document->reset();
+    return VK_SUCCESS;
+  }
   uint8_t* buffer = nullptr;
   uint64_t length = 0;
   const int status = XlsxUnZip_ReadPart(file, data, size, name, &buffer, &length, package);
@@ -158,6 +166,12 @@ int XlsxUnZip_LoadXmlPart(VKRHANDLE file, const uint8_t* data, uint64_t size, Xl
   } else {
     document->load_buffer(buffer, static_cast<size_t>(length), options, pugi::encoding_auto);
     V_LocalFree(buffer, VK_SRC);
+  }
+  // The readers walk and prune parts node by node: a part nested past what
+  // they can walk is refused (the tree is freed whole, without recursion).
+  if (!XmlNesting_Within(*document, kXmlMaxPartNesting)) {
+    document->reset();
+    return VK_ERR_FORMAT;
   }
   return VK_SUCCESS;
 }

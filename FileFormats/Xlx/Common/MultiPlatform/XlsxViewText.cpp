@@ -11,6 +11,7 @@
 #include "XlsxModel.h"
 #include "XlsxStyles.h"
 #include "XlsxView.h"
+#include "NumFmt.h"
 #include "vkstatus.h"
 
 static_assert(offsetof(XlsxFont, faceName) == offsetof(DrawFontDesc, faceName) &&
@@ -277,6 +278,14 @@ int XlsxView_CellLines(const XlsxWorkbook* workbook, const XlsxSheet* sheet, vkd
   DrawFontDesc cellFont;
   uint32_t cellColor = 0;
   XlsxView_CellFont(workbook, cell->style, scale, &cellFont, &cellColor);
+  // A colour tag of the number format's section ([Red], [Color10]) over the
+  // font's colour; a conditional format's font colour still wins below.
+  if ((cell->kind == kXlsxCellNumber || cell->kind == kXlsxCellDate) && !std::isnan(cell->number) &&
+      workbook->styles) {
+    const XlsxCellStyleRef ref{cell->style, cell->dxf, cell->tableDxf};
+    const int32_t tag = NumFmt_SectionColour(workbook->styles->GetNumberFormat(workbook, ref), cell->number);
+    if (tag >= 0) cellColor = workbook->ReadIndexedColor(tag);
+  }
   // The conditional format's font part, with its colour.
   const XlsxDxfFont* dxfFont = nullptr;
   const VuviVodurezeduzov::StyleSheet* styles = workbook->styles;

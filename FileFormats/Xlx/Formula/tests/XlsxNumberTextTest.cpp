@@ -101,11 +101,12 @@ TEST(XlsxNumberTextTest, FormattedCategories) {
     const char* text;
   };
   const FormatCase cases[] = {
-      {0.5, "# ?/?", kNumFmtFraction, "1/2"},
-      {3, "# ?/?", kNumFmtFraction, "3     "},
-      {123456, "0.00E+00", kNumFmtScientific, "1.23E+5"},
+      // The code's own layout, as LibreOffice shows these cells.
+      {0.5, "# ?/?", kNumFmtFraction, " 1/2"},
+      {3, "# ?/?", kNumFmtFraction, "3    "},
+      {123456, "0.00E+00", kNumFmtScientific, "1.23E+05"},
       {0.00123, "0.00E+00", kNumFmtScientific, "1.23E-03"},
-      {1.5, "0.00E+00", kNumFmtScientific, "1.50E+0"},
+      {1.5, "0.00E+00", kNumFmtScientific, "1.50E+00"},
   };
   for (const FormatCase& c : cases) {
     XlsxNumberTextInput input;
@@ -166,6 +167,60 @@ TEST(XlsxNumberTextTest, BadArgumentsAreRefused) {
   EXPECT_EQ(VuviVodurezeduzov::XlsxSheet_NumberDisplayText(input, out, 8, &category), VK_ERR_INVALID_PARAMETER);
   input.number = std::nan("");
   EXPECT_EQ(VuviVodurezeduzov::XlsxSheet_NumberDisplayText(input, out, sizeof(out), &category), VK_ERR_INVALID_PARAMETER);
+}
+
+// Codes of every section kind (make_number_format_cases.py: openpyxl writes
+// the cells, LibreOffice's CSV export gives the texts as shown): the text of
+// each value, and the palette index of its section's colour tag.
+TEST(XlsxNumberTextTest, SectionKindsShowLibreOfficesTextsAndColours) {
+  struct ColourCase {
+    const char* code;
+    double value;
+    int32_t colour;  // palette index, -1 none
+  };
+  const ColourCase colours[] = {
+      {"[Red]0.00", 12.345, 10},
+      {"[Red]0.00", -1, 10},
+      {"[Blue]#,##0;[Red]-#,##0", 1234.5, 12},
+      {"[Blue]#,##0;[Red]-#,##0", -1234.5, 10},
+      {"[Blue]#,##0;[Red]-#,##0", 0, 12},
+      {"0.00;[Red]-0.00", 5, -1},
+      {"0.00;[Red]-0.00", -5, 10},
+      {"[Color10]0", 7, 17},
+      {"[Green]0;[Magenta](0);[Cyan]\"zero\"", 3, 11},
+      {"[Green]0;[Magenta](0);[Cyan]\"zero\"", -3, 14},
+      {"[Green]0;[Magenta](0);[Cyan]\"zero\"", 0, 15},
+      {"[>=100][Blue]0;[<0][Red]0;0.0", 150, 12},
+      {"[>=100][Blue]0;[<0][Red]0;0.0", -20, 10},
+      {"[>=100][Blue]0;[<0][Red]0;0.0", 50, -1},
+      {"# ?/?", 2.375, -1},
+  };
+  for (const ColourCase& c : colours) EXPECT_EQ(NumFmt_SectionColour(c.code, c.value), c.colour) << c.code << " " << c.value;
+  const char* dir = std::getenv("VK_TEST_SOURCE_DIR");
+  std::ifstream in(std::string(dir ? dir : ".") + "/fixtures/number_format_cases.tsv");
+  std::string line;
+  int compared = 0;
+  std::getline(in, line);  // the heading
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    std::stringstream fields(line);
+    std::string code, number, shown;
+    std::getline(fields, code, '\t');
+    std::getline(fields, number, '\t');
+    std::getline(fields, shown);
+    // The long date of [$-F800] is the locale's, with its weekday; ours
+    // follows the date renderer's long-date rule.
+    if (code.find("F800") != std::string::npos) continue;
+    XlsxNumberTextInput input;
+    input.number = std::strtod(number.c_str(), nullptr);
+    input.formatCode = code.c_str();
+    char out[256];
+    uint8_t category;
+    ASSERT_EQ(VuviVodurezeduzov::XlsxSheet_NumberDisplayText(input, out, sizeof(out), &category), 1);
+    EXPECT_EQ(std::string(out), shown) << code << " " << number;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 74);
 }
 
 TEST(XlsxNumberTextTest, FormattedNumbersShowLibreOfficesTexts) {

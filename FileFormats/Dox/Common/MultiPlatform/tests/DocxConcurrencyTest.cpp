@@ -46,7 +46,7 @@ TEST(DocxConcurrency, PagesLoadedTogetherEqualPagesLoadedAlone) {
     other.slot = FilterDataSlot{};
     other.record.Slot = &info.slot;
     for (int round = 0; round < 4; ++round) {
-      other.record.Settings.XResolution = round % 2 ? 150 : 120;
+      other.record.Settings.PageSizeMode = round % 2 ? 0 : 1;
       if (Docx_GetInfo(&other.record) != VK_SUCCESS) ++failures;
     }
   });

@@ -57,7 +57,7 @@ using docx_front_end_test::DocxFrontEnd;
 using docx_front_end_test::FreeSlot;
 using docx_front_end_test::SlotBlock;
 
-TEST_F(DocxFrontEnd, EqualSettingsReuseTheParseAndOneChangedByteRebuildsInPlace) {
+TEST_F(DocxFrontEnd, SettingsThatKeepTheLayoutReuseTheParseAndOneChangedLayoutByteRebuildsInPlace) {
   DocxInfoCall call(Plain());
   ASSERT_TRUE(call.Opened());
   ASSERT_EQ(Docx_GetInfo(&call.record), VK_SUCCESS);
@@ -76,9 +76,24 @@ TEST_F(DocxFrontEnd, EqualSettingsReuseTheParseAndOneChangedByteRebuildsInPlace)
   EXPECT_EQ(imageSize, 1240ull * 3 * 1754);
   ASSERT_EQ(Docx_GetInfo(&call.record), VK_SUCCESS);
   EXPECT_EQ(DocxStandIn_LoadCount(), 1);
+  // In the format's own page size the output resolution and the unused
+  // size fields do not reach the layout: the parse stays, the size scales.
+  call.record.Settings.XResolution = call.record.Settings.YResolution = 75;
   reinterpret_cast<uint8_t*>(&call.record.Settings)[30] ^= 1;  // a margin byte
   ASSERT_EQ(Docx_GetInfo(&call.record), VK_SUCCESS);
+  EXPECT_EQ(DocxStandIn_LoadCount(), 1);
+  EXPECT_EQ(call.info.Width, 620);
+  EXPECT_EQ(call.info.XResolution, 75);
+  // A page size of the caller's is laid out with every field of the record.
+  call.record.Settings.PageSizeMode = 1;
+  ASSERT_EQ(Docx_GetInfo(&call.record), VK_SUCCESS);
   EXPECT_EQ(DocxStandIn_LoadCount(), 2);
+  reinterpret_cast<uint8_t*>(&call.record.Settings)[30] ^= 1;
+  ASSERT_EQ(Docx_GetInfo(&call.record), VK_SUCCESS);
+  EXPECT_EQ(DocxStandIn_LoadCount(), 3);
+  call.record.Settings.XResolution = 76;
+  ASSERT_EQ(Docx_GetInfo(&call.record), VK_SUCCESS);
+  EXPECT_EQ(DocxStandIn_LoadCount(), 4);
   EXPECT_EQ(SlotBlock(call.slot), block);
   FreeSlot(&call.slot);
 }
@@ -210,16 +225,23 @@ TEST_F(DocxFrontEnd, RowsGoToTheHostWithTheirFlags) {
   EXPECT_EQ(DocxStandIn_LoadCount(), 1);  // no slot: a private parse
 }
 
-TEST_F(DocxFrontEnd, LoadsWithOtherSettingsParsePrivately) {
+TEST_F(DocxFrontEnd, LoadsAtOtherResolutionsReuseTheParseAndOtherPageSizesParsePrivately) {
   DocxInfoCall info(Plain());
   ASSERT_EQ(Docx_GetInfo(&info.record), VK_SUCCESS);
   DoxmBlock* block = SlotBlock(info.slot);
-  DocxLoadCall load(Plain(), &info.slot);
-  load.record.Settings.XResolution = 75;
-  ASSERT_EQ(Docx_LoadPage(&load.record), VK_SUCCESS);
+  for (int32_t dpi : {75, 96, 300}) {
+    DocxLoadCall load(Plain(), &info.slot);
+    load.record.Settings.XResolution = load.record.Settings.YResolution = dpi;
+    ASSERT_EQ(Docx_LoadPage(&load.record), VK_SUCCESS) << dpi;
+    EXPECT_EQ(DocxStandIn_LoadCount(), 1) << dpi;
+  }
+  DocxLoadCall sized(Plain(), &info.slot);
+  sized.record.Settings.PageSizeMode = 1;
+  ASSERT_EQ(Docx_LoadPage(&sized.record), VK_SUCCESS);
   EXPECT_EQ(DocxStandIn_LoadCount(), 2);
   EXPECT_EQ(SlotBlock(info.slot), block);
   EXPECT_EQ(block->settings.XResolution, 150);
+  EXPECT_EQ(block->settings.PageSizeMode, 0);
   FreeSlot(&info.slot);
 }
 
@@ -260,7 +282,7 @@ TEST_F(DocxFrontEnd, AFailedRebuildIsNeverRenderedFrom) {
   DocxStandInConfig failing;
   failing.loadStatus = -55;
   DocxStandIn_Configure(failing);
-  info.record.Settings.XResolution = 200;
+  info.record.Settings.PageSizeMode = 1;
   EXPECT_EQ(Docx_GetInfo(&info.record), -55);
   EXPECT_EQ(SlotBlock(info.slot), block);
   EXPECT_EQ(block->usable, 0);
@@ -333,15 +355,16 @@ TEST_F(DocxFrontEnd, ProtectedPackagesOpenWithTheirPassword) {
     ASSERT_EQ(Docx_LoadPage(&load.record), VK_SUCCESS);
     EXPECT_EQ(DocxStandIn_LoadCount(), 1);
     // A rebuild keeps the decrypted copy and does not decrypt again.
-    info.record.Settings.XResolution = 100;
+    info.record.Settings.PageSizeMode = 1;
     info.record.Password = nullptr;
     ASSERT_EQ(Docx_GetInfo(&info.record), VK_SUCCESS) << name;
     EXPECT_EQ(DocxStandIn_LoadCount(), 2);
     // A private load decrypts its own copy.
     DocxLoadCall other(DocxTest_DecryptFixture(name), &info.slot);
     other.record.Password = &right;
-    other.record.Settings.XResolution = 50;
+    other.record.Settings.PageSizeMode = 2;
     ASSERT_EQ(Docx_LoadPage(&other.record), VK_SUCCESS);
+    EXPECT_EQ(DocxStandIn_LoadCount(), 3);
     FreeSlot(&info.slot);
     // Cancelled after the decryption: the copy goes with the block.
     StatusCallbackRecord cancel{0, docx_front_end_test::Cancel, nullptr};

@@ -110,8 +110,7 @@ TEST(DocxHost, InformationPagesAndPropertiesOfAPythonDocxPackage) {
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
 }
 
-// The host stand-in sends OLE2 files to the binary-format plug-ins only, so
-// the protected packages go straight to the plug-in's exports.
+// The protected packages straight to the plug-in's exports.
 TEST(DocxHost, ProtectedPackagesThroughThePluginExports) {
   const std::string library = std::string(std::getenv("VK_LIB_DIR")) + "/libvfdox.so";
   void* module = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -223,6 +222,51 @@ int32_t TotalPages(VkFileHostDocument* document, int* status) {
 }
 
 }  // namespace docx_host_test
+
+// Agile and standard encryption through the host: the compound file goes to
+// this plug-in, which decrypts with the password; a wrong one is named.
+TEST(DocxHost, ProtectedPackagesThroughTheHost) {
+  using namespace docx_host_test;
+  for (const char* name : {"agile.docx", "standard.docx"}) {
+    PasswordSource right = {};
+    right.Password = "Secret-42";
+    VkFileHostDocument* document = nullptr;
+    ASSERT_EQ(V_FileHostOpenA(DocxTest_DecryptFixture(name).c_str(), &right, nullptr, &document), VK_SUCCESS)
+        << name << ": " << V_FileHostLastError();
+    int status = 0;
+    // 300 paragraphs: LibreOffice's PDF of the unprotected copy has three pages.
+    EXPECT_EQ(TotalPages(document, &status), 3) << name;
+    EXPECT_EQ(LoadPage(document, 3), VK_SUCCESS) << name;
+    V_FileHostClose(document);
+    PasswordSource wrong = {};
+    wrong.Password = "not-it";
+    document = nullptr;
+    EXPECT_EQ(V_FileHostOpenA(DocxTest_DecryptFixture(name).c_str(), &wrong, nullptr, &document), VK_ERR_WRONG_PASSWORD);
+    EXPECT_NE(std::strstr(V_FileHostLastError(), "wrong password"), nullptr) << V_FileHostLastError();
+    EXPECT_EQ(document, nullptr);
+  }
+}
+
+// Relationships to a header, styles, numbering and pictures the zip does not
+// hold: the package opens and its pages render as without those parts.
+TEST(DocxHost, RelationshipsToMissingPartsOpenAsEmpty) {
+  using namespace docx_host_test;
+  int32_t pages[2] = {0, 0};
+  const char* const names[] = {"pydocx.docx", "missing_parts.docx"};
+  for (int i = 0; i < 2; ++i) {
+    VkFileHostDocument* document = nullptr;
+    ASSERT_EQ(V_FileHostOpenA(DocxTest_Fixture(names[i]).c_str(), nullptr, nullptr, &document), VK_SUCCESS) << names[i];
+    int status = 0;
+    pages[i] = TotalPages(document, &status);
+    EXPECT_EQ(status, VK_SUCCESS) << names[i];
+    std::vector<uint8_t> pixels;
+    EXPECT_EQ(LoadPage(document, 1, &pixels), VK_SUCCESS) << names[i];
+    EXPECT_FALSE(pixels.empty()) << names[i];
+    V_FileHostClose(document);
+  }
+  EXPECT_GE(pages[1], 1);
+  EXPECT_EQ(pages[1], pages[0]);
+}
 
 // The open only checks the package; the pages are laid out by the first call
 // that needs their count, and not at all on the document-core road.

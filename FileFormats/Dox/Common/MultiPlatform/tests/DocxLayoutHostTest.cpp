@@ -560,3 +560,129 @@ TEST(DocxLayoutHost, RenderStoppedAtEveryStepLeavesNothing) {
   V_RedirectedClose(file);
   DocxLoadContext::Release(context);
 }
+
+namespace docx_layout_host_test {
+
+// The kernel's own files, counting the bytes read through them.
+struct ReadCount {
+  VK_REDIRECT_TABLE real;
+  std::atomic<int64_t> bytes{0};
+};
+ReadCount* g_readCount = nullptr;
+
+VKRHANDLE CountOpen(const char* path, int flags, int mode, void*) {
+  return g_readCount->real.pfnOpen(path, flags, mode, g_readCount->real.pOpenUser);
+}
+int64_t CountRead(VKRHANDLE h, void* buffer, int64_t count, void*) {
+  const int64_t n = g_readCount->real.pfnRead(h, buffer, count, g_readCount->real.pReadUser);
+  if (n > 0) g_readCount->bytes += n;
+  return n;
+}
+int64_t CountWrite(VKRHANDLE h, const void* buffer, int64_t count, void*) {
+  return g_readCount->real.pfnWrite(h, buffer, count, g_readCount->real.pWriteUser);
+}
+int64_t CountSeek(VKRHANDLE h, int64_t offset, int origin, void*) {
+  return g_readCount->real.pfnSeek(h, offset, origin, g_readCount->real.pSeekUser);
+}
+int CountClose(VKRHANDLE h, void*) { return g_readCount->real.pfnClose(h, g_readCount->real.pCloseUser); }
+
+// A page laid out and drawn on its own at dpi, as a load of other settings
+// than the open's did before pages shared the open's layout.
+std::vector<uint8_t> FreshPage(const std::string& path, int32_t page, int32_t dpi) {
+  std::vector<uint8_t> pixels;
+  VKRHANDLE file = V_RedirectedOpenA(path.c_str(), 0, 256);
+  if (file == -1 || file == 0) return pixels;
+  RenderSettings settings{};
+  settings.uStructSize = sizeof settings;
+  settings.XResolution = settings.YResolution = dpi;
+  DocxLoadContext* context = DocxLoadContext::New();
+  BITMAPHANDLE bitmap;
+  std::memset(&bitmap, 0, sizeof bitmap);
+  if (context && DocxDocument_Load(file, context, &settings, nullptr, nullptr, nullptr) == VK_SUCCESS &&
+      DocxRenderPage(file, nullptr, &bitmap, page, context, &settings) == VK_SUCCESS) {
+    std::vector<uint8_t> row(bitmap.BytesPerLine);
+    for (int32_t y = 0; y < bitmap.Height; ++y) {
+      V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
+      pixels.insert(pixels.end(), row.begin(), row.begin() + bitmap.Width * 3);
+    }
+  }
+  V_FreeBitmap(&bitmap);
+  DocxLoadContext::Release(context);
+  V_RedirectedClose(file);
+  return pixels;
+}
+
+}  // namespace docx_layout_host_test
+
+// Pagination runs at the layout resolution: pages at any output resolution
+// come from the layout the open made, read nothing of the package again, and
+// are the pixels a layout of their own gives.
+TEST(DocxLayoutHost, PagesAtOtherResolutionsReuseTheOpensLayoutAndMatchAFreshOne) {
+  using namespace docx_layout_host_test;
+  const DocxTestScratch scratch("docx_layout_resolutions");
+  const std::string path = scratch.path() + "/pages.docx";
+  DocxTest_Run(DocxTest_Python() +
+               " -c \"import docx, random\nfrom docx.shared import Pt\n"
+               "d = docx.Document(); s = d.styles['Normal']; s.font.name = 'Liberation Serif'; s.font.size = Pt(12)\n"
+               "w = 'the quick brown fox jumps over a lazy dog while seven wizards box'.split(); r = random.Random(3)\n"
+               "for i in range(30): d.add_paragraph(' '.join(r.choice(w) for _ in range(60)))\n"
+               "d.save('" + path + "')\"");
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document), VK_SUCCESS) << V_FileHostLastError();
+  FilterFileInfo info;
+  V_InitFileInfo(&info);
+  ASSERT_EQ(V_FileHostGetInfo(document, &info, sizeof info), VK_SUCCESS);
+  ASSERT_GE(info.TotalPages, 3);
+  ReadCount counted;
+  ASSERT_EQ(V_GetRedirectFunctions(&counted.real, sizeof counted.real, VK_REDIRECT_OSFILE, 0), 1);
+  g_readCount = &counted;
+  VK_REDIRECT_TABLE table{};
+  table.uStructSize = sizeof table;
+  table.pfnOpen = CountOpen;
+  table.pfnRead = CountRead;
+  table.pfnWrite = CountWrite;
+  table.pfnSeek = CountSeek;
+  table.pfnClose = CountClose;
+  ASSERT_EQ(V_SetRedirectFunctions(&table, 0, 0), 1);
+  std::vector<std::vector<uint8_t>> ours;
+  const int32_t kDpis[] = {72, 96, 200};
+  for (int32_t dpi : kDpis)
+    for (int32_t page = 1; page <= info.TotalPages; ++page) {
+      const HostPage rendered = RenderThroughHost(document, page, dpi);
+      EXPECT_EQ(rendered.status, VK_SUCCESS) << dpi << " " << page;
+      ours.push_back(rendered.pixels);
+    }
+  V_SetRedirectFunctions(&table, 0, 0);  // restores the previous table
+  g_readCount = nullptr;
+  V_FileHostClose(document);
+  EXPECT_EQ(counted.bytes.load(), 0);
+  size_t at = 0;
+  for (int32_t dpi : kDpis)
+    for (int32_t page = 1; page <= info.TotalPages; ++page, ++at) {
+      const std::vector<uint8_t> fresh = FreshPage(path, page, dpi);
+      ASSERT_FALSE(fresh.empty()) << dpi << " " << page;
+      EXPECT_TRUE(fresh == ours[at]) << dpi << " " << page;
+    }
+}
+
+// Border widths and spacings, run sizes, indents, spacing, tabs, page and
+// table lengths past int32 or far negative: every page renders.
+TEST(DocxLayoutHost, SizesPastTheirFormatsRangesRenderCleanly) {
+  const DocxTestScratch scratch("docx_layout_extremes");
+  const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
+  std::istringstream names(DocxTest_Run(DocxTest_Python() + " " + (scripts ? scripts : "scripts/fixtures") +
+                                        "/make_docx_extreme_sizes.py " + scratch.path()));
+  int files = 0;
+  for (std::string name; names >> name; ++files) {
+    VkFileHostDocument* document = nullptr;
+    ASSERT_EQ(V_FileHostOpenA((scratch.path() + "/" + name).c_str(), nullptr, nullptr, &document), VK_SUCCESS)
+        << name;
+    FilterFileInfo info;
+    V_InitFileInfo(&info);
+    ASSERT_EQ(V_FileHostGetInfo(document, &info, sizeof info), VK_SUCCESS) << name;
+    for (int32_t page = 1; page <= info.TotalPages && page <= 3; ++page)
+      EXPECT_EQ(docx_layout_host_test::RenderThroughHost(document, page, 96).status, VK_SUCCESS) << name << page;
+    V_FileHostClose(document);
+  }
+  EXPECT_EQ(files, 4);
+}

@@ -179,6 +179,11 @@ TEST(DocxList, LabelEdgeCases) {
       {"2.1. after two level-0 items", twoLevels, Para(0, 1, "a") + Para(0, 1, "b") + Para(1, 1, "c"),
        {"1.a", "2.b", "2.1.c"}},
       {"level before its parent", twoLevels, Para(1, 1, "a") + Para(0, 1, "b"), {"1.1.a", "2.b"}},
+      {"each placeholder in its own level's format",
+       "<w:abstractNum w:abstractNumId=\"0\">" + Level(0, "decimal", "%1.") + Level(1, "lowerLetter", "%1.%2)") +
+           "</w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>",
+       Para(0, 1, "a") + Para(1, 1, "b") + Para(1, 1, "c") + Para(0, 1, "d") + Para(1, 1, "e"),
+       {"1.a", "1.a)b", "1.b)c", "2.d", "2.a)e"}},
       {"bb) for the 28th lowerLetter item", letters, many, {}},
       {"bullet keeps its text", "<w:abstractNum w:abstractNumId=\"0\">" + Level(0, "bullet", "%1*") +
            "</w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>",

@@ -321,6 +321,33 @@ TEST(DocxRunReader, HugeAndNegativeSizesAreBoundedInTheFontDescription) {
   }
 }
 
+// Border widths and spacings from the file within their format's ranges
+// (w:sz 0-96 eighths of a point, w:space 0-31 points): paragraph, page and
+// run borders read them alike, and the widths that feed the border
+// arithmetic (three times the size for a double line) stay small.
+TEST(DocxParaReader, BorderSizesAndSpacesStayInTheirRanges) {
+  struct Case {
+    const char* value;
+    int32_t size, space;
+  } const kCases[] = {{"2147483648", 96, 31}, {"2147483647", 96, 31}, {"99999999999999999999", 96, 31},
+                      {"-2147483649", 0, 0}, {"-4", 0, 0}, {"97", 96, 31}, {"96", 96, 31},
+                      {"24", 24, 24}, {"31", 31, 31}, {"32", 32, 31}, {"0", 0, 0}, {"x", 0, 0}};
+  for (const Case& c : kCases) {
+    const std::string xml =
+        std::string("<w:top w:val=\"double\" w:sz=\"") + c.value + "\" w:space=\"" + c.value + "\"/>";
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(xml.c_str())) << c.value;
+    DocxBorderSide side{};
+    DocxParser_ParseBorderSide(DocxXml_Record(doc.first_child()), &side);
+    EXPECT_EQ(side.size, c.size) << c.value;
+    EXPECT_EQ(side.space, c.space) << c.value;
+    DocxRunBorder run{};
+    DocxParser_ParseRunBorder(DocxXml_Record(doc.first_child()), &run);
+    EXPECT_EQ(run.size, c.size) << c.value;
+    EXPECT_EQ(run.space, c.space) << c.value;
+  }
+}
+
 // Runs mostly repeat one face: the description's font-table answers (the
 // first entry of a name, none, an unavailable face's alternative) stay those
 // of the table the document holds now, looked up again or not.

@@ -570,8 +570,8 @@ TEST(DocxTableBorders, ConditionalInsideBordersReplaceTheTables) {
   }
 }
 
-// Band formats go to the rows that w:cnfStyle marks as banded, counted
-// from the row after a header row when the look has one; the header row's
+// Band formats alternate from the row after a header row when the look has
+// one, from row 0 otherwise, whatever w:cnfStyle says; the header row's
 // format wins over a band; noHBand drops the bands.
 TEST(DocxTableConditions, BandRowsByLookAndRowFlags) {
   docx_table_test::TableReaderDocument doc;
@@ -595,13 +595,14 @@ TEST(DocxTableConditions, BandRowsByLookAndRowFlags) {
   conditions.nodes[5] = nodes[2];
   struct Case {
     const char* look;
-    int32_t bandFrom;   // the first row w:cnfStyle marks (bands alternate from it), 4: none
+    int32_t bandFrom;   // the first row w:cnfStyle marks as banded, 4: none
     int32_t want[4];    // per row: -1 no format, else the index into fills
   } cases[] = {
       {"04A0", 1, {2, 0, 1, 0}},    // header row, then band 1, band 2, band 1
       {"0000", 0, {0, 1, 0, 1}},    // no header row: bands from row 0
       {"0620", 1, {2, -1, -1, -1}}, // noHBand: the header row only
-      {"0000", 4, {-1, -1, -1, -1}},// rows without band flags get no band
+      {"0000", 4, {0, 1, 0, 1}},    // rows without w:cnfStyle are banded by place
+      {"04A0", 0, {2, 0, 1, 0}},    // a w:cnfStyle out of step does not move the bands
   };
   for (const Case& c : cases) {
     DocxTableRowLayout rows[4]{};
@@ -1056,10 +1057,12 @@ TEST(DocxTablePages, PageCountsAndFiguresAgainstLibreOffice) {
       // (tables 4 and 6), where a pixel of anti-aliasing decides whether a
       // column stays dark for 21 px; and the anti-aliased lower edge of table
       // 4's header line, which LibreOffice puts on whole pixels inside the fill.
+      // h@427: the lower edge of table 1's column-band fills (columns 0 and
+      // 2), read as a line where they meet the unfilled row below.
       {"styles", true, 1,
        "v@243[707,728] v@243[1030,1051] v@543[707,728] v@543[1030,1051] v@843[707,728] v@843[1030,1051]",
        "h@737[176,1076] v@253[707,728] v@253[1030,1052] v@553[707,728] v@553[1030,1052] v@853[707,728] "
-       "v@853[1030,1052]",
+       "v@853[1030,1052] h@427[175,477] h@427[775,1076]",
        ""},
       // A cell bottom border "none" leaves the table's bottom line, where
       // LibreOffice removes it (only "nil" removes it here). A cell's top
@@ -1680,15 +1683,12 @@ TEST(DocxTablePages, ConditionalFillsHaveLibreOfficesColours) {
       for (int k = 0; k < 3; ++k) shaded = shaded || mean[1][k] / n < 250;
       filled += shaded;
       // Under look 0000 (tables 1 and 4) the cells of the unfilled row band
-      // in the filled column bands: the layout takes a column band only from
-      // the cell's own w:cnfStyle, which these cells lack; LibreOffice takes
-      // it from the look alone. Listed, and checked to differ still.
+      // in the filled column bands take the column band from the look, as
+      // LibreOffice does, though they carry no w:cnfStyle.
       const std::string& name = line[i].text;
       if ((table == 1 || table == 4) && (name[1] == '1' || name[1] == '3') && name[2] != '1') {
         ++exceptions;
         EXPECT_TRUE(shaded) << "table " << table << " cell " << name;
-        for (int k = 0; k < 3; ++k) EXPECT_GE(mean[0][k] / n, 250) << "table " << table << " cell " << name;
-        continue;
       }
       for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(mean[0][k] / n, mean[1][k] / n, 8)
@@ -1696,7 +1696,7 @@ TEST(DocxTablePages, ConditionalFillsHaveLibreOfficesColours) {
     }
   }
   EXPECT_EQ(cells, 6 * 12);  // six tables of 4 x 3 cells
-  EXPECT_EQ(exceptions, 8);
+  EXPECT_EQ(exceptions, 8);  // the column-band cells above, compared as the rest
   // LibreOffice fills the bands and header rows of five of the six tables
   // (38 cells); "Light Grid" under 0620 fills none.
   EXPECT_GE(filled, 30);

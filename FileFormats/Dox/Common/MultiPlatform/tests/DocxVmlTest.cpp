@@ -1354,6 +1354,36 @@ TEST(DocxVmlPages, HostileShapesRenderCleanly) {
   }
 }
 
+// A polyline of 40,000 points crossing itself over 450 x 300 points, and a
+// path whose curves reach 10^8 beyond the page: the page renders with both
+// (the work per path is bounded, not the shapes dropped).
+TEST(DocxVmlPages, SelfCrossingAndFarReachingPathsRenderWithTheirShapes) {
+  using namespace docx_vml_test;
+  int status = 0;
+  const DocxTestRgbPage page = RenderVmlFixturePage(VmlFixtureDir() + "/hostile-crossing.docx", &status);
+  ASSERT_EQ(status, VK_SUCCESS);
+  ASSERT_EQ(page.width, 1275);
+  // The polyline's box at 150 dpi: 150-1087 across, 150-775 down.
+  int64_t inked = 0, total = 0;
+  for (int32_t y = 160; y < 765; y += 3)
+    for (int32_t x = 160; x < 1077; x += 3, ++total) {
+      const uint8_t* p = page.At(x, y);
+      inked += (p[2] > 128 && p[0] < 100 && p[1] < 100) || (p[0] > 128 && p[1] < 100 && p[2] < 100);
+    }
+  EXPECT_GT(inked, total * 9 / 10);
+  const int red[3] = {255, 0, 0}, lime[3] = {0, 255, 0};
+  const std::vector<int32_t> line = VmlColourBox(page, red, 0, 0, page.width, page.height);
+  EXPECT_NEAR(line[0], 150, 4);
+  EXPECT_NEAR(line[2], 1087, 4);
+  // The far-reaching path from the top of its box (450 points down) to the
+  // page's edges and bottom.
+  const std::vector<int32_t> far = VmlColourBox(page, lime, 0, 0, page.width, page.height);
+  EXPECT_NEAR(far[1], 938, 3);
+  EXPECT_EQ(far[0], 0);
+  EXPECT_EQ(far[2], page.width - 1);
+  EXPECT_EQ(far[3], page.height - 1);
+}
+
 // Shapes placed against page, margin, text and char, centred and right
 // aligned, and a static shape in a line, against LibreOffice.
 TEST(DocxVmlPages, PlacementsMatchLibreOffice) {

@@ -335,8 +335,12 @@ int32_t Omml_DrawGroupChar(vkdrw::Engine* engine, OmmlZone* zone, OmmlGroupChar*
       status = Omml_DrawText(engine, el->groupChr, length, &desc, el->base.colour, xc,
                              y - base->ascent + el->height, 2);
     else
+      // Above the base: the character's baseline on the base's top, so that
+      // its ink (an arrow or brace stands about the math axis above its own
+      // baseline) fills the axis height reserved over the base. Anchored by
+      // its box's top it would stand as low as the letters.
       status = Omml_DrawText(engine, el->groupChr, length, &desc, el->base.colour, xc,
-                             y - (axis + base->ascent), 0);
+                             y - base->ascent + Omml_TextBaselineOffset(engine, zone, &desc), 4);
     if (status != VK_SUCCESS) return status;
   }
   double baseline = y;

@@ -550,11 +550,14 @@ int Chart_ReadAxis(ChartAxis* axis, ChartDrawContext* context, const pugi::xml_n
       axis->title = nullptr;
     }
   }
+  ChartRunProps& props = axis->textProps.runProps;
   if (const pugi::xml_node txPr = element.child("c:txPr")) {
     const int status = Chart_ReadTextProps(txPr, &axis->textProps, context);
     if (status != 1) return status;
+    // Labels whose properties give a face and size but no fill are black,
+    // as the legend's are, not transparent.
+    if (props.noFill) d::SetSolid(&props.fill, d::kOpaqueBlack);
   }
-  ChartRunProps& props = axis->textProps.runProps;
   if (!props.font.faceName[0] || props.font.height == 0) {
     d::SetSolid(&props.fill, d::kOpaqueBlack);
     const double pixels = double(d::RoundToInt(d::Dpi(context) * defaultSizePt / 72)) * axis->scale;

@@ -246,6 +246,10 @@ int Chart_ReadChartSpace(const pugi::xml_node& chartSpace, ChartSpace* space, Ch
         if (kind[2] == 'd') space->hasDateAxis = 1;
         const int status = Chart_ReadAxis(&space->axes[at], context, ax, sizePt);
         if (kind[2] == 's') space->axes[at].skip = 1;
+        // Bars stand between the value axis's crossings unless it says
+        // otherwise: midCat would put the outer bars' centres on the edges.
+        const bool bars = space->chartType == 2 || space->chartType == 7;
+        if (kind[2] == 'v' && bars && !ax.child("c:crossBetween")) space->axes[at].crossBetween = 0;
         ++at;
         if (status != 1) return status;
       }

@@ -36,6 +36,18 @@ void NumFmt_Classify(const char* code, uint8_t* outClass);
 void NumFmt_ApproxFraction(int* outNumerator, int* outDenominator, double x);
 int Mem_IsAllZero(const void* data, size_t size);
 
+// A cell's text under the parts of a code the plain renderer leaves out:
+// the section a value takes by sign or condition, an empty section (no
+// text), currency tags ([$€-407] keeps its symbol), scaling commas,
+// fractions with a whole part, exponents of a set width and elapsed time
+// ([h], [mm], [ss]). 1 when out holds the text; 0 when the code needs none
+// of it (General, text, dates, plain numbers), for the caller's renderer.
+// colour (may be null): the palette index of the section's colour tag
+// ([Red] 10, [ColorN] 7 + N), -1 without one.
+int NumFmt_FormatCode(const char* code, double value, char* out, int outSize, int32_t* colour);
+// The palette index of the colour tag of the section value takes, or -1.
+int32_t NumFmt_SectionColour(const char* code, double value);
+
 void NumFmt_SerialToDate(int dateSystem1904, NumFmtDateParts* parts, double serial);
 void NumFmt_FormatDateTime(int dateSystem1904, const char* code, char* out, int outSize, double serial);
 // Appends one token's text (a run of one letter) to out.

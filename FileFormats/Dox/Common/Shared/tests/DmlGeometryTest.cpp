@@ -195,6 +195,23 @@ TEST(DmlGuideFormula, Operands) {
         << (c.text ? c.text : "(null)");
   }
   EXPECT_DOUBLE_EQ(DmlShape_GuideOperand("12", adjusts, guides, 2, 0, 0, 200, 80, 3), 36);
+  // A name that fills the record, and operands past what any record holds:
+  // those equal no name and are never compared beyond the record.
+  const std::string longest(kDmlNameCapacity - 1, 'n');
+  std::vector<DmlGuide> named(1);  // on the heap, as a shape's guides are
+  std::memcpy(named[0].name, longest.data(), longest.size() + 1);
+  named[0].value = 4;
+  DmlGuideIndex index;
+  index.Reset(1);
+  index.Add(named.data(), 0);
+  const DmlOperandScope indexed{adjusts, named.data(), 1, &index, 0, 0, 200, 80};
+  EXPECT_DOUBLE_EQ(DmlShape_GuideOperand(longest.c_str(), adjusts, named.data(), 1, 0, 0, 200, 80, 1), 4);
+  EXPECT_DOUBLE_EQ(DmlShape_ResolveOperand(longest.c_str(), longest.size(), indexed, 1), 4);
+  for (const std::string& text : {longest + "n", std::string(200, 'n'), "adj" + std::string(300, 'j')}) {
+    EXPECT_DOUBLE_EQ(DmlShape_GuideOperand(text.c_str(), adjusts, named.data(), 1, 0, 0, 200, 80, 1), 0)
+        << text.size();
+    EXPECT_DOUBLE_EQ(DmlShape_ResolveOperand(text.c_str(), text.size(), indexed, 1), 0) << text.size();
+  }
   EXPECT_EQ(DmlShape_LookupAdjust(adjusts, "adj"), 250);
   EXPECT_EQ(DmlShape_LookupAdjust(adjusts, "adj2"), -1);
 }

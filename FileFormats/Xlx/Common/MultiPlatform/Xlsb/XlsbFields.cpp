@@ -538,6 +538,19 @@ int XlsbReadCellPrefix(const uint8_t** cursor, const uint8_t* end, XlsbCellPrefi
   return VK_SUCCESS;
 }
 
+int XlsbReadShortCellPrefix(const uint8_t** cursor, const uint8_t* end, int32_t previousColumn,
+                            XlsbCellPrefix* prefix) {
+  if (!cursor || !*cursor || !end || !prefix || *cursor > end || end - *cursor < 4) return VK_ERR_INVALID_PARAMETER;
+  if (previousColumn < 0 || previousColumn >= 16384) return VK_ERR_FORMAT;
+  const uint8_t* at = *cursor;
+  const uint32_t style = uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+  prefix->column = previousColumn + 1;
+  prefix->styleIndex = style & 0xFFFFFF;
+  prefix->phonetic = style >> 24 & 1;
+  *cursor = at + 4;
+  return VK_SUCCESS;
+}
+
 double XlsbDecodeRk(const uint32_t* rk) {
   if (!rk) return 0;
   const uint32_t v = *rk;

@@ -1,4 +1,5 @@
 // Parsed XLSB formulas (reverse-Polish tokens) back into A1 formula text.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,7 @@ struct XlsbFormulaToken {
   char* text;
   int32_t argumentCount;  // functions
   const char* functionName;
+  int32_t nesting;  // operators and calls below this operand
 };
 
 struct XlsbTokenSet {
@@ -374,6 +376,12 @@ int Assemble(XlsbTokenSet* set, ChartString* out, bool* noText) {
   XlsbFormulaToken* tokens = set->tokens;
   int32_t* stack = set->stack;
   int32_t depth = 0;
+  // One deeper than the deepest of the n operands on top of the stack.
+  auto nestOver = [&](int32_t n) {
+    int32_t deepest = 0;
+    for (int32_t a = depth - n; a < depth; ++a) deepest = std::max(deepest, tokens[stack[a]].nesting);
+    return deepest + 1;
+  };
   for (int32_t i = 0; i < set->count; ++i) {
     XlsbFormulaToken& token = tokens[i];
     const int32_t code = token.code;
@@ -394,6 +402,7 @@ int Assemble(XlsbTokenSet* set, ChartString* out, bool* noText) {
       if (status != VK_SUCCESS) return status;
       XlsbText_Free(&left.text);
       XlsbText_Free(&right.text);
+      token.nesting = nestOver(2);
       depth -= 2;
     } else if (IsUnaryOperator(code) || code == kCodeParen || code == kCodeAttrSum) {
       if (depth < 1) return code == kCodeAttrSum ? VK_ERR_FORMAT : VK_ERR_INVALID_PARAMETER;
@@ -413,6 +422,7 @@ int Assemble(XlsbTokenSet* set, ChartString* out, bool* noText) {
       }
       if (status != VK_SUCCESS) return status;
       XlsbText_Free(&operand.text);
+      token.nesting = nestOver(1);
       depth -= 1;
     } else if (code == kClsFunc || code == kClsFuncVar) {
       const int32_t argc = token.argumentCount;
@@ -445,12 +455,14 @@ int Assemble(XlsbTokenSet* set, ChartString* out, bool* noText) {
       put(")");
       text[at] = 0;
       token.text = text;
+      token.nesting = nestOver(argc);
       depth -= argc;
     } else {
       continue;
     }
     token.hasText = 1;
     stack[depth++] = i;
+    if (token.nesting > kXlsbMaxFormulaNesting) return VK_ERR_FORMAT;
   }
   if (depth == 0) {
     out->Release();

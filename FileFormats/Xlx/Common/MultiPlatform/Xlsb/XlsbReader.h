@@ -30,6 +30,10 @@ enum XlsbRecordKey : int32_t {
   kXlsbFmlaNum = 9,
   kXlsbFmlaBool = 10,
   kXlsbFmlaError = 11,
+  // The compact cells: as kXlsbCellBlank to kXlsbCellIsst, without their
+  // column (the one after the row's previous cell).
+  kXlsbShortBlank = 12,
+  kXlsbShortIsst = 18,
   kXlsbSstItem = 19,
   kXlsbName = 39,
   kXlsbFont = 43,
@@ -185,6 +189,10 @@ struct XlsbCellPrefix {
 int XlsbReadColumnInfo(XlsbRecord* record, XlsbColumnInfo* info);
 int XlsbReadRowHeader(XlsbRecord* record, XlsbRowInfo* info);
 int XlsbReadCellPrefix(const uint8_t** cursor, const uint8_t* end, XlsbCellPrefix* prefix);
+// The prefix of a compact cell record (style and flags only): its column is
+// the one after previousColumn (1-based, 0 at a row's start).
+int XlsbReadShortCellPrefix(const uint8_t** cursor, const uint8_t* end, int32_t previousColumn,
+                            XlsbCellPrefix* prefix);
 double XlsbDecodeRk(const uint32_t* rk);
 // Frees what a parsed structure of the key owns, then the structure.
 void XlsbParsed_Free(int32_t key, void* parsed);
@@ -196,6 +204,9 @@ struct XlsbFormulaCell {
 };
 // Longest formula text produced; longer ones are refused (-9).
 constexpr size_t kXlsbMaxFormulaText = 65536;
+// Deepest nesting of operators, parentheses and calls; deeper ones are
+// refused (-9) before their texts are copied level by level.
+constexpr int32_t kXlsbMaxFormulaNesting = 1024;
 int XlsbFormulaToText(XlsxWorkbook* workbook, const uint8_t** cursor, const uint8_t* end,
                       const XlsbFormulaCell* cell, ChartString* out);
 int XlsbAppendSheetPrefix(XlsxWorkbook* workbook, uint16_t externSheetIndex, ChartString* out);
@@ -250,11 +261,15 @@ int XlsbSheet_ReadTablesInto(const XlsxSheet* sheet, XlsxWorkbook* workbook, int
                              VuviVodurezeduzov::TableBase** slots, int32_t room, int32_t* filled);
 void XlsbSheet_PrepareGeometry(XlsxSheet* sheet, XlsxGeometrySetup* setup);
 // The page scale of BrtPageSetup (its second field, percent) and the
-// fit-to-page flag of BrtWsProp.
+// fit-to-page flag of BrtWsProp; the paper (code and orientation) of
+// BrtPageSetup and the margins of BrtMargins, in inches.
 struct XlsbPageSetup {
   int32_t hasScale = 0;
   uint32_t scalePercent = 0;
   int32_t fitToPage = 0;
+  int32_t paperSize = 1;  // Letter without a record
+  int32_t landscape = 0;
+  double margins[4] = {0.7, 0.7, 0.75, 0.75};  // left, right, top, bottom
 };
 void XlsbSheet_ReadPageSetup(XlsxSheet* sheet, XlsxWorkbook* workbook, XlsbPageSetup* setup);
 void XlsbSheet_ApplyRows(XlsxSheet* sheet, XlsxWorkbook* workbook);

@@ -112,6 +112,9 @@ int XlsbRecordTable::LoadBytes(XlsbRecordTable* table, XlsxWorkbook* workbook, c
 
 int XlsbRecordTable::Load(XlsbRecordTable* table, XlsxWorkbook* workbook, const char* partPath) {
   if (!table || !workbook || !partPath || !*partPath) return VK_ERR_INVALID_PARAMETER;
+  // A related part the zip does not hold is an empty one (as for XML parts).
+  if (workbook->package && workbook->package->partNames && !XlsxUnZip_HasPart(workbook->package, partPath))
+    return VK_SUCCESS;
   uint8_t* buffer = nullptr;
   uint64_t size = 0;
   const int read = XlsxUnZip_ReadPart(workbook->packageFile, workbook->packageData, workbook->packageSize, partPath,

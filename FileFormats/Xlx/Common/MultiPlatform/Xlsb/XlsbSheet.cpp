@@ -17,8 +17,8 @@
 namespace xlsb_sheet_detail {
 
 constexpr int32_t kKeyWsFmtInfo = 997, kKeyMergeCell = 432, kKeyBeginMergeCells = 433;
-// Two-byte record keys: BrtWsProp, BrtBeginWsView, BrtPageSetup.
-constexpr int32_t kKeyWsProp = 403, kKeyBeginWsView = 393, kKeyPageSetup = 990;
+// Two-byte record keys: BrtWsProp, BrtBeginWsView, BrtPageSetup, BrtMargins.
+constexpr int32_t kKeyWsProp = 403, kKeyBeginWsView = 393, kKeyPageSetup = 990, kKeyMargins = 988;
 // BrtShrFmla and BrtArrFmla: a formula over a range, named by PtgExp cells.
 constexpr int32_t kKeyShrFmla = 939, kKeyArrFmla = 938;
 
@@ -41,16 +41,18 @@ XlsbSheetLayout* LayoutOf(XlsxSheet* sheet) {
 }
 
 bool IsCellRecord(int32_t key) { return (key >= kXlsbCellBlank && key <= kXlsbFmlaError) || key == kXlsbCellRString; }
+bool IsShortCellRecord(int32_t key) { return key >= kXlsbShortBlank && key <= kXlsbShortIsst; }
 
 // The value of one cell record into the cell; texts are new.
-int ReadCellValue(XlsxWorkbook* workbook, XlsbRecord* record, const uint8_t* at, const uint8_t* end,
+// key: the record's, a compact cell's as its full form.
+int ReadCellValue(XlsxWorkbook* workbook, XlsbRecord* record, int32_t key, const uint8_t* at, const uint8_t* end,
                   const XlsbFormulaCell& where, XlsxCell* cell, int32_t* sharedUse) {
   *sharedUse = -1;
   const size_t left = size_t(end - at);
   int status = VK_SUCCESS;
   bool formula = false;
   cell->noValue = 0;
-  switch (record->key) {
+  switch (key) {
     case kXlsbCellBlank: cell->noValue = 1; return VK_SUCCESS;
     case kXlsbCellRk:
       if (left < 4) return VK_ERR_FORMAT;
@@ -65,18 +67,18 @@ int ReadCellValue(XlsxWorkbook* workbook, XlsbRecord* record, const uint8_t* at,
       cell->kind = kXlsxCellNumber;
       std::memcpy(&cell->number, at, 8);
       at += 8;
-      formula = record->key == kXlsbFmlaNum;
+      formula = key == kXlsbFmlaNum;
       break;
     case kXlsbCellError: case kXlsbFmlaError: case kXlsbCellBool: case kXlsbFmlaBool: {
       if (left < 1) return VK_ERR_FORMAT;
       const uint8_t value = *at++;
-      const bool isBool = record->key == kXlsbCellBool || record->key == kXlsbFmlaBool;
+      const bool isBool = key == kXlsbCellBool || key == kXlsbFmlaBool;
       const char* text = isBool ? (value ? "TRUE" : "FALSE") : XlsbErrorText(value);
       cell->kind = isBool ? kXlsxCellBoolean : kXlsxCellError;
       if (isBool) cell->number = value ? 1 : 0;
       XlsxStrFree(&cell->text);
       if (text && !(cell->text = XlsxStrDup(text))) return VK_ERR_NO_MEMORY;
-      formula = record->key == kXlsbFmlaBool || record->key == kXlsbFmlaError;
+      formula = key == kXlsbFmlaBool || key == kXlsbFmlaError;
       break;
     }
     case kXlsbCellIsst:
@@ -88,7 +90,7 @@ int ReadCellValue(XlsxWorkbook* workbook, XlsbRecord* record, const uint8_t* at,
       char* text = nullptr;
       if (at < end) status = XlsbReadWideString(0, 0, &at, end, &text);
       if (status != VK_SUCCESS) return status;
-      if (record->key == kXlsbFmlaString) {
+      if (key == kXlsbFmlaString) {
         cell->kind = kXlsxCellFormulaString;
         XlsxStrFree(&cell->text);
         cell->text = text ? text : XlsxStrDup("");
@@ -304,6 +306,7 @@ int XlsbSheet_ReadSheetData(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_t pr
   bool started = false, rowHidden = false, styledRow = false;
   uint32_t first[2] = {1, 1}, last[2] = {1, 1};  // row, column
   uint32_t row = 0;
+  int32_t previousColumn = 0;  // of the row's last cell record, for compact cells
   std::vector<XlsbRangeFormula> rangeFormulas;
   std::vector<XlsbSharedUse> sharedUses;
   for (int32_t i = 0; i < table->count; ++i) {
@@ -326,6 +329,7 @@ int XlsbSheet_ReadSheetData(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_t pr
       if (status == VK_ERR_FORMAT) return status;
       if (status != VK_SUCCESS) continue;
       row = uint32_t(info.row);
+      previousColumn = 0;
       rowHidden = info.hidden != 0;
       styledRow = info.customFormat && workbook->styles &&
                   !workbook->styles->IsPlainStyle(info.styleIndex, -1, sheet->backgroundColor);
@@ -336,13 +340,17 @@ int XlsbSheet_ReadSheetData(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_t pr
       }
       continue;
     }
-    if (!IsCellRecord(record.key) || !record.data || row == 0) continue;
+    const bool compact = IsShortCellRecord(record.key);
+    if ((!IsCellRecord(record.key) && !compact) || !record.data || row == 0) continue;
     const uint8_t* at = record.data;
     const uint8_t* end = record.data + record.stored;
     XlsbCellPrefix prefix{};
-    int status = XlsbReadCellPrefix(&at, end, &prefix);
+    int status = compact ? XlsbReadShortCellPrefix(&at, end, previousColumn, &prefix)
+                         : XlsbReadCellPrefix(&at, end, &prefix);
     if (status == VK_ERR_FORMAT) return status;
     if (status != VK_SUCCESS) continue;
+    previousColumn = prefix.column;
+    const int32_t valueKey = compact ? record.key - kXlsbShortBlank + kXlsbCellBlank : record.key;
     const uint32_t column = uint32_t(prefix.column);
     bool columnHidden = false;
     for (const XlsxColumnInfo& c : layout->columns)
@@ -352,7 +360,7 @@ int XlsbSheet_ReadSheetData(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_t pr
       }
     if (!started && !showHidden && columnHidden) continue;
     const int32_t style = int32_t(prefix.styleIndex);
-    const bool noValue = record.key == kXlsbCellBlank;
+    const bool noValue = valueKey == kXlsbCellBlank;
     const bool plain = !workbook->styles || workbook->styles->IsPlainStyle(style, -1, sheet->backgroundColor);
     if (!started) {
       first[0] = last[0] = row;
@@ -387,7 +395,7 @@ int XlsbSheet_ReadSheetData(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_t pr
     cell->dxf = -1;
     const XlsbFormulaCell where{int32_t(column), int32_t(row)};
     int32_t sharedUse = -1;
-    status = ReadCellValue(workbook, &record, at, end, where, cell, &sharedUse);
+    status = ReadCellValue(workbook, &record, valueKey, at, end, where, cell, &sharedUse);
     if (status != VK_SUCCESS) return status;
     if (sharedUse >= 0) {
       try {
@@ -427,6 +435,17 @@ void XlsbSheet_ReadPageSetup(XlsxSheet* sheet, XlsxWorkbook* workbook, XlsbPageS
     const XlsbRecord& record = table->records[page];
     setup->hasScale = 1;
     setup->scalePercent = record.data && record.stored >= 8 ? Le32(record.data + 4) : 0;
+    // iPaperSize first; fLandscape the second bit of the flags after the
+    // eight 4-byte fields. A code past any size keeps Letter when drawn.
+    if (record.data && record.stored >= 4) setup->paperSize = static_cast<int32_t>(Le32(record.data) & 0x7FFFFFFF);
+    if (record.data && record.stored >= 34) setup->landscape = (record.data[32] & 0x2) ? 1 : 0;
+  }
+  const int margins = XlsxMapLookupLocked(table, workbook, kKeyMargins);
+  if (margins >= 0) {
+    // Left, right, top and bottom lead its six numbers; a short record keeps the defaults.
+    const XlsbRecord& record = table->records[margins];
+    if (record.data && record.stored >= 32)
+      for (int i = 0; i < 4; ++i) std::memcpy(&setup->margins[i], record.data + 8 * i, sizeof(double));
   }
   const int properties = XlsxMapLookupLocked(table, workbook, kKeyWsProp);
   if (properties >= 0) {

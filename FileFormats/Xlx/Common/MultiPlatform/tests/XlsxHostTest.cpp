@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "SheetPageModes.h"
 #include "vkbitmap.h"
 #include "vkdoccore.h"
 #include "vkdrw.h"
@@ -43,6 +46,7 @@ RenderSettings PageSettings(int32_t dpi, double width, double height) {
 class RasterizeOptions {
  public:
   explicit RasterizeOptions(const RenderSettings& settings) {
+    saved_.uStructSize = VK_RENDERSETTINGS_SIZE;  // else nothing is saved, nor restored
     V_GetRasterizeDocOptions(&saved_);
     V_SetRasterizeDocOptions(&settings);
   }
@@ -77,6 +81,72 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, XlsxThroughTheHost,
                                 HostCase{"capitals.xlsx", 5}, HostCase{"backslash_rels.xlsx", 5},
                                 HostCase{"d3p1.xlsx", 5}, HostCase{"absolute.xlsx", 5}, HostCase{"palette.xlsx", 5}));
 
+// One page of a workbook through the host, with a password; its pixels.
+int HostPage(const std::string& path, const char* password, std::vector<uint8_t>* pixels, int32_t* pages) {
+  PasswordSource source{};
+  source.Password = password;
+  VkFileHostDocument* document = nullptr;
+  int status = V_FileHostOpenA(path.c_str(), password ? &source : nullptr, nullptr, &document);
+  if (status != VK_SUCCESS) return status;
+  FilterFileInfo info;
+  V_InitFileInfo(&info);
+  status = V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE);
+  *pages = info.TotalPages;
+  FileHostLoadRequest request{};
+  request.uStructSize = sizeof request;
+  request.Page = 1;
+  request.BitsPerPixel = 24;
+  BITMAPHANDLE bitmap{};
+  if (status == VK_SUCCESS) status = V_FileHostLoadPage(document, &request, &bitmap);
+  if (status == VK_SUCCESS) {
+    std::vector<uint8_t> row(size_t(bitmap.BytesPerLine));
+    pixels->clear();
+    for (int32_t y = 0; y < bitmap.Height; ++y) {
+      V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
+      pixels->insert(pixels->end(), row.begin(), row.end());
+    }
+    V_FreeBitmap(&bitmap);
+  }
+  V_FileHostClose(document);
+  return status;
+}
+
+// The host sends a compound file holding EncryptionInfo and EncryptedPackage
+// to the plug-in of the package inside: agile and standard encryption
+// (officecrypto-tool, make_encrypted_fixtures.sh) render as the plain copy;
+// a wrong or missing password is named.
+TEST(XlsxHost, EncryptedWorkbooksOpenWithTheirPassword) {
+  const std::string dir = HostFixture("../../../../../Dox/Common/Shared/tests/fixtures/decrypt/");
+  std::vector<uint8_t> plain;
+  int32_t plainPages = 0;
+  ASSERT_EQ(HostPage(dir + "plain.xlsx", nullptr, &plain, &plainPages), VK_SUCCESS) << V_FileHostLastError();
+  ASSERT_FALSE(plain.empty());
+  for (const char* name : {"agile.xlsx", "standard.xlsx"}) {
+    std::vector<uint8_t> pixels;
+    int32_t pages = 0;
+    ASSERT_EQ(HostPage(dir + name, "Secret-42", &pixels, &pages), VK_SUCCESS) << name << ": " << V_FileHostLastError();
+    EXPECT_EQ(pages, plainPages) << name;
+    EXPECT_TRUE(pixels == plain) << name;
+    EXPECT_EQ(HostPage(dir + name, "not-it", &pixels, &pages), VK_ERR_WRONG_PASSWORD) << name;
+    EXPECT_NE(std::strstr(V_FileHostLastError(), "wrong password"), nullptr) << V_FileHostLastError();
+    EXPECT_EQ(HostPage(dir + name, nullptr, &pixels, &pages), VK_ERR_NO_PASSWORD) << name;
+  }
+  // A name that tells nothing: the plug-ins are asked in turn, and the
+  // document plug-in, finding a workbook inside, leaves it to this one.
+  const std::string unnamed = testing::TempDir() + "xlsx_host_protected_" + std::to_string(getpid()) + ".dat";
+  {
+    std::ifstream in(dir + "agile.xlsx", std::ios::binary);
+    std::ofstream out(unnamed, std::ios::binary);
+    out << in.rdbuf();
+  }
+  std::vector<uint8_t> pixels;
+  int32_t pages = 0;
+  EXPECT_EQ(HostPage(unnamed, "Secret-42", &pixels, &pages), VK_SUCCESS) << V_FileHostLastError();
+  EXPECT_TRUE(pixels == plain);
+  EXPECT_EQ(HostPage(unnamed, "not-it", &pixels, &pages), VK_ERR_WRONG_PASSWORD);
+  std::remove(unnamed.c_str());
+}
+
 TEST(XlsxHost, APageSizeIsReportedAsResolutionTimesSize) {
   const RenderSettings settings = PageSettings(150, 8.27, 11.69);
   RasterizeOptions scope(settings);
@@ -98,6 +168,99 @@ TEST(XlsxHost, APageSizeIsReportedAsResolutionTimesSize) {
   EXPECT_EQ(bitmap.Height, info.Height);
   V_FreeBitmap(&bitmap);
   EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+}
+
+struct PaperCase {
+  const char* fixture;
+  double printableWidth, printableHeight;  // inches: the sheet's paper less its margins
+};
+
+// A long and a wide sheet, written by openpyxl (A4, portrait and landscape,
+// margins of 0.5 and 0.6 inches) and by LibreOffice (Letter, 0.7 and 0.75):
+// printed, each takes LibreOffice's page count within one page, every page
+// within the printable area (a page column may take the 1.3 allowance);
+// the printable-area mode gives one page of that area.
+TEST(XlsxHost, SheetPageModesFollowTheSheetsPaper) {
+  const double a4w = 210 / 25.4, a4h = 297 / 25.4;
+  for (const PaperCase& c : {PaperCase{"pages_long.xlsx", a4w - 1.0, a4h - 1.2},
+                             PaperCase{"pages_wide.xlsx", a4h - 1.0, a4w - 1.2},
+                             PaperCase{"pages_long_lo.xlsx", 8.5 - 1.4, 11 - 1.5},
+                             PaperCase{"pages_wide_lo.xlsx", 8.5 - 1.4, 11 - 1.5}}) {
+    SCOPED_TRACE(c.fixture);
+    const int32_t expected = sheet_page_modes::LibreOfficePages(HostFixture("sheet_pages_lo.tsv"), c.fixture);
+    ASSERT_GT(expected, 5);
+    const int32_t width = static_cast<int32_t>(c.printableWidth * 150 + 0.5);
+    const int32_t height = static_cast<int32_t>(c.printableHeight * 150 + 0.5);
+    for (const int32_t mode : {VK_SHEET_PAGES_PRINTED, VK_SHEET_PAGES_PRINTABLE}) {
+      sheet_page_modes::SheetPageMode scope(mode);
+      VkFileHostDocument* document = nullptr;
+      ASSERT_EQ(V_FileHostOpenA(HostFixture(c.fixture).c_str(), nullptr, nullptr, &document), VK_SUCCESS)
+          << V_FileHostLastError();
+      FilterFileInfo info;
+      V_InitFileInfo(&info);
+      ASSERT_EQ(V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE), VK_SUCCESS);
+      if (mode == VK_SHEET_PAGES_PRINTED) EXPECT_NEAR(info.TotalPages, expected, 1);
+      else EXPECT_EQ(info.TotalPages, 1);
+      FileHostLoadRequest request{};
+      request.uStructSize = sizeof request;
+      request.Page = info.TotalPages > 1 ? 2 : 1;
+      request.BitsPerPixel = 24;
+      BITMAPHANDLE bitmap{};
+      ASSERT_EQ(V_FileHostLoadPage(document, &request, &bitmap), VK_SUCCESS) << V_FileHostLastError();
+      if (mode == VK_SHEET_PAGES_PRINTABLE) {
+        EXPECT_NEAR(bitmap.Width, width, 1);
+        EXPECT_NEAR(bitmap.Height, height, 1);
+      } else {
+        EXPECT_LE(bitmap.Width, width * 13 / 10 + 1);
+        EXPECT_LE(bitmap.Height, height + 1);
+        EXPECT_GT(bitmap.Height, height / 2);
+      }
+      V_FreeBitmap(&bitmap);
+      EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+    }
+  }
+}
+
+// Two sheets on papers of their own (make_sheet_page_fixtures.py): Letter
+// portrait, then A4 landscape. Each page takes its own sheet's paper, page
+// 1's size being no size for the rest; printed, the count is LibreOffice's
+// (one Letter page and two A4 pages).
+TEST(XlsxHost, EachSheetsPagesTakeItsOwnPaper) {
+  const int32_t letterW = static_cast<int32_t>((8.5 - 1.0) * 150 + 0.5), letterH = static_cast<int32_t>((11 - 1.2) * 150 + 0.5);
+  const int32_t a4W = static_cast<int32_t>((297 / 25.4 - 1.0) * 150 + 0.5);
+  const int32_t a4H = static_cast<int32_t>((210 / 25.4 - 1.2) * 150 + 0.5);
+  for (const int32_t mode : {VK_SHEET_PAGES_PRINTABLE, VK_SHEET_PAGES_PRINTED}) {
+    SCOPED_TRACE(mode);
+    sheet_page_modes::SheetPageMode scope(mode);
+    VkFileHostDocument* document = nullptr;
+    ASSERT_EQ(V_FileHostOpenA(HostFixture("two_papers.xlsx").c_str(), nullptr, nullptr, &document), VK_SUCCESS)
+        << V_FileHostLastError();
+    FilterFileInfo info;
+    V_InitFileInfo(&info);
+    ASSERT_EQ(V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE), VK_SUCCESS);
+    const int32_t lo = sheet_page_modes::LibreOfficePages(HostFixture("sheet_pages_lo.tsv"), "two_papers.xlsx");
+    ASSERT_EQ(info.TotalPages, mode == VK_SHEET_PAGES_PRINTED ? lo : 2);
+    for (int32_t page = 1; page <= info.TotalPages; ++page) {
+      FileHostLoadRequest request{};
+      request.uStructSize = sizeof request;
+      request.Page = page;
+      request.BitsPerPixel = 24;
+      BITMAPHANDLE bitmap{};
+      ASSERT_EQ(V_FileHostLoadPage(document, &request, &bitmap), VK_SUCCESS) << V_FileHostLastError();
+      const bool a4 = page > 1;
+      if (mode == VK_SHEET_PAGES_PRINTABLE) {
+        EXPECT_NEAR(bitmap.Width, a4 ? a4W : letterW, 1) << page;
+        EXPECT_NEAR(bitmap.Height, a4 ? a4H : letterH, 1) << page;
+      } else {
+        EXPECT_LE(bitmap.Width, a4 ? a4W : letterW) << page;
+        EXPECT_LE(bitmap.Height, a4 ? a4H : letterH) << page;
+        // The A4 sheet's 40 rows fill its first page, short as it lies.
+        if (page == 2) EXPECT_GT(bitmap.Height, a4H * 3 / 4);
+      }
+      V_FreeBitmap(&bitmap);
+    }
+    EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  }
 }
 
 // Every page of the drawing fixtures renders through the plug-in as the host

@@ -11,6 +11,7 @@
 #include "XlsxStyles.h"
 #include "XlsxTestSupport.h"
 #include "XlsxUnZip.h"
+#include "XmlNesting.h"
 #include "ZipFiles.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
@@ -205,6 +206,48 @@ TEST(XlsxPackageParts, PartsParsedInPlaceOutliveTheirPackage) {
   }
 }
 
+// Parts are walked and pruned node by node, so nesting past the bound is
+// refused as the part is parsed (200,000 levels once overflowed the stack
+// when the rows were dropped); the bound itself still reads.
+TEST(XlsxPackageParts, NestingPastTheBoundIsRefused) {
+  struct NestingCase {
+    int32_t depth;
+    int status;
+  };
+  for (const NestingCase& c : {NestingCase{kXmlMaxPartNesting - 2, VK_SUCCESS}, NestingCase{kXmlMaxPartNesting, VK_ERR_FORMAT},
+                               NestingCase{200000, VK_ERR_FORMAT}}) {
+    std::string xml;
+    for (int32_t i = 1; i < c.depth; ++i) xml += "<x>";
+    xml += "<v>1</v>";
+    for (int32_t i = 1; i < c.depth; ++i) xml += "</x>";
+    ZipFileFuncs* table = nullptr;
+    zipFile writer = Zip_CreateInMemory(&table);
+    ASSERT_NE(writer, nullptr);
+    ASSERT_EQ(zipOpenNewFileInZip(writer, "p.xml", nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6), ZIP_OK);
+    zipWriteInFileInZip(writer, xml.data(), static_cast<unsigned>(xml.size()));
+    zipCloseFileInZip(writer);
+    zipClose(writer, nullptr);
+    uint8_t* zip = nullptr;
+    uint64_t zipSize = 0;
+    Zip_TakeMemoryResult(table, &zip, &zipSize);
+    XlsxPackage package{};
+    ASSERT_EQ(XlsxUnZip_ReadDirectoryFromMemory(zip, zipSize, &package), VK_SUCCESS);
+    pugi::xml_document document;
+    EXPECT_EQ(XlsxUnZip_LoadXmlPart(VK_INVALID_RHANDLE, zip, zipSize, &package, "p.xml", &document), c.status)
+        << c.depth;
+    EXPECT_EQ(static_cast<bool>(document.first_child()), c.status == VK_SUCCESS) << c.depth;
+    XlsxUnZip_FreeDirectory(&package);
+    free(zip);
+  }
+  // Whole workbooks (make_xlsx_extent_seeds.py): a cell nested within the
+  // bound opens, one past it is refused.
+  xlsx_test::LoadedFixture past("nesting_past_bound.xlsx");
+  EXPECT_EQ(past.openStatus == VK_SUCCESS ? past.loadStatus : past.openStatus, VK_ERR_FORMAT);
+  xlsx_test::LoadedFixture loaded("nesting_at_bound.xlsx");
+  EXPECT_EQ(loaded.openStatus, VK_SUCCESS);
+  EXPECT_EQ(loaded.loadStatus, VK_SUCCESS);
+}
+
 TEST(XlsxPackageOddities, CapitalsBackSlashesAndOtherIdsOpen) {
   for (const char* name : {"capitals.xlsx", "backslash_rels.xlsx", "d3p1.xlsx", "absolute.xlsx"}) {
     xlsx_test::OpenedWorkbook opened(xlsx_test::FixturePath(name));
@@ -238,6 +281,26 @@ TEST(XlsxPackageOddities, HiddenSheetsCountOnlyWhenIncluded) {
   EXPECT_EQ(included.status(), VK_SUCCESS);
 }
 
+// Relationships to a drawing, VML, comments and shared strings that the zip
+// does not hold (make_xlsx_fixtures.py): the parts count as empty and every
+// sheet loads as it does without them.
+TEST(XlsxPackageOddities, RelationshipsToMissingPartsOpenAsEmpty) {
+  xlsx_test::LoadedFixture plain("styles.xlsx");
+  xlsx_test::LoadedFixture missing("missing_parts.xlsx");
+  ASSERT_EQ(plain.openStatus, VK_SUCCESS);
+  ASSERT_EQ(plain.loadStatus, VK_SUCCESS);
+  ASSERT_EQ(missing.openStatus, VK_SUCCESS);
+  ASSERT_EQ(missing.loadStatus, VK_SUCCESS);
+  ASSERT_EQ(missing.workbook.sheetCount, plain.workbook.sheetCount);
+  for (int32_t s = 0; s < plain.workbook.sheetCount; ++s) {
+    EXPECT_STREQ(missing.workbook.sheets[s].name, plain.workbook.sheets[s].name) << s;
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(missing.workbook.sheets[s].usedRange[k], plain.workbook.sheets[s].usedRange[k]) << s;
+    EXPECT_EQ(missing.workbook.sheets[s].textExtent, plain.workbook.sheets[s].textExtent) << s;
+  }
+  const pugi::xml_document* drawing = missing.workbook.sheets[0].drawingXml;
+  EXPECT_TRUE(!drawing || !drawing->first_child());
+}
+
 struct DamageCase {
   const char* fixture;
   int status;
@@ -264,7 +327,9 @@ INSTANTIATE_TEST_SUITE_P(Table, XlsxDamagedPackages,
                                 DamageCase{"encrypted_entry.xlsx", VK_ERR_FORMAT},
                                 DamageCase{"declares_4gb.xlsx", VK_ERR_FORMAT},
                                 DamageCase{"duplicate_names.xlsx", 0}, DamageCase{"many_rels.xlsx", VK_SUCCESS},
-                                DamageCase{"dotdot_rels.xlsx", VK_ERR_FORMAT}, DamageCase{"no_root.xlsx", VK_ERR_FORMAT},
+                                // Its "../" chains resolve at the root, where the styles
+                                // and theme are not: parts taken as empty.
+                                DamageCase{"dotdot_rels.xlsx", VK_SUCCESS}, DamageCase{"no_root.xlsx", VK_ERR_FORMAT},
                                 DamageCase{"no_rels.xlsx", VK_ERR_FORMAT},
                                 DamageCase{"hostile_counts.xlsx", VK_SUCCESS},
                                 DamageCase{"binary_workbook.xlsb", VK_ERR_FORMAT}));

@@ -222,6 +222,58 @@ TEST(XlsxPaint, TableStyleFillsAtCellCentresFollowTheStyleRules) {
 // follow the style rules and the theme (paint_table_fonts.glyphs.tsv, from
 // the fixture script; LibreOffice prints no table styles). On the page the
 // cell's inkiest pixel, the one farthest from its fill, has that colour.
+// The number-format cases (Formula/tests/make_number_format_cases.py) through
+// the sheet load: each cell's drawn text is LibreOffice's CSV text, and a
+// section's colour tag colours its run ([Red] the palette's red, [Color10]
+// its tenth colour), over the font's black.
+TEST(XlsxPaint, NumberFormatTextsAndColourTagsOfTheSheet) {
+  const std::string cases = "../../../../Formula/tests/fixtures/number_format_cases";
+  xlsx_test::LoadedFixture f(cases + ".xlsx", 1);
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  XlsxSheet* sheet = f.Sheet("Codes");
+  ASSERT_NE(sheet, nullptr);
+  std::ifstream in(xlsx_test::FixturePath(cases + ".tsv"));
+  std::string line;
+  std::getline(in, line);  // the heading
+  const std::map<std::string, uint32_t> tagged = {
+      {"[Red]0.00|12.345", 0xFF0000}, {"[Red]0.00|-1", 0xFF0000}, {"[Blue]#,##0;[Red]-#,##0|1234.5", 0x0000FF},
+      {"[Blue]#,##0;[Red]-#,##0|-1234.5", 0xFF0000}, {"0.00;[Red]-0.00|5", 0x000000},
+      {"[Color10]0|7", 0x008000}, {"[Green]0;[Magenta](0);[Cyan]\"zero\"|0", 0x00FFFF},
+      {"[>=100][Blue]0;[<0][Red]0;0.0|-20", 0xFF0000}, {"# ?/?|2.375", 0x000000}};
+  int row = 1, compared = 0, coloured = 0;
+  while (std::getline(in, line)) {
+    std::stringstream fields(line);
+    std::string code, number, shown;
+    std::getline(fields, code, '\t');
+    std::getline(fields, number, '\t');
+    std::getline(fields, shown);
+    const std::string ref = "A" + std::to_string(row++);
+    const XlsxCell* cell = f.Cell("Codes", ref);
+    ASSERT_NE(cell, nullptr) << ref;
+    if (code.find("F800") != std::string::npos) continue;  // the locale's long date
+    XlsxTextLines* lines = nullptr;
+    ASSERT_EQ(XlsxView_CellLines(&f.workbook, sheet, f.workbook.drawEngine, cell, 0, &lines), VK_SUCCESS) << ref;
+    std::string drawn;
+    const XlsxTextRunOut* first = nullptr;
+    for (int32_t i = 0; lines && XlsxTextLines_Run(lines, i); ++i) {
+      const XlsxTextRunOut* run = XlsxTextLines_Run(lines, i);
+      if (!first) first = run;
+      drawn.append(run->text, static_cast<size_t>(run->length));
+    }
+    EXPECT_EQ(drawn, shown) << ref << " " << code << " " << number;
+    ++compared;
+    const auto colour = tagged.find(code + "|" + number);
+    if (colour != tagged.end() && first) {
+      const uint32_t c = first->color;
+      EXPECT_EQ((c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF), colour->second) << ref << " " << code;
+      ++coloured;
+    }
+    XlsxTextLines_Free(lines);
+  }
+  EXPECT_EQ(compared, 74);
+  EXPECT_EQ(coloured, int(tagged.size()));
+}
+
 TEST(XlsxPaint, TableStyleFontsColourAndEmboldenTheCellTexts) {
   PagePixels ours;
   ASSERT_EQ(RenderPage(xlsx_test::FixturePath("paint/paint_table_fonts.xlsx"), 1, 0, &ours, nullptr, nullptr),

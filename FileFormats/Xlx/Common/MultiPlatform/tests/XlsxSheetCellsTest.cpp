@@ -208,6 +208,48 @@ TEST(XlsxSheetCells, HostileSheetsGetTheirStatus) {
   EXPECT_NE(XlsxSheet_FindCell(sheet, &last.Workbook(), 16384, 1048576), nullptr);
 }
 
+// make_xlsx_extent_seeds.py: a thousand empty merged ranges below the one
+// cell do not widen the used range (a range counts with content or a
+// border); one cell alone at the far end of the sheet, where openpyxl reads
+// it, loads in the whole-sheet and the printed mode, printed on one page
+// that shows it (LibreOffice prints it so).
+TEST(XlsxSheetCells, EmptyMergesKeepTheExtentAndFarCellsLoad) {
+  LoadedFixture merges("empty_merges.xlsx");
+  ASSERT_EQ(merges.loadStatus, VK_SUCCESS);
+  const XlsxSheet* sheet = merges.Sheet("Cells");
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->mergedRangeCount, 1000);
+  EXPECT_EQ(sheet->contentLastRow, 1);
+  EXPECT_LT(sheet->geometry.endY, 100);
+  struct FarCell {
+    const char* fixture;
+    uint32_t column, row;
+  };
+  for (const FarCell& c : {FarCell{"far_cell_a1048576.xlsx", 1, 1048576}, FarCell{"far_cell_xfd1048576.xlsx", 16384, 1048576},
+                           FarCell{"far_cell_xfd30.xlsx", 16384, 30}}) {
+    for (const uint32_t mode : {0u, 2u}) {
+      LoadedFixture f(c.fixture, mode);
+      ASSERT_EQ(f.loadStatus, VK_SUCCESS) << c.fixture << " mode " << mode;
+      XlsxSheet* far = f.Sheet("Cells");
+      ASSERT_NE(far, nullptr);
+      const XlsxCell* cell = XlsxSheet_FindCell(far, &f.Workbook(), c.column, c.row);
+      ASSERT_NE(cell, nullptr) << c.fixture;
+      EXPECT_EQ(cell->number, 42) << c.fixture;
+      EXPECT_EQ(far->pageCount, 1) << c.fixture << " mode " << mode;
+      if (mode == 2) {
+        // The printed page begins at the content, so it shows the cell.
+        const XlsxPageRect& page = far->pages[0];
+        const double x = far->geometry.ColumnX(static_cast<int32_t>(c.column));
+        const double y = far->geometry.RowY(static_cast<int32_t>(c.row));
+        EXPECT_LE(page.x, x + 0.5) << c.fixture;  // the page edge is a whole pixel
+        EXPECT_LT(x, page.x + page.width) << c.fixture;
+        EXPECT_LE(page.y, y + 0.5) << c.fixture;
+        EXPECT_LT(y, page.y + page.height) << c.fixture;
+      }
+    }
+  }
+}
+
 TEST(XlsxSheetCells, TheLoadedSheetsKeepValuesButNoWorksheetTree) {
   // Every sheet was loaded from its tree and then let go of it; the values
   // stay readable, repeated and unnumbered rows included (the Raw sheet).

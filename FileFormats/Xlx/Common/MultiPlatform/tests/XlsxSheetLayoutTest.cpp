@@ -439,4 +439,22 @@ TEST(XlsxSheetData, CellsBeyondTheLimitsRefuseTheSheet) {
   }
 }
 
+// Rows openpyxl writes without a height (make_xlsx_sheet_fixtures.py) fit
+// their tallest font, a line at the wrapped rows' spacing (1.25); an 11-point
+// row keeps the default and a stored height stays.
+TEST(XlsxSheetGeometry, RowsWithoutAStoredHeightFitTheirTallestFont) {
+  xlsx_test::LoadedFixture f("sheet_font_rows.xlsx");
+  ASSERT_EQ(f.loadStatus, VK_SUCCESS);
+  XlsxSheet* sheet = f.Sheet("Fonts");
+  ASSERT_NE(sheet, nullptr);
+  const XlsxSheetGeometry& g = sheet->geometry;
+  const double points = 96.0 / 72.0;
+  EXPECT_DOUBLE_EQ(g.RowHeight(1), 1.25 * std::round(16 * points));
+  EXPECT_DOUBLE_EQ(g.RowHeight(2), g.defaultRowHeight);
+  EXPECT_DOUBLE_EQ(g.RowHeight(3), 1.25 * std::round(24 * points));
+  EXPECT_DOUBLE_EQ(g.RowHeight(4), 15 * points);
+  // Rows below start where the grown rows end.
+  EXPECT_DOUBLE_EQ(g.RowY(5) - g.RowY(1), g.RowHeight(1) + g.RowHeight(2) + g.RowHeight(3) + g.RowHeight(4));
+}
+
 }  // namespace xlsx_sheet_layout_test

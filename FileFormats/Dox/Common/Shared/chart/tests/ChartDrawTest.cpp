@@ -364,6 +364,37 @@ TEST(ChartEntry, DefaultTitleAndRanges) {
   second.Free();
 }
 
+// A value axis without c:crossBetween: bars stand between its crossings
+// (whole bands, the outer bars not cut), lines and areas on them.
+TEST(ChartEntry, CrossBetweenDefaultsByChartType) {
+  const std::string plain = "<c:catAx><c:axId val='1'/><c:delete val='0'/><c:axPos val='b'/><c:crossAx val='2'/>"
+                            "</c:catAx><c:valAx><c:axId val='2'/><c:delete val='0'/><c:axPos val='l'/>"
+                            "<c:crossAx val='1'/>";
+  struct Case {
+    const char* group;
+    const char* crossBetween;
+    int32_t want;
+  } cases[] = {
+      {"barChart", "", 0},  {"bar3DChart", "", 0},  {"lineChart", "", 1},
+      {"areaChart", "", 1}, {"barChart", "<c:crossBetween val='midCat'/>", 1},
+      {"lineChart", "<c:crossBetween val='between'/>", 0},
+  };
+  ChartTestCanvas canvas(32, 32);
+  ChartDrawContext context = ChartTestContext(canvas.engine());
+  for (const Case& c : cases) {
+    pugi::xml_document document;
+    const std::string group = std::string("<c:") + c.group + ">" + ChartTestSeries(0, "1,2,3") +
+                              "<c:axId val='1'/><c:axId val='2'/></c:" + c.group + ">";
+    document.load_string(ChartTestPart(group + plain + c.crossBetween + "</c:valAx>").c_str());
+    ChartSpace space{};
+    ASSERT_EQ(Chart_ReadChartSpace(document.first_child(), &space, &context), 1) << c.group;
+    ASSERT_EQ(space.axisCount, 2) << c.group;
+    EXPECT_EQ(space.axes[1].kind, 3) << c.group;
+    EXPECT_EQ(space.axes[1].crossBetween, c.want) << c.group << " " << c.crossBetween;
+    space.Free();
+  }
+}
+
 // openpyxl writes the chart namespace as the default one, without "c:".
 TEST(ChartEntry, UnprefixedChartNamespaceIsRead) {
   const std::string prefixed = ChartTestPart("<c:barChart><c:barDir val='col'/>" + ChartTestSeries(0, "1,2,3") +

@@ -268,6 +268,16 @@ TEST(ChartElementReaders, Axes) {
   EXPECT_EQ(full.axis.textProps.runProps.fill.colour, 0xFF000000u);
   EXPECT_EQ(full.axis.textProps.runProps.font.height, 13);
 
+  // Typeface and size but no fill (as LibreOffice writes its axes): the
+  // labels are opaque black in that face, not transparent.
+  ReadAxisResult faced("<c:catAx xmlns:c='c' xmlns:a='a'><c:axId val='1'/><c:delete val='0'/>"
+                       "<c:tickLblPos val='nextTo'/><c:txPr><a:bodyPr/><a:lstStyle/><a:p><a:pPr>"
+                       "<a:defRPr b='0' sz='900'><a:latin typeface='Arial'/></a:defRPr></a:pPr></a:p></c:txPr></c:catAx>");
+  EXPECT_EQ(faced.status, 1);
+  EXPECT_STREQ(faced.axis.textProps.runProps.font.faceName, "Arial");
+  EXPECT_EQ(faced.axis.textProps.runProps.fill.colour, 0xFF000000u);
+  EXPECT_EQ(faced.axis.textProps.runProps.fill.kind, 0);
+
   ReadAxisResult placed("<c:valAx xmlns:c='c' xmlns:a='a'><c:title><c:tx><c:rich><a:p><a:r><a:t>Revenue</a:t></a:r></a:p>"
                         "</c:rich></c:tx><c:layout><c:manualLayout><c:x val='0.1'/></c:manualLayout></c:layout></c:title>"
                         "<c:crossBetween val='between'/><c:majorUnit val='5'/></c:valAx>");

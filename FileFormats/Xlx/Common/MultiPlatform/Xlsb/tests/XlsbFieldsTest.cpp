@@ -518,6 +518,24 @@ TEST(XlsbFields, RangeFormulasOfHostileParts) {
   }
 }
 
+// BrtPageSetup of A4 paper (code 9) at 100 %, fLandscape set.
+Bytes A4LandscapeSetup() {
+  Bytes data;
+  for (uint32_t field : {9u, 100u, 600u, 600u, 1u, 1u, 1u, 1u}) PutU32(data, field);
+  PutU16(data, 0x2);
+  PutU32(data, 0xFFFFFFFFu);  // no relationship
+  return Record(478, data);
+}
+
+// BrtMargins of left 0.25, right 0.5, top 1 and bottom 1.5 inches (then
+// header and footer), its first `keep` bytes.
+Bytes MarginsRecord(size_t keep) {
+  Bytes data;
+  for (double inches : {0.25, 0.5, 1.0, 1.5, 0.3, 0.3}) PutDouble(data, inches);
+  data.resize(keep);
+  return Record(476, data);
+}
+
 TEST(XlsbFields, PageSetupPropertiesAndViewRecords) {
   struct {
     const char* what;
@@ -525,10 +543,16 @@ TEST(XlsbFields, PageSetupPropertiesAndViewRecords) {
     int32_t hasScale;
     uint32_t scale;
     int32_t fit, showZeros;
+    int32_t paper = 1, landscape = 0;
+    double left = 0.7, bottom = 0.75;
   } cases[] = {
       {"none", {}, 0, 0, 0, 1},
       {"scale 50", Record(478, {1, 0, 0, 0, 50, 0, 0, 0}), 1, 50, 0, 1},
       {"page setup cut before its scale", Record(478, {1, 0, 0, 0, 50}), 1, 0, 0, 1},
+      {"A4 landscape", A4LandscapeSetup(), 1, 100, 0, 1, 9, 1},
+      {"page setup cut before its flags", Record(478, {9, 0, 0, 0, 100, 0, 0, 0}), 1, 100, 0, 1, 9, 0},
+      {"margins", MarginsRecord(32), 0, 0, 0, 1, 1, 0, 0.25, 1.5},
+      {"margins cut short", MarginsRecord(31), 0, 0, 0, 1},
       {"fit to page", Record(147, {0xC0, 0x01, 0}), 0, 0, 1, 1},
       {"properties cut short", Record(147, {0xC0}), 0, 0, 0, 1},
       {"zeros hidden", Record(137, {0x0C, 0x02}), 0, 0, 0, 0},
@@ -545,6 +569,10 @@ TEST(XlsbFields, PageSetupPropertiesAndViewRecords) {
     EXPECT_EQ(setup.hasScale, c.hasScale) << c.what;
     EXPECT_EQ(setup.scalePercent, c.scale) << c.what;
     EXPECT_EQ(setup.fitToPage, c.fit) << c.what;
+    EXPECT_EQ(setup.paperSize, c.paper) << c.what;
+    EXPECT_EQ(setup.landscape, c.landscape) << c.what;
+    EXPECT_DOUBLE_EQ(setup.margins[0], c.left) << c.what;
+    EXPECT_DOUBLE_EQ(setup.margins[3], c.bottom) << c.what;
     EXPECT_EQ(XlsbSheet_ReadFormat(&sheet, &loaded.workbook), VK_SUCCESS) << c.what;
     EXPECT_EQ(sheet.showZeros, c.showZeros) << c.what;
     sheet.xlsbTable = nullptr;

@@ -261,6 +261,25 @@ TEST(XlsbFormula, MalformedStreams) {
   PutU32(deep, 0);
   EXPECT_EQ(book.Convert(deep, nullptr, &status), "<kept>");
   EXPECT_EQ(status, VK_ERR_FORMAT);
+
+  // Nesting is bounded before the text is: the deepest level allowed gives
+  // its text, one more is refused however short the text stays.
+  for (const int32_t levels : {kXlsbMaxFormulaNesting, kXlsbMaxFormulaNesting + 1}) {
+    Bytes nested;
+    Bytes tokens = kA1;
+    tokens.insert(tokens.end(), size_t(levels), 0x15);
+    PutU32(nested, uint32_t(tokens.size()));
+    Append(nested, tokens);
+    PutU32(nested, 0);
+    const std::string text = book.Convert(nested, nullptr, &status);
+    if (levels > kXlsbMaxFormulaNesting) {
+      EXPECT_EQ(text, "<kept>");
+      EXPECT_EQ(status, VK_ERR_FORMAT);
+    } else {
+      EXPECT_EQ(status, VK_SUCCESS);
+      EXPECT_EQ(text, std::string(size_t(levels), '(') + "A1" + std::string(size_t(levels), ')'));
+    }
+  }
 }
 
 Bytes NameRecord(const std::u16string& name, const Bytes& formula) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -20,6 +21,8 @@
 #include "XlsxTables.h"
 #include "XlsxTestSupport.h"
 #include "vkstatus.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -455,3 +458,76 @@ TEST(XlsbWorkbook, SamePagesAndTextsAsTheXlsxTwin) {
 }
 
 }  // namespace
+
+namespace xlsb_sheetjs_test {
+
+// The rows of a CSV file LibreOffice wrote (no quoted commas in these).
+std::vector<std::vector<std::string>> CsvRows(const std::string& path) {
+  std::vector<std::vector<std::string>> rows;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> fields;
+    std::stringstream split(line);
+    std::string field;
+    while (std::getline(split, field, ',')) fields.push_back(field);
+    if (!line.empty() && line.back() == ',') fields.push_back("");
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+std::string ColumnName(int32_t column) {
+  std::string name;
+  for (int32_t c = column; c > 0; c = (c - 1) / 26) name.insert(name.begin(), char('A' + (c - 1) % 26));
+  return name;
+}
+
+}  // namespace xlsb_sheetjs_test
+
+// A workbook SheetJS wrote (make_xlsb_sheetjs.js): every cell of every sheet,
+// 120 columns of one, where LibreOffice's CSV export of the same file has it.
+TEST(XlsbWorkbook, SheetJsSheetsShowEveryColumnLibreOfficeReads) {
+  using namespace xlsb_sheetjs_test;
+  const std::string dir = testing::TempDir() + "xlsb_sheetjs_csv_" + std::to_string(getpid());
+  const std::string fixture = xlsx_test::FixturePath("xlsb_sheetjs.xlsb");
+  const std::string command = "mkdir -p '" + dir + "' && cd '" + dir +
+                              "' && soffice --headless --norestore -env:UserInstallation=file://" + dir +
+                              "/profile --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,true,"
+                              "true,false,false,-1' --outdir '" + dir + "' '" + fixture + "' > /dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  LoadedFixture book("xlsb_sheetjs.xlsb");
+  ASSERT_EQ(book.openStatus, VK_SUCCESS);
+  ASSERT_EQ(book.loadStatus, VK_SUCCESS);
+  int compared = 0, widest = 0;
+  for (const char* sheet : {"Wide", "Small", "Far"}) {
+    const auto rows = CsvRows(dir + "/xlsb_sheetjs-" + sheet + ".csv");
+    ASSERT_FALSE(rows.empty()) << sheet;
+    for (size_t r = 0; r < rows.size(); ++r)
+      for (size_t c = 0; c < rows[r].size(); ++c) {
+        const std::string& want = rows[r][c];
+        const std::string ref = ColumnName(int32_t(c) + 1) + std::to_string(r + 1);
+        XlsxCell* cell = book.Cell(sheet, ref);
+        if (want.empty()) continue;
+        ASSERT_NE(cell, nullptr) << sheet << " " << ref << " holds " << want;
+        std::string ours = cell->text ? cell->text : "";
+        if (ours.empty() && cell->rich && cell->rich->text) ours = cell->rich->text;
+        const XlsxSharedStrings* shared = book.Workbook().sharedStrings;
+        if (!cell->text && shared && cell->sharedString >= 0 && cell->sharedString < shared->count &&
+            shared->items[cell->sharedString].text)
+          ours = shared->items[cell->sharedString].text;
+        if (ours.empty() && !std::isnan(cell->number)) {
+          char number[64];
+          std::snprintf(number, sizeof number, "%.15g", cell->number);
+          ours = number;
+        }
+        if (want == "TRUE" || want == "FALSE") EXPECT_EQ(cell->number, want == "TRUE" ? 1 : 0) << sheet << " " << ref;
+        else EXPECT_EQ(ours, want) << sheet << " " << ref;
+        ++compared;
+        widest = std::max(widest, int(c) + 1);
+      }
+  }
+  EXPECT_EQ(widest, 120);
+  EXPECT_EQ(compared, 30 * 120 + 12 + 4);
+  std::system(("rm -rf '" + dir + "'").c_str());
+}

@@ -1,0 +1,86 @@
+// Story arrays of the layout, the units and the host's status callback.
+#include "CpsProp.h"
+
+#include <cstring>
+
+#include "vkfil.h"
+
+namespace {
+
+constexpr int32_t kDocRecordGrowth = 100;
+
+// Grows an array of `capacity` records by 100, zero-filling the new part.
+template <typename T>
+T* Grow(T** array, int32_t count, int32_t* capacity, int32_t* status) {
+  if (count < *capacity) return &(*array)[count];
+  const size_t oldBytes = static_cast<size_t>(*capacity) * sizeof(T);
+  const size_t newBytes = oldBytes + kDocRecordGrowth * sizeof(T);
+  void* grown = V_LocalReallocInit(*array, oldBytes, newBytes, __LINE__, __FILE__);
+  if (!grown) {
+    *status = Doc_ReportAllocationFailure(newBytes);
+    return nullptr;
+  }
+  *array = static_cast<T*>(grown);
+  *capacity += kDocRecordGrowth;
+  return &(*array)[count];
+}
+
+}  // namespace
+
+double Doc_HorizontalFromTwips(const DocUnits& units, double twips) {
+  return twips / (units.unitMode == kDocFineUnitMode ? units.fineDivisor : units.pixelDivisor);
+}
+
+double Doc_VerticalFromTwips(double twips) { return twips / kDocTwipsPerPixel; }
+
+int32_t Doc_CallStatusCallback(const StatusCallbackRecord* status) {
+  if (!status || !status->Callback) return VK_SUCCESS;
+  return status->Callback(0, status->UserData);
+}
+
+int32_t Doc_ReportAllocationFailure(size_t bytes) {
+  const int answer = V_ManageMemory(VK_MEM_REPORT_FAILURE, static_cast<intptr_t>(bytes), 0);
+  return answer == VK_SUCCESS ? VK_ERR_NO_MEMORY : answer;
+}
+
+int32_t DocStory_Allocate(DocStory* story, int32_t charCount, int32_t kind, int32_t firstCp) {
+  if (!story || charCount < 0) return VK_ERR_INVALID_PARAMETER;
+  std::memset(story, 0, sizeof *story);
+  story->kind = kind;
+  story->firstCp = firstCp;
+  const size_t bytes = (static_cast<size_t>(charCount) + 2) * sizeof(DocCharRecord);
+  story->chars = static_cast<DocCharRecord*>(V_LocalAllocInit(1, bytes, __LINE__, __FILE__));
+  if (!story->chars) return Doc_ReportAllocationFailure(bytes);
+  story->charCount = charCount;
+  int32_t status = VK_SUCCESS;
+  if (!Grow(&story->paras, 0, &story->paraCapacity, &status) || !Grow(&story->runs, 0, &story->runCapacity, &status)) {
+    DocStory_Free(story);
+    return status;
+  }
+  return VK_SUCCESS;
+}
+
+DocParaRecord* DocStory_AppendParagraph(DocStory* story, int32_t* status) {
+  DocParaRecord* p = Grow(&story->paras, story->paraCount, &story->paraCapacity, status);
+  if (p) ++story->paraCount;
+  return p;
+}
+
+DocRunRecord* DocStory_AppendRun(DocStory* story, int32_t* status) {
+  DocRunRecord* r = Grow(&story->runs, story->runCount, &story->runCapacity, status);
+  if (r) ++story->runCount;
+  return r;
+}
+
+void DocStory_Free(DocStory* story) {
+  if (!story) return;
+  if (story->paras)
+    for (int32_t i = 0; i < story->paraCount; ++i)
+      if (story->paras[i].tabs) V_LocalFree(story->paras[i].tabs, __LINE__, __FILE__);
+  if (story->chars) V_LocalFree(story->chars, __LINE__, __FILE__);
+  if (story->paras) V_LocalFree(story->paras, __LINE__, __FILE__);
+  if (story->runs) V_LocalFree(story->runs, __LINE__, __FILE__);
+  const int32_t kind = story->kind;
+  std::memset(story, 0, sizeof *story);
+  story->kind = kind;
+}

@@ -1,0 +1,392 @@
+// The laid-out Word binary document: every story as flat arrays of records
+// indexed by character (one per character, paragraph and run), the sections,
+// the page table and the units of all positions. Line building, pagination,
+// drawing and the document-core output all work on these arrays.
+#ifndef VK_DOC_CPSPROP_H
+#define VK_DOC_CPSPROP_H
+
+#include <cstdint>
+
+#include "DrawText.h"
+#include "vkkrn_memory.h"
+
+namespace vkdrw { class Engine; }
+struct StatusCallbackRecord;
+struct DocListLabel;
+struct DocPictureRecord;
+struct DocNoteRecord;
+struct DocShapeAnchor;
+struct DocEmbeddedObject;
+struct DocTableRowLayout;
+struct DocCoreBuilder;
+struct ODrawRecList;
+struct ODrawRecord;
+
+// Vertical positions are pixels at 150 dpi (twips / 9.6); horizontal text
+// positions are fine units of 1/384 inch (twips / 3.75).
+constexpr double kDocLayoutDpi = 150.0;
+constexpr double kDocTwipsPerPixel = 1440.0 / kDocLayoutDpi;
+constexpr double kDocTwipsPerFineUnit = 3.75;
+constexpr int32_t kDocFineUnitMode = 1;
+// Border widths in eighths of a point, to pixels.
+constexpr double kDocPixelsPerEighthPoint = 0.125 * kDocLayoutDpi / 72.0;
+constexpr double kDocPixelsPerPoint = kDocLayoutDpi / 72.0;
+constexpr int kDocPathChars = 260;
+
+struct DocUnits {
+  int32_t unitMode = kDocFineUnitMode;  // 1: horizontal values in fine units
+  double fineDivisor = kDocTwipsPerFineUnit;
+  double pixelDivisor = kDocTwipsPerPixel;
+  double dpi = kDocLayoutDpi;
+};
+
+double Doc_HorizontalFromTwips(const DocUnits& units, double twips);
+double Doc_VerticalFromTwips(double twips);
+
+enum DocCharKind : int32_t {
+  kDocCharText = 0,
+  kDocCharPicture = 1,
+  kDocCharCheckBox = 2,
+  kDocCharCellMark = 3,
+  kDocCharInnerCellEnd = 4,
+  kDocCharObject = 5,
+  kDocCharTab = 6,
+  kDocCharHidden = 7,
+  kDocCharLineEnd = 8,
+  kDocCharCellParaMark = 9,
+  kDocCharPageBreak = 10,
+  kDocCharField = 11,
+  kDocCharFrameParaMark = 12,
+  kDocCharBreakOpportunity = 13,
+  kDocCharOpenParen = 14,
+  kDocCharNoteReference = 15,
+  kDocCharColumnBreak = 16,
+  kDocCharDropDown = 17,
+};
+
+struct DocFrameRecord {
+  uint8_t positioned;
+  uint8_t wrap;
+  int16_t width;
+  int16_t height;
+  uint8_t hAlign;
+  int16_t dxaAbs;
+  uint8_t pcHorz;
+  int16_t dxaFromText;
+  uint8_t vAlign;
+  int16_t dyaAbs;
+  uint8_t pcVert;
+  int16_t dyaFromText;
+  uint8_t locked;
+};
+
+struct DocCharRecord {
+  uint16_t ch;
+  double baseHeight, baseLineHeight;
+  double height, lineHeight;
+  double fineWidth;
+  double width;
+  double leadingGap;
+  int32_t lineEnd;
+  int32_t breakOpportunity;
+  int32_t columnEnd;
+  int32_t pageBreakBefore;
+  int32_t paragraphStart;
+  int32_t rowEnd;
+  int32_t kind;  // DocCharKind
+  int32_t paragraph;
+  uint8_t rowStart, nestedRowStart, cellLaidOut, tableDepth, listParagraph;
+  DocListLabel* listLabel;
+  DocFrameRecord frame;
+  int32_t frameFirst, frameLast;
+  uint8_t tocLine;
+  int32_t tocLevel, tocPage;
+  uint8_t tocHyperlink, textBoxChar;
+  double frameBox[4];
+  int32_t run;
+  DocPictureRecord* picture;
+  void* object;
+  int32_t fieldType, fieldPageIndex, fieldEnd;
+  uint16_t* fieldText;
+  int32_t fieldTextLength;
+  double ascentPart, descentPart;
+  DocNoteRecord* note;
+  DocTableRowLayout* rowLayouts;
+  int32_t rowLayoutCount;
+  int32_t objectPrepared;
+  int32_t tabStop, tabFlag;
+  double lineShift;
+  int32_t wrapFlags[3];
+  double resume[2];
+  int32_t truncated;
+};
+
+struct DocTabStop {
+  int16_t position;  // twips
+  uint8_t alignment;  // 0 left, 1 centre, 2 right, 3 decimal, 4 bar
+  uint8_t leader;     // 0 to 7
+};
+static_assert(sizeof(DocTabStop) == 4, "tab stops are four-byte entries");
+
+struct DocBorderSpec {
+  uint8_t style;  // 255 none
+  double width;   // pixels
+  uint32_t colour;
+  uint8_t space;
+  uint8_t shadow;
+  uint8_t frame;
+};
+
+struct DocShading {
+  uint8_t present;
+  uint32_t fore;
+  uint32_t back;
+  uint16_t pattern;
+};
+
+struct DocParaRecord {
+  int32_t limit;
+  int32_t style;
+  uint8_t justification;  // 0 left, 1 centre, 2 right, 3 justified
+  uint8_t outlineLevel;
+  uint8_t rightToLeft;
+  int16_t leftIndent, rightIndent;  // twips
+  uint8_t firstLineKind;            // 0 none, 1 indented, 2 hanging
+  int16_t firstLineIndent;
+  uint8_t contextualSpacing;
+  int16_t spaceBefore, spaceAfter;
+  uint8_t lineRule;  // 0 single, 1 multiple, 2 at least, 3 exactly, 4 double
+  int16_t lineValue;
+  int32_t spaceBeforeAuto, spaceAfterAuto;
+  int16_t tabCount;
+  DocTabStop* tabs;  // at most 64
+  uint8_t widowControl, keepWithNext, keepLines, pageBreakBefore, noLineNumbers, noAutoHyphen;
+  DocBorderSpec borders[4];  // top, left, right, bottom
+  DocShading shading;
+  int32_t dropCapKind, dropCapLines;
+};
+
+struct DocRunRecord {
+  int32_t limit;
+  int16_t language;
+  int16_t fontIndex;  // into the font table
+  uint8_t bold, italic;
+  int16_t size;  // half-points
+  int32_t baselineOffset;
+  uint32_t colour;
+  int32_t autoColour;
+  uint32_t complexColour;
+  uint8_t highlighted;
+  uint32_t highlightColour;
+  uint8_t underline;
+  uint32_t underlineColour;
+  uint8_t strike, doubleStrike, subSuper, imprint, shadow, outline, emphasis, emboss, smallCaps, allCaps, hidden;
+  uint16_t horizontalScale;
+  int16_t letterSpacing;
+  int32_t kerning;
+  uint8_t rightToLeft, data, special, ole2, specialVanish, deleted, inserted, object, scriptHint, complexScripts;
+  int32_t pictureLocation;
+  int32_t symbol;
+  DrawFontDesc fontDesc;
+  DocShading shading;
+};
+
+enum DocStoryKind : int32_t {
+  kDocStoryMain = 0,
+  kDocStoryFootnotes = 1,
+  kDocStoryHeaderSeparators = 2,
+  kDocStoryComments = 3,
+  kDocStoryEndnotes = 4,
+  kDocStoryTextBoxes = 5,
+  kDocStoryHeaderTextBoxes = 6,
+  kDocStoryMarginal = 7,
+  kDocStoryCount = 7,
+};
+
+struct DocStory {
+  DocCharRecord* chars;  // count + 2, zero-filled
+  int32_t charCount;
+  DocParaRecord* paras;  // grown by 100
+  int32_t paraCount;
+  DocRunRecord* runs;    // grown by 100
+  int32_t firstCp;
+  int32_t kind;
+  int32_t paraCapacity;
+  int32_t runCount;
+  int32_t runCapacity;
+};
+
+// A section's header or footer story.
+struct DocMarginalStory {
+  DocStory story;
+  double height;        // pixels; 0 for an empty story
+  double secondHeight;  // the extent reserved on the page
+  int32_t ownStory;     // 0: copies of the previous section's pointers
+};
+
+enum DocMarginalSlot { kDocEvenHeader, kDocDefaultHeader, kDocFirstHeader, kDocEvenFooter, kDocDefaultFooter,
+                       kDocFirstFooter, kDocMarginalCount };
+
+constexpr int kDocMaxSectionColumns = 43;
+
+struct DocSection {
+  int32_t firstCp, limitCp;
+  int32_t storiesRead;
+  int16_t topMargin;
+  int32_t exactTop;
+  int16_t leftMargin, bottomMargin, rightMargin;
+  int16_t pageWidth, pageHeight;
+  double horizontalScale;
+  int32_t currentColumn;  // 1-based
+  int32_t columnCount;
+  int32_t columnOffset;
+  int32_t columnTop;
+  double columnX;
+  int16_t columnWidths[kDocMaxSectionColumns];
+  int16_t columnSpacings[kDocMaxSectionColumns];
+  uint8_t newPage;
+  int16_t headerDistance, footerDistance;
+  uint8_t facingPages;
+  uint8_t titlePage;
+  int16_t linePitch;
+  int32_t charSpacing;
+  uint16_t gridType;
+  int32_t gridSnapping;
+  DocMarginalStory marginals[kDocMarginalCount];
+  uint8_t restartNumbering;
+  int16_t startNumber;
+  int32_t secondaryStart;
+  int32_t firstPageIndex;
+  int32_t numberingBasePage;
+  int16_t numberAtBase;
+  uint8_t pageBorders[4][9];
+  int16_t pageBorderProps;
+};
+
+struct DocPageRecord {
+  DocSection* section;
+  int32_t firstChar, lastChar;
+  int32_t paragraph;
+  int32_t sectionNumber;  // 1-based
+  int32_t chunk;          // 1-based
+  int32_t firstOfSection;
+};
+
+struct DocBorderRecord {
+  int32_t firstBoundary;
+  uint8_t style;  // 255 none
+  int32_t points;
+  double pixels;
+  uint32_t colour;  // 0xFF000000 automatic
+  int32_t automatic;
+};
+
+struct DocTableCellLayout {
+  int32_t firstChar, endChar;
+  double width, textWidth;
+  uint16_t flags;  // merge, flow, vertical merge, vertical alignment bits
+  double contentHeight, contentHeightFine;
+  int32_t verticalMerge;  // 0 none, 3 starts, 2 continues, 1 ends
+  uint8_t shaded;
+  uint32_t shadingColour;
+  uint8_t borderMask;  // 1 top, 2 left, 4 bottom, 8 right
+  DocBorderRecord borders[4];
+  double mergedHeight;
+  int32_t horizontalMerge;  // 0 none, 1 first, 2 continued
+  int32_t laidOut;
+};
+
+constexpr int kDocMaxRowCells = 63;
+
+struct DocTableRowLayout {
+  uint8_t alignment;
+  int32_t leftOffset;
+  uint8_t styleNoWrap, rightToLeft;
+  int32_t cellMargins[4];
+  int32_t cellSpacing[4];
+  int32_t spacingSlots[4];
+  uint8_t hAnchor;
+  int16_t hPosition;
+  uint8_t vAnchor;
+  int16_t vPosition;
+  float fromText[4];
+  int32_t firstChar, lastChar;
+  int32_t rowWidth;
+  int32_t preferredWidth;
+  int32_t maySplit;
+  double specifiedHeight, specifiedHeight2;
+  double computedHeight, computedHeightFine;
+  DocBorderRecord topBorder, bottomBorder;
+  double topBorderWidth, bottomBorderWidth;
+  uint8_t topBorderSet, bottomBorderSet;
+  int32_t headerRow, headerFirstChar;
+  int32_t cellCount;
+  DocTableCellLayout cells[kDocMaxRowCells];
+  DocBorderRecord columnLeft[kDocMaxRowCells];
+  DocBorderRecord columnTop[kDocMaxRowCells];
+  DocBorderRecord tableBorders[4];
+  uint8_t firstRow, lastRow;
+  int32_t drawnWidth;
+  int32_t verticalMergedText;
+  int32_t previousRow;
+};
+
+struct DocLayout {
+  char dataPath[kDocPathChars] = {};
+  VKRHANDLE dataHandle = VK_INVALID_RHANDLE;
+  double twipsPerPixel = kDocTwipsPerPixel;
+  double dpi = kDocLayoutDpi;
+  DocStory stories[kDocStoryCount];
+  ODrawRecList* drawingRecords = nullptr;
+  ODrawRecord* drawingGroup = nullptr;
+  ODrawRecord* mainDrawing = nullptr;
+  ODrawRecord* headerDrawing = nullptr;
+  DocShapeAnchor* mainAnchors = nullptr;
+  int32_t mainAnchorCount = 0;
+  DocShapeAnchor* headerAnchors = nullptr;
+  int32_t headerAnchorCount = 0;
+  uint8_t* mainTextBoxes = nullptr;  // 26-byte entries
+  int32_t mainTextBoxCount = 0;
+  uint8_t* headerTextBoxes = nullptr;
+  int32_t headerTextBoxCount = 0;
+  int32_t sectionCount = 0;
+  DocSection* sections = nullptr;
+  int32_t pageCount = 1;
+  int32_t pageCapacity = 0;
+  DocPageRecord* pages = nullptr;
+  int32_t ccpText = 0;
+  int32_t* footnoteStarts = nullptr;
+  int32_t footnoteStartCount = 0;
+  uint8_t* footnoteRefs = nullptr;  // {int32 CP, int16 FRD}
+  int32_t footnoteRefCount = 0;
+  int32_t requestedPage = 0;
+  int32_t allPages = 0;
+  int32_t chunkCount = 0;
+  int32_t* chunks = nullptr;
+  int32_t chunkCapacity = 0;
+  int16_t defaultTab = 720;
+  int32_t fullSpacing = 0;
+  int32_t gridSnapping = 0;
+  int32_t contextualOverride = 0;
+  int32_t autoSpacing = 0;
+  int32_t noFormShading = 0;
+  DocEmbeddedObject* embeddedObjects = nullptr;
+  int32_t embeddedObjectCount = 0;
+  int32_t headersPresent = 0;
+  vkdrw::Engine* engine = nullptr;
+};
+
+// 1 when the record or its function is absent, else the function's answer.
+int32_t Doc_CallStatusCallback(const StatusCallbackRecord* status);
+
+// Story arrays: characters zero-filled for count + 2, paragraphs and runs
+// grown by 100 entries. -1 (or the kernel's answer) when memory is refused.
+int32_t DocStory_Allocate(DocStory* story, int32_t charCount, int32_t kind, int32_t firstCp);
+DocParaRecord* DocStory_AppendParagraph(DocStory* story, int32_t* status);
+DocRunRecord* DocStory_AppendRun(DocStory* story, int32_t* status);
+void DocStory_Free(DocStory* story);
+
+// Reports a refused allocation: -1 when the kernel grants the report, else its answer.
+int32_t Doc_ReportAllocationFailure(size_t bytes);
+
+#endif

@@ -1,0 +1,80 @@
+// The per-page drawing context of Word binary pages and the small services
+// the layout and drawing call most: where a line starts, the running x,
+// colour indexes and records, and the merge of a paragraph's tab stops.
+#ifndef VK_DOC_PAGECONTEXT_H
+#define VK_DOC_PAGECONTEXT_H
+
+#include <cstdint>
+
+#include "CpsProp.h"
+#include "PropPars.h"
+#include "Read.h"
+struct BITMAPHANDLE;
+
+struct DocPageContext {
+  DocLayout* layout;
+  // Page drawing converts every horizontal twip value with the pixel divisor.
+  int32_t unitMode;
+  double fineDivisor;
+  double twipsPerPixel;
+  double dpi;
+  BITMAPHANDLE* pageBitmap;
+  vkdrw::Engine* engine;
+  int32_t engineOwned;
+  int32_t hostEngine;
+  double originY;
+  double topLimit, footerReserve, bottomLimit;
+  int32_t pageNumber;
+  double layoutResolution;
+  double outputResolution;
+  DocStory* textBoxStory;
+  int32_t inMarginal;
+  char dataPath[kDocPathChars];
+  VKRHANDLE dataHandle;
+  const StatusCallbackRecord* status;
+
+  double currentX;
+  double xExtra;
+  double lineNaturalWidth;
+  uint32_t spaceCount;
+  double spaceExtra;
+  double lineWidth;
+  double justificationBase;
+  int32_t lineIndent;  // twips
+  int32_t firstLine;
+  uint8_t lineAlignment;
+  uint8_t rightToLeftTable;
+  int32_t frameBase;
+  double cellBaseX, cellOffset, cellWidth, cellContentWidth;
+  int32_t cellLeftMargin, cellRightMargin;  // twips
+  const DocSection* section;
+};
+
+enum DocLineStartType : int32_t {
+  kDocLinePage = 1,
+  kDocLineCell = 2,
+  kDocLineFrame = 3,
+  kDocLineIndent = 4,
+};
+
+// x of a line's start in layout units; a is the content width, b a second
+// width, c an offset; apply asks for the paragraph's alignment.
+double DocPage_LineStartX(DocPageContext* context, const DocParaRecord* paragraph, int32_t type, int32_t apply,
+                          double a, double b, double c);
+void DocPage_SetX(DocPageContext* context, double value);
+double DocPage_AdvanceX(DocPageContext* context, double d);
+
+// Colour indexes 1-16; any other index gives the default. Colours are 0xAABBGGRR.
+int32_t Doc_IcoToColor(int32_t ico, uint32_t* colour, uint32_t defaultColour);
+uint32_t Doc_IcoToRgb(int32_t ico, uint32_t colour, uint8_t alpha);
+// A COLORREF record {red, green, blue, fAuto}; fAuto 0xFF gives the default.
+uint32_t Doc_ResolveColor(const uint8_t record[4], uint32_t defaultColour);
+
+// Merges the paragraph's tab changes into one sorted list of at most 64 stops
+// (a kernel block the caller owns; one already at *tabs is released). firstLine packs the first-line kind in
+// the low byte and its magnitude above it. Returns the status callback's
+// answer, or the allocation failure's.
+int32_t DocRead_MergeTabStops(const DocReader* reader, DocTabStop** tabs, int16_t* tabCount, const DocPap* pap,
+                              int32_t firstLine);
+
+#endif

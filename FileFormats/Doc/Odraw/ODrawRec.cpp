@@ -1,0 +1,504 @@
+// The OfficeArt record reader: chunk-aware reads and skips that never move
+// the caller's stream position, the record bodies by type, containers
+// nested at most a few levels, and the top-level list of a region.
+#include "ODrawRec.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "vkkrn_io.h"
+
+namespace {
+
+int32_t ReportFailure(size_t bytes) {
+  const int answer = V_ManageMemory(VK_MEM_REPORT_FAILURE, static_cast<intptr_t>(bytes), 0);
+  return answer == VK_SUCCESS ? VK_ERR_NO_MEMORY : answer;
+}
+
+void* AllocZeroed(size_t bytes, int32_t* status) {
+  void* block = V_LocalAllocInit(1, bytes ? bytes : 1, __LINE__, __FILE__);
+  if (!block) *status = ReportFailure(bytes);
+  return block;
+}
+
+void FreeBlock(void* block) {
+  if (block) V_LocalFree(block, __LINE__, __FILE__);
+}
+
+// Reads at an absolute offset and puts the caller's position back.
+bool ReadAt(VKRHANDLE h, int64_t at, void* buffer, uint32_t n) {
+  const int64_t noted = V_RedirectedSeek(h, 0, VK_SEEK_CUR);
+  const bool ok = V_RedirectedSeek(h, at, VK_SEEK_SET) == at &&
+                  V_RedirectedRead(h, buffer, static_cast<int32_t>(n)) == static_cast<int32_t>(n);
+  V_RedirectedSeek(h, noted, VK_SEEK_SET);
+  return ok;
+}
+
+// Moves to the next chunk: the next entry of a list, else past the 4-byte
+// header of a continuation record.
+bool NextChunk(ODrawRec_Reader* r) {
+  r->inChunk = 0;
+  if (r->chunks) {
+    if (++r->chunkIndex >= r->chunkCount) return false;
+    r->base = r->chunks[r->chunkIndex].offset;
+    r->chunkLength = r->chunks[r->chunkIndex].length;
+    r->relative = 0;
+  } else {
+    r->relative += 4;
+    r->chunkLength = static_cast<int32_t>(kODrawSheetChunk);
+  }
+  return true;
+}
+
+// Bytes of the region not yet consumed: what any length read from a record may claim.
+uint64_t BytesLeft(const ODrawRec_Reader* r) { return r->regionLength > r->total ? r->regionLength - r->total : 0; }
+
+template <typename T>
+int32_t ReadField(ODrawRec_Reader* r, T* value) {
+  return ODrawRec_ReadBytes(r, value, sizeof *value);
+}
+
+int32_t SkipBody(ODrawRec_Reader* r, uint64_t count) { return ODrawRec_Skip(r, count); }
+
+int32_t ChildStep(uint32_t recLen) {
+  if (recLen <= 100000) return 1;
+  if (recLen <= 1000000) return 100;
+  if (recLen <= 10000000) return 300;
+  return 500;
+}
+
+}  // namespace
+
+int32_t ODrawRec_ReadBytes(ODrawRec_Reader* r, void* buffer, uint32_t count) {
+  if (!r || (!buffer && count)) return VK_ERR_INVALID_PARAMETER;
+  // Nothing is read past the region, whatever a record claims.
+  if (count > BytesLeft(r)) return VK_ERR_FILE_READ;
+  auto* out = static_cast<uint8_t*>(buffer);
+  if (r->mode == kODrawDoc) {
+    if (!ReadAt(r->stream, r->base + static_cast<int64_t>(r->relative), out, count)) return VK_ERR_FILE_READ;
+    r->total += count;
+    r->inChunk += count;
+    r->relative = r->inChunk;
+    return VK_SUCCESS;
+  }
+  while (count > 0) {
+    const uint64_t left = r->chunkLength > 0 && static_cast<uint64_t>(r->chunkLength) > r->inChunk
+                              ? static_cast<uint64_t>(r->chunkLength) - r->inChunk
+                              : 0;
+    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(count, left));
+    if (n > 0) {
+      if (!ReadAt(r->stream, r->base + static_cast<int64_t>(r->relative), out, n)) return VK_ERR_FILE_READ;
+      r->inChunk += n;
+      r->relative += n;
+      r->total += n;
+      out += n;
+      count -= n;
+    }
+    if (count > 0 && !NextChunk(r)) return VK_ERR_FILE_READ;
+  }
+  return VK_SUCCESS;
+}
+
+int32_t ODrawRec_SkipSegmented(ODrawRec_Reader* r, uint64_t count) {
+  if (!r) return VK_ERR_INVALID_PARAMETER;
+  while (count > 0) {
+    const uint64_t left = r->chunkLength > 0 && static_cast<uint64_t>(r->chunkLength) > r->inChunk
+                              ? static_cast<uint64_t>(r->chunkLength) - r->inChunk
+                              : 0;
+    const uint64_t n = std::min(count, left);
+    r->inChunk += n;
+    r->relative += n;
+    r->total += n;
+    count -= n;
+    if (count > 0 && !NextChunk(r)) return VK_ERR_FILE_READ;
+  }
+  return VK_SUCCESS;
+}
+
+int32_t ODrawRec_Skip(ODrawRec_Reader* r, uint64_t count) {
+  if (!r) return VK_ERR_INVALID_PARAMETER;
+  if (r->mode != kODrawDoc) return ODrawRec_SkipSegmented(r, count);
+  r->inChunk += count;
+  r->relative = r->inChunk;
+  r->total += count;
+  return VK_SUCCESS;
+}
+
+int32_t ODrawRec_ReadHeader(ODrawRec_Reader* r, ODrawRecord* head) {
+  if (!r || !head) return VK_ERR_INVALID_PARAMETER;
+  std::memset(head, 0, sizeof *head);
+  uint8_t bytes[8];
+  const int32_t status = ODrawRec_ReadBytes(r, bytes, sizeof bytes);
+  if (status != VK_SUCCESS) return status;
+  head->verInstance = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+  head->recType = static_cast<uint16_t>(bytes[2] | bytes[3] << 8);
+  std::memcpy(&head->recLen, bytes + 4, 4);
+  head->dataOffset = r->base + static_cast<int64_t>(r->relative);
+  return VK_SUCCESS;
+}
+
+int32_t ODrawRec_ReadContainer(ODrawRec_Reader* r, const ODrawRecord* head, ODrawRecord* record) {
+  if (r->depth >= kODrawMaxDepth) return VK_ERR_FORMAT;
+  ODrawContainerBody& body = record->container;
+  if (head->recLen == 0) return VK_SUCCESS;
+  const int32_t step = ChildStep(head->recLen);
+  int32_t status = VK_SUCCESS;
+  body.children = static_cast<ODrawRecord*>(AllocZeroed(sizeof(ODrawRecord) * step, &status));
+  if (!body.children) return status;
+  body.childCapacity = step;
+  const uint64_t start = r->total;
+  ++r->depth;
+  while (r->total - start < head->recLen) {
+    ODrawRecord child;
+    status = ODrawRec_ReadHeader(r, &child);
+    if (status != VK_SUCCESS) break;
+    if (++body.childCount > body.childCapacity) {
+      const size_t bytes = sizeof(ODrawRecord) * static_cast<size_t>(body.childCapacity + step);
+      auto* grown = static_cast<ODrawRecord*>(
+          V_LocalReallocInit(body.children, sizeof(ODrawRecord) * body.childCapacity, bytes, __LINE__, __FILE__));
+      if (!grown) {
+        --body.childCount;
+        ODrawRec_FreeChildren(record);
+        status = VK_ERR_NO_MEMORY;
+        break;
+      }
+      body.children = grown;
+      body.childCapacity += step;
+    }
+    status = ODrawRec_ReadRecord(r, &child, &body.children[body.childCount - 1]);
+    if (status != VK_SUCCESS) break;
+  }
+  --r->depth;
+  return status;
+}
+
+int32_t ODrawRec_ReadFdgg(ODrawRec_Reader* r, const ODrawRecord* head, ODrawRecord* record) {
+  ODrawFdgg& f = record->fdgg;
+  if (head->recLen < 16) return VK_ERR_FORMAT;
+  int32_t status;
+  if ((status = ReadField(r, &f.spidMax)) != VK_SUCCESS || (status = ReadField(r, &f.cidcl)) != VK_SUCCESS ||
+      (status = ReadField(r, &f.cspSaved)) != VK_SUCCESS || (status = ReadField(r, &f.cdgSaved)) != VK_SUCCESS)
+    return status;
+  if (f.cidcl <= 0) return VK_SUCCESS;
+  const uint64_t pairBytes = head->recLen - 16u;
+  if (pairBytes > BytesLeft(r)) return VK_ERR_FORMAT;
+  const uint32_t pairs = static_cast<uint32_t>(pairBytes / 8);
+  f.dgids = static_cast<uint32_t*>(AllocZeroed(4u * pairs, &status));
+  f.cspidCurs = f.dgids ? static_cast<uint32_t*>(AllocZeroed(4u * pairs, &status)) : nullptr;
+  if (!f.cspidCurs) return status;
+  for (uint32_t i = 0; i < pairs; ++i) {
+    if ((status = ReadField(r, &f.dgids[i])) != VK_SUCCESS || (status = ReadField(r, &f.cspidCurs[i])) != VK_SUCCESS)
+      return status;
+    f.pairCount = static_cast<int32_t>(i + 1);
+  }
+  return VK_SUCCESS;
+}
+
+int32_t ODrawRec_ReadBlip(ODrawRec_Reader* r, const ODrawRecord* head, ODrawBlip* blip) {
+  int32_t status = ODrawRec_ReadBytes(r, blip->rgbUid1, sizeof blip->rgbUid1);
+  if (status != VK_SUCCESS) return status;
+  if (head->recType >= kODrawBlipEmf && head->recType <= kODrawBlipPict) return VK_SUCCESS;
+  if (head->recLen < 17) return VK_ERR_FORMAT;
+  if ((status = ReadField(r, &blip->tag)) != VK_SUCCESS) return status;
+  const uint64_t size = head->recLen - 17u;
+  if (size > BytesLeft(r)) return VK_ERR_FORMAT;
+  uint8_t piece[kODrawSheetChunk];
+  if (r->keepInMemory) {
+    blip->data = static_cast<uint8_t*>(AllocZeroed(static_cast<size_t>(size), &status));
+    if (!blip->data) return status;
+    blip->size = static_cast<uint32_t>(size);
+    blip->inMemory = 1;
+    for (uint64_t done = 0; done < size;) {
+      const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(size - done, sizeof piece));
+      if ((status = ODrawRec_ReadBytes(r, piece, n)) != VK_SUCCESS) return status;
+      std::memcpy(blip->data + done, piece, n);
+      done += n;
+    }
+    return VK_SUCCESS;
+  }
+  if (V_GetTempFileNameA(blip->file, "ODW") != VK_SUCCESS) {
+    blip->file[0] = 0;
+    return 0;
+  }
+  const VKRHANDLE out = V_RedirectedTempFileOpenA(blip->file, 0x42, 0600);
+  if (out == VK_INVALID_RHANDLE) return VK_ERR_FILE_OPEN;
+  blip->inMemory = 0;
+  for (uint64_t done = 0; done < size;) {
+    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(size - done, sizeof piece));
+    if ((status = ODrawRec_ReadBytes(r, piece, n)) != VK_SUCCESS) break;
+    if (V_RedirectedTempFileWrite(out, piece, static_cast<int32_t>(n)) != static_cast<int32_t>(n)) {
+      status = VK_ERR_FILE_WRITE;
+      break;
+    }
+    done += n;
+  }
+  V_RedirectedTempFileClose(out);
+  return status;
+}
+
+int32_t ODrawRec_ReadBse(ODrawRec_Reader* r, const ODrawRecord* head, ODrawRecord* record) {
+  ODrawBse& b = record->bse;
+  uint8_t fixed[36];
+  int32_t status = ODrawRec_ReadBytes(r, fixed, sizeof fixed);
+  if (status != VK_SUCCESS) return status;
+  b.btWin32 = fixed[0];
+  b.btMacOS = fixed[1];
+  std::memcpy(b.rgbUid, fixed + 2, 16);
+  b.tag = static_cast<uint16_t>(fixed[18] | fixed[19] << 8);
+  std::memcpy(&b.size, fixed + 20, 4);
+  std::memcpy(&b.cRef, fixed + 24, 4);
+  std::memcpy(&b.foDelay, fixed + 28, 4);
+  b.reserved1 = fixed[32];
+  b.cbName = fixed[33];
+  b.reserved2[0] = fixed[34];
+  b.reserved2[1] = fixed[35];
+  if (b.cbName && (status = ODrawRec_ReadBytes(r, b.name, b.cbName)) != VK_SUCCESS) return status;
+  if (head->recLen <= 36u + b.cbName) return VK_SUCCESS;
+  ODrawRecord blipHead;
+  if ((status = ODrawRec_ReadHeader(r, &blipHead)) != VK_SUCCESS) return status;
+  b.blipVerInstance = blipHead.verInstance;
+  b.blipType = blipHead.recType;
+  b.blipLength = blipHead.recLen;
+  return ODrawRec_ReadBlip(r, &blipHead, &b.blip);
+}
+
+int32_t ODrawRec_ReadFopt(ODrawRec_Reader* r, const ODrawRecord* head, ODrawRecord* record) {
+  const int32_t n = head->recInstance();
+  if (static_cast<uint64_t>(n) * 6 > BytesLeft(r)) return VK_ERR_FORMAT;
+  int32_t status = VK_SUCCESS;
+  auto* entries = static_cast<ODrawPropEntry*>(AllocZeroed(sizeof(ODrawPropEntry) * (n ? n : 1), &status));
+  if (!entries) return status;
+  record->fopt.entries = entries;
+  record->fopt.entryCount = n;
+  for (int32_t i = 0; i < n; ++i) {
+    uint16_t opid = 0;
+    if ((status = ReadField(r, &opid)) != VK_SUCCESS || (status = ReadField(r, &entries[i].op)) != VK_SUCCESS)
+      return status;
+    entries[i].pid = opid & 0x3FFF;
+    entries[i].fBid = (opid >> 14) & 1;
+    entries[i].fComplex = (opid >> 15) & 1;
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    ODrawPropEntry& e = entries[i];
+    if (!e.fComplex) continue;
+    if (e.op <= 5) {
+      if (e.op && (status = SkipBody(r, e.op)) != VK_SUCCESS) return status;
+      continue;
+    }
+    uint8_t arrayHead[6];
+    if ((status = ODrawRec_ReadBytes(r, arrayHead, sizeof arrayHead)) != VK_SUCCESS) return status;
+    const uint16_t cbElem = static_cast<uint16_t>(arrayHead[4] | arrayHead[5] << 8);
+    const uint64_t size = static_cast<uint64_t>(e.op) + (cbElem == 0xFFF0 ? 6 : 0);
+    // The complex data must lie in the region: the bytes after the head.
+    if (size - 6 > BytesLeft(r)) return VK_ERR_FORMAT;
+    e.complex = static_cast<uint8_t*>(AllocZeroed(static_cast<size_t>(size), &status));
+    if (!e.complex) return status;
+    e.complexSize = static_cast<int32_t>(size);
+    std::memcpy(e.complex, arrayHead, sizeof arrayHead);
+    if ((status = ODrawRec_ReadBytes(r, e.complex + 6, static_cast<uint32_t>(size - 6))) != VK_SUCCESS) return status;
+  }
+  return VK_SUCCESS;
+}
+
+namespace {
+
+int32_t ReadRect(ODrawRec_Reader* r, ODrawRect* rect) { return ODrawRec_ReadBytes(r, rect, sizeof *rect); }
+
+}  // namespace
+
+int32_t ODrawRec_ReadRecord(ODrawRec_Reader* r, const ODrawRecord* head, ODrawRecord* record) {
+  if (!r || !head || !record) return VK_ERR_INVALID_PARAMETER;
+  const uint64_t start = r->total;
+  std::memset(record, 0, sizeof *record);
+  record->verInstance = head->verInstance;
+  record->recType = head->recType;
+  record->recLen = head->recLen;
+  record->dataOffset = head->dataOffset;
+  int32_t status = VK_SUCCESS;
+  const uint16_t type = head->recType;
+  if (record->IsContainer()) {
+    status = ODrawRec_ReadContainer(r, head, record);
+  } else if (type == kODrawFdgg) {
+    status = ODrawRec_ReadFdgg(r, head, record);
+  } else if (type == kODrawFbse) {
+    status = ODrawRec_ReadBse(r, head, record);
+  } else if (type == kODrawFdg) {
+    if ((status = ReadField(r, &record->fdg.csp)) == VK_SUCCESS) status = ReadField(r, &record->fdg.spidCur);
+  } else if (type == kODrawFspgr) {
+    status = ReadRect(r, &record->fspgr);
+  } else if (type == kODrawFsp) {
+    if ((status = ReadField(r, &record->fsp.spid)) == VK_SUCCESS) status = ReadField(r, &record->fsp.flags);
+    record->fsp.shapeType = head->recInstance();
+  } else if (type == kODrawFopt || type == kODrawTertiaryFopt) {
+    status = ODrawRec_ReadFopt(r, head, record);
+  } else if (type == kODrawChildAnchor) {
+    status = ReadRect(r, &record->childAnchor);
+  } else if (type == kODrawClientAnchor) {
+    if (r->mode == kODrawDoc) status = ReadField(r, &record->clientAnchorDoc);
+    if (r->mode == kODrawSheet) status = ODrawRec_ReadBytes(r, record->clientAnchorSheet, 18);
+  } else if (type >= kODrawBlipEmf && type <= kODrawBlipLast) {
+    status = ODrawRec_ReadBlip(r, head, &record->blip);
+  } else {
+    return SkipBody(r, head->recLen) == VK_SUCCESS ? VK_SUCCESS : VK_ERR_FILE_READ;
+  }
+  if (status != VK_SUCCESS) return status;
+  const uint64_t consumed = r->total - start;
+  if (consumed < head->recLen) SkipBody(r, head->recLen - consumed);
+  return VK_SUCCESS;
+}
+
+int32_t ODrawRec_ReadRecordList(const ODrawRec_Source* source, uint32_t mode, ODrawRecList* list, uint32_t keepInMemory) {
+  if (!source || !list) return VK_ERR_INVALID_PARAMETER;
+  list->records = nullptr;
+  list->count = 0;
+  int32_t status = VK_SUCCESS;
+  list->records = static_cast<ODrawRecord*>(AllocZeroed(sizeof(ODrawRecord), &status));
+  if (!list->records) return status;
+  ODrawRec_Reader r{};
+  r.stream = source->stream;
+  r.base = source->base;
+  r.regionLength = source->length;
+  r.mode = mode;
+  r.keepInMemory = keepInMemory;
+  r.chunks = source->chunks && source->chunkCount > 0 ? source->chunks : nullptr;
+  r.chunkCount = r.chunks ? source->chunkCount : 0;
+  if (r.chunks)
+    r.chunkLength = static_cast<int32_t>(std::min<uint32_t>(source->length, r.chunks[0].length));
+  else if (mode == kODrawSheet)
+    r.chunkLength = static_cast<int32_t>(std::min<uint32_t>(source->length, kODrawSheetChunk));
+  else
+    r.chunkLength = static_cast<int32_t>(std::min<uint32_t>(source->length, 0x7FFFFFFF));
+  while (r.total < r.regionLength) {
+    ++list->count;
+    if (list->count > 1) {
+      auto* grown = static_cast<ODrawRecord*>(V_LocalReallocInit(list->records, sizeof(ODrawRecord) * (list->count - 1),
+                                                                  sizeof(ODrawRecord) * list->count, __LINE__, __FILE__));
+      if (!grown) {
+        --list->count;
+        ODrawRecList_Free(list);
+        return VK_ERR_NO_MEMORY;
+      }
+      list->records = grown;
+    }
+    uint8_t label = 0;
+    if (mode == kODrawDoc && list->count > 1 && (status = ReadField(&r, &label)) != VK_SUCCESS) return status;
+    ODrawRecord head;
+    if ((status = ODrawRec_ReadHeader(&r, &head)) != VK_SUCCESS) return status;
+    ODrawRecord& record = list->records[list->count - 1];
+    status = ODrawRec_ReadRecord(&r, &head, &record);
+    if (record.IsContainer()) record.container.dgglbl = label;
+    if (status != VK_SUCCESS) return status;
+  }
+  return VK_SUCCESS;
+}
+
+void ODrawRec_FreeBlipData(ODrawBlip* blip) {
+  if (!blip) return;
+  FreeBlock(blip->data);
+  blip->data = nullptr;
+  V_DeleteTempFileA(blip->file);
+  blip->file[0] = 0;
+}
+
+void ODrawRec_FreeFdggArrays(ODrawRecord* record) {
+  FreeBlock(record->fdgg.dgids);
+  FreeBlock(record->fdgg.cspidCurs);
+  record->fdgg.dgids = record->fdgg.cspidCurs = nullptr;
+}
+
+void ODrawRec_FreeFoptEntries(ODrawRecord* record) {
+  for (int32_t i = 0; i < record->fopt.entryCount; ++i) FreeBlock(record->fopt.entries[i].complex);
+  FreeBlock(record->fopt.entries);
+  record->fopt.entries = nullptr;
+}
+
+void ODrawRec_FreeRecordData(ODrawRecord* record) {
+  if (!record) return;
+  const uint16_t type = record->recType;
+  if (type == kODrawFdgg)
+    ODrawRec_FreeFdggArrays(record);
+  else if (type == kODrawFbse)
+    ODrawRec_FreeBlipData(&record->bse.blip);
+  else if ((type == kODrawFopt || type == kODrawTertiaryFopt) && record->fopt.entries)
+    ODrawRec_FreeFoptEntries(record);
+  else if (type >= kODrawBlipEmf && type <= kODrawBlipLast)
+    ODrawRec_FreeBlipData(&record->blip);
+}
+
+void ODrawRec_FreeChildren(ODrawRecord* container) {
+  if (!container || !container->IsContainer()) return;
+  ODrawContainerBody& body = container->container;
+  for (int32_t i = 0; i < body.childCount && body.children; ++i) {
+    ODrawRecord& child = body.children[i];
+    if (child.IsContainer())
+      ODrawRec_FreeChildrenIfAny(&child);
+    else
+      ODrawRec_FreeRecordData(&child);
+  }
+  FreeBlock(body.children);
+  body.children = nullptr;
+}
+
+void ODrawRec_FreeChildrenIfAny(ODrawRecord* container) {
+  if (container && container->IsContainer() && container->container.children) ODrawRec_FreeChildren(container);
+}
+
+void ODrawRecList_Free(ODrawRecList* list) {
+  if (!list || !list->records) return;
+  for (int32_t i = 0; i < list->count; ++i) {
+    ODrawRecord& record = list->records[i];
+    if (record.IsContainer())
+      ODrawRec_FreeChildrenIfAny(&record);
+    else
+      ODrawRec_FreeRecordData(&record);
+  }
+  FreeBlock(list->records);
+  list->records = nullptr;
+}
+
+void ODrawRecList_FreeIfAny(ODrawRecList* list) {
+  if (list && list->records) ODrawRecList_Free(list);
+}
+
+const ODrawRecord* ODrawRecList_Find(const ODrawRecList* list, uint16_t recType) {
+  if (!list || list->count <= 0 || !list->records) return nullptr;
+  for (int32_t i = 0; i < list->count; ++i)
+    if (list->records[i].recType == recType) return &list->records[i];
+  return nullptr;
+}
+
+const ODrawRecord* ODrawRec_FindChild(const ODrawRecord* container, uint16_t recType) {
+  if (!container || !container->IsContainer() || container->container.childCount <= 0) return nullptr;
+  for (int32_t i = 0; i < container->container.childCount; ++i)
+    if (container->container.children[i].recType == recType) return &container->container.children[i];
+  return nullptr;
+}
+
+int32_t ODrawRec_GetBse(const ODrawRecord* dgg, int32_t index, ODrawRecord* out) {
+  if (!dgg || !out || dgg->recType != kODrawDggContainer) return VK_ERR_INVALID_PARAMETER;
+  const ODrawRecord* store = ODrawRec_FindChild(dgg, kODrawBStoreContainer);
+  if (!store) return VK_ERR_FORMAT;
+  if (index <= 0 || index > store->container.childCount) return VK_ERR_INVALID_PARAMETER;
+  const ODrawRecord& entry = store->container.children[index - 1];
+  if (entry.recType != kODrawFbse) return VK_ERR_FORMAT;
+  std::memcpy(out, &entry, sizeof *out);
+  return VK_SUCCESS;
+}
+
+void ODrawRec_ReadVertices(const uint8_t head[6], const uint8_t* elements, ODrawPoint* points) {
+  if (!head || !elements || !points) return;
+  const uint16_t n = static_cast<uint16_t>(head[0] | head[1] << 8);
+  const uint16_t cbElem = static_cast<uint16_t>(head[4] | head[5] << 8);
+  for (uint16_t i = 0; i < n; ++i) {
+    if (cbElem == 0xFFF0) {
+      const uint8_t* e = elements + 4 * i;
+      points[i] = ODrawPoint{e[0] | e[1] << 8, e[2] | e[3] << 8};
+    } else {
+      const uint8_t* e = elements + 8 * i;
+      int32_t x, y;
+      std::memcpy(&x, e, 4);
+      std::memcpy(&y, e + 4, 4);
+      points[i] = ODrawPoint{x, y};
+    }
+  }
+}

@@ -1,0 +1,197 @@
+// OfficeArt record trees read from a region of a stream: drawing-group and
+// drawing containers, shapes, property tables, anchors, the picture store
+// and pictures (kept in memory or written to temporary files), and lookups
+// over the trees.
+#ifndef VK_DOC_ODRAWREC_H
+#define VK_DOC_ODRAWREC_H
+
+#include <cstdint>
+
+#include "vkkrn_memory.h"
+
+constexpr uint32_t kODrawSheetChunk = 8224;
+// The format nests containers a few levels deep; deeper is malformed.
+constexpr int kODrawMaxDepth = 64;
+
+enum ODrawMode : uint32_t { kODrawDoc = 1, kODrawSheet = 2, kODrawSingle = 3 };
+
+enum ODrawType : uint16_t {
+  kODrawDggContainer = 0xF000,
+  kODrawBStoreContainer = 0xF001,
+  kODrawDgContainer = 0xF002,
+  kODrawSpgrContainer = 0xF003,
+  kODrawSpContainer = 0xF004,
+  kODrawFdgg = 0xF006,
+  kODrawFbse = 0xF007,
+  kODrawFdg = 0xF008,
+  kODrawFspgr = 0xF009,
+  kODrawFsp = 0xF00A,
+  kODrawFopt = 0xF00B,
+  kODrawChildAnchor = 0xF00F,
+  kODrawClientAnchor = 0xF010,
+  kODrawBlipEmf = 0xF01A,
+  kODrawBlipWmf = 0xF01B,
+  kODrawBlipPict = 0xF01C,
+  kODrawBlipJpeg = 0xF01D,
+  kODrawBlipPng = 0xF01E,
+  kODrawBlipDib = 0xF01F,
+  kODrawBlipLast = 0xF020,
+  kODrawTertiaryFopt = 0xF122,
+};
+
+#pragma pack(push, 1)
+struct ODrawRec_Chunk {
+  uint16_t length;
+  int64_t offset;
+};
+#pragma pack(pop)
+
+struct ODrawRec_Source {
+  VKRHANDLE stream;
+  int64_t base;
+  uint32_t length;
+  const ODrawRec_Chunk* chunks;
+  int32_t chunkCount;
+};
+
+struct ODrawRec_Reader {
+  VKRHANDLE stream;
+  int64_t base;
+  uint64_t inChunk;
+  uint64_t relative;
+  uint64_t total;
+  int32_t chunkLength;
+  uint32_t regionLength;
+  uint32_t mode;
+  uint32_t keepInMemory;
+  const ODrawRec_Chunk* chunks;
+  int32_t chunkCount;
+  int32_t chunkIndex;
+  int32_t depth;  // containers open
+};
+
+struct ODrawRecord;
+
+struct ODrawPropEntry {
+  int32_t pid;
+  int32_t fBid;
+  int32_t fComplex;
+  uint32_t op;
+  uint8_t* complex;
+  int32_t complexSize;
+};
+
+struct ODrawBlip {
+  uint8_t rgbUid1[16];
+  uint8_t tag;
+  char file[260];  // empty when the data is in memory or absent
+  uint8_t* data;
+  uint32_t size;
+  int32_t inMemory;
+};
+
+struct ODrawContainerBody {
+  ODrawRecord* children;
+  int32_t childCount;
+  int32_t childCapacity;
+  uint8_t dgglbl;
+};
+
+struct ODrawFdgg {
+  uint32_t spidMax;
+  int32_t cidcl;
+  uint32_t cspSaved;
+  uint32_t cdgSaved;
+  uint32_t* dgids;
+  uint32_t* cspidCurs;
+  int32_t pairCount;
+};
+
+struct ODrawBse {
+  uint8_t btWin32, btMacOS;
+  uint8_t rgbUid[16];
+  uint16_t tag;
+  uint32_t size;
+  uint32_t cRef;
+  uint32_t foDelay;
+  uint8_t reserved1;
+  uint8_t cbName;
+  uint8_t reserved2[2];
+  uint8_t name[255];
+  uint16_t blipVerInstance;
+  uint16_t blipType;
+  uint32_t blipLength;
+  ODrawBlip blip;
+};
+
+struct ODrawRect {
+  int32_t left, top, right, bottom;
+};
+
+struct ODrawRecord {
+  uint16_t verInstance;
+  uint16_t recType;
+  uint32_t recLen;
+  int64_t dataOffset;
+  union {
+    ODrawContainerBody container;
+    ODrawFdgg fdgg;
+    ODrawBse bse;
+    struct {
+      uint32_t csp, spidCur;
+    } fdg;
+    ODrawRect fspgr;
+    struct {
+      uint32_t spid, flags;
+      int32_t shapeType;
+    } fsp;
+    struct {
+      ODrawPropEntry* entries;
+      int32_t entryCount;
+    } fopt;
+    ODrawRect childAnchor;
+    uint32_t clientAnchorDoc;
+    uint8_t clientAnchorSheet[18];
+    ODrawBlip blip;
+  };
+
+  uint16_t recInstance() const { return verInstance >> 4; }
+  bool IsContainer() const { return recType >= kODrawDggContainer && recType <= kODrawSpContainer; }
+};
+
+struct ODrawRecList {
+  ODrawRecord* records;
+  int32_t count;
+};
+
+int32_t ODrawRec_ReadRecordList(const ODrawRec_Source* source, uint32_t mode, ODrawRecList* list, uint32_t keepInMemory);
+int32_t ODrawRec_ReadBytes(ODrawRec_Reader* reader, void* buffer, uint32_t count);
+int32_t ODrawRec_Skip(ODrawRec_Reader* reader, uint64_t count);
+int32_t ODrawRec_SkipSegmented(ODrawRec_Reader* reader, uint64_t count);
+int32_t ODrawRec_ReadHeader(ODrawRec_Reader* reader, ODrawRecord* head);
+int32_t ODrawRec_ReadRecord(ODrawRec_Reader* reader, const ODrawRecord* head, ODrawRecord* record);
+int32_t ODrawRec_ReadContainer(ODrawRec_Reader* reader, const ODrawRecord* head, ODrawRecord* record);
+int32_t ODrawRec_ReadFdgg(ODrawRec_Reader* reader, const ODrawRecord* head, ODrawRecord* record);
+int32_t ODrawRec_ReadBse(ODrawRec_Reader* reader, const ODrawRecord* head, ODrawRecord* record);
+int32_t ODrawRec_ReadFopt(ODrawRec_Reader* reader, const ODrawRecord* head, ODrawRecord* record);
+int32_t ODrawRec_ReadBlip(ODrawRec_Reader* reader, const ODrawRecord* head, ODrawBlip* blip);
+
+void ODrawRecList_Free(ODrawRecList* list);
+void ODrawRecList_FreeIfAny(ODrawRecList* list);
+void ODrawRec_FreeChildren(ODrawRecord* container);
+void ODrawRec_FreeChildrenIfAny(ODrawRecord* container);
+void ODrawRec_FreeRecordData(ODrawRecord* record);
+void ODrawRec_FreeFdggArrays(ODrawRecord* record);
+void ODrawRec_FreeFoptEntries(ODrawRecord* record);
+void ODrawRec_FreeBlipData(ODrawBlip* blip);
+
+const ODrawRecord* ODrawRecList_Find(const ODrawRecList* list, uint16_t recType);
+const ODrawRecord* ODrawRec_FindChild(const ODrawRecord* container, uint16_t recType);
+// The picture-store entry of 1-based index, copied shallowly (the caller never frees it).
+int32_t ODrawRec_GetBse(const ODrawRecord* dgg, int32_t index, ODrawRecord* out);
+struct ODrawPoint {
+  int32_t x, y;
+};
+void ODrawRec_ReadVertices(const uint8_t head[6], const uint8_t* elements, ODrawPoint* points);
+
+#endif

@@ -1,0 +1,308 @@
+// The OfficeArt record reader: LibreOffice's DOC drawing against a script's
+// own walk of the same region and its pictures against the media LibreOffice
+// writes into a DOCX of the same file; regions made here for chunked reads,
+// property tables, pictures, nesting and lengths that claim too much.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DocFixtures.h"
+#include "ODrawRec.h"
+
+namespace {
+
+using doc_fixtures::Put16;
+using doc_fixtures::Put32;
+using doc_fixtures::StreamFile;
+using Bytes = std::vector<uint8_t>;
+
+Bytes Header(uint16_t type, uint16_t instance, uint32_t length, uint8_t version = 0) {
+  Bytes b;
+  Put16(b, static_cast<uint32_t>(version | instance << 4));
+  Put16(b, type);
+  Put32(b, length);
+  return b;
+}
+
+Bytes Rec(uint16_t type, uint16_t instance, const Bytes& body, uint8_t version = 0) {
+  Bytes b = Header(type, instance, static_cast<uint32_t>(body.size()), version);
+  b.insert(b.end(), body.begin(), body.end());
+  return b;
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), {});
+}
+
+struct Region {
+  std::unique_ptr<StreamFile> file;
+  ODrawRecList list{};
+  int32_t status = 0;
+  Region(const Bytes& bytes, uint32_t mode = kODrawDoc, uint32_t inMemory = 1, int64_t base = 0, int64_t length = -1,
+         const std::vector<ODrawRec_Chunk>& chunks = {}) {
+    file = std::make_unique<StreamFile>(bytes);
+    ODrawRec_Source source{file->handle(), base, static_cast<uint32_t>(length < 0 ? bytes.size() - base : length),
+                           chunks.empty() ? nullptr : chunks.data(), static_cast<int32_t>(chunks.size())};
+    status = ODrawRec_ReadRecordList(&source, mode, &list, inMemory);
+  }
+  ~Region() { ODrawRecList_FreeIfAny(&list); }
+};
+
+void Flatten(const ODrawRecord& r, int depth, std::vector<std::string>* out) {
+  out->push_back(std::to_string(depth) + "\t" + std::to_string(r.recType) + "\t" + std::to_string(r.recInstance()) +
+                 "\t" + std::to_string(r.recLen));
+  if (r.IsContainer())
+    for (int32_t i = 0; i < r.container.childCount; ++i) Flatten(r.container.children[i], depth + 1, out);
+}
+
+TEST(ODrawLibreOffice, DrawingTreeAndPictures) {
+  const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
+  const char* python = std::getenv("VK_PYTHON");
+  ASSERT_TRUE(scripts && python);
+  const std::string script = std::string(scripts) + "/make_doc_drawing_fixtures.py";
+  const std::string dir = vk_fixture_cache::KeyedFolder("vk-doc-drawing", vk_fixture_cache::HashFile(script));
+  ASSERT_TRUE(vk_fixture_cache::MakeOnceByCommand(dir, "made", std::string(python) + " '" + script + "' '" + dir +
+                                                                   "' >/dev/null 2>&1"));
+  std::ifstream regionFile(dir + "/region.tsv");
+  int64_t fc = 0, lcb = 0;
+  regionFile >> fc >> lcb;
+  ASSERT_GT(lcb, 0);
+  Region drawing(ReadFile(dir + "/table.bin"), kODrawDoc, 0, fc, lcb);
+  ASSERT_EQ(drawing.status, 1);
+  std::vector<std::string> ours, theirs;
+  for (int32_t i = 0; i < drawing.list.count; ++i) Flatten(drawing.list.records[i], 0, &ours);
+  std::ifstream tsv(dir + "/odraw.tsv");
+  for (std::string line; std::getline(tsv, line);) theirs.push_back(line);
+  EXPECT_EQ(ours, theirs);
+  const ODrawRecord* dgg = ODrawRecList_Find(&drawing.list, kODrawDggContainer);
+  ASSERT_NE(dgg, nullptr);
+  EXPECT_EQ(dgg, &drawing.list.records[0]);
+  ASSERT_GT(drawing.list.count, 1);
+  EXPECT_EQ(drawing.list.records[1].container.dgglbl, 0);  // the main document's drawing
+
+  // Each picture-store entry's picture, read from the WordDocument stream at
+  // its foDelay, equals a picture LibreOffice writes into the DOCX.
+  std::vector<Bytes> media;
+  if (DIR* d = opendir((dir + "/media").c_str())) {
+    while (const dirent* e = readdir(d))
+      if (e->d_name[0] != '.') media.push_back(ReadFile(dir + "/media/" + e->d_name));
+    closedir(d);
+  }
+  ASSERT_EQ(media.size(), 2u);
+  const Bytes word = ReadFile(dir + "/word.bin");
+  std::ifstream bseFile(dir + "/bse.tsv");
+  int matched = 0;
+  for (int index = 1;; ++index) {
+    ODrawRecord entry;
+    if (ODrawRec_GetBse(dgg, index, &entry) != 1) break;
+    int bt = 0;
+    int64_t delay = 0;
+    bseFile >> bt >> delay;
+    EXPECT_EQ(entry.bse.btWin32, bt);
+    EXPECT_EQ(entry.bse.foDelay, delay);
+    Region picture(word, kODrawSingle, 0, entry.bse.foDelay, entry.bse.size);
+    ASSERT_EQ(picture.status, 1);
+    ASSERT_EQ(picture.list.count, 1);
+    const ODrawBlip& blip = picture.list.records[0].blip;
+    ASSERT_NE(blip.file[0], 0);
+    const Bytes bytes = ReadFile(blip.file);
+    for (const Bytes& m : media) matched += bytes == m;
+  }
+  EXPECT_EQ(matched, 2);
+}
+
+TEST(ODrawRecords, EmptyRegionUnknownTypesAndLabels) {
+  Region empty(Bytes(4, 0), kODrawDoc, 1, 0, 0);
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.list.count, 0);
+  EXPECT_NE(empty.list.records, nullptr);
+
+  // An unknown record between two FDGs of a container, then a labelled second drawing.
+  const Bytes fdg = Rec(kODrawFdg, 1, {3, 0, 0, 0, 7, 0, 0, 0});
+  const Bytes inner = Cat({fdg, Rec(0xF0AA, 0, Bytes(13, 0xEE)), fdg});
+  const Bytes bytes = Cat({Rec(kODrawDgContainer, 0, inner), Bytes{1}, Rec(kODrawDgContainer, 0, fdg)});
+  Region r(bytes);
+  ASSERT_EQ(r.status, 1);
+  ASSERT_EQ(r.list.count, 2);
+  const ODrawRecord& first = r.list.records[0];
+  ASSERT_EQ(first.container.childCount, 3);
+  EXPECT_EQ(first.container.children[2].fdg.csp, 3u);
+  EXPECT_EQ(first.container.children[2].fdg.spidCur, 7u);
+  EXPECT_EQ(first.container.dgglbl, 0);
+  EXPECT_EQ(r.list.records[1].container.dgglbl, 1);
+  EXPECT_EQ(ODrawRec_FindChild(&first, kODrawFdg), &first.container.children[0]);
+  EXPECT_EQ(r.list.records[1].dataOffset, static_cast<int64_t>(inner.size() + 8 + 1 + 8));
+
+  // A container of 150,000 bytes grows its children 100 at a time.
+  Bytes many;
+  for (int i = 0; i < 150000 / 16; ++i) many.insert(many.end(), fdg.begin(), fdg.end());
+  Region g(Rec(kODrawSpgrContainer, 0, many));
+  ASSERT_EQ(g.status, 1);
+  EXPECT_EQ(g.list.records[0].container.childCount, 150000 / 16);
+  EXPECT_EQ(g.list.records[0].container.childCapacity, 9400);
+}
+
+TEST(ODrawRecords, SheetChunksAndContinuationHeaders) {
+  // A BLIP whose data runs over three 8224-byte chunks, each later chunk
+  // behind a 4-byte continuation header.
+  Bytes data;
+  for (uint32_t i = 0; i < 20000; ++i) data.push_back(static_cast<uint8_t>(i * 7));
+  const Bytes blipBody = Cat({Bytes(16, 0xAB), Bytes{0xFF}, data});
+  const Bytes record = Rec(kODrawBlipPng, 0x6E0, blipBody);
+  Bytes stream;
+  for (size_t at = 0; at < record.size(); at += kODrawSheetChunk) {
+    if (at > 0) stream = Cat({stream, Bytes{0x3C, 0, 0, 0}});
+    stream.insert(stream.end(), record.begin() + at, record.begin() + std::min(record.size(), at + kODrawSheetChunk));
+  }
+  Region sheet(stream, kODrawSheet, 1, 0, static_cast<int64_t>(record.size()));
+  ASSERT_EQ(sheet.status, 1);
+  ASSERT_EQ(sheet.list.count, 1);
+  const ODrawBlip& blip = sheet.list.records[0].blip;
+  ASSERT_EQ(blip.size, 20000u);
+  EXPECT_EQ(Bytes(blip.data, blip.data + blip.size), data);
+
+  // The same record in pieces that a chunk list places; the list running out is a short read.
+  const Bytes part1(record.begin(), record.begin() + 100), part2(record.begin() + 100, record.end());
+  const Bytes spread = Cat({part1, Bytes(50, 0), part2});
+  std::vector<ODrawRec_Chunk> chunks{{100, 0}, {static_cast<uint16_t>(part2.size()), 150}};
+  Region pieces(spread, kODrawSheet, 1, 0, static_cast<int64_t>(record.size()), chunks);
+  ASSERT_EQ(pieces.status, 1);
+  EXPECT_EQ(Bytes(pieces.list.records[0].blip.data, pieces.list.records[0].blip.data + 20000), data);
+  chunks.pop_back();
+  Region cut(spread, kODrawSheet, 1, 0, static_cast<int64_t>(record.size()), chunks);
+  EXPECT_EQ(cut.status, VK_ERR_FILE_READ);
+}
+
+TEST(ODrawRecords, PropertyTablesAndPictures) {
+  // Entries: a plain one, a complex one of 4 bytes (skipped), an IMsoArray of
+  // cbElem 0xFFF0 and op 12, then a plain complex value of 8 bytes.
+  Bytes table;
+  const auto entry = [&](uint16_t opid, uint32_t op) {
+    Put16(table, opid);
+    Put32(table, op);
+  };
+  entry(0x0004, 90);
+  entry(0x8000 | 0x0145, 4);
+  entry(0x8000 | 0x0146, 12);
+  entry(0x8000 | 0x0147, 8);
+  table = Cat({table, Bytes{1, 2, 3, 4}, Bytes{3, 0, 3, 0, 0xF0, 0xFF}, Bytes{0x10, 0, 0x20, 0, 1, 0, 2, 0, 3, 0, 4, 0},
+               Bytes{9, 9, 9, 9, 9, 9, 9, 9}});
+  Region r(Rec(kODrawFopt, 4, table, 3));
+  ASSERT_EQ(r.status, 1);
+  const ODrawRecord& fopt = r.list.records[0];
+  ASSERT_EQ(fopt.fopt.entryCount, 4);
+  EXPECT_EQ(fopt.fopt.entries[0].pid, 4);
+  EXPECT_EQ(fopt.fopt.entries[0].op, 90u);
+  EXPECT_EQ(fopt.fopt.entries[1].complex, nullptr);
+  ASSERT_EQ(fopt.fopt.entries[2].complexSize, 18);
+  ODrawPoint points[3];
+  ODrawRec_ReadVertices(fopt.fopt.entries[2].complex, fopt.fopt.entries[2].complex + 6, points);
+  EXPECT_EQ(points[0].x, 16);
+  EXPECT_EQ(points[0].y, 32);
+  ASSERT_EQ(fopt.fopt.entries[3].complexSize, 8);
+  EXPECT_EQ(fopt.fopt.entries[3].complex[7], 9);
+
+  const uint8_t head8[6] = {1, 0, 1, 0, 8, 0};
+  const uint8_t wide[8] = {0xFF, 0xFF, 0xFF, 0xFF, 5, 0, 0, 0};
+  ODrawRec_ReadVertices(head8, wide, points);
+  EXPECT_EQ(points[0].x, -1);
+  EXPECT_EQ(points[0].y, 5);
+
+  // An EMF picture holds its UID only; a PNG of recLen 1017 keeps 1000 bytes,
+  // in memory or in a temporary file deleted with the list.
+  Region emf(Rec(kODrawBlipEmf, 0x3D4, Cat({Bytes(16, 1), Bytes(40, 2)})));
+  ASSERT_EQ(emf.status, 1);
+  EXPECT_EQ(emf.list.records[0].blip.data, nullptr);
+  EXPECT_EQ(emf.list.records[0].blip.rgbUid1[15], 1);
+  const Bytes png = Rec(kODrawBlipPng, 0x6E0, Cat({Bytes(16, 1), Bytes{0xFF}, Bytes(1000, 0x42)}));
+  Region inMemory(png, kODrawDoc, 1);
+  ASSERT_EQ(inMemory.status, 1);
+  EXPECT_EQ(inMemory.list.records[0].blip.size, 1000u);
+  std::string file;
+  {
+    Region onDisk(png, kODrawDoc, 0);
+    ASSERT_EQ(onDisk.status, 1);
+    file = onDisk.list.records[0].blip.file;
+    EXPECT_EQ(ReadFile(file), Bytes(1000, 0x42));
+  }
+  EXPECT_NE(access(file.c_str(), F_OK), 0);
+
+  // A BSE of cbName 10 and recLen 46 has no embedded picture.
+  Region bse(Rec(kODrawFbse, 6, Cat({Bytes{6, 6}, Bytes(31, 0), Bytes{10, 0, 0}, Bytes(10, 'n')})));
+  ASSERT_EQ(bse.status, 1);
+  EXPECT_EQ(bse.list.records[0].bse.cbName, 10);
+  EXPECT_EQ(bse.list.records[0].bse.blipType, 0);
+}
+
+TEST(ODrawRecords, PictureStoreLookups) {
+  const Bytes fbse = Rec(kODrawFbse, 5, Cat({Bytes{5, 5}, Bytes(34, 0)}));
+  const Bytes store = Rec(kODrawBStoreContainer, 3, Cat({fbse, Rec(kODrawFdg, 0, Bytes(8, 0)), fbse}));
+  Region r(Rec(kODrawDggContainer, 0, store));
+  ASSERT_EQ(r.status, 1);
+  const ODrawRecord& dgg = r.list.records[0];
+  ODrawRecord out{};
+  out.recType = 0x1234;
+  EXPECT_EQ(ODrawRec_GetBse(&dgg, 1, &out), 1);
+  EXPECT_EQ(out.recType, kODrawFbse);
+  out.recType = 0x1234;
+  EXPECT_EQ(ODrawRec_GetBse(&dgg, 2, &out), VK_ERR_FORMAT);  // not an FBSE there
+  EXPECT_EQ(out.recType, 0x1234);
+  EXPECT_EQ(ODrawRec_GetBse(&dgg, 4, &out), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(ODrawRec_GetBse(&dgg, 0, &out), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(ODrawRec_GetBse(&dgg.container.children[0], 1, &out), VK_ERR_INVALID_PARAMETER);
+  Region bare(Rec(kODrawDggContainer, 0, Rec(kODrawFdg, 0, Bytes(8, 0))));
+  EXPECT_EQ(ODrawRec_GetBse(&bare.list.records[0], 1, &out), VK_ERR_FORMAT);
+}
+
+TEST(ODrawRecords, HostileRegions) {
+  // Containers nested 100,000 deep end at the depth bound, with no stack exhaustion.
+  {
+    Bytes deep;
+    const uint32_t levels = 100000;
+    for (uint32_t i = 0; i < levels; ++i) {
+      const Bytes h = Header(kODrawSpgrContainer, 0, 8 * (levels - 1 - i));
+      deep.insert(deep.end(), h.begin(), h.end());
+    }
+    Region r(deep);
+    EXPECT_EQ(r.status, VK_ERR_FORMAT);
+  }
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"fdgg recLen 8", Rec(kODrawFdgg, 0, Bytes(8, 0))},
+      {"fdgg recLen 2^32-1", Cat({Header(kODrawFdgg, 0, 0xFFFFFFFFu), Bytes{1, 0, 0, 0, 1, 0, 0, 0}, Bytes(16, 0)})},
+      {"fopt op 2^31", Cat({Header(kODrawFopt, 1, 12), Bytes{0x45, 0x81, 0, 0, 0, 0x80}, Bytes{0, 0, 0, 0, 0, 0}})},
+      {"fopt entries past the region", Cat({Header(kODrawFopt, 4000, 12), Bytes(12, 0)})},
+      {"blip recLen 16", Rec(kODrawBlipPng, 0, Bytes(16, 0))},
+      {"blip recLen past the region", Cat({Header(kODrawBlipJpeg, 0, 0x7FFFFFFF), Bytes(17, 0)})},
+  };
+  for (const Case& c : cases) {
+    Region r(c.bytes, kODrawDoc, 1);
+    EXPECT_EQ(r.status, VK_ERR_FORMAT) << c.name;
+  }
+  // A short read inside a body gives -7 and leaves the caller's position.
+  const Bytes cut = Header(kODrawFspgr, 0, 16);
+  StreamFile f(Cat({cut, Bytes(6, 0)}));
+  V_RedirectedSeek(f.handle(), 3, VK_SEEK_SET);
+  ODrawRec_Source source{f.handle(), 0, 30, nullptr, 0};
+  ODrawRecList list{};
+  EXPECT_EQ(ODrawRec_ReadRecordList(&source, kODrawDoc, &list, 1), VK_ERR_FILE_READ);
+  EXPECT_EQ(V_RedirectedSeek(f.handle(), 0, VK_SEEK_CUR), 3);
+  ODrawRecList_FreeIfAny(&list);
+}
+
+}  // namespace

@@ -1,0 +1,411 @@
+// Pages of make_docx_page_compare_fixtures.py's packages beside LibreOffice's
+// pages of the same files: the words of each page, where the words of a
+// feature stand, and the ink of the region that holds the feature (pdftoppm
+// at 96 dpi against our render at 96 dpi).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "DocxPageRender.h"
+#include "DocxPageRenders.h"
+#include "DocxTestSupport.h"
+#include "vkstatus.h"
+
+namespace docx_page_compare_test {
+
+// The words stand at 150 dpi (pdftotext's and the recording engine's), the
+// pictures at 96.
+constexpr double kWordDpi = 150, kPictureDpi = 96;
+
+const std::string& CompareDir() {
+  static const std::string dir =
+      DocxTest_MakeScriptFixtures("docx_page_compare", "make_docx_page_compare_fixtures.py");
+  return dir;
+}
+
+// Our words of page 1 of name.docx (positions at 150 dpi) and LibreOffice's.
+struct PageWords {
+  std::vector<DocxTestWord> ours, theirs;
+  int status = VK_ERR_NO_MEMORY;
+};
+
+PageWords WordsOf(const std::string& name, int32_t page = 1) {
+  PageWords out;
+  const std::string path = CompareDir() + "/" + name + ".docx";
+  DocxLoadContext* context = DocxTest_LoadForRenders(path);
+  if (!context) return out;
+  const DocxTestPageRender render = DocxTest_RenderPage(path, context, page);
+  DocxLoadContext::Release(context);
+  out.status = render.status;
+  out.ours = DocxTest_DrawnWords(render.calls);
+  out.theirs = DocxTest_PdfPageWords(CompareDir() + "/" + name + ".pdf", page);
+  return out;
+}
+
+const DocxTestWord* Find(const std::vector<DocxTestWord>& words, const std::string& text) {
+  for (const DocxTestWord& word : words)
+    if (word.text == text) return &word;
+  return nullptr;
+}
+
+// Page 1 of name at 96 dpi, ours and LibreOffice's.
+struct PagePictures {
+  DocxTestRgbPage ours, theirs;
+};
+
+PagePictures PicturesOf(const std::string& name, int32_t page = 1) {
+  PagePictures out;
+  const std::string stem = CompareDir() + "/" + name;
+  const DocxTestRgbRender render = DocxTest_RenderRgbPage(stem + ".docx", page, 96);
+  out.ours = render.page;
+  out.theirs = DocxTest_ReadPpm(stem + "-" + std::to_string(page) + ".ppm");
+  return out;
+}
+
+// Pixels of the band of rows [top, bottom) that the rule picks.
+template <typename Rule>
+int32_t CountIn(const DocxTestRgbPage& page, int32_t top, int32_t bottom, Rule rule) {
+  int32_t count = 0;
+  for (int32_t y = std::max(0, top); y < std::min(bottom, page.height); ++y)
+    for (int32_t x = 0; x < page.width; ++x)
+      if (rule(page.At(x, y))) ++count;
+  return count;
+}
+
+// The longest horizontal run of dark pixels in rows [top, bottom).
+int32_t LongestDarkRun(const DocxTestRgbPage& page, int32_t top, int32_t bottom) {
+  int32_t longest = 0;
+  for (int32_t y = std::max(0, top); y < std::min(bottom, page.height); ++y) {
+    int32_t run = 0;
+    for (int32_t x = 0; x < page.width; ++x) {
+      const uint8_t* p = page.At(x, y);
+      run = p[0] < 96 && p[1] < 96 && p[2] < 96 ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  }
+  return longest;
+}
+
+bool Red(const uint8_t* p) { return p[0] > 180 && p[1] < 90 && p[2] < 90; }
+// A band's tint: light, coloured, neither white nor text.
+bool Tinted(const uint8_t* p) {
+  const int lo = std::min({p[0], p[1], p[2]}), hi = std::max({p[0], p[1], p[2]});
+  return hi > 180 && hi < 252 && hi - lo >= 12;
+}
+
+}  // namespace docx_page_compare_test
+
+using namespace docx_page_compare_test;
+
+// Every page's words agree with LibreOffice's.
+TEST(DocxPageCompare, WordsOfEveryFixtureAgree) {
+  for (const char* name : {"wrapbox", "hdrtabs", "tablestyles"}) {
+    const PageWords words = WordsOf(name);
+    ASSERT_EQ(words.status, VK_SUCCESS) << name;
+    ASSERT_FALSE(words.theirs.empty()) << name;
+    EXPECT_GE(DocxTest_WordsF1(words.ours, words.theirs), 0.95) << name;
+  }
+}
+
+// Every fixture has LibreOffice's page count: the math document's accents
+// and group characters leave it one page. LibreOffice sets the notes'
+// endnotes on a page of their own, we after the text (docEnd): one less.
+TEST(DocxPageCompare, PageCountsAgree) {
+  for (const char* name : {"wrapbox", "notes", "hdrtabs", "tablestyles", "chart", "math", "rtl"}) {
+    const std::string stem = CompareDir() + "/" + name;
+    DocxTestLoadedFixture loaded(stem + ".docx");
+    ASSERT_TRUE(loaded.Ok()) << name << " " << loaded.status;
+    const int32_t theirs = DocxTest_LibreOfficePageCount(stem);
+    ASSERT_GT(theirs, 0) << name;
+    EXPECT_EQ(loaded.context->pageCount, std::string(name) == "notes" ? theirs - 1 : theirs) << name;
+  }
+}
+
+// The default Header style's centre and right stops place the header's
+// fields where LibreOffice places them.
+TEST(DocxPageCompare, HeaderTabStopsPlaceTheFields) {
+  const PageWords words = WordsOf("hdrtabs");
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  for (const char* field : {"Leftfield", "Centrefield", "Rightfield"}) {
+    const DocxTestWord* ours = Find(words.ours, field);
+    const DocxTestWord* theirs = Find(words.theirs, field);
+    ASSERT_TRUE(ours && theirs) << field;
+    EXPECT_NEAR(ours->x, theirs->x, 20) << field;  // 150 dpi: within 1/8 inch
+  }
+}
+
+// The word after the first `before` among the words, or "".
+std::string After(const std::vector<DocxTestWord>& words, const std::string& before) {
+  for (size_t i = 0; i + 1 < words.size(); ++i)
+    if (words[i].text == before) return words[i + 1].text;
+  return std::string();
+}
+
+// The notes: endnote marks i, ii, iii from 1 in the text and before the
+// notes; the footnote separator line drawn above the footnotes; the note's
+// text after its mark's tab. LibreOffice sets the endnotes on a page of their
+// own, we after the text (docEnd): the words of both its pages count.
+TEST(DocxPageCompare, NotesNumberAndSeparator) {
+  PageWords words = WordsOf("notes");
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  for (const DocxTestWord& word : DocxTest_PdfPageWords(CompareDir() + "/notes.pdf", 2))
+    words.theirs.push_back(word);
+  EXPECT_GE(DocxTest_WordsF1(words.ours, words.theirs), 0.95);
+  EXPECT_EQ(After(words.ours, "follow"), "i");
+  EXPECT_EQ(After(words.ours, "then"), "ii");
+  EXPECT_EQ(After(words.ours, "ii"), "and");
+  EXPECT_EQ(After(words.ours, "and"), "go");
+  for (const char* mark : {"i", "ii", "iii"}) {
+    bool beforeNote = false;  // the mark that opens its endnote
+    for (size_t i = 0; i + 1 < words.ours.size(); ++i)
+      beforeNote = beforeNote || (words.ours[i].text == mark && words.ours[i + 1].text.find("end") != std::string::npos);
+    EXPECT_TRUE(beforeNote) << mark;
+  }
+  const DocxTestWord* ours = Find(words.ours, "Firstfoot");
+  const DocxTestWord* theirs = Find(words.theirs, "Firstfoot");
+  ASSERT_TRUE(ours && theirs);
+  EXPECT_NEAR(ours->x, theirs->x, 12);  // after the hanging indent's tab, not at the mark
+  const PagePictures pictures = PicturesOf("notes");
+  ASSERT_GT(pictures.ours.height, 0);
+  ASSERT_GT(pictures.theirs.height, 0);
+  // The separator lies within an inch above the first footnote.
+  const int32_t ourTop = static_cast<int32_t>(ours->y * kPictureDpi / kWordDpi);
+  const int32_t theirTop = static_cast<int32_t>(theirs->y * kPictureDpi / kWordDpi);
+  const int32_t theirRun = LongestDarkRun(pictures.theirs, theirTop - 96, theirTop);
+  const int32_t ourRun = LongestDarkRun(pictures.ours, ourTop - 96, ourTop);
+  EXPECT_GE(theirRun, 100);
+  EXPECT_GE(ourRun, theirRun * 2 / 3) << "LibreOffice " << theirRun;
+}
+
+// Body text flows round the floating text box whose anchor stands after
+// the paragraph's text (wrapSquare): on each line beside the box, the first
+// word right of it starts where LibreOffice starts it.
+TEST(DocxPageCompare, TextFlowsRoundTheFloatingTextBox) {
+  const PagePictures pictures = PicturesOf("wrapbox");
+  ASSERT_GT(pictures.ours.height, 0);
+  // The box's fill (DDEEFF) in our picture, at the words' resolution.
+  int32_t left = pictures.ours.width, right = -1, top = pictures.ours.height, bottom = -1;
+  for (int32_t y = 0; y < pictures.ours.height; ++y)
+    for (int32_t x = 0; x < pictures.ours.width; ++x) {
+      const uint8_t* p = pictures.ours.At(x, y);
+      if (std::abs(p[0] - 0xDD) < 6 && std::abs(p[1] - 0xEE) < 6 && p[2] > 0xF8)
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  ASSERT_GT(right, left);
+  const double scale = kWordDpi / kPictureDpi;
+  const double boxRight = right * scale, boxTop = top * scale, boxBottom = bottom * scale;
+  const PageWords words = WordsOf("wrapbox");
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  int32_t lines = 0;
+  for (size_t i = 0; i < words.theirs.size(); ++i) {
+    const DocxTestWord& w = words.theirs[i];
+    if (w.y < boxTop || w.y > boxBottom || w.x < boxRight) continue;
+    if (i > 0 && std::abs(words.theirs[i - 1].y - w.y) < 2 && words.theirs[i - 1].x >= boxRight) continue;
+    ++lines;
+    bool found = false;
+    for (const DocxTestWord& o : words.ours)
+      found = found || (o.placed && o.text == w.text && std::abs(o.x - w.x) < 15 && std::abs(o.y - w.y) < 12);
+    EXPECT_TRUE(found) << w.text << " at " << w.x << ", " << w.y;
+  }
+  EXPECT_GE(lines, 5);
+  // The box's own text, centred both ways (bodyPr anchor="ctr", a centred
+  // paragraph), where LibreOffice centres it.
+  const DocxTestWord* ours = Find(words.ours, "Boxed");
+  const DocxTestWord* theirs = Find(words.theirs, "Boxed");
+  ASSERT_TRUE(ours && theirs);
+  EXPECT_NEAR(ours->x, theirs->x, 8);
+  EXPECT_NEAR(ours->y, theirs->y, 8);
+}
+
+// The 3 pt red line shape is drawn as long as LibreOffice draws it.
+TEST(DocxPageCompare, LineShapeIsDrawn) {
+  const PagePictures pictures = PicturesOf("wrapbox");
+  ASSERT_GT(pictures.ours.height, 0);
+  ASSERT_GT(pictures.theirs.height, 0);
+  const int32_t theirs = CountIn(pictures.theirs, 0, pictures.theirs.height, Red);
+  const int32_t ours = CountIn(pictures.ours, 0, pictures.ours.height, Red);
+  EXPECT_GT(theirs, 1000);
+  EXPECT_NEAR(ours, theirs, theirs * 0.35) << "LibreOffice " << theirs;
+}
+
+// A chart whose axes give their labels a face and size but no colour:
+// every tick label LibreOffice shows (the values 0 to 35 and the four
+// category names) is drawn, near where LibreOffice draws it.
+TEST(DocxPageCompare, ChartAxesShowTheirLabels) {
+  const PageWords words = WordsOf("chart");
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  const PagePictures pictures = PicturesOf("chart");
+  ASSERT_GT(pictures.ours.height, 0);
+  const double scale = kPictureDpi / kWordDpi;
+  int32_t labels = 0;
+  for (const DocxTestWord& theirs : words.theirs) {
+    if (theirs.text == "Sales") continue;  // the legend
+    ++labels;
+    const DocxTestWord* ours = Find(words.ours, theirs.text);
+    ASSERT_TRUE(ours) << theirs.text;
+    EXPECT_NEAR(ours->y, theirs.y, 30) << theirs.text;
+    // Ink about where LibreOffice has the label (our plot is a little
+    // taller): drawn in black, not transparent.
+    int32_t ink = 0;
+    for (int32_t y = static_cast<int32_t>((theirs.y - 30) * scale); y < (theirs.y + 26) * scale; ++y)
+      for (int32_t x = static_cast<int32_t>((theirs.x - 20) * scale); x < (theirs.x + 70) * scale; ++x)
+        if (x >= 0 && y >= 0 && x < pictures.ours.width && y < pictures.ours.height && pictures.ours.At(x, y)[0] < 100 &&
+            pictures.ours.At(x, y)[2] < 100)
+          ++ink;
+    EXPECT_GE(ink, 6) << theirs.text;
+  }
+  EXPECT_EQ(labels, 12);
+}
+
+// The first row holding ink in columns [x0, x1) between rows y0 and y1; -1
+// for none.
+int32_t InkTop(const DocxTestRgbPage& page, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+  for (int32_t y = std::max(0, y0); y < std::min(y1, page.height); ++y)
+    for (int32_t x = std::max(0, x0); x < std::min(x1, page.width); ++x) {
+      const uint8_t* p = page.At(x, y);
+      if (p[0] < 110 && p[1] < 110 && p[2] < 110) return y;
+    }
+  return -1;
+}
+
+// Dark pixels in columns [x0, x1) and rows [y0, y1).
+int32_t InkIn(const DocxTestRgbPage& page, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+  int32_t count = 0;
+  for (int32_t y = std::max(0, y0); y < std::min(y1, page.height); ++y)
+    for (int32_t x = std::max(0, x0); x < std::min(x1, page.width); ++x) {
+      const uint8_t* p = page.At(x, y);
+      count += p[0] < 110 && p[1] < 110 && p[2] < 110;
+    }
+  return count;
+}
+
+// A group character on top (the over-brace of the third formula) stands
+// above its letters, as in LibreOffice: ink above the top of the word
+// "Formula" before it, in both pictures. (The first formula's arrow stands
+// above its v too, but its accented a reaches as high.)
+TEST(DocxPageCompare, MathGroupCharactersStandAboveTheirBase) {
+  const PagePictures pictures = PicturesOf("math");
+  const PageWords words = WordsOf("math");
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  ASSERT_GT(pictures.ours.height, 0);
+  ASSERT_GT(pictures.theirs.height, 0);
+  auto formulaWords = [](const std::vector<DocxTestWord>& list) {
+    std::vector<const DocxTestWord*> found;
+    for (const DocxTestWord& w : list)
+      if (w.text == "Formula") found.push_back(&w);
+    return found;
+  };
+  const auto ours = formulaWords(words.ours), theirs = formulaWords(words.theirs);
+  ASSERT_EQ(ours.size(), 3u);
+  ASSERT_EQ(theirs.size(), 3u);
+  const double k = kPictureDpi / kWordDpi;
+  {
+    const size_t i = 2;
+    auto above = [&](const DocxTestRgbPage& page, const DocxTestWord& word) {
+      const int32_t x = static_cast<int32_t>(word.x * k), y = static_cast<int32_t>(word.y * k);
+      const int32_t top = InkTop(page, x, x + 40, y - 10, y + 30);  // the word's own ink
+      if (top < 0) return -1;
+      return InkIn(page, x + 45, x + 140, top - 14, top);
+    };
+    const int32_t theirInk = above(pictures.theirs, *theirs[i]), ourInk = above(pictures.ours, *ours[i]);
+    EXPECT_GE(theirInk, 4) << "formula " << i + 1;
+    EXPECT_GE(ourInk, 4) << "formula " << i + 1 << ", LibreOffice " << theirInk;
+  }
+  // The accents over x and y (the second formula) stand above the letters as
+  // LibreOffice's do: the formula's ink starts as far above its word's ink.
+  // (LibreOffice lowers a formula under a group character: those rise less.)
+  auto rise = [&](const DocxTestRgbPage& page, const DocxTestWord& word) {
+    const int32_t x = static_cast<int32_t>(word.x * k), y = static_cast<int32_t>(word.y * k);
+    const int32_t top = InkTop(page, x, x + 40, y - 10, y + 30);
+    const int32_t formula = InkTop(page, x + 45, x + 140, top - 20, top + 20);
+    return top < 0 || formula < 0 ? 1000 : top - formula;
+  };
+  const int32_t theirRise = rise(pictures.theirs, *theirs[1]), ourRise = rise(pictures.ours, *ours[1]);
+  ASSERT_LT(theirRise, 1000);
+  EXPECT_NEAR(ourRise, theirRise, 3);
+}
+
+// The document-core JSON holds each paragraph's math text after its words,
+// as python3-lxml reads the w:t and m:t elements.
+TEST(DocxPageCompare, MathTextReachesTheDocumentCore) {
+  const std::string json = CompareDir() + "/math-" + std::to_string(::getpid()) + ".json";
+  ASSERT_EQ(DocxTest_WriteDocCore(CompareDir() + "/math.docx", json), VK_SUCCESS);
+  std::ifstream in(json);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(json.c_str());
+  // The texts of the JSON's "text" values, in order.
+  std::string joined;
+  for (size_t at = text.find("\"text\""); at != std::string::npos; at = text.find("\"text\"", at + 1)) {
+    const size_t open = text.find('"', text.find(':', at) + 1);
+    const size_t close = open == std::string::npos ? open : text.find('"', open + 1);
+    if (close == std::string::npos) break;
+    joined += text.substr(open + 1, close - open - 1);
+  }
+  std::ifstream expected(CompareDir() + "/math.expected");
+  int32_t paragraphs = 0;
+  for (std::string line; std::getline(expected, line); ++paragraphs)
+    EXPECT_NE(joined.find(line), std::string::npos) << line << " in " << joined;
+  EXPECT_EQ(paragraphs, 4);
+}
+
+// The characters of a UTF-8 text in reverse order (pdftotext writes a
+// right-to-left word in its visual order).
+std::string ReversedCharacters(const std::string& text) {
+  std::vector<std::string> characters;
+  for (size_t i = 0; i < text.size();) {
+    size_t n = 1;
+    while (i + n < text.size() && (static_cast<uint8_t>(text[i + n]) & 0xC0) == 0x80) ++n;
+    characters.push_back(text.substr(i, n));
+    i += n;
+  }
+  std::string out;
+  for (auto it = characters.rbegin(); it != characters.rend(); ++it) out += *it;
+  return out;
+}
+
+// A right-to-left paragraph is set from the right margin, its first word
+// rightmost, the full stop at its visual end (the left), as LibreOffice sets
+// it: the words in the same order across the page, each starting near where
+// LibreOffice's does.
+TEST(DocxPageCompare, RightToLeftParagraphReadsFromTheRight) {
+  const PageWords words = WordsOf("rtl");
+  ASSERT_EQ(words.status, VK_SUCCESS);
+  auto hebrew = [](const std::vector<DocxTestWord>& list, bool visual) {
+    std::vector<std::pair<double, std::string>> found;
+    for (const DocxTestWord& w : list)
+      if (!w.text.empty() && static_cast<uint8_t>(w.text[0]) >= 0xD6) found.push_back({w.x, w.text});
+      else if (!w.text.empty() && w.text[0] == '.' && w.text.size() > 1) found.push_back({w.x, w.text});
+    std::sort(found.begin(), found.end());
+    std::vector<std::pair<double, std::string>> out;
+    for (const auto& f : found) out.push_back({f.first, visual ? ReversedCharacters(f.second) : f.second});
+    return out;
+  };
+  const auto ours = hebrew(words.ours, false), theirs = hebrew(words.theirs, true);
+  ASSERT_EQ(theirs.size(), 3u);
+  ASSERT_EQ(ours.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(ours[i].second, theirs[i].second) << i;
+    EXPECT_NEAR(ours[i].first, theirs[i].first, 40) << ours[i].second;  // our words are 14 pt, theirs szCs
+  }
+  EXPECT_EQ(ours[0].second.back(), '.');  // the stop with the last word, leftmost
+}
+
+// Built-in table styles band their rows as LibreOffice bands them: the
+// tinted area of the page is of the same size.
+TEST(DocxPageCompare, TableStylesBandRows) {
+  const PagePictures pictures = PicturesOf("tablestyles");
+  ASSERT_GT(pictures.ours.height, 0);
+  ASSERT_GT(pictures.theirs.height, 0);
+  const int32_t theirs = CountIn(pictures.theirs, 0, pictures.theirs.height, Tinted);
+  const int32_t ours = CountIn(pictures.ours, 0, pictures.ours.height, Tinted);
+  EXPECT_GT(theirs, 20000);
+  EXPECT_NEAR(ours, theirs, theirs * 0.25) << "LibreOffice " << theirs;
+}

@@ -1,0 +1,13 @@
+// Whether the drawing engine has a face itself or substitutes another one
+// for it: the Office readers then take a font's alternative name.
+#ifndef VK_FONT_AVAILABILITY_H
+#define VK_FONT_AVAILABILITY_H
+
+namespace vkdrw { class Engine; }
+
+// 1 when the engine's font for the face reports that face (or no font can be
+// made), 0 when the engine substitutes another face. The resolved face is
+// compared strictly, so a metric-compatible substitute counts as missing.
+int DocxFont_IsFontAvailable(vkdrw::Engine* engine, const char* face, double resolution);
+
+#endif

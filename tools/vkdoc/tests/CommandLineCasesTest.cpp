@@ -1,0 +1,173 @@
+// vkdoc's answers to the command lines users get wrong or run long: the
+// output path checked before the work, resolutions past the page picture
+// cap, progress, formats without a plug-in, damaged files and page names.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ShellRun.h"
+
+// Named: the folder's test files build as one unit.
+namespace vkdoc_cases {
+
+vkdoc_test::ShellResult Vkdoc(const std::string& args) {
+  const char* bin = std::getenv("VK_BIN_DIR");
+  return vkdoc_test::RunShell((bin ? std::string(bin) : "bin") + "/vkdoc " + args);
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+void Write(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Utf16(const std::string& ascii) {
+  std::string out;
+  for (char c : ascii) out += c, out += '\0';
+  return out;
+}
+
+// Documents written once for every case: by independent writers
+// (scripts/fixtures/make_sample_documents.py), and heads of files whose
+// plug-ins this build lacks.
+class VkdocCommandLine : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char templ[] = "/tmp/vkdoc-cases-XXXXXX";
+    s_dir = mkdtemp(templ);
+    const std::string make = std::string("/usr/bin/python3 ") + VKDOC_SOURCE_DIR +
+                             "/scripts/fixtures/make_sample_documents.py '" + s_dir + "'";
+    const std::string pages = "/usr/bin/python3 -c \"import sys; from reportlab.pdfgen import canvas; "
+                              "c = canvas.Canvas(sys.argv[1]); "
+                              "[(c.drawString(72, 700, 'Page %d' % n), c.showPage()) for n in (1, 2, 3)]; c.save()\" '" +
+                              D("pages.pdf") + "'";
+    s_made = std::system(make.c_str()) == 0 && std::system(pages.c_str()) == 0;
+    const std::string ole("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    const std::string zip = std::string("PK\x03\x04", 4) + std::string(26, '\0');
+    Write(D("letter.doc"), ole + std::string(600, '\0') + Utf16("WordDocument") + std::string(600, '\0'));
+    Write(D("slides.ppt"), ole + std::string(600, '\0') + Utf16("PowerPoint Document") + std::string(600, '\0'));
+    Write(D("deck.pptx"), zip + "ppt/presentation.xml" + std::string(100, '\0'));
+    Write(D("book.epub"), zip + "mimetypeapplication/epub+zip" + std::string(100, '\0'));
+    Write(D("note.rtf"), "{\\rtf1\\ansi hello}");
+    Write(D("notes.txt"), "hello\n");
+    std::ifstream pdf(D("sample.pdf"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(pdf)), std::istreambuf_iterator<char>());
+    Write(D("cut.pdf"), bytes.substr(0, bytes.size() / 3));
+    std::ifstream docx(D("sample.docx"), std::ios::binary);
+    bytes.assign((std::istreambuf_iterator<char>(docx)), std::istreambuf_iterator<char>());
+    Write(D("cut.docx"), bytes.substr(0, bytes.size() / 2));
+    mkdir(D("folder.txt").c_str(), 0700);
+    mkdir(D("readonly").c_str(), 0500);
+  }
+  static void TearDownTestSuite() {
+    chmod(D("readonly").c_str(), 0700);
+    std::system(("rm -rf '" + s_dir + "'").c_str());
+  }
+  static std::string D(const std::string& name) { return s_dir + "/" + name; }
+  static std::string s_dir;
+  static bool s_made;
+};
+
+std::string VkdocCommandLine::s_dir;
+bool VkdocCommandLine::s_made = false;
+
+struct Case {
+  std::string args;
+  int code;
+  std::vector<std::string> says;     // every one in the output
+  std::vector<std::string> saysNot;  // none of them
+  std::vector<std::string> written;  // files the run leaves
+  std::vector<std::string> absent;   // files it must not leave
+};
+
+TEST_F(VkdocCommandLine, EachCaseAnswersAsStated) {
+  ASSERT_TRUE(s_made) << "make_sample_documents.py failed";
+  const std::string pdf = D("sample.pdf"), docx = D("sample.docx"), xlsx = D("sample.xlsx");
+  const Case cases[] = {
+      // The output path is checked before any page is recognised, and the
+      // reason it cannot be written is given.
+      {"ocr " + pdf + " --progress -o " + D("nodir/out.txt"), 1,
+       {"cannot write " + D("nodir/out.txt") + ": No such file or directory"}, {"page 1 of"}, {}, {}},
+      {"ocr " + pdf + " --progress -o " + D("folder.txt"), 1,
+       {"cannot write " + D("folder.txt") + ": Is a directory"}, {"page 1 of"}, {}, {}},
+      {"ocr " + pdf + " --progress -o " + pdf + "/out.txt", 1, {"cannot write " + pdf + "/out.txt: Not a directory"},
+       {"page 1 of"}, {}, {}},
+      // A resolution whose page passes the picture cap is refused before
+      // rendering, with the limit and the resolution that fits.
+      {"render " + pdf + " --dpi 2000 -o " + D("big.png"), 1,
+       {"at 2000 dpi a 8.27 x 11.69 inch page is 16535 x 23386 pixels", "268435456 pixels", "use --dpi 1666 or less"},
+       {}, {}, {D("big.png")}},
+      {"convert " + docx + " --dpi 2400 -o " + D("big.pdf"), 1, {"more than the 268435456 pixels", "--dpi 1694 or less"},
+       {}, {}, {D("big.pdf")}},
+      {"ocr " + xlsx + " --dpi 2400 -o " + D("big.txt"), 1, {"use --dpi 1694 or less"}, {}, {}, {D("big.txt")}},
+      // Progress on standard error when asked (standard error is no
+      // terminal here), and none otherwise.
+      {"convert " + pdf + " --dpi 30 --progress -o " + D("progress.png"), 0, {"page 1 of 1"}, {}, {D("progress-1.png")},
+       {}},
+      {"convert " + docx + " --dpi 30 --progress -o " + D("progress.pdf"), 0, {"page 1 of 1"}, {}, {D("progress.pdf")},
+       {}},
+      {"convert " + xlsx + " --dpi 30 -o " + D("quiet.png"), 0, {}, {"page 1 of"}, {D("quiet-1.png")}, {D("quiet.png")}},
+      {"info " + pdf + " --progress", 2, {"info takes no --progress"}, {}, {}, {}},
+      // One naming rule for convert: every page numbered unless --page is given.
+      {"convert " + pdf + " --dpi 30 -o " + D("named.png"), 0, {}, {}, {D("named-1.png")}, {D("named.png")}},
+      {"convert " + pdf + " --dpi 30 --page 1 -o " + D("one.png"), 0, {}, {}, {D("one.png")}, {D("one-1.png")}},
+      // Formats without a plug-in name the file's kind.
+      {"info " + D("letter.doc"), 1,
+       {"letter.doc: reading Word 97-2003 documents (.doc) is not available in this build"}, {}, {}, {}},
+      {"info " + D("slides.ppt"), 1, {"reading PowerPoint 97-2003 presentations (.ppt) is not available in this build"},
+       {}, {}, {}},
+      {"render " + D("deck.pptx") + " -o " + D("deck.png"), 1,
+       {"reading PowerPoint presentations (.pptx) is not available in this build"}, {}, {}, {D("deck.png")}},
+      {"info " + D("note.rtf"), 1, {"reading Rich Text documents (.rtf) is not available in this build"}, {}, {}, {}},
+      {"info " + D("notes.txt"), 1, {"reading text files (.txt) is not available in this build"}, {}, {}, {}},
+      {"info " + D("book.epub"), 1, {"reading EPUB books (.epub) is not available in this build"}, {}, {}, {}},
+      // A damaged file is named by its kind, with what its bytes show.
+      {"render " + D("cut.pdf") + " -o " + D("cut.png"), 1,
+       {"cut.pdf: cannot read this PDF document: it is cut short (no end-of-file marker at its end)",
+        "status -728: no page of the PDF can be read or drawn"},
+       {}, {}, {D("cut.png")}},
+      {"info " + D("cut.docx"), 1,
+       {"cut.docx: cannot read this Word document: it is cut short (no zip directory at its end)"}, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    const vkdoc_test::ShellResult r = Vkdoc(c.args);
+    EXPECT_EQ(c.code, r.code) << c.args << "\n" << r.out;
+    for (const std::string& text : c.says) EXPECT_NE(std::string::npos, r.out.find(text)) << c.args << "\n" << r.out;
+    for (const std::string& text : c.saysNot) EXPECT_EQ(std::string::npos, r.out.find(text)) << c.args << "\n" << r.out;
+    for (const std::string& file : c.written) EXPECT_TRUE(Exists(file)) << c.args << ": " << file;
+    for (const std::string& file : c.absent) EXPECT_FALSE(Exists(file)) << c.args << ": " << file;
+  }
+}
+
+// A folder the user may not write into is named before any page is
+// recognised (root writes anywhere, so the case needs another user).
+TEST_F(VkdocCommandLine, ReadOnlyFolderIsRefusedBeforeTheWork) {
+  ASSERT_TRUE(s_made);
+  if (geteuid() == 0) GTEST_SKIP() << "root may write into a read-only folder";
+  const std::string out = D("readonly/out.txt");
+  const vkdoc_test::ShellResult r = Vkdoc("ocr " + D("sample.pdf") + " --progress -o " + out);
+  EXPECT_EQ(1, r.code) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("cannot write " + out + ": Permission denied")) << r.out;
+  EXPECT_EQ(std::string::npos, r.out.find("page 1 of")) << r.out;
+  EXPECT_FALSE(Exists(out));
+}
+
+// Every page of a many-page run is counted, in order, on its own line.
+TEST_F(VkdocCommandLine, ProgressCountsEveryPage) {
+  ASSERT_TRUE(s_made);
+  const vkdoc_test::ShellResult r = Vkdoc("convert " + D("pages.pdf") + " --dpi 20 --progress -o " + D("pages.png"));
+  ASSERT_EQ(0, r.code) << r.out;
+  EXPECT_EQ("page 1 of 3\npage 2 of 3\npage 3 of 3\n", r.out);
+  for (const char* page : {"pages-1.png", "pages-2.png", "pages-3.png"}) EXPECT_TRUE(Exists(D(page))) << page;
+}
+
+}  // namespace vkdoc_cases
