@@ -11,7 +11,7 @@
 // Once per process; later calls do nothing.
 inline void VkPdfFuzzLimits() {
   static const bool limited = [] {
-    V_PdfHugeMemorySetFileThreshold(uint64_t(1) << 40);
+    V_PdfHugeMemorySetFileThreshold(uint64_t(1) << 47);  // past the largest block
     V_SetMemoryLimit(int64_t(768) << 20);
     return true;
   }();

@@ -53,7 +53,7 @@ typedef struct PdfEngineBand {
   int32_t lastBand;
   void* annotations; /* the page's annotation list during the callback, or null */
   uint8_t reserved[1024];
-  void* pixels; /* huge-memory block: rows of width x 3 bytes, R G B */
+  void* pixels; /* huge-memory block: rows of width x 3 bytes, R G B (B G R with VK_PDF_PAGE_BGR) */
   uint64_t reserved2;
 } PdfEngineBand;
 
@@ -121,8 +121,16 @@ typedef int32_t (*PdfEngineBandCallback)(PdfEngineBand* band, void* user);
 /* Page-load flags. */
 #define VK_PDF_PAGE_DEVICE_HINT 0x100
 #define VK_PDF_PAGE_DAMAGED_OK 0x2000000
+/* Bands in B G R order (the band entry only; the page is cached alike). */
+#define VK_PDF_PAGE_BGR 0x4000000
 
 VK_API(void) V_PdfEngineFreeDocument(PdfEngineDocument* document);
+/* The calling thread's stop check, in force until replaced (null removes it):
+ * page renders and whole-document walks on this thread ask it between pages
+ * and bands and now and then inside long drawing steps, and end with its
+ * answer when that is not 1 (VK_ERR_USER_ABORT for a positive one). */
+typedef int32_t (*PdfEngineStopCallback)(void* user);
+VK_API(void) V_PdfEngineSetStopCallback(PdfEngineStopCallback callback, void* user);
 VK_API(int) V_PdfEngineFindPassword(const char* path, PdfEnginePasswordCallback callback, void* user, char** password);
 VK_API(int64_t) V_PdfEngineConvertToDate(const char* date);
 

@@ -30,7 +30,12 @@ for f in "$dir"/bin/fuzz_*; do
   else
     failed+=("$name")
     cp "$logs/$name.log" "$out/log.txt"
-    echo "   finding in $out (see log.txt)"
+    # A target that never got past its seeds did not fuzz at all: say so.
+    if ! grep -q "INITED" "$logs/$name.log" || grep -q "in the initial corpus" "$logs/$name.log"; then
+      echo "   cannot start: stopped on its seeds (see $out/log.txt)"
+    else
+      echo "   finding in $out (see log.txt)"
+    fi
   fi
 done
 if [ ${#failed[@]} -gt 0 ]; then

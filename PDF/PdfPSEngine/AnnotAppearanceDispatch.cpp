@@ -203,10 +203,16 @@ int prepare_page_annot_appearances(fz_context* ctx, pdf_document* doc, int pageN
 void update_page_annot_appearances(fz_context* ctx, pdf_document* doc, pdf_page* page) {
   if (!ctx || !doc || !page) return;
   const annot_dispatch_detail::PassPageCtmScope pageCtm(ctx, page);
-  for (pdf_annot* a = pdf_first_annot(ctx, page); a; a = pdf_next_annot(ctx, a)) pdf_update_appearance(ctx, doc, a);
-  // Widgets the form functions or edits marked; unmarked ones keep theirs.
-  for (pdf_annot* w = pdf_first_widget(ctx, page); w; w = pdf_next_widget(ctx, w))
-    if (v_pdf_needs_regeneration(ctx, doc, pdf_annot_obj(ctx, w))) pdf_update_appearance(ctx, doc, w);
+  fz_try(ctx) {
+    for (pdf_annot* a = pdf_first_annot(ctx, page); a; a = pdf_next_annot(ctx, a)) pdf_update_appearance(ctx, doc, a);
+    // Widgets the form functions or edits marked; unmarked ones keep theirs.
+    for (pdf_annot* w = pdf_first_widget(ctx, page); w; w = pdf_next_widget(ctx, w))
+      if (v_pdf_needs_regeneration(ctx, doc, pdf_annot_obj(ctx, w))) pdf_update_appearance(ctx, doc, w);
+  }
+  // An appearance that cannot be made (a damaged object, the file's table
+  // repaired under it) leaves the rest as they are: the page still loads,
+  // and is not lost to its caller.
+  fz_catch(ctx) { (void)v_pdf_status_from_error(ctx); }
 }
 
 fz_page* load_page_with_annot_appearances(fz_context* ctx, pdf_document* doc, int index) {

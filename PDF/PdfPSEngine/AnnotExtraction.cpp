@@ -656,6 +656,7 @@ int ExtractAnnotations(PdfEngineFileObject* file, PdfEnginePasswordCallback pass
   const int pageFlags = (flags & PDF_ENGINE_ANNOT_RENDER_STAMPS) | PDF_ENGINE_ANNOT_APPEARANCE_HANDLES |
                         (flags & PDF_ENGINE_ANNOT_PAGE_SPACE);
   for (int i = first; i <= last && status > 0; ++i) {
+    if ((status = v_pdf_stop_status()) != VK_SUCCESS) break;
     fz_page* page = LoadPageWithFlags(ctx, doc, i, flags);
     if (!page) {
       if (fz_caught(ctx) == FZ_ERROR_MEMORY) status = VK_ERR_NO_MEMORY;

@@ -49,6 +49,9 @@ enum : int { kFlagAnnot = 1, kFlagWhole = 2, kFlagSubset = 4 };
 // Puts an integer under a string key unless it is already there: a font
 // shared by many appearances is marked once, not edited by each.
 void PutIntOnce(fz_context* ctx, pdf_obj* obj, const char* key, int value) {
+  // The library's put by string key loses the value when obj is no dictionary
+  // (an object a repaired table renumbered).
+  if (!pdf_is_dict(ctx, obj)) return;
   pdf_obj* had = pdf_dict_gets(ctx, obj, key);
   if (!pdf_is_int(ctx, had) || pdf_to_int(ctx, had) != value) pdf_dict_puts_drop(ctx, obj, key, pdf_new_int(ctx, value));
 }

@@ -20,6 +20,29 @@ void MarkupSwap(fz_point* a, fz_point* b) {
   *b = t;
 }
 
+// More quads than a page of text has words is no markup a reader made.
+constexpr int kMostQuads = 4096;
+
+// PDF pages are at most 14,400 units a side.
+constexpr float kLargestPage = 14400;
+
+// Where a quad may lie: the annotation's page box grown by its own size on
+// every side (a page's reach), or three largest pages around the origin
+// for an annotation that names no page.
+fz_rect QuadReach(fz_context* ctx, pdf_obj* annot) {
+  fz_rect box = fz_make_rect(-kLargestPage, -kLargestPage, 2 * kLargestPage, 2 * kLargestPage);
+  pdf_obj* page = pdf_dict_get(ctx, annot, PDF_NAME(P));
+  pdf_obj* media = pdf_is_dict(ctx, page) ? pdf_dict_get_inheritable(ctx, page, PDF_NAME(MediaBox)) : nullptr;
+  if (pdf_is_array(ctx, media)) {
+    const fz_rect m = pdf_to_rect(ctx, media);
+    const float w = m.x1 - m.x0, h = m.y1 - m.y0;
+    if (w > 0 && h > 0 && w <= kLargestPage && h <= kLargestPage && MarkupCoordinateUsable(m.x0) &&
+        MarkupCoordinateUsable(m.y0))
+      box = fz_make_rect(m.x0 - w, m.y0 - h, m.x1 + w, m.y1 + h);
+  }
+  return box;
+}
+
 }  // namespace annot_markup_ink_detail
 
 float* read_quad_points(fz_context* ctx, pdf_obj* annot, int* count) {
@@ -27,7 +50,8 @@ float* read_quad_points(fz_context* ctx, pdf_obj* annot, int* count) {
   *count = 0;
   pdf_obj* quads = pdf_dict_get(ctx, annot, PDF_NAME(QuadPoints));
   const int n = pdf_array_len(ctx, quads);
-  if (n <= 0 || n % 8 != 0) return nullptr;
+  if (n <= 0 || n % 8 != 0 || n / 8 > ami::kMostQuads) return nullptr;
+  const fz_rect reach = ami::QuadReach(ctx, annot);
   float* points = static_cast<float*>(fz_malloc(ctx, sizeof(float) * size_t(n)));
   for (int i = 0; i < n; ++i) {
     points[i] = pdf_array_get_real(ctx, quads, i);
@@ -35,6 +59,10 @@ float* read_quad_points(fz_context* ctx, pdf_obj* annot, int* count) {
       fz_free(ctx, points);
       return nullptr;
     }
+    // Beyond the page's reach nothing shows: the quad ends there.
+    const bool across = i % 2 == 0;
+    const float low = across ? reach.x0 : reach.y0, high = across ? reach.x1 : reach.y1;
+    points[i] = fz_clamp(points[i], low, high);
   }
   *count = n / 2;
   return points;

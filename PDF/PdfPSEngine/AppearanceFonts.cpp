@@ -35,6 +35,14 @@ const char* StyleSuffix(int style) {
   }
 }
 
+// A font stored for a new dictionary. A repaired table gives out numbers
+// again, and the store would keep (and hand back, unreleased) a font of an
+// earlier object of the same number: that one goes first.
+void StoreFontFor(fz_context* ctx, pdf_obj* dict, pdf_font_desc* desc) {
+  pdf_remove_item(ctx, desc->storable.drop, dict);
+  pdf_store_item(ctx, dict, desc, desc->size);
+}
+
 const char* MappedFamily(const char* name) {
   if (!fz_strcasecmp(name, "sans-serif")) return "Arial";
   if (!fz_strcasecmp(name, "serif")) return "Times New Roman";
@@ -76,7 +84,7 @@ pdf_font_desc* LoadInstalledFace(fz_context* ctx, pdf_obj* dict, const char* nam
     face = nullptr;
     desc->ascent = fz_font_ascender(ctx, desc->font) * 1000;
     desc->descent = fz_font_descender(ctx, desc->font) * 1000;
-    pdf_store_item(ctx, dict, desc, desc->size);
+    StoreFontFor(ctx, dict, desc);
   }
   fz_catch(ctx) {
     fz_drop_font(ctx, face);
@@ -589,7 +597,7 @@ void write_loaded_fonts_to_resources(fz_context* ctx, VAppearanceFontList* list)
       pdf_dict_put_name(ctx, dict, PDF_NAME(BaseFont), e.name);
       pdf_dict_put(ctx, dict, PDF_NAME(Encoding), PDF_NAME(WinAnsiEncoding));
       // Later loads of this dictionary find the font already in use.
-      pdf_store_item(ctx, dict, e.font, e.font->size);
+      appearance_fonts_detail::StoreFontFor(ctx, dict, e.font);
       pdf_obj* fonts = list->acroform_fonts;
       acroform_font_resource_put(ctx, list->doc, &fonts, e.name, dict);
       list->acroform_fonts = fonts;

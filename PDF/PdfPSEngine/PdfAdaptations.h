@@ -72,6 +72,27 @@ void v_pdf_set_inflate_limit(fz_context* ctx, uint64_t bytes);
 // code, -728 otherwise. Clears what it read.
 int v_pdf_status_from_error(fz_context* ctx);
 
+// The calling thread's stop check (null: none). Page loops ask it between
+// pages; drawing asks it now and then inside steps that repeat without
+// bound (a tiling of tiny step), which then raise VK_ERR_USER_ABORT.
+typedef int (*VPdfStopPoll)(void* user);
+void v_pdf_set_stop_poll(VPdfStopPoll poll, void* user);
+// 1 to go on, else the check's answer (asked now).
+int v_pdf_stop_status(void);
+// Marks drawing on this thread with ctx and its cookie's abort word, so a
+// stop inside it can be raised: the word is then set and stopped holds the
+// status.
+struct VPdfStoppableDraw {
+  VPdfStoppableDraw(fz_context* ctx, int* abortWord);
+  ~VPdfStoppableDraw();
+  VPdfStoppableDraw(const VPdfStoppableDraw&) = delete;
+  VPdfStoppableDraw& operator=(const VPdfStoppableDraw&) = delete;
+  fz_context* ctx;
+  int* abortWord;
+  int stopped = 1;
+  VPdfStoppableDraw* previous;
+};
+
 // Byte routines over a block (they walk sample windows).
 void huge_memory_copy_out(void* destination, void* block, uint64_t count);
 void huge_memory_copy_in(void* block, uint64_t offset, const void* source, uint64_t count);

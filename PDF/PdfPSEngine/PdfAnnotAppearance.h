@@ -85,7 +85,9 @@ void draw_markup_squiggles(fz_context* ctx, pdf_document* doc, pdf_annot* annot,
 void draw_markup_lines(fz_context* ctx, pdf_document* doc, pdf_annot* annot, const float colour[3], float opacity,
                        float thickness, float lineHeight);
 // QuadPoints as count points (context memory), or null when absent, not a
-// multiple of 8 long, or holding a coordinate that is not finite.
+// multiple of 8 long, holding more than 4096 quads or a coordinate that is
+// not finite; coordinates end at the page's reach (its box grown by its
+// size each way).
 float* read_quad_points(fz_context* ctx, pdf_obj* annot, int* count);
 void build_ink_appearance(fz_context* ctx, pdf_document* doc, pdf_annot* annot);
 // Control points of the spline through n points (x, y pairs): 4 (n - 1)

@@ -186,6 +186,7 @@ VK_API(int) V_PdfEngineExtractDocumentContents(PdfEngineFileObject* file, PdfEng
     pcd::ContentsWalk walk{ctx, doc, file, session, flags};
     const int pageFlags = (flags & PDF_ENGINE_CONTENTS_PLAIN_PAGES) ? 0 : int(0x80000000u);
     for (int index = first; index <= last && status == VK_SUCCESS; ++index) {
+      if ((status = v_pdf_stop_status()) != VK_SUCCESS) break;
       fz_page* page = pdfengine::LoadPageWithFlags(ctx, doc, index, pageFlags);
       if (!page) {
         if (fz_caught(ctx) == FZ_ERROR_MEMORY) status = VK_ERR_NO_MEMORY;

@@ -600,7 +600,12 @@ VK_API(int) V_PdfEngineLoadFormFields(PdfEngineFileObject* file, PdfEnginePasswo
   list->count = 0;
   int group = 0;
   int result = VK_SUCCESS;
+  bool stopped = false;
   for (int index = first; index <= last; ++index) {
+    if ((result = v_pdf_stop_status()) != VK_SUCCESS) {
+      stopped = true;
+      break;
+    }
     fz_page* page = pdfengine::LoadPageWithFlags(ctx, entry.doc, index, 0);
     if (!page) {
       result = VK_FALSE_OR_NOT_FOUND;
@@ -616,7 +621,7 @@ VK_API(int) V_PdfEngineLoadFormFields(PdfEngineFileObject* file, PdfEnginePasswo
       }
     }
   }
-  if (result == VK_ERR_NO_MEMORY) V_PdfEngineFreeFormFields(list);
+  if (result == VK_ERR_NO_MEMORY || stopped) V_PdfEngineFreeFormFields(list);
   return result;
 }
 

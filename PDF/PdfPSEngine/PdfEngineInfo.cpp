@@ -423,6 +423,8 @@ int GetDocumentInformation(PdfEngineFileObject* file, PdfEnginePasswordCallback 
       list = static_cast<PdfEnginePageInfo*>(V_LocalAllocInit(count, sizeof(PdfEnginePageInfo), VK_SRC));
       if (!list) fz_throw(ctx, FZ_ERROR_MEMORY, "no memory for the page list");
       for (int i = 0; i < count; ++i) {
+        const int stop = v_pdf_stop_status();
+        if (stop != VK_SUCCESS) v_pdf_throw_status(ctx, stop, "stopped by the caller");
         pdf_obj* page = pdf_lookup_page_obj(ctx, doc, i);
         if (!page) v_pdf_throw_status(ctx, VK_ERR_PDF_NO_PAGES, "page not found");
         id::PageInfoOf(ctx, page, &list[i]);

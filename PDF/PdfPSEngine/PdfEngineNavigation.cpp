@@ -226,6 +226,7 @@ int ExtractInternalLinks(fz_context* ctx, pdf_document* doc, int first, int last
   int capacity = 0;
   int status = VK_SUCCESS;
   for (int index = first; index <= last && status == VK_SUCCESS; ++index) {
+    if ((status = v_pdf_stop_status()) != VK_SUCCESS) break;
     fz_page* page = pdfengine::LoadPageWithFlags(ctx, doc, index, int(0x80000000u));
     if (!page) continue;
     fz_try(ctx) status = AddPageLinkItems(ctx, doc, page, index, list, &capacity);

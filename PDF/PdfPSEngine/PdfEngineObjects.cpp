@@ -235,6 +235,7 @@ int ExtractObjectsOfPages(fz_context* ctx, pdf_document* doc, int first, int las
   obd::FontsMet fonts;
   int status = VK_SUCCESS;
   for (int index = first; index <= last && status == VK_SUCCESS; ++index) {
+    if ((status = v_pdf_stop_status()) != VK_SUCCESS) break;
     fz_page* page = LoadPageWithFlags(ctx, doc, index, 0);
     if (!page) {
       status = VK_FALSE_OR_NOT_FOUND;

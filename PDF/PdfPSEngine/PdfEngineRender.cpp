@@ -57,7 +57,7 @@ constexpr uint64_t kSharedDrawingBytes = uint64_t(16) << 20;
 // Bands lower than this many rows are cut from shared drawings of at least
 // this height too: each drawing runs the whole page's list and draws two
 // margins, which for bands of a few rows costs many times the band itself.
-constexpr int kSmallBandRows = 256;
+constexpr int kSmallBandRows = 128;
 
 // A device that only looks at text: does the page show Type 3 glyphs too
 // large for the glyph cache at the band transform?
@@ -186,7 +186,7 @@ int NewPixelBuffer(int width, int height, void** block) {
 }
 
 void DrawListIntoBlock(fz_context* ctx, PdfEngineDocument* record, fz_matrix ctm, fz_irect box, int xres, int yres,
-                       void* block) {
+                       void* block, fz_cookie* cookie, bool bgr) {
   auto* hb = static_cast<PdfHugeMemoryBlock*>(block);
   fz_pixmap* pix = nullptr;
   fz_device* dev = nullptr;
@@ -194,7 +194,8 @@ void DrawListIntoBlock(fz_context* ctx, PdfEngineDocument* record, fz_matrix ctm
   fz_var(dev);
   fz_try(ctx) {
     const int w = box.x1 - box.x0, h = box.y1 - box.y0;
-    pix = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), w, h, nullptr, 0, w * 3, hb->bytes);
+    pix = fz_new_pixmap_with_data(ctx, bgr ? fz_device_bgr(ctx) : fz_device_rgb(ctx), w, h, nullptr, 0, w * 3,
+                                  hb->bytes);
     pix->x = box.x0;
     pix->y = box.y0;
     fz_set_pixmap_resolution(ctx, pix, xres, yres);
@@ -205,7 +206,7 @@ void DrawListIntoBlock(fz_context* ctx, PdfEngineDocument* record, fz_matrix ctm
     // first), grown by two: anti-aliased edges spill past a node's bounds, and
     // a band must not skip a node whose spill it shows.
     const fz_rect area = fz_expand_rect(fz_rect_from_irect(box), 2);
-    fz_run_display_list(ctx, record->cachedList, dev, ctm, area, nullptr);
+    fz_run_display_list(ctx, record->cachedList, dev, ctm, area, cookie);
     fz_close_device(ctx, dev);
   }
   fz_always(ctx) {
@@ -216,13 +217,18 @@ void DrawListIntoBlock(fz_context* ctx, PdfEngineDocument* record, fz_matrix ctm
 }
 
 // DrawListIntoBlock under the library's error handling: 1 or the status.
-int DrawIntoBlock(PdfEngineDocument* record, fz_matrix ctm, fz_irect box, int xres, int yres, void* block) {
+int DrawIntoBlock(PdfEngineDocument* record, fz_matrix ctm, fz_irect box, int xres, int yres, void* block,
+                  bool bgr = false) {
   fz_context* ctx = record->context;
   int status = VK_SUCCESS;
+  // A stop met inside a node ends the list's run at once; the library's
+  // list runner swallows the node's error itself, so the stop is kept aside.
+  fz_cookie cookie = {};
+  VPdfStoppableDraw stoppable(ctx, &cookie.abort);
   fz_var(status);
-  fz_try(ctx) { DrawListIntoBlock(ctx, record, ctm, box, xres, yres, block); }
+  fz_try(ctx) { DrawListIntoBlock(ctx, record, ctm, box, xres, yres, block, &cookie, bgr); }
   fz_catch(ctx) { status = v_pdf_status_from_error(ctx); }
-  return status;
+  return stoppable.stopped != VK_SUCCESS ? stoppable.stopped : status;
 }
 
 // The scale of one axis: the resolution's own when the rectangle is the page
@@ -317,6 +323,7 @@ int GetBitmapBands(PdfEngineFileObject* file, PdfEngineDocument** address, int32
   PdfEngineDocument* record = frame.record;
   const bool kept = frame.kept;
   fz_context* ctx = record->context;
+  const bool bgr = (flags & VK_PDF_PAGE_BGR) != 0;
   const int total = rect[3] - rect[1];
   const int h = bandHeight > 0 ? bandHeight : total;
   rect[3] = rect[1] + h;
@@ -328,7 +335,7 @@ int GetBitmapBands(PdfEngineFileObject* file, PdfEngineDocument** address, int32
   band.firstBand = 1;
   int remaining = total;
   if (status == VK_SUCCESS) {
-    status = CachePageList(record, pageNumber - 1, flags, interpretationStatus);
+    status = CachePageList(record, pageNumber - 1, flags & ~VK_PDF_PAGE_BGR, interpretationStatus);
     // A page that cannot be loaded is a failure, not a silent zero.
     if (status != VK_SUCCESS) remaining = 0;
   }
@@ -367,6 +374,7 @@ int GetBitmapBands(PdfEngineFileObject* file, PdfEngineDocument** address, int32
   const int top = rect[1];
   bool sharedDamaged = false;
   while (remaining > 0 && status == VK_SUCCESS) {
+    if ((status = v_pdf_stop_status()) != VK_SUCCESS) break;
     const int rows = remaining < h ? remaining : h;
     remaining -= rows;
     // Every band is drawn at the full band height, so the short last one
@@ -386,7 +394,7 @@ int GetBitmapBands(PdfEngineFileObject* file, PdfEngineDocument** address, int32
         sharedOffset = sharedTop - box.y0;
         status = NewPixelBuffer(width, box.y1 - box.y0, &shared);
         v_pdf_clear_damaged_stream(ctx);
-        if (status == VK_SUCCESS) status = DrawIntoBlock(record, fz_scale(sx, sy), box, xres, yres, shared);
+        if (status == VK_SUCCESS) status = DrawIntoBlock(record, fz_scale(sx, sy), box, xres, yres, shared, bgr);
         sharedDamaged = v_pdf_damaged_stream_seen(ctx);
       }
       if (status == VK_SUCCESS) status = NewPixelBuffer(width, rows, &block);
@@ -397,15 +405,19 @@ int GetBitmapBands(PdfEngineFileObject* file, PdfEngineDocument** address, int32
                stride * rows);
       }
     } else {
-      const fz_irect box = {rect[0], rect[1] - margin, rect[2], rect[1] + h + margin};
-      status = NewPixelBuffer(width, h + 2 * margin, &block);
+      // No margin where the band meets the caller's rectangle's edge, as in
+      // the rectangle entry: a page in one band is drawn exactly once.
+      const int above = rect[1] == top ? 0 : margin;
+      const int below = rect[1] + h >= top + total ? 0 : margin;
+      const fz_irect box = {rect[0], rect[1] - above, rect[2], rect[1] + h + below};
+      status = NewPixelBuffer(width, h + above + below, &block);
       v_pdf_clear_damaged_stream(ctx);
-      if (status == VK_SUCCESS) status = DrawIntoBlock(record, fz_scale(sx, sy), box, xres, yres, block);
+      if (status == VK_SUCCESS) status = DrawIntoBlock(record, fz_scale(sx, sy), box, xres, yres, block, bgr);
       sharedDamaged = v_pdf_damaged_stream_seen(ctx);
-      if (status == VK_SUCCESS) {
+      if (status == VK_SUCCESS && above > 0) {
         auto* bytes = static_cast<PdfHugeMemoryBlock*>(block)->bytes;
         const size_t stride = size_t(width) * 3;
-        memmove(bytes, bytes + stride * margin, stride * h);
+        memmove(bytes, bytes + stride * above, stride * h);
       }
     }
     // Pixels from damaged compressed data (the page's or an image's) are

@@ -287,6 +287,7 @@ int ClassifyPages(fz_context* ctx, pdf_document* doc, int first, int last, bool 
   if (whole) results[0] = 0;
   fz_var(status);
   for (int index = first; index <= last && status == VK_SUCCESS; ++index) {
+    if ((status = v_pdf_stop_status()) != VK_SUCCESS) break;
     int code = 0;
     bool textTest = false;
     fz_var(code);
@@ -440,6 +441,7 @@ int ExtractResources(PdfEngineFileObject* file, PdfEnginePasswordCallback passwo
   fz_var(status);
   fz_try(ctx) {
     for (int index = first; index <= last && status == VK_SUCCESS; ++index) {
+      if ((status = v_pdf_stop_status()) != VK_SUCCESS) break;
       pdf_obj* page = pdf_lookup_page_obj(ctx, doc, index);
       pdf_obj* resources = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
       if (fontList) status = rsd::CollectPageFonts(ctx, resources, &fonts, 0);

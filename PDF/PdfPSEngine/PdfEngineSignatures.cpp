@@ -373,6 +373,7 @@ VK_API(int) V_PdfEngineLoadAndVerifySignatures(PdfEngineFileObject* file, PdfEng
   list->count = 0;
   int result = VK_SUCCESS;
   for (int index = first; index <= last && result == VK_SUCCESS; ++index) {
+    if ((result = v_pdf_stop_status()) != VK_SUCCESS) break;
     fz_page* page = pdfengine::LoadPageWithFlags(ctx, entry.doc, index, 0);
     if (!page) {
       result = VK_ERR_PDF_NO_PAGES;

@@ -34,6 +34,10 @@ int Guarded(F&& body) {
 
 namespace vped = vk_pdf_engine_detail;
 
+VK_API(void) V_PdfEngineSetStopCallback(PdfEngineStopCallback callback, void* user) {
+  v_pdf_set_stop_poll(callback, user);
+}
+
 VK_API(void) V_PdfEngineFreeDocument(PdfEngineDocument* document) {
   if (!document) return;
   try {

@@ -63,15 +63,15 @@ uint8_t* MapFileBacked(uint64_t mapped, int* status) {
   return static_cast<uint8_t*>(p);
 }
 
-// Freed small kernel mappings kept for the next block of the same size: a
-// caller taking band after band would otherwise fault in every page of each
-// anew. Only mappings below 1 MiB (bands, not pages) and at most four are
-// kept, so the resident size hardly grows; they hold no reservation, and
-// none is kept under a memory limit, where they would count against every
-// other consumer.
+// Freed kernel mappings kept for the next block of the same size: a caller
+// taking band after band would otherwise fault in every page of each anew.
+// At most four, below 16 MiB together (a page-high band at screen or print
+// resolution, or a few small bands), so the resident size grows by at most
+// one such band; they hold no reservation, and none is kept under a memory
+// limit, where they would count against every other consumer.
 constexpr int kCachedMappings = 4;
-constexpr uint64_t kCachedMappingLimit = uint64_t(1) << 20;
-constexpr uint64_t kCachedMappingBytes = kCachedMappings * kCachedMappingLimit;
+constexpr uint64_t kCachedMappingBytes = uint64_t(16) << 20;
+constexpr uint64_t kCachedMappingLimit = kCachedMappingBytes;
 struct CachedMapping {
   uint8_t* bytes;
   uint64_t mapped;

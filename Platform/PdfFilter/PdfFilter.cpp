@@ -1,11 +1,17 @@
 // The host's PDF filter: fltInfo describes a page with V_PdfEngineGetInfo,
 // fltLoad renders it with V_PdfEngineGetBitmapBands and hands each band's
-// rows to the host, or draws them into the host's drawing engine. No state
-// is kept between calls, so loads of pages of one file may run side by side.
+// rows to the host, or draws them into the host's drawing engine. The host's
+// slot keeps the opened file and document (with the library's caches)
+// across the pages of one file; a load that finds them in
+// use by another thread opens the file for itself, so loads of one file may
+// run side by side.
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <new>
 
 #include "FilterContract.h"
+#include "FilterData.h"
 #include "vkbitmap.h"
 #include "vkdrw.h"
 #include "vkfil.h"
@@ -17,7 +23,82 @@
 namespace pdf_filter_detail {
 
 constexpr int32_t kInfoDpi = 96;
+// Bands of at least this many rows, as tall as this many bytes allow: a
+// page's display list runs once per band (a text object spanning the page
+// is walked whole each time), so a page at screen and print resolutions is
+// one band or a few.
 constexpr int32_t kBandRows = 128;
+constexpr size_t kBandBytes = size_t(8) << 20;
+
+int32_t BandRowsFor(int32_t width, int32_t height) {
+  const size_t fit = kBandBytes / (size_t(width) * 3);
+  const int32_t rows = fit > size_t(height) ? height : int32_t(fit);
+  return rows > kBandRows ? rows : (height < kBandRows ? height : kBandRows);
+}
+constexpr uint32_t kKeptTag = 0x66647056u;  // "Vpdf"
+
+// What the slot keeps for one file: the handle opened once and the
+// engine's document over it. One call at a time uses it.
+struct KeptDocument {
+  uint32_t tag = kKeptTag;
+  std::mutex lock;
+  intptr_t handle = -1;
+  PdfEngineDocument* document = nullptr;
+};
+
+void DestroyKept(void* block) {
+  auto* kept = static_cast<KeptDocument*>(block);
+  V_PdfEngineFreeDocument(kept->document);
+  if (kept->handle != -1) V_PdfFileRedirectedClose(kept->handle);
+  delete kept;
+}
+
+// The slot's kept document, made and attached when the slot has none
+// (fltInfo, while the host opens the file: loads only look).
+KeptDocument* KeptFor(FilterDataSlot* slot, const char* fileName, bool make) {
+  if (!slot) return nullptr;
+  if (auto* found = static_cast<KeptDocument*>(FilterData_FindBlock(slot, kKeptTag))) return found;
+  if (!make) return nullptr;
+  auto* kept = new (std::nothrow) KeptDocument;
+  if (!kept) return nullptr;
+  kept->handle = V_PdfFileRedirectedOpen(fileName, 0, 0);
+  if (kept->handle == -1 || FilterData_AddBlock(slot, VK_KIND_DEFAULT, kept, 0) != VK_SUCCESS) {
+    DestroyKept(kept);
+    return nullptr;
+  }
+  return kept;
+}
+
+// The engine's file object for one call: over the kept handle (which the
+// engine then leaves open), or opened by the engine itself.
+PdfEngineFileObject* FileFor(const char* fileName, const KeptDocument* kept) {
+  PdfEngineFileObject* file = V_PdfFileCreateFromPath(fileName);
+  if (file && kept) file->handle = kept->handle;
+  return file;
+}
+
+// The host's status callback as the engine's stop check for one call, so
+// a stop reaches inside a page's drawing and not only between bands.
+int32_t PollHost(void* user) { return Filter_PollStatus(static_cast<const StatusCallbackRecord*>(user)); }
+
+struct StopFromHost {
+  explicit StopFromHost(const StatusCallbackRecord* status) {
+    V_PdfEngineSetStopCallback(status ? PollHost : nullptr, const_cast<StatusCallbackRecord*>(status));
+  }
+  ~StopFromHost() { V_PdfEngineSetStopCallback(nullptr, nullptr); }
+};
+
+// The kept document under its lock, or nothing when there is none or
+// another call uses it.
+struct KeptUse {
+  KeptUse(FilterDataSlot* slot, const char* fileName, bool make) : kept(KeptFor(slot, fileName, make)) {
+    if (kept) hold = std::unique_lock<std::mutex>(kept->lock, std::try_to_lock);
+    if (!hold.owns_lock()) kept = nullptr;
+  }
+  KeptDocument* kept;
+  std::unique_lock<std::mutex> hold;
+  PdfEngineDocument** Document() { return kept ? &kept->document : nullptr; }
+};
 
 // The host's password: its text once, then its callback.
 struct PasswordState {
@@ -60,14 +141,14 @@ struct PageFacts {
   double width = 0, height = 0;  // points, after the page's rotation
 };
 
-int ReadPage(const char* fileName, int32_t page, PasswordSource* password, PageFacts* facts) {
-  PdfEngineFileObject* file = V_PdfFileCreateFromPath(fileName);
+int ReadPage(const char* fileName, int32_t page, PasswordSource* password, KeptUse& use, PageFacts* facts) {
+  PdfEngineFileObject* file = FileFor(fileName, use.kept);
   if (!file) return VK_ERR_FILE_OPEN;
   PasswordState state{password, fileName, 0, nullptr};
   int32_t bpp = 24, rect[4] = {0, 0, 0, 0};
   double w = 0, h = 0;
   const int status = V_PdfEngineGetInfo(file, page, &bpp, &facts->pages, &w, &h, HasPassword(password) ? AskHost : nullptr,
-                                        &state, nullptr, nullptr, rect, nullptr, nullptr, nullptr, nullptr);
+                                        &state, nullptr, use.Document(), rect, nullptr, nullptr, nullptr, nullptr);
   if (status != 1) return status;
   // The rectangle is the page after its rotation; the points are before it.
   const bool turned = (rect[2] > rect[3]) != (w > h);
@@ -80,15 +161,12 @@ struct BandSink {
   const FilterLoadRecord* load;
   BITMAPHANDLE* page;
   int32_t height;
-  bool bgr;
-  uint8_t* rows;
-  int32_t rowCapacity;
   vkdrw::Engine* engine;  // the host's, when it draws the page itself
 };
 
 // A host with a drawing engine gets the page drawn into it, band by band at
 // one pixel per pixel, and no rows.
-int DrawBandIntoEngine(const BandSink* sink, int32_t width, int32_t row, int32_t rows) {
+int DrawBandIntoEngine(const BandSink* sink, const uint8_t* pixels, int32_t width, int32_t row, int32_t rows) {
   BITMAPHANDLE band;
   memset(&band, 0, sizeof band);
   band.XResolution = sink->page->XResolution;
@@ -100,7 +178,7 @@ int DrawBandIntoEngine(const BandSink* sink, int32_t width, int32_t row, int32_t
   if (status == VK_SUCCESS) {
     const uint32_t rowBytes = uint32_t(width) * 3;
     for (int32_t i = 0; i < rows && status == VK_SUCCESS; ++i) {
-      const int put = V_PutBitmapRow(&band, sink->rows + size_t(i) * rowBytes, i, rowBytes);
+      const int put = V_PutBitmapRow(&band, const_cast<uint8_t*>(pixels) + size_t(i) * rowBytes, i, rowBytes);
       if (put <= 0) status = put < 0 ? put : VK_ERR_NO_MEMORY;
     }
     status = V_IntReleaseBitmap(&band, 0, status);
@@ -118,24 +196,21 @@ int32_t DeliverBand(PdfEngineBand* band, void* user) {
   const int32_t rowBytes = band->width * 3;
   void* window = nullptr;
   uint64_t available = 0;
-  int status = V_PdfHugeMemoryAccess(band->pixels, &window, 0, uint64_t(rowBytes) * band->rows, &available);
-  if (status == 1 && band->rows > sink->rowCapacity) status = VK_ERR_INVALID_PARAMETER;
+  const uint64_t bytes = uint64_t(rowBytes) * band->rows;
+  // The band's own pixels, drawn in the host's order, are the rows: bands
+  // are kept below the size where the block would be windowed.
+  int status = V_PdfHugeMemoryAccess(band->pixels, &window, 0, bytes, &available);
+  if (status == 1 && available < bytes) status = VK_ERR_INVALID_PARAMETER;
   if (status == 1) {
-    memcpy(sink->rows, window, size_t(rowBytes) * band->rows);
-    if (sink->bgr)
-      for (size_t i = 0; i + 2 < size_t(rowBytes) * band->rows; i += 3) {
-        const uint8_t r = sink->rows[i];
-        sink->rows[i] = sink->rows[i + 2];
-        sink->rows[i + 2] = r;
-      }
+    auto* pixels = static_cast<uint8_t*>(window);
     const int32_t row = band->rowsDelivered;
     uint32_t flags = 3;
     if (row == 0) flags |= 4;
     if (row + band->rows >= sink->height) flags |= 8;
     if (sink->engine)
-      status = DrawBandIntoEngine(sink, band->width, row, band->rows);
+      status = DrawBandIntoEngine(sink, pixels, band->width, row, band->rows);
     else
-      status = sink->load->Callback(sink->load->FileInfo, sink->page, sink->rows, flags, row, band->rows,
+      status = sink->load->Callback(sink->load->FileInfo, sink->page, pixels, flags, row, band->rows,
                                     sink->load->UserData);
   }
   V_PdfEngineFreeImageHandle(band->pixels);
@@ -147,7 +222,8 @@ int Info(FilterInfoRecord* record) {
   if (!record->FileName || !record->FileInfo) return VK_ERR_INVALID_PARAMETER;
   const int32_t page = record->Options && record->Options->PageNumber > 1 ? record->Options->PageNumber : 1;
   PageFacts facts;
-  const int status = ReadPage(record->FileName, page, record->Password, &facts);
+  KeptUse use(record->Slot, record->FileName, true);
+  const int status = ReadPage(record->FileName, page, record->Password, use, &facts);
   if (status != VK_SUCCESS) return status;
   // A page is described at 96 dpi; loads render at the resolution they ask.
   const int32_t dpi = kInfoDpi, ydpi = kInfoDpi;
@@ -172,8 +248,10 @@ int Load(FilterLoadRecord* record) {
     return VK_ERR_INVALID_PARAMETER;
   Filter_ApplyRequestedPage(record->Options, record->FileInfo);
   const int32_t page = record->Options->PageNumber;
+  const StopFromHost stop(record->Status);
+  KeptUse use(record->Slot, record->FileName, false);
   PageFacts facts;
-  int status = ReadPage(record->FileName, page, record->Password, &facts);
+  int status = ReadPage(record->FileName, page, record->Password, use, &facts);
   if (status != VK_SUCCESS) return status;
   const int32_t xdpi = record->Settings.XResolution > 0 ? record->Settings.XResolution
                        : record->Bitmap->XResolution > 0 ? record->Bitmap->XResolution
@@ -191,21 +269,19 @@ int Load(FilterLoadRecord* record) {
   described.XResolution = xdpi;
   described.YResolution = ydpi;
   auto* engine = static_cast<vkdrw::Engine*>(record->Engine);
-  BandSink sink{record, &described, h, !engine && record->Bitmap->Order != VK_ORDER_RGB, nullptr, kBandRows, engine};
-  sink.rows = static_cast<uint8_t*>(V_LocalAlloc(size_t(w) * 3 * kBandRows, 1, VK_SRC));
-  if (!sink.rows) return VK_ERR_NO_MEMORY;
-  PdfEngineFileObject* file = V_PdfFileCreateFromPath(record->FileName);
-  if (!file) status = VK_ERR_FILE_OPEN;
+  const int32_t bandRows = BandRowsFor(w, h);
+  BandSink sink{record, &described, h, engine};
+  // A host drawing engine takes R G B; rows go in the host bitmap's order.
+  const bool bgr = !engine && record->Bitmap->Order != VK_ORDER_RGB;
+  PdfEngineFileObject* file = FileFor(record->FileName, use.kept);
+  if (!file) return VK_ERR_FILE_OPEN;
   PasswordState state{record->Password, record->FileName, 0, nullptr};
   int32_t rect[4] = {0, 0, w, h};
   static_assert(VK_RENDER_PDF_DAMAGED_OK == VK_PDF_PAGE_DAMAGED_OK, "the host's flag is the engine's");
-  if (file)
-    status = V_PdfEngineGetBitmapBands(file, nullptr, page, 0, xdpi, ydpi,
-                                       HasPassword(record->Password) ? AskHost : nullptr, &state, rect, kBandRows,
-                                       DeliverBand, &sink, int32_t(record->RenderFlags & VK_RENDER_PDF_DAMAGED_OK),
-                                       nullptr);
-  V_LocalFree(sink.rows, VK_SRC);
-  return status;
+  const int32_t flags = (bgr ? VK_PDF_PAGE_BGR : 0) | int32_t(record->RenderFlags & VK_RENDER_PDF_DAMAGED_OK);
+  return V_PdfEngineGetBitmapBands(file, use.Document(), page, 0, xdpi, ydpi,
+                                   HasPassword(record->Password) ? AskHost : nullptr, &state, rect, bandRows,
+                                   DeliverBand, &sink, flags, nullptr);
 }
 
 }  // namespace pdf_filter_detail
@@ -230,7 +306,13 @@ VK_EXPORT int fltLoad(FilterLoadRecord* record) {
   }
 }
 
-// Nothing is cached between calls.
-VK_EXPORT int fltFreeData(void*, int32_t) { return VK_SUCCESS; }
+// The slot's kept document goes with the host's slot.
+VK_EXPORT int fltFreeData(void* block, int32_t flag) {
+  try {
+    return Filter_FreeOwnBlock(block, flag, pdf_filter_detail::kKeptTag, pdf_filter_detail::DestroyKept);
+  } catch (...) {
+    return VK_ERR_EXCEPTION;
+  }
+}
 
 }  // extern "C"

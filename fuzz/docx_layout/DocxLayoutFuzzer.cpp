@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "../FontWarmUp.h"
 #include "../RedirectedInput.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
@@ -23,6 +24,12 @@ void RenderPage(VkFileHostDocument* document, int32_t page) {
 }
 
 }  // namespace docx_layout_fuzz
+
+// The drawing engine's fonts load once, before the first input (FontWarmUp.h).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzWarmUpFonts();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (4u << 20)) return 0;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../FontWarmUp.h"
 #include "DocxMath.h"
 #include "OMML/DrawOMML.h"
 #include "vkbitmap.h"
@@ -60,6 +61,12 @@ void LayOut(pugi::xml_node oMath, int index) {
 }
 
 }  // namespace docx_omml_fuzz
+
+// The drawing engine's fonts load once, before the first input (FontWarmUp.h).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzWarmUpFonts();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 22)) return 0;

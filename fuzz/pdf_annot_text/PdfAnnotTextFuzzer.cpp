@@ -5,9 +5,16 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "../PdfFontWarmUp.h"
 #include "vkbitmap.h"
 #include "vkkrn_memory.h"
 #include "vkpdfpsengine_annot.h"
+
+// The engine's fonts load once, before the first input (PdfFontWarmUp.h).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  VkPdfFuzzWarmUpFonts();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool limited = [] {

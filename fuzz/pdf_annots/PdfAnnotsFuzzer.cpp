@@ -4,12 +4,19 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "../PdfFontWarmUp.h"
 #include "../PdfFuzzLimits.h"
 #include "../RedirectedInput.h"
 #include "vkkrn_memory.h"
 #include "vkpdf.h"
 #include "DocWrt/AccountedBuffer.h"
 #include "vkpdfpsengine_annot.h"
+
+// The engine's fonts load once, before the first input (PdfFontWarmUp.h).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  VkPdfFuzzWarmUpFonts();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VkPdfFuzzLimits();

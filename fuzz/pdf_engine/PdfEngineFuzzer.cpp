@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "../PdfFontWarmUp.h"
 #include "../PdfFuzzLimits.h"
 #include "../RedirectedInput.h"
 #include "vkkrn_memory.h"
@@ -18,6 +19,12 @@ int32_t DropBand(PdfEngineBand* band, void*) {
 }
 
 }  // namespace pdf_engine_fuzz_detail
+
+// The engine's fonts load once, before the first input (PdfFontWarmUp.h).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  VkPdfFuzzWarmUpFonts();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VkPdfFuzzLimits();

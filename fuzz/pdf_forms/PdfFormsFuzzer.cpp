@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "../PdfFontWarmUp.h"
 #include "../PdfFuzzLimits.h"
 #include "../RedirectedInput.h"
 #include "vkkrn_io.h"
@@ -12,6 +13,12 @@
 #include "vkpdf.h"
 #include "vkpdfpsengine.h"
 #include "vkpdfpsengine_forms.h"
+
+// The engine's fonts load once, before the first input (PdfFontWarmUp.h).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  VkPdfFuzzWarmUpFonts();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VkPdfFuzzLimits();

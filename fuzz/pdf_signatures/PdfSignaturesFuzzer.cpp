@@ -13,7 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool limited = [] {
-    V_PdfHugeMemorySetFileThreshold(uint64_t(1) << 40);
+    V_PdfHugeMemorySetFileThreshold(uint64_t(1) << 47);  // past the largest block
     V_SetMemoryLimit(int64_t(768) << 20);
     return true;
   }();

@@ -5,8 +5,15 @@
 // sheet laid out at the page size (custom layout), bit 7 hidden sheets.
 #include <cstdint>
 
+#include "../FontWarmUp.h"
 #include "../RedirectedInput.h"
 #include "../XlsxFilterCalls.h"
+
+// The drawing engine's fonts load once, before the first input (FontWarmUp.h).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzWarmUpFonts();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t options = xlsx_filter_calls::TakeOptionByte(&data, &size);

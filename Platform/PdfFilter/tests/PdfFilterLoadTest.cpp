@@ -1,5 +1,6 @@
-// fltLoad of pages of one file from several threads at once: each call owns
-// its document, so the rows match a single-threaded load.
+// fltLoad of pages of one file from several threads at once: a call owns
+// its document or the slot's kept one, so the rows match a single-threaded
+// load; the slot keeps the opened file across pages.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,6 +19,7 @@
 
 extern "C" int fltLoad(FilterLoadRecord* record);
 extern "C" int fltInfo(FilterInfoRecord* record);
+extern "C" int fltFreeData(void* block, int32_t flag);
 
 namespace pdf_filter_load_test {
 
@@ -75,7 +77,8 @@ std::string WriteFourPages() {
   return path;
 }
 
-RowCopy LoadPage(const std::string& file, int page, int dpi, vkdrw::Engine* engine = nullptr) {
+RowCopy LoadPage(const std::string& file, int page, int dpi, vkdrw::Engine* engine = nullptr,
+                 FilterDataSlot* slot = nullptr) {
   RowCopy copy;
   BITMAPHANDLE templ;
   memset(&templ, 0, sizeof templ);
@@ -100,8 +103,28 @@ RowCopy LoadPage(const std::string& file, int page, int dpi, vkdrw::Engine* engi
   record.Settings.XResolution = dpi;
   record.Settings.YResolution = dpi;
   record.Engine = engine;
+  record.Slot = slot;
   if (fltLoad(&record) != 1) copy.rows = -1;
   return copy;
+}
+
+// fltInfo of page 1 with the host's slot, as the host opens a file.
+int DescribeInto(const std::string& file, FilterDataSlot* slot) {
+  FilterLoadOptions options;
+  memset(&options, 0, sizeof options);
+  options.uStructSize = VK_LOADOPTIONS_SIZE;
+  options.PageNumber = 1;
+  FilterFileInfo info;
+  memset(&info, 0, sizeof info);
+  info.uStructSize = VK_FILEINFO_SIZE;
+  FilterInfoRecord record;
+  memset(&record, 0, sizeof record);
+  record.FileName = file.c_str();
+  record.File = -1;
+  record.FileInfo = &info;
+  record.Slot = slot;
+  record.Options = &options;
+  return fltInfo(&record);
 }
 
 }  // namespace pdf_filter_load_test
@@ -157,4 +180,56 @@ TEST(PdfFilterLoad, BadRecordsAreRefused) {
   FilterLoadRecord record;
   memset(&record, 0, sizeof record);
   EXPECT_EQ(VK_ERR_INVALID_PARAMETER, fltLoad(&record));
+}
+
+TEST(PdfFilterLoad, TheSlotKeepsTheOpenedFileAcrossPages) {
+  using namespace pdf_filter_load_test;  // NOLINT
+  const std::string file = WriteFourPages();
+  ASSERT_FALSE(file.empty());
+  std::vector<RowCopy> alone;
+  for (int page = 1; page <= 4; ++page) alone.push_back(LoadPage(file, page, 40));
+  FilterDataSlot slot;
+  memset(&slot, 0, sizeof slot);
+  ASSERT_EQ(1, DescribeInto(file, &slot));
+  ASSERT_NE(nullptr, slot.Block);
+  // Gone from the folder: only the file the slot holds open still reads.
+  unlink(file.c_str());
+  EXPECT_EQ(-1, LoadPage(file, 1, 40).rows) << "a load without the slot opens the file";
+  for (int page = 4; page >= 1; --page) EXPECT_EQ(alone[page - 1].bytes, LoadPage(file, page, 40, nullptr, &slot).bytes) << page;
+  EXPECT_EQ(1, DescribeInto(file, &slot)) << "a second description uses the kept document";
+  // Side by side: one load uses the kept document, the others wait for
+  // nothing and open the file for themselves (it is gone, so they fail),
+  // and whichever got the kept one gives the page's rows.
+  std::vector<RowCopy> together(8);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&, i] { together[i] = LoadPage(file, i % 4 + 1, 40, nullptr, &slot); });
+  for (auto& t : threads) t.join();
+  int kept = 0;
+  for (int i = 0; i < 8; ++i) {
+    if (together[i].rows == -1) continue;
+    ++kept;
+    EXPECT_EQ(alone[i % 4].bytes, together[i].bytes) << i;
+  }
+  EXPECT_GE(kept, 1);
+  EXPECT_EQ(1, fltFreeData(slot.Block, 0));
+}
+
+TEST(PdfFilterLoad, PagesOfOneSlotLoadSideBySide) {
+  using namespace pdf_filter_load_test;  // NOLINT
+  const std::string file = WriteFourPages();
+  ASSERT_FALSE(file.empty());
+  std::vector<RowCopy> alone;
+  for (int page = 1; page <= 4; ++page) alone.push_back(LoadPage(file, page, 40));
+  FilterDataSlot slot;
+  memset(&slot, 0, sizeof slot);
+  ASSERT_EQ(1, DescribeInto(file, &slot));
+  std::vector<RowCopy> together(8);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&, i] { together[i] = LoadPage(file, i % 4 + 1, 40, nullptr, &slot); });
+  for (auto& t : threads) t.join();
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(alone[i % 4].bytes, together[i].bytes) << i;
+  EXPECT_EQ(1, fltFreeData(slot.Block, 0));
+  unlink(file.c_str());
 }

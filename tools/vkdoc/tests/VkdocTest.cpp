@@ -869,3 +869,65 @@ TEST_F(Vkdoc, SheetPagesChooseHowSheetsBecomePages) {
   ASSERT_EQ(0, printed.code) << printed.out;
   EXPECT_EQ(0, access(P("far.png").c_str(), F_OK));
 }
+
+namespace {
+
+// A PDF page tiled with a pattern of 0.01-point step: thousands of millions
+// of tiles inside one drawing step of the page.
+void WriteTinyTilePdf(const std::string& path) {
+  const std::string tile = "0 0 0.005 0.005 re f";
+  const std::string content = "/Pattern cs /P1 scn 0 0 612 792 re f";
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Pattern << /P1 5 0 R >> "
+      ">> >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+      "<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 0.01 0.01] /XStep 0.01 /YStep 0.01 "
+      "/Resources << >> /Length " + std::to_string(tile.size()) + " >>\nstream\n" + tile + "\nendstream"};
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t off : offsets) {
+    char line[24];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  std::ofstream(path, std::ios::binary) << pdf;
+}
+
+}  // namespace
+
+TEST_F(Vkdoc, SignalsStopAPageInTheMiddleOfItsDrawing) {
+  WriteTinyTilePdf(P("tiles.pdf"));
+  for (const int signal : {SIGTERM, SIGINT}) {
+    const std::vector<std::string> before = Listing(m_dir);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const std::string bin = Bin(), in = P("tiles.pdf"), target = P("tiles.png");
+      execl(bin.c_str(), bin.c_str(), "render", in.c_str(), "--dpi", "96", "-o", target.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // The output is staged before the page loads: stop it once it draws.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Listing(m_dir).size() == before.size() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(0, kill(child, signal));
+    const auto sent = std::chrono::steady_clock::now();
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(2));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(128 + signal, WEXITSTATUS(status));
+    EXPECT_EQ(Joined(before), Joined(Listing(m_dir))) << "no page file, no temporary file";
+  }
+}
