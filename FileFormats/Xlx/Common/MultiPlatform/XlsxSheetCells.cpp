@@ -1,6 +1,8 @@
 // The cell map of a sheet, its XML cell reader, shared formulas, cell values
 // and shared strings.
 #include <pugixml.hpp>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -783,11 +785,27 @@ int SheetDataReader::Row(const pugi::xml_node& row, pugi::xml_node keptRows) {
   return XlsxCallStatusCallback(workbook->statusCallback);
 }
 
+// The whole pages of rows already read go back to the system as the cells
+// they became grow, so the part's text and its cells never peak together
+// (the block stays allocated, its pages read as zeros, until it is freed).
+// Returns where the next release starts.
+uint8_t* ReleaseReadText(uint8_t* from, uint8_t* to) {
+  const long size = sysconf(_SC_PAGESIZE);
+  if (size <= 0) return from;
+  const uintptr_t page = static_cast<uintptr_t>(size);
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
+  const uintptr_t last = reinterpret_cast<uintptr_t>(to) & ~(page - 1);
+  if (last <= first) return from;
+  madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+  return reinterpret_cast<uint8_t*>(last);
+}
+
 // The rows the part's split left as text, a batch at a time.
 int ReadRowBatches(SheetDataReader* reader, XlsxSheet* sheet, const pugi::xml_node& sheetData) {
   uint8_t* text = sheet->rowsText;
   uint64_t at = sheet->rowsOffset;
   const uint64_t end = at + sheet->rowsLength;
+  uint8_t* released = text + at;
   pugi::xml_document batch;
   while (at < end) {
     const uint64_t stop = XlsxUnZip_RowBatchEnd(text, at, end, kRowBatchBytes);
@@ -799,6 +817,8 @@ int ReadRowBatches(SheetDataReader* reader, XlsxSheet* sheet, const pugi::xml_no
       if ((status = reader->Row(row, sheetData)) != VK_SUCCESS) return status;
     // A part not well formed keeps what was parsed of it.
     if (!complete) break;
+    batch.reset();
+    released = ReleaseReadText(released, text + stop);
     at = stop;
   }
   return VK_SUCCESS;
