@@ -175,6 +175,18 @@ const uint8_t* Find(const uint8_t* from, const uint8_t* end, const char* what) {
   return static_cast<const uint8_t*>(memmem(from, static_cast<size_t>(end - from), what, std::strlen(what)));
 }
 
+// Whether "<" and `mark` follow each other in [from, end): the mark is
+// rarer than "<" in a sheet, so it is what the search looks for.
+bool Markup(const uint8_t* from, const uint8_t* end, uint8_t mark) {
+  for (const uint8_t* at = from; at < end;) {
+    const auto* found = static_cast<const uint8_t*>(std::memchr(at, mark, static_cast<size_t>(end - at)));
+    if (!found) return false;
+    if (found > from && found[-1] == '<') return true;
+    at = found + 1;
+  }
+  return false;
+}
+
 // The rows of a worksheet part, between "<sheetData>" and "</sheetData>",
 // when nothing but elements, attributes and texts in UTF-8 can be there:
 // then every "</row>" ends a row and the part splits without a parse.
@@ -192,7 +204,7 @@ bool FindRows(const uint8_t* text, uint64_t length, uint64_t* open, uint64_t* cl
       return false;
     at = declarationEnd + 2;
   }
-  if (Find(at, end, "<!") || Find(at, end, "<?")) return false;
+  if (Markup(at, end, '!') || Markup(at, end, '?')) return false;
   const uint8_t* start = Find(at, end, "<sheetData");
   if (!start || end - start < 11 || start[10] != '>' || Find(start + 10, end, "<sheetData")) return false;
   const uint8_t* stop = Find(start, end, "</sheetData>");
