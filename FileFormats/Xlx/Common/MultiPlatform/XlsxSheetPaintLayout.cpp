@@ -390,8 +390,6 @@ int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook) {
           cell->height = g.RowSpanHeight(static_cast<int32_t>(r.firstRow), static_cast<int32_t>(r.lastRow));
         }
       }
-      // An upper bound of the text's width (an em per byte): it only widens
-      // the visibility test of cells whose text may run onto the page.
       if (!cell->noValue) {
         cell->textWidth = d::TextWidthBound(workbook, cell, scale);
         const XlsxCellFormat* format = XlsxView_CellFormat(workbook, cell->style);
