@@ -254,7 +254,17 @@ int Xlsx_LoadPage(FilterLoadRecord* record) {
   if (FindContext(record->Slot, &context)) {
     status = hold.AcquireRead(&context->lock);
     if (status != VK_SUCCESS) return status;
-    if (context->snapshot && std::memcmp(&context->settings, &record->Settings, sizeof(RenderSettings)) == 0) {
+    // The number texts the info call left are made once, by the first page
+    // load, on the writer side; pages then paint under read holds.
+    for (int tries = 0; tries < 3 && XlsxLoadContext_TextsPending(context); ++tries) {
+      hold.AcquireWrite(&context->lock);
+      status = XlsxLoadContext_FinishCellTexts(context, record);
+      if (status != VK_SUCCESS) return status;
+      status = hold.AcquireRead(&context->lock);
+      if (status != VK_SUCCESS) return status;
+    }
+    if (context->snapshot && !XlsxLoadContext_TextsPending(context) &&
+        std::memcmp(&context->settings, &record->Settings, sizeof(RenderSettings)) == 0) {
       reopen = 0;
       flags = context->loadFlags;
     } else {

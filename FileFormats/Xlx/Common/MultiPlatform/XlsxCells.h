@@ -257,7 +257,15 @@ struct XlsxSheetCells {
   std::vector<int32_t> cellIcon;     // per list position: rule or -1
   std::vector<int32_t> mergedAllEmpty;  // per merged range: no cell has a value
   int32_t laidOut = 0;
+  // Number texts an info call left for the first page load (describing a
+  // sheet needs its geometry, not its texts), with the column widths they
+  // are fitted to, taken before the page scale.
+  int32_t textsPending = 0;
+  std::vector<double> textColumnWidths;
 };
+// The texts the info call left, and the text-width bounds of their cells,
+// under the workbook's write hold: 1, -1, or the status callback's result.
+int XlsxSheet_FinishCellTexts(XlsxSheet* sheet, XlsxWorkbook* workbook);
 // Cell rectangles, merged sizes, text widths, grown row heights, row styles
 // and conditional visuals, while the worksheet tree is still there: 1, -1, or
 // the status callback's result.

@@ -142,6 +142,7 @@ void XlsxSheet::Clear(XlsxSheet* sheet) {
   XlsxPartLocation_Free(&sheet->part);
   FreeRelationships(&sheet->relationships, &sheet->relationshipCount);
   FreeDocument(&sheet->xml);
+  XlsxSheet_FreeRowsText(sheet);
   XlsxPartLocation_Free(&sheet->drawingPart);
   FreeRelationships(&sheet->drawingRelationships, &sheet->drawingRelationshipCount);
   FreeDocument(&sheet->drawingXml);
@@ -206,6 +207,7 @@ int XlsxSheet_ReleaseXml(XlsxSheet* sheet, XlsxWorkbook* workbook) {
     dropRows();
   }
   xlsx_load_context_detail::FreeDocument(&sheet->xml);
+  XlsxSheet_FreeRowsText(sheet);
   return status;
 }
 

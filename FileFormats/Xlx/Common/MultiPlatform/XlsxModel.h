@@ -164,6 +164,11 @@ struct XlsxSheet {
   XlsxRelationship* relationships;
   int32_t relationshipCount;
   pugi::xml_document* xml;
+  // The part's bytes while its rows wait unparsed (the document holds an
+  // empty sheetData): the cell reader parses them a batch at a time, so the
+  // whole tree of a large sheet never exists. Null once read.
+  uint8_t* rowsText;
+  uint64_t rowsOffset, rowsLength;
   XlsxPartLocation drawingPart;
   XlsxRelationship* drawingRelationships;
   int32_t drawingRelationshipCount;
@@ -364,6 +369,8 @@ void XlsxSheets_Free(int line, const char* file, XlsxSheet* sheets, int32_t coun
 // After the sheet load: cell values taken from the worksheet tree, which is
 // then freed (the cells no longer point into it). 1 or -1 no memory.
 int XlsxSheet_ReleaseXml(XlsxSheet* sheet, XlsxWorkbook* workbook);
+// The sheet's unparsed rows, once read or not wanted.
+void XlsxSheet_FreeRowsText(XlsxSheet* sheet);
 void XlsxSheet_FreeConditionalFormats(XlsxSheet* sheet);
 // The sheet load with the worksheet tree parsed for it and released after
 // it: 1 or the failure of the part, the load or the release.
@@ -383,6 +390,11 @@ void XlsxPageGeometry_FromSettings(XlsxPageGeometry* geometry, const RenderSetti
 // Opening and rendering.
 int XlsxLoadContext_OpenWorkbook(FilterInfoRecord* record, const XlsxViewParams* view, XlsxWorkbookOutput* output,
                                  XlsxLoadContext* context, int32_t reopen);
+// Whether the context's workbook still lacks number texts an info call left
+// for the first page load; the caller holds the context's lock.
+int XlsxLoadContext_TextsPending(const XlsxLoadContext* context);
+// Makes them, under the context's write hold: 1 or the failure.
+int XlsxLoadContext_FinishCellTexts(XlsxLoadContext* context, FilterLoadRecord* record);
 int XlsxLoadPage(FilterLoadRecord* record, const XlsxViewParams* view, BITMAPHANDLE* bitmap, int32_t engineOutput,
                  int32_t reopen);
 

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "FilterData.h"
+#include "XlsxCells.h"
 #include "XlsxModel.h"
 #include "XlsxFormulaAdapter.h"
 #include "XlsxView.h"
@@ -43,6 +44,18 @@ int LoadPart(XlsxWorkbook* workbook, const char* path, pugi::xml_document** slot
 int LoadEssentialPart(XlsxWorkbook* workbook, const char* path, pugi::xml_document** slot, unsigned extraOptions = 0) {
   if (!path || !XlsxUnZip_HasPart(workbook->package, path)) return VK_ERR_FORMAT;
   return LoadPart(workbook, path, slot, extraOptions);
+}
+
+// A worksheet: its tree without the rows, which wait in the sheet as text.
+int LoadSheetPart(XlsxWorkbook* workbook, XlsxSheet* sheet) {
+  const char* path = sheet->part.path;
+  if (!path || !XlsxUnZip_HasPart(workbook->package, path)) return VK_ERR_FORMAT;
+  pugi::xml_document* document = NewDocument();
+  if (!document) return VK_ERR_NO_MEMORY;
+  sheet->xml = document;
+  return XlsxUnZip_LoadSheetPart(workbook->packageFile, workbook->packageData, workbook->packageSize,
+                                 workbook->package, path, document, pugi::parse_embed_pcdata, &sheet->rowsText,
+                                 &sheet->rowsOffset, &sheet->rowsLength);
 }
 
 bool Contains(const char* text, const char* part) { return text && std::strstr(text, part) != nullptr; }
@@ -383,9 +396,7 @@ int XlsxSheet_LoadFromPackage(XlsxSheet* sheet, XlsxWorkbook* workbook) {
   if (!sheet || !workbook) return VK_ERR_INVALID_PARAMETER;
   // One worksheet tree at a time: parsed for its load, released after it. A
   // value is kept in its element (`v`, `t`) rather than in a text node of its own.
-  int status = sheet->xml || sheet->xlsbTable
-                   ? VK_SUCCESS
-                   : xlsx_prsr_detail::LoadEssentialPart(workbook, sheet->part.path, &sheet->xml, pugi::parse_embed_pcdata);
+  int status = sheet->xml || sheet->xlsbTable ? VK_SUCCESS : xlsx_prsr_detail::LoadSheetPart(workbook, sheet);
   if (status == VK_SUCCESS) status = XlsxSheet::Load(sheet, workbook);
   const int released = XlsxSheet_ReleaseXml(sheet, workbook);
   return status == VK_SUCCESS ? released : status;
@@ -461,6 +472,38 @@ int XlsxLoadContext_OpenWorkbook(FilterInfoRecord* record, const XlsxViewParams*
       }
     }
   }
+  XlsxWorkbook_Close(workbook);
+  DestroyEngine(workbook);
+  V_LocalFree(workbook, VK_SRC);
+  return status;
+}
+
+int XlsxLoadContext_TextsPending(const XlsxLoadContext* context) {
+  const XlsxWorkbookSnapshot* snapshot = context ? context->snapshot : nullptr;
+  if (!snapshot || !snapshot->sheets) return 0;
+  for (int32_t i = 0; i < snapshot->sheetCount; ++i)
+    if (snapshot->sheets[i].cells && snapshot->sheets[i].cells->textsPending) return 1;
+  return 0;
+}
+
+int XlsxLoadContext_FinishCellTexts(XlsxLoadContext* context, FilterLoadRecord* record) {
+  using namespace xlsx_prsr_detail;
+  if (!context) return VK_ERR_INVALID_PARAMETER;
+  if (!XlsxLoadContext_TextsPending(context)) return VK_SUCCESS;
+  XlsxWorkbook* workbook = NewWorkbook();
+  if (!workbook) return VK_ERR_NO_MEMORY;
+  BorrowSnapshot(workbook, context->snapshot);
+  workbook->formatId = context->formatId;
+  workbook->statusCallback = record ? record->Status : nullptr;
+  workbook->lock = nullptr;  // the caller holds the write side
+  int status = VK_SUCCESS;
+  try {
+    for (int32_t i = 0; i < workbook->sheetCount && status == VK_SUCCESS; ++i)
+      status = XlsxSheet_FinishCellTexts(&workbook->sheets[i], workbook);
+  } catch (...) {
+    status = VK_ERR_NO_MEMORY;
+  }
+  ForgetBorrowed(workbook);
   XlsxWorkbook_Close(workbook);
   DestroyEngine(workbook);
   V_LocalFree(workbook, VK_SRC);

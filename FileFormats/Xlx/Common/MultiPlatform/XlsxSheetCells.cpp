@@ -1,6 +1,8 @@
 // The cell map of a sheet, its XML cell reader, shared formulas, cell values
 // and shared strings.
 #include <pugixml.hpp>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,8 @@
 #include "XlsxCells.h"
 #include "XlsxModel.h"
 #include "XlsxStyles.h"
+#include "XlsxUnZip.h"
+#include "XlsxView.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
 #include "Xlsb/XlsbReader.h"
@@ -625,6 +629,210 @@ void XlsxSheet::ReadSharedFormula(XlsxSheet* sheet, XlsxWorkbook* workbook, cons
   }
 }
 
+namespace xlsx_sheet_cells_detail {
+
+// Text of the rows parsed at once: a tree a few times this size lives at a
+// time, whatever the sheet's size.
+constexpr uint64_t kRowBatchBytes = 1 << 20;
+
+bool CentredAcross(const XlsxWorkbook* workbook, int32_t style) {
+  const XlsxCellFormat* format = XlsxView_CellFormat(workbook, style);
+  return format && format->applyAlignment && format->alignment.horizontal == 6;
+}
+
+// A cell met again takes its value from its later element.
+void ForgetValue(XlsxCell* cell) {
+  XlsxCellData_Free(cell);
+  cell->kind = kXlsxCellUnknown;
+  cell->number = __builtin_nan("");
+  cell->sharedString = -1;
+}
+
+// The rows of sheetData into the cell map. Rows read from batches are each
+// left in the sheet's tree as a row element with its attributes (the
+// geometry and the painter read them) holding copies of the few cells read
+// from their element later: formulas, empty styled cells (valued when the
+// tree goes) and centred-across texts with the empty cells they span (the
+// painter walks them). Every other cell takes its value now and its element
+// goes with its batch.
+struct SheetDataReader {
+  XlsxSheet* sheet;
+  XlsxWorkbook* workbook;
+  int32_t printArea;
+  uint32_t printLastColumn, printLastRow;
+  XlsxCellMap::iterator hint;
+  SheetDataRange range;
+  uint32_t previousRow = 0;
+
+  // keptRows: the sheet's sheetData for a row of a batch, else null.
+  int Row(const pugi::xml_node& row, pugi::xml_node keptRows);
+  // *made: the cell of the element, or null when it makes none.
+  int Cell(const pugi::xml_node& c, uint32_t rowNumber, bool rowHidden, bool styledRow, uint32_t* previousColumn,
+           XlsxCell** made, bool* fresh);
+};
+
+int SheetDataReader::Cell(const pugi::xml_node& c, uint32_t rowNumber, bool rowHidden, bool styledRow,
+                          uint32_t* previousColumn, XlsxCell** made, bool* fresh) {
+  *made = nullptr;
+  *fresh = false;
+  SheetCellParts parts;
+  ReadSheetCellParts(c, &parts);
+  const char* reference = parts.reference;
+  char madeReference[24];
+  if (!*reference) {
+    if (*previousColumn >= static_cast<uint32_t>(kXlsxMaxColumns) || rowNumber == 0) return VK_ERR_INVALID_PARAMETER;
+    char letters[8];
+    ColumnLetters(*previousColumn + 1, letters);
+    std::snprintf(madeReference, sizeof madeReference, "%s%u", letters, rowNumber);
+    reference = madeReference;
+  }
+  const int32_t column = XlsxRefColumn(reference);
+  if (column < 1 || column > kXlsxMaxColumns) return VK_ERR_INVALID_PARAMETER;
+  *previousColumn = static_cast<uint32_t>(column);
+  const uint32_t cellRow = rowNumber;
+  const int32_t showHidden = workbook->showHiddenRowsColumns;
+  const bool columnHidden = XlsxSheet::IsColumnHiddenInXml(sheet, static_cast<uint32_t>(column)) != 0;
+  if (!range.started && !showHidden && columnHidden) return VK_SUCCESS;
+  const int32_t style = parts.style;
+  const int32_t noValue = SheetCellPartsEmpty(parts);
+  const pugi::xml_node f = parts.f;
+  if (f) XlsxSheet::ReadSharedFormula(sheet, workbook, f);
+  if (!range.started) range.Start(cellRow, static_cast<uint32_t>(column));
+  const bool plain = IsPlain(workbook, style, sheet->hasBackgroundPicture, sheet->backgroundColor);
+  if (noValue && plain) {
+    if (!styledRow && !XlsxSheet::IsInMergedRange(sheet, static_cast<uint32_t>(column), cellRow)) return VK_SUCCESS;
+  } else if (noValue && f) {
+    if (!range.Holds(cellRow, static_cast<uint32_t>(column))) return VK_SUCCESS;
+  } else if (showHidden || (!rowHidden && !columnHidden)) {
+    if (printArea && (cellRow > printLastRow + 2000 || static_cast<uint32_t>(column) > printLastColumn + 2000))
+      return VK_SUCCESS;
+    range.Extend(cellRow, static_cast<uint32_t>(column));
+  }
+  XlsxCellMap& map = sheet->cells->map;
+  XlsxCell blank;
+  const XlsxCellKey key{static_cast<uint32_t>(column), cellRow};
+  XlsxCell* cell = nullptr;
+  const size_t before = map.size();
+  {
+    RwLockGuard hold;
+    if (workbook->lock) hold.AcquireWrite(workbook->lock);
+    hint = XlsxCellMap_Insert(&map, hint, key, &blank);
+    cell = &hint->second;
+  }
+  *fresh = map.size() != before;
+  // A repeated reference: the later element and style replace the earlier.
+  cell->element = c.internal_object();
+  cell->style = style;
+  cell->row = cellRow;
+  cell->column = static_cast<uint32_t>(column);
+  cell->mergedIndex = -1;
+  cell->dxf = -1;
+  cell->noValue = noValue;
+  cell->storeBits = static_cast<uint8_t>(f ? (cell->storeBits | kXlsxCellHasFormula)
+                                           : (cell->storeBits & ~kXlsxCellHasFormula));
+  *made = cell;
+  return VK_SUCCESS;
+}
+
+int SheetDataReader::Row(const pugi::xml_node& row, pugi::xml_node keptRows) {
+  const bool rowHidden = row.attribute("hidden").as_bool();
+  const bool styledRow = row.attribute("customFormat").as_bool() && row.attribute("s") &&
+                         !IsPlain(workbook, row.attribute("s").as_int(), 0, sheet->backgroundColor);
+  uint32_t rowNumber = 0;
+  if (row.attribute("r")) {
+    const long long r = row.attribute("r").as_llong();
+    if (r < 1 || r > kXlsxMaxRows) return VK_ERR_FORMAT;
+    rowNumber = static_cast<uint32_t>(r);
+  } else {
+    const pugi::xml_node first = row.child("c");
+    const int32_t fromCell = first ? XlsxRefRow(CellReference(first)) : 0;
+    rowNumber = fromCell > 0 ? static_cast<uint32_t>(fromCell) : previousRow + 1;
+    if (rowNumber > static_cast<uint32_t>(kXlsxMaxRows)) return VK_ERR_FORMAT;
+  }
+  pugi::xml_node kept;
+  if (keptRows) {
+    kept = keptRows.append_child("row");
+    if (!kept) return VK_ERR_NO_MEMORY;
+    for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute())
+      if (!kept.append_attribute(a.name()).set_value(a.value())) return VK_ERR_NO_MEMORY;
+  }
+  uint32_t previousColumn = 0;
+  bool spanning = false;  // after a centred-across text, over its empty followers
+  for (pugi::xml_node c = row.child("c"); c; c = c.next_sibling("c")) {
+    XlsxCell* cell = nullptr;
+    bool fresh = false;
+    int status = Cell(c, rowNumber, rowHidden, styledRow, &previousColumn, &cell, &fresh);
+    if (status != VK_SUCCESS) return status;
+    if (!kept) continue;
+    bool keep = spanning;
+    if (spanning && !(cell ? cell->noValue : XlsxCellNode_IsEmpty(c))) spanning = false;
+    if (cell) {
+      if (!fresh) ForgetValue(cell);
+      if (cell->noValue || (cell->storeBits & kXlsxCellHasFormula)) keep = true;
+      if (!cell->noValue && CentredAcross(workbook, cell->style)) keep = spanning = true;
+    }
+    if (keep) {
+      const pugi::xml_node copy = kept.append_copy(c);
+      if (!copy) return VK_ERR_NO_MEMORY;
+      if (cell) cell->element = copy.internal_object();
+    } else if (cell) {
+      status = XlsxWorkbook_ReadCellValue(workbook, cell, &sheet->cells->arena);
+      cell->element = nullptr;
+      if (status != VK_SUCCESS) return status;
+    }
+  }
+  previousRow = rowNumber;
+  return XlsxCallStatusCallback(workbook->statusCallback);
+}
+
+// The whole pages of rows already read go back to the system as the cells
+// they became grow, so the part's text and its cells never peak together
+// (the block stays allocated, its pages read as zeros, until it is freed).
+// Returns where the next release starts.
+uint8_t* ReleaseReadText(uint8_t* from, uint8_t* to) {
+  const long size = sysconf(_SC_PAGESIZE);
+  if (size <= 0) return from;
+  const uintptr_t page = static_cast<uintptr_t>(size);
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
+  const uintptr_t last = reinterpret_cast<uintptr_t>(to) & ~(page - 1);
+  if (last <= first) return from;
+  madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+  return reinterpret_cast<uint8_t*>(last);
+}
+
+// The rows the part's split left as text, a batch at a time.
+int ReadRowBatches(SheetDataReader* reader, XlsxSheet* sheet, const pugi::xml_node& sheetData) {
+  uint8_t* text = sheet->rowsText;
+  uint64_t at = sheet->rowsOffset;
+  const uint64_t end = at + sheet->rowsLength;
+  uint8_t* released = text + at;
+  pugi::xml_document batch;
+  while (at < end) {
+    const uint64_t stop = XlsxUnZip_RowBatchEnd(text, at, end, kRowBatchBytes);
+    int32_t complete = 1;
+    // The options the whole part would have been parsed with.
+    int status = XlsxUnZip_ParseRows(text + at, stop - at, pugi::parse_embed_pcdata, &batch, &complete);
+    if (status != VK_SUCCESS) return status;
+    for (pugi::xml_node row = batch.child("row"); row; row = row.next_sibling("row"))
+      if ((status = reader->Row(row, sheetData)) != VK_SUCCESS) return status;
+    // A part not well formed keeps what was parsed of it.
+    if (!complete) break;
+    batch.reset();
+    released = ReleaseReadText(released, text + stop);
+    at = stop;
+  }
+  return VK_SUCCESS;
+}
+
+}  // namespace xlsx_sheet_cells_detail
+
+void XlsxSheet_FreeRowsText(XlsxSheet* sheet) {
+  if (!sheet || !sheet->rowsText) return;
+  V_LocalFree(sheet->rowsText, VK_SRC);
+  sheet->rowsText = nullptr;
+  sheet->rowsOffset = sheet->rowsLength = 0;
+}
+
 int XlsxSheet::ReadSheetData(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_t printArea, uint32_t printLastColumn,
                              uint32_t printLastRow) {
   using namespace xlsx_sheet_cells_detail;
@@ -640,91 +848,28 @@ int XlsxSheet::ReadSheetData(XlsxSheet* sheet, XlsxWorkbook* workbook, int32_t p
   }
   for (uint32_t& end : sheet->usedRange) end = 1;
   const pugi::xml_node sheetData = worksheet.child("sheetData");
-  if (!sheetData) return VK_SUCCESS;
+  if (!sheetData) {
+    XlsxSheet_FreeRowsText(sheet);
+    return VK_SUCCESS;
+  }
   if (!sheet->cells) {
     sheet->cells = new (std::nothrow) XlsxSheetCells();
-    if (!sheet->cells) return VK_ERR_NO_MEMORY;
-  }
-  XlsxCellMap& map = sheet->cells->map;
-  XlsxCellMap::iterator hint = map.end();
-  SheetDataRange range;
-  const int32_t showHidden = workbook->showHiddenRowsColumns;
-  uint32_t previousRow = 0;
-  for (pugi::xml_node row = sheetData.child("row"); row; row = row.next_sibling("row")) {
-    const bool rowHidden = row.attribute("hidden").as_bool();
-    const bool styledRow = row.attribute("customFormat").as_bool() && row.attribute("s") &&
-                           !IsPlain(workbook, row.attribute("s").as_int(), 0, sheet->backgroundColor);
-    uint32_t rowNumber = 0;
-    const bool rowHasNumber = static_cast<bool>(row.attribute("r"));
-    if (rowHasNumber) {
-      const long long r = row.attribute("r").as_llong();
-      if (r < 1 || r > kXlsxMaxRows) return VK_ERR_FORMAT;
-      rowNumber = static_cast<uint32_t>(r);
-    } else {
-      const pugi::xml_node first = row.child("c");
-      const int32_t fromCell = first ? XlsxRefRow(CellReference(first)) : 0;
-      rowNumber = fromCell > 0 ? static_cast<uint32_t>(fromCell) : previousRow + 1;
-      if (rowNumber > static_cast<uint32_t>(kXlsxMaxRows)) return VK_ERR_FORMAT;
+    if (!sheet->cells) {
+      XlsxSheet_FreeRowsText(sheet);
+      return VK_ERR_NO_MEMORY;
     }
-    uint32_t previousColumn = 0;
-    for (pugi::xml_node c = row.child("c"); c; c = c.next_sibling("c")) {
-      SheetCellParts parts;
-      ReadSheetCellParts(c, &parts);
-      const char* reference = parts.reference;
-      char made[24];
-      if (!*reference) {
-        if (previousColumn >= static_cast<uint32_t>(kXlsxMaxColumns) || rowNumber == 0)
-          return VK_ERR_INVALID_PARAMETER;
-        char letters[8];
-        ColumnLetters(previousColumn + 1, letters);
-        std::snprintf(made, sizeof made, "%s%u", letters, rowNumber);
-        reference = made;
-      }
-      const int32_t column = XlsxRefColumn(reference);
-      if (column < 1 || column > kXlsxMaxColumns) return VK_ERR_INVALID_PARAMETER;
-      previousColumn = static_cast<uint32_t>(column);
-      const uint32_t cellRow = rowNumber;
-      const bool columnHidden = XlsxSheet::IsColumnHiddenInXml(sheet, static_cast<uint32_t>(column)) != 0;
-      if (!range.started && !showHidden && columnHidden) continue;
-      const int32_t style = parts.style;
-      const int32_t noValue = SheetCellPartsEmpty(parts);
-      const pugi::xml_node f = parts.f;
-      if (f) ReadSharedFormula(sheet, workbook, f);
-      if (!range.started) range.Start(cellRow, static_cast<uint32_t>(column));
-      const bool plain = IsPlain(workbook, style, sheet->hasBackgroundPicture, sheet->backgroundColor);
-      if (noValue && plain) {
-        if (!styledRow && !XlsxSheet::IsInMergedRange(sheet, static_cast<uint32_t>(column), cellRow)) continue;
-      } else if (noValue && f) {
-        if (!range.Holds(cellRow, static_cast<uint32_t>(column))) continue;
-      } else if (showHidden || (!rowHidden && !columnHidden)) {
-        if (printArea && (cellRow > printLastRow + 2000 || static_cast<uint32_t>(column) > printLastColumn + 2000))
-          continue;
-        range.Extend(cellRow, static_cast<uint32_t>(column));
-      }
-      XlsxCell fresh;
-      const XlsxCellKey key{static_cast<uint32_t>(column), cellRow};
-      XlsxCell* cell = nullptr;
-      {
-        RwLockGuard hold;
-        if (workbook->lock) hold.AcquireWrite(workbook->lock);
-        hint = XlsxCellMap_Insert(&map, hint, key, &fresh);
-        cell = &hint->second;
-      }
-      // A repeated reference: the later element and style replace the earlier.
-      cell->element = c.internal_object();
-      cell->style = style;
-      cell->row = cellRow;
-      cell->column = static_cast<uint32_t>(column);
-      cell->mergedIndex = -1;
-      cell->dxf = -1;
-      cell->noValue = noValue;
-      cell->storeBits = static_cast<uint8_t>(f ? (cell->storeBits | kXlsxCellHasFormula)
-                                               : (cell->storeBits & ~kXlsxCellHasFormula));
-    }
-    previousRow = rowNumber;
-    const int status = XlsxCallStatusCallback(workbook->statusCallback);
-    if (status != VK_SUCCESS) return status;
   }
+  SheetDataReader reader{sheet, workbook, printArea, printLastColumn, printLastRow, sheet->cells->map.end()};
+  int status = VK_SUCCESS;
+  if (sheet->rowsText) {
+    status = ReadRowBatches(&reader, sheet, sheetData);
+    XlsxSheet_FreeRowsText(sheet);
+  } else {
+    for (pugi::xml_node row = sheetData.child("row"); row && status == VK_SUCCESS; row = row.next_sibling("row"))
+      status = reader.Row(row, pugi::xml_node());
+  }
+  if (status != VK_SUCCESS) return status;
+  const SheetDataRange& range = reader.range;
   sheet->usedRange[0] = range.firstRow;
   sheet->usedRange[1] = range.lastRow;
   sheet->usedRange[2] = range.firstColumn;

@@ -11,6 +11,7 @@
 #include "XlsxNumberText.h"
 #include "XlsxStyles.h"
 #include "XlsxTables.h"
+#include "XlsxView.h"
 #include "vkstatus.h"
 
 namespace xlsx_sheet_load_detail {
@@ -25,16 +26,40 @@ class DigitWidthMeasure final : public VuviVodurezeduzov::XlsxCharMeasure {
   double width_;
 };
 
+bool TakesNumberText(const XlsxCell* cell) {
+  return cell && (cell->kind == kXlsxCellNumber || cell->kind == kXlsxCellDate) && !std::isnan(cell->number);
+}
+
+// An info call makes only the texts that shape the sheet (wrapped cells grow
+// their rows); the rest wait for the first page load.
 int NumberTexts(XlsxSheet* sheet, XlsxWorkbook* workbook) {
+  const bool describing = workbook->isInfoCall != 0;
+  bool deferred = false;
   int32_t n = 0;
   for (XlsxCell* cell : sheet->cells->list) {
     ++n;
-    const int status = cell ? XlsxSheet::FormatCellText(sheet, workbook, cell) : VK_SUCCESS;
+    int status = VK_SUCCESS;
+    if (describing && TakesNumberText(cell) && !cell->text) {
+      const XlsxCellFormat* format = XlsxView_CellFormat(workbook, cell->style);
+      if (format && format->alignment.wrapText)
+        status = XlsxSheet::FormatCellText(sheet, workbook, cell);
+      else
+        deferred = true;
+    } else if (cell) {
+      status = XlsxSheet::FormatCellText(sheet, workbook, cell);
+    }
     if (status != VK_SUCCESS) return status;
     if (n % 1000 == 0) {
       const int answer = XlsxCallStatusCallback(workbook->statusCallback);
       if (answer != VK_SUCCESS) return answer;
     }
+  }
+  if (deferred) {
+    const XlsxSheetGeometry& geometry = sheet->geometry;
+    std::vector<double>& widths = sheet->cells->textColumnWidths;
+    widths.resize(static_cast<size_t>(geometry.columnCount > 0 ? geometry.columnCount : 0));
+    for (size_t i = 0; i < widths.size(); ++i) widths[i] = geometry.ColumnWidth(static_cast<int32_t>(i + 1));
+    sheet->cells->textsPending = 1;
   }
   return VK_SUCCESS;
 }
@@ -55,7 +80,11 @@ int XlsxSheet::FormatCellText(XlsxSheet* sheet, XlsxWorkbook* workbook, XlsxCell
     const XlsxCellStyleRef ref{cell->style, cell->dxf, cell->tableDxf};
     input.formatCode = workbook->styles->GetNumberFormat(workbook, ref);
   }
-  input.cellWidth = geometry.ColumnWidth(static_cast<int32_t>(cell->column));
+  // A text left by the info call fits its column as it was before the scale.
+  const std::vector<double>* before = sheet->cells ? &sheet->cells->textColumnWidths : nullptr;
+  input.cellWidth = before && cell->column >= 1 && cell->column <= before->size()
+                        ? (*before)[cell->column - 1]
+                        : geometry.ColumnWidth(static_cast<int32_t>(cell->column));
   input.showZeros = sheet->showZeros;
   input.measure = &measure;
   char text[512];

@@ -182,6 +182,19 @@ void AssignVisuals(XlsxSheet* sheet) {
 
 double SheetScale(const XlsxSheet* sheet) { return sheet->geometry.scaled ? sheet->geometry.scale : 1.0; }
 
+// An upper bound of the text's width (an em per byte): it only widens the
+// visibility test of cells whose text may run onto the page.
+float TextWidthBound(const XlsxWorkbook* workbook, const XlsxCell* cell, double scale) {
+  DrawFontDesc font;
+  XlsxView_CellFont(workbook, cell->style, scale, &font, nullptr);
+  const char* text = cell->text ? cell->text : cell->rich ? cell->rich->text : nullptr;
+  size_t length = text ? std::strlen(text) : 0;
+  if (!text && cell->kind == kXlsxCellSharedString && workbook->sharedStrings && cell->sharedString >= 0 &&
+      cell->sharedString < workbook->sharedStrings->count && workbook->sharedStrings->items[cell->sharedString].text)
+    length = std::strlen(workbook->sharedStrings->items[cell->sharedString].text);
+  return static_cast<float>(static_cast<double>(length) * font.height);
+}
+
 // The merged range of cells visited in row order: ranges join the active
 // list when their first row is reached and leave it after their last, so a
 // sheet of many small ranges costs what its cells cost.
@@ -377,17 +390,8 @@ int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook) {
           cell->height = g.RowSpanHeight(static_cast<int32_t>(r.firstRow), static_cast<int32_t>(r.lastRow));
         }
       }
-      // An upper bound of the text's width (an em per byte): it only widens
-      // the visibility test of cells whose text may run onto the page.
       if (!cell->noValue) {
-        DrawFontDesc font;
-        XlsxView_CellFont(workbook, cell->style, scale, &font, nullptr);
-        const char* text = cell->text ? cell->text : cell->rich ? cell->rich->text : nullptr;
-        size_t length = text ? std::strlen(text) : 0;
-        if (!text && cell->kind == kXlsxCellSharedString && workbook->sharedStrings && cell->sharedString >= 0 &&
-            cell->sharedString < workbook->sharedStrings->count && workbook->sharedStrings->items[cell->sharedString].text)
-          length = std::strlen(workbook->sharedStrings->items[cell->sharedString].text);
-        cell->textWidth = static_cast<float>(static_cast<double>(length) * font.height);
+        cell->textWidth = d::TextWidthBound(workbook, cell, scale);
         const XlsxCellFormat* format = XlsxView_CellFormat(workbook, cell->style);
         const int32_t h = format && format->applyAlignment ? format->alignment.horizontal : -1;
         cell->rightAligned = (h == 3 || ((h <= 0) && (cell->kind == kXlsxCellNumber || cell->kind == kXlsxCellDate)))
@@ -407,6 +411,31 @@ int XlsxSheet_LayoutForPaint(XlsxSheet* sheet, XlsxWorkbook* workbook) {
     d::ReadIconRules(sheet, worksheet);
     d::AssignVisuals(sheet);
     cells.laidOut = 1;
+  } catch (...) {
+    return VK_ERR_NO_MEMORY;
+  }
+  return VK_SUCCESS;
+}
+
+int XlsxSheet_FinishCellTexts(XlsxSheet* sheet, XlsxWorkbook* workbook) {
+  if (!sheet || !workbook) return VK_ERR_INVALID_PARAMETER;
+  if (!sheet->cells || !sheet->cells->textsPending) return VK_SUCCESS;
+  try {
+    XlsxSheetCells& cells = *sheet->cells;
+    const double scale = xlsx_paint_layout_detail::SheetScale(sheet);
+    int32_t n = 0;
+    for (XlsxCell* cell : cells.list) {
+      if (++n % 1000 == 0) {
+        const int status = XlsxCallStatusCallback(workbook->statusCallback);
+        if (status != VK_SUCCESS) return status;
+      }
+      if (!cell || cell->text || (cell->kind != kXlsxCellNumber && cell->kind != kXlsxCellDate)) continue;
+      const int status = XlsxSheet::FormatCellText(sheet, workbook, cell);
+      if (status != VK_SUCCESS) return status;
+      if (!cell->noValue) cell->textWidth = xlsx_paint_layout_detail::TextWidthBound(workbook, cell, scale);
+    }
+    cells.textsPending = 0;
+    std::vector<double>().swap(cells.textColumnWidths);
   } catch (...) {
     return VK_ERR_NO_MEMORY;
   }

@@ -4,6 +4,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "XmlNesting.h"
 #include "XmlOutput.h"
@@ -142,6 +144,78 @@ int XlsxUnZip_ReadPart(VKRHANDLE file, const uint8_t* data, uint64_t size, const
   return status;
 }
 
+namespace xlsx_unzip_detail {
+
+constexpr unsigned kPartOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
+
+// The readers walk and prune parts node by node: a part nested past what
+// they can walk is refused (the tree is freed whole, without recursion).
+int CheckNesting(pugi::xml_document* document, int32_t bound) {
+  if (XmlNesting_Within(*document, bound)) return VK_SUCCESS;
+  document->reset();
+  return VK_ERR_FORMAT;
+}
+
+// A part that is not well formed keeps what was parsed of it. The inflated
+// buffer becomes the document (no second copy of the part) when the XML
+// library frees through the kernel allocator that made it.
+int ParseWhole(uint8_t* buffer, uint64_t length, pugi::xml_document* document, unsigned extraOptions) {
+  const unsigned options = kPartOptions | extraOptions;
+  if (pugi::get_memory_deallocation_function() == XmlMemory_Free) {
+    document->load_buffer_inplace_own(buffer, static_cast<size_t>(length), options, pugi::encoding_auto);
+  } else {
+    document->load_buffer(buffer, static_cast<size_t>(length), options, pugi::encoding_auto);
+    V_LocalFree(buffer, VK_SRC);
+  }
+  return CheckNesting(document, kXmlMaxPartNesting);
+}
+
+const uint8_t* Find(const uint8_t* from, const uint8_t* end, const char* what) {
+  if (from >= end) return nullptr;
+  return static_cast<const uint8_t*>(memmem(from, static_cast<size_t>(end - from), what, std::strlen(what)));
+}
+
+// Whether "<" and `mark` follow each other in [from, end): the mark is
+// rarer than "<" in a sheet, so it is what the search looks for.
+bool Markup(const uint8_t* from, const uint8_t* end, uint8_t mark) {
+  for (const uint8_t* at = from; at < end;) {
+    const auto* found = static_cast<const uint8_t*>(std::memchr(at, mark, static_cast<size_t>(end - at)));
+    if (!found) return false;
+    if (found > from && found[-1] == '<') return true;
+    at = found + 1;
+  }
+  return false;
+}
+
+// The rows of a worksheet part, between "<sheetData>" and "</sheetData>",
+// when nothing but elements, attributes and texts in UTF-8 can be there:
+// then every "</row>" ends a row and the part splits without a parse.
+bool FindRows(const uint8_t* text, uint64_t length, uint64_t* open, uint64_t* close) {
+  const uint8_t* end = text + length;
+  const uint8_t* at = text;
+  if (length >= 3 && at[0] == 0xEF && at[1] == 0xBB && at[2] == 0xBF) at += 3;
+  if (end - at < 4 || at[0] != '<' || at[1] == 0) return false;
+  if (!std::strncmp(reinterpret_cast<const char*>(at), "<?xml", 5)) {
+    const uint8_t* declarationEnd = Find(at, end, "?>");
+    if (!declarationEnd) return false;
+    std::string declaration(reinterpret_cast<const char*>(at), static_cast<size_t>(declarationEnd - at));
+    for (char& ch : declaration) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (declaration.find("encoding") != std::string::npos && declaration.find("utf-8") == std::string::npos)
+      return false;
+    at = declarationEnd + 2;
+  }
+  if (Markup(at, end, '!') || Markup(at, end, '?')) return false;
+  const uint8_t* start = Find(at, end, "<sheetData");
+  if (!start || end - start < 11 || start[10] != '>' || Find(start + 10, end, "<sheetData")) return false;
+  const uint8_t* stop = Find(start, end, "</sheetData>");
+  if (!stop || Find(stop + 12, end, "</sheetData>")) return false;
+  *open = static_cast<uint64_t>(start + 11 - text);
+  *close = static_cast<uint64_t>(stop - text);
+  return true;
+}
+
+}  // namespace xlsx_unzip_detail
+
 int XlsxUnZip_LoadXmlPart(VKRHANDLE file, const uint8_t* data, uint64_t size, XlsxPackage* package,
                           const char* name, pugi::xml_document* document, unsigned extraOptions) {
   if (!document) return VK_ERR_INVALID_PARAMETER;
@@ -157,23 +231,66 @@ int XlsxUnZip_LoadXmlPart(VKRHANDLE file, const uint8_t* data, uint64_t size, Xl
   uint64_t length = 0;
   const int status = XlsxUnZip_ReadPart(file, data, size, name, &buffer, &length, package);
   if (status != VK_SUCCESS) return status;
-  // A part that is not well formed keeps what was parsed of it. The inflated
-  // buffer becomes the document (no second copy of the part) when the XML
-  // library frees through the kernel allocator that made it.
-  const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single | extraOptions;
-  if (pugi::get_memory_deallocation_function() == XmlMemory_Free) {
-    document->load_buffer_inplace_own(buffer, static_cast<size_t>(length), options, pugi::encoding_auto);
-  } else {
-    document->load_buffer(buffer, static_cast<size_t>(length), options, pugi::encoding_auto);
-    V_LocalFree(buffer, VK_SRC);
-  }
-  // The readers walk and prune parts node by node: a part nested past what
-  // they can walk is refused (the tree is freed whole, without recursion).
-  if (!XmlNesting_Within(*document, kXmlMaxPartNesting)) {
+  return xlsx_unzip_detail::ParseWhole(buffer, length, document, extraOptions);
+}
+
+int XlsxUnZip_LoadSheetPart(VKRHANDLE file, const uint8_t* data, uint64_t size, XlsxPackage* package,
+                            const char* name, pugi::xml_document* document, unsigned extraOptions, uint8_t** rows,
+                            uint64_t* rowsOffset, uint64_t* rowsLength) {
+  using namespace xlsx_unzip_detail;
+  if (!document || !rows || !rowsOffset || !rowsLength) return VK_ERR_INVALID_PARAMETER;
+  *rows = nullptr;
+  *rowsOffset = *rowsLength = 0;
+  if (file == VK_INVALID_RHANDLE && !(data && size)) return VK_ERR_FILE_OPEN;
+  if (package && package->partNames && !XlsxUnZip_HasPart(package, name)) {
     document->reset();
-    return VK_ERR_FORMAT;
+    return VK_SUCCESS;
   }
+  uint8_t* buffer = nullptr;
+  uint64_t length = 0;
+  int status = XlsxUnZip_ReadPart(file, data, size, name, &buffer, &length, package);
+  if (status != VK_SUCCESS) return status;
+  uint64_t open = 0, close = 0;
+  if (!FindRows(buffer, length, &open, &close)) return ParseWhole(buffer, length, document, extraOptions);
+  try {
+    std::string rest;
+    rest.reserve(static_cast<size_t>(open + (length - close)));
+    rest.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(open));
+    rest.append(reinterpret_cast<const char*>(buffer + close), static_cast<size_t>(length - close));
+    document->load_buffer(rest.data(), rest.size(), kPartOptions | extraOptions, pugi::encoding_auto);
+  } catch (const std::bad_alloc&) {
+    V_LocalFree(buffer, VK_SRC);
+    return VK_ERR_NO_MEMORY;
+  }
+  status = CheckNesting(document, kXmlMaxPartNesting);
+  if (status != VK_SUCCESS) {
+    V_LocalFree(buffer, VK_SRC);
+    return status;
+  }
+  *rows = buffer;
+  *rowsOffset = open;
+  *rowsLength = close - open;
   return VK_SUCCESS;
+}
+
+int XlsxUnZip_ParseRows(uint8_t* text, uint64_t length, unsigned extraOptions, pugi::xml_document* batch,
+                        int32_t* complete) {
+  using namespace xlsx_unzip_detail;
+  if (!batch || !complete || (!text && length)) return VK_ERR_INVALID_PARAMETER;
+  *complete = 1;
+  batch->reset();
+  if (!length) return VK_SUCCESS;
+  const pugi::xml_parse_result result = batch->load_buffer_inplace(
+      text, static_cast<size_t>(length), kPartOptions | extraOptions | pugi::parse_fragment, pugi::encoding_utf8);
+  if (!result) *complete = 0;
+  // The rows lie two levels below the part's root.
+  return CheckNesting(batch, kXmlMaxPartNesting - 2);
+}
+
+uint64_t XlsxUnZip_RowBatchEnd(const uint8_t* text, uint64_t at, uint64_t end, uint64_t want) {
+  if (!text || end <= at || end - at <= want) return end;
+  const uint8_t* found = xlsx_unzip_detail::Find(text + at + want, text + end, "</row>");
+  return found ? static_cast<uint64_t>(found - text) + 6 : end;
 }
 
 void XlsxUnZip_FreeDirectory(XlsxPackage* package) {

@@ -286,6 +286,30 @@ TEST_F(XlsxFilter, EqualSettingsReuseTheParseOtherFlagsReparse) {
   EXPECT_EQ(load.rows.hash, own.rows.hash);
 }
 
+// An info call describes a sheet without its number texts; the first page
+// load makes them, and every page paints what a parse of its own paints.
+TEST_F(XlsxFilter, NumberTextsWaitForTheFirstPageLoad) {
+  for (const char* name : {"sheet_cells.xlsx", "styles.xlsx"}) {
+    const std::string path = xlsx_test::FixturePath(name);
+    InfoCall info(path, &slot_);
+    ASSERT_EQ(info.Run(), VK_SUCCESS) << name;
+    auto* context = static_cast<XlsxLoadContext*>(FilterData_FindBlock(&slot_, kXlsxContextTag));
+    ASSERT_NE(context, nullptr) << name;
+    EXPECT_EQ(XlsxLoadContext_TextsPending(context), 1) << name;
+    for (int32_t page = 1; page <= info.info.TotalPages; ++page) {
+      LoadCall cached(path, &slot_, page, 400, 300);
+      ASSERT_EQ(cached.Run(), VK_SUCCESS) << name << " page " << page;
+      EXPECT_EQ(XlsxLoadContext_TextsPending(context), 0) << name;
+      LoadCall own(path, nullptr, page, 400, 300);
+      ASSERT_EQ(own.Run(), VK_SUCCESS) << name << " page " << page;
+      EXPECT_GT(cached.rows.nonWhite, 0) << name << " page " << page;
+      EXPECT_EQ(cached.rows.hash, own.rows.hash) << name << " page " << page;
+    }
+    fltFreeData(slot_.Block, 0);
+    slot_.Block = nullptr;
+  }
+}
+
 TEST_F(XlsxFilter, EncryptedPackagesOpenWithTheRightPassword) {
   for (const char* name : {"agile.xlsx", "standard.xlsx"}) {
     FilterDataSlot slot{};

@@ -335,3 +335,96 @@ INSTANTIATE_TEST_SUITE_P(Table, XlsxDamagedPackages,
                                 DamageCase{"binary_workbook.xlsb", VK_ERR_FORMAT}));
 
 }  // namespace xlsx_package_test
+
+namespace xlsx_package_test {
+
+// A worksheet's rows wait as text unless the part holds something a plain
+// search for its rows could misread; then the part is parsed whole.
+TEST(XlsxPackageParts, SheetRowsWaitUnparsedUnlessThePartCouldHideThem) {
+  const std::string rows = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>";
+  struct SplitCase {
+    const char* label;
+    std::string xml;
+    bool split;
+  };
+  const std::string tail = "<mergeCells count=\"1\"><mergeCell ref=\"A1:B1\"/></mergeCells></worksheet>";
+  const SplitCase cases[] = {
+      {"plain", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet><sheetData>" + rows + "</sheetData>" + tail, true},
+      {"a comment", "<worksheet><!-- <row> --><sheetData>" + rows + "</sheetData>" + tail, false},
+      {"CDATA", "<worksheet><sheetData>" + rows + "</sheetData><x><![CDATA[</row>]]></x>" + tail, false},
+      {"latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><worksheet><sheetData>" + rows + "</sheetData>" + tail,
+       false},
+      {"attributes", "<worksheet><sheetData a=\"1\">" + rows + "</sheetData>" + tail, false},
+      {"twice", "<worksheet><sheetData>" + rows + "</sheetData><sheetData/>" + tail, false},
+  };
+  for (const SplitCase& c : cases) {
+    ZipFileFuncs* table = nullptr;
+    zipFile writer = Zip_CreateInMemory(&table);
+    ASSERT_NE(writer, nullptr);
+    ASSERT_EQ(zipOpenNewFileInZip(writer, "s.xml", nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6), ZIP_OK);
+    zipWriteInFileInZip(writer, c.xml.data(), static_cast<unsigned>(c.xml.size()));
+    zipCloseFileInZip(writer);
+    zipClose(writer, nullptr);
+    uint8_t* zip = nullptr;
+    uint64_t zipSize = 0;
+    Zip_TakeMemoryResult(table, &zip, &zipSize);
+    XlsxPackage package{};
+    ASSERT_EQ(XlsxUnZip_ReadDirectoryFromMemory(zip, zipSize, &package), VK_SUCCESS) << c.label;
+    pugi::xml_document document;
+    uint8_t* text = nullptr;
+    uint64_t offset = 0, length = 0;
+    ASSERT_EQ(XlsxUnZip_LoadSheetPart(VK_INVALID_RHANDLE, zip, zipSize, &package, "s.xml", &document,
+                                      pugi::parse_embed_pcdata, &text, &offset, &length),
+              VK_SUCCESS)
+        << c.label;
+    const pugi::xml_node sheetData = document.child("worksheet").child("sheetData");
+    EXPECT_STREQ(document.child("worksheet").child("mergeCells").child("mergeCell").attribute("ref").value(), "A1:B1")
+        << c.label;
+    EXPECT_EQ(text != nullptr, c.split) << c.label;
+    if (text) {
+      EXPECT_FALSE(sheetData.first_child()) << c.label;
+      ASSERT_EQ(length, rows.size()) << c.label;
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(text + offset), length), rows) << c.label;
+      // Batches end after a row: the first "</row>" past the wanted size.
+      EXPECT_EQ(XlsxUnZip_RowBatchEnd(text, offset, offset + length, 3), offset + rows.find("</row>") + 6) << c.label;
+      EXPECT_EQ(XlsxUnZip_RowBatchEnd(text, offset, offset + length, 1 << 20), offset + length) << c.label;
+      pugi::xml_document batch;
+      int32_t complete = 0;
+      ASSERT_EQ(XlsxUnZip_ParseRows(text + offset, length, pugi::parse_embed_pcdata, &batch, &complete), VK_SUCCESS);
+      EXPECT_EQ(complete, 1);
+      EXPECT_STREQ(batch.child("row").next_sibling("row").child("c").child("v").child_value(), "2") << c.label;
+      V_LocalFree(text, VK_SRC);
+    } else {
+      EXPECT_STREQ(sheetData.child("row").child("c").child("v").child_value(), "1") << c.label;
+    }
+    XlsxUnZip_FreeDirectory(&package);
+    free(zip);
+  }
+}
+
+// A batch of rows lies two levels below its part's root: the part's bound
+// holds for it as for the whole part, and a damaged batch keeps its start.
+TEST(XlsxPackageParts, RowBatchesKeepThePartsNestingBound) {
+  struct BatchCase {
+    int32_t depth;  // of the deepest element in the whole part
+    int status;
+  };
+  for (const BatchCase& c : {BatchCase{kXmlMaxPartNesting, VK_SUCCESS}, BatchCase{kXmlMaxPartNesting + 1, VK_ERR_FORMAT}}) {
+    std::string xml = "<row>";
+    for (int32_t i = 3; i < c.depth; ++i) xml += "<x>";
+    for (int32_t i = 3; i < c.depth; ++i) xml += "</x>";
+    xml += "</row>";
+    pugi::xml_document batch;
+    int32_t complete = 0;
+    EXPECT_EQ(XlsxUnZip_ParseRows(reinterpret_cast<uint8_t*>(&xml[0]), xml.size(), 0, &batch, &complete), c.status)
+        << c.depth;
+  }
+  std::string cut = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c";
+  pugi::xml_document batch;
+  int32_t complete = 1;
+  EXPECT_EQ(XlsxUnZip_ParseRows(reinterpret_cast<uint8_t*>(&cut[0]), cut.size(), 0, &batch, &complete), VK_SUCCESS);
+  EXPECT_EQ(complete, 0);
+  EXPECT_STREQ(batch.child("row").attribute("r").value(), "1");
+}
+
+}  // namespace xlsx_package_test

@@ -16,6 +16,7 @@
 #include "XlsxCells.h"
 #include "XlsxModel.h"
 #include "XlsxTestSupport.h"
+#include "ZipFiles.h"
 #include "vkdrw.h"
 #include "vkkrn.h"
 #include "vkstatus.h"
@@ -347,6 +348,153 @@ TEST(XlsxSheetPages, PageDivisionEqualsLibreOfficePdf) {
       EXPECT_EQ(FirstCellOfPage(*sheet, sheet->pages[i]), fields["first" + std::to_string(i + 1)])
           << name << " page " << i + 1;
   }
+}
+
+}  // namespace xlsx_sheet_cells_test
+
+namespace xlsx_sheet_cells_test {
+
+// A workbook of one sheet written here: its parts by name.
+std::string WriteWorkbook(const std::string& path, const std::vector<std::pair<std::string, std::string>>& parts) {
+  ZipFileFuncs* table = nullptr;
+  zipFile writer = Zip_CreateInMemory(&table);
+  if (!writer) return "no zip writer";
+  for (const auto& part : parts) {
+    if (zipOpenNewFileInZip(writer, part.first.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6) !=
+        ZIP_OK)
+      return "cannot add " + part.first;
+    zipWriteInFileInZip(writer, part.second.data(), static_cast<unsigned>(part.second.size()));
+    zipCloseFileInZip(writer);
+  }
+  zipClose(writer, nullptr);
+  uint8_t* zip = nullptr;
+  uint64_t size = 0;
+  Zip_TakeMemoryResult(table, &zip, &size);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(zip), static_cast<std::streamsize>(size));
+  free(zip);
+  return "";
+}
+
+// A sheet of several megabytes of rows is read a batch at a time: every cell,
+// formula, styled empty cell, centred-across span, repeated reference, row
+// height and merged range comes out as from the part parsed whole (which a
+// comment in the part forces).
+TEST(XlsxSheetCells, RowsReadInBatchesEqualThePartReadWhole) {
+  std::string rows;
+  for (int32_t r = 1; r <= 30000; ++r) {
+    const std::string n = std::to_string(r);
+    rows += "<row r=\"" + n + "\" spans=\"1:7\"" + (r % 1000 == 0 ? " ht=\"30\" customHeight=\"1\"" : "") + ">";
+    rows += "<c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n + "\" t=\"s\"><v>" + std::to_string(r % 3) +
+            "</v></c><c r=\"C" + n + "\" s=\"1\"/>";
+    if (r % 500 == 0) rows += "<c r=\"D" + n + "\"><f>A" + n + "*2</f><v>" + std::to_string(2 * r) + "</v></c>";
+    if (r % 700 == 0)
+      rows += "<c r=\"E" + n + "\" s=\"2\" t=\"inlineStr\"><is><t>spanning text</t></is></c><c r=\"F" + n +
+              "\" s=\"2\"/><c r=\"G" + n + "\" s=\"2\"/>";
+    if (r == 20001) rows += "<c r=\"H" + n + "\"><v>1</v></c><c r=\"H" + n + "\" t=\"s\"><v>2</v></c>";
+    rows += "</row>";
+  }
+  rows += "<row><c r=\"A30001\"><v>7</v></c></row>";
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+  const std::string tail = "<mergeCells count=\"1\"><mergeCell ref=\"J1:K2\"/></mergeCells></worksheet>";
+  const std::vector<std::pair<std::string, std::string>> common = {
+      {"[Content_Types].xml",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+       "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+       "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+       "ContentType=\"application/xml\"/><Override PartName=\"/xl/workbook.xml\" "
+       "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>"},
+      {"_rels/.rels",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+       "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+       "Target=\"xl/workbook.xml\"/></Relationships>"},
+      {"xl/workbook.xml",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook "
+       "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets><sheet "
+       "name=\"Rows\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+      {"xl/_rels/workbook.xml.rels",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+       "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+       "Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
+       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
+       "Target=\"sharedStrings.xml\"/><Relationship Id=\"rId3\" "
+       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+       "Target=\"styles.xml\"/></Relationships>"},
+      {"xl/sharedStrings.xml",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst "
+       "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"3\" "
+       "uniqueCount=\"3\"><si><t>zero</t></si><si><t>one</t></si><si><t>two</t></si></sst>"},
+      {"xl/styles.xml",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><styleSheet "
+       "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><fonts count=\"1\"><font><sz "
+       "val=\"11\"/><name val=\"Calibri\"/></font></fonts><fills count=\"2\"><fill><patternFill "
+       "patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills><borders "
+       "count=\"2\"><border><left/><right/><top/><bottom/><diagonal/></border><border><left "
+       "style=\"thin\"><color rgb=\"FF000000\"/></left><right/><top/><bottom/><diagonal/></border></borders>"
+       "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+       "<cellXfs count=\"3\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/><xf "
+       "numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"1\" xfId=\"0\" applyBorder=\"1\"/><xf numFmtId=\"0\" "
+       "fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyAlignment=\"1\"><alignment "
+       "horizontal=\"centerContinuous\"/></xf></cellXfs></styleSheet>"},
+  };
+  const std::string dir = testing::TempDir();
+  const std::string batched = dir + "/rows_batched.xlsx", whole = dir + "/rows_whole.xlsx";
+  auto parts = common;
+  parts.emplace_back("xl/worksheets/sheet1.xml", head + "<sheetData>" + rows + "</sheetData>" + tail);
+  ASSERT_EQ(WriteWorkbook(batched, parts), "");
+  parts.back().second = head + "<!-- parsed whole --><sheetData>" + rows + "</sheetData>" + tail;
+  ASSERT_EQ(WriteWorkbook(whole, parts), "");
+
+  xlsx_test::OpenedWorkbook a(batched), b(whole);
+  ASSERT_EQ(a.status(), VK_SUCCESS);
+  ASSERT_EQ(b.status(), VK_SUCCESS);
+  const XlsxSheet* sa = a.Sheet("Rows");
+  const XlsxSheet* sb = b.Sheet("Rows");
+  ASSERT_TRUE(sa && sb && sa->cells && sb->cells);
+  EXPECT_EQ(sa->rowsText, nullptr);
+  ASSERT_EQ(sa->cells->list.size(), sb->cells->list.size());
+  EXPECT_GT(sa->cells->list.size(), 90000u);
+  for (size_t i = 0; i < sa->cells->list.size(); ++i) {
+    const XlsxCell& x = *sa->cells->list[i];
+    const XlsxCell& y = *sb->cells->list[i];
+    const std::string where = "cell " + std::to_string(x.column) + "," + std::to_string(x.row);
+    ASSERT_EQ(x.row, y.row) << where;
+    ASSERT_EQ(x.column, y.column) << where;
+    EXPECT_EQ(x.kind, y.kind) << where;
+    EXPECT_EQ(x.style, y.style) << where;
+    EXPECT_EQ(x.noValue, y.noValue) << where;
+    EXPECT_EQ(x.sharedString, y.sharedString) << where;
+    EXPECT_EQ(x.storeBits & kXlsxCellHasFormula, y.storeBits & kXlsxCellHasFormula) << where;
+    EXPECT_TRUE(std::isnan(x.number) ? std::isnan(y.number) : x.number == y.number) << where;
+    EXPECT_EQ(std::string(x.text ? x.text : ""), std::string(y.text ? y.text : "")) << where;
+    EXPECT_EQ(std::string(x.rich && x.rich->text ? x.rich->text : ""),
+              std::string(y.rich && y.rich->text ? y.rich->text : ""))
+        << where;
+    EXPECT_EQ(x.width, y.width) << where;
+    EXPECT_EQ(x.height, y.height) << where;
+    if (::testing::Test::HasFailure()) return;
+  }
+  for (int32_t row : {1, 999, 1000, 15000, 30000})
+    EXPECT_EQ(sa->geometry.RowHeight(row), sb->geometry.RowHeight(row)) << row;
+  EXPECT_GT(sa->geometry.RowHeight(1000), sa->geometry.RowHeight(999));
+  EXPECT_EQ(sa->mergedRangeCount, 1);
+  XlsxWorkbook& w = a.workbook();
+  const XlsxCell* last = XlsxSheet_FindCell(const_cast<XlsxSheet*>(sa), &w, 1, 30001);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->number, 7);
+  const XlsxCell* repeated = XlsxSheet_FindCell(const_cast<XlsxSheet*>(sa), &w, 8, 20001);
+  ASSERT_NE(repeated, nullptr);
+  EXPECT_EQ(repeated->kind, kXlsxCellSharedString);
+  EXPECT_EQ(repeated->sharedString, 2);
+  const XlsxCell* spanning = XlsxSheet_FindCell(const_cast<XlsxSheet*>(sa), &w, 5, 700);
+  ASSERT_NE(spanning, nullptr);
+  EXPECT_GT(spanning->width, sa->geometry.ColumnWidth(5) * 2.5);
+  std::remove(batched.c_str());
+  std::remove(whole.c_str());
 }
 
 }  // namespace xlsx_sheet_cells_test
