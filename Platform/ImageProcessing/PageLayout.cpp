@@ -214,7 +214,7 @@ void DropLoneSpecks(const std::vector<Component>& comps, int32_t th, std::vector
   for (size_t i = 0; i < comps.size(); ++i)
     if (role[i] == 0 && !isSmall(comps[i])) cellsOf(comps[i].box, [&](size_t c) { ++start[c + 1]; });
   for (size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
-  std::vector<int32_t> members(size_t(start[cells]));
+  std::vector<int32_t> members(static_cast<size_t>(start[cells]));
   std::vector<int32_t> fill(start.begin(), start.end() - 1);
   for (size_t i = 0; i < comps.size(); ++i)
     if (role[i] == 0 && !isSmall(comps[i]))
