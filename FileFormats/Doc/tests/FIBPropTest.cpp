@@ -337,10 +337,10 @@ TEST(DocStyleSheet, LongChainsAndCyclesAreBounded) {
   const Bytes bold{0x35, 0x08, 0x01}, italic{0x36, 0x08, 0x01};
   std::vector<StyleSpec> specs;
   specs.push_back({kDocStylePara, kDocIstdNil, "Root", {}, bold});
-  for (uint32_t i = 1; i < 300; ++i) specs.push_back({kDocStylePara, i - 1, "Deep", {}, {}});
+  for (uint32_t i = 1; i < 300; ++i) specs.push_back({kDocStylePara, static_cast<uint16_t>(i - 1), "Deep", {}, {}});
   // 1000 styles in one cycle, the first italic.
   for (uint32_t i = 0; i < 1000; ++i)
-    specs.push_back({kDocStylePara, 300 + (i + 1) % 1000, "Ring", {}, i == 0 ? italic : Bytes{}});
+    specs.push_back({kDocStylePara, static_cast<uint16_t>(300 + (i + 1) % 1000), "Ring", {}, i == 0 ? italic : Bytes{}});
   const Bytes sheet = Stsh(specs);
   Reader r(Bytes(16, 0), sheet);
   Point(r, kFibStshf, sheet.size());
