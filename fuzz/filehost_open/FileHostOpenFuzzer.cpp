@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "../PdfFontWarmUp.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
 
@@ -33,6 +34,14 @@ void LoadPage(VkFileHostDocument* document, int32_t page) {
 }
 
 }  // namespace
+
+// The office plug-ins draw with the drawing engine's fonts and PDF pages
+// with the PDF engine's: both load once, before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzWarmUpFonts();
+  VkPdfFuzzWarmUpFonts();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (4u << 20)) return 0;

@@ -652,6 +652,10 @@ int ComputeLabel(DocxDocument* document, DocxParaProps* para, DocxNode numPr) {
 
 int ReadNumbering(DocxDocument* document, const pugi::xml_node& element, DocxParaProps* para, int32_t styleMode,
                   int32_t inherited) {
+  // A w:numPr met while this paragraph's numbering is being applied lies in
+  // a list level's own properties: it names no list of its own, and
+  // following it would compute the label again, without end.
+  if (para->numberingBusy) return VK_SUCCESS;
   if (styleMode || inherited) {
     if (const pugi::xml_attribute level = DocxXml_Val(element.child("w:ilvl")))
       para->listLevel = DocxRead_Int(level.value());

@@ -250,6 +250,19 @@ TEST(DocxList, HostileNumberingStaysBounded) {
   EXPECT_EQ(linked, std::vector<std::string>{"a"});
 }
 
+// A level whose own paragraph properties name the list again (three times
+// over) is read once: its numPr are not followed, which made each label
+// compute itself again, three ways at every step.
+TEST(DocxList, LevelPropertiesNamingTheirListAreNotFollowed) {
+  const std::string self = "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>";
+  const std::string numbering =
+      "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/>"
+      "<w:numFmt w:val=\"lowerRoman\"/><w:suff w:val=\"nothing\"/><w:lvlText w:val=\"%1.\"/><w:pPr>" +
+      self + self + self + "</w:pPr></w:lvl></w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>";
+  const std::vector<std::string> texts = Labels(numbering, Para(0, 1, "a") + Para(0, 1, "b") + Para(0, 1, "c"));
+  EXPECT_EQ(texts, (std::vector<std::string>{"i.a", "ii.b", "iii.c"}));
+}
+
 TEST(DocxList, ReplaceAllCutsWhereAReplacementNoLongerFits) {
   char out[128];
   const std::string text(120, 'x');

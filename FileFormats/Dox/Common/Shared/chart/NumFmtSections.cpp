@@ -3,6 +3,7 @@
 // sections that hide), colours, currency and locale tags, scaling commas,
 // fractions with a whole part, exponents and elapsed time. Fixed buffers
 // only: this runs once per number cell.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -298,6 +299,8 @@ int TakeScalingCommas(Text* t) {
 
 // Digits of a whole number into out (cut to its room); their count.
 size_t Digits(double whole, char* out, size_t room) {
+  // The sign is the caller's; NaN has no digits but 0.
+  whole = std::isnan(whole) ? 0 : std::fabs(whole);
   const int n = whole >= 1e18 ? std::snprintf(out, room, "%.0f", whole)
                               : std::snprintf(out, room, "%llu", static_cast<unsigned long long>(whole));
   return n < 0 ? 0 : size_t(n) < room ? size_t(n) : room - 1;
@@ -393,7 +396,8 @@ void FormatFraction(const Text& t, double v, Text* out) {
   long long num = 0, den = 1;
   if (isFixed) {
     den = fixed;
-    num = static_cast<long long>(std::llround(part * double(fixed)));
+    // Past 1e18 the numerator would not fit its integer (llround overflows).
+    num = static_cast<long long>(std::llround(std::min(std::fabs(part) * double(fixed), 1e18)));
   } else {
     long long limit = 1;
     for (size_t i = 0; i < denWidth && limit < 100000; ++i) limit *= 10;

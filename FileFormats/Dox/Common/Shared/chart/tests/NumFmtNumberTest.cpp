@@ -72,6 +72,14 @@ TEST(NumFmtNumber, OutsideValuesStayBounded) {
   EXPECT_EQ(huge.substr(0, 6), "1,000,");
   EXPECT_EQ(FormatNumberText("0", -1e300).substr(0, 4), "-100");
   EXPECT_EQ(FormatNumberText("0", 9.3e18), "9300000000000000000");
+  // A fixed denominator over a value too large for an integer numerator: the
+  // numerator stops at 10^18 rather than overflowing.
+  char text[64];
+  int32_t colour = 0;
+  ASSERT_EQ(NumFmt_FormatCode("?/1", 1e300, text, int(sizeof text), &colour), 1);
+  EXPECT_STREQ(text, "1000000000000000000/1");
+  ASSERT_EQ(NumFmt_FormatCode("# ?/8", 2.5, text, int(sizeof text), &colour), 1);
+  EXPECT_STREQ(text, "2 4/8");
 }
 
 TEST(NumFmtNumber, BufferLimitsAndNullArguments) {
