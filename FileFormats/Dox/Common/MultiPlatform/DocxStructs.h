@@ -523,6 +523,8 @@ struct DocxReaderState {
   int32_t documentDefaultSize;
   int32_t documentDefaultAlignment;
   int32_t nesting;  // style applications and property readers in progress
+  int32_t styleDepth;   // style applications in progress
+  int32_t styleBudget;  // chains an outermost style application may still apply
   // Fonts of the font table.
   DocxFontEntry* lastFont;
   int32_t fontCount;

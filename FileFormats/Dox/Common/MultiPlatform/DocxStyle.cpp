@@ -269,20 +269,33 @@ int32_t CollectChain(const DocxDocument* document, const DocxStyleEntry* style, 
 
 // A style with its same-type ancestors, while the nesting bound allows one
 // more application: count 0 past the bound.
+// Styles reach others through w:rStyle, w:pStyle and links in their own
+// properties, and a character style is applied twice (for its own toggles):
+// styles naming each other double the work at every step, within the
+// nesting bound. An outermost application (a run's or a paragraph's style)
+// may apply this many chains in all; real documents use a few.
+constexpr int32_t kDocxStyleChainBudget = 4096;
+
 struct StyleChain {
   DocxDocument* document;
   bool entered;
   int32_t count = 0;
   const DocxStyleEntry* chain[kDocxMaxStyleChain];
   DocxStyleCache* caches[kDocxMaxStyleChain];
-  StyleChain(DocxDocument* d, const DocxStyleEntry* style)
-      : document(d), entered(d->reader.nesting < kDocxMaxReaderNesting) {
-    if (!entered) return;
-    ++document->reader.nesting;
+  StyleChain(DocxDocument* d, const DocxStyleEntry* style) : document(d), entered(false) {
+    DocxReaderState& reader = document->reader;
+    if (reader.styleDepth == 0) reader.styleBudget = kDocxStyleChainBudget;
+    if (reader.nesting >= kDocxMaxReaderNesting || reader.styleBudget <= 0) return;
+    entered = true;
+    --reader.styleBudget;
+    ++reader.nesting;
+    ++reader.styleDepth;
     count = CollectChain(document, style, chain, caches);
   }
   ~StyleChain() {
-    if (entered) --document->reader.nesting;
+    if (!entered) return;
+    --document->reader.nesting;
+    --document->reader.styleDepth;
   }
 };
 

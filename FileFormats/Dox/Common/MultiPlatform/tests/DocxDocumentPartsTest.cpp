@@ -214,6 +214,30 @@ TEST(DocxStyles, LinkedCharacterStyleGetsTheParagraphStylesRunProperties) {
   EXPECT_EQ(doc.document->reader.nesting, 0);
 }
 
+// Character styles naming others in their own run properties, each the
+// next and the first, 40 in a ring: every w:rStyle doubled the work at each
+// step; an outermost application now applies a bounded number of chains.
+TEST(DocxStyles, StylesNamingEachOtherInTheirRunPropertiesStayBounded) {
+  std::string styles;
+  for (int i = 0; i < 40; ++i)
+    styles += StyleEntryXml("character", ("C" + std::to_string(i)).c_str(),
+                            "<w:link w:val=\"P\"/><w:rPr><w:rStyle w:val=\"C" + std::to_string((i + 1) % 40) +
+                                "\"/><w:rStyle w:val=\"C0\"/>" + (i == 0 ? "<w:i/>" : "") + "</w:rPr>");
+  styles += StyleEntryXml("paragraph", "P", "<w:basedOn w:val=\"P\"/><w:rPr><w:rStyle w:val=\"C1\"/><w:sz w:val=\"30\"/></w:rPr>");
+  PackageDocument doc({{"word/styles.xml", StylesPart(styles)}});
+  ASSERT_EQ(DocxStyle_LoadStyles(doc.document), 1);
+  for (int run = 0; run < 3; ++run) {
+    DocxRunProps props;
+    std::memset(&props, 0, sizeof props);
+    DocxRunProps::Init(&props);
+    doc.RunProps("<w:rStyle w:val=\"C0\"/>", &props);
+    EXPECT_EQ(props.italic, 1);
+    EXPECT_EQ(props.size, 30);
+    EXPECT_EQ(doc.document->reader.nesting, 0);
+    EXPECT_EQ(doc.document->reader.styleDepth, 0);
+  }
+}
+
 TEST(DocxStyles, CyclesAndLongChainsEnd) {
   std::string chain;
   for (int i = 0; i < 10000; ++i)
