@@ -60,7 +60,11 @@ bool LineUsable(double v) { return isfinite(v) && fabs(v) < kLineMaxCoordinate; 
 }  // namespace annot_line_appearance_detail
 
 uint32_t pack_rgb_color(fz_context* ctx, fz_colorspace* cs, const float* v) {
-  auto byte = [](float c) -> uint32_t { return uint32_t(int(255 * c + 0.499f)) & 255; };
+  // Components outside 0-1 (or NaN) from the file are held to the range.
+  auto byte = [](float c) -> uint32_t {
+    const float held = c > 0 ? (c < 1 ? c : 1.0f) : 0.0f;
+    return uint32_t(255 * held + 0.499f);
+  };
   if (cs && fz_colorspace_n(ctx, cs) == 1) {
     const uint32_t g = byte(v[0]);
     return g | (g << 8) | (g << 16);

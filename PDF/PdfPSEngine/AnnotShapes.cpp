@@ -1,6 +1,7 @@
 // Cloud bumps along polygons and the line-ending shapes.
 #include <mupdf/fitz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -41,6 +42,9 @@ void DrawRotatedShape(const LineDrawOps* ops, void* data, const LinePoint* shape
   pdfannot::emit_polyline(ops, data, points, count, closed, fill, width, 0, bbox);
 }
 
+// The bumps' arcs onto the path (its calls may throw).
+void AddBumpArcs(fz_context* ctx, fz_path* path, Bump* bumps, size_t n, float radius);
+
 }  // namespace annot_shapes_detail
 
 namespace pdfannot {
@@ -73,39 +77,62 @@ int add_cloudy_border_path(fz_context* ctx, fz_path* path, const float* xy, int 
   }
   const size_t n = bumps.size();
   if (n == 0) return 0;
+  // The path calls below may throw (a long jump past C++ destructors): the
+  // bumps move into the library's own memory, freed whatever happens.
+  ash::Bump* owned = nullptr;
+  fz_var(owned);
+  fz_try(ctx) { owned = fz_malloc_array(ctx, n, ash::Bump); }
+  fz_catch(ctx) { owned = nullptr; }
+  if (!owned) return 0;
+  std::copy(bumps.begin(), bumps.end(), owned);
+  std::vector<ash::Bump>().swap(bumps);
+  fz_try(ctx) { ash::AddBumpArcs(ctx, path, owned, n, radius); }
+  fz_always(ctx) { fz_free(ctx, owned); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+  return 1;
+}
+
+}  // namespace pdfannot
+
+namespace annot_shapes_detail {
+
+void AddBumpArcs(fz_context* ctx, fz_path* path, Bump* bumps, size_t n, float radius) {
   for (size_t i = 0; i < n; ++i) {
-    ash::Bump& bump = bumps[i];
-    ash::Bump& previous = bumps[i == 0 ? n - 1 : i - 1];
+    Bump& bump = bumps[i];
+    Bump& previous = bumps[i == 0 ? n - 1 : i - 1];
     const float dx = bump.x - previous.x, dy = bump.y - previous.y;
     float c = std::sqrt(dx * dx + dy * dy) / 2 / radius;
     if (c > 1) c = 1;
     if (c < -1) c = -1;
     const float a = std::atan2(dy, dx), h = std::acos(c);
-    bump.start = a + ash::kPi - h;
+    bump.start = a + kPi - h;
     previous.end = a + h - 0.3490658503988659f;
   }
   for (size_t i = 0; i < n; ++i) {
-    const ash::Bump& bump = bumps[i];
+    const Bump& bump = bumps[i];
     float end = bump.end;
     if (end > bump.start) end -= 6.2831855f;
-    fz_point current = ash::OnCircle(bump.x, bump.y, radius, bump.start);
+    fz_point current = OnCircle(bump.x, bump.y, radius, bump.start);
     if (i == 0)
       fz_moveto(ctx, path, current.x, current.y);
     else
       fz_lineto(ctx, path, current.x, current.y);
     for (float c = bump.start; c > end;) {
-      const float e = std::fmax(c - ash::kPi / 2, end);
+      const float e = std::fmax(c - kPi / 2, end);
       const float g = std::tan(std::fabs(c - e) / 4) * 1.333333f * radius;
-      const fz_point c1 = ash::OnCircle(current.x, current.y, g, c - ash::kPi / 2);
-      const fz_point p = ash::OnCircle(bump.x, bump.y, radius, e);
-      const fz_point c2 = ash::OnCircle(p.x, p.y, g, e + ash::kPi / 2);
+      const fz_point c1 = OnCircle(current.x, current.y, g, c - kPi / 2);
+      const fz_point p = OnCircle(bump.x, bump.y, radius, e);
+      const fz_point c2 = OnCircle(p.x, p.y, g, e + kPi / 2);
       fz_curveto(ctx, path, c1.x, c1.y, c2.x, c2.y, p.x, p.y);
       current = p;
       c = e;
     }
   }
-  return 1;
 }
+
+}  // namespace annot_shapes_detail
+
+namespace pdfannot {
 
 void include_points_in_box(double* bbox, const LinePoint* points, int count, double width) {
   if (!bbox || !points || count < 1) return;

@@ -168,7 +168,9 @@ bool SetXmpProperties(std::string* packet, const std::vector<XmpProperty>& prope
   std::vector<pugi::xml_node> descriptions;
   for (pugi::xml_node n : elements) {
     if (!rdf && xpd::IsElement(n, xpd::kRdf, "RDF")) rdf = n;
-    if (xpd::IsElement(n, xpd::kRdf, "Description")) descriptions.push_back(n);
+    // The document's properties are the RDF element's own descriptions; one
+    // nested in a property is that property's value, and may go with it.
+    if (rdf && n.parent() == rdf && xpd::IsElement(n, xpd::kRdf, "Description")) descriptions.push_back(n);
   }
   if (!rdf) return false;
   if (descriptions.empty()) {
