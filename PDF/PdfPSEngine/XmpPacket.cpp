@@ -2,6 +2,7 @@
 // resolved by URI, not by the prefixes a writer happened to use.
 #include "XmpPacket.h"
 
+#include <cctype>
 #include <cstring>
 
 #include <pugixml.hpp>
@@ -48,13 +49,27 @@ bool IsDeclaration(pugi::xml_attribute a) {
   return strcmp(a.name(), "xmlns") == 0 || strncmp(a.name(), "xmlns:", 6) == 0;
 }
 
-// A prefix bound to uri at node: true and the prefix ("" for a default
-// namespace), false when none is.
+// A prefix an element name may start with: a letter or '_' (or a byte of
+// a multi-byte character), then letters, digits, '-', '.' and '_'. The
+// parser takes any attribute name, so a declaration may bind one that no
+// element could carry.
+bool IsUsablePrefix(const std::string& prefix) {
+  if (prefix.empty()) return true;
+  const auto letter = [](unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; };
+  if (!letter(static_cast<unsigned char>(prefix[0]))) return false;
+  for (unsigned char c : prefix)
+    if (!letter(c) && !std::isdigit(c) && c != '-' && c != '.') return false;
+  return true;
+}
+
+// A prefix bound to uri at node that an element name may carry: true and
+// the prefix ("" for a default namespace), false when none is.
 bool PrefixFor(pugi::xml_node node, const char* uri, std::string* prefix) {
   for (pugi::xml_node n = node; n; n = n.parent())
     for (pugi::xml_attribute a : n.attributes()) {
       if (!IsDeclaration(a) || strcmp(a.value(), uri) != 0) continue;
       const std::string candidate = a.name()[5] == ':' ? a.name() + 6 : "";
+      if (!IsUsablePrefix(candidate)) continue;
       // A nearer declaration may have bound the prefix to another URI.
       if (NamespaceOf(node, candidate) != uri) continue;
       *prefix = candidate;

@@ -6,9 +6,17 @@
 // printed pages.
 #include <cstdint>
 
+#include "../FontWarmUp.h"
 #include "../RedirectedInput.h"
 #include "../XlsxFilterCalls.h"
 #include "vkfil.h"
+
+// The sheet's text is measured with the drawing engine's fonts: they load
+// once, before the first input (FontWarmUp.h).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzWarmUpFonts();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool plain = size >= 4 && data[0] == 0xD0 && data[1] == 0xCF && data[2] == 0x11 && data[3] == 0xE0;
