@@ -20,6 +20,25 @@ using namespace testing;
 
 namespace xlsx_package_test {
 
+// A zip in memory holding one deflated part (free() the bytes); null when
+// it cannot be made.
+uint8_t* OnePartZip(const char* name, const std::string& bytes, uint64_t* size) {
+  ZipFileFuncs* table = nullptr;
+  zipFile writer = Zip_CreateInMemory(&table);
+  if (!writer) return nullptr;
+  if (zipOpenNewFileInZip(writer, name, nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6) != ZIP_OK) {
+    zipClose(writer, nullptr);
+    return nullptr;
+  }
+  zipWriteInFileInZip(writer, bytes.data(), static_cast<unsigned>(bytes.size()));
+  zipCloseFileInZip(writer);
+  zipClose(writer, nullptr);
+  uint8_t* zip = nullptr;
+  *size = 0;
+  Zip_TakeMemoryResult(table, &zip, size);
+  return zip;
+}
+
 struct TargetCase {
   const char* folder;
   const char* target;
@@ -176,16 +195,9 @@ TEST(XlsxPackageParts, PartsParsedInPlaceOutliveTheirPackage) {
       {"not xml", "\x01\x02 plain bytes", 0, nullptr},
   };
   for (const InPlaceCase& c : cases) {
-    ZipFileFuncs* table = nullptr;
-    zipFile writer = Zip_CreateInMemory(&table);
-    ASSERT_NE(writer, nullptr);
-    ASSERT_EQ(zipOpenNewFileInZip(writer, "p.xml", nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6), ZIP_OK);
-    zipWriteInFileInZip(writer, c.bytes.data(), static_cast<unsigned>(c.bytes.size()));
-    zipCloseFileInZip(writer);
-    zipClose(writer, nullptr);
-    uint8_t* zip = nullptr;
     uint64_t zipSize = 0;
-    Zip_TakeMemoryResult(table, &zip, &zipSize);
+    uint8_t* zip = OnePartZip("p.xml", c.bytes, &zipSize);
+    ASSERT_NE(zip, nullptr);
     pugi::xml_document document;
     {
       XlsxPackage package{};
@@ -220,16 +232,9 @@ TEST(XlsxPackageParts, NestingPastTheBoundIsRefused) {
     for (int32_t i = 1; i < c.depth; ++i) xml += "<x>";
     xml += "<v>1</v>";
     for (int32_t i = 1; i < c.depth; ++i) xml += "</x>";
-    ZipFileFuncs* table = nullptr;
-    zipFile writer = Zip_CreateInMemory(&table);
-    ASSERT_NE(writer, nullptr);
-    ASSERT_EQ(zipOpenNewFileInZip(writer, "p.xml", nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6), ZIP_OK);
-    zipWriteInFileInZip(writer, xml.data(), static_cast<unsigned>(xml.size()));
-    zipCloseFileInZip(writer);
-    zipClose(writer, nullptr);
-    uint8_t* zip = nullptr;
     uint64_t zipSize = 0;
-    Zip_TakeMemoryResult(table, &zip, &zipSize);
+    uint8_t* zip = OnePartZip("p.xml", xml, &zipSize);
+    ASSERT_NE(zip, nullptr);
     XlsxPackage package{};
     ASSERT_EQ(XlsxUnZip_ReadDirectoryFromMemory(zip, zipSize, &package), VK_SUCCESS);
     pugi::xml_document document;
@@ -358,16 +363,9 @@ TEST(XlsxPackageParts, SheetRowsWaitUnparsedUnlessThePartCouldHideThem) {
       {"twice", "<worksheet><sheetData>" + rows + "</sheetData><sheetData/>" + tail, false},
   };
   for (const SplitCase& c : cases) {
-    ZipFileFuncs* table = nullptr;
-    zipFile writer = Zip_CreateInMemory(&table);
-    ASSERT_NE(writer, nullptr);
-    ASSERT_EQ(zipOpenNewFileInZip(writer, "s.xml", nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6), ZIP_OK);
-    zipWriteInFileInZip(writer, c.xml.data(), static_cast<unsigned>(c.xml.size()));
-    zipCloseFileInZip(writer);
-    zipClose(writer, nullptr);
-    uint8_t* zip = nullptr;
     uint64_t zipSize = 0;
-    Zip_TakeMemoryResult(table, &zip, &zipSize);
+    uint8_t* zip = OnePartZip("s.xml", c.xml, &zipSize);
+    ASSERT_NE(zip, nullptr);
     XlsxPackage package{};
     ASSERT_EQ(XlsxUnZip_ReadDirectoryFromMemory(zip, zipSize, &package), VK_SUCCESS) << c.label;
     pugi::xml_document document;
