@@ -77,7 +77,7 @@ int32_t DocText_DrawFrame(DocPageContext* layout, const DocDrawTarget* target, D
     const bool fullSpacing = layout->layout && layout->layout->fullSpacing;
     double lineWidth = 0, wordWidth = 0;
     FrameLine line, word;
-    int32_t lastBreak = -1, lineStart = first;
+    int32_t lastBreak = -1, lineStart = first, spaced = -1;
     auto drawLine = [&](int32_t end, int32_t finalLine) -> int32_t {
       layout->lineHeight = line.height;
       layout->descent = line.descent;
@@ -107,7 +107,8 @@ int32_t DocText_DrawFrame(DocPageContext* layout, const DocDrawTarget* target, D
     };
     for (int32_t i = first; i <= last; ++i) {
       const DocCharRecord& c = story->chars[i];
-      if (i == first || story->chars[i - 1].ch == 13) {
+      if ((i == first || story->chars[i - 1].ch == 13) && i != spaced) {
+        spaced = i;  // once, also when a line restarts here
         // Space before goes ahead of the paragraph's first line.
         const DocParaRecord* p = ParagraphOf(story, c);
         const DocParaRecord* previous = i > 0 ? ParagraphOf(story, story->chars[i - 1]) : nullptr;
@@ -121,6 +122,14 @@ int32_t DocText_DrawFrame(DocPageContext* layout, const DocDrawTarget* target, D
         }
       }
       wordWidth += c.width;
+      if (!automatic && lineWidth + wordWidth > w && i > lineStart) {
+        // The line ends at the last break before this character; what follows starts the next.
+        int32_t end = lastBreak >= lineStart ? lastBreak : i - 1;
+        if (lastBreak < lineStart && word.height > line.height) line = word;
+        if ((status = drawLine(end, 1)) != VK_SUCCESS) return status;
+        i = end;
+        continue;
+      }
       if (c.height > word.height) word = FrameLine{c.height, c.descentPart};
       if (c.kind != 0) {
         lineWidth += wordWidth;
@@ -134,14 +143,6 @@ int32_t DocText_DrawFrame(DocPageContext* layout, const DocDrawTarget* target, D
       if (breaks) {
         if (word.height > line.height) line = word;
         if ((status = drawLine(i, automatic ? 0 : 1)) != VK_SUCCESS) return status;
-        continue;
-      }
-      if (!automatic && lineWidth + wordWidth > w && i > lineStart) {
-        int32_t end = lastBreak >= lineStart ? lastBreak : i - 1;
-        if (end < lineStart) end = lineStart;
-        if (word.height > line.height && lastBreak < lineStart) line = word;
-        if ((status = drawLine(end, 1)) != VK_SUCCESS) return status;
-        i = end;  // the rest of the word starts the next line
       }
     }
     if (lineStart <= last) {

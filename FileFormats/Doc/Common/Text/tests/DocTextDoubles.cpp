@@ -18,7 +18,9 @@ __attribute__((weak)) int32_t CpsProp_DrawParagraph(DocPageContext* layout, cons
   Doubles().paragraphs.push_back(DrawnParagraph{first, last, context, width1, finalLine,
                                                 layout && layout->hyperlinkOn && layout->hyperlinkUrl
                                                     ? std::string(layout->hyperlinkUrl)
-                                                    : std::string()});
+                                                    : std::string(),
+                                                layout ? layout->penY : 0, layout ? layout->lineHeight : 0,
+                                                layout ? layout->frameBase : 0});
   return Doubles().paragraphStatus;
 }
 

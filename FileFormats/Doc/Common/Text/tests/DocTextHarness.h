@@ -22,6 +22,8 @@ struct DrawnParagraph {
   double width;
   int32_t finalLine;
   std::string link;  // the hyperlink the context held then
+  double penY, lineHeight;
+  int32_t frameBase;
 };
 struct DocTextDoubles {
   std::vector<DrawnParagraph> paragraphs;
