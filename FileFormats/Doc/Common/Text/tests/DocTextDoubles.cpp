@@ -3,7 +3,8 @@
 // once they are linked.
 #include <string>
 
-#include "DocTextHarness.h"
+#include "DocTextDoubles.h"
+#include "DocText.h"
 #include "PendingDocLayout.h"
 #include "PendingDocPictures.h"
 
@@ -12,7 +13,7 @@ DocTextDoubles& Doubles() {
   return doubles;
 }
 
-__attribute__((weak)) int32_t CpsProp_DrawParagraph(DocPageContext* layout, const DocDrawTarget*, DocStory*,
+__attribute__((weak)) int32_t CpsProp_DrawParagraph(DocPageContext* layout, const DocDrawTarget* target, DocStory* story,
                                                     int32_t first, int32_t last, int32_t context, double width1,
                                                     double, double, double, int32_t finalLine, int32_t) {
   Doubles().paragraphs.push_back(DrawnParagraph{first, last, context, width1, finalLine,
@@ -21,6 +22,10 @@ __attribute__((weak)) int32_t CpsProp_DrawParagraph(DocPageContext* layout, cons
                                                     : std::string(),
                                                 layout ? layout->penY : 0, layout ? layout->lineHeight : 0,
                                                 layout ? layout->frameBase : 0});
+  if (Doubles().drawSegments && Doubles().paragraphs.size() < 4096) {
+    const int32_t drawn = DocText_DrawSegment(layout, target, story, first, last, 0, context);
+    if (drawn != 1 && drawn != -1 && drawn != -13) return drawn;
+  }
   return Doubles().paragraphStatus;
 }
 

@@ -11,28 +11,11 @@
 #include <vector>
 
 #include "DocList.h"
+#include "DocTextDoubles.h"
 #include "DocText.h"
 #include "vkdoccore.h"
 #include "vkkrn_memory.h"
 #include "vkmatrix.h"
-
-// What the layout's line drawing stand-in was asked to draw.
-struct DrawnParagraph {
-  int32_t first, last, context;
-  double width;
-  int32_t finalLine;
-  std::string link;  // the hyperlink the context held then
-  double penY, lineHeight;
-  int32_t frameBase;
-};
-struct DocTextDoubles {
-  std::vector<DrawnParagraph> paragraphs;
-  int32_t paragraphStatus = 1;
-  std::vector<int32_t> checkBoxes;
-  int32_t checkBoxStatus = 1;
-  void Reset() { *this = DocTextDoubles{}; }
-};
-DocTextDoubles& Doubles();
 
 // One recorded drawing element.
 struct Drawn {
