@@ -18,6 +18,7 @@
 #include "PendingDocPictures.h"
 #include "WordNumberText.h"
 #include "vkkrn_memory.h"
+#include "vkkrn_text.h"
 #include "vkstatus.h"
 
 using namespace doc_text;
@@ -318,6 +319,25 @@ int32_t DocText_DrawFieldString(DocPageContext* layout, const DocDrawTarget* tar
   DocText_MeasureRun(MeasuringEngine(layout), text, length, run, &size, LayoutDpi(layout));
   const double x = std::trunc(ResolveX(layout, paragraph, context, size.width, layout->currentX));
   const double y = layout->penY + (layout->baselineAtBottom == 1 ? layout->lineHeight : layout->ascent);
+  if (layout->textOutput) {
+    // Text-output mode: each character of the result becomes an item.
+    const int n = text && length > 0 ? MultiByteToWideChar(VK_CP_UTF8, 0, text, length, nullptr, 0) : 0;
+    std::vector<wchar_t> wide(static_cast<size_t>(n > 0 ? n : 0));
+    if (n > 0) MultiByteToWideChar(VK_CP_UTF8, 0, text, length, wide.data(), n);
+    double at = x;
+    for (const wchar_t c : wide) {
+      char one[8];
+      DrawTextSize each{};
+      DocText_MeasureRun(MeasuringEngine(layout), one, CodeToUtf8(static_cast<uint32_t>(c), one), run, &each,
+                         LayoutDpi(layout));
+      const int32_t added = DocObjs_AddTextItemFwd(layout, static_cast<uint32_t>(c), run, static_cast<int32_t>(at),
+                                                   static_cast<int32_t>(y), each.width, each.height);
+      if (added != VK_SUCCESS) return added;
+      at += each.width;
+    }
+    DocPage_AdvanceX(layout, size.width);
+    return VK_SUCCESS;
+  }
   const int32_t status = DocText_DrawRun(layout, target, text, length, &run->fontDesc, run->colour, x, y,
                                          run->autoColour, nullptr, 0, 0, 0, 0, 0, 1);
   if (status == VK_SUCCESS) DocPage_AdvanceX(layout, size.width);

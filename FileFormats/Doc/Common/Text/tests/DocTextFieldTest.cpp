@@ -119,6 +119,20 @@ TEST(DocFieldDate, PicturesUnderAPinnedClock) {
   DocField_SetClock(nullptr);
 }
 
+TEST_F(DocTextFieldTest, FieldStringsBecomeItemsInTextOutputMode) {
+  DocField_SetClock(PinnedClock);
+  MakeField(u"\x13 DATE \\@ \"yyyy\" \x14" u"1999\x15", kDocFieldDate);
+  ctx.textOutput = 1;
+  ctx.currentX = 10;
+  ASSERT_EQ(Draw(), 1);
+  EXPECT_TRUE(Recorded().empty());
+  ASSERT_EQ(ctx.textItemCount, 4);
+  EXPECT_EQ(ctx.textItems[0].ch, u'2');
+  EXPECT_EQ(ctx.textItems[0].x, 10);
+  EXPECT_EQ(ctx.textItems[3].ch, u'6');
+  EXPECT_GT(ctx.textItems[3].x, ctx.textItems[2].x);
+}
+
 TEST_F(DocTextFieldTest, DateFieldsDrawTheDateNeverTheStoredResult) {
   DocField_SetClock(PinnedClock);
   MakeField(u"\x13 DATE \\@ \"yyyy\" \x14" u"1999\x15", kDocFieldDate);
