@@ -117,31 +117,6 @@ void DrawPlaceholder(DocPageContext* layout, const DocDrawTarget* target, int32_
   }
 }
 
-// A face name of a font-table entry as UTF-8 cut to 31 bytes on a character
-// boundary; -1 without a usable name.
-int32_t EntryFace(const DocFont* entry, char (&face)[32]) {
-  std::memset(face, 0, sizeof face);
-  const uint16_t* name = entry->name;
-  int32_t length = entry->nameLength;
-  if (entry->useAlternative == 1 && entry->altName) {
-    name = entry->altName;
-    length = entry->altNameLength;
-  }
-  if (!name || length < 1) return VK_ERR_NO_MEMORY;
-  int32_t units = 0;
-  while (units < length && name[units]) ++units;
-  if (units < 1) return VK_ERR_NO_MEMORY;
-  char* utf8 = nullptr;
-  int32_t bytes = 0;
-  const int32_t status = UnitsToUtf8(name, units, &utf8, &bytes);
-  if (status != VK_SUCCESS) return status;
-  int32_t keep = bytes < 31 ? bytes : 31;
-  while (keep > 0 && keep < bytes && (static_cast<uint8_t>(utf8[keep]) & 0xC0) == 0x80) --keep;
-  std::memcpy(face, utf8, static_cast<size_t>(keep));
-  V_LocalFree(utf8, VK_SRC);
-  return VK_SUCCESS;
-}
-
 }  // namespace
 
 int32_t DocList_FormatDecimal(int32_t number, char* out, int32_t capacity) {

@@ -15,6 +15,9 @@ namespace doc_text {
 int32_t UnitsToUtf8(const uint16_t* units, int32_t count, char** out, int32_t* bytes);
 // One code point's UTF-8 into out (8 bytes); the bytes, 0 when it has none.
 int32_t CodeToUtf8(uint32_t code, char out[8]);
+// The font-table entry's face (its alternative name when selected) as UTF-8
+// cut to 31 bytes on a character boundary; -1 without a usable name.
+int32_t EntryFace(const DocFont* entry, char (&face)[32]);
 // -1 after the kernel was told of bytes it refused (or its answer).
 int32_t NoMemory(size_t bytes);
 

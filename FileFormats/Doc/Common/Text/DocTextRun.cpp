@@ -19,6 +19,30 @@ namespace doc_text {
 
 int32_t NoMemory(size_t bytes) { return Doc_ReportAllocationFailure(bytes); }
 
+int32_t EntryFace(const DocFont* entry, char (&face)[32]) {
+  std::memset(face, 0, sizeof face);
+  const uint16_t* name = entry->name;
+  int32_t length = entry->nameLength;
+  if (entry->useAlternative == 1 && entry->altName) {
+    name = entry->altName;
+    length = entry->altNameLength;
+  }
+  if (!name || length < 1) return VK_ERR_NO_MEMORY;
+  // Stored names may count their terminator.
+  int32_t units = 0;
+  while (units < length && name[units]) ++units;
+  if (units < 1) return VK_ERR_NO_MEMORY;
+  char* utf8 = nullptr;
+  int32_t bytes = 0;
+  const int32_t status = UnitsToUtf8(name, units, &utf8, &bytes);
+  if (status != VK_SUCCESS) return status;
+  int32_t keep = bytes < 31 ? bytes : 31;
+  while (keep > 0 && keep < bytes && (static_cast<uint8_t>(utf8[keep]) & 0xC0) == 0x80) --keep;
+  std::memcpy(face, utf8, static_cast<size_t>(keep));
+  V_LocalFree(utf8, VK_SRC);
+  return VK_SUCCESS;
+}
+
 int32_t UnitsToUtf8(const uint16_t* units, int32_t count, char** out, int32_t* bytes) {
   *out = nullptr;
   if (bytes) *bytes = 0;
@@ -203,36 +227,14 @@ int32_t DocText_SetupRunFont(DocPageContext* layout, const DocFont* entry, DocRu
   font.clipPrecision = 1;
   font.pitchAndFamily = entry->ffid;
   font.averageWidth = 0;
-  const uint16_t* name = entry->name;
-  int32_t length = entry->nameLength;
-  if (entry->useAlternative == 1 && entry->altName) {
-    name = entry->altName;
-    length = entry->altNameLength;
-    if (length < 1) return VK_ERR_NO_MEMORY;
-  } else if (!name || length < 1) {
-    return VK_ERR_NO_MEMORY;
-  }
-  // Stored names may count their terminator.
-  int32_t units = 0;
-  while (units < length && name[units]) ++units;
-  if (units < 1) return VK_ERR_NO_MEMORY;
-  char* utf8 = nullptr;
-  int32_t bytes = 0;
-  const int32_t status = UnitsToUtf8(name, units, &utf8, &bytes);
+  char work[32];
+  const int32_t status = EntryFace(entry, work);
   if (status != VK_SUCCESS) return status;
-  char work[128] = {};
-  // Cut on a character boundary: at most 31 bytes reach the face field.
-  int32_t keep = bytes < 31 ? bytes : 31;
-  while (keep > 0 && keep < bytes && (static_cast<uint8_t>(utf8[keep]) & 0xC0) == 0x80) --keep;
-  std::memcpy(work, utf8, static_cast<size_t>(keep));
-  V_LocalFree(utf8, VK_SRC);
-  if (PptxView_IsFallbackFont(MeasuringEngine(layout), work, font) == 1) {
-    std::memset(font.faceName, 0, sizeof font.faceName);
+  std::memset(font.faceName, 0, sizeof font.faceName);
+  if (PptxView_IsFallbackFont(MeasuringEngine(layout), work, font) == 1)
     std::strncpy(font.faceName, kOfficeFallbackFace, sizeof font.faceName - 1);
-  } else {
-    std::memset(font.faceName, 0, sizeof font.faceName);
-    std::memcpy(font.faceName, work, static_cast<size_t>(keep));
-  }
+  else
+    std::memcpy(font.faceName, work, sizeof work);
   if (run->subSuper == 1 || run->subSuper == 2) DocText_SetScriptOffset(layout, run, firstChar, &font);
   return VK_SUCCESS;
 }

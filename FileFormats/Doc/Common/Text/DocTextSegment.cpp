@@ -53,6 +53,16 @@ bool ValidRange(const DocPageContext* layout, const DocStory* story, int32_t fir
   return layout && story && story->chars && first >= 0 && first <= last && last < story->charCount;
 }
 
+// The run and paragraph of the segment's first character and its text.
+int32_t PrepareSegment(const DocPageContext* layout, DocStory* story, int32_t first, int32_t last, DocRunRecord** run,
+                       const DocParaRecord** paragraph, SegmentText* segment) {
+  if (!ValidRange(layout, story, first, last)) return VK_ERR_INVALID_PARAMETER;
+  *run = RunOf(story, story->chars[first]);
+  *paragraph = ParagraphOf(story, story->chars[first]);
+  if (!*run || !*paragraph) return VK_ERR_FORMAT;
+  return BuildSegment(story, first, last, segment);
+}
+
 // Shading first, then highlight, behind the segment at the line's top.
 int32_t FillBackground(DocPageContext* layout, const DocRunRecord* run, const DocParaRecord* paragraph,
                        int32_t context, double width) {
@@ -107,12 +117,10 @@ int32_t DocText_DrawScaledRun(DocPageContext* layout, const DocDrawTarget* targe
 
 int32_t DocText_DrawSegment(DocPageContext* layout, const DocDrawTarget* target, DocStory* story, int32_t first,
                             int32_t last, int32_t, int32_t context) {
-  if (!ValidRange(layout, story, first, last)) return VK_ERR_INVALID_PARAMETER;
-  DocRunRecord* run = RunOf(story, story->chars[first]);
-  const DocParaRecord* paragraph = ParagraphOf(story, story->chars[first]);
-  if (!run || !paragraph) return VK_ERR_FORMAT;
+  DocRunRecord* run = nullptr;
+  const DocParaRecord* paragraph = nullptr;
   SegmentText segment;
-  int32_t status = BuildSegment(story, first, last, &segment);
+  int32_t status = PrepareSegment(layout, story, first, last, &run, &paragraph, &segment);
   if (status != VK_SUCCESS) return status;
   int32_t state = 0;
   DocText_SelectRunFont(layout, run, story, first, &state);
@@ -164,12 +172,10 @@ int32_t DocText_DrawSegment(DocPageContext* layout, const DocDrawTarget* target,
 
 int32_t DocText_DrawJustifiedSegment(DocPageContext* layout, const DocDrawTarget* target, DocStory* story,
                                      int32_t first, int32_t last, int32_t context, double boxWidth) {
-  if (!ValidRange(layout, story, first, last)) return VK_ERR_INVALID_PARAMETER;
-  DocRunRecord* run = RunOf(story, story->chars[first]);
-  const DocParaRecord* paragraph = ParagraphOf(story, story->chars[first]);
-  if (!run || !paragraph) return VK_ERR_FORMAT;
+  DocRunRecord* run = nullptr;
+  const DocParaRecord* paragraph = nullptr;
   SegmentText segment;
-  int32_t status = BuildSegment(story, first, last, &segment);
+  int32_t status = PrepareSegment(layout, story, first, last, &run, &paragraph, &segment);
   if (status != VK_SUCCESS) return status;
   if (segment.eastAsian) return DocText_DrawSegment(layout, target, story, first, last, 0, context);
   int32_t state = 0;

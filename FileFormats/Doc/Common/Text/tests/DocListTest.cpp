@@ -47,7 +47,9 @@ TEST(DocListFormat, Texts) {
   for (const Case& c : cases) {
     char out[128];
     DocList_FormatLetters(c.number, c.upper, out, sizeof out);
-    if (*c.letters) EXPECT_STREQ(out, c.letters) << c.number;
+    if (*c.letters) {
+      EXPECT_STREQ(out, c.letters) << c.number;
+    }
     DocList_FormatRomanText(c.number, c.upper, out, sizeof out);
     EXPECT_STREQ(out, c.roman) << c.number;
   }
@@ -265,7 +267,9 @@ TEST_F(DocListTest, MappedSymbolAndWingdingsBulletsAreDrawnAsUnicode) {
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].text, c.shown);
     EXPECT_EQ(std::string(label.run.fontDesc.faceName), c.mapped ? kDocBulletFace : "Courier New");
-    if (c.mapped) EXPECT_EQ(texts[0].face, kDocBulletFace);
+    if (c.mapped) {
+      EXPECT_EQ(texts[0].face, kDocBulletFace);
+    }
   }
 }
 

@@ -274,3 +274,27 @@ TEST_F(DocTextRunTest, LinkTextCarriesTheUrl) {
 }
 
 }  // namespace
+
+namespace {
+
+class DocTextRunJustifyTest : public DocTextHarness {};
+
+TEST_F(DocTextRunJustifyTest, ExtraSpacesAreSpreadOverTheRunsSpaces) {
+  MakeStory(u"x");
+  ASSERT_EQ(DocText_DrawRun(&ctx, &target, "a b c", 5, &Run().fontDesc, 0xFF000000u, 0, 20, 0, nullptr, 0, 1, 3, 2, 0,
+                            1),
+            1);
+  std::string all = AllText();
+  size_t spaces = 0;
+  for (const char c : all) spaces += c == ' ';
+  EXPECT_EQ(spaces, 5u) << all;  // two of the run's own and three extra
+  EXPECT_NE(all.find("a   b  c"), std::string::npos) << all;
+  // A box turns justification off.
+  ClearRecording();
+  const DocTextBox box{0, 0, 200, 30};
+  ASSERT_EQ(DocText_DrawRun(&ctx, &target, "a b c", 5, &Run().fontDesc, 0xFF000000u, 0, 20, 0, &box, 0, 1, 3, 2, 0, 1),
+            1);
+  EXPECT_EQ(AllText(), "a b c");
+}
+
+}  // namespace
