@@ -3,6 +3,7 @@
 // masters and themes, each part read and parsed once.
 #include "Pptx.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -11,7 +12,6 @@
 #include <string>
 #include <unordered_map>
 
-#include "ApiUtils.h"
 #include "DmlGeometry.h"
 #include "DocxConvSearch.h"
 #include "PendingPptxDrawers.h"
@@ -76,6 +76,16 @@ int LoadPart(PptxView* view, PptxPartRecord* part, const PptxRelationship* relat
   if (!part->document) return VK_ERR_NO_MEMORY;
   PpxUnZip_LoadXmlPart(&view->package, view->presentation, part->path, part->document);
   PptxView_ReadRelationships(view, part->folder, part->fileName, &part->relationships, &part->relationshipCount);
+  Pptx_ReadPartRoot(part, rootName);
+  return VK_SUCCESS;
+}
+
+}  // namespace
+
+void Pptx_ReadPartRoot(PptxPartRecord* part, const char* rootName) {
+  part->root = pugi::xml_node();
+  part->cSld = part->spTree = part->colorMap = pugi::xml_node();
+  if (!part->document) return;
   part->root = Xml_ChildByLocalName(*part->document, rootName);
   if (part->root) {
     part->cSld = Xml_ChildByLocalName(part->root, "cSld");
@@ -86,8 +96,9 @@ int LoadPart(PptxView* view, PptxPartRecord* part, const PptxRelationship* relat
     const pugi::xml_attribute show = part->root.attribute("showMasterSp");
     part->showMasterSp = show ? Pptx_IsTrue(show.value()) : 1;
   }
-  return VK_SUCCESS;
 }
+
+namespace {
 
 bool SlideShown(const PptxPartRecord& slide) {
   if (!slide.root) return false;
@@ -270,8 +281,10 @@ const PptxRelationship* Pptx_FindRelByKind(const PptxRelationship* array, int32_
   return nullptr;
 }
 
-static const PptxRelationship* FindRelById(const PptxRelationship* array, int32_t count, const char* id) {
-  return static_cast<const PptxRelationship*>(NamedArray_Find(const_cast<PptxRelationship*>(array), count, id));
+static std::string LowerCase(const char* text) {
+  std::string lower = text ? text : "";
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
 }
 
 int32_t Pptx_FindPartByPath(const PptxPartRecord* records, int32_t count, const char* path) {
@@ -368,10 +381,14 @@ int PptxView_LoadPresentationParts(PptxView* view, int32_t includeHidden) {
   // record, and a hidden slide is judged from the one parse it gets.
   std::unordered_map<std::string, int32_t> slidesSeen, layoutsSeen, mastersSeen, themesSeen;
   const PptxRelationship* presentationTheme = Pptx_FindRelByKind(p->relationships, p->relationshipCount, "theme");
+  // Ids as NamedArray_Find compares them (lower case), looked up once per
+  // listed slide without a pass over every relationship.
+  std::unordered_map<std::string, int32_t> idIndex;
+  for (int32_t r = p->relationshipCount - 1; r >= 0; --r) idIndex[LowerCase(p->relationships[r].id)] = r;
   int32_t kept = 0;
   for (int32_t i = 0; i < listed; ++i) {
-    const PptxRelationship* relationship = FindRelById(p->relationships, p->relationshipCount,
-                                                       p->slideList[i].relationshipId);
+    const auto byId = idIndex.find(LowerCase(p->slideList[i].relationshipId));
+    const PptxRelationship* relationship = byId == idIndex.end() ? nullptr : &p->relationships[byId->second];
     if (!relationship) {
       if (includeHidden) return VK_ERR_FORMAT;
       continue;  // nothing to show
@@ -440,6 +457,11 @@ int PptxView_LoadPresentationParts(PptxView* view, int32_t includeHidden) {
     view->currentSlide = slide;
     PptxView_CollectSlidePlaceholders(view, slide);
     view->currentSlide = nullptr;
+    // A slide's tree is read again by the page that draws it: a deck keeps
+    // its layouts, masters and themes, not every slide's parse.
+    delete slide->document;
+    slide->document = nullptr;
+    Pptx_ReadPartRoot(slide, "sld");
   }
   p->slideCount = kept;
   // Every listed slide hidden: nothing to show is a presentation fault.
@@ -454,11 +476,14 @@ int Pptx_ParseForInfo(PpxArchive* package, const PptxRenderRequest* request, int
   *bitsPerPixel = 24;
   PptxView view;
   PptxView_Init(&view, package->stream, presentation, request);
-  view.package.archive = package->archive;
+  view.package = *package;
   int status = VK_SUCCESS;
   try {
     V_RedirectedSeek(package->stream, 0, VK_SEEK_END);
     V_RedirectedSeek(package->stream, 0, VK_SEEK_SET);
+    // Every part of a small package is read by this parse: one read of the
+    // file rather than a seek for each part.
+    PpxArchive_ReadIntoMemory(&view.package, kPptxInMemoryLimit);
     // A package whose directory cannot be read is damaged, not empty.
     status = PpxUnZip_ReadDirectory(&view.package, presentation);
     if (status == VK_SUCCESS) {
@@ -485,8 +510,8 @@ int Pptx_ParseForInfo(PpxArchive* package, const PptxRenderRequest* request, int
   } catch (...) {
     status = VK_ERR_FORMAT;
   }
-  package->archive = view.package.archive;
-  view.package.archive = nullptr;
+  *package = view.package;
+  view.package = PpxArchive{VK_INVALID_RHANDLE, nullptr, nullptr};
   PptxView_Release(&view);
   return status;
 }

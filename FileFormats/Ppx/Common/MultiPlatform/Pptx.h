@@ -49,7 +49,7 @@ struct PptxPartRecord {
   const char* folder;
   PptxRelationship* relationships;
   int32_t relationshipCount;
-  pugi::xml_document* document;
+  pugi::xml_document* document;  // slides: none once discovered (each page reads its own)
   int32_t ownsDocument;  // 0 for a slide listed twice: it reads the first one's
   pugi::xml_node root, cSld, spTree, colorMap;
   PptxPlaceholderTables* placeholders;
@@ -121,8 +121,15 @@ struct PptxRenderRequest {
 struct PpxArchive {
   VKRHANDLE stream;
   void* archive;  // unzFile
+  uint8_t* bytes; // the whole package, when it is read into memory
 };
 void PpxArchive_Close(PpxArchive* archive);
+// Reads a package of at most limit bytes into memory and opens the archive
+// over it (parts are then read without seeking the file); 1, or 0 when the
+// package stays on the stream.
+int PpxArchive_ReadIntoMemory(PpxArchive* archive, int64_t limit);
+// Packages read whole by the info parse.
+constexpr int64_t kPptxInMemoryLimit = 32ll << 20;
 
 // ---- Zip access -------------------------------------------------------------
 int PpxUnZip_ReadDirectory(PpxArchive* package, PptxPresentation* presentation);
@@ -148,6 +155,8 @@ int Pptx_ParseForInfo(PpxArchive* package, const PptxRenderRequest* request, int
                       int32_t* pageCount, int32_t* bitsPerPixel, PptxPresentation* presentation);
 const PptxRelationship* Pptx_FindRelByKind(const PptxRelationship* array, int32_t count, const char* kind);
 int32_t Pptx_FindPartByPath(const PptxPartRecord* records, int32_t count, const char* path);
+// Root, cSld, spTree, colour map and showMasterSp of a part from its document.
+void Pptx_ReadPartRoot(PptxPartRecord* part, const char* rootName);
 int Pptx_GrowPartArray(PptxPartRecord** array, int32_t count, int32_t* capacity, int32_t step);
 void PptxPresentation_Free(PptxPresentation* presentation);
 // Slide pixel size at a resolution, the product in 64 bits: truncated.

@@ -4,6 +4,7 @@
 #include "PptxView.h"
 
 #include <cstring>
+#include <new>
 
 #include "DrawObjects.h"
 #include "PendingPptxDrawers.h"
@@ -42,6 +43,8 @@ void PptxView_Release(PptxView* view) {
   view->diagramRelationshipCount = 0;
   delete view->diagramDocument;
   view->diagramDocument = nullptr;
+  delete view->slideDocument;
+  view->slideDocument = nullptr;
   PpxArchive_Close(&view->package);
 }
 
@@ -155,10 +158,20 @@ int Pptx_RenderPage(const FilterLoadRecord* record, const char* packagePath, con
       if (page < 1 || page > p->slideCount || !p->slides) {
         status = VK_ERR_FILE_NOT_OPENED;
       } else {
-        view.currentSlide = &p->slides[page - 1];
-        view.slideWidth = Pptx_EmuToPixels(p->slideCx, view.xResolution);
-        view.slideHeight = Pptx_EmuToPixels(p->slideCy, view.yResolution);
-        status = PptxView_DrawPage(&view, bitmap, hostEngine);
+        view.slide = p->slides[page - 1];
+        view.slideDocument = new (std::nothrow) pugi::xml_document();
+        if (!view.slideDocument) {
+          status = VK_ERR_NO_MEMORY;
+        } else {
+          PpxUnZip_LoadXmlPart(&view.package, p, view.slide.path, view.slideDocument);
+          view.slide.document = view.slideDocument;
+          Pptx_ReadPartRoot(&view.slide, "sld");
+          view.slide.ownsDocument = 0;
+          view.currentSlide = &view.slide;
+          view.slideWidth = Pptx_EmuToPixels(p->slideCx, view.xResolution);
+          view.slideHeight = Pptx_EmuToPixels(p->slideCy, view.yResolution);
+          status = PptxView_DrawPage(&view, bitmap, hostEngine);
+        }
       }
     }
   } catch (...) {

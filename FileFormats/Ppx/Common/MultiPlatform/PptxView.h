@@ -75,6 +75,9 @@ struct PptxView {
   PptxRelationship* diagramRelationships;
   int32_t diagramRelationshipCount;
   pugi::xml_document* diagramDocument;
+  // The slide this page draws: its record with its own parse of the part.
+  PptxPartRecord slide;
+  pugi::xml_document* slideDocument;
   // The current slide's size in pixels at this call's resolution.
   int32_t slideWidth, slideHeight;
   // Nesting of the group being walked.

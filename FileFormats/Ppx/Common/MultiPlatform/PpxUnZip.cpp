@@ -24,10 +24,37 @@ unzFile OpenArchive(PpxArchive* package) {
 }  // namespace
 
 void PpxArchive_Close(PpxArchive* package) {
-  if (package && package->archive) {
+  if (!package) return;
+  if (package->archive) {
     unzClose(static_cast<unzFile>(package->archive));
     package->archive = nullptr;
   }
+  if (package->bytes) {
+    V_LocalFree(package->bytes, VK_SRC);
+    package->bytes = nullptr;
+  }
+}
+
+int PpxArchive_ReadIntoMemory(PpxArchive* package, int64_t limit) {
+  if (!package || package->archive || package->stream == VK_INVALID_RHANDLE) return 0;
+  const int64_t size = V_RedirectedSeek(package->stream, 0, VK_SEEK_END);
+  if (size <= 0 || size > limit || V_RedirectedSeek(package->stream, 0, VK_SEEK_SET) != 0) return 0;
+  auto* bytes = static_cast<uint8_t*>(V_LocalAlloc(static_cast<size_t>(size), 1, VK_SRC));
+  if (!bytes) return 0;
+  if (V_RedirectedReadBig(package->stream, bytes, size) != size) {
+    V_LocalFree(bytes, VK_SRC);
+    V_RedirectedSeek(package->stream, 0, VK_SEEK_SET);
+    return 0;
+  }
+  V_RedirectedSeek(package->stream, 0, VK_SEEK_SET);
+  unzFile archive = Unzip_OpenMemory(bytes, static_cast<uint64_t>(size));
+  if (!archive) {
+    V_LocalFree(bytes, VK_SRC);
+    return 0;
+  }
+  package->bytes = bytes;
+  package->archive = archive;
+  return 1;
 }
 
 int PpxUnZip_CopyName(char** out, int32_t length, const char* text, int32_t allocate) {
@@ -165,10 +192,11 @@ void PpxUnZip_LoadXmlPart(PpxArchive* package, const PptxPresentation* presentat
   // The text ends at the first zero byte; the reader left one after the data.
   constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
   static_assert(kParseOptions == 0x474, "the package's parse options");
-  const pugi::xml_parse_result parsed =
-      document->load_buffer(bytes, std::strlen(reinterpret_cast<const char*>(bytes)), kParseOptions, pugi::encoding_utf8);
+  // Parsed in place: the document takes the kernel block (the module's XML
+  // library frees through the kernel allocator too).
+  const pugi::xml_parse_result parsed = document->load_buffer_inplace_own(
+      bytes, std::strlen(reinterpret_cast<const char*>(bytes)), kParseOptions, pugi::encoding_utf8);
   // Walkers of the tree recurse along its nesting: a part nested deeper than
   // any writer makes is refused.
   if (!parsed || !XmlNesting_Within(*document, kXmlMaxPartNesting)) document->reset();
-  V_LocalFree(bytes, VK_SRC);
 }

@@ -181,6 +181,17 @@ TEST(PptxFilter, ProtectedPackagesOpenWithTheirPassword) {
   }
 }
 
+TEST(PptxFilter, ProtectedPackageOfAnotherKindIsRefusedWithoutItsCopy) {
+  const std::vector<std::string> before = PptxTest_TempFiles();
+  const std::string path = PptxTest_DecryptFixture("agile.docx");
+  Kept kept;
+  Opened file(path);
+  PptxInfoCall call(path.c_str(), file.file, &kept.slot, 96, false, kPptxTestPassword);
+  EXPECT_EQ(fltInfo(&call.record), VK_ERR_PACKAGE_FORMAT);
+  EXPECT_EQ(kept.slot.Block, nullptr);
+  EXPECT_EQ(PptxTest_TempFiles(), before);
+}
+
 TEST(PptxFilter, PageLoadsOfEmptyOrMissingSlidesAreRefused) {
   const std::string path = PptxTest_Fixture("pk_hidden.pptx");
   FilterFileInfo described{};

@@ -106,6 +106,23 @@ std::string RunShell(const std::string& command) {
   return out;
 }
 
+TEST(PptxHost, HiddenSlidesOptionOfTheThread) {
+  int32_t include = -1;
+  ASSERT_EQ(V_GetHiddenSlides(&include), VK_SUCCESS);
+  EXPECT_EQ(include, 0);
+  EXPECT_EQ(V_SetHiddenSlides(2), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_GetHiddenSlides(nullptr), VK_ERR_INVALID_PARAMETER);
+  // The choice is the open's: pages of a document opened without it stay so.
+  Document shown(PptxTest_Fixture("pk_hidden.pptx"), false);
+  ASSERT_EQ(shown.status, VK_SUCCESS);
+  V_SetHiddenSlides(1);
+  FilterFileInfo info;
+  V_InitFileInfo(&info);
+  EXPECT_EQ(V_FileHostGetInfo(shown.doc, &info, VK_FILEINFO_SIZE), VK_SUCCESS);
+  V_SetHiddenSlides(0);
+  EXPECT_EQ(info.TotalPages, 2);
+}
+
 TEST(PptxHost, VkdocInfoRenderAndConvert) {
   const char* bin = std::getenv("VK_BIN_DIR");
   const std::string vkdoc = std::string(bin ? bin : ".") + "/vkdoc";
@@ -115,6 +132,21 @@ TEST(PptxHost, VkdocInfoRenderAndConvert) {
   EXPECT_NE(out.find("pages:       2\n"), std::string::npos) << out;
   out = RunShell(vkdoc + " info '" + deck + "' --hidden-slides");
   EXPECT_NE(out.find("pages:       4\n"), std::string::npos) << out;
+  // Every page at the reported size (a PNG's size is at bytes 16-23).
+  for (int page = 1; page <= 4; ++page) {
+    const std::string png = PptxTest_FixtureDir() + "/host_render.png";
+    RunShell(vkdoc + " render '" + deck + "' --hidden-slides --dpi 150 --page " + std::to_string(page) + " -o '" + png + "'");
+    FILE* f = std::fopen(png.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << page;
+    unsigned char head[24] = {0};
+    EXPECT_EQ(std::fread(head, 1, sizeof head, f), sizeof head);
+    std::fclose(f);
+    const int width = head[16] << 24 | head[17] << 16 | head[18] << 8 | head[19];
+    const int height = head[20] << 24 | head[21] << 16 | head[22] << 8 | head[23];
+    EXPECT_EQ(width, 1500) << page;
+    EXPECT_EQ(height, 1125) << page;
+    std::remove(png.c_str());
+  }
   if (std::system("command -v pdfinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "no pdfinfo";
   const std::string pdf = PptxTest_FixtureDir() + "/host_convert.pdf";
   out = RunShell(vkdoc + " convert '" + deck + "' -o '" + pdf + "' --hidden-slides --dpi 96");

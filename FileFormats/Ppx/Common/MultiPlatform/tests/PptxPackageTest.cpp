@@ -175,13 +175,15 @@ TEST(PptxDiscovery, PartsAreReadOnceAndShared) {
   EXPECT_STREQ(p.slides[3].path, "ppt/slides/slide4.xml");
   EXPECT_STREQ(p.layouts[1].path, "ppt/slideLayouts/slideLayout2.xml");
   for (int32_t i = 0; i < p.slideCount; ++i) {
-    EXPECT_TRUE(p.slides[i].spTree) << i;
+    // Slides keep their relationships; each page parses its own tree.
+    EXPECT_NE(p.slides[i].relationships, nullptr) << i;
+    EXPECT_EQ(p.slides[i].document, nullptr) << i;
     EXPECT_TRUE(p.slides[i].themeElements) << i;
   }
+  EXPECT_TRUE(p.layouts[0].spTree);
   Described upper;
   Describe(&upper, PptxTest_Fixture("pk_upper_root.pptx"), 96, false);
   ASSERT_EQ(upper.status, VK_SUCCESS);
-  EXPECT_TRUE(upper.block()->presentation.slides[0].spTree);
   EXPECT_TRUE(upper.block()->presentation.masters[0].spTree);
 
   // 100,000 list entries naming one slide: one parse, shared by all.
@@ -191,7 +193,7 @@ TEST(PptxDiscovery, PartsAreReadOnceAndShared) {
   const PptxPresentation& m = many.block()->presentation;
   EXPECT_EQ(m.slides[0].ownsDocument, 1);
   EXPECT_EQ(m.slides[99999].ownsDocument, 0);
-  EXPECT_EQ(m.slides[99999].document, m.slides[0].document);
+  EXPECT_EQ(m.slides[99999].relationships, m.slides[0].relationships);
 }
 
 TEST(PptxDiscovery, ShowMasterSpOfSlidesAndLayouts) {

@@ -70,6 +70,12 @@ TEST(PptxWalk, ShowMasterSpDecidesTheTreesDrawn) {
   }
 }
 
+TEST(PptxWalk, RootsNamedWithoutRegardToCase) {
+  const std::vector<std::string> lines = Walk("pk_upper_root.pptx", 1);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "shape:Text:L0:top"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "shape:Logo:L2:top"), lines.end());
+}
+
 TEST(PptxWalk, DiagramInsideADiagramIsPassedOver) {
   const std::vector<std::string> lines = Walk("pk_nested_diagram.pptx", 1);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "shape:DiagramShape:L5:top"), 1);
