@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 
 #include "Pptx.h"
+#include "vkmatrix.h"
 
 struct BITMAPHANDLE;
 struct FilterLoadRecord;
@@ -106,6 +107,9 @@ const PptxRelationship* PptxView_PartRelationships(const PptxView* view);
 int32_t PptxView_PartRelationshipCount(const PptxView* view);
 void PptxView_ReadRelationships(PptxView* view, const char* folder, const char* fileName, PptxRelationship** out,
                                 int32_t* count);
+
+// matrix x the mirror about the centre that the flips ask for.
+int PptxView_FlipMatrix(VK_MATRIX* matrix, int32_t flipH, int32_t flipV, double centreX, double centreY);
 
 // Small functions of the drawing code.
 int32_t Pptx_Utf8CharLength(const char* text, int32_t remaining);

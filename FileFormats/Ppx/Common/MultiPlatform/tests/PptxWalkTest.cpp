@@ -107,6 +107,23 @@ TEST(PptxWalk, DeepGroupsAndHostileSizesEndCleanly) {
   }
 }
 
+TEST(PptxFlipMatrix, MirrorsAboutTheCentre) {
+  const struct {
+    int32_t flipH, flipV;
+    double x, y;
+  } cases[] = {{0, 0, 110, 20}, {1, 0, 90, 20}, {0, 1, 110, 80}, {1, 1, 90, 80}};
+  for (const auto& c : cases) {
+    VK_MATRIX m{};
+    V_Matrix_Set(&m, 1, 0, 0, 1, 0, 0);
+    ASSERT_EQ(PptxView_FlipMatrix(&m, c.flipH, c.flipV, 100, 50), VK_SUCCESS);
+    VK_POINTD point{110, 20};
+    V_Matrix_TransformPoint(&m, &point);
+    EXPECT_DOUBLE_EQ(point.x, c.x);
+    EXPECT_DOUBLE_EQ(point.y, c.y);
+  }
+  EXPECT_EQ(PptxView_FlipMatrix(nullptr, 1, 0, 0, 0), VK_ERR_INVALID_PARAMETER);
+}
+
 struct ApplyCase {
   GroupTransform frame, outer, child;
   double rotation;
