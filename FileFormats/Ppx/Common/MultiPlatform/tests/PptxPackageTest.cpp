@@ -138,6 +138,8 @@ TEST(PptxDiscovery, SlideCountsAndRefusedPackages) {
       {"bad_deep_groups.pptx", false, VK_ERR_FORMAT, 0}, {"bad_deep_groups.pptx", true, VK_SUCCESS, 1},
       {"bad_bomb.pptx", false, VK_ERR_FORMAT, 0},    {"bad_bomb.pptx", true, VK_SUCCESS, 1},
       {"bad_claims_4gb.pptx", false, VK_ERR_FORMAT, 0}, {"bad_claims_4gb.pptx", true, VK_SUCCESS, 1},
+      // The presentation's relationships name the presentation part itself as its slide.
+      {"bad_selfrels.pptx", false, VK_ERR_FORMAT, 0}, {"bad_selfrels.pptx", true, VK_SUCCESS, 1},
   };
   for (const CountCase& c : cases) {
     SCOPED_TRACE(std::string(c.file) + (c.hidden ? " with hidden slides" : ""));
