@@ -128,6 +128,54 @@ TEST(PptxFilter, KeptBlockIsReusedAndFreedOnlyByItsOwnRule) {
   EXPECT_EQ(fltLoad(nullptr), VK_ERR_INVALID_PARAMETER);
 }
 
+double Millimetres(int32_t, int32_t, int32_t, int32_t, int32_t, double value) { return value / 25.4; }
+double Throws(int32_t horizontal, int32_t, int32_t, int32_t, int32_t, double value) {
+  if (!horizontal) throw 1;
+  return value;
+}
+
+TEST(PptxFilter, CustomPageSizesAndTheResolutionRule) {
+  RenderSettings host = PptxTest_Settings(0);
+  host.XResolution = 100;
+  host.YResolution = 200;
+  host.PageSizeMode = 1;
+  host.Unit = 2;
+  host.PageWidth = 254;
+  host.PageHeight = 127;
+  RenderSettings out{};
+  Pptx_BuildRenderSettings(&out, &host, Millimetres, 96, 96);
+  EXPECT_EQ(out.XResolution, 200);
+  EXPECT_EQ(out.YResolution, 200);
+  EXPECT_EQ(out.Unit, 1);
+  EXPECT_DOUBLE_EQ(out.PageWidth, 10.0);
+  EXPECT_DOUBLE_EQ(out.PageHeight, 5.0);
+  // A conversion that throws leaves the fields converted so far.
+  Pptx_BuildRenderSettings(&out, &host, Throws, 96, 96);
+  EXPECT_DOUBLE_EQ(out.PageWidth, 254);
+  EXPECT_DOUBLE_EQ(out.PageHeight, 127);
+  // No size given: letter paper, and the screen's resolution without one.
+  host.PageSizeMode = 0;
+  host.XResolution = host.YResolution = 0;
+  Pptx_BuildRenderSettings(&out, &host, nullptr, 72, 96);
+  EXPECT_EQ(out.XResolution, 72);
+  EXPECT_DOUBLE_EQ(out.PageWidth, 8.5);
+  EXPECT_DOUBLE_EQ(out.PageHeight, 11.0);
+
+  // A custom page is the page size at the resolution, rounded.
+  const std::string path = PptxTest_Fixture("pk_plain.pptx");
+  Kept kept;
+  Opened file(path);
+  PptxInfoCall call(path.c_str(), file.file, &kept.slot, 100, false);
+  call.record.Settings.PageSizeMode = 1;
+  call.record.Settings.PageWidth = 5.004;
+  call.record.Settings.PageHeight = 4;
+  ASSERT_EQ(fltInfo(&call.record), VK_SUCCESS);
+  EXPECT_EQ(call.info.Width, 500);
+  EXPECT_EQ(call.info.Height, 400);
+  EXPECT_EQ(call.info.HasInches, 1);
+  EXPECT_DOUBLE_EQ(call.info.PageWidthInches, 5.0);
+}
+
 TEST(PptxFilter, PackagesOfOtherKindsAreRefused) {
   const std::string path = PptxTest_DecryptFixture("plain.docx");
   Kept kept;
