@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "MemMgmnt.h"
 #include "Pptx.h"
 #include "PptxFilter.h"
 #include "PptxTestSupport.h"
@@ -75,6 +76,20 @@ TEST(PptxStrings, BooleanRuleAndNumbers) {
   EXPECT_STREQ(text, "ppt/x");
   EXPECT_EQ(Pptx_StrAppend(nullptr, "a", 0), 0);
   Pptx_FreeText(text);
+}
+
+TEST(PptxMemory, GrowthZeroesWhatItAdds) {
+  auto* block = static_cast<uint8_t*>(MemMgmnt_ReallocZero(nullptr, 8, 0, 1));
+  ASSERT_NE(block, nullptr);
+  std::memset(block, 0xAB, 8);
+  block = static_cast<uint8_t*>(MemMgmnt_ReallocZero(block, 64, 8, 1));
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block[7], 0xAB);
+  for (int i = 8; i < 64; ++i) ASSERT_EQ(block[i], 0) << i;
+  block = static_cast<uint8_t*>(MemMgmnt_Realloc(block, 4));
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block[3], 0xAB);
+  V_LocalFree(block, VK_SRC);
 }
 
 TEST(PptxXml, LocalNamesWithoutCaseAndBodyText) {
