@@ -15,7 +15,7 @@ struct StatusCallbackRecord;
 struct DocListLabel;
 struct DocPictureRecord;
 struct DocNoteRecord;
-struct DocShapeAnchor;
+struct DocShapeRecord;
 struct DocEmbeddedObject;
 struct DocTableRowLayout;
 struct DocCoreBuilder;
@@ -341,9 +341,9 @@ struct DocLayout {
   ODrawRecord* drawingGroup = nullptr;
   ODrawRecord* mainDrawing = nullptr;
   ODrawRecord* headerDrawing = nullptr;
-  DocShapeAnchor* mainAnchors = nullptr;
+  DocShapeRecord* mainAnchors = nullptr;
   int32_t mainAnchorCount = 0;
-  DocShapeAnchor* headerAnchors = nullptr;
+  DocShapeRecord* headerAnchors = nullptr;
   int32_t headerAnchorCount = 0;
   uint8_t* mainTextBoxes = nullptr;  // 26-byte entries
   int32_t mainTextBoxCount = 0;
