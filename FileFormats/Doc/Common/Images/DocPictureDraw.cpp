@@ -51,7 +51,7 @@ int32_t LoadBytes(LoadFromMemoryFunction load, const uint8_t* bytes, uint64_t co
 }
 
 double StartX(DocPageContext* page, const DocParaRecord* paragraph, int32_t mode, double width) {
-  return DocPage_LineStartX(page, paragraph, mode, 1, page->lineWidth, width, page->currentX + page->lineIndent);
+  return DocPage_LineStartX(page, paragraph, mode, 1, page->lineWidth, width, page->currentX);
 }
 
 }  // namespace
@@ -282,7 +282,8 @@ int32_t DocPictures_DrawInlinePicture(DocPageContext* page, const DocDrawTarget*
     static const VK_RGBQUAD kBlackWhite[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
     V_ColorResBitmap(&bitmap.b, nullptr, sizeof(BITMAPHANDLE), 1, 0x602, kBlackWhite, nullptr, 2);
   } else if (p->grayscale) {
-    V_GrayScaleBitmap(&bitmap.b, bitmap.b.BitsPerPixel > 8 ? 16 : 8);
+    // 8-bit grey for every depth: the engine draws no 16-bit grey bitmap.
+    V_GrayScaleBitmap(&bitmap.b, 8);
   }
   if ((status = Callback(page)) != VK_SUCCESS) return status;
   if (p->hasCrop) {
