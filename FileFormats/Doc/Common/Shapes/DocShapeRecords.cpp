@@ -291,6 +291,8 @@ int32_t DocShapes_ReadShapeContainer(DocShapeWalk* walk, const ODrawRecord* cont
   const ODrawRecord* fopt = ODrawRec_FindChild(container, kODrawFopt);
   const ODrawRecord* tertiary = ODrawRec_FindChild(container, kODrawTertiaryFopt);
   const ODrawRecord* fsp = ODrawRec_FindChild(container, kODrawFsp);
+  // A top-level shape is placed by its FSPA: LibreOffice writes it no client anchor.
+  if (!groupMode && !client && !childAnchor) client = fsp;
   if (!fsp || (!client && !childAnchor)) return VK_SUCCESS;
   const uint32_t spid = fsp->fsp.spid;
   if (spid != static_cast<uint32_t>(anchor->spid) && !(groupMode && InGroupRange(anchor, spid))) return VK_SUCCESS;
@@ -324,6 +326,7 @@ int32_t DocShapes_ReadGroupContainer(DocShapeWalk* walk, const ODrawRecord* cont
     fspgr = ODrawRec_FindChild(own, kODrawFspgr);
     const ODrawRecord* fsp = ODrawRec_FindChild(own, kODrawFsp);
     const ODrawRecord* tertiary = ODrawRec_FindChild(own, kODrawTertiaryFopt);
+    if (!outerMode && !client && !childAnchor) client = fsp;  // a top-level group: its FSPA
     ComputeRect(anchor, client, childAnchor, fsp, &rect);
     if (!outerMode && (!fsp || fsp->fsp.spid != static_cast<uint32_t>(anchor->spid))) return VK_SUCCESS;
     ODrawRec_ApplyPositionProps(anchor, tertiary);

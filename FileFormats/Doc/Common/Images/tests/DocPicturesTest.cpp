@@ -28,12 +28,13 @@ Bytes ReadFile(const std::string& path) {
   return Bytes((std::istreambuf_iterator<char>(in)), {});
 }
 
-std::string FixtureDir() {
+std::string FixtureDir(const std::string& name = "make_doc_officeart_fixtures.py",
+                       const std::string& key = "vk-doc-officeart") {
   const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
   const char* python = std::getenv("VK_PYTHON");
   if (!scripts || !python) return "";
-  const std::string script = std::string(scripts) + "/make_doc_officeart_fixtures.py";
-  const std::string dir = vk_fixture_cache::KeyedFolder("vk-doc-officeart", vk_fixture_cache::HashFile(script));
+  const std::string script = std::string(scripts) + "/" + name;
+  const std::string dir = vk_fixture_cache::KeyedFolder(key, vk_fixture_cache::HashFile(script));
   if (!vk_fixture_cache::MakeOnceByCommand(dir, "made",
                                            std::string(python) + " '" + script + "' '" + dir + "' >/dev/null 2>&1"))
     return "";
@@ -83,9 +84,7 @@ DocRunRecord PictureRun(int32_t location, uint8_t fData) {
   return run;
 }
 
-TEST(DocPictures, HeadersAndFormFieldsEqualWhatTheScriptBuilt) {
-  const std::string dir = FixtureDir();
-  ASSERT_FALSE(dir.empty());
+void ExpectPictures(const std::string& dir, int atLeast) {
   Reader r(ReadFile(dir + "/data.bin"));
   DrawingCanvas canvas(8, 8, false);
   r.layout.engine = canvas.engine;
@@ -107,13 +106,27 @@ TEST(DocPictures, HeadersAndFormFieldsEqualWhatTheScriptBuilt) {
     EXPECT_NEAR(Value(read[at], key), want, 1e-6) << name << " " << key;
     ++checked;
   }
-  EXPECT_GT(checked, 30);
+  EXPECT_GT(checked, atLeast);
   for (auto& [at, c] : read) {
     if (c.kind == kDocCharCheckBox) {
       EXPECT_GT(c.height, 0);  // one carriage return measured
     }
     DocPictures_Free(c.picture);
   }
+}
+
+TEST(DocPictures, HeadersAndFormFieldsEqualWhatTheScriptBuilt) {
+  const std::string dir = FixtureDir();
+  ASSERT_FALSE(dir.empty());
+  ExpectPictures(dir, 30);
+}
+
+// LibreOffice's inline pictures: their headers against the script's walk of the Data stream.
+TEST(DocPictures, LibreOfficeHeadersEqualAnIndependentWalk) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
+  const std::string dir = FixtureDir("make_doc_officeart_lo_fixtures.py", "vk-doc-officeart-lo");
+  ASSERT_FALSE(dir.empty());
+  ExpectPictures(dir, 12);
 }
 
 TEST(DocPictures, NothingToDoWithoutDataStreamOrLocation) {

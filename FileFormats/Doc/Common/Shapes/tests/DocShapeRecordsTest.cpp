@@ -28,12 +28,13 @@ Bytes ReadFile(const std::string& path) {
   return Bytes((std::istreambuf_iterator<char>(in)), {});
 }
 
-std::string FixtureDir() {
+std::string FixtureDir(const std::string& name = "make_doc_officeart_fixtures.py",
+                       const std::string& key = "vk-doc-officeart") {
   const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
   const char* python = std::getenv("VK_PYTHON");
   if (!scripts || !python) return "";
-  const std::string script = std::string(scripts) + "/make_doc_officeart_fixtures.py";
-  const std::string dir = vk_fixture_cache::KeyedFolder("vk-doc-officeart", vk_fixture_cache::HashFile(script));
+  const std::string script = std::string(scripts) + "/" + name;
+  const std::string dir = vk_fixture_cache::KeyedFolder(key, vk_fixture_cache::HashFile(script));
   if (!vk_fixture_cache::MakeOnceByCommand(dir, "made",
                                            std::string(python) + " '" + script + "' '" + dir + "' >/dev/null 2>&1"))
     return "";
@@ -44,11 +45,13 @@ struct Drawing {
   std::unique_ptr<doc_fixtures::StreamFile> table, word;
   ODrawRecList list{};
   int32_t status = 0;
-  explicit Drawing(const std::string& dir) {
-    const Bytes bytes = ReadFile(dir + "/drawing.bin");
+  explicit Drawing(const std::string& dir, const std::string& name = "drawing.bin", int64_t base = 0,
+                   int64_t length = -1) {
+    const Bytes bytes = ReadFile(dir + "/" + name);
     table = std::make_unique<doc_fixtures::StreamFile>(bytes);
     word = std::make_unique<doc_fixtures::StreamFile>(ReadFile(dir + "/word.bin"));
-    ODrawRec_Source source{table->handle(), 0, static_cast<uint32_t>(bytes.size()), nullptr, 0};
+    const uint32_t size = static_cast<uint32_t>(length < 0 ? static_cast<int64_t>(bytes.size()) - base : length);
+    ODrawRec_Source source{table->handle(), base, size, nullptr, 0};
     status = ODrawRec_ReadRecordList(&source, kODrawDoc, &list, 0);
   }
   ~Drawing() { ODrawRecList_FreeIfAny(&list); }
@@ -145,6 +148,7 @@ double Value(const DocShapeRecord& a, const std::string& key) {
       {"cropTop", [](const DocShapeRecord& r) { return r.crop[0]; }},
       {"cropLeft", [](const DocShapeRecord& r) { return r.crop[1]; }},
       {"cropRight", [](const DocShapeRecord& r) { return r.crop[2]; }},
+      {"cropBottom", [](const DocShapeRecord& r) { return r.crop[3]; }},
       {"grayscale", [](const DocShapeRecord& r) { return r.grayscale; }},
       {"bilevel", [](const DocShapeRecord& r) { return r.bilevel; }},
       {"hasGroups", [](const DocShapeRecord& r) { return r.hasGroups; }},
@@ -186,7 +190,7 @@ double Value(const DocShapeRecord& a, const std::string& key) {
   return NAN;
 }
 
-void ExpectShapes(const std::string& dir, const std::vector<DocShapeRecord>& anchors) {
+void ExpectShapes(const std::string& dir, const std::vector<DocShapeRecord>& anchors, int atLeast = 100) {
   std::ifstream in(dir + "/shapes.tsv");
   int checked = 0;
   for (std::string line; std::getline(in, line);) {
@@ -203,7 +207,7 @@ void ExpectShapes(const std::string& dir, const std::vector<DocShapeRecord>& anc
     EXPECT_NEAR(got, want, 1e-4) << "shape " << spid << " " << key;
     ++checked;
   }
-  EXPECT_GT(checked, 100);
+  EXPECT_GT(checked, atLeast);
 }
 
 class ShapeRecords : public ::testing::Test {
@@ -237,6 +241,39 @@ TEST_F(ShapeRecords, AnchorsEqualWhatTheScriptBuilt) {
   }
   for (DocShapeRecord& a : indexed) DocShapes_FreeAnchor(&a);
   for (DocShapeRecord& a : single) DocShapes_FreeAnchor(&a);
+}
+
+// LibreOffice's DOC of pictures and shapes anchored to the page, margin,
+// paragraph and character, groups and freeforms, against the script's own
+// walk of the same records.
+TEST(ShapeRecordsLibreOffice, AnchorsEqualAnIndependentWalk) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
+  const std::string dir = FixtureDir("make_doc_officeart_lo_fixtures.py", "vk-doc-officeart-lo");
+  ASSERT_FALSE(dir.empty());
+  std::ifstream region(dir + "/region.tsv");
+  int64_t fc = 0, lcb = 0;
+  region >> fc >> lcb;
+  ASSERT_GT(lcb, 0);
+  Drawing d(dir, "table.bin", fc, lcb);
+  ASSERT_EQ(d.status, 1);
+  ASSERT_GE(d.list.count, 2);
+  std::vector<DocShapeRecord> anchors = Anchors(dir);
+  ASSERT_GE(anchors.size(), 10u);
+  DocReader reader;
+  ASSERT_EQ(DocShapes_DrawDrawings(d.word->handle(), &d.list.records[0], &d.list.records[1], anchors.data(),
+                                   static_cast<int32_t>(anchors.size()), &reader),
+            1);
+  ExpectShapes(dir, anchors, 120);
+  int pictures = 0;
+  for (DocShapeRecord& a : anchors) {
+    if (a.shapeType == kDocPictureFrame) {
+      ++pictures;
+      ASSERT_NE(a.blip, nullptr);
+      EXPECT_GT(FileSize(a.blip->blip.file), 0);
+    }
+    DocShapes_FreeAnchor(&a);
+  }
+  EXPECT_GE(pictures, 8);
 }
 
 // Records built here: the cases that need a drawing of their own.
