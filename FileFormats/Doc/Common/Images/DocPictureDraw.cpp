@@ -187,6 +187,11 @@ int32_t DocPictures_DrawBitmap(DocPageContext* page, const DocDrawTarget*, const
   // Sizes are capped before any resize: a header may scale a picture to any size.
   width = std::min<double>(std::max(width, 0.0), kDocPictureMaxSide);
   height = std::min<double>(std::max(height, 0.0), kDocPictureMaxSide);
+  if (width * height > kDocPictureMaxPixels) {
+    const double f = std::sqrt(kDocPictureMaxPixels / (width * height));
+    width *= f;
+    height *= f;
+  }
   const int32_t w = static_cast<int32_t>(width + 0.49), h = static_cast<int32_t>(height + 0.49);
   if (w <= 0 || h <= 0) return VK_SUCCESS;
   int32_t status;

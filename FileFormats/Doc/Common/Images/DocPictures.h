@@ -87,8 +87,10 @@ struct DocPictureLine {
 constexpr int32_t kDocPictureMinLcb = 45;
 // Inflated metafiles never grow past this.
 constexpr uint64_t kDocPictureMaxInflate = 256ull << 20;
-// The largest picture drawn, in pixels along a side; scaling is capped first.
-constexpr int32_t kDocPictureMaxSide = 20000;
+// The largest picture drawn, in pixels along a side and in all; a header
+// may scale a picture to any size, so the size is capped before any resize.
+constexpr int32_t kDocPictureMaxSide = 16384;
+constexpr double kDocPictureMaxPixels = 16.0 * 1024 * 1024;
 
 // 1 when done or nothing to do (a damaged header gives the character no
 // width and is skipped); -7 short read; -1 out of memory; else the status
