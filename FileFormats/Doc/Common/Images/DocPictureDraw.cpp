@@ -50,11 +50,17 @@ int32_t LoadBytes(LoadFromMemoryFunction load, const uint8_t* bytes, uint64_t co
   return load(bytes, bitmap, sizeof(BITMAPHANDLE), 0, 1, count, options, fi);
 }
 
+bool LoadObjectPicture(DocPageContext* page, const DocPictureLine* line, int32_t id, BITMAPHANDLE* bitmap);
+
 double StartX(DocPageContext* page, const DocParaRecord* paragraph, int32_t mode, double width) {
   return DocPage_LineStartX(page, paragraph, mode, 1, page->lineWidth, width, page->currentX);
 }
 
 }  // namespace
+
+// Effects, position and drawing of a loaded picture, which it takes over.
+static int32_t DrawLoaded(DocPageContext* page, const DocDrawTarget* target, const DocPictureLine* line,
+                   const DocPictureRecord* p, BITMAPHANDLE* loaded, double x, double y, const DocCharRecord* c);
 
 int32_t DocPictures_MakeBmpFileHeader(uint8_t header[14], const uint8_t* dib, uint32_t dibSize) {
   if (!header) return VK_ERR_NULL_POINTER;
@@ -252,8 +258,15 @@ int32_t DocPictures_DrawInlinePicture(DocPageContext* page, const DocDrawTarget*
                                  p->wordArtLength, p->fillColor);
   if (line->textOutput || p->dataOffset == -1 || p->dataEnd - p->dataOffset <= 0) return VK_SUCCESS;
   const uint64_t count = static_cast<uint64_t>(p->dataEnd - p->dataOffset);
-  if (run && run->ole2) return VK_SUCCESS;
-  if (data == VK_INVALID_RHANDLE || !run) return VK_SUCCESS;
+  if (!run) return VK_SUCCESS;
+  Bitmap bitmap;
+  int32_t status;
+  if (run->ole2) {
+    // The reader's prepared picture of the object, decoded as whatever it is.
+    if (!LoadObjectPicture(page, line, run->pictureLocation, &bitmap.b)) return VK_SUCCESS;
+    return DrawLoaded(page, target, line, p, &bitmap.b, x, y, c);
+  }
+  if (data == VK_INVALID_RHANDLE) return VK_SUCCESS;
   // The picture's bytes lie inside its own extent (lcb, at most 32 bits).
   auto* bytes = static_cast<uint8_t*>(V_LocalAlloc(static_cast<size_t>(count + 14), 1, __LINE__, __FILE__));
   if (!bytes) return Doc_ReportAllocationFailure(static_cast<size_t>(count + 14));
@@ -263,12 +276,11 @@ int32_t DocPictures_DrawInlinePicture(DocPageContext* page, const DocDrawTarget*
     FreeBlock(bytes);
     return VK_ERR_FILE_READ;
   }
-  int32_t status = Callback(page);
+  status = Callback(page);
   if (status != VK_SUCCESS) {
     FreeBlock(bytes);
     return status;
   }
-  Bitmap bitmap;
   bool loaded = false;
   if (p->format == kFormatPict) {
     loaded = DocPictures_InflateAndLoad(line->load, bytes + 14, static_cast<uint32_t>(count), p, &bitmap.b) == 0;
@@ -281,6 +293,42 @@ int32_t DocPictures_DrawInlinePicture(DocPageContext* page, const DocDrawTarget*
   FreeBlock(bytes);
   // Metafiles, unknown formats and failed loads leave a blank of the picture's size.
   if (!loaded || !(bitmap.b.Flags & VK_BMF_ALLOCATED)) return VK_SUCCESS;
+  return DrawLoaded(page, target, line, p, &bitmap.b, x, y, c);
+}
+
+namespace {
+
+bool LoadObjectPicture(DocPageContext* page, const DocPictureLine* line, int32_t id, BITMAPHANDLE* bitmap) {
+  const DocLayout* layout = page->layout;
+  for (int32_t i = 0; layout && i < layout->embeddedObjectCount; ++i) {
+    const DocEmbeddedObject& o = layout->embeddedObjects[i];
+    if (o.id != id) continue;
+    const VKRHANDLE h = V_RedirectedTempFileOpenA(o.path, 0, 0x100);
+    if (h == VK_INVALID_RHANDLE) return false;
+    const int64_t size = V_RedirectedTempFileSeek(h, 0, VK_SEEK_END);
+    uint8_t* bytes = nullptr;
+    if (size > 0 && size <= static_cast<int64_t>(kDocPictureMaxInflate) &&
+        V_RedirectedTempFileSeek(h, 0, VK_SEEK_SET) == 0)
+      bytes = static_cast<uint8_t*>(V_LocalAlloc(static_cast<size_t>(size), 1, __LINE__, __FILE__));
+    const bool read = bytes && V_RedirectedTempFileReadBig(h, bytes, size) == size;
+    V_RedirectedTempFileClose(h);
+    const bool loaded = read && LoadBytes(line->load, bytes, static_cast<uint64_t>(size), 0, bitmap, nullptr,
+                                          nullptr) == VK_SUCCESS;
+    FreeBlock(bytes);
+    return loaded && (bitmap->Flags & VK_BMF_ALLOCATED);
+  }
+  return false;
+}
+
+}  // namespace
+
+static int32_t DrawLoaded(DocPageContext* page, const DocDrawTarget* target, const DocPictureLine* line,
+                   const DocPictureRecord* p, BITMAPHANDLE* loaded, double x, double y, const DocCharRecord* c) {
+  Bitmap owned;
+  owned.b = *loaded;
+  *loaded = BITMAPHANDLE{};
+  Bitmap& bitmap = owned;
+  int32_t status;
   DrawObjs_TransparencyToAlpha(&bitmap.b);
   if ((status = Callback(page)) != VK_SUCCESS) return status;
   if (p->bilevel) {

@@ -366,6 +366,8 @@ int32_t DocPictures_ReadPictureHeader(const DocReader* reader, DocCharRecord* c,
       p->goalWidth = o.width;
       p->goalHeight = o.height;
       p->oleSize = o.size;
+      p->dataOffset = 0;
+      p->dataEnd = o.size;
       break;
     }
     return VK_SUCCESS;

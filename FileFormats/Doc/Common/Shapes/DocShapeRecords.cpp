@@ -4,6 +4,8 @@
 // anchors of a story are built at once).
 #include "DocShapeRecords.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -17,7 +19,7 @@
 
 struct DocShapeIndex {
   struct Group {
-    std::unordered_map<uint32_t, std::vector<int32_t>> bySpid;  // children in order
+    std::vector<std::pair<uint32_t, int32_t>> bySpid;  // (shape id, child), sorted: children in order per id
     int32_t firstGroup = -1;  // first nested group container, -1 none
   };
   std::unordered_map<const ODrawRecord*, Group> groups;
@@ -254,9 +256,12 @@ int32_t WalkIndexed(DocShapeWalk* walk, const DocShapeIndex::Group& group, const
   const ODrawContainerBody& body = container->container;
   int32_t stop = body.childCount;
   int32_t status = VK_SUCCESS;
-  const auto found = group.bySpid.find(static_cast<uint32_t>(anchor->spid));
-  if (found != group.bySpid.end()) {
-    for (int32_t i : found->second) {
+  const auto range = std::equal_range(group.bySpid.begin(), group.bySpid.end(),
+                                      std::make_pair(static_cast<uint32_t>(anchor->spid), INT32_MIN),
+                                      [](const auto& a, const auto& b) { return a.first < b.first; });
+  {
+    for (auto it = range.first; it != range.second; ++it) {
+      const int32_t i = it->second;
       const ODrawRecord* child = &body.children[i];
       if (child->recType == kODrawSpContainer) {
         status = DocShapes_ReadShapeContainer(walk, child, anchor, 0, counter);
@@ -411,8 +416,9 @@ void IndexGroup(DocShapeIndex* index, const ODrawRecord* group) {
       if (g.firstGroup < 0) g.firstGroup = i;
       fsp = GroupFsp(child);
     }
-    if (fsp) g.bySpid[fsp->fsp.spid].push_back(i);
+    if (fsp) g.bySpid.emplace_back(fsp->fsp.spid, i);
   }
+  std::sort(g.bySpid.begin(), g.bySpid.end());
 }
 
 }  // namespace

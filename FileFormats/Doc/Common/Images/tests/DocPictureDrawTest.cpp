@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -145,6 +149,35 @@ TEST(DocPictureDraw, SkippedPicturesLeaveABlank) {
   EXPECT_EQ(g_loaded.calls, 0);
   EXPECT_GE(g_wordArtCalls, before);
   wordArt.picture.wordArtText = nullptr;
+}
+
+TEST(DocPictureDraw, ObjectsDrawTheirPreparedPicture) {
+  const Bytes prepared = {'O', 'L', 'E', '!'};
+  char path[] = "/tmp/vk-doc-ole-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, prepared.data(), prepared.size()), 4);
+  close(fd);
+  Scene s(Bytes(4, 0), 0);
+  DocEmbeddedObject object{};
+  object.id = 77;
+  std::strcpy(object.path, path);
+  object.size = 4;
+  s.layout.embeddedObjects = &object;
+  s.layout.embeddedObjectCount = 1;
+  s.run.ole2 = 1;
+  s.run.pictureLocation = 77;
+  ASSERT_EQ(s.Draw(), 1);
+  EXPECT_EQ(g_loaded.format, 0);  // the codec decides
+  EXPECT_EQ(g_loaded.bytes, prepared);
+  EXPECT_EQ(s.At(2, 15), 0xFF0000u);
+  s.run.pictureLocation = 78;  // no such object: skipped
+  g_loaded = Loaded{};
+  EXPECT_EQ(s.Draw(), 1);
+  EXPECT_EQ(g_loaded.calls, 0);
+  s.layout.embeddedObjects = nullptr;
+  s.layout.embeddedObjectCount = 0;
+  std::remove(path);
 }
 
 TEST(DocPictureDraw, DibGetsItsFileHeaderAndPictItsInflation) {
