@@ -159,10 +159,11 @@ TEST(DocPictures, FormFieldsCutShortAfterAnyField) {
     EXPECT_TRUE(status == 1 || status == VK_ERR_FILE_READ) << cut;
     DocPictures_Free(c.picture);
   }
-  // A table claiming 65,535 entries ends where the data does.
+  // A table claiming 65,535 entries ends where the data does (the seed's
+  // Data stream follows its three bytes of flags and location).
   Reader big(ReadFile(dir + "/seeds/picture-dropdown-65535"));
   DocCharRecord c{};
-  const DocRunRecord run = PictureRun(0, 1);
+  const DocRunRecord run = PictureRun(3, 1);
   EXPECT_EQ(DocPictures_ReadPictureHeader(&big.reader, &c, &run), VK_ERR_FILE_READ);
   DocPictures_Free(c.picture);
 }
