@@ -119,6 +119,14 @@ struct DocCharRecord {
   int32_t wrapFlags[3];
   double resume[2];
   int32_t truncated;
+  // Text drawing: field and link marks, the edges of a text-box character,
+  // where a PAGE field drawn in a cell begins, and the list label's position
+  // overrides.
+  uint8_t fieldFlag, hyperlink;
+  double boxLeft, boxRight;
+  int32_t tableFieldBegin;
+  int32_t labelXOverride, labelYOverride;
+  double labelOverride;
 };
 
 struct DocTabStop {
@@ -164,6 +172,8 @@ struct DocParaRecord {
   DocBorderSpec borders[4];  // top, left, right, bottom
   DocShading shading;
   int32_t dropCapKind, dropCapLines;
+  // Text drawing: nonzero keeps form fields of the paragraph unshaded.
+  int32_t noFormShading;
 };
 
 struct DocRunRecord {
@@ -189,6 +199,8 @@ struct DocRunRecord {
   int32_t symbol;
   DrawFontDesc fontDesc;
   DocShading shading;
+  // Text drawing: the run takes part in the justification of its line.
+  uint8_t justify;
 };
 
 enum DocStoryKind : int32_t {
@@ -261,6 +273,10 @@ struct DocSection {
   int16_t numberAtBase;
   uint8_t pageBorders[4][9];
   int16_t pageBorderProps;
+  // Text drawing: the number format of PAGE fields (a list number format)
+  // and the gutter (twips) that frames are placed beside.
+  int32_t pageNumberFormat;
+  int32_t gutter;
 };
 
 struct DocPageRecord {
