@@ -21,6 +21,9 @@ struct DocTableRowLayout;
 struct DocCoreBuilder;
 struct ODrawRecList;
 struct ODrawRecord;
+struct BITMAPHANDLE;
+struct FilterLoadOptions;
+struct FilterFileInfo;
 
 // Vertical positions are pixels at 150 dpi (twips / 9.6); horizontal text
 // positions are fine units of 1/384 inch (twips / 3.75).
@@ -390,6 +393,9 @@ struct DocLayout {
   int32_t embeddedObjectCount = 0;
   int32_t headersPresent = 0;
   vkdrw::Engine* engine = nullptr;
+  // Picture drawing: the host's decoder of picture bytes (its load-from-memory function).
+  int (*loadFromMemory)(const void* data, BITMAPHANDLE* bitmap, uint32_t bitmapSize, int32_t bpp, int32_t order,
+                        uint64_t length, FilterLoadOptions* options, FilterFileInfo* info) = nullptr;
 };
 
 // 1 when the record or its function is absent, else the function's answer.

@@ -93,12 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     context.outputResolution = 36;
     context.twipsPerPixel = 40;
     context.lineWidth = kSide;
-    DocPictureLine line{};
-    line.y = 10;
-    line.ascent = 8;
-    line.height = 12;
-    line.load = V_LoadBitmapMemoryA;
-    line.pageHeight = kSide;
+    context.penY = 10;
+    context.ascent = 8;
+    context.lineHeight = 12;
+    layout.loadFromMemory = V_LoadBitmapMemoryA;
     DocStory story{};
     story.chars = chars;
     story.charCount = 1;
@@ -107,11 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     story.runs = &run;
     story.runCount = 1;
     if (chars[0].kind == kDocCharCheckBox)
-      DocPictures_DrawFormCheckBox(&context, nullptr, &line, &story, 0, 1);
+      DocPictures_DrawFormCheckBox(&context, nullptr, &story, 0, 1);
     else if (chars[0].kind == kDocCharDropDown)
-      DocPictures_DrawDropDown(&context, nullptr, &line, &story, 0, 1);
+      DocPictures_DrawDropDown(&context, nullptr, &story, 0, 1);
     else
-      DocPictures_DrawInlinePicture(&context, nullptr, &line, stream.handle(), &chars[0], &run, &para, 1);
+      DocPictures_DrawInlinePicture(&context, nullptr, stream.handle(), &chars[0], &run, &para, 1);
     DocPictures_Free(chars[0].picture);
     layout.dataHandle = VK_INVALID_RHANDLE;
     if (engine) V_Drw_Destroy(engine);

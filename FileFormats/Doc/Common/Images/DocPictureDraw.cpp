@@ -10,12 +10,12 @@
 
 #include "../Shapes/PendingShapeDrawing.h"
 #include "DecrypterBinary.h"
+#include "DocText.h"
 #include "DocPageContext.h"
 #include "DocPictures.h"
 #include "DrawObjects.h"
 #include "DrawPicture.h"
 #include "GraphicsTable.h"
-#include "PendingDocText.h"
 #include "vkbitmap.h"
 #include "vkkrn_io.h"
 #include "vkkrn_memory.h"
@@ -50,7 +50,14 @@ int32_t LoadBytes(LoadFromMemoryFunction load, const uint8_t* bytes, uint64_t co
   return load(bytes, bitmap, sizeof(BITMAPHANDLE), 0, 1, count, options, fi);
 }
 
-bool LoadObjectPicture(DocPageContext* page, const DocPictureLine* line, int32_t id, BITMAPHANDLE* bitmap);
+bool LoadObjectPicture(DocPageContext* page, int32_t id, BITMAPHANDLE* bitmap);
+
+LoadFromMemoryFunction Loader(const DocPageContext* page) { return page->layout ? page->layout->loadFromMemory : nullptr; }
+
+double PageHeight(const DocPageContext* page) {
+  return page->section && page->twipsPerPixel > 0 ? static_cast<uint16_t>(page->section->pageHeight) / page->twipsPerPixel
+                                                  : 0;
+}
 
 double StartX(DocPageContext* page, const DocParaRecord* paragraph, int32_t mode, double width) {
   return DocPage_LineStartX(page, paragraph, mode, 1, page->lineWidth, width, page->currentX);
@@ -59,8 +66,8 @@ double StartX(DocPageContext* page, const DocParaRecord* paragraph, int32_t mode
 }  // namespace
 
 // Effects, position and drawing of a loaded picture, which it takes over.
-static int32_t DrawLoaded(DocPageContext* page, const DocDrawTarget* target, const DocPictureLine* line,
-                   const DocPictureRecord* p, BITMAPHANDLE* loaded, double x, double y, const DocCharRecord* c);
+static int32_t DrawLoaded(DocPageContext* page, const DocDrawTarget* target, const DocPictureRecord* p,
+                          BITMAPHANDLE* loaded, double x, double y, const DocCharRecord* c);
 
 int32_t DocPictures_MakeBmpFileHeader(uint8_t header[14], const uint8_t* dib, uint32_t dibSize) {
   if (!header) return VK_ERR_NULL_POINTER;
@@ -187,9 +194,9 @@ int32_t DocPictures_ApplyAlpha(BITMAPHANDLE* bitmap) {
   return V_CombineBitmapKrn(bitmap, 0, 0, bitmap->Width, bitmap->Height, &alpha.b, 0, 0, 769);
 }
 
-int32_t DocPictures_DrawBitmap(DocPageContext* page, const DocDrawTarget*, const DocPictureLine* line, double x,
-                               double y, BITMAPHANDLE* bitmap, int32_t format, double width, double height) {
-  if (!page || !bitmap || !line) return VK_ERR_NULL_POINTER;
+int32_t DocPictures_DrawBitmap(DocPageContext* page, const DocDrawTarget* target, double x, double y,
+                               BITMAPHANDLE* bitmap, int32_t format, double width, double height) {
+  if (!page || !bitmap) return VK_ERR_NULL_POINTER;
   // Sizes are capped before any resize: a header may scale a picture to any size.
   width = std::min<double>(std::max(width, 0.0), kDocPictureMaxSide);
   height = std::min<double>(std::max(height, 0.0), kDocPictureMaxSide);
@@ -210,10 +217,10 @@ int32_t DocPictures_DrawBitmap(DocPageContext* page, const DocDrawTarget*, const
       copy.b = BITMAPHANDLE{};
     }
   }
-  if (line->textOutput) return VK_SUCCESS;
-  if (line->cell) {
+  if (page->textOutput) return VK_SUCCESS;
+  if (target && target->kind == kDocTargetCell && target->cell) {
     const vkdrw::RectD dest{x, y, width, height};
-    status = line->cell->DrawImage(bitmap, &dest, nullptr);
+    status = target->cell->DrawImage(bitmap, &dest, nullptr);
   } else {
     const vkdrw::RectD dest{x, y, width, height};
     const vkdrw::RectD source{0, 0, 0, 0};
@@ -222,9 +229,9 @@ int32_t DocPictures_DrawBitmap(DocPageContext* page, const DocDrawTarget*, const
   return status == VK_SUCCESS ? Callback(page) : status;
 }
 
-int32_t DocPictures_DrawHorizontalRule(DocPageContext* page, const DocPictureLine* line, const DocCharRecord* c,
-                                       const DocParaRecord* paragraph, int32_t mode) {
-  if (!page || !line || !c || !c->picture) return VK_ERR_NULL_POINTER;
+int32_t DocPictures_DrawHorizontalRule(DocPageContext* page, const DocCharRecord* c, const DocParaRecord* paragraph,
+                                       int32_t mode) {
+  if (!page || !c || !c->picture) return VK_ERR_NULL_POINTER;
   const DocPictureRecord* p = c->picture;
   const double height = p->heightHR / 1440.0 * page->outputResolution;
   const double width = page->lineWidth;
@@ -232,45 +239,48 @@ int32_t DocPictures_DrawHorizontalRule(DocPageContext* page, const DocPictureLin
   if (mode == 2) page->lineWidth = width;
   const double x = StartX(page, paragraph, mode, width);
   page->lineWidth = saved;
-  const double y = line->y + line->ascent;
+  const double y = page->penY + page->ascent;
   vkdrw::Brush* brush = DrawObjs_CreateBrush(page->engine, 0xFFA0A0A0u, 0, 0);
   const int32_t status = DrawObjs_Rectangle(page->engine, nullptr, brush, x, y, width, height);
   if (brush) DrawObjs_DisposeObject(page->engine, brush);
   return status;
 }
 
-int32_t DocPictures_DrawInlinePicture(DocPageContext* page, const DocDrawTarget* target, const DocPictureLine* line,
-                                      VKRHANDLE data, DocCharRecord* c, const DocRunRecord* run,
-                                      const DocParaRecord* paragraph, int32_t mode) {
-  if (!page || !line || !c) return VK_ERR_NULL_POINTER;
+int32_t DocPictures_DrawInlinePicture(DocPageContext* page, const DocDrawTarget* target, VKRHANDLE data,
+                                      DocCharRecord* c, const DocRunRecord* run, const DocParaRecord* paragraph,
+                                      int32_t mode) {
+  if (!page || !c) return VK_ERR_NULL_POINTER;
   DocPictureRecord* p = c->picture;
   if (!p) return VK_SUCCESS;
   if (p->horizRule && p->standardHR) {
-    DocPictures_DrawHorizontalRule(page, line, c, paragraph, mode);
+    DocPictures_DrawHorizontalRule(page, c, paragraph, mode);
     return VK_SUCCESS;
   }
   const double x = StartX(page, paragraph, mode, c->width);
-  double y = line->y;
-  if (line->kind == 0) y += line->ascent - c->height;
-  else if (line->kind == 1 && c->height < line->height) y += line->height - c->height;
+  double y = page->penY;
+  if (!page->baselineAtBottom) y += page->ascent - c->height;
+  else if (c->height < page->lineHeight) y += page->lineHeight - c->height;
   if (p->gtext && p->wordArtText)
     return DocShapes_DrawWordArt(page, x, y, x + c->width, y + c->height, p->rotation, p->wordArtText,
                                  p->wordArtLength, p->fillColor);
-  if (line->textOutput || p->dataOffset == -1 || p->dataEnd - p->dataOffset <= 0) return VK_SUCCESS;
+  if (page->textOutput || p->dataOffset == -1 || p->dataEnd - p->dataOffset <= 0) return VK_SUCCESS;
   const uint64_t count = static_cast<uint64_t>(p->dataEnd - p->dataOffset);
   if (!run) return VK_SUCCESS;
   Bitmap bitmap;
   int32_t status;
   if (run->ole2) {
     // The reader's prepared picture of the object, decoded as whatever it is.
-    if (!LoadObjectPicture(page, line, run->pictureLocation, &bitmap.b)) return VK_SUCCESS;
-    return DrawLoaded(page, target, line, p, &bitmap.b, x, y, c);
+    if (!LoadObjectPicture(page, run->pictureLocation, &bitmap.b)) return VK_SUCCESS;
+    return DrawLoaded(page, target, p, &bitmap.b, x, y, c);
   }
   if (data == VK_INVALID_RHANDLE) return VK_SUCCESS;
-  // The picture's bytes lie inside its own extent (lcb, at most 32 bits).
+  // The header's lcb may claim any 32-bit size: what the stream does not
+  // hold is a short read, found before anything is allocated.
+  const int64_t at = static_cast<uint32_t>(run->pictureLocation) + p->dataOffset;
+  const int64_t streamSize = V_RedirectedTempFileSeek(data, 0, VK_SEEK_END);
+  if (streamSize < 0 || at > streamSize || static_cast<int64_t>(count) > streamSize - at) return VK_ERR_FILE_READ;
   auto* bytes = static_cast<uint8_t*>(V_LocalAlloc(static_cast<size_t>(count + 14), 1, __LINE__, __FILE__));
   if (!bytes) return Doc_ReportAllocationFailure(static_cast<size_t>(count + 14));
-  const int64_t at = static_cast<uint32_t>(run->pictureLocation) + p->dataOffset;
   if (V_RedirectedTempFileSeek(data, at, VK_SEEK_SET) != at ||
       V_RedirectedTempFileReadBig(data, bytes + 14, static_cast<int64_t>(count)) != static_cast<int64_t>(count)) {
     FreeBlock(bytes);
@@ -283,22 +293,22 @@ int32_t DocPictures_DrawInlinePicture(DocPageContext* page, const DocDrawTarget*
   }
   bool loaded = false;
   if (p->format == kFormatPict) {
-    loaded = DocPictures_InflateAndLoad(line->load, bytes + 14, static_cast<uint32_t>(count), p, &bitmap.b) == 0;
+    loaded = DocPictures_InflateAndLoad(Loader(page), bytes + 14, static_cast<uint32_t>(count), p, &bitmap.b) == 0;
   } else if (p->format == kFormatDib) {
     DocPictures_MakeBmpFileHeader(bytes, bytes + 14, static_cast<uint32_t>(count));
-    loaded = LoadBytes(line->load, bytes, count + 14, p->format, &bitmap.b, nullptr, nullptr) == VK_SUCCESS;
+    loaded = LoadBytes(Loader(page), bytes, count + 14, p->format, &bitmap.b, nullptr, nullptr) == VK_SUCCESS;
   } else if (p->format != 0 && p->format != kFormatEmf && p->format != kFormatWmf) {
-    loaded = LoadBytes(line->load, bytes + 14, count, p->format, &bitmap.b, nullptr, nullptr) == VK_SUCCESS;
+    loaded = LoadBytes(Loader(page), bytes + 14, count, p->format, &bitmap.b, nullptr, nullptr) == VK_SUCCESS;
   }
   FreeBlock(bytes);
   // Metafiles, unknown formats and failed loads leave a blank of the picture's size.
   if (!loaded || !(bitmap.b.Flags & VK_BMF_ALLOCATED)) return VK_SUCCESS;
-  return DrawLoaded(page, target, line, p, &bitmap.b, x, y, c);
+  return DrawLoaded(page, target, p, &bitmap.b, x, y, c);
 }
 
 namespace {
 
-bool LoadObjectPicture(DocPageContext* page, const DocPictureLine* line, int32_t id, BITMAPHANDLE* bitmap) {
+bool LoadObjectPicture(DocPageContext* page, int32_t id, BITMAPHANDLE* bitmap) {
   const DocLayout* layout = page->layout;
   for (int32_t i = 0; layout && i < layout->embeddedObjectCount; ++i) {
     const DocEmbeddedObject& o = layout->embeddedObjects[i];
@@ -312,7 +322,7 @@ bool LoadObjectPicture(DocPageContext* page, const DocPictureLine* line, int32_t
       bytes = static_cast<uint8_t*>(V_LocalAlloc(static_cast<size_t>(size), 1, __LINE__, __FILE__));
     const bool read = bytes && V_RedirectedTempFileReadBig(h, bytes, size) == size;
     V_RedirectedTempFileClose(h);
-    const bool loaded = read && LoadBytes(line->load, bytes, static_cast<uint64_t>(size), 0, bitmap, nullptr,
+    const bool loaded = read && LoadBytes(Loader(page), bytes, static_cast<uint64_t>(size), 0, bitmap, nullptr,
                                           nullptr) == VK_SUCCESS;
     FreeBlock(bytes);
     return loaded && (bitmap->Flags & VK_BMF_ALLOCATED);
@@ -322,8 +332,8 @@ bool LoadObjectPicture(DocPageContext* page, const DocPictureLine* line, int32_t
 
 }  // namespace
 
-static int32_t DrawLoaded(DocPageContext* page, const DocDrawTarget* target, const DocPictureLine* line,
-                   const DocPictureRecord* p, BITMAPHANDLE* loaded, double x, double y, const DocCharRecord* c) {
+static int32_t DrawLoaded(DocPageContext* page, const DocDrawTarget* target, const DocPictureRecord* p,
+                          BITMAPHANDLE* loaded, double x, double y, const DocCharRecord* c) {
   Bitmap owned;
   owned.b = *loaded;
   *loaded = BITMAPHANDLE{};
@@ -351,33 +361,33 @@ static int32_t DrawLoaded(DocPageContext* page, const DocDrawTarget* target, con
                    static_cast<int32_t>(keptH));
   }
   if (p->clipBand && page->engine) {
-    const vkdrw::RectD band{p->clipLeft, 0, p->clipWidth, line->pageHeight};
+    const vkdrw::RectD band{p->clipLeft, 0, p->clipWidth, PageHeight(page)};
     page->engine->SetClipRect(&band, 0);
   }
-  status = DocPictures_DrawBitmap(page, target, line, x, y, &bitmap.b, p->format, c->width, c->height);
+  status = DocPictures_DrawBitmap(page, target, x, y, &bitmap.b, p->format, c->width, c->height);
   if (p->clipBand && page->engine) page->engine->ResetClip();
   return status;
 }
 
-int32_t DocPictures_DrawFormCheckBox(DocPageContext* page, const DocDrawTarget*, const DocPictureLine* line,
-                                     const DocStory* story, int32_t index, int32_t mode) {
-  if (!page || !line || !story || !story->chars || index < 0 || index >= story->charCount) return VK_ERR_NULL_POINTER;
+int32_t DocPictures_DrawFormCheckBox(DocPageContext* page, const DocDrawTarget*, DocStory* story, int32_t index,
+                                     int32_t mode) {
+  if (!page || !story || !story->chars || index < 0 || index >= story->charCount) return VK_ERR_NULL_POINTER;
   const DocCharRecord& c = story->chars[index];
   if (!c.picture) return VK_SUCCESS;
   const DocParaRecord* paragraph =
       story->paras && c.paragraph >= 0 && c.paragraph < story->paraCount ? &story->paras[c.paragraph] : nullptr;
   const DocRunRecord* run = story->runs && c.run >= 0 && c.run < story->runCount ? &story->runs[c.run] : nullptr;
   const double x = DocPage_LineStartX(page, paragraph, mode, 1, page->lineWidth, 20, page->currentX);
-  const double y = line->y + (run ? run->baselineOffset : 0) + (line->ascent - c.ascentPart);
+  const double y = page->penY + (run ? run->baselineOffset : 0) + (page->ascent - c.ascentPart);
   const uint32_t fill = page->layout && page->layout->noFormShading == 1 ? 0xFFFFFFFFu : 0xFFC0C0C0u;
   const int32_t status = DrawObjs_DrawCheckBox(page->engine, c.picture->checked, 0xFF000000u, fill,
                                                page->outputResolution, x, y, c.height, c.height);
   return status == VK_SUCCESS ? Callback(page) : status;
 }
 
-int32_t DocPictures_DrawDropDown(DocPageContext* page, const DocDrawTarget* target, const DocPictureLine* line,
-                                 const DocStory* story, int32_t index, int32_t mode) {
-  if (!page || !line || !story || !story->chars || index < 0 || index >= story->charCount) return VK_ERR_NULL_POINTER;
+int32_t DocPictures_DrawDropDown(DocPageContext* page, const DocDrawTarget* target, DocStory* story, int32_t index,
+                                 int32_t mode) {
+  if (!page || !story || !story->chars || index < 0 || index >= story->charCount) return VK_ERR_NULL_POINTER;
   const DocCharRecord& c = story->chars[index];
   const DocPictureRecord* p = c.picture;
   if (!p || !p->entries || p->selected < 0 || p->selected >= p->entryCount) return VK_SUCCESS;
@@ -387,12 +397,12 @@ int32_t DocPictures_DrawDropDown(DocPageContext* page, const DocDrawTarget* targ
   if (!run) return VK_SUCCESS;
   const double x = StartX(page, paragraph, mode, c.width);
   int32_t status =
-      DocText_FillRunBackground(page, paragraph, 0xFFC0C0C0u, mode, 1, line->y, c.width, line->height);
+      DocText_FillRunBackground(page, paragraph, 0xFFC0C0C0u, mode, 1, page->penY, c.width, page->lineHeight);
   if (status != VK_SUCCESS) return status;
   const DocDropDownEntry& e = p->entries[p->selected];
   OfficeDecrypter::UINT16ORWIDE_2_UTF8 utf8;
   utf8.FromUtf16(e.text, e.length);
   if (!utf8.Utf8()) return e.length > 0 ? VK_ERR_NO_MEMORY : VK_SUCCESS;
   return DocText_DrawRun(page, target, utf8.Utf8(), static_cast<int32_t>(utf8.Length()), &run->fontDesc,
-                         run->colour, x, line->y, run->autoColour, nullptr, 0, 0, 0, 0, 0, 1);
+                         run->colour, x, page->penY, run->autoColour, nullptr, 0, 0, 0, 0, 0, 1);
 }

@@ -15,7 +15,6 @@ struct DocReader;
 struct DocPageContext;
 struct DocDrawTarget;
 struct BITMAPHANDLE;
-class GraphicsCell;
 
 struct DocDropDownEntry {
   uint16_t* text;  // length + 1 units, owned
@@ -72,18 +71,6 @@ struct DocShapeProp {
   uint32_t complexSize;
 };
 
-// Where the drawn line is: set by the page drawing for each line.
-struct DocPictureLine {
-  double y;          // the line's top, output pixels
-  double ascent;     // the line's ascent
-  double height;     // the line's height
-  int32_t kind;      // 0 aligned at the ascent, 1 at the line's bottom
-  int32_t textOutput;  // nonzero: text items are collected, nothing is drawn
-  LoadFromMemoryFunction load;
-  double pageHeight;  // output pixels, for clip bands
-  GraphicsCell* cell;  // non-null: pictures go into this table cell
-};
-
 constexpr int32_t kDocPictureMinLcb = 45;
 // Inflated metafiles never grow past this.
 constexpr uint64_t kDocPictureMaxInflate = 256ull << 20;
@@ -112,17 +99,19 @@ int32_t DocPictures_InflateAndLoad(LoadFromMemoryFunction load, const uint8_t* d
 // Inflates at most limit bytes; 1 with the output (kernel block) or a negative status.
 int32_t DocPictures_Inflate(const uint8_t* data, uint32_t size, uint64_t limit, uint8_t** out, uint64_t* outSize);
 int32_t DocPictures_ApplyAlpha(BITMAPHANDLE* bitmap);
-int32_t DocPictures_DrawBitmap(DocPageContext* page, const DocDrawTarget* target, const DocPictureLine* line,
-                               double x, double y, BITMAPHANDLE* bitmap, int32_t format, double width, double height);
-int32_t DocPictures_DrawInlinePicture(DocPageContext* page, const DocDrawTarget* target, const DocPictureLine* line,
-                                      VKRHANDLE data, DocCharRecord* character, const DocRunRecord* run,
+// The page drawing's line: the page context's pen y, ascent, line height and
+// baseline flag; its text-output flag; the layout's picture decoder.
+int32_t DocPictures_DrawBitmap(DocPageContext* page, const DocDrawTarget* target, double x, double y,
+                               BITMAPHANDLE* bitmap, int32_t format, double width, double height);
+int32_t DocPictures_DrawInlinePicture(DocPageContext* page, const DocDrawTarget* target, VKRHANDLE data,
+                                      DocCharRecord* character, const DocRunRecord* run,
                                       const DocParaRecord* paragraph, int32_t mode);
-int32_t DocPictures_DrawHorizontalRule(DocPageContext* page, const DocPictureLine* line,
-                                       const DocCharRecord* character, const DocParaRecord* paragraph, int32_t mode);
-int32_t DocPictures_DrawFormCheckBox(DocPageContext* page, const DocDrawTarget* target, const DocPictureLine* line,
-                                     const DocStory* story, int32_t index, int32_t mode);
-int32_t DocPictures_DrawDropDown(DocPageContext* page, const DocDrawTarget* target, const DocPictureLine* line,
-                                 const DocStory* story, int32_t index, int32_t mode);
+int32_t DocPictures_DrawHorizontalRule(DocPageContext* page, const DocCharRecord* character,
+                                       const DocParaRecord* paragraph, int32_t mode);
+int32_t DocPictures_DrawFormCheckBox(DocPageContext* page, const DocDrawTarget* target, DocStory* story,
+                                     int32_t index, int32_t mode);
+int32_t DocPictures_DrawDropDown(DocPageContext* page, const DocDrawTarget* target, DocStory* story, int32_t index,
+                                 int32_t mode);
 // Frees the record and its buffers.
 void DocPictures_Free(DocPictureRecord* picture);
 

@@ -55,8 +55,8 @@ int FakeLoad(const void* data, BITMAPHANDLE* bitmap, uint32_t, int32_t, int32_t,
 struct Scene {
   DrawingCanvas canvas{40, 40, false};
   DocLayout layout;
+  DocSection section{};
   DocPageContext page{};
-  DocPictureLine line{};
   DocPictureRecord picture{};
   DocCharRecord c{};
   DocRunRecord run{};
@@ -65,12 +65,14 @@ struct Scene {
     page.layout = &layout;
     page.engine = canvas.engine;
     page.outputResolution = 150;
+    page.twipsPerPixel = 9.6;
     page.lineWidth = 40;
-    line.y = 5;
-    line.ascent = 15;
-    line.height = 20;
-    line.load = FakeLoad;
-    line.pageHeight = 40;
+    page.penY = 5;
+    page.ascent = 15;
+    page.lineHeight = 20;
+    section.pageHeight = 384;
+    page.section = &section;
+    layout.loadFromMemory = FakeLoad;
     data = std::make_unique<doc_fixtures::StreamFile>(bytes);
     picture.format = format;
     picture.dataOffset = 0;
@@ -79,7 +81,7 @@ struct Scene {
     c.width = c.height = 10;
     g_loaded = Loaded{};
   }
-  int32_t Draw() { return DocPictures_DrawInlinePicture(&page, nullptr, &line, data->handle(), &c, &run, nullptr, 1); }
+  int32_t Draw() { return DocPictures_DrawInlinePicture(&page, nullptr, data->handle(), &c, &run, nullptr, 1); }
   uint32_t At(int x, int y) const { return canvas.Rgb(x, y); }
 };
 
@@ -129,7 +131,7 @@ TEST(DocPictureDraw, SkippedPicturesLeaveABlank) {
     EXPECT_EQ(s.At(2, 15), 0xFFFFFFu);
   }
   Scene text(Bytes(8, 1), 10);
-  text.line.textOutput = 1;
+  text.page.textOutput = 1;
   EXPECT_EQ(text.Draw(), 1);
   EXPECT_EQ(g_loaded.calls, 0);
   Scene none(Bytes(8, 1), 10);
@@ -244,18 +246,20 @@ TEST(DocPictureDraw, CheckBoxesAndDropDowns) {
   drop.entryCount = 2;
   drop.selected = 1;
   chars[1].picture = &drop;
+  chars[1].width = 10;
   DocRunRecord run{};
   DocStory story{};
   story.chars = chars;
   story.charCount = 2;
   story.runs = &run;
   story.runCount = 1;
-  ASSERT_EQ(DocPictures_DrawFormCheckBox(&s.page, nullptr, &s.line, &story, 0, 1), 1);
+  ASSERT_EQ(DocPictures_DrawFormCheckBox(&s.page, nullptr, &story, 0, 1), 1);
   EXPECT_NE(s.At(6, 5 + 15 + 6), 0xFFFFFFu);  // the shaded box
-  EXPECT_EQ(DocPictures_DrawDropDown(&s.page, nullptr, &s.line, &story, 1, 1), 1);
+  EXPECT_EQ(DocPictures_DrawDropDown(&s.page, nullptr, &story, 1, 1), 1);
+  EXPECT_NE(s.At(2, 8), 0xFFFFFFu);  // the entry's grey background
   drop.selected = 2;  // past the entries: nothing
-  EXPECT_EQ(DocPictures_DrawDropDown(&s.page, nullptr, &s.line, &story, 1, 1), 1);
-  EXPECT_EQ(DocPictures_DrawDropDown(&s.page, nullptr, &s.line, &story, 5, 1), VK_ERR_NULL_POINTER);
+  EXPECT_EQ(DocPictures_DrawDropDown(&s.page, nullptr, &story, 1, 1), 1);
+  EXPECT_EQ(DocPictures_DrawDropDown(&s.page, nullptr, &story, 5, 1), VK_ERR_NULL_POINTER);
 }
 
 }  // namespace

@@ -1,27 +1,26 @@
-// Recording doubles of functions built elsewhere; a real definition wins.
+// Recording doubles of functions built elsewhere (the shape renderer's
+// WordArt, the layout's line drawing, East Asian test and shading colour
+// that the page text calls); weak, so a real definition wins.
 #include <cstdint>
-#include <string>
 
 #include "../../Shapes/PendingShapeDrawing.h"
-#include "../PendingDocText.h"
+#include "PendingDocLayout.h"
 
 int g_wordArtCalls = 0;
-int g_runCalls = 0;
-std::string g_runText;
 
 __attribute__((weak)) int32_t DocShapes_DrawWordArt(DocPageContext*, double, double, double, double, double,
                                                     const uint16_t*, int32_t, int32_t) {
   ++g_wordArtCalls;
   return 1;
 }
-__attribute__((weak)) int32_t DocText_FillRunBackground(DocPageContext*, const DocParaRecord*, uint32_t, int32_t,
-                                                        int32_t, double, double, double) {
+
+__attribute__((weak)) int32_t CpsProp_DrawParagraph(DocPageContext*, const DocDrawTarget*, DocStory*, int32_t, int32_t,
+                                                    int32_t, double, double, double, double, int32_t, int32_t) {
   return 1;
 }
-__attribute__((weak)) int32_t DocText_DrawRun(DocPageContext*, const DocDrawTarget*, const char* text, int32_t length,
-                                              const DrawFontDesc*, uint32_t, double, double, int32_t, const int32_t*,
-                                              int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
-  ++g_runCalls;
-  g_runText.assign(text, static_cast<size_t>(length));
-  return 1;
+
+__attribute__((weak)) int32_t Doc_IsEastAsianChar(uint16_t c) { return c >= 0x4E00 && c <= 0x9FCF; }
+
+__attribute__((weak)) uint32_t CpsProp_ShadingColor(const DocShading* shading) {
+  return shading ? (shading->back | 0xFF000000u) : 0xFF000000u;
 }
