@@ -123,6 +123,22 @@ TEST(DocPictureDraw, ColourModesAndCrops) {
   }
 }
 
+TEST(DocPictureDraw, HugeScalesAreCappedBeforeTheResize) {
+  // mx = my = 65,535 make a picture of some 10^5 pixels a side.
+  Scene s(Bytes(4, 1), 10);
+  s.page.textOutput = 1;  // sized, not drawn
+  BITMAPHANDLE bitmap{};
+  ASSERT_EQ(FakeLoad(nullptr, &bitmap, 0, 0, 0, 0, nullptr, nullptr), 1);
+  ASSERT_EQ(DocPictures_DrawBitmap(&s.page, nullptr, 0, 0, &bitmap, 10, 1.0e5, 1.0e5), 1);
+  EXPECT_LE(static_cast<double>(bitmap.Width) * bitmap.Height, kDocPictureMaxPixels);
+  EXPECT_EQ(bitmap.Width, bitmap.Height);  // the shape kept
+  V_FreeBitmap(&bitmap);
+  ASSERT_EQ(FakeLoad(nullptr, &bitmap, 0, 0, 0, 0, nullptr, nullptr), 1);
+  ASSERT_EQ(DocPictures_DrawBitmap(&s.page, nullptr, 0, 0, &bitmap, 10, 1.0e9, 3), 1);
+  EXPECT_EQ(bitmap.Width, kDocPictureMaxSide);
+  V_FreeBitmap(&bitmap);
+}
+
 TEST(DocPictureDraw, SkippedPicturesLeaveABlank) {
   for (int32_t format : {116, 15, 0}) {
     Scene s(Bytes(8, 1), format);

@@ -330,6 +330,39 @@ TEST_F(ShapeRecords, ManyAnchorsSharingOneShapeStayWithinTheBudget) {
   EXPECT_GT(bytes, kDocShapeArrayBudget / 2);
 }
 
+TEST_F(ShapeRecords, GroupsNestedDeeperThanTheBoundEndThere) {
+  // 200 groups, each holding the next; every group's own shape has the anchor's id.
+  constexpr int kDepth = 200;
+  std::vector<std::vector<ODrawRecord>> own(kDepth), children(kDepth);
+  std::vector<ODrawRecord> groups(kDepth);
+  for (int i = kDepth - 1; i >= 0; --i) {
+    ODrawRecord fspgr{};
+    fspgr.recType = kODrawFspgr;
+    fspgr.fspgr = ODrawRect{0, 0, 100, 100};
+    own[i] = {Fsp(5, 0), fspgr, ClientAnchor()};
+    ODrawRecord ownShape = Container(kODrawSpContainer, &own[i]);
+    children[i] = {ownShape};
+    if (i + 1 < kDepth) children[i].push_back(groups[i + 1]);
+    groups[i] = Container(kODrawSpgrContainer, &children[i]);
+  }
+  // Under the drawing's patriarch, as every drawing has it.
+  std::vector<ODrawRecord> patriarchShape = {Fsp(1, 0)};
+  std::vector<ODrawRecord> patriarch = {Container(kODrawSpContainer, &patriarchShape), groups[0]};
+  std::vector<ODrawRecord> top = {Container(kODrawSpgrContainer, &patriarch)};
+  ODrawRecord dg = Container(kODrawDgContainer, &top);
+  DocShapeRecord a{};
+  a.spid = 5;
+  a.ownRect[2] = a.ownRect[3] = 1440;
+  EXPECT_EQ(DocShapes_DrawDrawing(VK_INVALID_RHANDLE, nullptr, &dg, &a, nullptr), 1);
+  EXPECT_EQ(a.hasGroups, 1);
+  DocShapes_FreeAnchor(&a);
+  DocShapeRecord indexed{};
+  indexed.spid = 5;
+  EXPECT_EQ(DocShapes_DrawDrawings(VK_INVALID_RHANDLE, nullptr, &dg, &indexed, 1, nullptr), 1);
+  EXPECT_EQ(indexed.hasGroups, 1);
+  DocShapes_FreeAnchor(&indexed);
+}
+
 TEST_F(ShapeRecords, MissingShapesAndNullArguments) {
   std::vector<ODrawRecord> shape = {ClientAnchor()};  // no FSP
   std::vector<ODrawRecord> top = {Container(kODrawSpContainer, &shape)};
