@@ -98,9 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       section.columnWidths[0] = 9360;
       for (size_t i = 0; i < anchors.size(); ++i) {
         chars[i].kind = i % 2 ? kDocCharObject : kDocCharText;
+        const int32_t range[2] = {0, static_cast<int32_t>(anchors.size())};
         DocShapes_AttachFloatingObject(&reader, &chars[i], static_cast<int32_t>(i), 1 + static_cast<int32_t>(i % 4),
-                                       0);
-        DocShapes_AttachFloatingObject(&reader, &chars[i], static_cast<int32_t>(i), 1, 0);  // a relayout
+                                       range);
+        DocShapes_AttachFloatingObject(&reader, &chars[i], static_cast<int32_t>(i), 1, range);  // a relayout
         const DocPointD p = DocShapes_ComputeFloatingPosition(&section, 0, &story, static_cast<int32_t>(i), 100, 50,
                                                               static_cast<int32_t>(i % 3), 3.75, 9.6);
         if (p.x != p.x || p.y != p.y) std::abort();  // never NaN

@@ -347,7 +347,7 @@ void DocPictures_Free(DocPictureRecord* p) {
   FreeBlock(p);
 }
 
-int32_t DocPictures_ReadPictureHeader(const DocReader* reader, DocCharRecord* c, const DocRunRecord* run) {
+int32_t DocPictures_ReadPictureHeader(DocReader* reader, DocCharRecord* c, DocRunRecord* run) {
   if (!reader || !c || !run) return VK_ERR_NULL_POINTER;
   const DocLayout* layout = reader->layout;
   const VKRHANDLE h = layout ? layout->dataHandle : VK_INVALID_RHANDLE;

@@ -82,7 +82,7 @@ constexpr double kDocPictureMaxPixels = 16.0 * 1024 * 1024;
 // 1 when done or nothing to do (a damaged header gives the character no
 // width and is skipped); -7 short read; -1 out of memory; else the status
 // callback's answer.
-int32_t DocPictures_ReadPictureHeader(const DocReader* reader, DocCharRecord* character, const DocRunRecord* run);
+int32_t DocPictures_ReadPictureHeader(DocReader* reader, DocCharRecord* character, DocRunRecord* run);
 // The offset of the image data from the picture location, or -1.
 int64_t DocPictures_FindBlip(VKRHANDLE data, int64_t location, int64_t start, int64_t end, DocPictureRecord* picture);
 // Reads count property entries at the stream's position, taking no more

@@ -44,8 +44,9 @@ void DocShapes_FreeFloatingObject(DocCharRecord* character) {
   character->object = nullptr;
 }
 
-int32_t DocShapes_AttachFloatingObject(const DocReader* reader, DocCharRecord* character, int32_t cp,
-                                       int32_t storyKind, int32_t storyFirstCp) {
+int32_t DocShapes_AttachFloatingObject(DocReader* reader, DocCharRecord* character, int32_t cp, int32_t storyKind,
+                                       const int32_t range[2]) {
+  const int32_t storyFirstCp = range ? range[0] : 0;
   if (!reader || !character) return VK_ERR_NULL_POINTER;
   int32_t index = 0;
   const DocShapeRecord* a =

@@ -40,11 +40,11 @@ struct DocPointD {
 };
 
 // Story kinds 1 and 3 look cp up among the main story's anchors, 2 and 4
-// cp + storyFirstCp among the header story's. Replaces (and frees) a record
+// cp + the story range's first character among the header story's. Replaces (and frees) a record
 // the character already carries. The status callback's answer, or -1 (or
 // the kernel's answer) when the record cannot be allocated.
-int32_t DocShapes_AttachFloatingObject(const DocReader* reader, DocCharRecord* character, int32_t cp,
-                                       int32_t storyKind, int32_t storyFirstCp);
+int32_t DocShapes_AttachFloatingObject(DocReader* reader, DocCharRecord* character, int32_t cp, int32_t storyKind,
+                                       const int32_t range[2]);
 // The object's position in pixels; (0, 0) without a floating object.
 DocPointD DocShapes_ComputeFloatingPosition(const DocSection* section, int32_t column, const DocStory* story,
                                             int32_t charIndex, double lineY, double lineX, int32_t unitMode,

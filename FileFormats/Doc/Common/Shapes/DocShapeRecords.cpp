@@ -424,7 +424,7 @@ void IndexGroup(DocShapeIndex* index, const ODrawRecord* group) {
 }  // namespace
 
 int32_t DocShapes_DrawDrawing(VKRHANDLE stream, const ODrawRecord* drawingGroup, const ODrawRecord* drawing,
-                              DocShapeRecord* anchor, const DocReader* reader) {
+                              DocShapeRecord* anchor, DocReader* reader) {
   if (!anchor) return VK_ERR_NULL_POINTER;
   if (!drawing) return VK_SUCCESS;
   DocShapeWalk walk = MakeWalk(stream, drawingGroup, reader);
@@ -432,7 +432,7 @@ int32_t DocShapes_DrawDrawing(VKRHANDLE stream, const ODrawRecord* drawingGroup,
 }
 
 int32_t DocShapes_DrawDrawings(VKRHANDLE stream, const ODrawRecord* drawingGroup, const ODrawRecord* drawing,
-                               DocShapeRecord* anchors, int32_t count, const DocReader* reader) {
+                               DocShapeRecord* anchors, int32_t count, DocReader* reader) {
   if (count > 0 && !anchors) return VK_ERR_NULL_POINTER;
   if (!drawing || count <= 0) return VK_SUCCESS;
   try {

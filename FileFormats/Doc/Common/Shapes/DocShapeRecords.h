@@ -22,11 +22,11 @@ constexpr int32_t kDocShapeChildBudget = 1 << 17;
 // holds the delayed pictures. 1, -1 out of memory, or a status callback's
 // answer other than 1.
 int32_t DocShapes_DrawDrawing(VKRHANDLE stream, const ODrawRecord* drawingGroup, const ODrawRecord* drawing,
-                              DocShapeRecord* anchor, const DocReader* reader);
+                              DocShapeRecord* anchor, DocReader* reader);
 // The same for every anchor of a story, with the drawing's shape and group
 // containers indexed by shape id once, so that each anchor visits only its own.
 int32_t DocShapes_DrawDrawings(VKRHANDLE stream, const ODrawRecord* drawingGroup, const ODrawRecord* drawing,
-                               DocShapeRecord* anchors, int32_t count, const DocReader* reader);
+                               DocShapeRecord* anchors, int32_t count, DocReader* reader);
 // Releases what the anchor owns (style and geometry arrays, pictures, children).
 void DocShapes_FreeAnchor(DocShapeRecord* anchor);
 

@@ -99,7 +99,7 @@ void ExpectPictures(const std::string& dir, int atLeast) {
     s >> name >> at >> fData >> key >> want;
     if (!read.count(at)) {
       DocCharRecord c{};
-      const DocRunRecord run = PictureRun(at, static_cast<uint8_t>(fData));
+      DocRunRecord run = PictureRun(at, static_cast<uint8_t>(fData));
       ASSERT_EQ(DocPictures_ReadPictureHeader(&r.reader, &c, &run), 1) << name;
       read[at] = c;
     }
@@ -154,7 +154,7 @@ TEST(DocPictures, FormFieldsCutShortAfterAnyField) {
   for (size_t cut = dropDown + 1; cut < data.size(); cut += 3) {
     Reader r(Bytes(data.begin(), data.begin() + cut));
     DocCharRecord c{};
-    const DocRunRecord run = PictureRun(dropDown, 1);
+    DocRunRecord run = PictureRun(dropDown, 1);
     const int32_t status = DocPictures_ReadPictureHeader(&r.reader, &c, &run);
     EXPECT_TRUE(status == 1 || status == VK_ERR_FILE_READ) << cut;
     DocPictures_Free(c.picture);
@@ -163,7 +163,7 @@ TEST(DocPictures, FormFieldsCutShortAfterAnyField) {
   // Data stream follows its three bytes of flags and location).
   Reader big(ReadFile(dir + "/seeds/picture-dropdown-65535"));
   DocCharRecord c{};
-  const DocRunRecord run = PictureRun(3, 1);
+  DocRunRecord run = PictureRun(3, 1);
   EXPECT_EQ(DocPictures_ReadPictureHeader(&big.reader, &c, &run), VK_ERR_FILE_READ);
   DocPictures_Free(c.picture);
 }

@@ -57,7 +57,7 @@ TEST(DocFloatingObject, PictureAnchorsTakeNoRoomAndRelayoutsFreeTheOldRecord) {
 
   DocCharRecord c{};
   c.width = c.fineWidth = c.height = c.baseHeight = 9;
-  ASSERT_EQ(DocShapes_AttachFloatingObject(&reader, &c, 5, 1, 0), 1);
+  ASSERT_EQ(DocShapes_AttachFloatingObject(&reader, &c, 5, 1, nullptr), 1);
   const auto* f = static_cast<const DocFloatingObject*>(c.object);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->shapeId, 1025);
@@ -79,13 +79,14 @@ TEST(DocFloatingObject, PictureAnchorsTakeNoRoomAndRelayoutsFreeTheOldRecord) {
   EXPECT_EQ(c.height, 0);
   // Laid out again: the new record replaces the old, which is freed (the
   // leak checker of the sanitizer build tells).
-  ASSERT_EQ(DocShapes_AttachFloatingObject(&reader, &c, 5, 3, 0), 1);
+  ASSERT_EQ(DocShapes_AttachFloatingObject(&reader, &c, 5, 3, nullptr), 1);
   EXPECT_NE(c.object, nullptr);
   DocShapes_FreeFloatingObject(&c);
 
   DocCharRecord h{};
   h.width = 4;
-  ASSERT_EQ(DocShapes_AttachFloatingObject(&reader, &h, 2, 2, 10), 1);
+  const int32_t headerRange[2] = {10, 40};
+  ASSERT_EQ(DocShapes_AttachFloatingObject(&reader, &h, 2, 2, headerRange), 1);
   const auto* hf = static_cast<const DocFloatingObject*>(h.object);
   ASSERT_NE(hf, nullptr);
   EXPECT_EQ(hf->shapeId, 2050);
@@ -95,9 +96,9 @@ TEST(DocFloatingObject, PictureAnchorsTakeNoRoomAndRelayoutsFreeTheOldRecord) {
   DocShapes_FreeFloatingObject(&h);
 
   DocCharRecord none{};
-  EXPECT_EQ(DocShapes_AttachFloatingObject(&reader, &none, 99, 1, 0), 1);
+  EXPECT_EQ(DocShapes_AttachFloatingObject(&reader, &none, 99, 1, nullptr), 1);
   EXPECT_EQ(none.object, nullptr);
-  EXPECT_EQ(DocShapes_AttachFloatingObject(&reader, &none, 5, 7, 0), 1);  // other story kinds do nothing
+  EXPECT_EQ(DocShapes_AttachFloatingObject(&reader, &none, 5, 7, nullptr), 1);  // other story kinds do nothing
   EXPECT_EQ(none.object, nullptr);
 }
 
