@@ -374,9 +374,10 @@ int32_t DocPictures_ReadPictureHeader(DocReader* reader, DocCharRecord* c, DocRu
   }
   const int64_t location = static_cast<uint32_t>(run->pictureLocation);
   if (!Seek(h, location)) return VK_ERR_FILE_READ;
+  // A picture's PICF, or the empty one in front of a form field's FFData.
+  uint8_t picf[kPicfSize];
+  if (!Read(h, picf, kPicfSize)) return VK_ERR_FILE_READ;
   if (!run->data) {
-    uint8_t picf[kPicfSize];
-    if (!Read(h, picf, kPicfSize)) return VK_ERR_FILE_READ;
     const uint32_t lcb = U32(picf);
     const uint16_t cbHeader = U16(picf + 4);
     // A damaged header: the picture is skipped (no width), the story goes on.

@@ -121,12 +121,13 @@ TEST(DocPictures, HeadersAndFormFieldsEqualWhatTheScriptBuilt) {
   ExpectPictures(dir, 30);
 }
 
-// LibreOffice's inline pictures: their headers against the script's walk of the Data stream.
+// LibreOffice's inline pictures and form fields (check boxes, a drop-down): their headers
+// against the script's walk of the Data stream.
 TEST(DocPictures, LibreOfficeHeadersEqualAnIndependentWalk) {
   if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
   const std::string dir = FixtureDir("make_doc_officeart_lo_fixtures.py", "vk-doc-officeart-lo");
   ASSERT_FALSE(dir.empty());
-  ExpectPictures(dir, 12);
+  ExpectPictures(dir, 20);
 }
 
 TEST(DocPictures, NothingToDoWithoutDataStreamOrLocation) {
