@@ -4,43 +4,18 @@
 // anchor (one per shape id found, and a run of anchors sharing one) is built
 // alone and through the index, attached to a character and placed on a
 // page; nothing may stay allocated.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "DocFloatingObject.h"
 #include "DocShapeRecords.h"
+#include "../RedirectedInput.h"
 #include "Read.h"
 #include "vkkrn_io.h"
 #include "vkkrn_memory.h"
 
 namespace {
-
-class Stream {
- public:
-  Stream(const uint8_t* data, size_t size) {
-    char name[] = "/tmp/vk-fuzz-odraw-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) std::abort();
-    path_ = name;
-    if (size && write(fd, data, size) != static_cast<ssize_t>(size)) std::abort();
-    close(fd);
-    handle_ = V_RedirectedOpenA(path_.c_str(), 0, 0);
-  }
-  ~Stream() {
-    V_RedirectedClose(handle_);
-    std::remove(path_.c_str());
-  }
-  VKRHANDLE handle() const { return handle_; }
-
- private:
-  std::string path_;
-  VKRHANDLE handle_;
-};
 
 void CollectSpids(const ODrawRecord& r, std::vector<uint32_t>* spids, int depth) {
   if (depth > kODrawMaxDepth || spids->size() >= 256) return;
@@ -54,9 +29,9 @@ void CollectSpids(const ODrawRecord& r, std::vector<uint32_t>* spids, int depth)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   const int64_t blocks = V_GetMemoryBlockCount();
-  {
-    Stream stream(data, size);
-    ODrawRec_Source source{stream.handle(), 0, static_cast<uint32_t>(size), nullptr, 0};
+  FuzzWithRedirectedFile(data, size, [&](const char* name) {
+    const VKRHANDLE streamHandle = V_RedirectedOpenA(name, 0, 0);
+    ODrawRec_Source source{streamHandle, 0, static_cast<uint32_t>(size), nullptr, 0};
     ODrawRecList list{};
     ODrawRec_ReadRecordList(&source, kODrawDoc, &list, 0);
     const ODrawRecord* dgg = ODrawRecList_Find(&list, kODrawDggContainer);
@@ -78,10 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       DocReader reader;
       reader.layout = &layout;
       for (size_t i = 0; i < anchors.size() && i < 16; ++i) {
-        DocShapes_DrawDrawing(stream.handle(), dgg, dg, &anchors[i], &reader);
+        DocShapes_DrawDrawing(streamHandle, dgg, dg, &anchors[i], &reader);
         DocShapes_FreeAnchor(&anchors[i]);
       }
-      DocShapes_DrawDrawings(stream.handle(), dgg, dg, anchors.data(), static_cast<int32_t>(anchors.size()), &reader);
+      DocShapes_DrawDrawings(streamHandle, dgg, dg, anchors.data(), static_cast<int32_t>(anchors.size()), &reader);
       layout.mainAnchors = anchors.data();
       layout.mainAnchorCount = static_cast<int32_t>(anchors.size());
       std::vector<DocCharRecord> chars(anchors.size() + 2);
@@ -110,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (DocShapeRecord& a : anchors) DocShapes_FreeAnchor(&a);
     }
     ODrawRecList_FreeIfAny(&list);
-  }
+    V_RedirectedClose(streamHandle);
+  });
   if (V_GetMemoryBlockCount() != blocks) std::abort();
   return 0;
 }

@@ -17,29 +17,14 @@
 #include "DocFixtures.h"
 #include "DocShapeRecords.h"
 #include "Read.h"
-#include "VkFixtureCache.h"
+#include "OfficeArtFixtures.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), {});
-}
-
-std::string FixtureDir(const std::string& name = "make_doc_officeart_fixtures.py",
-                       const std::string& key = "vk-doc-officeart") {
-  const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
-  const char* python = std::getenv("VK_PYTHON");
-  if (!scripts || !python) return "";
-  const std::string script = std::string(scripts) + "/" + name;
-  const std::string dir = vk_fixture_cache::KeyedFolder(key, vk_fixture_cache::HashFile(script));
-  if (!vk_fixture_cache::MakeOnceByCommand(dir, "made",
-                                           std::string(python) + " '" + script + "' '" + dir + "' >/dev/null 2>&1"))
-    return "";
-  return dir;
-}
+using officeart_fixtures::FixtureDir;
+using officeart_fixtures::ReadFile;
 
 struct Drawing {
   std::unique_ptr<doc_fixtures::StreamFile> table, word;
@@ -248,7 +233,7 @@ TEST_F(ShapeRecords, AnchorsEqualWhatTheScriptBuilt) {
 // walk of the same records.
 TEST(ShapeRecordsLibreOffice, AnchorsEqualAnIndependentWalk) {
   if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
-  const std::string dir = FixtureDir("make_doc_officeart_lo_fixtures.py", "vk-doc-officeart-lo");
+  const std::string dir = officeart_fixtures::LibreOfficeDir();
   ASSERT_FALSE(dir.empty());
   std::ifstream region(dir + "/region.tsv");
   int64_t fc = 0, lcb = 0;
