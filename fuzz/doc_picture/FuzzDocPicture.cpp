@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "../FontWarmUp.h"
 #include "DocPageContext.h"
 #include "DocPictures.h"
 #include "Read.h"
@@ -45,6 +47,11 @@ class Stream {
 };
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzWarmUpFonts();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3 || size > (1u << 20)) return 0;
@@ -84,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     run.fontDesc.height = 12;
     run.fontDesc.logHeight = -12;
     run.fontDesc.weight = 400;
+    std::strcpy(run.fontDesc.faceName, "DejaVu Sans");
     DocCharRecord chars[2]{};
     DocParaRecord para{};
     DocPictures_ReadPictureHeader(&reader, &chars[0], &run);
