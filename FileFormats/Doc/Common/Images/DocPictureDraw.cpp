@@ -197,16 +197,15 @@ int32_t DocPictures_ApplyAlpha(BITMAPHANDLE* bitmap) {
 int32_t DocPictures_DrawBitmap(DocPageContext* page, const DocDrawTarget* target, double x, double y,
                                BITMAPHANDLE* bitmap, int32_t format, double width, double height) {
   if (!page || !bitmap) return VK_ERR_NULL_POINTER;
-  // Sizes are capped before any resize: a header may scale a picture to any size.
-  width = std::min<double>(std::max(width, 0.0), kDocPictureMaxSide);
-  height = std::min<double>(std::max(height, 0.0), kDocPictureMaxSide);
-  if (width * height > kDocPictureMaxPixels) {
-    const double f = std::sqrt(kDocPictureMaxPixels / (width * height));
-    width *= f;
-    height *= f;
+  if (!(width > 0 && height > 0) || !std::isfinite(width) || !std::isfinite(height)) return VK_SUCCESS;
+  // The bitmap's size is capped before any resize; the box keeps its size.
+  double bw = std::min<double>(width, kDocPictureMaxSide), bh = std::min<double>(height, kDocPictureMaxSide);
+  if (bw * bh > kDocPictureMaxPixels) {
+    const double f = std::sqrt(kDocPictureMaxPixels / (bw * bh));
+    bw *= f;
+    bh *= f;
   }
-  const int32_t w = static_cast<int32_t>(width + 0.49), h = static_cast<int32_t>(height + 0.49);
-  if (w <= 0 || h <= 0) return VK_SUCCESS;
+  const int32_t w = std::max(1, static_cast<int32_t>(bw + 0.49)), h = std::max(1, static_cast<int32_t>(bh + 0.49));
   int32_t status;
   if ((w != bitmap->Width || h != bitmap->Height) && (status = V_SizeBitmap(bitmap, w, h, 4)) <= 0) return status;
   if (format == kFormatPng && bitmap->BitsPerPixel == 32) {

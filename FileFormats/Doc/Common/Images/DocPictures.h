@@ -74,10 +74,11 @@ struct DocShapeProp {
 constexpr int32_t kDocPictureMinLcb = 45;
 // Inflated metafiles never grow past this.
 constexpr uint64_t kDocPictureMaxInflate = 256ull << 20;
-// The largest picture drawn, in pixels along a side and in all; a header
-// may scale a picture to any size, so the size is capped before any resize.
-constexpr int32_t kDocPictureMaxSide = 16384;
-constexpr double kDocPictureMaxPixels = 16.0 * 1024 * 1024;
+// The largest bitmap a picture is resized to, in pixels along a side and in
+// all: a header may scale a picture to any size, so a larger box gets a
+// bitmap of at most this size, stretched into the box as it is drawn.
+constexpr int32_t kDocPictureMaxSide = 8192;
+constexpr double kDocPictureMaxPixels = 4.0 * 1024 * 1024;
 
 // 1 when done or nothing to do (a damaged header gives the character no
 // width and is skipped); -7 short read; -1 out of memory; else the status
