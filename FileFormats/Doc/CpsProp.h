@@ -15,12 +15,15 @@ struct StatusCallbackRecord;
 struct DocListLabel;
 struct DocPictureRecord;
 struct DocNoteRecord;
-struct DocShapeAnchor;
+struct DocShapeRecord;
 struct DocEmbeddedObject;
 struct DocTableRowLayout;
 struct DocCoreBuilder;
 struct ODrawRecList;
 struct ODrawRecord;
+struct BITMAPHANDLE;
+struct FilterLoadOptions;
+struct FilterFileInfo;
 
 // Vertical positions are pixels at 150 dpi (twips / 9.6); horizontal text
 // positions are fine units of 1/384 inch (twips / 3.75).
@@ -357,9 +360,9 @@ struct DocLayout {
   ODrawRecord* drawingGroup = nullptr;
   ODrawRecord* mainDrawing = nullptr;
   ODrawRecord* headerDrawing = nullptr;
-  DocShapeAnchor* mainAnchors = nullptr;
+  DocShapeRecord* mainAnchors = nullptr;
   int32_t mainAnchorCount = 0;
-  DocShapeAnchor* headerAnchors = nullptr;
+  DocShapeRecord* headerAnchors = nullptr;
   int32_t headerAnchorCount = 0;
   uint8_t* mainTextBoxes = nullptr;  // 26-byte entries
   int32_t mainTextBoxCount = 0;
@@ -390,6 +393,9 @@ struct DocLayout {
   int32_t embeddedObjectCount = 0;
   int32_t headersPresent = 0;
   vkdrw::Engine* engine = nullptr;
+  // Picture drawing: the host's decoder of picture bytes (its load-from-memory function).
+  int (*loadFromMemory)(const void* data, BITMAPHANDLE* bitmap, uint32_t bitmapSize, int32_t bpp, int32_t order,
+                        uint64_t length, FilterLoadOptions* options, FilterFileInfo* info) = nullptr;
 };
 
 // 1 when the record or its function is absent, else the function's answer.
