@@ -26,12 +26,32 @@ void FreeBlock(void* block) {
 }
 
 // Reads at an absolute offset and puts the caller's position back.
-bool ReadAt(VKRHANDLE h, int64_t at, void* buffer, uint32_t n) {
+bool ReadThrough(VKRHANDLE h, int64_t at, void* buffer, uint32_t n, int32_t* got) {
   const int64_t noted = V_RedirectedSeek(h, 0, VK_SEEK_CUR);
-  const bool ok = V_RedirectedSeek(h, at, VK_SEEK_SET) == at &&
-                  V_RedirectedRead(h, buffer, static_cast<int32_t>(n)) == static_cast<int32_t>(n);
+  bool ok = V_RedirectedSeek(h, at, VK_SEEK_SET) == at;
+  *got = ok ? V_RedirectedRead(h, buffer, static_cast<int32_t>(n)) : -1;
   V_RedirectedSeek(h, noted, VK_SEEK_SET);
-  return ok;
+  return ok && *got >= 0;
+}
+
+// Small reads come from the reader's window of the stream, refilled at the
+// offset asked for; large ones go straight through.
+bool ReadAt(ODrawRec_Reader* r, int64_t at, void* buffer, uint32_t n) {
+  if (n == 0) return true;
+  if (at < 0) return false;
+  if (at >= r->cacheStart && at + n <= r->cacheStart + static_cast<int64_t>(r->cacheLength)) {
+    std::memcpy(buffer, r->cache + (at - r->cacheStart), n);
+    return true;
+  }
+  int32_t got = 0;
+  if (n > sizeof r->cache / 2) return ReadThrough(r->stream, at, buffer, n, &got) && got == static_cast<int32_t>(n);
+  r->cacheLength = 0;
+  if (!ReadThrough(r->stream, at, r->cache, sizeof r->cache, &got)) return false;
+  r->cacheStart = at;
+  r->cacheLength = static_cast<uint32_t>(got);
+  if (got < static_cast<int32_t>(n)) return false;
+  std::memcpy(buffer, r->cache, n);
+  return true;
 }
 
 // Moves to the next chunk: the next entry of a list, else past the 4-byte
@@ -75,7 +95,7 @@ int32_t ODrawRec_ReadBytes(ODrawRec_Reader* r, void* buffer, uint32_t count) {
   if (count > BytesLeft(r)) return VK_ERR_FILE_READ;
   auto* out = static_cast<uint8_t*>(buffer);
   if (r->mode == kODrawDoc) {
-    if (!ReadAt(r->stream, r->base + static_cast<int64_t>(r->relative), out, count)) return VK_ERR_FILE_READ;
+    if (!ReadAt(r, r->base + static_cast<int64_t>(r->relative), out, count)) return VK_ERR_FILE_READ;
     r->total += count;
     r->inChunk += count;
     r->relative = r->inChunk;
@@ -87,7 +107,7 @@ int32_t ODrawRec_ReadBytes(ODrawRec_Reader* r, void* buffer, uint32_t count) {
                               : 0;
     const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(count, left));
     if (n > 0) {
-      if (!ReadAt(r->stream, r->base + static_cast<int64_t>(r->relative), out, n)) return VK_ERR_FILE_READ;
+      if (!ReadAt(r, r->base + static_cast<int64_t>(r->relative), out, n)) return VK_ERR_FILE_READ;
       r->inChunk += n;
       r->relative += n;
       r->total += n;
@@ -153,7 +173,13 @@ int32_t ODrawRec_ReadContainer(ODrawRec_Reader* r, const ODrawRecord* head, ODra
     status = ODrawRec_ReadHeader(r, &child);
     if (status != VK_SUCCESS) break;
     if (++body.childCount > body.childCapacity) {
-      const size_t bytes = sizeof(ODrawRecord) * static_cast<size_t>(body.childCapacity + step);
+      // Doubling keeps a container of thousands of shapes from being copied
+      // once per step; each child takes at least its 8-byte header.
+      const int64_t most = static_cast<int64_t>(head->recLen / 8) + 1;
+      const int32_t capacity = static_cast<int32_t>(std::max<int64_t>(
+          body.childCount, std::min<int64_t>(most, std::max<int64_t>(int64_t{body.childCapacity} + step,
+                                                                       int64_t{body.childCapacity} * 2))));
+      const size_t bytes = sizeof(ODrawRecord) * static_cast<size_t>(capacity);
       auto* grown = static_cast<ODrawRecord*>(
           V_LocalReallocInit(body.children, sizeof(ODrawRecord) * body.childCapacity, bytes, __LINE__, __FILE__));
       if (!grown) {
@@ -163,7 +189,7 @@ int32_t ODrawRec_ReadContainer(ODrawRec_Reader* r, const ODrawRecord* head, ODra
         break;
       }
       body.children = grown;
-      body.childCapacity += step;
+      body.childCapacity = capacity;
     }
     status = ODrawRec_ReadRecord(r, &child, &body.children[body.childCount - 1]);
     if (status != VK_SUCCESS) break;

@@ -68,6 +68,11 @@ struct ODrawRec_Reader {
   int32_t chunkCount;
   int32_t chunkIndex;
   int32_t depth;  // containers open
+  // A window of the stream: records are read a field at a time, and each
+  // field read through the stream would cost three seeks and a read.
+  int64_t cacheStart;
+  uint32_t cacheLength;
+  uint8_t cache[4096];
 };
 
 struct ODrawRecord;

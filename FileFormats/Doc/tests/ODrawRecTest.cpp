@@ -146,13 +146,15 @@ TEST(ODrawRecords, EmptyRegionUnknownTypesAndLabels) {
   EXPECT_EQ(ODrawRec_FindChild(&first, kODrawFdg), &first.container.children[0]);
   EXPECT_EQ(r.list.records[1].dataOffset, static_cast<int64_t>(inner.size() + 8 + 1 + 8));
 
-  // A container of 150,000 bytes grows its children 100 at a time.
+  // A container of 150,000 bytes holds every child; its array grows by
+  // doubling, never past what the container's bytes could hold.
   Bytes many;
   for (int i = 0; i < 150000 / 16; ++i) many.insert(many.end(), fdg.begin(), fdg.end());
   Region g(Rec(kODrawSpgrContainer, 0, many));
   ASSERT_EQ(g.status, 1);
   EXPECT_EQ(g.list.records[0].container.childCount, 150000 / 16);
-  EXPECT_EQ(g.list.records[0].container.childCapacity, 9400);
+  EXPECT_GE(g.list.records[0].container.childCapacity, 150000 / 16);
+  EXPECT_LE(g.list.records[0].container.childCapacity, 150000 / 8 + 1);
 }
 
 TEST(ODrawRecords, SheetChunksAndContinuationHeaders) {
