@@ -2,7 +2,7 @@
 // linear gradients.
 #include "BrushSource.h"
 
-#include <cairo.h>
+#include "CairoLibrary.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Engine state: objects, transforms, page units, clip and saved states.
 #include "DrawEngine.h"
 
-#include <cairo.h>
+#include "CairoLibrary.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // Shapes: pens and brushes turned into Cairo sources and strokes, drawn
 // tile by tile into the target.
-#include <cairo.h>
+#include "CairoLibrary.h"
 
 #include <algorithm>
 #include <cmath>

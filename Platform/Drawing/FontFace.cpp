@@ -1,6 +1,6 @@
 #include "FontFace.h"
 
-#include <cairo-ft.h>
+#include "CairoLibrary.h"
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -70,6 +70,17 @@ cairo_font_face_t* MakeCairoFace(hb_blob_t* blob, int index, unsigned synth) {
   }
   if (synth) cairo_ft_font_face_set_synthesize(cf, synth);
   return cf;
+}
+
+bool FreeTypeOpens(hb_blob_t* blob, int index) {
+  unsigned len = 0;
+  const char* data = hb_blob_get_data(blob, &len);
+  std::lock_guard<std::mutex> lock(FreeTypeMutex());
+  FT_Face ft = nullptr;
+  if (!FreeType() || FT_New_Memory_Face(FreeType(), reinterpret_cast<const FT_Byte*>(data), FT_Long(len), index, &ft))
+    return false;
+  FT_Done_Face(ft);
+  return true;
 }
 
 // A private fontconfig configuration, released at exit: the library's
@@ -158,6 +169,13 @@ void Face::CacheFirstGlyphs() {
 }
 
 cairo_font_face_t* Face::CairoFace(uint32_t requested) const {
+  std::call_once(cairoOnce, [this] {
+    if (!vkcairo::Ready()) return;
+    cairoFace = MakeCairoFace(blob, index, 0);
+    cairoFaceBold = MakeCairoFace(blob, index, CAIRO_FT_SYNTHESIZE_BOLD);
+    cairoFaceItalic = MakeCairoFace(blob, index, CAIRO_FT_SYNTHESIZE_OBLIQUE);
+    cairoFaceBoldItalic = MakeCairoFace(blob, index, CAIRO_FT_SYNTHESIZE_BOLD | CAIRO_FT_SYNTHESIZE_OBLIQUE);
+  });
   const bool bold = (requested & FontStyleBold) && !(style & FontStyleBold);
   const bool italic = (requested & FontStyleItalic) && !(style & FontStyleItalic);
   if (bold && italic && cairoFaceBoldItalic) return cairoFaceBoldItalic;
@@ -190,12 +208,8 @@ const Face* FaceTable::MakeFace(hb_blob_t* blob, const std::string& file, int in
   hb_font_make_immutable(f->hbFont);
   f->CacheFirstGlyphs();
   ReadFaceTables(*f);
-  f->cairoFace = MakeCairoFace(blob, index, 0);
-  f->cairoFaceBold = MakeCairoFace(blob, index, CAIRO_FT_SYNTHESIZE_BOLD);
-  f->cairoFaceItalic = MakeCairoFace(blob, index, CAIRO_FT_SYNTHESIZE_OBLIQUE);
-  f->cairoFaceBoldItalic =
-      MakeCairoFace(blob, index, CAIRO_FT_SYNTHESIZE_BOLD | CAIRO_FT_SYNTHESIZE_OBLIQUE);
-  if (!f->cairoFace) {
+  // A face FreeType cannot open is refused here, as drawing would need it.
+  if (!FreeTypeOpens(blob, index)) {
     hb_font_destroy(f->hbFont);
     hb_face_destroy(f->hbFace);
     hb_blob_destroy(f->blob);

@@ -27,10 +27,13 @@ struct Face {
   hb_blob_t* blob = nullptr;  // the whole file
   hb_face_t* hbFace = nullptr;
   hb_font_t* hbFont = nullptr;  // scaled to design units
-  cairo_font_face_t* cairoFace = nullptr;
-  cairo_font_face_t* cairoFaceBold = nullptr;    // synthetic emboldening
-  cairo_font_face_t* cairoFaceItalic = nullptr;  // synthetic slant
-  cairo_font_face_t* cairoFaceBoldItalic = nullptr;
+  // Made by the first CairoFace call (text drawn), not with the face:
+  // measuring needs none of them, nor cairo loaded.
+  mutable std::once_flag cairoOnce;
+  mutable cairo_font_face_t* cairoFace = nullptr;
+  mutable cairo_font_face_t* cairoFaceBold = nullptr;    // synthetic emboldening
+  mutable cairo_font_face_t* cairoFaceItalic = nullptr;  // synthetic slant
+  mutable cairo_font_face_t* cairoFaceBoldItalic = nullptr;
   int upem = 1000;
   // Design-unit metrics; descents positive.
   int winAscent = 0, winDescent = 0, hheaAscent = 0, hheaDescent = 0, hheaLineGap = 0;

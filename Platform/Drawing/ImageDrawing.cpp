@@ -1,6 +1,6 @@
 // DrawImage: kernel bitmaps of 1, 4, 8, 24 and 32 bits as Cairo sources,
 // with palettes, either row order, colour order, transparency and alpha.
-#include <cairo.h>
+#include "CairoLibrary.h"
 
 #include <cmath>
 #include <cstring>
@@ -35,6 +35,7 @@ uint32_t Premultiply(uint32_t argb) {
 
 // Converts the rectangle of the bitmap into a new ARGB32 surface.
 cairo_surface_t* ConvertSource(const BITMAPHANDLE& b, const SourceRect& r) {
+  if (!vkcairo::Ready()) return nullptr;
   const int32_t w = r.x1 - r.x0, h = r.y1 - r.y0;
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {

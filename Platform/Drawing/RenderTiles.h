@@ -3,7 +3,7 @@
 #ifndef VKDRW_RENDERTILES_H
 #define VKDRW_RENDERTILES_H
 
-#include <cairo.h>
+#include "CairoLibrary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +23,7 @@ inline cairo_matrix_t CairoMatrix(const Affine& m) {
 template <class Draw>
 int32_t EngineImpl::RenderTiles(RectD b, const Color* solid, Draw&& draw) {
   if (!target_) return 1;  // a measuring engine accepts drawing and keeps nothing
+  if (!vkcairo::Ready()) return VK_ERR_NOT_AVAILABLE;
   const Affine device = DeviceTransform();
   if (!device.IsInvertible()) return 1;
   if (state_.hasClip) {

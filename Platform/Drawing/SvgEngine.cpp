@@ -2,7 +2,7 @@
 // world coordinates under the device transform, with clips as clipPaths.
 #include "SvgEngine.h"
 
-#include <cairo.h>
+#include "CairoLibrary.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Measuring, drawing and outlining text through one shared layout.
 #include "TextDrawing.h"
 
-#include <cairo.h>
+#include "CairoLibrary.h"
 #include <hb.h>
 
 #include <algorithm>
@@ -525,6 +525,7 @@ int32_t AddTextOutline(Engine* engine, const DecodedText& text, Font* font, cons
     FontImpl* f = OurFont(font);
     if (!f || (origin && !IsFinitePoint(*origin)) || (layout && !IsFiniteRect(*layout)))
       return VK_ERR_INVALID_PARAMETER;
+    if (!vkcairo::Ready()) return VK_ERR_NOT_AVAILABLE;
     TextBlock b;
     LayoutTextBlock(text, f, EngineDpi(engine), format, origin, layout, b);
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);

@@ -6,12 +6,47 @@
 #include <memory>
 
 #include "ByteReader.h"
+#include "CodecLibrary.h"
 #include "ImageCodecs.h"
 #include "vkfil.h"
 #include "vkstatus.h"
 
 namespace vkfil {
 namespace {
+
+// giflib is opened by the first GIF picture.
+#define VKFIL_GIF_ENTRIES(X) \
+  X(DGifCloseFile) X(DGifExtensionToGCB) X(DGifGetCode) X(DGifGetCodeNext) X(DGifGetExtension)      \
+  X(DGifGetExtensionNext) X(DGifGetImageDesc) X(DGifGetRecordType) X(DGifOpen)                      \
+  X(DGifSavedExtensionToGCB) X(DGifSlurp) X(EGifCloseFile) X(EGifGCBToExtension) X(EGifOpen)        \
+  X(EGifPutExtension) X(EGifPutImageDesc) X(EGifPutLine) X(EGifPutScreenDesc) X(EGifSetGifVersion)  \
+  X(GifFreeMapObject) X(GifMakeMapObject) X(GifQuantizeBuffer)
+VKFIL_CODEC_TABLE(GifLibrary, Gif, VKFIL_GIF_ENTRIES, "libgif.so.7", "libgif.so")
+
+// Below, every call goes through the table; the entry points check that it
+// loaded before the first.
+#define DGifCloseFile Gif()->DGifCloseFile
+#define DGifExtensionToGCB Gif()->DGifExtensionToGCB
+#define DGifGetCode Gif()->DGifGetCode
+#define DGifGetCodeNext Gif()->DGifGetCodeNext
+#define DGifGetExtension Gif()->DGifGetExtension
+#define DGifGetExtensionNext Gif()->DGifGetExtensionNext
+#define DGifGetImageDesc Gif()->DGifGetImageDesc
+#define DGifGetRecordType Gif()->DGifGetRecordType
+#define DGifOpen Gif()->DGifOpen
+#define DGifSavedExtensionToGCB Gif()->DGifSavedExtensionToGCB
+#define DGifSlurp Gif()->DGifSlurp
+#define EGifCloseFile Gif()->EGifCloseFile
+#define EGifGCBToExtension Gif()->EGifGCBToExtension
+#define EGifOpen Gif()->EGifOpen
+#define EGifPutExtension Gif()->EGifPutExtension
+#define EGifPutImageDesc Gif()->EGifPutImageDesc
+#define EGifPutLine Gif()->EGifPutLine
+#define EGifPutScreenDesc Gif()->EGifPutScreenDesc
+#define EGifSetGifVersion Gif()->EGifSetGifVersion
+#define GifFreeMapObject Gif()->GifFreeMapObject
+#define GifMakeMapObject Gif()->GifMakeMapObject
+#define GifQuantizeBuffer Gif()->GifQuantizeBuffer
 
 int ReadFromMemory(GifFileType* gif, GifByteType* out, int count) {
   if (count < 0) return 0;
@@ -133,6 +168,7 @@ int GifDescribe(GifFileType* gif, int32_t page, Picture& pic, ImageDetails& deta
 }  // namespace
 
 int GifDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, ImageDetails& details) {
+  if (!Gif()) return VK_ERR_NOT_AVAILABLE;
   if (size < 6 || std::memcmp(data, "GIF8", 4) != 0) return VK_ERR_FORMAT;
   if (!PlausibleSizes(data, size)) return VK_ERR_FORMAT;
   MemoryInput in{data, size, 0};
@@ -186,6 +222,7 @@ int GifDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, Imag
 }
 
 int GifEncode(const Picture& src, std::vector<uint8_t>& out) {
+  if (!Gif()) return VK_ERR_NOT_AVAILABLE;
   // Indices of one byte per pixel plus a palette of a power-of-two size.
   const int32_t w = src.width, h = src.height;
   std::vector<uint8_t> indices(static_cast<size_t>(w) * h);
@@ -266,3 +303,27 @@ int GifEncode(const Picture& src, std::vector<uint8_t>& out) {
 }
 
 }  // namespace vkfil
+
+// Sources joined after this one in a unity batch see the library's own names.
+#undef DGifCloseFile
+#undef DGifExtensionToGCB
+#undef DGifGetCode
+#undef DGifGetCodeNext
+#undef DGifGetExtension
+#undef DGifGetExtensionNext
+#undef DGifGetImageDesc
+#undef DGifGetRecordType
+#undef DGifOpen
+#undef DGifSavedExtensionToGCB
+#undef DGifSlurp
+#undef EGifCloseFile
+#undef EGifGCBToExtension
+#undef EGifOpen
+#undef EGifPutExtension
+#undef EGifPutImageDesc
+#undef EGifPutLine
+#undef EGifPutScreenDesc
+#undef EGifSetGifVersion
+#undef GifFreeMapObject
+#undef GifMakeMapObject
+#undef GifQuantizeBuffer

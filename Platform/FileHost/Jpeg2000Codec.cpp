@@ -5,12 +5,43 @@
 #include <cstring>
 #include <memory>
 
+#include "CodecLibrary.h"
 #include "ImageCodecs.h"
 #include "vkstatus.h"
 
 namespace vkfil {
 
 namespace {
+
+// OpenJPEG is opened by the first JPEG 2000 picture written.
+#define VKFIL_OPENJPEG_ENTRIES(X) \
+  X(opj_create_compress) X(opj_destroy_codec) X(opj_encode) X(opj_end_compress) X(opj_image_create)  \
+  X(opj_image_destroy) X(opj_set_default_encoder_parameters) X(opj_set_error_handler)                \
+  X(opj_set_info_handler) X(opj_set_warning_handler) X(opj_setup_encoder) X(opj_start_compress)      \
+  X(opj_stream_create) X(opj_stream_destroy) X(opj_stream_set_seek_function)                         \
+  X(opj_stream_set_skip_function) X(opj_stream_set_user_data) X(opj_stream_set_write_function)
+VKFIL_CODEC_TABLE(OpenJpegLibrary, OpenJpeg, VKFIL_OPENJPEG_ENTRIES, "libopenjp2.so.7", "libopenjp2.so")
+
+// Below, every call goes through the table; the entry points check that it
+// loaded before the first.
+#define opj_create_compress OpenJpeg()->opj_create_compress
+#define opj_destroy_codec OpenJpeg()->opj_destroy_codec
+#define opj_encode OpenJpeg()->opj_encode
+#define opj_end_compress OpenJpeg()->opj_end_compress
+#define opj_image_create OpenJpeg()->opj_image_create
+#define opj_image_destroy OpenJpeg()->opj_image_destroy
+#define opj_set_default_encoder_parameters OpenJpeg()->opj_set_default_encoder_parameters
+#define opj_set_error_handler OpenJpeg()->opj_set_error_handler
+#define opj_set_info_handler OpenJpeg()->opj_set_info_handler
+#define opj_set_warning_handler OpenJpeg()->opj_set_warning_handler
+#define opj_setup_encoder OpenJpeg()->opj_setup_encoder
+#define opj_start_compress OpenJpeg()->opj_start_compress
+#define opj_stream_create OpenJpeg()->opj_stream_create
+#define opj_stream_destroy OpenJpeg()->opj_stream_destroy
+#define opj_stream_set_seek_function OpenJpeg()->opj_stream_set_seek_function
+#define opj_stream_set_skip_function OpenJpeg()->opj_stream_set_skip_function
+#define opj_stream_set_user_data OpenJpeg()->opj_stream_set_user_data
+#define opj_stream_set_write_function OpenJpeg()->opj_stream_set_write_function
 
 struct MemoryTarget {
   std::vector<uint8_t>* out;
@@ -65,6 +96,7 @@ float Ratio(int32_t factor) {
 }  // namespace
 
 int Jpeg2000Encode(const Picture& src, int32_t quality, std::vector<uint8_t>& out) {
+  if (!OpenJpeg()) return VK_ERR_NOT_AVAILABLE;
   const bool grey = src.bpp <= 8 && src.IsGreyPalette();
   Picture converted;
   const Picture* pic = &src;
@@ -137,3 +169,23 @@ int Jpeg2000Encode(const Picture& src, int32_t quality, std::vector<uint8_t>& ou
 }
 
 }  // namespace vkfil
+
+// Sources joined after this one in a unity batch see the library's own names.
+#undef opj_create_compress
+#undef opj_destroy_codec
+#undef opj_encode
+#undef opj_end_compress
+#undef opj_image_create
+#undef opj_image_destroy
+#undef opj_set_default_encoder_parameters
+#undef opj_set_error_handler
+#undef opj_set_info_handler
+#undef opj_set_warning_handler
+#undef opj_setup_encoder
+#undef opj_start_compress
+#undef opj_stream_create
+#undef opj_stream_destroy
+#undef opj_stream_set_seek_function
+#undef opj_stream_set_skip_function
+#undef opj_stream_set_user_data
+#undef opj_stream_set_write_function

@@ -6,12 +6,64 @@
 #include <memory>
 #include <unordered_set>
 
+#include "CodecLibrary.h"
 #include "ImageCodecs.h"
 #include "vkfil.h"
 #include "vkstatus.h"
 
 namespace vkfil {
 namespace {
+
+// libtiff (with the WebP, ZSTD, LZMA, LERC and JBIG libraries it brings,
+// about 1 ms to load) is opened by the first TIFF picture.
+#define VKFIL_TIFF_ENTRIES(X)                                                                       \
+  X(TIFFClientOpenExt) X(TIFFClose) X(TIFFDefaultStripSize) X(TIFFGetField) X(TIFFGetFieldDefaulted) \
+  X(TIFFIsTiled) X(TIFFOpenOptionsAlloc) X(TIFFOpenOptionsFree) X(TIFFOpenOptionsSetErrorHandlerExtR) \
+  X(TIFFOpenOptionsSetWarningHandlerExtR) X(TIFFReadRGBAImageOriented) X(TIFFReadRawStrip)           \
+  X(TIFFReadScanline) X(TIFFScanlineSize) X(TIFFSetField) X(TIFFWriteDirectory) X(TIFFWriteScanline)
+
+struct TiffLibrary {
+  VKFIL_TIFF_ENTRIES(VKFIL_CODEC_SLOT)
+};
+
+// The loaded table, or null when libtiff cannot be loaded.
+const TiffLibrary* Tiff() {
+  static const TiffLibrary* table = [] () -> const TiffLibrary* {
+    static const char* const libraries[] = {"libtiff.so.6", "libtiff.so", nullptr};
+    static const char* const names[] = {VKFIL_TIFF_ENTRIES(VKFIL_CODEC_NAME)};
+    constexpr size_t count = sizeof names / sizeof names[0];
+    void* slots[count] = {};
+    if (!OpenCodecLibrary(libraries, names, slots, count)) return nullptr;
+    static TiffLibrary loaded;
+    size_t i = 0;
+#define VKFIL_TIFF_TAKE(name) loaded.name = reinterpret_cast<decltype(&::name)>(slots[i++]);
+    VKFIL_TIFF_ENTRIES(VKFIL_TIFF_TAKE)
+#undef VKFIL_TIFF_TAKE
+    return &loaded;
+  }();
+  return table;
+}
+
+// Below, every libtiff call goes through the table; the entry points check
+// that it loaded before the first.
+#define VKFIL_TIFF_CALL(name) Tiff()->name
+#define TIFFClientOpenExt VKFIL_TIFF_CALL(TIFFClientOpenExt)
+#define TIFFClose VKFIL_TIFF_CALL(TIFFClose)
+#define TIFFDefaultStripSize VKFIL_TIFF_CALL(TIFFDefaultStripSize)
+#define TIFFGetField VKFIL_TIFF_CALL(TIFFGetField)
+#define TIFFGetFieldDefaulted VKFIL_TIFF_CALL(TIFFGetFieldDefaulted)
+#define TIFFIsTiled VKFIL_TIFF_CALL(TIFFIsTiled)
+#define TIFFOpenOptionsAlloc VKFIL_TIFF_CALL(TIFFOpenOptionsAlloc)
+#define TIFFOpenOptionsFree VKFIL_TIFF_CALL(TIFFOpenOptionsFree)
+#define TIFFOpenOptionsSetErrorHandlerExtR VKFIL_TIFF_CALL(TIFFOpenOptionsSetErrorHandlerExtR)
+#define TIFFOpenOptionsSetWarningHandlerExtR VKFIL_TIFF_CALL(TIFFOpenOptionsSetWarningHandlerExtR)
+#define TIFFReadRGBAImageOriented VKFIL_TIFF_CALL(TIFFReadRGBAImageOriented)
+#define TIFFReadRawStrip VKFIL_TIFF_CALL(TIFFReadRawStrip)
+#define TIFFReadScanline VKFIL_TIFF_CALL(TIFFReadScanline)
+#define TIFFScanlineSize VKFIL_TIFF_CALL(TIFFScanlineSize)
+#define TIFFSetField VKFIL_TIFF_CALL(TIFFSetField)
+#define TIFFWriteDirectory VKFIL_TIFF_CALL(TIFFWriteDirectory)
+#define TIFFWriteScanline VKFIL_TIFF_CALL(TIFFWriteScanline)
 
 // libtiff client over a byte range (read) or a growing vector (write).
 struct MemoryStream {
@@ -225,6 +277,7 @@ int TiffDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, Ima
                PageIndex* index) {
   if (size < 8 || !((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M')))
     return VK_ERR_FORMAT;
+  if (!Tiff()) return VK_ERR_NOT_AVAILABLE;
   // The chain of page directories is walked once per file; each page then
   // opens straight at its own directory, which the header is made to name
   // first, so n pages cost n reads of a directory rather than n squared.
@@ -287,6 +340,7 @@ int TiffDecode(const uint8_t* data, size_t size, int32_t page, Picture& pic, Ima
 
 int TiffEncode(const Picture& src, int compression, uint32_t group3Options, bool rawStrip,
                std::vector<uint8_t>& out) {
+  if (!Tiff()) return VK_ERR_NOT_AVAILABLE;
   Picture converted;
   const Picture* pic = &src;
   const bool fax = compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4;
@@ -396,3 +450,23 @@ int TiffEncode(const Picture& src, int compression, uint32_t group3Options, bool
 }
 
 }  // namespace vkfil
+
+// Sources joined after this one in a unity batch see libtiff's own names.
+#undef TIFFClientOpenExt
+#undef TIFFClose
+#undef TIFFDefaultStripSize
+#undef TIFFGetField
+#undef TIFFGetFieldDefaulted
+#undef TIFFIsTiled
+#undef TIFFOpenOptionsAlloc
+#undef TIFFOpenOptionsFree
+#undef TIFFOpenOptionsSetErrorHandlerExtR
+#undef TIFFOpenOptionsSetWarningHandlerExtR
+#undef TIFFReadRGBAImageOriented
+#undef TIFFReadRawStrip
+#undef TIFFReadScanline
+#undef TIFFScanlineSize
+#undef TIFFSetField
+#undef TIFFWriteDirectory
+#undef TIFFWriteScanline
+#undef VKFIL_TIFF_CALL

@@ -1,6 +1,6 @@
 // Bitmaps of image elements: embedded PNG data decoded into kernel bitmaps.
 // References to outside files or URLs are not followed.
-#include <cairo.h>
+#include "CairoLibrary.h"
 
 #include <cstring>
 #include <string>
@@ -85,6 +85,7 @@ VK_API(int32_t) V_SvgGetBitmapHandle(const VKSVGELEMENT* element, BITMAPHANDLE* 
       return VK_ERR_NOT_AVAILABLE;
     std::string png;
     if (!DecodeBase64(comma + 1, png)) return VK_ERR_FORMAT;
+    if (!vkcairo::Ready()) return VK_ERR_NOT_AVAILABLE;
     Reader r{&png, 0};
     cairo_surface_t* s = cairo_image_surface_create_from_png_stream(ReadPng, &r);
     int32_t rc = VK_ERR_FORMAT;

@@ -106,6 +106,7 @@ size_t OurRun(const std::string& path) {
     for (int32_t i = 0; i < context->package.count; ++i)
       if (DocxXmlPart* part = Docx_GetPart(&document, context->package.names[i]))
         loaded += part->loadStatus == kDocxPartLoaded;
+  DocxUnZip_CloseKept(&document.openPackage);
   DocxLoadContext::Release(context);
   V_RedirectedClose(handle);
   return loaded;

@@ -2,9 +2,12 @@
 // python3-docx, openpyxl, xlwt and reportlab) against poppler's `pdfinfo`
 // of the one-page PDF, each the best of many runs, alternating. Goal: every
 // ratio at most 2.0. vkdoc opens the writer and the OCR library only when a
-// command needs them, and a plug-in only for a file of its kind; the office
-// readers still need fonts to measure text, so fontconfig's configuration
-// (about 7 ms here) is parsed for them. Exits 1 when a goal is missed.
+// command needs them, and a plug-in only for a file of its kind; the file
+// host opens libtiff, OpenJPEG and giflib with the first picture of their
+// kind, and the drawing library opens cairo (X11, XCB, pixman) with the first
+// drawing. The office readers still need fonts to measure text, so
+// fontconfig's configuration (about 7 ms here, more than half of an XLSX
+// run) is read for them. Exits 1 when a goal is missed.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>

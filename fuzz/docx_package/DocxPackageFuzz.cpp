@@ -62,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           if (std::strstr(name, "_rels/") == nullptr) docx_package_fuzz::ResolveAll(&document, name);
         }
       }
+      DocxUnZip_CloseKept(&document.openPackage);
       DocxLoadContext::Release(context);
     }
     V_RedirectedClose(handle);

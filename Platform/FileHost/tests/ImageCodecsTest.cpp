@@ -2,9 +2,11 @@
 // and depth it writes, plus its answers to bad input.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 
 #include "TestSupport.h"
@@ -159,6 +161,37 @@ TEST_P(RoundTripTest, FileAndMemoryGiveBackThePixels) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, RoundTripTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<RoundTrip>& i) { return std::string(i.param.name); });
+
+// libtiff is opened by the first TIFF picture: PNG pages and the host's
+// start-up never load it, and a TIFF after them still round-trips.
+int PngThenTiff() {
+  auto tiffLoaded = [] {
+    void* handle = dlopen("libtiff.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (handle) dlclose(handle);
+    return handle != nullptr;
+  };
+  if (tiffLoaded()) return 2;
+  ScratchDir dir;
+  Bitmap src;
+  MakePattern(&src.h, 24);
+  const std::string png = dir / "p.png", tif = dir / "p.tif";
+  Bitmap back;
+  if (V_SaveBitmapA(png.c_str(), &src.h, VK_FMT_PNG, 0, 0, nullptr) != VK_SUCCESS ||
+      V_LoadBitmapA(png.c_str(), &back.h, VK_BITMAPHANDLE_SIZE, 0, VK_ORDER_BGR, nullptr, nullptr) != VK_SUCCESS)
+    return 3;
+  if (tiffLoaded()) return 4;
+  Bitmap fromTiff;
+  if (V_SaveBitmapA(tif.c_str(), &src.h, VK_FMT_TIFF, 0, 0, nullptr) != VK_SUCCESS ||
+      V_LoadBitmapA(tif.c_str(), &fromTiff.h, VK_BITMAPHANDLE_SIZE, 0, VK_ORDER_BGR, nullptr, nullptr) != VK_SUCCESS)
+    return 5;
+  if (RowBytes(&src.h, kH / 2) != RowBytes(&fromTiff.h, kH / 2)) return 6;
+  return tiffLoaded() ? 0 : 7;
+}
+
+TEST(LoadBitmap, TiffLibraryIsOpenedByTheFirstTiffPicture) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process
+  EXPECT_EXIT(std::_Exit(PngThenTiff()), testing::ExitedWithCode(0), "");
+}
 
 TEST(SaveBitmap, ToMemoryThroughKernelRedirection) {
   Bitmap src;

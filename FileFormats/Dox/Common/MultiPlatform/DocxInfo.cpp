@@ -471,6 +471,7 @@ void DocxDocument::ReleaseLoadState(DocxDocument* document) {
 void DocxDocument::Delete(int line, const char* file, DocxDocument* document) {
   if (!document) return;
   ReleaseLoadState(document);
+  DocxUnZip_CloseKept(&document->openPackage);
   V_ResourceRemove(VK_RESOURCE_ARRAY, document, line, file);
   V_LocalFree(document, line, file);
 }

@@ -881,6 +881,10 @@ struct DocxDocument {
   int32_t endnoteListCount;
   DocxNoteIndex* noteIndex[2];  // footnotes, endnotes: id -> note
 
+  // The package's zip, opened by the first part this pass reads and kept
+  // for the others (DocxUnZip_ReadPartKept), closed with the document.
+  void* openPackage;
+
   // Life of the document.
   static DocxDocument* New();
   static void Init(DocxDocument* document);

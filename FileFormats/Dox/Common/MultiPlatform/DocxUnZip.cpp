@@ -91,23 +91,17 @@ int32_t DocxPackageIndex_Find(const DocxPackageIndex* index, const char* path) {
   return -1;
 }
 
-int DocxUnZip_ReadPart(VKRHANDLE file, const char* path, uint8_t** buffer, uint32_t* size,
-                       const DocxPackageIndex* index) {
-  using namespace docx_unzip_detail;
-  if (!buffer) return VK_ERR_INVALID_PARAMETER;
-  *buffer = nullptr;
-  if (size) *size = 0;
-  const int32_t at = DocxPackageIndex_Find(index, path);
-  if (at < 0 || !index->positions) return VK_ERR_FORMAT;
-  ZipArchiveHold archive(OpenFromStart(file));
-  if (!archive.get()) return VK_ERR_FORMAT;
+namespace docx_unzip_detail {
+
+// Reads entry `at` of the index from an open archive.
+int ReadEntry(unzFile zip, int32_t at, uint8_t** buffer, uint32_t* size, const DocxPackageIndex* index) {
   unz64_file_pos position;
   position.pos_in_zip_directory = index->positions[at];
   position.num_of_file = static_cast<ZPOS64_T>(at);
-  if (unzGoToFilePos64(archive.get(), &position) != UNZ_OK) return VK_ERR_FORMAT;
+  if (unzGoToFilePos64(zip, &position) != UNZ_OK) return VK_ERR_FORMAT;
   unz_file_info64 info;
   char name[kDocxMaxEntryName];
-  if (unzGetCurrentFileInfo64(archive.get(), &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+  if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
     return VK_ERR_FORMAT;
   name[sizeof name - 1] = 0;
   // The directory may have changed under us (another file behind the handle).
@@ -118,16 +112,16 @@ int DocxUnZip_ReadPart(VKRHANDLE file, const char* path, uint8_t** buffer, uint3
   if (declared > kDocxRatioFloor && declared / kDocxMaxInflationRatio > info.compressed_size) return VK_ERR_FORMAT;
   // minizip checks the CRC as it reads and reports a mismatch at the close,
   // so the data is checksummed once, not twice.
-  if (unzOpenCurrentFile(archive.get()) != UNZ_OK) return VK_ERR_FORMAT;
+  if (unzOpenCurrentFile(zip) != UNZ_OK) return VK_ERR_FORMAT;
   auto* data = static_cast<uint8_t*>(V_LocalAlloc(static_cast<size_t>(declared) + 1, 1, VK_SRC));
   if (!data) {
-    unzCloseCurrentFile(archive.get());
+    unzCloseCurrentFile(zip);
     return VK_ERR_NO_MEMORY;
   }
   uint64_t read = 0;
   int status = VK_SUCCESS;
   while (read < declared) {
-    const int n = unzReadCurrentFile(archive.get(), data + read, static_cast<unsigned>(declared - read));
+    const int n = unzReadCurrentFile(zip, data + read, static_cast<unsigned>(declared - read));
     if (n <= 0) {
       status = VK_ERR_FORMAT;
       break;
@@ -135,8 +129,8 @@ int DocxUnZip_ReadPart(VKRHANDLE file, const char* path, uint8_t** buffer, uint3
     read += static_cast<uint64_t>(n);
   }
   uint8_t probe;
-  if (status == VK_SUCCESS && unzReadCurrentFile(archive.get(), &probe, 1) != 0) status = VK_ERR_FORMAT;
-  if (unzCloseCurrentFile(archive.get()) != UNZ_OK) status = VK_ERR_FORMAT;
+  if (status == VK_SUCCESS && unzReadCurrentFile(zip, &probe, 1) != 0) status = VK_ERR_FORMAT;
+  if (unzCloseCurrentFile(zip) != UNZ_OK) status = VK_ERR_FORMAT;
   if (status != VK_SUCCESS) {
     V_LocalFree(data, VK_SRC);
     return status;
@@ -145,6 +139,45 @@ int DocxUnZip_ReadPart(VKRHANDLE file, const char* path, uint8_t** buffer, uint3
   *buffer = data;
   if (size) *size = static_cast<uint32_t>(read);
   return static_cast<int>(read);
+}
+
+}  // namespace docx_unzip_detail
+
+int DocxUnZip_ReadPart(VKRHANDLE file, const char* path, uint8_t** buffer, uint32_t* size,
+                       const DocxPackageIndex* index) {
+  using namespace docx_unzip_detail;
+  if (!buffer) return VK_ERR_INVALID_PARAMETER;
+  *buffer = nullptr;
+  if (size) *size = 0;
+  const int32_t at = DocxPackageIndex_Find(index, path);
+  if (at < 0 || !index->positions) return VK_ERR_FORMAT;
+  ZipArchiveHold archive(OpenFromStart(file));
+  if (!archive.get()) return VK_ERR_FORMAT;
+  return ReadEntry(archive.get(), at, buffer, size, index);
+}
+
+int DocxUnZip_ReadPartKept(VKRHANDLE file, void** kept, const char* path, uint8_t** buffer, uint32_t* size,
+                           const DocxPackageIndex* index) {
+  using namespace docx_unzip_detail;
+  if (!kept) return DocxUnZip_ReadPart(file, path, buffer, size, index);
+  if (!buffer) return VK_ERR_INVALID_PARAMETER;
+  *buffer = nullptr;
+  if (size) *size = 0;
+  const int32_t at = DocxPackageIndex_Find(index, path);
+  if (at < 0 || !index->positions) return VK_ERR_FORMAT;
+  // Every read of the archive seeks first, so other reads of the file
+  // between two parts do not disturb it.
+  if (!*kept) *kept = OpenFromStart(file);
+  if (!*kept) return VK_ERR_FORMAT;
+  const int read = ReadEntry(static_cast<unzFile>(*kept), at, buffer, size, index);
+  if (read <= 0) DocxUnZip_CloseKept(kept);  // the next part starts afresh
+  return read;
+}
+
+void DocxUnZip_CloseKept(void** kept) {
+  if (!kept || !*kept) return;
+  unzClose(static_cast<unzFile>(*kept));
+  *kept = nullptr;
 }
 
 void DocxPackageIndex_Free(DocxPackageIndex* index) {

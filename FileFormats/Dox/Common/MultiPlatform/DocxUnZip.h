@@ -27,6 +27,12 @@ int DocxUnZip_ReadDirectory(VKRHANDLE file, DocxPackageIndex* index, const char*
 int DocxUnZip_ReadPart(VKRHANDLE file, const char* path, uint8_t** buffer, uint32_t* size,
                        const DocxPackageIndex* index);
 
+// The same through a zip kept open across the reads of one pass (on one
+// thread): *kept is opened by the first call and reused, closed again when
+// a read fails; DocxUnZip_CloseKept releases it.
+int DocxUnZip_ReadPartKept(VKRHANDLE file, void** kept, const char* path, uint8_t** buffer, uint32_t* size,
+                           const DocxPackageIndex* index);
+void DocxUnZip_CloseKept(void** kept);
 // Index position of the entry with exactly that name, or -1.
 int32_t DocxPackageIndex_Find(const DocxPackageIndex* index, const char* path);
 

@@ -47,7 +47,7 @@ void LoadPartXml(DocxDocument* document, DocxXmlPart* record) {
   record->loadStatus = kDocxPartMissing;
   uint8_t* bytes = nullptr;
   uint32_t size = 0;
-  if (DocxUnZip_ReadPart(document->hostFile, record->path, &bytes, &size, document->package) <= 0) return;
+  if (DocxUnZip_ReadPartKept(document->hostFile, &document->openPackage, record->path, &bytes, &size, document->package) <= 0) return;
   ParsePartBytes(record, bytes, size);
 }
 
@@ -255,7 +255,7 @@ int DocxXml_ReadRelatedPartBytes(DocxDocument* document, const DocxPart* source,
   char path[kDocxPathCapacity];
   const int status = Docx_ResolveRelationship(document, source, id, path, sizeof path);
   if (status != VK_SUCCESS) return status;
-  return DocxUnZip_ReadPart(document->hostFile, path, buffer, size, document->package) > 0 ? VK_SUCCESS : 0;
+  return DocxUnZip_ReadPartKept(document->hostFile, &document->openPackage, path, buffer, size, document->package) > 0 ? VK_SUCCESS : 0;
 }
 
 void DocxPart_Free(DocxXmlPart* record) {

@@ -39,7 +39,9 @@ int DocxDocument_Load(VKRHANDLE file, DocxLoadContext* context, const RenderSett
   document.hostFile = file;
   document.package = &context->package;
   document.sharedPartCache = &context->partCache;
-  if (!Docx_OpenPart(&document, &context->mainPart, "word/document.xml")) return VK_ERR_NO_MEMORY;
+  const bool opened = Docx_OpenPart(&document, &context->mainPart, "word/document.xml");
+  DocxUnZip_CloseKept(&document.openPackage);  // the stand-in's document is not deleted
+  if (!opened) return VK_ERR_NO_MEMORY;
   if (context->mainPart.xmlPart->loadStatus != kDocxPartLoaded) return VK_ERR_FILE_READ;
   if (!context->mainPart.xmlPart->xml->child("w:document")) return VK_ERR_FORMAT;
   if (config.loadStatus != VK_SUCCESS) return config.loadStatus;

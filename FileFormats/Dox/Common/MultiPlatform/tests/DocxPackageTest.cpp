@@ -36,6 +36,7 @@ class OpenedPackage {
     status_ = DocxUnZip_ReadDirectory(handle_, &context_->package, nullptr, nullptr);
   }
   ~OpenedPackage() {
+    DocxUnZip_CloseKept(&document_->openPackage);  // what DocxDocument::Delete would close
     DocxLoadContext::Release(context_);
     if (handle_ != -1) V_RedirectedClose(handle_);
   }
@@ -235,6 +236,49 @@ TEST(DocxPackage, DetectedFormatsAgreeWithFile) {
     }
   }
   EXPECT_GE(pictures, 7);
+}
+
+// One pass reads its parts through one open zip: the same bytes as a read
+// that opens the package afresh, in any order and between other reads of the
+// file; a part that is not there fails and leaves the next read working.
+TEST(DocxPackage, PartsReadThroughAKeptZipMatchFreshReads) {
+  OpenedPackage package(DocxTest_Fixture("pydocx.docx"));
+  ASSERT_EQ(package.status(), VK_SUCCESS);
+  const VKRHANDLE file = package.document()->hostFile;
+  void* kept = nullptr;
+  int read = 0;
+  for (int32_t i = package.index().count - 1; i >= 0; --i) {
+    const char* entry = package.index().names[i];
+    uint8_t* fresh = nullptr;
+    uint8_t* reused = nullptr;
+    uint32_t freshSize = 0, reusedSize = 0;
+    const int a = DocxUnZip_ReadPart(file, entry, &fresh, &freshSize, &package.index());
+    char probe[4];
+    V_RedirectedSeek(file, 0, VK_SEEK_SET);  // another reader moves the file between two parts
+    V_RedirectedRead(file, probe, sizeof probe);
+    const int b = DocxUnZip_ReadPartKept(file, &kept, entry, &reused, &reusedSize, &package.index());
+    EXPECT_EQ(a, b) << entry;
+    if (a > 0) {
+      ++read;
+      EXPECT_NE(kept, nullptr);
+      ASSERT_EQ(freshSize, reusedSize) << entry;
+      EXPECT_EQ(0, std::memcmp(fresh, reused, freshSize)) << entry;
+    }
+    V_LocalFree(fresh, VK_SRC);
+    V_LocalFree(reused, VK_SRC);
+  }
+  EXPECT_GE(read, 10);
+  uint8_t* bytes = nullptr;
+  uint32_t size = 0;
+  EXPECT_EQ(DocxUnZip_ReadPartKept(file, &kept, "word/no-such-part.xml", &bytes, &size, &package.index()),
+            VK_ERR_FORMAT);
+  EXPECT_EQ(bytes, nullptr);
+  EXPECT_GT(DocxUnZip_ReadPartKept(file, &kept, "word/document.xml", &bytes, &size, &package.index()), 0);
+  EXPECT_NE(kept, nullptr);
+  V_LocalFree(bytes, VK_SRC);
+  DocxUnZip_CloseKept(&kept);
+  EXPECT_EQ(kept, nullptr);
+  DocxUnZip_CloseKept(&kept);  // closing twice is harmless
 }
 
 TEST(DocxPackage, PicturesDecodeThroughTheHostAtTheirSize) {
