@@ -3,6 +3,7 @@
 #include <new>
 
 #include "DrawEngine.h"
+#include "FontConfigAhead.h"
 #include "FontFace.h"
 #include "Guard.h"
 #include "vkdrw.h"
@@ -11,6 +12,13 @@
 using vkdrw::EngineImpl;
 
 VK_API(int32_t) V_Drw_GetDefaultEngine(void) { return vkdrw::EngineKindRaster; }
+
+VK_API(void) V_Drw_PrepareFonts(void) {
+  try {
+    vkdrw::StartFontConfigReadAhead();
+  } catch (...) {  // the first font request reads it instead
+  }
+}
 
 VK_API(int32_t) V_Drw_Create(int32_t kind, vkdrw::Engine** out) {
   if (!out) return VK_ERR_INVALID_PARAMETER;

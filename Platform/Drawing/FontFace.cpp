@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FontConfigAhead.h"
 #include "FontTables.h"
 #include "TextLayout.h"
 #include "vkstatus.h"
@@ -84,10 +85,12 @@ bool FreeTypeOpens(hb_blob_t* blob, int index) {
 }
 
 // A private fontconfig configuration, released at exit: the library's
-// default one cannot be released cleanly while others may share it.
+// default one cannot be released cleanly while others may share it. The
+// host may have had it read ahead while the plug-in loaded.
 FcConfig* Config() {
   static FcConfig* config = [] {
-    FcConfig* c = FcInitLoadConfigAndFonts();
+    FcConfig* c = TakeFontConfigReadAhead();
+    if (!c) c = FcInitLoadConfigAndFonts();
     if (c) std::atexit([] { FcConfigDestroy(Config()); });
     return c;
   }();

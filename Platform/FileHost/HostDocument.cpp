@@ -243,6 +243,15 @@ void HostDocument::FillInfoRecord(FilterInfoRecord& r, const OpenParams& params,
 }
 
 int HostDocument::OpenWithPlugin(const OpenParams& params) {
+  // These plug-ins measure text from their first call: the font
+  // configuration is read meanwhile, while they and their libraries load.
+  switch (m_entry.format) {
+    case VK_FMT_DOC: case VK_FMT_DOCX: case VK_FMT_XLS: case VK_FMT_XLSX: case VK_FMT_XLSB: case VK_FMT_PPTX:
+      V_Drw_PrepareFonts();
+      break;
+    default:
+      break;
+  }
   int st = FilterModule::Get(m_entry, m_module, m_path);
   if (st != VK_SUCCESS) return st;
   m_slot.Record()->KindValue = m_entry.kind;

@@ -166,6 +166,11 @@ class VK_EXPORT Engine : public Disposable {
 
 /* The default engine kind: 1. */
 VK_API(int32_t) V_Drw_GetDefaultEngine(void);
+/* Starts reading the font configuration on a thread of its own, for a
+ * caller that knows text will soon be measured (a host opening an office
+ * file while its plug-in loads); the first font request takes it. Once per
+ * process; returns at once. */
+VK_API(void) V_Drw_PrepareFonts(void);
 /* An engine without a bitmap: measures, keeps state, accepts drawing. Kind
  * 1 only (others -16); *out is written only on success. */
 VK_API(int32_t) V_Drw_Create(int32_t kind, vkdrw::Engine** out);
