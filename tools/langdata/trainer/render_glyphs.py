@@ -3,6 +3,7 @@
 
 usage: render_glyphs.py --charset UNICHARSET --faces FACES.tsv --sizes 8,10,12
                         --out GLYPHS [--dpi 300[,200,...]] [--jobs 2] [--only CHARS]
+                        [--more-sizes 11,16 [--more-left-out CHARS]]
 
 FACES.tsv: one face a line,
 "font file<TAB>italic<TAB>bold[<TAB>features[<TAB>left out]]" ('#'
@@ -10,7 +11,10 @@ comments); features are OpenType features the glyphs are drawn with
 ("onum": old-style figures), so one file can stand for two faces, and the
 characters left out are not drawn in that face (an old-style 0 and 1 are
 the shapes of o and a small I). Every size is drawn at every resolution
-given.
+given. The sizes of --more-sizes are drawn too, in every face, without
+the characters of --more-left-out (drawn at more sizes, the digit one
+and the small i pull a monospaced i towards 1 across a page, and the
+two-storey a pulls a single-storey a towards o).
 Output, one record a line:
   face <index> <italic> <bold> <file name>
   glyph <face> <size> <class id> <width> <height> <baseline row> <x-height px>
@@ -94,6 +98,8 @@ def main():
     parser.add_argument("--dpi", default="300", help="resolutions, comma-separated")
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--only", default=None, help="render only these characters")
+    parser.add_argument("--more-sizes", default="", help="more sizes, comma-separated")
+    parser.add_argument("--more-left-out", default="", help="characters not drawn at those sizes")
     args = parser.parse_args()
     chars = read_charset(args.charset)
     if args.only is not None:
@@ -111,6 +117,9 @@ def main():
             faces.append((name, int(italic), int(bold), features, left_out))
     header, jobs = [], []
     dpis = [int(d) for d in args.dpi.split(",")]
+    base = args.sizes.split(",")
+    more = [s for s in args.more_sizes.split(",") if s and s not in base]
+    sizes = sorted(set(base) | set(more), key=float)
     for index, (name, italic, bold, features, left_out) in enumerate(faces):
         path = find_font(name)
         if path is None:
@@ -118,8 +127,9 @@ def main():
         label = name + ("+" + "+".join(features) if features else "")
         header.append("face %d %d %d %s\n" % (index, italic, bold, label))
         for dpi in dpis:
-            for size in args.sizes.split(","):
-                drawn = [c for c in chars if c[1] not in left_out] if left_out else chars
+            for size in sizes:
+                skip = left_out + (args.more_left_out if size in more else "")
+                drawn = [c for c in chars if c[1] not in skip] if skip else chars
                 jobs.append((index, path, features, float(size), dpi, drawn))
     with Pool(max(1, args.jobs)) as pool:
         parts = pool.map(render_face, jobs)
