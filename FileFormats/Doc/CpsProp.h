@@ -119,6 +119,8 @@ struct DocCharRecord {
   int32_t wrapFlags[3];
   double resume[2];
   int32_t truncated;
+  // Tab advance: the leader of the custom stop a tab reaches.
+  uint8_t tabLeader;
 };
 
 struct DocTabStop {
@@ -135,6 +137,17 @@ struct DocBorderSpec {
   uint8_t space;
   uint8_t shadow;
   uint8_t frame;
+};
+
+// A border as the Brc and Brc80 decoders give it: width in points.
+struct DocBorder {
+  uint32_t colour;  // 0xAABBGGRR
+  double width;
+  uint8_t type;
+  uint8_t space;
+  uint8_t shadow;
+  uint8_t frame;
+  uint8_t present;
 };
 
 struct DocShading {
@@ -261,6 +274,15 @@ struct DocSection {
   int16_t numberAtBase;
   uint8_t pageBorders[4][9];
   int16_t pageBorderProps;
+  // Section builder: the page borders decoded (top, left, right, bottom),
+  // and the SEP values kept besides the layout's own.
+  DocBorder pageBorderSides[4];
+  int16_t gutter;
+  uint8_t orientation;
+  int16_t firstTray, otherTray;
+  uint8_t rightToLeft;
+  uint8_t verticalJustification;
+  int32_t pageNumberFormat;
 };
 
 struct DocPageRecord {
