@@ -76,6 +76,34 @@ struct Work {
   }
 };
 
+// The bytes of one piece's part of the story, read at once.
+struct PieceText {
+  uint8_t* bytes = nullptr;
+  int32_t first = 0;  // CP of bytes[0]
+  ~PieceText() { Free(bytes); }
+  int32_t Load(DocReader* reader, const DocPiece* piece, int32_t cp, int32_t storyLimit) {
+    Free(bytes);
+    bytes = nullptr;
+    const uint32_t width = piece->compressed ? 1 : 2;
+    const int64_t chars = std::min<int64_t>(piece->cpLim, storyLimit) - cp;
+    const int64_t at = piece->fileOffset + static_cast<int64_t>(cp - piece->cpFirst) * width;
+    const int64_t size = V_RedirectedSeek(reader->wordStream, 0, VK_SEEK_END);
+    // The text must be in the stream before its buffer is allocated.
+    if (chars <= 0 || size < 0 || at + chars * width > size) return VK_ERR_FILE_READ;
+    int32_t status = VK_SUCCESS;
+    bytes = static_cast<uint8_t*>(Alloc(static_cast<size_t>(chars * width), &status));
+    if (!bytes) return status;
+    first = cp;
+    return SeekTo(reader->wordStream, at) && ReadExact(reader->wordStream, bytes, static_cast<uint32_t>(chars * width))
+               ? VK_SUCCESS
+               : VK_ERR_FILE_READ;
+  }
+  uint16_t At(int32_t cp, uint32_t width) const {
+    const uint8_t* p = bytes + static_cast<size_t>(cp - first) * width;
+    return width == 1 ? p[0] : U16(p);
+  }
+};
+
 bool SameFrame(const DocFrameRecord& a, const DocFrameRecord& b) {
   return a.wrap == b.wrap && a.width == b.width && a.height == b.height && a.hAlign == b.hAlign &&
          a.dxaAbs == b.dxaAbs && a.pcHorz == b.pcHorz && a.dxaFromText == b.dxaFromText && a.vAlign == b.vAlign &&
@@ -115,6 +143,7 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
   if (status != VK_SUCCESS) return status;
   reader->lastFramedMark = -1;
   Work w;
+  PieceText text;
   if ((status = CpsProp_GrowTableLevels(&w.levels, &w.levelCount, 2)) != VK_SUCCESS) return status;
   const bool chunks = mode == 1 || mode == 3 || mode == 4;
   const bool textBoxes = mode == 3 || mode == 4;
@@ -149,8 +178,8 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
     }
     const uint32_t width = piece->compressed ? 1 : 2;
     const uint32_t fc = piece->fileOffset + static_cast<uint32_t>(cp - piece->cpFirst) * width;
-    uint16_t ch = 0;
-    if (!SeekTo(reader->wordStream, fc) || !ReadExact(reader->wordStream, &ch, width)) return VK_ERR_FILE_READ;
+    if (pieceChanged && (status = text.Load(reader, piece, cp, firstCp + count)) != VK_SUCCESS) return status;
+    uint16_t ch = text.At(cp, width);
     bytes += width;
     if (piece->compressed) DocText_MapCp1252Char(&ch);
     rec.ch = ch;
