@@ -126,6 +126,9 @@ int32_t CpsProp_AdvanceListCounters(DocReader* reader, DocPap* pap, const DocChp
       if (position > lvl->cch || !lvl->text) continue;
       const uint16_t u = lvl->text[position - 1];
       if (u >= kDocListLevels) continue;
+      // A placeholder shows its own level's format; legal numbering shows the others in decimal.
+      const bool legal = (lvl->lvlf[5] & 0x04) != 0;
+      number->placeholderNfc[k] = u == level ? lvl->nfc : legal ? 0 : list->levels[u].nfc;
       if (u == level) {
         for (int d = level + 1; d < kDocListLevels; ++d) list->levels[d].counter = list->levels[d].restart;
         number->counters[k] = lvl->counter;
@@ -191,6 +194,7 @@ int32_t CpsProp_AttachListLabel(DocReader* reader, DocCharRecord* first) {
   label->nextLevelDecimal = number->nextLevelDecimal;
   std::memcpy(label->rgbxchNums, number->rgbxchNums, 9);
   std::memcpy(label->counters, number->counters, sizeof label->counters);
+  std::memcpy(label->placeholderNfc, number->placeholderNfc, sizeof label->placeholderNfc);
   if (number->textLength) {
     label->text = static_cast<uint16_t*>(Alloc(2 * (static_cast<size_t>(number->textLength) + 1), &status));
     if (!label->text) return status;
@@ -214,7 +218,7 @@ int32_t CpsProp_FormatListLabel(const DocListLabel* label, uint16_t* out, int32_
       for (int k = 0; k < 9 && label->rgbxchNums[k]; ++k)
         if (label->rgbxchNums[k] == i + 1 && label->text[i] < kDocListLevels) placeholder = k;
       if (placeholder >= 0)
-        FormatCounter(label->nfc, label->counters[placeholder], &text);
+        FormatCounter(label->placeholderNfc[placeholder], label->counters[placeholder], &text);
       else
         text.push_back(static_cast<char16_t>(label->text[i]));
     }

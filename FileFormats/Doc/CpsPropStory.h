@@ -87,6 +87,7 @@ struct DocListNumber {
   uint16_t* text;
   uint8_t rgbxchNums[9];
   int32_t counters[9];
+  uint8_t placeholderNfc[9];  // each placeholder in its own level's format (decimal for legal numbering)
   int32_t paragraphValue;
   uint8_t ixchFollow;
   uint8_t jc;
@@ -101,6 +102,7 @@ struct DocListLabel {
   uint16_t* text;
   uint8_t rgbxchNums[9];
   int32_t counters[9];
+  uint8_t placeholderNfc[9];
   uint8_t ixchFollow;
   double advanceFine;
   double advance;

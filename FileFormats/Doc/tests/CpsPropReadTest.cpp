@@ -4,6 +4,7 @@
 // export and its flat ODT of the same DOC.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -71,20 +72,17 @@ std::vector<std::vector<std::string>> Rows(const std::string& path) {
 // A document read as the loading does: tables, sections, stories in CP order.
 class StoryReading : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    const std::string root = doc_fixtures::StructureFolder();
-    if (!root.empty()) dir_ = new std::string(root + "/rich");
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
+  virtual const char* Folder() const { return "rich"; }
   void SetUp() override {
-    if (!dir_) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+    const std::string root = doc_fixtures::StructureFolder();
+    if (root.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+    dir_ = std::make_unique<std::string>(root + "/" + Folder());
     word_ = std::make_unique<doc_fixtures::StreamFile>(*dir_ + "/word.bin");
     table_ = std::make_unique<doc_fixtures::StreamFile>(*dir_ + "/table.bin");
+    data_ = std::make_unique<doc_fixtures::StreamFile>(*dir_ + "/data.bin");
     reader_.wordStream = word_->handle();
     reader_.tableStream = table_->handle();
+    reader_.dataStream = data_->handle();
     reader_.layout = &layout_;
     ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &layout_.engine), 1);
     ASSERT_EQ(FIBProp_ReadTables(&reader_), 1);
@@ -111,7 +109,15 @@ class StoryReading : public ::testing::Test {
   }
 
   // The drawn characters of [first, limit): field codes hidden, breaks as spaces or lines.
-  std::string Drawn(DocStory& story, int32_t first, int32_t limit) {
+  static std::string Label(const DocListLabel& label) {
+    uint16_t units[128];
+    const int32_t n = CpsProp_FormatListLabel(&label, units, 128);
+    std::string out;
+    // A bullet of a symbol font's private range stands for the bullet the text export shows.
+    for (int32_t i = 0; i < n && i < 128; ++i) out += label.nfc == 23 && units[i] >= 0xF020 && units[i] <= 0xF0FF ? "\u2022" : Utf8(units[i]);
+    return out;
+  }
+  std::string Drawn(DocStory& story, int32_t first, int32_t limit, bool labels = false) {
     for (int32_t i = first; i < limit; ++i)
       if (story.chars[i].ch == 0x13) {
         int32_t at = i + 1, nested = 0;
@@ -122,6 +128,9 @@ class StoryReading : public ::testing::Test {
       const DocCharRecord& c = story.chars[i];
       const DocRunRecord& run = story.runs[c.run];
       if (c.kind == kDocCharHidden || c.kind == kDocCharField || run.hidden) continue;
+      if (labels && c.listLabel) out += Label(*c.listLabel) + " ";
+      // A drop cap's own paragraph is drawn into the start of the next.
+      if (c.ch == 0x0D && story.paras[c.paragraph].dropCapKind != 0) continue;
       if (c.ch < 0x20)
         out += c.kind == kDocCharTab ? " " : "\n";
       else
@@ -130,12 +139,11 @@ class StoryReading : public ::testing::Test {
     return out;
   }
 
-  static std::string* dir_;
-  std::unique_ptr<doc_fixtures::StreamFile> word_, table_;
+  std::unique_ptr<std::string> dir_;
+  std::unique_ptr<doc_fixtures::StreamFile> word_, table_, data_;
   DocLayout layout_{};
   DocReader reader_{};
 };
-std::string* StoryReading::dir_ = nullptr;
 
 TEST_F(StoryReading, MainStoryIsLibreOfficesTextExport) {
   DocStory& main = layout_.stories[kDocStoryMain];
@@ -222,6 +230,166 @@ TEST_F(StoryReading, ParagraphAndRunRecordsFollowTheirStyles) {
   }
   EXPECT_GT(compared, 300);
   EXPECT_EQ(bullets, 3);
+}
+
+
+// The story fixture: lists, a grid section, tabs, borders, shading, spacing rules and runs.
+class StoryAttributes : public StoryReading {
+ protected:
+  const char* Folder() const override { return "stories"; }
+
+  static std::string Norm(const std::string& text) {
+    std::string out;
+    for (const std::string& w : Words(text)) out += (out.empty() ? "" : " ") + w;
+    return out;
+  }
+  // Each main-story paragraph's drawn text (labels left out) and its index.
+  std::vector<std::pair<std::string, int32_t>> Paragraphs() {
+    DocStory& main = layout_.stories[kDocStoryMain];
+    std::vector<std::pair<std::string, int32_t>> out;
+    for (int32_t p = 0; p < main.paraCount; ++p) {
+      const int32_t first = p == 0 ? 0 : main.paras[p - 1].limit;
+      out.emplace_back(Norm(Drawn(main, first, main.paras[p].limit)), p);
+    }
+    return out;
+  }
+  std::string FontName(int32_t index) const {
+    std::string name;
+    if (index < 0 || index >= reader_.fontCount) return name;
+    const DocFont& f = reader_.fonts[index];
+    for (int32_t i = 0; f.name && i < f.nameLength && f.name[i]; ++i) name += Utf8(f.name[i]);
+    return name;
+  }
+};
+
+TEST_F(StoryAttributes, DrawnTextWithLabelsIsLibreOfficesTextExport) {
+  DocStory& main = layout_.stories[kDocStoryMain];
+  std::ifstream office(*dir_ + "/lo.txt");
+  std::string officeText((std::istreambuf_iterator<char>(office)), {});
+  const std::string ours = Drawn(main, 0, main.charCount, true);
+  // LibreOffice's export keeps hidden and deleted text; the reader hides both.
+  EXPECT_EQ(ours.find("hidden words"), std::string::npos);
+  EXPECT_EQ(ours.find("deleted"), std::string::npos);
+  for (const char* kept : {"hidden words ", "deleted words"}) {
+    const size_t at = officeText.find(kept);
+    ASSERT_NE(at, std::string::npos) << kept;
+    officeText.erase(at, std::strlen(kept));
+  }
+  EXPECT_GE(MatchRatio(Words(ours), Words(officeText)), 0.995);
+}
+
+TEST_F(StoryAttributes, ParagraphAndRunRecordsAgainstTheFlatOdt) {
+  std::map<std::string, std::map<std::string, std::string>> office;
+  for (const auto& row : Rows(*dir_ + "/attrs.tsv")) {
+    std::map<std::string, std::string> values;
+    for (size_t i = 1; i < row.size(); ++i) values[row[i].substr(0, row[i].find('='))] = row[i].substr(row[i].find('=') + 1);
+    office[Norm(row[0])] = values;
+  }
+  ASSERT_GT(office.size(), 20u);
+  DocStory& main = layout_.stories[kDocStoryMain];
+  int compared = 0;
+  for (const auto& [text, p] : Paragraphs()) {
+    const auto found = office.find(text);
+    if (text.empty() || found == office.end()) continue;
+    auto& v = found->second;
+    const DocParaRecord& para = main.paras[p];
+    const int32_t first = p == 0 ? 0 : main.paras[p - 1].limit;
+    const DocRunRecord& run = main.runs[main.chars[first].run];
+    ++compared;
+    SCOPED_TRACE(text);
+    const std::map<std::string, int> aligns = {{"start", 0}, {"left", 0}, {"center", 1}, {"end", 2}, {"right", 2},
+                                               {"justify", 3}};
+    if (!para.rightToLeft && aligns.count(v["align"])) EXPECT_EQ(para.justification, aligns.at(v["align"]));
+    const int32_t indent = para.firstLineKind == 2 ? -para.firstLineIndent : para.firstLineKind == 1 ? para.firstLineIndent : 0;
+    EXPECT_NEAR(para.leftIndent - (para.firstLineKind == 2 ? indent : 0), std::stoi(v["left"]), 2);
+    EXPECT_NEAR(indent, std::stoi(v["indent"]), 2);
+    EXPECT_NEAR(para.rightIndent, std::stoi(v["right"]), 2);
+    EXPECT_NEAR(para.spaceBefore, std::stoi(v["before"]), 2);
+    EXPECT_NEAR(para.spaceAfter, std::stoi(v["after"]), 2);
+    if (v["height"] == "150%") {
+      EXPECT_EQ(para.lineRule, 1);
+      EXPECT_EQ(para.lineValue, 360);
+    } else if (v["height"].find("in") != std::string::npos) {
+      EXPECT_EQ(para.lineRule, 3);
+      EXPECT_NEAR(para.lineValue, std::stod(v["height"]) * 1440, 2);
+    } else if (v["least"] != "-") {
+      EXPECT_EQ(para.lineRule, 2);
+    } else {
+      EXPECT_EQ(para.lineRule, 0);
+    }
+    EXPECT_EQ(para.keepWithNext, v["keep"] == "always" ? 1 : 0);
+    EXPECT_EQ(para.borders[0].style != 255 && para.borders[0].width > 0, v["border"] == "1");
+    if (v["background"] != "-" && v["background"] != "transparent") {
+      ASSERT_TRUE(para.shading.present);
+      const uint32_t rgb = static_cast<uint32_t>(std::stoul(v["background"].substr(1), nullptr, 16));
+      EXPECT_EQ(para.shading.back & 0xFFFFFF, (rgb & 0xFF) << 16 | (rgb & 0xFF00) | rgb >> 16);
+    }
+    const int level = std::stoi(v["level"]);
+    EXPECT_EQ(main.chars[first].listParagraph ? main.chars[first].listLabel->level + 1 : 0, level);
+    if (v["font"] != "-") EXPECT_EQ(FontName(run.fontIndex), v["font"]);
+    if (v["size"] != "-") EXPECT_EQ(run.size, static_cast<int>(std::stod(v["size"]) * 2));
+    EXPECT_EQ(run.bold & 1, v["weight"] == "bold" ? 1 : 0);
+    EXPECT_EQ(run.italic & 1, v["italic"] == "italic" ? 1 : 0);
+    EXPECT_EQ(run.underline != 0, v["underline"] != "-" && v["underline"] != "none");
+    if (v["color"] != "-") {
+      const uint32_t rgb = static_cast<uint32_t>(std::stoul(v["color"].substr(1), nullptr, 16));
+      EXPECT_EQ(run.colour & 0xFFFFFF, (rgb & 0xFF) << 16 | (rgb & 0xFF00) | rgb >> 16);
+    }
+  }
+  EXPECT_GT(compared, 25);
+}
+
+// The label of each numbered paragraph starts that paragraph's first line in LibreOffice's PDF of the DOC.
+TEST_F(StoryAttributes, ListLabelsAreThoseOfLibreOfficesPdf) {
+  std::vector<std::string> lines;
+  {
+    std::ifstream pdf(*dir_ + "/pdf.txt");
+    for (std::string line; std::getline(pdf, line);) lines.push_back(Norm(line));
+  }
+  ASSERT_GT(lines.size(), 20u);
+  DocStory& main = layout_.stories[kDocStoryMain];
+  int labels = 0;
+  for (const auto& [text, p] : Paragraphs()) {
+    const int32_t first = p == 0 ? 0 : main.paras[p - 1].limit;
+    const DocListLabel* label = main.chars[first].listLabel;
+    if (!label || text.empty()) continue;
+    const std::vector<std::string> words = Words(text);
+    std::string start;
+    for (size_t i = 0; i < words.size() && i < 3; ++i) start += (i ? " " : "") + words[i];
+    std::string mark = Norm(Label(*label));
+    if (label->nfc == 23) mark = Utf8(label->text[0]);  // the PDF keeps the symbol font's own code
+    bool found = false;
+    for (const std::string& line : lines) {
+      const size_t at = line.find(start);
+      if (at == std::string::npos) continue;
+      found = true;
+      EXPECT_EQ(Norm(line.substr(0, at)).empty() ? std::string() : Norm(line.substr(0, at)), mark) << text;
+      break;
+    }
+    EXPECT_TRUE(found) << text;
+    ++labels;
+  }
+  EXPECT_EQ(labels, 15);
+}
+
+TEST_F(StoryAttributes, SectionsAreLibreOfficesPageStyles) {
+  const auto pages = Rows(*dir_ + "/pages.tsv");
+  ASSERT_EQ(layout_.sectionCount, static_cast<int32_t>(pages.size()));
+  for (int32_t i = 0; i < layout_.sectionCount; ++i) {
+    const DocSection& s = layout_.sections[i];
+    const auto& row = pages[i];
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(s.pageWidth, std::stoi(row[0]), 2);
+    EXPECT_NEAR(s.pageHeight, std::stoi(row[1]), 2);
+    EXPECT_NEAR(s.leftMargin, std::stoi(row[4]), 2);
+    EXPECT_NEAR(s.rightMargin, std::stoi(row[5]), 2);
+    EXPECT_EQ(s.columnCount, std::stoi(row[6]));
+    if (s.columnCount > 1) EXPECT_NEAR(s.columnSpacings[0], std::stoi(row[7]), 2);
+    EXPECT_EQ(s.orientation == 2, s.pageWidth > s.pageHeight);
+  }
+  // The second section has LibreOffice's character grid.
+  ASSERT_EQ(layout_.sectionCount, 2);
+  EXPECT_NE(layout_.sections[1].gridType, 0);
 }
 
 }  // namespace
