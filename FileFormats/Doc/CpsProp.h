@@ -227,6 +227,8 @@ struct DocStory {
   int32_t paraCapacity;
   int32_t runCount;
   int32_t runCapacity;
+  // Story reading: list labels and note records hung on characters (0: none to free).
+  int32_t attachments;
 };
 
 // A section's header or footer story.

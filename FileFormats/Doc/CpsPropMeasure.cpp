@@ -67,16 +67,24 @@ int32_t CpsProp_MeasureCharCached(DocReader* reader, DocCharRecord* record, DocR
     reader->glyphs = static_cast<DocGlyphCache*>(Alloc(sizeof(DocGlyphCache), &status));
     if (!reader->glyphs) return status;
   }
-  DocGlyphBucket& bucket = reader->glyphs->buckets[first - 'A'];
+  DocGlyphCache& cache = *reader->glyphs;
   const int32_t style = (font.italic == 1 ? 2 : 0) | (font.weight == 700 ? 1 : 0);
+  if (cache.last && cache.last->size == run->size && cache.last->style == style &&
+      std::memcmp(cache.lastFace, font.faceName, sizeof cache.lastFace) == 0)
+    return CpsProp_CopyGlyphMetrics(reader, record, run, cache.last);
+  DocGlyphBucket& bucket = cache.buckets[first - 'A'];
+  std::memcpy(cache.lastFace, font.faceName, sizeof cache.lastFace);
   char face[256] = {};
   std::memcpy(face, font.faceName, sizeof font.faceName);
   face[sizeof font.faceName - 1] = '\0';
   for (int32_t i = 0; i < bucket.count; ++i) {
     DocGlyphEntry& e = bucket.entries[i];
-    if (e.size == run->size && e.style == style && std::strcmp(e.face, face) == 0)
+    if (e.size == run->size && e.style == style && std::strcmp(e.face, face) == 0) {
+      cache.last = &e;
       return CpsProp_CopyGlyphMetrics(reader, record, run, &e);
+    }
   }
+  cache.last = nullptr;
   if (bucket.count >= bucket.capacity) {
     const int32_t capacity = bucket.capacity == 0 ? kBucketStart : bucket.capacity + 1;
     const size_t bytes = sizeof(DocGlyphEntry) * static_cast<size_t>(capacity);
@@ -91,6 +99,7 @@ int32_t CpsProp_MeasureCharCached(DocReader* reader, DocCharRecord* record, DocR
   std::memcpy(e.face, face, sizeof face);
   e.size = run->size;
   e.style = style;
+  cache.last = &e;
   return CpsProp_CopyGlyphMetrics(reader, record, run, &e);
 }
 

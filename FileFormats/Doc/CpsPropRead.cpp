@@ -122,7 +122,7 @@ void EmBox(DocReader* reader, const DocRunRecord& run, int32_t size, double box[
 
 void CpsProp_FreeStory(DocStory* story) {
   if (!story) return;
-  for (int32_t i = 0; story->chars && i < story->charCount + 2; ++i) {
+  for (int32_t i = 0; story->chars && story->attachments > 0 && i < story->charCount + 2; ++i) {
     DocCharRecord& c = story->chars[i];
     CpsProp_FreeListLabel(c.listLabel);
     Free(c.note);
@@ -268,6 +268,7 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
       note->last = starts && nextNote + 1 < layout->footnoteStartCount ? starts[nextNote + 1] - 1 : note->first;
       note->index = nextNote;
       rec.note = note;
+      ++story->attachments;
       ++nextNote;
     }
     // Paragraph start.
@@ -350,8 +351,10 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
         rec.fineWidth = rec.fineWidth * run->horizontalScale / 100.0;
       }
     }
-    if (rec.listParagraph && rec.paragraphStart && (status = CpsProp_AttachListLabel(reader, &rec)) != VK_SUCCESS)
-      return status;
+    if (rec.listParagraph && rec.paragraphStart) {
+      ++story->attachments;
+      if ((status = CpsProp_AttachListLabel(reader, &rec)) != VK_SUCCESS) return status;
+    }
     rec.run = story->runCount - 1;
     rec.paragraph = story->paraCount - 1;
     if (textBoxes) rec.textBoxChar = 1;

@@ -67,6 +67,9 @@ struct DocGlyphBucket {
 };
 struct DocGlyphCache {
   DocGlyphBucket buckets[26];
+  // The entry found last (runs repeat their font for many characters); null after a bucket grows.
+  DocGlyphEntry* last;
+  char lastFace[32];
 };
 void CpsProp_FreeGlyphCache(DocReader* reader);
 int32_t CpsProp_MeasureChar(DocReader* reader, DocCharRecord* record, DocRunRecord* run, const DrawFontDesc* font);
