@@ -149,7 +149,7 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
   const bool textBoxes = mode == 3 || mode == 4;
   const DocPiece* piece = cursor->piece ? cursor->piece : reader->pieces;
   uint32_t papxLim = 0, chpxLim = 0;
-  int32_t paraFirst = 0, runFirst = 0;
+  int32_t paraFirst = 0;
   DocParaRecord* para = nullptr;
   DocRunRecord* run = nullptr;
   int32_t nextNote = 0;
@@ -158,6 +158,7 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
   int32_t previousIstd = -1;
   int64_t bytes = 0;
   double emBox[2] = {0, 0};
+  DocFrameRecord lastFrame{};
   DocSection* current = section;
   const int32_t range[2] = {firstCp, firstCp + count};
   // Footnote references of the main story are matched in order.
@@ -279,12 +280,6 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
       if (prev.ch == 0x0D || prev.kind == kDocCharPageBreak || (prev.kind == kDocCharCellMark && !prev.rowStart))
         rec.paragraphStart = 1;
     }
-    // Framed paragraphs with the same frame share one.
-    if (rec.kind == kDocCharFrameParaMark) {
-      if (reader->lastFramedMark >= 0 && SameFrame(reader->currentFrame, story->chars[paraFirst].frame))
-        story->chars[reader->lastFramedMark].kind = kDocCharLineEnd;
-      reader->lastFramedMark = n;
-    }
     if (newParagraph) {
       para = DocStory_AppendParagraph(story, &status);
       if (!para) return status;
@@ -296,13 +291,20 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
     if (newRun) {
       run = DocStory_AppendRun(story, &status);
       if (!run) return status;
-      runFirst = n;
       if ((status = CpsProp_BuildRunRecord(reader, run, &w.chp)) != VK_SUCCESS) return status;
       if (run->fontIndex >= 0 && run->fontIndex < reader->fontCount)
         DocText_SetupRunFont(reader, &reader->fonts[run->fontIndex], run, ch);
       emBox[0] = emBox[1] = -1;
     }
-    (void)runFirst;
+    // Framed paragraphs with the same frame share one.
+    if (rec.kind == kDocCharFrameParaMark) {
+      // The previous paragraph was framed alike: both share one frame.
+      const DocFrameRecord& frame = story->chars[paraFirst].frame;
+      if (reader->lastFramedMark >= 0 && reader->lastFramedMark == paraFirst - 1 && SameFrame(lastFrame, frame))
+        story->chars[reader->lastFramedMark].kind = kDocCharLineEnd;
+      reader->lastFramedMark = n;
+      lastFrame = frame;
+    }
     // Deleted text and page breaks.
     if (run && run->deleted) rec.kind = kDocCharHidden;
     if (rec.kind == kDocCharPageBreak) {

@@ -87,12 +87,14 @@ class StoryReading : public ::testing::Test {
     ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &layout_.engine), 1);
     ASSERT_EQ(FIBProp_ReadTables(&reader_), 1);
     ASSERT_EQ(DocRead_BuildSections(nullptr, nullptr, &reader_), 1);
+    // The seven stories in CP order: main, footnotes, headers, comments, endnotes, text boxes, header text boxes.
     const int32_t* lw = reader_.fib.rgLw;
-    const int32_t lengths[3] = {lw[kFibCcpText], lw[kFibCcpFtn], lw[kFibCcpHdd]};
-    const int32_t modes[3] = {1, 0, 0};
+    const int32_t lengths[kDocStoryCount] = {lw[kFibCcpText], lw[kFibCcpFtn],  lw[kFibCcpHdd],     lw[kFibCcpAtn],
+                                             lw[kFibCcpEdn],  lw[kFibCcpTxbx], lw[kFibCcpHdrTxbx]};
+    const int32_t modes[kDocStoryCount] = {1, 0, 0, 0, 0, 3, 4};
     int32_t cp = 0;
     DocTextCursor cursor{};
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < kDocStoryCount; ++k) {
       DocStory& story = layout_.stories[k];
       story.charCount = lengths[k];
       story.firstCp = cp;
@@ -372,6 +374,21 @@ TEST_F(StoryAttributes, ListLabelsAreThoseOfLibreOfficesPdf) {
   EXPECT_EQ(labels, 15);
 }
 
+TEST_F(StoryAttributes, TextBoxAndHeaderStories) {
+  DocStory& boxes = layout_.stories[kDocStoryTextBoxes];
+  ASSERT_GT(boxes.charCount, 0);
+  EXPECT_NE(Drawn(boxes, 0, boxes.charCount).find("Frame text words"), std::string::npos);
+  for (int32_t i = 0; i < boxes.charCount; ++i) EXPECT_EQ(boxes.chars[i].textBoxChar, 1);
+  EXPECT_EQ(boxes.firstCp, reader_.fib.rgLw[kFibCcpText] + reader_.fib.rgLw[kFibCcpFtn] +
+                               reader_.fib.rgLw[kFibCcpHdd] + reader_.fib.rgLw[kFibCcpAtn] +
+                               reader_.fib.rgLw[kFibCcpEdn]);
+  DocStory& headers = layout_.stories[kDocStoryHeaderSeparators];
+  const std::string text = Drawn(headers, 0, headers.charCount);
+  EXPECT_NE(text.find("Story header words"), std::string::npos);
+  EXPECT_NE(text.find("Story footer words"), std::string::npos);
+  EXPECT_EQ(layout_.headersPresent, 1);
+}
+
 TEST_F(StoryAttributes, SectionsAreLibreOfficesPageStyles) {
   const auto pages = Rows(*dir_ + "/pages.tsv");
   ASSERT_EQ(layout_.sectionCount, static_cast<int32_t>(pages.size()));
@@ -387,9 +404,22 @@ TEST_F(StoryAttributes, SectionsAreLibreOfficesPageStyles) {
     if (s.columnCount > 1) EXPECT_NEAR(s.columnSpacings[0], std::stoi(row[7]), 2);
     EXPECT_EQ(s.orientation == 2, s.pageWidth > s.pageHeight);
   }
-  // The second section has LibreOffice's character grid.
+  // The second section has LibreOffice's character grid: its CJK characters take the em box of their run.
   ASSERT_EQ(layout_.sectionCount, 2);
-  EXPECT_NE(layout_.sections[1].gridType, 0);
+  const DocSection& grid = layout_.sections[1];
+  EXPECT_NE(grid.gridType, 0);
+  DocStory& main = layout_.stories[kDocStoryMain];
+  int cjk = 0;
+  for (int32_t i = grid.firstCp; i < grid.limitCp && i < main.charCount; ++i) {
+    const DocCharRecord& c = main.chars[i];
+    if (!Doc_IsEastAsianChar(c.ch)) continue;
+    ++cjk;
+    EXPECT_GT(c.width, 0);
+    EXPECT_DOUBLE_EQ(c.fineWidth, 2.56 * c.width);
+    if (i > 0 && Doc_IsEastAsianChar(main.chars[i - 1].ch) && main.chars[i - 1].run == c.run)
+      EXPECT_DOUBLE_EQ(c.width, main.chars[i - 1].width);
+  }
+  EXPECT_GT(cjk, 20);
 }
 
 }  // namespace
