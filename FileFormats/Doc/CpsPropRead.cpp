@@ -326,13 +326,13 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
       const bool grid = current && (current->gridType == 1 || current->gridType == 3);
       if (Doc_IsEastAsianChar(rec.ch) || (grid && rec.kind == kDocCharText)) {
         if (emBox[0] < 0) {
-          int32_t size = run->size;
+          int64_t size = run->size;
           if (grid) {
             // The grid pitch: Normal's size plus the character spacing; none or below 1 keeps the run's size.
-            const int32_t pitch = reader->normalFontSize + static_cast<int32_t>(current->charSpacing * 2 / 4096);
-            if (pitch > 0) size = (size + pitch - 1) / pitch * pitch;
+            const int64_t pitch = reader->normalFontSize + static_cast<int64_t>(current->charSpacing) * 2 / 4096;
+            if (pitch > 0 && size > 0) size = (size + pitch - 1) / pitch * pitch;
           }
-          EmBox(reader, *run, size, emBox);
+          EmBox(reader, *run, static_cast<int32_t>(std::min<int64_t>(size, INT16_MAX)), emBox);
         }
         if (Doc_IsEastAsianChar(rec.ch) || current->gridType == 1) {
           rec.width = emBox[0];

@@ -184,6 +184,23 @@ TEST_F(StoryReading, NoteReferencesPointAtTheirTextsInTheFootnoteStory) {
   EXPECT_EQ(found, 9);
 }
 
+// The 3 x 3 table: each row starts once and ends with its row mark; its cells are cell paragraphs.
+TEST_F(StoryReading, TableRowsAreMarkedAtTheirFirstAndLastCharacters) {
+  DocStory& main = layout_.stories[kDocStoryMain];
+  int starts = 0, ends = 0;
+  std::vector<std::string> cells;
+  for (int32_t i = 0; i < main.charCount; ++i) {
+    const DocCharRecord& c = main.chars[i];
+    starts += c.rowStart;
+    ends += c.rowEnd;
+    if (c.rowStart) EXPECT_GE(c.tableDepth, 1);
+    if (c.rowEnd) EXPECT_EQ(c.kind, kDocCharCellMark);
+  }
+  EXPECT_EQ(starts, 3);
+  EXPECT_EQ(ends, 3);
+  EXPECT_GT(layout_.defaultTab, 0);
+}
+
 TEST_F(StoryReading, HeaderStoryHoldsTheRunningHeaderAndFooter) {
   DocStory& headers = layout_.stories[kDocStoryHeaderSeparators];
   ASSERT_GT(headers.charCount, 0);

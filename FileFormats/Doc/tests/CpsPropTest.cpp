@@ -361,6 +361,48 @@ struct Story {
   ~Story() { DocStory_Free(&story); }
 };
 
+// A label's advance: to the first tab stop past its end, else to the next default stop, cut to the hanging indent.
+TEST(DocLists, LabelAdvanceToTabStopsAndTheHangingIndent) {
+  Lists l;
+  DocRunRecord run{};
+  run.size = 22;
+  std::snprintf(run.fontDesc.faceName, sizeof run.fontDesc.faceName, "Liberation Serif");
+  Story s(u"text", 10, {{1440, 0, 0}});
+  ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &l.layout.engine), 1);
+  DocPap pap = Pap();
+  pap.ilfo = 1;
+  EXPECT_EQ(CpsProp_AdvanceListCounters(&l.reader, &pap, nullptr, 0), 1);
+  DocCharRecord& first = s.story.chars[0];
+  ASSERT_EQ(CpsProp_AttachListLabel(&l.reader, &first), 1);
+  first.listLabel->run = run;
+  first.listParagraph = 1;
+  double pair[2];
+  ASSERT_EQ(CpsProp_PlaceListLabel(&l.reader, &s.story, 0, pair), 1);
+  EXPECT_DOUBLE_EQ(pair[0], 0);
+  EXPECT_NEAR(first.listLabel->advanceFine, 1440 / 3.75, 1e-9);  // the custom stop at one inch
+  // No custom stop: the next default stop; a default of 1 twip is taken as 720.
+  V_LocalFree(s.story.paras[0].tabs, __LINE__, __FILE__);
+  s.story.paras[0].tabs = nullptr;
+  s.story.paras[0].tabCount = 0;
+  for (int16_t tab : {720, 1, -720}) {
+    l.layout.defaultTab = tab;
+    ASSERT_EQ(CpsProp_PlaceListLabel(&l.reader, &s.story, 0, pair), 1);
+    // Whole units: the label's fraction of a unit stays on top.
+    EXPECT_GE(first.listLabel->advanceFine, 192) << tab;
+    EXPECT_LT(first.listLabel->advanceFine, 193) << tab;
+  }
+  // A hanging indent of 360 twips cuts the advance to it.
+  s.story.paras[0].firstLineKind = 2;
+  s.story.paras[0].firstLineIndent = 360;
+  s.story.paras[0].leftIndent = 360;
+  ASSERT_EQ(CpsProp_PlaceListLabel(&l.reader, &s.story, 0, pair), 1);
+  EXPECT_NEAR(first.listLabel->advanceFine, 96, 1e-9);
+  EXPECT_GT(CpsProp_ListLabelWidth(&l.reader, &s.story, 0), 0);
+  CpsProp_FreeListLabel(first.listLabel);
+  first.listLabel = nullptr;
+  V_Drw_Destroy(l.layout.engine);
+}
+
 TEST(DocTabs, DefaultStepsAndCustomStops) {
   DocLayout layout{};
   DocReader reader{};
