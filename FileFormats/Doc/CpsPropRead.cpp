@@ -138,6 +138,11 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
   DocLayout* layout = reader->layout;
   const int32_t firstCp = story->firstCp;
   const int32_t claimed = std::max(story->charCount, 0);
+  if (story->chars) {  // read again: what the story held goes first
+    const int32_t kind = story->kind;
+    CpsProp_FreeStory(story);
+    story->kind = kind;
+  }
   const int32_t count = CharsInPieces(reader, firstCp, claimed);
   int32_t status = DocStory_Allocate(story, count, story->kind, firstCp);
   if (status != VK_SUCCESS) return status;

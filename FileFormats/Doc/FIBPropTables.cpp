@@ -612,6 +612,7 @@ void FIBProp_FreeStoryTables(DocReader* reader) {
   reader->tchCount = 0;
   FIBProp_FreeListNumberRecords(reader->listNumbers);
   reader->listNumbers = reader->lastListNumber = nullptr;
+  CpsProp_FreeGlyphCache(reader);
 }
 
 void FIBProp_FreeLayoutTables(DocLayout* layout) {
