@@ -250,16 +250,39 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
         rowOpen = true;
         rowFirst = n;
         DocTableState& top = w.levels[0];
+        // The outer row's properties, also when its first paragraph lies in a nested table.
+        DocPap outer = w.pap;
+        outer.itap = 1;
         PropPars_FreeTap(&top.tap);
-        if ((status = CpsProp_ResolveTap(reader, &w.papx, &w.pap, &top.tap, 0, &w.papxCursor)) != VK_SUCCESS)
+        if ((status = CpsProp_ResolveTap(reader, &w.papx, &outer, &top.tap, 0, &w.papxCursor)) != VK_SUCCESS)
           return status;
         top.rowFirst = n;
+      }
+      if (w.pap.itap >= 2) {
+        // A nested row: its first character carries the nested-row flag once its inner row mark is met.
+        DocTableState& inner = w.levels[w.pap.itap - 1];
+        if (inner.rowFirst < 0) {
+          inner.rowFirst = n;
+          PropPars_FreeTap(&inner.tap);
+          if ((status = CpsProp_ResolveTap(reader, &w.papx, &w.pap, &inner.tap, 0, &w.papxCursor)) != VK_SUCCESS)
+            return status;
+        }
+        if (rec.kind == kDocCharInnerCellEnd && w.pap.fInnerTtp) {
+          story->chars[inner.rowFirst].nestedRowStart = 1;
+          inner.rowLast = n;
+          ++inner.rows;
+          inner.rowFirst = -1;
+        }
       }
       if (rec.rowEnd && w.pap.itap <= 1) {
         story->chars[rowFirst].rowStart = 1;
         ++w.levels[0].rows;
         w.levels[0].rowLast = n;
         rowOpen = false;
+        for (int32_t d = 1; d < w.levelCount; ++d) {
+          w.levels[d].rowFirst = -1;
+          w.levels[d].rows = 0;
+        }
       }
     } else {
       rowOpen = false;

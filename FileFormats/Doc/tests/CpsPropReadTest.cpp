@@ -391,6 +391,21 @@ TEST_F(StoryAttributes, ListLabelsAreThoseOfLibreOfficesPdf) {
   EXPECT_EQ(labels, 15);
 }
 
+// Two outer rows, the first holding a table of two rows: two row starts and two nested row starts.
+TEST_F(StoryAttributes, NestedTableRows) {
+  DocStory& main = layout_.stories[kDocStoryMain];
+  int rows = 0, nested = 0, deep = 0;
+  for (int32_t i = 0; i < main.charCount; ++i) {
+    rows += main.chars[i].rowStart;
+    nested += main.chars[i].nestedRowStart;
+    deep += main.chars[i].tableDepth == 2 && main.chars[i].kind == kDocCharInnerCellEnd;
+  }
+  EXPECT_EQ(rows, 2);
+  EXPECT_EQ(nested, 2);
+  EXPECT_GT(deep, 0);
+  EXPECT_NE(Drawn(main, 0, main.charCount).find("inner 1 1"), std::string::npos);
+}
+
 TEST_F(StoryAttributes, TextBoxAndHeaderStories) {
   DocStory& boxes = layout_.stories[kDocStoryTextBoxes];
   ASSERT_GT(boxes.charCount, 0);
