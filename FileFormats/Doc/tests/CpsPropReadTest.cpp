@@ -435,6 +435,8 @@ TEST_F(StoryAttributes, SectionsAreLibreOfficesPageStyles) {
     EXPECT_EQ(s.columnCount, std::stoi(row[6]));
     if (s.columnCount > 1) EXPECT_NEAR(s.columnSpacings[0], std::stoi(row[7]), 2);
     EXPECT_EQ(s.orientation == 2, s.pageWidth > s.pageHeight);
+    for (const DocBorder& side : s.pageBorderSides) EXPECT_EQ(side.present, row[10] == "1" ? 1 : 0);
+    if (row[10] == "1") EXPECT_NEAR(s.pageBorderSides[0].width, 0.5, 0.51);
   }
   // The second section has LibreOffice's character grid: its CJK characters take the em box of their run.
   ASSERT_EQ(layout_.sectionCount, 2);
