@@ -337,6 +337,7 @@ TEST_F(StoryAttributes, ParagraphAndRunRecordsAgainstTheFlatOdt) {
       EXPECT_EQ(para.lineRule, 0);
     }
     EXPECT_EQ(para.keepWithNext, v["keep"] == "always" ? 1 : 0);
+    EXPECT_EQ(para.rightToLeft, v["rtl"] == "1" ? 1 : 0);
     EXPECT_EQ(para.borders[0].style != 255 && para.borders[0].width > 0, v["border"] == "1");
     if (v["background"] != "-" && v["background"] != "transparent") {
       ASSERT_TRUE(para.shading.present);
@@ -356,6 +357,34 @@ TEST_F(StoryAttributes, ParagraphAndRunRecordsAgainstTheFlatOdt) {
     }
   }
   EXPECT_GT(compared, 25);
+}
+
+// Tab stops of every kind, a drop cap and a right-to-left paragraph.
+TEST_F(StoryAttributes, TabStopsDropCapAndRightToLeft) {
+  DocStory& main = layout_.stories[kDocStoryMain];
+  bool tabs = false, drop = false, rtl = false;
+  for (const auto& [text, p] : Paragraphs()) {
+    const DocParaRecord& para = main.paras[p];
+    if (text == "left centre right 12.50") {
+      tabs = true;
+      ASSERT_EQ(para.tabCount, 4);
+      const int16_t positions[4] = {1701, 3969, 6237, 7937};
+      for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(para.tabs[i].position, positions[i], 2) << i;
+        EXPECT_EQ(para.tabs[i].alignment, i) << i;  // left, centre, right, decimal
+      }
+      EXPECT_NE(para.tabs[2].leader, 0);
+    }
+    if (para.dropCapKind != 0) {
+      drop = true;
+      EXPECT_EQ(text, "D");
+      EXPECT_EQ(para.dropCapLines, 3);
+    }
+    if (text.find("right to left paragraph") != std::string::npos) rtl = para.rightToLeft == 1;
+  }
+  EXPECT_TRUE(tabs);
+  EXPECT_TRUE(drop);
+  EXPECT_TRUE(rtl);
 }
 
 // The label of each numbered paragraph starts that paragraph's first line in LibreOffice's PDF of the DOC.
