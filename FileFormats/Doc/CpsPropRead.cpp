@@ -29,8 +29,15 @@ const DocPiece* PieceOf(const DocReader* reader, const DocPiece* from, int32_t c
 int32_t CharsInPieces(const DocReader* reader, int32_t first, int32_t count) {
   int64_t held = 0;
   const int64_t limit = static_cast<int64_t>(first) + count;
+  const int64_t here = V_RedirectedSeek(reader->wordStream, 0, VK_SEEK_CUR);
+  const int64_t size = V_RedirectedSeek(reader->wordStream, 0, VK_SEEK_END);
+  V_RedirectedSeek(reader->wordStream, here, VK_SEEK_SET);
   for (const DocPiece* p = reader->pieces; p; p = p->next) {
-    const int64_t a = std::max<int64_t>(p->cpFirst, first), b = std::min<int64_t>(p->cpLim, limit);
+    // A piece holds no more characters than the stream has bytes for behind its position.
+    const int64_t width = p->compressed ? 1 : 2;
+    const int64_t stored = size > p->fileOffset ? (size - p->fileOffset) / width : 0;
+    const int64_t end = std::min<int64_t>(p->cpLim, static_cast<int64_t>(p->cpFirst) + stored);
+    const int64_t a = std::max<int64_t>(p->cpFirst, first), b = std::min<int64_t>(end, limit);
     if (b > a) held += b - a;
   }
   return static_cast<int32_t>(std::min<int64_t>(held, count));
