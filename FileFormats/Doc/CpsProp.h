@@ -15,12 +15,15 @@ struct StatusCallbackRecord;
 struct DocListLabel;
 struct DocPictureRecord;
 struct DocNoteRecord;
-struct DocShapeAnchor;
+struct DocShapeRecord;
 struct DocEmbeddedObject;
 struct DocTableRowLayout;
 struct DocCoreBuilder;
 struct ODrawRecList;
 struct ODrawRecord;
+struct BITMAPHANDLE;
+struct FilterLoadOptions;
+struct FilterFileInfo;
 
 // Vertical positions are pixels at 150 dpi (twips / 9.6); horizontal text
 // positions are fine units of 1/384 inch (twips / 3.75).
@@ -121,6 +124,14 @@ struct DocCharRecord {
   int32_t truncated;
   // Tab advance: the leader of the custom stop a tab reaches.
   uint8_t tabLeader;
+  // Text drawing: field and link marks, the edges of a text-box character,
+  // where a PAGE field drawn in a cell begins, and the list label's position
+  // overrides.
+  uint8_t fieldFlag, hyperlink;
+  double boxLeft, boxRight;
+  int32_t tableFieldBegin;
+  int32_t labelXOverride, labelYOverride;
+  double labelOverride;
 };
 
 struct DocTabStop {
@@ -177,6 +188,8 @@ struct DocParaRecord {
   DocBorderSpec borders[4];  // top, left, right, bottom
   DocShading shading;
   int32_t dropCapKind, dropCapLines;
+  // Text drawing: nonzero keeps form fields of the paragraph unshaded.
+  int32_t noFormShading;
 };
 
 struct DocRunRecord {
@@ -202,6 +215,8 @@ struct DocRunRecord {
   int32_t symbol;
   DrawFontDesc fontDesc;
   DocShading shading;
+  // Text drawing: the run takes part in the justification of its line.
+  uint8_t justify;
 };
 
 enum DocStoryKind : int32_t {
@@ -276,15 +291,17 @@ struct DocSection {
   int16_t numberAtBase;
   uint8_t pageBorders[4][9];
   int16_t pageBorderProps;
+  // Text drawing: the number format of PAGE fields (a list number format)
+  // and the gutter (twips) that frames are placed beside.
+  int32_t pageNumberFormat;
+  int32_t gutter;
   // Section builder: the page borders decoded (top, left, right, bottom),
   // and the SEP values kept besides the layout's own.
   DocBorder pageBorderSides[4];
-  int16_t gutter;
   uint8_t orientation;
   int16_t firstTray, otherTray;
   uint8_t rightToLeft;
   uint8_t verticalJustification;
-  int32_t pageNumberFormat;
 };
 
 struct DocPageRecord {
@@ -365,9 +382,9 @@ struct DocLayout {
   ODrawRecord* drawingGroup = nullptr;
   ODrawRecord* mainDrawing = nullptr;
   ODrawRecord* headerDrawing = nullptr;
-  DocShapeAnchor* mainAnchors = nullptr;
+  DocShapeRecord* mainAnchors = nullptr;
   int32_t mainAnchorCount = 0;
-  DocShapeAnchor* headerAnchors = nullptr;
+  DocShapeRecord* headerAnchors = nullptr;
   int32_t headerAnchorCount = 0;
   uint8_t* mainTextBoxes = nullptr;  // 26-byte entries
   int32_t mainTextBoxCount = 0;
@@ -398,6 +415,9 @@ struct DocLayout {
   int32_t embeddedObjectCount = 0;
   int32_t headersPresent = 0;
   vkdrw::Engine* engine = nullptr;
+  // Picture drawing: the host's decoder of picture bytes (its load-from-memory function).
+  int (*loadFromMemory)(const void* data, BITMAPHANDLE* bitmap, uint32_t bitmapSize, int32_t bpp, int32_t order,
+                        uint64_t length, FilterLoadOptions* options, FilterFileInfo* info) = nullptr;
 };
 
 // 1 when the record or its function is absent, else the function's answer.

@@ -8,7 +8,9 @@
 
 #include "CpsPropStory.h"
 #include "FIBPropStream.h"
-#include "PendingDocText.h"
+#include "DocList.h"
+#include "DocText.h"
+#include "WordNumberText.h"
 
 using namespace docread;
 
@@ -66,10 +68,10 @@ DocList* FindList(DocReader* reader, int32_t lsid) {
 double Measure(DocReader* reader, const DocRunRecord& run, const std::string& text) {
   if (text.empty()) return 0;
   DocRunRecord copy = run;
-  double size[2] = {0, 0};
+  DrawTextSize size{};
   vkdrw::Engine* engine = reader->layout ? reader->layout->engine : nullptr;
-  DocText_MeasureRun(engine, text.data(), static_cast<int32_t>(text.size()), &copy, size, kDocLayoutDpi);
-  return size[0];
+  DocText_MeasureRun(engine, text.data(), static_cast<int32_t>(text.size()), &copy, &size, kDocLayoutDpi);
+  return size.width;
 }
 
 }  // namespace
@@ -128,6 +130,7 @@ int32_t CpsProp_AdvanceListCounters(DocReader* reader, DocPap* pap, const DocChp
       if (u >= kDocListLevels) continue;
       // A placeholder shows its own level's format; legal numbering shows the others in decimal.
       const bool legal = (lvl->lvlf[5] & 0x04) != 0;
+      number->legal = legal;
       number->placeholderNfc[k] = u == level ? lvl->nfc : legal ? 0 : list->levels[u].nfc;
       if (u == level) {
         for (int d = level + 1; d < kDocListLevels; ++d) list->levels[d].counter = list->levels[d].restart;
@@ -184,43 +187,50 @@ int32_t CpsProp_AttachListLabel(DocReader* reader, DocCharRecord* first) {
   if (!number) return VK_SUCCESS;
   int32_t status = VK_SUCCESS;
   CpsProp_FreeListLabel(first->listLabel);
-  auto* label = static_cast<DocListLabel*>(Alloc(sizeof(DocListLabel), &status));
-  first->listLabel = label;
-  if (!label) return status;
-  label->nfc = number->nfc;
-  label->level = number->level;
-  label->ilfo = number->ilfo;
-  label->simple = number->simple;
-  label->nextLevelDecimal = number->nextLevelDecimal;
-  std::memcpy(label->rgbxchNums, number->rgbxchNums, 9);
-  std::memcpy(label->counters, number->counters, sizeof label->counters);
-  std::memcpy(label->placeholderNfc, number->placeholderNfc, sizeof label->placeholderNfc);
+  first->listLabel = nullptr;
+  auto* record = static_cast<DocListLabelRecord*>(Alloc(sizeof(DocListLabelRecord), &status));
+  if (!record) return status;
+  first->listLabel = &record->label;
+  DocListLabel& label = record->label;
+  label.numberFormat = number->nfc;
+  record->level = number->level;
+  record->ilfo = number->ilfo;
+  record->simple = number->simple;
+  record->nextLevelDecimal = number->nextLevelDecimal;
+  std::memcpy(label.placeholders, number->rgbxchNums, 9);
+  std::memcpy(label.numbers, number->counters, sizeof label.numbers);
+  for (int k = 0; k < kDocLabelPlaceholders; ++k) label.levelFormats[k] = number->placeholderNfc[k];
+  label.levelFormatsSet = 1;
+  label.legal = number->legal;
   if (number->textLength) {
-    label->text = static_cast<uint16_t*>(Alloc(2 * (static_cast<size_t>(number->textLength) + 1), &status));
-    if (!label->text) return status;
-    std::memcpy(label->text, number->text, 2u * number->textLength);
-    label->textLength = number->textLength;
+    label.levelText = static_cast<uint16_t*>(Alloc(2 * (static_cast<size_t>(number->textLength) + 1), &status));
+    if (!label.levelText) return status;
+    std::memcpy(label.levelText, number->text, 2u * number->textLength);
+    label.textLength = number->textLength;
   }
-  if ((status = CpsProp_BuildLabelRunRecord(reader, label, &number->chp)) != VK_SUCCESS) return status;
-  label->ixchFollow = number->ixchFollow;
-  label->jc = number->jc;
+  if ((status = CpsProp_BuildLabelRunRecord(reader, &label, &number->chp)) != VK_SUCCESS) return status;
+  record->ixchFollow = number->ixchFollow;
+  label.alignment = number->jc;
   return Doc_CallStatusCallback(reader->status);
 }
 
 int32_t CpsProp_FormatListLabel(const DocListLabel* label, uint16_t* out, int32_t capacity) {
   if (!label || (!out && capacity > 0)) return 0;
   std::u16string text;
-  if (label->nfc == 23) {
-    text.assign(reinterpret_cast<const char16_t*>(label->text), label->text ? label->textLength : 0);
-  } else if (label->nfc != 255) {
-    for (int32_t i = 0; label->text && i < label->textLength; ++i) {
+  const uint16_t* level = label->levelText;
+  if (label->numberFormat == 23) {
+    text.assign(reinterpret_cast<const char16_t*>(level), level ? label->textLength : 0);
+  } else if (label->numberFormat != 255) {
+    for (int32_t i = 0; level && i < label->textLength; ++i) {
       int placeholder = -1;
-      for (int k = 0; k < 9 && label->rgbxchNums[k]; ++k)
-        if (label->rgbxchNums[k] == i + 1 && label->text[i] < kDocListLevels) placeholder = k;
-      if (placeholder >= 0)
-        FormatCounter(label->placeholderNfc[placeholder], label->counters[placeholder], &text);
-      else
-        text.push_back(static_cast<char16_t>(label->text[i]));
+      for (int k = 0; k < kDocLabelPlaceholders && label->placeholders[k]; ++k)
+        if (label->placeholders[k] == i + 1 && level[i] < kDocListLevels) placeholder = k;
+      if (placeholder >= 0) {
+        const int32_t format = label->levelFormatsSet ? label->levelFormats[placeholder] : label->numberFormat;
+        FormatCounter(format, label->numbers[placeholder], &text);
+      } else {
+        text.push_back(static_cast<char16_t>(level[i]));
+      }
     }
   }
   const int32_t n = static_cast<int32_t>(text.size()) < capacity ? static_cast<int32_t>(text.size()) : capacity;
@@ -231,7 +241,7 @@ int32_t CpsProp_FormatListLabel(const DocListLabel* label, uint16_t* out, int32_
 double CpsProp_ListLabelWidth(DocReader* reader, const DocStory* story, int32_t index) {
   if (!reader || !story || index < 0 || index >= story->charCount) return 0;
   const DocListLabel* label = story->chars[index].listLabel;
-  if (!label || label->nfc == 255) return 0;
+  if (!label || label->numberFormat == 255) return 0;
   const int32_t length = CpsProp_FormatListLabel(label, nullptr, 0);
   std::u16string text(static_cast<size_t>(length), u'\0');
   CpsProp_FormatListLabel(label, reinterpret_cast<uint16_t*>(&text[0]), length);
@@ -249,11 +259,11 @@ int32_t CpsProp_PlaceListLabel(DocReader* reader, DocStory* story, int32_t index
     pair[1] = startTwips / kDocTwipsPerPixel;
   }
   if (!c.listParagraph || !c.listLabel) return VK_SUCCESS;
-  DocListLabel* label = c.listLabel;
+  DocListLabelRecord* label = CpsProp_LabelRecord(c.listLabel);
   const double w = CpsProp_ListLabelWidth(reader, story, index);
   const double wFine = w * 2.56;
   if (label->ixchFollow != 0) {
-    const double space = Measure(reader, label->run, " ");
+    const double space = Measure(reader, label->label.run, " ");
     label->advance = w + space;
     label->advanceFine = wFine + space * 2.56;
     return VK_SUCCESS;
@@ -290,9 +300,10 @@ int32_t CpsProp_PlaceListLabel(DocReader* reader, DocStory* story, int32_t index
 
 int32_t CpsProp_DocCoreListType(DocReader*, const DocListLabel* label) {
   if (!label) return 0;
-  if (label->nfc == 23) {
-    if (!label->text || label->textLength == 0) return 6;
-    switch (label->text[0]) {
+  const uint16_t* text = label->levelText;
+  if (label->numberFormat == 23) {
+    if (!text || label->textLength == 0) return 6;
+    switch (text[0]) {
       case 0xF071: return 8;
       case 0xF076: return 7;
       case 0xF0AB: return 10;
@@ -301,30 +312,18 @@ int32_t CpsProp_DocCoreListType(DocReader*, const DocListLabel* label) {
       default: return 6;
     }
   }
-  if (label->nfc == 1 || label->nfc == 2) return 4;
-  if (label->nfc == 3 || label->nfc == 4) return 3;
-  if (label->nfc == 22) return 5;
-  if (label->nfc != 0) return 0;
-  if (label->text && label->textLength > 0) {
-    const int32_t at = label->rgbxchNums[0] != 1 ? 0 : 1;
-    if (at < label->textLength && label->text[at] == ')') return 1;
+  const int32_t nfc = label->numberFormat;
+  if (nfc == 1 || nfc == 2) return 4;
+  if (nfc == 3 || nfc == 4) return 3;
+  if (nfc == 22) return 5;
+  if (nfc != 0) return 0;
+  if (text && label->textLength > 0) {
+    const int32_t at = label->placeholders[0] != 1 ? 0 : 1;
+    if (at < label->textLength && text[at] == ')') return 1;
   }
-  if (!label->simple && label->nextLevelDecimal) return 2;
+  const DocListLabelRecord* record = CpsProp_LabelRecord(label);
+  if (!record->simple && record->nextLevelDecimal) return 2;
   return 0;
 }
 
-void CpsProp_FreeListLabel(DocListLabel* label) {
-  if (!label) return;
-  Free(label->text);
-  Free(label);
-}
 
-void FIBProp_FreeListNumberRecords(DocListNumber* chain) {
-  while (chain) {
-    DocListNumber* next = chain->next;
-    Free(chain->text);
-    PropPars_FreeChp(&chain->chp);
-    Free(chain);
-    chain = next;
-  }
-}

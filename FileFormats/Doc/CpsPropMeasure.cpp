@@ -7,7 +7,7 @@
 
 #include "CpsPropStory.h"
 #include "FIBPropStream.h"
-#include "PendingDocText.h"
+#include "DocText.h"
 
 using namespace docread;
 
@@ -27,12 +27,25 @@ void ApplyFixedWidths(DocCharRecord* r) {
 
 }  // namespace
 
-void CpsProp_FreeGlyphCache(DocReader* reader) {
-  if (!reader || !reader->glyphs) return;
-  for (DocGlyphBucket& b : reader->glyphs->buckets) Free(b.entries);
-  Free(reader->glyphs);
-  reader->glyphs = nullptr;
+DocPageContext CpsProp_MeasureContext(DocReader* reader) {
+  DocPageContext c{};
+  c.layout = reader ? reader->layout : nullptr;
+  c.reader = reader;
+  c.engine = c.layout ? c.layout->engine : nullptr;
+  c.unitMode = kDocFineUnitMode;
+  c.fineDivisor = kDocTwipsPerFineUnit;
+  c.twipsPerPixel = kDocTwipsPerPixel;
+  c.dpi = c.layoutResolution = c.outputResolution = kDocLayoutDpi;
+  c.dataHandle = VK_INVALID_RHANDLE;
+  return c;
 }
+
+// The text services' measure of one character.
+int32_t MeasureDirect(DocReader* reader, DocCharRecord* record, DocRunRecord* run) {
+  DocPageContext context = CpsProp_MeasureContext(reader);
+  return DocText_MeasureChar(&context, record, run);
+}
+
 
 int32_t CpsProp_CopyGlyphMetrics(DocReader* reader, DocCharRecord* record, DocRunRecord* run, DocGlyphEntry* entry) {
   if (!record || !entry) return VK_ERR_INVALID_PARAMETER;
@@ -47,7 +60,7 @@ int32_t CpsProp_CopyGlyphMetrics(DocReader* reader, DocCharRecord* record, DocRu
     ApplyFixedWidths(record);
     return VK_SUCCESS;
   }
-  const int32_t status = DocText_MeasureChar(reader, record, run);
+  const int32_t status = MeasureDirect(reader, record, run);
   if (status != VK_SUCCESS) return status;
   // Tabs and marks get fixed widths: the slot keeps the character's own measure only for others.
   if (record->kind != kDocCharTab && record->ch != 0x0D && record->ch != 0x07) {
@@ -61,7 +74,7 @@ int32_t CpsProp_CopyGlyphMetrics(DocReader* reader, DocCharRecord* record, DocRu
 int32_t CpsProp_MeasureCharCached(DocReader* reader, DocCharRecord* record, DocRunRecord* run, DrawFontDesc font) {
   if (!reader || !record || !run) return VK_ERR_INVALID_PARAMETER;
   const int first = std::toupper(static_cast<unsigned char>(font.faceName[0]));
-  if (first < 'A' || first > 'Z') return DocText_MeasureChar(reader, record, run);
+  if (first < 'A' || first > 'Z') return MeasureDirect(reader, record, run);
   int32_t status = VK_SUCCESS;
   if (!reader->glyphs) {
     reader->glyphs = static_cast<DocGlyphCache*>(Alloc(sizeof(DocGlyphCache), &status));
@@ -106,7 +119,7 @@ int32_t CpsProp_MeasureCharCached(DocReader* reader, DocCharRecord* record, DocR
 int32_t CpsProp_MeasureChar(DocReader* reader, DocCharRecord* record, DocRunRecord* run, const DrawFontDesc* font) {
   if (!reader || !record || !run) return VK_ERR_INVALID_PARAMETER;
   if (record->ch >= 256 || !font) {
-    const int32_t status = DocText_MeasureChar(reader, record, run);
+    const int32_t status = MeasureDirect(reader, record, run);
     if (status == VK_SUCCESS) ApplyFixedWidths(record);
     return status;
   }
@@ -168,7 +181,9 @@ int32_t CpsProp_MeasureListLabelHeight(DocReader* reader, const DocStory* story,
   double size[2] = {0, 0};
   DocRunRecord run = label->run;
   const char mark[] = "\r";
-  if (DocText_MeasureRun(engine, mark, 1, &run, size, kDocLayoutDpi) != VK_SUCCESS) return VK_SUCCESS;
+  DrawTextSize measured{};
+  if (DocText_MeasureRun(engine, mark, 1, &run, &measured, kDocLayoutDpi) != VK_SUCCESS) return VK_SUCCESS;
+  size[1] = measured.height;
   const bool replaced = size[1] > pair[0];
   if (replaced) pair[0] = size[1];
   const double dpi = reader->layout ? reader->layout->dpi : kDocLayoutDpi;
@@ -176,9 +191,9 @@ int32_t CpsProp_MeasureListLabelHeight(DocReader* reader, const DocStory* story,
     if (replaced) pair[1] = size[1];
     return VK_SUCCESS;
   }
-  double small[2] = {0, 0};
-  if (DocText_MeasureRun(engine, mark, 1, &run, small, 96.0) == VK_SUCCESS && small[1] > pair[1])
-    pair[1] = dpi / 96.0 * small[1];
+  DrawTextSize small{};
+  if (DocText_MeasureRun(engine, mark, 1, &run, &small, 96.0) == VK_SUCCESS && small.height > pair[1])
+    pair[1] = dpi / 96.0 * small.height;
   return VK_SUCCESS;
 }
 

@@ -8,8 +8,9 @@
 #include "CpsPropStory.h"
 #include "FIBProp.h"
 #include "FIBPropStream.h"
-#include "PendingDocShapes.h"
-#include "PendingDocText.h"
+#include "DocFloatingObject.h"
+#include "DocPictures.h"
+#include "DocText.h"
 
 using namespace docread;
 
@@ -121,23 +122,14 @@ bool SameFrame(const DocFrameRecord& a, const DocFrameRecord& b) {
 void EmBox(DocReader* reader, const DocRunRecord& run, int32_t size, double box[2]) {
   DocRunRecord copy = run;
   copy.size = static_cast<int16_t>(std::min<int32_t>(size, INT16_MAX));
-  box[0] = box[1] = 0;
-  DocText_MeasureRun(reader->layout->engine, "\xE2\x80\x83", 3, &copy, box, kDocLayoutDpi);
+  DrawTextSize em{};
+  DocText_MeasureRun(reader->layout->engine, "\xE2\x80\x83", 3, &copy, &em, kDocLayoutDpi);
+  box[0] = em.width;
+  box[1] = em.height;
 }
 
 }  // namespace
 
-void CpsProp_FreeStory(DocStory* story) {
-  if (!story) return;
-  for (int32_t i = 0; story->chars && story->attachments > 0 && i < story->charCount + 2; ++i) {
-    DocCharRecord& c = story->chars[i];
-    CpsProp_FreeListLabel(c.listLabel);
-    Free(c.note);
-    c.listLabel = nullptr;
-    c.note = nullptr;
-  }
-  DocStory_Free(story);
-}
 
 int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor* cursor, int32_t mode,
                                DocSection* section) {
@@ -156,6 +148,7 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
   reader->lastFramedMark = -1;
   Work w;
   PieceText text;
+  DocPageContext measure = CpsProp_MeasureContext(reader);
   if ((status = CpsProp_GrowTableLevels(&w.levels, &w.levelCount, 2)) != VK_SUCCESS) return status;
   const bool chunks = mode == 1 || mode == 3 || mode == 4;
   const bool textBoxes = mode == 3 || mode == 4;
@@ -328,7 +321,7 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
       if (!run) return status;
       if ((status = CpsProp_BuildRunRecord(reader, run, &w.chp)) != VK_SUCCESS) return status;
       if (run->fontIndex >= 0 && run->fontIndex < reader->fontCount)
-        DocText_SetupRunFont(reader, &reader->fonts[run->fontIndex], run, ch);
+        DocText_SetupRunFont(&measure, &reader->fonts[run->fontIndex], run, static_cast<uint8_t>(ch));
       emBox[0] = emBox[1] = -1;
     }
     // Framed paragraphs with the same frame share one.
@@ -351,8 +344,10 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
     // Measuring.
     if (run && run->allCaps && ch >= 'a' && ch <= 'z') rec.ch = static_cast<uint16_t>(ch - 'a' + 'A');
     if (rec.kind == kDocCharPicture || rec.kind == kDocCharCheckBox) {
+      ++story->attachments;
       if ((status = DocPictures_ReadPictureHeader(reader, &rec, run)) != VK_SUCCESS) return status;
     } else if (rec.kind == kDocCharObject || textBoxes) {
+      ++story->attachments;
       if ((status = DocShapes_AttachFloatingObject(reader, &rec, cp, mode, range)) != VK_SUCCESS) return status;
       rec.objectPrepared = 1;
     }

@@ -8,7 +8,7 @@
 #include "CpsPropStory.h"
 #include "FIBProp.h"
 #include "FIBPropStream.h"
-#include "PendingDocShapes.h"
+#include "DocShapes.h"
 
 using namespace docread;
 
@@ -314,7 +314,7 @@ DocSection* CpsProp_FindSectionForPosition(DocReader* reader, const DocStory* st
       if (first >= limit || cp < first || cp >= limit) continue;
       // The box's anchor: the shape anchor of the box's shape id.
       const int32_t lid = static_cast<int32_t>(U32(boxes + 26 * i + 4 + 14));
-      const DocShapeAnchor* anchors = main ? layout->mainAnchors : layout->headerAnchors;
+      const DocShapeRecord* anchors = main ? layout->mainAnchors : layout->headerAnchors;
       const int32_t anchorCount = main ? layout->mainAnchorCount : layout->headerAnchorCount;
       int32_t anchorCp = 0;
       for (int32_t k = 0; anchors && k < anchorCount; ++k)

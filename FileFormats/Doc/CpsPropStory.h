@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "CpsProp.h"
+#include "DocTextTypes.h"
 #include "PropPars.h"
 #include "Read.h"
 
@@ -72,6 +73,8 @@ struct DocGlyphCache {
   char lastFace[32];
 };
 void CpsProp_FreeGlyphCache(DocReader* reader);
+// The text services' measuring context: the reader's fonts and engine at the layout's 150 dpi.
+DocPageContext CpsProp_MeasureContext(DocReader* reader);
 int32_t CpsProp_MeasureChar(DocReader* reader, DocCharRecord* record, DocRunRecord* run, const DrawFontDesc* font);
 int32_t CpsProp_MeasureCharCached(DocReader* reader, DocCharRecord* record, DocRunRecord* run, DrawFontDesc font);
 int32_t CpsProp_CopyGlyphMetrics(DocReader* reader, DocCharRecord* record, DocRunRecord* run, DocGlyphEntry* entry);
@@ -91,6 +94,7 @@ struct DocListNumber {
   uint8_t rgbxchNums[9];
   int32_t counters[9];
   uint8_t placeholderNfc[9];  // each placeholder in its own level's format (decimal for legal numbering)
+  uint8_t legal;
   int32_t paragraphValue;
   uint8_t ixchFollow;
   uint8_t jc;
@@ -99,23 +103,25 @@ struct DocListNumber {
   int32_t nextLevelDecimal;
   DocListNumber* next;
 };
-struct DocListLabel {
-  int32_t nfc;
-  uint16_t textLength;
-  uint16_t* text;
-  uint8_t rgbxchNums[9];
-  int32_t counters[9];
-  uint8_t placeholderNfc[9];
-  uint8_t ixchFollow;
+// The label record a list paragraph's first character holds: the text
+// drawing's label first, then what the layout keeps beside it.
+struct DocListLabelRecord {
+  DocListLabel label;
+  uint8_t ixchFollow;  // 0 tab, 1 space, 2 nothing
   double advanceFine;
   double advance;
-  uint8_t jc;
-  DocRunRecord run;
   uint8_t level;
   int16_t ilfo;
   int32_t simple;
   int32_t nextLevelDecimal;
 };
+// Every label the story reading hangs on a character is a DocListLabelRecord.
+inline DocListLabelRecord* CpsProp_LabelRecord(DocListLabel* label) {
+  return reinterpret_cast<DocListLabelRecord*>(label);
+}
+inline const DocListLabelRecord* CpsProp_LabelRecord(const DocListLabel* label) {
+  return reinterpret_cast<const DocListLabelRecord*>(label);
+}
 int32_t CpsProp_AdvanceListCounters(DocReader* reader, DocPap* pap, const DocChp* markChp, int32_t value);
 int32_t CpsProp_AttachListLabel(DocReader* reader, DocCharRecord* first);
 int32_t CpsProp_BuildLabelRunRecord(DocReader* reader, DocListLabel* label, const DocChp* chp);

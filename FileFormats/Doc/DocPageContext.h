@@ -10,6 +10,7 @@
 #include "PropPars.h"
 #include "Read.h"
 struct BITMAPHANDLE;
+struct DocTextItem;
 
 struct DocPageContext {
   DocLayout* layout;
@@ -48,6 +49,30 @@ struct DocPageContext {
   double cellBaseX, cellOffset, cellWidth, cellContentWidth;
   int32_t cellLeftMargin, cellRightMargin;  // twips
   const DocSection* section;
+
+  // Text drawing. The reader gives fonts and options; penY is the top of the
+  // current line; wrap widths bound field results (cellWrapWidth in cells);
+  // the two colours (0 = none) decide automatic text colour; a set hyperlink
+  // flag attaches hyperlinkUrl (kernel memory, the context's) to every run;
+  // with textOutput set characters become text items instead of drawing.
+  const DocReader* reader;
+  double penY;
+  double lineXOffset;
+  double lineHeight, ascent, descent, lineBoxHeight;
+  int32_t baselineAtBottom;
+  uint8_t rightToLeft;
+  double listIndent;  // the list label's width on the line
+  double cellWrapWidth, defaultWrapWidth;
+  int32_t justifyCount;
+  double justifyWidth;
+  double lastSpaceBefore, lastSpaceAfter;
+  double labelOriginY;
+  uint32_t cellShading, textBackground;
+  int32_t textOutput;
+  int32_t hyperlinkOn;
+  char* hyperlinkUrl;
+  DocTextItem* textItems;  // kernel memory, the context's
+  int32_t textItemCount, textItemCapacity;
 };
 
 enum DocLineStartType : int32_t {

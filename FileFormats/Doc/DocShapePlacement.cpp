@@ -12,6 +12,9 @@ constexpr int32_t kPosH = 911, kPosRelH = 912, kPosV = 913, kPosRelV = 914, kGro
 
 bool Bit(uint32_t v, int bit) { return (v >> bit) & 1; }
 
+// A group of zero extent has no scale; 1 keeps its children finite.
+double Scale(float s) { return std::isfinite(s) && s != 0 ? s : 1.0; }
+
 }  // namespace
 
 void ODrawRec_ApplyPositionProps(DocShapeRecord* shape, const ODrawRecord* fopt) {
@@ -65,10 +68,13 @@ void ODrawRec_ComputeAnchorRect(const DocShapeRecord* shape, const void* ownAnch
     out->width = static_cast<double>(shape->ownRect[2]) - shape->ownRect[0];
     out->height = static_cast<double>(shape->ownRect[3]) - shape->ownRect[1];
   } else if (child) {
-    out->x = std::llabs(static_cast<int64_t>(child->left) - shape->groupOriginX) / shape->groupScaleX + shape->groupOffsetX;
-    out->y = std::llabs(static_cast<int64_t>(child->top) - shape->groupOriginY) / shape->groupScaleY + shape->groupOffsetY;
-    out->width = std::llabs(static_cast<int64_t>(child->right) - child->left) / shape->groupScaleX;
-    out->height = std::llabs(static_cast<int64_t>(child->bottom) - child->top) / shape->groupScaleY;
+    // Signed: a child left of or above the group origin stays on its side.
+    out->x = static_cast<double>(static_cast<int64_t>(child->left) - shape->groupOriginX) / Scale(shape->groupScaleX) +
+             shape->groupOffsetX;
+    out->y = static_cast<double>(static_cast<int64_t>(child->top) - shape->groupOriginY) / Scale(shape->groupScaleY) +
+             shape->groupOffsetY;
+    out->width = std::llabs(static_cast<int64_t>(child->right) - child->left) / Scale(shape->groupScaleX);
+    out->height = std::llabs(static_cast<int64_t>(child->bottom) - child->top) / Scale(shape->groupScaleY);
   }
 }
 
@@ -81,10 +87,10 @@ int32_t Whole(double v) {
 
 void PlaceRect(const ODrawRect* child, DocShapeOutput* out, const DocShapeRecord* shape, const DocAnchorRect* anchor) {
   if (child) {
-    const double left = std::llabs(static_cast<int64_t>(child->left) - shape->groupOriginX) / shape->groupScaleX +
-                        shape->groupOffsetX;
-    const double top = std::llabs(static_cast<int64_t>(child->top) - shape->groupOriginY) / shape->groupScaleY +
-                       shape->groupOffsetY;
+    const double left = static_cast<double>(static_cast<int64_t>(child->left) - shape->groupOriginX) /
+                            Scale(shape->groupScaleX) + shape->groupOffsetX;
+    const double top = static_cast<double>(static_cast<int64_t>(child->top) - shape->groupOriginY) /
+                           Scale(shape->groupScaleY) + shape->groupOffsetY;
     out->rect[0] = Whole(left);
     out->rect[1] = Whole(top);
     out->rect[2] = Whole(out->rect[0] + anchor->width);

@@ -5,7 +5,10 @@
 
 #include <cstdint>
 
+#include "Common/Shapes/DocShapeStyle.h"
 #include "ODrawRec.h"
+
+struct DocShapeOutput;
 
 struct DocShapeRecord {
   uint8_t horizontalPosition;  // OfficeArt posh + 1; 0 not given
@@ -21,6 +24,23 @@ struct DocShapeRecord {
   float rotation;
   float crop[4];
   const ODrawRecord* blip;  // the picture's BLIP record, or null
+  // The story's anchor (cp and FSPA; ownRect holds the FSPA rectangle) and
+  // what its OfficeArt shape gives it. crop is top, left, right, bottom.
+  int32_t cp;
+  int32_t spid;
+  uint16_t fspaFlags;  // fHdr, bx, by, wr, wrk, fRcaSimple, fBelowText, fAnchorLock
+  int32_t cTxbx;
+  int32_t shapeType;  // 0 freeform or no shape matched
+  ODrawRecList blips;  // a picture's BLIP records, owned
+  int32_t grayscale, bilevel;
+  float wrapTop, wrapLeft, wrapRight, wrapBottom;  // twips
+  DocShapeStyle style;
+  DocShapeGeometry geometry;
+  int32_t hasGroups;
+  int32_t firstShapeId;
+  int32_t childCapacity;
+  int32_t drawingShapeCount;
+  DocShapeOutput* children;  // childCapacity entries, owned
 };
 
 struct DocShapeOutput {
@@ -34,6 +54,13 @@ struct DocShapeOutput {
   char pictureId[256];
   int32_t imageFormat;
   int64_t other;
+  // A group child's own shape: rect is in twips from the anchor's top-left.
+  int32_t shapeId;
+  DocShapeGeometry geometry;
+  DocShapeStyle style;
+  ODrawRecList blips;  // owned
+  int32_t grayscale, bilevel;
+  int32_t prevTextBox;
 };
 
 struct DocAnchorRect {

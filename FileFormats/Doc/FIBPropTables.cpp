@@ -8,7 +8,7 @@
 #include "FIBProp.h"
 #include "FIBPropStream.h"
 #include "ODrawRec.h"
-#include "PendingDocShapes.h"
+#include "DocShapeRecords.h"
 
 using namespace docread;
 
@@ -46,7 +46,7 @@ bool ReadPlc(DocReader* reader, int pair, int64_t n, uint32_t s, int32_t* cps, u
   return ReadExact(h, data, static_cast<uint32_t>(s * n));
 }
 
-int32_t ReadAnchors(DocReader* reader, int pair, const ODrawRecord* drawing, DocShapeAnchor** out, int32_t* count) {
+int32_t ReadAnchors(DocReader* reader, int pair, const ODrawRecord* drawing, DocShapeRecord** out, int32_t* count) {
   DocLayout* layout = reader->layout;
   const uint32_t lcb = reader->fib.lcb(pair);
   const int64_t n = lcb >= 4 ? (static_cast<int64_t>(lcb) - 4) / 30 : 0;
@@ -58,7 +58,7 @@ int32_t ReadAnchors(DocReader* reader, int pair, const ODrawRecord* drawing, Doc
                : VK_ERR_FILE_READ;
   }
   int32_t status = VK_SUCCESS;
-  auto* anchors = static_cast<DocShapeAnchor*>(Alloc(sizeof(DocShapeAnchor) * static_cast<size_t>(n), &status));
+  auto* anchors = static_cast<DocShapeRecord*>(Alloc(sizeof(DocShapeRecord) * static_cast<size_t>(n), &status));
   auto* cps = anchors ? static_cast<int32_t*>(Alloc(4 * static_cast<size_t>(n), &status)) : nullptr;
   auto* fspas = cps ? static_cast<uint8_t*>(Alloc(26 * static_cast<size_t>(n), &status)) : nullptr;
   if (!fspas) {
@@ -70,16 +70,14 @@ int32_t ReadAnchors(DocReader* reader, int pair, const ODrawRecord* drawing, Doc
   *count = static_cast<int32_t>(n);
   if (!ReadPlc(reader, pair, n, 26, cps, fspas, nullptr)) status = VK_ERR_FILE_READ;
   for (int64_t i = 0; status == VK_SUCCESS && i < n; ++i) {
-    DocShapeAnchor& a = anchors[i];
+    DocShapeRecord& a = anchors[i];
     const uint8_t* f = fspas + 26 * i;
     a.cp = cps[i];
     a.spid = static_cast<int32_t>(U32(f));
-    a.xaLeft = static_cast<int32_t>(U32(f + 4));
-    a.yaTop = static_cast<int32_t>(U32(f + 8));
-    a.xaRight = static_cast<int32_t>(U32(f + 12));
-    a.yaBottom = static_cast<int32_t>(U32(f + 16));
-    a.flags = U16(f + 20);
-    a.textFirst = a.textLast = -1;
+    for (int k = 0; k < 4; ++k) a.ownRect[k] = static_cast<int32_t>(U32(f + 4 + 4 * k));
+    a.fspaFlags = U16(f + 20);
+    a.cTxbx = static_cast<int32_t>(U32(f + 22));
+    a.style.textFirst = a.style.textLast = -1;
     status = DocShapes_DrawDrawing(reader->wordStream, layout ? layout->drawingGroup : nullptr, drawing, &a, reader);
   }
   Free(cps);
@@ -118,26 +116,26 @@ int32_t ReadTextboxes(DocReader* reader, int pair, bool main) {
     Free(cps);
     return VK_ERR_FILE_READ;
   }
-  DocShapeAnchor* anchors = main ? layout->mainAnchors : layout->headerAnchors;
+  DocShapeRecord* anchors = main ? layout->mainAnchors : layout->headerAnchors;
   const int32_t anchorCount = main ? layout->mainAnchorCount : layout->headerAnchorCount;
   for (int64_t i = 0; i < n; ++i) {
     const int32_t first = cps[i];
     const int32_t limit = i + 1 < n ? cps[i + 1] : last;
     const int32_t lid = static_cast<int32_t>(U32(entries + 26 * i + 4 + 14));
     for (int32_t k = anchorCount - 1; k >= 0; --k) {
-      DocShapeAnchor& a = anchors[k];
+      DocShapeRecord& a = anchors[k];
       if (a.spid == lid) {
-        a.textFirst = first;
-        a.textLast = limit - 1;
+        a.style.textFirst = first;
+        a.style.textLast = limit - 1;
         break;
       }
-      for (int32_t c = 0; a.children && c < a.childCount; ++c) {
-        DocGroupChild& child = a.children[c];
-        if (child.shapeId != lid) continue;
-        child.textFirst = first;
-        child.textLast = limit - 1;
-        if (main && child.nextTextBox != 0 && child.nextTextBox != child.shapeId)
-          FIBProp_LinkTextboxChain(a.children, a.childCount, child.nextTextBox, child.shapeId);
+      for (int32_t c = 0; a.children && c < a.childCapacity; ++c) {
+        DocShapeOutput& child = a.children[c];
+        if (child.shapeId != lid || lid == 0) continue;
+        child.style.textFirst = first;
+        child.style.textLast = limit - 1;
+        if (main && child.style.nextTextBox != 0 && child.style.nextTextBox != child.shapeId)
+          FIBProp_LinkTextboxChain(a.children, a.childCapacity, child.style.nextTextBox, child.shapeId);
         break;
       }
     }
@@ -372,16 +370,16 @@ int32_t FIBProp_ReadHeaderTextboxes(DocReader* reader) {
   return reader ? ReadTextboxes(reader, kFibPlcfHdrtxbxTxt, false) : VK_ERR_INVALID_PARAMETER;
 }
 
-void FIBProp_LinkTextboxChain(DocGroupChild* children, int32_t count, int32_t nextId, int32_t id) {
+void FIBProp_LinkTextboxChain(DocShapeOutput* children, int32_t count, int32_t nextId, int32_t id) {
   if (!children || count <= 0) return;
   // Each step visits a new child; a chain that loops back ends after count steps.
   for (int32_t step = 0; step < count; ++step) {
-    DocGroupChild* found = nullptr;
+    DocShapeOutput* found = nullptr;
     for (int32_t c = 0; c < count && !found; ++c)
       if (children[c].shapeId == nextId) found = &children[c];
     if (!found) return;
     found->prevTextBox = id;
-    nextId = found->nextTextBox;
+    nextId = found->style.nextTextBox;
     id = found->shapeId;
     if (nextId == 0 || nextId == id) return;
   }
@@ -570,7 +568,7 @@ void FIBProp_FreeListOverrides(DocListOverrides* o) {
   *o = DocListOverrides{};
 }
 
-void FIBProp_FreeShapeAnchors(DocShapeAnchor* anchors, int32_t count) {
+void FIBProp_FreeShapeAnchors(DocShapeRecord* anchors, int32_t count) {
   if (!anchors) return;
   for (int32_t i = 0; i < count; ++i) DocShapes_FreeAnchor(&anchors[i]);
   Free(anchors);

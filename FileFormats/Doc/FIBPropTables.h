@@ -11,8 +11,8 @@
 struct DocReader;
 struct DocLayout;
 struct DocSection;
-struct DocShapeAnchor;
-struct DocGroupChild;
+struct DocShapeRecord;
+struct DocShapeOutput;
 struct DocMarginalStory;
 struct DocListNumber;
 
@@ -116,13 +116,13 @@ int32_t FIBProp_ReadPlcfTch(DocReader* reader);
 int32_t FIBProp_ReadLvl(DocReader* reader, DocListLevel* level);
 // Gives each box of a linked chain its predecessor's id; a chain that comes
 // back to a box already met ends there.
-void FIBProp_LinkTextboxChain(DocGroupChild* children, int32_t count, int32_t nextId, int32_t id);
+void FIBProp_LinkTextboxChain(DocShapeOutput* children, int32_t count, int32_t nextId, int32_t id);
 
 void FIBProp_FreeSectionTable(DocSectionEntry* entries, int32_t count);
 void FIBProp_FreeListLevel(DocListLevel* level);
 void FIBProp_FreeListTables(DocList* lists, int32_t count);
 void FIBProp_FreeListOverrides(DocListOverrides* overrides);
-void FIBProp_FreeShapeAnchors(DocShapeAnchor* anchors, int32_t count);
+void FIBProp_FreeShapeAnchors(DocShapeRecord* anchors, int32_t count);
 void FIBProp_FreeArray(void* array, int32_t count);
 void FIBProp_FreeSectionStories(DocSection* sections, int32_t count);
 void FIBProp_FreeListNumberRecords(DocListNumber* chain);

@@ -302,6 +302,7 @@ VK_API(int) V_FileHostOpenA(const char* path, PasswordSource* password, StatusCa
   // The count waits for the first call that needs it: a document only
   // converted to the document core is laid out once, by that conversion.
   params.slotFlags = VK_SLOT_COUNT_PAGES | VK_SLOT_COUNT_LATER;
+  params.slideFlags = ThreadSlideFlags();
   int st = HostDocument::Open(path, params, d->doc);
   if (st != VK_SUCCESS) return st;
   *document = d.release();

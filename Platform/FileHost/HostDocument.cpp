@@ -127,6 +127,7 @@ int HostDocument::Open(const char* path, const OpenParams& params, std::unique_p
   std::unique_ptr<HostDocument> doc(new HostDocument());
   doc->m_path = path;
   doc->m_sheetFlags = ThreadSheetRenderFlags();
+  doc->m_slides.Flags = params.slideFlags;
   int st = PollStatus(params.status);
   if (st != VK_SUCCESS) return HostError(st, "cancelled");
   st = doc->m_file.OpenRead(path);
@@ -165,6 +166,7 @@ int HostDocument::OpenEncryptedPackage(const char* path, const std::string& ext,
     const int opened = doc->m_file.OpenRead(path);
     if (opened != VK_SUCCESS) return HostError(opened, "cannot open %s", path);
     doc->m_entry = entry;
+    doc->m_slides.Flags = params.slideFlags;
     st = doc->OpenWithPlugin(params);
     if (st == VK_SUCCESS) {
       out = std::move(doc);
@@ -232,6 +234,7 @@ void HostDocument::FillInfoRecord(FilterInfoRecord& r, const OpenParams& params,
   r.Options = &options;
   r.Settings = ThreadRasterizeOptions();
   r.RenderFlags = m_sheetFlags;
+  r.SlideOptions = &m_slides;
   r.BitsPerPixel = 24;
   r.OutputBitsPerPixel = 24;
   r.Status = params.status;
@@ -420,6 +423,7 @@ int HostDocument::LoadPage(const PageParams& params, BITMAPHANDLE* bitmap) {
   record.RenderFlags = m_sheetFlags | params.renderFlags;
   record.Engine = params.engine;
   record.Status = params.status;
+  record.SlideOptions = &m_slides;
   PasswordBridge password;
   password.Bind(params.password);
   record.Password = &password.record;

@@ -27,6 +27,7 @@ struct OpenParams {
   StatusCallbackRecord* status = nullptr;
   DocCoreOutputRecord* docCore = nullptr;
   uint32_t infoFlags = 0;          // pre-filled [148]
+  uint8_t slideFlags = 0;          // VK_SLIDES_*: presentations' hidden slides
 };
 
 struct PageParams {
@@ -103,6 +104,7 @@ class HostDocument {
   FilterSlot m_slot;
   FilterFileInfo m_info;
   uint32_t m_sheetFlags = 0;      // sheet page mode of the opening thread, for every call
+  FilterSlideOptions m_slides{sizeof(FilterSlideOptions), 0, {0, 0, 0}};  // the open's, for every call
   std::recursive_mutex m_fileLock;  // serialises plug-ins that need it per file
   std::mutex m_countLock;
   std::atomic<bool> m_countPending{false};

@@ -37,6 +37,13 @@ uint32_t ThreadSheetRenderFlags() {
   }
 }
 
+static int32_t& ThreadHiddenSlides() {
+  thread_local int32_t include = 0;
+  return include;
+}
+
+uint8_t ThreadSlideFlags() { return ThreadHiddenSlides() ? VK_SLIDES_INCLUDE_HIDDEN : 0; }
+
 void DefaultLoadOptions(FilterLoadOptions& options) {
   std::memset(&options, 0, sizeof options);
   options.uStructSize = VK_LOADOPTIONS_SIZE;
@@ -119,6 +126,18 @@ VK_API(int) V_SetSheetPageMode(int32_t mode) {
 VK_API(int) V_GetSheetPageMode(int32_t* mode) {
   if (!mode) return VK_ERR_INVALID_PARAMETER;
   *mode = vkfil::ThreadSheetPageMode();
+  return VK_SUCCESS;
+}
+
+VK_API(int) V_SetHiddenSlides(int32_t include) {
+  if (include != 0 && include != 1) return VK_ERR_INVALID_PARAMETER;
+  vkfil::ThreadHiddenSlides() = include;
+  return VK_SUCCESS;
+}
+
+VK_API(int) V_GetHiddenSlides(int32_t* include) {
+  if (!include) return VK_ERR_INVALID_PARAMETER;
+  *include = vkfil::ThreadHiddenSlides();
   return VK_SUCCESS;
 }
 

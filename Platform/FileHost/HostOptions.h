@@ -15,6 +15,8 @@ RenderSettings& ThreadRasterizeOptions();
 void DefaultLoadOptions(FilterLoadOptions& options);
 // Render flags word of the sheet plug-ins for the calling thread's sheet page mode.
 uint32_t ThreadSheetRenderFlags();
+// Slide-options flags (VK_SLIDES_*) of the calling thread's hidden-slides choice.
+uint8_t ThreadSlideFlags();
 double ConvertUnit(int32_t horizontal, int32_t fromDpi, int32_t fromUnit, int32_t toDpi, int32_t toUnit,
                    double value);
 

@@ -556,6 +556,15 @@ struct FilterLoadRecord {
   PclLoadOptions PclOptions;   /* 2352 */
 };
 
+/* The slide-options record that FilterInfoRecord.SlideOptions and
+ * FilterLoadRecord.SlideOptions point to. */
+#define VK_SLIDES_INCLUDE_HIDDEN 0x01u
+typedef struct FilterSlideOptions {
+  uint32_t uStructSize;        /*  0: 8 */
+  uint8_t Flags;               /*  4: VK_SLIDES_* */
+  uint8_t Reserved[3];         /*  5 */
+} FilterSlideOptions;
+
 /* ours: save options of the CMP, PPT and host codecs. */
 struct FilterSaveOptions {
   uint32_t uStructSize;        /*  0: 32 */
@@ -836,6 +845,8 @@ VKFIL_AT(FilterLoadRecord, Status, 2316);
 VKFIL_AT(FilterLoadRecord, Password, 2328);
 VKFIL_AT(FilterLoadRecord, SlideOptions, 2336);
 VKFIL_AT(FilterLoadRecord, PclOptions, 2352);
+VKFIL_AT(FilterSlideOptions, Flags, 4);
+VK_LAYOUT_ASSERT(sizeof(FilterSlideOptions) == 8, "FilterSlideOptions size");
 VK_LAYOUT_ASSERT(sizeof(FilterSaveOptions) == 32, "FilterSaveOptions size");
 VKFIL_AT(FilterSaveOptions, Flags, 4);
 VKFIL_AT(FilterSaveOptions, ProgressivePasses, 8);
@@ -942,6 +953,12 @@ VK_EXPORT int V_SetRasterizeDocOptions(const RenderSettings* settings);
 #define VK_SHEET_PAGES_PRINTED   2
 VK_EXPORT int V_SetSheetPageMode(int32_t mode);
 VK_EXPORT int V_GetSheetPageMode(int32_t* mode);
+/* Presentations: 1 has the documents this thread opens from now on show
+ * their hidden slides as pages too; 0 (the default) leaves them out. The
+ * plug-ins read it from the slide-options record of their info and load
+ * records (FilterSlideOptions). */
+VK_EXPORT int V_SetHiddenSlides(int32_t include);
+VK_EXPORT int V_GetHiddenSlides(int32_t* include);
 /* JBIG2 encoder options of the calling thread: format 183 saves code one
  * generic region with the adaptive pixels at bytes 9-16. */
 VK_EXPORT int V_GetJBIG2Options(VK_JBIG2OPTIONS* options);

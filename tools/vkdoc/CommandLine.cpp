@@ -52,7 +52,8 @@ const char* UsageText() {
          "xml or alto (ALTO XML).\n"
          "Long runs show \"page N of M\" on standard error when it is a terminal, or always\n"
          "with --progress.\n"
-         "--sheet-pages printed|area|whole: sheets as printed, one printable area each, or whole (default).\n";
+         "--sheet-pages printed|area|whole: sheets as printed, one printable area each, or whole (default).\n"
+         "--hidden-slides: a presentation's hidden slides are pages too (left out by default).\n";
 }
 
 std::string ParseCommandLine(int argc, char** argv, Options& o) {
@@ -86,6 +87,8 @@ std::string ParseCommandLine(int argc, char** argv, Options& o) {
       else if (mode == "area") o.sheetPages = 1;
       else if (mode == "whole") o.sheetPages = 0;
       else return "--sheet-pages needs printed, area or whole";
+    } else if (a == "--hidden-slides") {
+      o.hiddenSlides = true;
     } else if (a == "--password") {
       const char* v = value("--password");
       if (!v) return "--password needs a value";

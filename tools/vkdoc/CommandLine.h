@@ -16,6 +16,7 @@ struct Options {
   int dpi = 0;           // 0 = default
   bool progress = false; // "page N of M" on stderr even when it is no terminal
   int sheetPages = 0;    // VK_SHEET_PAGES_*: how spreadsheets become pages
+  bool hiddenSlides = false;  // --hidden-slides: a presentation's hidden slides become pages too
 };
 
 // Empty string on success, else the message to print (usage error).

@@ -196,6 +196,7 @@ struct Session {
     std::memset(&status, 0, sizeof status);
     status.Callback = StatusPoll;
     V_SetSheetPageMode(o.sheetPages);
+    V_SetHiddenSlides(o.hiddenSlides ? 1 : 0);
     int st = V_FileHostOpenA(o.input.c_str(), &password, &status, &doc);
     if (st != VK_SUCCESS || !describe) return st;
     V_InitFileInfo(&info);

@@ -8,9 +8,8 @@
 
 #include "CpsPropStory.h"
 #include "DocFixtures.h"
-#include "DocPendingDoubles.h"
 #include "FIBPropTables.h"
-#include "PendingDocText.h"
+#include "DocText.h"
 
 namespace {
 
@@ -319,21 +318,25 @@ TEST(DocLists, OverrideStartsRestartOnceWithinTheirRange) {
 }
 
 TEST(DocLists, DocumentCoreListTypes) {
-  DocListLabel label{};
+  DocListLabelRecord record{};
+  DocListLabel& label = record.label;
   uint16_t bullet = 0xF0D8;
-  label.nfc = 23;
-  label.text = &bullet;
+  label.numberFormat = 23;
+  label.levelText = &bullet;
   label.textLength = 1;
   EXPECT_EQ(CpsProp_DocCoreListType(nullptr, &label), 11);
   label.textLength = 0;
   EXPECT_EQ(CpsProp_DocCoreListType(nullptr, &label), 6);
   uint16_t paren[2] = {0, ')'};
-  label = DocListLabel{};
-  label.text = paren;
+  record = DocListLabelRecord{};
+  label.levelText = paren;
   label.textLength = 2;
-  label.rgbxchNums[0] = 1;
+  label.placeholders[0] = 1;
   EXPECT_EQ(CpsProp_DocCoreListType(nullptr, &label), 1);
-  label.nfc = 2;
+  record.nextLevelDecimal = 1;
+  paren[1] = '.';
+  EXPECT_EQ(CpsProp_DocCoreListType(nullptr, &label), 2);
+  label.numberFormat = 2;
   EXPECT_EQ(CpsProp_DocCoreListType(nullptr, &label), 4);
 }
 
@@ -379,7 +382,7 @@ TEST(DocLists, LabelAdvanceToTabStopsAndTheHangingIndent) {
   double pair[2];
   ASSERT_EQ(CpsProp_PlaceListLabel(&l.reader, &s.story, 0, pair), 1);
   EXPECT_DOUBLE_EQ(pair[0], 0);
-  EXPECT_NEAR(first.listLabel->advanceFine, 1440 / 3.75, 1e-9);  // the custom stop at one inch
+  EXPECT_NEAR(CpsProp_LabelRecord(first.listLabel)->advanceFine, 1440 / 3.75, 1e-9);  // the custom stop at one inch
   // No custom stop: the next default stop; a default of 1 twip is taken as 720.
   V_LocalFree(s.story.paras[0].tabs, __LINE__, __FILE__);
   s.story.paras[0].tabs = nullptr;
@@ -388,15 +391,15 @@ TEST(DocLists, LabelAdvanceToTabStopsAndTheHangingIndent) {
     l.layout.defaultTab = tab;
     ASSERT_EQ(CpsProp_PlaceListLabel(&l.reader, &s.story, 0, pair), 1);
     // Whole units: the label's fraction of a unit stays on top.
-    EXPECT_GE(first.listLabel->advanceFine, 192) << tab;
-    EXPECT_LT(first.listLabel->advanceFine, 193) << tab;
+    EXPECT_GE(CpsProp_LabelRecord(first.listLabel)->advanceFine, 192) << tab;
+    EXPECT_LT(CpsProp_LabelRecord(first.listLabel)->advanceFine, 193) << tab;
   }
   // A hanging indent of 360 twips cuts the advance to it.
   s.story.paras[0].firstLineKind = 2;
   s.story.paras[0].firstLineIndent = 360;
   s.story.paras[0].leftIndent = 360;
   ASSERT_EQ(CpsProp_PlaceListLabel(&l.reader, &s.story, 0, pair), 1);
-  EXPECT_NEAR(first.listLabel->advanceFine, 96, 1e-9);
+  EXPECT_NEAR(CpsProp_LabelRecord(first.listLabel)->advanceFine, 96, 1e-9);
   EXPECT_GT(CpsProp_ListLabelWidth(&l.reader, &s.story, 0), 0);
   CpsProp_FreeListLabel(first.listLabel);
   first.listLabel = nullptr;
@@ -464,13 +467,27 @@ TEST(DocMeasure, CachedWidthsAreTheEnginesMeasure) {
   reader.layout = &layout;
   ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &layout.engine), 1);
   const std::string sample = "Measured text, Qwerty 123";
-  for (const char* face : {"Liberation Sans", "Liberation Serif", "Carlito", "Caladea"}) {
+  const char* faces[] = {"Liberation Sans", "Liberation Serif", "Carlito", "Caladea"};
+  std::vector<std::u16string> names;
+  for (const char* face : faces) names.emplace_back(std::u16string(face, face + std::strlen(face)) + u'\0');
+  DocFont fonts[4] = {};
+  for (int f = 0; f < 4; ++f) {
+    fonts[f].index = f;
+    fonts[f].name = reinterpret_cast<uint16_t*>(&names[f][0]);
+    fonts[f].nameLength = static_cast<int32_t>(names[f].size());
+  }
+  reader.fonts = fonts;
+  reader.fontCount = 4;
+  DocPageContext context = CpsProp_MeasureContext(&reader);
+  for (int f = 0; f < 4; ++f) {
+    const char* face = faces[f];
     for (int bold = 0; bold < 2; ++bold) {
       DocRunRecord run{};
       run.size = 24;
       run.bold = static_cast<uint8_t>(bold);
-      run.fontDesc.weight = bold ? 700 : 400;
-      std::snprintf(run.fontDesc.faceName, sizeof run.fontDesc.faceName, "%s", face);
+      run.fontIndex = static_cast<int16_t>(f);
+      DocText_SetupRunFont(&context, &fonts[f], &run, 'M');
+      ASSERT_STREQ(run.fontDesc.faceName, face);
       double sum = 0;
       for (int round = 0; round < 2; ++round) {
         sum = 0;
@@ -478,17 +495,18 @@ TEST(DocMeasure, CachedWidthsAreTheEnginesMeasure) {
           DocCharRecord cached{}, direct{};
           cached.ch = direct.ch = static_cast<uint8_t>(ch);
           ASSERT_EQ(CpsProp_MeasureChar(&reader, &cached, &run, &run.fontDesc), 1);
-          ASSERT_EQ(DocText_MeasureChar(&reader, &direct, &run), 1);
+          DocRunRecord again = run;
+          ASSERT_EQ(DocText_MeasureChar(&context, &direct, &again), 1);
           EXPECT_EQ(cached.width, direct.width) << face << " " << ch;
           EXPECT_EQ(cached.lineHeight, direct.lineHeight);
           sum += cached.width;
         }
       }
       DocRunRecord whole = run;
-      double size[2] = {0, 0};
-      DocText_MeasureRun(layout.engine, sample.data(), static_cast<int32_t>(sample.size()), &whole, size, 150);
-      ASSERT_GT(size[0], 0);
-      EXPECT_NEAR(sum, size[0], size[0] * 0.005) << face << (bold ? " bold" : "");
+      DrawTextSize size{};
+      DocText_MeasureRun(layout.engine, sample.data(), static_cast<int32_t>(sample.size()), &whole, &size, 150);
+      ASSERT_GT(size.width, 0);
+      EXPECT_NEAR(sum, size.width, size.width * 0.005) << face << (bold ? " bold" : "");
     }
   }
   // Each face, size and style was measured once per character code.
@@ -496,6 +514,8 @@ TEST(DocMeasure, CachedWidthsAreTheEnginesMeasure) {
   EXPECT_EQ(reader.glyphs->buckets['L' - 'A'].count, 4);
   EXPECT_EQ(reader.glyphs->buckets['C' - 'A'].count, 4);
   CpsProp_FreeGlyphCache(&reader);
+  reader.fonts = nullptr;
+  reader.fontCount = 0;
   V_Drw_Destroy(layout.engine);
 }
 

@@ -65,8 +65,8 @@ TEST(DocShapePlacement, AnchorRectanglesAndPictures) {
   DocAnchorRect rect{};
   const int64_t third[2] = {11, 12};
   ODrawRec_ComputeAnchorRect(&shape, nullptr, &child, third, &rect);
-  EXPECT_DOUBLE_EQ(rect.x, 15);
-  EXPECT_DOUBLE_EQ(rect.y, 15);
+  EXPECT_DOUBLE_EQ(rect.x, -5);  // left of the origin stays left of it
+  EXPECT_DOUBLE_EQ(rect.y, -5);
   EXPECT_DOUBLE_EQ(rect.width, 100);
   EXPECT_DOUBLE_EQ(rect.height, 50);
   EXPECT_EQ(rect.geoRight, 21600);
@@ -86,9 +86,9 @@ TEST(DocShapePlacement, AnchorRectanglesAndPictures) {
   const int64_t other = 99;
   DocShapes_PlaceShape(&child, &out, &shape, &rect, &other, 1);
   EXPECT_EQ(out.present, 1);
-  EXPECT_EQ(out.rect[0], 15);
-  EXPECT_EQ(out.rect[2], 115);
-  EXPECT_EQ(out.rect[3], 65);
+  EXPECT_EQ(out.rect[0], -5);
+  EXPECT_EQ(out.rect[2], 95);
+  EXPECT_EQ(out.rect[3], 45);
   EXPECT_EQ(out.other, 99);
   EXPECT_EQ(shape.rotation, 0);
   DocShapeOutput plain{};

@@ -8,9 +8,8 @@
 
 #include "CpsPropStory.h"
 #include "DocFixtures.h"
-#include "DocPendingDoubles.h"
 #include "FIBPropTables.h"
-#include "PendingDocShapes.h"
+#include "DocShapeRecords.h"
 
 namespace {
 
@@ -190,9 +189,13 @@ TEST(DocStoryTables, FootnotesSectionsAndHeaders) {
   EXPECT_EQ(DocSection_FindByPosition(500, t.layout.sections, 2), &t.layout.sections[0]);
 }
 
-std::vector<DocGroupChild> Chain(const std::vector<std::pair<int32_t, int32_t>>& idsAndNext) {
-  std::vector<DocGroupChild> c;
-  for (const auto& p : idsAndNext) c.push_back(DocGroupChild{p.first, p.second, 0, -1, -1});
+std::vector<DocShapeOutput> Chain(const std::vector<std::pair<int32_t, int32_t>>& idsAndNext) {
+  std::vector<DocShapeOutput> c(idsAndNext.size());
+  for (size_t i = 0; i < c.size(); ++i) {
+    std::memset(&c[i], 0, sizeof c[i]);
+    c[i].shapeId = idsAndNext[i].first;
+    c[i].style.nextTextBox = idsAndNext[i].second;
+  }
   return c;
 }
 

@@ -125,8 +125,6 @@ TEST_F(VkdocCommandLine, EachCaseAnswersAsStated) {
        {"letter.doc: reading Word 97-2003 documents (.doc) is not available in this build"}, {}, {}, {}},
       {"info " + D("slides.ppt"), 1, {"reading PowerPoint 97-2003 presentations (.ppt) is not available in this build"},
        {}, {}, {}},
-      {"render " + D("deck.pptx") + " -o " + D("deck.png"), 1,
-       {"reading PowerPoint presentations (.pptx) is not available in this build"}, {}, {}, {D("deck.png")}},
       {"info " + D("note.rtf"), 1, {"reading Rich Text documents (.rtf) is not available in this build"}, {}, {}, {}},
       {"info " + D("notes.txt"), 1, {"reading text files (.txt) is not available in this build"}, {}, {}, {}},
       {"info " + D("book.epub"), 1, {"reading EPUB books (.epub) is not available in this build"}, {}, {}, {}},
@@ -137,6 +135,9 @@ TEST_F(VkdocCommandLine, EachCaseAnswersAsStated) {
        {}, {}, {D("cut.png")}},
       {"info " + D("cut.docx"), 1,
        {"cut.docx: cannot read this Word document: it is cut short (no zip directory at its end)"}, {}, {}, {}},
+      {"render " + D("deck.pptx") + " -o " + D("deck.png"), 1,
+       {"deck.pptx: cannot read this PowerPoint presentation: it is cut short (no zip directory at its end)"}, {}, {},
+       {D("deck.png")}},
   };
   for (const Case& c : cases) {
     const vkdoc_test::ShellResult r = Vkdoc(c.args);

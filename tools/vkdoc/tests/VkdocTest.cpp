@@ -762,16 +762,18 @@ TEST_F(Vkdoc, JpegPicturesPassIntoPdfUnchanged) {
 TEST_F(Vkdoc, ProtectedOfficeDocumentsAreNamed) {
   const std::string fixtures = VKDOC_DECRYPT_FIXTURES;
   // With their password, protected packages open in their plug-ins.
-  for (const char* name : {"agile.xlsx", "standard.xlsx"}) {
+  for (const char* name : {"agile.xlsx", "standard.xlsx", "agile.pptx", "standard.pptx"}) {
     const Result r = RunVkdoc("info " + fixtures + "/" + name + " --password Secret-42");
     EXPECT_EQ(0, r.code) << name << "\n" << r.out;
     EXPECT_NE(std::string::npos, r.out.find("title:       Protected")) << name << "\n" << r.out;
   }
+  const Result deck = RunVkdoc("convert " + fixtures + "/agile.pptx --password Secret-42 -o " + P("deck.pdf"));
+  EXPECT_EQ(0, deck.code) << deck.out;
+  EXPECT_TRUE(Exists(P("deck.pdf")));
   const FailureCase cases[] = {
-      {"info " + fixtures + "/agile.pptx --password Secret-42", 1, "password-protected PowerPoint presentation (PPTX): the plug-in for this format is not installed", ""},
       {"info " + fixtures + "/standard.docx", 1, "give --password to tell which", ""},
       {"info " + fixtures + "/agile.xlsx --password wrong", 1, "cannot decrypt it", ""},
-      {"convert " + fixtures + "/agile.pptx --password Secret-42 -o " + P("deck.pdf"), 1, "PowerPoint presentation (PPTX)", P("deck.pdf")},
+      {"info " + fixtures + "/agile.pptx --password wrong", 1, "cannot decrypt it", ""},
   };
   for (const FailureCase& c : cases) ExpectFailure(c);
 }

@@ -496,6 +496,24 @@ int Decrypter::DecryptCryptoApiStream(CfbStream* stream, const char* wanted, con
 }
 
 OfficeDecrypter::UINT16ORWIDE_2_UTF8::UINT16ORWIDE_2_UTF8(const uint16_t* text, size_t units) {
+  Convert(text, units);
+}
+
+void OfficeDecrypter::UINT16ORWIDE_2_UTF8::FromUtf16(const uint16_t* text, int32_t count) {
+  Release();
+  if (!text || count <= 0) return;
+  Convert(text, static_cast<size_t>(count));
+}
+
+void OfficeDecrypter::UINT16ORWIDE_2_UTF8::Release() {
+  if (utf8_) V_LocalFree(utf8_, __LINE__, __FILE__);
+  if (wide_) V_LocalFree(wide_, __LINE__, __FILE__);
+  utf8_ = nullptr;
+  wide_ = nullptr;
+  length_ = 0;
+}
+
+void OfficeDecrypter::UINT16ORWIDE_2_UTF8::Convert(const uint16_t* text, size_t units) {
   wide_ = static_cast<uint32_t*>(V_LocalAlloc(units + 1, sizeof(uint32_t), __LINE__, __FILE__));
   utf8_ = static_cast<char*>(V_LocalAlloc(units * 3 + 1, 1, __LINE__, __FILE__));
   if (!wide_ || !utf8_) {
@@ -534,7 +552,4 @@ OfficeDecrypter::UINT16ORWIDE_2_UTF8::UINT16ORWIDE_2_UTF8(const uint16_t* text, 
   length_ = n;
 }
 
-OfficeDecrypter::UINT16ORWIDE_2_UTF8::~UINT16ORWIDE_2_UTF8() {
-  if (utf8_) V_LocalFree(utf8_, __LINE__, __FILE__);
-  if (wide_) V_LocalFree(wide_, __LINE__, __FILE__);
-}
+OfficeDecrypter::UINT16ORWIDE_2_UTF8::~UINT16ORWIDE_2_UTF8() { Release(); }

@@ -89,7 +89,11 @@ class UINT16ORWIDE_2_UTF8 {
 public:
   // units: count of 16-bit units, without a terminator.
   UINT16ORWIDE_2_UTF8(const uint16_t* text, size_t units);
+  UINT16ORWIDE_2_UTF8() = default;
   virtual ~UINT16ORWIDE_2_UTF8();
+  // Replaces the text with a conversion of count units; empty (null, length
+  // 0) for a null array, a count of 0 or less, or a refused allocation.
+  void FromUtf16(const uint16_t* text, int32_t count);
   UINT16ORWIDE_2_UTF8(const UINT16ORWIDE_2_UTF8&) = delete;
   UINT16ORWIDE_2_UTF8& operator=(const UINT16ORWIDE_2_UTF8&) = delete;
   // Null when memory ran out.
@@ -97,6 +101,8 @@ public:
   size_t Length() const { return length_; }
 
 private:
+  void Convert(const uint16_t* text, size_t units);
+  void Release();
   size_t length_ = 0;
   char* utf8_ = nullptr;
   uint32_t* wide_ = nullptr;

@@ -1,0 +1,463 @@
+// The walk of a story's OfficeArt drawing for its anchors: the anchor's own
+// shape container, or its group with the children mapped through the group
+// transform, found by shape id (through an index by shape id when all
+// anchors of a story are built at once).
+#include "DocShapeRecords.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+#include "CpsProp.h"
+#include "DocShapeWalk.h"
+#include "Read.h"
+#include "vkfil.h"
+
+struct DocShapeIndex {
+  struct Group {
+    std::vector<std::pair<uint32_t, int32_t>> bySpid;  // (shape id, child), sorted: children in order per id
+    int32_t firstGroup = -1;  // first nested group container, -1 none
+  };
+  std::unordered_map<const ODrawRecord*, Group> groups;
+};
+
+namespace {
+
+constexpr uint32_t kFlipH = 1u << 6, kFlipV = 1u << 7;
+
+const ODrawRecord* ShapeFsp(const ODrawRecord* container) {
+  if (!container || container->recType != kODrawSpContainer) return nullptr;
+  return ODrawRec_FindChild(container, kODrawFsp);
+}
+
+// A group's shape id is that of its first child, the group's own shape.
+const ODrawRecord* GroupFsp(const ODrawRecord* group) {
+  if (!group || group->recType != kODrawSpgrContainer || group->container.childCount <= 0) return nullptr;
+  return ShapeFsp(&group->container.children[0]);
+}
+
+bool InGroupRange(const DocShapeRecord* anchor, uint32_t spid) {
+  const int64_t first = static_cast<uint32_t>(anchor->spid);
+  return spid >= first && spid <= first + static_cast<int64_t>(static_cast<uint32_t>(anchor->drawingShapeCount));
+}
+
+void ResetTransform(DocShapeRecord* a) {
+  a->groupOriginX = a->groupOriginY = 0;
+  a->groupScaleX = a->groupScaleY = 1.0f;
+  a->groupOffsetX = a->groupOffsetY = 0;
+}
+
+float GroupScale(int32_t from, int32_t to, double extent) {
+  const double s = std::fabs((static_cast<double>(to) - from) / extent);
+  // A zero extent (or an empty group rectangle) gives no usable scale.
+  if (!std::isfinite(s) || s == 0 || s > 3.0e38) return 1.0f;
+  return static_cast<float>(s);
+}
+
+void ComputeRect(DocShapeRecord* anchor, const ODrawRecord* client, const ODrawRecord* child, const ODrawRecord* fsp,
+                 DocAnchorRect* rect) {
+  std::memset(rect, 0, sizeof *rect);
+  const int64_t third[2] = {fsp ? fsp->fsp.shapeType : 0, fsp ? static_cast<int64_t>(fsp->fsp.spid) : 0};
+  ODrawRec_ComputeAnchorRect(anchor, client ? static_cast<const void*>(anchor->ownRect) : nullptr,
+                             child ? &child->childAnchor : nullptr, third, rect);
+}
+
+int32_t Callback(const DocShapeWalk* walk) { return Doc_CallStatusCallback(walk->status); }
+
+bool ChildUsed(const DocShapeOutput& c) {
+  return c.present || c.geometry.vertices || c.geometry.segments || c.geometry.vertexOp || c.geometry.segmentOp;
+}
+
+void FreeChild(DocShapeOutput* c) {
+  DocShapeStyle_Free(&c->style);
+  DocShapeGeometry_Free(&c->geometry);
+  ODrawRecList_FreeIfAny(&c->blips);
+}
+
+void FreeChildren(DocShapeRecord* a) {
+  if (!a->children) return;
+  for (int32_t i = 0; i < a->childCapacity; ++i) FreeChild(&a->children[i]);
+  DocShapes_FreeBlock(a->children);
+  a->children = nullptr;
+  a->childCapacity = 0;
+}
+
+}  // namespace
+
+void* DocShapes_AllocArray(DocShapeWalk* walk, size_t count, size_t size, int32_t* status) {
+  *status = VK_SUCCESS;
+  const uint64_t bytes = static_cast<uint64_t>(count) * size;
+  if (count == 0 || bytes / size != count || bytes > walk->bytesLeft) return nullptr;
+  void* block = V_LocalAllocInit(1, static_cast<size_t>(bytes), __LINE__, __FILE__);
+  if (!block) {
+    *status = Doc_ReportAllocationFailure(static_cast<size_t>(bytes));
+    return nullptr;
+  }
+  walk->bytesLeft -= bytes;
+  return block;
+}
+
+void DocShapes_FreeBlock(void* block) {
+  if (block) V_LocalFree(block, __LINE__, __FILE__);
+}
+
+int32_t DocShapes_GrowChildArray(DocShapeWalk* walk, DocShapeRecord* anchor, int32_t index) {
+  if (index < anchor->childCapacity) return VK_SUCCESS;
+  // Doubling (from 10) keeps large groups linear; the walk's budget bounds them.
+  const int32_t grown = anchor->childCapacity ? anchor->childCapacity * 2 : 10;
+  const int32_t added = grown - anchor->childCapacity;
+  if (index >= grown || added > walk->childrenLeft) return VK_SUCCESS;
+  const size_t bytes = sizeof(DocShapeOutput) * static_cast<size_t>(grown);
+  void* block = anchor->children
+                    ? V_LocalReallocInit(anchor->children, sizeof(DocShapeOutput) * anchor->childCapacity, bytes,
+                                         __LINE__, __FILE__)
+                    : V_LocalAllocInit(1, bytes, __LINE__, __FILE__);
+  if (!block) return Doc_ReportAllocationFailure(bytes);
+  anchor->children = static_cast<DocShapeOutput*>(block);
+  std::memset(anchor->children + anchor->childCapacity, 0, sizeof(DocShapeOutput) * added);
+  anchor->childCapacity = grown;
+  walk->childrenLeft -= added;
+  return VK_SUCCESS;
+}
+
+int32_t DocShapes_InitShape(DocShapeWalk* walk, DocShapeRecord* anchor, DocShapeOutput* child, int32_t groupMode,
+                            int32_t type, const ODrawRecord* fopt, const ODrawRecord* tertiary, const ODrawRecord* fsp,
+                            const ODrawRect* childAnchor, const DocAnchorRect* rect) {
+  const uint32_t flags = fsp ? fsp->fsp.flags : 0;
+  DocShapeStyle& s = anchor->style;
+  if (!groupMode) {
+    anchor->shapeType = type;
+    s.flipH = (flags & kFlipH) ? 1 : 0;
+    s.flipV = (flags & kFlipV) ? 1 : 0;
+    s.shapeId = anchor->spid;
+  }
+  s.lineColor = 0;
+  anchor->allowOverlap = 1;
+  anchor->layoutInCell = 1;
+  s.lineOn = 1;
+  s.fillKind = 1;
+  s.fillColor = 0xFFFFFF;
+  s.fillOpacity = 1.0;
+  s.textLeft = s.textTop = s.textRight = s.textBottom = -1.0;
+  for (int32_t& v : s.adjust) v = -1;
+  int32_t status = VK_SUCCESS;
+  if (!groupMode && (status = DocShapes_ApplyShapeProps(walk, anchor, &s, fopt)) != VK_SUCCESS) return status;
+  ODrawRec_ApplyPositionProps(anchor, tertiary);
+  if (groupMode && child) {
+    DocShapeStyle& c = child->style;
+    c.lineColor = 0;
+    c.lineOn = 1;
+    c.fillKind = 1;
+    c.fillColor = 0xFFFFFF;
+    c.fillOpacity = 1.0;
+    c.flipH = (flags & kFlipH) ? 1 : 0;
+    c.flipV = (flags & kFlipV) ? 1 : 0;
+    c.textLeft = c.textTop = c.textRight = c.textBottom = -1.0;
+    std::memcpy(c.adjust, s.adjust, sizeof c.adjust);
+    if ((status = DocShapes_ApplyShapeProps(walk, anchor, &c, fopt)) != VK_SUCCESS) return status;
+    const int64_t other = fsp ? static_cast<int64_t>(fsp->fsp.spid) : 0;
+    DocShapes_PlaceShape(childAnchor, child, anchor, rect, &other, type);
+    child->shapeId = fsp ? static_cast<int32_t>(fsp->fsp.spid) : 0;
+  }
+  return VK_SUCCESS;
+}
+
+namespace {
+
+int32_t ReadFreeform(DocShapeWalk* walk, DocShapeRecord* anchor, DocShapeOutput* child, int32_t groupMode,
+                     const ODrawRecord* fopt, const ODrawRecord* tertiary, const ODrawRecord* childAnchor,
+                     const DocAnchorRect* rect) {
+  anchor->shapeType = 0;
+  DocShapeGeometry g{};
+  if (groupMode) {
+    g = anchor->geometry;  // its values, never its arrays
+    g.vertices = nullptr;
+    g.segments = nullptr;
+    g.dashes = nullptr;
+    g.vertexCount = g.vertexCapacity = g.segmentCount = g.segmentCapacity = g.dashCount = 0;
+  }
+  g.fillKind = 1;
+  g.fillColor = 0xFFFFFF;
+  g.lineOn = 1;
+  g.lineColor = 0;
+  g.shapePath = 1;
+  const int32_t status = DocShapes_ApplyFreeformProps(walk, &g, fopt);
+  if (status != VK_SUCCESS) {
+    DocShapeGeometry_Free(&g);
+    return status;
+  }
+  ODrawRec_ApplyPositionProps(anchor, tertiary);
+  if (groupMode && child) {
+    DocShapeGeometry_Free(&child->geometry);
+    child->geometry = g;
+    DocShapes_PlaceShape(childAnchor ? &childAnchor->childAnchor : nullptr, child, anchor, rect, nullptr, 0);
+  } else {
+    DocShapeGeometry_Free(&anchor->geometry);
+    anchor->geometry = g;
+  }
+  return VK_SUCCESS;
+}
+
+int32_t ReadPictureShape(DocShapeWalk* walk, DocShapeRecord* anchor, DocShapeOutput* child, int32_t groupMode,
+                         const ODrawRecord* fopt, const ODrawRecord* tertiary, const ODrawRecord* fsp,
+                         const ODrawRecord* childAnchor, const DocAnchorRect* rect) {
+  anchor->allowOverlap = 1;
+  anchor->layoutInCell = 1;
+  DocShapeStyle* style = groupMode && child ? &child->style : &anchor->style;
+  style->lineOn = 0;
+  style->fillKind = 0;
+  style->fillColor = 0xFFFFFF;
+  style->fillOpacity = 1.0;
+  style->flipH = (fsp->fsp.flags & kFlipH) ? 1 : 0;
+  style->flipV = (fsp->fsp.flags & kFlipV) ? 1 : 0;
+  if (!groupMode) style->shapeId = anchor->spid;
+  const int32_t status = DocShapes_ApplyPictureProps(walk, anchor, style, fopt);
+  if (status != VK_SUCCESS) return status;
+  if (groupMode && child) {
+    DocShapes_SetupPicture(childAnchor ? &childAnchor->childAnchor : nullptr, child, anchor, rect);
+    child->shapeId = static_cast<int32_t>(fsp->fsp.spid);
+    ODrawRecList_FreeIfAny(&child->blips);
+    child->blips = anchor->blips;  // the child owns its pictures now
+    child->grayscale = anchor->grayscale;
+    child->bilevel = anchor->bilevel;
+    anchor->blips = ODrawRecList{};
+    anchor->blip = nullptr;
+    anchor->grayscale = anchor->bilevel = 0;
+    std::memset(anchor->crop, 0, sizeof anchor->crop);
+    anchor->shapeType = 0;
+  }
+  ODrawRec_ApplyPositionProps(anchor, tertiary);
+  return VK_SUCCESS;
+}
+
+void SetGroupTransform(DocShapeRecord* anchor, const ODrawRecord* fspgr, const ODrawRecord* client,
+                       const ODrawRecord* childAnchor, const DocAnchorRect* rect) {
+  const ODrawRect r = fspgr ? fspgr->fspgr : ODrawRect{0, 0, 0, 0};
+  anchor->groupOriginX = r.left;
+  anchor->groupOriginY = r.top;
+  anchor->groupScaleX = GroupScale(r.left, r.right, rect->width);
+  anchor->groupScaleY = GroupScale(r.top, r.bottom, rect->height);
+  if (client || !childAnchor) {
+    anchor->groupOffsetX = anchor->groupOffsetY = 0;
+  } else {
+    anchor->groupOffsetX = static_cast<float>(rect->x);
+    anchor->groupOffsetY = static_cast<float>(rect->y);
+  }
+}
+
+// A top-level group walked through the index: only the children with the
+// anchor's shape id, in order, as the full walk would reach them.
+int32_t WalkIndexed(DocShapeWalk* walk, const DocShapeIndex::Group& group, const ODrawRecord* container,
+                    DocShapeRecord* anchor, int32_t* counter, int32_t depth) {
+  const ODrawContainerBody& body = container->container;
+  int32_t stop = body.childCount;
+  int32_t status = VK_SUCCESS;
+  const auto range = std::equal_range(group.bySpid.begin(), group.bySpid.end(),
+                                      std::make_pair(static_cast<uint32_t>(anchor->spid), INT32_MIN),
+                                      [](const auto& a, const auto& b) { return a.first < b.first; });
+  {
+    for (auto it = range.first; it != range.second; ++it) {
+      const int32_t i = it->second;
+      const ODrawRecord* child = &body.children[i];
+      if (child->recType == kODrawSpContainer) {
+        status = DocShapes_ReadShapeContainer(walk, child, anchor, 0, counter);
+        if (status == VK_SUCCESS) status = Callback(walk);
+        stop = i;
+        break;
+      }
+      anchor->hasGroups = 1;
+      status = DocShapes_ReadGroupContainer(walk, child, anchor, 1, 0, counter, depth + 1);
+      if (status == VK_SUCCESS) status = Callback(walk);
+      if (status != VK_SUCCESS) return status;
+    }
+  }
+  if (group.firstGroup >= 0 && group.firstGroup < stop) anchor->hasGroups = 1;
+  return status;
+}
+
+}  // namespace
+
+int32_t DocShapes_ReadShapeContainer(DocShapeWalk* walk, const ODrawRecord* container, DocShapeRecord* anchor,
+                                     int32_t groupMode, int32_t* counter) {
+  DocShapeOutput* child = nullptr;
+  int32_t status = VK_SUCCESS;
+  if (groupMode) {
+    ++*counter;
+    if ((status = DocShapes_GrowChildArray(walk, anchor, *counter)) != VK_SUCCESS) return status;
+    if (*counter >= anchor->childCapacity) return VK_SUCCESS;  // past the budget: the child is left out
+    child = &anchor->children[*counter];
+  }
+  const ODrawRecord* client = ODrawRec_FindChild(container, kODrawClientAnchor);
+  const ODrawRecord* childAnchor = ODrawRec_FindChild(container, kODrawChildAnchor);
+  const ODrawRecord* fopt = ODrawRec_FindChild(container, kODrawFopt);
+  const ODrawRecord* tertiary = ODrawRec_FindChild(container, kODrawTertiaryFopt);
+  const ODrawRecord* fsp = ODrawRec_FindChild(container, kODrawFsp);
+  // A top-level shape is placed by its FSPA: LibreOffice writes it no client anchor.
+  if (!groupMode && !client && !childAnchor) client = fsp;
+  if (!fsp || (!client && !childAnchor)) return VK_SUCCESS;
+  const uint32_t spid = fsp->fsp.spid;
+  if (spid != static_cast<uint32_t>(anchor->spid) && !(groupMode && InGroupRange(anchor, spid))) return VK_SUCCESS;
+  DocAnchorRect rect;
+  ComputeRect(anchor, client, childAnchor, fsp, &rect);
+  const int32_t type = fsp->fsp.shapeType;
+  if (type == 0)
+    status = ReadFreeform(walk, anchor, child, groupMode, fopt, tertiary, childAnchor, &rect);
+  else if (type == kDocPictureFrame || type == 100)
+    status = ReadPictureShape(walk, anchor, child, groupMode, fopt, tertiary, fsp, childAnchor, &rect);
+  else
+    status = DocShapes_InitShape(walk, anchor, child, groupMode, type, fopt, tertiary, fsp,
+                                 childAnchor ? &childAnchor->childAnchor : nullptr, &rect);
+  if (status != VK_SUCCESS) return status;
+  return Callback(walk);
+}
+
+int32_t DocShapes_ReadGroupContainer(DocShapeWalk* walk, const ODrawRecord* container, DocShapeRecord* anchor,
+                                     int32_t groupMode, int32_t outerMode, int32_t* counter, int32_t depth) {
+  if (!container || container->recType != kODrawSpgrContainer || depth > kODrawMaxDepth) return VK_SUCCESS;
+  const ODrawContainerBody& body = container->container;
+  if (body.childCount <= 0 || !body.children) return VK_SUCCESS;
+  const ODrawRecord* client = nullptr;
+  const ODrawRecord* childAnchor = nullptr;
+  const ODrawRecord* fspgr = nullptr;
+  DocAnchorRect rect{};
+  if (groupMode) {
+    const ODrawRecord* own = &body.children[0];
+    client = ODrawRec_FindChild(own, kODrawClientAnchor);
+    childAnchor = ODrawRec_FindChild(own, kODrawChildAnchor);
+    fspgr = ODrawRec_FindChild(own, kODrawFspgr);
+    const ODrawRecord* fsp = ODrawRec_FindChild(own, kODrawFsp);
+    const ODrawRecord* tertiary = ODrawRec_FindChild(own, kODrawTertiaryFopt);
+    if (!outerMode && !client && !childAnchor) client = fsp;  // a top-level group: its FSPA
+    ComputeRect(anchor, client, childAnchor, fsp, &rect);
+    if (!outerMode && (!fsp || fsp->fsp.spid != static_cast<uint32_t>(anchor->spid))) return VK_SUCCESS;
+    ODrawRec_ApplyPositionProps(anchor, tertiary);
+  } else if (walk->index) {
+    const auto group = walk->index->groups.find(container);
+    if (group != walk->index->groups.end()) return WalkIndexed(walk, group->second, container, anchor, counter, depth);
+  }
+  int32_t status = VK_SUCCESS;
+  for (int32_t i = groupMode ? 1 : 0; i < body.childCount; ++i) {
+    const ODrawRecord* child = &body.children[i];
+    if (groupMode) SetGroupTransform(anchor, fspgr, client, childAnchor, &rect);
+    bool stop = false;
+    if (child->recType == kODrawSpContainer) {
+      const ODrawRecord* fsp = ShapeFsp(child);
+      const uint32_t spid = fsp ? fsp->fsp.spid : 0;
+      if (fsp && (spid == static_cast<uint32_t>(anchor->spid) || (groupMode && InGroupRange(anchor, spid)))) {
+        status = DocShapes_ReadShapeContainer(walk, child, anchor, groupMode, counter);
+        stop = !groupMode;
+      }
+    } else if (child->recType == kODrawSpgrContainer) {
+      anchor->hasGroups = 1;
+      status = DocShapes_ReadGroupContainer(walk, child, anchor, 1, groupMode, counter, depth + 1);
+    }
+    if (status == VK_SUCCESS) status = Callback(walk);
+    if (status != VK_SUCCESS || stop) break;
+  }
+  return status;
+}
+
+namespace {
+
+int32_t BuildAnchor(DocShapeWalk* walk, const ODrawRecord* drawing, DocShapeRecord* anchor) {
+  anchor->wrapLeft = anchor->wrapRight = 187.2f;
+  FreeChildren(anchor);
+  anchor->firstShapeId = 0;
+  anchor->drawingShapeCount = 0;
+  ResetTransform(anchor);
+  int32_t counter = -1;
+  const ODrawRecord* records = drawing->IsContainer() ? drawing->container.children : drawing;
+  const int32_t count = drawing->IsContainer() ? drawing->container.childCount : 1;
+  int32_t status = VK_SUCCESS;
+  for (int32_t i = 0; i < count && records && status == VK_SUCCESS; ++i) {
+    const ODrawRecord* r = &records[i];
+    ResetTransform(anchor);
+    if (r->recType == kODrawSpgrContainer)
+      status = DocShapes_ReadGroupContainer(walk, r, anchor, 0, 0, &counter, 1);
+    else if (r->recType == kODrawSpContainer)
+      status = DocShapes_ReadShapeContainer(walk, r, anchor, 0, &counter);
+    else if (r->recType == kODrawFdg) {
+      anchor->firstShapeId = static_cast<int32_t>(r->fdg.spidCur - r->fdg.csp);
+      anchor->drawingShapeCount = static_cast<int32_t>(r->fdg.csp);
+    }
+  }
+  if (anchor->children) {
+    bool used = false;
+    for (int32_t i = 0; i < anchor->childCapacity && !used; ++i) used = ChildUsed(anchor->children[i]);
+    if (!used) FreeChildren(anchor);
+  }
+  return status;
+}
+
+DocShapeWalk MakeWalk(VKRHANDLE stream, const ODrawRecord* dgg, const DocReader* reader) {
+  DocShapeWalk walk{};
+  walk.stream = stream;
+  walk.drawingGroup = dgg;
+  walk.dpi = reader ? reader->units.dpi : kDocLayoutDpi;
+  walk.status = reader ? reader->status : nullptr;
+  walk.bytesLeft = kDocShapeArrayBudget;
+  walk.childrenLeft = kDocShapeChildBudget;
+  return walk;
+}
+
+void IndexGroup(DocShapeIndex* index, const ODrawRecord* group) {
+  DocShapeIndex::Group& g = index->groups[group];
+  const ODrawContainerBody& body = group->container;
+  for (int32_t i = 0; i < body.childCount && body.children; ++i) {
+    const ODrawRecord* child = &body.children[i];
+    const ODrawRecord* fsp = nullptr;
+    if (child->recType == kODrawSpContainer) {
+      fsp = ShapeFsp(child);
+    } else if (child->recType == kODrawSpgrContainer) {
+      if (g.firstGroup < 0) g.firstGroup = i;
+      fsp = GroupFsp(child);
+    }
+    if (fsp) g.bySpid.emplace_back(fsp->fsp.spid, i);
+  }
+  std::sort(g.bySpid.begin(), g.bySpid.end());
+}
+
+}  // namespace
+
+int32_t DocShapes_DrawDrawing(VKRHANDLE stream, const ODrawRecord* drawingGroup, const ODrawRecord* drawing,
+                              DocShapeRecord* anchor, DocReader* reader) {
+  if (!anchor) return VK_ERR_NULL_POINTER;
+  if (!drawing) return VK_SUCCESS;
+  DocShapeWalk walk = MakeWalk(stream, drawingGroup, reader);
+  return BuildAnchor(&walk, drawing, anchor);
+}
+
+int32_t DocShapes_DrawDrawings(VKRHANDLE stream, const ODrawRecord* drawingGroup, const ODrawRecord* drawing,
+                               DocShapeRecord* anchors, int32_t count, DocReader* reader) {
+  if (count > 0 && !anchors) return VK_ERR_NULL_POINTER;
+  if (!drawing || count <= 0) return VK_SUCCESS;
+  try {
+    DocShapeIndex index;
+    const ODrawRecord* records = drawing->IsContainer() ? drawing->container.children : drawing;
+    const int32_t n = drawing->IsContainer() ? drawing->container.childCount : 1;
+    for (int32_t i = 0; i < n && records; ++i)
+      if (records[i].recType == kODrawSpgrContainer) IndexGroup(&index, &records[i]);
+    DocShapeWalk walk = MakeWalk(stream, drawingGroup, reader);
+    walk.index = &index;
+    for (int32_t i = 0; i < count; ++i) {
+      const int32_t status = BuildAnchor(&walk, drawing, &anchors[i]);
+      if (status != VK_SUCCESS) return status;
+    }
+    return VK_SUCCESS;
+  } catch (const std::bad_alloc&) {
+    return Doc_ReportAllocationFailure(0);
+  }
+}
+
+void DocShapes_FreeAnchor(DocShapeRecord* anchor) {
+  if (!anchor) return;
+  DocShapeStyle_Free(&anchor->style);
+  DocShapeGeometry_Free(&anchor->geometry);
+  ODrawRecList_FreeIfAny(&anchor->blips);
+  anchor->blip = nullptr;
+  FreeChildren(anchor);
+}

@@ -1,0 +1,78 @@
+// The outline, fill, text and geometry of one OfficeArt shape as the DOC
+// page drawing takes them: lengths in pixels at the document's resolution,
+// colours 0x00BBGGRR, arrays owned by the record that holds them.
+#ifndef VK_DOC_SHAPE_STYLE_H
+#define VK_DOC_SHAPE_STYLE_H
+
+#include <cstdint>
+
+struct DocWordArtText {
+  uint16_t* text;  // UTF-16, owned
+  int32_t textLength;
+  int32_t size;  // whole points
+  uint16_t fontName[32];
+  int32_t fontNameLength;
+  int32_t stretch, textOn, bold, italic, underline;
+};
+
+struct DocShapeStyle {
+  // Line record.
+  int32_t lineOn;
+  double lineWidth;  // pixels; 0 draws one pixel wide
+  int32_t lineDashing;
+  int32_t lineColor;
+  uint16_t dashCount, dashCapacity, dashElemSize;
+  uint32_t* dashes;  // dashCount lengths, owned
+  // Fill record.
+  int32_t fillKind;  // 0 none, 9 white, else solid
+  int32_t fillColor;  // -1 for a system colour
+  double fillOpacity;
+  int32_t textFirst, textLast;
+  int32_t shapeId;
+  double textLeft, textTop, textRight, textBottom;  // -1 not given
+  int32_t adjust[8];  // -1 not given
+  int32_t geoRight, geoLeft;
+  int32_t flipH, flipV;
+  int32_t textFlow;
+  DocWordArtText wordArt;
+  double rotation;  // degrees
+  int32_t endArrow, startArrow;
+  int32_t nextTextBox;
+};
+
+struct DocPathSegment {
+  uint16_t count;
+  uint16_t type;  // 0 line-to, 1 curve-to, 2 move-to, 3 close, 4 end
+};
+
+struct DocVertex {
+  int32_t x, y;
+};
+
+// Freeform geometry in its own coordinate units.
+struct DocShapeGeometry {
+  int32_t shapePath;
+  int32_t vertexOp;
+  uint16_t vertexCount, vertexCapacity, vertexElemSize;
+  DocVertex* vertices;  // vertexCount decoded points, owned
+  int32_t segmentOp;
+  uint16_t segmentCount, segmentCapacity, segmentTag;
+  DocPathSegment* segments;  // segmentCount entries, owned
+  int32_t fillKind;
+  int32_t fillColor;
+  int32_t lineOn;
+  int32_t lineDashing;
+  uint16_t dashCount, dashCapacity, dashElemSize;
+  uint32_t* dashes;  // owned
+  int32_t lineColor;
+  double lineWidth;
+  int32_t geoLeft, geoTop, geoRight, geoBottom;
+  int32_t endArrow, startArrow;
+  uint16_t carried;
+};
+
+// Releases the arrays a style or a geometry owns and clears their pointers.
+void DocShapeStyle_Free(DocShapeStyle* style);
+void DocShapeGeometry_Free(DocShapeGeometry* geometry);
+
+#endif

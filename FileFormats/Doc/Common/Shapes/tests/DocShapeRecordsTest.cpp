@@ -1,0 +1,366 @@
+// Shape records of a drawing our script builds byte by byte: each anchor's
+// style, geometry, picture, positioning and group children equal what the
+// script meant, walked anchor by anchor and through the index alike; and
+// the faults of hostile drawings: counts past their data, nesting, budgets.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DocFixtures.h"
+#include "DocShapeRecords.h"
+#include "Read.h"
+#include "OfficeArtFixtures.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+using officeart_fixtures::FixtureDir;
+using officeart_fixtures::ReadFile;
+
+struct Drawing {
+  std::unique_ptr<doc_fixtures::StreamFile> table, word;
+  ODrawRecList list{};
+  int32_t status = 0;
+  explicit Drawing(const std::string& dir, const std::string& name = "drawing.bin", int64_t base = 0,
+                   int64_t length = -1) {
+    const Bytes bytes = ReadFile(dir + "/" + name);
+    table = std::make_unique<doc_fixtures::StreamFile>(bytes);
+    word = std::make_unique<doc_fixtures::StreamFile>(ReadFile(dir + "/word.bin"));
+    const uint32_t size = static_cast<uint32_t>(length < 0 ? static_cast<int64_t>(bytes.size()) - base : length);
+    ODrawRec_Source source{table->handle(), base, size, nullptr, 0};
+    status = ODrawRec_ReadRecordList(&source, kODrawDoc, &list, 0);
+  }
+  ~Drawing() { ODrawRecList_FreeIfAny(&list); }
+};
+
+std::vector<DocShapeRecord> Anchors(const std::string& dir) {
+  std::vector<DocShapeRecord> anchors;
+  std::ifstream in(dir + "/anchors.tsv");
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream s(line);
+    DocShapeRecord a{};
+    int32_t flags = 0;
+    s >> a.cp >> a.spid >> a.ownRect[0] >> a.ownRect[1] >> a.ownRect[2] >> a.ownRect[3] >> flags;
+    a.fspaFlags = static_cast<uint16_t>(flags);
+    anchors.push_back(a);
+  }
+  return anchors;
+}
+
+int64_t FileSize(const char* path) {
+  struct stat st {};
+  return path[0] && stat(path, &st) == 0 ? st.st_size : -1;
+}
+
+int32_t UsedChildren(const DocShapeRecord& a) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < a.childCapacity && a.children; ++i) n += a.children[i].present;
+  return n;
+}
+
+const DocShapeOutput* Child(const DocShapeRecord& a, int k) {
+  for (int32_t i = 0; i < a.childCapacity && a.children; ++i)
+    if (a.children[i].present && k-- == 0) return &a.children[i];
+  return nullptr;
+}
+
+// The value of one expectation key; NAN when the record has no such value.
+double Value(const DocShapeRecord& a, const std::string& key) {
+  const DocShapeStyle& s = a.style;
+  const DocShapeGeometry& g = a.geometry;
+  static const std::map<std::string, std::function<double(const DocShapeRecord&)>> kFields = {
+      {"shapeType", [](const DocShapeRecord& r) { return r.shapeType; }},
+      {"rotation", [](const DocShapeRecord& r) { return r.style.rotation; }},
+      {"textLeft", [](const DocShapeRecord& r) { return r.style.textLeft; }},
+      {"textTop", [](const DocShapeRecord& r) { return r.style.textTop; }},
+      {"textRight", [](const DocShapeRecord& r) { return r.style.textRight; }},
+      {"nextTextBox", [](const DocShapeRecord& r) { return r.style.nextTextBox; }},
+      {"textFlow", [](const DocShapeRecord& r) { return r.style.textFlow; }},
+      {"wordArtLength", [](const DocShapeRecord& r) { return r.style.wordArt.textLength; }},
+      {"wordArt0", [](const DocShapeRecord& r) { return r.style.wordArt.text ? r.style.wordArt.text[0] : -1; }},
+      {"wordArtSize", [](const DocShapeRecord& r) { return r.style.wordArt.size; }},
+      {"fontNameLength", [](const DocShapeRecord& r) { return r.style.wordArt.fontNameLength; }},
+      {"stretch", [](const DocShapeRecord& r) { return r.style.wordArt.stretch; }},
+      {"bold", [](const DocShapeRecord& r) { return r.style.wordArt.bold; }},
+      {"textOn", [](const DocShapeRecord& r) { return r.style.wordArt.textOn; }},
+      {"italic", [](const DocShapeRecord& r) { return r.style.wordArt.italic; }},
+      {"geoRight", [](const DocShapeRecord& r) { return r.style.geoRight; }},
+      {"fillKind", [](const DocShapeRecord& r) { return r.style.fillKind; }},
+      {"fillColor", [](const DocShapeRecord& r) { return r.style.fillColor; }},
+      {"fillOpacity", [](const DocShapeRecord& r) { return r.style.fillOpacity; }},
+      {"lineColor", [](const DocShapeRecord& r) { return r.style.lineColor; }},
+      {"lineWidth", [](const DocShapeRecord& r) { return r.style.lineWidth; }},
+      {"lineDashing", [](const DocShapeRecord& r) { return r.style.lineDashing; }},
+      {"dashCount", [](const DocShapeRecord& r) { return r.style.dashCount; }},
+      {"startArrow", [](const DocShapeRecord& r) { return r.style.startArrow; }},
+      {"endArrow", [](const DocShapeRecord& r) { return r.style.endArrow; }},
+      {"lineOn", [](const DocShapeRecord& r) { return r.style.lineOn; }},
+      {"flipH", [](const DocShapeRecord& r) { return r.style.flipH; }},
+      {"flipV", [](const DocShapeRecord& r) { return r.style.flipV; }},
+      {"wrapLeft", [](const DocShapeRecord& r) { return r.wrapLeft; }},
+      {"wrapTop", [](const DocShapeRecord& r) { return r.wrapTop; }},
+      {"wrapRight", [](const DocShapeRecord& r) { return r.wrapRight; }},
+      {"wrapBottom", [](const DocShapeRecord& r) { return r.wrapBottom; }},
+      {"posH", [](const DocShapeRecord& r) { return r.horizontalPosition; }},
+      {"posRelH", [](const DocShapeRecord& r) { return r.horizontalRelation; }},
+      {"posV", [](const DocShapeRecord& r) { return r.verticalPosition; }},
+      {"posRelV", [](const DocShapeRecord& r) { return r.verticalRelation; }},
+      {"allowOverlap", [](const DocShapeRecord& r) { return r.allowOverlap; }},
+      {"layoutInCell", [](const DocShapeRecord& r) { return r.layoutInCell; }},
+      {"shapePath", [](const DocShapeRecord& r) { return r.geometry.shapePath; }},
+      {"vertexCount", [](const DocShapeRecord& r) { return r.geometry.vertexCount; }},
+      {"segmentCount", [](const DocShapeRecord& r) { return r.geometry.segmentCount; }},
+      {"geoLeft", [](const DocShapeRecord& r) { return r.geometry.geoLeft; }},
+      {"geoTop", [](const DocShapeRecord& r) { return r.geometry.geoTop; }},
+      {"geoBottom", [](const DocShapeRecord& r) { return r.geometry.geoBottom; }},
+      {"gGeoRight", [](const DocShapeRecord& r) { return r.geometry.geoRight; }},
+      {"gFillColor", [](const DocShapeRecord& r) { return static_cast<uint32_t>(r.geometry.fillColor); }},
+      {"gLineColor", [](const DocShapeRecord& r) { return r.geometry.lineColor; }},
+      {"gLineOn", [](const DocShapeRecord& r) { return r.geometry.lineOn; }},
+      {"gLineWidth", [](const DocShapeRecord& r) { return r.geometry.lineWidth; }},
+      {"blipCount", [](const DocShapeRecord& r) { return r.blips.count; }},
+      {"blipType", [](const DocShapeRecord& r) { return r.blip ? r.blip->recType : -1; }},
+      {"blipBytes", [](const DocShapeRecord& r) { return r.blip ? FileSize(r.blip->blip.file) : -1; }},
+      {"cropTop", [](const DocShapeRecord& r) { return r.crop[0]; }},
+      {"cropLeft", [](const DocShapeRecord& r) { return r.crop[1]; }},
+      {"cropRight", [](const DocShapeRecord& r) { return r.crop[2]; }},
+      {"cropBottom", [](const DocShapeRecord& r) { return r.crop[3]; }},
+      {"grayscale", [](const DocShapeRecord& r) { return r.grayscale; }},
+      {"bilevel", [](const DocShapeRecord& r) { return r.bilevel; }},
+      {"hasGroups", [](const DocShapeRecord& r) { return r.hasGroups; }},
+      {"childCount", [](const DocShapeRecord& r) { return UsedChildren(r); }},
+  };
+  const auto f = kFields.find(key);
+  if (f != kFields.end()) return f->second(a);
+  // Indexed keys: adjustN, dashN, vNx/vNy, segNtype/segNcount, cN<field>.
+  auto number = [&](size_t at) { return std::stoi(key.substr(at)); };
+  if (key.rfind("adjust", 0) == 0) return s.adjust[number(6) - 1];
+  if (key.rfind("dash", 0) == 0) return s.dashes ? s.dashes[number(4)] : NAN;
+  if (key[0] == 'v' && std::isdigit(key[1])) {
+    const int i = key[1] - '0';
+    if (!g.vertices || i >= g.vertexCount) return NAN;
+    return key[2] == 'x' ? g.vertices[i].x : g.vertices[i].y;
+  }
+  if (key.rfind("seg", 0) == 0) {
+    const int i = key[3] - '0';
+    if (!g.segments || i >= g.segmentCount) return NAN;
+    return key.substr(4) == "type" ? g.segments[i].type : g.segments[i].count;
+  }
+  if (key[0] == 'c' && std::isdigit(key[1])) {
+    const DocShapeOutput* c = Child(a, key[1] - '0');
+    if (!c) return NAN;
+    const std::string field = key.substr(2);
+    if (field == "type") return c->shapeType;
+    if (field == "id") return c->shapeId;
+    if (field == "left") return c->rect[0];
+    if (field == "top") return c->rect[1];
+    if (field == "right") return c->rect[2];
+    if (field == "bottom") return c->rect[3];
+    if (field == "lineColor") return c->style.lineColor;
+    if (field == "fillColor") return c->style.fillColor;
+    if (field == "format") return c->imageFormat;
+    if (field == "crop") return c->cropped;
+    if (field == "cropTop") return c->crop[0];
+    if (field == "bytes") return FileSize(c->pictureId);
+  }
+  return NAN;
+}
+
+void ExpectShapes(const std::string& dir, const std::vector<DocShapeRecord>& anchors, int atLeast = 100) {
+  std::ifstream in(dir + "/shapes.tsv");
+  int checked = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream s(line);
+    int32_t spid = 0;
+    std::string key;
+    double want = 0;
+    s >> spid >> key >> want;
+    const DocShapeRecord* a = nullptr;
+    for (const DocShapeRecord& r : anchors)
+      if (r.spid == spid) a = &r;
+    ASSERT_NE(a, nullptr) << spid;
+    const double got = Value(*a, key);
+    EXPECT_NEAR(got, want, 1e-4) << "shape " << spid << " " << key;
+    ++checked;
+  }
+  EXPECT_GT(checked, atLeast);
+}
+
+class ShapeRecords : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { dir_ = new std::string(FixtureDir()); }
+  static void TearDownTestSuite() { delete dir_; }
+  static std::string* dir_;
+};
+std::string* ShapeRecords::dir_ = nullptr;
+
+TEST_F(ShapeRecords, AnchorsEqualWhatTheScriptBuilt) {
+  ASSERT_FALSE(dir_->empty());
+  Drawing d(*dir_);
+  ASSERT_EQ(d.status, 1);
+  ASSERT_EQ(d.list.count, 2);
+  const ODrawRecord* dgg = &d.list.records[0];
+  const ODrawRecord* dg = &d.list.records[1];
+  DocReader reader;
+  std::vector<DocShapeRecord> indexed = Anchors(*dir_);
+  ASSERT_EQ(DocShapes_DrawDrawings(d.word->handle(), dgg, dg, indexed.data(), static_cast<int32_t>(indexed.size()),
+                                   &reader),
+            1);
+  ExpectShapes(*dir_, indexed);
+  // The walk of one anchor at a time gives the same records.
+  std::vector<DocShapeRecord> single = Anchors(*dir_);
+  for (DocShapeRecord& a : single) ASSERT_EQ(DocShapes_DrawDrawing(d.word->handle(), dgg, dg, &a, &reader), 1);
+  ExpectShapes(*dir_, single);
+  for (size_t i = 0; i < single.size(); ++i) {
+    EXPECT_EQ(single[i].hasGroups, indexed[i].hasGroups) << single[i].spid;
+    EXPECT_EQ(UsedChildren(single[i]), UsedChildren(indexed[i]));
+  }
+  for (DocShapeRecord& a : indexed) DocShapes_FreeAnchor(&a);
+  for (DocShapeRecord& a : single) DocShapes_FreeAnchor(&a);
+}
+
+// LibreOffice's DOC of pictures and shapes anchored to the page, margin,
+// paragraph and character, groups and freeforms, against the script's own
+// walk of the same records.
+TEST(ShapeRecordsLibreOffice, AnchorsEqualAnIndependentWalk) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
+  const std::string dir = officeart_fixtures::LibreOfficeDir();
+  ASSERT_FALSE(dir.empty());
+  std::ifstream region(dir + "/region.tsv");
+  int64_t fc = 0, lcb = 0;
+  region >> fc >> lcb;
+  ASSERT_GT(lcb, 0);
+  Drawing d(dir, "table.bin", fc, lcb);
+  ASSERT_EQ(d.status, 1);
+  ASSERT_GE(d.list.count, 2);
+  std::vector<DocShapeRecord> anchors = Anchors(dir);
+  ASSERT_GE(anchors.size(), 10u);
+  DocReader reader;
+  ASSERT_EQ(DocShapes_DrawDrawings(d.word->handle(), &d.list.records[0], &d.list.records[1], anchors.data(),
+                                   static_cast<int32_t>(anchors.size()), &reader),
+            1);
+  ExpectShapes(dir, anchors, 120);
+  int pictures = 0;
+  for (DocShapeRecord& a : anchors) {
+    if (a.shapeType == kDocPictureFrame) {
+      ++pictures;
+      ASSERT_NE(a.blip, nullptr);
+      EXPECT_GT(FileSize(a.blip->blip.file), 0);
+    }
+    DocShapes_FreeAnchor(&a);
+  }
+  EXPECT_GE(pictures, 8);
+}
+
+// Records built here: the cases that need a drawing of their own.
+ODrawRecord Container(uint16_t type, std::vector<ODrawRecord>* children) {
+  ODrawRecord r{};
+  r.recType = type;
+  r.container.children = children->data();
+  r.container.childCount = static_cast<int32_t>(children->size());
+  return r;
+}
+
+ODrawRecord Fsp(uint32_t spid, int32_t type) {
+  ODrawRecord r{};
+  r.recType = kODrawFsp;
+  r.fsp.spid = spid;
+  r.fsp.shapeType = type;
+  return r;
+}
+
+ODrawRecord ClientAnchor() {
+  ODrawRecord r{};
+  r.recType = kODrawClientAnchor;
+  return r;
+}
+
+TEST_F(ShapeRecords, ManyAnchorsSharingOneShapeStayWithinTheBudget) {
+  // A freeform whose vertex array the FOPT holds once; every anchor copies it.
+  std::vector<uint8_t> complex(6 + 4 * 4000);
+  complex[0] = complex[2] = 0xA0;
+  complex[1] = complex[3] = 0x0F;  // 4000 points
+  complex[4] = 0xF0;
+  complex[5] = 0xFF;
+  ODrawPropEntry entry{325, 0, 1, 0, complex.data(), static_cast<int32_t>(complex.size())};
+  ODrawRecord fopt{};
+  fopt.recType = kODrawFopt;
+  fopt.fopt.entries = &entry;
+  fopt.fopt.entryCount = 1;
+  std::vector<ODrawRecord> shape = {Fsp(7, 0), ClientAnchor(), fopt};
+  std::vector<ODrawRecord> top = {Container(kODrawSpContainer, &shape)};
+  ODrawRecord dg = Container(kODrawDgContainer, &top);
+  std::vector<DocShapeRecord> anchors(10000);
+  for (DocShapeRecord& a : anchors) a.spid = 7;
+  ASSERT_EQ(DocShapes_DrawDrawings(VK_INVALID_RHANDLE, nullptr, &dg, anchors.data(), 10000, nullptr), 1);
+  uint64_t bytes = 0;
+  for (DocShapeRecord& a : anchors) {
+    if (a.geometry.vertices) {
+      EXPECT_EQ(a.geometry.vertexCount, 4000);
+    }
+    bytes += a.geometry.vertexCount * sizeof(DocVertex);
+    DocShapes_FreeAnchor(&a);
+  }
+  EXPECT_EQ(anchors[0].geometry.vertexCount, 0);  // freed
+  EXPECT_LE(bytes, kDocShapeArrayBudget);
+  EXPECT_GT(bytes, kDocShapeArrayBudget / 2);
+}
+
+TEST_F(ShapeRecords, GroupsNestedDeeperThanTheBoundEndThere) {
+  // 200 groups, each holding the next; every group's own shape has the anchor's id.
+  constexpr int kDepth = 200;
+  std::vector<std::vector<ODrawRecord>> own(kDepth), children(kDepth);
+  std::vector<ODrawRecord> groups(kDepth);
+  for (int i = kDepth - 1; i >= 0; --i) {
+    ODrawRecord fspgr{};
+    fspgr.recType = kODrawFspgr;
+    fspgr.fspgr = ODrawRect{0, 0, 100, 100};
+    own[i] = {Fsp(5, 0), fspgr, ClientAnchor()};
+    ODrawRecord ownShape = Container(kODrawSpContainer, &own[i]);
+    children[i] = {ownShape};
+    if (i + 1 < kDepth) children[i].push_back(groups[i + 1]);
+    groups[i] = Container(kODrawSpgrContainer, &children[i]);
+  }
+  // Under the drawing's patriarch, as every drawing has it.
+  std::vector<ODrawRecord> patriarchShape = {Fsp(1, 0)};
+  std::vector<ODrawRecord> patriarch = {Container(kODrawSpContainer, &patriarchShape), groups[0]};
+  std::vector<ODrawRecord> top = {Container(kODrawSpgrContainer, &patriarch)};
+  ODrawRecord dg = Container(kODrawDgContainer, &top);
+  DocShapeRecord a{};
+  a.spid = 5;
+  a.ownRect[2] = a.ownRect[3] = 1440;
+  EXPECT_EQ(DocShapes_DrawDrawing(VK_INVALID_RHANDLE, nullptr, &dg, &a, nullptr), 1);
+  EXPECT_EQ(a.hasGroups, 1);
+  DocShapes_FreeAnchor(&a);
+  DocShapeRecord indexed{};
+  indexed.spid = 5;
+  EXPECT_EQ(DocShapes_DrawDrawings(VK_INVALID_RHANDLE, nullptr, &dg, &indexed, 1, nullptr), 1);
+  EXPECT_EQ(indexed.hasGroups, 1);
+  DocShapes_FreeAnchor(&indexed);
+}
+
+TEST_F(ShapeRecords, MissingShapesAndNullArguments) {
+  std::vector<ODrawRecord> shape = {ClientAnchor()};  // no FSP
+  std::vector<ODrawRecord> top = {Container(kODrawSpContainer, &shape)};
+  ODrawRecord dg = Container(kODrawDgContainer, &top);
+  DocShapeRecord a{};
+  a.spid = 1;
+  EXPECT_EQ(DocShapes_DrawDrawing(VK_INVALID_RHANDLE, nullptr, &dg, &a, nullptr), 1);
+  EXPECT_EQ(a.shapeType, 0);
+  EXPECT_FLOAT_EQ(a.wrapLeft, 187.2f);
+  EXPECT_EQ(a.children, nullptr);
+  EXPECT_EQ(DocShapes_DrawDrawing(VK_INVALID_RHANDLE, nullptr, &dg, nullptr, nullptr), VK_ERR_NULL_POINTER);
+  EXPECT_EQ(DocShapes_DrawDrawings(VK_INVALID_RHANDLE, nullptr, &dg, nullptr, 3, nullptr), VK_ERR_NULL_POINTER);
+  EXPECT_EQ(DocShapes_DrawDrawing(VK_INVALID_RHANDLE, nullptr, nullptr, &a, nullptr), 1);
+}
+
+}  // namespace

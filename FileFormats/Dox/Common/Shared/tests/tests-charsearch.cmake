@@ -1,0 +1,1 @@
+vk_add_test(dox_shared_char_search SOURCES DocxConvSearchTest.cpp LIBS vk_dox_shared)

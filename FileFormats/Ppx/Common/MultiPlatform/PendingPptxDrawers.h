@@ -1,0 +1,73 @@
+// The drawers the slide walk hands its elements to: backgrounds, shape
+// properties and geometry, transforms and line ends, placeholders, text,
+// pictures, tables, charts and the placeholder collection. Built elsewhere;
+// until then PendingPptxDrawers.cpp gives each a weak form that draws
+// nothing and answers 1, so a real definition replaces it at link time.
+#ifndef VK_PPX_PENDINGPPTXDRAWERS_H
+#define VK_PPX_PENDINGPPTXDRAWERS_H
+
+#include <cstdint>
+
+#include <pugixml.hpp>
+
+struct PptxView;
+struct PptxPartRecord;
+struct PptxPlaceholderTables;
+struct GroupTransform;
+struct GroupXfrm;
+namespace vkdrw {
+class Engine;
+}
+
+// The fields of the shape record that the walk itself reads (frame, text
+// insets, geometry); the shape-properties code owns the full record.
+struct PptxShape {
+  double x, y, width, height;  // pixels
+  int32_t hasFrame;
+  int32_t geometryKind;        // 1 preset geometry
+  char presetName[128];
+  int32_t pointsFinal;
+  double lIns, tIns, rIns, bIns;  // EMU
+};
+
+// A laid-out text body: what the walk hands to the line drawers.
+struct TextBodyLayout {
+  int32_t lineCount;
+  int32_t fromWordArt;
+  void* lines;
+};
+
+int PptxView_DrawBackground(PptxView* view, vkdrw::Engine* engine, pugi::xml_node background);
+int PptxView_DrawChartFrames(PptxView* view, vkdrw::Engine* engine);
+void PptxView_ReadShapeProperties(PptxView* view, pugi::xml_node element, PptxShape* shape,
+                                  const GroupTransform* frame, const GroupTransform* childFrame, int32_t apply,
+                                  pugi::xml_node groupFill);
+int PptxView_ShapeElementKind(pugi::xml_node element, int32_t* kind);
+int PptxView_TransformForShape(vkdrw::Engine* engine, PptxShape* shape, const GroupXfrm* groupFlip);
+int PptxView_TransformForGroup(vkdrw::Engine* engine, pugi::xml_node xfrm, double centreX, double centreY);
+int PptxView_DrawCustGeom(PptxView* view, vkdrw::Engine* engine, PptxShape* shape, pugi::xml_node element);
+// The preset-geometry drawing of a shape record (shadow, presets, picture fill).
+int PptxView_DrawPresetGeometry(PptxView* view, vkdrw::Engine* engine, PptxShape* shape, pugi::xml_node element);
+int PptxView_DrawLineEnds(vkdrw::Engine* engine, PptxShape* shape, int32_t dpi);
+void PptxView_PlaceholderFrame(PptxView* view, PptxShape* shape, const GroupTransform* frame,
+                               const GroupTransform* childFrame, int32_t apply);
+int PptxView_InheritBodyProperties(PptxView* view, pugi::xml_node element, PptxShape* shape);
+int PptxView_DrawShapeBox(PptxView* view, vkdrw::Engine* engine, pugi::xml_node element, PptxShape* shape);
+int PptxView_DrawTextBody(PptxView* view, vkdrw::Engine* engine, pugi::xml_node element, pugi::xml_node body,
+                          int32_t inTable, TextBodyLayout* layout, double left, double top, double right,
+                          double bottom, const void* shapeDefaults, const void* cellDefaults);
+int PptxView_DrawTextLine(PptxView* view, vkdrw::Engine* engine, TextBodyLayout* layout, int32_t line,
+                          PptxShape* shape, double left, double top, double right, double bottom);
+int PptxView_DrawTextLineOutlined(PptxView* view, vkdrw::Engine* engine, TextBodyLayout* layout, int32_t line,
+                                  double left, double top, double right, double bottom);
+void PptxView_FreeTextLines(TextBodyLayout* layout);
+int PptxView_DrawPicture(PptxView* view, vkdrw::Engine* engine, pugi::xml_node picture, const GroupTransform* frame,
+                         const GroupTransform* childFrame, int32_t apply);
+int PptxView_DrawTable(PptxView* view, vkdrw::Engine* engine, pugi::xml_node table, pugi::xml_node frame);
+int PptxView_DrawVmlFallback(PptxView* view, vkdrw::Engine* engine, const char* shapeId,
+                             const GroupTransform* frame);
+int PptxView_CollectSlidePlaceholders(PptxView* view, PptxPartRecord* slide);
+void PptxPlaceholderTables_Free(PptxPlaceholderTables* tables);
+void PptxShape_Free(PptxShape* shape);
+
+#endif
