@@ -1,8 +1,7 @@
 // Reading every story of a 500-page DOC (LibreOffice's) into layout records:
 // the stream copies, all table-stream structures, the sections, and the
 // main, footnote, header and text-box stories with each character measured
-// on the drawing engine (the text services not yet built are the weak
-// doubles, which measure on the same engine); against LibreOffice's text
+// through the DOC text services on the drawing engine; against LibreOffice's text
 // export of the same document, its start-up left out by converting 20 copies
 // in one call and taking the time one copy adds. Ours may take at most 0.2x.
 // Best of three each. Exits non-zero on a miss.
