@@ -1,6 +1,9 @@
 // Story arrays of the layout, the units and the host's status callback.
 #include "CpsProp.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstring>
 
 #include "vkfil.h"
@@ -8,6 +11,16 @@
 namespace {
 
 constexpr int32_t kDocRecordGrowth = 100;
+
+// The character records of a long story span hundreds of megabytes: huge
+// pages spare the fault of every 4 KiB page as the reader fills them.
+void PreferHugePages(void* block, size_t bytes) {
+  constexpr uintptr_t kHuge = 2u << 20;
+  if (bytes < 2 * kHuge) return;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHuge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 // Grows an array of `capacity` records by 100, zero-filling the new part.
 template <typename T>
@@ -51,6 +64,7 @@ int32_t DocStory_Allocate(DocStory* story, int32_t charCount, int32_t kind, int3
   const size_t bytes = (static_cast<size_t>(charCount) + 2) * sizeof(DocCharRecord);
   story->chars = static_cast<DocCharRecord*>(V_LocalAllocInit(1, bytes, __LINE__, __FILE__));
   if (!story->chars) return Doc_ReportAllocationFailure(bytes);
+  PreferHugePages(story->chars, bytes);
   story->charCount = charCount;
   int32_t status = VK_SUCCESS;
   if (!Grow(&story->paras, 0, &story->paraCapacity, &status) || !Grow(&story->runs, 0, &story->runCapacity, &status)) {

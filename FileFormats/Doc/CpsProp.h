@@ -122,6 +122,8 @@ struct DocCharRecord {
   int32_t wrapFlags[3];
   double resume[2];
   int32_t truncated;
+  // Tab advance: the leader of the custom stop a tab reaches.
+  uint8_t tabLeader;
   // Text drawing: field and link marks, the edges of a text-box character,
   // where a PAGE field drawn in a cell begins, and the list label's position
   // overrides.
@@ -146,6 +148,17 @@ struct DocBorderSpec {
   uint8_t space;
   uint8_t shadow;
   uint8_t frame;
+};
+
+// A border as the Brc and Brc80 decoders give it: width in points.
+struct DocBorder {
+  uint32_t colour;  // 0xAABBGGRR
+  double width;
+  uint8_t type;
+  uint8_t space;
+  uint8_t shadow;
+  uint8_t frame;
+  uint8_t present;
 };
 
 struct DocShading {
@@ -229,6 +242,8 @@ struct DocStory {
   int32_t paraCapacity;
   int32_t runCount;
   int32_t runCapacity;
+  // Story reading: list labels and note records hung on characters (0: none to free).
+  int32_t attachments;
 };
 
 // A section's header or footer story.
@@ -280,6 +295,13 @@ struct DocSection {
   // and the gutter (twips) that frames are placed beside.
   int32_t pageNumberFormat;
   int32_t gutter;
+  // Section builder: the page borders decoded (top, left, right, bottom),
+  // and the SEP values kept besides the layout's own.
+  DocBorder pageBorderSides[4];
+  uint8_t orientation;
+  int16_t firstTray, otherTray;
+  uint8_t rightToLeft;
+  uint8_t verticalJustification;
 };
 
 struct DocPageRecord {

@@ -138,4 +138,5 @@ void DocReader_FreeTables(DocReader* reader) {
   FIBProp_FreeFontTable(reader->fonts, reader->fontCount);
   reader->fonts = nullptr;
   reader->fontCount = 0;
+  FIBProp_FreeStoryTables(reader);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CpsProp.h"
+#include "FIBPropTables.h"
 #include "PropPars.h"
 
 class CfbFile;
@@ -16,6 +17,7 @@ class MultiRedirectIO;
 struct FilterDataSlot;
 struct FilterInfoRecord;
 struct PasswordSource;
+struct DocGlyphCache;
 
 constexpr int kDocFibMaxW = 14;
 constexpr int kDocFibMaxLw = 22;
@@ -232,6 +234,28 @@ struct DocReader {
   DocFont* fonts = nullptr;
   int32_t fontCount = 0;
   int32_t defaultFont = 0;
+
+  // Story and object tables.
+  DocSectionEntry* sectionEntries = nullptr;
+  int32_t sectionEntryCount = 0;
+  int32_t* headerCps = nullptr;
+  int32_t headerCpCount = 0;
+  DocFieldEntry* fields = nullptr;
+  int32_t fieldCount = 0;
+  DocList* lists = nullptr;
+  int32_t listCount = 0;
+  DocListOverrides overrides{};
+  DocListTemplate* listTemplates = nullptr;
+  int32_t listTemplateCount = 0;
+  DocTchEntry* tch = nullptr;
+  int32_t tchCount = 0;
+  // Story reading: the glyph cache, the list numbers made so far (newest
+  // last), the last framed paragraph mark and the current frame.
+  DocGlyphCache* glyphs = nullptr;
+  DocListNumber* listNumbers = nullptr;
+  DocListNumber* lastListNumber = nullptr;
+  int32_t lastFramedMark = -1;
+  DocFrameRecord currentFrame{};
 };
 
 // An embedded object's metafile picture, written as a placeable metafile.

@@ -1,0 +1,48 @@
+// Releasing what the story reading made: the stories' attached records, list
+// labels and numbers, and the glyph cache. Apart from the readers so that
+// freeing a document never needs the measuring services.
+#include "CpsPropStory.h"
+#include "DocFloatingObject.h"
+#include "DocPictures.h"
+#include "FIBPropStream.h"
+#include "FIBPropTables.h"
+
+using namespace docread;
+
+void CpsProp_FreeStory(DocStory* story) {
+  if (!story) return;
+  for (int32_t i = 0; story->chars && story->attachments > 0 && i < story->charCount + 2; ++i) {
+    DocCharRecord& c = story->chars[i];
+    CpsProp_FreeListLabel(c.listLabel);
+    Free(c.note);
+    if (c.picture) DocPictures_Free(c.picture);
+    DocShapes_FreeFloatingObject(&c);
+    c.listLabel = nullptr;
+    c.note = nullptr;
+    c.picture = nullptr;
+  }
+  DocStory_Free(story);
+}
+
+void CpsProp_FreeListLabel(DocListLabel* label) {
+  if (!label) return;
+  Free(label->levelText);
+  Free(CpsProp_LabelRecord(label));
+}
+
+void FIBProp_FreeListNumberRecords(DocListNumber* chain) {
+  while (chain) {
+    DocListNumber* next = chain->next;
+    Free(chain->text);
+    PropPars_FreeChp(&chain->chp);
+    Free(chain);
+    chain = next;
+  }
+}
+
+void CpsProp_FreeGlyphCache(DocReader* reader) {
+  if (!reader || !reader->glyphs) return;
+  for (DocGlyphBucket& b : reader->glyphs->buckets) Free(b.entries);
+  Free(reader->glyphs);
+  reader->glyphs = nullptr;
+}

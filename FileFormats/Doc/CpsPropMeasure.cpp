@@ -1,0 +1,243 @@
+// Character metrics through a per-document glyph cache, line heights under
+// the line-spacing rules and the document grid, the height of a list
+// label's font and the advance of a tab to its stop.
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+#include "CpsPropStory.h"
+#include "FIBPropStream.h"
+#include "DocText.h"
+
+using namespace docread;
+
+namespace {
+
+constexpr int32_t kBucketStart = 20;
+
+void ApplyFixedWidths(DocCharRecord* r) {
+  if (r->kind == kDocCharTab) {
+    r->fineWidth = 720.0 / kDocTwipsPerFineUnit;
+    r->width = 720.0 / kDocTwipsPerPixel;
+  }
+  if (r->ch == 0x0D || r->ch == 0x07) r->fineWidth = r->width = 0;
+  r->baseHeight = r->height;
+  r->baseLineHeight = r->lineHeight;
+}
+
+}  // namespace
+
+DocPageContext CpsProp_MeasureContext(DocReader* reader) {
+  DocPageContext c{};
+  c.layout = reader ? reader->layout : nullptr;
+  c.reader = reader;
+  c.engine = c.layout ? c.layout->engine : nullptr;
+  c.unitMode = kDocFineUnitMode;
+  c.fineDivisor = kDocTwipsPerFineUnit;
+  c.twipsPerPixel = kDocTwipsPerPixel;
+  c.dpi = c.layoutResolution = c.outputResolution = kDocLayoutDpi;
+  c.dataHandle = VK_INVALID_RHANDLE;
+  return c;
+}
+
+// The text services' measure of one character.
+int32_t MeasureDirect(DocReader* reader, DocCharRecord* record, DocRunRecord* run) {
+  DocPageContext context = CpsProp_MeasureContext(reader);
+  return DocText_MeasureChar(&context, record, run);
+}
+
+
+int32_t CpsProp_CopyGlyphMetrics(DocReader* reader, DocCharRecord* record, DocRunRecord* run, DocGlyphEntry* entry) {
+  if (!record || !entry) return VK_ERR_INVALID_PARAMETER;
+  DocGlyphSlot& slot = entry->slots[record->ch & 0xFF];
+  if (slot.valid) {
+    record->width = slot.width;
+    record->fineWidth = slot.fineWidth;
+    record->lineHeight = slot.lineHeight;
+    record->height = slot.height;
+    record->ascentPart = slot.ascent;
+    record->descentPart = slot.descent;
+    ApplyFixedWidths(record);
+    return VK_SUCCESS;
+  }
+  const int32_t status = MeasureDirect(reader, record, run);
+  if (status != VK_SUCCESS) return status;
+  // Tabs and marks get fixed widths: the slot keeps the character's own measure only for others.
+  if (record->kind != kDocCharTab && record->ch != 0x0D && record->ch != 0x07) {
+    slot = DocGlyphSlot{record->width, record->fineWidth, record->lineHeight, record->height, record->ascentPart,
+                        record->descentPart, 1};
+  }
+  ApplyFixedWidths(record);
+  return VK_SUCCESS;
+}
+
+int32_t CpsProp_MeasureCharCached(DocReader* reader, DocCharRecord* record, DocRunRecord* run, DrawFontDesc font) {
+  if (!reader || !record || !run) return VK_ERR_INVALID_PARAMETER;
+  const int first = std::toupper(static_cast<unsigned char>(font.faceName[0]));
+  if (first < 'A' || first > 'Z') return MeasureDirect(reader, record, run);
+  int32_t status = VK_SUCCESS;
+  if (!reader->glyphs) {
+    reader->glyphs = static_cast<DocGlyphCache*>(Alloc(sizeof(DocGlyphCache), &status));
+    if (!reader->glyphs) return status;
+  }
+  DocGlyphCache& cache = *reader->glyphs;
+  const int32_t style = (font.italic == 1 ? 2 : 0) | (font.weight == 700 ? 1 : 0);
+  if (cache.last && cache.last->size == run->size && cache.last->style == style &&
+      std::memcmp(cache.lastFace, font.faceName, sizeof cache.lastFace) == 0)
+    return CpsProp_CopyGlyphMetrics(reader, record, run, cache.last);
+  DocGlyphBucket& bucket = cache.buckets[first - 'A'];
+  std::memcpy(cache.lastFace, font.faceName, sizeof cache.lastFace);
+  char face[256] = {};
+  std::memcpy(face, font.faceName, sizeof font.faceName);
+  face[sizeof font.faceName - 1] = '\0';
+  for (int32_t i = 0; i < bucket.count; ++i) {
+    DocGlyphEntry& e = bucket.entries[i];
+    if (e.size == run->size && e.style == style && std::strcmp(e.face, face) == 0) {
+      cache.last = &e;
+      return CpsProp_CopyGlyphMetrics(reader, record, run, &e);
+    }
+  }
+  cache.last = nullptr;
+  if (bucket.count >= bucket.capacity) {
+    const int32_t capacity = bucket.capacity == 0 ? kBucketStart : bucket.capacity + 1;
+    const size_t bytes = sizeof(DocGlyphEntry) * static_cast<size_t>(capacity);
+    void* grown = V_LocalReallocInit(bucket.entries, sizeof(DocGlyphEntry) * static_cast<size_t>(bucket.capacity),
+                                     bytes, __LINE__, __FILE__);
+    if (!grown) return Doc_ReportAllocationFailure(bytes);
+    bucket.entries = static_cast<DocGlyphEntry*>(grown);
+    bucket.capacity = capacity;
+  }
+  DocGlyphEntry& e = bucket.entries[bucket.count++];
+  std::memset(&e, 0, sizeof e);
+  std::memcpy(e.face, face, sizeof face);
+  e.size = run->size;
+  e.style = style;
+  cache.last = &e;
+  return CpsProp_CopyGlyphMetrics(reader, record, run, &e);
+}
+
+int32_t CpsProp_MeasureChar(DocReader* reader, DocCharRecord* record, DocRunRecord* run, const DrawFontDesc* font) {
+  if (!reader || !record || !run) return VK_ERR_INVALID_PARAMETER;
+  if (record->ch >= 256 || !font) {
+    const int32_t status = MeasureDirect(reader, record, run);
+    if (status == VK_SUCCESS) ApplyFixedWidths(record);
+    return status;
+  }
+  return CpsProp_MeasureCharCached(reader, record, run, *font);
+}
+
+double CpsProp_LineHeight(const DocStory* story, int32_t first, int32_t alternate, double* extra, double resolution,
+                          const DocSection* section, int32_t mode) {
+  if (!story || first < 0 || first >= story->charCount + 2 || !story->paras) return 0;
+  const DocCharRecord& c = story->chars[first];
+  double h = alternate ? c.height : c.lineHeight;
+  const double a = alternate ? c.baseHeight : c.baseLineHeight;
+  const int32_t r = static_cast<int32_t>(resolution);
+  const auto px = [r](int32_t v) { return static_cast<double>(static_cast<int64_t>(v) * r) / 1440.0; };
+  const int32_t p = c.paragraph >= 0 && c.paragraph < story->paraCount ? c.paragraph : 0;
+  const DocParaRecord& para = story->paras[p];
+  const int32_t rule = para.lineRule, value = para.lineValue;
+  if (extra) *extra = 0;
+  const auto plain = [&](double height) {
+    switch (rule) {
+      case 2: return std::max(px(value), height);
+      case 3: return px(value);
+      case 1:
+      case 4: {
+        const double m = value / 240.0;
+        const double result = m * height;
+        if (c.kind == kDocCharPicture) {
+          const double e = m * a - a;
+          if (extra) *extra = e;
+          return height + e;
+        }
+        if (extra) *extra = result - height;
+        return result;
+      }
+      default: return height;
+    }
+  };
+  if (!section || section->gridType == 0 || rule == 3 || rule == 4) return plain(h);
+  const bool snaps = mode == 0 || (mode == 1 && section->gridSnapping == 0);
+  const double g = px(section->linePitch);
+  bool raised = false;
+  if (snaps && h < g) {
+    h = g;
+    raised = true;
+  }
+  double result = rule == 0 || rule > 4 ? h : plain(h);
+  if (!snaps || g <= 0) return result;
+  if (extra) *extra = 0;
+  if (result < g) return g;
+  if (raised) return result;
+  return std::ceil(result / g) * g;
+}
+
+int32_t CpsProp_MeasureListLabelHeight(DocReader* reader, const DocStory* story, int32_t index, double pair[2]) {
+  if (!reader || !story || !pair || index < 0 || index >= story->charCount) return VK_ERR_INVALID_PARAMETER;
+  DocListLabel* label = story->chars[index].listLabel;
+  if (!label || label->textLength == 0) return 2;
+  vkdrw::Engine* engine = reader->layout ? reader->layout->engine : nullptr;
+  double size[2] = {0, 0};
+  DocRunRecord run = label->run;
+  const char mark[] = "\r";
+  DrawTextSize measured{};
+  if (DocText_MeasureRun(engine, mark, 1, &run, &measured, kDocLayoutDpi) != VK_SUCCESS) return VK_SUCCESS;
+  size[1] = measured.height;
+  const bool replaced = size[1] > pair[0];
+  if (replaced) pair[0] = size[1];
+  const double dpi = reader->layout ? reader->layout->dpi : kDocLayoutDpi;
+  if (dpi == kDocLayoutDpi) {
+    if (replaced) pair[1] = size[1];
+    return VK_SUCCESS;
+  }
+  DrawTextSize small{};
+  if (DocText_MeasureRun(engine, mark, 1, &run, &small, 96.0) == VK_SUCCESS && small.height > pair[1])
+    pair[1] = dpi / 96.0 * small.height;
+  return VK_SUCCESS;
+}
+
+double CpsProp_TabAdvance(DocReader* reader, DocStory* story, int32_t index, int32_t fine, int32_t mode,
+                          double position, double offset) {
+  if (!reader || !story || index < 0 || index >= story->charCount) return 0;
+  const double t = fine ? kDocTwipsPerFineUnit : kDocTwipsPerPixel;
+  const double x = position + offset;
+  // A default tab width below one unit (1 to 9 twips) or negative is taken as 720 twips.
+  int32_t d = reader->layout ? reader->layout->defaultTab : 720;
+  if (d != 0 && (d < 0 || static_cast<int64_t>(d / t) == 0)) d = 720;
+  double step = 0;
+  if (d != 0) {
+    const int64_t unit = static_cast<int64_t>(d / t);
+    step = d / t - static_cast<double>(static_cast<int64_t>(x) % unit);
+  }
+  DocCharRecord& tab = story->chars[index];
+  tab.tabStop = -1;
+  const int32_t p = tab.paragraph >= 0 && tab.paragraph < story->paraCount ? tab.paragraph : -1;
+  if (p < 0 || !story->paras[p].tabs || story->paras[p].tabCount <= 0) return step;
+  const DocParaRecord& para = story->paras[p];
+  int32_t found = -1;
+  for (int32_t i = 0; i < para.tabCount && found < 0; ++i)
+    if (para.tabs[i].position / t > x + 0.5) found = i;
+  if (found < 0) return step;
+  const DocTabStop& stop = para.tabs[found];
+  tab.tabStop = found;
+  tab.tabFlag = 1;
+  tab.tabLeader = stop.leader;
+  const double m = para.rightToLeft ? para.rightIndent / t : 0;
+  const double v = stop.position / t - (x + m);
+  if (mode == 2 || stop.alignment == 0 || stop.alignment == 4) return v;
+  tab.tabFlag = 0;
+  double sum = 0;
+  for (int32_t i = index + 1; i < story->charCount; ++i) {
+    const DocCharRecord& c = story->chars[i];
+    if (c.ch == 0x09 || c.ch == 0x15 || c.kind == kDocCharCellMark) break;
+    if (c.kind == kDocCharLineEnd || c.kind == kDocCharPageBreak) break;
+    if (stop.alignment != 3 && c.kind == kDocCharCellParaMark) break;
+    if (stop.alignment == 3 && c.ch == 0x2E) break;
+    if (c.kind == kDocCharText || c.kind == kDocCharPicture || c.kind == kDocCharBreakOpportunity ||
+        c.kind == kDocCharOpenParen)
+      sum += fine ? c.fineWidth : c.width;
+  }
+  const double result = stop.alignment == 1 ? v - sum / 2 : v - sum;
+  return result < 0 ? 0 : result;
+}

@@ -1,0 +1,401 @@
+// Reading one story into layout records: its characters piece by piece, the
+// paragraph, run and row boundaries as the file position crosses them, list
+// numbers, note references, frames, page-break chunks and measuring.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "CpsPropStory.h"
+#include "FIBProp.h"
+#include "FIBPropStream.h"
+#include "DocFloatingObject.h"
+#include "DocPictures.h"
+#include "DocText.h"
+
+using namespace docread;
+
+namespace {
+
+// The piece that holds cp, searching forward from the cursor's piece.
+const DocPiece* PieceOf(const DocReader* reader, const DocPiece* from, int32_t cp) {
+  for (const DocPiece* p = from; p; p = p->next)
+    if (cp >= p->cpFirst && cp < p->cpLim) return p;
+  for (const DocPiece* p = reader->pieces; p && p != from; p = p->next)
+    if (cp >= p->cpFirst && cp < p->cpLim) return p;
+  return nullptr;
+}
+
+// The characters the pieces hold of [first, first + count): no story is
+// read longer than its text, whatever the FIB claims.
+int32_t CharsInPieces(const DocReader* reader, int32_t first, int32_t count) {
+  int64_t held = 0;
+  const int64_t limit = static_cast<int64_t>(first) + count;
+  const int64_t here = V_RedirectedSeek(reader->wordStream, 0, VK_SEEK_CUR);
+  const int64_t size = V_RedirectedSeek(reader->wordStream, 0, VK_SEEK_END);
+  V_RedirectedSeek(reader->wordStream, here, VK_SEEK_SET);
+  for (const DocPiece* p = reader->pieces; p; p = p->next) {
+    // A piece holds no more characters than the stream has bytes for behind its position.
+    const int64_t width = p->compressed ? 1 : 2;
+    const int64_t stored = size > p->fileOffset ? (size - p->fileOffset) / width : 0;
+    const int64_t end = std::min<int64_t>(p->cpLim, static_cast<int64_t>(p->cpFirst) + stored);
+    const int64_t a = std::max<int64_t>(p->cpFirst, first), b = std::min<int64_t>(end, limit);
+    if (b > a) held += b - a;
+  }
+  return static_cast<int32_t>(std::min<int64_t>(held, count));
+}
+
+// The PAPX whose [fcFirst, fcLim) holds fc, read forward from the cursor or
+// from the first entry of the page the bin table gives.
+int32_t FindPapx(DocReader* reader, uint32_t fc, DocBinTable* cursor, DocPapxRecord* out) {
+  if (out->fcLim > fc && out->fcFirst <= fc && out->fcLim != 0) return VK_SUCCESS;
+  const DocBinTable& table = reader->papxTable;
+  if (table.count < 1 || !table.fcs) return VK_ERR_FILE_READ;
+  const uint32_t* begin = table.fcs;
+  const uint32_t* end = begin + table.count + 1;
+  const uint32_t* at = std::upper_bound(begin, end, fc);
+  if (at == begin || at == end) return VK_ERR_FILE_READ;
+  const int32_t page = static_cast<int32_t>(at - table.fcs) - 1;
+  if (!(cursor->page == page && out->fcLim <= fc && out->fcLim != 0)) {
+    *cursor = table;
+    cursor->page = page;
+    cursor->index = cursor->pageEntries = 0;
+  }
+  for (int guard = 0; guard < 256; ++guard) {
+    const int32_t status = FIBProp_ReadNextPapx(reader, cursor, out);
+    if (status != VK_SUCCESS) return status;
+    if (out->fcFirst <= fc && fc < out->fcLim) return VK_SUCCESS;
+    if (out->fcFirst > fc || cursor->page != page) break;
+  }
+  return VK_ERR_FILE_READ;
+}
+
+struct Work {
+  DocPap pap{};
+  DocChp chp{};
+  DocPapxRecord papx{};
+  DocChpxRecord chpx{};
+  DocBinTable papxCursor{};
+  DocTableState* levels = nullptr;
+  int32_t levelCount = 0;
+  ~Work() {
+    PropPars_FreePap(&pap);
+    PropPars_FreeChp(&chp);
+    CpsProp_FreeTableLevels(levels, levelCount);
+  }
+};
+
+// The bytes of one piece's part of the story, read at once.
+struct PieceText {
+  uint8_t* bytes = nullptr;
+  int32_t first = 0;  // CP of bytes[0]
+  ~PieceText() { Free(bytes); }
+  int32_t Load(DocReader* reader, const DocPiece* piece, int32_t cp, int32_t storyLimit) {
+    Free(bytes);
+    bytes = nullptr;
+    const uint32_t width = piece->compressed ? 1 : 2;
+    const int64_t chars = std::min<int64_t>(piece->cpLim, storyLimit) - cp;
+    const int64_t at = piece->fileOffset + static_cast<int64_t>(cp - piece->cpFirst) * width;
+    const int64_t size = V_RedirectedSeek(reader->wordStream, 0, VK_SEEK_END);
+    // The text must be in the stream before its buffer is allocated.
+    if (chars <= 0 || size < 0 || at + chars * width > size) return VK_ERR_FILE_READ;
+    int32_t status = VK_SUCCESS;
+    bytes = static_cast<uint8_t*>(Alloc(static_cast<size_t>(chars * width), &status));
+    if (!bytes) return status;
+    first = cp;
+    return SeekTo(reader->wordStream, at) && ReadExact(reader->wordStream, bytes, static_cast<uint32_t>(chars * width))
+               ? VK_SUCCESS
+               : VK_ERR_FILE_READ;
+  }
+  uint16_t At(int32_t cp, uint32_t width) const {
+    const uint8_t* p = bytes + static_cast<size_t>(cp - first) * width;
+    return width == 1 ? p[0] : U16(p);
+  }
+};
+
+bool SameFrame(const DocFrameRecord& a, const DocFrameRecord& b) {
+  return a.wrap == b.wrap && a.width == b.width && a.height == b.height && a.hAlign == b.hAlign &&
+         a.dxaAbs == b.dxaAbs && a.pcHorz == b.pcHorz && a.dxaFromText == b.dxaFromText && a.vAlign == b.vAlign &&
+         a.dyaAbs == b.dyaAbs && a.pcVert == b.pcVert && a.dyaFromText == b.dyaFromText;
+}
+
+// The em box of a run: its font at the size given, measured on U+2003.
+void EmBox(DocReader* reader, const DocRunRecord& run, int32_t size, double box[2]) {
+  DocRunRecord copy = run;
+  copy.size = static_cast<int16_t>(std::min<int32_t>(size, INT16_MAX));
+  DrawTextSize em{};
+  DocText_MeasureRun(reader->layout->engine, "\xE2\x80\x83", 3, &copy, &em, kDocLayoutDpi);
+  box[0] = em.width;
+  box[1] = em.height;
+}
+
+}  // namespace
+
+
+int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor* cursor, int32_t mode,
+                               DocSection* section) {
+  if (!reader || !reader->layout || !story || !cursor) return VK_ERR_INVALID_PARAMETER;
+  DocLayout* layout = reader->layout;
+  const int32_t firstCp = story->firstCp;
+  const int32_t claimed = std::max(story->charCount, 0);
+  if (story->chars) {  // read again: what the story held goes first
+    const int32_t kind = story->kind;
+    CpsProp_FreeStory(story);
+    story->kind = kind;
+  }
+  const int32_t count = CharsInPieces(reader, firstCp, claimed);
+  int32_t status = DocStory_Allocate(story, count, story->kind, firstCp);
+  if (status != VK_SUCCESS) return status;
+  reader->lastFramedMark = -1;
+  Work w;
+  PieceText text;
+  DocPageContext measure = CpsProp_MeasureContext(reader);
+  if ((status = CpsProp_GrowTableLevels(&w.levels, &w.levelCount, 2)) != VK_SUCCESS) return status;
+  const bool chunks = mode == 1 || mode == 3 || mode == 4;
+  const bool textBoxes = mode == 3 || mode == 4;
+  const DocPiece* piece = cursor->piece ? cursor->piece : reader->pieces;
+  uint32_t papxLim = 0, chpxLim = 0;
+  int32_t paraFirst = 0;
+  DocParaRecord* para = nullptr;
+  DocRunRecord* run = nullptr;
+  int32_t nextNote = 0;
+  int32_t rowFirst = -1;
+  bool rowOpen = false, listPending = false;
+  int32_t previousIstd = -1;
+  int64_t bytes = 0;
+  double emBox[2] = {0, 0};
+  DocFrameRecord lastFrame{};
+  DocSection* current = section;
+  const int32_t range[2] = {firstCp, firstCp + count};
+  // Footnote references of the main story are matched in order.
+  while (layout->footnoteRefs && nextNote < layout->footnoteRefCount &&
+         static_cast<int32_t>(U32(layout->footnoteRefs + 8 * nextNote)) < firstCp)
+    ++nextNote;
+
+  for (int32_t n = 0; n < count; ++n) {
+    const int32_t cp = firstCp + n;
+    DocCharRecord& rec = story->chars[n];
+    current = CpsProp_FindSectionForPosition(reader, story, cp, current);
+    // Piece change.
+    bool pieceChanged = n == 0;
+    if (!piece || cp < piece->cpFirst || cp >= piece->cpLim) {
+      piece = PieceOf(reader, piece, cp);
+      if (!piece) return VK_ERR_FILE_READ;
+      pieceChanged = true;
+    }
+    const uint32_t width = piece->compressed ? 1 : 2;
+    const uint32_t fc = piece->fileOffset + static_cast<uint32_t>(cp - piece->cpFirst) * width;
+    if (pieceChanged && (status = text.Load(reader, piece, cp, firstCp + count)) != VK_SUCCESS) return status;
+    uint16_t ch = text.At(cp, width);
+    bytes += width;
+    if (piece->compressed) DocText_MapCp1252Char(&ch);
+    rec.ch = ch;
+    // Paragraph boundary.
+    bool newParagraph = false;
+    if (pieceChanged || fc >= papxLim) {
+      const uint16_t prev = n > 0 ? story->chars[n - 1].ch : 0x0D;
+      if (n == 0 || prev == 0x07 || prev == 0x0C || prev == 0x0D) {
+        newParagraph = true;
+        if (para) para->limit = n;
+        if (FindPapx(reader, fc, &w.papxCursor, &w.papx) == VK_SUCCESS) {
+          papxLim = w.papx.fcLim;
+          if ((status = CpsProp_ResolvePap(reader, &w.pap, &w.papx, piece)) != VK_SUCCESS) return status;
+        } else {
+          papxLim = fc + width;
+          PropPars_FreePap(&w.pap);
+          PropPars_InitPap(&w.pap);
+        }
+        if (w.pap.itap == 0 && w.pap.fInTable) w.pap.itap = 1;
+        if (w.pap.itap > 64) w.pap.itap = 64;  // nesting deeper than any writer makes
+        if ((status = CpsProp_GrowTableLevels(&w.levels, &w.levelCount, w.pap.itap + 1)) != VK_SUCCESS)
+          return status;
+        if (w.pap.istd != previousIstd) chpxLim = 0;  // re-read the run under the new style
+        previousIstd = w.pap.istd;
+        if ((status = Doc_CallStatusCallback(reader->status)) != VK_SUCCESS) return status;
+      } else {
+        papxLim = fc + width;  // the PAPX ends inside the paragraph: look again at the next character
+        if (FindPapx(reader, fc, &w.papxCursor, &w.papx) == VK_SUCCESS) papxLim = w.papx.fcLim;
+      }
+    }
+    // Run boundary.
+    bool newRun = false;
+    if (pieceChanged || fc >= chpxLim || (newParagraph && chpxLim == 0)) {
+      if (run) run->limit = n;
+      const DocRun* found = DocReader_FindRun(reader, fc);
+      if (found && found->fcFirst <= fc) {
+        if ((status = FIBProp_ReadChpx(reader, found, &w.chpx)) != VK_SUCCESS) return status;
+        chpxLim = found->fcLim;
+      } else {
+        std::memset(&w.chpx, 0, sizeof w.chpx);
+        chpxLim = fc + width;
+      }
+      if ((status = CpsProp_ResolveChp(reader, &w.chpx, &w.chp, w.pap.istd, piece)) != VK_SUCCESS) return status;
+      newRun = true;
+      if ((status = Doc_CallStatusCallback(reader->status)) != VK_SUCCESS) return status;
+    }
+    rec.tableDepth = static_cast<uint8_t>(std::min<int32_t>(w.pap.itap, 255));
+    // List numbering at the first character of a list paragraph.
+    if (newParagraph) {
+      listPending = false;
+      if (w.pap.ilfo > 0 && reader->lists) {
+        const int32_t made = CpsProp_AdvanceListCounters(reader, &w.pap, &w.chp, 0);
+        if (made < 0) return made;
+        listPending = made == 1;
+      }
+    }
+    if (listPending && ch != 0x0C) rec.listParagraph = 1;
+    CpsProp_ClassifyChar(reader, &rec, &w.pap, cp);
+    // Table rows: a row opens at the first table character, closes at its row mark.
+    if (w.pap.itap >= 1) {
+      if (!rowOpen) {
+        rowOpen = true;
+        rowFirst = n;
+        DocTableState& top = w.levels[0];
+        // The outer row's properties, also when its first paragraph lies in a nested table.
+        DocPap outer = w.pap;
+        outer.itap = 1;
+        PropPars_FreeTap(&top.tap);
+        if ((status = CpsProp_ResolveTap(reader, &w.papx, &outer, &top.tap, 0, &w.papxCursor)) != VK_SUCCESS)
+          return status;
+        top.rowFirst = n;
+      }
+      if (w.pap.itap >= 2) {
+        // A nested row: its first character carries the nested-row flag once its inner row mark is met.
+        DocTableState& inner = w.levels[w.pap.itap - 1];
+        if (inner.rowFirst < 0) {
+          inner.rowFirst = n;
+          PropPars_FreeTap(&inner.tap);
+          if ((status = CpsProp_ResolveTap(reader, &w.papx, &w.pap, &inner.tap, 0, &w.papxCursor)) != VK_SUCCESS)
+            return status;
+        }
+        if (rec.kind == kDocCharInnerCellEnd && w.pap.fInnerTtp) {
+          story->chars[inner.rowFirst].nestedRowStart = 1;
+          inner.rowLast = n;
+          ++inner.rows;
+          inner.rowFirst = -1;
+        }
+      }
+      if (rec.rowEnd && w.pap.itap <= 1) {
+        story->chars[rowFirst].rowStart = 1;
+        ++w.levels[0].rows;
+        w.levels[0].rowLast = n;
+        rowOpen = false;
+        for (int32_t d = 1; d < w.levelCount; ++d) {
+          w.levels[d].rowFirst = -1;
+          w.levels[d].rows = 0;
+        }
+      }
+    } else {
+      rowOpen = false;
+    }
+    // Footnote references.
+    if (rec.kind == kDocCharNoteReference && layout->footnoteRefs && nextNote < layout->footnoteRefCount &&
+        static_cast<int32_t>(U32(layout->footnoteRefs + 8 * nextNote)) == cp) {
+      auto* note = static_cast<DocNoteRecord*>(Alloc(sizeof(DocNoteRecord), &status));
+      if (!note) return status;
+      const int32_t* starts = layout->footnoteStarts;
+      note->first = starts && nextNote < layout->footnoteStartCount ? starts[nextNote] : 0;
+      note->last = starts && nextNote + 1 < layout->footnoteStartCount ? starts[nextNote + 1] - 1 : note->first;
+      note->index = nextNote;
+      rec.note = note;
+      ++story->attachments;
+      ++nextNote;
+    }
+    // Paragraph start.
+    if (n == 0) {
+      rec.paragraphStart = 1;
+    } else {
+      const DocCharRecord& prev = story->chars[n - 1];
+      if (prev.ch == 0x0D || prev.kind == kDocCharPageBreak || (prev.kind == kDocCharCellMark && !prev.rowStart))
+        rec.paragraphStart = 1;
+    }
+    if (newParagraph) {
+      para = DocStory_AppendParagraph(story, &status);
+      if (!para) return status;
+      paraFirst = n;
+      if ((status = CpsProp_BuildParaRecord(reader, &rec, para, &w.pap)) != VK_SUCCESS) return status;
+      if (chunks && w.pap.fPageBreakBefore && n > 0 && (status = CpsProp_AddChunkLimit(layout, n - 1)) != VK_SUCCESS)
+        return status;
+    }
+    if (newRun) {
+      run = DocStory_AppendRun(story, &status);
+      if (!run) return status;
+      if ((status = CpsProp_BuildRunRecord(reader, run, &w.chp)) != VK_SUCCESS) return status;
+      if (run->fontIndex >= 0 && run->fontIndex < reader->fontCount)
+        DocText_SetupRunFont(&measure, &reader->fonts[run->fontIndex], run, static_cast<uint8_t>(ch));
+      emBox[0] = emBox[1] = -1;
+    }
+    // Framed paragraphs with the same frame share one.
+    if (rec.kind == kDocCharFrameParaMark) {
+      // The previous paragraph was framed alike: both share one frame.
+      const DocFrameRecord& frame = story->chars[paraFirst].frame;
+      if (reader->lastFramedMark >= 0 && reader->lastFramedMark == paraFirst - 1 && SameFrame(lastFrame, frame))
+        story->chars[reader->lastFramedMark].kind = kDocCharLineEnd;
+      reader->lastFramedMark = n;
+      lastFrame = frame;
+    }
+    // Deleted text and page breaks.
+    if (run && run->deleted) rec.kind = kDocCharHidden;
+    if (rec.kind == kDocCharPageBreak) {
+      if (w.pap.itap >= 1)
+        rec.kind = kDocCharHidden;
+      else if (chunks && !(run && run->hidden) && (status = CpsProp_AddChunkLimit(layout, n)) != VK_SUCCESS)
+        return status;
+    }
+    // Measuring.
+    if (run && run->allCaps && ch >= 'a' && ch <= 'z') rec.ch = static_cast<uint16_t>(ch - 'a' + 'A');
+    if (rec.kind == kDocCharPicture || rec.kind == kDocCharCheckBox) {
+      ++story->attachments;
+      if ((status = DocPictures_ReadPictureHeader(reader, &rec, run)) != VK_SUCCESS) return status;
+    } else if (rec.kind == kDocCharObject || textBoxes) {
+      ++story->attachments;
+      if ((status = DocShapes_AttachFloatingObject(reader, &rec, cp, mode, range)) != VK_SUCCESS) return status;
+      rec.objectPrepared = 1;
+    }
+    if (rec.kind != kDocCharHidden && rec.kind != kDocCharField && rec.kind != kDocCharPicture &&
+        rec.kind != kDocCharCheckBox && rec.kind != kDocCharObject && run) {
+      const bool grid = current && (current->gridType == 1 || current->gridType == 3);
+      if (Doc_IsEastAsianChar(rec.ch) || (grid && rec.kind == kDocCharText)) {
+        if (emBox[0] < 0) {
+          int64_t size = run->size;
+          if (grid) {
+            // The grid pitch: Normal's size plus the character spacing; none or below 1 keeps the run's size.
+            const int64_t pitch = reader->normalFontSize + static_cast<int64_t>(current->charSpacing) * 2 / 4096;
+            if (pitch > 0 && size > 0) size = (size + pitch - 1) / pitch * pitch;
+          }
+          EmBox(reader, *run, static_cast<int32_t>(std::min<int64_t>(size, INT16_MAX)), emBox);
+        }
+        if (Doc_IsEastAsianChar(rec.ch) || current->gridType == 1) {
+          rec.width = emBox[0];
+          rec.fineWidth = 2.56 * emBox[0];
+          rec.height = rec.lineHeight = emBox[1];
+          rec.ascentPart = emBox[1] * 0.8;
+          rec.descentPart = emBox[1] * 0.2;
+          rec.baseHeight = rec.height;
+          rec.baseLineHeight = rec.lineHeight;
+        } else if ((status = CpsProp_MeasureChar(reader, &rec, run, &run->fontDesc)) != VK_SUCCESS) {
+          return status;
+        }
+      } else if ((status = CpsProp_MeasureChar(reader, &rec, run, &run->fontDesc)) != VK_SUCCESS) {
+        return status;
+      }
+      if (run->horizontalScale != 100 && run->horizontalScale != 0) {
+        rec.width = rec.width * run->horizontalScale / 100.0;
+        rec.fineWidth = rec.fineWidth * run->horizontalScale / 100.0;
+      }
+    }
+    if (rec.listParagraph && rec.paragraphStart) {
+      ++story->attachments;
+      if ((status = CpsProp_AttachListLabel(reader, &rec)) != VK_SUCCESS) return status;
+    }
+    rec.run = story->runCount - 1;
+    rec.paragraph = story->paraCount - 1;
+    if (textBoxes) rec.textBoxChar = 1;
+  }
+  if (para) para->limit = count;
+  if (run) run->limit = count;
+  if (chunks && (status = CpsProp_AddChunkLimit(layout, count)) != VK_SUCCESS) return status;
+  cursor->piece = piece;
+  cursor->charsRead += count;
+  cursor->bytesRead += bytes;
+  return Doc_CallStatusCallback(reader->status);
+}

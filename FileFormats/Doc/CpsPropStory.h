@@ -1,0 +1,154 @@
+// Reading a story into layout records: the resolved property sets of each
+// paragraph, run and table row, the records built from them, character
+// kinds, measuring through the glyph cache, line heights, tab advances and
+// the list labels of numbered paragraphs.
+#ifndef VK_DOC_CPSPROPSTORY_H
+#define VK_DOC_CPSPROPSTORY_H
+
+#include <cstdint>
+
+#include "CpsProp.h"
+#include "DocTextTypes.h"
+#include "PropPars.h"
+#include "Read.h"
+
+// ---- property resolution ----
+int32_t CpsProp_ResolveChp(DocReader* reader, const DocChpxRecord* chpx, DocChp* chp, int32_t paraIstd,
+                           const DocPiece* piece);
+int32_t CpsProp_ResolvePap(DocReader* reader, DocPap* pap, DocPapxRecord* papx, const DocPiece* piece);
+// mode 2 leaves out the table-properties grpprl; iterator null starts from a
+// copy of the reader's PAPX cursor.
+int32_t CpsProp_ResolveTap(DocReader* reader, DocPapxRecord* scratch, const DocPap* pap, DocTap* tap, int32_t mode,
+                           const DocBinTable* iterator);
+void CpsProp_ApplyPrmToChp(uint8_t isprm, uint8_t operand, DocChp* chp);
+void CpsProp_ApplyPrmToPap(uint8_t isprm, uint8_t operand, DocPap* pap);
+
+int32_t CpsProp_AddChunkLimit(DocLayout* layout, int32_t index);
+
+// One nested-table level: its row properties and the current row's first and last character.
+struct DocTableState {
+  DocTap tap;
+  int32_t rowFirst, rowLast;
+  int32_t rowOpen;
+  int32_t rows;
+  int32_t tapRead;
+};
+int32_t CpsProp_GrowTableLevels(DocTableState** array, int32_t* count, int32_t depth);
+void CpsProp_FreeTableLevels(DocTableState* array, int32_t count);
+DocSection* CpsProp_FindSectionForPosition(DocReader* reader, const DocStory* story, int32_t cp,
+                                           DocSection* current);
+
+// ---- records and kinds ----
+int32_t CpsProp_BuildParaRecord(DocReader* reader, DocCharRecord* first, DocParaRecord* out, const DocPap* pap);
+int32_t CpsProp_BuildRunRecord(DocReader* reader, DocRunRecord* out, const DocChp* chp);
+int32_t Doc_DecodeBrc(DocBorder* out, const uint8_t* presenceAndBrc);
+int32_t Doc_DecodeBrc80(DocBorder* out, uint32_t brc80);
+int32_t CpsProp_DecodeParaBorders(DocBorder out[4], const DocPap* pap);
+int32_t CpsProp_DecodeParaShading(DocShading* out, const DocPap* pap);
+int32_t CpsProp_DecodeRunShading(DocShading* out, const DocChp* chp);
+int32_t CpsProp_ClassifyChar(DocReader* reader, DocCharRecord* record, const DocPap* pap, int32_t cp);
+int32_t Doc_IsEastAsianChar(uint16_t ch);
+int32_t CpsProp_HideFieldCode(DocStory* story, int32_t limit, int32_t* index, int32_t* nested);
+
+// ---- measuring ----
+struct DocGlyphSlot {
+  double width, fineWidth, lineHeight, height, ascent, descent;
+  int32_t valid;
+};
+struct DocGlyphEntry {
+  char face[256];
+  int32_t size;
+  int32_t style;  // bit 0 bold, bit 1 italic
+  DocGlyphSlot slots[256];
+};
+struct DocGlyphBucket {
+  int32_t count;
+  int32_t capacity;
+  DocGlyphEntry* entries;
+};
+struct DocGlyphCache {
+  DocGlyphBucket buckets[26];
+  // The entry found last (runs repeat their font for many characters); null after a bucket grows.
+  DocGlyphEntry* last;
+  char lastFace[32];
+};
+void CpsProp_FreeGlyphCache(DocReader* reader);
+// The text services' measuring context: the reader's fonts and engine at the layout's 150 dpi.
+DocPageContext CpsProp_MeasureContext(DocReader* reader);
+int32_t CpsProp_MeasureChar(DocReader* reader, DocCharRecord* record, DocRunRecord* run, const DrawFontDesc* font);
+int32_t CpsProp_MeasureCharCached(DocReader* reader, DocCharRecord* record, DocRunRecord* run, DrawFontDesc font);
+int32_t CpsProp_CopyGlyphMetrics(DocReader* reader, DocCharRecord* record, DocRunRecord* run, DocGlyphEntry* entry);
+double CpsProp_LineHeight(const DocStory* story, int32_t first, int32_t alternate, double* extra, double resolution,
+                          const DocSection* section, int32_t mode);
+int32_t CpsProp_MeasureListLabelHeight(DocReader* reader, const DocStory* story, int32_t index, double pair[2]);
+double CpsProp_TabAdvance(DocReader* reader, DocStory* story, int32_t index, int32_t fine, int32_t mode,
+                          double position, double offset);
+
+// ---- lists ----
+struct DocListNumber {
+  int16_t ilfo;
+  uint8_t level;
+  uint8_t nfc;
+  uint16_t textLength;
+  uint16_t* text;
+  uint8_t rgbxchNums[9];
+  int32_t counters[9];
+  uint8_t placeholderNfc[9];  // each placeholder in its own level's format (decimal for legal numbering)
+  uint8_t legal;
+  int32_t paragraphValue;
+  uint8_t ixchFollow;
+  uint8_t jc;
+  DocChp chp;
+  int32_t simple;
+  int32_t nextLevelDecimal;
+  DocListNumber* next;
+};
+// The label record a list paragraph's first character holds: the text
+// drawing's label first, then what the layout keeps beside it.
+struct DocListLabelRecord {
+  DocListLabel label;
+  uint8_t ixchFollow;  // 0 tab, 1 space, 2 nothing
+  double advanceFine;
+  double advance;
+  uint8_t level;
+  int16_t ilfo;
+  int32_t simple;
+  int32_t nextLevelDecimal;
+};
+// Every label the story reading hangs on a character is a DocListLabelRecord.
+inline DocListLabelRecord* CpsProp_LabelRecord(DocListLabel* label) {
+  return reinterpret_cast<DocListLabelRecord*>(label);
+}
+inline const DocListLabelRecord* CpsProp_LabelRecord(const DocListLabel* label) {
+  return reinterpret_cast<const DocListLabelRecord*>(label);
+}
+int32_t CpsProp_AdvanceListCounters(DocReader* reader, DocPap* pap, const DocChp* markChp, int32_t value);
+int32_t CpsProp_AttachListLabel(DocReader* reader, DocCharRecord* first);
+int32_t CpsProp_BuildLabelRunRecord(DocReader* reader, DocListLabel* label, const DocChp* chp);
+// The label as drawn: placeholders replaced by their counters in the level's format (UTF-16).
+int32_t CpsProp_FormatListLabel(const DocListLabel* label, uint16_t* out, int32_t capacity);
+double CpsProp_ListLabelWidth(DocReader* reader, const DocStory* story, int32_t index);
+int32_t CpsProp_PlaceListLabel(DocReader* reader, DocStory* story, int32_t index, double pair[2]);
+int32_t CpsProp_DocCoreListType(DocReader* reader, const DocListLabel* label);
+void CpsProp_FreeListLabel(DocListLabel* label);
+
+// ---- story reading ----
+// A footnote reference's note: its text in the footnote story.
+struct DocNoteRecord {
+  int32_t first, last;
+  int32_t index;
+  double y, height;
+};
+struct DocTextCursor {
+  const DocPiece* piece;
+  DocBinTable papx;
+  DocBinTable chpx;
+  int64_t charsRead;
+  int64_t bytesRead;
+};
+int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor* cursor, int32_t mode,
+                               DocSection* section);
+// Frees what the story reading hung on the characters (labels, notes), then the story.
+void CpsProp_FreeStory(DocStory* story);
+
+#endif

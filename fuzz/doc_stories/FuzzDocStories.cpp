@@ -1,0 +1,127 @@
+// Word binary documents from outside, to every story. The first byte picks
+// the road: 0 a whole compound file through the stream copies, 1 the three
+// streams alone: four bytes give the WordDocument stream's length, that many
+// bytes are it, four more the table stream's, then it; the rest is the Data
+// stream. The tables are read, the sections built and the seven stories read
+// in CP order with their measuring; nothing may stay allocated.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "CpsPropStory.h"
+#include "FIBProp.h"
+#include "FIBPropTables.h"
+#include "FontWarmUp.h"
+#include "vkfil.h"
+#include "vkkrn_io.h"
+#include "vkkrn_memory.h"
+
+namespace {
+
+class Stream {
+ public:
+  Stream(const uint8_t* data, size_t size) {
+    char name[] = "/tmp/vk-fuzz-docstory-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) std::abort();
+    path_ = name;
+    if (size && write(fd, data, size) != static_cast<ssize_t>(size)) std::abort();
+    close(fd);
+    handle_ = V_RedirectedOpenA(path_.c_str(), 0, 0);
+  }
+  ~Stream() {
+    V_RedirectedClose(handle_);
+    std::remove(path_.c_str());
+  }
+  VKRHANDLE handle() const { return handle_; }
+
+ private:
+  std::string path_;
+  VKRHANDLE handle_;
+};
+
+vkdrw::Engine* g_engine = nullptr;
+
+void ReadStories(DocReader& reader, DocLayout& layout) {
+  layout.engine = g_engine;
+  if (FIBProp_ReadTables(&reader) != VK_SUCCESS) return;
+  if (DocRead_BuildSections(nullptr, nullptr, &reader) != VK_SUCCESS) return;
+  const int32_t* lw = reader.fib.rgLw;
+  const int32_t lengths[kDocStoryCount] = {lw[kFibCcpText], lw[kFibCcpFtn], lw[kFibCcpHdd], lw[kFibCcpAtn],
+                                           lw[kFibCcpEdn],  lw[kFibCcpTxbx], lw[kFibCcpHdrTxbx]};
+  const int32_t modes[kDocStoryCount] = {1, 0, 0, 0, 0, 3, 4};
+  int64_t cp = 0;
+  DocTextCursor cursor{};
+  for (int k = 0; k < kDocStoryCount; ++k) {
+    if (lengths[k] <= 0 || cp > INT32_MAX) continue;
+    DocStory& story = layout.stories[k];
+    story.charCount = lengths[k];
+    story.firstCp = static_cast<int32_t>(cp);
+    story.kind = k;
+    if (CpsProp_ReadParagraphs(&reader, &story, &cursor, modes[k], layout.sections) != VK_SUCCESS) break;
+    // What was read is bounded by the text the pieces hold.
+    if (story.charCount > lengths[k]) std::abort();
+    cp += lengths[k];
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzWarmUpFonts();
+  VkFuzzLeakCheckOff();
+  V_Drw_Create(V_Drw_GetDefaultEngine(), &g_engine);
+  VkFuzzLeakCheckOn();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const uint8_t road = data[0] % 2;
+  ++data;
+  --size;
+  const int64_t blocks = V_GetMemoryBlockCount();
+  if (road == 0) {
+    Stream file(data, size);
+    DocLayout layout{};
+    DocReader reader{};
+    PasswordSource passwords{};
+    reader.passwords = &passwords;
+    reader.layout = &layout;
+    if (DocRead_OpenStreams(file.handle(), &reader) == VK_SUCCESS) ReadStories(reader, layout);
+    FIBProp_FreeLayoutTables(&layout);
+    CpsProp_FreeGlyphCache(&reader);
+    DocReader_Free(&reader, 0);
+    DocLayout_FreeData(&layout);
+  } else if (size >= 8) {
+    uint32_t wordSize = 0, tableSize = 0;
+    std::memcpy(&wordSize, data, 4);
+    if (wordSize > size - 4) wordSize = static_cast<uint32_t>(size - 4);
+    const uint8_t* rest = data + 4 + wordSize;
+    size_t left = size - 4 - wordSize;
+    if (left >= 4) {
+      std::memcpy(&tableSize, rest, 4);
+      rest += 4;
+      left -= 4;
+    }
+    if (tableSize > left) tableSize = static_cast<uint32_t>(left);
+    Stream word(data + 4, wordSize), table(rest, tableSize), dataStream(rest + tableSize, left - tableSize);
+    DocLayout layout{};
+    DocReader reader{};
+    reader.layout = &layout;
+    reader.wordStream = word.handle();
+    reader.tableStream = table.handle();
+    reader.dataStream = dataStream.handle();
+    ReadStories(reader, layout);
+    FIBProp_FreeLayoutTables(&layout);
+    CpsProp_FreeGlyphCache(&reader);
+    DocReader_FreeTables(&reader);
+  }
+  if (V_GetMemoryBlockCount() != blocks) std::abort();
+  return 0;
+}
