@@ -138,6 +138,7 @@ int32_t DrawNested(DocPageContext* layout, DocStory* story, const CellState& st,
   const double savedX = layout->cellBaseX, savedOffset = layout->cellOffset;
   const int32_t savedLeft = layout->cellLeftMargin, savedRight = layout->cellRightMargin;
   const uint8_t savedAlignment = layout->lineAlignment;
+  const double top = layout->penY;
   double x = layout->cellBaseX + layout->cellOffset + st.row->cellMargins[0] / divisor;
   const double room = st.cell->width / divisor - NestedWidth(copy, divisor);
   if (copy->alignment == 1) x += room / 2;
@@ -153,7 +154,7 @@ int32_t DrawNested(DocPageContext* layout, DocStory* story, const CellState& st,
   layout->lineAlignment = savedAlignment;
   layout->cellShading = st.shading;
   if (status != VK_SUCCESS) return status;
-  layout->penY += source->specifiedHeight2 < 0 ? -source->specifiedHeight2 : source->computedHeightFine;
+  layout->penY = top + (source->specifiedHeight2 < 0 ? -source->specifiedHeight2 : source->computedHeightFine);
   *next = source->lastChar > index ? source->lastChar + 1 : index + 1;
   return VK_SUCCESS;
 }

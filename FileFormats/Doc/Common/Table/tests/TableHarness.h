@@ -51,6 +51,11 @@ class TableEngine : public LineRecordingEngine {
     clips.push_back(*r);
     return RecordingEngine::SetClipRect(r, m);
   }
+  // Cell borders are drawn point to point.
+  int32_t DrawLinePoints(vkdrw::Pen* p, const vkdrw::PointD* a, const vkdrw::PointD* b) override {
+    lines.push_back(Line{a->x, a->y, b->x, b->y, 0, 0});
+    return RecordingEngine::DrawLinePoints(p, a, b);
+  }
   int32_t ResetClip() override {
     ++resets;
     return RecordingEngine::ResetClip();
