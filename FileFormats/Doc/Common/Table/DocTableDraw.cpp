@@ -25,6 +25,14 @@ double BorderAllowance(const DocBorderRecord& border, double width) {
   return w > 0 ? w : 1;
 }
 
+// Pixel values of hostile records can leave the int32 range.
+int32_t Saturate(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int32_t>(v);
+}
+
 const DocParaRecord* DrawParagraphRecord(const DocStory* story, int32_t index) {
   if (!story->paras || index < 0 || index >= story->paraCount) return nullptr;
   return &story->paras[index];
@@ -304,6 +312,7 @@ int32_t DocTable_DrawTable(DocPageContext* layout, DocStory* story, DocTableRow*
   const double past = limit > 0 && y0 + height > limit ? y0 + height - limit : 0;
 
   status = VK_SUCCESS;
+  int32_t covered = -2147483647 - 1;
   for (int32_t i = std::max(row->firstCellToDraw, 0); i < cellCount; ++i) {
     const DocTableCell& cell = row->cells[i];
     d.cell = d.row->GetCell(i);
@@ -328,23 +337,28 @@ int32_t DocTable_DrawTable(DocPageContext* layout, DocStory* story, DocTableRow*
     layout->penY = std::max(y0, y0 + DocTable_CellTextOffset(layout, row, i));
     if ((rule < 0 && -rule < cell.contentHeightFine && !startsMerge) || past > 0) {
       const double pageWidth = layout->section ? static_cast<uint16_t>(layout->section->pageWidth) / divisor : 0;
-      const VK_RECTD clip{0, y0, pageWidth, height - past};
+      const VK_RECTD clip{0, y0, pageWidth, std::max(0.0, height - past)};
       status = layout->engine->SetClipRect(&clip, 0);
       if (status != VK_SUCCESS) return status;
       d.clipped = true;
     }
     const int32_t flow = DocTable_TextFlow(cell.flags);
     if (flow == 1 || flow == 3) {
-      const int32_t rect[4] = {row->columnLeft[i].firstBoundary, static_cast<int32_t>(y0),
-                               static_cast<int32_t>(cell.textWidth), static_cast<int32_t>(height)};
+      const int32_t rect[4] = {row->columnLeft[i].firstBoundary, Saturate(y0), Saturate(cell.textWidth),
+                               Saturate(height)};
       d.savedX = layout->cellBaseX;
       if (DocTable_BeginRotatedCellText(layout, &cell, &d.saved, rect, startsMerge ? cell.mergedHeight : height, y0))
         d.rotatedCell = &cell;
     }
     CellState st{row, &cell, d.cell, level, pass, y0, height, d.rotatedCell != nullptr, cell.verticalMerge != 0,
                  layout->cellShading};
-    status = DrawCellLines(layout, story, st);
-    if (status != VK_SUCCESS) return status;
+    // Cells follow one another: the text of one that overlaps an earlier
+    // cell (and the nested rows in it) is not drawn twice.
+    if (cell.firstChar >= covered) {
+      status = DrawCellLines(layout, story, st);
+      if (status != VK_SUCCESS) return status;
+      covered = std::max(covered, cell.endChar);
+    }
     d.EndCellState();
 
     GraphicsCellProperties properties{};

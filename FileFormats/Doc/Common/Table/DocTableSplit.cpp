@@ -191,11 +191,18 @@ int32_t SplitRow(const SplitContext& s, int32_t rowChar, uint8_t level, double c
   int32_t lastFitting = rowChar;
   bool split = false;
   bool movesWhole = cellCount == 0;
+  int32_t covered = rowChar;
 
   for (int32_t i = 0; i < cellCount && !movesWhole; ++i) {
     DocTableCell& cell = row->cells[i];
     DocTableCell& rest = work.cells[i];
-    if (cell.firstChar < 0 || cell.endChar > s.story->charCount || cell.firstChar >= cell.endChar - 1) continue;
+    // Cells holding only their mark, and ranges outside the story or before
+    // the row's start (the pagination must move forwards), are not split.
+    if (cell.firstChar < rowChar || cell.endChar > s.story->charCount || cell.firstChar >= cell.endChar - 1) continue;
+    // Cells follow one another; one that overlaps an earlier cell would walk
+    // the same text (and its nested rows) again.
+    if (cell.firstChar < covered) continue;
+    covered = cell.endChar;
     if (cell.contentHeight <= s.pageBottom - curY) {
       rest.firstChar = cell.endChar;
       continue;

@@ -4,7 +4,8 @@
 #include "DocText.h"
 #include "PendingDocLayout.h"
 #include "PendingDocTable.h"
-#include "TableHarness.h"
+#include "DocTable.h"
+#include "TableCalls.h"
 
 TableCalls& TableCalls::Get() {
   static TableCalls calls;

@@ -1,8 +1,7 @@
 // Tables over a story of character records with known heights: paragraphs
 // of lines (each a few characters whose last one ends the line), cells
 // closed by their mark, rows whose records hang at their first character,
-// and a page context over a recording engine. The recording doubles of the
-// services built elsewhere write what they were asked into TableCalls.
+// and a page context over a recording engine.
 #ifndef VK_DOC_TABLE_TESTS_HARNESS_H
 #define VK_DOC_TABLE_TESTS_HARNESS_H
 
@@ -13,32 +12,11 @@
 #include <vector>
 
 #include "DocTable.h"
+#include "TableCalls.h"
 #include "DrawingCanvas.h"
 #include "LineRecordingEngine.h"
 #include "vkfil.h"
 #include "vkkrn_memory.h"
-
-// What the doubles saw.
-struct TableCalls {
-  struct Paragraph {
-    int32_t first, last;
-    double y;
-    double widths[4];
-    int32_t kind;
-    double cellX;
-  };
-  struct Fill {
-    uint32_t colour;
-    double y, width, height;
-  };
-  std::vector<Paragraph> paragraphs;
-  std::vector<Fill> fills;
-  std::vector<int32_t> labels;  // index, negative for a measuring call
-  int32_t labelWidth = 12;
-  int32_t paragraphStatus = 1;
-  static TableCalls& Get();
-  void Clear() { *this = TableCalls(); }
-};
 
 // A recording engine that also keeps clips and transforms.
 class TableEngine : public LineRecordingEngine {
