@@ -276,8 +276,10 @@ struct DocSection {
   int16_t numberAtBase;
   uint8_t pageBorders[4][9];
   int16_t pageBorderProps;
-  // Text drawing: the number format of PAGE fields (a list number format).
+  // Text drawing: the number format of PAGE fields (a list number format)
+  // and the gutter (twips) that frames are placed beside.
   int32_t pageNumberFormat;
+  int32_t gutter;
 };
 
 struct DocPageRecord {

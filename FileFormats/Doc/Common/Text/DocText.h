@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 #include "DocTextTypes.h"
 #include "DrawText.h"
@@ -85,6 +86,8 @@ int32_t DocText_DrawFieldString(DocPageContext* layout, const DocDrawTarget* tar
 int32_t DocField_PageNumber(const DocPageContext* layout);
 // A DATE field's code to today's date in its picture.
 int32_t DocField_FormatDate(const char* code, char* out, size_t capacity);
+// The clock DATE fields read; null restores the system clock.
+void DocField_SetClock(time_t (*clock)());
 // An "=" field's value as text into *result (kernel memory, the caller's).
 int32_t DocField_EvaluateFormula(const char* code, char** result);
 // The framed paragraphs whose frame record is held by frameRecord

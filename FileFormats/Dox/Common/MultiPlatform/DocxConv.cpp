@@ -86,32 +86,6 @@ int DocxConv_FormatLetterNumber(int32_t number, int32_t upperCase, char* output,
   return VK_SUCCESS;
 }
 
-int DocxConv_FormatRomanNumber(int32_t number, int32_t upperCase, char* output, size_t capacity) {
-  using docx_conv_detail::Append;
-  if (!output || capacity == 0) return VK_SUCCESS;
-  size_t used = 0;
-  struct Step {
-    int value;
-    const char* upper;
-    const char* lower;
-  };
-  static const Step kSteps[] = {{900, "CM", "cm"}, {500, "D", "d"}, {400, "CD", "cd"}, {100, "C", "c"},
-                                {90, "XC", "xc"},  {50, "L", "l"},  {40, "XL", "xl"},  {10, "X", "x"},
-                                {9, "IX", "ix"},   {5, "V", "v"},   {4, "IV", "iv"},   {1, "I", "i"}};
-  int64_t rest = number > 0 ? number : 0;
-  for (int64_t thousands = rest / 1000; thousands > 0 && used + 1 < capacity; --thousands)
-    Append(output, capacity, &used, upperCase ? 'M' : 'm');
-  rest %= 1000;
-  for (const Step& step : kSteps) {
-    while (rest >= step.value) {
-      for (const char* c = upperCase ? step.upper : step.lower; *c; ++c) Append(output, capacity, &used, *c);
-      rest -= step.value;
-    }
-  }
-  output[used] = 0;
-  return VK_SUCCESS;
-}
-
 int32_t Docx_ParseDocGridType(const char* text) {
   if (!text) return 0;
   if (std::strcmp(text, "lines") == 0) return 1;

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "WordNumberText.h"
+
 // Colours are 0xAABBGGRR with alpha 0xFF for every colour read from text.
 uint32_t DocxConv_ParseHexColor(const char* text, uint32_t defaultColor);
 // "#RGB" / "#RRGGBB", else the first word as a colour name. The text is
@@ -19,7 +21,6 @@ int DocxConv_HexToBytes(const char* text, uint8_t* output, int32_t count);
 // Labels written into output, never more than capacity - 1 bytes, always
 // terminated: numbers come from the file, so the label length is too.
 int DocxConv_FormatLetterNumber(int32_t number, int32_t upperCase, char* output, size_t capacity);
-int DocxConv_FormatRomanNumber(int32_t number, int32_t upperCase, char* output, size_t capacity);
 
 int32_t Docx_ParseDocGridType(const char* text);
 // An on/off w:val: 0 for "0", "false" and "off", 1 for anything else or no value (null).

@@ -23,8 +23,6 @@ void AppendBounded(char* out, size_t capacity, const char* text) {
   std::memcpy(out + used, text, length + 1);
 }
 
-bool IsTokenLetter(char c) { return c && std::strchr("HMdhmsy", c) != nullptr; }
-
 // A language tag as a locale name, or empty when the tag is not tag-shaped:
 // the text comes from the file and must not steer the system library.
 std::string LocaleName(const char* tag) {
@@ -76,51 +74,6 @@ bool DocxFieldResult_Set(DocxFieldResult* result, const char* text) {
 }
 
 void DocxField_SetClock(time_t (*clock)()) { docx_field_detail::g_fieldClock.store(clock); }
-
-int DocxParser_ConvertPictureToken(const char* token, char* out, size_t capacity) {
-  using docx_field_detail::AppendBounded;
-  if (!token || !out || capacity == 0) return VK_SUCCESS;
-  struct Prefix {
-    const char* prefix;
-    const char* directive;
-  };
-  // Longest prefix first.
-  static const Prefix kPrefixes[] = {{"yyyy", "%Y"}, {"yy", "%y"}, {"y", "%y"},   {"MMMM", "%B"}, {"MMM", "%b"},
-                                     {"MM", "%m"},   {"M", "%m"},  {"hh", "%I"},  {"h", "%I"},    {"HH", "%H"},
-                                     {"H", "%H"},    {"mm", "%M"}, {"m", "%M"},   {"ss", "%S"},   {"s", "%S"},
-                                     {"dddd", "%A"}, {"ddd", "%a"}, {"dd", "%d"}, {"d", "%d"}};
-  for (const Prefix& p : kPrefixes) {
-    const size_t length = std::strlen(p.prefix);
-    if (std::strncmp(token, p.prefix, length) != 0) continue;
-    AppendBounded(out, capacity, p.directive);
-    AppendBounded(out, capacity, token + length);
-    return VK_SUCCESS;
-  }
-  AppendBounded(out, capacity, token);
-  return VK_SUCCESS;
-}
-
-int DocxParser_FormatDateTime(const char* picture, int32_t length, char* out, size_t capacity) {
-  using namespace docx_field_detail;
-  if (!out || capacity == 0) return VK_SUCCESS;
-  out[0] = 0;
-  if (!picture || length <= 0) return VK_SUCCESS;
-  for (int32_t i = 0; i < length && picture[i];) {
-    const char c = picture[i];
-    if (IsTokenLetter(c)) {
-      char token[6] = {0};
-      int32_t n = 0;
-      while (i < length && picture[i] == c && n < 5) token[n++] = picture[i++];
-      DocxParser_ConvertPictureToken(token, out, capacity);
-      continue;
-    }
-    // A literal '%' would be a conversion of its own.
-    const char literal[3] = {c, c == '%' ? '%' : '\0', '\0'};
-    AppendBounded(out, capacity, literal);
-    ++i;
-  }
-  return VK_SUCCESS;
-}
 
 size_t DocxParser_StrftimeInLocale(char* out, size_t capacity, const char* format, const struct tm* time,
                                    const char* languageTag) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include "WordNumberText.h"
+
 // A growable result text (V_LocalAlloc), at least 128 bytes once used.
 struct DocxFieldResult {
   char* text;
@@ -31,12 +33,6 @@ int DocxParser_LayOutCheckBox(DocxDocument* document, DocxRunProps* run);
 // The clock DATE and TIME read; null restores the system clock.
 void DocxField_SetClock(time_t (*clock)());
 
-// Appends the strftime directive of one picture token (H, M, d, h, m, s or y
-// repeated, at most five) to out, never past capacity. 1.
-int DocxParser_ConvertPictureToken(const char* token, char* out, size_t capacity);
-// A date-time picture as a strftime format; other characters are literal,
-// '%' included. Cut at whole pieces when capacity is short. 1.
-int DocxParser_FormatDateTime(const char* picture, int32_t length, char* out, size_t capacity);
 // strftime in the locale a language tag names (en-US -> en_US.UTF-8); the
 // default locale for a tag that is not letters, digits and '-' (at most 15)
 // or cannot be opened. Bytes written.

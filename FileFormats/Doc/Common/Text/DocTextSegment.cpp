@@ -1,0 +1,304 @@
+// Line segments: plain and justified runs with their shading, highlight,
+// character scaling, character grids and right-to-left placement; the text
+// items of text-output mode; stray ranges and growing code texts.
+#include <cmath>
+#include <cstring>
+
+#include "DocTextInternal.h"
+#include "PendingDocLayout.h"
+#include "vkkrn_memory.h"
+#include "vkmatrix.h"
+#include "vkstatus.h"
+
+using namespace doc_text;
+
+namespace {
+
+constexpr uint16_t kZeroWidthJoiner = 0x200D;
+constexpr int32_t kTextItemGrowth = 256;
+
+// The segment's text: 0 as a space, joiners dropped (their width too).
+struct SegmentText {
+  uint16_t* units = nullptr;
+  int32_t count = 0;
+  double width = 0;
+  bool eastAsian = false;
+  char* utf8 = nullptr;
+  int32_t bytes = 0;
+  ~SegmentText() {
+    if (units) V_LocalFree(units, VK_SRC);
+    if (utf8) V_LocalFree(utf8, VK_SRC);
+  }
+};
+
+int32_t BuildSegment(const DocStory* story, int32_t first, int32_t last, SegmentText* out) {
+  const size_t bytes = (static_cast<size_t>(last - first) + 2) * sizeof(uint16_t);
+  out->units = static_cast<uint16_t*>(V_LocalAllocInit(1, bytes, VK_SRC));
+  if (!out->units) return NoMemory(bytes);
+  for (int32_t i = first; i <= last; ++i) {
+    const DocCharRecord& c = story->chars[i];
+    out->width += c.width;
+    if (c.ch == kZeroWidthJoiner) {
+      out->width -= c.width;
+      continue;
+    }
+    out->units[out->count++] = c.ch ? c.ch : 0x20;
+    if (Doc_IsEastAsianChar(c.ch)) out->eastAsian = true;
+  }
+  if (out->count < 1) return VK_ERR_NO_MEMORY;
+  return UnitsToUtf8(out->units, out->count, &out->utf8, &out->bytes);
+}
+
+bool ValidRange(const DocPageContext* layout, const DocStory* story, int32_t first, int32_t last) {
+  return layout && story && story->chars && first >= 0 && first <= last && last < story->charCount;
+}
+
+// Shading first, then highlight, behind the segment at the line's top.
+int32_t FillBackground(DocPageContext* layout, const DocRunRecord* run, const DocParaRecord* paragraph,
+                       int32_t context, double width) {
+  if (run->shading.present == 1) {
+    const int32_t status = DocText_FillRunBackground(layout, paragraph, CpsProp_ShadingColor(&run->shading), context,
+                                                     1, layout->penY, width, layout->lineHeight);
+    if (status != VK_SUCCESS) return status;
+  }
+  if (run->highlighted) {
+    const int32_t status = DocText_FillRunBackground(layout, paragraph, run->highlightColour, context, 1,
+                                                     layout->penY, width, layout->lineHeight);
+    if (status != VK_SUCCESS) return status;
+  }
+  return VK_SUCCESS;
+}
+
+int32_t DrawWhole(DocPageContext* layout, const DocDrawTarget* target, const DocRunRecord* run, const char* text,
+                  int32_t bytes, double x, double y, bool rtl, const DocTextBox* box, int32_t justify) {
+  return DocText_DrawRun(layout, target, text, bytes, &run->fontDesc, run->colour, x, y, run->autoColour, box, 0,
+                         justify, 0, 0, rtl ? 1 : 0, 1);
+}
+
+// The whole text under a transform scaled by the run's scale; x is divided
+// by the scale so that the text still starts at x.
+int32_t DrawUnderScale(DocPageContext* layout, const DocDrawTarget* target, const DocRunRecord* run,
+                       const char* text, int32_t bytes, double x, double y, bool rtl, bool truncate) {
+  vkdrw::Engine* engine = layout->engine;
+  VK_MATRIX saved{};
+  V_Matrix_Identity(&saved);
+  engine->GetTransform(&saved);
+  VK_MATRIX scaled = saved;
+  V_Matrix_Scale(&scaled, ClampedScale(run->horizontalScale) / 100.0, 1.0);
+  engine->SetTransform(&scaled);
+  double r = saved.m11 != 0 ? scaled.m11 / saved.m11 : 1.0;
+  if (truncate) r = static_cast<float>(r);
+  if (r == 0 || !std::isfinite(r)) r = 1.0;
+  const double shifted = truncate ? std::trunc(x / r) : x / r;
+  const int32_t status = DrawWhole(layout, target, run, text, bytes, shifted, y, rtl, nullptr, 0);
+  engine->ResetTransform();
+  engine->SetTransform(&saved);
+  return status;
+}
+
+}  // namespace
+
+int32_t DocText_DrawScaledRun(DocPageContext* layout, const DocDrawTarget* target, const DocRunRecord* run,
+                              const DocParaRecord* paragraph, const char* text, int32_t length, double x, double y,
+                              int32_t) {
+  if (!layout || !run || !layout->engine) return VK_ERR_NULL_POINTER;
+  return DrawUnderScale(layout, target, run, text, length, x, y, RightToLeft(layout, paragraph), false);
+}
+
+int32_t DocText_DrawSegment(DocPageContext* layout, const DocDrawTarget* target, DocStory* story, int32_t first,
+                            int32_t last, int32_t, int32_t context) {
+  if (!ValidRange(layout, story, first, last)) return VK_ERR_INVALID_PARAMETER;
+  DocRunRecord* run = RunOf(story, story->chars[first]);
+  const DocParaRecord* paragraph = ParagraphOf(story, story->chars[first]);
+  if (!run || !paragraph) return VK_ERR_FORMAT;
+  SegmentText segment;
+  int32_t status = BuildSegment(story, first, last, &segment);
+  if (status != VK_SUCCESS) return status;
+  int32_t state = 0;
+  DocText_SelectRunFont(layout, run, story, first, &state);
+  DrawTextSize size{};
+  DocText_MeasureRun(MeasuringEngine(layout), segment.utf8, segment.bytes, run, &size, LayoutDpi(layout));
+  if (!segment.eastAsian) segment.width = size.width;
+  const bool rtl = RightToLeft(layout, paragraph);
+  const uint16_t scale = ClampedScale(run->horizontalScale);
+  if (layout->textOutput) {
+    status = DocObjs_AddLineTextItems(layout, story, first, segment.count);
+    if (status == VK_SUCCESS) DocPage_AdvanceX(layout, segment.width);
+  } else if (!layout->engine) {
+    status = VK_ERR_NULL_POINTER;
+  } else if ((status = FillBackground(layout, run, paragraph, context, segment.width)) == VK_SUCCESS) {
+    const double x = ResolveX(layout, paragraph, context, segment.width, layout->currentX + layout->lineXOffset);
+    const double y = BaselineY(layout, paragraph, run->baselineOffset, true);
+    const uint16_t grid = layout->section ? layout->section->gridType : 0;
+    if (segment.eastAsian || scale == 100) {
+      const bool whole = (run->letterSpacing == 0 && grid != 1 && grid != 3 && !segment.eastAsian) ||
+                         story->chars[first].kind == kDocCharTab;
+      if (whole) {
+        status = DrawWhole(layout, target, run, segment.utf8, segment.bytes, rtl ? x + segment.width : x, y, rtl,
+                           nullptr, 0);
+        if (status == VK_SUCCESS) DocPage_AdvanceX(layout, segment.width);
+      } else {
+        double runX = x;
+        for (int32_t i = first; i <= last; ++i) {
+          const DocCharRecord& c = story->chars[i];
+          char one[8];
+          const int32_t n = c.ch ? CodeToUtf8(c.ch, one) : 1;
+          if (!c.ch) one[0] = 0;
+          const double at = rtl ? runX + c.width : runX;
+          status = scale == 100 ? DrawWhole(layout, target, run, one, n, at, y, rtl, nullptr, 0)
+                                : DocText_DrawScaledRun(layout, target, run, paragraph, one, n, at, y, 1);
+          if (status != VK_SUCCESS) break;
+          if (c.kind == kDocCharTab) break;
+          DocPage_AdvanceX(layout, c.width);
+          runX += c.width;
+        }
+      }
+    } else {
+      status = DrawUnderScale(layout, target, run, segment.utf8, segment.bytes, x, y, rtl, true);
+      if (status == VK_SUCCESS) DocPage_AdvanceX(layout, segment.width * scale / 100.0);
+    }
+  }
+  DrawObjs_RestoreTextState(layout->engine, state, &run->fontDesc);
+  return status;
+}
+
+int32_t DocText_DrawJustifiedSegment(DocPageContext* layout, const DocDrawTarget* target, DocStory* story,
+                                     int32_t first, int32_t last, int32_t context, double boxWidth) {
+  if (!ValidRange(layout, story, first, last)) return VK_ERR_INVALID_PARAMETER;
+  DocRunRecord* run = RunOf(story, story->chars[first]);
+  const DocParaRecord* paragraph = ParagraphOf(story, story->chars[first]);
+  if (!run || !paragraph) return VK_ERR_FORMAT;
+  SegmentText segment;
+  int32_t status = BuildSegment(story, first, last, &segment);
+  if (status != VK_SUCCESS) return status;
+  if (segment.eastAsian) return DocText_DrawSegment(layout, target, story, first, last, 0, context);
+  int32_t state = 0;
+  DocText_SelectRunFont(layout, run, story, first, &state);
+  DrawTextSize size{};
+  DocText_MeasureRun(MeasuringEngine(layout), segment.utf8, segment.bytes, run, &size, LayoutDpi(layout));
+  double w = size.width;
+  if (!layout->textOutput) {
+    if (!layout->engine) {
+      status = VK_ERR_NULL_POINTER;
+    } else {
+      status = FillBackground(layout, run, paragraph, context, boxWidth > w ? boxWidth : w);
+    }
+  }
+  double advance = 0;
+  if (status == VK_SUCCESS) {
+    const double y = BaselineY(layout, paragraph, run->baselineOffset, false);
+    double x = ResolveX(layout, paragraph, context, w, layout->currentX + layout->lineXOffset);
+    double right = x + w + 2;
+    if (layout->cellWrapWidth != 0 && w > layout->cellWrapWidth) {
+      right = x + layout->cellWrapWidth;
+    } else if (paragraph->justification == 3 && layout->justifyCount != 0 && run->justify == 1) {
+      advance = boxWidth != 0 ? boxWidth : layout->justifyWidth;
+      if (advance > w) w = advance;
+      right = x + w + 2;
+    } else if (boxWidth == 0) {
+      // The laid-out widths up to the first field character.
+      double laid = 0;
+      for (int32_t i = first; i <= last; ++i) {
+        const uint16_t ch = story->chars[i].ch;
+        if (ch == 0x13 || ch == 0x14 || ch == 0x15) break;
+        laid += story->chars[i].width;
+      }
+      advance = laid;
+      right = x + (laid >= w ? laid : w) + 2;
+    } else {
+      advance = boxWidth;
+    }
+    if (layout->textOutput) {
+      status = DocObjs_AddLineTextItems(layout, story, first, segment.count);
+    } else {
+      const bool rtl = RightToLeft(layout, paragraph);
+      if (rtl) {
+        x += w;
+        right -= 2;
+      }
+      const DocTextBox box{static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(right),
+                           static_cast<int32_t>(y + layout->lineHeight)};
+      status = DocText_DrawRun(layout, target, segment.utf8, segment.bytes, &run->fontDesc, run->colour, x, y,
+                               run->autoColour, &box, 0, layout->justifyCount, 0, 0, rtl ? 1 : 0, 1);
+    }
+    if (status == VK_SUCCESS) DocPage_AdvanceX(layout, advance != 0 ? advance : w);
+  }
+  DrawObjs_RestoreTextState(layout->engine, state, &run->fontDesc);
+  return status;
+}
+
+int32_t DocObjs_AddTextItemFwd(DocPageContext* layout, uint32_t ch, const DocRunRecord* run, int32_t x, int32_t y,
+                               double width, double height) {
+  if (!layout) return VK_ERR_NULL_POINTER;
+  if (layout->textItemCount >= layout->textItemCapacity) {
+    if (layout->textItemCapacity > INT32_MAX - kTextItemGrowth) return VK_ERR_NO_MEMORY;
+    const int32_t capacity = layout->textItemCapacity + kTextItemGrowth;
+    const size_t oldBytes = static_cast<size_t>(layout->textItemCapacity) * sizeof(DocTextItem);
+    const size_t bytes = static_cast<size_t>(capacity) * sizeof(DocTextItem);
+    void* grown = V_LocalReallocInit(layout->textItems, oldBytes, bytes, VK_SRC);
+    if (!grown) return NoMemory(bytes);
+    layout->textItems = static_cast<DocTextItem*>(grown);
+    layout->textItemCapacity = capacity;
+  }
+  layout->textItems[layout->textItemCount++] = DocTextItem{ch, run, x, y, width, height};
+  return VK_SUCCESS;
+}
+
+int32_t DocObjs_AddLineTextItems(DocPageContext* layout, const DocStory* story, int32_t first, int32_t count) {
+  if (!layout || !story || !story->chars) return VK_ERR_NULL_POINTER;
+  if (first < 0 || count < 0 || first >= story->charCount) return VK_ERR_INVALID_PARAMETER;
+  double x = layout->currentX + layout->lineXOffset;
+  const int32_t y = static_cast<int32_t>(layout->penY + (layout->baselineAtBottom == 1 ? layout->lineHeight : layout->ascent));
+  // count counts the characters kept in the segment text: joiners are skipped.
+  for (int32_t i = first, added = 0; i < story->charCount && added < count; ++i) {
+    const DocCharRecord& c = story->chars[i];
+    if (c.ch == kZeroWidthJoiner) continue;
+    const DocRunRecord* run = c.run >= 0 && c.run < story->runCount ? &story->runs[c.run] : nullptr;
+    const int32_t status = DocObjs_AddTextItemFwd(layout, c.ch ? c.ch : 0x20, run, static_cast<int32_t>(x), y, c.width,
+                                                  c.height);
+    if (status != VK_SUCCESS) return status;
+    x += c.width;
+    ++added;
+  }
+  return VK_SUCCESS;
+}
+
+void DocText_FreePageState(DocPageContext* layout) {
+  if (!layout) return;
+  if (layout->textItems) V_LocalFree(layout->textItems, VK_SRC);
+  layout->textItems = nullptr;
+  layout->textItemCount = layout->textItemCapacity = 0;
+  if (layout->hyperlinkUrl) V_LocalFree(layout->hyperlinkUrl, VK_SRC);
+  layout->hyperlinkUrl = nullptr;
+  layout->hyperlinkOn = 0;
+}
+
+int32_t DocText_DrawRange(DocPageContext* layout, DocStory* story, int32_t* first, int32_t last, int32_t extra) {
+  if (!layout || !story || !first) return VK_ERR_NULL_POINTER;
+  if (*first < 0 || *first > last || last >= story->charCount) return VK_ERR_INVALID_PARAMETER;
+  const DocDrawTarget engine{kDocTargetEngine, nullptr};
+  const int32_t status = CpsProp_DrawParagraph(layout, &engine, story, *first, last, kDocPlaceBody, 0, 0, 0, 0, 1, extra);
+  if (status == VK_SUCCESS) *first = last + 1;
+  return status;
+}
+
+int32_t DocText_InsertUnits(uint16_t** buffer, int32_t* length, int32_t position, const uint16_t* source,
+                            int32_t count) {
+  if (!buffer || !length) return VK_ERR_NULL_POINTER;
+  if (position < 0 || count < 0 || *length < 0) return VK_ERR_INVALID_PARAMETER;
+  const int64_t oldLength = *length;
+  const int64_t size = (oldLength > position ? oldLength : position) + static_cast<int64_t>(count);
+  if (size > INT32_MAX / 2) return VK_ERR_NO_MEMORY;
+  const size_t bytes = static_cast<size_t>(size) * sizeof(uint16_t);
+  const size_t oldBytes = static_cast<size_t>(oldLength) * sizeof(uint16_t);
+  // Zero-filled growth: a position past the old end leaves no stray units.
+  void* grown = V_LocalReallocInit(*buffer, oldBytes, bytes ? bytes : 2, VK_SRC);
+  if (!grown) return NoMemory(bytes);
+  auto* units = static_cast<uint16_t*>(grown);
+  if (position < oldLength)
+    std::memmove(units + position + count, units + position, static_cast<size_t>(oldLength - position) * 2);
+  if (source) std::memcpy(units + position, source, static_cast<size_t>(count) * 2);
+  *buffer = units;
+  *length = static_cast<int32_t>(size);
+  return VK_SUCCESS;
+}

@@ -1,0 +1,301 @@
+// Field results: page numbers in the section's formats, the page count,
+// DATE pictures under a pinned clock, formulas, hyperlink targets,
+// DOCVARIABLE, FORMTEXT shading, check boxes and stored results in pieces.
+#include <cstdlib>
+
+#include "vkfil.h"
+
+#include "DocTextHarness.h"
+
+namespace {
+
+// 2026-03-05 14:07:09 local time.
+time_t PinnedClock() {
+  struct tm t {};
+  t.tm_year = 126;
+  t.tm_mon = 2;
+  t.tm_mday = 5;
+  t.tm_hour = 14;
+  t.tm_min = 7;
+  t.tm_sec = 9;
+  t.tm_isdst = -1;
+  return mktime(&t);
+}
+
+std::string Strftime(const char* format) {
+  const time_t now = PinnedClock();
+  struct tm local;
+  localtime_r(&now, &local);
+  char out[256] = {};
+  std::strftime(out, sizeof out, format, &local);
+  return out;
+}
+
+class DocTextFieldTest : public DocTextHarness {
+ protected:
+  // A story of the text with the field begin at 0 of the given kind; the
+  // end is the last character.
+  void MakeField(const std::u16string& text, int32_t kind) {
+    MakeStory(text, 10);
+    story.chars[0].fieldType = kind;
+  }
+  int32_t Draw() { return DocField_Draw(&ctx, &target, &story, 0, story.charCount - 1, kDocPlaceIndent, 0); }
+};
+
+struct PageCase {
+  uint8_t restart;
+  int16_t start;
+  int32_t secondary, firstPage, basePage;
+  int16_t baseNumber;
+  int32_t page, format;
+  const char* shown;
+};
+
+TEST_F(DocTextFieldTest, PageNumbersFollowTheSection) {
+  const PageCase cases[] = {
+      {1, 5, 0, 9, 0, 0, 9, 0, "5"},      // a restart at 5 on the section's first page
+      {1, 5, 0, 9, 0, 0, 11, 0, "7"},
+      {1, 0, 3, 2, 0, 0, 2, 0, "3"},      // start 0: the alternative start
+      {0, 0, 0, 0, 3, 10, 7, 0, "14"},    // continued: page - base page + base number
+      {1, 7, 0, 1, 0, 0, 1, 57, "- 7 -"},
+      {1, 7, 0, 1, 0, 0, 1, 2, "vii"},
+      {1, 7, 0, 1, 0, 0, 1, 1, "VII"},
+      {1, 7, 0, 1, 0, 0, 1, 4, "g"},
+      {1, 7, 0, 1, 0, 0, 1, 3, "G"},
+      {1, 7, 0, 1, 0, 0, 1, 30, "7"},     // other formats: decimal
+  };
+  for (const PageCase& c : cases) {
+    MakeField(u"\x13 PAGE \x14" u"1\x15", kDocFieldPage);
+    ClearRecording();
+    section.restartNumbering = c.restart;
+    section.startNumber = c.start;
+    section.secondaryStart = c.secondary;
+    section.firstPageIndex = c.firstPage;
+    section.numberingBasePage = c.basePage;
+    section.numberAtBase = c.baseNumber;
+    section.pageNumberFormat = c.format;
+    ctx.pageNumber = c.page;
+    ctx.currentX = 0;
+    ASSERT_EQ(Draw(), 1);
+    EXPECT_EQ(AllText(), c.shown) << c.format << " page " << c.page;
+    EXPECT_GT(ctx.currentX, 0);
+    EXPECT_TRUE(Doubles().paragraphs.empty());  // the stored "1" is not drawn
+  }
+}
+
+TEST_F(DocTextFieldTest, NumPagesShowsTheCountAndMarksTableCells) {
+  MakeField(u"\x13 NUMPAGES \x14" u"1\x15", kDocFieldNumPages);
+  layout.pageCount = 12;
+  ASSERT_EQ(Draw(), 1);
+  EXPECT_EQ(AllText(), "12");
+  story.chars[0].tableFieldBegin = -1;
+  const DocDrawTarget cell{kDocTargetCell, nullptr};
+  ASSERT_EQ(DocField_Draw(&ctx, &cell, &story, 0, story.charCount - 1, kDocPlaceCell, 0), 1);
+  EXPECT_EQ(story.chars[0].tableFieldBegin, 0);
+}
+
+TEST(DocFieldDate, PicturesUnderAPinnedClock) {
+  DocField_SetClock(PinnedClock);
+  struct Case {
+    const char* code;
+    std::string shown;
+  } cases[] = {
+      {" DATE \\@ \"dddd, MMMM d, yyyy\" ", Strftime("%A, %B %d, %Y")},
+      {" DATE \\@ \"h:mm am/pm\" ", Strftime("%I:%M ") + "PM"},
+      {" DATE ", Strftime("%m/%d/%Y")},
+      {" DATE \\@ \"yyyy%x\" ", "2026%x"},  // a '%' of the picture stays a '%'
+      {" DATE \\@ \"%n%e%%\" ", "%n%e%%"},
+      {" DATE \\@ \"%d\" ", "%05"},  // the '%' literal, then the day
+      {" TIME \\@ \"yyyy\" ", Strftime("%m/%d/%Y")},
+  };
+  for (const Case& c : cases) {
+    char out[256];
+    ASSERT_EQ(DocField_FormatDate(c.code, out, sizeof out), 1);
+    EXPECT_EQ(std::string(out), c.shown) << c.code;
+  }
+  char small[4];
+  EXPECT_EQ(DocField_FormatDate(" DATE ", small, sizeof small), 1);
+  EXPECT_STREQ(small, "");
+  DocField_SetClock(nullptr);
+}
+
+TEST_F(DocTextFieldTest, DateFieldsDrawTheDateNeverTheStoredResult) {
+  DocField_SetClock(PinnedClock);
+  MakeField(u"\x13 DATE \\@ \"yyyy\" \x14" u"1999\x15", kDocFieldDate);
+  ASSERT_EQ(Draw(), 1);
+  EXPECT_EQ(AllText(), "2026");
+  EXPECT_TRUE(Doubles().paragraphs.empty());
+  // Without a separator the stored-result path draws nothing of the code.
+  MakeField(u"\x13 DATE \x15", kDocFieldDate);
+  ClearRecording();
+  ASSERT_EQ(Draw(), 1);
+  EXPECT_EQ(AllText(), "");
+  EXPECT_TRUE(Doubles().paragraphs.empty());
+}
+
+TEST(DocFieldFormula, Values) {
+  struct Case {
+    const char* code;
+    const char* shown;
+  } cases[] = {
+      {" 2 + 3 \\# \"0.00\"", "5"}, {"5/2", "2.5"},       {"3>2", "1"},          {"2>3", "0"},
+      {"{ 4 } * { 5 }", "20"},      {"10000000000", "10000000000"}, {"-3000000000", "-3000000000"},
+      {"1e20", "100000000000000000000"},
+  };
+  for (const Case& c : cases) {
+    char* result = nullptr;
+    ASSERT_EQ(DocField_EvaluateFormula(c.code, &result), 1) << c.code;
+    ASSERT_NE(result, nullptr) << c.code;
+    EXPECT_STREQ(result, c.shown) << c.code;
+    V_LocalFree(result, VK_SRC);
+  }
+  char* result = nullptr;
+  EXPECT_EQ(DocField_EvaluateFormula("", &result), 1);
+  EXPECT_EQ(result, nullptr);
+  EXPECT_EQ(DocField_EvaluateFormula("\\# \"0\"", &result), 1);
+  EXPECT_EQ(result, nullptr);
+}
+
+TEST_F(DocTextFieldTest, FormulaFieldsDrawTheirValue) {
+  MakeField(u"\x13 = 2 + 3 \x14" u"9\x15", kDocFieldFormula);
+  const std::u16string code = u" 2 + 3 \\# \"0.00\"";
+  story.chars[0].fieldText = const_cast<uint16_t*>(reinterpret_cast<const uint16_t*>(code.c_str()));
+  story.chars[0].fieldTextLength = static_cast<int32_t>(code.size());
+  ASSERT_EQ(Draw(), 1);
+  EXPECT_EQ(AllText(), "5");
+  story.chars[0].fieldText = nullptr;
+  story.chars[0].fieldTextLength = 0;
+  EXPECT_EQ(Draw(), -1);
+}
+
+TEST_F(DocTextFieldTest, HyperlinkTargetsBecomeLinksOfTheResult) {
+  struct Case {
+    std::u16string text;
+    std::string link;
+  } cases[] = {
+      {u"\x13 HYPERLINK \"HTTP://EXAMPLE.COM/\" \x14" u"site\x15", "HTTP://EXAMPLE.COM/"},
+      {u"\x13 HYPERLINK \"https://a.b\" \x14" u"site\x15", "https://a.b"},
+      {u"\x13 HYPERLINK \"http://a\" \x14" u"site\x15", ""},  // 8 bytes: no link
+      {u"\x13 HYPERLINK \"ftp://example.com\" \x14" u"site\x15", ""},
+  };
+  for (const Case& c : cases) {
+    MakeField(c.text, kDocFieldHyperlink);
+    Doubles().Reset();
+    ASSERT_EQ(Draw(), 1);
+    ASSERT_EQ(Doubles().paragraphs.size(), 1u);
+    EXPECT_EQ(Doubles().paragraphs[0].link, c.link);
+    EXPECT_EQ(Doubles().paragraphs[0].first, story.charCount - 5);
+    EXPECT_EQ(Doubles().paragraphs[0].last, story.charCount - 2);
+    // The text after the field is not a link.
+    EXPECT_EQ(ctx.hyperlinkOn, 0);
+    EXPECT_EQ(ctx.hyperlinkUrl, nullptr);
+  }
+  // A target past the buffer is cut, and a field without result drops the link.
+  std::u16string longTarget = u"\x13 HYPERLINK \"http://";
+  longTarget += std::u16string(2000, u'a');
+  longTarget += u"\" \x15";
+  MakeField(longTarget, kDocFieldHyperlink);
+  Doubles().Reset();
+  ASSERT_EQ(Draw(), 1);
+  EXPECT_TRUE(Doubles().paragraphs.empty());
+  EXPECT_EQ(ctx.hyperlinkUrl, nullptr);
+}
+
+TEST_F(DocTextFieldTest, DocVariableResultsAreHidden) {
+  MakeField(u"\x13 DOCVARIABLE x \x14secret\x15" u"after", kDocFieldDocVariable);
+  ASSERT_EQ(DocField_Draw(&ctx, &target, &story, 0, 23, kDocPlaceIndent, 0), 1);
+  for (int32_t i = 1; i < 23; ++i) {
+    EXPECT_EQ(story.chars[i].kind, kDocCharHidden) << i;
+    EXPECT_EQ(story.chars[i].width, 0) << i;
+  }
+  EXPECT_EQ(story.chars[23].kind, 0);  // the end and what follows keep theirs
+  EXPECT_TRUE(Doubles().paragraphs.empty());
+  EXPECT_TRUE(Recorded().empty());
+}
+
+TEST_F(DocTextFieldTest, FormTextIsShadedUnlessTurnedOff) {
+  struct Case {
+    int32_t documentOff, paragraphOff;
+    uint8_t highlighted;
+    uint32_t expected;
+  } cases[] = {
+      {0, 0, 0, 0xFFC0C0C0u},
+      {1, 0, 0, 0},
+      {0, 1, 0, 0},
+      {0, 0, 1, 0xFF0000FFu},  // an own highlight stays
+  };
+  for (const Case& c : cases) {
+    MakeField(u"\x13 FORMTEXT \x14value\x15", kDocFieldFormText);
+    layout.noFormShading = c.documentOff;
+    Para().noFormShading = c.paragraphOff;
+    Run().highlighted = c.highlighted;
+    Run().highlightColour = c.highlighted ? 0xFF0000FFu : 0;
+    Doubles().Reset();
+    ASSERT_EQ(Draw(), 1);
+    EXPECT_EQ(Run().highlighted ? Run().highlightColour : 0u, c.expected);
+    ASSERT_EQ(Doubles().paragraphs.size(), 1u);
+    EXPECT_EQ(Doubles().paragraphs[0].first, 12);
+    EXPECT_EQ(Doubles().paragraphs[0].last, 16);
+  }
+  layout.noFormShading = 0;
+}
+
+TEST_F(DocTextFieldTest, StoredResultsAreDrawnInPiecesWithoutALostCharacter) {
+  MakeField(u"\x13 REF x \x14" u"0123456789\x15", kDocFieldRef);
+  ctx.defaultWrapWidth = 35;
+  ASSERT_EQ(Draw(), 1);
+  const std::vector<DrawnParagraph>& pieces = Doubles().paragraphs;
+  ASSERT_EQ(pieces.size(), 3u);
+  int32_t next = 9;
+  for (const DrawnParagraph& p : pieces) {
+    EXPECT_EQ(p.first, next);
+    next = p.last + 1;
+  }
+  EXPECT_EQ(next, 19);
+  EXPECT_EQ(pieces[0].last, 12);
+  EXPECT_DOUBLE_EQ(pieces[0].width, 0);  // the character that reaches the wrap width ends the piece
+  EXPECT_DOUBLE_EQ(pieces[2].width, 20);
+}
+
+TEST_F(DocTextFieldTest, NestedFieldCodeIsSkippedAndItsResultDrawn) {
+  // { IF { REF a \h } = 1 "yes" } result: yes
+  MakeField(u"\x13 IF \x13 REF \x14" u"1\x15 = 1 \x14yes\x15", kDocFieldIf);
+  story.chars[3].kind = kDocCharCheckBox;  // an object in the code is drawn on its own
+  ASSERT_EQ(Draw(), 1);
+  const std::vector<DrawnParagraph>& pieces = Doubles().paragraphs;
+  ASSERT_EQ(pieces.size(), 2u);
+  EXPECT_EQ(pieces[0].first, 3);
+  EXPECT_EQ(pieces[0].last, 3);
+  EXPECT_EQ(pieces[1].first, 20);
+  EXPECT_EQ(pieces[1].last, 22);
+}
+
+TEST_F(DocTextFieldTest, CheckBoxesAdvanceByTheirWidth) {
+  MakeField(u"\x13 FORMCHECKBOX \x15", kDocFieldFormCheckBox);
+  story.chars[0].width = 14;
+  ASSERT_EQ(Draw(), 1);
+  ASSERT_EQ(Doubles().checkBoxes.size(), 1u);
+  EXPECT_DOUBLE_EQ(ctx.currentX, 14);
+  Doubles().checkBoxStatus = -9;
+  EXPECT_EQ(Draw(), -9);
+  EXPECT_DOUBLE_EQ(ctx.currentX, 14);
+}
+
+TEST_F(DocTextFieldTest, TheHostCanStopFieldDrawing) {
+  MakeField(u"\x13 REF x \x14result\x15", kDocFieldRef);
+  StatusCallbackRecord status{};
+  status.Callback = [](int32_t, void*) -> int32_t { return 0; };
+  ctx.status = &status;
+  EXPECT_EQ(Draw(), 0);
+  EXPECT_TRUE(Doubles().paragraphs.empty());
+  ctx.status = nullptr;
+}
+
+TEST_F(DocTextFieldTest, CharactersThatAreNotFieldsAreLeft) {
+  MakeField(u"plain", kDocFieldPage);
+  EXPECT_EQ(Draw(), 1);
+  EXPECT_TRUE(Recorded().empty());
+  EXPECT_EQ(DocField_Draw(&ctx, &target, &story, 9, 10, kDocPlaceIndent, 0), -13);
+}
+
+}  // namespace

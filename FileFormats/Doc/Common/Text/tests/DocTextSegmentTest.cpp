@@ -1,0 +1,225 @@
+// Line segments: one call for plain Latin text, per-character drawing for
+// spacing and character grids, scaled runs, shading before highlight,
+// right-to-left placement, justified segments and text-output items.
+#include <cmath>
+
+#include "DocTextHarness.h"
+
+namespace {
+
+class DocTextSegmentTest : public DocTextHarness {};
+
+TEST_F(DocTextSegmentTest, PlainLatinTextIsOneCallAndMovesByItsMeasuredWidth) {
+  MakeStory(u"Hello world", 7);
+  ctx.currentX = 40;
+  DocRunRecord probe = Run();
+  const double measured = Measure("Hello world", &probe);
+  ASSERT_EQ(DocText_DrawSegment(&ctx, &target, &story, 0, 10, 0, kDocPlaceIndent), 1);
+  const std::vector<Drawn> texts = Texts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, "Hello world");
+  EXPECT_DOUBLE_EQ(texts[0].X(), 40);
+  EXPECT_DOUBLE_EQ(texts[0].Y(), 22);  // the pen's line top plus the ascent
+  EXPECT_NEAR(ctx.currentX, 40 + measured, 1e-9);
+  EXPECT_NE(measured, 77);
+}
+
+TEST_F(DocTextSegmentTest, EastAsianTextMovesByTheLaidOutWidths) {
+  MakeStory(u"\u4E2D\u6587a", 20);
+  ASSERT_EQ(DocText_DrawSegment(&ctx, &target, &story, 0, 2, 0, kDocPlaceIndent), 1);
+  EXPECT_DOUBLE_EQ(ctx.currentX, 60);
+  EXPECT_EQ(Texts().size(), 3u);  // East Asian text goes character by character
+}
+
+TEST_F(DocTextSegmentTest, SpacingAndCharacterGridsDrawEachCharacter) {
+  struct Case {
+    int16_t spacing;
+    uint16_t grid;
+  } cases[] = {{30, 0}, {0, 1}, {0, 3}};
+  for (const Case& c : cases) {
+    MakeStory(std::u16string(u"ab\0c", 4), 10);
+    story.chars[2].ch = 0;
+    ClearRecording();
+    ctx.currentX = 0;
+    Run().letterSpacing = c.spacing;
+    section.gridType = c.grid;
+    ASSERT_EQ(DocText_DrawSegment(&ctx, &target, &story, 0, 3, 0, kDocPlaceIndent), 1);
+    const std::vector<Drawn> texts = Texts();
+    ASSERT_EQ(texts.size(), 4u) << c.spacing << " " << c.grid;
+    EXPECT_EQ(texts[0].text, "a");
+    EXPECT_DOUBLE_EQ(texts[1].X(), 10);
+    EXPECT_NE(texts[2].text, " ");  // its own code, not a space
+    EXPECT_DOUBLE_EQ(texts[3].X(), 30);
+    EXPECT_DOUBLE_EQ(ctx.currentX, 40);
+  }
+  section.gridType = 0;
+  // Whole-run text shows the NUL as a space.
+  MakeStory(std::u16string(u"ab\0c", 4), 10);
+  story.chars[2].ch = 0;
+  ClearRecording();
+  ASSERT_EQ(DocText_DrawSegment(&ctx, &target, &story, 0, 3, 0, kDocPlaceIndent), 1);
+  ASSERT_EQ(Texts().size(), 1u);
+  EXPECT_EQ(Texts()[0].text, "ab c");
+}
+
+TEST_F(DocTextSegmentTest, ATabEndsPerCharacterDrawingWithoutAdvancing) {
+  MakeStory(u"a\tb", 10);
+  Run().letterSpacing = 20;
+  story.chars[1].kind = kDocCharTab;
+  ASSERT_EQ(DocText_DrawSegment(&ctx, &target, &story, 0, 2, 0, kDocPlaceIndent), 1);
+  EXPECT_EQ(Texts().size(), 2u);
+  EXPECT_DOUBLE_EQ(ctx.currentX, 10);
+}
+
+TEST_F(DocTextSegmentTest, ScaledRunsDrawThroughAScaledTransform) {
+  struct Case {
+    uint16_t scale;
+    double factor;
+  } cases[] = {{150, 1.5}, {50, 0.5}, {0, 0.01}, {65535, 6.0}};
+  for (const Case& c : cases) {
+    MakeStory(u"Wide", 10);
+    ClearRecording();
+    Run().horizontalScale = c.scale;
+    ctx.currentX = 30;
+    DocRunRecord probe = Run();
+    const double measured = Measure("Wide", &probe);
+    ASSERT_EQ(DocText_DrawSegment(&ctx, &target, &story, 0, 3, 0, kDocPlaceIndent), 1) << c.scale;
+    const std::vector<Drawn> texts = Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    ASSERT_TRUE(texts[0].hasMatrix);
+    EXPECT_NEAR(texts[0].matrix.m11, c.factor, 1e-9);
+    EXPECT_NEAR(texts[0].matrix.m22, 1.0, 1e-9);
+    EXPECT_NEAR(texts[0].X(), std::trunc(30 / static_cast<float>(c.factor)), 1e-9);
+    EXPECT_NEAR(ctx.currentX, 30 + measured * c.factor, 1e-6);
+    // The transform is back to what it was.
+    VK_MATRIX after{};
+    engine->GetTransform(&after);
+    EXPECT_EQ(V_Matrix_IsIdentity(&after), 1);
+  }
+}
+
+TEST_F(DocTextSegmentTest, ShadingIsFilledBeforeTheHighlight) {
+  MakeStory(u"shade", 10);
+  Run().shading.present = 1;
+  Run().shading.back = 0x0000FF00u;
+  Run().highlighted = 1;
+  Run().highlightColour = 0xFF00FFFFu;
+  ctx.penY = 100;
+  ASSERT_EQ(DocText_DrawSegment(&ctx, &target, &story, 0, 4, 0, kDocPlaceIndent), 1);
+  const std::vector<Drawn> all = Recorded();
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].kind, 2u);
+  EXPECT_EQ(all[0].colour, 0xFF00FF00u);
+  EXPECT_EQ(all[1].kind, 2u);
+  EXPECT_EQ(all[1].colour, 0xFF00FFFFu);
+  EXPECT_DOUBLE_EQ(all[1].rect[1], 100);
+  EXPECT_DOUBLE_EQ(all[1].rect[3], 30);
+  EXPECT_EQ(all[2].kind, 12u);
+}
+
+TEST_F(DocTextSegmentTest, RightToLeftRunsStartAtTheirRightEdge) {
+  MakeStory(u"abc", 10);
+  Para().rightToLeft = 1;
+  ctx.rightToLeft = 1;
+  ctx.currentX = 0;
+  DocRunRecord probe = Run();
+  const double measured = Measure("abc", &probe);
+  ASSERT_EQ(DocText_DrawSegment(&ctx, &target, &story, 0, 2, 0, kDocPlaceIndent), 1);
+  ASSERT_EQ(Texts().size(), 1u);
+  EXPECT_NEAR(Texts()[0].X(), measured, 1e-9);
+  // Without the layout's flag the paragraph's alone does not turn it.
+  ClearRecording();
+  ctx.rightToLeft = 0;
+  ctx.currentX = 0;
+  ASSERT_EQ(DocText_DrawSegment(&ctx, &target, &story, 0, 2, 0, kDocPlaceIndent), 1);
+  EXPECT_DOUBLE_EQ(Texts()[0].X(), 0);
+}
+
+TEST_F(DocTextSegmentTest, JoinersAreDroppedAndAnEmptySegmentFails) {
+  MakeStory(u"a\u200Db", 10);
+  ASSERT_EQ(DocText_DrawSegment(&ctx, &target, &story, 0, 2, 0, kDocPlaceIndent), 1);
+  ASSERT_EQ(Texts().size(), 1u);
+  EXPECT_EQ(Texts()[0].text, "ab");
+  MakeStory(u"\u200D\u200D", 10);
+  ClearRecording();
+  EXPECT_EQ(DocText_DrawSegment(&ctx, &target, &story, 0, 1, 0, kDocPlaceIndent), -1);
+  EXPECT_TRUE(Recorded().empty());
+  EXPECT_EQ(DocText_DrawSegment(&ctx, &target, &story, 1, 0, 0, kDocPlaceIndent), -13);
+  EXPECT_EQ(DocText_DrawSegment(&ctx, &target, &story, 0, 5, 0, kDocPlaceIndent), -13);
+}
+
+TEST_F(DocTextSegmentTest, TextOutputModeRecordsItemsAndDrawsNothing) {
+  MakeStory(u"ab\u200Dc", 10);
+  ctx.textOutput = 1;
+  ctx.currentX = 5;
+  ctx.penY = 50;
+  ASSERT_EQ(DocText_DrawSegment(&ctx, &target, &story, 0, 3, 0, kDocPlaceIndent), 1);
+  ASSERT_EQ(DocText_DrawJustifiedSegment(&ctx, &target, &story, 0, 1, kDocPlaceIndent, 0), 1);
+  EXPECT_TRUE(Recorded().empty());
+  ASSERT_EQ(ctx.textItemCount, 5);
+  EXPECT_EQ(ctx.textItems[0].ch, u'a');
+  EXPECT_EQ(ctx.textItems[0].x, 5);
+  EXPECT_EQ(ctx.textItems[0].y, 72);
+  EXPECT_EQ(ctx.textItems[2].ch, u'c');
+  EXPECT_EQ(ctx.textItems[2].x, 25);  // the joiner takes no place
+  EXPECT_EQ(ctx.textItems[0].run, &story.runs[0]);
+  EXPECT_DOUBLE_EQ(ctx.textItems[0].width, 10);
+}
+
+TEST_F(DocTextSegmentTest, JustifiedSegmentsTakeTheJustificationWidth) {
+  MakeStory(u"a b", 10);
+  Para().justification = 3;
+  Run().justify = 1;
+  ctx.justifyCount = 4;
+  ctx.justifyWidth = 200;
+  ASSERT_EQ(DocText_DrawJustifiedSegment(&ctx, &target, &story, 0, 2, kDocPlaceIndent, 0), 1);
+  const std::vector<Drawn> texts = Texts();
+  ASSERT_EQ(texts.size(), 1u);
+  ASSERT_TRUE(texts[0].hasRect);
+  EXPECT_DOUBLE_EQ(texts[0].rect[2], 202);  // the box: x + width + 2
+  EXPECT_DOUBLE_EQ(ctx.currentX, 200);
+  // Without justification the box follows the laid-out widths.
+  ClearRecording();
+  ctx.currentX = 0;
+  Para().justification = 0;
+  ASSERT_EQ(DocText_DrawJustifiedSegment(&ctx, &target, &story, 0, 2, kDocPlaceIndent, 0), 1);
+  EXPECT_DOUBLE_EQ(ctx.currentX, 30);
+  // A given box width wins.
+  ClearRecording();
+  ctx.currentX = 0;
+  ASSERT_EQ(DocText_DrawJustifiedSegment(&ctx, &target, &story, 0, 2, kDocPlaceIndent, 120), 1);
+  EXPECT_DOUBLE_EQ(ctx.currentX, 120);
+}
+
+TEST_F(DocTextSegmentTest, InsertUnitsGrowsTheCodeText) {
+  uint16_t* buffer = nullptr;
+  int32_t length = 0;
+  const uint16_t abc[] = {'a', 'b', 'c'}, x[] = {'x'};
+  ASSERT_EQ(DocText_InsertUnits(&buffer, &length, 0, abc, 3), 1);
+  ASSERT_EQ(DocText_InsertUnits(&buffer, &length, 1, x, 1), 1);
+  ASSERT_EQ(length, 4);
+  EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(buffer), 4), u"axbc");
+  ASSERT_EQ(DocText_InsertUnits(&buffer, &length, 6, nullptr, 1), 1);
+  EXPECT_EQ(length, 7);
+  EXPECT_EQ(buffer[5], 0);
+  EXPECT_EQ(DocText_InsertUnits(nullptr, &length, 0, x, 1), -814);
+  EXPECT_EQ(DocText_InsertUnits(&buffer, nullptr, 0, x, 1), -814);
+  EXPECT_EQ(DocText_InsertUnits(&buffer, &length, -1, x, 1), -13);
+  V_LocalFree(buffer, VK_SRC);
+}
+
+TEST_F(DocTextSegmentTest, RangesGoToTheLineDrawingOnTheEngine) {
+  MakeStory(u"range", 10);
+  int32_t first = 1;
+  ASSERT_EQ(DocText_DrawRange(&ctx, &story, &first, 3, 0), 1);
+  EXPECT_EQ(first, 4);
+  ASSERT_EQ(Doubles().paragraphs.size(), 1u);
+  EXPECT_EQ(Doubles().paragraphs[0].first, 1);
+  EXPECT_EQ(Doubles().paragraphs[0].last, 3);
+  EXPECT_EQ(Doubles().paragraphs[0].context, 1);
+  EXPECT_EQ(Doubles().paragraphs[0].finalLine, 1);
+  first = 4;
+  EXPECT_EQ(DocText_DrawRange(&ctx, &story, &first, 9, 0), -13);
+}
+
+}  // namespace
