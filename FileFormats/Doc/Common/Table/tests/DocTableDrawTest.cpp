@@ -86,6 +86,25 @@ TEST(DocTableDraw, BorderAllowancesOfFirstInnerAndLastRows) {
   }
 }
 
+// The TC flags keep all 16 bits: alignment 2 (bit 8) is bottom, not top.
+TEST(DocTableDraw, VerticalAlignmentPlacesTheFirstLine) {
+  struct Case {
+    uint16_t flags;
+    double y;
+  } cases[] = {{0x0100, 100 + 40 - 25 - 5}, {0x0080, 100 + 7.5}, {0x0000, 100}};
+  for (const Case& c : cases) {
+    DrawnRow d(1);
+    DocTableRow* r = d.Row();
+    r->computedHeight = r->computedHeightFine = 40;
+    r->cellMargins[3] = 48;
+    r->cells[0].contentHeight = r->cells[0].contentHeightFine = 25;
+    r->cells[0].flags = c.flags;
+    ASSERT_EQ(d.Draw(), 1);
+    ASSERT_EQ(TableCalls::Get().paragraphs.size(), 1u);
+    EXPECT_DOUBLE_EQ(TableCalls::Get().paragraphs[0].y, c.y) << std::hex << c.flags;
+  }
+}
+
 TEST(DocTableDraw, ContinuationRowsStartAtTheirFirstCellToDraw) {
   DrawnRow d(3);
   d.Row()->firstCellToDraw = 2;

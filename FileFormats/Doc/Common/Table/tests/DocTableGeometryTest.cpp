@@ -196,15 +196,6 @@ TEST(DocTableCellOffset, ByAlignmentFlowAndMerge) {
   }
 }
 
-// A 16-bit TCGRF keeps bit 8: bottom alignment (value 2) is read as bottom.
-TEST(DocTableCellOffset, BottomAlignmentNeedsBitEight) {
-  DocTableCell cell{};
-  cell.flags = 0x0100;
-  EXPECT_EQ(DocTable_VerticalAlignment(cell.flags), 2);
-  cell.flags = 0x0080;
-  EXPECT_EQ(DocTable_VerticalAlignment(cell.flags), 1);
-}
-
 DocBorderRecord B(uint8_t style, double pixels = 2, uint32_t colour = 0x00112233) {
   DocBorderRecord b{};
   b.style = style;
