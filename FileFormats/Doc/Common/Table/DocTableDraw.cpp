@@ -326,7 +326,10 @@ int32_t DocTable_DrawTable(DocPageContext* layout, DocStory* story, DocTableRow*
     const bool startsMerge = cell.verticalMerge == kDocMergeStarts;
     const int32_t bits = DocTable_MergeBits(cell.flags);
     if (cell.shaded && (bits == 0 || bits == 3)) {
-      const double h = bits == 3 ? cell.mergedHeight : height + bottomAllowance;
+      double h = bits == 3 ? cell.mergedHeight : height + bottomAllowance;
+      // A merged group that runs on below the page's limit is shaded down to
+      // the limit only, not over the margin and the footer.
+      if (limit > 0 && layout->penY + h > limit) h = std::max(0.0, limit - layout->penY);
       const DocParaRecord* p =
           cell.firstChar >= 0 && cell.firstChar < story->charCount ? DrawParagraphRecord(story, story->chars[cell.firstChar].paragraph) : nullptr;
       status = DocText_FillRunBackground(layout, p, cell.shadingColour, kDocPlaceCell, 0, layout->penY,

@@ -138,6 +138,15 @@ TEST(DocTableDraw, ShadingCoversTheMergedGroupOnItsFirstCellOnly) {
   EXPECT_DOUBLE_EQ(fills[1].height, 20 + 2);
   EXPECT_DOUBLE_EQ(fills[1].y, 100);
   EXPECT_EQ(d.page.ctx.cellShading, 0u) << "cleared after the row";
+  // A group running on below the page's limit is shaded down to the limit.
+  TableCalls::Get().Clear();
+  d.page.ctx.bottomLimit = 130;
+  d.page.ctx.penY = 100;
+  r->computedHeightFine = 20;
+  ASSERT_EQ(d.Draw(), 1);
+  ASSERT_EQ(TableCalls::Get().fills.size(), 2u);
+  EXPECT_DOUBLE_EQ(TableCalls::Get().fills[0].height, 30);
+  EXPECT_DOUBLE_EQ(TableCalls::Get().fills[1].height, 22);
 }
 
 TEST(DocTableDraw, ClipsExactHeightsAndAtThePageLimit) {
