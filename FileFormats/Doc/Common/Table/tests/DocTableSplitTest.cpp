@@ -239,6 +239,26 @@ TEST(DocTableSplit, RowTallerThanThePageAtThePageTopKeepsItsFirstLine) {
   EXPECT_EQ(DocTable_LayoutRows(&page.ctx, &lower.t.story, 0, lower.t.story.charCount, 1, 25, 5), -1);
 }
 
+// Rows nested 255 deep, every level starting at one character: the split
+// and the drawing each go down once per level and end.
+TEST(DocTableSplit, RowsNested255DeepEnd) {
+  TablePage page;
+  page.ctx.topLimit = -10;
+  NestedRow n(20);
+  DocCharRecord& c = n.t.story.chars[0];
+  const DocTableRow model = c.rowLayouts[1];
+  n.t.Row(0, 255);
+  for (int32_t level = 2; level <= 255; ++level) n.t.story.chars[0].rowLayouts[level - 1] = model;
+  for (int i = 0; i < 9; ++i) n.t.story.chars[i].tableDepth = 255;
+  const int64_t before = V_ResourceCount(VK_RESOURCE_OBJECT);
+  EXPECT_EQ(DocTable_DrawTable(&page.ctx, &n.t.story, &n.t.story.chars[0].rowLayouts[0], 1, 0), 1);
+  EXPECT_EQ(TableCalls::Get().paragraphs.size(), 4u) << "the innermost cell's three lines, then the outer cell's";
+  EXPECT_EQ(V_ResourceCount(VK_RESOURCE_OBJECT), before);
+  EXPECT_EQ(DocTable_LayoutRows(&page.ctx, &n.t.story, 0, n.t.story.charCount, 1, 50, 0), 5);
+  EXPECT_EQ(n.t.story.chars[6].rowLayoutCount, 255);
+  EXPECT_EQ(n.t.story.chars[6].rowLayouts[254].cells[0].firstChar, 6);
+}
+
 // A row that moves whole refreshes the merged heights of the row above.
 TEST(DocTableSplit, MovingRowRefreshesTheMergeAbove) {
   TablePage page;
