@@ -4,6 +4,8 @@
 // list labels, and a status callback that stops the row.
 #include <cmath>
 
+#include "DocList.h"
+#include "DocText.h"
 #include "TableHarness.h"
 
 namespace {
@@ -121,7 +123,7 @@ TEST(DocTableDraw, ShadingCoversTheMergedGroupOnItsFirstCellOnly) {
   r->bottomBorderWidth = 4;  // half of it counts below an inner row
   for (int i = 0; i < 3; ++i) {
     r->cells[i].shaded = 1;
-    r->cells[i].shadingColour = 0xFF0000FFu + uint32_t(i);
+    r->cells[i].shadingColour = 0xFF0000F0u + uint32_t(i);
   }
   r->cells[0].flags = 3 << 5;  // first of a vertical merge
   r->cells[0].verticalMerge = kDocMergeStarts;
@@ -129,24 +131,27 @@ TEST(DocTableDraw, ShadingCoversTheMergedGroupOnItsFirstCellOnly) {
   r->cells[1].flags = 1 << 5;  // merged below it: not shaded
   r->cells[1].verticalMerge = kDocMergeContinues;
   ASSERT_EQ(d.Draw(), 1);
-  const auto& fills = TableCalls::Get().fills;
-  ASSERT_EQ(fills.size(), 2u);
-  EXPECT_EQ(fills[0].colour, 0xFF0000FFu);
-  EXPECT_DOUBLE_EQ(fills[0].height, 60);
-  EXPECT_DOUBLE_EQ(fills[0].width, 150);
-  EXPECT_EQ(fills[1].colour, 0xFF0000FFu + 2);
-  EXPECT_DOUBLE_EQ(fills[1].height, 20 + 2);
-  EXPECT_DOUBLE_EQ(fills[1].y, 100);
+  // The fills are the page text's: solid brushes of the cells' colours.
+  const auto& rects = d.page.engine.rects;
+  ASSERT_EQ(rects.size(), 2u);
+  EXPECT_DOUBLE_EQ(rects[0].height, 60);
+  EXPECT_DOUBLE_EQ(rects[0].width, 150);
+  EXPECT_DOUBLE_EQ(rects[0].y, 100);
+  EXPECT_DOUBLE_EQ(rects[1].height, 20 + 2);
+  EXPECT_DOUBLE_EQ(rects[1].y, 100);
+  EXPECT_EQ(d.page.engine.With("brush fff00000").size(), 1u);
+  EXPECT_EQ(d.page.engine.With("brush fff10000").size(), 0u);
+  EXPECT_EQ(d.page.engine.With("brush fff20000").size(), 1u);
   EXPECT_EQ(d.page.ctx.cellShading, 0u) << "cleared after the row";
   // A group running on below the page's limit is shaded down to the limit.
-  TableCalls::Get().Clear();
+  d.page.engine.rects.clear();
   d.page.ctx.bottomLimit = 130;
   d.page.ctx.penY = 100;
   r->computedHeightFine = 20;
   ASSERT_EQ(d.Draw(), 1);
-  ASSERT_EQ(TableCalls::Get().fills.size(), 2u);
-  EXPECT_DOUBLE_EQ(TableCalls::Get().fills[0].height, 30);
-  EXPECT_DOUBLE_EQ(TableCalls::Get().fills[1].height, 22);
+  ASSERT_EQ(rects.size(), 2u);
+  EXPECT_DOUBLE_EQ(rects[0].height, 30);
+  EXPECT_DOUBLE_EQ(rects[1].height, 22);
 }
 
 TEST(DocTableDraw, ClipsExactHeightsAndAtThePageLimit) {
@@ -270,16 +275,22 @@ TEST(DocTableDraw, CentredLinesDropTwoOrMoreTrailingSpaces) {
   }
 }
 
-TEST(DocTableDraw, ListLabelsAreMeasuredThenDrawnIntoTheCell) {
+TEST(DocTableDraw, ListLabelsCountIntoTheLineAndIndentIt) {
   DrawnRow d(1);
   DocListLabel label{};
+  label.numberFormat = kDocNfcNone;  // the label is a space
+  std::strcpy(label.run.fontDesc.faceName, "DejaVu Sans");
+  label.run.size = 24;
   d.t.story.chars[0].listParagraph = 1;
   d.t.story.chars[0].listLabel = &label;
   d.t.story.chars[0].paragraphStart = 1;
+  const int32_t width = DocList_DrawNumber(&d.page.ctx, nullptr, &d.t.story, 0, 0, kDocPlaceCell, 0);
+  EXPECT_GT(width, 0);
+  d.page.ctx.currentX = 0;
   ASSERT_EQ(d.Draw(), 1);
-  EXPECT_EQ(TableCalls::Get().labels, (std::vector<int32_t>{-1, 0}));
-  EXPECT_DOUBLE_EQ(TableCalls::Get().paragraphs[0].widths[3], 30 + 12) << "the label's width counts";
-  EXPECT_DOUBLE_EQ(d.page.ctx.listIndent, 12);
+  ASSERT_EQ(TableCalls::Get().paragraphs.size(), 1u);
+  EXPECT_DOUBLE_EQ(TableCalls::Get().paragraphs[0].widths[3], 30 + width) << "the label's width counts";
+  EXPECT_DOUBLE_EQ(d.page.ctx.listIndent, width);
 }
 
 int32_t StopAfterFirstCell(int32_t, void* user) {

@@ -14,14 +14,7 @@ struct TableCalls {
     int32_t kind;
     double cellX;
   };
-  struct Fill {
-    uint32_t colour;
-    double y, width, height;
-  };
   std::vector<Paragraph> paragraphs;
-  std::vector<Fill> fills;
-  std::vector<int32_t> labels;  // index, negative for a measuring call
-  int32_t labelWidth = 12;
   int32_t paragraphStatus = 1;
   static TableCalls& Get();
   void Clear() { *this = TableCalls(); }

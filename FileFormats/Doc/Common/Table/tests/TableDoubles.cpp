@@ -1,8 +1,8 @@
-// Recording doubles of the services the table code calls that are built
-// elsewhere. Weak, so that the real ones win once they are linked.
-#include "DocList.h"
-#include "DocText.h"
+// Recording doubles of the layout services the table code and the page
+// text call that are built elsewhere. Weak, so that the real ones win once
+// they are linked.
 #include "PendingDocLayout.h"
+#include "PendingDocPictures.h"
 #include "PendingDocTable.h"
 #include "DocTable.h"
 #include "TableCalls.h"
@@ -42,22 +42,14 @@ __attribute__((weak)) int32_t CpsProp_DrawParagraph(DocPageContext* layout, cons
   return TableCalls::Get().paragraphStatus;
 }
 
-// Fills like the real one: a solid rectangle at the cell, no pen.
-__attribute__((weak)) int32_t DocText_FillRunBackground(DocPageContext* layout, const DocParaRecord*,
-                                                        uint32_t colour, int32_t, int32_t, double y, double width,
-                                                        double height) {
-  TableCalls::Get().fills.push_back({colour, y, width, height});
-  vkdrw::SolidBrush* brush = nullptr;
-  const vkdrw::Color c{uint8_t(colour >> 24), uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16)};
-  if (layout->engine->CreateSolidBrush(&brush, &c) != 1) return VK_ERR_NO_MEMORY;
-  const int32_t s = layout->engine->DrawRectangle(nullptr, brush, layout->cellBaseX + layout->cellOffset, y, width,
-                                                  height);
-  layout->engine->DisposeObject(brush);
-  return s;
+// The page text's own services that are built elsewhere.
+__attribute__((weak)) int32_t Doc_IsEastAsianChar(uint16_t c) { return c >= 0x4E00 && c <= 0x9FAF; }
+
+__attribute__((weak)) uint32_t CpsProp_ShadingColor(const DocShading* shading) {
+  return shading ? (shading->back | 0xFF000000u) : 0xFF000000u;
 }
 
-__attribute__((weak)) int32_t DocList_DrawNumber(DocPageContext*, const DocDrawTarget*, DocStory*, int32_t index,
-                                                 int32_t draw, int32_t, double) {
-  TableCalls::Get().labels.push_back(draw ? index : -index - 1);
-  return TableCalls::Get().labelWidth;
+__attribute__((weak)) int32_t DocPictures_DrawFormCheckBox(DocPageContext*, const DocDrawTarget*, DocStory*, int32_t,
+                                                           int32_t) {
+  return VK_SUCCESS;
 }
