@@ -132,6 +132,9 @@ struct DocCharRecord {
   int32_t tableFieldBegin;
   int32_t labelXOverride, labelYOverride;
   double labelOverride;
+  // Table rows: 1 when the collapsing space rule adds no space before at
+  // this paragraph start.
+  uint8_t spaceBeforeSuppressed;
 };
 
 struct DocTabStop {
@@ -335,6 +338,15 @@ struct DocTableCellLayout {
   double mergedHeight;
   int32_t horizontalMerge;  // 0 none, 1 first, 2 continued
   int32_t laidOut;
+  // Row splitting: 1 when the cell resumes from the previous page (its space
+  // before spent there) and the layout y it resumed at. Merged heights: the
+  // done flag, and the running total carried down a vertical merge (rows
+  // spanned so far, the first character of the merge's first row).
+  int32_t continued;
+  double continuationTop;
+  int32_t mergeDone;
+  int32_t mergeRows;
+  int32_t mergeStartRow;
 };
 
 constexpr int kDocMaxRowCells = 63;
@@ -370,6 +382,8 @@ struct DocTableRowLayout {
   int32_t drawnWidth;
   int32_t verticalMergedText;
   int32_t previousRow;
+  // Row splitting: the first cell drawn on this page (0 for an unsplit row).
+  int32_t firstCellToDraw;
 };
 
 struct DocLayout {

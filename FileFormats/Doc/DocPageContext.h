@@ -73,6 +73,15 @@ struct DocPageContext {
   char* hyperlinkUrl;
   DocTextItem* textItems;  // kernel memory, the context's
   int32_t textItemCount, textItemCapacity;
+
+  // Table drawing: the line-spacing extra of the line drawn, whether the
+  // line holds a picture, the height of a floating table's rows drawn so far
+  // (its next row's top), and the text width (twips) of the rotated cell
+  // being drawn.
+  double lineExtra;
+  int32_t lineKind;
+  double floatingTableOffset;
+  double rotatedTextWidth;
 };
 
 enum DocLineStartType : int32_t {

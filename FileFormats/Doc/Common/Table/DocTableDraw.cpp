@@ -1,0 +1,379 @@
+// Drawing a laid-out table row: one graphics table of one row per call, the
+// cells shaded, their lines drawn into the cell through the layout's line
+// drawing (nested rows drawn in their place), clipped to exact heights and
+// to the page limit, and closed so that their borders are drawn on top.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "DocList.h"
+#include "DocTable.h"
+#include "DocText.h"
+#include "PendingDocLayout.h"
+#include "PendingDocTable.h"
+
+namespace {
+
+double DrawDivisor(const DocPageContext* layout) {
+  const double d = layout->unitMode == kDocFineUnitMode ? layout->fineDivisor : layout->twipsPerPixel;
+  return d > 0 ? d : kDocTwipsPerPixel;
+}
+
+double BorderAllowance(const DocBorderRecord& border, double width) {
+  if (border.style == 0 || border.style == 255) return 0;
+  const double w = std::trunc(width);
+  return w > 0 ? w : 1;
+}
+
+// Pixel values of hostile records can leave the int32 range.
+int32_t Saturate(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int32_t>(v);
+}
+
+const DocParaRecord* DrawParagraphRecord(const DocStory* story, int32_t index) {
+  if (!story->paras || index < 0 || index >= story->paraCount) return nullptr;
+  return &story->paras[index];
+}
+
+bool DrawSuppressed(const DocPageContext* layout, const DocParaRecord* p, const DocParaRecord* previous) {
+  const int32_t override = layout->layout ? layout->layout->contextualOverride : 0;
+  return p && previous && p->contextualSpacing && !override && previous->style == p->style;
+}
+
+// Everything a drawn row holds, released on every way out: the rotation and
+// the clip of the cell being drawn, the open cell, the row and the table.
+struct RowDrawing {
+  DocPageContext* layout;
+  GraphicsTable* table = nullptr;
+  GraphicsRow* row = nullptr;
+  GraphicsCell* cell = nullptr;
+  const DocTableCell* rotatedCell = nullptr;
+  VK_MATRIX saved{};
+  double savedX = 0;
+  bool clipped = false;
+
+  explicit RowDrawing(DocPageContext* l) : layout(l) {}
+  void EndCellState() {
+    if (rotatedCell) DocTable_EndRotatedCellText(layout, rotatedCell, savedX, &saved);
+    rotatedCell = nullptr;
+    if (clipped) layout->engine->ResetClip();
+    clipped = false;
+  }
+  ~RowDrawing() {
+    EndCellState();
+    if (cell) cell->Close();
+    if (row) row->ClearCells();
+    if (table) {
+      table->Close();
+      GraphicsTable_Free(__LINE__, __FILE__, table);
+    }
+    layout->cellShading = 0;
+  }
+};
+
+// One line of a cell: first .. last, its tallest character and width.
+struct Line {
+  int32_t first = 0, last = 0;
+  double height = 0, ascent = 0, descent = 0, width = 0;
+  bool picture = false;
+};
+
+Line GatherLine(const DocStory* story, int32_t first, int32_t limit) {
+  Line line;
+  line.first = first;
+  int32_t e = first;
+  for (; e < limit; ++e) {
+    const DocCharRecord& c = story->chars[e];
+    if (c.lineHeight > line.height) {
+      line.height = c.lineHeight;
+      line.ascent = c.ascentPart;
+      line.descent = c.descentPart;
+    }
+    line.width += c.width;
+    if (c.kind == kDocCharPicture) line.picture = true;
+    if (c.lineEnd) break;
+  }
+  line.last = e < limit ? e : limit - 1;
+  return line;
+}
+
+// Trailing spaces of a centred line: two or more are taken off its width
+// (whole pixels, never its first character); a single one is kept.
+double TrailingSpaces(const DocStory* story, const Line& line) {
+  int32_t e = line.last;
+  while (e > line.first && story->chars[e].width == 0 && story->chars[e].ch != 0x20) --e;
+  int32_t count = 0;
+  double width = 0;
+  for (; e > line.first && story->chars[e].ch == 0x20; --e) {
+    ++count;
+    width += std::trunc(story->chars[e].width);
+  }
+  return count >= 2 ? width : 0;
+}
+
+double NestedWidth(const DocTableRow* row, double divisor) {
+  double w = 0;
+  const int32_t n = std::min(std::max(row->cellCount, 0), kDocMaxRowCells);
+  for (int32_t i = 0; i < n; ++i) w += row->cells[i].width / divisor;
+  return w;
+}
+
+struct CellState {
+  const DocTableRow* row;
+  const DocTableCell* cell;
+  GraphicsCell* graphics;
+  uint8_t level;
+  int32_t pass;
+  double y0, height;
+  bool rotated, merged;
+  uint32_t shading;
+};
+
+// Draws the nested row that starts at index into the cell; the index after it.
+int32_t DrawNested(DocPageContext* layout, DocStory* story, const CellState& st, int32_t index, int32_t* next) {
+  const DocCharRecord& c = story->chars[index];
+  const DocTableRow* source = &c.rowLayouts[st.level];
+  const double divisor = DrawDivisor(layout);
+  // The nested row is drawn from a copy that takes this row's cell margins,
+  // so its record keeps its own fitted height.
+  DocTableRow* copy = static_cast<DocTableRow*>(V_LocalAllocInit(1, sizeof(DocTableRow), __LINE__, __FILE__));
+  if (!copy) return Doc_ReportAllocationFailure(sizeof(DocTableRow));
+  std::memcpy(copy, source, sizeof *copy);
+  std::memcpy(copy->cellMargins, st.row->cellMargins, sizeof copy->cellMargins);
+  const double savedX = layout->cellBaseX, savedOffset = layout->cellOffset;
+  const int32_t savedLeft = layout->cellLeftMargin, savedRight = layout->cellRightMargin;
+  const uint8_t savedAlignment = layout->lineAlignment;
+  const double top = layout->penY;
+  double x = layout->cellBaseX + layout->cellOffset + st.row->cellMargins[0] / divisor;
+  const double room = st.cell->width / divisor - NestedWidth(copy, divisor);
+  if (copy->alignment == 1) x += room / 2;
+  if (copy->alignment == 2) x += room;
+  layout->cellBaseX = x;
+  layout->lineAlignment = copy->alignment;
+  const int32_t status = DocTable_DrawTable(layout, story, copy, static_cast<uint8_t>(st.level + 1), st.pass);
+  V_LocalFree(copy, __LINE__, __FILE__);
+  layout->cellBaseX = savedX;
+  layout->cellOffset = savedOffset;
+  layout->cellLeftMargin = savedLeft;
+  layout->cellRightMargin = savedRight;
+  layout->lineAlignment = savedAlignment;
+  layout->cellShading = st.shading;
+  if (status != VK_SUCCESS) return status;
+  layout->penY = top + (source->specifiedHeight2 < 0 ? -source->specifiedHeight2 : source->computedHeightFine);
+  *next = source->lastChar > index ? source->lastChar + 1 : index + 1;
+  return VK_SUCCESS;
+}
+
+int32_t DrawCellLines(DocPageContext* layout, DocStory* story, const CellState& st) {
+  const DocTableCell& cell = *st.cell;
+  const double divisor = DrawDivisor(layout);
+  const int32_t limit = std::min(cell.endChar, story->charCount);
+  DocDrawTarget target{kDocTargetCell, st.graphics};
+  double previousAfter = 0;  // twips, of the paragraph that ended last
+  bool havePrevious = false;
+  int32_t cur = std::max(cell.firstChar, 0);
+  while (cur < limit && cell.contentHeightFine > 0) {
+    const DocCharRecord& c = story->chars[cur];
+    if (st.level < 255 && st.level < c.tableDepth && st.level < c.rowLayoutCount && c.nestedRowStart &&
+        c.rowLayouts) {
+      int32_t next = cur + 1;
+      const int32_t status = DrawNested(layout, story, st, cur, &next);
+      if (status != VK_SUCCESS) return status;
+      cur = next;
+      continue;
+    }
+    if (!st.rotated && !st.merged && layout->penY - st.y0 > st.height) break;
+    const Line line = GatherLine(story, cur, limit);
+    const DocParaRecord* p = DrawParagraphRecord(story, c.paragraph);
+    const DocParaRecord* previous = DrawParagraphRecord(story, c.paragraph - 1);
+    if (c.paragraphStart || cur == cell.firstChar) {
+      double before = 0;
+      if (p) {
+        if (c.paragraph == 0 || cur == cell.firstChar)
+          before = cell.continued ? 0 : p->spaceBefore;
+        else if (DrawSuppressed(layout, p, previous))
+          before = 0;
+        else if (layout->layout && layout->layout->fullSpacing)
+          before = p->spaceBefore;
+        else {
+          const double gap = p->spaceBefore - (havePrevious ? previousAfter : previous ? previous->spaceAfter : 0);
+          before = gap > 0 && c.spaceBeforeSuppressed != 1 ? gap : 0;
+        }
+      }
+      layout->penY += before / divisor;
+    }
+    const bool startsMerge = cell.verticalMerge == kDocMergeStarts;
+    double indented[2] = {0, 0};
+    double lineField;
+    if (st.rotated) {
+      const double along = startsMerge ? cell.mergedHeight * 9.6 : std::fabs(st.row->specifiedHeight) * 9.6;
+      CpsProp_IndentedWidth(p, along, indented);
+      lineField = startsMerge ? cell.mergedHeight : st.row->specifiedHeight2;
+    } else {
+      CpsProp_IndentedWidth(p, cell.textWidth, indented);
+      lineField = cell.width / divisor;
+    }
+    const double available = indented[0] / divisor;
+    double width = line.width;
+    if (p && p->justification == 1) width -= TrailingSpaces(story, line);
+    const bool label = c.listParagraph && c.paragraphStart && c.listLabel;
+    if (label) {
+      const int32_t w = DocList_DrawNumber(layout, &target, story, cur, 0, kDocPlaceCell, 0);
+      width = std::min(width + std::max(w, 0), available);
+    }
+    layout->lineWidth = lineField;
+    layout->cellContentWidth = width;
+    layout->cellWidth = available + (p ? (p->leftIndent + p->rightIndent) / divisor : 0);
+    layout->lineHeight = line.height;
+    layout->ascent = line.ascent;
+    layout->descent = line.descent;
+    layout->lineKind = line.picture ? 1 : 0;
+    layout->firstLine = c.paragraphStart;
+    layout->cellLeftMargin = st.row->cellMargins[0];
+    layout->cellRightMargin = st.row->cellMargins[2];
+    DocPage_SetX(layout, 0);
+    layout->listIndent = 0;
+    if (label) layout->listIndent = DocList_DrawNumber(layout, &target, story, cur, 1, kDocPlaceCell, 0);
+    double extra = 0;
+    CpsProp_LineHeight(story, cur, 0, &extra, layout->outputResolution, nullptr, 1);
+    layout->lineExtra = extra;
+    const int32_t status = CpsProp_DrawParagraph(layout, &target, story, line.first, line.last, kDocPlaceCell,
+                                                 lineField, available, layout->cellWidth, width,
+                                                 line.last + 1 >= limit, st.pass);
+    if (status != VK_SUCCESS) return status;
+    layout->penY += line.height + extra;
+    const int32_t next = line.last + 1;
+    if (next < limit && story->chars[next].paragraphStart) {
+      const double after = p && !DrawSuppressed(layout, DrawParagraphRecord(story, story->chars[next].paragraph), p) ? p->spaceAfter : 0;
+      layout->penY += after / divisor;
+      previousAfter = after;
+      havePrevious = true;
+    }
+    cur = next;
+  }
+  return VK_SUCCESS;
+}
+
+}  // namespace
+
+int32_t DocTable_DrawTable(DocPageContext* layout, DocStory* story, DocTableRow* row, uint8_t level, int32_t pass) {
+  if (!layout || !story || !row || !layout->engine) return VK_ERR_NULL_POINTER;
+  if (!story->chars) return VK_ERR_NULL_POINTER;
+  layout->cellShading = 0;
+  const double divisor = DrawDivisor(layout);
+  double y0 = row->vPosition / divisor;
+  if (row->vAnchor == 0 || row->vAnchor == 2) y0 += layout->penY;
+  if (row->vAnchor == 1 || row->vAnchor == 3) y0 += layout->floatingTableOffset;
+  const int32_t cellCount = std::min(std::max(row->cellCount, 0), kDocMaxRowCells);
+
+  RowDrawing d(layout);
+  d.table = GraphicsTable_Create(__LINE__, __FILE__, layout->engine);
+  if (!d.table) return Doc_ReportAllocationFailure(sizeof(GraphicsTable));
+  d.table->Open();
+  int32_t status = d.table->AddRows(1);
+  if (status != VK_SUCCESS) return status;
+  GraphicsTableGeometry geometry{};
+  geometry.rightToLeft = row->rightToLeft ? 1 : 0;
+  geometry.reserved = row->leftOffset;
+  geometry.x = layout->cellBaseX;
+  geometry.y = y0;
+  d.table->SetGeometry(&geometry);
+  d.row = d.table->GetRow(0);
+  if (!d.row) return VK_ERR_NO_MEMORY;
+  d.row->Open();
+  if (cellCount > 0) {
+    status = d.row->AddCells(cellCount);
+    if (status != VK_SUCCESS) return status;
+  }
+  GraphicsRowGeometry rowGeometry{};
+  rowGeometry.values[2] = row->maySplit;
+  d.row->SetGeometry(&rowGeometry);
+
+  // Height rule: at least, or exactly.
+  double height = row->computedHeightFine;
+  const double rule = row->specifiedHeight2;
+  if (rule > 0 && rule > height) height = rule;
+  if (rule < 0) height = -rule;
+
+  const double top = BorderAllowance(row->topBorder, row->topBorderWidth);
+  const double bottomWidth = BorderAllowance(row->bottomBorder, row->bottomBorderWidth);
+  double topAllowance = 0, bottomAllowance = 0;
+  if (row->firstRow) {
+    topAllowance = top;
+    y0 += top;
+  } else {
+    bottomAllowance += top / 2;
+  }
+  bottomAllowance += row->lastRow ? bottomWidth : bottomWidth / 2;
+  const double limit = layout->bottomLimit;
+  const double past = limit > 0 && y0 + height > limit ? y0 + height - limit : 0;
+
+  status = VK_SUCCESS;
+  int32_t covered = -2147483647 - 1;
+  for (int32_t i = std::max(row->firstCellToDraw, 0); i < cellCount; ++i) {
+    const DocTableCell& cell = row->cells[i];
+    d.cell = d.row->GetCell(i);
+    if (!d.cell) return VK_ERR_NO_MEMORY;
+    d.cell->Open();
+    layout->penY = y0;
+    DocPage_SetX(layout, 0);
+    layout->cellOffset = row->columnLeft[i].firstBoundary / divisor;
+    layout->cellShading = 0;
+    layout->lineExtra = 0;
+    const bool startsMerge = cell.verticalMerge == kDocMergeStarts;
+    const int32_t bits = DocTable_MergeBits(cell.flags);
+    if (cell.shaded && (bits == 0 || bits == 3)) {
+      double h = bits == 3 ? cell.mergedHeight : height + bottomAllowance;
+      // A merged group that runs on below the page's limit is shaded down to
+      // the limit only, not over the margin and the footer.
+      if (limit > 0 && layout->penY + h > limit) h = std::max(0.0, limit - layout->penY);
+      const DocParaRecord* p =
+          cell.firstChar >= 0 && cell.firstChar < story->charCount ? DrawParagraphRecord(story, story->chars[cell.firstChar].paragraph) : nullptr;
+      status = DocText_FillRunBackground(layout, p, cell.shadingColour, kDocPlaceCell, 0, layout->penY,
+                                         cell.width / divisor, h);
+      if (status != VK_SUCCESS) return status;
+      layout->cellShading = cell.shadingColour;
+    }
+    layout->penY = std::max(y0, y0 + DocTable_CellTextOffset(layout, row, i));
+    if ((rule < 0 && -rule < cell.contentHeightFine && !startsMerge) || past > 0) {
+      const double pageWidth = layout->section ? static_cast<uint16_t>(layout->section->pageWidth) / divisor : 1e6;
+      const VK_RECTD clip{0, y0, pageWidth, std::max(0.0, height - past)};
+      status = layout->engine->SetClipRect(&clip, 0);
+      if (status != VK_SUCCESS) return status;
+      d.clipped = true;
+    }
+    const int32_t flow = DocTable_TextFlow(cell.flags);
+    if (flow == 1 || flow == 3) {
+      const int32_t rect[4] = {row->columnLeft[i].firstBoundary, Saturate(y0), Saturate(cell.textWidth),
+                               Saturate(height)};
+      d.savedX = layout->cellBaseX;
+      if (DocTable_BeginRotatedCellText(layout, &cell, &d.saved, rect, startsMerge ? cell.mergedHeight : height, y0))
+        d.rotatedCell = &cell;
+    }
+    CellState st{row, &cell, d.cell, level, pass, y0, height, d.rotatedCell != nullptr, cell.verticalMerge != 0,
+                 layout->cellShading};
+    // Cells follow one another: the text of one that overlaps an earlier
+    // cell (and the nested rows in it) is not drawn twice.
+    if (cell.firstChar >= covered) {
+      status = DrawCellLines(layout, story, st);
+      if (status != VK_SUCCESS) return status;
+      covered = std::max(covered, cell.endChar);
+    }
+    d.EndCellState();
+
+    GraphicsCellProperties properties{};
+    const double cellHeight = past > 0 ? height - past : height + bottomAllowance;
+    DocTable_BuildCellFrame(layout, &properties, row, i, i == cellCount - 1, layout->cellBaseX, y0, cellHeight);
+    d.cell->SetProperties(&properties);
+    GraphicsCell* closing = d.cell;
+    d.cell = nullptr;
+    closing->Close();
+    status = Doc_CallStatusCallback(layout->status);
+    if (status != VK_SUCCESS) return status;
+  }
+  row->computedHeightFine = height + topAllowance + bottomAllowance;
+  return status;
+}

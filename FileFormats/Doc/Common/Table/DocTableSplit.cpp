@@ -1,0 +1,309 @@
+// Splitting a table row at the page bottom: each overflowing cell keeps its
+// whole lines above the limit, and a continuation record at the character
+// where the next page resumes carries what is left.
+#include <algorithm>
+#include <cstring>
+
+#include "DocTable.h"
+#include "PendingDocTable.h"
+
+namespace {
+
+constexpr double kTopTolerance = 0.5;  // layout pixels
+
+struct HeightPair {
+  double layout = 0, output = 0;
+};
+
+struct SplitContext {
+  DocPageContext* layout;
+  DocStory* story;
+  int32_t endChar;
+  double pageBottom;
+  double outputDivisor;
+  double outputResolution;
+  int32_t fullSpacing;
+  int32_t sameStyleSpacing;
+};
+
+bool ParagraphEnd(const DocCharRecord& c) {
+  return c.kind == kDocCharCellParaMark || (c.kind == kDocCharLineEnd && c.ch == 0x0D);
+}
+
+const DocParaRecord* SplitParagraph(const DocStory* story, int32_t index) {
+  if (!story->paras || index < 0 || index >= story->paraCount) return nullptr;
+  return &story->paras[index];
+}
+
+// Contextual spacing drops the space between paragraphs of one style.
+bool SplitSuppressed(const SplitContext& s, const DocParaRecord* p, const DocParaRecord* previous) {
+  return p && previous && p->contextualSpacing && !s.sameStyleSpacing && previous->style == p->style;
+}
+
+// Space before a paragraph start in twips, by the document's spacing rule.
+double SpaceBefore(const SplitContext& s, const DocCharRecord& c, bool walkFirst, bool continued) {
+  const DocParaRecord* p = SplitParagraph(s.story, c.paragraph);
+  if (!p) return 0;
+  const DocParaRecord* previous = SplitParagraph(s.story, c.paragraph - 1);
+  if (c.paragraph == 0 || walkFirst) return continued ? 0 : p->spaceBefore;
+  if (SplitSuppressed(s, p, previous)) return 0;
+  if (s.fullSpacing) return p->spaceBefore;
+  const double gap = p->spaceBefore - (previous ? previous->spaceAfter : 0);
+  return gap > 0 && c.spaceBeforeSuppressed != 1 ? gap : 0;
+}
+
+double SpaceAfter(const SplitContext& s, const DocCharRecord& c) {
+  if (!ParagraphEnd(c)) return 0;
+  const DocParaRecord* p = SplitParagraph(s.story, c.paragraph);
+  if (!p || SplitSuppressed(s, p, SplitParagraph(s.story, c.paragraph - 1))) return 0;
+  return p->spaceAfter;
+}
+
+HeightPair LineHeights(const SplitContext& s, int32_t index) {
+  HeightPair h;
+  h.layout = CpsProp_LineHeight(s.story, index, 1, nullptr, kDocLayoutDpi, nullptr, 1);
+  h.output = CpsProp_LineHeight(s.story, index, 0, nullptr, s.outputResolution, nullptr, 1);
+  return h;
+}
+
+DocTableRow* SplitRecord(DocStory* story, int32_t index, int32_t level) {
+  if (index < 0 || index >= story->charCount || level < 1) return nullptr;
+  DocCharRecord& c = story->chars[index];
+  if (!c.rowLayouts || level > c.rowLayoutCount) return nullptr;
+  return &c.rowLayouts[level - 1];
+}
+
+// The record array of the character grown to at least level records.
+int32_t GrowRecords(DocCharRecord* c, int32_t level) {
+  if (c->rowLayouts && c->rowLayoutCount >= level) return VK_SUCCESS;
+  const size_t have = c->rowLayouts ? static_cast<size_t>(c->rowLayoutCount) : 0;
+  const size_t bytes = static_cast<size_t>(level) * sizeof(DocTableRow);
+  void* grown = c->rowLayouts ? V_LocalReallocInit(c->rowLayouts, have * sizeof(DocTableRow), bytes, __LINE__, __FILE__)
+                              : V_LocalAllocInit(1, bytes, __LINE__, __FILE__);
+  if (!grown) return Doc_ReportAllocationFailure(bytes);
+  c->rowLayouts = static_cast<DocTableRow*>(grown);
+  c->rowLayoutCount = level;
+  return VK_SUCCESS;
+}
+
+int32_t SplitRow(const SplitContext& s, int32_t rowChar, uint8_t level, double curY, bool atTop);
+
+struct CellWalk {
+  HeightPair fitted;
+  int32_t lastFitting;
+  bool somethingFitted = false;
+  bool stoppedEarly = false;
+};
+
+// Walks the cell's lines from first while they fit below pageBottom.
+int32_t WalkCell(const SplitContext& s, const DocTableCell& cell, uint8_t level, double curY, bool atTop,
+                 CellWalk* w) {
+  DocCharRecord* chars = s.story->chars;
+  const int32_t first = cell.firstChar;
+  const int32_t limit = std::min(std::min(s.endChar, cell.endChar), s.story->charCount);
+  w->lastFitting = first;
+  HeightPair line = LineHeights(s, first);
+  for (int32_t c = first; c < limit; ++c) {
+    const DocCharRecord& ch = chars[c];
+    const bool nestedEnd = ch.kind == kDocCharInnerCellEnd && !ch.nestedRowStart;
+    if (nestedEnd) continue;
+    if (ch.kind != kDocCharCellMark) {
+      if (ch.height >= line.layout) line = LineHeights(s, c);
+      if (ch.paragraphStart || c == first) {
+        const double twips = SpaceBefore(s, ch, c == first, cell.continued != 0);
+        w->fitted.layout += twips / kDocTwipsPerPixel;
+        w->fitted.output += twips / s.outputDivisor;
+      }
+      if (level < 255 && level < ch.tableDepth && level < ch.rowLayoutCount && ch.nestedRowStart && ch.rowLayouts) {
+        DocTableRow* nested = &ch.rowLayouts[level];
+        if (curY + w->fitted.layout + nested->computedHeight > s.pageBottom) {
+          const bool nestedAtTop = atTop && !w->somethingFitted;
+          const int32_t r = SplitRow(s, c, static_cast<uint8_t>(level + 1), curY + w->fitted.layout, nestedAtTop);
+          if (r < 0) return r;
+          w->lastFitting = r;
+          if (r > c) {
+            w->fitted.layout += nested->computedHeight;
+            w->fitted.output += nested->computedHeightFine;
+            w->somethingFitted = true;
+          }
+          w->stoppedEarly = true;
+          return VK_SUCCESS;
+        }
+        w->fitted.layout += nested->computedHeight;
+        w->fitted.output += nested->computedHeightFine;
+        w->somethingFitted = true;
+        // A last character behind the start would walk backwards: step on.
+        const int32_t after = nested->lastChar > c ? std::min(nested->lastChar, limit - 1) : c;
+        w->lastFitting = after;
+        c = after;
+        line = HeightPair{};
+        continue;
+      }
+    }
+    if (!ch.lineEnd) continue;
+    const double after = SpaceAfter(s, ch);
+    const bool fits = curY + w->fitted.layout + line.layout + after / kDocTwipsPerPixel <= s.pageBottom;
+    // At the page body's top the first line stays even when taller than the
+    // page: moving it would leave it for a page that is no taller.
+    if (!fits && !(atTop && !w->somethingFitted)) {
+      w->stoppedEarly = true;
+      return VK_SUCCESS;
+    }
+    w->fitted.layout += line.layout + after / kDocTwipsPerPixel;
+    w->fitted.output += line.output + after / s.outputDivisor;
+    w->lastFitting = c;
+    w->somethingFitted = true;
+    line = HeightPair{};
+    if (!fits) {
+      w->stoppedEarly = true;
+      return VK_SUCCESS;
+    }
+  }
+  return VK_SUCCESS;
+}
+
+// Memory for the working copy and the backup: both too large for the stack
+// of a walk that nests once per table level.
+struct RowCopies {
+  DocTableRow* work = nullptr;
+  DocTableRow* backup = nullptr;
+  ~RowCopies() {
+    if (work) V_LocalFree(work, __LINE__, __FILE__);
+  }
+};
+
+int32_t SplitRow(const SplitContext& s, int32_t rowChar, uint8_t level, double curY, bool atTop) {
+  DocTableRow* row = SplitRecord(s.story, rowChar, level);
+  if (!row) return s.endChar;
+  RowCopies copies;
+  const size_t bytes = 2 * sizeof(DocTableRow);
+  copies.work = static_cast<DocTableRow*>(V_LocalAllocInit(1, bytes, __LINE__, __FILE__));
+  if (!copies.work) return Doc_ReportAllocationFailure(bytes);
+  copies.backup = copies.work + 1;
+  DocTableRow& work = *copies.work;
+  std::memcpy(&work, row, sizeof work);
+  std::memcpy(copies.backup, row, sizeof work);
+
+  const HeightPair old{row->computedHeight, row->computedHeightFine};
+  const int32_t cellCount = row->cellCount < 0 ? 0 : std::min(row->cellCount, kDocMaxRowCells);
+  const int32_t oldFirstCell = row->firstCellToDraw;
+  HeightPair largestRemainder, largestFitted;
+  int32_t lastFitting = rowChar;
+  bool split = false;
+  bool movesWhole = cellCount == 0;
+  int32_t covered = rowChar;
+
+  for (int32_t i = 0; i < cellCount && !movesWhole; ++i) {
+    DocTableCell& cell = row->cells[i];
+    DocTableCell& rest = work.cells[i];
+    // Cells holding only their mark, and ranges outside the story or before
+    // the row's start (the pagination must move forwards), are not split.
+    if (cell.firstChar < rowChar || cell.endChar > s.story->charCount || cell.firstChar >= cell.endChar - 1) continue;
+    // Cells follow one another; one that overlaps an earlier cell would walk
+    // the same text (and its nested rows) again.
+    if (cell.firstChar < covered) continue;
+    covered = cell.endChar;
+    if (cell.contentHeight <= s.pageBottom - curY) {
+      rest.firstChar = cell.endChar;
+      continue;
+    }
+    CellWalk walk;
+    const int32_t status = WalkCell(s, cell, level, curY, atTop, &walk);
+    if (status < 0) {
+      std::memcpy(row, copies.backup, sizeof *row);
+      return status;
+    }
+    lastFitting = walk.lastFitting;
+    if (level == 1 && walk.stoppedEarly && !walk.somethingFitted) {
+      movesWhole = true;
+      break;
+    }
+    cell.endChar = lastFitting;
+    cell.contentHeight = walk.fitted.layout;
+    cell.contentHeightFine = walk.fitted.output;
+    rest.firstChar = walk.somethingFitted ? lastFitting + 1 : lastFitting;
+    rest.contentHeight -= walk.fitted.layout;
+    rest.contentHeightFine -= walk.fitted.output;
+    rest.continued = 1;
+    rest.continuationTop = curY + walk.fitted.layout;
+    if (walk.somethingFitted) split = true;
+    if (walk.fitted.layout > 0 && rest.contentHeight > largestRemainder.layout)
+      largestRemainder = HeightPair{rest.contentHeight, rest.contentHeightFine};
+    if (walk.fitted.layout > largestFitted.layout) largestFitted = walk.fitted;
+  }
+
+  const int32_t resume = lastFitting + 1;
+  if (split && !movesWhole && resume < s.story->charCount) {
+    DocTable_PropagateMergedHeights(s.story, &work, level);
+    int32_t firstCell = oldFirstCell;
+    for (int32_t i = 0; i < cellCount; ++i)
+      if (work.cells[i].contentHeight > 0) {
+        firstCell = i;
+        break;
+      }
+    DocCharRecord* next = &s.story->chars[resume];
+    const int32_t grown = GrowRecords(next, level);
+    if (grown != VK_SUCCESS) {
+      std::memcpy(row, copies.backup, sizeof *row);
+      return grown;
+    }
+    if (next->tableDepth > 1 && next->tableDepth == level)
+      next->nestedRowStart = 1;
+    else
+      next->rowStart = 1;
+    row->computedHeight = largestFitted.layout;
+    row->computedHeightFine = largestFitted.output;
+    if (old.layout - largestFitted.layout >= largestRemainder.layout) {
+      work.computedHeight = old.layout - largestFitted.layout;
+      work.computedHeightFine = old.output - largestFitted.output;
+    } else {
+      work.computedHeight = largestRemainder.layout;
+      work.computedHeightFine = largestRemainder.output;
+    }
+    work.firstChar = resume;
+    work.cellCount = cellCount;
+    work.firstCellToDraw = firstCell;
+    std::memcpy(&next->rowLayouts[level - 1], &work, sizeof work);
+    return lastFitting;
+  }
+
+  // Nothing split: the row stays as it was and moves on whole.
+  std::memcpy(row, copies.backup, sizeof *row);
+  if (!row->firstRow && row->previousRow > 0 && row->previousRow < rowChar)
+    DocTable_PropagateMergedHeightsIf(s.story, SplitRecord(s.story, row->previousRow, level), level);
+  if (lastFitting == rowChar && rowChar + 1 < s.story->charCount) {
+    DocCharRecord& next = s.story->chars[rowChar + 1];
+    if (next.tableDepth > 1 && next.tableDepth == level) {
+      next.nestedRowStart = 1;
+      return rowChar;
+    }
+  }
+  // A top-level row that starts the page body would move to a page no
+  // taller, for ever: it stays here whole and is clipped at the limit.
+  if (level == 1 && atTop) {
+    const int32_t last = std::min(std::max(row->lastChar, rowChar), s.endChar - 1);
+    return std::max(last, rowChar);
+  }
+  return rowChar - 1;
+}
+
+}  // namespace
+
+int32_t DocTable_LayoutRows(DocPageContext* layout, DocStory* story, int32_t rowChar, int32_t endChar, uint8_t level,
+                            double pageBottom, double curY) {
+  if (!layout || !story || !story->chars) return VK_ERR_NULL_POINTER;
+  if (rowChar < 0 || rowChar >= story->charCount || level < 1) return endChar;
+  SplitContext s{};
+  s.layout = layout;
+  s.story = story;
+  s.endChar = endChar < story->charCount ? endChar : story->charCount;
+  s.pageBottom = pageBottom;
+  s.outputDivisor = layout->twipsPerPixel > 0 ? layout->twipsPerPixel : kDocTwipsPerPixel;
+  s.outputResolution = layout->outputResolution > 0 ? layout->outputResolution : 1440.0 / s.outputDivisor;
+  if (layout->layout) {
+    s.fullSpacing = layout->layout->fullSpacing;
+    s.sameStyleSpacing = layout->layout->contextualOverride;
+  }
+  if (!SplitRecord(story, rowChar, level)) return endChar;
+  return SplitRow(s, rowChar, level, curY, curY <= layout->topLimit + kTopTolerance);
+}

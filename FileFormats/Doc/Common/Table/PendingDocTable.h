@@ -1,0 +1,19 @@
+// Services of the layout that the table code calls and that are built
+// elsewhere; declared here until they land.
+#ifndef VK_DOC_TABLE_PENDING_H
+#define VK_DOC_TABLE_PENDING_H
+
+#include <cstdint>
+
+#include "CpsProp.h"
+
+// Built elsewhere (the story reader's line metrics): the height of the line
+// that holds the character by its paragraph's line-spacing rule.
+double CpsProp_LineHeight(const DocStory* story, int32_t first, int32_t alternate, double* extra, double resolution,
+                          const DocSection* section, int32_t mode);
+// Built elsewhere (the section records): the section that holds the position.
+DocSection* DocSection_FindByPosition(int32_t cp, DocSection* sections, int32_t count);
+// Built elsewhere (paragraph borders): the pen line style of a border type.
+int32_t Doc_BorderLineStyle(uint8_t brcType);
+
+#endif

@@ -1,0 +1,293 @@
+// Splitting rows at the page bottom: whole lines kept, continuation records
+// planted, nested rows split, rows that keep nothing moved whole, the two
+// space-before rules, and a row taller than the page at the page's top.
+#include "TableHarness.h"
+
+namespace {
+
+// A row at character 0 of two cells: cell 0 of `lines` lines of height h
+// (its first paragraph with the given space before), cell 1 of one line;
+// text after the row.
+struct TwoCellRow {
+  TableStory t;
+  int32_t rowEnd = 0;
+  TwoCellRow(int32_t lines, double h, int16_t before = 0) {
+    t.Para(before);
+    for (int32_t i = 0; i < lines; ++i) t.Line(h, 3, 1, i + 1 == lines ? 0x07 : 0);
+    t.Para();
+    t.Line(20, 3, 1, 0x07);
+    rowEnd = t.Char(0x07, 1, kDocCharCellMark);
+    t.Para();
+    t.Line(20, 3, 0);
+    t.Build();
+    DocTableRow* r = t.Row(0, 1);
+    r->firstChar = 0;
+    r->lastChar = rowEnd;
+    r->cellCount = 2;
+    r->firstRow = r->lastRow = 1;
+    const double content = lines * h + before / 9.6;
+    SetCell(&r->cells[0], 0, lines * 3, content);
+    SetCell(&r->cells[1], lines * 3, lines * 3 + 3, 20);
+    r->computedHeight = r->computedHeightFine = content;
+  }
+  DocTableRow* Row(int32_t at = 0) { return &t.story.chars[at].rowLayouts[0]; }
+};
+
+TEST(DocTableSplit, FittingCellsStayOverflowingCellsKeepWholeLines) {
+  TablePage page;
+  TwoCellRow row(3, 20);
+  const int32_t r = DocTable_LayoutRows(&page.ctx, &row.t.story, 0, row.t.story.charCount, 1, 55, 10);
+  EXPECT_EQ(r, 5) << "two lines of cell 0 fit in 45 pixels";
+  const DocTableRow* here = row.Row();
+  EXPECT_EQ(here->cells[0].endChar, 5);
+  EXPECT_DOUBLE_EQ(here->cells[0].contentHeight, 40);
+  EXPECT_EQ(here->cells[1].firstChar, 9);
+  EXPECT_EQ(here->cells[1].endChar, 12);
+  EXPECT_DOUBLE_EQ(here->computedHeight, 40);
+  // The continuation: planted at the next character with its mark.
+  const DocCharRecord& next = row.t.story.chars[6];
+  ASSERT_NE(next.rowLayouts, nullptr);
+  EXPECT_EQ(next.rowStart, 1);
+  EXPECT_EQ(next.nestedRowStart, 0);
+  const DocTableRow& rest = next.rowLayouts[0];
+  EXPECT_EQ(rest.firstChar, 6);
+  EXPECT_EQ(rest.cellCount, 2);
+  EXPECT_EQ(rest.firstCellToDraw, 0);
+  EXPECT_EQ(rest.cells[0].firstChar, 6);
+  EXPECT_EQ(rest.cells[0].continued, 1);
+  EXPECT_DOUBLE_EQ(rest.cells[0].continuationTop, 50);
+  EXPECT_DOUBLE_EQ(rest.cells[0].contentHeight, 20);
+  EXPECT_EQ(rest.cells[1].firstChar, 12) << "nothing of the fitting cell is left";
+  EXPECT_DOUBLE_EQ(rest.computedHeight, 20);
+}
+
+TEST(DocTableSplit, ContinuationDrawsFromItsFirstCellWithContent) {
+  TablePage page;
+  // Cell 1 overflows, cell 0 fits: the continuation starts at cell 1.
+  TableStory t;
+  t.Para();
+  t.Line(20, 3, 1, 0x07);  // 0-2
+  t.Para();
+  for (int i = 0; i < 3; ++i) t.Line(20, 3, 1, i == 2 ? 0x07 : 0);  // 3-11
+  const int32_t end = t.Char(0x07, 1, kDocCharCellMark);
+  t.Build();
+  DocTableRow* r = t.Row(0, 1);
+  r->lastChar = end;
+  r->cellCount = 2;
+  SetCell(&r->cells[0], 0, 3, 20);
+  SetCell(&r->cells[1], 3, 12, 60);
+  r->computedHeight = r->computedHeightFine = 60;
+  r->cells[0].contentHeight = 0;  // fitted cells keep their height; here it is spent
+  EXPECT_EQ(DocTable_LayoutRows(&page.ctx, &t.story, 0, t.story.charCount, 1, 45, 10), 5);
+  EXPECT_EQ(t.story.chars[6].rowLayouts[0].firstCellToDraw, 1);
+}
+
+// A cell split once resumes without its space before.
+TEST(DocTableSplit, SpaceBeforeIsNotAddedAgainAtTheContinuationTop) {
+  TablePage page;
+  TwoCellRow row(3, 20, 96);  // 10 pixels before
+  EXPECT_EQ(DocTable_LayoutRows(&page.ctx, &row.t.story, 0, row.t.story.charCount, 1, 55, 10), 2);
+  const DocTableRow& rest = row.t.story.chars[3].rowLayouts[0];
+  EXPECT_DOUBLE_EQ(rest.cells[0].contentHeight, 40);
+  // 25 pixels hold the second line only when no space comes before it.
+  EXPECT_EQ(DocTable_LayoutRows(&page.ctx, &row.t.story, 3, row.t.story.charCount, 1, 35, 10), 5);
+}
+
+TEST(DocTableSplit, TheTwoSpaceBeforeRules) {
+  struct Case {
+    int32_t fullSpacing, suppressed, contextual, sameStyleSpacing;
+    double fitted;
+  } cases[] = {
+      {0, 0, 0, 0, 20 + 12.5 + 12.5 + 20},  // 240 after 120: 120 added
+      {1, 0, 0, 0, 20 + 12.5 + 25 + 20},    // fDontUseHTMLParagraphAutoSpacing: 240
+      {0, 1, 0, 0, 20 + 12.5 + 20},         // suppressed at this start
+      {1, 0, 1, 0, 20 + 12.5 + 20},         // contextual spacing, same style
+      {1, 0, 1, 1, 20 + 12.5 + 25 + 20},    // ... unless the document allows it
+  };
+  for (const Case& c : cases) {
+    TablePage page;
+    page.ctx.topLimit = -10;
+    page.document.fullSpacing = c.fullSpacing;
+    page.document.contextualOverride = c.sameStyleSpacing;
+    TableStory t;
+    t.Para(0, 120, 4);
+    t.Line(20, 3, 1, 0x0D);  // 0-2
+    const int32_t p2 = t.Para(240, 0, 4);
+    const int32_t second = t.Line(20);  // 3-5
+    t.Line(30, 3, 1, 0x07);             // 6-8: never fits
+    const int32_t end = t.Char(0x07, 1, kDocCharCellMark);
+    t.At(second).spaceBeforeSuppressed = uint8_t(c.suppressed);
+    t.Build();
+    t.story.paras[p2].contextualSpacing = uint8_t(c.contextual);
+    DocTableRow* r = t.Row(0, 1);
+    r->lastChar = end;
+    r->cellCount = 1;
+    SetCell(&r->cells[0], 0, 9, 200);
+    r->computedHeight = r->computedHeightFine = 200;
+    EXPECT_EQ(DocTable_LayoutRows(&page.ctx, &t.story, 0, t.story.charCount, 1, 80, 0), 5)
+        << c.fullSpacing << c.suppressed << c.contextual << c.sameStyleSpacing;
+    EXPECT_DOUBLE_EQ(t.story.chars[0].rowLayouts[0].computedHeight, c.fitted)
+        << c.fullSpacing << c.suppressed << c.contextual << c.sameStyleSpacing;
+  }
+}
+
+// An outer row whose cell holds a nested row of three lines, then a line.
+struct NestedRow {
+  TableStory t;
+  NestedRow(double h) {
+    t.Para();
+    for (int i = 0; i < 3; ++i) t.Line(h, 3, 2, i == 2 ? 0x07 : 0);  // 0-8
+    t.Char(0x07, 2, kDocCharInnerCellEnd);                           // 9
+    t.Para();
+    t.Line(20, 3, 1, 0x07);  // 10-12
+    const int32_t end = t.Char(0x07, 1, kDocCharCellMark);
+    t.Build();
+    for (int i = 0; i < 9; ++i) t.story.chars[i].tableDepth = 2;
+    DocTableRow* outer = t.Row(0, 1);
+    outer->lastChar = end;
+    outer->cellCount = 1;
+    SetCell(&outer->cells[0], 0, 13, 3 * h + 20);
+    outer->computedHeight = outer->computedHeightFine = 3 * h + 20;
+    DocTableRow* nested = t.Row(0, 2);
+    nested->lastChar = 9;
+    nested->cellCount = 1;
+    SetCell(&nested->cells[0], 0, 9, 3 * h);
+    nested->computedHeight = nested->computedHeightFine = 3 * h;
+  }
+};
+
+TEST(DocTableSplit, NestedRowsAreSplitToo) {
+  TablePage page;
+  page.ctx.topLimit = -10;
+  NestedRow n(20);
+  EXPECT_EQ(DocTable_LayoutRows(&page.ctx, &n.t.story, 0, n.t.story.charCount, 1, 50, 0), 5);
+  const DocCharRecord& next = n.t.story.chars[6];
+  ASSERT_EQ(next.rowLayoutCount, 2);
+  EXPECT_EQ(next.nestedRowStart, 1) << "the nested row resumes here";
+  EXPECT_EQ(next.rowStart, 1) << "and so does the outer row";
+  EXPECT_EQ(next.rowLayouts[1].cells[0].firstChar, 6);
+  EXPECT_EQ(next.rowLayouts[0].cells[0].firstChar, 6);
+  EXPECT_DOUBLE_EQ(n.t.story.chars[0].rowLayouts[1].computedHeight, 40);
+  EXPECT_DOUBLE_EQ(n.t.story.chars[0].rowLayouts[0].computedHeight, 40);
+}
+
+TEST(DocTableSplit, RowsThatCannotKeepALineMoveWhole) {
+  TablePage page;
+  TableStory t;
+  t.Para();
+  t.Line(20, 3, 0);  // text before the table
+  t.Para();
+  t.Line(30, 3, 1, 0x07);  // 3-5
+  const int32_t end = t.Char(0x07, 1, kDocCharCellMark);
+  t.Build();
+  DocTableRow* r = t.Row(3, 1);
+  r->firstChar = 3;
+  r->lastChar = end;
+  r->cellCount = 1;
+  SetCell(&r->cells[0], 3, 6, 30);
+  r->computedHeight = r->computedHeightFine = 30;
+  EXPECT_EQ(DocTable_LayoutRows(&page.ctx, &t.story, 3, t.story.charCount, 1, 40, 20), 2);
+  EXPECT_EQ(t.story.chars[3].rowLayouts[0].cells[0].endChar, 6) << "restored";
+  EXPECT_DOUBLE_EQ(t.story.chars[3].rowLayouts[0].computedHeight, 30);
+  EXPECT_EQ(t.story.chars[4].rowLayouts, nullptr);
+}
+
+TEST(DocTableSplit, RowsWithoutCellsOrRecords) {
+  TablePage page;
+  TableStory t;
+  t.Para();
+  t.Line(20, 3, 1);                 // 0-2: a row without cells
+  t.Line(20, 3, 2, 0x07);           // 3-5: a nested table right after it
+  t.Line(20, 3, 1);                 // 6-8
+  t.Build();
+  t.Row(0, 1);
+  DocTableRow* nested = t.Row(2, 2);
+  nested->cellCount = 0;
+  t.story.chars[3].tableDepth = 2;
+  const int32_t count = t.story.charCount;
+  EXPECT_EQ(DocTable_LayoutRows(&page.ctx, &t.story, 0, count, 1, 10, 5), -1);
+  EXPECT_EQ(DocTable_LayoutRows(&page.ctx, &t.story, 2, count, 2, 10, 5), 2);
+  EXPECT_EQ(t.story.chars[3].nestedRowStart, 1);
+  EXPECT_EQ(DocTable_LayoutRows(&page.ctx, &t.story, 6, count, 1, 10, 5), count) << "no records";
+  EXPECT_EQ(DocTable_LayoutRows(&page.ctx, &t.story, 0, count, 3, 10, 5), count) << "no record of the level";
+  EXPECT_EQ(DocTable_LayoutRows(nullptr, &t.story, 0, count, 1, 10, 5), VK_ERR_NULL_POINTER);
+  EXPECT_EQ(DocTable_LayoutRows(&page.ctx, &t.story, -4, count, 1, 10, 5), count);
+}
+
+// Lines 30 pixels tall on pages of 20: at the page's top each page keeps
+// one line (clipped when drawn), so the pagination ends after three pages.
+TEST(DocTableSplit, RowTallerThanThePageAtThePageTopKeepsItsFirstLine) {
+  TablePage page;
+  TwoCellRow row(3, 30);
+  int32_t at = 0, pages = 0;
+  while (pages < 10) {
+    const DocTableRow* r = &row.t.story.chars[at].rowLayouts[0];
+    if (r->computedHeight <= 20) break;
+    const int32_t last = DocTable_LayoutRows(&page.ctx, &row.t.story, at, row.t.story.charCount, 1, 20, 0);
+    ++pages;
+    ASSERT_GE(last, at) << "page " << pages;
+    at = last + 1;
+    ASSERT_NE(row.t.story.chars[at].rowLayouts, nullptr);
+  }
+  EXPECT_EQ(pages, 3);
+  // A nested row whose first line is taller than the page, at the top.
+  NestedRow n(30);
+  EXPECT_EQ(DocTable_LayoutRows(&page.ctx, &n.t.story, 0, n.t.story.charCount, 1, 20, 0), 2);
+  EXPECT_EQ(n.t.story.chars[3].nestedRowStart, 1);
+  // The same rows further down the page move on whole.
+  TwoCellRow lower(3, 30);
+  EXPECT_EQ(DocTable_LayoutRows(&page.ctx, &lower.t.story, 0, lower.t.story.charCount, 1, 25, 5), -1);
+}
+
+// Rows nested 255 deep, every level starting at one character: the split
+// and the drawing each go down once per level and end.
+TEST(DocTableSplit, RowsNested255DeepEnd) {
+  TablePage page;
+  page.ctx.topLimit = -10;
+  NestedRow n(20);
+  DocCharRecord& c = n.t.story.chars[0];
+  const DocTableRow model = c.rowLayouts[1];
+  n.t.Row(0, 255);
+  for (int32_t level = 2; level <= 255; ++level) n.t.story.chars[0].rowLayouts[level - 1] = model;
+  for (int i = 0; i < 9; ++i) n.t.story.chars[i].tableDepth = 255;
+  const int64_t before = V_ResourceCount(VK_RESOURCE_OBJECT);
+  EXPECT_EQ(DocTable_DrawTable(&page.ctx, &n.t.story, &n.t.story.chars[0].rowLayouts[0], 1, 0), 1);
+  EXPECT_EQ(TableCalls::Get().paragraphs.size(), 4u) << "the innermost cell's three lines, then the outer cell's";
+  EXPECT_EQ(V_ResourceCount(VK_RESOURCE_OBJECT), before);
+  EXPECT_EQ(DocTable_LayoutRows(&page.ctx, &n.t.story, 0, n.t.story.charCount, 1, 50, 0), 5);
+  EXPECT_EQ(n.t.story.chars[6].rowLayoutCount, 255);
+  EXPECT_EQ(n.t.story.chars[6].rowLayouts[254].cells[0].firstChar, 6);
+}
+
+// A row that moves whole refreshes the merged heights of the row above.
+TEST(DocTableSplit, MovingRowRefreshesTheMergeAbove) {
+  TablePage page;
+  TableStory t;
+  t.Para();
+  t.Line(20, 3, 0);        // 0-2: text
+  t.Line(20, 3, 1, 0x07);  // 3-5: first row
+  const int32_t end0 = t.Char(0x07, 1, kDocCharCellMark);
+  t.Line(30, 3, 1, 0x07);  // 7-9: second row
+  const int32_t end1 = t.Char(0x07, 1, kDocCharCellMark);
+  t.Build();
+  DocTableRow* first = t.Row(3, 1);
+  first->firstChar = 3;
+  first->lastChar = end0;
+  first->cellCount = 1;
+  first->firstRow = 1;
+  SetCell(&first->cells[0], 3, 6, 20);
+  first->cells[0].verticalMerge = kDocMergeStarts;
+  first->computedHeight = first->computedHeightFine = 20;
+  DocTableRow* second = t.Row(7, 1);
+  second->firstChar = 7;
+  second->lastChar = end1;
+  second->cellCount = 1;
+  second->previousRow = 3;
+  SetCell(&second->cells[0], 7, 10, 30);
+  second->computedHeight = second->computedHeightFine = 30;
+  EXPECT_EQ(DocTable_LayoutRows(&page.ctx, &t.story, 7, t.story.charCount, 1, 45, 25), 6);
+  EXPECT_DOUBLE_EQ(t.story.chars[3].rowLayouts[0].cells[0].mergedHeight, 20);
+  EXPECT_EQ(t.story.chars[3].rowLayouts[0].cells[0].mergeDone, 1);
+}
+
+}  // namespace
