@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Remakes the seeds with our metafile script: records written by hand, cut
+# short, with huge counts, object indexes out of range, zero and negative
+# extents, 100,000 records, a box past the host's picture cap.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+rm -rf "$here/seeds"
+python3 "$here/../../scripts/fixtures/make_metafile_fixtures.py" "$work" --no-office --seeds "$here/seeds"
