@@ -336,11 +336,11 @@ int EmfPictureSize(const uint8_t* data, size_t size, int32_t& width, int32_t& he
   return VK_SUCCESS;
 }
 
-int PlayEmf(const uint8_t* data, size_t size, MetafileCanvas& canvas) {
+int PlayEmf(const uint8_t* data, size_t size, MetafileCanvas& canvas, Picture& pic) {
   EmfFrame frame;
   int st = ReadEmfHeader(data, size, frame);
   if (st != VK_SUCCESS) return st;
-  st = canvas.Begin(frame.width, frame.height);
+  st = canvas.Begin(pic, frame.width, frame.height);
   if (st != VK_SUCCESS) return st;
   canvas.pageToPixels = frame.toPixels;
   canvas.pageUnitsPerMm = frame.unitsPerMm;

@@ -44,18 +44,23 @@ MetafileCanvas::~MetafileCanvas() {
     Release(m_donePath);
     V_Drw_Destroy(m_engine);
   }
-  if (m_haveBitmap) V_FreeBitmap(&m_bitmap);
 }
 
-int MetafileCanvas::Begin(int32_t width, int32_t height) {
+int MetafileCanvas::Begin(Picture& target, int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return VK_ERR_FORMAT;
   if (static_cast<int64_t>(width) * height > kMaxPixels) return VK_ERR_NO_MEMORY;
-  std::memset(&m_bitmap, 0, sizeof m_bitmap);
-  m_bitmap.XResolution = m_bitmap.YResolution = 96;
-  int st = V_CreateBitmap(&m_bitmap, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, width, height, 24, VK_ORDER_BGR,
-                          nullptr, VK_VIEW_TOPLEFT, nullptr, 0);
+  target.headerOnly = false;
+  int st = target.Allocate(width, height, 24);
+  if (st != VK_SUCCESS) return st == VK_ERR_BAD_POSITION ? VK_ERR_NO_MEMORY : st;
+  // The engine draws straight into the picture's rows (top-down, 4-byte
+  // aligned, as a kernel bitmap's): no second page of pixels.
+  st = V_InitBitmap(&m_bitmap, VK_BITMAPHANDLE_SIZE, width, height, 24);
   if (st != VK_SUCCESS) return st;
-  m_haveBitmap = true;
+  m_bitmap.Data = target.pixels.data();
+  m_bitmap.Flags |= VK_BMF_ALLOCATED | VK_BMF_CONVENTIONAL;
+  m_bitmap.ViewPerspective = VK_VIEW_TOPLEFT;
+  m_bitmap.Order = VK_ORDER_BGR;
+  m_bitmap.XResolution = m_bitmap.YResolution = 96;
   st = V_Drw_FromBitmap(vkdrw::EngineKindRaster, &m_engine, &m_bitmap);
   if (st != VK_SUCCESS) return st;
   // One point is one pixel: font sizes are given in pixels.
@@ -65,7 +70,8 @@ int MetafileCanvas::Begin(int32_t width, int32_t height) {
   const vkdrw::Color white{255, 255, 255, 255};
   m_engine->Clear(&white);
   const double area = static_cast<double>(width) * height;
-  m_budget = std::max(area * 256.0, 5e7);
+  // Some hundred coverings of the picture, within seconds for any size.
+  m_budget = std::min(std::max(area * 128.0, 5e7), 3e9);
   return VK_SUCCESS;
 }
 
@@ -96,9 +102,12 @@ MetaXform MetafileCanvas::Current() const {
   return dc.world.Then(page).Then(pageToPixels);
 }
 
+// Absurd mappings of hostile files stay finite and far off the picture.
+static double MetaClamp(double v) { return std::isfinite(v) ? std::max(-1e7, std::min(1e7, v)) : 0; }
+
 vkdrw::PointD MetafileCanvas::Map(double x, double y) const {
   const MetaXform m = Current();
-  return {m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f};
+  return {MetaClamp(m.a * x + m.c * y + m.e), MetaClamp(m.b * x + m.d * y + m.f)};
 }
 
 double MetafileCanvas::ScaleX() const {
@@ -114,7 +123,7 @@ std::vector<vkdrw::PointD> MetafileCanvas::MapAll(const std::vector<vkdrw::Point
   const MetaXform m = Current();
   std::vector<vkdrw::PointD> out;
   out.reserve(pts.size());
-  for (const auto& p : pts) out.push_back({m.a * p.x + m.c * p.y + m.e, m.b * p.x + m.d * p.y + m.f});
+  for (const auto& p : pts) out.push_back({MetaClamp(m.a * p.x + m.c * p.y + m.e), MetaClamp(m.b * p.x + m.d * p.y + m.f)});
   return out;
 }
 

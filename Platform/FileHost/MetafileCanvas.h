@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vkbitmap_handle.h"
+#include "Picture.h"
 #include "vkdrw.h"
 
 namespace vkfil {
@@ -79,8 +80,9 @@ class MetafileCanvas {
   MetafileCanvas(const MetafileCanvas&) = delete;
   MetafileCanvas& operator=(const MetafileCanvas&) = delete;
 
-  // White picture of width x height pixels at 24 bits.
-  int Begin(int32_t width, int32_t height);
+  // Makes target a white picture of width x height pixels at 24 bits, the
+  // engine drawing into its rows; target must outlive the canvas.
+  int Begin(Picture& target, int32_t width, int32_t height);
   BITMAPHANDLE* Bitmap() { return &m_bitmap; }
   bool Exhausted() const { return m_cost > m_budget; }
 
@@ -150,8 +152,7 @@ class MetafileCanvas {
   vkdrw::GraphicsPath* ShapePath();
   std::vector<vkdrw::PointD> MapAll(const std::vector<vkdrw::PointD>& pts) const;
 
-  BITMAPHANDLE m_bitmap{};
-  bool m_haveBitmap = false;
+  BITMAPHANDLE m_bitmap{};  // over the target's pixels, not owning them
   vkdrw::Engine* m_engine = nullptr;
   std::vector<MetaDc> m_stack;
   vkdrw::GraphicsPath* m_path = nullptr;  // open path (BeginPath .. EndPath)

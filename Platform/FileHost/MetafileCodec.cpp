@@ -52,11 +52,14 @@ int MetafileDecode(const uint8_t* data, size_t size, Picture& pic, int32_t& form
     pic.xdpi = pic.ydpi = 96;
     return VK_SUCCESS;
   }
-  MetafileCanvas canvas;
-  st = emf ? PlayEmf(data, size, canvas) : PlayWmf(data, size, canvas);
-  if (st != VK_SUCCESS) return st;
-  st = BitmapToPicture(canvas.Bitmap(), pic);
-  if (st != VK_SUCCESS) return st;
+  {
+    MetafileCanvas canvas;  // drawing ends before the picture is handed on
+    st = emf ? PlayEmf(data, size, canvas, pic) : PlayWmf(data, size, canvas, pic);
+  }
+  if (st != VK_SUCCESS) {
+    pic = Picture{};
+    return st;
+  }
   pic.xdpi = pic.ydpi = 96;
   return VK_SUCCESS;
 }

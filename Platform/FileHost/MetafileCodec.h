@@ -23,9 +23,9 @@ MetafileKind DetectMetafile(const uint8_t* data, size_t size);
 int MetafileDecode(const uint8_t* data, size_t size, Picture& pic, int32_t& format);
 
 int EmfPictureSize(const uint8_t* data, size_t size, int32_t& width, int32_t& height);
-int PlayEmf(const uint8_t* data, size_t size, MetafileCanvas& canvas);
+int PlayEmf(const uint8_t* data, size_t size, MetafileCanvas& canvas, Picture& pic);
 int WmfPictureSize(const uint8_t* data, size_t size, int32_t& width, int32_t& height);
-int PlayWmf(const uint8_t* data, size_t size, MetafileCanvas& canvas);
+int PlayWmf(const uint8_t* data, size_t size, MetafileCanvas& canvas, Picture& pic);
 
 // Bounds-checked little-endian reads inside one record.
 class MetaRecord {

@@ -296,11 +296,11 @@ int WmfPictureSize(const uint8_t* data, size_t size, int32_t& width, int32_t& he
   return VK_SUCCESS;
 }
 
-int PlayWmf(const uint8_t* data, size_t size, MetafileCanvas& canvas) {
+int PlayWmf(const uint8_t* data, size_t size, MetafileCanvas& canvas, Picture& pic) {
   WmfFrame frame;
   int st = ReadWmfFrame(data, size, frame);
   if (st != VK_SUCCESS) return st;
-  st = canvas.Begin(frame.width, frame.height);
+  st = canvas.Begin(pic, frame.width, frame.height);
   if (st != VK_SUCCESS) return st;
   canvas.dc.mapMode = 8;  // the window is always stretched over the picture
   canvas.dc.winOrgX = frame.winOrgX, canvas.dc.winOrgY = frame.winOrgY;
