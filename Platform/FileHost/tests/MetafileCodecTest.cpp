@@ -190,6 +190,33 @@ TEST(MetafileCodec, TextIsDrawnWithTheFontOfTheFile) {
   }
 }
 
+TEST(MetafileCodec, HatchedBrushesDrawTheirLinesOverTheBackgroundMode) {
+  const Fixtures& f = MadeFixtures();
+  ASSERT_FALSE(f.dir.empty());
+  for (const char* file : {"own_hatch.wmf", "own_hatch.emf"}) {
+    SCOPED_TRACE(file);
+    Loaded l;
+    LoadMemory(ReadAll(f.dir + "/" + file), l);
+    ASSERT_EQ(VK_SUCCESS, l.status);
+    // Left: blue cross-hatch over a transparent background (white shows
+    // through); right: red diagonal lines over the yellow background colour.
+    int blue = 0, white = 0, red = 0, yellow = 0, n = 0;
+    for (int y = 40; y < 260; y += 3)
+      for (int x = 40; x < 170; x += 3, ++n) {
+        const uint8_t* a = l.At(x, y);
+        if (a[0] > 150 && a[1] < 100 && a[2] < 100) ++blue;
+        if (a[0] > 240 && a[1] > 240 && a[2] > 240) ++white;
+        const uint8_t* b = l.At(x + 190, y);
+        if (b[2] > 120 && b[1] < 180 && b[0] < 60) ++red;  // thin red lines blend with the yellow
+        if (b[2] > 240 && b[1] > 240 && b[0] < 30) ++yellow;
+      }
+    EXPECT_GT(blue, n / 20);
+    EXPECT_GT(white, n / 3);
+    EXPECT_GT(red, n / 20);
+    EXPECT_GT(yellow, n / 3);
+  }
+}
+
 TEST(MetafileCodec, FilesOpenThroughTheHostAsPictures) {
   const Fixtures& f = MadeFixtures();
   ASSERT_FALSE(f.dir.empty());
