@@ -133,7 +133,21 @@ void MetafileCanvas::Charge(const vkdrw::RectD& box, size_t points) {
   m_cost += w * h + static_cast<double>(points) * 4 + 16;
 }
 
-void MetafileCanvas::ChargePoints(const std::vector<vkdrw::PointD>& pts) { Charge(PointBounds(pts), pts.size()); }
+double MetafileCanvas::PenPixels() const {
+  if ((dc.pen.style & 0xF) == 5) return 0;
+  double width = dc.pen.width * (ScaleX() + ScaleY()) / 2;
+  if (!MetaFinite(width) || width < 1) width = 1;
+  // Wider than the picture covers it all the same.
+  return std::min(width, 2.0 * std::max(m_bitmap.Width, m_bitmap.Height));
+}
+
+void MetafileCanvas::ChargePoints(const std::vector<vkdrw::PointD>& pts) {
+  // A stroke covers its points' box widened by the pen.
+  vkdrw::RectD box = PointBounds(pts);
+  const double pen = PenPixels();
+  box.width += pen, box.height += pen;
+  Charge(box, pts.size());
+}
 
 void MetafileCanvas::Release(vkdrw::Disposable* object) {
   if (object && m_engine) m_engine->DisposeObject(object);
@@ -196,9 +210,7 @@ int32_t MetafileCanvas::FreeSlot() const {
 vkdrw::Pen* MetafileCanvas::MakePen() {
   const uint32_t style = dc.pen.style & 0xF;
   if (style == 5) return nullptr;
-  double width = dc.pen.width * (ScaleX() + ScaleY()) / 2;
-  if (!MetaFinite(width) || width < 1) width = 1;
-  width = std::min(width, 4.0 * std::max(m_bitmap.Width, m_bitmap.Height));
+  const double width = PenPixels();
   const vkdrw::Color color = ToColor(dc.pen.color);
   static const int32_t kDash[5] = {vkdrw::DashSolid, vkdrw::DashDash, vkdrw::DashDot, vkdrw::DashDashDot,
                                    vkdrw::DashDashDotDot};
@@ -257,7 +269,10 @@ void MetafileCanvas::DrawShape(vkdrw::GraphicsPath* path, bool stroke, bool fill
   vkdrw::Pen* pen = stroke ? MakePen() : nullptr;
   vkdrw::Brush* brush = fill ? MakeBrush() : nullptr;
   vkdrw::RectD box{};
-  if (path->GetBounds(&box, nullptr, nullptr) == VK_SUCCESS) Charge(box, 0);
+  if (path->GetBounds(&box, nullptr, nullptr) == VK_SUCCESS) {
+    if (stroke) box.width += PenPixels(), box.height += PenPixels();
+    Charge(box, 0);
+  }
   if ((pen || brush) && !Exhausted()) m_engine->DrawPath(pen, brush, path);
   Release(pen);
   Release(brush);

@@ -142,6 +142,7 @@ class MetafileCanvas {
   void SelectClipPath(uint32_t mode);
 
  private:
+  double PenPixels() const;
   vkdrw::Pen* MakePen();
   vkdrw::Brush* MakeBrush();
   vkdrw::Font* MakeFont(double emPixels);

@@ -6,7 +6,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# tall_frame.emf (a frame of 400 x 631,913 pixels, under the cap) came from
-# a fuzzing run and is kept.
-find "$here/seeds" -type f ! -name tall_frame.emf -delete 2>/dev/null || true
+# tall_frame.emf (a frame of 400 x 631,913 pixels, under the cap) and
+# wide_pen.wmf (889 lines with a pen wider than the picture) came from
+# fuzzing runs and are kept.
+find "$here/seeds" -type f ! -name tall_frame.emf ! -name wide_pen.wmf -delete 2>/dev/null || true
 python3 "$here/../../scripts/fixtures/make_metafile_fixtures.py" "$work" --no-office --seeds "$here/seeds"
