@@ -1,4 +1,4 @@
-// Raster codecs of the host: PNG, JPEG, TIFF, BMP and GIF, over bytes in
+// Picture codecs of the host: PNG, JPEG, TIFF, BMP, GIF, WMF and EMF, over bytes in
 // memory (file I/O happens elsewhere, through the kernel's redirection).
 #pragma once
 
@@ -12,7 +12,7 @@
 
 namespace vkfil {
 
-enum class Codec { None, Png, Jpeg, Tiff, Bmp, Gif };
+enum class Codec { None, Png, Jpeg, Tiff, Bmp, Gif, Wmf, Emf, Pict };
 
 // What a decode tells besides the pixels.
 struct ImageDetails {

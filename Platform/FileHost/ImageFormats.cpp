@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ImageCodecs.h"
+#include "MetafileCodec.h"
 #include "vkfil.h"
 #include "vkstatus.h"
 
@@ -18,7 +19,12 @@ Codec DetectCodec(const uint8_t* data, size_t size) {
     return Codec::Tiff;
   if (size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0)) return Codec::Gif;
   if (size >= 18 && data[0] == 'B' && data[1] == 'M') return Codec::Bmp;
-  return Codec::None;
+  switch (DetectMetafile(data, size)) {
+    case MetafileKind::Wmf: return Codec::Wmf;
+    case MetafileKind::Emf: return Codec::Emf;
+    case MetafileKind::Pict: return Codec::Pict;
+    default: return Codec::None;
+  }
 }
 
 Codec CodecForFormat(int32_t format) {
@@ -29,6 +35,9 @@ Codec CodecForFormat(int32_t format) {
     case VK_FMT_JPEG: case VK_FMT_JPEG_420: case VK_FMT_JPEG_422: return Codec::Jpeg;
     case VK_FMT_CCITT_G3_1D: case VK_FMT_CCITT_G3_2D: case VK_FMT_CCITT_G4:
     case VK_FMT_TIFF_LZW: case VK_FMT_TIFF: return Codec::Tiff;
+    case VK_FMT_WMF: return Codec::Wmf;
+    case VK_FMT_EMF: return Codec::Emf;
+    case VK_FMT_PICT: return Codec::Pict;
     default: return Codec::None;
   }
 }
@@ -43,6 +52,10 @@ int DecodeImage(const uint8_t* data, size_t size, int32_t page, Picture& pic, Im
     case Codec::Tiff: return TiffDecode(data, size, page, pic, details, index);
     case Codec::Bmp: return BmpDecode(data, size, pic, details);
     case Codec::Gif: return GifDecode(data, size, page, pic, details);
+    case Codec::Wmf: case Codec::Emf: case Codec::Pict: {
+      details.codec = DetectCodec(data, size);
+      return MetafileDecode(data, size, pic, details.format);
+    }
     default: return VK_ERR_FORMAT;
   }
 }

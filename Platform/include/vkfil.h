@@ -44,6 +44,7 @@ extern "C" {
 #define VK_FMT_BMP            6
 #define VK_FMT_JPEG           10
 #define VK_FMT_WMF            15
+#define VK_FMT_PICT           56  /* recognised, not decoded: -16 */
 #define VK_FMT_JPEG_420       21
 #define VK_FMT_JPEG_422       23
 #define VK_FMT_CCITT_G3_1D    66
