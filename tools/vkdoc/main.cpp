@@ -35,6 +35,9 @@ const char* FormatName(int32_t format) {
     case VK_FMT_JPEG: case VK_FMT_JPEG_420: case VK_FMT_JPEG_422: return "JPEG";
     case VK_FMT_GIF: return "GIF";
     case VK_FMT_BMP: return "BMP";
+    case VK_FMT_WMF: return "Windows metafile (WMF)";
+    case VK_FMT_EMF: return "Enhanced metafile (EMF)";
+    case VK_FMT_PICT: return "Macintosh picture (PICT)";
     case VK_FMT_TIFF: case VK_FMT_TIFF_LZW: case VK_FMT_CCITT_G4: case VK_FMT_CCITT_G3_1D: return "TIFF";
     case VK_FMT_DOCX: return "Word document (DOCX)";
     case VK_FMT_DOC: return "Word 97-2003 document (DOC)";
@@ -61,7 +64,8 @@ const char* FormatName(int32_t format) {
 bool IsPictureFormat(int32_t format) {
   switch (format) {
     case VK_FMT_PNG: case VK_FMT_JPEG: case VK_FMT_JPEG_420: case VK_FMT_JPEG_422: case VK_FMT_GIF: case VK_FMT_BMP:
-    case VK_FMT_TIFF: case VK_FMT_TIFF_LZW: case VK_FMT_CCITT_G4: case VK_FMT_CCITT_G3_1D: return true;
+    case VK_FMT_TIFF: case VK_FMT_TIFF_LZW: case VK_FMT_CCITT_G4: case VK_FMT_CCITT_G3_1D:
+    case VK_FMT_WMF: case VK_FMT_EMF: return true;
     default: return false;
   }
 }
