@@ -93,13 +93,6 @@ double DocxDrawing_ParseVmlLength(const DocxDocument* document, const char* text
   return std::strtod(part, nullptr);
 }
 
-double DocxDrawing_ParsePercentage(const char* text) {
-  using namespace docx_drawing_detail;
-  if (!text || !*text) return 0;
-  if (!std::strchr(text, '%')) return std::strtod(text, nullptr) / 100000.0;
-  return NumberBefore(text, "%") / 100.0;
-}
-
 int32_t DocxVml_IsSeparatorChar(const char* text, int32_t position) {
   if (!text || position < 0) return 0;
   const char c = text[position];

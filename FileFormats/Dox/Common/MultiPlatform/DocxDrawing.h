@@ -3,6 +3,7 @@
 #ifndef VK_DOCX_DRAWING_H
 #define VK_DOCX_DRAWING_H
 
+#include "DrawingPercentage.h"
 #include <cstddef>
 #include <cstdint>
 
@@ -20,8 +21,6 @@ double Docx_ParsePointLength(const char* text, int32_t* isPoints, double resolut
 // Measure type 2 (dxa) only: twips scaled by the section's width scale, points unscaled.
 double Docx_ParseLengthAxis(const DocxDocument* document, int32_t measureType, const char* text);
 double DocxDrawing_ParseVmlLength(const DocxDocument* document, const char* text);
-// "25%" -> 0.25; "25000" (thousandths of a percent) -> 0.25.
-double DocxDrawing_ParsePercentage(const char* text);
 // Copies the text before the first pattern into destination (at most
 // capacity - 1 characters, no terminator written) and returns the count;
 // 0 when the pattern is absent or at the start.

@@ -10,7 +10,6 @@
 
 #define PPX_PENDING __attribute__((weak))
 
-PPX_PENDING int PptxView_DrawBackground(PptxView*, vkdrw::Engine*, pugi::xml_node) { return 1; }
 PPX_PENDING int PptxView_DrawChartFrames(PptxView*, vkdrw::Engine*) { return 1; }
 PPX_PENDING void PptxView_ReadShapeProperties(PptxView* view, pugi::xml_node element, PptxShape* shape,
                                               const GroupTransform*, const GroupTransform*, int32_t,
