@@ -18,33 +18,12 @@
 #include "Read.h"
 #include "vkbitmap_handle.h"
 #include "vkdrw.h"
+#include "TempFileStream.h"
 #include "vkfil.h"
 #include "vkkrn_io.h"
 #include "vkkrn_memory.h"
 
 namespace {
-
-class Stream {
- public:
-  Stream(const uint8_t* data, size_t size) {
-    char name[] = "/tmp/vk-fuzz-docpic-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) std::abort();
-    path_ = name;
-    if (size && write(fd, data, size) != static_cast<ssize_t>(size)) std::abort();
-    close(fd);
-    handle_ = V_RedirectedOpenA(path_.c_str(), 0, 0);
-  }
-  ~Stream() {
-    V_RedirectedClose(handle_);
-    std::remove(path_.c_str());
-  }
-  VKRHANDLE handle() const { return handle_; }
-
- private:
-  std::string path_;
-  VKRHANDLE handle_;
-};
 
 }  // namespace
 
@@ -61,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size -= 3;
   const int64_t blocks = V_GetMemoryBlockCount();
   {
-    Stream stream(data, size);
+    TempFileStream stream(data, size);
     constexpr int kSide = 300;  // a page at 36 dpi is about this wide
     std::vector<uint8_t> pixels(static_cast<size_t>((kSide * 3 + 3) / 4 * 4) * kSide, 255);
     BITMAPHANDLE page{};

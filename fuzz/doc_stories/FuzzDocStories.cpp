@@ -17,33 +17,12 @@
 #include "FIBProp.h"
 #include "FIBPropTables.h"
 #include "FontWarmUp.h"
+#include "TempFileStream.h"
 #include "vkfil.h"
 #include "vkkrn_io.h"
 #include "vkkrn_memory.h"
 
 namespace {
-
-class Stream {
- public:
-  Stream(const uint8_t* data, size_t size) {
-    char name[] = "/tmp/vk-fuzz-docstory-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) std::abort();
-    path_ = name;
-    if (size && write(fd, data, size) != static_cast<ssize_t>(size)) std::abort();
-    close(fd);
-    handle_ = V_RedirectedOpenA(path_.c_str(), 0, 0);
-  }
-  ~Stream() {
-    V_RedirectedClose(handle_);
-    std::remove(path_.c_str());
-  }
-  VKRHANDLE handle() const { return handle_; }
-
- private:
-  std::string path_;
-  VKRHANDLE handle_;
-};
 
 vkdrw::Engine* g_engine = nullptr;
 
@@ -87,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   --size;
   const int64_t blocks = V_GetMemoryBlockCount();
   if (road == 0) {
-    Stream file(data, size);
+    TempFileStream file(data, size);
     DocLayout layout{};
     DocReader reader{};
     PasswordSource passwords{};
@@ -110,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       left -= 4;
     }
     if (tableSize > left) tableSize = static_cast<uint32_t>(left);
-    Stream word(data + 4, wordSize), table(rest, tableSize), dataStream(rest + tableSize, left - tableSize);
+    TempFileStream word(data + 4, wordSize), table(rest, tableSize), dataStream(rest + tableSize, left - tableSize);
     DocLayout layout{};
     DocReader reader{};
     reader.layout = &layout;

@@ -15,34 +15,12 @@
 #include <string>
 
 #include "FIBProp.h"
+#include "TempFileStream.h"
 #include "vkfil.h"
 #include "vkkrn_io.h"
 #include "vkkrn_memory.h"
 
 namespace {
-
-// A stream as a temporary file opened for redirected reading.
-class Stream {
- public:
-  Stream(const uint8_t* data, size_t size) {
-    char name[] = "/tmp/vk-fuzz-doc-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) std::abort();
-    path_ = name;
-    if (size && write(fd, data, size) != static_cast<ssize_t>(size)) std::abort();
-    close(fd);
-    handle_ = V_RedirectedOpenA(path_.c_str(), 0, 0);
-  }
-  ~Stream() {
-    V_RedirectedClose(handle_);
-    std::remove(path_.c_str());
-  }
-  VKRHANDLE handle() const { return handle_; }
-
- private:
-  std::string path_;
-  VKRHANDLE handle_;
-};
 
 void ReadTables(DocReader& reader) {
   if (FIBProp_ReadFib(&reader) == VK_SUCCESS) {
@@ -79,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   --size;
   const int64_t blocks = V_GetMemoryBlockCount();
   if (road < 2) {
-    Stream file(data, size);
+    TempFileStream file(data, size);
     DocLayout layout;
     DocReader reader;
     PasswordSource passwords{};
@@ -99,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     data += 4;
     size -= 4;
     if (wordSize > size) wordSize = static_cast<uint32_t>(size);
-    Stream word(data, wordSize), table(data + wordSize, size - wordSize);
+    TempFileStream word(data, wordSize), table(data + wordSize, size - wordSize);
     DocLayout layout;
     DocReader reader;
     reader.layout = &layout;
