@@ -7,6 +7,7 @@
 #include <string>
 
 #include "CpsPropStory.h"
+#include "DecrypterBinary.h"
 #include "FIBPropStream.h"
 #include "DocList.h"
 #include "DocText.h"
@@ -42,21 +43,8 @@ void FormatCounter(int32_t nfc, int32_t c, std::u16string* out) {
 }
 
 std::string Utf8(const std::u16string& text) {
-  std::string out;
-  for (char16_t u : text) {
-    const uint32_t c = u;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | c >> 12);
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
+  OfficeDecrypter::UINT16ORWIDE_2_UTF8 converted(reinterpret_cast<const uint16_t*>(text.data()), text.size());
+  return converted.Utf8() ? std::string(converted.Utf8(), converted.Length()) : std::string();
 }
 
 DocList* FindList(DocReader* reader, int32_t lsid) {
