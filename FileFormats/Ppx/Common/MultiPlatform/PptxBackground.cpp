@@ -159,15 +159,25 @@ int PptxView_ReadBackground(PptxView* view, vkdrw::Engine* engine, pugi::xml_nod
   if (index == 0 || index == 1000) return VK_SUCCESS;
   const double width = view->slideWidth, height = view->slideHeight;
   pugi::xml_node entry;
+  bool pictureOnly = false;
   if (index >= 1 && index <= 998) {
-    // A fill-style entry serves a background only as a picture, drawn by
-    // the picture code.
-    return VK_SUCCESS;
+    // A fill-style entry serves a background only as a picture.
+    entry = Xml_NthChild(Xml_ChildByLocalName(fmtScheme, "fillStyleLst"), static_cast<int32_t>(index - 1));
+    pictureOnly = true;
+  } else {
+    const int64_t nth = index - 1001;
+    if (nth < 0 || nth > 0x7FFFFFFF) return VK_SUCCESS;
+    entry = Xml_NthChild(Xml_ChildByLocalName(fmtScheme, "bgFillStyleLst"), static_cast<int32_t>(nth));
   }
-  const int64_t nth = index - 1001;
-  if (nth < 0 || nth > 0x7FFFFFFF) return VK_SUCCESS;
-  entry = Xml_NthChild(Xml_ChildByLocalName(fmtScheme, "bgFillStyleLst"), static_cast<int32_t>(nth));
+  if (!entry) return VK_SUCCESS;
   const char* kind = Xml_LocalName(entry.name());
+  const bool fillEntry = std::strcmp(kind, "solidFill") == 0 || std::strcmp(kind, "pattFill") == 0 ||
+                         std::strcmp(kind, "gradFill") == 0 || std::strcmp(kind, "noFill") == 0;
+  if (!fillEntry) {
+    if (!Xml_ChildByLocalName(entry, "blip")) return VK_SUCCESS;
+    return Pptx_DrawPictureBackground(view, engine, entry, 1);
+  }
+  if (pictureOnly) return VK_SUCCESS;
   PptxFill fill{};
   fill.kind = kPptxFillNone;
   if (std::strcmp(kind, "solidFill") == 0) PptxView_ReadSolidFill(view, entry, placeholder, &fill);
@@ -196,8 +206,8 @@ int PptxView_DrawBackground(PptxView* view, vkdrw::Engine* engine, pugi::xml_nod
   PptxFill fill{};
   fill.kind = kPptxFillNone;
   pugi::xml_node n;
-  if (Xml_ChildByLocalName(bgPr, "blipFill")) {
-    return VK_SUCCESS;  // picture backgrounds are drawn by the picture code
+  if ((n = Xml_ChildByLocalName(bgPr, "blipFill"))) {
+    return Pptx_DrawPictureBackground(view, engine, n, 0);
   } else if ((n = Xml_ChildByLocalName(bgPr, "solidFill"))) {
     PptxView_ReadSolidFill(view, n, pugi::xml_node(), &fill);
   } else if ((n = Xml_ChildByLocalName(bgPr, "gradFill"))) {

@@ -7,6 +7,7 @@
 #include "PptxFill.h"
 #include "PptxView.h"
 #include "vkbitmap.h"
+#include "vkstatus.h"
 
 using pptx_fill_detail::ClampByte;
 using pptx_fill_detail::Text;
@@ -256,10 +257,18 @@ void PptxView_ReadShapeFill(PptxView* view, pugi::xml_node shape, PptxFill* fill
       fill->fromStyle = 1;
       return;
     }
-    // A picture fill: decoded by the picture code, which is built elsewhere;
-    // until then the fill is solid without a picture.
-    (void)width;
-    (void)height;
+    // A picture fill.
+    (void)prst;
+    fill->kind = kPptxFillSolid;
+    const pugi::xml_node blipElement = Xml_ChildByLocalName(blip, "blip");
+    if (PptxView_DecodeBlip(view, blipElement, &fill->picture) != VK_SUCCESS) return;
+    if (PptxView_ApplyBlipFillEffects(view, blipElement, fill) != VK_SUCCESS ||
+        PptxView_TileBitmap(view, blip.child("a:tile"), fill, width, height) != VK_SUCCESS) {
+      V_FreeBitmap(&fill->picture);
+      std::memset(&fill->picture, 0, sizeof fill->picture);
+      return;
+    }
+    fill->hasPicture = 1;
     fill->kind = kPptxFillSolid;
     return;
   }

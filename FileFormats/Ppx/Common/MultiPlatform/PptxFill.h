@@ -75,12 +75,27 @@ int32_t PptxView_ParseTileFlip(const char* text);
 // Tile size in whole pixels: the whole part, plus 1 from a half up.
 int32_t Pptx_NearestPixels(double value);
 // Tiles under one pixel are refused, and no more than this many are drawn.
-constexpr int64_t kPptxMaxTiles = 1 << 20;
+constexpr int64_t kPptxMaxTiles = 1 << 16;
+// Pictures of more pixels than this are refused before they are decoded.
+constexpr uint64_t kPptxMaxPicturePixels = 64ull << 20;
 // Tile grid of a frame: false when the tile is under a pixel or the count
 // is beyond the bound.
 bool Pptx_TileGrid(double frameWidth, double frameHeight, int32_t tileWidth, int32_t tileHeight, int64_t* columns,
                    int64_t* rows);
 void PptxFill_Release(PptxFill* fill);
+
+// ---- pictures ----
+// The blip's picture decoded by the host into out: 1; 2 when there is no
+// such picture (nothing to draw); a negative status when decoding fails or
+// the picture is above the size cap.
+int PptxView_DecodeBlip(PptxView* view, pugi::xml_node blip, BITMAPHANDLE* out);
+int PptxView_ApplyBlipFillEffects(PptxView* view, pugi::xml_node blip, PptxFill* fill);
+int PptxView_TileBitmap(PptxView* view, pugi::xml_node tile, PptxFill* fill, double width, double height);
+// Tiles of w x h from (x0, y0) over width x height, neighbours mirrored as
+// flip asks; beyond kPptxMaxTiles a block of tiles becomes the tile.
+int Pptx_DrawTiles(vkdrw::Engine* engine, BITMAPHANDLE* tile, double x0, double y0, double width, double height,
+                   int32_t w, int32_t h, int32_t flip);
+int Pptx_DrawPictureBackground(PptxView* view, vkdrw::Engine* engine, pugi::xml_node blipFill, int32_t fromTheme);
 
 // ---- painting ----
 // The gradient line across a rectangle at an angle (degrees, clockwise from

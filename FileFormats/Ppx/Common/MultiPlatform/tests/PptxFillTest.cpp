@@ -465,8 +465,8 @@ TEST(PptxFill, TilesUnderAPixelAreRefusedAndCountsBounded) {
   EXPECT_FALSE(Pptx_TileGrid(100, 50, 0, 20, &columns, &rows));
   EXPECT_FALSE(Pptx_TileGrid(100, 50, Pptx_NearestPixels(0.3), 20, &columns, &rows));
   EXPECT_FALSE(Pptx_TileGrid(100, 50, -4, 20, &columns, &rows));
-  EXPECT_TRUE(Pptx_TileGrid(4000, 4000, 4, 4, &columns, &rows));
-  EXPECT_FALSE(Pptx_TileGrid(4000, 4000, 1, 1, &columns, &rows));  // 16 million tiles
+  EXPECT_TRUE(Pptx_TileGrid(4000, 4000, 16, 16, &columns, &rows));
+  EXPECT_FALSE(Pptx_TileGrid(4000, 4000, 4, 4, &columns, &rows));  // a million tiles
 }
 
 // ---- painting ----
@@ -583,4 +583,57 @@ TEST(PptxBackground, GradientRectanglesSpanTheirFrame) {
   EXPECT_NEAR(line[0], 50, 1e-9);
 }
 
+}  // namespace
+
+namespace {
+// A 4 x 4 picture of four 2 x 2 quadrants: red, green / blue, yellow.
+struct Quadrants {
+  BITMAPHANDLE bitmap{};
+  explicit Quadrants(int32_t bpp = 24) {
+    EXPECT_EQ(V_CreateBitmap(&bitmap, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, 4, 4, bpp, 1, nullptr, 1, nullptr, 0),
+              VK_SUCCESS);
+    const uint32_t colours[4] = {0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF};
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) V_PutPixelColor(&bitmap, y, x, colours[(x >= 2) + 2 * (y >= 2)]);
+  }
+  ~Quadrants() { V_FreeBitmap(&bitmap); }
+};
+
+TEST(PptxBackground, TilesMirrorTheirNeighbours) {
+  struct Case {
+    int32_t flip;
+    // colour at the top-left pixel of tiles (0,0), (1,0), (0,1), (1,1)
+    uint32_t t00, t10, t01, t11;
+  };
+  const Case cases[] = {
+      {0, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF},
+      {1, 0x0000FF, 0x00FF00, 0x0000FF, 0x00FF00},
+      {2, 0x0000FF, 0x0000FF, 0xFF0000, 0xFF0000},
+      {3, 0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF},
+  };
+  for (const Case& c : cases) {
+    Quadrants q;
+    Page page(40, 40);
+    ASSERT_EQ(Pptx_DrawTiles(page.engine, &q.bitmap, 0, 0, 40, 40, 8, 8, c.flip), VK_SUCCESS);
+    EXPECT_TRUE(Near(page.At(1, 1), c.t00, 40)) << c.flip << std::hex << " " << page.At(1, 1);
+    EXPECT_TRUE(Near(page.At(9, 1), c.t10, 40)) << c.flip << std::hex << " " << page.At(9, 1);
+    EXPECT_TRUE(Near(page.At(1, 9), c.t01, 40)) << c.flip << std::hex << " " << page.At(1, 9);
+    EXPECT_TRUE(Near(page.At(9, 9), c.t11, 40)) << c.flip << std::hex << " " << page.At(9, 9);
+    EXPECT_EQ(q.bitmap.Width, 8);  // the tile was sized once, and left unmirrored
+    EXPECT_TRUE(Near(static_cast<uint32_t>(V_GetPixelColor(&q.bitmap, 0, 0)), 0x0000FF, 40));
+  }
+}
+
+TEST(PptxBackground, TinyTilesOverLargeFramesStayBounded) {
+  Quadrants q;
+  Page page(4000, 40);
+  // 1 x 1 tiles: 160,000 of them, drawn as blocks.
+  EXPECT_EQ(Pptx_DrawTiles(page.engine, &q.bitmap, 0, 0, 4000, 40, 1, 1, 3), VK_SUCCESS);
+  EXPECT_NE(page.At(3999, 39), 0x808080u);
+  Quadrants r;
+  Page untouched(100, 10);
+  EXPECT_EQ(Pptx_DrawTiles(untouched.engine, &r.bitmap, 0, 0, 100, 10, 0, 5, 0), VK_SUCCESS);
+  EXPECT_EQ(Pptx_DrawTiles(untouched.engine, &r.bitmap, 0, 0, 100, 10, -3, 5, 0), VK_SUCCESS);
+  EXPECT_EQ(untouched.At(50, 5), 0x808080u);
+}
 }  // namespace
