@@ -12,6 +12,7 @@
 #include "DrawPicture.h"
 #include "PendingPptxDrawers.h"
 #include "Pptx.h"
+#include "PptxFill.h"
 #include "PptxShape.h"
 #include "PptxView.h"
 #include "vkbitmap.h"
@@ -55,9 +56,12 @@ int DecodeEntry(PptxView* view, const PptxRelationship* rel, Bitmap* out, int32_
   FilterFileInfo info;
   std::memset(&info, 0, sizeof info);
   info.uStructSize = sizeof info;
-  const int status = view->loadRecord->LoadFromMemory(bytes, &out->handle, sizeof out->handle, 0, 1, size, &options,
+  int status = view->loadRecord->LoadFromMemory(bytes, &out->handle, sizeof out->handle, 0, 1, size, &options,
                                                        &info);
   V_LocalFree(bytes, VK_SRC);
+  if (status == VK_SUCCESS && static_cast<uint64_t>(out->handle.Width) * static_cast<uint64_t>(out->handle.Height) >
+                                  kPptxMaxPicturePixels)
+    status = VK_ERR_INVALID_PARAMETER;
   if (status != VK_SUCCESS) {
     if (out->InUse()) V_FreeBitmap(&out->handle);
     std::memset(&out->handle, 0, sizeof out->handle);
@@ -185,11 +189,15 @@ int PptxView_DrawPicture(PptxView* view, vkdrw::Engine* engine, pugi::xml_node p
   const int64_t hundredths = (rot > INT_MAX ? INT_MAX : rot < INT_MIN ? INT_MIN : rot) / 600;
 
   Bitmap image;
-  int32_t bottomUp = 0;
   const char* embed = Xml_AttributeNoCase(blip, "r:embed").value();
   const PptxRelationship* rel = FindRel(PptxView_PartRelationships(view), PptxView_PartRelationshipCount(view), embed);
   if (rel && rel->path && !PpxUnZip_HasEntry(view->presentation, rel->path)) return VK_SUCCESS;
-  if (DecodeEntry(view, rel, &image, &bottomUp) == 2) return 2;
+  if (rel && view->decodePictures) {
+    // The shared decoder refuses pictures above the size cap before decoding.
+    const int decoded = PptxView_DecodeBlip(view, blip, &image.handle);
+    if (decoded < 0) return 2;
+  }
+  const int32_t bottomUp = image.handle.ViewPerspective == VK_VIEW_BOTTOMLEFT;
 
   int status = VK_SUCCESS;
   if (image.InUse()) {
@@ -200,8 +208,12 @@ int PptxView_DrawPicture(PptxView* view, vkdrw::Engine* engine, pugi::xml_node p
                              &height))
         return VK_SUCCESS;
       if (left != 0 || top != 0 || width != image.handle.Width || height != image.handle.Height) {
-        status = V_CopyBitmapRect(&image.handle, &image.handle, sizeof image.handle, left, top, width, height);
+        BITMAPHANDLE cropped;
+        std::memset(&cropped, 0, sizeof cropped);
+        status = V_CopyBitmapRect(&cropped, &image.handle, sizeof cropped, left, top, width, height);
         if (status != VK_SUCCESS) return status;
+        V_FreeBitmap(&image.handle);
+        image.handle = cropped;
       }
     }
     const int32_t depth = image.handle.BitsPerPixel;
