@@ -8,6 +8,7 @@
 #include "DrawObjects.h"
 #include "DrawPicture.h"
 #include "OfficeDrawingML.h"
+#include "PendingPptxPictures.h"
 #include "Pptx.h"
 #include "PptxFill.h"
 #include "PptxView.h"
@@ -122,8 +123,21 @@ int PptxView_DecodeBlip(PptxView* view, pugi::xml_node blip, BITMAPHANDLE* out) 
 
 int PptxView_ApplyBlipFillEffects(PptxView* view, pugi::xml_node blip, PptxFill* fill) {
   if (!fill || !(fill->picture.Flags & VK_BMF_ALLOCATED)) return VK_SUCCESS;
-  (void)view;
   int status = VK_SUCCESS;
+  const pugi::xml_node duotone = blip.child("a:duotone");
+  if (duotone) {
+    uint32_t colors[2] = {0, 0};
+    int32_t count = 0;
+    for (pugi::xml_node c = duotone.first_child(); c; c = c.next_sibling()) {
+      if (!OfficeDrawingML_IsColorNode(c)) continue;
+      colors[count ? 1 : 0] = PptxView_ColorOfElement(view, c);
+      ++count;
+    }
+    if (count >= 2 && PptxView_RecolorBitmap) {
+      status = PptxView_RecolorBitmap(&fill->picture, colors[0], colors[1]);
+      if (status != VK_SUCCESS) return status;
+    }
+  }
   const pugi::xml_node alpha = blip.child("a:alphaModFix");
   if (alpha) {
     const double amt = Pptx_ParseNumber(alpha.attribute("amt").value());

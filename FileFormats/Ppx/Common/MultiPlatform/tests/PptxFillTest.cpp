@@ -11,12 +11,22 @@
 #include "DrawingPercentage.h"
 #include "OfficeDrawingML.h"
 #include "PendingPptxDrawers.h"
+#include "PendingPptxPictures.h"
 #include "Pptx.h"
 #include "PptxFill.h"
 #include "PptxView.h"
 #include "vkbitmap.h"
 #include "vkdrw.h"
 #include "vkstatus.h"
+
+// A recording double of the picture code's recolouring.
+static uint32_t g_recolor[3];
+__attribute__((weak)) int PptxView_RecolorBitmap(BITMAPHANDLE*, uint32_t color1, uint32_t color2) {
+  ++g_recolor[0];
+  g_recolor[1] = color1;
+  g_recolor[2] = color2;
+  return 1;
+}
 
 namespace {
 
@@ -44,6 +54,8 @@ const char* kTheme =
     "<a:pattFill prst=\"dkVert\"><a:fgClr><a:srgbClr val=\"000000\"/></a:fgClr><a:bgClr><a:srgbClr val=\"FF0000\"/></a:bgClr></a:pattFill>"
     "<a:gradFill><a:gsLst><a:gs pos=\"0\"><a:srgbClr val=\"FF0000\"/></a:gs>"
     "<a:gs pos=\"100000\"><a:srgbClr val=\"0000FF\"/></a:gs></a:gsLst><a:lin ang=\"0\"/></a:gradFill>"
+    "<a:gradFill><a:gsLst><a:gs pos=\"0\"><a:srgbClr val=\"FF0000\"><a:alpha val=\"50000\"/></a:srgbClr></a:gs>"
+    "<a:gs pos=\"100000\"><a:srgbClr val=\"FF0000\"><a:alpha val=\"50000\"/></a:srgbClr></a:gs></a:gsLst></a:gradFill>"
     "</a:bgFillStyleLst></a:fmtScheme></a:themeElements></a:theme>";
 
 std::string WithNs(std::string text) {
@@ -360,7 +372,9 @@ TEST(PptxFill, ShapeFillPrecedence) {
     fill.backColor = 0xFFFFFFFFu;
     PptxView_ReadShapeFill(&m.view, m.Xml(c.shape), &fill, grpDoc.first_child(), pugi::xml_node(), pugi::xml_node(), 10, 10);
     EXPECT_EQ(fill.kind, c.kind) << c.shape;
-    if (c.kind != kPptxFillNone) EXPECT_EQ(fill.color, c.color) << c.shape;
+    if (c.kind != kPptxFillNone) {
+      EXPECT_EQ(fill.color, c.color) << c.shape;
+    }
     EXPECT_EQ(fill.isGradient, c.isGradient) << c.shape;
     EXPECT_EQ(fill.fromStyle, c.fromStyle) << c.shape;
   }
@@ -520,6 +534,8 @@ TEST(PptxBackground, PaintsTheSlideFromBgPrAndTheTheme) {
       // Theme backgrounds: 1001 solid in the reference's colour, 1003 an opaque gradient.
       {"<p:bg><p:bgRef idx=\"1001\"><a:schemeClr val=\"accent1\"/></p:bgRef></p:bg>", 0xBD814F, 0xBD814F, 0xBD814F},
       {"<p:bg><p:bgRef idx=\"1003\"><a:schemeClr val=\"accent1\"/></p:bgRef></p:bg>", 0x0000FF, 0x800080, 0xFF0000},
+      // Stops that carry an alpha keep it: half red over the grey page.
+      {"<p:bg><p:bgRef idx=\"1004\"/></p:bg>", 0x4040BF, 0x4040BF, 0x4040BF},
       {"<p:bg><p:bgRef idx=\"0\"/></p:bg>", 0x808080, 0x808080, 0x808080},
       {"<p:bg><p:bgRef idx=\"1000\"/></p:bg>", 0x808080, 0x808080, 0x808080},
       {"<p:bg><p:bgRef idx=\"2\"/></p:bg>", 0x808080, 0x808080, 0x808080},
@@ -636,4 +652,67 @@ TEST(PptxBackground, TinyTilesOverLargeFramesStayBounded) {
   EXPECT_EQ(Pptx_DrawTiles(untouched.engine, &r.bitmap, 0, 0, 100, 10, -3, 5, 0), VK_SUCCESS);
   EXPECT_EQ(untouched.At(50, 5), 0x808080u);
 }
+TEST(PptxFill, PictureFillsTileIntoTheirFrame) {
+  Model m;
+  struct Case {
+    const char* tile;
+    int status;
+    uint32_t at1, at9;  // COLORREF of pixels (1, 1) and (9, 1)
+  };
+  const Case cases[] = {
+      {"<a:tile sx=\"200000\" sy=\"200000\"/>", VK_SUCCESS, 0x0000FF, 0x0000FF},
+      {"<a:tile sx=\"200000\" sy=\"200000\" flip=\"x\"/>", VK_SUCCESS, 0x0000FF, 0x00FF00},
+      {"<a:tile sx=\"1\" sy=\"1\"/>", VK_ERR_INVALID_PARAMETER, 0, 0},     // under a pixel
+      {"<a:tile sx=\"0\" sy=\"200000\"/>", VK_ERR_INVALID_PARAMETER, 0, 0},
+      {"<a:tile sx=\"-50000\" sy=\"-50000\"/>", VK_ERR_INVALID_PARAMETER, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Quadrants q;
+    PptxFill fill{};
+    ASSERT_EQ(V_CopyBitmap(&fill.picture, &q.bitmap, sizeof fill.picture, 0), VK_SUCCESS);
+    fill.picture.XResolution = fill.picture.YResolution = 96;
+    EXPECT_EQ(PptxView_TileBitmap(&m.view, m.Xml(c.tile), &fill, 32, 16), c.status) << c.tile;
+    if (c.status == VK_SUCCESS) {
+      EXPECT_EQ(fill.picture.Width, 32);
+      EXPECT_EQ(fill.picture.Height, 16);
+      const uint32_t a = static_cast<uint32_t>(V_GetPixelColor(&fill.picture, 1, 1)) & 0xFFFFFF;
+      const uint32_t b = static_cast<uint32_t>(V_GetPixelColor(&fill.picture, 1, 9)) & 0xFFFFFF;
+      EXPECT_TRUE(Near(a, c.at1, 40)) << c.tile << std::hex << " " << a;
+      EXPECT_TRUE(Near(b, c.at9, 40)) << c.tile << std::hex << " " << b;
+    }
+    V_FreeBitmap(&fill.picture);
+  }
+  // Without sx and sy, or without a tile, the picture stays as it is.
+  Quadrants q;
+  PptxFill fill{};
+  ASSERT_EQ(V_CopyBitmap(&fill.picture, &q.bitmap, sizeof fill.picture, 0), VK_SUCCESS);
+  EXPECT_EQ(PptxView_TileBitmap(&m.view, m.Xml("<a:tile sx=\"50000\"/>"), &fill, 32, 16), VK_SUCCESS);
+  EXPECT_EQ(fill.picture.Width, 4);
+  // alphaModFix makes the picture 32-bit with the alpha it leaves.
+  EXPECT_EQ(PptxView_ApplyBlipFillEffects(&m.view, m.Xml("<a:blip><a:alphaModFix amt=\"25000\"/></a:blip>"), &fill),
+            VK_SUCCESS);
+  EXPECT_EQ(fill.picture.BitsPerPixel, 32);
+  V_FreeBitmap(&fill.picture);
+}
+
+TEST(PptxFill, DuotoneTakesTheFirstAndLastColours) {
+  Model m;
+  Quadrants q;
+  PptxFill fill{};
+  ASSERT_EQ(V_CopyBitmap(&fill.picture, &q.bitmap, sizeof fill.picture, 0), VK_SUCCESS);
+  g_recolor[0] = 0;
+  EXPECT_EQ(PptxView_ApplyBlipFillEffects(&m.view, m.Xml("<a:blip><a:duotone><a:srgbClr val=\"FF0000\"/><b:x/>"
+                                                          "<a:prstClr val=\"black\"/><a:srgbClr val=\"0000FF\"/>"
+                                                          "</a:duotone></a:blip>"), &fill),
+            VK_SUCCESS);
+  EXPECT_EQ(g_recolor[0], 1u);
+  EXPECT_EQ(g_recolor[1], 0xFF0000FFu);
+  EXPECT_EQ(g_recolor[2], 0xFFFF0000u);
+  EXPECT_EQ(PptxView_ApplyBlipFillEffects(&m.view, m.Xml("<a:blip><a:duotone><a:srgbClr val=\"FF0000\"/></a:duotone></a:blip>"),
+                                          &fill),
+            VK_SUCCESS);
+  EXPECT_EQ(g_recolor[0], 1u);  // one colour is no duotone
+  V_FreeBitmap(&fill.picture);
+}
+
 }  // namespace
