@@ -72,7 +72,8 @@ def seeds():
                      ("roundRect", '<a:gd name="adj" fmla="val 40000"/>'), ("rightArrow", ""), ("upArrow", ""),
                      ("star5", ""), ("wedgeRectCallout", '<a:gd name="adj1" fmla="val -20000"/>'),
                      ("line", ""), ("noSuchPreset", "")]:
-        out["shape_preset_%s%s.xml" % (name, "_adj" if av else "")] = slide(sp(prst(name, av), ln=LINE))
+        label = name + ("_adj" + av.split("val ")[1].split('"')[0].lstrip("-") if av else "")
+        out["shape_preset_%s.xml" % label] = slide(sp(prst(name, av), ln=LINE))
     out["shape_styles.xml"] = slide(sp(prst("rect"), fill="", style=STYLE))
     for dash in ["dash", "dot", "lgDashDot", "sysDashDotDot"]:
         out["shape_dash_%s.xml" % dash] = slide(sp(prst("rect"), ln='<a:ln w="38100"><a:solidFill><a:srgbClr '
