@@ -130,7 +130,9 @@ int ConnectorArrowhead(vkdrw::Engine* engine, const PptxLine* line, int32_t dpi,
   DrawObjs_MakeBrush(engine, color, 0, 0, &brush);
   ConnectorReleased brushRelease{engine, brush};
   const vkdrw::PointD polygon[4] = {wing1, {tipX, tipY}, wing2, wing1};
-  DrawObjs_Polygon(engine, pen, brush, polygon, 4, 1);
+  // Filled only: a stroke of the line's width would carry the sharp tip
+  // past the line's end by its mitre.
+  DrawObjs_Polygon(engine, nullptr, brush, polygon, 4, 1);
   return VK_SUCCESS;
 }
 

@@ -31,34 +31,38 @@ std::string EnvOr(const char* name, const char* fallback) {
   return v && *v ? v : fallback;
 }
 
-// The deck and LibreOffice's pages of it, made once; empty without soffice.
-const std::string& ShapeDeckDir() {
-  static const std::string dir = [] {
-    int status = 0;
-    RunShell("command -v soffice && command -v pdftoppm", &status);
+// A deck made by a script (and, for the flat ODP, turned into PPTX by
+// LibreOffice Impress) and LibreOffice's 150-dpi pages of it, made once per
+// deck; empty without soffice.
+std::string MakeDeck(const std::string& script, const std::string& stem, bool fromOdp) {
+  int status = 0;
+  RunShell("command -v soffice && command -v pdftoppm", &status);
+  if (status != 0) return std::string();
+  const std::string out = PptxTest_FixtureDir() + "/" + stem;
+  RunShell(EnvOr("VK_PYTHON", "/usr/bin/python3") + " '" + EnvOr("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/" +
+               script + "' '" + out + "'",
+           &status);
+  if (status != 0) return std::string();
+  const std::string soffice = "timeout 300 soffice -env:UserInstallation=file://" + out + "/lo_profile --headless ";
+  if (fromOdp) {
+    RunShell("cd '" + out + "' && " + soffice + "--convert-to pptx " + stem + ".fodp", &status);
     if (status != 0) return std::string();
-    const std::string out = PptxTest_FixtureDir() + "/shapes";
-    RunShell(EnvOr("VK_PYTHON", "/usr/bin/python3") + " '" + EnvOr("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +
-                 "/make_pptx_shapes.py' '" + out + "'",
-             &status);
-    if (status != 0) return std::string();
-    RunShell("cd '" + out + "' && timeout 300 soffice -env:UserInstallation=file://" + out +
-                 "/lo_profile --headless --convert-to pdf shape_deck.pptx && pdftoppm -r 150 -png shape_deck.pdf lo",
-             &status);
-    return status == 0 ? out : std::string();
-  }();
-  return dir;
+  }
+  RunShell("cd '" + out + "' && " + soffice + "--convert-to pdf " + stem + ".pptx && pdftoppm -r 150 -png " + stem +
+               ".pdf lo",
+           &status);
+  return status == 0 ? out : std::string();
 }
 
-TEST(PptxShapeHost, ShapesAndPicturesMatchLibreOffice) {
-  const std::string dir = ShapeDeckDir();
-  if (dir.empty()) GTEST_SKIP() << "no soffice or pdftoppm here";
+// Renders every page with vkdoc at 150 dpi and judges it against LibreOffice's.
+void JudgeDeck(const std::string& dir, const std::string& stem, int minimumPages) {
   int status = 0;
-  const int count = std::atoi(RunShell("pdfinfo '" + dir + "/shape_deck.pdf' | awk '/^Pages/{print $2}'", &status).c_str());
-  ASSERT_GE(count, 16);
+  const int count =
+      std::atoi(RunShell("pdfinfo '" + dir + "/" + stem + ".pdf' | awk '/^Pages/{print $2}'", &status).c_str());
+  ASSERT_GE(count, minimumPages);
   const std::string vkdoc = EnvOr("VK_BIN_DIR", ".") + "/vkdoc";
   for (int page = 1; page <= count; ++page) {
-    const std::string out = RunShell(vkdoc + " render '" + dir + "/shape_deck.pptx' --dpi 150 --page " +
+    const std::string out = RunShell(vkdoc + " render '" + dir + "/" + stem + ".pptx' --dpi 150 --page " +
                                          std::to_string(page) + " -o '" + dir + "/ours_" + std::to_string(page) + ".png'",
                                      &status);
     ASSERT_EQ(status, 0) << page << ": " << out;
@@ -66,11 +70,23 @@ TEST(PptxShapeHost, ShapesAndPicturesMatchLibreOffice) {
   const std::string theirs = count >= 10 ? "lo-{n:02d}.png" : "lo-{n}.png";
   const std::string report = RunShell(EnvOr("VK_PYTHON", "/usr/bin/python3") + " '" +
                                           EnvOr("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/compare_pptx_shapes.py' '" +
-                                          dir + "/shape_deck.json' '" + dir + "/ours_{n}.png' '" + dir + "/" + theirs +
+                                          dir + "/" + stem + ".json' '" + dir + "/ours_{n}.png' '" + dir + "/" + theirs +
                                           "' 150",
                                       &status);
   EXPECT_EQ(status, 0) << report;
   std::printf("%s", report.c_str());
+}
+
+TEST(PptxShapeHost, ScriptWrittenShapesAndPicturesMatchLibreOffice) {
+  static const std::string dir = MakeDeck("make_pptx_shapes.py", "shape_deck", false);
+  if (dir.empty()) GTEST_SKIP() << "no soffice or pdftoppm here";
+  JudgeDeck(dir, "shape_deck", 20);
+}
+
+TEST(PptxShapeHost, ImpressMadeShapesAndPicturesMatchLibreOffice) {
+  static const std::string dir = MakeDeck("make_pptx_shapes_odp.py", "shape_odp", true);
+  if (dir.empty()) GTEST_SKIP() << "no soffice or pdftoppm here";
+  JudgeDeck(dir, "shape_odp", 6);
 }
 
 }  // namespace

@@ -415,6 +415,14 @@ TEST(PptxConnector, ArrowheadsOfLinesAndConnectors) {
     EXPECT_TRUE(InkNear(page, 20 + c.tailWingX, 20 + c.tailWingY, 2)) << c.preset;
     EXPECT_TRUE(InkNear(page, 20, 20, 2)) << c.preset;   // the head's tip
   }
+  {
+    // A filled triangle on a thick line ends at its tip: no mitre beyond it.
+    Page page(80, 40);
+    const PptxLine thick{0, 8, 0, kBlack};
+    EXPECT_EQ(PptxView_DrawTriangleArrowhead(page.engine, &thick, 150, 0, 20, 60, 20), VK_SUCCESS);
+    EXPECT_TRUE(InkNear(page, 59, 20, 1));
+    for (int x = 62; x < 80; ++x) EXPECT_EQ(page.At(x, 20), 0xFFFFFFu) << x;
+  }
   Page page(10, 10);
   const PptxLine line{0, 1, 0, kBlack};
   EXPECT_EQ(PptxView_DrawOpenArrowhead(page.engine, &line, 96, 0, NAN, 5, 5), VK_ERR_FORMAT);
