@@ -51,7 +51,7 @@ def main():
     for i, v in enumerate(["", "F", "FF", "FFF", "FFFF", "FFFFF", "GGHHII", "-12345"]):
         write("hostile_srgb_%d.xml" % i, m.slide_xml(solid(v), None))
     for v in ("2147483648", "-2147483648", "2147483647"):
-        write("hostile_hsl_%s.xml" % v.strip("-"),
+        write("hostile_hsl_%s.xml" % v.replace("-", "minus"),
               m.slide_xml(m.bgpr('<a:solidFill><a:hslClr hue="%s" sat="%s" lum="%s"><a:hueMod val="%s"/></a:hslClr>'
                                  '</a:solidFill>' % (v, v, v, v)), None))
     write("hostile_gslst_empty.xml", m.slide_xml(m.bgpr('<a:gradFill><a:gsLst/></a:gradFill>'), None))
@@ -65,7 +65,7 @@ def main():
     write("hostile_huge_picture.xml", m.slide_xml(m.bgpr(
         '<a:blipFill><a:blip r:embed="rIdHuge"/><a:stretch><a:fillRect/></a:stretch></a:blipFill>'), None))
     for idx in ("-1", "999", "2147483648", "1002"):
-        write("hostile_bgref_%s.xml" % idx.strip("-"),
+        write("hostile_bgref_%s.xml" % idx.replace("-", "minus"),
               m.slide_xml('<p:bg><p:bgRef idx="%s"><a:schemeClr val="accent1"/></p:bgRef></p:bg>' % idx, None))
     write("theme_default.xml", "T" + m.theme())
     write("theme_no_lists.xml", "T" + m.theme().replace("<a:bgFillStyleLst>", "<a:other>").replace(
