@@ -10,6 +10,8 @@
 
 #include <pugixml.hpp>
 
+#include "PptxShape.h"
+
 struct PptxView;
 struct PptxPartRecord;
 struct PptxPlaceholderTables;
@@ -18,17 +20,6 @@ struct GroupXfrm;
 namespace vkdrw {
 class Engine;
 }
-
-// The fields of the shape record that the walk itself reads (frame, text
-// insets, geometry); the shape-properties code owns the full record.
-struct PptxShape {
-  double x, y, width, height;  // pixels
-  int32_t hasFrame;
-  int32_t geometryKind;        // 1 preset geometry
-  char presetName[128];
-  int32_t pointsFinal;
-  double lIns, tIns, rIns, bIns;  // EMU
-};
 
 // A laid-out text body: what the walk hands to the line drawers.
 struct TextBodyLayout {
@@ -69,5 +60,9 @@ int PptxView_DrawVmlFallback(PptxView* view, vkdrw::Engine* engine, const char* 
 int PptxView_CollectSlidePlaceholders(PptxView* view, PptxPartRecord* slide);
 void PptxPlaceholderTables_Free(PptxPlaceholderTables* tables);
 void PptxShape_Free(PptxShape* shape);
+// The layout's (source 0) or master's (source 1) placeholder a shape
+// inherits from; built with the placeholder code.
+pugi::xml_node PptxView_FindInheritedPlaceholder(PptxView* view, pugi::xml_node shape, int32_t source);
+pugi::xml_node PptxView_FindPlaceholderByIdx(PptxView* view, pugi::xml_node nvSpPr, int32_t source);
 
 #endif

@@ -1,0 +1,76 @@
+// 10 slides of 300 shapes each (lines and connectors with arrowheads,
+// presets, custom paths and 20 pictures) rendered through the file host at
+// 150 dpi, against pdftoppm -r 150 rasterising LibreOffice's PDF of the same
+// slides, both timed in this run, per page. Goal: at most 1.5x the anchor.
+// Exits 1 when the goal is missed, 2 when the deck or the anchor cannot be made.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "../BenchTiming.h"
+#include "../OfficePdfAnchor.h"
+#include "vkbitmap.h"
+#include "vkfil.h"
+#include "vkkrn.h"
+
+namespace pptx_shape_bench {
+
+constexpr double kGoal = 1.5;
+constexpr int kSlides = 10;
+
+bool RenderAll(const std::string& path) {
+  VkFileHostDocument* document = nullptr;
+  if (V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document) != 1) return false;
+  FilterFileInfo info;
+  V_InitFileInfo(&info);
+  bool ok = V_FileHostGetInfo(document, &info, sizeof info) == 1 && info.TotalPages == kSlides;
+  for (int32_t page = 1; ok && page <= kSlides; ++page) {
+    FileHostLoadRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.uStructSize = sizeof request;
+    request.Page = page;
+    request.Settings.uStructSize = sizeof request.Settings;
+    request.Settings.XResolution = request.Settings.YResolution = 150;
+    BITMAPHANDLE bitmap;
+    std::memset(&bitmap, 0, sizeof bitmap);
+    ok = V_FileHostLoadPage(document, &request, &bitmap) == 1 && bitmap.Width == 1500;
+    V_FreeBitmap(&bitmap);
+  }
+  V_FileHostClose(document);
+  return ok;
+}
+
+}  // namespace pptx_shape_bench
+
+int main() {
+  using namespace pptx_shape_bench;
+  char pattern[] = "/tmp/pptx_shape_bench_XXXXXX";
+  const char* made = mkdtemp(pattern);
+  if (!made) return 2;
+  const std::string dir = made;
+  const std::string make = std::string(PPTX_BENCH_PYTHON) + " '" + PPTX_BENCH_SCRIPT + "' '" + dir + "' --bench " +
+                           std::to_string(kSlides);
+  const std::string deck = dir + "/shape_bench.pptx";
+  if (vkbench::RunShell(make) != 0 ||
+      vkbench::RunShell("cd '" + dir + "' && soffice -env:UserInstallation=file://" + dir +
+                        "/profile --headless --convert-to pdf shape_bench.pptx >/dev/null 2>&1") != 0) {
+    std::printf("the deck or LibreOffice's PDF could not be made\n");
+    return 2;
+  }
+  bool ok = true;
+  double ours = 1e300, theirs = 1e300;
+  vkbench::BestAlternating(
+      3, [&] { ok = RenderAll(deck) && ok; },
+      [&] { ok = vkbench::RunShell("pdftoppm -r 150 -png '" + dir + "/shape_bench.pdf' '" + dir + "/page'") == 0 && ok; },
+      &ours, &theirs);
+  vkbench::RunShell("rm -rf '" + dir + "'");
+  if (!ok) {
+    std::printf("a render failed\n");
+    return 2;
+  }
+  const double ratio = ours / theirs;
+  std::printf("pptx shapes: ours %.4f s per page, pdftoppm %.4f s per page, ratio %.3f (goal %.2f)\n",
+              ours / kSlides, theirs / kSlides, ratio, kGoal);
+  return ratio <= kGoal ? 0 : 1;
+}
