@@ -8,22 +8,11 @@
 #include <cstring>
 #include <string>
 
+#include "../HostPage.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
 
 namespace docx_entry_fuzz {
-
-void LoadOnePage(VkFileHostDocument* document, int32_t page) {
-  FileHostLoadRequest request;
-  std::memset(&request, 0, sizeof request);
-  request.uStructSize = sizeof request;
-  request.Page = page;
-  request.Settings.uStructSize = sizeof request.Settings;
-  request.Settings.XResolution = request.Settings.YResolution = 24;
-  BITMAPHANDLE bitmap;
-  std::memset(&bitmap, 0, sizeof bitmap);
-  if (V_FileHostLoadPage(document, &request, &bitmap) == 1) V_FreeBitmap(&bitmap);
-}
 
 }  // namespace docx_entry_fuzz
 
@@ -41,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t pages = 1;
     if (V_FileHostGetInfo(document, &info, sizeof info) == 1 && info.TotalPages > 0) pages = info.TotalPages;
     for (int32_t page : {1, 2, pages + 1})
-      if (page <= 16) docx_entry_fuzz::LoadOnePage(document, page);
+      if (page <= 16) FuzzLoadHostPage(document, page);
     MetaDataItem items[16];
     int32_t count = 0;
     V_FileHostGetMetaData(document, items, 16, &count);

@@ -9,22 +9,11 @@
 
 #include "../FontWarmUp.h"
 #include "../RedirectedInput.h"
+#include "../HostPage.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
 
 namespace pptx_plugin_fuzz {
-
-void RenderPage(VkFileHostDocument* document, int32_t page) {
-  FileHostLoadRequest request;
-  std::memset(&request, 0, sizeof request);
-  request.uStructSize = sizeof request;
-  request.Page = page;
-  request.Settings.uStructSize = sizeof request.Settings;
-  request.Settings.XResolution = request.Settings.YResolution = 24;
-  BITMAPHANDLE bitmap;
-  std::memset(&bitmap, 0, sizeof bitmap);
-  if (V_FileHostLoadPage(document, &request, &bitmap) == 1) V_FreeBitmap(&bitmap);
-}
 
 void OpenAndRender(const char* name, PasswordSource* password, int32_t hidden) {
   V_SetHiddenSlides(hidden);
@@ -37,7 +26,7 @@ void OpenAndRender(const char* name, PasswordSource* password, int32_t hidden) {
   int32_t last = 1;
   if (V_FileHostGetInfo(document, &info, sizeof info) == 1 && info.TotalPages > 0) last = info.TotalPages;
   for (int32_t page : {1, 2, 3, last})
-    if (page >= 1) RenderPage(document, page);
+    if (page >= 1) FuzzLoadHostPage(document, page);
   MetaDataItem items[16];
   int32_t count = 0;
   V_FileHostGetMetaData(document, items, 16, &count);

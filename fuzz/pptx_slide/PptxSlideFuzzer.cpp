@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../FontWarmUp.h"
+#include "../HostPage.h"
 #include "../RedirectedInput.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
@@ -141,15 +142,7 @@ void Render(const std::vector<uint8_t>& package) {
   FuzzWithRedirectedFile(package.data(), package.size(), [&](const char* name) {
     VkFileHostDocument* document = nullptr;
     if (V_FileHostOpenA(name, nullptr, nullptr, &document) != 1 || !document) return;
-    FileHostLoadRequest request;
-    std::memset(&request, 0, sizeof request);
-    request.uStructSize = sizeof request;
-    request.Page = 1;
-    request.Settings.uStructSize = sizeof request.Settings;
-    request.Settings.XResolution = request.Settings.YResolution = 24;
-    BITMAPHANDLE bitmap;
-    std::memset(&bitmap, 0, sizeof bitmap);
-    if (V_FileHostLoadPage(document, &request, &bitmap) == 1) V_FreeBitmap(&bitmap);
+    FuzzLoadHostPage(document, 1);
     V_FileHostClose(document);
   });
 }
