@@ -3,6 +3,7 @@
 #include <mupdf/fitz.h>
 
 #include <atomic>
+#include <cstdarg>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -254,6 +255,28 @@ void UnlockLibrary(void* user, int lock) {
 void DiscardMessage(void*, const char*) {}
 
 }  // namespace pdf_context_detail
+
+// The library's warnings, replaced at link time (--wrap): our contexts
+// discard every message, yet the library formats each one and compares it
+// with the last before the callback is reached, and a damaged content
+// stream can warn once per byte (hundreds of millions of times for one
+// page). A context whose callback discards skips that work.
+extern "C" void __real_fz_vwarn(fz_context* ctx, const char* fmt, va_list ap);
+
+extern "C" void __wrap_fz_vwarn(fz_context* ctx, const char* fmt, va_list ap) {
+  void* user = nullptr;
+  if (fz_warning_callback(ctx, &user) == pdf_context_detail::DiscardMessage) return;
+  __real_fz_vwarn(ctx, fmt, ap);
+}
+
+extern "C" void __wrap_fz_warn(fz_context* ctx, const char* fmt, ...) {
+  void* user = nullptr;
+  if (fz_warning_callback(ctx, &user) == pdf_context_detail::DiscardMessage) return;
+  va_list ap;
+  va_start(ap, fmt);
+  __real_fz_vwarn(ctx, fmt, ap);
+  va_end(ap);
+}
 
 namespace pcd = pdf_context_detail;
 
