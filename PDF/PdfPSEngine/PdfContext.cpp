@@ -227,9 +227,20 @@ void* RecordRealloc(void* user, void* old, size_t size) {
     t_lastRefusal = 0;
     return p;
   }
+  // Between huge blocks a block with room keeps its place, and a growing one
+  // gets half again its size: the library grows some arrays (a text's
+  // glyphs) a few items at a time, and each move copies the whole block into
+  // freshly mapped pages, quadratic in the array's size.
+  if (oldHuge && size >= rec->threshold && size <= hugeSize && size >= hugeSize / 2) return old;
   // Across the two kinds, or between huge blocks: a new run and a copy.
   const size_t had = oldHuge ? hugeSize : V_LocalSize(old);
-  void* p = RecordMalloc(user, size);
+  void* p = nullptr;
+  if (oldHuge && size > hugeSize && hugeSize + hugeSize / 2 > size) {
+    const int refusal = t_lastRefusal;
+    p = RecordMalloc(user, hugeSize + hugeSize / 2);
+    if (!p) t_lastRefusal = refusal;  // the exact size may still fit
+  }
+  if (!p) p = RecordMalloc(user, size);
   if (!p) return nullptr;
   memcpy(p, old, had < size ? had : size);
   RecordFree(user, old);
