@@ -514,13 +514,74 @@ def pdf_wrong_numbers(rng, data):
     return bytes(b)
 
 
+def pdf_references(rng, data):
+    """Object references pointed elsewhere: at themselves, their parents,
+    missing objects (cycles among pages, forms and resources)."""
+    import re
+    refs = [m for m in re.finditer(rb"(?<![0-9])([0-9]{1,6}) 0 R", data)]
+    if not refs:
+        return bit_flips(rng, data)
+    nums = sorted({int(m.group(1)) for m in refs})
+    b = bytearray(data)
+    for m in sorted(rng.sample(refs, min(len(refs), rng.choice((1, 2, 4)))), key=lambda m: -m.start()):
+        to = rng.choice(nums + [0, 99999, int(m.group(1))])
+        b[m.start(1):m.end(1)] = str(to).encode()
+    return bytes(b)
+
+
+def pdf_extreme_numbers(rng, data):
+    """Numbers anywhere outside streams set to extremes (boxes, matrices,
+    widths, counts)."""
+    import re
+    spans, at = [], 0
+    while True:
+        s = data.find(b"stream", at)
+        spans.append((at, len(data) if s < 0 else s))
+        if s < 0:
+            break
+        e = data.find(b"endstream", s)
+        if e < 0:
+            break
+        at = e + 9
+    number = re.compile(rb"(?<![0-9./])-?[0-9]+(\.[0-9]+)?(?![0-9])")
+    nums = [(a + m.start(), a + m.end()) for a, e in spans for m in number.finditer(data[a:e])]
+    if not nums:
+        return bit_flips(rng, data)
+    b = bytearray(data)
+    for st, en in sorted(rng.sample(nums, min(len(nums), rng.choice((1, 2, 4, 8)))), key=lambda x: -x[0]):
+        b[st:en] = rng.choice((b"0", b"-1", b"1e38", b"-1e38", b"3.4e39", b"2147483648", b"-2147483649",
+                               b"99999999", b"0.000001", b"65536"))
+    return bytes(b)
+
+
+BIFF_IDS = (0x0009, 0x0809, 0x0200, 0x0208, 0x0203, 0x0204, 0x0205, 0x0006, 0x00FD, 0x00E5, 0x007D, 0x0031,
+            0x00E0, 0x041E, 0x003C, 0x00FC, 0x00FF, 0x0085, 0x000A, 0x01B6, 0x0293, 0x0092, 0x0221, 0x04BC)
+
+
+def biff_record_ids(rng, data):
+    """Records of one kind relabelled as another, lengths kept."""
+    try:
+        path, stream = workbook_stream(data)
+    except Exception:
+        return bit_flips(rng, data)
+    if not path:
+        return bit_flips(rng, data)
+    recs = biff_records(stream)
+    b = bytearray(stream)
+    for _ in range(rng.choice((1, 2, 4))):
+        at, kind, size = rng.choice(recs)
+        struct.pack_into("<H", b, at, rng.choice(BIFF_IDS))
+    return with_stream(data, path, bytes(b))
+
+
 MUTATORS = {
     "docx": [("bitflip", bit_flips), ("truncate", truncation), ("zip-sizes", zip_wrong_sizes),
              ("xml-edit", xml_edit), ("deep-nesting", deep_nesting_zip)],
     "xls": [("bitflip", bit_flips), ("truncate", truncation), ("biff-lengths", biff_wrong_lengths),
-            ("biff-fields", biff_field_flips)],
+            ("biff-fields", biff_field_flips), ("biff-ids", biff_record_ids)],
     "pdf": [("bitflip", bit_flips), ("truncate", truncation), ("deep-nesting", pdf_deep_nesting),
-            ("content-nesting", pdf_content_nesting), ("wrong-numbers", pdf_wrong_numbers)],
+            ("content-nesting", pdf_content_nesting), ("wrong-numbers", pdf_wrong_numbers),
+            ("references", pdf_references), ("extreme-numbers", pdf_extreme_numbers)],
 }
 MUTATORS["xlsx"] = MUTATORS["docx"]
 
