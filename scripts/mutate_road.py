@@ -708,6 +708,7 @@ def main():
     per = collections.defaultdict(collections.Counter)
     slowest = collections.defaultdict(float)
     biggest = collections.defaultdict(int)
+    biggest_at = {}
     found = []
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         futures = {pool.submit(judge, (vkdoc, j[3], args.seconds, args.memory_mb << 20, not args.no_address_limit)): j for j in jobs}
@@ -719,7 +720,8 @@ def main():
                 per[(fmt, cmd)][outcome] += 1
                 per[(fmt, mname)][outcome] += 1
                 slowest[fmt] = max(slowest[fmt], took)
-                biggest[fmt] = max(biggest[fmt], rss)
+                if rss > biggest[fmt]:
+                    biggest[fmt], biggest_at[fmt] = rss, "%s %s" % (cmd, os.path.basename(path))
                 if outcome in ("crash", "timeout", "memory"):
                     bad = True
                     found.append((outcome, cmd, took, rss, path, tail))
@@ -732,7 +734,8 @@ def main():
     for key in sorted(per):
         print("%-5s %-16s %s" % (key[0], key[1], " ".join("%s=%d" % (o, per[key][o]) for o in OUTCOMES if per[key][o])))
     for fmt in sorted(slowest):
-        print("%-5s slowest run %.1f s, largest RSS %d MB" % (fmt, slowest[fmt], biggest[fmt] >> 20))
+        print("%-5s slowest run %.1f s, largest RSS %d MB (%s)" % (fmt, slowest[fmt], biggest[fmt] >> 20,
+                                                                 biggest_at.get(fmt, "")))
     print("runs: " + " ".join("%s=%d" % (o, counts[o]) for o in OUTCOMES))
     for outcome, cmd, took, rss, path, tail in found:
         print("FINDING %s %s %.1fs %dMB %s: %s" % (outcome, cmd, took, rss >> 20, os.path.basename(path),
