@@ -66,6 +66,29 @@ TEST(PdfContext, LargeRequestsLiveInHugeBlocksFoundByAddress) {
   EXPECT_EQ(V_PdfHugeMemoryLiveBlocks(), liveBefore);
 }
 
+// A huge block grown a few bytes at a time moves once with room to spare and
+// then keeps its place; shrunk below half its room it moves to a fitting one.
+TEST(PdfContext, HugeBlockGrownInStepsKeepsItsPlaceWhileItHasRoom) {
+  ContextHolder c;
+  ASSERT_NE(c.ctx, nullptr);
+  const size_t start = 2 * kVPdfHugeThreshold;
+  auto* p = static_cast<uint8_t*>(fz_malloc(c.ctx, start));
+  memset(p, 0x3C, start);
+  p = static_cast<uint8_t*>(fz_realloc(c.ctx, p, start + 864));
+  uint8_t* const moved = p;
+  for (size_t size = start + 2 * 864; size < start + start / 2; size += 864 * 97) {
+    p = static_cast<uint8_t*>(fz_realloc(c.ctx, p, size));
+    EXPECT_EQ(p, moved) << size;
+  }
+  EXPECT_EQ(p[start - 1], 0x3C);
+  p = static_cast<uint8_t*>(fz_realloc(c.ctx, p, kVPdfHugeThreshold + 10));
+  EXPECT_NE(p, moved);
+  EXPECT_EQ(p[kVPdfHugeThreshold], 0x3C);
+  fz_free(c.ctx, p);
+  EXPECT_EQ(v_pdf_live_huge_blocks(c.ctx), 0);
+  v_pdf_release_cached_blocks(c.ctx);
+}
+
 TEST(PdfContext, DetachedPixmapBlockOutlivesThePixmap) {
   ContextHolder c;
   fz_pixmap* pix = fz_new_pixmap(c.ctx, fz_device_rgb(c.ctx), 1000, 700, nullptr, 0);
