@@ -1,8 +1,10 @@
 // Library context over the kernel allocator and huge-memory blocks, and the
 // mapping of library errors onto statuses.
 #include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 
 #include <atomic>
+#include <cstdarg>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -225,9 +227,20 @@ void* RecordRealloc(void* user, void* old, size_t size) {
     t_lastRefusal = 0;
     return p;
   }
+  // Between huge blocks a block with room keeps its place, and a growing one
+  // gets half again its size: the library grows some arrays (a text's
+  // glyphs) a few items at a time, and each move copies the whole block into
+  // freshly mapped pages, quadratic in the array's size.
+  if (oldHuge && size >= rec->threshold && size <= hugeSize && size >= hugeSize / 2) return old;
   // Across the two kinds, or between huge blocks: a new run and a copy.
   const size_t had = oldHuge ? hugeSize : V_LocalSize(old);
-  void* p = RecordMalloc(user, size);
+  void* p = nullptr;
+  if (oldHuge && size > hugeSize && hugeSize + hugeSize / 2 > size) {
+    const int refusal = t_lastRefusal;
+    p = RecordMalloc(user, hugeSize + hugeSize / 2);
+    if (!p) t_lastRefusal = refusal;  // the exact size may still fit
+  }
+  if (!p) p = RecordMalloc(user, size);
   if (!p) return nullptr;
   memcpy(p, old, had < size ? had : size);
   RecordFree(user, old);
@@ -251,9 +264,123 @@ void UnlockLibrary(void* user, int lock) {
     rec->libraryLocks[lock].unlock();
 }
 
+// Blocks this thread's library calls allocated while one object was being
+// printed, and are still live. The library's object printer grows its text
+// buffer with no handler around the formatting, so a growth refused by the
+// memory limit loses the buffer; the printing entries (wrapped below) free
+// what a failed print left. Only blocks first allocated inside the print
+// are counted: a buffer it grows for its caller (the output's) is not.
+struct PrintScope {
+  static constexpr size_t kMostBlocks = 64;  // past this nothing is freed: a leak at worst, never a wrong free
+  void* blocks[kMostBlocks];
+  size_t count = 0;
+  bool overflowed = false;
+
+  void Add(void* p) {
+    if (count < kMostBlocks)
+      blocks[count++] = p;
+    else
+      overflowed = true;
+  }
+  bool Remove(void* p) {
+    for (size_t i = count; i-- > 0;)
+      if (blocks[i] == p) {
+        blocks[i] = blocks[--count];
+        return true;
+      }
+    return false;
+  }
+};
+
+thread_local PrintScope* t_printScope = nullptr;
+
+void* TrackedMalloc(void* user, size_t size) {
+  void* p = RecordMalloc(user, size);
+  if (p && t_printScope) t_printScope->Add(p);
+  return p;
+}
+
+void* TrackedRealloc(void* user, void* old, size_t size) {
+  void* p = RecordRealloc(user, old, size);
+  PrintScope* scope = t_printScope;
+  if (p && scope && (!old || scope->Remove(old))) scope->Add(p);
+  return p;
+}
+
+void TrackedFree(void* user, void* p) {
+  if (p && t_printScope) t_printScope->Remove(p);
+  RecordFree(user, p);
+}
+
+// Runs one printing call; when it throws, frees the blocks it left.
+template <class Call>
+void InPrintScope(fz_context* ctx, Call&& call) {
+  PrintScope scope;
+  PrintScope* const outer = t_printScope;
+  t_printScope = &scope;
+  fz_try(ctx) call();
+  fz_always(ctx) t_printScope = outer;
+  fz_catch(ctx) {
+    if (!scope.overflowed)
+      for (size_t i = 0; i < scope.count; ++i) fz_free(ctx, scope.blocks[i]);
+    fz_rethrow(ctx);
+  }
+  // What a print returns (a text buffer) is its caller's: an enclosing
+  // print counts it as its own.
+  if (outer)
+    for (size_t i = 0; i < scope.count; ++i) outer->Add(scope.blocks[i]);
+}
+
 void DiscardMessage(void*, const char*) {}
 
 }  // namespace pdf_context_detail
+
+// The library's object printers, replaced at link time (--wrap): see
+// PrintScope.
+extern "C" char* __real_pdf_sprint_obj(fz_context* ctx, char* buf, size_t cap, size_t* len, pdf_obj* obj, int tight,
+                                       int ascii);
+extern "C" void __real_pdf_print_obj(fz_context* ctx, fz_output* out, pdf_obj* obj, int tight, int ascii);
+extern "C" void __real_pdf_print_encrypted_obj(fz_context* ctx, fz_output* out, pdf_obj* obj, int tight, int ascii,
+                                               pdf_crypt* crypt, int num, int gen);
+
+extern "C" char* __wrap_pdf_sprint_obj(fz_context* ctx, char* buf, size_t cap, size_t* len, pdf_obj* obj, int tight,
+                                       int ascii) {
+  char* text = nullptr;
+  pdf_context_detail::InPrintScope(ctx, [&] { text = __real_pdf_sprint_obj(ctx, buf, cap, len, obj, tight, ascii); });
+  return text;
+}
+
+extern "C" void __wrap_pdf_print_obj(fz_context* ctx, fz_output* out, pdf_obj* obj, int tight, int ascii) {
+  pdf_context_detail::InPrintScope(ctx, [&] { __real_pdf_print_obj(ctx, out, obj, tight, ascii); });
+}
+
+extern "C" void __wrap_pdf_print_encrypted_obj(fz_context* ctx, fz_output* out, pdf_obj* obj, int tight, int ascii,
+                                               pdf_crypt* crypt, int num, int gen) {
+  pdf_context_detail::InPrintScope(
+      ctx, [&] { __real_pdf_print_encrypted_obj(ctx, out, obj, tight, ascii, crypt, num, gen); });
+}
+
+// The library's warnings, replaced at link time (--wrap): our contexts
+// discard every message, yet the library formats each one and compares it
+// with the last before the callback is reached, and a damaged content
+// stream can warn once per byte (hundreds of millions of times for one
+// page). A context whose callback discards skips that work.
+extern "C" void __real_fz_vwarn(fz_context* ctx, const char* fmt, va_list ap);
+
+extern "C" void __wrap_fz_vwarn(fz_context* ctx, const char* fmt, va_list ap) {
+  void* user = nullptr;
+  if (fz_warning_callback(ctx, &user) == pdf_context_detail::DiscardMessage) return;
+  __real_fz_vwarn(ctx, fmt, ap);
+}
+
+extern "C" void __wrap_fz_warn(fz_context* ctx, const char* fmt, ...) {
+  void* user = nullptr;
+  if (fz_warning_callback(ctx, &user) == pdf_context_detail::DiscardMessage) return;
+  va_list ap;
+  va_start(ap, fmt);
+  __real_fz_vwarn(ctx, fmt, ap);
+  va_end(ap);
+}
 
 namespace pcd = pdf_context_detail;
 
@@ -265,7 +392,7 @@ fz_context* v_pdf_new_context(size_t storeMax, int* status) {
     *status = VK_ERR_NO_MEMORY;
     return nullptr;
   }
-  rec->alloc = {rec, pcd::RecordMalloc, pcd::RecordRealloc, pcd::RecordFree};
+  rec->alloc = {rec, pcd::TrackedMalloc, pcd::TrackedRealloc, pcd::TrackedFree};
   rec->locks = {rec, pcd::LockLibrary, pcd::UnlockLibrary};
   fz_context* ctx = fz_new_context(&rec->alloc, &rec->locks, storeMax);
   if (!ctx) {
@@ -306,12 +433,12 @@ void v_pdf_drop_context(fz_context* ctx) {
 
 void** v_pdf_context_annot_slot(fz_context* ctx) {
   pcd::ContextRecord* rec = pcd::RecordOf(ctx);
-  return rec && ctx->alloc.malloc == pcd::RecordMalloc ? &rec->annotFonts : nullptr;
+  return rec && ctx->alloc.malloc == pcd::TrackedMalloc ? &rec->annotFonts : nullptr;
 }
 
 void** v_pdf_context_extent_slot(fz_context* ctx) {
   pcd::ContextRecord* rec = pcd::RecordOf(ctx);
-  return rec && ctx->alloc.malloc == pcd::RecordMalloc ? &rec->glyphExtents : nullptr;
+  return rec && ctx->alloc.malloc == pcd::TrackedMalloc ? &rec->glyphExtents : nullptr;
 }
 
 VPdfFontServices* v_pdf_font_services(fz_context* ctx) {

@@ -2,7 +2,8 @@
 # Remakes the seeds from the test fixtures: make_seeds.sh (with VK_PDF_JBIG2_TOOL
 # set to a built pdf_jbig2_fixture, the image fixture holds a JBIG2 picture too).
 # Fixtures truncated and with damaged cross-references, images claiming
-# 10^9 pixels a side, and shadings with deeply nested functions.
+# 10^9 pixels a side, shadings with deeply nested functions, and a content
+# stream that warns once per byte.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -71,4 +72,10 @@ open(os.path.join(out, "shading-deep-functions.pdf"), "wb").write(
 loop = [b"<< /FunctionType 3 /Domain [0 1] /Functions [1 0 R] /Bounds [] /Encode [0 1] >>",
         b"<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [100 100 0 100 100 90] /Function 1 0 R >>"]
 open(os.path.join(out, "shading-function-loop.pdf"), "wb").write(pdf(loop, b"/Sh sh", b"/Shading << /Sh 2 0 R >>"))
+# A hex string of 16 MiB of characters that are no hex digits: one warning
+# per byte, which must cost next to nothing.
+junk = zlib.compress(b"<" + b"z" * (16 << 20), 9)
+form = b"<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] /Filter /FlateDecode /Length %d >>\nstream\n" \
+       % len(junk) + junk + b"\nendstream"
+open(os.path.join(out, "hex-string-warnings.pdf"), "wb").write(pdf([form], b"/Fm Do", b"/XObject << /Fm 1 0 R >>"))
 PY

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 
 #include <cstring>
 #include <thread>
@@ -65,6 +66,29 @@ TEST(PdfContext, LargeRequestsLiveInHugeBlocksFoundByAddress) {
   EXPECT_EQ(V_PdfHugeMemoryLiveBlocks(), liveBefore);
 }
 
+// A huge block grown a few bytes at a time moves once with room to spare and
+// then keeps its place; shrunk below half its room it moves to a fitting one.
+TEST(PdfContext, HugeBlockGrownInStepsKeepsItsPlaceWhileItHasRoom) {
+  ContextHolder c;
+  ASSERT_NE(c.ctx, nullptr);
+  const size_t start = 2 * kVPdfHugeThreshold;
+  auto* p = static_cast<uint8_t*>(fz_malloc(c.ctx, start));
+  memset(p, 0x3C, start);
+  p = static_cast<uint8_t*>(fz_realloc(c.ctx, p, start + 864));
+  uint8_t* const moved = p;
+  for (size_t size = start + 2 * 864; size < start + start / 2; size += 864 * 97) {
+    p = static_cast<uint8_t*>(fz_realloc(c.ctx, p, size));
+    EXPECT_EQ(p, moved) << size;
+  }
+  EXPECT_EQ(p[start - 1], 0x3C);
+  p = static_cast<uint8_t*>(fz_realloc(c.ctx, p, kVPdfHugeThreshold + 10));
+  EXPECT_NE(p, moved);
+  EXPECT_EQ(p[kVPdfHugeThreshold], 0x3C);
+  fz_free(c.ctx, p);
+  EXPECT_EQ(v_pdf_live_huge_blocks(c.ctx), 0);
+  v_pdf_release_cached_blocks(c.ctx);
+}
+
 TEST(PdfContext, DetachedPixmapBlockOutlivesThePixmap) {
   ContextHolder c;
   fz_pixmap* pix = fz_new_pixmap(c.ctx, fz_device_rgb(c.ctx), 1000, 700, nullptr, 0);
@@ -121,6 +145,51 @@ TEST(PdfContext, RenderUnderTheMemoryLimitFailsWithTheLimitAndLeavesNothing) {
   }
   EXPECT_EQ(V_GetMemoryInUse(), inUse);
   EXPECT_EQ(V_PdfHugeMemoryLiveBlocks(), liveBlocks);
+}
+
+// Writing a document whose one large object prints to about 450 KB, under
+// limits that refuse the printer's growing text buffer at each size on the
+// way: every failed write leaves nothing behind, and a write with room
+// enough succeeds.
+TEST(PdfContext, WritesRefusedByTheMemoryLimitLeaveNothing) {
+  pdf_context_test::LimitReset reset;
+  const int64_t inUse = V_GetMemoryInUse();
+  int refused = 0, written = 0;
+  for (int64_t room = 0; room <= (4 << 20); room += 48 << 10) {
+    {
+      ContextHolder c;
+      ASSERT_NE(c.ctx, nullptr);
+      pdf_document* doc = nullptr;
+      fz_buffer* buf = nullptr;
+      fz_output* out = nullptr;
+      fz_var(doc);
+      fz_var(buf);
+      fz_var(out);
+      bool failed = false;
+      fz_try(c.ctx) {
+        doc = pdf_create_document(c.ctx);
+        pdf_obj* numbers = pdf_add_new_array(c.ctx, doc, 64000);
+        for (int i = 0; i < 64000; ++i) pdf_array_push_int(c.ctx, numbers, 100000 + i);
+        pdf_dict_puts_drop(c.ctx, pdf_dict_get(c.ctx, pdf_trailer(c.ctx, doc), PDF_NAME(Root)), "Numbers", numbers);
+        buf = fz_new_buffer(c.ctx, 1 << 20);
+        out = fz_new_output_with_buffer(c.ctx, buf);
+        V_SetMemoryLimit(V_GetMemoryInUse() + V_GetMemoryReserved() + room);
+        pdf_write_document(c.ctx, doc, out, nullptr);
+        fz_close_output(c.ctx, out);
+      }
+      fz_always(c.ctx) {
+        V_SetMemoryLimit(0);
+        fz_drop_output(c.ctx, out);
+        fz_drop_buffer(c.ctx, buf);
+        pdf_drop_document(c.ctx, doc);
+      }
+      fz_catch(c.ctx) { failed = true; }
+      (failed ? refused : written)++;
+    }
+    EXPECT_EQ(V_GetMemoryInUse(), inUse) << "room " << room;
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(written, 0);
 }
 
 TEST(PdfContext, RenderRefusesBadArguments) {
