@@ -256,6 +256,9 @@ struct DocReader {
   DocListNumber* lastListNumber = nullptr;
   int32_t lastFramedMark = -1;
   DocFrameRecord currentFrame{};
+  // Table rows: the row summaries of the table being laid out, kept between
+  // row-height calls.
+  struct DocRowCache* rowCache = nullptr;
 };
 
 // An embedded object's metafile picture, written as a placeable metafile.

@@ -1,0 +1,74 @@
+// Layout arithmetic of paragraphs and table rows: border line styles,
+// shading colours, tab leaders, and the row heights of tables with their
+// vertical merges.
+#ifndef VK_DOC_CPSPROP_LAYOUT_H
+#define VK_DOC_CPSPROP_LAYOUT_H
+
+#include <cstdint>
+
+#include "CpsProp.h"
+
+struct DocReader;
+struct DocTap;
+
+// Pen line style of an MS-DOC border type (types above 27 give 0).
+int32_t Doc_BorderLineStyle(uint8_t brcType);
+// 1 when the four borders of both blocks (top, left, right, bottom) agree in
+// colour, width and type.
+int32_t Doc_SameBorders(const DocBorderSpec* a, const DocBorderSpec* b);
+// Background colour of a shading record, opaque.
+uint32_t CpsProp_ShadingColor(const DocShading* shading);
+
+// Document-core form of a cell border.
+struct DocCoreBorder {
+  int32_t present;
+  int32_t style;
+  uint32_t colour;
+  double width;
+  int64_t reserved;
+};
+int32_t CpsProp_ToDocCoreBorder(DocCoreBorder* out, const DocBorderRecord* border);
+
+// A table cell's border from the row's 8-byte Brc or, without one, its
+// Brc80 (either may be null), coloured again by a table-style override.
+int32_t CpsProp_DecodeCellBorder(const DocReader* reader, DocBorderRecord* out, const DocTap* tap, const uint8_t* brc,
+                                 const uint8_t* brc80, const uint8_t* styleOverride);
+// Cells of a row, held to the 63 a row layout has.
+int32_t CpsProp_RowCellCount(const DocTap* tap);
+
+// Copies of a leader character that fit between start and end, each moving
+// by the leader's width. A leader narrower than one unit (a tiny font or a
+// face without the character) gives none, so drawing never stalls.
+int32_t CpsProp_LeaderCopyCount(double start, double end, double leaderWidth);
+// The underlined-tab growth test: 1 while the leader should grow by one
+// font unit. Never divides by a width below one unit.
+int32_t CpsProp_LeaderShouldGrow(double tabWidth, double leaderWidth);
+
+// Table cells and rows.
+int32_t CpsProp_CollectCellEnds(const DocStory* story, int32_t first, int32_t limit, int32_t* out64, int32_t kind,
+                                int32_t depth);
+double CpsProp_WidthInsideIndents(const DocParaRecord* para, double width);
+double CpsProp_CellTextWidth(const DocReader* reader, const DocStory* story, const DocTableRowLayout* row,
+                             int32_t paragraph, int32_t cell, double mergedHeight);
+
+// One row's working summary for the height computation.
+struct DocRowSummary {
+  int32_t firstChar;
+  double height[2];
+  int32_t cellCount;
+  double content[kDocMaxRowCells][2];
+  int32_t merge[kDocMaxRowCells];
+  int32_t boundary[kDocMaxRowCells];  // identifies a cell across rows
+};
+
+void CpsProp_ApplyRowHeightRule(const DocReader* reader, const DocCharRecord* rowFirst, const DocRowSummary* summary,
+                                double* outPair, int32_t level);
+int32_t CpsProp_MergedRemainder(const DocRowSummary* rows, int32_t row, int32_t cell, double* outPair);
+// Heights of the n rows that end with the row starting at lastRowFirst.
+// Rows already summarised by an earlier call for the same story and level
+// are taken from the reader's cache, so a table costs linear time.
+int32_t CpsProp_RowHeights(DocReader* reader, DocStory* story, int32_t lastRowFirst, int32_t n, int32_t level);
+// Releases the row summaries kept between calls.
+void CpsProp_FreeRowCache(DocReader* reader);
+
+#endif
