@@ -44,6 +44,15 @@ int32_t CpsProp_LeaderCopyCount(double start, double end, double leaderWidth);
 // font unit. Never divides by a width below one unit.
 int32_t CpsProp_LeaderShouldGrow(double tabWidth, double leaderWidth);
 
+// Field recognition over first..limit: field types on field-begin
+// characters, instruction text hidden (kind 7, no width), TOC and hyperlink
+// marks, form fields; numPages (may be null) is set when a NUMPAGES field is
+// seen. 1, or -1 when a form-field record cannot be had.
+int32_t CpsProp_ParseFieldCodes(DocStory* story, int32_t first, int32_t limit, int32_t* numPages);
+// A formula's text after *index up to the separator or end, hidden, stored
+// on the field-begin character; *index becomes the last consumed character.
+int32_t CpsProp_CollectFieldText(DocStory* story, int32_t begin, int32_t limit, int32_t* index);
+
 // Table cells and rows.
 int32_t CpsProp_CollectCellEnds(const DocStory* story, int32_t first, int32_t limit, int32_t* out64, int32_t kind,
                                 int32_t depth);
