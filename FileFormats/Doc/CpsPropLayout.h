@@ -53,6 +53,21 @@ int32_t CpsProp_ParseFieldCodes(DocStory* story, int32_t first, int32_t limit, i
 // on the field-begin character; *index becomes the last consumed character.
 int32_t CpsProp_CollectFieldText(DocStory* story, int32_t begin, int32_t limit, int32_t* index);
 
+// One line to lay out. Widths are fine units; limits below 0 are absent.
+struct DocLineRequest {
+  int32_t start = 0;
+  int32_t chunkLimit = -1, paragraphLimit = -1;
+  int32_t paragraph = 0;
+  double available = 0;
+  double leftOffset = 0;
+  int32_t firstLine = 1;
+  int32_t cellMode = 0;
+  const DocSection* section = nullptr;
+};
+// Lays out one line: the index of its last character (negative status on
+// bad arguments); heights gets the line's height pair.
+int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineRequest* request, double heights[2]);
+
 // Table cells and rows.
 int32_t CpsProp_CollectCellEnds(const DocStory* story, int32_t first, int32_t limit, int32_t* out64, int32_t kind,
                                 int32_t depth);

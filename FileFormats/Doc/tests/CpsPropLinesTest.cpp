@@ -1,0 +1,113 @@
+// Line building: breaks at spaces, the overflow tolerance window, words
+// longer than the line (Latin and CJK), manual breaks, pictures and
+// right-aligned tabs in table cells.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "CpsPropLayout.h"
+#include "CpsPropStory.h"
+#include "Read.h"
+
+namespace {
+
+struct Line {
+  DocStory story{};
+  DocReader reader;
+  DocTabStop tabs[1] = {};
+  explicit Line(const std::u16string& text, double width = 10) {
+    EXPECT_EQ(DocStory_Allocate(&story, static_cast<int32_t>(text.size()), 0, 0), 1);
+    DocParaRecord* para = DocStory_AppendParagraph(&story, nullptr);
+    EXPECT_NE(para, nullptr);
+    for (size_t i = 0; i < text.size(); ++i) {
+      DocCharRecord& c = story.chars[i];
+      c.ch = text[i];
+      c.fineWidth = width;
+      c.width = width * 3.75 / 9.6;
+      c.height = c.lineHeight = 20;
+      c.run = -1;
+      c.kind = text[i] == u' ' ? kDocCharBreakOpportunity : kDocCharText;
+      if (text[i] == u'\t') c.kind = kDocCharTab;
+      if (text[i] == 0x0B) c.kind = kDocCharLineEnd;
+    }
+  }
+  ~Line() { CpsProp_FreeStory(&story); }
+  int32_t Build(double available, int32_t start = 0, int32_t cell = 0, double* h = nullptr) {
+    DocLineRequest q;
+    q.start = start;
+    q.available = available;
+    q.cellMode = cell;
+    double pair[2];
+    const int32_t end = CpsProp_BuildLine(&reader, &story, &q, pair);
+    if (h) h[0] = pair[0], h[1] = pair[1];
+    return end;
+  }
+};
+
+TEST(DocLines, BreaksAtTheLastSpace) {
+  Line l(u"aaa bbb ccc");
+  EXPECT_EQ(l.Build(75), 7);   // a space never overflows: the line ends on it
+  EXPECT_EQ(l.Build(75, 8), 10);
+  EXPECT_EQ(l.Build(1000), 10);
+  double h[2];
+  l.story.chars[5].height = 33;
+  l.story.chars[5].lineHeight = 31;
+  EXPECT_EQ(l.Build(75, 0, 0, h), 7);
+  EXPECT_DOUBLE_EQ(h[0], 33);
+  EXPECT_DOUBLE_EQ(h[1], 31);
+}
+
+TEST(DocLines, OverflowToleranceWindow) {
+  // 1000 units available; the last word of 68.75 units overflows by 0.55
+  // (0.055 % of the width, 0.8 % of the word): it stays.
+  Line l(u"xxxxxxxxxxxxxx y", 10);
+  for (int i = 0; i < 14; ++i) l.story.chars[i].fineWidth = 921.8 / 14;
+  l.story.chars[15].fineWidth = 68.75;
+  EXPECT_EQ(l.Build(1000), 15);
+  l.story.chars[15].fineWidth = 80;  // well beyond the window: the word moves on
+  EXPECT_EQ(l.Build(1000), 14);
+}
+
+TEST(DocLines, WordsLongerThanTheLine) {
+  Line latin(u"abcdefgh");
+  EXPECT_EQ(latin.Build(35), 3);  // cut after the overflowing character
+  Line cjk(u"\u4e00\u4e01\u4e02\u4e03\u4e04");
+  EXPECT_EQ(cjk.Build(35), 2);  // cut before it
+  Line wide(u"ab");
+  wide.story.chars[0].fineWidth = 500;
+  EXPECT_EQ(wide.Build(100), 0);
+}
+
+TEST(DocLines, ManualBreaksAndPictures) {
+  Line l(u"ab\u000bcd");
+  EXPECT_EQ(l.Build(1000), 2);
+  EXPECT_EQ(l.Build(1000, 0, 1), 2);  // also in a cell
+  Line pic(u"ab P");
+  pic.story.chars[3].kind = kDocCharPicture;
+  pic.story.chars[3].fineWidth = 500;
+  EXPECT_EQ(pic.Build(100), 2);      // moves to the next line
+  EXPECT_EQ(pic.Build(100, 3), 3);   // alone on a line it stays
+}
+
+TEST(DocLines, RightTabBeyondTheCellKeepsOneLine) {
+  Line l(u"ab\tcdefgh");
+  l.tabs[0] = DocTabStop{1500, 2, 0};  // 400 units, beyond the cell's 60
+  l.story.paras[0].tabs = l.tabs;
+  l.story.paras[0].tabCount = 1;
+  EXPECT_EQ(l.Build(60, 0, 1), 8);
+  l.story.paras[0].tabs = nullptr;  // the story does not own the stops
+}
+
+TEST(DocLines, BadArguments) {
+  Line l(u"ab");
+  double h[2];
+  DocLineRequest q;
+  q.start = 5;
+  EXPECT_LT(CpsProp_BuildLine(&l.reader, &l.story, &q, h), 0);
+  EXPECT_LT(CpsProp_BuildLine(&l.reader, nullptr, &q, h), 0);
+  q.start = 1;
+  q.chunkLimit = 1;
+  EXPECT_EQ(CpsProp_BuildLine(&l.reader, &l.story, &q, h), 1);
+}
+
+}  // namespace
