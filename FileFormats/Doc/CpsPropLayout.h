@@ -68,6 +68,12 @@ struct DocLineRequest {
 // bad arguments); heights gets the line's height pair.
 int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineRequest* request, double heights[2]);
 
+// Lays a header or footer story out at the page width and stores its
+// heights in target; a story taller than half the page is cut (the first
+// character of the line that would pass it is marked truncated).
+int32_t CpsProp_MeasureMarginalStory(DocReader* reader, const DocSection* section, DocMarginalStory* target,
+                                     DocStory* content, int32_t isHeader);
+
 // Table cells and rows.
 int32_t CpsProp_CollectCellEnds(const DocStory* story, int32_t first, int32_t limit, int32_t* out64, int32_t kind,
                                 int32_t depth);

@@ -111,3 +111,47 @@ TEST(DocLines, BadArguments) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DocMarginals, HeaderTallerThanHalfThePageIsCut) {
+  Line l(u"aaaaaaaaa bbbbbbbbb ccccccccc ddddddddd ");
+  DocSection section{};
+  section.pageWidth = 600;   // 160 fine units: one word a line
+  section.pageHeight = 960;  // half the page: 50 pixels
+  DocMarginalStory header{};
+  ASSERT_EQ(CpsProp_MeasureMarginalStory(&l.reader, &section, &header, &l.story, 1), 1);
+  EXPECT_DOUBLE_EQ(header.height, 40);
+  EXPECT_EQ(l.story.chars[20].truncated, 1);
+  EXPECT_EQ(l.story.chars[9].lineEnd, 1);
+  EXPECT_EQ(l.story.chars[19].lineEnd, 1);
+  EXPECT_EQ(l.story.chars[29].lineEnd, 0);
+
+  section.pageHeight = 9600;
+  l.story.chars[20].truncated = 0;
+  l.story.paras[0].spaceAfter = 96;  // 10 pixels
+  ASSERT_EQ(CpsProp_MeasureMarginalStory(&l.reader, &section, &header, &l.story, 1), 1);
+  EXPECT_DOUBLE_EQ(header.height, 90);
+  EXPECT_DOUBLE_EQ(header.secondHeight, 90);
+}
+
+TEST(DocMarginals, EmptyStoriesAndNumPages) {
+  Line empty(u"");
+  DocSection section{};
+  section.pageWidth = 12240;
+  section.pageHeight = 15840;
+  DocMarginalStory header{};
+  header.height = 5;
+  ASSERT_EQ(CpsProp_MeasureMarginalStory(&empty.reader, &section, &header, &empty.story, 1), 1);
+  EXPECT_EQ(header.height, 0);
+
+  Line l(u"\u0013NUMPAGES\u0014" u"3\u0015");
+  DocLayout layout;
+  l.reader.layout = &layout;
+  ASSERT_EQ(CpsProp_MeasureMarginalStory(&l.reader, &section, &header, &l.story, 0), 1);
+  EXPECT_EQ(layout.allPages, 1);
+  EXPECT_DOUBLE_EQ(header.height, 20);
+  EXPECT_LT(CpsProp_MeasureMarginalStory(&l.reader, nullptr, &header, &l.story, 0), 0);
+}
+
+}  // namespace
