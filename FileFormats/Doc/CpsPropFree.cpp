@@ -16,6 +16,9 @@ void CpsProp_FreeStory(DocStory* story) {
     CpsProp_FreeListLabel(c.listLabel);
     Free(c.note);
     Free(c.fieldText);
+    Free(c.rowLayouts);
+    c.rowLayouts = nullptr;
+    c.rowLayoutCount = 0;
     if (c.picture) DocPictures_Free(c.picture);
     DocShapes_FreeFloatingObject(&c);
     c.listLabel = nullptr;

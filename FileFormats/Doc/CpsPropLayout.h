@@ -81,6 +81,12 @@ double CpsProp_WidthInsideIndents(const DocParaRecord* para, double width);
 double CpsProp_CellTextWidth(const DocReader* reader, const DocStory* story, const DocTableRowLayout* row,
                              int32_t paragraph, int32_t cell, double mergedHeight);
 
+// The layout record of a table row at its first character (index depth - 1),
+// its cells laid out and its height computed. Rows declaring more than 63
+// cells keep the first 63. -1 when the record cannot be had.
+int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const DocTap* tap, const int32_t* header,
+                                    int32_t first, int32_t last, int32_t rowNumber, int32_t depth, int32_t mode);
+
 // One row's working summary for the height computation.
 struct DocRowSummary {
   int32_t firstChar;

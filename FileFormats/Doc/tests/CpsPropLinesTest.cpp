@@ -31,7 +31,10 @@ struct Line {
       if (text[i] == 0x0B) c.kind = kDocCharLineEnd;
     }
   }
-  ~Line() { CpsProp_FreeStory(&story); }
+  ~Line() {
+    CpsProp_FreeRowCache(&reader);
+    CpsProp_FreeStory(&story);
+  }
   int32_t Build(double available, int32_t start = 0, int32_t cell = 0, double* h = nullptr) {
     DocLineRequest q;
     q.start = start;
@@ -152,6 +155,81 @@ TEST(DocMarginals, EmptyStoriesAndNumPages) {
   EXPECT_EQ(layout.allPages, 1);
   EXPECT_DOUBLE_EQ(header.height, 20);
   EXPECT_LT(CpsProp_MeasureMarginalStory(&l.reader, nullptr, &header, &l.story, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A row "ab<cell>cd<cell><row>" with three cells declared in its TAP.
+struct RowFixture {
+  Line line{u"ab\u0007cd\u0007e\u0007\u0007"};
+  DocTap tap{};
+  int16_t centres[256] = {};
+  uint8_t tc80[3 * 20] = {};
+  uint8_t shd[3 * 10] = {};
+  RowFixture() {
+    for (int i : {2, 5, 7}) line.story.chars[i].kind = kDocCharCellMark;
+    line.story.chars[8].kind = kDocCharCellMark;
+    for (int i = 0; i < 256; ++i) centres[i] = static_cast<int16_t>(i * 1000);
+    tap.defTable.itcMac = 3;
+    tap.defTable.rgdxaCenter = centres;
+    tap.defTable.tc80 = tc80;
+    tap.defTable.tc80Count = 3;
+    tap.dyaRowHeight = 300;  // at least 31.25 pixels
+    tc80[20] = 1;            // the second cell starts a merge...
+    tc80[40] = 2;            // ...that the third continues
+    tc80[4] = 4;             // first cell: a half-point top border of type 1
+    tc80[5] = 1;
+    tc80[6] = 6;
+    shd[8] = 5;  // 25 % pattern: grey
+    shd[14] = 0xFF;  // second cell: back colour automatic, clear
+    shd[17] = 0xFF;
+    shd[10 + 4] = 0x00;
+    tap.shd.cb = 30;
+    tap.shd.records = shd;
+  }
+};
+
+TEST(DocTableRowLayouts, CellsWidthsShadingAndHeight) {
+  RowFixture f;
+  ASSERT_EQ(CpsProp_BuildTableRowLayout(&f.line.reader, &f.line.story, &f.tap, nullptr, 0, 8, 1, 1, 0), 1);
+  const DocTableRowLayout& row = f.line.story.chars[0].rowLayouts[0];
+  EXPECT_EQ(f.line.story.chars[0].rowStart, 1);
+  EXPECT_EQ(row.cellCount, 3);
+  EXPECT_DOUBLE_EQ(row.cells[0].width, 1000);
+  EXPECT_DOUBLE_EQ(row.cells[1].width, 2000);  // merged with the third
+  EXPECT_EQ(row.cells[1].horizontalMerge, 1);
+  EXPECT_EQ(row.cells[2].horizontalMerge, 2);
+  EXPECT_EQ(row.cells[0].shaded, 1);
+  EXPECT_EQ(row.cells[0].shadingColour, 0xFFC8C8C8u);
+  EXPECT_EQ(row.cells[0].borderMask & 1, 1);
+  EXPECT_EQ(row.cells[0].borders[0].points, 1);  // thinner than a point
+  EXPECT_DOUBLE_EQ(row.cells[0].borders[0].pixels, 4 * 0.125 * 150 / 72);
+  EXPECT_EQ(row.cells[0].laidOut, 1);
+  EXPECT_DOUBLE_EQ(row.cells[0].contentHeight, 20);
+  EXPECT_EQ(row.cells[1].endChar, 8);
+  EXPECT_DOUBLE_EQ(row.specifiedHeight, 31.25);
+  EXPECT_DOUBLE_EQ(row.computedHeight, 31.25);
+  EXPECT_EQ(row.maySplit, 1);
+  EXPECT_EQ(row.lastRow, 1);
+}
+
+TEST(DocTableRowLayouts, CellCountIsClampedAndNestedRowsKeepTheirOwnRecord) {
+  RowFixture f;
+  f.tap.defTable.itcMac = 255;
+  f.tap.defTable.tc80Count = 3;
+  ASSERT_EQ(CpsProp_BuildTableRowLayout(&f.line.reader, &f.line.story, &f.tap, nullptr, 0, 8, 1, 1, 0), 1);
+  EXPECT_EQ(f.line.story.chars[0].rowLayouts[0].cellCount, kDocMaxRowCells);
+  f.tap.defTable.itcMac = 1;
+  const int32_t header = 0;
+  ASSERT_EQ(CpsProp_BuildTableRowLayout(&f.line.reader, &f.line.story, &f.tap, &header, 0, 8, 1, 2, 0), 1);
+  EXPECT_EQ(f.line.story.chars[0].rowLayoutCount, 2);
+  EXPECT_EQ(f.line.story.chars[0].rowLayouts[0].cellCount, kDocMaxRowCells);
+  EXPECT_EQ(f.line.story.chars[0].rowLayouts[1].cellCount, 1);
+  EXPECT_EQ(f.line.story.chars[0].rowLayouts[1].headerRow, 1);
+  EXPECT_LT(CpsProp_BuildTableRowLayout(&f.line.reader, &f.line.story, &f.tap, nullptr, 0, 8, 1, 0, 0), 0);
+  EXPECT_LT(CpsProp_BuildTableRowLayout(&f.line.reader, &f.line.story, nullptr, nullptr, 0, 8, 1, 1, 0), 0);
 }
 
 }  // namespace
