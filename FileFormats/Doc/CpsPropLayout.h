@@ -74,6 +74,17 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
 int32_t CpsProp_MeasureMarginalStory(DocReader* reader, const DocSection* section, DocMarginalStory* target,
                                      DocStory* content, int32_t isHeader);
 
+// Page table: a new page starting at first (the previous page ends at the
+// break, or before it when a line or paragraph end sits at the seam).
+int32_t CpsProp_AddPageRecord(DocReader* reader, DocLayout* table, int32_t* count, int32_t first,
+                              DocSection* section, const DocStory* story);
+// Top and bottom text margins (pixels) that a page's header and footer leave.
+int32_t CpsProp_TextMargins(const DocReader* reader, const DocSection* section, double* top, double* bottom,
+                            int32_t firstA, int32_t firstB);
+// Position of a framed paragraph (horizontal unit, pixels).
+void CpsProp_FramePosition(const DocReader* reader, const DocFrameRecord* frame, const DocSection* section, double* x,
+                           double* y, double width, double paragraphTop, double available);
+
 // Table cells and rows.
 int32_t CpsProp_CollectCellEnds(const DocStory* story, int32_t first, int32_t limit, int32_t* out64, int32_t kind,
                                 int32_t depth);

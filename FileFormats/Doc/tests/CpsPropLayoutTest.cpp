@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -294,6 +295,85 @@ TEST(DocTableCells, CellEndsAndWidths) {
   t.Spec(0, 0);
   t.Row(0).cells[0].flags = 3 << 2;
   EXPECT_DOUBLE_EQ(CpsProp_CellTextWidth(&reader, &t.story, &t.Row(0), 0, 0, -1), 850 / 9.6);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DocPages, PageRecordsEndAtTheSeam) {
+  DocStory story{};
+  ASSERT_EQ(DocStory_Allocate(&story, 300, 0, 0), 1);
+  story.chars[49].kind = kDocCharLineEnd;  // a paragraph mark right before the break
+  DocLayout layout;
+  DocSection section{};
+  int32_t count = 0;
+  ASSERT_EQ(CpsProp_AddPageRecord(nullptr, &layout, &count, 0, &section, &story), 1);
+  ASSERT_EQ(CpsProp_AddPageRecord(nullptr, &layout, &count, 50, &section, &story), 1);
+  ASSERT_EQ(CpsProp_AddPageRecord(nullptr, &layout, &count, 80, &section, &story), 1);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(layout.pages[0].lastChar, 49);
+  EXPECT_EQ(layout.pages[1].lastChar, 80);
+  EXPECT_EQ(layout.pages[2].firstChar, 80);
+  EXPECT_EQ(section.firstPageIndex, 1);
+  for (int i = 0; i < 250; ++i) ASSERT_EQ(CpsProp_AddPageRecord(nullptr, &layout, &count, 100 + i, &section, &story), 1);
+  EXPECT_EQ(count, 253);
+  EXPECT_EQ(layout.pageCapacity, 300);
+  V_LocalFree(layout.pages, __LINE__, __FILE__);
+  DocStory_Free(&story);
+}
+
+TEST(DocPages, TextMarginsFromHeadersAndFooters) {
+  DocLayout layout;
+  layout.headersPresent = 1;
+  DocReader reader;
+  reader.layout = &layout;
+  DocSection s{};
+  s.topMargin = 1440;     // 150 px
+  s.bottomMargin = 960;   // 100 px
+  s.headerDistance = 720; // 75 px
+  s.footerDistance = 480;
+  s.titlePage = 1;
+  s.marginals[kDocDefaultHeader].height = 100;
+  s.marginals[kDocDefaultFooter].height = 10;
+  double top = 0, bottom = 0;
+  ASSERT_EQ(CpsProp_TextMargins(&reader, &s, &top, &bottom, 0, 0), 1);
+  EXPECT_DOUBLE_EQ(top, 175);
+  EXPECT_DOUBLE_EQ(bottom, 100);  // the footer fits in the margin
+  // The distinct first page has an empty header: the top margin alone.
+  ASSERT_EQ(CpsProp_TextMargins(&reader, &s, &top, &bottom, 1, 0), 1);
+  EXPECT_DOUBLE_EQ(top, 150);
+  layout.headersPresent = 0;
+  ASSERT_EQ(CpsProp_TextMargins(&reader, &s, &top, &bottom, 0, 0), 1);
+  EXPECT_DOUBLE_EQ(top, 150);
+}
+
+TEST(DocPages, FramePositions) {
+  DocReader reader;
+  reader.units.unitMode = 0;
+  DocSection s{};
+  s.pageWidth = 12240;
+  s.leftMargin = s.rightMargin = 1440;
+  s.topMargin = 960;
+  DocFrameRecord f{};
+  f.pcHorz = 2;
+  f.hAlign = 1;
+  double x = 0, y = 0;
+  CpsProp_FramePosition(&reader, &f, &s, &x, &y, 200, 0, 0);
+  EXPECT_DOUBLE_EQ(x, 537.5);
+  f.hAlign = 255;
+  f.dxaAbs = 2400;
+  f.pcVert = 1;
+  f.dyaAbs = 1920;
+  CpsProp_FramePosition(&reader, &f, &s, &x, &y, 200, 0, 0);
+  EXPECT_DOUBLE_EQ(x, 100);
+  EXPECT_DOUBLE_EQ(y, 100);
+  f.pcHorz = 0;
+  f.hAlign = 2;
+  f.pcVert = 2;
+  CpsProp_FramePosition(&reader, &f, &s, &x, &y, 50, 30, 0);
+  EXPECT_DOUBLE_EQ(x, std::trunc(10800 / 9.6) - 50);
+  EXPECT_DOUBLE_EQ(y, 230);
 }
 
 }  // namespace
