@@ -63,6 +63,8 @@ struct DocLineRequest {
   int32_t firstLine = 1;
   int32_t cellMode = 0;
   const DocSection* section = nullptr;
+  // The line's top on the page (pixels), for the exclusion areas.
+  double top = 0;
 };
 // Lays out one line: the index of its last character (negative status on
 // bad arguments); heights gets the line's height pair.
@@ -84,6 +86,26 @@ int32_t CpsProp_TextMargins(const DocReader* reader, const DocSection* section, 
 // Position of a framed paragraph (horizontal unit, pixels).
 void CpsProp_FramePosition(const DocReader* reader, const DocFrameRecord* frame, const DocSection* section, double* x,
                            double* y, double width, double paragraphTop, double available);
+
+// An area of the page that text flows around (horizontal unit with a pixel
+// copy; vertical pixels).
+struct DocExclusion {
+  double left, leftPixels;
+  double top, top2;
+  double width, widthPixels;
+  double height, height2;
+  int32_t pendingShift;
+  int32_t allowOverlap;
+  int32_t anchor;
+};
+// Appends an area; -1 when the array cannot grow.
+int32_t CpsProp_AppendExclusion(DocReader* reader, const DocExclusion* area);
+void CpsProp_FreeExclusions(DocReader* reader);
+// The area of a framed block first..last (its frame record on first).
+int32_t CpsProp_AddFrameExclusion(DocReader* reader, const DocSection* section, const DocStory* story, int32_t first,
+                                  int32_t last, double paragraphTop, double available);
+// The area of a dropped capital at (left, top).
+int32_t CpsProp_AddCharExclusion(DocReader* reader, const DocStory* story, int32_t index, double top, double left);
 
 // Table cells and rows.
 int32_t CpsProp_CollectCellEnds(const DocStory* story, int32_t first, int32_t limit, int32_t* out64, int32_t kind,

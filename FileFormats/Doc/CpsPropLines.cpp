@@ -5,6 +5,7 @@
 
 #include "CpsPropLayout.h"
 #include "CpsPropStory.h"
+#include "Read.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
     x += para.firstLineIndent / kDocTwipsPerFineUnit;
   double line = x;
   bool noBreak = false;
+  double shift = 0;
   int32_t lastBreak = -1, overflowAt = -1, hardEnd = -1;
   double word = 0;
   int32_t i = start;
@@ -53,6 +55,27 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
           available = at + 0.5;
           if (q->cellMode) noBreak = true;
         }
+      }
+    }
+    // Text resumes after an exclusion area the line's band crosses; a line
+    // with no room beside it moves below it.
+    if (reader && reader->exclusions) {
+      const double bandTop = q->top, bandBottom = q->top + (heights[0] > c.height ? heights[0] : c.height);
+      for (int32_t e = 0; e < reader->exclusionCount; ++e) {
+        const DocExclusion& a = reader->exclusions[e];
+        if (!(a.top < bandBottom && a.top + a.height > bandTop)) continue;
+        if (line < a.left || line >= a.left + a.width) continue;
+        const double resume = a.left + a.width;
+        if (resume >= available) {
+          const double below = a.top + a.height - bandTop;
+          if (below > shift) shift = below;
+          continue;
+        }
+        c.wrapFlags[0] = 1;
+        c.resume[0] = resume;
+        c.resume[1] = a.leftPixels + a.widthPixels;
+        line = resume;
+        e = -1;  // the areas are tried again from the first
       }
     }
     if (EndsLine(c) && !noBreak) {
@@ -115,6 +138,13 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
       heights[1] += c.descentPart;
     }
   }
-  story->chars[end].lineShift = heights[0];
+  if (shift > 0) {
+    heights[0] += shift;
+    heights[1] += shift;
+    if (reader) reader->wrapShift += shift;
+    story->chars[end].lineShift = shift;
+  } else {
+    story->chars[end].lineShift = heights[0];
+  }
   return end;
 }

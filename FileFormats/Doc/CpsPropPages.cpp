@@ -98,3 +98,79 @@ void CpsProp_FramePosition(const DocReader* reader, const DocFrameRecord* frame,
     default: *y = frame->dyaAbs / kDocTwipsPerPixel; break;
   }
 }
+
+int32_t CpsProp_AppendExclusion(DocReader* reader, const DocExclusion* area) {
+  if (!reader || !area) return VK_ERR_INVALID_PARAMETER;
+  if (reader->exclusionCount >= reader->exclusionCapacity) {
+    if (reader->exclusionCapacity > (1 << 24)) return VK_ERR_INVALID_PARAMETER;
+    const int32_t capacity = reader->exclusionCapacity + 10;
+    int32_t status = VK_SUCCESS;
+    auto* grown = static_cast<DocExclusion*>(Alloc(sizeof(DocExclusion) * capacity, &status));
+    if (!grown) {
+      CpsProp_FreeExclusions(reader);
+      return -1;
+    }
+    if (reader->exclusions) std::memcpy(grown, reader->exclusions, sizeof(DocExclusion) * reader->exclusionCount);
+    Free(reader->exclusions);
+    reader->exclusions = grown;
+    reader->exclusionCapacity = capacity;
+  }
+  reader->exclusions[reader->exclusionCount++] = *area;
+  return VK_SUCCESS;
+}
+
+void CpsProp_FreeExclusions(DocReader* reader) {
+  if (!reader) return;
+  Free(reader->exclusions);
+  reader->exclusions = nullptr;
+  reader->exclusionCount = reader->exclusionCapacity = 0;
+  reader->wrapShift = 0;
+}
+
+int32_t CpsProp_AddFrameExclusion(DocReader* reader, const DocSection* section, const DocStory* story, int32_t first,
+                                  int32_t last, double paragraphTop, double available) {
+  if (!reader || !section || !story || !story->chars || first < 0 || first >= story->charCount)
+    return VK_ERR_INVALID_PARAMETER;
+  if (last >= story->charCount) last = story->charCount - 1;
+  const bool fine = reader->units.unitMode == kDocFineUnitMode;
+  const double u = fine ? kDocTwipsPerFineUnit : kDocTwipsPerPixel;
+  const DocFrameRecord& frame = story->chars[first].frame;
+  double width = frame.width / u;
+  if (frame.width == 0) {
+    width = 0;
+    for (int32_t i = first; i <= last; ++i) width += story->chars[i].fineWidth;
+  }
+  double x = 0, y = 0;
+  CpsProp_FramePosition(reader, &frame, section, &x, &y, width, paragraphTop, available);
+  DocExclusion area{};
+  const double toPixels = fine ? kDocTwipsPerFineUnit / kDocTwipsPerPixel : 1.0;
+  area.left = x;
+  area.leftPixels = x * toPixels;
+  area.top = area.top2 = y;
+  area.width = width;
+  area.widthPixels = width * toPixels;
+  area.height = area.height2 = frame.height / kDocTwipsPerPixel;
+  area.anchor = first;
+  return CpsProp_AppendExclusion(reader, &area);
+}
+
+int32_t CpsProp_AddCharExclusion(DocReader* reader, const DocStory* story, int32_t index, double top, double left) {
+  if (!reader || !story || !story->chars || index < 0 || index >= story->charCount) return VK_ERR_INVALID_PARAMETER;
+  const DocCharRecord& c = story->chars[index];
+  DocExclusion area{};
+  area.left = left;
+  area.leftPixels = reader->units.unitMode == kDocFineUnitMode ? left * kDocTwipsPerFineUnit / kDocTwipsPerPixel : left;
+  area.top = area.top2 = top;
+  area.width = c.fineWidth;
+  area.widthPixels = c.width;
+  const DocParaRecord* para =
+      story->paras && c.paragraph >= 0 && c.paragraph < story->paraCount ? &story->paras[c.paragraph] : nullptr;
+  if (para && para->lineRule == 3) {
+    area.height = area.height2 = para->lineValue / 1440.0 * kDocLayoutDpi;
+  } else {
+    area.height = c.height;
+    area.height2 = c.lineHeight;
+  }
+  area.anchor = index;
+  return CpsProp_AppendExclusion(reader, &area);
+}

@@ -613,6 +613,7 @@ void FIBProp_FreeStoryTables(DocReader* reader) {
   reader->listNumbers = reader->lastListNumber = nullptr;
   CpsProp_FreeGlyphCache(reader);
   CpsProp_FreeRowCache(reader);
+  CpsProp_FreeExclusions(reader);
 }
 
 void FIBProp_FreeLayoutTables(DocLayout* layout) {

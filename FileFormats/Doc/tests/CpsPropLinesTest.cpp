@@ -33,6 +33,7 @@ struct Line {
   }
   ~Line() {
     CpsProp_FreeRowCache(&reader);
+    CpsProp_FreeExclusions(&reader);
     CpsProp_FreeStory(&story);
   }
   int32_t Build(double available, int32_t start = 0, int32_t cell = 0, double* h = nullptr) {
@@ -230,6 +231,63 @@ TEST(DocTableRowLayouts, CellCountIsClampedAndNestedRowsKeepTheirOwnRecord) {
   EXPECT_EQ(f.line.story.chars[0].rowLayouts[1].headerRow, 1);
   EXPECT_LT(CpsProp_BuildTableRowLayout(&f.line.reader, &f.line.story, &f.tap, nullptr, 0, 8, 1, 0, 0), 0);
   EXPECT_LT(CpsProp_BuildTableRowLayout(&f.line.reader, &f.line.story, nullptr, nullptr, 0, 8, 1, 1, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DocExclusions, TextFlowsAroundAreasAndBelowFullWidthOnes) {
+  Line l(u"aa aa aa aa");
+  ASSERT_EQ(l.Build(120), 10);
+  DocExclusion area{};
+  area.width = 50;
+  area.widthPixels = 50 * 3.75 / 9.6;
+  area.height = area.height2 = 100;
+  ASSERT_EQ(CpsProp_AppendExclusion(&l.reader, &area), 1);
+  EXPECT_EQ(l.Build(120), 5);  // the text resumes at 50
+  EXPECT_EQ(l.story.chars[0].wrapFlags[0], 1);
+  EXPECT_DOUBLE_EQ(l.story.chars[0].resume[0], 50);
+  // Below the area the line is untouched.
+  DocLineRequest q;
+  q.available = 120;
+  q.top = 150;
+  double h[2];
+  l.story.chars[0].wrapFlags[0] = 0;
+  EXPECT_EQ(CpsProp_BuildLine(&l.reader, &l.story, &q, h), 10);
+  EXPECT_EQ(l.story.chars[0].wrapFlags[0], 0);
+  // An area across the whole width moves the line below it.
+  l.reader.exclusions[0].width = 500;
+  q.top = 40;
+  EXPECT_EQ(CpsProp_BuildLine(&l.reader, &l.story, &q, h), 10);
+  EXPECT_DOUBLE_EQ(h[0], 20 + 60);
+  EXPECT_DOUBLE_EQ(l.reader.wrapShift, 60);
+  CpsProp_FreeExclusions(&l.reader);
+  EXPECT_EQ(l.reader.exclusionCount, 0);
+}
+
+TEST(DocExclusions, FramesAndDroppedCapitals) {
+  Line l(u"abcd");
+  DocSection s{};
+  s.pageWidth = 12240;
+  s.leftMargin = s.rightMargin = 1440;
+  l.story.chars[0].frame.hAlign = 0;  // at the column's left
+  l.story.chars[0].frame.height = 960;
+  for (int i = 0; i < 25; ++i) ASSERT_EQ(CpsProp_AddFrameExclusion(&l.reader, &s, &l.story, 0, 3, 0, 1000), 1);
+  EXPECT_EQ(l.reader.exclusionCount, 25);
+  EXPECT_GE(l.reader.exclusionCapacity, 25);
+  const DocExclusion& f = l.reader.exclusions[0];
+  EXPECT_DOUBLE_EQ(f.width, 40);  // no frame width: as wide as its text
+  EXPECT_DOUBLE_EQ(f.height, 100);
+  l.story.paras[0].lineRule = 3;
+  l.story.paras[0].lineValue = 480;
+  ASSERT_EQ(CpsProp_AddCharExclusion(&l.reader, &l.story, 1, 10, 5), 1);
+  const DocExclusion& d = l.reader.exclusions[25];
+  EXPECT_DOUBLE_EQ(d.height, 50);
+  EXPECT_DOUBLE_EQ(d.width, 10);
+  EXPECT_DOUBLE_EQ(d.top, 10);
+  EXPECT_LT(CpsProp_AddCharExclusion(&l.reader, &l.story, 99, 0, 0), 0);
+  CpsProp_FreeExclusions(&l.reader);
 }
 
 }  // namespace
