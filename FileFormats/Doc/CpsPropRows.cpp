@@ -1,6 +1,8 @@
 // Table cells and row heights: cell ends, cell text widths, the at-least,
 // exact and automatic height rules, and vertically merged cells.
+#include <array>
 #include <cmath>
+#include <deque>
 #include <new>
 #include <vector>
 
@@ -8,10 +10,22 @@
 #include "Read.h"
 #include "vkfil.h"
 
+// The kept form of a row summary: only the row's own cells. A deque: rows
+// are appended one at a time and never move, so a long table costs no
+// re-copying of the rows before it.
+struct CompactRow {
+  int32_t firstChar = 0;
+  double height[2] = {0, 0};
+  int32_t cellCount = 0;
+  std::vector<std::array<double, 2>> content;
+  std::vector<int32_t> merge, boundary;
+};
+using Summaries = std::deque<CompactRow>;
+
 struct DocRowCache {
   const DocStory* story = nullptr;
   int32_t level = 0;
-  std::vector<DocRowSummary> rows;
+  Summaries rows;
 };
 
 namespace {
@@ -39,13 +53,16 @@ int32_t RowStartAtOrBefore(const DocStory* story, int32_t pos, int32_t level) {
   return -1;
 }
 
-void FillSummary(const DocStory* story, int32_t first, int32_t level, DocRowSummary* s) {
-  *s = DocRowSummary{};
+void FillSummary(const DocStory* story, int32_t first, int32_t level, CompactRow* s) {
+  *s = CompactRow{};
   s->firstChar = first;
   const DocTableRowLayout* row = LayoutOf(story, first, level);
   if (!row) return;
   const int32_t n = row->cellCount < 0 ? 0 : row->cellCount > kDocMaxRowCells ? kDocMaxRowCells : row->cellCount;
   s->cellCount = n;
+  s->content.assign(static_cast<size_t>(n), {0.0, 0.0});
+  s->merge.assign(static_cast<size_t>(n), 0);
+  s->boundary.assign(static_cast<size_t>(n), 0);
   for (int32_t i = 0; i < n; ++i) {
     const DocTableCellLayout& cell = row->cells[i];
     if (!Vertical(cell.flags)) {
@@ -59,16 +76,16 @@ void FillSummary(const DocStory* story, int32_t first, int32_t level, DocRowSumm
 }
 
 // The cell of row s that matches the boundary, preferring position i.
-int32_t MatchCell(const DocRowSummary& s, int32_t i, int32_t boundary) {
+int32_t MatchCell(const CompactRow& s, int32_t i, int32_t boundary) {
   if (i < s.cellCount && s.boundary[i] == boundary) return i;
   for (int32_t k = 0; k < s.cellCount; ++k)
     if (s.boundary[k] == boundary) return k;
   return -1;
 }
 
-void MarkMiddle(std::vector<DocRowSummary>& rows, size_t r) {
+void MarkMiddle(Summaries& rows, size_t r) {
   if (r < 1 || r + 1 >= rows.size()) return;
-  DocRowSummary& cur = rows[r];
+  CompactRow& cur = rows[r];
   for (int32_t i = 0; i < cur.cellCount; ++i) {
     const int32_t below = MatchCell(rows[r + 1], i, cur.boundary[i]);
     if (below < 0) continue;
@@ -78,9 +95,55 @@ void MarkMiddle(std::vector<DocRowSummary>& rows, size_t r) {
   }
 }
 
-void ComputeRow(const DocReader* reader, const DocStory* story, std::vector<DocRowSummary>& rows, size_t r,
+void ApplyRule(const DocCharRecord* rowFirst, double c0, double c1, double* out, int32_t level) {
+  if (!rowFirst || !out || !rowFirst->rowLayouts || level < 1 || rowFirst->rowLayoutCount < level) return;
+  const DocTableRowLayout& row = rowFirst->rowLayouts[level - 1];
+  const double v0 = row.specifiedHeight, v1 = row.specifiedHeight2;
+  if (v0 > 0) {
+    if (c0 > v0) {
+      out[0] = c0;
+      out[1] = c1;
+    } else {
+      out[0] = std::fabs(v0);
+      out[1] = std::fabs(v1);
+    }
+  } else if (v0 == 0) {
+    out[0] = c0;
+    out[1] = c1;
+  } else {
+    out[0] = std::fabs(v0);
+    out[1] = std::fabs(v1);
+  }
+  const double extra = (static_cast<double>(row.cellMargins[1]) + row.cellMargins[3]) / kDocTwipsPerPixel +
+                       (static_cast<double>(row.cellSpacing[1]) + row.cellSpacing[3]) / kDocTwipsPerPixel;
+  out[0] += extra;
+  out[1] += extra;
+}
+
+template <class Rows>
+void Remainder(const Rows& rows, int32_t r, int32_t b, double* out) {
+  if (r < 1 || rows[r].merge[b] == 3) {
+    out[0] = rows[r].content[b][0];
+    out[1] = rows[r].content[b][1];
+    return;
+  }
+  int32_t start = 0;
+  for (int32_t k = r - 1; k >= 0; --k)
+    if (b < rows[k].cellCount && rows[k].merge[b] == 3) {
+      start = k;
+      break;
+    }
+  out[0] = rows[start].content[b][0];
+  out[1] = rows[start].content[b][1];
+  for (int32_t k = start; k < r; ++k) {
+    out[0] -= rows[k].height[0];
+    out[1] -= rows[k].height[1];
+  }
+}
+
+void ComputeRow(const DocReader* reader, const DocStory* story, Summaries& rows, size_t r,
                 int32_t level) {
-  DocRowSummary& s = rows[r];
+  CompactRow& s = rows[r];
   s.height[0] = s.height[1] = 0;
   bool any = false;
   for (int32_t i = 0; i < s.cellCount; ++i) {
@@ -94,7 +157,7 @@ void ComputeRow(const DocReader* reader, const DocStory* story, std::vector<DocR
   for (int32_t i = 0; i < s.cellCount; ++i) {
     if (s.merge[i] != 1) continue;
     double pair[2];
-    CpsProp_MergedRemainder(rows.data(), static_cast<int32_t>(r), i, pair);
+    Remainder(rows, static_cast<int32_t>(r), i, pair);
     s.content[i][0] = pair[0];
     s.content[i][1] = pair[1];
     if (pair[0] > s.height[0]) {
@@ -104,7 +167,7 @@ void ComputeRow(const DocReader* reader, const DocStory* story, std::vector<DocR
   }
   if (s.firstChar < 0 || s.firstChar >= story->charCount) return;
   double out[2] = {s.height[0], s.height[1]};
-  CpsProp_ApplyRowHeightRule(reader, &story->chars[s.firstChar], &s, out, level);
+  ApplyRule(&story->chars[s.firstChar], s.height[0], s.height[1], out, level);
   s.height[0] = out[0];
   s.height[1] = out[1];
   if (DocTableRowLayout* row = LayoutOf(story, s.firstChar, level)) {
@@ -120,7 +183,7 @@ double RowExtent(const DocTableRowLayout* row) {
   return row->computedHeightFine;
 }
 
-void StoreLastRowMerges(const DocStory* story, const std::vector<DocRowSummary>& rows, int32_t level) {
+void StoreLastRowMerges(const DocStory* story, const Summaries& rows, int32_t level) {
   const size_t last = rows.size() - 1;
   DocTableRowLayout* row = LayoutOf(story, rows[last].firstChar, level);
   if (!row) return;
@@ -144,7 +207,7 @@ void StoreLastRowMerges(const DocStory* story, const std::vector<DocRowSummary>&
   }
 }
 
-void SetRowFlags(const DocStory* story, const std::vector<DocRowSummary>& rows, size_t from, int32_t level) {
+void SetRowFlags(const DocStory* story, const Summaries& rows, size_t from, int32_t level) {
   for (size_t r = from; r < rows.size(); ++r) {
     DocTableRowLayout* row = LayoutOf(story, rows[r].firstChar, level);
     if (!row) continue;
@@ -199,50 +262,12 @@ double CpsProp_CellTextWidth(const DocReader* reader, const DocStory* story, con
 
 void CpsProp_ApplyRowHeightRule(const DocReader*, const DocCharRecord* rowFirst, const DocRowSummary* summary,
                                 double* out, int32_t level) {
-  if (!rowFirst || !out || !rowFirst->rowLayouts || level < 1 || rowFirst->rowLayoutCount < level) return;
-  const DocTableRowLayout& row = rowFirst->rowLayouts[level - 1];
-  const double v0 = row.specifiedHeight, v1 = row.specifiedHeight2;
-  const double c0 = summary ? summary->height[0] : 0, c1 = summary ? summary->height[1] : 0;
-  if (v0 > 0) {
-    if (c0 > v0) {
-      out[0] = c0;
-      out[1] = c1;
-    } else {
-      out[0] = std::fabs(v0);
-      out[1] = std::fabs(v1);
-    }
-  } else if (v0 == 0) {
-    out[0] = c0;
-    out[1] = c1;
-  } else {
-    out[0] = std::fabs(v0);
-    out[1] = std::fabs(v1);
-  }
-  const double extra = (static_cast<double>(row.cellMargins[1]) + row.cellMargins[3]) / kDocTwipsPerPixel +
-                       (static_cast<double>(row.cellSpacing[1]) + row.cellSpacing[3]) / kDocTwipsPerPixel;
-  out[0] += extra;
-  out[1] += extra;
+  ApplyRule(rowFirst, summary ? summary->height[0] : 0, summary ? summary->height[1] : 0, out, level);
 }
 
 int32_t CpsProp_MergedRemainder(const DocRowSummary* rows, int32_t r, int32_t b, double* out) {
   if (!rows || !out || r < 0 || b < 0 || b >= kDocMaxRowCells) return 1;
-  if (r < 1 || rows[r].merge[b] == 3) {
-    out[0] = rows[r].content[b][0];
-    out[1] = rows[r].content[b][1];
-    return 1;
-  }
-  int32_t start = 0;
-  for (int32_t k = r - 1; k >= 0; --k)
-    if (b < rows[k].cellCount && rows[k].merge[b] == 3) {
-      start = k;
-      break;
-    }
-  out[0] = rows[start].content[b][0];
-  out[1] = rows[start].content[b][1];
-  for (int32_t k = start; k < r; ++k) {
-    out[0] -= rows[k].height[0];
-    out[1] -= rows[k].height[1];
-  }
+  Remainder(rows, r, b, out);
   return 1;
 }
 
@@ -260,7 +285,7 @@ int32_t CpsProp_RowHeights(DocReader* reader, DocStory* story, int32_t lastRowFi
     if (!reader->rowCache) return Doc_ReportAllocationFailure(sizeof(DocRowCache));
   }
   DocRowCache& cache = *reader->rowCache;
-  std::vector<DocRowSummary>& rows = cache.rows;
+  Summaries& rows = cache.rows;
   // The rows before this one are those of the previous call when that call
   // ended with the row just above: only the old last row and the new one
   // change.

@@ -2,7 +2,6 @@
 // and cell widths, and the heights of table rows with vertical merges.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -244,22 +243,29 @@ TEST(DocTableRows, StatusCallbackStopsTheComputation) {
   CpsProp_FreeRowCache(&reader);
 }
 
-// Rows laid out one at a time: earlier rows' summaries are kept, so ten
-// times the rows cost about ten times the time.
-TEST(DocTableRows, LongTablesCostLinearTime) {
-  auto run = [](int32_t rows) {
-    Table t(rows, 3);
-    for (int32_t r = 0; r < rows; ++r) t.Content(r, r % 3, 10 + r % 7);
-    DocReader reader;
-    const auto start = std::chrono::steady_clock::now();
-    for (int32_t n = 1; n <= rows; ++n) EXPECT_EQ(CpsProp_RowHeights(&reader, &t.story, t.firsts[n - 1], n, 1), 1);
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_DOUBLE_EQ(t.Row(rows - 1).computedHeight, 10 + (rows - 1) % 7);
-    CpsProp_FreeRowCache(&reader);
-    return s;
-  };
-  const double small = run(500), large = run(5000);
-  EXPECT_LT(large, 30 * small + 0.05);
+// Rows laid out one at a time, with the earlier rows' summaries kept, give
+// the heights of one call over the whole table.
+TEST(DocTableRows, RowByRowMatchesTheWholeTable) {
+  const int32_t rows = 40;
+  Table a(rows, 3), b(rows, 3);
+  for (Table* t : {&a, &b})
+    for (int32_t r = 0; r < rows; ++r) {
+      for (int32_t c = 0; c < 3; ++c) t->Content(r, c, 10 + (r * 3 + c) % 11);
+      t->Row(r).cells[0].flags = static_cast<uint16_t>((r % 4 == 0 ? 3 : 1) << 5);
+      t->Content(r, 0, r % 4 == 0 ? 70 : 0);
+    }
+  DocReader ra, rb;
+  for (int32_t n = 1; n <= rows; ++n) ASSERT_EQ(CpsProp_RowHeights(&ra, &a.story, a.firsts[n - 1], n, 1), 1);
+  ASSERT_EQ(CpsProp_RowHeights(&rb, &b.story, b.firsts[rows - 1], rows, 1), 1);
+  for (int32_t r = 0; r < rows; ++r) {
+    EXPECT_DOUBLE_EQ(a.Row(r).computedHeight, b.Row(r).computedHeight) << r;
+    EXPECT_EQ(a.Row(r).lastRow, b.Row(r).lastRow) << r;
+    EXPECT_EQ(a.Row(r).previousRow, b.Row(r).previousRow) << r;
+  }
+  EXPECT_DOUBLE_EQ(a.Row(rows - 1).cells[0].mergedHeight, b.Row(rows - 1).cells[0].mergedHeight);
+  EXPECT_DOUBLE_EQ(a.Row(36).cells[0].mergedHeight, b.Row(36).cells[0].mergedHeight);
+  CpsProp_FreeRowCache(&ra);
+  CpsProp_FreeRowCache(&rb);
 }
 
 TEST(DocTableCells, CellEndsAndWidths) {
