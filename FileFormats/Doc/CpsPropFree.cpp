@@ -15,10 +15,16 @@ void CpsProp_FreeStory(DocStory* story) {
     DocCharRecord& c = story->chars[i];
     CpsProp_FreeListLabel(c.listLabel);
     Free(c.note);
+    Free(c.fieldText);
+    Free(c.rowLayouts);
+    c.rowLayouts = nullptr;
+    c.rowLayoutCount = 0;
     if (c.picture) DocPictures_Free(c.picture);
     DocShapes_FreeFloatingObject(&c);
     c.listLabel = nullptr;
     c.note = nullptr;
+    c.fieldText = nullptr;
+    c.fieldTextLength = 0;
     c.picture = nullptr;
   }
   DocStory_Free(story);

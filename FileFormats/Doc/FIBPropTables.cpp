@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "CpsPropLayout.h"
 #include "CpsPropStory.h"
 #include "FIBProp.h"
 #include "FIBPropStream.h"
@@ -611,6 +612,8 @@ void FIBProp_FreeStoryTables(DocReader* reader) {
   FIBProp_FreeListNumberRecords(reader->listNumbers);
   reader->listNumbers = reader->lastListNumber = nullptr;
   CpsProp_FreeGlyphCache(reader);
+  CpsProp_FreeRowCache(reader);
+  CpsProp_FreeExclusions(reader);
 }
 
 void FIBProp_FreeLayoutTables(DocLayout* layout) {

@@ -256,6 +256,15 @@ struct DocReader {
   DocListNumber* lastListNumber = nullptr;
   int32_t lastFramedMark = -1;
   DocFrameRecord currentFrame{};
+  // Table rows: the row summaries of the table being laid out, kept between
+  // row-height calls.
+  struct DocRowCache* rowCache = nullptr;
+  // Floating objects: the exclusion areas of the current page and the
+  // downward shift they gave the current line.
+  struct DocExclusion* exclusions = nullptr;
+  int32_t exclusionCount = 0;
+  int32_t exclusionCapacity = 0;
+  double wrapShift = 0;
 };
 
 // An embedded object's metafile picture, written as a placeable metafile.

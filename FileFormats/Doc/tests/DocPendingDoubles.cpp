@@ -12,10 +12,6 @@ __attribute__((weak)) int32_t CpsProp_DrawParagraph(DocPageContext*, const DocDr
   return 1;
 }
 
-__attribute__((weak)) uint32_t CpsProp_ShadingColor(const DocShading* shading) {
-  return shading && shading->present ? shading->back : 0;
-}
-
 __attribute__((weak)) int32_t DocShapes_DrawWordArt(DocPageContext*, double, double, double, double, double,
                                                     const uint16_t*, int32_t, int32_t) {
   return 1;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "CpsProp.h"
+#include "CpsPropLayout.h"
 
 // Built elsewhere (the story reader's line metrics): the height of the line
 // that holds the character by its paragraph's line-spacing rule.
@@ -13,7 +14,5 @@ double CpsProp_LineHeight(const DocStory* story, int32_t first, int32_t alternat
                           const DocSection* section, int32_t mode);
 // Built elsewhere (the section records): the section that holds the position.
 DocSection* DocSection_FindByPosition(int32_t cp, DocSection* sections, int32_t count);
-// Built elsewhere (paragraph borders): the pen line style of a border type.
-int32_t Doc_BorderLineStyle(uint8_t brcType);
 
 #endif

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "CpsPropLayout.h"
 #include "DocTextTypes.h"
 
 // Built elsewhere (the layout's line drawing): draws first..last as laid-out lines.
@@ -12,7 +13,5 @@ int32_t CpsProp_DrawParagraph(DocPageContext* layout, const DocDrawTarget* targe
                               double width4, int32_t finalLine, int32_t pass);
 // Built elsewhere (the layout's run records): 1 for an East Asian UTF-16 unit.
 int32_t Doc_IsEastAsianChar(uint16_t ch);
-// Built elsewhere (the layout's shading): the colour filled behind shaded text.
-uint32_t CpsProp_ShadingColor(const DocShading* shading);
 
 #endif

@@ -21,6 +21,3 @@ __attribute__((weak)) int32_t CpsProp_DrawParagraph(DocPageContext*, const DocDr
 
 __attribute__((weak)) int32_t Doc_IsEastAsianChar(uint16_t c) { return c >= 0x4E00 && c <= 0x9FCF; }
 
-__attribute__((weak)) uint32_t CpsProp_ShadingColor(const DocShading* shading) {
-  return shading ? (shading->back | 0xFF000000u) : 0xFF000000u;
-}

@@ -29,9 +29,6 @@ __attribute__((weak)) DocSection* DocSection_FindByPosition(int32_t cp, DocSecti
   return &sections[count - 1];
 }
 
-// Border types 1-27 to a style that shows which type it was.
-__attribute__((weak)) int32_t Doc_BorderLineStyle(uint8_t brcType) { return brcType <= 27 ? brcType % 5 : 0; }
-
 __attribute__((weak)) int32_t CpsProp_DrawParagraph(DocPageContext* layout, const DocDrawTarget* target, DocStory*,
                                                     int32_t first, int32_t last, int32_t, double width1,
                                                     double width2, double width3, double width4, int32_t,
@@ -44,10 +41,6 @@ __attribute__((weak)) int32_t CpsProp_DrawParagraph(DocPageContext* layout, cons
 
 // The page text's own services that are built elsewhere.
 __attribute__((weak)) int32_t Doc_IsEastAsianChar(uint16_t c) { return c >= 0x4E00 && c <= 0x9FAF; }
-
-__attribute__((weak)) uint32_t CpsProp_ShadingColor(const DocShading* shading) {
-  return shading ? (shading->back | 0xFF000000u) : 0xFF000000u;
-}
 
 __attribute__((weak)) int32_t DocPictures_DrawFormCheckBox(DocPageContext*, const DocDrawTarget*, DocStory*, int32_t,
                                                            int32_t) {

@@ -36,10 +36,6 @@ __attribute__((weak)) int32_t Doc_IsEastAsianChar(uint16_t c) {
          (c >= 0xFF00 && c <= 0xFFEF);
 }
 
-__attribute__((weak)) uint32_t CpsProp_ShadingColor(const DocShading* shading) {
-  return shading ? (shading->back | 0xFF000000u) : 0xFF000000u;
-}
-
 __attribute__((weak)) int32_t DocPictures_DrawFormCheckBox(DocPageContext*, const DocDrawTarget*, DocStory*,
                                                            int32_t index, int32_t) {
   Doubles().checkBoxes.push_back(index);

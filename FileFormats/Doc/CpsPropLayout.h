@@ -1,0 +1,143 @@
+// Layout arithmetic of paragraphs and table rows: border line styles,
+// shading colours, tab leaders, and the row heights of tables with their
+// vertical merges.
+#ifndef VK_DOC_CPSPROP_LAYOUT_H
+#define VK_DOC_CPSPROP_LAYOUT_H
+
+#include <cstdint>
+
+#include "CpsProp.h"
+
+struct DocReader;
+struct DocTap;
+
+// Pen line style of an MS-DOC border type (types above 27 give 0).
+int32_t Doc_BorderLineStyle(uint8_t brcType);
+// 1 when the four borders of both blocks (top, left, right, bottom) agree in
+// colour, width and type.
+int32_t Doc_SameBorders(const DocBorderSpec* a, const DocBorderSpec* b);
+// Background colour of a shading record, opaque.
+uint32_t CpsProp_ShadingColor(const DocShading* shading);
+
+// Document-core form of a cell border.
+struct DocCoreBorder {
+  int32_t present;
+  int32_t style;
+  uint32_t colour;
+  double width;
+  int64_t reserved;
+};
+int32_t CpsProp_ToDocCoreBorder(DocCoreBorder* out, const DocBorderRecord* border);
+
+// A table cell's border from the row's 8-byte Brc or, without one, its
+// Brc80 (either may be null), coloured again by a table-style override.
+int32_t CpsProp_DecodeCellBorder(const DocReader* reader, DocBorderRecord* out, const DocTap* tap, const uint8_t* brc,
+                                 const uint8_t* brc80, const uint8_t* styleOverride);
+// Cells of a row, held to the 63 a row layout has.
+int32_t CpsProp_RowCellCount(const DocTap* tap);
+
+// Copies of a leader character that fit between start and end, each moving
+// by the leader's width. A leader narrower than one unit (a tiny font or a
+// face without the character) gives none, so drawing never stalls.
+int32_t CpsProp_LeaderCopyCount(double start, double end, double leaderWidth);
+// The underlined-tab growth test: 1 while the leader should grow by one
+// font unit. Never divides by a width below one unit.
+int32_t CpsProp_LeaderShouldGrow(double tabWidth, double leaderWidth);
+
+// Field recognition over first..limit: field types on field-begin
+// characters, instruction text hidden (kind 7, no width), TOC and hyperlink
+// marks, form fields; numPages (may be null) is set when a NUMPAGES field is
+// seen. 1, or -1 when a form-field record cannot be had.
+int32_t CpsProp_ParseFieldCodes(DocStory* story, int32_t first, int32_t limit, int32_t* numPages);
+// A formula's text after *index up to the separator or end, hidden, stored
+// on the field-begin character; *index becomes the last consumed character.
+int32_t CpsProp_CollectFieldText(DocStory* story, int32_t begin, int32_t limit, int32_t* index);
+
+// One line to lay out. Widths are fine units; limits below 0 are absent.
+struct DocLineRequest {
+  int32_t start = 0;
+  int32_t chunkLimit = -1, paragraphLimit = -1;
+  int32_t paragraph = 0;
+  double available = 0;
+  double leftOffset = 0;
+  int32_t firstLine = 1;
+  int32_t cellMode = 0;
+  const DocSection* section = nullptr;
+  // The line's top on the page (pixels), for the exclusion areas.
+  double top = 0;
+};
+// Lays out one line: the index of its last character (negative status on
+// bad arguments); heights gets the line's height pair.
+int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineRequest* request, double heights[2]);
+
+// Lays a header or footer story out at the page width and stores its
+// heights in target; a story taller than half the page is cut (the first
+// character of the line that would pass it is marked truncated).
+int32_t CpsProp_MeasureMarginalStory(DocReader* reader, const DocSection* section, DocMarginalStory* target,
+                                     DocStory* content, int32_t isHeader);
+
+// Page table: a new page starting at first (the previous page ends at the
+// break, or before it when a line or paragraph end sits at the seam).
+int32_t CpsProp_AddPageRecord(DocReader* reader, DocLayout* table, int32_t* count, int32_t first,
+                              DocSection* section, const DocStory* story);
+// Top and bottom text margins (pixels) that a page's header and footer leave.
+int32_t CpsProp_TextMargins(const DocReader* reader, const DocSection* section, double* top, double* bottom,
+                            int32_t firstA, int32_t firstB);
+// Position of a framed paragraph (horizontal unit, pixels).
+void CpsProp_FramePosition(const DocReader* reader, const DocFrameRecord* frame, const DocSection* section, double* x,
+                           double* y, double width, double paragraphTop, double available);
+
+// An area of the page that text flows around (horizontal unit with a pixel
+// copy; vertical pixels).
+struct DocExclusion {
+  double left, leftPixels;
+  double top, top2;
+  double width, widthPixels;
+  double height, height2;
+  int32_t pendingShift;
+  int32_t allowOverlap;
+  int32_t anchor;
+};
+// Appends an area; -1 when the array cannot grow.
+int32_t CpsProp_AppendExclusion(DocReader* reader, const DocExclusion* area);
+void CpsProp_FreeExclusions(DocReader* reader);
+// The area of a framed block first..last (its frame record on first).
+int32_t CpsProp_AddFrameExclusion(DocReader* reader, const DocSection* section, const DocStory* story, int32_t first,
+                                  int32_t last, double paragraphTop, double available);
+// The area of a dropped capital at (left, top).
+int32_t CpsProp_AddCharExclusion(DocReader* reader, const DocStory* story, int32_t index, double top, double left);
+
+// Table cells and rows.
+int32_t CpsProp_CollectCellEnds(const DocStory* story, int32_t first, int32_t limit, int32_t* out64, int32_t kind,
+                                int32_t depth);
+double CpsProp_WidthInsideIndents(const DocParaRecord* para, double width);
+double CpsProp_CellTextWidth(const DocReader* reader, const DocStory* story, const DocTableRowLayout* row,
+                             int32_t paragraph, int32_t cell, double mergedHeight);
+
+// The layout record of a table row at its first character (index depth - 1),
+// its cells laid out and its height computed. Rows declaring more than 63
+// cells keep the first 63. -1 when the record cannot be had.
+int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const DocTap* tap, const int32_t* header,
+                                    int32_t first, int32_t last, int32_t rowNumber, int32_t depth, int32_t mode);
+
+// One row's working summary for the height computation.
+struct DocRowSummary {
+  int32_t firstChar;
+  double height[2];
+  int32_t cellCount;
+  double content[kDocMaxRowCells][2];
+  int32_t merge[kDocMaxRowCells];
+  int32_t boundary[kDocMaxRowCells];  // identifies a cell across rows
+};
+
+void CpsProp_ApplyRowHeightRule(const DocReader* reader, const DocCharRecord* rowFirst, const DocRowSummary* summary,
+                                double* outPair, int32_t level);
+int32_t CpsProp_MergedRemainder(const DocRowSummary* rows, int32_t row, int32_t cell, double* outPair);
+// Heights of the n rows that end with the row starting at lastRowFirst.
+// Rows already summarised by an earlier call for the same story and level
+// are taken from the reader's cache, so a table costs linear time.
+int32_t CpsProp_RowHeights(DocReader* reader, DocStory* story, int32_t lastRowFirst, int32_t n, int32_t level);
+// Releases the row summaries kept between calls.
+void CpsProp_FreeRowCache(DocReader* reader);
+
+#endif

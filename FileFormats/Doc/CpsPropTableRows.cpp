@@ -1,0 +1,206 @@
+// Table row layout records: a row's DocTap turned into the record that the
+// pagination, drawing and document-core output read (cells, margins,
+// spacing, shading, widths, borders), its cells laid out line by line, and
+// its height.
+#include <cstring>
+
+#include "CpsPropLayout.h"
+#include "CpsPropStory.h"
+#include "FIBPropStream.h"
+#include "FIBPropTables.h"
+#include "PropPars.h"
+#include "Read.h"
+
+using namespace docread;
+
+namespace {
+
+constexpr uint32_t kGrey = 0xFFC8C8C8u;
+
+// A CSSA slot {cb, itcFirst, itcLim, grfbrc, ftsWidth, wWidth}: the twips of
+// the sides its mask names.
+void ApplySlot(const uint8_t* slot, int32_t* sides) {
+  if (slot[0] == 0) return;
+  const uint8_t mask = slot[3];
+  const int32_t value = slot[4] == 3 ? static_cast<int16_t>(U16(slot + 5)) : 0;
+  if (mask & 0x01) sides[1] = value;  // top
+  if (mask & 0x02) sides[0] = value;  // left
+  if (mask & 0x04) sides[3] = value;  // bottom
+  if (mask & 0x08) sides[2] = value;  // right
+}
+
+void CellShading(const uint8_t* shd, DocTableCellLayout* cell) {
+  const uint32_t fore = U32(shd), back = U32(shd + 4);
+  const uint16_t ipat = U16(shd + 8);
+  if (ipat == 255 || ipat == 0xFFFF) return;
+  if (ipat >= 2) {
+    cell->shaded = 1;
+    cell->shadingColour = kGrey;
+    return;
+  }
+  const uint32_t cv = ipat == 0 ? back : fore;
+  const bool automatic = (cv >> 24) == 0xFF;
+  cell->shadingColour = (cv & 0x00FFFFFFu) | 0xFF000000u;
+  if (!automatic)
+    cell->shaded = (cv & 0x00FFFFFFu) != 0x00FFFFFFu;
+  else if (ipat == 1) {
+    cell->shaded = 1;
+    cell->shadingColour = 0xFF000000u;
+  }
+}
+
+int32_t LayoutCell(DocReader* reader, DocStory* story, DocTableRowLayout* row, int32_t cell, int32_t first,
+                   int32_t end, const DocSection* section) {
+  DocTableCellLayout& c = row->cells[cell];
+  c.firstChar = first;
+  c.endChar = end;
+  const int32_t flow = (c.flags >> 2) & 7, merge = (c.flags >> 5) & 3;
+  if ((flow == 1 || flow == 3) && merge == 3) return VK_SUCCESS;
+  c.laidOut = 1;
+  double height = 0, fine = 0;
+  int32_t i = first, previous = -1;
+  while (i < end && i < story->charCount) {
+    const int32_t p = story->chars[i].paragraph >= 0 && story->chars[i].paragraph < story->paraCount
+                          ? story->chars[i].paragraph : 0;
+    int32_t stop = i;
+    while (stop < end && stop < story->charCount && story->chars[stop].paragraph == story->chars[i].paragraph) ++stop;
+    const DocParaRecord& para = story->paras[p];
+    double before = para.spaceBefore;
+    if (previous >= 0 && para.contextualSpacing && story->paras[previous].style == para.style) before = 0;
+    height += before / kDocTwipsPerPixel;
+    fine += before / kDocTwipsPerPixel;
+    bool firstLine = true;
+    while (i < stop) {
+      DocLineRequest q;
+      q.start = i;
+      q.paragraphLimit = stop;
+      q.paragraph = p;
+      q.available = CpsProp_CellTextWidth(reader, story, row, p, cell, -1);
+      q.firstLine = firstLine;
+      q.cellMode = 1;
+      q.section = section;
+      double line[2];
+      const int32_t last = CpsProp_BuildLine(reader, story, &q, line);
+      if (last < 0) return last;
+      story->chars[last].lineEnd = 1;
+      height += line[0];
+      fine += line[1];
+      i = last + 1 > i ? last + 1 : i + 1;
+      firstLine = false;
+    }
+    const bool lastOfCell = stop >= end;
+    if (!(lastOfCell && para.spaceAfterAuto)) {
+      height += para.spaceAfter / kDocTwipsPerPixel;
+      fine += para.spaceAfter / kDocTwipsPerPixel;
+    }
+    previous = p;
+  }
+  if (merge != 1) {
+    c.contentHeight = height;
+    c.contentHeightFine = fine;
+  }
+  return VK_SUCCESS;
+}
+
+}  // namespace
+
+int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const DocTap* tap, const int32_t* header,
+                                    int32_t first, int32_t last, int32_t rowNumber, int32_t depth, int32_t) {
+  if (!reader || !story || !story->chars || !tap || first < 0 || first >= story->charCount || last < first ||
+      depth < 1 || depth > 255)
+    return VK_ERR_INVALID_PARAMETER;
+  if (last >= story->charCount) last = story->charCount - 1;
+  const DocSection* section = nullptr;
+  if (reader->layout && reader->layout->sections && reader->layout->sectionCount > 0)
+    section = DocSection_FindByPosition(story->firstCp + first, reader->layout->sections,
+                                        reader->layout->sectionCount);
+  int32_t status = CpsProp_ParseFieldCodes(story, first, last + 1, nullptr);
+  if (status != VK_SUCCESS) return status;
+  DocCharRecord& at = story->chars[first];
+  if (at.rowLayoutCount < depth) {
+    auto* grown = static_cast<DocTableRowLayout*>(Alloc(sizeof(DocTableRowLayout) * depth, &status));
+    if (!grown) return -1;
+    if (at.rowLayouts) {
+      std::memcpy(grown, at.rowLayouts, sizeof(DocTableRowLayout) * at.rowLayoutCount);
+      Free(at.rowLayouts);
+    } else {
+      ++story->attachments;
+    }
+    at.rowLayouts = grown;
+    at.rowLayoutCount = depth;
+  }
+  if (depth == 1) at.rowStart = 1;
+  else at.nestedRowStart = 1;
+  DocTableRowLayout& row = at.rowLayouts[depth - 1];
+  row = DocTableRowLayout{};
+  row.firstChar = first;
+  row.lastChar = last;
+  row.alignment = static_cast<uint8_t>(tap->jc);
+  row.leftOffset = tap->dxaLeft;
+  row.maySplit = tap->fCantSplit && tap->fCantSplit90 ? 0 : 1;
+  row.hPosition = tap->dxaAbs;
+  row.vPosition = tap->dyaAbs;
+  row.rightToLeft = tap->fBiDi ? 1 : 0;
+  for (const auto& slot : tap->cellPaddingDefault) ApplySlot(slot, row.cellMargins);
+  for (int s = 0; s < kDocCellSpacingSlots; ++s) {
+    ApplySlot(tap->cellSpacingDefault[s], row.cellSpacing);
+    row.spacingSlots[s] = tap->cellSpacingDefault[s][4] == 3 ? static_cast<int16_t>(U16(tap->cellSpacingDefault[s] + 5)) : 0;
+  }
+  for (const auto& slot : tap->cellPadding) ApplySlot(slot, row.cellMargins);
+  if (header) {
+    row.headerRow = 1;
+    row.headerFirstChar = *header;
+  }
+  // Cells: no more than the 63 the record holds, whatever itcMac says.
+  const int32_t n = CpsProp_RowCellCount(tap);
+  row.cellCount = n;
+  const double scale = section && section->horizontalScale > 0 ? section->horizontalScale : 1.0;
+  const DocTDefTable& def = tap->defTable;
+  const int32_t shaded = tap->shd.records ? tap->shd.cb / 10 : 0;
+  for (int32_t j = 0; j < n; ++j) {
+    DocTableCellLayout& cell = row.cells[j];
+    const uint8_t* tc = def.tc80 && j < def.tc80Count ? def.tc80 + 20 * j : nullptr;
+    cell.flags = tc ? U16(tc) : 0;
+    const int32_t hm = cell.flags & 3;
+    cell.horizontalMerge = hm == 0 ? 0 : (hm & 2) ? 2 : 1;
+    if (j < shaded) CellShading(tap->shd.records + 10 * j, &cell);
+    if (def.rgdxaCenter && j < def.itcMac) {
+      row.columnLeft[j].firstBoundary = def.rgdxaCenter[j];
+      cell.width = (def.rgdxaCenter[j + 1] - def.rgdxaCenter[j]) * scale;
+    }
+    if (tc) {
+      static const int kSide[4] = {4, 8, 12, 16};  // top, left, bottom, right
+      for (int s = 0; s < 4; ++s) {
+        const uint8_t* brc = tc + kSide[s];
+        if (brc[1] == 0 || brc[0] == 0) continue;
+        CpsProp_DecodeCellBorder(reader, &cell.borders[s], tap, nullptr, brc, nullptr);
+        if (brc[0] < 8) cell.borders[s].points = 1;
+        cell.borderMask |= static_cast<uint8_t>(1 << s);
+      }
+    }
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    DocTableCellLayout& cell = row.cells[j];
+    if (cell.horizontalMerge == 1)
+      for (int32_t k = j + 1; k < n && row.cells[k].horizontalMerge == 2; ++k) cell.width += row.cells[k].width;
+    cell.textWidth = cell.width - (row.cellMargins[0] + row.cellMargins[2]);
+  }
+  if (def.rgdxaCenter && def.itcMac > 0) row.rowWidth = def.rgdxaCenter[def.itcMac] - def.rgdxaCenter[0];
+  row.specifiedHeight = row.specifiedHeight2 = tap->dyaRowHeight / kDocTwipsPerPixel;
+  // Cells, between their cell marks.
+  int32_t ends[64];
+  CpsProp_CollectCellEnds(story, first, last + 1, ends, kDocCharCellMark, depth);
+  int32_t cellFirst = first;
+  for (int32_t j = 0, e = 0; j < n && e < 64 && ends[e] > 0; ++j) {
+    int32_t span = j;
+    if (row.cells[j].horizontalMerge == 1)
+      while (span + 1 < n && row.cells[span + 1].horizontalMerge == 2) ++span;
+    const int32_t endIndex = e + (span - j) < 63 ? e + (span - j) : 63;
+    const int32_t cellEnd = ends[endIndex] > cellFirst ? ends[endIndex] : cellFirst;
+    if ((status = LayoutCell(reader, story, &row, j, cellFirst, cellEnd, section)) != VK_SUCCESS) return status;
+    cellFirst = cellEnd;
+    e = endIndex + 1;
+    j = span;
+  }
+  return CpsProp_RowHeights(reader, story, first, rowNumber < 1 ? 1 : rowNumber, depth);
+}

@@ -1,0 +1,146 @@
+// Field recognition: field types, hidden instructions, TOC and hyperlink
+// marks, formula text, form fields, hidden runs, and hostile nesting.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "CpsPropLayout.h"
+#include "CpsPropStory.h"
+#include "DocPictures.h"
+#include "FIBPropTables.h"
+
+namespace {
+
+constexpr char16_t B = 0x13, S = 0x14, E = 0x15;
+
+struct Story {
+  DocStory story{};
+  explicit Story(const std::u16string& text) {
+    EXPECT_EQ(DocStory_Allocate(&story, static_cast<int32_t>(text.size()), 0, 0), 1);
+    for (size_t i = 0; i < text.size(); ++i) {
+      DocCharRecord& c = story.chars[i];
+      c.ch = text[i];
+      c.width = c.fineWidth = c.height = 10;
+      c.run = -1;
+    }
+  }
+  ~Story() { CpsProp_FreeStory(&story); }
+  DocCharRecord& operator[](size_t i) { return story.chars[i]; }
+  int32_t Parse(int32_t* flag = nullptr) { return CpsProp_ParseFieldCodes(&story, 0, story.charCount, flag); }
+  // The characters that still take width.
+  std::u16string Visible() {
+    std::u16string out;
+    for (int32_t i = 0; i < story.charCount; ++i)
+      if (story.chars[i].width > 0) out += static_cast<char16_t>(story.chars[i].ch);
+    return out;
+  }
+};
+
+TEST(DocFields, TypesOfInstructions) {
+  const struct { std::u16string instruction; int32_t type; } cases[] = {
+      {u" PAGE ", 33},        {u" page \\* roman", 33}, {u" PAGEREF _Toc1 \\h ", 0}, {u" NUMPAGES ", 26},
+      {u" DATE \\@ \"d\" ", 31}, {u" DOCVARIABLE x ", 64}, {u" IF 1 = 1 a b ", 7},   {u" REF bm ", 0},
+      {u" SHAPE ", 95},       {u" HYPERLINK \"u\" ", 88}, {u" FORMTEXT ", 70},     {u" AUTHOR ", 0},
+      {u" PAG", 0},
+  };
+  for (const auto& c : cases) {
+    Story s(u"a" + std::u16string(1, B) + c.instruction + std::u16string(1, S) + u"RES" + std::u16string(1, E) + u"b");
+    int32_t numPages = 0;
+    ASSERT_EQ(s.Parse(&numPages), 1);
+    EXPECT_EQ(s[1].fieldType, c.type) << std::string(c.instruction.begin(), c.instruction.end());
+    EXPECT_EQ(numPages, c.type == 26 ? 1 : 0);
+    // Hidden instruction text never takes width: only the result shows.
+    EXPECT_EQ(s.Visible(), u"aRESb") << std::string(c.instruction.begin(), c.instruction.end());
+    for (size_t i = 2; i < 2 + c.instruction.size(); ++i) EXPECT_EQ(s[i].kind, kDocCharHidden);
+  }
+}
+
+TEST(DocFields, FormulaTextIsCollected) {
+  Story s(std::u16string(1, B) + u" =2+" + std::u16string(1, B) + u" REF x " + std::u16string(1, S) + u"3" +
+          std::u16string(1, E) + std::u16string(1, S) + u"5" + std::u16string(1, E));
+  ASSERT_EQ(s.Parse(), 1);
+  EXPECT_EQ(s[0].fieldType, 32);
+  ASSERT_NE(s[0].fieldText, nullptr);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(s[0].fieldText), s[0].fieldTextLength), u"2+3");
+  EXPECT_EQ(s.Visible(), u"5");
+}
+
+TEST(DocFields, TocFieldKnowsItsEndAndMarksHyperlinks) {
+  const std::u16string link = std::u16string(1, B) + u"HYPERLINK \\l a" + std::u16string(1, S) + u"Intro" +
+                              std::u16string(1, E);
+  Story s(std::u16string(1, B) + u" TOC \\o " + std::u16string(1, S) + link + std::u16string(1, E) + u"x");
+  ASSERT_EQ(s.Parse(), 1);
+  EXPECT_EQ(s[0].fieldType, 13);
+  const int32_t end = s.story.charCount - 2;
+  EXPECT_EQ(s[0].fieldEnd, end);
+  const int32_t linkBegin = 10;
+  EXPECT_EQ(s[linkBegin].fieldType, 88);
+  int32_t marked = 0;
+  for (int32_t i = 0; i < s.story.charCount; ++i) marked += s[i].tocHyperlink;
+  EXPECT_EQ(marked, 5);  // "Intro"
+  EXPECT_EQ(s[end + 1].tocHyperlink, 0);
+  EXPECT_EQ(s.Visible(), u"Introx");
+}
+
+TEST(DocFields, FormCheckBoxes) {
+  // Without its form-data character: type 71.
+  Story bare(std::u16string(1, B) + u" FORMCHECKBOX " + std::u16string(1, S) + std::u16string(1, E));
+  ASSERT_EQ(bare.Parse(), 1);
+  EXPECT_EQ(bare[0].fieldType, 71);
+
+  // With one: the separator becomes the check box and takes its data.
+  Story s(std::u16string(1, B) + u" FORMCHECKBOX " + u"\u0001" + std::u16string(1, S) + std::u16string(1, E));
+  const int32_t data = 15, sep = 16;
+  ASSERT_EQ(s[data].ch, 1);
+  s[data].kind = kDocCharCheckBox;
+  s[data].width = s[data].height = 14;
+  s[data].picture = static_cast<DocPictureRecord*>(V_LocalAllocInit(1, sizeof(DocPictureRecord), __LINE__, __FILE__));
+  s[data].picture->checked = 1;
+  s[data].picture->checkBoxSize = 20;
+  ++s.story.attachments;
+  ASSERT_EQ(s.Parse(), 1);
+  EXPECT_EQ(s[sep].kind, kDocCharCheckBox);
+  ASSERT_NE(s[sep].picture, nullptr);
+  EXPECT_EQ(s[sep].picture->checked, 1);
+  EXPECT_EQ(s[sep].picture->checkBoxSize, 20);
+  EXPECT_EQ(s[sep].width, 14);
+  EXPECT_EQ(s[0].height, 14);
+  EXPECT_EQ(s[sep + 1].height, 14);
+  EXPECT_EQ(s[data].kind, kDocCharHidden);
+  EXPECT_EQ(s.Visible(), std::u16string(1, S));
+}
+
+TEST(DocFields, HiddenAndDeletedRunsDisappear) {
+  Story s(u"ab" + std::u16string(1, B) + u"cd");
+  DocRunRecord* run = DocStory_AppendRun(&s.story, nullptr);
+  ASSERT_NE(run, nullptr);
+  run->hidden = 1;
+  DocRunRecord* del = DocStory_AppendRun(&s.story, nullptr);
+  ASSERT_NE(del, nullptr);
+  del->deleted = 1;
+  s[0].run = 0;
+  s[2].run = 0;  // a field begin in hidden text keeps its kind
+  s[4].run = 1;
+  s[2].kind = kDocCharField;
+  ASSERT_EQ(s.Parse(), 1);
+  EXPECT_EQ(s[0].kind, kDocCharHidden);
+  EXPECT_EQ(s[0].height, 0);
+  EXPECT_EQ(s[2].kind, kDocCharField);
+  EXPECT_EQ(s[4].kind, kDocCharHidden);
+  EXPECT_EQ(s[1].width, 10);
+}
+
+TEST(DocFields, HostileNestingStaysBounded) {
+  std::u16string deep(1000, B);
+  deep += u" PAGE ";
+  std::u16string text = deep + std::u16string(1000, E) + std::u16string(300, S) + u"z" + std::u16string(1, B);
+  Story s(text);
+  ASSERT_EQ(s.Parse(), 1);
+  EXPECT_EQ(s.Visible(), u"z");
+  // Ranges past the story and empty ranges are harmless.
+  EXPECT_EQ(CpsProp_ParseFieldCodes(&s.story, -5, 1 << 30, nullptr), 1);
+  EXPECT_EQ(CpsProp_ParseFieldCodes(&s.story, 10, 3, nullptr), 1);
+  EXPECT_NE(CpsProp_ParseFieldCodes(nullptr, 0, 1, nullptr), 1);
+}
+
+}  // namespace

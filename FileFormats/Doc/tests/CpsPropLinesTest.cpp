@@ -1,0 +1,293 @@
+// Line building: breaks at spaces, the overflow tolerance window, words
+// longer than the line (Latin and CJK), manual breaks, pictures and
+// right-aligned tabs in table cells.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "CpsPropLayout.h"
+#include "CpsPropStory.h"
+#include "Read.h"
+
+namespace {
+
+struct Line {
+  DocStory story{};
+  DocReader reader;
+  DocTabStop tabs[1] = {};
+  explicit Line(const std::u16string& text, double width = 10) {
+    EXPECT_EQ(DocStory_Allocate(&story, static_cast<int32_t>(text.size()), 0, 0), 1);
+    DocParaRecord* para = DocStory_AppendParagraph(&story, nullptr);
+    EXPECT_NE(para, nullptr);
+    for (size_t i = 0; i < text.size(); ++i) {
+      DocCharRecord& c = story.chars[i];
+      c.ch = text[i];
+      c.fineWidth = width;
+      c.width = width * 3.75 / 9.6;
+      c.height = c.lineHeight = 20;
+      c.run = -1;
+      c.kind = text[i] == u' ' ? kDocCharBreakOpportunity : kDocCharText;
+      if (text[i] == u'\t') c.kind = kDocCharTab;
+      if (text[i] == 0x0B) c.kind = kDocCharLineEnd;
+    }
+  }
+  ~Line() {
+    CpsProp_FreeRowCache(&reader);
+    CpsProp_FreeExclusions(&reader);
+    CpsProp_FreeStory(&story);
+  }
+  int32_t Build(double available, int32_t start = 0, int32_t cell = 0, double* h = nullptr) {
+    DocLineRequest q;
+    q.start = start;
+    q.available = available;
+    q.cellMode = cell;
+    double pair[2];
+    const int32_t end = CpsProp_BuildLine(&reader, &story, &q, pair);
+    if (h) h[0] = pair[0], h[1] = pair[1];
+    return end;
+  }
+};
+
+TEST(DocLines, BreaksAtTheLastSpace) {
+  Line l(u"aaa bbb ccc");
+  EXPECT_EQ(l.Build(75), 7);   // a space never overflows: the line ends on it
+  EXPECT_EQ(l.Build(75, 8), 10);
+  EXPECT_EQ(l.Build(1000), 10);
+  double h[2];
+  l.story.chars[5].height = 33;
+  l.story.chars[5].lineHeight = 31;
+  EXPECT_EQ(l.Build(75, 0, 0, h), 7);
+  EXPECT_DOUBLE_EQ(h[0], 33);
+  EXPECT_DOUBLE_EQ(h[1], 31);
+}
+
+TEST(DocLines, OverflowToleranceWindow) {
+  // 1000 units available; the last word of 68.75 units overflows by 0.55
+  // (0.055 % of the width, 0.8 % of the word): it stays.
+  Line l(u"xxxxxxxxxxxxxx y", 10);
+  for (int i = 0; i < 14; ++i) l.story.chars[i].fineWidth = 921.8 / 14;
+  l.story.chars[15].fineWidth = 68.75;
+  EXPECT_EQ(l.Build(1000), 15);
+  l.story.chars[15].fineWidth = 80;  // well beyond the window: the word moves on
+  EXPECT_EQ(l.Build(1000), 14);
+}
+
+TEST(DocLines, WordsLongerThanTheLine) {
+  Line latin(u"abcdefgh");
+  EXPECT_EQ(latin.Build(35), 3);  // cut after the overflowing character
+  Line cjk(u"\u4e00\u4e01\u4e02\u4e03\u4e04");
+  EXPECT_EQ(cjk.Build(35), 2);  // cut before it
+  Line wide(u"ab");
+  wide.story.chars[0].fineWidth = 500;
+  EXPECT_EQ(wide.Build(100), 0);
+}
+
+TEST(DocLines, ManualBreaksAndPictures) {
+  Line l(u"ab\u000bcd");
+  EXPECT_EQ(l.Build(1000), 2);
+  EXPECT_EQ(l.Build(1000, 0, 1), 2);  // also in a cell
+  Line pic(u"ab P");
+  pic.story.chars[3].kind = kDocCharPicture;
+  pic.story.chars[3].fineWidth = 500;
+  EXPECT_EQ(pic.Build(100), 2);      // moves to the next line
+  EXPECT_EQ(pic.Build(100, 3), 3);   // alone on a line it stays
+}
+
+TEST(DocLines, RightTabBeyondTheCellKeepsOneLine) {
+  Line l(u"ab\tcdefgh");
+  l.tabs[0] = DocTabStop{1500, 2, 0};  // 400 units, beyond the cell's 60
+  l.story.paras[0].tabs = l.tabs;
+  l.story.paras[0].tabCount = 1;
+  EXPECT_EQ(l.Build(60, 0, 1), 8);
+  l.story.paras[0].tabs = nullptr;  // the story does not own the stops
+}
+
+TEST(DocLines, BadArguments) {
+  Line l(u"ab");
+  double h[2];
+  DocLineRequest q;
+  q.start = 5;
+  EXPECT_LT(CpsProp_BuildLine(&l.reader, &l.story, &q, h), 0);
+  EXPECT_LT(CpsProp_BuildLine(&l.reader, nullptr, &q, h), 0);
+  q.start = 1;
+  q.chunkLimit = 1;
+  EXPECT_EQ(CpsProp_BuildLine(&l.reader, &l.story, &q, h), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DocMarginals, HeaderTallerThanHalfThePageIsCut) {
+  Line l(u"aaaaaaaaa bbbbbbbbb ccccccccc ddddddddd ");
+  DocSection section{};
+  section.pageWidth = 600;   // 160 fine units: one word a line
+  section.pageHeight = 960;  // half the page: 50 pixels
+  DocMarginalStory header{};
+  ASSERT_EQ(CpsProp_MeasureMarginalStory(&l.reader, &section, &header, &l.story, 1), 1);
+  EXPECT_DOUBLE_EQ(header.height, 40);
+  EXPECT_EQ(l.story.chars[20].truncated, 1);
+  EXPECT_EQ(l.story.chars[9].lineEnd, 1);
+  EXPECT_EQ(l.story.chars[19].lineEnd, 1);
+  EXPECT_EQ(l.story.chars[29].lineEnd, 0);
+
+  section.pageHeight = 9600;
+  l.story.chars[20].truncated = 0;
+  l.story.paras[0].spaceAfter = 96;  // 10 pixels
+  ASSERT_EQ(CpsProp_MeasureMarginalStory(&l.reader, &section, &header, &l.story, 1), 1);
+  EXPECT_DOUBLE_EQ(header.height, 90);
+  EXPECT_DOUBLE_EQ(header.secondHeight, 90);
+}
+
+TEST(DocMarginals, EmptyStoriesAndNumPages) {
+  Line empty(u"");
+  DocSection section{};
+  section.pageWidth = 12240;
+  section.pageHeight = 15840;
+  DocMarginalStory header{};
+  header.height = 5;
+  ASSERT_EQ(CpsProp_MeasureMarginalStory(&empty.reader, &section, &header, &empty.story, 1), 1);
+  EXPECT_EQ(header.height, 0);
+
+  Line l(u"\u0013NUMPAGES\u0014" u"3\u0015");
+  DocLayout layout;
+  l.reader.layout = &layout;
+  ASSERT_EQ(CpsProp_MeasureMarginalStory(&l.reader, &section, &header, &l.story, 0), 1);
+  EXPECT_EQ(layout.allPages, 1);
+  EXPECT_DOUBLE_EQ(header.height, 20);
+  EXPECT_LT(CpsProp_MeasureMarginalStory(&l.reader, nullptr, &header, &l.story, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A row "ab<cell>cd<cell><row>" with three cells declared in its TAP.
+struct RowFixture {
+  Line line{u"ab\u0007cd\u0007e\u0007\u0007"};
+  DocTap tap{};
+  int16_t centres[256] = {};
+  uint8_t tc80[3 * 20] = {};
+  uint8_t shd[3 * 10] = {};
+  RowFixture() {
+    for (int i : {2, 5, 7}) line.story.chars[i].kind = kDocCharCellMark;
+    line.story.chars[8].kind = kDocCharCellMark;
+    for (int i = 0; i < 256; ++i) centres[i] = static_cast<int16_t>(i * 1000);
+    tap.defTable.itcMac = 3;
+    tap.defTable.rgdxaCenter = centres;
+    tap.defTable.tc80 = tc80;
+    tap.defTable.tc80Count = 3;
+    tap.dyaRowHeight = 300;  // at least 31.25 pixels
+    tc80[20] = 1;            // the second cell starts a merge...
+    tc80[40] = 2;            // ...that the third continues
+    tc80[4] = 4;             // first cell: a half-point top border of type 1
+    tc80[5] = 1;
+    tc80[6] = 6;
+    shd[8] = 5;  // 25 % pattern: grey
+    shd[14] = 0xFF;  // second cell: back colour automatic, clear
+    shd[17] = 0xFF;
+    shd[10 + 4] = 0x00;
+    tap.shd.cb = 30;
+    tap.shd.records = shd;
+  }
+};
+
+TEST(DocTableRowLayouts, CellsWidthsShadingAndHeight) {
+  RowFixture f;
+  ASSERT_EQ(CpsProp_BuildTableRowLayout(&f.line.reader, &f.line.story, &f.tap, nullptr, 0, 8, 1, 1, 0), 1);
+  const DocTableRowLayout& row = f.line.story.chars[0].rowLayouts[0];
+  EXPECT_EQ(f.line.story.chars[0].rowStart, 1);
+  EXPECT_EQ(row.cellCount, 3);
+  EXPECT_DOUBLE_EQ(row.cells[0].width, 1000);
+  EXPECT_DOUBLE_EQ(row.cells[1].width, 2000);  // merged with the third
+  EXPECT_EQ(row.cells[1].horizontalMerge, 1);
+  EXPECT_EQ(row.cells[2].horizontalMerge, 2);
+  EXPECT_EQ(row.cells[0].shaded, 1);
+  EXPECT_EQ(row.cells[0].shadingColour, 0xFFC8C8C8u);
+  EXPECT_EQ(row.cells[0].borderMask & 1, 1);
+  EXPECT_EQ(row.cells[0].borders[0].points, 1);  // thinner than a point
+  EXPECT_DOUBLE_EQ(row.cells[0].borders[0].pixels, 4 * 0.125 * 150 / 72);
+  EXPECT_EQ(row.cells[0].laidOut, 1);
+  EXPECT_DOUBLE_EQ(row.cells[0].contentHeight, 20);
+  EXPECT_EQ(row.cells[1].endChar, 8);
+  EXPECT_DOUBLE_EQ(row.specifiedHeight, 31.25);
+  EXPECT_DOUBLE_EQ(row.computedHeight, 31.25);
+  EXPECT_EQ(row.maySplit, 1);
+  EXPECT_EQ(row.lastRow, 1);
+}
+
+TEST(DocTableRowLayouts, CellCountIsClampedAndNestedRowsKeepTheirOwnRecord) {
+  RowFixture f;
+  f.tap.defTable.itcMac = 255;
+  f.tap.defTable.tc80Count = 3;
+  ASSERT_EQ(CpsProp_BuildTableRowLayout(&f.line.reader, &f.line.story, &f.tap, nullptr, 0, 8, 1, 1, 0), 1);
+  EXPECT_EQ(f.line.story.chars[0].rowLayouts[0].cellCount, kDocMaxRowCells);
+  f.tap.defTable.itcMac = 1;
+  const int32_t header = 0;
+  ASSERT_EQ(CpsProp_BuildTableRowLayout(&f.line.reader, &f.line.story, &f.tap, &header, 0, 8, 1, 2, 0), 1);
+  EXPECT_EQ(f.line.story.chars[0].rowLayoutCount, 2);
+  EXPECT_EQ(f.line.story.chars[0].rowLayouts[0].cellCount, kDocMaxRowCells);
+  EXPECT_EQ(f.line.story.chars[0].rowLayouts[1].cellCount, 1);
+  EXPECT_EQ(f.line.story.chars[0].rowLayouts[1].headerRow, 1);
+  EXPECT_LT(CpsProp_BuildTableRowLayout(&f.line.reader, &f.line.story, &f.tap, nullptr, 0, 8, 1, 0, 0), 0);
+  EXPECT_LT(CpsProp_BuildTableRowLayout(&f.line.reader, &f.line.story, nullptr, nullptr, 0, 8, 1, 1, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DocExclusions, TextFlowsAroundAreasAndBelowFullWidthOnes) {
+  Line l(u"aa aa aa aa");
+  ASSERT_EQ(l.Build(120), 10);
+  DocExclusion area{};
+  area.width = 50;
+  area.widthPixels = 50 * 3.75 / 9.6;
+  area.height = area.height2 = 100;
+  ASSERT_EQ(CpsProp_AppendExclusion(&l.reader, &area), 1);
+  EXPECT_EQ(l.Build(120), 5);  // the text resumes at 50
+  EXPECT_EQ(l.story.chars[0].wrapFlags[0], 1);
+  EXPECT_DOUBLE_EQ(l.story.chars[0].resume[0], 50);
+  // Below the area the line is untouched.
+  DocLineRequest q;
+  q.available = 120;
+  q.top = 150;
+  double h[2];
+  l.story.chars[0].wrapFlags[0] = 0;
+  EXPECT_EQ(CpsProp_BuildLine(&l.reader, &l.story, &q, h), 10);
+  EXPECT_EQ(l.story.chars[0].wrapFlags[0], 0);
+  // An area across the whole width moves the line below it.
+  l.reader.exclusions[0].width = 500;
+  q.top = 40;
+  EXPECT_EQ(CpsProp_BuildLine(&l.reader, &l.story, &q, h), 10);
+  EXPECT_DOUBLE_EQ(h[0], 20 + 60);
+  EXPECT_DOUBLE_EQ(l.reader.wrapShift, 60);
+  CpsProp_FreeExclusions(&l.reader);
+  EXPECT_EQ(l.reader.exclusionCount, 0);
+}
+
+TEST(DocExclusions, FramesAndDroppedCapitals) {
+  Line l(u"abcd");
+  DocSection s{};
+  s.pageWidth = 12240;
+  s.leftMargin = s.rightMargin = 1440;
+  l.story.chars[0].frame.hAlign = 0;  // at the column's left
+  l.story.chars[0].frame.height = 960;
+  for (int i = 0; i < 25; ++i) ASSERT_EQ(CpsProp_AddFrameExclusion(&l.reader, &s, &l.story, 0, 3, 0, 1000), 1);
+  EXPECT_EQ(l.reader.exclusionCount, 25);
+  EXPECT_GE(l.reader.exclusionCapacity, 25);
+  const DocExclusion& f = l.reader.exclusions[0];
+  EXPECT_DOUBLE_EQ(f.width, 40);  // no frame width: as wide as its text
+  EXPECT_DOUBLE_EQ(f.height, 100);
+  l.story.paras[0].lineRule = 3;
+  l.story.paras[0].lineValue = 480;
+  ASSERT_EQ(CpsProp_AddCharExclusion(&l.reader, &l.story, 1, 10, 5), 1);
+  const DocExclusion& d = l.reader.exclusions[25];
+  EXPECT_DOUBLE_EQ(d.height, 50);
+  EXPECT_DOUBLE_EQ(d.width, 10);
+  EXPECT_DOUBLE_EQ(d.top, 10);
+  EXPECT_LT(CpsProp_AddCharExclusion(&l.reader, &l.story, 99, 0, 0), 0);
+  CpsProp_FreeExclusions(&l.reader);
+}
+
+}  // namespace

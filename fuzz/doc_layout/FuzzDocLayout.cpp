@@ -1,0 +1,231 @@
+// Word binary documents from outside, through the layout. The first byte
+// picks the road: 0 a whole compound file, 1 the three streams alone (as in
+// the story target), each read into its stories and then laid out: field
+// recognition, the lines of every story, header measuring; 2 a story made
+// from the bytes themselves (a header of width, row height and cell count,
+// then characters of four bytes: UTF-16 code, kind, fine width) laid out as
+// fields, lines, one table row and a header. Nothing may stay allocated.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "CpsPropLayout.h"
+#include "CpsPropStory.h"
+#include "PropPars.h"
+#include "Read.h"
+#include "FIBProp.h"
+#include "FIBPropTables.h"
+#include "FontWarmUp.h"
+#include "vkfil.h"
+#include "vkkrn_io.h"
+#include "vkkrn_memory.h"
+
+namespace {
+
+class Stream {
+ public:
+  Stream(const uint8_t* data, size_t size) {
+    char name[] = "/tmp/vk-fuzz-doclayout-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) std::abort();
+    path_ = name;
+    if (size && write(fd, data, size) != static_cast<ssize_t>(size)) std::abort();
+    close(fd);
+    handle_ = V_RedirectedOpenA(path_.c_str(), 0, 0);
+  }
+  ~Stream() {
+    V_RedirectedClose(handle_);
+    std::remove(path_.c_str());
+  }
+  VKRHANDLE handle() const { return handle_; }
+
+ private:
+  std::string path_;
+  VKRHANDLE handle_;
+};
+
+vkdrw::Engine* g_engine = nullptr;
+
+void ReadStories(DocReader& reader, DocLayout& layout) {
+  layout.engine = g_engine;
+  if (FIBProp_ReadTables(&reader) != VK_SUCCESS) return;
+  if (DocRead_BuildSections(nullptr, nullptr, &reader) != VK_SUCCESS) return;
+  const int32_t* lw = reader.fib.rgLw;
+  const int32_t lengths[kDocStoryCount] = {lw[kFibCcpText], lw[kFibCcpFtn], lw[kFibCcpHdd], lw[kFibCcpAtn],
+                                           lw[kFibCcpEdn],  lw[kFibCcpTxbx], lw[kFibCcpHdrTxbx]};
+  const int32_t modes[kDocStoryCount] = {1, 0, 0, 0, 0, 3, 4};
+  int64_t cp = 0;
+  DocTextCursor cursor{};
+  for (int k = 0; k < kDocStoryCount; ++k) {
+    if (lengths[k] <= 0 || cp > INT32_MAX) continue;
+    DocStory& story = layout.stories[k];
+    story.charCount = lengths[k];
+    story.firstCp = static_cast<int32_t>(cp);
+    story.kind = k;
+    if (CpsProp_ReadParagraphs(&reader, &story, &cursor, modes[k], layout.sections) != VK_SUCCESS) break;
+    // What was read is bounded by the text the pieces hold.
+    if (story.charCount > lengths[k]) std::abort();
+    cp += lengths[k];
+  }
+}
+
+// Every story: fields, then its lines at the first section's text width.
+void LayOut(DocReader& reader, DocLayout& layout) {
+  const DocSection* section = layout.sectionCount > 0 ? layout.sections : nullptr;
+  for (int k = 0; k < kDocStoryCount; ++k) {
+    DocStory& story = layout.stories[k];
+    if (!story.chars || story.charCount <= 0 || !story.paras || story.paraCount <= 0) continue;
+    if (CpsProp_ParseFieldCodes(&story, 0, story.charCount, nullptr) != VK_SUCCESS) return;
+    double width = 6 * 384;
+    if (section) width = (section->pageWidth - section->leftMargin - section->rightMargin) / kDocTwipsPerFineUnit;
+    for (int32_t i = 0; i < story.charCount;) {
+      DocLineRequest q;
+      q.start = i;
+      q.paragraph = story.chars[i].paragraph;
+      q.available = width;
+      q.section = section;
+      double h[2];
+      const int32_t last = CpsProp_BuildLine(&reader, &story, &q, h);
+      if (last < i) break;
+      i = last + 1;
+    }
+    if (section && k == kDocStoryHeaderSeparators) {
+      DocMarginalStory target{};
+      CpsProp_MeasureMarginalStory(&reader, section, &target, &story, 1);
+    }
+  }
+}
+
+struct Reader {
+  const uint8_t* p;
+  size_t left;
+  uint32_t Take(int bytes) {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes && left; ++i, ++p, --left) v |= static_cast<uint32_t>(*p) << (8 * i);
+    return v;
+  }
+};
+
+void Synthetic(const uint8_t* data, size_t size) {
+  Reader in{data, size};
+  const double available = static_cast<int16_t>(in.Take(2));
+  const int16_t rowHeight = static_cast<int16_t>(in.Take(2));
+  const uint8_t cells = static_cast<uint8_t>(in.Take(1));
+  const int32_t count = static_cast<int32_t>(in.left / 4 > 65536 ? 65536 : in.left / 4);
+  if (count <= 0) return;
+  DocLayout layout{};
+  DocReader reader{};
+  reader.layout = &layout;
+  layout.engine = g_engine;
+  DocStory story{};
+  if (DocStory_Allocate(&story, count, 0, 0) != VK_SUCCESS) return;
+  DocParaRecord* para = DocStory_AppendParagraph(&story, nullptr);
+  if (para) {
+    para->lineRule = static_cast<uint8_t>(cells % 5);
+    para->lineValue = rowHeight;
+    for (int32_t i = 0; i < count; ++i) {
+      DocCharRecord& c = story.chars[i];
+      c.ch = static_cast<uint16_t>(in.Take(2));
+      c.kind = in.Take(1) % 18;
+      c.fineWidth = static_cast<int8_t>(in.Take(1));
+      c.width = c.fineWidth * kDocTwipsPerFineUnit / kDocTwipsPerPixel;
+      c.height = c.lineHeight = c.baseHeight = 20;
+      c.run = -1;
+      c.tableDepth = 1;
+    }
+    CpsProp_ParseFieldCodes(&story, 0, count, nullptr);
+    for (int32_t i = 0; i < count;) {
+      DocLineRequest q;
+      q.start = i;
+      q.available = available;
+      double h[2];
+      const int32_t last = CpsProp_BuildLine(&reader, &story, &q, h);
+      if (last < i) break;
+      i = last + 1;
+    }
+    DocTap tap;
+    PropPars_InitTap(&tap);
+    int16_t centres[256];
+    for (int i = 0; i < 256; ++i) centres[i] = static_cast<int16_t>(i * (available > 0 ? available : 1));
+    tap.defTable.itcMac = cells;
+    tap.defTable.rgdxaCenter = centres;
+    tap.dyaRowHeight = rowHeight;
+    CpsProp_BuildTableRowLayout(&reader, &story, &tap, nullptr, 0, count - 1, 1, 1, 0);
+    CpsProp_BuildTableRowLayout(&reader, &story, &tap, nullptr, 0, count - 1, 2, 2, 0);
+    DocSection section{};
+    section.pageWidth = static_cast<int16_t>(available * 3.75);
+    section.pageHeight = rowHeight;
+    DocMarginalStory target{};
+    CpsProp_MeasureMarginalStory(&reader, &section, &target, &story, 1);
+  }
+  CpsProp_FreeRowCache(&reader);
+  CpsProp_FreeExclusions(&reader);
+  CpsProp_FreeStory(&story);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzWarmUpFonts();
+  VkFuzzLeakCheckOff();
+  V_Drw_Create(V_Drw_GetDefaultEngine(), &g_engine);
+  VkFuzzLeakCheckOn();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const uint8_t road = data[0] % 3;
+  ++data;
+  --size;
+  const int64_t blocks = V_GetMemoryBlockCount();
+  if (road == 2) {
+    Synthetic(data, size);
+  } else if (road == 0) {
+    Stream file(data, size);
+    DocLayout layout{};
+    DocReader reader{};
+    PasswordSource passwords{};
+    reader.passwords = &passwords;
+    reader.layout = &layout;
+    if (DocRead_OpenStreams(file.handle(), &reader) == VK_SUCCESS) {
+      ReadStories(reader, layout);
+      LayOut(reader, layout);
+    }
+    FIBProp_FreeLayoutTables(&layout);
+    CpsProp_FreeGlyphCache(&reader);
+    DocReader_Free(&reader, 0);
+    DocLayout_FreeData(&layout);
+  } else if (size >= 8) {
+    uint32_t wordSize = 0, tableSize = 0;
+    std::memcpy(&wordSize, data, 4);
+    if (wordSize > size - 4) wordSize = static_cast<uint32_t>(size - 4);
+    const uint8_t* rest = data + 4 + wordSize;
+    size_t left = size - 4 - wordSize;
+    if (left >= 4) {
+      std::memcpy(&tableSize, rest, 4);
+      rest += 4;
+      left -= 4;
+    }
+    if (tableSize > left) tableSize = static_cast<uint32_t>(left);
+    Stream word(data + 4, wordSize), table(rest, tableSize), dataStream(rest + tableSize, left - tableSize);
+    DocLayout layout{};
+    DocReader reader{};
+    reader.layout = &layout;
+    reader.wordStream = word.handle();
+    reader.tableStream = table.handle();
+    reader.dataStream = dataStream.handle();
+    ReadStories(reader, layout);
+    LayOut(reader, layout);
+    FIBProp_FreeLayoutTables(&layout);
+    CpsProp_FreeGlyphCache(&reader);
+    DocReader_FreeTables(&reader);
+  }
+  if (V_GetMemoryBlockCount() != blocks) std::abort();
+  return 0;
+}
