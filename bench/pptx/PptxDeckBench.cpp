@@ -1,8 +1,10 @@
-// 100 slides with gradient, pattern and tiled-picture backgrounds rendered
-// through the file host at 150 dpi, against pdftoppm -r 150 rasterising
-// LibreOffice's PDF of the same slides, both timed in this run, per page.
-// Goal: at most 1.5x the anchor. Exits 1 when the goal is missed, 2 when
-// the deck or the anchor cannot be made.
+// A deck made by one of our fixture scripts (PPTX_BENCH_SCRIPT) rendered
+// through the file host at 150 dpi, every slide, against pdftoppm -r 150
+// rasterising LibreOffice's PDF of the same slides, both timed in this run,
+// per page. Goal: at most 1.5x the anchor. Built once per deck:
+// bench_pptx_backgrounds (100 slides, one background each) and
+// bench_pptx_shapes (10 slides of 300 shapes and 20 pictures each).
+// Exits 1 when the goal is missed, 2 when the deck or the anchor cannot be made.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,10 +16,10 @@
 #include "vkfil.h"
 #include "vkkrn.h"
 
-namespace pptx_background_bench {
+namespace pptx_deck_bench {
 
 constexpr double kGoal = 1.5;
-constexpr int kSlides = 100;
+constexpr int kSlides = PPTX_BENCH_SLIDES;
 
 bool RenderAll(const std::string& path) {
   VkFileHostDocument* document = nullptr;
@@ -41,20 +43,22 @@ bool RenderAll(const std::string& path) {
   return ok;
 }
 
-}  // namespace pptx_background_bench
+}  // namespace pptx_deck_bench
 
 int main() {
-  using namespace pptx_background_bench;
-  char pattern[] = "/tmp/pptx_bg_bench_XXXXXX";
+  using namespace pptx_deck_bench;
+  char pattern[] = "/tmp/pptx_deck_bench_XXXXXX";
   const char* made = mkdtemp(pattern);
   if (!made) return 2;
   const std::string dir = made;
-  const std::string make = std::string(PPTX_BENCH_PYTHON) + " '" + PPTX_BENCH_SCRIPT + "' '" + dir + "' --count " +
+  const std::string make = std::string(PPTX_BENCH_PYTHON) + " '" + PPTX_BENCH_SCRIPT + "' '" + dir + "' " +
+                           PPTX_BENCH_COUNT_FLAG + " " +
                            std::to_string(kSlides);
-  const std::string deck = dir + "/bg_bench.pptx";
+  const std::string name = PPTX_BENCH_DECK;
+  const std::string deck = dir + "/" + name + ".pptx";
   if (vkbench::RunShell(make) != 0 ||
       vkbench::RunShell("cd '" + dir + "' && soffice -env:UserInstallation=file://" + dir +
-                        "/profile --headless --convert-to pdf bg_bench.pptx >/dev/null 2>&1") != 0) {
+                        "/profile --headless --convert-to pdf " + name + ".pptx >/dev/null 2>&1") != 0) {
     std::printf("the deck or LibreOffice's PDF could not be made\n");
     return 2;
   }
@@ -62,7 +66,7 @@ int main() {
   double ours = 1e300, theirs = 1e300;
   vkbench::BestAlternating(
       3, [&] { ok = RenderAll(deck) && ok; },
-      [&] { ok = vkbench::RunShell("pdftoppm -r 150 -png '" + dir + "/bg_bench.pdf' '" + dir + "/page'") == 0 && ok; },
+      [&] { ok = vkbench::RunShell("pdftoppm -r 150 -png '" + dir + "/" + name + ".pdf' '" + dir + "/page'") == 0 && ok; },
       &ours, &theirs);
   vkbench::RunShell("rm -rf '" + dir + "'");
   if (!ok) {
@@ -70,7 +74,7 @@ int main() {
     return 2;
   }
   const double ratio = ours / theirs;
-  std::printf("pptx backgrounds: ours %.4f s per page, pdftoppm %.4f s per page, ratio %.3f (goal %.2f)\n",
+  std::printf("pptx " PPTX_BENCH_TITLE ": ours %.4f s per page, pdftoppm %.4f s per page, ratio %.3f (goal %.2f)\n",
               ours / kSlides, theirs / kSlides, ratio, kGoal);
   return ratio <= kGoal ? 0 : 1;
 }
