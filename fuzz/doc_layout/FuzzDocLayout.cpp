@@ -20,34 +20,13 @@
 #include "Read.h"
 #include "FIBProp.h"
 #include "FIBPropTables.h"
+#include "DocFuzzInput.h"
 #include "FontWarmUp.h"
 #include "vkfil.h"
 #include "vkkrn_io.h"
 #include "vkkrn_memory.h"
 
 namespace {
-
-class Stream {
- public:
-  Stream(const uint8_t* data, size_t size) {
-    char name[] = "/tmp/vk-fuzz-doclayout-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) std::abort();
-    path_ = name;
-    if (size && write(fd, data, size) != static_cast<ssize_t>(size)) std::abort();
-    close(fd);
-    handle_ = V_RedirectedOpenA(path_.c_str(), 0, 0);
-  }
-  ~Stream() {
-    V_RedirectedClose(handle_);
-    std::remove(path_.c_str());
-  }
-  VKRHANDLE handle() const { return handle_; }
-
- private:
-  std::string path_;
-  VKRHANDLE handle_;
-};
 
 vkdrw::Engine* g_engine = nullptr;
 
@@ -186,45 +165,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int64_t blocks = V_GetMemoryBlockCount();
   if (road == 2) {
     Synthetic(data, size);
-  } else if (road == 0) {
-    Stream file(data, size);
-    DocLayout layout{};
-    DocReader reader{};
-    PasswordSource passwords{};
-    reader.passwords = &passwords;
-    reader.layout = &layout;
-    if (DocRead_OpenStreams(file.handle(), &reader) == VK_SUCCESS) {
+  } else {
+    const auto work = [](DocReader& reader, DocLayout& layout) {
       ReadStories(reader, layout);
       LayOut(reader, layout);
-    }
-    FIBProp_FreeLayoutTables(&layout);
-    CpsProp_FreeGlyphCache(&reader);
-    DocReader_Free(&reader, 0);
-    DocLayout_FreeData(&layout);
-  } else if (size >= 8) {
-    uint32_t wordSize = 0, tableSize = 0;
-    std::memcpy(&wordSize, data, 4);
-    if (wordSize > size - 4) wordSize = static_cast<uint32_t>(size - 4);
-    const uint8_t* rest = data + 4 + wordSize;
-    size_t left = size - 4 - wordSize;
-    if (left >= 4) {
-      std::memcpy(&tableSize, rest, 4);
-      rest += 4;
-      left -= 4;
-    }
-    if (tableSize > left) tableSize = static_cast<uint32_t>(left);
-    Stream word(data + 4, wordSize), table(rest, tableSize), dataStream(rest + tableSize, left - tableSize);
-    DocLayout layout{};
-    DocReader reader{};
-    reader.layout = &layout;
-    reader.wordStream = word.handle();
-    reader.tableStream = table.handle();
-    reader.dataStream = dataStream.handle();
-    ReadStories(reader, layout);
-    LayOut(reader, layout);
-    FIBProp_FreeLayoutTables(&layout);
-    CpsProp_FreeGlyphCache(&reader);
-    DocReader_FreeTables(&reader);
+    };
+    if (road == 0)
+      FuzzDocWholeFile(data, size, work);
+    else
+      FuzzDocStreams(data, size, work);
   }
   if (V_GetMemoryBlockCount() != blocks) std::abort();
   return 0;

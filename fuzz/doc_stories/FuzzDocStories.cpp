@@ -17,7 +17,7 @@
 #include "FIBProp.h"
 #include "FIBPropTables.h"
 #include "FontWarmUp.h"
-#include "TempFileStream.h"
+#include "DocFuzzInput.h"
 #include "vkfil.h"
 #include "vkkrn_io.h"
 #include "vkkrn_memory.h"
@@ -65,42 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ++data;
   --size;
   const int64_t blocks = V_GetMemoryBlockCount();
-  if (road == 0) {
-    TempFileStream file(data, size);
-    DocLayout layout{};
-    DocReader reader{};
-    PasswordSource passwords{};
-    reader.passwords = &passwords;
-    reader.layout = &layout;
-    if (DocRead_OpenStreams(file.handle(), &reader) == VK_SUCCESS) ReadStories(reader, layout);
-    FIBProp_FreeLayoutTables(&layout);
-    CpsProp_FreeGlyphCache(&reader);
-    DocReader_Free(&reader, 0);
-    DocLayout_FreeData(&layout);
-  } else if (size >= 8) {
-    uint32_t wordSize = 0, tableSize = 0;
-    std::memcpy(&wordSize, data, 4);
-    if (wordSize > size - 4) wordSize = static_cast<uint32_t>(size - 4);
-    const uint8_t* rest = data + 4 + wordSize;
-    size_t left = size - 4 - wordSize;
-    if (left >= 4) {
-      std::memcpy(&tableSize, rest, 4);
-      rest += 4;
-      left -= 4;
-    }
-    if (tableSize > left) tableSize = static_cast<uint32_t>(left);
-    TempFileStream word(data + 4, wordSize), table(rest, tableSize), dataStream(rest + tableSize, left - tableSize);
-    DocLayout layout{};
-    DocReader reader{};
-    reader.layout = &layout;
-    reader.wordStream = word.handle();
-    reader.tableStream = table.handle();
-    reader.dataStream = dataStream.handle();
-    ReadStories(reader, layout);
-    FIBProp_FreeLayoutTables(&layout);
-    CpsProp_FreeGlyphCache(&reader);
-    DocReader_FreeTables(&reader);
-  }
+  if (road == 0)
+    FuzzDocWholeFile(data, size, ReadStories);
+  else
+    FuzzDocStreams(data, size, ReadStories);
   if (V_GetMemoryBlockCount() != blocks) std::abort();
   return 0;
 }
