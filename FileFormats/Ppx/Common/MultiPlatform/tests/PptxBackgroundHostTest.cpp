@@ -12,38 +12,19 @@
 
 namespace {
 
-std::string Shell(const std::string& command, int* status) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) {
-    *status = -1;
-    return out;
-  }
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  const int rc = pclose(pipe);
-  *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
-}
-
-std::string Env(const char* name, const char* fallback) {
-  const char* v = std::getenv(name);
-  return v && *v ? v : fallback;
-}
-
 // The deck and its LibreOffice pages, made once for the program; empty
 // without soffice or pdftoppm.
 const std::string& BackgroundDeckDir() {
   static const std::string dir = [] {
     int status = 0;
-    Shell("command -v soffice && command -v pdftoppm", &status);
+    PptxTest_Shell("command -v soffice && command -v pdftoppm", &status);
     if (status != 0) return std::string();
     const std::string out = PptxTest_FixtureDir() + "/backgrounds";
-    const std::string python = Env("VK_PYTHON", "/usr/bin/python3");
-    const std::string scripts = Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures");
-    Shell(python + " '" + scripts + "/make_pptx_backgrounds.py' '" + out + "'", &status);
+    const std::string python = PptxTest_Env("VK_PYTHON", "/usr/bin/python3");
+    const std::string scripts = PptxTest_Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures");
+    PptxTest_Shell(python + " '" + scripts + "/make_pptx_backgrounds.py' '" + out + "'", &status);
     if (status != 0) return std::string();
-    Shell("cd '" + out + "' && timeout 300 soffice -env:UserInstallation=file://" + out +
+    PptxTest_Shell("cd '" + out + "' && timeout 300 soffice -env:UserInstallation=file://" + out +
               "/lo_profile --headless --convert-to pdf bg_deck.pptx && pdftoppm -r 96 -png bg_deck.pdf lo",
           &status);
     return status == 0 ? out : std::string();
@@ -55,12 +36,12 @@ TEST(PptxBackgroundHost, BackgroundsMatchLibreOffice) {
   const std::string dir = BackgroundDeckDir();
   if (dir.empty()) GTEST_SKIP() << "no soffice or pdftoppm here";
   int status = 0;
-  const std::string pages = Shell("pdfinfo '" + dir + "/bg_deck.pdf' | awk '/^Pages/{print $2}'", &status);
+  const std::string pages = PptxTest_Shell("pdfinfo '" + dir + "/bg_deck.pdf' | awk '/^Pages/{print $2}'", &status);
   const int count = std::atoi(pages.c_str());
   ASSERT_GT(count, 20) << pages;
-  const std::string vkdoc = Env("VK_BIN_DIR", ".") + "/vkdoc";
+  const std::string vkdoc = PptxTest_Env("VK_BIN_DIR", ".") + "/vkdoc";
   for (int page = 1; page <= count; ++page) {
-    const std::string out = Shell(vkdoc + " render '" + dir + "/bg_deck.pptx' --dpi 96 --page " + std::to_string(page) +
+    const std::string out = PptxTest_Shell(vkdoc + " render '" + dir + "/bg_deck.pptx' --dpi 96 --page " + std::to_string(page) +
                                       " -o '" + dir + "/ours_" + std::to_string(page) + ".png'",
                                   &status);
     ASSERT_EQ(status, 0) << page << ": " << out;
@@ -68,7 +49,7 @@ TEST(PptxBackgroundHost, BackgroundsMatchLibreOffice) {
   // LibreOffice numbers its pages with as many digits as the count needs.
   const std::string theirs = count >= 10 ? "lo-{n:02d}.png" : "lo-{n}.png";
   const std::string report =
-      Shell(Env("VK_PYTHON", "/usr/bin/python3") + " '" + Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +
+      PptxTest_Shell(PptxTest_Env("VK_PYTHON", "/usr/bin/python3") + " '" + PptxTest_Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +
                 "/compare_pptx_backgrounds.py' '" + dir + "/bg_deck.json' '" + dir + "/ours_{n}.png' '" + dir + "/" +
                 theirs + "'",
             &status);

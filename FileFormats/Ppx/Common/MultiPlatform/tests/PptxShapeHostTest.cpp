@@ -12,43 +12,24 @@
 
 namespace {
 
-std::string RunShell(const std::string& command, int* status) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) {
-    *status = -1;
-    return out;
-  }
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  const int rc = pclose(pipe);
-  *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
-}
-
-std::string EnvOr(const char* name, const char* fallback) {
-  const char* v = std::getenv(name);
-  return v && *v ? v : fallback;
-}
-
 // A deck made by a script (and, for the flat ODP, turned into PPTX by
 // LibreOffice Impress) and LibreOffice's 150-dpi pages of it, made once per
 // deck; empty without soffice.
 std::string MakeDeck(const std::string& script, const std::string& stem, bool fromOdp) {
   int status = 0;
-  RunShell("command -v soffice && command -v pdftoppm", &status);
+  PptxTest_Shell("command -v soffice && command -v pdftoppm", &status);
   if (status != 0) return std::string();
   const std::string out = PptxTest_FixtureDir() + "/" + stem;
-  RunShell(EnvOr("VK_PYTHON", "/usr/bin/python3") + " '" + EnvOr("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/" +
+  PptxTest_Shell(PptxTest_Env("VK_PYTHON", "/usr/bin/python3") + " '" + PptxTest_Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/" +
                script + "' '" + out + "'",
            &status);
   if (status != 0) return std::string();
   const std::string soffice = "timeout 300 soffice -env:UserInstallation=file://" + out + "/lo_profile --headless ";
   if (fromOdp) {
-    RunShell("cd '" + out + "' && " + soffice + "--convert-to pptx " + stem + ".fodp", &status);
+    PptxTest_Shell("cd '" + out + "' && " + soffice + "--convert-to pptx " + stem + ".fodp", &status);
     if (status != 0) return std::string();
   }
-  RunShell("cd '" + out + "' && " + soffice + "--convert-to pdf " + stem + ".pptx && pdftoppm -r 150 -png " + stem +
+  PptxTest_Shell("cd '" + out + "' && " + soffice + "--convert-to pdf " + stem + ".pptx && pdftoppm -r 150 -png " + stem +
                ".pdf lo",
            &status);
   return status == 0 ? out : std::string();
@@ -58,18 +39,18 @@ std::string MakeDeck(const std::string& script, const std::string& stem, bool fr
 void JudgeDeck(const std::string& dir, const std::string& stem, int minimumPages) {
   int status = 0;
   const int count =
-      std::atoi(RunShell("pdfinfo '" + dir + "/" + stem + ".pdf' | awk '/^Pages/{print $2}'", &status).c_str());
+      std::atoi(PptxTest_Shell("pdfinfo '" + dir + "/" + stem + ".pdf' | awk '/^Pages/{print $2}'", &status).c_str());
   ASSERT_GE(count, minimumPages);
-  const std::string vkdoc = EnvOr("VK_BIN_DIR", ".") + "/vkdoc";
+  const std::string vkdoc = PptxTest_Env("VK_BIN_DIR", ".") + "/vkdoc";
   for (int page = 1; page <= count; ++page) {
-    const std::string out = RunShell(vkdoc + " render '" + dir + "/" + stem + ".pptx' --dpi 150 --page " +
+    const std::string out = PptxTest_Shell(vkdoc + " render '" + dir + "/" + stem + ".pptx' --dpi 150 --page " +
                                          std::to_string(page) + " -o '" + dir + "/ours_" + std::to_string(page) + ".png'",
                                      &status);
     ASSERT_EQ(status, 0) << page << ": " << out;
   }
   const std::string theirs = count >= 10 ? "lo-{n:02d}.png" : "lo-{n}.png";
-  const std::string report = RunShell(EnvOr("VK_PYTHON", "/usr/bin/python3") + " '" +
-                                          EnvOr("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/compare_pptx_shapes.py' '" +
+  const std::string report = PptxTest_Shell(PptxTest_Env("VK_PYTHON", "/usr/bin/python3") + " '" +
+                                          PptxTest_Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/compare_pptx_shapes.py' '" +
                                           dir + "/" + stem + ".json' '" + dir + "/ours_{n}.png' '" + dir + "/" + theirs +
                                           "' 150",
                                       &status);

@@ -1,8 +1,11 @@
+
 #include "PptxTestSupport.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -133,4 +136,23 @@ PptxLoadCall::PptxLoadCall(const char* fileName, FilterDataSlot* slot, const Fil
   record.Settings = PptxTest_Settings(dpi);
   record.Password = &password;
   record.SlideOptions = &slides;
+}
+
+std::string PptxTest_Shell(const std::string& command, int* status) {
+  std::string out;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) {
+    *status = -1;
+    return out;
+  }
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  const int rc = pclose(pipe);
+  *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return out;
+}
+
+std::string PptxTest_Env(const char* name, const char* fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? v : fallback;
 }

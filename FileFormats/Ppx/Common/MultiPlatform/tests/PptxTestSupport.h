@@ -34,6 +34,12 @@ std::vector<std::string> PptxTest_TempFiles();
 
 RenderSettings PptxTest_Settings(int32_t dpi);
 
+// A shell command's output with standard error; *status is its exit code
+// (-1 when it could not run or ended by a signal).
+std::string PptxTest_Shell(const std::string& command, int* status);
+// An environment variable, or the fallback when it is unset or empty.
+std::string PptxTest_Env(const char* name, const char* fallback);
+
 // An info call's records, owned together.
 struct PptxInfoCall {
   FilterInfoRecord record{};
