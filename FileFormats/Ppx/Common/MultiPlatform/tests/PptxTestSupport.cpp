@@ -1,4 +1,3 @@
-
 #include "PptxTestSupport.h"
 
 #include <dirent.h>
