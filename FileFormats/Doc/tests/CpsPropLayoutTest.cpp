@@ -161,7 +161,7 @@ struct Table {
   ~Table() { DocStory_Free(&story); }
   DocTableRowLayout& Row(int32_t r) { return *layouts[r]; }
   void Content(int32_t r, int32_t c, double h) { Row(r).cells[c].contentHeight = Row(r).cells[c].contentHeightFine = h; }
-  void Spec(int32_t r, double h) { Row(r).specifiedHeight = Row(r).specifiedHeight2 = h; }
+  void Specified(int32_t r, double h) { Row(r).specifiedHeight = Row(r).specifiedHeight2 = h; }
 };
 
 TEST(DocTableRows, HeightRules) {
@@ -173,7 +173,7 @@ TEST(DocTableRows, HeightRules) {
   };
   for (const auto& c : cases) {
     Table t(1, 2);
-    t.Spec(0, c.specified);
+    t.Specified(0, c.specified);
     t.Content(0, 0, c.content);
     t.Content(0, 1, c.content / 2);
     t.Row(0).cellMargins[1] = 96;   // top: 10 px
@@ -221,8 +221,8 @@ TEST(DocTableRows, TwoRowMergeKeepsStatesAndVerticalTextMarksTheRow) {
   t.Content(0, 0, 90);
   t.Row(0).cells[0].flags = 3 << 5 | 1 << 2;  // vertical text: content is not measured
   t.Row(1).cells[0].flags = 1 << 5;
-  t.Spec(0, -30);
-  t.Spec(1, -30);
+  t.Specified(0, -30);
+  t.Specified(1, -30);
   DocReader reader;
   ASSERT_EQ(CpsProp_RowHeights(&reader, &t.story, t.firsts[1], 2, 1), 1);
   EXPECT_EQ(t.Row(1).cells[0].verticalMerge, 1);
@@ -294,11 +294,11 @@ TEST(DocTableCells, CellEndsAndWidths) {
   reader.units.unitMode = 0;
   EXPECT_DOUBLE_EQ(CpsProp_CellTextWidth(&reader, &t.story, &t.Row(0), 0, 0, -1), 850 / 9.6);
   t.Row(0).cells[0].flags = 1 << 2;  // vertical text takes the row's height
-  t.Spec(0, -50);
+  t.Specified(0, -50);
   EXPECT_DOUBLE_EQ(CpsProp_CellTextWidth(&reader, &t.story, &t.Row(0), 0, 0, -1), (480 - 150) / 9.6);
   t.Row(0).cells[0].flags = 1 << 2 | 3 << 5;
   EXPECT_DOUBLE_EQ(CpsProp_CellTextWidth(&reader, &t.story, &t.Row(0), 0, 0, 100), (960 - 150) / 9.6);
-  t.Spec(0, 0);
+  t.Specified(0, 0);
   t.Row(0).cells[0].flags = 3 << 2;
   EXPECT_DOUBLE_EQ(CpsProp_CellTextWidth(&reader, &t.story, &t.Row(0), 0, 0, -1), 850 / 9.6);
 }
