@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "PdfAdaptations.h"
 #include "PdfAnnotFonts.h"
 #include "vkdocwrt_ttf.h"
 #include "vkkrn_memory.h"
@@ -298,6 +299,7 @@ pdf_obj* v_pdf_add_cid_font(fz_context* ctx, pdf_document* doc, fz_font* font) {
       linked = false;
     }
     if (!linked) fz_throw(ctx, FZ_ERROR_MEMORY, "annotation font: out of memory");
+    v_pdf_forget_marks_on_drop(doc);
   }
   fz_catch(ctx) {
     pdf_drop_obj(ctx, type0);

@@ -520,9 +520,9 @@ TEST(AnnotFonts, MarksOfFontsNoOneHoldsAreDroppedAtTheNextMark) {
   fz_drop_font(ctx, held);
   markNew();
   EXPECT_EQ(withFont, program->refs) << "a linked font lost its mark";
-  // The document forgotten: the next mark lets the font go.
+  // The document dropped (its links go with it): the next mark lets the
+  // font go.
   pdf_drop_obj(ctx, type0);
-  v_pdf_forget_annot_document(ctx, doc);
   pdf_drop_document(ctx, doc);
   markNew();
   EXPECT_EQ(1, program->refs) << "an unheld, unlinked font kept its mark";
