@@ -135,7 +135,7 @@ struct CellState {
 // Nested rows drawn for one top-level row at the most: cells of a hostile
 // file that each hold the same nested rows again grow the work with every
 // level. Rows past the bound are left undrawn.
-constexpr int32_t kMaxNestedDraws = 10000;
+constexpr int32_t kMaxNestedDraws = 1000;
 thread_local int32_t t_nestedDraws = 0;
 thread_local int32_t t_drawDepth = 0;
 

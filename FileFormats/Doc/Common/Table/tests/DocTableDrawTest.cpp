@@ -255,7 +255,7 @@ TEST(DocTableDraw, NestedTablesAreCentredOrRightAligned) {
 TEST(DocTableDraw, NestedRowBoundStartsAfreshWithEveryOuterRow) {
   NestedDraw n(0);
   DocTableRow* outer = &n.t.story.chars[0].rowLayouts[0];
-  for (int i = 0; i < 10001; ++i) {
+  for (int i = 0; i < 1001; ++i) {
     n.page.ctx.penY = 100;
     ASSERT_EQ(DocTable_DrawTable(&n.page.ctx, &n.t.story, outer, 1, 0), 1);
   }
