@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "PdfAdaptations.h"
 #include "PdfAnnotFonts.h"
 #include "vkdocwrt_ttf.h"
 #include "vkkrn_memory.h"
@@ -34,6 +35,28 @@ struct AnnotFontTable {
   // whose subset must keep the glyphs of each.
   std::map<std::pair<pdf_document*, int>, std::vector<fz_font*>> links;
 };
+
+// Marks of fonts no one else holds and no document's subset still needs:
+// each keeps a whole font program, and a context that outlives many
+// documents would otherwise keep every one it ever marked.
+void DropUnusedMarks(fz_context* ctx, AnnotFontTable* table) {
+  for (auto it = table->marks.begin(); it != table->marks.end();) {
+    fz_font* font = it->first;
+    // Read without the library's lock: a font only the table holds cannot
+    // gain a holder meanwhile, and a holder dropping now is seen next time.
+    const bool shared = __atomic_load_n(&font->refs, __ATOMIC_ACQUIRE) > 1;
+    bool linked = false;
+    for (const auto& link : table->links)
+      linked = linked || std::find(link.second.begin(), link.second.end(), font) != link.second.end();
+    if (shared || linked) {
+      ++it;
+      continue;
+    }
+    fz_drop_buffer(ctx, it->second.glyphs);
+    it = table->marks.erase(it);
+    fz_drop_font(ctx, font);
+  }
+}
 
 AnnotFontTable* TableOf(fz_context* ctx, bool create) {
   void** slot = v_pdf_context_annot_slot(ctx);
@@ -172,6 +195,7 @@ int v_pdf_mark_annot_font(fz_context* ctx, fz_font* font) {
   afd::AnnotFontTable* table = afd::TableOf(ctx, true);
   if (!table) return v_pdf_context_annot_slot(ctx) ? VK_ERR_NO_MEMORY : VK_ERR_INVALID_PARAMETER;
   if (table->marks.count(font)) return VK_SUCCESS;
+  afd::DropUnusedMarks(ctx, table);
   fz_buffer* glyphs = nullptr;
   fz_try(ctx) glyphs = fz_new_buffer(ctx, 64);
   fz_catch(ctx) return v_pdf_status_from_error(ctx);
@@ -275,6 +299,7 @@ pdf_obj* v_pdf_add_cid_font(fz_context* ctx, pdf_document* doc, fz_font* font) {
       linked = false;
     }
     if (!linked) fz_throw(ctx, FZ_ERROR_MEMORY, "annotation font: out of memory");
+    v_pdf_forget_marks_on_drop(doc);
   }
   fz_catch(ctx) {
     pdf_drop_obj(ctx, type0);

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "PdfAdaptations.h"
+#include "PdfAnnotFonts.h"
 
 namespace form_values_detail {
 
@@ -43,6 +44,8 @@ fz_document_drop_fn* g_library_pdf_drop = nullptr;
 
 void DropForgettingMarks(fz_context* ctx, fz_document* doc) {
   v_pdf_forget_regeneration_marks(reinterpret_cast<pdf_document*>(doc));
+  // Its annotation fonts' links too: they keep font programs alive.
+  v_pdf_forget_annot_document(ctx, reinterpret_cast<pdf_document*>(doc));
   if (g_library_pdf_drop) g_library_pdf_drop(ctx, doc);
 }
 
@@ -172,6 +175,13 @@ void v_pdf_clear_regeneration(fz_context* ctx, pdf_document* doc, pdf_obj* obj) 
   std::lock_guard<std::mutex> hold(marks.lock);
   auto it = marks.marked.find(doc);
   if (it != marks.marked.end()) it->second.erase(num);
+}
+
+void v_pdf_forget_marks_on_drop(pdf_document* doc) {
+  if (!doc) return;
+  auto& marks = form_values_detail::Marks();
+  std::lock_guard<std::mutex> hold(marks.lock);
+  form_values_detail::ForgetMarksOnDrop(doc);
 }
 
 void v_pdf_forget_regeneration_marks(pdf_document* doc) {

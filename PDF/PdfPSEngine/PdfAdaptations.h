@@ -171,6 +171,8 @@ void v_pdf_mark_for_regeneration(fz_context* ctx, pdf_document* doc, pdf_obj* ob
 int v_pdf_needs_regeneration(fz_context* ctx, pdf_document* doc, pdf_obj* obj);
 void v_pdf_clear_regeneration(fz_context* ctx, pdf_document* doc, pdf_obj* obj);
 void v_pdf_forget_regeneration_marks(pdf_document* doc);
+// Makes the document's drop forget its marks and its annotation-font links.
+void v_pdf_forget_marks_on_drop(pdf_document* doc);
 
 // Fonts named but not embedded, from the installed fonts (fontconfig): the
 // family or a metric-compatible stand-in fontconfig holds for it, else null

@@ -96,6 +96,17 @@ RtlSharedExtent* RtlSharedFont(fz_context* ctx, fz_font* font) {
   if (!table) return nullptr;
   for (auto& shared : table->fonts)
     if (shared->entry.font == font) return shared.get();
+  // Entries of fonts only this table still holds can never be asked for
+  // again (a font is found by its address) and each keeps a whole program.
+  for (auto it = table->fonts.begin(); it != table->fonts.end();) {
+    fz_font* held = (*it)->entry.font;
+    if (__atomic_load_n(&held->refs, __ATOMIC_ACQUIRE) > 1) {
+      ++it;
+      continue;
+    }
+    it = table->fonts.erase(it);
+    fz_drop_font(ctx, held);
+  }
   // Measured before anything is owned here: the library's errors jump.
   float top, bottom;
   RtlMeasureFontExtent(ctx, font, &top, &bottom);

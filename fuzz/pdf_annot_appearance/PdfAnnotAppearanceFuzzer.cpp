@@ -17,12 +17,14 @@ void AppearanceRoad(fz_context* ctx, const uint8_t* data, size_t size) {
   pdf_document* doc = nullptr;
   pdf_page* page = nullptr;
   pdf_obj* annot = nullptr;
+  pdf_obj* parsed = nullptr;
   fz_stream* in = nullptr;
   pdf_lexbuf lb;
   pdf_lexbuf_init(ctx, &lb, PDF_LEXBUF_SMALL);
   fz_var(doc);
   fz_var(page);
   fz_var(annot);
+  fz_var(parsed);
   fz_var(in);
   fz_try(ctx) {
     doc = pdf_create_document(ctx);
@@ -30,7 +32,9 @@ void AppearanceRoad(fz_context* ctx, const uint8_t* data, size_t size) {
     pdf_insert_page(ctx, doc, -1, pageObj);
     pdf_drop_obj(ctx, pageObj);
     in = fz_open_memory(ctx, data, size);
-    pdf_obj* parsed = pdf_parse_stm_obj(ctx, doc, in, &lb);
+    // Dropped on every way out: an error in the edits below (the memory
+    // limit reached) would otherwise leave the whole parsed tree behind.
+    parsed = pdf_parse_stm_obj(ctx, doc, in, &lb);
     if (pdf_is_dict(ctx, parsed)) {
       annot = pdf_add_object(ctx, doc, parsed);
       pdf_dict_del(ctx, annot, PDF_NAME(AP));
@@ -55,6 +59,7 @@ void AppearanceRoad(fz_context* ctx, const uint8_t* data, size_t size) {
       }
     }
     pdf_drop_obj(ctx, parsed);
+    parsed = nullptr;
     if (annot) {
       page = pdf_load_page(ctx, doc, 0);
       pdf_annot* a = pdf_first_widget(ctx, page);
@@ -69,6 +74,7 @@ void AppearanceRoad(fz_context* ctx, const uint8_t* data, size_t size) {
   fz_always(ctx) {
     if (page) fz_drop_page(ctx, &page->super);
     pdf_drop_obj(ctx, annot);
+    pdf_drop_obj(ctx, parsed);
     fz_drop_stream(ctx, in);
     pdf_lexbuf_fin(ctx, &lb);
     if (doc) v_pdf_forget_regeneration_marks(doc);

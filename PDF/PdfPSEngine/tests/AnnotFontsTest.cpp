@@ -496,4 +496,37 @@ TEST(AnnotFonts, CffWidthsOfDamagedProgramsStayInBounds) {
   }
 }
 
+// A mark keeps its font alive only while someone else holds the font or a
+// document's Type0 still waits for its subset: a long-lived context marking
+// a fresh font per document must not keep every program it ever loaded.
+TEST(AnnotFonts, MarksOfFontsNoOneHoldsAreDroppedAtTheNextMark) {
+  pdf_fixtures::ScopedContext sc;
+  fz_context* ctx = sc.ctx;
+  fz_buffer* program = fz_read_file(ctx, kAnnotFontFile);
+  auto markNew = [&] {
+    fz_font* f = fz_new_font_from_file(ctx, nullptr, kAnnotFontFile, 0, 1);
+    EXPECT_EQ(VK_SUCCESS, v_pdf_mark_annot_font(ctx, f));
+    fz_drop_font(ctx, f);  // the table alone holds it now
+  };
+  // Held by the caller: kept.
+  fz_font* held = fz_new_font_from_buffer(ctx, nullptr, program, 0, 1);
+  ASSERT_EQ(VK_SUCCESS, v_pdf_mark_annot_font(ctx, held));
+  markNew();
+  EXPECT_EQ(1, v_pdf_is_annot_font(ctx, held));
+  // Held by no one, but linked to a live document's Type0: kept.
+  pdf_document* doc = pdf_create_document(ctx);
+  pdf_obj* type0 = v_pdf_add_cid_font(ctx, doc, held);
+  const int withFont = program->refs;
+  fz_drop_font(ctx, held);
+  markNew();
+  EXPECT_EQ(withFont, program->refs) << "a linked font lost its mark";
+  // The document dropped (its links go with it): the next mark lets the
+  // font go.
+  pdf_drop_obj(ctx, type0);
+  pdf_drop_document(ctx, doc);
+  markNew();
+  EXPECT_EQ(1, program->refs) << "an unheld, unlinked font kept its mark";
+  fz_drop_buffer(ctx, program);
+}
+
 }  // namespace annot_fonts_test

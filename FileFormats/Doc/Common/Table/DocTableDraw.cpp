@@ -132,10 +132,31 @@ struct CellState {
   uint32_t shading;
 };
 
+// Nested rows drawn for one top-level row at the most: cells of a hostile
+// file that each hold the same nested rows again grow the work with every
+// level. Rows past the bound are left undrawn.
+constexpr int32_t kMaxNestedDraws = 1000;
+thread_local int32_t t_nestedDraws = 0;
+thread_local int32_t t_drawDepth = 0;
+
+// The outermost row's draw starts the count afresh.
+struct DrawDepth {
+  DrawDepth() {
+    if (t_drawDepth++ == 0) t_nestedDraws = 0;
+  }
+  ~DrawDepth() { --t_drawDepth; }
+  DrawDepth(const DrawDepth&) = delete;
+  DrawDepth& operator=(const DrawDepth&) = delete;
+};
+
 // Draws the nested row that starts at index into the cell; the index after it.
 int32_t DrawNested(DocPageContext* layout, DocStory* story, const CellState& st, int32_t index, int32_t* next) {
   const DocCharRecord& c = story->chars[index];
   const DocTableRow* source = &c.rowLayouts[st.level];
+  if (++t_nestedDraws > kMaxNestedDraws) {
+    *next = source->lastChar > index ? source->lastChar + 1 : index + 1;
+    return VK_SUCCESS;
+  }
   const double divisor = DrawDivisor(layout);
   // The nested row is drawn from a copy that takes this row's cell margins,
   // so its record keeps its own fitted height.
@@ -262,6 +283,7 @@ int32_t DrawCellLines(DocPageContext* layout, DocStory* story, const CellState& 
 int32_t DocTable_DrawTable(DocPageContext* layout, DocStory* story, DocTableRow* row, uint8_t level, int32_t pass) {
   if (!layout || !story || !row || !layout->engine) return VK_ERR_NULL_POINTER;
   if (!story->chars) return VK_ERR_NULL_POINTER;
+  const DrawDepth depth;
   layout->cellShading = 0;
   const double divisor = DrawDivisor(layout);
   double y0 = row->vPosition / divisor;

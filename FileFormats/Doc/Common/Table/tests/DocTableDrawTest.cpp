@@ -250,6 +250,24 @@ TEST(DocTableDraw, NestedTablesAreCentredOrRightAligned) {
   }
 }
 
+// The bound on nested rows holds per outermost row: a long document's many
+// nested tables, drawn one row after another, are each still drawn.
+TEST(DocTableDraw, NestedRowBoundStartsAfreshWithEveryOuterRow) {
+  NestedDraw n(0);
+  DocTableRow* outer = &n.t.story.chars[0].rowLayouts[0];
+  for (int i = 0; i < 1001; ++i) {
+    n.page.ctx.penY = 100;
+    ASSERT_EQ(DocTable_DrawTable(&n.page.ctx, &n.t.story, outer, 1, 0), 1);
+  }
+  TableCalls::Get().Clear();
+  n.page.ctx.penY = 100;
+  ASSERT_EQ(DocTable_DrawTable(&n.page.ctx, &n.t.story, outer, 1, 0), 1);
+  const auto& calls = TableCalls::Get().paragraphs;
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].first, 0) << "the nested row was left undrawn";
+  EXPECT_DOUBLE_EQ(calls[1].y, 120);
+}
+
 TEST(DocTableDraw, CentredLinesDropTwoOrMoreTrailingSpaces) {
   struct Case {
     int32_t spaces;
