@@ -19,21 +19,6 @@
 
 namespace {
 
-std::string Utf8(uint32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | c >> 12);
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
-
 std::vector<std::string> Words(const std::string& text) {
   std::vector<std::string> words;
   std::istringstream in(text);
@@ -115,7 +100,7 @@ class StoryReading : public ::testing::Test {
     const int32_t n = CpsProp_FormatListLabel(&label, units, 128);
     std::string out;
     // A bullet of a symbol font's private range stands for the bullet the text export shows.
-    for (int32_t i = 0; i < n && i < 128; ++i) out += label.numberFormat == 23 && units[i] >= 0xF020 && units[i] <= 0xF0FF ? "\u2022" : Utf8(units[i]);
+    for (int32_t i = 0; i < n && i < 128; ++i) out += label.numberFormat == 23 && units[i] >= 0xF020 && units[i] <= 0xF0FF ? "\u2022" : DocTest_Utf8(units[i]);
     return out;
   }
   std::string Drawn(DocStory& story, int32_t first, int32_t limit, bool labels = false) {
@@ -135,7 +120,7 @@ class StoryReading : public ::testing::Test {
       if (c.ch < 0x20)
         out += c.kind == kDocCharTab ? " " : "\n";
       else
-        out += Utf8(c.ch);
+        out += DocTest_Utf8(c.ch);
     }
     return out;
   }
@@ -275,7 +260,7 @@ class StoryAttributes : public StoryReading {
     std::string name;
     if (index < 0 || index >= reader_.fontCount) return name;
     const DocFont& f = reader_.fonts[index];
-    for (int32_t i = 0; f.name && i < f.nameLength && f.name[i]; ++i) name += Utf8(f.name[i]);
+    for (int32_t i = 0; f.name && i < f.nameLength && f.name[i]; ++i) name += DocTest_Utf8(f.name[i]);
     return name;
   }
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DecrypterBinary.h"
 #include "VkFixtureCache.h"
 #include "vkkrn_io.h"
 
@@ -88,5 +89,15 @@ inline void Put32At(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 }
 
 }  // namespace doc_fixtures
+
+// UTF-16 units of the reader's records as UTF-8, up to the first 0 unit.
+inline std::string DocTest_Utf8(const uint16_t* units, size_t n) {
+  size_t used = 0;
+  while (used < n && units[used]) ++used;
+  OfficeDecrypter::UINT16ORWIDE_2_UTF8 text(units, used);
+  return text.Utf8() ? std::string(text.Utf8(), text.Length()) : std::string();
+}
+
+inline std::string DocTest_Utf8(uint16_t unit) { return DocTest_Utf8(&unit, 1); }
 
 #endif

@@ -32,24 +32,6 @@ std::vector<std::vector<std::string>> Rows(const std::string& path) {
   return rows;
 }
 
-std::string Utf8(const uint16_t* units, size_t n) {
-  std::string out;
-  for (size_t i = 0; i < n && units[i]; ++i) {
-    const uint32_t c = units[i];
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | c >> 12);
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 std::vector<std::string> Words(const std::string& text) {
   std::vector<std::string> words;
   std::string word;
@@ -184,7 +166,7 @@ class DocStructures : public ::testing::TestWithParam<std::string> {
           p.cpOfByte.push_back(cp - 1);
           space = false;
         }
-        const std::string c = Utf8(&u, 1);
+        const std::string c = DocTest_Utf8(&u, 1);
         p.text += c;
         p.cpOfByte.insert(p.cpOfByte.end(), c.size(), cp);
       }
@@ -236,8 +218,8 @@ TEST_P(DocStructures, MainTextThroughThePieces) {
   std::string ours, spaced;
   for (uint16_t u : text) {
     const bool control = u < 0x20 && u != '\n';
-    if (!control) ours += Utf8(&u, 1);
-    spaced += control ? " " : Utf8(&u, 1);
+    if (!control) ours += DocTest_Utf8(&u, 1);
+    spaced += control ? " " : DocTest_Utf8(&u, 1);
   }
   std::ifstream script(dir_ + "/text.txt"), office(dir_ + "/lo.txt");
   const std::string scriptText((std::istreambuf_iterator<char>(script)), {});
@@ -312,7 +294,7 @@ TEST_P(DocStructures, StylesAndFonts) {
     const DocStyle& s = reader_.styles[istd];
     EXPECT_EQ(s.stk(), std::stoi(row[1])) << row[3];
     EXPECT_EQ(s.istdBase(), std::stoi(row[2])) << row[3];
-    EXPECT_EQ(Utf8(s.name, s.nameLength), row[3]);
+    EXPECT_EQ(DocTest_Utf8(s.name, s.nameLength), row[3]);
     if (s.stk() == kDocStylePara) {
       ASSERT_NE(s.pap, nullptr);
       ASSERT_NE(s.chp, nullptr);
@@ -326,8 +308,8 @@ TEST_P(DocStructures, StylesAndFonts) {
   for (const auto& row : fonts) {
     const DocFont& f = reader_.fonts[std::stoi(row[0])];
     const std::string& expected = row[1];
-    EXPECT_EQ(Utf8(f.name, f.nameLength), expected);
-    EXPECT_EQ(f.altName ? Utf8(f.altName, f.altNameLength) : "", row.size() > 2 ? row[2] : "");
+    EXPECT_EQ(DocTest_Utf8(f.name, f.nameLength), expected);
+    EXPECT_EQ(f.altName ? DocTest_Utf8(f.altName, f.altNameLength) : "", row.size() > 2 ? row[2] : "");
     // A later one replaces an earlier.
     if (expected == "Times New Roman") times = std::stoi(row[0]);
     if (expected == "Calibri") calibri = std::stoi(row[0]);
@@ -353,7 +335,7 @@ TEST_P(DocStructures, ParagraphStylesAsLibreOfficeReadsThem) {
     ASSERT_LT(ours[i].istd, reader_.styleCount);
     const DocStyle& style = reader_.styles[ours[i].istd];
     // "Text Body" in the DOC is LibreOffice's "Text body".
-    EXPECT_EQ(LowerAscii(Utf8(style.name, style.nameLength)), LowerAscii(office[i].first)) << i << ": " << ours[i].text;
+    EXPECT_EQ(LowerAscii(DocTest_Utf8(style.name, style.nameLength)), LowerAscii(office[i].first)) << i << ": " << ours[i].text;
   }
 }
 
@@ -381,7 +363,7 @@ TEST_P(DocStructures, StylesAsLibreOfficeReadsThem) {
   for (int istd = 0; istd < reader_.styleCount; ++istd) {
     const DocStyle& s = reader_.styles[istd];
     if (!s.cbStd) continue;
-    const std::string name = Known(office, Utf8(s.name, s.nameLength));
+    const std::string name = Known(office, DocTest_Utf8(s.name, s.nameLength));
     if (name.empty()) continue;
     const Office& o = office.at(name);
     ++compared;
@@ -389,7 +371,7 @@ TEST_P(DocStructures, StylesAsLibreOfficeReadsThem) {
     const uint16_t base = s.istdBase();
     const std::string baseName =
         base < reader_.styleCount && reader_.styles[base].cbStd
-            ? Known(office, Utf8(reader_.styles[base].name, reader_.styles[base].nameLength))
+            ? Known(office, DocTest_Utf8(reader_.styles[base].name, reader_.styles[base].nameLength))
             : "";
     // LibreOffice hangs a paragraph style without a base on Standard.
     if (!(o.parent == "Normal" && baseName.empty() && o.family == "paragraph") && !o.parent.empty())
