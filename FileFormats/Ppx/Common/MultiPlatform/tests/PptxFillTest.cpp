@@ -14,6 +14,7 @@
 #include "PendingPptxPictures.h"
 #include "Pptx.h"
 #include "PptxFill.h"
+#include "PptxTestPage.h"
 #include "PptxView.h"
 #include "vkbitmap.h"
 #include "vkdrw.h"
@@ -485,21 +486,9 @@ TEST(PptxFill, TilesUnderAPixelAreRefusedAndCountsBounded) {
 
 // ---- painting ----
 
-struct Page {
-  BITMAPHANDLE bitmap{};
-  vkdrw::Engine* engine = nullptr;
-  Page(int32_t w, int32_t h) {
-    EXPECT_EQ(V_CreateBitmap(&bitmap, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, w, h, 24, 1, nullptr, 1, nullptr, 0),
-              VK_SUCCESS);
-    V_FillBitmap(&bitmap, 0x808080);
-    EXPECT_EQ(V_Drw_FromBitmap(V_Drw_GetDefaultEngine(), &engine, &bitmap), VK_SUCCESS);
-  }
-  ~Page() {
-    V_Drw_Destroy(engine);
-    V_FreeBitmap(&bitmap);
-  }
-  // 0x00BBGGRR
-  uint32_t At(int32_t x, int32_t y) { return static_cast<uint32_t>(V_GetPixelColor(&bitmap, y, x)) & 0xFFFFFF; }
+// Mid grey before painting, so white and transparent fills show.
+struct Page : PptxTestPage {
+  Page(int32_t w, int32_t h) : PptxTestPage(w, h, 0x808080) {}
 };
 
 bool Near(uint32_t a, uint32_t b, int tolerance) {

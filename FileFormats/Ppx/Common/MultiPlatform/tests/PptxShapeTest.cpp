@@ -11,6 +11,7 @@
 #include "Pptx.h"
 #include "PptxFill.h"
 #include "PptxShape.h"
+#include "PptxTestPage.h"
 #include "PptxView.h"
 #include "vkbitmap.h"
 #include "vkdrw.h"
@@ -84,26 +85,9 @@ struct Model {
 
 constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlack = 0xFF000000u;
 
-struct Page {
-  BITMAPHANDLE bitmap{};
-  vkdrw::Engine* engine = nullptr;
-  Page(int32_t w, int32_t h) {
-    EXPECT_EQ(V_CreateBitmap(&bitmap, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, w, h, 24, 1, nullptr, 1, nullptr, 0),
-              VK_SUCCESS);
-    V_FillBitmap(&bitmap, 0xFFFFFF);
-    EXPECT_EQ(V_Drw_FromBitmap(V_Drw_GetDefaultEngine(), &engine, &bitmap), VK_SUCCESS);
-  }
-  ~Page() {
-    V_Drw_Destroy(engine);
-    V_FreeBitmap(&bitmap);
-  }
-  uint32_t At(int32_t x, int32_t y) { return static_cast<uint32_t>(V_GetPixelColor(&bitmap, y, x)) & 0xFFFFFF; }
-  int32_t Count(uint32_t colour) {
-    int32_t n = 0;
-    for (int32_t y = 0; y < bitmap.Height; ++y)
-      for (int32_t x = 0; x < bitmap.Width; ++x) n += At(x, y) == colour;
-    return n;
-  }
+// White before painting, as a slide.
+struct Page : PptxTestPage {
+  Page(int32_t w, int32_t h) : PptxTestPage(w, h, 0xFFFFFF) {}
 };
 
 PptxShape Box(double x, double y, double w, double h) {
