@@ -243,13 +243,40 @@ void EllipseMargins(DocPageContext* page, DocShapeStyle* style, const DocShapeBo
   style->textTop = ih + style->textTop;
 }
 
+// Rectangles, rounded rectangles and ellipses turn with their rotation as
+// the presets do, about the centre of the box the rotated-box rule gives.
+int32_t DrawTurnedShape(DocPageContext* page, int32_t type, DocShapeStyle* style, const DocShapeBox& r) {
+  double x = r.left, y = r.top, w = r.right - r.left, h = r.bottom - r.top;
+  DocShapes_TurnBox(style->rotation, &x, &y, &w, &h);
+  const DocShapeBox box{x, y, x + w, y + h};
+  const DocShapeFill fill = DocShapes_FillOf(*style);
+  const DocShapeLine line = DocShapes_LineOf(*style);
+  const double k = DocShapes_DeviceScale(page);
+  DocTransformHold turn(page->engine, style->rotation, (x + w / 2) * k, (y + h / 2) * k);
+  int32_t status;
+  DocShapeBox text = box;
+  if (type == kShapeRoundRect) {
+    status = DocShapes_DrawRoundRect(page, &fill, style->adjust[0], &text, &box, &line);
+  } else if (type == kShapeEllipse) {
+    status = DocShapes_DrawEllipse(page, &fill, &box, &line);
+    EllipseMargins(page, style, box);
+  } else {
+    status = DocShapes_DrawRect(page, &fill, &box, &line);
+  }
+  if (status != VK_SUCCESS) return status;
+  return DocShapes_DrawTextBoxStory(page, style, text.left, text.top, text.right, text.bottom);
+}
+
 int32_t DrawMainShape(DocPageContext* page, const DocShapeRecord* anchor, const DocShapeBox& r) {
   // Drawing writes margins into a copy: a page drawn again keeps its layout.
   DocShapeStyle style = anchor->style;
   const DocShapeFill fill = DocShapes_FillOf(style);
   const DocShapeLine line = DocShapes_LineOf(style);
   int32_t status = VK_SUCCESS;
-  switch (anchor->shapeType) {
+  const int32_t type = anchor->shapeType;
+  if ((type == kShapeRect || type == kShapeRoundRect || type == kShapeEllipse) && style.rotation != 0)
+    return DrawTurnedShape(page, anchor->shapeType, &style, r);
+  switch (type) {
     case kShapeTextBox:
     case 0:
       return DrawTextBoxShape(page, &style, r, false);

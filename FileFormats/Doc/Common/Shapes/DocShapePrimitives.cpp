@@ -197,11 +197,20 @@ int32_t DocShapes_DrawPath(DocPageContext* page, const DocFreeform* f) {
     status = BuildPolyPath(t.engine, *f, p.path, t.pen, t.brush, f->kind == 1, count);
     return Finish(page, status);
   }
-  // The segments name the vertices in turn; a table that asks for more
-  // than there are ends the path where they run out.
-  int32_t next = 1;
-  double cx = f->vertices[0].x, cy = f->vertices[0].y;
-  bool pending = false, out = false;
+  // The segments take the vertices in turn, a move-to included; a table
+  // that asks for more than there are ends the path where they run out.
+  int32_t next = 0;
+  double cx = 0, cy = 0;
+  bool pending = false, out = false, started = false;
+  // A figure that does not begin with a move-to starts at the next vertex.
+  auto start = [&]() -> bool {
+    if (started) return true;
+    if (next >= count) return false;
+    cx = f->vertices[next].x;
+    cy = f->vertices[next].y;
+    ++next;
+    return started = true;
+  };
   auto drawPending = [&]() -> int32_t {
     if (!pending) return VK_SUCCESS;
     pending = false;
@@ -218,7 +227,7 @@ int32_t DocShapes_DrawPath(DocPageContext* page, const DocFreeform* f) {
     switch (seg.type) {
       case 0:  // line-to
         for (int32_t i = 0; i < n; ++i) {
-          if (next >= count) {
+          if (!start() || next >= count) {
             out = true;
             break;
           }
@@ -231,7 +240,7 @@ int32_t DocShapes_DrawPath(DocPageContext* page, const DocFreeform* f) {
         break;
       case 1:  // curve-to
         for (int32_t i = 0; i < n; ++i) {
-          if (next + 2 >= count) {
+          if (!start() || next + 2 >= count) {
             out = true;
             break;
           }
@@ -249,9 +258,8 @@ int32_t DocShapes_DrawPath(DocPageContext* page, const DocFreeform* f) {
           break;
         }
         p.path->StartFigure();
-        cx = f->vertices[next].x;
-        cy = f->vertices[next].y;
-        ++next;
+        started = false;
+        if (!start()) out = true;
         break;
       case 3:  // close
         p.path->CloseFigure();

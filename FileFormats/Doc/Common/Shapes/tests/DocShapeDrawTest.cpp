@@ -191,6 +191,24 @@ INSTANTIATE_TEST_SUITE_P(Rotations, ShapeTurns,
                                            TurnCase{180, false}, TurnCase{270, true}, TurnCase{32768, false},
                                            TurnCase{-32768, false}));
 
+TEST_F(ShapeDraw, RotatedRectanglesAndEllipsesTurnLikeThePresets) {
+  for (int32_t type : {1, 2, 3}) {
+    ClearRecordingAndCalls();
+    anchor.shapeType = type;
+    anchor.style.rotation = 60;
+    ASSERT_EQ(Draw(), 1);
+    const std::vector<Drawn> all = Recorded();
+    ASSERT_EQ(all.size(), 1u) << type;
+    EXPECT_EQ(all[0].kind, static_cast<uint32_t>(type == 1 ? 2 : type == 2 ? 3 : 4));
+    EXPECT_TRUE(all[0].hasMatrix);
+    // 60 degrees turns the 200 x 100 box about its centre (200, 100).
+    EXPECT_DOUBLE_EQ(all[0].rect[0], 150);
+    EXPECT_DOUBLE_EQ(all[0].rect[1], 0);
+    EXPECT_DOUBLE_EQ(all[0].rect[2], 100);
+    EXPECT_DOUBLE_EQ(all[0].rect[3], 200);
+  }
+}
+
 TEST_F(ShapeDraw, APictureRotatedAQuarterIsDrawnInItsTurnedBox) {
   const std::string path = TempFile("turned.png", "picture bytes");
   Picture(path);
