@@ -1,6 +1,7 @@
 // LibreOffice's DOC of page-anchored shapes, each filled with its own
-// colour, read through the shape records, placed and drawn into a 150-dpi
-// page, against pdftoppm's rendering of LibreOffice's PDF of the same DOC:
+// colour (presets, freeforms, rotated and mirrored shapes, nested groups, a
+// cropped picture), read through the shape records, placed and
+// drawn into a 150-dpi page, against pdftoppm's rendering of LibreOffice's PDF of the same DOC:
 // the filled area of every shape overlaps LibreOffice's by an IoU of 0.9.
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "Read.h"
 #include "vkbitmap.h"
 #include "vkdrw.h"
+#include "vkfil.h"
 
 namespace {
 
@@ -111,7 +113,7 @@ TEST_F(ShapeDrawLibreOffice, EveryShapeCoversWhatLibreOfficeDrew) {
     a.fspaFlags = static_cast<uint16_t>(flags);
     anchors.push_back(a);
   }
-  ASSERT_EQ(anchors.size(), 7u);
+  ASSERT_EQ(anchors.size(), 10u);
   DocLayout layout{};
   DocReader reader;
   reader.layout = &layout;
@@ -120,6 +122,7 @@ TEST_F(ShapeDrawLibreOffice, EveryShapeCoversWhatLibreOfficeDrew) {
             1);
   layout.mainAnchors = anchors.data();
   layout.mainAnchorCount = static_cast<int32_t>(anchors.size());
+  layout.loadFromMemory = V_LoadBitmapMemoryA;
 
   std::vector<DocCharRecord> chars(anchors.size() + 2);
   DocParaRecord para{};
@@ -182,7 +185,7 @@ TEST_F(ShapeDrawLibreOffice, EveryShapeCoversWhatLibreOfficeDrew) {
     ASSERT_GT(lo, 1000) << c.name;
     EXPECT_GE(static_cast<double>(both) / either, 0.9) << c.name << ": ours " << mine << " px, LibreOffice " << lo;
   }
-  EXPECT_EQ(count, 7);
+  EXPECT_EQ(count, 11);
 }
 
 }  // namespace
