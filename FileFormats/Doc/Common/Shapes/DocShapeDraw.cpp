@@ -327,7 +327,7 @@ int32_t DrawMainShape(DocPageContext* page, const DocShapeRecord* anchor, const 
   return status;
 }
 
-int32_t DrawHeaderShape(DocPageContext* page, DocShapeRecord* anchor, const DocShapeBox& r) {
+int32_t DrawHeaderShape(DocPageContext* page, const DocShapeRecord* anchor, const DocShapeBox& r) {
   DocShapeStyle style = anchor->style;
   const DocShapeFill fill = DocShapes_FillOf(style);
   int32_t status = VK_SUCCESS;
@@ -350,7 +350,7 @@ int32_t DrawHeaderShape(DocPageContext* page, DocShapeRecord* anchor, const DocS
       return DocShapes_DrawWordArt(page, &style.wordArt, &fill, style.rotation, r.left, r.top, r.right, r.bottom);
     case kShapeRoundRect: {
       // Header rounded rectangles are always outlined.
-      anchor->style.lineOn = style.lineOn = 1;
+      style.lineOn = 1;
       const DocShapeLine line = DocShapes_LineOf(style);
       DocShapeBox inner{};
       if ((status = DocShapes_DrawRoundRect(page, &fill, style.adjust[0], &inner, &r, &line)) != VK_SUCCESS)
@@ -406,8 +406,8 @@ int32_t DrawAnchorShape(DocPageContext* page, const DocDrawTarget* target, DocSt
     if (anchor->shapeType == 0) status = DrawFreeform(page, anchor, r);
     return status;
   }
-  auto* anchor = const_cast<DocShapeRecord*>(
-      FindLastAnchor(layout->headerAnchors, layout->headerAnchorCount, int64_t(charIndex) + story->firstCp));
+  const DocShapeRecord* anchor =
+      FindLastAnchor(layout->headerAnchors, layout->headerAnchorCount, int64_t(charIndex) + story->firstCp);
   if (!anchor || !drawFlag) return VK_SUCCESS;
   if ((status = DrawHeaderShape(page, anchor, r)) != VK_SUCCESS) return status;
   if (anchor->hasGroups == 1 && anchor->children) status = DocShapes_DrawGroupChildren(page, anchor, target, x, y);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "DocPageContext.h"
 #include "DocPictures.h"
@@ -124,6 +125,10 @@ int32_t DocShapes_DrawTextBoxStory(DocPageContext* page, DocShapeStyle* style, d
   DocShapes_DefaultMargins(page, style);
   DocStory* story = DocShapes_TextBoxStory(page);
   if (story && first >= 0 && first <= last && first < story->charCount) {
+    // The text-box story is the document's, shared by pages drawn at once:
+    // its characters take this box's rectangle only while it is drawn.
+    static std::recursive_mutex storyLock;
+    std::lock_guard<std::recursive_mutex> hold(storyLock);
     const double l = left + style->textLeft, t = top + style->textTop;
     const double r = right - style->textRight, b = bottom - style->textBottom;
     for (int32_t i = first; i <= last && i < story->charCount; ++i) {
@@ -168,7 +173,8 @@ int32_t DocShapes_DrawPictureFile(DocPageContext* page, const DocDrawTarget* tar
 int32_t DocShapes_DrawGroupChild(DocPageContext* page, DocShapeOutput* child, const DocDrawTarget* target, double x,
                                  double y) {
   if (!page || !child) return VK_ERR_NULL_POINTER;
-  DocShapeStyle& style = child->style;
+  // Margins are filled in on a copy: the record is shared by pages drawn at once.
+  DocShapeStyle style = child->style;
   if (style.nextTextBox != 0 && style.nextTextBox != child->shapeId) page->textBoxChain = 1;
   const double tpp = DocShapes_TwipsPerPixel(page), k = DocShapes_DeviceScale(page);
   double left = child->rect[0] / tpp + x, top = child->rect[1] / tpp + y;

@@ -1,6 +1,8 @@
 // Weak stand-ins of the page drawing built elsewhere: a real definition wins.
 #include "ShapeDrawDoubles.h"
 
+#include <mutex>
+
 #include "DocPageContext.h"
 #include "PendingDocLayout.h"
 #include "PendingDocParagraphs.h"
@@ -13,6 +15,9 @@ ParagraphDouble& Paragraphs() {
 __attribute__((weak)) int32_t CpsProp_DrawParagraphs(DocPageContext* page, DocStory* story, int32_t first,
                                                      int32_t limit, int32_t mode) {
   ParagraphDouble& d = Paragraphs();
+  // Pages drawn on several threads at once share the record.
+  static std::mutex lock;
+  std::lock_guard<std::mutex> hold(lock);
   ParagraphCall call{first, limit, mode, page->textBoxChain, page->groupChild, {0, 0, 0, 0}};
   if (story && first >= 0 && first < story->charCount)
     for (int i = 0; i < 4; ++i) call.box[i] = story->chars[first].frameBox[i];
