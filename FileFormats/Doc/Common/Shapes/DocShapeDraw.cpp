@@ -174,7 +174,8 @@ int32_t ConvertColours(BITMAPHANDLE* bitmap, int32_t grayscale, int32_t bilevel)
     static const VK_RGBQUAD kBlackWhite[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
     return V_ColorResBitmap(bitmap, bitmap, sizeof(BITMAPHANDLE), 1, 0x602, kBlackWhite, nullptr, 2);
   }
-  if (grayscale == 1) return V_GrayScaleBitmap(bitmap, bitmap->BitsPerPixel >= 9 ? 16 : 8);
+  // 8-bit grey for every depth: the engine draws no 16-bit grey bitmap.
+  if (grayscale == 1) return V_GrayScaleBitmap(bitmap, 8);
   return VK_SUCCESS;
 }
 

@@ -251,6 +251,30 @@ TEST_F(ShapeDraw, AnUnturnedPictureFillsItsBoxBehindAndTheDrawFlagZeroLoadsNothi
   std::remove(path.c_str());
 }
 
+struct ColourCase {
+  int32_t grayscale, bilevel, bits;
+};
+
+class PictureColours : public ShapeDraw, public ::testing::WithParamInterface<ColourCase> {};
+
+TEST_P(PictureColours, GreyAndBlackAndWhitePicturesAreConvertedBeforeTheyAreDrawn) {
+  const std::string path = TempFile("colours.png", "picture bytes");
+  Picture(path);
+  object.grayscale = GetParam().grayscale;
+  object.bilevel = GetParam().bilevel;
+  object.hasCrop = 1;
+  object.cropLeft = object.cropRight = 0.25f;  // 8 pixels wide, 4 of them kept
+  ASSERT_EQ(Draw(), 1);
+  const std::vector<Drawn> images = OfKind(14);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].bitmapBits, GetParam().bits);
+  std::remove(path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PictureColours,
+                         ::testing::Values(ColourCase{0, 0, 24}, ColourCase{1, 0, 8}, ColourCase{0, 1, 1},
+                                           ColourCase{1, 1, 1}));
+
 TEST_F(ShapeDraw, PicturesTheHostCannotDecodeOrWhoseFileIsGoneAreSkipped) {
   Picture(::testing::TempDir() + "no_such_picture.png");
   ASSERT_EQ(Draw(), 1);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "vkbitmap.h"
+
 namespace {
 
 std::vector<double> Blob(DocCoreHandle e, const char* key) {
@@ -127,6 +129,12 @@ std::vector<Drawn> ShapeDrawTest::Recorded() const {
     uint32_t clip = 0;
     d.clipped = V_DC_GetUINT32(e, "#55", &clip) == 1 && clip == 1;
     d.points = Blob(e, "#22");
+    BITMAPHANDLE* bitmap = nullptr;
+    if (V_DC_GetBITMAP(e, "#26", &bitmap) == 1 && bitmap) {
+      d.bitmapBits = bitmap->BitsPerPixel;
+      d.bitmapWidth = bitmap->Width;
+      V_DC_FreeBITMAP(bitmap);
+    }
     d.dashes = Blob(e, "#33");
     int32_t length = 0;
     if (V_DC_GetSTRINGLength(e, "#24", &length) == 1 && length > 0) {

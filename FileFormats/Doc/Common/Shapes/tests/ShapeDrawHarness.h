@@ -27,6 +27,7 @@ struct Drawn {
   uint32_t penColour = 0, brushColour = 0;  // 0xAABBGGRR
   double penWidth = 0, corner = 0;
   uint32_t dash = 0;
+  int32_t bitmapBits = 0, bitmapWidth = 0;  // #26
   std::vector<double> points;  // x, y pairs
   std::vector<double> dashes;
   VK_MATRIX matrix{};
