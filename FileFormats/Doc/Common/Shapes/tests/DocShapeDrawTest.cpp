@@ -10,6 +10,7 @@
 
 #include "ShapeDrawHarness.h"
 #include "vkbitmap.h"
+#include "vkkrn_memory.h"
 
 namespace {
 
@@ -493,6 +494,26 @@ TEST_F(ShapeDraw, AFreeformMapsItsVerticesIntoTheBoxAndNeverReadsPastThem) {
   ClearRecordingAndCalls();
   g.geoRight = 0;  // no extent
   ASSERT_EQ(Draw(), 1);
+  EXPECT_TRUE(OfKind(8).empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShapeDraw, MemoryThatRunsOutFailsThePageInsteadOfDrawingIt) {
+  anchor.shapeType = 0;
+  std::vector<DocVertex> v(60000, DocVertex{5, 5});
+  DocShapeGeometry& g = anchor.geometry;
+  g.vertices = v.data();
+  g.vertexCount = g.vertexCapacity = 60000;
+  g.geoRight = g.geoBottom = 10;
+  g.lineOn = 1;
+  const int64_t limit = V_GetMemoryLimit();
+  V_SetMemoryLimit(V_GetMemoryInUse() + V_GetMemoryReserved() + 4096);
+  const int32_t result = Draw();
+  V_SetMemoryLimit(limit);
+  EXPECT_LT(result, 0);
   EXPECT_TRUE(OfKind(8).empty());
 }
 
