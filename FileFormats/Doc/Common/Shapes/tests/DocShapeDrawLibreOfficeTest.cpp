@@ -1,11 +1,12 @@
 // LibreOffice's DOC of page-anchored shapes, each filled with its own
 // colour (presets, freeforms, rotated and mirrored shapes, nested groups, a
-// cropped picture), read through the shape records, placed and
+// cropped picture, a header rectangle), read through the shape records, placed and
 // drawn into a 150-dpi page, against pdftoppm's rendering of LibreOffice's PDF of the same DOC:
 // the filled area of every shape overlaps LibreOffice's by an IoU of 0.9.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -69,6 +70,20 @@ Page FromBitmap(const BITMAPHANDLE& b) {
   return page;
 }
 
+std::vector<DocShapeRecord> ReadAnchors(const std::string& path) {
+  std::vector<DocShapeRecord> anchors;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream s(line);
+    DocShapeRecord a{};
+    int32_t flags = 0;
+    s >> a.cp >> a.spid >> a.ownRect[0] >> a.ownRect[1] >> a.ownRect[2] >> a.ownRect[3] >> flags;
+    a.fspaFlags = static_cast<uint16_t>(flags);
+    anchors.push_back(a);
+  }
+  return anchors;
+}
+
 class ShapeDrawLibreOffice : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -103,25 +118,30 @@ TEST_F(ShapeDrawLibreOffice, EveryShapeCoversWhatLibreOfficeDrew) {
   ASSERT_EQ(ODrawRec_ReadRecordList(&source, kODrawDoc, &list, 0), 1);
   ASSERT_GE(list.count, 2);
 
-  std::vector<DocShapeRecord> anchors;
-  std::ifstream in(dir + "/anchors.tsv");
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream s(line);
-    DocShapeRecord a{};
-    int32_t flags = 0;
-    s >> a.cp >> a.spid >> a.ownRect[0] >> a.ownRect[1] >> a.ownRect[2] >> a.ownRect[3] >> flags;
-    a.fspaFlags = static_cast<uint16_t>(flags);
-    anchors.push_back(a);
-  }
+  std::vector<DocShapeRecord> anchors = ReadAnchors(dir + "/anchors.tsv");
+  std::vector<DocShapeRecord> headerAnchors = ReadAnchors(dir + "/header-anchors.tsv");
   ASSERT_EQ(anchors.size(), 10u);
+  ASSERT_EQ(headerAnchors.size(), 1u);
+  ASSERT_GE(list.count, 3);
+  // Each drawing follows its label byte: 0 the main story's, 1 the headers'.
+  uint32_t groupLength = 0;
+  std::memcpy(&groupLength, &tableBytes[static_cast<size_t>(fc) + 4], 4);
+  const bool headerFirst = tableBytes[static_cast<size_t>(fc) + 8 + groupLength] == 1;
+  const ODrawRecord* mainDrawing = &list.records[headerFirst ? 2 : 1];
+  const ODrawRecord* headerDrawing = &list.records[headerFirst ? 1 : 2];
   DocLayout layout{};
   DocReader reader;
   reader.layout = &layout;
-  ASSERT_EQ(DocShapes_DrawDrawings(word.handle(), &list.records[0], &list.records[1], anchors.data(),
+  ASSERT_EQ(DocShapes_DrawDrawings(word.handle(), &list.records[0], mainDrawing, anchors.data(),
                                    static_cast<int32_t>(anchors.size()), &reader),
+            1);
+  ASSERT_EQ(DocShapes_DrawDrawings(word.handle(), &list.records[0], headerDrawing, headerAnchors.data(),
+                                   static_cast<int32_t>(headerAnchors.size()), &reader),
             1);
   layout.mainAnchors = anchors.data();
   layout.mainAnchorCount = static_cast<int32_t>(anchors.size());
+  layout.headerAnchors = headerAnchors.data();
+  layout.headerAnchorCount = static_cast<int32_t>(headerAnchors.size());
   layout.loadFromMemory = V_LoadBitmapMemoryA;
 
   std::vector<DocCharRecord> chars(anchors.size() + 2);
@@ -135,6 +155,15 @@ TEST_F(ShapeDrawLibreOffice, EveryShapeCoversWhatLibreOfficeDrew) {
     chars[a.cp].kind = kDocCharObject;
     ASSERT_EQ(DocShapes_AttachFloatingObject(&reader, &chars[a.cp], a.cp, 1, nullptr), 1);
   }
+  // The header story: its anchor's character, drawn in both passes.
+  std::vector<DocCharRecord> headerChars(headerAnchors[0].cp + 3);
+  DocStory header = story;
+  header.chars = headerChars.data();
+  header.charCount = headerAnchors[0].cp + 1;
+  const int32_t range[2] = {0, header.charCount};
+  headerChars[headerAnchors[0].cp].kind = kDocCharObject;
+  ASSERT_EQ(DocShapes_AttachFloatingObject(&reader, &headerChars[headerAnchors[0].cp], headerAnchors[0].cp, 2, range),
+            1);
 
   BITMAPHANDLE bitmap{};
   ASSERT_EQ(V_CreateBitmap(&bitmap, sizeof bitmap, VK_MEMORY_CONVENTIONAL, 1275, 1650, 24, VK_ORDER_BGR, nullptr,
@@ -160,11 +189,15 @@ TEST_F(ShapeDrawLibreOffice, EveryShapeCoversWhatLibreOfficeDrew) {
   page.section = &section;
   for (int32_t pass = 0; pass < 2; ++pass)
     for (const DocShapeRecord& a : anchors) EXPECT_EQ(DocShapes_DrawShape(&page, nullptr, &story, a.cp, 1, pass), 1);
+  page.inMarginal = 1;
+  EXPECT_EQ(DocShapes_DrawShape(&page, nullptr, &header, headerAnchors[0].cp, 1, 0), 1);
   V_Drw_Destroy(engine);
   const Page ours = FromBitmap(bitmap);
   V_FreeBitmap(&bitmap);
   for (DocCharRecord& c : chars) DocShapes_FreeFloatingObject(&c);
+  for (DocCharRecord& c : headerChars) DocShapes_FreeFloatingObject(&c);
   for (DocShapeRecord& a : anchors) DocShapes_FreeAnchor(&a);
+  for (DocShapeRecord& a : headerAnchors) DocShapes_FreeAnchor(&a);
   ODrawRecList_FreeIfAny(&list);
 
   const Page theirs = ReadPpm(dir + "/page.ppm");
@@ -185,7 +218,7 @@ TEST_F(ShapeDrawLibreOffice, EveryShapeCoversWhatLibreOfficeDrew) {
     ASSERT_GT(lo, 1000) << c.name;
     EXPECT_GE(static_cast<double>(both) / either, 0.9) << c.name << ": ours " << mine << " px, LibreOffice " << lo;
   }
-  EXPECT_EQ(count, 11);
+  EXPECT_EQ(count, 12);
 }
 
 }  // namespace
