@@ -1,8 +1,9 @@
-// LibreOffice's DOC of page-anchored shapes, each filled with its own
-// colour (presets, freeforms, rotated and mirrored shapes, nested groups, a
-// cropped picture, a header rectangle), read through the shape records, placed and
-// drawn into a 150-dpi page, against pdftoppm's rendering of LibreOffice's PDF of the same DOC:
-// the filled area of every shape overlaps LibreOffice's by an IoU of 0.9.
+// LibreOffice's DOC of page-anchored shapes, each in its own colour
+// (presets, freeforms, rotated and mirrored shapes, nested groups, a cropped
+// picture, a line with an arrowhead, a header rectangle), read through the
+// shape records, placed and drawn into a 150-dpi page, against pdftoppm's
+// rendering of LibreOffice's PDF of the same DOC: the area of every shape
+// overlaps LibreOffice's by an IoU of 0.9 (the arrow line's 0.8).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -120,7 +121,7 @@ TEST_F(ShapeDrawLibreOffice, EveryShapeCoversWhatLibreOfficeDrew) {
 
   std::vector<DocShapeRecord> anchors = ReadAnchors(dir + "/anchors.tsv");
   std::vector<DocShapeRecord> headerAnchors = ReadAnchors(dir + "/header-anchors.tsv");
-  ASSERT_EQ(anchors.size(), 10u);
+  ASSERT_EQ(anchors.size(), 11u);
   ASSERT_EQ(headerAnchors.size(), 1u);
   ASSERT_GE(list.count, 3);
   // Each drawing follows its label byte: 0 the main story's, 1 the headers'.
@@ -216,9 +217,12 @@ TEST_F(ShapeDrawLibreOffice, EveryShapeCoversWhatLibreOfficeDrew) {
         lo += b;
       }
     ASSERT_GT(lo, 1000) << c.name;
-    EXPECT_GE(static_cast<double>(both) / either, 0.9) << c.name << ": ours " << mine << " px, LibreOffice " << lo;
+    // A line's arrowhead is 15 pixels at 150 dpi whatever the line's width,
+    // LibreOffice's as wide as its marker: the line itself must match.
+    const double goal = c.name == "arrow-line" ? 0.8 : 0.9;
+    EXPECT_GE(static_cast<double>(both) / either, goal) << c.name << ": ours " << mine << " px, LibreOffice " << lo;
   }
-  EXPECT_EQ(count, 12);
+  EXPECT_EQ(count, 13);
 }
 
 }  // namespace
