@@ -19,6 +19,7 @@ struct TextRun {
   int32_t isBullet;
   int32_t isTabGap;  // only advances the pen
   RunProperties props;
+  int32_t used;  // bytes of text, kept while the layout appends
 };
 
 struct TextLine {

@@ -92,7 +92,9 @@ TextRun* AppendRun(TextLine* line, int32_t capacity) {
 
 // Appends bytes to a run's text, growing it; false when memory runs out.
 bool RunAppend(TextRun* run, const char* bytes, int32_t length) {
-  const size_t used = std::strlen(run->text);
+  // The kept length, not strlen: a run gathering many words stays linear.
+  if (run->used <= 0 || run->text[run->used] != 0) run->used = static_cast<int32_t>(std::strlen(run->text));
+  const size_t used = static_cast<size_t>(run->used);
   const size_t needed = used + static_cast<size_t>(length) + 1;
   if (needed > static_cast<size_t>(run->capacity)) {
     size_t capacity = static_cast<size_t>(run->capacity) * 2;
@@ -105,6 +107,7 @@ bool RunAppend(TextRun* run, const char* bytes, int32_t length) {
   }
   std::memcpy(run->text + used, bytes, static_cast<size_t>(length));
   run->text[used + length] = 0;
+  run->used = static_cast<int32_t>(used + length);
   return true;
 }
 
@@ -294,11 +297,16 @@ int32_t FittingBytes(Body& b, const char* text, int32_t length) {
   size_t low = 1, high = 2;  // low fits (or is the one character that must stay)
   for (;;) {
     const int32_t end = endOf(high);
-    if (end < 0) return length;  // the rest fits
+    if (end < 0) {
+      if (!passes(length)) return length;  // the rest fits
+      high = ends.size();
+      break;
+    }
     if (passes(end)) break;
     low = high;
     high *= 2;
   }
+  if (high <= low) return endOf(low);
   while (high - low > 1) {
     const size_t mid = (low + high) / 2;
     if (passes(endOf(mid))) high = mid;
@@ -323,15 +331,11 @@ bool PlaceLastWord(Body& b, TextRun** run, const char* word, int32_t length) {
     *run = CurrentTextRun(b);
     if (!*run) return false;
   }
+  // Only what fits on each line is measured, never the whole rest again.
   while (length > 0) {
-    width = WordWidth(b, word, length);
-    if (b.x + width <= Limit(b)) {
-      b.x += width;
-      return RunAppend(*run, word, length);
-    }
     const int32_t keep = FittingBytes(b, word, length);
     if (keep >= length) {
-      b.x += width;
+      b.x += WordWidth(b, word, length);
       return RunAppend(*run, word, length);
     }
     if (!RunAppend(*run, word, keep)) return false;
