@@ -1,0 +1,52 @@
+// Script-made text boxes rendered through vkdoc at 96 dpi and judged against
+// LibreOffice's PDF of the same deck rasterised by pdftoppm at 96 dpi: the
+// same lines, each line's edges within a few pixels.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "PptxTestSupport.h"
+
+namespace pptx_text_host_test {
+
+std::string MakeTextDeck() {
+  int status = 0;
+  PptxTest_Shell("command -v soffice && command -v pdftoppm", &status);
+  if (status != 0) return std::string();
+  const std::string out = PptxTest_FixtureDir() + "/text_deck";
+  const std::string python = PptxTest_Env("VK_PYTHON", "/usr/bin/python3");
+  const std::string scripts = PptxTest_Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures");
+  PptxTest_Shell(python + " '" + scripts + "/make_pptx_text.py' '" + out + "'", &status);
+  if (status != 0) return std::string();
+  PptxTest_Shell("cd '" + out + "' && timeout 300 soffice -env:UserInstallation=file://" + out +
+                     "/lo_profile --headless --convert-to pdf text_deck.pptx && pdftoppm -r 96 -png text_deck.pdf lo",
+                 &status);
+  return status == 0 ? out : std::string();
+}
+
+TEST(PptxTextHost, TextBoxesMatchLibreOffice) {
+  static const std::string dir = MakeTextDeck();
+  if (dir.empty()) GTEST_SKIP() << "no soffice or pdftoppm here";
+  int status = 0;
+  const int count =
+      std::atoi(PptxTest_Shell("pdfinfo '" + dir + "/text_deck.pdf' | awk '/^Pages/{print $2}'", &status).c_str());
+  ASSERT_EQ(count, 5);
+  const std::string vkdoc = PptxTest_Env("VK_BIN_DIR", ".") + "/vkdoc";
+  for (int page = 1; page <= count; ++page) {
+    const std::string out = PptxTest_Shell(vkdoc + " render '" + dir + "/text_deck.pptx' --dpi 96 --page " +
+                                               std::to_string(page) + " -o '" + dir + "/ours_" +
+                                               std::to_string(page) + ".png'",
+                                           &status);
+    ASSERT_EQ(status, 0) << page << ": " << out;
+  }
+  const std::string report = PptxTest_Shell(
+      PptxTest_Env("VK_PYTHON", "/usr/bin/python3") + " '" + PptxTest_Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +
+          "/compare_pptx_text.py' '" + dir + "/text_deck.json' '" + dir + "/ours_{n}.png' '" + dir + "/lo-{n}.png' 96",
+      &status);
+  EXPECT_EQ(status, 0) << report;
+  std::printf("%s", report.c_str());
+}
+
+}  // namespace pptx_text_host_test
