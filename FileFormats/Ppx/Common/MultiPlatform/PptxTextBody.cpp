@@ -117,6 +117,7 @@ struct Body {
   vkdrw::Engine* measure;  // the view's measuring engine, else the one handed in
   TextBodyLayout* layout;
   pugi::xml_node shapeElement, body, bodyPr;
+  pugi::xml_node listStyle;  // found once: a body may hold 10^5 paragraphs
   const PptxShape* shape;
   const void* cellDefaults;
   int32_t inTable;
@@ -687,7 +688,7 @@ int Paragraph(Body& b, pugi::xml_node paragraph) {
   if (!b.view->diagramFlag) PptxView_InheritParagraphProperties(b.view, b.shapeElement, &b.pp);
   char levelName[16];
   std::snprintf(levelName, sizeof levelName, "a:lvl%dpPr", level);
-  b.pp.Merge(b.body.child("a:lstStyle").child(levelName));
+  b.pp.Merge(b.listStyle.child(levelName));
   b.pp.Merge(pPr);
 
   const double indent = EmuText(b.pp.indent, b.dpiX);
@@ -864,6 +865,7 @@ int PptxView_DrawTextBody(PptxView* view, vkdrw::Engine* engine, pugi::xml_node 
   b.dpiX = view->xResolution > 0 ? view->xResolution : 96;
   b.dpiY = view->yResolution > 0 ? view->yResolution : 96;
   b.bodyPr = Xml_ChildByLocalName(body, "bodyPr");
+  b.listStyle = body.child("a:lstStyle");
   const pugi::xml_attribute vert = Xml_AttributeNoCase(b.bodyPr, "vert");
   if (vert) layout->vertCode = Pptx_VertTextCode(vert.value());
   const bool alongHeight = layout->vertCode == 1 || layout->vertCode == 2 || layout->vertCode == 4;
