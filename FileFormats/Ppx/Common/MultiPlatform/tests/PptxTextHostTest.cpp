@@ -53,7 +53,8 @@ TEST(PptxTextHost, TextBoxesMatchLibreOffice) {
 // Bar, line and pie charts that LibreOffice Impress wrote into PPTX from a
 // flat ODP: our chart ink stays inside its frame and its box overlaps
 // LibreOffice's. The shared chart drawer lays plots out a little tighter
-// than LibreOffice (IoU 0.84 to 0.87 here), so 0.8 is asked.
+// than LibreOffice (IoU 0.84 to 0.87 here), so 0.8 is asked. A frame whose
+// relationship names no part does not keep the charts after it from drawing.
 TEST(PptxTextHost, ChartFramesMatchLibreOffice) {
   int status = 0;
   PptxTest_Shell("command -v soffice && command -v pdftoppm", &status);
@@ -82,6 +83,24 @@ TEST(PptxTextHost, ChartFramesMatchLibreOffice) {
                                             &status);
   EXPECT_EQ(status, 0) << report;
   std::printf("%s", report.c_str());
+
+  // A frame naming no part in front of each chart: the chart is still drawn.
+  PptxTest_Shell(python + " '" + scripts + "/break_pptx_chart_rel.py' '" + dir + "/chart_odp.pptx' '" + dir +
+                     "/chart_broken.pptx'",
+                 &status);
+  ASSERT_EQ(status, 0);
+  for (int page = 1; page <= 3; ++page) {
+    const std::string out = PptxTest_Shell(vkdoc + " render '" + dir + "/chart_broken.pptx' --dpi 96 --page " +
+                                               std::to_string(page) + " -o '" + dir + "/broken_" +
+                                               std::to_string(page) + ".png'",
+                                           &status);
+    ASSERT_EQ(status, 0) << page << ": " << out;
+  }
+  const std::string broken = PptxTest_Shell(python + " '" + scripts + "/compare_pptx_charts.py' '" + dir +
+                                                "/chart_odp.pptx' '" + dir + "/broken_{n}.png' '" + dir +
+                                                "/lo-{n}.png' 96 0.8",
+                                            &status);
+  EXPECT_EQ(status, 0) << broken;
 }
 
 }  // namespace pptx_text_host_test
