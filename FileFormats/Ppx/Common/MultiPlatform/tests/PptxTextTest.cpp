@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "OfficeFontFallback.h"
@@ -512,6 +513,30 @@ TEST(PptxText, HostileBodiesGiveLinesOrNothing) {
     for (int32_t line = 1; line <= std::min(m.layout.lineCount, 50); ++line)
       PptxView_DrawTextLine(&m.view, &engine, &m.layout, line, nullptr, 0, 0, c.right, c.bottom);
   }
+}
+
+// Pages of one file load at once: each lays its bodies out in its own view,
+// sharing the fallback test's per-engine face and the field clock.
+TEST(PptxText, BodiesLayOutOnSeveralThreadsAtOnce) {
+  std::vector<std::thread> threads;
+  std::vector<std::string> texts(4);
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t, &texts] {
+      Model m;
+      std::string body;
+      for (int i = 0; i < 20; ++i)
+        body += ParaXml("<a:r><a:rPr sz=\"1800\"><a:latin typeface=\"Nobody Has This Face 42\"/></a:rPr><a:t>word "
+                        "word word</a:t></a:r><a:fld type=\"datetime1\"><a:rPr sz=\"1800\"/></a:fld>");
+      for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(m.Lay(body, "", 200), VK_SUCCESS);
+        for (int32_t line = 1; line <= m.layout.lineCount; ++line)
+          PptxView_DrawTextLine(&m.view, m.page.engine, &m.layout, line, nullptr, 0, 0, 200, 600);
+      }
+      texts[t] = m.AllText().substr(0, 14) + m.Line(0).runs[0].font.faceName;
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (const std::string& text : texts) EXPECT_EQ(text, texts[0]);
+  EXPECT_NE(texts[0].find(kOfficeFallbackFace), std::string::npos);
 }
 
 }  // namespace pptx_text_test
