@@ -122,6 +122,9 @@ struct PlacedWord {
   std::string text;
   double cx, cy;  // centre, 96-dpi page pixels
   double height;  // of pdftotext's box (LibreOffice's words only)
+  double left = 0, baseline = 0;  // 96-dpi page pixels
+  double points = 0;
+  bool bold = false;
 };
 
 std::string TextOf(DocCoreHandle element, const char* key) {
@@ -171,8 +174,12 @@ void PlaceWords(vkdrw::Engine* measurer, DocCoreHandle element, std::vector<Plac
     measure(0, start, before);
     measure(start, end - start, word);
     const double x = left + before[0] + word[0] / 2, y = centre;
-    out->push_back(PlacedWord{text.substr(start, end - start), m.m11 * x + m.m21 * y + m.dx,
-                              m.m12 * x + m.m22 * y + m.dy, 0});
+    PlacedWord placed{text.substr(start, end - start), m.m11 * x + m.m21 * y + m.dx, m.m12 * x + m.m22 * y + m.dy, 0};
+    placed.left = left + before[0];
+    placed.baseline = baseline ? origin[1] : origin[1] + metrics.ascent;
+    placed.points = std::fabs(em);
+    placed.bold = (style & 1) != 0;
+    out->push_back(placed);
     start = end;
   }
   measurer->DisposeObject(font);
@@ -235,6 +242,42 @@ std::vector<PlacedWord> LibreOfficeWords(const std::string& pdf, int32_t page) {
   return words;
 }
 
+// LibreOffice's words as mutool draw -F stext sees them: the first
+// character's left edge and baseline, the font's size and boldness.
+std::vector<PlacedWord> MutoolWords(const std::string& pdf, int32_t page) {
+  int status = 0;
+  const std::string xml =
+      PptxTest_Shell("mutool draw -F stext -o - '" + pdf + "' " + std::to_string(page) + " 2>/dev/null", &status);
+  std::vector<PlacedWord> words;
+  static const std::regex token("<font name=\"([^\"]*)\" size=\"([0-9.]+)\"|<char [^>]*x=\"([0-9.]+)\" "
+                                "y=\"([0-9.]+)\"[^>]*c=\"([^\"]*)\"|</line>");
+  double size = 0;
+  bool bold = false, open = false;
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), token); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    if (m[1].matched) {
+      size = std::stod(m[2].str());
+      bold = m[1].str().find("Bold") != std::string::npos;
+      continue;
+    }
+    if (!m[3].matched || m[5].str() == " ") {  // a line end or a space ends the word
+      open = false;
+      continue;
+    }
+    if (!open) {
+      PlacedWord w{std::string(), 0, 0, 0};
+      w.left = std::stod(m[3].str()) * 96 / 72;
+      w.baseline = std::stod(m[4].str()) * 96 / 72;
+      w.points = size;
+      w.bold = bold;
+      words.push_back(w);
+      open = true;
+    }
+    words.back().text += m[5].str();
+  }
+  return words;
+}
+
 double BagF1(const std::vector<PlacedWord>& ours, const std::vector<PlacedWord>& theirs) {
   std::map<std::string, int> bag;
   for (const PlacedWord& w : theirs) ++bag[w.text];
@@ -284,6 +327,38 @@ TEST(PptxTextHost, DocumentCoreWordsMatchLibreOffice) {
                 theirs.size(), f1, placed * 100, dy);
     EXPECT_GE(f1, 0.98) << page;
     EXPECT_GE(placed, 0.95) << page;
+
+    // Size and weight of every word, and its left edge and baseline.
+    const std::vector<PlacedWord> mutool = MutoolWords(dir + "/text_deck.pdf", page);
+    ASSERT_EQ(mutool.size(), ours.size()) << page;
+    size_t styled = 0, based = 0;
+    double worstLeft = 0, worstBaseline = 0;
+    for (size_t i = 0; i < ours.size(); ++i) {
+      // The same word nearest in place.
+      size_t best = mutool.size();
+      double distance = 1e9;
+      for (size_t j = 0; j < mutool.size(); ++j)
+        if (mutool[j].text == ours[i].text &&
+            std::hypot(mutool[j].left - ours[i].left, mutool[j].baseline - ours[i].baseline) < distance) {
+          distance = std::hypot(mutool[j].left - ours[i].left, mutool[j].baseline - ours[i].baseline);
+          best = j;
+        }
+      if (best == mutool.size()) continue;
+      const PlacedWord& theirs = mutool[best];
+      styled += std::fabs(theirs.points - ours[i].points) <= 0.5 && theirs.bold == ours[i].bold;
+      worstLeft = std::max(worstLeft, std::fabs(theirs.left - ours[i].left));
+      worstBaseline = std::max(worstBaseline, std::fabs(theirs.baseline - ours[i].baseline));
+      based += std::fabs(theirs.left - ours[i].left) <= 3 && std::fabs(theirs.baseline - ours[i].baseline) <= 3;
+    }
+    std::printf("  mutool: %zu of %zu words in LibreOffice's size and weight; left edges within %.1f px, "
+                "baselines within %.1f px (%zu within 3 px)\n",
+                styled, ours.size(), worstLeft, worstBaseline, based);
+    EXPECT_EQ(styled, ours.size()) << page;
+    EXPECT_LE(worstLeft, 3) << page;
+    // Lines are 1.2 font heights here and their baselines one ascent below
+    // their tops; LibreOffice follows each face's own metrics, up to 5 px
+    // away at 44 points.
+    EXPECT_LE(worstBaseline, 6) << page;
   }
 }
 
