@@ -125,6 +125,7 @@ struct PlacedWord {
   double left = 0, baseline = 0;  // 96-dpi page pixels
   double points = 0;
   bool bold = false;
+  bool startsLine = false;  // mutool's words: the first of its line
 };
 
 std::string TextOf(DocCoreHandle element, const char* key) {
@@ -252,7 +253,7 @@ std::vector<PlacedWord> MutoolWords(const std::string& pdf, int32_t page) {
   static const std::regex token("<font name=\"([^\"]*)\" size=\"([0-9.]+)\"|<char [^>]*x=\"([0-9.]+)\" "
                                 "y=\"([0-9.]+)\"[^>]*c=\"([^\"]*)\"|</line>");
   double size = 0;
-  bool bold = false, open = false;
+  bool bold = false, open = false, lineStart = true;
   for (auto it = std::sregex_iterator(xml.begin(), xml.end(), token); it != std::sregex_iterator(); ++it) {
     const std::smatch& m = *it;
     if (m[1].matched) {
@@ -262,6 +263,7 @@ std::vector<PlacedWord> MutoolWords(const std::string& pdf, int32_t page) {
     }
     if (!m[3].matched || m[5].str() == " ") {  // a line end or a space ends the word
       open = false;
+      if (!m[3].matched) lineStart = true;
       continue;
     }
     if (!open) {
@@ -270,6 +272,8 @@ std::vector<PlacedWord> MutoolWords(const std::string& pdf, int32_t page) {
       w.baseline = std::stod(m[4].str()) * 96 / 72;
       w.points = size;
       w.bold = bold;
+      w.startsLine = lineStart;
+      lineStart = false;
       words.push_back(w);
       open = true;
     }
@@ -353,6 +357,26 @@ TEST(PptxTextHost, DocumentCoreWordsMatchLibreOffice) {
     std::printf("  mutool: %zu of %zu words in LibreOffice's size and weight; left edges within %.1f px, "
                 "baselines within %.1f px (%zu within 3 px)\n",
                 styled, ours.size(), worstLeft, worstBaseline, based);
+    // Lines: each of LibreOffice's lines starts with a word that starts one
+    // of ours (no word of ours just before it on its baseline).
+    size_t lines = 0, sameStart = 0;
+    for (const PlacedWord& theirs : mutool) {
+      if (!theirs.startsLine) continue;
+      ++lines;
+      for (const PlacedWord& w : ours) {
+        if (w.text != theirs.text || std::fabs(w.left - theirs.left) > 3 || std::fabs(w.baseline - theirs.baseline) > 6)
+          continue;
+        const double reach = 2.5 * w.points * 96 / 72;
+        bool before = false;
+        for (const PlacedWord& other : ours)
+          before = before || (&other != &w && std::fabs(other.baseline - w.baseline) <= 1 && other.left < w.left &&
+                              other.left > w.left - reach);
+        sameStart += !before;
+        break;
+      }
+    }
+    std::printf("  lines: %zu of LibreOffice's %zu start with the same word\n", sameStart, lines);
+    EXPECT_GE(sameStart, 0.95 * lines) << page;
     EXPECT_EQ(styled, ours.size()) << page;
     EXPECT_LE(worstLeft, 3) << page;
     // Lines are 1.2 font heights here and their baselines one ascent below
