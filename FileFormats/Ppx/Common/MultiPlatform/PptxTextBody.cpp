@@ -74,7 +74,8 @@ TextLine* AppendLine(TextBodyLayout* layout) {
 
 TextRun* AppendRun(TextLine* line, int32_t capacity) {
   if (line->runCount >= line->runCapacity) {
-    const int32_t grow = line->runCapacity < 2 ? 2 : line->runCapacity * 2;
+    // Most lines hold one run: its array stays a small block of the kernel's.
+    const int32_t grow = line->runCapacity < 1 ? 1 : line->runCapacity * 2;
     void* grown = V_LocalRealloc(line->runs, static_cast<size_t>(grow) * sizeof(TextRun), VK_SRC);
     if (!grown) return nullptr;
     line->runs = static_cast<TextRun*>(grown);
