@@ -64,6 +64,37 @@ int32_t DrawNoteReference(DocPageContext* ctx, const DocDrawTarget* target, DocS
   return DocText_DrawFieldString(ctx, target, text, run, length, para, context);
 }
 
+// Text is placed by its top: while one is alive, a run of the given ascent
+// sits lower than the line's top by the difference of its ascent from the
+// line's (none when its ascent is not known).
+class TopPlacement {
+ public:
+  TopPlacement(DocPageContext* ctx, double ascent)
+      : ctx_(ctx), ascent_(ctx->ascent), descent_(ctx->descent), box_(ctx->lineBoxHeight) {
+    const double drop = ascent > 0 && ctx->ascent > ascent ? ctx->ascent - ascent : 0;
+    ctx->ascent = ctx->lineBoxHeight = drop;
+    ctx->descent = 0;
+  }
+  ~TopPlacement() {
+    ctx_->ascent = ascent_;
+    ctx_->descent = descent_;
+    ctx_->lineBoxHeight = box_;
+  }
+  TopPlacement(const TopPlacement&) = delete;
+  TopPlacement& operator=(const TopPlacement&) = delete;
+
+ private:
+  DocPageContext* ctx_;
+  double ascent_, descent_, box_;
+};
+
+// The ascent of the first measured character of [first, last].
+double FirstAscent(const DocStory* s, int32_t first, int32_t last) {
+  for (int32_t k = first; k <= last; ++k)
+    if (s->chars[k].ascentPart > 0 && s->chars[k].kind != kDocCharHidden) return s->chars[k].ascentPart;
+  return 0;
+}
+
 }  // namespace
 
 int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, DocStory* story, int32_t first,
@@ -111,6 +142,7 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
             if (ch == 0x13) ++depth;
             if (ch == 0x15 && --depth == 0) break;
           }
+          const TopPlacement top(ctx, FirstAscent(story, i, stop));
           status = DocField_Draw(ctx, target, story, i, stop, context, 0);
           i = stop + 1;
         } else {
@@ -145,8 +177,10 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
         DocPage_AdvanceX(ctx, c.width);
         ++i;
         continue;
-      case kDocCharNoteReference:
+      case kDocCharNoteReference: {
+        const TopPlacement top(ctx, c.ascentPart);
         status = DrawNoteReference(ctx, target, story, i, first, context);
+      }
         ++i;
         continue;
       case kDocCharObject:
@@ -167,21 +201,32 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
       if (!IsTextKind(next.kind) || next.ch < 0x20 || next.run != c.run) break;
       ++j;
     }
-    // The text is placed by its top: a smaller run sits lower by the
-    // difference of its ascent from the line's.
-    const double lineAscent = ctx->ascent, lineDescent = ctx->descent, lineBox = ctx->lineBoxHeight;
-    const double drop = lineAscent > c.ascentPart ? lineAscent - c.ascentPart : 0;
-    ctx->ascent = ctx->lineBoxHeight = drop;
-    ctx->descent = 0;
-    status = DocText_DrawSegment(ctx, target, story, i, j, 0, context);
-    ctx->ascent = lineAscent;
-    ctx->descent = lineDescent;
-    ctx->lineBoxHeight = lineBox;
+    {
+      const TopPlacement top(ctx, c.ascentPart);
+      status = DocText_DrawSegment(ctx, target, story, i, j, 0, context);
+    }
     if (status == VK_SUCCESS && extra > 0 && j < trailing && Stretchable(story, j)) DocPage_AdvanceX(ctx, extra);
     i = j + 1;
   }
   return status;
 }
+
+namespace {
+
+// A table row at the pen; the pen moves down by the height pagination gave
+// the row, and the row keeps its laid-out height for the next drawing.
+int32_t DrawRow(DocPageContext* ctx, DocStory* story, DocTableRowLayout* row) {
+  const double y = ctx->penY, height = row->computedHeightFine;
+  const DocSection* section = ctx->section;
+  ctx->cellBaseX = section ? DocTable_RowLeft(row, section, kDocTwipsPerPixel) : 0;
+  ctx->cellOffset = 0;
+  const int32_t status = DocTable_DrawTable(ctx, story, row, 1, 0);
+  row->computedHeightFine = height;
+  ctx->penY = y + DocFlow_RowHeight(row);
+  return status;
+}
+
+}  // namespace
 
 int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t first, int32_t limit, int32_t mode) {
   if (!ctx || !story) return VK_ERR_NULL_POINTER;
@@ -204,10 +249,7 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
     const int32_t h0 = row.headerRow ? row.headerFirstChar : -1;
     if (h0 >= 0 && h0 < first && story->chars[h0].rowLayouts && section) {
       DocTableRowLayout* header = &story->chars[h0].rowLayouts[0];
-      ctx->cellBaseX = DocTable_RowLeft(header, section, kDocTwipsPerPixel);
-      ctx->cellOffset = 0;
-      if ((status = DocTable_DrawTable(ctx, story, header, 1, 0)) != VK_SUCCESS) return status;
-      ctx->penY += DocFlow_RowHeight(header);
+      if ((status = DrawRow(ctx, story, header)) != VK_SUCCESS) return status;
     }
   }
   for (int32_t i = first; i < limit;) {
@@ -217,13 +259,15 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
     if (c.rowStart && c.rowLayouts && c.rowLayoutCount >= 1 && !marginal && section) {
       DocTableRowLayout* row = &c.rowLayouts[0];
       j = row->lastChar >= i && row->lastChar < story->charCount ? row->lastChar : i;
-      ctx->cellBaseX = DocTable_RowLeft(row, section, kDocTwipsPerPixel);
-      ctx->cellOffset = 0;
-      if ((status = DocTable_DrawTable(ctx, story, row, 1, 0)) != VK_SUCCESS) return status;
-      ctx->penY += DocFlow_RowHeight(row);
+      if ((status = DrawRow(ctx, story, row)) != VK_SUCCESS) return status;
       previous = DocFlow_Paragraph(story, j);
     } else if (c.kind == kDocCharPageBreak || c.kind == kDocCharColumnBreak) {
       j = i;
+      const int32_t p = DocFlow_Paragraph(story, i);
+      if (i + 1 >= story->charCount || story->chars[i + 1].paragraph != p) {
+        ctx->penY += DocFlow_SpaceAfter(story, p, i + 1 < story->charCount ? DocFlow_Paragraph(story, i + 1) : -1);
+        previous = p;
+      }
     } else {
       while (j + 1 < limit && !story->chars[j].lineEnd && !story->chars[j].columnEnd) ++j;
       const int32_t p = DocFlow_Paragraph(story, i);
@@ -247,7 +291,10 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
       if (c.listParagraph && c.listLabel && i == paraFirst && !c.tableDepth) {
         const double advance = CpsProp_LabelRecord(c.listLabel)->advance;
         ctx->lineNaturalWidth += advance;
-        DocList_DrawNumber(ctx, &target, story, i, 1, kDocPlaceBody, 0);
+        {
+          const TopPlacement top(ctx, c.listLabel->ascent);
+          DocList_DrawNumber(ctx, &target, story, i, 1, kDocPlaceBody, 0);
+        }
         DocPage_SetX(ctx, std::isfinite(advance) && advance > 0 ? advance : 0);
       }
       const bool finalLine = story->chars[j].ch == 0x0D || j + 1 >= story->charCount;

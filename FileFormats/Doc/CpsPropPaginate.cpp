@@ -224,7 +224,10 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       const bool sectionEnd = cur + 1 >= g.section->limitCp - story->firstCp;
       const int32_t p = DocFlow_Paragraph(story, cur);
       ++cur;
-      if (cur < n && story->chars[cur].paragraph != p) {
+      // A break that ends its paragraph (a section break in place of the
+      // paragraph mark) leaves the paragraph's space after.
+      if (cur >= n || story->chars[cur].paragraph != p) {
+        g.y += DocFlow_SpaceAfter(story, p, cur < n ? DocFlow_Paragraph(story, cur) : -1);
         g.previousPara = p;
       }
       if (sectionEnd && g.sectionIndex + 1 < layout->sectionCount) continue;
