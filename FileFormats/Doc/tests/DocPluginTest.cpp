@@ -4,12 +4,15 @@
 // pdftoppm), and the entry points called directly for the page requests,
 // the cache in the host's slot and the failure statuses.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +27,7 @@
 #include "vkfil.h"
 #include "vkkrn.h"
 #include "vkkrn_io.h"
+#include "vkkrn_memory.h"
 #include "vkstatus.h"
 
 extern "C" {
@@ -377,6 +381,99 @@ TEST(DocPluginCalls, DamagedFilesFailWithTheirOwnStatus) {
     EXPECT_LT(load, 0);
     EXPECT_NE(load, VK_ERR_NO_MEMORY);
     EXPECT_EQ(rows.rows, 0);
+  }
+}
+
+// Words of a matched in order in b, over the words of b.
+double InOrder(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  if (b.empty()) return 1;
+  std::vector<uint32_t> prev(b.size() + 1, 0), cur(b.size() + 1, 0);
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j)
+      cur[j] = a[i - 1] == b[j - 1] ? prev[j - 1] + 1 : std::max(prev[j], cur[j - 1]);
+    std::swap(prev, cur);
+  }
+  return static_cast<double>(prev[b.size()]) / b.size();
+}
+
+std::vector<std::string> WordList(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) {
+    if (w.rfind("\xEF\xBB\xBF", 0) == 0) w = w.substr(3);
+    if (!w.empty()) words.push_back(w);
+  }
+  return words;
+}
+
+// The "text" strings of a document-core JSON export, in order (escapes kept but for quotes).
+std::string JsonTexts(const std::string& json) {
+  std::string out;
+  const std::string key = "\"text\":\"";
+  for (size_t at = json.find(key); at != std::string::npos; at = json.find(key, at)) {
+    at += key.size();
+    std::string value;
+    while (at < json.size() && json[at] != '"') {
+      if (json[at] == '\\' && at + 1 < json.size()) ++at;
+      value += json[at++];
+    }
+    out += value + " ";
+  }
+  return out;
+}
+
+// The document-core road: paragraphs in LibreOffice's order, the table with
+// its rows and columns, the page setup, the link target and the text as
+// written ("R&D" stays).
+TEST(DocPluginDocCore, DocumentCoreHoldsTheDocument) {
+  NEED_FIXTURES();
+  const std::string path = Folder() + "/flow.doc";
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document), VK_SUCCESS) << V_FileHostLastError();
+  const std::string out = Folder() + "/flow-ours.json";
+  DocCoreOutputRecord output{};
+  output.uStructSize = sizeof output;
+  output.OutputFile = out.c_str();
+  ASSERT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS) << V_FileHostLastError();
+  V_FileHostClose(document);
+  const std::string json = Read(out);
+  EXPECT_NE(json.find("\"rows\":61,\"columns\":3"), std::string::npos);
+  EXPECT_NE(json.find("R&D"), std::string::npos);
+  EXPECT_EQ(json.find(" R D "), std::string::npos);
+  EXPECT_NE(json.find("https://example.com/doc"), std::string::npos);
+  EXPECT_NE(json.find("\"value\":\"8.5\",\"key\":\"width\""), std::string::npos);
+  EXPECT_NE(json.find("\"value\":\"1\",\"key\":\"marginLeft\""), std::string::npos);
+  const std::vector<std::string> ours = WordList(JsonTexts(json)), theirs = WordList(Read(Folder() + "/flow.txt"));
+  ASSERT_GT(theirs.size(), 500u);
+  EXPECT_GE(InOrder(ours, theirs), 0.995);
+}
+
+// Compressed metafile pictures: inflated whole, refused past the bound,
+// and a stream cut short ends instead of waiting for more input.
+TEST(DocPluginDocCore, InflateIsBoundedAndEndsOnCutStreams) {
+  std::string plain;
+  for (int i = 0; i < 20000; ++i) plain += "metafile record " + std::to_string(i) + "\n";
+  uLongf packedSize = compressBound(plain.size());
+  std::vector<uint8_t> packed(packedSize);
+  ASSERT_EQ(compress(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(plain.data()), plain.size()), Z_OK);
+  packed.resize(packedSize);
+  uint8_t* out = nullptr;
+  uint64_t size = 0;
+  ASSERT_EQ(CpsProp_Inflate(packed.data(), static_cast<uint32_t>(packed.size()), 0, &out, &size), VK_SUCCESS);
+  ASSERT_EQ(size, plain.size());
+  EXPECT_EQ(std::memcmp(out, plain.data(), plain.size()), 0);
+  V_LocalFree(out, VK_SRC);
+  struct Case {
+    const char* name;
+    size_t bytes;
+    uint64_t limit;
+  };
+  for (const Case& c : {Case{"cut short", packed.size() / 2, 0}, Case{"past the bound", packed.size(), 1000},
+                        Case{"header only", 2, 0}}) {
+    SCOPED_TRACE(c.name);
+    out = nullptr;
+    EXPECT_LT(CpsProp_Inflate(packed.data(), static_cast<uint32_t>(c.bytes), c.limit, &out, &size), 0);
+    EXPECT_EQ(out, nullptr);
   }
 }
 
