@@ -205,7 +205,6 @@ int GetInfo(FilterInfoRecord* record) {
   int status = io.Start();
   if (status != VK_SUCCESS) return status;
   if (record->FileName && (status = io.RegisterName(record->FileName, io.KernelTable(0))) != VK_SUCCESS) return status;
-  if ((status = io.RegisterHandle(input, io.KernelTable(0))) != VK_SUCCESS) return status;
   status = Doc_CheckCompoundFile(input);
   if (status != VK_SUCCESS) {
     // An encrypted OOXML package inside a compound file.
