@@ -477,4 +477,56 @@ TEST(DocPluginDocCore, InflateIsBoundedAndEndsOnCutStreams) {
   }
 }
 
+// The encrypted fixture opens with its password and draws; a wrong or a
+// missing password fails with the password statuses; the properties of the
+// plain and the encrypted files are python3-olefile's.
+TEST(DocPluginPasswords, ProtectedDocumentOpensOnlyWithItsPassword) {
+  NEED_FIXTURES();
+  const std::string path = Folder() + "/protected.doc";
+  struct Case {
+    const char* password;
+    int status;
+  };
+  for (const Case& c : {Case{"secret", VK_SUCCESS}, Case{"wrong", VK_ERR_WRONG_PASSWORD}, Case{nullptr, VK_ERR_NO_PASSWORD}}) {
+    SCOPED_TRACE(c.password ? c.password : "none");
+    PasswordSource source{};
+    source.Password = c.password;
+    VkFileHostDocument* document = nullptr;
+    const int opened = V_FileHostOpenA(path.c_str(), c.password ? &source : nullptr, nullptr, &document);
+    int status = opened;
+    FilterFileInfo info;
+    V_InitFileInfo(&info);
+    if (opened == VK_SUCCESS) status = V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE);
+    EXPECT_EQ(status, c.status) << V_FileHostLastError();
+    if (status == VK_SUCCESS) {
+      EXPECT_EQ(info.TotalPages, LibreOfficePages("columns"));
+      const HostPage page = DrawIntoEngine(document, 1);
+      EXPECT_EQ(page.status, VK_SUCCESS);
+      EXPECT_GE(F1(Words(page.text), Words(Read(Folder() + "/columns-1.txt"))), 0.97);
+    }
+    if (document) V_FileHostClose(document);
+  }
+  for (const char* name : {"flow", "protected"}) {
+    SCOPED_TRACE(name);
+    PasswordSource source{};
+    source.Password = "secret";
+    VkFileHostDocument* document = nullptr;
+    ASSERT_EQ(V_FileHostOpenA((Folder() + "/" + name + ".doc").c_str(), &source, nullptr, &document), VK_SUCCESS);
+    std::vector<MetaDataItem> items(64);
+    int32_t count = 0;
+    ASSERT_EQ(V_FileHostGetMetaData(document, items.data(), static_cast<int32_t>(items.size()), &count), VK_SUCCESS);
+    std::map<std::string, std::string> found;
+    for (int32_t i = 0; i < count; ++i) found[items[static_cast<size_t>(i)].Name] = items[static_cast<size_t>(i)].Value;
+    std::istringstream expected(Read(Folder() + "/" + (std::string(name) == "flow" ? "flow" : "columns") + ".meta"));
+    std::string title, author, keywords;
+    std::getline(expected, title);
+    std::getline(expected, author);
+    std::getline(expected, keywords);
+    EXPECT_EQ(found["title"], title);
+    EXPECT_EQ(found["author"], author);
+    EXPECT_EQ(found["keywords"], keywords);
+    V_FileHostClose(document);
+  }
+}
+
 }  // namespace doc_plugin_test
