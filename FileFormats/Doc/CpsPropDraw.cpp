@@ -194,9 +194,10 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
       ++i;
       continue;
     }
-    // A segment: characters of one run up to a space or a change of kind.
+    // A segment: characters of one run up to a change of kind (and, on a
+    // justified line, up to each space, which takes the extra width).
     int32_t j = i;
-    while (j < last && story->chars[j].ch != 0x20) {
+    while (j < last && !(extra > 0 && story->chars[j].ch == 0x20)) {
       const DocCharRecord& next = story->chars[j + 1];
       if (!IsTextKind(next.kind) || next.ch < 0x20 || next.run != c.run) break;
       ++j;

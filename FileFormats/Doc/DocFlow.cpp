@@ -64,7 +64,7 @@ double DocFlow_SpaceAfter(const DocStory* s, int32_t p, int32_t next) {
 
 double DocFlow_LineHeight(const DocStory* s, int32_t first, int32_t last, const DocSection* section, double* ascent,
                           double* descent) {
-  double h = 0, a = 0, d = 0;
+  double h = 0, a = 0, d = 0, tallest = -1;
   if (!s || !s->chars || first < 0 || last >= s->charCount + 2 || last < first) return 0;
   for (int32_t k = first; k <= last; ++k) {
     const DocCharRecord& c = s->chars[k];
@@ -73,7 +73,9 @@ double DocFlow_LineHeight(const DocStory* s, int32_t first, int32_t last, const 
     if (c.ch == 0x20 && k + 1 <= last && (s->chars[k + 1].ch == 0x0B || s->chars[k + 1].kind == kDocCharLineEnd)) continue;
     if (c.ascentPart > a) a = c.ascentPart;
     if (c.descentPart > d) d = c.descentPart;
-    if (c.height < h) continue;
+    // Only a taller character changes the line: equal ones give its height again.
+    if (c.height < h || c.height <= tallest) continue;
+    tallest = c.height;
     h = CpsProp_LineHeight(s, k, 1, nullptr, kDocLayoutDpi, section, 0);
   }
   if (h <= 0) {
