@@ -35,7 +35,53 @@ struct Pager {
   int32_t chainStart = -1;
   double before = 0;
   bool beforePending = false;
+  // The footnotes placed on the page: their height at the page's bottom.
+  double notes = 0;
 };
+
+// Height of a footnote's text laid out at the column width (its lines marked
+// for the drawing), measured once and kept in the note record.
+double NoteHeight(DocReader* reader, DocNoteRecord* note, const DocSection* section, double width) {
+  if (note->height > 0) return note->height;
+  DocStory* notes = &reader->layout->stories[kDocStoryFootnotes];
+  if (!notes->chars || !notes->paras || notes->paraCount <= 0) return 0;
+  const int32_t first = note->first < 0 ? 0 : note->first;
+  const int32_t limit = note->last + 1 < notes->charCount ? note->last + 1 : notes->charCount;
+  double height = 0;
+  for (int32_t i = first; i < limit;) {
+    const int32_t p = DocFlow_Paragraph(notes, i);
+    const DocParaRecord& para = notes->paras[p];
+    DocLineRequest q;
+    q.start = i;
+    q.paragraphLimit = para.limit > i && para.limit <= limit ? para.limit : limit;
+    q.paragraph = p;
+    q.available = std::fmax(1.0, (width - para.leftIndent - para.rightIndent) / kDocTwipsPerFineUnit);
+    q.firstLine = i == DocFlow_ParagraphFirst(notes, p) ? 1 : 0;
+    q.section = section;
+    double heights[2] = {0, 0};
+    int32_t end = CpsProp_BuildLine(reader, notes, &q, heights);
+    if (end < i) end = i;
+    notes->chars[end].lineEnd = 1;
+    height += DocFlow_LineHeight(notes, i, end, section, nullptr, nullptr);
+    if (notes->chars[end].ch == 0x0D && end + 1 < limit) height += DocFlow_SpaceAfter(notes, p, DocFlow_Paragraph(notes, end + 1));
+    i = end + 1;
+  }
+  note->height = height;
+  return height;
+}
+
+// The page's bottom that notes of this height take, with their separator.
+double NotesArea(double notes) { return notes > 0 ? notes + kDocNoteSeparatorSpace : 0; }
+
+// Footnotes referenced by the line first..last that the page does not hold yet.
+double LineNotes(Pager& g, int32_t first, int32_t last, double width) {
+  double h = 0;
+  for (int32_t k = first; k <= last; ++k) {
+    DocCharRecord& c = g.story->chars[k];
+    if (c.kind == kDocCharNoteReference && c.note) h += NoteHeight(g.reader, c.note, g.section, width);
+  }
+  return h;
+}
 
 double ColumnWidth(const DocSection* s, int32_t column) {
   int32_t w = column >= 0 && column < kDocMaxSectionColumns ? s->columnWidths[column] : 0;
@@ -96,6 +142,7 @@ int32_t NewPage(Pager& g, int32_t first, int32_t firstOfSection) {
     return VK_SUCCESS;
   }
   Margins(g, firstOfSection);
+  g.notes = 0;
   g.columnFirst = first;
   g.y = g.columnTop = 0;
   g.column = 0;
@@ -242,7 +289,10 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       const DocTableRowLayout& row = c.rowLayouts[0];
       const int32_t last = row.lastChar >= cur && row.lastChar < n ? row.lastChar : cur;
       const double h = DocFlow_RowHeight(&row);
-      if (g.y + h > g.body && !g.firstInColumn) {
+      const double rowNotes = layout->stories[kDocStoryFootnotes].chars
+                                  ? LineNotes(g, cur, last, ColumnWidth(g.section, g.column))
+                                  : 0;
+      if (g.y + h + NotesArea(g.notes + rowNotes) > g.body && !g.firstInColumn) {
         if (g.chainStart >= 0 && g.chainStart < cur) {
           ClearMarks(story, g.chainStart, cur - 1, rows);
           cur = g.chainStart;
@@ -259,6 +309,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
         continue;
       }
       story->chars[last].lineEnd = 1;
+      g.notes += rowNotes;
       g.y += h;
       g.firstInColumn = false;
       g.chainStart = -1;
@@ -318,7 +369,8 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
     if (end < cur) end = cur;
     const double lineHeight = DocFlow_LineHeight(story, cur, end, g.section, nullptr, nullptr);
     const double before = g.beforePending ? g.before : 0;
-    const bool fits = g.y + before + lineHeight <= g.body + 0.001;
+    const double lineNotes = layout->stories[kDocStoryFootnotes].chars ? LineNotes(g, cur, end, width) : 0;
+    const bool fits = g.y + before + lineHeight + NotesArea(g.notes + lineNotes) <= g.body + 0.001;
     if (!fits && !g.firstInColumn) {
       int32_t moveFrom = cur;
       const bool paraHere = g.paraFirst >= 0 && g.linesHere > 0;
@@ -347,6 +399,7 @@ int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int
       continue;
     }
     story->chars[end].lineEnd = 1;
+    g.notes += lineNotes;
     g.y += before + lineHeight;
     g.beforePending = false;
     g.firstInColumn = false;

@@ -7,6 +7,9 @@
 
 #include "CpsProp.h"
 
+// Room above a page's footnotes for their separator line (pixels).
+constexpr double kDocNoteSeparatorSpace = 0.25 * kDocLayoutDpi;
+
 // Paragraph index of a character, held inside the story's paragraphs.
 int32_t DocFlow_Paragraph(const DocStory* story, int32_t index);
 // First character of paragraph p.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "CpsPropLayout.h"
+#include "DocFlow.h"
 #include "DocLoad.h"
 #include "DocText.h"
 #include "PendingLayout.h"
@@ -58,6 +59,38 @@ int32_t DrawMarginal(DocPageContext* ctx, DocMarginalStory* m, double y) {
   return status;
 }
 
+// The footnotes the page's text refers to, stacked up from the body's bottom.
+int32_t DrawNotes(DocPageContext* ctx, DocLayout* layout, const DocPageRecord& record) {
+  DocStory& main = layout->stories[kDocStoryMain];
+  DocStory& notes = layout->stories[kDocStoryFootnotes];
+  if (!notes.chars || notes.charCount <= 0 || record.lastChar < record.firstChar) return VK_SUCCESS;
+  double total = 0;
+  const int32_t last = record.lastChar < main.charCount ? record.lastChar : main.charCount - 1;
+  for (int32_t k = record.firstChar; k <= last; ++k)
+    if (main.chars[k].kind == kDocCharNoteReference && main.chars[k].note) total += main.chars[k].note->height;
+  if (!(total > 0)) return VK_SUCCESS;
+  ctx->penY = ctx->bottomLimit - total;
+  for (int32_t k = record.firstChar; k <= last; ++k) {
+    DocNoteRecord* note = main.chars[k].kind == kDocCharNoteReference ? main.chars[k].note : nullptr;
+    if (!note || !(note->height > 0)) continue;
+    const double y = ctx->penY;
+    note->y = y;
+    const int32_t limit = note->last + 1 < notes.charCount ? note->last + 1 : notes.charCount;
+    // The note's own reference mark shows its number while it is drawn.
+    const int32_t first = note->first < 0 ? 0 : note->first;
+    DocCharRecord* mark = first < notes.charCount && notes.chars[first].kind == kDocCharNoteReference &&
+                                  !notes.chars[first].note
+                              ? &notes.chars[first]
+                              : nullptr;
+    if (mark) mark->note = note;
+    const int32_t status = CpsProp_DrawParagraphs(ctx, &notes, first, limit, 2);
+    if (mark) mark->note = nullptr;
+    if (status != VK_SUCCESS) return status;
+    ctx->penY = y + note->height;
+  }
+  return VK_SUCCESS;
+}
+
 int32_t DrawContent(DocPageContext* ctx, DocLayout* layout, int32_t page) {
   const DocPageRecord& record = layout->pages[page - 1];
   DocSection* s = record.section ? record.section : &layout->sections[0];
@@ -87,6 +120,7 @@ int32_t DrawContent(DocPageContext* ctx, DocLayout* layout, int32_t page) {
     status = CpsProp_DrawParagraphs(ctx, &main, record.firstChar, record.lastChar + 1, 1);
   s->currentColumn = 1;
   DocSection_SelectColumn(s, 0);
+  if (status == VK_SUCCESS) status = DrawNotes(ctx, layout, record);
   if (status != VK_SUCCESS) return status;
   return Doc_CallStatusCallback(ctx->status);
 }
