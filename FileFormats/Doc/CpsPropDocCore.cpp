@@ -132,7 +132,7 @@ int32_t OutputInlinePicture(Output& o, DocStory* story, int32_t index) {
   const DocPictureRecord* pic = c.picture;
   const DocRunRecord* run = c.run >= 0 && c.run < story->runCount ? &story->runs[c.run] : nullptr;
   if (!pic || !run || pic->dataOffset < 0 || pic->dataEnd <= pic->dataOffset || pic->format == 0) return VK_SUCCESS;
-  const VKRHANDLE data = o.reader->dataStream;
+  const VKRHANDLE data = o.reader->layout->dataHandle;
   if (data == VK_INVALID_RHANDLE) return VK_SUCCESS;
   const int64_t size = pic->dataEnd - pic->dataOffset;
   if (size > static_cast<int64_t>(kInflateLimit)) return VK_ERR_FILE_READ;

@@ -283,6 +283,12 @@ int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t fir
       ctx->lineHeight = ctx->lineBoxHeight = h;
       ctx->ascent = ascent;
       ctx->descent = descent;
+      // A line holding a picture stands on its baseline at the line's bottom.
+      for (int32_t k = i; k <= j; ++k)
+        if (story->chars[k].kind == kDocCharPicture) {
+          if (h - descent > ascent) ctx->ascent = h - descent;
+          break;
+        }
       ctx->baselineAtBottom = 0;
       ctx->spaceCount = 0;
       ctx->spaceExtra = ctx->justificationBase = 0;

@@ -118,6 +118,9 @@ int32_t DocReader_LoadDocument(DocReader* reader, VKRHANDLE input, const DocPage
   if (!layout->engine && (status = V_Drw_Create(V_Drw_GetDefaultEngine(), &layout->engine)) != VK_SUCCESS)
     return status;
   if ((status = DocRead_OpenStreams(input, reader)) != VK_SUCCESS) return status;
+  // The picture reading finds the Data stream in the layout; the reader keeps
+  // it too until the caller hands it over (DocRead_MoveDataToLayout).
+  layout->dataHandle = reader->dataStream;
   if ((status = Doc_CallStatusCallback(reader->status)) != VK_SUCCESS) return status;
   if ((status = FIBProp_ReadTables(reader)) != VK_SUCCESS) return status;
   if ((status = DocRead_BuildSections(settings, convert, reader)) != VK_SUCCESS) return status;

@@ -14,6 +14,9 @@
 
 // Units, engine, streams, tables, sections, stories, then pagination up to
 // the layout's requested page (or the document-core output). 1 or a status.
+// The layout shares the reader's Data stream handle until the caller moves
+// the stream to it with DocRead_MoveDataToLayout, which it must do before
+// freeing the reader.
 int32_t DocReader_LoadDocument(DocReader* reader, VKRHANDLE input, const DocPageSettings* settings,
                                DocUnitConversion convert);
 // Every story of the document in CP order, section headers and footers measured.

@@ -172,7 +172,7 @@ int32_t LibreOfficePages(const std::string& name) { return std::atoi(Read(Folder
 // page's words and its picture.
 TEST(DocPluginPages, PagesMatchLibreOffice) {
   NEED_FIXTURES();
-  for (const char* name : {"long", "flow", "columns"}) {
+  for (const char* name : {"long", "flow", "columns", "picture"}) {
     SCOPED_TRACE(name);
     const std::string path = Folder() + "/" + name + ".doc";
     VkFileHostDocument* document = nullptr;
