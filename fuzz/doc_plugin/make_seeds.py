@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Seeds of fuzz/doc_plugin and fuzz/doc_doccore: LibreOffice's DOC files
-of scripts/fixtures/make_doc_page_fixtures.py (columns, a table with a
+of scripts/fixtures/make_doc_page_fixtures.py (columns, an inline picture, a table with a
 repeated header row and page fields), one whose line is taller than the
 page body, each also cut short and behind option bytes that ask for pages
 0, -5, 32000 and pages past the laid-out ones.
@@ -42,7 +42,7 @@ def main():
     # Option byte: low bits the info page, next bits the load page
     # (1, 0, -5, 32000, 3, 50, 2, 7).
     requests = {"p0": 1 | (1 << 3), "pminus5": 2 | (2 << 3), "p32000": 3 | (3 << 3), "resume50": 4 | (5 << 3)}
-    for name in ("flow", "columns", "tall"):
+    for name in ("flow", "columns", "tall", "picture"):
         data = open(os.path.join(work, name + ".doc"), "rb").read()
         for folder in (plugin, doccore):
             open(os.path.join(folder, name + ".doc"), "wb").write(data)
