@@ -8,6 +8,7 @@
 #include "DocFlow.h"
 #include "DocLoad.h"
 #include "DocText.h"
+#include "DrawObjects.h"
 #include "PendingLayout.h"
 #include "vkdrw.h"
 #include "vkmatrix.h"
@@ -70,6 +71,15 @@ int32_t DrawNotes(DocPageContext* ctx, DocLayout* layout, const DocPageRecord& r
     if (main.chars[k].kind == kDocCharNoteReference && main.chars[k].note) total += main.chars[k].note->height;
   if (!(total > 0)) return VK_SUCCESS;
   ctx->penY = ctx->bottomLimit - total;
+  // The separator: a short black line above the notes, from the text's left.
+  if (ctx->engine && !ctx->textOutput && ctx->section) {
+    vkdrw::Pen* pen = DrawObjs_CreatePen(ctx->engine, 0xFF000000u, 0, nullptr, 1.0);
+    if (pen) {
+      const double x = ctx->section->leftMargin / kDocTwipsPerPixel, y = ctx->penY - kDocNoteSeparatorSpace / 2;
+      DrawObjs_Line(ctx->engine, pen, x, y, x + 300, y);
+      DrawObjs_DisposeObject(ctx->engine, pen);
+    }
+  }
   for (int32_t k = record.firstChar; k <= last; ++k) {
     DocNoteRecord* note = main.chars[k].kind == kDocCharNoteReference ? main.chars[k].note : nullptr;
     if (!note || !(note->height > 0)) continue;
