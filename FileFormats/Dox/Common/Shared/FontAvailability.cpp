@@ -22,8 +22,10 @@ struct FaceAvailabilityCache {
 };
 
 FaceAvailabilityCache& FaceCache() {
-  static FaceAvailabilityCache* cache = new FaceAvailabilityCache;  // never destroyed: used until exit
-  return *cache;
+  // Destroyed with the plug-in that holds it, which the host may unload
+  // before the process ends.
+  static FaceAvailabilityCache cache;
+  return cache;
 }
 
 // 1 or 0 when known, -1 otherwise.
