@@ -44,6 +44,22 @@ int32_t CpsProp_LeaderCopyCount(double start, double end, double leaderWidth);
 // font unit. Never divides by a width below one unit.
 int32_t CpsProp_LeaderShouldGrow(double tabWidth, double leaderWidth);
 
+// Paragraph decorations drawn on the page context's engine: border lines,
+// boxes and shading of paragraphs, tab leaders and note numbers. Each returns
+// 1 or the first drawing failure.
+struct DocPageContext;
+struct DocDrawTarget;
+int32_t Doc_DrawBorderLine(vkdrw::Engine* engine, const DocBorderSpec* border, double x1, double y1, double x2,
+                           double y2);
+int32_t CpsProp_DrawParaBorders(DocPageContext* context, DocStory* story, int32_t first, int32_t last);
+int32_t CpsProp_DrawParaShading(DocPageContext* context, DocStory* story, int32_t first, int32_t last, int32_t mode);
+int32_t CpsProp_DrawTabLeader(DocPageContext* context, const DocDrawTarget* target, DocStory* story, int32_t line,
+                              int32_t tab, int32_t mode);
+int32_t CpsProp_DrawLeaderChars(DocPageContext* context, const DocDrawTarget* target, DocStory* story, int32_t tab,
+                                uint16_t leader, int32_t line, int32_t underline, int32_t mode);
+int32_t CpsProp_DrawNoteNumber(DocPageContext* context, const DocDrawTarget* target, DocStory* story, int32_t index,
+                               int32_t paragraphChar, int32_t mode, int32_t number);
+
 // Field recognition over first..limit: field types on field-begin
 // characters, instruction text hidden (kind 7, no width), TOC and hyperlink
 // marks, form fields; numPages (may be null) is set when a NUMPAGES field is

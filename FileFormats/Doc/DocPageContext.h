@@ -82,6 +82,10 @@ struct DocPageContext {
   int32_t lineKind;
   double floatingTableOffset;
   double rotatedTextWidth;
+
+  // Paragraph borders: the character range being drawn (its first index and
+  // limit), so boxes of paragraphs with the same borders join inside it.
+  int32_t rangeFirst, rangeLimit;
 };
 
 enum DocLineStartType : int32_t {
