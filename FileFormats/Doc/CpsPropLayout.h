@@ -69,6 +69,15 @@ int32_t CpsProp_ParseFieldCodes(DocStory* story, int32_t first, int32_t limit, i
 // on the field-begin character; *index becomes the last consumed character.
 int32_t CpsProp_CollectFieldText(DocStory* story, int32_t begin, int32_t limit, int32_t* index);
 
+// The footnotes of a page the line builder lays out as it meets their
+// references: at most 99 (the list keeps up to 100).
+struct DocLineNotes {
+  int32_t indexes[100];
+  int32_t count;
+  double totalHeight;  // pixels
+  double textWidth;    // fine units
+};
+
 // One line to lay out. Widths are fine units; limits below 0 are absent.
 struct DocLineRequest {
   int32_t start = 0;
@@ -81,6 +90,15 @@ struct DocLineRequest {
   const DocSection* section = nullptr;
   // The line's top on the page (pixels), for the exclusion areas.
   double top = 0;
+  // Pagination: footnotes laid out with the line (null: none), floating
+  // shapes registered as exclusion areas (paginating 1), the flag that asks
+  // the caller to move the line to the next page (null: never) and the
+  // object waiting to be placed (in/out; -1 none).
+  DocLineNotes* notes = nullptr;
+  int32_t paginating = 0;
+  int32_t* restart = nullptr;
+  int32_t* pendingObject = nullptr;
+  int32_t line = 0;
 };
 // Lays out one line: the index of its last character (negative status on
 // bad arguments); heights gets the line's height pair.
@@ -122,6 +140,32 @@ int32_t CpsProp_AddFrameExclusion(DocReader* reader, const DocSection* section, 
                                   int32_t last, double paragraphTop, double available);
 // The area of a dropped capital at (left, top).
 int32_t CpsProp_AddCharExclusion(DocReader* reader, const DocStory* story, int32_t index, double top, double left);
+
+// Floating shapes from the kind-5 character at *index on: each shape that
+// text wraps around gets an exclusion area (moved below earlier areas it
+// overlaps unless both allow overlap); *index ends on the first character
+// of another kind. *listed is set when the character's area exists already;
+// *relayout when an area starts above the line. Vertical values pixels,
+// horizontal fine units.
+int32_t CpsProp_AddShapeExclusions(DocReader* reader, const DocSection* section, DocStory* story, int32_t* index,
+                                   int32_t line, int32_t* listed, double available, double lineTop,
+                                   double lineBottom, double anchorTop, double lineHeight, int32_t* relayout);
+// The paginator's state at the start of a page laid out again.
+struct DocPageRestart {
+  int32_t paragraph, sectionNumber, chunk, firstChar;
+};
+// Rewinds to the start of page (1-based): the page's paragraph, section,
+// chunk and first character; the working note list and paragraph record
+// cleared; the section's pending shift applied to the areas that wait for
+// it; the line breaks of the page's characters up to the reader's restart
+// stop cleared.
+int32_t CpsProp_RestartPage(DocReader* reader, DocStory* story, DocPageRestart* out, struct DocLineNotes* notes,
+                            DocParaRecord* working, const DocSection* section, int32_t page);
+// Draws the floating shapes anchored at the listed characters of a page:
+// only prepared ones, and in the main story shapes anchored in a table cell
+// only while their table starts before tableLimit and they lie in the cell.
+int32_t DocShapes_DrawAnchoredShapes(DocPageContext* context, DocStory* story, const int32_t* indexes, int32_t count,
+                                     int32_t mode, int32_t tableLimit);
 
 // Table cells and rows.
 int32_t CpsProp_CollectCellEnds(const DocStory* story, int32_t first, int32_t limit, int32_t* out64, int32_t kind,
