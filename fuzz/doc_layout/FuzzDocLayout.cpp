@@ -180,14 +180,17 @@ void Synthetic(const uint8_t* data, size_t size) {
     DocTap tap;
     PropPars_InitTap(&tap);
     int16_t centres[256];
-    for (int i = 0; i < 256; ++i) centres[i] = static_cast<int16_t>(i * (available > 0 ? available : 1));
+    for (int i = 0; i < 256; ++i) {
+      const double at = i * (available > 0 ? available : 1);
+      centres[i] = static_cast<int16_t>(at > 32767 ? 32767 : at);  // boundaries as a file holds them
+    }
     tap.defTable.itcMac = cells;
     tap.defTable.rgdxaCenter = centres;
     tap.dyaRowHeight = rowHeight;
     CpsProp_BuildTableRowLayout(&reader, &story, &tap, nullptr, 0, count - 1, 1, 1, 0);
     CpsProp_BuildTableRowLayout(&reader, &story, &tap, nullptr, 0, count - 1, 2, 2, 0);
     DocSection section{};
-    section.pageWidth = static_cast<int16_t>(available * 3.75);
+    section.pageWidth = static_cast<int16_t>(static_cast<int32_t>(available * 3.75));  // wraps as a file's value
     section.pageHeight = rowHeight;
     DocMarginalStory target{};
     CpsProp_MeasureMarginalStory(&reader, &section, &target, &story, 1);
