@@ -3,10 +3,12 @@
 // right-aligned tabs in table cells.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "CpsPropLayout.h"
 #include "CpsPropStory.h"
+#include "DocFloatingObject.h"
 #include "Read.h"
 
 namespace {
@@ -231,6 +233,84 @@ TEST(DocTableRowLayouts, CellCountIsClampedAndNestedRowsKeepTheirOwnRecord) {
   EXPECT_EQ(f.line.story.chars[0].rowLayouts[1].headerRow, 1);
   EXPECT_LT(CpsProp_BuildTableRowLayout(&f.line.reader, &f.line.story, &f.tap, nullptr, 0, 8, 1, 0, 0), 0);
   EXPECT_LT(CpsProp_BuildTableRowLayout(&f.line.reader, &f.line.story, nullptr, nullptr, 0, 8, 1, 1, 0), 0);
+}
+
+TEST(DocTableRowLayouts, TableBordersAndBorderRanges) {
+  RowFixture f;
+  uint8_t* b = f.tap.tableBorders;
+  b[0] = 48;
+  const uint8_t top[8] = {0xFF, 0, 0, 0, 16, 1, 0, 0};      // red, 2 points, single
+  const uint8_t insideV[8] = {0, 0xFF, 0, 0, 4, 3, 0, 0};   // green, half a point, double
+  std::memcpy(b + 1, top, 8);
+  std::memcpy(b + 1 + 40, insideV, 8);
+  const uint8_t range[12] = {11, 1, 3, 0x08, 0, 0, 0xFF, 0, 8, 1, 0, 0};  // right sides of cells 1-2, blue
+  std::memcpy(f.tap.cellBorders[0], range, 12);
+  ASSERT_EQ(CpsProp_BuildTableRowLayout(&f.line.reader, &f.line.story, &f.tap, nullptr, 0, 8, 1, 1, 0), 1);
+  const DocTableRowLayout& row = f.line.story.chars[0].rowLayouts[0];
+  EXPECT_EQ(row.tableBorders[0].style, 1);
+  EXPECT_EQ(row.tableBorders[0].points, 2);
+  EXPECT_EQ(row.tableBorders[0].colour, 0xFF0000FFu);
+  EXPECT_EQ(row.tableBorders[1].style, 0);  // declared, no line
+  EXPECT_EQ(row.columnLeft[1].style, 3);
+  EXPECT_EQ(row.columnLeft[1].colour, 0xFF00FF00u);
+  EXPECT_EQ(row.columnLeft[1].firstBoundary, 1000);  // the cell boundary stays
+  EXPECT_EQ(row.cells[0].borderMask & 8, 0);
+  for (int j : {1, 2}) {
+    EXPECT_EQ(row.cells[j].borderMask & 8, 8) << j;
+    EXPECT_EQ(row.cells[j].borders[3].colour, 0xFFFF0000u) << j;
+    EXPECT_EQ(row.cells[j].borders[3].points, 1) << j;
+  }
+}
+
+TEST(DocTableRowLayouts, PreferredWidthsScaleToThePercentTable) {
+  RowFixture f;
+  DocLayout layout;
+  DocSection section{};
+  section.limitCp = 1000;
+  section.currentColumn = 1;
+  section.columnWidths[0] = 9360;
+  section.horizontalScale = 1;
+  layout.sections = &section;
+  layout.sectionCount = 1;
+  f.line.reader.layout = &layout;
+  std::memset(f.tc80, 0, sizeof f.tc80);
+  const int16_t preferred[3] = {1000, 2000, 1000};
+  for (int j = 0; j < 3; ++j) {
+    f.tc80[20 * j + 1] = 3 << 1;  // twips (ftsWidth in bits 9-11)
+    f.tc80[20 * j + 2] = static_cast<uint8_t>(preferred[j] & 0xFF);
+    f.tc80[20 * j + 3] = static_cast<uint8_t>(preferred[j] >> 8);
+  }
+  f.tap.defTable.rgdxaCenter = nullptr;
+  const uint8_t table[3] = {2, 0x88, 0x13};  // 5000 fiftieths of a percent
+  std::memcpy(f.tap.tableWidth, table, 3);
+  ASSERT_EQ(CpsProp_BuildTableRowLayout(&f.line.reader, &f.line.story, &f.tap, nullptr, 0, 8, 1, 1, 0), 1);
+  const DocTableRowLayout& row = f.line.story.chars[0].rowLayouts[0];
+  EXPECT_DOUBLE_EQ(row.cells[0].width, 2340);
+  EXPECT_DOUBLE_EQ(row.cells[1].width, 4680);
+  EXPECT_DOUBLE_EQ(row.cells[2].width, 2340);
+  EXPECT_EQ(row.preferredWidth, static_cast<int32_t>(9360 / 3.75));
+  f.line.reader.layout = nullptr;
+}
+
+TEST(DocTableRowLayouts, NestedRowsAndFloatingObjectsInCells) {
+  RowFixture f;
+  DocFloatingObject shape{};
+  shape.wr = 2;
+  f.line.story.chars[0].kind = kDocCharObject;
+  f.line.story.chars[0].object = &shape;
+  // "cd" of the second cell is a nested row, exactly 100 pixels high.
+  DocTap nested{};
+  nested.defTable.itcMac = 1;
+  nested.dyaRowHeight = -960;
+  ASSERT_EQ(CpsProp_BuildTableRowLayout(&f.line.reader, &f.line.story, &nested, nullptr, 3, 4, 1, 2, 0), 1);
+  ASSERT_EQ(CpsProp_BuildTableRowLayout(&f.line.reader, &f.line.story, &f.tap, nullptr, 0, 8, 1, 1, 0), 1);
+  const DocTableRowLayout& row = f.line.story.chars[0].rowLayouts[0];
+  EXPECT_DOUBLE_EQ(row.cells[1].contentHeight, 100 + 20);  // the nested row, then "e"
+  EXPECT_DOUBLE_EQ(row.cells[0].contentHeight, 20);
+  EXPECT_EQ(shape.inCell, 1);
+  EXPECT_EQ(shape.cellIndex, 0);
+  EXPECT_EQ(shape.rowCharIndex, 0);
+  f.line.story.chars[0].object = nullptr;
 }
 
 }  // namespace
