@@ -110,6 +110,11 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
 int32_t CpsProp_MeasureMarginalStory(DocReader* reader, const DocSection* section, DocMarginalStory* target,
                                      DocStory* content, int32_t isHeader);
 
+// Lays the paragraphs of a framed block first..last out at width from
+// (x, y) and adds their height (pixels) to *height; the line ends are marked.
+int32_t CpsProp_MeasureFrameBlock(DocReader* reader, DocStory* story, const DocSection* section, int32_t first,
+                                  int32_t last, double* height, double x, double y, double width, int32_t paragraph);
+
 // Page table: a new page starting at first (the previous page ends at the
 // break, or before it when a line or paragraph end sits at the seam).
 int32_t CpsProp_AddPageRecord(DocReader* reader, DocLayout* table, int32_t* count, int32_t first,

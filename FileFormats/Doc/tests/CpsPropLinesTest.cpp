@@ -313,6 +313,57 @@ TEST(DocTableRowLayouts, NestedRowsAndFloatingObjectsInCells) {
   f.line.story.chars[0].object = nullptr;
 }
 
+TEST(DocMarginals, FramesAndTableRowsInHeaders) {
+  // "ab" a framed paragraph (its mark at 2), then "cd" of plain text.
+  Line l(u"ab\rcd");
+  l.story.chars[2].kind = kDocCharFrameParaMark;
+  DocFrameRecord& frame = l.story.chars[0].frame;
+  frame.positioned = 1;
+  frame.width = 1440;
+  frame.pcVert = 1;  // page: the frame does not move with the text
+  frame.dyaAbs = 1920;
+  DocSection section{};
+  section.pageWidth = 12240;
+  section.pageHeight = 15840;
+  section.topMargin = 1440;
+  section.headerDistance = 720;
+  DocMarginalStory header{};
+  ASSERT_EQ(CpsProp_MeasureMarginalStory(&l.reader, &section, &header, &l.story, 1), 1);
+  EXPECT_EQ(l.story.chars[0].frameLast, 2);
+  EXPECT_EQ(l.story.chars[2].lineEnd, 1);
+  EXPECT_EQ(frame.height, static_cast<int16_t>(20 * 9.6));  // the measured block, in twips
+  // The frame's bottom with the margin's part above it holds the header open.
+  const double bottom = (1920 - 1440) / 9.6 + 20 + (1440 - 720) / 9.6;
+  EXPECT_DOUBLE_EQ(header.height, bottom);
+  EXPECT_DOUBLE_EQ(header.secondHeight, bottom);
+  // A footer's frame is measured but bounds nothing.
+  frame.height = 0;
+  DocMarginalStory footer{};
+  ASSERT_EQ(CpsProp_MeasureMarginalStory(&l.reader, &section, &footer, &l.story, 0), 1);
+  EXPECT_DOUBLE_EQ(footer.height, 20);
+
+  // A table row stands whole, or is cut when it passes half the page.
+  RowFixture f;
+  ASSERT_EQ(CpsProp_BuildTableRowLayout(&f.line.reader, &f.line.story, &f.tap, nullptr, 0, 8, 1, 1, 0), 1);
+  DocMarginalStory rows{};
+  ASSERT_EQ(CpsProp_MeasureMarginalStory(&f.line.reader, &section, &rows, &f.line.story, 1), 1);
+  EXPECT_DOUBLE_EQ(rows.height, 31.25);
+  section.pageHeight = 590;  // half the page: a little under the row
+  ASSERT_EQ(CpsProp_MeasureMarginalStory(&f.line.reader, &section, &rows, &f.line.story, 1), 1);
+  EXPECT_DOUBLE_EQ(rows.height, 0);
+  EXPECT_EQ(f.line.story.chars[0].truncated, 1);
+}
+
+TEST(DocMarginals, FrameBlocksAddTheirLines) {
+  Line l(u"aaaa bbbb\rcc");
+  l.story.chars[9].kind = kDocCharLineEnd;
+  double height = 5;
+  ASSERT_EQ(CpsProp_MeasureFrameBlock(&l.reader, &l.story, nullptr, 0, 11, &height, 0, 0, 60, 0), 1);
+  EXPECT_DOUBLE_EQ(height, 5 + 3 * 20);  // "aaaa ", "bbbb" + mark, "cc"
+  EXPECT_EQ(l.story.chars[4].lineEnd, 1);
+  EXPECT_LT(CpsProp_MeasureFrameBlock(&l.reader, &l.story, nullptr, 4, 2, &height, 0, 0, 60, 0), 0);
+}
+
 }  // namespace
 
 namespace {
