@@ -143,6 +143,12 @@ void CpsProp_FreeExclusions(DocReader* reader);
 // The area of a framed block first..last (its frame record on first).
 int32_t CpsProp_AddFrameExclusion(DocReader* reader, const DocSection* section, const DocStory* story, int32_t first,
                                   int32_t last, double paragraphTop, double available);
+// The area of a floating table whose first row starts at index: the table's
+// box (width fine units, height pixels) placed by its positioning data from
+// xBase, grown by its distances from text; a page-anchored table's top is
+// moved up by shift.
+int32_t CpsProp_AddTableExclusion(DocReader* reader, const DocSection* section, const DocStory* story, int32_t index,
+                                  double tableWidth, double tableHeight, double xBase, double shift);
 // The area of a dropped capital at (left, top).
 int32_t CpsProp_AddCharExclusion(DocReader* reader, const DocStory* story, int32_t index, double top, double left);
 

@@ -6,6 +6,7 @@
 
 #include "CpsPropLayout.h"
 #include "CpsPropStory.h"
+#include "DocPageContext.h"
 #include "DocFloatingObject.h"
 #include "DocTable.h"
 #include "FIBPropStream.h"
@@ -249,6 +250,13 @@ int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const Do
   row.hPosition = tap->dxaAbs;
   row.vPosition = tap->dyaAbs;
   row.rightToLeft = tap->fBiDi ? 1 : 0;
+  // Positioned tables: anchors from the position code, distances from text.
+  row.vAnchor = static_cast<uint8_t>((tap->pc >> 4) & 3);
+  row.hAnchor = static_cast<uint8_t>((tap->pc >> 6) & 3);
+  row.fromText[0] = tap->dyaFromText;
+  row.fromText[1] = tap->dxaFromText;
+  row.fromText[2] = tap->dxaFromTextRight;
+  row.fromText[3] = tap->dyaFromTextBottom;
   for (const auto& slot : tap->cellPaddingDefault) ApplySlot(slot, row.cellMargins);
   for (int s = 0; s < kDocCellSpacingSlots; ++s) {
     ApplySlot(tap->cellSpacingDefault[s], row.cellSpacing);
@@ -316,4 +324,33 @@ int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const Do
     j = span;
   }
   return CpsProp_RowHeights(reader, story, first, rowNumber < 1 ? 1 : rowNumber, depth);
+}
+
+int32_t CpsProp_AddTableExclusion(DocReader* reader, const DocSection* section, const DocStory* story, int32_t index,
+                                  double tableWidth, double tableHeight, double xBase, double shift) {
+  if (!reader || !section || !story || !story->chars || index < 0 || index >= story->charCount)
+    return VK_ERR_INVALID_PARAMETER;
+  const DocCharRecord& at = story->chars[index];
+  if (!at.rowLayouts || at.rowLayoutCount < 1) return VK_ERR_INVALID_PARAMETER;
+  const DocTableRowLayout& row = at.rowLayouts[0];
+  // The exclusions convert twips with the fine divisor whatever the unit mode.
+  DocPageContext units{};
+  units.unitMode = kDocFineUnitMode;
+  units.fineDivisor = kDocTwipsPerFineUnit;
+  units.twipsPerPixel = kDocTwipsPerPixel;
+  double x = 0, y = 0;
+  DocTable_RowOrigin(&units, section, &row, &x, &y, 0);
+  x += xBase;
+  const double fine = kDocTwipsPerFineUnit, px = kDocTwipsPerPixel;
+  const double top = row.fromText[0], left = row.fromText[1], right = row.fromText[2], bottom = row.fromText[3];
+  const double shifted = x - section->leftMargin / fine;
+  DocExclusion area{};
+  area.left = shifted - left / fine;
+  area.leftPixels = shifted * fine / px - left / px;
+  area.top = area.top2 = y - top / px - (row.vAnchor == 1 ? shift : 0);
+  area.width = (left + right) / fine + tableWidth;
+  area.widthPixels = (left + right) / px + tableWidth * fine / px;
+  area.height = area.height2 = top / px + bottom / px + tableHeight;
+  area.anchor = index;
+  return CpsProp_AppendExclusion(reader, &area);
 }

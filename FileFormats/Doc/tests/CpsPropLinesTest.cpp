@@ -313,6 +313,31 @@ TEST(DocTableRowLayouts, NestedRowsAndFloatingObjectsInCells) {
   f.line.story.chars[0].object = nullptr;
 }
 
+TEST(DocTableRowLayouts, FloatingTableExclusion) {
+  RowFixture f;
+  f.tap.pc = (1 << 4) | (1 << 6);  // relative to the page vertically, the margin horizontally
+  f.tap.dxaAbs = 720;
+  f.tap.dyaAbs = 1440;
+  f.tap.dyaFromText = f.tap.dyaFromTextBottom = 96;
+  f.tap.dxaFromText = f.tap.dxaFromTextRight = 144;
+  ASSERT_EQ(CpsProp_BuildTableRowLayout(&f.line.reader, &f.line.story, &f.tap, nullptr, 0, 8, 1, 1, 0), 1);
+  DocSection section{};
+  section.leftMargin = 1440;
+  section.currentColumn = 1;
+  section.columnWidths[0] = 9360;
+  ASSERT_EQ(CpsProp_AddTableExclusion(&f.line.reader, &section, &f.line.story, 0, 1000, 50, 0, 20), 1);
+  ASSERT_EQ(f.line.reader.exclusionCount, 1);
+  const DocExclusion& a = f.line.reader.exclusions[0];
+  const double x = (1440 + 720) / 3.75 - 1440 / 3.75;
+  EXPECT_DOUBLE_EQ(a.left, x - 144 / 3.75);
+  EXPECT_DOUBLE_EQ(a.leftPixels, x * 3.75 / 9.6 - 144 / 9.6);
+  EXPECT_DOUBLE_EQ(a.top, 1440 / 9.6 - 10 - 20);
+  EXPECT_DOUBLE_EQ(a.width, 288 / 3.75 + 1000);
+  EXPECT_DOUBLE_EQ(a.height, 10 + 10 + 50);
+  EXPECT_EQ(CpsProp_AddTableExclusion(&f.line.reader, &section, &f.line.story, 1, 1000, 50, 0, 0),
+            VK_ERR_INVALID_PARAMETER);  // no row starts there
+}
+
 TEST(DocMarginals, FramesAndTableRowsInHeaders) {
   // "ab" a framed paragraph (its mark at 2), then "cd" of plain text.
   Line l(u"ab\rcd");
