@@ -155,6 +155,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
       hardEnd = i;
       break;
     }
+    if (c.kind == kDocCharText && Doc_IsEastAsianChar(c.ch) && i > start) lastBreak = i - 1;
     if (line + c.fineWidth > available && c.ch != 0x20 && !noBreak) {
       const double overflow = line + c.fineWidth - available, w = word + c.fineWidth;
       const bool tolerated = w > 0 && available > 0 && overflow / w > 0.0075 && overflow / w < 0.0085 &&
@@ -164,7 +165,10 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
         break;
       }
     }
-    if (c.kind != kDocCharText && c.kind != kDocCharOpenParen) {
+    // East Asian text breaks between any two of its characters, so that it
+    // also fills the line after Latin text.
+    const bool eastAsian = c.kind == kDocCharText && Doc_IsEastAsianChar(c.ch);
+    if ((c.kind != kDocCharText && c.kind != kDocCharOpenParen) || eastAsian) {
       lastBreak = i;
       word = 0;
     } else {
