@@ -19,6 +19,18 @@ constexpr int32_t kMaxLeaderGrowth = 64;
 
 bool Present(const DocBorderSpec& b) { return b.style != 255; }
 
+// A paragraph's border as the line drawer takes it; its width is already in
+// drawing pixels.
+int32_t DrawSide(vkdrw::Engine* engine, const DocBorderSpec& spec, double x1, double y1, double x2, double y2) {
+  DocBorder border{};
+  border.colour = spec.colour;
+  border.width = spec.width;
+  border.type = spec.style;
+  border.space = spec.space;
+  border.present = Present(spec) ? 1 : 0;
+  return Doc_DrawBorderLine(engine, &border, x1, y1, x2, y2);
+}
+
 // Twips per drawing unit of the context.
 double UnitOf(const DocPageContext* ctx) {
   return ctx->unitMode == kDocFineUnitMode ? kDocTwipsPerFineUnit : kDocTwipsPerPixel;
@@ -62,12 +74,12 @@ bool NextStartsSame(const DocStory* story, int32_t last, const DocParaRecord* pa
 
 }  // namespace
 
-int32_t Doc_DrawBorderLine(vkdrw::Engine* engine, const DocBorderSpec* border, double x1, double y1, double x2,
+int32_t Doc_DrawBorderLine(vkdrw::Engine* engine, const DocBorder* border, double x1, double y1, double x2,
                            double y2) {
   if (!engine || !border) return VK_ERR_NULL_POINTER;
   vkdrw::Pen* pen = nullptr;
   // The pen maker answers 0 whatever it made; a missing pen draws nothing.
-  DrawObjs_MakePen(engine, border->colour, Doc_BorderLineStyle(border->style), &pen, nullptr, border->width);
+  DrawObjs_MakePen(engine, border->colour, Doc_BorderLineStyle(border->type), &pen, nullptr, border->width);
   const int32_t status = DrawObjs_Line(engine, pen, x1, y1, x2, y2);
   vkdrw::Disposable* held = pen;
   DrawObjs_DisposeIfSetPtr(engine, nullptr, &held);
@@ -105,7 +117,7 @@ int32_t CpsProp_DrawParaBorders(DocPageContext* ctx, DocStory* story, int32_t fi
   const bool starts = story->chars[first].paragraphStart != 0 || first == 0;
   int32_t status = VK_SUCCESS;
   if (Present(b[0]) && starts && (first == ctx->rangeFirst || !SameAsPrevious(story, first, para)))
-    status = Doc_DrawBorderLine(ctx->engine, &b[0], left, top, right, top);
+    status = DrawSide(ctx->engine, b[0], left, top, right, top);
   bool lowered = false;
   const auto lowerOnce = [&]() {
     if (!lowered && NextStartsSame(story, last, para)) {
@@ -115,11 +127,11 @@ int32_t CpsProp_DrawParaBorders(DocPageContext* ctx, DocStory* story, int32_t fi
   };
   if (status == VK_SUCCESS && Present(b[1])) {
     lowerOnce();
-    status = Doc_DrawBorderLine(ctx->engine, &b[1], left, top, left, bottom + bottomSpace);
+    status = DrawSide(ctx->engine, b[1], left, top, left, bottom + bottomSpace);
   }
   if (status == VK_SUCCESS && Present(b[2])) {
     lowerOnce();
-    status = Doc_DrawBorderLine(ctx->engine, &b[2], right, top, right, bottom + bottomSpace);
+    status = DrawSide(ctx->engine, b[2], right, top, right, bottom + bottomSpace);
   }
   if (status == VK_SUCCESS && Present(b[3])) {
     const int32_t next = last + 1;
@@ -127,7 +139,7 @@ int32_t CpsProp_DrawParaBorders(DocPageContext* ctx, DocStory* story, int32_t fi
     if (next < ctx->rangeLimit && next < story->charCount)
       continues = !story->chars[next].paragraphStart || NextStartsSame(story, last, para);
     if (!continues)
-      status = Doc_DrawBorderLine(ctx->engine, &b[3], left, bottom + bottomSpace, right, bottom + bottomSpace);
+      status = DrawSide(ctx->engine, b[3], left, bottom + bottomSpace, right, bottom + bottomSpace);
   }
   return status;
 }

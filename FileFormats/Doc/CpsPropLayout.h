@@ -49,7 +49,9 @@ int32_t CpsProp_LeaderShouldGrow(double tabWidth, double leaderWidth);
 // 1 or the first drawing failure.
 struct DocPageContext;
 struct DocDrawTarget;
-int32_t Doc_DrawBorderLine(vkdrw::Engine* engine, const DocBorderSpec* border, double x1, double y1, double x2,
+// One line in the border's colour, line style (from its type) and width
+// (drawing units); nothing visible for an absent border.
+int32_t Doc_DrawBorderLine(vkdrw::Engine* engine, const DocBorder* border, double x1, double y1, double x2,
                            double y2);
 int32_t CpsProp_DrawParaBorders(DocPageContext* context, DocStory* story, int32_t first, int32_t last);
 int32_t CpsProp_DrawParaShading(DocPageContext* context, DocStory* story, int32_t first, int32_t last, int32_t mode);

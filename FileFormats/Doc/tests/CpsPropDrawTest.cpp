@@ -151,10 +151,11 @@ class DocDecorations : public ::testing::Test {
 };
 
 TEST_F(DocDecorations, BorderLineUsesTheBordersPen) {
-  DocBorderSpec b{};
-  b.style = 1;
+  DocBorder b{};
+  b.type = 1;
   b.width = 3;
   b.colour = 0xFF00FF00u;
+  b.present = 1;
   ASSERT_EQ(Doc_DrawBorderLine(engine, &b, 1, 2, 30, 2), 1);
   const auto lines = Of(1);
   ASSERT_EQ(lines.size(), 1u);
