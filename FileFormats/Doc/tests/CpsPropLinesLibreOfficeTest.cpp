@@ -80,6 +80,7 @@ TEST(DocLinesLibreOffice, LineCountsAndFirstWordsMatchThePdf) {
   reader.wordStream = word.handle();
   reader.tableStream = table.handle();
   reader.dataStream = data.handle();
+  layout.dataHandle = data.handle();  // pictures are read from here
   reader.layout = &layout;
   ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &layout.engine), 1);
   ASSERT_EQ(FIBProp_ReadTables(&reader), 1);
