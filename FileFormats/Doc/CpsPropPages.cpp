@@ -243,6 +243,7 @@ int32_t AddOneShape(DocReader* reader, const DocSection* section, DocStory* stor
     const double overlap = (earlier.top + earlier.height - area.top) * px;
     const auto moved = [overlap](int32_t v) {
       const double d = std::trunc(v + overlap);
+      if (!(d == d)) return v;
       return d > 2147483647.0 ? 2147483647 : d < -2147483648.0 ? -2147483647 - 1 : static_cast<int32_t>(d);
     };
     f->yaTop = moved(f->yaTop);

@@ -4,7 +4,7 @@
 // recognition, the lines of every story, header measuring; 2 a story made
 // from the bytes themselves (a header of width, row height and cell count,
 // then characters of four bytes: UTF-16 code, kind, fine width) laid out as
-// fields, lines, one table row and a header. Nothing may stay allocated.
+// fields, lines, one table row, a table of four-character rows and a header. Nothing may stay allocated.
 #include <unistd.h>
 
 #include <cstddef>
@@ -189,6 +189,12 @@ void Synthetic(const uint8_t* data, size_t size) {
     tap.dyaRowHeight = rowHeight;
     CpsProp_BuildTableRowLayout(&reader, &story, &tap, nullptr, 0, count - 1, 1, 1, 0);
     CpsProp_BuildTableRowLayout(&reader, &story, &tap, nullptr, 0, count - 1, 2, 2, 0);
+    // The story again as a long table of four-character rows (heights after
+    // every row, as the reading computes them): linear in the rows.
+    CpsProp_FreeRowCache(&reader);
+    const int32_t rows = count / 4 > 2048 ? 2048 : count / 4;
+    for (int32_t r = 0; r < rows; ++r)
+      if (CpsProp_BuildTableRowLayout(&reader, &story, &tap, nullptr, 4 * r, 4 * r + 3, r + 1, 1, 0) < 0) break;
     DocSection section{};
     section.pageWidth = static_cast<int16_t>(static_cast<int32_t>(available * 3.75));  // wraps as a file's value
     section.pageHeight = rowHeight;
