@@ -84,6 +84,12 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
   double x = q->leftOffset;
   if ((para.firstLineKind == 1 && q->firstLine) || (para.firstLineKind == 2 && !q->firstLine))
     x += para.firstLineIndent / kDocTwipsPerFineUnit;
+  // A list paragraph's first line starts after its label.
+  const DocCharRecord& head = story->chars[start];
+  if (q->firstLine && head.listParagraph && head.listLabel) {
+    const double advance = CpsProp_LabelRecord(head.listLabel)->advanceFine;
+    if (advance > 0 && std::isfinite(advance)) x += advance;
+  }
   double line = x;
   bool noBreak = false;
   double shift = 0;

@@ -104,6 +104,22 @@ TEST(DocLines, RightTabBeyondTheCellKeepsOneLine) {
   l.story.paras[0].tabs = nullptr;  // the story does not own the stops
 }
 
+TEST(DocLines, AListParagraphsFirstLineStartsAfterItsLabel) {
+  Line l(u"aaa bbb");
+  EXPECT_EQ(l.Build(75), 6);
+  DocListLabelRecord label{};
+  label.advanceFine = 30;
+  l.story.chars[0].listParagraph = 1;
+  l.story.chars[0].listLabel = &label.label;
+  EXPECT_EQ(l.Build(75), 3);  // 30 + 70 passes 75: "bbb" moves on
+  DocLineRequest later;
+  later.available = 75;
+  later.firstLine = 0;  // later lines start at the indent
+  double pair[2];
+  EXPECT_EQ(CpsProp_BuildLine(&l.reader, &l.story, &later, pair), 6);
+  l.story.chars[0].listLabel = nullptr;
+}
+
 TEST(DocLines, BadArguments) {
   Line l(u"ab");
   double h[2];
