@@ -85,6 +85,10 @@ int32_t CpsProp_MeasureMarginalStory(DocReader* reader, const DocSection* sectio
   int32_t status = CpsProp_ParseFieldCodes(content, 0, content->charCount, &numPages);
   if (status != VK_SUCCESS) return status;
   if (numPages && reader->layout && reader->units.unitMode) reader->layout->allPages = 1;
+  // A header story ends with a paragraph mark of its own after its last
+  // paragraph's: it closes the story and takes no line.
+  int32_t count = content->charCount;
+  if (count >= 2 && content->chars[count - 1].ch == 0x0D && content->chars[count - 2].ch == 0x0D) --count;
   const bool fine = reader->units.unitMode == kDocFineUnitMode;
   const double unit = fine ? kDocTwipsPerFineUnit : kDocTwipsPerPixel;
   const double half = section->pageHeight / kDocTwipsPerPixel * 0.5;
@@ -97,11 +101,11 @@ int32_t CpsProp_MeasureMarginalStory(DocReader* reader, const DocSection* sectio
   };
   double frameBound = 0;
   int32_t i = 0;
-  while (i < content->charCount) {
+  while (i < count) {
     const int32_t p = paraOf(i);
     const DocParaRecord& para = content->paras[p];
     int32_t end = i;
-    while (end < content->charCount && paraOf(end) == p) ++end;
+    while (end < count && paraOf(end) == p) ++end;
     const double width = (section->pageWidth - para.leftIndent - para.rightIndent) / unit;
     DocCharRecord& at = content->chars[i];
     // A table row: its height whole, or the cut when it passes half the page.
@@ -123,7 +127,7 @@ int32_t CpsProp_MeasureMarginalStory(DocReader* reader, const DocSection* sectio
     if (at.frame.positioned) {
       DocFrameRecord& frame = at.frame;
       int32_t blockEnd = i;
-      while (blockEnd + 1 < content->charCount && content->chars[blockEnd].kind != kDocCharFrameParaMark) ++blockEnd;
+      while (blockEnd + 1 < count && content->chars[blockEnd].kind != kDocCharFrameParaMark) ++blockEnd;
       const double frameWidth = frame.width != 0 ? frame.width / unit : width;
       at.frameFirst = i;
       at.frameLast = blockEnd;
@@ -183,7 +187,7 @@ int32_t CpsProp_MeasureMarginalStory(DocReader* reader, const DocSection* sectio
       i = last + 1 > i ? last + 1 : i + 1;
       first = false;
     }
-    const int32_t next = end < content->charCount ? paraOf(end) : -1;
+    const int32_t next = end < count ? paraOf(end) : -1;
     double after = para.spaceAfter;
     if (next >= 0 && para.contextualSpacing && content->paras[next].style == para.style) after = 0;
     if (HasBorder(para.borders[3]) && (next < 0 || !Doc_SameBorders(content->paras[next].borders, para.borders)))

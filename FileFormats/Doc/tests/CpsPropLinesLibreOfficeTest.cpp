@@ -5,6 +5,8 @@
 // PDF's line count and at least 95 % of the lines its first word.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <string>
@@ -138,6 +140,84 @@ TEST(DocLinesLibreOffice, LineCountsAndFirstWordsMatchThePdf) {
   std::printf("lines against LibreOffice: %d of %d paragraphs, %d of %d first words\n%s", sameCount, paragraphs,
               sameFirst, lines, report.c_str());
 
+  FIBProp_FreeLayoutTables(&layout);
+  CpsProp_FreeGlyphCache(&reader);
+  DocReader_FreeTables(&reader);
+  V_Drw_Destroy(layout.engine);
+}
+
+std::string HeaderFolder() {
+  const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
+  const char* python = std::getenv("VK_PYTHON");
+  if (!scripts || !python) return "";
+  const std::string script = std::string(scripts) + "/make_doc_header_fixtures.py";
+  const uint64_t key = vk_fixture_cache::HashFile(std::string(scripts) + "/make_doc_prop_fixtures.py",
+                                                  vk_fixture_cache::HashFile(script));
+  const std::string dir = vk_fixture_cache::KeyedFolder("vk-doc-headers", key);
+  const bool made = vk_fixture_cache::MakeOnceByCommand(
+      dir, "made", std::string(python) + " '" + script + "' '" + dir + "' >/dev/null 2>&1");
+  return made ? dir : "";
+}
+
+// First, even and default headers of different heights: the body's top on
+// each page (the header distance plus the measured header, at least the top
+// margin) is where LibreOffice's PDF puts the page's first body line.
+TEST(DocHeadersLibreOffice, MeasuredHeadersGiveTheBodysTop) {
+  const std::string root = HeaderFolder();
+  if (root.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  std::vector<double> tops;
+  {
+    std::ifstream in(root + "/tops.txt");
+    for (double v; in >> v;) tops.push_back(v * kDocLayoutDpi / 72.0);
+  }
+  ASSERT_EQ(tops.size(), 3u);
+  doc_fixtures::StreamFile word(root + "/word.bin"), table(root + "/table.bin"), data(root + "/data.bin");
+  DocLayout layout{};
+  DocReader reader{};
+  reader.wordStream = word.handle();
+  reader.tableStream = table.handle();
+  reader.dataStream = data.handle();
+  layout.dataHandle = data.handle();
+  reader.layout = &layout;
+  ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &layout.engine), 1);
+  ASSERT_EQ(FIBProp_ReadTables(&reader), 1);
+  ASSERT_EQ(DocRead_BuildSections(nullptr, nullptr, &reader), 1);
+  ASSERT_GE(layout.sectionCount, 1);
+  const int32_t* lw = reader.fib.rgLw;
+  const int32_t lengths[3] = {lw[kFibCcpText], lw[kFibCcpFtn], lw[kFibCcpHdd]};
+  DocTextCursor cursor{};
+  int64_t cp = 0;
+  for (int k = 0; k < 3; ++k) {
+    if (lengths[k] <= 0) continue;
+    DocStory& story = layout.stories[k];
+    story.charCount = lengths[k];
+    story.firstCp = static_cast<int32_t>(cp);
+    story.kind = k;
+    ASSERT_EQ(CpsProp_ReadParagraphs(&reader, &story, &cursor, k == 0 ? 1 : 0, layout.sections), 1);
+    cp += lengths[k];
+  }
+  DocStory& headers = layout.stories[kDocStoryHeaderSeparators];
+  ASSERT_GE(reader.headerCpCount, 12);
+  const DocSection& section = layout.sections[0];
+  // The section's stories in the table: even, default and first header at 6, 7 and 10.
+  const int32_t slots[3] = {10, 6, 7};  // pages 1 (first), 2 (even), 3 (default)
+  for (int page = 0; page < 3; ++page) {
+    const int32_t first = reader.headerCps[slots[page]], limit = reader.headerCps[slots[page] + 1];
+    ASSERT_GT(limit, first);
+    ASSERT_LE(limit, headers.charCount);
+    // The header alone: its characters, with the story's paragraphs and runs.
+    DocStory view = headers;
+    view.chars = headers.chars + first;
+    view.charCount = limit - first;
+    // The header story's last paragraph mark ends each header; it takes no line of its own.
+    DocMarginalStory measured{};
+    ASSERT_EQ(CpsProp_MeasureMarginalStory(&reader, &section, &measured, &view, 1), 1);
+    const double top =
+        std::max(section.headerDistance / kDocTwipsPerPixel + measured.height, section.topMargin / kDocTwipsPerPixel);
+    std::printf("page %d: header %.2f px, body top %.2f px, LibreOffice %.2f px\n", page + 1, measured.height, top,
+                tops[page]);
+    EXPECT_NEAR(top, tops[page], 2.0) << "page " << page + 1;
+  }
   FIBProp_FreeLayoutTables(&layout);
   CpsProp_FreeGlyphCache(&reader);
   DocReader_FreeTables(&reader);
