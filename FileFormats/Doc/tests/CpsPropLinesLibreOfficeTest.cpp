@@ -1,5 +1,6 @@
 // Lines of LibreOffice's DOC of a flat ODT (make_doc_line_fixtures.py):
-// every body paragraph laid out at the section's text width, without pages,
+// every body paragraph laid out at the section's text width, without pages
+// (a floating picture's area cut out of the lines beside it),
 // against the lines of LibreOffice's PDF of the same DOC. Paragraphs start
 // with a marker word "Pnn"; at least 95 % of the paragraphs must have the
 // PDF's line count and at least 95 % of the lines its first word.
@@ -97,6 +98,7 @@ TEST(DocLinesLibreOffice, LineCountsAndFirstWordsMatchThePdf) {
 
   int paragraphs = 0, sameCount = 0, lines = 0, sameFirst = 0;
   std::string report;
+  double y = 0;  // the lines' tops, for the floating picture's area
   for (int32_t i = 0; i < story.charCount;) {
     const int32_t p = story.chars[i].paragraph;
     int32_t end = i;
@@ -111,9 +113,12 @@ TEST(DocLinesLibreOffice, LineCountsAndFirstWordsMatchThePdf) {
       q.available = (section.columnWidths[0] - para.leftIndent - para.rightIndent) / kDocTwipsPerFineUnit;
       q.firstLine = firstLine;
       q.section = &section;
+      q.top = y;
+      q.paginating = 1;  // wrapped shapes cut their areas out of the lines
       double h[2];
       const int32_t last = CpsProp_BuildLine(&reader, &story, &q, h);
       ASSERT_GE(last, at);
+      y += h[0];
       ours.push_back(LineWords(story, at, last));
       at = last + 1;
     }
@@ -134,6 +139,7 @@ TEST(DocLinesLibreOffice, LineCountsAndFirstWordsMatchThePdf) {
       else report += marker + " line " + std::to_string(k + 1) + ": '" + first + "', PDF '" + theirs[k] + "'\n";
     }
   }
+  CpsProp_FreeExclusions(&reader);
   EXPECT_EQ(paragraphs, static_cast<int>(order.size())) << report;
   EXPECT_GE(sameCount, 0.95 * paragraphs) << report;
   EXPECT_GE(sameFirst, 0.95 * lines) << report;
