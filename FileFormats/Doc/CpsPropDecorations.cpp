@@ -21,13 +21,13 @@ bool Present(const DocBorderSpec& b) { return b.style != 255; }
 
 // A paragraph's border as the line drawer takes it; its width is already in
 // drawing pixels.
-int32_t DrawSide(vkdrw::Engine* engine, const DocBorderSpec& spec, double x1, double y1, double x2, double y2) {
+int32_t DrawSide(vkdrw::Engine* engine, const DocBorderSpec& side, double x1, double y1, double x2, double y2) {
   DocBorder border{};
-  border.colour = spec.colour;
-  border.width = spec.width;
-  border.type = spec.style;
-  border.space = spec.space;
-  border.present = Present(spec) ? 1 : 0;
+  border.colour = side.colour;
+  border.width = side.width;
+  border.type = side.style;
+  border.space = side.space;
+  border.present = Present(side) ? 1 : 0;
   return Doc_DrawBorderLine(engine, &border, x1, y1, x2, y2);
 }
 
