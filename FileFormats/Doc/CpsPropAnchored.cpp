@@ -3,7 +3,7 @@
 #include "CpsPropLayout.h"
 #include "DocFloatingObject.h"
 #include "DocTextTypes.h"
-#include "PendingShapeServices.h"
+#include "DocShapeDrawing.h"
 #include "Read.h"
 #include "vkstatus.h"
 

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "CpsPropLayout.h"
 #include "CpsPropStory.h"
 #include "FIBProp.h"
 #include "FIBPropStream.h"
@@ -77,12 +79,43 @@ struct Work {
   DocBinTable papxCursor{};
   DocTableState* levels = nullptr;
   int32_t levelCount = 0;
+  // Table rows closed in the story, with the row properties they were
+  // resolved with; their layouts are built once the story is read.
+  struct ClosedRow {
+    int32_t first, last;
+    DocTap tap;
+  };
+  std::vector<ClosedRow> closedRows;
   ~Work() {
     PropPars_FreePap(&pap);
     PropPars_FreeChp(&chp);
     CpsProp_FreeTableLevels(levels, levelCount);
+    for (ClosedRow& row : closedRows) PropPars_FreeTap(&row.tap);
   }
 };
+
+// The row layouts of the story's closed rows at depth 1: rows that follow
+// one another form a table, whose first row repeats as a header when it
+// alone carries the header flag.
+int32_t BuildClosedRows(DocReader* reader, DocStory* story, Work& w) {
+  int32_t rowNumber = 0, headerFirst = -1;
+  bool firstHeader = false;
+  for (size_t k = 0; k < w.closedRows.size(); ++k) {
+    Work::ClosedRow& row = w.closedRows[k];
+    if (k == 0 || w.closedRows[k - 1].last + 1 != row.first) {
+      rowNumber = 0;
+      headerFirst = -1;
+      firstHeader = false;
+    }
+    ++rowNumber;
+    if (rowNumber == 1) firstHeader = row.tap.fTableHeader != 0;
+    if (rowNumber == 2) headerFirst = firstHeader && !row.tap.fTableHeader ? w.closedRows[k - 1].first : -1;
+    const int32_t status = CpsProp_BuildTableRowLayout(reader, story, &row.tap, headerFirst >= 0 ? &headerFirst : nullptr,
+                                                       row.first, row.last, rowNumber, 1, 0);
+    if (status != VK_SUCCESS) return status;
+  }
+  return VK_SUCCESS;
+}
 
 // The bytes of one piece's part of the story, read at once.
 struct PieceText {
@@ -276,6 +309,11 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
       }
       if (rec.rowEnd && w.pap.itap <= 1) {
         story->chars[rowFirst].rowStart = 1;
+        if (mode == 1 || mode == 2) {
+          // The row's properties go with it; the next row resolves its own.
+          w.closedRows.push_back(Work::ClosedRow{rowFirst, n, w.levels[0].tap});
+          std::memset(&w.levels[0].tap, 0, sizeof(DocTap));
+        }
         ++w.levels[0].rows;
         w.levels[0].rowLast = n;
         rowOpen = false;
@@ -393,6 +431,7 @@ int32_t CpsProp_ReadParagraphs(DocReader* reader, DocStory* story, DocTextCursor
   }
   if (para) para->limit = count;
   if (run) run->limit = count;
+  if (!w.closedRows.empty() && (status = BuildClosedRows(reader, story, w)) != VK_SUCCESS) return status;
   if (chunks && (status = CpsProp_AddChunkLimit(layout, count)) != VK_SUCCESS) return status;
   cursor->piece = piece;
   cursor->charsRead += count;

@@ -86,6 +86,13 @@ struct DocPageContext {
   // Paragraph borders: the character range being drawn (its first index and
   // limit), so boxes of paragraphs with the same borders join inside it.
   int32_t rangeFirst, rangeLimit;
+
+  // Shape drawing: set while a box of a linked text-box chain is drawn; the
+  // range (first, last character) the paragraph drawing could not fit into
+  // the previous box of the chain; set while a group child is drawn.
+  int32_t textBoxChain;
+  int32_t continuationFirst, continuationLast;
+  int32_t groupChild;
 };
 
 enum DocLineStartType : int32_t {

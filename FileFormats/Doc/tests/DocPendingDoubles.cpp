@@ -5,7 +5,7 @@
 #include "DocTextTypes.h"
 #include "PendingDocLayout.h"
 #include "PendingShapeDrawing.h"
-#include "PendingShapeServices.h"
+#include "DocShapeDrawing.h"
 
 __attribute__((weak)) int32_t CpsProp_DrawParagraph(DocPageContext*, const DocDrawTarget*, DocStory*, int32_t,
                                                     int32_t, int32_t, double, double, double, double, int32_t,

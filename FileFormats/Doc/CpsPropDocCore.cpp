@@ -1,0 +1,482 @@
+// Document-core output: the first section's page setup, its headers and
+// footers by kind, then the main story paragraph by paragraph, its tables on
+// a merged column grid, runs with their properties, tabs, breaks, hyperlink
+// targets and inline pictures (compressed metafiles inflated, bounded).
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CpsPropLayout.h"
+#include "DocBuilder.h"
+#include "DocFlow.h"
+#include "DocLoad.h"
+#include "DocPictures.h"
+#include "vkkrn_io.h"
+#include "vkkrn_memory.h"
+#include "vkstatus.h"
+
+namespace {
+
+constexpr uint64_t kInflateLimit = 256ull << 20;
+constexpr int kMaxGridColumns = 149;
+
+void AppendUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+bool IsText(int32_t kind) {
+  return kind == kDocCharText || kind == kDocCharBreakOpportunity || kind == kDocCharOpenParen;
+}
+
+// What one paragraph's output carries from run to run.
+struct FieldState {
+  bool inCode = false, collected = false;
+  int32_t type = 0;
+  std::u16string code;
+};
+
+struct Output {
+  DocReader* reader;
+  DocCoreBuilder* builder;
+  const DocSection* section;
+  int32_t sectionIndex = 0;
+  bool pageBreak = false;
+};
+
+int32_t Ok(int32_t status) { return status == VK_SUCCESS ? VK_SUCCESS : (status == 0 ? VK_ERR_NO_OUTPUT : status); }
+
+void ToPageSetup(const DocSection* s, DocBuilderPageSetup* out) {
+  if (!s) return;
+  out->width = static_cast<uint16_t>(s->pageWidth) / 1440.0;
+  out->height = static_cast<uint16_t>(s->pageHeight) / 1440.0;
+  out->titlePage = s->titlePage;
+  out->headerDistance = s->headerDistance / 1440.0;
+  out->footerDistance = s->footerDistance / 1440.0;
+  out->marginTop = std::fabs(static_cast<double>(s->topMargin)) / 1440.0;
+  out->marginBottom = std::fabs(static_cast<double>(s->bottomMargin)) / 1440.0;
+  out->marginLeft = s->leftMargin / 1440.0;
+  out->marginRight = s->rightMargin / 1440.0;
+  out->gutter = s->gutter / 1440.0;
+}
+
+void ToParagraph(const DocParaRecord& p, DocBuilderParagraph* out) {
+  out->spaceAfter = p.spaceAfter / 20.0;
+  out->spaceBefore = p.spaceBefore / 20.0;
+  out->lineSpacing = p.lineValue / 240.0;
+  static const uint32_t kAlign[10] = {0, 1, 2, 3, 4, 9, 0, 8, 10, 11};
+  out->alignment = p.justification < 10 ? kAlign[p.justification] : 0;
+  out->indents.left = p.leftIndent / 1440.0;
+  out->indents.right = p.rightIndent / 1440.0;
+  out->indents.kind = p.firstLineKind;
+  if (p.firstLineKind == 1) out->indents.firstLine = p.firstLineIndent / 1440.0;
+  if (p.firstLineKind == 2) out->indents.hanging = p.firstLineIndent / 1440.0;
+  out->tabCount = 0;
+  for (int32_t i = 0; p.tabs && i < p.tabCount && i < kDocBuilderMaxTabs; ++i) out->tabs[out->tabCount++] = p.tabs[i].position / 1440.0;
+}
+
+void ToTextProps(const DocRunRecord& r, DocBuilderTextProps* out) {
+  out->bold = r.bold;
+  out->italic = r.italic;
+  out->size = static_cast<uint32_t>(std::trunc(r.size * 0.5 + 0.5));
+  out->rightToLeft = r.rightToLeft;
+  out->color = r.autoColour ? 0 : static_cast<int32_t>(r.colour | 0xFF000000u);
+  out->colorKind = r.autoColour ? 1 : 0;
+  out->outline = r.outline;
+  out->emboss = r.emboss;
+  out->shadow = r.shadow;
+  out->caps = r.allCaps;
+  out->smallCaps = r.smallCaps;
+  out->hidden = r.hidden;
+  out->scale = r.horizontalScale;
+  out->spacing = r.letterSpacing;
+  out->strike = r.strike ? 1 : r.doubleStrike ? 2 : 0;
+  std::snprintf(out->family, sizeof out->family, "%s", r.fontDesc.faceName);
+  if (r.highlighted) {
+    out->highlight = 15;
+    out->highlightColor = static_cast<int32_t>(r.highlightColour);
+  }
+  out->script = r.subSuper == 1 ? 1 : r.subSuper == 2 ? 2 : 0;
+  out->underline = r.underline ? 1 : 0;
+  if (r.shading.present) {
+    out->shadingSet = 1;
+    out->shadingColor = static_cast<int32_t>(CpsProp_ShadingColor(&r.shading));
+  }
+}
+
+// The target between the first two double quotes of a HYPERLINK instruction.
+void QuotedTarget(const std::u16string& code, DocBuilderTextProps* props) {
+  const size_t a = code.find(u'"');
+  if (a == std::u16string::npos) return;
+  const size_t b = code.find(u'"', a + 1);
+  if (b == std::u16string::npos || b - a - 1 > 1024) return;
+  std::string link;
+  for (size_t k = a + 1; k < b; ++k) AppendUtf8(link, code[k]);
+  if (link.size() < sizeof props->hyperlink) std::memcpy(props->hyperlink, link.c_str(), link.size() + 1);
+}
+
+int32_t OutputInlinePicture(Output& o, DocStory* story, int32_t index) {
+  const DocCharRecord& c = story->chars[index];
+  const DocPictureRecord* pic = c.picture;
+  const DocRunRecord* run = c.run >= 0 && c.run < story->runCount ? &story->runs[c.run] : nullptr;
+  if (!pic || !run || pic->dataOffset < 0 || pic->dataEnd <= pic->dataOffset || pic->format == 0) return VK_SUCCESS;
+  const VKRHANDLE data = o.reader->layout->dataHandle;
+  if (data == VK_INVALID_RHANDLE) return VK_SUCCESS;
+  const int64_t size = pic->dataEnd - pic->dataOffset;
+  if (size > static_cast<int64_t>(kInflateLimit)) return VK_ERR_FILE_READ;
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  if (V_RedirectedSeek(data, run->pictureLocation + pic->dataOffset, VK_SEEK_SET) < 0 ||
+      V_RedirectedRead(data, bytes.data(), static_cast<uint32_t>(size)) != static_cast<int64_t>(size))
+    return VK_ERR_FILE_READ;
+  uint8_t* inflated = nullptr;
+  uint64_t inflatedSize = 0;
+  const bool metafile = pic->format == 116 || pic->format == 15 || pic->format == 56;
+  if (metafile && bytes.size() > 2 && bytes[0] == 0x78) {
+    // Compressed metafile pictures: a damaged stream leaves the picture out.
+    if (CpsProp_Inflate(bytes.data(), static_cast<uint32_t>(bytes.size()), 0, &inflated, &inflatedSize) != VK_SUCCESS)
+      return VK_SUCCESS;
+  }
+  DocBuilderImage image{};
+  image.width = c.width / kDocLayoutDpi;
+  image.height = c.lineHeight / kDocLayoutDpi;
+  image.bytes = inflated ? inflated : bytes.data();
+  image.size = inflated ? inflatedSize : bytes.size();
+  const int32_t status = o.builder->AddImage(&image);
+  if (inflated) V_LocalFree(inflated, VK_SRC);
+  return Ok(status);
+}
+
+// One run's part of a paragraph.
+int32_t OutputRun(Output& o, DocStory* story, int32_t first, int32_t limit, FieldState& field, bool firstRun) {
+  const DocCharRecord& head = story->chars[first];
+  const DocRunRecord* run = head.run >= 0 && head.run < story->runCount ? &story->runs[head.run] : nullptr;
+  int32_t status = Ok(o.builder->NewTextProps());
+  if (status != VK_SUCCESS) return status;
+  DocBuilderTextProps props{};
+  if (run) ToTextProps(*run, &props);
+  if (field.collected && field.type == 88) QuotedTarget(field.code, &props);
+  if ((status = Ok(o.builder->SetTextProps(&props))) != VK_SUCCESS) return status;
+  for (int32_t i = first; i < limit && status == VK_SUCCESS; ++i) {
+    DocCharRecord& c = story->chars[i];
+    if (c.ch == 0x13) {
+      field.inCode = true;
+      field.collected = false;
+      field.type = c.fieldType;
+      field.code.clear();
+      continue;
+    }
+    if (c.ch == 0x14) {
+      field.inCode = false;
+      field.collected = true;
+      continue;
+    }
+    if (c.ch == 0x15) {
+      field = FieldState{};
+      continue;
+    }
+    if (field.inCode) {
+      if (field.code.size() < 4096) field.code += static_cast<char16_t>(c.ch);
+      continue;
+    }
+    if (run && run->hidden) continue;
+    switch (c.kind) {
+      case kDocCharPicture:
+        status = OutputInlinePicture(o, story, i);
+        continue;
+      case kDocCharTab: {
+        const DocSection* s = o.section;
+        if (s && s->pageWidth - s->leftMargin - s->rightMargin < 101) continue;
+        if (firstRun && (status = Ok(o.builder->AddText("\xE2\x80\x8B"))) != VK_SUCCESS) return status;
+        status = Ok(o.builder->AddTab());
+        continue;
+      }
+      case kDocCharLineEnd:
+        if (c.ch == 0x0B) status = Ok(o.builder->AddText("\n"));
+        continue;
+      case kDocCharPageBreak: {
+        DocLayout* layout = o.reader->layout;
+        const bool sectionEnd = o.section && story->firstCp + i + 1 >= o.section->limitCp &&
+                                o.sectionIndex + 1 < layout->sectionCount;
+        if (sectionEnd) {
+          o.section = &layout->sections[++o.sectionIndex];
+          DocBuilderPageSetup setup{};
+          ToPageSetup(o.section, &setup);
+          if ((status = Ok(o.builder->SetSectionProps(&setup))) != VK_SUCCESS) return status;
+          if (o.section->newPage != 0) o.pageBreak = true;
+        } else if (c.ch == 0x0C) {
+          o.pageBreak = true;
+        }
+        continue;
+      }
+      default:
+        break;
+    }
+    if (!IsText(c.kind) || c.ch < 0x20 && c.ch != 0x1E) continue;
+    // The longest stretch of text characters: the ampersand stays, the
+    // non-breaking hyphen is the Unicode one.
+    std::string text;
+    int32_t j = i;
+    for (; j < limit; ++j) {
+      const DocCharRecord& t = story->chars[j];
+      if (!IsText(t.kind) || t.ch == 0x13 || t.ch == 0x14 || t.ch == 0x15) break;
+      if (t.ch < 0x20 && t.ch != 0x1E) break;
+      AppendUtf8(text, t.ch == 0x1E ? 0x2011 : t.ch);
+    }
+    if (!text.empty()) status = Ok(o.builder->AddText(text.c_str()));
+    i = j - 1;
+  }
+  if (status != VK_SUCCESS) return status;
+  return Ok(o.builder->ApplyTextProps());
+}
+
+int32_t OutputParagraph(Output& o, DocStory* story, int32_t first, int32_t limit, int32_t table, int32_t row,
+                        int32_t column) {
+  int32_t status = Ok(table >= 0 ? o.builder->NewCellParagraph(table, row, column) : o.builder->NewParagraph());
+  if (status != VK_SUCCESS) return status;
+  const int32_t p = DocFlow_Paragraph(story, first);
+  DocBuilderParagraph para{};
+  ToParagraph(story->paras[p], &para);
+  const DocCharRecord& head = story->chars[first];
+  if (head.listParagraph && head.listLabel) {
+    const DocListLabelRecord* label = CpsProp_LabelRecord(head.listLabel);
+    para.listFlag = 1;
+    para.listId = label->ilfo;
+    para.listLevel = label->level;
+    para.listType = CpsProp_DocCoreListType(o.reader, head.listLabel);
+    if ((status = Ok(o.builder->SelectList(para.listId, para.listType))) != VK_SUCCESS) return status;
+  }
+  if ((status = Ok(o.builder->SetParagraphProps(&para))) != VK_SUCCESS) return status;
+  FieldState field;
+  bool firstRun = true;
+  for (int32_t i = first; i < limit;) {
+    const int32_t r = story->chars[i].run;
+    int32_t end = i + 1;
+    while (end < limit && story->chars[end].run == r) ++end;
+    if ((status = OutputRun(o, story, i, end, field, firstRun)) != VK_SUCCESS) return status;
+    firstRun = false;
+    i = end;
+  }
+  return Ok(o.builder->EndParagraph());
+}
+
+int32_t OutputRange(Output& o, DocStory* story, int32_t first, int32_t limit, int32_t table, int32_t row,
+                    int32_t column);
+
+// A cell's paragraphs, [first, end) of the row.
+struct RowCells {
+  int32_t first;
+  std::vector<int32_t> ends;  // cell mark indexes
+};
+
+int32_t OutputTable(Output& o, DocStory* story, int32_t first, int32_t* next) {
+  // The rows of the table and their cell boundaries (twips from the row's left).
+  std::vector<int32_t> rowFirst;
+  std::vector<std::vector<double>> bounds;
+  int32_t at = first;
+  while (at < story->charCount && story->chars[at].rowStart && story->chars[at].rowLayouts &&
+         story->chars[at].rowLayoutCount >= 1) {
+    const DocTableRowLayout& row = story->chars[at].rowLayouts[0];
+    if (row.lastChar < at || row.lastChar >= story->charCount) break;
+    rowFirst.push_back(at);
+    std::vector<double> b;
+    double x = 0;
+    const int32_t cells = std::min(std::max(row.cellCount, 0), kDocMaxRowCells);
+    for (int32_t c = 0; c < cells; ++c) b.push_back(x += std::max(row.cells[c].width, 0.0));
+    bounds.push_back(b);
+    at = row.lastChar + 1;
+    if (rowFirst.size() > 100000) break;
+  }
+  *next = at;
+  if (rowFirst.empty()) return VK_SUCCESS;
+  // The merged grid: every row's boundaries, sorted, at most 149 columns.
+  std::vector<double> grid;
+  for (const auto& b : bounds)
+    for (double v : b)
+      if (std::none_of(grid.begin(), grid.end(), [&](double g) { return std::fabs(g - v) < 5; })) grid.push_back(v);
+  std::sort(grid.begin(), grid.end());
+  if (grid.size() > kMaxGridColumns) grid.resize(kMaxGridColumns);
+  if (grid.empty()) grid.push_back(1440);
+  const int32_t rows = static_cast<int32_t>(rowFirst.size()), columns = static_cast<int32_t>(grid.size());
+  int32_t status = Ok(o.builder->BeginTable(rows, columns));
+  if (status != VK_SUCCESS) return status;
+  const int32_t table = o.builder->GetCurrentTable();
+  const auto columnAt = [&](double x) {
+    for (int32_t g = 0; g < columns; ++g)
+      if (x < grid[g] - 5) return g;
+    return columns - 1;
+  };
+  struct Span {
+    int32_t row, column, last;
+  };
+  std::vector<Span> spans;
+  for (int32_t r = 0; r < rows && status == VK_SUCCESS; ++r) {
+    DocStory* s = story;
+    const DocTableRowLayout& row = s->chars[rowFirst[r]].rowLayouts[0];
+    int32_t ends[64];
+    CpsProp_CollectCellEnds(s, rowFirst[r], row.lastChar + 1, ends, kDocCharCellMark, 1);
+    int32_t n = 0;
+    while (n < 64 && ends[n] > rowFirst[r]) ++n;
+    int32_t cellFirst = rowFirst[r];
+    double x = 0;
+    const int32_t cells = std::min(std::min(std::max(row.cellCount, 0), kDocMaxRowCells), n);
+    for (int32_t c = 0; c < cells && status == VK_SUCCESS; ++c) {
+      const int32_t column = columnAt(x);
+      x += std::max(row.cells[c].width, 0.0);
+      // The grid column whose right edge is the cell's.
+      int32_t last = column;
+      while (last + 1 < columns && grid[last] < x - 5) ++last;
+      if (last > column) spans.push_back(Span{r, column, last});
+      const int32_t cellLimit = std::min(ends[c], row.lastChar + 1);
+      if (cellLimit > cellFirst) status = OutputRange(o, s, cellFirst, cellLimit, table, r, column);
+      cellFirst = std::max(cellFirst, cellLimit);
+    }
+  }
+  if (status == VK_SUCCESS) {
+    DocBuilderTableProps props{};
+    props.alignment = 3;
+    props.leftIndent = story->chars[rowFirst[0]].rowLayouts[0].leftOffset / 1440.0;
+    status = Ok(o.builder->SetTableAlignment(&props));
+  }
+  for (int32_t g = 0; g < columns && status == VK_SUCCESS; ++g) {
+    DocBuilderRowColumn width{static_cast<uint32_t>(g), (grid[g] - (g ? grid[g - 1] : 0)) / 1440.0};
+    status = Ok(o.builder->SetColumnWidth(&width));
+  }
+  // Cells spanning grid columns: inclusive last indexes, spans of one left alone.
+  for (const Span& span : spans) {
+    if (status != VK_SUCCESS) break;
+    status = Ok(o.builder->MergeCells(span.row, span.column, span.row, span.last));
+  }
+  const int32_t ended = Ok(o.builder->EndTable());
+  return status != VK_SUCCESS ? status : ended;
+}
+
+// Paragraphs and tables of [first, limit); a cell's range belongs to (table, row, column).
+int32_t OutputRange(Output& o, DocStory* story, int32_t first, int32_t limit, int32_t table, int32_t row,
+                    int32_t column) {
+  int32_t status = VK_SUCCESS;
+  for (int32_t i = first; i < limit && status == VK_SUCCESS;) {
+    const DocCharRecord& c = story->chars[i];
+    if (table < 0 && c.rowStart && c.rowLayouts && c.rowLayoutCount >= 1) {
+      int32_t next = i + 1;
+      status = OutputTable(o, story, i, &next);
+      i = next > i ? next : i + 1;
+      continue;
+    }
+    const int32_t p = DocFlow_Paragraph(story, i);
+    int32_t end = story->paras[p].limit;
+    if (end <= i || end > limit) end = limit;
+    // A cell mark ends the cell's paragraph.
+    for (int32_t k = i; k < end; ++k)
+      if (story->chars[k].kind == kDocCharCellMark || story->chars[k].kind == kDocCharCellParaMark) {
+        end = k + 1;
+        break;
+      }
+    status = OutputParagraph(o, story, i, end, table, row, column);
+    if (status == VK_SUCCESS && o.pageBreak && table < 0) {
+      o.pageBreak = false;
+      status = Ok(o.builder->AddPageBreak());
+    }
+    i = end;
+  }
+  return status;
+}
+
+int32_t OutputStory(Output& o, DocStory* story) {
+  if (!story->chars || story->charCount <= 0 || !story->paras || story->paraCount <= 0) return VK_SUCCESS;
+  const int32_t status = CpsProp_ParseFieldCodes(story, 0, story->charCount, nullptr);
+  if (status != VK_SUCCESS) return status;
+  return OutputRange(o, story, 0, story->charCount, -1, 0, 0);
+}
+
+int32_t OutputMarginals(Output& o, DocSection* section) {
+  struct Slot {
+    DocMarginalSlot slot;
+    bool header;
+    int32_t kind;
+  };
+  static const Slot kOrder[] = {{kDocFirstHeader, true, 2},  {kDocEvenHeader, true, 1},  {kDocDefaultHeader, true, 0},
+                                {kDocFirstFooter, false, 2}, {kDocEvenFooter, false, 1}, {kDocDefaultFooter, false, 0}};
+  for (const Slot& s : kOrder) {
+    DocMarginalStory& m = section->marginals[s.slot];
+    if (!(m.height > 0) || !m.story.chars) continue;
+    int32_t status = Ok(s.header ? o.builder->BeginHeader(s.kind) : o.builder->BeginFooter(s.kind));
+    if (status == VK_SUCCESS) status = OutputStory(o, &m.story);
+    const int32_t ended = Ok(o.builder->EndMarginal());
+    if (status != VK_SUCCESS) return status;
+    if (ended != VK_SUCCESS) return ended;
+  }
+  return VK_SUCCESS;
+}
+
+}  // namespace
+
+int32_t CpsProp_Inflate(const uint8_t* data, uint32_t size, uint64_t limit, uint8_t** out, uint64_t* outSize) {
+  if (!data || !out || !outSize) return VK_ERR_NULL_POINTER;
+  *out = nullptr;
+  *outSize = 0;
+  if (limit == 0 || limit > kInflateLimit) limit = kInflateLimit;
+  z_stream z{};
+  if (inflateInit_(&z, zlibVersion(), static_cast<int>(sizeof(z_stream))) != Z_OK) return VK_ERR_NO_MEMORY;
+  std::vector<uint8_t> result;
+  std::vector<uint8_t> chunk(size < 4096 ? 4096 : std::min<uint32_t>(size, 1u << 20));
+  z.next_in = const_cast<Bytef*>(data);
+  z.avail_in = size;
+  int rc = Z_OK;
+  int32_t status = VK_SUCCESS;
+  while (rc != Z_STREAM_END) {
+    z.next_out = chunk.data();
+    z.avail_out = static_cast<uInt>(chunk.size());
+    rc = inflate(&z, Z_NO_FLUSH);
+    const size_t produced = chunk.size() - z.avail_out;
+    if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR) {
+      status = rc == Z_MEM_ERROR ? VK_ERR_NO_MEMORY : VK_ERR_FORMAT;
+      break;
+    }
+    if (result.size() + produced > limit) {
+      status = VK_ERR_FORMAT;  // inflates past what a picture may take
+      break;
+    }
+    result.insert(result.end(), chunk.data(), chunk.data() + produced);
+    // A stream cut short makes no more progress: stop instead of looping.
+    if (rc == Z_BUF_ERROR || (produced == 0 && z.avail_in == 0 && rc != Z_STREAM_END)) {
+      status = VK_ERR_FORMAT;
+      break;
+    }
+  }
+  inflateEnd(&z);
+  if (status != VK_SUCCESS) return status;
+  auto* copy = static_cast<uint8_t*>(V_LocalAllocInit(1, result.size() ? result.size() : 1, VK_SRC));
+  if (!copy) return Doc_ReportAllocationFailure(result.size());
+  if (!result.empty()) std::memcpy(copy, result.data(), result.size());
+  *out = copy;
+  *outSize = result.size();
+  return VK_SUCCESS;
+}
+
+int32_t CpsProp_OutputDocument(DocReader* reader) {
+  if (!reader || !reader->docCore || !reader->layout) return VK_ERR_NULL_POINTER;
+  DocLayout* layout = reader->layout;
+  if (!layout->sections || layout->sectionCount <= 0) return VK_ERR_FORMAT;
+  Output o{reader, reader->docCore, &layout->sections[0]};
+  int32_t status = Ok(o.builder->BeginDocument(reader));
+  if (status != VK_SUCCESS) return status;
+  DocBuilderPageSetup setup{};
+  ToPageSetup(o.section, &setup);
+  if ((status = Ok(o.builder->SetSectionProps(&setup))) != VK_SUCCESS) return status;
+  if ((status = OutputMarginals(o, &layout->sections[0])) != VK_SUCCESS) return status;
+  o.section = &layout->sections[0];
+  if ((status = OutputStory(o, &layout->stories[kDocStoryMain])) != VK_SUCCESS) return status;
+  return Ok(o.builder->EndDocument());
+}

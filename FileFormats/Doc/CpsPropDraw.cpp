@@ -1,0 +1,343 @@
+// Drawing laid-out text: the lines that pagination and header measuring
+// marked are placed one below the other with the same spacing rules, table
+// rows are drawn by the table drawing, and each line's characters by kind.
+#include <cmath>
+#include <cstdio>
+
+#include "CpsPropLayout.h"
+#include "DocFlow.h"
+#include "DocList.h"
+#include "DocLoad.h"
+#include "DocPictures.h"
+#include "DocTable.h"
+#include "DocText.h"
+#include "PendingDocLayout.h"
+#include "PendingLayout.h"
+#include "vkstatus.h"
+
+namespace {
+
+bool IsTextKind(int32_t kind) {
+  return kind == kDocCharText || kind == kDocCharOpenParen || kind == kDocCharBreakOpportunity;
+}
+
+bool Stretchable(const DocStory* s, int32_t i) {
+  const DocCharRecord& c = s->chars[i];
+  if (c.ch != 0x20) return false;
+  const DocRunRecord* run = c.run >= 0 && c.run < s->runCount ? &s->runs[c.run] : nullptr;
+  return !(run && run->underline);
+}
+
+// Width of the line's characters that are drawn, trailing spaces and marks left out.
+double NaturalWidth(const DocStory* s, int32_t first, int32_t last, int32_t* trailing) {
+  int32_t end = last;
+  while (end >= first && (s->chars[end].ch == 0x20 || s->chars[end].ch < 0x20 || s->chars[end].kind == kDocCharHidden))
+    --end;
+  if (trailing) *trailing = end;
+  double w = 0;
+  for (int32_t k = first; k <= end; ++k) {
+    const DocCharRecord& c = s->chars[k];
+    if (c.kind == kDocCharHidden || c.kind == kDocCharField) continue;
+    if (std::isfinite(c.width)) w += c.width;
+  }
+  return w;
+}
+
+double ColumnWidthPixels(const DocSection* s, int32_t column, int32_t marginal) {
+  int32_t w = !marginal && column >= 0 && column < kDocMaxSectionColumns ? s->columnWidths[column] : 0;
+  if (w <= 0) w = s->pageWidth - s->leftMargin - s->rightMargin;
+  if (w <= 0) w = 1440;
+  return w * (marginal || !(s->horizontalScale > 0) ? 1.0 : s->horizontalScale) / kDocTwipsPerPixel;
+}
+
+int32_t DrawNoteReference(DocPageContext* ctx, const DocDrawTarget* target, DocStory* story, int32_t i, int32_t first,
+                          int32_t context) {
+  DocCharRecord& c = story->chars[i];
+  const int32_t number = c.note ? c.note->index + 1 : 0;
+  if (number <= 0) return VK_SUCCESS;
+  if (CpsProp_DrawNoteNumber != nullptr) return CpsProp_DrawNoteNumber(ctx, target, story, i, first, context, number);
+  DocRunRecord* run = c.run >= 0 && c.run < story->runCount ? &story->runs[c.run] : nullptr;
+  if (!run) return VK_SUCCESS;
+  char text[16];
+  const int length = std::snprintf(text, sizeof text, "%d", number);
+  const DocParaRecord* para = &story->paras[DocFlow_Paragraph(story, i)];
+  return DocText_DrawFieldString(ctx, target, text, run, length, para, context);
+}
+
+// Text is placed by its top: while one is alive, a run of the given ascent
+// sits lower than the line's top by the difference of its ascent from the
+// line's (none when its ascent is not known).
+class TopPlacement {
+ public:
+  TopPlacement(DocPageContext* ctx, double ascent)
+      : ctx_(ctx), ascent_(ctx->ascent), descent_(ctx->descent), box_(ctx->lineBoxHeight) {
+    const double drop = ascent > 0 && ctx->ascent > ascent ? ctx->ascent - ascent : 0;
+    ctx->ascent = ctx->lineBoxHeight = drop;
+    ctx->descent = 0;
+  }
+  ~TopPlacement() {
+    ctx_->ascent = ascent_;
+    ctx_->descent = descent_;
+    ctx_->lineBoxHeight = box_;
+  }
+  TopPlacement(const TopPlacement&) = delete;
+  TopPlacement& operator=(const TopPlacement&) = delete;
+
+ private:
+  DocPageContext* ctx_;
+  double ascent_, descent_, box_;
+};
+
+// The ascent of the first measured character of [first, last].
+double FirstAscent(const DocStory* s, int32_t first, int32_t last) {
+  for (int32_t k = first; k <= last; ++k)
+    if (s->chars[k].ascentPart > 0 && s->chars[k].kind != kDocCharHidden) return s->chars[k].ascentPart;
+  return 0;
+}
+
+}  // namespace
+
+int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, DocStory* story, int32_t first,
+                              int32_t last, int32_t context, double, double, double, double, int32_t finalLine,
+                              int32_t pass) {
+  if (!ctx || !story || !story->chars || !story->paras || story->paraCount <= 0) return VK_ERR_NULL_POINTER;
+  if (first < 0 || last < first || last >= story->charCount) return VK_ERR_INVALID_PARAMETER;
+  const DocDrawTarget engineTarget{kDocTargetEngine, nullptr};
+  if (!target) target = &engineTarget;
+  int32_t status = VK_SUCCESS;
+  const int32_t p = DocFlow_Paragraph(story, first);
+  const DocParaRecord& para = story->paras[p];
+  if (context != kDocPlaceCell) {
+    if (CpsProp_DrawParaShading != nullptr && (status = CpsProp_DrawParaShading(ctx, story, first, last, pass)) != VK_SUCCESS)
+      return status;
+    if (CpsProp_DrawParaBorders != nullptr && (status = CpsProp_DrawParaBorders(ctx, story, first, last)) != VK_SUCCESS)
+      return status;
+  }
+  // Justification: the room left over spread over the line's spaces.
+  const DocCharRecord& end = story->chars[last];
+  const bool ends = end.ch == 0x0D || end.ch == 0x0B || end.kind == kDocCharCellMark || end.kind == kDocCharCellParaMark ||
+                    end.kind == kDocCharLineEnd;
+  double extra = 0;
+  int32_t trailing = last;
+  const double natural = NaturalWidth(story, first, last, &trailing);
+  if (para.justification == 3 && !finalLine && !ends && context != kDocPlaceCell) {
+    int32_t spaces = 0;
+    for (int32_t k = first; k < trailing; ++k)
+      if (Stretchable(story, k)) ++spaces;
+    const double room = ctx->lineWidth - (para.leftIndent + para.rightIndent) / kDocTwipsPerPixel -
+                        (ctx->firstLine && para.firstLineKind == 1 ? para.firstLineIndent / kDocTwipsPerPixel : 0) -
+                        (!ctx->firstLine && para.firstLineKind == 2 ? para.firstLineIndent / kDocTwipsPerPixel : 0) -
+                        ctx->currentX - natural;
+    if (spaces > 0 && room > 0 && std::isfinite(room)) extra = room / spaces;
+  }
+  for (int32_t i = first; i <= last && status == VK_SUCCESS;) {
+    DocCharRecord& c = story->chars[i];
+    switch (c.kind) {
+      case kDocCharField: {
+        if (c.ch == 0x13) {
+          // The field's end on this line (nested fields counted); its result is drawn by its type.
+          int32_t stop = i + 1, depth = 1;
+          for (; stop < last; ++stop) {
+            const uint16_t ch = story->chars[stop].ch;
+            if (ch == 0x13) ++depth;
+            if (ch == 0x15 && --depth == 0) break;
+          }
+          const TopPlacement top(ctx, FirstAscent(story, i, stop));
+          status = DocField_Draw(ctx, target, story, i, stop, context, 0);
+          i = stop + 1;
+        } else {
+          ++i;
+        }
+        continue;
+      }
+      case kDocCharTab:
+        if (CpsProp_DrawTabLeader != nullptr) {
+          const double x = ctx->currentX;
+          status = CpsProp_DrawTabLeader(ctx, target, story, first, i, context);
+          if (ctx->currentX <= x) DocPage_SetX(ctx, x + c.width);
+        } else {
+          DocPage_AdvanceX(ctx, c.width);
+        }
+        ++i;
+        continue;
+      case kDocCharPicture: {
+        const DocRunRecord* run = c.run >= 0 && c.run < story->runCount ? &story->runs[c.run] : nullptr;
+        if (c.picture) status = DocPictures_DrawInlinePicture(ctx, target, ctx->dataHandle, &c, run, &para, context);
+        DocPage_AdvanceX(ctx, c.width);
+        ++i;
+        continue;
+      }
+      case kDocCharCheckBox:
+        status = DocPictures_DrawFormCheckBox(ctx, target, story, i, context);
+        DocPage_AdvanceX(ctx, c.width);
+        ++i;
+        continue;
+      case kDocCharDropDown:
+        status = DocPictures_DrawDropDown(ctx, target, story, i, context);
+        DocPage_AdvanceX(ctx, c.width);
+        ++i;
+        continue;
+      case kDocCharNoteReference: {
+        const TopPlacement top(ctx, c.ascentPart);
+        status = DrawNoteReference(ctx, target, story, i, first, context);
+      }
+        ++i;
+        continue;
+      case kDocCharObject:
+        DocPage_AdvanceX(ctx, std::isfinite(c.width) ? c.width : 0);
+        ++i;
+        continue;
+      default:
+        break;
+    }
+    if (!IsTextKind(c.kind) || c.ch < 0x20) {
+      ++i;
+      continue;
+    }
+    // A segment: characters of one run up to a change of kind (and, on a
+    // justified line, up to each space, which takes the extra width).
+    int32_t j = i;
+    while (j < last && !(extra > 0 && story->chars[j].ch == 0x20)) {
+      const DocCharRecord& next = story->chars[j + 1];
+      if (!IsTextKind(next.kind) || next.ch < 0x20 || next.run != c.run) break;
+      ++j;
+    }
+    {
+      const TopPlacement top(ctx, c.ascentPart);
+      status = DocText_DrawSegment(ctx, target, story, i, j, 0, context);
+    }
+    if (status == VK_SUCCESS && extra > 0 && j < trailing && Stretchable(story, j)) DocPage_AdvanceX(ctx, extra);
+    i = j + 1;
+  }
+  return status;
+}
+
+namespace {
+
+// A table row at the pen; the pen moves down by the height pagination gave
+// the row, and the row keeps its laid-out height for the next drawing.
+int32_t DrawRow(DocPageContext* ctx, DocStory* story, DocTableRowLayout* row) {
+  const double y = ctx->penY, height = row->computedHeightFine;
+  const DocSection* section = ctx->section;
+  ctx->cellBaseX = section ? DocTable_RowLeft(row, section, kDocTwipsPerPixel) : 0;
+  ctx->cellOffset = 0;
+  const int32_t status = DocTable_DrawTable(ctx, story, row, 1, 0);
+  row->computedHeightFine = height;
+  ctx->penY = y + DocFlow_RowHeight(row);
+  return status;
+}
+
+}  // namespace
+
+int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t first, int32_t limit, int32_t mode) {
+  if (!ctx || !story) return VK_ERR_NULL_POINTER;
+  if (!story->chars || !story->paras || story->paraCount <= 0 || story->charCount <= 0) return VK_SUCCESS;
+  if (limit > story->charCount) limit = story->charCount;
+  if (first < 0) first = 0;
+  const DocDrawTarget target{kDocTargetEngine, nullptr};
+  const bool marginal = mode != 1;
+  DocSection* section = const_cast<DocSection*>(ctx->section);
+  DocLayout* layout = ctx->layout;
+  int32_t column = 0;
+  double columnTop = ctx->penY;
+  int32_t previous = first > 0 ? DocFlow_Paragraph(story, first - 1) : -1;
+  bool firstInColumn = true;
+  int32_t status = VK_SUCCESS;
+  if (section && !marginal) DocSection_SelectColumn(section, 0);
+  // A table continued from the page before shows its header row again.
+  if (!marginal && first < limit && first > 0 && story->chars[first].rowStart && story->chars[first].rowLayouts) {
+    const DocTableRowLayout& row = story->chars[first].rowLayouts[0];
+    const int32_t h0 = row.headerRow ? row.headerFirstChar : -1;
+    if (h0 >= 0 && h0 < first && story->chars[h0].rowLayouts && section) {
+      DocTableRowLayout* header = &story->chars[h0].rowLayouts[0];
+      if ((status = DrawRow(ctx, story, header)) != VK_SUCCESS) return status;
+    }
+  }
+  for (int32_t i = first; i < limit;) {
+    DocCharRecord& c = story->chars[i];
+    if (c.truncated && marginal) break;
+    int32_t j = i;
+    if (c.rowStart && c.rowLayouts && c.rowLayoutCount >= 1 && !marginal && section) {
+      DocTableRowLayout* row = &c.rowLayouts[0];
+      j = row->lastChar >= i && row->lastChar < story->charCount ? row->lastChar : i;
+      if ((status = DrawRow(ctx, story, row)) != VK_SUCCESS) return status;
+      previous = DocFlow_Paragraph(story, j);
+    } else if (c.kind == kDocCharPageBreak || c.kind == kDocCharColumnBreak) {
+      j = i;
+      const int32_t p = DocFlow_Paragraph(story, i);
+      if (i + 1 >= story->charCount || story->chars[i + 1].paragraph != p) {
+        ctx->penY += DocFlow_SpaceAfter(story, p, i + 1 < story->charCount ? DocFlow_Paragraph(story, i + 1) : -1);
+        previous = p;
+      }
+    } else {
+      while (j + 1 < limit && !story->chars[j].lineEnd && !story->chars[j].columnEnd) ++j;
+      const int32_t p = DocFlow_Paragraph(story, i);
+      const DocParaRecord& para = story->paras[p];
+      const int32_t paraFirst = DocFlow_ParagraphFirst(story, p);
+      if (i == paraFirst) ctx->penY += DocFlow_SpaceBefore(layout, story, p, i == 0 ? -1 : previous, firstInColumn ? 1 : 0);
+      double ascent = 0, descent = 0;
+      const double h = DocFlow_LineHeight(story, i, j, section, &ascent, &descent);
+      ctx->lineWidth = section ? ColumnWidthPixels(section, column, marginal ? 1 : 0) : 0;
+      ctx->currentX = ctx->xExtra = ctx->lineXOffset = 0;
+      ctx->firstLine = i == paraFirst ? 1 : 0;
+      ctx->lineHeight = ctx->lineBoxHeight = h;
+      ctx->ascent = ascent;
+      ctx->descent = descent;
+      // A line holding a picture stands on its baseline at the line's bottom.
+      for (int32_t k = i; k <= j; ++k)
+        if (story->chars[k].kind == kDocCharPicture) {
+          if (h - descent > ascent) ctx->ascent = h - descent;
+          break;
+        }
+      ctx->baselineAtBottom = 0;
+      ctx->spaceCount = 0;
+      ctx->spaceExtra = ctx->justificationBase = 0;
+      ctx->listIndent = 0;
+      ctx->lineNaturalWidth = NaturalWidth(story, i, j, nullptr);
+      ctx->labelOriginY = ctx->penY;
+      if (c.listParagraph && c.listLabel && i == paraFirst && !c.tableDepth) {
+        const double advance = CpsProp_LabelRecord(c.listLabel)->advance;
+        ctx->lineNaturalWidth += advance;
+        {
+          const TopPlacement top(ctx, c.listLabel->ascent);
+          DocList_DrawNumber(ctx, &target, story, i, 1, kDocPlaceBody, 0);
+        }
+        DocPage_SetX(ctx, std::isfinite(advance) && advance > 0 ? advance : 0);
+      }
+      const bool finalLine = story->chars[j].ch == 0x0D || j + 1 >= story->charCount;
+      if ((status = CpsProp_DrawParagraph(ctx, &target, story, i, j, kDocPlaceBody, 0, 0, 0, 0, finalLine ? 1 : 0,
+                                          mode)) != VK_SUCCESS)
+        return status;
+      if (para.dropCapKind == 0) ctx->penY += h;
+      if (story->chars[j].ch == 0x0D) {
+        const int32_t next = j + 1 < story->charCount ? DocFlow_Paragraph(story, j + 1) : -1;
+        ctx->penY += DocFlow_SpaceAfter(story, p, next);
+        previous = p;
+      }
+    }
+    firstInColumn = false;
+    if (story->chars[j].columnEnd && !marginal && section) {
+      if (layout && j + 1 < story->charCount && j + 1 >= section->limitCp - story->firstCp) {
+        // A continuous section starts below on the same page.
+        DocSection* next = DocSection_FindByPosition(story->firstCp + j + 1, layout->sections, layout->sectionCount);
+        if (next) section = next;
+        ctx->section = section;
+        column = 0;
+        columnTop = ctx->penY;
+      } else {
+        ++column;
+        ctx->penY = columnTop;
+      }
+      section->currentColumn = column + 1;
+      DocSection_SelectColumn(section, column);
+      firstInColumn = true;
+    }
+    i = j + 1;
+    if ((status = Doc_CallStatusCallback(ctx->status)) != VK_SUCCESS) return status;
+  }
+  if (section) {
+    section->currentColumn = 1;
+    DocSection_SelectColumn(section, 0);
+  }
+  return VK_SUCCESS;
+}

@@ -1,0 +1,421 @@
+// Pagination: the main story is cut into pages line by line (sections,
+// columns, hard page and column breaks, table rows, keep and widow rules),
+// one page record per page, stopping once the wanted page is complete so
+// that a later request resumes from the last record.
+#include <cmath>
+
+#include "CpsPropLayout.h"
+#include "DocFlow.h"
+#include "DocLoad.h"
+#include "CpsPropStory.h"
+#include "vkstatus.h"
+
+namespace {
+
+constexpr int32_t kMaxPages = 32767;
+
+struct Pager {
+  DocReader* reader;
+  DocLayout* layout;
+  DocStory* story;
+  int32_t count = 0;  // page records
+  int32_t sectionIndex = 0;
+  DocSection* section = nullptr;
+  int32_t column = 0;
+  double columnTop = 0;
+  double y = 0, body = 0;
+  int32_t target = 1;
+  bool stopped = false;
+  bool firstInColumn = true;
+  int32_t previousPara = -1;
+  // The paragraph being placed: its first character, lines on this column
+  // and where its last placed line began; the keep-with-next chain before it.
+  int32_t columnFirst = 0;
+  int32_t para = -1, paraFirst = 0, linesHere = 0, lastLineStart = -1, lineBefore = -1;
+  int32_t chainStart = -1;
+  double before = 0;
+  bool beforePending = false;
+  // The footnotes placed on the page: their height at the page's bottom.
+  double notes = 0;
+};
+
+// Height of a footnote's text laid out at the column width (its lines marked
+// for the drawing), measured once and kept in the note record.
+double NoteHeight(DocReader* reader, DocNoteRecord* note, const DocSection* section, double width) {
+  if (note->height > 0) return note->height;
+  DocStory* notes = &reader->layout->stories[kDocStoryFootnotes];
+  if (!notes->chars || !notes->paras || notes->paraCount <= 0) return 0;
+  const int32_t first = note->first < 0 ? 0 : note->first;
+  const int32_t limit = note->last + 1 < notes->charCount ? note->last + 1 : notes->charCount;
+  double height = 0;
+  for (int32_t i = first; i < limit;) {
+    const int32_t p = DocFlow_Paragraph(notes, i);
+    const DocParaRecord& para = notes->paras[p];
+    DocLineRequest q;
+    q.start = i;
+    q.paragraphLimit = para.limit > i && para.limit <= limit ? para.limit : limit;
+    q.paragraph = p;
+    q.available = std::fmax(1.0, (width - para.leftIndent - para.rightIndent) / kDocTwipsPerFineUnit);
+    q.firstLine = i == DocFlow_ParagraphFirst(notes, p) ? 1 : 0;
+    q.section = section;
+    double heights[2] = {0, 0};
+    int32_t end = CpsProp_BuildLine(reader, notes, &q, heights);
+    if (end < i) end = i;
+    notes->chars[end].lineEnd = 1;
+    height += DocFlow_LineHeight(notes, i, end, section, nullptr, nullptr);
+    if (notes->chars[end].ch == 0x0D && end + 1 < limit) height += DocFlow_SpaceAfter(notes, p, DocFlow_Paragraph(notes, end + 1));
+    i = end + 1;
+  }
+  note->height = height;
+  return height;
+}
+
+// The page's bottom that notes of this height take, with their separator.
+double NotesArea(double notes) { return notes > 0 ? notes + kDocNoteSeparatorSpace : 0; }
+
+// Footnotes referenced by the line first..last that the page does not hold yet.
+double LineNotes(Pager& g, int32_t first, int32_t last, double width) {
+  double h = 0;
+  for (int32_t k = first; k <= last; ++k) {
+    DocCharRecord& c = g.story->chars[k];
+    if (c.kind == kDocCharNoteReference && c.note) h += NoteHeight(g.reader, c.note, g.section, width);
+  }
+  return h;
+}
+
+double ColumnWidth(const DocSection* s, int32_t column) {
+  int32_t w = column >= 0 && column < kDocMaxSectionColumns ? s->columnWidths[column] : 0;
+  if (w <= 0) w = s->pageWidth - s->leftMargin - s->rightMargin;
+  return w > 0 ? w : 1440;
+}
+
+void Margins(Pager& g, int32_t firstOfSection) {
+  double top = 0, bottom = 0;
+  CpsProp_TextMargins(g.reader, g.section, &top, &bottom, firstOfSection, g.count == 1 ? 1 : 0);
+  if (g.section->exactTop) top = std::fabs(static_cast<double>(g.section->topMargin)) / kDocTwipsPerPixel;
+  g.body = g.section->pageHeight / kDocTwipsPerPixel - top - bottom;
+  if (!(g.body > 1)) g.body = 1;
+}
+
+void SetNumbering(Pager& g) {
+  DocSection* s = g.section;
+  const DocSection* previous = g.sectionIndex > 0 ? &g.layout->sections[g.sectionIndex - 1] : nullptr;
+  if (s->restartNumbering || !previous) {
+    s->numberingBasePage = s->firstPageIndex > 0 ? s->firstPageIndex : g.count > 0 ? g.count : 1;
+    const uint16_t start = static_cast<uint16_t>(s->startNumber);
+    s->numberAtBase = static_cast<int16_t>(s->restartNumbering ? (start ? start : s->secondaryStart) : 1);
+  } else {
+    s->numberingBasePage = previous->numberingBasePage;
+    s->numberAtBase = previous->numberAtBase;
+  }
+}
+
+void ResetColumn(Pager& g) {
+  g.firstInColumn = true;
+  g.linesHere = 0;
+  g.lineBefore = g.lastLineStart = -1;
+  g.chainStart = -1;
+}
+
+// A new page at first; sets stopped when the wanted page is complete.
+int32_t NewPage(Pager& g, int32_t first, int32_t firstOfSection) {
+  if (g.count > 0) g.layout->pages[g.count - 1].lastChar = first - 1;
+  if (g.count >= kMaxPages) {
+    g.stopped = true;
+    return VK_SUCCESS;
+  }
+  int32_t count = g.count;
+  int32_t status = CpsProp_AddPageRecord(g.reader, g.layout, &count, first, g.section, g.story);
+  if (status != VK_SUCCESS) return status;
+  g.count = count;
+  // Pages meet exactly: the previous one ends before this one begins.
+  if (g.count > 1) g.layout->pages[g.count - 2].lastChar = first - 1;
+  DocPageRecord& page = g.layout->pages[g.count - 1];
+  page.firstChar = first;
+  page.lastChar = first - 1;
+  page.paragraph = DocFlow_Paragraph(g.story, first < g.story->charCount ? first : g.story->charCount - 1) + 1;
+  page.sectionNumber = g.sectionIndex + 1;
+  page.chunk = 1;
+  page.firstOfSection = firstOfSection;
+  if (!g.layout->allPages && g.count >= g.target + 1) {
+    g.stopped = true;
+    return VK_SUCCESS;
+  }
+  Margins(g, firstOfSection);
+  g.notes = 0;
+  g.columnFirst = first;
+  g.y = g.columnTop = 0;
+  g.column = 0;
+  g.section->currentColumn = 1;
+  DocSection_SelectColumn(g.section, 0);
+  CpsProp_FreeExclusions(g.reader);
+  ResetColumn(g);
+  return VK_SUCCESS;
+}
+
+int32_t NextColumn(Pager& g, int32_t next) {
+  if (next > 0) g.story->chars[next - 1].columnEnd = 1;
+  if (g.column + 1 < g.section->columnCount && g.column + 1 < kDocMaxSectionColumns) {
+    ++g.column;
+    DocSection_SelectColumn(g.section, g.column);
+    g.y = g.columnTop;
+    g.columnFirst = next;
+    ResetColumn(g);
+    return VK_SUCCESS;
+  }
+  return NewPage(g, next, 0);
+}
+
+// 1 when the story's table rows carry their layouts (cells laid out by the row layout).
+bool RowsLaidOut(const DocStory* s) {
+  for (int32_t k = 0; k < s->charCount; ++k)
+    if (s->chars[k].rowStart) return s->chars[k].rowLayouts != nullptr;
+  return false;
+}
+
+void ClearMarks(DocStory* s, int32_t from, int32_t to, bool rows) {
+  // Lines inside laid-out table cells belong to their row layouts and stay.
+  for (int32_t k = from < 0 ? 0 : from; k <= to && k < s->charCount; ++k)
+    if (!(s->chars[k].tableDepth && s->chars[k].rowLayouts == nullptr && rows))
+      s->chars[k].lineEnd = s->chars[k].columnEnd = 0;
+}
+
+// The next hard break (page, section or column break) in [from, limit), else limit.
+int32_t NextBreak(const DocStory* s, int32_t from, int32_t limit) {
+  for (int32_t k = from; k < limit; ++k)
+    if (s->chars[k].kind == kDocCharPageBreak || s->chars[k].kind == kDocCharColumnBreak) return k;
+  return limit;
+}
+
+}  // namespace
+
+int32_t DocLayout_IsComplete(const DocLayout* layout) {
+  if (!layout) return 0;
+  const DocStory& s = layout->stories[kDocStoryMain];
+  if (s.charCount <= 0) return 1;
+  if (!layout->pages || layout->pageCount <= 0) return 0;
+  return layout->pages[layout->pageCount - 1].lastChar >= s.charCount - 1 ? 1 : 0;
+}
+
+int32_t CpsProp_Paginate(DocReader* reader, DocStory* story, int32_t resume, int32_t page) {
+  if (!reader || !reader->layout || !story) return VK_ERR_INVALID_PARAMETER;
+  DocLayout* layout = reader->layout;
+  if (!layout->sections || layout->sectionCount <= 0) return VK_ERR_FORMAT;
+  Pager g{reader, layout, story};
+  const int32_t n = story->chars && story->paras && story->paraCount > 0 ? story->charCount : 0;
+  int32_t status = VK_SUCCESS;
+  int32_t cur = 0;
+  const bool rows = n > 0 && RowsLaidOut(story);
+  if (resume) {
+    if (!layout->pages || layout->pageCount < 1) return VK_ERR_FORMAT;
+    if (DocLayout_IsComplete(layout)) return VK_SUCCESS;
+    g.count = layout->pageCount;
+    DocPageRecord& last = layout->pages[g.count - 1];
+    if (!last.section || last.sectionNumber < 1 || last.sectionNumber > layout->sectionCount) return VK_ERR_FORMAT;
+    g.sectionIndex = last.sectionNumber - 1;
+    g.section = &layout->sections[g.sectionIndex];
+    g.target = page < 1 ? 1 : page;
+    cur = last.firstChar;
+    if (cur >= n) return VK_SUCCESS;
+    ClearMarks(story, cur, n - 1, rows);
+    Margins(g, last.firstOfSection);
+    g.section->currentColumn = 1;
+    DocSection_SelectColumn(g.section, 0);
+    g.previousPara = cur > 0 ? DocFlow_Paragraph(story, cur - 1) : -1;
+    g.columnFirst = cur;
+    ResetColumn(g);
+  } else {
+    if (layout->pages) layout->pageCount = 0;
+    g.section = &layout->sections[0];
+    g.target = layout->requestedPage < 1 ? 1 : layout->requestedPage;
+    for (int32_t i = 0; i < layout->sectionCount; ++i) layout->sections[i].firstPageIndex = 0;
+    if ((status = NewPage(g, 0, 1)) != VK_SUCCESS) return status;
+    SetNumbering(g);
+    if (n > 0 && (status = CpsProp_ParseFieldCodes(story, 0, n, nullptr)) != VK_SUCCESS) return status;
+  }
+  int32_t breakAt = -1;
+  int32_t guard = 0;
+  while (!g.stopped && cur < n) {
+    // Sections.
+    while (g.sectionIndex + 1 < layout->sectionCount && cur >= g.section->limitCp - story->firstCp) {
+      ++g.sectionIndex;
+      g.section = &layout->sections[g.sectionIndex];
+      const bool emptyPage = g.firstInColumn && g.column == 0 && g.y == 0 && layout->pages[g.count - 1].firstChar == cur;
+      if (g.section->newPage >= 2 || g.section->newPage == 1) {
+        if (emptyPage) {
+          DocPageRecord& p = layout->pages[g.count - 1];
+          p.section = g.section;
+          p.sectionNumber = g.sectionIndex + 1;
+          p.firstOfSection = 1;
+          if (g.section->firstPageIndex == 0) g.section->firstPageIndex = g.count;
+          Margins(g, 1);
+        } else if ((status = NewPage(g, cur, 1)) != VK_SUCCESS) {
+          return status;
+        }
+      } else {
+        // Continuous: on the same page; its columns start here.
+        if (cur > 0) story->chars[cur - 1].columnEnd = 1;
+        g.column = 0;
+        g.columnTop = g.y;
+        g.section->currentColumn = 1;
+        DocSection_SelectColumn(g.section, 0);
+        if (g.section->firstPageIndex == 0) g.section->firstPageIndex = g.count;
+      }
+      SetNumbering(g);
+    }
+    if (g.stopped) break;
+    DocCharRecord& c = story->chars[cur];
+    // Hard breaks.
+    if (c.kind == kDocCharPageBreak || c.kind == kDocCharColumnBreak) {
+      c.lineEnd = 1;
+      const bool sectionEnd = cur + 1 >= g.section->limitCp - story->firstCp;
+      const int32_t p = DocFlow_Paragraph(story, cur);
+      ++cur;
+      // A break that ends its paragraph (a section break in place of the
+      // paragraph mark) leaves the paragraph's space after.
+      if (cur >= n || story->chars[cur].paragraph != p) {
+        g.y += DocFlow_SpaceAfter(story, p, cur < n ? DocFlow_Paragraph(story, cur) : -1);
+        g.previousPara = p;
+      }
+      if (sectionEnd && g.sectionIndex + 1 < layout->sectionCount) continue;
+      if (cur >= n) break;
+      if (c.kind == kDocCharColumnBreak) status = NextColumn(g, cur);
+      else status = NewPage(g, cur, 0);
+      if (status != VK_SUCCESS) return status;
+      continue;
+    }
+    // Table rows.
+    if (c.rowStart && c.rowLayouts && c.rowLayoutCount >= 1) {
+      const DocTableRowLayout& row = c.rowLayouts[0];
+      const int32_t last = row.lastChar >= cur && row.lastChar < n ? row.lastChar : cur;
+      const double h = DocFlow_RowHeight(&row);
+      const double rowNotes = layout->stories[kDocStoryFootnotes].chars
+                                  ? LineNotes(g, cur, last, ColumnWidth(g.section, g.column))
+                                  : 0;
+      if (g.y + h + NotesArea(g.notes + rowNotes) > g.body && !g.firstInColumn) {
+        if (g.chainStart >= 0 && g.chainStart < cur) {
+          ClearMarks(story, g.chainStart, cur - 1, rows);
+          cur = g.chainStart;
+          g.previousPara = cur > 0 ? DocFlow_Paragraph(story, cur - 1) : -1;
+        }
+        if ((status = NextColumn(g, cur)) != VK_SUCCESS) return status;
+        if (g.stopped) break;
+        // A repeated header row takes its place on the new page first.
+        const DocCharRecord& head = story->chars[cur];
+        if (head.rowStart && head.rowLayouts && head.rowLayouts[0].headerRow) {
+          const int32_t h0 = head.rowLayouts[0].headerFirstChar;
+          if (h0 >= 0 && h0 < cur && story->chars[h0].rowLayouts) g.y += DocFlow_RowHeight(&story->chars[h0].rowLayouts[0]);
+        }
+        continue;
+      }
+      story->chars[last].lineEnd = 1;
+      g.notes += rowNotes;
+      g.y += h;
+      g.firstInColumn = false;
+      g.chainStart = -1;
+      g.previousPara = DocFlow_Paragraph(story, last);
+      g.para = -1;
+      cur = last + 1;
+      continue;
+    }
+    // Paragraph bookkeeping.
+    const int32_t p = DocFlow_Paragraph(story, cur);
+    const DocParaRecord& para = story->paras[p];
+    // A paragraph that breaks the page before it starts a new one.
+    if (p != g.para && para.pageBreakBefore && cur > 0 && cur == DocFlow_ParagraphFirst(story, p) &&
+        !(g.firstInColumn && g.column == 0 && g.count > 0 && layout->pages[g.count - 1].firstChar == cur)) {
+      if ((status = NewPage(g, cur, 0)) != VK_SUCCESS) return status;
+      if (g.stopped) break;
+    }
+    if (p != g.para) {
+      if (g.para >= 0 && story->paras[g.para].keepWithNext) {
+        if (g.chainStart < 0) g.chainStart = g.paraFirst;
+      } else {
+        g.chainStart = -1;
+      }
+      g.para = p;
+      g.paraFirst = cur;
+      g.linesHere = 0;
+      g.lineBefore = g.lastLineStart = -1;
+      // Space before only where the paragraph begins, not where it continues.
+      const bool begins = cur == DocFlow_ParagraphFirst(story, p);
+      g.before = begins ? DocFlow_SpaceBefore(layout, story, p, cur == 0 ? -1 : g.previousPara, g.firstInColumn ? 1 : 0) : 0;
+      g.beforePending = begins;
+      if (begins && c.listParagraph && c.listLabel && !c.tableDepth) {
+        double pair[2];
+        if ((status = CpsProp_PlaceListLabel(reader, story, cur, pair)) != VK_SUCCESS) return status;
+      }
+      if (cur >= breakAt) breakAt = NextBreak(story, cur, para.limit > cur && para.limit <= n ? para.limit : n);
+    }
+    if (cur >= breakAt) breakAt = NextBreak(story, cur, para.limit > cur && para.limit <= n ? para.limit : n);
+    const double width = ColumnWidth(g.section, g.column) * g.section->horizontalScale;
+    DocLineRequest q;
+    q.start = cur;
+    q.chunkLimit = breakAt;
+    q.paragraphLimit = para.limit > cur && para.limit <= n ? para.limit : n;
+    q.paragraph = p;
+    q.available = (width - para.leftIndent - para.rightIndent) / kDocTwipsPerFineUnit;
+    if (q.available < 1) q.available = 1;
+    q.firstLine = cur == DocFlow_ParagraphFirst(story, p) ? 1 : 0;
+    if (q.firstLine && c.listParagraph && c.listLabel && !c.tableDepth) {
+      const double advance = CpsProp_LabelRecord(c.listLabel)->advanceFine;
+      if (std::isfinite(advance) && advance > 0) q.leftOffset = advance;
+    }
+    q.section = g.section;
+    q.top = g.y;
+    double heights[2] = {0, 0};
+    int32_t end = CpsProp_BuildLine(reader, story, &q, heights);
+    if (end < 0) return end;
+    if (end < cur) end = cur;
+    const double lineHeight = DocFlow_LineHeight(story, cur, end, g.section, nullptr, nullptr);
+    const double before = g.beforePending ? g.before : 0;
+    const double lineNotes = layout->stories[kDocStoryFootnotes].chars ? LineNotes(g, cur, end, width) : 0;
+    const bool fits = g.y + before + lineHeight + NotesArea(g.notes + lineNotes) <= g.body + 0.001;
+    if (!fits && !g.firstInColumn) {
+      int32_t moveFrom = cur;
+      const bool paraHere = g.paraFirst >= 0 && g.linesHere > 0;
+      const bool lastLine = end + 1 >= q.paragraphLimit;
+      if (para.keepLines && paraHere) {
+        moveFrom = g.paraFirst;
+      } else if (para.widowControl && g.linesHere == 1) {
+        moveFrom = g.paraFirst;
+      } else if (para.widowControl && lastLine && g.linesHere == 2) {
+        moveFrom = g.paraFirst;
+      } else if (para.widowControl && lastLine && g.linesHere > 2 && g.lastLineStart > g.paraFirst) {
+        moveFrom = g.lastLineStart;
+      }
+      if (moveFrom == g.paraFirst && g.linesHere == 0 && g.chainStart >= 0) moveFrom = g.chainStart;
+      if (moveFrom == g.paraFirst && g.chainStart >= 0 && g.linesHere > 0) moveFrom = g.chainStart;
+      // Nothing would stay on the column: the line goes here after all.
+      if (moveFrom <= g.columnFirst) moveFrom = cur;
+      if (moveFrom < cur) ClearMarks(story, moveFrom, cur - 1, rows);
+      const bool restartsParagraph = moveFrom <= g.paraFirst;
+      cur = moveFrom;
+      g.previousPara = cur > 0 ? DocFlow_Paragraph(story, cur - 1) : -1;
+      g.para = restartsParagraph ? -1 : g.para;
+      if (!restartsParagraph) g.beforePending = false;
+      if ((status = NextColumn(g, cur)) != VK_SUCCESS) return status;
+      if (++guard > 4 * n + 1000) return VK_ERR_FORMAT;
+      continue;
+    }
+    story->chars[end].lineEnd = 1;
+    g.notes += lineNotes;
+    g.y += before + lineHeight;
+    g.beforePending = false;
+    g.firstInColumn = false;
+    g.lineBefore = g.lastLineStart;
+    g.lastLineStart = cur;
+    ++g.linesHere;
+    cur = end + 1;
+    if (story->chars[end].ch == 0x0D || cur >= q.paragraphLimit) {
+      const int32_t next = cur < n ? DocFlow_Paragraph(story, cur) : -1;
+      g.y += DocFlow_SpaceAfter(story, p, next);
+      g.previousPara = p;
+      if ((status = Doc_CallStatusCallback(reader->status)) != VK_SUCCESS) return status;
+    }
+  }
+  if (!g.stopped && g.count > 0) layout->pages[g.count - 1].lastChar = n - 1;
+  layout->pageCount = g.count > 0 ? g.count : 1;
+  CpsProp_FreeExclusions(reader);
+  return Doc_CallStatusCallback(reader->status);
+}

@@ -1,0 +1,105 @@
+// Paragraph spacing, borders and line heights shared by pagination and drawing.
+#include "DocFlow.h"
+
+#include <cmath>
+
+#include "CpsPropLayout.h"
+#include "CpsPropStory.h"
+
+namespace {
+
+bool HasBorder(const DocBorderSpec& b) { return b.style != 255 && b.style != 0 && b.width > 0; }
+double BorderExtent(const DocBorderSpec& b) { return b.width + b.space * kDocLayoutDpi / 72.0; }
+
+bool Contextual(const DocStory* s, int32_t p, int32_t other) {
+  return other >= 0 && s->paras[p].contextualSpacing && s->paras[p].style == s->paras[other].style;
+}
+
+}  // namespace
+
+int32_t DocFlow_Paragraph(const DocStory* story, int32_t index) {
+  if (!story || !story->chars || story->paraCount <= 0 || index < 0 || index >= story->charCount + 2) return 0;
+  const int32_t p = story->chars[index].paragraph;
+  return p >= 0 && p < story->paraCount ? p : story->paraCount - 1;
+}
+
+int32_t DocFlow_ParagraphFirst(const DocStory* story, int32_t p) {
+  if (!story || p <= 0 || p >= story->paraCount) return 0;
+  const int32_t first = story->paras[p - 1].limit;
+  return first < 0 ? 0 : first;
+}
+
+double DocFlow_SpaceBefore(const DocLayout* layout, const DocStory* s, int32_t p, int32_t previous,
+                           int32_t firstInColumn) {
+  if (!s || p < 0 || p >= s->paraCount) return 0;
+  const DocParaRecord& para = s->paras[p];
+  double before = 0;
+  if (previous < 0) {
+    before = para.spaceBeforeAuto ? 0 : para.spaceBefore;
+  } else if (firstInColumn && !para.pageBreakBefore) {
+    before = 0;
+  } else if (Contextual(s, p, previous) || (para.spaceBeforeAuto && s->chars && s->chars[DocFlow_ParagraphFirst(s, p)].listParagraph)) {
+    before = 0;
+  } else if (layout && layout->fullSpacing) {
+    before = para.spaceBefore;
+  } else {
+    const double after = s->paras[previous].spaceAfter;
+    before = para.spaceBefore > after ? para.spaceBefore - after : 0;
+  }
+  double pixels = before > 0 ? before / kDocTwipsPerPixel : 0;
+  if (HasBorder(para.borders[0]) && (previous < 0 || !Doc_SameBorders(s->paras[previous].borders, para.borders)))
+    pixels += BorderExtent(para.borders[0]);
+  return pixels;
+}
+
+double DocFlow_SpaceAfter(const DocStory* s, int32_t p, int32_t next) {
+  if (!s || p < 0 || p >= s->paraCount) return 0;
+  const DocParaRecord& para = s->paras[p];
+  double pixels = 0;
+  if (!Contextual(s, p, next) && para.spaceAfter > 0) pixels = para.spaceAfter / kDocTwipsPerPixel;
+  if (HasBorder(para.borders[3]) && (next < 0 || !Doc_SameBorders(s->paras[next].borders, para.borders)))
+    pixels += BorderExtent(para.borders[3]);
+  return pixels;
+}
+
+double DocFlow_LineHeight(const DocStory* s, int32_t first, int32_t last, const DocSection* section, double* ascent,
+                          double* descent) {
+  double h = 0, a = 0, d = 0, tallest = -1;
+  if (!s || !s->chars || first < 0 || last >= s->charCount + 2 || last < first) return 0;
+  for (int32_t k = first; k <= last; ++k) {
+    const DocCharRecord& c = s->chars[k];
+    if (c.kind == kDocCharHidden || c.kind == kDocCharField) continue;
+    if (k == first && c.kind == kDocCharTab) continue;
+    if (c.ch == 0x20 && k + 1 <= last && (s->chars[k + 1].ch == 0x0B || s->chars[k + 1].kind == kDocCharLineEnd)) continue;
+    if (c.ascentPart > a) a = c.ascentPart;
+    if (c.descentPart > d) d = c.descentPart;
+    // Only a taller character changes the line: equal ones give its height again.
+    if (c.height < h || c.height <= tallest) continue;
+    tallest = c.height;
+    h = CpsProp_LineHeight(s, k, 1, nullptr, kDocLayoutDpi, section, 0);
+  }
+  if (h <= 0) {
+    // An empty line (a lone paragraph mark) keeps its mark's height.
+    const DocCharRecord& c = s->chars[last];
+    h = c.height > 0 ? CpsProp_LineHeight(s, last, 1, nullptr, kDocLayoutDpi, section, 0) : 0;
+    if (c.ascentPart > a) a = c.ascentPart;
+    if (c.descentPart > d) d = c.descentPart;
+  }
+  if (!std::isfinite(h) || h < 0) h = 0;
+  if (ascent) *ascent = a;
+  if (descent) *descent = d;
+  return h;
+}
+
+double DocFlow_RowHeight(const DocTableRowLayout* row) {
+  if (!row || row->lastChar < row->firstChar) return 0;
+  // As the table drawing draws it.
+  double h = row->computedHeightFine > 0 ? row->computedHeightFine : row->computedHeight;
+  if (row->specifiedHeight < 0) h = -row->specifiedHeight;
+  else if (row->specifiedHeight > h) h = row->specifiedHeight;
+  // Border allowances: whole at the table's edges, half between rows.
+  h += row->firstRow ? row->topBorderWidth : row->topBorderWidth / 2;
+  h += row->lastRow ? row->bottomBorderWidth : row->bottomBorderWidth / 2;
+  if (!std::isfinite(h) || h < 0) return 0;
+  return h;
+}

@@ -1,0 +1,29 @@
+// The vertical rules that pagination and drawing share, so that a page is
+// drawn with exactly the spacing it was laid out with.
+#ifndef VK_DOC_DOCFLOW_H
+#define VK_DOC_DOCFLOW_H
+
+#include <cstdint>
+
+#include "CpsProp.h"
+
+// Room above a page's footnotes for their separator line (pixels).
+constexpr double kDocNoteSeparatorSpace = 0.25 * kDocLayoutDpi;
+
+// Paragraph index of a character, held inside the story's paragraphs.
+int32_t DocFlow_Paragraph(const DocStory* story, int32_t index);
+// First character of paragraph p.
+int32_t DocFlow_ParagraphFirst(const DocStory* story, int32_t p);
+// Space before paragraph p in pixels (previous -1 for the story's first
+// paragraph); none for the first paragraph of a column unless it breaks the page.
+double DocFlow_SpaceBefore(const DocLayout* layout, const DocStory* story, int32_t p, int32_t previous,
+                           int32_t firstInColumn);
+// Space after paragraph p in pixels (next -1 at the story's end).
+double DocFlow_SpaceAfter(const DocStory* story, int32_t p, int32_t next);
+// Height of the line first..last (pixels) and its tallest ascent and descent.
+double DocFlow_LineHeight(const DocStory* story, int32_t first, int32_t last, const DocSection* section,
+                          double* ascent, double* descent);
+// Height a table row takes (pixels), 0 for a row to skip.
+double DocFlow_RowHeight(const DocTableRowLayout* row);
+
+#endif

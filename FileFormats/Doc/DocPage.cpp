@@ -1,0 +1,175 @@
+// One page of a laid-out document: the page borders, the header and footer
+// that apply to the page, then the body, drawn at the layout's 150 dpi into
+// an engine scaled to the output resolution.
+#include <cmath>
+#include <cstring>
+
+#include "CpsPropLayout.h"
+#include "DocFlow.h"
+#include "DocLoad.h"
+#include "DocText.h"
+#include "DrawObjects.h"
+#include "PendingLayout.h"
+#include "vkdrw.h"
+#include "vkmatrix.h"
+#include "vkstatus.h"
+
+namespace {
+
+int32_t DrawBorders(DocPageContext* ctx, const DocSection* s, int32_t page) {
+  if (Doc_DrawBorderLine == nullptr || !ctx->engine) return VK_SUCCESS;
+  const int32_t applies = s->pageBorderProps & 7;
+  if (applies > 2 || (applies == 1 && page != 1) || (applies == 2 && page == 1)) return VK_SUCCESS;
+  const DocBorder* b = s->pageBorderSides;  // top, left, right, bottom
+  const auto distance = [&](int k) { return b[k].space * kDocLayoutDpi / 72.0; };
+  const double w = s->pageWidth / kDocTwipsPerPixel, h = s->pageHeight / kDocTwipsPerPixel;
+  double left, top, right, bottom;
+  if (((s->pageBorderProps >> 5) & 7) == 1) {
+    left = distance(1);
+    top = distance(0);
+    right = w - distance(2);
+    bottom = h - distance(3);
+  } else {
+    left = s->leftMargin / kDocTwipsPerPixel - distance(1);
+    top = s->topMargin / kDocTwipsPerPixel - distance(0);
+    right = w - s->rightMargin / kDocTwipsPerPixel + distance(2);
+    bottom = h - s->bottomMargin / kDocTwipsPerPixel + distance(3);
+  }
+  int32_t status = VK_SUCCESS;
+  if (b[0].present && (status = Doc_DrawBorderLine(ctx->engine, &b[0], left, top, right, top)) != VK_SUCCESS) return status;
+  if (b[1].present && (status = Doc_DrawBorderLine(ctx->engine, &b[1], left, top, left, bottom)) != VK_SUCCESS) return status;
+  if (b[2].present && (status = Doc_DrawBorderLine(ctx->engine, &b[2], right, top, right, bottom)) != VK_SUCCESS) return status;
+  if (b[3].present && (status = Doc_DrawBorderLine(ctx->engine, &b[3], left, bottom, right, bottom)) != VK_SUCCESS) return status;
+  return VK_SUCCESS;
+}
+
+// The header or footer of the page: first page, even page or default.
+DocMarginalStory* Marginal(DocSection* s, const DocPageRecord& record, int32_t page, bool header) {
+  const bool first = s->titlePage && (page == 1 || record.firstOfSection);
+  if (first) return &s->marginals[header ? kDocFirstHeader : kDocFirstFooter];
+  if (s->facingPages && page % 2 == 0) return &s->marginals[header ? kDocEvenHeader : kDocEvenFooter];
+  return &s->marginals[header ? kDocDefaultHeader : kDocDefaultFooter];
+}
+
+int32_t DrawMarginal(DocPageContext* ctx, DocMarginalStory* m, double y) {
+  if (!m || !m->story.chars || m->story.charCount <= 0) return VK_SUCCESS;
+  ctx->penY = ctx->topLimit = y;
+  ctx->inMarginal = 1;
+  const int32_t status = CpsProp_DrawParagraphs(ctx, &m->story, 0, m->story.charCount, 0);
+  ctx->inMarginal = 0;
+  return status;
+}
+
+// The footnotes the page's text refers to, stacked up from the body's bottom.
+int32_t DrawNotes(DocPageContext* ctx, DocLayout* layout, const DocPageRecord& record) {
+  DocStory& main = layout->stories[kDocStoryMain];
+  DocStory& notes = layout->stories[kDocStoryFootnotes];
+  if (!notes.chars || notes.charCount <= 0 || record.lastChar < record.firstChar) return VK_SUCCESS;
+  double total = 0;
+  const int32_t last = record.lastChar < main.charCount ? record.lastChar : main.charCount - 1;
+  for (int32_t k = record.firstChar; k <= last; ++k)
+    if (main.chars[k].kind == kDocCharNoteReference && main.chars[k].note) total += main.chars[k].note->height;
+  if (!(total > 0)) return VK_SUCCESS;
+  ctx->penY = ctx->bottomLimit - total;
+  // The separator: a short black line above the notes, from the text's left.
+  if (ctx->engine && !ctx->textOutput && ctx->section) {
+    vkdrw::Pen* pen = DrawObjs_CreatePen(ctx->engine, 0xFF000000u, 0, nullptr, 1.0);
+    if (pen) {
+      const double x = ctx->section->leftMargin / kDocTwipsPerPixel, y = ctx->penY - kDocNoteSeparatorSpace / 2;
+      DrawObjs_Line(ctx->engine, pen, x, y, x + 300, y);
+      DrawObjs_DisposeObject(ctx->engine, pen);
+    }
+  }
+  for (int32_t k = record.firstChar; k <= last; ++k) {
+    DocNoteRecord* note = main.chars[k].kind == kDocCharNoteReference ? main.chars[k].note : nullptr;
+    if (!note || !(note->height > 0)) continue;
+    const double y = ctx->penY;
+    note->y = y;
+    const int32_t limit = note->last + 1 < notes.charCount ? note->last + 1 : notes.charCount;
+    // The note's own reference mark shows its number while it is drawn.
+    const int32_t first = note->first < 0 ? 0 : note->first;
+    DocCharRecord* mark = first < notes.charCount && notes.chars[first].kind == kDocCharNoteReference &&
+                                  !notes.chars[first].note
+                              ? &notes.chars[first]
+                              : nullptr;
+    if (mark) mark->note = note;
+    const int32_t status = CpsProp_DrawParagraphs(ctx, &notes, first, limit, 2);
+    if (mark) mark->note = nullptr;
+    if (status != VK_SUCCESS) return status;
+    ctx->penY = y + note->height;
+  }
+  return VK_SUCCESS;
+}
+
+int32_t DrawContent(DocPageContext* ctx, DocLayout* layout, int32_t page) {
+  const DocPageRecord& record = layout->pages[page - 1];
+  DocSection* s = record.section ? record.section : &layout->sections[0];
+  ctx->section = s;
+  int32_t status = DrawBorders(ctx, s, page);
+  if (status != VK_SUCCESS) return status;
+  if (s->storiesRead) {
+    DocMarginalStory* header = Marginal(s, record, page, true);
+    if ((status = DrawMarginal(ctx, header, s->headerDistance / kDocTwipsPerPixel)) != VK_SUCCESS) return status;
+    DocMarginalStory* footer = Marginal(s, record, page, false);
+    const double y = (s->pageHeight - s->footerDistance) / kDocTwipsPerPixel - (footer ? footer->height : 0);
+    if ((status = DrawMarginal(ctx, footer, y)) != VK_SUCCESS) return status;
+  }
+  if ((status = Doc_CallStatusCallback(ctx->status)) != VK_SUCCESS) return status;
+  DocReader margins;
+  margins.layout = layout;
+  double top = 0, bottom = 0;
+  CpsProp_TextMargins(&margins, s, &top, &bottom, record.firstOfSection, page == 1 ? 1 : 0);
+  if (s->exactTop) top = std::fabs(static_cast<double>(s->topMargin)) / kDocTwipsPerPixel;
+  ctx->topLimit = ctx->penY = top;
+  ctx->bottomLimit = s->pageHeight / kDocTwipsPerPixel - bottom;
+  ctx->footerReserve = bottom;
+  ctx->section = s;
+  ctx->textBoxStory = &layout->stories[kDocStoryTextBoxes];
+  DocStory& main = layout->stories[kDocStoryMain];
+  if (record.lastChar >= record.firstChar && record.firstChar < main.charCount)
+    status = CpsProp_DrawParagraphs(ctx, &main, record.firstChar, record.lastChar + 1, 1);
+  s->currentColumn = 1;
+  DocSection_SelectColumn(s, 0);
+  if (status == VK_SUCCESS) status = DrawNotes(ctx, layout, record);
+  if (status != VK_SUCCESS) return status;
+  return Doc_CallStatusCallback(ctx->status);
+}
+
+}  // namespace
+
+int32_t DocPage_DrawPage(DocLayout* layout, vkdrw::Engine* engine, int32_t page, double outputDpi,
+                         const StatusCallbackRecord* status, int32_t hostEngine) {
+  if (!layout || !engine) return VK_ERR_NULL_POINTER;
+  if (!layout->pages || page < 1 || page > layout->pageCount || !layout->sections) return VK_ERR_INVALID_PARAMETER;
+  DocPageContext ctx;
+  std::memset(&ctx, 0, sizeof ctx);
+  ctx.layout = layout;
+  ctx.unitMode = 0;
+  ctx.fineDivisor = kDocTwipsPerFineUnit;
+  ctx.twipsPerPixel = kDocTwipsPerPixel;
+  ctx.dpi = kDocLayoutDpi;
+  ctx.layoutResolution = kDocLayoutDpi;
+  ctx.outputResolution = outputDpi > 0 ? outputDpi : 96;
+  ctx.engine = engine;
+  ctx.hostEngine = hostEngine;
+  ctx.pageNumber = page;
+  ctx.status = status;
+  ctx.dataHandle = layout->dataHandle;
+  std::memcpy(ctx.dataPath, layout->dataPath, sizeof ctx.dataPath);
+  VK_MATRIX saved, scaled;
+  V_Matrix_Identity(&saved);
+  engine->GetTransform(&saved);
+  scaled = saved;
+  V_Matrix_ScalePrepend(&scaled, ctx.outputResolution / kDocLayoutDpi, ctx.outputResolution / kDocLayoutDpi);
+  engine->SetTransform(&scaled);
+  int32_t result = VK_SUCCESS;
+  try {
+    result = DrawContent(&ctx, layout, page);
+  } catch (...) {
+    result = VK_ERR_EXCEPTION;
+  }
+  engine->ResetTransform();
+  engine->SetTransform(&saved);
+  DocText_FreePageState(&ctx);
+  return result;
+}

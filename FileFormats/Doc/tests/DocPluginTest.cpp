@@ -1,0 +1,532 @@
+// The DOC plug-in end to end: LibreOffice's DOC files of
+// scripts/fixtures/make_doc_page_fixtures.py through the file host (page
+// count, each page's words against pdftotext, blurred similarity against
+// pdftoppm), and the entry points called directly for the page requests,
+// the cache in the host's slot and the failure statuses.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DocPlugin.h"
+#include "DocLoad.h"
+#include "FilterData.h"
+#include "RecordingEngine.h"
+#include "VkFixtureCache.h"
+#include "vkbitmap.h"
+#include "vkdrw.h"
+#include "vkfil.h"
+#include "vkkrn.h"
+#include "vkkrn_io.h"
+#include "vkkrn_memory.h"
+#include "vkstatus.h"
+
+extern "C" {
+int fltInfo(FilterInfoRecord* record);
+int fltLoad(FilterLoadRecord* record);
+int fltFreeData(void* block, int32_t flag);
+}
+
+namespace doc_plugin_test {
+
+// The fixtures, made once per test program ("" when they cannot be).
+const std::string& Folder() {
+  static const std::string folder = [] {
+    const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
+    const char* python = std::getenv("VK_PYTHON");
+    if (!scripts || !python) return std::string();
+    const std::string script = std::string(scripts) + "/make_doc_page_fixtures.py";
+    const std::string dir = vk_fixture_cache::KeyedFolder("vk-doc-pages", vk_fixture_cache::HashFile(script));
+    const bool made = vk_fixture_cache::MakeOnceByCommand(
+        dir, "made", std::string(python) + " '" + script + "' '" + dir + "' >/dev/null 2>&1");
+    return made ? dir : std::string();
+  }();
+  return folder;
+}
+
+#define NEED_FIXTURES()                                                       \
+  if (Folder().empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable"; \
+  do {                                                                        \
+  } while (0)
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::multiset<std::string> Words(const std::string& text) {
+  std::multiset<std::string> words;
+  std::string w;
+  for (const char ch : text + " ") {
+    const unsigned char u = static_cast<unsigned char>(ch);
+    if (std::isalnum(u) || u >= 0x80 || ch == '&') {
+      w += ch;
+    } else if (!w.empty()) {
+      words.insert(w);
+      w.clear();
+    }
+  }
+  return words;
+}
+
+double F1(const std::multiset<std::string>& a, const std::multiset<std::string>& b) {
+  if (a.empty() && b.empty()) return 1;
+  std::map<std::string, int> count;
+  for (const auto& w : b) ++count[w];
+  size_t common = 0;
+  for (const auto& w : a)
+    if (count[w]-- > 0) ++common;
+  return a.size() + b.size() == 0 ? 1 : 2.0 * common / (a.size() + b.size());
+}
+
+// The text of every string the page drew into the engine.
+std::string DrawnText(const std::vector<std::string>& calls) {
+  std::string text;
+  for (const std::string& c : calls) {
+    if (c.compare(0, 6, "text '") != 0) continue;
+    const size_t end = c.rfind("' ");
+    if (end == std::string::npos || end < 6) continue;
+    text += c.substr(6, end - 6) + " ";
+  }
+  return text;
+}
+
+RenderSettings At96() {
+  RenderSettings s{};
+  s.uStructSize = VK_RENDERSETTINGS_SIZE;
+  s.Unit = 1;
+  s.XResolution = s.YResolution = 96;
+  return s;
+}
+
+struct HostPage {
+  int status = 0;
+  std::string text;
+};
+
+HostPage DrawIntoEngine(VkFileHostDocument* document, int32_t page) {
+  HostPage out;
+  vkdrw::Engine* real = nullptr;
+  if (V_Drw_Create(V_Drw_GetDefaultEngine(), &real) != VK_SUCCESS) return out;
+  {
+    RecordingEngine engine(real);
+    FileHostLoadRequest request{};
+    request.uStructSize = sizeof request;
+    request.Page = page;
+    request.BitsPerPixel = 24;
+    request.Settings = At96();
+    request.Engine = &engine;
+    BITMAPHANDLE bitmap{};
+    out.status = V_FileHostLoadPage(document, &request, &bitmap);
+    if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
+    out.text = DrawnText(engine.calls);
+  }
+  V_Drw_Destroy(real);
+  return out;
+}
+
+// Writes the page as a binary PPM for the similarity script.
+bool WritePpm(const BITMAPHANDLE& bitmap, const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  std::fprintf(f, "P6\n%d %d\n255\n", bitmap.Width, bitmap.Height);
+  std::vector<uint8_t> row(static_cast<size_t>(bitmap.BytesPerLine)), rgb(static_cast<size_t>(bitmap.Width) * 3);
+  for (int32_t y = 0; y < bitmap.Height; ++y) {
+    V_GetBitmapRow(const_cast<BITMAPHANDLE*>(&bitmap), row.data(), y, static_cast<uint32_t>(row.size()));
+    for (int32_t x = 0; x < bitmap.Width; ++x) {
+      rgb[3 * x] = row[3 * x + 2];
+      rgb[3 * x + 1] = row[3 * x + 1];
+      rgb[3 * x + 2] = row[3 * x];
+    }
+    std::fwrite(rgb.data(), 1, rgb.size(), f);
+  }
+  return std::fclose(f) == 0;
+}
+
+std::vector<double> Similarities(const std::vector<std::string>& pairs) {
+  const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
+  const char* python = std::getenv("VK_PYTHON");
+  std::string command = std::string(python) + " '" + scripts + "/page_ssim.py'";
+  for (const std::string& p : pairs) command += " '" + p + "'";
+  std::vector<double> out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char line[64];
+  while (std::fgets(line, sizeof line, pipe)) out.push_back(std::atof(line));
+  pclose(pipe);
+  return out;
+}
+
+int32_t LibreOfficePages(const std::string& name) { return std::atoi(Read(Folder() + "/" + name + ".pages").c_str()); }
+
+// Fixtures without floating objects: LibreOffice's page count exactly, every
+// page's words and its picture.
+TEST(DocPluginPages, PagesMatchLibreOffice) {
+  NEED_FIXTURES();
+  for (const char* name : {"long", "flow", "columns", "picture"}) {
+    SCOPED_TRACE(name);
+    const std::string path = Folder() + "/" + name + ".doc";
+    VkFileHostDocument* document = nullptr;
+    ASSERT_EQ(V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document), VK_SUCCESS) << V_FileHostLastError();
+    FilterFileInfo info;
+    V_InitFileInfo(&info);
+    ASSERT_EQ(V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE), VK_SUCCESS);
+    EXPECT_EQ(info.Format, 342);
+    const int32_t expected = LibreOfficePages(name);
+    EXPECT_EQ(info.TotalPages, expected);
+    std::vector<std::string> pairs;
+    for (int32_t page = 1; page <= std::min(info.TotalPages, expected); ++page) {
+      SCOPED_TRACE("page " + std::to_string(page));
+      const HostPage drawn = DrawIntoEngine(document, page);
+      ASSERT_EQ(drawn.status, VK_SUCCESS) << V_FileHostLastError();
+      const std::string theirs = Read(Folder() + "/" + name + "-" + std::to_string(page) + ".txt");
+      const std::multiset<std::string> mine = Words(drawn.text), lo = Words(theirs);
+      EXPECT_GE(F1(mine, lo), 0.97) << mine.size() << " words drawn, " << lo.size() << " in LibreOffice's page";
+      FileHostLoadRequest request{};
+      request.uStructSize = sizeof request;
+      request.Page = page;
+      request.BitsPerPixel = 24;
+      request.Settings = At96();
+      BITMAPHANDLE bitmap{};
+      ASSERT_EQ(V_FileHostLoadPage(document, &request, &bitmap), VK_SUCCESS) << V_FileHostLastError();
+      EXPECT_EQ(bitmap.Width, 816);
+      EXPECT_EQ(bitmap.Height, 1056);
+      const std::string ours = Folder() + "/ours-" + name + "-" + std::to_string(page) + ".ppm";
+      ASSERT_TRUE(WritePpm(bitmap, ours));
+      V_FreeBitmap(&bitmap);
+      pairs.push_back(ours);
+      pairs.push_back(Folder() + "/" + name + "-" + std::to_string(page) + ".png");
+    }
+    EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+    const std::vector<double> ssim = Similarities(pairs);
+    ASSERT_EQ(ssim.size() * 2, pairs.size());
+    for (size_t k = 0; k < ssim.size(); ++k) EXPECT_GE(ssim[k], 0.85) << "page " << k + 1;
+  }
+}
+
+// ---- the entry points called directly ----
+
+struct Call {
+  FilterFileInfo fileInfo{};
+  FilterLoadOptions options{};
+  FilterDataSlot slot{};
+  FilterInfoRecord info{};
+  VKRHANDLE handle = VK_INVALID_RHANDLE;
+  std::string path;
+  explicit Call(const std::string& file) : path(file) {
+    V_InitFileInfo(&fileInfo);
+    V_InitLoadOptions(&options);
+    handle = V_RedirectedOpenA(path.c_str(), 0, 256);
+  }
+  ~Call() {
+    FreeSlot();
+    if (handle != VK_INVALID_RHANDLE) V_RedirectedClose(handle);
+  }
+  void FreeSlot() {
+    if (slot.Block) fltFreeData(slot.Block, 0);
+    slot.Block = nullptr;
+  }
+  int Info(int32_t page, bool withSlot = true) {
+    std::memset(&info, 0, sizeof info);
+    info.FileName = path.c_str();
+    info.File = static_cast<int64_t>(handle);
+    info.FileInfo = &fileInfo;
+    info.Slot = withSlot ? &slot : nullptr;
+    options.PageNumber = page;
+    info.Options = &options;
+    info.Settings = At96();
+    return fltInfo(&info);
+  }
+  DocLayout* Cached() {
+    auto* block = static_cast<DocFilterData*>(FilterData_FindBlock(&slot, kDocFilterTag));
+    return block ? block->layout : nullptr;
+  }
+};
+
+struct Rows {
+  int32_t rows = 0;
+  uint32_t lastFlags = 0;
+  static int Callback(FilterFileInfo*, BITMAPHANDLE*, uint8_t*, uint32_t flags, int32_t, int32_t count, void* user) {
+    auto* self = static_cast<Rows*>(user);
+    self->rows += count;
+    self->lastFlags = flags;
+    return 1;
+  }
+};
+
+int Load(Call& call, int32_t page, Rows* rows) {
+  FilterLoadRecord load{};
+  BITMAPHANDLE bitmap{};
+  load.FileName = call.path.c_str();
+  load.Bitmap = &bitmap;
+  load.Callback = Rows::Callback;
+  load.UserData = rows;
+  load.FileInfo = &call.fileInfo;
+  load.Slot = &call.slot;
+  call.options.PageNumber = page;
+  load.Options = &call.options;
+  load.Settings = At96();
+  return fltLoad(&load);
+}
+
+TEST(DocPluginCalls, PageRequestsLayOutOnlyWhatTheyNeed) {
+  NEED_FIXTURES();
+  Call call(Folder() + "/long.doc");
+  ASSERT_EQ(call.Info(5), VK_SUCCESS);
+  DocLayout* layout = call.Cached();
+  ASSERT_NE(layout, nullptr);
+  // Pages 1 to 5 complete and page 6 begun, nothing further.
+  EXPECT_EQ(layout->pageCount, 6);
+  EXPECT_FALSE(DocLayout_IsComplete(layout));
+  const int32_t fifth = layout->pages[4].firstChar;
+  // A later request resumes from the last record and keeps the pages made.
+  ASSERT_EQ(call.Info(15), VK_SUCCESS);
+  ASSERT_EQ(call.Cached(), layout);
+  EXPECT_EQ(layout->pageCount, 16);
+  EXPECT_EQ(layout->pages[4].firstChar, fifth);
+  for (int32_t p = 1; p < layout->pageCount; ++p) EXPECT_EQ(layout->pages[p].firstChar, layout->pages[p - 1].lastChar + 1);
+  // A load past the laid-out pages resumes too, to the end.
+  Rows rows;
+  ASSERT_EQ(Load(call, LibreOfficePages("long"), &rows), VK_SUCCESS);
+  EXPECT_TRUE(DocLayout_IsComplete(layout));
+  EXPECT_EQ(layout->pageCount, LibreOfficePages("long"));
+  EXPECT_EQ(rows.rows, 1056);
+  EXPECT_EQ(rows.lastFlags, 11u);
+  // The same layout from one parse in one go.
+  Call whole(Folder() + "/long.doc");
+  whole.slot.Flags = VK_SLOT_COUNT_PAGES;
+  ASSERT_EQ(whole.Info(1), VK_SUCCESS);
+  ASSERT_NE(whole.Cached(), nullptr);
+  ASSERT_EQ(whole.Cached()->pageCount, layout->pageCount);
+  EXPECT_EQ(whole.fileInfo.TotalPages, layout->pageCount);
+  for (int32_t p = 0; p < layout->pageCount; ++p) EXPECT_EQ(whole.Cached()->pages[p].firstChar, layout->pages[p].firstChar);
+}
+
+TEST(DocPluginCalls, PageCountFieldInHeaderLaysOutEveryPage) {
+  NEED_FIXTURES();
+  Call call(Folder() + "/flow.doc");
+  ASSERT_EQ(call.Info(1), VK_SUCCESS);
+  ASSERT_NE(call.Cached(), nullptr);
+  EXPECT_TRUE(DocLayout_IsComplete(call.Cached()));
+  EXPECT_EQ(call.fileInfo.TotalPages, call.Cached()->pageCount);
+}
+
+TEST(DocPluginCalls, RequestedPagesAreClamped) {
+  NEED_FIXTURES();
+  struct Case {
+    int32_t asked, expected;
+  };
+  Call call(Folder() + "/columns.doc");
+  const int32_t count = LibreOfficePages("columns");
+  for (const Case& c : {Case{0, 1}, Case{-5, 1}, Case{32000, 1}, Case{count + 3, count}, Case{count, count}}) {
+    SCOPED_TRACE(c.asked);
+    ASSERT_EQ(call.Info(c.asked), VK_SUCCESS);
+    EXPECT_EQ(call.fileInfo.PageNumber, c.expected);
+    Rows rows;
+    EXPECT_EQ(Load(call, c.asked, &rows), VK_SUCCESS);
+    EXPECT_EQ(rows.rows, 1056);
+  }
+}
+
+TEST(DocPluginCalls, InfoOnlyAndLoadsWithoutInfoKeepNothing) {
+  NEED_FIXTURES();
+  Call call(Folder() + "/long.doc");
+  ASSERT_EQ(call.Info(VK_PAGE_INFO_ONLY), VK_SUCCESS);
+  EXPECT_EQ(call.slot.Block, nullptr);
+  EXPECT_EQ(call.fileInfo.Format, 342);
+  EXPECT_EQ(call.fileInfo.Width, 816);
+  EXPECT_EQ(call.fileInfo.Height, 1056);
+  Rows rows;
+  ASSERT_EQ(Load(call, 2, &rows), VK_SUCCESS);
+  EXPECT_EQ(rows.rows, 1056);
+  EXPECT_EQ(call.slot.Block, nullptr);
+}
+
+// A damaged or foreign file fails with its own status, never as a lack of
+// memory, and leaves nothing in the slot.
+TEST(DocPluginCalls, DamagedFilesFailWithTheirOwnStatus) {
+  NEED_FIXTURES();
+  const std::string bytes = Read(Folder() + "/long.doc");
+  struct Case {
+    const char* name;
+    std::string content;
+  };
+  std::string header = bytes.substr(0, 4096);
+  std::string zeroedFib = bytes;
+  // The WordDocument stream's FIB zeroed past its magic: the tables cannot be found.
+  for (size_t at = zeroedFib.find(std::string("\xEC\xA5", 2)); at != std::string::npos && at < zeroedFib.size();) {
+    std::memset(&zeroedFib[at + 2], 0xFF, 400);
+    break;
+  }
+  for (const Case& c : {Case{"text", "plain text, not a compound file"}, Case{"cut", header}, Case{"fib", zeroedFib}}) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Folder() + "/damaged-" + c.name + ".doc";
+    std::ofstream(path, std::ios::binary) << c.content;
+    Call call(path);
+    const int info = call.Info(1);
+    EXPECT_LT(info, 0);
+    EXPECT_NE(info, VK_ERR_NO_MEMORY);
+    EXPECT_EQ(call.slot.Block, nullptr);
+    Rows rows;
+    const int load = Load(call, 1, &rows);
+    EXPECT_LT(load, 0);
+    EXPECT_NE(load, VK_ERR_NO_MEMORY);
+    EXPECT_EQ(rows.rows, 0);
+  }
+}
+
+// Words of a matched in order in b, over the words of b.
+double InOrder(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  if (b.empty()) return 1;
+  std::vector<uint32_t> prev(b.size() + 1, 0), cur(b.size() + 1, 0);
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j)
+      cur[j] = a[i - 1] == b[j - 1] ? prev[j - 1] + 1 : std::max(prev[j], cur[j - 1]);
+    std::swap(prev, cur);
+  }
+  return static_cast<double>(prev[b.size()]) / b.size();
+}
+
+std::vector<std::string> WordList(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) {
+    if (w.rfind("\xEF\xBB\xBF", 0) == 0) w = w.substr(3);
+    if (!w.empty()) words.push_back(w);
+  }
+  return words;
+}
+
+// The "text" strings of a document-core JSON export, in order (escapes kept but for quotes).
+std::string JsonTexts(const std::string& json) {
+  std::string out;
+  const std::string key = "\"text\":\"";
+  for (size_t at = json.find(key); at != std::string::npos; at = json.find(key, at)) {
+    at += key.size();
+    std::string value;
+    while (at < json.size() && json[at] != '"') {
+      if (json[at] == '\\' && at + 1 < json.size()) ++at;
+      value += json[at++];
+    }
+    out += value + " ";
+  }
+  return out;
+}
+
+// The document-core road: paragraphs in LibreOffice's order, the table with
+// its rows and columns, the page setup, the link target and the text as
+// written ("R&D" stays).
+TEST(DocPluginDocCore, DocumentCoreHoldsTheDocument) {
+  NEED_FIXTURES();
+  const std::string path = Folder() + "/flow.doc";
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document), VK_SUCCESS) << V_FileHostLastError();
+  const std::string out = Folder() + "/flow-ours.json";
+  DocCoreOutputRecord output{};
+  output.uStructSize = sizeof output;
+  output.OutputFile = out.c_str();
+  ASSERT_EQ(V_FileHostLoadDocCore(document, &output), VK_SUCCESS) << V_FileHostLastError();
+  V_FileHostClose(document);
+  const std::string json = Read(out);
+  EXPECT_NE(json.find("\"rows\":61,\"columns\":3"), std::string::npos);
+  EXPECT_NE(json.find("R&D"), std::string::npos);
+  EXPECT_EQ(json.find(" R D "), std::string::npos);
+  EXPECT_NE(json.find("https://example.com/doc"), std::string::npos);
+  EXPECT_NE(json.find("\"value\":\"8.5\",\"key\":\"width\""), std::string::npos);
+  EXPECT_NE(json.find("\"value\":\"1\",\"key\":\"marginLeft\""), std::string::npos);
+  const std::vector<std::string> ours = WordList(JsonTexts(json)), theirs = WordList(Read(Folder() + "/flow.txt"));
+  ASSERT_GT(theirs.size(), 500u);
+  EXPECT_GE(InOrder(ours, theirs), 0.995);
+}
+
+// Compressed metafile pictures: inflated whole, refused past the bound,
+// and a stream cut short ends instead of waiting for more input.
+TEST(DocPluginDocCore, InflateIsBoundedAndEndsOnCutStreams) {
+  std::string plain;
+  for (int i = 0; i < 20000; ++i) plain += "metafile record " + std::to_string(i) + "\n";
+  uLongf packedSize = compressBound(plain.size());
+  std::vector<uint8_t> packed(packedSize);
+  ASSERT_EQ(compress(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(plain.data()), plain.size()), Z_OK);
+  packed.resize(packedSize);
+  uint8_t* out = nullptr;
+  uint64_t size = 0;
+  ASSERT_EQ(CpsProp_Inflate(packed.data(), static_cast<uint32_t>(packed.size()), 0, &out, &size), VK_SUCCESS);
+  ASSERT_EQ(size, plain.size());
+  EXPECT_EQ(std::memcmp(out, plain.data(), plain.size()), 0);
+  V_LocalFree(out, VK_SRC);
+  struct Case {
+    const char* name;
+    size_t bytes;
+    uint64_t limit;
+  };
+  for (const Case& c : {Case{"cut short", packed.size() / 2, 0}, Case{"past the bound", packed.size(), 1000},
+                        Case{"header only", 2, 0}}) {
+    SCOPED_TRACE(c.name);
+    out = nullptr;
+    EXPECT_LT(CpsProp_Inflate(packed.data(), static_cast<uint32_t>(c.bytes), c.limit, &out, &size), 0);
+    EXPECT_EQ(out, nullptr);
+  }
+}
+
+// The encrypted fixture opens with its password and draws; a wrong or a
+// missing password fails with the password statuses; the properties of the
+// plain and the encrypted files are python3-olefile's.
+TEST(DocPluginPasswords, ProtectedDocumentOpensOnlyWithItsPassword) {
+  NEED_FIXTURES();
+  const std::string path = Folder() + "/protected.doc";
+  struct Case {
+    const char* password;
+    int status;
+  };
+  for (const Case& c : {Case{"secret", VK_SUCCESS}, Case{"wrong", VK_ERR_WRONG_PASSWORD}, Case{nullptr, VK_ERR_NO_PASSWORD}}) {
+    SCOPED_TRACE(c.password ? c.password : "none");
+    PasswordSource source{};
+    source.Password = c.password;
+    VkFileHostDocument* document = nullptr;
+    const int opened = V_FileHostOpenA(path.c_str(), c.password ? &source : nullptr, nullptr, &document);
+    int status = opened;
+    FilterFileInfo info;
+    V_InitFileInfo(&info);
+    if (opened == VK_SUCCESS) status = V_FileHostGetInfo(document, &info, VK_FILEINFO_SIZE);
+    EXPECT_EQ(status, c.status) << V_FileHostLastError();
+    if (status == VK_SUCCESS) {
+      EXPECT_EQ(info.TotalPages, LibreOfficePages("columns"));
+      const HostPage page = DrawIntoEngine(document, 1);
+      EXPECT_EQ(page.status, VK_SUCCESS);
+      EXPECT_GE(F1(Words(page.text), Words(Read(Folder() + "/columns-1.txt"))), 0.97);
+    }
+    if (document) V_FileHostClose(document);
+  }
+  for (const char* name : {"flow", "protected"}) {
+    SCOPED_TRACE(name);
+    PasswordSource source{};
+    source.Password = "secret";
+    VkFileHostDocument* document = nullptr;
+    ASSERT_EQ(V_FileHostOpenA((Folder() + "/" + name + ".doc").c_str(), &source, nullptr, &document), VK_SUCCESS);
+    std::vector<MetaDataItem> items(64);
+    int32_t count = 0;
+    ASSERT_EQ(V_FileHostGetMetaData(document, items.data(), static_cast<int32_t>(items.size()), &count), VK_SUCCESS);
+    std::map<std::string, std::string> found;
+    for (int32_t i = 0; i < count; ++i) found[items[static_cast<size_t>(i)].Name] = items[static_cast<size_t>(i)].Value;
+    std::istringstream expected(Read(Folder() + "/" + (std::string(name) == "flow" ? "flow" : "columns") + ".meta"));
+    std::string title, author, keywords;
+    std::getline(expected, title);
+    std::getline(expected, author);
+    std::getline(expected, keywords);
+    EXPECT_EQ(found["title"], title);
+    EXPECT_EQ(found["author"], author);
+    EXPECT_EQ(found["keywords"], keywords);
+    V_FileHostClose(document);
+  }
+}
+
+}  // namespace doc_plugin_test

@@ -1,0 +1,55 @@
+#!/usr/bin/python3
+"""Seeds of fuzz/doc_plugin and fuzz/doc_doccore: LibreOffice's DOC files
+of scripts/fixtures/make_doc_page_fixtures.py (columns, an inline picture, a table with a
+repeated header row and page fields), one whose line is taller than the
+page body, each also cut short and behind option bytes that ask for pages
+0, -5, 32000 and pages past the laid-out ones.
+
+Usage: make_seeds.py  (writes doc_plugin/seeds and doc_doccore/seeds)
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "scripts", "fixtures"))
+import make_doc_page_fixtures as pages  # noqa: E402
+
+
+def tall_doc():
+    body = ['<text:p text:style-name="Standard">before</text:p>',
+            '<text:p text:style-name="Tall">W</text:p>',
+            '<text:p text:style-name="Standard">after</text:p>']
+    style = ('<style:style style:name="Tall" style:family="paragraph" style:parent-style-name="Standard">'
+             '<style:text-properties fo:font-size="900pt"/></style:style>')
+    return pages.document(body, extra_styles=style)
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="doc-seeds-")
+    pages.main(work)
+    with open(os.path.join(work, "tall.fodt"), "w", encoding="utf-8") as f:
+        f.write(tall_doc())
+    office = ["soffice", "-env:UserInstallation=file://" + work + "/profile", "--headless", "--convert-to",
+              "doc:MS Word 97", "--outdir", work, os.path.join(work, "tall.fodt")]
+    subprocess.run(office, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+    plugin = os.path.join(HERE, "seeds")
+    doccore = os.path.join(os.path.dirname(HERE), "doc_doccore", "seeds")
+    os.makedirs(plugin, exist_ok=True)
+    os.makedirs(doccore, exist_ok=True)
+    # Option byte: low bits the info page, next bits the load page
+    # (1, 0, -5, 32000, 3, 50, 2, 7).
+    requests = {"p0": 1 | (1 << 3), "pminus5": 2 | (2 << 3), "p32000": 3 | (3 << 3), "resume50": 4 | (5 << 3)}
+    for name in ("flow", "columns", "tall", "picture"):
+        data = open(os.path.join(work, name + ".doc"), "rb").read()
+        for folder in (plugin, doccore):
+            open(os.path.join(folder, name + ".doc"), "wb").write(data)
+            open(os.path.join(folder, name + "_cut.bin"), "wb").write(bytes([0]) + data[:len(data) * 2 // 3])
+        for label, option in requests.items():
+            open(os.path.join(plugin, "%s_%s.bin" % (name, label)), "wb").write(bytes([option]) + data)
+
+
+if __name__ == "__main__":
+    main()
