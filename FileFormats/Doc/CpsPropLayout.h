@@ -44,6 +44,24 @@ int32_t CpsProp_LeaderCopyCount(double start, double end, double leaderWidth);
 // font unit. Never divides by a width below one unit.
 int32_t CpsProp_LeaderShouldGrow(double tabWidth, double leaderWidth);
 
+// Paragraph decorations drawn on the page context's engine: border lines,
+// boxes and shading of paragraphs, tab leaders and note numbers. Each returns
+// 1 or the first drawing failure.
+struct DocPageContext;
+struct DocDrawTarget;
+// One line in the border's colour, line style (from its type) and width
+// (drawing units); nothing visible for an absent border.
+int32_t Doc_DrawBorderLine(vkdrw::Engine* engine, const DocBorder* border, double x1, double y1, double x2,
+                           double y2);
+int32_t CpsProp_DrawParaBorders(DocPageContext* context, DocStory* story, int32_t first, int32_t last);
+int32_t CpsProp_DrawParaShading(DocPageContext* context, DocStory* story, int32_t first, int32_t last, int32_t mode);
+int32_t CpsProp_DrawTabLeader(DocPageContext* context, const DocDrawTarget* target, DocStory* story, int32_t line,
+                              int32_t tab, int32_t mode);
+int32_t CpsProp_DrawLeaderChars(DocPageContext* context, const DocDrawTarget* target, DocStory* story, int32_t tab,
+                                uint16_t leader, int32_t line, int32_t underline, int32_t mode);
+int32_t CpsProp_DrawNoteNumber(DocPageContext* context, const DocDrawTarget* target, DocStory* story, int32_t index,
+                               int32_t paragraphChar, int32_t mode, int32_t number);
+
 // Field recognition over first..limit: field types on field-begin
 // characters, instruction text hidden (kind 7, no width), TOC and hyperlink
 // marks, form fields; numPages (may be null) is set when a NUMPAGES field is
@@ -52,6 +70,15 @@ int32_t CpsProp_ParseFieldCodes(DocStory* story, int32_t first, int32_t limit, i
 // A formula's text after *index up to the separator or end, hidden, stored
 // on the field-begin character; *index becomes the last consumed character.
 int32_t CpsProp_CollectFieldText(DocStory* story, int32_t begin, int32_t limit, int32_t* index);
+
+// The footnotes of a page the line builder lays out as it meets their
+// references: at most 99 (the list keeps up to 100).
+struct DocLineNotes {
+  int32_t indexes[100];
+  int32_t count;
+  double totalHeight;  // pixels
+  double textWidth;    // fine units
+};
 
 // One line to lay out. Widths are fine units; limits below 0 are absent.
 struct DocLineRequest {
@@ -65,6 +92,15 @@ struct DocLineRequest {
   const DocSection* section = nullptr;
   // The line's top on the page (pixels), for the exclusion areas.
   double top = 0;
+  // Pagination: footnotes laid out with the line (null: none), floating
+  // shapes registered as exclusion areas (paginating 1), the flag that asks
+  // the caller to move the line to the next page (null: never) and the
+  // object waiting to be placed (in/out; -1 none).
+  DocLineNotes* notes = nullptr;
+  int32_t paginating = 0;
+  int32_t* restart = nullptr;
+  int32_t* pendingObject = nullptr;
+  int32_t line = 0;
 };
 // Lays out one line: the index of its last character (negative status on
 // bad arguments); heights gets the line's height pair.
@@ -75,6 +111,11 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
 // character of the line that would pass it is marked truncated).
 int32_t CpsProp_MeasureMarginalStory(DocReader* reader, const DocSection* section, DocMarginalStory* target,
                                      DocStory* content, int32_t isHeader);
+
+// Lays the paragraphs of a framed block first..last out at width from
+// (x, y) and adds their height (pixels) to *height; the line ends are marked.
+int32_t CpsProp_MeasureFrameBlock(DocReader* reader, DocStory* story, const DocSection* section, int32_t first,
+                                  int32_t last, double* height, double x, double y, double width, int32_t paragraph);
 
 // Page table: a new page starting at first (the previous page ends at the
 // break, or before it when a line or paragraph end sits at the seam).
@@ -104,8 +145,40 @@ void CpsProp_FreeExclusions(DocReader* reader);
 // The area of a framed block first..last (its frame record on first).
 int32_t CpsProp_AddFrameExclusion(DocReader* reader, const DocSection* section, const DocStory* story, int32_t first,
                                   int32_t last, double paragraphTop, double available);
+// The area of a floating table whose first row starts at index: the table's
+// box (width fine units, height pixels) placed by its positioning data from
+// xBase, grown by its distances from text; a page-anchored table's top is
+// moved up by shift.
+int32_t CpsProp_AddTableExclusion(DocReader* reader, const DocSection* section, const DocStory* story, int32_t index,
+                                  double tableWidth, double tableHeight, double xBase, double shift);
 // The area of a dropped capital at (left, top).
 int32_t CpsProp_AddCharExclusion(DocReader* reader, const DocStory* story, int32_t index, double top, double left);
+
+// Floating shapes from the kind-5 character at *index on: each shape that
+// text wraps around gets an exclusion area (moved below earlier areas it
+// overlaps unless both allow overlap); *index ends on the first character
+// of another kind. *listed is set when the character's area exists already;
+// *relayout when an area starts above the line. Vertical values pixels,
+// horizontal fine units.
+int32_t CpsProp_AddShapeExclusions(DocReader* reader, const DocSection* section, DocStory* story, int32_t* index,
+                                   int32_t line, int32_t* listed, double available, double lineTop,
+                                   double lineBottom, double anchorTop, double lineHeight, int32_t* relayout);
+// The paginator's state at the start of a page laid out again.
+struct DocPageRestart {
+  int32_t paragraph, sectionNumber, chunk, firstChar;
+};
+// Rewinds to the start of page (1-based): the page's paragraph, section,
+// chunk and first character; the working note list and paragraph record
+// cleared; the section's pending shift applied to the areas that wait for
+// it; the line breaks of the page's characters up to the reader's restart
+// stop cleared.
+int32_t CpsProp_RestartPage(DocReader* reader, DocStory* story, DocPageRestart* out, struct DocLineNotes* notes,
+                            DocParaRecord* working, const DocSection* section, int32_t page);
+// Draws the floating shapes anchored at the listed characters of a page:
+// only prepared ones, and in the main story shapes anchored in a table cell
+// only while their table starts before tableLimit and they lie in the cell.
+int32_t DocShapes_DrawAnchoredShapes(DocPageContext* context, DocStory* story, const int32_t* indexes, int32_t count,
+                                     int32_t mode, int32_t tableLimit);
 
 // Table cells and rows.
 int32_t CpsProp_CollectCellEnds(const DocStory* story, int32_t first, int32_t limit, int32_t* out64, int32_t kind,

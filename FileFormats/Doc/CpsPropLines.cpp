@@ -5,9 +5,13 @@
 
 #include "CpsPropLayout.h"
 #include "CpsPropStory.h"
+#include "DocFloatingObject.h"
+#include "DocTextTypes.h"
 #include "Read.h"
 
 namespace {
+
+constexpr int32_t kDocFieldShapeCode = 95;  // SHAPE
 
 bool EndsLine(const DocCharRecord& c) { return c.ch == 0x0B || c.ch == 0x0A || c.kind == kDocCharLineEnd; }
 
@@ -16,6 +20,50 @@ bool RaisesHeight(const DocStory* s, int32_t k, int32_t end, int32_t cellMode) {
   if (cellMode && (c.kind == kDocCharCellMark || c.kind == kDocCharCellParaMark)) return false;
   if (c.ch == 0x20 && k + 1 <= end && EndsLine(s->chars[k + 1])) return false;
   return true;
+}
+
+bool FloatingWrapped(const DocCharRecord& c) {
+  if (c.kind != kDocCharObject || !c.object) return false;
+  const auto* f = static_cast<const DocFloatingObject*>(c.object);
+  return f->wr == 1 || f->wr == 2 || f->wr == 4 || f->wr == 5;
+}
+
+// Lays a footnote's text out at the notes' text width, line after line,
+// marking each line's end; its height (and the page's total) grows by the
+// lines and by the space after each paragraph.
+int32_t LayOutNote(DocReader* reader, DocNoteRecord* note, DocLineNotes* notes, const DocSection* section) {
+  if (!reader || !reader->layout) return VK_SUCCESS;
+  DocStory* text = &reader->layout->stories[kDocStoryFootnotes];
+  if (!text->chars || !text->paras || text->paraCount <= 0) return VK_SUCCESS;
+  int32_t first = note->first < 0 ? 0 : note->first;
+  const int32_t last = note->last < text->charCount ? note->last : text->charCount - 1;
+  double height = 0;
+  bool firstLine = true;
+  while (first <= last) {
+    const int32_t p = text->chars[first].paragraph >= 0 && text->chars[first].paragraph < text->paraCount
+                          ? text->chars[first].paragraph
+                          : 0;
+    const DocParaRecord& para = text->paras[p];
+    DocLineRequest q;
+    q.start = first;
+    q.paragraphLimit = last + 1;
+    q.paragraph = p;
+    q.available = notes->textWidth - (para.leftIndent + para.rightIndent) / kDocTwipsPerFineUnit;
+    q.firstLine = firstLine ? 1 : 0;
+    q.section = section;
+    double pair[2] = {0, 0};
+    const int32_t end = CpsProp_BuildLine(reader, text, &q, pair);
+    if (end < 0) return end;
+    text->chars[end].lineEnd = 1;
+    height += pair[0];
+    firstLine = text->chars[end].kind == kDocCharLineEnd;
+    if (firstLine) height += para.spaceAfter / kDocTwipsPerPixel;
+    first = end + 1;
+  }
+  note->height = height;
+  notes->totalHeight += height;
+  notes->indexes[notes->count++] = note->index;
+  return VK_SUCCESS;
 }
 
 }  // namespace
@@ -36,14 +84,45 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
   double x = q->leftOffset;
   if ((para.firstLineKind == 1 && q->firstLine) || (para.firstLineKind == 2 && !q->firstLine))
     x += para.firstLineIndent / kDocTwipsPerFineUnit;
+  // A list paragraph's first line starts after its label.
+  const DocCharRecord& head = story->chars[start];
+  if (q->firstLine && head.listParagraph && head.listLabel) {
+    const double advance = CpsProp_LabelRecord(head.listLabel)->advanceFine;
+    if (advance > 0 && std::isfinite(advance)) x += advance;
+  }
   double line = x;
   bool noBreak = false;
   double shift = 0;
   int32_t lastBreak = -1, overflowAt = -1, hardEnd = -1;
   double word = 0;
+  int32_t shapeField = -1, shapeFieldEnd = -1, shapesListedTo = -1;
   int32_t i = start;
   for (; i < limit; ++i) {
     DocCharRecord& c = story->chars[i];
+    if (c.ch == 0x13 && c.fieldType == kDocFieldShapeCode && shapeField < 0) {
+      shapeField = i;
+      shapeFieldEnd = c.fieldEnd > i ? c.fieldEnd : -1;
+    } else if (shapeField >= 0 && c.ch == 0x15 && (shapeFieldEnd < 0 || i >= shapeFieldEnd)) {
+      shapeField = -1;
+    }
+    if (c.kind == kDocCharNoteReference && c.note && q->notes && c.note->height == 0 && q->notes->count <= 98) {
+      const int32_t status = LayOutNote(reader, c.note, q->notes, q->section);
+      if (status != VK_SUCCESS) return status;
+    }
+    if (q->pendingObject && *q->pendingObject == i) *q->pendingObject = -1;
+    if (q->paginating && reader && q->section && i > shapesListedTo && FloatingWrapped(c)) {
+      int32_t next = i, listed = 0, relayout = 0;
+      const double bottom = q->top + (heights[0] > c.height ? heights[0] : c.height);
+      const int32_t status = CpsProp_AddShapeExclusions(reader, q->section, story, &next, q->line, &listed, available,
+                                                        q->top, bottom, q->top, heights[0], &relayout);
+      if (status != VK_SUCCESS) return status;
+      shapesListedTo = next - 1;
+      if (relayout && q->restart) {
+        *q->restart = 1;
+        if (q->pendingObject) *q->pendingObject = i;
+        return i;
+      }
+    }
     if (c.kind == kDocCharTab && reader) {
       const double fine = CpsProp_TabAdvance(reader, story, i, 1, 0, line, 0);
       c.fineWidth = fine < 0 ? 0 : fine;
@@ -82,6 +161,7 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
       hardEnd = i;
       break;
     }
+    if (c.kind == kDocCharText && Doc_IsEastAsianChar(c.ch) && i > start) lastBreak = i - 1;
     if (line + c.fineWidth > available && c.ch != 0x20 && !noBreak) {
       const double overflow = line + c.fineWidth - available, w = word + c.fineWidth;
       const bool tolerated = w > 0 && available > 0 && overflow / w > 0.0075 && overflow / w < 0.0085 &&
@@ -91,7 +171,10 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
         break;
       }
     }
-    if (c.kind != kDocCharText && c.kind != kDocCharOpenParen) {
+    // East Asian text breaks between any two of its characters, so that it
+    // also fills the line after Latin text.
+    const bool eastAsian = c.kind == kDocCharText && Doc_IsEastAsianChar(c.ch);
+    if ((c.kind != kDocCharText && c.kind != kDocCharOpenParen) || eastAsian) {
       lastBreak = i;
       word = 0;
     } else {
@@ -104,7 +187,9 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
     end = hardEnd;
   } else if (overflowAt >= 0) {
     const DocCharRecord& c = story->chars[overflowAt];
-    if (c.kind == kDocCharPicture) {
+    if (shapeField > start && (c.kind == kDocCharObject || c.kind == kDocCharPicture)) {
+      end = shapeField - 1;  // the shape field moves whole to the next line
+    } else if (c.kind == kDocCharPicture) {
       end = overflowAt == start ? start : lastBreak >= start ? lastBreak : overflowAt - 1;
     } else if (lastBreak >= start) {
       end = lastBreak;
@@ -136,6 +221,14 @@ int32_t CpsProp_BuildLine(DocReader* reader, DocStory* story, const DocLineReque
     if (c.kind == kDocCharPicture && run && run->underline) {
       heights[0] += c.descentPart;
       heights[1] += c.descentPart;
+    }
+  }
+  // A list paragraph's first line is as tall as its label.
+  if (q->firstLine && reader && story->chars[start].listLabel) {
+    double label[2] = {0, 0};
+    if (CpsProp_MeasureListLabelHeight(reader, story, start, label) == VK_SUCCESS) {
+      if (label[0] > heights[0]) heights[0] = label[0];
+      if (label[1] > heights[1]) heights[1] = label[1];
     }
   }
   if (shift > 0) {

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "CpsPropLayout.h"
+#include "DocFloatingObject.h"
+#include "DocTextTypes.h"
 #include "FIBPropStream.h"
 #include "Read.h"
 #include "vkfil.h"
@@ -173,4 +175,159 @@ int32_t CpsProp_AddCharExclusion(DocReader* reader, const DocStory* story, int32
   }
   area.anchor = index;
   return CpsProp_AppendExclusion(reader, &area);
+}
+
+namespace {
+
+// Exclusion areas of one page stay bounded whatever a file anchors.
+constexpr int32_t kMaxPageExclusions = 4096;
+
+DocFloatingObject* FloatingAt(DocStory* story, int32_t index) {
+  if (index < 0 || index >= story->charCount || story->chars[index].kind != kDocCharObject) return nullptr;
+  return static_cast<DocFloatingObject*>(story->chars[index].object);
+}
+
+bool Wraps(const DocFloatingObject* f) { return f && (f->wr == 1 || f->wr == 2 || f->wr == 4 || f->wr == 5); }
+
+bool Listed(const DocReader* reader, int32_t index) {
+  for (int32_t e = 0; e < reader->exclusionCount; ++e)
+    if (reader->exclusions[e].anchor == index) return true;
+  return false;
+}
+
+bool Within(double v, double from, double extent) { return v >= from && v <= from + extent; }
+
+// Steps 2 to 4 for one shape: place it, build its area, move it below the
+// earlier areas it overlaps, and ask for a new layout when it starts above
+// the line.
+int32_t AddOneShape(DocReader* reader, const DocSection* section, DocStory* story, int32_t index,
+                    DocFloatingObject* f, double available, double lineTop, double lineBottom, double anchorTop,
+                    bool lineRelative, int32_t* relayout) {
+  if (reader->exclusionCount >= kMaxPageExclusions) return VK_SUCCESS;
+  f->posY = anchorTop;
+  const int32_t column = section->currentColumn > 0 ? section->currentColumn - 1 : 0;
+  const DocPointD at = DocShapes_ComputeFloatingPosition(section, column, story, index, anchorTop, 0,
+                                                         kDocFineUnitMode, kDocTwipsPerFineUnit, kDocTwipsPerPixel);
+  const double fine = kDocTwipsPerFineUnit, px = kDocTwipsPerPixel;
+  DocExclusion area{};
+  double top;
+  if (f->by == 2) {
+    top = at.y - f->wrapTop / px;
+    if (lineRelative && f->posRelV == 4) top += lineBottom - lineTop;
+  } else {
+    top = at.y - (section->topMargin + f->wrapTop) / px;
+  }
+  area.top = area.top2 = top;
+  if (f->wr == 1) {
+    area.left = -1;
+    area.leftPixels = -1;
+    area.width = available + 1;
+    area.widthPixels = available * fine / px + 1;
+  } else {
+    const double x = at.x - section->leftMargin / fine;
+    area.left = x - f->wrapLeft / fine;
+    area.leftPixels = x * fine / px - f->wrapLeft / px;
+    const double span = static_cast<double>(f->wrapLeft) + f->wrapRight + f->width;
+    area.width = span / fine;
+    area.widthPixels = span / px;
+  }
+  area.height = area.height2 = f->height / px + 2 * f->wrapBottom / px;
+  area.allowOverlap = f->allowOverlap;
+  area.anchor = index;
+  for (int32_t e = 0; e < reader->exclusionCount; ++e) {
+    const DocExclusion& earlier = reader->exclusions[e];
+    if (earlier.allowOverlap && area.allowOverlap) continue;
+    const bool vertical = Within(area.top, earlier.top, earlier.height) ||
+                          Within(area.top + area.height, earlier.top, earlier.height);
+    if (!vertical || !Within(area.left, earlier.left, earlier.width)) continue;
+    const double overlap = (earlier.top + earlier.height - area.top) * px;
+    const auto moved = [overlap](int32_t v) {
+      const double d = std::trunc(v + overlap);
+      if (!(d == d)) return v;
+      return d > 2147483647.0 ? 2147483647 : d < -2147483648.0 ? -2147483647 - 1 : static_cast<int32_t>(d);
+    };
+    f->yaTop = moved(f->yaTop);
+    f->yaBottom = moved(f->yaBottom);
+    f->posV = 1;  // absolute
+    area.top = earlier.top + earlier.height;
+    area.top2 = earlier.top2 + earlier.height2;
+  }
+  const double baseHeight = story->chars[index].baseHeight;
+  if (lineBottom - baseHeight > area.top) {
+    int32_t c = section->currentColumn - 1;
+    if (c < 0 || c >= kDocMaxSectionColumns) c = 0;
+    const double rightEdge = (section->columnOffset + section->columnWidths[c]) / fine;
+    if (section->columnCount <= 1 || area.left < rightEdge) {
+      if (relayout) *relayout = 1;
+    }
+  }
+  return CpsProp_AppendExclusion(reader, &area);
+}
+
+}  // namespace
+
+int32_t CpsProp_AddShapeExclusions(DocReader* reader, const DocSection* section, DocStory* story, int32_t* index,
+                                   int32_t, int32_t* listed, double available, double lineTop, double lineBottom,
+                                   double anchorTop, double lineHeight, int32_t* relayout) {
+  if (!reader || !section || !story || !story->chars || !index || *index < 0 || *index >= story->charCount)
+    return VK_ERR_INVALID_PARAMETER;
+  int32_t i = *index;
+  const bool already = Listed(reader, i);
+  if (already && listed) *listed = 1;
+  if (already || (listed && *listed)) {
+    while (i < story->charCount && story->chars[i].kind == kDocCharObject) ++i;
+    *index = i;
+    return VK_SUCCESS;
+  }
+  DocFloatingObject* f = FloatingAt(story, i);
+  if (Wraps(f)) {
+    const int32_t status =
+        AddOneShape(reader, section, story, i, f, available, lineTop, lineBottom, anchorTop, true, relayout);
+    if (status != VK_SUCCESS) return status;
+  }
+  for (++i; i < story->charCount && story->chars[i].kind == kDocCharObject; ++i) {
+    DocFloatingObject* next = FloatingAt(story, i);
+    if (!Wraps(next)) continue;
+    const int32_t status = AddOneShape(reader, section, story, i, next, available, lineTop, lineBottom,
+                                       lineTop + lineHeight, false, relayout);
+    if (status != VK_SUCCESS) return status;
+  }
+  *index = i;
+  return VK_SUCCESS;
+}
+
+int32_t CpsProp_RestartPage(DocReader* reader, DocStory* story, DocPageRestart* out, DocLineNotes* notes,
+                            DocParaRecord* working, const DocSection* section, int32_t page) {
+  if (!reader || !reader->layout || !out || page < 1 || page > reader->layout->pageCount ||
+      !reader->layout->pages || page > reader->layout->pageCapacity)
+    return VK_ERR_INVALID_PARAMETER;
+  const DocPageRecord& record = reader->layout->pages[page - 1];
+  out->paragraph = record.paragraph < 2 ? 0 : record.paragraph - 1;
+  out->sectionNumber = record.sectionNumber;
+  out->chunk = record.chunk;
+  out->firstChar = record.firstChar;
+  if (notes) *notes = DocLineNotes{};
+  if (working) *working = DocParaRecord{};
+  (void)section;
+  const double shift = reader->pendingShift;
+  for (int32_t e = 0; e < reader->exclusionCount; ++e) {
+    DocExclusion& area = reader->exclusions[e];
+    if (!area.pendingShift) continue;
+    area.left += shift;
+    area.leftPixels += shift * kDocTwipsPerFineUnit / kDocTwipsPerPixel;
+    area.pendingShift = 0;
+  }
+  reader->pendingShift = 0;
+  if (reader->exclusionCount > 0 && story && story->chars) {
+    int32_t stop = reader->restartStop;
+    if (stop > story->charCount) stop = story->charCount;
+    for (int32_t k = record.firstChar < 0 ? 0 : record.firstChar; k < stop; ++k) {
+      DocCharRecord& c = story->chars[k];
+      c.lineEnd = 0;
+      c.wrapFlags[0] = c.wrapFlags[1] = c.wrapFlags[2] = 0;
+      c.lineShift = 0;
+    }
+  }
+  reader->restartStop = 0;
+  return VK_SUCCESS;
 }

@@ -6,6 +6,9 @@
 
 #include "CpsPropLayout.h"
 #include "CpsPropStory.h"
+#include "DocPageContext.h"
+#include "DocFloatingObject.h"
+#include "DocTable.h"
 #include "FIBPropStream.h"
 #include "FIBPropTables.h"
 #include "PropPars.h"
@@ -49,8 +52,16 @@ void CellShading(const uint8_t* shd, DocTableCellLayout* cell) {
   }
 }
 
+// The height a nested row adds to its cell: at least its specified height,
+// exactly the specified height when that is negative, else what it holds.
+double NestedRowHeight(const DocTableRowLayout& nested) {
+  const double specified = nested.specifiedHeight, computed = nested.computedHeight;
+  if (specified < 0) return -specified;
+  return specified > computed ? specified : computed;
+}
+
 int32_t LayoutCell(DocReader* reader, DocStory* story, DocTableRowLayout* row, int32_t cell, int32_t first,
-                   int32_t end, const DocSection* section) {
+                   int32_t end, const DocSection* section, int32_t depth) {
   DocTableCellLayout& c = row->cells[cell];
   c.firstChar = first;
   c.endChar = end;
@@ -71,6 +82,30 @@ int32_t LayoutCell(DocReader* reader, DocStory* story, DocTableRowLayout* row, i
     fine += before / kDocTwipsPerPixel;
     bool firstLine = true;
     while (i < stop) {
+      // A nested row laid out before its cell adds its height whole.
+      const DocCharRecord& at = story->chars[i];
+      if (at.rowLayouts && at.rowLayoutCount > depth && at.rowLayouts[depth].lastChar >= i) {
+        const DocTableRowLayout& nested = at.rowLayouts[depth];
+        height += NestedRowHeight(nested);
+        fine += NestedRowHeight(nested);
+        int32_t next = nested.lastChar + 1;
+        if (next < end && next < story->charCount && story->chars[next].rowEnd) ++next;
+        i = next;
+        firstLine = true;
+        continue;
+      }
+      // Floating objects of the cell are placed from its column and the
+      // height laid out so far.
+      for (int32_t k = i; k < stop; ++k) {
+        DocCharRecord& o = story->chars[k];
+        if (o.kind != kDocCharObject || !o.object) continue;
+        auto* f = static_cast<DocFloatingObject*>(o.object);
+        f->inCell = 1;
+        f->cellIndex = cell;
+        f->rowCharIndex = row->firstChar;
+        f->posY = height;
+        f->posX = row->columnLeft[cell].firstBoundary / kDocTwipsPerFineUnit;
+      }
       DocLineRequest q;
       q.start = i;
       q.paragraphLimit = stop;
@@ -100,6 +135,80 @@ int32_t LayoutCell(DocReader* reader, DocStory* story, DocTableRowLayout* row, i
     c.contentHeightFine = fine;
   }
   return VK_SUCCESS;
+}
+
+// Widths of a row without cell boundaries: each cell's preferred width,
+// else its width range; all scaled to the table's preferred width.
+void PreferredCellWidths(const DocReader* reader, const DocTap* tap, int32_t position, DocTableRowLayout* row) {
+  const int32_t n = row->cellCount;
+  const DocTDefTable& def = tap->defTable;
+  for (int32_t j = 0; j < n; ++j) {
+    const uint8_t* tc = def.tc80 && j < def.tc80Count ? def.tc80 + 20 * j : nullptr;
+    if (tc) row->cells[j].width = DocTable_PreferredWidth(reader, position, (U16(tc) >> 9) & 7,
+                                                          static_cast<int16_t>(U16(tc + 2)));
+  }
+  for (const auto& slot : tap->cellWidth) {  // {cb, itcFirst, itcLim, ftsWidth, wWidth}
+    if (slot[0] == 0) continue;
+    const int32_t width = DocTable_PreferredWidth(reader, position, slot[3], static_cast<int16_t>(U16(slot + 4)));
+    for (int32_t j = slot[1]; j < slot[2] && j < n; ++j) row->cells[j].width = width;
+  }
+  for (const auto& range : tap->cellWidths) {  // {itcFirst, itcLim, dxaCol}
+    if (range[1] <= range[0]) continue;
+    for (int32_t j = range[0]; j < range[1] && j < n; ++j)
+      if (row->cells[j].width == 0) row->cells[j].width = static_cast<int16_t>(U16(range + 2));
+  }
+  const int32_t table = DocTable_PreferredWidth(reader, position, tap->tableWidth[0],
+                                                static_cast<int16_t>(U16(tap->tableWidth + 1)));
+  double sum = 0;
+  for (int32_t j = 0; j < n; ++j) sum += row->cells[j].width;
+  if (table > 0 && sum > 0)
+    for (int32_t j = 0; j < n; ++j) row->cells[j].width *= table / sum;
+  const double u = reader->units.unitMode == kDocFineUnitMode ? kDocTwipsPerFineUnit : kDocTwipsPerPixel;
+  row->preferredWidth = static_cast<int32_t>(table / u);
+}
+
+// The table's outer borders (top, left, bottom, right) and its inside lines,
+// from the 8-byte borders or, without them, the 4-byte ones.
+void TableBorders(const DocReader* reader, const DocTap* tap, DocTableRowLayout* row) {
+  const uint8_t* wide = tap->tableBorders[0] ? tap->tableBorders + 1 : nullptr;
+  const uint8_t* narrow = !wide && tap->tableBorders80[0] ? tap->tableBorders80 + 1 : nullptr;
+  if (!wide && !narrow) return;
+  DocBorderRecord sides[6];
+  for (int s = 0; s < 6; ++s)
+    CpsProp_DecodeCellBorder(reader, &sides[s], tap, wide ? wide + 8 * s : nullptr, narrow ? narrow + 4 * s : nullptr,
+                             nullptr);
+  static const int kOrder[4] = {0, 1, 2, 3};  // MS-DOC: top, left, bottom, right, inside H, inside V
+  for (int s = 0; s < 4; ++s) row->tableBorders[s] = sides[kOrder[s]];
+  for (int32_t j = 0; j < row->cellCount; ++j) {
+    const int32_t boundary = row->columnLeft[j].firstBoundary;
+    row->columnTop[j] = sides[4];
+    row->columnLeft[j] = sides[5];
+    row->columnLeft[j].firstBoundary = boundary;
+  }
+}
+
+void SetCellSide(const DocReader* reader, const DocTap* tap, DocTableCellLayout* cell, int side, const uint8_t* brc,
+                 const uint8_t* brc80) {
+  CpsProp_DecodeCellBorder(reader, &cell->borders[side], tap, brc, brc80, nullptr);
+  const uint8_t width = brc ? brc[4] : brc80[0], type = brc ? brc[5] : brc80[1];
+  if (width < 8) cell->borders[side].points = 1;
+  if (type != 0 && width != 0)
+    cell->borderMask |= static_cast<uint8_t>(1 << side);
+  else
+    cell->borderMask &= static_cast<uint8_t>(~(1 << side));
+}
+
+// Border-range operands {cb, itcFirst, itcLim, sides, border}: each sets the
+// named sides (1 top, 2 left, 4 bottom, 8 right) of the cells in its range.
+void ApplyBorderRanges(const DocReader* reader, const DocTap* tap, DocTableRowLayout* row) {
+  const auto apply = [&](const uint8_t* slot, const uint8_t* brc, const uint8_t* brc80) {
+    for (int32_t j = slot[1]; j < slot[2] && j < row->cellCount; ++j)
+      for (int s = 0; s < 4; ++s)
+        if (slot[3] & (1 << s)) SetCellSide(reader, tap, &row->cells[j], s, brc, brc80);
+  };
+  if (tap->setBrc80[0]) apply(tap->setBrc80, nullptr, tap->setBrc80 + 4);
+  for (const auto& slot : tap->cellBorders)
+    if (slot[0]) apply(slot, slot + 4, nullptr);
 }
 
 }  // namespace
@@ -141,6 +250,13 @@ int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const Do
   row.hPosition = tap->dxaAbs;
   row.vPosition = tap->dyaAbs;
   row.rightToLeft = tap->fBiDi ? 1 : 0;
+  // Positioned tables: anchors from the position code, distances from text.
+  row.vAnchor = static_cast<uint8_t>((tap->pc >> 4) & 3);
+  row.hAnchor = static_cast<uint8_t>((tap->pc >> 6) & 3);
+  row.fromText[0] = tap->dyaFromText;
+  row.fromText[1] = tap->dxaFromText;
+  row.fromText[2] = tap->dxaFromTextRight;
+  row.fromText[3] = tap->dyaFromTextBottom;
   for (const auto& slot : tap->cellPaddingDefault) ApplySlot(slot, row.cellMargins);
   for (int s = 0; s < kDocCellSpacingSlots; ++s) {
     ApplySlot(tap->cellSpacingDefault[s], row.cellSpacing);
@@ -179,6 +295,10 @@ int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const Do
       }
     }
   }
+  const int32_t position = story->firstCp + first;
+  if (!(def.rgdxaCenter && def.itcMac > 0)) PreferredCellWidths(reader, tap, position, &row);
+  TableBorders(reader, tap, &row);
+  ApplyBorderRanges(reader, tap, &row);
   for (int32_t j = 0; j < n; ++j) {
     DocTableCellLayout& cell = row.cells[j];
     if (cell.horizontalMerge == 1)
@@ -197,10 +317,40 @@ int32_t CpsProp_BuildTableRowLayout(DocReader* reader, DocStory* story, const Do
       while (span + 1 < n && row.cells[span + 1].horizontalMerge == 2) ++span;
     const int32_t endIndex = e + (span - j) < 63 ? e + (span - j) : 63;
     const int32_t cellEnd = ends[endIndex] > cellFirst ? ends[endIndex] : cellFirst;
-    if ((status = LayoutCell(reader, story, &row, j, cellFirst, cellEnd, section)) != VK_SUCCESS) return status;
+    if ((status = LayoutCell(reader, story, &row, j, cellFirst, cellEnd, section, depth)) != VK_SUCCESS)
+      return status;
     cellFirst = cellEnd;
     e = endIndex + 1;
     j = span;
   }
   return CpsProp_RowHeights(reader, story, first, rowNumber < 1 ? 1 : rowNumber, depth);
+}
+
+int32_t CpsProp_AddTableExclusion(DocReader* reader, const DocSection* section, const DocStory* story, int32_t index,
+                                  double tableWidth, double tableHeight, double xBase, double shift) {
+  if (!reader || !section || !story || !story->chars || index < 0 || index >= story->charCount)
+    return VK_ERR_INVALID_PARAMETER;
+  const DocCharRecord& at = story->chars[index];
+  if (!at.rowLayouts || at.rowLayoutCount < 1) return VK_ERR_INVALID_PARAMETER;
+  const DocTableRowLayout& row = at.rowLayouts[0];
+  // The exclusions convert twips with the fine divisor whatever the unit mode.
+  DocPageContext units{};
+  units.unitMode = kDocFineUnitMode;
+  units.fineDivisor = kDocTwipsPerFineUnit;
+  units.twipsPerPixel = kDocTwipsPerPixel;
+  double x = 0, y = 0;
+  DocTable_RowOrigin(&units, section, &row, &x, &y, 0);
+  x += xBase;
+  const double fine = kDocTwipsPerFineUnit, px = kDocTwipsPerPixel;
+  const double top = row.fromText[0], left = row.fromText[1], right = row.fromText[2], bottom = row.fromText[3];
+  const double shifted = x - section->leftMargin / fine;
+  DocExclusion area{};
+  area.left = shifted - left / fine;
+  area.leftPixels = shifted * fine / px - left / px;
+  area.top = area.top2 = y - top / px - (row.vAnchor == 1 ? shift : 0);
+  area.width = (left + right) / fine + tableWidth;
+  area.widthPixels = (left + right) / px + tableWidth * fine / px;
+  area.height = area.height2 = top / px + bottom / px + tableHeight;
+  area.anchor = index;
+  return CpsProp_AppendExclusion(reader, &area);
 }

@@ -83,6 +83,10 @@ struct DocPageContext {
   double floatingTableOffset;
   double rotatedTextWidth;
 
+  // Paragraph borders: the character range being drawn (its first index and
+  // limit), so boxes of paragraphs with the same borders join inside it.
+  int32_t rangeFirst, rangeLimit;
+
   // Shape drawing: set while a box of a linked text-box chain is drawn; the
   // range (first, last character) the paragraph drawing could not fit into
   // the previous box of the chain; set while a group child is drawn.

@@ -265,6 +265,10 @@ struct DocReader {
   int32_t exclusionCount = 0;
   int32_t exclusionCapacity = 0;
   double wrapShift = 0;
+  // Page restart: the horizontal shift waiting for the areas flagged for it
+  // (fine units) and the character where the abandoned pass stopped.
+  double pendingShift = 0;
+  int32_t restartStop = 0;
 };
 
 // An embedded object's metafile picture, written as a placeable metafile.

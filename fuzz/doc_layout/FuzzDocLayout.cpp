@@ -4,7 +4,7 @@
 // recognition, the lines of every story, header measuring; 2 a story made
 // from the bytes themselves (a header of width, row height and cell count,
 // then characters of four bytes: UTF-16 code, kind, fine width) laid out as
-// fields, lines, one table row and a header. Nothing may stay allocated.
+// fields, lines, one table row, a table of four-character rows and a header. Nothing may stay allocated.
 #include <unistd.h>
 
 #include <cstddef>
@@ -13,9 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "CpsPropLayout.h"
 #include "CpsPropStory.h"
+#include "DocFloatingObject.h"
 #include "PropPars.h"
 #include "Read.h"
 #include "FIBProp.h"
@@ -62,17 +64,36 @@ void LayOut(DocReader& reader, DocLayout& layout) {
     if (CpsProp_ParseFieldCodes(&story, 0, story.charCount, nullptr) != VK_SUCCESS) return;
     double width = 6 * 384;
     if (section) width = (section->pageWidth - section->leftMargin - section->rightMargin) / kDocTwipsPerFineUnit;
+    // The main story as pagination lays it out: footnotes with their
+    // references, wrapped shapes registered, a new page every 40 lines.
+    DocLineNotes notes{};
+    notes.textWidth = width;
+    int32_t restart = 0, pending = -1, lines = 0;
     for (int32_t i = 0; i < story.charCount;) {
       DocLineRequest q;
       q.start = i;
       q.paragraph = story.chars[i].paragraph;
       q.available = width;
       q.section = section;
+      if (k == kDocStoryMain && section) {
+        q.notes = &notes;
+        q.paginating = 1;
+        q.restart = &restart;
+        q.pendingObject = &pending;
+        q.top = (lines % 40) * 20.0;
+      }
       double h[2];
       const int32_t last = CpsProp_BuildLine(&reader, &story, &q, h);
       if (last < i) break;
       i = last + 1;
+      if (restart || ++lines % 40 == 0) {
+        restart = 0;
+        notes = DocLineNotes{};
+        notes.textWidth = width;
+        CpsProp_FreeExclusions(&reader);
+      }
     }
+    CpsProp_FreeExclusions(&reader);
     if (section && k == kDocStoryHeaderSeparators) {
       DocMarginalStory target{};
       CpsProp_MeasureMarginalStory(&reader, section, &target, &story, 1);
@@ -102,6 +123,7 @@ void Synthetic(const uint8_t* data, size_t size) {
   reader.layout = &layout;
   layout.engine = g_engine;
   DocStory story{};
+  std::vector<DocFloatingObject> shapes(static_cast<size_t>(count));
   if (DocStory_Allocate(&story, count, 0, 0) != VK_SUCCESS) return;
   DocParaRecord* para = DocStory_AppendParagraph(&story, nullptr);
   if (para) {
@@ -118,26 +140,63 @@ void Synthetic(const uint8_t* data, size_t size) {
       c.tableDepth = 1;
     }
     CpsProp_ParseFieldCodes(&story, 0, count, nullptr);
+    // Objects float where their code says, wrapped by the code's kind.
+    for (int32_t i = 0; i < count; ++i) {
+      DocCharRecord& c = story.chars[i];
+      if (c.kind != kDocCharObject) continue;
+      DocFloatingObject& f = shapes[static_cast<size_t>(i)];
+      f.wr = static_cast<uint8_t>(c.ch % 6);
+      f.posH = f.posV = 1;
+      f.posRelH = f.posRelV = 2;
+      f.xaLeft = (c.ch & 0xFF) * 24;
+      f.yaTop = (c.ch >> 8) * 24;
+      f.width = f.height = rowHeight;
+      f.allowOverlap = c.ch & 1;
+      c.object = &f;
+    }
+    DocSection page{};
+    page.pageWidth = 12240;
+    page.pageHeight = 15840;
+    page.leftMargin = page.topMargin = 1440;
+    page.currentColumn = page.columnCount = 1;
+    page.columnWidths[0] = 9360;
+    int32_t restart = 0, pending = -1;
     for (int32_t i = 0; i < count;) {
       DocLineRequest q;
       q.start = i;
       q.available = available;
+      q.section = &page;
+      q.paginating = 1;
+      q.restart = &restart;
+      q.pendingObject = &pending;
       double h[2];
       const int32_t last = CpsProp_BuildLine(&reader, &story, &q, h);
       if (last < i) break;
       i = last + 1;
+      restart = 0;
     }
+    for (int32_t i = 0; i < count; ++i) story.chars[i].object = nullptr;
+    CpsProp_FreeExclusions(&reader);
     DocTap tap;
     PropPars_InitTap(&tap);
     int16_t centres[256];
-    for (int i = 0; i < 256; ++i) centres[i] = static_cast<int16_t>(i * (available > 0 ? available : 1));
+    for (int i = 0; i < 256; ++i) {
+      const double at = i * (available > 0 ? available : 1);
+      centres[i] = static_cast<int16_t>(at > 32767 ? 32767 : at);  // boundaries as a file holds them
+    }
     tap.defTable.itcMac = cells;
     tap.defTable.rgdxaCenter = centres;
     tap.dyaRowHeight = rowHeight;
     CpsProp_BuildTableRowLayout(&reader, &story, &tap, nullptr, 0, count - 1, 1, 1, 0);
     CpsProp_BuildTableRowLayout(&reader, &story, &tap, nullptr, 0, count - 1, 2, 2, 0);
+    // The story again as a long table of four-character rows (heights after
+    // every row, as the reading computes them): linear in the rows.
+    CpsProp_FreeRowCache(&reader);
+    const int32_t rows = count / 4 > 2048 ? 2048 : count / 4;
+    for (int32_t r = 0; r < rows; ++r)
+      if (CpsProp_BuildTableRowLayout(&reader, &story, &tap, nullptr, 4 * r, 4 * r + 3, r + 1, 1, 0) < 0) break;
     DocSection section{};
-    section.pageWidth = static_cast<int16_t>(available * 3.75);
+    section.pageWidth = static_cast<int16_t>(static_cast<int32_t>(available * 3.75));  // wraps as a file's value
     section.pageHeight = rowHeight;
     DocMarginalStory target{};
     CpsProp_MeasureMarginalStory(&reader, &section, &target, &story, 1);

@@ -3,10 +3,12 @@
 // right-aligned tabs in table cells.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "CpsPropLayout.h"
 #include "CpsPropStory.h"
+#include "DocFloatingObject.h"
 #include "Read.h"
 
 namespace {
@@ -100,6 +102,22 @@ TEST(DocLines, RightTabBeyondTheCellKeepsOneLine) {
   l.story.paras[0].tabCount = 1;
   EXPECT_EQ(l.Build(60, 0, 1), 8);
   l.story.paras[0].tabs = nullptr;  // the story does not own the stops
+}
+
+TEST(DocLines, AListParagraphsFirstLineStartsAfterItsLabel) {
+  Line l(u"aaa bbb");
+  EXPECT_EQ(l.Build(75), 6);
+  DocListLabelRecord label{};
+  label.advanceFine = 30;
+  l.story.chars[0].listParagraph = 1;
+  l.story.chars[0].listLabel = &label.label;
+  EXPECT_EQ(l.Build(75), 3);  // 30 + 70 passes 75: "bbb" moves on
+  DocLineRequest later;
+  later.available = 75;
+  later.firstLine = 0;  // later lines start at the indent
+  double pair[2];
+  EXPECT_EQ(CpsProp_BuildLine(&l.reader, &l.story, &later, pair), 6);
+  l.story.chars[0].listLabel = nullptr;
 }
 
 TEST(DocLines, BadArguments) {
@@ -231,6 +249,160 @@ TEST(DocTableRowLayouts, CellCountIsClampedAndNestedRowsKeepTheirOwnRecord) {
   EXPECT_EQ(f.line.story.chars[0].rowLayouts[1].headerRow, 1);
   EXPECT_LT(CpsProp_BuildTableRowLayout(&f.line.reader, &f.line.story, &f.tap, nullptr, 0, 8, 1, 0, 0), 0);
   EXPECT_LT(CpsProp_BuildTableRowLayout(&f.line.reader, &f.line.story, nullptr, nullptr, 0, 8, 1, 1, 0), 0);
+}
+
+TEST(DocTableRowLayouts, TableBordersAndBorderRanges) {
+  RowFixture f;
+  uint8_t* b = f.tap.tableBorders;
+  b[0] = 48;
+  const uint8_t top[8] = {0xFF, 0, 0, 0, 16, 1, 0, 0};      // red, 2 points, single
+  const uint8_t insideV[8] = {0, 0xFF, 0, 0, 4, 3, 0, 0};   // green, half a point, double
+  std::memcpy(b + 1, top, 8);
+  std::memcpy(b + 1 + 40, insideV, 8);
+  const uint8_t range[12] = {11, 1, 3, 0x08, 0, 0, 0xFF, 0, 8, 1, 0, 0};  // right sides of cells 1-2, blue
+  std::memcpy(f.tap.cellBorders[0], range, 12);
+  ASSERT_EQ(CpsProp_BuildTableRowLayout(&f.line.reader, &f.line.story, &f.tap, nullptr, 0, 8, 1, 1, 0), 1);
+  const DocTableRowLayout& row = f.line.story.chars[0].rowLayouts[0];
+  EXPECT_EQ(row.tableBorders[0].style, 1);
+  EXPECT_EQ(row.tableBorders[0].points, 2);
+  EXPECT_EQ(row.tableBorders[0].colour, 0xFF0000FFu);
+  EXPECT_EQ(row.tableBorders[1].style, 0);  // declared, no line
+  EXPECT_EQ(row.columnLeft[1].style, 3);
+  EXPECT_EQ(row.columnLeft[1].colour, 0xFF00FF00u);
+  EXPECT_EQ(row.columnLeft[1].firstBoundary, 1000);  // the cell boundary stays
+  EXPECT_EQ(row.cells[0].borderMask & 8, 0);
+  for (int j : {1, 2}) {
+    EXPECT_EQ(row.cells[j].borderMask & 8, 8) << j;
+    EXPECT_EQ(row.cells[j].borders[3].colour, 0xFFFF0000u) << j;
+    EXPECT_EQ(row.cells[j].borders[3].points, 1) << j;
+  }
+}
+
+TEST(DocTableRowLayouts, PreferredWidthsScaleToThePercentTable) {
+  RowFixture f;
+  DocLayout layout;
+  DocSection section{};
+  section.limitCp = 1000;
+  section.currentColumn = 1;
+  section.columnWidths[0] = 9360;
+  section.horizontalScale = 1;
+  layout.sections = &section;
+  layout.sectionCount = 1;
+  f.line.reader.layout = &layout;
+  std::memset(f.tc80, 0, sizeof f.tc80);
+  const int16_t preferred[3] = {1000, 2000, 1000};
+  for (int j = 0; j < 3; ++j) {
+    f.tc80[20 * j + 1] = 3 << 1;  // twips (ftsWidth in bits 9-11)
+    f.tc80[20 * j + 2] = static_cast<uint8_t>(preferred[j] & 0xFF);
+    f.tc80[20 * j + 3] = static_cast<uint8_t>(preferred[j] >> 8);
+  }
+  f.tap.defTable.rgdxaCenter = nullptr;
+  const uint8_t table[3] = {2, 0x88, 0x13};  // 5000 fiftieths of a percent
+  std::memcpy(f.tap.tableWidth, table, 3);
+  ASSERT_EQ(CpsProp_BuildTableRowLayout(&f.line.reader, &f.line.story, &f.tap, nullptr, 0, 8, 1, 1, 0), 1);
+  const DocTableRowLayout& row = f.line.story.chars[0].rowLayouts[0];
+  EXPECT_DOUBLE_EQ(row.cells[0].width, 2340);
+  EXPECT_DOUBLE_EQ(row.cells[1].width, 4680);
+  EXPECT_DOUBLE_EQ(row.cells[2].width, 2340);
+  EXPECT_EQ(row.preferredWidth, static_cast<int32_t>(9360 / 3.75));
+  f.line.reader.layout = nullptr;
+}
+
+TEST(DocTableRowLayouts, NestedRowsAndFloatingObjectsInCells) {
+  RowFixture f;
+  DocFloatingObject shape{};
+  shape.wr = 2;
+  f.line.story.chars[0].kind = kDocCharObject;
+  f.line.story.chars[0].object = &shape;
+  // "cd" of the second cell is a nested row, exactly 100 pixels high.
+  DocTap nested{};
+  nested.defTable.itcMac = 1;
+  nested.dyaRowHeight = -960;
+  ASSERT_EQ(CpsProp_BuildTableRowLayout(&f.line.reader, &f.line.story, &nested, nullptr, 3, 4, 1, 2, 0), 1);
+  ASSERT_EQ(CpsProp_BuildTableRowLayout(&f.line.reader, &f.line.story, &f.tap, nullptr, 0, 8, 1, 1, 0), 1);
+  const DocTableRowLayout& row = f.line.story.chars[0].rowLayouts[0];
+  EXPECT_DOUBLE_EQ(row.cells[1].contentHeight, 100 + 20);  // the nested row, then "e"
+  EXPECT_DOUBLE_EQ(row.cells[0].contentHeight, 20);
+  EXPECT_EQ(shape.inCell, 1);
+  EXPECT_EQ(shape.cellIndex, 0);
+  EXPECT_EQ(shape.rowCharIndex, 0);
+  f.line.story.chars[0].object = nullptr;
+}
+
+TEST(DocTableRowLayouts, FloatingTableExclusion) {
+  RowFixture f;
+  f.tap.pc = (1 << 4) | (1 << 6);  // relative to the page vertically, the margin horizontally
+  f.tap.dxaAbs = 720;
+  f.tap.dyaAbs = 1440;
+  f.tap.dyaFromText = f.tap.dyaFromTextBottom = 96;
+  f.tap.dxaFromText = f.tap.dxaFromTextRight = 144;
+  ASSERT_EQ(CpsProp_BuildTableRowLayout(&f.line.reader, &f.line.story, &f.tap, nullptr, 0, 8, 1, 1, 0), 1);
+  DocSection section{};
+  section.leftMargin = 1440;
+  section.currentColumn = 1;
+  section.columnWidths[0] = 9360;
+  ASSERT_EQ(CpsProp_AddTableExclusion(&f.line.reader, &section, &f.line.story, 0, 1000, 50, 0, 20), 1);
+  ASSERT_EQ(f.line.reader.exclusionCount, 1);
+  const DocExclusion& a = f.line.reader.exclusions[0];
+  const double x = (1440 + 720) / 3.75 - 1440 / 3.75;
+  EXPECT_DOUBLE_EQ(a.left, x - 144 / 3.75);
+  EXPECT_DOUBLE_EQ(a.leftPixels, x * 3.75 / 9.6 - 144 / 9.6);
+  EXPECT_DOUBLE_EQ(a.top, 1440 / 9.6 - 10 - 20);
+  EXPECT_DOUBLE_EQ(a.width, 288 / 3.75 + 1000);
+  EXPECT_DOUBLE_EQ(a.height, 10 + 10 + 50);
+  EXPECT_EQ(CpsProp_AddTableExclusion(&f.line.reader, &section, &f.line.story, 1, 1000, 50, 0, 0),
+            VK_ERR_INVALID_PARAMETER);  // no row starts there
+}
+
+TEST(DocMarginals, FramesAndTableRowsInHeaders) {
+  // "ab" a framed paragraph (its mark at 2), then "cd" of plain text.
+  Line l(u"ab\rcd");
+  l.story.chars[2].kind = kDocCharFrameParaMark;
+  DocFrameRecord& frame = l.story.chars[0].frame;
+  frame.positioned = 1;
+  frame.width = 1440;
+  frame.pcVert = 1;  // page: the frame does not move with the text
+  frame.dyaAbs = 1920;
+  DocSection section{};
+  section.pageWidth = 12240;
+  section.pageHeight = 15840;
+  section.topMargin = 1440;
+  section.headerDistance = 720;
+  DocMarginalStory header{};
+  ASSERT_EQ(CpsProp_MeasureMarginalStory(&l.reader, &section, &header, &l.story, 1), 1);
+  EXPECT_EQ(l.story.chars[0].frameLast, 2);
+  EXPECT_EQ(l.story.chars[2].lineEnd, 1);
+  EXPECT_EQ(frame.height, static_cast<int16_t>(20 * 9.6));  // the measured block, in twips
+  // The frame's bottom with the margin's part above it holds the header open.
+  const double bottom = (1920 - 1440) / 9.6 + 20 + (1440 - 720) / 9.6;
+  EXPECT_DOUBLE_EQ(header.height, bottom);
+  EXPECT_DOUBLE_EQ(header.secondHeight, bottom);
+  // A footer's frame is measured but bounds nothing.
+  frame.height = 0;
+  DocMarginalStory footer{};
+  ASSERT_EQ(CpsProp_MeasureMarginalStory(&l.reader, &section, &footer, &l.story, 0), 1);
+  EXPECT_DOUBLE_EQ(footer.height, 20);
+
+  // A table row stands whole, or is cut when it passes half the page.
+  RowFixture f;
+  ASSERT_EQ(CpsProp_BuildTableRowLayout(&f.line.reader, &f.line.story, &f.tap, nullptr, 0, 8, 1, 1, 0), 1);
+  DocMarginalStory rows{};
+  ASSERT_EQ(CpsProp_MeasureMarginalStory(&f.line.reader, &section, &rows, &f.line.story, 1), 1);
+  EXPECT_DOUBLE_EQ(rows.height, 31.25);
+  section.pageHeight = 590;  // half the page: a little under the row
+  ASSERT_EQ(CpsProp_MeasureMarginalStory(&f.line.reader, &section, &rows, &f.line.story, 1), 1);
+  EXPECT_DOUBLE_EQ(rows.height, 0);
+  EXPECT_EQ(f.line.story.chars[0].truncated, 1);
+}
+
+TEST(DocMarginals, FrameBlocksAddTheirLines) {
+  Line l(u"aaaa bbbb\rcc");
+  l.story.chars[9].kind = kDocCharLineEnd;
+  double height = 5;
+  ASSERT_EQ(CpsProp_MeasureFrameBlock(&l.reader, &l.story, nullptr, 0, 11, &height, 0, 0, 60, 0), 1);
+  EXPECT_DOUBLE_EQ(height, 5 + 3 * 20);  // "aaaa ", "bbbb" + mark, "cc"
+  EXPECT_EQ(l.story.chars[4].lineEnd, 1);
+  EXPECT_LT(CpsProp_MeasureFrameBlock(&l.reader, &l.story, nullptr, 4, 2, &height, 0, 0, 60, 0), 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "DocTextTypes.h"
 #include "PendingDocLayout.h"
 #include "PendingShapeDrawing.h"
+#include "DocShapeDrawing.h"
 
 __attribute__((weak)) int32_t CpsProp_DrawParagraph(DocPageContext*, const DocDrawTarget*, DocStory*, int32_t,
                                                     int32_t, int32_t, double, double, double, double, int32_t,
@@ -14,5 +15,15 @@ __attribute__((weak)) int32_t CpsProp_DrawParagraph(DocPageContext*, const DocDr
 
 __attribute__((weak)) int32_t DocShapes_DrawWordArt(DocPageContext*, double, double, double, double, double,
                                                     const uint16_t*, int32_t, int32_t) {
+  return 1;
+}
+
+// Records the characters whose shapes a page drew.
+int32_t g_docDrawnShapes[16];
+int32_t g_docDrawnShapeCount = 0;
+__attribute__((weak)) int32_t DocShapes_DrawShape(DocPageContext*, const DocDrawTarget*, DocStory*, int32_t charIndex,
+                                                  int32_t, int32_t) {
+  if (g_docDrawnShapeCount < 16) g_docDrawnShapes[g_docDrawnShapeCount] = charIndex;
+  ++g_docDrawnShapeCount;
   return 1;
 }

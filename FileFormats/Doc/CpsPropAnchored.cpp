@@ -1,0 +1,35 @@
+// The floating shapes drawn on a page, in a file of their own so that only
+// programs drawing pages take the shape drawing with them.
+#include "CpsPropLayout.h"
+#include "DocFloatingObject.h"
+#include "DocTextTypes.h"
+#include "DocShapeDrawing.h"
+#include "Read.h"
+#include "vkstatus.h"
+
+int32_t DocShapes_DrawAnchoredShapes(DocPageContext* context, DocStory* story, const int32_t* indexes, int32_t count,
+                                     int32_t mode, int32_t tableLimit) {
+  if (!indexes || count <= 0) return VK_SUCCESS;
+  if (!context || !story || !story->chars) return VK_ERR_INVALID_PARAMETER;
+  const DocDrawTarget target{kDocTargetEngine, nullptr};
+  for (int32_t n = 0; n < count; ++n) {
+    const int32_t i = indexes[n];
+    if (i < 0 || i >= story->charCount) continue;
+    const DocCharRecord& c = story->chars[i];
+    if (!c.objectPrepared) continue;
+    const auto* f = c.kind == kDocCharObject ? static_cast<const DocFloatingObject*>(c.object) : nullptr;
+    if (story->kind == kDocStoryMain && f && f->inCell && f->rowCharIndex >= 0 && f->rowCharIndex < story->charCount) {
+      const DocCharRecord& row = story->chars[f->rowCharIndex];
+      if (row.rowLayouts && row.rowLayoutCount > 0) {
+        if (f->rowCharIndex >= tableLimit) continue;
+        const DocTableRowLayout& layout = row.rowLayouts[0];
+        if (f->cellIndex < 0 || f->cellIndex >= kDocMaxRowCells) continue;
+        const DocTableCellLayout& cell = layout.cells[f->cellIndex];
+        if (i < cell.firstChar || i > cell.endChar) continue;
+      }
+    }
+    const int32_t status = DocShapes_DrawShape(context, &target, story, i, 1, mode);
+    if (status != VK_SUCCESS) return status;
+  }
+  return VK_SUCCESS;
+}

@@ -1,0 +1,291 @@
+// Floating shapes on a page: exclusion areas with the overlap rule, lines
+// that register them and ask for a new layout, footnotes laid out with their
+// references, SHAPE fields, page restart and the shapes drawn on a page.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CpsPropLayout.h"
+#include "CpsPropStory.h"
+#include "DocFloatingObject.h"
+#include "DocPageContext.h"
+#include "FIBPropStream.h"
+#include "Read.h"
+
+extern int32_t g_docDrawnShapes[16];
+extern int32_t g_docDrawnShapeCount;
+
+namespace {
+
+struct Page {
+  DocStory story{};
+  DocReader reader;
+  DocLayout layout{};
+  DocSection section{};
+  std::vector<DocFloatingObject> shapes;
+  explicit Page(const std::u16string& text) : shapes(text.size()) {
+    reader.layout = &layout;
+    section.leftMargin = 1440;
+    section.topMargin = 1440;
+    section.pageWidth = 12240;
+    section.pageHeight = 15840;
+    section.currentColumn = 1;
+    section.columnCount = 1;
+    section.columnWidths[0] = 9360;
+    EXPECT_EQ(DocStory_Allocate(&story, static_cast<int32_t>(text.size()), 0, 0), 1);
+    EXPECT_NE(DocStory_AppendParagraph(&story, nullptr), nullptr);
+    for (size_t i = 0; i < text.size(); ++i) {
+      DocCharRecord& c = story.chars[i];
+      c.ch = text[i];
+      c.fineWidth = 10;
+      c.width = 10 * 3.75 / 9.6;
+      c.height = c.lineHeight = c.baseHeight = 20;
+      c.run = -1;
+      c.kind = text[i] == u' ' ? kDocCharBreakOpportunity : kDocCharText;
+    }
+  }
+  ~Page() {
+    for (int32_t i = 0; i < story.charCount; ++i) story.chars[i].object = nullptr, story.chars[i].note = nullptr;
+    CpsProp_FreeExclusions(&reader);
+    CpsProp_FreeStory(&story);
+    for (auto& s : layout.stories) CpsProp_FreeStory(&s);
+    docread::Free(layout.pages);
+  }
+  // A square-wrapped shape (absolute, relative to the page) at the character.
+  DocFloatingObject& Shape(int32_t i, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t wrap = 2) {
+    DocFloatingObject& f = shapes[i];
+    f = DocFloatingObject{};
+    f.wr = wrap;
+    f.posH = f.posV = 1;
+    f.posRelH = f.posRelV = 2;
+    f.xaLeft = x;
+    f.yaTop = y;
+    f.xaRight = x + w;
+    f.yaBottom = y + h;
+    f.width = w;
+    f.height = h;
+    story.chars[i].kind = kDocCharObject;
+    story.chars[i].object = &f;
+    story.chars[i].fineWidth = story.chars[i].width = 0;
+    return f;
+  }
+  int32_t Add(int32_t* index, int32_t* listed, int32_t* relayout, double lineTop = 500) {
+    return CpsProp_AddShapeExclusions(&reader, &section, &story, index, 0, listed, 2496, lineTop, lineTop + 20,
+                                      lineTop, 20, relayout);
+  }
+};
+
+TEST(DocShapeExclusions, AreaFromThePlacedShape) {
+  Page p(u"ab c");
+  p.Shape(2, 2880, 2880, 1440, 960).wrapLeft = 144;
+  int32_t index = 2, listed = 0, relayout = 0;
+  ASSERT_EQ(p.Add(&index, &listed, &relayout, 100), 1);
+  EXPECT_EQ(index, 3);
+  ASSERT_EQ(p.reader.exclusionCount, 1);
+  const DocExclusion& a = p.reader.exclusions[0];
+  EXPECT_DOUBLE_EQ(a.left, (2880 - 1440 - 144) / 3.75);
+  EXPECT_DOUBLE_EQ(a.width, (144 + 1440) / 3.75);
+  EXPECT_DOUBLE_EQ(a.top, (2880 - 1440) / 9.6);
+  EXPECT_DOUBLE_EQ(a.height, 960 / 9.6);
+  EXPECT_EQ(a.anchor, 2);
+  EXPECT_EQ(relayout, 0);  // below the line
+  EXPECT_DOUBLE_EQ(p.shapes[2].posY, 100);
+  // Listed already: nothing added, the index moves past the objects.
+  index = 2;
+  ASSERT_EQ(p.Add(&index, &listed, &relayout), 1);
+  EXPECT_EQ(listed, 1);
+  EXPECT_EQ(index, 3);
+  EXPECT_EQ(p.reader.exclusionCount, 1);
+}
+
+TEST(DocShapeExclusions, OverlappingShapesMoveDownUnlessBothAllowOverlap) {
+  for (int both = 0; both < 2; ++both) {
+    Page p(u"abc");
+    p.Shape(1, 2880, 2880, 1440, 960).allowOverlap = both;
+    p.Shape(2, 2880, 2880, 1440, 960).allowOverlap = both;
+    int32_t index = 1, listed = 0, relayout = 0;
+    ASSERT_EQ(p.Add(&index, &listed, &relayout), 1);
+    EXPECT_EQ(index, 3);
+    ASSERT_EQ(p.reader.exclusionCount, 2);
+    const DocExclusion& first = p.reader.exclusions[0];
+    const DocExclusion& second = p.reader.exclusions[1];
+    if (both) {
+      EXPECT_DOUBLE_EQ(second.top, first.top);
+      EXPECT_EQ(p.shapes[2].yaTop, 2880);
+    } else {
+      EXPECT_DOUBLE_EQ(second.top, first.top + first.height);
+      EXPECT_EQ(p.shapes[2].yaTop, 2880 + 960);
+      EXPECT_EQ(p.shapes[2].yaBottom, 2880 + 960 + 960);
+      EXPECT_EQ(p.shapes[2].posV, 1);
+    }
+  }
+}
+
+TEST(DocShapeExclusions, WrapKindsAndAChainOfShapes) {
+  Page p(u"abcdefgh");
+  p.Shape(1, 2880, 1440, 1440, 480, 1);  // top and bottom: the whole width
+  p.Shape(2, 2880, 1440, 1440, 480, 3);  // in front of text: no area
+  for (int i = 3; i < 7; ++i) p.Shape(i, 5000, 1440, 720, 480);
+  int32_t index = 1, listed = 0, relayout = 0;
+  ASSERT_EQ(p.Add(&index, &listed, &relayout), 1);
+  EXPECT_EQ(index, 7);
+  ASSERT_EQ(p.reader.exclusionCount, 5);
+  EXPECT_DOUBLE_EQ(p.reader.exclusions[0].left, -1);
+  EXPECT_DOUBLE_EQ(p.reader.exclusions[0].width, 2497);
+  // Each of the stacked shapes sits below the one before it.
+  for (int e = 2; e < 5; ++e)
+    EXPECT_DOUBLE_EQ(p.reader.exclusions[e].top,
+                     p.reader.exclusions[e - 1].top + p.reader.exclusions[e - 1].height);
+  // Shapes above the line ask for it to be laid out again.
+  EXPECT_EQ(relayout, 1);
+  EXPECT_DOUBLE_EQ(p.shapes[3].posY, 500 + 20);  // later shapes: below the line
+}
+
+TEST(DocShapeExclusions, LineRegistersShapesAndAsksForARestart) {
+  Page p(u"aa b cc");
+  p.Shape(3, 2880, 1440, 1440, 480);
+  DocLineRequest q;
+  q.available = 2496;
+  q.section = &p.section;
+  q.top = 100;
+  double pair[2];
+  EXPECT_EQ(CpsProp_BuildLine(&p.reader, &p.story, &q, pair), 6);
+  EXPECT_EQ(p.reader.exclusionCount, 0);  // only pagination registers shapes
+  q.paginating = 1;
+  EXPECT_EQ(CpsProp_BuildLine(&p.reader, &p.story, &q, pair), 6);
+  EXPECT_EQ(p.reader.exclusionCount, 1);
+  // A shape placed above the line: the caller is asked to move the line on.
+  CpsProp_FreeExclusions(&p.reader);
+  q.top = 400;
+  int32_t restart = 0, pending = -1;
+  q.restart = &restart;
+  q.pendingObject = &pending;
+  EXPECT_EQ(CpsProp_BuildLine(&p.reader, &p.story, &q, pair), 3);
+  EXPECT_EQ(restart, 1);
+  EXPECT_EQ(pending, 3);
+  // On the next page the remembered object is consumed as the line meets it.
+  restart = 0;
+  CpsProp_FreeExclusions(&p.reader);
+  q.paginating = 0;
+  EXPECT_EQ(CpsProp_BuildLine(&p.reader, &p.story, &q, pair), 6);
+  EXPECT_EQ(pending, -1);
+}
+
+TEST(DocLineFootnotes, NotesAreLaidOutWithTheirReferencesUpTo99) {
+  Page p(std::u16string(120, u'x'));
+  DocStory& notes = p.layout.stories[kDocStoryFootnotes];
+  ASSERT_EQ(DocStory_Allocate(&notes, 120 * 3, kDocStoryFootnotes, 0), 1);
+  DocParaRecord* para = DocStory_AppendParagraph(&notes, nullptr);
+  ASSERT_NE(para, nullptr);
+  para->spaceAfter = 96;  // 10 pixels
+  std::vector<DocNoteRecord> records(120);
+  for (int32_t k = 0; k < 120 * 3; ++k) {
+    DocCharRecord& c = notes.chars[k];
+    c.ch = u'n';
+    c.fineWidth = 10;
+    c.height = c.lineHeight = 15;
+    c.kind = k % 3 == 2 ? kDocCharLineEnd : kDocCharText;
+  }
+  for (int32_t r = 0; r < 120; ++r) {
+    records[r] = DocNoteRecord{3 * r, 3 * r + 2, r, 0, 0};
+    p.story.chars[r].kind = kDocCharNoteReference;
+    p.story.chars[r].note = &records[r];
+  }
+  DocLineNotes list{};
+  list.textWidth = 2496;
+  DocLineRequest q;
+  q.available = 1e6;
+  q.notes = &list;
+  double pair[2];
+  EXPECT_EQ(CpsProp_BuildLine(&p.reader, &p.story, &q, pair), 119);
+  EXPECT_EQ(list.count, 99);
+  EXPECT_DOUBLE_EQ(records[0].height, 15 + 10);
+  EXPECT_DOUBLE_EQ(list.totalHeight, 99 * 25.0);
+  EXPECT_EQ(records[99].height, 0);  // the 100th stays unlaid
+  EXPECT_EQ(notes.chars[2].lineEnd, 1);
+}
+
+TEST(DocLineShapeFields, AShapeFieldThatDoesNotFitMovesWhole) {
+  Page p(u"aaa\x13sh\x14\x01\x15");
+  p.story.chars[3].fieldType = 95;
+  p.story.chars[3].fieldEnd = 8;
+  p.story.chars[7].kind = kDocCharPicture;
+  p.story.chars[7].fineWidth = 500;
+  DocLineRequest q;
+  q.available = 200;
+  double pair[2];
+  EXPECT_EQ(CpsProp_BuildLine(&p.reader, &p.story, &q, pair), 2);
+}
+
+TEST(DocPageRestart, RewindsToThePageStart) {
+  Page p(u"abcdefgh");
+  int32_t count = 0;
+  ASSERT_EQ(CpsProp_AddPageRecord(&p.reader, &p.layout, &count, 0, &p.section, &p.story), 1);
+  ASSERT_EQ(CpsProp_AddPageRecord(&p.reader, &p.layout, &count, 4, &p.section, &p.story), 1);
+  p.layout.pageCount = count;
+  p.layout.pages[1].paragraph = 3;
+  p.layout.pages[1].sectionNumber = 1;
+  p.layout.pages[1].chunk = 2;
+  DocExclusion area{};
+  area.left = 10;
+  area.pendingShift = 1;
+  ASSERT_EQ(CpsProp_AppendExclusion(&p.reader, &area), 1);
+  area.pendingShift = 0;
+  ASSERT_EQ(CpsProp_AppendExclusion(&p.reader, &area), 1);
+  p.reader.pendingShift = 96;
+  p.reader.restartStop = 7;
+  for (int i = 0; i < 8; ++i) p.story.chars[i].lineEnd = 1;
+  DocLineNotes notes{};
+  notes.count = 5;
+  DocParaRecord working{};
+  working.style = 4;
+  DocPageRestart at{};
+  ASSERT_EQ(CpsProp_RestartPage(&p.reader, &p.story, &at, &notes, &working, &p.section, 2), 1);
+  EXPECT_EQ(at.paragraph, 2);
+  EXPECT_EQ(at.chunk, 2);
+  EXPECT_EQ(at.firstChar, 4);
+  EXPECT_EQ(notes.count, 0);
+  EXPECT_EQ(working.style, 0);
+  EXPECT_DOUBLE_EQ(p.reader.exclusions[0].left, 106);
+  EXPECT_DOUBLE_EQ(p.reader.exclusions[0].leftPixels, 96 * 3.75 / 9.6);
+  EXPECT_EQ(p.reader.exclusions[0].pendingShift, 0);
+  EXPECT_DOUBLE_EQ(p.reader.exclusions[1].left, 10);
+  EXPECT_EQ(p.story.chars[3].lineEnd, 1);
+  EXPECT_EQ(p.story.chars[4].lineEnd, 0);
+  EXPECT_EQ(p.story.chars[6].lineEnd, 0);
+  EXPECT_EQ(p.story.chars[7].lineEnd, 1);
+  EXPECT_EQ(p.reader.restartStop, 0);
+  EXPECT_EQ(CpsProp_RestartPage(&p.reader, &p.story, &at, &notes, &working, &p.section, 3), VK_ERR_INVALID_PARAMETER);
+}
+
+TEST(DocAnchoredShapes, PreparedShapesAndCellShapesInsideTheirCell) {
+  Page p(u"abcdefgh");
+  p.Shape(1, 0, 0, 100, 100);
+  p.Shape(2, 0, 0, 100, 100);
+  DocFloatingObject& inCell = p.Shape(5, 0, 0, 100, 100);
+  DocFloatingObject& outside = p.Shape(6, 0, 0, 100, 100);
+  p.story.chars[1].objectPrepared = 1;
+  p.story.chars[5].objectPrepared = p.story.chars[6].objectPrepared = 1;
+  std::vector<DocTableRowLayout> rows(1);
+  rows[0] = DocTableRowLayout{};
+  rows[0].cells[0].firstChar = 4;
+  rows[0].cells[0].endChar = 5;
+  p.story.chars[4].rowLayouts = rows.data();
+  p.story.chars[4].rowLayoutCount = 1;
+  for (DocFloatingObject* f : {&inCell, &outside}) f->inCell = 1, f->rowCharIndex = 4, f->cellIndex = 0;
+  const int32_t list[] = {1, 2, 5, 6};
+  DocPageContext ctx{};
+  g_docDrawnShapeCount = 0;
+  ASSERT_EQ(DocShapes_DrawAnchoredShapes(&ctx, &p.story, list, 4, 1, 8), 1);
+  ASSERT_EQ(g_docDrawnShapeCount, 2);
+  EXPECT_EQ(g_docDrawnShapes[0], 1);
+  EXPECT_EQ(g_docDrawnShapes[1], 5);
+  g_docDrawnShapeCount = 0;
+  ASSERT_EQ(DocShapes_DrawAnchoredShapes(&ctx, &p.story, list, 4, 1, 4), 1);  // table past the limit
+  EXPECT_EQ(g_docDrawnShapeCount, 1);
+  EXPECT_EQ(DocShapes_DrawAnchoredShapes(&ctx, &p.story, nullptr, 0, 1, 4), 1);
+  p.story.chars[4].rowLayouts = nullptr;
+}
+
+}  // namespace
