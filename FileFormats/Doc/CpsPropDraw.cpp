@@ -12,7 +12,6 @@
 #include "DocTable.h"
 #include "DocText.h"
 #include "PendingDocLayout.h"
-#include "PendingLayout.h"
 #include "vkstatus.h"
 
 namespace {
@@ -55,13 +54,7 @@ int32_t DrawNoteReference(DocPageContext* ctx, const DocDrawTarget* target, DocS
   DocCharRecord& c = story->chars[i];
   const int32_t number = c.note ? c.note->index + 1 : 0;
   if (number <= 0) return VK_SUCCESS;
-  if (CpsProp_DrawNoteNumber != nullptr) return CpsProp_DrawNoteNumber(ctx, target, story, i, first, context, number);
-  DocRunRecord* run = c.run >= 0 && c.run < story->runCount ? &story->runs[c.run] : nullptr;
-  if (!run) return VK_SUCCESS;
-  char text[16];
-  const int length = std::snprintf(text, sizeof text, "%d", number);
-  const DocParaRecord* para = &story->paras[DocFlow_Paragraph(story, i)];
-  return DocText_DrawFieldString(ctx, target, text, run, length, para, context);
+  return CpsProp_DrawNoteNumber(ctx, target, story, i, first, context, number);
 }
 
 // Text is placed by its top: while one is alive, a run of the given ascent
@@ -108,9 +101,9 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
   const int32_t p = DocFlow_Paragraph(story, first);
   const DocParaRecord& para = story->paras[p];
   if (context != kDocPlaceCell) {
-    if (CpsProp_DrawParaShading != nullptr && (status = CpsProp_DrawParaShading(ctx, story, first, last, pass)) != VK_SUCCESS)
+    if ((status = CpsProp_DrawParaShading(ctx, story, first, last, pass)) != VK_SUCCESS)
       return status;
-    if (CpsProp_DrawParaBorders != nullptr && (status = CpsProp_DrawParaBorders(ctx, story, first, last)) != VK_SUCCESS)
+    if ((status = CpsProp_DrawParaBorders(ctx, story, first, last)) != VK_SUCCESS)
       return status;
   }
   // Justification: the room left over spread over the line's spaces.
@@ -151,12 +144,10 @@ int32_t CpsProp_DrawParagraph(DocPageContext* ctx, const DocDrawTarget* target, 
         continue;
       }
       case kDocCharTab:
-        if (CpsProp_DrawTabLeader != nullptr) {
+        {
           const double x = ctx->currentX;
           status = CpsProp_DrawTabLeader(ctx, target, story, first, i, context);
           if (ctx->currentX <= x) DocPage_SetX(ctx, x + c.width);
-        } else {
-          DocPage_AdvanceX(ctx, c.width);
         }
         ++i;
         continue;

@@ -1,15 +1,17 @@
 // One page of a laid-out document: the page borders, the header and footer
 // that apply to the page, then the body, drawn at the layout's 150 dpi into
 // an engine scaled to the output resolution.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "CpsPropLayout.h"
 #include "DocFlow.h"
 #include "DocLoad.h"
 #include "DocText.h"
 #include "DrawObjects.h"
-#include "PendingLayout.h"
 #include "vkdrw.h"
 #include "vkmatrix.h"
 #include "vkstatus.h"
@@ -17,7 +19,7 @@
 namespace {
 
 int32_t DrawBorders(DocPageContext* ctx, const DocSection* s, int32_t page) {
-  if (Doc_DrawBorderLine == nullptr || !ctx->engine) return VK_SUCCESS;
+  if (!ctx->engine) return VK_SUCCESS;
   const int32_t applies = s->pageBorderProps & 7;
   if (applies > 2 || (applies == 1 && page != 1) || (applies == 2 && page == 1)) return VK_SUCCESS;
   const DocBorder* b = s->pageBorderSides;  // top, left, right, bottom
@@ -126,8 +128,22 @@ int32_t DrawContent(DocPageContext* ctx, DocLayout* layout, int32_t page) {
   ctx->section = s;
   ctx->textBoxStory = &layout->stories[kDocStoryTextBoxes];
   DocStory& main = layout->stories[kDocStoryMain];
-  if (record.lastChar >= record.firstChar && record.firstChar < main.charCount)
-    status = CpsProp_DrawParagraphs(ctx, &main, record.firstChar, record.lastChar + 1, 1);
+  if (record.lastChar >= record.firstChar && record.firstChar < main.charCount) {
+    // Floating objects anchored on the page: those behind the text first,
+    // then the paragraphs, then those in front.
+    const int32_t first = record.firstChar, limit = std::min(record.lastChar + 1, main.charCount);
+    std::vector<int32_t> anchored;
+    try {
+      for (int32_t i = first; i < limit; ++i)
+        if (main.chars[i].kind == kDocCharObject && main.chars[i].objectPrepared) anchored.push_back(i);
+    } catch (const std::bad_alloc&) {
+      return VK_ERR_NO_MEMORY;
+    }
+    const int32_t count = static_cast<int32_t>(anchored.size());
+    status = DocShapes_DrawAnchoredShapes(ctx, &main, anchored.data(), count, 1, limit);
+    if (status == VK_SUCCESS) status = CpsProp_DrawParagraphs(ctx, &main, first, limit, 1);
+    if (status == VK_SUCCESS) status = DocShapes_DrawAnchoredShapes(ctx, &main, anchored.data(), count, 0, limit);
+  }
   s->currentColumn = 1;
   DocSection_SelectColumn(s, 0);
   if (status == VK_SUCCESS) status = DrawNotes(ctx, layout, record);

@@ -3,6 +3,7 @@
 // count, each page's words against pdftotext, blurred similarity against
 // pdftoppm), and the entry points called directly for the page requests,
 // the cache in the host's slot and the failure statuses.
+#include <array>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -211,6 +212,57 @@ TEST(DocPluginPages, PagesMatchLibreOffice) {
     ASSERT_EQ(ssim.size() * 2, pairs.size());
     for (size_t k = 0; k < ssim.size(); ++k) EXPECT_GE(ssim[k], 0.85) << "page " << k + 1;
   }
+}
+
+// Floating shapes of LibreOffice's DOC page: drawn behind and in front of
+// the text by the page itself, each in its colour, the page like
+// LibreOffice's (header-anchored shapes are left out of the count: pages do
+// not draw them yet).
+TEST(DocPluginPages, FloatingShapesAreDrawnOnThePage) {
+  const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
+  const char* python = std::getenv("VK_PYTHON");
+  if (!scripts || !python) GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  const std::string script = std::string(scripts) + "/make_doc_shape_draw_lo_fixtures.py";
+  const std::string dir = vk_fixture_cache::KeyedFolder("vk-doc-page-shapes", vk_fixture_cache::HashFile(script));
+  if (!vk_fixture_cache::MakeOnceByCommand(dir, "made",
+                                           std::string(python) + " '" + script + "' '" + dir + "' >/dev/null 2>&1"))
+    GTEST_SKIP() << "LibreOffice fixtures unavailable";
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((dir + "/shapes.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS)
+      << V_FileHostLastError();
+  FileHostLoadRequest request{};
+  request.uStructSize = sizeof request;
+  request.Page = 1;
+  request.BitsPerPixel = 24;
+  request.Settings = At96();
+  request.Settings.XResolution = request.Settings.YResolution = 150;
+  BITMAPHANDLE bitmap{};
+  ASSERT_EQ(V_FileHostLoadPage(document, &request, &bitmap), VK_SUCCESS) << V_FileHostLastError();
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  const std::string ours = dir + "/ours-page.ppm";
+  ASSERT_TRUE(WritePpm(bitmap, ours));
+  std::vector<uint8_t> row(static_cast<size_t>(bitmap.BytesPerLine));
+  std::map<std::string, int> found;
+  std::ifstream colours(dir + "/colours.tsv");
+  std::vector<std::pair<std::string, std::array<int, 3>>> wanted;
+  std::string name;
+  int r = 0, g = 0, b = 0;
+  while (colours >> name >> r >> g >> b)
+    if (name.compare(0, 7, "header-") != 0) wanted.push_back({name, {r, g, b}});
+  ASSERT_GE(wanted.size(), 10u);
+  for (int32_t y = 0; y < bitmap.Height; ++y) {
+    V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
+    for (int32_t x = 0; x < bitmap.Width; ++x)
+      for (const auto& w : wanted)
+        if (std::abs(row[3 * x + 2] - w.second[0]) <= 8 && std::abs(row[3 * x + 1] - w.second[1]) <= 8 &&
+            std::abs(row[3 * x] - w.second[2]) <= 8)
+          ++found[w.first];
+  }
+  V_FreeBitmap(&bitmap);
+  for (const auto& w : wanted) EXPECT_GE(found[w.first], 200) << w.first;
+  const std::vector<double> ssim = Similarities({ours, dir + "/page.ppm"});
+  ASSERT_EQ(ssim.size(), 1u);
+  EXPECT_GE(ssim[0], 0.85);
 }
 
 // ---- the entry points called directly ----
