@@ -1,0 +1,198 @@
+// The reader against python3-olefile's walk of LibreOffice's presentations
+// (make_ppt_fixtures.py): persist directory, slide and master lists, each
+// slide's SlideAtom and colour scheme, and each drawing's record tree.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "PptTestSupport.h"
+#include "vkstatus.h"
+
+namespace {
+
+void Flatten(const ODrawRecord* records, int32_t count, int depth, std::vector<std::string>* out) {
+  for (int32_t i = 0; i < count; ++i) {
+    const ODrawRecord& r = records[i];
+    if (r.recType == 0 && r.recLen == 0) continue;  // padding at a drawing's end
+    char item[64];
+    std::snprintf(item, sizeof item, "%u:%u:%u:%d", r.recType, r.recInstance(), r.recLen, depth);
+    out->push_back(item);
+    if (r.IsContainer()) Flatten(r.container.children, r.container.childCount, depth + 1, out);
+  }
+}
+
+std::string Join(const std::vector<std::string>& parts) {
+  std::string s;
+  for (const auto& p : parts) s += (s.empty() ? "" : ",") + p;
+  return s;
+}
+
+std::string Hex(const uint8_t* b, size_t n) {
+  std::string s;
+  char h[3];
+  for (size_t i = 0; i < n; ++i) std::snprintf(h, sizeof h, "%02x", b[i]), s += h;
+  return s;
+}
+
+class PptRecords : public ::testing::TestWithParam<const char*> {
+protected:
+  void SetUp() override {
+    if (PptTest_FactValues(GetParam(), "slides").empty()) GTEST_SKIP() << "no LibreOffice fixtures here";
+  }
+};
+
+TEST_P(PptRecords, DirectoryListsAndDrawingsEqualTheOlefileWalk) {
+  const std::string name = GetParam();
+  const auto slides = PptTest_FactValues(name, "slides");
+  const int32_t count = std::stoi(slides[0]);
+  const auto slideFacts = PptTest_FactValues(name, "slide");
+  const auto drawingFacts = PptTest_FactValues(name, "drawing");
+  ASSERT_EQ(static_cast<int32_t>(slideFacts.size()), count);
+  // Pages: the first, a middle one and the last.
+  for (int32_t page : {1, (count + 1) / 2, count}) {
+    SCOPED_TRACE(page);
+    PptOpened deck(PptTest_Fixture(name), page);
+    ASSERT_EQ(deck.Load(), VK_SUCCESS);
+    const PptPresentation& p = deck.p;
+    // Persist directory, in the walk's order.
+    std::string persist;
+    for (uint32_t i = 0; i < p.persistCount; ++i)
+      persist += (i ? " " : "") + std::to_string(p.persist[i].persistId) + ":" + std::to_string(p.persist[i].offset);
+    EXPECT_EQ(persist, PptTest_FactValues(name, "persist").at(0));
+    EXPECT_EQ(std::to_string(p.docPersistIdRef), PptTest_FactValues(name, "doc").at(0));
+    int32_t w, h;
+    std::memcpy(&w, p.documentAtom, 4);
+    std::memcpy(&h, p.documentAtom + 4, 4);
+    EXPECT_EQ(std::to_string(w) + " " + std::to_string(h), PptTest_FactValues(name, "size").at(0));
+    ASSERT_EQ(static_cast<int32_t>(p.slideCount), count);
+    std::vector<std::string> masters;
+    for (uint32_t i = 0; i < p.masterCount; ++i)
+      masters.push_back(std::to_string(p.masters[i].slideId) + " " + std::to_string(p.masters[i].persistIdRef));
+    EXPECT_EQ(masters, PptTest_FactValues(name, "master"));
+    for (int32_t n = 1; n <= count; ++n) {
+      std::istringstream fact(slideFacts[n - 1]);
+      int32_t number;
+      uint32_t offset, master;
+      std::string scheme;
+      fact >> number >> offset >> master >> scheme;
+      EXPECT_EQ(p.slideOffsets[n - 1], offset);
+      const PptSlideEntry& e = p.slides[n - 1];
+      std::vector<std::string> tree;
+      Flatten(e.drawing.records, e.drawing.count, 0, &tree);
+      EXPECT_EQ(std::to_string(n) + " " + Join(tree), drawingFacts[n - 1]) << n;
+      if (n == page) {
+        EXPECT_EQ(p.currentSlide, &e);
+        EXPECT_EQ(e.MasterIdRef(), master);
+        EXPECT_EQ(Hex(e.colorScheme, 32), scheme);
+        EXPECT_EQ(p.master.read, 1);
+        EXPECT_TRUE(p.master.drawing.count > 0);
+        EXPECT_GT(p.master.styleCount, 0);
+      } else {
+        EXPECT_EQ(e.flags[kPptHasSlideAtom], 0u);  // read only as far as its drawing
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LibreOfficeDecks, PptRecords, ::testing::Values("deck.ppt", "long.ppt"));
+
+TEST(PptRecordsSynthetic, NewestEditWinsAndLoopsAndBadOffsetsAreRefused) {
+  uint32_t edit = 0;
+  PptSynthOptions o;
+  Bytes doc = PptTest_BuildDocumentStream(o, &edit);
+  // A second, newer edit that moves persist id 2 and lists ids 1-3 once more.
+  const uint32_t dirAt = static_cast<uint32_t>(doc.size());
+  {
+    PptOpened plain(PptTest_BuildFile(doc, edit));
+    ASSERT_EQ(plain.Load(), VK_SUCCESS);
+    const uint32_t old2 = static_cast<uint32_t>(PptPrser_FindPersistOffset(&plain.p, 2));
+    const uint32_t old3 = static_cast<uint32_t>(PptPrser_FindPersistOffset(&plain.p, 3));
+    // The newer edit points id 2 at slide 2's container: both pages then
+    // read the same slide, and id 3 keeps the newest offset too.
+    Bytes newer = PptCat({doc, PptAtom(kPptPersistDirectoryAtom, 0, PptCat({PptLe32(2u | 2u << 20), PptLe32(old3), PptLe32(old3)}))});
+    const uint32_t newEdit = static_cast<uint32_t>(newer.size());
+    newer = PptCat({newer, PptAtom(kPptUserEditAtom, 0, PptCat({PptLe32(0), PptLe16(0), Bytes{0, 3}, PptLe32(edit),
+                                                                 PptLe32(dirAt), PptLe32(1), PptLe32(4), PptLe16(1), PptLe16(0)}))});
+    PptOpened two(PptTest_BuildFile(newer, newEdit));
+    ASSERT_EQ(two.Load(), VK_SUCCESS);
+    EXPECT_EQ(PptPrser_FindPersistOffset(&two.p, 2), old3);
+    EXPECT_NE(old2, old3);
+    EXPECT_EQ(PptPrser_FindPersistOffset(&two.p, 99), -1);
+    EXPECT_EQ(two.p.persistCount, 3u);
+    // An edit chain that loops back on itself.
+    Bytes loop = newer;
+    PutLe32(loop, newEdit + 8 + 8, newEdit);
+    PptOpened looping(PptTest_BuildFile(loop, newEdit));
+    EXPECT_EQ(looping.Load(), VK_ERR_FORMAT);
+  }
+  // offsetToCurrentEdit beyond the stream.
+  PptOpened beyond(PptTest_BuildFile(doc, static_cast<uint32_t>(doc.size()) + 100));
+  EXPECT_EQ(beyond.Load(), VK_ERR_FILE_READ);
+  // A directory run of 4095 ids near 2^20 with too few offsets.
+  Bytes huge = doc;
+  const Bytes run = PptAtom(kPptPersistDirectoryAtom, 0, PptCat({PptLe32(0xFFF00u | 4095u << 20), PptLe32(0)}));
+  const uint32_t runAt = static_cast<uint32_t>(huge.size());
+  huge = PptCat({huge, run});
+  const uint32_t hugeEdit = static_cast<uint32_t>(huge.size());
+  huge = PptCat({huge, PptAtom(kPptUserEditAtom, 0, PptCat({PptLe32(0), PptLe16(0), Bytes{0, 3}, PptLe32(0), PptLe32(runAt),
+                                                              PptLe32(1), PptLe32(4), PptLe16(1), PptLe16(0)}))});
+  PptOpened many(PptTest_BuildFile(huge, hugeEdit));
+  EXPECT_EQ(many.Load(), VK_ERR_FILE_READ);
+}
+
+TEST(PptRecordsSynthetic, DeepDrawingsAndDrawingsPastTheStreamFail) {
+  // Containers nested 100000 deep: refused by the reader's depth bound.
+  const Bytes leaf = PptAtom(kODrawFsp, 0, PptCat({PptLe32(1), PptLe32(0)}));
+  const uint32_t depth = 100000;
+  Bytes nested;
+  nested.reserve(depth * 8 + leaf.size());
+  for (uint32_t i = 0; i < depth; ++i) {
+    const Bytes head = PptCat({PptLe16(0xF), PptLe16(kODrawSpgrContainer),
+                               PptLe32(static_cast<uint32_t>((depth - 1 - i) * 8 + leaf.size()))});
+    nested.insert(nested.end(), head.begin(), head.end());
+  }
+  nested.insert(nested.end(), leaf.begin(), leaf.end());
+  PptSynthOptions o;
+  o.slides = 1;
+  o.drawing = nested;
+  PptOpened deep(PptTest_BuildDeck(o));
+  EXPECT_LT(deep.Load(), 0);
+  // A Drawing whose length runs past the stream.
+  uint32_t edit = 0;
+  Bytes doc = PptTest_BuildDocumentStream(PptSynthOptions{}, &edit);
+  PptOpened plain(PptTest_BuildFile(doc, edit));
+  ASSERT_EQ(plain.Load(), VK_SUCCESS);
+  const uint32_t slide = static_cast<uint32_t>(PptPrser_FindPersistOffset(&plain.p, 2));
+  // The slide's Drawing follows its 32-byte SlideAtom.
+  PutLe32(doc, slide + 8 + 32 + 4, 0x7FFFFFF0u);
+  PptOpened past(PptTest_BuildFile(doc, edit));
+  EXPECT_EQ(past.Load(), VK_ERR_FILE_READ);
+}
+
+TEST(PptRecordsSynthetic, UnknownPersistIdsAreNoPagesAndTheDocumentNeedsItsEnd) {
+  uint32_t edit = 0;
+  PptSynthOptions o;
+  o.slides = 3;
+  Bytes doc = PptTest_BuildDocumentStream(o, &edit);
+  // Slide 2's SlidePersistAtom names id 77, which no edit lists.
+  const Bytes wanted = PptCat({PptLe32(3), PptLe32(0), PptLe32(0), PptLe32(257)});
+  auto at = std::search(doc.begin(), doc.end(), wanted.begin(), wanted.end());
+  ASSERT_NE(at, doc.end());
+  PutLe32(doc, static_cast<size_t>(at - doc.begin()), 77);
+  PptOpened skipped(PptTest_BuildFile(doc, edit), 2);
+  ASSERT_EQ(skipped.Load(), VK_SUCCESS);
+  EXPECT_EQ(skipped.p.slideCount, 2u);
+  EXPECT_EQ(skipped.p.slideOffsets[1], PptPrser_FindPersistOffset(&skipped.p, 4));
+  // No EndDocumentAtom: the walk runs to the stream's end and fails there.
+  PptSynthOptions cut;
+  Bytes d2 = PptTest_BuildDocumentStream(cut, &edit);
+  const Bytes end = PptAtom(kPptEndDocumentAtom, 0, {});
+  auto e = std::search(d2.begin(), d2.end(), end.begin(), end.end());
+  ASSERT_NE(e, d2.end());
+  d2[static_cast<size_t>(e - d2.begin()) + 2] = 0x01;  // type 1002 becomes 769, a record the walk skips
+  PptOpened noEnd(PptTest_BuildFile(d2, edit));
+  EXPECT_LT(noEnd.Load(), 0);
+}
+
+}  // namespace

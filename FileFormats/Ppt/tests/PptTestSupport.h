@@ -1,0 +1,91 @@
+// Helpers of the PPT reader tests: the fixtures of make_ppt_fixtures.py
+// with their facts, presentations written record by record, and the host
+// records a plug-in call takes.
+#ifndef VK_PPT_TEST_SUPPORT_H
+#define VK_PPT_TEST_SUPPORT_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CfbTestSupport.h"
+#include "PptPresentation.h"
+#include "vkfil.h"
+
+// The fixture folder ("" when LibreOffice could not make it).
+const std::string& PptTest_FixtureDir();
+std::string PptTest_Fixture(const std::string& name);
+// facts[file][key] = every value line of that key, in order.
+const std::map<std::string, std::multimap<std::string, std::string>>& PptTest_Facts();
+std::vector<std::string> PptTest_FactValues(const std::string& file, const std::string& key);
+constexpr const char* kPptTestPassword = "Deck-Secret-7";
+
+// Records by hand.
+Bytes PptAtom(uint16_t type, uint16_t instance, const Bytes& data);
+Bytes PptContainer(uint16_t type, uint16_t instance, const std::vector<Bytes>& children);
+Bytes PptLe32(uint32_t v);
+Bytes PptLe16(uint16_t v);
+Bytes PptCat(const std::vector<Bytes>& parts);
+
+struct PptSynthOptions {
+  int32_t slides = 2;
+  int32_t width = 5760, height = 4320;
+  bool currentUser = true;
+  // Replaces each slide's Drawing data (empty: a small group of one shape).
+  Bytes drawing;
+  // Extra Document children before the EndDocumentAtom.
+  Bytes documentExtra;
+  // Text records after each SlidePersistAtom of the slide list.
+  Bytes slideText;
+};
+// A whole compound file: a Document (persist 1), its slides (2 ...), one
+// persist directory and one user edit.
+Bytes PptTest_BuildDeck(const PptSynthOptions& options);
+// The bytes of the "PowerPoint Document" stream BuildDeck writes.
+Bytes PptTest_BuildDocumentStream(const PptSynthOptions& options, uint32_t* editOffset);
+Bytes PptTest_BuildFile(const Bytes& document, uint32_t editOffset, bool currentUser = true);
+
+// A presentation over bytes (a memory-redirected file) or a path.
+struct PptOpened {
+  explicit PptOpened(const Bytes& bytes, int32_t page = 1);
+  explicit PptOpened(const std::string& path, int32_t page = 1);
+  ~PptOpened();
+  PptOpened(const PptOpened&) = delete;
+  PptOpened& operator=(const PptOpened&) = delete;
+  // fltLoad's reading: streams, directory, Document, every slide, master.
+  int32_t Load();
+  MemoryFile* memory = nullptr;
+  VKRHANDLE handle = VK_INVALID_RHANDLE;
+  bool ownsHandle = false;
+  PptPresentation p{};
+};
+
+// A stream of the given bytes inside a compound file, for the record readers.
+struct PptStreamOver {
+  explicit PptStreamOver(const Bytes& data);
+  ~PptStreamOver();
+  OpenedCfb* cfb = nullptr;
+  CfbStream* stream = nullptr;
+};
+
+// Host records of one plug-in call.
+struct PptCall {
+  FilterFileInfo info{};
+  FilterLoadOptions options{};
+  FilterDataSlot slot{};
+  FilterInfoRecord record{};
+  FilterLoadRecord load{};
+  PasswordSource password{};
+  VKRHANDLE handle = VK_INVALID_RHANDLE;
+  std::string path;
+  explicit PptCall(const std::string& path, int32_t dpi = 96, int32_t page = 1, const char* password = nullptr);
+  ~PptCall();
+  int Info();
+  int Load();
+  void FreeSlot();
+};
+
+std::vector<std::string> PptTest_TempFiles();
+
+#endif
