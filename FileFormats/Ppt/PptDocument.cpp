@@ -110,8 +110,9 @@ int32_t PptPrser_ReadFontCollection(PptPresentation* p, CfbStream* s, const PptR
       PptFontEntry* font;
       if ((status = Append(&p->fonts, &p->fontCount, &font)) != VK_SUCCESS) return status;
       font->header = h;
-      // A longer atom keeps its first 68 bytes.
-      if (!ReadExact(s, font->atom, std::min<uint32_t>(h.recLen, 68))) return VK_ERR_FILE_READ;
+      // The atom has one size; any other is malformed.
+      if (h.recLen != sizeof font->atom) return VK_ERR_FORMAT;
+      if (!ReadExact(s, font->atom, sizeof font->atom)) return VK_ERR_FILE_READ;
     } else if (h.recType == kPptFontEmbedDataBlob && p->fontCount && !p->fonts[p->fontCount - 1].hasEmbeddedData) {
       p->fonts[p->fontCount - 1].hasEmbeddedData = 1;
       p->fonts[p->fontCount - 1].embedPosition = static_cast<uint32_t>(Tell(s));
@@ -213,8 +214,19 @@ int32_t PptPrser_ReadBStore(PptPresentation* p, CfbStream* s, const PptRecordHea
       PptBlipEntry* blip;
       if ((status = Append(&p->blips, &p->blipCount, &blip)) != VK_SUCCESS) return status;
       // Only the head and the name fit; the embedded picture is read from its drawing.
+      if (h.recLen < 36) return VK_ERR_FORMAT;
       blip->length = std::min<uint32_t>(h.recLen, sizeof blip->data);
       if (!ReadExact(s, blip->data, blip->length)) return VK_ERR_FILE_READ;
+      // Bytes after the head and name are one embedded picture record that fills them.
+      const uint32_t named = 36u + blip->data[33];
+      if (h.recLen > named) {
+        if (h.recLen - named < 8) return VK_ERR_FORMAT;
+        CfbStream_Seek(s, childEnd - h.recLen + named);
+        PptRecordHeader embedded;
+        if ((status = PptPrser_ReadHeader(s, &embedded)) != VK_SUCCESS) return status;
+        if (embedded.recType < 0xF018 || embedded.recType > 0xF117 || embedded.recLen != h.recLen - named - 8)
+          return VK_ERR_FORMAT;
+      }
     }
     if ((status = SeekTo(s, childEnd)) != VK_SUCCESS) return status;
   }

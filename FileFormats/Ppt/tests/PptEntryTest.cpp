@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "CompoundFile.h"
 #include "CompoundFileStream.h"
@@ -16,6 +18,7 @@
 
 extern "C" int fltInfo(FilterInfoRecord* record);
 extern "C" int fltFreeData(void* block, int32_t flag);
+extern "C" int fltLoad(FilterLoadRecord* record);
 extern "C" int fltReadFileMetaDataItems(MetaDataRequest* request);
 
 namespace {
@@ -257,6 +260,61 @@ TEST(PptEntry, PropertiesOfPlainAndProtectedDecksEqualOlefiles) {
       EXPECT_TRUE(found) << key;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string Seed(const std::string& name) {
+  const char* root = std::getenv("VK_SOURCE_ROOT_DIR");
+  return std::string(root ? root : ".") + "/fuzz/ppt_decrypt/seeds/" + name;
+}
+
+TEST(PptEntry, HostileProtectedFilesAreRefusedAndLeaveNoTemporaryFile) {
+  struct Case {
+    const char* seed;
+    int32_t status;
+  };
+  const Case cases[] = {
+      {"../../ppt_records/seeds/plain", VK_SUCCESS}, {"protected", VK_SUCCESS}, {"protected40-nopics", VK_SUCCESS},
+      {"session-past-stream", VK_ERR_FORMAT}, {"objects-overlap", VK_ERR_FORMAT},
+      {"object-past-image", VK_ERR_FORMAT}, {"picture-short", VK_ERR_FORMAT},
+      {"wrong-password", VK_ERR_WRONG_PASSWORD},
+  };
+  const auto before = PptTest_TempFiles();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seed);
+    PptOpened deck(Seed(c.seed));
+    PasswordSource source{};
+    source.Password = kPptTestPassword;
+    FilterLoadRecord load{};
+    load.Password = &source;
+    deck.p.load = &load;
+    EXPECT_EQ(deck.Load(), c.status);
+    PptPresentation_Release(&deck.p);
+    EXPECT_EQ(PptTest_TempFiles(), before);
+  }
+}
+
+TEST(PptEntry, ConcurrentLoadsOfOneFile) {
+  if (!HaveFixtures()) GTEST_SKIP() << "no LibreOffice fixtures here";
+  const std::string path = PptTest_Fixture("protected128.ppt");
+  PptCall info(path, 96, 1, kPptTestPassword);
+  ASSERT_EQ(info.Info(), VK_SUCCESS);
+  std::vector<std::thread> threads;
+  std::vector<int> results(4, 0);
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([&, i] {
+      FilterLoadRecord load = info.load;
+      FilterLoadOptions options = info.options;
+      options.PageNumber = i + 1;
+      load.Options = &options;
+      results[static_cast<size_t>(i)] = fltLoad(&load);
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (int r : results) EXPECT_EQ(r, VK_ERR_NOT_AVAILABLE);
 }
 
 }  // namespace

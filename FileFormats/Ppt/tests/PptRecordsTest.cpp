@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "PptTestSupport.h"
@@ -193,6 +194,47 @@ TEST(PptRecordsSynthetic, UnknownPersistIdsAreNoPagesAndTheDocumentNeedsItsEnd) 
   d2[static_cast<size_t>(e - d2.begin()) + 2] = 0x01;  // type 1002 becomes 769, a record the walk skips
   PptOpened noEnd(PptTest_BuildFile(d2, edit));
   EXPECT_LT(noEnd.Load(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PptRecordsSynthetic, HostileSeedsGiveNegativeStatuses) {
+  struct Case {
+    const char* seed;
+    int32_t load;  // what fltLoad's reading answers
+  };
+  const Case cases[] = {
+      {"plain", VK_SUCCESS},
+      {"text", VK_SUCCESS},
+      {"guides-047f", VK_SUCCESS},     // guides that name missing guides read 0
+      {"vertices-65535", VK_SUCCESS},  // the shape's arrays stay empty
+      {"edit-beyond", VK_ERR_FILE_READ},
+      {"edit-loop", VK_ERR_FORMAT},
+      {"persist-4095", VK_ERR_FILE_READ},
+      {"text-length-ffffffff", VK_ERR_FILE_READ},
+      {"style-runs-zero", VK_ERR_FILE_READ},
+      {"style-runs-beyond", VK_ERR_FILE_READ},
+      {"tabs-65535", VK_ERR_FILE_READ},
+      {"font-1e6", VK_ERR_FORMAT},
+      {"fbse-1e6", VK_ERR_FORMAT},
+      {"nested-1e5", VK_ERR_FORMAT},
+      {"drawing-past-end", VK_ERR_FILE_READ},
+  };
+  const char* root = std::getenv("VK_SOURCE_ROOT_DIR");
+  const std::string dir = std::string(root ? root : ".") + "/fuzz/ppt_records/seeds/";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seed);
+    PptOpened deck(dir + c.seed);
+    EXPECT_EQ(deck.Load(), c.load);
+  }
+  // Slide sizes that are no page: the information call refuses them.
+  for (const char* seed : {"size-zero", "size-negative", "size-huge"}) {
+    SCOPED_TRACE(seed);
+    PptCall call(dir + seed);
+    EXPECT_EQ(call.Info(), VK_ERR_FORMAT);
+  }
 }
 
 }  // namespace
