@@ -13,13 +13,7 @@
 #include "PptPresentation.h"
 #include "vkfil.h"
 
-// The fixture folder ("" when LibreOffice could not make it).
-const std::string& PptTest_FixtureDir();
-std::string PptTest_Fixture(const std::string& name);
-// facts[file][key] = every value line of that key, in order.
-const std::map<std::string, std::multimap<std::string, std::string>>& PptTest_Facts();
-std::vector<std::string> PptTest_FactValues(const std::string& file, const std::string& key);
-constexpr const char* kPptTestPassword = "Deck-Secret-7";
+#include "PptFixtures.h"
 
 // Records by hand.
 Bytes PptAtom(uint16_t type, uint16_t instance, const Bytes& data);
