@@ -3,10 +3,14 @@
 // slide's SlideAtom and colour scheme, and each drawing's record tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cctype>
+#include <iterator>
 #include <cstdlib>
 #include <sstream>
 
+#include "CompoundFileStream.h"
 #include "PptTestSupport.h"
 #include "vkstatus.h"
 
@@ -234,6 +238,82 @@ TEST(PptRecordsSynthetic, HostileSeedsGiveNegativeStatuses) {
     SCOPED_TRACE(seed);
     PptCall call(dir + seed);
     EXPECT_EQ(call.Info(), VK_ERR_FORMAT);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+void AddWords(const PptTextRecordList& list, std::vector<std::string>* words) {
+  for (uint32_t i = 0; i < list.count; ++i) {
+    const PptTextEntry& e = list.entries[i];
+    std::string text;
+    if (e.chars)
+      for (uint32_t k = 0; k < e.charCount; ++k) text += e.chars[k] < 0x80 ? static_cast<char>(e.chars[k]) : '?';
+    if (e.bytes) text = e.bytes;
+    std::string word;
+    for (char ch : text + " ") {
+      if (ch == ' ' || ch == '\r' || ch == '\n' || ch == '\v' || ch == '\t') {
+        if (!word.empty()) words->push_back(word);
+        word.clear();
+      } else {
+        word += ch;
+      }
+    }
+  }
+}
+
+// The text boxes of a drawing, read as the renderer reads them.
+void TextBoxWords(PptPresentation* p, const ODrawRecord* records, int32_t count, std::vector<std::string>* words) {
+  for (int32_t i = 0; i < count; ++i) {
+    const ODrawRecord& r = records[i];
+    if (r.IsContainer()) TextBoxWords(p, r.container.children, r.container.childCount, words);
+    if (r.recType != 0xF00D) continue;
+    PptTextRecordList list{};
+    CfbStream_Seek(p->document, static_cast<uint64_t>(r.dataOffset));
+    EXPECT_EQ(PptPrser_CollectTextRecords(p, p->document, 0, &list, nullptr, r.recLen, 0), VK_SUCCESS);
+    AddWords(list, words);
+    PptTextRecordList_Free(&list);
+  }
+}
+
+double F1(std::vector<std::string> a, std::vector<std::string> b) {
+  if (a.empty() && b.empty()) return 1.0;
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  std::vector<std::string> common;
+  std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(common));
+  if (common.empty()) return 0.0;
+  const double precision = static_cast<double>(common.size()) / a.size();
+  const double recall = static_cast<double>(common.size()) / b.size();
+  return 2 * precision * recall / (precision + recall);
+}
+
+TEST_P(PptRecords, EachSlidesTextIsThatOfLibreOfficesPdfPage) {
+  const std::string name = GetParam();
+  const int32_t count = std::stoi(PptTest_FactValues(name, "slides")[0]);
+  const auto hidden = PptTest_FactValues(name, "hidden");
+  const auto pdf = PptTest_FactValues(name, "pdfwords");
+  ASSERT_FALSE(pdf.empty());
+  int32_t pdfPage = 0;
+  for (int32_t n = 1; n <= count; ++n) {
+    if (std::find(hidden.begin(), hidden.end(), std::to_string(n)) != hidden.end()) continue;  // not in the PDF
+    ++pdfPage;
+    if (name == "long.ppt" && n % 40 != 1) continue;  // a sample of the long deck
+    SCOPED_TRACE(n);
+    PptOpened deck(PptTest_Fixture(name), n);
+    ASSERT_EQ(deck.Load(), VK_SUCCESS);
+    std::vector<std::string> ours;
+    AddWords(deck.p.slideList, &ours);
+    TextBoxWords(&deck.p, deck.p.currentSlide->drawing.records, deck.p.currentSlide->drawing.count, &ours);
+    std::vector<std::string> theirs;
+    const std::string& line = pdf.at(static_cast<size_t>(pdfPage - 1));
+    std::istringstream in(line.substr(line.find(' ') + 1));
+    // Bullets the PDF draws as glyphs are no words.
+    for (std::string w; in >> w;)
+      if (std::any_of(w.begin(), w.end(), [](unsigned char ch) { return std::isalnum(ch); })) theirs.push_back(w);
+    EXPECT_GE(F1(ours, theirs), 0.98) << Join(ours) << " | " << Join(theirs);
   }
 }
 
