@@ -16,6 +16,18 @@
 
 namespace {
 
+void FoptEntries(const ODrawRecord* records, int32_t count, std::vector<std::string>* out) {
+  for (int32_t i = 0; i < count; ++i) {
+    const ODrawRecord& r = records[i];
+    if (r.IsContainer()) FoptEntries(r.container.children, r.container.childCount, out);
+    if (r.recType != kODrawFopt && r.recType != kODrawTertiaryFopt) continue;
+    for (int32_t k = 0; k < r.fopt.entryCount; ++k) {
+      const ODrawPropEntry& e = r.fopt.entries[k];
+      out->push_back(std::to_string(e.pid) + ":" + std::to_string(e.op) + ":" + std::to_string(e.fComplex));
+    }
+  }
+}
+
 void Flatten(const ODrawRecord* records, int32_t count, int depth, std::vector<std::string>* out) {
   for (int32_t i = 0; i < count; ++i) {
     const ODrawRecord& r = records[i];
@@ -86,6 +98,9 @@ TEST_P(PptRecords, DirectoryListsAndDrawingsEqualTheOlefileWalk) {
       std::vector<std::string> tree;
       Flatten(e.drawing.records, e.drawing.count, 0, &tree);
       EXPECT_EQ(std::to_string(n) + " " + Join(tree), drawingFacts[n - 1]) << n;
+      std::vector<std::string> props;
+      FoptEntries(e.drawing.records, e.drawing.count, &props);
+      EXPECT_EQ(std::to_string(n) + " " + Join(props), PptTest_FactValues(name, "fopt").at(n - 1)) << n;
       if (n == page) {
         EXPECT_EQ(p.currentSlide, &e);
         EXPECT_EQ(e.MasterIdRef(), master);
