@@ -35,7 +35,16 @@ int32_t PptPrser_SeekStream(CfbStream* stream, int64_t offset, int32_t origin, u
 }
 
 uint64_t PptPrser_ReadBytes(CfbStream* stream, void* buffer, uint64_t n) {
-  return stream && n ? CfbStream_ReadIfOpen(stream, buffer, n) : 0;
+  if (!stream || !n) return 0;
+  // Headers and fields come from the stream's read window: one file read
+  // per 4 KB instead of one per field.
+  if (n <= 64) {
+    auto* out = static_cast<uint8_t*>(buffer);
+    uint64_t got = 0;
+    for (int byte; got < n && (byte = CfbStream_GetByte(stream)) >= 0;) out[got++] = static_cast<uint8_t>(byte);
+    return got;
+  }
+  return CfbStream_ReadIfOpen(stream, buffer, n);
 }
 
 uint64_t PptPrser_WriteBytes(CfbStream* stream, const void* buffer, uint64_t n) {

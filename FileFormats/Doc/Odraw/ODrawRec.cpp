@@ -26,6 +26,15 @@ void FreeBlock(void* block) {
 }
 
 // Reads at an absolute offset and puts the caller's position back.
+bool ReadThrough(VKRHANDLE h, int64_t at, void* buffer, uint32_t n, int32_t* got);
+
+// The source's read function when it has one, else the handle.
+bool ReadSource(const ODrawRec_Reader* r, int64_t at, void* buffer, uint32_t n, int32_t* got) {
+  if (!r->readAt) return ReadThrough(r->stream, at, buffer, n, got);
+  *got = r->readAt(r->readContext, at, buffer, n);
+  return *got >= 0;
+}
+
 bool ReadThrough(VKRHANDLE h, int64_t at, void* buffer, uint32_t n, int32_t* got) {
   const int64_t noted = V_RedirectedSeek(h, 0, VK_SEEK_CUR);
   bool ok = V_RedirectedSeek(h, at, VK_SEEK_SET) == at;
@@ -39,15 +48,14 @@ bool ReadThrough(VKRHANDLE h, int64_t at, void* buffer, uint32_t n, int32_t* got
 bool ReadAt(ODrawRec_Reader* r, int64_t at, void* buffer, uint32_t n) {
   if (n == 0) return true;
   if (at < 0) return false;
-  if (r->readAt) return r->readAt(r->readContext, at, buffer, n) == VK_SUCCESS;
   if (at >= r->cacheStart && at + n <= r->cacheStart + static_cast<int64_t>(r->cacheLength)) {
     std::memcpy(buffer, r->cache + (at - r->cacheStart), n);
     return true;
   }
   int32_t got = 0;
-  if (n > sizeof r->cache / 2) return ReadThrough(r->stream, at, buffer, n, &got) && got == static_cast<int32_t>(n);
+  if (n > sizeof r->cache / 2) return ReadSource(r, at, buffer, n, &got) && got == static_cast<int32_t>(n);
   r->cacheLength = 0;
-  if (!ReadThrough(r->stream, at, r->cache, sizeof r->cache, &got)) return false;
+  if (!ReadSource(r, at, r->cache, sizeof r->cache, &got)) return false;
   r->cacheStart = at;
   r->cacheLength = static_cast<uint32_t>(got);
   if (got < static_cast<int32_t>(n)) return false;

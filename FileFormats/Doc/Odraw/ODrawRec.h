@@ -18,8 +18,8 @@ constexpr int kODrawMaxDepth = 64;
 // always in memory, DIBs stored as BMP files.
 enum ODrawMode : uint32_t { kODrawDoc = 1, kODrawSheet = 2, kODrawSingle = 3, kODrawStream = 4 };
 
-// Reads n bytes at an absolute offset of the source without moving its
-// position: 1, or a negative status when fewer bytes are there.
+// Reads up to n bytes at an absolute offset of the source without moving
+// its position: the bytes read (fewer at the source's end), or a negative status.
 typedef int32_t (*ODrawRec_ReadFn)(void* context, int64_t at, void* buffer, uint32_t n);
 
 enum ODrawType : uint16_t {

@@ -3,6 +3,7 @@
 // caller where it stood.
 #include "PptODraw.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "CompoundFileStream.h"
@@ -13,12 +14,14 @@ namespace {
 
 int32_t ReadStreamAt(void* context, int64_t at, void* buffer, uint32_t n) {
   auto* stream = static_cast<CfbStream*>(context);
-  if (at < 0 || static_cast<uint64_t>(at) + n > CfbStream::Size(stream)) return VK_ERR_FILE_READ;
+  const uint64_t size = CfbStream::Size(stream);
+  if (at < 0 || static_cast<uint64_t>(at) > size) return VK_ERR_FILE_READ;
+  const uint64_t want = std::min<uint64_t>(n, size - static_cast<uint64_t>(at));
   const uint64_t noted = CfbStream_Tell(stream);
   CfbStream_Seek(stream, static_cast<uint64_t>(at));
-  const uint64_t got = CfbStream_ReadIfOpen(stream, buffer, n);
+  const uint64_t got = want ? CfbStream_ReadIfOpen(stream, buffer, want) : 0;
   CfbStream_Seek(stream, noted);
-  return got == n ? VK_SUCCESS : VK_ERR_FILE_READ;
+  return static_cast<int32_t>(got);
 }
 
 const uint8_t* PictureUid(const ODrawRecord& r) {
