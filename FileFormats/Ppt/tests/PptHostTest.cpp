@@ -64,3 +64,31 @@ TEST(PptHost, VkdocReportsDecksAndOpensProtectedOnesWithTheirPassword) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PptHost, PropertiesThroughTheHostEqualOlefiles) {
+  const auto metas = PptTest_FactValues("deck.ppt", "meta");
+  if (metas.empty()) GTEST_SKIP() << "no LibreOffice fixtures here";
+  for (const char* name : {"deck.ppt", "protected40.ppt"}) {
+    SCOPED_TRACE(name);
+    PasswordSource source{};
+    source.Password = kPptTestPassword;
+    VkFileHostDocument* doc = nullptr;
+    ASSERT_EQ(V_FileHostOpenA(PptTest_Fixture(name).c_str(), &source, nullptr, &doc), VK_SUCCESS)
+        << V_FileHostLastError();
+    MetaDataItem items[32];
+    int32_t count = 0;
+    ASSERT_EQ(V_FileHostGetMetaData(doc, items, 32, &count), VK_SUCCESS) << V_FileHostLastError();
+    for (const std::string& m : metas) {
+      const std::string key = m.substr(0, m.find(' ')), value = m.substr(m.find(' ') + 1);
+      std::string got;
+      for (int32_t i = 0; i < count; ++i)
+        if (key == items[i].Name) got = items[i].Value;
+      EXPECT_EQ(got, value) << key;
+    }
+    V_FileHostClose(doc);
+  }
+}
+
+}  // namespace
