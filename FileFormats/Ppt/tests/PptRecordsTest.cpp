@@ -333,3 +333,35 @@ TEST_P(PptRecords, EachSlidesTextIsThatOfLibreOfficesPdfPage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_P(PptRecords, SlideListAndFooterTextEqualCatppt) {
+  const std::string name = GetParam();
+  const auto cat = PptTest_FactValues(name, "catppt");
+  if (cat.empty()) GTEST_SKIP() << "catppt is not installed";
+  const int32_t count = std::stoi(PptTest_FactValues(name, "slides")[0]);
+  std::vector<std::string> ours;
+  for (int32_t n = 1; n <= count; ++n) {
+    PptOpened deck(PptTest_Fixture(name), n);
+    ASSERT_EQ(deck.Load(), VK_SUCCESS);
+    AddWords(deck.p.slideList, &ours);
+    // The slide's own headers and footers: catppt prints their strings.
+    const PptHeadersFooters& hf = deck.p.currentSlide->headersFooters;
+    for (int32_t i = 0; i < hf.stringCount; ++i) {
+      PptTextRecordList one{};
+      PptTextEntry entry{};
+      entry.chars = hf.strings[i].text;
+      entry.charCount = hf.strings[i].header.recLen / 2;
+      one.entries = &entry;
+      one.count = 1;
+      AddWords(one, &ours);
+    }
+  }
+  std::vector<std::string> theirs;
+  std::istringstream in(cat[0]);
+  for (std::string w; in >> w;) theirs.push_back(w);
+  EXPECT_GE(F1(ours, theirs), 0.98) << Join(ours) << " | " << Join(theirs);
+}
+
+}  // namespace
