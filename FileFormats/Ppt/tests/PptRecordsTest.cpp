@@ -365,3 +365,115 @@ TEST_P(PptRecords, SlideListAndFooterTextEqualCatppt) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ParaFacts {
+  std::string text;
+  std::string level, align, size, bold, italic, underline, colour, font;
+};
+
+std::string Rgb(const uint8_t* c) {
+  char s[8];
+  std::snprintf(s, sizeof s, "%02x%02x%02x", c[0], c[1], c[2]);
+  return s;
+}
+
+// The paragraphs of one text record list with their resolved formats.
+void Paragraphs(const PptPresentation& p, const PptTextRecordList& list, std::vector<ParaFacts>* out) {
+  const PptSlideEntry& slide = *p.currentSlide;
+  const uint8_t* scheme = slide.flags[kPptHasColorScheme] ? slide.colorScheme : p.master.colorScheme;
+  for (uint32_t i = 0; i < list.count; ++i) {
+    const PptTextEntry& e = list.entries[i];
+    if (!e.chars && !e.bytes) continue;
+    std::u16string text;
+    for (uint32_t k = 0; k < e.charCount; ++k) text += e.chars ? char16_t(e.chars[k]) : char16_t(uint8_t(e.bytes[k]));
+    // Its StyleTextPropAtom follows the text atom.
+    const PptTextEntry* style = i + 1 < list.count && list.entries[i + 1].paraRunCount ? &list.entries[i + 1] : nullptr;
+    uint32_t start = 0;
+    for (uint32_t at = 0; at <= text.size(); ++at) {
+      if (at < text.size() && text[at] != u'\r' && text[at] != 0x0B) continue;
+      ParaFacts f;
+      for (uint32_t k = start; k < at; ++k) f.text += text[k] < 0x80 ? char(text[k]) : '?';
+      // The runs in force at the paragraph's first character.
+      uint32_t covered = 0;
+      for (uint32_t r = 0; style && r < style->paraRunCount; ++r) {
+        if (start < covered + style->paraRuns[r].count) {
+          const PptParaRun& run = style->paraRuns[r];
+          f.level = std::to_string(run.indentLevel);
+          if (run.format.masks & (1u << 11)) f.align = std::to_string(run.format.textAlignment);
+          break;
+        }
+        covered += style->paraRuns[r].count;
+      }
+      covered = 0;
+      for (uint32_t r = 0; style && r < style->charRunCount; ++r) {
+        if (start < covered + style->charRuns[r].count) {
+          const PptCharFormat& c = style->charRuns[r].format;
+          if (c.masks & (1u << 17)) f.size = std::to_string(c.fontSize);
+          if (c.masks & 1) f.bold = std::to_string(c.fontStyle & 1);
+          if (c.masks & 2) f.italic = std::to_string((c.fontStyle >> 1) & 1);
+          if (c.masks & 4) f.underline = std::to_string((c.fontStyle >> 2) & 1);
+          if (c.masks & (1u << 18)) f.colour = c.color[3] == 0xFE ? Rgb(c.color) : (c.color[3] < 8 ? Rgb(scheme + 4 * c.color[3]) : "?");
+          if ((c.masks & (1u << 16)) && c.fontRef < p.fontCount) {
+            for (int k = 0; k < 32; ++k) {
+              const uint8_t lo = p.fonts[c.fontRef].atom[2 * k];
+              if (!lo) break;
+              f.font += lo == ' ' ? '_' : char(lo);
+            }
+          }
+          break;
+        }
+        covered += style->charRuns[r].count;
+      }
+      out->push_back(f);
+      start = at + 1;
+    }
+  }
+}
+
+void TextBoxParagraphs(PptPresentation* p, const ODrawRecord* records, int32_t count, std::vector<ParaFacts>* out) {
+  for (int32_t i = 0; i < count; ++i) {
+    const ODrawRecord& r = records[i];
+    if (r.IsContainer()) TextBoxParagraphs(p, r.container.children, r.container.childCount, out);
+    if (r.recType != 0xF00D) continue;
+    PptTextRecordList list{};
+    CfbStream_Seek(p->document, static_cast<uint64_t>(r.dataOffset));
+    EXPECT_EQ(PptPrser_CollectTextRecords(p, p->document, 0, &list, nullptr, r.recLen, 0), VK_SUCCESS);
+    Paragraphs(*p, list, out);
+    PptTextRecordList_Free(&list);
+  }
+}
+
+TEST(PptFormats, RunAndParagraphFormatsEqualLibreOfficesReexport) {
+  const auto facts = PptTest_FactValues("deck.ppt", "format");
+  if (facts.empty()) GTEST_SKIP() << "no LibreOffice fixtures here";
+  int compared = 0;
+  for (int32_t page = 1; page <= 4; ++page) {
+    PptOpened deck(PptTest_Fixture("deck.ppt"), page);
+    ASSERT_EQ(deck.Load(), VK_SUCCESS);
+    std::vector<ParaFacts> ours;
+    Paragraphs(deck.p, deck.p.slideList, &ours);
+    TextBoxParagraphs(&deck.p, deck.p.currentSlide->drawing.records, deck.p.currentSlide->drawing.count, &ours);
+    for (const std::string& line : facts) {
+      if (std::stoi(line) != page) continue;
+      std::vector<std::string> cells;
+      std::stringstream in(line.substr(line.find(' ') + 1));
+      for (std::string cell; std::getline(in, cell, '|');) cells.push_back(cell);
+      ASSERT_EQ(cells.size(), 9u) << line;
+      SCOPED_TRACE(line);
+      const auto found = std::find_if(ours.begin(), ours.end(), [&](const ParaFacts& f) { return f.text == cells[0]; });
+      ASSERT_NE(found, ours.end());
+      const std::string* mine[] = {&found->level, &found->align,     &found->size,   &found->bold,
+                                   &found->italic, &found->underline, &found->colour, &found->font};
+      for (size_t k = 1; k < cells.size(); ++k) {
+        if (cells[k] == "-") continue;  // LibreOffice states nothing of its own there
+        EXPECT_EQ(*mine[k - 1], cells[k]) << "field " << k;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 20);
+}
+
+}  // namespace
