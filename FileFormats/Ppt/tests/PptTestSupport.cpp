@@ -71,10 +71,14 @@ Bytes PptTest_BuildDocumentStream(const PptSynthOptions& o, uint32_t* editOffset
   std::vector<uint32_t> offsets{0};
   for (int32_t i = 0; i < o.slides; ++i) {
     offsets.push_back(static_cast<uint32_t>(stream.size()));
-    const Bytes slideAtom = PptCat({PptLe32(0), Bytes(8, 0), PptLe32(0), PptLe32(0), PptLe16(0), PptLe16(0)});
+    const Bytes slideAtom = PptCat({PptLe32(0), Bytes(8, 0), PptLe32(o.masterIdRef), PptLe32(0), PptLe16(0), PptLe16(0)});
     stream = PptCat({stream, PptContainer(kPptSlide, 0,
-                                          {PptAtom(kPptSlideAtom, 2, slideAtom),
+                                          {PptAtom(kPptSlideAtom, 2, slideAtom), o.slideExtra,
                                            PptContainer(kPptDrawing, 0, {drawing})})});
+  }
+  for (const Bytes& object : o.objects) {
+    offsets.push_back(static_cast<uint32_t>(stream.size()));
+    stream = PptCat({stream, object});
   }
   Bytes entries = PptLe32(1u | static_cast<uint32_t>(offsets.size()) << 20);
   for (uint32_t off : offsets) entries = PptCat({entries, PptLe32(off)});

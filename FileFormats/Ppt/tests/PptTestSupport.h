@@ -32,6 +32,11 @@ struct PptSynthOptions {
   Bytes documentExtra;
   // Text records after each SlidePersistAtom of the slide list.
   Bytes slideText;
+  // Each slide's SlideAtom masterIdRef, and children after its SlideAtom.
+  uint32_t masterIdRef = 0;
+  Bytes slideExtra;
+  // Persist objects after the slides: ids slides + 2, slides + 3, ...
+  std::vector<Bytes> objects;
 };
 // A whole compound file: a Document (persist 1), its slides (2 ...), one
 // persist directory and one user edit.
