@@ -115,7 +115,8 @@ TEST_P(PptRecords, DirectoryListsAndDrawingsEqualTheOlefileWalk) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(LibreOfficeDecks, PptRecords, ::testing::Values("deck.ppt", "long.ppt"));
+INSTANTIATE_TEST_SUITE_P(LibreOfficeDecks, PptRecords,
+                         ::testing::Values("deck.ppt", "long.ppt", "fromx_shape_deck.ppt"));
 
 TEST(PptRecordsSynthetic, NewestEditWinsAndLoopsAndBadOffsetsAreRefused) {
   uint32_t edit = 0;
