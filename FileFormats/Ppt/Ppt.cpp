@@ -7,7 +7,7 @@
 
 #include "FilterData.h"
 #include "OLEFormatMetaData.h"
-#include "PendingPptRender.h"
+#include "PptViwer.h"
 #include "PptEntry.h"
 #include "PptPresentation.h"
 #include "vkexport.h"
@@ -74,9 +74,11 @@ void FillInfo(FilterFileInfo* info, const PptCacheBlock& block, int32_t page) {
   info->XResolution = block.settings->XResolution;
   info->YResolution = block.settings->YResolution;
   info->HasInches = 1;
-  info->PageWidthInches = block.settings->PageWidth;
-  info->PageHeightInches = block.settings->PageHeight;
-  info->InchesUnit = block.settings->Unit;
+  // The slide's own size: the settings' paper (8.5 x 11 in) is no page of a
+  // presentation, and hosts size the page they ask for from these inches.
+  info->PageWidthInches = block.slideWidth / 576.0;
+  info->PageHeightInches = block.slideHeight / 576.0;
+  info->InchesUnit = 1;
 }
 
 int32_t SizeFromSlide(PptCacheBlock* block) {
@@ -151,7 +153,9 @@ int32_t Load(FilterLoadRecord* record) {
   auto* cached = static_cast<PptCacheBlock*>(record->Slot ? FilterData_FindBlock(record->Slot, kPptTag) : nullptr);
   PptPresentation p{};
   p.load = record;
-  if (cached && cached->settings)
+  // The resolution the load asks for draws the page; the block's copy
+  // stands in only for a record that gives none.
+  if (cached && cached->settings && record->Settings.XResolution <= 0 && record->Settings.YResolution <= 0)
     p.settings = *cached->settings;
   else
     PptSettings_FromHost(&record->Settings, record->UnitConvert, &p.settings);

@@ -410,6 +410,10 @@ struct PptPresentation {
   VKRHANDLE handle;
   RenderSettings settings;
   int32_t requestedPage;  // clamped once the slide count is known
+  // Working state of the slide renderer.
+  double groupScaleX, groupScaleY;
+  int32_t drawingMaster;
+  int32_t pageWidth, pageHeight;
 };
 
 // Reading helpers (the stream's position moves).

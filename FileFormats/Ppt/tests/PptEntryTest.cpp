@@ -128,11 +128,28 @@ TEST(PptEntry, BadCallsAndFilesAndTheFreeFlag) {
   EXPECT_EQ(fltFreeData(nullptr, 0), VK_SUCCESS);
 }
 
-TEST(PptEntry, LoadReadsEveryRecordAndAnswersThatDrawingIsNotHereYet) {
+TEST(PptEntry, LoadDeliversThePageRowByRow) {
   if (!HaveFixtures()) GTEST_SKIP() << "no LibreOffice fixtures here";
   PptCall call(PptTest_Fixture("deck.ppt"), 96, 2);
   ASSERT_EQ(call.Info(), VK_SUCCESS);
-  EXPECT_EQ(call.Load(), VK_ERR_NOT_AVAILABLE);
+  EXPECT_EQ(call.Load(), VK_SUCCESS);
+  EXPECT_EQ(call.rows.count, 720);
+  EXPECT_EQ(call.rows.width, 960);
+  ASSERT_EQ(call.rows.flags.size(), 720u);
+  EXPECT_EQ(call.rows.flags.front(), 5u);
+  EXPECT_EQ(call.rows.flags.back(), 10u);
+  EXPECT_EQ(call.rows.flags[1], 0u);
+  // The ellipse of slide 2 (2 cm, 10 cm, 6 x 4 cm, #CC3333) at its centre,
+  // and the master's bar along the bottom (#3355CC).
+  const auto pixel = [&](int x, int y) { return &call.rows.pixels[(static_cast<size_t>(y) * 960 + x) * 3]; };
+  EXPECT_EQ(pixel(189, 454)[2], 0xCC);
+  EXPECT_EQ(pixel(189, 454)[0], 0x33);
+  EXPECT_EQ(pixel(900, 700)[0], 0xCC);
+  EXPECT_EQ(pixel(900, 700)[2], 0x33);
+  EXPECT_EQ(pixel(900, 300)[1], 0xFF);  // white between the shapes
+  // Without a row sink the page has nowhere to go.
+  call.load.Callback = nullptr;
+  EXPECT_EQ(call.Load(), VK_ERR_INVALID_PARAMETER);
   PptCall missing(PptTest_Fixture("no-such.ppt"));
   EXPECT_EQ(missing.Load(), VK_ERR_FILE_OPEN);
 }
@@ -159,7 +176,8 @@ TEST_P(PptProtected, PasswordsAndTheBlocksThatKeepThem) {
     EXPECT_STREQ(block->password, kPptTestPassword);
     // The load takes the block's password and asks nobody.
     right.password.Password = nullptr;
-    EXPECT_EQ(right.Load(), VK_ERR_NOT_AVAILABLE);
+    EXPECT_EQ(right.Load(), VK_SUCCESS);
+    EXPECT_EQ(right.rows.count, right.info.Height);
   }
   {
     // The info call keeps the reason in the host's record; the load reports it.
@@ -304,17 +322,22 @@ TEST(PptEntry, ConcurrentLoadsOfOneFile) {
   ASSERT_EQ(info.Info(), VK_SUCCESS);
   std::vector<std::thread> threads;
   std::vector<int> results(4, 0);
+  std::vector<PptRows> rows(4);
   for (int i = 0; i < 4; ++i) {
     threads.emplace_back([&, i] {
       FilterLoadRecord load = info.load;
       FilterLoadOptions options = info.options;
       options.PageNumber = i + 1;
       load.Options = &options;
+      load.UserData = &rows[static_cast<size_t>(i)];
       results[static_cast<size_t>(i)] = fltLoad(&load);
     });
   }
   for (auto& t : threads) t.join();
-  for (int r : results) EXPECT_EQ(r, VK_ERR_NOT_AVAILABLE);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(results[static_cast<size_t>(i)], VK_SUCCESS);
+    EXPECT_EQ(rows[static_cast<size_t>(i)].count, info.info.Height);
+  }
 }
 
 }  // namespace

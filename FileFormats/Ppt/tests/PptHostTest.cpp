@@ -92,3 +92,83 @@ TEST(PptHost, PropertiesThroughTheHostEqualOlefiles) {
 }
 
 }  // namespace
+
+#include <fstream>
+
+#include "BlurredSsim.h"
+#include "vkbitmap.h"
+
+namespace {
+
+// A page of BGR pixels: LibreOffice's from a PPM file, ours from a bitmap.
+struct PpmPage {
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> bgr;
+  const uint8_t* At(int32_t x, int32_t y) const { return &bgr[(static_cast<size_t>(y) * width + x) * 3]; }
+  bool Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> width >> height >> maxval;
+    in.get();
+    if (magic != "P6" || width <= 0 || height <= 0) return false;
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+    bgr.resize(rgb.size());
+    for (size_t i = 0; i < rgb.size(); i += 3) bgr[i] = rgb[i + 2], bgr[i + 1] = rgb[i + 1], bgr[i + 2] = rgb[i];
+    return static_cast<bool>(in);
+  }
+};
+
+
+std::string PpmName(int page) {
+  char name[32];
+  std::snprintf(name, sizeof name, "deck-%d.ppm", page);
+  return PptTest_Fixture(name);
+}
+
+TEST(PptHost, SlidesDrawnAsLibreOfficesPdfAt96Dpi) {
+  PpmPage probe;
+  if (!probe.Read(PpmName(1))) GTEST_SKIP() << "no LibreOffice pages here";
+  VkFileHostDocument* doc = nullptr;
+  ASSERT_EQ(V_FileHostOpenA(PptTest_Fixture("deck.ppt").c_str(), nullptr, nullptr, &doc), VK_SUCCESS);
+  // PDF page k is slide k, but the hidden slide 3 is left out of the PDF.
+  // Slide text is not drawn yet, so whole pages are compared blurred.
+  const struct {
+    int slide, pdfPage;
+    double least;
+  } pages[] = {{1, 1, 0.85}, {2, 2, 0.85}, {4, 3, 0.85}};
+  for (const auto& c : pages) {
+    SCOPED_TRACE(c.slide);
+    PpmPage theirs;
+    ASSERT_TRUE(theirs.Read(PpmName(c.pdfPage)));
+    FileHostLoadRequest request{};
+    request.uStructSize = sizeof request;
+    request.Page = c.slide;
+    request.Settings.uStructSize = sizeof request.Settings;
+    request.Settings.XResolution = request.Settings.YResolution = 96;
+    BITMAPHANDLE bitmap{};
+    ASSERT_EQ(V_FileHostLoadPage(doc, &request, &bitmap), VK_SUCCESS) << V_FileHostLastError();
+    ASSERT_EQ(bitmap.Width, theirs.width);
+    ASSERT_EQ(bitmap.Height, theirs.height);
+    PpmPage ours;
+    ours.width = bitmap.Width;
+    ours.height = bitmap.Height;
+    ours.bgr.resize(static_cast<size_t>(ours.width) * ours.height * 3);
+    std::vector<uint8_t> row(static_cast<size_t>(bitmap.BytesPerLine));
+    V_IntAccessBitmap(&bitmap, 0);
+    for (int32_t y = 0; y < bitmap.Height; ++y) {
+      ASSERT_GE(V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size())), 1);
+      std::memcpy(&ours.bgr[static_cast<size_t>(y) * ours.width * 3], row.data(), static_cast<size_t>(ours.width) * 3);
+    }
+    V_IntReleaseBitmap(&bitmap, 0, 1);
+    const double ssim = Ssim(ours, theirs, 0, 0, ours.width, ours.height);
+    RecordProperty("ssim_slide_" + std::to_string(c.slide), std::to_string(ssim));
+    std::printf("slide %d: blurred SSIM %.3f\n", c.slide, ssim);
+    EXPECT_GE(ssim, c.least);
+    V_FreeBitmap(&bitmap);
+  }
+  V_FileHostClose(doc);
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "PptEntry.h"
 #include "VkFixtureCache.h"
 #include "vkkrn.h"
+#include "vkbitmap_handle.h"
 #include "vkkrn_io.h"
 
 extern "C" int fltInfo(FilterInfoRecord* record);
@@ -171,6 +172,8 @@ PptCall::PptCall(const std::string& file, int32_t dpi, int32_t page, const char*
   record.UnitConvert = Convert;
   record.Password = &password;
   load.FileName = record.FileName;
+  load.Callback = PptRows::Collect;
+  load.UserData = &rows;
   load.FileInfo = &info;
   load.Slot = &slot;
   load.Options = &options;
@@ -185,6 +188,16 @@ PptCall::~PptCall() {
 }
 
 int PptCall::Info() { return fltInfo(&record); }
+
+int PptRows::Collect(FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* row, uint32_t flags, int32_t, int32_t count,
+                     void* user) {
+  auto* self = static_cast<PptRows*>(user);
+  self->count += count;
+  self->width = bitmap->Width;
+  self->flags.push_back(flags);
+  self->pixels.insert(self->pixels.end(), row, row + static_cast<size_t>(bitmap->Width) * 3);
+  return 1;
+}
 int PptCall::Load() { return fltLoad(&load); }
 
 void PptCall::FreeSlot() {

@@ -68,8 +68,19 @@ struct PptStreamOver {
   CfbStream* stream = nullptr;
 };
 
+// The rows a load delivers.
+struct PptRows {
+  int32_t count = 0;
+  int32_t width = 0;
+  std::vector<uint32_t> flags;
+  std::vector<uint8_t> pixels;  // BGR rows, width * 3 bytes each
+  static int Collect(FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* row, uint32_t flags, int32_t, int32_t count,
+                     void* user);
+};
+
 // Host records of one plug-in call.
 struct PptCall {
+  PptRows rows;
   FilterFileInfo info{};
   FilterLoadOptions options{};
   FilterDataSlot slot{};
