@@ -1,0 +1,209 @@
+// The renderer's table cases: colour resolution, pens and brushes, swap
+// zones, anchors of both lengths, shapes that are skipped, group scales,
+// page sizes and the row flags of a one-row page.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "PptTestSupport.h"
+#include "PptViwer.h"
+#include "vkbitmap.h"
+#include "vkstatus.h"
+
+namespace {
+
+struct Scene {
+  PptPresentation p{};
+  PptSlideEntry slide{};
+  Scene() {
+    p.currentSlide = &slide;
+    p.settings.XResolution = p.settings.YResolution = 96;
+    // Slide scheme: index i is (10 i, 20 i, 30 i); the master's is (1, 2, 3) i.
+    for (int i = 0; i < 8; ++i) {
+      slide.colorScheme[4 * i] = uint8_t(10 * i), slide.colorScheme[4 * i + 1] = uint8_t(20 * i);
+      slide.colorScheme[4 * i + 2] = uint8_t(30 * i);
+      p.master.colorScheme[4 * i] = uint8_t(i), p.master.colorScheme[4 * i + 1] = uint8_t(2 * i);
+      p.master.colorScheme[4 * i + 2] = uint8_t(3 * i);
+    }
+    slide.flags[kPptHasColorScheme] = 1;
+    p.master.flags[2] = 1;
+  }
+  void FollowMasterScheme() {
+    const uint16_t flags = 2;
+    std::memcpy(slide.slideAtom + 20, &flags, 2);
+  }
+};
+
+TEST(PptViwer, ColourResolution) {
+  Scene s;
+  PptShapeContext c;
+  PptViwer_InitShapeContext(&c);
+  c.fillColor = 0x00806040;  // r 0x40, g 0x60, b 0x80
+  c.lineColor = 0x00102030;
+  EXPECT_EQ(PptViwer_ResolveColor(&s.p, 0x08000002, 0, &c), 0xFF000000u | 60u << 16 | 40u << 8 | 20u);
+  s.FollowMasterScheme();
+  EXPECT_EQ(PptViwer_ResolveColor(&s.p, 0x08000002, 0, &c), 0xFF000000u | 6u << 16 | 4u << 8 | 2u);
+  EXPECT_EQ(PptViwer_ResolveColor(&s.p, 0x100000F0, 0, &c), 0x00806040u);
+  // Darken by 0x80: each channel times 128 / 255, truncated.
+  EXPECT_EQ(PptViwer_ResolveColor(&s.p, 0x108001F0, 0, &c),
+            uint32_t(0x80 * 128 / 255.0) << 16 | uint32_t(0x60 * 128 / 255.0) << 8 | uint32_t(0x40 * 128 / 255.0));
+  EXPECT_EQ(PptViwer_ResolveColor(&s.p, 0x100020F2, 0, &c), 0x00102030u ^ 0xFFFFFFu);
+  EXPECT_EQ(PptViwer_ResolveColor(&s.p, 0x10000005, 0, &c), 0xFFFFFFu);
+  EXPECT_EQ(PptViwer_ResolveColor(&s.p, 0x10000011, 0, &c), 0xFFFFFFu);
+  EXPECT_EQ(PptViwer_ResolveColor(&s.p, 0x10000008, 0, &c), 0u);
+  EXPECT_EQ(PptViwer_ResolveColor(&s.p, 0x00123456, 0, &c), 0x123456u);
+  // Grey: 0.21 r + 0.72 g + 0.07 b in all three channels.
+  const uint32_t l = uint32_t(0x40 * 0.21 + 0x60 * 0.72 + 0x80 * 0.07);
+  EXPECT_EQ(PptViwer_ResolveColor(&s.p, 0x100080F0, 0, &c), l << 16 | l << 8 | l);
+}
+
+TEST(PptViwer, PensAndBrushes) {
+  Scene s;
+  PptShapeContext c;
+  PptViwer_InitShapeContext(&c);
+  PptPenParams pen;
+  PptViwer_PenParams(&s.p, &c, &pen);
+  EXPECT_EQ(pen.widthX, 1u);  // 9525 EMU at 96 dpi
+  EXPECT_EQ(pen.style, 0);
+  c.lineDashing = 7;
+  PptViwer_PenParams(&s.p, &c, &pen);
+  EXPECT_EQ(pen.style, 1);
+  c.lineDashing = 11;
+  PptViwer_PenParams(&s.p, &c, &pen);
+  EXPECT_EQ(pen.style, 5);
+  c.lineDashing = 0;
+  c.lineFlags = 0x00080000;
+  PptViwer_PenParams(&s.p, &c, &pen);
+  EXPECT_EQ(pen.style, 5);
+  c.lineFlags = 0;
+  PptViwer_PenParams(&s.p, &c, &pen);
+  EXPECT_EQ(pen.style, 0);
+  c.lineWidth = 0x7FFFFFFF;  // bounded, never wrapped
+  PptViwer_PenParams(&s.p, &c, &pen);
+  EXPECT_EQ(pen.widthX, 32767u);
+  PptBrushParams brush;
+  PptViwer_BrushParams(&s.p, &c, &brush);
+  EXPECT_EQ(brush.fill, 0);
+  EXPECT_EQ(brush.color, 0xFFFFFFFFu);
+  c.hspMaster = 7;
+  PptViwer_BrushParams(&s.p, &c, &brush);
+  EXPECT_EQ(brush.fill, 1);
+  c.hspMaster = 0;
+  c.fillFlags = 0x00100000;
+  PptViwer_BrushParams(&s.p, &c, &brush);
+  EXPECT_EQ(brush.fill, 1);
+  EXPECT_EQ(PptViwer_WithOpacity(0xFF102030u, 0x8000) >> 24, 127u);
+  EXPECT_EQ(PptViwer_WithOpacity(0xFF102030u, 0x10000), 0xFF102030u);
+}
+
+TEST(PptViwer, SwapZonesAndAnchors) {
+  EXPECT_FALSE(PptViwer_InSwapZone(45 << 16));
+  EXPECT_TRUE(PptViwer_InSwapZone(46 << 16));
+  EXPECT_TRUE(PptViwer_InSwapZone(90 << 16));
+  EXPECT_FALSE(PptViwer_InSwapZone(135 << 16));
+  EXPECT_TRUE(PptViwer_InSwapZone(-90 * 65536));
+  EXPECT_TRUE(PptViwer_InSwapZone(270 << 16));
+  EXPECT_FALSE(PptViwer_InSwapZone(0));
+  // 100 x 50 turned about its centre: 50 x 100.
+  const ODrawRect swapped = PptViwer_SwapBox(ODrawRect{0, 0, 100, 50});
+  EXPECT_EQ(swapped.left, 25);
+  EXPECT_EQ(swapped.top, -25);
+  EXPECT_EQ(swapped.right - swapped.left, 50);
+  EXPECT_EQ(swapped.bottom - swapped.top, 100);
+  ODrawRecord anchor{};
+  anchor.recType = kODrawClientAnchor;
+  const int16_t short4[4] = {10, 20, 110, 220};  // top, left, right, bottom
+  std::memcpy(anchor.clientAnchorRaw.bytes, short4, 8);
+  anchor.clientAnchorRaw.length = 8;
+  ODrawRect box{};
+  ASSERT_TRUE(PptViwer_ClientAnchorBox(&anchor, &box));
+  EXPECT_EQ(box.left, 20);
+  EXPECT_EQ(box.top, 10);
+  EXPECT_EQ(box.right, 110);
+  EXPECT_EQ(box.bottom, 220);
+  const int32_t long4[4] = {20, 10, 110, 220};  // left, top, right, bottom
+  std::memcpy(anchor.clientAnchorRaw.bytes, long4, 16);
+  anchor.clientAnchorRaw.length = 16;
+  ASSERT_TRUE(PptViwer_ClientAnchorBox(&anchor, &box));
+  EXPECT_EQ(box.left, 20);
+  EXPECT_EQ(box.top, 10);
+  anchor.clientAnchorRaw.length = 12;
+  EXPECT_FALSE(PptViwer_ClientAnchorBox(&anchor, &box));
+}
+
+// A slide of one shape: type, FSP flags, and properties.
+Bytes OneShape(uint16_t type, uint32_t fspFlags, const Bytes& props, uint16_t propCount,
+               const Bytes& anchor = PptCat({PptLe16(576), PptLe16(576), PptLe16(1152), PptLe16(1152)})) {
+  const Bytes groupSelf = PptContainer(kODrawSpContainer, 0,
+                                       {PptAtom(kODrawFspgr, 0, Bytes(16, 0)),
+                                        PptCat({PptLe16(0x0002 | 0 << 4), PptLe16(kODrawFsp), PptLe32(8), PptLe32(1024),
+                                                PptLe32(5)})});
+  const Bytes sp = PptContainer(kODrawSpContainer, 0,
+                                {PptCat({PptLe16(static_cast<uint16_t>(0x0002 | type << 4)), PptLe16(kODrawFsp),
+                                         PptLe32(8), PptLe32(1025), PptLe32(fspFlags)}),
+                                 PptCat({PptLe16(static_cast<uint16_t>(0x0003 | propCount << 4)), PptLe16(kODrawFopt),
+                                         PptLe32(static_cast<uint32_t>(props.size())), props}),
+                                 PptAtom(kODrawClientAnchor, 0, anchor)});
+  return PptContainer(kODrawDgContainer, 0, {PptContainer(kODrawSpgrContainer, 0, {groupSelf, sp})});
+}
+
+Bytes Prop(uint16_t id, uint32_t value) { return PptCat({PptLe16(id), PptLe32(value)}); }
+
+// The centre pixel of the shape (1 to 2 inches at 96 dpi): blue, red.
+std::pair<int, int> Centre(const Bytes& drawing) {
+  PptSynthOptions o;
+  o.slides = 1;
+  o.drawing = drawing;
+  const std::string path = TempPath("viwer.ppt");
+  const Bytes bytes = PptTest_BuildDeck(o);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  PptCall call(path, 96, 1);
+  EXPECT_EQ(call.Info(), VK_SUCCESS);
+  EXPECT_EQ(call.Load(), VK_SUCCESS);
+  std::remove(path.c_str());
+  if (call.rows.pixels.size() < 960u * 720 * 3) return {-1, -1};
+  const uint8_t* px = &call.rows.pixels[(144u * 960 + 144) * 3];
+  return {px[0], px[2]};
+}
+
+TEST(PptViwer, ShapesDrawnAndSkipped) {
+  const Bytes red = PptCat({Prop(0x0181, 0x0000FF), Prop(0x01BF, 0x00100010)});
+  EXPECT_EQ(Centre(OneShape(1, 0xA00, red, 2)), std::make_pair(0, 255));    // rectangle
+  EXPECT_EQ(Centre(OneShape(3, 0xA00, red, 2)), std::make_pair(0, 255));    // ellipse
+  EXPECT_EQ(Centre(OneShape(203, 0xA00, red, 2)), std::make_pair(255, 255));  // type 203: nothing
+  // Hidden (0x03BF with both bits of 0x20002), and a background shape.
+  EXPECT_EQ(Centre(OneShape(1, 0xA00, PptCat({red, Prop(0x03BF, 0x00020002)}), 3)), std::make_pair(255, 255));
+  EXPECT_EQ(Centre(OneShape(1, 0xE00, red, 2)), std::make_pair(255, 255));
+  // A zero-height rectangle draws nothing.
+  EXPECT_EQ(Centre(OneShape(1, 0xA00, red, 2, PptCat({PptLe16(864), PptLe16(576), PptLe16(1152), PptLe16(864)}))),
+            std::make_pair(255, 255));
+  // Anchors beyond any page are skipped, not drawn.
+  EXPECT_EQ(Centre(OneShape(1, 0xA00, red, 2,
+                            PptCat({PptLe32(0x80000000u), PptLe32(0x80000000u), PptLe32(0x7FFFFFFF), PptLe32(0x7FFFFFFF)}))),
+            std::make_pair(255, 255));
+}
+
+TEST(PptViwer, OneRowPagesAndHugePages) {
+  // A 1-row page: the only row carries 15.
+  BITMAPHANDLE bitmap{};
+  ASSERT_EQ(V_InitBitmap(&bitmap, sizeof bitmap, 4, 1, 24), VK_SUCCESS);
+  ASSERT_EQ(V_AllocateBitmap(&bitmap, VK_MEMORY_CONVENTIONAL), VK_SUCCESS);
+  PptRows rows;
+  FilterLoadRecord load{};
+  load.Callback = PptRows::Collect;
+  load.UserData = &rows;
+  EXPECT_EQ(PptViwer_DeliverRows(&load, &bitmap), VK_SUCCESS);
+  ASSERT_EQ(rows.flags.size(), 1u);
+  EXPECT_EQ(rows.flags[0], 15u);
+  V_FreeBitmap(&bitmap);
+  // A slide of 2^31 - 1 master units is refused before any page is made.
+  Scene s;
+  s.p.hasDocumentAtom = 1;
+  const int32_t huge[2] = {0x7FFFFFFF, 0x7FFFFFFF};
+  std::memcpy(s.p.documentAtom, huge, 8);
+  EXPECT_EQ(PptViwer_RenderSlide(&s.p), VK_ERR_FORMAT);
+}
+
+}  // namespace
