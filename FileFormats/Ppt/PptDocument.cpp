@@ -444,6 +444,7 @@ void PptPresentation_Release(PptPresentation* p) {
   p->outline = nullptr;
   p->outlineCount = 0;
   FreeDrawing(&p->master.drawing);
+  FreeDrawing(&p->pictureList);
   for (int32_t i = 0; p->master.styles && i < p->master.styleCount + 1; ++i) FreeMasterStyle(&p->master.styles[i]);
   PptFree(p->master.styles);
   p->master.styles = nullptr;

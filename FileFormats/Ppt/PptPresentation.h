@@ -414,6 +414,7 @@ struct PptPresentation {
   double groupScaleX, groupScaleY;
   int32_t drawingMaster;
   int32_t pageWidth, pageHeight;
+  ODrawRecList pictureList;  // the "Pictures" stream's records while a slide is drawn
 };
 
 // Reading helpers (the stream's position moves).

@@ -9,9 +9,12 @@
 #include <cstring>
 
 #include "DrawObjects.h"
+#include "DrawPicture.h"
+#include "PptODraw.h"
 #include "PresetShape.h"
 #include "PptEntry.h"
 #include "PptPresentation.h"
+#include "CompoundFileStream.h"
 #include "vkbitmap.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
@@ -190,6 +193,72 @@ int32_t PptViwer_DrawLineShape(PptPresentation* p, vkdrw::Engine* e, PptShapeCon
   return DrawObjs_Line(e, t.pen, x1, y1, x2, y2);
 }
 
+int32_t PptViwer_ContrastParameter(int32_t contrast) {
+  const int64_t c = contrast;
+  if (c == 0x10000) return 0;
+  if (c <= 0) return -1000;
+  if (c < 0x10000) return static_cast<int32_t>(c * 1000 / 0x10000 - 1000);
+  return static_cast<int32_t>(1000 - int64_t{1000} * 0x10000 / c);
+}
+
+int32_t PptViwer_ApplyPictureEffects(const PptShapeContext* c, BITMAPHANDLE* bitmap) {
+  int32_t status = VK_SUCCESS;
+  const int32_t b = c->pictureBrightness, k = c->pictureContrast;
+  if (b != 0) {
+    const int32_t kb = static_cast<int32_t>((int64_t{b} + 0x8000) * 2000 / 65536 - 1000);
+    status = V_ContBrightIntBitmap(bitmap, PptViwer_ContrastParameter(k), std::max(-1000, std::min(1000, kb)), 0, 0);
+  } else if (k != 0x10000) {
+    status = V_ContBrightIntBitmap(bitmap, PptViwer_ContrastParameter(k), 0, 0, 0);
+  }
+  if (status < 0) return status;
+  if ((c->blipFlags & (1u << 18)) && (c->blipFlags & 4)) {
+    status = V_GrayScaleBitmap(bitmap, 8);
+    if (status < 0) return status;
+  }
+  if ((c->blipFlags & (1u << 17)) && (c->blipFlags & 2)) status = V_AutoBinaryBitmap(bitmap, 0);
+  return status < 1 ? status : VK_SUCCESS;
+}
+
+int32_t PptViwer_DrawPicture(PptPresentation* p, vkdrw::Engine* e, const PptShapeContext* c, uint32_t blip, double x,
+                             double y, double w, double h) {
+  ODrawRecord found{};
+  if (blip < 1 || ODrawRec_FindBlip(p->blips, p->blipCount, &p->pictureList, static_cast<int32_t>(blip), &found) != 1)
+    return VK_SUCCESS;
+  const ODrawBlip& picture = found.recType == kODrawFbse ? found.bse.blip : found.blip;
+  if (!picture.data || picture.size == 0) return VK_SUCCESS;  // metafiles carry no data here
+  if (!p->load || !p->load->LoadFromMemory) return VK_SUCCESS;
+  BITMAPHANDLE bitmap;
+  std::memset(&bitmap, 0, sizeof bitmap);
+  FilterFileInfo info{};
+  info.uStructSize = sizeof info;
+  int32_t status = p->load->LoadFromMemory(picture.data, &bitmap, sizeof bitmap, 0, 1, picture.size, nullptr, &info);
+  if (status != VK_SUCCESS) {
+    V_FreeBitmap(&bitmap);
+    return status;
+  }
+  // Crops are fractions of each side; negative ones or ones that leave
+  // nothing are taken as no crop.
+  const auto fraction = [](float f) { return std::isfinite(f) && f > 0 && f < 1 ? f : 0.0f; };
+  float cl = fraction(c->cropFromLeft), cr = fraction(c->cropFromRight), ct = fraction(c->cropFromTop),
+        cb = fraction(c->cropFromBottom);
+  if (cl + cr >= 1) cl = cr = 0;
+  if (ct + cb >= 1) ct = cb = 0;
+  const float W = static_cast<float>(bitmap.Width), H = static_cast<float>(bitmap.Height);
+  const int32_t tw = static_cast<int32_t>(W - (cl * W + cr * W)), th = static_cast<int32_t>(H - (ct * H + cb * H));
+  const int32_t tl = static_cast<int32_t>(cl * W);
+  const int32_t tt = static_cast<int32_t>(bitmap.ViewPerspective == 4 ? cb * H : ct * H);
+  if (tw >= 1 && th >= 1 && (tw != bitmap.Width || th != bitmap.Height)) status = V_TrimBitmap(&bitmap, tl, tt, tw, th);
+  const int32_t dw = static_cast<int32_t>(w), dh = static_cast<int32_t>(h);
+  if (status >= 1 && dw >= 1 && dh >= 1 && (dw != bitmap.Width || dh != bitmap.Height))
+    status = V_SizeBitmap(&bitmap, dw, dh, bitmap.BitsPerPixel <= 8 ? 0 : 2);
+  if (status >= 1) status = PptViwer_ApplyPictureEffects(c, &bitmap);
+  if (status >= 1)
+    status = DrawObjs_DrawBitmapRect(e, &bitmap, static_cast<int32_t>(x + 0.5), static_cast<int32_t>(y + 0.5),
+                                     bitmap.Width, bitmap.Height, 0, 0, bitmap.Width, bitmap.Height);
+  V_FreeBitmap(&bitmap);
+  return status;
+}
+
 bool PptViwer_ClientAnchorBox(const ODrawRecord* anchor, ODrawRect* box) {
   if (!anchor) return false;
   const uint8_t* b = anchor->clientAnchorRaw.bytes;
@@ -279,8 +348,11 @@ int32_t DrawOne(PptPresentation* p, vkdrw::Engine* e, const ODrawRecord& sp, con
   switch (c.shapeType) {
     case 0:
     case 100:
+      break;  // custom geometry comes with its drawer
     case 75:
-      break;  // custom geometry and pictures come with their own drawers
+      // A picture that cannot be drawn is skipped; the rest of the group is drawn.
+      if (sized) PptViwer_DrawPicture(p, e, &c, c.pib, c.left, c.top, c.width, c.height);
+      break;
     case 1:
     case 202:
       if (sized) status = PptViwer_DrawRectShape(p, e, &c, 0);
@@ -442,20 +514,35 @@ int32_t PptViwer_DrawBackground(PptPresentation* p, vkdrw::Engine* e, const ODra
   c.left = c.top = 0;
   c.width = p->pageWidth;
   c.height = p->pageHeight;
-  // Picture and texture backgrounds come with the picture drawer.
-  const int32_t status = (c.fillType == 2 || c.fillType == 3) ? VK_SUCCESS : PptViwer_DrawRectShape(p, e, &c, 1);
+  // Picture and texture backgrounds are stretched over the page.
+  const int32_t status = (c.fillType == 2 || c.fillType == 3)
+                             ? PptViwer_DrawPicture(p, e, &c, c.fillBlip, 0, 0, p->pageWidth, p->pageHeight)
+                             : PptViwer_DrawRectShape(p, e, &c, 1);
   PptViwer_ReleaseShapeContext(&c);
   return status;
 }
 
 int32_t PptViwer_DrawSlide(PptPresentation* p, vkdrw::Engine* e) {
   const PptSlideEntry* slide = p->currentSlide;
+  ODrawRecList_FreeIfAny(&p->pictureList);
+  p->pictureList.count = 0;
+  if (p->pictures) {
+    const uint64_t size = CfbStream::Size(p->pictures);
+    if (size > 0xFFFFFFFFu) return VK_ERR_FORMAT;
+    const int32_t read = PptODraw_ReadStream(p->pictures, 0, static_cast<uint32_t>(size), &p->pictureList);
+    if (read != VK_SUCCESS) {
+      ODrawRecList_FreeIfAny(&p->pictureList);
+      return read;
+    }
+  }
   uint16_t flags = 0;
   std::memcpy(&flags, slide->slideAtom + 20, 2);
   PptViwer_DrawBackground(p, e, (flags & 4) ? &p->master.drawing : &slide->drawing);
   int32_t status = VK_SUCCESS;
   if (flags & 1) status = DrawTrees(p, e, &p->master.drawing, 1);
   if (status == VK_SUCCESS) status = DrawTrees(p, e, &slide->drawing, 0);
+  ODrawRecList_FreeIfAny(&p->pictureList);
+  p->pictureList.count = 0;
   return status;
 }
 

@@ -45,6 +45,16 @@ int32_t PptViwer_DrawRoundRect(PptPresentation* p, vkdrw::Engine* e, PptShapeCon
 int32_t PptViwer_DrawEllipse(PptPresentation* p, vkdrw::Engine* e, PptShapeContext* c);
 int32_t PptViwer_DrawLineShape(PptPresentation* p, vkdrw::Engine* e, PptShapeContext* c);
 
+// Pictures: the BLIP of a 1-based number drawn into a rectangle, cropped,
+// sized and treated by the context's picture properties.
+int32_t PptViwer_DrawPicture(PptPresentation* p, vkdrw::Engine* e, const PptShapeContext* c, uint32_t blip,
+                             double x, double y, double w, double h);
+int32_t PptViwer_ApplyPictureEffects(const PptShapeContext* c, BITMAPHANDLE* bitmap);
+// The contrast of the kernel (-1000 to 1000) for a picture contrast in
+// 16.16: 0x10000 is 0, below it down to -1000 at 0, above it
+// 1000 * (1 - 0x10000 / c), computed in 64 bits.
+int32_t PptViwer_ContrastParameter(int32_t contrast);
+
 // Anchor boxes in master units: 8-byte anchors are top, left, right,
 // bottom (16 bits), 16-byte ones left, top, right, bottom (32 bits).
 bool PptViwer_ClientAnchorBox(const ODrawRecord* anchor, ODrawRect* box);

@@ -137,7 +137,7 @@ TEST(PptHost, SlidesDrawnAsLibreOfficesPdfAt96Dpi) {
   const struct {
     int slide, pdfPage;
     double least;
-  } pages[] = {{1, 1, 0.85}, {2, 2, 0.85}, {4, 3, 0.85}};
+  } pages[] = {{1, 1, 0.9}, {2, 2, 0.9}, {4, 3, 0.9}};
   for (const auto& c : pages) {
     SCOPED_TRACE(c.slide);
     PpmPage theirs;

@@ -207,3 +207,31 @@ TEST(PptViwer, OneRowPagesAndHugePages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PptViwer, ContrastMappingAndPictureEffects) {
+  // The kernel's contrast: 0x10000 untouched, linear down to -1000 at 0,
+  // 1000 * (1 - 0x10000 / c) above, in 64 bits (no overflow from 2^20 on).
+  const struct {
+    int32_t contrast, want;
+  } cases[] = {{0x10000, 0}, {0, -1000}, {0x8000, -500}, {0x20000, 500}, {0x40000, 750},
+               {0x7FFFFFFF, 1000}, {-5, -1000}, {0x10001, 1}};
+  for (const auto& c : cases) EXPECT_EQ(PptViwer_ContrastParameter(c.contrast), c.want) << c.contrast;
+  BITMAPHANDLE bitmap{};
+  ASSERT_EQ(V_InitBitmap(&bitmap, sizeof bitmap, 2, 1, 24), VK_SUCCESS);
+  ASSERT_EQ(V_AllocateBitmap(&bitmap, VK_MEMORY_CONVENTIONAL), VK_SUCCESS);
+  V_FillBitmap(&bitmap, 0x2080C0);
+  PptShapeContext c;
+  PptViwer_InitShapeContext(&c);
+  EXPECT_EQ(PptViwer_ApplyPictureEffects(&c, &bitmap), VK_SUCCESS);  // nothing to do
+  c.blipFlags = 0x00000004;  // gray without its use bit: nothing
+  EXPECT_EQ(PptViwer_ApplyPictureEffects(&c, &bitmap), VK_SUCCESS);
+  EXPECT_EQ(bitmap.BitsPerPixel, 24);
+  c.blipFlags = 0x00040004;
+  EXPECT_EQ(PptViwer_ApplyPictureEffects(&c, &bitmap), VK_SUCCESS);
+  EXPECT_EQ(bitmap.BitsPerPixel, 8);
+  V_FreeBitmap(&bitmap);
+}
+
+}  // namespace
