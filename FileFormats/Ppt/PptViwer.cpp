@@ -193,6 +193,84 @@ int32_t PptViwer_DrawLineShape(PptPresentation* p, vkdrw::Engine* e, PptShapeCon
   return DrawObjs_Line(e, t.pen, x1, y1, x2, y2);
 }
 
+int32_t PptViwer_DrawCustomShape(PptPresentation* p, vkdrw::Engine* e, PptShapeContext* c) {
+  auto& v = c->vertices;
+  auto& s = c->segments;
+  if (!v.points || v.count == 0 || !s.segments || s.count == 0) return VK_SUCCESS;
+  const double boxW = double(v.geoRight) - v.geoLeft, boxH = double(v.geoBottom) - v.geoTop;
+  if (boxW == 0 || boxH == 0) return VK_SUCCESS;  // no box to place the outline by
+  const double sx = c->width / boxW, sy = c->height / boxH;
+  // A vertex is placed by its offset in the geometry box, guides standing in
+  // for coordinates that name them.
+  const auto coordinate = [&](int32_t value) -> double {
+    const uint32_t u = static_cast<uint32_t>(value);
+    if (u >= 0x80000000u && u <= 0x8000007Fu && u - 0x80000000u < c->guides.count && c->guides.values)
+      return c->guides.values[u - 0x80000000u];
+    return value;
+  };
+  const auto at = [&](uint32_t i) {
+    return vkdrw::PointD{c->left + (coordinate(v.points[i].x) - v.geoLeft) * sx,
+                         c->top + (coordinate(v.points[i].y) - v.geoTop) * sy};
+  };
+  for (uint32_t i = 0; i < v.count; ++i) {
+    const vkdrw::PointD q = at(i);
+    if (!Finite(q.x) || !Finite(q.y)) return VK_SUCCESS;
+  }
+  Tools t(p, e, c, c->fillType != 1);
+  vkdrw::GraphicsPath* path = DrawObjs_CreatePath(e);
+  if (!path) return VK_SUCCESS;
+  vkdrw::PointD current = at(0);
+  uint32_t next = 0;  // the vertex cursor: the next vertex to take
+  bool done = false;
+  for (uint32_t k = 0; k < s.count && !done; ++k) {
+    const PptSegment& seg = s.segments[k];
+    switch (seg.type) {
+      case 0:  // line to
+        for (uint32_t n = 0; n < seg.count && !done; ++n) {
+          if (next >= v.count) {
+            done = true;
+            break;
+          }
+          const vkdrw::PointD q = at(next++);
+          DrawObjs_PathAddLine(nullptr, path, current.x, current.y, q.x, q.y);
+          current = q;
+        }
+        break;
+      case 1:  // curve to: count Beziers of three vertices each
+        for (uint32_t n = 0; n < std::max<uint32_t>(seg.count, 1) && !done; ++n) {
+          if (next + 3 > v.count) {
+            done = true;
+            break;
+          }
+          const vkdrw::PointD a = at(next), b = at(next + 1), d = at(next + 2);
+          path->AddBezier(current.x, current.y, a.x, a.y, b.x, b.y, d.x, d.y);
+          next += 3;
+          current = d;
+        }
+        break;
+      case 2:  // move to
+        if (next >= v.count) {
+          done = true;
+          break;
+        }
+        path->StartFigure();
+        current = at(next++);
+        break;
+      case 3:
+        path->CloseFigure();
+        break;
+      case 4:
+        e->DrawPath(t.pen, t.brush, path);
+        break;
+      default:
+        break;
+    }
+  }
+  vkdrw::GraphicsPath* held = path;
+  DrawObjs_FreePathHolder(e, &held);
+  return VK_SUCCESS;
+}
+
 int32_t PptViwer_ContrastParameter(int32_t contrast) {
   const int64_t c = contrast;
   if (c == 0x10000) return 0;
@@ -348,7 +426,8 @@ int32_t DrawOne(PptPresentation* p, vkdrw::Engine* e, const ODrawRecord& sp, con
   switch (c.shapeType) {
     case 0:
     case 100:
-      break;  // custom geometry comes with its drawer
+      if (sized) status = PptViwer_DrawCustomShape(p, e, &c);
+      break;
     case 75:
       // A picture that cannot be drawn is skipped; the rest of the group is drawn.
       if (sized) PptViwer_DrawPicture(p, e, &c, c.pib, c.left, c.top, c.width, c.height);

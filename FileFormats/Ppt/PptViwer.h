@@ -44,6 +44,9 @@ int32_t PptViwer_DrawRectShape(PptPresentation* p, vkdrw::Engine* e, PptShapeCon
 int32_t PptViwer_DrawRoundRect(PptPresentation* p, vkdrw::Engine* e, PptShapeContext* c);
 int32_t PptViwer_DrawEllipse(PptPresentation* p, vkdrw::Engine* e, PptShapeContext* c);
 int32_t PptViwer_DrawLineShape(PptPresentation* p, vkdrw::Engine* e, PptShapeContext* c);
+// Custom geometry: the vertices placed by the geometry box into the shape
+// rectangle, segments in order (a curve segment of count n draws n Beziers).
+int32_t PptViwer_DrawCustomShape(PptPresentation* p, vkdrw::Engine* e, PptShapeContext* c);
 
 // Pictures: the BLIP of a 1-based number drawn into a rectangle, cropped,
 // sized and treated by the context's picture properties.

@@ -235,3 +235,70 @@ TEST(PptViwer, ContrastMappingAndPictureEffects) {
 }
 
 }  // namespace
+
+namespace {
+
+Bytes Complex(uint16_t id, const Bytes& data) { return PptCat({PptLe16(static_cast<uint16_t>(id | 0x8000)), PptLe32(static_cast<uint32_t>(data.size()))}); }
+
+std::pair<int, int> PixelOf(const Bytes& drawing, int x, int y) {
+  PptSynthOptions o;
+  o.slides = 1;
+  o.drawing = drawing;
+  const std::string path = TempPath("custom.ppt");
+  const Bytes bytes = PptTest_BuildDeck(o);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  PptCall call(path, 96, 1);
+  EXPECT_EQ(call.Info(), VK_SUCCESS);
+  EXPECT_EQ(call.Load(), VK_SUCCESS);
+  std::remove(path.c_str());
+  if (call.rows.pixels.size() < 960u * 720 * 3) return {-1, -1};
+  const uint8_t* px = &call.rows.pixels[(static_cast<size_t>(y) * 960 + x) * 3];
+  return {px[0], px[2]};
+}
+
+TEST(PptViwer, CustomGeometryTriangleAndCurves) {
+  // Move to, line to (count 2), close, end over (0,0), (21600,0), (0,21600)
+  // in a shape of one inch at one inch: the triangle (96,96), (192,96), (96,192).
+  const auto segments = [](const std::vector<uint16_t>& entries) {
+    Bytes out = PptCat({PptLe16(static_cast<uint16_t>(entries.size())), PptLe16(static_cast<uint16_t>(entries.size())),
+                        PptLe16(2)});
+    for (uint16_t e : entries) out = PptCat({out, PptLe16(e)});
+    return out;
+  };
+  const auto vertices = [](const std::vector<std::pair<int32_t, int32_t>>& points) {
+    Bytes out = PptCat({PptLe16(static_cast<uint16_t>(points.size())), PptLe16(static_cast<uint16_t>(points.size())),
+                        PptLe16(8)});
+    for (const auto& [x, y] : points) out = PptCat({out, PptLe32(static_cast<uint32_t>(x)), PptLe32(static_cast<uint32_t>(y))});
+    return out;
+  };
+  const Bytes verts = vertices({{0, 0}, {21600, 0}, {0, 21600}});
+  const Bytes segs = segments({0x4000, 0x0002, 0x6001, 0x8000});
+  const Bytes props = PptCat({Prop(0x0181, 0x0000FF), Prop(0x01BF, 0x00100010), Complex(0x0145, verts),
+                              Complex(0x0146, segs), verts, segs});
+  const Bytes shape = OneShape(0, 0xA00, props, 4);
+  EXPECT_EQ(PixelOf(shape, 110, 110), std::make_pair(0, 255));
+  EXPECT_EQ(PixelOf(shape, 180, 180), std::make_pair(255, 255));
+  // A geometry box that does not start at 0 places the outline by its offset:
+  // box 1000..22600, the same vertices moved by 1000.
+  const Bytes moved = vertices({{1000, 1000}, {22600, 1000}, {1000, 22600}});
+  const Bytes boxed = PptCat({Prop(0x0140, 1000), Prop(0x0141, 1000), Prop(0x0142, 22600), Prop(0x0143, 22600),
+                              Prop(0x0181, 0x0000FF), Prop(0x01BF, 0x00100010), Complex(0x0145, moved),
+                              Complex(0x0146, segs), moved, segs});
+  EXPECT_EQ(PixelOf(OneShape(0, 0xA00, boxed, 8), 110, 110), std::make_pair(0, 255));
+  // A curve segment of count 2: two Beziers, the second closing a square-ish
+  // lobe on the right; the point inside the second lobe is filled.
+  const Bytes curveVerts = vertices({{0, 0}, {7200, 0}, {14400, 0}, {21600, 0}, {21600, 10800}, {21600, 21600},
+                                     {0, 21600}});
+  const Bytes curveSegs = segments({0x4000, 0x2002, 0x6001, 0x8000});
+  const Bytes curves = PptCat({Prop(0x0181, 0x0000FF), Prop(0x01BF, 0x00100010), Complex(0x0145, curveVerts),
+                               Complex(0x0146, curveSegs), curveVerts, curveSegs});
+  EXPECT_EQ(PixelOf(OneShape(0, 0xA00, curves, 4), 180, 150), std::make_pair(0, 255));
+  // A geometry box of no width draws nothing.
+  const Bytes flat = PptCat({Prop(0x0142, 0), Prop(0x0181, 0x0000FF), Prop(0x01BF, 0x00100010),
+                             Complex(0x0145, verts), Complex(0x0146, segs), verts, segs});
+  EXPECT_EQ(PixelOf(OneShape(0, 0xA00, flat, 5), 110, 110), std::make_pair(255, 255));
+}
+
+}  // namespace
