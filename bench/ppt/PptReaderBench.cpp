@@ -1,9 +1,11 @@
-// The PPT reader on the 200-slide deck of make_ppt_fixtures.py (LibreOffice's
-// PPT), side by side with catppt on the same file: fltInfo, and the record
-// reading of one fltLoad of slide 100 (every slide's drawing, slide 100 in
-// full, its master). Goals: each at most catppt's time; the load's peak
-// memory at most 3x the file size. Exits 1 when a goal is missed, 2 when the
-// deck or the anchor cannot be had.
+// The PPT plug-in on the 200-slide deck of make_ppt_fixtures.py
+// (LibreOffice's PPT), side by side with its anchors in one run: fltInfo and
+// the record reading of one fltLoad of slide 100 (every slide's drawing,
+// slide 100 in full, its master) against catppt on the file, each at most
+// its time; the load's peak memory at most 3x the file size; the first 50
+// slides rendered at 96 dpi at most 1.5x pdftoppm -r 96 on LibreOffice's PDF
+// of them, and slide 50 at most 2x slide 1. Exits 1 when a goal is missed,
+// 2 when the deck or an anchor cannot be had.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,11 +19,13 @@
 #include "../BenchTiming.h"
 #include "PptEntry.h"
 #include "PptPresentation.h"
+#include "vkbitmap_handle.h"
 #include "vkfil.h"
 #include "vkkrn_io.h"
 
 extern "C" int fltInfo(FilterInfoRecord* record);
 extern "C" int fltFreeData(void* block, int32_t flag);
+extern "C" int fltLoad(FilterLoadRecord* record);
 
 namespace ppt_bench {
 
@@ -57,6 +61,22 @@ bool LoadRecords(const std::string& path, int32_t page) {
   PptPresentation_Release(&p);
   V_RedirectedClose(handle);
   return ok;
+}
+
+int Discard(FilterFileInfo*, BITMAPHANDLE*, uint8_t*, uint32_t, int32_t, int32_t, void*) { return 1; }
+
+// fltLoad of one slide at 96 dpi, records and drawing, rows discarded.
+bool Render(const std::string& path, int32_t page) {
+  FilterFileInfo info{};
+  FilterLoadOptions options{};
+  options.PageNumber = page;
+  FilterLoadRecord load{};
+  load.FileName = path.c_str();
+  load.FileInfo = &info;
+  load.Options = &options;
+  load.Settings.XResolution = load.Settings.YResolution = 96;
+  load.Callback = Discard;
+  return fltLoad(&load) == 1;
 }
 
 // Peak memory of a child that only loads, over the child's own start.
@@ -100,6 +120,22 @@ int main() {
   vkbench::BestAlternating(5, [&] { ok = LoadRecords(deck, 100) && ok; }, [&] { ok = Shell(anchor) == 0 && ok; },
                            &load, &cat2);
   const long peakKb = LoadPeakKb(deck);
+  // Rendering the first 50 slides against pdftoppm -r 96 on LibreOffice's
+  // PDF of the same slides; and slide 50 against slide 1.
+  const bool pdf = Shell("cd '" + dir + "' && soffice -env:UserInstallation=file://" + dir +
+                         "/profile --headless --convert-to pdf long.ppt >/dev/null 2>&1") == 0;
+  double render = 1e300, raster = 1e300, first = 1e300, fiftieth = 1e300;
+  if (pdf) {
+    vkbench::BestAlternating(
+        3,
+        [&] {
+          for (int32_t page = 1; page <= 50; ++page) ok = Render(deck, page) && ok;
+        },
+        [&] { ok = Shell("pdftoppm -r 96 -f 1 -l 50 -png '" + dir + "/long.pdf' '" + dir + "/page'") == 0 && ok; },
+        &render, &raster);
+    vkbench::BestAlternating(5, [&] { ok = Render(deck, 1) && ok; }, [&] { ok = Render(deck, 50) && ok; }, &first,
+                             &fiftieth);
+  }
   Shell("rm -rf '" + dir + "'");
   if (!ok || peakKb < 0) {
     std::printf("a call failed\n");
@@ -110,5 +146,12 @@ int main() {
               info / cat1);
   std::printf("ppt load records of slide 100: %.4f s, catppt %.4f s, ratio %.3f (goal 1.0)\n", load, cat2, load / cat2);
   std::printf("ppt load peak growth about %ld KB, %.2fx the file (goal 3.0)\n", peakKb, peakKb / fileKb);
-  return info <= cat1 && load <= cat2 && peakKb <= 3 * fileKb ? 0 : 1;
+  if (!pdf) {
+    std::printf("LibreOffice's PDF could not be made\n");
+    return 2;
+  }
+  std::printf("ppt render 50 slides at 96 dpi: %.3f s, pdftoppm %.3f s, ratio %.3f (goal 1.5)\n", render, raster,
+              render / raster);
+  std::printf("ppt slide 50 %.4f s against slide 1 %.4f s, ratio %.2f (goal 2.0)\n", fiftieth, first, fiftieth / first);
+  return info <= cat1 && load <= cat2 && peakKb <= 3 * fileKb && render <= 1.5 * raster && fiftieth <= 2 * first ? 0 : 1;
 }
