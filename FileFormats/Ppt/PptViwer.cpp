@@ -153,7 +153,18 @@ uint32_t PptViwer_WithOpacity(uint32_t color, uint32_t opacity) {
   return (color & 0xFFFFFFu) | static_cast<uint32_t>(opacity / 65536.0 * 255) << 24;
 }
 
+int32_t PptViwer_DrawPicture(PptPresentation* p, vkdrw::Engine* e, const PptShapeContext* c, uint32_t blip,
+                             double x, double y, double w, double h);
+
 int32_t PptViwer_DrawRectShape(PptPresentation* p, vkdrw::Engine* e, PptShapeContext* c, int32_t background) {
+  const vkdrw::PointD box[4] = {{c->left, c->top}, {c->left + c->width, c->top},
+                                {c->left + c->width, c->top + c->height}, {c->left, c->top + c->height}};
+  if (c->fillType == 3 && !background) {
+    // A picture fill, then the outline alone.
+    PptViwer_DrawPicture(p, e, c, c->fillBlip, c->left, c->top, c->width, c->height);
+    Tools t(p, e, c, false);
+    return t.pen ? DrawObjs_Polygon(e, t.pen, nullptr, box, 4, 1) : VK_SUCCESS;
+  }
   PptBrushParams b;
   PptViwer_BrushParams(p, c, &b);
   const uint32_t color = PptViwer_WithOpacity(b.color, c->fillOpacity);
@@ -162,6 +173,38 @@ int32_t PptViwer_DrawRectShape(PptPresentation* p, vkdrw::Engine* e, PptShapeCon
   const vkdrw::PointD corners[4] = {{c->left, c->top}, {c->left + c->width, c->top},
                                     {c->left + c->width, c->top + c->height}, {c->left, c->top + c->height}};
   return DrawObjs_Polygon(e, background ? nullptr : t.pen, t.brush, corners, 4, 1);
+}
+
+void PptViwer_ShadeAngles(int32_t fillAngle, double* top, double* bottom) {
+  const double f = fillAngle / 65536.0;
+  const double a = f >= 0 ? 90 - f : f + 90;
+  *top = a;
+  *bottom = 3 * a;
+}
+
+int32_t PptViwer_DrawShadeScaleRect(PptPresentation* p, vkdrw::Engine* e, PptShapeContext* c) {
+  Tools t(p, e, c, false);
+  const uint32_t one = PptViwer_ResolveColor(p, c->fillColor, 0xFFFFFF, c) | 0xFF000000u;
+  const uint32_t two = PptViwer_ResolveColor(p, c->fillBackColor, 0xFFFFFF, c) | 0xFF000000u;
+  double x = c->left, w = c->width;
+  if (!t.pen) {
+    x -= t.penParams.widthX + 1.0;
+    w += t.penParams.widthX + 1.0;
+  }
+  double top = 0, bottom = 0;
+  PptViwer_ShadeAngles(static_cast<int32_t>(c->fillAngle), &top, &bottom);
+  const double half = c->height / 2;
+  int32_t status = VK_SUCCESS;
+  const double angles[2] = {top, bottom};
+  for (int k = 0; k < 2; ++k) {
+    vkdrw::Brush* brush = nullptr;
+    const vkdrw::RectD rect{x, c->top + k * half, w, half};
+    DrawObjs_CreateGradientBrush(e, one, two, &brush, nullptr, angles[k], 0, rect);
+    status = e->DrawRectangle(t.pen, brush, rect.x, rect.y, rect.width, rect.height);
+    vkdrw::Disposable* held = brush;
+    DrawObjs_DisposeIfSetPtr(e, nullptr, &held);
+  }
+  return status;
 }
 
 int32_t PptViwer_DrawRoundRect(PptPresentation* p, vkdrw::Engine* e, PptShapeContext* c) {
@@ -434,7 +477,7 @@ int32_t DrawOne(PptPresentation* p, vkdrw::Engine* e, const ODrawRecord& sp, con
       break;
     case 1:
     case 202:
-      if (sized) status = PptViwer_DrawRectShape(p, e, &c, 0);
+      if (sized) status = c.fillType == 7 ? PptViwer_DrawShadeScaleRect(p, e, &c) : PptViwer_DrawRectShape(p, e, &c, 0);
       break;
     case 2:
       if (sized) status = PptViwer_DrawRoundRect(p, e, &c);
@@ -596,7 +639,7 @@ int32_t PptViwer_DrawBackground(PptPresentation* p, vkdrw::Engine* e, const ODra
   // Picture and texture backgrounds are stretched over the page.
   const int32_t status = (c.fillType == 2 || c.fillType == 3)
                              ? PptViwer_DrawPicture(p, e, &c, c.fillBlip, 0, 0, p->pageWidth, p->pageHeight)
-                             : PptViwer_DrawRectShape(p, e, &c, 1);
+                             : (c.fillType == 7 ? PptViwer_DrawShadeScaleRect(p, e, &c) : PptViwer_DrawRectShape(p, e, &c, 1));
   PptViwer_ReleaseShapeContext(&c);
   return status;
 }

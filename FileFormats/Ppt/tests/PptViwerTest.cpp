@@ -302,3 +302,27 @@ TEST(PptViwer, CustomGeometryTriangleAndCurves) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PptViwer, ShadeScaleFills) {
+  double top = 0, bottom = 0;
+  PptViwer_ShadeAngles(-30 * 65536, &top, &bottom);
+  EXPECT_DOUBLE_EQ(top, 60);
+  EXPECT_DOUBLE_EQ(bottom, 180);
+  PptViwer_ShadeAngles(0, &top, &bottom);
+  EXPECT_DOUBLE_EQ(top, 90);
+  EXPECT_DOUBLE_EQ(bottom, 270);
+  // Red (fill) at the shape's top and bottom edges, blue (back) at its middle.
+  const Bytes props = PptCat({Prop(0x0180, 7), Prop(0x0181, 0x0000FF), Prop(0x0183, 0xFF0000), Prop(0x01BF, 0x00100010)});
+  const Bytes shape = OneShape(1, 0xA00, props, 4);
+  const auto nearTop = PixelOf(shape, 144, 98), middle = PixelOf(shape, 144, 141), nearBottom = PixelOf(shape, 144, 190);
+  EXPECT_GT(nearBottom.second, 200);
+  EXPECT_LT(nearBottom.first, 60);
+  EXPECT_GT(nearTop.second, 200);  // red
+  EXPECT_LT(nearTop.first, 60);
+  EXPECT_GT(middle.first, 200);  // blue
+  EXPECT_LT(middle.second, 60);
+}
+
+}  // namespace
