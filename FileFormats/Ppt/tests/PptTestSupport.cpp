@@ -91,9 +91,10 @@ Bytes PptTest_BuildDocumentStream(const PptSynthOptions& o, uint32_t* editOffset
   return PptCat({stream, PptAtom(kPptUserEditAtom, 0, edit)});
 }
 
-Bytes PptTest_BuildFile(const Bytes& document, uint32_t editOffset, bool currentUser) {
+Bytes PptTest_BuildFile(const Bytes& document, uint32_t editOffset, bool currentUser, const Bytes& pictures) {
   std::vector<SynthNode> nodes;
   nodes.push_back(SynthNode{"PowerPoint Document", false, document, {}});
+  if (!pictures.empty()) nodes.push_back(SynthNode{"Pictures", false, pictures, {}});
   if (currentUser) {
     const Bytes atom = PptAtom(kPptCurrentUserAtom, 0,
                                PptCat({PptLe32(20), PptLe32(0xE391C05Fu), PptLe32(editOffset), PptLe16(0),
@@ -107,7 +108,7 @@ Bytes PptTest_BuildFile(const Bytes& document, uint32_t editOffset, bool current
 Bytes PptTest_BuildDeck(const PptSynthOptions& options) {
   uint32_t edit = 0;
   const Bytes document = PptTest_BuildDocumentStream(options, &edit);
-  return PptTest_BuildFile(document, edit, options.currentUser);
+  return PptTest_BuildFile(document, edit, options.currentUser, options.pictures);
 }
 
 PptOpened::PptOpened(const Bytes& bytes, int32_t page) {

@@ -37,13 +37,16 @@ struct PptSynthOptions {
   Bytes slideExtra;
   // Persist objects after the slides: ids slides + 2, slides + 3, ...
   std::vector<Bytes> objects;
+  // The "Pictures" stream, when not empty.
+  Bytes pictures;
 };
 // A whole compound file: a Document (persist 1), its slides (2 ...), one
 // persist directory and one user edit.
 Bytes PptTest_BuildDeck(const PptSynthOptions& options);
 // The bytes of the "PowerPoint Document" stream BuildDeck writes.
 Bytes PptTest_BuildDocumentStream(const PptSynthOptions& options, uint32_t* editOffset);
-Bytes PptTest_BuildFile(const Bytes& document, uint32_t editOffset, bool currentUser = true);
+Bytes PptTest_BuildFile(const Bytes& document, uint32_t editOffset, bool currentUser = true,
+                        const Bytes& pictures = {});
 
 // A presentation over bytes (a memory-redirected file) or a path.
 struct PptOpened {

@@ -326,3 +326,75 @@ TEST(PptViwer, ShadeScaleFills) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host's decoder in these tests: "GOOD" decodes to a green 4 x 4
+// picture, anything else fails.
+int Decode(const void* data, BITMAPHANDLE* bitmap, uint32_t, int32_t, int32_t, uint64_t length, FilterLoadOptions*,
+           FilterFileInfo*) {
+  if (length < 4 || std::memcmp(data, "GOOD", 4) != 0) return VK_ERR_FORMAT;
+  if (V_InitBitmap(bitmap, sizeof *bitmap, 4, 4, 24) != VK_SUCCESS) return VK_ERR_NO_MEMORY;
+  if (V_AllocateBitmap(bitmap, VK_MEMORY_CONVENTIONAL) != VK_SUCCESS) return VK_ERR_NO_MEMORY;
+  V_FillBitmap(bitmap, 0x00FF00);
+  return VK_SUCCESS;
+}
+
+std::vector<uint8_t> RenderWithPictures(const Bytes& drawing, const Bytes& pictures) {
+  PptSynthOptions o;
+  o.slides = 1;
+  o.drawing = drawing;
+  o.pictures = pictures;
+  const std::string path = TempPath("pictures.ppt");
+  const Bytes bytes = PptTest_BuildDeck(o);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  PptCall call(path, 96, 1);
+  call.load.LoadFromMemory = Decode;
+  EXPECT_EQ(call.Info(), VK_SUCCESS);
+  EXPECT_EQ(call.Load(), VK_SUCCESS);
+  std::remove(path.c_str());
+  return call.rows.pixels;
+}
+
+TEST(PptViwer, PictureFramesAndAPictureThatFailsDoesNotEndTheSlide) {
+  const auto blip = [](const char* data) {
+    const Bytes body = PptCat({Bytes(16, 0x11), Bytes{0xFF}, Bytes(data, data + std::strlen(data))});
+    return PptCat({PptLe16(static_cast<uint16_t>(0x6E0 << 4)), PptLe16(kODrawBlipPng),
+                   PptLe32(static_cast<uint32_t>(body.size())), body});
+  };
+  // Pictures 1 (fails to decode) and 2 (green); a frame of each, then a red
+  // rectangle at two inches.
+  const Bytes pictures = PptCat({blip("BAD!"), blip("GOOD")});
+  const auto frame = [](uint32_t pib, int16_t at) {
+    return PptContainer(kODrawSpContainer, 0,
+                        {PptCat({PptLe16(static_cast<uint16_t>(0x0002 | 75 << 4)), PptLe16(kODrawFsp), PptLe32(8),
+                                 PptLe32(1025), PptLe32(0xA00)}),
+                         PptCat({PptLe16(static_cast<uint16_t>(0x0003 | 1 << 4)), PptLe16(kODrawFopt), PptLe32(6),
+                                 Prop(0x0104, pib)}),
+                         PptAtom(kODrawClientAnchor, 0, PptCat({PptLe16(at), PptLe16(at), PptLe16(at + 576),
+                                                                PptLe16(at + 576)}))});
+  };
+  const Bytes rect = PptContainer(kODrawSpContainer, 0,
+                                  {PptCat({PptLe16(static_cast<uint16_t>(0x0002 | 1 << 4)), PptLe16(kODrawFsp),
+                                           PptLe32(8), PptLe32(1027), PptLe32(0xA00)}),
+                                   PptCat({PptLe16(static_cast<uint16_t>(0x0003 | 2 << 4)), PptLe16(kODrawFopt),
+                                           PptLe32(12), Prop(0x0181, 0x0000FF), Prop(0x01BF, 0x00100010)}),
+                                   PptAtom(kODrawClientAnchor, 0,
+                                           PptCat({PptLe16(1152), PptLe16(1152), PptLe16(1728), PptLe16(1728)}))});
+  const Bytes self = PptContainer(kODrawSpContainer, 0, {PptAtom(kODrawFspgr, 0, Bytes(16, 0))});
+  const Bytes drawing = PptContainer(
+      kODrawDgContainer, 0, {PptContainer(kODrawSpgrContainer, 0, {self, frame(1, 576), frame(2, 864), rect})});
+  const std::vector<uint8_t> page = RenderWithPictures(drawing, pictures);
+  ASSERT_EQ(page.size(), 960u * 720 * 3);
+  const auto px = [&](int x, int y) { return &page[(static_cast<size_t>(y) * 960 + x) * 3]; };
+  EXPECT_EQ(px(100, 100)[1], 0xFF);  // the failed picture leaves its frame white
+  EXPECT_EQ(px(100, 100)[0], 0xFF);
+  EXPECT_EQ(px(170, 170)[1], 0xFF);  // the green picture (1.5 to 2.5 inches)
+  EXPECT_EQ(px(170, 170)[0], 0x00);
+  EXPECT_EQ(px(260, 260)[2], 0xFF);  // the rectangle after them is drawn
+  EXPECT_EQ(px(260, 260)[1], 0x00);
+}
+
+}  // namespace
