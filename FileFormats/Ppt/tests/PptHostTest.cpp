@@ -172,3 +172,40 @@ TEST(PptHost, SlidesDrawnAsLibreOfficesPdfAt96Dpi) {
 }
 
 }  // namespace
+
+namespace {
+
+// Width and height of a PNG file from its IHDR chunk (0 x 0 when unreadable).
+std::pair<uint32_t, uint32_t> PngSize(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  uint8_t head[24] = {};
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  if (!in || std::memcmp(head + 12, "IHDR", 4) != 0) return {0, 0};
+  const auto be = [](const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; };
+  return {be(head + 16), be(head + 20)};
+}
+
+TEST(PptHost, VkdocRendersAndConvertsEverySlide) {
+  if (PptTest_FactValues("deck.ppt", "pdf").empty()) GTEST_SKIP() << "no LibreOffice fixtures here";
+  const char* bin = std::getenv("VK_BIN_DIR");
+  const std::string vkdoc = std::string(bin ? bin : ".") + "/vkdoc";
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string out = std::string(tmp ? tmp : "/tmp") + "/ppt_road";
+  RunShell("rm -rf '" + out + "' && mkdir -p '" + out + "'");
+  for (int dpi : {96, 300}) {
+    SCOPED_TRACE(dpi);
+    const std::string png = out + "/page.png";
+    RunShell(vkdoc + " render '" + PptTest_Fixture("deck.ppt") + "' --page 2 --dpi " + std::to_string(dpi) + " -o '" +
+             png + "'");
+    EXPECT_EQ(PngSize(png), std::make_pair(uint32_t(10 * dpi), uint32_t(7.5 * dpi)));
+    RunShell(vkdoc + " convert '" + PptTest_Fixture("protected128.ppt") + "' --password " + kPptTestPassword +
+             " --dpi " + std::to_string(dpi) + " -o '" + out + "/s.png'");
+    for (int page = 1; page <= 4; ++page)
+      EXPECT_EQ(PngSize(out + "/s-" + std::to_string(page) + ".png"),
+                std::make_pair(uint32_t(10 * dpi), uint32_t(7.5 * dpi)))
+          << page;
+  }
+  RunShell("rm -rf '" + out + "'");
+}
+
+}  // namespace
