@@ -13,6 +13,7 @@
 #include "PptODraw.h"
 #include "PresetShape.h"
 #include "PptEntry.h"
+#include "PptxTransform.h"
 #include "PptPresentation.h"
 #include "CompoundFileStream.h"
 #include "vkbitmap.h"
@@ -229,11 +230,8 @@ int32_t PptViwer_DrawEllipse(PptPresentation* p, vkdrw::Engine* e, PptShapeConte
 int32_t PptViwer_DrawLineShape(PptPresentation* p, vkdrw::Engine* e, PptShapeContext* c) {
   Tools t(p, e, c, false);
   if (!t.pen) return VK_SUCCESS;
-  // The flips choose the diagonal (no transform carries them here).
-  const bool flipH = (c->fspFlagsLow & 0x40) != 0, flipV = (c->fspFlagsLow & 0x80) != 0;
-  const double x1 = flipH ? c->left + c->width : c->left, x2 = flipH ? c->left : c->left + c->width;
-  const double y1 = flipV ? c->top + c->height : c->top, y2 = flipV ? c->top : c->top + c->height;
-  return DrawObjs_Line(e, t.pen, x1, y1, x2, y2);
+  // The engine's transform carries the flips: a flipped line runs the other diagonal.
+  return DrawObjs_Line(e, t.pen, c->left, c->top, c->left + c->width, c->top + c->height);
 }
 
 int32_t PptViwer_DrawCustomShape(PptPresentation* p, vkdrw::Engine* e, PptShapeContext* c) {
@@ -416,8 +414,24 @@ namespace {
 
 const ODrawRecord* Child(const ODrawRecord& container, uint16_t type) { return ODrawRec_FindChild(&container, type); }
 
+// Restores an engine transform saved before a shape or group applied its own.
+struct SavedTransform {
+  vkdrw::Engine* e;
+  VK_MATRIX saved{};
+  bool ok = false, applied = false;
+  explicit SavedTransform(vkdrw::Engine* engine) : e(engine) { ok = e->GetTransform(&saved) == VK_SUCCESS; }
+  void Apply(int32_t flipH, int32_t flipV, double angle, double cx, double cy) {
+    if (ok) applied = PptxView_ApplyShapeTransform(e, flipH, flipV, angle, cx, cy) == 1;
+  }
+  ~SavedTransform() {
+    if (!applied) return;
+    e->ResetTransform();
+    e->SetTransform(&saved);
+  }
+};
+
 int32_t DrawOne(PptPresentation* p, vkdrw::Engine* e, const ODrawRecord& sp, const ODrawRect* fspgr,
-                double groupX, double groupY, bool groupAnchored) {
+                double groupX, double groupY, bool groupAnchored, uint32_t groupFlips, double groupAngle) {
   const ODrawRecord* fsp = Child(sp, kODrawFsp);
   if (!fsp || fsp->fsp.shapeType > 202) return VK_SUCCESS;
   const ODrawRecord* fopt = Child(sp, kODrawFopt);
@@ -466,6 +480,18 @@ int32_t DrawOne(PptPresentation* p, vkdrw::Engine* e, const ODrawRecord& sp, con
     PptViwer_ReleaseShapeContext(&c);
     return VK_SUCCESS;
   }
+  // The angle turns the other way once per flip of the group and of the shape.
+  const int32_t flipH = (c.fspFlagsLow & 0x40) ? 1 : 0, flipV = (c.fspFlagsLow & 0x80) ? 1 : 0;
+  const int32_t groupH = (groupFlips & 0x40) ? 1 : 0, groupV = (groupFlips & 0x80) ? 1 : 0;
+  double angle = c.rotation / 65536.0;
+  if ((flipH + flipV + groupH + groupV) % 2) angle = -angle;
+  c.totalRotation = groupAngle + (((groupH + groupV) % 2) ? -c.rotation / 65536.0 : c.rotation / 65536.0);
+  SavedTransform transform(e);
+  if (!transform.ok) {
+    PptViwer_ReleaseShapeContext(&c);
+    return VK_SUCCESS;
+  }
+  transform.Apply(flipH, flipV, std::isfinite(angle) ? angle : 0, c.left + c.width / 2, c.top + c.height / 2);
   switch (c.shapeType) {
     case 0:
     case 100:
@@ -522,6 +548,9 @@ int32_t PptViwer_DrawShapeTree(PptPresentation* p, vkdrw::Engine* e, const ODraw
   double groupX = 0, groupY = 0;
   bool anchored = false;
   int32_t from = 0;
+  uint32_t groupFlips = 0;
+  double groupAngle = 0;
+  SavedTransform transform(e);
   if (first.recType == kODrawSpContainer) {
     const ODrawRecord* f = Child(first, kODrawFspgr);
     fspgr = f ? &f->fspgr : nullptr;
@@ -536,6 +565,9 @@ int32_t PptViwer_DrawShapeTree(PptPresentation* p, vkdrw::Engine* e, const ODraw
       PptViwer_ReleaseShapeContext(&gc);
     }
     const bool swap = rotation != 0 && PptViwer_InSwapZone(rotation);
+    if (const ODrawRecord* groupFsp = Child(first, kODrawFsp)) groupFlips = groupFsp->fsp.flags & 0xC0;
+    groupAngle = rotation / 65536.0;
+    if (((groupFlips & 0x40) != 0) != ((groupFlips & 0x80) != 0)) groupAngle = -groupAngle;
     ODrawRect box{};
     if ((nested || drawingMaster) && child) {
       box = swap ? PptViwer_SwapBox(child->childAnchor) : child->childAnchor;
@@ -574,6 +606,12 @@ int32_t PptViwer_DrawShapeTree(PptPresentation* p, vkdrw::Engine* e, const ODraw
     }
   }
   (void)parentRect;
+  if (anchored) {
+    const double rx = p->settings.XResolution / 576.0, ry = p->settings.YResolution / 576.0;
+    const double cx = (rect.left + (double(rect.right) - rect.left) / 2) * rx;
+    const double cy = (rect.top + (double(rect.bottom) - rect.top) / 2) * ry;
+    transform.Apply((groupFlips & 0x40) ? 1 : 0, (groupFlips & 0x80) ? 1 : 0, groupAngle, cx, cy);
+  }
   if (!std::isfinite(p->groupScaleX) || !std::isfinite(p->groupScaleY) || p->groupScaleX <= 0 || p->groupScaleY <= 0)
     return VK_SUCCESS;
   const double scaleX = p->groupScaleX, scaleY = p->groupScaleY;
@@ -582,7 +620,7 @@ int32_t PptViwer_DrawShapeTree(PptPresentation* p, vkdrw::Engine* e, const ODraw
     int32_t status = VK_SUCCESS;
     if (child.recType == kODrawSpContainer) {
       if (i == 0 && Child(child, kODrawFspgr)) continue;  // the group's own record
-      status = DrawOne(p, e, child, fspgr, groupX, groupY, anchored);
+      status = DrawOne(p, e, child, fspgr, groupX, groupY, anchored, groupFlips, groupAngle);
     } else if (child.recType == kODrawSpgrContainer) {
       p->groupScaleX = scaleX;
       p->groupScaleY = scaleY;

@@ -93,6 +93,7 @@ TEST(PptHost, PropertiesThroughTheHostEqualOlefiles) {
 
 }  // namespace
 
+#include <algorithm>
 #include <fstream>
 
 #include "BlurredSsim.h"
@@ -125,6 +126,58 @@ std::string PpmName(int page) {
   char name[32];
   std::snprintf(name, sizeof name, "deck-%d.ppm", page);
   return PptTest_Fixture(name);
+}
+
+// Our page of a slide through the host at 96 dpi.
+bool RenderPage(VkFileHostDocument* doc, int slide, PpmPage* out);
+
+TEST(PptHost, ShapeDeckDrawnAsLibreOfficesPdf) {
+  // Presets, custom paths, rotated and flipped shapes and groups, lines with
+  // arrowheads and pictures of our PPTX shape deck, as LibreOffice's PPT of it.
+  const int pages = PptTest_FactValues("fromx_shape_deck.ppt", "pdf").empty()
+                        ? 0
+                        : std::atoi(PptTest_FactValues("fromx_shape_deck.ppt", "pdf")[0].c_str());
+  if (pages == 0) GTEST_SKIP() << "no LibreOffice pages here";
+  VkFileHostDocument* doc = nullptr;
+  ASSERT_EQ(V_FileHostOpenA(PptTest_Fixture("fromx_shape_deck.ppt").c_str(), nullptr, nullptr, &doc), VK_SUCCESS);
+  double least = 1;
+  for (int page = 1; page <= pages; ++page) {
+    SCOPED_TRACE(page);
+    char name[64];
+    std::snprintf(name, sizeof name, pages >= 10 ? "fromx_shape_deck-%02d.ppm" : "fromx_shape_deck-%d.ppm", page);
+    PpmPage theirs, ours;
+    ASSERT_TRUE(theirs.Read(PptTest_Fixture(name)));
+    ASSERT_TRUE(RenderPage(doc, page, &ours));
+    ASSERT_EQ(ours.width, theirs.width);
+    const double ssim = Ssim(ours, theirs, 0, 0, ours.width, ours.height);
+    least = std::min(least, ssim);
+    EXPECT_GE(ssim, 0.9);
+  }
+  std::printf("shape deck: least blurred SSIM %.3f over %d slides\n", least, pages);
+  V_FileHostClose(doc);
+}
+
+bool RenderPage(VkFileHostDocument* doc, int slide, PpmPage* out) {
+  FileHostLoadRequest request{};
+  request.uStructSize = sizeof request;
+  request.Page = slide;
+  request.Settings.uStructSize = sizeof request.Settings;
+  request.Settings.XResolution = request.Settings.YResolution = 96;
+  BITMAPHANDLE bitmap{};
+  if (V_FileHostLoadPage(doc, &request, &bitmap) != VK_SUCCESS) return false;
+  out->width = bitmap.Width;
+  out->height = bitmap.Height;
+  out->bgr.resize(static_cast<size_t>(out->width) * out->height * 3);
+  std::vector<uint8_t> row(static_cast<size_t>(bitmap.BytesPerLine));
+  V_IntAccessBitmap(&bitmap, 0);
+  bool ok = true;
+  for (int32_t y = 0; ok && y < bitmap.Height; ++y) {
+    ok = V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size())) >= 1;
+    if (ok) std::memcpy(&out->bgr[static_cast<size_t>(y) * out->width * 3], row.data(), static_cast<size_t>(out->width) * 3);
+  }
+  V_IntReleaseBitmap(&bitmap, 0, 1);
+  V_FreeBitmap(&bitmap);
+  return ok;
 }
 
 TEST(PptHost, SlidesDrawnAsLibreOfficesPdfAt96Dpi) {
