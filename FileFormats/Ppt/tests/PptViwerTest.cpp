@@ -398,3 +398,18 @@ TEST(PptViwer, PictureFramesAndAPictureThatFailsDoesNotEndTheSlide) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PptViwer, FlippedLinesRunTheOtherDiagonal) {
+  // A thick black line over one inch at one inch: unflipped from top left to
+  // bottom right, flipped horizontally from top right to bottom left.
+  const Bytes props = PptCat({Prop(0x01CB, 6 * 9525), Prop(0x01FF, 0x00080008)});
+  const auto at = [&](uint32_t flags, int x, int y) { return PixelOf(OneShape(20, flags, props, 2), x, y); };
+  EXPECT_EQ(at(0xA00, 100, 100), std::make_pair(0, 0));
+  EXPECT_EQ(at(0xA00, 188, 100), std::make_pair(255, 255));
+  EXPECT_EQ(at(0xA40, 188, 100), std::make_pair(0, 0));
+  EXPECT_EQ(at(0xA40, 100, 100), std::make_pair(255, 255));
+}
+
+}  // namespace
