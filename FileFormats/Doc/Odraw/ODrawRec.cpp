@@ -26,6 +26,15 @@ void FreeBlock(void* block) {
 }
 
 // Reads at an absolute offset and puts the caller's position back.
+bool ReadThrough(VKRHANDLE h, int64_t at, void* buffer, uint32_t n, int32_t* got);
+
+// The source's read function when it has one, else the handle.
+bool ReadSource(const ODrawRec_Reader* r, int64_t at, void* buffer, uint32_t n, int32_t* got) {
+  if (!r->readAt) return ReadThrough(r->stream, at, buffer, n, got);
+  *got = r->readAt(r->readContext, at, buffer, n);
+  return *got >= 0;
+}
+
 bool ReadThrough(VKRHANDLE h, int64_t at, void* buffer, uint32_t n, int32_t* got) {
   const int64_t noted = V_RedirectedSeek(h, 0, VK_SEEK_CUR);
   bool ok = V_RedirectedSeek(h, at, VK_SEEK_SET) == at;
@@ -44,9 +53,9 @@ bool ReadAt(ODrawRec_Reader* r, int64_t at, void* buffer, uint32_t n) {
     return true;
   }
   int32_t got = 0;
-  if (n > sizeof r->cache / 2) return ReadThrough(r->stream, at, buffer, n, &got) && got == static_cast<int32_t>(n);
+  if (n > sizeof r->cache / 2) return ReadSource(r, at, buffer, n, &got) && got == static_cast<int32_t>(n);
   r->cacheLength = 0;
-  if (!ReadThrough(r->stream, at, r->cache, sizeof r->cache, &got)) return false;
+  if (!ReadSource(r, at, r->cache, sizeof r->cache, &got)) return false;
   r->cacheStart = at;
   r->cacheLength = static_cast<uint32_t>(got);
   if (got < static_cast<int32_t>(n)) return false;
@@ -147,6 +156,11 @@ int32_t ODrawRec_Skip(ODrawRec_Reader* r, uint64_t count) {
 int32_t ODrawRec_ReadHeader(ODrawRec_Reader* r, ODrawRecord* head) {
   if (!r || !head) return VK_ERR_INVALID_PARAMETER;
   std::memset(head, 0, sizeof *head);
+  // A stream region ends in padding: fewer than 9 bytes hold no record.
+  if (r->mode == kODrawStream && BytesLeft(r) < 9) {
+    head->dataOffset = r->base + static_cast<int64_t>(r->relative);
+    return ODrawRec_Skip(r, BytesLeft(r));
+  }
   uint8_t bytes[8];
   const int32_t status = ODrawRec_ReadBytes(r, bytes, sizeof bytes);
   if (status != VK_SUCCESS) return status;
@@ -224,6 +238,7 @@ int32_t ODrawRec_ReadBlip(ODrawRec_Reader* r, const ODrawRecord* head, ODrawBlip
   int32_t status = ODrawRec_ReadBytes(r, blip->rgbUid1, sizeof blip->rgbUid1);
   if (status != VK_SUCCESS) return status;
   if (head->recType >= kODrawBlipEmf && head->recType <= kODrawBlipPict) return VK_SUCCESS;
+  if (r->mode == kODrawStream) return ODrawRec_ReadStreamBlip(r, head, blip);
   if (head->recLen < 17) return VK_ERR_FORMAT;
   if ((status = ReadField(r, &blip->tag)) != VK_SUCCESS) return status;
   const uint64_t size = head->recLen - 17u;
@@ -260,6 +275,63 @@ int32_t ODrawRec_ReadBlip(ODrawRec_Reader* r, const ODrawRecord* head, ODrawBlip
   }
   V_RedirectedTempFileClose(out);
   return status;
+}
+
+bool ODrawRec_HasSecondUid(uint16_t recType, uint16_t instance) {
+  switch (recType) {
+    case kODrawBlipJpeg: return instance == 0x46B || instance == 0x6E3;
+    case kODrawBlipPng: return instance == 0x6E1;
+    case kODrawBlipDib: return instance == 0x7A9;
+    case kODrawBlipLast: return instance == 0x6E5;
+    default: return false;
+  }
+}
+
+void ODrawRec_BuildBmpFileHeader(uint8_t header[14], const uint8_t* info, uint32_t infoLength) {
+  std::memset(header, 0, 14);
+  header[0] = 'B';
+  header[1] = 'M';
+  uint32_t biSize = 40, bits = 24, compression = 0, used = 0;
+  if (info && infoLength >= 4) std::memcpy(&biSize, info, 4);
+  if (info && infoLength >= 16) bits = static_cast<uint32_t>(info[14] | info[15] << 8);
+  if (info && infoLength >= 20) std::memcpy(&compression, info + 16, 4);
+  if (info && infoLength >= 36) std::memcpy(&used, info + 32, 4);
+  // The palette as stored: biClrUsed entries when given, else the full
+  // 2^bits; a 40-byte header with BI_BITFIELDS is followed by its three masks.
+  uint64_t offset = 14u + static_cast<uint64_t>(biSize);
+  if (bits <= 8) offset += 4u * static_cast<uint64_t>(used && used <= (1u << bits) ? used : (1u << bits));
+  if (compression == 3 && biSize == 40) offset += 12;
+  const uint32_t at = static_cast<uint32_t>(std::min<uint64_t>(offset, 0xFFFFFFFFu));
+  std::memcpy(header + 10, &at, 4);
+}
+
+int32_t ODrawRec_ReadStreamBlip(ODrawRec_Reader* r, const ODrawRecord* head, ODrawBlip* blip) {
+  uint64_t fixed = 17;
+  int32_t status;
+  if (ODrawRec_HasSecondUid(head->recType, head->recInstance())) {
+    uint8_t second[16];
+    if ((status = ODrawRec_ReadBytes(r, second, sizeof second)) != VK_SUCCESS) return status;
+    fixed += 16;
+  }
+  if (head->recLen < fixed) return VK_ERR_FORMAT;
+  if ((status = ReadField(r, &blip->tag)) != VK_SUCCESS) return status;
+  const uint64_t size = head->recLen - fixed;
+  if (size > BytesLeft(r)) return VK_ERR_FORMAT;
+  const bool dib = head->recType == kODrawBlipDib;
+  const uint64_t total = size + (dib ? 14 : 0);
+  if (total > 0xFFFFFFFFu) return VK_ERR_FORMAT;
+  blip->data = static_cast<uint8_t*>(V_LocalAllocInit(1, total ? static_cast<size_t>(total) : 1, __LINE__, __FILE__));
+  if (!blip->data) return VK_ERR_NO_MEMORY;
+  blip->size = static_cast<uint32_t>(total);
+  blip->inMemory = 1;
+  uint8_t* out = blip->data + (dib ? 14 : 0);
+  for (uint64_t done = 0; done < size;) {
+    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(size - done, kODrawSheetChunk));
+    if ((status = ODrawRec_ReadBytes(r, out + done, n)) != VK_SUCCESS) return status;
+    done += n;
+  }
+  if (dib) ODrawRec_BuildBmpFileHeader(blip->data, out, static_cast<uint32_t>(std::min<uint64_t>(size, 40)));
+  return VK_SUCCESS;
 }
 
 int32_t ODrawRec_ReadBse(ODrawRec_Reader* r, const ODrawRecord* head, ODrawRecord* record) {
@@ -362,6 +434,10 @@ int32_t ODrawRec_ReadRecord(ODrawRec_Reader* r, const ODrawRecord* head, ODrawRe
   } else if (type == kODrawClientAnchor) {
     if (r->mode == kODrawDoc) status = ReadField(r, &record->clientAnchorDoc);
     if (r->mode == kODrawSheet) status = ODrawRec_ReadBytes(r, record->clientAnchorSheet, 18);
+    if (r->mode == kODrawStream) {
+      record->clientAnchorRaw.length = std::min<uint32_t>(head->recLen, 16);
+      status = ODrawRec_ReadBytes(r, record->clientAnchorRaw.bytes, record->clientAnchorRaw.length);
+    }
   } else if (type >= kODrawBlipEmf && type <= kODrawBlipLast) {
     status = ODrawRec_ReadBlip(r, head, &record->blip);
   } else {
@@ -387,6 +463,12 @@ int32_t ODrawRec_ReadRecordList(const ODrawRec_Source* source, uint32_t mode, OD
   r.mode = mode;
   r.keepInMemory = keepInMemory;
   r.chunks = source->chunks && source->chunkCount > 0 ? source->chunks : nullptr;
+  r.readAt = source->readAt;
+  r.readContext = source->readContext;
+  if (mode == kODrawStream) {
+    r.keepInMemory = 1;
+    r.chunks = nullptr;
+  }
   r.chunkCount = r.chunks ? source->chunkCount : 0;
   if (r.chunks)
     r.chunkLength = static_cast<int32_t>(std::min<uint32_t>(source->length, r.chunks[0].length));

@@ -13,7 +13,14 @@ constexpr uint32_t kODrawSheetChunk = 8224;
 // The format nests containers a few levels deep; deeper is malformed.
 constexpr int kODrawMaxDepth = 64;
 
-enum ODrawMode : uint32_t { kODrawDoc = 1, kODrawSheet = 2, kODrawSingle = 3 };
+// kODrawStream: a contiguous region of a compound-file stream read through
+// the source's read function (presentations): anchors kept raw, pictures
+// always in memory, DIBs stored as BMP files.
+enum ODrawMode : uint32_t { kODrawDoc = 1, kODrawSheet = 2, kODrawSingle = 3, kODrawStream = 4 };
+
+// Reads up to n bytes at an absolute offset of the source without moving
+// its position: the bytes read (fewer at the source's end), or a negative status.
+typedef int32_t (*ODrawRec_ReadFn)(void* context, int64_t at, void* buffer, uint32_t n);
 
 enum ODrawType : uint16_t {
   kODrawDggContainer = 0xF000,
@@ -52,6 +59,9 @@ struct ODrawRec_Source {
   uint32_t length;
   const ODrawRec_Chunk* chunks;
   int32_t chunkCount;
+  // Stream sources (kODrawStream): reads go through readAt, not the handle.
+  ODrawRec_ReadFn readAt;
+  void* readContext;
 };
 
 struct ODrawRec_Reader {
@@ -73,6 +83,8 @@ struct ODrawRec_Reader {
   int64_t cacheStart;
   uint32_t cacheLength;
   uint8_t cache[4096];
+  ODrawRec_ReadFn readAt;
+  void* readContext;
 };
 
 struct ODrawRecord;
@@ -157,6 +169,11 @@ struct ODrawRecord {
     ODrawRect childAnchor;
     uint32_t clientAnchorDoc;
     uint8_t clientAnchorSheet[18];
+    // kODrawStream: the anchor's bytes as stored (8 or 16), and their count.
+    struct {
+      uint8_t bytes[16];
+      uint32_t length;
+    } clientAnchorRaw;
     ODrawBlip blip;
   };
 
@@ -180,6 +197,13 @@ int32_t ODrawRec_ReadFdgg(ODrawRec_Reader* reader, const ODrawRecord* head, ODra
 int32_t ODrawRec_ReadBse(ODrawRec_Reader* reader, const ODrawRecord* head, ODrawRecord* record);
 int32_t ODrawRec_ReadFopt(ODrawRec_Reader* reader, const ODrawRecord* head, ODrawRecord* record);
 int32_t ODrawRec_ReadBlip(ODrawRec_Reader* reader, const ODrawRecord* head, ODrawBlip* blip);
+// kODrawStream pictures: the data in memory after the UID(s) and tag; a DIB
+// gains the 14-byte BMP file header in front.
+int32_t ODrawRec_ReadStreamBlip(ODrawRec_Reader* reader, const ODrawRecord* head, ODrawBlip* blip);
+// Instances of the two-UID picture forms (a second 16-byte UID before the tag).
+bool ODrawRec_HasSecondUid(uint16_t recType, uint16_t instance);
+// The BMP file header of a DIB from its information header (up to 40 bytes).
+void ODrawRec_BuildBmpFileHeader(uint8_t header[14], const uint8_t* info, uint32_t infoLength);
 
 void ODrawRecList_Free(ODrawRecList* list);
 void ODrawRecList_FreeIfAny(ODrawRecList* list);

@@ -202,7 +202,8 @@ int MetaData_ReadSummaryInformation(MetaDataRequest* request, OleSummaryDecrypt 
       }
       CfbStream_Free(stream);
     }
-  } else if (decrypt && CfbFile::Exists(&file, "encryption")) {
+  } else if (decrypt && (CfbFile::Exists(&file, "encryption") || CfbFile::Exists(&file, "EncryptedSummary"))) {
+    // Workbooks and documents keep the summary in "encryption", presentations in "EncryptedSummary".
     uint8_t* plain = nullptr;
     uint32_t plainSize = 0;
     status = decrypt(request->FileName, request->Password, request->Slot, &file, &plain, &plainSize);

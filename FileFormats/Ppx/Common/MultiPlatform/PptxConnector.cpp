@@ -41,23 +41,6 @@ int PptxView_ShapeElementKind(pugi::xml_node element, int32_t* kind) {
   return 0;
 }
 
-int PptxView_ApplyShapeTransform(vkdrw::Engine* engine, int32_t flipH, int32_t flipV, double angle, double cx,
-                                 double cy) {
-  if (!engine) return 0;
-  if (!flipH && !flipV && angle == 0) return 0;
-  if (!std::isfinite(angle) || !std::isfinite(cx) || !std::isfinite(cy)) return 0;
-  VK_MATRIX m{};
-  if (engine->GetTransform(&m) != VK_SUCCESS) return 0;
-  if (flipH || flipV) PptxView_FlipMatrix(&m, flipH, flipV, cx, cy);
-  if (angle != 0) {
-    VK_POINTD centre{cx, cy};
-    V_Matrix_TransformPoint(&m, &centre);
-    V_Matrix_RotateAt(&m, angle, centre.x, centre.y);
-  }
-  engine->SetTransform(&m);
-  return 1;
-}
-
 int PptxView_TransformForGroup(vkdrw::Engine* engine, pugi::xml_node xfrm, double cx, double cy) {
   int32_t flipH = 0, flipV = 0;
   double angle = 0;

@@ -450,21 +450,6 @@ int32_t PptxView_PartRelationshipCount(const PptxView* view) {
   }
 }
 
-int PptxView_FlipMatrix(VK_MATRIX* matrix, int32_t flipH, int32_t flipV, double centreX, double centreY) {
-  if (!matrix) return VK_ERR_INVALID_PARAMETER;
-  VK_MATRIX mirror{};
-  int status = V_Matrix_Set(&mirror, 1, 0, 0, 1, 0, 0);
-  if (status == VK_SUCCESS && flipH) {
-    V_Matrix_SetM11(&mirror, -1);
-    V_Matrix_SetOffsetX(&mirror, 2 * centreX);
-  }
-  if (status == VK_SUCCESS && flipV) {
-    V_Matrix_SetM22(&mirror, -1);
-    V_Matrix_SetOffsetY(&mirror, 2 * centreY);
-  }
-  return status == VK_SUCCESS ? V_Matrix_Multiply(matrix, &mirror) : status;
-}
-
 int32_t Pptx_Utf8CharLength(const char* text, int32_t remaining) {
   if (!text || remaining <= 0) return 1;
   const char* next = V_CharNextUTF8(text, remaining);
