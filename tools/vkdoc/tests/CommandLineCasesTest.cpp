@@ -121,12 +121,11 @@ TEST_F(VkdocCommandLine, EachCaseAnswersAsStated) {
       {"convert " + pdf + " --dpi 30 -o " + D("named.png"), 0, {}, {}, {D("named-1.png")}, {D("named.png")}},
       {"convert " + pdf + " --dpi 30 --page 1 -o " + D("one.png"), 0, {}, {}, {D("one.png")}, {D("one-1.png")}},
       // Formats without a plug-in name the file's kind.
-      {"info " + D("slides.ppt"), 1, {"reading PowerPoint 97-2003 presentations (.ppt) is not available in this build"},
-       {}, {}, {}},
       {"info " + D("note.rtf"), 1, {"reading Rich Text documents (.rtf) is not available in this build"}, {}, {}, {}},
       {"info " + D("notes.txt"), 1, {"reading text files (.txt) is not available in this build"}, {}, {}, {}},
       {"info " + D("book.epub"), 1, {"reading EPUB books (.epub) is not available in this build"}, {}, {}, {}},
       // A damaged file is named by its kind, with what its bytes show.
+      {"info " + D("slides.ppt"), 1, {"slides.ppt: cannot read this PowerPoint 97-2003 presentation"}, {}, {}, {}},
       {"info " + D("letter.doc"), 1,
        {"letter.doc: cannot read this Word 97-2003 document: the file is not in a supported format or is damaged"},
        {}, {}, {}},
