@@ -88,8 +88,8 @@ score "installed vkdoc" vkdoc.txt
 # for (each made by an independent writer): it describes the file and draws
 # its first page, which must show ink.
 "$py" "$src/scripts/fixtures/make_sample_documents.py" "$work/docs"
-for doc in sample.pdf sample.docx sample.xlsx sample.xlsb sample.xls sample.pptx sample.doc; do
-  # The DOC is LibreOffice's, made only where soffice is installed.
+for doc in sample.pdf sample.docx sample.xlsx sample.xlsb sample.xls sample.pptx sample.doc sample.ppt; do
+  # The DOC and the PPT are LibreOffice's, made only where soffice is installed.
   [ -f "$work/docs/$doc" ] || continue
   env -u LD_LIBRARY_PATH "$prefix/bin/vkdoc" info "$work/docs/$doc" > info.txt ||
     { echo "installed vkdoc cannot describe $doc" >&2; cat info.txt >&2; exit 1; }
