@@ -737,6 +737,14 @@ int32_t PptViwer_RenderSlide(PptPresentation* p) {
   if (sw <= 0 || sh <= 0 || w < 1 || h < 1 || w > kPptMaxPagePixels || h > kPptMaxPagePixels) return VK_ERR_FORMAT;
   p->pageWidth = static_cast<int32_t>(w);
   p->pageHeight = static_cast<int32_t>(h);
+  // Rows go into the host's page: its size, when it gives one, is the page's
+  // (its rounding of the slide's inches may differ from ours by a pixel).
+  const BITMAPHANDLE* page = p->load ? p->load->Bitmap : nullptr;
+  if (page && page->Width > 0 && page->Height > 0 && page->Width <= kPptMaxPagePixels &&
+      page->Height <= kPptMaxPagePixels) {
+    p->pageWidth = page->Width;
+    p->pageHeight = page->Height;
+  }
   auto* host = p->load ? static_cast<vkdrw::Engine*>(p->load->Engine) : nullptr;
   if (host) {
     DrawObjs_SetHighQuality(host);
