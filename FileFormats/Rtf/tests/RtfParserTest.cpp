@@ -35,6 +35,7 @@ const TextCase kTextCases[] = {
     {"OpenOuterGroupIsReadToTheEnd", "{\\rtf1 {\\b x}", {"x"}},
     {"HexEscapeMergesIntoTheRun", "{\\rtf1 caf\\'e9}", {"caf\xC3\xA9"}},
     {"UnassignedCp1252Byte", "{\\rtf1 \\'81}", {"\xEF\xBF\xBD"}},
+    {"SpaceAfterHexEscape", "{\\rtf1 d\\'e9j\\'e0 vu \\'97 x}", {"d\xC3\xA9j\xC3\xA0 vu \xE2\x80\x94 x"}},
     {"LiteralEscapes", "{\\rtf1 \\{a\\}\\\\b\\~c\\_d\\-e}", {"{a}\\b c-de"}},
     {"TabByteEndsTheRun", "{\\rtf1 a\tb}", {"a\tb"}},
     {"TabWords", "{\\rtf1 a\\tab\\tab b}", {"a\t\tb"}},
