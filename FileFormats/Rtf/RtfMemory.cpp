@@ -91,15 +91,20 @@ int RtfArray_GrowTabStops(RtfTabStop** stops, int32_t index, int32_t* capacity, 
   return RtfArray_Grow(reinterpret_cast<void**>(stops), sizeof(RtfTabStop), index, capacity, counter, 5, 5, 3, true);
 }
 
-int RtfArray_GrowSections(RtfSection** sections, int32_t count) {
-  if (!sections) return VK_ERR_INVALID_PARAMETER;
+int RtfArray_GrowSections(RtfSection** sections, int32_t count, int32_t* capacity) {
+  if (!sections || !capacity) return VK_ERR_INVALID_PARAMETER;
   if (count < 0) count = 0;
-  const size_t bytes = (static_cast<size_t>(count) + 1) * sizeof(RtfSection);
-  void* grown = *sections ? V_LocalReallocInit(*sections, static_cast<size_t>(count) * sizeof(RtfSection), bytes,
-                                               __LINE__, kSource)
-                          : V_LocalAllocInit(1, sizeof(RtfSection), __LINE__, kSource);
+  if (*sections && count < *capacity) return VK_SUCCESS;
+  const int64_t wanted = *sections ? (static_cast<int64_t>(*capacity) * 2 > count + 1 ? *capacity * 2LL : count + 1LL)
+                                   : 1;
+  if (wanted > INT32_MAX / 2) return RtfMem_Failed(SIZE_MAX);
+  const size_t bytes = static_cast<size_t>(wanted) * sizeof(RtfSection);
+  void* grown = *sections ? V_LocalReallocInit(*sections, static_cast<size_t>(*capacity) * sizeof(RtfSection),
+                                               bytes, __LINE__, kSource)
+                          : V_LocalAllocInit(1, bytes, __LINE__, kSource);
   if (!grown) return RtfMem_Failed(bytes);
   *sections = static_cast<RtfSection*>(grown);
+  *capacity = static_cast<int32_t>(wanted);
   return VK_SUCCESS;
 }
 

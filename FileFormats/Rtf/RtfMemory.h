@@ -37,8 +37,9 @@ int RtfArray_GrowRuns(RtfRun** runs, int32_t index, int32_t* capacity, int32_t* 
 int RtfArray_GrowRowCells(RtfTableCell** cells, int32_t index, int32_t* capacity, int32_t* counter);
 int RtfArray_GrowCellDefs(RtfCellProps** cells, int32_t index, int32_t* capacity, int32_t* counter);
 int RtfArray_GrowTabStops(RtfTabStop** stops, int32_t index, int32_t* capacity, int32_t* counter);
-// Room for count + 1 sections; the caller then counts the new one.
-int RtfArray_GrowSections(RtfSection** sections, int32_t count);
+// Room for count + 1 sections; the caller then counts the new one. The
+// capacity doubles, so many sections cost linear time.
+int RtfArray_GrowSections(RtfSection** sections, int32_t count, int32_t* capacity);
 // A buffer of (index + 1) elements of elementSize bytes.
 int RtfArray_GrowBuffer(void** buffer, int32_t index, size_t elementSize);
 

@@ -194,7 +194,7 @@ int RtfDocument_Init(RtfDocument* document) {
   if (!document->body) return RtfMem_Failed(sizeof(RtfParserState));
   int status = RtfDocument_InitBodyState(document, document->body);
   if (status != VK_SUCCESS) return status;
-  status = RtfArray_GrowSections(&document->sections, 0);
+  status = RtfArray_GrowSections(&document->sections, 0, &document->sectionCapacity);
   if (status != VK_SUCCESS) return status;
   document->sectionCount = 1;
   RtfSection_InitFromDocument(&document->sections[0].props, &document->settings);
@@ -228,6 +228,7 @@ void RtfDocument_ReleaseContent(RtfDocument* document) {
   }
   document->sections = nullptr;
   document->sectionCount = 0;
+  document->sectionCapacity = 0;
   if (document->body) {
     RtfParserState_Free(document->body);
     RtfMem_Free(document->body, __LINE__);

@@ -243,6 +243,7 @@ struct RtfDocument {
   int32_t overrideCount;
   void* overrides;
   int32_t sectionCount;
+  int32_t sectionCapacity;
   RtfSection* sections;
   int16_t codePage;
   int32_t charsetKind;  // 0 \ansi, 1 \mac, 2 \pc, 3 \pca

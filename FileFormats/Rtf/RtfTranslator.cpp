@@ -307,7 +307,7 @@ int RtfTranslator_EndParagraphWithBreak(RtfDocument* document, RtfParserState* s
 int RtfTranslator_EndSection(RtfDocument* document, RtfParserState* story) {
   RtfSectionProps* props = &story->group.sectionProps;
   if (!props->initialised) RtfSection_InitFromDocument(props, &document->settings);
-  int status = RtfArray_GrowSections(&document->sections, document->sectionCount);
+  int status = RtfArray_GrowSections(&document->sections, document->sectionCount, &document->sectionCapacity);
   if (status != VK_SUCCESS) return status;
   if (document->renderSettings && document->renderSettings->PageSizeMode != 0) {
     RtfPageSetup setup{};
