@@ -1,8 +1,9 @@
-// Destinations whose own readers are not built yet. Tables of the header,
-// note, header and footer stories and pictures are read past so that their
-// contents never land in the body as text; a field's stored result stays
-// text of the body.
+// Destinations with a reader of their own. Those whose readers are not built
+// yet (notes, headers and footers, pictures, shapes, lists) are read past so
+// that their contents never land in the body as text; a field's stored
+// result stays text of the body.
 #include "RtfModel.h"
+#include "RtfTables.h"
 #include "RtfTranslator.h"
 #include "vkstatus.h"
 
@@ -11,10 +12,10 @@ int RtfTranslator_ReadPendingDestination(RtfDocument* document, RtfInputReader* 
   (void)story;
   *handled = 1;
   switch (token->keyword.id) {
-    case kRtfKw_fonttbl:
-    case kRtfKw_colortbl:
-    case kRtfKw_stylesheet:
-    case kRtfKw_info:
+    case kRtfKw_fonttbl: return RtfTranslator_ReadFontTable(document, reader);
+    case kRtfKw_colortbl: return RtfTranslator_ReadColorTable(document, reader);
+    case kRtfKw_stylesheet: return RtfTranslator_ReadStyleSheet(document, reader);
+    case kRtfKw_info: return RtfTranslator_ReadInfo(document, reader);
     case kRtfKw_footnote:
     case kRtfKw_header:
     case kRtfKw_headerf:

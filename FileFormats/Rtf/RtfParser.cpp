@@ -224,10 +224,20 @@ int RtfParser_AppendText(RtfDocument* document, RtfParserState* state, const cha
   RtfParagraph* paragraph = state->curParagraph;
   if (!paragraph || !utf8) return VK_ERR_FORMAT;
   if (length > 0x7FFFFFF0u) return VK_ERR_FORMAT;
+  // The properties the text has: a piece of low- or high-ANSI characters
+  // takes its associated font.
+  RtfCharProps props;
+  RtfCharProps_Copy(&props, &state->group.charProps);
+  const RtfGroupState& g = state->group;
+  if (g.assocMode != 0) {
+    if (pieceClass == 1 && g.lowFont >= 0) props.font = g.lowFont;
+    const int16_t cp = props.codePage;
+    if (pieceClass == 2 && g.highFont >= 0 && cp != 1255 && cp != 1256) props.font = g.highFont;
+  }
   if (mergeable && paragraph->runCount > 0) {
     RtfRun& last = paragraph->runs[paragraph->runCount - 1];
     if (last.kind == kRtfRunText && last.text && last.text->length < kMergeLimit &&
-        RtfCharProps_Equal(&last.charProps, &state->group.charProps) && last.fieldDepth == state->fieldDepth &&
+        RtfCharProps_Equal(&last.charProps, &props) && last.fieldDepth == state->fieldDepth &&
         !state->group.paraProps.rtl && last.deleted == static_cast<uint32_t>(state->group.deleted)) {
       RtfText* text = last.text;
       const size_t need = static_cast<size_t>(text->length) + length + 1;
@@ -263,14 +273,8 @@ int RtfParser_AppendText(RtfDocument* document, RtfParserState* state, const cha
   run.kind = kRtfRunText;
   run.text = text;
   run.fieldDepth = static_cast<int16_t>(state->fieldDepth);
-  RtfCharProps_Copy(&run.charProps, &state->group.charProps);
+  RtfCharProps_Copy(&run.charProps, &props);
   run.deleted = static_cast<uint32_t>(state->group.deleted);
-  const RtfGroupState& g = state->group;
-  if (g.assocMode != 0) {
-    if (pieceClass == 1 && g.lowFont >= 0) run.charProps.font = g.lowFont;
-    const int16_t cp = run.charProps.codePage;
-    if (pieceClass == 2 && g.highFont >= 0 && cp != 1255 && cp != 1256) run.charProps.font = g.highFont;
-  }
   ++paragraph->runCount;
   return VK_SUCCESS;
 }
