@@ -450,7 +450,9 @@ int RtfTranslator_OtherWord(RtfDocument* document, RtfInputReader* reader, RtfTo
       return VK_SUCCESS;
     case kRtfKw_pard: RtfParaProps_Reset(&g.paraProps, WidowControl(document)); return VK_SUCCESS;
     case kRtfKw_sectd: RtfSection_InitFromDocument(&g.sectionProps, &document->settings); return VK_SUCCESS;
-    case kRtfKw_par: return RtfTranslator_EndParagraph(document, story);
+    case kRtfKw_par:
+      return story->inTable ? RtfTranslator_EndTableParagraph(document, story)
+                            : RtfTranslator_EndParagraph(document, story);
     case kRtfKw_page: return RtfTranslator_EndParagraphWithBreak(document, story, kRtfBreakPage);
     case kRtfKw_column: return RtfTranslator_EndParagraphWithBreak(document, story, kRtfBreakColumn);
     case kRtfKw_sect: return RtfTranslator_EndSection(document, story);
@@ -510,6 +512,8 @@ int RtfTranslator_OtherWord(RtfDocument* document, RtfInputReader* reader, RtfTo
     default: break;
   }
   int handled = 0;
+  status = RtfTranslator_TableWord(document, token, story, &handled);
+  if (handled) return status;
   status = RtfTranslator_ReadPendingDestination(document, reader, token, story, &handled);
   if (handled) return status;
   if (g.ignorable) return RtfTranslator_SkipGroup(document, reader);

@@ -65,6 +65,18 @@ int RtfTranslator_CellWord(RtfDocument* document, RtfParserState* story, const R
 int RtfTranslator_BorderWord(RtfDocument* document, RtfParserState* story, const RtfToken* token,
                              RtfBorder* border);
 
+// Table words (\\trowd, \\intbl, \\itap, \\cell, \\row, \\nestcell, \\nestrow,
+// \\tcelld); *handled is 0 for other words.
+int RtfTranslator_TableWord(RtfDocument* document, const RtfToken* token, RtfParserState* story, int* handled);
+// \\par inside a table: the paragraph goes into the current cell.
+int RtfTranslator_EndTableParagraph(RtfDocument* document, RtfParserState* story);
+int RtfTable_ExtendVerticalMerge(struct RtfContentItem* items, int32_t itemCount, int32_t cellIndex,
+                                 int32_t rightEdge);
+void RtfTableRow_MarkMergeEnds(RtfTableRow* previous, const RtfTableRow* row, int32_t cellIndex);
+void RtfTableRow_FindCoveredCells(const RtfTableRow* row, int32_t cellIndex, const RtfTableRow* previous,
+                                  int32_t* first, int32_t* last);
+int RtfTableRow_FindCellByEdge(int32_t rightEdge, const RtfTableRow* row);
+
 // Destinations whose own readers are not built yet: read past or ignored.
 // *handled is 0 when the word is none of them.
 int RtfTranslator_ReadPendingDestination(RtfDocument* document, RtfInputReader* reader, const RtfToken* token,

@@ -78,6 +78,17 @@ inline std::string ParagraphText(const RtfParagraph* paragraph) {
   return text;
 }
 
+// Paragraph texts of a row's cells in reading order, nested rows included.
+inline void RowParagraphs(const RtfTableRow* row, std::vector<std::string>* out) {
+  for (int32_t c = 0; c < row->cellCount; ++c) {
+    const RtfTableCell& cell = row->cells[c];
+    for (int32_t i = 0; i < cell.itemCount; ++i) {
+      if (cell.items[i].kind == kRtfItemParagraph) out->push_back(ParagraphText(cell.items[i].paragraph));
+      else if (cell.items[i].kind == kRtfItemRow) RowParagraphs(cell.items[i].row, out);
+    }
+  }
+}
+
 // The body's items: paragraph texts, and "<page>", "<column>", "<section>"
 // for breaks.
 inline std::vector<std::string> BodyItems(const RtfDocument* document) {
@@ -98,12 +109,16 @@ inline std::vector<std::string> BodyItems(const RtfDocument* document) {
   return items;
 }
 
-// Paragraph texts only, without a trailing empty paragraph that the end of
-// the file stores.
+// Paragraph texts only (those of table cells in reading order), without a
+// trailing empty paragraph that the end of the file stores.
 inline std::vector<std::string> BodyParagraphs(const RtfDocument* document) {
   std::vector<std::string> out;
-  for (const std::string& item : BodyItems(document))
-    if (item.empty() || item[0] != '<' || item.back() != '>') out.push_back(item);
+  const RtfParserState* body = document->body;
+  for (int32_t i = 0; body && i < body->itemCount; ++i) {
+    const RtfContentItem& item = body->items[i];
+    if (item.kind == kRtfItemParagraph) out.push_back(ParagraphText(item.paragraph));
+    else if (item.kind == kRtfItemRow) RowParagraphs(item.row, &out);
+  }
   while (!out.empty() && out.back().empty()) out.pop_back();
   return out;
 }
