@@ -228,6 +228,9 @@ struct RtfFootnoteSeparator {
   int32_t hasMark;
 };
 
+// Deepest nesting of stories and field levels; deeper input is refused.
+constexpr int32_t kRtfMaxStoryDepth = 64;
+
 struct RtfDocument {
   RtfParserState* body;
   int32_t fontCount;
@@ -268,6 +271,8 @@ struct RtfDocument {
   int32_t docCoreOutput;
   int32_t pageWidthSeen;
   int32_t pageHeightSeen;
+  // Stories being parsed inside one another (notes, headers, field results).
+  int32_t storyDepth;
   int64_t docCoreFile;
   DocCoreBuilder builder;
 };

@@ -454,7 +454,9 @@ int RtfParser_Parse(RtfDocument* document, RtfInputReader* reader, RtfParserStat
     } else if (b == '{') {
       status = RtfParser_PushGroup(document, state);
     } else if (b == '}') {
-      if (state->depth == 1 && !state->noFinalFlush) RtfParser_FinishSection(document, state);
+      // Only the body's outermost group ends the document's section.
+      if (state->depth == 1 && !state->noFinalFlush && state == document->body)
+        RtfParser_FinishSection(document, state);
       status = RtfParser_PopGroup(state);
     } else {
       if (reader->Seek(-1, 1) < 0) return VK_ERR_FILE_READ;

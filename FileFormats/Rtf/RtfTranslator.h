@@ -77,6 +77,14 @@ void RtfTableRow_FindCoveredCells(const RtfTableRow* row, int32_t cellIndex, con
                                   int32_t* first, int32_t* last);
 int RtfTableRow_FindCellByEdge(int32_t rightEdge, const RtfTableRow* row);
 
+// Stories of their own: a new one from the document's defaults, and the
+// read loop over one up to its closing brace (put back for the caller).
+RtfParserState* RtfTranslator_NewStory(RtfDocument* document, int* status);
+int RtfTranslator_ParseStory(RtfDocument* document, RtfInputReader* reader, RtfParserState* story);
+// \\footnote: *handled is 0 where notes are not kept (the text then stays).
+int RtfTranslator_ReadFootnote(RtfDocument* document, RtfInputReader* reader, RtfParserState* body, int* handled);
+int RtfTranslator_ReadHeaderFooter(RtfDocument* document, RtfInputReader* reader, int slotIndex);
+
 // Destinations whose own readers are not built yet: read past or ignored.
 // *handled is 0 when the word is none of them.
 int RtfTranslator_ReadPendingDestination(RtfDocument* document, RtfInputReader* reader, const RtfToken* token,
