@@ -1,7 +1,7 @@
 // Destinations with a reader of their own. Those whose readers are not built
 // yet (pictures, shapes, lists) are read past so
-// that their contents never land in the body as text; a field's stored
-// result stays text of the body.
+// that their contents never land in the body as text.
+#include "RtfFields.h"
 #include "RtfModel.h"
 #include "RtfTables.h"
 #include "RtfTranslator.h"
@@ -15,6 +15,7 @@ int RtfTranslator_ReadPendingDestination(RtfDocument* document, RtfInputReader* 
     case kRtfKw_colortbl: return RtfTranslator_ReadColorTable(document, reader);
     case kRtfKw_stylesheet: return RtfTranslator_ReadStyleSheet(document, reader);
     case kRtfKw_info: return RtfTranslator_ReadInfo(document, reader);
+    case kRtfKw_field: return RtfTranslator_Field(document, reader, story);
     case kRtfKw_footnote: return RtfTranslator_ReadFootnote(document, reader, story, handled);
     case kRtfKw_header: return RtfTranslator_ReadHeaderFooter(document, reader, kRtfHeader);
     case kRtfKw_headerl: return RtfTranslator_ReadHeaderFooter(document, reader, kRtfHeaderLeft);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "DrawObjects.h"
+#include "RtfFields.h"
 #include "RtfMemory.h"
 #include "vkdrw.h"
 #include "vkkrn_memory.h"
@@ -76,6 +77,8 @@ void RtfRun_Free(RtfRun* run) {
   }
   RtfMem_Free(run->ptab, __LINE__);
   run->ptab = nullptr;
+  RtfFieldInst_Free(static_cast<RtfFieldInst*>(run->field));
+  run->field = nullptr;
 }
 
 void RtfParagraph_Free(RtfParagraph* paragraph) {
