@@ -1,6 +1,7 @@
 // Destinations with a reader of their own. Those whose readers are not built
-// yet (pictures, shapes, lists) are read past so
+// yet (lists) are read past so
 // that their contents never land in the body as text.
+#include "RtfDrawing.h"
 #include "RtfFields.h"
 #include "RtfModel.h"
 #include "RtfTables.h"
@@ -29,6 +30,7 @@ int RtfTranslator_ReadPendingDestination(RtfDocument* document, RtfInputReader* 
     case kRtfKw_shppict:
     case kRtfKw_shp:
     case kRtfKw_shpgrp:
+      return RtfTranslator_DrawingObject(document, reader, story, token->keyword.id);
     case kRtfKw_listtable:
     case kRtfKw_listoverridetable:
       return RtfTranslator_SkipGroup(document, reader);

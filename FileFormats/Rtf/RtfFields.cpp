@@ -14,8 +14,6 @@ namespace {
 constexpr int32_t kMaxFormListEntries = 100000;
 constexpr int32_t kMaxSavedFlags = 256;
 
-int EndOfInput(int status) { return status == VK_ERR_NO_MEMORY ? status : VK_ERR_FILE_READ; }
-
 int AppendInstruction(RtfFieldInst* field, const char* text, size_t length) {
   const size_t need = static_cast<size_t>(field->length) + length + 1;
   if (need > 0x7FFFFFF0u) return VK_ERR_FORMAT;
@@ -77,7 +75,7 @@ int ReadFormText(RtfInputReader* reader, char** target) {
     const int64_t pos = reader->Tell();
     uint8_t b = 0;
     const int status = reader->ReadByte(&b);
-    if (status != VK_SUCCESS) return EndOfInput(status);
+    if (status != VK_SUCCESS) return RtfParser_EndOfInput(status);
     if (b == '{' || b == '}' || b == '\\') {
       reader->Seek(pos, 0);
       break;
@@ -131,7 +129,7 @@ int RtfTranslator_SkipDataField(RtfDocument* document, RtfInputReader* reader) {
   for (;;) {
     uint8_t b = 0;
     int status = reader->ReadByte(&b);
-    if (status != VK_SUCCESS) return EndOfInput(status);
+    if (status != VK_SUCCESS) return RtfParser_EndOfInput(status);
     if (b == '{') {
       ++depth;
     } else if (b == '}') {
@@ -167,7 +165,7 @@ int RtfTranslator_ReadFormField(RtfInputReader* reader, RtfParserState* story, R
     const int64_t pos = reader->Tell();
     uint8_t b = 0;
     int status = reader->ReadByte(&b);
-    if (status != VK_SUCCESS) return EndOfInput(status);
+    if (status != VK_SUCCESS) return RtfParser_EndOfInput(status);
     if (b == '{') {
       ++depth;
     } else if (b == '}') {
@@ -229,7 +227,7 @@ int RtfTranslator_ReadField(RtfDocument* document, RtfInputReader* reader, RtfPa
   for (;;) {
     uint8_t b = 0;
     status = reader->ReadByte(&b);
-    if (status != VK_SUCCESS) return EndOfInput(status);
+    if (status != VK_SUCCESS) return RtfParser_EndOfInput(status);
     if (b == '\t' || b == '\r' || b == '\n') continue;
     if (b == '{' || b == '}' || b == '\\') {
       const int64_t pos = reader->Tell();

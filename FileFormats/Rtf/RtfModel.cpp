@@ -4,6 +4,7 @@
 #include <new>
 
 #include "DrawObjects.h"
+#include "RtfDrawing.h"
 #include "RtfFields.h"
 #include "RtfMemory.h"
 #include "vkdrw.h"
@@ -79,6 +80,8 @@ void RtfRun_Free(RtfRun* run) {
   run->ptab = nullptr;
   RtfFieldInst_Free(static_cast<RtfFieldInst*>(run->field));
   run->field = nullptr;
+  RtfDrawingObject_Free(static_cast<RtfDrawingObject*>(run->object));
+  run->object = nullptr;
 }
 
 void RtfParagraph_Free(RtfParagraph* paragraph) {

@@ -172,6 +172,13 @@ int RtfParser_ReadControlWord(RtfInputReader* reader, RtfParserState* state, Rtf
   return VK_SUCCESS;
 }
 
+int RtfParser_ReadWordKeepMode(RtfInputReader* reader, RtfParserState* state, RtfToken* token) {
+  const int32_t mode = state->group.dataMode;
+  const int status = RtfParser_ReadControlWord(reader, state, token);
+  state->group.dataMode = mode;
+  return status;
+}
+
 int RtfParser_PushGroup(RtfDocument* document, RtfParserState* state) {
   // Every brace copies the whole state: depth and bytes stay bounded.
   if (state->depth >= kRtfMaxGroupDepth) return VK_ERR_FORMAT;

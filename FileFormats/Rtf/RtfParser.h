@@ -8,6 +8,7 @@
 
 #include "RtfKeywords.h"
 #include "vkkrn_io.h"
+#include "vkstatus.h"
 
 struct RtfDocument;
 struct RtfParserState;
@@ -58,6 +59,12 @@ int RtfParser_ReadHexPair(RtfInputReader* reader, uint8_t* out);
 void RtfParser_FinishSection(RtfDocument* document, RtfParserState* state);
 // Stores the current paragraph as a content item (end of the parse).
 int RtfParser_FlushParagraph(RtfDocument* document, RtfParserState* state);
+
+// -7 for an end of input met inside a group (-1 when memory ran out).
+inline int RtfParser_EndOfInput(int status) { return status == VK_ERR_NO_MEMORY ? status : VK_ERR_FILE_READ; }
+// A control word read by a destination reader: the hex data mode the word
+// may set is left as it was.
+int RtfParser_ReadWordKeepMode(RtfInputReader* reader, RtfParserState* state, RtfToken* token);
 
 // Parses since the process started (for tests of the cache).
 int64_t RtfParser_ParseCount();

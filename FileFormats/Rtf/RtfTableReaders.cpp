@@ -15,17 +15,6 @@
 namespace {
 constexpr int32_t kMaxTableText = 4096;
 
-int EndOfInput(int status) { return status == VK_ERR_NO_MEMORY ? status : VK_ERR_FILE_READ; }
-
-// Reads a control word after its backslash without touching the story's
-// data mode or ignorable flag unless asked.
-int ReadWord(RtfInputReader* reader, RtfParserState* story, RtfToken* token) {
-  const int32_t mode = story->group.dataMode;
-  const int status = RtfParser_ReadControlWord(reader, story, token);
-  story->group.dataMode = mode;
-  return status;
-}
-
 // Bytes up to a brace or backslash (not consumed), kept up to `limit`.
 int ReadRawText(RtfInputReader* reader, char* out, int32_t limit, int32_t* length) {
   int32_t n = 0;
@@ -33,7 +22,7 @@ int ReadRawText(RtfInputReader* reader, char* out, int32_t limit, int32_t* lengt
     const int64_t pos = reader->Tell();
     uint8_t b = 0;
     const int status = reader->ReadByte(&b);
-    if (status != VK_SUCCESS) return EndOfInput(status);
+    if (status != VK_SUCCESS) return RtfParser_EndOfInput(status);
     if (b == '{' || b == '}' || b == '\\') {
       reader->Seek(pos, 0);
       break;
@@ -74,7 +63,7 @@ int RtfTranslator_ReadFontTable(RtfDocument* document, RtfInputReader* reader) {
     uint8_t b = 0;
     status = reader->ReadByte(&b);
     if (status != VK_SUCCESS) {
-      status = EndOfInput(status);
+      status = RtfParser_EndOfInput(status);
       break;
     }
     if (b == '{') {
@@ -90,7 +79,7 @@ int RtfTranslator_ReadFontTable(RtfDocument* document, RtfInputReader* reader) {
       altNext = panoseNext = false;
     } else if (b == '\\') {
       RtfToken token;
-      status = ReadWord(reader, story, &token);
+      status = RtfParser_ReadWordKeepMode(reader, story, &token);
       if (status != VK_SUCCESS) break;
       const int id = token.keyword.id;
       if (token.literal || id == kRtfKw_Hex) continue;
@@ -178,7 +167,7 @@ int RtfTranslator_ReadColorTable(RtfDocument* document, RtfInputReader* reader) 
   for (;;) {
     uint8_t b = 0;
     int status = reader->ReadByte(&b);
-    if (status != VK_SUCCESS) return EndOfInput(status);
+    if (status != VK_SUCCESS) return RtfParser_EndOfInput(status);
     if (b == '{') {
       ++depth;
     } else if (b == '}') {
@@ -189,7 +178,7 @@ int RtfTranslator_ReadColorTable(RtfDocument* document, RtfInputReader* reader) 
     } else if (b == '\\') {
       RtfToken token;
       const int32_t ignorable = story->group.ignorable;
-      status = ReadWord(reader, story, &token);
+      status = RtfParser_ReadWordKeepMode(reader, story, &token);
       story->group.ignorable = ignorable;
       if (status != VK_SUCCESS) return status;
       RtfColor& entry = document->colors[document->colorCount];
@@ -224,7 +213,7 @@ int RtfTranslator_ReadInfo(RtfDocument* document, RtfInputReader* reader) {
   for (;;) {
     uint8_t b = 0;
     int status = reader->ReadByte(&b);
-    if (status != VK_SUCCESS) return EndOfInput(status);
+    if (status != VK_SUCCESS) return RtfParser_EndOfInput(status);
     if (b == '{') {
       ++depth;
     } else if (b == '}') {
@@ -235,7 +224,7 @@ int RtfTranslator_ReadInfo(RtfDocument* document, RtfInputReader* reader) {
     } else if (b == '\\') {
       RtfToken token;
       const int32_t ignorable = story->group.ignorable;
-      status = ReadWord(reader, story, &token);
+      status = RtfParser_ReadWordKeepMode(reader, story, &token);
       story->group.ignorable = ignorable;
       if (status != VK_SUCCESS) return status;
     }
@@ -281,7 +270,7 @@ int RtfTranslator_ReadStyleSheet(RtfDocument* document, RtfInputReader* reader) 
   for (;;) {
     uint8_t b = 0;
     int status = reader->ReadByte(&b);
-    if (status != VK_SUCCESS) return EndOfInput(status);
+    if (status != VK_SUCCESS) return RtfParser_EndOfInput(status);
     if (b == '\t' || b == '\r' || b == '\n') continue;
     if (b == '{' || b == '}' || b == '\\') {
       if (style && textLength) {
