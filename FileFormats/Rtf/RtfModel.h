@@ -182,6 +182,13 @@ struct RtfStyle {
   RtfStyle* next;
 };
 
+constexpr int kRtfMaxOpenMerges = 64;
+
+struct RtfOpenMerge {
+  int32_t rightEdge;
+  RtfTableCell* start;
+};
+
 // One story: the body, a header or footer, a note, a text box, a field result.
 struct RtfParserState {
   // Content.
@@ -214,6 +221,10 @@ struct RtfParserState {
   int64_t groupBytes;
   // A double-byte lead byte that ended a text piece, waiting for its trail.
   int32_t pendingLead;
+  // Open vertical merges of the table being read, by right edge: the cell
+  // that started each, so that a long merged column costs no walk back.
+  int32_t openMergeCount;
+  RtfOpenMerge openMerges[kRtfMaxOpenMerges];
 };
 
 // Measuring context of the layout; pagination adds its records here.

@@ -55,13 +55,42 @@ int32_t CellLeft(const RtfTableRow* row, int32_t index) {
   return index > 0 ? row->cells[index - 1].cellDef.right : 0;
 }
 
+RtfOpenMerge* FindOpenMerge(RtfParserState* story, int32_t edge) {
+  for (int32_t i = 0; i < story->openMergeCount; ++i)
+    if (story->openMerges[i].rightEdge == edge) return &story->openMerges[i];
+  return nullptr;
+}
+
+// A vertical merge continued: through the open merges of the story's table
+// when it keeps them, else by walking back over the rows.
+bool ExtendMerge(RtfParserState* story, RtfContentItem* items, int32_t itemCount, int32_t index, int32_t edge,
+                 bool tracked) {
+  if (tracked) {
+    if (RtfOpenMerge* open = FindOpenMerge(story, edge)) {
+      ++open->start->cellDef.vMergeSpan;
+      return true;
+    }
+    if (story->openMergeCount < kRtfMaxOpenMerges) return false;
+  }
+  return RtfTable_ExtendVerticalMerge(items, itemCount, index, edge) != 0;
+}
+
+void OpenMerge(RtfParserState* story, RtfTableCell* cell) {
+  RtfOpenMerge* open = FindOpenMerge(story, cell->cellDef.right);
+  if (!open && story->openMergeCount < kRtfMaxOpenMerges) open = &story->openMerges[story->openMergeCount++];
+  if (open) *open = RtfOpenMerge{cell->cellDef.right, cell};
+}
+
 // Copies the definitions into the row's cells and resolves merges against
-// the content list the row goes into.
-void ApplyDefinitions(RtfTableRow* row, const RtfCellProps* defs, int32_t capacity, RtfContentItem* items,
-                      int32_t itemCount) {
+// the content list the row goes into (the story's own list keeps its open
+// merges; a cell's list of a nested table is walked).
+void ApplyDefinitions(RtfParserState* story, bool tracked, RtfTableRow* row, const RtfCellProps* defs,
+                      int32_t capacity, RtfContentItem* items, int32_t itemCount) {
   int32_t first = 0;
   RtfTableRow* previous = itemCount > 0 && items[itemCount - 1].kind == kRtfItemRow ? items[itemCount - 1].row
                                                                                       : nullptr;
+  // A merge never runs across anything but rows.
+  if (tracked && !previous) story->openMergeCount = 0;
   const int32_t count = row->cellCount < capacity ? row->cellCount : capacity;
   for (int32_t i = 0; i < count && row->cells; ++i) {
     RtfTableCell& cell = row->cells[i];
@@ -73,11 +102,15 @@ void ApplyDefinitions(RtfTableRow* row, const RtfCellProps* defs, int32_t capaci
       if (i == row->cellCount - 1) row->cells[first].cellDef.borderRight = cell.cellDef.borderRight;
     }
     if (cell.cellDef.vMerged) {
-      if (!RtfTable_ExtendVerticalMerge(items, itemCount, i, cell.cellDef.right)) cell.cellDef.vMerged = 0;
+      if (!ExtendMerge(story, items, itemCount, i, cell.cellDef.right, tracked)) cell.cellDef.vMerged = 0;
     } else if (previous) {
       RtfTableRow_MarkMergeEnds(previous, row, i);
     }
   }
+  // Merges started in this row are open for the rows below (after the
+  // continuations above were counted, so a cell never extends itself).
+  for (int32_t i = 0; tracked && i < count && row->cells; ++i)
+    if (row->cells[i].cellDef.vMergeFirst && !row->cells[i].cellDef.vMerged) OpenMerge(story, &row->cells[i]);
 }
 }  // namespace
 
@@ -243,7 +276,7 @@ int RtfTranslator_TableWord(RtfDocument* document, const RtfToken* token, RtfPar
       RtfTableRow* row = story->curRow;
       RtfRowProps_Copy(&row->rowProps, &g.rowProps);
       row->deleted = static_cast<uint32_t>(g.deleted);
-      ApplyDefinitions(row, g.cells, g.cells ? g.cellCapacity : 0, story->items, story->itemCount);
+      ApplyDefinitions(story, true, row, g.cells, g.cells ? g.cellCapacity : 0, story->items, story->itemCount);
       status = RtfTranslator_AppendItem(document, story, kRtfItemRow, nullptr, row, nullptr);
       if (status != VK_SUCCESS) return status;
       if (g.rowProps.lastRow) {
@@ -267,7 +300,8 @@ int RtfTranslator_TableWord(RtfDocument* document, const RtfToken* token, RtfPar
                                      &document->memoryCounter);
       if (status != VK_SUCCESS) return status;
       RtfTableCell& host = parent->cells[parent->cellCount];
-      ApplyDefinitions(row, g.nestedCells, g.nestedCells ? g.nestedCellCapacity : 0, host.items, host.itemCount);
+      ApplyDefinitions(story, false, row, g.nestedCells, g.nestedCells ? g.nestedCellCapacity : 0, host.items,
+                       host.itemCount);
       if (g.nestedRowProps.lastRow) {
         row->lastRow = 1;
         if (level == 2) story->nestedTableStarted = 0;

@@ -68,6 +68,17 @@ TEST(RtfTables, HorizontalAndVerticalMerges) {
   EXPECT_EQ(vr[5]->cells[1].cellDef.vMerged, 0);  // no merge start above it
 }
 
+TEST(RtfTables, LongMergedColumn) {
+  std::string rtf = "{\\rtf1\\trowd\\clvmgf\\cellx2000\\cellx4000\\intbl a\\cell b\\cell\\row ";
+  for (int i = 0; i < 5000; ++i) rtf += "\\trowd\\clvmrg\\cellx2000\\cellx4000\\intbl \\cell x\\cell\\row ";
+  Parsed parsed = Parse(rtf + "\\trowd\\cellx2000\\cellx4000\\intbl end\\cell\\cell\\row}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const auto rows = Rows(parsed.document->body);
+  ASSERT_EQ(rows.size(), 5002u);
+  EXPECT_EQ(rows[0]->cells[0].cellDef.vMergeSpan, 5001);
+  EXPECT_EQ(rows[5000]->cells[0].cellDef.vMergeEnd, 1);
+}
+
 TEST(RtfTables, NestedTables) {
   Parsed parsed = Parse("{\\rtf1\\intbl outer\\par"
                         "\\itap2 inner1\\nestcell inner2\\nestcell"
