@@ -67,8 +67,11 @@ int RtfArray_GrowContentItems(RtfContentItem** items, int32_t index, int32_t* ca
 }
 
 int RtfArray_GrowRuns(RtfRun** runs, int32_t index, int32_t* capacity, int32_t* counter) {
-  if (!runs) return VK_ERR_INVALID_PARAMETER;
-  return RtfArray_Grow(reinterpret_cast<void**>(runs), sizeof(RtfRun), index, capacity, counter, 50, 50, 3, false);
+  if (!runs || !capacity) return VK_ERR_INVALID_PARAMETER;
+  // A run carries its whole character record: most paragraphs hold a few
+  // runs, so the array starts small and doubles up to steps of 50.
+  const int32_t step = *runs ? (*capacity < 4 ? 4 : (*capacity > 50 ? 50 : *capacity)) : 4;
+  return RtfArray_Grow(reinterpret_cast<void**>(runs), sizeof(RtfRun), index, capacity, counter, 4, step, 3, false);
 }
 
 int RtfArray_GrowRowCells(RtfTableCell** cells, int32_t index, int32_t* capacity, int32_t* counter) {

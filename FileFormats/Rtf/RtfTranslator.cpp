@@ -149,6 +149,15 @@ RtfRun* RtfTranslator_AddRun(RtfDocument* document, RtfParserState* story, uint8
 int RtfTranslator_StoreParagraphProps(RtfParserState* story, RtfParagraph* paragraph) {
   const int status = RtfParaProps_Copy(&paragraph->props, &story->group.paraProps);
   if (status != VK_SUCCESS) return status;
+  // A finished paragraph keeps one free run entry, not its growth room.
+  if (paragraph->runs && paragraph->runCapacity > paragraph->runCount + 1) {
+    const int32_t keep = paragraph->runCount + 1;
+    auto* smaller = static_cast<RtfRun*>(RtfMem_Realloc(paragraph->runs, sizeof(RtfRun) * keep, __LINE__));
+    if (smaller) {
+      paragraph->runs = smaller;
+      paragraph->runCapacity = keep;
+    }
+  }
   const RtfCharProps& c = story->group.charProps;
   paragraph->markProps = RtfMarkProps{c.font, c.fontSize, c.italic, c.bold, c.underline, c.codePage};
   paragraph->deleted = static_cast<uint32_t>(story->group.deleted);
@@ -242,7 +251,9 @@ int RtfTranslator_ReadUnicode(RtfDocument* document, RtfInputReader* reader, Rtf
     if (!utf8) {
       status = RtfMem_Failed(static_cast<size_t>(count) * 3 + 4);
     } else {
-      if (length) status = RtfParser_AppendText(document, story, utf8, length, 0, false);
+      // Joined to an equally formatted run before it like any text: a run
+      // per escape would multiply the memory of non-Latin documents.
+      if (length) status = RtfParser_AppendText(document, story, utf8, length, 0, true);
       RtfStr_Free(utf8);
     }
   }

@@ -10,20 +10,23 @@
 
 namespace {
 
-TEST(RtfArrays, RunsGrowByFiftyAndByThreeUnderPressure) {
+TEST(RtfArrays, RunsStartSmallDoubleToStepsOfFiftyAndStepThreeUnderPressure) {
   RtfRun* runs = nullptr;
   int32_t capacity = 0, counter = 0;
   ASSERT_EQ(RtfArray_GrowRuns(&runs, 0, &capacity, &counter), VK_SUCCESS);
-  EXPECT_EQ(capacity, 50);
-  EXPECT_EQ(counter, static_cast<int32_t>(50 * sizeof(RtfRun)));
-  ASSERT_EQ(RtfArray_GrowRuns(&runs, 48, &capacity, &counter), VK_SUCCESS);
-  EXPECT_EQ(capacity, 50);
-  ASSERT_EQ(RtfArray_GrowRuns(&runs, 49, &capacity, &counter), VK_SUCCESS);
-  EXPECT_EQ(capacity, 100);
-  EXPECT_EQ(runs[99].kind, 0);
+  EXPECT_EQ(capacity, 4);
+  EXPECT_EQ(counter, static_cast<int32_t>(4 * sizeof(RtfRun)));
+  ASSERT_EQ(RtfArray_GrowRuns(&runs, 2, &capacity, &counter), VK_SUCCESS);
+  EXPECT_EQ(capacity, 4);
+  const int32_t expected[] = {8, 16, 32, 64, 114, 164};
+  for (int32_t want : expected) {
+    ASSERT_EQ(RtfArray_GrowRuns(&runs, capacity - 1, &capacity, &counter), VK_SUCCESS);
+    EXPECT_EQ(capacity, want);
+  }
+  EXPECT_EQ(runs[163].kind, 0);
   int32_t pressed = kRtfMemoryPressure + 1;
-  ASSERT_EQ(RtfArray_GrowRuns(&runs, 99, &capacity, &pressed), VK_SUCCESS);
-  EXPECT_EQ(capacity, 103);
+  ASSERT_EQ(RtfArray_GrowRuns(&runs, 163, &capacity, &pressed), VK_SUCCESS);
+  EXPECT_EQ(capacity, 167);
   EXPECT_EQ(pressed, kRtfMemoryPressure + 1);
   RtfMem_Free(runs, __LINE__);
   EXPECT_EQ(RtfArray_GrowRuns(&runs, 0, nullptr, &counter), VK_ERR_INVALID_PARAMETER);
