@@ -8,6 +8,15 @@
 #include "RtfTranslator.h"
 #include "vkstatus.h"
 
+namespace {
+// Headers and footers belong to the body's sections: one written inside
+// another story (a header, a note, a text box) is read past.
+int HeaderFooter(RtfDocument* document, RtfInputReader* reader, RtfParserState* story, int slot) {
+  if (story != document->body) return RtfTranslator_SkipGroup(document, reader);
+  return RtfTranslator_ReadHeaderFooter(document, reader, slot);
+}
+}  // namespace
+
 int RtfTranslator_ReadPendingDestination(RtfDocument* document, RtfInputReader* reader, const RtfToken* token,
                                          RtfParserState* story, int* handled) {
   *handled = 1;
@@ -18,14 +27,22 @@ int RtfTranslator_ReadPendingDestination(RtfDocument* document, RtfInputReader* 
     case kRtfKw_info: return RtfTranslator_ReadInfo(document, reader);
     case kRtfKw_field: return RtfTranslator_Field(document, reader, story);
     case kRtfKw_footnote: return RtfTranslator_ReadFootnote(document, reader, story, handled);
-    case kRtfKw_header: return RtfTranslator_ReadHeaderFooter(document, reader, kRtfHeader);
-    case kRtfKw_headerl: return RtfTranslator_ReadHeaderFooter(document, reader, kRtfHeaderLeft);
-    case kRtfKw_headerr: return RtfTranslator_ReadHeaderFooter(document, reader, kRtfHeaderRight);
-    case kRtfKw_headerf: return RtfTranslator_ReadHeaderFooter(document, reader, kRtfHeaderFirst);
-    case kRtfKw_footer: return RtfTranslator_ReadHeaderFooter(document, reader, kRtfFooter);
-    case kRtfKw_footerl: return RtfTranslator_ReadHeaderFooter(document, reader, kRtfFooterLeft);
-    case kRtfKw_footerr: return RtfTranslator_ReadHeaderFooter(document, reader, kRtfFooterRight);
-    case kRtfKw_footerf: return RtfTranslator_ReadHeaderFooter(document, reader, kRtfFooterFirst);
+    case kRtfKw_header:
+      return HeaderFooter(document, reader, story, kRtfHeader);
+    case kRtfKw_headerl:
+      return HeaderFooter(document, reader, story, kRtfHeaderLeft);
+    case kRtfKw_headerr:
+      return HeaderFooter(document, reader, story, kRtfHeaderRight);
+    case kRtfKw_headerf:
+      return HeaderFooter(document, reader, story, kRtfHeaderFirst);
+    case kRtfKw_footer:
+      return HeaderFooter(document, reader, story, kRtfFooter);
+    case kRtfKw_footerl:
+      return HeaderFooter(document, reader, story, kRtfFooterLeft);
+    case kRtfKw_footerr:
+      return HeaderFooter(document, reader, story, kRtfFooterRight);
+    case kRtfKw_footerf:
+      return HeaderFooter(document, reader, story, kRtfFooterFirst);
     case kRtfKw_pict:
     case kRtfKw_shppict:
     case kRtfKw_shp:

@@ -2,6 +2,7 @@
 // fltInfo, then a full one (parse into the slot's cache), then fltFreeData.
 #include <cstdint>
 
+#include "../FontWarmUp.h"
 #include "../RedirectedInput.h"
 #include "vkfil.h"
 #include "vkkrn_io.h"
@@ -31,6 +32,13 @@ void Info(const char* name, int32_t page, FilterDataSlot* slot) {
   if (file != VK_INVALID_RHANDLE) V_RedirectedClose(file);
 }
 }  // namespace
+
+// Every parse makes a measuring engine and tests fonts of the font table:
+// the fonts load once, before the first input (FontWarmUp.h).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzWarmUpFonts();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzWithRedirectedFile(data, size, [](const char* name) {

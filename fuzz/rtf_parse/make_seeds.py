@@ -84,3 +84,9 @@ save("bin_beyond_pict", doc("{\\pict\\pngblip\\bin99999999 ab}"))
 save("bin_beyond_datafield", doc("{\\field{\\*\\fldinst {\\*\\datafield\\bin99999 x}}{\\fldrslt y}}"))
 save("headers_nested", doc("{\\header " * 200 + "x" + "}" * 200))
 save("footnotes_everywhere", doc("a{\\footnote b{\\footnote c}}{\\header d{\\footnote e}}"))
+
+# Inputs that fuzzing found (kept as found, in found/).
+FOUND = os.path.join(HERE, "found")
+for name in sorted(os.listdir(FOUND)) if os.path.isdir(FOUND) else []:
+    with open(os.path.join(FOUND, name), "rb") as f:
+        save("found_" + name, f.read())

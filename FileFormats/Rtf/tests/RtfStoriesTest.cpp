@@ -58,12 +58,15 @@ TEST(RtfStories, HeadersAndFooters) {
 
 TEST(RtfStories, NestingIsBounded) {
   std::string deep = "{\\rtf1 a";
-  for (int i = 0; i < 200; ++i) deep += "{\\header x";
-  for (int i = 0; i < 200; ++i) deep += "}";
+  for (int i = 0; i < 200; ++i) deep += "{\\shp{\\*\\shpinst{\\shptxt x";
   Parsed parsed = Parse(deep + "}");
   EXPECT_EQ(parsed.status, VK_ERR_FORMAT);
-  Parsed shallow = Parse("{\\rtf1 a{\\header {\\footer x}}b}");
-  EXPECT_EQ(shallow.status, VK_SUCCESS);
+  Parsed shallow = Parse("{\\rtf1 a{\\header h{\\footer x}{\\header y}}b}");
+  ASSERT_EQ(shallow.status, VK_SUCCESS);
+  const RtfHeaderSlot& head = shallow.document->sections[0].slots[kRtfHeader];
+  ASSERT_NE(head.record, nullptr);
+  EXPECT_EQ(StoryParagraphs(head.record->story), Texts({"h"}));
+  EXPECT_EQ(shallow.document->sections[0].slots[kRtfFooter].record, nullptr);
 }
 
 }  // namespace
