@@ -288,6 +288,9 @@ int RtfTranslator_ReadField(RtfDocument* document, RtfInputReader* reader, RtfPa
             story->depth = savedDepth;
             story->noFinalFlush = savedFlush;
             if (status == VK_SUCCESS && closed && reader->Seek(-1, 1) < 0) status = VK_ERR_FILE_READ;
+          } else if (field->entries[level].result) {
+            // A level keeps its first result.
+            status = RtfTranslator_SkipGroup(document, reader);
           } else {
             RtfParserState* result = RtfTranslator_NewStory(document, &status);
             if (result) {

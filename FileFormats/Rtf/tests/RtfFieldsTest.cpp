@@ -69,6 +69,17 @@ TEST(RtfFields, FormFieldsAndDataFields) {
   EXPECT_STREQ(entry.form.list[1], "two");
 }
 
+TEST(RtfFields, NestedLevelKeepsItsFirstResult) {
+  Parsed parsed = Parse("{\\rtf1{\\field{\\*\\fldinst A{\\field{\\*\\fldinst B}{\\fldrslt one}{\\fldrslt two}}}"
+                        "{\\fldrslt x}}}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfRun* start = FindRun(parsed.document->body->items[0].paragraph, kRtfRunFieldStart);
+  ASSERT_NE(start, nullptr);
+  const auto* field = static_cast<const RtfFieldInst*>(start->field);
+  ASSERT_NE(field->entries[1].result, nullptr);
+  EXPECT_EQ(rtf_test::ParagraphText(field->entries[1].result->items[0].paragraph), "one");
+}
+
 TEST(RtfFields, NestingIsBounded) {
   std::string instruction = "{\\rtf1 ";
   for (int i = 0; i < 100000; ++i) instruction += "{\\field{\\*\\fldinst ";
