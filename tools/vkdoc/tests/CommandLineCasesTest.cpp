@@ -121,7 +121,10 @@ TEST_F(VkdocCommandLine, EachCaseAnswersAsStated) {
       {"convert " + pdf + " --dpi 30 -o " + D("named.png"), 0, {}, {}, {D("named-1.png")}, {D("named.png")}},
       {"convert " + pdf + " --dpi 30 --page 1 -o " + D("one.png"), 0, {}, {}, {D("one.png")}, {D("one-1.png")}},
       // Formats without a plug-in name the file's kind.
-      {"info " + D("note.rtf"), 1, {"reading Rich Text documents (.rtf) is not available in this build"}, {}, {}, {}},
+      // Rich Text is described; its pages are not drawn yet.
+      {"info " + D("note.rtf"), 0, {"format:      Rich Text (RTF) (305)", "pages:       1"}, {}, {}, {}},
+      {"render " + D("note.rtf") + " -o " + D("note.png"), 1,
+       {"could not render page 1 (feature or library not available)"}, {}, {}, {D("note.png")}},
       {"info " + D("notes.txt"), 1, {"reading text files (.txt) is not available in this build"}, {}, {}, {}},
       {"info " + D("book.epub"), 1, {"reading EPUB books (.epub) is not available in this build"}, {}, {}, {}},
       // A damaged file is named by its kind, with what its bytes show.
