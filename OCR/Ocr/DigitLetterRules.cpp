@@ -390,12 +390,13 @@ int32_t PagesHelper_FixLookAlikesInNumber(OcrZoneCharactersRecord* list, const O
   const int32_t n = last - first + 1;
   if (n < 2 || n > 32) return 0;
   std::wstring form;
-  int32_t digits = 0, alike = 0;
+  int32_t digits = 0, alike = 0, flagged = 0;
   for (int32_t i = first; i <= last; ++i) {
     const int32_t code = c[i].Code;
     wchar_t to = static_cast<wchar_t>(code);
     if (IsDigit(code)) ++digits;
     else if (code == L'o' || code == L'O') to = L'0', ++alike;
+    else if (code == L'r' || code == L't') to = L'1', ++alike, ++flagged;
     else if (code == L'z' || code == L'Z') to = L'2', ++alike;
     else if (code == L'l' || code == L'I' || code == L'|') to = L'1', ++alike;
     else if ((code == L's' || code == L'S') && i == first) to = L'$', ++alike;
@@ -403,6 +404,8 @@ int32_t PagesHelper_FixLookAlikesInNumber(OcrZoneCharactersRecord* list, const O
     form += to;
   }
   if (!alike || !digits) return 0;
+  // An old-style 1's flag makes it an r or a t: one such, among two digits at least.
+  if (flagged > 1 || (flagged && digits < 2)) return 0;
   // Two or more letters glued to the digits' end are a unit ("100oz").
   if (n >= 3 && form[static_cast<size_t>(n - 1)] != c[last].Code && form[static_cast<size_t>(n - 2)] != c[last - 1].Code) {
     int32_t i = last;

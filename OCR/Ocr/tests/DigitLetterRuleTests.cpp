@@ -257,6 +257,11 @@ TEST(DigitLetterRules, LookAlikeLettersInANumberBecomeItsDigits) {
       // A look-alike one between the parts of a date is its slash.
       {L"o5lo8lzoz6", L"05/08/2026", 7},
       {L"12/3o/2o2o", L"12/30/2020", 3},
+      // An old-style 1's flag read as r or t: one, among two digits at least.
+      {L"r988-o4-o6", L"1988-04-06", 3},
+      {L"$r83.1o", L"$183.10", 2},
+      {L"rt/o4/1986", L"rt/o4/1986", 0},
+      {L"t0", L"t0", 0},
       // Words, units, names and texts that are no number stay as read.
       {L"zap.", L"zap.", 0},
       {L"as%", L"as%", 0},
