@@ -64,7 +64,9 @@ int32_t PagesHelper_FixLookAlikesInNumber(OcrZoneCharactersRecord* list, const O
 // for 1 and 7, five at least: a footless slanted 1's flag reads as a bar); an
 // n or an a as tall as an ascender is an h or a d when the checker does not
 // know the word as read (and, should the letter touch a neighbour, knows
-// the word so changed). The count of characters changed.
+// the word so changed). A capital I read as i at the start of a sentence's
+// word of four letters or more, offered as I, is an I when the checker
+// knows the word with it. The count of characters changed.
 int32_t PagesHelper_FixHeightLookAlikes(OcrZoneCharactersRecord* list, vkspellchecker::ISpellChecker* checker,
                                         int32_t language);
 int32_t PagesHelper_FixOAsZeroBySize(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset);

@@ -311,6 +311,25 @@ int32_t TallLettersInWord(vkspellchecker::ISpellChecker* checker, int32_t langua
   return count;
 }
 
+// A capital I read as i at a word's start ("intestate") after a sentence's
+// end, when the engine offered I and the checker knows the word with it.
+// (An l for the I is the word pass's own trial.) The count changed.
+int32_t CapitalIAtStart(vkspellchecker::ISpellChecker* checker, int32_t language, OcrCharacterRecord* c, int32_t from,
+                        int32_t to, bool sentenceStart) {
+  if (to <= from || c[from].Code != L'i' || !IsLower(c[from + 1].Code)) return 0;
+  if (!sentenceStart || !HasGuess(c[from], L'I')) return 0;
+  std::wstring word;
+  for (int32_t k = from; k <= to; ++k) word += static_cast<wchar_t>(c[k].Code);
+  const std::wstring before = OcrText_TrimPunctuation(word);
+  word[0] = L'I';
+  const std::wstring after = OcrText_TrimPunctuation(word);
+  // Short words ("id", "is") are names and abbreviations either way.
+  if (before.size() < 4 || before[0] != c[from].Code || !PagesHelper_IsWordCorrect(checker, after.c_str(), language))
+    return 0;
+  OcrCharacters_ReplaceCode(c, from, L'I');
+  return 1;
+}
+
 int32_t HeightLookAlikes(OcrZoneCharactersRecord* list, vkspellchecker::ISpellChecker* checker, int32_t language) {
   OcrCharacterRecord* c = list->Characters;
   const int32_t count = static_cast<int32_t>(list->Count);
@@ -333,6 +352,17 @@ int32_t HeightLookAlikes(OcrZoneCharactersRecord* list, vkspellchecker::ISpellCh
     if (In(L"02345689", c[i].Code) && Width(c[i]) > 0) widths.push_back(Width(c[i]));
   const double figure = widths.size() >= 5 ? Median(&widths) : 0;
   int32_t changed = 0;
+  bool sentenceStart = true;
+  for (int32_t i = 0, from, to; i < count; i = to + 1) {
+    int32_t lineFirst = i, lineLast = i;
+    while (lineFirst > 0 && !LineEnd(c[lineFirst - 1])) --lineFirst;
+    while (lineLast + 1 < count && !LineEnd(c[lineLast])) ++lineLast;
+    WordAround(c, lineFirst, lineLast, i, &from, &to);
+    changed += CapitalIAtStart(checker, language, c, from, to, sentenceStart);
+    int32_t end = to;
+    while (end > from && In(L"\"')\x201D\x2019", c[end].Code)) --end;
+    sentenceStart = In(L".!?", c[end].Code);
+  }
   std::vector<uint8_t> tall;
   for (int32_t first = 0, last = 0; first < count; first = last + 1) {
     for (last = first; last + 1 < count && !LineEnd(c[last]);) ++last;

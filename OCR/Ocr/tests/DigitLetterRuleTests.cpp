@@ -361,3 +361,28 @@ TEST(DigitLetterRules, HeightsBelieLookAlikes) {
   }
   EXPECT_EQ(PagesHelper_FixHeightLookAlikes(nullptr, nullptr, 1), 0);
 }
+
+TEST(DigitLetterRules, CapitalIReadAsIAtASentencesStart) {
+  struct Case {
+    const wchar_t* text;
+    int32_t guessAt;  // an i offered as I, or -1
+    std::set<std::wstring> known;
+    const wchar_t* want;
+  } cases[] = {
+      // A small i after a sentence's end, offered as I, is one.
+      {L"end. intestate", 4, {L"Intestate", L"intestate"}, L"end. Intestate"},
+      {L"end. intestate", -1, {L"Intestate", L"intestate"}, L"end. intestate"},
+      {L"the intestate", 3, {L"Intestate", L"intestate"}, L"the intestate"},
+      // Short words are names and abbreviations either way; an unknown word stays.
+      {L"end. ibis", 4, {L"Ibis"}, L"end. Ibis"},
+      {L"end. is", 4, {L"Is", L"is"}, L"end. is"},
+      {L"end. ixqz", 4, {}, L"end. ixqz"},
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.text);
+    if (k.guessAt >= 0) list[static_cast<size_t>(k.guessAt)].GuessCode1 = L'I';
+    WordSetChecker checker(1, k.known);
+    PagesHelper_FixHeightLookAlikes(&list.record, &checker, 1);
+    EXPECT_EQ(list.Text(), k.want) << k.text;
+  }
+}
