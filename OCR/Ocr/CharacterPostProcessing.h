@@ -49,11 +49,26 @@ double OcrCharacter_FontHeight(const Internal::CharacterSizeCalculator* calculat
 int32_t PagesHelper_FixGAsNine(OcrZoneCharactersRecord* list, int32_t storedIndex, int32_t offset, bool force);
 int32_t PagesHelper_FixOInNumber(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset);
 // Old-style figures read as letters: a word of digits, number signs and
-// look-alike letters (o O as 0, z Z as 2, l I | as 1 or a date's slash, a
-// leading s S as $) that reads as an amount, a quantity or a date once they
-// are digits takes those digits ("1961-o7-zz", "s375o.6o"). A word with
-// any other letter is left alone. The count of characters changed.
+// look-alike letters (o O as 0, z Z as 2, l I | as 1 or a date's slash, one
+// r or t as 1 beside two digits, a leading s S as $) that reads as an
+// amount, a quantity or a date once they are digits takes those digits
+// ("1961-o7-zz", "s375o.6o", "r988-o4-o6"). A word with any other letter
+// is left alone. The count of characters changed.
 int32_t PagesHelper_FixLookAlikesInNumber(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset);
+// Letters and figures whose height belies them, measured per line against
+// the line's x-height (the median height of its a, c, e, m, n, o, r, s, u, v,
+// w, x and z, five at least, and their median bottom): in a zone of old-style
+// figures (some of its 3, 4, 5, 7 and 9 hang below the base line) a 7 of a
+// number that neither hangs nor stands taller than the x-height is a 1, as
+// is one narrower than 0.7 of the zone's figures (their median width but
+// for 1 and 7, five at least: a footless slanted 1's flag reads as a bar); an
+// n or an a as tall as an ascender is an h or a d when the checker does not
+// know the word as read (and, should the letter touch a neighbour, knows
+// the word so changed). A capital I read as i at the start of a sentence's
+// word of four letters or more, offered as I, is an I when the checker
+// knows the word with it. The count of characters changed.
+int32_t PagesHelper_FixHeightLookAlikes(OcrZoneCharactersRecord* list, vkspellchecker::ISpellChecker* checker,
+                                        int32_t language);
 int32_t PagesHelper_FixOAsZeroBySize(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset);
 int32_t PagesHelper_FixDollarAmount(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset);
 int32_t PagesHelper_FixDollarAmountBySize(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset);

@@ -10,6 +10,7 @@
 #include "CharacterCalculator.h"
 #include "OcrResultFilters.h"
 #include "PostProcessText.h"
+#include "ZonePostProcessing.h"
 
 namespace vkocr {
 
@@ -236,6 +237,172 @@ int32_t PagesHelper_FixGAsNine(OcrZoneCharactersRecord* list, int32_t storedInde
   return 1;
 }
 
+namespace {
+
+// The median of values (reordered); 0 for none.
+int32_t Median(std::vector<int32_t>* values) {
+  if (values->empty()) return 0;
+  const auto middle = values->begin() + static_cast<std::ptrdiff_t>(values->size() / 2);
+  std::nth_element(values->begin(), middle, values->end());
+  return *middle;
+}
+
+bool LineEnd(const OcrCharacterRecord& c) { return (c.Positions & (kEndOfLine | kEndOfParagraph | kEndOfZone)) != 0; }
+
+// The word holding i within the line first..last.
+void WordAround(const OcrCharacterRecord* c, int32_t first, int32_t last, int32_t i, int32_t* from, int32_t* to) {
+  *from = *to = i;
+  while (*from > first && !(c[*from - 1].Positions & kEndOfWord) && !c[*from].LeadingSpaces) --*from;
+  while (*to < last && !(c[*to].Positions & kEndOfWord) && !c[*to + 1].LeadingSpaces) ++*to;
+}
+
+// Whether the word holding i is a number: digits and number signs only,
+// and a digit besides i's own unless i stands alone.
+bool InNumber(const OcrCharacterRecord* c, int32_t first, int32_t last, int32_t i) {
+  int32_t from, to;
+  WordAround(c, first, last, i, &from, &to);
+  int32_t digits = 0;
+  for (int32_t k = from; k <= to; ++k) {
+    if (IsDigit(c[k].Code)) digits += k != i;
+    else if (!In(L".,/-%$:;!?()\"'", c[k].Code)) return false;
+  }
+  return digits > 0 || from == to;
+}
+
+// A line's x-height and base line: the median height and bottom of its
+// short letters, when it has five at least.
+bool LineHeights(const OcrCharacterRecord* c, int32_t first, int32_t last, double* x, double* base) {
+  std::vector<int32_t> heights, bottoms;
+  for (int32_t i = first; i <= last; ++i)
+    if (In(kShortLetters, c[i].Code) && Height(c[i]) > 0) {
+      heights.push_back(Height(c[i]));
+      bottoms.push_back(c[i].Bounds.bottom);
+    }
+  if (heights.size() < 5) return false;
+  *x = Median(&heights);
+  *base = Median(&bottoms);
+  return true;
+}
+
+// A word's ascender-tall n and a (marked in tall, indexed from the line's
+// first) become h and d when the word as read is one the checker does not
+// know, and, should a tall letter touch a neighbour (it may be two glued
+// letters), the changed word is one it knows. The count changed.
+int32_t TallLettersInWord(vkspellchecker::ISpellChecker* checker, int32_t language, OcrCharacterRecord* c,
+                          int32_t from, int32_t to, const std::vector<uint8_t>& tall, int32_t first) {
+  std::wstring word, changed;
+  bool apart = true;
+  for (int32_t k = from; k <= to; ++k) {
+    const bool marked = tall[static_cast<size_t>(k - first)] != 0;
+    word += static_cast<wchar_t>(c[k].Code);
+    changed += !marked ? static_cast<wchar_t>(c[k].Code) : c[k].Code == L'n' ? L'h' : L'd';
+    if (marked)
+      apart = apart && (k == from || c[k].Bounds.left - c[k - 1].Bounds.right >= 1) &&
+              (k == to || c[k + 1].Bounds.left - c[k].Bounds.right >= 1);
+  }
+  const std::wstring before = OcrText_TrimPunctuation(word), after = OcrText_TrimPunctuation(changed);
+  if (before == after || after.empty() || PagesHelper_IsWordCorrect(checker, before.c_str(), language)) return 0;
+  if (!apart && !PagesHelper_IsWordCorrect(checker, after.c_str(), language)) return 0;
+  int32_t count = 0;
+  for (int32_t k = from; k <= to; ++k) {
+    const wchar_t want = changed[static_cast<size_t>(k - from)];
+    if (static_cast<int32_t>(want) != c[k].Code) OcrCharacters_ReplaceCode(c, k, want), ++count;
+  }
+  return count;
+}
+
+// A capital I read as i at a word's start ("intestate") after a sentence's
+// end, when the engine offered I and the checker knows the word with it.
+// (An l for the I is the word pass's own trial.) The count changed.
+int32_t CapitalIAtStart(vkspellchecker::ISpellChecker* checker, int32_t language, OcrCharacterRecord* c, int32_t from,
+                        int32_t to, bool sentenceStart) {
+  if (to <= from || c[from].Code != L'i' || !IsLower(c[from + 1].Code)) return 0;
+  if (!sentenceStart || !HasGuess(c[from], L'I')) return 0;
+  std::wstring word;
+  for (int32_t k = from; k <= to; ++k) word += static_cast<wchar_t>(c[k].Code);
+  const std::wstring before = OcrText_TrimPunctuation(word);
+  word[0] = L'I';
+  const std::wstring after = OcrText_TrimPunctuation(word);
+  // Short words ("id", "is") are names and abbreviations either way.
+  if (before.size() < 4 || before[0] != c[from].Code || !PagesHelper_IsWordCorrect(checker, after.c_str(), language))
+    return 0;
+  OcrCharacters_ReplaceCode(c, from, L'I');
+  return 1;
+}
+
+int32_t HeightLookAlikes(OcrZoneCharactersRecord* list, vkspellchecker::ISpellChecker* checker, int32_t language) {
+  OcrCharacterRecord* c = list->Characters;
+  const int32_t count = static_cast<int32_t>(list->Count);
+  // Old-style figures: some of the zone's 3, 4, 5, 7 and 9 hang below the
+  // base line (a lining figure never does); a quarter of them, two at least.
+  int32_t hanging = 0, tailed = 0;
+  double x = 0, base = 0;
+  for (int32_t first = 0, last = 0; first < count; first = last + 1) {
+    for (last = first; last + 1 < count && !LineEnd(c[last]);) ++last;
+    if (!LineHeights(c, first, last, &x, &base)) continue;
+    for (int32_t i = first; i <= last; ++i)
+      if (In(L"34579", c[i].Code)) ++tailed, hanging += c[i].Bounds.bottom - base >= 0.2 * x;
+  }
+  const bool oldStyle = hanging >= 2 && 4 * hanging >= tailed;
+  // The zone's figure width (but for 1 and 7), five figures at least: a 7
+  // under 0.7 of it is a narrow 1 without a foot (a slanted one's flag
+  // reads as the 7's bar).
+  std::vector<int32_t> widths;
+  for (int32_t i = 0; i < count; ++i)
+    if (In(L"02345689", c[i].Code) && Width(c[i]) > 0) widths.push_back(Width(c[i]));
+  const double figure = widths.size() >= 5 ? Median(&widths) : 0;
+  int32_t changed = 0;
+  bool sentenceStart = true;
+  for (int32_t i = 0, from, to; i < count; i = to + 1) {
+    int32_t lineFirst = i, lineLast = i;
+    while (lineFirst > 0 && !LineEnd(c[lineFirst - 1])) --lineFirst;
+    while (lineLast + 1 < count && !LineEnd(c[lineLast])) ++lineLast;
+    WordAround(c, lineFirst, lineLast, i, &from, &to);
+    changed += CapitalIAtStart(checker, language, c, from, to, sentenceStart);
+    int32_t end = to;
+    while (end > from && In(L"\"')\x201D\x2019", c[end].Code)) --end;
+    sentenceStart = In(L".!?", c[end].Code);
+  }
+  std::vector<uint8_t> tall;
+  for (int32_t first = 0, last = 0; first < count; first = last + 1) {
+    for (last = first; last + 1 < count && !LineEnd(c[last]);) ++last;
+    if (!LineHeights(c, first, last, &x, &base)) continue;
+    tall.assign(static_cast<size_t>(last - first + 1), 0);
+    bool anyTall = false;
+    for (int32_t i = first; i <= last; ++i) {
+      const int32_t code = c[i].Code, h = Height(c[i]);
+      if (std::abs(c[i].Bounds.bottom - base) > 0.12 * x) continue;  // hangs, or off the line
+      if (code == L'7' && ((oldStyle && h <= 1.15 * x) || Width(c[i]) < 0.7 * figure) &&
+          InNumber(c, first, last, i)) {
+        OcrCharacters_ReplaceCode(c, i, L'1');
+        ++changed;
+      } else if ((code == L'n' || code == L'a') && h >= 1.3 * x && base - c[i].Bounds.top >= 1.3 * x) {
+        tall[static_cast<size_t>(i - first)] = 1;
+        anyTall = true;
+      }
+    }
+    for (int32_t i = first, from, to; anyTall && i <= last; i = to + 1) {
+      WordAround(c, first, last, i, &from, &to);
+      bool marked = false;
+      for (int32_t k = from; k <= to; ++k) marked = marked || tall[static_cast<size_t>(k - first)];
+      if (marked) changed += TallLettersInWord(checker, language, c, from, to, tall, first);
+    }
+  }
+  return changed;
+}
+
+}  // namespace
+
+int32_t PagesHelper_FixHeightLookAlikes(OcrZoneCharactersRecord* list, vkspellchecker::ISpellChecker* checker,
+                                        int32_t language) {
+  if (!list || !list->Characters || !list->Count) return 0;
+  try {
+    return HeightLookAlikes(list, checker, language);
+  } catch (...) {
+    return 0;  // out of memory: the rule is an improvement only, the text stays as read
+  }
+}
+
 int32_t PagesHelper_FixOInNumber(OcrZoneCharactersRecord* list, const OcrWordRecord* word, int32_t offset) {
   int32_t first, last;
   if (!WordRange(list, word, offset, &first, &last)) return 1;
@@ -253,12 +420,13 @@ int32_t PagesHelper_FixLookAlikesInNumber(OcrZoneCharactersRecord* list, const O
   const int32_t n = last - first + 1;
   if (n < 2 || n > 32) return 0;
   std::wstring form;
-  int32_t digits = 0, alike = 0;
+  int32_t digits = 0, alike = 0, flagged = 0;
   for (int32_t i = first; i <= last; ++i) {
     const int32_t code = c[i].Code;
     wchar_t to = static_cast<wchar_t>(code);
     if (IsDigit(code)) ++digits;
     else if (code == L'o' || code == L'O') to = L'0', ++alike;
+    else if (code == L'r' || code == L't') to = L'1', ++alike, ++flagged;
     else if (code == L'z' || code == L'Z') to = L'2', ++alike;
     else if (code == L'l' || code == L'I' || code == L'|') to = L'1', ++alike;
     else if ((code == L's' || code == L'S') && i == first) to = L'$', ++alike;
@@ -266,6 +434,8 @@ int32_t PagesHelper_FixLookAlikesInNumber(OcrZoneCharactersRecord* list, const O
     form += to;
   }
   if (!alike || !digits) return 0;
+  // An old-style 1's flag makes it an r or a t: one such, among two digits at least.
+  if (flagged > 1 || (flagged && digits < 2)) return 0;
   // Two or more letters glued to the digits' end are a unit ("100oz").
   if (n >= 3 && form[static_cast<size_t>(n - 1)] != c[last].Code && form[static_cast<size_t>(n - 2)] != c[last - 1].Code) {
     int32_t i = last;

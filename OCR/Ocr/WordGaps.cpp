@@ -90,13 +90,17 @@ bool KeepsFixedPitch(const OcrCharacterRecord* c, int32_t first, int32_t last, i
 }
 
 // Whether first..last is a piece of a number: digits, number signs and the
-// marks after a number only, with a digit in it (or a lone sign or two).
+// marks after a number only, with a digit in it (or a lone sign or two);
+// old-style figures read as letters (o, z, l, I) count when digits
+// outnumber them, and the joined number takes its digits later.
 bool NumberPiece(const OcrCharacterRecord* c, int32_t first, int32_t last) {
-  int32_t digits = 0;
+  int32_t digits = 0, alike = 0;
   for (int32_t i = first; i <= last; ++i) {
     if (IsDigit(c[i].Code)) ++digits;
+    else if (In(L"oOzZlI", c[i].Code)) ++alike;
     else if (!In(L".,/-:;!?%$()\"'", c[i].Code)) return false;
   }
+  if (alike) return digits > alike;
   return digits > 0 || last - first < 2;
 }
 
@@ -136,7 +140,7 @@ bool SpaceInsideNumber(const OcrCharacterRecord* c, const OcrZoneWordsRecord* wo
   std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
   const double median = gaps[gaps.size() / 2];
   const int32_t gap = Gap(c[last], c[nextFirst]);
-  return median > 0 && gap < 0.8 * median;
+  return median > 0 && gap < (a == L'1' || b == L'1' ? 0.9 : 0.8) * median;
 }
 
 // Makes word and next one word (next's record takes both).

@@ -3,6 +3,7 @@
 
 #include "CharacterPostProcessing.h"
 #include "PostProcessWords.h"
+#include "WordSetChecker.h"
 
 using namespace vkocr;
 
@@ -256,6 +257,11 @@ TEST(DigitLetterRules, LookAlikeLettersInANumberBecomeItsDigits) {
       // A look-alike one between the parts of a date is its slash.
       {L"o5lo8lzoz6", L"05/08/2026", 7},
       {L"12/3o/2o2o", L"12/30/2020", 3},
+      // An old-style 1's flag read as r or t: one, among two digits at least.
+      {L"r988-o4-o6", L"1988-04-06", 3},
+      {L"$r83.1o", L"$183.10", 2},
+      {L"rt/o4/1986", L"rt/o4/1986", 0},
+      {L"t0", L"t0", 0},
       // Words, units, names and texts that are no number stay as read.
       {L"zap.", L"zap.", 0},
       {L"as%", L"as%", 0},
@@ -285,4 +291,98 @@ TEST(DigitLetterRules, LookAlikeLettersInANumberBecomeItsDigits) {
   EXPECT_EQ(PagesHelper_FixLookAlikesInNumber(&list.record, &bad, 0), 0);
   EXPECT_EQ(PagesHelper_FixLookAlikesInNumber(nullptr, &w, 0), 0);
   EXPECT_EQ(PagesHelper_FixLookAlikesInNumber(&list.record, nullptr, 0), 0);
+}
+
+TEST(DigitLetterRules, HeightsBelieLookAlikes) {
+  // Characters stand on one base line (y 120): short letters 14 tall, the
+  // rest 20; `hang` lowers a character by 6, `shortOne` makes it 14 tall.
+  struct Case {
+    const wchar_t* text;
+    const char* hang;      // indexes that hang below the base line
+    int32_t shortOne;      // index made x-height tall, or -1
+    int32_t tallLetter;    // index of a short letter made 20 tall, or -1
+    bool touching;         // the tall letter touches its neighbours
+    std::set<std::wstring> known;
+    const wchar_t* want;
+  } cases[] = {
+      // Old-style figures (9, 3, 5 hang): a short 7 is a 1, a hanging 7 stays.
+      {L"some more 2719 357", "\x0b\x0c\x0d\x0e", 9, -1, false, {}, L"some more 2119 357"},
+      // Lining figures (none hangs): a 7 stays whatever its height.
+      {L"some more 2719 357", "", 9, -1, false, {}, L"some more 2719 357"},
+      // One hanging figure is no evidence.
+      {L"some more 2719 35", "\x0b", 9, -1, false, {}, L"some more 2719 35"},
+      // A 7 of a word with letters is no figure.
+      {L"some more a7b 359", "\x0b\x0c\x0d", 9, -1, false, {}, L"some more a7b 359"},
+      // An n as tall as an ascender, apart from its neighbours, is an h.
+      {L"some more tne", "", -1, 9, false, {L"the"}, L"some more the"},
+      {L"some more tne", "", -1, 9, false, {}, L"some more the"},
+      // Touching, it may be glued letters: only a known word vouches.
+      {L"some more tne", "", -1, 9, true, {}, L"some more tne"},
+      {L"some more tne", "", -1, 9, true, {L"the"}, L"some more the"},
+      // A word the checker knows as read stays.
+      {L"some more tne", "", -1, 9, false, {L"tne", L"the"}, L"some more tne"},
+      {L"some more aare", "", -1, 8, false, {L"dare"}, L"some more dare"},
+      // Under five short letters on the line there is no x-height.
+      {L"tne", "", -1, 1, false, {}, L"tne"},
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.text);
+    auto at = [&](int32_t i) -> OcrCharacterRecord& { return list[static_cast<size_t>(i)]; };
+    for (const char* h = k.hang; *h; ++h) at(*h).Bounds.top += 6, at(*h).Bounds.bottom += 6;
+    if (k.shortOne >= 0) at(k.shortOne).Bounds.top = 106;
+    if (k.tallLetter >= 0) {
+      at(k.tallLetter).Bounds.top = 100;
+      if (k.touching) {
+        at(k.tallLetter).Bounds.left -= 2;
+        at(k.tallLetter).Bounds.right += 2;
+      }
+    }
+    WordSetChecker checker(1, k.known);
+    PagesHelper_FixHeightLookAlikes(&list.record, &checker, 1);
+    EXPECT_EQ(list.Text(), k.want) << k.text << " / " << k.hang;
+  }
+  // A 7 under 0.7 of the zone's figure width is a footless 1, with five
+  // figures to measure by; one of 0.8 of it stays.
+  struct Narrow {
+    const wchar_t* text;
+    int32_t width;
+    const wchar_t* want;
+  } narrow[] = {
+      {L"some more 2719 3586", 6, L"some more 2119 3586"},
+      {L"some more 2719 3586", 8, L"some more 2719 3586"},
+      {L"some more 2719 35", 6, L"some more 2719 35"},
+  };
+  for (const Narrow& k : narrow) {
+    ZoneList list(k.text);
+    list[9].Bounds.right = list[9].Bounds.left + k.width;
+    WordSetChecker checker(1, {});
+    PagesHelper_FixHeightLookAlikes(&list.record, &checker, 1);
+    EXPECT_EQ(list.Text(), k.want) << k.text << " / " << k.width;
+  }
+  EXPECT_EQ(PagesHelper_FixHeightLookAlikes(nullptr, nullptr, 1), 0);
+}
+
+TEST(DigitLetterRules, CapitalIReadAsIAtASentencesStart) {
+  struct Case {
+    const wchar_t* text;
+    int32_t guessAt;  // an i offered as I, or -1
+    std::set<std::wstring> known;
+    const wchar_t* want;
+  } cases[] = {
+      // A small i after a sentence's end, offered as I, is one.
+      {L"end. intestate", 4, {L"Intestate", L"intestate"}, L"end. Intestate"},
+      {L"end. intestate", -1, {L"Intestate", L"intestate"}, L"end. intestate"},
+      {L"the intestate", 3, {L"Intestate", L"intestate"}, L"the intestate"},
+      // Short words are names and abbreviations either way; an unknown word stays.
+      {L"end. ibis", 4, {L"Ibis"}, L"end. Ibis"},
+      {L"end. is", 4, {L"Is", L"is"}, L"end. is"},
+      {L"end. ixqz", 4, {}, L"end. ixqz"},
+  };
+  for (const Case& k : cases) {
+    ZoneList list(k.text);
+    if (k.guessAt >= 0) list[static_cast<size_t>(k.guessAt)].GuessCode1 = L'I';
+    WordSetChecker checker(1, k.known);
+    PagesHelper_FixHeightLookAlikes(&list.record, &checker, 1);
+    EXPECT_EQ(list.Text(), k.want) << k.text;
+  }
 }

@@ -200,6 +200,12 @@ TEST(WordGaps, SpacesInsideANumberBesideANarrowFigureJoin) {
       {L"is word ! and so on", 5, 7, 1, L"is word ! and so on"},
       // As wide as the line's spaces: two numbers.
       {L"Jun 3 1 970 cash in", 4, 12, 2, L"Jun 3 1 970 cash in"},
+      // Beside a one a gap may come nearer the spaces (under 0.9 of them).
+      {L"Jun 3 1 970 cash in", 4, 10, 2, L"Jun 3 1970 cash in"},
+      {L"got 32 35 of all", 4, 10, 1, L"got 32 35 of all"},
+      // Old-style figures read as letters, outnumbered by digits, join too.
+      {L"on 1 968-oz-18 we met", 2, 7, 1, L"on 1968-oz-18 we met"},
+      {L"on 1 oz of it", 2, 7, 1, L"on 1 oz of it"},
       // Two figures without a narrow one between them keep their space.
       {L"got 12 35 of all", 4, 6, 1, L"got 12 35 of all"},
       // A word beside a number, and a sentence's end before one.
