@@ -71,17 +71,8 @@ void FreeForm(RtfFormFieldProps* form) {
 int ReadFormText(RtfInputReader* reader, char** target) {
   char buffer[256];
   int32_t n = 0;
-  for (;;) {
-    const int64_t pos = reader->Tell();
-    uint8_t b = 0;
-    const int status = reader->ReadByte(&b);
-    if (status != VK_SUCCESS) return RtfParser_EndOfInput(status);
-    if (b == '{' || b == '}' || b == '\\') {
-      reader->Seek(pos, 0);
-      break;
-    }
-    if (n < static_cast<int32_t>(sizeof buffer) - 1) buffer[n++] = static_cast<char>(b);
-  }
+  const int status = RtfParser_ReadPlainText(reader, buffer, static_cast<int32_t>(sizeof buffer) - 1, &n, nullptr);
+  if (status != VK_SUCCESS) return status;
   if (n > 0 && buffer[n - 1] == ';') --n;
   RtfStr_Free(*target);
   *target = nullptr;

@@ -15,25 +15,6 @@
 namespace {
 constexpr int32_t kMaxTableText = 4096;
 
-// Bytes up to a brace or backslash (not consumed), kept up to `limit`.
-int ReadRawText(RtfInputReader* reader, char* out, int32_t limit, int32_t* length) {
-  int32_t n = 0;
-  for (;;) {
-    const int64_t pos = reader->Tell();
-    uint8_t b = 0;
-    const int status = reader->ReadByte(&b);
-    if (status != VK_SUCCESS) return RtfParser_EndOfInput(status);
-    if (b == '{' || b == '}' || b == '\\') {
-      reader->Seek(pos, 0);
-      break;
-    }
-    if (n < limit) out[n] = static_cast<char>(b);
-    ++n;
-  }
-  *length = n;
-  return VK_SUCCESS;
-}
-
 void StoreName(char* field, uint32_t* fieldLength, const char* text, int32_t length, int32_t kept) {
   int32_t n = kept < 127 ? kept : 127;
   std::memcpy(field, text, static_cast<size_t>(n));
@@ -50,8 +31,8 @@ int RtfTranslator_ReadFontTable(RtfDocument* document, RtfInputReader* reader) {
   int32_t savedIgnorable[64] = {};
   bool altNext = false, panoseNext = false;
   RtfFont* entry = nullptr;
-  char* text = static_cast<char*>(RtfMem_Alloc(kMaxTableText, __LINE__));
-  if (!text) return RtfMem_Failed(kMaxTableText);
+  char* text = static_cast<char*>(RtfMem_Alloc(kMaxTableText + 1, __LINE__));
+  if (!text) return RtfMem_Failed(kMaxTableText + 1);
   int status = VK_SUCCESS;
   auto testEntry = [&]() {
     if (entry && entry->name[0] && entry->altName[0] && document->layout) {
@@ -123,10 +104,11 @@ int RtfTranslator_ReadFontTable(RtfDocument* document, RtfInputReader* reader) {
       continue;
     } else {
       reader->Seek(-1, 1);
-      int32_t length = 0;
-      status = ReadRawText(reader, text, kMaxTableText, &length);
+      int32_t kept = 0;
+      int64_t all = 0;
+      status = RtfParser_ReadPlainText(reader, text, kMaxTableText, &kept, &all);
       if (status != VK_SUCCESS) break;
-      int32_t kept = length < kMaxTableText ? length : kMaxTableText;
+      const int32_t length = static_cast<int32_t>(all);
       for (int32_t i = 0; i < kept; ++i) {
         if (text[i] == '(') {
           kept = i;
