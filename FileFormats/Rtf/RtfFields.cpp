@@ -128,10 +128,7 @@ int RtfTranslator_SkipDataField(RtfDocument* document, RtfInputReader* reader) {
     } else if (b == '\\') {
       RtfToken token;
       RtfParserState* story = document->body;
-      const int32_t mode = story->group.dataMode, ignorable = story->group.ignorable;
-      status = RtfParser_ReadControlWord(reader, story, &token);
-      story->group.dataMode = mode;
-      story->group.ignorable = ignorable;
+      status = RtfParser_ReadWordKeepState(reader, story, &token);
       if (status != VK_SUCCESS) return status;
       if (token.keyword.id == kRtfKw_bin && token.hasParam && token.param > 0) {
         const int64_t target = reader->Tell() + token.param;
@@ -167,10 +164,7 @@ int RtfTranslator_ReadFormField(RtfInputReader* reader, RtfParserState* story, R
       }
     } else if (b == '\\') {
       RtfToken token;
-      const int32_t mode = story->group.dataMode, ignorable = story->group.ignorable;
-      status = RtfParser_ReadControlWord(reader, story, &token);
-      story->group.dataMode = mode;
-      story->group.ignorable = ignorable;
+      status = RtfParser_ReadWordKeepState(reader, story, &token);
       if (status != VK_SUCCESS) return status;
       const int id = token.keyword.id;
       for (int i = 0; i < kRtfFormFieldValues; ++i)

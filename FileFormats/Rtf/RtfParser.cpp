@@ -179,6 +179,13 @@ int RtfParser_ReadWordKeepMode(RtfInputReader* reader, RtfParserState* state, Rt
   return status;
 }
 
+int RtfParser_ReadWordKeepState(RtfInputReader* reader, RtfParserState* state, RtfToken* token) {
+  const int32_t ignorable = state->group.ignorable;
+  const int status = RtfParser_ReadWordKeepMode(reader, state, token);
+  state->group.ignorable = ignorable;
+  return status;
+}
+
 int RtfParser_ReadPlainText(RtfInputReader* reader, char* out, int32_t limit, int32_t* kept, int64_t* length) {
   int32_t n = 0;
   int64_t all = 0;

@@ -159,9 +159,7 @@ int RtfTranslator_ReadColorTable(RtfDocument* document, RtfInputReader* reader) 
       }
     } else if (b == '\\') {
       RtfToken token;
-      const int32_t ignorable = story->group.ignorable;
-      status = RtfParser_ReadWordKeepMode(reader, story, &token);
-      story->group.ignorable = ignorable;
+      status = RtfParser_ReadWordKeepState(reader, story, &token);
       if (status != VK_SUCCESS) return status;
       RtfColor& entry = document->colors[document->colorCount];
       if (!token.hasParam) continue;
@@ -205,9 +203,7 @@ int RtfTranslator_ReadInfo(RtfDocument* document, RtfInputReader* reader) {
       }
     } else if (b == '\\') {
       RtfToken token;
-      const int32_t ignorable = story->group.ignorable;
-      status = RtfParser_ReadWordKeepMode(reader, story, &token);
-      story->group.ignorable = ignorable;
+      status = RtfParser_ReadWordKeepState(reader, story, &token);
       if (status != VK_SUCCESS) return status;
     }
   }
