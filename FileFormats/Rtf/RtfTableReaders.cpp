@@ -135,6 +135,39 @@ int RtfTranslator_ReadFontTable(RtfDocument* document, RtfInputReader* reader) {
   return Rtf_StatusCheck(document->statusRecord);
 }
 
+namespace {
+// The rest of a table's group, nested groups included: onWord sees each
+// control word (read without changing the group's modes), onByte every other
+// byte but braces. The closing brace is put back.
+template <typename OnWord, typename OnByte>
+int ReadGroupWords(RtfDocument* document, RtfInputReader* reader, OnWord onWord, OnByte onByte) {
+  RtfParserState* story = document->body;
+  int32_t depth = 1;
+  for (;;) {
+    uint8_t b = 0;
+    int status = reader->ReadByte(&b);
+    if (status != VK_SUCCESS) return RtfParser_EndOfInput(status);
+    if (b == '{') {
+      ++depth;
+    } else if (b == '}') {
+      if (--depth == 0) {
+        reader->Seek(-1, 1);
+        break;
+      }
+    } else if (b == '\\') {
+      RtfToken token;
+      status = RtfParser_ReadWordKeepState(reader, story, &token);
+      if (status != VK_SUCCESS) return status;
+      onWord(token);
+    } else {
+      status = onByte(b);
+      if (status != VK_SUCCESS) return status;
+    }
+  }
+  return Rtf_StatusCheck(document->statusRecord);
+}
+}  // namespace
+
 int RtfTranslator_ReadColorTable(RtfDocument* document, RtfInputReader* reader) {
   if (document->colors && document->colorCount > 0) return RtfTranslator_SkipGroup(document, reader);
   RtfMem_Free(document->colors, __LINE__);
@@ -143,71 +176,39 @@ int RtfTranslator_ReadColorTable(RtfDocument* document, RtfInputReader* reader) 
   int32_t capacity = 32;
   document->colors = static_cast<RtfColor*>(RtfMem_Alloc(sizeof(RtfColor) * capacity, __LINE__));
   if (!document->colors) return RtfMem_Failed(sizeof(RtfColor) * capacity);
-  RtfParserState* story = document->body;
   bool seen = false;
-  int32_t depth = 1;
-  for (;;) {
-    uint8_t b = 0;
-    int status = reader->ReadByte(&b);
-    if (status != VK_SUCCESS) return RtfParser_EndOfInput(status);
-    if (b == '{') {
-      ++depth;
-    } else if (b == '}') {
-      if (--depth == 0) {
-        reader->Seek(-1, 1);
-        break;
-      }
-    } else if (b == '\\') {
-      RtfToken token;
-      status = RtfParser_ReadWordKeepState(reader, story, &token);
-      if (status != VK_SUCCESS) return status;
-      RtfColor& entry = document->colors[document->colorCount];
-      if (!token.hasParam) continue;
-      if (token.keyword.id == kRtfKw_red) entry.red = token.param, seen = true;
-      else if (token.keyword.id == kRtfKw_green) entry.green = token.param, seen = true;
-      else if (token.keyword.id == kRtfKw_blue) entry.blue = token.param, seen = true;
-    } else if (b == ';') {
-      RtfColor& entry = document->colors[document->colorCount];
-      entry.rgba = static_cast<uint32_t>(entry.red & 0xFF) | static_cast<uint32_t>(entry.green & 0xFF) << 8 |
-                   static_cast<uint32_t>(entry.blue & 0xFF) << 16;
-      if (seen) entry.rgba |= 0xFF000000u;
-      ++document->colorCount;
-      if (document->colorCount >= capacity) {
-        // Doubling keeps long tables linear; the entry behind stays zero.
-        const int64_t grown = static_cast<int64_t>(capacity) * 2;
-        if (grown > (1 << 24)) return VK_ERR_FORMAT;
-        auto* bigger = static_cast<RtfColor*>(RtfMem_Realloc(document->colors, sizeof(RtfColor) * grown, __LINE__));
-        if (!bigger) return RtfMem_Failed(sizeof(RtfColor) * grown);
-        std::memset(bigger + capacity, 0, sizeof(RtfColor) * (grown - capacity));
-        document->colors = bigger;
-        capacity = static_cast<int32_t>(grown);
-      }
+  auto onWord = [&](const RtfToken& token) {
+    RtfColor& entry = document->colors[document->colorCount];
+    if (!token.hasParam) return;
+    if (token.keyword.id == kRtfKw_red) entry.red = token.param, seen = true;
+    else if (token.keyword.id == kRtfKw_green) entry.green = token.param, seen = true;
+    else if (token.keyword.id == kRtfKw_blue) entry.blue = token.param, seen = true;
+  };
+  auto onByte = [&](uint8_t b) -> int {
+    if (b != ';') return VK_SUCCESS;
+    RtfColor& entry = document->colors[document->colorCount];
+    entry.rgba = static_cast<uint32_t>(entry.red & 0xFF) | static_cast<uint32_t>(entry.green & 0xFF) << 8 |
+                 static_cast<uint32_t>(entry.blue & 0xFF) << 16;
+    if (seen) entry.rgba |= 0xFF000000u;
+    ++document->colorCount;
+    if (document->colorCount >= capacity) {
+      // Doubling keeps long tables linear; the entry behind stays zero.
+      const int64_t grown = static_cast<int64_t>(capacity) * 2;
+      if (grown > (1 << 24)) return VK_ERR_FORMAT;
+      auto* bigger = static_cast<RtfColor*>(RtfMem_Realloc(document->colors, sizeof(RtfColor) * grown, __LINE__));
+      if (!bigger) return RtfMem_Failed(sizeof(RtfColor) * grown);
+      std::memset(bigger + capacity, 0, sizeof(RtfColor) * (grown - capacity));
+      document->colors = bigger;
+      capacity = static_cast<int32_t>(grown);
     }
-  }
-  return Rtf_StatusCheck(document->statusRecord);
+    return VK_SUCCESS;
+  };
+  return ReadGroupWords(document, reader, onWord, onByte);
 }
 
 int RtfTranslator_ReadInfo(RtfDocument* document, RtfInputReader* reader) {
-  RtfParserState* story = document->body;
-  int32_t depth = 1;
-  for (;;) {
-    uint8_t b = 0;
-    int status = reader->ReadByte(&b);
-    if (status != VK_SUCCESS) return RtfParser_EndOfInput(status);
-    if (b == '{') {
-      ++depth;
-    } else if (b == '}') {
-      if (--depth == 0) {
-        reader->Seek(-1, 1);
-        break;
-      }
-    } else if (b == '\\') {
-      RtfToken token;
-      status = RtfParser_ReadWordKeepState(reader, story, &token);
-      if (status != VK_SUCCESS) return status;
-    }
-  }
-  return Rtf_StatusCheck(document->statusRecord);
+  return ReadGroupWords(
+      document, reader, [](const RtfToken&) {}, [](uint8_t) -> int { return VK_SUCCESS; });
 }
 
 namespace {
