@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "RtfFilter.h"
+#include "RtfGroupWalk.h"
 #include "RtfMemory.h"
 #include "RtfModel.h"
 #include "RtfParser.h"
@@ -116,28 +117,14 @@ void RtfFieldInst_Free(RtfFieldInst* field) {
 }
 
 int RtfTranslator_SkipDataField(RtfDocument* document, RtfInputReader* reader) {
-  int32_t depth = 1;
-  for (;;) {
-    uint8_t b = 0;
-    int status = reader->ReadByte(&b);
-    if (status != VK_SUCCESS) return RtfParser_EndOfInput(status);
-    if (b == '{') {
-      ++depth;
-    } else if (b == '}') {
-      if (--depth == 0) break;
-    } else if (b == '\\') {
-      RtfToken token;
-      RtfParserState* story = document->body;
-      status = RtfParser_ReadWordKeepState(reader, story, &token);
-      if (status != VK_SUCCESS) return status;
-      if (token.keyword.id == kRtfKw_bin && token.hasParam && token.param > 0) {
-        const int64_t target = reader->Tell() + token.param;
-        if (target > reader->fileSize || reader->Seek(target, 0) < 0) return VK_ERR_FILE_READ;
-      }
+  auto onWord = [&](const RtfToken& token) -> int {
+    if (token.keyword.id == kRtfKw_bin && token.hasParam && token.param > 0) {
+      const int64_t target = reader->Tell() + token.param;
+      if (target > reader->fileSize || reader->Seek(target, 0) < 0) return VK_ERR_FILE_READ;
     }
-  }
-  if (reader->Seek(-1, 1) < 0) return VK_ERR_FILE_READ;
-  return Rtf_StatusCheck(document->statusRecord);
+    return VK_SUCCESS;
+  };
+  return RtfTranslator_ReadGroupWords(document, reader, onWord, [](uint8_t) -> int { return VK_SUCCESS; });
 }
 
 int RtfTranslator_ReadFormField(RtfInputReader* reader, RtfParserState* story, RtfFormFieldProps* form) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "RtfFilter.h"
+#include "RtfGroupWalk.h"
 #include "RtfMemory.h"
 #include "RtfModel.h"
 #include "RtfParser.h"
@@ -135,39 +136,6 @@ int RtfTranslator_ReadFontTable(RtfDocument* document, RtfInputReader* reader) {
   return Rtf_StatusCheck(document->statusRecord);
 }
 
-namespace {
-// The rest of a table's group, nested groups included: onWord sees each
-// control word (read without changing the group's modes), onByte every other
-// byte but braces. The closing brace is put back.
-template <typename OnWord, typename OnByte>
-int ReadGroupWords(RtfDocument* document, RtfInputReader* reader, OnWord onWord, OnByte onByte) {
-  RtfParserState* story = document->body;
-  int32_t depth = 1;
-  for (;;) {
-    uint8_t b = 0;
-    int status = reader->ReadByte(&b);
-    if (status != VK_SUCCESS) return RtfParser_EndOfInput(status);
-    if (b == '{') {
-      ++depth;
-    } else if (b == '}') {
-      if (--depth == 0) {
-        reader->Seek(-1, 1);
-        break;
-      }
-    } else if (b == '\\') {
-      RtfToken token;
-      status = RtfParser_ReadWordKeepState(reader, story, &token);
-      if (status != VK_SUCCESS) return status;
-      onWord(token);
-    } else {
-      status = onByte(b);
-      if (status != VK_SUCCESS) return status;
-    }
-  }
-  return Rtf_StatusCheck(document->statusRecord);
-}
-}  // namespace
-
 int RtfTranslator_ReadColorTable(RtfDocument* document, RtfInputReader* reader) {
   if (document->colors && document->colorCount > 0) return RtfTranslator_SkipGroup(document, reader);
   RtfMem_Free(document->colors, __LINE__);
@@ -177,12 +145,13 @@ int RtfTranslator_ReadColorTable(RtfDocument* document, RtfInputReader* reader) 
   document->colors = static_cast<RtfColor*>(RtfMem_Alloc(sizeof(RtfColor) * capacity, __LINE__));
   if (!document->colors) return RtfMem_Failed(sizeof(RtfColor) * capacity);
   bool seen = false;
-  auto onWord = [&](const RtfToken& token) {
+  auto onWord = [&](const RtfToken& token) -> int {
     RtfColor& entry = document->colors[document->colorCount];
-    if (!token.hasParam) return;
+    if (!token.hasParam) return VK_SUCCESS;
     if (token.keyword.id == kRtfKw_red) entry.red = token.param, seen = true;
     else if (token.keyword.id == kRtfKw_green) entry.green = token.param, seen = true;
     else if (token.keyword.id == kRtfKw_blue) entry.blue = token.param, seen = true;
+    return VK_SUCCESS;
   };
   auto onByte = [&](uint8_t b) -> int {
     if (b != ';') return VK_SUCCESS;
@@ -203,12 +172,12 @@ int RtfTranslator_ReadColorTable(RtfDocument* document, RtfInputReader* reader) 
     }
     return VK_SUCCESS;
   };
-  return ReadGroupWords(document, reader, onWord, onByte);
+  return RtfTranslator_ReadGroupWords(document, reader, onWord, onByte);
 }
 
 int RtfTranslator_ReadInfo(RtfDocument* document, RtfInputReader* reader) {
-  return ReadGroupWords(
-      document, reader, [](const RtfToken&) {}, [](uint8_t) -> int { return VK_SUCCESS; });
+  auto none = [](auto) -> int { return VK_SUCCESS; };
+  return RtfTranslator_ReadGroupWords(document, reader, none, none);
 }
 
 namespace {
