@@ -15,11 +15,22 @@ int HeaderFooter(RtfDocument* document, RtfInputReader* reader, RtfParserState* 
   if (story != document->body) return RtfTranslator_SkipGroup(document, reader);
   return RtfTranslator_ReadHeaderFooter(document, reader, slot);
 }
+
+struct HeaderFooterWord {
+  int id;
+  int slot;
+};
+constexpr HeaderFooterWord kHeaderFooterWords[] = {
+    {kRtfKw_header, kRtfHeader},           {kRtfKw_headerl, kRtfHeaderLeft}, {kRtfKw_headerr, kRtfHeaderRight},
+    {kRtfKw_headerf, kRtfHeaderFirst},     {kRtfKw_footer, kRtfFooter},      {kRtfKw_footerl, kRtfFooterLeft},
+    {kRtfKw_footerr, kRtfFooterRight},     {kRtfKw_footerf, kRtfFooterFirst}};
 }  // namespace
 
 int RtfTranslator_ReadPendingDestination(RtfDocument* document, RtfInputReader* reader, const RtfToken* token,
                                          RtfParserState* story, int* handled) {
   *handled = 1;
+  for (const HeaderFooterWord& word : kHeaderFooterWords)
+    if (token->keyword.id == word.id) return HeaderFooter(document, reader, story, word.slot);
   switch (token->keyword.id) {
     case kRtfKw_fonttbl: return RtfTranslator_ReadFontTable(document, reader);
     case kRtfKw_colortbl: return RtfTranslator_ReadColorTable(document, reader);
@@ -27,22 +38,6 @@ int RtfTranslator_ReadPendingDestination(RtfDocument* document, RtfInputReader* 
     case kRtfKw_info: return RtfTranslator_ReadInfo(document, reader);
     case kRtfKw_field: return RtfTranslator_Field(document, reader, story);
     case kRtfKw_footnote: return RtfTranslator_ReadFootnote(document, reader, story, handled);
-    case kRtfKw_header:
-      return HeaderFooter(document, reader, story, kRtfHeader);
-    case kRtfKw_headerl:
-      return HeaderFooter(document, reader, story, kRtfHeaderLeft);
-    case kRtfKw_headerr:
-      return HeaderFooter(document, reader, story, kRtfHeaderRight);
-    case kRtfKw_headerf:
-      return HeaderFooter(document, reader, story, kRtfHeaderFirst);
-    case kRtfKw_footer:
-      return HeaderFooter(document, reader, story, kRtfFooter);
-    case kRtfKw_footerl:
-      return HeaderFooter(document, reader, story, kRtfFooterLeft);
-    case kRtfKw_footerr:
-      return HeaderFooter(document, reader, story, kRtfFooterRight);
-    case kRtfKw_footerf:
-      return HeaderFooter(document, reader, story, kRtfFooterFirst);
     case kRtfKw_pict:
     case kRtfKw_shppict:
     case kRtfKw_shp:

@@ -12,29 +12,6 @@
 #include "vkstatus.h"
 
 namespace {
-// Text up to a brace or backslash, at most `limit` bytes kept; the byte
-// that ends it is put back.
-int ReadText(RtfInputReader* reader, char* out, int32_t limit, int32_t* kept, int64_t* length) {
-  int32_t n = 0;
-  int64_t all = 0;
-  for (;;) {
-    const int64_t pos = reader->Tell();
-    uint8_t b = 0;
-    const int status = reader->ReadByte(&b);
-    if (status != VK_SUCCESS) return RtfParser_EndOfInput(status);
-    if (b == '{' || b == '}' || b == '\\') {
-      reader->Seek(pos, 0);
-      break;
-    }
-    if (out && n < limit) out[n++] = static_cast<char>(b);
-    ++all;
-  }
-  if (out) out[n] = 0;
-  if (kept) *kept = n;
-  if (length) *length = all;
-  return VK_SUCCESS;
-}
-
 RtfShapePropEntry* AddProp(RtfShapeProps* props, int* status) {
   if (props->count >= props->capacity) {
     const int32_t grown = props->capacity + 20;
@@ -143,7 +120,7 @@ int ReadShapeProperty(RtfDocument* document, RtfInputReader* reader, RtfParserSt
       reader->Seek(pos, 0);
       char text[1024];
       int32_t kept = 0;
-      status = ReadText(reader, text, static_cast<int32_t>(sizeof text) - 1, &kept, nullptr);
+      status = RtfParser_ReadPlainText(reader, text, static_cast<int32_t>(sizeof text) - 1, &kept, nullptr);
       if (status != VK_SUCCESS) return status;
       if (nameNext) {
         const int32_t n = kept < 29 ? kept : 29;
@@ -344,14 +321,14 @@ int RtfTranslator_ReadPicture(RtfDocument* document, RtfInputReader* reader, Rtf
     if (uidNext) {
       char uid[17];
       int32_t kept = 0;
-      status = ReadText(reader, uid, 16, &kept, nullptr);
+      status = RtfParser_ReadPlainText(reader, uid, 16, &kept, nullptr);
       if (status != VK_SUCCESS) return status;
       std::memcpy(picture->blipUid, uid, sizeof picture->blipUid);
       uidNext = false;
     } else {
       const int64_t start = reader->Tell();
       int64_t length = 0;
-      status = ReadText(reader, nullptr, 0, nullptr, &length);
+      status = RtfParser_ReadPlainText(reader, nullptr, 0, nullptr, &length);
       if (status != VK_SUCCESS) return status;
       if ((depth == 1 || afterBrace) && picture->dataOffset < 0) {
         picture->dataOffset = start;

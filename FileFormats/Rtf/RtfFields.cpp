@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "RtfFilter.h"
+#include "RtfGroupWalk.h"
 #include "RtfMemory.h"
 #include "RtfModel.h"
 #include "RtfParser.h"
@@ -71,17 +72,8 @@ void FreeForm(RtfFormFieldProps* form) {
 int ReadFormText(RtfInputReader* reader, char** target) {
   char buffer[256];
   int32_t n = 0;
-  for (;;) {
-    const int64_t pos = reader->Tell();
-    uint8_t b = 0;
-    const int status = reader->ReadByte(&b);
-    if (status != VK_SUCCESS) return RtfParser_EndOfInput(status);
-    if (b == '{' || b == '}' || b == '\\') {
-      reader->Seek(pos, 0);
-      break;
-    }
-    if (n < static_cast<int32_t>(sizeof buffer) - 1) buffer[n++] = static_cast<char>(b);
-  }
+  const int status = RtfParser_ReadPlainText(reader, buffer, static_cast<int32_t>(sizeof buffer) - 1, &n, nullptr);
+  if (status != VK_SUCCESS) return status;
   if (n > 0 && buffer[n - 1] == ';') --n;
   RtfStr_Free(*target);
   *target = nullptr;
@@ -125,31 +117,14 @@ void RtfFieldInst_Free(RtfFieldInst* field) {
 }
 
 int RtfTranslator_SkipDataField(RtfDocument* document, RtfInputReader* reader) {
-  int32_t depth = 1;
-  for (;;) {
-    uint8_t b = 0;
-    int status = reader->ReadByte(&b);
-    if (status != VK_SUCCESS) return RtfParser_EndOfInput(status);
-    if (b == '{') {
-      ++depth;
-    } else if (b == '}') {
-      if (--depth == 0) break;
-    } else if (b == '\\') {
-      RtfToken token;
-      RtfParserState* story = document->body;
-      const int32_t mode = story->group.dataMode, ignorable = story->group.ignorable;
-      status = RtfParser_ReadControlWord(reader, story, &token);
-      story->group.dataMode = mode;
-      story->group.ignorable = ignorable;
-      if (status != VK_SUCCESS) return status;
-      if (token.keyword.id == kRtfKw_bin && token.hasParam && token.param > 0) {
-        const int64_t target = reader->Tell() + token.param;
-        if (target > reader->fileSize || reader->Seek(target, 0) < 0) return VK_ERR_FILE_READ;
-      }
+  auto onWord = [&](const RtfToken& token) -> int {
+    if (token.keyword.id == kRtfKw_bin && token.hasParam && token.param > 0) {
+      const int64_t target = reader->Tell() + token.param;
+      if (target > reader->fileSize || reader->Seek(target, 0) < 0) return VK_ERR_FILE_READ;
     }
-  }
-  if (reader->Seek(-1, 1) < 0) return VK_ERR_FILE_READ;
-  return Rtf_StatusCheck(document->statusRecord);
+    return VK_SUCCESS;
+  };
+  return RtfTranslator_ReadGroupWords(document, reader, onWord, [](uint8_t) -> int { return VK_SUCCESS; });
 }
 
 int RtfTranslator_ReadFormField(RtfInputReader* reader, RtfParserState* story, RtfFormFieldProps* form) {
@@ -176,10 +151,7 @@ int RtfTranslator_ReadFormField(RtfInputReader* reader, RtfParserState* story, R
       }
     } else if (b == '\\') {
       RtfToken token;
-      const int32_t mode = story->group.dataMode, ignorable = story->group.ignorable;
-      status = RtfParser_ReadControlWord(reader, story, &token);
-      story->group.dataMode = mode;
-      story->group.ignorable = ignorable;
+      status = RtfParser_ReadWordKeepState(reader, story, &token);
       if (status != VK_SUCCESS) return status;
       const int id = token.keyword.id;
       for (int i = 0; i < kRtfFormFieldValues; ++i)

@@ -179,6 +179,34 @@ int RtfParser_ReadWordKeepMode(RtfInputReader* reader, RtfParserState* state, Rt
   return status;
 }
 
+int RtfParser_ReadWordKeepState(RtfInputReader* reader, RtfParserState* state, RtfToken* token) {
+  const int32_t ignorable = state->group.ignorable;
+  const int status = RtfParser_ReadWordKeepMode(reader, state, token);
+  state->group.ignorable = ignorable;
+  return status;
+}
+
+int RtfParser_ReadPlainText(RtfInputReader* reader, char* out, int32_t limit, int32_t* kept, int64_t* length) {
+  int32_t n = 0;
+  int64_t all = 0;
+  for (;;) {
+    const int64_t pos = reader->Tell();
+    uint8_t b = 0;
+    const int status = reader->ReadByte(&b);
+    if (status != VK_SUCCESS) return RtfParser_EndOfInput(status);
+    if (b == '{' || b == '}' || b == '\\') {
+      reader->Seek(pos, 0);
+      break;
+    }
+    if (out && n < limit) out[n++] = static_cast<char>(b);
+    ++all;
+  }
+  if (out) out[n] = 0;
+  if (kept) *kept = n;
+  if (length) *length = all;
+  return VK_SUCCESS;
+}
+
 int RtfParser_PushGroup(RtfDocument* document, RtfParserState* state) {
   // Every brace copies the whole state: depth and bytes stay bounded.
   if (state->depth >= kRtfMaxGroupDepth) return VK_ERR_FORMAT;

@@ -65,6 +65,12 @@ inline int RtfParser_EndOfInput(int status) { return status == VK_ERR_NO_MEMORY 
 // A control word read by a destination reader: the hex data mode the word
 // may set is left as it was.
 int RtfParser_ReadWordKeepMode(RtfInputReader* reader, RtfParserState* state, RtfToken* token);
+// The same, and the group's ignorable flag (a \* the word may set) is kept too.
+int RtfParser_ReadWordKeepState(RtfInputReader* reader, RtfParserState* state, RtfToken* token);
+// Bytes up to a brace or backslash, which is put back. `out` (when given)
+// keeps the first `limit` of them and a closing 0, so holds limit + 1 bytes;
+// `kept` and `length` (when given) count the kept and all bytes.
+int RtfParser_ReadPlainText(RtfInputReader* reader, char* out, int32_t limit, int32_t* kept, int64_t* length);
 
 // Parses since the process started (for tests of the cache).
 int64_t RtfParser_ParseCount();

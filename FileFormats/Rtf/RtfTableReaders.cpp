@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "RtfFilter.h"
+#include "RtfGroupWalk.h"
 #include "RtfMemory.h"
 #include "RtfModel.h"
 #include "RtfParser.h"
@@ -14,25 +15,6 @@
 
 namespace {
 constexpr int32_t kMaxTableText = 4096;
-
-// Bytes up to a brace or backslash (not consumed), kept up to `limit`.
-int ReadRawText(RtfInputReader* reader, char* out, int32_t limit, int32_t* length) {
-  int32_t n = 0;
-  for (;;) {
-    const int64_t pos = reader->Tell();
-    uint8_t b = 0;
-    const int status = reader->ReadByte(&b);
-    if (status != VK_SUCCESS) return RtfParser_EndOfInput(status);
-    if (b == '{' || b == '}' || b == '\\') {
-      reader->Seek(pos, 0);
-      break;
-    }
-    if (n < limit) out[n] = static_cast<char>(b);
-    ++n;
-  }
-  *length = n;
-  return VK_SUCCESS;
-}
 
 void StoreName(char* field, uint32_t* fieldLength, const char* text, int32_t length, int32_t kept) {
   int32_t n = kept < 127 ? kept : 127;
@@ -50,8 +32,8 @@ int RtfTranslator_ReadFontTable(RtfDocument* document, RtfInputReader* reader) {
   int32_t savedIgnorable[64] = {};
   bool altNext = false, panoseNext = false;
   RtfFont* entry = nullptr;
-  char* text = static_cast<char*>(RtfMem_Alloc(kMaxTableText, __LINE__));
-  if (!text) return RtfMem_Failed(kMaxTableText);
+  char* text = static_cast<char*>(RtfMem_Alloc(kMaxTableText + 1, __LINE__));
+  if (!text) return RtfMem_Failed(kMaxTableText + 1);
   int status = VK_SUCCESS;
   auto testEntry = [&]() {
     if (entry && entry->name[0] && entry->altName[0] && document->layout) {
@@ -123,10 +105,11 @@ int RtfTranslator_ReadFontTable(RtfDocument* document, RtfInputReader* reader) {
       continue;
     } else {
       reader->Seek(-1, 1);
-      int32_t length = 0;
-      status = ReadRawText(reader, text, kMaxTableText, &length);
+      int32_t kept = 0;
+      int64_t all = 0;
+      status = RtfParser_ReadPlainText(reader, text, kMaxTableText, &kept, &all);
       if (status != VK_SUCCESS) break;
-      int32_t kept = length < kMaxTableText ? length : kMaxTableText;
+      const int32_t length = static_cast<int32_t>(all);
       for (int32_t i = 0; i < kept; ++i) {
         if (text[i] == '(') {
           kept = i;
@@ -161,75 +144,40 @@ int RtfTranslator_ReadColorTable(RtfDocument* document, RtfInputReader* reader) 
   int32_t capacity = 32;
   document->colors = static_cast<RtfColor*>(RtfMem_Alloc(sizeof(RtfColor) * capacity, __LINE__));
   if (!document->colors) return RtfMem_Failed(sizeof(RtfColor) * capacity);
-  RtfParserState* story = document->body;
   bool seen = false;
-  int32_t depth = 1;
-  for (;;) {
-    uint8_t b = 0;
-    int status = reader->ReadByte(&b);
-    if (status != VK_SUCCESS) return RtfParser_EndOfInput(status);
-    if (b == '{') {
-      ++depth;
-    } else if (b == '}') {
-      if (--depth == 0) {
-        reader->Seek(-1, 1);
-        break;
-      }
-    } else if (b == '\\') {
-      RtfToken token;
-      const int32_t ignorable = story->group.ignorable;
-      status = RtfParser_ReadWordKeepMode(reader, story, &token);
-      story->group.ignorable = ignorable;
-      if (status != VK_SUCCESS) return status;
-      RtfColor& entry = document->colors[document->colorCount];
-      if (!token.hasParam) continue;
-      if (token.keyword.id == kRtfKw_red) entry.red = token.param, seen = true;
-      else if (token.keyword.id == kRtfKw_green) entry.green = token.param, seen = true;
-      else if (token.keyword.id == kRtfKw_blue) entry.blue = token.param, seen = true;
-    } else if (b == ';') {
-      RtfColor& entry = document->colors[document->colorCount];
-      entry.rgba = static_cast<uint32_t>(entry.red & 0xFF) | static_cast<uint32_t>(entry.green & 0xFF) << 8 |
-                   static_cast<uint32_t>(entry.blue & 0xFF) << 16;
-      if (seen) entry.rgba |= 0xFF000000u;
-      ++document->colorCount;
-      if (document->colorCount >= capacity) {
-        // Doubling keeps long tables linear; the entry behind stays zero.
-        const int64_t grown = static_cast<int64_t>(capacity) * 2;
-        if (grown > (1 << 24)) return VK_ERR_FORMAT;
-        auto* bigger = static_cast<RtfColor*>(RtfMem_Realloc(document->colors, sizeof(RtfColor) * grown, __LINE__));
-        if (!bigger) return RtfMem_Failed(sizeof(RtfColor) * grown);
-        std::memset(bigger + capacity, 0, sizeof(RtfColor) * (grown - capacity));
-        document->colors = bigger;
-        capacity = static_cast<int32_t>(grown);
-      }
+  auto onWord = [&](const RtfToken& token) -> int {
+    RtfColor& entry = document->colors[document->colorCount];
+    if (!token.hasParam) return VK_SUCCESS;
+    if (token.keyword.id == kRtfKw_red) entry.red = token.param, seen = true;
+    else if (token.keyword.id == kRtfKw_green) entry.green = token.param, seen = true;
+    else if (token.keyword.id == kRtfKw_blue) entry.blue = token.param, seen = true;
+    return VK_SUCCESS;
+  };
+  auto onByte = [&](uint8_t b) -> int {
+    if (b != ';') return VK_SUCCESS;
+    RtfColor& entry = document->colors[document->colorCount];
+    entry.rgba = static_cast<uint32_t>(entry.red & 0xFF) | static_cast<uint32_t>(entry.green & 0xFF) << 8 |
+                 static_cast<uint32_t>(entry.blue & 0xFF) << 16;
+    if (seen) entry.rgba |= 0xFF000000u;
+    ++document->colorCount;
+    if (document->colorCount >= capacity) {
+      // Doubling keeps long tables linear; the entry behind stays zero.
+      const int64_t grown = static_cast<int64_t>(capacity) * 2;
+      if (grown > (1 << 24)) return VK_ERR_FORMAT;
+      auto* bigger = static_cast<RtfColor*>(RtfMem_Realloc(document->colors, sizeof(RtfColor) * grown, __LINE__));
+      if (!bigger) return RtfMem_Failed(sizeof(RtfColor) * grown);
+      std::memset(bigger + capacity, 0, sizeof(RtfColor) * (grown - capacity));
+      document->colors = bigger;
+      capacity = static_cast<int32_t>(grown);
     }
-  }
-  return Rtf_StatusCheck(document->statusRecord);
+    return VK_SUCCESS;
+  };
+  return RtfTranslator_ReadGroupWords(document, reader, onWord, onByte);
 }
 
 int RtfTranslator_ReadInfo(RtfDocument* document, RtfInputReader* reader) {
-  RtfParserState* story = document->body;
-  int32_t depth = 1;
-  for (;;) {
-    uint8_t b = 0;
-    int status = reader->ReadByte(&b);
-    if (status != VK_SUCCESS) return RtfParser_EndOfInput(status);
-    if (b == '{') {
-      ++depth;
-    } else if (b == '}') {
-      if (--depth == 0) {
-        reader->Seek(-1, 1);
-        break;
-      }
-    } else if (b == '\\') {
-      RtfToken token;
-      const int32_t ignorable = story->group.ignorable;
-      status = RtfParser_ReadWordKeepMode(reader, story, &token);
-      story->group.ignorable = ignorable;
-      if (status != VK_SUCCESS) return status;
-    }
-  }
-  return Rtf_StatusCheck(document->statusRecord);
+  auto none = [](auto) -> int { return VK_SUCCESS; };
+  return RtfTranslator_ReadGroupWords(document, reader, none, none);
 }
 
 namespace {

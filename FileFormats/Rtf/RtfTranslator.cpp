@@ -235,10 +235,7 @@ int RtfTranslator_ReadUnicode(RtfDocument* document, RtfInputReader* reader, Rtf
       break;
     }
     RtfToken next;
-    const int32_t savedMode = story->group.dataMode, savedIgnorable = story->group.ignorable;
-    const int read = RtfParser_ReadControlWord(reader, story, &next);
-    story->group.dataMode = savedMode;
-    story->group.ignorable = savedIgnorable;
+    const int read = RtfParser_ReadWordKeepState(reader, story, &next);
     if (read != VK_SUCCESS || next.keyword.id != kRtfKw_u || !next.hasParam) {
       reader->Seek(after, 0);
       break;
@@ -357,10 +354,7 @@ int RtfTranslator_ReadFootnoteSeparator(RtfInputReader* reader, RtfDocument* doc
       if (--depth == 0) break;
     } else if (b == '\\') {
       RtfToken token;
-      const int32_t savedMode = story->group.dataMode, savedIgnorable = story->group.ignorable;
-      status = RtfParser_ReadControlWord(reader, story, &token);
-      story->group.dataMode = savedMode;
-      story->group.ignorable = savedIgnorable;
+      status = RtfParser_ReadWordKeepState(reader, story, &token);
       if (status != VK_SUCCESS) return status;
       if (token.keyword.group == kRtfGroupCharacter) {
         RtfTranslator_CharacterWord(document, story, &token, &separator->charProps);
