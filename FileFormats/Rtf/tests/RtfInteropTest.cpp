@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "RtfTestSupport.h"
 #include "vkstatus.h"
 
@@ -27,7 +29,10 @@ const std::string& FixtureDir() {
     const char* made = mkdtemp(pattern);
     if (!made) return std::string();
     const std::string out = made;
-    const std::string command = Env("VK_PYTHON", "/usr/bin/python3") + " " +
+    // Our vkdoc, where the tree has it, writes the RTF of a recognised page.
+    const std::string vkdoc = Env("VK_BIN_DIR", "") + "/vkdoc";
+    const std::string withWriter = access(vkdoc.c_str(), X_OK) == 0 ? "VK_VKDOC='" + vkdoc + "' " : "";
+    const std::string command = withWriter + Env("VK_PYTHON", "/usr/bin/python3") + " " +
                                 Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/make_rtf_fixtures.py " + out;
     return std::system(command.c_str()) == 0 ? out : std::string();
   }();
