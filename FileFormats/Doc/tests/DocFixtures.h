@@ -29,15 +29,16 @@ inline std::string LibreOfficeFolder() {
 }
 
 // The folder a fixture script of ours fills from LibreOffice, keyed on the
-// script and on make_doc_prop_fixtures.py whose writers it imports ("" when
-// it cannot be made).
+// script and on the modules it imports, make_doc_prop_fixtures.py and
+// make_doc_lo_steps.py ("" when it cannot be made).
 inline std::string PropScriptFolder(const std::string& script_name, const std::string& cache_name) {
   const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
   const char* python = std::getenv("VK_PYTHON");
   if (!scripts || !python) return "";
   const std::string script = std::string(scripts) + "/" + script_name;
   const uint64_t key = vk_fixture_cache::HashFile(
-      std::string(scripts) + "/make_doc_prop_fixtures.py", vk_fixture_cache::HashFile(script));
+      std::string(scripts) + "/make_doc_lo_steps.py",
+      vk_fixture_cache::HashFile(std::string(scripts) + "/make_doc_prop_fixtures.py", vk_fixture_cache::HashFile(script)));
   const std::string dir = vk_fixture_cache::KeyedFolder(cache_name, key);
   const bool made = vk_fixture_cache::MakeOnceByCommand(
       dir, "made", std::string(python) + " '" + script + "' '" + dir + "' >/dev/null 2>&1");
