@@ -20,6 +20,7 @@
 #include "DocFloatingObject.h"
 #include "DocPageContext.h"
 #include "DocShapeDrawing.h"
+#include "ShapePage.h"
 #include "ShapeDrawDoubles.h"
 #include "vkbitmap.h"
 #include "vkdrw.h"
@@ -237,13 +238,7 @@ int main() {
         drawn = false;
         return;
       }
-      DocPageContext page{};
-      page.layout = &layout;
-      page.engine = engine;
-      page.dpi = page.layoutResolution = page.outputResolution = 150;
-      page.twipsPerPixel = kDocTwipsPerPixel;
-      page.fineDivisor = kDocTwipsPerFineUnit;
-      page.section = &section;
+      DocPageContext page = ShapePageAt150(&layout, engine, &section);
       page.textBoxStory = &text;
       Paragraphs().Reset();
       Paragraphs().fits = 4;

@@ -18,6 +18,7 @@
 #include "DocFloatingObject.h"
 #include "DocPageContext.h"
 #include "DocShapeDrawing.h"
+#include "ShapePage.h"
 #include "DocShapeRecords.h"
 #include "DrawObjects.h"
 #include "OfficeArtFixtures.h"
@@ -181,13 +182,7 @@ TEST_F(ShapeDrawLibreOffice, EveryShapeCoversWhatLibreOfficeDrew) {
   section.pageHeight = 15840;
   section.currentColumn = 1;
   section.columnWidths[0] = 9360;
-  DocPageContext page{};
-  page.layout = &layout;
-  page.engine = engine;
-  page.dpi = page.layoutResolution = page.outputResolution = 150;
-  page.twipsPerPixel = kDocTwipsPerPixel;
-  page.fineDivisor = kDocTwipsPerFineUnit;
-  page.section = &section;
+  DocPageContext page = ShapePageAt150(&layout, engine, &section);
   for (int32_t pass = 0; pass < 2; ++pass)
     for (const DocShapeRecord& a : anchors) EXPECT_EQ(DocShapes_DrawShape(&page, nullptr, &story, a.cp, 1, pass), 1);
   page.inMarginal = 1;
