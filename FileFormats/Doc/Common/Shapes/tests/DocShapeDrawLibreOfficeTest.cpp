@@ -18,6 +18,7 @@
 #include "DocFloatingObject.h"
 #include "DocPageContext.h"
 #include "DocShapeDrawing.h"
+#include "ShapeAnchors.h"
 #include "ShapePage.h"
 #include "DocShapeRecords.h"
 #include "DrawObjects.h"
@@ -70,20 +71,6 @@ Page FromBitmap(const BITMAPHANDLE& b) {
       q[2] = p[0];
     }
   return page;
-}
-
-std::vector<DocShapeRecord> ReadAnchors(const std::string& path) {
-  std::vector<DocShapeRecord> anchors;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream s(line);
-    DocShapeRecord a{};
-    int32_t flags = 0;
-    s >> a.cp >> a.spid >> a.ownRect[0] >> a.ownRect[1] >> a.ownRect[2] >> a.ownRect[3] >> flags;
-    a.fspaFlags = static_cast<uint16_t>(flags);
-    anchors.push_back(a);
-  }
-  return anchors;
 }
 
 class ShapeDrawLibreOffice : public ::testing::Test {
