@@ -17,9 +17,11 @@
 
 #include "../BenchTiming.h"
 #include "../OfficePdfAnchor.h"
+#include "../doc_text/DocBenchInk.h"
 #include "DocFloatingObject.h"
 #include "DocPageContext.h"
 #include "DocShapeDrawing.h"
+#include "ShapePage.h"
 #include "ShapeDrawDoubles.h"
 #include "vkbitmap.h"
 #include "vkdrw.h"
@@ -237,13 +239,7 @@ int main() {
         drawn = false;
         return;
       }
-      DocPageContext page{};
-      page.layout = &layout;
-      page.engine = engine;
-      page.dpi = page.layoutResolution = page.outputResolution = 150;
-      page.twipsPerPixel = kDocTwipsPerPixel;
-      page.fineDivisor = kDocTwipsPerFineUnit;
-      page.section = &section;
+      DocPageContext page = ShapePageAt150(&layout, engine, &section);
       page.textBoxStory = &text;
       Paragraphs().Reset();
       Paragraphs().fits = 4;
@@ -257,10 +253,7 @@ int main() {
   double oursBest = 1e9, anchorBest = 1e9;
   vkbench::BestAlternating(3, ours, anchor, &oursBest, &anchorBest);
   // The page must carry the shapes' ink: shapes that drew nothing would time nothing.
-  int64_t ink = 0;
-  for (int32_t row = 0; row < bitmap.Height; row += 2)
-    for (int32_t col = 0; col < bitmap.Width; col += 2)
-      if ((V_GetPixelColor(&bitmap, row, col) & 0xFFFFFF) != 0xFFFFFF) ++ink;
+  const int64_t ink = DocBenchInk(&bitmap);
   if (ink < 20000) drawn = false;
   // The first picture's middle holds the picture, not white or a shape's fill.
   const uint32_t middle = V_GetPixelColor(&bitmap, (900 + 360) * 150 / 1440, (900 + 216) * 150 / 1440) & 0xFFFFFF;

@@ -16,6 +16,7 @@
 
 #include "../BenchTiming.h"
 #include "../OfficePdfAnchor.h"
+#include "DocBenchInk.h"
 #include "DocText.h"
 #include "vkbitmap.h"
 #include "vkdrw.h"
@@ -162,10 +163,7 @@ int main() {
   double oursBest = 1e9, anchorBest = 1e9;
   vkbench::BestAlternating(3, ours, anchor, &oursBest, &anchorBest);
   // The last page must carry ink: text that drew nothing would time nothing.
-  int64_t ink = 0;
-  for (int32_t row = 0; row < bitmap.Height; row += 2)
-    for (int32_t col = 0; col < bitmap.Width; col += 2)
-      if ((V_GetPixelColor(&bitmap, row, col) & 0xFFFFFF) != 0xFFFFFF) ++ink;
+  const int64_t ink = DocBenchInk(&bitmap);
   if (ink < 1000) drawn = false;
   const double ratio = oursBest / anchorBest;
   std::printf("DOC text of %d pages at 150 dpi: ours %.2f ms/page, pdftoppm -r 150 %.2f ms/page: %.3fx (goal %.1fx), "

@@ -10,6 +10,7 @@
 
 #include "../FontWarmUp.h"
 #include "../RedirectedInput.h"
+#include "../doc_plugin/DocInfoCall.h"
 #include "vkdoccore.h"
 #include "vkfil.h"
 #include "vkkrn.h"
@@ -34,24 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     output.uStructSize = sizeof output;
     output.Engine = engine;
     output.OutputFile = path.c_str();
-    FilterDataSlot slot{};
-    FilterFileInfo info{};
-    info.uStructSize = VK_FILEINFO_SIZE;
-    FilterLoadOptions options{};
-    options.uStructSize = VK_LOADOPTIONS_SIZE;
-    options.PageNumber = 1;
-    FilterInfoRecord record{};
-    record.FileName = name;
-    const VKRHANDLE file = V_RedirectedOpenA(name, 0x8000, 256);
-    record.File = file;
-    record.FileInfo = &info;
-    record.Slot = &slot;
-    record.Options = &options;
-    record.Settings.uStructSize = VK_RENDERSETTINGS_SIZE;
-    record.DocCore = &output;
-    fltInfo(&record);
-    if (file != VK_INVALID_RHANDLE) V_RedirectedClose(file);
-    if (slot.Block) std::abort();
+    DocInfoCall call(name);
+    call.record.Settings.uStructSize = VK_RENDERSETTINGS_SIZE;
+    call.record.DocCore = &output;
+    fltInfo(&call.record);
+    call.CloseFile();
+    if (call.slot.Block) std::abort();
   });
   V_DC_DestroyDocumentEngine(engine);
   std::remove(path.c_str());

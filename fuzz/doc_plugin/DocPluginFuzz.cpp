@@ -10,6 +10,7 @@
 
 #include "../FontWarmUp.h"
 #include "../RedirectedInput.h"
+#include "DocInfoCall.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
 #include "vkkrn_io.h"
@@ -31,21 +32,12 @@ void InfoThenLoad(const char* name, int32_t infoPage, int32_t loadPage) {
   settings.uStructSize = VK_RENDERSETTINGS_SIZE;
   settings.Unit = 1;
   settings.XResolution = settings.YResolution = 24;
-  FilterDataSlot slot{};
-  FilterFileInfo info{};
-  info.uStructSize = VK_FILEINFO_SIZE;
-  FilterLoadOptions options{};
-  options.uStructSize = VK_LOADOPTIONS_SIZE;
+  DocInfoCall call(name);
+  FilterDataSlot& slot = call.slot;
+  FilterLoadOptions& options = call.options;
   options.PageNumber = infoPage;
-  FilterInfoRecord record{};
-  record.FileName = name;
-  const VKRHANDLE file = V_RedirectedOpenA(name, 0x8000, 256);
-  record.File = file;
-  record.FileInfo = &info;
-  record.Slot = &slot;
-  record.Options = &options;
-  record.Settings = settings;
-  const int described = fltInfo(&record);
+  call.record.Settings = settings;
+  const int described = fltInfo(&call.record);
   if (described != 1 && slot.Block) std::abort();
   if (described == 1) {
     BITMAPHANDLE templ{};
@@ -53,7 +45,7 @@ void InfoThenLoad(const char* name, int32_t infoPage, int32_t loadPage) {
     load.FileName = name;
     load.Bitmap = &templ;
     load.Callback = TakeRows;
-    load.FileInfo = &info;
+    load.FileInfo = &call.info;
     load.Slot = &slot;
     options.PageNumber = loadPage;
     load.Options = &options;
@@ -62,7 +54,6 @@ void InfoThenLoad(const char* name, int32_t infoPage, int32_t loadPage) {
     fltLoad(&load);
   }
   if (slot.Block) fltFreeData(slot.Block, 0);
-  if (file != VK_INVALID_RHANDLE) V_RedirectedClose(file);
 }
 
 }  // namespace

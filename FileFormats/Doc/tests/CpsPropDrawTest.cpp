@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CpsPropLayout.h"
+#include "DocCoreRecorded.h"
 #include "DocPageContext.h"
 #include "DocText.h"
 #include "Read.h"
@@ -100,11 +101,7 @@ class DocDecorations : public ::testing::Test {
 
   std::vector<Drawn> Recorded() const {
     std::vector<Drawn> out;
-    DocCoreHandle it = nullptr;
-    if (V_DC_IterateElementChildren(document, &it) != 1) return out;
-    for (; V_DC_MoreElementChildren(it) == 1; V_DC_NextElementChild(it)) {
-      DocCoreHandle e = nullptr;
-      if (V_DC_GetElementChild(it, &e) != 1) break;
+    doc_fixtures::ForEachRecorded(document, [&](DocCoreHandle e) {
       Drawn d;
       V_DC_GetUINT32(e, "#4", &d.kind);
       V_DC_GetPOINTD(e, "#9", d.a);
@@ -114,18 +111,9 @@ class DocDecorations : public ::testing::Test {
       if (V_DC_GetCOLOR(e, "#28", &c) == 1) d.penColour = Word(c);
       if (V_DC_GetCOLOR(e, "#35", &c) == 1) d.brushColour = Word(c);
       V_DC_GetDOUBLE(e, "#29", &d.penWidth);
-      int32_t length = 0;
-      if (V_DC_GetSTRINGLength(e, "#24", &length) == 1 && length > 0) {
-        std::string s(static_cast<size_t>(length) + 1, '\0');
-        int32_t got = 0;
-        V_DC_GetSTRING(e, "#24", &s[0], static_cast<uint32_t>(s.size()), &got);
-        s.resize(std::strlen(s.c_str()));
-        d.text = s;
-      }
+      d.text = doc_fixtures::RecordedString(e, "#24");
       out.push_back(d);
-      V_DC_DeleteHandle(e);
-    }
-    V_DC_DeleteHandle(it);
+    });
     return out;
   }
   std::vector<Drawn> Of(uint32_t kind) const {

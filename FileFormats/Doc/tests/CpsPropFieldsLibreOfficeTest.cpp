@@ -10,26 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "CpsPropLayout.h"
-#include "CpsPropStory.h"
-#include "DocFixtures.h"
-#include "FIBProp.h"
-#include "FIBPropTables.h"
+#include "DocStoryFixture.h"
 
 namespace {
-
-std::string FieldFolder() {
-  const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
-  const char* python = std::getenv("VK_PYTHON");
-  if (!scripts || !python) return "";
-  const std::string script = std::string(scripts) + "/make_doc_field_fixtures.py";
-  const uint64_t key = vk_fixture_cache::HashFile(std::string(scripts) + "/make_doc_prop_fixtures.py",
-                                                  vk_fixture_cache::HashFile(script));
-  const std::string dir = vk_fixture_cache::KeyedFolder("vk-doc-fields", key);
-  const bool made = vk_fixture_cache::MakeOnceByCommand(
-      dir, "made", std::string(python) + " '" + script + "' '" + dir + "' >/dev/null 2>&1");
-  return made ? dir : "";
-}
 
 std::vector<std::string> Words(std::istream& in) {
   std::vector<std::string> words;
@@ -59,18 +42,12 @@ int32_t ExpectedType(const std::string& instruction) {
 }
 
 TEST(DocFieldsLibreOffice, TypesAndVisibleText) {
-  const std::string root = FieldFolder();
+  const std::string root = doc_fixtures::PropScriptFolder("make_doc_field_fixtures.py", "vk-doc-fields");
   if (root.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
-  doc_fixtures::StreamFile word(root + "/word.bin"), table(root + "/table.bin"), data(root + "/data.bin");
-  DocLayout layout{};
-  DocReader reader{};
-  reader.wordStream = word.handle();
-  reader.tableStream = table.handle();
-  reader.dataStream = data.handle();
-  reader.layout = &layout;
-  ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &layout.engine), 1);
-  ASSERT_EQ(FIBProp_ReadTables(&reader), 1);
-  ASSERT_EQ(DocRead_BuildSections(nullptr, nullptr, &reader), 1);
+  doc_fixtures::StoryFixture doc(root, false);
+  ASSERT_TRUE(doc.Open());
+  DocLayout& layout = doc.layout;
+  DocReader& reader = doc.reader;
   DocStory& story = layout.stories[kDocStoryMain];
   story.charCount = reader.fib.rgLw[kFibCcpText];
   DocTextCursor cursor{};
@@ -106,10 +83,6 @@ TEST(DocFieldsLibreOffice, TypesAndVisibleText) {
   // The date is the day of LibreOffice's conversion there, the stored result here.
   EXPECT_GE(MatchRatio(Words(ours), Words(pdf)), 0.85) << visible;
 
-  FIBProp_FreeLayoutTables(&layout);
-  CpsProp_FreeGlyphCache(&reader);
-  DocReader_FreeTables(&reader);
-  V_Drw_Destroy(layout.engine);
 }
 
 }  // namespace

@@ -13,26 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "CpsPropLayout.h"
-#include "CpsPropStory.h"
-#include "DocFixtures.h"
-#include "FIBProp.h"
-#include "FIBPropTables.h"
+#include "DocStoryFixture.h"
 
 namespace {
-
-std::string LineFolder() {
-  const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
-  const char* python = std::getenv("VK_PYTHON");
-  if (!scripts || !python) return "";
-  const std::string script = std::string(scripts) + "/make_doc_line_fixtures.py";
-  const uint64_t key = vk_fixture_cache::HashFile(std::string(scripts) + "/make_doc_prop_fixtures.py",
-                                                  vk_fixture_cache::HashFile(script));
-  const std::string dir = vk_fixture_cache::KeyedFolder("vk-doc-lines", key);
-  const bool made = vk_fixture_cache::MakeOnceByCommand(
-      dir, "made", std::string(python) + " '" + script + "' '" + dir + "' >/dev/null 2>&1");
-  return made ? dir : "";
-}
 
 bool Separator(uint16_t ch) { return ch <= 0x20; }
 
@@ -61,7 +44,7 @@ bool SameWord(const std::string& a, const std::string& b) {
 }
 
 TEST(DocLinesLibreOffice, LineCountsAndFirstWordsMatchThePdf) {
-  const std::string root = LineFolder();
+  const std::string root = doc_fixtures::PropScriptFolder("make_doc_line_fixtures.py", "vk-doc-lines");
   if (root.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   std::map<std::string, std::vector<std::string>> expected;
   std::vector<std::string> order;
@@ -77,17 +60,10 @@ TEST(DocLinesLibreOffice, LineCountsAndFirstWordsMatchThePdf) {
   }
   ASSERT_GE(order.size(), 12u);
 
-  doc_fixtures::StreamFile word(root + "/word.bin"), table(root + "/table.bin"), data(root + "/data.bin");
-  DocLayout layout{};
-  DocReader reader{};
-  reader.wordStream = word.handle();
-  reader.tableStream = table.handle();
-  reader.dataStream = data.handle();
-  layout.dataHandle = data.handle();  // pictures are read from here
-  reader.layout = &layout;
-  ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &layout.engine), 1);
-  ASSERT_EQ(FIBProp_ReadTables(&reader), 1);
-  ASSERT_EQ(DocRead_BuildSections(nullptr, nullptr, &reader), 1);
+  doc_fixtures::StoryFixture doc(root, true);
+  ASSERT_TRUE(doc.Open());
+  DocLayout& layout = doc.layout;
+  DocReader& reader = doc.reader;
   ASSERT_GE(layout.sectionCount, 1);
   DocStory& story = layout.stories[kDocStoryMain];
   story.charCount = reader.fib.rgLw[kFibCcpText];
@@ -146,30 +122,13 @@ TEST(DocLinesLibreOffice, LineCountsAndFirstWordsMatchThePdf) {
   std::printf("lines against LibreOffice: %d of %d paragraphs, %d of %d first words\n%s", sameCount, paragraphs,
               sameFirst, lines, report.c_str());
 
-  FIBProp_FreeLayoutTables(&layout);
-  CpsProp_FreeGlyphCache(&reader);
-  DocReader_FreeTables(&reader);
-  V_Drw_Destroy(layout.engine);
-}
-
-std::string HeaderFolder() {
-  const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
-  const char* python = std::getenv("VK_PYTHON");
-  if (!scripts || !python) return "";
-  const std::string script = std::string(scripts) + "/make_doc_header_fixtures.py";
-  const uint64_t key = vk_fixture_cache::HashFile(std::string(scripts) + "/make_doc_prop_fixtures.py",
-                                                  vk_fixture_cache::HashFile(script));
-  const std::string dir = vk_fixture_cache::KeyedFolder("vk-doc-headers", key);
-  const bool made = vk_fixture_cache::MakeOnceByCommand(
-      dir, "made", std::string(python) + " '" + script + "' '" + dir + "' >/dev/null 2>&1");
-  return made ? dir : "";
 }
 
 // First, even and default headers of different heights: the body's top on
 // each page (the header distance plus the measured header, at least the top
 // margin) is where LibreOffice's PDF puts the page's first body line.
 TEST(DocHeadersLibreOffice, MeasuredHeadersGiveTheBodysTop) {
-  const std::string root = HeaderFolder();
+  const std::string root = doc_fixtures::PropScriptFolder("make_doc_header_fixtures.py", "vk-doc-headers");
   if (root.empty()) GTEST_SKIP() << "LibreOffice fixtures unavailable";
   std::vector<double> tops;
   {
@@ -177,17 +136,10 @@ TEST(DocHeadersLibreOffice, MeasuredHeadersGiveTheBodysTop) {
     for (double v; in >> v;) tops.push_back(v * kDocLayoutDpi / 72.0);
   }
   ASSERT_EQ(tops.size(), 3u);
-  doc_fixtures::StreamFile word(root + "/word.bin"), table(root + "/table.bin"), data(root + "/data.bin");
-  DocLayout layout{};
-  DocReader reader{};
-  reader.wordStream = word.handle();
-  reader.tableStream = table.handle();
-  reader.dataStream = data.handle();
-  layout.dataHandle = data.handle();
-  reader.layout = &layout;
-  ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &layout.engine), 1);
-  ASSERT_EQ(FIBProp_ReadTables(&reader), 1);
-  ASSERT_EQ(DocRead_BuildSections(nullptr, nullptr, &reader), 1);
+  doc_fixtures::StoryFixture doc(root, true);
+  ASSERT_TRUE(doc.Open());
+  DocLayout& layout = doc.layout;
+  DocReader& reader = doc.reader;
   ASSERT_GE(layout.sectionCount, 1);
   const int32_t* lw = reader.fib.rgLw;
   const int32_t lengths[3] = {lw[kFibCcpText], lw[kFibCcpFtn], lw[kFibCcpHdd]};
@@ -224,10 +176,6 @@ TEST(DocHeadersLibreOffice, MeasuredHeadersGiveTheBodysTop) {
                 tops[page]);
     EXPECT_NEAR(top, tops[page], 2.0) << "page " << page + 1;
   }
-  FIBProp_FreeLayoutTables(&layout);
-  CpsProp_FreeGlyphCache(&reader);
-  DocReader_FreeTables(&reader);
-  V_Drw_Destroy(layout.engine);
 }
 
 }  // namespace

@@ -14,20 +14,13 @@
 
 #include "CpsPropStory.h"
 #include "DocFixtures.h"
+#include "DocTextWords.h"
 #include "FIBProp.h"
 #include "FIBPropTables.h"
 
 namespace {
 
-std::vector<std::string> Words(const std::string& text) {
-  std::vector<std::string> words;
-  std::istringstream in(text);
-  for (std::string w; in >> w;) {
-    if (w.rfind("\xEF\xBB\xBF", 0) == 0) w = w.substr(3);
-    if (!w.empty()) words.push_back(w);
-  }
-  return words;
-}
+using doc_fixtures::TextWords;
 
 // Words of a matched in order in b, over the longer list (difflib's ratio on a common subsequence).
 double MatchRatio(const std::vector<std::string>& a, const std::vector<std::string>& b) {
@@ -136,7 +129,7 @@ TEST_F(StoryReading, MainStoryIsLibreOfficesTextExport) {
   ASSERT_EQ(main.charCount, reader_.fib.rgLw[kFibCcpText]);
   std::ifstream office(*dir_ + "/lo.txt");
   const std::string officeText((std::istreambuf_iterator<char>(office)), {});
-  const std::vector<std::string> ours = Words(Drawn(main, 0, main.charCount)), theirs = Words(officeText);
+  const std::vector<std::string> ours = TextWords(Drawn(main, 0, main.charCount)), theirs = TextWords(officeText);
   ASSERT_GT(ours.size(), 1000u);
   EXPECT_GE(MatchRatio(ours, theirs), 0.995);
   // Every character has its paragraph and run; the records end where the next begins.
@@ -161,8 +154,8 @@ TEST_F(StoryReading, NoteReferencesPointAtTheirTextsInTheFootnoteStory) {
     if (!note) continue;
     ++found;
     ASSERT_LE(note->last, notes.charCount);
-    const std::vector<std::string> words = Words(Drawn(notes, note->first, note->last + 1));
-    const std::vector<std::string> expected = Words("Footnote number " + std::to_string(found) + " body.");
+    const std::vector<std::string> words = TextWords(Drawn(notes, note->first, note->last + 1));
+    const std::vector<std::string> expected = TextWords("Footnote number " + std::to_string(found) + " body.");
     EXPECT_EQ(words, expected) << found;
   }
   EXPECT_EQ(found, 9);
@@ -243,7 +236,7 @@ class StoryAttributes : public StoryReading {
 
   static std::string Norm(const std::string& text) {
     std::string out;
-    for (const std::string& w : Words(text)) out += (out.empty() ? "" : " ") + w;
+    for (const std::string& w : TextWords(text)) out += (out.empty() ? "" : " ") + w;
     return out;
   }
   // Each main-story paragraph's drawn text (labels left out) and its index.
@@ -278,7 +271,7 @@ TEST_F(StoryAttributes, DrawnTextWithLabelsIsLibreOfficesTextExport) {
     ASSERT_NE(at, std::string::npos) << kept;
     officeText.erase(at, std::strlen(kept));
   }
-  EXPECT_GE(MatchRatio(Words(ours), Words(officeText)), 0.995);
+  EXPECT_GE(MatchRatio(TextWords(ours), TextWords(officeText)), 0.995);
 }
 
 TEST_F(StoryAttributes, ParagraphAndRunRecordsAgainstTheFlatOdt) {
@@ -385,7 +378,7 @@ TEST_F(StoryAttributes, ListLabelsAreThoseOfLibreOfficesPdf) {
     const int32_t first = p == 0 ? 0 : main.paras[p - 1].limit;
     const DocListLabel* label = main.chars[first].listLabel;
     if (!label || text.empty()) continue;
-    const std::vector<std::string> words = Words(text);
+    const std::vector<std::string> words = TextWords(text);
     std::string start;
     for (size_t i = 0; i < words.size() && i < 3; ++i) start += (i ? " " : "") + words[i];
     std::string mark = Norm(Label(*label));

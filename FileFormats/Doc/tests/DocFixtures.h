@@ -28,20 +28,28 @@ inline std::string LibreOfficeFolder() {
   return made ? dir : "";
 }
 
+// The folder a fixture script of ours fills from LibreOffice, keyed on the
+// script and on the modules it imports, make_doc_prop_fixtures.py and
+// make_doc_lo_steps.py ("" when it cannot be made).
+inline std::string PropScriptFolder(const std::string& script_name, const std::string& cache_name) {
+  const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
+  const char* python = std::getenv("VK_PYTHON");
+  if (!scripts || !python) return "";
+  const std::string script = std::string(scripts) + "/" + script_name;
+  const uint64_t key = vk_fixture_cache::HashFile(
+      std::string(scripts) + "/make_doc_lo_steps.py",
+      vk_fixture_cache::HashFile(std::string(scripts) + "/make_doc_prop_fixtures.py", vk_fixture_cache::HashFile(script)));
+  const std::string dir = vk_fixture_cache::KeyedFolder(cache_name, key);
+  const bool made = vk_fixture_cache::MakeOnceByCommand(
+      dir, "made", std::string(python) + " '" + script + "' '" + dir + "' >/dev/null 2>&1");
+  return made ? dir : "";
+}
+
 // The folder of make_doc_structure_fixtures.py: rich/ (LibreOffice from a
 // flat ODT of ours) and pydocx/ (python-docx through LibreOffice), "" when
 // they cannot be made.
 inline std::string StructureFolder() {
-  const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
-  const char* python = std::getenv("VK_PYTHON");
-  if (!scripts || !python) return "";
-  const std::string script = std::string(scripts) + "/make_doc_structure_fixtures.py";
-  const uint64_t key = vk_fixture_cache::HashFile(
-      std::string(scripts) + "/make_doc_prop_fixtures.py", vk_fixture_cache::HashFile(script));
-  const std::string dir = vk_fixture_cache::KeyedFolder("vk-doc-structures", key);
-  const bool made = vk_fixture_cache::MakeOnceByCommand(
-      dir, "made", std::string(python) + " '" + script + "' '" + dir + "' >/dev/null 2>&1");
-  return made ? dir : "";
+  return PropScriptFolder("make_doc_structure_fixtures.py", "vk-doc-structures");
 }
 
 // Bytes written to a temporary file and opened for redirected reading; closed and removed with it.

@@ -20,6 +20,7 @@
 
 #include "DocPlugin.h"
 #include "DocLoad.h"
+#include "DocTextWords.h"
 #include "FilterData.h"
 #include "RecordingEngine.h"
 #include "VkFixtureCache.h"
@@ -448,15 +449,7 @@ double InOrder(const std::vector<std::string>& a, const std::vector<std::string>
   return static_cast<double>(prev[b.size()]) / b.size();
 }
 
-std::vector<std::string> WordList(const std::string& text) {
-  std::vector<std::string> words;
-  std::istringstream in(text);
-  for (std::string w; in >> w;) {
-    if (w.rfind("\xEF\xBB\xBF", 0) == 0) w = w.substr(3);
-    if (!w.empty()) words.push_back(w);
-  }
-  return words;
-}
+using doc_fixtures::TextWords;
 
 // The "text" strings of a document-core JSON export, in order (escapes kept but for quotes).
 std::string JsonTexts(const std::string& json) {
@@ -495,7 +488,7 @@ TEST(DocPluginDocCore, DocumentCoreHoldsTheDocument) {
   EXPECT_NE(json.find("https://example.com/doc"), std::string::npos);
   EXPECT_NE(json.find("\"value\":\"8.5\",\"key\":\"width\""), std::string::npos);
   EXPECT_NE(json.find("\"value\":\"1\",\"key\":\"marginLeft\""), std::string::npos);
-  const std::vector<std::string> ours = WordList(JsonTexts(json)), theirs = WordList(Read(Folder() + "/flow.txt"));
+  const std::vector<std::string> ours = TextWords(JsonTexts(json)), theirs = TextWords(Read(Folder() + "/flow.txt"));
   ASSERT_GT(theirs.size(), 500u);
   EXPECT_GE(InOrder(ours, theirs), 0.995);
 }

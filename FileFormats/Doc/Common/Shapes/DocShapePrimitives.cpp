@@ -40,6 +40,18 @@ int32_t Finish(const DocPageContext* page, int32_t status) {
   return status == VK_SUCCESS ? Doc_CallStatusCallback(page->status) : status;
 }
 
+// A closed figure: its pen and brush made, drawn where either exists, and
+// the status callback asked after a clean draw.
+template <typename Draw>
+int32_t DrawClosed(DocPageContext* page, const DocShapeFill* fill, const DocShapeLine* line, Draw draw) {
+  Tools t(page->engine);
+  DocShapes_MakePen(t.engine, line, &t.pen);
+  DocShapes_MakeBrush(t.engine, fill, &t.brush);
+  int32_t status = VK_SUCCESS;
+  if (t.engine && (t.pen || t.brush)) status = draw(t);
+  return Finish(page, status);
+}
+
 int32_t PenStyle(const DocShapeLine& line) {
   if (!line.on) return kDrawLineNone;
   static const int32_t kStyles[] = {0, 1, 2, 3, 4, 2, 1};
@@ -102,14 +114,10 @@ int32_t DocShapes_MakePen(vkdrw::Engine* engine, const DocShapeLine* line, vkdrw
 int32_t DocShapes_DrawRect(DocPageContext* page, const DocShapeFill* fill, const DocShapeBox* box,
                            const DocShapeLine* line) {
   if (!page || !box) return VK_ERR_NULL_POINTER;
-  Tools t(page->engine);
-  DocShapes_MakePen(t.engine, line, &t.pen);
-  DocShapes_MakeBrush(t.engine, fill, &t.brush);
-  int32_t status = VK_SUCCESS;
-  if (t.engine && (t.pen || t.brush))
-    status = t.engine->DrawRectangle(t.pen, t.brush, box->left, box->top, box->right - box->left,
-                                     box->bottom - box->top);
-  return Finish(page, status);
+  return DrawClosed(page, fill, line, [box](Tools& t) {
+    return t.engine->DrawRectangle(t.pen, t.brush, box->left, box->top, box->right - box->left,
+                                   box->bottom - box->top);
+  });
 }
 
 int32_t DocShapes_DrawPreset(DocPageContext* page, const DocShapeFill* fill, const int32_t* adjust, int32_t shapeType,
@@ -136,27 +144,18 @@ int32_t DocShapes_DrawRoundRect(DocPageContext* page, const DocShapeFill* fill, 
   if (textBox)
     *textBox = DocShapeBox{box->left + corner / 4, box->top + corner / 4, box->left + corner / 4 + w - corner / 2,
                            box->top + corner / 4 + h - corner / 2};
-  Tools t(page->engine);
-  DocShapes_MakePen(t.engine, line, &t.pen);
-  DocShapes_MakeBrush(t.engine, fill, &t.brush);
-  int32_t status = VK_SUCCESS;
-  if (t.engine && (t.pen || t.brush))
-    status = t.engine->DrawRoundedRectangle(t.pen, t.brush, box->left, box->top, std::fabs(w), std::fabs(h), corner,
-                                            corner);
-  return Finish(page, status);
+  return DrawClosed(page, fill, line, [&](Tools& t) {
+    return t.engine->DrawRoundedRectangle(t.pen, t.brush, box->left, box->top, std::fabs(w), std::fabs(h), corner,
+                                          corner);
+  });
 }
 
 int32_t DocShapes_DrawEllipse(DocPageContext* page, const DocShapeFill* fill, const DocShapeBox* box,
                               const DocShapeLine* line) {
   if (!page || !box) return VK_ERR_NULL_POINTER;
-  Tools t(page->engine);
-  DocShapes_MakePen(t.engine, line, &t.pen);
-  DocShapes_MakeBrush(t.engine, fill, &t.brush);
-  int32_t status = VK_SUCCESS;
-  if (t.engine && (t.pen || t.brush))
-    status = t.engine->DrawEllipse(t.pen, t.brush, box->left, box->top, box->right - box->left,
-                                   box->bottom - box->top);
-  return Finish(page, status);
+  return DrawClosed(page, fill, line, [box](Tools& t) {
+    return t.engine->DrawEllipse(t.pen, t.brush, box->left, box->top, box->right - box->left, box->bottom - box->top);
+  });
 }
 
 int32_t DocShapes_DrawLine(DocPageContext* page, const DocShapeLine* line, double x1, double y1, double x2,

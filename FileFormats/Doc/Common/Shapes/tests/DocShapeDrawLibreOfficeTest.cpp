@@ -18,6 +18,8 @@
 #include "DocFloatingObject.h"
 #include "DocPageContext.h"
 #include "DocShapeDrawing.h"
+#include "ShapeAnchors.h"
+#include "ShapePage.h"
 #include "DocShapeRecords.h"
 #include "DrawObjects.h"
 #include "OfficeArtFixtures.h"
@@ -69,20 +71,6 @@ Page FromBitmap(const BITMAPHANDLE& b) {
       q[2] = p[0];
     }
   return page;
-}
-
-std::vector<DocShapeRecord> ReadAnchors(const std::string& path) {
-  std::vector<DocShapeRecord> anchors;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream s(line);
-    DocShapeRecord a{};
-    int32_t flags = 0;
-    s >> a.cp >> a.spid >> a.ownRect[0] >> a.ownRect[1] >> a.ownRect[2] >> a.ownRect[3] >> flags;
-    a.fspaFlags = static_cast<uint16_t>(flags);
-    anchors.push_back(a);
-  }
-  return anchors;
 }
 
 class ShapeDrawLibreOffice : public ::testing::Test {
@@ -181,13 +169,7 @@ TEST_F(ShapeDrawLibreOffice, EveryShapeCoversWhatLibreOfficeDrew) {
   section.pageHeight = 15840;
   section.currentColumn = 1;
   section.columnWidths[0] = 9360;
-  DocPageContext page{};
-  page.layout = &layout;
-  page.engine = engine;
-  page.dpi = page.layoutResolution = page.outputResolution = 150;
-  page.twipsPerPixel = kDocTwipsPerPixel;
-  page.fineDivisor = kDocTwipsPerFineUnit;
-  page.section = &section;
+  DocPageContext page = ShapePageAt150(&layout, engine, &section);
   for (int32_t pass = 0; pass < 2; ++pass)
     for (const DocShapeRecord& a : anchors) EXPECT_EQ(DocShapes_DrawShape(&page, nullptr, &story, a.cp, 1, pass), 1);
   page.inMarginal = 1;

@@ -13,6 +13,7 @@
 #include "DocFloatingObject.h"
 #include "DocPageContext.h"
 #include "DocShapeDrawing.h"
+#include "ShapePage.h"
 #include "ShapeDrawDoubles.h"
 #include "vkbitmap.h"
 #include "vkdrw.h"
@@ -112,13 +113,7 @@ TEST(ShapeDrawThreads, PagesDrawnAtOnceShareTheDocumentsRecordsWithoutRacing) {
       }
       vkdrw::Engine* engine = nullptr;
       if (V_Drw_FromBitmap(1, &engine, &bitmap) != 1) ++failures[t];
-      DocPageContext page{};
-      page.layout = &layout;
-      page.engine = engine;
-      page.dpi = page.layoutResolution = page.outputResolution = 150;
-      page.twipsPerPixel = kDocTwipsPerPixel;
-      page.fineDivisor = kDocTwipsPerFineUnit;
-      page.section = &section;
+      DocPageContext page = ShapePageAt150(&layout, engine, &section);
       for (int round = 0; engine && round < 10; ++round)
         for (int pass = 0; pass < 2; ++pass)
           for (int i = 0; i < kAnchors; ++i)

@@ -17,6 +17,7 @@
 #include "DocFixtures.h"
 #include "DocShapeRecords.h"
 #include "Read.h"
+#include "ShapeAnchors.h"
 #include "OfficeArtFixtures.h"
 
 namespace {
@@ -41,20 +42,6 @@ struct Drawing {
   }
   ~Drawing() { ODrawRecList_FreeIfAny(&list); }
 };
-
-std::vector<DocShapeRecord> Anchors(const std::string& dir) {
-  std::vector<DocShapeRecord> anchors;
-  std::ifstream in(dir + "/anchors.tsv");
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream s(line);
-    DocShapeRecord a{};
-    int32_t flags = 0;
-    s >> a.cp >> a.spid >> a.ownRect[0] >> a.ownRect[1] >> a.ownRect[2] >> a.ownRect[3] >> flags;
-    a.fspaFlags = static_cast<uint16_t>(flags);
-    anchors.push_back(a);
-  }
-  return anchors;
-}
 
 int64_t FileSize(const char* path) {
   struct stat st {};
@@ -211,13 +198,13 @@ TEST_F(ShapeRecords, AnchorsEqualWhatTheScriptBuilt) {
   const ODrawRecord* dgg = &d.list.records[0];
   const ODrawRecord* dg = &d.list.records[1];
   DocReader reader;
-  std::vector<DocShapeRecord> indexed = Anchors(*dir_);
+  std::vector<DocShapeRecord> indexed = ReadAnchors(*dir_ + "/anchors.tsv");
   ASSERT_EQ(DocShapes_DrawDrawings(d.word->handle(), dgg, dg, indexed.data(), static_cast<int32_t>(indexed.size()),
                                    &reader),
             1);
   ExpectShapes(*dir_, indexed);
   // The walk of one anchor at a time gives the same records.
-  std::vector<DocShapeRecord> single = Anchors(*dir_);
+  std::vector<DocShapeRecord> single = ReadAnchors(*dir_ + "/anchors.tsv");
   for (DocShapeRecord& a : single) ASSERT_EQ(DocShapes_DrawDrawing(d.word->handle(), dgg, dg, &a, &reader), 1);
   ExpectShapes(*dir_, single);
   for (size_t i = 0; i < single.size(); ++i) {
@@ -242,7 +229,7 @@ TEST(ShapeRecordsLibreOffice, AnchorsEqualAnIndependentWalk) {
   Drawing d(dir, "table.bin", fc, lcb);
   ASSERT_EQ(d.status, 1);
   ASSERT_GE(d.list.count, 2);
-  std::vector<DocShapeRecord> anchors = Anchors(dir);
+  std::vector<DocShapeRecord> anchors = ReadAnchors(dir + "/anchors.tsv");
   ASSERT_GE(anchors.size(), 10u);
   DocReader reader;
   ASSERT_EQ(DocShapes_DrawDrawings(d.word->handle(), &d.list.records[0], &d.list.records[1], anchors.data(),

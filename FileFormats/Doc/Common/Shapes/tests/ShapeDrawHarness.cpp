@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DocCoreRecorded.h"
 #include "vkbitmap.h"
 
 namespace {
@@ -109,11 +110,7 @@ void ShapeDrawTest::Place(int32_t x, int32_t y, int32_t width, int32_t height) {
 
 std::vector<Drawn> ShapeDrawTest::Recorded() const {
   std::vector<Drawn> out;
-  DocCoreHandle it = nullptr;
-  if (V_DC_IterateElementChildren(document, &it) != 1) return out;
-  for (; V_DC_MoreElementChildren(it) == 1; V_DC_NextElementChild(it)) {
-    DocCoreHandle e = nullptr;
-    if (V_DC_GetElementChild(it, &e) != 1) break;
+  doc_fixtures::ForEachRecorded(document, [&](DocCoreHandle e) {
     Drawn d;
     V_DC_GetUINT32(e, "#4", &d.kind);
     V_DC_GetRECTD(e, "#13", d.rect);
@@ -136,16 +133,9 @@ std::vector<Drawn> ShapeDrawTest::Recorded() const {
       V_DC_FreeBITMAP(bitmap);
     }
     d.dashes = Blob(e, "#33");
-    int32_t length = 0;
-    if (V_DC_GetSTRINGLength(e, "#24", &length) == 1 && length > 0) {
-      std::string t(static_cast<size_t>(length) + 1, '\0');
-      int32_t got = 0;
-      if (V_DC_GetSTRING(e, "#24", &t[0], static_cast<uint32_t>(t.size()), &got) == 1) d.text = t.c_str();
-    }
+    d.text = doc_fixtures::RecordedString(e, "#24");
     out.push_back(d);
-    V_DC_DeleteHandle(e);
-  }
-  V_DC_DeleteHandle(it);
+  });
   return out;
 }
 

@@ -1,5 +1,6 @@
 #include "DocTextHarness.h"
 
+#include "DocCoreRecorded.h"
 #include "vkkrn_memory.h"
 
 void DocTextHarness::SetUp() {
@@ -76,32 +77,14 @@ int32_t DocTextHarness::AddPara() {
   return story.paraCount - 1;
 }
 
-namespace {
-
-std::string ReadString(DocCoreHandle h, const char* key) {
-  int32_t length = 0;
-  if (V_DC_GetSTRINGLength(h, key, &length) != 1 || length < 0) return {};
-  std::string out(static_cast<size_t>(length) + 1, '\0');
-  int32_t got = 0;
-  if (V_DC_GetSTRING(h, key, &out[0], static_cast<uint32_t>(out.size()), &got) != 1) return {};
-  out.resize(std::strlen(out.c_str()));
-  return out;
-}
-
-}  // namespace
-
 std::vector<Drawn> DocTextHarness::Recorded() const {
   std::vector<Drawn> out;
-  DocCoreHandle it = nullptr;
-  if (V_DC_IterateElementChildren(document, &it) != 1) return out;
-  for (; V_DC_MoreElementChildren(it) == 1; V_DC_NextElementChild(it)) {
-    DocCoreHandle e = nullptr;
-    if (V_DC_GetElementChild(it, &e) != 1) break;
+  doc_fixtures::ForEachRecorded(document, [&](DocCoreHandle e) {
     Drawn d;
     V_DC_GetUINT32(e, "#4", &d.kind);
-    d.text = ReadString(e, "#24");
-    d.link = ReadString(e, "#25");
-    d.face = ReadString(e, "#48");
+    d.text = doc_fixtures::RecordedString(e, "#24");
+    d.link = doc_fixtures::RecordedString(e, "#25");
+    d.face = doc_fixtures::RecordedString(e, "#48");
     V_DC_GetDOUBLE(e, "#49", &d.em);
     d.hasPoint = V_DC_GetPOINTD(e, "#9", d.point) == 1;
     d.hasRect = V_DC_GetRECTD(e, "#13", d.rect) == 1;
@@ -110,9 +93,7 @@ std::vector<Drawn> DocTextHarness::Recorded() const {
     if (V_DC_GetCOLOR(e, "#35", &c) == 1)
       d.colour = (uint32_t(c.alpha) << 24) | (uint32_t(c.blue) << 16) | (uint32_t(c.green) << 8) | c.red;
     out.push_back(d);
-    V_DC_DeleteHandle(e);
-  }
-  V_DC_DeleteHandle(it);
+  });
   return out;
 }
 
