@@ -91,13 +91,7 @@ TEST(PptEntry, BadCallsAndFilesAndTheFreeFlag) {
   PptSynthOptions o;
   o.currentUser = false;
   const std::string path = TempPath("nocurrentuser.ppt");
-  {
-    const Bytes bytes = PptTest_BuildDeck(o);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
+  ASSERT_TRUE(PptTest_WriteDeck(o, path));
   {
     PptCall call(path);
     EXPECT_EQ(call.Info(), VK_ERR_FORMAT);
@@ -110,10 +104,7 @@ TEST(PptEntry, BadCallsAndFilesAndTheFreeFlag) {
     PptSynthOptions s;
     s.width = size;
     const std::string p = TempPath("size.ppt");
-    const Bytes bytes = PptTest_BuildDeck(s);
-    FILE* f = std::fopen(p.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    ASSERT_TRUE(PptTest_WriteDeck(s, p));
     PptCall call(p);
     EXPECT_EQ(call.Info(), VK_ERR_FORMAT);
     EXPECT_EQ(call.slot.Block, nullptr);

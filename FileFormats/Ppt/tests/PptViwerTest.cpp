@@ -149,24 +149,34 @@ Bytes OneShape(uint16_t type, uint32_t fspFlags, const Bytes& props, uint16_t pr
 
 Bytes Prop(uint16_t id, uint32_t value) { return PptCat({PptLe16(id), PptLe32(value)}); }
 
-// The centre pixel of the shape (1 to 2 inches at 96 dpi): blue, red.
-std::pair<int, int> Centre(const Bytes& drawing) {
+// A one-slide deck of this drawing (and pictures) drawn at 96 dpi through
+// the plug-in: its BGR rows.
+std::vector<uint8_t> ViwerRenderDeck(const char* name, const Bytes& drawing, const Bytes& pictures = {},
+                                     LoadFromMemoryFunction decode = nullptr) {
   PptSynthOptions o;
   o.slides = 1;
   o.drawing = drawing;
-  const std::string path = TempPath("viwer.ppt");
-  const Bytes bytes = PptTest_BuildDeck(o);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  o.pictures = pictures;
+  const std::string path = TempPath(name);
+  EXPECT_TRUE(PptTest_WriteDeck(o, path));
   PptCall call(path, 96, 1);
+  if (decode) call.load.LoadFromMemory = decode;
   EXPECT_EQ(call.Info(), VK_SUCCESS);
   EXPECT_EQ(call.Load(), VK_SUCCESS);
   std::remove(path.c_str());
-  if (call.rows.pixels.size() < 960u * 720 * 3) return {-1, -1};
-  const uint8_t* px = &call.rows.pixels[(144u * 960 + 144) * 3];
+  return call.rows.pixels;
+}
+
+// Pixel (x, y) of the 960 x 720 page: blue, red.
+std::pair<int, int> PixelOf(const Bytes& drawing, int x, int y, const char* name = "custom.ppt") {
+  const std::vector<uint8_t> pixels = ViwerRenderDeck(name, drawing);
+  if (pixels.size() < 960u * 720 * 3) return {-1, -1};
+  const uint8_t* px = &pixels[(static_cast<size_t>(y) * 960 + x) * 3];
   return {px[0], px[2]};
 }
+
+// The centre pixel of the shape (1 to 2 inches at 96 dpi): blue, red.
+std::pair<int, int> Centre(const Bytes& drawing) { return PixelOf(drawing, 144, 144, "viwer.ppt"); }
 
 TEST(PptViwer, ShapesDrawnAndSkipped) {
   const Bytes red = PptCat({Prop(0x0181, 0x0000FF), Prop(0x01BF, 0x00100010)});
@@ -239,24 +249,6 @@ TEST(PptViwer, ContrastMappingAndPictureEffects) {
 namespace {
 
 Bytes Complex(uint16_t id, const Bytes& data) { return PptCat({PptLe16(static_cast<uint16_t>(id | 0x8000)), PptLe32(static_cast<uint32_t>(data.size()))}); }
-
-std::pair<int, int> PixelOf(const Bytes& drawing, int x, int y) {
-  PptSynthOptions o;
-  o.slides = 1;
-  o.drawing = drawing;
-  const std::string path = TempPath("custom.ppt");
-  const Bytes bytes = PptTest_BuildDeck(o);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-  PptCall call(path, 96, 1);
-  EXPECT_EQ(call.Info(), VK_SUCCESS);
-  EXPECT_EQ(call.Load(), VK_SUCCESS);
-  std::remove(path.c_str());
-  if (call.rows.pixels.size() < 960u * 720 * 3) return {-1, -1};
-  const uint8_t* px = &call.rows.pixels[(static_cast<size_t>(y) * 960 + x) * 3];
-  return {px[0], px[2]};
-}
 
 TEST(PptViwer, CustomGeometryTriangleAndCurves) {
   // Move to, line to (count 2), close, end over (0,0), (21600,0), (0,21600)
@@ -341,21 +333,7 @@ int Decode(const void* data, BITMAPHANDLE* bitmap, uint32_t, int32_t, int32_t, u
 }
 
 std::vector<uint8_t> RenderWithPictures(const Bytes& drawing, const Bytes& pictures) {
-  PptSynthOptions o;
-  o.slides = 1;
-  o.drawing = drawing;
-  o.pictures = pictures;
-  const std::string path = TempPath("pictures.ppt");
-  const Bytes bytes = PptTest_BuildDeck(o);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-  PptCall call(path, 96, 1);
-  call.load.LoadFromMemory = Decode;
-  EXPECT_EQ(call.Info(), VK_SUCCESS);
-  EXPECT_EQ(call.Load(), VK_SUCCESS);
-  std::remove(path.c_str());
-  return call.rows.pixels;
+  return ViwerRenderDeck("pictures.ppt", drawing, pictures, Decode);
 }
 
 TEST(PptViwer, PictureFramesAndAPictureThatFailsDoesNotEndTheSlide) {
