@@ -197,16 +197,22 @@ int32_t PptPrser_ReadStyleTextProp9Run(CfbStream* s, PptBulletExtRun* out, uint3
   return VK_SUCCESS;
 }
 
+namespace {
+
+// A merge takes a field the source has and the destination lacks, with the
+// source's mask bits of it.
+bool TakeBits(uint32_t sm, uint32_t* dm, uint32_t bits) {
+  if (!(sm & bits) || (*dm & bits)) return false;
+  *dm |= sm & bits;
+  return true;
+}
+
+}  // namespace
+
 void PptParaFormat_Merge(const PptParaFormat* src, PptParaFormat* dst, int32_t withBullets) {
   const uint32_t sm = src->masks;
   uint32_t& dm = dst->masks;
-  const auto take = [&](uint32_t bits) {
-    if ((sm & bits) && !(dm & bits)) {
-      dm |= sm & bits;
-      return true;
-    }
-    return false;
-  };
+  const auto take = [&](uint32_t bits) { return TakeBits(sm, &dm, bits); };
   if (take(1u << 11)) dst->textAlignment = src->textAlignment;
   if (take(1u << 12)) dst->lineSpacing = src->lineSpacing;
   if (take(1u << 13)) dst->spaceBefore = src->spaceBefore;
@@ -243,17 +249,8 @@ void PptParaFormat_Merge(const PptParaFormat* src, PptParaFormat* dst, int32_t w
 void PptCharFormat_Merge(const PptCharFormat* src, PptCharFormat* dst) {
   const uint32_t sm = src->masks;
   uint32_t& dm = dst->masks;
-  if ((sm & kCharStyleBits) && !(dm & kCharStyleBits)) {
-    dst->fontStyle = src->fontStyle;
-    dm |= sm & kCharStyleBits;
-  }
-  const auto take = [&](uint32_t bit) {
-    if ((sm & bit) && !(dm & bit)) {
-      dm |= bit;
-      return true;
-    }
-    return false;
-  };
+  const auto take = [&](uint32_t bits) { return TakeBits(sm, &dm, bits); };
+  if (take(kCharStyleBits)) dst->fontStyle = src->fontStyle;
   if (take(1u << 16)) dst->fontRef = src->fontRef;
   if (take(1u << 21)) dst->oldEAFontRef = src->oldEAFontRef;
   if (take(1u << 22)) dst->ansiFontRef = src->ansiFontRef;
