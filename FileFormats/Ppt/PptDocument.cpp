@@ -47,16 +47,6 @@ int32_t ForEachChild(CfbStream* s, uint64_t end, Visit&& visit) {
   return SeekTo(s, end);
 }
 
-template <typename T>
-int32_t Append(T** array, uint32_t* count, T** added) {
-  auto* grown = static_cast<T*>(PptGrow(*array, sizeof(T) * *count, sizeof(T) * (*count + 1)));
-  if (!grown) return VK_ERR_NO_MEMORY;
-  std::memset(&grown[*count], 0, sizeof(T));
-  *array = grown;
-  *added = &grown[(*count)++];
-  return VK_SUCCESS;
-}
-
 int32_t ReadString(CfbStream* s, const PptRecordHeader& h, PptString* out) {
   uint64_t end;
   if (RecordEnd(s, h, &end) != VK_SUCCESS) return VK_ERR_FILE_READ;
@@ -119,7 +109,7 @@ int32_t PptPrser_ReadFontCollection(PptPresentation* p, CfbStream* s, const PptR
   return ForEachChild(s, end, [&](const PptRecordHeader& h, uint64_t) -> int32_t {
     if (h.recType == kPptFontEntityAtom) {
       PptFontEntry* font;
-      const int32_t status = Append(&p->fonts, &p->fontCount, &font);
+      const int32_t status = PptAppendZeroed(&p->fonts, &p->fontCount, &font);
       if (status != VK_SUCCESS) return status;
       font->header = h;
       // The atom has one size; any other is malformed.
@@ -213,7 +203,7 @@ int32_t PptPrser_ReadBStore(PptPresentation* p, CfbStream* s, const PptRecordHea
   return ForEachChild(s, end, [&](const PptRecordHeader& h, uint64_t childEnd) -> int32_t {
     if (h.recType == kODrawFbse) {
       PptBlipEntry* blip;
-      int32_t status = Append(&p->blips, &p->blipCount, &blip);
+      int32_t status = PptAppendZeroed(&p->blips, &p->blipCount, &blip);
       if (status != VK_SUCCESS) return status;
       // Only the head and the name fit; the embedded picture is read from its drawing.
       if (h.recLen < 36) return VK_ERR_FORMAT;
@@ -261,7 +251,7 @@ int32_t PptPrser_ReadMasterList(PptPresentation* p, CfbStream* s, const PptRecor
   return ForEachChild(s, end, [&](const PptRecordHeader& h, uint64_t) -> int32_t {
     if (h.recType == kPptSlidePersistAtom && h.recLen >= 20) {
       PptMasterEntry* e;
-      const int32_t status = Append(list, count, &e);
+      const int32_t status = PptAppendZeroed(list, count, &e);
       if (status != VK_SUCCESS) return status;
       e->header = h;
       uint32_t f[5];

@@ -55,16 +55,6 @@ void EnvironmentFill(PptPresentation* p, PptParaFormat* para, PptCharFormat* chr
   if (chr) PptCharFormat_Merge(&level.chr, chr);
 }
 
-template <typename T>
-int32_t AppendZeroed(T** array, uint32_t* count, T** added) {
-  auto* grown = static_cast<T*>(PptGrow(*array, sizeof(T) * *count, sizeof(T) * (*count + 1)));
-  if (!grown) return VK_ERR_NO_MEMORY;
-  std::memset(&grown[*count], 0, sizeof(T));
-  *array = grown;
-  *added = &grown[(*count)++];
-  return VK_SUCCESS;
-}
-
 }  // namespace
 
 void PptParaFormat_FreeTabs(PptParaFormat* f) {
@@ -300,7 +290,7 @@ int32_t PptPrser_ReadStyleTextProp(PptPresentation* p, CfbStream* s, uint32_t n,
     if (!Field(s, end, &count) || !Field(s, end, &level)) return VK_ERR_FILE_READ;
     if (count == 0) return VK_ERR_FILE_READ;
     PptParaRun* run;
-    if ((status = AppendZeroed(&entry->paraRuns, &entry->paraRunCount, &run)) != VK_SUCCESS) return status;
+    if ((status = PptAppendZeroed(&entry->paraRuns, &entry->paraRunCount, &run)) != VK_SUCCESS) return status;
     run->count = count;
     run->indentLevel = std::min<uint16_t>(level, 4);
     if ((status = PptPrser_ReadParaFormat(p, s, readerMode, 1, &run->format, end)) != VK_SUCCESS) return status;
@@ -320,7 +310,7 @@ int32_t PptPrser_ReadStyleTextProp(PptPresentation* p, CfbStream* s, uint32_t n,
     if (!Field(s, end, &count)) return VK_ERR_FILE_READ;
     if (count == 0) return VK_ERR_FILE_READ;
     PptCharRun* run;
-    if ((status = AppendZeroed(&entry->charRuns, &entry->charRunCount, &run)) != VK_SUCCESS) return status;
+    if ((status = PptAppendZeroed(&entry->charRuns, &entry->charRunCount, &run)) != VK_SUCCESS) return status;
     run->count = count;
     if ((status = PptPrser_ReadCharFormat(p, s, readerMode, &run->format, end)) != VK_SUCCESS) return status;
     while (para + 1 < entry->paraRunCount && covered >= paraEnd) paraEnd += entry->paraRuns[++para].count;
@@ -382,7 +372,7 @@ int32_t PptPrser_ReadOutlineTextProps(PptPresentation* p, CfbStream* s, uint32_t
     if (childEnd > end) return VK_ERR_FILE_READ;
     if (h.recType == kPptOutlineTextPropsHeaderExAtom) {
       PptOutlineTextProps* e;
-      if ((status = AppendZeroed(&p->outline, &p->outlineCount, &e)) != VK_SUCCESS) return status;
+      if ((status = PptAppendZeroed(&p->outline, &p->outlineCount, &e)) != VK_SUCCESS) return status;
       e->header = h;
       if (!Take(s, childEnd, e->data, std::min<uint32_t>(h.recLen, 16))) return VK_ERR_FILE_READ;
     } else if (h.recType == kPptStyleTextProp9Atom && p->outlineCount) {
@@ -390,7 +380,7 @@ int32_t PptPrser_ReadOutlineTextProps(PptPresentation* p, CfbStream* s, uint32_t
       e.prop9Header = h;
       while (CfbStream_Tell(s) < childEnd) {
         PptBulletExtRun* run;
-        if ((status = AppendZeroed(&e.runs, &e.runCount, &run)) != VK_SUCCESS) return status;
+        if ((status = PptAppendZeroed(&e.runs, &e.runCount, &run)) != VK_SUCCESS) return status;
         if ((status = PptPrser_ReadStyleTextProp9Run(s, run, nullptr, childEnd)) != VK_SUCCESS) return status;
       }
     }
@@ -404,8 +394,8 @@ int32_t PptPrser_DefaultRuns(PptPresentation* p, uint32_t charCount, uint32_t te
   PptParaRun* para;
   PptCharRun* chr;
   int32_t status;
-  if ((status = AppendZeroed(&entry->paraRuns, &entry->paraRunCount, &para)) != VK_SUCCESS) return status;
-  if ((status = AppendZeroed(&entry->charRuns, &entry->charRunCount, &chr)) != VK_SUCCESS) return status;
+  if ((status = PptAppendZeroed(&entry->paraRuns, &entry->paraRunCount, &para)) != VK_SUCCESS) return status;
+  if ((status = PptAppendZeroed(&entry->charRuns, &entry->charRunCount, &chr)) != VK_SUCCESS) return status;
   para->count = chr->count = charCount;
   if (textType == 5) {
     para->format = Borrowed(TableLevel(p, 5, 0)->para);
@@ -588,7 +578,7 @@ int32_t PptPrser_CollectTextRecords(PptPresentation* p, CfbStream* s, int32_t sl
       case kPptTextSpecialInfoAtom:
         while (CfbStream_Tell(s) + 4 <= childEnd) {
           PptSpecialInfoRun* run;
-          if ((status = AppendZeroed(&e->specialRuns, &e->specialRunCount, &run)) != VK_SUCCESS) return status;
+          if ((status = PptAppendZeroed(&e->specialRuns, &e->specialRunCount, &run)) != VK_SUCCESS) return status;
           if (!Field(s, childEnd, &run->count)) return VK_ERR_FILE_READ;
           if ((status = PptPrser_ReadSpecialInfo(s, &run->info, nullptr, childEnd)) != VK_SUCCESS) return status;
         }
@@ -596,7 +586,7 @@ int32_t PptPrser_CollectTextRecords(PptPresentation* p, CfbStream* s, int32_t sl
       case kPptStyleTextProp9Atom:
         while (CfbStream_Tell(s) < childEnd) {
           PptBulletExtRun* run;
-          if ((status = AppendZeroed(&e->bulletRuns, &e->bulletRunCount, &run)) != VK_SUCCESS) return status;
+          if ((status = PptAppendZeroed(&e->bulletRuns, &e->bulletRunCount, &run)) != VK_SUCCESS) return status;
           if ((status = PptPrser_ReadStyleTextProp9Run(s, run, nullptr, childEnd)) != VK_SUCCESS) return status;
         }
         break;
