@@ -9,6 +9,7 @@
 #include "CompoundFileStream.h"
 #include "DecrypterBinary.h"
 #include "PptPresentation.h"
+#include "PptRecordWalk.h"
 #include "vkkrn_io.h"
 #include "vkstatus.h"
 
@@ -29,22 +30,6 @@ int32_t SeekTo(CfbStream* s, uint64_t end) {
 int32_t RecordEnd(CfbStream* s, const PptRecordHeader& h, uint64_t* end) {
   *end = Tell(s) + h.recLen;
   return *end > CfbStream::Size(s) ? VK_ERR_FILE_READ : VK_SUCCESS;
-}
-
-// Reads the records from here to end, each within end: visit reads from a
-// record's data, and the walk goes on at the record's end, then ends at end.
-template <typename Visit>
-int32_t ForEachChild(CfbStream* s, uint64_t end, Visit&& visit) {
-  int32_t status;
-  while (Tell(s) + 8 <= end) {
-    PptRecordHeader h;
-    if ((status = PptPrser_ReadHeader(s, &h)) != VK_SUCCESS) return status;
-    const uint64_t childEnd = Tell(s) + h.recLen;
-    if (childEnd > end) return VK_ERR_FILE_READ;
-    if ((status = visit(h, childEnd)) != VK_SUCCESS) return status;
-    if ((status = SeekTo(s, childEnd)) != VK_SUCCESS) return status;
-  }
-  return SeekTo(s, end);
 }
 
 int32_t ReadString(CfbStream* s, const PptRecordHeader& h, PptString* out) {
@@ -106,7 +91,7 @@ int32_t PptPrser_ReadNotesHeadersFooters(PptPresentation*, CfbStream* s, const P
 int32_t PptPrser_ReadFontCollection(PptPresentation* p, CfbStream* s, const PptRecordHeader& container) {
   uint64_t end;
   if (RecordEnd(s, container, &end) != VK_SUCCESS) return VK_ERR_FILE_READ;
-  return ForEachChild(s, end, [&](const PptRecordHeader& h, uint64_t) -> int32_t {
+  return PptPrser_ForEachChild(s, end, [&](const PptRecordHeader& h, uint64_t) -> int32_t {
     if (h.recType == kPptFontEntityAtom) {
       PptFontEntry* font;
       const int32_t status = PptAppendZeroed(&p->fonts, &p->fontCount, &font);
@@ -158,7 +143,7 @@ int32_t PptPrser_ReadKinsoku(PptPresentation* p, CfbStream* s, const PptRecordHe
 int32_t PptPrser_ReadEnvironment(PptPresentation* p, CfbStream* s, const PptRecordHeader& container) {
   uint64_t end;
   if (RecordEnd(s, container, &end) != VK_SUCCESS) return VK_ERR_FILE_READ;
-  return ForEachChild(s, end, [&](const PptRecordHeader& h, uint64_t childEnd) -> int32_t {
+  return PptPrser_ForEachChild(s, end, [&](const PptRecordHeader& h, uint64_t childEnd) -> int32_t {
     int32_t status = VK_SUCCESS;
     switch (h.recType) {
       case kPptFontCollection:
@@ -200,7 +185,7 @@ int32_t PptPrser_ReadEnvironment(PptPresentation* p, CfbStream* s, const PptReco
 
 int32_t PptPrser_ReadBStore(PptPresentation* p, CfbStream* s, const PptRecordHeader& container, uint64_t end) {
   (void)container;
-  return ForEachChild(s, end, [&](const PptRecordHeader& h, uint64_t childEnd) -> int32_t {
+  return PptPrser_ForEachChild(s, end, [&](const PptRecordHeader& h, uint64_t childEnd) -> int32_t {
     if (h.recType == kODrawFbse) {
       PptBlipEntry* blip;
       int32_t status = PptAppendZeroed(&p->blips, &p->blipCount, &blip);
@@ -234,7 +219,7 @@ int32_t PptPrser_ReadDrawingGroup(PptPresentation* p, CfbStream* s, const PptRec
   if (status != VK_SUCCESS) return status;
   if (dgg.recType != kODrawDggContainer) return SeekTo(s, end);
   const uint64_t dggEnd = std::min<uint64_t>(Tell(s) + dgg.recLen, end);
-  status = ForEachChild(s, dggEnd, [&](const PptRecordHeader& h, uint64_t childEnd) -> int32_t {
+  status = PptPrser_ForEachChild(s, dggEnd, [&](const PptRecordHeader& h, uint64_t childEnd) -> int32_t {
     if (h.recType != kODrawBStoreContainer) return VK_SUCCESS;
     p->bstoreType = h.recType;
     p->bstoreLength = h.recLen;
@@ -248,7 +233,7 @@ int32_t PptPrser_ReadMasterList(PptPresentation* p, CfbStream* s, const PptRecor
   uint64_t end;
   if (RecordEnd(s, container, &end) != VK_SUCCESS) return VK_ERR_FILE_READ;
   (void)p;
-  return ForEachChild(s, end, [&](const PptRecordHeader& h, uint64_t) -> int32_t {
+  return PptPrser_ForEachChild(s, end, [&](const PptRecordHeader& h, uint64_t) -> int32_t {
     if (h.recType == kPptSlidePersistAtom && h.recLen >= 20) {
       PptMasterEntry* e;
       const int32_t status = PptAppendZeroed(list, count, &e);

@@ -7,6 +7,7 @@
 
 #include "CompoundFileStream.h"
 #include "PptPresentation.h"
+#include "PptRecordWalk.h"
 #include "vkstatus.h"
 
 namespace {
@@ -364,12 +365,8 @@ int32_t PptPrser_ReadMasterStyle(PptPresentation* p, CfbStream* s, int32_t reade
 int32_t PptPrser_ReadOutlineTextProps(PptPresentation* p, CfbStream* s, uint32_t length) {
   const uint64_t end = CfbStream_Tell(s) + length;
   if (end > CfbStream::Size(s)) return VK_ERR_FILE_READ;
-  int32_t status;
-  while (CfbStream_Tell(s) + 8 <= end) {
-    PptRecordHeader h;
-    if ((status = PptPrser_ReadHeader(s, &h)) != VK_SUCCESS) return status;
-    const uint64_t childEnd = CfbStream_Tell(s) + h.recLen;
-    if (childEnd > end) return VK_ERR_FILE_READ;
+  return PptPrser_ForEachChild(s, end, [&](const PptRecordHeader& h, uint64_t childEnd) -> int32_t {
+    int32_t status;
     if (h.recType == kPptOutlineTextPropsHeaderExAtom) {
       PptOutlineTextProps* e;
       if ((status = PptAppendZeroed(&p->outline, &p->outlineCount, &e)) != VK_SUCCESS) return status;
@@ -384,10 +381,8 @@ int32_t PptPrser_ReadOutlineTextProps(PptPresentation* p, CfbStream* s, uint32_t
         if ((status = PptPrser_ReadStyleTextProp9Run(s, run, nullptr, childEnd)) != VK_SUCCESS) return status;
       }
     }
-    CfbStream_Seek(s, childEnd);
-  }
-  CfbStream_Seek(s, end);
-  return VK_SUCCESS;
+    return VK_SUCCESS;
+  });
 }
 
 int32_t PptPrser_DefaultRuns(PptPresentation* p, uint32_t charCount, uint32_t textType, PptTextEntry* entry) {
@@ -495,17 +490,14 @@ int32_t PptPrser_CollectTextRecords(PptPresentation* p, CfbStream* s, int32_t sl
     // whose persist id the directory knows), before the text is collected.
     const uint64_t start = CfbStream_Tell(s);
     uint32_t pages = 0;
-    while (CfbStream_Tell(s) + 8 <= end) {
-      PptRecordHeader h;
-      if ((status = PptPrser_ReadHeader(s, &h)) != VK_SUCCESS) return status;
-      const uint64_t childEnd = CfbStream_Tell(s) + h.recLen;
-      if (childEnd > end) return VK_ERR_FILE_READ;
+    status = PptPrser_ForEachChild(s, end, [&](const PptRecordHeader& h, uint64_t childEnd) -> int32_t {
       uint32_t id = 0;
       if (h.recType == kPptSlidePersistAtom && h.recLen >= 4 && Field(s, childEnd, &id) &&
           PptPrser_FindPersistOffset(p, id) >= 0)
         ++pages;
-      CfbStream_Seek(s, childEnd);
-    }
+      return VK_SUCCESS;
+    });
+    if (status != VK_SUCCESS) return status;
     CfbStream_Seek(s, start);
     if (p->requestedPage < 1) p->requestedPage = 1;
     if (pages && static_cast<uint32_t>(p->requestedPage) > pages) p->requestedPage = static_cast<int32_t>(pages);
