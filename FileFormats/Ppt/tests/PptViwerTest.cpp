@@ -59,39 +59,48 @@ TEST(PptViwer, ColourResolution) {
 
 TEST(PptViwer, PensAndBrushes) {
   Scene s;
+  // Dashing picks the style (past 10: none); a line whose use bit stands
+  // without its drawn bit is no line (5).
+  const struct {
+    uint32_t dashing, flags;
+    int32_t style;
+  } pens[] = {{0, 0, 0}, {7, 0, 1}, {11, 0, 5}, {0, 0x00080000, 5}};
+  for (const auto& t : pens) {
+    SCOPED_TRACE(testing::Message() << t.dashing << " " << t.flags);
+    PptShapeContext c;
+    PptViwer_InitShapeContext(&c);
+    c.lineDashing = t.dashing;
+    c.lineFlags = t.flags;
+    PptPenParams pen;
+    PptViwer_PenParams(&s.p, &c, &pen);
+    EXPECT_EQ(pen.style, t.style);
+    EXPECT_EQ(pen.widthX, 1u);  // 9525 EMU at 96 dpi
+  }
   PptShapeContext c;
   PptViwer_InitShapeContext(&c);
+  c.lineWidth = 0x7FFFFFFF;  // bounded, never wrapped
   PptPenParams pen;
   PptViwer_PenParams(&s.p, &c, &pen);
-  EXPECT_EQ(pen.widthX, 1u);  // 9525 EMU at 96 dpi
-  EXPECT_EQ(pen.style, 0);
-  c.lineDashing = 7;
-  PptViwer_PenParams(&s.p, &c, &pen);
-  EXPECT_EQ(pen.style, 1);
-  c.lineDashing = 11;
-  PptViwer_PenParams(&s.p, &c, &pen);
-  EXPECT_EQ(pen.style, 5);
-  c.lineDashing = 0;
-  c.lineFlags = 0x00080000;
-  PptViwer_PenParams(&s.p, &c, &pen);
-  EXPECT_EQ(pen.style, 5);
-  c.lineFlags = 0;
-  PptViwer_PenParams(&s.p, &c, &pen);
-  EXPECT_EQ(pen.style, 0);
-  c.lineWidth = 0x7FFFFFFF;  // bounded, never wrapped
-  PptViwer_PenParams(&s.p, &c, &pen);
   EXPECT_EQ(pen.widthX, 32767u);
-  PptBrushParams brush;
-  PptViwer_BrushParams(&s.p, &c, &brush);
-  EXPECT_EQ(brush.fill, 0);
-  EXPECT_EQ(brush.color, 0xFFFFFFFFu);
-  c.hspMaster = 7;
-  PptViwer_BrushParams(&s.p, &c, &brush);
-  EXPECT_EQ(brush.fill, 1);
-  c.hspMaster = 0;
-  c.fillFlags = 0x00100000;
-  PptViwer_BrushParams(&s.p, &c, &brush);
-  EXPECT_EQ(brush.fill, 1);
+  // Solid white by default; a master shape, or the fill's use bit without
+  // its fill bit, is no brush (1).
+  const struct {
+    uint32_t hspMaster, flags;
+    int32_t fill;
+  } brushes[] = {{0, 0x38000000, 0}, {7, 0x38000000, 1}, {0, 0x00100000, 1}};
+  for (const auto& t : brushes) {
+    SCOPED_TRACE(testing::Message() << t.hspMaster << " " << t.flags);
+    PptShapeContext b;
+    PptViwer_InitShapeContext(&b);
+    b.hspMaster = t.hspMaster;
+    b.fillFlags = t.flags;
+    PptBrushParams brush;
+    PptViwer_BrushParams(&s.p, &b, &brush);
+    EXPECT_EQ(brush.fill, t.fill);
+    if (t.fill == 0) {
+      EXPECT_EQ(brush.color, 0xFFFFFFFFu);
+    }
+  }
   EXPECT_EQ(PptViwer_WithOpacity(0xFF102030u, 0x8000) >> 24, 127u);
   EXPECT_EQ(PptViwer_WithOpacity(0xFF102030u, 0x10000), 0xFF102030u);
 }
