@@ -9,6 +9,7 @@
 #include "CompoundFileStream.h"
 #include "DecrypterBinary.h"
 #include "PptPresentation.h"
+#include "PptRecordWalk.h"
 #include "vkkrn_io.h"
 #include "vkstatus.h"
 
@@ -29,16 +30,6 @@ int32_t SeekTo(CfbStream* s, uint64_t end) {
 int32_t RecordEnd(CfbStream* s, const PptRecordHeader& h, uint64_t* end) {
   *end = Tell(s) + h.recLen;
   return *end > CfbStream::Size(s) ? VK_ERR_FILE_READ : VK_SUCCESS;
-}
-
-template <typename T>
-int32_t Append(T** array, uint32_t* count, T** added) {
-  auto* grown = static_cast<T*>(PptGrow(*array, sizeof(T) * *count, sizeof(T) * (*count + 1)));
-  if (!grown) return VK_ERR_NO_MEMORY;
-  std::memset(&grown[*count], 0, sizeof(T));
-  *array = grown;
-  *added = &grown[(*count)++];
-  return VK_SUCCESS;
 }
 
 int32_t ReadString(CfbStream* s, const PptRecordHeader& h, PptString* out) {
@@ -100,15 +91,11 @@ int32_t PptPrser_ReadNotesHeadersFooters(PptPresentation*, CfbStream* s, const P
 int32_t PptPrser_ReadFontCollection(PptPresentation* p, CfbStream* s, const PptRecordHeader& container) {
   uint64_t end;
   if (RecordEnd(s, container, &end) != VK_SUCCESS) return VK_ERR_FILE_READ;
-  int32_t status;
-  while (Tell(s) + 8 <= end) {
-    PptRecordHeader h;
-    if ((status = PptPrser_ReadHeader(s, &h)) != VK_SUCCESS) return status;
-    const uint64_t childEnd = Tell(s) + h.recLen;
-    if (childEnd > end) return VK_ERR_FILE_READ;
+  return PptPrser_ForEachChild(s, end, [&](const PptRecordHeader& h, uint64_t) -> int32_t {
     if (h.recType == kPptFontEntityAtom) {
       PptFontEntry* font;
-      if ((status = Append(&p->fonts, &p->fontCount, &font)) != VK_SUCCESS) return status;
+      const int32_t status = PptAppendZeroed(&p->fonts, &p->fontCount, &font);
+      if (status != VK_SUCCESS) return status;
       font->header = h;
       // The atom has one size; any other is malformed.
       if (h.recLen != sizeof font->atom) return VK_ERR_FORMAT;
@@ -117,9 +104,8 @@ int32_t PptPrser_ReadFontCollection(PptPresentation* p, CfbStream* s, const PptR
       p->fonts[p->fontCount - 1].hasEmbeddedData = 1;
       p->fonts[p->fontCount - 1].embedPosition = static_cast<uint32_t>(Tell(s));
     }
-    if ((status = SeekTo(s, childEnd)) != VK_SUCCESS) return status;
-  }
-  return SeekTo(s, end);
+    return VK_SUCCESS;
+  });
 }
 
 int32_t PptPrser_ReadKinsoku(PptPresentation* p, CfbStream* s, const PptRecordHeader& container) {
@@ -157,12 +143,8 @@ int32_t PptPrser_ReadKinsoku(PptPresentation* p, CfbStream* s, const PptRecordHe
 int32_t PptPrser_ReadEnvironment(PptPresentation* p, CfbStream* s, const PptRecordHeader& container) {
   uint64_t end;
   if (RecordEnd(s, container, &end) != VK_SUCCESS) return VK_ERR_FILE_READ;
-  int32_t status;
-  while (Tell(s) + 8 <= end) {
-    PptRecordHeader h;
-    if ((status = PptPrser_ReadHeader(s, &h)) != VK_SUCCESS) return status;
-    const uint64_t childEnd = Tell(s) + h.recLen;
-    if (childEnd > end) return VK_ERR_FILE_READ;
+  return PptPrser_ForEachChild(s, end, [&](const PptRecordHeader& h, uint64_t childEnd) -> int32_t {
+    int32_t status = VK_SUCCESS;
     switch (h.recType) {
       case kPptFontCollection:
         status = PptPrser_ReadFontCollection(p, s, h);
@@ -197,22 +179,17 @@ int32_t PptPrser_ReadEnvironment(PptPresentation* p, CfbStream* s, const PptReco
       default:
         break;
     }
-    if (status != VK_SUCCESS) return status;
-    if ((status = SeekTo(s, childEnd)) != VK_SUCCESS) return status;
-  }
-  return SeekTo(s, end);
+    return status;
+  });
 }
 
 int32_t PptPrser_ReadBStore(PptPresentation* p, CfbStream* s, const PptRecordHeader& container, uint64_t end) {
-  int32_t status;
-  while (Tell(s) + 8 <= end) {
-    PptRecordHeader h;
-    if ((status = PptPrser_ReadHeader(s, &h)) != VK_SUCCESS) return status;
-    const uint64_t childEnd = Tell(s) + h.recLen;
-    if (childEnd > end) return VK_ERR_FILE_READ;
+  (void)container;
+  return PptPrser_ForEachChild(s, end, [&](const PptRecordHeader& h, uint64_t childEnd) -> int32_t {
     if (h.recType == kODrawFbse) {
       PptBlipEntry* blip;
-      if ((status = Append(&p->blips, &p->blipCount, &blip)) != VK_SUCCESS) return status;
+      int32_t status = PptAppendZeroed(&p->blips, &p->blipCount, &blip);
+      if (status != VK_SUCCESS) return status;
       // Only the head and the name fit; the embedded picture is read from its drawing.
       if (h.recLen < 36) return VK_ERR_FORMAT;
       blip->length = std::min<uint32_t>(h.recLen, sizeof blip->data);
@@ -228,10 +205,8 @@ int32_t PptPrser_ReadBStore(PptPresentation* p, CfbStream* s, const PptRecordHea
           return VK_ERR_FORMAT;
       }
     }
-    if ((status = SeekTo(s, childEnd)) != VK_SUCCESS) return status;
-  }
-  (void)container;
-  return SeekTo(s, end);
+    return VK_SUCCESS;
+  });
 }
 
 int32_t PptPrser_ReadDrawingGroup(PptPresentation* p, CfbStream* s, const PptRecordHeader& container) {
@@ -244,34 +219,25 @@ int32_t PptPrser_ReadDrawingGroup(PptPresentation* p, CfbStream* s, const PptRec
   if (status != VK_SUCCESS) return status;
   if (dgg.recType != kODrawDggContainer) return SeekTo(s, end);
   const uint64_t dggEnd = std::min<uint64_t>(Tell(s) + dgg.recLen, end);
-  while (Tell(s) + 8 <= dggEnd) {
-    PptRecordHeader h;
-    if ((status = PptPrser_ReadHeader(s, &h)) != VK_SUCCESS) return status;
-    const uint64_t childEnd = Tell(s) + h.recLen;
-    if (childEnd > dggEnd) return VK_ERR_FILE_READ;
-    if (h.recType == kODrawBStoreContainer) {
-      p->bstoreType = h.recType;
-      p->bstoreLength = h.recLen;
-      if ((status = PptPrser_ReadBStore(p, s, h, childEnd)) != VK_SUCCESS) return status;
-    }
-    if ((status = SeekTo(s, childEnd)) != VK_SUCCESS) return status;
-  }
-  return SeekTo(s, end);
+  status = PptPrser_ForEachChild(s, dggEnd, [&](const PptRecordHeader& h, uint64_t childEnd) -> int32_t {
+    if (h.recType != kODrawBStoreContainer) return VK_SUCCESS;
+    p->bstoreType = h.recType;
+    p->bstoreLength = h.recLen;
+    return PptPrser_ReadBStore(p, s, h, childEnd);
+  });
+  return status != VK_SUCCESS ? status : SeekTo(s, end);
 }
 
 int32_t PptPrser_ReadMasterList(PptPresentation* p, CfbStream* s, const PptRecordHeader& container,
                                 PptMasterEntry** list, uint32_t* count) {
   uint64_t end;
   if (RecordEnd(s, container, &end) != VK_SUCCESS) return VK_ERR_FILE_READ;
-  int32_t status;
-  while (Tell(s) + 8 <= end) {
-    PptRecordHeader h;
-    if ((status = PptPrser_ReadHeader(s, &h)) != VK_SUCCESS) return status;
-    const uint64_t childEnd = Tell(s) + h.recLen;
-    if (childEnd > end) return VK_ERR_FILE_READ;
+  (void)p;
+  return PptPrser_ForEachChild(s, end, [&](const PptRecordHeader& h, uint64_t) -> int32_t {
     if (h.recType == kPptSlidePersistAtom && h.recLen >= 20) {
       PptMasterEntry* e;
-      if ((status = Append(list, count, &e)) != VK_SUCCESS) return status;
+      const int32_t status = PptAppendZeroed(list, count, &e);
+      if (status != VK_SUCCESS) return status;
       e->header = h;
       uint32_t f[5];
       if (!ReadExact(s, f, 20)) return VK_ERR_FILE_READ;
@@ -281,10 +247,8 @@ int32_t PptPrser_ReadMasterList(PptPresentation* p, CfbStream* s, const PptRecor
       e->slideId = f[3];
       e->reserved = f[4];
     }
-    if ((status = SeekTo(s, childEnd)) != VK_SUCCESS) return status;
-  }
-  (void)p;
-  return SeekTo(s, end);
+    return VK_SUCCESS;
+  });
 }
 
 int32_t PptPrser_ReadDocument(PptPresentation* p) {

@@ -5,11 +5,14 @@
 #ifndef VK_PPT_PRESENTATION_H
 #define VK_PPT_PRESENTATION_H
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "ODrawRec.h"
 #include "vkfil.h"
 #include "vkkrn_io.h"
+#include "vkstatus.h"
 
 class CfbFile;
 class CfbStream;
@@ -481,5 +484,16 @@ int PptPrser_DecryptDocument(const char* fileName, PasswordSource* source, Filte
 void* PptAlloc(size_t bytes);
 void* PptGrow(void* block, size_t oldBytes, size_t newBytes);
 void PptFree(void* block);
+
+// One zeroed element added at the end of an array of PptGrow.
+template <typename T>
+int32_t PptAppendZeroed(T** array, uint32_t* count, T** added) {
+  auto* grown = static_cast<T*>(PptGrow(*array, sizeof(T) * *count, sizeof(T) * (*count + 1)));
+  if (!grown) return VK_ERR_NO_MEMORY;
+  std::memset(&grown[*count], 0, sizeof(T));
+  *array = grown;
+  *added = &grown[(*count)++];
+  return VK_SUCCESS;
+}
 
 #endif

@@ -7,6 +7,7 @@
 
 #include "CompoundFileStream.h"
 #include "PptPresentation.h"
+#include "PptRecordWalk.h"
 #include "vkstatus.h"
 
 namespace {
@@ -53,16 +54,6 @@ void EnvironmentFill(PptPresentation* p, PptParaFormat* para, PptCharFormat* chr
   const auto& level = p->environmentStyle.levels[std::min(std::max(p->currentLevel, 0), 4)].style;
   if (para) PptParaFormat_Merge(&level.para, para, 1);
   if (chr) PptCharFormat_Merge(&level.chr, chr);
-}
-
-template <typename T>
-int32_t AppendZeroed(T** array, uint32_t* count, T** added) {
-  auto* grown = static_cast<T*>(PptGrow(*array, sizeof(T) * *count, sizeof(T) * (*count + 1)));
-  if (!grown) return VK_ERR_NO_MEMORY;
-  std::memset(&grown[*count], 0, sizeof(T));
-  *array = grown;
-  *added = &grown[(*count)++];
-  return VK_SUCCESS;
 }
 
 }  // namespace
@@ -197,16 +188,22 @@ int32_t PptPrser_ReadStyleTextProp9Run(CfbStream* s, PptBulletExtRun* out, uint3
   return VK_SUCCESS;
 }
 
+namespace {
+
+// A merge takes a field the source has and the destination lacks, with the
+// source's mask bits of it.
+bool TakeBits(uint32_t sm, uint32_t* dm, uint32_t bits) {
+  if (!(sm & bits) || (*dm & bits)) return false;
+  *dm |= sm & bits;
+  return true;
+}
+
+}  // namespace
+
 void PptParaFormat_Merge(const PptParaFormat* src, PptParaFormat* dst, int32_t withBullets) {
   const uint32_t sm = src->masks;
   uint32_t& dm = dst->masks;
-  const auto take = [&](uint32_t bits) {
-    if ((sm & bits) && !(dm & bits)) {
-      dm |= sm & bits;
-      return true;
-    }
-    return false;
-  };
+  const auto take = [&](uint32_t bits) { return TakeBits(sm, &dm, bits); };
   if (take(1u << 11)) dst->textAlignment = src->textAlignment;
   if (take(1u << 12)) dst->lineSpacing = src->lineSpacing;
   if (take(1u << 13)) dst->spaceBefore = src->spaceBefore;
@@ -243,17 +240,8 @@ void PptParaFormat_Merge(const PptParaFormat* src, PptParaFormat* dst, int32_t w
 void PptCharFormat_Merge(const PptCharFormat* src, PptCharFormat* dst) {
   const uint32_t sm = src->masks;
   uint32_t& dm = dst->masks;
-  if ((sm & kCharStyleBits) && !(dm & kCharStyleBits)) {
-    dst->fontStyle = src->fontStyle;
-    dm |= sm & kCharStyleBits;
-  }
-  const auto take = [&](uint32_t bit) {
-    if ((sm & bit) && !(dm & bit)) {
-      dm |= bit;
-      return true;
-    }
-    return false;
-  };
+  const auto take = [&](uint32_t bits) { return TakeBits(sm, &dm, bits); };
+  if (take(kCharStyleBits)) dst->fontStyle = src->fontStyle;
   if (take(1u << 16)) dst->fontRef = src->fontRef;
   if (take(1u << 21)) dst->oldEAFontRef = src->oldEAFontRef;
   if (take(1u << 22)) dst->ansiFontRef = src->ansiFontRef;
@@ -303,7 +291,7 @@ int32_t PptPrser_ReadStyleTextProp(PptPresentation* p, CfbStream* s, uint32_t n,
     if (!Field(s, end, &count) || !Field(s, end, &level)) return VK_ERR_FILE_READ;
     if (count == 0) return VK_ERR_FILE_READ;
     PptParaRun* run;
-    if ((status = AppendZeroed(&entry->paraRuns, &entry->paraRunCount, &run)) != VK_SUCCESS) return status;
+    if ((status = PptAppendZeroed(&entry->paraRuns, &entry->paraRunCount, &run)) != VK_SUCCESS) return status;
     run->count = count;
     run->indentLevel = std::min<uint16_t>(level, 4);
     if ((status = PptPrser_ReadParaFormat(p, s, readerMode, 1, &run->format, end)) != VK_SUCCESS) return status;
@@ -323,7 +311,7 @@ int32_t PptPrser_ReadStyleTextProp(PptPresentation* p, CfbStream* s, uint32_t n,
     if (!Field(s, end, &count)) return VK_ERR_FILE_READ;
     if (count == 0) return VK_ERR_FILE_READ;
     PptCharRun* run;
-    if ((status = AppendZeroed(&entry->charRuns, &entry->charRunCount, &run)) != VK_SUCCESS) return status;
+    if ((status = PptAppendZeroed(&entry->charRuns, &entry->charRunCount, &run)) != VK_SUCCESS) return status;
     run->count = count;
     if ((status = PptPrser_ReadCharFormat(p, s, readerMode, &run->format, end)) != VK_SUCCESS) return status;
     while (para + 1 < entry->paraRunCount && covered >= paraEnd) paraEnd += entry->paraRuns[++para].count;
@@ -377,15 +365,11 @@ int32_t PptPrser_ReadMasterStyle(PptPresentation* p, CfbStream* s, int32_t reade
 int32_t PptPrser_ReadOutlineTextProps(PptPresentation* p, CfbStream* s, uint32_t length) {
   const uint64_t end = CfbStream_Tell(s) + length;
   if (end > CfbStream::Size(s)) return VK_ERR_FILE_READ;
-  int32_t status;
-  while (CfbStream_Tell(s) + 8 <= end) {
-    PptRecordHeader h;
-    if ((status = PptPrser_ReadHeader(s, &h)) != VK_SUCCESS) return status;
-    const uint64_t childEnd = CfbStream_Tell(s) + h.recLen;
-    if (childEnd > end) return VK_ERR_FILE_READ;
+  return PptPrser_ForEachChild(s, end, [&](const PptRecordHeader& h, uint64_t childEnd) -> int32_t {
+    int32_t status;
     if (h.recType == kPptOutlineTextPropsHeaderExAtom) {
       PptOutlineTextProps* e;
-      if ((status = AppendZeroed(&p->outline, &p->outlineCount, &e)) != VK_SUCCESS) return status;
+      if ((status = PptAppendZeroed(&p->outline, &p->outlineCount, &e)) != VK_SUCCESS) return status;
       e->header = h;
       if (!Take(s, childEnd, e->data, std::min<uint32_t>(h.recLen, 16))) return VK_ERR_FILE_READ;
     } else if (h.recType == kPptStyleTextProp9Atom && p->outlineCount) {
@@ -393,22 +377,20 @@ int32_t PptPrser_ReadOutlineTextProps(PptPresentation* p, CfbStream* s, uint32_t
       e.prop9Header = h;
       while (CfbStream_Tell(s) < childEnd) {
         PptBulletExtRun* run;
-        if ((status = AppendZeroed(&e.runs, &e.runCount, &run)) != VK_SUCCESS) return status;
+        if ((status = PptAppendZeroed(&e.runs, &e.runCount, &run)) != VK_SUCCESS) return status;
         if ((status = PptPrser_ReadStyleTextProp9Run(s, run, nullptr, childEnd)) != VK_SUCCESS) return status;
       }
     }
-    CfbStream_Seek(s, childEnd);
-  }
-  CfbStream_Seek(s, end);
-  return VK_SUCCESS;
+    return VK_SUCCESS;
+  });
 }
 
 int32_t PptPrser_DefaultRuns(PptPresentation* p, uint32_t charCount, uint32_t textType, PptTextEntry* entry) {
   PptParaRun* para;
   PptCharRun* chr;
   int32_t status;
-  if ((status = AppendZeroed(&entry->paraRuns, &entry->paraRunCount, &para)) != VK_SUCCESS) return status;
-  if ((status = AppendZeroed(&entry->charRuns, &entry->charRunCount, &chr)) != VK_SUCCESS) return status;
+  if ((status = PptAppendZeroed(&entry->paraRuns, &entry->paraRunCount, &para)) != VK_SUCCESS) return status;
+  if ((status = PptAppendZeroed(&entry->charRuns, &entry->charRunCount, &chr)) != VK_SUCCESS) return status;
   para->count = chr->count = charCount;
   if (textType == 5) {
     para->format = Borrowed(TableLevel(p, 5, 0)->para);
@@ -508,17 +490,14 @@ int32_t PptPrser_CollectTextRecords(PptPresentation* p, CfbStream* s, int32_t sl
     // whose persist id the directory knows), before the text is collected.
     const uint64_t start = CfbStream_Tell(s);
     uint32_t pages = 0;
-    while (CfbStream_Tell(s) + 8 <= end) {
-      PptRecordHeader h;
-      if ((status = PptPrser_ReadHeader(s, &h)) != VK_SUCCESS) return status;
-      const uint64_t childEnd = CfbStream_Tell(s) + h.recLen;
-      if (childEnd > end) return VK_ERR_FILE_READ;
+    status = PptPrser_ForEachChild(s, end, [&](const PptRecordHeader& h, uint64_t childEnd) -> int32_t {
       uint32_t id = 0;
       if (h.recType == kPptSlidePersistAtom && h.recLen >= 4 && Field(s, childEnd, &id) &&
           PptPrser_FindPersistOffset(p, id) >= 0)
         ++pages;
-      CfbStream_Seek(s, childEnd);
-    }
+      return VK_SUCCESS;
+    });
+    if (status != VK_SUCCESS) return status;
     CfbStream_Seek(s, start);
     if (p->requestedPage < 1) p->requestedPage = 1;
     if (pages && static_cast<uint32_t>(p->requestedPage) > pages) p->requestedPage = static_cast<int32_t>(pages);
@@ -591,7 +570,7 @@ int32_t PptPrser_CollectTextRecords(PptPresentation* p, CfbStream* s, int32_t sl
       case kPptTextSpecialInfoAtom:
         while (CfbStream_Tell(s) + 4 <= childEnd) {
           PptSpecialInfoRun* run;
-          if ((status = AppendZeroed(&e->specialRuns, &e->specialRunCount, &run)) != VK_SUCCESS) return status;
+          if ((status = PptAppendZeroed(&e->specialRuns, &e->specialRunCount, &run)) != VK_SUCCESS) return status;
           if (!Field(s, childEnd, &run->count)) return VK_ERR_FILE_READ;
           if ((status = PptPrser_ReadSpecialInfo(s, &run->info, nullptr, childEnd)) != VK_SUCCESS) return status;
         }
@@ -599,7 +578,7 @@ int32_t PptPrser_CollectTextRecords(PptPresentation* p, CfbStream* s, int32_t sl
       case kPptStyleTextProp9Atom:
         while (CfbStream_Tell(s) < childEnd) {
           PptBulletExtRun* run;
-          if ((status = AppendZeroed(&e->bulletRuns, &e->bulletRunCount, &run)) != VK_SUCCESS) return status;
+          if ((status = PptAppendZeroed(&e->bulletRuns, &e->bulletRunCount, &run)) != VK_SUCCESS) return status;
           if ((status = PptPrser_ReadStyleTextProp9Run(s, run, nullptr, childEnd)) != VK_SUCCESS) return status;
         }
         break;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "../PptFuzzInput.h"
 #include "../RedirectedInput.h"
 #include "PptEntry.h"
 #include "PptPresentation.h"
@@ -36,19 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzWithRedirectedFile(data, size, [&](const char* name) {
     const VKRHANDLE handle = V_RedirectedOpenA(name, 0, 256);
     if (handle == VK_INVALID_RHANDLE) return;
-    FilterFileInfo info{};
-    FilterLoadOptions options{};
-    options.PageNumber = 1;
-    FilterDataSlot slot{};
-    FilterInfoRecord record{};
-    record.FileName = name;
-    record.File = handle;
-    record.FileInfo = &info;
-    record.Slot = &slot;
-    record.Options = &options;
-    record.Settings.XResolution = record.Settings.YResolution = 96;
-    fltInfo(&record);
-    if (slot.Block) fltFreeData(slot.Block, 0);
+    PptFuzzInfoCall call(name, handle, 96);
+    fltInfo(&call.record);
+    if (call.slot.Block) fltFreeData(call.slot.Block, 0);
     PptPresentation p{};
     p.handle = handle;
     p.requestedPage = 1;

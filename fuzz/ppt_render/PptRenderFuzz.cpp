@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "../PptFuzzInput.h"
 #include "../RedirectedInput.h"
 #include "vkbitmap_handle.h"
 #include "vkfil.h"
@@ -22,28 +23,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzWithRedirectedFile(data, size, [&](const char* name) {
     const VKRHANDLE handle = V_RedirectedOpenA(name, 0, 256);
     if (handle == VK_INVALID_RHANDLE) return;
-    FilterFileInfo info{};
-    FilterLoadOptions options{};
-    options.PageNumber = 1;
-    FilterDataSlot slot{};
-    FilterInfoRecord record{};
-    record.FileName = name;
-    record.File = handle;
-    record.FileInfo = &info;
-    record.Slot = &slot;
-    record.Options = &options;
-    record.Settings.XResolution = record.Settings.YResolution = 24;
-    if (fltInfo(&record) == 1) {
+    PptFuzzInfoCall call(name, handle, 24);
+    if (fltInfo(&call.record) == 1) {
       FilterLoadRecord load{};
       load.FileName = name;
-      load.FileInfo = &info;
-      load.Slot = &slot;
-      load.Options = &options;
-      load.Settings = record.Settings;
+      load.FileInfo = &call.info;
+      load.Slot = &call.slot;
+      load.Options = &call.options;
+      load.Settings = call.record.Settings;
       load.Callback = Discard;
       fltLoad(&load);
     }
-    if (slot.Block) fltFreeData(slot.Block, 0);
+    if (call.slot.Block) fltFreeData(call.slot.Block, 0);
     V_RedirectedClose(handle);
   });
   return 0;

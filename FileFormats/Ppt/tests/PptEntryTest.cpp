@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "CompoundFile.h"
 #include "CompoundFileStream.h"
@@ -87,37 +90,25 @@ TEST(PptEntry, BadCallsAndFilesAndTheFreeFlag) {
   EXPECT_EQ(fltInfo(nullptr), VK_ERR_INVALID_PARAMETER);
   FilterInfoRecord none{};
   EXPECT_EQ(fltInfo(&none), VK_ERR_INVALID_PARAMETER);
-  // No "Current User": -9.
-  PptSynthOptions o;
-  o.currentUser = false;
-  const std::string path = TempPath("nocurrentuser.ppt");
-  {
-    const Bytes bytes = PptTest_BuildDeck(o);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+  // No "Current User", and slide sizes that are no page: -9, nothing cached.
+  std::vector<std::pair<const char*, PptSynthOptions>> refused(4);
+  refused[0].first = "no current user";
+  refused[0].second.currentUser = false;
+  const int32_t sizes[] = {0, -5760, 0x7FFFFFFF};
+  for (int i = 0; i < 3; ++i) {
+    refused[i + 1].first = "slide width";
+    refused[i + 1].second.width = sizes[i];
   }
-  {
-    PptCall call(path);
-    EXPECT_EQ(call.Info(), VK_ERR_FORMAT);
-    EXPECT_EQ(call.slot.Block, nullptr);
-  }
-  std::remove(path.c_str());
-  // Slide sizes that are no page.
-  for (int32_t size : {0, -5760, 0x7FFFFFFF}) {
-    SCOPED_TRACE(size);
-    PptSynthOptions s;
-    s.width = size;
-    const std::string p = TempPath("size.ppt");
-    const Bytes bytes = PptTest_BuildDeck(s);
-    FILE* f = std::fopen(p.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    PptCall call(p);
-    EXPECT_EQ(call.Info(), VK_ERR_FORMAT);
-    EXPECT_EQ(call.slot.Block, nullptr);
-    std::remove(p.c_str());
+  for (const auto& c : refused) {
+    SCOPED_TRACE(std::string(c.first) + " " + std::to_string(c.second.width));
+    const std::string path = TempPath("refused.ppt");
+    ASSERT_TRUE(PptTest_WriteDeck(c.second, path));
+    {
+      PptCall call(path);
+      EXPECT_EQ(call.Info(), VK_ERR_FORMAT);
+      EXPECT_EQ(call.slot.Block, nullptr);
+    }
+    std::remove(path.c_str());
   }
   // fltFreeData: a nonzero flag frees nothing.
   PptCacheBlock* block = PptCacheBlock_New();

@@ -280,18 +280,24 @@ void AddWords(const PptTextRecordList& list, std::vector<std::string>* words) {
   }
 }
 
-// The text boxes of a drawing, read as the renderer reads them.
-void TextBoxWords(PptPresentation* p, const ODrawRecord* records, int32_t count, std::vector<std::string>* words) {
+// The text boxes of a drawing, read as the renderer reads them, each handed
+// to use.
+template <typename Use>
+void ForEachTextBox(PptPresentation* p, const ODrawRecord* records, int32_t count, const Use& use) {
   for (int32_t i = 0; i < count; ++i) {
     const ODrawRecord& r = records[i];
-    if (r.IsContainer()) TextBoxWords(p, r.container.children, r.container.childCount, words);
+    if (r.IsContainer()) ForEachTextBox(p, r.container.children, r.container.childCount, use);
     if (r.recType != 0xF00D) continue;
     PptTextRecordList list{};
     CfbStream_Seek(p->document, static_cast<uint64_t>(r.dataOffset));
     EXPECT_EQ(PptPrser_CollectTextRecords(p, p->document, 0, &list, nullptr, r.recLen, 0), VK_SUCCESS);
-    AddWords(list, words);
+    use(list);
     PptTextRecordList_Free(&list);
   }
+}
+
+void TextBoxWords(PptPresentation* p, const ODrawRecord* records, int32_t count, std::vector<std::string>* words) {
+  ForEachTextBox(p, records, count, [&](const PptTextRecordList& list) { AddWords(list, words); });
 }
 
 double F1(std::vector<std::string> a, std::vector<std::string> b) {
@@ -434,16 +440,7 @@ void Paragraphs(const PptPresentation& p, const PptTextRecordList& list, std::ve
 }
 
 void TextBoxParagraphs(PptPresentation* p, const ODrawRecord* records, int32_t count, std::vector<ParaFacts>* out) {
-  for (int32_t i = 0; i < count; ++i) {
-    const ODrawRecord& r = records[i];
-    if (r.IsContainer()) TextBoxParagraphs(p, r.container.children, r.container.childCount, out);
-    if (r.recType != 0xF00D) continue;
-    PptTextRecordList list{};
-    CfbStream_Seek(p->document, static_cast<uint64_t>(r.dataOffset));
-    EXPECT_EQ(PptPrser_CollectTextRecords(p, p->document, 0, &list, nullptr, r.recLen, 0), VK_SUCCESS);
-    Paragraphs(*p, list, out);
-    PptTextRecordList_Free(&list);
-  }
+  ForEachTextBox(p, records, count, [&](const PptTextRecordList& list) { Paragraphs(*p, list, out); });
 }
 
 TEST(PptFormats, RunAndParagraphFormatsEqualLibreOfficesReexport) {

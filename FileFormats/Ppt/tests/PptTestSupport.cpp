@@ -219,3 +219,11 @@ std::vector<std::string> PptTest_TempFiles() {
   }
   return files;
 }
+
+bool PptTest_WriteDeck(const PptSynthOptions& options, const std::string& path) {
+  const Bytes bytes = PptTest_BuildDeck(options);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && written;
+}

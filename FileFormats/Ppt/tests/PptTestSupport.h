@@ -43,6 +43,8 @@ struct PptSynthOptions {
 // A whole compound file: a Document (persist 1), its slides (2 ...), one
 // persist directory and one user edit.
 Bytes PptTest_BuildDeck(const PptSynthOptions& options);
+// BuildDeck's file written to path; false when it could not be written.
+bool PptTest_WriteDeck(const PptSynthOptions& options, const std::string& path);
 // The bytes of the "PowerPoint Document" stream BuildDeck writes.
 Bytes PptTest_BuildDocumentStream(const PptSynthOptions& options, uint32_t* editOffset);
 Bytes PptTest_BuildFile(const Bytes& document, uint32_t editOffset, bool currentUser = true,

@@ -59,39 +59,48 @@ TEST(PptViwer, ColourResolution) {
 
 TEST(PptViwer, PensAndBrushes) {
   Scene s;
+  // Dashing picks the style (past 10: none); a line whose use bit stands
+  // without its drawn bit is no line (5).
+  const struct {
+    uint32_t dashing, flags;
+    int32_t style;
+  } pens[] = {{0, 0, 0}, {7, 0, 1}, {11, 0, 5}, {0, 0x00080000, 5}};
+  for (const auto& t : pens) {
+    SCOPED_TRACE(testing::Message() << t.dashing << " " << t.flags);
+    PptShapeContext c;
+    PptViwer_InitShapeContext(&c);
+    c.lineDashing = t.dashing;
+    c.lineFlags = t.flags;
+    PptPenParams pen;
+    PptViwer_PenParams(&s.p, &c, &pen);
+    EXPECT_EQ(pen.style, t.style);
+    EXPECT_EQ(pen.widthX, 1u);  // 9525 EMU at 96 dpi
+  }
   PptShapeContext c;
   PptViwer_InitShapeContext(&c);
+  c.lineWidth = 0x7FFFFFFF;  // bounded, never wrapped
   PptPenParams pen;
   PptViwer_PenParams(&s.p, &c, &pen);
-  EXPECT_EQ(pen.widthX, 1u);  // 9525 EMU at 96 dpi
-  EXPECT_EQ(pen.style, 0);
-  c.lineDashing = 7;
-  PptViwer_PenParams(&s.p, &c, &pen);
-  EXPECT_EQ(pen.style, 1);
-  c.lineDashing = 11;
-  PptViwer_PenParams(&s.p, &c, &pen);
-  EXPECT_EQ(pen.style, 5);
-  c.lineDashing = 0;
-  c.lineFlags = 0x00080000;
-  PptViwer_PenParams(&s.p, &c, &pen);
-  EXPECT_EQ(pen.style, 5);
-  c.lineFlags = 0;
-  PptViwer_PenParams(&s.p, &c, &pen);
-  EXPECT_EQ(pen.style, 0);
-  c.lineWidth = 0x7FFFFFFF;  // bounded, never wrapped
-  PptViwer_PenParams(&s.p, &c, &pen);
   EXPECT_EQ(pen.widthX, 32767u);
-  PptBrushParams brush;
-  PptViwer_BrushParams(&s.p, &c, &brush);
-  EXPECT_EQ(brush.fill, 0);
-  EXPECT_EQ(brush.color, 0xFFFFFFFFu);
-  c.hspMaster = 7;
-  PptViwer_BrushParams(&s.p, &c, &brush);
-  EXPECT_EQ(brush.fill, 1);
-  c.hspMaster = 0;
-  c.fillFlags = 0x00100000;
-  PptViwer_BrushParams(&s.p, &c, &brush);
-  EXPECT_EQ(brush.fill, 1);
+  // Solid white by default; a master shape, or the fill's use bit without
+  // its fill bit, is no brush (1).
+  const struct {
+    uint32_t hspMaster, flags;
+    int32_t fill;
+  } brushes[] = {{0, 0x38000000, 0}, {7, 0x38000000, 1}, {0, 0x00100000, 1}};
+  for (const auto& t : brushes) {
+    SCOPED_TRACE(testing::Message() << t.hspMaster << " " << t.flags);
+    PptShapeContext b;
+    PptViwer_InitShapeContext(&b);
+    b.hspMaster = t.hspMaster;
+    b.fillFlags = t.flags;
+    PptBrushParams brush;
+    PptViwer_BrushParams(&s.p, &b, &brush);
+    EXPECT_EQ(brush.fill, t.fill);
+    if (t.fill == 0) {
+      EXPECT_EQ(brush.color, 0xFFFFFFFFu);
+    }
+  }
   EXPECT_EQ(PptViwer_WithOpacity(0xFF102030u, 0x8000) >> 24, 127u);
   EXPECT_EQ(PptViwer_WithOpacity(0xFF102030u, 0x10000), 0xFF102030u);
 }
@@ -149,24 +158,34 @@ Bytes OneShape(uint16_t type, uint32_t fspFlags, const Bytes& props, uint16_t pr
 
 Bytes Prop(uint16_t id, uint32_t value) { return PptCat({PptLe16(id), PptLe32(value)}); }
 
-// The centre pixel of the shape (1 to 2 inches at 96 dpi): blue, red.
-std::pair<int, int> Centre(const Bytes& drawing) {
+// A one-slide deck of this drawing (and pictures) drawn at 96 dpi through
+// the plug-in: its BGR rows.
+std::vector<uint8_t> ViwerRenderDeck(const char* name, const Bytes& drawing, const Bytes& pictures = {},
+                                     LoadFromMemoryFunction decode = nullptr) {
   PptSynthOptions o;
   o.slides = 1;
   o.drawing = drawing;
-  const std::string path = TempPath("viwer.ppt");
-  const Bytes bytes = PptTest_BuildDeck(o);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  o.pictures = pictures;
+  const std::string path = TempPath(name);
+  EXPECT_TRUE(PptTest_WriteDeck(o, path));
   PptCall call(path, 96, 1);
+  if (decode) call.load.LoadFromMemory = decode;
   EXPECT_EQ(call.Info(), VK_SUCCESS);
   EXPECT_EQ(call.Load(), VK_SUCCESS);
   std::remove(path.c_str());
-  if (call.rows.pixels.size() < 960u * 720 * 3) return {-1, -1};
-  const uint8_t* px = &call.rows.pixels[(144u * 960 + 144) * 3];
+  return call.rows.pixels;
+}
+
+// Pixel (x, y) of the 960 x 720 page: blue, red.
+std::pair<int, int> PixelOf(const Bytes& drawing, int x, int y, const char* name = "custom.ppt") {
+  const std::vector<uint8_t> pixels = ViwerRenderDeck(name, drawing);
+  if (pixels.size() < 960u * 720 * 3) return {-1, -1};
+  const uint8_t* px = &pixels[(static_cast<size_t>(y) * 960 + x) * 3];
   return {px[0], px[2]};
 }
+
+// The centre pixel of the shape (1 to 2 inches at 96 dpi): blue, red.
+std::pair<int, int> Centre(const Bytes& drawing) { return PixelOf(drawing, 144, 144, "viwer.ppt"); }
 
 TEST(PptViwer, ShapesDrawnAndSkipped) {
   const Bytes red = PptCat({Prop(0x0181, 0x0000FF), Prop(0x01BF, 0x00100010)});
@@ -239,24 +258,6 @@ TEST(PptViwer, ContrastMappingAndPictureEffects) {
 namespace {
 
 Bytes Complex(uint16_t id, const Bytes& data) { return PptCat({PptLe16(static_cast<uint16_t>(id | 0x8000)), PptLe32(static_cast<uint32_t>(data.size()))}); }
-
-std::pair<int, int> PixelOf(const Bytes& drawing, int x, int y) {
-  PptSynthOptions o;
-  o.slides = 1;
-  o.drawing = drawing;
-  const std::string path = TempPath("custom.ppt");
-  const Bytes bytes = PptTest_BuildDeck(o);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-  PptCall call(path, 96, 1);
-  EXPECT_EQ(call.Info(), VK_SUCCESS);
-  EXPECT_EQ(call.Load(), VK_SUCCESS);
-  std::remove(path.c_str());
-  if (call.rows.pixels.size() < 960u * 720 * 3) return {-1, -1};
-  const uint8_t* px = &call.rows.pixels[(static_cast<size_t>(y) * 960 + x) * 3];
-  return {px[0], px[2]};
-}
 
 TEST(PptViwer, CustomGeometryTriangleAndCurves) {
   // Move to, line to (count 2), close, end over (0,0), (21600,0), (0,21600)
@@ -341,21 +342,7 @@ int Decode(const void* data, BITMAPHANDLE* bitmap, uint32_t, int32_t, int32_t, u
 }
 
 std::vector<uint8_t> RenderWithPictures(const Bytes& drawing, const Bytes& pictures) {
-  PptSynthOptions o;
-  o.slides = 1;
-  o.drawing = drawing;
-  o.pictures = pictures;
-  const std::string path = TempPath("pictures.ppt");
-  const Bytes bytes = PptTest_BuildDeck(o);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-  PptCall call(path, 96, 1);
-  call.load.LoadFromMemory = Decode;
-  EXPECT_EQ(call.Info(), VK_SUCCESS);
-  EXPECT_EQ(call.Load(), VK_SUCCESS);
-  std::remove(path.c_str());
-  return call.rows.pixels;
+  return ViwerRenderDeck("pictures.ppt", drawing, pictures, Decode);
 }
 
 TEST(PptViwer, PictureFramesAndAPictureThatFailsDoesNotEndTheSlide) {
