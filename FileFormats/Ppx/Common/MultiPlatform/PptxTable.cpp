@@ -211,14 +211,16 @@ pugi::xml_node PptxView_FindTableStyle(pugi::xml_node list, const char* id) {
 }
 
 pugi::xml_node PptxView_BuiltInTableStyles() {
-  // Parsed once for the process; the document is only read afterwards, so
-  // concurrent page loads share it.
-  static const pugi::xml_document* const document = [] {
-    auto* d = new (std::nothrow) pugi::xml_document();
-    if (d && !d->load_string(kPptxBuiltInTableStyles)) d->reset();
-    return d;
-  }();
-  return document ? document->first_child() : pugi::xml_node();
+  // Parsed once for the process and released when the plug-in is unloaded;
+  // the document is only read afterwards, so concurrent page loads share it.
+  struct BuiltIn {
+    pugi::xml_document document;
+    BuiltIn() {
+      if (!document.load_string(kPptxBuiltInTableStyles)) document.reset();
+    }
+  };
+  static const BuiltIn builtIn;
+  return builtIn.document.first_child();
 }
 
 pugi::xml_node PptxView_TableStyleOf(PptxView* view, pugi::xml_node table) {
