@@ -1,9 +1,11 @@
 // A deck made by one of our fixture scripts (PPTX_BENCH_SCRIPT) rendered
-// through the file host at 150 dpi, every slide, against pdftoppm -r 150
+// through the file host at 150 dpi (or PPTX_BENCH_DPI), every slide, against
+// pdftoppm at the same resolution
 // rasterising LibreOffice's PDF of the same slides, both timed in this run,
 // per page. Goal: at most 1.5x the anchor. Built once per deck:
 // bench_pptx_backgrounds (100 slides, one background each) and
-// bench_pptx_shapes (10 slides of 300 shapes and 20 pictures each).
+// bench_pptx_shapes (10 slides of 300 shapes and 20 pictures each) and
+// bench_pptx_table (one slide with a 20 x 50 table at 96 dpi).
 // Exits 1 when the goal is missed, 2 when the deck or the anchor cannot be made.
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,10 @@ namespace pptx_deck_bench {
 
 constexpr double kGoal = 1.5;
 constexpr int kSlides = PPTX_BENCH_SLIDES;
+#ifndef PPTX_BENCH_DPI
+#define PPTX_BENCH_DPI 150
+#endif
+constexpr int kDpi = PPTX_BENCH_DPI;
 
 bool RenderAll(const std::string& path) {
   VkFileHostDocument* document = nullptr;
@@ -33,10 +39,10 @@ bool RenderAll(const std::string& path) {
     request.uStructSize = sizeof request;
     request.Page = page;
     request.Settings.uStructSize = sizeof request.Settings;
-    request.Settings.XResolution = request.Settings.YResolution = 150;
+    request.Settings.XResolution = request.Settings.YResolution = kDpi;
     BITMAPHANDLE bitmap;
     std::memset(&bitmap, 0, sizeof bitmap);
-    ok = V_FileHostLoadPage(document, &request, &bitmap) == 1 && bitmap.Width == 1500;
+    ok = V_FileHostLoadPage(document, &request, &bitmap) == 1 && bitmap.Width == 10 * kDpi;
     V_FreeBitmap(&bitmap);
   }
   V_FileHostClose(document);
@@ -66,7 +72,7 @@ int main() {
   double ours = 1e300, theirs = 1e300;
   vkbench::BestAlternating(
       3, [&] { ok = RenderAll(deck) && ok; },
-      [&] { ok = vkbench::RunShell("pdftoppm -r 150 -png '" + dir + "/" + name + ".pdf' '" + dir + "/page'") == 0 && ok; },
+      [&] { ok = vkbench::RunShell("pdftoppm -r " + std::to_string(kDpi) + " -png '" + dir + "/" + name + ".pdf' '" + dir + "/page'") == 0 && ok; },
       &ours, &theirs);
   vkbench::RunShell("rm -rf '" + dir + "'");
   if (!ok) {
