@@ -31,12 +31,33 @@ std::vector<TextCall>& Calls() {
   static std::vector<TextCall> calls;
   return calls;
 }
+// A view of this page number asks the double to own up.
+constexpr int32_t kProbePage = -17401;
+bool g_probed = false;
+// Whether the recording double is the text layout linked in: the checks of
+// what the table asks of the layout hold only for it.
+bool RecordingTextLayout() {
+  static const bool linked = [] {
+    PptxView view{};
+    view.pageNumber = kProbePage;
+    TextBodyLayout layout{};
+    PptxView_DrawTextBody(&view, nullptr, pugi::xml_node(), pugi::xml_node(), 0, &layout, 0, 0, 0, 0, nullptr,
+                          nullptr);
+    PptxView_FreeTextLines(&layout);
+    return g_probed;
+  }();
+  return linked;
+}
 }  // namespace ppx_table_tests
 
 __attribute__((weak)) int PptxView_DrawTextBody(PptxView* view, vkdrw::Engine*, pugi::xml_node, pugi::xml_node,
                                                 int32_t inTable, TextBodyLayout* layout, double left, double top,
                                                 double right, double bottom, const void*, const void* cellDefaults) {
   std::memset(layout, 0, sizeof *layout);
+  if (view->pageNumber == ppx_table_tests::kProbePage) {
+    ppx_table_tests::g_probed = true;
+    return 1;
+  }
   const auto* cell = static_cast<const TableCellRecord*>(cellDefaults);
   ppx_table_tests::Calls().push_back({inTable, cell != nullptr, cell ? cell->textColor : 0u, cell ? cell->bold : 0,
                                       left, top, right, bottom, view->tableText});
@@ -309,10 +330,11 @@ TEST(PptxTable, StyledTableIsFilledAndBorderedOnThePage) {
   EXPECT_EQ(page.At(192, 96 + 150), 0xFFFFFFu);
   EXPECT_EQ(page.At(50, 50), 0xFFFFFFu);
   // Nine cells laid out with their margins; header cells bold and white.
+  EXPECT_EQ(m.view.tableText, 0);
+  if (!RecordingTextLayout()) return;
   ASSERT_EQ(Calls().size(), 9u);
   EXPECT_EQ(Calls()[0].inTable, 1);
   EXPECT_EQ(Calls()[0].tableText, 1);
-  EXPECT_EQ(m.view.tableText, 0);
   EXPECT_TRUE(Calls()[0].withCell);
   EXPECT_EQ(Calls()[0].cellBold, 1);
   EXPECT_EQ(Calls()[0].cellTextColor, 0xFFFFFFFFu);
@@ -338,9 +360,11 @@ TEST(PptxTable, UnstyledRightToLeftMergedAndOwnFills) {
   EXPECT_EQ(page.At(200, 140), 0x0000FFu);
   EXPECT_EQ(page.At(140, 140), 0x00FF00u);
   EXPECT_EQ(page.At(400, 140), 0xFFFFFFu);
-  ASSERT_EQ(Calls().size(), 2u);  // the hMerge cell has no text
-  EXPECT_FALSE(Calls()[0].withCell);
-  EXPECT_DOUBLE_EQ(Calls()[0].left, 192 + 9.6);
+  if (RecordingTextLayout()) {
+    ASSERT_EQ(Calls().size(), 2u);  // the hMerge cell has no text
+    EXPECT_FALSE(Calls()[0].withCell);
+    EXPECT_DOUBLE_EQ(Calls()[0].left, 192 + 9.6);
+  }
   // rtl "0" is left to right.
   PptxTestPage again(480, 400, 0xFFFFFF);
   const std::string ltr = "<a:tbl><a:tblPr rtl=\"0\"/>" + Grid(2) + "<a:tr h=\"914400\">" + Cell("", red) +
@@ -392,7 +416,7 @@ TEST(PptxTable, HostileTablesEndCleanly) {
   PptxTestPage page(200, 200, 0xFFFFFF);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Draw(m, page, Frame("<a:tbl>" + Grid(1) + rows + "</a:tbl>")), 1);
-  EXPECT_EQ(Calls().size(), 100000u);
+  if (RecordingTextLayout()) EXPECT_EQ(Calls().size(), 100000u);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
