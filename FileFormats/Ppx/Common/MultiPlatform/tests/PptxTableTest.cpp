@@ -6,7 +6,9 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GraphicsTable.h"
@@ -31,6 +33,7 @@ std::vector<TextCall>& Calls() {
   static std::vector<TextCall> calls;
   return calls;
 }
+std::mutex g_callsLock;
 // A view of this page number asks the double to own up.
 constexpr int32_t kProbePage = -17401;
 bool g_probed = false;
@@ -59,6 +62,7 @@ __attribute__((weak)) int PptxView_DrawTextBody(PptxView* view, vkdrw::Engine*, 
     return 1;
   }
   const auto* cell = static_cast<const TableCellRecord*>(cellDefaults);
+  std::lock_guard<std::mutex> hold(ppx_table_tests::g_callsLock);
   ppx_table_tests::Calls().push_back({inTable, cell != nullptr, cell ? cell->textColor : 0u, cell ? cell->bold : 0,
                                       left, top, right, bottom, view->tableText});
   return 1;
@@ -418,6 +422,36 @@ TEST(PptxTable, HostileTablesEndCleanly) {
   EXPECT_EQ(Draw(m, page, Frame("<a:tbl>" + Grid(1) + rows + "</a:tbl>")), 1);
   if (RecordingTextLayout()) EXPECT_EQ(Calls().size(), 100000u);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
+}  // namespace
+}  // namespace ppx_table_tests
+
+namespace ppx_table_tests {
+namespace {
+
+// Page loads of one kept presentation draw tables at once: each has its own
+// view and page, they share the parsed slide and the built-in styles (the
+// first use of which may come from any of them).
+TEST(PptxTableConcurrency, EightThreadsDrawStyledTablesAtOnce) {
+  Model shared;
+  const std::string tbl = "<a:tbl><a:tblPr firstRow=\"1\" bandRow=\"1\"><a:tableStyleId>"
+                          "{93296810-A885-4BE3-A3E7-6D5BEEA58F35}</a:tableStyleId></a:tblPr>" +
+                          Grid(3) + Row(3) + Row(3) + Row(3) + "</a:tbl>";
+  const pugi::xml_node frame = shared.Xml(Frame(tbl));
+  const pugi::xml_node table = frame.child("a:graphic").child("a:graphicData").child("a:tbl");
+  std::vector<uint32_t> header(8, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      PptxView view = shared.view;
+      PptxTestPage page(480, 400, 0xFFFFFF);
+      for (int round = 0; round < 5; ++round) PptxView_DrawTable(&view, page.engine, table, frame);
+      header[t] = page.At(96 + 48, 96 + 48);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (uint32_t colour : header) EXPECT_EQ(colour, 0x4696F7u);  // accent6 F79646
 }
 
 }  // namespace
