@@ -82,6 +82,13 @@ struct DocPageContext {
   int32_t lineKind;
   double floatingTableOffset;
   double rotatedTextWidth;
+
+  // Shape drawing: set while a box of a linked text-box chain is drawn; the
+  // range (first, last character) the paragraph drawing could not fit into
+  // the previous box of the chain; set while a group child is drawn.
+  int32_t textBoxChain;
+  int32_t continuationFirst, continuationLast;
+  int32_t groupChild;
 };
 
 enum DocLineStartType : int32_t {

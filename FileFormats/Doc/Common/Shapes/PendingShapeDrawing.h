@@ -1,4 +1,6 @@
-// WordArt drawing of the shape renderer, built elsewhere.
+// The WordArt drawing that inline pictures call (DocShapeWordArt.cpp): the
+// character box filled with the text, as DocShapes_DrawWordArt of
+// DocShapeDrawing.h does for shapes.
 #ifndef VK_DOC_PENDING_SHAPE_DRAWING_H
 #define VK_DOC_PENDING_SHAPE_DRAWING_H
 

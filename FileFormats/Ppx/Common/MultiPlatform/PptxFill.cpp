@@ -110,6 +110,28 @@ void PptxView_ReadFillReference(PptxView* view, pugi::xml_node reference, PptxFi
   }
 }
 
+int PptxView_DrawShapeGradient(PptxView* view, vkdrw::Engine* engine, pugi::xml_node element, PptxShape* shape) {
+  if (!view || !engine || !shape) return VK_ERR_NULL_POINTER;
+  pugi::xml_node gradient = Xml_ChildByLocalName(Xml_ChildByLocalName(element, "spPr"), "gradFill");
+  pugi::xml_node placeholder;
+  if (!gradient) {
+    const pugi::xml_node ref = Xml_ChildByLocalName(Xml_ChildByLocalName(element, "style"), "fillRef");
+    const pugi::xml_attribute idx = ref.attribute("idx");
+    if (!idx || !shape->fill.fromStyle) return 0;
+    const long long i = std::strtoll(idx.value(), nullptr, 10);
+    if (i < 1 || i > 999) return 0;
+    const pugi::xml_node entry =
+        Xml_NthChild(Xml_ChildByLocalName(ThemeFormats(view), "fillStyleLst"), static_cast<int32_t>(i - 1));
+    if (!entry || std::strcmp(Xml_LocalName(entry.name()), "gradFill") != 0) return 0;
+    gradient = entry;
+    placeholder = Xml_ChildByLocalName(ref, "schemeClr");
+  }
+  shape->gradientAngle = std::strtod(Xml_ChildByLocalName(gradient, "lin").attribute("ang").value(), nullptr) / 60000.0;
+  if (!std::isfinite(shape->gradientAngle)) shape->gradientAngle = 0;
+  return Pptx_DrawGradientRect(view, engine, shape, Xml_ChildByLocalName(gradient, "gsLst"), placeholder,
+                               shape->gradientAngle, shape->line.color, shape->line.dashStyle);
+}
+
 int32_t PptxView_PatternIndex(const char* name) {
   struct Group {
     const char* names[4];

@@ -13,6 +13,8 @@ struct PptxView;
 struct PptxShape;
 namespace vkdrw {
 class Engine;
+class Brush;
+class Pen;
 }
 
 constexpr int32_t kPptxMaxStops = 10;
@@ -104,11 +106,17 @@ void Pptx_GradientLine(double x, double y, double width, double height, double a
 // A brush for a fill over a rectangle (none for kind 1); the caller disposes it.
 int PptxFill_MakeBrush(vkdrw::Engine* engine, const PptxFill* fill, double x, double y, double width,
                        double height, double rotation, void** brush);
+// A rectangle painted with a brush and a pen (either may be none); both are disposed.
+int PptxFill_PaintRect(vkdrw::Engine* engine, vkdrw::Brush* brush, vkdrw::Pen* pen, double x, double y, double w,
+                       double h);
 int Pptx_DrawGradientRect(PptxView* view, vkdrw::Engine* engine, const PptxShape* shape, pugi::xml_node gsLst,
                           pugi::xml_node placeholder, double angle, uint32_t lineColor, int32_t lineStyle);
 int Pptx_DrawAngleGradientRect(PptxView* view, vkdrw::Engine* engine, const PptxShape* shape, uint32_t color,
                                double angle, uint32_t lineColor, int32_t lineStyle);
 int PptxView_DrawBackground(PptxView* view, vkdrw::Engine* engine, pugi::xml_node background);
+// The box of a gradient-filled shape painted with the gradient's whole stop
+// list: 1 when drawn, 0 when the shape has no gradient, else a status.
+int PptxView_DrawShapeGradient(PptxView* view, vkdrw::Engine* engine, pugi::xml_node element, PptxShape* shape);
 int PptxView_ReadBackground(PptxView* view, vkdrw::Engine* engine, pugi::xml_node fmtScheme, int64_t index,
                             pugi::xml_node placeholder);
 

@@ -274,8 +274,26 @@ int PptxView_DrawPictureCustGeom(PptxView* view, PptxShape* shape, vkdrw::Engine
   return VK_SUCCESS;
 }
 
-int PptxView_DrawShapeBox(PptxView* view, vkdrw::Engine* engine, pugi::xml_node, PptxShape* shape) {
+int PptxView_DrawShapeBox(PptxView* view, vkdrw::Engine* engine, pugi::xml_node element, PptxShape* shape) {
   if (!view || !engine || !shape) return VK_ERR_NULL_POINTER;
+  if (shape->fill.isGradient && shape->fill.kind != kPptxFillNone) {
+    // The painters draw the frame upright: turn the engine with the shape.
+    vkdrw::Matrix saved{};
+    engine->GetTransform(&saved);
+    const bool turned = (shape->rotation != 0 || shape->flipH || shape->flipV) &&
+                        PptxView_ApplyShapeTransform(engine, shape->flipH, shape->flipV, shape->rotation,
+                                                     shape->x + shape->width * 0.5,
+                                                     shape->y + shape->height * 0.5) == VK_SUCCESS;
+    int status = PptxView_DrawShapeGradient(view, engine, element, shape);
+    if (status != VK_SUCCESS)
+      status = Pptx_DrawAngleGradientRect(view, engine, shape, shape->fill.color, shape->gradientAngle,
+                                          shape->line.color, shape->line.dashStyle);
+    if (turned) {
+      engine->ResetTransform();
+      engine->SetTransform(&saved);
+    }
+    return status;
+  }
   vkdrw::Pen* pen = nullptr;
   DrawObjs_MakePen(engine, shape->line.color, shape->line.dashStyle, &pen, nullptr, shape->line.width);
   GeometryReleased penRelease{engine, pen};

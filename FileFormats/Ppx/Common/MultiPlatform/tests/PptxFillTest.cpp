@@ -588,6 +588,53 @@ TEST(PptxBackground, GradientRectanglesSpanTheirFrame) {
   EXPECT_NEAR(line[0], 50, 1e-9);
 }
 
+// A shape box with a gradient takes the whole stop list, its own or the
+// theme's through the style reference, and turns with the shape.
+TEST(PptxFill, ShapeBoxGradientsKeepEveryStop) {
+  Model m;
+  pugi::xml_document ownDoc, styledDoc;
+  const pugi::xml_node own = Model::Load(ownDoc, std::string("<r ") + kNs + ">" +
+      "<p:sp><p:spPr><a:gradFill><a:gsLst><a:gs pos=\"0\"><a:srgbClr val=\"FF0000\"/></a:gs>"
+      "<a:gs pos=\"50000\"><a:srgbClr val=\"00FF00\"/></a:gs><a:gs pos=\"100000\"><a:srgbClr val=\"0000FF\"/></a:gs>"
+      "</a:gsLst><a:lin ang=\"0\"/></a:gradFill></p:spPr></p:sp></r>").first_child();
+  PptxShape shape{};
+  shape.x = 10, shape.y = 10, shape.width = 180, shape.height = 20;
+  shape.line.dashStyle = 5;
+  PptxView_ReadGradientFill(&m.view, Xml_ChildByLocalName(Xml_ChildByLocalName(own, "spPr"), "gradFill"),
+                            pugi::xml_node(), &shape.fill);
+  Page page(200, 40);
+  ASSERT_EQ(PptxView_DrawShapeBox(&m.view, page.engine, own, &shape), VK_SUCCESS);
+  EXPECT_TRUE(Near(page.At(12, 20), 0x0000FF, 16)) << std::hex << page.At(12, 20);
+  EXPECT_TRUE(Near(page.At(100, 20), 0x00FF00, 16)) << std::hex << page.At(100, 20);  // the middle stop
+  EXPECT_TRUE(Near(page.At(188, 20), 0xFF0000, 16)) << std::hex << page.At(188, 20);
+  EXPECT_EQ(page.At(100, 5), 0x808080u);
+
+  // The theme's third fill style, coloured by the reference.
+  const pugi::xml_node styled = Model::Load(styledDoc, std::string("<r ") + kNs + ">" +
+      "<p:sp><p:spPr/><p:style><a:fillRef idx=\"3\"><a:schemeClr val=\"accent2\"/></a:fillRef></p:style></p:sp></r>")
+      .first_child();
+  PptxShape themed{};
+  themed.x = 10, themed.y = 10, themed.width = 180, themed.height = 20;
+  themed.line.dashStyle = 5;
+  Page none(200, 40);
+  EXPECT_EQ(PptxView_DrawShapeGradient(&m.view, none.engine, styled, &themed), 0);  // not from the style
+  EXPECT_EQ(none.At(100, 20), 0x808080u);
+  themed.fill.fromStyle = 1;
+  Page theme(200, 40);
+  ASSERT_EQ(PptxView_DrawShapeGradient(&m.view, theme.engine, styled, &themed), VK_SUCCESS);
+  EXPECT_TRUE(Near(theme.At(188, 20), 0x4D50C0, 16)) << std::hex << theme.At(188, 20);  // accent2
+  const auto Sum = [](uint32_t c) { return (c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF); };
+  EXPECT_LT(Sum(theme.At(12, 20)) + 60, Sum(theme.At(188, 20))) << std::hex << theme.At(12, 20);  // shaded
+
+  // Turned a quarter: the box stands upright about its centre.
+  PptxShape turned = shape;
+  turned.x = 60, turned.y = 10, turned.width = 80, turned.height = 20, turned.rotation = 90;
+  Page upright(200, 100);
+  ASSERT_EQ(PptxView_DrawShapeBox(&m.view, upright.engine, own, &turned), VK_SUCCESS);
+  EXPECT_NE(upright.At(100, 55), 0x808080u);
+  EXPECT_EQ(upright.At(65, 20), 0x808080u);
+}
+
 }  // namespace
 
 namespace {
