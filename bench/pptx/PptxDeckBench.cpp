@@ -5,7 +5,8 @@
 // per page. Goal: at most 1.5x the anchor. Built once per deck:
 // bench_pptx_backgrounds (100 slides, one background each) and
 // bench_pptx_shapes (10 slides of 300 shapes and 20 pictures each) and
-// bench_pptx_table (one slide with a 20 x 50 table at 96 dpi).
+// bench_pptx_table (one slide with a 20 x 50 table at 96 dpi) and
+// bench_pptx_text (100 slides of six paragraphs of 40 words, at 96 dpi).
 // Exits 1 when the goal is missed, 2 when the deck or the anchor cannot be made.
 #include <cstdio>
 #include <cstdlib>

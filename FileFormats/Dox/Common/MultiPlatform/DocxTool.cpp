@@ -28,15 +28,6 @@ void CopyFace(char* destination, const char* face) {
   destination[length] = 0;
 }
 
-bool InEastAsianRange(uint32_t c) {
-  static const uint32_t kRanges[][2] = {{0x1100, 0x11FF}, {0x2F00, 0x2FDF}, {0x2FF0, 0x4DBF}, {0x4E00, 0x9FAF},
-                                        {0xA000, 0xA4CF}, {0xAC00, 0xD7AF}, {0xD800, 0xDFFF}, {0xF900, 0xFAFF},
-                                        {0xFE30, 0xFE6F}, {0xFF00, 0xFFEF}};
-  for (const auto& range : kRanges)
-    if (c >= range[0] && c <= range[1]) return true;
-  return false;
-}
-
 }  // namespace docx_tool_detail
 
 int32_t DocxFontHeightFromPoints(double* pixels, double points, double resolution) {
@@ -88,27 +79,6 @@ int32_t DocxUtf8CharLength(const char* text, int32_t remaining) {
 
 int32_t DocxUtf8CharLengthChecked(const char* text, int32_t remaining) {
   return !text || remaining <= 0 ? 1 : DocxUtf8CharLength(text, remaining);
-}
-
-uint32_t DocxUtf8Decode(const char* text, int32_t length) {
-  if (!text) return 0;
-  const auto* b = reinterpret_cast<const uint8_t*>(text);
-  switch (length) {
-    case 1: return b[0];
-    case 2: return (b[0] & 0x1Fu) << 6 | (b[1] & 0x3Fu);
-    case 3: return (b[0] & 0x0Fu) << 12 | (b[1] & 0x3Fu) << 6 | (b[2] & 0x3Fu);
-    case 4: return (b[0] & 0x07u) << 18 | (b[1] & 0x3Fu) << 12 | (b[2] & 0x3Fu) << 6 | (b[3] & 0x3Fu);
-    default: return 0;
-  }
-}
-
-int32_t DocxHasEastAsianText(const char* text, int32_t length) {
-  for (int32_t at = 0; at < length;) {
-    const int32_t step = DocxUtf8CharLength(text + at, length - at);
-    if (docx_tool_detail::InEastAsianRange(DocxUtf8Decode(text + at, step))) return 1;
-    at += step;
-  }
-  return 0;
 }
 
 int32_t DocxHasEastAsianTextChecked(const char* text, int32_t length) {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "OfficeUtf8Text.h"  // DocxUtf8Decode, DocxHasEastAsianText
+
 struct DocxRunProps;
 
 // points x resolution / 72 into *pixels when given; -(int)(that + 0.5).
@@ -17,9 +19,6 @@ int32_t DocxIsMangalFont(const char* face);
 
 int32_t DocxUtf8CharLength(const char* text, int32_t remaining);
 int32_t DocxUtf8CharLengthChecked(const char* text, int32_t remaining);
-// Code point of a 1- to 4-byte sequence; 0 for any other length.
-uint32_t DocxUtf8Decode(const char* text, int32_t length);
-int32_t DocxHasEastAsianText(const char* text, int32_t length);
 int32_t DocxHasEastAsianTextChecked(const char* text, int32_t length);
 // 32 and 45: 1 unless the text starts with a space / "-"; 160: 0 when it starts
 // with a no-break space; -1 for other codes.

@@ -18,6 +18,8 @@ const char* const kFontAliases[][15] = {
     {"Droid Serif", "The Sans Mono Condensed", "TheSansMonoCondensed-Plain", nullptr},
     {"Gill Sans MT", "Gill Sans", "GillSans", nullptr},
     {"Liberation Sans", "HelveticaNeue-Medium", nullptr},
+    // The wide-coverage face the Office renderers substitute for missing ones.
+    {"Droid Sans Fallback", "Droid Sans Fallback Full H", nullptr},
 };
 
 constexpr size_t kFaceCapacity = sizeof(DrawFontDesc::faceName);

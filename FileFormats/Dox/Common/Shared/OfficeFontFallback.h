@@ -8,9 +8,10 @@
 // The face runs are drawn in when the engine fell back.
 extern const char kOfficeFallbackFace[];
 
-// 1 when the engine resolved face to "Segoe UI" or "DejaVu Sans" (another
-// face having been asked for) or to "Helvetica"; 0 otherwise, also when no
-// font can be made or the name is empty. The name is tried by its first 31 bytes.
+// 1 when the engine resolved face to "Segoe UI", "DejaVu Sans" or the face it
+// makes of a name that cannot exist (another face having been asked for), or
+// to "Helvetica"; 0 otherwise, also when no font can be made or the name is
+// empty. The name is tried by its first 31 bytes.
 int PptxView_IsFallbackFont(vkdrw::Engine* engine, const char* face, DrawFontDesc desc);
 
 #endif

@@ -10,25 +10,9 @@
 
 #define PPX_PENDING __attribute__((weak))
 
-PPX_PENDING int PptxView_DrawChartFrames(PptxView*, vkdrw::Engine*) { return 1; }
 PPX_PENDING void PptxView_PlaceholderFrame(PptxView*, PptxShape*, const GroupTransform*, const GroupTransform*,
                                            int32_t) {}
 PPX_PENDING int PptxView_InheritBodyProperties(PptxView*, pugi::xml_node, PptxShape*) { return 1; }
-PPX_PENDING int PptxView_DrawTextBody(PptxView*, vkdrw::Engine*, pugi::xml_node, pugi::xml_node, int32_t,
-                                      TextBodyLayout* layout, double, double, double, double, const void*,
-                                      const void*) {
-  std::memset(layout, 0, sizeof *layout);
-  return 1;
-}
-PPX_PENDING int PptxView_DrawTextLine(PptxView*, vkdrw::Engine*, TextBodyLayout*, int32_t, PptxShape*, double,
-                                      double, double, double) {
-  return 1;
-}
-PPX_PENDING int PptxView_DrawTextLineOutlined(PptxView*, vkdrw::Engine*, TextBodyLayout*, int32_t, double, double,
-                                              double, double) {
-  return 1;
-}
-PPX_PENDING void PptxView_FreeTextLines(TextBodyLayout*) {}
 PPX_PENDING int PptxView_DrawTable(PptxView*, vkdrw::Engine*, pugi::xml_node, pugi::xml_node) { return 1; }
 PPX_PENDING int PptxView_CollectSlidePlaceholders(PptxView*, PptxPartRecord*) { return 1; }
 PPX_PENDING void PptxPlaceholderTables_Free(PptxPlaceholderTables*) {}

@@ -21,11 +21,25 @@ namespace vkdrw {
 class Engine;
 }
 
+struct GraphicsCell;
+
 // A laid-out text body: what the walk hands to the line drawers.
 struct TextBodyLayout {
   int32_t lineCount;
   int32_t fromWordArt;
-  void* lines;
+  void* lines;  // TextLine array (PptxText.h)
+  // Written by the text-body layout, read by the line drawers.
+  int32_t anchor;     // 0 top, 1 centre, 2 bottom
+  double fontScale;   // normAutofit's, once applied
+  int32_t vertCode;   // Pptx_VertTextCode of bodyPr vert
+  double topOffset;   // set by callers that place the body lower
+  double rightOffset; // taken off right-aligned lines
+  int32_t drawThroughTarget;
+  GraphicsCell* textTarget;
+  int32_t lineCapacity;
+  // Line tops in sums of the lines above, built by the first line top asked for.
+  double* lineSums;
+  int32_t lineSumCount;
 };
 
 int PptxView_DrawBackground(PptxView* view, vkdrw::Engine* engine, pugi::xml_node background);

@@ -399,6 +399,7 @@ int PptxView_LoadPresentationParts(PptxView* view, int32_t includeHidden) {
       if (seen->second < 0) continue;  // a hidden slide again
       *slide = p->slides[seen->second];
       slide->ownsDocument = 0;
+      slide->listPosition = i + 1;
       ++kept;
       continue;
     }
@@ -414,6 +415,7 @@ int PptxView_LoadPresentationParts(PptxView* view, int32_t includeHidden) {
       slidesSeen.emplace(relationship->path, -1);
       continue;
     }
+    slide->listPosition = i + 1;
     slidesSeen.emplace(relationship->path, kept);
     ++kept;
     p->slideCount = kept;

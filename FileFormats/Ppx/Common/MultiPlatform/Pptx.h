@@ -60,6 +60,8 @@ struct PptxPartRecord {
   pugi::xml_node themeElements, clrScheme, fontScheme, fmtScheme;
   int32_t layoutIndex;
   int32_t masterIndex;
+  // Slides only: the 1-based place in sldIdLst, hidden slides counted.
+  int32_t listPosition;
 };
 
 struct PptxSlideId {

@@ -1,0 +1,389 @@
+// Script-made text boxes rendered through vkdoc at 96 dpi and judged against
+// LibreOffice's PDF of the same deck rasterised by pdftoppm at 96 dpi: the
+// same lines, each line's edges within a few pixels; vertical text on the
+// page turned, turned boxes by the box of their ink.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "PptxTestSupport.h"
+#include "vkbitmap.h"
+#include "vkdoccore.h"
+#include "vkdrw.h"
+#include "vkfil.h"
+#include "vkstatus.h"
+
+namespace pptx_text_host_test {
+
+std::string MakeTextDeck() {
+  int status = 0;
+  PptxTest_Shell("command -v soffice && command -v pdftoppm", &status);
+  if (status != 0) return std::string();
+  const std::string out = PptxTest_FixtureDir() + "/text_deck";
+  const std::string python = PptxTest_Env("VK_PYTHON", "/usr/bin/python3");
+  const std::string scripts = PptxTest_Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures");
+  PptxTest_Shell(python + " '" + scripts + "/make_pptx_text.py' '" + out + "'", &status);
+  if (status != 0) return std::string();
+  PptxTest_Shell("cd '" + out + "' && timeout 300 soffice -env:UserInstallation=file://" + out +
+                     "/lo_profile --headless --convert-to pdf text_deck.pptx && pdftoppm -r 96 -png text_deck.pdf lo",
+                 &status);
+  return status == 0 ? out : std::string();
+}
+
+TEST(PptxTextHost, TextBoxesMatchLibreOffice) {
+  static const std::string dir = MakeTextDeck();
+  if (dir.empty()) GTEST_SKIP() << "no soffice or pdftoppm here";
+  int status = 0;
+  const int count =
+      std::atoi(PptxTest_Shell("pdfinfo '" + dir + "/text_deck.pdf' | awk '/^Pages/{print $2}'", &status).c_str());
+  ASSERT_EQ(count, 7);
+  const std::string vkdoc = PptxTest_Env("VK_BIN_DIR", ".") + "/vkdoc";
+  for (int page = 1; page <= count; ++page) {
+    const std::string out = PptxTest_Shell(vkdoc + " render '" + dir + "/text_deck.pptx' --dpi 96 --page " +
+                                               std::to_string(page) + " -o '" + dir + "/ours_" +
+                                               std::to_string(page) + ".png'",
+                                           &status);
+    ASSERT_EQ(status, 0) << page << ": " << out;
+  }
+  const std::string report = PptxTest_Shell(
+      PptxTest_Env("VK_PYTHON", "/usr/bin/python3") + " '" + PptxTest_Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures") +
+          "/compare_pptx_text.py' '" + dir + "/text_deck.json' '" + dir + "/ours_{n}.png' '" + dir + "/lo-{n}.png' 96",
+      &status);
+  EXPECT_EQ(status, 0) << report;
+  std::printf("%s", report.c_str());
+}
+
+// Bar, line and pie charts that LibreOffice Impress wrote into PPTX from a
+// flat ODP: our chart ink stays inside its frame and its box overlaps
+// LibreOffice's. The shared chart drawer lays plots out a little tighter
+// than LibreOffice (IoU 0.84 to 0.87 here), so 0.8 is asked. A frame whose
+// relationship names no part does not keep the charts after it from drawing.
+TEST(PptxTextHost, ChartFramesMatchLibreOffice) {
+  int status = 0;
+  PptxTest_Shell("command -v soffice && command -v pdftoppm", &status);
+  if (status != 0) GTEST_SKIP() << "no soffice or pdftoppm here";
+  const std::string dir = PptxTest_FixtureDir() + "/chart_odp";
+  const std::string python = PptxTest_Env("VK_PYTHON", "/usr/bin/python3");
+  const std::string scripts = PptxTest_Env("VK_FIXTURE_SCRIPTS", "scripts/fixtures");
+  PptxTest_Shell(python + " '" + scripts + "/make_pptx_charts_odp.py' '" + dir + "'", &status);
+  ASSERT_EQ(status, 0);
+  const std::string soffice = "timeout 300 soffice -env:UserInstallation=file://" + dir + "/lo_profile --headless ";
+  PptxTest_Shell("cd '" + dir + "' && " + soffice + "--convert-to pptx chart_odp.fodp && " + soffice +
+                     "--convert-to pdf chart_odp.pptx && pdftoppm -r 96 -png chart_odp.pdf lo",
+                 &status);
+  ASSERT_EQ(status, 0);
+  const std::string vkdoc = PptxTest_Env("VK_BIN_DIR", ".") + "/vkdoc";
+  for (int page = 1; page <= 3; ++page) {
+    const std::string out = PptxTest_Shell(vkdoc + " render '" + dir + "/chart_odp.pptx' --dpi 96 --page " +
+                                               std::to_string(page) + " -o '" + dir + "/ours_" +
+                                               std::to_string(page) + ".png'",
+                                           &status);
+    ASSERT_EQ(status, 0) << page << ": " << out;
+  }
+  const std::string report = PptxTest_Shell(python + " '" + scripts + "/compare_pptx_charts.py' '" + dir +
+                                                "/chart_odp.pptx' '" + dir + "/ours_{n}.png' '" + dir +
+                                                "/lo-{n}.png' 96 0.8",
+                                            &status);
+  EXPECT_EQ(status, 0) << report;
+  std::printf("%s", report.c_str());
+
+  // A frame naming no part in front of each chart: the chart is still drawn.
+  PptxTest_Shell(python + " '" + scripts + "/break_pptx_chart_rel.py' '" + dir + "/chart_odp.pptx' '" + dir +
+                     "/chart_broken.pptx'",
+                 &status);
+  ASSERT_EQ(status, 0);
+  for (int page = 1; page <= 3; ++page) {
+    const std::string out = PptxTest_Shell(vkdoc + " render '" + dir + "/chart_broken.pptx' --dpi 96 --page " +
+                                               std::to_string(page) + " -o '" + dir + "/broken_" +
+                                               std::to_string(page) + ".png'",
+                                           &status);
+    ASSERT_EQ(status, 0) << page << ": " << out;
+  }
+  const std::string broken = PptxTest_Shell(python + " '" + scripts + "/compare_pptx_charts.py' '" + dir +
+                                                "/chart_odp.pptx' '" + dir + "/broken_{n}.png' '" + dir +
+                                                "/lo-{n}.png' 96 0.8",
+                                            &status);
+  EXPECT_EQ(status, 0) << broken;
+}
+
+// The document-core road: a page drawn through the file host into the
+// document core's recording engine; its text elements read back, each word
+// placed by measuring it with the recorded font, and judged against
+// LibreOffice's pdftotext -bbox of the same page.
+struct PlacedWord {
+  std::string text;
+  double cx, cy;  // centre, 96-dpi page pixels
+  double height;  // of pdftotext's box (LibreOffice's words only)
+  double left = 0, baseline = 0;  // 96-dpi page pixels
+  double points = 0;
+  bool bold = false;
+  bool startsLine = false;  // mutool's words: the first of its line
+};
+
+std::string TextOf(DocCoreHandle element, const char* key) {
+  int32_t length = 0;
+  if (V_DC_GetSTRINGLength(element, key, &length) != VK_SUCCESS || length <= 0) return std::string();
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  if (V_DC_GetSTRING(element, key, &text[0], static_cast<uint32_t>(text.size()), &length) != VK_SUCCESS)
+    return std::string();
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
+
+void PlaceWords(vkdrw::Engine* measurer, DocCoreHandle element, std::vector<PlacedWord>* out) {
+  const std::string text = TextOf(element, "#24");
+  const std::string family = TextOf(element, "#48");
+  double em = 0, origin[4] = {0, 0, 0, 0};
+  uint32_t style = 0, align = 0, lineAlign = 0;
+  if (text.empty() || V_DC_GetDOUBLE(element, "#49", &em) != VK_SUCCESS) return;
+  V_DC_GetUINT32(element, "#50", &style);
+  V_DC_GetUINT32(element, "#52", &align);
+  V_DC_GetUINT32(element, "#53", &lineAlign);
+  if (V_DC_GetPOINTD(element, "#9", origin) != VK_SUCCESS && V_DC_GetRECTD(element, "#13", origin) != VK_SUCCESS)
+    return;
+  VK_MATRIX m{1, 0, 0, 1, 0, 0};
+  V_DC_GetMATRIX(element, "#5", &m);
+  vkdrw::Font* font = nullptr;
+  if (measurer->CreateFont(&font, nullptr, family.c_str(), style, em) != VK_SUCCESS || !font) return;
+  auto measure = [&](size_t from, size_t count, double size[2]) {
+    size[0] = size[1] = 0;
+    measurer->MeasureString(text.c_str() + from, static_cast<int32_t>(count), font, size);
+  };
+  double whole[2];
+  measure(0, text.size(), whole);
+  const double left = origin[0];
+  // Runs are drawn at their baseline (4, recorded as either alignment):
+  // pdftotext's boxes reach from the font's ascent to its descent.
+  const vkdrw::FontMetrics metrics = font->GetTextMetrics(measurer, measurer->GetDpi());
+  const bool baseline = align == 4 || lineAlign == 4;
+  const double centre = baseline ? origin[1] + (metrics.descent - metrics.ascent) / 2.0 : origin[1] + whole[1] / 2;
+  for (size_t start = 0; start < text.size();) {
+    if (text[start] == ' ') {
+      ++start;
+      continue;
+    }
+    const size_t end = std::min(text.find(' ', start), text.size());
+    double before[2], word[2];
+    measure(0, start, before);
+    measure(start, end - start, word);
+    const double x = left + before[0] + word[0] / 2, y = centre;
+    PlacedWord placed{text.substr(start, end - start), m.m11 * x + m.m21 * y + m.dx, m.m12 * x + m.m22 * y + m.dy, 0};
+    placed.left = left + before[0];
+    placed.baseline = baseline ? origin[1] : origin[1] + metrics.ascent;
+    placed.points = std::fabs(em);
+    placed.bold = (style & 1) != 0;
+    out->push_back(placed);
+    start = end;
+  }
+  measurer->DisposeObject(font);
+}
+
+std::vector<PlacedWord> DocumentCoreWords(const std::string& path, int32_t page) {
+  std::vector<PlacedWord> words;
+  DocCoreHandle doc = nullptr;
+  EXPECT_EQ(V_DC_CreateDocument(&doc), VK_SUCCESS);
+  DocCoreDrawEngine* engine = nullptr;
+  EXPECT_EQ(V_DC_CreateDrawEngineAlias(doc, 10, &engine), VK_SUCCESS);
+  VkFileHostDocument* document = nullptr;
+  EXPECT_EQ(V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document), VK_SUCCESS) << V_FileHostLastError();
+  if (document && engine) {
+    FileHostLoadRequest request{};
+    request.uStructSize = sizeof request;
+    request.Page = page;
+    request.Settings.uStructSize = sizeof request.Settings;
+    request.Settings.XResolution = request.Settings.YResolution = 96;
+    request.Engine = engine;
+    BITMAPHANDLE bitmap{};
+    EXPECT_EQ(V_FileHostLoadPage(document, &request, &bitmap), VK_SUCCESS) << page << ": " << V_FileHostLastError();
+    if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
+  }
+  if (document) V_FileHostClose(document);
+  V_DC_DestroyDrawEngine(engine);
+  vkdrw::Engine* measurer = nullptr;
+  DocCoreHandle children = nullptr;
+  if (doc && V_Drw_Create(V_Drw_GetDefaultEngine(), &measurer) == VK_SUCCESS &&
+      V_DC_IterateElementChildren(doc, &children) == VK_SUCCESS) {
+    for (; V_DC_MoreElementChildren(children) == 1; V_DC_NextElementChild(children)) {
+      DocCoreHandle element = nullptr;
+      if (V_DC_GetElementChild(children, &element) != VK_SUCCESS) continue;
+      uint32_t kind = 0;
+      if (V_DC_GetUINT32(element, "#4", &kind) == VK_SUCCESS && (kind == 12 || kind == 13))
+        PlaceWords(measurer, element, &words);
+      V_DC_DeleteHandle(element);
+    }
+    V_DC_DeleteHandle(children);
+  }
+  if (measurer) V_Drw_Destroy(measurer);
+  if (doc) V_DC_DestroyDocument(doc);
+  return words;
+}
+
+std::vector<PlacedWord> LibreOfficeWords(const std::string& pdf, int32_t page) {
+  int status = 0;
+  const std::string html = PptxTest_Shell("pdftotext -bbox -f " + std::to_string(page) + " -l " +
+                                              std::to_string(page) + " '" + pdf + "' -",
+                                          &status);
+  std::vector<PlacedWord> words;
+  static const std::regex word(
+      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    words.push_back(PlacedWord{m[5].str(), (std::stod(m[1].str()) + std::stod(m[3].str())) / 2 * 96 / 72,
+                               (std::stod(m[2].str()) + std::stod(m[4].str())) / 2 * 96 / 72,
+                               (std::stod(m[4].str()) - std::stod(m[2].str())) * 96 / 72});
+  }
+  return words;
+}
+
+// LibreOffice's words as mutool draw -F stext sees them: the first
+// character's left edge and baseline, the font's size and boldness.
+std::vector<PlacedWord> MutoolWords(const std::string& pdf, int32_t page) {
+  int status = 0;
+  const std::string xml =
+      PptxTest_Shell("mutool draw -F stext -o - '" + pdf + "' " + std::to_string(page) + " 2>/dev/null", &status);
+  std::vector<PlacedWord> words;
+  static const std::regex token("<font name=\"([^\"]*)\" size=\"([0-9.]+)\"|<char [^>]*x=\"([0-9.]+)\" "
+                                "y=\"([0-9.]+)\"[^>]*c=\"([^\"]*)\"|</line>");
+  double size = 0;
+  bool bold = false, open = false, lineStart = true;
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), token); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    if (m[1].matched) {
+      size = std::stod(m[2].str());
+      bold = m[1].str().find("Bold") != std::string::npos;
+      continue;
+    }
+    if (!m[3].matched || m[5].str() == " ") {  // a line end or a space ends the word
+      open = false;
+      if (!m[3].matched) lineStart = true;
+      continue;
+    }
+    if (!open) {
+      PlacedWord w{std::string(), 0, 0, 0};
+      w.left = std::stod(m[3].str()) * 96 / 72;
+      w.baseline = std::stod(m[4].str()) * 96 / 72;
+      w.points = size;
+      w.bold = bold;
+      w.startsLine = lineStart;
+      lineStart = false;
+      words.push_back(w);
+      open = true;
+    }
+    words.back().text += m[5].str();
+  }
+  return words;
+}
+
+double BagF1(const std::vector<PlacedWord>& ours, const std::vector<PlacedWord>& theirs) {
+  std::map<std::string, int> bag;
+  for (const PlacedWord& w : theirs) ++bag[w.text];
+  int common = 0;
+  for (const PlacedWord& w : ours)
+    if (bag[w.text] > 0) {
+      --bag[w.text];
+      ++common;
+    }
+  if (ours.empty() || theirs.empty()) return 0;
+  const double precision = double(common) / ours.size(), recall = double(common) / theirs.size();
+  return precision + recall > 0 ? 2 * precision * recall / (precision + recall) : 0;
+}
+
+// Words of the same text whose centres lie within `within` pixels across
+// and, down, within that or 0.15 of the word's box: pdftotext's boxes are
+// 1.3 em high around LibreOffice's baseline, ours are centred from the
+// font's ascent and descent, which differ by up to a tenth of an em. Each
+// used once.
+size_t MatchedWords(const std::vector<PlacedWord>& ours, const std::vector<PlacedWord>& theirs, double within) {
+  std::vector<bool> used(theirs.size(), false);
+  size_t matched = 0;
+  for (const PlacedWord& w : ours)
+    for (size_t i = 0; i < theirs.size(); ++i)
+      if (!used[i] && theirs[i].text == w.text && std::fabs(theirs[i].cx - w.cx) <= within &&
+          std::fabs(theirs[i].cy - w.cy) <= std::max(within, 0.15 * theirs[i].height)) {
+        used[i] = true;
+        ++matched;
+        break;
+      }
+  return matched;
+}
+
+TEST(PptxTextHost, DocumentCoreWordsMatchLibreOffice) {
+  static const std::string dir = MakeTextDeck();
+  if (dir.empty()) GTEST_SKIP() << "no soffice or pdftoppm here";
+  // The horizontal slides: faces, alignment, anchors, wrap, sizes.
+  for (int32_t page = 1; page <= 5; ++page) {
+    const std::vector<PlacedWord> ours = DocumentCoreWords(dir + "/text_deck.pptx", page);
+    const std::vector<PlacedWord> theirs = LibreOfficeWords(dir + "/text_deck.pdf", page);
+    ASSERT_FALSE(theirs.empty()) << page;
+    const double f1 = BagF1(ours, theirs);
+    const double placed = double(MatchedWords(ours, theirs, 4)) / theirs.size();
+    double dy = 0;
+    for (size_t i = 0; i < std::min(ours.size(), theirs.size()); ++i) dy = std::max(dy, std::fabs(ours[i].cy - theirs[i].cy));
+    std::printf("slide %d: %zu words, LibreOffice %zu, F1 %.3f, %.0f%% placed, largest dy %.1f\n", page, ours.size(),
+                theirs.size(), f1, placed * 100, dy);
+    EXPECT_GE(f1, 0.98) << page;
+    EXPECT_GE(placed, 0.95) << page;
+
+    // Size and weight of every word, and its left edge and baseline.
+    const std::vector<PlacedWord> mutool = MutoolWords(dir + "/text_deck.pdf", page);
+    ASSERT_EQ(mutool.size(), ours.size()) << page;
+    size_t styled = 0, based = 0;
+    double worstLeft = 0, worstBaseline = 0;
+    for (size_t i = 0; i < ours.size(); ++i) {
+      // The same word nearest in place.
+      size_t best = mutool.size();
+      double distance = 1e9;
+      for (size_t j = 0; j < mutool.size(); ++j)
+        if (mutool[j].text == ours[i].text &&
+            std::hypot(mutool[j].left - ours[i].left, mutool[j].baseline - ours[i].baseline) < distance) {
+          distance = std::hypot(mutool[j].left - ours[i].left, mutool[j].baseline - ours[i].baseline);
+          best = j;
+        }
+      if (best == mutool.size()) continue;
+      const PlacedWord& theirs = mutool[best];
+      styled += std::fabs(theirs.points - ours[i].points) <= 0.5 && theirs.bold == ours[i].bold;
+      worstLeft = std::max(worstLeft, std::fabs(theirs.left - ours[i].left));
+      worstBaseline = std::max(worstBaseline, std::fabs(theirs.baseline - ours[i].baseline));
+      based += std::fabs(theirs.left - ours[i].left) <= 3 && std::fabs(theirs.baseline - ours[i].baseline) <= 3;
+    }
+    std::printf("  mutool: %zu of %zu words in LibreOffice's size and weight; left edges within %.1f px, "
+                "baselines within %.1f px (%zu within 3 px)\n",
+                styled, ours.size(), worstLeft, worstBaseline, based);
+    // Lines: each of LibreOffice's lines starts with a word that starts one
+    // of ours (no word of ours just before it on its baseline).
+    size_t lines = 0, sameStart = 0;
+    for (const PlacedWord& theirs : mutool) {
+      if (!theirs.startsLine) continue;
+      ++lines;
+      for (const PlacedWord& w : ours) {
+        if (w.text != theirs.text || std::fabs(w.left - theirs.left) > 3 || std::fabs(w.baseline - theirs.baseline) > 6)
+          continue;
+        const double reach = 2.5 * w.points * 96 / 72;
+        bool before = false;
+        for (const PlacedWord& other : ours)
+          before = before || (&other != &w && std::fabs(other.baseline - w.baseline) <= 1 && other.left < w.left &&
+                              other.left > w.left - reach);
+        sameStart += !before;
+        break;
+      }
+    }
+    std::printf("  lines: %zu of LibreOffice's %zu start with the same word\n", sameStart, lines);
+    EXPECT_GE(sameStart, 0.95 * lines) << page;
+    EXPECT_EQ(styled, ours.size()) << page;
+    EXPECT_LE(worstLeft, 3) << page;
+    // Lines are 1.2 font heights here and their baselines one ascent below
+    // their tops; LibreOffice follows each face's own metrics, up to 5 px
+    // away at 44 points.
+    EXPECT_LE(worstBaseline, 6) << page;
+  }
+}
+
+}  // namespace pptx_text_host_test
