@@ -13,7 +13,8 @@
 
 #include "DrawObjects.h"
 #include "GraphicsTable.h"
-#include "PendingPptxText.h"
+#include "PptxText.h"
+#include "PptxTextStyles.h"
 #include "Pptx.h"
 #include "PptxView.h"
 #include "vkkrn.h"
@@ -107,10 +108,14 @@ void TextRect(const PptxView* view, const TableCellRecord* r, double* left, doub
 }
 
 // Fill, then the text lines clipped to the cell; the layout is freed.
-int DrawCellContent(PptxView* view, vkdrw::Engine* engine, TableCellRecord* r) {
+// The text goes through the row's cell when there is one, so the document
+// core knows it for the cell's.
+int DrawCellContent(PptxView* view, vkdrw::Engine* engine, TableCellRecord* r, GraphicsCell* cell) {
   PptxView_FillTableCell(view, engine, r, r->left, r->top, r->right, r->bottom);
   double left, top, right, bottom;
   TextRect(view, r, &left, &top, &right, &bottom);
+  r->text.drawThroughTarget = cell ? 1 : 0;
+  r->text.textTarget = cell;
   if (r->text.lineCount > 0) {
     DrawObjs_SetClipRect(engine, r->left, r->top, r->right, r->bottom);
     for (int32_t line = 1; line <= r->text.lineCount; ++line)
@@ -134,7 +139,7 @@ void CloseOpenMerges(PptxView* view, vkdrw::Engine* engine, VMergeSlot* slots, d
     VMergeSlot* slot = &slots[j];
     if (slot->state == 1 || slot->state == 2) {
       if (tableBottom > slot->cell.bottom) slot->cell.bottom = tableBottom;
-      DrawCellContent(view, engine, &slot->cell);
+      DrawCellContent(view, engine, &slot->cell, nullptr);
     }
     FreeSlot(slot);
   }
@@ -152,6 +157,19 @@ double PptxView_TableRowScale(double heightPixels, int32_t dpi) {
   if (dpi <= 0) return 1.0;
   if (heightPixels <= static_cast<int32_t>(dpi * 36 / 72.0 + 0.5)) return 1.0 + 0.02 * (150.0 / dpi - 1.0);
   return 1.0;
+}
+
+double PptxView_CellTextHeight(const TextBodyLayout* layout) {
+  if (!layout || !layout->lines || layout->lineCount <= 0) return 0;
+  const TextLine* lines = static_cast<const TextLine*>(layout->lines);
+  double height = 0;
+  for (int32_t i = 0; i < layout->lineCount; ++i) {
+    const TextLine& l = lines[i];
+    height += l.height * l.spacingFactor;
+    if (l.paragraphEnd) height += l.spaceAfter;
+    if (i > 0 && !l.continuation) height += l.spaceBefore;
+  }
+  return std::isfinite(height) && height > 0 ? height : 0;
 }
 
 uint32_t PptxView_SchemeColorOf(PptxView* view, pugi::xml_node element) {
@@ -328,6 +346,7 @@ int PptxView_ReadTableCell(PptxView* view, vkdrw::Engine* engine, TableCellRecor
     }
   }
   view->tableText = savedTableText;
+  record->textHeight = PptxView_CellTextHeight(&record->text);
   // Rows grow to the text: top margin, text height, bottom margin.
   const int32_t dpi = view->xResolution;
   const double marT = WholeEmuToPixels(record->marT, dpi), marB = WholeEmuToPixels(record->marB, dpi);
@@ -336,6 +355,7 @@ int PptxView_ReadTableCell(PptxView* view, vkdrw::Engine* engine, TableCellRecor
   if (const pugi::xml_attribute anchor = Xml_AttributeNoCase(tcPr, "anchor")) {
     const char* a = anchor.value();
     record->textAnchor = std::strcmp(a, "b") == 0 ? 2 : std::strcmp(a, "ctr") == 0 ? 1 : 0;
+    record->text.anchor = record->textAnchor;
   }
   if (slot) {
     const pugi::xml_attribute rowSpan = tc.attribute("rowSpan");
@@ -403,9 +423,9 @@ int PptxView_DrawTableCell(PptxView* view, vkdrw::Engine* engine, GraphicsRow* r
   const int32_t state = slot ? slot->state : 0;
   if (state == 3) {
     slot->cell.bottom = record->bottom;
-    DrawCellContent(view, engine, &slot->cell);
+    DrawCellContent(view, engine, &slot->cell, cell);
   } else if (state == 0) {
-    DrawCellContent(view, engine, record);
+    DrawCellContent(view, engine, record, cell);
   }
   GraphicsCellProperties block;
   std::memset(&block, 0, sizeof block);

@@ -99,6 +99,9 @@ void PptxView_CellBordersToGraphicsCell(const TableCellRecord* record, GraphicsC
                                         const VMergeSlot* slot);
 // Row height scale: rows up to half an inch grow by 1 + 0.02 x (150 / dpi - 1).
 double PptxView_TableRowScale(double heightPixels, int32_t dpi);
+// What a cell's laid-out text needs: line heights by their spacing, with
+// the space after paragraph ends and before every later paragraph.
+double PptxView_CellTextHeight(const TextBodyLayout* layout);
 // Text colour of a text-style element's schemeClr; opaque black without one.
 uint32_t PptxView_SchemeColorOf(PptxView* view, pugi::xml_node element);
 

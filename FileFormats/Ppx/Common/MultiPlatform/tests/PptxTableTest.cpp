@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "GraphicsTable.h"
-#include "PendingPptxText.h"
+#include "PptxText.h"
 #include "Pptx.h"
 #include "PptxTable.h"
 #include "PptxTestPage.h"
