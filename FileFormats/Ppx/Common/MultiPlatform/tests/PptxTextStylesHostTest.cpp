@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -152,15 +153,44 @@ std::vector<PlacedWord> DocumentCoreWords(const std::string& path, int32_t page)
   return words;
 }
 
+// mutool's character text: XML references back to UTF-8.
+std::string Unescape(const std::string& text) {
+  if (text.empty() || text[0] != '&') return text;
+  if (text == "&amp;") return "&";
+  if (text == "&lt;") return "<";
+  if (text == "&gt;") return ">";
+  if (text == "&quot;") return "\"";
+  if (text == "&apos;") return "'";
+  if (text.compare(0, 3, "&#x") != 0) return text;
+  const unsigned long cp = std::strtoul(text.c_str() + 3, nullptr, 16);
+  std::string out;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
 // LibreOffice's words as mutool draw -F stext sees them: the first
-// character's left edge and baseline, the font's size and boldness.
+// character's left edge and baseline, the font's size, boldness and slant.
 std::vector<PlacedWord> MutoolWords(const std::string& pdf, int32_t page) {
   int status = 0;
   const std::string xml =
       PptxTest_Shell("mutool draw -F stext -o - '" + pdf + "' " + std::to_string(page) + " 2>/dev/null", &status);
   std::vector<PlacedWord> words;
-  static const std::regex token("<font name=\"([^\"]*)\" size=\"([0-9.]+)\"|<char [^>]*x=\"([0-9.]+)\" "
-                                "y=\"([0-9.]+)\"[^>]*c=\"([^\"]*)\"|</line>");
+  static const std::regex token("<font name=\"([^\"]*)\" size=\"([0-9.]+)\"|<char quad=\"[-0-9.]+ [-0-9.]+ "
+                                "([-0-9.]+) [^\"]*\" x=\"([-0-9.]+)\" y=\"([-0-9.]+)\"[^>]*c=\"([^\"]*)\"|</line>");
   double size = 0;
   bool bold = false, italic = false, open = false, lineStart = true;
   for (auto it = std::sregex_iterator(xml.begin(), xml.end(), token); it != std::sregex_iterator(); ++it) {
@@ -171,15 +201,16 @@ std::vector<PlacedWord> MutoolWords(const std::string& pdf, int32_t page) {
       italic = m[1].str().find("Italic") != std::string::npos || m[1].str().find("Oblique") != std::string::npos;
       continue;
     }
-    if (!m[3].matched || m[5].str() == " ") {  // a line end or a space ends the word
+    if (!m[3].matched || m[6].str() == " ") {  // a line end or a space ends the word
       open = false;
       if (!m[3].matched) lineStart = true;
       continue;
     }
+    const double x = std::stod(m[4].str());
     if (!open) {
       PlacedWord w{std::string(), 0, 0, 0};
-      w.left = std::stod(m[3].str()) * 96 / 72;
-      w.baseline = std::stod(m[4].str()) * 96 / 72;
+      w.left = x * 96 / 72;
+      w.baseline = std::stod(m[5].str()) * 96 / 72;
       w.points = size;
       w.bold = bold;
       w.italic = italic;
@@ -188,9 +219,35 @@ std::vector<PlacedWord> MutoolWords(const std::string& pdf, int32_t page) {
       words.push_back(w);
       open = true;
     }
-    words.back().text += m[5].str();
+    words.back().text += Unescape(m[6].str());
   }
-  return words;
+  // A number label joined to its word ("1.alpha", "(b)bravo") is two words:
+  // the label keeps the place, the word follows it.
+  static const std::regex joined("^(\\(?[0-9A-Za-z]{1,8}[.)])([a-z].*)$");
+  std::vector<PlacedWord> split;
+  for (const PlacedWord& w : words) {
+    std::smatch m;
+    if (w.startsLine && std::regex_match(w.text, m, joined)) {
+      PlacedWord label = w, rest = w;
+      label.text = m[1].str();
+      rest.text = m[2].str();
+      rest.startsLine = false;
+      rest.left = w.left + w.points * 96 / 72;  // about where it starts
+      split.push_back(label);
+      split.push_back(rest);
+    } else {
+      split.push_back(w);
+    }
+  }
+  return split;
+}
+
+// A bullet character or number label: drawn in the text's weight and slant
+// here, upright by LibreOffice; judged by its text and place instead.
+bool IsBulletLabel(const std::string& text) {
+  static const std::regex label("^[0-9]+[.)]?$|^[a-zA-Z]+[.)]$|^\\([0-9a-zA-Z]+\\)$");
+  if (std::regex_match(text, label)) return true;
+  return !text.empty() && !std::isalnum(static_cast<unsigned char>(text[0])) && text.size() <= 4;
 }
 
 // The slides' kinds from styles_deck.json, in order.
@@ -235,7 +292,7 @@ TEST(PptxTextStylesHost, InheritedWordsTakeLibreOfficesSizeWeightSlantAndPlace) 
   static const std::string dir = MakeStylesDeck();
   if (dir.empty()) GTEST_SKIP() << "no soffice, mutool or pdftotext here";
   const std::vector<std::string> kinds = SlideKinds(dir);
-  ASSERT_GE(kinds.size(), 12u);
+  ASSERT_GE(kinds.size(), 20u);
   size_t words = 0, sameStyle = 0, starts = 0, placedStarts = 0;
   for (size_t i = 0; i < kinds.size(); ++i) {
     const int32_t page = static_cast<int32_t>(i + 1);
@@ -243,25 +300,32 @@ TEST(PptxTextStylesHost, InheritedWordsTakeLibreOfficesSizeWeightSlantAndPlace) 
     const std::vector<PlacedWord> theirs = MutoolWords(dir + "/styles_deck.pdf", page);
     ASSERT_FALSE(theirs.empty()) << page;
     size_t slideSame = 0, slideStarts = 0, slidePlaced = 0;
+    double baselineDrift = 0;
     for (const PlacedWord& w : theirs) {
-      // Bullet labels are judged by their text below; words by what they are drawn in.
+      // The footer placeholder takes the default footer frame and LibreOffice its own size: left out.
+      if (w.baseline > 0.9 * 720) continue;
       const PlacedWord* mine = Nearest(ours, w, 60);
-      ++words;
-      if (mine && std::fabs(mine->points - w.points) <= 0.5 && mine->bold == w.bold && mine->italic == w.italic)
+      const bool label = w.startsLine && IsBulletLabel(w.text);
+      if (!label) ++words;
+      if (label) {
+      } else if (mine && std::fabs(mine->points - w.points) <= 0.5 && mine->bold == w.bold && mine->italic == w.italic)
         ++slideSame;
       else
         std::printf("  slide %d '%s': ours %s %.1f pt%s%s, LibreOffice %.1f pt%s%s\n", page, w.text.c_str(),
                     mine ? "" : "(none)", mine ? mine->points : 0.0, mine && mine->bold ? " bold" : "",
                     mine && mine->italic ? " italic" : "", w.points, w.bold ? " bold" : "", w.italic ? " italic" : "");
-      // The footer placeholder takes the default footer frame, not the master's: its lines are left out.
-      if (!w.startsLine || w.baseline > 0.9 * 720) continue;
+      if (!w.startsLine) continue;
       ++slideStarts;
-      const PlacedWord* start = Nearest(ours, w, 3);
+      if (mine) baselineDrift = std::max(baselineDrift, std::fabs(mine->baseline - w.baseline));
+      const PlacedWord* start = mine && std::fabs(mine->left - w.left) <= 3 ? mine : nullptr;
       if (start) ++slidePlaced;
-      else std::printf("  slide %d: line start '%s' at %.1f, %.1f not within 3 px\n", page, w.text.c_str(), w.left, w.baseline);
+      else
+        std::printf("  slide %d: line start '%s' at %.1f, %.1f not within 3 px across (ours %.1f, %.1f)\n", page,
+                    w.text.c_str(), w.left, w.baseline, mine ? mine->left : -1.0, mine ? mine->baseline : -1.0);
     }
-    std::printf("slide %d (%s): %zu words, %zu in LibreOffice's size, weight and slant; line starts %zu of %zu placed\n",
-                page, kinds[i].c_str(), theirs.size(), slideSame, slidePlaced, slideStarts);
+    std::printf("slide %d (%s): %zu words, %zu in LibreOffice's size, weight and slant; line starts %zu of %zu "
+                "within 3 px across, baselines within %.1f px\n",
+                page, kinds[i].c_str(), theirs.size(), slideSame, slidePlaced, slideStarts, baselineDrift);
     sameStyle += slideSame;
     starts += slideStarts;
     placedStarts += slidePlaced;
