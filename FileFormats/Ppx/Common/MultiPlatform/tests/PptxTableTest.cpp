@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -422,6 +423,58 @@ TEST(PptxTable, HostileTablesEndCleanly) {
   EXPECT_EQ(Draw(m, page, Frame("<a:tbl>" + Grid(1) + rows + "</a:tbl>")), 1);
   if (RecordingTextLayout()) EXPECT_EQ(Calls().size(), 100000u);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
+// With the real text layout: a short row grows to its cell's text, the
+// cell's anchor reaches the layout, and styled cells colour and embolden
+// runs without a fill of their own.
+TEST(PptxTable, CellTextGrowsItsRowAndTakesTheAnchorAndStyle) {
+  if (RecordingTextLayout()) GTEST_SKIP() << "the recording stand-in of the text layout is linked";
+  Model m;
+  PptxTestPage page(480, 400, 0xFFFFFF);
+  m.view.measuringEngine = page.engine;
+  std::string paragraphs;
+  for (int i = 0; i < 4; ++i)
+    paragraphs += "<a:p><a:r><a:rPr sz=\"1800\"><a:latin typeface=\"Liberation Sans\"/></a:rPr><a:t>row text " +
+                  std::to_string(i) + "</a:t></a:r></a:p>";
+  const pugi::xml_node tbl = m.Xml(
+      "<a:tbl><a:tblPr firstRow=\"1\"><a:tableStyleId>{5C22544A-7EE6-4342-B048-85BDC9FD1C3A}</a:tableStyleId>"
+      "</a:tblPr>" + Grid(1, 3 * 914400) + "<a:tr h=\"91440\"><a:tc><a:txBody><a:bodyPr/>" + paragraphs +
+      "</a:txBody><a:tcPr anchor=\"b\"/></a:tc></a:tr></a:tbl>");
+  const pugi::xml_node tc = tbl.child("a:tr").child("a:tc");
+  TableCellRecord r{};
+  r.left = 10;
+  r.right = 310;
+  r.top = 20;
+  r.bottom = 30;  // a tenth of an inch
+  ASSERT_EQ(PptxView_ReadTableCell(&m.view, page.engine, &r, tbl, tc, kTablePartWhole | kTablePartFirstRow, nullptr,
+                                   kTableCellFirstRow | kTableCellFirstCol),
+            VK_SUCCESS);
+  ASSERT_EQ(r.text.lineCount, 4);
+  EXPECT_DOUBLE_EQ(r.textHeight, PptxView_CellTextHeight(&r.text));
+  EXPECT_GT(r.textHeight, 4 * 24.0);  // four lines of 18-point text
+  EXPECT_NEAR(r.bottom, r.top + std::trunc(r.textHeight) + 2 * 4.8, 1e-9);  // margins of 45720 EMU
+  EXPECT_EQ(r.text.anchor, 2);
+  const TextLine* lines = static_cast<const TextLine*>(r.text.lines);
+  EXPECT_EQ(lines[0].runs[0].colour, 0xFFFFFFFFu);  // the header's white
+  EXPECT_EQ(lines[0].runs[0].font.weight, 700);
+  PptxView_FreeTextLines(&r.text);
+  // Line heights by their spacing, space after paragraph ends and before later paragraphs.
+  TextLine hand[2]{};
+  hand[0].height = 10;
+  hand[0].spacingFactor = 1.5;
+  hand[0].paragraphEnd = 1;
+  hand[0].spaceAfter = 3;
+  hand[1].height = 10;
+  hand[1].spacingFactor = 1;
+  hand[1].spaceBefore = 4;
+  TextBodyLayout layout{};
+  layout.lines = hand;
+  layout.lineCount = 2;
+  EXPECT_DOUBLE_EQ(PptxView_CellTextHeight(&layout), 15 + 3 + 10 + 4);
+  hand[1].continuation = 1;
+  EXPECT_DOUBLE_EQ(PptxView_CellTextHeight(&layout), 15 + 3 + 10);
+  EXPECT_EQ(PptxView_CellTextHeight(nullptr), 0);
 }
 
 }  // namespace
