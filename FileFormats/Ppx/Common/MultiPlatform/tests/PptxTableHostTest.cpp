@@ -2,7 +2,8 @@
 // flags, cells with their own fills and lines, merges) rendered through
 // vkdoc at 150 dpi and judged against LibreOffice's PDF of the same deck
 // rasterised by pdftoppm: fill colours at cell centres and line presence on
-// cell edges.
+// cell edges; for the table of text, row heights (one row grown to its
+// text) and each cell's text box from its row's top.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -36,7 +37,7 @@ TEST(PptxTableHost, TableFillsAndLinesMatchLibreOffice) {
   int status = 0;
   const int count =
       std::atoi(PptxTest_Shell("pdfinfo '" + dir + "/table_deck.pdf' | awk '/^Pages/{print $2}'", &status).c_str());
-  ASSERT_EQ(count, 8);
+  ASSERT_EQ(count, 9);
   const std::string vkdoc = PptxTest_Env("VK_BIN_DIR", ".") + "/vkdoc";
   for (int page = 1; page <= count; ++page) {
     const std::string out = PptxTest_Shell(vkdoc + " render '" + dir + "/table_deck.pptx' --dpi 150 --page " +
