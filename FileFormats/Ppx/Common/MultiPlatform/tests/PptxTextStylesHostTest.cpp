@@ -199,6 +199,7 @@ std::vector<PlacedWord> MutoolWords(const std::string& pdf, int32_t page) {
       size = std::stod(m[2].str());
       bold = m[1].str().find("Bold") != std::string::npos;
       italic = m[1].str().find("Italic") != std::string::npos || m[1].str().find("Oblique") != std::string::npos;
+      open = false;  // a change of font ends the word: a bullet drawn larger than its text
       continue;
     }
     if (!m[3].matched || m[6].str() == " ") {  // a line end or a space ends the word
@@ -221,16 +222,21 @@ std::vector<PlacedWord> MutoolWords(const std::string& pdf, int32_t page) {
     }
     words.back().text += Unescape(m[6].str());
   }
-  // A number label joined to its word ("1.alpha", "(b)bravo") is two words:
+  // A label joined to its word ("1.alpha", "(b)bravo", "»bigger") is two words:
   // the label keeps the place, the word follows it.
   static const std::regex joined("^(\\(?[0-9A-Za-z]{1,8}[.)])([a-z].*)$");
   std::vector<PlacedWord> split;
   for (const PlacedWord& w : words) {
     std::smatch m;
-    if (w.startsLine && std::regex_match(w.text, m, joined)) {
+    // A bullet character joined to its word: one UTF-8 character, then letters.
+    const unsigned char lead = w.text.empty() ? 0 : static_cast<unsigned char>(w.text[0]);
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    const bool bulletJoined = w.startsLine && length > 0 && w.text.size() > length &&
+                              std::islower(static_cast<unsigned char>(w.text[length]));
+    if (w.startsLine && (bulletJoined || std::regex_match(w.text, m, joined))) {
       PlacedWord label = w, rest = w;
-      label.text = m[1].str();
-      rest.text = m[2].str();
+      label.text = bulletJoined ? w.text.substr(0, length) : m[1].str();
+      rest.text = bulletJoined ? w.text.substr(length) : m[2].str();
       rest.startsLine = false;
       rest.left = w.left + w.points * 96 / 72;  // about where it starts
       split.push_back(label);
