@@ -239,6 +239,27 @@ TEST(PptxTextStyles, ListEntriesWithEqualIdxTextsTheLastWins) {
   EXPECT_EQ(m.Run(m.Slide(Sp("", "07"))).font.logHeight, 0);
 }
 
+TEST(PptxTextStyles, PartsWithoutCollectedPlaceholdersAreReadFromTheirTrees) {
+  const std::string framed = "<p:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"9525\" cy=\"9525\"/></a:xfrm></p:spPr>";
+  std::string layoutTitle = Sp("title", "", Level("", "<a:defRPr sz=\"4000\"/>"));
+  layoutTitle.replace(layoutTitle.find("<p:spPr/>"), 9, framed);
+  std::string masterTitle = Sp("title", "", Level("algn=\"r\"", "<a:defRPr sz=\"4400\" b=\"1\"/>"));
+  masterTitle.replace(masterTitle.find("<p:spPr/>"), 9, framed);
+  Model m(layoutTitle + Sp("", "7", Level("", "<a:defRPr sz=\"2000\"/>")), masterTitle, "", "");
+  m.slideRecord.placeholders = nullptr;
+  m.masterRecord.placeholders = nullptr;
+  const pugi::xml_node title = m.Slide(Sp("title", ""));
+  const RunProperties run = m.Run(title);
+  EXPECT_NEAR(m.Points(run), 40, 1e-9);
+  EXPECT_EQ(run.font.weight, 700);
+  ParagraphProperties pp{};
+  PptxView_InheritParagraphProperties(&m.view, title, &pp);
+  EXPECT_EQ(Text(pp.algn), "r");
+  ParagraphProperties_Free(&pp);
+  // A frameless untyped placeholder is a list entry, found by its idx text.
+  EXPECT_NEAR(m.Points(m.Run(m.Slide(Sp("", "7")))), 20, 1e-9);
+}
+
 TEST(PptxTextStyles, RunFlagsByTheBooleanRuleAndClearedByFalse) {
   Model m("", "", "", "");
   struct Case {
