@@ -876,11 +876,14 @@ int PptxView_DrawTextBody(PptxView* view, vkdrw::Engine* engine, pugi::xml_node 
   const pugi::xml_node autofit = Xml_ChildByLocalName(b.bodyPr, "normAutofit");
   const pugi::xml_attribute reduction = Xml_AttributeNoCase(autofit, "lnSpcReduction");
   b.reduction = reduction ? Pptx_ParseNumber(reduction.value()) : 0;
+  // Both are fractions of 100 %: anything beyond would only blow sizes up.
   if (!std::isfinite(b.reduction)) b.reduction = 0;
+  b.reduction = std::max(0.0, std::min(1.0, b.reduction));
   const pugi::xml_attribute scale = Xml_AttributeNoCase(autofit, "fontScale");
   b.hasFontScale = scale;
   b.fontScale = scale ? Pptx_ParseNumber(scale.value()) : 1.0;
   if (!std::isfinite(b.fontScale) || b.fontScale < 0) b.fontScale = b.hasFontScale ? 0 : 1.0;
+  b.fontScale = std::min(1.0, b.fontScale);
   b.tolerance = 0.1 * b.dpiX;
   b.defaultTab = b.dpiX;
   // No room at all along the line: nothing can wrap into it.

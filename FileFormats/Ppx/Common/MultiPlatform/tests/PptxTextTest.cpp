@@ -178,6 +178,12 @@ TEST(PptxText, AlignmentLineSpacingAndAutofit) {
   EXPECT_NEAR(font.height, 2000 / 100.0 * 96 / 72 * 0.625, 1e-9);
   EXPECT_EQ(font.logHeight, -17);  // ceiling of 27 x 0.625
   EXPECT_DOUBLE_EQ(m.Line(0).height, 1.2 * 17);
+  // Scales beyond 100 % are read as 100 %, reductions kept within 0 to 100 %.
+  ASSERT_EQ(m.Lay(ParaXml(RunXml("x", "sz=\"2000\"")),
+                  "><a:normAutofit fontScale=\"900000000000\" lnSpcReduction=\"-5000000\"/></a:bodyPr><a:bodyPr"),
+            VK_SUCCESS);
+  EXPECT_DOUBLE_EQ(m.layout.fontScale, 1.0);
+  EXPECT_DOUBLE_EQ(m.Line(0).spacingFactor, 1.0);
 }
 
 TEST(PptxText, CapitalsAndSymbolRuns) {
@@ -498,6 +504,8 @@ TEST(PptxText, HostileBodiesGiveLinesOrNothing) {
       {ParaXml(RunXml("huge", "sz=\"4000000\"")), "", 900, 600},
       {ParaXml(RunXml("scaled")), "><a:normAutofit fontScale=\"0\" lnSpcReduction=\"100%\"/></a:bodyPr><a:bodyPr", 900,
        600},
+      {ParaXml(RunXml("grown")), "><a:normAutofit fontScale=\"900000000000\" lnSpcReduction=\"-5000000\"/></a:bodyPr>"
+       "<a:bodyPr", 900, 600},
       {"<a:p><a:pPr><a:spcBef><a:spcPts val=\"1000000000\"/></a:spcBef></a:pPr>" + RunXml("far") + "</a:p>", "", 900,
        600},
       {ParaXml(RunXml("inverted rectangle text")), "", -50, -80},
