@@ -1,10 +1,11 @@
 // A deck made by one of our fixture scripts (PPTX_BENCH_SCRIPT) rendered
-// through the file host at 150 dpi (PPTX_BENCH_DPI), every slide, against
+// through the file host at 150 dpi (or PPTX_BENCH_DPI), every slide, against
 // pdftoppm at the same resolution
 // rasterising LibreOffice's PDF of the same slides, both timed in this run,
 // per page. Goal: at most 1.5x the anchor. Built once per deck:
 // bench_pptx_backgrounds (100 slides, one background each) and
 // bench_pptx_shapes (10 slides of 300 shapes and 20 pictures each) and
+// bench_pptx_table (one slide with a 20 x 50 table at 96 dpi) and
 // bench_pptx_text (100 slides of six paragraphs of 40 words, at 96 dpi).
 // Exits 1 when the goal is missed, 2 when the deck or the anchor cannot be made.
 #include <cstdio>

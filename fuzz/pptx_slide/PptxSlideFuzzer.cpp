@@ -1,7 +1,10 @@
 // Arbitrary bytes as the slide of a fixed presentation built in memory
 // (theme, master, layout and two pictures), rendered through the file host
 // at 24 dpi. Input that starts with 'T' is the theme part instead, under a
-// fixed slide whose background and colours come from the theme.
+// fixed slide whose background and colours come from the theme; input that
+// starts with 'M' is the master, under a slide whose placeholders inherit
+// everything from it. The fixed master and layout give text styles and
+// placeholder list styles, so slide placeholders take the whole chain.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -105,7 +108,65 @@ std::string FixedSlide(const char* idx) {
          "</p:cSld></p:sld>";
 }
 
-std::vector<uint8_t> Package(const std::string& slide, const std::string& theme) {
+// Placeholders of the master and layout with list styles; txStyles with
+// bullets, numbers and sizes on every level.
+std::string Placeholder(const char* ph, const char* level) {
+  return std::string("<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"p\"/><p:cNvSpPr/><p:nvPr>") + ph +
+         "</p:nvPr></p:nvSpPr><p:spPr><a:xfrm><a:off x=\"457200\" y=\"457200\"/><a:ext cx=\"8229600\" "
+         "cy=\"1143000\"/></a:xfrm></p:spPr><p:txBody><a:bodyPr/><a:lstStyle><a:lvl1pPr>" + level +
+         "</a:lvl1pPr></a:lstStyle><a:p/></p:txBody></p:sp>";
+}
+
+std::string DefaultMaster() {
+  std::string body;
+  for (int n = 1; n <= 9; ++n) {
+    const std::string bullet = n % 3 == 0 ? "<a:buAutoNum type=\"romanUcPeriod\"/>"
+                               : n % 3 == 1 ? "<a:buFont typeface=\"+mj-lt\"/><a:buChar char=\"\xE2\x80\xA2\"/>"
+                                            : "<a:buSzPct val=\"75000\"/><a:buAutoNum type=\"alphaLcParenR\"/>";
+    body += "<a:lvl" + std::to_string(n) + "pPr marL=\"" + std::to_string(342900 * n) +
+            "\" indent=\"-342900\">" + bullet + "<a:defRPr sz=\"" + std::to_string(3400 - 200 * n) +
+            "\"/></a:lvl" + std::to_string(n) + "pPr>";
+  }
+  const std::string tree =
+      "<p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr/>" +
+      Placeholder("<p:ph type=\"title\"/>", "<a:defRPr sz=\"4400\" b=\"1\"/>") +
+      Placeholder("<p:ph type=\"body\" idx=\"1\"/>", "<a:buNone/><a:defRPr i=\"1\"/>") +
+      Placeholder("<p:ph type=\"sldNum\" sz=\"quarter\" idx=\"4\"/>", "<a:defRPr sz=\"1200\"/>") +
+      "</p:spTree>";
+  return std::string("<p:sldMaster ") + kNs + "><p:cSld>" + tree +
+         "</p:cSld><p:clrMap bg1=\"lt1\" tx1=\"dk1\" bg2=\"lt2\" tx2=\"dk2\" accent1=\"accent1\"/><p:txStyles>"
+         "<p:titleStyle><a:lvl1pPr algn=\"ctr\"><a:defRPr sz=\"4000\"><a:latin typeface=\"+mj-lt\"/></a:defRPr>"
+         "</a:lvl1pPr></p:titleStyle><p:bodyStyle>" + body + "</p:bodyStyle><p:otherStyle><a:lvl1pPr><a:defRPr "
+         "sz=\"1800\"/></a:lvl1pPr></p:otherStyle></p:txStyles></p:sldMaster>";
+}
+
+std::string DefaultLayout() {
+  const std::string tree =
+      "<p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr><p:grpSpPr/>" +
+      Placeholder("<p:ph type=\"ctrTitle\"/>", "<a:defRPr sz=\"4000\"/>") +
+      Placeholder("<p:ph idx=\"1\"/>", "<a:buAutoNum type=\"arabicPeriod\"/><a:defRPr b=\"0\" u=\"sng\"/>") +
+      Placeholder("<p:ph idx=\"1\"/>", "<a:defRPr sz=\"2000\"/>") +  // two with one idx
+      Placeholder("<p:ph type=\"sldNum\" sz=\"quarter\" idx=\"4\"/>", "<a:defRPr sz=\"1000\" b=\"1\"/>") +
+      "</p:spTree>";
+  return std::string("<p:sldLayout ") + kNs + "><p:cSld>" + tree + "</p:cSld></p:sldLayout>";
+}
+
+std::string FixedPlaceholderSlide() {
+  std::string paragraphs;
+  for (int lvl = -1; lvl <= 10; ++lvl)
+    paragraphs += "<a:p><a:pPr lvl=\"" + std::to_string(lvl) + "\"/><a:r><a:t>level</a:t></a:r></a:p>";
+  auto sp = [&](const char* ph) {
+    return std::string("<p:sp><p:nvSpPr><p:cNvPr id=\"3\" name=\"s\"/><p:cNvSpPr/><p:nvPr>") + ph +
+           "</p:nvPr></p:nvSpPr><p:spPr/><p:txBody><a:bodyPr/>" + paragraphs + "</p:txBody></p:sp>";
+  };
+  return std::string("<p:sld ") + kNs +
+         "><p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>"
+         "<p:grpSpPr/>" + sp("<p:ph type=\"ctrTitle\"/>") + sp("<p:ph idx=\"1\"/>") + sp("<p:ph type=\"body\" idx=\"1\"/>") +
+         sp("<p:ph type=\"sldNum\" sz=\"quarter\" idx=\"4\"/>") + "</p:spTree></p:cSld></p:sld>";
+}
+
+std::vector<uint8_t> Package(const std::string& slide, const std::string& theme,
+                             const std::string& master = DefaultMaster()) {
   Zip zip;
   zip.Add("[Content_Types].xml",
           "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -118,13 +179,10 @@ std::vector<uint8_t> Package(const std::string& slide, const std::string& theme)
   zip.Add("ppt/_rels/presentation.xml.rels",
           Rels({Rel("rIdM", "slideMaster", "slideMasters/slideMaster1.xml"), Rel("rIdT", "theme", "theme/theme1.xml"),
                 Rel("rIdS", "slide", "slides/slide1.xml")}));
-  zip.Add("ppt/slideMasters/slideMaster1.xml",
-          std::string("<p:sldMaster ") + kNs + "><p:cSld>" + kTree +
-          "</p:cSld><p:clrMap bg1=\"lt1\" tx1=\"dk1\" bg2=\"lt2\" tx2=\"dk2\" accent1=\"accent1\"/></p:sldMaster>");
+  zip.Add("ppt/slideMasters/slideMaster1.xml", master);
   zip.Add("ppt/slideMasters/_rels/slideMaster1.xml.rels",
           Rels({Rel("rIdL", "slideLayout", "../slideLayouts/slideLayout1.xml"), Rel("rIdT", "theme", "../theme/theme1.xml")}));
-  zip.Add("ppt/slideLayouts/slideLayout1.xml", std::string("<p:sldLayout ") + kNs + "><p:cSld>" + kTree +
-                                                   "</p:cSld></p:sldLayout>");
+  zip.Add("ppt/slideLayouts/slideLayout1.xml", DefaultLayout());
   zip.Add("ppt/slideLayouts/_rels/slideLayout1.xml.rels",
           Rels({Rel("rIdM", "slideMaster", "../slideMasters/slideMaster1.xml")}));
   zip.Add("ppt/theme/theme1.xml", theme);
@@ -161,6 +219,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0 && data[0] == 'T') {
     // The theme mutated, under slides that take their background from it.
     for (const char* idx : {"1001", "1002", "1003", "3"}) Render(Package(FixedSlide(idx), text.substr(1)));
+  } else if (size > 0 && data[0] == 'M') {
+    // The master mutated, under a slide of placeholders that inherit from it.
+    Render(Package(FixedPlaceholderSlide(), DefaultTheme(), text.substr(1)));
   } else {
     Render(Package(text, DefaultTheme()));
   }

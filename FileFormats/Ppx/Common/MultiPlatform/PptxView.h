@@ -83,6 +83,8 @@ struct PptxView {
   int32_t slideWidth, slideHeight;
   // Nesting of the group being walked.
   int32_t groupDepth;
+  // 1 while the table drawer lays out cell text.
+  int32_t tableText;
 };
 
 // A zeroed view over a package and presentation, with the request's fields.

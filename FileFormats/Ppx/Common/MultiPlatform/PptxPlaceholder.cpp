@@ -1,0 +1,353 @@
+// Placeholder matching and inheritance: a slide placeholder takes its frame,
+// text anchor and insets from the placeholder it matches on its layout and
+// master, or a default frame by its type.
+#include "PptxPlaceholder.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "Pptx.h"
+#include "PptxShape.h"
+#include "PptxView.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+namespace {
+
+// The master (source 1) or layout record of the current slide, or none.
+const PptxPartRecord* SourceRecord(const PptxView* view, int32_t source) {
+  if (!view || !view->presentation || !view->currentSlide) return nullptr;
+  const PptxPresentation* p = view->presentation;
+  if (source == 1) {
+    const int32_t i = view->currentSlide->masterIndex;
+    return p->masters && i >= 0 && i < p->masterCount ? &p->masters[i] : nullptr;
+  }
+  const int32_t i = view->currentSlide->layoutIndex;
+  return p->layouts && i >= 0 && i < p->layoutCount ? &p->layouts[i] : nullptr;
+}
+
+PptxPlaceholderTables* SourceTable(const PptxView* view, int32_t source) {
+  if (source == 1) {
+    const PptxPartRecord* master = SourceRecord(view, 1);
+    return master ? master->placeholders : nullptr;
+  }
+  return view && view->currentSlide ? view->currentSlide->placeholders : nullptr;
+}
+
+bool IsCandidate(pugi::xml_node child) {
+  return std::strcmp(Xml_LocalName(child.name()), "sp") == 0 && Xml_ChildByLocalName(child, "nvSpPr");
+}
+
+PlaceholderId IdOf(pugi::xml_node nvSpPr) {
+  PlaceholderId id;
+  std::memset(&id, 0, sizeof id);
+  PptxView_ReadPlaceholderId(nvSpPr, &id);
+  return id;
+}
+
+// The exact-name ph of a candidate's nvSpPr.
+pugi::xml_node ExactPh(pugi::xml_node sp) {
+  return Xml_ChildByLocalName(sp, "nvSpPr").child("p:nvPr").child("p:ph");
+}
+
+const char* AttributeText(pugi::xml_node element, const char* name) {
+  const pugi::xml_attribute a = Xml_AttributeNoCase(element, name);
+  return a ? a.value() : nullptr;
+}
+
+// A candidate is accepted unless its ph names a type other than "body".
+bool BodyOrUntyped(pugi::xml_node sp) {
+  const pugi::xml_attribute type = PptxView_GetPlaceholderNode(sp).attribute("type");
+  return !type || std::strcmp(type.value(), "body") == 0;
+}
+
+int32_t AnchorCode(const char* text, int32_t current) {
+  if (Pptx_EqualsNoCaseSafe(text, "t")) return 0;
+  if (Pptx_EqualsNoCaseSafe(text, "b")) return 2;
+  if (Pptx_EqualsNoCaseSafe(text, "ctr")) return 1;
+  return current;
+}
+
+void ReadFrame(PptxView* view, PptxShape* shape, pugi::xml_node xfrm, const GroupTransform* frame,
+               const GroupTransform* childFrame, int32_t apply) {
+  GroupTransform f{};
+  PptxView_ReadXfrmFrame(view, &f, xfrm);
+  if (apply && frame && childFrame) GroupTransform_Apply(&f, frame, childFrame, 0);
+  shape->x = f.x;
+  shape->y = f.y;
+  shape->width = f.cx;
+  shape->height = f.cy;
+  shape->hasFrame = 1;
+}
+
+void SetFrame(PptxShape* shape, double x, double y, double cx, double cy) {
+  shape->x = x;
+  shape->y = y;
+  shape->width = cx;
+  shape->height = cy;
+  shape->hasFrame = 1;
+}
+
+void CopySlot(PptxShape* shape, const PlaceholderSlot& slot) { SetFrame(shape, slot.x, slot.y, slot.cx, slot.cy); }
+
+// The last list entry whose ph idx text equals idx (both present).
+const PlaceholderSlot* ListEntryByIdx(const PptxPlaceholderTables* table, const char* idx) {
+  if (!table || !idx) return nullptr;
+  const PlaceholderSlot* found = nullptr;
+  for (int32_t i = 0; i < table->count; ++i) {
+    const char* entry = AttributeText(table->list[i].ph, "idx");
+    if (entry && std::strcmp(entry, idx) == 0) found = &table->list[i];
+  }
+  return found;
+}
+
+const PlaceholderSlot* NamedSlot(const PptxPlaceholderTables* table, const char* type) {
+  struct Named {
+    const char* name;
+    const PlaceholderSlot* slot;
+  } const slots[] = {{"title", &table->title}, {"ctrTitle", &table->ctrTitle}, {"subTitle", &table->subTitle},
+                     {"dt", &table->dt},       {"hdr", &table->hdr},           {"ftr", &table->ftr},
+                     {"sldNum", &table->sldNum}};
+  for (const Named& n : slots)
+    if (std::strcmp(type, n.name) == 0) return n.slot;
+  return nullptr;
+}
+
+void ApplyBodySource(pugi::xml_node source, PptxShape* record) {
+  if (!source) return;
+  const pugi::xml_node xfrm = Xml_ChildByLocalName(Xml_ChildByLocalName(source, "spPr"), "xfrm");
+  const pugi::xml_node bodyPr = Xml_ChildByLocalName(Xml_ChildByLocalName(source, "txBody"), "bodyPr");
+  if (!xfrm || !bodyPr) return;
+  record->anchor = AnchorCode(AttributeText(bodyPr, "anchor"), record->anchor);
+  struct Inset {
+    const char* name;
+    double* value;
+  } const insets[] = {{"lIns", &record->lIns}, {"tIns", &record->tIns}, {"bIns", &record->bIns},
+                      {"rIns", &record->rIns}};
+  for (const Inset& inset : insets) {
+    const pugi::xml_attribute a = bodyPr.attribute(inset.name);
+    if (!a) continue;
+    const double v = std::strtod(a.value(), nullptr);
+    if (std::isfinite(v)) *inset.value = v;
+  }
+}
+
+}  // namespace
+
+int PptxPlaceholderTables_Append(PptxPlaceholderTables* table, const PlaceholderSlot& slot) {
+  if (!table) return VK_ERR_INVALID_PARAMETER;
+  if (table->count >= table->capacity) {
+    const int32_t capacity = table->capacity ? table->capacity * 2 : 8;
+    void* grown = V_LocalReallocInit(table->list, sizeof(PlaceholderSlot) * static_cast<size_t>(table->capacity),
+                                     sizeof(PlaceholderSlot) * static_cast<size_t>(capacity), VK_SRC);
+    if (!grown) {
+      V_LocalFree(table->list, VK_SRC);
+      table->list = nullptr;
+      table->count = table->capacity = 0;
+      return VK_ERR_NO_MEMORY;
+    }
+    table->list = static_cast<PlaceholderSlot*>(grown);
+    table->capacity = capacity;
+  }
+  table->list[table->count++] = slot;
+  return VK_SUCCESS;
+}
+
+void PptxPlaceholderTables_Free(PptxPlaceholderTables* table) {
+  if (!table) return;
+  V_LocalFree(table->list, VK_SRC);
+  V_LocalFree(table, VK_SRC);
+}
+
+pugi::xml_node PptxView_GetPlaceholderNode(pugi::xml_node shape) {
+  return Xml_ChildByLocalName(Xml_ChildByLocalName(Xml_ChildByLocalName(shape, "nvSpPr"), "nvPr"), "ph");
+}
+
+pugi::xml_node PptxView_FindPlaceholderByIdx(PptxView* view, pugi::xml_node nvSpPr, int32_t source) {
+  const PptxPartRecord* record = SourceRecord(view, source);
+  if (!nvSpPr || !record) return pugi::xml_node();
+  const int32_t idx = IdOf(nvSpPr).idx;
+  for (pugi::xml_node child = record->spTree.first_child(); child; child = child.next_sibling()) {
+    if (IsCandidate(child) && IdOf(Xml_ChildByLocalName(child, "nvSpPr")).idx == idx) return child;
+  }
+  return pugi::xml_node();
+}
+
+pugi::xml_node PptxView_FindPlaceholderListStyle(PptxView* view, pugi::xml_node shape, int32_t source) {
+  const PptxPartRecord* record = SourceRecord(view, source);
+  const pugi::xml_node nvSpPr = Xml_ChildByLocalName(shape, "nvSpPr");
+  if (!record) return pugi::xml_node();
+  const int32_t idx = IdOf(nvSpPr).idx;
+  for (pugi::xml_node child = record->spTree.first_child(); child; child = child.next_sibling()) {
+    if (!IsCandidate(child) || IdOf(Xml_ChildByLocalName(child, "nvSpPr")).idx != idx) continue;
+    return Xml_ChildByLocalName(Xml_ChildByLocalName(child, "txBody"), "lstStyle");
+  }
+  return pugi::xml_node();
+}
+
+pugi::xml_node PptxView_FindPlaceholderByType(PptxView* view, pugi::xml_node shape, int32_t source) {
+  const pugi::xml_node nvSpPr = Xml_ChildByLocalName(shape, "nvSpPr");
+  const pugi::xml_attribute shapeType = nvSpPr.child("p:nvPr").child("p:ph").attribute("type");
+  const PptxPartRecord* record = SourceRecord(view, source);
+  if (!shapeType || !record) return pugi::xml_node();
+  const PlaceholderId own = IdOf(nvSpPr);
+  for (pugi::xml_node child = record->cSld.child("p:spTree").first_child(); child; child = child.next_sibling()) {
+    if (!IsCandidate(child)) continue;
+    const PlaceholderId id = IdOf(Xml_ChildByLocalName(child, "nvSpPr"));
+    if (source == 1) {
+      if (id.typeCode == 0 && own.typeCode == 2) return child;
+    } else if (id.idx != own.idx) {
+      continue;
+    }
+    const pugi::xml_node ph = ExactPh(child);
+    if (ph && Pptx_EqualsNoCaseSafe(ph.attribute("type").value(), shapeType.value())) return child;
+  }
+  return pugi::xml_node();
+}
+
+pugi::xml_node PptxView_FindInheritedPlaceholder(PptxView* view, pugi::xml_node shape, int32_t source) {
+  if (!view || !view->placeholderFlag || view->diagramFlag) return pugi::xml_node();
+  const PptxPlaceholderTables* table = SourceTable(view, source);
+  const pugi::xml_node nvSpPr = Xml_ChildByLocalName(shape, "nvSpPr");
+  const pugi::xml_node ph = PptxView_GetPlaceholderNode(shape);
+  const char* type = AttributeText(ph, "type");
+  const char* idx = AttributeText(ph, "idx");
+  if (type) {
+    if (!table) return pugi::xml_node();
+    if (const PlaceholderSlot* slot = NamedSlot(table, type)) return slot->shape;
+    if (std::strcmp(type, "body") != 0) return pugi::xml_node();
+    if (table->body.shape) {
+      const pugi::xml_node byIdx = PptxView_FindPlaceholderByIdx(view, nvSpPr, source);
+      return byIdx ? byIdx : table->body.shape;
+    }
+    const PlaceholderSlot* entry = ListEntryByIdx(table, idx);
+    return entry ? entry->shape : pugi::xml_node();
+  }
+  if (const PlaceholderSlot* entry = ListEntryByIdx(table, idx)) return entry->shape;
+  if (!idx) return pugi::xml_node();
+  const pugi::xml_node candidate = PptxView_FindPlaceholderByIdx(view, nvSpPr, source);
+  return candidate && BodyOrUntyped(candidate) ? candidate : pugi::xml_node();
+}
+
+int PptxView_LayoutBodyFrame(PptxView* view, PptxShape* shape, const GroupTransform* frame,
+                             const GroupTransform* childFrame, int32_t apply) {
+  const PptxPartRecord* layout = SourceRecord(view, 0);
+  if (!shape || !layout) return 0;
+  for (pugi::xml_node child = layout->spTree.first_child(); child; child = child.next_sibling()) {
+    if (!IsCandidate(child) || IdOf(Xml_ChildByLocalName(child, "nvSpPr")).idx != shape->placeholder.idx) continue;
+    const pugi::xml_node xfrm = Xml_ChildByLocalName(Xml_ChildByLocalName(child, "spPr"), "xfrm");
+    if (xfrm) ReadFrame(view, shape, xfrm, frame, childFrame, apply);
+    return 1;
+  }
+  return 0;
+}
+
+int PptxView_MasterPlaceholderFrame(PptxView* view, PptxShape* shape, const GroupTransform* frame,
+                                    const GroupTransform* childFrame, int32_t apply, const char* typeName) {
+  const PptxPartRecord* master = SourceRecord(view, 1);
+  if (!shape || !master) return 0;
+  for (pugi::xml_node child = master->spTree.first_child(); child; child = child.next_sibling()) {
+    if (!IsCandidate(child)) continue;
+    const PlaceholderId id = IdOf(Xml_ChildByLocalName(child, "nvSpPr"));
+    const char* type = ExactPh(child).attribute("type").value();
+    const bool byName = std::strcmp(id.name, shape->placeholder.name) == 0 && id.idx == shape->placeholder.idx;
+    if (!byName && !(typeName && Pptx_EqualsNoCaseSafe(typeName, type))) continue;
+    const pugi::xml_node xfrm = Xml_ChildByLocalName(Xml_ChildByLocalName(child, "spPr"), "xfrm");
+    if (xfrm) {
+      ReadFrame(view, shape, xfrm, frame, childFrame, apply);
+      const pugi::xml_node bodyPr = Xml_ChildByLocalName(Xml_ChildByLocalName(child, "txBody"), "bodyPr");
+      shape->anchor = AnchorCode(AttributeText(bodyPr, "anchor"), shape->anchor);
+    }
+    return 1;
+  }
+  return 0;
+}
+
+void PptxView_PlaceholderFrame(PptxView* view, PptxShape* shape, const GroupTransform* frame,
+                               const GroupTransform* childFrame, int32_t apply) {
+  if (!view || !shape) return;
+  const double W = view->slideWidth, H = view->slideHeight;
+  const PptxPlaceholderTables* layout = SourceTable(view, 0);
+  const pugi::xml_node ph = view->placeholder;
+  const char* type = AttributeText(ph, "type");
+  auto defaultBody = [&] { SetFrame(shape, 0.054 * W, 0.241 * H, 0.892 * W, 0.68 * H); };
+  auto fromMaster = [&](const char* name) {
+    return PptxView_MasterPlaceholderFrame(view, shape, frame, childFrame, apply, name) == 1;
+  };
+  if (!type) {
+    const PlaceholderSlot* entry = ListEntryByIdx(layout, AttributeText(ph, "idx"));
+    if (entry && entry->hasFrame) CopySlot(shape, *entry);
+    else if (!fromMaster("body")) defaultBody();
+  } else if (Pptx_EqualsNoCase(type, "dt")) {
+    SetFrame(shape, 0.05 * W, 0.926 * H, 87, 40);
+  } else if (Pptx_EqualsNoCase(type, "sldNum")) {
+    if (Pptx_EqualsNoCaseSafe(AttributeText(ph, "sz"), "quarter")) SetFrame(shape, 0.48 * W, 0.926 * H, 0.32 * W, 0.05 * H);
+    else SetFrame(shape, 0.916 * W, 0.926 * H, 35, 40);
+  } else if (Pptx_EqualsNoCase(type, "ftr")) {
+    SetFrame(shape, 0.442 * W, 0.926 * H, 110, 40);
+  } else if (Pptx_EqualsNoCase(type, "ctrTitle")) {
+    if (layout && layout->ctrTitle.hasFrame) {
+      CopySlot(shape, layout->ctrTitle);
+      const pugi::xml_node xfrm = Xml_ChildByLocalName(Xml_ChildByLocalName(layout->ctrTitle.shape, "spPr"), "xfrm");
+      if (const pugi::xml_attribute rot = Xml_AttributeNoCase(xfrm, "rot")) {
+        const double degrees = std::strtod(rot.value(), nullptr) / 60000.0;
+        if (std::isfinite(degrees)) shape->rotation = static_cast<float>(degrees);
+      }
+    } else {
+      SetFrame(shape, 0.075 * W, 0.31 * H, 0.85 * W, 0.22 * H);
+    }
+  } else if (Pptx_EqualsNoCase(type, "title")) {
+    if (layout && layout->title.hasFrame) CopySlot(shape, layout->title);
+    else if (!fromMaster("title")) SetFrame(shape, 0.054 * W, 0.041 * H, 0.892 * W, 0.172 * H);
+  } else if (Pptx_EqualsNoCase(type, "body")) {
+    if (layout && layout->body.hasFrame) {
+      if (!PptxView_LayoutBodyFrame(view, shape, frame, childFrame, apply)) CopySlot(shape, layout->body);
+    } else if (!fromMaster("body")) {
+      defaultBody();
+    }
+  } else if (Pptx_EqualsNoCase(type, "subTitle")) {
+    if (layout && layout->subTitle.hasFrame) CopySlot(shape, layout->subTitle);
+    else if (!fromMaster("subTitle")) SetFrame(shape, 0.15 * W, 0.56 * H, 0.7 * W, 0.26 * H);
+  }
+}
+
+int PptxView_InheritBodyProperties(PptxView* view, pugi::xml_node shape, PptxShape* record) {
+  if (!view || !record) return VK_SUCCESS;
+  const pugi::xml_node ph = PptxView_GetPlaceholderNode(shape);
+  if (!ph) {
+    if (!view->currentSlide) return VK_SUCCESS;
+    pugi::xml_node defaults;
+    for (pugi::xml_node s = view->currentSlide->themeElements.next_sibling(); s && !defaults; s = s.next_sibling())
+      if (std::strcmp(s.name(), "a:objectDefaults") == 0) defaults = s;
+    const pugi::xml_node bodyPr = defaults.child("a:spDef").child("a:bodyPr");
+    struct Inset {
+      const char* name;
+      double* value;
+    } const insets[] = {{"lIns", &record->lIns}, {"tIns", &record->tIns}, {"bIns", &record->bIns},
+                        {"rIns", &record->rIns}};
+    for (const Inset& inset : insets) {
+      const pugi::xml_attribute a = bodyPr.attribute(inset.name);
+      if (!a) continue;
+      const double v = std::strtod(a.value(), nullptr);
+      if (std::isfinite(v)) *inset.value = v;
+    }
+    return VK_SUCCESS;
+  }
+  const pugi::xml_node nvSpPr = Xml_ChildByLocalName(shape, "nvSpPr");
+  const bool hasType = Xml_AttributeNoCase(ph, "type");
+  const bool hasIdx = Xml_AttributeNoCase(ph, "idx");
+  if (hasIdx && !hasType) {
+    const pugi::xml_node master = PptxView_FindPlaceholderByIdx(view, nvSpPr, 1);
+    const bool masterAccepted = master && BodyOrUntyped(master);
+    if (masterAccepted) ApplyBodySource(master, record);
+    if (!master || masterAccepted) {
+      const pugi::xml_node layout = PptxView_FindPlaceholderByIdx(view, nvSpPr, 0);
+      if (layout && BodyOrUntyped(layout)) ApplyBodySource(layout, record);
+    }
+    return VK_SUCCESS;
+  }
+  ApplyBodySource(PptxView_FindPlaceholderByType(view, shape, 1), record);
+  ApplyBodySource(PptxView_FindPlaceholderByType(view, shape, 0), record);
+  return VK_SUCCESS;
+}
