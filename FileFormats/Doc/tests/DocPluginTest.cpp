@@ -3,11 +3,12 @@
 // count, each page's words against pdftotext, blurred similarity against
 // pdftoppm), and the entry points called directly for the page requests,
 // the cache in the host's slot and the failure statuses.
-#include <array>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DocPlugin.h"
@@ -572,6 +574,66 @@ TEST(DocPluginPasswords, ProtectedDocumentOpensOnlyWithItsPassword) {
     EXPECT_EQ(found["keywords"], keywords);
     V_FileHostClose(document);
   }
+}
+
+// ---- threads ----
+
+uint64_t PageHash(VkFileHostDocument* document, int32_t page, int* status) {
+  FileHostLoadRequest request{};
+  request.uStructSize = sizeof request;
+  request.Page = page;
+  request.BitsPerPixel = 24;
+  request.Settings = At96();
+  request.Settings.XResolution = request.Settings.YResolution = 48;
+  BITMAPHANDLE bitmap{};
+  *status = V_FileHostLoadPage(document, &request, &bitmap);
+  uint64_t hash = 1469598103934665603ull;
+  if (*status == VK_SUCCESS) {
+    std::vector<uint8_t> row(static_cast<size_t>(bitmap.BytesPerLine));
+    for (int32_t y = 0; y < bitmap.Height; ++y) {
+      V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
+      for (uint8_t b : row) hash = (hash ^ b) * 1099511628211ull;
+    }
+  }
+  if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
+  return hash;
+}
+
+// Eight threads load the pages of one file, each through a document of its
+// own and all through one shared document: every page equals the serial
+// load of it.
+TEST(DocPluginThreads, ConcurrentLoadsOfOneFileEqualSerialOnes) {
+  NEED_FIXTURES();
+  const std::string path = Folder() + "/long.doc";
+  constexpr int32_t kPages = 4;
+  std::array<uint64_t, kPages + 1> expected{};
+  VkFileHostDocument* shared = nullptr;
+  ASSERT_EQ(V_FileHostOpenA(path.c_str(), nullptr, nullptr, &shared), VK_SUCCESS) << V_FileHostLastError();
+  for (int32_t page = 1; page <= kPages; ++page) {
+    int status = 0;
+    expected[page] = PageHash(shared, page, &status);
+    ASSERT_EQ(status, VK_SUCCESS) << page;
+  }
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      VkFileHostDocument* own = nullptr;
+      if (V_FileHostOpenA(path.c_str(), nullptr, nullptr, &own) != VK_SUCCESS) {
+        ++wrong;
+        return;
+      }
+      for (int32_t n = 0; n < kPages; ++n) {
+        const int32_t page = 1 + (n + t) % kPages;  // each thread in its own order
+        int status = 0;
+        if (PageHash(own, page, &status) != expected[page] || status != VK_SUCCESS) ++wrong;
+        if (PageHash(shared, page, &status) != expected[page] || status != VK_SUCCESS) ++wrong;
+      }
+      V_FileHostClose(own);
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(V_FileHostClose(shared), VK_SUCCESS);
 }
 
 }  // namespace doc_plugin_test
