@@ -268,6 +268,60 @@ TEST(DocPluginPages, FloatingShapesAreDrawnOnThePage) {
   EXPECT_GE(ssim[0], 0.85);
 }
 
+// The share of a region's pixels that are text-dark and of the given colour.
+struct RegionInk {
+  double dark = 0, colour = 0;
+};
+
+RegionInk InkIn(const std::string& path, double x0, double y0, double x1, double y1, const std::array<int, 3>& rgb) {
+  RegionInk ink;
+  VkFileHostDocument* document = nullptr;
+  if (V_FileHostOpenA(path.c_str(), nullptr, nullptr, &document) != VK_SUCCESS) return ink;
+  FileHostLoadRequest request{};
+  request.uStructSize = sizeof request;
+  request.Page = 1;
+  request.BitsPerPixel = 24;
+  request.Settings = At96();
+  BITMAPHANDLE bitmap{};
+  if (V_FileHostLoadPage(document, &request, &bitmap) == VK_SUCCESS) {
+    std::vector<uint8_t> row(static_cast<size_t>(bitmap.BytesPerLine));
+    int64_t total = 0, dark = 0, colour = 0;
+    for (int32_t y = static_cast<int32_t>(y0); y < static_cast<int32_t>(y1) && y < bitmap.Height; ++y) {
+      V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
+      for (int32_t x = static_cast<int32_t>(x0); x < static_cast<int32_t>(x1) && x < bitmap.Width; ++x) {
+        const bool bgr = bitmap.Order == VK_ORDER_BGR;
+        const int r = row[3 * x + (bgr ? 2 : 0)], g = row[3 * x + 1], b = row[3 * x + (bgr ? 0 : 2)];
+        ++total;
+        dark += r + g + b < 250;
+        colour += std::abs(r - rgb[0]) < 20 && std::abs(g - rgb[1]) < 20 && std::abs(b - rgb[2]) < 20;
+      }
+    }
+    if (total > 0) ink = {static_cast<double>(dark) / total, static_cast<double>(colour) / total};
+  }
+  if (bitmap.Flags & VK_BMF_ALLOCATED) V_FreeBitmap(&bitmap);
+  V_FileHostClose(document);
+  return ink;
+}
+
+// A light shape behind the first lines leaves their words readable over it;
+// a dark one in front of the fifth and sixth lines hides them, as in
+// LibreOffice's page.
+TEST(DocPluginPages, ShapesBehindTheTextShowItAndShapesInFrontHideIt) {
+  NEED_FIXTURES();
+  const double cm = 96 / 2.54;
+  const std::string ours = Folder() + "/passes.doc", theirs = Folder() + "/passes-1.png";
+  // Inside each shape, two pixels in from its edges.
+  const RegionInk behindOurs = InkIn(ours, 2 * cm + 2, 2 * cm + 2, 14 * cm - 2, 4.3 * cm - 2, {0x20, 0x40, 0xc0});
+  const RegionInk behindTheirs = InkIn(theirs, 2 * cm + 2, 2 * cm + 2, 14 * cm - 2, 4.3 * cm - 2, {0x20, 0x40, 0xc0});
+  EXPECT_GT(behindOurs.dark, 0.03);
+  EXPECT_NEAR(behindOurs.dark, behindTheirs.dark, 0.3 * behindTheirs.dark);
+  const RegionInk frontOurs = InkIn(ours, 2 * cm + 2, 4.4 * cm + 2, 14 * cm - 2, 5.6 * cm - 2, {0x20, 0x40, 0xc0});
+  const RegionInk frontTheirs = InkIn(theirs, 2 * cm + 2, 4.4 * cm + 2, 14 * cm - 2, 5.6 * cm - 2, {0x20, 0x40, 0xc0});
+  EXPECT_GT(frontTheirs.colour, 0.95);
+  EXPECT_GT(frontOurs.colour, 0.95);
+  EXPECT_LT(frontOurs.dark, 0.01);
+}
+
 // ---- the entry points called directly ----
 
 struct Call {
