@@ -220,11 +220,74 @@ int32_t DrawRow(DocPageContext* ctx, DocStory* story, DocTableRowLayout* row) {
 
 }  // namespace
 
+// Text-box text: its lines are broken here by the box's text width (the
+// shape drawing gave every character its box), from the box's top; a line
+// ends at a line or paragraph end, or at the last break opportunity before
+// the width runs out. Lines below the box's bottom are not drawn.
+static int32_t DrawTextBoxLines(DocPageContext* ctx, DocStory* story, int32_t first, int32_t limit, int32_t mode) {
+  const DocDrawTarget target{kDocTargetEngine, nullptr};
+  const DocCharRecord& head = story->chars[first];
+  const double left = head.frameBox[0], top = head.frameBox[1], right = head.frameBox[2], bottom = head.frameBox[3];
+  const double width = right - left;
+  if (!(width > 0) || !std::isfinite(width) || !std::isfinite(top) || !std::isfinite(bottom)) return VK_SUCCESS;
+  ctx->penY = top;
+  ctx->frameBase = static_cast<int32_t>(std::fmax(std::fmin(left, 1e9), -1e9));
+  int32_t previous = -1;
+  int32_t status = VK_SUCCESS;
+  for (int32_t i = first; i < limit && ctx->penY < bottom;) {
+    const int32_t p = DocFlow_Paragraph(story, i);
+    const int32_t paraFirst = DocFlow_ParagraphFirst(story, p);
+    if (i == paraFirst) ctx->penY += DocFlow_SpaceBefore(ctx->layout, story, p, previous, i == first ? 1 : 0);
+    // The line's end: a line or paragraph end, or the last break before the overflow.
+    double used = 0;
+    int32_t j = i, lastBreak = -1;
+    for (; j < limit; ++j) {
+      const DocCharRecord& c = story->chars[j];
+      if (c.ch == 0x0D || c.kind == kDocCharLineEnd) break;
+      const double w = std::isfinite(c.width) ? std::fabs(c.width) : 0;
+      if (used + w > width && j > i) {
+        j = lastBreak >= i ? lastBreak : j - 1;
+        break;
+      }
+      used += w;
+      if (c.kind == kDocCharBreakOpportunity || c.ch == ' ') lastBreak = j;
+    }
+    if (j >= limit) j = limit - 1;
+    double ascent = 0, descent = 0;
+    const double h = DocFlow_LineHeight(story, i, j, ctx->section, &ascent, &descent);
+    ctx->lineWidth = width;
+    ctx->currentX = ctx->xExtra = ctx->lineXOffset = 0;
+    ctx->firstLine = i == paraFirst ? 1 : 0;
+    ctx->lineHeight = ctx->lineBoxHeight = h;
+    ctx->ascent = ascent;
+    ctx->descent = descent;
+    ctx->baselineAtBottom = 0;
+    ctx->spaceCount = 0;
+    ctx->spaceExtra = ctx->justificationBase = 0;
+    ctx->listIndent = 0;
+    ctx->lineNaturalWidth = NaturalWidth(story, i, j, nullptr);
+    const bool finalLine = story->chars[j].ch == 0x0D || j + 1 >= limit;
+    if ((status = CpsProp_DrawParagraph(ctx, &target, story, i, j, kDocPlaceFrame, 0, 0, 0, 0, finalLine ? 1 : 0,
+                                        mode)) != VK_SUCCESS)
+      return status;
+    ctx->penY += h > 0 ? h : 1;
+    if (story->chars[j].ch == 0x0D) {
+      const int32_t next = j + 1 < story->charCount ? DocFlow_Paragraph(story, j + 1) : -1;
+      ctx->penY += DocFlow_SpaceAfter(story, p, next);
+      previous = p;
+    }
+    i = j + 1;
+  }
+  DocPage_SetX(ctx, 0);
+  return Doc_CallStatusCallback(ctx->status);
+}
+
 int32_t CpsProp_DrawParagraphs(DocPageContext* ctx, DocStory* story, int32_t first, int32_t limit, int32_t mode) {
   if (!ctx || !story) return VK_ERR_NULL_POINTER;
   if (!story->chars || !story->paras || story->paraCount <= 0 || story->charCount <= 0) return VK_SUCCESS;
   if (limit > story->charCount) limit = story->charCount;
   if (first < 0) first = 0;
+  if (mode != 1 && first < limit && story->chars[first].textBoxChar) return DrawTextBoxLines(ctx, story, first, limit, mode);
   const DocDrawTarget target{kDocTargetEngine, nullptr};
   const bool marginal = mode != 1;
   DocSection* section = const_cast<DocSection*>(ctx->section);

@@ -322,6 +322,26 @@ TEST(DocPluginPages, ShapesBehindTheTextShowItAndShapesInFrontHideIt) {
   EXPECT_LT(frontOurs.dark, 0.01);
 }
 
+// A text box's lines are broken by its width and drawn inside it: the page's
+// words, the box's among them, are LibreOffice's.
+TEST(DocPluginPages, TextBoxWordsAreDrawnInTheirBox) {
+  NEED_FIXTURES();
+  VkFileHostDocument* document = nullptr;
+  ASSERT_EQ(V_FileHostOpenA((Folder() + "/passes.doc").c_str(), nullptr, nullptr, &document), VK_SUCCESS);
+  const HostPage drawn = DrawIntoEngine(document, 1);
+  EXPECT_EQ(V_FileHostClose(document), VK_SUCCESS);
+  ASSERT_EQ(drawn.status, VK_SUCCESS);
+  const std::multiset<std::string> mine = Words(drawn.text), lo = Words(Read(Folder() + "/passes-1.txt"));
+  EXPECT_GE(F1(mine, lo), 0.97) << drawn.text;
+  EXPECT_EQ(mine.count("Boxed"), 1u) << drawn.text;
+  // Inside the box (3 cm to 11 cm across, 16 cm to 20 cm down): ink of its lines.
+  const double cm = 96 / 2.54;
+  const RegionInk box = InkIn(Folder() + "/passes.doc", 3 * cm + 3, 16 * cm + 3, 11 * cm - 3, 20 * cm - 3, {0, 0, 0});
+  const RegionInk theirs = InkIn(Folder() + "/passes-1.png", 3 * cm + 3, 16 * cm + 3, 11 * cm - 3, 20 * cm - 3, {0, 0, 0});
+  EXPECT_GT(box.dark, 0.01);
+  EXPECT_NEAR(box.dark, theirs.dark, 0.3 * theirs.dark);
+}
+
 // ---- the entry points called directly ----
 
 struct Call {
