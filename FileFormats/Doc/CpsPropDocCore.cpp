@@ -223,7 +223,7 @@ int32_t OutputRun(Output& o, DocStory* story, int32_t first, int32_t limit, Fiel
       default:
         break;
     }
-    if (!IsText(c.kind) || c.ch < 0x20 && c.ch != 0x1E) continue;
+    if (!IsText(c.kind) || (c.ch < 0x20 && c.ch != 0x1E)) continue;
     // The longest stretch of text characters: the ampersand stays, the
     // non-breaking hyphen is the Unicode one.
     std::string text;

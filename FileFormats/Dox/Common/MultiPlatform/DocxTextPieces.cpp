@@ -1,0 +1,259 @@
+// Line records and their text pieces: storage, run measuring, line heights.
+#include "DocxText.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "DocxFlow.h"
+#include "DocxMeasureCache.h"
+#include "DocxTextLine.h"
+#include "DocxTool.h"
+
+namespace docx_text_detail {
+
+// An inline drawing taller than the text's ascent raises the line by the
+// difference; the line rule's extra stays the text's. Under an auto rule
+// the font's line gap stands above the ascent (as LibreOffice lays lines
+// out), so a drawing grows the line only past ascent and gap.
+double ObjectRaise(const DocxParaProps* para, const DocxTextLine* line) {
+  if (para->lineRule == 1) return 0;
+  const double top = line->ascent + (para->lineRule == 0 ? line->leading : 0);
+  return line->objectHeight > top ? line->objectHeight - top : 0;
+}
+
+// How far the drawing puts the baseline below the text's ascent.
+double ObjectLift(const DocxParaProps* para, const DocxTextLine* line) {
+  if (para->lineRule != 0) return ObjectRaise(para, line);
+  return line->objectHeight > line->ascent ? line->objectHeight - line->ascent : 0;
+}
+
+double Px(const DocxDocument* d, double halfPoints) { return halfPoints * 0.5 / 72.0 * d->resolution; }
+
+DocxTextLine* NewLine(DocxParaLayout* layout, double avail) {
+  if (layout->lineCount >= kMaxParagraphLines) return nullptr;
+  auto* line = static_cast<DocxTextLine*>(V_LocalAllocInit(1, sizeof(DocxTextLine), VK_SRC));
+  if (!line) return nullptr;
+  line->availWidth = avail;
+  line->lineNumber = layout->lineCount + 1;
+  line->prevLine = layout->tail;
+  if (layout->tail)
+    layout->tail->nextLine = line;
+  else
+    layout->head = line;
+  layout->tail = line;
+  ++layout->lineCount;
+  return line;
+}
+
+// A paragraph of the body with a w:framePr is laid out in its frame; a drop
+// cap's letter stays in the text's flow.
+bool Framed(const DocxDocument* d, const DocxParaProps* para) {
+  return para && para->frame.active && !para->frame.dropCap && d->partKind == 0 && !d->inTableCell &&
+         !d->marginalMode && !d->nestedLayout;
+}
+
+double AvailableWidth(const DocxDocument* d, const DocxParaProps* para, bool firstLine) {
+  // A frame of given width holds its lines; one of automatic width grows to
+  // its widest line, up to the column's width.
+  if (Framed(d, para) && !para->frame.widthAbsent && para->frame.width > 0) return para->frame.width;
+  // A line of a paragraph run on into a column of another width takes that column's.
+  const double area = DocxFlow_LineAreaWidth(d, d->para.lineCount + 1, d->para.areaWidth);
+  double width = area - (para->indentLeft + para->indentRight);
+  // The first line is narrower by as much as it starts further right.
+  if (firstLine) width -= DocxText_FirstLineStart(para, 0);
+  return width > 0 ? width : 0;
+}
+
+
+void RaiseHeight(DocxDocument* d, DocxTextLine* line, DocxRunProps* run) {
+  DrawTextMetrics m;
+  std::memset(&m, 0, sizeof m);
+  DrawFontDesc desc;
+  const int32_t pixelSize = run->pixelSize;
+  DocxDocument::MakeFontDesc(&desc, d, run, nullptr, 0, 0, d->resolution * kMetricsScale, 0, 0);
+  run->pixelSize = pixelSize;
+  DocxMeasure_Metrics(d, &desc, &m);
+  double height = m.height > 0 ? m.height / kMetricsScale : Px(d, run->size > 0 ? run->size : 20) * 1.15;
+  const double ascent = m.ascent > 0 ? m.ascent / kMetricsScale : height * 0.8;
+  const double gap = m.ascent > 0 && m.descent > 0 ? height - ascent - m.descent / kMetricsScale : 0;
+  if (height > line->fontHeight) {
+    line->fontHeight = height;
+    line->ascent = ascent;
+    line->leading = gap > 0 ? gap : 0;
+  }
+  // Text raised or lowered by w:position widens the line by what passes the
+  // line's own ascent or descent (added when the line is finished).
+  if (run->position != 0 && !run->vanish) {
+    const double shift = std::floor(std::fabs(static_cast<double>(run->position / 2)) / 72.0 * d->resolution);
+    if (run->position > 0 && ascent + shift > line->raised) line->raised = ascent + shift;
+    if (run->position < 0 && height - ascent + shift > line->lowered) line->lowered = height - ascent + shift;
+  }
+}
+
+// The raised and lowered extents join the line's height once, when the
+// paragraph's lines are finished.
+void ApplyShiftedExtents(DocxTextLine* line) {
+  const double above = line->raised - line->ascent;
+  const double below = line->lowered - (line->fontHeight - line->ascent);
+  if (above > 0) {
+    line->ascent += above;
+    line->fontHeight += above;
+  }
+  if (below > 0) line->fontHeight += below;
+  line->raised = line->lowered = 0;
+}
+
+
+constexpr int64_t kMaxScale = 600;  // w:w's largest percentage
+
+void InitRunMeasure(DocxRunMeasure* m, DocxDocument* d, DocxRunProps* run) {
+  m->document = d;
+  const int32_t pixelSize = run->pixelSize;
+  DocxDocument::MakeFontDesc(&m->desc, d, run, nullptr, run->vertAlign == 1 || run->vertAlign == 2 ? 1 : 0, 0,
+                             d->resolution, 0, 0);
+  run->pixelSize = pixelSize;
+  m->smallCaps = run->smallCaps && !run->caps;
+  m->small = m->desc;
+  if (m->smallCaps) {
+    const int32_t halfPoints = static_cast<int32_t>(m->desc.height * 144.0 / d->resolution + 0.5);
+    const double height = (halfPoints - static_cast<int32_t>(0.2 * halfPoints)) * 0.5 / 72.0 * d->resolution;
+    m->small.height = height > 0 ? height : m->desc.height;
+    m->small.logHeight = -static_cast<int32_t>(m->small.height + 0.5);
+  }
+  m->spacing = run->spacing / 1440.0 * d->resolution;
+  m->scale = run->scale > 0 && run->scale != 100 && run->scale <= kMaxScale ? run->scale / 100.0 : 1.0;
+}
+
+bool IsLowerAscii(char c) { return c >= 'a' && c <= 'z'; }
+
+
+int32_t CharacterCount(const char* text, int32_t length) {
+  int32_t count = 0;
+  for (int32_t i = 0; i < length; i += DocxUtf8CharLength(text + i, length - i)) ++count;
+  return count;
+}
+
+double MeasureSpan(void* user, const char* text, int32_t length) {
+  auto* m = static_cast<DocxRunMeasure*>(user);
+  double width = 0;
+  ForEachCapsStretch(m, text, length, [&](const char* piece, int32_t n, const DrawFontDesc* desc) {
+    DrawTextSize size{};
+    DocxMeasure_Text(m->document, piece, n, desc, &size);
+    if (size.width > 0) width += size.width;
+    return VK_SUCCESS;
+  });
+  width = width * m->scale + (m->spacing != 0 ? m->spacing * CharacterCount(text, length) : 0);
+  return width > 0 ? width : 0;
+}
+
+bool IsBreakByte(char c) { return c == ' ' || c == '-'; }
+
+// Pieces after the line's last break move to a new line (a word split over
+// runs goes down whole).
+void MovePieces(DocxTextLine* from, DocxTextLine* to) {
+  DocxTextPiece* first = from->breakAfter ? from->breakAfter->next : from->pieces;
+  if (!first) return;
+  const double shift = first->x;
+  if (from->breakAfter) {
+    from->breakAfter->next = nullptr;
+    from->lastPiece = from->breakAfter;
+  } else {
+    from->pieces = from->lastPiece = nullptr;
+  }
+  from->usedWidth = shift;
+  for (DocxTextPiece* p = first; p; p = p->next) {
+    p->x -= shift;
+    to->lastPiece = p;
+    to->usedWidth = p->x + p->width;
+  }
+  to->pieces = first;
+}
+
+void FreePiece(DocxTextPiece* piece) {
+  V_LocalFree(piece->object, VK_SRC);
+  if (piece->textsInline) return;  // its line's blocks hold it
+  V_LocalFree(piece->text, VK_SRC);
+  V_LocalFree(piece->link, VK_SRC);
+  V_LocalFree(piece, VK_SRC);
+}
+
+constexpr size_t kLargestPieceBlock = 64 * 1024;
+
+// Room for size bytes in the line's newest block, or in a new one.
+void* CarvePiece(DocxTextLine* line, size_t size) {
+  constexpr size_t kAlign = alignof(DocxTextPiece);
+  static_assert(sizeof(DocxPieceBlock) % kAlign == 0, "pieces follow the block header aligned");
+  size = (size + kAlign - 1) / kAlign * kAlign;
+  DocxPieceBlock* block = line->pieceBlocks;
+  if (!block || block->capacity - block->used < size) {
+    const size_t grown = block ? std::min(block->capacity * 2, kLargestPieceBlock) : 0;
+    const size_t capacity = grown > size ? grown : size;
+    auto* made = static_cast<DocxPieceBlock*>(V_LocalAlloc(sizeof(DocxPieceBlock) + capacity, 1, VK_SRC));
+    if (!made) return nullptr;
+    made->next = block;
+    made->used = 0;
+    made->capacity = capacity;
+    line->pieceBlocks = block = made;
+  }
+  void* room = reinterpret_cast<char*>(block + 1) + block->used;
+  block->used += size;
+  return room;
+}
+
+void FreePieceBlocks(DocxTextLine* line) {
+  for (DocxPieceBlock* block = line->pieceBlocks; block;) {
+    DocxPieceBlock* next = block->next;
+    V_LocalFree(block, VK_SRC);
+    block = next;
+  }
+  line->pieceBlocks = nullptr;
+}
+
+// A line, its piece blocks and its tabs (its pieces freed before).
+void FreeLine(DocxTextLine* line) {
+  FreePieceBlocks(line);
+  V_LocalFree(line->tabs, VK_SRC);
+  V_LocalFree(line, VK_SRC);
+}
+
+// The piece joins the line's end, starting where the line's text ends.
+void AppendPiece(DocxTextLine* line, DocxTextPiece* piece) {
+  piece->x = line->usedWidth;
+  if (line->lastPiece)
+    line->lastPiece->next = piece;
+  else
+    line->pieces = piece;
+  line->lastPiece = piece;
+  line->usedWidth += piece->width;
+}
+
+// A piece a word: the piece, its text and its link share one stretch of
+// the line's blocks, and only the fields the run copy does not cover are
+// cleared.
+int AddPiece(DocxTextLine* line, DocxRunProps* run, const char* text, int32_t length, double width,
+             const char* link) {
+  const size_t linkSize = link ? std::strlen(link) + 1 : 0;
+  const size_t size = sizeof(DocxTextPiece) + static_cast<size_t>(length) + 1 + linkSize;
+  auto* piece = static_cast<DocxTextPiece*>(CarvePiece(line, size));
+  if (!piece) return VK_ERR_NO_MEMORY;
+  char* const base = reinterpret_cast<char*>(piece);
+  char* const afterRun = reinterpret_cast<char*>(&piece->run + 1);
+  std::memset(base, 0, static_cast<size_t>(reinterpret_cast<char*>(&piece->run) - base));
+  std::memset(afterRun, 0, sizeof(DocxTextPiece) - static_cast<size_t>(afterRun - base));
+  piece->textsInline = 1;
+  piece->text = base + sizeof(DocxTextPiece);
+  if (link) {
+    piece->link = piece->text + length + 1;
+    std::memcpy(piece->link, link, linkSize);
+  }
+  std::memcpy(piece->text, text, static_cast<size_t>(length));
+  piece->text[length] = 0;
+  piece->length = length;
+  piece->width = width;
+  std::memcpy(&piece->run, run, sizeof *run);
+  AppendPiece(line, piece);
+  if (IsBreakByte(text[length - 1])) line->breakAfter = piece;
+  return VK_SUCCESS;
+}
+
+}  // namespace docx_text_detail

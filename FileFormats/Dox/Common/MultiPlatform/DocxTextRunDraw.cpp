@@ -1,0 +1,431 @@
+// Run drawing: line heights by rule, alignment, pieces, tab leaders and
+// paragraph box borders.
+#include "DocxText.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "DocxBody.h"
+#include "DocxDrawingObject.h"
+#include "DocxLayout.h"
+#include "DocxMath.h"
+#include "DocxMeasureCache.h"
+#include "DocxSection.h"
+#include "DocxTextLine.h"
+#include "DocxTool.h"
+#include "DocxVmlRead.h"
+
+namespace docx_text_detail {
+
+double RuleHeight(const DocxDocument* d, const DocxParaProps* para, double height);
+
+// The height under the line rule, then on the section's document grid.
+double SpacedHeight(const DocxDocument* d, const DocxParaProps* para, double height) {
+  const DocxSectionProps* section = d->currentSection;
+  const double spaced = RuleHeight(d, para, height);
+  if (!section || d->inTableCell) return spaced;
+  return DocxText_SnapToGrid(spaced, section->gridType, section->gridLinePitch, para->lineRule, d->resolution);
+}
+
+double RuleHeight(const DocxDocument* d, const DocxParaProps* para, double height) {
+  const double twip = d->resolution / 1440.0;
+  switch (para->lineRule) {
+    case 1: return para->line > 0 ? para->line * twip : height;
+    case 2: {
+      const double least = para->line > 0 ? para->line * twip : 0;
+      return least > height ? least : height;
+    }
+    default: {
+      const double factor = para->line > 0 && para->line < 240 * 100 ? para->line / 240.0 : 1.0;
+      // Whole twips, as the reference layouts keep them: otherwise a page
+      // of 40 lines loses its last line to a fraction of a pixel.
+      const double twips = std::floor(height * factor / twip + 1e-6);
+      return twips > 0 ? twips * twip : height * factor;
+    }
+  }
+}
+
+// The room the line's text is aligned in: up to an area that ended it.
+double AlignWidth(const DocxTextLine* line) {
+  return line->justifyWidth > 0 && line->justifyWidth < line->availWidth ? line->justifyWidth : line->availWidth;
+}
+
+// A right-to-left paragraph whose lines are set from the right: its
+// pieces mirrored, as the bidirectional order puts them.
+bool MirroredLine(const DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line) {
+  return para->bidi && !d->para.framed && !line->wrapGap && !line->positional && line->tabCount == 0;
+}
+
+double StartX(const DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line) {
+  double x = LineLeftX(d, para, line);
+  // Text on both sides of an area keeps its places, as does text placed
+  // by an absolute tab.
+  if (line->wrapGap || line->positional) return x;
+  double visible = line->usedWidth;
+  if (const DocxTextPiece* last = line->lastPiece) {
+    int32_t n = last->length;
+    while (n > 0 && last->text[n - 1] == ' ') --n;
+    if (n < last->length) {
+      // Trailing spaces do not count for alignment: measure them off.
+      DocxRunMeasure user;
+      InitRunMeasure(&user, const_cast<DocxDocument*>(d), const_cast<DocxRunProps*>(&last->run));
+      visible = last->x + (n > 0 ? MeasureSpan(&user, last->text, n) : 0);
+    }
+  }
+  const double free = AlignWidth(line) - visible;
+  if (free > 0) {
+    // Start and end are the reading direction's; in a right-to-left
+    // paragraph left and right are too, as Word and LibreOffice read them.
+    const int32_t j = para->justification;
+    const bool toRight = MirroredLine(d, para, line) ? j == 0 || j == 1 : j == 3 || j == 4;
+    if (j == 2) x += static_cast<int64_t>(free * 0.5);
+    if (toRight) x += free;
+  }
+  return x;
+}
+
+// Whether a piece reads right to left: its run says so, or its text holds
+// a Hebrew or Arabic letter.
+bool RightToLeftPiece(const DocxTextPiece* p) {
+  if (p->run.rightToLeft) return true;
+  if (!p->text) return false;
+  const auto* t = reinterpret_cast<const uint8_t*>(p->text);
+  for (int32_t i = 0; i + 1 < p->length; ++i) {
+    uint32_t cp = 0;
+    if ((t[i] & 0xE0) == 0xC0) {
+      cp = ((t[i] & 0x1Fu) << 6) | (t[i + 1] & 0x3Fu);
+    } else if ((t[i] & 0xF0) == 0xE0 && i + 2 < p->length) {
+      cp = ((t[i] & 0x0Fu) << 12) | ((t[i + 1] & 0x3Fu) << 6) | (t[i + 2] & 0x3Fu);
+    }
+    if ((cp >= 0x0590 && cp <= 0x08FF) || (cp >= 0xFB1D && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFF))
+      return true;
+  }
+  return false;
+}
+
+// Mirrored x (from the line's start) of each piece of a right-to-left line,
+// in piece order: runs of left-to-right pieces keep their order inside, the
+// rest is set from the right. span: the line's visible width.
+void MirrorPieces(const DocxTextLine* line, double span, std::vector<double>* out) {
+  out->clear();
+  for (const DocxTextPiece* p = line->pieces; p; p = p->next) out->push_back(p->x);
+  size_t i = 0;
+  for (const DocxTextPiece* p = line->pieces; p;) {
+    // A run of left-to-right text pieces, or one piece of any other kind.
+    const DocxTextPiece* first = p;
+    size_t count = 1;
+    const bool ltr = p->text && !p->object && !p->mathNode && !RightToLeftPiece(p);
+    while (ltr && p->next && p->next->text && !p->next->object && !p->next->mathNode && !RightToLeftPiece(p->next)) {
+      p = p->next;
+      ++count;
+    }
+    const double start = first->x, end = p->x + p->width;
+    size_t k = i;
+    for (const DocxTextPiece* q = first; k < i + count; q = q->next, ++k) (*out)[k] = span - end + (q->x - start);
+    i += count;
+    p = p->next;
+  }
+}
+
+int FillRect(DocxDocument* d, uint32_t colour, double x, double y, double width, double height) {
+  if (!(width > 0) || !(height > 0)) return VK_SUCCESS;
+  vkdrw::Brush* brush = nullptr;
+  DrawObjs_MakeBrush(d->pageEngine, colour, 0, 0, &brush);
+  if (!brush) return VK_ERR_NO_MEMORY;
+  const int status = d->pageEngine->DrawRectangle(nullptr, brush, x, y, width, height);
+  d->pageEngine->DisposeObject(brush);
+  return status;
+}
+
+// The fill behind a run's text: its highlight, else its shading.
+bool RunFill(const DocxRunProps* run, uint32_t* colour) {
+  if (run->highlight != 0) {
+    *colour = DocxHighlightColor(static_cast<uint32_t>(run->highlight));
+    return true;
+  }
+  if (run->shadingSet && !run->shadingAuto) {
+    *colour = run->shadingFill | 0xFF000000u;
+    return true;
+  }
+  return false;
+}
+
+// w:bdr around a piece, the corners moved by the border's space.
+int DrawRunBorder(DocxDocument* d, const DocxRunBorder& border, double x, double y, double width, double height) {
+  DocxBorderSide side;
+  std::memset(&side, 0, sizeof side);
+  side.present = 1;
+  side.colour = border.colour;
+  side.style = border.style;
+  side.size = border.size;
+  side.space = border.space;
+  const double s = std::floor(static_cast<double>(border.space) * static_cast<int32_t>(d->resolution) / 72.0 + 0.5);
+  const double left = x + s, top = y + s, right = x + width + 2 * s, bottom = y + height + 2 * s;
+  int status = VK_SUCCESS;
+  if (width > 0) {
+    status = Docx_DrawBorderLine(d->pageEngine, &side, d, 0, left, top, right, top);
+    if (status == VK_SUCCESS) status = Docx_DrawBorderLine(d->pageEngine, &side, d, 2, left, bottom, right, bottom);
+  }
+  if (status == VK_SUCCESS && height > 0) {
+    status = Docx_DrawBorderLine(d->pageEngine, &side, d, 1, left, top, left, bottom);
+    if (status == VK_SUCCESS) status = Docx_DrawBorderLine(d->pageEngine, &side, d, 3, right, top, right, bottom);
+  }
+  return status;
+}
+
+int32_t TrailingSpaces(const DocxTextPiece* p) {
+  int32_t n = 0;
+  while (n < p->length && p->text[p->length - 1 - n] == ' ') ++n;
+  return n;
+}
+
+// A word at the point: an engine of our own keeps the last font, format and
+// brush for the next word (a host's engine sees every call as before).
+int DrawWord(DocxDocument* d, const char* text, int32_t n, const DrawFontDesc* desc, uint32_t colour, int32_t option,
+             double x, double y) {
+  if (!d->ownsPageEngine)
+    return DrawObjs_DrawText(d->pageEngine, text, n, desc, colour, option, x, y, 0, 0, 0, 0, nullptr);
+  if (!d->keptText) {
+    d->keptText = static_cast<DrawKeptText*>(V_LocalAllocInit(1, sizeof(DrawKeptText), VK_SRC));
+    if (!d->keptText) return VK_ERR_NO_MEMORY;
+  }
+  return DrawObjs_DrawTextKept(d->keptText, d->pageEngine, text, n, desc, colour, option, x, y);
+}
+
+// Draws the stretches of one piece from x with the top of the tallest font
+// at baseline - ascent; spacing per character, small capitals per stretch.
+// metrics: those of m.desc (the document's cached ones when they match).
+int DrawStretches(DocxDocument* d, const DocxRunMeasure& m, const DocxTextPiece* p, double x, double baseline,
+                  uint32_t colour, const char* link, double linkHeight, const DrawTextMetrics& metrics) {
+  int status = VK_SUCCESS;
+  ForEachCapsStretch(&m, p->text, p->length, [&](const char* text, int32_t n, const DrawFontDesc* desc) {
+    DrawTextMetrics tm = metrics;
+    if (desc != &m.desc) {
+      std::memset(&tm, 0, sizeof tm);
+      DocxMeasure_Metrics(d, desc, &tm);
+    }
+    const double y = baseline - (tm.ascent > 0 ? tm.ascent : desc->height * 0.8);
+    DrawTextSize size{};
+    DocxMeasure_Text(d, text, n, desc, &size);
+    // Trailing spaces are measured (option 4) so that a fill or a link box
+    // covers them.
+    const int32_t option = n > 0 && text[n - 1] == ' ' ? 4 : 0;
+    if (m.spacing != 0) {
+      status = DrawObjs_DrawTextCharSpaced(d->pageEngine, text, n, desc, option, colour, x, y, m.spacing / m.scale);
+      x += size.width + m.spacing / m.scale * CharacterCount(text, n);
+    } else if (link) {
+      status = DrawObjs_DrawText(d->pageEngine, text, n, desc, colour, option, x, y, size.width * 2 + desc->height,
+                                 linkHeight, 0, 0, link);
+      x += size.width;
+    } else {
+      status = DrawWord(d, text, n, desc, colour, option, x, y);
+      x += size.width;
+    }
+    if (status == 1) status = VK_SUCCESS;
+    return status;
+  });
+  return status;
+}
+
+// One piece at x: fill, border, the text raised, lowered, scaled or spaced.
+int DrawPiece(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line, const DocxTextPiece* p, double x,
+              double width, double top, double baseline) {
+  DocxRunProps* run = const_cast<DocxRunProps*>(&p->run);
+  uint32_t fill = 0;
+  const bool filled = RunFill(run, &fill);
+  int status = VK_SUCCESS;
+  if (filled) status = FillRect(d, fill, x, top, width, line->lineHeight);
+  if (status == VK_SUCCESS && run->border.present)
+    status = DrawRunBorder(d, run->border, x, top, width, line->lineHeight);
+  if (status != VK_SUCCESS) return status;
+  DocxRunMeasure m;
+  InitRunMeasure(&m, d, run);
+  DrawTextMetrics full;
+  std::memset(&full, 0, sizeof full);
+  d->GetFontMetrics(run, 0, &full);
+  double shift = 0;  // positive lowers
+  DrawTextMetrics drawn = full;
+  if (run->vertAlign == 1 || run->vertAlign == 2) {
+    std::memset(&drawn, 0, sizeof drawn);
+    DocxMeasure_Metrics(d, &m.desc, &drawn);
+  }
+  if (run->position != 0) {
+    shift = -(run->position * 0.5 / 72.0) * d->resolution;
+  } else if (run->vertAlign == 1 || run->vertAlign == 2) {
+    const DrawTextMetrics& reduced = drawn;
+    const double height = full.height > 0 ? full.height : m.desc.height * 1.5;
+    shift = run->vertAlign == 1 ? -static_cast<int32_t>(0.35 * height - reduced.typoDescent)
+                                : static_cast<int32_t>(0.35 * height);
+  }
+  uint32_t colour = run->colour | 0xFF000000u;
+  if (run->colourAuto) {
+    uint32_t background = 0;
+    bool known = filled;
+    if (filled) background = fill;
+    else if (para->shadingSet && !para->shadingAuto) background = para->shadingFill, known = true;
+    colour = known ? DocxText_AutoTextColour(background) : 0xFF000000u;
+  }
+  const char* link = p->link;
+  const double linkHeight = line->lineHeight * 2;
+  double drawX = x;
+  vkdrw::Matrix saved;
+  const bool scaled = m.scale != 1.0;
+  if (scaled) {
+    // Scaled about the piece's start: it starts where it would unscaled.
+    d->pageEngine->GetTransform(&saved);
+    d->pageEngine->Slot9(x, 0);
+    d->pageEngine->Slot10(m.scale, 1);
+    drawX = 0;
+  }
+  const double at = baseline + shift;
+  if (run->shadow) {
+    const double offset = static_cast<int32_t>(run->pixelSize / 25) + 1;
+    status = DrawStretches(d, m, p, drawX + offset / m.scale, at + offset, 0xFFC0C0C0u, nullptr, 0, drawn);
+  }
+  if (status == VK_SUCCESS) status = DrawStretches(d, m, p, drawX, at, colour, link, linkHeight, drawn);
+  if (scaled) d->pageEngine->SetTransform(&saved);
+  return status;
+}
+
+// The leader of a tab from its start to the start of its text, in the font
+// of the text after it (else before it).
+int DrawTabLeader(DocxDocument* d, const DocxTextLine* line, const DocxLineTab& tab, double x0, double baseline) {
+  static const char* const kLeaders[] = {nullptr, ".", "-", "_", "_", "\xC2\xB7"};
+  if (tab.leader <= 0 || tab.leader > 5) return VK_SUCCESS;
+  const DocxTextPiece* piece = tab.before ? tab.before->next : line->pieces;
+  if (!piece) piece = tab.before;
+  if (!piece) return VK_SUCCESS;
+  DocxRunProps* run = const_cast<DocxRunProps*>(&piece->run);
+  DrawFontDesc desc;
+  const int32_t pixelSize = run->pixelSize;
+  DocxDocument::MakeFontDesc(&desc, d, run, nullptr, 0, 0, d->resolution, 0, 0);
+  run->pixelSize = pixelSize;
+  desc.underline = desc.strikeout = 0;
+  const char* character = kLeaders[tab.leader];
+  const int32_t length = static_cast<int32_t>(std::strlen(character));
+  DrawTextSize size{};
+  DrawObjs_MeasureText(d->measureEngine, character, length, &desc, &size);
+  const int32_t count = DocxText_LeaderCount(tab.textStart - tab.start, size.width);
+  if (count <= 0) return VK_SUCCESS;
+  char* text = static_cast<char*>(V_LocalAlloc(static_cast<size_t>(count) * length, 1, VK_SRC));
+  if (!text) return VK_ERR_NO_MEMORY;
+  for (int32_t i = 0; i < count; ++i) std::memcpy(text + static_cast<size_t>(i) * length, character, length);
+  DrawTextMetrics m;
+  std::memset(&m, 0, sizeof m);
+  d->GetFontMetrics(run, 0, &m);
+  // Ends at the text: the gap left over goes before the first character.
+  const double x = x0 + tab.textStart - count * size.width;
+  int status = DrawObjs_DrawText(d->pageEngine, text, count * length, &desc, 0xFF000000u, 0, x,
+                                 baseline - (m.ascent > 0 ? m.ascent : desc.height * 0.8), 0, 0, 0, 0, nullptr);
+  V_LocalFree(text, VK_SRC);
+  if (status == 1) status = VK_SUCCESS;
+  return status == VK_SUCCESS ? DocxCallStatusCallback(d->status) : status;
+}
+
+int DrawLine(DocxDocument* d, const DocxParaProps* para, const DocxTextLine* line, double top) {
+  const double x0 = StartX(d, para, line);
+  // Extra height of a proportional line rule goes below the text; exact and
+  // at-least heights put their difference above it.
+  const double extra = line->lineHeight - line->fontHeight;
+  const double raise = ObjectRaise(para, line);
+  const double baseline =
+      top + (para->lineRule != 0 && extra - raise > 0 ? extra - raise : 0) + line->ascent + ObjectLift(para, line);
+  // Justified lines widen their spaces, all but those ending the line, to
+  // fill the line; not the paragraph's last line nor one ending at a w:br.
+  double perSpace = 0;
+  if (para->justification == kJustifyBoth && line->nextLine && !line->manualBreak && line->lastPiece &&
+      !line->wrapGap) {
+    int32_t spaces = 0;
+    for (const DocxTextPiece* p = line->firstJustified ? line->firstJustified->next : line->pieces;
+         p && p != line->lastPiece; p = p->next)
+      spaces += TrailingSpaces(p);
+    const DocxTextPiece* last = line->lastPiece;
+    const double visible = last->x + last->width - (TrailingSpaces(last) > 0 ? last->trailingWidth : 0);
+    if (spaces > 0 && AlignWidth(line) > visible) perSpace = (AlignWidth(line) - visible) / spaces;
+  }
+  for (int32_t i = 0; i < line->tabCount; ++i) {
+    const int status = DrawTabLeader(d, line, line->tabs[i], x0, baseline);
+    if (status != VK_SUCCESS) return status;
+  }
+  double added = 0;
+  bool widen = line->firstJustified == nullptr;
+  std::vector<double> mirrored;
+  if (MirroredLine(d, para, line)) {
+    const DocxTextPiece* last = line->lastPiece;
+    double visible = line->usedWidth;
+    if (last && last->text && TrailingSpaces(last) > 0) visible = last->x + last->width - last->trailingWidth;
+    MirrorPieces(line, visible, &mirrored);
+    perSpace = 0;  // justified right-to-left lines keep their spaces
+  }
+  size_t index = 0;
+  for (const DocxTextPiece* p = line->pieces; p; p = p->next, ++index) {
+    const double grow = widen && p != line->lastPiece ? perSpace * TrailingSpaces(p) : 0;
+    const double px = index < mirrored.size() ? mirrored[index] : p->x;
+    if (p->mathNode && !p->run.vanish) {
+      const double x = p->mathDisplay ? p->mathX : x0 + px + added;
+      const int placed = DocxMath_DrawPlaced(d, p->mathNode, const_cast<DocxRunProps*>(&p->run), x,
+                                             baseline - p->mathAscent, p->mathDisplay);
+      // A zone that cannot be drawn leaves its room empty: the page's text
+      // still renders.
+      if (placed == kCancelled) return placed;
+    } else if (p->object) {
+      const int status = DocxDrawing_DrawInline(d, p->object, x0 + px + added + p->objectLeft, baseline - p->objectBottom);
+      if (status != VK_SUCCESS) return status;
+    } else if (!p->run.vanish) {
+      const int status = DrawPiece(d, para, line, p, x0 + px + added, p->width + grow, top, baseline);
+      if (status != VK_SUCCESS) return status;
+    }
+    added += grow;
+    if (p == line->firstJustified) widen = true;
+  }
+  return VK_SUCCESS;
+}
+
+double PointsPx(const DocxDocument* d, double points) { return points * d->resolution / 72.0; }
+// A border side's width in pixels (w:sz is eighths of a point).
+double SideWidth(const DocxDocument* d, const DocxBorderSide& side) {
+  return side.present && side.style > 1 ? side.size / 8.0 / 72.0 * d->resolution : 0;
+}
+bool HasSides(const DocxParaProps* para) {
+  return para->hasBorders &&
+         (para->borderTop.present || para->borderLeft.present || para->borderRight.present || para->borderBottom.present);
+}
+
+// Where a paragraph's border box and shading lie across: the text area
+// between the indents, the first line's hanging indent included.
+void BoxExtent(const DocxDocument* d, const DocxParaProps* para, double* left, double* right) {
+  if (d->para.framed) {
+    *left = d->para.frameLeft;
+    *right = d->para.frameRight;
+    return;
+  }
+  const DocxSectionProps* section = d->currentSection;
+  const double origin = (section ? section->marginLeft : 0) + d->columnOffsetX;
+  *left = origin + para->indentLeft - (para->firstLineKind == 2 ? para->indentHanging : 0);
+  *right = origin + d->para.areaWidth - para->indentRight;
+}
+
+// The part of a paragraph's box on this page from top to bottom: sides,
+// the top unless the box continues from the paragraph before, the bottom
+// unless it goes on into the next.
+int DrawBoxPart(DocxDocument* d, const DocxParaProps* para, double top, double bottom, bool drawTop, bool drawBottom) {
+  double left, right;
+  BoxExtent(d, para, &left, &right);
+  const double leftX = left - (para->borderLeft.present ? PointsPx(d, para->borderLeft.space) : 0);
+  const double rightX = right + (para->borderRight.present ? PointsPx(d, para->borderRight.space) : 0);
+  vkdrw::Engine* engine = d->pageEngine;
+  int status = VK_SUCCESS;
+  const double topY = top + SideWidth(d, para->borderTop) * 0.5;
+  const double bottomY = bottom - SideWidth(d, para->borderBottom) * 0.5;
+  if (drawTop && para->borderTop.present)
+    status = Docx_DrawBorderLine(engine, &para->borderTop, d, 0, leftX, topY, rightX, topY);
+  if (status == VK_SUCCESS && para->borderLeft.present)
+    status = Docx_DrawBorderLine(engine, &para->borderLeft, d, 1, leftX, top, leftX, bottom);
+  if (status == VK_SUCCESS && para->borderRight.present)
+    status = Docx_DrawBorderLine(engine, &para->borderRight, d, 3, rightX, top, rightX, bottom);
+  if (status == VK_SUCCESS && drawBottom && para->borderBottom.present)
+    status = Docx_DrawBorderLine(engine, &para->borderBottom, d, 2, leftX, bottomY, rightX, bottomY);
+  return status;
+}
+
+}  // namespace docx_text_detail
