@@ -14,7 +14,6 @@ PPX_PENDING void PptxView_PlaceholderFrame(PptxView*, PptxShape*, const GroupTra
                                            int32_t) {}
 PPX_PENDING int PptxView_InheritBodyProperties(PptxView*, pugi::xml_node, PptxShape*) { return 1; }
 PPX_PENDING int PptxView_DrawTable(PptxView*, vkdrw::Engine*, pugi::xml_node, pugi::xml_node) { return 1; }
-PPX_PENDING int PptxView_CollectSlidePlaceholders(PptxView*, PptxPartRecord*) { return 1; }
 PPX_PENDING void PptxPlaceholderTables_Free(PptxPlaceholderTables*) {}
 PPX_PENDING pugi::xml_node PptxView_FindInheritedPlaceholder(PptxView*, pugi::xml_node, int32_t) {
   return pugi::xml_node();

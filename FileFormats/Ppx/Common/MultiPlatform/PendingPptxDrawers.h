@@ -71,7 +71,6 @@ int PptxView_DrawPicture(PptxView* view, vkdrw::Engine* engine, pugi::xml_node p
 int PptxView_DrawTable(PptxView* view, vkdrw::Engine* engine, pugi::xml_node table, pugi::xml_node frame);
 int PptxView_DrawVmlFallback(PptxView* view, vkdrw::Engine* engine, const char* shapeId,
                              const GroupTransform* frame);
-int PptxView_CollectSlidePlaceholders(PptxView* view, PptxPartRecord* slide);
 void PptxPlaceholderTables_Free(PptxPlaceholderTables* tables);
 void PptxShape_Free(PptxShape* shape);
 // The layout's (source 0) or master's (source 1) placeholder a shape

@@ -15,6 +15,7 @@
 #include "DmlGeometry.h"
 #include "DocxConvSearch.h"
 #include "PendingPptxDrawers.h"
+#include "PptxPlaceholder.h"
 #include "PptxView.h"
 #include "vkfil.h"
 #include "vkkrn.h"

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "PendingPptxDrawers.h"
 #include "Pptx.h"
 #include "PptxShape.h"
 #include "PptxView.h"
@@ -89,7 +90,12 @@ void SetFrame(PptxShape* shape, double x, double y, double cx, double cy) {
   shape->hasFrame = 1;
 }
 
-void CopySlot(PptxShape* shape, const PlaceholderSlot& slot) { SetFrame(shape, slot.x, slot.y, slot.cx, slot.cy); }
+// The slot's frame at the view's resolution.
+void CopySlot(const PptxView* view, const PptxPlaceholderTables* table, PptxShape* shape, const PlaceholderSlot& slot) {
+  const double sx = table->xResolution > 0 ? static_cast<double>(view->xResolution) / table->xResolution : 1.0;
+  const double sy = table->yResolution > 0 ? static_cast<double>(view->yResolution) / table->yResolution : 1.0;
+  SetFrame(shape, slot.x * sx, slot.y * sy, slot.cx * sx, slot.cy * sy);
+}
 
 // The last list entry whose ph idx text equals idx (both present).
 const PlaceholderSlot* ListEntryByIdx(const PptxPlaceholderTables* table, const char* idx) {
@@ -151,6 +157,74 @@ int PptxPlaceholderTables_Append(PptxPlaceholderTables* table, const Placeholder
     table->capacity = capacity;
   }
   table->list[table->count++] = slot;
+  return VK_SUCCESS;
+}
+
+int PptxView_CollectPlaceholders(PptxView* view, PptxPartRecord* target, pugi::xml_node cSld, pugi::xml_node spTree) {
+  if (!view || !target) return VK_ERR_INVALID_PARAMETER;
+  if (!cSld || !spTree) return VK_SUCCESS;
+  if (!target->placeholders) {
+    target->placeholders =
+        static_cast<PptxPlaceholderTables*>(V_LocalAllocInit(1, sizeof(PptxPlaceholderTables), VK_SRC));
+    if (!target->placeholders) return VK_ERR_NO_MEMORY;
+  }
+  PptxPlaceholderTables* table = target->placeholders;
+  table->xResolution = view->xResolution;
+  table->yResolution = view->yResolution;
+  struct Named {
+    const char* name;
+    PlaceholderSlot* slot;
+  } const named[] = {{"ctrTitle", &table->ctrTitle}, {"title", &table->title}, {"subTitle", &table->subTitle},
+                     {"body", &table->body},         {"sldNum", &table->sldNum}, {"dt", &table->dt},
+                     {"ftr", &table->ftr},           {"hdr", &table->hdr}};
+  const pugi::xml_node savedPlaceholder = view->placeholder;
+  const int32_t savedFlag = view->placeholderFlag;
+  view->placeholderCollection = 1;
+  int status = VK_SUCCESS;
+  for (pugi::xml_node child = spTree.first_child(); child && status == VK_SUCCESS; child = child.next_sibling()) {
+    if (!Pptx_EqualsNoCaseSafe(Xml_LocalName(child.name()), "sp")) continue;
+    const pugi::xml_node ph = PptxView_GetPlaceholderNode(child);
+    if (!ph) continue;
+    view->placeholder = ph;
+    view->placeholderFlag = 1;
+    PptxShape shape;
+    std::memset(&shape, 0, sizeof shape);
+    PptxView_ReadShapeProperties(view, child, &shape, nullptr, nullptr, 0, pugi::xml_node());
+    if (shape.hasFrame) {
+      const char* type = AttributeText(ph, "type");
+      if (!type || Pptx_EqualsNoCase(type, "pic")) {
+        status = PptxPlaceholderTables_Append(table, {1, shape.x, shape.y, shape.width, shape.height, child, ph});
+      } else {
+        for (const Named& n : named)
+          if (Pptx_EqualsNoCase(type, n.name)) *n.slot = {1, shape.x, shape.y, shape.width, shape.height, child, {}};
+      }
+    } else {
+      status = PptxPlaceholderTables_Append(table, {0, 0, 0, 0, 0, child, ph});
+    }
+    PptxShape_Free(&shape);
+  }
+  view->placeholderCollection = 0;
+  view->placeholder = savedPlaceholder;
+  view->placeholderFlag = savedFlag;
+  return status;
+}
+
+int PptxView_CollectSlidePlaceholders(PptxView* view, PptxPartRecord* slide) {
+  if (!view || !slide || !view->presentation) return VK_ERR_INVALID_PARAMETER;
+  PptxPresentation* p = view->presentation;
+  // The master first, so layout placeholders without a frame of their own
+  // find the master's on every slide; and once, as every slide shares it.
+  if (p->masters && slide->masterIndex >= 0 && slide->masterIndex < p->masterCount) {
+    PptxPartRecord* master = &p->masters[slide->masterIndex];
+    if (!master->placeholders) {
+      const int status = PptxView_CollectPlaceholders(view, master, master->cSld, master->spTree);
+      if (status != VK_SUCCESS) return status;
+    }
+  }
+  if (p->layouts && slide->layoutIndex >= 0 && slide->layoutIndex < p->layoutCount && !slide->placeholders) {
+    const PptxPartRecord* layout = &p->layouts[slide->layoutIndex];
+    return PptxView_CollectPlaceholders(view, slide, layout->cSld, layout->spTree);
+  }
   return VK_SUCCESS;
 }
 
@@ -277,7 +351,7 @@ void PptxView_PlaceholderFrame(PptxView* view, PptxShape* shape, const GroupTran
   };
   if (!type) {
     const PlaceholderSlot* entry = ListEntryByIdx(layout, AttributeText(ph, "idx"));
-    if (entry && entry->hasFrame) CopySlot(shape, *entry);
+    if (entry && entry->hasFrame) CopySlot(view, layout, shape, *entry);
     else if (!fromMaster("body")) defaultBody();
   } else if (Pptx_EqualsNoCase(type, "dt")) {
     SetFrame(shape, 0.05 * W, 0.926 * H, 87, 40);
@@ -288,7 +362,7 @@ void PptxView_PlaceholderFrame(PptxView* view, PptxShape* shape, const GroupTran
     SetFrame(shape, 0.442 * W, 0.926 * H, 110, 40);
   } else if (Pptx_EqualsNoCase(type, "ctrTitle")) {
     if (layout && layout->ctrTitle.hasFrame) {
-      CopySlot(shape, layout->ctrTitle);
+      CopySlot(view, layout, shape, layout->ctrTitle);
       const pugi::xml_node xfrm = Xml_ChildByLocalName(Xml_ChildByLocalName(layout->ctrTitle.shape, "spPr"), "xfrm");
       if (const pugi::xml_attribute rot = Xml_AttributeNoCase(xfrm, "rot")) {
         const double degrees = std::strtod(rot.value(), nullptr) / 60000.0;
@@ -298,16 +372,16 @@ void PptxView_PlaceholderFrame(PptxView* view, PptxShape* shape, const GroupTran
       SetFrame(shape, 0.075 * W, 0.31 * H, 0.85 * W, 0.22 * H);
     }
   } else if (Pptx_EqualsNoCase(type, "title")) {
-    if (layout && layout->title.hasFrame) CopySlot(shape, layout->title);
+    if (layout && layout->title.hasFrame) CopySlot(view, layout, shape, layout->title);
     else if (!fromMaster("title")) SetFrame(shape, 0.054 * W, 0.041 * H, 0.892 * W, 0.172 * H);
   } else if (Pptx_EqualsNoCase(type, "body")) {
     if (layout && layout->body.hasFrame) {
-      if (!PptxView_LayoutBodyFrame(view, shape, frame, childFrame, apply)) CopySlot(shape, layout->body);
+      if (!PptxView_LayoutBodyFrame(view, shape, frame, childFrame, apply)) CopySlot(view, layout, shape, layout->body);
     } else if (!fromMaster("body")) {
       defaultBody();
     }
   } else if (Pptx_EqualsNoCase(type, "subTitle")) {
-    if (layout && layout->subTitle.hasFrame) CopySlot(shape, layout->subTitle);
+    if (layout && layout->subTitle.hasFrame) CopySlot(view, layout, shape, layout->subTitle);
     else if (!fromMaster("subTitle")) SetFrame(shape, 0.15 * W, 0.56 * H, 0.7 * W, 0.26 * H);
   }
 }

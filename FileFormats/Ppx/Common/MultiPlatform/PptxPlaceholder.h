@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 
 struct PptxView;
+struct PptxPartRecord;
 struct PptxShape;
 struct GroupTransform;
 
@@ -26,12 +27,21 @@ struct PptxPlaceholderTables {
   PlaceholderSlot* list;  // pic and untyped placeholders, and every one without a frame
   int32_t count;
   int32_t capacity;
+  // The resolution the frames were read at: a kept presentation draws at
+  // other resolutions too, so frames are scaled when copied.
+  int32_t xResolution, yResolution;
 };
 using PlaceholderTable = PptxPlaceholderTables;
 
 // 1, or -1 when the list cannot grow (the list is then emptied).
 int PptxPlaceholderTables_Append(PptxPlaceholderTables* table, const PlaceholderSlot& slot);
 void PptxPlaceholderTables_Free(PptxPlaceholderTables* table);
+// The placeholders of a layout or master tree into target's table: 1, or -1
+// on memory failure.
+int PptxView_CollectPlaceholders(PptxView* view, PptxPartRecord* target, pugi::xml_node cSld, pugi::xml_node spTree);
+// The slide's master placeholders into the master's record (once), then its
+// layout's into the slide's record.
+int PptxView_CollectSlidePlaceholders(PptxView* view, PptxPartRecord* slide);
 
 pugi::xml_node PptxView_GetPlaceholderNode(pugi::xml_node shape);
 // source 1 master, otherwise the layout.

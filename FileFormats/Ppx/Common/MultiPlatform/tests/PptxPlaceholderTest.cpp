@@ -280,5 +280,70 @@ TEST(PptxPlaceholder, ListGrowsAndGuideFormulasWithoutValues) {
   EXPECT_EQ(PptxView_ParseGuideValue("val "), 0);
 }
 
+TEST(PptxPlaceholder, CollectedFromLayoutAndMasterOnceAndScaledToTheDrawingResolution) {
+  // 914400 EMU is 96 pixels at 96 dpi.
+  Model m(Sp("Ltitle", "title", "", 914400, 0, 914400, 457200) + Sp("Lx", "", "5", 0, 914400, 457200, 457200) +
+              Sp("Lpic", "pic", "7", 457200, 457200, 914400, 914400) + Sp("Lbody", "body", "1") +
+              Sp("Lchart", "chart", "9", 0, 0, 914400, 914400) + Sp("Lnone", "", "6"),
+          Sp("Mtitle", "title", "", 0, 0, 914400, 914400) + Sp("Mbody", "body", "1", 0, 914400, 2 * 914400, 914400));
+  m.slideRecord.placeholders = nullptr;
+  m.masterRecord.placeholders = nullptr;
+  m.view.placeholderFlag = 0;
+  ASSERT_EQ(PptxView_CollectSlidePlaceholders(&m.view, &m.slideRecord), 1);
+  const PptxPlaceholderTables* master = m.masterRecord.placeholders;
+  const PptxPlaceholderTables* layout = m.slideRecord.placeholders;
+  ASSERT_TRUE(master && layout);
+  EXPECT_EQ(NameOf(master->title.shape), "Mtitle");
+  EXPECT_EQ(master->body.hasFrame, 1);
+  EXPECT_DOUBLE_EQ(master->body.cx, 192);
+  EXPECT_EQ(master->count, 0);
+  EXPECT_EQ(NameOf(layout->title.shape), "Ltitle");
+  EXPECT_DOUBLE_EQ(layout->title.x, 96);
+  EXPECT_DOUBLE_EQ(layout->title.cy, 48);
+  // The layout's body states no frame: it has the master body's, on the first slide too.
+  EXPECT_EQ(NameOf(layout->body.shape), "Lbody");
+  EXPECT_EQ(layout->body.hasFrame, 1);
+  EXPECT_DOUBLE_EQ(layout->body.y, 96);
+  // Untyped and pic in the list with their ph; a frameless untyped one listed
+  // without a frame; other types left out.
+  ASSERT_EQ(layout->count, 3);
+  EXPECT_EQ(NameOf(layout->list[0].shape), "Lx");
+  EXPECT_EQ(NameOf(layout->list[1].shape), "Lpic");
+  EXPECT_DOUBLE_EQ(layout->list[1].x, 48);
+  EXPECT_TRUE(layout->list[1].ph);
+  EXPECT_EQ(NameOf(layout->list[2].shape), "Lnone");
+  EXPECT_EQ(layout->list[2].hasFrame, 0);
+  EXPECT_FALSE(m.view.placeholderCollection);
+
+  // A second slide on the same master: the master's table is not read again.
+  PptxPartRecord second{};
+  second.layoutIndex = 0;
+  second.masterIndex = 0;
+  m.view.currentSlide = &second;
+  ASSERT_EQ(PptxView_CollectSlidePlaceholders(&m.view, &second), 1);
+  EXPECT_EQ(m.masterRecord.placeholders, master);
+  EXPECT_EQ(second.placeholders->count, 3);
+
+  // The kept presentation drawn at 192 dpi: the frames follow the resolution.
+  m.view.xResolution = m.view.yResolution = 192;
+  const pugi::xml_node sp = m.Slide(Sp("S", "title", ""));
+  m.view.placeholder = PptxView_GetPlaceholderNode(sp);
+  m.view.placeholderFlag = 1;
+  PptxShape title = Record(sp);
+  PptxView_PlaceholderFrame(&m.view, &title, nullptr, nullptr, 0);
+  EXPECT_DOUBLE_EQ(title.x, 192);
+  EXPECT_DOUBLE_EQ(title.height, 96);
+  const pugi::xml_node pic = m.Slide(Sp("S", "", "7"));
+  m.view.placeholder = PptxView_GetPlaceholderNode(pic);
+  PptxShape picture = Record(pic);
+  PptxView_PlaceholderFrame(&m.view, &picture, nullptr, nullptr, 0);
+  EXPECT_DOUBLE_EQ(picture.x, 96);
+  EXPECT_DOUBLE_EQ(picture.width, 192);
+  PptxPlaceholderTables_Free(second.placeholders);
+  PptxPlaceholderTables_Free(m.slideRecord.placeholders);
+  PptxPlaceholderTables_Free(m.masterRecord.placeholders);
+  m.slideRecord.placeholders = m.masterRecord.placeholders = nullptr;
+}
+
 }  // namespace
 }  // namespace ppx_placeholder_tests

@@ -81,6 +81,8 @@ void PptxView_ReadShapeProperties(PptxView* view, pugi::xml_node element, PptxSh
   shape->geometryKind = 1;
   std::snprintf(shape->presetName, sizeof shape->presetName, "rect");
   shape->hasFrame = 1;
+  // The placeholder collection reads shapes too; the walk's order is what is recorded.
+  if (view->placeholderCollection) return;
   Record("shape:" + NameOf(element) + Layer(view) + ":" + (apply ? Frame(frame) : std::string("top")));
 }
 
