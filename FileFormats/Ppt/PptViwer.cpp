@@ -343,8 +343,9 @@ int32_t PptViwer_DrawPicture(PptPresentation* p, vkdrw::Engine* e, const PptShap
   ODrawRecord found{};
   if (blip < 1 || ODrawRec_FindBlip(p->blips, p->blipCount, &p->pictureList, static_cast<int32_t>(blip), &found) != 1)
     return VK_SUCCESS;
-  const ODrawBlip& picture = found.recType == kODrawFbse ? found.bse.blip : found.blip;
-  if (!picture.data || picture.size == 0) return VK_SUCCESS;  // metafiles carry no data here
+  const ODrawBlip* held = found.recType == kODrawFbse ? (found.bse ? &found.bse->blip : nullptr) : found.blip;
+  if (!held || !held->data || held->size == 0) return VK_SUCCESS;  // metafiles carry no data here
+  const ODrawBlip& picture = *held;
   if (!p->load || !p->load->LoadFromMemory) return VK_SUCCESS;
   BITMAPHANDLE bitmap;
   std::memset(&bitmap, 0, sizeof bitmap);

@@ -49,7 +49,7 @@ double ReadStructures(const std::string& path, int* pictures, int* paragraphs) {
     const ODrawRecord* dgg = ODrawRecList_Find(&drawing, kODrawDggContainer);
     ODrawRecord entry;
     for (int i = 1; ok && dgg && ODrawRec_GetBse(dgg, i, &entry) == VK_SUCCESS; ++i) {
-      const ODrawRec_Source at{reader.wordStream, entry.bse.foDelay, entry.bse.size, nullptr, 0};
+      const ODrawRec_Source at{reader.wordStream, entry.bse->foDelay, entry.bse->size, nullptr, 0};
       ODrawRecList picture{};
       ok = ODrawRec_ReadRecordList(&at, kODrawSingle, &picture, 0) == VK_SUCCESS;
       *pictures += ok && picture.count == 1;

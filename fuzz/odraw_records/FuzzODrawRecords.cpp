@@ -18,8 +18,8 @@
 namespace {
 
 void Walk(const ODrawRecord& r, std::vector<std::string>* files) {
-  if (r.recType >= kODrawBlipEmf && r.recType <= kODrawBlipLast && r.blip.file[0]) files->push_back(r.blip.file);
-  if (r.recType == kODrawFbse && r.bse.blip.file[0]) files->push_back(r.bse.blip.file);
+  if (r.recType >= kODrawBlipEmf && r.recType <= kODrawBlipLast && r.blip && r.blip->file[0]) files->push_back(r.blip->file);
+  if (r.recType == kODrawFbse && r.bse && r.bse->blip.file[0]) files->push_back(r.bse->blip.file);
   if (r.recType == kODrawFopt && r.fopt.entries)
     for (int32_t i = 0; i < r.fopt.entryCount; ++i) {
       const ODrawPropEntry& e = r.fopt.entries[i];

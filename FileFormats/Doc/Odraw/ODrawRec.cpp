@@ -335,9 +335,12 @@ int32_t ODrawRec_ReadStreamBlip(ODrawRec_Reader* r, const ODrawRecord* head, ODr
 }
 
 int32_t ODrawRec_ReadBse(ODrawRec_Reader* r, const ODrawRecord* head, ODrawRecord* record) {
-  ODrawBse& b = record->bse;
+  int32_t status = VK_SUCCESS;
+  record->bse = static_cast<ODrawBse*>(AllocZeroed(sizeof(ODrawBse), &status));
+  if (!record->bse) return status;
+  ODrawBse& b = *record->bse;
   uint8_t fixed[36];
-  int32_t status = ODrawRec_ReadBytes(r, fixed, sizeof fixed);
+  status = ODrawRec_ReadBytes(r, fixed, sizeof fixed);
   if (status != VK_SUCCESS) return status;
   b.btWin32 = fixed[0];
   b.btMacOS = fixed[1];
@@ -439,7 +442,8 @@ int32_t ODrawRec_ReadRecord(ODrawRec_Reader* r, const ODrawRecord* head, ODrawRe
       status = ODrawRec_ReadBytes(r, record->clientAnchorRaw.bytes, record->clientAnchorRaw.length);
     }
   } else if (type >= kODrawBlipEmf && type <= kODrawBlipLast) {
-    status = ODrawRec_ReadBlip(r, head, &record->blip);
+    record->blip = static_cast<ODrawBlip*>(AllocZeroed(sizeof(ODrawBlip), &status));
+    if (record->blip) status = ODrawRec_ReadBlip(r, head, record->blip);
   } else {
     return SkipBody(r, head->recLen) == VK_SUCCESS ? VK_SUCCESS : VK_ERR_FILE_READ;
   }
@@ -525,12 +529,18 @@ void ODrawRec_FreeRecordData(ODrawRecord* record) {
   const uint16_t type = record->recType;
   if (type == kODrawFdgg)
     ODrawRec_FreeFdggArrays(record);
-  else if (type == kODrawFbse)
-    ODrawRec_FreeBlipData(&record->bse.blip);
+  else if (type == kODrawFbse && record->bse) {
+    ODrawRec_FreeBlipData(&record->bse->blip);
+    FreeBlock(record->bse);
+    record->bse = nullptr;
+  }
   else if ((type == kODrawFopt || type == kODrawTertiaryFopt) && record->fopt.entries)
     ODrawRec_FreeFoptEntries(record);
-  else if (type >= kODrawBlipEmf && type <= kODrawBlipLast)
-    ODrawRec_FreeBlipData(&record->blip);
+  else if (type >= kODrawBlipEmf && type <= kODrawBlipLast && record->blip) {
+    ODrawRec_FreeBlipData(record->blip);
+    FreeBlock(record->blip);
+    record->blip = nullptr;
+  }
 }
 
 void ODrawRec_FreeChildren(ODrawRecord* container) {

@@ -153,7 +153,10 @@ struct ODrawRecord {
   union {
     ODrawContainerBody container;
     ODrawFdgg fdgg;
-    ODrawBse bse;
+    // The picture records are held apart: most records are a few words, and
+    // a drawing of thousands of shapes would otherwise carry a BSE's size
+    // in each. Copies of a record share them.
+    ODrawBse* bse;
     struct {
       uint32_t csp, spidCur;
     } fdg;
@@ -174,7 +177,7 @@ struct ODrawRecord {
       uint8_t bytes[16];
       uint32_t length;
     } clientAnchorRaw;
-    ODrawBlip blip;
+    ODrawBlip* blip;
   };
 
   uint16_t recInstance() const { return verInstance >> 4; }

@@ -97,9 +97,11 @@ TEST(DocShapePlacement, AnchorRectanglesAndPictures) {
   EXPECT_EQ(plain.rect[2], 100);
 
   ODrawRecord png{};
+  ODrawBlip pngData{};
   png.recType = kODrawBlipPng;
-  std::strcpy(png.blip.file, "/tmp/picture");
-  png.blip.size = 10;
+  png.blip = &pngData;
+  std::strcpy(pngData.file, "/tmp/picture");
+  pngData.size = 10;
   shape.blip = &png;
   DocShapeOutput pic{};
   ASSERT_EQ(DocShapes_SetupPicture(nullptr, &pic, &shape, &rect), 1);

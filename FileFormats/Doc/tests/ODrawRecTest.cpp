@@ -111,12 +111,12 @@ TEST(ODrawLibreOffice, DrawingTreeAndPictures) {
     int bt = 0;
     int64_t delay = 0;
     bseFile >> bt >> delay;
-    EXPECT_EQ(entry.bse.btWin32, bt);
-    EXPECT_EQ(entry.bse.foDelay, delay);
-    Region picture(word, kODrawSingle, 0, entry.bse.foDelay, entry.bse.size);
+    EXPECT_EQ(entry.bse->btWin32, bt);
+    EXPECT_EQ(entry.bse->foDelay, delay);
+    Region picture(word, kODrawSingle, 0, entry.bse->foDelay, entry.bse->size);
     ASSERT_EQ(picture.status, 1);
     ASSERT_EQ(picture.list.count, 1);
-    const ODrawBlip& blip = picture.list.records[0].blip;
+    const ODrawBlip& blip = *picture.list.records[0].blip;
     ASSERT_NE(blip.file[0], 0);
     const Bytes bytes = ReadFile(blip.file);
     for (const Bytes& m : media) matched += bytes == m;
@@ -172,7 +172,7 @@ TEST(ODrawRecords, SheetChunksAndContinuationHeaders) {
   Region sheet(stream, kODrawSheet, 1, 0, static_cast<int64_t>(record.size()));
   ASSERT_EQ(sheet.status, 1);
   ASSERT_EQ(sheet.list.count, 1);
-  const ODrawBlip& blip = sheet.list.records[0].blip;
+  const ODrawBlip& blip = *sheet.list.records[0].blip;
   ASSERT_EQ(blip.size, 20000u);
   EXPECT_EQ(Bytes(blip.data, blip.data + blip.size), data);
 
@@ -182,7 +182,7 @@ TEST(ODrawRecords, SheetChunksAndContinuationHeaders) {
   std::vector<ODrawRec_Chunk> chunks{{100, 0}, {static_cast<uint16_t>(part2.size()), 150}};
   Region pieces(spread, kODrawSheet, 1, 0, static_cast<int64_t>(record.size()), chunks);
   ASSERT_EQ(pieces.status, 1);
-  EXPECT_EQ(Bytes(pieces.list.records[0].blip.data, pieces.list.records[0].blip.data + 20000), data);
+  EXPECT_EQ(Bytes(pieces.list.records[0].blip->data, pieces.list.records[0].blip->data + 20000), data);
   chunks.pop_back();
   Region cut(spread, kODrawSheet, 1, 0, static_cast<int64_t>(record.size()), chunks);
   EXPECT_EQ(cut.status, VK_ERR_FILE_READ);
@@ -227,17 +227,17 @@ TEST(ODrawRecords, PropertyTablesAndPictures) {
   // in memory or in a temporary file deleted with the list.
   Region emf(Rec(kODrawBlipEmf, 0x3D4, Cat({Bytes(16, 1), Bytes(40, 2)})));
   ASSERT_EQ(emf.status, 1);
-  EXPECT_EQ(emf.list.records[0].blip.data, nullptr);
-  EXPECT_EQ(emf.list.records[0].blip.rgbUid1[15], 1);
+  EXPECT_EQ(emf.list.records[0].blip->data, nullptr);
+  EXPECT_EQ(emf.list.records[0].blip->rgbUid1[15], 1);
   const Bytes png = Rec(kODrawBlipPng, 0x6E0, Cat({Bytes(16, 1), Bytes{0xFF}, Bytes(1000, 0x42)}));
   Region inMemory(png, kODrawDoc, 1);
   ASSERT_EQ(inMemory.status, 1);
-  EXPECT_EQ(inMemory.list.records[0].blip.size, 1000u);
+  EXPECT_EQ(inMemory.list.records[0].blip->size, 1000u);
   std::string file;
   {
     Region onDisk(png, kODrawDoc, 0);
     ASSERT_EQ(onDisk.status, 1);
-    file = onDisk.list.records[0].blip.file;
+    file = onDisk.list.records[0].blip->file;
     EXPECT_EQ(ReadFile(file), Bytes(1000, 0x42));
   }
   EXPECT_NE(access(file.c_str(), F_OK), 0);
@@ -245,8 +245,8 @@ TEST(ODrawRecords, PropertyTablesAndPictures) {
   // A BSE of cbName 10 and recLen 46 has no embedded picture.
   Region bse(Rec(kODrawFbse, 6, Cat({Bytes{6, 6}, Bytes(31, 0), Bytes{10, 0, 0}, Bytes(10, 'n')})));
   ASSERT_EQ(bse.status, 1);
-  EXPECT_EQ(bse.list.records[0].bse.cbName, 10);
-  EXPECT_EQ(bse.list.records[0].bse.blipType, 0);
+  EXPECT_EQ(bse.list.records[0].bse->cbName, 10);
+  EXPECT_EQ(bse.list.records[0].bse->blipType, 0);
 }
 
 TEST(ODrawRecords, PictureStoreLookups) {

@@ -25,8 +25,8 @@ int32_t ReadStreamAt(void* context, int64_t at, void* buffer, uint32_t n) {
 }
 
 const uint8_t* PictureUid(const ODrawRecord& r) {
-  if (r.recType == kODrawFbse) return r.bse.blipType ? r.bse.blip.rgbUid1 : nullptr;
-  if (r.recType >= kODrawBlipEmf && r.recType <= kODrawBlipLast) return r.blip.rgbUid1;
+  if (r.recType == kODrawFbse) return r.bse && r.bse->blipType ? r.bse->blip.rgbUid1 : nullptr;
+  if (r.recType >= kODrawBlipEmf && r.recType <= kODrawBlipLast) return r.blip ? r.blip->rgbUid1 : nullptr;
   return nullptr;
 }
 

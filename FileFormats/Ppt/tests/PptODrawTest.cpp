@@ -71,15 +71,15 @@ TEST(PptODraw, PaddingAnchorsAndPicturesInMemory) {
   EXPECT_EQ(a[3], 4);
   EXPECT_EQ(c[1].clientAnchorRaw.length, 16u);
   // The two-UID PNG: its data starts at the signature.
-  ASSERT_EQ(c[2].blip.size, 4u);
-  EXPECT_EQ(c[2].blip.data[0], 0x89);
-  EXPECT_EQ(c[2].blip.inMemory, 1);
-  ASSERT_EQ(c[3].blip.size, 2u);
-  EXPECT_EQ(c[3].blip.data[1], 0xD8);
+  ASSERT_EQ(c[2].blip->size, 4u);
+  EXPECT_EQ(c[2].blip->data[0], 0x89);
+  EXPECT_EQ(c[2].blip->inMemory, 1);
+  ASSERT_EQ(c[3].blip->size, 2u);
+  EXPECT_EQ(c[3].blip->data[1], 0xD8);
   // The DIB as a BMP file: 1014 bytes, pixels at 1078.
-  ASSERT_EQ(c[4].blip.size, 1014u);
+  ASSERT_EQ(c[4].blip->size, 1014u);
   uint32_t at;
-  std::memcpy(&at, c[4].blip.data + 10, 4);
+  std::memcpy(&at, c[4].blip->data + 10, 4);
   EXPECT_EQ(at, 1078u);
 }
 

@@ -63,7 +63,7 @@ int32_t DocShapes_AttachFloatingObject(DocReader* reader, DocCharRecord* charact
   if (picture) {
     if (a->blips.count > 0 && a->blips.records) {
       const ODrawRecord& blip = a->blips.records[0];
-      std::strncpy(f->pictureFile, blip.blip.file, sizeof f->pictureFile - 1);
+      if (blip.blip) std::strncpy(f->pictureFile, blip.blip->file, sizeof f->pictureFile - 1);
       f->pictureFormat = FormatOf(blip.recType);
     }
     f->rotation = a->style.rotation;

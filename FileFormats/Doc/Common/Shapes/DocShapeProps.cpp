@@ -240,8 +240,8 @@ int32_t ReadPicture(DocShapeWalk* walk, DocShapeRecord* anchor, uint32_t pib) {
   ODrawRecord bse;
   if (pib > 0x7FFFFFFF || ODrawRec_GetBse(walk->drawingGroup, static_cast<int32_t>(pib), &bse) != VK_SUCCESS)
     return VK_SUCCESS;
-  if (walk->stream == VK_INVALID_RHANDLE || bse.bse.size == 0) return VK_SUCCESS;
-  ODrawRec_Source source{walk->stream, static_cast<int64_t>(bse.bse.foDelay), bse.bse.size, nullptr, 0};
+  if (walk->stream == VK_INVALID_RHANDLE || !bse.bse || bse.bse->size == 0) return VK_SUCCESS;
+  ODrawRec_Source source{walk->stream, static_cast<int64_t>(bse.bse->foDelay), bse.bse->size, nullptr, 0};
   ODrawRecList list{};
   const int32_t status = ODrawRec_ReadRecordList(&source, kODrawSingle, &list, 0);
   if (status != VK_SUCCESS) {

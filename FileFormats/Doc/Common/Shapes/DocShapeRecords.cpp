@@ -107,8 +107,9 @@ void DocShapes_FreeBlock(void* block) {
 
 int32_t DocShapes_GrowChildArray(DocShapeWalk* walk, DocShapeRecord* anchor, int32_t index) {
   if (index < anchor->childCapacity) return VK_SUCCESS;
-  // Doubling (from 10) keeps large groups linear; the walk's budget bounds them.
-  const int32_t grown = anchor->childCapacity ? anchor->childCapacity * 2 : 10;
+  // Doubling keeps large groups linear and the walk's budget bounds them;
+  // starting small keeps the many groups of two or three shapes small.
+  const int32_t grown = anchor->childCapacity ? anchor->childCapacity * 2 : 4;
   const int32_t added = grown - anchor->childCapacity;
   if (index >= grown || added > walk->childrenLeft) return VK_SUCCESS;
   const size_t bytes = sizeof(DocShapeOutput) * static_cast<size_t>(grown);

@@ -44,8 +44,10 @@ TEST(DocFloatingObject, PictureAnchorsTakeNoRoomAndRelayoutsFreeTheOldRecord) {
   anchors[0].grayscale = 1;
   anchors[0].allowOverlap = 1;
   ODrawRecord blip{};
+  ODrawBlip blipData{};
   blip.recType = kODrawBlipPng;
-  std::strcpy(blip.blip.file, "/tmp/picture.png");
+  blip.blip = &blipData;
+  std::strcpy(blipData.file, "/tmp/picture.png");
   anchors[0].blips = ODrawRecList{&blip, 1};
   anchors[1].cp = 12;  // header story: 2 + its first character 10
   anchors[1].spid = 2050;

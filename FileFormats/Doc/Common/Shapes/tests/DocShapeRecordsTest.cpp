@@ -116,7 +116,7 @@ double Value(const DocShapeRecord& a, const std::string& key) {
       {"gLineWidth", [](const DocShapeRecord& r) { return r.geometry.lineWidth; }},
       {"blipCount", [](const DocShapeRecord& r) { return r.blips.count; }},
       {"blipType", [](const DocShapeRecord& r) { return r.blip ? r.blip->recType : -1; }},
-      {"blipBytes", [](const DocShapeRecord& r) { return r.blip ? FileSize(r.blip->blip.file) : -1; }},
+      {"blipBytes", [](const DocShapeRecord& r) { return r.blip ? FileSize(r.blip->blip->file) : -1; }},
       {"cropTop", [](const DocShapeRecord& r) { return r.crop[0]; }},
       {"cropLeft", [](const DocShapeRecord& r) { return r.crop[1]; }},
       {"cropRight", [](const DocShapeRecord& r) { return r.crop[2]; }},
@@ -241,7 +241,7 @@ TEST(ShapeRecordsLibreOffice, AnchorsEqualAnIndependentWalk) {
     if (a.shapeType == kDocPictureFrame) {
       ++pictures;
       ASSERT_NE(a.blip, nullptr);
-      EXPECT_GT(FileSize(a.blip->blip.file), 0);
+      EXPECT_GT(FileSize(a.blip->blip->file), 0);
     }
     DocShapes_FreeAnchor(&a);
   }
