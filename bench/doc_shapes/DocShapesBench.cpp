@@ -122,6 +122,7 @@ double Now() {
 // Seconds to read the drawing and build every anchor; -1 on a failure.
 double g_buildSeconds = 0;
 double g_walkSeconds = 0;
+double g_readSeconds = 0;
 
 double ReadShapes(const std::string& path, uint32_t size, const std::vector<uint32_t>& spids, int* children) {
   const double start = Now();
@@ -140,6 +141,9 @@ double ReadShapes(const std::string& path, uint32_t size, const std::vector<uint
   ok = ok && DocShapes_DrawDrawings(h, nullptr, &list.records[0], anchors.data(), static_cast<int32_t>(anchors.size()),
                                     &reader) == VK_SUCCESS;
   g_buildSeconds = Now() - built;
+  // Timed on its own: subtracting the quadratic walk below from a total
+  // left mostly that walk's noise.
+  g_readSeconds = Now() - start;
   // The same anchors, each walking the whole drawing.
   std::vector<DocShapeRecord> again(spids.size());
   for (size_t i = 0; i < spids.size(); ++i) again[i].spid = static_cast<int32_t>(spids[i]);
@@ -161,7 +165,7 @@ double ReadShapes(const std::string& path, uint32_t size, const std::vector<uint
 }  // namespace
 
 int main() {
-  double best[2] = {1e9, 1e9}, build[2] = {1e9, 1e9}, walk[2] = {1e9, 1e9};
+  double read[2] = {1e9, 1e9}, build[2] = {1e9, 1e9}, walk[2] = {1e9, 1e9};
   int children[2] = {0, 0};
   const int counts[2] = {400, 4000};
   for (int which = 0; which < 2; ++which) {
@@ -174,14 +178,13 @@ int main() {
     for (int run = 0; run < kRuns; ++run) {
       const double s = ReadShapes(name, static_cast<uint32_t>(bytes.size()), spids, &children[which]);
       if (s < 0) return 2;
-      best[which] = std::min(best[which], s);
+      read[which] = std::min(read[which], g_readSeconds);
       build[which] = std::min(build[which], g_buildSeconds);
       walk[which] = std::min(walk[which], g_walkSeconds);
     }
     std::remove(name);
   }
   // The whole reading: the records, then the anchors through the index.
-  const double read[2] = {best[0] - walk[0], best[1] - walk[1]};
   const double ratio = read[1] / read[0];
   std::printf("doc_shapes: 400 shapes %.2f ms (%d group children), 4000 shapes %.2f ms (%d), ratio %.2f (goal <= %.1f);"
               " the anchors alone %.2f ms and %.2f ms; each anchor walking the whole drawing %.2f ms and %.2f ms,"
