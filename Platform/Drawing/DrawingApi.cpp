@@ -5,6 +5,7 @@
 #include "DrawEngine.h"
 #include "FontConfigAhead.h"
 #include "FontFace.h"
+#include "FontMatchCache.h"
 #include "Guard.h"
 #include "vkdrw.h"
 #include "vkstatus.h"
@@ -15,6 +16,8 @@ VK_API(int32_t) V_Drw_GetDefaultEngine(void) { return vkdrw::EngineKindRaster; }
 
 VK_API(void) V_Drw_PrepareFonts(void) {
   try {
+    // Answers kept from earlier processes need no configuration at all.
+    if (vkdrw::FontMatchCache::Instance().Valid()) return;
     vkdrw::StartFontConfigReadAhead();
   } catch (...) {  // the first font request reads it instead
   }

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "FontConfigAhead.h"
+#include "FontMatchCache.h"
 #include "FontTables.h"
 #include "TextLayout.h"
 #include "vkstatus.h"
@@ -285,14 +286,26 @@ ResolvedFace FaceTable::Resolve(const std::string& family, uint32_t style, FontC
   auto it = requests_.find(key);
   if (it != requests_.end()) return it->second;
   ResolvedFace result;
+  CachedMatch cached;
+  if (FontMatchCache::Instance().Find(key, &cached)) {
+    if (const Face* f = FaceForFile(cached.file, cached.index)) {
+      result = {f, cached.family};
+      requests_[key] = result;
+      return result;
+    }
+  }
   if (!FcReady()) return result;
+  std::string matchedFile;
+  int matchedIndex = 0;
   FcPattern* pat = FcPatternCreate();
   FcPatternAddString(pat, FC_FAMILY,
                      reinterpret_cast<const FcChar8*>(family.empty() ? "sans-serif" : family.c_str()));
   FcPatternAddInteger(pat, FC_WEIGHT, (style & FontStyleBold) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pat, FC_SLANT, (style & FontStyleItalic) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   if (FcPattern* match = Match(pat)) {
-    if (const Face* f = FaceForFile(FcString(match, FC_FILE, 0), MatchIndex(match))) {
+    matchedFile = FcString(match, FC_FILE, 0);
+    matchedIndex = MatchIndex(match);
+    if (const Face* f = FaceForFile(matchedFile, matchedIndex)) {
       result.face = f;
       // Report the face's own spelling of the requested family when it has
       // that name (localised or alternate names), else its first family.
@@ -310,7 +323,10 @@ ResolvedFace FaceTable::Resolve(const std::string& family, uint32_t style, FontC
     }
     FcPatternDestroy(match);
   }
-  if (result.face) requests_[key] = result;
+  if (result.face) {
+    requests_[key] = result;
+    FontMatchCache::Instance().Add(key, {matchedFile, matchedIndex, result.family}, Config());
+  }
   return result;
 }
 
