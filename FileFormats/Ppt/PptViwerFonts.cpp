@@ -80,7 +80,8 @@ void PptViwer_RunFont(PptPresentation* p, const PptCharFormat* cf, int32_t eastA
   EntryFace(e, face);
   // The engine's answer for a face does not change within a page: asked once
   // per font reference.
-  uint8_t fallback = ref < 256 ? p->fontFallback[ref] : 0;
+  // Symbol faces keep their names: their characters are mapped by name.
+  uint8_t fallback = PptViwer_IsSymbolFace(face) ? 1 : ref < 256 ? p->fontFallback[ref] : 0;
   if (!fallback) {
     auto* engine = static_cast<vkdrw::Engine*>(p->measureEngine);
     fallback = engine && face[0] && PptxView_IsFallbackFont(engine, face, *f) == 1 ? 2 : 1;

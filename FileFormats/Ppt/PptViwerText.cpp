@@ -266,7 +266,7 @@ struct Layout {
     x = left + offset;
   }
 
-  void AddTab(bool& havePrevious, double& previousGap) {
+  void AddTab() {
     Run().width = Measure(Run().text.data(), Run().text.size(), Run().font);
     const PptTabStop* stops = paraRun.format.tabs;
     uint32_t count = paraRun.format.tabCount;
@@ -289,14 +289,14 @@ struct Layout {
       } else {
         int32_t dts = paraRun.format.defaultTabSize;
         if (ruler && (ruler->masks & 1) && ruler->defaultTabSize) dts = ruler->defaultTabSize;
-        double T = dts > 0 ? dts * Rx() / 576 : (havePrevious && previousGap > 0 ? previousGap : 150);
+        // Without a default size the stops fall every 150 pixels from the
+        // left edge (a previous gap as the step would put them anywhere).
+        double T = dts > 0 ? dts * Rx() / 576 : 150;
         if (T < 1) T = 150;
         gap = std::ceil((rel + 1) / T) * T - rel;
       }
     }
     gap = std::max(gap, 0.0);
-    havePrevious = true;
-    previousGap = gap;
     PptTextLine& l = Line();
     l.tabTotal += gap;
     PptTextRun tab{};
@@ -414,8 +414,6 @@ struct Layout {
         }
       }
       std::wstring word;
-      bool haveTab = false;
-      double previousGap = 0;
       for (size_t i = 0; i < len; ++i) {
         const wchar_t ch = piece[i];
         if (ch == 10 || ch == 11 || ch == 13) {
@@ -430,7 +428,7 @@ struct Layout {
         if (ch == 9) {
           PlaceWord(word, false);
           word.clear();
-          AddTab(haveTab, previousGap);
+          AddTab();
           continue;
         }
         word.push_back(ch);
