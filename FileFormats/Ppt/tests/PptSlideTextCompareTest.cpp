@@ -1,0 +1,195 @@
+// Slide text against LibreOffice: a deck of make_ppt_text_fixtures.py that
+// LibreOffice wrote as PPT is drawn slide by slide through the host-engine
+// road, and the words drawn are compared with the words of LibreOffice's
+// PDF of the same PPT (pdftotext -bbox-layout at 96 dpi).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "PptTestSupport.h"
+#include "PptViwer.h"
+#include "RecordingEngine.h"
+#include "VkFixtureCache.h"
+#include "vkbitmap.h"
+#include "vkstatus.h"
+
+namespace {
+
+const std::string& TextFixtureDir() {
+  static const std::string dir = [] {
+    const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
+    const std::string from = scripts ? scripts : "scripts/fixtures";
+    const char* python = std::getenv("VK_PYTHON");
+    const std::string py = python && *python ? python : "/usr/bin/python3";
+    const std::string d = vk_fixture_cache::KeyedFolder("ppt_text_fixtures", vk_fixture_cache::HashScripts(from));
+    vk_fixture_cache::MakeOnceByCommand(
+        d, "made", py + " '" + from + "/make_ppt_text_fixtures.py' '" + d + "' >'" + d + "/.make.log' 2>&1");
+    return d;
+  }();
+  return dir;
+}
+
+struct TextPdfWord {
+  double x0, y0, x1, y1;
+  std::string text;
+};
+
+std::map<int, std::vector<TextPdfWord>> TextPdfWords() {
+  std::map<int, std::vector<TextPdfWord>> out;
+  std::ifstream in(TextFixtureDir() + "/words.txt");
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream s(line);
+    int page = 0;
+    TextPdfWord w;
+    if (s >> page >> w.x0 >> w.y0 >> w.x1 >> w.y1 >> w.text) out[page].push_back(w);
+  }
+  return out;
+}
+
+std::string WideToUtf8(const std::wstring& w) {
+  std::string out;
+  for (wchar_t wc : w) {
+    const uint32_t c = static_cast<uint32_t>(wc);
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6)), out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xE0 | (c >> 12)), out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+class WordEngine : public RecordingEngine {
+ public:
+  struct Drawn {
+    std::string text;
+    double x, y;
+  };
+  std::vector<Drawn> drawn;
+  explicit WordEngine(vkdrw::Engine* e) : RecordingEngine(e) {}
+  int32_t DrawStringAtW(const wchar_t* t, int32_t n, vkdrw::Font* f, vkdrw::Brush* b, const vkdrw::PointD* p,
+                        vkdrw::StringFormat* fm) override {
+    drawn.push_back({WideToUtf8(std::wstring(t, size_t(n))), p->x, p->y});
+    return RecordingEngine::DrawStringAtW(t, n, f, b, p, fm);
+  }
+  int32_t DrawStringAt(const char* t, int32_t n, vkdrw::Font* f, vkdrw::Brush* b, const vkdrw::PointD* p,
+                       vkdrw::StringFormat* fm) override {
+    drawn.push_back({std::string(t, size_t(n)), p->x, p->y});
+    return RecordingEngine::DrawStringAt(t, n, f, b, p, fm);
+  }
+};
+
+std::vector<std::string> SplitWords(const std::string& s) {
+  std::vector<std::string> out;
+  std::istringstream in(s);
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+double WordsF1(const std::vector<std::string>& ours, const std::vector<std::string>& theirs) {
+  if (ours.empty() && theirs.empty()) return 1;
+  std::map<std::string, int> bag;
+  for (const auto& w : theirs) ++bag[w];
+  int common = 0;
+  for (const auto& w : ours)
+    if (bag[w] > 0) --bag[w], ++common;
+  if (common == 0) return 0;
+  const double precision = double(common) / ours.size(), recall = double(common) / theirs.size();
+  return 2 * precision * recall / (precision + recall);
+}
+
+class PptSlideTextCompare : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (std::system("command -v soffice >/dev/null 2>&1 && command -v pdftotext >/dev/null 2>&1") != 0) return;
+    ready_ = !TextFixtureDir().empty() && std::ifstream(TextFixtureDir() + "/words.txt").good();
+  }
+  static bool ready_;
+};
+bool PptSlideTextCompare::ready_ = false;
+
+// One slide drawn into a 96 dpi page through the host's engine.
+std::vector<WordEngine::Drawn> DrawTextSlide(int32_t page) {
+  PptOpened deck(TextFixtureDir() + "/text.ppt", page);
+  deck.p.settings.XResolution = deck.p.settings.YResolution = 96;
+  if (deck.Load() != VK_SUCCESS) return {};
+  BITMAPHANDLE bitmap{};
+  V_InitBitmap(&bitmap, sizeof bitmap, 960, 720, 24);
+  V_AllocateBitmap(&bitmap, VK_MEMORY_CONVENTIONAL);
+  V_FillBitmap(&bitmap, 0xFFFFFF);
+  vkdrw::Engine* raster = nullptr;
+  V_Drw_FromBitmap(V_Drw_GetDefaultEngine(), &raster, &bitmap);
+  std::vector<WordEngine::Drawn> drawn;
+  {
+    WordEngine engine(raster);
+    FilterLoadRecord load{};
+    load.Engine = &engine;
+    deck.p.load = &load;
+    EXPECT_EQ(PptViwer_RenderSlide(&deck.p), VK_SUCCESS) << page;
+    deck.p.load = nullptr;
+    drawn = engine.drawn;
+  }
+  V_Drw_Destroy(raster);
+  V_FreeBitmap(&bitmap);
+  return drawn;
+}
+
+TEST_F(PptSlideTextCompare, WordsOfEverySlideMatchLibreOffice) {
+  if (!ready_) GTEST_SKIP() << "LibreOffice or pdftotext is missing";
+  const auto pdf = TextPdfWords();
+  ASSERT_EQ(pdf.size(), 6u);
+  for (const auto& page : pdf) {
+    if (page.first == 6) {
+      // Rotated: pdftotext breaks its words apart; the words are drawn whole.
+      std::string all;
+      for (const auto& d : DrawTextSlide(page.first)) all += d.text + " ";
+      EXPECT_NE(all.find("Rotated text box"), std::string::npos) << all;
+      continue;
+    }
+    std::vector<std::string> ours, theirs;
+    for (const auto& d : DrawTextSlide(page.first))
+      for (const auto& w : SplitWords(d.text)) ours.push_back(w);
+    for (const auto& w : page.second) theirs.push_back(w.text);
+    const double f1 = WordsF1(ours, theirs);
+    std::string a, b;
+    for (const auto& w : ours) a += w + " ";
+    for (const auto& w : theirs) b += w + " ";
+    RecordProperty("f1_slide_" + std::to_string(page.first), std::to_string(f1));
+    EXPECT_GE(f1, 0.98) << "slide " << page.first << "\n ours:   " << a << "\n theirs: " << b;
+  }
+}
+
+// The first word of each drawn string (a line start, a bullet or a number)
+// starts where LibreOffice's word of the same text starts.
+TEST_F(PptSlideTextCompare, LineStartsAndNumbersArePlacedAsLibreOfficePlacesThem) {
+  if (!ready_) GTEST_SKIP() << "LibreOffice or pdftotext is missing";
+  const auto pdf = TextPdfWords();
+  int matched = 0, close = 0;
+  for (const auto& page : pdf) {
+    if (page.first >= 4) continue;  // shapes, fonts and the rotated box: words only
+    std::vector<TextPdfWord> left = page.second;
+    for (const auto& d : DrawTextSlide(page.first)) {
+      const auto words = SplitWords(d.text);
+      if (words.empty() || d.text[0] == ' ') continue;
+      for (size_t i = 0; i < left.size(); ++i) {
+        if (left[i].text != words[0]) continue;
+        ++matched;
+        if (std::abs(left[i].x0 - d.x) <= 3) ++close;
+        left.erase(left.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+      }
+    }
+  }
+  RecordProperty("line_starts", std::to_string(close) + "/" + std::to_string(matched));
+  ASSERT_GT(matched, 20);
+  EXPECT_GE(double(close) / matched, 0.9) << close << " of " << matched;
+}
+
+}  // namespace
