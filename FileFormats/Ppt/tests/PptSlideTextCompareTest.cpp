@@ -116,8 +116,9 @@ class PptSlideTextCompare : public ::testing::Test {
 bool PptSlideTextCompare::ready_ = false;
 
 // One slide drawn into a 96 dpi page through the host's engine.
-std::vector<WordEngine::Drawn> DrawTextSlide(int32_t page) {
-  PptOpened deck(TextFixtureDir() + "/text.ppt", page);
+std::vector<WordEngine::Drawn> DrawTextSlide(int32_t page, const std::string& path = "",
+                                             int32_t* status = nullptr) {
+  PptOpened deck(path.empty() ? TextFixtureDir() + "/text.ppt" : path, page);
   deck.p.settings.XResolution = deck.p.settings.YResolution = 96;
   if (deck.Load() != VK_SUCCESS) return {};
   BITMAPHANDLE bitmap{};
@@ -132,7 +133,11 @@ std::vector<WordEngine::Drawn> DrawTextSlide(int32_t page) {
     FilterLoadRecord load{};
     load.Engine = &engine;
     deck.p.load = &load;
-    EXPECT_EQ(PptViwer_RenderSlide(&deck.p), VK_SUCCESS) << page;
+    const int32_t rendered = PptViwer_RenderSlide(&deck.p);
+    if (status)
+      *status = rendered;
+    else
+      EXPECT_EQ(rendered, VK_SUCCESS) << page;
     deck.p.load = nullptr;
     drawn = engine.drawn;
   }
@@ -190,6 +195,39 @@ TEST_F(PptSlideTextCompare, LineStartsAndNumbersArePlacedAsLibreOfficePlacesThem
   RecordProperty("line_starts", std::to_string(close) + "/" + std::to_string(matched));
   ASSERT_GT(matched, 20);
   EXPECT_GE(double(close) / matched, 0.9) << close << " of " << matched;
+}
+
+std::string RenderSeed(const std::string& name) {
+  const char* root = std::getenv("VK_SOURCE_ROOT_DIR");
+  return std::string(root ? root : ".") + "/fuzz/ppt_render/seeds/" + name;
+}
+
+// The fuzz seeds of hostile text draw what they can and end cleanly.
+TEST(PptSlideTextSeeds, HostileTextRecordsDrawBoundedText) {
+  const struct {
+    const char* seed;
+    const char* drawn;  // a string drawn, or "" for nothing
+  } kCases[] = {
+      {"text-outline-self", ""}, {"text-outline-range", ""}, {"text-1e6", "word"},
+      {"text-numbers", "65535."}, {"text-date-255", ""}, {"text-date-lang", ""},
+      {"text-fontref-prop9", "Alpha"}, {"text-bullet-sizes", "Alpha"}, {"gtext-empty", ""},
+      {"gtext-one-byte", ""}, {"gtext-size-0", ""}, {"gtext-size-2e31", ""},
+  };
+  for (const auto& k : kCases) {
+    int32_t status = 0;
+    const auto drawn = DrawTextSlide(1, RenderSeed(k.seed), &status);
+    EXPECT_GE(status, -9) << k.seed;  // a status, never a crash
+    if (!*k.drawn) continue;
+    EXPECT_EQ(status, VK_SUCCESS) << k.seed;
+    bool found = false;
+    for (const auto& d : drawn) found |= d.text.find(k.drawn) != std::string::npos;
+    EXPECT_TRUE(found) << k.seed;
+  }
+  // Numbers go on from the start number, one a paragraph.
+  const auto numbers = DrawTextSlide(1, RenderSeed("text-numbers"));
+  ASSERT_GE(numbers.size(), 4u);
+  EXPECT_EQ(numbers[0].text, "65535.");
+  EXPECT_EQ(numbers[2].text, "65536.");
 }
 
 }  // namespace
