@@ -473,11 +473,13 @@ int32_t DrawText(PptPresentation* p, vkdrw::Engine* e, const ODrawRecord& sp, co
     bool inTextbox = false;
     for (uint32_t i = 0; i < first.list.count; ++i)
       inTextbox |= first.list.entries[i].header.recType == kPptStyleTextProp9Atom;
-    if (!inTextbox && data) {
+    // The client data is read for its placeholder atom too: a master's
+    // placeholder text is never the slide's.
+    if (data) {
       TextList second;
       status = ReadClientRecords(p, data, &second.list, &placeholder);
       if (status != VK_SUCCESS) return status;
-      haveProp9 = TakeStyleTextProp9(&second.list, &prop9);
+      if (!inTextbox) haveProp9 = TakeStyleTextProp9(&second.list, &prop9);
     }
   }
   TextList drawn;

@@ -4,7 +4,9 @@
 // PDF of the same PPT (pdftotext -bbox-layout at 96 dpi).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -14,6 +16,7 @@
 #include "PptTestSupport.h"
 #include "PptViwer.h"
 #include "RecordingEngine.h"
+#include "BlurredSsim.h"
 #include "VkFixtureCache.h"
 #include "vkbitmap.h"
 #include "vkstatus.h"
@@ -117,7 +120,7 @@ bool PptSlideTextCompare::ready_ = false;
 
 // One slide drawn into a 96 dpi page through the host's engine.
 std::vector<WordEngine::Drawn> DrawTextSlide(int32_t page, const std::string& path = "",
-                                             int32_t* status = nullptr) {
+                                             int32_t* status = nullptr, std::vector<uint8_t>* pixels = nullptr) {
   PptOpened deck(path.empty() ? TextFixtureDir() + "/text.ppt" : path, page);
   deck.p.settings.XResolution = deck.p.settings.YResolution = 96;
   if (deck.Load() != VK_SUCCESS) return {};
@@ -141,6 +144,16 @@ std::vector<WordEngine::Drawn> DrawTextSlide(int32_t page, const std::string& pa
     deck.p.load = nullptr;
     drawn = engine.drawn;
   }
+  if (pixels) {
+    pixels->assign(960u * 720u * 3u, 255);
+    std::vector<uint8_t> row(static_cast<size_t>(bitmap.BytesPerLine));
+    V_IntAccessBitmap(&bitmap, 0);
+    for (int32_t y = 0; y < 720 && y < bitmap.Height; ++y) {
+      V_GetBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
+      std::memcpy(pixels->data() + size_t(y) * 960 * 3, row.data(), 960 * 3);
+    }
+    V_IntReleaseBitmap(&bitmap, 0, 1);
+  }
   V_Drw_Destroy(raster);
   V_FreeBitmap(&bitmap);
   return drawn;
@@ -149,7 +162,7 @@ std::vector<WordEngine::Drawn> DrawTextSlide(int32_t page, const std::string& pa
 TEST_F(PptSlideTextCompare, WordsOfEverySlideMatchLibreOffice) {
   if (!ready_) GTEST_SKIP() << "LibreOffice or pdftotext is missing";
   const auto pdf = TextPdfWords();
-  ASSERT_EQ(pdf.size(), 6u);
+  ASSERT_EQ(pdf.size(), 6u);  // the Fontwork slide has no words
   for (const auto& page : pdf) {
     if (page.first == 6) {
       // Rotated: pdftotext breaks its words apart; the words are drawn whole.
@@ -195,6 +208,70 @@ TEST_F(PptSlideTextCompare, LineStartsAndNumbersArePlacedAsLibreOfficePlacesThem
   RecordProperty("line_starts", std::to_string(close) + "/" + std::to_string(matched));
   ASSERT_GT(matched, 20);
   EXPECT_GE(double(close) / matched, 0.9) << close << " of " << matched;
+}
+
+struct BgrPage {
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> bgr;
+  const uint8_t* At(int32_t x, int32_t y) const { return &bgr[(size_t(y) * width + x) * 3]; }
+};
+
+// A binary PPM of pdftoppm as blue, green, red.
+bool ReadPpm(const std::string& path, BgrPage* page) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int max = 0;
+  if (!(in >> magic >> page->width >> page->height >> max) || magic != "P6") return false;
+  in.get();
+  std::vector<uint8_t> rgb(size_t(page->width) * page->height * 3);
+  in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+  if (!in) return false;
+  page->bgr.resize(rgb.size());
+  for (size_t i = 0; i < rgb.size(); i += 3)
+    page->bgr[i] = rgb[i + 2], page->bgr[i + 1] = rgb[i + 1], page->bgr[i + 2] = rgb[i];
+  return true;
+}
+
+// Every slide's page looks like LibreOffice's (blurred SSIM), and the ink of
+// the Fontwork slide overlaps LibreOffice's (bounding-box IoU) with the same
+// width.
+TEST_F(PptSlideTextCompare, PagesAndGeometryTextLookLikeLibreOffices) {
+  if (!ready_) GTEST_SKIP() << "LibreOffice or pdftotext is missing";
+  for (int32_t slide = 1; slide <= 7; ++slide) {
+    BgrPage theirs, ours;
+    ASSERT_TRUE(ReadPpm(TextFixtureDir() + "/page-" + std::to_string(slide) + ".ppm", &theirs)) << slide;
+    ASSERT_EQ(theirs.width, 960);
+    ASSERT_EQ(theirs.height, 720);
+    ours.width = 960, ours.height = 720;
+    DrawTextSlide(slide, "", nullptr, &ours.bgr);
+    const double ssim = Ssim(ours, theirs, 0, 0, 960, 720);
+    RecordProperty("ssim_slide_" + std::to_string(slide), std::to_string(ssim));
+    EXPECT_GE(ssim, 0.85) << slide;
+    if (slide != 7) continue;
+    const auto box = [](const BgrPage& p) {
+      int32_t x0 = p.width, y0 = p.height, x1 = -1, y1 = -1;
+      for (int32_t y = 0; y < p.height; ++y)
+        for (int32_t x = 0; x < p.width; ++x) {
+          const uint8_t* px = p.At(x, y);
+          if (px[0] > 200 && px[1] > 200 && px[2] > 200) continue;
+          x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+      return std::vector<int32_t>{x0, y0, x1, y1};
+    };
+    const auto a = box(ours), b = box(theirs);
+    ASSERT_GE(a[2], a[0]);
+    ASSERT_GE(b[2], b[0]);
+    const double iw = std::max(0, std::min(a[2], b[2]) - std::max(a[0], b[0]) + 1);
+    const double ih = std::max(0, std::min(a[3], b[3]) - std::max(a[1], b[1]) + 1);
+    const double inter = iw * ih;
+    const double uni = double(a[2] - a[0] + 1) * (a[3] - a[1] + 1) + double(b[2] - b[0] + 1) * (b[3] - b[1] + 1) - inter;
+    RecordProperty("geometry_text_iou", std::to_string(inter / uni));
+    EXPECT_NEAR(a[2] - a[0], b[2] - b[0], 6);
+    // The outline keeps its own offset from the origin, scaled, so its ink
+    // sits lower in the shape than LibreOffice's by the glyphs' top bearing.
+    EXPECT_GE(inter / uni, 0.5) << a[0] << "," << a[1] << " " << a[2] << "," << a[3] << " against " << b[0] << ","
+                                << b[1] << " " << b[2] << "," << b[3];
+  }
 }
 
 std::string RenderSeed(const std::string& name) {
