@@ -184,6 +184,28 @@ TEST_F(PptSlideTextCompare, WordsOfEverySlideMatchLibreOffice) {
   }
 }
 
+// The numbers of the numbered lists (slide 2) are LibreOffice's, each at
+// the left edge LibreOffice gives it.
+TEST_F(PptSlideTextCompare, AutomaticNumbersAreLibreOffices) {
+  if (!ready_) GTEST_SKIP() << "LibreOffice or pdftotext is missing";
+  const auto isNumber = [](const std::string& w) {
+    return w.size() >= 2 && (w.back() == '.' || w.back() == ')') && w.find(' ') == std::string::npos &&
+           w.size() <= 6;
+  };
+  std::multimap<std::string, double> theirs, ours;
+  const auto pdf = TextPdfWords();
+  for (const auto& w : pdf.at(2))
+    if (isNumber(w.text)) theirs.emplace(w.text, w.x0);
+  for (const auto& d : DrawTextSlide(2))
+    if (isNumber(d.text)) ours.emplace(d.text, d.x);
+  ASSERT_EQ(theirs.size(), 15u);
+  ASSERT_EQ(ours.size(), theirs.size());
+  for (auto a = ours.begin(), b = theirs.begin(); a != ours.end(); ++a, ++b) {
+    EXPECT_EQ(a->first, b->first);
+    EXPECT_NEAR(a->second, b->second, 3) << a->first;
+  }
+}
+
 // The first word of each drawn string (a line start, a bullet or a number)
 // starts where LibreOffice's word of the same text starts.
 TEST_F(PptSlideTextCompare, LineStartsAndNumbersArePlacedAsLibreOfficePlacesThem) {

@@ -276,7 +276,9 @@ TEST(PptSlideText, RunFontsSizesAndFaces) {
   DrawFontDesc fallback = f;
   std::snprintf(fallback.faceName, sizeof fallback.faceName, "%s", "Droid Sans Fallback Full H");
   DrawObjs_GetResolvedFaceName(page.measure, &fallback, resolved, sizeof resolved);
-  if (std::system("fc-list | grep -q 'Droid Sans Fallback'") == 0) EXPECT_STREQ(resolved, "Droid Sans Fallback");
+  if (std::system("fc-list | grep -q 'Droid Sans Fallback'") == 0) {
+    EXPECT_STREQ(resolved, "Droid Sans Fallback");
+  }
   PptViwer_FontByIndex(&page.p, 1, &f);
   EXPECT_STREQ(f.faceName, "No Such Face Anywhere");  // no fallback check by index
   PptViwer_FontByIndex(&page.p, 7, &f);
