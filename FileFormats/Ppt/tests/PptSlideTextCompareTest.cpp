@@ -184,6 +184,18 @@ TEST_F(PptSlideTextCompare, WordsOfEverySlideMatchLibreOffice) {
   }
 }
 
+// A hyperlink's words are a run of their own (drawn in the scheme's
+// hyperlink colour, underlined) between the words around them.
+TEST_F(PptSlideTextCompare, HyperlinksAreRunsOfTheirOwn) {
+  if (!ready_) GTEST_SKIP() << "LibreOffice or pdftotext is missing";
+  std::vector<std::string> strings;
+  for (const auto& d : DrawTextSlide(5)) strings.push_back(d.text);
+  const auto at = std::find(strings.begin(), strings.end(), "the example site");
+  ASSERT_NE(at, strings.end());
+  ASSERT_NE(at, strings.begin());
+  EXPECT_EQ(*(at - 1), "Visit ");
+}
+
 // The numbers of the numbered lists (slide 2) are LibreOffice's, each at
 // the left edge LibreOffice gives it.
 TEST_F(PptSlideTextCompare, AutomaticNumbersAreLibreOffices) {
