@@ -223,7 +223,7 @@ TEST_F(PptSlideTextCompare, AutomaticNumbersAreLibreOffices) {
 TEST_F(PptSlideTextCompare, LineStartsAndNumbersArePlacedAsLibreOfficePlacesThem) {
   if (!ready_) GTEST_SKIP() << "LibreOffice or pdftotext is missing";
   const auto pdf = TextPdfWords();
-  int matched = 0, close = 0;
+  int matched = 0, close = 0, closeTop = 0;
   for (const auto& page : pdf) {
     if (page.first >= 4) continue;  // shapes, fonts and the rotated box: words only
     std::vector<TextPdfWord> left = page.second;
@@ -234,14 +234,19 @@ TEST_F(PptSlideTextCompare, LineStartsAndNumbersArePlacedAsLibreOfficePlacesThem
         if (left[i].text != words[0]) continue;
         ++matched;
         if (std::abs(left[i].x0 - d.x) <= 3) ++close;
+        if (std::abs(left[i].y0 - d.y) <= 3) ++closeTop;
         left.erase(left.begin() + static_cast<std::ptrdiff_t>(i));
         break;
       }
     }
   }
   RecordProperty("line_starts", std::to_string(close) + "/" + std::to_string(matched));
+  RecordProperty("line_tops", std::to_string(closeTop) + "/" + std::to_string(matched));
   ASSERT_GT(matched, 20);
   EXPECT_GE(double(close) / matched, 0.9) << close << " of " << matched;
+  // Tops differ more: LibreOffice's numbers come in a face of other
+  // ascents, and its line heights are the font's, not 1.2 of its size.
+  EXPECT_GE(double(closeTop) / matched, 0.5) << closeTop << " of " << matched;
 }
 
 struct BgrPage {
