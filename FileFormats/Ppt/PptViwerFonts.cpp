@@ -16,10 +16,15 @@
 
 namespace {
 
-void StoreFace(DrawFontDesc* f, const char* face) {
-  std::memset(f->faceName, 0, sizeof f->faceName);
-  if (face) std::strncpy(f->faceName, face, sizeof f->faceName - 1);
+// At most 31 bytes of a face and the terminating zero.
+void CopyFace(char* out, const char* face) {
+  std::memset(out, 0, 32);
+  if (!face) return;
+  const size_t n = strnlen(face, 31);
+  std::memcpy(out, face, n);
 }
+
+void StoreFace(DrawFontDesc* f, const char* face) { CopyFace(f->faceName, face); }
 
 // The entry's UTF-16 face (up to its first zero) in UTF-8.
 void EntryFace(const PptFontEntry& e, char out[32]) {
@@ -28,8 +33,7 @@ void EntryFace(const PptFontEntry& e, char out[32]) {
   int32_t n = 0;
   while (n < 32 && units[n]) ++n;
   OfficeDecrypter::UINT16ORWIDE_2_UTF8 face(units, static_cast<size_t>(n));
-  std::memset(out, 0, 32);
-  if (face.Utf8()) std::strncpy(out, face.Utf8(), 31);
+  CopyFace(out, face.Utf8());
 }
 
 }  // namespace
