@@ -379,6 +379,18 @@ int32_t PptViwer_DrawPicture(PptPresentation* p, vkdrw::Engine* e, const PptShap
   return status;
 }
 
+int32_t PptViwer_FindStyleTextProp9(PptTextRecordList* list, PptTextEntry* out) {
+  int32_t found = -1;
+  for (uint32_t i = 0; list && i < list->count; ++i)
+    if (list->entries[i].header.recType == kPptStyleTextProp9Atom) found = static_cast<int32_t>(i);
+  if (found < 0) return 0;
+  *out = list->entries[found];
+  // The runs move to the copy; the list keeps the header only.
+  std::memset(&list->entries[found], 0, sizeof(PptTextEntry));
+  list->entries[found].header = out->header;
+  return 1;
+}
+
 bool PptViwer_ClientAnchorBox(const ODrawRecord* anchor, ODrawRect* box) {
   if (!anchor) return false;
   const uint8_t* b = anchor->clientAnchorRaw.bytes;
@@ -442,18 +454,6 @@ int32_t ReadClientRecords(PptPresentation* p, const ODrawRecord* record, PptText
   return PptPrser_CollectTextRecords(p, p->document, 0, list, flag, record->recLen, 0);
 }
 
-// The StyleTextProp9 entry of a list, its runs moved out of the list.
-bool TakeStyleTextProp9(PptTextRecordList* list, PptTextEntry* out) {
-  int32_t found = -1;
-  for (uint32_t i = 0; i < list->count; ++i)
-    if (list->entries[i].header.recType == kPptStyleTextProp9Atom) found = static_cast<int32_t>(i);
-  if (found < 0) return false;
-  *out = list->entries[found];
-  std::memset(&list->entries[found], 0, sizeof(PptTextEntry));
-  list->entries[found].header = out->header;
-  return true;
-}
-
 struct TextList {
   PptTextRecordList list{};
   ~TextList() { PptTextRecordList_Free(&list); }
@@ -479,7 +479,7 @@ int32_t DrawText(PptPresentation* p, vkdrw::Engine* e, const ODrawRecord& sp, co
       TextList second;
       status = ReadClientRecords(p, data, &second.list, &placeholder);
       if (status != VK_SUCCESS) return status;
-      if (!inTextbox) haveProp9 = TakeStyleTextProp9(&second.list, &prop9);
+      if (!inTextbox) haveProp9 = PptViwer_FindStyleTextProp9(&second.list, &prop9) == 1;
     }
   }
   TextList drawn;

@@ -697,3 +697,29 @@ TEST(PptSlideText, HostileRunsStayBounded) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PptSlideText, StyleTextProp9EntryMovesOutOfItsList) {
+  PptBulletExtRun first[1]{}, last[2]{};
+  PptTextEntry entries[3]{};
+  entries[0].header.recType = kPptStyleTextProp9Atom;
+  entries[0].bulletRuns = first, entries[0].bulletRunCount = 1;
+  entries[1].header.recType = kPptTextCharsAtom;
+  entries[2].header.recType = kPptStyleTextProp9Atom;
+  entries[2].bulletRuns = last, entries[2].bulletRunCount = 2;
+  PptTextRecordList list{};
+  list.entries = entries;
+  list.count = 3;
+  PptTextEntry out{};
+  EXPECT_EQ(PptViwer_FindStyleTextProp9(&list, &out), 1);
+  EXPECT_EQ(out.bulletRuns, last);  // the last one wins
+  EXPECT_EQ(out.bulletRunCount, 2u);
+  EXPECT_EQ(entries[2].bulletRuns, nullptr);
+  EXPECT_EQ(entries[2].header.recType, kPptStyleTextProp9Atom);
+  list.count = 2;
+  entries[0].header.recType = kPptTextBytesAtom;
+  EXPECT_EQ(PptViwer_FindStyleTextProp9(&list, &out), 0);
+}
+
+}  // namespace
