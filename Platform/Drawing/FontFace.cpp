@@ -91,12 +91,6 @@ FcConfig* Config() {
   static FcConfig* config = [] {
     FcConfig* c = TakeFontConfigReadAhead();
     if (!c) c = FcInitLoadConfigAndFonts();
-    // Office documents name the wide-coverage fallback face by a family that
-    // Debian's fonts-droid-fallback calls "Droid Sans Fallback".
-    static const char kAliases[] =
-        "<?xml version=\"1.0\"?><fontconfig><alias binding=\"same\"><family>Droid Sans Fallback Full H</family>"
-        "<prefer><family>Droid Sans Fallback</family></prefer></alias></fontconfig>";
-    if (c) FcConfigParseAndLoadFromMemory(c, reinterpret_cast<const FcChar8*>(kAliases), FcFalse);
     if (c) std::atexit([] { FcConfigDestroy(Config()); });
     return c;
   }();
