@@ -418,6 +418,12 @@ struct PptPresentation {
   int32_t drawingMaster;
   int32_t pageWidth, pageHeight;
   ODrawRecList pictureList;  // the "Pictures" stream's records while a slide is drawn
+  // Slide text: the engine text is measured on, the numbering counter of
+  // each indent level, and per font reference whether the engine falls back
+  // (0 not asked yet, 1 no, 2 yes).
+  void* measureEngine;  // vkdrw::Engine*
+  int32_t numberCounters[9];
+  uint8_t fontFallback[256];
 };
 
 // Reading helpers (the stream's position moves).

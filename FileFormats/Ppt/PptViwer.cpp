@@ -3,6 +3,7 @@
 // shape types over the shared preset shapes, and the row delivery. Sizes
 // and coordinates that are no finite page values are skipped.
 #include "PptViwer.h"
+#include "PptViwerText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -379,6 +380,18 @@ int32_t PptViwer_DrawPicture(PptPresentation* p, vkdrw::Engine* e, const PptShap
   return status;
 }
 
+int32_t PptViwer_FindStyleTextProp9(PptTextRecordList* list, PptTextEntry* out) {
+  int32_t found = -1;
+  for (uint32_t i = 0; list && i < list->count; ++i)
+    if (list->entries[i].header.recType == kPptStyleTextProp9Atom) found = static_cast<int32_t>(i);
+  if (found < 0) return 0;
+  *out = list->entries[found];
+  // The runs move to the copy; the list keeps the header only.
+  std::memset(&list->entries[found], 0, sizeof(PptTextEntry));
+  list->entries[found].header = out->header;
+  return 1;
+}
+
 bool PptViwer_ClientAnchorBox(const ODrawRecord* anchor, ODrawRect* box) {
   if (!anchor) return false;
   const uint8_t* b = anchor->clientAnchorRaw.bytes;
@@ -430,6 +443,62 @@ struct SavedTransform {
     e->SetTransform(&saved);
   }
 };
+
+constexpr uint16_t kClientTextbox = 0xF00D;
+constexpr uint16_t kClientData = 0xF011;
+
+// Reads the records of a client record (text box or data) into list; flag is
+// set when they hold a master text placeholder.
+int32_t ReadClientRecords(PptPresentation* p, const ODrawRecord* record, PptTextRecordList* list, int32_t* flag) {
+  if (!record || !p->document || record->dataOffset < 0) return VK_SUCCESS;
+  CfbStream_Seek(p->document, static_cast<uint64_t>(record->dataOffset));
+  return PptPrser_CollectTextRecords(p, p->document, 0, list, flag, record->recLen, 0);
+}
+
+struct TextList {
+  PptTextRecordList list{};
+  ~TextList() { PptTextRecordList_Free(&list); }
+};
+
+int32_t DrawText(PptPresentation* p, vkdrw::Engine* e, const ODrawRecord& sp, const PptShapeContext* c) {
+  const ODrawRecord* textbox = Child(sp, kClientTextbox);
+  if (!textbox || c->shapeType > 202) return VK_SUCCESS;
+  const ODrawRecord* data = Child(sp, kClientData);
+  int32_t placeholder = 0;
+  PptTextEntry prop9{};
+  bool haveProp9 = false;
+  {
+    TextList first;
+    int32_t status = ReadClientRecords(p, textbox, &first.list, &placeholder);
+    if (status != VK_SUCCESS) return status;
+    bool inTextbox = false;
+    for (uint32_t i = 0; i < first.list.count; ++i)
+      inTextbox |= first.list.entries[i].header.recType == kPptStyleTextProp9Atom;
+    // The client data is read for its placeholder atom too: a master's
+    // placeholder text is never the slide's.
+    if (data) {
+      TextList second;
+      status = ReadClientRecords(p, data, &second.list, &placeholder);
+      if (status != VK_SUCCESS) return status;
+      if (!inTextbox) haveProp9 = PptViwer_FindStyleTextProp9(&second.list, &prop9) == 1;
+    }
+  }
+  TextList drawn;
+  int32_t status = ReadClientRecords(p, textbox, &drawn.list, nullptr);
+  if (status == VK_SUCCESS && haveProp9) {
+    PptTextEntry* added = nullptr;
+    status = PptAppendZeroed(&drawn.list.entries, &drawn.list.count, &added);
+    if (status == VK_SUCCESS) {
+      drawn.list.capacity = drawn.list.count;
+      *added = prop9;
+      haveProp9 = false;
+    }
+  }
+  if (haveProp9) PptFree(prop9.bulletRuns);
+  if (status != VK_SUCCESS) return status;
+  if (p->drawingMaster && placeholder) return VK_SUCCESS;
+  return PptViwer_DrawShapeText(p, e, c, &drawn.list, 0);
+}
 
 int32_t DrawOne(PptPresentation* p, vkdrw::Engine* e, const ODrawRecord& sp, const ODrawRect* fspgr,
                 double groupX, double groupY, bool groupAnchored, uint32_t groupFlips, double groupAngle) {
@@ -487,6 +556,7 @@ int32_t DrawOne(PptPresentation* p, vkdrw::Engine* e, const ODrawRecord& sp, con
   double angle = c.rotation / 65536.0;
   if ((flipH + flipV + groupH + groupV) % 2) angle = -angle;
   c.totalRotation = groupAngle + (((groupH + groupV) % 2) ? -c.rotation / 65536.0 : c.rotation / 65536.0);
+  {
   SavedTransform transform(e);
   if (!transform.ok) {
     PptViwer_ReleaseShapeContext(&c);
@@ -516,7 +586,10 @@ int32_t DrawOne(PptPresentation* p, vkdrw::Engine* e, const ODrawRecord& sp, con
       status = PptViwer_DrawLineShape(p, e, &c);
       break;
     default:
-      if (c.shapeType >= 136 && c.shapeType <= 175) break;  // geometry text comes with its drawer
+      if (c.shapeType >= 136 && c.shapeType <= 175) {
+        if (sized) status = PptViwer_DrawGeometryText(p, e, &c);
+        break;
+      }
       if (sized) {
         Tools t(p, e, &c, true);
         double textRect[4] = {};
@@ -530,6 +603,9 @@ int32_t DrawOne(PptPresentation* p, vkdrw::Engine* e, const ODrawRecord& sp, con
       }
       break;
   }
+  }
+  // The text is drawn after the shape's transform is undone.
+  if (status >= 1) status = DrawText(p, e, sp, &c);
   PptViwer_ReleaseShapeContext(&c);
   return status < 1 ? status : VK_SUCCESS;
 }
@@ -683,8 +759,29 @@ int32_t PptViwer_DrawBackground(PptPresentation* p, vkdrw::Engine* e, const ODra
   return status;
 }
 
+namespace {
+
+// The engine slide text is measured on, for one slide's drawing.
+struct MeasureEngine {
+  PptPresentation* p;
+  vkdrw::Engine* engine = nullptr;
+  explicit MeasureEngine(PptPresentation* presentation) : p(presentation) {
+    if (V_Drw_Create(V_Drw_GetDefaultEngine(), &engine) != VK_SUCCESS) engine = nullptr;
+    p->measureEngine = engine;
+    std::memset(p->fontFallback, 0, sizeof p->fontFallback);
+  }
+  ~MeasureEngine() {
+    p->measureEngine = nullptr;
+    if (engine) V_Drw_Destroy(engine);
+  }
+};
+
+}  // namespace
+
 int32_t PptViwer_DrawSlide(PptPresentation* p, vkdrw::Engine* e) {
   const PptSlideEntry* slide = p->currentSlide;
+  MeasureEngine measure(p);
+  if (!measure.engine) return VK_ERR_NO_MEMORY;
   ODrawRecList_FreeIfAny(&p->pictureList);
   p->pictureList.count = 0;
   if (p->pictures) {

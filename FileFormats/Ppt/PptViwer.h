@@ -13,6 +13,8 @@
 #include "vkfil.h"
 
 struct PptPresentation;
+struct PptTextRecordList;
+struct PptTextEntry;
 
 struct PptPenParams {
   int32_t style;  // 0 solid, 1-4 dash patterns, 5 no line
@@ -33,6 +35,9 @@ int32_t PptViwer_DrawShapeTree(PptPresentation* p, vkdrw::Engine* engine, const 
                                const ODrawRect* parentFspgr, const ODrawRect* parentRect, int32_t drawingMaster,
                                int32_t nested, double parentX, double parentY, int32_t depth);
 int32_t PptViwer_DeliverRows(const FilterLoadRecord* load, BITMAPHANDLE* bitmap);
+// The last StyleTextProp9 entry of a text record list, moved out into out
+// (the list keeps its header); 1 when found, else 0.
+int32_t PptViwer_FindStyleTextProp9(PptTextRecordList* list, PptTextEntry* out);
 
 uint32_t PptViwer_ResolveColor(const PptPresentation* p, uint32_t value, uint32_t fallback, const PptShapeContext* c);
 void PptViwer_PenParams(const PptPresentation* p, const PptShapeContext* c, PptPenParams* out);

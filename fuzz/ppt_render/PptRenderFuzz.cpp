@@ -1,8 +1,10 @@
 // Slide 1 of hostile presentations drawn at 24 dpi from memory: the page,
-// the group walk with its scales and anchors, the drawers and the rows.
+// the group walk with its scales and anchors, the drawers, the text and
+// the rows.
 #include <cstdint>
 #include <cstring>
 
+#include "../FontWarmUp.h"
 #include "../PptFuzzInput.h"
 #include "../RedirectedInput.h"
 #include "vkbitmap_handle.h"
@@ -18,6 +20,12 @@ namespace {
 int Discard(FilterFileInfo*, BITMAPHANDLE*, uint8_t*, uint32_t, int32_t, int32_t, void*) { return 1; }
 
 }  // namespace
+
+// Slides draw text: the fonts are found once, before the first input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzWarmUpFonts();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzWithRedirectedFile(data, size, [&](const char* name) {

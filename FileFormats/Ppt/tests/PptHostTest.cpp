@@ -186,7 +186,7 @@ TEST(PptHost, SlidesDrawnAsLibreOfficesPdfAt96Dpi) {
   VkFileHostDocument* doc = nullptr;
   ASSERT_EQ(V_FileHostOpenA(PptTest_Fixture("deck.ppt").c_str(), nullptr, nullptr, &doc), VK_SUCCESS);
   // PDF page k is slide k, but the hidden slide 3 is left out of the PDF.
-  // Slide text is not drawn yet, so whole pages are compared blurred.
+  // Whole pages, text and all, are compared blurred.
   const struct {
     int slide, pdfPage;
     double least;
