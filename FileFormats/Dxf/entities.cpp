@@ -365,7 +365,11 @@ int AddEntityObject(DxfReader* reader, DxfEntityProps* props, VecObject* object,
       if (!reader->inChosenLayout) return kOk;
       reader->currentBlock = nullptr;
       break;
-    case 2: break;
+    case 2:
+      // A block the drawing refused (a second definition of a name): its
+      // entities belong to no group and are not drawn.
+      if (!reader->currentBlock) return kOk;
+      break;
     case 3: reader->currentBlock = nullptr; break;
     default:
       if (reader->spaceMode == 1) {

@@ -28,11 +28,11 @@ std::string LowerName(const char* s) {
 int OpenLineReader(DxfLineReader* lr, VKRHANDLE file) {
   lr->file = file;
   lr->fileLeft = 0;
-  if (file != (VKRHANDLE)-1 && file != 0) {
-    const int64_t here = V_RedirectedSeek(file, 0, SEEK_CUR);
-    const int64_t end = V_RedirectedSeek(file, 0, SEEK_END);
+  if (file != VK_INVALID_RHANDLE) {
+    const int64_t here = V_RedirectedSeek(file, 0, VK_SEEK_CUR);
+    const int64_t end = V_RedirectedSeek(file, 0, VK_SEEK_END);
     if (here >= 0 && end >= here) lr->fileLeft = end - here;
-    if (here >= 0) V_RedirectedSeek(file, here, SEEK_SET);
+    if (here >= 0) V_RedirectedSeek(file, here, VK_SEEK_SET);
   }
   lr->buffer.clear();
   lr->buffer.shrink_to_fit();
@@ -204,7 +204,7 @@ static int ParseValue(DxfLineReader* lr, DxfGroup* g, int32_t code) {
       VecPoint p = {};
       int st = ParseDouble(lr->text, &p.x);
       if (st != kOk) return st;
-      const int32_t base = code >= 210 ? code : code;
+      const int32_t base = code;
       char yCode[16], zCode[16];
       std::snprintf(yCode, sizeof(yCode), "%d", base + 10);
       std::snprintf(zCode, sizeof(zCode), "%d", base + 20);

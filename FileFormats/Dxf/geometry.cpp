@@ -149,8 +149,13 @@ VecPoint* Normalize(VecPoint* v) {
   return v;
 }
 
-int ArbitraryAxisMatrix(VecMatrix* out, const VecPoint* n, const VecPoint* origin) {
-  if (!out || !n) return VK_ERR_INVALID_PARAMETER;
+int ArbitraryAxisMatrix(VecMatrix* out, const VecPoint* given, const VecPoint* origin) {
+  if (!out || !given) return VK_ERR_INVALID_PARAMETER;
+  // Files carry extrusions such as (1, 1, 1): the z axis is their
+  // direction, so a point's elevation is not stretched by their length.
+  VecPoint unit = *given;
+  if (!Normalize(&unit)) unit = *given;
+  const VecPoint* n = &unit;
   VecPoint ax = {}, ay = {};
   if (std::fabs(n->x) < 1.0 / 64 && std::fabs(n->y) < 1.0 / 64) {
     const VecPoint wy = {0, 1, 0, 0};
