@@ -160,10 +160,11 @@ static void ConvertPoints(const DxfReader* r, VecPoint* pts, int count, int from
   for (int i = 0; pts && i < count; i++) ConvertPointUnits(r, &pts[i], from, 4);
 }
 
-static void ConvertLength(const DxfReader* r, double* v, int from) {
-  VecPoint p = {*v, 0, 0, 0};
+// Record fields lie at 4-byte offsets: lengths go by value.
+static double Converted(const DxfReader* r, double v, int from) {
+  VecPoint p = {v, 0, 0, 0};
   ConvertPointUnits(r, &p, from, 4);
-  *v = p.x;
+  return p.x;
 }
 
 void ConvertObjectUnits(DxfReader* reader, VecObject* o) {
@@ -197,41 +198,41 @@ void ConvertObjectUnits(DxfReader* reader, VecObject* o) {
     case VEC_KIND_ELLIPSE: {
       auto* e = reinterpret_cast<VecEllipseObject*>(o);
       ConvertPoints(reader, &e->centre, 1, from);
-      ConvertLength(reader, &e->radiusX, from);
-      ConvertLength(reader, &e->radiusY, from);
+      e->radiusX = Converted(reader, e->radiusX, from);
+      e->radiusY = Converted(reader, e->radiusY, from);
       break;
     }
     case VEC_KIND_CIRCLE: {
       auto* c = reinterpret_cast<VecCircleObject*>(o);
       ConvertPoints(reader, &c->centre, 1, from);
-      ConvertLength(reader, &c->radius, from);
+      c->radius = Converted(reader, c->radius, from);
       break;
     }
     case VEC_KIND_PIE:
     case VEC_KIND_CHORD: {
       auto* c = reinterpret_cast<VecPieObject*>(o);
       ConvertPoints(reader, &c->centre, 1, from);
-      ConvertLength(reader, &c->radius, from);
+      c->radius = Converted(reader, c->radius, from);
       break;
     }
     case VEC_KIND_ARC: {
       auto* a = reinterpret_cast<VecArcObject*>(o);
       ConvertPoints(reader, &a->centre, 1, from);
-      ConvertLength(reader, &a->radius, from);
+      a->radius = Converted(reader, a->radius, from);
       break;
     }
     case VEC_KIND_ELLIPTICAL_ARC: {
       auto* a = reinterpret_cast<VecEllipticalArcObject*>(o);
       ConvertPoints(reader, &a->centre, 1, from);
-      ConvertLength(reader, &a->radiusX, from);
-      ConvertLength(reader, &a->radiusY, from);
+      a->radiusX = Converted(reader, a->radiusX, from);
+      a->radiusY = Converted(reader, a->radiusY, from);
       break;
     }
     case VEC_KIND_TEXT: {
       auto* t = reinterpret_cast<VecTextObject*>(o);
       ConvertPoints(reader, &t->base, 1, from);
-      ConvertLength(reader, &t->height, from);
-      ConvertLength(reader, &t->width, from);
+      t->height = Converted(reader, t->height, from);
+      t->width = Converted(reader, t->width, from);
       break;
     }
     default: break;

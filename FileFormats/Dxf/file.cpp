@@ -201,8 +201,8 @@ static int ParseValue(DxfLineReader* lr, DxfGroup* g, int32_t code) {
     case kTypeInt32: g->int32Value = (int32_t)std::strtol(lr->text, nullptr, 10); break;
     case kTypeDouble: return ParseDouble(lr->text, &g->doubleValue);
     case kTypePoint: {
-      VecPoint p = {};
-      int st = ParseDouble(lr->text, &p.x);
+      double xyz[3] = {0, 0, 0};
+      int st = ParseDouble(lr->text, &xyz[0]);
       if (st != kOk) return st;
       const int32_t base = code;
       char yCode[16], zCode[16];
@@ -212,8 +212,8 @@ static int ParseValue(DxfLineReader* lr, DxfGroup* g, int32_t code) {
         st = ReadLine(lr);
         if (st != kOk) return st;
         double* dst = nullptr;
-        if (SameText(lr->text, yCode)) dst = &p.y;
-        else if (SameText(lr->text, zCode)) dst = &p.z;
+        if (SameText(lr->text, yCode)) dst = &xyz[1];
+        else if (SameText(lr->text, zCode)) dst = &xyz[2];
         if (!dst) {
           st = PushBack(lr);
           if (st != kOk) return st;
@@ -224,7 +224,7 @@ static int ParseValue(DxfLineReader* lr, DxfGroup* g, int32_t code) {
         st = ParseDouble(lr->text, dst);
         if (st != kOk) return st;
       }
-      g->pointValue = p;
+      g->pointValue = VecPoint{xyz[0], xyz[1], xyz[2], 0};
       break;
     }
     default: break;
