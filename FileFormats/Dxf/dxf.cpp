@@ -161,6 +161,7 @@ void InitReader(DxfReader* reader) {
 static void ReleaseStores(DxfReader* reader) {
   reader->currentBlock = reader->modelSpaceBlock = nullptr;
   reader->defaultLayer = nullptr;
+  reader->lastLayer = nullptr;
   Destroy(&reader->blocks);
   Destroy(&reader->blockRecordTable);
   Destroy(&reader->dimstyleTable);

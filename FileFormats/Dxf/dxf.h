@@ -54,6 +54,7 @@ struct DxfLineReader {
   char savedRaw[kLineMax + 1] = {};
   char savedText[kLineMax + 1] = {};
   int32_t chunkSize = kChunkSize;
+  int32_t rawLength = 0, textLength = 0, savedRawLength = 0, savedTextLength = 0;
 };
 
 enum DxfGroupType { kTypeText = 0, kTypePrimary = 1, kTypeInt8 = 2, kTypeInt16 = 3, kTypeInt32 = 4,
@@ -62,13 +63,14 @@ enum DxfGroupType { kTypeText = 0, kTypePrimary = 1, kTypeInt8 = 2, kTypeInt16 =
 struct DxfGroup {
   int32_t code = 0;
   int32_t type = 0;
-  char rawText[kLineMax] = {};
-  char text[kLineMax] = {};
+  char rawText[kLineMax];  // set by every parse; empty in a fresh group
+  char text[kLineMax];
   int8_t int8Value = 0;
   int16_t int16Value = 0;
   int32_t int32Value = 0;
   double doubleValue = 0;
   VecPoint pointValue = {};
+  DxfGroup() { rawText[0] = text[0] = 0; }
 };
 
 // HEADER variables (the fields other readers use are named below).
@@ -215,6 +217,10 @@ struct DxfReader {
   std::string targetBlockName;
   size_t vectorLayersAdded = 0;
   size_t vectorGroupsAdded = 0;
+  // The last layer looked up by name, while the table has not grown.
+  std::string lastLayerName;
+  DxfLayerEntry* lastLayer = nullptr;
+  size_t lastLayerTableSize = 0;
 };
 
 // Reader lifecycle and the section dispatcher.

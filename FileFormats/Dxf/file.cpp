@@ -40,6 +40,7 @@ int OpenLineReader(DxfLineReader* lr, VKRHANDLE file) {
   lr->cursor = 0;
   lr->pushedBack = 0;
   lr->rawLine[0] = lr->text[0] = 0;
+  lr->rawLength = lr->textLength = 0;
   lr->chunkSize = kChunkSize;
   return kOk;
 }
@@ -93,51 +94,64 @@ static int PeekByte(DxfLineReader* lr, int* status) {
   return (unsigned char)lr->buffer[(size_t)lr->cursor];
 }
 
-static void Trim(const char* raw, char* out) {
-  const char* b = raw;
-  while (*b == ' ') b++;
-  size_t n = std::strlen(b);
+static void Trim(DxfLineReader* lr) {
+  const char* b = lr->rawLine;
+  size_t n = (size_t)lr->rawLength;
+  while (n > 0 && *b == ' ') b++, n--;
   while (n > 0 && b[n - 1] == ' ') n--;
-  std::memcpy(out, b, n);
-  out[n] = 0;
+  std::memcpy(lr->text, b, n);
+  lr->text[n] = 0;
+  lr->textLength = (int32_t)n;
 }
 
 int ReadLine(DxfLineReader* lr) {
   if (lr->pushedBack) {
     lr->pushedBack = 0;
-    std::memcpy(lr->rawLine, lr->savedRaw, sizeof(lr->rawLine));
-    std::memcpy(lr->text, lr->savedText, sizeof(lr->text));
+    std::memcpy(lr->rawLine, lr->savedRaw, (size_t)lr->savedRawLength + 1);
+    std::memcpy(lr->text, lr->savedText, (size_t)lr->savedTextLength + 1);
+    lr->rawLength = lr->savedRawLength;
+    lr->textLength = lr->savedTextLength;
     return kOk;
   }
   int status = kOk;
   int n = 0;
   for (;;) {
-    const int c = NextByte(lr, &status);
-    if (status != kOk) {
-      lr->rawLine[n] = 0;
-      return status;
+    if (lr->bufferLeft == 0) {
+      if (lr->fileLeft <= 0) break;  // the end of the data ends the line
+      status = Fill(lr);
+      if (status != kOk) break;
     }
-    if (c < 0 || c == '\n') break;
-    if (c == '\r') {
-      if (PeekByte(lr, &status) == '\n') NextByte(lr, &status);
-      if (status != kOk) return status;
+    // The rest of the line within the buffer, up to its end.
+    const char* from = lr->buffer.data() + lr->cursor;
+    int32_t k = 0;
+    while (k < lr->bufferLeft && from[k] != '\n' && from[k] != '\r') k++;
+    if (n + k > kLineMax) {
+      status = VK_ERR_FILE_READ;
       break;
     }
-    if (n >= kLineMax) {
-      lr->rawLine[n] = 0;
-      return VK_ERR_FILE_READ;
-    }
-    lr->rawLine[n++] = (char)c;
+    std::memcpy(lr->rawLine + n, from, (size_t)k);
+    n += k;
+    lr->cursor += k;
+    lr->bufferLeft -= k;
+    if (lr->bufferLeft == 0) continue;
+    const char end = lr->buffer[(size_t)lr->cursor++];
+    lr->bufferLeft--;
+    if (end == '\r' && PeekByte(lr, &status) == '\n') NextByte(lr, &status);
+    break;
   }
   lr->rawLine[n] = 0;
-  Trim(lr->rawLine, lr->text);
+  lr->rawLength = n;
+  if (status != kOk) return status;
+  Trim(lr);
   return kOk;
 }
 
 int PushBack(DxfLineReader* lr) {
   if (lr->pushedBack) return VK_ERR_FORMAT;
-  std::memcpy(lr->savedRaw, lr->rawLine, sizeof(lr->rawLine));
-  std::memcpy(lr->savedText, lr->text, sizeof(lr->text));
+  std::memcpy(lr->savedRaw, lr->rawLine, (size_t)lr->rawLength + 1);
+  std::memcpy(lr->savedText, lr->text, (size_t)lr->textLength + 1);
+  lr->savedRawLength = lr->rawLength;
+  lr->savedTextLength = lr->textLength;
   lr->pushedBack = 1;
   return kOk;
 }
@@ -168,10 +182,18 @@ static int TypeOfCode(int32_t c) {
 }
 
 // Texts of at most 1023 characters: a line of exactly 1024 is cut.
-static void CopyText(char* dst, const char* src) {
-  const size_t n = strnlen(src, kLineMax - 1);
+static void CopyText(char* dst, const char* src, int32_t length) {
+  const size_t n = length < kLineMax - 1 ? (size_t)length : (size_t)kLineMax - 1;
   std::memcpy(dst, src, n);
   dst[n] = 0;
+}
+
+static void Digits(int v, char* out) {
+  char tmp[12];
+  int n = 0;
+  do tmp[n++] = (char)('0' + v % 10); while ((v /= 10) > 0);
+  while (n > 0) *out++ = tmp[--n];
+  *out = 0;
 }
 
 // Numbers beyond this magnitude (and nan, inf) are refused: no drawing uses
@@ -187,8 +209,8 @@ static int ParseValue(DxfLineReader* lr, DxfGroup* g, int32_t code) {
   const int type = TypeOfCode(code);
   g->code = code;
   if (type < 0) return kOk;  // the record keeps what it held
-  CopyText(g->rawText, lr->rawLine);
-  CopyText(g->text, lr->text);
+  CopyText(g->rawText, lr->rawLine, lr->rawLength);
+  CopyText(g->text, lr->text, lr->textLength);
   if (type == 100) {
     g->type = kTypeText;
     g->text[0] = 0;
@@ -206,14 +228,14 @@ static int ParseValue(DxfLineReader* lr, DxfGroup* g, int32_t code) {
       if (st != kOk) return st;
       const int32_t base = code;
       char yCode[16], zCode[16];
-      std::snprintf(yCode, sizeof(yCode), "%d", base + 10);
-      std::snprintf(zCode, sizeof(zCode), "%d", base + 20);
+      Digits(base + 10, yCode);
+      Digits(base + 20, zCode);
       for (;;) {
         st = ReadLine(lr);
         if (st != kOk) return st;
         double* dst = nullptr;
-        if (SameText(lr->text, yCode)) dst = &xyz[1];
-        else if (SameText(lr->text, zCode)) dst = &xyz[2];
+        if (std::strcmp(lr->text, yCode) == 0) dst = &xyz[1];
+        else if (std::strcmp(lr->text, zCode) == 0) dst = &xyz[2];
         if (!dst) {
           st = PushBack(lr);
           if (st != kOk) return st;
@@ -266,9 +288,12 @@ static void CopyNumber(const DxfGroup& g, void* dst, size_t size) {
 }
 
 int ReadValue(DxfLineReader* lr, int32_t code, void* destination, size_t size) {
-  DxfGroup g;
   int st = ReadLine(lr);
   if (st != kOk) return st;
+  // A skipped value is not parsed: a point's y and z groups that follow are
+  // skipped as groups of their own.
+  if (!destination || size == 0) return kOk;
+  DxfGroup g;
   st = ParseValue(lr, &g, code);
   if (st != kOk || !destination || size == 0) return st;
   const int type = TypeOfCode(code);

@@ -99,8 +99,19 @@ int FindLayer(DxfReader* reader, const char* name, DxfLayerEntry** entry) {
   auto* table = reader->layerTable;
   *entry = nullptr;
   if (!table || table->entries.empty()) return VK_ERR_VEC_NO_LAYER;
+  if (reader->lastLayer && reader->lastLayerTableSize == table->entries.size() && reader->lastLayerName == name) {
+    *entry = reader->lastLayer;
+    return kOk;
+  }
   const auto it = table->byName.find(LowerName(name));
   *entry = &table->entries[it == table->byName.end() ? 0 : it->second];
+  try {
+    reader->lastLayerName = name;
+    reader->lastLayer = *entry;
+    reader->lastLayerTableSize = table->entries.size();
+  } catch (...) {
+    reader->lastLayer = nullptr;
+  }
   return kOk;
 }
 
