@@ -316,6 +316,12 @@ int ReadArcEntity(DxfReader* reader);
 int ReadEllipseEntity(DxfReader* reader);
 int ReadFaceEntity(DxfReader* reader, int traceFlag);
 
+// Polylines.
+int ReadLwPolylineEntity(DxfReader* reader);
+int ReadPolylineEntity(DxfReader* reader);
+int MakePolyline(DxfReader* reader, DxfEntityProps* props, const VecPoint* points, int count,
+                 const VecPoint* extrusion, double width);
+
 // Geometry.
 VecMatrix* MatrixMultiply(VecMatrix* out, const VecMatrix* a, const VecMatrix* b);
 VecMatrix* MatrixIdentity(VecMatrix* m);
