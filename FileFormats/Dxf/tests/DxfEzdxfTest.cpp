@@ -391,3 +391,82 @@ TEST(DxfEzdxfFiles, DrawingUnits) {
 }
 
 }  // namespace
+
+namespace {
+
+// The largest distance from any point of one set of outlines to the other.
+double SetHausdorff(const std::vector<std::vector<VecPoint>>& ours, const std::vector<VecPoint>& theirs) {
+  double h = 0;
+  for (const auto& line : ours)
+    for (const VecPoint& p : line) h = std::max(h, ToPolyline(p, theirs));
+  for (const VecPoint& p : theirs) {
+    double best = INFINITY;
+    for (const auto& line : ours) best = std::min(best, ToPolyline(p, line));
+    h = std::max(h, best);
+  }
+  return h;
+}
+
+double Diagonal(const std::vector<VecPoint>& pts) {
+  VecPoint lo = pts[0], hi = pts[0];
+  for (const VecPoint& p : pts) {
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z), 0};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z), 0};
+  }
+  return Dist(lo, hi);
+}
+
+TEST(DxfEzdxfFiles, Polylines) {
+  NEED_FIXTURES();
+  const auto json = Json(FixtureDir() + "/polylines_AC1024.json");
+  ASSERT_TRUE(json.IsArray());
+  Drawing d;
+  ASSERT_EQ(dxftest::Read(vk_fixture_cache::FileBytes(FixtureDir() + "/polylines_AC1024.dxf"), d.get()), 1);
+  DrawingLayers layers(d.get());
+  for (const auto& e : json.GetArray()) {
+    const std::string name = e["layer"].GetString();
+    SCOPED_TRACE(name);
+    const int index = layers.Index(name);
+    ASSERT_GE(index, 0);
+    VecLayer l;
+    ASSERT_EQ(V_VecGetLayerByIndex(d.get(), index, &l), 1);
+    auto objects = dxftest::ObjectsOf(d.get(), &l);
+    std::map<uint32_t, int> kinds;
+    for (const auto& o : objects) kinds[o.kind]++;
+    if (e.HasMember("faces")) {
+      if (e["mesh"].Size() == 2) {
+        const int m = e["mesh"][0].GetInt(), n = e["mesh"][1].GetInt();
+        EXPECT_EQ(kinds[VEC_KIND_POLYGON], (m - 1) * (n - 1));
+      } else {
+        int quads = 0, edges = 0;
+        for (const auto& f : e["faces"].GetArray()) (f.GetInt() - 1 == 4 ? quads : edges) += f.GetInt() - 1 == 4 ? 1 : f.GetInt() - 1;
+        EXPECT_EQ(kinds[VEC_KIND_POLYGON], quads);
+        EXPECT_EQ(kinds[VEC_KIND_LINE], edges);
+      }
+    } else {
+      std::vector<VecPoint> theirs;
+      for (const auto& p : e["path"].GetArray()) theirs.push_back(P(p));
+      const double size = Diagonal(theirs);
+      std::vector<std::vector<VecPoint>> ours;
+      bool wide = false;
+      for (const auto& o : objects) {
+        if (o.kind == VEC_KIND_POLYGON) {
+          // A wide segment: its centre line runs along the path.
+          wide = true;
+          const auto& q = o.As<VecPolygonObject>();
+          ASSERT_EQ(q.count, 4);
+          const VecPoint a = {(q.points[0].x + q.points[3].x) / 2, (q.points[0].y + q.points[3].y) / 2, 0, 0};
+          const VecPoint b = {(q.points[1].x + q.points[2].x) / 2, (q.points[1].y + q.points[2].y) / 2, 0, 0};
+          ours.push_back({a, b});
+        } else {
+          ours.push_back(dxftest::Outline(d.get(), o));
+        }
+      }
+      ASSERT_FALSE(ours.empty());
+      EXPECT_LE(SetHausdorff(ours, theirs), 0.005 * size) << (wide ? "wide" : "thin");
+    }
+    dxftest::FreeObjects(objects);
+  }
+}
+
+}  // namespace

@@ -171,6 +171,10 @@ inline std::vector<VecPoint> Outline(VecDrawing* d, const Object& o) {
       const auto& p = o.As<VecPolygonObject>();
       return Flatten(p.points, nullptr, p.count);
     }
+    case VEC_KIND_POLYLINE: {
+      const auto& p = o.As<VecPolylineObject>();
+      return Flatten(p.points, nullptr, p.count);
+    }
     default:
       if (const VecPolyPoint* list = V_VecObjectGetPolyPoint(d, &o.handle))
         return Flatten(list->points, list->types, list->count);
