@@ -4,7 +4,9 @@ scripts/fixtures/make_dxf_fixtures.py cut at 50 places each, CR-only line
 ends, lines of 1024 and 1025 characters, code lines with stray "%" and "{",
 LAYER, LTYPE, BLOCK and CLASS records repeated 100,000 times, LTYPE 73 of -1
 and 32767, eleven empty groups, coordinates nan, inf and 1e400, and an
-extrusion of (0, 0, 0)."""
+extrusion of (0, 0, 0); the polyline fixture cut at 50 places, LWPOLYLINE
+group 90 of 2^31-1, -1 and 5 with 3 vertices, polyface indices 0, -7 and
+40,000, and a 32767 x 32767 polygon mesh of 4 points."""
 import os
 import shutil
 import subprocess
@@ -43,6 +45,9 @@ def main():
             data = open(os.path.join(tmp, "simple_%s.dxf" % acad), "rb").read()
             for i in range(50):
                 write("cut_%s_%02d.dxf" % (acad, i), data[: len(data) * i // 50])
+        data = open(os.path.join(tmp, "polylines_AC1024.dxf"), "rb").read()
+        for i in range(50):
+            write("cut_polylines_%02d.dxf" % i, data[: len(data) * i // 50])
         data = open(os.path.join(tmp, "simple_AC1015.dxf"), "rb").read()
         write("cr_only.dxf", data.replace(b"\r\n", b"\n").replace(b"\n", b"\r"))
         write("ac1006.dxf", open(os.path.join(tmp, "ac1006.dxf"), "rb").read())
@@ -70,6 +75,16 @@ def main():
                                             "40", "1", "50", v, "51", "1e99", "0", "ELLIPSE", "11", "1", "40", v))
     write("extrusion_zero.dxf", entities("0", "CIRCLE", "40", "2", "210", "0", "220", "0", "230", "0", "0",
                                          "ELLIPSE", "11", "3", "40", "0.5", "210", "0", "220", "0", "230", "0"))
+    three = ("10", "0", "20", "0", "42", "0.5", "40", "1", "10", "1", "20", "0", "10", "1", "20", "1")
+    for count in ("2147483647", "-1", "5"):
+        write("lwpolyline_90_%s.dxf" % count, entities("0", "LWPOLYLINE", "90", count, "70", "1", *three))
+    vertex = lambda *g: ("0", "VERTEX") + g
+    mesh_points = sum((vertex("10", str(i % 2), "20", str(i // 2), "70", "192") for i in range(4)), ())
+    faces = sum((vertex("10", "0", "70", "128", "71", a, "72", b, "73", c) for a, b, c in
+                 (("0", "1", "2"), ("-7", "2", "3"), ("1", "40000", "2"), ("1", "2", "-3"))), ())
+    write("polyface_indices.dxf", entities("0", "POLYLINE", "70", "64", *(mesh_points + faces), "0", "SEQEND"))
+    grid = sum((vertex("10", str(i % 2), "20", str(i // 2), "70", "64") for i in range(4)), ())
+    write("mesh_32767.dxf", entities("0", "POLYLINE", "70", "49", "71", "32767", "72", "32767", *grid, "0", "SEQEND"))
     write("extrusion_odd.dxf", entities("0", "ELLIPSE", "11", "3", "40", "0.5", "210", "1", "220", "1", "230", "1",
                                         "0", "CIRCLE", "40", "2", "39", "5", "210", "1e-300", "220", "0", "230", "0"))
 
