@@ -34,6 +34,7 @@ static int ReadBlockRecord(DxfReader* reader) {
   if (store->lastModelSpace) reader->modelSpaceBlock = store->lastModelSpace;
   store->blocks.emplace_back();
   DxfBlock& block = store->blocks.back();
+  block.index = store->blocks.size() - 1;
   int32_t code = 0;
   for (;;) {
     int st = ReadCode(lr, &code);

@@ -100,6 +100,8 @@ int ReadSection(DxfReader* reader, const char* name) {
     return ReadBlocksSection(reader);
   }
   if (SameText(name, "ENTITIES")) {
+    st = PlacePendingInserts(reader);
+    if (st != kOk) return st;
     if (reader->layerTable->entries.empty()) {
       st = MakeLayerZero(reader);
       if (st != kOk) return st;
@@ -154,11 +156,15 @@ void InitReader(DxfReader* reader) {
   reader->currentBlock = reader->modelSpaceBlock = nullptr;
   reader->defaultLayer = nullptr;
   reader->pointBuffer.clear();
+  reader->pendingInserts.clear();
+  reader->blockRefs.clear();
   reader->groupObjectCount = 0;
   CloseLineReader(&reader->lineReader);
 }
 
 static void ReleaseStores(DxfReader* reader) {
+  std::vector<PendingInsert>().swap(reader->pendingInserts);
+  reader->blockRefs.clear();
   reader->currentBlock = reader->modelSpaceBlock = nullptr;
   reader->defaultLayer = nullptr;
   reader->lastLayer = nullptr;

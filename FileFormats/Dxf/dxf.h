@@ -151,6 +151,7 @@ struct DxfBlock {
   VecPoint basePoint = {};
   VecGroup vectorGroup = {sizeof(VecGroup), -1};
   int32_t notAdded = 0;
+  size_t index = 0;  // in the block store
 };
 struct DxfBlockStore {
   std::deque<DxfBlock> blocks;
@@ -179,6 +180,31 @@ struct DxfEntityProps {
   int16_t lineWeight;
 };
 void InitEntityProps(DxfEntityProps* props);
+
+// The fields of an INSERT after its common properties.
+struct DxfInsert {
+  VecPoint point = {};
+  VecPoint scale = {1, 1, 1, 0};
+  double rotation = 0;
+  int16_t columns = 1, rows = 1;
+  double columnSpacing = 0, rowSpacing = 0;
+  VecPoint extrusion = {0, 0, 1, 0};
+};
+
+// A placement whose block was not defined yet when it was read.
+struct PendingInsert {
+  // The entity's properties at their length (a queue of bare records stays
+  // small); made whole again when the insert is placed.
+  std::string layerName, lineTypeName;
+  int16_t paperSpace = 0, colorIndex = 256, invisible = 0, lineWeight = 0;
+  double lineTypeScale = 1;
+  DxfInsert insert;
+  bool insideBlock = false;
+  std::string blockName;
+  std::string containingBlock;
+  int32_t kind = 1;  // 1 INSERT, 0 DIMENSION
+  VecPoint point = {};
+};
 
 struct DxfReader {
   std::string versionText;
@@ -215,6 +241,9 @@ struct DxfReader {
   vkdrw::Engine* measureEngine = nullptr;
   int32_t groupObjectCount = 0;
   std::string targetBlockName;
+  std::vector<PendingInsert> pendingInserts;
+  // Block index -> the blocks its group holds clones of.
+  std::unordered_map<size_t, std::vector<size_t>> blockRefs;
   size_t vectorLayersAdded = 0;
   size_t vectorGroupsAdded = 0;
   // The last layer looked up by name, while the table has not grown.
@@ -315,6 +344,13 @@ int ReadCircleEntity(DxfReader* reader);
 int ReadArcEntity(DxfReader* reader);
 int ReadEllipseEntity(DxfReader* reader);
 int ReadFaceEntity(DxfReader* reader, int traceFlag);
+
+// Block references.
+int ReadInsertEntity(DxfReader* reader);
+int ReadDimensionEntity(DxfReader* reader);
+int PlaceInsert(DxfReader* reader, DxfEntityProps* props, DxfBlock* block, const DxfInsert* insert,
+                const VecPoint* point);
+int PlacePendingInserts(DxfReader* reader);
 
 // Polylines.
 int ReadLwPolylineEntity(DxfReader* reader);

@@ -6,7 +6,9 @@ LAYER, LTYPE, BLOCK and CLASS records repeated 100,000 times, LTYPE 73 of -1
 and 32767, eleven empty groups, coordinates nan, inf and 1e400, and an
 extrusion of (0, 0, 0); the polyline fixture cut at 50 places, LWPOLYLINE
 group 90 of 2^31-1, -1 and 5 with 3 vertices, polyface indices 0, -7 and
-40,000, and a 32767 x 32767 polygon mesh of 4 points."""
+40,000, a 32767 x 32767 polygon mesh of 4 points, the insert fixture cut at
+50 places, a 32767 x 32767 MINSERT, a block that inserts itself and ten
+blocks each inserting the next ten times."""
 import os
 import shutil
 import subprocess
@@ -48,6 +50,9 @@ def main():
         data = open(os.path.join(tmp, "polylines_AC1024.dxf"), "rb").read()
         for i in range(50):
             write("cut_polylines_%02d.dxf" % i, data[: len(data) * i // 50])
+        data = open(os.path.join(tmp, "inserts_AC1024.dxf"), "rb").read()
+        for i in range(50):
+            write("cut_inserts_%02d.dxf" % i, data[: len(data) * i // 50])
         data = open(os.path.join(tmp, "simple_AC1015.dxf"), "rb").read()
         write("cr_only.dxf", data.replace(b"\r\n", b"\n").replace(b"\n", b"\r"))
         write("ac1006.dxf", open(os.path.join(tmp, "ac1006.dxf"), "rb").read())
@@ -85,6 +90,18 @@ def main():
     write("polyface_indices.dxf", entities("0", "POLYLINE", "70", "64", *(mesh_points + faces), "0", "SEQEND"))
     grid = sum((vertex("10", str(i % 2), "20", str(i // 2), "70", "64") for i in range(4)), ())
     write("mesh_32767.dxf", entities("0", "POLYLINE", "70", "49", "71", "32767", "72", "32767", *grid, "0", "SEQEND"))
+    line = ("0", "LINE", "10", "0", "20", "0", "11", "1", "21", "0")
+    block = lambda name, *body: ("0", "BLOCK", "2", name, "10", "0", "20", "0") + body + ("0", "ENDBLK")
+    insert = lambda name, *g: ("0", "INSERT", "2", name, "10", "1", "20", "1") + g
+    blocks = lambda *b: section("BLOCKS", *sum(b, ()))
+    write("minsert_32767.dxf", dxf(*(blocks(block("M", *line)) + section("ENTITIES", *insert("M", "70", "32767", "71",
+                                                                                            "32767", "44", "1", "45", "1"))
+                                     + ("0", "EOF"))))
+    write("insert_self.dxf", dxf(*(blocks(block("S", *(line + insert("S")))) + section("ENTITIES", *insert("S")) +
+                                   ("0", "EOF"))))
+    fan = [block("B9", *line)] + [block("B%d" % i, *sum((insert("B%d" % (i + 1)) for _ in range(10)), ()))
+                                  for i in range(8, -1, -1)]
+    write("insert_fan_out.dxf", dxf(*(blocks(*fan) + section("ENTITIES", *insert("B0")) + ("0", "EOF"))))
     write("extrusion_odd.dxf", entities("0", "ELLIPSE", "11", "3", "40", "0.5", "210", "1", "220", "1", "230", "1",
                                         "0", "CIRCLE", "40", "2", "39", "5", "210", "1e-300", "220", "0", "230", "0"))
 

@@ -470,3 +470,47 @@ TEST(DxfEzdxfFiles, Polylines) {
 }
 
 }  // namespace
+
+namespace {
+
+// Clones replaced by the objects they stand for, level by level.
+void ExplodeAll(VecDrawing* d) {
+  for (int round = 0; round < 8; round++) {
+    bool any = false;
+    for (int i = 0; i < V_VecGetLayerCount(d); i++) {
+      VecLayer l;
+      if (V_VecGetLayerByIndex(d, i, &l) != 1) continue;
+      auto objects = dxftest::ObjectsOf(d, &l);
+      for (auto& o : objects)
+        if (o.kind == VEC_KIND_CLONE) {
+          any = true;
+          EXPECT_EQ(V_VecExplodeObject(d, &o.handle, 0), 1);
+        }
+      dxftest::FreeObjects(objects);
+    }
+    if (!any) return;
+  }
+}
+
+TEST(DxfEzdxfFiles, InsertsPlaceTheirBlocksWhereEzdxfDoes) {
+  NEED_FIXTURES();
+  const auto json = Json(FixtureDir() + "/inserts_AC1024.json");
+  ASSERT_TRUE(json.IsArray());
+  Drawing d;
+  ASSERT_EQ(dxftest::Read(vk_fixture_cache::FileBytes(FixtureDir() + "/inserts_AC1024.dxf"), d.get()), 1);
+  ExplodeAll(d.get());
+  AllObjects all(d.get());
+  std::vector<std::pair<VecPoint, VecPoint>> ours;
+  for (const auto& o : all.objects)
+    if (o.kind == VEC_KIND_LINE) ours.push_back({o.As<VecLineObject>().p1, o.As<VecLineObject>().p2});
+  ASSERT_EQ(ours.size(), json.Size());
+  const double tolerance = 1e-6 * 310;  // of the drawing's size
+  for (const auto& line : json.GetArray()) {
+    const VecPoint a = P(line[0]), b = P(line[1]);
+    double best = INFINITY;
+    for (const auto& [p, q] : ours) best = std::min(best, std::max(Dist(p, a), Dist(q, b)));
+    EXPECT_LE(best, tolerance) << a.x << "," << a.y << " - " << b.x << "," << b.y;
+  }
+}
+
+}  // namespace
