@@ -26,8 +26,8 @@ struct Drawing {
 struct MemoryFile {
   VKRHANDLE redirect = 0;
   VKRHANDLE handle = VK_INVALID_RHANDLE;
+  char name[64] = {};
   explicit MemoryFile(const std::string& bytes) {
-    char name[64] = {};
     V_GetUniqueRedirectFileNameA(name);
     if (V_StartRedirectToBuffer(&redirect, name, VK_RTB_INITIAL_DATA, bytes.data(), (int64_t)bytes.size(),
                                 (int64_t)bytes.size()) != VK_SUCCESS) {
