@@ -2,9 +2,11 @@
 // equal the serial read.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <thread>
 
 #include "DxfTestSupport.h"
+#include "vkbitmap.h"
 
 namespace {
 
@@ -35,6 +37,60 @@ TEST(DxfConcurrency, ParallelReadsEqualTheSerialOne) {
   for (auto& c : counts) threads.emplace_back([&bytes, &c] { c = CountObjects(bytes); });
   for (auto& t : threads) t.join();
   for (size_t c : counts) EXPECT_EQ(c, serial);
+}
+
+}  // namespace
+
+extern "C" int fltLoad(FilterLoadRecord* record);
+
+namespace {
+
+struct PageInk {
+  size_t ink = 0;
+};
+
+int CountInk(FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* row, uint32_t, int32_t, int32_t, void* user) {
+  for (int32_t x = 0; x < bitmap->Width * 3; x++) static_cast<PageInk*>(user)->ink += row[x] < 128;
+  return 1;
+}
+
+size_t PageOf(const std::string& path) {
+  FilterLoadOptions options = {};
+  FilterFileInfo fi = {};
+  fi.uStructSize = sizeof(fi);
+  BITMAPHANDLE target;
+  std::memset(&target, 0, sizeof(target));
+  V_InitBitmap(&target, sizeof(target), 96, 64, 24);
+  PageInk ink;
+  FilterLoadRecord load = {};
+  load.FileName = path.c_str();
+  load.Bitmap = &target;
+  load.Callback = CountInk;
+  load.UserData = &ink;
+  load.PageWidth = 96;
+  load.PageHeight = 64;
+  load.FileInfo = &fi;
+  load.Options = &options;
+  return fltLoad(&load) == 1 ? ink.ink : 0;
+}
+
+TEST(DxfConcurrency, ParallelPagesOfOneFileEqualTheSerialOne) {
+  const std::string path = ::testing::TempDir() + "dxf_concurrent_pages.dxf";
+  {
+    const std::string bytes = SampleFile();
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  const size_t serial = PageOf(path);
+  ASSERT_GT(serial, 0u);
+  size_t inks[4] = {};
+  std::vector<std::thread> threads;
+  for (auto& n : inks) threads.emplace_back([&path, &n] { n = PageOf(path); });
+  for (auto& t : threads) t.join();
+  for (size_t n : inks) EXPECT_EQ(n, serial);
+  std::remove(path.c_str());
 }
 
 }  // namespace
