@@ -1,0 +1,45 @@
+// JPEG headers, table building and the first MCU rows of the first scan,
+// read over a memory callback whose windows are exact-size blocks, so that
+// a read past a window, the segment buffer, a block or a table is caught.
+// Nothing may stay allocated.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "Ici/DctCodec.h"
+#include "Jfif/Jfifread.h"
+#include "SequentialScan.h"
+#include "vkkrn_memory.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const int64_t blocks = V_GetMemoryBlockCount();
+  // Small inputs are also read in small windows.
+  for (uint32_t window : {0u, 7u}) {
+    if (window && size > 4096)
+      break;
+    DctCodec* codec = DctCodecCreate();
+    if (!codec)
+      std::abort();
+    codec->SetDefaults(0);
+    MemoryInput input;
+    input.data = data;
+    input.size = static_cast<int64_t>(size);
+    input.window = window;
+    input.copy = true;
+    AttachMemory(codec, &input);
+    int32_t status = JpegReadHeaders(codec, 1);
+    if (status > 0)
+      std::abort();
+    if (status == 0) {
+      std::vector<ComponentBlocks> out;
+      status = DecodeSequentialScan(codec, BlockDecoder::Auto, &out, 2);
+      if (status > 0)
+        std::abort();
+    }
+    codec->Close();
+    DctCodecDelete(codec);
+  }
+  if (V_GetMemoryBlockCount() != blocks)
+    std::abort();
+  return 0;
+}
