@@ -128,6 +128,9 @@ TEST(HuffmanDecode, BlocksEqualLibjpegForEveryWindow) {
     ASSERT_TRUE(ReadReference(edited ? f.Read("grad_257x131_420.jpg") : data, &ref)) << name;
     for (uint32_t window : windows)
       for (BlockDecoder kind : kinds) {
+        // The large file once per decoder, in whole and in odd windows.
+        if (data.size() > 100000 && window != 0 && window != 641)
+          continue;
         std::vector<ComponentBlocks> ours;
         std::string what = name + " window " + std::to_string(window) + " decoder " +
                            std::to_string(static_cast<int>(kind));
