@@ -254,6 +254,9 @@ struct DctCodec {
   int32_t BuildTables(int32_t direction, int32_t kind);
   int32_t ResetSymbolStats(const int32_t* scanComponents, int32_t count, int32_t ss, int32_t se);
   int32_t BuildOptimalTable(const HuffNode* stats, uint8_t* outputTable);
+  /* The optimal tables of one scan after its statistics pass: the scan's
+   * frame components, Ss, Se and Ah. */
+  int32_t BuildOptimalScanTables(const int32_t* components, int32_t count, int32_t ss, int32_t se, int32_t ah);
 
   // Entropy decoding of one sequential block.
   int32_t DecodeBlock(int16_t* block, int32_t* predictor, const uint32_t* dcTable, const uint32_t* acTable);

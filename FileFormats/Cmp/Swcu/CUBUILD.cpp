@@ -588,3 +588,77 @@ int32_t DctCodec::BuildOptimalTable(const HuffNode* stats, uint8_t* outputTable)
   }
   return 0;
 }
+
+namespace {
+
+// Builds one optimal table from a statistics array into a store slot.
+int32_t OptimalInto(DctCodec* c, const HuffNode* stats, uint8_t* slot, int32_t slotBytes) {
+  if (!stats)
+    return VK_ERR_NO_MEMORY;
+  uint8_t table[kDctAcSpecBytes] = {};
+  int32_t status = c->BuildOptimalTable(stats, table);
+  if (status != 0)
+    return status;
+  int32_t length = 16;
+  for (int i = 0; i < 16; i++)
+    length += table[i];
+  if (length > slotBytes)
+    return slotBytes == kDctDcSpecBytes ? VK_ERR_CODEC_TABLE_MISSING : VK_ERR_CODEC_TOO_MANY_TABLES;
+  memset(slot, 0, slotBytes);
+  memcpy(slot, table, length);
+  return 0;
+}
+
+}  // namespace
+
+int32_t DctCodec::BuildOptimalScanTables(const int32_t* components, int32_t count, int32_t ss, int32_t se, int32_t ah) {
+  if (se == 0 && ah != 0)
+    return 0;  // a DC refinement scan codes raw bits
+  if (count < 1 || count > 4)
+    return VK_ERR_CODEC_39;
+  for (int32_t j = 0; j < count; j++)
+    if (components[j] < 0 || components[j] > 3)
+      return VK_ERR_CODEC_39;
+  bool lossless = (Flags & kDctFlagLossless) != 0;
+  bool losslessOptimised = lossless && (Flags2 & 0x04);
+  int32_t status = 0;
+  if (ss == 0 || losslessOptimised) {
+    if (count == 2 && components[0] != 0) {
+      status = OptimalInto(this, SymbolStats[1], DcSpecStore[0], kDctDcSpecBytes);
+      DcTableSpec[components[0]] = DcTableSpec[components[1]] = DcSpecStore[0];
+    } else {
+      bool chroma = components[0] == 1 || components[0] == 2;
+      status = OptimalInto(this, SymbolStats[chroma ? 1 : 0], DcSpecStore[0], kDctDcSpecBytes);
+      DcTableSpec[components[0]] = DcSpecStore[0];
+      for (int32_t j = 1; j < count && status == 0; j++) {
+        if (losslessOptimised) {
+          DcTableSpec[components[j]] = DcSpecStore[0];
+          continue;
+        }
+        status = OptimalInto(this, SymbolStats[components[j] == 3 ? 0 : 1], DcSpecStore[j], kDctDcSpecBytes);
+        DcTableSpec[components[j]] = DcSpecStore[j];
+      }
+    }
+    if (status == 0)
+      status = BuildTables(1, 1);
+    if (status != 0)
+      return status;
+  }
+  if (se != 0) {
+    if (count == 2 && components[0] != 0) {
+      status = OptimalInto(this, SymbolStats[3], AcSpecStore[0], kDctAcSpecBytes);
+      AcTableSpec[components[0]] = AcTableSpec[components[1]] = AcSpecStore[0];
+    } else {
+      bool luminance = components[0] == 0 || components[0] == 3;
+      status = OptimalInto(this, SymbolStats[luminance ? 2 : 3], AcSpecStore[0], kDctAcSpecBytes);
+      AcTableSpec[components[0]] = AcSpecStore[0];
+      for (int32_t j = 1; j < count && status == 0; j++) {
+        status = OptimalInto(this, SymbolStats[components[j] == 3 ? 2 : 3], AcSpecStore[j], kDctAcSpecBytes);
+        AcTableSpec[components[j]] = AcSpecStore[j];
+      }
+    }
+    if (status == 0)
+      status = BuildTables(1, 2);
+  }
+  return status;
+}

@@ -296,3 +296,49 @@ TEST(TableBuild, OptimalTables) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TableBuild, OptimalScanTables) {
+  DctCodec* c = DctCodecCreate();
+  c->SetDefaults(3);
+  c->ComponentsInFrame = 3;
+  const int32_t scan[3] = {0, 1, 2};
+  ASSERT_EQ(c->ResetSymbolStats(scan, 3, 0, 63), 0);
+  for (int i = 0; i < 4; i++)
+    EXPECT_EQ(c->StatsInUse[i], 1);
+  // Luminance and chrominance statistics of different shapes.
+  for (int s = 0; s < 12; s++) {
+    c->SymbolStats[0][s].Count = 100 >> (s / 2);
+    c->SymbolStats[1][s].Count = s < 4 ? 50 : 0;
+  }
+  for (int s = 0; s < 200; s++) {
+    c->SymbolStats[2][s].Count = 1 + (s % 7);
+    c->SymbolStats[3][s].Count = s < 20 ? 9 : 0;
+  }
+  ASSERT_EQ(c->BuildOptimalScanTables(scan, 3, 0, 63, 0), 0);
+  EXPECT_EQ(c->DcTableSpec[0], c->DcSpecStore[0]);
+  EXPECT_EQ(c->DcTableSpec[1], c->DcSpecStore[1]);
+  EXPECT_EQ(c->DcTableSpec[2], c->DcSpecStore[2]);
+  EXPECT_EQ(c->Tables[1].CachedCount, 2);  // the two chrominance tables are one
+  EXPECT_EQ(c->Tables[2].CachedCount, 2);
+  const uint32_t* lum = static_cast<const uint32_t*>(c->Tables[2].BuiltTables[c->Tables[2].ComponentSlot[0]][0]);
+  const uint32_t* chroma = static_cast<const uint32_t*>(c->Tables[2].BuiltTables[c->Tables[2].ComponentSlot[1]][0]);
+  ASSERT_NE(lum, nullptr);
+  ASSERT_NE(chroma, nullptr);
+  for (int s = 0; s < 200; s++)
+    EXPECT_GT(lum[2 * s], 0u) << s;  // every counted symbol has a code
+  EXPECT_EQ(chroma[2 * 100], 0u);   // uncounted: no code
+  int dcLength = 0;
+  TableSpecLength(1, c->DcSpecStore[1], &dcLength);
+  EXPECT_EQ(dcLength, 16 + 4);
+  // A DC refinement scan needs no tables.
+  uint8_t before[kDctDcSpecBytes];
+  memcpy(before, c->DcSpecStore[0], sizeof before);
+  EXPECT_EQ(c->BuildOptimalScanTables(scan, 1, 0, 0, 1), 0);
+  EXPECT_EQ(memcmp(before, c->DcSpecStore[0], sizeof before), 0);
+  c->Close();
+  DctCodecDelete(c);
+}
+
+}  // namespace
