@@ -30,8 +30,9 @@ struct BitState {
     c->InputState = input;
   }
 
+  // n is below 32: a code, a magnitude, or both.
   void Take(int32_t n) {
-    buffer = n >= 32 ? 0 : buffer << n;
+    buffer <<= n;
     count -= n;
     free += n;
   }
@@ -103,6 +104,16 @@ inline int32_t RefillFast(DctCodec* c, BitState& s) {
     return 0;
   if (s.end - s.cursor < 16)
     return Refill(c, s);
+  // Whole bytes at once when none of the next four is 0xFF.
+  uint32_t word = (static_cast<uint32_t>(s.cursor[0]) << 24) | (s.cursor[1] << 16) | (s.cursor[2] << 8) | s.cursor[3];
+  if ((((~word) - 0x01010101u) & word & 0x80808080u) == 0) {
+    int32_t n = s.free >> 3;
+    s.free -= 8 * n;
+    s.buffer |= (word >> (32 - 8 * n)) << s.free;
+    s.count += 8 * n;
+    s.cursor += n;
+    return 0;
+  }
   while (s.free > 7) {
     uint8_t b = *s.cursor++;
     if (b == 0xFF) {
@@ -193,8 +204,13 @@ int32_t DecodeBlockT(DctCodec* c, int16_t* block, int32_t* predictor, const uint
         return VK_ERR_CODEC_DAMAGED;
       }
       int32_t value = 0;
-      if ((status = magnitude(length, size, &value)) != 0)
+      if (length + size <= s.count) {
+        uint32_t bits = (s.buffer << length) >> (32 - size);
+        value = Extend(bits, size);
+        s.Take(length + size);
+      } else if ((status = magnitude(length, size, &value)) != 0) {
         return status;
+      }
       block[k + run] = static_cast<int16_t>(value);
       k += run + 1;
     } else {
@@ -224,6 +240,10 @@ int32_t DctCodec::RefillBits() {
 
 int32_t DctCodec::SkipBits(int32_t count) {
   BitState s(this);
+  while (count > 16) {
+    s.Take(16);
+    count -= 16;
+  }
   s.Take(count);
   int32_t status = Refill(this, s);
   if (status == 0)

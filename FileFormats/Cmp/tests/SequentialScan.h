@@ -5,6 +5,7 @@
 #define VK_CMP_TESTS_SEQUENTIALSCAN_H
 
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <memory>
@@ -57,10 +58,15 @@ inline void AttachMemory(DctCodec* codec, MemoryInput* in) {
 }
 
 // Blocks of one component over its MCU grid, 64 zig-zag coefficients each.
+// Blocks start cleared, as the codec's callers hand them over.
 struct ComponentBlocks {
   int32_t widthBlocks = 0, heightBlocks = 0;
-  std::vector<int16_t> coefficients;
-  int16_t* Block(int32_t bx, int32_t by) { return &coefficients[(static_cast<size_t>(by) * widthBlocks + bx) * 64]; }
+  std::shared_ptr<int16_t> coefficients;
+  size_t Count() const { return static_cast<size_t>(widthBlocks) * heightBlocks; }
+  void Allocate() {
+    coefficients.reset(static_cast<int16_t*>(calloc(Count() * 64 + 64, sizeof(int16_t))), free);
+  }
+  int16_t* Block(int32_t bx, int32_t by) { return coefficients.get() + (static_cast<size_t>(by) * widthBlocks + bx) * 64; }
 };
 
 enum class BlockDecoder { Slow, Fast, Auto };
@@ -127,7 +133,7 @@ inline int32_t DecodeSequentialScan(DctCodec* c, BlockDecoder kind, std::vector<
     ComponentBlocks& b = (*out)[i];
     b.widthBlocks = static_cast<int32_t>(interleaved ? mcusX * c->HSampling[i] : (i == single ? mcusX : 0));
     b.heightBlocks = static_cast<int32_t>(interleaved ? mcusY * c->VSampling[i] : (i == single ? mcusY : 0));
-    b.coefficients.assign(static_cast<size_t>(b.widthBlocks) * b.heightBlocks * 64, 0);
+    b.Allocate();
   }
   const uint32_t* dc[4];
   const uint32_t* ac[4];
@@ -145,6 +151,17 @@ inline int32_t DecodeSequentialScan(DctCodec* c, BlockDecoder kind, std::vector<
     for (int64_t mx = 0; mx < mcusX; mx++, mcu++) {
       if (c->DecBitCount < 0 && c->InputState == 1) {
         c->DataEnded = 1;
+        // The MCUs not reached read as zeros.
+        for (int64_t rest = mcu; rest < mcusX * mcusY; rest++)
+          for (int j = 0; j < ns; j++) {
+            int32_t ci = c->ScanComponents[1 + j];
+            int32_t bh = interleaved ? c->HSampling[ci] : 1, bv = interleaved ? c->VSampling[ci] : 1;
+            for (int32_t v = 0; v < bv; v++)
+              for (int32_t h = 0; h < bh; h++)
+                memset((*out)[ci].Block(static_cast<int32_t>((rest % mcusX) * bh + h),
+                                        static_cast<int32_t>((rest / mcusX) * bv + v)),
+                       0, 64 * sizeof(int16_t));
+          }
         return 0;
       }
       if (c->RestartInterval && mcu && mcu % c->RestartInterval == 0 &&
