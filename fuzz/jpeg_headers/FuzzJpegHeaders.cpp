@@ -1,4 +1,5 @@
-// JPEG headers, table building and the first MCU rows of the first scan,
+// JPEG headers, table building, the first MCU rows of the first scan and
+// their inverse transform,
 // read over a memory callback whose windows are exact-size blocks, so that
 // a read past a window, the segment buffer, a block or a table is caught.
 // Nothing may stay allocated.
@@ -7,6 +8,7 @@
 #include <cstdlib>
 
 #include "Ici/DctCodec.h"
+#include "Ici/InverseDct.h"
 #include "Jfif/Jfifread.h"
 #include "SequentialScan.h"
 #include "vkkrn_memory.h"
@@ -35,6 +37,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       status = DecodeSequentialScan(codec, BlockDecoder::Auto, &out, 2);
       if (status > 0)
         std::abort();
+      // The inverse transform of what was decoded, with the stream's own tables.
+      if (status == 0 && codec->BuildTables(2, 0) == 0) {
+        for (size_t ci = 0; ci < out.size(); ci++) {
+          const int32_t* table = static_cast<const int32_t*>(
+              codec->Tables[0].BuiltTables[codec->Tables[0].ComponentSlot[ci]][1]);
+          int32_t samples[64];
+          for (size_t b = 0; b < out[ci].Count() && b < 4096; b++) {
+            if (codec->BitsPerPixel == 12)
+              InverseDct12(out[ci].coefficients.get() + 64 * b, samples, table);
+            else
+              InverseDct8(out[ci].coefficients.get() + 64 * b, samples, table);
+          }
+        }
+      }
     }
     codec->Close();
     DctCodecDelete(codec);
