@@ -124,6 +124,10 @@ struct DctCodec {
   int32_t ComponentsInFrame;
   int32_t BlocksPerMcu, CoeffsPerMcu, CoeffBytesPerMcuRow;
   int32_t ScanIndex;
+  int32_t ConvertLayout;
+  int32_t PixelCode;
+  int32_t McuWidthPx, McuHeightPx;  // the converter's MCU in pixels
+  int32_t BlocksPerComponent[4];
   uint32_t RowFlags;
   uint8_t* ScratchRows[32];
   int32_t* LosslessRows;
