@@ -2,6 +2,8 @@
 // dequantisation multipliers, so each 8-point pass needs five products.
 #include "Ici/InverseDct.h"
 
+#include <math.h>
+
 #include "Swcu/CUBUILD.h"
 
 namespace {
@@ -82,4 +84,55 @@ void InverseDct8(const int16_t* coefficients, int32_t* output, const int32_t* de
 
 void InverseDct12(const int16_t* coefficients, int32_t* output, const int32_t* decoderTable) {
   Inverse<true>(coefficients, output, decoderTable);
+}
+
+namespace {
+
+// The forward basis with each frequency's output scale folded in:
+// C(u)/2 cos((2x+1)u pi/16) x 2^(2 - e_u) / c_u, in 13-bit fixed point.
+struct ForwardBasis {
+  int32_t m[8][8];
+  ForwardBasis() {
+    const double pi = 3.14159265358979323846;
+    const int halvings[8] = {0, 2, 1, 2, 0, 2, 1, 2};
+    for (int u = 0; u < 8; u++) {
+      double cu = u == 0 ? cos(pi / 4) : cos(u * pi / 16);
+      double scale = ldexp(1.0, 2 - halvings[u]) / cu;
+      double norm = u == 0 ? sqrt(0.5) : 1.0;
+      for (int x = 0; x < 8; x++)
+        m[u][x] = static_cast<int32_t>(lround(norm / 2 * cos((2 * x + 1) * u * pi / 16) * scale * 8192));
+    }
+  }
+};
+
+}  // namespace
+
+void ForwardDctQuantise(const int32_t* input, int32_t* output, const uint32_t* encoderTable, int32_t wide) {
+  static const ForwardBasis basis;
+  int64_t rows[64];
+  for (int y = 0; y < 8; y++)
+    for (int u = 0; u < 8; u++) {
+      int64_t sum = 0;
+      for (int x = 0; x < 8; x++)
+        sum += static_cast<int64_t>(input[y * 8 + x]) * basis.m[u][x];
+      rows[y * 8 + u] = sum;
+    }
+  for (int v = 0; v < 8; v++)
+    for (int u = 0; u < 8; u++) {
+      int64_t sum = 0;
+      for (int y = 0; y < 8; y++)
+        sum += rows[y * 8 + u] * basis.m[v][y];
+      // Back from two 13-bit bases and the input scale of 128.
+      // Bit 0 is kept: one unit in the last place finer than the halving network.
+      int64_t x = (sum + (int64_t{1} << 32)) >> 33;
+      const int natural = v * 8 + u;
+      const int64_t multiplier = encoderTable[natural] >> 16, threshold = encoderTable[natural] & 0xFFFF;
+      int64_t q = 0;
+      // The threshold is where the 15-bit rounding gives 0; the 11-bit one
+      // of wide samples reaches 0 at a sixteenth of it.
+      const int64_t below = wide ? threshold >> 4 : threshold;
+      if ((x < 0 ? -x : x) >= below && multiplier)
+        q = wide ? (x * multiplier + 1024) >> 11 : (x * multiplier + 16384) >> 15;
+      output[kZigZagIndex[natural]] = static_cast<int32_t>(q);
+    }
 }

@@ -9,6 +9,8 @@
 struct DctCodec;
 
 extern const uint8_t kZigZagToNatural[64];
+/* Zig-zag position of each natural position. */
+extern const uint8_t kZigZagIndex[64];
 /* The quantisation tables of the standard's Annex K.1 in natural order:
  * luminance, chrominance. */
 extern const int32_t kAnnexKQuant[2][64];

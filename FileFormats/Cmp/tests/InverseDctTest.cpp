@@ -123,3 +123,83 @@ TEST(InverseDct, LuminanceEqualsDjpegWithinTwoLevels) {
 }
 
 }  // namespace
+
+namespace {
+
+struct EncoderTable {
+  uint32_t* table = nullptr;
+  explicit EncoderTable(const int32_t* naturalQuant) {
+    int32_t zz[64];
+    for (int k = 0; k < 64; k++)
+      zz[k] = naturalQuant[kZigZagToNatural[k]];
+    BuildQuantEncoder(zz, &table);
+  }
+  ~EncoderTable() { V_LocalFree(table, __LINE__, __FILE__); }
+};
+
+// The standard's DCT of level-shifted samples, in floating point.
+double ReferenceDct(const int* samples, int u, int v) {
+  const double pi = 3.14159265358979323846;
+  double sum = 0;
+  for (int y = 0; y < 8; y++)
+    for (int x = 0; x < 8; x++)
+      sum += samples[y * 8 + x] * cos((2 * x + 1) * u * pi / 16) * cos((2 * y + 1) * v * pi / 16);
+  return sum / 4 * (u ? 1 : sqrt(0.5)) * (v ? 1 : sqrt(0.5));
+}
+
+TEST(ForwardDct, QuantisedCoefficientsAndRoundTrip) {
+  int32_t ones[64];
+  for (int& q : ones)
+    q = 1;
+  EncoderTable unit(ones), annexK(kAnnexKQuant[0]);
+  DecoderTable unitDecode(1);
+  int32_t input[64], coefficients[64], samples[64];
+  // A flat block at level 128 has no coefficients.
+  for (int& v : input)
+    v = 0;
+  ForwardDctQuantise(input, coefficients, annexK.table, 0);
+  for (int k = 0; k < 64; k++)
+    ASSERT_EQ(coefficients[k], 0);
+  uint32_t seed = 99;
+  for (int trial = 0; trial < 200; trial++) {
+    int levels[64], shifted[64];
+    bool twelve = trial % 4 == 3;
+    for (int i = 0; i < 64; i++) {
+      seed = seed * 1103515245u + 12345u;
+      int smooth = (i % 8) * 20 + (i / 8) * 9;
+      levels[i] = trial % 2 ? static_cast<int>((seed >> 16) & 255) : smooth;
+      if (twelve)
+        levels[i] *= 16;
+      shifted[i] = levels[i] - (twelve ? 2048 : 128);
+      input[i] = shifted[i] * (twelve ? 8 : 128);
+    }
+    const EncoderTable* tables[2] = {&unit, &annexK};
+    for (int t = 0; t < 2; t++) {
+      ForwardDctQuantise(input, coefficients, tables[t]->table, twelve);
+      for (int v = 0; v < 8; v++)
+        for (int u = 0; u < 8; u++) {
+          int q = t == 0 ? 1 : kAnnexKQuant[0][v * 8 + u];
+          double want = ReferenceDct(shifted, u, v) / q;
+          // 12-bit values reach the quantiser at 1/16 of the 8-bit scale, so
+          // their steps are up to 9 coefficient units wide, and the table's
+          // integer multipliers (made for 8-bit scale) are good to about 6 %.
+          double tolerance = twelve ? 1.0 + 9.0 / q + 0.06 * fabs(want) : 1.0;
+          ASSERT_LE(fabs(coefficients[kZigZagIndex[v * 8 + u]] - want), tolerance)
+              << "trial " << trial << " table " << t << " (" << u << "," << v << ")";
+        }
+    }
+    if (twelve)
+      continue;
+    // Unit quantisers: the inverse gives the samples back, within its own
+    // two levels of the exact transform.
+    ForwardDctQuantise(input, coefficients, unit.table, 0);
+    int16_t narrow[64];
+    for (int k = 0; k < 64; k++)
+      narrow[k] = static_cast<int16_t>(coefficients[k]);
+    InverseDct8(narrow, samples, unitDecode.table);
+    for (int i = 0; i < 64; i++)
+      ASSERT_LE(abs(128 + ((samples[i] + 128) >> 8) - levels[i]), 2) << "trial " << trial << " sample " << i;
+  }
+}
+
+}  // namespace
