@@ -287,3 +287,83 @@ TEST(Jfifread, MarkerCallbackSeesEverySegment) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> out;
+  for (const auto& p : parts)
+    out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+TEST(Jfifread, TableStreams) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int32_t status, seen;
+  };
+  const std::vector<Case> cases = {
+      {"tables", Concat({{0xFF, 0xD8}, Segment(0xDB, Dqt8(0)), Segment(0xC4, Dht()), {0xFF, 0xD9}}), 0, 3},
+      {"tables and scan", Concat({Segment(0xDB, Dqt8(0)), Segment(0xC0, GreySof()), Segment(0xC4, Dht()),
+                                  Segment(0xDA, {1, 1, 0x00, 0, 63, 0})}),
+       0, 7},
+      {"JPEG-LS marker", Concat({Segment(0xF7, {1, 2, 3})}), VK_ERR_CMP_1588, 0},
+      {"not a marker", Concat({{0x12, 0x34, 0x56, 0x78}}), VK_ERR_FORMAT, 0},
+      {"segment past the length", Concat({{0xFF, 0xDB, 0x01, 0x00}, std::vector<uint8_t>(10)}), VK_ERR_FORMAT, 0},
+      {"length 1", Concat({{0xFF, 0xDB, 0x00, 0x01, 0, 0}}), VK_ERR_FORMAT, 0},
+  };
+  for (const Case& k : cases) {
+    // The tables sit behind 5 bytes of other data, as in a TIFF file.
+    std::vector<uint8_t> bytes = Concat({{1, 2, 3, 4, 5}, k.bytes});
+    CodecHolder h(bytes);
+    int32_t seen = -1;
+    EXPECT_EQ(JpegReadTables(h.c, 5, static_cast<int64_t>(k.bytes.size()), &seen), k.status) << k.what;
+    if (k.status == 0) {
+      EXPECT_EQ(seen, k.seen) << k.what;
+      EXPECT_EQ(h.c->QuantStore[0][63], 64) << k.what;
+    }
+  }
+}
+
+TEST(Jfifread, MarkersAfterAHeaderAndMarkerSearch) {
+  std::vector<uint8_t> body = Concat({Segment(0xFE, {'h', 'i'}), Segment(0xDB, Dqt8(0)), Segment(0xC0, GreySof()),
+                                      Segment(0xC4, Dht()), Segment(0xDA, {1, 1, 0x00, 0, 63, 0})});
+  {
+    CodecHolder h(body);
+    static int soiCalls;
+    soiCalls = 0;
+    h.c->MarkerCallback = [](DctCodec*, int32_t marker, int32_t, const uint8_t*, int32_t) -> int32_t {
+      soiCalls += marker == 0xD8;
+      return 0;
+    };
+    ASSERT_EQ(JpegReadEmbeddedMarkers(h.c), 0);
+    EXPECT_EQ(soiCalls, 1);
+    EXPECT_EQ(h.c->ImageWidth, 16u);
+    EXPECT_EQ(h.c->ScanComponents[0], 1);
+    EXPECT_EQ(h.c->QuantTable[0], h.c->QuantStore[0]);
+  }
+  {
+    // A scan before any table.
+    CodecHolder h(Concat({Segment(0xC0, GreySof()), Segment(0xDA, {1, 1, 0x00, 0, 63, 0})}));
+    EXPECT_EQ(JpegReadEmbeddedMarkers(h.c), VK_ERR_FORMAT);
+  }
+  {
+    CodecHolder h(Concat({{0x00, 0xFF, 0xFF, 0x11, 0xFF, 0xC4, 0x00}}));
+    ASSERT_EQ(JpegFindMarker(h.c, 100, 0xC4), 0);
+    EXPECT_EQ(h.c->IoPosition(), 4);
+    CodecHolder limited(Concat({std::vector<uint8_t>(50), {0xFF, 0xC4}}));
+    EXPECT_EQ(JpegFindMarker(limited.c, 20, 0xC4), VK_ERR_FORMAT);
+  }
+  {
+    CodecHolder h({0});
+    h.c->ComponentCount = 5;
+    EXPECT_EQ(JpegResetComponentIds(h.c), VK_ERR_CODEC_39);
+    h.c->ComponentCount = 3;
+    ASSERT_EQ(JpegResetComponentIds(h.c), 0);
+    EXPECT_EQ(h.c->ComponentIds[2], 255);
+    EXPECT_EQ(h.c->CoefProgress[3][63], 255);
+  }
+}
+
+}  // namespace
