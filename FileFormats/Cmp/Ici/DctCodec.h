@@ -141,6 +141,19 @@ struct DctCodec {
   int32_t LosslessStartValue;
   int32_t LosslessPredictors[64];
 
+  // Strips and bands.
+  int32_t StripWidthRequest, StripHeightRequest;
+  int64_t StripByteBudget;
+  int32_t TileWidthMcu, TileHeightMcu;
+  int32_t PaddedWidth, PaddedHeight;
+  int32_t StripMode;
+  int32_t StripWidth, StripStepX, StripStepY;
+  int32_t BandWidth, BandLimit, McusPerBand;
+  int32_t CurX, CurY, EndX, EndY;
+  int32_t StripX, StripY, StripEndX, StripEndY;
+  int32_t DamagedMcuInRow;
+  uint32_t DamagedMcusToFill;
+
   // Byte window (reading and writing).
   uint64_t IoBase;
   uint8_t* IoBuffer;
@@ -253,6 +266,12 @@ struct DctCodec {
   void FlushBitsToBytes();
   int32_t FinishBits();
   void WriteMarker(int32_t marker);
+
+  // Strips and bands.
+  int32_t PlanStrips();
+  int32_t NextBand();
+  void StartStrip();
+  void FillDamaged(uint8_t** rows, int64_t byteOffset, int32_t mcuCount, int32_t rowCount) const;
 
   // Tables.
   int32_t BuildTables(int32_t direction, int32_t kind);
