@@ -53,6 +53,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
     codec->Close();
+    // The same bytes as a table stream and as the markers after a CMP header.
+    codec->SetDefaults(0);
+    AttachMemory(codec, &input);
+    input.next = 0;
+    int32_t seen = 0;
+    if (JpegReadTables(codec, 0, static_cast<int64_t>(size), &seen) > 0)
+      std::abort();
+    codec->Close();
+    codec->SetDefaults(0);
+    AttachMemory(codec, &input);
+    input.next = 0;
+    if (JpegReadEmbeddedMarkers(codec) > 0)
+      std::abort();
+    codec->Close();
     DctCodecDelete(codec);
   }
   if (V_GetMemoryBlockCount() != blocks)
