@@ -114,9 +114,11 @@ enum VkStatus {
   /* DCT/CMP codec internals. */
   VK_ERR_CODEC_QUALITY = -21,         /* quality setting out of range */
   VK_ERR_CODEC_31 = -31,              /* codec internal failure */
+  VK_ERR_CODEC_BAD_KIND = -32,        /* table kind other than 0, 1, 2 */
   VK_ERR_CODEC_34 = -34,
   VK_ERR_CODEC_35 = -35,
   VK_ERR_CODEC_36 = -36,
+  VK_ERR_CODEC_DAMAGED = -37,         /* damaged entropy-coded data or marker segment */
   VK_ERR_CODEC_38 = -38,
   VK_ERR_CODEC_39 = -39,
   VK_ERR_CODEC_40 = -40,
@@ -128,6 +130,7 @@ enum VkStatus {
   VK_ERR_CODEC_NO_TABLE = -49,        /* a needed table is missing */
   VK_ERR_CODEC_TABLE_MISSING = -50,   /* table reference without a table */
   VK_ERR_CODEC_TOO_MANY_TABLES = -51, /* more tables than allowed */
+  VK_ERR_CODEC_SEGMENT_ENDED = -52,   /* data ended inside a marker segment */
   VK_ERR_CODEC_NO_READ_CALLBACK = -53,/* no read callback given */
   VK_ERR_CODEC_54 = -54,
   VK_ERR_CODEC_55 = -55,

@@ -1,0 +1,266 @@
+// The bit reader of the entropy decoders and the sequential block decoders
+// for 8- and 12-bit samples.
+#include "Ici/DctCodec.h"
+#include "Swcu/CUBUILD.h"
+#include "vkstatus.h"
+
+namespace {
+
+// The reader state is kept in locals while a block decodes.
+struct BitState {
+  uint32_t buffer;
+  int32_t count;
+  int32_t free;
+  uint8_t* cursor;
+  uint8_t* end;
+  int32_t marker;
+  int32_t input;
+
+  explicit BitState(const DctCodec* c)
+      : buffer(c->BitBuffer), count(c->DecBitCount), free(c->DecBitsFree), cursor(c->ByteCursor), end(c->ByteEnd),
+        marker(c->MarkerSeen), input(c->InputState) {}
+
+  void Store(DctCodec* c) const {
+    c->BitBuffer = buffer;
+    c->DecBitCount = count;
+    c->DecBitsFree = free;
+    c->ByteCursor = cursor;
+    c->ByteEnd = end;
+    c->MarkerSeen = marker;
+    c->InputState = input;
+  }
+
+  // n is below 32: a code, a magnitude, or both.
+  void Take(int32_t n) {
+    buffer <<= n;
+    count -= n;
+    free += n;
+  }
+};
+
+int32_t FetchWindow(DctCodec* c, BitState& s) {
+  c->ByteCursor = s.cursor;
+  c->ByteEnd = s.end;
+  int32_t status = c->LoadNextWindow();
+  if (status != 0)
+    return status;
+  s.cursor = c->ByteCursor;
+  s.end = c->ByteEnd;
+  s.input = c->InputState;
+  return 0;
+}
+
+// Loads whole bytes until at most 7 bits are free, stopping at a marker or
+// the end of the input.
+int32_t Refill(DctCodec* c, BitState& s) {
+  while (s.free > 7 && !s.marker) {
+    if (s.cursor == s.end) {
+      if (s.input == 1)
+        return 0;
+      int32_t status = FetchWindow(c, s);
+      if (status != 0)
+        return status;
+      if (s.cursor == s.end)
+        return 0;
+    }
+    uint8_t b = *s.cursor++;
+    if (b == 0xFF) {
+      if (s.cursor == s.end) {
+        if (s.input == 1)
+          return 0;  // a last lone 0xFF is dropped
+        int32_t status = FetchWindow(c, s);
+        if (status != 0)
+          return status;
+        if (s.cursor == s.end)
+          return 0;
+      }
+      uint8_t next = *s.cursor;
+      if (next == 0x00) {
+        s.cursor++;
+      } else if (next == 0xFF) {
+        if (s.cursor + 1 < s.end && s.cursor[1] == 0x00)
+          s.cursor += 2;
+      } else {
+        s.marker = 1;  // the cursor stays on the marker code
+        return 0;
+      }
+    }
+    s.free -= 8;
+    s.buffer |= static_cast<uint32_t>(b) << s.free;
+    s.count += 8;
+    if (s.cursor == s.end && s.input != 1) {
+      int32_t status = FetchWindow(c, s);
+      if (status != 0)
+        return status;
+    }
+  }
+  return 0;
+}
+
+// Without per-byte window tests while a refill cannot run out of the window:
+// at most four data bytes of up to three stream bytes each, and one look-ahead.
+inline int32_t RefillFast(DctCodec* c, BitState& s) {
+  if (s.free <= 7 || s.marker)
+    return 0;
+  if (s.end - s.cursor < 16)
+    return Refill(c, s);
+  // Whole bytes at once when none of the next four is 0xFF.
+  uint32_t word = (static_cast<uint32_t>(s.cursor[0]) << 24) | (s.cursor[1] << 16) | (s.cursor[2] << 8) | s.cursor[3];
+  if ((((~word) - 0x01010101u) & word & 0x80808080u) == 0) {
+    int32_t n = s.free >> 3;
+    s.free -= 8 * n;
+    s.buffer |= (word >> (32 - 8 * n)) << s.free;
+    s.count += 8 * n;
+    s.cursor += n;
+    return 0;
+  }
+  while (s.free > 7) {
+    uint8_t b = *s.cursor++;
+    if (b == 0xFF) {
+      uint8_t next = *s.cursor;
+      if (next == 0x00) {
+        s.cursor++;
+      } else if (next == 0xFF) {
+        if (s.cursor[1] == 0x00)
+          s.cursor += 2;
+      } else {
+        s.marker = 1;
+        return 0;
+      }
+    }
+    s.free -= 8;
+    s.buffer |= static_cast<uint32_t>(b) << s.free;
+    s.count += 8;
+  }
+  return 0;
+}
+
+inline uint32_t Lookup(const uint32_t* table, int32_t width, uint32_t buffer) {
+  uint32_t e = table[buffer >> (32 - width)];
+  if (e & kDecodeLink) {
+    uint32_t index = (1u << width) + ((e & 0x7FF) << (16 - width)) + ((buffer >> 16) & ((1u << (16 - width)) - 1));
+    e = table[index & 0xFFFF];
+  }
+  return e;
+}
+
+inline int32_t Extend(uint32_t v, int32_t s) {
+  return v >= (1u << (s - 1)) ? static_cast<int32_t>(v) : static_cast<int32_t>(v) - (1 << s) + 1;
+}
+
+template <bool kFast, bool kTwelve>
+int32_t DecodeBlockT(DctCodec* c, int16_t* block, int32_t* predictor, const uint32_t* dcTable,
+                     const uint32_t* acTable) {
+  BitState s(c);
+  auto refill = [&]() -> int32_t { return kFast ? RefillFast(c, s) : Refill(c, s); };
+  // Code and magnitude come from the buffer together when it holds both;
+  // otherwise the code is taken and the buffer refilled first.
+  auto magnitude = [&](int32_t length, int32_t size, int32_t* value) -> int32_t {
+    if (length + size > s.count) {
+      s.Take(length);
+      int32_t status = refill();
+      if (status != 0)
+        return status;
+      length = 0;
+    }
+    uint32_t bits = size ? static_cast<uint32_t>((static_cast<uint64_t>(s.buffer) << length) >> (32 - size)) & ((1u << size) - 1) : 0;
+    *value = size ? Extend(bits, size) : 0;
+    s.Take(length + size);
+    return 0;
+  };
+
+  uint32_t e = Lookup(dcTable, kDecodeLookupDc, s.buffer);
+  int32_t size = static_cast<int32_t>(e & 0xFF);
+  if ((e & kDecodeNoCode) || size > (kTwelve ? 16 : 15))
+    return VK_ERR_CODEC_DAMAGED;
+  int32_t difference = 0;
+  int32_t status = magnitude(static_cast<int32_t>(e >> 8) & 0xFF, size, &difference);
+  if (status != 0)
+    return status;
+  *predictor = static_cast<int32_t>(static_cast<uint32_t>(*predictor) + static_cast<uint32_t>(difference));
+  block[0] = static_cast<int16_t>(static_cast<uint16_t>(*predictor));
+  if ((status = refill()) != 0)
+    return status;
+
+  for (int32_t k = 1; k <= 63;) {
+    e = Lookup(acTable, kDecodeLookupAc, s.buffer);
+    if (e & kDecodeNoCode) {
+      s.Store(c);
+      return VK_ERR_CODEC_DAMAGED;
+    }
+    int32_t length = static_cast<int32_t>(e >> 8) & 0xFF;
+    int32_t symbol = static_cast<int32_t>(e & 0xFF);
+    if (symbol == 0) {
+      s.Take(length);
+      if ((status = refill()) != 0)
+        return status;
+      break;
+    }
+    int32_t run = symbol >> 4;
+    size = symbol & 0x0F;
+    if (size != 0) {
+      if (k + run > 63) {  // the position would leave the block
+        s.Store(c);
+        return VK_ERR_CODEC_DAMAGED;
+      }
+      int32_t value = 0;
+      if (length + size <= s.count) {
+        uint32_t bits = (s.buffer << length) >> (32 - size);
+        value = Extend(bits, size);
+        s.Take(length + size);
+      } else if ((status = magnitude(length, size, &value)) != 0) {
+        return status;
+      }
+      block[k + run] = static_cast<int16_t>(value);
+      k += run + 1;
+    } else {
+      if (k + 16 > 64) {
+        s.Store(c);
+        return VK_ERR_CODEC_DAMAGED;
+      }
+      s.Take(length);
+      k += 16;
+    }
+    if ((status = refill()) != 0)
+      return status;
+  }
+  s.Store(c);
+  return 0;
+}
+
+}  // namespace
+
+int32_t DctCodec::RefillBits() {
+  BitState s(this);
+  int32_t status = Refill(this, s);
+  if (status == 0)
+    s.Store(this);
+  return status;
+}
+
+int32_t DctCodec::SkipBits(int32_t count) {
+  BitState s(this);
+  while (count > 16) {
+    s.Take(16);
+    count -= 16;
+  }
+  s.Take(count);
+  int32_t status = Refill(this, s);
+  if (status == 0)
+    s.Store(this);
+  return status;
+}
+
+int32_t DctCodec::DecodeBlock(int16_t* block, int32_t* predictor, const uint32_t* dcTable, const uint32_t* acTable) {
+  return DecodeBlockT<false, false>(this, block, predictor, dcTable, acTable);
+}
+
+int32_t DctCodec::DecodeBlockFast(int16_t* block, int32_t* predictor, const uint32_t* dcTable,
+                                  const uint32_t* acTable) {
+  return DecodeBlockT<true, false>(this, block, predictor, dcTable, acTable);
+}
+
+int32_t DctCodec::DecodeBlock12(int16_t* block, int32_t* predictor, const uint32_t* dcTable,
+                                const uint32_t* acTable) {
+  return DecodeBlockT<false, true>(this, block, predictor, dcTable, acTable);
+}

@@ -1,0 +1,138 @@
+// The scaled integer inverse DCT: the cosine factors live in the
+// dequantisation multipliers, so each 8-point pass needs five products.
+#include "Ici/InverseDct.h"
+
+#include <math.h>
+
+#include "Swcu/CUBUILD.h"
+
+namespace {
+
+// Products in 64 bits: clamped hostile values stay defined.
+inline int32_t Rotate(int32_t a, int32_t factor) {
+  return static_cast<int32_t>((static_cast<int64_t>(a) * factor + 4096) >> 13);
+}
+
+// One 8-point pass over x[0], x[stride], ... x[7 * stride], in place.
+inline void Pass(int32_t* x, int stride) {
+  const int32_t x0 = x[0], x1 = x[stride], x2 = x[2 * stride], x3 = x[3 * stride];
+  const int32_t x4 = x[4 * stride], x5 = x[5 * stride], x6 = x[6 * stride], x7 = x[7 * stride];
+  const int32_t f = x2 + x6;
+  const int32_t g = x1 + x3 + x5 + x7;
+  const int32_t h = Rotate((x1 - x7) >> 1, 30274) - x1 - x7;
+  const int32_t i = Rotate((x3 - x5) >> 1, 12540) - x3 - x5;
+  const int32_t l = Rotate((x2 - x6) >> 1, 23170) - f;
+  const int32_t j = h + i;
+  const int32_t p = (h - i) >> 1;
+  const int32_t q = x1 + x7 - x3 - x5;
+  const int32_t k = x0 + x4 - f;
+  const int32_t d = x0 - x4;
+  x[0] = x0 + x4 + f + g;
+  x[7 * stride] = x0 + x4 + f - g;
+  x[stride] = l + d + j;
+  x[6 * stride] = l + d - j;
+  const int32_t r = Rotate(q >> 1, 23170) - j;
+  x[2 * stride] = d - l + r;
+  x[5 * stride] = d - l - r;
+  const int32_t n = Rotate(p, 23170) - g;
+  x[3 * stride] = k + n;
+  x[4 * stride] = k - n;
+}
+
+template <bool kTwelve>
+void Inverse(const int16_t* coefficients, int32_t* output, const int32_t* decoderTable) {
+  alignas(32) int32_t work[64];
+  const int32_t* multipliers = decoderTable + 128;
+  for (int zz = 0; zz < 64; zz++) {
+    const int natural = kZigZagToNatural[zz];
+    int64_t product = static_cast<int64_t>(coefficients[zz]) * multipliers[natural];
+    if (kTwelve && (product > INT32_MAX || product < INT32_MIN)) {
+      work[natural] = coefficients[zz] > 0 ? 65535 : -65536;
+      continue;
+    }
+    // Large 8-bit products are kept within 32 bits too, so nothing wraps.
+    if (product > INT32_MAX - 16384)
+      product = INT32_MAX - 16384;
+    else if (product < INT32_MIN)
+      product = INT32_MIN;
+    work[natural] = static_cast<int32_t>((product + 16384) >> 15);
+  }
+  // Hostile tables can make the passes overflow: they run on values limited
+  // to what valid coefficients give.
+  for (int i = 0; i < 64; i++)
+    work[i] = work[i] > (1 << 20) ? (1 << 20) : work[i] < -(1 << 20) ? -(1 << 20) : work[i];
+  for (int column = 0; column < 8; column++)
+    Pass(work + column, 8);
+  for (int i = 0; i < 64; i++)
+    work[i] = work[i] > (1 << 23) ? (1 << 23) : work[i] < -(1 << 23) ? -(1 << 23) : work[i];
+  for (int row = 0; row < 8; row++)
+    Pass(work + 8 * row, 1);
+  for (int i = 0; i < 64; i++) {
+    const int32_t y = work[i];
+    if (kTwelve)
+      output[i] = y > 65535 ? 32767 : y < -65536 ? -32768 : y >> 1;
+    else
+      output[i] = y > 4095 ? 32760 : y < -4096 ? -32768 : 8 * y;
+  }
+}
+
+}  // namespace
+
+void InverseDct8(const int16_t* coefficients, int32_t* output, const int32_t* decoderTable) {
+  Inverse<false>(coefficients, output, decoderTable);
+}
+
+void InverseDct12(const int16_t* coefficients, int32_t* output, const int32_t* decoderTable) {
+  Inverse<true>(coefficients, output, decoderTable);
+}
+
+namespace {
+
+// The forward basis with each frequency's output scale folded in:
+// C(u)/2 cos((2x+1)u pi/16) x 2^(2 - e_u) / c_u, in 13-bit fixed point.
+struct ForwardBasis {
+  int32_t m[8][8];
+  ForwardBasis() {
+    const double pi = 3.14159265358979323846;
+    const int halvings[8] = {0, 2, 1, 2, 0, 2, 1, 2};
+    for (int u = 0; u < 8; u++) {
+      double cu = u == 0 ? cos(pi / 4) : cos(u * pi / 16);
+      double scale = ldexp(1.0, 2 - halvings[u]) / cu;
+      double norm = u == 0 ? sqrt(0.5) : 1.0;
+      for (int x = 0; x < 8; x++)
+        m[u][x] = static_cast<int32_t>(lround(norm / 2 * cos((2 * x + 1) * u * pi / 16) * scale * 8192));
+    }
+  }
+};
+
+}  // namespace
+
+void ForwardDctQuantise(const int32_t* input, int32_t* output, const uint32_t* encoderTable, int32_t wide) {
+  static const ForwardBasis basis;
+  int64_t rows[64];
+  for (int y = 0; y < 8; y++)
+    for (int u = 0; u < 8; u++) {
+      int64_t sum = 0;
+      for (int x = 0; x < 8; x++)
+        sum += static_cast<int64_t>(input[y * 8 + x]) * basis.m[u][x];
+      rows[y * 8 + u] = sum;
+    }
+  for (int v = 0; v < 8; v++)
+    for (int u = 0; u < 8; u++) {
+      int64_t sum = 0;
+      for (int y = 0; y < 8; y++)
+        sum += rows[y * 8 + u] * basis.m[v][y];
+      // Back from two 13-bit bases and the input scale of 128.
+      // Bit 0 is kept: one unit in the last place finer than the halving network.
+      int64_t x = (sum + (int64_t{1} << 32)) >> 33;
+      const int natural = v * 8 + u;
+      const int64_t multiplier = encoderTable[natural] >> 16, threshold = encoderTable[natural] & 0xFFFF;
+      int64_t q = 0;
+      // The threshold is where the 15-bit rounding gives 0; the 11-bit one
+      // of wide samples reaches 0 at a sixteenth of it.
+      const int64_t below = wide ? threshold >> 4 : threshold;
+      if ((x < 0 ? -x : x) >= below && multiplier)
+        q = wide ? (x * multiplier + 1024) >> 11 : (x * multiplier + 16384) >> 15;
+      output[kZigZagIndex[natural]] = static_cast<int32_t>(q);
+    }
+}

@@ -1,0 +1,212 @@
+// Decode colour conversion in fixed point: luminance with six fractional
+// bits plus chroma additions from tables, then packed per pixel code.
+#include "Swcu/CUCOLOR.h"
+
+#include <math.h>
+#include <string.h>
+
+#include "Ici/DctCodec.h"
+
+const uint8_t kDitherMatrix[8][8] = {
+    {0, 128, 32, 160, 8, 136, 40, 168},   {192, 64, 224, 96, 200, 72, 232, 104},
+    {48, 176, 16, 144, 56, 184, 24, 152}, {236, 112, 208, 80, 244, 120, 216, 88},
+    {12, 140, 44, 172, 4, 132, 36, 164},  {204, 76, 232, 108, 196, 68, 228, 100},
+    {60, 188, 28, 156, 52, 180, 20, 148}, {248, 124, 220, 92, 240, 116, 212, 84},
+};
+
+// The VGA colours, indexed by red 1, green 2, blue 4, bright 8.
+const uint8_t kStandardPalette16[16][4] = {
+    {0, 0, 0, 0},       {0, 0, 128, 0},     {0, 128, 0, 0},     {0, 128, 128, 0},
+    {128, 0, 0, 0},     {128, 0, 128, 0},   {128, 128, 0, 0},   {192, 192, 192, 0},
+    {128, 128, 128, 0}, {0, 0, 255, 0},     {0, 255, 0, 0},     {0, 255, 255, 0},
+    {255, 0, 0, 0},     {255, 0, 255, 0},   {255, 255, 0, 0},   {255, 255, 255, 0},
+};
+
+const ChromaTables& DecodeChromaTables() {
+  static const ChromaTables tables = [] {
+    ChromaTables t;
+    for (int i = 0; i < 1024; i++) {
+      double c = (i < 512 ? i : i - 1024) / 4.0;
+      t.cb[i][0] = static_cast<int16_t>(trunc(32 + 1.772 * c * 64));
+      t.cb[i][1] = static_cast<int16_t>(trunc(16 - 0.344136 * c * 64));
+      t.cr[i][0] = static_cast<int16_t>(trunc(16 - 0.714136 * c * 64));
+      t.cr[i][1] = static_cast<int16_t>(trunc(32 + 1.402 * c * 64));
+    }
+    return t;
+  }();
+  return tables;
+}
+
+namespace {
+
+inline int32_t Level(int32_t sum) { return sum < 0 ? 0 : sum >= 16384 ? 255 : sum >> 6; }
+inline int32_t Y14(int32_t v) { return ((v >> 2) + 8192) & 16383; }
+inline int32_t Clamp8(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+// Writes pixel x of a row in the codec's pixel code.
+inline void Pack(int32_t code, bool colour, int32_t b, int32_t g, int32_t r, int32_t threshold, uint8_t* row,
+                 int32_t x) {
+  switch (code) {
+  case 1:
+    if (!colour) {
+      row[x] = static_cast<uint8_t>(g);
+    } else {
+      int32_t e = (threshold >> 3) - 16;
+      int32_t r2 = Clamp8(r + e), g2 = Clamp8(g + e), b2 = Clamp8(b + e);
+      row[x] = static_cast<uint8_t>((r2 & 0xE0) | ((g2 >> 3) & 0x1C) | (b2 >> 6));
+    }
+    break;
+  case 2: {
+    uint32_t word = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+    row[2 * x] = static_cast<uint8_t>(word);
+    row[2 * x + 1] = static_cast<uint8_t>(word >> 8);
+    break;
+  }
+  case 3:
+    row[3 * x] = static_cast<uint8_t>(b), row[3 * x + 1] = static_cast<uint8_t>(g),
+    row[3 * x + 2] = static_cast<uint8_t>(r);
+    break;
+  case 4:
+    row[4 * x] = static_cast<uint8_t>(b), row[4 * x + 1] = static_cast<uint8_t>(g),
+    row[4 * x + 2] = static_cast<uint8_t>(r);
+    break;
+  case 10: {
+    int32_t nibble;
+    if (!colour) {
+      nibble = threshold < g ? 15 : 0;
+    } else {
+      nibble = (threshold < r ? 1 : 0) | (threshold < g ? 2 : 0) | (threshold < b ? 4 : 0);
+      if (nibble)
+        nibble += 8;
+    }
+    if (x & 1)
+      row[x >> 1] = static_cast<uint8_t>((row[x >> 1] & 0x0F) | (nibble << 4));
+    else
+      row[x >> 1] = static_cast<uint8_t>(nibble);
+    break;
+  }
+  default:
+    break;
+  }
+}
+
+// Sample (x, y) of component c of an MCU, replicated from its sampling.
+struct McuSampler {
+  const int32_t* blocks;
+  int32_t offset[4];
+  int32_t h[4], v[4];
+  int32_t hmax, vmax;
+
+  McuSampler(const DctCodec* codec, const int32_t* b) : blocks(b), hmax(1), vmax(1) {
+    int32_t count = codec->ComponentsInFrame;
+    int32_t at = 0;
+    for (int c = 0; c < 4; c++) {
+      h[c] = c < count && codec->HSampling[c] > 0 ? codec->HSampling[c] : 1;
+      v[c] = c < count && codec->VSampling[c] > 0 ? codec->VSampling[c] : 1;
+      offset[c] = at;
+      if (c < count)
+        at += 64 * h[c] * v[c];
+      hmax = h[c] > hmax && c < count ? h[c] : hmax;
+      vmax = v[c] > vmax && c < count ? v[c] : vmax;
+    }
+  }
+
+  int32_t At(int c, int32_t x, int32_t y) const {
+    int32_t sx = x * h[c] / hmax, sy = y * v[c] / vmax;
+    return blocks[offset[c] + ((sy >> 3) * h[c] + (sx >> 3)) * 64 + (sy & 7) * 8 + (sx & 7)];
+  }
+};
+
+}  // namespace
+
+void RowsFromBlocksGrey(const DctCodec* codec, const int32_t* blocks, uint8_t** rows) {
+  McuSampler s(codec, blocks);
+  const int32_t code = codec->PixelCode;
+  const bool twelve = codec->BitsPerPixel == 12;
+  for (int32_t y = 0; y < codec->McuHeightPx; y++) {
+    uint8_t* row = rows[y];
+    for (int32_t x = 0; x < codec->McuWidthPx; x++) {
+      int32_t y14 = Y14(s.At(0, x, y));
+      if (twelve && (code == 2 || code == 11)) {
+        int32_t level = y14 + 2 < 0 ? 0 : y14 >= 16384 ? 4095 : (y14 + 2) >> 2;
+        level = level > 4095 ? 4095 : level;
+        if (code == 2) {
+          row[2 * x] = static_cast<uint8_t>(level);
+          row[2 * x + 1] = static_cast<uint8_t>(level >> 8);
+        } else if (x & 1) {
+          uint8_t* p = row + 3 * (x >> 1);
+          p[1] = static_cast<uint8_t>((p[1] & 0x0F) | ((level & 0x0F) << 4));
+          p[2] = static_cast<uint8_t>(level >> 4);
+        } else {
+          uint8_t* p = row + 3 * (x >> 1);
+          p[0] = static_cast<uint8_t>(level);
+          p[1] = static_cast<uint8_t>((p[1] & 0xF0) | (level >> 8));
+        }
+        continue;
+      }
+      int32_t level = Level(y14 + 32);
+      Pack(code, false, level, level, level, kDitherMatrix[y & 7][x & 7], row, x);
+    }
+  }
+}
+
+void RowsFromBlocksYCbCr(const DctCodec* codec, const int32_t* blocks, uint8_t** rows) {
+  if (codec->ComponentsInFrame < 3) {
+    // One or two components: the first is the stored grey sample.
+    McuSampler s(codec, blocks);
+    for (int32_t y = 0; y < codec->McuHeightPx; y++)
+      for (int32_t x = 0; x < codec->McuWidthPx; x++) {
+        int32_t level = Clamp8((s.At(0, x, y) >> 8) + 128);
+        Pack(codec->PixelCode, false, level, level, level, kDitherMatrix[y & 7][x & 7], rows[y], x);
+      }
+    return;
+  }
+  const ChromaTables& t = DecodeChromaTables();
+  McuSampler s(codec, blocks);
+  const int32_t code = codec->PixelCode;
+  for (int32_t y = 0; y < codec->McuHeightPx; y++) {
+    uint8_t* row = rows[y];
+    for (int32_t x = 0; x < codec->McuWidthPx; x++) {
+      int32_t y14 = Y14(s.At(0, x, y));
+      int32_t cb = (s.At(1, x, y) >> 6) & 1023, cr = (s.At(2, x, y) >> 6) & 1023;
+      int32_t b = Level(y14 + t.cb[cb][0]);
+      int32_t g = Level(y14 + t.cb[cb][1] + t.cr[cr][0]);
+      int32_t r = Level(y14 + t.cr[cr][1]);
+      Pack(code, true, b, g, r, kDitherMatrix[y & 7][x & 7], row, x);
+    }
+  }
+}
+
+void RowsFromBlocksRgb(const DctCodec* codec, const int32_t* blocks, uint8_t** rows) {
+  McuSampler s(codec, blocks);
+  const bool three = codec->ComponentsInFrame >= 3;
+  for (int32_t y = 0; y < codec->McuHeightPx; y++)
+    for (int32_t x = 0; x < codec->McuWidthPx; x++) {
+      // The 16-bit view of each value, as the run narrows them.
+      int32_t r = Clamp8((static_cast<int16_t>(s.At(0, x, y)) >> 8) + 128);
+      int32_t g = three ? Clamp8((static_cast<int16_t>(s.At(1, x, y)) >> 8) + 128) : r;
+      int32_t b = three ? Clamp8((static_cast<int16_t>(s.At(2, x, y)) >> 8) + 128) : r;
+      Pack(codec->PixelCode, three, b, g, r, kDitherMatrix[y & 7][x & 7], rows[y], x);
+    }
+}
+
+DecodeConverter ChooseDecodeConverter(const DctCodec* codec) {
+  switch (codec->ConvertLayout) {
+  case 0:
+  case 8:
+    return RowsFromBlocksGrey;
+  case 7:
+  case 15:
+  case 16:
+    return nullptr;  // four components
+  case 13:
+    return codec->PixelCode == 1 ? RowsFromBlocksGrey : nullptr;
+  default:
+    break;
+  }
+  if (codec->Flags & 0x20)
+    return nullptr;  // the alternative transform is not built here
+  if (codec->Flags & kDctFlagRgb)
+    return RowsFromBlocksRgb;
+  return RowsFromBlocksYCbCr;
+}

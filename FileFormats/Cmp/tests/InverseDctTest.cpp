@@ -1,0 +1,205 @@
+// The inverse transform: its fixed points, and the luminance plane of every
+// fixture against djpeg's integer-transform decode of it.
+#include <gtest/gtest.h>
+#include <math.h>
+
+#include <fstream>
+
+#include "Ici/DctCodec.h"
+#include "Ici/InverseDct.h"
+#include "Jfif/Jfifread.h"
+#include "JpegFixtures.h"
+#include "SequentialScan.h"
+#include "Swcu/CUBUILD.h"
+
+namespace {
+
+struct DecoderTable {
+  int32_t* table = nullptr;
+  explicit DecoderTable(int32_t quantiser) {
+    int32_t q[64];
+    for (int& v : q)
+      v = quantiser;
+    BuildQuantDecoder(q, &table);
+  }
+  ~DecoderTable() { V_LocalFree(table, __LINE__, __FILE__); }
+};
+
+TEST(InverseDct, FixedPoints) {
+  DecoderTable one(1);
+  int16_t block[64] = {8};
+  int32_t out[64];
+  InverseDct8(block, out, one.table);
+  for (int i = 0; i < 64; i++)
+    ASSERT_EQ(out[i], 256) << i;  // level 129
+  block[0] = 2047;
+  DecoderTable coarse(255);
+  InverseDct8(block, out, coarse.table);
+  for (int i = 0; i < 64; i++)
+    ASSERT_EQ(out[i], 32760) << i;  // limited, never wrapped
+  block[0] = -2048;
+  InverseDct8(block, out, coarse.table);
+  for (int i = 0; i < 64; i++)
+    ASSERT_EQ(out[i], -32768) << i;
+  // Quantiser 1 keeps its multipliers below 32767 before the shift.
+  for (int i = 0; i < 64; i++)
+    EXPECT_LT(one.table[i], 32767);
+  // 12-bit: the same DC is level 2049 at scale 16; a huge product saturates.
+  int16_t twelve[64] = {8};
+  InverseDct12(twelve, out, one.table);
+  for (int i = 0; i < 64; i++)
+    ASSERT_EQ(out[i], 16) << i;
+  DecoderTable huge(65535);
+  twelve[0] = 32767;
+  InverseDct12(twelve, out, huge.table);
+  for (int i = 0; i < 64; i++)
+    ASSERT_EQ(out[i], 32767) << i;
+}
+
+std::vector<uint8_t> ReadPgm(const std::string& path, int* width, int* height) {
+  std::ifstream f(path, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  f >> magic >> *width >> *height >> maxval;
+  f.get();
+  std::vector<uint8_t> pixels(static_cast<size_t>(*width) * *height);
+  f.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+  if (magic != "P5" || !f)
+    pixels.clear();
+  return pixels;
+}
+
+TEST(InverseDct, LuminanceEqualsDjpegWithinTwoLevels) {
+  JpegFixtures& f = JpegFixtures::Get();
+  ASSERT_TRUE(f.ok());
+  int files = 0;
+  for (const std::string& name : f.names()) {
+    int width = 0, height = 0;
+    std::vector<uint8_t> want = ReadPgm(f.dir() + "/" + name + ".grey.pgm", &width, &height);
+    // djpeg's grey of RGB and CMYK files is computed, not a stored plane;
+    // the streams the reader refuses have their own tests.
+    if (want.empty() || name == "cmyk.jpg" || name.find("_rgb") != std::string::npos || name == "nodht.jpg" ||
+        name == "arith.jpg" || name == "compound.jpg" || name == "prefix5000.jpg")
+      continue;
+    std::vector<uint8_t> data = f.Read(name);
+    DctCodec* c = DctCodecCreate();
+    c->SetDefaults(0);
+    MemoryInput in;
+    in.data = data.data();
+    in.size = static_cast<int64_t>(data.size());
+    AttachMemory(c, &in);
+    std::vector<ComponentBlocks> blocks;
+    ASSERT_EQ(JpegReadHeaders(c, 1), 0) << name;
+    ASSERT_EQ(DecodeSequentialScan(c, BlockDecoder::Auto, &blocks), 0) << name;
+    ASSERT_EQ(c->BuildTables(2, 0), 0) << name;
+    const int32_t* table = static_cast<const int32_t*>(c->Tables[0].BuiltTables[c->Tables[0].ComponentSlot[0]][1]);
+    ASSERT_NE(table, nullptr);
+    // Luminance samples of the whole plane.
+    ComponentBlocks& y = blocks[0];
+    int maxDiff = 0;
+    double squared = 0;
+    int32_t out[64];
+    for (int by = 0; by < y.heightBlocks && by * 8 < height; by++)
+      for (int bx = 0; bx < y.widthBlocks && bx * 8 < width; bx++) {
+        InverseDct8(y.Block(bx, by), out, table);
+        for (int r = 0; r < 8 && by * 8 + r < height; r++)
+          for (int col = 0; col < 8 && bx * 8 + col < width; col++) {
+            int level = 128 + ((out[r * 8 + col] + 128) >> 8);
+            level = level < 0 ? 0 : level > 255 ? 255 : level;
+            int diff = abs(level - want[static_cast<size_t>(by * 8 + r) * width + bx * 8 + col]);
+            maxDiff = std::max(maxDiff, diff);
+            squared += diff * diff;
+          }
+      }
+    double mse = squared / (static_cast<double>(width) * height);
+    double psnr = mse == 0 ? 99 : 10 * log10(255.0 * 255.0 / mse);
+    EXPECT_LE(maxDiff, 2) << name;
+    EXPECT_GE(psnr, 45) << name;
+    c->Close();
+    DctCodecDelete(c);
+    files++;
+  }
+  EXPECT_GT(files, 60);
+}
+
+}  // namespace
+
+namespace {
+
+struct EncoderTable {
+  uint32_t* table = nullptr;
+  explicit EncoderTable(const int32_t* naturalQuant) {
+    int32_t zz[64];
+    for (int k = 0; k < 64; k++)
+      zz[k] = naturalQuant[kZigZagToNatural[k]];
+    BuildQuantEncoder(zz, &table);
+  }
+  ~EncoderTable() { V_LocalFree(table, __LINE__, __FILE__); }
+};
+
+// The standard's DCT of level-shifted samples, in floating point.
+double ReferenceDct(const int* samples, int u, int v) {
+  const double pi = 3.14159265358979323846;
+  double sum = 0;
+  for (int y = 0; y < 8; y++)
+    for (int x = 0; x < 8; x++)
+      sum += samples[y * 8 + x] * cos((2 * x + 1) * u * pi / 16) * cos((2 * y + 1) * v * pi / 16);
+  return sum / 4 * (u ? 1 : sqrt(0.5)) * (v ? 1 : sqrt(0.5));
+}
+
+TEST(ForwardDct, QuantisedCoefficientsAndRoundTrip) {
+  int32_t ones[64];
+  for (int& q : ones)
+    q = 1;
+  EncoderTable unit(ones), annexK(kAnnexKQuant[0]);
+  DecoderTable unitDecode(1);
+  int32_t input[64], coefficients[64], samples[64];
+  // A flat block at level 128 has no coefficients.
+  for (int& v : input)
+    v = 0;
+  ForwardDctQuantise(input, coefficients, annexK.table, 0);
+  for (int k = 0; k < 64; k++)
+    ASSERT_EQ(coefficients[k], 0);
+  uint32_t seed = 99;
+  for (int trial = 0; trial < 200; trial++) {
+    int levels[64], shifted[64];
+    bool twelve = trial % 4 == 3;
+    for (int i = 0; i < 64; i++) {
+      seed = seed * 1103515245u + 12345u;
+      int smooth = (i % 8) * 20 + (i / 8) * 9;
+      levels[i] = trial % 2 ? static_cast<int>((seed >> 16) & 255) : smooth;
+      if (twelve)
+        levels[i] *= 16;
+      shifted[i] = levels[i] - (twelve ? 2048 : 128);
+      input[i] = shifted[i] * (twelve ? 8 : 128);
+    }
+    const EncoderTable* tables[2] = {&unit, &annexK};
+    for (int t = 0; t < 2; t++) {
+      ForwardDctQuantise(input, coefficients, tables[t]->table, twelve);
+      for (int v = 0; v < 8; v++)
+        for (int u = 0; u < 8; u++) {
+          int q = t == 0 ? 1 : kAnnexKQuant[0][v * 8 + u];
+          double want = ReferenceDct(shifted, u, v) / q;
+          // 12-bit values reach the quantiser at 1/16 of the 8-bit scale, so
+          // their steps are up to 9 coefficient units wide, and the table's
+          // integer multipliers (made for 8-bit scale) are good to about 6 %.
+          double tolerance = twelve ? 1.0 + 9.0 / q + 0.06 * fabs(want) : 1.0;
+          ASSERT_LE(fabs(coefficients[kZigZagIndex[v * 8 + u]] - want), tolerance)
+              << "trial " << trial << " table " << t << " (" << u << "," << v << ")";
+        }
+    }
+    if (twelve)
+      continue;
+    // Unit quantisers: the inverse gives the samples back, within its own
+    // two levels of the exact transform.
+    ForwardDctQuantise(input, coefficients, unit.table, 0);
+    int16_t narrow[64];
+    for (int k = 0; k < 64; k++)
+      narrow[k] = static_cast<int16_t>(coefficients[k]);
+    InverseDct8(narrow, samples, unitDecode.table);
+    for (int i = 0; i < 64; i++)
+      ASSERT_LE(abs(128 + ((samples[i] + 128) >> 8) - levels[i]), 2) << "trial " << trial << " sample " << i;
+  }
+}
+
+}  // namespace
