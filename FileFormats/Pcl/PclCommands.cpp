@@ -249,7 +249,7 @@ int HandleCursorAndMargins(PclInterpreterState* s, PclStream*) {
         break;
       }
       case 'r':
-        s->cursorY = (std::fabs(g.value) * (g.value < 0 ? -1 : 1) + 0.75) * s->vmi;
+        s->cursorY = (g.value + 0.75) * s->vmi;
         s->flagsE &= static_cast<uint8_t>(~kFlagEHome);
         break;
       case 'l':
