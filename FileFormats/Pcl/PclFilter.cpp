@@ -109,11 +109,13 @@ int PageSize(VecDrawing* d, const PclInterpreterState& s, int32_t reqW, int32_t 
              int32_t yres, int32_t* outW, int32_t* outH) {
   if (mode > 3 || mode < 0) mode = 0;
   int32_t w = 0, h = 0;
+  bool direct = false;
   if (reqW <= 0 && reqH <= 0) {
     w = h = 0;
   } else if (mode == 1 && reqW > 0 && reqH > 0) {
     w = reqW;
     h = reqH;
+    direct = true;
   } else {
     if (mode == 1) mode = reqW <= 0 ? 3 : 2;
     uint32_t uw = reqW > 0 ? static_cast<uint32_t>(reqW) : 0, uh = reqH > 0 ? static_cast<uint32_t>(reqH) : 0;
@@ -122,8 +124,10 @@ int PageSize(VecDrawing* d, const PclInterpreterState& s, int32_t reqW, int32_t 
     w = static_cast<int32_t>(std::min<uint32_t>(uw, 1u << 30));
     h = static_cast<int32_t>(std::min<uint32_t>(uh, 1u << 30));
   }
-  if (w <= 1) w = static_cast<int32_t>(xres * s.pageWidth / 300 + 0.4999);
-  if (h <= 1) h = static_cast<int32_t>(yres * s.pageLength / 300 + 0.4999);
+  if (!direct) {
+    if (w <= 1) w = static_cast<int32_t>(xres * s.pageWidth / 300 + 0.4999);
+    if (h <= 1) h = static_cast<int32_t>(yres * s.pageLength / 300 + 0.4999);
+  }
   if (w < 1 || h < 1) return VK_ERR_FORMAT;
   *outW = w;
   *outH = h;

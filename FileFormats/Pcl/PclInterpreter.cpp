@@ -400,6 +400,9 @@ void SetPageRectangle(PclInterpreterState* s) {
   if (!s->drawing) return;
   VecPoint lo{0, 0, 0, 0}, hi{s->pageWidth, s->pageLength, 0, 0};
   V_VecSetParallelogram(s->drawing, &lo, &hi);
+  // The view follows the new rectangle.
+  V_VecSetOrigin(s->drawing, nullptr);
+  V_VecSetCamera(s->drawing, nullptr);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ int fltFreeData(void* block, int32_t flag);
 
 namespace pcl_test {
 
-const std::string kEsc = "\x1b";
+const std::string kE = "\x1b";
 
 // The bytes under a unique redirected name for the object's life.
 class MemoryFile {
