@@ -460,6 +460,11 @@ int InterpretPclPage(PclInterpreterState* s, void*, FilterFileInfo* info, VKRHAN
 int BuildPageList(VKRHANDLE file, const PclLoadOptions& options, PageList* list, int32_t hpglStream) {
   list->clear();
   const int64_t saved = V_RedirectedSeek(file, 0, VK_SEEK_CUR);
+  QuickScanPlotPages(file, options, list);
+  if (!list->empty()) {
+    if (saved >= 0) V_RedirectedSeek(file, saved, VK_SEEK_SET);
+    return VK_SUCCESS;
+  }
   PclInterpreterState s;
   InitInterpreterState(&s, options);
   if (hpglStream) s.flagsB |= kFlagBHpglStream;

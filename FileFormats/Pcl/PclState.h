@@ -227,5 +227,7 @@ int ReleaseInterpreterState(PclInterpreterState* s);
 // Page records and scans.
 PageStartRecord DefaultPageStart(const PclLoadOptions& options);
 int BuildPageList(VKRHANDLE file, const PclLoadOptions& options, PageList* list, int32_t hpglStream);
+// Pages of plotter streams that end with "PG;"; an empty list otherwise.
+int QuickScanPlotPages(VKRHANDLE file, const PclLoadOptions& options, PageList* list);
 
 #endif

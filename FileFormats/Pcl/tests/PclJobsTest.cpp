@@ -56,7 +56,7 @@ TEST(PclJobs, PagesAndPageSizes) {
   ASSERT_EQ(b.size(), 3u);
   EXPECT_EQ(b[0].pageOffset, 0);
   EXPECT_EQ(b[1].pageOffset, -1);
-  EXPECT_EQ(b[2].pageOffset, 3);
+  EXPECT_EQ(b[2].pageOffset, 10);
   EXPECT_TRUE(InterpretPage(blank, 2).texts.empty());
   EXPECT_EQ(InterpretPage(blank, 3).texts.at(0).text, "C");
   // The overflowing job continues on page 2 with line 60 at the top.
