@@ -2,6 +2,7 @@
 // dispatched, text runs drawn, personalities switched. The page scan runs
 // the same loop without drawing, so that page starts and the state they
 // inherit are exactly where the loads find them.
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -396,8 +397,39 @@ PageStartRecord Snapshot(const PclInterpreterState* s, int64_t offset) {
   return r;
 }
 
+// Paper size -1: the page is the standard size around the drawn objects,
+// within the load options' bounds.
+void FitPageToContent(PclInterpreterState* s) {
+  VecPoint a{}, b{};
+  if (V_VecGetObjectParallelogram(s->drawing, nullptr, &a, &b, 0) != VK_SUCCESS) return;
+  const double lowY = std::fmin(a.y, b.y) - 75, highX = std::fmax(a.x, b.x) + 75;
+  if (!(highX > 75) || !std::isfinite(lowY)) return;
+  const double oldLength = s->pageLength;
+  double w = highX, l = oldLength - lowY;
+  RoundUpToStandardSize(&w, &l);
+  auto bound = [](double v, double minInches, double maxInches) {
+    const double lo = minInches * 300, hi = maxInches * 300;
+    if (hi > 0 && lo > hi) return v;
+    if (v < lo) v = lo;
+    if (hi > 0 && v > hi) v = hi;
+    return v;
+  };
+  w = bound(w, s->options.MinWidth, s->options.MaxWidth);
+  l = bound(l, s->options.MinHeight, s->options.MaxHeight);
+  s->pageWidth = w;
+  s->pageLength = l;
+  VecPoint lo{0, oldLength - l, 0, 0}, hi{w, oldLength, 0, 0};
+  V_VecSetParallelogram(s->drawing, &lo, &hi);
+}
+
 void SetPageRectangle(PclInterpreterState* s) {
   if (!s->drawing) return;
+  if (s->options.PaperSize == -1 && s->textObjects > 0) {
+    FitPageToContent(s);
+    V_VecSetOrigin(s->drawing, nullptr);
+    V_VecSetCamera(s->drawing, nullptr);
+    return;
+  }
   VecPoint lo{0, 0, 0, 0}, hi{s->pageWidth, s->pageLength, 0, 0};
   V_VecSetParallelogram(s->drawing, &lo, &hi);
   // The view follows the new rectangle.

@@ -22,7 +22,13 @@ namespace {
 
 constexpr double kGoal = 1.5;
 
-int Discard(FilterFileInfo*, BITMAPHANDLE*, uint8_t*, uint32_t, int32_t, int32_t, void*) { return 1; }
+// Dark bytes delivered: the pages must carry their text.
+int64_t g_ink = 0;
+
+int Discard(FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* row, uint32_t, int32_t, int32_t, void*) {
+  for (int32_t i = 0; i < bitmap->Width * 3; ++i) g_ink += row[i] < 96;
+  return 1;
+}
 
 int Reuse() { return 0; }
 void* Services(int32_t n) { return n == VK_SVC_REUSE_DRAWINGS ? reinterpret_cast<void*>(&Reuse) : nullptr; }
@@ -89,8 +95,10 @@ int main() {
       },
       &ours, &theirs);
   vkbench::RunShell("rm -rf " + dir);
+  // 40 lines a page: far more than a few hundred dark bytes per page.
+  if (g_ink < 200LL * 2000) ok = false;
   if (!ok) {
-    std::fprintf(stderr, "pcl_render: a run failed (%d pages)\n", pages);
+    std::fprintf(stderr, "pcl_render: a run failed (%d pages, %lld dark bytes)\n", pages, static_cast<long long>(g_ink));
     return 1;
   }
   const double ratio = theirs > 0 ? ours / theirs : 0;

@@ -104,3 +104,21 @@ TEST(PclPageScan, QuickScanFindsPlotPagesOnly) {
   V_RedirectedClose(k);
   EXPECT_EQ(InterpretPage(job, 2).texts.at(0).text, "Two");
 }
+
+TEST(PclPageScan, FitToContentTakesTheStandardSizeAroundTheText) {
+  PclLoadOptions fit{};
+  fit.PaperSize = -1;
+  // Text near the top left fits the smallest standard size: 1162 x 2250.
+  const Interpreted small = InterpretPage(kE + "E" + kE + "*p10x10YHi", 1, fit);
+  ASSERT_EQ(small.status, VK_SUCCESS);
+  EXPECT_EQ(small.pageWidth, 1162);
+  EXPECT_EQ(small.pageLength, 2250);
+  // Text 2300 dots across on one line: the first size that holds it turned, 2850 x 1237.
+  const Interpreted wide = InterpretPage(kE + "E" + kE + "*p2300x10YHi", 1, fit);
+  EXPECT_EQ(wide.pageWidth, 2850);
+  EXPECT_EQ(wide.pageLength, 1237);
+  // The maximum of the options bounds it.
+  fit.MaxWidth = 5;
+  const Interpreted bounded = InterpretPage(kE + "E" + kE + "*p2300x10YHi", 1, fit);
+  EXPECT_EQ(bounded.pageWidth, 1500);
+}
