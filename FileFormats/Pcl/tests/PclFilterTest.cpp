@@ -144,6 +144,13 @@ TEST(PclFilter, InfoReportsPageAndClampsTheRequest) {
   EXPECT_EQ(call.info.SizeDisk, 1650ull * 1275 * 3);
   ASSERT_EQ(call.Info(h, 32000), VK_SUCCESS);
   EXPECT_EQ(call.info.PageNumber, 1);
+  // A plain HP-GL/2 text is a plot stream.
+  MemoryFile plot("IN;SP1;PU100,100;PD200,200;PU;");
+  const VKRHANDLE k = plot.Open();
+  HostCall plotCall;
+  ASSERT_EQ(plotCall.Info(k, 1), VK_SUCCESS);
+  EXPECT_EQ(plotCall.info.Format, 137);
+  V_RedirectedClose(k);
   // Not PCL.
   MemoryFile pdf("%PDF-1.4\n%%EOF\n");
   const VKRHANDLE p = pdf.Open();
@@ -192,6 +199,8 @@ TEST(PclFilter, CacheReusesAndInvalidates) {
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(block->pages.size(), 12u);
   EXPECT_EQ(changed([](FilterInfoRecord& r) { r.PclOptions.PaperSize = 26; }), 1);
+  ASSERT_FALSE(block->pages.empty());
+  EXPECT_EQ(block->pages[0].options.PaperSize, 26) << "the page list was made again with the new options";
 
   // A ninth owned entry pushes out the oldest.
   for (int page = 1; page <= 9; ++page) ASSERT_EQ(call.Info(h, page), VK_SUCCESS);
@@ -390,19 +399,30 @@ TEST(PclFilter, ConcurrentLoadsEqualSerialLoads) {
 }
 
 TEST(PclFilter, FreeDataReleasesOnlyOwnBlocks) {
-  const int64_t resources = V_ResourceCount(4);
+  MemoryFile f(Job(3));
   {
-    MemoryFile f(Job(3));
+    // Process-wide font caches fill on first use.
+    HostCall warm;
+    const VKRHANDLE h = f.Open();
+    ASSERT_EQ(warm.Info(h, 1), VK_SUCCESS);
+    V_RedirectedClose(h);
+  }
+  const int64_t resources = V_ResourceCount(4);
+  const int64_t blocks = V_GetMemoryBlockCount();
+  {
     const VKRHANDLE h = f.Open();
     HostCall call;
     ASSERT_EQ(call.Info(h, 1), VK_SUCCESS);
     ASSERT_EQ(call.Info(h, 2), VK_SUCCESS);
     EXPECT_GT(V_ResourceCount(4), resources);
+    EXPECT_GT(V_GetMemoryBlockCount(), blocks);
+    EXPECT_EQ(Load(f, 3, 8, &call)->loadStatus, VK_SUCCESS);
     EXPECT_EQ(fltFreeData(call.slot.Block, 1), 1);
     EXPECT_NE(FilterData_FindBlock(&call.slot, kPclTag), nullptr);
     V_RedirectedClose(h);
   }
   EXPECT_EQ(V_ResourceCount(4), resources);
+  EXPECT_EQ(V_GetMemoryBlockCount(), blocks);
   // Another plug-in's block is left alone.
   uint32_t foreign[4] = {0x54584554u, 1, 2, 3};
   EXPECT_EQ(fltFreeData(foreign, 0), 1);
