@@ -257,14 +257,43 @@ int PclGetInfo(FilterInfoRecord* r) {
                             std::memcmp(&e->keyA, &r->PclOptions, sizeof e->keyA) == 0 &&
                             std::memcmp(&e->keyB, &r->PenOptions, sizeof e->keyB) == 0 &&
                             std::memcmp(e->keyC, keyC, 32) == 0 &&
-                            e->page == ClampPage(page, block->pageCountSeen) && (e->flags & 1) &&
-                            !r->VectorDrawing;
+                            e->page == ClampPage(page, block->pageCountSeen) && (e->flags & 1);
       if (reusable) {
         if (!info) return VK_ERR_NULL_POINTER;
-        CopyInfo(info, e->info);
-        if (r->Options) r->Options->PageNumber = e->page;
-        return VK_SUCCESS;
+        auto* host = static_cast<VecDrawing*>(r->VectorDrawing);
+        if (!host || host == e->drawing) {
+          CopyInfo(info, e->info);
+          if (r->Options) r->Options->PageNumber = e->page;
+          return VK_SUCCESS;
+        }
+        // The cached page moves into the host's drawing, which then owns it.
+        guard.Release();
+        guard.AcquireWrite(&block->lock);
+        const bool mine = Unlink(block, e);
+        guard.Release();
+        if (mine) {
+          V_VecFree(host);
+          int st = V_VecInit(host);
+          if (st == VK_SUCCESS) st = V_VecCopy(host, e->drawing, 0);
+          guard.AcquireWrite(&block->lock);
+          if (st != VK_SUCCESS) {
+            PclCacheBlock_InsertEntry(block, e);
+            return st;
+          }
+          // The host may free its drawing at any time: no entry keeps it.
+          CopyInfo(info, e->info);
+          if (r->Options) r->Options->PageNumber = e->page;
+          PclCacheEntry_Free(e);
+          return VK_SUCCESS;
+        }
+        // Another call took the entry: the page is read again.
+        if (guard.AcquireRead(&block->lock) != VK_SUCCESS) return VK_ERR_NO_MEMORY;
+        e = nullptr;
       }
+    }
+    if (e) {
+      // A drawing that is the host's own is read again into it; any other
+      // mismatch makes the entry stale.
       guard.Release();
       guard.AcquireWrite(&block->lock);
       if (std::memcmp(&e->keyA, &r->PclOptions, sizeof e->keyA) != 0) block->pages.clear();
@@ -328,8 +357,14 @@ int PclGetInfo(FilterInfoRecord* r) {
   guard.AcquireWrite(&target->lock);
   if (target->pages.size() < pages.size()) target->pages = pages;
   if (target->pageCountSeen < count) target->pageCountSeen = count;
-  auto* e = new PclCacheEntry();
   const bool owned = (s->flagsA & kFlagAOwnsDrawing) != 0;
+  if (!owned) {
+    // A page read into the host's drawing is the host's: nothing to cache.
+    guard.Release();
+    if (made && FilterData_AddBlock(r->Slot, r->Slot->KindValue, made, 0) == VK_SUCCESS) madeOwner.release();
+    return VK_SUCCESS;
+  }
+  auto* e = new PclCacheEntry();
   e->flags = owned ? 1 : 0;
   e->keyA = r->PclOptions;
   e->keyB = r->PenOptions;

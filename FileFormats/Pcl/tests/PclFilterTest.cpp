@@ -432,3 +432,62 @@ TEST(PclFilter, FreeDataReleasesOnlyOwnBlocks) {
   EXPECT_EQ(fltSave(&save), VK_ERR_NOT_AVAILABLE);
   EXPECT_EQ(fltSave(nullptr), VK_ERR_INVALID_PARAMETER);
 }
+
+TEST(PclFilter, HostDrawingsTakeTheCachedPage) {
+  MemoryFile f(Job(3) + kE + "*p100x100YLast");
+  const VKRHANDLE h = f.Open();
+  HostCall call;
+  ASSERT_EQ(call.Info(h, 2), VK_SUCCESS);
+  const FilterFileInfo cached = call.info;
+  auto countTexts = [](VecDrawing* d) {
+    std::vector<TextItem> texts;
+    V_VecEnumObjectsRaw(d, CollectText, &texts);
+    return texts;
+  };
+  // The cached page moves into the host's drawing without reading the file.
+  VecDrawing host{};
+  ASSERT_EQ(V_VecInit(&host), VK_SUCCESS);
+  const int64_t before = PclInterpretationCount();
+  std::memset(&call.infoRecord, 0, sizeof call.infoRecord);
+  call.infoRecord.File = static_cast<int64_t>(h);
+  call.infoRecord.FileInfo = &call.info;
+  call.infoRecord.Slot = &call.slot;
+  call.options.PageNumber = 2;
+  call.infoRecord.Options = &call.options;
+  call.infoRecord.GetService = Services;
+  call.infoRecord.VectorDrawing = &host;
+  ASSERT_EQ(fltInfo(&call.infoRecord), VK_SUCCESS);
+  EXPECT_EQ(PclInterpretationCount(), before);
+  EXPECT_EQ(call.info.Width, cached.Width);
+  std::vector<TextItem> texts = countTexts(&host);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].text, "Page 2 text");
+  // Asked again, the page is read into the host's drawing afresh.
+  V_VecFree(&host);
+  ASSERT_EQ(V_VecInit(&host), VK_SUCCESS);
+  ASSERT_EQ(fltInfo(&call.infoRecord), VK_SUCCESS);
+  EXPECT_EQ(PclInterpretationCount(), before + 1);
+  EXPECT_EQ(countTexts(&host).size(), 2u);
+  // Mode 1 with a cache block leaves the host's drawing as it is.
+  FilterLoadRecord r{};
+  r.FileName = f.name();
+  r.Slot = &call.slot;
+  r.Options = &call.options;
+  r.Mode = 1;
+  r.VectorDrawing = &host;
+  EXPECT_EQ(fltLoad(&r), VK_SUCCESS);
+  EXPECT_EQ(countTexts(&host).size(), 2u);
+  // Mode 1 without a cache reads the page into the host's drawing.
+  VecDrawing other{};
+  ASSERT_EQ(V_VecInit(&other), VK_SUCCESS);
+  r.Slot = nullptr;
+  r.VectorDrawing = &other;
+  call.options.PageNumber = 4;
+  EXPECT_EQ(fltLoad(&r), VK_SUCCESS);
+  texts = countTexts(&other);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, "Last");
+  V_VecFree(&other);
+  V_VecFree(&host);
+  V_RedirectedClose(h);
+}
