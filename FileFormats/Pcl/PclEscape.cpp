@@ -81,7 +81,19 @@ void FreeSequenceData(EscapeSequence* seq) {
   }
 }
 
+namespace {
+
+// A failed parse keeps no group and no data block.
+int Fail(EscapeSequence* seq, int status) {
+  FreeSequenceData(seq);
+  seq->groupCount = 0;
+  return status;
+}
+
+}  // namespace
+
 int ParseParameterGroups(PclStream* in, EscapeSequence* seq) {
+  FreeSequenceData(seq);
   seq->groupCount = 0;
   char digits[kPclMaxDigits + 1];
   int32_t nd = 0;
@@ -89,7 +101,7 @@ int ParseParameterGroups(PclStream* in, EscapeSequence* seq) {
   for (;;) {
     uint8_t b = 0;
     int st = ReadStreamByte(in, &b);
-    if (st != VK_SUCCESS) return st;
+    if (st != VK_SUCCESS) return Fail(seq, st);
     if (b == kEsc) {
       UnreadStreamByte(in);
       return VK_SUCCESS;
@@ -107,11 +119,11 @@ int ParseParameterGroups(PclStream* in, EscapeSequence* seq) {
     }
     if (b == '%') {
       if (seq->paramChar == '%') {
-        if ((st = ReadStreamByte(in, &b)) != VK_SUCCESS) return st;
+        if ((st = ReadStreamByte(in, &b)) != VK_SUCCESS) return Fail(seq, st);
       }
     }
     // A terminator.
-    if (nd >= kPclMaxDigits || seq->groupCount >= kPclMaxGroups) return 0;
+    if (nd >= kPclMaxDigits || seq->groupCount >= kPclMaxGroups) return Fail(seq, 0);
     ParameterGroup g{};
     const bool ends = b >= 0x40 && b <= 0x5E;
     g.terminator = ends ? static_cast<uint8_t>(b + 0x20) : b;
@@ -134,12 +146,11 @@ int ParseParameterGroups(PclStream* in, EscapeSequence* seq) {
       if (want > 0) {
         const int64_t n = want < in->remaining ? want : in->remaining;
         g.data = n > 0 ? static_cast<uint8_t*>(V_LocalAlloc(1, static_cast<size_t>(n), VK_SRC)) : nullptr;
-        if (n > 0 && !g.data) return VK_ERR_NO_MEMORY;
+        if (n > 0 && !g.data) return Fail(seq, VK_ERR_NO_MEMORY);
         st = ReadStreamBlock(in, g.data, n);
         if (st != VK_SUCCESS || n < want) {
           V_LocalFree(g.data, VK_SRC);
-          seq->groupCount = 0;
-          return st != VK_SUCCESS ? st : VK_ERR_END_OF_DATA;
+          return Fail(seq, st != VK_SUCCESS ? st : VK_ERR_END_OF_DATA);
         }
       }
     }
@@ -153,6 +164,7 @@ int ParseParameterGroups(PclStream* in, EscapeSequence* seq) {
 
 int ClassifyEscapeSequence(PclInterpreterState* s, PclStream* in) {
   EscapeSequence* seq = &s->seq;
+  FreeSequenceData(seq);
   seq->groupCount = 0;
   seq->groupChar = 0;
   uint8_t b = 0;

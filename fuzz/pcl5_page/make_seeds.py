@@ -20,6 +20,7 @@ def hostile():
     e = ESC + b"E" + ESC + b"&l2A"
     yield "groups_5256", e + ESC + b"&l" + b"1a" * 5255 + b"1A" + b"text"
     yield "digits_300", e + ESC + b"&a" + b"7" * 300 + b"Htext"
+    yield "data_then_digits", e + ESC + b"*b3wabc" + b"7" * 300 + b"Wtext"
     yield "value_1e30", e + ESC + b"*p" + b"1" + b"0" * 30 + b"X" + ESC + b"&a" + b"9" * 30 + b"Rtext"
     yield "raster_count", e + ESC + b"*b4000000000Wabc"
     yield "raster_negative", e + ESC + b"*b-1Wabc" + ESC + b"*g-5Wxy"
