@@ -129,3 +129,14 @@ void* FilterData_FindBlock(const FilterDataSlot* slot, uint32_t tag) {
     if (list->Entries[i].Block && FilterData_Tag(list->Entries[i].Block) == tag) return list->Entries[i].Block;
   return nullptr;
 }
+
+int FilterData_GetListCount(const void* block, uint64_t slotSize, int32_t slotKind, int32_t* count) {
+  if (!count) return VK_ERR_NULL_POINTER;
+  if (slotKind != VK_KIND_LIST) {
+    *count = block ? 1 : 0;
+    return VK_SUCCESS;
+  }
+  if (!FilterData_IsValidList(block, slotSize)) return VK_ERR_INVALID_PARAMETER;
+  *count = static_cast<const FilterDataList*>(block)->Count;
+  return VK_SUCCESS;
+}

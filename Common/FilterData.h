@@ -29,4 +29,9 @@ int FilterData_AddBlock(FilterDataSlot* slot, int32_t kind, void* block, uint64_
 // of its list; null when none.
 void* FilterData_FindBlock(const FilterDataSlot* slot, uint32_t tag);
 
+// Number of cache blocks a slot holds: for kind -2 the count of a valid
+// list block, otherwise 1 when there is a block and 0 when not. 1; -814
+// without count; -13 for a malformed list.
+int FilterData_GetListCount(const void* block, uint64_t slotSize, int32_t slotKind, int32_t* count);
+
 #endif

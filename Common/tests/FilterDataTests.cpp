@@ -240,3 +240,25 @@ TEST(FilterData, FailedListGrowthLeavesSlotUnchanged) {
   EXPECT_EQ(FilterData_FindBlock(&slot, b.tag), &b);
   FreeSlotList(slot);
 }
+
+TEST(FilterData, ListCountOfASlot) {
+  Block a{VK_TAG('A', 'A', 'A', 'A'), 1}, b{VK_TAG('B', 'B', 'B', 'B'), 2}, c{VK_TAG('C', 'C', 'C', 'C'), 3};
+  int32_t count = -1;
+  EXPECT_EQ(FilterData_GetListCount(nullptr, 0, 7, &count), 1);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(FilterData_GetListCount(&a, 0, 7, &count), 1);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(FilterData_GetListCount(&a, 0, 7, nullptr), -814);
+  FilterDataList* list = MakeList({{&a, 0, 7, 0}, {&b, 0, 8, 0}, {&c, 0, 9, 0}});
+  EXPECT_EQ(FilterData_GetListCount(list, 0, VK_KIND_LIST, &count), 1);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(FilterData_GetListCount(list, FilterDataList_Size(3), VK_KIND_LIST, &count), 1);
+  // A slot size other than the list's, a count below 2 or a short total: malformed.
+  EXPECT_EQ(FilterData_GetListCount(list, 99, VK_KIND_LIST, &count), -13);
+  list->Count = 1;
+  EXPECT_EQ(FilterData_GetListCount(list, 0, VK_KIND_LIST, &count), -13);
+  list->Count = 4;
+  EXPECT_EQ(FilterData_GetListCount(list, 0, VK_KIND_LIST, &count), -13);
+  EXPECT_EQ(FilterData_GetListCount(&a, 0, VK_KIND_LIST, &count), -13);
+  V_LocalFree(list, VK_SRC);
+}

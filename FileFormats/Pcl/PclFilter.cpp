@@ -1,0 +1,532 @@
+#include "PclFilter.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "FilterData.h"
+#include "PclProbe.h"
+#include "vkbitmap.h"
+#include "vkdrw.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+namespace {
+
+std::atomic<int64_t> g_interpretations{0};
+
+using ReuseFunction = int (*)();
+
+bool HostAllowsReuse(ServiceGetter getter) {
+  if (!getter) return false;
+  auto fn = reinterpret_cast<ReuseFunction>(getter(VK_SVC_REUSE_DRAWINGS));
+  return fn && fn() == 0;
+}
+
+void KeyC(const FilterInfoRecord* r, uint8_t out[32]) {
+  std::memcpy(out, reinterpret_cast<const uint8_t*>(r) + 832, 32);
+  // Without a background the colour is no part of the key.
+  if (r->BackgroundFlag == 0) std::memset(out + 28, 0, 4);
+}
+
+int32_t RequestedPage(const FilterLoadOptions* o) {
+  const int32_t p = o ? o->PageNumber : 1;
+  return p <= 0 || p == 32000 ? 1 : p;
+}
+
+int32_t ClampPage(int32_t page, int32_t count) {
+  if (page <= 0 || page == 32000) page = 1;
+  if (count > 0 && page > count) page = count;
+  return page;
+}
+
+VecDrawing* NewDrawing() {
+  auto* d = static_cast<VecDrawing*>(V_LocalAllocInit(1, sizeof(VecDrawing), VK_SRC));
+  if (!d) return nullptr;
+  if (V_VecInit(d) != VK_SUCCESS) {
+    V_LocalFree(d, VK_SRC);
+    return nullptr;
+  }
+  return d;
+}
+
+void FreeDrawing(VecDrawing* d) {
+  if (!d) return;
+  V_VecFree(d);
+  V_LocalFree(d, VK_SRC);
+}
+
+// Unlinks the entry; false when another call already took it out.
+bool Unlink(PclCacheBlock* b, PclCacheEntry* e) {
+  for (PclCacheEntry** p = &b->entries; *p; p = &(*p)->next) {
+    if (*p == e) {
+      *p = e->next;
+      e->next = nullptr;
+      return true;
+    }
+  }
+  return false;
+}
+
+PclCacheEntry* FindEntry(PclCacheBlock* b, int32_t page) {
+  for (PclCacheEntry* e = b->entries; e; e = e->next)
+    if (e->page == page) return e;
+  return nullptr;
+}
+
+void FreeBlock(PclCacheBlock* b) {
+  if (!b) return;
+  V_ResourceRemove(4, b, VK_SRC);
+  for (PclCacheEntry* e = b->entries; e;) {
+    PclCacheEntry* next = e->next;
+    PclCacheEntry_Free(e);
+    e = next;
+  }
+  b->entries = nullptr;
+  delete b;
+}
+
+// A slot whose list block is malformed holds no block of ours.
+PclCacheBlock* FindCacheBlock(const FilterDataSlot* slot) {
+  if (!slot || !slot->Block) return nullptr;
+  int32_t count = 0;
+  if (FilterData_GetListCount(slot->Block, slot->Size, slot->Kind, &count) != VK_SUCCESS) return nullptr;
+  return static_cast<PclCacheBlock*>(FilterData_FindBlock(slot, kPclTag));
+}
+
+void CopyInfo(FilterFileInfo* host, const FilterFileInfo& stored) {
+  const uint32_t hostSize = host->uStructSize ? host->uStructSize : sizeof(FilterFileInfo);
+  const uint32_t storedSize = stored.uStructSize ? stored.uStructSize : sizeof(FilterFileInfo);
+  const uint32_t n = std::min<uint32_t>(std::min(hostSize, storedSize), sizeof(FilterFileInfo));
+  std::memcpy(host, &stored, n);
+  host->uStructSize = hostSize;
+  if (hostSize > n && hostSize <= sizeof(FilterFileInfo))
+    std::memset(reinterpret_cast<uint8_t*>(host) + n, 0, hostSize - n);
+}
+
+// Pixel size of the page for the requested size mode and resolution.
+int PageSize(VecDrawing* d, const PclInterpreterState& s, int32_t reqW, int32_t reqH, int32_t mode, int32_t xres,
+             int32_t yres, int32_t* outW, int32_t* outH) {
+  if (mode > 3 || mode < 0) mode = 0;
+  int32_t w = 0, h = 0;
+  bool direct = false;
+  if (reqW <= 0 && reqH <= 0) {
+    w = h = 0;
+  } else if (mode == 1 && reqW > 0 && reqH > 0) {
+    w = reqW;
+    h = reqH;
+    direct = true;
+  } else {
+    if (mode == 1) mode = reqW <= 0 ? 3 : 2;
+    uint32_t uw = reqW > 0 ? static_cast<uint32_t>(reqW) : 0, uh = reqH > 0 ? static_cast<uint32_t>(reqH) : 0;
+    const int st = V_VecGetSize(d, mode, &uw, &uh);
+    if (st != VK_SUCCESS) return st;
+    w = static_cast<int32_t>(std::min<uint32_t>(uw, 1u << 30));
+    h = static_cast<int32_t>(std::min<uint32_t>(uh, 1u << 30));
+  }
+  if (!direct) {
+    if (w <= 1) w = static_cast<int32_t>(xres * s.pageWidth / 300 + 0.4999);
+    if (h <= 1) h = static_cast<int32_t>(yres * s.pageLength / 300 + 0.4999);
+  }
+  if (w < 1 || h < 1) return VK_ERR_FORMAT;
+  *outW = w;
+  *outH = h;
+  return VK_SUCCESS;
+}
+
+void FillPageInfo(FilterFileInfo* info, VecDrawing* d, const PclInterpreterState& s, int32_t w, int32_t h,
+                  int32_t bpp, int32_t page, int32_t count) {
+  info->Format = (s.flagsB & kFlagBHpglStream) ? 137 : VK_FMT_PCL;
+  info->Width = w;
+  info->Height = h;
+  info->BitsPerPixel = bpp;
+  info->SizeDisk = static_cast<uint64_t>(h) * ((static_cast<uint64_t>(w) * bpp + 7) >> 3);
+  std::memset(info->Compression, 0, sizeof info->Compression);
+  std::memcpy(info->Compression, "None", 4);
+  info->One = 1;
+  info->ColorHint = 1;
+  info->PageNumber = page;
+  info->TotalPages = count;
+  info->XResolution = static_cast<int32_t>(w * 300.0 / s.pageWidth + 0.5);
+  info->YResolution = static_cast<int32_t>(h * 300.0 / s.pageLength + 0.5);
+  info->HasExtents = 1;
+  info->ExtentsSize = 64;
+  VecPoint lo{}, hi{};
+  V_VecGetParallelogram(d, &lo, &hi);
+  info->ExtentsMin = {lo.x, lo.y, lo.z, static_cast<uint32_t>(lo.word)};
+  info->ExtentsMax = {hi.x, hi.y, hi.z, static_cast<uint32_t>(hi.word)};
+  info->ExtentsEnd = -1;
+}
+
+struct StateHolder {
+  std::unique_ptr<PclInterpreterState> s{new PclInterpreterState()};
+  ~StateHolder() {
+    if (!s) return;
+    ReleaseInterpreterState(s.get());
+    if (s->flagsA & kFlagAOwnsDrawing) FreeDrawing(s->drawing);
+  }
+  // Hands the drawing over: the holder no longer frees it.
+  VecDrawing* Take() {
+    s->flagsA &= static_cast<uint8_t>(~kFlagAOwnsDrawing);
+    return s->drawing;
+  }
+};
+
+}  // namespace
+
+int64_t PclInterpretationCount() { return g_interpretations.load(); }
+
+void PclCacheEntry_Free(PclCacheEntry* e) {
+  if (!e) return;
+  if (e->flags & 1) FreeDrawing(e->drawing);
+  delete e;
+}
+
+void PclCacheBlock_InsertEntry(PclCacheBlock* b, PclCacheEntry* e) {
+  e->next = b->entries;
+  b->entries = e;
+  int64_t total = (e->flags & 1) ? e->rasterCount : 0;
+  if (!(e->flags & 1)) e->rasterCount = 0;
+  int n = 1;
+  PclCacheEntry** p = &e->next;
+  while (*p) {
+    PclCacheEntry* old = *p;
+    bool keep = false;
+    if (old->flags & 1) {
+      const int32_t r = old->rasterCount;
+      if (r <= 20 || total + r <= 5000) {
+        ++n;
+        if (n <= kPclMaxOwnedEntries && old->page != e->page) {
+          keep = true;
+          total += r;
+        }
+      }
+    } else {
+      old->rasterCount = 0;
+      keep = old->page != e->page;
+    }
+    if (!keep) --n;
+    if (keep) {
+      p = &old->next;
+    } else {
+      *p = old->next;
+      PclCacheEntry_Free(old);
+    }
+  }
+}
+
+void PclFreeData(void* block, int32_t flag) {
+  if (flag != 0 || !block) return;
+  // Blocks of other plug-ins in a shared slot are not ours to free.
+  if (FilterData_Tag(block) != kPclTag) return;
+  FreeBlock(static_cast<PclCacheBlock*>(block));
+}
+
+int PclGetInfo(FilterInfoRecord* r) {
+  FilterFileInfo* info = r->FileInfo;
+  PclCacheBlock* block = FindCacheBlock(r->Slot);
+  RwLockGuard guard;
+  if (block && guard.AcquireRead(&block->lock) != VK_SUCCESS) return VK_ERR_NO_MEMORY;
+
+  StateHolder holder;
+  PclInterpreterState* s = holder.s.get();
+  InitInterpreterState(s, r->PclOptions);
+  s->loadFromMemory = r->LoadFromMemory;
+  const VKRHANDLE file = static_cast<VKRHANDLE>(r->File);
+  if (!ProbePclStream(s, file)) return VK_ERR_FORMAT;
+
+  PclCacheBlock* made = nullptr;
+  if (!block && r->Slot) {
+    made = new PclCacheBlock();
+    if (made->lock.Init() != VK_SUCCESS) {
+      delete made;
+      return VK_ERR_NO_MEMORY;
+    }
+    if (!HostAllowsReuse(r->GetService)) made->flags |= 1;
+    V_ResourceAdd(4, made, VK_SRC);
+  }
+  std::unique_ptr<PclCacheBlock, void (*)(PclCacheBlock*)> madeOwner(made, FreeBlock);
+
+  int32_t page = RequestedPage(r->Options);
+  uint8_t keyC[32];
+  KeyC(r, keyC);
+  if (block) {
+    PclCacheEntry* e = FindEntry(block, page);
+    if (e) {
+      const bool reusable = e->drawing && !(block->flags & 1) && HostAllowsReuse(r->GetService) &&
+                            std::memcmp(&e->keyA, &r->PclOptions, sizeof e->keyA) == 0 &&
+                            std::memcmp(&e->keyB, &r->PenOptions, sizeof e->keyB) == 0 &&
+                            std::memcmp(e->keyC, keyC, 32) == 0 &&
+                            e->page == ClampPage(page, block->pageCountSeen) && (e->flags & 1);
+      if (reusable) {
+        if (!info) return VK_ERR_NULL_POINTER;
+        auto* host = static_cast<VecDrawing*>(r->VectorDrawing);
+        if (!host || host == e->drawing) {
+          CopyInfo(info, e->info);
+          if (r->Options) r->Options->PageNumber = e->page;
+          return VK_SUCCESS;
+        }
+        // The cached page moves into the host's drawing, which then owns it.
+        guard.Release();
+        guard.AcquireWrite(&block->lock);
+        const bool mine = Unlink(block, e);
+        guard.Release();
+        if (mine) {
+          V_VecFree(host);
+          int st = V_VecInit(host);
+          if (st == VK_SUCCESS) st = V_VecCopy(host, e->drawing, 0);
+          guard.AcquireWrite(&block->lock);
+          if (st != VK_SUCCESS) {
+            PclCacheBlock_InsertEntry(block, e);
+            return st;
+          }
+          // The host may free its drawing at any time: no entry keeps it.
+          CopyInfo(info, e->info);
+          if (r->Options) r->Options->PageNumber = e->page;
+          PclCacheEntry_Free(e);
+          return VK_SUCCESS;
+        }
+        // Another call took the entry: the page is read again.
+        if (guard.AcquireRead(&block->lock) != VK_SUCCESS) return VK_ERR_NO_MEMORY;
+        e = nullptr;
+      }
+    }
+    if (e) {
+      // A drawing that is the host's own is read again into it; any other
+      // mismatch makes the entry stale.
+      guard.Release();
+      guard.AcquireWrite(&block->lock);
+      if (std::memcmp(&e->keyA, &r->PclOptions, sizeof e->keyA) != 0) block->pages.clear();
+      if (Unlink(block, e)) PclCacheEntry_Free(e);
+      guard.Release();
+      if (guard.AcquireRead(&block->lock) != VK_SUCCESS) return VK_ERR_NO_MEMORY;
+    }
+  }
+
+  if (r->VectorDrawing) {
+    s->drawing = static_cast<VecDrawing*>(r->VectorDrawing);
+  } else {
+    s->drawing = NewDrawing();
+    if (!s->drawing) return VK_ERR_NO_MEMORY;
+    s->flagsA |= kFlagAOwnsDrawing;
+  }
+  BuildGrayPalette(s);
+
+  int32_t isXl = 0;
+  int st = DetectPclXlStream(file, &isXl);
+  if (st != VK_SUCCESS) return st;
+  if (isXl) {
+    // PCL XL streams are identified; reading them comes later.
+    if (info) info->Format = 349;
+    return VK_ERR_NOT_AVAILABLE;
+  }
+
+  PageList pages;
+  const bool hpgl = (s->flagsB & kFlagBHpglStream) != 0;
+  if (block && !block->pages.empty()) {
+    pages = block->pages;
+  } else if (BuildPageList(file, r->PclOptions, &pages, hpgl ? 1 : 0) != VK_SUCCESS || pages.empty()) {
+    pages.assign(1, DefaultPageStart(r->PclOptions));
+  }
+  page = ClampPage(page, static_cast<int32_t>(pages.size()));
+  if (r->Options) r->Options->PageNumber = page;
+  guard.Release();
+
+  ++g_interpretations;
+  st = InterpretPclPage(s, nullptr, info, file, 0, &pages, page);
+  if (st != VK_SUCCESS) {
+    if (info) info->Format = hpgl ? 137 : VK_FMT_PCL;
+    return st;
+  }
+  if (!info) return VK_ERR_NULL_POINTER;
+  if (r->BackgroundFlag == 1) V_VecSetBackgroundColor(s->drawing, r->BackgroundColor);
+  else if (HasManyWhiteStrokes(s)) V_VecSetBackgroundColor(s->drawing, 0x822000);
+
+  int32_t xres = 150, yres = 150;
+  if (r->Options && r->Options->XResolution > 0) xres = r->Options->XResolution;
+  if (r->Options && r->Options->YResolution > 0) yres = r->Options->YResolution;
+  const int32_t bpp = r->OutputBitsPerPixel < 1 ? 24 : r->OutputBitsPerPixel;
+  int32_t w = 0, h = 0;
+  st = PageSize(s->drawing, *s, r->OutputWidth, r->OutputHeight, r->SizeMode, xres, yres, &w, &h);
+  if (st != VK_SUCCESS) return st;
+  const int32_t count = static_cast<int32_t>(pages.size());
+  FillPageInfo(info, s->drawing, *s, w, h, bpp, count < page ? 1 : page, count);
+
+  PclCacheBlock* target = block ? block : made;
+  if (!target) return VK_SUCCESS;
+  guard.AcquireWrite(&target->lock);
+  if (target->pages.size() < pages.size()) target->pages = pages;
+  if (target->pageCountSeen < count) target->pageCountSeen = count;
+  const bool owned = (s->flagsA & kFlagAOwnsDrawing) != 0;
+  if (!owned) {
+    // A page read into the host's drawing is the host's: nothing to cache.
+    guard.Release();
+    if (made && FilterData_AddBlock(r->Slot, r->Slot->KindValue, made, 0) == VK_SUCCESS) madeOwner.release();
+    return VK_SUCCESS;
+  }
+  auto* e = new PclCacheEntry();
+  e->flags = owned ? 1 : 0;
+  e->keyA = r->PclOptions;
+  e->keyB = r->PenOptions;
+  std::memcpy(e->keyC, keyC, 32);
+  e->page = info->PageNumber;
+  std::memcpy(&e->info, info, sizeof e->info);
+  e->info.SubBlock = nullptr;
+  e->drawing = holder.Take();
+  e->rasterCount = owned ? s->rasterObjects : 0;
+  PclCacheBlock_InsertEntry(target, e);
+  guard.Release();
+  if (made) {
+    if (FilterData_AddBlock(r->Slot, r->Slot->KindValue, made, 0) == VK_SUCCESS) madeOwner.release();
+  }
+  return VK_SUCCESS;
+}
+
+namespace {
+
+int DeliverRows(FilterLoadRecord* r, BITMAPHANDLE* tmp) {
+  const int32_t height = tmp->Height;
+  auto* row = static_cast<uint8_t*>(V_LocalAlloc(1, static_cast<size_t>(tmp->BytesPerLine) + 4, VK_SRC));
+  if (!row) return VK_ERR_NO_MEMORY;
+  int st = V_IntAccessBitmap(tmp, 0);
+  int result = VK_SUCCESS;
+  if (st == VK_SUCCESS) {
+    for (int32_t i = 0; i < height; ++i) {
+      // Rows are top-down in the kernel's bitmaps: row 0 is the page's top.
+      st = V_GetBitmapRow(tmp, row, i, static_cast<uint32_t>(tmp->BytesPerLine));
+      if (st <= 0) {
+        result = st < 0 ? st : VK_ERR_NO_BITMAP_DATA;
+        break;
+      }
+      const uint32_t flags = height == 1 ? 15u : (i == 0 ? 5u : (i == height - 1 ? 10u : 0u));
+      result = r->Callback ? r->Callback(r->FileInfo, r->Bitmap, row, flags, i, 1, r->UserData) : VK_SUCCESS;
+      if (result != VK_SUCCESS) break;
+    }
+    V_IntReleaseBitmap(tmp, 0, result);
+  } else {
+    result = st;
+  }
+  V_LocalFree(row, VK_SRC);
+  return result;
+}
+
+}  // namespace
+
+int RenderPageToHost(FilterLoadRecord* r, VecDrawing* d) {
+  const int32_t w = r->PageWidth, h = r->PageHeight;
+  if (w < 1 || h < 1 || static_cast<double>(w) * h > 4.0e8) return VK_ERR_BAD_POSITION;
+  BITMAPHANDLE tmp{};
+  int st = V_InitBitmap(&tmp, VK_BITMAPHANDLE_SIZE, w, h, 24);
+  if (st != VK_SUCCESS) return st;
+  if (r->Bitmap) tmp.Order = r->Bitmap->Order;
+  if ((st = V_AllocateBitmap(&tmp, VK_MEMORY_CONVENTIONAL)) != VK_SUCCESS) return st;
+  V_FillBitmap(&tmp, 0xFFFFFF);
+  vkdrw::Engine* engine = nullptr;
+  st = V_Drw_FromBitmap(V_Drw_GetDefaultEngine(), &engine, &tmp);
+  if (st != VK_SUCCESS || !engine) {
+    if (engine) V_Drw_Destroy(engine);
+    V_FreeBitmap(&tmp);
+    return st != VK_SUCCESS ? st : VK_ERR_NO_MEMORY;
+  }
+  VecDevicePoint pan{0, 0};
+  V_VecSetPan(d, &pan);
+  VecRect view{0, 0, w, h};
+  V_VecSetViewport(d, &view);
+  if (r->ViewMode == 1) V_VecSetViewMode(d, 1);
+  d->displayOptions[4] = 1;
+  const int drawn = V_VecDraw(engine, d, 1);
+  V_Drw_Destroy(engine);
+  if (r->Bitmap) {
+    if (r->FileInfo) {
+      r->Bitmap->XResolution = r->FileInfo->XResolution;
+      r->Bitmap->YResolution = r->FileInfo->YResolution;
+    } else if (r->Options) {
+      r->Bitmap->XResolution = r->Options->XResolution;
+      r->Bitmap->YResolution = r->Options->YResolution;
+    }
+  }
+  const int32_t bpp = r->Bitmap ? r->Bitmap->BitsPerPixel : 24;
+  if (drawn == VK_SUCCESS && bpp != 24 && bpp > 0) {
+    st = V_ColorResBitmap(&tmp, nullptr, VK_BITMAPHANDLE_SIZE, bpp, VK_CRF_OPTIMIZEDPALETTE, nullptr, nullptr, 0);
+    if (st != VK_SUCCESS) {
+      V_FreeBitmap(&tmp);
+      return st;
+    }
+    if (bpp <= 8 && tmp.Palette) V_SetBitmapNewPalette(r->Bitmap, tmp.Palette, tmp.ColorCount ? tmp.ColorCount : 1 << bpp);
+  }
+  if (drawn != VK_SUCCESS) {
+    V_FreeBitmap(&tmp);
+    return drawn;
+  }
+  st = DeliverRows(r, &tmp);
+  V_FreeBitmap(&tmp);
+  return st;
+}
+
+int PclLoadPage(FilterLoadRecord* r) {
+  PclCacheBlock* block = FindCacheBlock(r->Slot);
+  const int32_t requested = RequestedPage(r->Options);
+  if (block) {
+    RwLockGuard guard;
+    guard.AcquireWrite(&block->lock);
+    if (r->Mode != 0) return VK_SUCCESS;
+    PclCacheEntry* e = FindEntry(block, requested);
+    if (e && e->drawing && Unlink(block, e)) {
+      guard.Release();
+      const int st = RenderPageToHost(r, e->drawing);
+      guard.AcquireWrite(&block->lock);
+      PclCacheBlock_InsertEntry(block, e);
+      return st;
+    }
+  }
+  if (r->Mode != 0 && r->Mode != 1) return VK_ERR_FORMAT;
+  if (!r->FileName) return VK_ERR_INVALID_PARAMETER;
+  StateHolder holder;
+  PclInterpreterState* s = holder.s.get();
+  InitInterpreterState(s, r->PclOptions);
+  if (r->Mode == 0) {
+    s->drawing = NewDrawing();
+    if (!s->drawing) return VK_ERR_NO_MEMORY;
+    s->flagsA |= kFlagAOwnsDrawing;
+  } else {
+    if (!r->VectorDrawing) return VK_ERR_INVALID_PARAMETER;
+    s->drawing = static_cast<VecDrawing*>(r->VectorDrawing);
+  }
+  const VKRHANDLE file = V_RedirectedOpenA(r->FileName, 0x8000, 256);
+  if (file == VK_INVALID_RHANDLE) return VK_ERR_FILE_OPEN;
+  struct Closer {
+    VKRHANDLE f;
+    ~Closer() { V_RedirectedClose(f); }
+  } closer{file};
+  if (!ProbePclStream(s, file)) return VK_ERR_FORMAT;
+  s->loadFromMemory = r->LoadFromMemory;
+  int32_t isXl = 0;
+  int st = DetectPclXlStream(file, &isXl);
+  if (st != VK_SUCCESS) return st;
+  if (isXl) return VK_ERR_NOT_AVAILABLE;
+  PageList pages;
+  {
+    RwLockGuard guard;
+    if (block && guard.AcquireRead(&block->lock) == VK_SUCCESS && !block->pages.empty()) pages = block->pages;
+  }
+  if (pages.empty() && BuildPageList(file, r->PclOptions, &pages, (s->flagsB & kFlagBHpglStream) ? 1 : 0) !=
+                           VK_SUCCESS)
+    pages.clear();
+  if (pages.empty()) pages.assign(1, DefaultPageStart(r->PclOptions));
+  const int32_t page = ClampPage(requested, static_cast<int32_t>(pages.size()));
+  if (r->Options) r->Options->PageNumber = page;
+  ++g_interpretations;
+  st = InterpretPclPage(s, nullptr, r->FileInfo, file, 0, &pages, page);
+  if (st != VK_SUCCESS) return st;
+  if (r->BackgroundFlag == 1) V_VecSetBackgroundColor(s->drawing, r->BackgroundColor);
+  else if (HasManyWhiteStrokes(s)) V_VecSetBackgroundColor(s->drawing, 0x822000);
+  if (r->Mode == 0) return RenderPageToHost(r, s->drawing);
+  return VK_SUCCESS;
+}
+
+int PclSaveDrawing(FilterSaveRecord* r) {
+  if (r->SaveKind != 1) return VK_ERR_NOT_AVAILABLE;
+  if (!r->VectorDrawing) return VK_ERR_INVALID_PARAMETER;
+  // The PCL and HP-GL/2 writers are not built yet.
+  return VK_ERR_NOT_AVAILABLE;
+}

@@ -1,0 +1,543 @@
+// The PCL 5 main loop: one page read from its start record, escape sequences
+// dispatched, text runs drawn, personalities switched. The page scan runs
+// the same loop without drawing, so that page starts and the state they
+// inherit are exactly where the loads find them.
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "PclState.h"
+#include "vkkrn.h"
+#include "vkstatus.h"
+
+namespace {
+
+constexpr int kPageDone = 2;
+
+enum Personality { kPjl = 0, kPcl = 1, kHpgl = 2 };
+
+struct Loop {
+  PclInterpreterState* s;
+  PclStream* in;
+  FilterFileInfo* info;
+  std::string text;
+  int personality = kPcl;
+  bool firstUel = true;
+  bool macroDefining = false;
+  bool pageComplete = false;
+  bool scanning = false;
+  int32_t marks = 0;  // page content seen (the scan's content flag)
+};
+
+void Mark(Loop* L) {
+  L->s->flagsA |= kFlagAMarked;
+  ++L->marks;
+}
+
+void CarriageReturn(PclInterpreterState* s) { s->cursorX = s->leftMargin - s->leftBoundary - s->appliedLeft; }
+
+// Draws the pending run (no CR or LF inside: those are handled as they come).
+int FlushTextRun(Loop* L) {
+  if (L->text.empty()) return VK_SUCCESS;
+  PclInterpreterState* s = L->s;
+  s->flagsA |= kFlagATextDrawn;
+  std::string run;
+  run.reserve(L->text.size());
+  for (char c : L->text)
+    if (c != 0) run.push_back(c);
+  L->text.clear();
+  bool content = false;
+  for (char c : run)
+    if (c != ' ' && c != '\t') content = true;
+  if (!content) {
+    // Spaces only move the cursor.
+    s->cursorX += static_cast<double>(run.size()) * s->hmi;
+    return VK_SUCCESS;
+  }
+  Mark(L);
+  if (L->scanning) return VK_SUCCESS;
+  s->flushingText = 1;
+  const int st = DrawTextRun(s, reinterpret_cast<const uint8_t*>(run.data()), static_cast<int32_t>(run.size()));
+  s->flushingText = 0;
+  return st <= 0 ? st : VK_SUCCESS;
+}
+
+// Line feed: 2 when it skips the perforation onto the next page.
+int AdvanceLine(Loop* L) {
+  PclInterpreterState* s = L->s;
+  const double step = s->vmi > 0 ? s->vmi : 50;
+  s->cursorY += step;
+  if (s->cursorY + s->topMargin > s->textBottom && (s->flagsD & kFlagDPerfSkip)) {
+    // A line feed whose second following byte is a form feed leaves the
+    // page to that form feed.
+    uint8_t a = 0, b = 0;
+    int got = 0;
+    if (ReadStreamByte(L->in, &a) == VK_SUCCESS) {
+      ++got;
+      if (ReadStreamByte(L->in, &b) == VK_SUCCESS) ++got;
+    }
+    for (int i = 0; i < got; ++i) UnreadStreamByte(L->in);
+    if (got == 2 && b == 0x0C) return VK_SUCCESS;
+    s->cursorY = 0.75 * step;
+    s->flagsE |= kFlagEHome;
+    ++s->ejectCount;
+    return kPageDone;
+  }
+  return VK_SUCCESS;
+}
+
+void EjectPage(Loop* L) {
+  ++L->s->ejectCount;
+  uint8_t b = 0;
+  if (ReadStreamByte(L->in, &b) == VK_SUCCESS) {
+    if (b == kEsc) L->s->flagsA &= static_cast<uint8_t>(~kFlagAMarked);
+    UnreadStreamByte(L->in);
+  }
+}
+
+bool Contains(const std::string& hay, const char* needle) { return hay.find(needle) != std::string::npos; }
+
+std::string Upper(std::string t) {
+  for (char& c : t)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return t;
+}
+
+int PostScriptRequested(Loop* L) {
+  L->s->flagsA |= kFlagAPostScript;
+  if (L->info) L->info->Flags = 0x40000000u;
+  return VK_ERR_FORMAT;
+}
+
+// PJL: the block up to the next ESC (or the end of ENTER LANGUAGE=PCLXL).
+int RunPjl(Loop* L) {
+  std::string block;
+  uint8_t b = 0;
+  int st;
+  while ((st = ReadStreamByte(L->in, &b)) == VK_SUCCESS) {
+    if (b == kEsc) {
+      UnreadStreamByte(L->in);
+      break;
+    }
+    // The block is bounded by the file; keep only what the commands need.
+    if (block.size() < (1u << 20)) block.push_back(static_cast<char>(b));
+    const size_t n = block.size();
+    if (n >= 3 && block[n - 3] == 'X' && block[n - 2] == 'L') break;
+  }
+  const std::string up = Upper(block);
+  L->s->flagsB |= kFlagBPjlRead;
+  if (Contains(up, "ENTER LANGUAGE") && (Contains(up, "POSTSCRIPT") || Contains(up, "= POSTSCRIPT")))
+    return PostScriptRequested(L);
+  if (Contains(up, "ENTER LANGUAGE")) L->s->flagsA |= kFlagAPjlLanguage;
+  L->personality = kPcl;
+  return st == VK_SUCCESS ? VK_SUCCESS : st;
+}
+
+// HP-GL/2 blocks are passed over until plots are drawn.
+int RunHpgl(Loop* L) {
+  uint8_t b = 0;
+  int st;
+  while ((st = ReadStreamByte(L->in, &b)) == VK_SUCCESS) {
+    if (b == kEsc) {
+      UnreadStreamByte(L->in);
+      break;
+    }
+    if (b > ' ') Mark(L);
+  }
+  L->personality = kPcl;
+  return st;
+}
+
+int Uel(Loop* L) {
+  if (L->firstUel) {
+    L->firstUel = false;
+    const int64_t pos = StreamPosition(L->in);
+    const int64_t rem = L->in->remaining;
+    char ahead[301] = {};
+    int64_t n = rem < 300 ? rem : 300;
+    if (n > 0) {
+      ReadStreamBlock(L->in, ahead, n);
+      if (Contains(Upper(std::string(ahead, static_cast<size_t>(n))), "ENTER LANGUAGE=POSTSCRIPT"))
+        return PostScriptRequested(L);
+    }
+    L->in->position = pos;
+    L->in->remaining = rem;
+  }
+  L->personality = kPjl;
+  return VK_SUCCESS;
+}
+
+int Dispatch(Loop* L, int code) {
+  PclInterpreterState* s = L->s;
+  PclStream* in = L->in;
+  if (code != kPclNoSequence && code != kPclEndOfData && code != kPclReset && code != kPclUel && code != kPclPercent &&
+      !(s->flagsA & kFlagAPjlLanguage))
+    s->flagsB &= static_cast<uint8_t>(~kFlagBHpglStream);
+  if (L->macroDefining) {
+    // Inside a macro definition only its end counts.
+    if (code == kPclMacroPushPop)
+      for (int32_t i = 0; i < s->seq.groupCount; ++i)
+        if (s->seq.groups[i].terminator == 'x' && s->seq.groups[i].intValue == 1) L->macroDefining = false;
+    if (code == kPclEndOfData) L->pageComplete = true;
+    return VK_SUCCESS;
+  }
+  switch (code) {
+    case kPclNoSequence: return 0;
+    case kPclEndOfData: L->pageComplete = true; return VK_SUCCESS;
+    case kPclUnknown:
+      // Data of commands not acted on never becomes text.
+      if (!s->seq.twoCharacter && s->seq.paramChar == '&' && (s->seq.groupChar == 'b' || s->seq.groupChar == 'p'))
+        return SkipCommandData(s, in);
+      return VK_SUCCESS;
+    case kPclReset: ResetPrinterState(s); return VK_SUCCESS;
+    case kPclUel: return Uel(L);
+    case kPclPercent:
+      if (s->seq.groupCount == 1) {
+        const ParameterGroup& g = s->seq.groups[0];
+        if (g.terminator == 'b') {
+          if (g.value >= 0) s->flagsC |= 0x02;
+          else s->flagsC &= static_cast<uint8_t>(~0x02);
+          L->personality = kHpgl;
+        } else if (g.terminator == 'a') {
+          L->personality = kPcl;
+        }
+      }
+      return VK_SUCCESS;
+    case kPclCursorMargins: return HandleCursorAndMargins(s, in);
+    case kPclUnderline: return HandleUnderline(s, in);
+    case kPclMacroPushPop:
+      for (int32_t i = 0; i < s->seq.groupCount; ++i)
+        if (s->seq.groups[i].terminator == 'x' && s->seq.groups[i].intValue == 0) L->macroDefining = true;
+      return VK_SUCCESS;
+    case kPclLineTermination: return HandleLineTermination(s, in);
+    case kPclPageSetup: return HandlePageSetup(s, in);
+    case kPclSkipData:
+    case kPclSkipDataO: return SkipCommandData(s, in);
+    case kPclFlushPages: return HandleFlushPages(s, in);
+    case kPclUnit: return HandleUnitOfMeasure(s, in);
+    case kPclPrimarySymbolSet: return HandlePrimarySymbolSet(s, in);
+    case kPclPrimaryFont: return HandlePrimaryFontCommands(s, in);
+    case kPclSecondaryFont: return HandleSecondaryFontCommands(s, in);
+    case kPclDotPosition: return HandleDotPosition(s, in);
+    case kPclClearMargins: return ClearHorizontalMargins(s, in);
+    case kPclPalette:
+    case kPclRectanglePattern:
+    case kPclColor:
+    case kPclRasterData: return SkipUnbuiltCommand(s, in);
+    case kPclRasterControl:
+      for (int32_t i = 0; i < s->seq.groupCount; ++i)
+        if (s->seq.groups[i].terminator == 'a') Mark(L);
+      return VK_SUCCESS;
+    default: return IgnoreCommand(s, in);
+  }
+}
+
+// One step of the PCL personality for the byte in hand.
+int PclByte(Loop* L, uint8_t b) {
+  PclInterpreterState* s = L->s;
+  if (b == kEsc || (s->flagsB & kFlagBHpglStream)) {
+    int st = FlushTextRun(L);
+    if (st != VK_SUCCESS) return st;
+    const int code = ClassifyEscapeSequence(s, L->in);
+    st = Dispatch(L, code);
+    FreeSequenceData(&s->seq);
+    return st;
+  }
+  if (L->macroDefining) return VK_SUCCESS;
+  switch (b) {
+    case 0x0E:
+    case 0x0F: {
+      const bool primary = b == 0x0F;
+      if (primary != ((s->flagsE & kFlagEPrimary) != 0)) {
+        const int st = FlushTextRun(L);
+        if (st != VK_SUCCESS) return st;
+        if (primary) s->flagsE |= kFlagEPrimary;
+        else s->flagsE &= static_cast<uint8_t>(~kFlagEPrimary);
+      }
+      return VK_SUCCESS;
+    }
+    case 0x0C: {
+      const int st = FlushTextRun(L);
+      if (st != VK_SUCCESS) return st;
+      if (s->flagsB & kFlagBFfAddsCr) CarriageReturn(s);
+      if (s->flagsA & kFlagAMarked) L->pageComplete = true;
+      else EjectPage(L);
+      return VK_SUCCESS;
+    }
+    case 0x0D: {
+      int st = FlushTextRun(L);
+      if (st != VK_SUCCESS) return st;
+      CarriageReturn(s);
+      if (s->flagsA & kFlagACrAddsLf) st = AdvanceLine(L);
+      return st;
+    }
+    case 0x0A: {
+      int st = FlushTextRun(L);
+      if (st != VK_SUCCESS) return st;
+      st = AdvanceLine(L);
+      if (s->flagsA & kFlagALfAddsCr) CarriageReturn(s);
+      return st;
+    }
+    default:
+      // The run is drawn at the next control or sequence; bound it anyway.
+      L->text.push_back(static_cast<char>(b));
+      if (L->text.size() >= 65536) return FlushTextRun(L);
+      return VK_SUCCESS;
+  }
+}
+
+// Runs until the page completes or the input ends: 1, or a failure.
+int RunPage(Loop* L) {
+  PclInterpreterState* s = L->s;
+  L->pageComplete = false;
+  while (!L->pageComplete) {
+    int st;
+    if (L->personality == kPjl) {
+      st = RunPjl(L);
+      if (st == VK_ERR_END_OF_DATA) L->pageComplete = true;
+      else if (st != VK_SUCCESS) return st;
+      continue;
+    }
+    if (L->personality == kHpgl) {
+      st = RunHpgl(L);
+      if (st == VK_ERR_END_OF_DATA) L->pageComplete = true;
+      else if (st != VK_SUCCESS) return st;
+      continue;
+    }
+    uint8_t b = 0;
+    st = ReadStreamByte(L->in, &b);
+    if (st == VK_ERR_END_OF_DATA) {
+      if (ReturnFromMacro(L->in, nullptr)) continue;
+      st = FlushTextRun(L);
+      if (st != VK_SUCCESS) return st;
+      L->pageComplete = true;
+      return VK_ERR_END_OF_DATA;
+    }
+    if (st != VK_SUCCESS) return st;
+    st = PclByte(L, b);
+    if (st == kPageDone) {
+      L->pageComplete = true;
+      break;
+    }
+    if (st == VK_ERR_END_OF_DATA) {
+      FlushTextRun(L);
+      L->pageComplete = true;
+      return st;
+    }
+    if (st != VK_SUCCESS) return st;
+    if (s->ejectCount > 1) L->pageComplete = true;
+  }
+  return VK_SUCCESS;
+}
+
+void RestorePageStart(PclInterpreterState* s, const PageStartRecord& r) {
+  if (r.paperSize != 0 || r.orientation != 0) {
+    s->paperSize = r.paperSize;
+    s->orientation = r.orientation;
+    ApplyPageFormat(s);
+  }
+  s->pageWidth = r.pageWidth;
+  s->pageLength = r.pageLength;
+  s->logicalLength = r.pageLength;
+  s->printableWidth = r.pageWidth - s->leftBoundary;
+  s->textBottom = r.textBottom;
+  s->topMargin = r.topMargin;
+  s->leftMargin = r.leftMargin;
+  s->leftRegistration = r.leftRegistration;
+  s->topRegistration = r.topRegistration;
+  const bool landscape = r.orientation == 1 || r.orientation == 3;
+  if (r.leftRegistration != 0 || r.topRegistration != 0) {
+    s->appliedLeft = landscape ? r.topRegistration : r.leftRegistration;
+    s->appliedTop = s->topOffset = landscape ? r.leftRegistration : r.topRegistration;
+    s->logicalLength = s->topOffset + s->pageLength;
+  }
+  s->hmi = r.hmi;
+  s->vmi = r.vmi;
+  if (r.perforationSkip) s->flagsD |= kFlagDPerfSkip;
+  else s->flagsD &= static_cast<uint8_t>(~kFlagDPerfSkip);
+  if (r.primaryActive) s->flagsE |= kFlagEPrimary;
+  else s->flagsE &= static_cast<uint8_t>(~kFlagEPrimary);
+  s->flagsE |= kFlagEHome;
+  s->primary = r.primary;
+  s->secondary = r.secondary;
+  s->patternId = r.patternId;
+  s->unitFactor = r.unitFactor;
+  s->cursorX = s->leftMargin - s->leftBoundary - s->appliedLeft;
+  s->cursorY = 0.75 * s->vmi;
+  if (r.lineTermination != 0) SetLineTermination(s, r.lineTermination);
+}
+
+PageStartRecord Snapshot(const PclInterpreterState* s, int64_t offset) {
+  PageStartRecord r{};
+  r.pageOffset = offset;
+  r.paperSize = s->paperSize;
+  r.orientation = s->orientation;
+  r.hmi = s->hmi;
+  r.vmi = s->vmi;
+  r.leftMargin = s->leftMargin;
+  r.topMargin = s->topMargin;
+  r.textBottom = s->textBottom;
+  r.leftRegistration = s->leftRegistration;
+  r.topRegistration = s->topRegistration;
+  r.pageWidth = s->pageWidth;
+  r.pageLength = s->pageLength;
+  r.cursorY = 0.75 * s->vmi;
+  r.options = s->options;
+  r.primaryActive = (s->flagsE & kFlagEPrimary) ? 1 : 0;
+  r.perforationSkip = (s->flagsD & kFlagDPerfSkip) ? 1 : 0;
+  r.primary = s->primary;
+  r.secondary = s->secondary;
+  r.rasterResolution = s->rasterResolution;
+  r.unitFactor = s->unitFactor;
+  r.patternId = s->patternId;
+  r.lineTermination = s->lineTermination;
+  r.softFontId = s->softFontId;
+  r.characterCode = s->characterCode;
+  return r;
+}
+
+// Paper size -1: the page is the standard size around the drawn objects,
+// within the load options' bounds.
+void FitPageToContent(PclInterpreterState* s) {
+  VecPoint a{}, b{};
+  if (V_VecGetObjectParallelogram(s->drawing, nullptr, &a, &b, 0) != VK_SUCCESS) return;
+  const double lowY = std::fmin(a.y, b.y) - 75, highX = std::fmax(a.x, b.x) + 75;
+  if (!(highX > 75) || !std::isfinite(lowY)) return;
+  const double oldLength = s->pageLength;
+  double w = highX, l = oldLength - lowY;
+  RoundUpToStandardSize(&w, &l);
+  auto bound = [](double v, double minInches, double maxInches) {
+    const double lo = minInches * 300, hi = maxInches * 300;
+    if (hi > 0 && lo > hi) return v;
+    if (v < lo) v = lo;
+    if (hi > 0 && v > hi) v = hi;
+    return v;
+  };
+  w = bound(w, s->options.MinWidth, s->options.MaxWidth);
+  l = bound(l, s->options.MinHeight, s->options.MaxHeight);
+  s->pageWidth = w;
+  s->pageLength = l;
+  VecPoint lo{0, oldLength - l, 0, 0}, hi{w, oldLength, 0, 0};
+  V_VecSetParallelogram(s->drawing, &lo, &hi);
+}
+
+void SetPageRectangle(PclInterpreterState* s) {
+  if (!s->drawing) return;
+  if (s->options.PaperSize == -1 && s->textObjects > 0) {
+    FitPageToContent(s);
+    V_VecSetOrigin(s->drawing, nullptr);
+    V_VecSetCamera(s->drawing, nullptr);
+    return;
+  }
+  VecPoint lo{0, 0, 0, 0}, hi{s->pageWidth, s->pageLength, 0, 0};
+  V_VecSetParallelogram(s->drawing, &lo, &hi);
+  // The view follows the new rectangle.
+  V_VecSetOrigin(s->drawing, nullptr);
+  V_VecSetCamera(s->drawing, nullptr);
+}
+
+}  // namespace
+
+void InitInterpreterState(PclInterpreterState* s, const PclLoadOptions& options) {
+  s->options = options;
+  s->seq.groups.reserve(16);
+  ResetPrinterState(s);
+}
+
+int ReleaseInterpreterState(PclInterpreterState* s) {
+  if (!s) return VK_SUCCESS;
+  FreeSequenceData(&s->seq);
+  s->seq.groupCount = 0;
+  return VK_SUCCESS;
+}
+
+PageStartRecord DefaultPageStart(const PclLoadOptions& options) {
+  PclInterpreterState s;
+  InitInterpreterState(&s, options);
+  return Snapshot(&s, 0);
+}
+
+int InterpretPclPage(PclInterpreterState* s, void*, FilterFileInfo* info, VKRHANDLE file, int32_t pclXl,
+                     const PageList* list, int32_t currentPage) {
+  if (pclXl) return VK_ERR_NOT_AVAILABLE;
+  PageStartRecord rec = DefaultPageStart(s->options);
+  if (list && !list->empty()) {
+    const int32_t i = currentPage >= 1 && currentPage <= static_cast<int32_t>(list->size())
+                          ? currentPage - 1
+                          : static_cast<int32_t>(list->size()) - 1;
+    rec = (*list)[static_cast<size_t>(i)];
+  }
+  s->pageNumber = currentPage;
+  auto stream = std::unique_ptr<PclStream>(new PclStream());
+  Loop L{s, stream.get(), info};
+  L.personality = (s->flagsB & kFlagBHpglStream) ? kHpgl : kPcl;
+  s->flagsA &= static_cast<uint8_t>(~kFlagAMarked);
+  s->ejectCount = 1;
+  ResetPrinterState(s);
+  RestorePageStart(s, rec);
+  if (rec.pageOffset < 0) {
+    // A blank page: nothing to read, but it keeps its size.
+    SetPageRectangle(s);
+    return VK_SUCCESS;
+  }
+  OpenPageStream(stream.get(), file, rec.pageOffset);
+  int st = RunPage(&L);
+  CloseMacroFrames(stream.get());
+  SetPageRectangle(s);
+  if (st == VK_ERR_END_OF_DATA || st == kPageDone) st = VK_SUCCESS;
+  return st;
+}
+
+int BuildPageList(VKRHANDLE file, const PclLoadOptions& options, PageList* list, int32_t hpglStream) {
+  list->clear();
+  const int64_t saved = V_RedirectedSeek(file, 0, VK_SEEK_CUR);
+  QuickScanPlotPages(file, options, list);
+  if (!list->empty()) {
+    if (saved >= 0) V_RedirectedSeek(file, saved, VK_SEEK_SET);
+    return VK_SUCCESS;
+  }
+  PclInterpreterState s;
+  InitInterpreterState(&s, options);
+  if (hpglStream) s.flagsB |= kFlagBHpglStream;
+  auto stream = std::unique_ptr<PclStream>(new PclStream());
+  Loop L{&s, stream.get(), nullptr};
+  L.scanning = true;
+  L.personality = hpglStream ? kHpgl : kPcl;
+  OpenPageStream(stream.get(), file, 0);
+  list->push_back(Snapshot(&s, 0));
+  int st = VK_SUCCESS;
+  // Every page start is a record: a job of n form feeds makes n + 1 of them,
+  // bounded by the file's size.
+  for (;;) {
+    L.marks = 0;
+    s.ejectCount = 1;
+    s.flagsA &= static_cast<uint8_t>(~kFlagAMarked);
+    st = RunPage(&L);
+    const bool ended = st == VK_ERR_END_OF_DATA || stream->remaining <= 0;
+    if (st != VK_SUCCESS && st != VK_ERR_END_OF_DATA) break;
+    if (L.marks == 0 && !ended) list->back().pageOffset = -1;
+    if (ended) {
+      // Trailing pages without content are not pages.
+      if (L.marks == 0 && list->size() >= 2) {
+        list->pop_back();
+        if (list->size() >= 2 && list->back().pageOffset == -1) list->pop_back();
+      }
+      st = VK_SUCCESS;
+      break;
+    }
+    list->push_back(Snapshot(&s, StreamPosition(stream.get())));
+  }
+  CloseMacroFrames(stream.get());
+  ReleaseInterpreterState(&s);
+  if (saved >= 0) V_RedirectedSeek(file, saved, VK_SEEK_SET);
+  if (st != VK_SUCCESS) {
+    // A failing scan keeps the pages found before it.
+    if (list->size() > 1) {
+      list->pop_back();
+      return VK_SUCCESS;
+    }
+    return st;
+  }
+  return VK_SUCCESS;
+}

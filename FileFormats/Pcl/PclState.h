@@ -1,0 +1,233 @@
+// The PCL 5 interpreter state that the main loop and every command handler
+// share, the parsed escape sequence, font selections and page-start records.
+// Positions are doubles in dots of 1/300 inch, origin top left, Y down.
+#ifndef VK_PCL_PCLSTATE_H
+#define VK_PCL_PCLSTATE_H
+
+#include <cstdint>
+#include <vector>
+
+#include "PclStream.h"
+#include "vkfil.h"
+#include "vkvkrn.h"
+
+// Dispatch codes of ClassifyEscapeSequence.
+enum PclCode {
+  kPclNoSequence = 0,
+  kPclEndOfData = 1,
+  kPclUnknown = 2,
+  kPclCursorMargins = 3,
+  kPclUnderline = 4,
+  kPclMacroPushPop = 5,
+  kPclLineTermination = 6,
+  kPclPageSetup = 7,
+  kPclSkipData = 8,
+  kPclPalette = 9,
+  kPclFlushPages = 10,
+  kPclIgnore = 11,
+  kPclUnit = 12,
+  kPclPrimarySymbolSet = 13,
+  kPclPrimaryFontIgnore = 14,
+  kPclPrimaryFont = 15,
+  kPclSecondarySymbolSet = 16,
+  kPclSecondaryFont = 17,
+  kPclRasterData = 18,
+  kPclRectanglePattern = 19,
+  kPclSkipDataO = 20,
+  kPclDotPosition = 21,
+  kPclRasterControl = 22,
+  kPclIgnoreS = 23,
+  kPclRasterResolution = 24,
+  kPclColor = 25,
+  kPclIgnoreU = 26,
+  kPclIgnoreEquals = 27,
+  kPclClearMargins = 28,
+  kPclReset = 29,
+  kPclIgnoreY = 30,
+  kPclIgnoreZ = 31,
+  kPclUel = 32,
+  kPclPercent = 33
+};
+
+constexpr int kPclMaxGroups = 5255;
+constexpr int kPclMaxDigits = 255;
+constexpr uint8_t kEsc = 0x1B;
+
+#pragma pack(push, 1)
+struct ParameterGroup {
+  uint8_t terminator;   // lower case
+  double value;
+  uint8_t* data;        // ESC * b # V/W and ESC * g # W only
+  int32_t signPresent;
+  int32_t isInteger;
+  int32_t intValue;
+};
+#pragma pack(pop)
+static_assert(sizeof(ParameterGroup) == 29, "ParameterGroup is 29 bytes");
+
+struct EscapeSequence {
+  int32_t twoCharacter = 0;
+  uint8_t paramChar = 0;
+  uint8_t groupChar = 0;
+  int32_t groupCount = 0;
+  std::vector<ParameterGroup> groups;  // grows on demand up to kPclMaxGroups
+};
+
+struct FontSelection {
+  int32_t typeface;
+  double height;
+  double pitch;
+  int32_t spacing;   // 0 fixed, 1 proportional
+  int32_t weight;    // 100..900
+  int32_t style;
+  int32_t symbolSet; // number * 32 + letter - 64
+  int32_t byId;
+  int32_t fontId;
+};
+
+struct PageStartRecord {
+  int64_t pageOffset;  // -1 blank page
+  int32_t paperSize;
+  int32_t orientation;
+  double hmi, vmi;
+  double leftMargin, topMargin, textBottom;
+  double leftRegistration, topRegistration;
+  double pageWidth, pageLength;
+  double cursorY;
+  PclLoadOptions options;
+  int32_t primaryActive;
+  int32_t perforationSkip;
+  FontSelection primary, secondary;
+  int32_t rasterResolution;
+  double unitFactor;
+  int32_t patternId;
+  int32_t lineTermination;
+  int32_t softFontId;
+  int32_t characterCode;
+  int32_t macroId;
+};
+
+using PageList = std::vector<PageStartRecord>;
+
+// Flags A.
+constexpr uint8_t kFlagAOwnsDrawing = 0x02, kFlagAMarked = 0x04, kFlagAPostScript = 0x08,
+                  kFlagAPjlLanguage = 0x10, kFlagATextDrawn = 0x20, kFlagACrAddsLf = 0x40,
+                  kFlagALfAddsCr = 0x80;
+// Flags B.
+constexpr uint8_t kFlagBFfAddsCr = 0x01, kFlagBHpglStream = 0x02, kFlagBPjlRead = 0x20;
+// Flags D.
+constexpr uint8_t kFlagDPerfSkip = 0x40, kFlagDHmiFollowsFont = 0x80;
+// Flags E.
+constexpr uint8_t kFlagEPrimary = 0x01, kFlagEHome = 0x02;
+
+struct PclInterpreterState {
+  VecDrawing* drawing = nullptr;
+  int32_t ejectCount = 0;
+  int32_t pageNumber = 1;
+  uint8_t flagsA = 0, flagsB = 0, flagsC = 0, flagsD = 0, flagsE = 0;
+  EscapeSequence seq;
+
+  // Page environment.
+  double unitFactor = 1.0, savedUnitFactor = 1.0;
+  int32_t patternId = 0;
+  int32_t patternType = 0;
+  FontSelection primary{}, secondary{};
+  double leftRegistration = 0, topRegistration = 0;
+  double appliedLeft = 0, appliedTop = 0, topOffset = 0;
+  double leftBoundary = 75, printableWidth = 0, logicalLength = 0;
+  double leftMargin = 75, rightMargin = 0;
+  double topMargin = 150, textBottom = 0;
+  double cursorX = 0, cursorY = 37.5;
+  double hmi = 30, vmi = 50;
+  double pageWidth = 2550, pageLength = 3300;
+  double defaultWidth = 0, defaultLength = 0;
+  int32_t paperSize = 0, orientation = 0;
+  int32_t printDirection = 0;
+  double dirCos = 1, dirSin = 0;  // rotation by minus the direction
+  int32_t underline = 0;
+  int32_t relativeDecipoint = 0;
+  int32_t fontById = 0;
+  int32_t softFontId = 0, characterCode = 0;
+  int32_t rasterResolution = 75;
+  int32_t lineTermination = 0;
+  int32_t pclLevel = 0;
+  double hpglInset = 50;
+  double lastTextDy = 0;
+  int32_t flushingText = 0;
+  PclLoadOptions options{};
+  LoadFromMemoryFunction loadFromMemory = nullptr;
+  uint8_t grayPalette[20][4] = {};
+  int32_t rasterObjects = 0;
+  int32_t hasLayer = 0;
+  VecLayer layer{};
+  // Counters for the interpreter's own tests.
+  int32_t textObjects = 0;
+};
+
+// Page size and format helpers (command handlers).
+bool PageSizeForCode(int32_t code, double* width, double* length);
+bool IsMetricPageSize(int32_t code);
+int32_t MapStrokeWeight(int32_t value);
+int RoundUpToStandardSize(double* width, double* length);
+int SetLineTermination(PclInterpreterState* s, int32_t mode);
+void ResetPageFormat(PclInterpreterState* s);
+void ApplyPageFormat(PclInterpreterState* s);
+void ResetOverlayEnvironment(PclInterpreterState* s);
+void ResetPrinterState(PclInterpreterState* s);
+void DefaultPageSize(const PclLoadOptions& o, double* width, double* length);
+void SetHmi(PclInterpreterState* s, double value);
+void MoveCursorRelative(PclInterpreterState* s, double dx, double dy);
+void TransformByPrintDirection(const PclInterpreterState* s, double* x, double* y);
+void BuildGrayPalette(PclInterpreterState* s);
+bool HasManyWhiteStrokes(const PclInterpreterState* s);
+
+int HandleCursorAndMargins(PclInterpreterState* s, PclStream* in);
+int HandleUnderline(PclInterpreterState* s, PclStream* in);
+int HandleLineTermination(PclInterpreterState* s, PclStream* in);
+int HandlePageSetup(PclInterpreterState* s, PclStream* in);
+int SkipCommandData(PclInterpreterState* s, PclStream* in);
+int HandleFlushPages(PclInterpreterState* s, PclStream* in);
+int HandleUnitOfMeasure(PclInterpreterState* s, PclStream* in);
+int HandlePrimarySymbolSet(PclInterpreterState* s, PclStream* in);
+int HandlePrimaryFontCommands(PclInterpreterState* s, PclStream* in);
+int HandleSecondaryFontCommands(PclInterpreterState* s, PclStream* in);
+int HandleDotPosition(PclInterpreterState* s, PclStream* in);
+int ClearHorizontalMargins(PclInterpreterState* s, PclStream* in);
+int IgnoreCommand(PclInterpreterState* s, PclStream* in);
+// Commands whose own handlers are not built yet: their data is passed over.
+int SkipUnbuiltCommand(PclInterpreterState* s, PclStream* in);
+
+// Escape-sequence grammar.
+int ClassifyEscapeSequence(PclInterpreterState* s, PclStream* in);
+int ParseParameterGroups(PclStream* in, EscapeSequence* seq);
+void FreeSequenceData(EscapeSequence* seq);
+// Clamps a field's value into the int range before it becomes a count or code.
+int32_t ClampToInt(double value);
+
+// Text.
+void UpdateHmiFromFont(PclInterpreterState* s, const VecLogFont* font, double size);
+int BuildLogFontForSelection(PclInterpreterState* s, VecLogFont* font, double* sizeInDots,
+                             const FontSelection* selection, int drawing);
+int DrawTextRun(PclInterpreterState* s, const uint8_t* bytes, int32_t length);
+const char* TypefaceFaceName(int32_t typeface);
+const FontSelection* ActiveSelection(const PclInterpreterState* s);
+
+// Symbol sets: each byte through the set's table, low 8 bits of the code
+// point written; unmapped bytes come out as 0xFF (as a space for 19U).
+int MapSymbolSetBytes(int32_t symbolSet, const uint8_t* in, int32_t count, uint8_t* out);
+// The Unicode code point of a byte in a symbol set, 0xFFFF for none.
+uint16_t SymbolSetCodePoint(int32_t symbolSet, uint8_t byte);
+
+// Main loop.
+int InterpretPclPage(PclInterpreterState* s, void* xlState, FilterFileInfo* info, VKRHANDLE file,
+                     int32_t pclXl, const PageList* list, int32_t currentPage);
+void InitInterpreterState(PclInterpreterState* s, const PclLoadOptions& options);
+int ReleaseInterpreterState(PclInterpreterState* s);
+
+// Page records and scans.
+PageStartRecord DefaultPageStart(const PclLoadOptions& options);
+int BuildPageList(VKRHANDLE file, const PclLoadOptions& options, PageList* list, int32_t hpglStream);
+// Pages of plotter streams that end with "PG;"; an empty list otherwise.
+int QuickScanPlotPages(VKRHANDLE file, const PclLoadOptions& options, PageList* list);
+
+#endif

@@ -1,0 +1,41 @@
+#!/bin/sh
+# The road through the file host: vkdoc info reports PCL, the page count and
+# the first page's size; vkdoc render draws page 2 of a 50-page job at
+# 150 dpi with its ink only inside its two text objects' parallelograms,
+# scaled to 150 dpi, and some in each. Skips (77) when vkdoc was not built here.
+vkdoc="$1"
+python="$2"
+scripts="$3"
+[ -x "$vkdoc" ] || exit 77
+dir=$(mktemp -d) || exit 1
+trap 'rm -rf "$dir"' EXIT
+"$python" "$scripts/make_pcl_fixtures.py" "$dir" || exit 1
+out=$("$vkdoc" info "$dir/pages50.pcl") || { echo "$out"; exit 1; }
+echo "$out"
+echo "$out" | grep -q 'PCL (251)' || exit 1
+echo "$out" | grep -Eq 'pages: +50' || exit 1
+echo "$out" | grep -Eq 'page size: +1275 x 1650 pixels' || exit 1
+if [ -f "$dir/gs_ljet4.pcl" ]; then
+  out=$("$vkdoc" info "$dir/gs_ljet4.pcl") || { echo "$out"; exit 1; }
+  echo "$out"
+  echo "$out" | grep -Eq 'pages: +12' || exit 1
+  echo "$out" | grep -Eq 'page size: +1240 x 1753 pixels' || exit 1
+fi
+"$vkdoc" render "$dir/pages50.pcl" --page 2 --dpi 150 -o "$dir/p2.png" || exit 1
+"$python" - "$dir/p2.png" <<'PY' || exit 1
+import sys
+import numpy as np
+from skimage import io
+a = io.imread(sys.argv[1])
+if a.ndim == 3:
+    a = a[..., :3].max(axis=2)
+assert a.shape == (1650, 1275), a.shape
+ys, xs = np.nonzero(a < 128)
+# The text objects' parallelograms of page 2 at 150 dpi: "Page 2 of fifty"
+# (75..405, 112.5..187.5 dots) and "in Univers" a line below (159.5..237.5).
+assert len(ys) > 200, len(ys)
+assert xs.min() >= 35 and xs.max() <= 205, (xs.min(), xs.max())
+assert ys.min() >= 54 and ys.max() <= 121, (ys.min(), ys.max())
+assert (ys < 78).sum() > 50 and (ys > 94).sum() > 20, ((ys < 78).sum(), (ys > 94).sum())
+print("ink", len(ys), "in", xs.min(), xs.max(), ys.min(), ys.max())
+PY
