@@ -29,4 +29,15 @@ int FilterData_AddBlock(FilterDataSlot* slot, int32_t kind, void* block, uint64_
 // of its list; null when none.
 void* FilterData_FindBlock(const FilterDataSlot* slot, uint32_t tag);
 
+// Number of cache blocks a slot's block holds: for kind -2 the count of a
+// valid list (0 when malformed), otherwise 1 for a block and 0 for none.
+// 1; -13 without an out pointer.
+int FilterData_GetListCount(const void* block, uint64_t size, int32_t kind, int32_t* count);
+
+// Makes the slot hold a list with room for n entries: an existing list grows
+// (new entries zeroed), a single block becomes entry 0, an empty slot gets an
+// empty list. The slot's size becomes 0 and its kind -2. 1; -814 null slot;
+// -13 malformed list or n below 1; -1 no memory (the slot is unchanged).
+int FilterData_ReserveList(FilterDataSlot* slot, int32_t n);
+
 #endif
