@@ -359,3 +359,31 @@ TEST(TxtLayout, HostileSizesAndSettingsEndCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TxtLayout, AMonospacePageLooksLikeCairosDrawingOfTheSameLines) {
+  const RenderSettings settings = Letter(96);
+  std::vector<uint8_t> pixels;
+  txt_test::Run run = Layout(Fixture("mono_utf8.txt"), settings, DefaultOptions("Liberation Mono", 10, 0), 2,
+                             nullptr, nullptr, true, &pixels);
+  ASSERT_EQ(run.layoutStatus, 1);
+  ASSERT_EQ(run.pageWidth, 816);
+  ASSERT_EQ(run.pageHeight, 1056);
+  const int32_t stride = (int32_t)(pixels.size() / 1056);
+  std::string pgm = "P5\n816 1056\n255\n";
+  for (int32_t y = 0; y < 1056; ++y)
+    for (int32_t x = 0; x < 816; ++x) pgm += (char)pixels[(size_t)y * stride + x * 3 + 1];
+  txt_test::TempFile file(pgm);
+  const std::string cmd = txt_test::Python() + " " + txt_test::SourceDir() + "/make_text_fixtures.py pixels " +
+                          txt_test::Fixtures() + " 2 " + file.path;
+  FILE* out = popen(cmd.c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  char buffer[64] = {};
+  const bool read = std::fgets(buffer, sizeof buffer, out) != nullptr;
+  pclose(out);
+  ASSERT_TRUE(read);
+  EXPECT_GE(std::atof(buffer), 0.9) << buffer;
+}
+
+}  // namespace

@@ -3,7 +3,10 @@
 
   write DIR          the fixtures, and DIR/expected.json with each file's
                      text as Python decodes it
-  anchor DIR         DIR/anchor.json and DIR/anchor.txt: page start offsets of the monospace
+  anchor DIR         DIR/anchor.json and DIR/anchor.txt
+  pixels DIR PAGE PGM  draws page PAGE of mono_utf8.txt (Letter, 1 inch
+                     margins, 96 dpi, no wrap) with Cairo at the anchor's
+                     positions and prints the blurred SSIM against PGM: page start offsets of the monospace
                      fixtures for several page settings, computed from the
                      Liberation Mono font file with fontTools
 """
@@ -192,7 +195,57 @@ def anchor(d):
                              [str(v) for v in c["starts"]]) + "\n")
 
 
+def read_pgm(path):
+    import numpy
+    with open(path, "rb") as f:
+        data = f.read()
+    parts = data.split(b"\n", 3)
+    w, h = (int(v) for v in parts[1].split())
+    return numpy.frombuffer(parts[3], dtype=numpy.uint8)[: w * h].reshape(h, w)
+
+
+def pixels(d, page, pgm):
+    import cairo
+    import numpy
+    from skimage.filters import gaussian
+    from skimage.metrics import structural_similarity
+    path = font_file("Liberation Mono")
+    from fontTools.ttLib import TTFont
+    f = TTFont(path)
+    upem = f["head"].unitsPerEm
+    os2 = f["OS/2"]
+    ascent = os2.usWinAscent if (os2.usWinAscent or os2.usWinDescent) else f["hhea"].ascent
+    _, spacing, advance = font_metrics(path)
+    dpi = 96
+    width, height, margin = 816, 1056, 96
+    size = 10 * dpi / 72.0
+    lh = spacing * size / upem
+    per_page = int(math.floor((height - 2 * margin + 1e-6) / lh))
+    per_line = int(math.floor((width - 2 * margin) / (advance * size / upem) + 1e-9))
+    lines = mono_text().split("\n")[:-1]
+    shown = lines[(page - 1) * per_page: page * per_page]
+    surface = cairo.ImageSurface(cairo.FORMAT_RGB24, width, height)
+    cr = cairo.Context(surface)
+    cr.set_source_rgb(1, 1, 1)
+    cr.paint()
+    cr.set_source_rgb(0, 0, 0)
+    cr.select_font_face("Liberation Mono", cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_NORMAL)
+    cr.set_font_size(size)
+    for i, line in enumerate(shown):
+        cr.move_to(margin, margin + i * lh + ascent * size / upem)
+        cr.show_text(line[:per_line])
+    stride = surface.get_stride()
+    ref = numpy.frombuffer(surface.get_data(), dtype=numpy.uint8).reshape(height, stride)[:, : width * 4]
+    ref = ref.reshape(height, width, 4)[:, :, 1].astype(float) / 255
+    ours = read_pgm(pgm).astype(float) / 255
+    a, b = gaussian(ours, sigma=1.5), gaussian(ref, sigma=1.5)
+    print("%.4f" % structural_similarity(a, b, data_range=1.0))
+
+
 if __name__ == "__main__":
+    if len(sys.argv) >= 3 and sys.argv[1] == "pixels":
+        pixels(sys.argv[2], int(sys.argv[3]), sys.argv[4])
+        sys.exit(0)
     if len(sys.argv) != 3 or sys.argv[1] not in ("write", "anchor"):
         sys.exit(__doc__)
     (write if sys.argv[1] == "write" else anchor)(sys.argv[2])
