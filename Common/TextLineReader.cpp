@@ -428,7 +428,7 @@ int TextLineReader_LineToWide(TextLineReader* r, const TextLine* line, wchar_t**
     if (!r->wide) return VK_ERR_NO_MEMORY;
     r->wideBytes = need;
   }
-  memset(r->wide, 0, r->wideBytes);
+  memset(r->wide, 0, need);
   int32_t n = 0;
   if (UnitSize(r->encoding) == 4) {
     // Characters above U+FFFF become a surrogate pair, as in UTF-16 text.
@@ -447,6 +447,18 @@ int TextLineReader_LineToWide(TextLineReader* r, const TextLine* line, wchar_t**
       r->wide[i] = (wchar_t)((unsigned)line->data[2 * i] | (unsigned)line->data[2 * i + 1] << 8);
   } else {
     r->codePage = r->encoding == TEXT_ENCODING_UTF7 ? VK_CP_UTF7 : VK_CP_UTF8;
+    // Plain ASCII is the same in UTF-8: widened without the converter.
+    if (r->codePage == VK_CP_UTF8) {
+      int64_t i = 0;
+      while (i < line->length && line->data[i] < 0x80) ++i;
+      if (i == line->length) {
+        for (i = 0; i < line->length; ++i) r->wide[i] = (wchar_t)line->data[i];
+        r->wide[line->length] = 0;
+        *text = r->wide;
+        *count = (int32_t)line->length;
+        return VK_SUCCESS;
+      }
+    }
     n = MultiByteToWideChar((uint32_t)r->codePage, 0, (const char*)line->data, (int)line->length,
                             r->wide, (int)(r->wideBytes / sizeof(wchar_t)) - 1);
     if (n <= 0) return VK_ERR_NO_MEMORY;
@@ -466,10 +478,11 @@ int TextLineReader_ExpandTabs(TextLineReader* r, int32_t tabSize, wchar_t** text
   r->tabCount = 0;
   if (tabSize <= 0 || !*text || *count <= 0) return VK_SUCCESS;
   if (tabSize > 100) tabSize = 100;  // keeps the expansion within its buffer
+  const wchar_t* firstTab = wmemchr(*text, L'\t', (size_t)*count);
+  if (!firstTab) return VK_SUCCESS;
   int32_t tabs = 0;
-  for (int32_t i = 0; i < *count; ++i)
+  for (int32_t i = (int32_t)(firstTab - *text); i < *count; ++i)
     if ((*text)[i] == L'\t') ++tabs;
-  if (tabs == 0) return VK_SUCCESS;
   size_t need = (size_t)*count + (size_t)tabs * 100 + 1;
   if (r->expandedChars < need) {
     V_LocalFree(r->expanded, __LINE__, __FILE__);

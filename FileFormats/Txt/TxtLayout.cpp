@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 
 #include "TxtPage.h"
 #include "vkbitmap.h"
@@ -31,8 +32,10 @@ struct LineState {
 // their positions are kept so that page starts still count their bytes.
 int DropNuls(LineState& s) {
   s.nulCount = 0;
-  int32_t kept = 0;
-  for (int32_t i = 0; i < s.count; ++i) {
+  const wchar_t* first = std::wmemchr(s.text, L'\0', (size_t)s.count);
+  if (!first) return VK_SUCCESS;
+  int32_t kept = (int32_t)(first - s.text);
+  for (int32_t i = kept; i < s.count; ++i) {
     if (s.text[i] != 0) {
       s.text[kept++] = s.text[i];
       continue;

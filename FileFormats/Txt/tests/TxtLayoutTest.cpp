@@ -387,3 +387,52 @@ TEST(TxtLayout, AMonospacePageLooksLikeCairosDrawingOfTheSameLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TxtLayout, StylesReachTheFontAndLayoutStopsAfterTheTarget) {
+  TxtLoadOptions options = DefaultOptions("Liberation Serif", 12, 1);
+  options.Bold = options.Italic = 1;
+  txt_test::SvgPage svg(1000, 1000, 96);
+  txt_test::Run run = Layout(Fixture("mono_utf8.txt"), Letter(), options, 1, nullptr, svg.engine);
+  ASSERT_EQ(run.layoutStatus, 1);
+  void* memory = nullptr;
+  uint64_t bytes = 0;
+  ASSERT_EQ(V_SvgSaveDocumentMemoryA(svg.tree, nullptr, &memory, &bytes), 1);
+  const std::string xml(static_cast<const char*>(memory), bytes);
+  V_SvgFreeMemory(memory);
+  EXPECT_NE(xml.find("font-weight=\"bold\""), std::string::npos);
+  EXPECT_NE(xml.find("font-style=\"italic\""), std::string::npos);
+  // Page 1 drawn: the table knows where page 2 starts and no further.
+  EXPECT_EQ(run.starts.size(), 2u);
+}
+
+TEST(TxtLayout, ASmallerRequestedBitmapDrawsThePageScaled) {
+  const RenderSettings settings = Letter(96);
+  const TxtLoadOptions options = DefaultOptions();
+  FilterLoadRecord load = {};
+  load.PageWidth = 408;
+  load.PageHeight = 528;
+  TxtPage* page = nullptr;
+  ASSERT_EQ(TxtPage_Create(&page, &settings, nullptr, VK_INVALID_RHANDLE, Fixture("mono_utf8.txt").c_str(), nullptr,
+                           1, &options, nullptr, &load),
+            1);
+  EXPECT_EQ(page->scaled, 1);
+  EXPECT_EQ(page->bitmap.Width, 408);
+  EXPECT_EQ(page->bitmap.Height, 528);
+  page->targetPage = 1;
+  ASSERT_EQ(TxtPage_Layout(page), 1);
+  // Ink inside the scaled margins (48 px), none beyond the scaled text area.
+  int64_t inside = 0, outside = 0;
+  for (int32_t y = 0; y < 528; ++y)
+    for (int32_t x = 0; x < 408; ++x) {
+      const bool ink = page->bitmap.Data[(size_t)y * page->bitmap.BytesPerLine + x * 3] < 128;
+      if (!ink) continue;
+      (x >= 46 && x < 362 && y >= 46 && y < 482 ? inside : outside) += 1;
+    }
+  EXPECT_GT(inside, 1000);
+  EXPECT_EQ(outside, 0);
+  TxtPage_Free(page, 1, nullptr, 0);
+}
+
+}  // namespace
