@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "FilterData.h"
+#include "TxtFilter.h"
+#include "TxtPage.h"
+#include "TxtTestSupport.h"
+#include "vkbitmap.h"
+#include "vkkrn_io.h"
+#include "vkkrn_memory.h"
+#include "vkstatus.h"
+
+extern "C" {
+int fltInfo(FilterInfoRecord* record);
+int fltLoad(FilterLoadRecord* record);
+int fltFreeData(void* block, int32_t keep, void*);
+int fltFreeData2(void* block, void*, int32_t keep);
+int V_GetEmfHandleFromTxt(void);
+}
+
+namespace {
+
+FilterFileInfo TextInfo(const std::string& path, int32_t format = VK_FMT_TEXT, uint32_t flags = VK_FI_TEXT_EXPECTED) {
+  FilterFileInfo info = {};
+  info.uStructSize = VK_FILEINFO_SIZE;
+  info.Format = format;
+  info.Flags = flags;
+  std::snprintf(info.Name, sizeof info.Name, "%s", path.c_str());
+  return info;
+}
+
+struct InfoCall {
+  FilterFileInfo info = {};
+  FilterLoadOptions options = {};
+  FilterInfoRecord record = {};
+  VKRHANDLE file = VK_INVALID_RHANDLE;
+  InfoCall(const std::string& path, FilterDataSlot* slot, int32_t page = 1) {
+    info = TextInfo(path);
+    options.uStructSize = VK_LOADOPTIONS_SIZE;
+    options.PageNumber = page;
+    file = V_RedirectedOpenA(path.c_str(), 0, 256);
+    record.FileName = path.c_str();
+    record.File = (int64_t)file;
+    record.FileInfo = &info;
+    record.Slot = slot;
+    record.Options = &options;
+    record.Settings.uStructSize = VK_RENDERSETTINGS_SIZE;
+    record.Settings.Unit = 1;
+  }
+  ~InfoCall() {
+    if (file != VK_INVALID_RHANDLE) V_RedirectedClose(file);
+  }
+};
+
+struct Rows {
+  std::vector<uint8_t> pixels;
+  std::vector<uint32_t> flags;
+  int32_t stride = 0;
+};
+
+int Collect(FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* row, uint32_t flags, int32_t, int32_t count, void* user) {
+  auto* r = static_cast<Rows*>(user);
+  r->stride = bitmap->BytesPerLine;
+  r->pixels.insert(r->pixels.end(), row, row + (size_t)bitmap->BytesPerLine * count);
+  r->flags.push_back(flags);
+  return 1;
+}
+
+// One page through fltLoad at the size fltInfo reported.
+int LoadPage(const std::string& path, FilterDataSlot* slot, const FilterFileInfo& described, int32_t page, Rows* rows,
+             void* engine = nullptr) {
+  FilterFileInfo info = described;
+  BITMAPHANDLE templ = {};
+  V_InitBitmap(&templ, VK_BITMAPHANDLE_SIZE, described.Width, described.Height, 24);
+  templ.XResolution = templ.YResolution = described.XResolution;
+  FilterLoadOptions options = {};
+  options.uStructSize = VK_LOADOPTIONS_SIZE;
+  options.PageNumber = page;
+  FilterLoadRecord record = {};
+  record.FileName = path.c_str();
+  record.Bitmap = &templ;
+  record.Callback = Collect;
+  record.UserData = rows;
+  record.PageWidth = described.Width;
+  record.PageHeight = described.Height;
+  record.FileInfo = &info;
+  record.Slot = slot;
+  record.Options = &options;
+  record.Settings.uStructSize = VK_RENDERSETTINGS_SIZE;
+  record.Settings.Unit = 1;
+  record.Engine = engine;
+  const int st = fltLoad(&record);
+  V_FreeBitmap(&templ);
+  return st;
+}
+
+TEST(TxtFilter, InformationCountsPagesAndKeepsTheLayout) {
+  FilterDataSlot slot = {};
+  InfoCall call(txt_test::Fixture("mono_utf8.txt"), &slot);
+  ASSERT_EQ(fltInfo(&call.record), 1);
+  const FilterFileInfo& i = call.info;
+  EXPECT_EQ(i.Format, VK_FMT_TEXT);
+  EXPECT_EQ(i.Width, 816);
+  EXPECT_EQ(i.Height, 1056);
+  EXPECT_EQ(i.XResolution, 96);
+  EXPECT_EQ(i.BitsPerPixel, 24);
+  EXPECT_EQ(i.SizeDisk, 1056u * 816 * 3);
+  EXPECT_STREQ(i.Compression, "None");
+  EXPECT_EQ(i.ColorHint, 2);
+  EXPECT_EQ(i.One, 1);
+  EXPECT_EQ(i.HasInches, 1);
+  EXPECT_DOUBLE_EQ(i.PageWidthInches, 8.5);
+  EXPECT_DOUBLE_EQ(i.PageHeightInches, 11.0);
+  EXPECT_EQ(i.PageNumber, 1);
+  // Without margins 69 lines fit a Letter page at 10 pt.
+  txt_test::Run direct =
+      txt_test::Layout(txt_test::Fixture("mono_utf8.txt"), txt_test::Settings(1, 8.5, 11, 0, 0, 0, 0, 96),
+                       txt_test::DefaultOptions(), 0);
+  EXPECT_EQ(i.TotalPages, direct.pages);
+  EXPECT_EQ(i.Flags & VK_FI_HAS_BOM, 0u);
+  EXPECT_NE(FilterData_FindBlock(&slot, kTxtLayoutTag), nullptr);
+
+  // A second call reuses the table; a page past the end is reported as the last.
+  InfoCall again(txt_test::Fixture("mono_utf8.txt"), &slot, 999);
+  ASSERT_EQ(fltInfo(&again.record), 1);
+  EXPECT_EQ(again.info.TotalPages, i.TotalPages);
+  EXPECT_EQ(again.info.PageNumber, i.TotalPages);
+  EXPECT_EQ(fltFreeData(slot.Block, 1, nullptr), 1) << "kept";
+  EXPECT_EQ(fltFreeData(slot.Block, 0, nullptr), 1);
+  EXPECT_EQ(fltFreeData2(nullptr, nullptr, 0), 1);
+}
+
+TEST(TxtFilter, InformationOnlyLaysNothingOutAndMarksAreReported) {
+  FilterDataSlot slot = {};
+  InfoCall call(txt_test::Fixture("enc_utf8_mark.txt"), &slot, VK_PAGE_INFO_ONLY);
+  ASSERT_EQ(fltInfo(&call.record), 1);
+  EXPECT_EQ(call.info.TotalPages, 1);
+  EXPECT_EQ(call.info.PageNumber, 1);
+  EXPECT_NE(call.info.Flags & VK_FI_HAS_BOM, 0u);
+  const void* block = FilterData_FindBlock(&slot, kTxtLayoutTag);
+  ASSERT_NE(block, nullptr);
+  TxtLayoutBlockHead head;
+  std::memcpy(&head, block, sizeof head);
+  EXPECT_EQ(head.OffsetCount, 0) << "nothing laid out";
+  txt_test::ClearSlot(&slot);
+
+  // Zero resolutions and sizes give 96 dpi and Letter; colours that are not grey give hint 1.
+  TxtLoadOptions blue = TxtFilter_DefaultOptions();
+  blue.TextColor = 0xFF0000;
+  InfoCall plain(txt_test::Fixture("ascii.txt"), nullptr);
+  plain.record.TxtOptions = &blue;
+  ASSERT_EQ(fltInfo(&plain.record), 1);
+  EXPECT_EQ(plain.info.XResolution, 96);
+  EXPECT_EQ(plain.info.Width, 816);
+  EXPECT_EQ(plain.info.ColorHint, 1);
+}
+
+TEST(TxtFilter, FormatTests) {
+  FilterFileInfo info = TextInfo("dir/x.CSV", 0, 0);
+  EXPECT_TRUE(TxtFilter_IsCsv(&info));
+  EXPECT_FALSE(TxtFilter_IsTextFormat(&info));
+  info = TextInfo("C:\\a.csv\\note.txt", 0, 0);
+  EXPECT_FALSE(TxtFilter_IsCsv(&info));
+  info = TextInfo("x.CSV", VK_FMT_TEXT, VK_FI_TEXT_EXPECTED);
+  EXPECT_FALSE(TxtFilter_IsCsv(&info)) << "the host named it plain text";
+  EXPECT_TRUE(TxtFilter_IsTextFormat(&info));
+  info = TextInfo("x.txt", VK_FMT_CSV, 0x1000);
+  EXPECT_TRUE(TxtFilter_IsCsv(&info));
+  info = TextInfo("x.bin", 0, VK_FI_ACCEPT_AS_TEXT);
+  EXPECT_TRUE(TxtFilter_IsTextFormat(&info));
+
+  // A file the host did not name text is refused unless forced.
+  InfoCall call(txt_test::Fixture("ascii.txt"), nullptr);
+  call.info.Format = 0;
+  call.info.Flags = 0;
+  EXPECT_EQ(fltInfo(&call.record), VK_ERR_FORMAT);
+  TxtLoadOptions forced = TxtFilter_DefaultOptions();
+  forced.Force = 1;
+  call.record.TxtOptions = &forced;
+  EXPECT_EQ(fltInfo(&call.record), 1);
+  EXPECT_EQ(fltInfo(nullptr), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(fltLoad(nullptr), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(V_GetEmfHandleFromTxt(), -16);
+}
+
+TEST(TxtFilter, PagesArriveAsRowsAndPastTheEndGiveTheLast) {
+  const std::string path = txt_test::Fixture("mono_utf16le_mark.txt");
+  FilterDataSlot slot = {};
+  InfoCall call(path, &slot);
+  ASSERT_EQ(fltInfo(&call.record), 1);
+  const int32_t pages = call.info.TotalPages;
+  ASSERT_GT(pages, 3);
+  Rows last, beyond, second;
+  ASSERT_EQ(LoadPage(path, &slot, call.info, pages, &last), 1);
+  ASSERT_EQ(LoadPage(path, &slot, call.info, pages + 5, &beyond), 1);
+  ASSERT_EQ(LoadPage(path, &slot, call.info, 2, &second), 1);
+  ASSERT_EQ(last.flags.size(), (size_t)call.info.Height);
+  EXPECT_EQ(last.flags.front(), 7u);
+  EXPECT_EQ(last.flags.back(), 11u);
+  EXPECT_EQ(beyond.pixels, last.pixels);
+  EXPECT_NE(second.pixels, last.pixels);
+  // Without a slot the last page is found by laying out to the end.
+  Rows fresh;
+  ASSERT_EQ(LoadPage(path, nullptr, call.info, pages + 5, &fresh), 1);
+  EXPECT_EQ(fresh.pixels, last.pixels);
+  txt_test::ClearSlot(&slot);
+}
+
+TEST(TxtFilter, AHostEngineIsDrawnIntoAndNoRowsAreSent) {
+  const std::string path = txt_test::Fixture("ascii.txt");
+  InfoCall call(path, nullptr);
+  ASSERT_EQ(fltInfo(&call.record), 1);
+  txt_test::SvgPage svg(call.info.Width, call.info.Height, 96);
+  Rows rows;
+  ASSERT_EQ(LoadPage(path, nullptr, call.info, 1, &rows, svg.engine), 1);
+  EXPECT_TRUE(rows.flags.empty());
+  const std::vector<std::string> texts = svg.Texts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts[0], "Plain ASCII");
+}
+
+TEST(TxtFilter, DocumentCoreRequestsThroughInformation) {
+  DocCoreEngineObject* engine = nullptr;
+  ASSERT_EQ(V_DC_CreateDocumentEngine(&engine), 1);
+  const std::string json = ::testing::TempDir() + "/txt_filter_" + std::to_string(getpid()) + ".json";
+  DocCoreOutputRecord out = {};
+  out.uStructSize = sizeof out;
+  out.Engine = engine;
+  out.OutputFile = json.c_str();
+  FilterDataSlot slot = {};
+  InfoCall call(txt_test::Fixture("tabs.txt"), &slot);
+  call.record.DocCore = &out;
+  EXPECT_EQ(fltInfo(&call.record), 1);
+  V_DC_DestroyDocumentEngine(engine);
+  EXPECT_EQ(slot.Block, nullptr) << "no layout is kept for a document-core request";
+  const std::string text = txt_test::Slurp(json);
+  EXPECT_NE(text.find("a\\tz"), std::string::npos);
+  std::remove(json.c_str());
+}
+
+}  // namespace
