@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "TxtPage.h"
 #include "TxtTestSupport.h"
 #include "vkbitmap.h"
+#include "vkdoccore.h"
 #include "vkkrn_io.h"
 #include "vkkrn_memory.h"
 #include "vkstatus.h"
@@ -239,6 +241,86 @@ TEST(TxtFilter, DocumentCoreRequestsThroughInformation) {
   const std::string text = txt_test::Slurp(json);
   EXPECT_NE(text.find("a\\tz"), std::string::npos);
   std::remove(json.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+std::string Vkdoc() {
+  const char* bin = std::getenv("VK_BIN_DIR");
+  const std::string path = std::string(bin ? bin : ".") + "/vkdoc";
+  return access(path.c_str(), X_OK) == 0 ? path : std::string();
+}
+
+std::string Capture(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
+TEST(TxtFilter, TheHostReadsTextFilesThroughThePlugin) {
+  const std::string vkdoc = Vkdoc();
+  if (vkdoc.empty()) GTEST_SKIP() << "vkdoc is not built in this tree";
+  for (const char* name : {"mono_utf8.txt", "enc_utf16be_mark.txt", "enc_utf32le_mark.txt", "prose.txt"}) {
+    const std::string path = txt_test::Fixture(name);
+    // The host asks for Letter pages without margins at 150 dpi.
+    txt_test::Run direct = txt_test::Layout(path, txt_test::Settings(1, 8.5, 11, 0, 0, 0, 0, 150),
+                                            txt_test::DefaultOptions(), 0);
+    const std::string info = Capture(vkdoc + " info " + path);
+    EXPECT_NE(info.find("(316)"), std::string::npos) << info;
+    EXPECT_NE(info.find("pages:       " + std::to_string(direct.pages) + "\n"), std::string::npos) << name << info;
+
+    const std::string json = ::testing::TempDir() + "/txt_road_" + std::to_string(getpid()) + ".json";
+    ASSERT_EQ(std::system((vkdoc + " convert " + path + " -o " + json + " > /dev/null").c_str()), 0) << name;
+    DocCoreHandle document = nullptr, section = nullptr;
+    ASSERT_EQ(V_DCE_ImportJSON(json.c_str(), &document), 1) << name;
+    ASSERT_EQ(V_DCE_GetSection(document, 0, &section), 1);
+    std::string joined;
+    DocCoreHandle content = nullptr, it = nullptr;
+    ASSERT_EQ(V_DC_GetELEMENT(section, "content", &content), 1);
+    ASSERT_EQ(V_DC_IterateElementChildren(content, &it), 1);
+    bool first = true;
+    for (; V_DC_MoreElementChildren(it) == 1; V_DC_NextElementChild(it)) {
+      DocCoreHandle paragraph = nullptr, runs = nullptr, runIt = nullptr;
+      V_DC_GetElementChild(it, &paragraph);
+      if (!first) joined += '\n';
+      first = false;
+      if (V_DC_GetELEMENT(paragraph, "content", &runs) == 1 && V_DC_IterateElementChildren(runs, &runIt) == 1) {
+        for (; V_DC_MoreElementChildren(runIt) == 1; V_DC_NextElementChild(runIt)) {
+          DocCoreHandle run = nullptr;
+          V_DC_GetElementChild(runIt, &run);
+          std::vector<char> text(1 << 16);
+          int32_t length = 0;
+          if (V_DC_GetSTRING(run, "text", text.data(), (uint32_t)text.size(), &length) == 1) joined += text.data();
+          V_DC_DeleteHandle(run);
+        }
+      }
+      V_DC_DeleteHandle(runIt);
+      V_DC_DeleteHandle(runs);
+      V_DC_DeleteHandle(paragraph);
+    }
+    V_DC_DeleteHandle(it);
+    V_DC_DeleteHandle(content);
+    V_DC_DeleteHandle(section);
+    V_DC_DeleteHandle(document);
+    std::remove(json.c_str());
+    std::string expected;
+    const std::string raw = txt_test::Expected(name);
+    for (size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] == '\r') {
+        expected += '\n';
+        if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+      } else {
+        expected += raw[i];
+      }
+    }
+    EXPECT_EQ(joined, expected) << name;
+  }
 }
 
 }  // namespace
