@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FilterData.h"
@@ -320,6 +321,28 @@ TEST(TxtFilter, TheHostReadsTextFilesThroughThePlugin) {
       }
     }
     EXPECT_EQ(joined, expected) << name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TxtFilter, LoadsOfOneFileOnSeveralThreadsEqualTheSerialOnes) {
+  const std::string path = txt_test::Fixture("mono_utf8.txt");
+  InfoCall call(path, nullptr);
+  ASSERT_EQ(fltInfo(&call.record), 1);
+  const FilterFileInfo described = call.info;
+  std::vector<Rows> serial(4), parallel(4);
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(LoadPage(path, nullptr, described, i + 1, &serial[i]), 1);
+  std::vector<int> status(4, 0);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([&, i] { status[i] = LoadPage(path, nullptr, described, i + 1, &parallel[i]); });
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(status[i], 1);
+    EXPECT_EQ(parallel[i].pixels, serial[i].pixels) << "page " << i + 1;
   }
 }
 
