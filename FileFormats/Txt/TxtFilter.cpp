@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "CsvFilter.h"
 #include "FilterData.h"
 #include "TxtPage.h"
 #include "vkkrn_io.h"
@@ -55,6 +56,226 @@ void FillPageInfo(FilterFileInfo* info, const TxtPage* page, int32_t requested) 
   std::strcpy(info->Compression, "None");
   info->Reserved133[0] = 0;
   if (TextLineReader_HasMark(page->reader)) info->Flags |= VK_FI_HAS_BOM;
+}
+
+constexpr int32_t kFormatXlsxPackage = 351;
+constexpr int VK_ERR_LIST_ENTRY_TAKEN = -1935;
+
+// A block of this slot with the tag, and its recorded size.
+void* FindEntry(const FilterDataSlot* slot, uint32_t tag, uint64_t* size) {
+  void* block = FilterData_FindBlock(slot, tag);
+  *size = 0;
+  if (!block) return nullptr;
+  if (slot->Block == block) {
+    *size = slot->Size;
+    return block;
+  }
+  const auto* list = static_cast<const FilterDataList*>(slot->Block);
+  for (int32_t i = 0; i < list->Count; ++i)
+    if (list->Entries[i].Block == block) *size = list->Entries[i].Size;
+  return block;
+}
+
+// The slot's list when it is one of at least two entries.
+FilterDataList* ListOf(FilterDataSlot* slot) {
+  if (!slot || slot->Kind != VK_KIND_LIST || !FilterData_IsValidList(slot->Block, slot->Size)) return nullptr;
+  return static_cast<FilterDataList*>(slot->Block);
+}
+
+// Services 14 (save) and 13 (restore) of the host around a nested call.
+struct HostState {
+  RestoreStateFunction restore = nullptr;
+  uint64_t saved = 0;
+  explicit HostState(ServiceGetter get) {
+    if (!get) return;
+    auto save = reinterpret_cast<SaveStateFunction>(get(14));
+    restore = reinterpret_cast<RestoreStateFunction>(get(13));
+    if (!save || !restore) {
+      restore = nullptr;
+      return;
+    }
+    saved = save();
+    restore(saved | (0x4Bull << 32));
+  }
+  ~HostState() {
+    if (restore) restore(saved);
+  }
+};
+
+// The package of the CSV file: the slot's "TXT0" block, or a new one
+// (*made set; free with V_LocalFree).
+int CsvPackageOf(FilterDataSlot* slot, VKRHANDLE handle, const char* path, const TxtLoadOptions& options,
+                 const CsvOptions* csv, const uint8_t** package, uint64_t* size, uint8_t** made, int32_t* mark) {
+  *made = nullptr;
+  uint64_t blockSize = 0;
+  if (const void* block = FindEntry(slot, kTxtPackageTag, &blockSize)) {
+    if (blockSize > 4) {
+      *package = static_cast<const uint8_t*>(block) + 4;
+      *size = blockSize - 4;
+      return VK_SUCCESS;
+    }
+  }
+  bool opened = false;
+  if (handle == VK_INVALID_RHANDLE) {
+    handle = path ? V_RedirectedOpenA(path, 0, 256) : VK_INVALID_RHANDLE;
+    if (handle == VK_INVALID_RHANDLE || handle == 0) return VK_ERR_FILE_OPEN;
+    opened = true;
+  }
+  std::string text;
+  int st = CsvFilter_ReadFile(&text, handle, options.EncodingHint, mark);
+  if (opened) V_RedirectedClose(handle);
+  if (st != VK_SUCCESS) return st;
+  st = CsvFilter_ConvertToXlsx(text, made, size, csv);
+  if (st != VK_SUCCESS) return st;
+  *package = *made;
+  return VK_SUCCESS;
+}
+
+// The nested filter's block goes into entry 1 of the slot's list.
+int KeepNestedBlock(FilterDataSlot* slot, void* block, uint64_t size, int32_t kind) {
+  if (!slot) return VK_ERR_NULL_POINTER;
+  int st = FilterData_ReserveList(slot, 2);
+  if (st != VK_SUCCESS) return st;
+  auto* list = static_cast<FilterDataList*>(slot->Block);
+  FilterDataEntry& e = list->Entries[1];
+  if (e.Block && e.Block != block) return VK_ERR_LIST_ENTRY_TAKEN;
+  e.Block = block;
+  e.Size = size;
+  e.Kind = kind == VK_KIND_DEFAULT ? slot->KindValue : kind;
+  e.Flags = 0;
+  if (list->Count < 2) list->Count = 2;
+  return VK_SUCCESS;
+}
+
+// A "TXT0" block of the package, kept unless the slot has no room for it.
+void KeepPackage(FilterDataSlot* slot, const uint8_t* package, uint64_t size) {
+  if (!slot || FilterData_FindBlock(slot, kTxtPackageTag)) return;
+  auto* block = static_cast<uint8_t*>(V_LocalAlloc((size_t)size + 4, 1, VK_SRC));
+  if (!block) return;
+  std::memcpy(block, &kTxtPackageTag, 4);
+  std::memcpy(block + 4, package, (size_t)size);
+  if (!slot->Block) {
+    slot->Block = block;
+    slot->Size = size + 4;
+    slot->Kind = slot->KindValue;
+    return;
+  }
+  if (slot->Kind == VK_KIND_LIST && FilterData_Tag(slot->Block) == VK_TAG_LIST) {
+    auto* list = static_cast<FilterDataList*>(slot->Block);
+    if (list->TotalSize >= FilterDataList_Size(2) && (!list->Entries[0].Block || list->Entries[0].Block == block)) {
+      list->Entries[0] = FilterDataEntry{block, size + 4, slot->KindValue, 0};
+      if (list->Count < 1) list->Count = 1;
+      return;
+    }
+  }
+  V_LocalFree(block, VK_SRC);
+}
+
+int CsvInfo(FilterInfoRecord* r, const TxtLoadOptions& options, VKRHANDLE handle, int32_t requested) {
+  const uint8_t* package = nullptr;
+  uint64_t size = 0;
+  uint8_t* made = nullptr;
+  int32_t mark = 0;
+  int st = CsvPackageOf(r->Slot, handle, r->FileName, options, &r->Csv, &package, &size, &made, &mark);
+  if (st != VK_SUCCESS) return st;
+  if (!r->InfoFromMemory) {
+    V_LocalFree(made, VK_SRC);
+    return VK_ERR_NULL_POINTER;
+  }
+  FilterFileInfo nested = {};
+  nested.uStructSize = VK_FILEINFO_SIZE;
+  nested.Format = kFormatXlsxPackage;
+  nested.Flags = VK_FI_SUBREQUEST;
+  FilterLoadOptions nestedOptions = {};
+  nestedOptions.uStructSize = VK_LOADOPTIONS_SIZE;
+  if (r->Options) {
+    nestedOptions.CopiedWord = r->Options->CopiedWord;
+    nestedOptions.PageNumber = r->Options->PageNumber;
+  }
+  const uint32_t mode = r->Slot ? (VK_SLOT_COUNT_PAGES | VK_SLOT_KEEP_BLOCK) : VK_SLOT_COUNT_PAGES;
+  void* supplied = nullptr;
+  if (FilterDataList* list = ListOf(r->Slot)) {
+    supplied = list->Entries[1].Block;
+    nestedOptions.Flags |= VK_LO_SUBBLOCK_SUPPLIED;
+    nestedOptions.SubBlock = supplied;
+    nestedOptions.SubBlockSize = list->Entries[1].Size;
+    nestedOptions.SubBlockKind = list->Entries[1].Kind;
+  }
+  {
+    HostState state(r->GetService);
+    st = r->InfoFromMemory(package, &nested, VK_FILEINFO_SIZE, size, mode, &nestedOptions);
+  }
+  if (st != VK_SUCCESS) {
+    V_LocalFree(made, VK_SRC);
+    return st;
+  }
+  int kept = VK_SUCCESS;
+  if (nested.SubBlock && nested.SubBlock != supplied)
+    kept = KeepNestedBlock(r->Slot, nested.SubBlock, nested.SubBlockSize, nested.SubBlockKind);
+  if (kept == VK_SUCCESS) KeepPackage(r->Slot, package, size);
+
+  FilterFileInfo* info = r->FileInfo;
+  info->One = nested.One;
+  info->ColorHint = nested.ColorHint;
+  info->XResolution = nested.XResolution;
+  info->YResolution = nested.YResolution;
+  info->Width = nested.Width;
+  info->Height = nested.Height;
+  info->BitsPerPixel = nested.BitsPerPixel ? nested.BitsPerPixel : 24;
+  info->TotalPages = nested.TotalPages;
+  info->HasInches = nested.HasInches;
+  info->PageWidthInches = nested.PageWidthInches;
+  info->PageHeightInches = nested.PageHeightInches;
+  info->InchesUnit = nested.InchesUnit;
+  info->Format = VK_FMT_CSV;
+  const int32_t pages = std::max(1, nested.TotalPages);
+  info->PageNumber = requested < 1 ? 1 : std::min(requested, pages);
+  info->SizeDisk = (uint64_t)std::max(0, info->Height) *
+                   (((uint64_t)std::max(0, info->Width) * (uint64_t)info->BitsPerPixel + 7) >> 3);
+  std::memset(info->Compression, 0, sizeof info->Compression);
+  std::strcpy(info->Compression, "None");
+  if (mark) info->Flags |= VK_FI_HAS_BOM;
+  V_LocalFree(made, VK_SRC);
+  return kept;
+}
+
+int CsvLoad(FilterLoadRecord* r, const TxtLoadOptions& options) {
+  const uint8_t* package = nullptr;
+  uint64_t size = 0;
+  uint8_t* made = nullptr;
+  HostState state(r->GetService);
+  int st = CsvPackageOf(r->Slot, VK_INVALID_RHANDLE, r->FileName, options, &r->Csv, &package, &size, &made, nullptr);
+  if (st != VK_SUCCESS) return st;
+  r->FileInfo->Flags = VK_FI_SUBREQUEST;
+  r->FileInfo->Format = kFormatXlsxPackage;
+  FilterLoadOptions cached = {};
+  FilterLoadOptions* loadOptions = r->Options;
+  if (!made) {
+    if (r->Options) cached = *r->Options;
+    cached.uStructSize = VK_LOADOPTIONS_SIZE;
+    cached.Flags |= VK_LO_SUBBLOCK_SUPPLIED;
+    if (FilterDataList* list = ListOf(r->Slot)) {
+      cached.SubBlock = list->Entries[1].Block;
+      cached.SubBlockSize = list->Entries[1].Size;
+      cached.SubBlockKind = list->Entries[1].Kind;
+    } else {
+      cached.Flags &= ~VK_LO_SUBBLOCK_SUPPLIED;
+    }
+    loadOptions = &cached;
+  }
+  if (r->Engine) {
+    st = r->LoadEngineMemory ? r->LoadEngineMemory(package, nullptr, size, loadOptions, r->FileInfo, r->Engine)
+                             : VK_ERR_NULL_POINTER;
+  } else if (r->LoadBitmapMemory && r->Bitmap) {
+    const BITMAPHANDLE* b = r->Bitmap;
+    st = r->LoadBitmapMemory(package, r->Bitmap, b->uStructSize, b->BitsPerPixel, b->Order, 32, r->Callback,
+                             r->UserData, size, loadOptions, r->FileInfo);
+  } else {
+    st = VK_ERR_NULL_POINTER;
+  }
+  if (st == VK_SUCCESS) r->FileInfo->Format = VK_FMT_CSV;
+  V_LocalFree(made, VK_SRC);
+  return st;
 }
 
 }  // namespace
@@ -112,8 +333,7 @@ int TxtFilter_Info(FilterInfoRecord* r) {
   const int32_t requested = r->Options ? r->Options->PageNumber : 1;
   const bool infoOnly = requested == VK_PAGE_INFO_ONLY;
 
-  // CSV files have no workbook conversion here: they are laid out as the
-  // plain text they are.
+  if (TxtFilter_IsCsv(r->FileInfo)) return CsvInfo(r, options, handle, infoOnly ? 1 : requested);
   TxtPage* page = nullptr;
   int st = TxtPage_Create(&page, &settings, r->UnitConvert, handle, r->FileName, nullptr, 0, &options, r->Slot,
                           nullptr);
@@ -135,6 +355,7 @@ int TxtFilter_Load(FilterLoadRecord* r) {
   const TxtLoadOptions options = OptionsOf(r->TxtOptions);
   if (!options.Force && !TxtFilter_IsTextFormat(r->FileInfo)) return VK_ERR_FORMAT;
 
+  if (TxtFilter_IsCsv(r->FileInfo)) return CsvLoad(r, options);
   // The page is the destination bitmap; margins come in the settings' unit.
   RenderSettings settings = r->Settings;
   const BITMAPHANDLE* b = r->Bitmap;
@@ -177,5 +398,7 @@ int TxtFilter_Load(FilterLoadRecord* r) {
 
 void TxtFilter_FreeBlock(void* block) {
   if (!block) return;
+  // A list made here holds this plug-in's package and the nested filter's
+  // block; the host frees the nested block through its own filter.
   V_LocalFree(block, VK_SRC);
 }
