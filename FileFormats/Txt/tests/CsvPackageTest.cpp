@@ -195,3 +195,23 @@ TEST(CsvPackage, HostileFilesEndCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CsvPackage, LibreOfficeReadsThePackageBack) {
+  if (std::system("command -v soffice > /dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
+  const std::string dir = Csv().path + "/lo";
+  std::system(("mkdir -p " + dir).c_str());
+  txt_test::TempFile csv("name,count,flag\n\"a, b\",1234,TRUE\ncaf\xC3\xA9,-0.25,\n");
+  std::string package;
+  ASSERT_EQ(Convert(csv.path, &package, Options()), 1);
+  const std::string xlsx = dir + "/back.xlsx";
+  txt_test::WriteFile(xlsx, package);
+  const std::string cmd = "cd " + dir + " && soffice -env:UserInstallation=file:///tmp/lo_s186_" +
+                          std::to_string(getpid()) + " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' back.xlsx > /dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::system(("rm -rf /tmp/lo_s186_" + std::to_string(getpid())).c_str());
+  EXPECT_EQ(txt_test::Slurp(dir + "/back.csv"), "name,count,flag\n\"a, b\",1234,TRUE\ncafé,-0.25,\n");
+}
+
+}  // namespace
