@@ -164,8 +164,12 @@ int TxtPage_Create(TxtPage** out, const RenderSettings* settings, UnitConvertFun
     if (width <= 0 || height <= 0 || (double)width * height * 3 > kMaxPixels) {
       st = VK_ERR_NO_MEMORY;
     } else {
-      st = V_CreateBitmap(&p->bitmap, sizeof p->bitmap, VK_MEMORY_CONVENTIONAL, width, height, 24,
-                          VK_ORDER_BGR, nullptr, VK_VIEW_TOPLEFT, nullptr, 0);
+      // Rows go out in the byte order the destination asks for.
+      const int32_t order = loadRecord && loadRecord->Bitmap && loadRecord->Bitmap->Order == VK_ORDER_RGB
+                                ? VK_ORDER_RGB
+                                : VK_ORDER_BGR;
+      st = V_CreateBitmap(&p->bitmap, sizeof p->bitmap, VK_MEMORY_CONVENTIONAL, width, height, 24, order, nullptr,
+                          VK_VIEW_TOPLEFT, nullptr, 0);
     }
     if (st != VK_SUCCESS) {
       TxtPage_Free(p, 1, nullptr, 1);

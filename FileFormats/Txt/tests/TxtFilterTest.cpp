@@ -347,3 +347,66 @@ TEST(TxtFilter, LoadsOfOneFileOnSeveralThreadsEqualTheSerialOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TxtFilter, RowsComeInTheDestinationsByteOrder) {
+  const std::string path = txt_test::Fixture("ascii.txt");
+  InfoCall call(path, nullptr);
+  TxtLoadOptions red = TxtFilter_DefaultOptions();
+  red.TextColor = 0x0000FF;  // 0x00BBGGRR
+  red.FontSize = 40;
+  call.record.TxtOptions = &red;
+  ASSERT_EQ(fltInfo(&call.record), 1);
+  for (int32_t order : {VK_ORDER_BGR, VK_ORDER_RGB}) {
+    FilterFileInfo info = call.info;
+    BITMAPHANDLE templ = {};
+    V_InitBitmap(&templ, VK_BITMAPHANDLE_SIZE, info.Width, info.Height, 24);
+    templ.XResolution = templ.YResolution = info.XResolution;
+    templ.Order = order;
+    FilterLoadOptions options = {};
+    options.uStructSize = VK_LOADOPTIONS_SIZE;
+    options.PageNumber = 1;
+    Rows rows;
+    FilterLoadRecord record = {};
+    record.FileName = path.c_str();
+    record.Bitmap = &templ;
+    record.Callback = Collect;
+    record.UserData = &rows;
+    record.FileInfo = &info;
+    record.Options = &options;
+    record.TxtOptions = &red;
+    record.Settings.uStructSize = VK_RENDERSETTINGS_SIZE;
+    record.Settings.Unit = 1;
+    ASSERT_EQ(fltLoad(&record), 1);
+    V_FreeBitmap(&templ);
+    // The reddest pixel: red in byte 0 for RGB rows, byte 2 for BGR rows.
+    int64_t first = 0, third = 0;
+    for (size_t i = 0; i + 2 < rows.pixels.size(); i += 3) {
+      if (rows.pixels[i] > 200 && rows.pixels[i + 1] < 60 && rows.pixels[i + 2] < 60) ++first;
+      if (rows.pixels[i + 2] > 200 && rows.pixels[i + 1] < 60 && rows.pixels[i] < 60) ++third;
+    }
+    if (order == VK_ORDER_RGB) {
+      EXPECT_GT(first, 100);
+      EXPECT_EQ(third, 0);
+    } else {
+      EXPECT_GT(third, 100);
+      EXPECT_EQ(first, 0);
+    }
+  }
+}
+
+TEST(TxtFilter, FreeingTheBlocksGivesTheMemoryBack) {
+  const int64_t before = V_GetMemoryInUse();
+  FilterDataSlot slot = {};
+  {
+    InfoCall call(txt_test::Fixture("prose.txt"), &slot);
+    ASSERT_EQ(fltInfo(&call.record), 1);
+  }
+  ASSERT_NE(slot.Block, nullptr);
+  EXPECT_GT(V_GetMemoryInUse(), before);
+  EXPECT_EQ(fltFreeData2(slot.Block, nullptr, 0), 1);
+  EXPECT_EQ(V_GetMemoryInUse(), before);
+}
+
+}  // namespace
