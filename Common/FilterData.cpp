@@ -140,3 +140,34 @@ int FilterData_GetListCount(const void* block, uint64_t slotSize, int32_t slotKi
   *count = static_cast<const FilterDataList*>(block)->Count;
   return VK_SUCCESS;
 }
+
+int FilterData_ReserveList(FilterDataSlot* slot, int32_t n) {
+  if (!slot) return VK_ERR_NULL_POINTER;
+  if (n < 1) return VK_ERR_INVALID_PARAMETER;
+  const uint64_t bytes = FilterDataList_Size(n);
+  if (slot->Block && slot->Kind == VK_KIND_LIST) {
+    // Lists this function makes may hold fewer than two entries for a while.
+    FilterDataList* list = AsList(slot->Block);
+    if (FilterData_Tag(list) != VK_TAG_LIST || list->Count < 0 ||
+        list->TotalSize < FilterDataList_Size(list->Count < 1 ? 1 : list->Count) ||
+        (slot->Size != 0 && slot->Size != list->TotalSize))
+      return VK_ERR_INVALID_PARAMETER;
+    if (list->TotalSize < bytes) {
+      const uint64_t old = list->TotalSize;
+      auto* grown = static_cast<FilterDataList*>(V_LocalRealloc(list, bytes, VK_SRC));
+      if (!grown) return VK_ERR_NO_MEMORY;
+      std::memset(reinterpret_cast<uint8_t*>(grown) + old, 0, bytes - old);
+      grown->TotalSize = bytes;
+      slot->Block = grown;
+    }
+    slot->Size = 0;
+    return VK_SUCCESS;
+  }
+  FilterDataList* list = NewList(n);
+  if (!list) return VK_ERR_NO_MEMORY;
+  if (slot->Block) Append(list, slot->Block, slot->Size, slot->Kind, 0);
+  slot->Block = list;
+  slot->Size = 0;
+  slot->Kind = VK_KIND_LIST;
+  return VK_SUCCESS;
+}

@@ -34,4 +34,10 @@ void* FilterData_FindBlock(const FilterDataSlot* slot, uint32_t tag);
 // without count; -13 for a malformed list.
 int FilterData_GetListCount(const void* block, uint64_t slotSize, int32_t slotKind, int32_t* count);
 
+// Makes the slot hold a list with room for n entries: an existing list grows
+// (new entries zeroed), a single block becomes entry 0, an empty slot gets an
+// empty list. The slot's size becomes 0 and its kind -2. 1; -814 null slot;
+// -13 malformed list or n below 1; -1 no memory (the slot is unchanged).
+int FilterData_ReserveList(FilterDataSlot* slot, int32_t n);
+
 #endif

@@ -48,12 +48,19 @@ struct TextLineReader {
   int32_t tabCapacity = 0;
 
   int32_t hasMark = 0;
+  int32_t markLength = 0;  // bytes before the first data offset
 };
 
 namespace {
 
 bool IsSixteenBit(int32_t encoding) {
   return encoding >= TEXT_ENCODING_UTF16LE && encoding <= TEXT_ENCODING_UTF32BE;
+}
+
+// Bytes of one buffered unit.
+int64_t UnitSize(int32_t encoding) {
+  if (encoding == TEXT_ENCODING_UTF32LE || encoding == TEXT_ENCODING_UTF32BE) return 4;
+  return IsSixteenBit(encoding) ? 2 : 1;
 }
 
 int32_t HintToEncoding(int32_t hint) {
@@ -149,62 +156,52 @@ int GrowBuffer(TextLineReader* r, int64_t newCapacity) {
   return VK_SUCCESS;
 }
 
-// Turns freshly read bytes at [from, from + count) into native units:
-// little-endian UTF-16 for every 16-bit encoding. Returns the new byte count.
-int64_t ToNativeUnits(int32_t encoding, uint8_t* data, int64_t count) {
+// Turns freshly read bytes into native units: little-endian UTF-16 for the
+// 16-bit encodings, little-endian 32-bit values for UTF-32. UTF-32 keeps its
+// width so that data offsets stay file offsets (a page can start reading
+// there); values that are no character become U+FFFD.
+void ToNativeUnits(int32_t encoding, uint8_t* data, int64_t count) {
   if (encoding == TEXT_ENCODING_UTF16BE) {
     for (int64_t i = 0; i + 1 < count; i += 2) {
       uint8_t t = data[i];
       data[i] = data[i + 1];
       data[i + 1] = t;
     }
-    return count;
+    return;
   }
-  if (encoding != TEXT_ENCODING_UTF32LE && encoding != TEXT_ENCODING_UTF32BE) return count;
-  // Each 4-byte value becomes 2 or 4 bytes, so writing never overtakes reading.
-  int64_t out = 0;
+  if (encoding != TEXT_ENCODING_UTF32LE && encoding != TEXT_ENCODING_UTF32BE) return;
   for (int64_t i = 0; i + 3 < count; i += 4) {
     uint32_t v = encoding == TEXT_ENCODING_UTF32LE
                      ? (uint32_t)data[i] | (uint32_t)data[i + 1] << 8 |
                            (uint32_t)data[i + 2] << 16 | (uint32_t)data[i + 3] << 24
                      : (uint32_t)data[i + 3] | (uint32_t)data[i + 2] << 8 |
                            (uint32_t)data[i + 1] << 16 | (uint32_t)data[i] << 24;
-    auto put = [&](uint32_t unit) {
-      data[out++] = (uint8_t)(unit & 0xFF);
-      data[out++] = (uint8_t)(unit >> 8);
-    };
-    if (v < 0xD800 || (v >= 0xE000 && v <= 0xFFFF)) {
-      put(v);
-    } else {
-      put(((v >> 10) + 0xD7C0) & 0xFFFF);
-      put((v & 0x3FF) | 0xDC00);
-    }
+    if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) v = 0xFFFD;
+    data[i] = (uint8_t)v;
+    data[i + 1] = (uint8_t)(v >> 8);
+    data[i + 2] = (uint8_t)(v >> 16);
+    data[i + 3] = (uint8_t)(v >> 24);
   }
-  return out;
 }
 
 // Reads into the free capacity; answers the native bytes added, 0 at the end,
 // -1 on a read error.
 int64_t ReadMore(TextLineReader* r) {
-  int64_t room = r->capacity - r->filled;
-  if (room <= 0) return 0;
-  int32_t enc = r->encoding;
-  if (enc == TEXT_ENCODING_UTF16LE || enc == TEXT_ENCODING_UTF16BE) room &= ~(int64_t)1;
-  if (enc == TEXT_ENCODING_UTF32LE || enc == TEXT_ENCODING_UTF32BE) room &= ~(int64_t)3;
+  const int64_t unit = UnitSize(r->encoding);
+  int64_t room = (r->capacity - r->filled) / unit * unit;
   if (room <= 0) return 0;
   int64_t n = ReadFully(r->handle, r->buffer + r->filled, room);
   if (n < 0) return -1;
   // A trailing partial unit at the end of the file cannot form a character.
-  if (enc == TEXT_ENCODING_UTF16LE || enc == TEXT_ENCODING_UTF16BE) n &= ~(int64_t)1;
-  if (enc == TEXT_ENCODING_UTF32LE || enc == TEXT_ENCODING_UTF32BE) n &= ~(int64_t)3;
-  n = ToNativeUnits(enc, r->buffer + r->filled, n);
+  n = n / unit * unit;
+  ToNativeUnits(r->encoding, r->buffer + r->filled, n);
   r->filled += n;
   return n;
 }
 
 int StartReading(TextLineReader* r) {
   r->started = true;
-  int64_t skip = (r->hasMark ? MarkLengthOf(r->encoding) : 0) + r->startOffset;
+  int64_t skip = r->markLength + r->startOffset;
   if (skip > 0 && V_RedirectedSeek(r->handle, skip, VK_SEEK_CUR) < 0) return VK_ERR_FILE_SEEK;
   int st = GrowBuffer(r, r->growthStep + 1024);
   if (st != VK_SUCCESS) return st;
@@ -216,9 +213,10 @@ int StartReading(TextLineReader* r) {
   return VK_SUCCESS;
 }
 
-unsigned UnitAt(const TextLineReader* r, int64_t i) {
-  if (!IsSixteenBit(r->encoding)) return r->buffer[i];
-  return (unsigned)r->buffer[i] | (unsigned)r->buffer[i + 1] << 8;
+uint32_t UnitAt(const uint8_t* p, int64_t unit) {
+  if (unit == 1) return p[0];
+  if (unit == 2) return (uint32_t)p[0] | (uint32_t)p[1] << 8;
+  return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
 }  // namespace
@@ -298,6 +296,25 @@ int TextLineReader_Create(TextLineReader** out, VKRHANDLE handle, const char* pa
   }
   r->encoding = code;
   r->hasMark = mark;
+  r->markLength = mark ? MarkLengthOf(code) : 0;
+  if (code == TEXT_ENCODING_UTF7 && mark) {
+    // "+/v8" ends the mark's bits when ASCII text follows ("+/v8-" or
+    // "+/v8a"); skipping only "+/v" would show "8-" as text.
+    uint8_t head[5] = {0};
+    int64_t n = ReadFully(r->handle, head, 5);
+    if (V_RedirectedSeek(r->handle, r->startOffset, VK_SEEK_SET) < 0) {
+      TextLineReader_Free(r);
+      return VK_ERR_FILE_SEEK;
+    }
+    auto base64 = [](uint8_t c) {
+      return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+    };
+    if (n >= 4 && head[3] == '8') {
+      if (n == 4) r->markLength = 4;
+      else if (head[4] == '-') r->markLength = 5;
+      else if (!base64(head[4])) r->markLength = 4;
+    }
+  }
   // Data offsets count from the first byte after the mark.
   r->startOffset = 0;
   *out = r;
@@ -324,20 +341,20 @@ int TextLineReader_ReadLine(TextLineReader* r, TextLine* line) {
     int st = StartReading(r);
     if (st != VK_SUCCESS) return st;
   }
-  const int64_t unit = IsSixteenBit(r->encoding) ? 2 : 1;
+  const int64_t unit = UnitSize(r->encoding);
   for (;;) {
     int64_t pos = r->lineEnd < 0 ? 0 : r->lineEnd;
     int64_t end = -1;
     bool needMore = false;
     for (int64_t i = pos; i + unit <= r->filled; i += unit) {
-      unsigned c = UnitAt(r, i);
+      uint32_t c = UnitAt(r->buffer + i, unit);
       if (c == 10) {
         end = i + unit;
         break;
       }
       if (c == 13) {
         if (i + 2 * unit <= r->filled) {
-          end = UnitAt(r, i + unit) == 10 ? i + 2 * unit : i + unit;
+          end = UnitAt(r->buffer + i + unit, unit) == 10 ? i + 2 * unit : i + unit;
         } else if (r->atEnd) {
           end = i + unit;
         } else {
@@ -387,18 +404,12 @@ int TextLineReader_ReadLine(TextLineReader* r, TextLine* line) {
 int TextLineReader_TrimLineEnd(TextLineReader* r, TextLine* line) {
   if (!r || !line || r->encoding == 0) return VK_ERR_INVALID_PARAMETER;
   if (!line->data) return VK_SUCCESS;
-  if (!IsSixteenBit(r->encoding)) {
-    while (line->length > 0 && (line->data[line->length - 1] == 13 || line->data[line->length - 1] == 10)) {
-      line->data[--line->length] = 0;
-    }
-  } else {
-    while (line->length > 1) {
-      unsigned c = (unsigned)line->data[line->length - 2] | (unsigned)line->data[line->length - 1] << 8;
-      if (c != 13 && c != 10) break;
-      line->data[line->length - 1] = 0;
-      line->data[line->length - 2] = 0;
-      line->length -= 2;
-    }
+  const int64_t unit = UnitSize(r->encoding);
+  while (line->length >= unit) {
+    uint32_t c = UnitAt(line->data + line->length - unit, unit);
+    if (c != 13 && c != 10) break;
+    line->length -= unit;
+    memset(line->data + line->length, 0, (size_t)unit);
   }
   return VK_SUCCESS;
 }
@@ -417,14 +428,37 @@ int TextLineReader_LineToWide(TextLineReader* r, const TextLine* line, wchar_t**
     if (!r->wide) return VK_ERR_NO_MEMORY;
     r->wideBytes = need;
   }
-  memset(r->wide, 0, r->wideBytes);
+  memset(r->wide, 0, need);
   int32_t n = 0;
-  if (IsSixteenBit(r->encoding)) {
+  if (UnitSize(r->encoding) == 4) {
+    // Characters above U+FFFF become a surrogate pair, as in UTF-16 text.
+    for (int64_t i = 0; i + 4 <= line->length; i += 4) {
+      uint32_t v = UnitAt(line->data + i, 4);
+      if (v > 0xFFFF) {
+        r->wide[n++] = (wchar_t)((v >> 10) + 0xD7C0);
+        r->wide[n++] = (wchar_t)((v & 0x3FF) | 0xDC00);
+      } else {
+        r->wide[n++] = (wchar_t)v;
+      }
+    }
+  } else if (IsSixteenBit(r->encoding)) {
     n = (int32_t)(line->length / 2);
     for (int32_t i = 0; i < n; ++i)
       r->wide[i] = (wchar_t)((unsigned)line->data[2 * i] | (unsigned)line->data[2 * i + 1] << 8);
   } else {
     r->codePage = r->encoding == TEXT_ENCODING_UTF7 ? VK_CP_UTF7 : VK_CP_UTF8;
+    // Plain ASCII is the same in UTF-8: widened without the converter.
+    if (r->codePage == VK_CP_UTF8) {
+      int64_t i = 0;
+      while (i < line->length && line->data[i] < 0x80) ++i;
+      if (i == line->length) {
+        for (i = 0; i < line->length; ++i) r->wide[i] = (wchar_t)line->data[i];
+        r->wide[line->length] = 0;
+        *text = r->wide;
+        *count = (int32_t)line->length;
+        return VK_SUCCESS;
+      }
+    }
     n = MultiByteToWideChar((uint32_t)r->codePage, 0, (const char*)line->data, (int)line->length,
                             r->wide, (int)(r->wideBytes / sizeof(wchar_t)) - 1);
     if (n <= 0) return VK_ERR_NO_MEMORY;
@@ -444,10 +478,11 @@ int TextLineReader_ExpandTabs(TextLineReader* r, int32_t tabSize, wchar_t** text
   r->tabCount = 0;
   if (tabSize <= 0 || !*text || *count <= 0) return VK_SUCCESS;
   if (tabSize > 100) tabSize = 100;  // keeps the expansion within its buffer
+  const wchar_t* firstTab = wmemchr(*text, L'\t', (size_t)*count);
+  if (!firstTab) return VK_SUCCESS;
   int32_t tabs = 0;
-  for (int32_t i = 0; i < *count; ++i)
+  for (int32_t i = (int32_t)(firstTab - *text); i < *count; ++i)
     if ((*text)[i] == L'\t') ++tabs;
-  if (tabs == 0) return VK_SUCCESS;
   size_t need = (size_t)*count + (size_t)tabs * 100 + 1;
   if (r->expandedChars < need) {
     V_LocalFree(r->expanded, __LINE__, __FILE__);
@@ -504,6 +539,14 @@ int TextLineReader_GetCharOffset(TextLineReader* r, const TextLine* line, const 
     *offset = end;
     return VK_SUCCESS;
   }
+  if (UnitSize(r->encoding) == 4) {
+    // A surrogate pair of the wide text is one 4-byte value of the file.
+    int64_t lows = 0;
+    for (int32_t i = 0; i < spanLength; ++i)
+      if (span[i] >= 0xDC00 && span[i] <= 0xDFFF) ++lows;
+    *offset = end - ((int64_t)spanLength - tabExtra - lows) * 4;
+    return VK_SUCCESS;
+  }
   if (IsSixteenBit(r->encoding)) {
     *offset = end - ((int64_t)spanLength - tabExtra) * 2;
     return VK_SUCCESS;
@@ -540,9 +583,7 @@ int TextLineReader_Reset(TextLineReader* r, int64_t offset) {
 
 int TextLineReader_HasMark(const TextLineReader* r) { return r ? r->hasMark : 0; }
 
-int32_t TextLineReader_MarkLength(const TextLineReader* r) {
-  return r && r->hasMark ? MarkLengthOf(r->encoding) : 0;
-}
+int32_t TextLineReader_MarkLength(const TextLineReader* r) { return r ? r->markLength : 0; }
 
 VKRHANDLE TextLineReader_GetHandle(const TextLineReader* r) {
   return r ? r->handle : VK_INVALID_RHANDLE;

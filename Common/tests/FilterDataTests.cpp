@@ -262,3 +262,52 @@ TEST(FilterData, ListCountOfASlot) {
   EXPECT_EQ(FilterData_GetListCount(&a, 0, VK_KIND_LIST, &count), -13);
   V_LocalFree(list, VK_SRC);
 }
+
+namespace {
+
+TEST(FilterDataReserveList, MakesRoomWhateverTheSlotHolds) {
+  // Empty slot: an empty list.
+  FilterDataSlot empty = MakeSlot();
+  ASSERT_EQ(FilterData_ReserveList(&empty, 1), 1);
+  EXPECT_EQ(empty.Kind, VK_KIND_LIST);
+  EXPECT_EQ(empty.Size, 0u);
+  EXPECT_EQ(ListOf(empty)->Count, 0);
+  EXPECT_EQ(ListOf(empty)->TotalSize, FilterDataList_Size(1));
+  FreeSlotList(empty);
+
+  // A single block becomes entry 0.
+  Block one = {VK_TAG('O', 'N', 'E', '1'), 0};
+  FilterDataSlot single = MakeSlot();
+  single.Block = &one;
+  single.Size = 8;
+  single.Kind = 4;
+  ASSERT_EQ(FilterData_ReserveList(&single, 2), 1);
+  ASSERT_EQ(single.Kind, VK_KIND_LIST);
+  EXPECT_EQ(ListOf(single)->Count, 1);
+  EXPECT_EQ(ListOf(single)->Entries[0].Block, &one);
+  EXPECT_EQ(ListOf(single)->Entries[0].Kind, 4);
+  EXPECT_GE(ListOf(single)->TotalSize, FilterDataList_Size(2));
+
+  // The list grows with zeroed entries; a smaller request changes nothing.
+  ASSERT_EQ(FilterData_ReserveList(&single, 5), 1);
+  EXPECT_EQ(ListOf(single)->TotalSize, FilterDataList_Size(5));
+  EXPECT_EQ(ListOf(single)->Entries[4].Block, nullptr);
+  EXPECT_EQ(ListOf(single)->Entries[0].Block, &one);
+  ASSERT_EQ(FilterData_ReserveList(&single, 2), 1);
+  EXPECT_EQ(ListOf(single)->TotalSize, FilterDataList_Size(5));
+  FreeSlotList(single);
+
+  // A malformed list and bad arguments are refused, the slot unchanged.
+  FilterDataSlot broken = MakeSlot();
+  FilterDataList* list = MakeList({{&one, 8, 5, 0}, {&one, 8, 5, 0}});
+  list->Count = 9;
+  broken.Block = list;
+  broken.Kind = VK_KIND_LIST;
+  EXPECT_EQ(FilterData_ReserveList(&broken, 3), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(broken.Block, list);
+  EXPECT_EQ(FilterData_ReserveList(&broken, 0), VK_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(FilterData_ReserveList(nullptr, 2), VK_ERR_NULL_POINTER);
+  V_LocalFree(list, VK_SRC);
+}
+
+}  // namespace

@@ -194,6 +194,130 @@ TEST(TextLineReader, Tabs) {
   unlink(path.c_str());
 }
 
+std::string Utf32(const std::vector<uint32_t>& values, bool bigEndian) {
+  std::string out;
+  for (uint32_t v : values)
+    for (int i = 0; i < 4; ++i) out.push_back((char)((v >> (8 * (bigEndian ? 3 - i : i))) & 0xFF));
+  return out;
+}
+
+TEST(TextLineReader, Utf32ValuesThatAreNoCharacterBecomeReplacements) {
+  for (bool big : {false, true}) {
+    std::string bytes = Utf32({0xFEFF, 'a', 0x110000, 0xD800, 0xFFFFFFFF, 0x10FFFF, '\n', 'b'}, big);
+    ReadResult res = ReadAll(bytes);
+    ASSERT_EQ(VK_SUCCESS, res.status);
+    EXPECT_EQ(big ? TEXT_ENCODING_UTF32BE : TEXT_ENCODING_UTF32LE, res.encoding);
+    const std::vector<std::wstring> want = {L"a\xFFFD\xFFFD\xFFFD\xDBFF\xDFFF", L"b"};
+    EXPECT_EQ(want, res.lines) << (big ? "big-endian" : "little-endian");
+  }
+}
+
+TEST(TextLineReader, Utf32DataOffsetsAreFileOffsets) {
+  // A character above U+FFFF is one 4-byte value in the file and two wide
+  // units: the offset of the text after it still leads to it in the file.
+  std::string bytes = Utf32({0xFEFF, 'x', 0x1F600, 'y', 'z', '\n', 'q'}, false);
+  std::string path = WriteTemp(bytes);
+  TextLineReader* r = nullptr;
+  ASSERT_EQ(VK_SUCCESS, TextLineReader_Create(&r, VK_INVALID_RHANDLE, path.c_str(), 3));
+  EXPECT_EQ(4, TextLineReader_MarkLength(r));
+  TextLine line;
+  ASSERT_EQ(VK_SUCCESS, TextLineReader_ReadLine(r, &line));
+  EXPECT_EQ(0, line.offset);
+  EXPECT_EQ(20, line.length);
+  ASSERT_EQ(VK_SUCCESS, TextLineReader_TrimLineEnd(r, &line));
+  EXPECT_EQ(16, line.length);
+  wchar_t* text = nullptr;
+  int32_t count = 0;
+  ASSERT_EQ(VK_SUCCESS, TextLineReader_LineToWide(r, &line, &text, &count));
+  ASSERT_EQ(5, count);
+  int64_t offset = -1;
+  // The span "yz" starts at the third value of the data.
+  ASSERT_EQ(VK_SUCCESS, TextLineReader_GetCharOffset(r, &line, text + 3, 2, 0, &offset));
+  EXPECT_EQ(8, offset);
+  // The span from the surrogate pair on starts at the second value.
+  ASSERT_EQ(VK_SUCCESS, TextLineReader_GetCharOffset(r, &line, text + 1, 4, 0, &offset));
+  EXPECT_EQ(4, offset);
+  // A reader started there reads from that character.
+  TextLineReader* again = nullptr;
+  ASSERT_EQ(VK_SUCCESS, TextLineReader_Create(&again, VK_INVALID_RHANDLE, path.c_str(), 3));
+  ASSERT_EQ(VK_SUCCESS, TextLineReader_SetStart(again, 8));
+  ASSERT_EQ(VK_SUCCESS, TextLineReader_ReadLine(again, &line));
+  TextLineReader_TrimLineEnd(again, &line);
+  ASSERT_EQ(VK_SUCCESS, TextLineReader_LineToWide(again, &line, &text, &count));
+  EXPECT_EQ(std::wstring(L"yz"), std::wstring(text, (size_t)count));
+  EXPECT_EQ(8, line.offset);
+  TextLineReader_Free(again);
+  TextLineReader_Free(r);
+  unlink(path.c_str());
+}
+
+TEST(TextLineReader, MarksAndZeroBytePatterns) {
+  struct MarkCase {
+    const char* name;
+    std::string bytes;
+    int32_t encoding;
+    int32_t mark;
+    std::vector<std::wstring> lines;
+  };
+  const MarkCase cases[] = {
+      // The whole UTF-7 mark goes, not only "+/v".
+      {"utf7 mark", "+/v8-ab\nc+AOk-", TEXT_ENCODING_UTF7, 5, {L"ab", L"c\u00e9"}},
+      {"utf7 mark then text", "+/v8 x", TEXT_ENCODING_UTF7, 4, {L" x"}},
+      // "ab" as mark-less UTF-16: both characters are text.
+      {"utf16le ab", std::string("a\0b\0", 4), TEXT_ENCODING_UTF16LE, 0, {L"ab"}},
+      {"utf16be ab", std::string("\0a\0b", 4), TEXT_ENCODING_UTF16BE, 0, {L"ab"}},
+      {"hint utf16le", std::string("\x01\x02\x03\x04", 4), TEXT_ENCODING_UTF16LE, 0, {L"\u0201\u0403"}},
+  };
+  for (const MarkCase& c : cases) {
+    ReadResult res = ReadAll(c.bytes, 4);
+    EXPECT_EQ(VK_SUCCESS, res.status) << c.name;
+    EXPECT_EQ(c.encoding, res.encoding) << c.name;
+    EXPECT_EQ(c.lines, res.lines) << c.name;
+    std::string path = WriteTemp(c.bytes);
+    TextLineReader* r = nullptr;
+    ASSERT_EQ(VK_SUCCESS, TextLineReader_Create(&r, VK_INVALID_RHANDLE, path.c_str(), 4));
+    EXPECT_EQ(c.mark, TextLineReader_MarkLength(r)) << c.name;
+    TextLineReader_Free(r);
+    unlink(path.c_str());
+  }
+}
+
+TEST(TextLineReader, EmptyFilesAndLastLinesCarryTheEndFlag) {
+  for (const std::string& bytes : {std::string(), std::string("one\ntwo")}) {
+    std::string path = WriteTemp(bytes);
+    TextLineReader* r = nullptr;
+    ASSERT_EQ(VK_SUCCESS, TextLineReader_Create(&r, VK_INVALID_RHANDLE, path.c_str(), 3));
+    TextLine line;
+    ASSERT_EQ(VK_SUCCESS, TextLineReader_ReadLine(r, &line));
+    if (bytes.empty()) {
+      EXPECT_EQ(1, line.isLast);
+      EXPECT_EQ(0, line.length);
+    } else {
+      EXPECT_EQ(0, line.isLast);
+      ASSERT_EQ(VK_SUCCESS, TextLineReader_ReadLine(r, &line));
+      EXPECT_EQ(1, line.isLast);
+      EXPECT_EQ(std::string("two"), std::string((const char*)line.data, (size_t)line.length));
+      EXPECT_EQ(4, line.offset);
+    }
+    TextLineReader_Free(r);
+    unlink(path.c_str());
+  }
+}
+
+TEST(TextLineReader, ABigLineWithoutTerminatorIsRefusedUnderTheMemoryLimit) {
+  std::string path = WriteTemp(std::string(100 * 1000 * 1000, 'w'));
+  int64_t reservedBefore = V_GetMemoryReserved();
+  V_SetMemoryLimit(V_GetMemoryInUse() + 64 * 1000 * 1000);
+  TextLineReader* r = nullptr;
+  ASSERT_EQ(VK_SUCCESS, TextLineReader_Create(&r, VK_INVALID_RHANDLE, path.c_str(), 3));
+  TextLine line;
+  EXPECT_EQ(VK_ERR_NO_MEMORY, TextLineReader_ReadLine(r, &line));
+  TextLineReader_Free(r);
+  V_SetMemoryLimit(0);
+  EXPECT_EQ(reservedBefore, V_GetMemoryReserved());
+  unlink(path.c_str());
+}
+
 TEST(TextLineReader, BadArgumentsLeaveNothingBehind) {
   int64_t before = V_ResourceCount(VK_RESOURCE_OBJECT);
   TextLineReader* r = nullptr;
