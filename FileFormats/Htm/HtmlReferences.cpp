@@ -40,6 +40,7 @@ struct RefState {
 
   // Moves past a tag text that changes the state; 0 when none is here.
   size_t Update(const char* p, const char* end) {
+    if (*p != '<' && *p != '/' && *p != '>') return 0;
     if (htmlbytes::AtNoCase(p, end, "<img ")) return image = true, 5;
     if (htmlbytes::AtNoCase(p, end, "<image ")) return image = true, 7;
     if (htmlbytes::AtNoCase(p, end, "<script ")) return script = true, 8;
@@ -57,10 +58,27 @@ struct RefState {
   }
 };
 
-// Decodes "%20" in the value starting at offset; returns the offset after it.
-uint64_t DecodeValue(GrowBuffer* buffer, uint64_t offset) {
-  char* text = reinterpret_cast<char*>(buffer->Bytes());
-  const uint64_t length = buffer->length;
+// The text rebuilt in one pass: edits copy what lies before them and add
+// their own bytes, so any number of edits costs linear time. Writing may
+// run in place when edits only shrink the text (write never passes read).
+struct Rebuild {
+  const char* source;
+  char* target;
+  uint64_t copied = 0;   // source bytes settled
+  uint64_t written = 0;  // target bytes written
+  void CopyTo(uint64_t offset) {
+    if (offset <= copied) return;
+    if (target + written != source + copied) std::memmove(target + written, source + copied, offset - copied);
+    written += offset - copied;
+    copied = offset;
+  }
+  void Put(char c) { target[written++] = c; }
+};
+
+// Decodes "%20" in the value at offset into the rebuild; returns the source
+// offset after the value.
+uint64_t DecodeValue(Rebuild& out, uint64_t length, uint64_t offset) {
+  const char* text = out.source;
   uint64_t v = offset;
   while (v < length && IsRefSpace(static_cast<uint8_t>(text[v]))) ++v;
   if (v < length && (text[v] == '"' || text[v] == '\'')) ++v;
@@ -68,25 +86,24 @@ uint64_t DecodeValue(GrowBuffer* buffer, uint64_t offset) {
   const uint64_t limit = length - 3;
   uint64_t stop = v;
   while (stop < limit && text[stop] != '"' && text[stop] != '\'' && text[stop] != '>') ++stop;
-  uint64_t r = v, w = v;
+  const char* first = HtmlPrep_FindBytes(text + v, text + stop, "%20", 3);
+  if (!first) return stop;
+  uint64_t r = static_cast<uint64_t>(first - text);
+  out.CopyTo(r);
   while (r < stop) {
     if (r + 3 <= stop && text[r] == '%' && text[r + 1] == '2' && text[r + 2] == '0') {
-      text[w++] = ' ';
+      out.Put(' ');
       r += 3;
     } else if (r + 2 <= stop && text[r] == '%' && text[r + 1] == '%') {
-      text[w++] = '%';
-      text[w++] = '%';
+      out.Put('%');
+      out.Put('%');
       r += 2;
     } else {
-      text[w++] = text[r++];
+      out.Put(text[r++]);
     }
   }
-  if (w != r) {
-    std::memmove(text + w, text + r, length - r);
-    buffer->length = length - (r - w);
-    if (buffer->length < buffer->capacity) text[buffer->length] = 0;
-  }
-  return w;
+  out.copied = stop;
+  return stop;
 }
 
 // The folder of a path as an address prefix, every byte that would end or
@@ -171,51 +188,54 @@ int HtmlPrep_IsDataUri(const char* value, const char* end) {
 }
 
 void HtmlPrep_RewriteReferences(GrowBuffer* buffer) {
-  if (!buffer || !buffer->data) return;
+  if (!buffer || !buffer->data || buffer->length <= kTailGuard) return;
+  char* text = reinterpret_cast<char*>(buffer->Bytes());
+  const uint64_t length = buffer->length;
+  const char* end = text + length;
+  Rebuild out{text, text};
   RefState state;
   uint64_t i = 0;
-  while (buffer->length > kTailGuard && i < buffer->length - kTailGuard) {
-    const char* text = reinterpret_cast<const char*>(buffer->Bytes());
-    const char* end = text + buffer->length;
+  while (i < length - kTailGuard) {
     const char* p = text + i;
-    if ((state.image || state.script || state.frame) && htmlbytes::AtNoCase(p, end, "src=")) {
-      if (IsRemote(p + 4, end)) {
-        i += 11;
-      } else {
-        i = DecodeValue(buffer, i + 4) + 1;
-      }
+    const uint8_t c = htmlbytes::Lower(static_cast<uint8_t>(*p));
+    if (c == 's' && (state.image || state.script || state.frame) && htmlbytes::AtNoCase(p, end, "src=")) {
+      i = IsRemote(p + 4, end) ? i + 11 : DecodeValue(out, length, i + 4) + 1;
       continue;
     }
-    if ((state.image || state.link) && htmlbytes::AtNoCase(p, end, "href=")) {
-      if (IsRemote(p + 5, end)) {
-        i += 12;
-      } else {
-        i = DecodeValue(buffer, i + 5) + 1;
-      }
+    if (c == 'h' && (state.image || state.link) && htmlbytes::AtNoCase(p, end, "href=")) {
+      i = IsRemote(p + 5, end) ? i + 12 : DecodeValue(out, length, i + 5) + 1;
       continue;
     }
-    if (htmlbytes::AtNoCase(p, end, "background=")) {
-      i = DecodeValue(buffer, i + 11) + 1;
+    if (c == 'b' && htmlbytes::AtNoCase(p, end, "background=")) {
+      i = DecodeValue(out, length, i + 11) + 1;
       continue;
     }
     size_t step = state.Update(p, end);
     i += step ? step : 1;
   }
+  out.CopyTo(length);
+  buffer->length = out.written;
+  if (buffer->length < buffer->capacity) text[buffer->length] = 0;
 }
 
 int HtmlPrep_MakeReferencesAbsolute(const char* path, GrowBuffer* buffer, int keepSvg, int* local) {
   if (!buffer) return VK_ERR_NULL_POINTER;
-  if (!buffer->data) return 1;
+  if (!buffer->data || buffer->length <= kTailGuard) return 1;
   const std::string folder = FolderPrefix(path);
+  char* text = reinterpret_cast<char*>(buffer->Bytes());
+  const uint64_t length = buffer->length;
+  const char* end = text + length;
+  // Insertions go into a second buffer, built in one pass.
+  GrowBuffer made(buffer->growStep);
+  uint64_t copied = 0;
   RefState state;
   uint64_t i = 0;
   uint64_t svgExaminedTo = 0;
-  while (buffer->length > kTailGuard && i < buffer->length - kTailGuard) {
-    char* text = reinterpret_cast<char*>(buffer->Bytes());
-    const char* end = text + buffer->length;
+  while (i < length - kTailGuard) {
     const char* p = text + i;
+    const uint8_t c = htmlbytes::Lower(static_cast<uint8_t>(*p));
     uint64_t valueAt = 0;
-    if ((state.image || state.script || state.frame) && htmlbytes::AtNoCase(p, end, "src=")) {
+    if (c == 's' && (state.image || state.script || state.frame) && htmlbytes::AtNoCase(p, end, "src=")) {
       if (HtmlPrep_IsDataUri(p + 4, end)) {
         i += 4;
         continue;
@@ -225,21 +245,21 @@ int HtmlPrep_MakeReferencesAbsolute(const char* path, GrowBuffer* buffer, int ke
         continue;
       }
       valueAt = i + 4;
-    } else if ((state.image || state.link) && htmlbytes::AtNoCase(p, end, "href=")) {
+    } else if (c == 'h' && (state.image || state.link) && htmlbytes::AtNoCase(p, end, "href=")) {
       if (HtmlPrep_IsDataUri(p + 5, end) || !HtmlPrep_IsLocalReference(p + 5, end, nullptr)) {
         i += 7;
         continue;
       }
       valueAt = i + 5;
-    } else if (htmlbytes::AtNoCase(p, end, "background=")) {
+    } else if (c == 'b' && htmlbytes::AtNoCase(p, end, "background=")) {
       if (HtmlPrep_IsDataUri(p + 11, end) || !HtmlPrep_IsLocalReference(p + 11, end, nullptr)) {
         i += 11;
         continue;
       }
       valueAt = i + 11;
-    } else if (!keepSvg && htmlbytes::AtNoCase(p, end, "<svg ")) {
+    } else if (c == '<' && !keepSvg && htmlbytes::AtNoCase(p, end, "<svg ")) {
       // An svg nested in one already examined was part of it.
-      if (i >= svgExaminedTo) svgExaminedTo = UnwrapSvg(text, buffer->length, i);
+      if (i >= svgExaminedTo) svgExaminedTo = UnwrapSvg(text, length, i);
       i += 5;
       continue;
     } else {
@@ -248,25 +268,31 @@ int HtmlPrep_MakeReferencesAbsolute(const char* path, GrowBuffer* buffer, int ke
       continue;
     }
     uint64_t v = valueAt;
-    while (v < buffer->length && IsRefSpace(static_cast<uint8_t>(text[v]))) ++v;
-    if (v < buffer->length && (text[v] == '"' || text[v] == '\'')) ++v;
+    while (v < length && IsRefSpace(static_cast<uint8_t>(text[v]))) ++v;
+    if (v < length && (text[v] == '"' || text[v] == '\'')) ++v;
     const char* value = text + v;
+    if (local && (!IsSelfContained(value, end) || (value < end && *value == '/'))) *local = 1;
     if (IsSelfContained(value, end)) {
-      if (value < end && *value == '/' && local) *local = 1;
       i = v + 1;
       continue;
     }
-    if (local) *local = 1;
     if (!folder.empty()) {
-      int rc = buffer->Insert(v, folder.data(), folder.size(), 1);
-      if (rc != 1) return buffer->status ? buffer->status : rc;
-      rc = HtmlPrep_KeepTerminated(buffer);
+      int rc = made.AppendBytes(text + copied, v - copied);
+      if (rc == 1) rc = made.AppendBytes(folder.data(), folder.size());
       if (rc != 1) return rc;
-      if (v < svgExaminedTo) svgExaminedTo += folder.size();
-      v += folder.size();
+      copied = v;
     }
     i = v;
   }
+  if (copied == 0) return 1;  // nothing inserted: the text stays where it is
+  int rc = made.AppendBytes(text + copied, length - copied);
+  if (rc == 1) rc = HtmlPrep_KeepTerminated(&made);
+  if (rc != 1) return rc;
+  // The rebuilt text takes the buffer's place; the old one goes with `made`.
+  AccountedStorage swap;
+  std::memcpy(&swap, static_cast<AccountedStorage*>(buffer), sizeof swap);
+  std::memcpy(static_cast<AccountedStorage*>(buffer), static_cast<AccountedStorage*>(&made), sizeof swap);
+  std::memcpy(static_cast<AccountedStorage*>(&made), &swap, sizeof swap);
   return 1;
 }
 
