@@ -235,7 +235,16 @@ int HtmlPrep_InfoThroughHost(FilterInfoRecord* info, FilterLoadRecord* load, Htm
     result->pageHeight = static_cast<int32_t>(std::trunc(infoCopy.YResolution * infoCopy.PageHeightInches));
   }
   if (!infoCopy.SubBlock) return 1;
-  return StoreAtIndex(slot, index, infoCopy.SubBlock, infoCopy.SubBlockSize, infoCopy.SubBlockKind);
+  const int stored = StoreAtIndex(slot, index, infoCopy.SubBlock, infoCopy.SubBlockSize, infoCopy.SubBlockKind);
+  if (stored != 1) {
+    // A block with no place to go goes back to the host, never astray.
+    ServiceGetter services = info ? info->GetService : load->GetService;
+    auto release = services ? reinterpret_cast<ReleaseSubBlockFunction>(services(VK_SVC_RELEASE_SUBBLOCK)) : nullptr;
+    int32_t kind = infoCopy.SubBlockKind;
+    if (kind == VK_KIND_DEFAULT && slot) kind = slot->KindValue;
+    if (release) release(kind, infoCopy.SubBlock, infoCopy.SubBlockSize, 1);
+  }
+  return stored;
 }
 
 int HtmlPrep_InfoThroughHostI(FilterInfoRecord* info, HtmlLayout* result, const GrowBuffer* text,

@@ -168,6 +168,8 @@ TEST_F(Fixture, InfoAtIndexOneMakesATwoEntryList) {
   host.giveBlock = other;
   EXPECT_EQ(HtmlPrep_InfoThroughHostI(&request, &layout, &text, "/tmp/ch1.html", 1, 2), VK_ERR_LIST_OCCUPIED);
   EXPECT_EQ(List()->Entries[1].Block, sub);
+  ASSERT_EQ(host.released.size(), 1u) << "the block without a place goes back to the host";
+  EXPECT_EQ(host.released[0], other);
 
   // A later index grows the list.
   ASSERT_EQ(HtmlPrep_InfoThroughHostI(&request, &layout, &text, "/tmp/ch3.html", 3, 1), 1);
