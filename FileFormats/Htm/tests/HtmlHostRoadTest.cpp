@@ -114,4 +114,22 @@ TEST(HtmlHostRoad, ChapterInfoKeepsTheSubFiltersBlockAtIndexOne) {
   EXPECT_GT(info.Height, 0);
 }
 
+// An HTML file through the host's own registry (libvfhtm, format 369):
+// without the engine library the host reports it missing, never a page.
+TEST(HtmlHostRoad, HtmlWithoutEngineIsReportedMissing) {
+  const std::string& dir = htmlfixtures::Dir();
+  if (dir.empty()) GTEST_SKIP() << "fixture script did not run";
+  char engine[1024] = {0};
+  if (V_GetLibraryFileName(56, nullptr, engine, sizeof engine) == 1 && std::strchr(engine, '/'))
+    GTEST_SKIP() << "an engine library is installed: " << engine;
+  Document document;
+  int st = V_FileHostOpenA((dir + "/sniff/page.html").c_str(), nullptr, nullptr, &document.handle);
+  if (st == 1) {
+    FilterFileInfo info;
+    V_InitFileInfo(&info);
+    st = V_FileHostGetInfo(document.handle, &info, sizeof info);
+  }
+  EXPECT_EQ(st, VK_ERR_NO_HTML_ENGINE) << V_FileHostLastError();
+}
+
 }  // namespace
