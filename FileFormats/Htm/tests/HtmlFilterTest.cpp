@@ -5,7 +5,10 @@
 #include <pthread.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 #include <cstring>
 #include <string>
 
@@ -60,6 +63,31 @@ TEST(HtmlPlugin, FrontChecksBeforeTheEngine) {
   FilterLoadRecord load{};
   load.HtmlOptions = &options;
   EXPECT_EQ(fltLoad(&load), VK_ERR_NOT_AVAILABLE);
+}
+
+// Calls from several threads before any binding see one outcome (runs
+// before the binding's story below, while nothing is bound).
+TEST(HtmlPlugin, ConcurrentCallsSeeOneOutcome) {
+  const std::string& dir = htmlfixtures::Dir();
+  if (dir.empty()) GTEST_SKIP() << "fixture script did not run";
+  if (RealEngineBesideKernel()) GTEST_SKIP() << "an engine library is installed beside the kernel";
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      OpenedFile page(dir + "/sniff/page.html");
+      for (int r = 0; r < 20; ++r) {
+        FilterInfoRecord info{};
+        info.FileName = "page.html";
+        info.File = page.handle;
+        FilterLoadRecord load{};
+        const int a = (t + r) % 2 ? fltInfo(&info) : fltLoad(&load);
+        if (a != VK_ERR_NO_HTML_ENGINE) ++wrong;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(HtmlPlugin, EngineIsBoundOnceAndForwardedTo) {
