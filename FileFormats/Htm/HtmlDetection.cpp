@@ -268,6 +268,20 @@ int GrowBuffer_Utf16ToUtf8(GrowBuffer* buffer, int* changed) {
   return rc;
 }
 
+int HtmlPrep_ReadBytes(VKRHANDLE file, GrowBuffer* buffer, int64_t size, uint64_t spare) {
+  if (!buffer || size < 0) return VK_ERR_INVALID_PARAMETER;
+  if (buffer->Reserve(static_cast<uint64_t>(size) + spare) != 1) return VK_ERR_NO_MEMORY;
+  int64_t total = 0;
+  while (total < size) {
+    const int64_t got = V_RedirectedReadBig(file, buffer->Bytes() + total, size - total);
+    if (got <= 0) return VK_ERR_FILE_READ;
+    total += got;
+  }
+  buffer->length = static_cast<uint64_t>(size);
+  std::memset(buffer->Bytes() + size, 0, static_cast<size_t>(spare));
+  return 1;
+}
+
 int HtmlPrep_ReadFileAsText(VKRHANDLE file, GrowBuffer* buffer, int* flag) {
   if (file == VK_INVALID_RHANDLE || !buffer) return VK_ERR_INVALID_PARAMETER;
   const int64_t size = V_RedirectedSeek(file, 0, VK_SEEK_END);
@@ -279,14 +293,8 @@ int HtmlPrep_ReadFileAsText(VKRHANDLE file, GrowBuffer* buffer, int* flag) {
   buffer->length = 0;
   if (!le && !be) {
     if (V_RedirectedSeek(file, 0, VK_SEEK_SET) != 0) return VK_ERR_FILE_READ;
-    if (buffer->Reserve(static_cast<uint64_t>(size) + 11) != 1) return VK_ERR_NO_MEMORY;
-    int64_t total = 0;
-    while (total < size) {
-      int64_t got = V_RedirectedReadBig(file, buffer->Bytes() + total, size - total);
-      if (got <= 0) return VK_ERR_FILE_READ;
-      total += got;
-    }
-    buffer->length = static_cast<uint64_t>(size);
+    const int rc = HtmlPrep_ReadBytes(file, buffer, size, 11);
+    if (rc != 1) return rc;
     if (flag) *flag = size >= 3 && std::memcmp(buffer->Bytes(), "\xEF\xBB\xBF", 3) == 0;
     return 1;
   }
@@ -311,7 +319,7 @@ int HtmlPrep_ReadFileAsText(VKRHANDLE file, GrowBuffer* buffer, int* flag) {
     for (uint64_t i = 0; i < count; ++i) units[i] = static_cast<uint16_t>(units[i] << 8 | units[i] >> 8);
   int rc = count ? StoreAsUtf8(buffer, units, count) : buffer->AppendBytes("\xEF\xBB\xBF", 3);
   V_LocalFree(units, VK_SRC);
-  return rc == VK_ERR_NO_MEMORY || rc == 1 ? rc : rc;
+  return rc;
 }
 
 int HtmlPrep_EnsureCharsetMeta(char** text, uint64_t* length) {

@@ -24,18 +24,7 @@ int ReadWholeFile(const char* path, GrowBuffer* buffer) {
   } closer{file};
   const int64_t size = V_RedirectedSeek(file, 0, VK_SEEK_END);
   if (size < 0 || V_RedirectedSeek(file, 0, VK_SEEK_SET) != 0) return VK_ERR_FILE_SEEK;
-  int rc = buffer->Reserve(static_cast<uint64_t>(size) + 2);
-  if (rc != 1) return VK_ERR_NO_MEMORY;
-  int64_t total = 0;
-  while (total < size) {
-    int64_t got = V_RedirectedReadBig(file, buffer->Bytes() + total, size - total);
-    if (got <= 0) return VK_ERR_FILE_READ;
-    total += got;
-  }
-  buffer->length = static_cast<uint64_t>(size);
-  buffer->Bytes()[size] = 0;
-  buffer->Bytes()[size + 1] = 0;
-  return 1;
+  return HtmlPrep_ReadBytes(file, buffer, size, 2);
 }
 
 struct Range {

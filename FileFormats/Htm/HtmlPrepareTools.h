@@ -33,6 +33,9 @@ const char* HtmlPrep_FindNoCase(const char* from, const char* to, const char* te
 void HtmlPrep_NulToSpace(char* data, uint64_t length);
 // UTF-16 text (with or without mark) becomes UTF-8 behind EF BB BF.
 int GrowBuffer_Utf16ToUtf8(GrowBuffer* buffer, int* changed);
+// size bytes from the file's position into the buffer, spare zero bytes
+// behind them (uncounted): 1, -1 or -7.
+int HtmlPrep_ReadBytes(VKRHANDLE file, GrowBuffer* buffer, int64_t size, uint64_t spare);
 // A whole redirected file as UTF-8; flag: it had a byte-order mark.
 int HtmlPrep_ReadFileAsText(VKRHANDLE file, GrowBuffer* buffer, int* flag);
 // Adds <meta charset="UTF-8"> after the head tag unless a charset is named.
