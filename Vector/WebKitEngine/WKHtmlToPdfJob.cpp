@@ -5,6 +5,8 @@
 #include "ApiUtils.h"
 #include "HtmlPrepareTools.h"
 #include "Tools.h"
+#include "WKHtmlFunctions.h"
+#include "WKHtmlToPdf.h"
 #include "vkkrn.h"
 
 namespace vkkwhtml {
@@ -100,6 +102,52 @@ int WKHtmlToPdfJob::Prepare(const char* fileName, const RenderSettings* settings
   }
   m_pending = 1;
   return 1;
+}
+
+int WKHtmlToPdfJob::Run() {
+  RenderSettings page{};
+  if (m_settings) std::memcpy(&page, m_settings, sizeof page);
+  page.uStructSize = VK_RENDERSETTINGS_SIZE;
+  if (page.XResolution == 0) page.XResolution = 96;
+  if (page.YResolution == 0) page.YResolution = 96;
+  if (m_normaliser) {
+    m_normaliser(1, &page, 1, 8.5, 11.0);
+  } else {
+    // Without the host's normaliser the settings are taken as inches.
+    if (page.PageWidth <= 0) page.PageWidth = 8.5;
+    if (page.PageHeight <= 0) page.PageHeight = 11.0;
+  }
+  int st = WKHtmlFunctions_InitLibrary();
+  if (st != 1) {
+    m_pending = 0;
+    return st;
+  }
+  {
+    WKHtmlToPdf converter;
+    st = converter.Init();
+    if (st == 1) {
+      const int javascript = !m_options || m_options->JavaScript != 0;
+      converter.SetGlobalSetting("useCompression", "true");
+      converter.EnableJavascript(javascript);
+      converter.SetPageSize(page.PageWidth, page.PageHeight);
+      converter.SetMargins(page.LeftMargin, page.TopMargin, page.RightMargin, page.BottomMargin);
+      // A prepared copy refers into the source's folder; nothing else is read.
+      if (m_sourceName && std::strcmp(m_sourceName, m_inputPath) != 0) converter.AllowFolderOf(m_sourceName);
+      if (m_block) m_block->pdfKind = 3;
+      st = V_GetTempFileName4UTF8(nullptr, m_outputPath, sizeof m_outputPath, 1, "wkhtm", "pdf");
+      if (st != 1) {
+        m_outputPath[0] = 0;
+      } else {
+        st = converter.Convert(m_inputPath, m_outputPath, 3, 0, nullptr, nullptr, nullptr);
+        if (st != 1) {
+          V_DeleteTempFileUTF8(m_outputPath);
+          m_outputPath[0] = 0;
+        }
+      }
+    }
+  }
+  m_pending = 0;
+  return st;
 }
 
 int WKHtmlToPdfJob::Finish() {

@@ -1,7 +1,7 @@
 // One conversion of an HTML file into a temporary PDF, as a job: Prepare
 // decides whether the source can go to the converter as it is or writes a
-// prepared copy; Finish hands the result to the cache block and removes the
-// copy. The converter run between them comes with the converter binding.
+// prepared copy; Run has the converter write the PDF with the request's page
+// geometry; Finish hands the result to the cache block and removes the copy.
 #ifndef VK_WEBKITENGINE_WKHTMLTOPDFJOB_H
 #define VK_WEBKITENGINE_WKHTMLTOPDFJOB_H
 
@@ -23,6 +23,9 @@ class WKHtmlToPdfJob {
   // 1 ready (input path set), 5 a mail message, or a failure status.
   int Prepare(const char* fileName, const RenderSettings* settings, const HtmlLoadOptions* options,
               PageSettingsNormaliser normaliser, VwktBlock* block);
+  // The converter's run: 1, 0 when the library fails to start or convert,
+  // -1 when it cannot be set up, or the temp-file status.
+  virtual int Run();
   // Moves the output into the block and deletes a prepared copy: 1 or the
   // copy's status.
   int Finish();
