@@ -4,10 +4,14 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 #include <fstream>
 #include <string>
 
+#include "WKHtmlFunctions.h"
 #include "WKHtmlToPdf.h"
 #include "WKHtmlToPdfJob.h"
 #include "WkHtmlToXDoubles.h"
@@ -140,6 +144,47 @@ TEST(WKHtmlToPdfJob, RunConvertsWithThePagesGeometry) {
   EXPECT_STREQ(job.OutputPath(), "");
   EXPECT_EQ(WkHtmlToX().object.find("web.enableJavascript")->second, "true") << "scripts on without options";
   EXPECT_EQ(job.Finish(), 1);
+  std::system(("rm -rf " + std::string(dir)).c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// Conversions run on the one worker thread, one at a time, and the worker
+// can be stopped (joined) and started again.
+TEST(WKHtmlFunctions, ConversionsRunOnTheWorkerOneAtATime) {
+  WkHtmlToX() = WkHtmlToXRecord();
+  WkHtmlToX().slowConvert = true;
+  char dir[] = "/tmp/vk_wkworker_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string source = std::string(dir) + "/page.html";
+  std::ofstream(source) << "<html><body><p>words</p></body></html>\n";
+  std::atomic<int> failures{0};
+  std::vector<std::string> outputs(4);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      VwktBlock block{};
+      if (WKHtmlFunctions_ConvertOnWorker(source.c_str(), nullptr, nullptr, nullptr, &block) != 1) ++failures;
+      outputs[t] = block.pdfPath;
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(WkHtmlToX().maxConcurrent.load(), 1);
+  EXPECT_EQ(WkHtmlToX().threads.size(), 1u) << "one worker thread";
+  EXPECT_EQ(WkHtmlToX().threads.count(std::this_thread::get_id()), 0u);
+  for (const std::string& out : outputs) {
+    EXPECT_FALSE(out.empty());
+    V_DeleteTempFileUTF8(out.c_str());
+  }
+  EXPECT_EQ(WKHtmlFunctions_StopWorker(), 1);
+  // A stopped worker is joined; the next conversion starts another.
+  VwktBlock again{};
+  EXPECT_EQ(WKHtmlFunctions_ConvertOnWorker(source.c_str(), nullptr, nullptr, nullptr, &again), 1);
+  V_DeleteTempFileUTF8(again.pdfPath);
+  EXPECT_EQ(WKHtmlFunctions_StopWorker(), 1);
   std::system(("rm -rf " + std::string(dir)).c_str());
 }
 

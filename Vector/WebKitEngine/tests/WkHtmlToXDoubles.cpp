@@ -1,5 +1,6 @@
 #include "WkHtmlToXDoubles.h"
 
+#include <chrono>
 #include <fstream>
 
 #include "PendingWkHtmlToX.h"
@@ -45,6 +46,16 @@ VK_WEAK void wkhtmltopdf_add_object(wkhtmltopdf_converter*, wkhtmltopdf_object_s
   WkHtmlToX().addedData = data ? data : "";
 }
 VK_WEAK int wkhtmltopdf_convert(wkhtmltopdf_converter*) {
+  WkHtmlToXRecord& r = WkHtmlToX();
+  {
+    std::lock_guard<std::mutex> hold(r.threadsLock);
+    r.threads.insert(std::this_thread::get_id());
+  }
+  const int now = ++r.running;
+  for (int seen = r.maxConcurrent.load(); now > seen && !r.maxConcurrent.compare_exchange_weak(seen, now);) {
+  }
+  if (r.slowConvert) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  --r.running;
   WkHtmlToX().calls.push_back("convert");
   auto out = WkHtmlToX().global.find("out");
   if (WkHtmlToX().convertResult == 1 && out != WkHtmlToX().global.end())
