@@ -136,6 +136,10 @@ int WKHtmlFunctions_StopWorker() {
     V_WinCloseHandle(g_thread.Handle);
   }
   g_thread = VK_THREAD_RECORD{};
+  delete g_request;
+  delete g_done;
+  g_request = nullptr;
+  g_done = nullptr;
   return 1;
 }
 

@@ -1,6 +1,8 @@
 #include "WkHtmlToXDoubles.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <iterator>
 #include <fstream>
 
 #include "PendingWkHtmlToX.h"
@@ -58,8 +60,15 @@ VK_WEAK int wkhtmltopdf_convert(wkhtmltopdf_converter*) {
   --r.running;
   WkHtmlToX().calls.push_back("convert");
   auto out = WkHtmlToX().global.find("out");
-  if (WkHtmlToX().convertResult == 1 && out != WkHtmlToX().global.end())
-    std::ofstream(out->second, std::ios::binary) << WkHtmlToX().output;
+  if (WkHtmlToX().convertResult == 1 && out != WkHtmlToX().global.end()) {
+    // A converter that "writes" a given PDF, for roads through the host.
+    if (const char* pdf = std::getenv("VK_TEST_CONVERTER_PDF")) {
+      std::ifstream in(pdf, std::ios::binary);
+      std::ofstream(out->second, std::ios::binary) << in.rdbuf();
+    } else {
+      std::ofstream(out->second, std::ios::binary) << WkHtmlToX().output;
+    }
+  }
   return WkHtmlToX().convertResult;
 }
 VK_WEAK long wkhtmltopdf_get_output(wkhtmltopdf_converter*, const unsigned char** data) {
