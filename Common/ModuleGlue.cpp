@@ -1,5 +1,7 @@
 #include "ModuleGlue.h"
 
+#include <pthread.h>
+
 #include <cstring>
 
 // Installs the XML library's allocation hooks (XmlMemory.cpp); referenced here
@@ -54,4 +56,12 @@ void Module_NotifyUnload() {
   if (!DispatchFilled()) return;
   auto notify = reinterpret_cast<VK_KRN_NOTIFY>(g_dispatch.pfn[0]);
   notify(g_moduleIdentifier, 0, 0, 0, 1, 0);
+}
+
+void DestroyMutexCallback(void* mutex, void* createdFlag) {
+  if (!mutex) return;
+  auto* flag = static_cast<volatile int32_t*>(createdFlag);
+  if (flag && !*flag) return;
+  pthread_mutex_destroy(static_cast<pthread_mutex_t*>(mutex));
+  if (flag) *flag = 0;
 }

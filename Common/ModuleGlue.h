@@ -32,6 +32,10 @@ const VK_KRN_DISPATCH* Module_DispatchTable();
 void KernelDispatch_Reset(void* argument1, void* argument2);
 // What the module destructor does at unload; callable by tests.
 void Module_NotifyUnload();
+// Cleanup callback for a lazily created pthread mutex: nothing without a
+// mutex; without a flag it destroys the mutex; with one, only while the flag
+// (a 32-bit word) is set, which it then clears.
+void DestroyMutexCallback(void* mutex, void* createdFlag);
 
 // Objects live registered with the kernel's resource tracker: kind 4 for
 // objects destroyed through their virtual destructor, kind 5 for arrays.

@@ -181,3 +181,34 @@ void* AccountedBuffer::Detach() {
   capacity = 0;
   return block;
 }
+
+int AccountedBuffer::Insert(uint64_t position, const void* source, uint64_t count, int grow) {
+  if (!source) return VK_ERR_NULL_POINTER;
+  if (position > length) return VK_ERR_INVALID_PARAMETER;
+  if (grow == 1) {
+    if (length + count < length || Reserve(length + count) != 1) return VK_ERR_NO_MEMORY;
+  } else if (!data || length + count > capacity) {
+    return VK_ERR_NULL_POINTER;
+  }
+  if (count == 0) return 1;
+  std::memmove(Bytes() + position + count, Bytes() + position, length - position);
+  std::memcpy(Bytes() + position, source, count);
+  length += count;
+  return 1;
+}
+
+int AccountedBuffer::Replace(uint64_t position, uint64_t oldCount, const void* source, uint64_t count) {
+  if (position > length || oldCount > length - position) return VK_ERR_INVALID_PARAMETER;
+  if (count && !source) return VK_ERR_NULL_POINTER;
+  if (count > oldCount) {
+    int rc = Reserve(length + (count - oldCount));
+    if (rc != 1) return rc;
+  }
+  if (count != oldCount) {
+    std::memmove(Bytes() + position + count, Bytes() + position + oldCount,
+                 length - position - oldCount);
+  }
+  if (count) std::memcpy(Bytes() + position, source, count);
+  length = length - oldCount + count;
+  return 1;
+}

@@ -71,6 +71,12 @@ struct AccountedBuffer : AccountedStorage {
   int AppendChar(char ch);
   // Hands the block to the caller (free with V_LocalFree) and empties the buffer.
   void* Detach();
+  // Puts count bytes at position, moving the rest up. grow 1 makes room;
+  // otherwise the caller has reserved it. 1, -814 (no source, or no data
+  // without grow) or -1 when the buffer cannot grow.
+  int Insert(uint64_t position, const void* source, uint64_t count, int grow);
+  // Replaces oldCount bytes at position by count new ones: 1 or the error.
+  int Replace(uint64_t position, uint64_t oldCount, const void* source, uint64_t count);
 };
 
 template <typename T>
