@@ -195,11 +195,15 @@ TEST(RtfFilter, ConcurrentInfoCallsShareOneBlock) {
   text += "}";
   MemoryFile source(text);
   FilterDataSlot slot{};
+  int32_t pages = 0;
   {
     InfoCall first(source, &slot, 1, 96);
     ASSERT_EQ(first.Run(), VK_SUCCESS);
+    pages = first.info.TotalPages;
   }
   ASSERT_NE(slot.Block, nullptr);
+  // Two hundred paragraphs of 12 points fill more than one letter page.
+  ASSERT_GT(pages, 1);
   const int64_t before = RtfParser_ParseCount();
   std::atomic<int> failures{0};
   constexpr int kThreads = 16, kCalls = 8;
@@ -209,7 +213,7 @@ TEST(RtfFilter, ConcurrentInfoCallsShareOneBlock) {
       for (int i = 0; i < kCalls; ++i) {
         InfoCall call(source, &slot, 1, 96);
         call.record.Settings.XResolution = ((t + i) % 2) ? 300 : 0;
-        if (call.Run() != VK_SUCCESS || call.info.TotalPages != 1 || call.info.Width != 816) ++failures;
+        if (call.Run() != VK_SUCCESS || call.info.TotalPages != pages || call.info.Width != 816) ++failures;
       }
     });
   }
