@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -174,6 +175,24 @@ double F1(const std::vector<std::string>& ours, const std::vector<std::string>& 
   return p + r > 0 ? 2 * p * r / (p + r) : 0.0;
 }
 
+// Fixtures whose page count differs from LibreOffice's, with the reason.
+const std::map<std::string, std::string>& KnownPageCountDifferences() {
+  static const std::map<std::string, std::string> known = {
+      {"columns3_breaks", "a column break in the last column has no effect here; LibreOffice starts a page"},
+      {"keeps_nowidows", "keep-with-next chains are not followed yet (they come with table rows)"},
+      {"fonts_caladea", "Caladea lines break earlier here than in LibreOffice: one page more"},
+  };
+  return known;
+}
+
+// Where pdftotext's lines are not the lines of the layout.
+const std::set<std::string>& KnownLineStartDifferences() {
+  static const std::set<std::string> known = {
+      "tabs",  // pdftotext cuts a line at every wide tab gap
+  };
+  return known;
+}
+
 TEST(RtfLayoutInterop, PagesAgreeWithLibreOffice) {
   if (!LayoutHaveSoffice()) GTEST_SKIP() << "soffice is not installed";
   const std::string& dir = LayoutFixtures();
@@ -194,7 +213,23 @@ TEST(RtfLayoutInterop, PagesAgreeWithLibreOffice) {
     const std::vector<std::vector<std::string>> ourPages = OurPages(parsed.document);
     int same = 0;
     const size_t n = std::min(theirPages.size(), ourPages.size());
-    for (size_t p = 0; p < n; ++p) same += SameEnds(ourPages[p], LayoutWords(theirPages[p]));
+    const std::string detail = EnvOr("VK_RTF_LAYOUT_DETAIL", "");
+    for (size_t p = 0; p < n; ++p) {
+      const std::vector<std::string> theirs = LayoutWords(theirPages[p]);
+      const bool equal = SameEnds(ourPages[p], theirs);
+      same += equal;
+      if (!equal && detail == name) {
+        auto ends = [](const std::vector<std::string>& w) {
+          std::string s;
+          for (size_t i = 0; i < w.size() && i < 5; ++i) s += w[i] + " ";
+          s += "... ";
+          for (size_t i = w.size() > 5 ? w.size() - 5 : 0; i < w.size(); ++i) s += w[i] + " ";
+          return s;
+        };
+        std::printf("  page %zu ours:   %s\n  page %zu theirs: %s\n", p + 1, ends(ourPages[p]).c_str(), p + 1,
+                    ends(theirs).c_str());
+      }
+    }
     pagesCompared += static_cast<int>(std::max(theirPages.size(), ourPages.size()));
     pagesEqual += same;
     std::vector<std::string> theirStarts;
@@ -204,11 +239,19 @@ TEST(RtfLayoutInterop, PagesAgreeWithLibreOffice) {
     }
     const double f1 = F1(OurFirstPageStarts(parsed.document), theirStarts);
     f1Sum += f1;
+    EXPECT_LE(std::abs(ourCount - theirCount), 1) << name;
+    const auto known = KnownPageCountDifferences().find(name);
+    if (known == KnownPageCountDifferences().end()) EXPECT_EQ(ourCount, theirCount) << name;
+    if (!KnownLineStartDifferences().count(name)) EXPECT_GE(f1, 0.75) << name;
     std::printf("%-24s pages %3d / %3d  page ends %3d / %3zu  first-page line starts F1 %.3f\n", name.c_str(),
                 ourCount, theirCount, same, std::max(theirPages.size(), ourPages.size()), f1);
   }
   std::printf("page counts equal %d / %d, page ends equal %d / %d, mean F1 %.3f\n", equalCounts, fixtures, pagesEqual,
               pagesCompared, f1Sum / fixtures);
+  // Floors under today's agreement, so that a regression shows.
+  EXPECT_GE(static_cast<double>(equalCounts) / fixtures, 0.85);
+  EXPECT_GE(static_cast<double>(pagesEqual) / pagesCompared, 0.55);
+  EXPECT_GE(f1Sum / fixtures, 0.9);
 }
 
 }  // namespace
