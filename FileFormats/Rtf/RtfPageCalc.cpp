@@ -246,7 +246,10 @@ void RtfPageCalc_SetBodyArea(RtfLayoutContext* context, const RtfSection* sectio
     const RtfHeaderFooter* header = nullptr;
     const RtfHeaderFooter* footer = nullptr;
     auto slot = [&](int i) { return section->slots[i].record; };
-    if (props.titlePage && n == 1) {
+    // \titlepg is the section's own first page, not the document's.
+    const auto* sectionLayout = static_cast<const RtfSectionLayout*>(section->layout);
+    const int32_t firstPage = sectionLayout ? sectionLayout->firstPage : 1;
+    if (props.titlePage && n == firstPage) {
       header = slot(kRtfHeaderFirst);
       footer = slot(kRtfFooterFirst);
     } else if (context->facingPages && n % 2 == 0 && slot(kRtfHeaderLeft) && slot(kRtfFooterLeft)) {

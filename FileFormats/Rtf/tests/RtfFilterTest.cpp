@@ -226,3 +226,22 @@ TEST(RtfFilter, ConcurrentInfoCallsShareOneBlock) {
 }
 
 }  // namespace
+
+namespace {
+TEST(RtfFilter, InformationOfEachPageHasItsSectionsPaper) {
+  // Page 1 on letter paper, pages 2 and 3 on A5 landscape after a section break.
+  MemoryFile source("{\\rtf1\\paperw12240\\paperh15840 one\\par\\sect\\sectd\\pgwsxn11906\\pghsxn8391 two\\page three\\par}");
+  FilterDataSlot slot{};
+  const struct {
+    int32_t page, width, height;
+  } cases[] = {{1, 816, 1056}, {2, 793, 559}, {3, 793, 559}, {9, 793, 559}};
+  for (const auto& c : cases) {
+    InfoCall call(source, &slot, c.page, 96);
+    ASSERT_EQ(call.Run(), VK_SUCCESS);
+    EXPECT_EQ(call.info.TotalPages, 3);
+    EXPECT_EQ(call.info.Width, c.width) << c.page;
+    EXPECT_EQ(call.info.Height, c.height) << c.page;
+  }
+  FreeSlot(&slot);
+}
+}  // namespace

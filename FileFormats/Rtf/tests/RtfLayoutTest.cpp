@@ -450,3 +450,40 @@ TEST(RtfPagination, SectionPagesOfTheirOwnSize) {
   EXPECT_EQ(parsed.document->layout->pages[2].section, 1);
 }
 }  // namespace
+
+namespace {
+TEST(RtfBodyArea, TitlePageIsTheSectionsFirstPage) {
+  Parsed parsed = Parse("{\\rtf1\\margt1440\\headery720 a\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  RtfDocument* d = parsed.document;
+  RtfSection section{};
+  section.props = d->sections[0].props;
+  section.props.titlePage = 1;
+  RtfHeaderFooter first{};
+  first.height = 200;
+  section.slots[kRtfHeaderFirst].record = &first;
+  section.hasHeaderOrFooter = 1;
+  section.hasHeader = 1;
+  RtfSectionLayout layout{};
+  layout.firstPage = 3;
+  section.layout = &layout;
+  RtfLayoutContext* c = d->layout;
+  const double r = 150.0 / 1440.0;
+  c->pageCount = 3;  // the section's first page: its first-page header
+  RtfPageCalc_SetBodyArea(c, &section);
+  EXPECT_DOUBLE_EQ(c->bodyTop, 720 * r + 200);
+  c->pageCount = 1;  // the document's first page is not the section's
+  RtfPageCalc_SetBodyArea(c, &section);
+  EXPECT_DOUBLE_EQ(c->bodyTop, 1440 * r);
+  c->pageCount = 4;
+  RtfPageCalc_SetBodyArea(c, &section);
+  EXPECT_DOUBLE_EQ(c->bodyTop, 1440 * r);
+  section.layout = nullptr;
+}
+
+TEST(RtfBodyArea, NoRoomLeavesHalfAnInch) {
+  Parsed parsed = Parse("{\\rtf1\\margt31681\\margb31681 a\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  EXPECT_DOUBLE_EQ(parsed.document->layout->bodyHeight, kRtfMinBodyHeight);
+}
+}  // namespace
