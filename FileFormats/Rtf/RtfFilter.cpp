@@ -7,6 +7,7 @@
 #include "FilterData.h"
 #include "ModuleGlue.h"
 #include "RtfLayout.h"
+#include "RtfLoad.h"
 #include "RtfMemory.h"
 #include "RtfModel.h"
 #include "RtfParser.h"
@@ -226,11 +227,13 @@ int Rtf_LoadPage(FilterLoadRecord* record) {
     status = Rtf_ParseDocument(file, own);
     document = own;
   }
-  // Page rendering is not built yet: the parse is checked, no page is drawn.
   if (status == VK_SUCCESS) {
     const int32_t target = page < document->pageCount ? page : document->pageCount;
-    (void)target;
-    status = VK_ERR_NOT_AVAILABLE;
+    try {
+      status = RtfLoad_RenderPage(record, static_cast<uint64_t>(file), document, target);
+    } catch (...) {
+      status = VK_ERR_EXCEPTION;
+    }
   }
   hold.Release();
   RtfDocument_Free(own);

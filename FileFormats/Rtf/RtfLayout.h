@@ -30,6 +30,7 @@ struct RtfLine {
   double widthWithSpaces, widthWithoutSpaces;
   int32_t spaceCount, trailingSpaces;
   double noteHeight, noteSeparator;
+  double trailingWidth;  // width of the spaces that end the line's last word
   RtfLine* next;
 };
 
@@ -114,6 +115,7 @@ struct RtfColumnBlock {
 // Per-section state of the walk, held by RtfSection::layout.
 struct RtfSectionLayout {
   double startY;         // where the section starts on its current page
+  double firstStartY;    // where it starts on its first page
   int32_t partStart;     // content index where its part on the current page begins
   int32_t lastItem;      // the item before the section's break
   double contentHeight;  // height its items took since partStart

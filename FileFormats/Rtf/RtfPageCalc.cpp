@@ -98,6 +98,7 @@ int NewSectionLayout(RtfDocument* document, int32_t section, int32_t partStart, 
   if (!layout) return RtfMem_Failed(sizeof(RtfSectionLayout));
   layout->partStart = partStart;
   layout->startY = startY;
+  layout->firstStartY = startY;
   layout->firstPage = firstPage;
   layout->numberingBase = firstPage;
   s.layout = layout;

@@ -586,6 +586,7 @@ int RtfText_LayoutTab(RtfDocument* document, RtfLayoutContext* context, RtfParag
   line->curX += width;
   line->widthWithSpaces += width;
   line->widthWithoutSpaces += width;
+  line->trailingWidth = 0;
   ++layout->charCount;
   line->lastChar = layout->charCount - 1;
   return VK_SUCCESS;
@@ -627,6 +628,7 @@ int RtfText_LayoutPositionalTab(RtfDocument* document, RtfLayoutContext* context
   line->curX += width;
   line->widthWithSpaces += width;
   line->widthWithoutSpaces += width;
+  line->trailingWidth = 0;
   ++layout->charCount;
   line->lastChar = layout->charCount - 1;
   return VK_SUCCESS;
@@ -786,6 +788,7 @@ int RtfText_FillRunLines(RtfDocument* document, RtfLayoutContext* context, RtfPa
     line->trailingSpaces = spaces;
     line->widthWithSpaces += full;
     line->widthWithoutSpaces += bare;
+    line->trailingWidth = full > bare ? full - bare : 0;
     if (PendingEntry(context, layout)) RtfText_AlignToTab(context, layout, line, text + g, bytes, full, &desc);
     else line->curX += full;
     g = end;

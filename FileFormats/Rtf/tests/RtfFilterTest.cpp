@@ -160,7 +160,7 @@ TEST(RtfFilter, PageClamp) {
   for (const Case& c : cases) EXPECT_EQ(Rtf_ClampPage(c.asked, c.count), c.page) << c.asked << "/" << c.count;
 }
 
-TEST(RtfFilter, LoadParsesButCannotRenderYet) {
+TEST(RtfFilter, LoadParsesAndDrawsThePage) {
   MemoryFile source(kLetter);
   FilterLoadOptions options{};
   options.uStructSize = VK_LOADOPTIONS_SIZE;
@@ -169,7 +169,7 @@ TEST(RtfFilter, LoadParsesButCannotRenderYet) {
   load.FileName = source.name();
   load.Options = &options;
   const int64_t before = RtfParser_ParseCount();
-  EXPECT_EQ(fltLoad(&load), VK_ERR_NOT_AVAILABLE);
+  EXPECT_EQ(fltLoad(&load), VK_SUCCESS);
   EXPECT_EQ(RtfParser_ParseCount() - before, 1);
   load.FileName = "/no/such/file.rtf";
   EXPECT_EQ(fltLoad(&load), VK_ERR_FILE_OPEN);
