@@ -1,6 +1,6 @@
 // RTF pagination of hostile files from memory: the parse paginates, the page
-// count stays under the cap, and no position or height in the layout records
-// is infinite or NaN.
+// count stays under the cap, no position or height in the layout records is
+// infinite or NaN, and the first and last pages render at 24 dpi.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include "../FontWarmUp.h"
 #include "../RedirectedInput.h"
 #include "RtfLayout.h"
+#include "RtfLoad.h"
 #include "RtfModel.h"
 #include "RtfParser.h"
 #include "vkkrn_io.h"
@@ -56,6 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const int status = RtfParser_ParseFile(file, document);
       if (status == VK_SUCCESS) Check(document->pageCount >= 1 && document->pageCount <= kRtfMaxPages);
       CheckLayout(document);
+      if (status == VK_SUCCESS) {
+        // The first and the last page at 24 dpi, rows dropped.
+        FilterFileInfo info{};
+        info.uStructSize = VK_FILEINFO_SIZE;
+        FilterLoadRecord load{};
+        load.FileName = name;
+        load.FileInfo = &info;
+        load.Resolution = 24;
+        RtfLoad_RenderPage(&load, 0, document, 1);
+        if (document->pageCount > 1) RtfLoad_RenderPage(&load, 0, document, document->pageCount);
+      }
       RtfDocument_Free(document);
     }
     V_RedirectedClose(file);
