@@ -6,6 +6,8 @@
 #include "FilterContract.h"
 #include "FilterData.h"
 #include "ModuleGlue.h"
+#include "RtfLayout.h"
+#include "RtfLoad.h"
 #include "RtfMemory.h"
 #include "RtfModel.h"
 #include "RtfParser.h"
@@ -48,11 +50,19 @@ void FillFileInfo(FilterInfoRecord* record, RtfDocument* document, int32_t resol
   FilterFileInfo* info = record->FileInfo;
   if (!info) return;
   info->Format = VK_FMT_RTF;
-  // Without pagination the page is the first section's paper.
+  int32_t page = 1;
+  const FilterLoadOptions* options = record->Options;
+  if (options && options->PageNumber > 0 && document->pageCount > 0)
+    page = Rtf_ClampPage(options->PageNumber, document->pageCount);
+  // The paper of the page's section (the first section's before pagination).
   if (!record->DocCore && document->sections && document->sectionCount > 0) {
-    const RtfSectionProps& first = document->sections[0].props;
-    info->Width = PixelsOf(first.pageWidth / 1440.0 * resolution);
-    info->Height = PixelsOf(first.pageHeight / 1440.0 * resolution);
+    int32_t section = 0;
+    const RtfLayoutContext* layout = document->layout;
+    if (layout && layout->pages && page <= layout->pageCount) section = layout->pages[page - 1].section;
+    if (section < 0 || section >= document->sectionCount) section = 0;
+    const RtfSectionProps& props = document->sections[section].props;
+    info->Width = PixelsOf(props.pageWidth / 1440.0 * resolution);
+    info->Height = PixelsOf(props.pageHeight / 1440.0 * resolution);
   }
   int32_t bits = 24;
   if (record->BitsPerPixel > 0 && record->BitsPerPixel <= 24) bits = record->BitsPerPixel;
@@ -64,10 +74,6 @@ void FillFileInfo(FilterInfoRecord* record, RtfDocument* document, int32_t resol
   std::memcpy(info->Compression, "None", 4);
   info->One = 1;
   info->ColorHint = 1;
-  int32_t page = 1;
-  const FilterLoadOptions* options = record->Options;
-  if (options && options->PageNumber > 0 && document->pageCount > 0)
-    page = Rtf_ClampPage(options->PageNumber, document->pageCount);
   info->PageNumber = page;
   info->TotalPages = document->pageCount;
   info->XResolution = info->YResolution = resolution;
@@ -221,11 +227,13 @@ int Rtf_LoadPage(FilterLoadRecord* record) {
     status = Rtf_ParseDocument(file, own);
     document = own;
   }
-  // Page rendering is not built yet: the parse is checked, no page is drawn.
   if (status == VK_SUCCESS) {
     const int32_t target = page < document->pageCount ? page : document->pageCount;
-    (void)target;
-    status = VK_ERR_NOT_AVAILABLE;
+    try {
+      status = RtfLoad_RenderPage(record, static_cast<uint64_t>(file), document, target);
+    } catch (...) {
+      status = VK_ERR_EXCEPTION;
+    }
   }
   hold.Release();
   RtfDocument_Free(own);

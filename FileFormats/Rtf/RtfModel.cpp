@@ -6,6 +6,8 @@
 #include "DrawObjects.h"
 #include "RtfDrawing.h"
 #include "RtfFields.h"
+#include "RtfLayout.h"
+#include "RtfText.h"
 #include "RtfMemory.h"
 #include "vkdrw.h"
 #include "vkkrn_memory.h"
@@ -40,6 +42,8 @@ void FreeItems(RtfContentItem* items, int32_t capacity) {
 void FreeLayout(RtfLayoutContext* layout) {
   if (!layout) return;
   if (layout->engine) V_Drw_Destroy(layout->engine);
+  RtfPageCalc_FreePages(layout);
+  RtfCharWidthCache_Free(layout->widthCache);
   RtfMem_Free(layout, __LINE__);
 }
 }  // namespace
@@ -93,6 +97,8 @@ void RtfParagraph_Free(RtfParagraph* paragraph) {
   paragraph->runs = nullptr;
   paragraph->runCount = paragraph->runCapacity = 0;
   RtfParaProps_FreeTabs(&paragraph->props);
+  RtfParaLayout_Free(static_cast<RtfParaLayout*>(paragraph->layout));
+  paragraph->layout = nullptr;
 }
 
 void RtfTableCell_Free(RtfTableCell* cell) {
@@ -222,6 +228,7 @@ void RtfDocument_ReleaseContent(RtfDocument* document) {
   (void)output;
   if (document->sections) {
     for (int32_t i = 0; i < document->sectionCount; ++i) {
+      RtfSectionLayout_Free(&document->sections[i]);
       for (RtfHeaderSlot& slot : document->sections[i].slots) {
         if (slot.owned && slot.record) {
           RtfHeaderFooter_Free(slot.record);

@@ -228,10 +228,50 @@ struct RtfParserState {
 };
 
 // Measuring context of the layout; pagination adds its records here.
+struct RtfPage;
+struct RtfCharWidthCache;
+struct RtfParaLayout;
 struct RtfLayoutContext {
   vkdrw::Engine* engine;
   double layoutResolution;  // 150 layout pixels per inch
   double outputResolution;
+  // Pagination (layout pixels).
+  double curY, curX;
+  double bodyHeight, columnWidth;
+  double pageWidth, pageHeight, marginLeft, marginTop, marginBottom, marginRight;
+  double headerBottom, footerExtent, headerY, footerTop, bodyTop, leftMargin;
+  int32_t curSection;
+  RtfPage* pages;
+  int32_t pageCount, pageCapacity;
+  int32_t finalPageCount;
+  double prevSpaceAfter;
+  int16_t prevStyle, nextStyle;
+  int32_t pendingTabKind, pendingPtabKind;
+  int32_t pendingTabEntry;  // index of the pending entry in the tab results
+  double tableHeight;
+  int32_t tableStart;
+  int32_t balancing;
+  int32_t inHeaderFooter, buildingPage, inColumnMode, inCellMeasure;
+  int32_t noteMode;
+  int32_t curItem;
+  int32_t fieldMark;
+  int32_t footnoteCounter;
+  double footnoteHeight;
+  int32_t column;
+  double wrapOffset;
+  int32_t forceSplit;
+  int32_t prevIsList, nextIsList, firstInCell, lastInCell;
+  int32_t relayoutPending, relayoutAnchor, relayoutStop;
+  // The paragraph being measured and its layout.
+  RtfParaLayout* curLayout;
+  RtfCharWidthCache* widthCache;
+  // Normal font size (half-points) for the character grid.
+  int32_t normalFontSize;
+  const RtfSectionProps* curSectionProps;
+  int32_t noLineHeightAdjustInTable;
+  int32_t facingPages;
+  double balancedBodyHeight;  // the body height a balanced pass replaced
+  int32_t wordSliceBytes;     // longest slice of a word measured at once
 };
 
 struct RtfFootnoteSeparator {

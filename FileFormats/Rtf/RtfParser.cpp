@@ -1,5 +1,7 @@
 #include "RtfParser.h"
 
+#include "RtfLayout.h"
+
 #include <atomic>
 #include <cstring>
 
@@ -528,7 +530,5 @@ int RtfParser_ParseFile(VKRHANDLE file, RtfDocument* document) {
     document->docCoreFile = file;
     return VK_ERR_NOT_AVAILABLE;
   }
-  // Pagination is not built yet: one page of the first section's size.
-  document->pageCount = 1;
-  return VK_SUCCESS;
+  return RtfPageCalc_Paginate(document);
 }

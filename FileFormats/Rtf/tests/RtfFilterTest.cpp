@@ -160,7 +160,7 @@ TEST(RtfFilter, PageClamp) {
   for (const Case& c : cases) EXPECT_EQ(Rtf_ClampPage(c.asked, c.count), c.page) << c.asked << "/" << c.count;
 }
 
-TEST(RtfFilter, LoadParsesButCannotRenderYet) {
+TEST(RtfFilter, LoadParsesAndDrawsThePage) {
   MemoryFile source(kLetter);
   FilterLoadOptions options{};
   options.uStructSize = VK_LOADOPTIONS_SIZE;
@@ -169,7 +169,7 @@ TEST(RtfFilter, LoadParsesButCannotRenderYet) {
   load.FileName = source.name();
   load.Options = &options;
   const int64_t before = RtfParser_ParseCount();
-  EXPECT_EQ(fltLoad(&load), VK_ERR_NOT_AVAILABLE);
+  EXPECT_EQ(fltLoad(&load), VK_SUCCESS);
   EXPECT_EQ(RtfParser_ParseCount() - before, 1);
   load.FileName = "/no/such/file.rtf";
   EXPECT_EQ(fltLoad(&load), VK_ERR_FILE_OPEN);
@@ -195,11 +195,15 @@ TEST(RtfFilter, ConcurrentInfoCallsShareOneBlock) {
   text += "}";
   MemoryFile source(text);
   FilterDataSlot slot{};
+  int32_t pages = 0;
   {
     InfoCall first(source, &slot, 1, 96);
     ASSERT_EQ(first.Run(), VK_SUCCESS);
+    pages = first.info.TotalPages;
   }
   ASSERT_NE(slot.Block, nullptr);
+  // Two hundred paragraphs of 12 points fill more than one letter page.
+  ASSERT_GT(pages, 1);
   const int64_t before = RtfParser_ParseCount();
   std::atomic<int> failures{0};
   constexpr int kThreads = 16, kCalls = 8;
@@ -209,7 +213,7 @@ TEST(RtfFilter, ConcurrentInfoCallsShareOneBlock) {
       for (int i = 0; i < kCalls; ++i) {
         InfoCall call(source, &slot, 1, 96);
         call.record.Settings.XResolution = ((t + i) % 2) ? 300 : 0;
-        if (call.Run() != VK_SUCCESS || call.info.TotalPages != 1 || call.info.Width != 816) ++failures;
+        if (call.Run() != VK_SUCCESS || call.info.TotalPages != pages || call.info.Width != 816) ++failures;
       }
     });
   }
@@ -221,4 +225,23 @@ TEST(RtfFilter, ConcurrentInfoCallsShareOneBlock) {
   FreeSlot(&slot);
 }
 
+}  // namespace
+
+namespace {
+TEST(RtfFilter, InformationOfEachPageHasItsSectionsPaper) {
+  // Page 1 on letter paper, pages 2 and 3 on A5 landscape after a section break.
+  MemoryFile source("{\\rtf1\\paperw12240\\paperh15840 one\\par\\sect\\sectd\\pgwsxn11906\\pghsxn8391 two\\page three\\par}");
+  FilterDataSlot slot{};
+  const struct {
+    int32_t page, width, height;
+  } cases[] = {{1, 816, 1056}, {2, 793, 559}, {3, 793, 559}, {9, 793, 559}};
+  for (const auto& c : cases) {
+    InfoCall call(source, &slot, c.page, 96);
+    ASSERT_EQ(call.Run(), VK_SUCCESS);
+    EXPECT_EQ(call.info.TotalPages, 3);
+    EXPECT_EQ(call.info.Width, c.width) << c.page;
+    EXPECT_EQ(call.info.Height, c.height) << c.page;
+  }
+  FreeSlot(&slot);
+}
 }  // namespace

@@ -70,13 +70,6 @@ int32_t DocxIsEastAsianFont(const char* face) {
 
 int32_t DocxIsMangalFont(const char* face) { return face && std::strcmp(face, "Mangal") == 0; }
 
-int32_t DocxUtf8CharLength(const char* text, int32_t remaining) {
-  if (!text || remaining <= 0) return 1;
-  const char* next = V_CharNextUTF8(text, remaining);
-  const intptr_t step = next ? next - text : 1;
-  return step >= 1 && step <= remaining ? static_cast<int32_t>(step) : 1;
-}
-
 int32_t DocxUtf8CharLengthChecked(const char* text, int32_t remaining) {
   return !text || remaining <= 0 ? 1 : DocxUtf8CharLength(text, remaining);
 }

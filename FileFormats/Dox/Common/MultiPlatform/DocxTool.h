@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "OfficeUtf8Text.h"  // DocxUtf8Decode, DocxHasEastAsianText
+#include "OfficeUtf8Text.h"  // DocxUtf8Decode, DocxUtf8CharLength, DocxHasEastAsianText
 
 struct DocxRunProps;
 
@@ -17,7 +17,6 @@ uint32_t DocxHighlightColor(uint32_t index);
 int32_t DocxIsEastAsianFont(const char* face);
 int32_t DocxIsMangalFont(const char* face);
 
-int32_t DocxUtf8CharLength(const char* text, int32_t remaining);
 int32_t DocxUtf8CharLengthChecked(const char* text, int32_t remaining);
 int32_t DocxHasEastAsianTextChecked(const char* text, int32_t length);
 // 32 and 45: 1 unless the text starts with a space / "-"; 160: 0 when it starts

@@ -24,6 +24,10 @@ int32_t CharLength(const char* text, int32_t remaining) {
 
 }  // namespace
 
+int32_t DocxUtf8CharLength(const char* text, int32_t remaining) {
+  return !text || remaining <= 0 ? 1 : CharLength(text, remaining);
+}
+
 uint32_t DocxUtf8Decode(const char* text, int32_t length) {
   if (!text) return 0;
   const auto* b = reinterpret_cast<const uint8_t*>(text);

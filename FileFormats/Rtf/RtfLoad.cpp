@@ -1,0 +1,471 @@
+// Page rendering: the page frame, the walk over the items of a page with its
+// columns, section changes and split paragraphs, the lines of a paragraph
+// with their alignment, and the delivery of the bitmap's rows.
+#include "RtfLoad.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "DrawObjects.h"
+#include "DrawText.h"
+#include "RtfFilter.h"
+#include "RtfMemory.h"
+#include "RtfText.h"
+#include "vkbitmap.h"
+#include "vkdrw.h"
+#include "vkkrn_memory.h"
+#include "vkmatrix.h"
+#include "vkstatus.h"
+
+namespace {
+constexpr double kLoadTwips = 1440.0;
+
+double LoadFinite(double v) { return std::isfinite(v) ? v : 0.0; }
+
+struct SectionFrame {
+  double leftMargin, topOfBody;
+};
+
+void FrameOfSection(const RtfPageRenderContext* c, const RtfSection& section, SectionFrame* out) {
+  const double r = c->resolution / kLoadTwips;
+  out->leftMargin = LoadFinite(section.props.marginLeft * r);
+  out->topOfBody = LoadFinite(section.props.marginTop * r);
+}
+
+double ColumnWidthPx(const RtfSectionProps& props, int32_t column, double r) {
+  const int32_t n = props.columnCount > 1 ? props.columnCount : 1;
+  const double text = static_cast<double>(props.pageWidth) - props.marginLeft - props.marginRight;
+  if (n == 1) return LoadFinite(text * r);
+  const int32_t i = column - 1;
+  if (i >= 0 && i < kRtfMaxColumns && props.columnDefs[i].width > 0) return props.columnDefs[i].width * r;
+  return LoadFinite((text - static_cast<double>(n - 1) * props.columnSpacing) / n * r);
+}
+
+double ColumnSpacePx(const RtfSectionProps& props, int32_t column, double r) {
+  const int32_t i = column - 1;
+  if (i >= 0 && i < kRtfMaxColumns && props.columnDefs[i].spaceAfter > 0) return props.columnDefs[i].spaceAfter * r;
+  return props.columnSpacing * r;
+}
+
+// The column block of a section that covers the page, or null.
+const RtfColumnBlock* BlockOfPage(const RtfSection& section, int32_t pageIndex) {
+  const auto* layout = static_cast<const RtfSectionLayout*>(section.layout);
+  if (!layout) return nullptr;
+  for (int32_t b = 0; b < layout->blockCount; ++b)
+    if (layout->blocks[b].page == pageIndex) return &layout->blocks[b];
+  return nullptr;
+}
+
+uint32_t TextColor(uint32_t color) {
+  // 0 and the automatic colour are black.
+  return color == 0 ? 0xFF000000u : (color | 0xFF000000u);
+}
+
+// A paragraph's characters as its lines count them, with the run of each.
+struct Piece {
+  int32_t run;
+  int32_t first;  // first character index of the run
+  int32_t length;
+};
+
+int32_t RunChars(const RtfRun& run) {
+  if (run.deleted) return 0;
+  if (run.kind == kRtfRunText) return run.text ? static_cast<int32_t>(run.text->length) : 0;
+  if (run.kind == kRtfRunTab || run.kind == kRtfRunPositionalTab) return 1;
+  return 0;
+}
+
+struct LineDraw {
+  RtfDocument* document;
+  RtfPageRenderContext* context;
+  const RtfParagraph* paragraph;
+  const RtfParaLayout* layout;
+  DrawKeptText kept;
+  int32_t tabIndex, ptabIndex;
+};
+
+double MeasureWidth(LineDraw* d, const char* text, int32_t length, const DrawFontDesc* desc) {
+  DrawTextSize size{};
+  // Measured through the engine, never through the layout's width cache,
+  // so that concurrent pages do not write it.
+  RtfText_MeasureRun(nullptr, d->context->measureEngine, text, length, desc, &size);
+  return size.width;
+}
+
+double RunAscent(LineDraw* d, const DrawFontDesc* desc) {
+  DrawTextMetrics metrics{};
+  DrawObjs_GetTextMetricsEx(d->context->measureEngine, desc, &metrics);
+  return metrics.ascent;
+}
+
+int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, double top) {
+  const RtfParaLayout* layout = d->layout;
+  const RtfParagraph* p = d->paragraph;
+  double x = layout->leftIndent + (index == 0 ? layout->firstIndent : 0);
+  if (x < 0) x = 0;
+  const double start = x;
+  const double room = line->rightLimit - start;
+  // The pen's advance over the line without the spaces that end it.
+  const double used = line->curX - start - line->trailingWidth;
+  const bool lastLine = line->next == nullptr;
+  const int16_t alignment = p->props.alignment;
+  double extraPerSpace = 0;
+  if (alignment == 0) x += (room - used) / 2;
+  else if (alignment == 3) x += room - used;
+  else if ((alignment == 1 || alignment == 4) && !lastLine) {
+    const int32_t spaces = line->spaceCount - line->trailingSpaces;
+    if (spaces > 0 && room > used) extraPerSpace = (room - used) / spaces;
+  }
+  if (!std::isfinite(x)) x = start;
+  const double baseline = top + line->top + line->ascent;
+  if (line->lastChar < line->firstChar) return VK_SUCCESS;
+  int32_t at = 0;
+  int status = VK_SUCCESS;
+  for (int32_t r = 0; r < p->runCount && status == VK_SUCCESS; ++r) {
+    const RtfRun& run = p->runs[r];
+    const int32_t n = RunChars(run);
+    const int32_t runFirst = at;
+    at += n;
+    if (n == 0) continue;
+    if (runFirst + n <= line->firstChar) {
+      if (run.kind == kRtfRunTab) ++d->tabIndex;
+      if (run.kind == kRtfRunPositionalTab) ++d->ptabIndex;
+      continue;
+    }
+    if (runFirst > line->lastChar) break;
+    if (run.kind == kRtfRunTab || run.kind == kRtfRunPositionalTab) {
+      const RtfTabResult* entry = nullptr;
+      if (run.kind == kRtfRunTab && layout->tabs && d->tabIndex < layout->tabCount) entry = &layout->tabs[d->tabIndex];
+      if (run.kind == kRtfRunPositionalTab && layout->ptabs && d->ptabIndex < layout->ptabCount)
+        entry = &layout->ptabs[d->ptabIndex];
+      run.kind == kRtfRunTab ? ++d->tabIndex : ++d->ptabIndex;
+      if (entry) x += entry->width;
+      continue;
+    }
+    if (run.fieldDepth == d->context->hiddenFieldDepth && d->context->hiddenFieldDepth >= 0) continue;
+    const int32_t from = line->firstChar > runFirst ? line->firstChar - runFirst : 0;
+    const int32_t to = line->lastChar < runFirst + n - 1 ? line->lastChar - runFirst + 1 : n;
+    const char* text = run.text->utf8;
+    DrawFontDesc desc;
+    RtfText_MakeFontDesc(&desc, d->document, &run.charProps, d->context->resolution);
+    std::string upper;
+    if (run.charProps.caps) {
+      upper.assign(text, static_cast<size_t>(n));
+      for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      text = upper.c_str();
+    }
+    const double y = baseline - RunAscent(d, &desc);
+    const uint32_t color = TextColor(run.charProps.color);
+    const double scale = run.charProps.scaleX > 0 && run.charProps.scaleX != 100 ? run.charProps.scaleX / 100.0 : 1.0;
+    const double extra = (run.charProps.expandTwips != 0 ? run.charProps.expandTwips : run.charProps.expand * 5.0) *
+                         d->context->resolution / kLoadTwips;
+    // Word by word: the spaces of justified lines widen.
+    for (int32_t i = from; i < to && status == VK_SUCCESS;) {
+      int32_t j = i;
+      while (j < to && text[j] != ' ') ++j;
+      if (j > i) {
+        status = DrawObjs_DrawTextKept(&d->kept, d->context->engine, text + i, j - i, &desc, color, 0, left + x, y);
+        if (status == 1) status = VK_SUCCESS;
+        x += (MeasureWidth(d, text + i, j - i, &desc) + (j - i) * extra) * scale;
+      }
+      int32_t k = j;
+      while (k < to && text[k] == ' ') ++k;
+      if (k > j) {
+        x += (MeasureWidth(d, text + j, k - j, &desc) + (k - j) * extra) * scale;
+        if (k < to || runFirst + k <= line->lastChar) x += extraPerSpace * (k - j);
+      }
+      i = k;
+    }
+  }
+  return status;
+}
+
+int DrawPiece(RtfDocument* document, RtfPageRenderContext* context, const RtfContentItem& item,
+              const RtfParaSplit* split, int32_t continuation) {
+  if (item.kind != kRtfItemParagraph || !item.paragraph || item.paragraph->deleted) return VK_SUCCESS;
+  return RtfLoad_DrawParagraph(document, context, item.paragraph, split, continuation, context->curX, context->curY);
+}
+
+double WholeHeight(const RtfParagraph* paragraph) {
+  const auto* layout = static_cast<const RtfParaLayout*>(paragraph->layout);
+  if (!layout || layout->isFramed) return 0;
+  return layout->spaceBefore + layout->wrapOffset + layout->textHeight + layout->spaceAfter;
+}
+
+double SplitHeight(const RtfLayoutPos& pos) {
+  return pos.hasParaSplit ? pos.paraSplit.usedHeight + pos.paraSplit.restHeight : 0.0;
+}
+}  // namespace
+
+uint32_t RtfLoad_RowFlags(int32_t row, int32_t height) {
+  return 3u | (row == 0 ? 4u : 0u) | (row == height - 1 ? 8u : 0u);
+}
+
+int RtfLoad_FillRect(RtfPageRenderContext* context, uint32_t color, double x, double y, double width, double height) {
+  vkdrw::Brush* brush = nullptr;
+  vkdrw::Pen* pen = nullptr;
+  DrawObjs_MakeBrush(context->engine, color, 0, 0, &brush);
+  DrawObjs_MakePen(context->engine, color, 0, &pen, nullptr, 1);
+  const int status = DrawObjs_Rectangle(context->engine, pen, brush, x, y, width, height);
+  DrawObjs_DisposeIfSet(context->engine, reinterpret_cast<vkdrw::Disposable*>(brush));
+  DrawObjs_DisposeIfSet(context->engine, reinterpret_cast<vkdrw::Disposable*>(pen));
+  return status;
+}
+
+int RtfLoad_DrawParagraph(RtfDocument* document, RtfPageRenderContext* context, const RtfParagraph* paragraph,
+                          const RtfParaSplit* split, int32_t continuation, double x, double y) {
+  const auto* layout = paragraph ? static_cast<const RtfParaLayout*>(paragraph->layout) : nullptr;
+  if (!layout) return VK_ERR_FORMAT;
+  const int32_t first = split ? split->firstLine : 0;
+  const int32_t last = split ? split->lastLine : -1;
+  const double left = x + context->leftMargin;
+  double top = y + context->topOfBody + layout->wrapOffset;
+  if (!continuation || layout->pageBreakBefore) top += layout->spaceBefore;
+  LineDraw d{document, context, paragraph, layout, DrawKeptText{}, 0, 0};
+  int status = VK_SUCCESS;
+  // A part of a paragraph starts at its first line's top.
+  const RtfLine* line = layout->firstLine;
+  int32_t index = 0;
+  double shift = 0;
+  for (; line && index < first; line = line->next, ++index) shift = line->next ? line->next->top - layout->firstLine->top : 0;
+  if (first > 0 && line) top -= line->top - layout->spaceBefore;
+  else if (first > 0) top -= shift;
+  if (continuation && !layout->pageBreakBefore && first == 0) top -= layout->spaceBefore;
+  // Tab entries of the lines before the part.
+  if (first > 0) {
+    const RtfLine* before = RtfParaLayout_Line(layout, first - 1);
+    int32_t at = 0;
+    for (int32_t r = 0; before && r < paragraph->runCount; ++r) {
+      const int32_t n = RunChars(paragraph->runs[r]);
+      if (n > 0 && at + n - 1 <= before->lastChar) {
+        if (paragraph->runs[r].kind == kRtfRunTab) ++d.tabIndex;
+        if (paragraph->runs[r].kind == kRtfRunPositionalTab) ++d.ptabIndex;
+      }
+      at += n;
+    }
+  }
+  for (; line && status == VK_SUCCESS && (last < 0 || index <= last); line = line->next, ++index) {
+    const int32_t tabs = d.tabIndex, ptabs = d.ptabIndex;
+    status = DrawLine(&d, line, index, left, top);
+    d.tabIndex = tabs;
+    d.ptabIndex = ptabs;
+    // The entries of this line's tabs are used up.
+    int32_t at = 0;
+    for (int32_t r = 0; r < paragraph->runCount; ++r) {
+      const int32_t n = RunChars(paragraph->runs[r]);
+      if (n > 0 && at >= line->firstChar && at <= line->lastChar) {
+        if (paragraph->runs[r].kind == kRtfRunTab) ++d.tabIndex;
+        if (paragraph->runs[r].kind == kRtfRunPositionalTab) ++d.ptabIndex;
+      }
+      at += n;
+    }
+    if (status == VK_SUCCESS) status = Rtf_StatusCheck(context->status);
+  }
+  DrawObjs_ReleaseKeptText(&d.kept);
+  return status;
+}
+
+int RtfLoad_DrawPage(RtfDocument* document, RtfPageRenderContext* c) {
+  const RtfLayoutContext* layout = document->layout;
+  const RtfPage& page = *c->page;
+  RtfContentItem* items = document->body->items;
+  const int32_t count = document->body->itemCount;
+  const double r = c->resolution / kLoadTwips;
+  c->curX = c->curY = 0;
+  c->hiddenFieldDepth = -1;
+  c->column = 1;
+  SectionFrame frame{};
+  FrameOfSection(c, *c->section, &frame);
+  c->leftMargin = frame.leftMargin;
+  c->topOfBody = c->bodyTop = frame.topOfBody;
+  const int32_t pageIndex = c->pageNumber - 1;
+  const bool lastPage = c->pageNumber >= layout->pageCount;
+  if (count == 0 || !page.start.valid) return VK_SUCCESS;
+  int32_t i = page.start.index;
+  const RtfColumnBlock* block = BlockOfPage(*c->section, pageIndex);
+  int status = VK_SUCCESS;
+  const bool sameItem = !lastPage && page.end.valid && page.end.index == page.start.index;
+  // The page starts inside a paragraph: its part first.
+  if (page.start.kind == 0 && page.start.hasParaSplit && i >= 0 && i < count) {
+    RtfParaSplit split = page.start.paraSplit;
+    if (sameItem && page.end.hasParaSplit) split.lastLine = page.end.paraSplit.lastLine;
+    status = DrawPiece(document, c, items[i], &split, 1);
+    c->curY += SplitHeight(page.start);
+    ++i;
+    if (sameItem) return status;
+  }
+  const int32_t endIndex = lastPage ? count - 1 : (page.end.valid ? page.end.index : count - 1);
+  for (; i <= endIndex && i < count && status == VK_SUCCESS; ++i) {
+    const RtfContentItem& item = items[i];
+    // The next column starts at this item.
+    if (block && c->column < block->columnsUsed && c->column < kRtfMaxColumns) {
+      const RtfLayoutPos& next = block->columns[c->column].start;
+      if (next.valid && next.index == i) {
+        const RtfSectionProps& props = c->section->props;
+        if (next.kind == 0 && next.hasParaSplit && next.paraSplit.firstLine > 0) {
+          RtfParaSplit head{0, next.paraSplit.firstLine - 1, 0, 0, 0, 0};
+          status = DrawPiece(document, c, item, &head, 0);
+          if (status != VK_SUCCESS) break;
+        }
+        c->curX += ColumnWidthPx(props, c->column, r) + ColumnSpacePx(props, c->column, r);
+        ++c->column;
+        if (c->column > kRtfMaxColumns) return VK_ERR_FORMAT;
+        c->curY = next.startY;
+        if (next.kind == 0 && next.hasParaSplit) {
+          RtfParaSplit part = next.paraSplit;
+          if (i == endIndex && !lastPage && page.end.hasParaSplit) part.lastLine = page.end.paraSplit.lastLine;
+          status = DrawPiece(document, c, item, &part, 1);
+          c->curY += SplitHeight(next);
+        } else if (item.kind == kRtfItemParagraph && item.paragraph) {
+          status = DrawPiece(document, c, item, nullptr, 0);
+          c->curY += WholeHeight(item.paragraph);
+        }
+        if (status == VK_SUCCESS) status = Rtf_StatusCheck(c->status);
+        continue;
+      }
+    }
+    if (item.kind == kRtfItemParagraph && item.paragraph) {
+      const bool endPiece = i == endIndex && !lastPage && page.end.hasParaSplit && page.end.paraSplit.lastLine >= 0;
+      RtfParaSplit head{0, endPiece ? page.end.paraSplit.lastLine : -1, 0, 0, 0, 0};
+      if (!item.paragraph->deleted) status = DrawPiece(document, c, item, endPiece ? &head : nullptr, 0);
+      const auto* pl = static_cast<const RtfParaLayout*>(item.paragraph->layout);
+      const bool afterBreak = i > 0 && items[i - 1].kind == kRtfItemBreak && items[i - 1].breakKind &&
+                              *items[i - 1].breakKind == kRtfBreakPage && pl && pl->isEmpty &&
+                              item.paragraph->runCount == 0;
+      if (!afterBreak) c->curY += WholeHeight(item.paragraph);
+    } else if (item.kind == kRtfItemBreak && item.breakKind && *item.breakKind == kRtfBreakSection &&
+               i != page.start.index && c->sectionIndex + 1 < document->sectionCount) {
+      ++c->sectionIndex;
+      c->section = &document->sections[c->sectionIndex];
+      c->column = 1;
+      c->curX = 0;
+      const auto* next = static_cast<const RtfSectionLayout*>(c->section->layout);
+      c->curY = next ? next->firstStartY : 0;
+      block = BlockOfPage(*c->section, pageIndex);
+      if (block) c->curY = block->startY;
+      FrameOfSection(c, *c->section, &frame);
+      c->leftMargin = frame.leftMargin;
+    }
+    if (status == VK_SUCCESS) status = Rtf_StatusCheck(c->status);
+  }
+  return status;
+}
+
+int RtfLoad_SetupPage(FilterLoadRecord* load, uint64_t file, RtfDocument* document, int32_t pageNumber,
+                      RtfPageRenderContext* c) {
+  RtfLayoutContext* layout = document->layout;
+  if (!layout || !layout->pages || pageNumber < 1 || pageNumber > layout->pageCount) return VK_ERR_FORMAT;
+  c->fileHandle = file;
+  c->pageNumber = pageNumber;
+  c->pageCount = document->pageCount;
+  c->page = &layout->pages[pageNumber - 1];
+  c->sectionIndex = c->page->section >= 0 && c->page->section < document->sectionCount ? c->page->section : 0;
+  c->section = &document->sections[c->sectionIndex];
+  c->resolution = layout->layoutResolution > 0 ? layout->layoutResolution : 150.0;
+  c->measureEngine = layout->engine;
+  // The host's resolution: of the load, of its bitmap, of the file information.
+  double output = layout->outputResolution;
+  if (load->FileInfo && load->FileInfo->XResolution > 0) output = load->FileInfo->XResolution;
+  if (load->Bitmap && load->Bitmap->XResolution > 0) output = load->Bitmap->XResolution;
+  if (load->Resolution > 0) output = load->Resolution;
+  if (!(output > 0)) output = 150.0;
+  c->outputResolution = output;
+  const double r = c->resolution / kLoadTwips;
+  c->pageWidth = c->section->props.pageWidth * r;
+  c->pageHeight = c->section->props.pageHeight * r;
+  int64_t width = static_cast<int64_t>(c->pageWidth * output / c->resolution);
+  int64_t height = static_cast<int64_t>(c->pageHeight * output / c->resolution);
+  if (load->Bitmap && load->Bitmap->Width > 0 && load->Bitmap->Height > 0) {
+    width = load->Bitmap->Width;
+    height = load->Bitmap->Height;
+  }
+  if (width < 1 || height < 1 || width > kRtfMaxPagePixels || height > kRtfMaxPagePixels) return VK_ERR_FORMAT;
+  c->bitmap = static_cast<BITMAPHANDLE*>(RtfMem_Alloc(sizeof(BITMAPHANDLE), __LINE__));
+  if (!c->bitmap) return RtfMem_Failed(sizeof(BITMAPHANDLE));
+  int status = V_InitBitmap(c->bitmap, sizeof(BITMAPHANDLE), static_cast<int32_t>(width), static_cast<int32_t>(height), 24);
+  if (status != VK_SUCCESS) return status;
+  if (load->Engine) {
+    // The host's engine draws; no pixels of ours.
+    c->engine = static_cast<vkdrw::Engine*>(load->Engine);
+    c->ownsEngine = 0;
+  } else {
+    status = V_AllocateBitmap(c->bitmap, VK_MEMORY_CONVENTIONAL);
+    if (status != VK_SUCCESS) return status;
+    c->bitmapAllocated = 1;
+    V_FillBitmap(c->bitmap, 0xFFFFFF);
+    c->bitmap->XResolution = c->bitmap->YResolution = static_cast<int32_t>(output);
+    status = V_Drw_FromBitmap(V_Drw_GetDefaultEngine(), &c->engine, c->bitmap);
+    if (status != VK_SUCCESS) return status;
+    if (!c->engine) return VK_ERR_NO_MEMORY;
+    c->ownsEngine = 1;
+  }
+  DrawObjs_SetHighQuality(c->engine);
+  if (load->BackgroundFlag == 12) {
+    const uint32_t color = load->BackgroundColor & 0xFFFFFFu;
+    if (color != 0xFFFFFFu) RtfLoad_FillRect(c, color | 0xFF000000u, 0, 0, static_cast<double>(width), static_cast<double>(height));
+  }
+  return VK_SUCCESS;
+}
+
+int RtfLoad_DeliverRows(FilterLoadRecord* load, BITMAPHANDLE* bitmap) {
+  if (!bitmap) return 0;
+  if (!load || !load->Callback) return VK_SUCCESS;
+  const uint32_t bytes = static_cast<uint32_t>(bitmap->BytesPerLine);
+  auto* row = static_cast<uint8_t*>(RtfMem_Alloc(bytes ? bytes : 1, __LINE__));
+  if (!row) return RtfMem_Failed(bytes);
+  int status = V_IntAccessBitmap(bitmap, 0);
+  if (status != VK_SUCCESS) {
+    RtfMem_Free(row, __LINE__);
+    return status;
+  }
+  const int32_t height = bitmap->Height;
+  for (int32_t y = 0; y < height; ++y) {
+    const int got = V_GetBitmapRow(bitmap, row, y, bytes);
+    if (got <= 0) {
+      status = got;
+      break;
+    }
+    status = load->Callback(load->FileInfo, bitmap, row, RtfLoad_RowFlags(y, height), y, 1, load->UserData);
+    if (status != VK_SUCCESS) break;
+  }
+  status = V_IntReleaseBitmap(bitmap, 1, status);
+  RtfMem_Free(row, __LINE__);
+  return status;
+}
+
+int RtfLoad_RenderPage(FilterLoadRecord* load, uint64_t file, RtfDocument* document, int32_t pageNumber) {
+  if (!document || !load) return VK_ERR_FORMAT;
+  auto* c = RtfMem_New<RtfPageRenderContext>(__LINE__);
+  if (!c) return RtfMem_Failed(sizeof(RtfPageRenderContext));
+  auto release = [&]() {
+    if (c->ownsEngine && c->engine) V_Drw_Destroy(c->engine);
+    c->engine = nullptr;
+    if (c->bitmap) {
+      if (c->bitmapAllocated) V_FreeBitmap(c->bitmap);
+      RtfMem_Free(c->bitmap, __LINE__);
+    }
+    RtfMem_Free(c, __LINE__);
+  };
+  int status = RtfLoad_SetupPage(load, file, document, pageNumber, c);
+  if (status != VK_SUCCESS) {
+    release();
+    return status;
+  }
+  c->status = load->Status;
+  VK_MATRIX matrix;
+  V_Matrix_Identity(&matrix);
+  c->engine->GetTransform(&matrix);
+  const double s = c->outputResolution / c->resolution;
+  V_Matrix_ScalePrepend(&matrix, s, s);
+  c->engine->SetTransform(&matrix);
+  status = RtfLoad_DrawPage(document, c);
+  if (c->ownsEngine && c->engine) V_Drw_Destroy(c->engine);
+  c->engine = nullptr;
+  c->ownsEngine = 0;
+  if (status == VK_SUCCESS && c->bitmapAllocated) status = RtfLoad_DeliverRows(load, c->bitmap);
+  release();
+  return status;
+}

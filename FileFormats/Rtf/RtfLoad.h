@@ -1,0 +1,58 @@
+// Page rendering: a page of the page list drawn into a bitmap (or the host's
+// engine) at the output resolution, and its rows handed to the host.
+#ifndef VK_RTF_RTFLOAD_H
+#define VK_RTF_RTFLOAD_H
+
+#include <cstdint>
+
+#include "RtfLayout.h"
+#include "vkfil.h"
+
+namespace vkdrw {
+class Engine;
+}
+
+struct RtfPageRenderContext {
+  uint64_t fileHandle;
+  uint32_t ownsEngine;
+  vkdrw::Engine* measureEngine;
+  vkdrw::Engine* engine;
+  BITMAPHANDLE* bitmap;
+  int32_t bitmapAllocated;
+  double bodyHeight;
+  double pageWidth, pageHeight;
+  double bodyTop;
+  double bottomMargin;
+  double headerY;
+  double footerTop;
+  double resolution;
+  double outputResolution;
+  double curY, curX;
+  double leftMargin;
+  double topOfBody;
+  int32_t sectionIndex;
+  const RtfSection* section;
+  int32_t pageNumber, pageCount;
+  const RtfPage* page;
+  int32_t hiddenFieldDepth;
+  int32_t column;
+  const StatusCallbackRecord* status;
+};
+
+// Largest side of a page bitmap in pixels; larger pages are refused (-9).
+constexpr int32_t kRtfMaxPagePixels = 20000;
+
+int RtfLoad_RenderPage(FilterLoadRecord* load, uint64_t file, RtfDocument* document, int32_t pageNumber);
+int RtfLoad_SetupPage(FilterLoadRecord* load, uint64_t file, RtfDocument* document, int32_t pageNumber,
+                      RtfPageRenderContext* context);
+int RtfLoad_DrawPage(RtfDocument* document, RtfPageRenderContext* context);
+int RtfLoad_DeliverRows(FilterLoadRecord* load, BITMAPHANDLE* bitmap);
+// The lines of a split (all lines without one) with the paragraph's top
+// left at (x, y) from the left margin and the body top.
+int RtfLoad_DrawParagraph(RtfDocument* document, RtfPageRenderContext* context, const RtfParagraph* paragraph,
+                          const RtfParaSplit* split, int32_t continuation, double x, double y);
+int RtfLoad_FillRect(RtfPageRenderContext* context, uint32_t color, double x, double y, double width, double height);
+// Row flags of row r of a bitmap of the height: 3, plus 4 first, plus 8 last.
+uint32_t RtfLoad_RowFlags(int32_t row, int32_t height);
+
+#endif

@@ -1,0 +1,675 @@
+// The page calculation: one walk over the body's content list that records
+// where every page (and every column of a multi-column page) starts and ends.
+#include <cmath>
+#include <cstring>
+
+#include "RtfFilter.h"
+#include "RtfLayout.h"
+#include "RtfMemory.h"
+#include "RtfText.h"
+#include "vkstatus.h"
+
+namespace {
+constexpr double kPageTwips = 1440.0;
+constexpr int32_t kPageStep = 30;
+
+double PageRes(const RtfLayoutContext* context) {
+  return context->layoutResolution > 0 ? context->layoutResolution : 150.0;
+}
+
+double Finite(double value) { return std::isfinite(value) ? value : 0.0; }
+
+int32_t PosKind(const RtfContentItem& item) {
+  return item.kind == kRtfItemParagraph ? 0 : item.kind == kRtfItemRow ? 1 : 2;
+}
+
+RtfSectionLayout* SectionLayout(RtfDocument* document, int32_t section) {
+  if (section < 0 || section >= document->sectionCount) return nullptr;
+  return static_cast<RtfSectionLayout*>(document->sections[section].layout);
+}
+
+int32_t ColumnCount(const RtfSectionProps& props) { return props.columnCount > 1 ? props.columnCount : 1; }
+
+// Width of column `column` (1-based) in twips; columns without a width share
+// the text width evenly.
+double ColumnWidthTwips(const RtfSectionProps& props, int32_t column) {
+  const int32_t n = ColumnCount(props);
+  const double text = static_cast<double>(props.pageWidth) - props.marginLeft - props.marginRight;
+  if (n == 1) return text;
+  const int32_t i = column - 1;
+  if (i >= 0 && i < kRtfMaxColumns && props.columnDefs[i].width > 0) return props.columnDefs[i].width;
+  return (text - static_cast<double>(n - 1) * props.columnSpacing) / n;
+}
+
+double ColumnSpaceTwips(const RtfSectionProps& props, int32_t column) {
+  const int32_t i = column - 1;
+  if (i >= 0 && i < kRtfMaxColumns && props.columnDefs[i].spaceAfter > 0) return props.columnDefs[i].spaceAfter;
+  return props.columnSpacing;
+}
+
+int GrowPages(RtfLayoutContext* context) {
+  if (context->pageCount >= kRtfMaxPages) return VK_ERR_FORMAT;
+  if (context->pageCount + 1 < context->pageCapacity) return VK_SUCCESS;
+  const int32_t grown = context->pageCapacity + kPageStep;
+  const size_t bytes = sizeof(RtfPage) * static_cast<size_t>(grown);
+  void* bigger = context->pages ? RtfMem_Realloc(context->pages, bytes, __LINE__) : RtfMem_Alloc(bytes, __LINE__);
+  if (!bigger) return RtfMem_Failed(bytes);
+  context->pages = static_cast<RtfPage*>(bigger);
+  std::memset(context->pages + context->pageCapacity, 0, sizeof(RtfPage) * kPageStep);
+  context->pageCapacity = grown;
+  return VK_SUCCESS;
+}
+
+// A column block for the current page of a multi-column section; its index.
+int AddColumnBlock(RtfDocument* document, RtfLayoutContext* context, int32_t* out) {
+  *out = -1;
+  RtfSection& section = document->sections[context->curSection];
+  if (ColumnCount(section.props) <= 1) return VK_SUCCESS;
+  auto* layout = static_cast<RtfSectionLayout*>(section.layout);
+  if (!layout) return VK_SUCCESS;
+  if (layout->blockCount >= layout->blockCapacity) {
+    const int32_t grown = layout->blockCapacity < 4 ? 4 : layout->blockCapacity * 2;
+    const size_t bytes = sizeof(RtfColumnBlock) * static_cast<size_t>(grown);
+    void* bigger = layout->blocks ? RtfMem_Realloc(layout->blocks, bytes, __LINE__) : RtfMem_Alloc(bytes, __LINE__);
+    if (!bigger) return RtfMem_Failed(bytes);
+    layout->blocks = static_cast<RtfColumnBlock*>(bigger);
+    layout->blockCapacity = grown;
+  }
+  RtfColumnBlock& block = layout->blocks[layout->blockCount];
+  std::memset(&block, 0, sizeof block);
+  block.startY = layout->startY;
+  block.page = context->pageCount - 1;
+  block.columnsUsed = 1;
+  *out = layout->blockCount++;
+  return VK_SUCCESS;
+}
+
+RtfColumnBlock* CurrentBlock(RtfDocument* document, RtfLayoutContext* context) {
+  RtfSectionLayout* layout = SectionLayout(document, context->curSection);
+  if (!layout || layout->blockCount == 0) return nullptr;
+  RtfColumnBlock& block = layout->blocks[layout->blockCount - 1];
+  return block.page == context->pageCount - 1 ? &block : nullptr;
+}
+
+int NewSectionLayout(RtfDocument* document, int32_t section, int32_t partStart, double startY, int32_t firstPage) {
+  RtfSection& s = document->sections[section];
+  RtfSectionLayout_Free(&s);
+  auto* layout = RtfMem_New<RtfSectionLayout>(__LINE__);
+  if (!layout) return RtfMem_Failed(sizeof(RtfSectionLayout));
+  layout->partStart = partStart;
+  layout->startY = startY;
+  layout->firstStartY = startY;
+  layout->firstPage = firstPage;
+  layout->numberingBase = firstPage;
+  s.layout = layout;
+  return VK_SUCCESS;
+}
+
+void EnterSection(RtfDocument* document, RtfLayoutContext* context, int32_t section) {
+  context->curSection = section;
+  context->curSectionProps = &document->sections[section].props;
+  context->column = 1;
+}
+
+// The Normal style's last \fs, else the document default.
+int32_t NormalFontSize(const RtfDocument* document) {
+  for (const RtfStyle* style = document->styles; style; style = style->next) {
+    if (!style->name || (std::strcmp(style->name, "Normal") != 0 && std::strcmp(style->name, "normal") != 0)) continue;
+    int32_t size = -1;
+    for (int32_t i = 0; i < style->tokenCount; ++i)
+      if (std::strcmp(style->tokens[i].text, "fs") == 0 && style->tokens[i].hasParam) size = style->tokens[i].param;
+    if (size >= 0) return size;
+    break;
+  }
+  return document->defaultCharProps.fontSize;
+}
+
+bool IsList(const RtfContentItem& item) {
+  return item.kind == kRtfItemParagraph && item.paragraph && item.paragraph->props.hasList;
+}
+
+double FullHeight(const RtfParaLayout* layout) {
+  return layout->spaceBefore + layout->wrapOffset + layout->textHeight + layout->spaceAfter;
+}
+
+// Carried height of a start position.
+double Carried(const RtfLayoutPos& start) {
+  return start.hasParaSplit ? start.paraSplit.usedHeight + start.paraSplit.restHeight : 0.0;
+}
+
+int CutItem(RtfDocument* document, RtfLayoutContext* context, RtfContentItem* items, int32_t count, int32_t index,
+            double heightLeft, RtfLayoutPos* end, RtfLayoutPos* start, RtfParaPieceList* pieces) {
+  const RtfContentItem& item = items[index];
+  if (item.kind == kRtfItemParagraph && item.paragraph) {
+    auto* layout = static_cast<RtfParaLayout*>(item.paragraph->layout);
+    if (!layout) return 0;
+    return RtfPageCalc_SplitParagraph(document, context, layout, end, start, items, heightLeft, count, index, 0,
+                                      pieces);
+  }
+  // Table rows measure no height yet; they and breaks move at their index.
+  RtfPageCalc_BreakPositions(items, index, end, start);
+  start->kind = PosKind(item);
+  return VK_SUCCESS;
+}
+
+int OpenPage(RtfDocument* document, RtfLayoutContext* context, const RtfLayoutPos& start) {
+  int status = GrowPages(context);
+  if (status != VK_SUCCESS) return status;
+  RtfPage& page = context->pages[context->pageCount];
+  std::memset(&page, 0, sizeof page);
+  page.start = start;
+  page.section = context->curSection;
+  page.columnBlock = -1;
+  ++context->pageCount;
+  status = AddColumnBlock(document, context, &page.columnBlock);
+  if (status != VK_SUCCESS) return status;
+  if (RtfColumnBlock* block = CurrentBlock(document, context)) block->columns[0].start = start;
+  return VK_SUCCESS;
+}
+
+void CloseColumn(RtfDocument* document, RtfLayoutContext* context, const RtfLayoutPos& end) {
+  if (RtfColumnBlock* block = CurrentBlock(document, context)) {
+    const int32_t c = context->column - 1;
+    if (c >= 0 && c < kRtfMaxColumns) {
+      block->columns[c].end = end;
+      block->columns[c].footnoteHeight = context->footnoteHeight;
+    }
+  }
+}
+
+// The next page's body area for a page break: column 1 of the section.
+void PrepareNextPage(RtfDocument* document, RtfLayoutContext* context) {
+  context->column = 1;
+  ++context->pageCount;
+  RtfPageCalc_SetBodyArea(context, &document->sections[context->curSection]);
+  --context->pageCount;
+}
+
+int PlaceOrMove(RtfDocument* document, RtfLayoutContext* context, RtfContentItem* items, int32_t count,
+                int32_t index, double full, bool* moved) {
+  *moved = false;
+  const RtfSectionProps& props = document->sections[context->curSection].props;
+  int status = VK_SUCCESS;
+  if (ColumnCount(props) > 1 && context->column < ColumnCount(props)) {
+    status = RtfPageCalc_NextColumn(document, context, items, count, index);
+  } else if (context->balancing) {
+    status = 2;
+  } else {
+    const double previous = context->bodyHeight;
+    PrepareNextPage(document, context);
+    status = RtfPageCalc_StartNewPage(document, context, items, count, index, previous);
+  }
+  if (status == 2) {
+    context->curY += full;
+    return VK_SUCCESS;
+  }
+  if (status == VK_SUCCESS) *moved = true;
+  return status;
+}
+}  // namespace
+
+void RtfSectionLayout_Free(RtfSection* section) {
+  auto* layout = static_cast<RtfSectionLayout*>(section->layout);
+  if (!layout) return;
+  RtfMem_Free(layout->blocks, __LINE__);
+  RtfMem_Free(layout, __LINE__);
+  section->layout = nullptr;
+}
+
+void RtfPageCalc_FreePages(RtfLayoutContext* context) {
+  if (!context) return;
+  RtfMem_Free(context->pages, __LINE__);
+  context->pages = nullptr;
+  context->pageCount = context->pageCapacity = 0;
+}
+
+void RtfPageCalc_MarginsToPixels(RtfLayoutContext* context, const RtfSectionProps* geometry) {
+  const double r = PageRes(context) / kPageTwips;
+  context->pageWidth = Finite(geometry->pageWidth * r);
+  context->pageHeight = Finite(geometry->pageHeight * r);
+  context->marginLeft = Finite(geometry->marginLeft * r);
+  context->marginRight = Finite(geometry->marginRight * r);
+  context->marginTop = Finite(geometry->marginTop * r);
+  context->marginBottom = Finite(geometry->marginBottom * r);
+}
+
+void RtfPageCalc_SetBodyArea(RtfLayoutContext* context, const RtfSection* section) {
+  const RtfSectionProps& props = section->props;
+  const double r = PageRes(context) / kPageTwips;
+  const double top = props.marginTop * r, bottom = props.marginBottom * r;
+  context->pageHeight = Finite(props.pageHeight * r);
+  context->pageWidth = Finite(props.pageWidth * r);
+  context->headerBottom = props.headerY * r;
+  context->footerExtent = props.footerY * r;
+  double bodyTop = top;
+  if (section->hasHeaderOrFooter) {
+    const int32_t n = context->pageCount;
+    const RtfHeaderFooter* header = nullptr;
+    const RtfHeaderFooter* footer = nullptr;
+    auto slot = [&](int i) { return section->slots[i].record; };
+    // \titlepg is the section's own first page, not the document's.
+    const auto* sectionLayout = static_cast<const RtfSectionLayout*>(section->layout);
+    const int32_t firstPage = sectionLayout ? sectionLayout->firstPage : 1;
+    if (props.titlePage && n == firstPage) {
+      header = slot(kRtfHeaderFirst);
+      footer = slot(kRtfFooterFirst);
+    } else if (context->facingPages && n % 2 == 0 && slot(kRtfHeaderLeft) && slot(kRtfFooterLeft)) {
+      header = slot(kRtfHeaderLeft);
+      footer = slot(kRtfFooterLeft);
+    } else {
+      header = slot(kRtfHeaderRight) ? slot(kRtfHeaderRight) : slot(kRtfHeader);
+      footer = slot(kRtfFooterRight) ? slot(kRtfFooterRight) : slot(kRtfFooter);
+    }
+    const double headerHeight = header ? Finite(header->height) : 0;
+    const double footerHeight = footer ? Finite(footer->height) : 0;
+    if (header) context->headerBottom = props.headerY * r + headerHeight;
+    if (footer) context->footerExtent = props.footerY * r + footerHeight;
+    if (context->headerBottom < top) context->headerBottom = top;
+    if (context->footerExtent < bottom) context->footerExtent = bottom;
+    if (!footer || footerHeight == 0) context->footerExtent = bottom;
+    context->headerY = props.headerY * r;
+    const double footerSum = props.footerY * r + footerHeight;
+    context->footerTop = footerSum < context->footerExtent ? context->pageHeight - footerSum
+                                                           : context->pageHeight - context->footerExtent;
+    if (section->hasHeader) {
+      bodyTop = context->headerBottom;
+    } else {
+      context->headerBottom = top;
+    }
+  } else {
+    context->headerBottom = top;
+    context->footerExtent = bottom;
+    context->headerY = props.headerY * r;
+    context->footerTop = context->pageHeight - bottom;
+  }
+  context->columnWidth = Finite(ColumnWidthTwips(props, context->column) * r);
+  context->leftMargin = Finite(props.marginLeft * r);
+  context->bodyTop = Finite(bodyTop);
+  double body = context->pageHeight - (context->footerExtent + context->bodyTop);
+  // Margins, header or footer that fill the page leave half an inch.
+  if (!(body >= kRtfMinBodyHeight)) body = kRtfMinBodyHeight;
+  context->bodyHeight = body;
+}
+
+void RtfPageCalc_BreakPositions(RtfContentItem* items, int32_t index, RtfLayoutPos* end, RtfLayoutPos* next) {
+  *end = RtfLayoutPos{};
+  *next = RtfLayoutPos{};
+  if (index > 0) {
+    end->kind = PosKind(items[index - 1]);
+    end->item = &items[index - 1];
+    end->index = index - 1;
+    end->valid = 1;
+  } else {
+    end->index = -1;
+  }
+  next->kind = 2;
+  next->item = &items[index];
+  next->index = index;
+  next->valid = 1;
+}
+
+int RtfPageCalc_AddParaPiecePages(RtfDocument* document, RtfLayoutContext* context,
+                                  const RtfParaPieceList* pieces, RtfContentItem* items, int32_t index) {
+  for (int32_t p = 1; p < pieces->count; ++p) {
+    if (context->pageCount + 1 > kRtfMaxPages) return VK_ERR_FORMAT;
+    RtfPage& closing = context->pages[context->pageCount - 1];
+    closing.end = RtfLayoutPos{0, &items[index], index, 1, pieces->pieces[p - 1], 1, 0, 0};
+    RtfLayoutPos start{0, &items[index], index, 1, pieces->pieces[p], 1, 0, 0};
+    const int status = OpenPage(document, context, start);
+    if (status != VK_SUCCESS) return status;
+  }
+  return VK_SUCCESS;
+}
+
+int RtfPageCalc_StartNewPage(RtfDocument* document, RtfLayoutContext* context, RtfContentItem* items,
+                             int32_t count, int32_t index, double previousBodyHeight) {
+  int status = GrowPages(context);
+  if (status != VK_SUCCESS) return status;
+  context->buildingPage = 1;
+  RtfSectionLayout* section = SectionLayout(document, context->curSection);
+  const double heightLeft = previousBodyHeight - context->footnoteHeight - context->curY;
+  RtfPage& closing = context->pages[context->pageCount - 1];
+  RtfLayoutPos end{}, start{};
+  RtfParaPieceList pieces{};
+  pieces.heightPerPage = context->bodyHeight;
+  status = CutItem(document, context, items, count, index, heightLeft, &end, &start, &pieces);
+  if (status != VK_SUCCESS) {
+    RtfMem_Free(pieces.pieces, __LINE__);
+    context->buildingPage = 0;
+    return status;
+  }
+  if (CurrentBlock(document, context)) {
+    CloseColumn(document, context, end);
+    closing.footnoteHeight = 0;
+  } else {
+    closing.footnoteHeight = context->footnoteHeight;
+  }
+  context->footnoteHeight = 0;
+  closing.end = end;
+  if (section) {
+    section->startY = 0;
+    section->partStart = index;
+  }
+  status = OpenPage(document, context, start);
+  if (status == VK_SUCCESS && pieces.count > 1) status = RtfPageCalc_AddParaPiecePages(document, context, &pieces, items, index);
+  const RtfParaSplit last = pieces.count > 0 ? pieces.pieces[pieces.count - 1] : start.paraSplit;
+  RtfMem_Free(pieces.pieces, __LINE__);
+  if (status != VK_SUCCESS) return status;
+  context->curY = pieces.count > 1 ? last.usedHeight + last.restHeight : Carried(start);
+  if (section) section->contentHeight = context->curY;
+  context->curX = 0;
+  context->buildingPage = 0;
+  context->relayoutStop = -1;
+  context->relayoutPending = 0;
+  context->relayoutAnchor = -1;
+  // A paragraph that moved whole and is taller than its new page is cut
+  // again at once, its keep and widow rules no longer holding it.
+  if (start.kind == 0 && start.hasParaSplit && start.paraSplit.firstLine == 0 && pieces.count <= 1 &&
+      !start.paraSplit.firstLineOverflow && context->curY > context->bodyHeight && !context->forceSplit) {
+    context->forceSplit = 1;
+    context->curY = 0;
+    context->pages[context->pageCount - 1].start.hasParaSplit = 0;
+    status = RtfPageCalc_StartNewPage(document, context, items, count, index, context->bodyHeight);
+  }
+  context->forceSplit = 0;
+  if (status != VK_SUCCESS) return status;
+  return Rtf_StatusCheck(document->statusRecord);
+}
+
+int RtfPageCalc_NextColumn(RtfDocument* document, RtfLayoutContext* context, RtfContentItem* items,
+                           int32_t count, int32_t index) {
+  if (context->column + 1 > kRtfMaxColumns) return VK_ERR_FORMAT;
+  const RtfSectionProps& props = document->sections[context->curSection].props;
+  RtfSectionLayout* section = SectionLayout(document, context->curSection);
+  const double heightLeft = context->bodyHeight - context->footnoteHeight - context->curY;
+  RtfLayoutPos end{}, start{};
+  context->inColumnMode = 1;
+  int status = CutItem(document, context, items, count, index, heightLeft, &end, &start, nullptr);
+  context->inColumnMode = 0;
+  if (status != VK_SUCCESS) return status;  // 2: the item stays in this column
+  CloseColumn(document, context, end);
+  context->footnoteHeight = 0;
+  const int32_t left = context->column;
+  ++context->column;
+  const double r = PageRes(context) / kPageTwips;
+  const double startY = section ? section->startY : 0;
+  start.startY = startY;
+  if (RtfColumnBlock* block = CurrentBlock(document, context)) {
+    block->columns[context->column - 1].start = start;
+    block->columnsUsed = context->column;
+  }
+  const double width = Finite(ColumnWidthTwips(props, context->column) * r);
+  // A cut paragraph continues at the new column's width.
+  if (start.kind == 0 && start.hasParaSplit && start.paraSplit.firstLine > 0 && items[index].paragraph) {
+    auto* layout = static_cast<RtfParaLayout*>(items[index].paragraph->layout);
+    if (layout && std::fabs(width - layout->width) > 0.01) {
+      const int32_t shown = start.paraSplit.firstLine;
+      status = RtfPageCalc_MeasureParagraphPart(document, context, items[index].paragraph, shown, layout->width, width);
+      if (status != VK_SUCCESS) return status;
+      layout = static_cast<RtfParaLayout*>(items[index].paragraph->layout);
+      start.paraSplit.usedHeight = RtfParaLayout_LinesHeight(layout, shown, -1) + layout->spaceAfter;
+    }
+  }
+  context->columnWidth = width;
+  context->curY = startY + Carried(start);
+  context->curX += Finite((ColumnSpaceTwips(props, left) + ColumnWidthTwips(props, left)) * r);
+  if (section && start.kind == 0) section->contentHeight += 0;
+  return VK_SUCCESS;
+}
+
+double RtfPageCalc_BalancedColumnHeight(RtfLayoutContext* context, RtfContentItem* items, int32_t end,
+                                        const RtfSection* sectionRecord) {
+  const auto* section = static_cast<const RtfSectionLayout*>(sectionRecord->layout);
+  const int32_t n = ColumnCount(sectionRecord->props);
+  if (!section || n <= 0) return 0;
+  const double t = section->contentHeight / n;
+  double c = 0, result = 0;
+  int32_t k = 0, m = 0;
+  const int32_t first = section->partStart;
+  const RtfPage* page = context->pageCount > 0 ? &context->pages[context->pageCount - 1] : nullptr;
+  for (int32_t i = first; i < end; ++i) {
+    const RtfContentItem& item = items[i];
+    if (item.kind != kRtfItemParagraph || !item.paragraph || !item.paragraph->layout) continue;
+    const auto* layout = static_cast<const RtfParaLayout*>(item.paragraph->layout);
+    int32_t skip = 0;
+    if (page && page->start.index == i && page->start.hasParaSplit) skip = page->start.paraSplit.firstLine;
+    int32_t li = 0;
+    for (const RtfLine* line = layout->firstLine; line; line = line->next, ++li) {
+      if (li < skip) continue;
+      const double f = line->height + line->verticalGap;
+      const double g = c + f;
+      if (m == 0 || k >= n || g < t) {
+        ++m;
+        c = g;
+        continue;
+      }
+      ++k;
+      if (result < g) {
+        if (t - c > f / 2) {
+          result = g + 0.1;
+          c = 0;
+          m = 0;
+        } else {
+          result = c + 0.1;
+          if (t > result) {
+            result = result + f + 0.1;
+            c = 0;
+            m = 0;
+          } else {
+            c = f;
+            m = 1;
+          }
+        }
+      } else {
+        c = g;
+        ++m;
+      }
+    }
+  }
+  return Finite(result);
+}
+
+int RtfPageCalc_Paginate(RtfDocument* document) {
+  if (!document || !document->layout || !document->body || !document->sections || document->sectionCount <= 0)
+    return VK_ERR_INVALID_PARAMETER;
+  RtfLayoutContext* context = document->layout;
+  RtfPageCalc_FreePages(context);
+  for (int32_t s = 0; s < document->sectionCount; ++s) RtfSectionLayout_Free(&document->sections[s]);
+  context->normalFontSize = NormalFontSize(document);
+  context->layoutResolution = 150.0;
+  context->curY = context->curX = 0;
+  context->fieldMark = -1;
+  context->relayoutAnchor = -1;
+  context->relayoutStop = -1;
+  context->relayoutPending = 0;
+  context->noteMode = 0;
+  context->balancing = 0;
+  context->forceSplit = 0;
+  context->footnoteHeight = 0;
+  context->prevSpaceAfter = 0;
+  context->prevStyle = context->nextStyle = -1;
+  context->pendingTabKind = context->pendingPtabKind = context->pendingTabEntry = -1;
+  context->facingPages = document->settings.facingPages;
+  context->noLineHeightAdjustInTable = document->settings.noTableRowHeightAdjust;
+  RtfContentItem* items = document->body->items;
+  const int32_t count = document->body->itemCount;
+  EnterSection(document, context, 0);
+  context->footnoteCounter = document->sections[0].props.notes.footnoteStart;
+  int status = NewSectionLayout(document, 0, 0, 0, 1);
+  if (status != VK_SUCCESS) return status;
+  RtfPageCalc_MarginsToPixels(context, &document->sections[0].props);
+  context->pageCount = 1;
+  RtfPageCalc_SetBodyArea(context, &document->sections[0]);
+  context->pageCount = 0;
+  RtfLayoutPos first{};
+  if (count > 0) first = RtfLayoutPos{PosKind(items[0]), &items[0], 0, 0, {}, 1, 0, 0};
+  status = OpenPage(document, context, first);
+  if (status != VK_SUCCESS) return status;
+
+  for (int32_t i = 0; i < count && status == VK_SUCCESS; ++i) {
+    context->curItem = i;
+    context->wrapOffset = 0;
+    RtfContentItem& item = items[i];
+    RtfSectionLayout* section = SectionLayout(document, context->curSection);
+    const RtfSectionProps& props = document->sections[context->curSection].props;
+    if (item.kind == kRtfItemBreak) {
+      const int32_t kind = item.breakKind ? *item.breakKind : kRtfBreakPage;
+      context->prevSpaceAfter = 0;
+      if (kind == kRtfBreakPage) {
+        const double previous = context->bodyHeight;
+        PrepareNextPage(document, context);
+        status = RtfPageCalc_StartNewPage(document, context, items, count, i, previous);
+      } else if (kind == kRtfBreakColumn) {
+        if (ColumnCount(props) > 1 && context->column < ColumnCount(props)) {
+          status = RtfPageCalc_NextColumn(document, context, items, count, i);
+          if (section) section->explicitColumnBreak = 1;
+        }
+      } else {
+        if (section) section->lastItem = i - 1;
+        const int32_t next = context->curSection + 1;
+        if (next >= document->sectionCount) continue;
+        // A last break followed by nothing but one empty paragraph opens no page.
+        if (i + 1 >= count ||
+            (i + 2 == count && items[i + 1].kind == kRtfItemParagraph && items[i + 1].paragraph &&
+             items[i + 1].paragraph->runCount == 0)) {
+          break;
+        }
+        const int32_t breakKind = document->sections[next].props.breakKind;
+        if (breakKind == 0 || breakKind == 1) {
+          if (ColumnCount(props) > 1 && section && !section->explicitColumnBreak && !context->balancing) {
+            // Lay the section's part on this page out again in balanced columns.
+            context->balancing = 1;
+            context->column = 1;
+            context->curY = section->startY;
+            context->columnWidth = Finite(ColumnWidthTwips(props, 1) * PageRes(context) / kPageTwips);
+            const double h = RtfPageCalc_BalancedColumnHeight(context, items, i, &document->sections[context->curSection]);
+            section->balancedHeight = h;
+            context->curX = 0;
+            context->balancedBodyHeight = context->bodyHeight;
+            context->bodyHeight = section->startY + h;
+            if (RtfColumnBlock* block = CurrentBlock(document, context)) {
+              const RtfLayoutPos keep = block->columns[0].start;
+              std::memset(block->columns, 0, sizeof block->columns);
+              block->columns[0].start = keep;
+              block->columnsUsed = 1;
+            }
+            section->contentHeight = 0;
+            int32_t restart = section->partStart;
+            const RtfPage& page = context->pages[context->pageCount - 1];
+            if (page.start.index == restart && page.start.hasParaSplit && restart < i) {
+              context->curY += Carried(page.start);
+              ++restart;
+            }
+            context->prevSpaceAfter = 0;
+            i = restart - 1;
+            continue;
+          }
+          double startY = context->curY;
+          if (context->balancing && section) {
+            startY = section->startY + section->balancedHeight;
+            context->bodyHeight = context->balancedBodyHeight;
+            context->balancing = 0;
+          }
+          const RtfSectionProps& before = document->sections[context->curSection].props;
+          const int32_t pageWidth = before.pageWidth;
+          EnterSection(document, context, next);
+          status = NewSectionLayout(document, next, i + 1, startY, context->pageCount);
+          if (status != VK_SUCCESS) break;
+          context->curY = startY;
+          context->curX = 0;
+          const double r = PageRes(context) / kPageTwips;
+          const RtfSectionProps& now = document->sections[next].props;
+          context->leftMargin = Finite(now.marginLeft * r);
+          context->columnWidth = Finite(ColumnWidthTwips(now, 1) * r);
+          (void)pageWidth;
+          int32_t block = -1;
+          status = AddColumnBlock(document, context, &block);
+          if (status != VK_SUCCESS) break;
+          if (RtfColumnBlock* b = CurrentBlock(document, context)) {
+            if (i + 1 < count) b->columns[0].start = RtfLayoutPos{PosKind(items[i + 1]), &items[i + 1], i + 1, 0, {}, 1, startY, 0};
+          }
+        } else {
+          const double previous = context->bodyHeight;
+          context->balancing = 0;
+          EnterSection(document, context, next);
+          status = NewSectionLayout(document, next, i + 1, 0, context->pageCount + 1);
+          if (status != VK_SUCCESS) break;
+          RtfPageCalc_MarginsToPixels(context, &document->sections[next].props);
+          PrepareNextPage(document, context);
+          status = RtfPageCalc_StartNewPage(document, context, items, count, i, previous);
+        }
+        if (document->sections[context->curSection].props.notes.footnoteRestart)
+          context->footnoteCounter = document->sections[context->curSection].props.notes.footnoteStart;
+      }
+      continue;
+    }
+    if (item.kind == kRtfItemRow) {
+      // Rows measure no height until tables are laid out.
+      context->prevSpaceAfter = 0;
+      continue;
+    }
+    RtfParagraph* paragraph = item.paragraph;
+    if (!paragraph) continue;
+    context->nextIsList = i + 1 < count && IsList(items[i + 1]);
+    context->nextStyle = i + 1 < count && items[i + 1].kind == kRtfItemParagraph && items[i + 1].paragraph
+                             ? items[i + 1].paragraph->props.style
+                             : -1;
+    context->prevIsList = i > 0 && IsList(items[i - 1]);
+    status = RtfPageCalc_MeasureParagraph(document, context, paragraph, context->columnWidth);
+    if (status != VK_SUCCESS) break;
+    auto* layout = static_cast<RtfParaLayout*>(paragraph->layout);
+    if (!layout) continue;
+    const double full = Finite(FullHeight(layout));
+    if (section && !layout->isFramed) section->contentHeight += full;
+    const RtfPage& page = context->pages[context->pageCount - 1];
+    const bool firstOnPage =
+        page.start.index == i || (i > 0 && items[i - 1].kind == kRtfItemBreak && page.start.index == i - 1) ||
+        (i > 1 && items[i - 2].kind == kRtfItemBreak && items[i - 2].breakKind && *items[i - 2].breakKind == kRtfBreakPage &&
+         items[i - 1].kind == kRtfItemParagraph && items[i - 1].paragraph && items[i - 1].paragraph->runCount == 0 &&
+         page.start.index == i - 2);
+    const bool tooTall = context->curY + layout->spaceBefore + layout->textHeight >
+                         context->bodyHeight - context->footnoteHeight;
+    const bool noFit = (tooTall && paragraph->runCount > 0) || (layout->pageBreakBefore && !firstOnPage);
+    if (noFit) {
+      if (!context->balancing && !(ColumnCount(props) > 1 && context->column < ColumnCount(props)) &&
+          layout->lineCount == 1 && context->curY == 0 && layout->textHeight > context->bodyHeight &&
+          !layout->pageBreakBefore) {
+        context->curY += full;
+      } else {
+        bool moved = false;
+        status = PlaceOrMove(document, context, items, count, i, full, &moved);
+        if (status != VK_SUCCESS) break;
+      }
+    } else {
+      const bool afterBreak = i > 0 && items[i - 1].kind == kRtfItemBreak && items[i - 1].breakKind &&
+                              *items[i - 1].breakKind == kRtfBreakPage && layout->isEmpty && paragraph->runCount == 0;
+      if (!layout->isFramed && !afterBreak) context->curY += full;
+    }
+    context->prevSpaceAfter = layout->spaceAfter;
+    context->prevStyle = paragraph->props.style;
+  }
+  if (status == 2) status = VK_SUCCESS;
+  if (status != VK_SUCCESS) return status;
+  if (context->pageCount > 0) {
+    RtfPage& last = context->pages[context->pageCount - 1];
+    if (count > 0) {
+      const int32_t at = count - 1;
+      last.end = RtfLayoutPos{PosKind(items[at]), &items[at], at, 0, {}, 1, 0, 0};
+    }
+    if (context->footnoteHeight > 0) {
+      if (RtfColumnBlock* block = CurrentBlock(document, context)) {
+        const int32_t c = context->column - 1;
+        if (c >= 0 && c < kRtfMaxColumns) block->columns[c].footnoteHeight = context->footnoteHeight;
+      } else {
+        last.footnoteHeight = context->footnoteHeight;
+      }
+    }
+    if (RtfColumnBlock* block = CurrentBlock(document, context)) {
+      const int32_t c = context->column - 1;
+      if (c >= 0 && c < kRtfMaxColumns) block->columns[c].end = last.end;
+    }
+  }
+  context->finalPageCount = context->pageCount;
+  document->pageCount = context->pageCount > 0 ? context->pageCount : 1;
+  return VK_SUCCESS;
+}

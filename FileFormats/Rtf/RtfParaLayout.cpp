@@ -1,0 +1,452 @@
+// Paragraph measuring (indents, spacing, borders, runs into lines) and the
+// cut of a measured paragraph at a page or column end.
+#include <cmath>
+#include <cstring>
+
+#include "RtfFilter.h"
+#include "RtfLayout.h"
+#include "RtfMemory.h"
+#include "RtfText.h"
+#include "vkstatus.h"
+
+namespace {
+constexpr double kParaTwips = 1440.0;
+
+double ParaRes(const RtfLayoutContext* context) {
+  return context->layoutResolution > 0 ? context->layoutResolution : 150.0;
+}
+
+double BorderExtent(const RtfBorder& border, double r) {
+  return border.present ? (border.spacing + border.width) * r : 0.0;
+}
+
+// The paragraph mark's character properties: the first run's with the
+// mark's own font and size.
+RtfCharProps MarkProps(const RtfDocument* document, const RtfParagraph* paragraph) {
+  RtfCharProps props = paragraph->runCount > 0 ? paragraph->runs[0].charProps : document->defaultCharProps;
+  const RtfMarkProps& mark = paragraph->markProps;
+  if (mark.fontSize > 0) {
+    props.font = mark.font;
+    props.fontSize = mark.fontSize;
+    props.bold = mark.bold;
+    props.italic = mark.italic;
+  }
+  return props;
+}
+
+double LineStep(const RtfLine* line) { return line->height + line->verticalGap; }
+
+int MeasureRuns(RtfDocument* document, RtfLayoutContext* context, RtfParagraph* paragraph, RtfParaLayout* layout,
+                int32_t continuation) {
+  const RtfCharProps mark = MarkProps(document, paragraph);
+  int status = VK_SUCCESS;
+  if (paragraph->runCount > 0) {
+    status = RtfText_NewLine(document, context, paragraph, &paragraph->runs[0].charProps, layout, 0);
+    if (status != VK_SUCCESS) return status;
+    RtfPageCalc_BorderSpace(context, paragraph, layout);
+    for (int32_t i = 0; i < paragraph->runCount && status == VK_SUCCESS; ++i) {
+      RtfRun& run = paragraph->runs[i];
+      if (run.deleted) continue;
+      switch (run.kind) {
+        case kRtfRunText:
+          if (run.fieldDepth != context->fieldMark) status = RtfText_FillRunLines(document, context, paragraph, i);
+          break;
+        case kRtfRunLineBreak: {
+          const RtfCharProps* next = i + 1 < paragraph->runCount ? &paragraph->runs[i + 1].charProps : &run.charProps;
+          status = RtfText_NewLine(document, context, paragraph, next, layout, 1);
+          break;
+        }
+        case kRtfRunTab: status = RtfText_LayoutTab(document, context, paragraph); break;
+        case kRtfRunPositionalTab: status = RtfText_LayoutPositionalTab(document, context, paragraph, i); break;
+        case kRtfRunFieldEnd: context->fieldMark = -1; break;
+        case kRtfRunEndnote:
+          if (continuation) break;
+          break;
+        default: break;  // objects, fields and notes measure with their own stories
+      }
+      if (status == VK_SUCCESS) status = Rtf_StatusCheck(document->statusRecord);
+    }
+    if (status != VK_SUCCESS) return status;
+  } else {
+    status = RtfText_NewLine(document, context, paragraph, &mark, layout, 0);
+    if (status != VK_SUCCESS) return status;
+    RtfPageCalc_BorderSpace(context, paragraph, layout);
+  }
+  RtfLine* last = layout->lastLine;
+  if (last->lastChar < last->firstChar) {
+    layout->isEmpty = 1;
+    if (context->noteMode != 4) {
+      status = RtfText_UpdateLineMetrics(document, context, last, &mark);
+      if (status != VK_SUCCESS) return status;
+    }
+  }
+  RtfText_CloseLine(context, paragraph, layout, last);
+  const double r = ParaRes(context) / kParaTwips;
+  layout->textHeight += BorderExtent(paragraph->props.borderTop, r) + BorderExtent(paragraph->props.borderBottom, r);
+  if (!std::isfinite(layout->textHeight)) layout->textHeight = 0;
+  return VK_SUCCESS;
+}
+
+int NewLayout(RtfDocument* document, RtfLayoutContext* context, RtfParagraph* paragraph, double width,
+              RtfParaLayout** out) {
+  (void)document;
+  RtfParaLayout_Free(static_cast<RtfParaLayout*>(paragraph->layout));
+  paragraph->layout = nullptr;
+  auto* layout = RtfMem_New<RtfParaLayout>(__LINE__);
+  if (!layout) return RtfMem_Failed(sizeof(RtfParaLayout));
+  paragraph->layout = layout;
+  layout->y = context->curY + context->bodyTop;
+  layout->x = context->curX + context->leftMargin;
+  layout->width = std::isfinite(width) ? width : 0;
+  RtfPageCalc_Indents(layout, &paragraph->props, ParaRes(context));
+  int32_t tabs = 0, ptabs = 0;
+  for (int32_t i = 0; i < paragraph->runCount; ++i) {
+    if (paragraph->runs[i].kind == kRtfRunTab) ++tabs;
+    else if (paragraph->runs[i].kind == kRtfRunPositionalTab) ++ptabs;
+  }
+  if (tabs > 0) {
+    layout->tabs = static_cast<RtfTabResult*>(RtfMem_Alloc(sizeof(RtfTabResult) * static_cast<size_t>(tabs), __LINE__));
+    if (!layout->tabs) return RtfMem_Failed(sizeof(RtfTabResult) * static_cast<size_t>(tabs));
+    layout->tabCount = tabs;
+  }
+  if (ptabs > 0) {
+    layout->ptabs = static_cast<RtfTabResult*>(RtfMem_Alloc(sizeof(RtfTabResult) * static_cast<size_t>(ptabs), __LINE__));
+    if (!layout->ptabs) return RtfMem_Failed(sizeof(RtfTabResult) * static_cast<size_t>(ptabs));
+    layout->ptabCount = ptabs;
+  }
+  *out = layout;
+  return VK_SUCCESS;
+}
+
+void ResetTabState(RtfLayoutContext* context) {
+  context->pendingTabKind = -1;
+  context->pendingPtabKind = -1;
+  context->pendingTabEntry = -1;
+}
+}  // namespace
+
+void RtfParaLayout_Free(RtfParaLayout* layout) {
+  if (!layout) return;
+  for (RtfLine* line = layout->firstLine; line;) {
+    RtfLine* next = line->next;
+    RtfMem_Free(line, __LINE__);
+    line = next;
+  }
+  RtfMem_Free(layout->tabs, __LINE__);
+  RtfMem_Free(layout->ptabs, __LINE__);
+  RtfMem_Free(layout, __LINE__);
+}
+
+RtfLine* RtfParaLayout_Line(const RtfParaLayout* layout, int32_t index) {
+  if (!layout || index < 0) return nullptr;
+  RtfLine* line = layout->firstLine;
+  for (int32_t i = 0; line && i < index; ++i) line = line->next;
+  return line;
+}
+
+double RtfParaLayout_LinesHeight(const RtfParaLayout* layout, int32_t first, int32_t last) {
+  if (!layout) return 0;
+  double height = 0;
+  int32_t i = 0;
+  for (const RtfLine* line = layout->firstLine; line; line = line->next, ++i) {
+    if (i < first) continue;
+    if (last >= 0 && i > last) break;
+    height += LineStep(line);
+  }
+  return height;
+}
+
+void RtfPageCalc_Indents(RtfParaLayout* layout, const RtfParaProps* props, double resolution) {
+  const double r = resolution / kParaTwips;
+  layout->firstIndent = props->firstIndent * r;
+  const int32_t li = props->leftIndentLogical ? props->leftIndentLogical : props->leftIndent;
+  const int32_t ri = props->rightIndentLogical ? props->rightIndentLogical : props->rightIndent;
+  if (props->rtl) {
+    layout->leftIndent = (props->leftIndentLogical ? props->leftIndentLogical : props->rightIndent) * r;
+    layout->rightIndent = (props->rightIndentLogical ? props->rightIndentLogical : props->leftIndent) * r;
+  } else {
+    layout->leftIndent = li * r;
+    layout->rightIndent = ri * r;
+  }
+}
+
+void RtfPageCalc_BorderSpace(RtfLayoutContext* context, const RtfParagraph* paragraph, RtfParaLayout* layout) {
+  RtfLine* line = layout->firstLine;
+  if (!line) return;
+  const double r = ParaRes(context) / kParaTwips;
+  line->top += BorderExtent(paragraph->props.borderTop, r);
+  line->curX += BorderExtent(paragraph->props.borderLeft, r);
+}
+
+int RtfPageCalc_MeasureParagraph(RtfDocument* document, RtfLayoutContext* context, RtfParagraph* paragraph,
+                                 double width) {
+  if (!paragraph) return 0;
+  RtfParaLayout* layout = nullptr;
+  int status = NewLayout(document, context, paragraph, width, &layout);
+  if (status != VK_SUCCESS) return status;
+  if (paragraph->deleted) return VK_SUCCESS;
+  const RtfParaProps& props = paragraph->props;
+  const double r = ParaRes(context) / kParaTwips;
+  const bool html = document->settings.htmlAutoSpacing != 0;
+  const bool isList = props.hasList != 0;
+  double before = props.spaceBefore * r;
+  if (props.spaceBeforeAuto) {
+    before = (html ? 280 : 100) * r;
+    if ((isList && context->prevIsList) || context->firstInCell) before = 0;
+  }
+  bool skipAfter = props.contextualSpace && context->nextStyle == props.style;
+  if (!(before > context->prevSpaceAfter)) {
+    before = 0;
+  } else {
+    if (props.contextualSpace && props.style == context->prevStyle) {
+      before = 0;
+    } else if (context->curItem == 0 && context->pageCount <= 1 && props.spaceBeforeAuto) {
+      before = 0;
+    }
+    if (html) before = std::fabs(before - context->prevSpaceAfter);
+  }
+  double after = 0;
+  if (!skipAfter) {
+    after = props.spaceAfter * r;
+    if (props.spaceAfterAuto) {
+      after = (html ? 280 : 200) * r;
+      if ((isList && context->nextIsList) || context->lastInCell) after = 0;
+    }
+  }
+  layout->spaceBefore = before;
+  layout->spaceAfter = after;
+  ResetTabState(context);
+  context->curLayout = layout;
+  status = MeasureRuns(document, context, paragraph, layout, 0);
+  context->curLayout = nullptr;
+  ResetTabState(context);
+  if (status != VK_SUCCESS) return status;
+  if (!layout->pageBreakBefore) layout->pageBreakBefore = props.pageBreakBefore;
+  return VK_SUCCESS;
+}
+
+int RtfPageCalc_MeasureParagraphPart(RtfDocument* document, RtfLayoutContext* context, RtfParagraph* paragraph,
+                                     int32_t linesShown, double width, double columnWidth) {
+  if (!paragraph || !paragraph->layout) return 0;
+  const auto* old = static_cast<RtfParaLayout*>(paragraph->layout);
+  const double before = old->spaceBefore, after = old->spaceAfter;
+  const int32_t pageBreakBefore = old->pageBreakBefore;
+  RtfParaLayout* layout = nullptr;
+  int status = NewLayout(document, context, paragraph, width, &layout);
+  if (status != VK_SUCCESS) return status;
+  layout->spaceBefore = before;
+  layout->spaceAfter = after;
+  layout->pageBreakBefore = pageBreakBefore;
+  layout->firstLineShown = linesShown;
+  layout->isPiece = 1;
+  layout->pieceColumnWidth = columnWidth;
+  ResetTabState(context);
+  context->curLayout = layout;
+  status = MeasureRuns(document, context, paragraph, layout, 1);
+  context->curLayout = nullptr;
+  ResetTabState(context);
+  return status;
+}
+
+int RtfPageCalc_SplitParagraph(RtfDocument* document, RtfLayoutContext* context, RtfParaLayout* layout,
+                               RtfLayoutPos* end, RtfLayoutPos* start, RtfContentItem* items, double heightLeft,
+                               int32_t count, int32_t index, int32_t inCell, RtfParaPieceList* pieces) {
+  (void)document;
+  (void)count;
+  if (!layout || !layout->firstLine || index < 0) return 0;
+  const RtfParagraph* paragraph = items[index].paragraph;
+  const RtfParaProps& props = paragraph->props;
+  const double body = context->bodyHeight;
+  const double x = heightLeft - layout->spaceBefore;
+  const int32_t n = layout->lineCount;
+  // The page being closed holds nothing before this paragraph: it must be
+  // cut whatever its rules, or no page would ever take it.
+  const RtfPage* closing = context->pageCount > 0 ? &context->pages[context->pageCount - 1] : nullptr;
+  const bool emptyPage = closing && closing->start.index == index && !context->inColumnMode;
+  const double firstStep = LineStep(layout->firstLine);
+  bool whole = false, byRule = false;
+  int32_t k = 0;
+  double used = 0;
+  // Cut under the rules; a page that would stay empty cuts forced.
+  auto decide = [&](bool forced) -> int {
+    whole = byRule = false;
+    k = 0;
+    used = 0;
+    // 1: the first line does not fit.
+    if (!(firstStep < x)) {
+      if (inCell || context->inColumnMode) whole = true;
+      else if (!(firstStep > body && context->curY == 0) && !forced) whole = true;
+    }
+    // 2: keep-together and page-break-before paragraphs move whole.
+    if (!whole && (props.keep || layout->pageBreakBefore) && !forced) {
+      whole = true;
+      byRule = true;
+    }
+    if (!whole) {
+      // 3: count the lines that fit.
+      const double last = inCell ? layout->spaceAfter : 0;
+      for (const RtfLine* line = layout->firstLine; line; line = line->next) {
+        const double limit = line->next ? x : x - last;
+        if (!(used + LineStep(line) < limit)) break;
+        used += LineStep(line);
+        ++k;
+      }
+      if (k == 0 && (firstStep > body || forced)) {
+        k = 1;
+        used = firstStep;
+        if (n == 1 && !pieces) return 2;
+      }
+      if (k >= n) {
+        if (n <= 1) return 2;
+        k = n - 1;
+        used = RtfParaLayout_LinesHeight(layout, 0, k - 1);
+      }
+      const bool widow = props.widowControl && !props.noWidowControl && !inCell && !forced;
+      if (!widow) {
+        if (k == 0) whole = true;
+      } else {
+        if (k == n - 1 && n >= 2) {
+          const RtfLine* a = RtfParaLayout_Line(layout, n - 2);
+          const RtfLine* b = a ? a->next : nullptr;
+          if (a && b && heightLeft > LineStep(a) + LineStep(b)) {
+            --k;
+            used -= LineStep(a);
+          }
+        }
+        if (k == 1) {
+          const RtfLine* second = layout->firstLine->next;
+          const bool twoDoNotFit = second && !(firstStep + LineStep(second) < x);
+          const bool alone = n == 1 || (context->curY == 0 && (twoDoNotFit || (n == 3 && layout->textHeight > x)));
+          if (!alone) {
+            whole = true;
+            byRule = true;
+          }
+        }
+        if (k == 0) whole = true;
+      }
+    }
+    return VK_SUCCESS;
+  };
+  int status = decide(context->forceSplit != 0);
+  if (status == VK_SUCCESS && whole && emptyPage && !context->forceSplit) status = decide(true);
+  if (status != VK_SUCCESS) return status;
+  if (whole) {
+    if (emptyPage) return 2;
+    k = 0;
+    used = 0;
+  }
+  // 6: the end of the page being closed.
+  *end = RtfLayoutPos{};
+  *start = RtfLayoutPos{};
+  if (!whole) {
+    end->kind = 0;
+    end->item = &items[index];
+    end->index = index;
+    end->hasParaSplit = 1;
+    end->paraSplit.firstLine = 0;
+    end->paraSplit.lastLine = k - 1;
+    end->paraSplit.usedHeight = used;
+    end->valid = 1;
+  } else if (index > 0) {
+    const RtfContentItem& before = items[index - 1];
+    end->kind = before.kind == kRtfItemParagraph ? 0 : before.kind == kRtfItemRow ? 1 : 2;
+    end->item = &items[index - 1];
+    end->index = index - 1;
+    end->valid = 1;
+    if (byRule && before.kind == kRtfItemParagraph && before.paragraph && before.paragraph->layout) {
+      end->hasParaSplit = 1;
+      end->paraSplit.lastLine = -1;
+      end->paraSplit.usedHeight = static_cast<RtfParaLayout*>(before.paragraph->layout)->textHeight;
+    }
+  } else {
+    end->index = -1;
+  }
+  // 8: the start of the next page.
+  start->kind = 0;
+  start->item = &items[index];
+  start->index = index;
+  start->valid = 1;
+  start->hasParaSplit = 1;
+  RtfParaSplit& split = start->paraSplit;
+  split.firstLine = k;
+  split.lastLine = -1;
+  split.noteCarry = layout->noteHeight;
+  if (whole) {
+    split.usedHeight = layout->textHeight + layout->spaceAfter;
+    if (layout->pageBreakBefore && index > 0 && items[index - 1].kind == kRtfItemParagraph)
+      split.usedHeight += layout->spaceBefore;
+    if (!(firstStep < x)) split.firstLineOverflow = 1;
+  } else {
+    split.usedHeight = layout->textHeight - used + layout->spaceAfter;
+  }
+  // 9: the rest taller than a page becomes pieces, one page each.
+  if (pieces && pieces->heightPerPage > 0) {
+    const double perPage = pieces->heightPerPage;
+    const double rest = split.usedHeight - layout->spaceAfter;
+    if (rest > perPage) {
+      pieces->count = 0;
+      int32_t line = 0;
+      double height = 0;
+      RtfParaSplit current{k, -1, 0, 0, 0, 0};
+      for (const RtfLine* l = layout->firstLine; l; l = l->next, ++line) {
+        if (line < k) continue;
+        const double step = LineStep(l);
+        if (line > current.firstLine && !(height + step < perPage)) {
+          current.lastLine = line - 1;
+          current.usedHeight = height;
+          if (pieces->count >= pieces->capacity) {
+            const int32_t grown = pieces->capacity < 16 ? 16 : pieces->capacity * 2;
+            if (grown > kRtfMaxPages) return VK_ERR_FORMAT;
+            void* bigger = RtfMem_Realloc(pieces->pieces, sizeof(RtfParaSplit) * static_cast<size_t>(grown), __LINE__);
+            if (!bigger) return RtfMem_Failed(sizeof(RtfParaSplit) * static_cast<size_t>(grown));
+            pieces->pieces = static_cast<RtfParaSplit*>(bigger);
+            pieces->capacity = grown;
+          }
+          pieces->pieces[pieces->count++] = current;
+          current = RtfParaSplit{line, -1, 0, 0, 0, 0};
+          height = 0;
+        }
+        if (step >= perPage) current.firstLineOverflow = 1;
+        height += step;
+      }
+      current.usedHeight = height + layout->spaceAfter;
+      if (pieces->count >= pieces->capacity) {
+        const int32_t grown = pieces->capacity < 16 ? 16 : pieces->capacity + 1;
+        void* bigger = RtfMem_Realloc(pieces->pieces, sizeof(RtfParaSplit) * static_cast<size_t>(grown), __LINE__);
+        if (!bigger) return RtfMem_Failed(sizeof(RtfParaSplit) * static_cast<size_t>(grown));
+        pieces->pieces = static_cast<RtfParaSplit*>(bigger);
+        pieces->capacity = grown;
+      }
+      pieces->pieces[pieces->count++] = current;
+      split = pieces->pieces[0];
+      if (pieces->count == 1) split.usedHeight = current.usedHeight;
+    }
+  }
+  return VK_SUCCESS;
+}
+
+int RtfPageCalc_MeasureContent(RtfDocument* document, RtfLayoutContext* context, RtfContentItem* items,
+                               int32_t count, double* height) {
+  *height = 0;
+  const double savedY = context->curY, savedX = context->curX;
+  const double savedAfter = context->prevSpaceAfter;
+  context->curY = context->bodyHeight;
+  context->prevSpaceAfter = 0;
+  int status = VK_SUCCESS;
+  for (int32_t i = 0; i < count && status == VK_SUCCESS; ++i) {
+    if (items[i].kind != kRtfItemParagraph || !items[i].paragraph) continue;
+    status = RtfPageCalc_MeasureParagraph(document, context, items[i].paragraph, context->columnWidth);
+    if (status != VK_SUCCESS) break;
+    const auto* layout = static_cast<RtfParaLayout*>(items[i].paragraph->layout);
+    if (!layout || layout->isFramed || layout->textHeight == 0) continue;
+    const double full = layout->spaceBefore + layout->textHeight + layout->spaceAfter;
+    context->curY += full;
+    *height += full;
+    context->prevSpaceAfter = layout->spaceAfter;
+    context->prevStyle = items[i].paragraph->props.style;
+  }
+  context->curY = savedY;
+  context->curX = savedX;
+  context->prevSpaceAfter = savedAfter;
+  return status;
+}

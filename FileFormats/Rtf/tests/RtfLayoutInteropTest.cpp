@@ -1,0 +1,257 @@
+// Pagination judged against LibreOffice's PDF of the same RTF files: page
+// counts, the first and last words of every page, and where the lines of
+// the first page start. Fixtures: make_rtf_layout_fixtures.py.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "RtfLayout.h"
+#include "RtfTestSupport.h"
+#include "VkFixtureCache.h"
+#include "vkstatus.h"
+
+namespace {
+
+std::string EnvOr(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : fallback;
+}
+
+bool LayoutHaveSoffice() { return std::system("command -v soffice >/dev/null 2>&1") == 0; }
+
+const std::string& LayoutFixtures() {
+  static const std::string dir = [] {
+    const std::string scripts = EnvOr("VK_FIXTURE_SCRIPTS", "scripts/fixtures");
+    const std::string script = scripts + "/make_rtf_layout_fixtures.py";
+    const uint64_t key = vk_fixture_cache::HashFile(script);
+    const std::string out = vk_fixture_cache::KeyedFolder("rtf_layout_fixtures", key);
+    const std::string command = EnvOr("VK_PYTHON", "/usr/bin/python3") + " " + script + " " + out;
+    return vk_fixture_cache::MakeOnceByCommand(out, vk_fixture_cache::Hex(key), command) ? out : std::string();
+  }();
+  return dir;
+}
+
+std::vector<std::string> LayoutReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string LayoutSlurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Words as the comparison sees them: lower case, without punctuation.
+std::string LayoutClean(const std::string& word) {
+  std::string out;
+  for (unsigned char c : word)
+    if (std::isalnum(c) || c >= 0x80) out += static_cast<char>(std::tolower(c));
+  return out;
+}
+
+std::vector<std::string> LayoutWords(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) {
+    const std::string c = LayoutClean(w);
+    if (!c.empty()) out.push_back(c);
+  }
+  return out;
+}
+
+// The paragraph's characters as its lines count them.
+std::string Characters(const RtfParagraph* paragraph) {
+  std::string text;
+  for (int32_t i = 0; i < paragraph->runCount; ++i) {
+    const RtfRun& run = paragraph->runs[i];
+    if (run.deleted) continue;
+    if (run.kind == kRtfRunText && run.text) {
+      std::string piece(run.text->utf8, run.text->length);
+      if (run.charProps.caps)
+        for (char& c : piece) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      text += piece;
+    } else if (run.kind == kRtfRunTab || run.kind == kRtfRunPositionalTab) {
+      text += '\t';
+    }
+  }
+  return text;
+}
+
+std::vector<std::string> LineTexts(const RtfParagraph* paragraph) {
+  std::vector<std::string> out;
+  const auto* layout = static_cast<const RtfParaLayout*>(paragraph->layout);
+  if (!layout) return out;
+  const std::string chars = Characters(paragraph);
+  for (const RtfLine* line = layout->firstLine; line; line = line->next) {
+    if (line->lastChar < line->firstChar || line->firstChar >= static_cast<int32_t>(chars.size())) {
+      out.emplace_back();
+      continue;
+    }
+    out.push_back(chars.substr(line->firstChar, line->lastChar - line->firstChar + 1));
+  }
+  return out;
+}
+
+// Words of every page of our page list.
+std::vector<std::vector<std::string>> OurPages(const RtfDocument* d) {
+  std::vector<std::vector<std::string>> pages;
+  const RtfLayoutContext* c = d->layout;
+  for (int32_t p = 0; p < c->pageCount; ++p) {
+    const RtfPage& page = c->pages[p];
+    std::vector<std::string> words;
+    const int32_t last = page.end.valid ? page.end.index : d->body->itemCount - 1;
+    for (int32_t i = page.start.index; i <= last && i < d->body->itemCount; ++i) {
+      if (i < 0) continue;
+      const RtfContentItem& item = d->body->items[i];
+      if (item.kind != kRtfItemParagraph || !item.paragraph) continue;
+      const std::vector<std::string> lines = LineTexts(item.paragraph);
+      int32_t from = 0, to = static_cast<int32_t>(lines.size()) - 1;
+      if (i == page.start.index && page.start.hasParaSplit) from = page.start.paraSplit.firstLine;
+      if (i == page.end.index && page.end.hasParaSplit && page.end.paraSplit.lastLine >= 0)
+        to = page.end.paraSplit.lastLine;
+      for (int32_t l = from; l <= to && l < static_cast<int32_t>(lines.size()); ++l)
+        for (const std::string& w : LayoutWords(lines[l])) words.push_back(w);
+    }
+    pages.push_back(words);
+  }
+  return pages;
+}
+
+std::vector<std::string> OurFirstPageStarts(const RtfDocument* d) {
+  std::vector<std::string> starts;
+  const RtfLayoutContext* c = d->layout;
+  if (c->pageCount < 1) return starts;
+  const RtfPage& page = c->pages[0];
+  const int32_t last = page.end.valid ? page.end.index : d->body->itemCount - 1;
+  for (int32_t i = 0; i <= last && i < d->body->itemCount; ++i) {
+    const RtfContentItem& item = d->body->items[i];
+    if (item.kind != kRtfItemParagraph || !item.paragraph) continue;
+    const std::vector<std::string> lines = LineTexts(item.paragraph);
+    int32_t to = static_cast<int32_t>(lines.size()) - 1;
+    if (i == page.end.index && page.end.hasParaSplit && page.end.paraSplit.lastLine >= 0) to = page.end.paraSplit.lastLine;
+    for (int32_t l = 0; l <= to && l < static_cast<int32_t>(lines.size()); ++l) {
+      const std::vector<std::string> w = LayoutWords(lines[l]);
+      if (!w.empty()) starts.push_back(w[0]);
+    }
+  }
+  return starts;
+}
+
+bool SameEnds(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  const size_t n = 5;
+  if (a.empty() || b.empty()) return a.empty() && b.empty();
+  const size_t na = std::min(n, a.size()), nb = std::min(n, b.size());
+  if (na != nb) return false;
+  return std::equal(a.begin(), a.begin() + na, b.begin()) && std::equal(a.end() - na, a.end(), b.end() - nb);
+}
+
+double F1(const std::vector<std::string>& ours, const std::vector<std::string>& theirs) {
+  std::map<std::string, int> left;
+  for (const std::string& w : ours) ++left[w];
+  int matched = 0;
+  for (const std::string& w : theirs) {
+    auto it = left.find(w);
+    if (it != left.end() && it->second > 0) {
+      --it->second;
+      ++matched;
+    }
+  }
+  if (ours.empty() || theirs.empty()) return ours.empty() && theirs.empty() ? 1.0 : 0.0;
+  const double p = static_cast<double>(matched) / ours.size(), r = static_cast<double>(matched) / theirs.size();
+  return p + r > 0 ? 2 * p * r / (p + r) : 0.0;
+}
+
+// Fixtures whose page count differs from LibreOffice's, with the reason.
+const std::map<std::string, std::string>& KnownPageCountDifferences() {
+  static const std::map<std::string, std::string> known = {
+      {"columns3_breaks", "a column break in the last column has no effect here; LibreOffice starts a page"},
+      {"keeps_nowidows", "keep-with-next chains are not followed yet (they come with table rows)"},
+      {"fonts_caladea", "Caladea lines break earlier here than in LibreOffice: one page more"},
+  };
+  return known;
+}
+
+// Where pdftotext's lines are not the lines of the layout.
+const std::set<std::string>& KnownLineStartDifferences() {
+  static const std::set<std::string> known = {
+      "tabs",  // pdftotext cuts a line at every wide tab gap
+  };
+  return known;
+}
+
+TEST(RtfLayoutInterop, PagesAgreeWithLibreOffice) {
+  if (!LayoutHaveSoffice()) GTEST_SKIP() << "soffice is not installed";
+  const std::string& dir = LayoutFixtures();
+  ASSERT_FALSE(dir.empty());
+  const std::vector<std::string> names = LayoutReadLines(dir + "/fixtures.list");
+  ASSERT_GE(names.size(), 20u);
+  int equalCounts = 0, fixtures = 0, pagesCompared = 0, pagesEqual = 0;
+  double f1Sum = 0;
+  for (const std::string& name : names) {
+    if (name.empty()) continue;
+    rtf_test::Parsed parsed = rtf_test::Parse(LayoutSlurp(dir + "/" + name + ".rtf"));
+    ASSERT_EQ(parsed.status, VK_SUCCESS) << name;
+    ++fixtures;
+    const int32_t theirCount = std::atoi(LayoutSlurp(dir + "/" + name + ".pages").c_str());
+    const int32_t ourCount = parsed.document->pageCount;
+    if (ourCount == theirCount) ++equalCounts;
+    const std::vector<std::string> theirPages = LayoutReadLines(dir + "/" + name + ".words");
+    const std::vector<std::vector<std::string>> ourPages = OurPages(parsed.document);
+    int same = 0;
+    const size_t n = std::min(theirPages.size(), ourPages.size());
+    const std::string detail = EnvOr("VK_RTF_LAYOUT_DETAIL", "");
+    for (size_t p = 0; p < n; ++p) {
+      const std::vector<std::string> theirs = LayoutWords(theirPages[p]);
+      const bool equal = SameEnds(ourPages[p], theirs);
+      same += equal;
+      if (!equal && detail == name) {
+        auto ends = [](const std::vector<std::string>& w) {
+          std::string s;
+          for (size_t i = 0; i < w.size() && i < 5; ++i) s += w[i] + " ";
+          s += "... ";
+          for (size_t i = w.size() > 5 ? w.size() - 5 : 0; i < w.size(); ++i) s += w[i] + " ";
+          return s;
+        };
+        std::printf("  page %zu ours:   %s\n  page %zu theirs: %s\n", p + 1, ends(ourPages[p]).c_str(), p + 1,
+                    ends(theirs).c_str());
+      }
+    }
+    pagesCompared += static_cast<int>(std::max(theirPages.size(), ourPages.size()));
+    pagesEqual += same;
+    std::vector<std::string> theirStarts;
+    for (const std::string& w : LayoutReadLines(dir + "/" + name + ".starts")) {
+      const std::string c = LayoutClean(w);
+      if (!c.empty()) theirStarts.push_back(c);
+    }
+    const double f1 = F1(OurFirstPageStarts(parsed.document), theirStarts);
+    f1Sum += f1;
+    EXPECT_LE(std::abs(ourCount - theirCount), 1) << name;
+    const auto known = KnownPageCountDifferences().find(name);
+    if (known == KnownPageCountDifferences().end()) EXPECT_EQ(ourCount, theirCount) << name;
+    if (!KnownLineStartDifferences().count(name)) EXPECT_GE(f1, 0.75) << name;
+    std::printf("%-24s pages %3d / %3d  page ends %3d / %3zu  first-page line starts F1 %.3f\n", name.c_str(),
+                ourCount, theirCount, same, std::max(theirPages.size(), ourPages.size()), f1);
+  }
+  std::printf("page counts equal %d / %d, page ends equal %d / %d, mean F1 %.3f\n", equalCounts, fixtures, pagesEqual,
+              pagesCompared, f1Sum / fixtures);
+  // Floors under today's agreement, so that a regression shows.
+  EXPECT_GE(static_cast<double>(equalCounts) / fixtures, 0.85);
+  EXPECT_GE(static_cast<double>(pagesEqual) / pagesCompared, 0.55);
+  EXPECT_GE(f1Sum / fixtures, 0.9);
+}
+
+}  // namespace

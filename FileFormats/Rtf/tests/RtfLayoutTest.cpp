@@ -1,0 +1,489 @@
+// Pagination: the page walk, paragraph cuts under keep and widow rules, and
+// the text measuring behind them (fonts, widths, lines, tabs, grids).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "RtfLayout.h"
+#include "RtfMemory.h"
+#include "RtfTestSupport.h"
+#include "RtfText.h"
+#include "vkstatus.h"
+
+namespace {
+using rtf_test::Parse;
+using rtf_test::Parsed;
+
+// Exact lines of 300 twips (31.25 pixels) on a page whose body holds ten of
+// them and a little more (3100 twips).
+const char kTenLinePage[] = "{\\rtf1\\paperw12240\\paperh4100\\margt500\\margb500 ";
+
+std::string Lines(int count, const char* prefix = "L") {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    if (i) text += "\\line ";
+    text += prefix + std::to_string(i);
+  }
+  return text;
+}
+
+std::string Para(const std::string& words, const char* props = "") {
+  return std::string("\\pard\\sl-300") + props + " " + words + "\\par ";
+}
+
+const RtfParaLayout* LayoutOf(const RtfDocument* d, int32_t item) {
+  return static_cast<const RtfParaLayout*>(d->body->items[item].paragraph->layout);
+}
+
+struct PageEdge {
+  int32_t startIndex, startLine, endIndex, endLine;
+};
+
+std::vector<PageEdge> Edges(const RtfDocument* d) {
+  std::vector<PageEdge> out;
+  for (int32_t p = 0; p < d->layout->pageCount; ++p) {
+    const RtfPage& page = d->layout->pages[p];
+    out.push_back({page.start.index, page.start.hasParaSplit ? page.start.paraSplit.firstLine : 0, page.end.index,
+                   page.end.hasParaSplit ? page.end.paraSplit.lastLine : -1});
+  }
+  return out;
+}
+
+struct PageCountCase {
+  const char* name;
+  std::string rtf;
+  int32_t status;
+  int32_t pages;
+};
+
+class RtfPageCount : public ::testing::TestWithParam<PageCountCase> {};
+
+TEST_P(RtfPageCount, WalkGivesThePages) {
+  const PageCountCase& c = GetParam();
+  Parsed parsed = Parse(c.rtf);
+  ASSERT_EQ(parsed.status, c.status) << c.name;
+  if (c.status != VK_SUCCESS) return;
+  EXPECT_EQ(parsed.document->pageCount, c.pages) << c.name;
+  EXPECT_EQ(parsed.document->layout->finalPageCount, c.pages) << c.name;
+  for (int32_t p = 0; p < parsed.document->layout->pageCount; ++p)
+    EXPECT_TRUE(std::isfinite(parsed.document->layout->curY)) << c.name;
+}
+
+std::string Columns(int count) {
+  std::string rtf = "{\\rtf1\\cols" + std::to_string(count) + " ";
+  for (int i = 0; i < count; ++i) rtf += "c" + std::to_string(i) + "\\column ";
+  return rtf + "end\\par}";
+}
+
+// One letter a line, each line taller than the page: a page per letter.
+std::string LetterPages(int letters) {
+  return "{\\rtf1\\paperw1000\\paperh1000\\margl0\\margr0\\margt0\\margb0\\fs400 " + std::string(letters, 'W') + "}";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RtfPageCount,
+    ::testing::Values(
+        PageCountCase{"EmptyDocument", "{\\rtf1}", VK_SUCCESS, 1},
+        PageCountCase{"OneParagraph", "{\\rtf1 Hello\\par}", VK_SUCCESS, 1},
+        PageCountCase{"TrailingSectionBreak", "{\\rtf1 a\\par\\sect }", VK_SUCCESS, 1},
+        PageCountCase{"TrailingPageBreakAddsAPage", "{\\rtf1 a\\page b\\par}", VK_SUCCESS, 2},
+        PageCountCase{"OddSectionStartsOnePage", "{\\rtf1 a\\par\\sect\\sbkodd b\\par}", VK_SUCCESS, 2},
+        PageCountCase{"EvenSectionStartsOnePage", "{\\rtf1 a\\par\\sect\\sbkeven b\\par}", VK_SUCCESS, 2},
+        PageCountCase{"ContinuousSectionStaysOnPage", "{\\rtf1 a\\par\\sect\\sbknone b\\par}", VK_SUCCESS, 1},
+        PageCountCase{"PageBreakBeforeAtTop", "{\\rtf1\\pard\\pagebb a\\par}", VK_SUCCESS, 1},
+        PageCountCase{"PageBreakBeforeLater", "{\\rtf1 a\\par\\pard\\pagebb b\\par}", VK_SUCCESS, 2},
+        PageCountCase{"PageBreakBeforeAfterPageBreak", "{\\rtf1 a\\page\\pard\\pagebb b\\par}", VK_SUCCESS, 2},
+        PageCountCase{"LineTallerThanBodyStays", "{\\rtf1\\paperh3000\\margt100\\margb100 {\\fs600 X}\\par}", VK_SUCCESS, 1},
+        PageCountCase{"TallLineAfterTextMoves", "{\\rtf1\\paperh3000\\margt100\\margb100 a\\par{\\fs600 X}\\par}", VK_SUCCESS, 2},
+        PageCountCase{"ThirteenColumns", Columns(12), VK_SUCCESS, 1},
+        PageCountCase{"FourteenthColumnRefused", Columns(14), VK_ERR_FORMAT, 0},
+        PageCountCase{"ColumnBreakInOneColumn", "{\\rtf1 a\\column b\\par}", VK_SUCCESS, 1},
+        PageCountCase{"NoBodyLeftStillEnds", "{\\rtf1\\margt31681\\margb31681 " + Lines(40) + "\\par}", VK_SUCCESS, 20},
+        PageCountCase{"PaperOfNoHeight", "{\\rtf1\\paperh0 " + Lines(6) + "\\par}", VK_SUCCESS, 3},
+        PageCountCase{"PagePerLetter", LetterPages(50), VK_SUCCESS, 50},
+        PageCountCase{"PageCapStops", LetterPages(kRtfMaxPages + 1), VK_ERR_FORMAT, 0}));
+
+TEST(RtfPagination, TenExactLinesFillOnePage) {
+  Parsed parsed = Parse(std::string(kTenLinePage) + Para(Lines(10)) + "}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  EXPECT_EQ(parsed.document->pageCount, 1);
+  const RtfParaLayout* layout = LayoutOf(parsed.document, 0);
+  ASSERT_EQ(layout->lineCount, 10);
+  EXPECT_DOUBLE_EQ(layout->textHeight, 312.5);
+}
+
+struct WidowCase {
+  const char* name;
+  std::string body;
+  std::vector<PageEdge> edges;
+};
+
+class RtfWidow : public ::testing::TestWithParam<WidowCase> {};
+
+TEST_P(RtfWidow, CutFollowsTheRules) {
+  const WidowCase& c = GetParam();
+  Parsed parsed = Parse(std::string(kTenLinePage) + c.body + "}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS) << c.name;
+  const std::vector<PageEdge> edges = Edges(parsed.document);
+  ASSERT_EQ(edges.size(), c.edges.size()) << c.name;
+  for (size_t i = 0; i < edges.size(); ++i) {
+    EXPECT_EQ(edges[i].startIndex, c.edges[i].startIndex) << c.name << " page " << i;
+    EXPECT_EQ(edges[i].startLine, c.edges[i].startLine) << c.name << " page " << i;
+    EXPECT_EQ(edges[i].endIndex, c.edges[i].endIndex) << c.name << " page " << i;
+    EXPECT_EQ(edges[i].endLine, c.edges[i].endLine) << c.name << " page " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RtfWidow,
+    ::testing::Values(
+        // Eleven lines, ten fit: widow control sends the last two on.
+        WidowCase{"WidowKeepsTwoLines", Para(Lines(11), "\\widctlpar"), {{0, 0, 0, 8}, {0, 9, 1, -1}}},
+        WidowCase{"NoWidowControlCutsAfterTen", Para(Lines(11), "\\nowidctlpar"), {{0, 0, 0, 9}, {0, 10, 1, -1}}},
+        // Nine lines, then three of which only one fits: the three move whole.
+        WidowCase{"OrphanMovesWhole", Para(Lines(9)) + Para(Lines(3, "M"), "\\widctlpar"), {{0, 0, 0, -1}, {1, 0, 2, -1}}},
+        WidowCase{"OrphanStaysWithoutControl", Para(Lines(9)) + Para(Lines(3, "M"), "\\nowidctlpar"),
+                  {{0, 0, 1, 0}, {1, 1, 2, -1}}},
+        // Keep-together moves a paragraph whole even though lines would fit.
+        WidowCase{"KeepMovesWhole", Para(Lines(7)) + Para(Lines(5, "K"), "\\keep"), {{0, 0, 0, -1}, {1, 0, 2, -1}}},
+        // A paragraph longer than two pages becomes pieces, one page each.
+        WidowCase{"PiecesOfATallParagraph", Para(Lines(25), "\\nowidctlpar"),
+                  {{0, 0, 0, 9}, {0, 10, 0, 19}, {0, 20, 1, -1}}}),
+    [](const ::testing::TestParamInfo<WidowCase>& info) { return std::string(info.param.name); });
+
+TEST(RtfParagraphSpacing, ListParagraphsGetNoAutomaticSpace) {
+  Parsed parsed = Parse("{\\rtf1\\pard\\ls1\\sbauto1\\saauto1 one\\par\\pard\\ls1\\sbauto1\\saauto1 two\\par"
+                        "\\pard\\sbauto1\\saauto1 three\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const double r = 150.0 / 1440.0;
+  EXPECT_EQ(LayoutOf(parsed.document, 0)->spaceBefore, 0);  // first of the document
+  EXPECT_EQ(LayoutOf(parsed.document, 0)->spaceAfter, 0);   // the next is a list paragraph too
+  EXPECT_EQ(LayoutOf(parsed.document, 1)->spaceBefore, 0);
+  EXPECT_DOUBLE_EQ(LayoutOf(parsed.document, 1)->spaceAfter, 200 * r);
+  // 100 twips before are not more than the 200 after the previous one.
+  EXPECT_EQ(LayoutOf(parsed.document, 2)->spaceBefore, 0);
+}
+
+TEST(RtfParagraphSpacing, ContextualSpacingBetweenOneStyle) {
+  Parsed parsed = Parse("{\\rtf1\\pard\\s1\\contextualspace\\sb100\\sa240 one\\par"
+                        "\\pard\\s1\\contextualspace\\sb480\\sa240 two\\par\\pard\\s2\\sb480 three\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const double r = 150.0 / 1440.0;
+  EXPECT_EQ(LayoutOf(parsed.document, 0)->spaceAfter, 0);
+  EXPECT_EQ(LayoutOf(parsed.document, 1)->spaceBefore, 0);
+  EXPECT_DOUBLE_EQ(LayoutOf(parsed.document, 1)->spaceAfter, 240 * r);
+  // Another style keeps its space before in full once it exceeds the space after.
+  EXPECT_DOUBLE_EQ(LayoutOf(parsed.document, 2)->spaceBefore, 480 * r);
+}
+
+TEST(RtfParagraphSpacing, SmallerSpaceBeforeDisappears) {
+  Parsed parsed = Parse("{\\rtf1\\pard\\sa300 one\\par\\pard\\sb200 two\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  EXPECT_EQ(LayoutOf(parsed.document, 1)->spaceBefore, 0);
+}
+
+TEST(RtfTextFonts, MissingFontIsTimesNewRoman) {
+  Parsed parsed = Parse("{\\rtf1{\\fonttbl{\\f0\\fswiss\\fprq2 Arial;}}\\f7 x\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  RtfCharProps props = parsed.document->defaultCharProps;
+  props.font = 7;
+  DrawFontDesc desc;
+  RtfText_MakeFontDesc(&desc, parsed.document, &props, 150);
+  EXPECT_STREQ(desc.faceName, "Times New Roman");
+  EXPECT_EQ(desc.pitchAndFamily, 2);
+  props.font = 0;
+  RtfText_MakeFontDesc(&desc, parsed.document, &props, 150);
+  EXPECT_STREQ(desc.faceName, "Arial");
+  EXPECT_EQ(desc.pitchAndFamily, 2 | 2);
+}
+
+TEST(RtfTextFonts, SubAndSuperAtTwoThirds) {
+  RtfCharProps props;
+  RtfCharProps_Reset(&props);
+  props.fontSize = 36;
+  props.bold = 1;
+  DrawFontDesc desc;
+  RtfText_MakeFontDesc(&desc, nullptr, &props, 150);
+  EXPECT_DOUBLE_EQ(desc.height, 18 * 150 / 72.0);
+  EXPECT_EQ(desc.logHeight, -38);
+  EXPECT_EQ(desc.weight, 700);
+  props.superscript = 1;
+  RtfText_MakeFontDesc(&desc, nullptr, &props, 150);
+  EXPECT_DOUBLE_EQ(desc.height, 18 * 150 / 72.0 * 2 / 3);
+  props.superscript = 0;
+  props.subscript = 1;
+  RtfText_MakeFontDesc(&desc, nullptr, &props, 150);
+  EXPECT_DOUBLE_EQ(desc.height, 25.0);
+}
+
+TEST(RtfTextLines, LongWordIsCutByCharacters) {
+  const std::string word(300, 'W');
+  Parsed parsed = Parse("{\\rtf1\\paperw3000\\margl500\\margr500 " + word + "\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfParaLayout* layout = LayoutOf(parsed.document, 0);
+  ASSERT_GT(layout->lineCount, 5);
+  int32_t chars = 0;
+  for (const RtfLine* line = layout->firstLine; line; line = line->next) {
+    EXPECT_GE(line->lastChar, line->firstChar);  // every line holds a character
+    EXPECT_LE(line->widthWithSpaces, layout->width + 0.01);
+    chars += line->lastChar - line->firstChar + 1;
+  }
+  EXPECT_EQ(chars, 300);
+}
+
+TEST(RtfTextLines, NarrowColumnKeepsOneCharacterPerLine) {
+  Parsed parsed = Parse("{\\rtf1\\paperw1000\\margl600\\margr600 abc\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  EXPECT_EQ(LayoutOf(parsed.document, 0)->lineCount, 3);
+}
+
+TEST(RtfTextLines, WordsWrapAtTheRightLimit) {
+  std::string words;
+  for (int i = 0; i < 60; ++i) words += "word ";
+  Parsed parsed = Parse("{\\rtf1 " + words + "\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfParaLayout* layout = LayoutOf(parsed.document, 0);
+  ASSERT_GT(layout->lineCount, 1);
+  for (const RtfLine* line = layout->firstLine; line; line = line->next) {
+    EXPECT_LE(line->widthWithoutSpaces, layout->width + 0.01);
+    // Lines break between words: each starts at a word's first letter.
+    EXPECT_EQ(line->firstChar % 5, 0);
+  }
+}
+
+struct LineHeightCase {
+  const char* name;
+  const char* props;
+  double expected;  // pixels; < 0: times the natural height
+};
+
+class RtfLineHeight : public ::testing::TestWithParam<LineHeightCase> {};
+
+TEST_P(RtfLineHeight, FollowsTheSpacing) {
+  const LineHeightCase& c = GetParam();
+  Parsed plain = Parse("{\\rtf1\\pard x\\par}");
+  Parsed parsed = Parse(std::string("{\\rtf1\\pard") + c.props + " x\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const double natural = LayoutOf(plain.document, 0)->firstLine->height;
+  ASSERT_GT(natural, 10);
+  const double height = LayoutOf(parsed.document, 0)->firstLine->height;
+  if (c.expected >= 0) EXPECT_NEAR(height, c.expected, 1e-9) << c.name;
+  else EXPECT_NEAR(height, -c.expected * natural, 1e-9) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RtfLineHeight,
+    ::testing::Values(LineHeightCase{"Exact", "\\sl-300", 31.25},
+                      LineHeightCase{"MultipleOfNatural", "\\sl300\\slmult1", -1.25},
+                      LineHeightCase{"AtLeastBelowNatural", "\\sl20", -1.0},
+                      LineHeightCase{"AtLeastAboveNatural", "\\sl720", 75.0},
+                      LineHeightCase{"ZeroMultipleIsNatural", "\\sl0\\slmult1", -1.0},
+                      // A line grid without a pitch does not snap.
+                      LineHeightCase{"GridWithoutPitch", "\\sectspecifyl", -1.0},
+                      LineHeightCase{"GridPitchZero", "\\sectspecifyl\\sectlinegrid0", -1.0},
+                      LineHeightCase{"GridSnaps", "\\sectspecifyl\\sectlinegrid480", 50.0}),
+    [](const ::testing::TestParamInfo<LineHeightCase>& info) { return std::string(info.param.name); });
+
+TEST(RtfTextTabs, DefaultStopsEvery75Pixels) {
+  Parsed parsed = Parse("{\\rtf1\\deftab720 x\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  RtfParaLayout layout{};
+  RtfTabEntry entry{};
+  RtfText_NextTabStop(parsed.document, parsed.document->layout, &layout, nullptr, &entry, 0, 0, 0);
+  EXPECT_DOUBLE_EQ(entry.position, 75);
+  RtfText_NextTabStop(parsed.document, parsed.document->layout, &layout, nullptr, &entry, 0, 75, 0);
+  EXPECT_DOUBLE_EQ(entry.position, 150);
+  // A default tab of no width falls back to half an inch.
+  parsed.document->settings.defaultTab = 0;
+  RtfText_NextTabStop(parsed.document, parsed.document->layout, &layout, nullptr, &entry, 0, 10, 0);
+  EXPECT_DOUBLE_EQ(entry.position, 75);
+  // A hanging indent is a stop on the first line.
+  layout.leftIndent = 50;
+  RtfText_NextTabStop(parsed.document, parsed.document->layout, &layout, nullptr, &entry, 0, 10, 0);
+  EXPECT_DOUBLE_EQ(entry.position, 50);
+}
+
+TEST(RtfTextTabs, StopsOfTheParagraph) {
+  Parsed parsed = Parse("{\\rtf1\\pard\\tqr\\tx4320\\tx-5\\tqc\\tx2880 a\\tab b\\tab c\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfParaLayout* layout = LayoutOf(parsed.document, 0);
+  ASSERT_EQ(layout->tabCount, 2);
+  EXPECT_EQ(layout->tabs[0].kind, 2);  // the centre stop at 300 pixels comes first
+  EXPECT_EQ(layout->tabs[1].kind, 1);
+  // Right and centre tabs pull the words after them back over the stop.
+  const RtfLine* line = layout->firstLine;
+  EXPECT_LT(line->curX, 4320 * 150 / 1440.0 + 0.01);
+  EXPECT_GT(line->curX, 2880 * 150 / 1440.0);
+}
+
+TEST(RtfTextTabs, ManyTabsStayLinear) {
+  std::string rtf = "{\\rtf1 ";
+  for (int i = 0; i < 10000; ++i) rtf += "\\tab ";
+  Parsed parsed = Parse(rtf + "x\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  EXPECT_GT(LayoutOf(parsed.document, 0)->lineCount, 100);
+}
+
+TEST(RtfTextGrid, GridSizeRaisesToAMultiple) {
+  Parsed parsed = Parse("{\\rtf1{\\stylesheet{\\fs21 Normal;}}\\sectspecifycl x\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  ASSERT_EQ(parsed.document->layout->normalFontSize, 21);
+  RtfSectionProps section = parsed.document->sections[0].props;
+  EXPECT_EQ(RtfText_GridFontSize(parsed.document, &section, 24), 42);
+  EXPECT_EQ(RtfText_GridFontSize(parsed.document, &section, 21), 21);
+  section.gridExpand = 4096 * 2;  // two half-points more per grid cell
+  EXPECT_EQ(RtfText_GridFontSize(parsed.document, &section, 24), 25);
+  // A grid of no size keeps the run's size.
+  parsed.document->layout->normalFontSize = 0;
+  section.gridExpand = 0;
+  EXPECT_EQ(RtfText_GridFontSize(parsed.document, &section, 24), 24);
+}
+
+TEST(RtfTextGrid, IdeographsMeasureOneEmEach) {
+  // Three ideographs in a grid section: three ems of the grid font.
+  Parsed parsed = Parse("{\\rtf1{\\stylesheet{\\fs24 Normal;}}\\sectspecifycl\\fs24 \\u26085?\\u26412?\\u35486?\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  RtfCharProps props = parsed.document->body->items[0].paragraph->runs[0].charProps;
+  DrawFontDesc desc;
+  RtfText_MakeFontDesc(&desc, parsed.document, &props, 150);
+  RtfLayoutContext* context = parsed.document->layout;
+  DrawTextSize em{};
+  ASSERT_EQ(RtfText_CharWidth(context->widthCache, context->engine, 0x2003, &desc, &em), VK_SUCCESS);
+  const RtfParaLayout* layout = LayoutOf(parsed.document, 0);
+  EXPECT_NEAR(layout->firstLine->widthWithSpaces, 3 * em.width, 0.01);
+}
+
+TEST(RtfTextCache, TwentyFirstFaceGrowsTheBucketByOne) {
+  Parsed parsed = Parse("{\\rtf1 x\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  RtfCharWidthCache* cache = static_cast<RtfCharWidthCache*>(RtfMem_Alloc(sizeof(RtfCharWidthCache), __LINE__));
+  ASSERT_NE(cache, nullptr);
+  RtfCharProps props;
+  RtfCharProps_Reset(&props);
+  DrawFontDesc desc;
+  RtfText_MakeFontDesc(&desc, nullptr, &props, 150);
+  std::strcpy(desc.faceName, "Zeta");
+  DrawTextSize size{};
+  for (int i = 0; i < 22; ++i) {
+    desc.height = 10 + i;  // a new face entry per size
+    ASSERT_EQ(RtfText_CachedCharWidth(cache, parsed.document->layout->engine, 'a', &desc, &size), VK_SUCCESS);
+    const RtfCharWidthBucket* bucket = cache->buckets['Z' - 'A'];
+    ASSERT_NE(bucket, nullptr);
+    EXPECT_EQ(bucket->count, i + 1);
+    EXPECT_EQ(bucket->capacity, i < 20 ? 20 : i + 1);
+  }
+  // A face that does not begin with a letter is not cached.
+  std::strcpy(desc.faceName, "3D");
+  EXPECT_EQ(RtfText_CachedCharWidth(cache, parsed.document->layout->engine, 'a', &desc, &size), 2);
+  RtfCharWidthCache_Free(cache);
+}
+
+TEST(RtfTextCache, RunWidthIsTheSumOfItsCharacters) {
+  Parsed parsed = Parse("{\\rtf1 x\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  RtfLayoutContext* context = parsed.document->layout;
+  RtfCharProps props;
+  RtfCharProps_Reset(&props);
+  DrawFontDesc desc;
+  RtfText_MakeFontDesc(&desc, parsed.document, &props, 150);
+  DrawTextSize a{}, b{}, ab{};
+  ASSERT_EQ(RtfText_MeasureRun(context->widthCache, context->engine, "A", 1, &desc, &a), VK_SUCCESS);
+  ASSERT_EQ(RtfText_MeasureRun(context->widthCache, context->engine, "W", 1, &desc, &b), VK_SUCCESS);
+  ASSERT_EQ(RtfText_MeasureRun(context->widthCache, context->engine, "AW", 2, &desc, &ab), VK_SUCCESS);
+  EXPECT_GT(a.width, 0);
+  EXPECT_DOUBLE_EQ(ab.width, a.width + b.width);
+}
+
+TEST(RtfTextCache, ScaledAndExpandedText) {
+  Parsed plain = Parse("{\\rtf1 abcdefgh\\par}");
+  Parsed scaled = Parse("{\\rtf1\\charscalex200 abcdefgh\\par}");
+  Parsed zero = Parse("{\\rtf1\\charscalex0 abcdefgh\\par}");
+  Parsed expanded = Parse("{\\rtf1\\expndtw144 abcdefgh\\par}");
+  ASSERT_EQ(plain.status, VK_SUCCESS);
+  const double w = LayoutOf(plain.document, 0)->firstLine->widthWithSpaces;
+  EXPECT_NEAR(LayoutOf(scaled.document, 0)->firstLine->widthWithSpaces, std::trunc(2 * w), 1.0);
+  EXPECT_TRUE(std::isfinite(LayoutOf(zero.document, 0)->firstLine->widthWithSpaces));
+  EXPECT_NEAR(LayoutOf(expanded.document, 0)->firstLine->widthWithSpaces, w + 8 * 15.0, 0.01);
+}
+
+TEST(RtfPagination, SecondPaginationGivesTheSamePages) {
+  std::string rtf = std::string(kTenLinePage);
+  for (int i = 0; i < 12; ++i) rtf += Para(Lines(4));
+  Parsed parsed = Parse(rtf + "}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const std::vector<PageEdge> first = Edges(parsed.document);
+  ASSERT_EQ(RtfPageCalc_Paginate(parsed.document), VK_SUCCESS);
+  const std::vector<PageEdge> second = Edges(parsed.document);
+  ASSERT_EQ(first.size(), second.size());
+  for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i].endIndex, second[i].endIndex);
+}
+
+TEST(RtfPagination, BalancedColumnsBeforeAContinuousSection) {
+  std::string rtf = "{\\rtf1\\cols2 ";
+  for (int i = 0; i < 20; ++i) rtf += "Line " + std::to_string(i) + (i < 19 ? "\\par " : "");
+  rtf += "\\sect\\sectd\\sbknone after\\par}";
+  Parsed parsed = Parse(rtf);
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  EXPECT_EQ(parsed.document->pageCount, 1);
+  const auto* section = static_cast<const RtfSectionLayout*>(parsed.document->sections[0].layout);
+  ASSERT_NE(section, nullptr);
+  ASSERT_EQ(section->blockCount, 1);
+  EXPECT_EQ(section->blocks[0].columnsUsed, 2);
+  // Ten paragraphs in each column.
+  EXPECT_EQ(section->blocks[0].columns[1].start.index, 10);
+  const auto* next = static_cast<const RtfSectionLayout*>(parsed.document->sections[1].layout);
+  ASSERT_NE(next, nullptr);
+  EXPECT_NEAR(next->startY, section->balancedHeight, 0.5);
+}
+
+TEST(RtfPagination, SectionPagesOfTheirOwnSize) {
+  std::string rtf = "{\\rtf1 ";
+  rtf += Lines(3) + "\\par\\sect\\sectd\\pgwsxn8000\\pghsxn4100\\margtsxn500\\margbsxn500 " + Para(Lines(15)) + "}";
+  Parsed parsed = Parse(rtf);
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  ASSERT_EQ(parsed.document->pageCount, 3);
+  EXPECT_EQ(parsed.document->layout->pages[0].section, 0);
+  EXPECT_EQ(parsed.document->layout->pages[1].section, 1);
+  EXPECT_EQ(parsed.document->layout->pages[2].section, 1);
+}
+}  // namespace
+
+namespace {
+TEST(RtfBodyArea, TitlePageIsTheSectionsFirstPage) {
+  Parsed parsed = Parse("{\\rtf1\\margt1440\\headery720 a\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  RtfDocument* d = parsed.document;
+  RtfSection section{};
+  section.props = d->sections[0].props;
+  section.props.titlePage = 1;
+  RtfHeaderFooter first{};
+  first.height = 200;
+  section.slots[kRtfHeaderFirst].record = &first;
+  section.hasHeaderOrFooter = 1;
+  section.hasHeader = 1;
+  RtfSectionLayout layout{};
+  layout.firstPage = 3;
+  section.layout = &layout;
+  RtfLayoutContext* c = d->layout;
+  const double r = 150.0 / 1440.0;
+  c->pageCount = 3;  // the section's first page: its first-page header
+  RtfPageCalc_SetBodyArea(c, &section);
+  EXPECT_DOUBLE_EQ(c->bodyTop, 720 * r + 200);
+  c->pageCount = 1;  // the document's first page is not the section's
+  RtfPageCalc_SetBodyArea(c, &section);
+  EXPECT_DOUBLE_EQ(c->bodyTop, 1440 * r);
+  c->pageCount = 4;
+  RtfPageCalc_SetBodyArea(c, &section);
+  EXPECT_DOUBLE_EQ(c->bodyTop, 1440 * r);
+  section.layout = nullptr;
+}
+
+TEST(RtfBodyArea, NoRoomLeavesHalfAnInch) {
+  Parsed parsed = Parse("{\\rtf1\\margt31681\\margb31681 a\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  EXPECT_DOUBLE_EQ(parsed.document->layout->bodyHeight, kRtfMinBodyHeight);
+}
+}  // namespace

@@ -1,0 +1,188 @@
+// Page rendering through fltLoad: the rows and their flags, text where the
+// layout put it, backgrounds, the host's own engine, and concurrent pages.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RtfLoad.h"
+#include "RtfTestSupport.h"
+#include "vkdrw.h"
+#include "vkstatus.h"
+
+namespace {
+using rtf_test::MemoryFile;
+
+struct Rows {
+  std::vector<std::vector<uint8_t>> rows;
+  std::vector<uint32_t> flags;
+  int32_t width = 0, height = 0;
+  int bytesPerPixel = 3;
+  // Dark pixels (all channels below 128) in [x0, x1) x [y0, y1).
+  int Dark(int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = y0; y < y1 && y < static_cast<int>(rows.size()); ++y)
+      for (int x = x0; x < x1 && x < width; ++x) {
+        const uint8_t* p = &rows[static_cast<size_t>(y)][static_cast<size_t>(x * bytesPerPixel)];
+        n += p[0] < 128 && p[1] < 128 && p[2] < 128;
+      }
+    return n;
+  }
+};
+
+int Collect(FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* row, uint32_t flags, int32_t y, int32_t count, void* user) {
+  auto* rows = static_cast<Rows*>(user);
+  rows->width = bitmap->Width;
+  rows->height = bitmap->Height;
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(y, static_cast<int32_t>(rows->rows.size()));
+  rows->rows.emplace_back(row, row + bitmap->BytesPerLine);
+  rows->flags.push_back(flags);
+  return 1;
+}
+
+struct LoadCall {
+  FilterFileInfo info{};
+  FilterLoadRecord load{};
+  Rows rows;
+  LoadCall(const MemoryFile& file, int32_t page, int32_t dpi, FilterDataSlot* slot = nullptr) {
+    info.uStructSize = VK_FILEINFO_SIZE;
+    info.PageNumber = page;
+    info.XResolution = info.YResolution = dpi;
+    load.FileName = file.name();
+    load.FileInfo = &info;
+    load.Callback = Collect;
+    load.UserData = &rows;
+    load.Slot = slot;
+  }
+  int Run() { return fltLoad(&load); }
+};
+
+const char kTwoPages[] = "{\\rtf1\\paperw12240\\paperh15840\\margl1440\\margt1440 First page text\\page Second\\par}";
+
+TEST(RtfRender, RowFlags) {
+  EXPECT_EQ(RtfLoad_RowFlags(0, 1), 15u);
+  EXPECT_EQ(RtfLoad_RowFlags(0, 2), 7u);
+  EXPECT_EQ(RtfLoad_RowFlags(1, 2), 11u);
+  EXPECT_EQ(RtfLoad_RowFlags(5, 9), 3u);
+}
+
+TEST(RtfRender, TextWhereTheLayoutPutsIt) {
+  MemoryFile file(kTwoPages);
+  LoadCall call(file, 1, 96);
+  ASSERT_EQ(call.Run(), VK_SUCCESS);
+  const Rows& rows = call.rows;
+  ASSERT_EQ(rows.height, 1056);
+  ASSERT_EQ(rows.width, 816);
+  ASSERT_EQ(rows.rows.size(), 1056u);
+  EXPECT_EQ(rows.flags.front(), 7u);
+  EXPECT_EQ(rows.flags[1], 3u);
+  EXPECT_EQ(rows.flags.back(), 11u);
+  // One line of 12-point text at the one-inch margins.
+  EXPECT_GT(rows.Dark(96, 96, 300, 120), 50);
+  EXPECT_EQ(rows.Dark(0, 0, 816, 90), 0);
+  EXPECT_EQ(rows.Dark(0, 130, 816, 1056), 0);
+  EXPECT_EQ(rows.Dark(0, 0, 90, 1056), 0);
+}
+
+TEST(RtfRender, SecondPageHoldsItsOwnText) {
+  MemoryFile file(kTwoPages);
+  LoadCall first(file, 1, 96), second(file, 2, 96);
+  ASSERT_EQ(first.Run(), VK_SUCCESS);
+  ASSERT_EQ(second.Run(), VK_SUCCESS);
+  const int a = first.rows.Dark(96, 96, 400, 120), b = second.rows.Dark(96, 96, 400, 120);
+  EXPECT_GT(b, 20);
+  // "Second" is shorter than "First page text".
+  EXPECT_LT(b, a);
+}
+
+TEST(RtfRender, CentredAndRightAlignedLines) {
+  MemoryFile file("{\\rtf1\\paperw12240\\margl1440\\margr1440\\margt1440 \\pard\\qc Centre\\par\\pard\\qr Right\\par}");
+  LoadCall call(file, 1, 96);
+  ASSERT_EQ(call.Run(), VK_SUCCESS);
+  // The text width runs from 96 to 720 pixels: centre near 408, right near 720.
+  EXPECT_EQ(call.rows.Dark(96, 96, 340, 120), 0);
+  EXPECT_GT(call.rows.Dark(340, 96, 480, 120), 20);
+  EXPECT_EQ(call.rows.Dark(96, 120, 600, 145), 0);
+  EXPECT_GT(call.rows.Dark(620, 120, 722, 145), 20);
+}
+
+TEST(RtfRender, BackgroundOfKind12FillsThePage) {
+  MemoryFile file(kTwoPages);
+  LoadCall red(file, 1, 48), white(file, 1, 48);
+  red.load.BackgroundFlag = 12;
+  red.load.BackgroundColor = 0x000000FF;  // red in the low byte
+  white.load.BackgroundFlag = 12;
+  white.load.BackgroundColor = 0x12FFFFFF;
+  ASSERT_EQ(red.Run(), VK_SUCCESS);
+  ASSERT_EQ(white.Run(), VK_SUCCESS);
+  const uint8_t* corner = red.rows.rows.back().data();
+  // Rows are blue, green, red.
+  EXPECT_EQ(corner[0], 0);
+  EXPECT_EQ(corner[2], 255);
+  const uint8_t* plain = white.rows.rows.back().data();
+  EXPECT_EQ(plain[0], 255);
+  EXPECT_EQ(plain[1], 255);
+}
+
+TEST(RtfRender, HostEngineGetsNoRows) {
+  MemoryFile file(kTwoPages);
+  vkdrw::Engine* engine = nullptr;
+  ASSERT_EQ(V_Drw_Create(V_Drw_GetDefaultEngine(), &engine), VK_SUCCESS);
+  LoadCall call(file, 1, 96);
+  call.load.Engine = engine;
+  EXPECT_EQ(call.Run(), VK_SUCCESS);
+  EXPECT_TRUE(call.rows.rows.empty());
+  V_Drw_Destroy(engine);
+}
+
+TEST(RtfRender, PagesLoadedTogetherEqualPagesLoadedAlone) {
+  std::string rtf = "{\\rtf1 ";
+  for (int i = 0; i < 300; ++i) rtf += "Paragraph " + std::to_string(i) + " of the concurrent page test.\\par ";
+  rtf += "}";
+  MemoryFile file(rtf);
+  FilterDataSlot slot{};
+  {
+    FilterFileInfo info{};
+    info.uStructSize = VK_FILEINFO_SIZE;
+    FilterLoadOptions options{};
+    options.uStructSize = VK_LOADOPTIONS_SIZE;
+    options.PageNumber = 1;
+    FilterInfoRecord record{};
+    const VKRHANDLE handle = file.Open();
+    record.FileName = file.name();
+    record.File = handle;
+    record.FileInfo = &info;
+    record.Slot = &slot;
+    record.Options = &options;
+    record.Resolution = 48;
+    record.Settings.uStructSize = VK_RENDERSETTINGS_SIZE;
+    ASSERT_EQ(fltInfo(&record), VK_SUCCESS);
+    V_RedirectedClose(handle);
+    ASSERT_GE(info.TotalPages, 4);
+  }
+  ASSERT_NE(slot.Block, nullptr);
+  constexpr int kPages = 4;
+  std::vector<std::vector<std::vector<uint8_t>>> alone(kPages);
+  for (int p = 0; p < kPages; ++p) {
+    LoadCall call(file, p + 1, 48, &slot);
+    ASSERT_EQ(call.Run(), VK_SUCCESS);
+    alone[p] = call.rows.rows;
+  }
+  std::atomic<int> differences{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      const int p = t % kPages;
+      LoadCall call(file, p + 1, 48, &slot);
+      if (call.Run() != VK_SUCCESS || call.rows.rows != alone[p]) ++differences;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(differences.load(), 0);
+  fltFreeData(slot.Block, 0);
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""Seeds of fuzz/rtf_layout: RTF files that LibreOffice writes for the layout
+fixtures (when soffice is there), and hand-made inputs at the limits of the
+page calculation: no body, no paper, font sizes and line spacings at their
+ends, grids without pitch or size, tabs of no width, huge words, many tabs,
+a paragraph of a million lines, and 13 and 14 columns."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "seeds")
+os.makedirs(OUT, exist_ok=True)
+
+
+def save(name, data):
+    if isinstance(data, str):
+        data = data.encode("latin-1")
+    with open(os.path.join(OUT, name), "wb") as f:
+        f.write(data)
+
+
+def doc(body, head=""):
+    return "{\\rtf1\\ansi" + head + " " + body + "}"
+
+
+TEXT = "Lorem ipsum dolor sit amet, consectetur adipiscing elit.\\par " * 40
+
+save("no_body", doc(TEXT, "\\margt31681\\margb31681"))
+save("paper_height_0", doc(TEXT, "\\paperh0"))
+save("paper_0", doc(TEXT, "\\paperw0\\paperh0\\margl0\\margr0"))
+save("fs_0", doc("\\fs0 " + TEXT))
+save("fs_32767", doc("\\fs32767 " + TEXT))
+save("sl_minus_32767", doc("\\pard\\sl-32767 " + TEXT))
+save("sl_0_mult", doc("\\pard\\sl0\\slmult1 " + TEXT))
+save("grid_lines_no_pitch", doc(TEXT, "\\sectspecifyl"))
+save("grid_pitch_0", doc(TEXT, "\\sectspecifycl\\sectlinegrid0"))
+save("grid_size_0", doc("\\u26085?\\u26412?" * 200 + "\\par", "{\\stylesheet{\\fs0 Normal;}}\\sectspecifycl\\sectexpand0"))
+save("deftab_0", doc("a\\tab b\\tab c\\tab d\\par" * 20, "\\deftab0"))
+save("tx_minus_5", doc("\\pard\\tx-5\\tqr\\tx-5 a\\tab b\\tab c\\par"))
+save("word_1e6", doc("x" * 1000000 + "\\par"))
+save("charscalex_0", doc("\\charscalex0 " + TEXT))
+save("tabs_1e5", doc("a" + "\\tab " * 100000 + "b\\par"))
+# A million letters in a column one letter wide: a paragraph of 10^6 lines.
+save("lines_1e6", doc("W" * 1000000 + "\\par", "\\paperw400\\margl100\\margr100"))
+save("cols_13", doc("a\\column " * 13 + "b\\par", "\\cols13"))
+save("cols_14", doc("a\\column " * 14 + "b\\par", "\\cols14"))
+save("cols_balanced", doc("\\cols3 " + TEXT + "\\sect\\sectd\\sbknone after\\par"))
+save("sections_mixed", doc("a\\par\\sect\\sectd\\sbkodd\\pgwsxn5000\\pghsxn5000 b\\par\\sect\\sectd\\sbkeven c\\par"
+                           "\\sect\\sectd\\sbknone\\cols2 " + TEXT))
+save("keep_widow", doc(("\\pard\\keep\\widctlpar " + "w " * 400 + "\\par\\pard\\pagebb x\\par") * 5))
+save("tall_line", doc("{\\fs2000 X}\\par{\\fs4000 Y}\\par", "\\paperh3000"))
+save("east_asian", doc("\\u26085?\\u26412?\\u35486? abc " * 500 + "\\par", "\\sectspecifycl\\sectlinegrid360"))
+
+with tempfile.TemporaryDirectory() as tmp:
+    if shutil.which("soffice"):
+        script = os.path.join(ROOT, "scripts", "fixtures", "make_rtf_layout_fixtures.py")
+        if subprocess.run([sys.executable, script, tmp]).returncode == 0:
+            for name in sorted(os.listdir(tmp)):
+                if name.endswith(".rtf") and name != "length_300.rtf":
+                    with open(os.path.join(tmp, name), "rb") as f:
+                        save("fixture_" + name[:-4], f.read())
