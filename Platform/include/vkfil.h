@@ -63,7 +63,9 @@ extern "C" {
 #define VK_FMT_JPEG2000       323
 #define VK_FMT_XLS            341
 #define VK_FMT_DOC            342
-#define VK_FMT_PPT            344
+#define VK_FMT_PPT            344 /* save: slides of DIB pictures */
+#define VK_FMT_PPT_JPEG       345 /* save: slides of JPEG pictures */
+#define VK_FMT_PPT_PNG        346 /* save: slides of PNG pictures */
 #define VK_FMT_DOCX           350
 #define VK_FMT_XLSX           351
 #define VK_FMT_PPTX           352
@@ -78,6 +80,10 @@ extern "C" {
 #define VK_FMT_TIFF           1000 /* ours: plain TIFF through the host codec */
 
 /* ---- Flags -------------------------------------------------------------- */
+
+/* V_SaveFileA flags / FilterSaveRecord.SaveFlags: add the page to the file
+ * (a presentation gets one more slide). */
+#define VK_SAVE_APPEND 0x4u
 
 /* Row callback flags (see RowCallback). */
 #define VK_ROW_ALWAYS  0x3u
