@@ -17,6 +17,7 @@
 
 #include "CompoundFile.h"
 #include "PptSave.h"
+#include "PptSaveTestSupport.h"
 #include "PptTestSupport.h"
 #include "vkbitmap.h"
 #include "vkfil.h"
@@ -37,30 +38,7 @@ int RecordingEncoder(void** handle, BITMAPHANDLE* bitmap, int32_t format, int32_
   return V_SaveBitmapMemoryA(handle, bitmap, format, bpp, quality, size);
 }
 
-// A page of bands and a diagonal, so every row and column differs.
-struct Page {
-  BITMAPHANDLE b{};
-  Page(int32_t w, int32_t h, int32_t bpp = 24) {
-    std::vector<uint8_t> px;
-    const int32_t stride = ((w * bpp + 31) / 32) * 4;
-    px.assign(static_cast<size_t>(stride) * h, 0);
-    for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = 0; x < w; ++x) {
-        uint8_t* row = &px[static_cast<size_t>(y) * stride];
-        if (bpp == 24) {
-          row[3 * x] = static_cast<uint8_t>(x * 255 / w);
-          row[3 * x + 1] = static_cast<uint8_t>(y * 255 / h);
-          row[3 * x + 2] = static_cast<uint8_t>((x / 64 + y / 48) % 2 ? 200 : 40);
-        } else if (((x / 16 + y / 16) % 2) || x == y) {
-          row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-        }
-      }
-    EXPECT_EQ(V_CreateBitmap(&b, VK_BITMAPHANDLE_SIZE, VK_MEMORY_CONVENTIONAL, w, h, bpp, VK_ORDER_BGR, nullptr,
-                             VK_VIEW_TOPLEFT, px.data(), static_cast<int64_t>(px.size())),
-              VK_SUCCESS);
-  }
-  ~Page() { V_FreeBitmap(&b); }
-};
+using Page = PptSavePage;
 
 int Save(const std::string& path, BITMAPHANDLE* bitmap, int32_t format, int32_t page, uint32_t flags = 0,
          int32_t quality = 75, int32_t bpp = 24) {
@@ -89,47 +67,20 @@ void WriteBytes(const std::string& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-// The walk of scripts/fixtures/walk_ppt_save.py: key -> value lines.
-std::multimap<std::string, std::string> Walk(const std::string& path) {
-  const char* scripts = std::getenv("VK_FIXTURE_SCRIPTS");
-  const char* python = std::getenv("VK_PYTHON");
-  const std::string command = std::string(python ? python : "/usr/bin/python3") + " '" +
-                              (scripts ? scripts : "scripts/fixtures") + "/walk_ppt_save.py' '" + path + "' 2>&1";
-  std::multimap<std::string, std::string> out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char line[4096];
-    while (std::fgets(line, sizeof line, pipe)) {
-      std::string s(line);
-      if (!s.empty() && s.back() == '\n') s.pop_back();
-      const size_t space = s.find(' ');
-      out.emplace(s.substr(0, space), space == std::string::npos ? "" : s.substr(space + 1));
-    }
-    pclose(pipe);
-  }
-  return out;
-}
+PptFacts Walk(const std::string& path) { return PptSave_RunScript("walk_ppt_save.py", {path}); }
 
-std::vector<std::string> Values(const std::multimap<std::string, std::string>& facts, const std::string& key) {
-  std::vector<std::string> v;
-  for (auto [it, end] = facts.equal_range(key); it != end; ++it) v.push_back(it->second);
-  return v;
-}
+std::vector<std::string> Values(const PptFacts& facts, const std::string& key) { return PptSave_Values(facts, key); }
 
-std::string Join(std::initializer_list<long long> values) {
-  std::ostringstream out;
-  bool first = true;
-  for (long long v : values) out << (first ? "" : " ") << v, first = false;
-  return out.str();
-}
+std::string Join(std::initializer_list<long long> values) { return PptSave_Join(values); }
 
-bool HasRecord(const std::multimap<std::string, std::string>& facts, long long at, int type, long long length) {
+bool HasRecord(const PptFacts& facts, long long at, int type, long long length) {
   for (const std::string& v : Values(facts, "record"))
     if (v == Join({at, type, length})) return true;
   return false;
 }
 
 // Every row of the layout table for n slides.
-void ExpectLayout(const std::multimap<std::string, std::string>& f, long long n) {
+void ExpectLayout(const PptFacts& f, long long n) {
   SCOPED_TRACE(n);
   EXPECT_TRUE(HasRecord(f, 0, 1000, 548 + 96 * n));
   EXPECT_TRUE(HasRecord(f, 8, 1001, 40));
