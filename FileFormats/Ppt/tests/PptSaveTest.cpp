@@ -299,6 +299,38 @@ TEST(PptSave, FailuresLeaveThePresentationAsItWas) {
   std::remove(path.c_str());
 }
 
+// The seeds of fuzz/ppt_save, made by a script of their own: the writer's
+// structure is taken up to 4093 slides, its hostile forms are refused.
+TEST(PptSave, PresentationsOfTheSeedScriptAppendUpToTheLastPersistId) {
+  const char* seeds = std::getenv("VK_PPT_SAVE_SEEDS");
+  ASSERT_NE(seeds, nullptr);
+  Page page(40, 30);
+  const struct {
+    const char* seed;
+    int status;
+  } cases[] = {{"own-1", VK_SUCCESS},     {"own-3", VK_SUCCESS},       {"size-1x1", VK_SUCCESS},
+               {"size-0x0", VK_ERR_FORMAT}, {"bstore-max", VK_ERR_FORMAT}, {"bstore-odd", VK_ERR_FORMAT},
+               {"slides-zero", VK_ERR_FORMAT}, {"fopt-odd", VK_ERR_FORMAT}, {"cut-4000", VK_ERR_FORMAT},
+               {"foreign", VK_ERR_FORMAT}};
+  const std::string copy = TempPath("seed.ppt");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seed);
+    const Bytes seed = FileBytes(std::string(seeds) + "/" + c.seed);
+    ASSERT_FALSE(seed.empty());
+    WriteBytes(copy, seed);
+    EXPECT_EQ(Save(copy, &page.b, VK_FMT_PPT_PNG, 2), c.status);
+    if (c.status != VK_SUCCESS) EXPECT_EQ(FileBytes(copy), seed);
+  }
+  WriteBytes(copy, FileBytes(std::string(seeds) + "/own-4092"));
+  ASSERT_EQ(Save(copy, &page.b, VK_FMT_PPT_PNG, 2), VK_SUCCESS);
+  const auto f = Walk(copy);
+  EXPECT_EQ(Values(f, "useredit"), std::vector<std::string>{Join({4093 + 255, 4968 + 424 * 4093, 1, 4096})});
+  const Bytes full = FileBytes(copy);
+  EXPECT_EQ(Save(copy, &page.b, VK_FMT_PPT_PNG, 2), VK_ERR_FORMAT);
+  EXPECT_EQ(FileBytes(copy), full);
+  std::remove(copy.c_str());
+}
+
 TEST(PptSave, NewFilesAreReadableAndKeepNoOldBytes) {
   const std::string path = TempPath("mode.ppt"), fresh = TempPath("fresh.ppt");
   Page page(64, 48);
