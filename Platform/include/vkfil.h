@@ -916,7 +916,10 @@ VK_EXPORT int V_LoadBitmapMemoryA(const void* data, BITMAPHANDLE* bitmap, uint32
                                   int32_t bpp, int32_t order, uint64_t length,
                                   FilterLoadOptions* options, FilterFileInfo* info);
 /* Encode into the named file through the kernel's redirected I/O ("Memory"
- * under V_StartRedirectToBuffer). bpp 0 keeps the depth. -16: format not here. */
+ * under V_StartRedirectToBuffer). bpp 0 keeps the depth. -16: format not here.
+ * A format no picture codec has but a plug-in owns (VK_FMT_PPT, _JPEG, _PNG)
+ * is saved by that plug-in's fltSave, with the flags (VK_SAVE_APPEND) and the
+ * options (PageNumber: -1 or above 1 appends) and the host's encoder. */
 VK_EXPORT int V_SaveBitmapA(const char* name, BITMAPHANDLE* bitmap, int32_t format, int32_t bpp,
                             int32_t quality, FilterSaveOptions* options);
 VK_EXPORT int V_SaveFileA(const char* name, BITMAPHANDLE* bitmap, int32_t format, int32_t bpp,
