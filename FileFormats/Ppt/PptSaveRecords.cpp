@@ -30,6 +30,19 @@ void Header(uint8_t* at, uint32_t ver, uint32_t instance, uint32_t type, uint32_
   Put32(at + 4, length);
 }
 
+struct Property {
+  uint16_t id;
+  uint32_t value;
+};
+
+// Simple OfficeArt properties, 6 bytes each.
+void PutProperties(uint8_t* at, const Property* props, int count) {
+  for (int i = 0; i < count; ++i) {
+    Put16(at + 6 * i, props[i].id);
+    Put32(at + 6 * i + 2, props[i].value);
+  }
+}
+
 // Grows an owned array of fixed-size elements by one (zeroed).
 uint8_t* GrowByOne(uint8_t** array, uint32_t count, size_t element) {
   void* grown = V_LocalReallocInit(*array, count * element, (count + 1) * element, __LINE__, __FILE__);
@@ -112,18 +125,13 @@ int32_t PptSave_InitDrawingGroup(PptSaveContext* c) {
   Put32(f + 32, 2);
   Put32(f + 36, 5);
   Header(c->bstoreHeader, 0xF, 1, 0xF001, 0);
-  static const struct {
-    uint16_t id;
-    uint32_t value;
-  } kProps[8] = {{0x0181, 0x08000004}, {0x0183, 0x08000000}, {0x4186, 0},          {0x01BF, 0x00100010},
-                 {0x01C0, 0x08000001}, {0x41C5, 0},          {0x01FF, 0x00080008}, {0x0201, 0x08000002}};
+  static const Property kProps[8] = {{0x0181, 0x08000004}, {0x0183, 0x08000000}, {0x4186, 0},
+                                     {0x01BF, 0x00100010}, {0x01C0, 0x08000001}, {0x41C5, 0},
+                                     {0x01FF, 0x00080008}, {0x0201, 0x08000002}};
   Header(c->foptHeader, 3, 8, 0xF00B, 48);
   c->foptProperties = static_cast<uint8_t*>(V_LocalAllocInit(8, 6, __LINE__, __FILE__));
   if (!c->foptProperties) return VK_ERR_NO_MEMORY;
-  for (int i = 0; i < 8; ++i) {
-    Put16(c->foptProperties + 6 * i, kProps[i].id);
-    Put32(c->foptProperties + 6 * i + 2, kProps[i].value);
-  }
+  PutProperties(c->foptProperties, kProps, 8);
   c->foptCount = 8;
   uint8_t* s = c->splitMenu;
   Header(s, 0, 4, 0xF11E, 16);
@@ -197,14 +205,9 @@ void PptSave_BuildSlideDrawing(uint8_t* s, uint32_t p, int32_t width, int32_t he
   Put32(s + 144, 0x804);
   Put32(s + 148, 0xA00);
   Header(s + 152, 3, 4, 0xF00B, 32);
-  const struct {
-    uint16_t id;
-    uint32_t value;
-  } props[4] = {{0x007F, 0x00800080}, {0x4104, p}, {0xC105, 8}, {0x0106, 1}};
-  for (int i = 0; i < 4; ++i) {
-    Put16(s + 160 + 6 * i, props[i].id);
-    Put32(s + 162 + 6 * i, props[i].value);
-  }
+  // The picture by its blip index, named "LZW" in complex data.
+  const Property picture[4] = {{0x007F, 0x00800080}, {0x4104, p}, {0xC105, 8}, {0x0106, 1}};
+  PutProperties(s + 160, picture, 4);
   Put16(s + 184, 'L');
   Put16(s + 186, 'Z');
   Put16(s + 188, 'W');
@@ -216,15 +219,10 @@ void PptSave_BuildSlideDrawing(uint8_t* s, uint32_t p, int32_t width, int32_t he
   Put32(s + 224, 0x801);
   Put32(s + 228, 0xC00);
   Header(s + 232, 3, 8, 0xF00B, 48);
-  const struct {
-    uint16_t id;
-    uint32_t value;
-  } background[8] = {{0x0181, 0x08000000}, {0x0183, 0x08000005}, {0x0193, 0x008B9F8E}, {0x0194, 0x0068BDDE},
-                     {0x01BF, 0x00120012}, {0x01FF, 0x00080000}, {0x0304, 9},          {0x033F, 0x00010001}};
-  for (int i = 0; i < 8; ++i) {
-    Put16(s + 240 + 6 * i, background[i].id);
-    Put32(s + 242 + 6 * i, background[i].value);
-  }
+  static const Property kBackground[8] = {{0x0181, 0x08000000}, {0x0183, 0x08000005}, {0x0193, 0x008B9F8E},
+                                          {0x0194, 0x0068BDDE}, {0x01BF, 0x00120012}, {0x01FF, 0x00080000},
+                                          {0x0304, 9},          {0x033F, 0x00010001}};
+  PutProperties(s + 240, kBackground, 8);
   Header(s + 288, 0, 1, 2032, 32);
   static const uint8_t kScheme[32] = {0xFF, 0xFF, 0xFF, 0, 0,    0,    0,    0, 0x80, 0x80, 0x80,
                                       0,    0,    0,    0, 0,    0xBB, 0xE0, 0xE3, 0, 0x33, 0x33,

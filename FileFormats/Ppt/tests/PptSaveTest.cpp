@@ -160,6 +160,10 @@ TEST(PptSave, ThreeAppendedPagesGetIdsThreeToFiveAndTheirPictures) {
   EXPECT_EQ(Values(f, "blip"), blips);
   // cspSaved 7 + n, cdgSaved 1 + n, cspidCur 6 + n, instance 1.
   EXPECT_EQ(Values(f, "drawinggroup"), std::vector<std::string>{Join({128 + 44 * 3, 10, 4, 9, 1, 44 * 3})});
+  // Each slide's picture frame shows its own picture over the whole slide.
+  EXPECT_EQ(Values(f, "slidepicture"),
+            (std::vector<std::string>{Join({4968 + 288, 1, 6144, 4608}), Join({4968 + 288 + 328, 2, 6144, 4608}),
+                                      Join({4968 + 288 + 656, 3, 6144, 4608})}));
   // Our reader takes all three slides.
   PptOpened opened(path);
   EXPECT_EQ(opened.Load(), VK_SUCCESS);
@@ -210,6 +214,18 @@ TEST(PptSave, SlidesOfLargePagesKeepTheirProportionWithinTheAnchor) {
     EXPECT_EQ(w, c.slideW) << c.w << "x" << c.h;
     EXPECT_EQ(h, c.slideH) << c.w << "x" << c.h;
   }
+}
+
+// An A4 page scanned at 600 dpi: a slide whose longer side is 32767 units,
+// the picture over all of it.
+TEST(PptSave, LargePagesGetTheLargestSlideTheAnchorHolds) {
+  const std::string path = TempPath("large.ppt");
+  Page page(4960, 7016, 1);
+  ASSERT_EQ(Save(path, &page.b, VK_FMT_PPT, 1, 0, 75, 1), VK_SUCCESS);
+  const auto f = Walk(path);
+  EXPECT_EQ(Values(f, "documentatom"), std::vector<std::string>{"23164 32767 32767 23164"});
+  EXPECT_EQ(Values(f, "slidepicture"), std::vector<std::string>{Join({4968 + 96, 1, 23164, 32767})});
+  std::remove(path.c_str());
 }
 
 TEST(PptSave, PageOneStartsAnewAndLaterPagesAppend) {
