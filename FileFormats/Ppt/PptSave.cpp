@@ -315,6 +315,7 @@ namespace {
 
 int32_t Save(FilterSaveRecord* r) {
   if (!r || !r->FileName || !*r->FileName || !r->Bitmap) return VK_ERR_INVALID_PARAMETER;
+  if (r->Bitmap->uStructSize != VK_BITMAPHANDLE_SIZE) return VK_ERR_RECORD_SIZE;
   if (r->Bitmap->Width <= 0 || r->Bitmap->Height <= 0) return VK_ERR_INVALID_PARAMETER;
   PptSaveContext c;
   c.record = r;

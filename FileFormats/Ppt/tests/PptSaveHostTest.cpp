@@ -26,7 +26,7 @@ bool HaveOffice() { return access("/usr/bin/soffice", X_OK) == 0 && access("/usr
 
 TEST(PptSaveHost, ThreePagesSavedThroughTheHostAsLibreOfficeShowsThem) {
   if (!HaveOffice()) GTEST_SKIP() << "no LibreOffice or catppt here";
-  PptSavePage first(1024, 768), second(1024, 768), bits(1024, 768, 1);
+  PptSavePage first(1024, 768), second(1024, 768, 24, 1), bits(1024, 768, 1);
   const std::string ppt = Temp("host.ppt"), work = Temp("host_judge");
   std::vector<std::string> args = {ppt, work};
   int n = 0;

@@ -382,6 +382,11 @@ TEST(PptSave, BadArgumentsAreRefused) {
   r.FileName = path.c_str();
   std::remove(path.c_str());
   EXPECT_EQ(fltSave(&r), VK_ERR_INVALID_PARAMETER);  // no host encoder
+  BITMAPHANDLE empty{};
+  r.Bitmap = &empty;
+  EXPECT_EQ(fltSave(&r), VK_ERR_RECORD_SIZE);
+  empty.uStructSize = VK_BITMAPHANDLE_SIZE;
+  EXPECT_EQ(fltSave(&r), VK_ERR_INVALID_PARAMETER);  // no pixels
   struct stat st;
   EXPECT_NE(stat(path.c_str(), &st), 0);
 }

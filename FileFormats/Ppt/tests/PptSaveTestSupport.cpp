@@ -7,16 +7,17 @@
 #include <cmath>
 #include <sstream>
 
-PptSavePage::PptSavePage(int32_t w, int32_t h, int32_t bpp) {
+PptSavePage::PptSavePage(int32_t w, int32_t h, int32_t bpp, int32_t variant) {
   const int32_t stride = ((w * bpp + 31) / 32) * 4;
   std::vector<uint8_t> px(static_cast<size_t>(stride) * h, 0);
   for (int32_t y = 0; y < h; ++y) {
     uint8_t* row = &px[static_cast<size_t>(y) * stride];
     for (int32_t x = 0; x < w; ++x) {
       if (bpp == 24) {
-        row[3 * x] = static_cast<uint8_t>(x * 255 / w);
-        row[3 * x + 1] = static_cast<uint8_t>(y * 255 / h);
-        row[3 * x + 2] = static_cast<uint8_t>((x / 64 + y / 48) % 2 ? 200 : 40);
+        const int32_t cell = variant ? 96 : 48;
+        row[3 * x] = static_cast<uint8_t>(variant ? 255 - y * 255 / h : x * 255 / w);
+        row[3 * x + 1] = static_cast<uint8_t>(variant ? x * 255 / w : y * 255 / h);
+        row[3 * x + 2] = static_cast<uint8_t>((x / (cell * 4 / 3) + y / cell) % 2 ? 200 : 40);
       } else if (((x / 32 + y / 32) % 2) || std::abs(x - y) < 6) {
         row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
       }

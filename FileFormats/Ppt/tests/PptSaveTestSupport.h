@@ -12,10 +12,11 @@
 #include "vkbitmap.h"
 
 // A page of gradients and a checker (24 bits), or of squares and a
-// diagonal stroke (1 bit), so every row and column differs.
+// diagonal stroke (1 bit), so every row and column differs; variant 1
+// turns the gradients round and coarsens the checker.
 struct PptSavePage {
   BITMAPHANDLE b{};
-  PptSavePage(int32_t width, int32_t height, int32_t bpp = 24);
+  PptSavePage(int32_t width, int32_t height, int32_t bpp = 24, int32_t variant = 0);
   ~PptSavePage();
   PptSavePage(const PptSavePage&) = delete;
   PptSavePage& operator=(const PptSavePage&) = delete;
