@@ -279,7 +279,5 @@ VK_EXPORT int fltReadFileMetaDataItems(MetaDataRequest* request) {
   }
 }
 
-VK_EXPORT int fltSave(void*) { return VK_ERR_NOT_AVAILABLE; }
-
 }  // extern "C"
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include "BitmapBridge.h"
@@ -84,9 +85,46 @@ int EncodeBitmap(BITMAPHANDLE* bitmap, int32_t format, int32_t bpp, int32_t qual
   return alphaOnly ? RawSamplesEncode(pic, true, out) : EncodeImage(pic, format, quality, out);
 }
 
+// Formats a plug-in writes rather than a picture codec (a presentation of
+// page pictures, a print file): the plug-in that owns the format.
+bool PluginForSave(int32_t format, FilterEntry& entry) {
+  const bool saveOnly = format == VK_FMT_RAW_SAMPLES || format == VK_FMT_JPEG2000 || format == VK_FMT_JBIG2;
+  return !saveOnly && CodecForFormat(format) == Codec::None && FilterRegistry::Instance().ByFormat(format, entry);
+}
+
+// The page handed to the owner's fltSave with the host's picture encoder.
+int SaveThroughPlugin(const FilterEntry& entry, const char* name, BITMAPHANDLE* bitmap, int32_t format, int32_t bpp,
+                      int32_t quality, uint32_t flags, FilterSaveOptions* options) {
+  if (!bitmap) return VK_ERR_INVALID_PARAMETER;
+  if (bitmap->uStructSize != VK_BITMAPHANDLE_SIZE) return VK_ERR_RECORD_SIZE;
+  if (bpp != 0 && !IsSupportedDepth(bpp)) return VK_ERR_UNSUPPORTED_DEPTH;
+  std::shared_ptr<FilterModule> module;
+  int st = FilterModule::Get(entry, module, name);
+  if (st != VK_SUCCESS) return st;
+  if (!module->save)
+    return HostError(VK_ERR_NOT_AVAILABLE, "the plug-in %s writes no files of format %d", entry.library.c_str(), format);
+  FilterSaveRecord record;
+  std::memset(&record, 0, sizeof record);
+  record.FileName = name;
+  record.Bitmap = bitmap;
+  record.BitsPerPixel = bpp;
+  record.Format = format;
+  record.SaveFlags = flags;
+  record.Quality = quality;
+  record.Options = options;
+  record.BitmapToMemory = reinterpret_cast<BitmapToGlobalFunction>(GetHostService(VK_SVC_BITMAP_TO_GLOBAL));
+  std::unique_lock<std::recursive_mutex> alone(module->processLock, std::defer_lock);
+  if (entry.concurrency == VK_CONCURRENT_GLOBAL) alone.lock();
+  st = module->save(&record);
+  return st == VK_SUCCESS ? st : HostError(st, "cannot write %s", name);
+}
+
 int SaveEncoded(const char* name, BITMAPHANDLE* bitmap, int32_t format, int32_t bpp, int32_t quality,
-                bool alphaOnly) {
+                bool alphaOnly, uint32_t flags = 0, FilterSaveOptions* options = nullptr) {
   if (!name || !*name) return VK_ERR_INVALID_PARAMETER;
+  FilterEntry owner;
+  if (!alphaOnly && PluginForSave(format, owner))
+    return SaveThroughPlugin(owner, name, bitmap, format, bpp, quality, flags, options);
   // PNG rows go to the file as they are coded; a failure removes it.
   if (!alphaOnly && CodecForFormat(format) == Codec::Png) {
     Picture pic;
@@ -230,10 +268,10 @@ VK_API(int) V_LoadBitmapMemoryA(const void* data, BITMAPHANDLE* bitmap, uint32_t
 }
 
 VK_API(int) V_SaveBitmapA(const char* name, BITMAPHANDLE* bitmap, int32_t format, int32_t bpp, int32_t quality,
-                          FilterSaveOptions*) {
+                          FilterSaveOptions* options) {
   VK_GUARD_BEGIN
   ClearHostError();
-  return SaveEncoded(name, bitmap, format, bpp, quality, false);
+  return SaveEncoded(name, bitmap, format, bpp, quality, false, 0, options);
   VK_GUARD_END
 }
 
@@ -243,7 +281,7 @@ VK_API(int) V_SaveFileA(const char* name, BITMAPHANDLE* bitmap, int32_t format, 
   ClearHostError();
   // Flag 8 with bare samples: the alpha channel as an 8-bit mask.
   const bool alphaOnly = format == VK_FMT_RAW_SAMPLES && (flags & 8u);
-  return SaveEncoded(name, bitmap, format, alphaOnly ? 0 : bpp, quality, alphaOnly);
+  return SaveEncoded(name, bitmap, format, alphaOnly ? 0 : bpp, quality, alphaOnly, flags);
   VK_GUARD_END
 }
 

@@ -83,7 +83,7 @@ FilterRegistry::FilterRegistry() {
       {"libvfpub.so", VK_CONCURRENT_PER_FILE, "epub", kZip, 4, 0, {VK_FMT_EPUB}, {"application/epub+zip"}, false},
       {"libvfdoc.so", VK_CONCURRENT_PER_FILE, "doc;dot", kOle, 8, 0, {VK_FMT_DOC}, {"WordDocument"}, true},
       {"libvfxls.so", VK_CONCURRENT_PARALLEL, "xls;xlt", kOle, 8, 0, {VK_FMT_XLS}, {"Workbook", "Book"}, true},
-      {"libvfppt.so", VK_CONCURRENT_PARALLEL, "ppt;pps;pot", kOle, 8, 0, {VK_FMT_PPT}, {"PowerPoint Document"}, true},
+      {"libvfppt.so", VK_CONCURRENT_PARALLEL, "ppt;pps;pot", kOle, 8, 0, {VK_FMT_PPT, VK_FMT_PPT_JPEG, VK_FMT_PPT_PNG}, {"PowerPoint Document"}, true},
       {"libvfpst.so", VK_CONCURRENT_PER_FILE, "pst;ost;msg;eml", "!BDN", 4, 0, {VK_FMT_PST, VK_FMT_MSG, VK_FMT_MIME}, {}, false},
       {"libvfrtf.so", VK_CONCURRENT_PARALLEL, "rtf", "{\\rtf", 5, 0, {VK_FMT_RTF, VK_FMT_RTF_BODY}, {}, false},
       {"libvfmob.so", VK_CONCURRENT_PER_FILE, "mobi;prc;azw", "BOOKMOBI", 8, 60, {VK_FMT_MOBI}, {}, false},

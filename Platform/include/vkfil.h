@@ -63,7 +63,9 @@ extern "C" {
 #define VK_FMT_JPEG2000       323
 #define VK_FMT_XLS            341
 #define VK_FMT_DOC            342
-#define VK_FMT_PPT            344
+#define VK_FMT_PPT            344 /* save: slides of DIB pictures */
+#define VK_FMT_PPT_JPEG       345 /* save: slides of JPEG pictures */
+#define VK_FMT_PPT_PNG        346 /* save: slides of PNG pictures */
 #define VK_FMT_DOCX           350
 #define VK_FMT_XLSX           351
 #define VK_FMT_PPTX           352
@@ -78,6 +80,10 @@ extern "C" {
 #define VK_FMT_TIFF           1000 /* ours: plain TIFF through the host codec */
 
 /* ---- Flags -------------------------------------------------------------- */
+
+/* V_SaveFileA flags / FilterSaveRecord.SaveFlags: add the page to the file
+ * (a presentation gets one more slide). */
+#define VK_SAVE_APPEND 0x4u
 
 /* Row callback flags (see RowCallback). */
 #define VK_ROW_ALWAYS  0x3u
@@ -910,7 +916,10 @@ VK_EXPORT int V_LoadBitmapMemoryA(const void* data, BITMAPHANDLE* bitmap, uint32
                                   int32_t bpp, int32_t order, uint64_t length,
                                   FilterLoadOptions* options, FilterFileInfo* info);
 /* Encode into the named file through the kernel's redirected I/O ("Memory"
- * under V_StartRedirectToBuffer). bpp 0 keeps the depth. -16: format not here. */
+ * under V_StartRedirectToBuffer). bpp 0 keeps the depth. -16: format not here.
+ * A format no picture codec has but a plug-in owns (VK_FMT_PPT, _JPEG, _PNG)
+ * is saved by that plug-in's fltSave, with the flags (VK_SAVE_APPEND) and the
+ * options (PageNumber: -1 or above 1 appends) and the host's encoder. */
 VK_EXPORT int V_SaveBitmapA(const char* name, BITMAPHANDLE* bitmap, int32_t format, int32_t bpp,
                             int32_t quality, FilterSaveOptions* options);
 VK_EXPORT int V_SaveFileA(const char* name, BITMAPHANDLE* bitmap, int32_t format, int32_t bpp,

@@ -419,12 +419,56 @@ int RunConvertToJson(const vkdoc::Options& o) {
   return 0;
 }
 
+bool IsPptName(const std::string& name) { return vkdoc::LowerExtension(name) == "ppt"; }
+
+// Every page (or the one --page names) as a slide of one presentation,
+// through the PPT plug-in: the first page makes it, each later one is
+// appended. PNG pictures keep every page exactly. Staged, so a failed or
+// stopped conversion leaves no output behind.
+int RunConvertToPpt(const vkdoc::Options& o) {
+  Session s;
+  int pages = 0;
+  if (const int code = s.OpenPages(o, &pages)) return code;
+  vkdoc::StagedOutput out(o.output);
+  if (!out.Reserve()) return CannotWrite(o.output);
+  const int first = o.page ? o.page : 1;
+  const int last = o.page ? o.page : pages;
+  const Progress progress(o, pages);
+  // The next page is read while this one is saved.
+  std::future<LoadedPage> next = LoadAhead(s, o, first);
+  for (int page = first; page <= last; ++page) {
+    progress.Page(page);
+    LoadedPage loaded = next.get();
+    if (page < last) next = LoadAhead(s, o, page + 1);
+    if (vkdoc::StopSignal() || loaded.status != VK_SUCCESS) {
+      V_FreeBitmap(&loaded.bitmap);
+      DropAhead(next);
+      if (vkdoc::StopSignal()) return Stopped();
+      return Fail(loaded.status, o.input.c_str(), loaded.error.c_str());
+    }
+    FilterSaveOptions options;
+    std::memset(&options, 0, sizeof options);
+    options.uStructSize = sizeof options;
+    options.PageNumber = page - first + 1;
+    const int st = V_SaveBitmapA(out.Path().c_str(), &loaded.bitmap, VK_FMT_PPT_PNG, 0, 0, &options);
+    V_FreeBitmap(&loaded.bitmap);
+    if (st != VK_SUCCESS) {
+      DropAhead(next);
+      return Fail(st, o.output.c_str());
+    }
+  }
+  if (vkdoc::StopSignal()) return Stopped();
+  if (!out.Commit()) return CannotWrite(o.output);
+  return 0;
+}
+
 int RunRenderOrConvert(const vkdoc::Options& o) {
   if (o.command == "convert" && IsPdfName(o.output)) return RunConvertToPdf(o);
   if (o.command == "convert" && IsJsonName(o.output)) return RunConvertToJson(o);
+  if (o.command == "convert" && IsPptName(o.output)) return RunConvertToPpt(o);
   const int32_t format = FormatForOutput(o.output);
   if (!format) {
-    std::fprintf(stderr, "vkdoc: cannot tell the output format from '%s' (use .png, .jpg, .tif, .bmp or .gif; convert also .pdf and .json)\n",
+    std::fprintf(stderr, "vkdoc: cannot tell the output format from '%s' (use .png, .jpg, .tif, .bmp or .gif; convert also .pdf, .json and .ppt)\n",
                  o.output.c_str());
     return 2;
   }
