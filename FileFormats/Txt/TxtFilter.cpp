@@ -54,7 +54,6 @@ void FillPageInfo(FilterFileInfo* info, const TxtPage* page, int32_t requested) 
   info->SizeDisk = (uint64_t)page->pageHeight * (((uint64_t)page->pageWidth * 24 + 7) >> 3);
   std::memset(info->Compression, 0, sizeof info->Compression);
   std::strcpy(info->Compression, "None");
-  info->Reserved133[0] = 0;
   if (TextLineReader_HasMark(page->reader)) info->Flags |= VK_FI_HAS_BOM;
 }
 
