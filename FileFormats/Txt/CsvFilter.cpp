@@ -112,16 +112,6 @@ int Utf7Clean(const uint8_t* s, size_t n, std::string& out) {
   return VK_SUCCESS;
 }
 
-std::string ColumnName(uint32_t column) {
-  std::string name;
-  while (column > 0) {
-    const uint32_t d = (column - 1) % 26;
-    name.insert(name.begin(), (char)('A' + d));
-    column = (column - 1) / 26;
-  }
-  return name;
-}
-
 uint32_t AddFont(CsvWorkbook* w, const CsvFont& f) {
   for (size_t i = 0; i < w->fonts.size(); ++i)
     if (w->fonts[i] == f) return (uint32_t)i + 1;
@@ -298,10 +288,11 @@ int CsvFilter_BuildWorkbook(const std::string& text, const CsvStyleOptions& o, C
     if (!second) return 1;
     return mode == 1 ? (row == 1 ? 1 : 2) : mode == 2 ? (column & 1) + 1 : (row & 1) + 1;
   };
+  w->sheet.formats = (uint32_t)w->formats.size();
   const size_t n = text.size();
   uint32_t row = 1, column = 1;
   size_t i = 0;
-  std::string field;
+  std::string field, compact;
   while (i < n) {
     field.clear();
     size_t j = i;
@@ -324,26 +315,22 @@ int CsvFilter_BuildWorkbook(const std::string& text, const CsvStyleOptions& o, C
     while (j < n && text[j] != ',' && text[j] != '\r' && text[j] != '\n') field += text[j++];
 
     if (row <= kMaxRow && column <= kMaxColumn) {
-      CsvCell cell;
-      cell.row = row;
-      cell.column = column;
       size_t width = field.size();
-      if (CsvFilter_IsNumber(field.data(), field.size()) && CsvFilter_ParseNumber(field.data(), field.size(), &cell.value)) {
-        cell.hasValue = true;
-        std::string compact;
+      double value = 0;
+      if (CsvFilter_IsNumber(field.data(), field.size()) && CsvFilter_ParseNumber(field.data(), field.size(), &value)) {
+        compact.clear();
         for (char c : field)
           if (c != ' ') compact += c;
         width = compact.size();
-        if (field.find(',') != std::string::npos) cell.text = compact;
+        if (field.find(',') == std::string::npos) compact.clear();
+        w->sheet.AddCell(row, column, compact, value, true, styleOf(row, column));
       } else {
-        cell.text = field;
+        w->sheet.AddCell(row, column, field, 0, false, styleOf(row, column));
       }
-      cell.style = styleOf(row, column);
       if (w->trackWidths) {
         if (w->widths.size() < column) w->widths.resize(column, -1);
         w->widths[column - 1] = std::max(w->widths[column - 1], (double)width);
       }
-      w->cells.push_back(std::move(cell));
     }
     if (j >= n) break;
     if (text[j] == ',') {
@@ -351,11 +338,7 @@ int CsvFilter_BuildWorkbook(const std::string& text, const CsvStyleOptions& o, C
       i = j + 1;
       if (i == n && row <= kMaxRow && column <= kMaxColumn) {
         // A final comma ends an empty last field.
-        CsvCell cell;
-        cell.row = row;
-        cell.column = column;
-        cell.style = styleOf(row, column);
-        w->cells.push_back(cell);
+        w->sheet.AddCell(row, column, std::string(), 0, false, styleOf(row, column));
       }
       continue;
     }
@@ -364,6 +347,7 @@ int CsvFilter_BuildWorkbook(const std::string& text, const CsvStyleOptions& o, C
     column = 1;
     i = j + 1;
   }
+  w->sheet.Finish();
   for (double& width : w->widths)
     if (width >= 0) width = width < 8 ? 9 : std::min(width + 1, 60.0);
   return VK_SUCCESS;
@@ -381,4 +365,97 @@ int CsvFilter_ConvertToXlsx(const std::string& text, uint8_t** package, uint64_t
   return CsvFilter_BuildXlsxPackage(workbook, package, size);
 }
 
-std::string CsvCellReference(uint32_t row, uint32_t column) { return ColumnName(column) + std::to_string(row); }
+namespace {
+
+// "A1" notation, into a buffer of at least 16 bytes.
+size_t CellReference(uint32_t row, uint32_t column, char* out) {
+  char letters[4];
+  int n = 0;
+  while (column > 0 && n < 3) {
+    letters[n++] = (char)('A' + (column - 1) % 26);
+    column = (column - 1) / 26;
+  }
+  size_t at = 0;
+  while (n > 0) out[at++] = letters[--n];
+  at += (size_t)std::snprintf(out + at, 12, "%u", row);
+  return at;
+}
+
+void AppendEscaped(std::string& out, const std::string& s) {
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\r': out += "&#13;"; break;
+      default: out += c;
+    }
+  }
+}
+
+}  // namespace
+
+void CsvSheetXml::FlushRow(bool followed) {
+  if (!open_) return;
+  char buffer[64];
+  data += "<row r=\"";
+  data.append(buffer, (size_t)std::snprintf(buffer, sizeof buffer, "%u", row_));
+  data += '"';
+  if (followed)
+    data.append(buffer, (size_t)std::snprintf(buffer, sizeof buffer, " spans=\"%u:%u\" x14ac:dyDescent=\"0.35\"",
+                                              firstColumn_, lastColumn_));
+  data += '>';
+  data += cells_;
+  data += "</row>";
+  cells_.clear();
+  open_ = false;
+}
+
+void CsvSheetXml::AddCell(uint32_t row, uint32_t column, const std::string& text, double value, bool hasValue,
+                          uint32_t style) {
+  if (open_ && row != row_) FlushRow(true);
+  if (!open_) {
+    open_ = true;
+    row_ = row;
+    firstColumn_ = column;
+  }
+  lastColumn_ = column;
+  char ref[16];
+  const size_t refLength = CellReference(row, column, ref);
+  if (cellCount++ == 0) firstRef.assign(ref, refLength);
+  lastRef.assign(ref, refLength);
+  char buffer[64];
+  cells_ += "<c r=\"";
+  cells_.append(ref, refLength);
+  cells_.append(buffer, (size_t)std::snprintf(buffer, sizeof buffer, "\" s=\"%u\"", std::min(style, formats)));
+  if (!text.empty()) {
+    if (text == "TRUE" || text == "true") {
+      cells_ += " t=\"b\"><v>1</v></c>";
+    } else if (text == "FALSE" || text == "false") {
+      cells_ += " t=\"b\"><v>0</v></c>";
+    } else {
+      auto found = strings.find(text);
+      uint32_t index;
+      if (found == strings.end()) {
+        index = (uint32_t)strings.size();
+        strings.emplace(text, index);
+        shared += "<si><t xml:space=\"preserve\">";
+        AppendEscaped(shared, text);
+        shared += "</t></si>";
+      } else {
+        index = found->second;
+      }
+      ++stringCells;
+      cells_.append(buffer, (size_t)std::snprintf(buffer, sizeof buffer, " t=\"s\"><v>%u</v></c>", index));
+    }
+  } else if (hasValue) {
+    cells_ += "><v>";
+    cells_ += CsvFilter_FormatNumber(value);
+    cells_ += "</v></c>";
+  } else {
+    cells_ += "/>";
+  }
+}
+
+void CsvSheetXml::Finish() { FlushRow(false); }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "vkfil.h"
@@ -39,12 +40,26 @@ struct CsvStyleOptions {
 #pragma pack(pop)
 static_assert(sizeof(CsvStyleOptions) == 140 && sizeof(CsvOptions) == 140, "CSV options are 140 bytes");
 
-struct CsvCell {
-  uint32_t row = 0, column = 0;  // 1-based
-  std::string text;              // empty with a value: a number
-  double value = 0;
-  bool hasValue = false;
-  uint32_t style = 0;
+// The sheet's cells as they come, in row order, written straight into the
+// worksheet's rows, with the shared-string table beside them.
+struct CsvSheetXml {
+  std::string data;    // the rows of sheetData
+  std::string shared;  // the table's <si> entries
+  std::unordered_map<std::string, uint32_t> strings;
+  uint64_t stringCells = 0;
+  uint64_t cellCount = 0;
+  std::string firstRef, lastRef;
+  uint32_t formats = 0;
+  // A cell: a text (booleans and shared strings), else a value, else empty.
+  void AddCell(uint32_t row, uint32_t column, const std::string& text, double value, bool hasValue, uint32_t style);
+  // Ends the last row (which carries no spans).
+  void Finish();
+
+ private:
+  void FlushRow(bool followed);
+  uint32_t row_ = 0, firstColumn_ = 0, lastColumn_ = 0;
+  bool open_ = false;
+  std::string cells_;
 };
 
 struct CsvFont {
@@ -73,7 +88,7 @@ struct CsvWorkbook {
   double defaultWidth = 8;
   std::vector<double> widths;        // per column from 1, automatic widths
   bool trackWidths = true;
-  std::vector<CsvCell> cells;        // by row, then column
+  CsvSheetXml sheet;
 };
 
 // The file's text as UTF-8 (converted from UTF-16, UTF-7 and 8-bit text;

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <initializer_list>
 #include <string>
 
 #include "CsvFilter.h"
@@ -14,7 +14,6 @@
 
 #include "CsvTheme.inc"
 
-std::string CsvCellReference(uint32_t row, uint32_t column);
 
 namespace {
 
@@ -52,17 +51,23 @@ struct ZipWriter {
     zip = Zip_CreateInMemory(&table);
     return zip != nullptr;
   }
-  int Add(const char* name, const std::string& bytes) {
+  int Add(const char* name, const std::string& bytes) { return AddPieces(name, {&bytes}); }
+  // One entry of several pieces, so that a large part is not copied whole.
+  int AddPieces(const char* name, std::initializer_list<const std::string*> pieces) {
+    uint64_t total = 0;
+    for (const std::string* piece : pieces) total += piece->size();
     zip_fileinfo info = {};
-    const int zip64 = bytes.size() > 0xFFFFFFFEu ? 1 : 0;
+    const int zip64 = total > 0xFFFFFFFEu ? 1 : 0;
     if (zipOpenNewFileInZip4_64(zip, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION,
                                 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 0, 0, zip64) != ZIP_OK)
       return VK_ERR_FORMAT;
     int st = VK_SUCCESS;
-    for (size_t at = 0; at < bytes.size() && st == VK_SUCCESS;) {
-      const unsigned chunk = (unsigned)std::min<size_t>(bytes.size() - at, 1u << 30);
-      if (zipWriteInFileInZip(zip, bytes.data() + at, chunk) != ZIP_OK) st = VK_ERR_FILE_WRITE;
-      at += chunk;
+    for (const std::string* piece : pieces) {
+      for (size_t at = 0; at < piece->size() && st == VK_SUCCESS;) {
+        const unsigned chunk = (unsigned)std::min<size_t>(piece->size() - at, 1u << 30);
+        if (zipWriteInFileInZip(zip, piece->data() + at, chunk) != ZIP_OK) st = VK_ERR_FILE_WRITE;
+        at += chunk;
+      }
     }
     if (zipCloseFileInZip(zip) != ZIP_OK && st == VK_SUCCESS) st = VK_ERR_FILE_WRITE;
     return st;
@@ -193,54 +198,10 @@ int CsvFilter_BuildXlsxPackage(const CsvWorkbook& w, uint8_t** package, uint64_t
                       "\" xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
                       "mc:Ignorable=\"x14ac\" xmlns:x14ac=\"http://schemas.microsoft.com/office/spreadsheetml/2009/"
                       "9/ac\">";
-  std::map<std::string, uint32_t> strings;
-  std::string shared;
-  uint64_t stringCells = 0;
-  std::string data;
-  std::string firstRef, lastRef;
-  const size_t count = w.cells.size();
-  const uint32_t formats = (uint32_t)w.formats.size();
-  for (size_t i = 0; i < count;) {
-    const uint32_t row = w.cells[i].row;
-    size_t end = i;
-    while (end < count && w.cells[end].row == row) ++end;
-    data += "<row r=\"" + std::to_string(row) + "\"";
-    if (end < count)
-      data += " spans=\"" + std::to_string(w.cells[i].column) + ":" + std::to_string(w.cells[end - 1].column) +
-              "\" x14ac:dyDescent=\"0.35\"";
-    data += ">";
-    for (; i < end; ++i) {
-      const CsvCell& c = w.cells[i];
-      const std::string ref = CsvCellReference(c.row, c.column);
-      if (firstRef.empty()) firstRef = ref;
-      lastRef = ref;
-      data += "<c r=\"" + ref + "\" s=\"" + std::to_string(std::min(c.style, formats)) + "\"";
-      if (!c.text.empty()) {
-        if (c.text == "TRUE" || c.text == "true") {
-          data += " t=\"b\"><v>1</v></c>";
-        } else if (c.text == "FALSE" || c.text == "false") {
-          data += " t=\"b\"><v>0</v></c>";
-        } else {
-          auto found = strings.find(c.text);
-          uint32_t index;
-          if (found == strings.end()) {
-            index = (uint32_t)strings.size();
-            strings.emplace(c.text, index);
-            shared += "<si><t xml:space=\"preserve\">" + Escape(c.text) + "</t></si>";
-          } else {
-            index = found->second;
-          }
-          ++stringCells;
-          data += " t=\"s\"><v>" + std::to_string(index) + "</v></c>";
-        }
-      } else if (c.hasValue) {
-        data += "><v>" + CsvFilter_FormatNumber(c.value) + "</v></c>";
-      } else {
-        data += "/>";
-      }
-    }
-    data += "</row>";
-  }
+  const CsvSheetXml& cells = w.sheet;
+  const uint64_t count = cells.cellCount;
+  const std::string& firstRef = cells.firstRef;
+  const std::string& lastRef = cells.lastRef;
   const std::string dimension = firstRef.empty() ? "A1" : firstRef == lastRef ? firstRef : firstRef + ":" + lastRef;
   sheet += "<dimension ref=\"" + dimension + "\"/><sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"/>"
            "</sheetViews><sheetFormatPr ";
@@ -258,10 +219,11 @@ int CsvFilter_BuildXlsxPackage(const CsvWorkbook& w, uint8_t** package, uint64_t
     }
     sheet += "</cols>";
   }
-  sheet += "<sheetData>" + data + "</sheetData>";
-  sheet += "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>";
-  sheet += "<legacyDrawing r:id=\"rId1\"/></worksheet>";
-  if (st == VK_SUCCESS) st = zip.Add("xl/worksheets/sheet1.xml", sheet);
+  sheet += "<sheetData>";
+  std::string tail = "</sheetData>";
+  tail += "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>";
+  tail += "<legacyDrawing r:id=\"rId1\"/></worksheet>";
+  if (st == VK_SUCCESS) st = zip.AddPieces("xl/worksheets/sheet1.xml", {&sheet, &cells.data, &tail});
   if (st == VK_SUCCESS)
     st = zip.Add("xl/worksheets/_rels/sheet1.xml.rels",
                  std::string(kDecl) + "<Relationships xmlns=\"" + kPkgRel +
@@ -271,11 +233,11 @@ int CsvFilter_BuildXlsxPackage(const CsvWorkbook& w, uint8_t** package, uint64_t
     st = zip.Add("xl/drawings/vmlDrawing1.vml",
                  "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
                  "xmlns:x=\"urn:schemas-microsoft-com:office:excel\"/>");
-  const bool hasStrings = !strings.empty();
+  const bool hasStrings = !cells.strings.empty();
   if (st == VK_SUCCESS && hasStrings)
     st = zip.Add("xl/sharedStrings.xml", std::string(kDecl) + "<sst xmlns=\"" + kMain + "\" count=\"" +
-                                             std::to_string(stringCells) + "\" uniqueCount=\"" +
-                                             std::to_string(strings.size()) + "\">" + shared + "</sst>");
+                                             std::to_string(cells.stringCells) + "\" uniqueCount=\"" +
+                                             std::to_string(cells.strings.size()) + "\">" + cells.shared + "</sst>");
   std::string types = std::string(kDecl) +
                       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
                       "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"

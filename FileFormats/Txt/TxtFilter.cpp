@@ -54,7 +54,6 @@ void FillPageInfo(FilterFileInfo* info, const TxtPage* page, int32_t requested) 
   info->SizeDisk = (uint64_t)page->pageHeight * (((uint64_t)page->pageWidth * 24 + 7) >> 3);
   std::memset(info->Compression, 0, sizeof info->Compression);
   std::strcpy(info->Compression, "None");
-  info->Reserved133[0] = 0;
   if (TextLineReader_HasMark(page->reader)) info->Flags |= VK_FI_HAS_BOM;
 }
 
@@ -302,15 +301,18 @@ bool TxtFilter_IsTextFormat(const FilterFileInfo* info) {
 bool TxtFilter_IsCsv(const FilterFileInfo* info) {
   if (!info) return false;
   if (info->Flags & kTextFlags) return info->Format == VK_FMT_CSV;
+  // The name need not be terminated inside the record.
   const char* name = info->Name;
-  const char* base = name;
-  for (const char* p = name; *p && p < name + sizeof info->Name; ++p)
-    if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
-  const char* dot = std::strrchr(base, '.');
-  if (!dot) return false;
-  const char* ext = dot + 1;
-  return std::strlen(ext) == 3 && std::tolower((unsigned char)ext[0]) == 'c' &&
-         std::tolower((unsigned char)ext[1]) == 's' && std::tolower((unsigned char)ext[2]) == 'v';
+  const size_t length = strnlen(name, sizeof info->Name);
+  size_t base = 0, dot = length;
+  for (size_t i = 0; i < length; ++i) {
+    if (name[i] == '\\' || name[i] == '/' || name[i] == ':') base = i + 1, dot = length;
+    else if (name[i] == '.') dot = i;
+  }
+  if (dot == length || dot < base || length - dot - 1 != 3) return false;
+  const char* ext = name + dot + 1;
+  return std::tolower((unsigned char)ext[0]) == 'c' && std::tolower((unsigned char)ext[1]) == 's' &&
+         std::tolower((unsigned char)ext[2]) == 'v';
 }
 
 int TxtFilter_Info(FilterInfoRecord* r) {

@@ -174,6 +174,13 @@ TEST(TxtFilter, FormatTests) {
   EXPECT_TRUE(TxtFilter_IsCsv(&info));
   info = TextInfo("x.bin", 0, VK_FI_ACCEPT_AS_TEXT);
   EXPECT_TRUE(TxtFilter_IsTextFormat(&info));
+  // A name that fills the record without a terminator.
+  info = TextInfo("", 0, 0);
+  std::memset(info.Name, 'a', sizeof info.Name);
+  std::memcpy(info.Name + sizeof info.Name - 4, ".csv", 4);
+  EXPECT_TRUE(TxtFilter_IsCsv(&info));
+  info.Name[sizeof info.Name - 1] = 'x';
+  EXPECT_FALSE(TxtFilter_IsCsv(&info));
 
   // A file the host did not name text is refused unless forced.
   InfoCall call(txt_test::Fixture("ascii.txt"), nullptr);
