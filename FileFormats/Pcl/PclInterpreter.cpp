@@ -233,13 +233,25 @@ int Dispatch(Loop* L, int code) {
   }
 }
 
+bool KnownSymbolSet(int32_t value) {
+  for (int32_t v : {14, 53, 277, 309, 341, 373, 450, 501, 565, 629})
+    if (v == value) return true;
+  return false;
+}
+
 // One step of the PCL personality for the byte in hand.
 int PclByte(Loop* L, uint8_t b) {
   PclInterpreterState* s = L->s;
   if (b == kEsc || (s->flagsB & kFlagBHpglStream)) {
     int st = FlushTextRun(L);
     if (st != VK_SUCCESS) return st;
+    const int32_t primarySet = s->primary.symbolSet, secondarySet = s->secondary.symbolSet;
     const int code = ClassifyEscapeSequence(s, L->in);
+    if (L->scanning) {
+      // The page list keeps only the symbol sets that have tables.
+      if (!KnownSymbolSet(s->primary.symbolSet)) s->primary.symbolSet = primarySet;
+      if (!KnownSymbolSet(s->secondary.symbolSet)) s->secondary.symbolSet = secondarySet;
+    }
     st = Dispatch(L, code);
     FreeSequenceData(&s->seq);
     return st;
@@ -354,6 +366,8 @@ void RestorePageStart(PclInterpreterState* s, const PageStartRecord& r) {
   }
   s->hmi = r.hmi;
   s->vmi = r.vmi;
+  if (r.hmiFollowsFont) s->flagsD |= kFlagDHmiFollowsFont;
+  else s->flagsD &= static_cast<uint8_t>(~kFlagDHmiFollowsFont);
   if (r.perforationSkip) s->flagsD |= kFlagDPerfSkip;
   else s->flagsD &= static_cast<uint8_t>(~kFlagDPerfSkip);
   if (r.primaryActive) s->flagsE |= kFlagEPrimary;
@@ -394,6 +408,7 @@ PageStartRecord Snapshot(const PclInterpreterState* s, int64_t offset) {
   r.lineTermination = s->lineTermination;
   r.softFontId = s->softFontId;
   r.characterCode = s->characterCode;
+  r.hmiFollowsFont = (s->flagsD & kFlagDHmiFollowsFont) ? 1 : 0;
   return r;
 }
 

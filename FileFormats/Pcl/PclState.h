@@ -105,6 +105,8 @@ struct PageStartRecord {
   int32_t softFontId;
   int32_t characterCode;
   int32_t macroId;
+  // The HMI still follows the font: the page measures it at its first text.
+  int32_t hmiFollowsFont;
 };
 
 using PageList = std::vector<PageStartRecord>;

@@ -76,3 +76,14 @@ TEST(PclText, FaceAndHeightOfTheSelection) {
     EXPECT_EQ(got.texts[0].height, c.height) << c.select;
   }
 }
+
+TEST(PclText, PageRecordsKeepKnownSymbolSetsAndTheFollowingHmi) {
+  // ESC ( 7 J has no table: page 2 starts with 10U.
+  const std::string job = kJob + kE + "(10UA" + kE + "(7J\x0c" + kE + "(s4148TB\x0c" "C";
+  const PageList pages = Pages(job);
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(pages[1].primary.symbolSet, 341);
+  EXPECT_EQ(pages[1].hmiFollowsFont, 0);
+  // A typeface change leaves the HMI to the font, on the next page too.
+  EXPECT_EQ(pages[2].hmiFollowsFont, 1);
+}
