@@ -121,11 +121,10 @@ TEST_F(VkdocCommandLine, EachCaseAnswersAsStated) {
       {"convert " + pdf + " --dpi 30 -o " + D("named.png"), 0, {}, {}, {D("named-1.png")}, {D("named.png")}},
       {"convert " + pdf + " --dpi 30 --page 1 -o " + D("one.png"), 0, {}, {}, {D("one.png")}, {D("one-1.png")}},
       // Formats without a plug-in name the file's kind.
-      // Rich Text is described; its pages are not drawn yet.
+      // Rich Text and plain text are described and drawn.
       {"info " + D("note.rtf"), 0, {"format:      Rich Text (RTF) (305)", "pages:       1"}, {}, {}, {}},
-      {"render " + D("note.rtf") + " -o " + D("note.png"), 1,
-       {"could not render page 1 (feature or library not available)"}, {}, {}, {D("note.png")}},
-      {"info " + D("notes.txt"), 1, {"reading text files (.txt) is not available in this build"}, {}, {}, {}},
+      {"render " + D("note.rtf") + " -o " + D("note.png"), 0, {}, {}, {D("note.png")}, {}},
+      {"info " + D("notes.txt"), 0, {"format:      Text (316)", "pages:       1"}, {}, {}, {}},
       {"info " + D("book.epub"), 1, {"reading EPUB books (.epub) is not available in this build"}, {}, {}, {}},
       // A damaged file is named by its kind, with what its bytes show.
       {"info " + D("slides.ppt"), 1, {"slides.ppt: cannot read this PowerPoint 97-2003 presentation"}, {}, {}, {}},
