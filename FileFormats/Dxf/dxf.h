@@ -352,6 +352,14 @@ int PlaceInsert(DxfReader* reader, DxfEntityProps* props, DxfBlock* block, const
                 const VecPoint* point);
 int PlacePendingInserts(DxfReader* reader);
 
+// Text.
+int ReadTextEntity(DxfReader* reader);
+std::string ConvertTextCodes(const std::string& text, int* underline);
+void FaceFromStyle(DxfReader* reader, const char* styleName, VecFontDesc* font);
+int MakeTextObject(DxfReader* reader, DxfEntityProps* props, const VecPoint* insertion, const VecPoint* extrusion,
+                   int underline, const char* styleName, double height, double widthFactor, double rotation,
+                   const std::string& text, int generationFlags);
+
 // Polylines.
 int ReadLwPolylineEntity(DxfReader* reader);
 int ReadPolylineEntity(DxfReader* reader);
