@@ -360,6 +360,13 @@ int MakeTextObject(DxfReader* reader, DxfEntityProps* props, const VecPoint* ins
                    int underline, const char* styleName, double height, double widthFactor, double rotation,
                    const std::string& text, int generationFlags);
 
+int ReadMTextEntity(DxfReader* reader);
+std::string MTextToUtf8(const DxfReader* reader, const std::string& text);
+std::string ParseMTextCodes(const std::string& text, int* underline, std::string* face, int* charSet);
+std::string WrapMText(DxfReader* reader, const std::string& text, const VecFontDesc* font, double width,
+                      double height);
+double MeasureTextWidth(DxfReader* reader, const char* text, int length, const VecFontDesc* font, double height);
+
 // Polylines.
 int ReadLwPolylineEntity(DxfReader* reader);
 int ReadPolylineEntity(DxfReader* reader);

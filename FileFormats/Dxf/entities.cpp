@@ -47,6 +47,7 @@ int DispatchEntity(DxfReader* reader, DxfGroup* group) {
   if (SameText(n, "LWPOLYLINE")) return ReadLwPolylineEntity(reader);
   if (SameText(n, "INSERT")) return ReadInsertEntity(reader);
   if (SameText(n, "TEXT")) return ReadTextEntity(reader);
+  if (SameText(n, "MTEXT")) return ReadMTextEntity(reader);
   if (SameText(n, "DIMENSION")) return ReadDimensionEntity(reader);
   if (SameText(n, "POLYLINE")) return ReadPolylineEntity(reader);
   if (SameText(group->rawText, "3DSOLID")) return kOk;

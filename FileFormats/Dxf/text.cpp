@@ -62,6 +62,8 @@ int HexDigit(char c) {
 
 }  // namespace
 
+std::string MTextToUtf8(const DxfReader* reader, const std::string& text) { return ToUtf8(reader, text.c_str()); }
+
 // %%U underlines, %%P breaks the line, %%d is the degree sign and a blank;
 // any other %% code is dropped. \U+XXXX escapes become their character.
 std::string ConvertTextCodes(const std::string& text, int* underline) {

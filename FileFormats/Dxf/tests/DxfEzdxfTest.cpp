@@ -158,7 +158,8 @@ TEST(DxfEzdxfColours, TableAgreesWithEzdxf) {
   const auto colours = Json(FixtureDir() + "/colours.json");
   ASSERT_TRUE(colours.IsArray());
   for (int i = 1; i < 256; i++) {
-    if (!IsOwnEntry(i)) EXPECT_EQ(ColourOfIndex((int16_t)i), EzdxfColour(colours, i)) << i;
+    if (IsOwnEntry(i)) continue;
+    EXPECT_EQ(ColourOfIndex((int16_t)i), EzdxfColour(colours, i)) << i;
   }
   EXPECT_EQ(ColourOfIndex(8), 0x7F7F7Fu);
   EXPECT_EQ(ColourOfIndex(109), 0x172613u);
