@@ -97,6 +97,7 @@ int ReadSection(DxfReader* reader, const char* name) {
       st = MakeLayerZero(reader);
       if (st != kOk) return st;
     }
+    ScanLayouts(reader);  // its status is not used
     return ReadBlocksSection(reader);
   }
   if (SameText(name, "ENTITIES")) {
@@ -158,11 +159,15 @@ void InitReader(DxfReader* reader) {
   reader->pointBuffer.clear();
   reader->pendingInserts.clear();
   reader->blockRefs.clear();
+  reader->layouts.clear();
+  reader->chosenLayout = nullptr;
+  reader->layoutCount = reader->paperLayoutCount = 0;
   reader->groupObjectCount = 0;
   CloseLineReader(&reader->lineReader);
 }
 
 static void ReleaseStores(DxfReader* reader) {
+  reader->chosenLayout = nullptr;
   std::vector<PendingInsert>().swap(reader->pendingInserts);
   reader->blockRefs.clear();
   reader->currentBlock = reader->modelSpaceBlock = nullptr;

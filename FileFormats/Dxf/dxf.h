@@ -206,6 +206,13 @@ struct PendingInsert {
   VecPoint point = {};
 };
 
+// A LAYOUT object found by the pre-scan.
+struct DxfLayout {
+  std::string name;
+  std::string blockRecord;  // handle of its BLOCK_RECORD entry (the last 330)
+  int16_t flags = 0, tabOrder = 0;
+};
+
 struct DxfReader {
   std::string versionText;
   int32_t infoOnly = 0;
@@ -233,8 +240,10 @@ struct DxfReader {
   DxfLayerEntry* defaultLayer = nullptr;
   DxfBlock* modelSpaceBlock = nullptr;
   int32_t inChosenLayout = 0;
+  std::vector<DxfLayout> layouts;
   int32_t layoutCount = 0;
   int32_t paperLayoutCount = 0;
+  const DxfLayout* chosenLayout = nullptr;
   int32_t entityPass = 0;
   int32_t spaceMode = 0;
   int32_t engineDpi = 96;
@@ -309,6 +318,9 @@ int ReadTable(DxfReader* reader, DxfTable<Entry>* table, const char* entryName, 
 int ReadCommonTableGroup(DxfLineReader* lr, int32_t code, TextPool* pool, DxfCommonTexts* common, bool* handled);
 int ReadKeptTable(DxfReader* reader, DxfTable<DxfKeptEntry>* table, const char* entryName, const int* textCodes,
                   const int* numberCodes);
+
+// Layouts.
+int ScanLayouts(DxfReader* reader);
 
 // Blocks and the two roads into the drawing.
 int FindBlock(DxfReader* reader, const char* name, DxfBlock** block);
