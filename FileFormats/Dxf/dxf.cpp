@@ -120,8 +120,9 @@ int ReadSection(DxfReader* reader, const char* name) {
     } while (g.code != 0);
     return kOk;
   }
-  // OBJECTS (read with the layouts) and sections of later versions such as
-  // ACDSDATA: passed over to their ENDSEC rather than failing the file.
+  if (SameText(name, "OBJECTS")) return ReadObjectsSection(reader);
+  // Sections of later versions such as ACDSDATA: passed over to their
+  // ENDSEC rather than failing the file.
   return SkipSection(lr);
 }
 
@@ -160,6 +161,7 @@ void InitReader(DxfReader* reader) {
   reader->pendingInserts.clear();
   reader->blockRefs.clear();
   reader->layouts.clear();
+  reader->images.clear();
   reader->chosenLayout = nullptr;
   reader->layoutCount = reader->paperLayoutCount = 0;
   reader->groupObjectCount = 0;

@@ -206,6 +206,18 @@ struct PendingInsert {
   VecPoint point = {};
 };
 
+// An IMAGE entity until the OBJECTS section names its file.
+struct DxfImage {
+  VecPoint insertion = {}, u = {}, v = {}, size = {};
+  bool rectangular = false;
+  int32_t clipCount = 0, clipsRead = 0;
+  VecPoint clip[2] = {};
+  uint32_t definition = 0;  // handle of its IMAGEDEF
+  std::string fileName;
+  std::string layerName;
+  int16_t paperSpace = 0, invisible = 0;
+};
+
 // A LAYOUT object found by the pre-scan.
 struct DxfLayout {
   std::string name;
@@ -240,6 +252,7 @@ struct DxfReader {
   DxfLayerEntry* defaultLayer = nullptr;
   DxfBlock* modelSpaceBlock = nullptr;
   int32_t inChosenLayout = 0;
+  std::vector<DxfImage> images;
   std::vector<DxfLayout> layouts;
   int32_t layoutCount = 0;
   int32_t paperLayoutCount = 0;
@@ -319,8 +332,11 @@ int ReadCommonTableGroup(DxfLineReader* lr, int32_t code, TextPool* pool, DxfCom
 int ReadKeptTable(DxfReader* reader, DxfTable<DxfKeptEntry>* table, const char* entryName, const int* textCodes,
                   const int* numberCodes);
 
-// Layouts.
+// Layouts and images.
 int ScanLayouts(DxfReader* reader);
+int ReadImageEntity(DxfReader* reader);
+int ReadObjectsSection(DxfReader* reader);
+std::string ResolveBesideDrawing(const char* drawingPath, const std::string& name);
 
 // Blocks and the two roads into the drawing.
 int FindBlock(DxfReader* reader, const char* name, DxfBlock** block);

@@ -51,6 +51,7 @@ int DispatchEntity(DxfReader* reader, DxfGroup* group) {
   if (SameText(n, "DIMENSION")) return ReadDimensionEntity(reader);
   if (SameText(n, "POLYLINE")) return ReadPolylineEntity(reader);
   if (SameText(group->rawText, "3DSOLID")) return kOk;
+  if (SameText(group->rawText, "IMAGE")) return ReadImageEntity(reader);
   // The other entities are read by their own handlers once those exist;
   // until then their records are passed over.
   return SkipToCode0(&reader->lineReader);
