@@ -16,7 +16,26 @@ static bool BeginsPaperSpace(const char* n) {
 }
 
 static void ChooseLayout(DxfReader* reader) {
-  // No layouts are known before the layout pre-scan; then $TILEMODE decides.
+  int32_t index = -1;
+  if (reader->infoOnly && reader->infoRecord) index = reader->infoRecord->DxfLayoutIndex;
+  else if (!reader->infoOnly && reader->loadRecord) index = reader->loadRecord->DxfLayoutIndex;
+  reader->chosenLayout = nullptr;
+  if (index >= 0 && reader->layoutCount > 0) {
+    if (index > reader->layoutCount - 1) index = reader->layoutCount - 1;
+    const DxfLayout& layout = reader->layouts[(size_t)index];
+    reader->chosenLayout = &layout;
+    reader->targetBlockName = "Model";
+    reader->spaceMode = 0;
+    for (const DxfBlockRecord& r : reader->blockRecordTable->entries) {
+      if (layout.blockRecord == reader->blockRecordTable->texts.Get(r.common.handle)) {
+        reader->targetBlockName = reader->blockRecordTable->texts.Get(r.name);
+        reader->spaceMode = SameText(reader->targetBlockName.c_str(), "Model") ? 0 : 2;
+        break;
+      }
+    }
+    return;
+  }
+  // Without layouts (or without an index) $TILEMODE decides.
   const int16_t tileMode = reader->header->Var("$TILEMODE").i16;
   if (tileMode != 0 || (reader->paperLayoutCount != 1 && reader->paperLayoutCount != 2)) {
     reader->targetBlockName = "Model";

@@ -97,6 +97,7 @@ int ReadSection(DxfReader* reader, const char* name) {
       st = MakeLayerZero(reader);
       if (st != kOk) return st;
     }
+    ScanLayouts(reader);  // its status is not used
     return ReadBlocksSection(reader);
   }
   if (SameText(name, "ENTITIES")) {
@@ -119,8 +120,9 @@ int ReadSection(DxfReader* reader, const char* name) {
     } while (g.code != 0);
     return kOk;
   }
-  // OBJECTS (read with the layouts) and sections of later versions such as
-  // ACDSDATA: passed over to their ENDSEC rather than failing the file.
+  if (SameText(name, "OBJECTS")) return ReadObjectsSection(reader);
+  // Sections of later versions such as ACDSDATA: passed over to their
+  // ENDSEC rather than failing the file.
   return SkipSection(lr);
 }
 
@@ -158,11 +160,16 @@ void InitReader(DxfReader* reader) {
   reader->pointBuffer.clear();
   reader->pendingInserts.clear();
   reader->blockRefs.clear();
+  reader->layouts.clear();
+  reader->images.clear();
+  reader->chosenLayout = nullptr;
+  reader->layoutCount = reader->paperLayoutCount = 0;
   reader->groupObjectCount = 0;
   CloseLineReader(&reader->lineReader);
 }
 
 static void ReleaseStores(DxfReader* reader) {
+  reader->chosenLayout = nullptr;
   std::vector<PendingInsert>().swap(reader->pendingInserts);
   reader->blockRefs.clear();
   reader->currentBlock = reader->modelSpaceBlock = nullptr;

@@ -206,6 +206,25 @@ struct PendingInsert {
   VecPoint point = {};
 };
 
+// An IMAGE entity until the OBJECTS section names its file.
+struct DxfImage {
+  VecPoint insertion = {}, u = {}, v = {}, size = {};
+  bool rectangular = false;
+  int32_t clipCount = 0, clipsRead = 0;
+  VecPoint clip[2] = {};
+  uint32_t definition = 0;  // handle of its IMAGEDEF
+  std::string fileName;
+  std::string layerName;
+  int16_t paperSpace = 0, invisible = 0;
+};
+
+// A LAYOUT object found by the pre-scan.
+struct DxfLayout {
+  std::string name;
+  std::string blockRecord;  // handle of its BLOCK_RECORD entry (the last 330)
+  int16_t flags = 0, tabOrder = 0;
+};
+
 struct DxfReader {
   std::string versionText;
   int32_t infoOnly = 0;
@@ -233,8 +252,11 @@ struct DxfReader {
   DxfLayerEntry* defaultLayer = nullptr;
   DxfBlock* modelSpaceBlock = nullptr;
   int32_t inChosenLayout = 0;
+  std::vector<DxfImage> images;
+  std::vector<DxfLayout> layouts;
   int32_t layoutCount = 0;
   int32_t paperLayoutCount = 0;
+  const DxfLayout* chosenLayout = nullptr;
   int32_t entityPass = 0;
   int32_t spaceMode = 0;
   int32_t engineDpi = 96;
@@ -310,6 +332,12 @@ int ReadCommonTableGroup(DxfLineReader* lr, int32_t code, TextPool* pool, DxfCom
 int ReadKeptTable(DxfReader* reader, DxfTable<DxfKeptEntry>* table, const char* entryName, const int* textCodes,
                   const int* numberCodes);
 
+// Layouts and images.
+int ScanLayouts(DxfReader* reader);
+int ReadImageEntity(DxfReader* reader);
+int ReadObjectsSection(DxfReader* reader);
+std::string ResolveBesideDrawing(const char* drawingPath, const std::string& name);
+
 // Blocks and the two roads into the drawing.
 int FindBlock(DxfReader* reader, const char* name, DxfBlock** block);
 int AddObjectToLayer(DxfReader* reader, const DxfEntityProps* props, VecObject* object, VecObject* handle);
@@ -351,6 +379,21 @@ int ReadDimensionEntity(DxfReader* reader);
 int PlaceInsert(DxfReader* reader, DxfEntityProps* props, DxfBlock* block, const DxfInsert* insert,
                 const VecPoint* point);
 int PlacePendingInserts(DxfReader* reader);
+
+// Text.
+int ReadTextEntity(DxfReader* reader);
+std::string ConvertTextCodes(const std::string& text, int* underline);
+void FaceFromStyle(DxfReader* reader, const char* styleName, VecFontDesc* font);
+int MakeTextObject(DxfReader* reader, DxfEntityProps* props, const VecPoint* insertion, const VecPoint* extrusion,
+                   int underline, const char* styleName, double height, double widthFactor, double rotation,
+                   const std::string& text, int generationFlags);
+
+int ReadMTextEntity(DxfReader* reader);
+std::string MTextToUtf8(const DxfReader* reader, const std::string& text);
+std::string ParseMTextCodes(const std::string& text, int* underline, std::string* face, int* charSet);
+std::string WrapMText(DxfReader* reader, const std::string& text, const VecFontDesc* font, double width,
+                      double height);
+double MeasureTextWidth(DxfReader* reader, const char* text, int length, const VecFontDesc* font, double height);
 
 // Polylines.
 int ReadLwPolylineEntity(DxfReader* reader);

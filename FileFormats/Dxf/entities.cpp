@@ -46,9 +46,12 @@ int DispatchEntity(DxfReader* reader, DxfGroup* group) {
   if (SameText(n, "POINT")) return ReadPointEntity(reader);
   if (SameText(n, "LWPOLYLINE")) return ReadLwPolylineEntity(reader);
   if (SameText(n, "INSERT")) return ReadInsertEntity(reader);
+  if (SameText(n, "TEXT")) return ReadTextEntity(reader);
+  if (SameText(n, "MTEXT")) return ReadMTextEntity(reader);
   if (SameText(n, "DIMENSION")) return ReadDimensionEntity(reader);
   if (SameText(n, "POLYLINE")) return ReadPolylineEntity(reader);
   if (SameText(group->rawText, "3DSOLID")) return kOk;
+  if (SameText(group->rawText, "IMAGE")) return ReadImageEntity(reader);
   // The other entities are read by their own handlers once those exist;
   // until then their records are passed over.
   return SkipToCode0(&reader->lineReader);

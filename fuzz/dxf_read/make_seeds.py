@@ -102,6 +102,10 @@ def main():
     fan = [block("B9", *line)] + [block("B%d" % i, *sum((insert("B%d" % (i + 1)) for _ in range(10)), ()))
                                   for i in range(8, -1, -1)]
     write("insert_fan_out.dxf", dxf(*(blocks(*fan) + section("ENTITIES", *insert("B0")) + ("0", "EOF"))))
+    write("text_codes.dxf", entities("0", "TEXT", "1", "%%UA%%d%%\\U+00E9\\U+zz\xe9%%", "41", "0.8", "50", "30",
+                                     "71", "6", "0", "MTEXT", "41", "5", "3", "{\\S1#" + "x" * 1000, "1",
+                                     "\\fA|c999999;\\P{\\U+2205\\S;\\", "71", "99", "11", "0", "21", "1"))
+    write("mtext_long.dxf", entities("0", "MTEXT", "40", "1", "41", "0.2", *sum((("3", "w " * 500),) * 50, ())))
     write("extrusion_odd.dxf", entities("0", "ELLIPSE", "11", "3", "40", "0.5", "210", "1", "220", "1", "230", "1",
                                         "0", "CIRCLE", "40", "2", "39", "5", "210", "1e-300", "220", "0", "230", "0"))
 

@@ -158,7 +158,8 @@ TEST(DxfEzdxfColours, TableAgreesWithEzdxf) {
   const auto colours = Json(FixtureDir() + "/colours.json");
   ASSERT_TRUE(colours.IsArray());
   for (int i = 1; i < 256; i++) {
-    if (!IsOwnEntry(i)) EXPECT_EQ(ColourOfIndex((int16_t)i), EzdxfColour(colours, i)) << i;
+    if (IsOwnEntry(i)) continue;
+    EXPECT_EQ(ColourOfIndex((int16_t)i), EzdxfColour(colours, i)) << i;
   }
   EXPECT_EQ(ColourOfIndex(8), 0x7F7F7Fu);
   EXPECT_EQ(ColourOfIndex(109), 0x172613u);
@@ -511,6 +512,34 @@ TEST(DxfEzdxfFiles, InsertsPlaceTheirBlocksWhereEzdxfDoes) {
     for (const auto& [p, q] : ours) best = std::min(best, std::max(Dist(p, a), Dist(q, b)));
     EXPECT_LE(best, tolerance) << a.x << "," << a.y << " - " << b.x << "," << b.y;
   }
+}
+
+}  // namespace
+
+extern "C" int V_VecGetLayoutCountA(const char* fileName, int32_t* count);
+
+namespace {
+
+TEST(DxfEzdxfFiles, LayoutCount) {
+  NEED_FIXTURES();
+  const auto json = Json(FixtureDir() + "/layouts_AC1024.json");
+  int32_t count = -1;
+  ASSERT_EQ(V_VecGetLayoutCountA((FixtureDir() + "/layouts_AC1024.dxf").c_str(), &count), 1);
+  EXPECT_EQ(count, (int32_t)json["names"].Size());
+  EXPECT_EQ(count, 3);
+  // The main read goes on after the pre-scan as if nothing was read.
+  Drawing d;
+  ASSERT_EQ(dxftest::Read(vk_fixture_cache::FileBytes(FixtureDir() + "/layouts_AC1024.dxf"), d.get()), 1);
+  AllObjects all(d.get());
+  EXPECT_EQ(all.Count(VEC_KIND_LINE), 1u);  // the model space line
+}
+
+TEST(DxfEzdxfFiles, LayoutCountWithoutBlocks) {
+  NEED_FIXTURES();
+  int32_t count = -1;
+  EXPECT_EQ(V_VecGetLayoutCountA((FixtureDir() + "/ac1006.dxf").c_str(), &count), 1);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(V_VecGetLayoutCountA((FixtureDir() + "/no such file.dxf").c_str(), &count), VK_ERR_FILE_OPEN);
 }
 
 }  // namespace

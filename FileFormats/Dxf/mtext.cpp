@@ -1,0 +1,282 @@
+// MTEXT: inline format codes, attachment, direction and the word wrap
+// against the reference width, measured through the reader's engine.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "EntityRecord.h"
+#include "vkdrw.h"
+#include "vkdrw_objects.h"
+
+namespace vfdxf {
+
+namespace {
+
+void AppendCodePoint(std::string* out, uint32_t cp) {
+  if (cp < 0x80) {
+    out->push_back((char)cp);
+  } else if (cp < 0x800) {
+    out->push_back((char)(0xC0 | (cp >> 6)));
+    out->push_back((char)(0x80 | (cp & 0x3F)));
+  } else {
+    out->push_back((char)(0xE0 | (cp >> 12)));
+    out->push_back((char)(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back((char)(0x80 | (cp & 0x3F)));
+  }
+}
+
+int Hex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+int Alignment(int attachment) {
+  static const int kFlags[] = {0, 0, 2, 1, 8, 10, 9, 4, 6, 5};
+  return attachment >= 1 && attachment <= 9 ? kFlags[attachment] : 0;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+}  // namespace
+
+std::string ParseMTextCodes(const std::string& in, int* underline, std::string* face, int* charSet) {
+  std::string out;
+  int depth = 0;
+  const size_t n = in.size();
+  for (size_t i = 0; i < n; i++) {
+    const char c = in[i];
+    if (c == '{') {
+      depth++;
+      continue;
+    }
+    if (c == '}') {
+      if (depth > 0) depth--;
+      continue;
+    }
+    if (c == '%' && depth == 0 && i + 2 < n && in[i + 1] == '%') {
+      if (in[i + 2] == 'd' || in[i + 2] == 'D') out += "\xC2\xB0 ";
+      i += 2;
+      continue;
+    }
+    if (c != '\\' || i + 1 >= n) {
+      out.push_back(c);
+      continue;
+    }
+    const char code = in[++i];
+    const size_t semi = in.find(';', i + 1);
+    switch (code) {
+      case 'L': *underline = 1; break;
+      case 'l': *underline = 0; break;
+      case 'P': out.push_back('\n'); break;
+      case '\\': case '{': case '}': out.push_back(code); break;  // escaped characters
+      case 'U':
+      case 'u': {
+        if (i + 5 < n && in[i + 1] == '+') {
+          uint32_t cp = 0;
+          bool ok = true;
+          for (int k = 0; k < 4; k++) {
+            const int d = Hex(in[i + 2 + (size_t)k]);
+            ok &= d >= 0;
+            cp = cp * 16 + (uint32_t)(d < 0 ? 0 : d);
+          }
+          if (ok) AppendCodePoint(&out, cp);
+          i += 5;
+        }
+        break;
+      }
+      case 'F':
+      case 'f': {
+        const std::string spec = in.substr(i + 1, semi == std::string::npos ? std::string::npos : semi - i - 1);
+        *face = spec.substr(0, std::min(spec.find('|'), (size_t)31));
+        const size_t cs = spec.find("|c");
+        if (depth > 0 && cs != std::string::npos) *charSet = std::atoi(spec.substr(cs + 2, 4).c_str());
+        i = semi == std::string::npos ? n : semi;
+        break;
+      }
+      case 'S': {
+        // Stacked text: the upper part, "/", the lower part.
+        const size_t end = semi == std::string::npos ? n : semi;
+        for (size_t k = i + 1; k < end; k++) {
+          const char s = in[k];
+          if (s == '#' || s == '/') out.push_back('/');
+          else if (s != '^') out.push_back(s);
+        }
+        i = end;
+        break;
+      }
+      default:
+        // Other codes (colour, height, width, tracking...) run to their ";".
+        if (semi != std::string::npos) i = semi;
+        break;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// A font on the measuring engine for one wrap, released when it goes.
+struct MeasureFont {
+  vkdrw::Engine* engine = nullptr;
+  vkdrw::Font* font = nullptr;
+  double unit = 0;
+  MeasureFont(DxfReader* reader, const VecFontDesc* desc) : engine(reader->measureEngine) {
+    if (!engine) return;
+    const double dpi = engine->GetDpi();
+    if (!(dpi > 0)) return;
+    const uint32_t style = (desc->font.weight >= 700 ? 1 : 0) | (desc->font.italic ? 2 : 0) |
+                           (desc->font.underline ? 4 : 0) | (desc->font.strikeOut ? 8 : 0);
+    const char* face = desc->font.faceName[0] ? desc->font.faceName : "Sans";
+    if (engine->CreateFont(&font, nullptr, face, style, -(1000.0 * 72) / dpi) != 1) font = nullptr;
+    if (font) unit = font->GetHeight(engine);
+  }
+  ~MeasureFont() {
+    if (font) engine->DisposeObject(font);
+  }
+  double Width(const char* text, int length, double height) const {
+    if (!font || !(unit > 0) || length <= 0) return 0;
+    double size[2] = {0, 0};
+    return engine->MeasureString(text, length, font, size) == 1 ? size[0] / unit * height : 0;
+  }
+  double LinesWidth(const std::string& text, size_t from, size_t to, double height) const {
+    double widest = 0;
+    while (from <= to) {
+      size_t end = text.find('\n', from);
+      if (end == std::string::npos || end > to) end = to;
+      widest = std::max(widest, Width(text.c_str() + from, (int)(end - from), height));
+      from = end + 1;
+    }
+    return widest;
+  }
+};
+
+}  // namespace
+
+double MeasureTextWidth(DxfReader* reader, const char* text, int length, const VecFontDesc* font, double height) {
+  MeasureFont f(reader, font);
+  return f.Width(text, length, height);
+}
+
+std::string WrapMText(DxfReader* reader, const std::string& text, const VecFontDesc* font, double width,
+                      double height) {
+  if (width < 0.1) return text;
+  MeasureFont f(reader, font);
+  std::string out;
+  size_t at = 0;
+  while (at < text.size()) {
+    // Words are added while the line still fits; the first always is.
+    size_t k = at, lineEnd = at;
+    bool first = true;
+    while (k < text.size()) {
+      size_t e = k;
+      while (e < text.size() && IsBlank(text[e])) e++;
+      while (e < text.size() && !IsBlank(text[e])) e++;
+      if (!first && f.LinesWidth(text, at, e, height) > width) break;
+      if (first && f.LinesWidth(text, at, e, height) > width) {
+        lineEnd = e;
+        k = e;
+        break;
+      }
+      first = false;
+      lineEnd = k = e;
+    }
+    if (lineEnd >= text.size()) {
+      out += text.substr(at);
+      break;
+    }
+    out += text.substr(at, lineEnd - at);
+    out.push_back('\n');
+    at = lineEnd;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) at++;
+  }
+  return out;
+}
+
+int ReadMTextEntity(DxfReader* reader) {
+  DxfLineReader* lr = &reader->lineReader;
+  DxfEntityProps props;
+  InitEntityProps(&props);
+  std::string joined, last;
+  char style[kLineMax] = "STANDARD";
+  VecPoint at = {}, direction = {1, 0, 0, 0};
+  double height = 0, width = 0;
+  int16_t attachment = 1;
+  try {
+    int st = ReadEntityGroups(reader, &props, [&](int32_t code, bool* mine) -> int {
+      *mine = true;
+      char chunk[kLineMax] = {};
+      switch (code) {
+        case 3:
+        case 1: {
+          const int s = ReadValue(lr, code, chunk, sizeof(chunk));
+          if (code == 3) joined += chunk;
+          else last = chunk;
+          return s;
+        }
+        case 7: return ReadValue(lr, code, style, sizeof(style));
+        case 10: return ReadValue(lr, code, &at, sizeof(at));
+        case 11: return ReadValue(lr, code, &direction, sizeof(direction));
+        case 40: return ReadValue(lr, code, &height, sizeof(double));
+        case 41: return ReadValue(lr, code, &width, sizeof(double));
+        case 71: return ReadValue(lr, code, &attachment, sizeof(attachment));
+        default: *mine = false; return kOk;
+      }
+    });
+    if (st != kOk) return st;
+    joined += last;
+    if (props.invisible == 1 || joined.empty()) return kOk;
+    bool skip = false;
+    st = CheckLayer(reader, &props, &skip);
+    if (st != kOk || skip) return st;
+    int underline = 0, charSet = 1;
+    std::string face;
+    const std::string text = ParseMTextCodes(MTextToUtf8(reader, joined), &underline, &face, &charSet);
+    if (text.find_first_not_of(" \t\n") == std::string::npos) return kOk;
+    const double rotation = std::trunc(std::atan2(direction.y, direction.x) * 180 / kPi);
+    VecTextObject t;
+    std::memset(&t, 0, sizeof(t));
+    V_VecInitObject(&t.header);
+    t.header.uStructSize = sizeof(t);
+    t.header.kind = VEC_KIND_TEXT;
+    FaceFromStyle(reader, style, &t.font);
+    if (!face.empty()) {
+      std::memset(t.font.font.faceName, 0, sizeof(t.font.font.faceName));
+      std::strncpy(t.font.font.faceName, face.c_str(), sizeof(t.font.font.faceName) - 1);
+    }
+    t.font.font.underline = (uint8_t)underline;
+    t.font.font.charSet = (uint8_t)charSet;
+    t.flags = (uint32_t)Alignment(attachment);
+    t.base = at;
+    t.base.word = 0;
+    const std::string wrapped = WrapMText(reader, text, &t.font, width, height);
+    std::vector<char> chars(wrapped.begin(), wrapped.end());
+    chars.push_back(0);
+    t.text = chars.data();
+    t.height = height / 0.5679;
+    t.pen.u.log.widthX = 1;
+    st = ResolveEntityStyle(reader, StyleBlock(reader), &props, &t.pen, &t.brush);
+    if (st != kOk || props.invisible) return st;
+    VecObject handle;
+    st = AddEntityObject(reader, &props, &t.header, &handle, nullptr);
+    if (st != kOk || handle.uStructSize == 0 || !(height > 0)) return st;
+    const int m = 1 + (int)std::count(wrapped.begin(), wrapped.end(), '\n');
+    double scale = ((m - 1) * height * 1.6666666666666667 * 0.6 + height) / (m * height / 0.5679);
+    if (t.flags & 8) scale /= 2;
+    const VecPoint factors = {1, scale, 1, 0};
+    st = V_VecSetScale(reader->vector, &factors, &handle, &t.base, 0);
+    if (st == VK_VEC_STEP_SKIPPED) st = kOk;
+    if (st == kOk && rotation != 0) {
+      const VecPoint angles = {0, 0, rotation, 0};
+      st = V_VecSetRotation(reader->vector, &angles, &handle, &t.base, 0);
+      if (st == VK_VEC_STEP_SKIPPED) st = kOk;
+    }
+    return st;
+  } catch (...) {
+    return VK_ERR_NO_MEMORY;
+  }
+}
+
+}  // namespace vfdxf

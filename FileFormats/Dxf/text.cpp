@@ -1,0 +1,211 @@
+// TEXT: control codes, the face from the STYLE table and the text object,
+// its string as UTF-8 whatever code page the file was written in.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "EntityRecord.h"
+#include "vkkrn_memory.h"
+#include "vkkrn_text.h"
+
+namespace vfdxf {
+
+namespace {
+
+void AppendUtf8(std::string* out, uint32_t cp) {
+  if (cp < 0x80) {
+    out->push_back((char)cp);
+  } else if (cp < 0x800) {
+    out->push_back((char)(0xC0 | (cp >> 6)));
+    out->push_back((char)(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out->push_back((char)(0xE0 | (cp >> 12)));
+    out->push_back((char)(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back((char)(0x80 | (cp & 0x3F)));
+  } else {
+    out->push_back((char)(0xF0 | (cp >> 18)));
+    out->push_back((char)(0x80 | ((cp >> 12) & 0x3F)));
+    out->push_back((char)(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back((char)(0x80 | (cp & 0x3F)));
+  }
+}
+
+// The file's bytes as UTF-8: files before AC1021 are in $DWGCODEPAGE
+// ("ANSI_1252" and the like), later ones in UTF-8 already.
+std::string ToUtf8(const DxfReader* reader, const char* text) {
+  const std::string& version = reader->versionText;
+  const bool utf8 = version.size() == 6 && strncasecmp(version.c_str(), "AC10", 4) == 0 && version >= "AC1021";
+  std::string out;
+  const size_t n = std::strlen(text);
+  std::vector<char> buffer(n * 4 + 4);
+  if (utf8) {
+    const int got = V_UTF8ToUTF8(text, buffer.data(), (int)buffer.size());
+    return got > 0 ? std::string(buffer.data(), (size_t)got) : std::string(text);
+  }
+  uint32_t page = 1252;
+  const std::string& cp = reader->header ? reader->header->Var("$DWGCODEPAGE").text : std::string();
+  if (strncasecmp(cp.c_str(), "ANSI_", 5) == 0) page = (uint32_t)std::atoi(cp.c_str() + 5);
+  std::vector<wchar_t> wide(n + 1);
+  int count = MultiByteToWideChar(page, 0, text, (int)n, wide.data(), (int)wide.size());
+  if (count <= 0) count = MultiByteToWideChar(1252, 0, text, (int)n, wide.data(), (int)wide.size());
+  for (int i = 0; i < count; i++) AppendUtf8(&out, (uint32_t)wide[(size_t)i]);
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::string MTextToUtf8(const DxfReader* reader, const std::string& text) { return ToUtf8(reader, text.c_str()); }
+
+// %%U underlines, %%P breaks the line, %%d is the degree sign and a blank;
+// any other %% code is dropped. \U+XXXX escapes become their character.
+std::string ConvertTextCodes(const std::string& text, int* underline) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); i++) {
+    if (text[i] == '%' && i + 2 < text.size() + 0 && text[i + 1] == '%' && i + 2 < text.size()) {
+      const char c = text[i + 2];
+      if (c == 'U') *underline = 1;
+      else if (c == 'P') out.push_back('\n');
+      else if (c == 'd') out += "\xC2\xB0 ";
+      i += 2;
+      continue;
+    }
+    if (text[i] == '\\' && i + 6 < text.size() + 0 && (text[i + 1] == 'U' || text[i + 1] == 'u') && text[i + 2] == '+') {
+      uint32_t cp = 0;
+      bool ok = true;
+      for (int k = 0; k < 4; k++) {
+        const int d = HexDigit(text[i + 3 + (size_t)k]);
+        ok &= d >= 0;
+        cp = cp * 16 + (uint32_t)(d < 0 ? 0 : d);
+      }
+      if (ok) {
+        AppendUtf8(&out, cp);
+        i += 6;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+void FaceFromStyle(DxfReader* reader, const char* styleName, VecFontDesc* font) {
+  std::memset(font, 0, sizeof(*font));
+  font->uStructSize = sizeof(VecFontDesc);
+  DxfTextStyle* style = nullptr;
+  const char* face = nullptr;
+  if (FindTextStyle(reader, styleName, &style) == kOk && style &&
+      SameText(reader->styleTable->texts.Get(style->name), styleName)) {
+    const char* file = reader->styleTable->texts.Get(style->fontFile);
+    face = std::strlen(file) <= 4 ? file : "";
+  } else {
+    face = SameText(styleName, "STANDARD") ? "Rorazed" : styleName;
+  }
+  std::strncpy(font->font.faceName, face, sizeof(font->font.faceName) - 1);
+}
+
+int MakeTextObject(DxfReader* reader, DxfEntityProps* props, const VecPoint* insertion, const VecPoint* extrusion,
+                   int underline, const char* styleName, double height, double widthFactor, double rotation,
+                   const std::string& text, int generationFlags) {
+  if (text.find_first_not_of(' ') == std::string::npos) return kOk;
+  VecTextObject t;
+  std::memset(&t, 0, sizeof(t));
+  V_VecInitObject(&t.header);
+  t.header.uStructSize = sizeof(t);
+  t.header.kind = VEC_KIND_TEXT;
+  FaceFromStyle(reader, styleName, &t.font);
+  t.font.font.underline = (uint8_t)underline;
+  t.font.font.charSet = 1;
+  if (widthFactor == 1 || widthFactor == 0) {
+    t.flags = 0x80;
+    t.height = height;
+  } else {
+    t.height = height / 0.5679;
+    t.width = t.height * (SameText(t.font.font.faceName, "Txt") ? 0.55 : 0.4);
+  }
+  VecPoint pos = *insertion;
+  pos.word = 0;
+  if (text[text.find_first_not_of(' ')] == '"') pos.x -= 0.3;
+  const double up = (rotation + 90) * kPi / 180;
+  pos.x += height * std::cos(up);
+  pos.y += height * std::sin(up);
+  const bool arbitrary = extrusion && IsArbitraryExtrusion(extrusion);
+  if (arbitrary) {
+    VecMatrix m;
+    ArbitraryAxisMatrix(&m, extrusion, nullptr);
+    TransformPoint(&pos, &m);
+  }
+  t.base = pos;
+  t.pen.u.log.widthX = 1;
+  std::vector<char> chars(text.begin(), text.end());
+  chars.push_back(0);
+  t.text = chars.data();
+  int st = ResolveEntityStyle(reader, StyleBlock(reader), props, &t.pen, &t.brush);
+  if (st != kOk || props->invisible) return st;
+  VecObject handle;
+  st = AddEntityObject(reader, props, &t.header, arbitrary ? nullptr : &handle, nullptr);
+  if (st != kOk || arbitrary || handle.uStructSize == 0) return st;
+  auto turn = [&](double x, double y, double z) -> int {
+    const VecPoint angles = {x, y, z, 0};
+    const int r = V_VecSetRotation(reader->vector, &angles, &handle, &pos, 0);
+    return r == VK_VEC_STEP_SKIPPED ? kOk : r;
+  };
+  if (rotation != 0) st = turn(0, 0, rotation);
+  if (st == kOk && (generationFlags & 6) == 2) st = turn(0, 180, 0);
+  if (st == kOk && (generationFlags & 6) == 4) st = turn(180, 0, 0);
+  if (st == kOk && (generationFlags & 6) == 6) st = turn(180, 180, 0);
+  if (st == kOk && widthFactor != 1 && widthFactor != 0) {
+    const VecPoint scale = {widthFactor, 1, 1, 0};
+    st = V_VecSetScale(reader->vector, &scale, &handle, &pos, 0);
+    if (st == VK_VEC_STEP_SKIPPED) st = kOk;
+  }
+  return st;
+}
+
+int ReadTextEntity(DxfReader* reader) {
+  DxfLineReader* lr = &reader->lineReader;
+  DxfEntityProps props;
+  InitEntityProps(&props);
+  char raw[kLineMax] = {};
+  char style[kLineMax] = "STANDARD";
+  VecPoint at = {}, extrusion = {0, 0, 1, 0};
+  bool extruded = false;
+  double height = 0, widthFactor = 1, rotation = 0;
+  int16_t generation = 0;
+  int st = ReadEntityGroups(reader, &props, [&](int32_t code, bool* mine) -> int {
+    *mine = true;
+    switch (code) {
+      case 1: return ReadValue(lr, code, raw, sizeof(raw));
+      case 7: return ReadValue(lr, code, style, sizeof(style));
+      case 10: return ReadValue(lr, code, &at, sizeof(at));
+      case 40: return ReadValue(lr, code, &height, sizeof(double));
+      case 41: return ReadValue(lr, code, &widthFactor, sizeof(double));
+      case 50: return ReadValue(lr, code, &rotation, sizeof(double));
+      case 71: return ReadValue(lr, code, &generation, sizeof(generation));
+      case 210: extruded = true; return ReadValue(lr, code, &extrusion, sizeof(extrusion));
+      default: *mine = false; return kOk;
+    }
+  });
+  if (st != kOk) return st;
+  if (props.invisible == 1) return kOk;
+  bool skip = false;
+  st = CheckLayer(reader, &props, &skip);
+  if (st != kOk || skip || raw[0] == 0) return st;
+  try {
+    int underline = 0;
+    const std::string text = ConvertTextCodes(ToUtf8(reader, raw), &underline);
+    return MakeTextObject(reader, &props, &at, extruded ? &extrusion : nullptr, underline, style, height, widthFactor,
+                          rotation, text, generation);
+  } catch (...) {
+    return VK_ERR_NO_MEMORY;
+  }
+}
+
+}  // namespace vfdxf
