@@ -331,7 +331,7 @@ TEST(PptSave, PresentationsOfTheSeedScriptAppendUpToTheLastPersistId) {
   } cases[] = {{"own-1", VK_SUCCESS},     {"own-3", VK_SUCCESS},       {"size-1x1", VK_SUCCESS},
                {"size-0x0", VK_ERR_FORMAT}, {"bstore-max", VK_ERR_FORMAT}, {"bstore-odd", VK_ERR_FORMAT},
                {"slides-zero", VK_ERR_FORMAT}, {"fopt-odd", VK_ERR_FORMAT}, {"cut-4000", VK_ERR_FORMAT},
-               {"foreign", VK_ERR_FORMAT}};
+               {"foreign", VK_ERR_FORMAT},     {"foreign-lo", VK_ERR_FORMAT}};
   const std::string copy = TempPath("seed.ppt");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.seed);
