@@ -245,6 +245,11 @@ TEST(PptSave, PageOneStartsAnewAndLaterPagesAppend) {
   EXPECT_EQ(slides(), 4);
   ASSERT_EQ(Save(path, &page.b, VK_FMT_PPT_PNG, 1), VK_SUCCESS);
   EXPECT_EQ(slides(), 1);
+  // A file that is no compound file at all holds no presentation to add
+  // to: the page starts one.
+  WriteBytes(path, Bytes(3000, 'x'));
+  ASSERT_EQ(Save(path, &page.b, VK_FMT_PPT_PNG, 2), VK_SUCCESS);
+  EXPECT_EQ(slides(), 1);
   std::remove(path.c_str());
 }
 
