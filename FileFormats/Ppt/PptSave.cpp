@@ -271,8 +271,6 @@ int32_t PptSave_WriteNewFile(const char* fileName, PptSaveContext* c) {
 }
 
 int32_t PptSave_AppendPage(const char* fileName, PptSaveContext* c) {
-  c->persist = static_cast<PptSavePersist*>(V_LocalAllocInit(1, sizeof(PptSavePersist), __LINE__, __FILE__));
-  if (!c->persist) return VK_ERR_NO_MEMORY;
   // Read only: the presentation is rebuilt elsewhere and put in its place.
   c->oldHandle = V_RedirectedOpenA(fileName, O_RDONLY, 0);
   if (c->oldHandle == VK_INVALID_RHANDLE) return VK_ERR_FILE_OPEN;

@@ -108,7 +108,8 @@ int32_t PptSave_WriteMainMaster(PptSaveContext* c);
 int32_t PptSave_WriteSlides(PptSaveContext* c);
 int32_t PptSave_WriteEditRecords(PptSaveContext* c);
 // Reads back a presentation this writer made (-9 for any other, before
-// anything is written).
+// anything is written) and sets its records up again, one slide per
+// picture, at its slide size.
 int32_t PptSave_ReadBack(PptSaveContext* c);
 
 // The slide size in master units for a page of width x height pixels at

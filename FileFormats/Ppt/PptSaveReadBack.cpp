@@ -1,7 +1,9 @@
 // Reading back a presentation this writer made, before a page is added:
 // every record at its place, every length inside the stream and a whole
-// number of entries, one master, one picture per slide, and our own user.
-// Anything else is refused (-9) before a byte is written.
+// number of entries, one master, one picture per slide filling "Pictures"
+// in order, and our own user. Anything else is refused (-9) before a byte
+// is written. Only the slide size and the pictures are taken over: the
+// records are made again, so no damaged record travels into the new file.
 #include <cstring>
 
 #include "CompoundFile.h"
@@ -51,13 +53,20 @@ int32_t ReadStream(CfbFile** file, const char* name, uint64_t fileSize, uint8_t*
   return status;
 }
 
-uint8_t* Copy(const uint8_t* from, uint64_t n) {
-  auto* to = static_cast<uint8_t*>(V_LocalAllocInit(1, n ? static_cast<size_t>(n) : 1, __LINE__, __FILE__));
-  if (to && n) std::memcpy(to, from, static_cast<size_t>(n));
-  return to;
+// The blip record an FBSE points at: of its kind, its length and its id.
+bool BlipMatches(CfbStream* pictures, uint64_t offset, uint32_t size, uint8_t blipType, const uint8_t* uid) {
+  static const uint16_t kTypes[3] = {0xF01D, 0xF01E, 0xF01F};
+  static const uint16_t kInstances[3] = {0x46A, 0x6E0, 0x7A8};
+  uint8_t head[25];
+  CfbStream_Seek(pictures, offset);
+  if (CfbStream_ReadIfOpen(pictures, head, sizeof head) != sizeof head) return false;
+  const Bytes h{head, sizeof head};
+  return h.U16(0) == static_cast<uint32_t>(kInstances[blipType - 5] << 4) && h.U16(2) == kTypes[blipType - 5] &&
+         h.U32(4) == size - 8 && std::memcmp(head + 8, uid, 16) == 0 && head[24] == 0xFF;
 }
 
-int32_t Check(PptSaveContext* c, const Bytes& doc, const Bytes& user, uint64_t picturesSize) {
+int32_t Check(PptSaveContext* c, const Bytes& doc, const Bytes& user, CfbStream* picturesStream) {
+  const uint64_t picturesSize = CfbStream::Size(picturesStream);
   uint32_t len = 0;
   // Current User: ours, pointing at the last edit.
   static const char kUser[] = "Vork Technologies, Inc";
@@ -78,27 +87,30 @@ int32_t Check(PptSaveContext* c, const Bytes& doc, const Bytes& user, uint64_t p
     return VK_ERR_FORMAT;
   const uint32_t pictures = storeLen / 44;
   if (doc.U32(388) != 3) return VK_ERR_FORMAT;  // cidcl: two clusters
+  // One picture after the other, filling "Pictures" exactly.
+  uint64_t picturesEnd = 0;
   for (uint32_t i = 0; i < pictures; ++i) {
     const uint64_t at = 424 + 44ull * i;
-    if (!doc.Record(at, 0xF007, 2, -1, &len) || len != 36) return VK_ERR_FORMAT;
+    const uint8_t blipType = doc.data[at + 8];
+    if (blipType < 5 || blipType > 7 || doc.data[at + 9] != blipType) return VK_ERR_FORMAT;
+    if (!doc.Record(at, 0xF007, 2, blipType, &len) || len != 36) return VK_ERR_FORMAT;
     const uint64_t offset = doc.U32(at + 36), size = doc.U32(at + 28);
-    if (size < 25 || offset + size > picturesSize) return VK_ERR_FORMAT;
+    if (size < 26 || offset != picturesEnd || offset + size > picturesSize) return VK_ERR_FORMAT;
+    picturesEnd += size;
   }
+  if (picturesEnd != picturesSize) return VK_ERR_FORMAT;
   uint64_t at = 424 + 44ull * pictures;
   uint32_t foptLen;
   if (!doc.Record(at, 0xF00B, 3, -1, &foptLen) || foptLen % 6 != 0 || foptLen / 6 != (doc.U16(at) >> 4))
     return VK_ERR_FORMAT;
-  const uint64_t foptAt = at;
   at += 8 + foptLen;
   if (!doc.Record(at, 0xF11E, 0, -1, &len) || len != 16) return VK_ERR_FORMAT;
-  const uint64_t splitAt = at;
   at += 24;
   if (at != kDrawingGroupAt + 8 + groupLen) return VK_ERR_FORMAT;
   // One master, then the slide list with one picture per slide.
   if (!doc.Record(at, 4080, 0xF, 1, &len) || len != 28 || !doc.Record(at + 8, 1011, 0, 0, &len) || len != 20 ||
       doc.U32(at + 16) != 2)
     return VK_ERR_FORMAT;
-  const uint64_t masterAt = at;
   at += 36;
   uint32_t listLen;
   if (!doc.Record(at, 4080, 0xF, 0, &listLen) || listLen % 52 != 0 || listLen / 52 != pictures || pictures == 0)
@@ -111,14 +123,11 @@ int32_t Check(PptSaveContext* c, const Bytes& doc, const Bytes& user, uint64_t p
         !doc.Record(e + 28, 3999, 0, 0, &len) || !doc.Record(e + 40, 3999, 0, 1, &len))
       return VK_ERR_FORMAT;
   }
-  const uint64_t listAt = at;
   at += 8 + listLen;
   if (!doc.Record(at, 1002, 0, 0, &len) || len != 0 || at + 8 != 8ull + docLen) return VK_ERR_FORMAT;
-  const uint64_t endAt = at;
   at += 8;
   if (!doc.Record(at, 1016, 0xF, -1, &len) || len != sizeof kPptSaveMainMaster - 8) return VK_ERR_FORMAT;
   at += sizeof kPptSaveMainMaster;
-  const uint64_t slidesAt = at;
   for (uint32_t k = 0; k < slides; ++k, at += 328)
     if (!doc.Record(at, 1006, 0xF, -1, &len) || len != 320) return VK_ERR_FORMAT;
   // The edit records close the stream.
@@ -130,28 +139,24 @@ int32_t Check(PptSaveContext* c, const Bytes& doc, const Bytes& user, uint64_t p
       at + 36 != doc.size)
     return VK_ERR_FORMAT;
 
-  // Taken over as they are; the rest is made again.
-  std::memcpy(c->documentHeader, doc.data, 8);
-  std::memcpy(c->documentAtom, doc.data + 8, 48);
-  std::memcpy(c->drawingGroupHeader, doc.data + 360, 8);
-  std::memcpy(c->dggHeader, doc.data + 368, 8);
-  std::memcpy(c->fdgg, doc.data + 376, 40);
-  std::memcpy(c->bstoreHeader, doc.data + 416, 8);
-  c->fbse = Copy(doc.data + 424, 44ull * pictures);
-  c->fbseCount = pictures;
-  std::memcpy(c->foptHeader, doc.data + foptAt, 8);
-  c->foptProperties = Copy(doc.data + foptAt + 8, foptLen);
-  c->foptCount = foptLen / 6;
-  std::memcpy(c->splitMenu, doc.data + splitAt, 24);
-  std::memcpy(c->masterListHeader, doc.data + masterAt, 8);
-  std::memcpy(c->masterPersist, doc.data + masterAt + 8, 28);
-  std::memcpy(c->slideListHeader, doc.data + listAt, 8);
-  c->slideEntries = Copy(doc.data + listAt + 8, listLen);
-  c->slideEntryCount = slides;
-  std::memcpy(c->endDocument, doc.data + endAt, 8);
-  c->slides = Copy(doc.data + slidesAt, 328ull * slides);
-  c->slideCount = slides;
-  return c->fbse && c->foptProperties && c->slideEntries && c->slides ? VK_SUCCESS : VK_ERR_NO_MEMORY;
+  // The pictures are taken over; every other record is made again from the
+  // slide size and the counts, so nothing else of the old file is copied.
+  for (uint32_t i = 0; i < pictures; ++i) {
+    const uint64_t at = 424 + 44ull * i;
+    if (!BlipMatches(picturesStream, doc.U32(at + 36), doc.U32(at + 28), doc.data[at + 8], doc.data + at + 10))
+      return VK_ERR_FORMAT;
+  }
+  int32_t status = PptSave_InitLists(c);
+  if (status != VK_SUCCESS) return status;
+  PptSave_InitDocument(c, width, height);
+  if ((status = PptSave_InitDrawingGroup(c)) != VK_SUCCESS) return status;
+  for (uint32_t i = 0; i < pictures && status == VK_SUCCESS; ++i) {
+    const uint64_t at = 424 + 44ull * i;
+    status = PptSave_AddBlipEntry(c, doc.U32(at + 36), doc.data[at + 8], doc.U32(at + 28), doc.data + at + 10);
+  }
+  for (uint32_t k = 0; k < slides && status == VK_SUCCESS; ++k)
+    if ((status = PptSave_AddSlideEntry(c)) == VK_SUCCESS) status = PptSave_AddSlide(c);
+  return status;
 }
 
 }  // namespace
@@ -171,7 +176,7 @@ int32_t PptSave_ReadBack(PptSaveContext* c) {
   }
   if (status == VK_SUCCESS && userSize < 64) status = VK_ERR_FORMAT;
   if (status == VK_SUCCESS)
-    status = Check(c, Bytes{doc, docSize}, Bytes{user, userSize}, CfbStream::Size(c->oldPictures));
+    status = Check(c, Bytes{doc, docSize}, Bytes{user, userSize}, c->oldPictures);
   if (doc) V_LocalFree(doc, __LINE__, __FILE__);
   if (user) V_LocalFree(user, __LINE__, __FILE__);
   // A short read of a stream the directory lists is a damaged file too.

@@ -245,6 +245,11 @@ TEST(PptSave, PageOneStartsAnewAndLaterPagesAppend) {
   EXPECT_EQ(slides(), 4);
   ASSERT_EQ(Save(path, &page.b, VK_FMT_PPT_PNG, 1), VK_SUCCESS);
   EXPECT_EQ(slides(), 1);
+  // A file that is no compound file at all holds no presentation to add
+  // to: the page starts one.
+  WriteBytes(path, Bytes(3000, 'x'));
+  ASSERT_EQ(Save(path, &page.b, VK_FMT_PPT_PNG, 2), VK_SUCCESS);
+  EXPECT_EQ(slides(), 1);
   std::remove(path.c_str());
 }
 
@@ -278,6 +283,10 @@ TEST(PptSave, FailuresLeaveThePresentationAsItWas) {
       {"PowerPoint Document", 540 + 88 + 4, 53},  // slide list: not 52n
       {"PowerPoint Document", 540 + 88 + 4, 0xFFFFFFFFu},
       {"PowerPoint Document", 424 + 36, 0x7FFFFFF0u},  // a picture past "Pictures"
+      {"PowerPoint Document", 424 + 8, 0x09090909u},   // blip type 9
+      {"PowerPoint Document", 424 + 44 + 36, 1},        // second picture not after the first
+      {"PowerPoint Document", 424 + 44 + 28, 30},       // ... nor filling the stream
+      {"Pictures", 8, 0x41414141u},                    // blip of another id
       {"Current User", 28, 0x41414141u},         // another user
       {"Current User", 16, 12},                  // the edit elsewhere
   };
@@ -327,7 +336,7 @@ TEST(PptSave, PresentationsOfTheSeedScriptAppendUpToTheLastPersistId) {
   } cases[] = {{"own-1", VK_SUCCESS},     {"own-3", VK_SUCCESS},       {"size-1x1", VK_SUCCESS},
                {"size-0x0", VK_ERR_FORMAT}, {"bstore-max", VK_ERR_FORMAT}, {"bstore-odd", VK_ERR_FORMAT},
                {"slides-zero", VK_ERR_FORMAT}, {"fopt-odd", VK_ERR_FORMAT}, {"cut-4000", VK_ERR_FORMAT},
-               {"foreign", VK_ERR_FORMAT}};
+               {"foreign", VK_ERR_FORMAT},     {"foreign-lo", VK_ERR_FORMAT}};
   const std::string copy = TempPath("seed.ppt");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.seed);
@@ -345,6 +354,34 @@ TEST(PptSave, PresentationsOfTheSeedScriptAppendUpToTheLastPersistId) {
   EXPECT_EQ(Save(copy, &page.b, VK_FMT_PPT_PNG, 2), VK_ERR_FORMAT);
   EXPECT_EQ(FileBytes(copy), full);
   std::remove(copy.c_str());
+}
+
+// Slides are made again on every append: a damaged drawing inside one is
+// not carried into the new file.
+TEST(PptSave, AppendsMakeTheSlidesAgain) {
+  const std::string path = TempPath("remade.ppt");
+  Page page(100, 80);
+  ASSERT_EQ(Save(path, &page.b, VK_FMT_PPT_PNG, 1), VK_SUCCESS);
+  ASSERT_EQ(Save(path, &page.b, VK_FMT_PPT_PNG, 2), VK_SUCCESS);
+  {
+    CfbFile* file = nullptr;
+    CfbFile_NewFromPath(&file, path.c_str());
+    ASSERT_TRUE(CfbFile_OpenPtr(&file, true, false));
+    CfbStream* s = nullptr;
+    CfbFile_OpenStreamTo(&s, &file, "PowerPoint Document", false, 0);
+    ASSERT_NE(s, nullptr);
+    const uint32_t huge = 0x00FFFFFF;
+    CfbStream_Seek(s, 4968 + 96 * 2 + 48 + 4);  // the first slide's OfficeArtDgContainer length
+    ASSERT_EQ(CfbStream_WriteIfOpen(s, &huge, 4), 4u);
+    CfbStream_Free(s);
+    ASSERT_TRUE(CfbFile_Flush(&file));
+    CfbFile_Delete(&file);
+  }
+  ASSERT_EQ(Save(path, &page.b, VK_FMT_PPT_PNG, 3), VK_SUCCESS);
+  PptOpened opened(path);
+  EXPECT_EQ(opened.Load(), VK_SUCCESS);
+  EXPECT_EQ(opened.p.slideCount, 3u);
+  std::remove(path.c_str());
 }
 
 TEST(PptSave, NewFilesAreReadableAndKeepNoOldBytes) {
