@@ -184,8 +184,12 @@ int32_t ODrawRec_ReadContainer(ODrawRec_Reader* r, const ODrawRecord* head, ODra
   ++r->depth;
   while (r->total - start < head->recLen) {
     ODrawRecord child;
+    const uint64_t before = r->total;
     status = ODrawRec_ReadHeader(r, &child);
     if (status != VK_SUCCESS) break;
+    // A stream region that has ended answers empty headers without reading:
+    // a container claiming more than the region would take them for ever.
+    if (r->total == before) break;
     if (++body.childCount > body.childCapacity) {
       // Doubling keeps a container of thousands of shapes from being copied
       // once per step; each child takes at least its 8-byte header.

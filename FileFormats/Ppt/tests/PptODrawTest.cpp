@@ -49,6 +49,20 @@ struct Read {
   ~Read() { ODrawRecList_FreeIfAny(&list); }
 };
 
+// A container claiming more bytes than its region, which ends in a few
+// bytes of padding: the read ends with the region instead of taking empty
+// padding headers for ever.
+TEST(PptODraw, AContainerPastItsRegionEndsWithIt) {
+  const Bytes anchor = Rec(kODrawClientAnchor, 0, PptCat({PptLe16(1), PptLe16(2), PptLe16(3), PptLe16(4)}));
+  Bytes container = PptCat({PptLe16(0xF), PptLe16(kODrawSpContainer), PptLe32(100000), anchor, Bytes(4, 0)});
+  const Read r(container);
+  ASSERT_EQ(r.list.count, 1);
+  const ODrawRecord& c = r.list.records[0];
+  ASSERT_EQ(c.recType, kODrawSpContainer);
+  EXPECT_LE(c.container.childCount, 2);
+  EXPECT_EQ(c.container.children[0].recType, kODrawClientAnchor);
+}
+
 TEST(PptODraw, PaddingAnchorsAndPicturesInMemory) {
   const Bytes anchor8 = Rec(kODrawClientAnchor, 0, PptCat({PptLe16(1), PptLe16(2), PptLe16(3), PptLe16(4)}));
   const Bytes anchor16 = Rec(kODrawClientAnchor, 0, PptCat({PptLe32(-5), PptLe32(6), PptLe32(7), PptLe32(8)}));
