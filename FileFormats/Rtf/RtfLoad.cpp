@@ -229,11 +229,11 @@ int RtfLoad_DrawParagraph(RtfDocument* document, RtfPageRenderContext* context, 
   // A part of a paragraph starts at its first line's top.
   const RtfLine* line = layout->firstLine;
   int32_t index = 0;
-  double shift = 0;
-  for (; line && index < first; line = line->next, ++index) shift = line->next ? line->next->top - layout->firstLine->top : 0;
-  if (first > 0 && line) top -= line->top - layout->spaceBefore;
-  else if (first > 0) top -= shift;
-  if (continuation && !layout->pageBreakBefore && first == 0) top -= layout->spaceBefore;
+  for (; line && index < first; line = line->next) ++index;
+  // A part from line k > 0 puts that line at the top; a part from line 0
+  // that continues loses the space before (the first line's top holds it).
+  if (first > 0 && line) top -= line->top;
+  else if (continuation && !layout->pageBreakBefore) top -= layout->spaceBefore;
   // Tab entries of the lines before the part.
   if (first > 0) {
     const RtfLine* before = RtfParaLayout_Line(layout, first - 1);

@@ -109,6 +109,18 @@ TEST(RtfRender, CentredAndRightAlignedLines) {
   EXPECT_GT(call.rows.Dark(620, 120, 722, 145), 20);
 }
 
+TEST(RtfRender, CutParagraphContinuesAtTheTopOfTheNextPage) {
+  // Twelve exact lines of 300 twips with half an inch before; the body holds ten.
+  std::string rtf = "{\\rtf1\\paperw12240\\paperh4820\\margt500\\margb500\\margl1440 \\pard\\nowidctlpar\\sl-300\\sb720 ";
+  for (int i = 0; i < 12; ++i) rtf += std::string(i ? "\\line " : "") + "Line" + std::to_string(i);
+  MemoryFile file(rtf + "\\par}");
+  LoadCall second(file, 2, 96);
+  ASSERT_EQ(second.Run(), VK_SUCCESS);
+  // The margin is 33 pixels: the first line of the part right below it.
+  EXPECT_EQ(second.rows.Dark(0, 0, 816, 33), 0);
+  EXPECT_GT(second.rows.Dark(96, 33, 400, 55), 20);
+}
+
 TEST(RtfRender, BackgroundOfKind12FillsThePage) {
   MemoryFile file(kTwoPages);
   LoadCall red(file, 1, 48), white(file, 1, 48);
