@@ -11,6 +11,7 @@
 #include "DrawObjects.h"
 #include "DrawText.h"
 #include "RtfFilter.h"
+#include "RtfHeaders.h"
 #include "RtfMemory.h"
 #include "RtfText.h"
 #include "vkbitmap.h"
@@ -28,10 +29,19 @@ struct SectionFrame {
   double leftMargin, topOfBody;
 };
 
-void FrameOfSection(const RtfPageRenderContext* c, const RtfSection& section, SectionFrame* out) {
-  const double r = c->resolution / kLoadTwips;
-  out->leftMargin = LoadFinite(section.props.marginLeft * r);
-  out->topOfBody = LoadFinite(section.props.marginTop * r);
+// The page frame as the page calculation computed it for this page.
+void FrameOfSection(const RtfDocument* document, RtfPageRenderContext* c, const RtfSection& section,
+                    SectionFrame* out) {
+  RtfLayoutContext frame{};
+  frame.layoutResolution = c->resolution;
+  frame.pageCount = c->pageNumber;
+  frame.column = 1;
+  frame.facingPages = document->settings.facingPages;
+  RtfPageCalc_SetBodyArea(&frame, &section);
+  out->leftMargin = LoadFinite(frame.leftMargin);
+  out->topOfBody = LoadFinite(frame.bodyTop);
+  c->headerY = LoadFinite(frame.headerY);
+  c->footerTop = LoadFinite(frame.footerTop);
 }
 
 double ColumnWidthPx(const RtfSectionProps& props, int32_t column, double r) {
@@ -278,15 +288,16 @@ int RtfLoad_DrawPage(RtfDocument* document, RtfPageRenderContext* c) {
   c->hiddenFieldDepth = -1;
   c->column = 1;
   SectionFrame frame{};
-  FrameOfSection(c, *c->section, &frame);
+  FrameOfSection(document, c, *c->section, &frame);
   c->leftMargin = frame.leftMargin;
   c->topOfBody = c->bodyTop = frame.topOfBody;
+  int status = RtfSection_DrawHeaderFooter(document, c, c->section);
+  if (status != VK_SUCCESS) return status;
   const int32_t pageIndex = c->pageNumber - 1;
   const bool lastPage = c->pageNumber >= layout->pageCount;
   if (count == 0 || !page.start.valid) return VK_SUCCESS;
   int32_t i = page.start.index;
   const RtfColumnBlock* block = BlockOfPage(*c->section, pageIndex);
-  int status = VK_SUCCESS;
   const bool sameItem = !lastPage && page.end.valid && page.end.index == page.start.index;
   // The page starts inside a paragraph: its part first.
   if (page.start.kind == 0 && page.start.hasParaSplit && i >= 0 && i < count) {
@@ -346,7 +357,7 @@ int RtfLoad_DrawPage(RtfDocument* document, RtfPageRenderContext* c) {
       c->curY = next ? next->firstStartY : 0;
       block = BlockOfPage(*c->section, pageIndex);
       if (block) c->curY = block->startY;
-      FrameOfSection(c, *c->section, &frame);
+      FrameOfSection(document, c, *c->section, &frame);
       c->leftMargin = frame.leftMargin;
     }
     if (status == VK_SUCCESS) status = Rtf_StatusCheck(c->status);

@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include "RtfHeaders.h"
 #include "RtfLayout.h"
 #include "RtfTestSupport.h"
 #include "VkFixtureCache.h"
@@ -108,13 +109,31 @@ std::vector<std::string> LineTexts(const RtfParagraph* paragraph) {
   return out;
 }
 
-// Words of every page of our page list.
+// Words of a header or footer story.
+std::vector<std::string> StoryWords(const RtfHeaderFooter* record) {
+  std::vector<std::string> words;
+  if (!record || !record->story || record->height == 0) return words;
+  for (int32_t i = 0; i < record->story->itemCount; ++i) {
+    const RtfContentItem& item = record->story->items[i];
+    if (item.kind != kRtfItemParagraph || !item.paragraph) continue;
+    for (const std::string& line : LineTexts(item.paragraph))
+      for (const std::string& w : LayoutWords(line)) words.push_back(w);
+  }
+  return words;
+}
+
+// Words of every page of our page list, its header first and footer last.
 std::vector<std::vector<std::string>> OurPages(const RtfDocument* d) {
   std::vector<std::vector<std::string>> pages;
   const RtfLayoutContext* c = d->layout;
   for (int32_t p = 0; p < c->pageCount; ++p) {
     const RtfPage& page = c->pages[p];
     std::vector<std::string> words;
+    RtfHeaderFooter* header = nullptr;
+    RtfHeaderFooter* footer = nullptr;
+    const RtfSection& section = d->sections[page.section];
+    if (section.hasHeaderOrFooter) RtfSection_ChooseHeaderFooter(d, &section, p + 1, 1, &header, &footer);
+    words = StoryWords(header);
     const int32_t last = page.end.valid ? page.end.index : d->body->itemCount - 1;
     for (int32_t i = page.start.index; i <= last && i < d->body->itemCount; ++i) {
       if (i < 0) continue;
@@ -128,6 +147,7 @@ std::vector<std::vector<std::string>> OurPages(const RtfDocument* d) {
       for (int32_t l = from; l <= to && l < static_cast<int32_t>(lines.size()); ++l)
         for (const std::string& w : LayoutWords(lines[l])) words.push_back(w);
     }
+    for (const std::string& w : StoryWords(footer)) words.push_back(w);
     pages.push_back(words);
   }
   return pages;

@@ -198,3 +198,17 @@ TEST(RtfRender, PagesLoadedTogetherEqualPagesLoadedAlone) {
 }
 
 }  // namespace
+
+namespace {
+TEST(RtfRender, HeaderAndFooterAreDrawn) {
+  MemoryFile file("{\\rtf1\\paperw12240\\paperh15840\\margl1440\\margt1440\\margb1440\\headery720\\footery720"
+                  "{\\header \\pard Head\\par}{\\footer \\pard Foot\\par} Body\\par}");
+  LoadCall call(file, 1, 96);
+  ASSERT_EQ(call.Run(), VK_SUCCESS);
+  // \headery is 48 pixels from the top; the footer's line ends 48 above the bottom.
+  EXPECT_GT(call.rows.Dark(96, 48, 300, 70), 20);
+  EXPECT_GT(call.rows.Dark(96, 96, 300, 120), 20);
+  EXPECT_GT(call.rows.Dark(96, 1056 - 48 - 24, 300, 1056 - 46), 20);
+  EXPECT_EQ(call.rows.Dark(0, 130, 816, 1056 - 80), 0);
+}
+}  // namespace
