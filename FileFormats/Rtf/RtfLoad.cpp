@@ -193,6 +193,61 @@ int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, doubl
   return status;
 }
 
+uint32_t Opaque(uint32_t color) { return color == 0 ? 0xFF000000u : (color | 0xFF000000u); }
+
+int DrawBorderLine(RtfPageRenderContext* c, const RtfBorder& border, int side, double x1, double y1, double x2,
+                   double y2) {
+  double width = std::trunc(border.width * c->resolution / kLoadTwips);
+  if (width < 1) width = 1;
+  if (side == 1 || side == 2) {
+    const double shift = side == 1 ? -width / 2 : width / 2;
+    x1 += shift;
+    x2 += shift;
+    y1 -= width / 2;
+    y2 += width / 2;
+  }
+  vkdrw::Pen* pen = nullptr;
+  DrawObjs_MakePen(c->engine, Opaque(border.color), 0, &pen, nullptr, width);
+  const int status = DrawObjs_Line(c->engine, pen, x1, y1, x2, y2);
+  DrawObjs_DisposeIfSet(c->engine, reinterpret_cast<vkdrw::Disposable*>(pen));
+  return status == 1 || status == VK_SUCCESS ? VK_SUCCESS : status;
+}
+
+// Shading under the paragraph, then its borders.
+int DrawBordersAndShading(RtfPageRenderContext* c, const RtfParagraph* paragraph, const RtfParaLayout* layout,
+                          double left, double top) {
+  const RtfParaProps& p = paragraph->props;
+  const double r = c->resolution / kLoadTwips;
+  const double boxLeft = left + layout->leftIndent;
+  const double right = left + layout->firstLine->rightLimit + (p.borderRight.present ? p.borderRight.spacing * r : 0);
+  const double bottom = top + layout->textHeight;
+  int status = VK_SUCCESS;
+  const bool background = p.patternBackground != 0 && (p.patternBackground & 0xFFFFFFu) != 0xFFFFFFu;
+  if (background) {
+    status = RtfLoad_FillRect(c, Opaque(p.patternBackground), boxLeft, top, right - boxLeft, layout->textHeight);
+  } else if (p.shading > 0 && p.shading <= 10000) {
+    const uint32_t base = p.patternColor == 0xFFFFFFFFu || p.patternColor == 0 ? 0 : p.patternColor;
+    const double lift = (1 - p.shading / 10000.0) * 255;
+    uint32_t color = 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const double v = ((base >> shift) & 0xFF) + lift;
+      color |= static_cast<uint32_t>(v > 255 ? 255 : v) << shift;
+    }
+    status = RtfLoad_FillRect(c, color, boxLeft, top, right - boxLeft, layout->textHeight);
+  }
+  if (status == 1) status = VK_SUCCESS;
+  if (status != VK_SUCCESS) return status;
+  const double sideBottom = p.borderBottom.present ? bottom : bottom + layout->spaceAfter;
+  if (p.borderTop.present) status = DrawBorderLine(c, p.borderTop, 0, boxLeft, top, right, top);
+  if (status == VK_SUCCESS && p.borderLeft.present) status = DrawBorderLine(c, p.borderLeft, 1, boxLeft, top, boxLeft, sideBottom);
+  if (status == VK_SUCCESS && p.borderRight.present) status = DrawBorderLine(c, p.borderRight, 2, right, top, right, sideBottom);
+  if (status == VK_SUCCESS && p.borderBottom.present) {
+    const double w = std::trunc(p.borderBottom.width * r);
+    status = DrawBorderLine(c, p.borderBottom, 3, boxLeft, bottom - w, right, bottom - w);
+  }
+  return status;
+}
+
 int DrawPiece(RtfDocument* document, RtfPageRenderContext* context, const RtfContentItem& item,
               const RtfParaSplit* split, int32_t continuation) {
   if (item.kind != kRtfItemParagraph || !item.paragraph || item.paragraph->deleted) return VK_SUCCESS;
@@ -232,8 +287,8 @@ int RtfLoad_DrawParagraph(RtfDocument* document, RtfPageRenderContext* context, 
   const int32_t first = split ? split->firstLine : 0;
   const int32_t last = split ? split->lastLine : -1;
   const double left = x + context->leftMargin;
+  // Line tops hold the space before (the first line starts below it).
   double top = y + context->topOfBody + layout->wrapOffset;
-  if (!continuation || layout->pageBreakBefore) top += layout->spaceBefore;
   LineDraw d{document, context, paragraph, layout, DrawKeptText{}, 0, 0};
   int status = VK_SUCCESS;
   // A part of a paragraph starts at its first line's top.
@@ -244,6 +299,10 @@ int RtfLoad_DrawParagraph(RtfDocument* document, RtfPageRenderContext* context, 
   // that continues loses the space before (the first line's top holds it).
   if (first > 0 && line) top -= line->top;
   else if (continuation && !layout->pageBreakBefore) top -= layout->spaceBefore;
+  if (first == 0 && layout->firstLine) {
+    status = DrawBordersAndShading(context, paragraph, layout, left, top + layout->spaceBefore);
+    if (status != VK_SUCCESS) return status;
+  }
   // Tab entries of the lines before the part.
   if (first > 0) {
     const RtfLine* before = RtfParaLayout_Line(layout, first - 1);

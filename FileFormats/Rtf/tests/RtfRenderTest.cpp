@@ -212,3 +212,27 @@ TEST(RtfRender, HeaderAndFooterAreDrawn) {
   EXPECT_EQ(call.rows.Dark(0, 130, 816, 1056 - 80), 0);
 }
 }  // namespace
+
+namespace {
+TEST(RtfRender, SpaceBeforeOnceAndBordersAroundTheText) {
+  MemoryFile file("{\\rtf1\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440 "
+                  "\\pard\\sb1440\\brdrb\\brdrs\\brdrw30\\brsp20 Text\\par}");
+  LoadCall call(file, 1, 96);
+  ASSERT_EQ(call.Run(), VK_SUCCESS);
+  // The margin and the space before: the line starts 192 pixels down.
+  EXPECT_EQ(call.rows.Dark(0, 0, 816, 190), 0);
+  EXPECT_GT(call.rows.Dark(96, 192, 200, 215), 20);
+  // The bottom border runs across the text width below the line.
+  EXPECT_GT(call.rows.Dark(500, 205, 700, 222), 100);
+  EXPECT_EQ(call.rows.Dark(500, 150, 700, 205), 0);
+}
+
+TEST(RtfRender, ShadedParagraph) {
+  MemoryFile file("{\\rtf1{\\colortbl;\\red0\\green0\\blue0;}\\paperw12240\\margl1440\\margr1440\\margt1440 "
+                  "\\pard\\cbpat1 Shaded\\par}");
+  LoadCall call(file, 1, 96);
+  ASSERT_EQ(call.Run(), VK_SUCCESS);
+  // A black background over the line's box.
+  EXPECT_GT(call.rows.Dark(400, 100, 700, 112), 3000);
+}
+}  // namespace
