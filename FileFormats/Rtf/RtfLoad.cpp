@@ -110,6 +110,18 @@ double RunAscent(LineDraw* d, const DrawFontDesc* desc) {
   return metrics.ascent;
 }
 
+// A tab leader over [x, x + width] in a line of height L at top y.
+int DrawLeader(RtfPageRenderContext* c, int32_t kind, uint32_t color, double x, double width, double top, double L) {
+  const double k = kind == 1 ? 0.2 : kind == 3 ? 0.5 : 0.13106;
+  const int32_t style = kind == 1 ? 2 : kind == 3 ? 1 : 0;
+  const double y = top + L - k * L;
+  vkdrw::Pen* pen = nullptr;
+  DrawObjs_MakePen(c->engine, color, style, &pen, nullptr, std::ceil(L * 0.13106 * 0.5));
+  const int status = DrawObjs_Line(c->engine, pen, x, y, x + width, y);
+  DrawObjs_DisposeIfSet(c->engine, reinterpret_cast<vkdrw::Disposable*>(pen));
+  return status == 1 || status == VK_SUCCESS ? VK_SUCCESS : status;
+}
+
 int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, double top) {
   const RtfParaLayout* layout = d->layout;
   const RtfParagraph* p = d->paragraph;
@@ -151,7 +163,17 @@ int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, doubl
       if (run.kind == kRtfRunPositionalTab && layout->ptabs && d->ptabIndex < layout->ptabCount)
         entry = &layout->ptabs[d->ptabIndex];
       run.kind == kRtfRunTab ? ++d->tabIndex : ++d->ptabIndex;
-      if (entry) x += entry->width;
+      if (entry) {
+        int32_t leader = entry->leader;
+        // Positional-tab fills as the tab leaders of the same look.
+        if (run.kind == kRtfRunPositionalTab) leader = leader == 1 ? 1 : leader == 2 ? 3 : leader == 3 ? 4 : leader == 4 ? 2 : 0;
+        if (leader > 0 && entry->width > 0) {
+          status = DrawLeader(d->context, leader, TextColor(run.charProps.color), left + x, entry->width,
+                              top + line->top, line->height);
+          if (status != VK_SUCCESS) break;
+        }
+        x += entry->width;
+      }
       continue;
     }
     if (run.fieldDepth == d->context->hiddenFieldDepth && d->context->hiddenFieldDepth >= 0) continue;

@@ -236,3 +236,19 @@ TEST(RtfRender, ShadedParagraph) {
   EXPECT_GT(call.rows.Dark(400, 100, 700, 112), 3000);
 }
 }  // namespace
+
+namespace {
+TEST(RtfRender, TabLeaderFillsTheTab) {
+  MemoryFile plain("{\\rtf1\\paperw12240\\margl1440\\margt1440 \\pard\\tx7200 Name\\tab 12\\par}");
+  MemoryFile dotted("{\\rtf1\\paperw12240\\margl1440\\margt1440 \\pard\\tldot\\tx7200 Name\\tab 12\\par}");
+  MemoryFile ruled("{\\rtf1\\paperw12240\\margl1440\\margt1440 \\pard\\tlth\\tx7200 Name\\tab 12\\par}");
+  LoadCall a(plain, 1, 96), b(dotted, 1, 96), c(ruled, 1, 96);
+  ASSERT_EQ(a.Run(), VK_SUCCESS);
+  ASSERT_EQ(b.Run(), VK_SUCCESS);
+  ASSERT_EQ(c.Run(), VK_SUCCESS);
+  // Between the name and the stop at 5 inches (480 pixels from the left edge).
+  EXPECT_EQ(a.rows.Dark(200, 96, 560, 125), 0);
+  EXPECT_GT(b.rows.Dark(200, 96, 560, 125), 30);
+  EXPECT_GT(c.rows.Dark(200, 96, 560, 125), b.rows.Dark(200, 96, 560, 125));
+}
+}  // namespace
