@@ -270,6 +270,39 @@ int DrawBordersAndShading(RtfPageRenderContext* c, const RtfParagraph* paragraph
   return status;
 }
 
+// The section's page borders, by the low bits of \pgbrdropt: 1 its first
+// page only, 2 all but its first, 4 to 7 none, else every page.
+int DrawPageBorders(RtfPageRenderContext* c, const RtfSection& section) {
+  const RtfSectionProps& props = section.props;
+  const RtfPageBorderSide* sides = props.pageBorders;  // top, bottom, right, left
+  if (!sides[0].present && !sides[1].present && !sides[2].present && !sides[3].present) return VK_SUCCESS;
+  const auto* layout = static_cast<const RtfSectionLayout*>(section.layout);
+  const bool first = c->pageNumber == (layout ? layout->firstPage : 1);
+  const int32_t which = props.pageBorderOptions & 7;
+  if (which >= 4 || (which == 1 && !first) || (which == 2 && first)) return VK_SUCCESS;
+  const double r = c->resolution / kLoadTwips;
+  const double w = props.pageWidth * r, h = props.pageHeight * r;
+  auto space = [&](int i) { return sides[i].present ? sides[i].border.spacing * r : 0.0; };
+  double left, top, right, bottom;
+  if (props.pageBorderOptions & 0x20) {
+    left = space(3);
+    top = space(0);
+    right = w - space(2);
+    bottom = h - space(1);
+  } else {
+    left = props.marginLeft * r - space(3);
+    top = props.marginTop * r - space(0);
+    right = w - (props.marginRight * r - space(2));
+    bottom = h - (props.marginBottom * r - space(1));
+  }
+  int status = VK_SUCCESS;
+  if (sides[0].present) status = DrawBorderLine(c, sides[0].border, 0, left, top, right, top);
+  if (status == VK_SUCCESS && sides[3].present) status = DrawBorderLine(c, sides[3].border, 1, left, top, left, bottom);
+  if (status == VK_SUCCESS && sides[2].present) status = DrawBorderLine(c, sides[2].border, 2, right, top, right, bottom);
+  if (status == VK_SUCCESS && sides[1].present) status = DrawBorderLine(c, sides[1].border, 3, left, bottom, right, bottom);
+  return status;
+}
+
 int DrawPiece(RtfDocument* document, RtfPageRenderContext* context, const RtfContentItem& item,
               const RtfParaSplit* split, int32_t continuation) {
   if (item.kind != kRtfItemParagraph || !item.paragraph || item.paragraph->deleted) return VK_SUCCESS;
@@ -372,7 +405,8 @@ int RtfLoad_DrawPage(RtfDocument* document, RtfPageRenderContext* c) {
   FrameOfSection(document, c, *c->section, &frame);
   c->leftMargin = frame.leftMargin;
   c->topOfBody = c->bodyTop = frame.topOfBody;
-  int status = RtfSection_DrawHeaderFooter(document, c, c->section);
+  int status = DrawPageBorders(c, *c->section);
+  if (status == VK_SUCCESS) status = RtfSection_DrawHeaderFooter(document, c, c->section);
   if (status != VK_SUCCESS) return status;
   const int32_t pageIndex = c->pageNumber - 1;
   const bool lastPage = c->pageNumber >= layout->pageCount;

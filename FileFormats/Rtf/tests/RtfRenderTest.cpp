@@ -252,3 +252,25 @@ TEST(RtfRender, TabLeaderFillsTheTab) {
   EXPECT_GT(c.rows.Dark(200, 96, 560, 125), b.rows.Dark(200, 96, 560, 125));
 }
 }  // namespace
+
+namespace {
+struct PageBorderCase {
+  const char* options;
+  bool onFirst, onSecond;
+};
+
+TEST(RtfRender, PageBorderOptions) {
+  const PageBorderCase cases[] = {{"", true, true}, {"\\pgbrdropt1", true, false}, {"\\pgbrdropt2", false, true},
+                                  {"\\pgbrdropt3", true, true}, {"\\pgbrdropt39", false, false}};
+  for (const PageBorderCase& c : cases) {
+    // A top border 0.25 inch above the 1-inch margin: at 72 pixels of 96.
+    MemoryFile file(std::string("{\\rtf1\\paperw12240\\paperh15840\\margt1440\\margl1440\\margr1440 ") + c.options +
+                    "\\pgbrdrt\\brdrs\\brdrw30\\brsp360 One\\page Two\\par}");
+    LoadCall first(file, 1, 96), second(file, 2, 96);
+    ASSERT_EQ(first.Run(), VK_SUCCESS);
+    ASSERT_EQ(second.Run(), VK_SUCCESS);
+    EXPECT_EQ(first.rows.Dark(200, 68, 700, 76) > 200, c.onFirst) << c.options;
+    EXPECT_EQ(second.rows.Dark(200, 68, 700, 76) > 200, c.onSecond) << c.options;
+  }
+}
+}  // namespace
