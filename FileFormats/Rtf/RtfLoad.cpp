@@ -11,6 +11,7 @@
 #include "DrawObjects.h"
 #include "DrawText.h"
 #include "RtfFilter.h"
+#include "RtfHeaders.h"
 #include "RtfMemory.h"
 #include "RtfText.h"
 #include "vkbitmap.h"
@@ -28,10 +29,19 @@ struct SectionFrame {
   double leftMargin, topOfBody;
 };
 
-void FrameOfSection(const RtfPageRenderContext* c, const RtfSection& section, SectionFrame* out) {
-  const double r = c->resolution / kLoadTwips;
-  out->leftMargin = LoadFinite(section.props.marginLeft * r);
-  out->topOfBody = LoadFinite(section.props.marginTop * r);
+// The page frame as the page calculation computed it for this page.
+void FrameOfSection(const RtfDocument* document, RtfPageRenderContext* c, const RtfSection& section,
+                    SectionFrame* out) {
+  RtfLayoutContext frame{};
+  frame.layoutResolution = c->resolution;
+  frame.pageCount = c->pageNumber;
+  frame.column = 1;
+  frame.facingPages = document->settings.facingPages;
+  RtfPageCalc_SetBodyArea(&frame, &section);
+  out->leftMargin = LoadFinite(frame.leftMargin);
+  out->topOfBody = LoadFinite(frame.bodyTop);
+  c->headerY = LoadFinite(frame.headerY);
+  c->footerTop = LoadFinite(frame.footerTop);
 }
 
 double ColumnWidthPx(const RtfSectionProps& props, int32_t column, double r) {
@@ -100,6 +110,18 @@ double RunAscent(LineDraw* d, const DrawFontDesc* desc) {
   return metrics.ascent;
 }
 
+// A tab leader over [x, x + width] in a line of height L at top y.
+int DrawLeader(RtfPageRenderContext* c, int32_t kind, uint32_t color, double x, double width, double top, double L) {
+  const double k = kind == 1 ? 0.2 : kind == 3 ? 0.5 : 0.13106;
+  const int32_t style = kind == 1 ? 2 : kind == 3 ? 1 : 0;
+  const double y = top + L - k * L;
+  vkdrw::Pen* pen = nullptr;
+  DrawObjs_MakePen(c->engine, color, style, &pen, nullptr, std::ceil(L * 0.13106 * 0.5));
+  const int status = DrawObjs_Line(c->engine, pen, x, y, x + width, y);
+  DrawObjs_DisposeIfSet(c->engine, reinterpret_cast<vkdrw::Disposable*>(pen));
+  return status == 1 || status == VK_SUCCESS ? VK_SUCCESS : status;
+}
+
 int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, double top) {
   const RtfParaLayout* layout = d->layout;
   const RtfParagraph* p = d->paragraph;
@@ -141,7 +163,17 @@ int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, doubl
       if (run.kind == kRtfRunPositionalTab && layout->ptabs && d->ptabIndex < layout->ptabCount)
         entry = &layout->ptabs[d->ptabIndex];
       run.kind == kRtfRunTab ? ++d->tabIndex : ++d->ptabIndex;
-      if (entry) x += entry->width;
+      if (entry) {
+        int32_t leader = entry->leader;
+        // Positional-tab fills as the tab leaders of the same look.
+        if (run.kind == kRtfRunPositionalTab) leader = leader == 1 ? 1 : leader == 2 ? 3 : leader == 3 ? 4 : leader == 4 ? 2 : 0;
+        if (leader > 0 && entry->width > 0) {
+          status = DrawLeader(d->context, leader, TextColor(run.charProps.color), left + x, entry->width,
+                              top + line->top, line->height);
+          if (status != VK_SUCCESS) break;
+        }
+        x += entry->width;
+      }
       continue;
     }
     if (run.fieldDepth == d->context->hiddenFieldDepth && d->context->hiddenFieldDepth >= 0) continue;
@@ -180,6 +212,94 @@ int DrawLine(LineDraw* d, const RtfLine* line, int32_t index, double left, doubl
       i = k;
     }
   }
+  return status;
+}
+
+uint32_t Opaque(uint32_t color) { return color == 0 ? 0xFF000000u : (color | 0xFF000000u); }
+
+int DrawBorderLine(RtfPageRenderContext* c, const RtfBorder& border, int side, double x1, double y1, double x2,
+                   double y2) {
+  double width = std::trunc(border.width * c->resolution / kLoadTwips);
+  if (width < 1) width = 1;
+  if (side == 1 || side == 2) {
+    const double shift = side == 1 ? -width / 2 : width / 2;
+    x1 += shift;
+    x2 += shift;
+    y1 -= width / 2;
+    y2 += width / 2;
+  }
+  vkdrw::Pen* pen = nullptr;
+  DrawObjs_MakePen(c->engine, Opaque(border.color), 0, &pen, nullptr, width);
+  const int status = DrawObjs_Line(c->engine, pen, x1, y1, x2, y2);
+  DrawObjs_DisposeIfSet(c->engine, reinterpret_cast<vkdrw::Disposable*>(pen));
+  return status == 1 || status == VK_SUCCESS ? VK_SUCCESS : status;
+}
+
+// Shading under the paragraph, then its borders.
+int DrawBordersAndShading(RtfPageRenderContext* c, const RtfParagraph* paragraph, const RtfParaLayout* layout,
+                          double left, double top) {
+  const RtfParaProps& p = paragraph->props;
+  const double r = c->resolution / kLoadTwips;
+  const double boxLeft = left + layout->leftIndent;
+  const double right = left + layout->firstLine->rightLimit + (p.borderRight.present ? p.borderRight.spacing * r : 0);
+  const double bottom = top + layout->textHeight;
+  int status = VK_SUCCESS;
+  const bool background = p.patternBackground != 0 && (p.patternBackground & 0xFFFFFFu) != 0xFFFFFFu;
+  if (background) {
+    status = RtfLoad_FillRect(c, Opaque(p.patternBackground), boxLeft, top, right - boxLeft, layout->textHeight);
+  } else if (p.shading > 0 && p.shading <= 10000) {
+    const uint32_t base = p.patternColor == 0xFFFFFFFFu || p.patternColor == 0 ? 0 : p.patternColor;
+    const double lift = (1 - p.shading / 10000.0) * 255;
+    uint32_t color = 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const double v = ((base >> shift) & 0xFF) + lift;
+      color |= static_cast<uint32_t>(v > 255 ? 255 : v) << shift;
+    }
+    status = RtfLoad_FillRect(c, color, boxLeft, top, right - boxLeft, layout->textHeight);
+  }
+  if (status == 1) status = VK_SUCCESS;
+  if (status != VK_SUCCESS) return status;
+  const double sideBottom = p.borderBottom.present ? bottom : bottom + layout->spaceAfter;
+  if (p.borderTop.present) status = DrawBorderLine(c, p.borderTop, 0, boxLeft, top, right, top);
+  if (status == VK_SUCCESS && p.borderLeft.present) status = DrawBorderLine(c, p.borderLeft, 1, boxLeft, top, boxLeft, sideBottom);
+  if (status == VK_SUCCESS && p.borderRight.present) status = DrawBorderLine(c, p.borderRight, 2, right, top, right, sideBottom);
+  if (status == VK_SUCCESS && p.borderBottom.present) {
+    const double w = std::trunc(p.borderBottom.width * r);
+    status = DrawBorderLine(c, p.borderBottom, 3, boxLeft, bottom - w, right, bottom - w);
+  }
+  return status;
+}
+
+// The section's page borders, by the low bits of \pgbrdropt: 1 its first
+// page only, 2 all but its first, 4 to 7 none, else every page.
+int DrawPageBorders(RtfPageRenderContext* c, const RtfSection& section) {
+  const RtfSectionProps& props = section.props;
+  const RtfPageBorderSide* sides = props.pageBorders;  // top, bottom, right, left
+  if (!sides[0].present && !sides[1].present && !sides[2].present && !sides[3].present) return VK_SUCCESS;
+  const auto* layout = static_cast<const RtfSectionLayout*>(section.layout);
+  const bool first = c->pageNumber == (layout ? layout->firstPage : 1);
+  const int32_t which = props.pageBorderOptions & 7;
+  if (which >= 4 || (which == 1 && !first) || (which == 2 && first)) return VK_SUCCESS;
+  const double r = c->resolution / kLoadTwips;
+  const double w = props.pageWidth * r, h = props.pageHeight * r;
+  auto space = [&](int i) { return sides[i].present ? sides[i].border.spacing * r : 0.0; };
+  double left, top, right, bottom;
+  if (props.pageBorderOptions & 0x20) {
+    left = space(3);
+    top = space(0);
+    right = w - space(2);
+    bottom = h - space(1);
+  } else {
+    left = props.marginLeft * r - space(3);
+    top = props.marginTop * r - space(0);
+    right = w - (props.marginRight * r - space(2));
+    bottom = h - (props.marginBottom * r - space(1));
+  }
+  int status = VK_SUCCESS;
+  if (sides[0].present) status = DrawBorderLine(c, sides[0].border, 0, left, top, right, top);
+  if (status == VK_SUCCESS && sides[3].present) status = DrawBorderLine(c, sides[3].border, 1, left, top, left, bottom);
+  if (status == VK_SUCCESS && sides[2].present) status = DrawBorderLine(c, sides[2].border, 2, right, top, right, bottom);
+  if (status == VK_SUCCESS && sides[1].present) status = DrawBorderLine(c, sides[1].border, 3, left, bottom, right, bottom);
   return status;
 }
 
@@ -222,18 +342,22 @@ int RtfLoad_DrawParagraph(RtfDocument* document, RtfPageRenderContext* context, 
   const int32_t first = split ? split->firstLine : 0;
   const int32_t last = split ? split->lastLine : -1;
   const double left = x + context->leftMargin;
+  // Line tops hold the space before (the first line starts below it).
   double top = y + context->topOfBody + layout->wrapOffset;
-  if (!continuation || layout->pageBreakBefore) top += layout->spaceBefore;
   LineDraw d{document, context, paragraph, layout, DrawKeptText{}, 0, 0};
   int status = VK_SUCCESS;
   // A part of a paragraph starts at its first line's top.
   const RtfLine* line = layout->firstLine;
   int32_t index = 0;
-  double shift = 0;
-  for (; line && index < first; line = line->next, ++index) shift = line->next ? line->next->top - layout->firstLine->top : 0;
-  if (first > 0 && line) top -= line->top - layout->spaceBefore;
-  else if (first > 0) top -= shift;
-  if (continuation && !layout->pageBreakBefore && first == 0) top -= layout->spaceBefore;
+  for (; line && index < first; line = line->next) ++index;
+  // A part from line k > 0 puts that line at the top; a part from line 0
+  // that continues loses the space before (the first line's top holds it).
+  if (first > 0 && line) top -= line->top;
+  else if (continuation && !layout->pageBreakBefore) top -= layout->spaceBefore;
+  if (first == 0 && layout->firstLine) {
+    status = DrawBordersAndShading(context, paragraph, layout, left, top + layout->spaceBefore);
+    if (status != VK_SUCCESS) return status;
+  }
   // Tab entries of the lines before the part.
   if (first > 0) {
     const RtfLine* before = RtfParaLayout_Line(layout, first - 1);
@@ -278,15 +402,17 @@ int RtfLoad_DrawPage(RtfDocument* document, RtfPageRenderContext* c) {
   c->hiddenFieldDepth = -1;
   c->column = 1;
   SectionFrame frame{};
-  FrameOfSection(c, *c->section, &frame);
+  FrameOfSection(document, c, *c->section, &frame);
   c->leftMargin = frame.leftMargin;
   c->topOfBody = c->bodyTop = frame.topOfBody;
+  int status = DrawPageBorders(c, *c->section);
+  if (status == VK_SUCCESS) status = RtfSection_DrawHeaderFooter(document, c, c->section);
+  if (status != VK_SUCCESS) return status;
   const int32_t pageIndex = c->pageNumber - 1;
   const bool lastPage = c->pageNumber >= layout->pageCount;
   if (count == 0 || !page.start.valid) return VK_SUCCESS;
   int32_t i = page.start.index;
   const RtfColumnBlock* block = BlockOfPage(*c->section, pageIndex);
-  int status = VK_SUCCESS;
   const bool sameItem = !lastPage && page.end.valid && page.end.index == page.start.index;
   // The page starts inside a paragraph: its part first.
   if (page.start.kind == 0 && page.start.hasParaSplit && i >= 0 && i < count) {
@@ -346,7 +472,7 @@ int RtfLoad_DrawPage(RtfDocument* document, RtfPageRenderContext* c) {
       c->curY = next ? next->firstStartY : 0;
       block = BlockOfPage(*c->section, pageIndex);
       if (block) c->curY = block->startY;
-      FrameOfSection(c, *c->section, &frame);
+      FrameOfSection(document, c, *c->section, &frame);
       c->leftMargin = frame.leftMargin;
     }
     if (status == VK_SUCCESS) status = Rtf_StatusCheck(c->status);

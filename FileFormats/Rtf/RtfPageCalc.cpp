@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "RtfFilter.h"
+#include "RtfHeaders.h"
 #include "RtfLayout.h"
 #include "RtfMemory.h"
 #include "RtfText.h"
@@ -178,11 +179,14 @@ void CloseColumn(RtfDocument* document, RtfLayoutContext* context, const RtfLayo
 }
 
 // The next page's body area for a page break: column 1 of the section.
-void PrepareNextPage(RtfDocument* document, RtfLayoutContext* context) {
+int PrepareNextPage(RtfDocument* document, RtfLayoutContext* context) {
   context->column = 1;
   ++context->pageCount;
-  RtfPageCalc_SetBodyArea(context, &document->sections[context->curSection]);
+  RtfSection* section = &document->sections[context->curSection];
+  const int status = RtfSection_MeasureHeaderFooter(document, context, section);
+  RtfPageCalc_SetBodyArea(context, section);
   --context->pageCount;
+  return status;
 }
 
 int PlaceOrMove(RtfDocument* document, RtfLayoutContext* context, RtfContentItem* items, int32_t count,
@@ -196,8 +200,8 @@ int PlaceOrMove(RtfDocument* document, RtfLayoutContext* context, RtfContentItem
     status = 2;
   } else {
     const double previous = context->bodyHeight;
-    PrepareNextPage(document, context);
-    status = RtfPageCalc_StartNewPage(document, context, items, count, index, previous);
+    status = PrepareNextPage(document, context);
+    if (status == VK_SUCCESS) status = RtfPageCalc_StartNewPage(document, context, items, count, index, previous);
   }
   if (status == 2) {
     context->curY += full;
@@ -499,6 +503,8 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
   if (status != VK_SUCCESS) return status;
   RtfPageCalc_MarginsToPixels(context, &document->sections[0].props);
   context->pageCount = 1;
+  status = RtfSection_MeasureHeaderFooter(document, context, &document->sections[0]);
+  if (status != VK_SUCCESS) return status;
   RtfPageCalc_SetBodyArea(context, &document->sections[0]);
   context->pageCount = 0;
   RtfLayoutPos first{};
@@ -517,8 +523,8 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
       context->prevSpaceAfter = 0;
       if (kind == kRtfBreakPage) {
         const double previous = context->bodyHeight;
-        PrepareNextPage(document, context);
-        status = RtfPageCalc_StartNewPage(document, context, items, count, i, previous);
+        status = PrepareNextPage(document, context);
+        if (status == VK_SUCCESS) status = RtfPageCalc_StartNewPage(document, context, items, count, i, previous);
       } else if (kind == kRtfBreakColumn) {
         if (ColumnCount(props) > 1 && context->column < ColumnCount(props)) {
           status = RtfPageCalc_NextColumn(document, context, items, count, i);
@@ -595,8 +601,8 @@ int RtfPageCalc_Paginate(RtfDocument* document) {
           status = NewSectionLayout(document, next, i + 1, 0, context->pageCount + 1);
           if (status != VK_SUCCESS) break;
           RtfPageCalc_MarginsToPixels(context, &document->sections[next].props);
-          PrepareNextPage(document, context);
-          status = RtfPageCalc_StartNewPage(document, context, items, count, i, previous);
+          status = PrepareNextPage(document, context);
+          if (status == VK_SUCCESS) status = RtfPageCalc_StartNewPage(document, context, items, count, i, previous);
         }
         if (document->sections[context->curSection].props.notes.footnoteRestart)
           context->footnoteCounter = document->sections[context->curSection].props.notes.footnoteStart;

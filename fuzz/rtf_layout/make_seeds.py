@@ -55,6 +55,13 @@ save("keep_widow", doc(("\\pard\\keep\\widctlpar " + "w " * 400 + "\\par\\pard\\
 save("tall_line", doc("{\\fs2000 X}\\par{\\fs4000 Y}\\par", "\\paperh3000"))
 save("east_asian", doc("\\u26085?\\u26412?\\u35486? abc " * 500 + "\\par", "\\sectspecifycl\\sectlinegrid360"))
 
+save("header_taller_than_page", doc("{\\header " + "Header line\\par " * 200 + "}body\\par", "\\paperh4000"))
+save("footer_taller_than_page", doc("{\\footer " + "Footer line\\par " * 200 + "}body\\par\\page two\\par"))
+save("titlepg_facingp", doc("{\\headerf first\\par}{\\headerl left\\par}{\\headerr right\\par}" + TEXT * 3,
+                            "\\facingp\\titlepg"))
+save("pgbrdropt39", doc(TEXT, "\\pgbrdropt39\\pgbrdrt\\brdrs\\brdrw30\\brsp24"))
+save("border_width_32767", doc("\\pard\\brdrt\\brdrs\\brdrw32767\\brsp32767\\brdrl\\brdrs\\brdrw32767 x\\par"))
+
 with tempfile.TemporaryDirectory() as tmp:
     if shutil.which("soffice"):
         script = os.path.join(ROOT, "scripts", "fixtures", "make_rtf_layout_fixtures.py")

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "RtfHeaders.h"
 #include "RtfLayout.h"
 #include "RtfTestSupport.h"
 #include "VkFixtureCache.h"
@@ -106,13 +109,31 @@ std::vector<std::string> LineTexts(const RtfParagraph* paragraph) {
   return out;
 }
 
-// Words of every page of our page list.
+// Words of a header or footer story.
+std::vector<std::string> StoryWords(const RtfHeaderFooter* record) {
+  std::vector<std::string> words;
+  if (!record || !record->story || record->height == 0) return words;
+  for (int32_t i = 0; i < record->story->itemCount; ++i) {
+    const RtfContentItem& item = record->story->items[i];
+    if (item.kind != kRtfItemParagraph || !item.paragraph) continue;
+    for (const std::string& line : LineTexts(item.paragraph))
+      for (const std::string& w : LayoutWords(line)) words.push_back(w);
+  }
+  return words;
+}
+
+// Words of every page of our page list, its header first and footer last.
 std::vector<std::vector<std::string>> OurPages(const RtfDocument* d) {
   std::vector<std::vector<std::string>> pages;
   const RtfLayoutContext* c = d->layout;
   for (int32_t p = 0; p < c->pageCount; ++p) {
     const RtfPage& page = c->pages[p];
     std::vector<std::string> words;
+    RtfHeaderFooter* header = nullptr;
+    RtfHeaderFooter* footer = nullptr;
+    const RtfSection& section = d->sections[page.section];
+    if (section.hasHeaderOrFooter) RtfSection_ChooseHeaderFooter(d, &section, p + 1, 1, &header, &footer);
+    words = StoryWords(header);
     const int32_t last = page.end.valid ? page.end.index : d->body->itemCount - 1;
     for (int32_t i = page.start.index; i <= last && i < d->body->itemCount; ++i) {
       if (i < 0) continue;
@@ -126,6 +147,7 @@ std::vector<std::vector<std::string>> OurPages(const RtfDocument* d) {
       for (int32_t l = from; l <= to && l < static_cast<int32_t>(lines.size()); ++l)
         for (const std::string& w : LayoutWords(lines[l])) words.push_back(w);
     }
+    for (const std::string& w : StoryWords(footer)) words.push_back(w);
     pages.push_back(words);
   }
   return pages;
@@ -254,4 +276,88 @@ TEST(RtfLayoutInterop, PagesAgreeWithLibreOffice) {
   EXPECT_GE(f1Sum / fixtures, 0.9);
 }
 
+}  // namespace
+
+namespace {
+struct PageRows {
+  std::vector<uint8_t> rgb;
+  int32_t width = 0, height = 0;
+};
+
+int KeepRow(FilterFileInfo*, BITMAPHANDLE* bitmap, uint8_t* row, uint32_t, int32_t, int32_t, void* user) {
+  auto* page = static_cast<PageRows*>(user);
+  page->width = bitmap->Width;
+  ++page->height;
+  // Rows come blue, green, red.
+  for (int32_t x = 0; x < bitmap->Width; ++x) {
+    page->rgb.push_back(row[x * 3 + 2]);
+    page->rgb.push_back(row[x * 3 + 1]);
+    page->rgb.push_back(row[x * 3]);
+  }
+  return 1;
+}
+
+bool RenderToPpm(const std::string& rtf, int32_t page, const std::string& out) {
+  rtf_test::MemoryFile file(LayoutSlurp(rtf));
+  FilterFileInfo info{};
+  info.uStructSize = VK_FILEINFO_SIZE;
+  info.PageNumber = page;
+  PageRows rows;
+  FilterLoadRecord load{};
+  load.FileName = file.name();
+  load.FileInfo = &info;
+  load.Resolution = 96;
+  load.Callback = KeepRow;
+  load.UserData = &rows;
+  if (fltLoad(&load) != VK_SUCCESS || rows.height == 0) return false;
+  std::ofstream ppm(out, std::ios::binary);
+  ppm << "P6\n" << rows.width << " " << rows.height << "\n255\n";
+  ppm.write(reinterpret_cast<const char*>(rows.rgb.data()), static_cast<std::streamsize>(rows.rgb.size()));
+  return static_cast<bool>(ppm);
+}
+
+TEST(RtfRenderInterop, PagesLookLikeLibreOffices) {
+  if (!LayoutHaveSoffice()) GTEST_SKIP() << "soffice is not installed";
+  const std::string& dir = LayoutFixtures();
+  ASSERT_FALSE(dir.empty());
+  char pattern[] = "/tmp/rtf_render_cmp_XXXXXX";
+  const char* made = mkdtemp(pattern);
+  ASSERT_NE(made, nullptr);
+  const std::string out = made;
+  int rendered = 0;
+  for (const std::string& name : LayoutReadLines(dir + "/fixtures.list")) {
+    if (name.empty() || name == "length_300") continue;
+    const int32_t pages = std::atoi(LayoutSlurp(dir + "/" + name + ".pages").c_str());
+    ASSERT_TRUE(RenderToPpm(dir + "/" + name + ".rtf", 1, out + "/" + name + ".p1.ppm")) << name;
+    if (pages > 1) ASSERT_TRUE(RenderToPpm(dir + "/" + name + ".rtf", pages, out + "/" + name + ".p" + std::to_string(pages) + ".ppm")) << name;
+    ASSERT_EQ(symlink((dir + "/" + name + ".pdf").c_str(), (out + "/" + name + ".pdf").c_str()), 0);
+    ++rendered;
+  }
+  ASSERT_GE(rendered, 20);
+  const std::string command = EnvOr("VK_PYTHON", "/usr/bin/python3") + " " +
+                              EnvOr("VK_FIXTURE_SCRIPTS", "scripts/fixtures") + "/compare_rtf_pages.py " + out;
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[512];
+  int count = 0;
+  double sum = 0, lowest = 1;
+  while (std::fgets(line, sizeof line, pipe)) {
+    char stem[256];
+    int page = 0;
+    double ssim = 0;
+    if (std::sscanf(line, "%255s %d %lf", stem, &page, &ssim) != 3) continue;
+    std::printf("%-24s page %3d  blurred SSIM %.3f\n", stem, page, ssim);
+    ++count;
+    sum += ssim;
+    lowest = std::min(lowest, ssim);
+  }
+  EXPECT_EQ(pclose(pipe), 0);
+  std::system(("rm -rf " + out).c_str());
+  ASSERT_GE(count, 2 * rendered - 2);
+  std::printf("pages %d, mean blurred SSIM %.3f, lowest %.3f\n", count, sum / count, lowest);
+  // East-Asian lines (the Asian font's line height) and Caladea's lines are
+  // lower than LibreOffice's; the mean holds the goal.
+  EXPECT_GE(sum / count, 0.85);
+  EXPECT_GE(lowest, 0.4);
+}
 }  // namespace

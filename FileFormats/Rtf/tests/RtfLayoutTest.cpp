@@ -487,3 +487,26 @@ TEST(RtfBodyArea, NoRoomLeavesHalfAnInch) {
   EXPECT_DOUBLE_EQ(parsed.document->layout->bodyHeight, kRtfMinBodyHeight);
 }
 }  // namespace
+
+namespace {
+TEST(RtfHeaders, HeaderPushesTheBodyDown) {
+  Parsed parsed = Parse("{\\rtf1\\margt1440\\headery720{\\header \\pard\\sl-300 H1\\line H2\\line H3\\line H4\\par}"
+                        "\\pard\\sl-300 Body\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  const RtfSection& section = parsed.document->sections[0];
+  ASSERT_NE(section.slots[kRtfHeader].record, nullptr);
+  EXPECT_DOUBLE_EQ(section.slots[kRtfHeader].record->height, 4 * 31.25);
+  // The body starts below \headery plus the header: 75 + 125 pixels.
+  EXPECT_DOUBLE_EQ(parsed.document->layout->bodyTop, 200);
+  EXPECT_DOUBLE_EQ(LayoutOf(parsed.document, 0)->y, 200);
+}
+
+TEST(RtfHeaders, TitlePageWithoutFirstHeaderShowsNone) {
+  Parsed parsed = Parse("{\\rtf1\\margt1440\\headery720\\titlepg{\\header \\pard\\sl-300 H1\\line H2\\line H3\\line H4\\par}"
+                        "\\pard\\sl-300 One\\page Two\\par}");
+  ASSERT_EQ(parsed.status, VK_SUCCESS);
+  ASSERT_EQ(parsed.document->pageCount, 2);
+  EXPECT_DOUBLE_EQ(LayoutOf(parsed.document, 0)->y, 150);  // page 1: no header
+  EXPECT_DOUBLE_EQ(LayoutOf(parsed.document, 2)->y, 200);  // page 2: the header
+}
+}  // namespace

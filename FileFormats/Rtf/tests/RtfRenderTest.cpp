@@ -109,6 +109,18 @@ TEST(RtfRender, CentredAndRightAlignedLines) {
   EXPECT_GT(call.rows.Dark(620, 120, 722, 145), 20);
 }
 
+TEST(RtfRender, CutParagraphContinuesAtTheTopOfTheNextPage) {
+  // Twelve exact lines of 300 twips with half an inch before; the body holds ten.
+  std::string rtf = "{\\rtf1\\paperw12240\\paperh4820\\margt500\\margb500\\margl1440 \\pard\\nowidctlpar\\sl-300\\sb720 ";
+  for (int i = 0; i < 12; ++i) rtf += std::string(i ? "\\line " : "") + "Line" + std::to_string(i);
+  MemoryFile file(rtf + "\\par}");
+  LoadCall second(file, 2, 96);
+  ASSERT_EQ(second.Run(), VK_SUCCESS);
+  // The margin is 33 pixels: the first line of the part right below it.
+  EXPECT_EQ(second.rows.Dark(0, 0, 816, 33), 0);
+  EXPECT_GT(second.rows.Dark(96, 33, 400, 55), 20);
+}
+
 TEST(RtfRender, BackgroundOfKind12FillsThePage) {
   MemoryFile file(kTwoPages);
   LoadCall red(file, 1, 48), white(file, 1, 48);
@@ -185,4 +197,80 @@ TEST(RtfRender, PagesLoadedTogetherEqualPagesLoadedAlone) {
   fltFreeData(slot.Block, 0);
 }
 
+}  // namespace
+
+namespace {
+TEST(RtfRender, HeaderAndFooterAreDrawn) {
+  MemoryFile file("{\\rtf1\\paperw12240\\paperh15840\\margl1440\\margt1440\\margb1440\\headery720\\footery720"
+                  "{\\header \\pard Head\\par}{\\footer \\pard Foot\\par} Body\\par}");
+  LoadCall call(file, 1, 96);
+  ASSERT_EQ(call.Run(), VK_SUCCESS);
+  // \headery is 48 pixels from the top; the footer's line ends 48 above the bottom.
+  EXPECT_GT(call.rows.Dark(96, 48, 300, 70), 20);
+  EXPECT_GT(call.rows.Dark(96, 96, 300, 120), 20);
+  EXPECT_GT(call.rows.Dark(96, 1056 - 48 - 24, 300, 1056 - 46), 20);
+  EXPECT_EQ(call.rows.Dark(0, 130, 816, 1056 - 80), 0);
+}
+}  // namespace
+
+namespace {
+TEST(RtfRender, SpaceBeforeOnceAndBordersAroundTheText) {
+  MemoryFile file("{\\rtf1\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440 "
+                  "\\pard\\sb1440\\brdrb\\brdrs\\brdrw30\\brsp20 Text\\par}");
+  LoadCall call(file, 1, 96);
+  ASSERT_EQ(call.Run(), VK_SUCCESS);
+  // The margin and the space before: the line starts 192 pixels down.
+  EXPECT_EQ(call.rows.Dark(0, 0, 816, 190), 0);
+  EXPECT_GT(call.rows.Dark(96, 192, 200, 215), 20);
+  // The bottom border runs across the text width below the line.
+  EXPECT_GT(call.rows.Dark(500, 205, 700, 222), 100);
+  EXPECT_EQ(call.rows.Dark(500, 150, 700, 205), 0);
+}
+
+TEST(RtfRender, ShadedParagraph) {
+  MemoryFile file("{\\rtf1{\\colortbl;\\red0\\green0\\blue0;}\\paperw12240\\margl1440\\margr1440\\margt1440 "
+                  "\\pard\\cbpat1 Shaded\\par}");
+  LoadCall call(file, 1, 96);
+  ASSERT_EQ(call.Run(), VK_SUCCESS);
+  // A black background over the line's box.
+  EXPECT_GT(call.rows.Dark(400, 100, 700, 112), 3000);
+}
+}  // namespace
+
+namespace {
+TEST(RtfRender, TabLeaderFillsTheTab) {
+  MemoryFile plain("{\\rtf1\\paperw12240\\margl1440\\margt1440 \\pard\\tx7200 Name\\tab 12\\par}");
+  MemoryFile dotted("{\\rtf1\\paperw12240\\margl1440\\margt1440 \\pard\\tldot\\tx7200 Name\\tab 12\\par}");
+  MemoryFile ruled("{\\rtf1\\paperw12240\\margl1440\\margt1440 \\pard\\tlth\\tx7200 Name\\tab 12\\par}");
+  LoadCall a(plain, 1, 96), b(dotted, 1, 96), c(ruled, 1, 96);
+  ASSERT_EQ(a.Run(), VK_SUCCESS);
+  ASSERT_EQ(b.Run(), VK_SUCCESS);
+  ASSERT_EQ(c.Run(), VK_SUCCESS);
+  // Between the name and the stop at 5 inches (480 pixels from the left edge).
+  EXPECT_EQ(a.rows.Dark(200, 96, 560, 125), 0);
+  EXPECT_GT(b.rows.Dark(200, 96, 560, 125), 30);
+  EXPECT_GT(c.rows.Dark(200, 96, 560, 125), b.rows.Dark(200, 96, 560, 125));
+}
+}  // namespace
+
+namespace {
+struct PageBorderCase {
+  const char* options;
+  bool onFirst, onSecond;
+};
+
+TEST(RtfRender, PageBorderOptions) {
+  const PageBorderCase cases[] = {{"", true, true}, {"\\pgbrdropt1", true, false}, {"\\pgbrdropt2", false, true},
+                                  {"\\pgbrdropt3", true, true}, {"\\pgbrdropt39", false, false}};
+  for (const PageBorderCase& c : cases) {
+    // A top border 0.25 inch above the 1-inch margin: at 72 pixels of 96.
+    MemoryFile file(std::string("{\\rtf1\\paperw12240\\paperh15840\\margt1440\\margl1440\\margr1440 ") + c.options +
+                    "\\pgbrdrt\\brdrs\\brdrw30\\brsp360 One\\page Two\\par}");
+    LoadCall first(file, 1, 96), second(file, 2, 96);
+    ASSERT_EQ(first.Run(), VK_SUCCESS);
+    ASSERT_EQ(second.Run(), VK_SUCCESS);
+    EXPECT_EQ(first.rows.Dark(200, 68, 700, 76) > 200, c.onFirst) << c.options;
+    EXPECT_EQ(second.rows.Dark(200, 68, 700, 76) > 200, c.onSecond) << c.options;
+  }
+}
 }  // namespace
