@@ -51,6 +51,19 @@ void AppendAdded(FilterDataList* list, int32_t kind, void* block, uint64_t size)
   V_LocalFree(merged, VK_SRC);
 }
 
+// The slot's list grown to at least bytes, new room zeroed; null when
+// memory runs out (the list is then as it was).
+FilterDataList* GrowList(FilterDataSlot* slot, FilterDataList* list, uint64_t bytes) {
+  if (list->TotalSize >= bytes) return list;
+  const uint64_t old = list->TotalSize;
+  auto* grown = static_cast<FilterDataList*>(V_LocalRealloc(list, bytes, VK_SRC));
+  if (!grown) return nullptr;
+  std::memset(reinterpret_cast<uint8_t*>(grown) + old, 0, bytes - old);
+  grown->TotalSize = bytes;
+  slot->Block = grown;
+  return grown;
+}
+
 }  // namespace
 
 uint32_t FilterData_Tag(const void* block) {
@@ -97,15 +110,9 @@ int FilterData_AddBlock(FilterDataSlot* slot, int32_t kind, void* block, uint64_
     const int64_t needed = static_cast<int64_t>(list->Count) + added;
     if (needed > INT32_MAX) return VK_ERR_NO_MEMORY;
     const uint64_t bytes = FilterDataList_Size(needed);
-    if (list->TotalSize < bytes) {
-      const uint64_t old = list->TotalSize;
-      auto* grown = static_cast<FilterDataList*>(V_LocalRealloc(list, bytes, VK_SRC));
-      if (!grown) return VK_ERR_NO_MEMORY;
-      std::memset(reinterpret_cast<uint8_t*>(grown) + old, 0, bytes - old);
-      grown->TotalSize = bytes;
-      if (slot->Size != 0) slot->Size = bytes;
-      slot->Block = list = grown;
-    }
+    const bool sized = slot->Size != 0;
+    if (!(list = GrowList(slot, list, bytes))) return VK_ERR_NO_MEMORY;
+    if (sized) slot->Size = list->TotalSize;
     AppendAdded(list, kind, block, size);
     return VK_SUCCESS;
   }
@@ -152,14 +159,7 @@ int FilterData_ReserveList(FilterDataSlot* slot, int32_t n) {
         list->TotalSize < FilterDataList_Size(list->Count < 1 ? 1 : list->Count) ||
         (slot->Size != 0 && slot->Size != list->TotalSize))
       return VK_ERR_INVALID_PARAMETER;
-    if (list->TotalSize < bytes) {
-      const uint64_t old = list->TotalSize;
-      auto* grown = static_cast<FilterDataList*>(V_LocalRealloc(list, bytes, VK_SRC));
-      if (!grown) return VK_ERR_NO_MEMORY;
-      std::memset(reinterpret_cast<uint8_t*>(grown) + old, 0, bytes - old);
-      grown->TotalSize = bytes;
-      slot->Block = grown;
-    }
+    if (!GrowList(slot, list, bytes)) return VK_ERR_NO_MEMORY;
     slot->Size = 0;
     return VK_SUCCESS;
   }

@@ -322,6 +322,19 @@ void DropAhead(std::future<LoadedPage>& next) {
   V_FreeBitmap(&loaded.bitmap);
 }
 
+// The page read ahead, with the page after it started: -1 when it is good,
+// else the exit code the run ends with (its page and the next one freed).
+int TakePage(Session& s, const vkdoc::Options& o, std::future<LoadedPage>& next, int page, int last,
+             LoadedPage* loaded) {
+  *loaded = next.get();
+  if (page < last) next = LoadAhead(s, o, page + 1);
+  if (!vkdoc::StopSignal() && loaded->status == VK_SUCCESS) return -1;
+  V_FreeBitmap(&loaded->bitmap);
+  DropAhead(next);
+  if (vkdoc::StopSignal()) return Stopped();
+  return Fail(loaded->status, o.input.c_str(), loaded->error.c_str());
+}
+
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
@@ -438,14 +451,8 @@ int RunConvertToPpt(const vkdoc::Options& o) {
   std::future<LoadedPage> next = LoadAhead(s, o, first);
   for (int page = first; page <= last; ++page) {
     progress.Page(page);
-    LoadedPage loaded = next.get();
-    if (page < last) next = LoadAhead(s, o, page + 1);
-    if (vkdoc::StopSignal() || loaded.status != VK_SUCCESS) {
-      V_FreeBitmap(&loaded.bitmap);
-      DropAhead(next);
-      if (vkdoc::StopSignal()) return Stopped();
-      return Fail(loaded.status, o.input.c_str(), loaded.error.c_str());
-    }
+    LoadedPage loaded;
+    if (const int code = TakePage(s, o, next, page, last, &loaded); code >= 0) return code;
     FilterSaveOptions options;
     std::memset(&options, 0, sizeof options);
     options.uStructSize = sizeof options;
@@ -535,14 +542,8 @@ int RunOcr(const vkdoc::Options& o) {
   }
   for (int page = first; page <= last; ++page) {
     progress.Page(page);
-    LoadedPage loaded = next.get();
-    if (page < last) next = LoadAhead(s, o, page + 1);
-    if (vkdoc::StopSignal() || loaded.status != VK_SUCCESS) {
-      V_FreeBitmap(&loaded.bitmap);
-      DropAhead(next);
-      if (vkdoc::StopSignal()) return Stopped();
-      return Fail(loaded.status, o.input.c_str(), loaded.error.c_str());
-    }
+    LoadedPage loaded;
+    if (const int code = TakePage(s, o, next, page, last, &loaded); code >= 0) return code;
     std::string note;
     st = ocr.AddPage(loaded.bitmap, &note);
     if (st != VK_SUCCESS) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "DocCoreReads.h"
 #include "FilterData.h"
 #include "TxtPage.h"
 #include "TxtTestSupport.h"
@@ -13,31 +14,8 @@
 
 namespace {
 
-struct Handle {
-  DocCoreHandle h = nullptr;
-  Handle() = default;
-  Handle(const Handle&) = delete;
-  Handle(Handle&& o) noexcept : h(o.h) { o.h = nullptr; }
-  ~Handle() { V_DC_DeleteHandle(h); }
-  DocCoreHandle* out() {
-    V_DC_DeleteHandle(h);
-    h = nullptr;
-    return &h;
-  }
-};
-
-std::vector<Handle> Children(DocCoreHandle owner, const char* key) {
-  std::vector<Handle> found;
-  Handle collection, it;
-  if (V_DC_GetELEMENT(owner, key, collection.out()) != 1) return found;
-  if (V_DC_IterateElementChildren(collection.h, it.out()) != 1) return found;
-  for (; V_DC_MoreElementChildren(it.h) == 1; V_DC_NextElementChild(it.h)) {
-    Handle child;
-    V_DC_GetElementChild(it.h, child.out());
-    found.push_back(std::move(child));
-  }
-  return found;
-}
+using doc_core_reads::Children;
+using doc_core_reads::Handle;
 
 std::string Text(DocCoreHandle h, const char* key) {
   std::vector<char> buffer(1 << 20);
