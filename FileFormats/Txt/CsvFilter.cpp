@@ -381,7 +381,10 @@ size_t CellReference(uint32_t row, uint32_t column, char* out) {
   return at;
 }
 
-void AppendEscaped(std::string& out, const std::string& s) {
+
+}  // namespace
+
+void CsvFilter_AppendXmlEscaped(std::string& out, const std::string& s) {
   for (char c : s) {
     switch (c) {
       case '&': out += "&amp;"; break;
@@ -393,8 +396,6 @@ void AppendEscaped(std::string& out, const std::string& s) {
     }
   }
 }
-
-}  // namespace
 
 void CsvSheetXml::FlushRow(bool followed) {
   if (!open_) return;
@@ -441,7 +442,7 @@ void CsvSheetXml::AddCell(uint32_t row, uint32_t column, const std::string& text
         index = (uint32_t)strings.size();
         strings.emplace(text, index);
         shared += "<si><t xml:space=\"preserve\">";
-        AppendEscaped(shared, text);
+        CsvFilter_AppendXmlEscaped(shared, text);
         shared += "</t></si>";
       } else {
         index = found->second;

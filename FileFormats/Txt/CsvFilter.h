@@ -99,6 +99,8 @@ bool CsvFilter_IsNumber(const char* text, size_t length);
 bool CsvFilter_ParseNumber(const char* text, size_t length, double* value);
 // The shortest text that reads back as the same double.
 std::string CsvFilter_FormatNumber(double value);
+// s with XML's five special characters (and CR) escaped, appended to out.
+void CsvFilter_AppendXmlEscaped(std::string& out, const std::string& s);
 // Fields and cells of the text, styled by the options.
 int CsvFilter_BuildWorkbook(const std::string& text, const CsvStyleOptions& options, CsvWorkbook* workbook);
 // The workbook as an XLSX package in a kernel block (free with V_LocalFree).

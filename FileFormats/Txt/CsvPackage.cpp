@@ -25,16 +25,7 @@ const char kPkgRel[] = "http://schemas.openxmlformats.org/package/2006/relations
 std::string Escape(const std::string& s) {
   std::string out;
   out.reserve(s.size());
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\r': out += "&#13;"; break;
-      default: out += c;
-    }
-  }
+  CsvFilter_AppendXmlEscaped(out, s);
   return out;
 }
 
