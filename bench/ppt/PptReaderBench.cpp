@@ -17,6 +17,7 @@
 #include <string>
 
 #include "../BenchTiming.h"
+#include "PptBenchRender.h"
 #include "PptEntry.h"
 #include "PptPresentation.h"
 #include "vkbitmap_handle.h"
@@ -25,7 +26,6 @@
 
 extern "C" int fltInfo(FilterInfoRecord* record);
 extern "C" int fltFreeData(void* block, int32_t flag);
-extern "C" int fltLoad(FilterLoadRecord* record);
 
 namespace ppt_bench {
 
@@ -63,21 +63,7 @@ bool LoadRecords(const std::string& path, int32_t page) {
   return ok;
 }
 
-int Discard(FilterFileInfo*, BITMAPHANDLE*, uint8_t*, uint32_t, int32_t, int32_t, void*) { return 1; }
-
-// fltLoad of one slide at 96 dpi, records and drawing, rows discarded.
-bool Render(const std::string& path, int32_t page) {
-  FilterFileInfo info{};
-  FilterLoadOptions options{};
-  options.PageNumber = page;
-  FilterLoadRecord load{};
-  load.FileName = path.c_str();
-  load.FileInfo = &info;
-  load.Options = &options;
-  load.Settings.XResolution = load.Settings.YResolution = 96;
-  load.Callback = Discard;
-  return fltLoad(&load) == 1;
-}
+using ppt_bench_render::Render;
 
 // Peak memory of a child that only loads, over the child's own start.
 long LoadPeakKb(const std::string& path) {

@@ -10,29 +10,16 @@
 #include <string>
 
 #include "../BenchTiming.h"
+#include "PptBenchRender.h"
 #include "vkbitmap_handle.h"
 #include "vkfil.h"
 
-extern "C" int fltLoad(FilterLoadRecord* record);
 
 namespace ppt_text_bench {
 
 int Shell(const std::string& command) { return std::system(command.c_str()); }
 
-int Discard(FilterFileInfo*, BITMAPHANDLE*, uint8_t*, uint32_t, int32_t, int32_t, void*) { return 1; }
-
-bool Render(const std::string& path, int32_t page) {
-  FilterFileInfo info{};
-  FilterLoadOptions options{};
-  options.PageNumber = page;
-  FilterLoadRecord load{};
-  load.FileName = path.c_str();
-  load.FileInfo = &info;
-  load.Options = &options;
-  load.Settings.XResolution = load.Settings.YResolution = 96;
-  load.Callback = Discard;
-  return fltLoad(&load) == 1;
-}
+using ppt_bench_render::Render;
 
 }  // namespace ppt_text_bench
 
