@@ -8,36 +8,15 @@
 #include <fstream>
 #include <string>
 
+#include "VkHostPages.h"
 #include "vkfil.h"
 #include "vkkrn.h"
 
 namespace {
 
-struct Document {
-  VkFileHostDocument* handle = nullptr;
-  ~Document() {
-    if (handle) V_FileHostClose(handle);
-  }
-};
-
-bool LoadPage(VkFileHostDocument* document, int32_t page, BITMAPHANDLE* bitmap) {
-  FileHostLoadRequest request{};
-  request.uStructSize = sizeof request;
-  request.Page = page;
-  request.BitsPerPixel = 24;
-  request.Order = VK_ORDER_BGR;
-  request.Settings.uStructSize = 0;  // the thread's rasterize options, as the nested load uses
-  std::memset(bitmap, 0, sizeof *bitmap);
-  return V_FileHostLoadPage(document, &request, bitmap) == 1;
-}
-
-std::string Pixels(const BITMAPHANDLE& b) {
-  std::string out;
-  for (int32_t y = 0; y < b.Height; ++y)
-    out.append(reinterpret_cast<const char*>(b.Data) + static_cast<size_t>(y) * b.BytesPerLine,
-               static_cast<size_t>(b.Width) * 3);
-  return out;
-}
+using vk_host_pages::Document;
+using vk_host_pages::LoadPage;
+using vk_host_pages::Pixels;
 
 TEST(EngineRoad, HtmlPagesAreTheConvertedPdfsPages) {
   char dir[] = "/tmp/vk_engine_road_XXXXXX";
