@@ -46,4 +46,15 @@ inline int CheckLayer(DxfReader* reader, const DxfEntityProps* props, bool* skip
   return st;
 }
 
+// After an entity's groups are read (read: that status): kOk with *drawn set
+// when it is visible on a layer the drawing took; else the failing status.
+inline int VisibleOnLayer(DxfReader* reader, const DxfEntityProps* props, int read, bool* drawn) {
+  *drawn = false;
+  if (read != kOk || props->invisible == 1) return read;
+  bool skip = false;
+  const int st = CheckLayer(reader, props, &skip);
+  *drawn = st == kOk && !skip;
+  return st;
+}
+
 }  // namespace vfdxf

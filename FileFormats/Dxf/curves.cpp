@@ -73,11 +73,9 @@ int ReadLineEntity(DxfReader* reader) {
       default: *mine = false; return kOk;
     }
   });
-  if (st != kOk) return st;
-  if (props.invisible == 1) return kOk;
-  bool skip = false;
-  st = CheckLayer(reader, &props, &skip);
-  if (st != kOk || skip) return st;
+  bool drawn = false;
+  st = VisibleOnLayer(reader, &props, st, &drawn);
+  if (st != kOk || !drawn) return st;
   st = MakeLine(reader, &props, &start, &end, nullptr);
   if (st != kOk || thickness == 0) return st;
   const VecPoint top0 = Raised(start, thickness), top1 = Raised(end, thickness);
@@ -135,11 +133,9 @@ int ReadCircleEntity(DxfReader* reader) {
       default: *mine = false; return kOk;
     }
   });
-  if (st != kOk) return st;
-  if (props.invisible == 1) return kOk;
-  bool skip = false;
-  st = CheckLayer(reader, &props, &skip);
-  if (st != kOk || skip) return st;
+  bool drawn = false;
+  st = VisibleOnLayer(reader, &props, st, &drawn);
+  if (st != kOk || !drawn) return st;
   centre.word = 0;
   auto addCircle = [&](double dz) -> int {
     VecCircleObject c;
@@ -339,11 +335,9 @@ int ReadFaceEntity(DxfReader* reader, int traceFlag) {
     *mine = false;
     return kOk;
   });
-  if (st != kOk) return st;
-  if (props.invisible == 1) return kOk;
-  bool skip = false;
-  st = CheckLayer(reader, &props, &skip);
-  if (st != kOk || skip) return st;
+  bool drawn = false;
+  st = VisibleOnLayer(reader, &props, st, &drawn);
+  if (st != kOk || !drawn) return st;
   for (VecPoint& p : c) p.word = 0;
   if ((edges & 15) == 0) {
     if (traceFlag) std::swap(c[2], c[3]);

@@ -146,11 +146,9 @@ int ReadInsertEntity(DxfReader* reader) {
       default: *mine = false; return kOk;
     }
   });
-  if (st != kOk) return st;
-  if (props.invisible == 1) return kOk;
-  bool skip = false;
-  st = CheckLayer(reader, &props, &skip);
-  if (st != kOk || skip) return st;
+  bool drawn = false;
+  st = VisibleOnLayer(reader, &props, st, &drawn);
+  if (st != kOk || !drawn) return st;
   DxfBlock* block = nullptr;
   if (FindBlock(reader, name, &block) != kOk) return Queue(reader, props, &ins, name, ins.point);
   // External references are loaded through the host; without its loader

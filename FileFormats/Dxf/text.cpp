@@ -193,11 +193,9 @@ int ReadTextEntity(DxfReader* reader) {
       default: *mine = false; return kOk;
     }
   });
-  if (st != kOk) return st;
-  if (props.invisible == 1) return kOk;
-  bool skip = false;
-  st = CheckLayer(reader, &props, &skip);
-  if (st != kOk || skip || raw[0] == 0) return st;
+  bool drawn = false;
+  st = VisibleOnLayer(reader, &props, st, &drawn);
+  if (st != kOk || !drawn || raw[0] == 0) return st;
   try {
     int underline = 0;
     const std::string text = ConvertTextCodes(ToUtf8(reader, raw), &underline);
